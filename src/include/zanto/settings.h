@@ -1,0 +1,77 @@
+// The process-wide settings record: one field per user-adjustable setting that
+// `set` changes, `query` shows and `c()` reads.  The subsystems whose behaviour
+// a setting steers read the field directly.  Defaults are those in force
+// before the stored (permanent) settings are loaded at start-up.
+#pragma once
+#include <cstdint>
+#include <string>
+
+struct settings_state {
+    // core
+    int  adosize = 500;          // kilobytes of automatically loaded programs kept
+    bool beep = false;
+    bool bmat = false;
+    int  charset = 1;            // 1 latin1, 0 mac
+    bool checksum = false;
+    int  copycolor = 0;          // automatic
+    std::string curscm;
+    bool cmdtitle = true;
+    bool debug = false;
+    bool dp_comma = false;       // decimal point of displayed numbers: false period, true comma
+    bool di_g = false;
+    bool fastscroll = true;
+    bool getsockopt = true;
+    bool graphics = true;
+    bool guixeqcmd = true;
+    int  level = 95;             // default confidence level, percent
+    int  linegap = 1;
+    int  linesize = 79;          // 40..255
+    bool loghelp = false;
+    int  logtype = 2;            // 1 text, 2 qtx
+    int  matsize = 40;
+    int  maxdb = 50;
+    int  maxvar = 2048;
+    bool more = true;
+    bool netdebug = false;
+    int  output = 0;             // 0 proc, 1 inform, 2 error
+    int  pagesize = 23;
+    bool plot = true;
+    int  pollrate = 100;
+    int  polltime = 10;          // milliseconds
+    int  printcolor = 0;
+    bool profiling = false;
+    bool rmsg = false;
+    bool rssmat = false;
+    int  reventries = 100;
+    std::string scheme = "s2color";
+    int  scrollbufsize = 32000;
+    int  searchdefault = 1;      // 1 local, 2 net, 3 all
+    int  seed0 = 1001;
+    bool smalldlg = false;
+    int  textsize = 100;
+    int  timeout1 = 120;
+    int  timeout2 = 300;
+    bool trace = false;
+    bool tracecode = true;
+    bool tracetime = false;
+    int  tracedepth = 32000;
+    std::string tracehilite;
+    bool traceindent = true;
+    bool traceexpand = true;
+    bool tracenumber = false;
+    bool tracesep = true;
+    int  type = 2;               // storage type of new variables: float (see the dataset store's type codes)
+    std::uint32_t unlinktimeout = 0;
+    bool update_oride = false;
+    bool varabbrev = true;
+    int  varlabelpos = 32;
+    bool virtual_ = false;       // `set virtual`
+    int  httpproxyport = 8080;
+    bool httpproxy = false;
+    bool httpproxyauth = false;
+    std::string httpproxyhost;
+    std::string httpproxyuser;
+    std::string httpproxypw;
+};
+
+extern settings_state settings;

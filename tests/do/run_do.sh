@@ -1,0 +1,47 @@
+#!/bin/sh
+# Runs one end-to-end transcript test.
+#   run_do.sh <zanto binary> <path/to/name.do> <scratch root>
+# The do-file's folder is copied to a fresh scratch folder, `zanto -b do name.do`
+# runs there, and the log it writes is compared with name.log beside the
+# do-file after masking what truly varies (the scratch path, dates, times).
+# An optional name.exit holds the expected exit status (default 0).
+set -eu
+zanto=$1; dofile=$2; root=$3
+name=$(basename "$dofile" .do)
+srcdir=$(cd "$(dirname "$dofile")" && pwd)
+mkdir -p "$root"
+work=$(mktemp -d "$root/$name.XXXXXX")
+cp -R "$srcdir/." "$work/"
+rm -f "$work/$name.log"
+expected_exit=0
+[ -f "$srcdir/$name.exit" ] && expected_exit=$(cat "$srcdir/$name.exit")
+
+cd "$work"
+set +e
+ZANTO_CONFIG_DIR="$work/.config" ZANTOTMP="$work/.tmp" HOME="$work" \
+    "$zanto" -b do "$name.do" </dev/null >"$work/stdout.txt" 2>"$work/stderr.txt"
+status=$?
+set -e
+
+mask() {
+    sed -e "s#$work#<WORKDIR>#g" \
+        -e 's/[0-9][0-9]* [A-Z][a-z][a-z] [0-9][0-9][0-9][0-9]/<DATE>/g' \
+        -e 's/[0-9][0-9]:[0-9][0-9]:[0-9][0-9]/<TIME>/g' \
+        -e 's/\r$//' "$1"
+}
+
+fail=0
+if [ "$status" -ne "$expected_exit" ]; then
+    echo "exit status $status, expected $expected_exit"; fail=1
+fi
+if [ ! -f "$work/$name.log" ]; then
+    echo "no log written"; cat "$work/stderr.txt"; exit 1
+fi
+mask "$srcdir/$name.log" >"$work/expected.txt"
+mask "$work/$name.log" >"$work/actual.txt"
+if ! diff -u "$work/expected.txt" "$work/actual.txt"; then
+    fail=1
+fi
+[ -s "$work/stderr.txt" ] && { echo "--- stderr:"; cat "$work/stderr.txt"; }
+[ "$fail" -eq 0 ] && rm -rf "$work"
+exit $fail
