@@ -1,8 +1,8 @@
-// The zanto executable.  Start-up, the main loop and batch mode belong to the
-// interpreter; until it lands the program only identifies itself.
-#include <cstdio>
+// The zanto executable: hands the command line to the interpreter's core main
+// routine.  Switches begin with "/" or "-" (batch mode: -b do file.do).
+#include "zanto/interp.h"
 
-int main(int argc, char** argv) {
-    std::fputs("\n  Zanto 8.2   Statistics/Data Analysis\n\n", stdout);
-    return 0;
+int main(int argc, char** argv)
+{
+    return prog_main(argc, argv);
 }

@@ -1,9 +1,68 @@
-// The interpreter's process-wide record.  Fields are added by the interpreter
-// as it grows; other subsystems read the few they need (the version setting).
+// The interpreter's process-wide record: the current command line and the
+// state of line execution, the execution levels and start-up.  Other
+// subsystems read the few fields they need (the version setting, `_rc`, the
+// skipping flag, the batch flag).
 #pragma once
+#include <cstddef>
+
+struct prog_stream;
 
 struct interp_state_t {
     int version = 820;   // version x 100; saved and restored per do-file and program level
+    // Namespace of the current execution level's local macros: 258 at the
+    // interactive level, one more per running do-file or program level.
+    int mac_localns = 258;
+    // Set while the lines of a false `if` or `while` block are being skipped:
+    // such lines are not macro-expanded.
+    bool flow_skipping = false;
+
+    // ---- the current command line --------------------------------------
+    char* line = nullptr;          // command-line buffer of line_cap (conslen) bytes
+    std::size_t line_cap = 0;
+    char cmdword[33] = {};         // first 32 characters of the command word
+    int line_rc = 0;               // outcome of the line being executed
+    int capture_rc = 0;            // `_rc`, stored by capture
+    bool busy = false;             // a line is executing
+    bool executing = false;        // the main loop executes a typed line
+    unsigned char base_quiet = 0;  // quiet level when the current level began
+    bool last_group = true;        // the command runs its last by-group pass
+    bool line_expanded = false;    // the last typed or do-file line was expanded
+    bool stop_request = false;     // `exit`: end the current level (or the main loop)
+    int work_nvar = 0;             // the dispatcher's working variable count
+    int cmd_clock = 0;             // advanced once per dispatched command
+    double last_elapsed = 0;       // seconds of the last line under rmsg
+
+    // ---- running programs (the program store fills these) ---------------
+    bool running_program = false;
+    void* prog_body = nullptr;     // the stored program being run
+    int prog_lineidx = 0;          // next line of the running program
+    int prog_linecount = 0;
+    char prog_name[33] = {};       // name of the running program
+    char prog_owner[33] = {};      // ado-file that owns it
+    int rclass = 0;                // results class of the running program (0 none)
+
+    // ---- do-files and execution levels ---------------------------------
+    prog_stream* cur_stream = nullptr;  // do-file being read; null at the console
+    int delimit = 0;               // 0 end of line, 1 ";" ends commands
+    bool eof = false;              // the current do-file ended (or a line was too long)
+    int depth = 0;                 // nesting depth, 0 at the console (at most 64)
+    int preserve_mark = -1;        // level that preserved the data (-1 none)
+    bool stop_on_error = true;
+
+    // ---- start-up and exit -----------------------------------------------
+    int init_stage = 0;
+    int batch_mode = 0;            // 0 interactive, 1 batch, 2 quiet batch (/Q)
+    bool batch = false;            // batch flag read by other subsystems
+    bool no_final_wait = false;    // /E
+    bool prog_exiting = false;     // exit has begun: nothing more is executed
+    bool exit_while_exiting = false;
+    char progdir[128] = {};        // program directory, ending in "/"
+    char sysdir_updates[128] = {}, sysdir_base[128] = {}, sysdir_site[128] = {},
+         sysdir_plus[128] = {}, sysdir_personal[128] = {}, sysdir_oldplace[128] = {};
+    bool notes = true;             // banner and start-up notes
 };
 
 extern interp_state_t interp_state;
+
+// Largest nesting of do-file and program levels.
+inline constexpr int PROG_MAXDEPTH = 64;

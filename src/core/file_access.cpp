@@ -1,0 +1,494 @@
+// The file access layer and the file messages.
+#include "zanto/fileio.h"
+
+#include <cassert>
+#include <cstring>
+#include <string>
+
+#include "zanto/break.h"
+#include "zanto/frontend_services.h"
+#include "zanto/lex.h"
+#include "zanto/paths.h"
+#include "zanto/platform.h"
+#include "zanto/print.h"
+#include "zanto/rc.h"
+#include "zanto/settings.h"
+
+fio_state_t fio_state;
+
+namespace {
+
+bool quiet(int flags) { return (flags & FIO_QUIET) != 0; }
+
+// Puts the output class back when it goes out of scope.
+struct class_restore {
+    unsigned char saved = out_class;
+    ~class_restore() { out_class = saved; }
+};
+
+// The not-found note: "(note: file <name> not found)" in the text class.
+void note_notfound(const std::string& name, int flags) {
+    if (!quiet(flags)) err_file(698, name.c_str());
+}
+
+// Erases an existing file before it is replaced: 0, or 608 with its message
+// when the file cannot be opened for writing or cannot be erased.
+int erase_for_replace(const std::string& name, bool report) {
+    const int fd = plat_open(name.c_str(), PLAT_WRONLY);
+    if (fd < 0) {
+        if (report) err_file(608, name.c_str());
+        return 608;
+    }
+    plat_close(fd);
+    if (fio_erase(name.c_str()) != 0) {
+        if (report) {
+            class_restore keep;
+            out_class = OUT_ERROR;
+            out_applyclass();
+            out_qtx("{p 0 4}\n");
+            out_text("file ");
+            out_text(name);
+            out_text(" cannot be modified or erased;\n");
+            out_text("in read-only directory\n");
+            out_qtx("{p_end}\n");
+        }
+        return 608;
+    }
+    return 0;
+}
+
+// The start-up file search for a name not found where it was asked for: the
+// program's directory, then the directories of PATH, then the home directory.
+// True with the found path in name.
+bool startfile_find(std::string& name) {
+    std::string found = name;
+    if (win_exedir_find(found)) { name = found; return true; }
+    auto try_dir = [&](std::string dir) {
+        if (dir.empty()) return false;
+        if (dir.back() != '/') dir += '/';
+        const std::string full = dir + name;
+        if (plat_stat(full.c_str()) != PLAT_FILE) return false;
+        name = full;
+        return true;
+    };
+    if (const char* path = plat_getenv("PATH")) {
+        const std::string p(path);
+        std::size_t start = 0;
+        while (start <= p.size()) {
+            std::size_t end = p.find(':', start);
+            if (end == std::string::npos) end = p.size();
+            if (try_dir(p.substr(start, end - start))) return true;
+            start = end + 1;
+        }
+    }
+    if (const char* home = plat_getenv("HOME")) return try_dir(home);
+    return false;
+}
+
+// Strips a leading double quote.
+std::string unquoted(const char* name) {
+    if (name == nullptr) return std::string();
+    return name[0] == '"' ? std::string(name + 1) : std::string(name);
+}
+
+// A Break or a write failure during a copy: the destination is removed, or
+// cut back to its former length when the copy was appending to it.
+void undo_destination(const char* dest, int fd, std::int64_t oldlen) {
+    if (oldlen >= 0) {
+        plat_truncate(fd, oldlen);
+        plat_close(fd);
+    } else {
+        plat_close(fd);
+        // Only a regular file is removed: a device named as destination stays.
+        if (plat_stat(dest) == PLAT_FILE) fio_erase(dest);
+    }
+}
+
+}  // namespace
+
+// ---- Messages --------------------------------------------------------------
+
+void err_filepara(const char* name, const char* reason) {
+    class_restore keep;
+    out_class = OUT_ERROR;
+    out_applyclass();
+    out_qtx("{p 0 4}\n");
+    out_text("file ");
+    if (name != nullptr) {
+        out_text(name);
+        out_qtx("\n");
+    }
+    out_qtx(reason != nullptr ? reason : "");
+    out_qtx("\n");
+    out_qtx("{p_end}\n");
+}
+
+int err_file(int code, const char* name) {
+    class_restore keep;
+    const char* reason = nullptr;
+    switch (code) {
+        case 601: reason = "not found"; break;
+        case 602: reason = "already exists"; break;
+        case 603: reason = "could not be opened"; break;
+        case 608: reason = "is read-only; cannot be modified or erased"; break;
+        case 609: reason = "xp format"; break;
+        case 610: reason = "not Zanto format"; break;
+        case 688: reason = "is corrupt"; break;
+        case 692: reason = "I/O error on read"; break;
+        case 693: reason = "I/O error on write"; break;
+        case 661:
+            out_class = OUT_ERROR;
+            out_text("host or ");
+            err_filepara(name, "not found");
+            return code;
+        case 697:
+            out_class = OUT_TEXT;
+            out_text("file ");
+            out_text(name != nullptr ? name : "");
+            out_text(" saved");
+            out_nl();
+            return code;
+        case 698:
+            out_class = OUT_TEXT;
+            out_text("(note: file ");
+            out_text(name != nullptr ? name : "");
+            out_text(" not found)");
+            out_nl();
+            return code;
+        case 699:
+            out_err("insufficient disk space\n");
+            return code;
+        default: {
+            // The paragraph adds the line end itself.
+            const std::string r = "error " + std::to_string(code);
+            err_filepara(name, r.c_str());
+            return code;
+        }
+    }
+    err_filepara(name, reason);
+    return code;
+}
+
+// ---- Opening -----------------------------------------------------------------
+
+bool fio_isurl(const char* text) {
+    if (text == nullptr || std::strlen(text) <= 3) return false;
+    const char* p = text + 1;
+    while ((*p >= 'a' && *p <= 'z') || (*p >= 'A' && *p <= 'Z')) ++p;
+    return p > text + 1 && p[0] == ':' && p[1] == '/' && p[2] == '/';
+}
+
+int fio_open(const char* name, int flags) {
+    const std::string n = unquoted(name);
+    if (fio_isurl(n.c_str())) return fio_openurl(n.c_str(), flags);
+    return fio_openlocal(flags, n.c_str());
+}
+
+int fio_openlocal(int flags, const char* name) {
+    if (flags & FIO_APPEND) return fio_openappend(name, flags);
+    std::string n(name != nullptr ? name : "");
+    bool colon = false;
+    if ((flags & FIO_COLON) && !n.empty() && n.back() == ':') {
+        n.pop_back();
+        colon = true;
+    }
+    const int failcode = (flags & FIO_WRITE) ? 603 : 601;
+    if (n.empty() || n.size() > static_cast<std::size_t>(FIO_NAMELEN)) {
+        // Longer names do not fit the system's name buffers.
+        if (!quiet(flags)) err_file(failcode, n.c_str());
+        return -failcode;
+    }
+    if (flags & FIO_WRITE) {
+        int mode = PLAT_RDWR | PLAT_CREATE | PLAT_TRUNC;
+        if (!colon) {
+            const bool exists = plat_stat(n.c_str()) != PLAT_NONE;
+            if (flags & FIO_REPLACE) {
+                if (exists) {
+                    if (const int rc = erase_for_replace(n, !quiet(flags))) return -rc;
+                } else {
+                    note_notfound(n, flags);
+                }
+            } else {
+                if (exists) {
+                    if (!quiet(flags)) err_file(602, n.c_str());
+                    return -602;
+                }
+                // A file made by someone else meanwhile is not overwritten.
+                mode |= PLAT_EXCL;
+            }
+        }
+        const int fd = plat_open(n.c_str(), mode);
+        if (fd >= 0) return fd;
+        if (!quiet(flags)) err_file(603, n.c_str());
+        return -603;
+    }
+    int fd = plat_open(n.c_str(), PLAT_RDONLY);
+    if (fd < 0 && (flags & FIO_SEARCH) && n[0] != '.' && n[0] != '/' && n[0] != '\\') {
+        std::string found = n;
+        if (startfile_find(found)) fd = plat_open(found.c_str(), PLAT_RDONLY);
+    }
+    if (fd >= 0) return fd;
+    if (!quiet(flags)) err_file(601, n.c_str());
+    return -601;
+}
+
+int fio_openappend(const char* name, int flags) {
+    std::string n(name != nullptr ? name : "");
+    if (n.empty() || n.size() > static_cast<std::size_t>(FIO_NAMELEN)) {
+        if (!quiet(flags)) err_file(603, n.c_str());
+        return -603;
+    }
+    int fd = -1;
+    if (n.back() == ':') {
+        n.pop_back();
+        fd = plat_open(n.c_str(), PLAT_RDWR | PLAT_CREATE | PLAT_TRUNC);
+    } else {
+        fd = plat_open(n.c_str(), PLAT_RDWR);
+        if (fd >= 0) {
+            plat_seek(fd, 0, 2);
+            return fd;
+        }
+        note_notfound(n, flags);
+        // Only a missing file is created: an existing one that could not be
+        // opened is never truncated.
+        fd = plat_open(n.c_str(), PLAT_RDWR | PLAT_CREATE | PLAT_EXCL);
+    }
+    if (fd >= 0) return fd;
+    if (!quiet(flags)) err_file(603, n.c_str());
+    return -603;
+}
+
+int fio_rawopen(const char* name, int mode) {
+    if (name == nullptr || *name == '\0' || name[std::strlen(name) - 1] == ':') return -1;
+    return plat_open(name, (mode & 1) ? PLAT_RDWR : PLAT_RDONLY);
+}
+
+int fio_openurl(const char* url, int flags) {
+    if (!settings.checksum) flags |= FIO_NOCHECKSUM;
+    if (flags & (FIO_WRITE | FIO_APPEND)) {
+        if (!quiet(flags)) err_msg(633);
+        return -633;
+    }
+    if (flags & FIO_NOURL) {
+        if (!quiet(flags)) err_msg(632);
+        return -632;
+    }
+    int slot = -1;
+    for (int i = 0; i < FIO_DLSLOTS; ++i)
+        if (fio_state.dlslot[i] == -1) { slot = i; break; }
+    if (slot < 0) return -err_msg(681);   // printed even when quiet
+    char local[PATH_BUFSIZE];
+    tmp_filename(local, sizeof local, 'W', static_cast<std::uint32_t>(slot));
+    plat_unlink(local);
+    if (const int rc = fio_fetch(url, local, flags)) return -rc;
+    fio_state.dlslot[slot] = -2;
+    if (!(flags & FIO_NOCHECKSUM) && fio_state.verify != nullptr) {
+        if (const int rc = fio_state.verify(local, url)) {
+            {
+                class_restore keep;
+                out_class = OUT_ERROR;
+                out_text(url);
+                out_text(" not downloaded\n");
+            }
+            fio_state.dlslot[slot] = -1;
+            fio_erase(local);
+            return -rc;
+        }
+    }
+    const int fd = fio_openlocal(flags & ~FIO_QUIET, local);
+    if (fd < 0) {
+        fio_state.dlslot[slot] = -1;
+        fio_erase(local);
+        return fd;
+    }
+    fio_state.dlslot[slot] = fd;
+    return fd;
+}
+
+int fio_fetch(const char* source, const char* local, int flags) {
+    if (!fio_isurl(source)) return fio_copy(source, local, flags | FIO_WRITE);
+    if (fio_state.fetch != nullptr) return fio_state.fetch(source, local, flags);
+    // No network client yet: the fetch fails as the host or file not found.
+    if (!quiet(flags)) err_file(661, source);
+    return 661;
+}
+
+int fio_download(const char* source, const char* local, int flags) {
+    const int rc = fio_fetch(source, local, flags);
+    if (rc != 0 || !settings.checksum || (flags & FIO_NOCHECKSUM) || !fio_isurl(source) ||
+        fio_state.verify == nullptr)
+        return rc;
+    if (const int vrc = fio_state.verify(local, source)) {
+        {
+            class_restore keep;
+            out_class = OUT_ERROR;
+            out_text(source);
+            out_text(" not copied\n");
+        }
+        fio_erase(local);
+        return vrc;
+    }
+    return 0;
+}
+
+int fio_close(int fd) {
+    for (int i = 0; i < FIO_DLSLOTS; ++i) {
+        if (fd >= 0 && fio_state.dlslot[i] == fd) {
+            const int rc = plat_close(fd);
+            char local[PATH_BUFSIZE];
+            tmp_filename(local, sizeof local, 'W', static_cast<std::uint32_t>(i));
+            fio_erase(local);
+            fio_state.dlslot[i] = -1;
+            return rc;
+        }
+    }
+    return plat_close(fd);
+}
+
+int fio_erase(const char* name) {
+    if (plat_unlink(name) == 0) return 0;
+    if (settings.unlinktimeout > 0) {
+        con_sleep(settings.unlinktimeout);
+        return plat_unlink(name);
+    }
+    return -1;
+}
+
+// ---- Copy --------------------------------------------------------------------
+
+int fio_copy(const char* source, const char* destination, int flags) {
+    const std::string src = unquoted(source);
+    const int in = fio_isurl(src.c_str()) ? fio_openurl(src.c_str(), flags & ~(FIO_WRITE | FIO_APPEND))
+                                          : fio_openlocal(flags & ~(FIO_WRITE | FIO_APPEND), src.c_str());
+    if (in < 0) return -in;
+    const bool append = (flags & FIO_APPEND) != 0;
+    // The former length of an appended-to destination, so that an unfinished
+    // copy can be taken back without losing what was there.
+    std::int64_t oldlen = -1;
+    const std::string dst = unquoted(destination);
+    const int out = fio_open(dst.c_str(), append ? (flags & ~FIO_WRITE) : (flags | FIO_WRITE));
+    if (out < 0) {
+        fio_close(in);
+        return -out;
+    }
+    if (append) oldlen = plat_filesize(out);
+    char buf[1024];
+    for (;;) {
+        const long n = fio_read(in, buf, sizeof buf);
+        if (++out_pollcount >= settings.pollrate) con_pollmessages();
+        if (break_rc != 0) {
+            fio_close(in);
+            undo_destination(dst.c_str(), out, oldlen);
+            return 1;
+        }
+        if (n == 0) break;
+        if (n < 0) {
+            fio_close(in);
+            undo_destination(dst.c_str(), out, oldlen);
+            if (!quiet(flags)) err_file(603, src.c_str());
+            return 603;
+        }
+        if (fio_write(out, buf, static_cast<std::size_t>(n)) < n) {
+            fio_close(in);
+            undo_destination(dst.c_str(), out, oldlen);
+            if (!quiet(flags)) err_file(699, nullptr);
+            return 699;
+        }
+    }
+    fio_close(in);
+    if (plat_close(out) != 0) {
+        // A delayed write error: the copy is not complete.
+        if (plat_stat(dst.c_str()) == PLAT_FILE) fio_erase(dst.c_str());
+        if (!quiet(flags)) err_file(693, dst.c_str());
+        return 693;
+    }
+    return 0;
+}
+
+// ---- Directories ---------------------------------------------------------------
+
+namespace {
+// The path without a trailing separator; false for an empty path or one that
+// is only a separator.
+bool strip_trailing_sep(const char* path, std::string& out) {
+    if (path == nullptr || *path == '\0') return false;
+    out = path;
+    if (out.back() == '/' || out.back() == '\\') {
+        if (out.size() == 1) return false;
+        out.pop_back();
+    }
+    return true;
+}
+}  // namespace
+
+int fio_mkdir(const char* path, bool writable) {
+    std::string p;
+    if (!strip_trailing_sep(path, p)) return 1;
+    if (plat_mkdir(p.c_str()) != 0) return 1;
+    if (writable && plat_makewritable(p.c_str()) != 0) return 1;
+    return 0;
+}
+
+int fio_rmdir(const char* path) {
+    std::string p;
+    if (!strip_trailing_sep(path, p)) return 1;
+    return plat_rmdir(p.c_str()) == 0 ? 0 : 1;
+}
+
+// ---- Raw reads and writes ---------------------------------------------------------
+
+long fio_read(int fd, void* buf, std::size_t n) {
+    if (n < 32768) return plat_read(fd, buf, n);
+    char* p = static_cast<char*>(buf);
+    std::size_t done = 0;
+    while (done < n) {
+        const std::size_t want = n - done < 16384 ? n - done : 16384;
+        const long r = plat_read(fd, p + done, want);
+        if (r < 0) return r;
+        if (r == 0) break;
+        done += static_cast<std::size_t>(r);
+    }
+    return static_cast<long>(done);
+}
+
+long fio_write(int fd, const void* buf, std::size_t n) {
+    if (n < 32768) return plat_write(fd, buf, n);
+    const char* p = static_cast<const char*>(buf);
+    std::size_t done = 0;
+    while (done < n) {
+        const std::size_t want = n - done < 16384 ? n - done : 16384;
+        const long w = plat_write(fd, p + done, want);
+        if (w < 0) return done > 0 ? static_cast<long>(done) : w;
+        done += static_cast<std::size_t>(w);
+        if (static_cast<std::size_t>(w) < want) break;
+    }
+    return static_cast<long>(done);
+}
+
+void fio_clearerr() { fio_state.write_error = false; }
+
+bool fio_writechk(int fd, const void* buf, std::size_t n) {
+    if (fio_state.write_error) return true;
+    if (fio_write(fd, buf, n) < static_cast<long>(n)) {
+        fio_state.write_error = true;
+        return true;
+    }
+    return false;
+}
+
+void fio_byteswap(void* value, int n) {
+    assert(n >= 0 && n <= 80);
+    unsigned char* p = static_cast<unsigned char*>(value);
+    for (int i = 0, j = n - 1; i < j; ++i, --j) {
+        const unsigned char t = p[i];
+        p[i] = p[j];
+        p[j] = t;
+    }
+}
+
+void fio_dropfirst(char* name) {
+    const std::size_t len = strnlen(name, PATH_BUFSIZE - 1);
+    if (len == 0) return;
+    std::memmove(name, name + 1, len - 1);
+    name[len - 1] = '\0';
+}

@@ -1,0 +1,190 @@
+// The partition of the data area between the observation index and the
+// fixed-width records: repartitioning for a wider record or more
+// observations, moving the records to their new places, and the geometric
+// growth that commands ask for.
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+
+#include "zanto/dataset.h"
+#include "zanto/rc.h"
+#include "zanto/settings.h"
+#include "data_private.h"
+
+namespace {
+
+inline std::uintptr_t addr(const void* p) { return reinterpret_cast<std::uintptr_t>(p); }
+
+// A candidate layout for an even record width w.
+struct partition {
+    std::int64_t tobs = 0;
+    unsigned char* xtraptr = nullptr;
+    std::size_t memsize = 0;
+    std::int64_t mobs = 0;
+    std::int32_t mvar = 0;
+};
+
+std::int64_t available_bytes() {
+    const ds_obsarea_t& a = ds_obsarea;
+    if (a.begin_of_memory == nullptr || a.vlblptr < a.begin_of_memory + 16) return 0;
+    return std::int64_t(a.vlblptr - a.begin_of_memory) - 16;
+}
+
+partition make_partition(std::int64_t w) {
+    partition p;
+    const std::int64_t avail = available_bytes();
+    p.tobs = avail / (w + 4);
+    if (p.tobs > INT32_MAX) p.tobs = INT32_MAX;
+    std::uintptr_t x = addr(ds_obsarea.begin_of_memory) + std::uintptr_t(4 * p.tobs);
+    x = (x + 15) & ~std::uintptr_t(15);
+    p.xtraptr = ds_obsarea.begin_of_memory + (x - addr(ds_obsarea.begin_of_memory));
+    p.memsize = p.xtraptr <= ds_obsarea.vlblptr ? std::size_t(ds_obsarea.vlblptr - p.xtraptr) : 0;
+    p.mobs = std::min<std::int64_t>(std::int64_t(p.memsize) / w, p.tobs);
+    p.mvar = std::int32_t(std::min<std::int64_t>(w, settings.maxvar));
+    return p;
+}
+
+// Packs the index so that observations 1..nobs occupy records 0..nobs-1,
+// copying the used bytes of each observation that lies above.
+int obs_packindex(int used) {
+    ds_obsarea_t& a = ds_obsarea;
+    const std::uint32_t nobs = std::uint32_t(a.nobs);
+    std::uint32_t* idx = a.index;
+    std::uint32_t spare = nobs;  // next index entry >= nobs to look at for an unused low record
+    for (std::uint32_t i = 0; i < nobs; ++i) {
+        if (idx[i] < nobs) continue;
+        while (spare < std::uint32_t(a.tobs) && idx[spare] >= nobs) ++spare;
+        if (spare >= std::uint32_t(a.tobs)) {
+            ds_errtext("System failure\n");
+            return 9999;
+        }
+        std::memcpy(a.xtraptr + std::size_t(idx[spare]) * std::size_t(a.lrecl),
+                    a.xtraptr + std::size_t(idx[i]) * std::size_t(a.lrecl), std::size_t(used));
+        std::swap(idx[i], idx[spare]);
+    }
+    return 0;
+}
+
+// Moves records 0..nobs-1 from the old layout to the new one.  Records that
+// move up are done from the top down, then the ones that move down from the
+// bottom up, so that no record is overwritten before it has moved.
+int ds_moverecords(unsigned char* newbase, std::int32_t neww) {
+    ds_obsarea_t& a = ds_obsarea;
+    if (a.nvar == 0 || a.nobs == 0) return 0;
+    ++a.n_shift;
+    const int used = ds_usedwidth();
+    if (int rc = obs_packindex(used)) return rc;
+    const std::size_t n = std::min<std::size_t>({std::size_t(used) + 32, std::size_t(a.lrecl), std::size_t(neww)});
+    unsigned char* const oldbase = a.xtraptr;
+    const std::size_t ow = std::size_t(a.lrecl), nw = std::size_t(neww);
+    auto up = [&](std::int64_t k) { return newbase + k * nw > oldbase + k * ow; };
+    for (std::int64_t k = a.nobs - 1; k >= 0; --k)
+        if (up(k)) std::memmove(newbase + k * nw, oldbase + k * ow, n);
+    for (std::int64_t k = 0; k < a.nobs; ++k)
+        if (!up(k)) std::memmove(newbase + k * nw, oldbase + k * ow, n);
+    return 0;
+}
+
+}  // namespace
+
+int ds_usedwidth() noexcept {
+    const int nvar = ds_obsarea.nvar;
+    if (nvar == 0) return 0;
+    return ds_vartab.mapi[nvar - 1] + ds_typewidth(ds_vartab.typ[nvar - 1]);
+}
+
+int ds_repartition(int dwidth, std::int64_t dobs) {
+    ds_obsarea_t& a = ds_obsarea;
+    if (dwidth == 0 && dobs == 0) return 0;
+    const std::int64_t used = ds_usedwidth();
+    const std::int64_t maxlrecl = ds_vartab.maxlrecl > 0 ? ds_vartab.maxlrecl : 12 * std::int64_t(settings.maxvar);
+    std::int64_t w;
+    partition p;
+    if (dwidth != 0) {
+        w = std::int64_t(a.lrecl) + dwidth;
+        if (w & 1) ++w;
+        if (w < 4) return RC_NOROOM_OBS;
+        if (w > maxlrecl) return RC_WIDTHLIMIT;
+        p = make_partition(w);
+    } else {
+        const std::int64_t target = std::int64_t(a.mobs) + dobs;
+        if (target > INT32_MAX || target < 1) return RC_NOROOM_OBS;
+        w = available_bytes() / target - 4;
+        // The observation path narrows the record; it never asks for a width
+        // beyond the largest allowed.
+        if (w > maxlrecl) w = maxlrecl;
+        if (w & 1) --w;
+        for (;;) {
+            if (w < used || w <= 0) return RC_NOROOM_OBS;
+            if (w < 4) return RC_NOROOM_OBS;
+            p = make_partition(w);
+            if (p.mobs >= target) break;
+            w -= 2;
+        }
+    }
+    if (p.mobs < 1) return RC_NOROOM_VARS;
+    if (w == a.lrecl) return 0;
+    if (w < used) return RC_NOROOM_OBS;
+    if (p.mobs < a.nobs) return RC_NOROOM_VARS;
+
+    ++a.n_repart;
+    if (a.nvar > 0) {
+        if (int rc = ds_moverecords(p.xtraptr, std::int32_t(w))) return rc;
+        for (std::int64_t j = a.nobs; j < p.tobs; ++j) a.index[j] = std::uint32_t(j);
+    } else {
+        for (std::int64_t j = 0; j < p.tobs; ++j) a.index[j] = std::uint32_t(j);
+    }
+    a.tobs = std::int32_t(p.tobs);
+    a.xtraptr = p.xtraptr;
+    a.lrecl = std::int32_t(w);
+    a.memsize = p.memsize;
+    a.mobs = std::int32_t(p.mobs);
+    a.mvar = p.mvar;
+    return 0;
+}
+
+int ds_maxobs() noexcept {
+    std::int64_t u = std::max(ds_usedwidth(), 1);
+    if (u & 1) ++u;
+    std::int64_t m = available_bytes() / (u + 8);
+    m = std::max<std::int64_t>(m, ds_obsarea.mobs);
+    return int(std::min<std::int64_t>(m, INT32_MAX));
+}
+
+int ds_maxwidth() noexcept {
+    const std::int64_t k = std::max(ds_obsarea.nobs, 1);
+    std::int64_t w = (available_bytes() - 4 * (k + 1)) / k;
+    const std::int64_t maxlrecl = ds_vartab.maxlrecl > 0 ? ds_vartab.maxlrecl : 12 * std::int64_t(settings.maxvar);
+    if (w > maxlrecl) w = maxlrecl;
+    if (w & 1) --w;
+    return int(std::max<std::int64_t>(w, ds_obsarea.lrecl));
+}
+
+int ds_maxvars() noexcept { return std::min(ds_maxwidth(), settings.maxvar); }
+
+int ds_growobs(int n) {
+    const std::int64_t half = (std::int64_t(ds_maxobs()) - ds_obsarea.mobs) / 2;
+    std::int64_t ask = std::max<std::int64_t>(n, half);
+    const std::int32_t before = ds_obsarea.mobs;
+    int rc = ds_repartition(0, ask);
+    if (rc != 0 && rc < 9000 && half >= n && ask != n) {
+        ask = n;
+        rc = ds_repartition(0, ask);
+    }
+    if (rc) return rc;
+    return std::int64_t(ds_obsarea.mobs) - before < ask ? 9996 : 0;
+}
+
+int ds_growwidth(int n) {
+    if (n == 1) n = 2;
+    const int half = (ds_maxwidth() - ds_obsarea.lrecl) / 2;
+    int ask = std::max(n, half);
+    const std::int32_t before = ds_obsarea.lrecl;
+    int rc = ds_repartition(ask, 0);
+    if (rc != 0 && rc < 9000 && half >= n && ask != n) {
+        ask = n;
+        rc = ds_repartition(ask, 0);
+    }
+    if (rc) return rc;
+    return ds_obsarea.lrecl - before < ask ? 9997 : 0;
+}

@@ -1,0 +1,17 @@
+// Small printing helpers of the dataset store.
+#include "zanto/print.h"
+#include "data_private.h"
+
+ds_varflags_t ds_varflags;
+
+void ds_errtext(std::string_view text) {
+    out_classguard guard;
+    out_class = OUT_ERROR;
+    out_text(text);
+}
+
+void ds_txttext(std::string_view text) {
+    out_classguard guard;
+    out_class = OUT_TEXT;
+    out_text(text);
+}

@@ -1,0 +1,30 @@
+// Private declarations of the dataset store.
+#pragma once
+#include <string_view>
+
+// Return codes of the layout and the variable tables.
+enum : int {
+    RC_NOROOM_SLOTS = 900,   // no room to add more variables
+    RC_NOROOM_OBS = 901,     // no room to add more observations
+    RC_NOROOM_VARS = 902,    // no room to add more variables due to width
+    RC_WIDTHLIMIT = 1010,    // system limit exceeded: width shortage
+    RC_GROWOBS_SHORT = 9996,
+    RC_GROWWIDTH_SHORT = 9997,
+    RC_LBL_NOTABLE = 9270,
+};
+
+// Process-wide flags of the variable operations.
+struct ds_varflags_t {
+    bool typechange = false;   // set only around the add inside var_retype / var_addtemp
+    int addtemp_failure = 0;   // remembered failure of var_addtemp
+};
+extern ds_varflags_t ds_varflags;
+
+// Prints text in the error class (the previous class is restored).
+void ds_errtext(std::string_view text);
+// Prints text in the text class (the previous class is restored).
+void ds_txttext(std::string_view text);
+
+// Renumbers the parsed varlist (and its operator records' base variables)
+// for a move of variable `from` to position `to`.
+void var_renumber_varlist(int from, int to);

@@ -1,0 +1,1298 @@
+// The expression compiler: finds the extent of an expression in the command
+// line, copies it without blanks, and parses the copy by recursive descent,
+// splitting each piece at its operator of lowest precedence and emitting
+// postfix code while tracking the kind of every value the program will leave
+// on the run-time stack.  Names are resolved and scalars, saved results and
+// c() values folded while compiling.  Any error prints its message once and
+// unwinds to the entry point, which returns the code.
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "expr_internal.h"
+#include "zanto/interp_state.h"
+#include "zanto/lex.h"
+#include "zanto/mathfn.h"
+#include "zanto/parse.h"
+#include "zanto/rc.h"
+
+namespace {
+
+constexpr double MISS = MATH_MISSING;
+
+// The state of one compilation.
+struct cstate {
+    expr_code* rec = nullptr;
+    const std::string* text = nullptr;   // the copy without blanks
+    int kinds[250] = {};                 // kind stack
+    int nk = 0, nstr = 0, nmat = 0;
+    bool matctx = false;     // matrix-valued operators and functions allowed
+    bool varsfirst = true;   // a plain name is a variable before a matrix or scalar
+    bool inmatarg = false;   // the text names matrices
+    bool joinops = false;    // "," and "\" are join operators
+    bool tsloaded = false;   // time and panel variables fetched
+    bool inmissing = false;  // compiling the arguments of missing()
+    int depth = 0;           // nesting of the descent
+};
+
+cstate* C = nullptr;
+bool cnsmode = false;   // constraint mode (coefficient references compile to 0)
+
+[[noreturn]] void fail(int rc) { throw expr_abort{rc}; }
+[[noreturn]] void failstd(int rc) { fail(expr_errstd(rc)); }
+[[noreturn]] void failtext(std::string_view text, int rc) { fail(expr_errtext(text, rc)); }
+
+// Saves a flag and restores it when the construct's text is compiled.
+struct flagguard {
+    bool& f;
+    bool saved;
+    flagguard(bool& flag, bool v) : f(flag), saved(flag) { f = v; }
+    ~flagguard() { f = saved; }
+};
+
+int version() { return interp_state.version; }
+
+// ---- Emitting ---------------------------------------------------------------
+
+void word(int w)
+{
+    expr_code* r = C->rec;
+    if (r->lastcode + 1 >= EXPR_MAXCODE)
+        failstd(130);
+    r->code[++r->lastcode] = static_cast<int16_t>(w);
+}
+
+void push(int kind)
+{
+    if (kind == EK_NONE)
+        return;
+    if (C->nk >= 250 || (kind == EK_STR && C->nstr >= 10) || (kind == EK_MAT && C->nmat >= 20))
+        failstd(130);
+    C->kinds[C->nk++] = kind;
+    if (kind == EK_STR)
+        C->nstr++;
+    else if (kind == EK_MAT)
+        C->nmat++;
+}
+
+int pop()
+{
+    if (C->nk <= 0)
+        failstd(198);   // a construct that left no value (cannot happen for valid code)
+    int k = C->kinds[--C->nk];
+    if (k == EK_STR)
+        C->nstr--;
+    else if (k == EK_MAT)
+        C->nmat--;
+    return k;
+}
+
+void popk(int want)
+{
+    if (pop() != want)
+        failstd(109);
+}
+
+int topkind() { return C->nk > 0 ? C->kinds[C->nk - 1] : -1; }
+
+void emit(int op, int operand, int pushkind)
+{
+    word(op);
+    if (operand != -1)
+        word(operand);
+    push(pushkind);
+}
+
+void emitconst(double v) { emit(21, expr_addconst(v), EK_NUM); }
+void emitlit(std::string_view s) { emit(35, expr_addlit(s), EK_STR); }
+
+// ---- Scanning the copy ------------------------------------------------------
+
+const char& at(int i) { return (*C->text)[static_cast<size_t>(i)]; }
+
+// Position after a string starting at i (a double quote or a backquote and a
+// double quote), or -1 when it is not closed before e.
+int skipstring(int i, int e)
+{
+    if (at(i) == '"') {
+        for (int j = i + 1; j < e; j++)
+            if (at(j) == '"')
+                return j + 1;
+        return -1;
+    }
+    int depth = 1;
+    int j = i + 2;
+    while (j < e) {
+        if (at(j) == '`' && j + 1 < e && at(j + 1) == '"') {
+            depth++;
+            j += 2;
+        } else if (at(j) == '"' && j + 1 < e && at(j + 1) == '\'') {
+            j += 2;
+            if (--depth == 0)
+                return j;
+        } else {
+            j++;
+        }
+    }
+    return -1;
+}
+
+bool isstrstart(int i, int e) { return at(i) == '"' || (at(i) == '`' && i + 1 < e && at(i + 1) == '"'); }
+
+// Marks the positions of [b, e) that lie at depth 0 outside strings.
+void topmask(int b, int e, std::vector<unsigned char>& top)
+{
+    top.assign(static_cast<size_t>(e - b), 0);
+    int depth = 0;
+    int i = b;
+    while (i < e) {
+        if (isstrstart(i, e)) {
+            int j = skipstring(i, e);
+            if (j < 0)
+                j = e;
+            i = j;
+            continue;
+        }
+        char c = at(i);
+        if (c == '(' || c == '[') {
+            depth++;
+        } else if (c == ')' || c == ']') {
+            depth--;
+        } else if (depth == 0) {
+            top[static_cast<size_t>(i - b)] = 1;
+        }
+        i++;
+    }
+}
+
+// Position of the partner of the opening bracket at i, or -1.
+int partner(int i, int e)
+{
+    int depth = 0;
+    int j = i;
+    while (j < e) {
+        if (isstrstart(j, e)) {
+            int k = skipstring(j, e);
+            if (k < 0)
+                return -1;
+            j = k;
+            continue;
+        }
+        char c = at(j);
+        if (c == '(' || c == '[')
+            depth++;
+        else if (c == ')' || c == ']') {
+            if (--depth == 0)
+                return j;
+        }
+        j++;
+    }
+    return -1;
+}
+
+bool namechar(char c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+}
+bool isdig(char c) { return c >= '0' && c <= '9'; }
+bool ishex(char c) { return isdig(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
+
+// True when the sign at i belongs to a number (1e-5, 1.0X-34) rather than
+// being an infix operator.
+bool signinnumber(int i, int b, int e)
+{
+    char after = i + 1 < e ? at(i + 1) : '\0';
+    char prev = at(i - 1);
+    if (prev == 'e' || prev == 'E' || prev == 'd' || prev == 'D') {
+        if (!(after == '\0' || isdig(after)))
+            return false;
+        int j = i - 2;
+        bool digits = false;
+        while (j >= b && (isdig(at(j)) || at(j) == '.')) {
+            if (isdig(at(j)))
+                digits = true;
+            j--;
+        }
+        return digits && j < i - 2 && (j < b || !namechar(at(j)));
+    }
+    if (prev == 'x' || prev == 'X') {
+        if (!(after == '\0' || ishex(after)))
+            return false;
+        int j = i - 2;
+        while (j >= b && ishex(at(j)))
+            j--;
+        // Now at the "." of "0." or "1.".
+        if (j - 1 < b || at(j) != '.' || (at(j - 1) != '0' && at(j - 1) != '1'))
+            return false;
+        int k = j - 2;
+        return k < b || !namechar(at(k));
+    }
+    return false;
+}
+
+// Rightmost position of operator op at depth 0 in [b, e), skipping the first
+// character; -1 when there is none.
+int findop(int b, int e, const std::vector<unsigned char>& top, const char* op)
+{
+    size_t n = std::strlen(op);
+    for (int i = e - static_cast<int>(n); i > b; i--) {
+        if (!top[static_cast<size_t>(i - b)])
+            continue;
+        if (std::memcmp(&at(i), op, n) != 0)
+            continue;
+        if (n == 1 && (op[0] == '+' || op[0] == '-')) {
+            char prev = at(i - 1);
+            if (prev == '#' || prev == '*' || prev == '-' || prev == '/' || prev == '^')
+                continue;
+            if (signinnumber(i, b, e))
+                continue;
+        }
+        return i;
+    }
+    return -1;
+}
+
+// The comma-separated items of [b, e) at depth 0 outside strings.
+std::vector<std::pair<int, int>> items(int b, int e)
+{
+    std::vector<std::pair<int, int>> out;
+    if (b >= e)
+        return out;
+    std::vector<unsigned char> top;
+    topmask(b, e, top);
+    int s = b;
+    for (int i = b; i < e; i++) {
+        if (top[static_cast<size_t>(i - b)] && at(i) == ',') {
+            out.emplace_back(s, i);
+            s = i + 1;
+        }
+    }
+    out.emplace_back(s, e);
+    return out;
+}
+
+std::string sub(int b, int e) { return C->text->substr(static_cast<size_t>(b), static_cast<size_t>(e - b)); }
+
+// ---- The descent ------------------------------------------------------------
+
+void parse(int b, int e);
+
+// Compiles a piece and makes a number a 1 x 1 matrix (join operands).
+void parse_matoperand(int b, int e)
+{
+    parse(b, e);
+    int k = topkind();
+    if (k == EK_STR)
+        failstd(109);
+    if (k == EK_NUM) {
+        pop();
+        emit(119, -1, EK_MAT);
+    }
+}
+
+struct infixop {
+    const char* text;
+    int numop;
+    int strop;   // 0 when there is no string form
+};
+const infixop infixops[] = {
+    {"|", 1, 0},  {"&", 2, 0},   {"==", 3, 38}, {">=", 5, 39}, {"<=", 6, 40}, {"<", 7, 41},  {">", 8, 42},
+    {"!=", 4, 43}, {"~=", 4, 43}, {"+", 9, 23},  {"-", 10, 0},  {"*", 11, 0},  {"/", 13, 0},
+};
+
+void infix(const infixop& op, int b, int pos, int e)
+{
+    int n = static_cast<int>(std::strlen(op.text));
+    parse(b, pos);
+    parse(pos + n, e);
+    int rk = topkind();
+    int lk = C->nk >= 2 ? C->kinds[C->nk - 2] : -1;
+    if (lk == EK_MAT || rk == EK_MAT) {
+        if (!C->matctx)
+            failstd(509);
+        if (lk == EK_STR || rk == EK_STR)
+            failstd(109);
+        C->rec->tmpmat = 1;
+        char o = op.text[0];
+        if (n != 1 || (o != '+' && o != '-' && o != '*' && o != '/'))
+            failstd(109);
+        if (o == '-') {
+            // Negate the right operand, then the "+" rules.
+            pop();
+            emit(rk == EK_MAT ? 116 : 54, -1, rk);
+            o = '+';
+        }
+        pop();
+        pop();
+        if (o == '+') {
+            if (lk == EK_MAT && rk == EK_MAT)
+                emit(118, -1, EK_MAT);
+            else if (lk == EK_NUM)
+                emit(117, -1, EK_MAT);
+            else {
+                word(119);
+                emit(118, -1, EK_MAT);
+            }
+        } else if (o == '*') {
+            emit((lk == EK_MAT && rk == EK_MAT) ? 120 : 122, -1, EK_MAT);
+        } else {
+            if (!(lk == EK_MAT && rk == EK_NUM))
+                failstd(109);
+            emit(121, -1, EK_MAT);
+        }
+        return;
+    }
+    if (op.strop && rk == EK_STR) {
+        pop();
+        if (pop() != EK_STR)
+            failstd(109);
+        emit(op.strop, -1, op.strop == 23 ? EK_STR : EK_NUM);
+        return;
+    }
+    popk(EK_NUM);
+    popk(EK_NUM);
+    emit(op.numop, -1, EK_NUM);
+}
+
+// Prefix "!"/"~" and "-" at the start of a piece; true when handled.
+bool prefix(int b, int e)
+{
+    char c = at(b);
+    if (c == '!' || c == '~') {
+        parse(b + 1, e);
+        popk(EK_NUM);
+        emit(18, -1, EK_NUM);
+        return true;
+    }
+    if (c == '-') {
+        parse(b + 1, e);
+        int k = pop();
+        if (k == EK_NUM) {
+            emit(54, -1, EK_NUM);
+        } else if (k == EK_MAT) {
+            if (!C->matctx)
+                failstd(509);
+            C->rec->tmpmat = 1;
+            emit(116, -1, EK_MAT);
+        } else {
+            failstd(109);
+        }
+        return true;
+    }
+    return false;
+}
+
+// A string literal [b, e), possibly followed by ":" and a value-label name.
+void stringliteral(int b, int e)
+{
+    int close = skipstring(b, e);
+    if (close < 0)
+        failstd(198);
+    std::string inner;
+    if (at(b) == '"')
+        inner = sub(b + 1, close - 1);
+    else
+        inner = sub(b + 2, close - 2);
+    if (inner.size() > 81)
+        inner.resize(81);
+    if (close == e) {
+        emitlit(inner);
+        return;
+    }
+    if (at(close) != ':')
+        failstd(198);
+    std::string lbl = sub(close + 1, e);
+    if (lbl.empty())
+        failstd(198);
+    if (lex_chkname(lbl.c_str(), true))
+        fail(198);
+    double v = expr_svc_labelvalue(lbl.c_str(), inner.c_str());
+    if (v == MISS) {
+        expr_notetext("(value label " + inner + " not found)");
+    }
+    emitconst(v);
+}
+
+// Date literal by letter; "." when invalid.
+bool dateletter(const std::string& name)
+{
+    return name.size() == 1 && std::strchr("dhmqwy", name[0]) != nullptr;
+}
+
+void savedresult(const std::string& fn, int b, int e)
+{
+    std::string name = sub(b, e);
+    int cls = fn == "r" ? 3 : fn == "return" ? 4 : fn == "e" ? 5 : 6;
+    if (cls == 5 && name == "sample") {
+        int v = 0;
+        if (expr_svc_estate() != 0) {
+            for (int i = 1; i <= expr_ds_committed(); i++)
+                if (std::strcmp(expr_ds_name(i), "(e)") == 0)
+                    v = i;
+        }
+        if (v)
+            emit(74, v, EK_NUM);
+        else
+            emitconst(0);
+        return;
+    }
+    if (cls == 5 && (name == "b" || name == "V")) {
+        if (!C->matctx)
+            failstd(509);
+        failtext("Unknown function e()", 133);
+    }
+    double value = MISS;
+    std::string text;
+    int kind = expr_svc_result(cls, name.c_str(), &value, &text);
+    switch (kind) {
+    case 15:
+        emitconst(value);
+        return;
+    case 258:
+        if (text.size() > 79)
+            text.resize(79);
+        emitlit(text);
+        return;
+    case 9: {
+        if (cls == 6)
+            failstd(198);
+        int off = expr_addlit(name);
+        emit(cls == 5 ? 143 : cls == 3 ? 144 : 145, off, EK_MAT);
+        return;
+    }
+    case 0:
+        if (int rc = lex_chkname(name.c_str(), true))
+            fail(rc);
+        emitconst(MISS);
+        return;
+    default:
+        failstd(198);
+    }
+}
+
+void cvalue(int b, int e)
+{
+    std::string name = sub(b, e);
+    if (name.empty() || name.find(',') != std::string::npos)
+        failstd(133);
+    std::string text;
+    double value = 0;
+    int kind = expr_svc_cval(name.c_str(), &text, &value);
+    if (kind == 1) {
+        emitconst(value);
+    } else if (kind == 2) {
+        if (text.size() > 80)
+            text.resize(80);
+        emitlit(text);
+    } else {
+        failtext("c(" + name + ") undefined", 133);
+    }
+}
+
+[[noreturn]] void unknownfn(const std::string& name) { failtext("Unknown function " + name + "()", 133); }
+
+// Compiles the arguments last first; returns their count.
+int compileargs(const std::vector<std::pair<int, int>>& args)
+{
+    for (size_t i = args.size(); i-- > 0;)
+        parse(args[i].first, args[i].second);
+    return static_cast<int>(args.size());
+}
+
+// Kind of argument i (0 = first) after compileargs.
+int argkind(int n, int i) { return C->kinds[C->nk - 1 - i]; (void)n; }
+
+void checkready(const std::string& name, int op)
+{
+    if (!expr_opready(op))
+        unknownfn(name);
+}
+
+// A function call: name( [b, e) ).
+void funcall(const std::string& name, int b, int e)
+{
+    flagguard jg(C->joinops, false);
+    auto args = items(b, e);
+    int nargs = static_cast<int>(args.size());
+    const int ver = version();
+
+    // 1. The main function table.
+    for (int i = 0; i < expr_nfunctab; i++) {
+        const expr_fn& f = expr_functab[i];
+        if (name != f.name)
+            continue;
+        checkready(name, f.op == 98 && ver < 320 ? 20 : f.op);
+        if (f.nargs == 1) {
+            parse(b, e);
+        } else {
+            if (nargs != f.nargs)
+                failstd(198);
+            compileargs(args);
+        }
+        for (int k = 0; k < f.nargs; k++)
+            popk(f.argkind);
+        int op = f.op;
+        if (op == 98 && ver < 320)
+            op = 20;
+        emit(op, -1, f.reskind);
+        return;
+    }
+    // 2. Functions of older versions.
+    if (ver < 700) {
+        for (int i = 0; i < expr_noldfuncs; i++) {
+            const expr_oldfn& f = expr_oldfuncs[i];
+            if (name != f.name || ver > f.vlimit)
+                continue;
+            checkready(name, f.op);
+            if (nargs != f.nargs)
+                failstd(198);
+            compileargs(args);
+            for (int k = 0; k < f.nargs; k++)
+                popk(f.argkind);
+            emit(f.op, -1, f.reskind);
+            return;
+        }
+    }
+    // 3. Variable argument counts.
+    for (int i = 0; i < expr_nvarfuncs; i++) {
+        const expr_varfn& f = expr_varfuncs[i];
+        if (name != f.name)
+            continue;
+        checkready(name, f.op);
+        if (nargs < f.minargs || nargs > f.maxargs)
+            failstd(198);
+        compileargs(args);
+        for (int k = 0; k < nargs; k++)
+            popk(f.argkind);
+        emit(f.op, nargs, f.reskind);
+        return;
+    }
+    // 4. Numbers from a matrix.
+    for (int i = 0; i < expr_nmatscalfuncs; i++) {
+        const expr_matscalfn& f = expr_matscalfuncs[i];
+        if (name != f.name)
+            continue;
+        checkready(name, f.op);
+        if (nargs != 1)
+            failstd(198);
+        {
+            flagguard vg(C->varsfirst, false);
+            flagguard ig(C->inmatarg, true);
+            parse(b, e);
+        }
+        if (topkind() == EK_STR) {
+            pop();
+            emit(111, -1, EK_MAT);
+        }
+        popk(EK_MAT);
+        emit(f.op, -1, EK_NUM);
+        return;
+    }
+    // 5. Matrix-valued functions, in matrix context only.
+    if (C->matctx) {
+        for (int i = 0; i < expr_nmatfuncs; i++) {
+            const expr_matfn& f = expr_matfuncs[i];
+            if (name != f.name)
+                continue;
+            checkready(name, f.op);
+            if (nargs != f.nargs)
+                failstd(198);
+            compileargs(args);
+            for (int k = 0; k < nargs; k++)
+                popk(f.argkind);
+            C->rec->tmpmat = 1;
+            emit(f.op, -1, EK_MAT);
+            return;
+        }
+        if (name == "sweep" || name == "nullmat" || name == "get")
+            checkready(name, name == "sweep" ? 133 : name == "get" ? 134 : 111);
+    }
+    // 6. The special forms.
+    if (name == "cond") {
+        if (nargs != 3 && nargs != 4)
+            failstd(198);
+        compileargs(args);
+        if (argkind(nargs, 1) == EK_STR) {
+            checkready(name, 110);
+            popk(EK_NUM);
+            for (int k = 1; k < nargs; k++)
+                popk(EK_STR);
+            emit(110, nargs, EK_STR);
+        } else {
+            for (int k = 0; k < nargs; k++)
+                popk(EK_NUM);
+            emit(79, nargs, EK_NUM);
+        }
+        return;
+    }
+    if (name == "string") {
+        checkready(name, 28);
+        if (nargs != 1 && nargs != 2)
+            failstd(198);
+        compileargs(args);
+        popk(EK_NUM);
+        if (nargs == 2)
+            popk(EK_STR);
+        emit(28, nargs, EK_STR);
+        return;
+    }
+    struct fixed {
+        const char* name;
+        int op, nargs;
+        int kinds[4];
+        int res;
+    };
+    static const fixed fixedforms[] = {
+        {"substr", 29, 3, {EK_STR, EK_NUM, EK_NUM, 0}, EK_STR},
+        {"word", 213, 2, {EK_STR, EK_NUM, 0, 0}, EK_STR},
+        {"abbrev", 183, 2, {EK_STR, EK_NUM, 0, 0}, EK_STR},
+        {"subinstr", 176, 4, {EK_STR, EK_STR, EK_STR, EK_NUM}, EK_STR},
+        {"subinword", 177, 4, {EK_STR, EK_STR, EK_STR, EK_NUM}, EK_STR},
+    };
+    for (const fixed& f : fixedforms) {
+        if (name != f.name)
+            continue;
+        checkready(name, f.op);
+        if (nargs != f.nargs)
+            failstd(198);
+        compileargs(args);
+        for (int k = 0; k < nargs; k++)
+            popk(f.kinds[k]);
+        emit(f.op, -1, f.res);
+        return;
+    }
+    if (name == "rownumb" || name == "colnumb" || name == "el") {
+        int op = name == "rownumb" ? 49 : name == "colnumb" ? 50 : 139;
+        checkready(name, op);
+        unknownfn(name);   // not reached while matrices are not in the library
+    }
+    if (name == "sum") {
+        expr_code* r = C->rec;
+        r->lastsum++;
+        if (r->lastsum > 4)
+            failtext("Too many SUMs", 130);
+        int acc = r->lastsum + 1;
+        parse(b, e);
+        popk(EK_NUM);
+        emit(22, acc, EK_NUM);
+        return;
+    }
+    if (name == "scalar" || name == "matrix" || name == "variable") {
+        flagguard vg(C->varsfirst, name == "variable");
+        flagguard ig(C->inmatarg, true);
+        parse(b, e);
+        return;
+    }
+    if (name == "r" || name == "return" || name == "e" || name == "s") {
+        savedresult(name, b, e);
+        return;
+    }
+    if (name == "_caller") {
+        if (b != e)
+            failstd(198);
+        emitconst(expr_svc_caller_version() / 100.0);
+        return;
+    }
+    if (name == "missing" || name == "mi") {
+        if (C->inmissing)
+        {
+            expr_errtext("missing() may not be nested within missing()", 198);
+            failstd(198);
+        }
+        flagguard mg(C->inmissing, true);
+        int n = b == e ? 0 : nargs;
+        if (n)
+            compileargs(args);
+        word(209);
+        for (int k = 0; k < n; k++) {
+            int kind = pop();
+            if (kind == EK_NUM)
+                word(210);
+            else if (kind == EK_STR)
+                word(211);
+            else
+                failstd(109);
+        }
+        emit(212, -1, EK_NUM);
+        return;
+    }
+    if (name == "normalden" || (ver < 1000 && (name == "normd" || name == "normden"))) {
+        if (nargs < 1 || nargs > 3)
+            failstd(198);
+        compileargs(args);
+        for (int k = 0; k < nargs; k++)
+            popk(EK_NUM);
+        emit(nargs == 1 ? 69 : nargs == 2 ? 141 : 218, -1, EK_NUM);
+        return;
+    }
+    struct datefn {
+        const char* name;
+        int op2, op3;
+    };
+    static const datefn datefns[] = {
+        {"date", 26, 142},      {"daily", 26, 142},     {"yearly", 160, 161}, {"halfyearly", 162, 163},
+        {"quarterly", 164, 165}, {"monthly", 166, 167}, {"weekly", 168, 169},
+    };
+    for (const datefn& f : datefns) {
+        if (name != f.name)
+            continue;
+        if (nargs != 2 && nargs != 3)
+            failstd(198);
+        int op = nargs == 2 ? f.op2 : f.op3;
+        checkready(name, op);
+        compileargs(args);
+        popk(EK_STR);
+        popk(EK_STR);
+        if (nargs == 3)
+            popk(EK_NUM);
+        emit(op, -1, EK_NUM);
+        return;
+    }
+    if (dateletter(name) || name == "tin" || name == "twithin") {
+        // Date literals need the date parsers of the date library.
+        double v = expr_datelit(name[0], nullptr, nullptr);
+        (void)v;
+        unknownfn(name);
+    }
+    if (name == "inrange") {
+        if (nargs != 3)
+            failstd(198);
+        compileargs(args);
+        bool str = argkind(nargs, 1) == EK_STR;
+        checkready(name, str ? 179 : 178);
+        for (int k = 0; k < 3; k++)
+            popk(str ? EK_STR : EK_NUM);
+        emit(str ? 179 : 178, -1, EK_NUM);
+        return;
+    }
+    if (name == "inlist") {
+        if (nargs < 2 || nargs > 255)
+            failstd(198);
+        compileargs(args);
+        bool str = argkind(nargs, 1) == EK_STR;
+        checkready(name, str ? 181 : 180);
+        for (int k = 0; k < nargs; k++)
+            popk(str ? EK_STR : EK_NUM);
+        emit(str ? 181 : 180, nargs, EK_NUM);
+        return;
+    }
+    if (name == "plural") {
+        if (nargs != 2 && nargs != 3)
+            failstd(198);
+        checkready(name, nargs == 2 ? 202 : 203);
+        compileargs(args);
+        popk(EK_NUM);
+        for (int k = 1; k < nargs; k++)
+            popk(EK_STR);
+        emit(nargs == 2 ? 202 : 203, -1, EK_STR);
+        return;
+    }
+    struct namedconst {
+        const char* name;
+        double value;
+    };
+    static const namedconst namedconsts[] = {
+        {"byteorder", 2},
+        {"maxdouble", 0x1.fffffffffffffp+1022},
+        {"mindouble", -0x1.fffffffffffffp+1022},
+        {"epsdouble", 0x1.0p-52},
+        {"maxfloat", 0x1.fffffep+126},
+        {"minfloat", -0x1.fffffep+126},
+        {"epsfloat", 0x1.0p-23},
+        {"maxlong", 2147483620},
+        {"minlong", -2147483647},
+        {"maxint", 32740},
+        {"minint", -32767},
+        {"maxbyte", 100},
+        {"minbyte", -127},
+    };
+    for (const namedconst& k : namedconsts) {
+        if (name != k.name)
+            continue;
+        if (b != e)
+            failstd(198);
+        emitconst(k.value);
+        return;
+    }
+    if (name == "c") {
+        cvalue(b, e);
+        return;
+    }
+    if (name == "mreldif") {
+        checkready(name, 46);
+        unknownfn(name);
+    }
+    if (ver < 1000) {
+        int op = name == "norm" ? 58 : name == "invnorm" ? 59 : name == "lnfact" ? 106 : name == "index" ? 27 : 0;
+        if (op) {
+            checkready(name, op);
+            int kind = op == 27 ? EK_STR : EK_NUM;
+            int want = op == 27 ? 2 : 1;
+            if (want == 1) {
+                parse(b, e);
+            } else {
+                if (nargs != want)
+                    failstd(198);
+                compileargs(args);
+            }
+            for (int k = 0; k < want; k++)
+                popk(kind);
+            emit(op, -1, EK_NUM);
+            return;
+        }
+    }
+    unknownfn(name);
+}
+
+// A name, optionally followed by a bracketed text [bb, be).
+void namepiece(const std::string& name, bool brackets, int bb, int be)
+{
+    if (name == "_n" || name == "_N" || name == "_cons" || name == "_rc") {
+        if (brackets)
+            failstd(198);
+        emit(name == "_n" ? 76 : name == "_N" ? 77 : name == "_cons" ? 84 : 85, -1, EK_NUM);
+        return;
+    }
+    if (name == "_pi") {
+        if (brackets)
+            failstd(198);
+        emitconst(3.141592653589793);
+        return;
+    }
+    if (brackets && (name.empty() || name == "_b" || name == "_coef" || name == "_se")) {
+        // Coefficient references read the estimation results.
+        if (cnsmode) {
+            emitconst(0);
+            return;
+        }
+        failstd(301);
+    }
+    if (name.empty())
+        failstd(198);
+    const int committed = expr_ds_committed();
+    if (C->varsfirst && !brackets) {
+        if (name.find('.') != std::string::npos) {
+            // Variables with time-series operators are resolved through the
+            // time-series settings of the dataset.
+            if (!expr_opready(109))
+                fail(err_notfound(name.c_str()));
+        }
+        int v = expr_ds_lookup(name.c_str());
+        if (v < 0)
+            fail(-v);
+        if (v > 0 && v <= committed) {
+            if (expr_ds_isstr(v))
+                emit(37, v, EK_STR);
+            else
+                emit(74, v, EK_NUM);
+            return;
+        }
+    }
+    if (brackets) {
+        auto its = items(bb, be);
+        if (its.size() == 1 && (C->varsfirst || !C->inmatarg)) {
+            int v = expr_ds_lookup(name.c_str());
+            if (v < 0)
+                fail(-v);
+            if (v > 0 && v <= committed) {
+                parse(bb, be);
+                popk(EK_NUM);
+                if (expr_ds_isstr(v))
+                    emit(36, v, EK_STR);
+                else
+                    emit(75, v, EK_NUM);
+                return;
+            }
+        }
+        if (expr_svc_matexists(name.c_str()))
+            unknownfn(name);   // matrix subscripts need the matrix library
+        fail(err_notfound(name.c_str()));
+    }
+    if (expr_svc_matexists(name.c_str())) {
+        emit(112, expr_addlit(name), EK_MAT);
+        return;
+    }
+    double value = 0;
+    std::string text;
+    int sk = expr_svc_scalar(name.c_str(), &value, &text);
+    if (sk == 1) {
+        emitconst(value);
+        return;
+    }
+    if (sk == 2) {
+        if (text.size() > EXPR_STRMAX)
+            text.resize(EXPR_STRMAX);
+        emitlit(text);
+        return;
+    }
+    if (!C->varsfirst) {
+        // In matrix context names are variables after matrices and scalars.
+        int v = expr_ds_lookup(name.c_str());
+        if (v < 0)
+            fail(-v);
+        if (v > 0 && v <= committed) {
+            emit(expr_ds_isstr(v) ? 37 : 74, v, expr_ds_isstr(v) ? EK_STR : EK_NUM);
+            return;
+        }
+    }
+    if (lex_chkname(name.c_str(), false) != 0 && name.find('.') == std::string::npos)
+        fail(lex_chkname(name.c_str(), true));
+    fail(err_notfound(name.c_str()));
+}
+
+void parse(int b, int e)
+{
+    struct depthguard {
+        depthguard()
+        {
+            if (++C->depth > expr_state.maxdepth)
+                failstd(130);
+        }
+        ~depthguard() { --C->depth; }
+    } dg;
+
+    // 1. Strip enclosing pairs.
+    bool paren = false;
+    while (e - b >= 2 && (at(b) == '(' || at(b) == '[') && partner(b, e) == e - 1) {
+        if (at(b) == '(')
+            paren = true;
+        b++;
+        e--;
+    }
+    if (paren && C->matctx && !C->joinops) {
+        flagguard jg(C->joinops, true);
+        parse(b, e);
+        return;
+    }
+    // 2. Empty piece.
+    if (b >= e)
+        failstd(198);
+
+    std::vector<unsigned char> top;
+    topmask(b, e, top);
+
+    // 3. Join operators.
+    if (C->joinops) {
+        for (const char* j : {"\\", ","}) {
+            int pos = findop(b, e, top, j);
+            if (pos < 0)
+                continue;
+            parse_matoperand(b, pos);
+            parse_matoperand(pos + 1, e);
+            pop();
+            pop();
+            C->rec->tmpmat = 1;
+            emit(j[0] == '\\' ? 125 : 124, -1, EK_MAT);
+            return;
+        }
+    }
+    // 4. Infix operators, loosest first.
+    for (const infixop& op : infixops) {
+        int pos = findop(b, e, top, op.text);
+        if (pos >= 0) {
+            infix(op, b, pos, e);
+            return;
+        }
+    }
+    // 5. Kronecker product.
+    if (C->matctx) {
+        int pos = findop(b, e, top, "#");
+        if (pos >= 0) {
+            parse(b, pos);
+            parse(pos + 1, e);
+            popk(EK_MAT);
+            popk(EK_MAT);
+            C->rec->tmpmat = 1;
+            emit(126, -1, EK_MAT);
+            return;
+        }
+    }
+    // 6. Prefix operators bind more loosely than "^" from version 5 on.
+    const int ver = version();
+    if (ver >= 500 && prefix(b, e))
+        return;
+    // 7. Power.
+    {
+        int pos = findop(b, e, top, "^");
+        if (pos >= 0) {
+            parse(b, pos);
+            parse(pos + 1, e);
+            popk(EK_NUM);
+            popk(EK_NUM);
+            emit(12, -1, EK_NUM);
+            return;
+        }
+    }
+    // 8. Prefix operators of older versions bind more tightly than "^".
+    if (ver < 500 && prefix(b, e))
+        return;
+    // 9. Transpose.
+    if (C->matctx && at(e - 1) == '\'' && !(e - 2 >= b && at(e - 2) == '"')) {
+        parse(b, e - 1);
+        int k = topkind();
+        if (k == EK_MAT) {
+            pop();
+            C->rec->tmpmat = 1;
+            emit(123, -1, EK_MAT);
+        } else if (k == EK_STR) {
+            failstd(109);
+        }
+        return;
+    }
+    // 10. String literals.
+    if (isstrstart(b, e)) {
+        stringliteral(b, e);
+        return;
+    }
+    // 11. Numeric constants (missing values included).
+    if (e - b <= 24) {
+        std::string t = sub(b, e);
+        double v;
+        if (lex_atod(t.c_str(), &v, true) == 0) {
+            emitconst(v);
+            return;
+        }
+    }
+    // 12. Names and function calls.
+    int i = b;
+    while (i < e && at(i) != '(' && at(i) != '[')
+        i++;
+    if (i - b > 273)
+        failstd(198);
+    std::string name = sub(b, i);
+    if (i == e) {
+        namepiece(name, false, 0, 0);
+        return;
+    }
+    int close = partner(i, e);
+    if (close != e - 1)
+        failstd(198);
+    if (at(i) == '(') {
+        if (name.empty())
+            failstd(198);
+        funcall(name, i + 1, e - 1);
+    } else {
+        if (at(e - 1) != ']')
+            failstd(198);
+        namepiece(name, true, i + 1, e - 1);
+    }
+}
+
+// ---- The extent scan ----------------------------------------------------------
+
+bool isopchar(char c, bool join)
+{
+    if (c != '\0' && std::strchr("|&=><+-*/^:!~#", c))
+        return true;
+    return join && (c == '\\' || c == ',');
+}
+
+// Copies the expression starting at text into out; *endpos receives the
+// offset where the scan stopped.  Returns 0 or a code after its message.
+int extent(std::string_view text, bool join, bool stop_at_bracket, std::string& out, size_t* endpos)
+{
+    out.clear();
+    size_t i = 0;
+    const size_t n = text.size();
+    auto ch = [&](size_t k) -> char { return k < n ? text[k] : '\0'; };
+    int parens = 0, brackets = 0;
+    char prev = '+';
+    for (;;) {
+        size_t start = i;
+        if (parens == 0 && brackets == 0) {
+            while (ch(i) == ' ')
+                i++;
+            bool skipped = i > start;
+            char c = ch(i);
+            bool stop = false;
+            if (c != '\'') {
+                if (c == ',' && !join)
+                    stop = true;
+                else if (c == '{' || c == '}')
+                    stop = true;
+                else if (c == '=' && ch(i + 1) != '=' && !isopchar(prev, join))
+                    stop = true;
+                else if (skipped && !isopchar(prev, join) && (!isopchar(c, join) || c == '\0'))
+                    stop = true;
+                else if (c == '\0' && !isopchar(prev, join))
+                    stop = true;
+            }
+            if (stop) {
+                *endpos = i;
+                return 0;
+            }
+            if (c == '\0')
+                return expr_errstd(198);
+        } else {
+            while (ch(i) == ' ')
+                i++;
+            if (ch(i) == '\0')
+                return expr_errtext("too few ')' or ']'", 132);
+        }
+        char c = ch(i);
+        if (c == '"' || (c == '`' && ch(i + 1) == '"')) {
+            size_t j;
+            if (c == '"') {
+                j = i + 1;
+                while (j < n && text[j] != '"' && text[j] != '\0')
+                    j++;
+                if (ch(j) != '"')
+                    return expr_errtext("too few quotes", 132);
+                j++;
+            } else {
+                int depth = 1;
+                j = i + 2;
+                while (depth > 0) {
+                    if (ch(j) == '\0')
+                        return expr_errtext("too few quotes", 132);
+                    if (ch(j) == '`' && ch(j + 1) == '"') {
+                        depth++;
+                        j += 2;
+                    } else if (ch(j) == '"' && ch(j + 1) == '\'') {
+                        depth--;
+                        j += 2;
+                    } else {
+                        j++;
+                    }
+                }
+            }
+            out.append(text.substr(i, j - i));
+            prev = '"';
+            i = j;
+            continue;
+        }
+        if (c == '(') {
+            parens++;
+        } else if (c == '[') {
+            brackets++;
+        } else if (c == ')') {
+            if (parens == 0)
+                return expr_errtext("too many ')' or ']'", 132);
+            parens--;
+        } else if (c == ']') {
+            if (brackets == 0) {
+                if (stop_at_bracket && parens == 0) {
+                    if (isopchar(prev, join))
+                        return expr_errstd(198);
+                    *endpos = i;
+                    return 0;
+                }
+                return expr_errtext("too many ')' or ']'", 132);
+            }
+            brackets--;
+        }
+        out.push_back(c);
+        prev = c;
+        i++;
+    }
+}
+
+// Resets the record and the compiler flags, parses the copy and checks the
+// kind of the result against the request.
+int compilecopy(expr_code* rec, const std::string& copy, int kind, bool join)
+{
+    cstate st;
+    st.rec = rec;
+    st.text = &copy;
+    st.joinops = join;
+    st.matctx = kind == EXPR_KIND_MAT || kind == EXPR_KIND_NUMMAT;
+    st.varsfirst = !st.matctx;
+    rec->lastcode = -1;
+    rec->lastsum = -1;
+    rec->tmpmat = 0;
+    std::memset(rec->sums, 0, sizeof rec->sums);
+    cstate* saved = C;
+    C = &st;
+    int rc = 0;
+    try {
+        parse(0, static_cast<int>(copy.size()));
+        if (C->nk != 1)
+            failstd(198);
+        int k = C->kinds[0];
+        int got = k == EK_NUM ? 0 : k == EK_STR ? 1 : k == EK_MAT ? 4 : -1;
+        if (got < 0)
+            failstd(109);
+        bool ok = kind == EXPR_KIND_ANY ? (got == 0 || got == 1)
+                : kind == EXPR_KIND_NUMMAT ? (got == 0 || got == 4)
+                : got == kind;
+        if (!ok)
+            failstd(109);
+        rec->kind = static_cast<uint8_t>(got);
+    } catch (const expr_abort& a) {
+        rc = a.rc;
+    }
+    C = saved;
+    if (rc)
+        rec->lastcode = -1;
+    return rc;
+}
+
+int compile_at_tokenizer(expr_code* rec, int kind, bool stop_at_bracket, bool extent_only, bool join)
+{
+    const char* text = tok_rest();
+    if (!text)
+        text = "";
+    std::string copy;
+    size_t end = 0;
+    rec->srcbeg = text;
+    int rc = extent(std::string_view(text), join, stop_at_bracket, copy, &end);
+    if (rc)
+        return rc;
+    rec->srcend = text + end;
+    tok_begin(text + end);
+    if (extent_only)
+        return 0;
+    return compilecopy(rec, copy, kind, join);
+}
+
+}  // namespace
+
+int expr_compile(expr_code* rec, int kind, bool stop_at_bracket, bool extent_only)
+{
+    return compile_at_tokenizer(rec, kind, stop_at_bracket, extent_only, false);
+}
+
+int expr_compilemat(expr_code* rec, int kind, bool stop_at_bracket, bool extent_only, bool join)
+{
+    return compile_at_tokenizer(rec, kind, stop_at_bracket, extent_only, join);
+}
+
+int expr_compilecns(expr_code* rec, int kind, bool stop_at_bracket, bool extent_only)
+{
+    cnsmode = true;
+    int rc = compile_at_tokenizer(rec, kind, stop_at_bracket, extent_only, false);
+    cnsmode = false;
+    return rc;
+}
+
+int expr_compile_text(expr_code* rec, std::string_view text, int kind, bool stop_at_bracket, bool join,
+                      size_t* endp)
+{
+    std::string copy;
+    size_t end = 0;
+    rec->srcbeg = text.data();
+    rec->srcend = text.data();
+    int rc = extent(text, join, stop_at_bracket, copy, &end);
+    if (endp)
+        *endp = end;
+    if (rc)
+        return rc;
+    rec->srcend = text.data() + end;
+    return compilecopy(rec, copy, kind, join);
+}
+
+double expr_datelit(char letter, const char* b, const char* e)
+{
+    // Periodic and daily date literals come with the date library; any other
+    // letter reads a plain number.
+    if (!b || !e || std::strchr("dhmqwy", letter))
+        return MATH_MISSING;
+    std::string t(b, static_cast<size_t>(e - b));
+    if (t.size() > 78)
+        t.resize(78);
+    double v;
+    if (lex_atod(t.c_str(), &v, true) != 0)
+        return MATH_MISSING;
+    return v;
+}

@@ -1,0 +1,398 @@
+// The console line reader: reads the next command line from the current
+// do-file or from the keyboard queue, handles "#delimit" and "#review", expands
+// function-key macros, echoes and records typed lines, and in batch mode opens
+// the batch log and keeps it complete after every line.
+#include <cstdio>
+#include <cstring>
+#include <deque>
+#include <string>
+
+#include "zanto/console.h"
+#include "zanto/frontend_services.h"
+#include "zanto/interp_state.h"
+#include "zanto/lex.h"
+#include "zanto/macros.h"
+#include "zanto/parse.h"
+#include "zanto/platform.h"
+#include "zanto/print.h"
+#include "zanto/qtx.h"
+#include "zanto/settings.h"
+
+// The do-file reader of the interpreter.
+struct prog_stream;
+int prog_readline(char* buf, std::size_t cap, prog_stream* s, int delimit, bool* eof);
+
+namespace {
+
+struct console_t {
+    char* line = nullptr;       // the line being built (the interpreter's buffer)
+    std::size_t cap = 0;        // its capacity less one
+    std::size_t len = 0;        // bytes stored
+    bool pushed = false;        // the line began with the marker byte 255
+    int readcount = 0;          // calls of con_readline
+    std::deque<std::string> history;   // most recent first
+    char startup[4][80] = {};   // start-up message queue
+    std::string batch_logname;
+    std::string batch_job;
+};
+console_t con;
+
+void line_begin(char* buf, std::size_t size)
+{
+    con.line = buf;
+    con.cap = size ? size - 1 : 0;
+    con.len = 0;
+    if (size)
+        buf[0] = '\0';
+}
+
+std::size_t line_add(int b, bool raw)
+{
+    if (con.len >= con.cap)
+        return con.len;
+    con.line[con.len] = static_cast<char>(b);
+    if (raw || b != 0)
+        ++con.len;
+    con.line[con.len] = '\0';
+    return con.len;
+}
+
+// The text of function key c (351 to 360): the global macro F1 to F10, with a
+// final ";" turned into an end of line.
+std::string fkeytext(int c)
+{
+    char name[8];
+    std::snprintf(name, sizeof name, "F%d", c - 350);
+    int n = 0;
+    const char* text = mac_find_len(name, &n);
+    if (!text)
+        return {};
+    std::string s(text);
+    if (s.size() > 299)
+        s.resize(299);   // the expansion buffer holds 300 bytes
+    if (!s.empty() && s.back() == ';')
+        s.back() = '\n';
+    return s;
+}
+
+}  // namespace
+
+// ---- Keys ------------------------------------------------------------------------------
+
+int con_readkey()
+{
+    for (;;) {
+        int b = con_getkey();
+        switch (b) {
+        case 7: continue;   // a Break ended the wait: wait again
+        case 2: return 371;
+        case 4: return 338;
+        case 5: return 337;
+        case 6: {
+            const int d = con_getkey();
+            if (d >= '1' && d <= '9')
+                return 350 + (d - '0');
+            if (d == '0')
+                return 360;
+            continue;   // 6 followed by anything else is dropped with it
+        }
+        case 8: return 331;
+        case 9: return 339;
+        case 10:
+        case 13: return 10;
+        case 11: return 332;
+        case 12: return 330;
+        case 14: return 329;
+        case 15: return 328;
+        case 16: return 333;
+        case 18: return 370;
+        case 20: return 334;
+        case 21: return 335;
+        case 23: return 341;
+        case 24: return 336;
+        default: return b;
+        }
+    }
+}
+
+// ---- History ------------------------------------------------------------------------------
+
+void con_histadd(const char* line)
+{
+    con.history.emplace_front(line);
+    const std::size_t keep = static_cast<std::size_t>(settings.reventries > 0 ? settings.reventries : 100);
+    while (con.history.size() > keep)
+        con.history.pop_back();
+}
+
+void con_histrecall(int i, char* buf, std::size_t size)
+{
+    if (size == 0)
+        return;
+    buf[0] = '\0';
+    if (i < 0 || static_cast<std::size_t>(i) >= con.history.size())
+        return;
+    lex_copyn(buf, con.history[static_cast<std::size_t>(i)].c_str(), size);
+}
+
+// ---- The prompt and one raw line ---------------------------------------------------------
+
+void con_prompt()
+{
+    if (out_class < out_quiet)
+        return;
+    const unsigned char cls = out_class;
+    out_class = OUT_COMMAND;
+    if (settings.beep)
+        con_beep();
+    if (qtx_current) {
+        qtx_clearlinecount(qtx_current);
+        qtx_comstyle(qtx_current);
+    }
+    out_text(". ");
+    if (qtx_current)
+        qtx_flush(qtx_current);
+    out_class = cls;
+}
+
+int con_getline(std::size_t capacity, bool from_file)
+{
+    interp_state_t& st = interp_state;
+    con_prompt();
+    con.pushed = false;
+    if (from_file)
+        return prog_readline(st.line, capacity, st.cur_stream, st.delimit, &st.eof);
+
+    line_begin(st.line, capacity);
+    std::string expansion;
+    std::size_t exppos = 0;
+    int b = con_readkey();
+    if (b == 255) {
+        con.pushed = true;
+        b = con_readkey();
+    }
+    for (;;) {
+        if (b == 10) {
+            if (con.len > 0 && !con.pushed)
+                con_histadd(con.line);
+            if (!con.pushed) {
+                const unsigned char cls = out_class;
+                out_class = OUT_COMMAND;
+                out_text(con.line);
+                out_nl();
+                out_class = cls;
+            }
+            return static_cast<int>(con.len);
+        }
+        if (b >= 351 && b <= 360) {
+            expansion = fkeytext(b);
+            exppos = 0;
+        } else if (b >= 1 && b <= 254) {
+            line_add(b, con.pushed);
+        }
+        if (exppos < expansion.size())
+            b = static_cast<unsigned char>(expansion[exppos++]);
+        else
+            b = con_readkey();
+    }
+}
+
+int con_hashline(const char* text, bool from_file, bool keep_unrecognised)
+{
+    const unsigned char cls = out_class;
+    out_class = OUT_TEXT2;
+    tok_stateguard keep;
+    std::string copy(text);
+    tok_begin(copy.c_str());
+    std::string word = tok_next(tok_delims_std);
+    int result = 0;
+    if (from_file && prs_isabbrev(word.c_str(), "delimit", 1)) {
+        out_prompt("delimiter now ");
+        const char* w = tok_next(tok_delims_std);
+        if (std::strcmp(w, "cr") == 0) {
+            interp_state.delimit = 0;
+            out_text("cr\n");
+        } else {
+            interp_state.delimit = 1;
+            out_text(";\n");
+        }
+    } else if (!word.empty() && prs_isabbrev(word.c_str(), "review", 1)) {
+        int n = 5, m = 5;
+        int v = 0;
+        const char* w = tok_next(tok_delims_std);
+        if (*w && lex_atoi(w, &v) == 0) {
+            n = v < 0 ? 5 : (v > 100 ? 100 : v);
+            m = n;
+            w = tok_next(tok_delims_std);
+            if (*w && lex_atoi(w, &v) == 0 && v > 0 && v <= n)
+                m = v;
+        }
+        bool started = false;
+        char buf[1024];
+        for (int i = n - 1; i >= n - m; --i) {
+            con_histrecall(i, buf, sizeof buf);
+            if (!started && !buf[0])
+                continue;
+            started = true;
+            std::snprintf(out_buf, sizeof out_buf, "%d ", i + 1);
+            out_fmtbuf();
+            out_text(buf);
+            out_nl();
+        }
+    } else if (keep_unrecognised) {
+        result = 1;
+    } else {
+        out_class = OUT_ERROR;
+        out_prompt("Unknown #command\n");
+    }
+    out_class = cls;
+    return result;
+}
+
+int con_readline(std::size_t capacity, bool allow_file, bool keep_unrecognised)
+{
+    interp_state_t& st = interp_state;
+    if ((con.readcount++ & 1) == 0)
+        con_pollmessages();
+    const unsigned char cls = out_class;
+    const bool from_file = allow_file && st.cur_stream != nullptr;
+    out_class = from_file ? OUT_TEXT2 : OUT_COMMAND;
+    int n = con_getline(capacity, from_file);
+    for (;;) {
+        const char* p = st.line;
+        while (*p == ' ')
+            ++p;
+        if (*p != '#' || n <= 0)
+            break;
+        if (con_hashline(p + 1, from_file, keep_unrecognised) != 0)
+            break;
+        if (from_file && st.eof)
+            break;
+        n = con_getline(capacity, from_file);
+    }
+    out_class = cls;
+    if (n <= 0) {
+        st.line[0] = '\0';
+        n = 0;
+    } else {
+        while (n > 0 && st.line[n - 1] == ' ')
+            st.line[--n] = '\0';
+    }
+    if (st.batch)
+        out_flush();
+    return n;
+}
+
+// ---- Batch mode ------------------------------------------------------------------------------
+
+int con_batchlogname(char* name, std::size_t namesize, char* job, std::size_t jobsize,
+                     const char* command, bool markup)
+{
+    lex_copyn(name, markup ? "zanto.qtx" : "zanto.log", namesize);
+    if (jobsize)
+        job[0] = '\0';
+    const char* p = command;
+    while (*p == ' ')
+        ++p;
+    if (!*p)
+        return 1;
+    lex_copyn(job, p, jobsize);
+    const char* w = p;
+    while (*p && *p != ' ')
+        ++p;
+    const std::string first(w, p);
+    if (first.size() > 6 || (first != "do" && first != "run"))
+        return 0;
+    while (*p == ' ')
+        ++p;
+    if (!*p)
+        return 0;
+    if (*p == '"')
+        ++p;
+    std::string file;
+    while (*p && *p != '"')
+        file += *p++;
+    if (file.size() > 498)
+        return 0;
+    if (!file.empty() && file.back() == ' ')
+        file.pop_back();
+    lex_copyn(job, file.c_str(), jobsize);
+    std::string base = file;
+    const std::size_t slash = base.find_last_of("/\\");
+    if (slash != std::string::npos)
+        base = base.substr(slash + 1);
+    if (!base.empty() && base[0] != '.') {
+        const std::size_t dot = base.find('.');
+        if (dot != std::string::npos)
+            base.resize(dot);
+    }
+    base += markup ? ".qtx" : ".log";
+    lex_copyn(name, base.c_str(), namesize);
+    return 0;
+}
+
+int con_batchlog(const char* command, bool markup)
+{
+    char name[500], job[500];
+    if (con_batchlogname(name, sizeof name, job, sizeof job, command, markup) != 0) {
+        con_startupmsg("/b specified with no command\n");
+        con_startupmsg(nullptr);
+        return 1;
+    }
+    con.batch_job = job;
+    std::string path = name;
+    if (path.empty() || path[0] != '/') {
+        std::string cwd;
+        if (plat_getcwd(cwd))
+            path = cwd + "/" + path;
+    }
+    con.batch_logname = path;
+    const int fd = plat_open(path.c_str(), PLAT_RDWR | PLAT_CREATE | PLAT_TRUNC);
+    if (fd < 0) {
+        char msg[600];
+        std::snprintf(msg, sizeof msg, "unable to open `%s'\n", path.c_str());
+        con_startupmsg(msg);
+        con_startupmsg(nullptr);
+        return 1;
+    }
+    if (!out_init())
+        return 1;
+    const bool refused = markup ? qtx_markuplog(qtx_results, fd, 1) : qtx_textlog(qtx_results, fd, 1);
+    return refused ? 1 : 0;
+}
+
+void con_startupmsg(const char* text)
+{
+    if (text) {
+        for (auto& slot : con.startup) {
+            if (!slot[0]) {
+                lex_copyn(slot, text, sizeof slot);
+                return;
+            }
+        }
+        con_startupmsg(nullptr);
+        lex_copyn(con.startup[0], text, sizeof con.startup[0]);
+        for (int i = 1; i < 4; ++i)
+            con.startup[i][0] = '\0';
+        return;
+    }
+    // The console's message box: the queued lines on the standard error stream.
+    std::string box = "Zanto:\n";
+    for (const auto& slot : con.startup) {
+        if (!slot[0])
+            continue;
+        std::string s(slot);
+        const std::size_t cut = s.find_first_of("\r\n");
+        if (cut != std::string::npos)
+            s.resize(cut);
+        box += "  " + s + "\n";
+    }
+    plat_stderr_write(box.c_str(), box.size());
+}
+
+bool plat_physmem(std::uint64_t* total, std::uint64_t* avail);
+
+bool con_physmem(std::uint64_t* total, std::uint64_t* avail)
+{
+    return plat_physmem(total, avail);
+}

@@ -1,0 +1,24 @@
+// The Break words.  A Break request (the interrupt signal, or later the front
+// end's Break button) becomes pending in break_rc when Break is allowed, or
+// waits in break_held while it is held off (`nobreak`, sorting, installs).
+// Every print routine returns break_rc; long loops test it after polling.
+#pragma once
+
+extern int break_rc;        // 0, or 1 (the Break return code) when a Break is pending
+extern int break_held;      // a Break that arrived while held off: 0 or 1
+extern int break_ok;        // 1 while Break is allowed (initially 1)
+extern int break_blocked;   // always the complement of break_ok (initially 0)
+
+// Installs con_onsignal for the interrupt, abort and terminate signals;
+// called once at start-up.
+void con_catchsignals();
+inline void con_sighandlers() { con_catchsignals(); }
+// The signal handler: records a Break request, nothing else.
+void con_onsignal(int sig);
+// Allows (true) or holds off (false) Break; returns the previous state.
+// Allowing delivers a held Break; holding off moves a pending one aside.
+bool con_setbreakable(bool allow);
+// The Break command of the front end; in the console it simply requests a
+// Break when allowed (a held-off request is dropped, as the window form does
+// after its message box).
+void con_break();

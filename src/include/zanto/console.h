@@ -1,0 +1,47 @@
+// The console form of the front end: the keyboard queue through which every
+// interactive command reaches the interpreter, the command-line reader with its
+// "#" lines and function-key macros, the command history, the batch log and
+// the start-up message queue.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+// ---- Keyboard queue ------------------------------------------------------------
+int  con_keyinit(int* size_out = nullptr);   // 0, or 1 when the buffer cannot be had
+void con_keyfree();
+void con_pushkey(int key);
+void con_pushstr(const char* text);
+void con_pushkeynoblank(int key);
+bool con_keypending();
+// Waits for and takes the next byte; 7 when a Break ended the wait, 32 when it
+// was cleared without a key.
+int  con_getkey();
+int  con_getkeymore();
+int  cmd_sleep(int);
+
+// ---- Command-line input -----------------------------------------------------------
+// The next command line into the interpreter's line buffer; returns its length.
+int  con_readline(std::size_t capacity, bool allow_file, bool keep_unrecognised);
+int  con_getline(std::size_t capacity, bool from_file);
+void con_prompt();
+int  con_hashline(const char* text, bool from_file, bool keep_unrecognised);
+int  con_readkey();
+// True once the terminal (standard input) has no more input: the console's
+// equivalent of closing the window.
+bool con_input_ended();
+
+// ---- Command history (the Review window's list) -----------------------------------
+void con_histadd(const char* line);
+// Entry i (0 the most recent) into buf; empty when there is none.
+void con_histrecall(int i, char* buf, std::size_t size);
+
+// ---- Batch mode ---------------------------------------------------------------------
+// Chooses the batch log's name from the first command: 1 when it is empty.
+int con_batchlogname(char* name, std::size_t namesize, char* job, std::size_t jobsize,
+                     const char* command, bool markup);
+// Opens the batch log and attaches it to the output context: 0, or 1 after
+// the start-up messages were shown.
+int con_batchlog(const char* command, bool markup);
+// Queues a start-up error line; null shows the queued lines.
+void con_startupmsg(const char* text);
+bool con_physmem(std::uint64_t* total, std::uint64_t* avail);

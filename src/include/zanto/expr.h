@@ -1,0 +1,141 @@
+// The expression compiler and interpreter.
+//
+// An expression is compiled once per command into an expr_code record (a flat
+// postfix program of 16-bit words) and then run once per observation.
+// Constants and string literals live in process-wide pools that are emptied
+// when the next command starts compiling, so a compiled record is valid only
+// within the command that compiled it.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+inline constexpr int EXPR_MAXCODE = 1500;   // code words per record
+inline constexpr int EXPR_MAXSUMS = 5;      // sum() accumulators per record
+inline constexpr int EXPR_MAXCONST = 150;   // numeric-constant pool
+inline constexpr int EXPR_LITSIZE = 512;    // string-literal pool, bytes
+inline constexpr int EXPR_STRMAX = 80;      // longest string value
+inline constexpr int EXPR_STRBUF = 82;      // a string slot: 80 characters, NUL, spare
+
+// Result kinds requested of the compiler.
+enum : int {
+    EXPR_KIND_NUM = 0,      // numeric
+    EXPR_KIND_STR = 1,      // string
+    EXPR_KIND_ANY = 3,      // numeric or string
+    EXPR_KIND_MAT = 4,      // matrix (matrix context)
+    EXPR_KIND_NUMMAT = 5,   // numeric or matrix (matrix context)
+};
+
+// One compiled expression.
+struct expr_code {
+    double sums[EXPR_MAXSUMS] = {0, 0, 0, 0, 0};   // running accumulators of sum()
+    int16_t code[EXPR_MAXCODE] = {};                // opcodes and operand words
+    int32_t lastcode = -1;                          // index of the last word; -1 when empty
+    int32_t lastsum = -1;                           // index of the last accumulator in use
+    const char* srcbeg = nullptr;                   // expression text in the command line
+    const char* srcend = nullptr;                   // parse position after it
+    uint8_t kind = 0;                               // 0 numeric, 1 string, 4 matrix
+    uint8_t tmpmat = 0;                             // program builds temporary matrices
+};
+
+// Observation bounds read by the run time.  The standard parser and the by
+// prefix set them before evaluating: the sum-reset pair (restart of sum(),
+// group()) and the subscript pair (_n, _N, explicit subscripts); both are the
+// current by-group, or 1 and nobs outside by.  Observations are 1-based.
+struct expr_bounds_t {
+    int64_t sumfirst = 1, sumlast = 0;
+    int64_t subfirst = 1, sublast = 0;
+};
+extern expr_bounds_t expr_bounds;
+
+// Process-wide state of the compiler and run time.
+struct expr_state_t {
+    double consts[EXPR_MAXCONST] = {};   // numeric-constant pool
+    int nconst = 0;
+    char lits[EXPR_LITSIZE] = {};        // string-literal pool
+    int litused = 0;
+    double lastresult = 0;               // value of the most recent numeric run
+    expr_code* standing_exp = nullptr;   // the standard parser's =exp/weight record
+    expr_code* standing_if = nullptr;    // the standard parser's if record
+    int maxdepth = 1000;                 // deepest nesting of the descent the compiler accepts
+};
+extern expr_state_t expr_state;
+
+// Compile the expression at the tokenizer's position into rec.  Returns 0 or
+// the return code after printing its message; the tokenizer is left after the
+// expression.  stop_at_bracket: an unbalanced "]" ends the expression.
+// extent_only: only find the extent (srcbeg, srcend) and move past it.
+int expr_compile(expr_code* rec, int kind, bool stop_at_bracket, bool extent_only);
+// The same with the matrix join operators "," and "\" when join is set.
+int expr_compilemat(expr_code* rec, int kind, bool stop_at_bracket, bool extent_only, bool join);
+// The same in constraint mode (coefficient references compile to 0).
+int expr_compilecns(expr_code* rec, int kind, bool stop_at_bracket, bool extent_only);
+// Compile a text buffer directly, without the tokenizer (fuzz-friendly entry).
+// *end receives the offset in text where the expression ended.
+int expr_compile_text(expr_code* rec, std::string_view text, int kind, bool stop_at_bracket = false,
+                      bool join = false, size_t* end = nullptr);
+
+// Run a compiled record for observation obs (1-based).  buf receives a string
+// result (at least 81 bytes) or a tagged matrix name; it may be null for a
+// numeric record.
+void expr_run(expr_code* rec, int64_t obs, char* buf);
+// Numeric value for one observation; a non-finite result becomes ".".
+double expr_evalnum(expr_code* rec, int64_t obs);
+// String value for one observation into buf (at least 81 bytes); returns buf.
+char* expr_evalstr(expr_code* rec, int64_t obs, char* buf);
+
+void expr_resetpools();   // empty the constant and literal pools
+void expr_resetall();     // pools and the accumulators of both standing records
+void expr_resetsums();    // the accumulators of both standing records
+
+// Pool entries (used by the compiler; they end a compilation with 130 when full).
+int expr_addconst(double v);
+int expr_addlit(std::string_view text);
+
+// Value of a date literal such as d(1jan2000) (letter d, h, m, q, w, y;
+// anything else reads a plain number).  "." when invalid.
+double expr_datelit(char letter, const char* b, const char* e);
+
+// Opcode numbers that other code reads (assert, constraint code).
+enum : int {
+    EXPR_OP_CONST = 21,     // numeric constant; operand: pool index
+    EXPR_OP_SUM = 22,       // sum(); operand: accumulator 1..5
+    EXPR_OP_LIT = 35,       // string literal; operand: pool offset
+    EXPR_OP_STRVAR = 37,    // string variable; operand: variable number
+    EXPR_OP_NUMVAR = 74,    // numeric variable; operand: variable number
+    EXPR_OP_COEF = 91,      // coefficient marker; operand: coefficient position
+    EXPR_OP_TSVAR = 109,    // operated variable; operands: literal offset, variable number
+};
+// Number of operand words that follow opcode op (0, 1 or 2).
+int expr_opwords(int op);
+
+// ---------------------------------------------------------------------------
+// Seams to other subsystems.  The expression library carries a least
+// implementation of each (declared weak: nothing found, no by-group, no
+// matrices) until the owning subsystem supplies the real one by defining the
+// routine, or the library is wired to that subsystem's own interface.
+
+// c(name): 0 when name is no c() value, 1 with *value, 2 with the text in *text.
+int expr_svc_cval(const char* name, std::string* text, double* value);
+// Saved results: cls 3 r(), 4 return(), 5 e(), 6 s().  Returns the kind found
+// (0 none, 9 matrix, 15 number, 258 text) with the number or the text.
+int expr_svc_result(int cls, const char* name, double* value, std::string* text);
+int expr_svc_estate();                 // results-state code of e(); 0 when there are none
+double expr_svc_result_table(int i);   // _result(i) for i in 0..20
+int expr_svc_rc();                     // _rc, set by capture
+bool expr_svc_replay();                // replay(): local 0 undefined, blank or starting with a comma
+int expr_svc_by_active();              // _by()
+int expr_svc_by_lastcall();            // _bylastcall()
+int expr_svc_by_index();               // _byindex()
+int expr_svc_caller_version();         // version x 100 of the calling program level
+// Scalars: 1 numeric (with *value), 2 string (with *text), 0 none.
+int expr_svc_scalar(const char* name, double* value, std::string* text);
+bool expr_svc_matexists(const char* name);
+// Value label lbl applied to a text: its value, "." when the label does not hold it.
+double expr_svc_labelvalue(const char* lbl, const char* text);
+// Graph series and class-system values.
+double expr_svc_servalue(double var, double obs);
+void expr_svc_serstr(double var, double obs, char* buf, size_t size);
+double expr_svc_clsnum(const char* ref);
+void expr_svc_clsstr(const char* ref, char* buf, size_t size);

@@ -1,0 +1,67 @@
+// The file access layer: every file the system reads or writes is opened
+// here.  Open routines return a descriptor (>= 0) or the negated return code,
+// having printed the file message unless asked to be quiet.  A URL is fetched
+// into a temporary local copy first, so readers never see the network.
+#pragma once
+#include <cstddef>
+
+// Open flags.
+enum : int {
+    FIO_WRITE = 0x01,       // create the file (binary), truncating it
+    FIO_TEXT = 0x02,        // text mode for reading and appending (no difference on this platform)
+    FIO_COLON = 0x04,       // a trailing ":" is removed and the file opened without existence checks
+    FIO_QUIET = 0x08,       // no messages
+    FIO_REPLACE = 0x10,     // an existing file may be overwritten (it is erased first)
+    FIO_SEARCH = 0x40,      // read: look for a missing file along the start-up search
+    FIO_APPEND = 0x80,      // open for reading and writing at the end, creating it when missing
+    FIO_NOCHECKSUM = 0x100, // do not verify the checksum of a downloaded file
+    FIO_NOURL = 0x200,      // a URL is not acceptable here
+};
+
+constexpr int FIO_NAMELEN = 499;      // longest file name
+constexpr int FIO_DLSLOTS = 10;       // temporary-download table
+
+// The file layer's process-wide record.
+struct fio_state_t {
+    // Download slots: -1 free, -2 download in progress, else the descriptor
+    // of the open local copy.  The copy of slot i is the temporary file of
+    // kind "W" and number i.
+    int dlslot[FIO_DLSLOTS] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
+    bool write_error = false;   // sticky flag of fio_writechk
+    // Supplied by the subsystems that come later: the HTTP fetch (returns 0
+    // or a return code, having printed its message unless quiet) and the
+    // checksum verification of a downloaded copy (0 or a return code).
+    // Without a fetch, every URL fails as a host or file not found.
+    int (*fetch)(const char* url, const char* local, int flags) = nullptr;
+    int (*verify)(const char* local, const char* url) = nullptr;
+};
+extern fio_state_t fio_state;
+
+int  fio_open(const char* name, int flags);
+bool fio_isurl(const char* text);
+int  fio_openlocal(int flags, const char* name);
+int  fio_openappend(const char* name, int flags);
+int  fio_rawopen(const char* name, int mode);     // mode bit 0 read-write; -1 on failure
+int  fio_openurl(const char* url, int flags);
+int  fio_fetch(const char* source, const char* local, int flags);
+int  fio_download(const char* source, const char* local, int flags);
+int  fio_close(int fd);
+int  fio_erase(const char* name);                 // 0, or -1 when the last attempt failed
+// Copies source to destination in 1 KB pieces: 0, 1 on Break, or a return
+// code.  A copy that does not finish leaves no partial destination (an
+// appended-to destination is cut back to its former length).
+int  fio_copy(const char* source, const char* destination, int flags);
+int  fio_mkdir(const char* path, bool writable); // 0 or 1
+int  fio_rmdir(const char* path);                 // 0 or 1
+long fio_read(int fd, void* buf, std::size_t n);
+long fio_write(int fd, const void* buf, std::size_t n);
+void fio_clearerr();
+bool fio_writechk(int fd, const void* buf, std::size_t n);   // true when failed
+void fio_byteswap(void* value, int n);            // n at most 80
+void fio_dropfirst(char* name);
+
+// The file message of a code (601 not found, 602 already exists, 603 could
+// not be opened, 608 read-only, 609, 610, 661, 688, 692, 693, 697 saved,
+// 698 not-found note, 699 insufficient disk space); returns the code.
+int  err_file(int code, const char* name);
+void err_filepara(const char* name, const char* reason);

@@ -1,0 +1,50 @@
+// What the core, output and interpreter need of the front end, in console
+// form until the window front end exists: the input pumps (which here only
+// notice a pending interrupt), the sleep that stops on Break, the beep, the
+// current directory, and the settings store that stands in for the registry.
+#pragma once
+#include <cstddef>
+#include <string>
+
+// ---- Pumps and waits --------------------------------------------------------
+// The periodic pump: resets the shared poll counter; in the console there are
+// no window messages to dispatch, a pending interrupt is already in break_rc.
+void con_pollmessages();
+// The input pump: the same in the console form.
+void con_pumpinput();
+// Waits ms milliseconds, pumping, and stops early on Break; returns break_rc.
+int con_sleep(unsigned ms);
+// The system beep: the console writes BEL to the standard error stream.
+void con_beep();
+
+// ---- Directories --------------------------------------------------------------
+// The current directory, at most 499 characters; false when it cannot be read.
+bool win_getcwd(std::string& out);
+// The executable's full path.
+void win_moduledir(std::string& out);
+// True when the file exists in the executable's directory; the full path is
+// written back into name.
+bool win_exedir_find(std::string& name);
+
+// ---- Settings store (stands in for the registry) ------------------------------
+// Values are kept per section and name as text, in the file "settings" under
+// $ZANTO_CONFIG_DIR, else $XDG_CONFIG_HOME/zanto, else ~/.config/zanto.
+// Writes replace the file atomically.
+
+// Reads section/name into buffer (size bytes with the terminating NUL) and
+// returns buffer.  When the value is absent or does not fit, the default is
+// copied (cut to fit) and buffer returned; with a null default, nullptr is
+// returned and buffer is untouched.
+char* win_regget(const char* section, const char* name, const char* dflt, char* buffer, std::size_t size);
+// The stored text as an integer (lex_atoi) when it exists and is valid, else dflt.
+int win_reggetint(const char* section, const char* name, int dflt);
+// The stored text as an unsigned number when exactly one converts, else dflt.
+unsigned win_reggetuint(const char* section, const char* name, unsigned dflt);
+// Writes the text (failures are ignored, as the registry's are).
+void win_regput(const char* section, const char* name, const char* text);
+void win_regputint(const char* section, const char* name, int value);
+void win_regputuint(const char* section, const char* name, unsigned value);
+
+// The directory of the settings store (without a final "/"); empty when no
+// home directory is known (then reads give the defaults and writes are lost).
+std::string win_regdir();

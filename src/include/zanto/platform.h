@@ -1,0 +1,93 @@
+// The portable operating-system layer.  Everything the system needs of the
+// operating system goes through these routines; src/platform/ is the only code
+// that calls POSIX.  Routines return -1 (or false / nullptr) on failure and
+// leave the reason to the caller, which prints the system's own message.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+// ---- Large allocations -------------------------------------------------
+// Page-granular blocks straight from the operating system (mmap).  The block
+// is zero-filled; nullptr when the system refuses.  Free with the same size.
+void* plat_bigalloc(std::size_t size);
+void  plat_bigfree(void* p, std::size_t size);
+std::size_t plat_pagesize();
+
+// ---- File descriptors --------------------------------------------------
+// Mode bits of plat_open.  Files are always opened in binary: the text-mode
+// distinction of the file layer makes no difference on this platform.
+enum : int {
+    PLAT_RDONLY = 0x00,
+    PLAT_WRONLY = 0x01,
+    PLAT_RDWR   = 0x02,
+    PLAT_CREATE = 0x04,    // create when missing (permission: read and write)
+    PLAT_TRUNC  = 0x08,    // truncate to length 0
+    PLAT_EXCL   = 0x10,    // with PLAT_CREATE: fail when the file exists
+    PLAT_APPEND = 0x20,    // every write goes to the end
+};
+int  plat_open(const char* path, int mode);           // descriptor >= 0, or -1
+long plat_read(int fd, void* buf, std::size_t n);     // bytes read, 0 at end, -1 error
+long plat_write(int fd, const void* buf, std::size_t n);  // bytes written, -1 error
+int  plat_close(int fd);                              // 0 or -1
+std::int64_t plat_seek(int fd, std::int64_t offset, int whence);  // whence 0 set, 1 cur, 2 end; -1 error
+std::int64_t plat_filesize(int fd);                   // -1 on error
+int  plat_fsync(int fd);
+int  plat_truncate(int fd, std::int64_t length);      // 0 or -1
+
+// Writes text to the standard error stream (the console stand-in for the beep
+// and for messages that must appear before the output engine exists).
+void plat_stderr_write(const char* text, std::size_t n);
+bool plat_isatty(int fd);
+
+// ---- Files and directories by name -------------------------------------
+enum plat_kind : int { PLAT_NONE = 0, PLAT_FILE = 1, PLAT_DIR = 2, PLAT_OTHER = 3 };
+plat_kind plat_stat(const char* path);                // PLAT_NONE when it does not exist
+bool plat_exists(const char* path);
+bool plat_canread(const char* path);
+int  plat_unlink(const char* path);                   // 0 or -1
+int  plat_rename(const char* from, const char* to);   // 0 or -1 (replaces an existing target)
+int  plat_mkdir(const char* path);                    // 0 or -1 (mode 0777 less umask)
+int  plat_makewritable(const char* path);             // adds owner write permission; 0 or -1
+int  plat_rmdir(const char* path);                    // 0 or -1
+bool plat_getcwd(std::string& out);
+int  plat_chdir(const char* path);                    // 0 or -1
+const char* plat_getenv(const char* name);            // nullptr when unset
+bool plat_exepath(std::string& out);                  // the running executable's full path
+int  plat_getpid();
+// Last system error of the calling thread, for callers that must tell
+// "does not exist" from other failures.
+bool plat_lasterr_notfound();
+bool plat_lasterr_nospace();
+
+// Directory listing.  Entries "." and ".." are delivered too; the caller
+// filters.  kind is PLAT_FILE, PLAT_DIR or PLAT_OTHER.
+struct plat_dir;
+plat_dir* plat_opendir(const char* path);             // nullptr on failure
+bool plat_readdir(plat_dir* d, std::string& name, plat_kind& kind);  // false at end
+void plat_closedir(plat_dir* d);
+
+// ---- Time ----------------------------------------------------------------
+std::uint32_t plat_ticks();      // milliseconds since the process started (wraps after ~49 days)
+double        plat_seconds();    // seconds since the process started, monotonic
+struct plat_tm {
+    int year;     // four digits
+    int month;    // 1-12
+    int day;      // 1-31
+    int hour, minute, second;
+    int wday;     // 0 Sunday .. 6 Saturday
+};
+void plat_localtime(plat_tm& out);
+void plat_sleep_ms(unsigned ms);
+
+// ---- Dynamic libraries ---------------------------------------------------
+// dlopen wrapper; on failure err (when given) receives the system's reason.
+void* plat_dlopen(const char* path, std::string* err);
+void* plat_dlsym(void* lib, const char* name);
+int   plat_dlclose(void* lib);
+
+// ---- Signals ---------------------------------------------------------------
+// Installs handler for the interrupt, abort and terminate signals (SIGINT,
+// SIGABRT, SIGTERM).  An abort still ends the program after the handler
+// returns.  The handler may only touch sig_atomic words.
+void plat_catchsignals(void (*handler)(int));

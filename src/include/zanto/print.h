@@ -1,0 +1,132 @@
+// The print API: every byte a command shows goes through these routines.
+//
+// A print is shown when its output class (`out_class`) is at least the quiet
+// level (`out_quiet`); shown text is rendered by the current output context
+// (`qtx_current`) into the Results window (the terminal in console form) and the
+// open logs.  Every print returns the pending-Break word `break_rc`, so a caller
+// that loops over output stops as soon as it is nonzero.
+//
+// Output classes: 0 result, 1 text, 2 text, 3 error, 4 command (echoed input).
+// Quiet levels in use: 0 everything shows, 3 `quietly` (only error and command
+// text show), 5 `capture` (nothing shows).
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+struct qtx_context;
+
+// The output engine's process-wide record.
+struct out_state_t {
+    unsigned char out_class = 0;      // class of the text printed next
+    unsigned char out_quiet = 0;      // quiet level
+    int out_pollcount = 0;            // poll counter shared with the input pump
+    char out_buf[512] = {};           // shared formatting buffer printed by out_fmtbuf
+    qtx_context* qtx_current = nullptr;   // context the print API writes to
+    qtx_context* qtx_results = nullptr;   // the Results context (logs attach here)
+    bool batch = false;               // batch mode: --more-- never waits
+    std::string status;               // status-bar text (at most 499 characters)
+    int logfail_pending = 0;          // log writes that failed and are not reported yet
+    bool logfail_seen = false;        // a log write failed since qtx_logfailed() was asked
+};
+extern out_state_t out_state;
+
+// The specified names of the fields, usable as plain variables.
+inline unsigned char& out_class = out_state.out_class;
+inline unsigned char& out_quiet = out_state.out_quiet;
+inline int& out_pollcount = out_state.out_pollcount;
+inline char (&out_buf)[512] = out_state.out_buf;
+inline qtx_context*& qtx_current = out_state.qtx_current;
+inline qtx_context*& qtx_results = out_state.qtx_results;
+
+// Output classes.
+enum : unsigned char {
+    OUT_RESULT = 0,
+    OUT_TEXT = 1,
+    OUT_TEXT2 = 2,
+    OUT_ERROR = 3,
+    OUT_COMMAND = 4,
+};
+
+// Quiet levels set by `quietly` and `capture`.
+enum : unsigned char { OUT_QUIETLY = 3, OUT_CAPTURE = 5 };
+
+// True when a print of the current class would be shown.
+inline bool out_shown() { return out_class >= out_quiet; }
+
+int out_applyclass();
+int out_text(std::string_view text);
+int out_textraw(std::string_view text);
+int out_qtx(std::string_view text);
+int out_space();
+int out_spaces(int n);
+int out_repeat(char c, int n);
+int out_char(char c);
+int out_nl();
+int out_textpad(std::string_view text, int n);
+int out_vbar();
+int out_sepline(int helpformat);
+int out_hilite(int helpformat, std::string_view text);
+int out_fmtbuf();
+int out_err(std::string_view text);
+int out_reset();
+int out_flush();
+int out_prompt(std::string_view text);
+int out_echo(std::string_view text);
+int out_waitmore();
+
+// Status bar (console form: the text is kept in out_state.status).  A null text
+// shows the current directory.
+void out_status(const char* text);
+void out_statusadd(const char* text);
+void out_statusline(const char* text);
+void out_statusreset();
+
+// Makes the Results context (terminal sink, settings linesize/pagesize/more)
+// and points qtx_current and qtx_results at it, when not done yet.  The print
+// routines call it themselves when no context exists.  Returns false when the
+// context cannot be made.
+bool out_init();
+// Flushes and closes the Results context (exit).
+void out_shutdown();
+
+// Saves out_class and out_quiet and restores both when it goes out of scope.
+class out_classguard {
+public:
+    out_classguard() : cls_(out_class), quiet_(out_quiet) {}
+    ~out_classguard() { out_class = cls_; out_quiet = quiet_; }
+    out_classguard(const out_classguard&) = delete;
+    out_classguard& operator=(const out_classguard&) = delete;
+private:
+    unsigned char cls_, quiet_;
+};
+
+// Test helper: while alive, everything printed through the print API is
+// rendered into a private context whose lines are collected as plain text
+// (line-drawing characters shown as "-", "|" and "+").  The previous current
+// context is restored on destruction.  Quiet level and class are not touched.
+class out_capture {
+public:
+    explicit out_capture(int linesize = 79);
+    ~out_capture();
+    out_capture(const out_capture&) = delete;
+    out_capture& operator=(const out_capture&) = delete;
+
+    // Finished lines, each followed by "\n", then the unfinished line (if any)
+    // without a newline.
+    std::string text();
+    // Finished lines only.
+    const std::vector<std::string>& lines() const { return lines_; }
+    // Forgets what was captured so far.
+    void clear();
+    qtx_context* context() const { return ctx_; }
+
+private:
+    static int sink(void* user, const struct qtx_line* line, int code);
+    qtx_context* ctx_ = nullptr;
+    qtx_context* saved_ = nullptr;
+    std::vector<std::string> lines_;
+    std::string partial_;
+};

@@ -1,0 +1,16 @@
+// Handlers of the built-in commands that the dispatcher calls.  Each takes the
+// constant of its table entry, parses the rest of the line itself and returns
+// a return code.
+#pragma once
+
+using cmd_handler = int (*)(int arg);
+
+// Declarations of every handler named in command_table.def.
+#define ZCMD(word, minabbrev, vfrom, vbelow, handler, arg) int handler(int);
+#include "command_table.def"
+#undef ZCMD
+
+// Handlers that live outside the table: the shell escape ("!" lines) and the
+// block handler ("{" lines).
+int cmd_shell_line(int);
+int cmd_block(int);

@@ -1,0 +1,667 @@
+// Command input streams, do-files and execution levels: how command text
+// reaches the interpreter from files, the logical lines of do-file text
+// (comments, continuation, the semicolon delimiter), the do, run and exit
+// commands, the argument macros of a level, and the record that every level
+// saves and restores.
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "commands.h"
+#include "interp_private.h"
+#include "zanto/break.h"
+#include "zanto/console.h"
+#include "zanto/dataset.h"
+#include "zanto/expr.h"
+#include "zanto/fileio.h"
+#include "zanto/interp.h"
+#include "zanto/interp_state.h"
+#include "zanto/macros.h"
+#include "zanto/nobj.h"
+#include "zanto/parse.h"
+#include "zanto/paths.h"
+#include "zanto/print.h"
+#include "zanto/qtx.h"
+#include "zanto/rc.h"
+#include "zanto/settings.h"
+
+// ---- Streams -----------------------------------------------------------------------
+
+struct prog_stream {
+    int fd = -1;
+    int pos = 0;           // read position in buf
+    int count = 0;         // bytes in buf
+    std::string pending;   // characters given back, read again last-in first-out
+    unsigned char buf[512] = {};
+    long long length = 0;  // file length in bytes (batch progress)
+    long long consumed = 0;
+};
+
+prog_stream* prog_fopen(const char* path, int* rc)
+{
+    const int fd = fio_open(path, 0);
+    if (fd < 0) {
+        *rc = -fd;
+        return nullptr;
+    }
+    auto s = std::make_unique<prog_stream>();
+    s->fd = fd;
+    const long n = fio_read(fd, s->buf, sizeof s->buf);
+    s->count = n > 0 ? static_cast<int>(n) : 0;
+    *rc = 0;
+    return s.release();
+}
+
+int prog_fgetc_raw(prog_stream* s)
+{
+    if (!s->pending.empty()) {
+        const int c = static_cast<unsigned char>(s->pending.back());
+        s->pending.pop_back();
+        return c;
+    }
+    if (s->pos >= s->count) {
+        const long n = fio_read(s->fd, s->buf, sizeof s->buf);
+        if (n <= 0)
+            return -1;
+        s->count = static_cast<int>(n);
+        s->pos = 0;
+    }
+    ++s->consumed;
+    return s->buf[s->pos++];
+}
+
+int prog_fgetc(prog_stream* s)
+{
+    const int c = prog_fgetc_raw(s);
+    if (c != '\r')
+        return c;
+    const int d = prog_fgetc_raw(s);
+    if (d != '\n' && d != -1)
+        s->pending.push_back(static_cast<char>(d));
+    return '\n';
+}
+
+static void prog_unget(prog_stream* s, int c)
+{
+    if (c >= 0)
+        s->pending.push_back(static_cast<char>(c));
+}
+
+void prog_fclose(prog_stream* s)
+{
+    if (!s)
+        return;
+    fio_close(s->fd);
+    delete s;
+}
+
+// ---- Logical lines ------------------------------------------------------------------
+
+namespace {
+
+// The echo of the physical lines of the current do-file.
+struct line_echo {
+    bool on = false;
+    bool continuation = false;   // echo behind "> "
+    std::string text;
+
+    void add(int c)
+    {
+        if (!on)
+            return;
+        text += static_cast<char>(c);
+        if (text.size() > 500) {
+            out_echo(text);
+            text.clear();
+        }
+    }
+    void end_physical()
+    {
+        if (!on)
+            return;
+        if (continuation && !text.empty())
+            text.insert(0, "> ");
+        out_echo(text + "\n");
+        text.clear();
+    }
+    void flush_partial()
+    {
+        if (on && !text.empty()) {
+            if (continuation)
+                text.insert(0, "> ");
+            out_echo(text);
+            text.clear();
+        }
+    }
+};
+
+}  // namespace
+
+int prog_readline(char* buf, std::size_t cap, prog_stream* s, int delimit, bool* eof)
+{
+    line_echo echo;
+    echo.on = (s == interp_state.cur_stream);
+    std::size_t n = 0;            // characters stored
+    int comment_depth = 0;        // nested block comments
+    int cquote = 0;               // nested compound quotes
+    bool indquote = false;
+    bool linecomment = false;
+    bool join_next = false;       // "///" seen: the next physical line continues
+    bool at_physical_start = true;
+    int column = 0;               // of the physical line, for tab stops
+    int prev = -1;                // previous character of the logical line (-1: none)
+    bool anything_read = false;   // non-blank (or comment) text read for the logical line
+    bool hashline = false;        // first stored non-blank character is "#"
+    int tab_blanks = 0;           // blanks still owed by a tab
+    buf[0] = '\0';
+
+    auto store = [&](int c) -> bool {
+        if (n + 1 >= cap)
+            return false;
+        if (!hashline && c != ' ' && c != '\0') {
+            bool only_blanks = true;
+            for (std::size_t i = 0; i < n; ++i)
+                if (buf[i] != ' ')
+                    only_blanks = false;
+            if (only_blanks && c == '#')
+                hashline = true;
+        }
+        buf[n++] = static_cast<char>(c);
+        buf[n] = '\0';
+        return true;
+    };
+    auto too_long = [&]() {
+        echo.flush_partial();
+        if (echo.on)
+            out_echo("\n");
+        const unsigned char cls = out_class;
+        out_class = OUT_ERROR;
+        out_text("input too long\n");
+        out_class = cls;
+        buf[0] = '\0';
+        *eof = true;
+        return 0;
+    };
+
+    for (;;) {
+        int c;
+        if (tab_blanks > 0) {
+            --tab_blanks;
+            c = ' ';
+        } else {
+            c = prog_fgetc(s);
+            if (c == -1) {
+                *eof = true;
+                buf[0] = '\0';
+                return 0;
+            }
+            if (c == '\t') {
+                echo.add(c);
+                tab_blanks = 8 - column % 8;
+                continue;
+            }
+            if ((c < 32 && c != '\n') || c == 255)
+                continue;
+            if (c != '\n')
+                echo.add(c);
+        }
+
+        if (c == '\n') {
+            echo.end_physical();
+            column = 0;
+            linecomment = false;
+            if (comment_depth > 0) {
+                at_physical_start = true;
+                echo.continuation = true;
+                continue;
+            }
+            if (join_next) {
+                join_next = false;
+                at_physical_start = true;
+                echo.continuation = true;
+                continue;
+            }
+            if (delimit == 0 || hashline) {
+                return static_cast<int>(n);
+            }
+            // Semicolon mode: the line feed becomes a blank unless nothing but
+            // blanks has been read for the logical line.
+            if (anything_read) {
+                if (!store(' '))
+                    return too_long();
+                prev = '\n';
+            }
+            at_physical_start = true;
+            echo.continuation = true;
+            continue;
+        }
+        ++column;
+
+        if (linecomment)
+            continue;   // the rest of the physical line is not stored
+
+        if (comment_depth > 0) {
+            anything_read = true;
+            if (c == '*') {
+                const int d = prog_fgetc(s);
+                if (d == '/') {
+                    echo.add(d);
+                    ++column;
+                    --comment_depth;
+                    continue;
+                }
+                prog_unget(s, d);
+            } else if (c == '/') {
+                const int d = prog_fgetc(s);
+                if (d == '*') {
+                    echo.add(d);
+                    ++column;
+                    ++comment_depth;
+                    continue;
+                }
+                prog_unget(s, d);
+            }
+            continue;
+        }
+
+        if (cquote == 0 && !indquote && c == '/') {
+            const int d = prog_fgetc(s);
+            if (d == '*') {
+                echo.add(d);
+                ++column;
+                ++comment_depth;
+                anything_read = true;
+                at_physical_start = false;
+                continue;
+            }
+            if (d == '/') {
+                const bool nothing_before = (n == 0) || (at_physical_start && prev != '\n');
+                const bool blank_before = (prev == ' ');
+                if (nothing_before || blank_before) {
+                    echo.add(d);
+                    ++column;
+                    const int e = prog_fgetc(s);
+                    if (e == '/' && delimit == 0) {
+                        echo.add(e);
+                        join_next = true;
+                        linecomment = true;
+                    } else {
+                        prog_unget(s, e);
+                        linecomment = true;
+                    }
+                    anything_read = true;
+                    if (delimit == 1 && !join_next) {
+                        // In semicolon mode the line feed that ends a line
+                        // comment is not stored: consume the rest here.
+                        for (;;) {
+                            const int f = prog_fgetc(s);
+                            if (f == -1) {
+                                *eof = true;
+                                buf[0] = '\0';
+                                return 0;
+                            }
+                            if (f == '\n') {
+                                echo.end_physical();
+                                echo.continuation = true;
+                                column = 0;
+                                at_physical_start = true;
+                                linecomment = false;
+                                break;
+                            }
+                            if (f >= 32 && f != 255)
+                                echo.add(f);
+                        }
+                    }
+                    continue;
+                }
+            }
+            prog_unget(s, d);
+        }
+
+        // Compound quotes and double quotes.
+        if (c == '`') {
+            const int d = prog_fgetc(s);
+            prog_unget(s, d);
+            if (d == '"')
+                ++cquote;
+        } else if (c == '"') {
+            const int d = prog_fgetc(s);
+            prog_unget(s, d);
+            if (d == '\'' && cquote > 0)
+                --cquote;
+            else if (cquote == 0)
+                indquote = !indquote;
+        } else if (c == ';' && delimit == 1 && !indquote) {
+            echo.flush_partial();
+            return static_cast<int>(n);
+        }
+
+        if (c != ' ')
+            anything_read = true;
+        at_physical_start = false;
+        if (!store(c))
+            return too_long();
+        prev = c;
+    }
+}
+
+// ---- Execution levels -----------------------------------------------------------------
+
+namespace {
+
+// What a do-file level saves of its caller and puts back when it ends.
+struct exec_context {
+    prog_stream* stream = nullptr;        // the new level's input stream
+    prog_stream* caller_stream = nullptr;
+    std::int32_t tmpname_counter = 0;     // temporary-name counter at the start
+    std::int32_t tmpfile_counter = 0;     // temporary-file counter at the start
+    int caller_delimit = 0;
+    int caller_lineidx = 0;
+    int caller_preserve = -1;
+    bool caller_more = true;
+    int caller_version = 820;
+    unsigned char caller_quiet = 0, caller_basequiet = 0;
+    char caller_progname[33] = {}, caller_owner[33] = {};
+    bool caller_trace = false;
+    bool caller_running = false;
+    bool stop_on_error = true;
+    int caller_rclass = 0;
+    bool caller_stop_on_error = true;
+};
+
+// The file name and options of do and run: the file, its arguments, and after
+// the last comma of the line the options stop (negated: go on after errors)
+// and delay (no effect).
+int parse_do_line(char* file, std::string& args, bool& stop)
+{
+    int rc = tok_filespec(file);
+    if (rc)
+        return err_msg(rc);
+    std::string rest = tok_rest();
+    // Options follow the last comma outside double quotes.
+    std::size_t comma = std::string::npos;
+    bool inq = false;
+    for (std::size_t i = 0; i < rest.size(); ++i) {
+        if (rest[i] == '"')
+            inq = !inq;
+        else if (rest[i] == ',' && !inq)
+            comma = i;
+    }
+    stop = true;
+    if (comma == std::string::npos) {
+        args = rest;
+        return 0;
+    }
+    args = rest.substr(0, comma);
+    // Parse the options from the comma on.
+    const char* at = tok_rest() + comma;
+    tok_begin(at);
+    tok_next(tok_delims_std);   // the comma
+    prs_cmd.spec_options = 0;
+    rc = prs_options();
+    if (rc)
+        return rc;
+    stop = prs_opt_onoff("stop", 1, 1) != 0;
+    prs_opt_onoff("delay", 1, 0);
+    rc = prs_opt_check();
+    if (rc)
+        return rc;
+    const char* left = tok_next(tok_delims_std);
+    if (*left)
+        return err_notallowed(left);
+    return 0;
+}
+
+}  // namespace
+
+int prog_setargs(const char* text)
+{
+    while (*text == ' ')
+        ++text;
+    const std::size_t macrolen = mac_macrolen();
+    if (std::strlen(text) >= macrolen)
+        return err_msg(RC_CMDTOOLONG);
+    if (*text)
+        mac_set("_0", text);
+    const char* p = text;
+    int k = 0;
+    std::string tok;
+    char name[16];
+    while (*p) {
+        while (*p == ' ')
+            ++p;
+        if (!*p)
+            break;
+        tok.clear();
+        if (p[0] == '`' && p[1] == '"') {
+            int depth = 0;
+            const char* q = p;
+            while (*q) {
+                if (q[0] == '`' && q[1] == '"') {
+                    ++depth;
+                    if (depth > 1)
+                        tok += "`\"";
+                    q += 2;
+                    continue;
+                }
+                if (q[0] == '"' && q[1] == '\'') {
+                    --depth;
+                    if (depth == 0) {
+                        q += 2;
+                        break;
+                    }
+                    tok += "\"'";
+                    q += 2;
+                    continue;
+                }
+                tok += *q++;
+            }
+            p = q;
+        } else if (*p == '"') {
+            const char* q = p + 1;
+            while (*q && *q != '"' && !(q[0] == '`' && q[1] == '"'))
+                tok += *q++;
+            if (*q == '"')
+                ++q;
+            p = q;
+        } else {
+            while (*p && *p != ' ' && *p != '"' && !(p[0] == '`' && p[1] == '"'))
+                tok += *p++;
+        }
+        if (tok.size() >= macrolen)
+            return err_msg(RC_SYNTAX);
+        std::snprintf(name, sizeof name, "_%d", ++k);
+        if (tok.empty())
+            mac_set_empty(name);
+        else
+            mac_set(name, tok.c_str());
+    }
+    return 0;
+}
+
+namespace {
+
+int level_enter(exec_context& ctx, int kind, const char* file, const std::string& args, bool stop)
+{
+    interp_state_t& st = interp_state;
+    if (st.depth >= PROG_MAXDEPTH)
+        return err_msg(RC_LIMIT);
+    int rc = 0;
+    ctx.stream = prog_fopen(file, &rc);
+    if (!ctx.stream)
+        return rc;
+    ctx.stream->length = 0;
+    ctx.tmpname_counter = paths_state.namecounter;
+    ctx.tmpfile_counter = paths_state.filecounter;
+
+    ++st.mac_localns;
+    rc = prog_setargs(args.c_str());
+    if (rc) {
+        nobj_freetype(st.mac_localns);
+        --st.mac_localns;
+        prog_fclose(ctx.stream);
+        ctx.stream = nullptr;
+        return rc;
+    }
+
+    ctx.caller_stream = st.cur_stream;
+    ctx.caller_delimit = st.delimit;
+    ctx.caller_lineidx = st.prog_lineidx;
+    ctx.caller_preserve = st.preserve_mark;
+    ctx.caller_more = settings.more;
+    ctx.caller_version = st.version;
+    ctx.caller_quiet = out_quiet;
+    ctx.caller_basequiet = st.base_quiet;
+    std::memcpy(ctx.caller_progname, st.prog_name, sizeof ctx.caller_progname);
+    std::memcpy(ctx.caller_owner, st.prog_owner, sizeof ctx.caller_owner);
+    ctx.caller_trace = settings.trace;
+    ctx.caller_running = st.running_program;
+    ctx.caller_rclass = st.rclass;
+    ctx.caller_stop_on_error = st.stop_on_error;
+    ctx.stop_on_error = stop;
+
+    st.prog_body = nullptr;
+    st.prog_lineidx = 0;
+    st.preserve_mark = -1;
+    st.cur_stream = ctx.stream;
+    st.delimit = 0;
+    st.prog_owner[0] = '\0';
+    st.running_program = false;
+    st.rclass = 0;
+    st.stop_on_error = stop;
+
+    st.base_quiet = out_quiet;
+    if (kind == 1 && out_quiet < OUT_QUIETLY)
+        out_quiet = OUT_QUIETLY;
+    ++st.depth;
+    return 0;
+}
+
+int level_leave(exec_context& ctx, int kind, int code)
+{
+    interp_state_t& st = interp_state;
+    prog_fclose(ctx.stream);
+    st.cur_stream = ctx.caller_stream;
+    st.eof = false;
+    st.delimit = ctx.caller_delimit;
+
+    out_quiet = ctx.caller_quiet;
+    st.base_quiet = ctx.caller_basequiet;
+    if (st.version >= 310)
+        tmp_rollback(ctx.tmpfile_counter);
+
+    settings.trace = ctx.caller_trace;
+    st.version = ctx.caller_version;
+    if (settings.more != ctx.caller_more) {
+        settings.more = ctx.caller_more;
+        if (qtx_results)
+            qtx_setmoreon(qtx_results, settings.more);
+    }
+    st.rclass = ctx.caller_rclass;
+    st.running_program = ctx.caller_running;
+    st.prog_lineidx = ctx.caller_lineidx;
+    st.preserve_mark = ctx.caller_preserve;
+    st.stop_on_error = ctx.caller_stop_on_error;
+
+    // The level's local macros go with it.
+    nobj_freetype(st.mac_localns);
+    paths_state.namecounter = ctx.tmpname_counter;
+
+    std::memcpy(st.prog_name, ctx.caller_progname, sizeof st.prog_name);
+    std::memcpy(st.prog_owner, ctx.caller_owner, sizeof st.prog_owner);
+    st.prog_body = nullptr;
+    --st.depth;
+    --st.mac_localns;
+
+    if (kind == 0) {
+        const unsigned char cls = out_class;
+        out_class = OUT_TEXT2;
+        out_nl();
+        out_text("end of do-file\n");
+        out_class = cls;
+    }
+    return code;
+}
+
+}  // namespace
+
+int cmd_do(int kind)
+{
+    interp_state_t& st = interp_state;
+    if (prs_cmd.by_state != 0)
+        return err_msg(RC_NOTBYABLE);
+    char file[PATH_BUFSIZE];
+    std::string args;
+    bool stop = true;
+    int rc = parse_do_line(file, args, stop);
+    if (rc)
+        return rc;
+    std::snprintf(fname_buf, sizeof fname_buf, "%s", file);
+    fname_defext("do");
+    std::string path = fname_buf;
+
+    exec_context ctx;
+    rc = level_enter(ctx, kind, path.c_str(), args, stop);
+    if (rc)
+        return rc;
+
+    int code = 0;
+    for (;;) {
+        break_rc = 0;
+        break_held = 0;
+        if (kind == 0) {
+            out_class = OUT_TEXT2;
+            out_nl();
+        }
+        if (prog_nextline(true) != 0) {
+            code = break_rc ? RC_BREAK : 0;
+            break;
+        }
+        if (break_rc) {
+            code = RC_BREAK;
+            break;
+        }
+        const int go_on = prog_execline();
+        if (st.stop_on_error && st.line_rc != 0) {
+            code = st.line_rc;
+            break;
+        }
+        if (!go_on)
+            break;
+    }
+    return level_leave(ctx, kind, code);
+}
+
+int cmd_exit(int)
+{
+    interp_state_t& st = interp_state;
+    prs_cmd.spec_exp = 0;
+    prs_cmd.spec_options = 0;
+    prs_cmd.spec_varlist = 3;
+    prs_cmd.spec_if = 3;
+    prs_cmd.spec_in = 3;
+    prs_imply_equals();
+    int rc = prs_standard();
+    if (rc)
+        return rc;
+    const bool clear = prs_opt_onoff("clear", 5, 0) != 0;
+    const bool whole = prs_opt_onoff("ZANTO", 5, 0) != 0;
+    rc = prs_opt_check();
+    if (rc)
+        return rc;
+    if ((st.depth == 0 || whole) && ds_obsarea.changed && !clear)
+        return err_msg(RC_DATALOST);
+    if (prs_cmd.exp_given) {
+        const double v = expr_evalnum(&prs_expcode(), 1);
+        const long long code = static_cast<long long>(v);
+        if (code != 0) {
+            if (!(st.running_program && prs_cmd.by_state != 0 && (code == 2000 || code == 2001)))
+                return static_cast<int>(code);
+        }
+    }
+    st.stop_request = true;
+    if (whole)
+        st.exit_while_exiting = true;
+    return 0;
+}

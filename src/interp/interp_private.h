@@ -1,0 +1,35 @@
+// Declarations shared by the files of the interpreter.
+#pragma once
+#include <cstddef>
+
+// What the command table says of a word: the built-in command it names.
+struct cmd_tableinfo {
+    const char* word = nullptr;   // the full command word
+    bool built = false;           // its handler exists
+};
+// The built-in entry that accepts the word under the current version, or null.
+const cmd_tableinfo* cmd_lookup(const char* word);
+
+// A word that is not built in: a class-object command, a defined program, or
+// an ado-file along the ado path.
+int prog_dispatch_fallback(const char* word);
+
+// Takes the next token with the standard delimiter set as the command word.
+void prog_take_cmdword();
+
+// Shows the outcome of a line ("r(#);", Break, the rmsg timing line).
+struct prog_stamp;
+void prog_showrc(const prog_stamp* start);
+
+// True when, behind capture/noisily/quietly, the line's command is a loop.
+bool flow_loop_ahead();
+
+// Do-file input streams.
+struct prog_stream;
+prog_stream* prog_fopen(const char* path, int* rc);
+int  prog_fgetc_raw(prog_stream* s);
+int  prog_fgetc(prog_stream* s);
+void prog_fclose(prog_stream* s);
+// Reads one logical do-file line into buf (capacity cap); returns its length;
+// sets *eof at the end of the file or when the line is too long.
+int  prog_readline(char* buf, std::size_t cap, prog_stream* s, int delimit, bool* eof);

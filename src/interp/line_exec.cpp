@@ -1,0 +1,309 @@
+// Line execution and the main loop's line fetch: every command line, typed,
+// read from a do-file or taken from a stored program, is fetched by
+// prog_nextline and executed by prog_execline; prog_showrc shows its outcome.
+// The prefix commands (quietly, noisily, capture, break, nobreak) and push live
+// here because they re-enter the dispatcher for the rest of their line.
+#include <cstdio>
+#include <cstring>
+
+#include "commands.h"
+#include "interp_private.h"
+#include "zanto/break.h"
+#include "zanto/console.h"
+#include "zanto/dataset.h"
+#include "zanto/frontend_services.h"
+#include "zanto/interp.h"
+#include "zanto/interp_state.h"
+#include "zanto/macros.h"
+#include "zanto/parse.h"
+#include "zanto/platform.h"
+#include "zanto/print.h"
+#include "zanto/rc.h"
+#include "zanto/settings.h"
+
+// ---- Clock ---------------------------------------------------------------------
+
+void prog_clock(prog_stamp& s, bool with_time)
+{
+    s.clock = plat_ticks();
+    if (with_time) {
+        plat_tm tm{};
+        plat_localtime(tm);
+        s.hour = tm.hour;
+        s.minute = tm.minute;
+        s.second = tm.second;
+        s.month = tm.month;
+        s.day = tm.day;
+        s.year = tm.year;
+    } else {
+        s.hour = 0;
+    }
+}
+
+void prog_elapsed(const prog_stamp& a, const prog_stamp& b, int* secs, int* hundredths)
+{
+    const std::uint32_t ms = b.clock - a.clock;
+    int s = static_cast<int>(ms / 1000);
+    const int rem = static_cast<int>(ms % 1000);
+    int h = (2 * 100 * rem / 1000 + 1) / 2;   // rounded to the nearest hundredth
+    if (h >= 100) {
+        h -= 100;
+        ++s;
+    }
+    *secs = s;
+    *hundredths = h;
+}
+
+double prog_elapsed_secs(const prog_stamp& a, const prog_stamp& b)
+{
+    return static_cast<double>(b.clock - a.clock) / 1000.0;
+}
+
+std::uint32_t prog_linehash(const char* text)
+{
+    std::uint32_t h = 0;
+    for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text); *p; ++p)
+        h = 31u * h + *p;
+    return h % 1997333137u;
+}
+
+// ---- The command-line buffer ------------------------------------------------------
+
+void prog_setline(const char* text)
+{
+    interp_state_t& st = interp_state;
+    if (!st.line)
+        return;
+    std::size_t n = std::strlen(text);
+    if (n >= st.line_cap)
+        n = st.line_cap - 1;
+    std::memmove(st.line, text, n);
+    st.line[n] = '\0';
+    tok_begin(st.line);
+}
+
+void prog_take_cmdword()
+{
+    const char* tok = tok_next(tok_delims_std);
+    std::size_t n = std::strlen(tok);
+    if (n > 32)
+        n = 32;
+    std::memcpy(interp_state.cmdword, tok, n);
+    interp_state.cmdword[n] = '\0';
+}
+
+// `_rc` for the expression run time.
+int expr_svc_rc()
+{
+    return interp_state.capture_rc;
+}
+
+// ---- Fetching a line -------------------------------------------------------------
+
+namespace {
+
+bool blank_or_comment(const char* line)
+{
+    while (*line == ' ')
+        ++line;
+    return *line == '\0' || *line == '*';
+}
+
+}  // namespace
+
+int prog_nextline(bool allow_program)
+{
+    interp_state_t& st = interp_state;
+    (void)allow_program;   // stored programs supply their lines through the program store
+    const bool busy = st.busy;
+    for (;;) {
+        if (st.cur_stream && break_rc)
+            return 1;
+        st.busy = false;
+        con_readline(st.line_cap, true, false);
+        st.busy = busy;
+        if (st.cur_stream && st.eof)
+            return 1;
+        if (!st.cur_stream && con_input_ended())
+            return 1;
+        if (blank_or_comment(st.line))
+            continue;
+        tok_begin(st.line);
+        return 0;
+    }
+}
+
+// ---- Executing a line ---------------------------------------------------------------
+
+bool flow_loop_ahead()
+{
+    tok_posguard keep;
+    for (;;) {
+        const char* t = tok_next(tok_delims_std);
+        if (prs_isabbrev(t, "capture", 3) || prs_isabbrev(t, "noisily", 1) ||
+            prs_isabbrev(t, "quietly", 1))
+            continue;
+        return prs_isabbrev(t, "forvalues", 4) || prs_isabbrev(t, "foreach", 7) ||
+               prs_isabbrev(t, "while", 2);
+    }
+}
+
+int prog_execline()
+{
+    interp_state_t& st = interp_state;
+    const bool busy = st.busy;
+    st.busy = true;
+    if (st.prog_exiting) {
+        st.exit_while_exiting = true;
+        st.stop_request = true;
+        st.busy = busy;
+        return 0;
+    }
+    break_held = 0;
+    break_rc = 0;
+    st.stop_request = false;
+    st.last_group = true;
+    prs_cmd.by_state = 0;
+    prs_cmd.by_lastgroup = 1;
+
+    prog_stamp start{};
+    const bool timed = settings.rmsg;
+    if (timed)
+        prog_clock(start, false);
+
+    int rc = 0;
+    if (!st.running_program) {
+        const bool loop = flow_loop_ahead();
+        st.line_expanded = !loop;
+        if (!loop)
+            rc = mac_expand_line(st.line, st.line_cap);
+    } else if (!st.flow_skipping) {
+        rc = mac_expand_line(st.line, st.line_cap);
+    }
+
+    if (rc == 0) {
+        tok_begin(st.line);
+        prog_take_cmdword();
+        rc = prog_dispatch();
+        ds_obsarea.nvar = st.work_nvar;
+    }
+    st.line_rc = rc;
+
+    if (st.stop_request) {
+        if (st.exit_while_exiting)
+            prog_exit(0);
+        else
+            st.stop_request = false;
+        st.busy = busy;
+        return 0;
+    }
+    prog_showrc(timed ? &start : nullptr);
+    st.busy = busy;
+    return 1;
+}
+
+void prog_showrc(const prog_stamp* start)
+{
+    interp_state_t& st = interp_state;
+    prog_stamp end{};
+    int secs = 0, hund = 0;
+    if (settings.rmsg) {
+        prog_clock(end, true);
+        if (start)
+            prog_elapsed(*start, end, &secs, &hund);
+    }
+    out_class = OUT_TEXT2;
+    if (st.running_program)
+        return;
+    const int rc = st.line_rc;
+    if (rc != 0) {
+        if (rc == RC_BREAK) {
+            out_class = OUT_ERROR;
+            out_applyclass();
+            out_prompt("");
+            out_qtx("{hline 2}Break{hline 2}\n");
+            out_class = OUT_TEXT2;
+        }
+        out_applyclass();
+        char buf[80];
+        std::snprintf(buf, sizeof buf, "{search r(%d):r(%d);}", rc, rc);
+        out_qtx(buf);
+        if (!settings.rmsg) {
+            out_nl();
+            return;
+        }
+    } else {
+        if (!settings.rmsg)
+            return;
+        out_text("r;");
+    }
+    char buf[80];
+    std::snprintf(buf, sizeof buf, " t=%d.%02d %d:%02d:%02d\n", secs, hund, end.hour, end.minute,
+                  end.second);
+    out_text(buf);
+    st.last_elapsed = secs + hund / 100.0;
+}
+
+// ---- Prefix commands ---------------------------------------------------------------
+
+// quietly (arg 1) and noisily (arg 0).
+int cmd_noisily(int quietly)
+{
+    interp_state_t& st = interp_state;
+    const unsigned char before = out_quiet;
+    unsigned char set = before;
+    if (!st.flow_skipping) {
+        if (quietly) {
+            if (out_quiet != OUT_CAPTURE)
+                out_quiet = OUT_QUIETLY;
+        } else {
+            out_quiet = st.version < 220 ? 0 : st.base_quiet;
+        }
+        set = out_quiet;
+    }
+    prog_take_cmdword();
+    const int rc = prog_dispatch();
+    ds_obsarea.nvar = st.work_nvar;
+    if (out_quiet == set)
+        out_quiet = before;
+    return rc;
+}
+
+int cmd_capture(int)
+{
+    interp_state_t& st = interp_state;
+    prog_take_cmdword();
+    const unsigned char before = out_quiet;
+    out_quiet = OUT_CAPTURE;
+    const int rc = prog_dispatch();
+    out_quiet = before;
+    ds_obsarea.nvar = st.work_nvar;
+    if (!st.flow_skipping) {
+        st.capture_rc = rc;
+        break_rc = 0;
+        break_held = 0;
+    }
+    return 0;
+}
+
+// break (arg 1) and nobreak (arg 0).
+int cmd_break(int allow)
+{
+    interp_state_t& st = interp_state;
+    prog_take_cmdword();
+    const bool before = con_setbreakable(allow != 0);
+    const int rc = prog_dispatch();
+    ds_obsarea.nvar = st.work_nvar;
+    con_setbreakable(before);
+    return rc;
+}
+
+int cmd_push(int)
+{
+    const char* rest = tok_rest();
+    while (*rest == ' ')
+        ++rest;
+    if (*rest)
+        con_histadd(rest);
+    return 0;
+}

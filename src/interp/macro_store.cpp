@@ -1,0 +1,318 @@
+// The macro store: the thin layer over the named-object store through which
+// the rest of the system finds, reads, defines, changes, iterates and drops
+// macros.  Globals live in namespace 2 under their own name; locals under
+// "_" + name in the namespace of the current execution level.  A macro's
+// payload is its text and a terminating zero; the object's len holds the text
+// length plus one.
+#include "zanto/macros.h"
+
+#include <algorithm>
+#include <cassert>
+#include <cstring>
+#include <string>
+
+#include "zanto/expr.h"
+#include "zanto/interp_state.h"
+#include "zanto/lex.h"
+#include "zanto/nfmt.h"
+#include "zanto/nobj.h"
+#include "zanto/parse.h"
+#include "zanto/rc.h"
+#include "zanto/results.h"
+#include "zanto/settings.h"
+
+namespace {
+
+// Stored names longer than the store's 32 characters cannot exist.  Callers
+// check names before they define a macro; a long name here is refused rather
+// than handed to the store, which copies names without checking.
+bool name_fits(const char* name) {
+    return name && std::strlen(name) <= static_cast<std::size_t>(nobj_namelen);
+}
+
+// Puts a fresh object holding text (n characters) under name in ns.
+void* put_text(const char* name, int ns, const char* text, std::size_t n) {
+    char* p = static_cast<char*>(nobj_new(name, ns, static_cast<int>(n + 1), n + 1));
+    if (!p) return nullptr;
+    std::memcpy(p, text, n);
+    p[n] = '\0';
+    return p;
+}
+
+// Keeps the decimal point a period for the life of the guard.
+struct dp_period_guard {
+    bool saved = settings.dp_comma;
+    dp_period_guard() { settings.dp_comma = false; }
+    ~dp_period_guard() { settings.dp_comma = saved; }
+};
+
+}  // namespace
+
+char* mac_fmtnum(double value, char* out) {
+    dp_period_guard period;
+    char buf[64];
+    nfmt_formatton("%18.0g", value, buf, sizeof buf);
+    char* s = lex_trim(buf);
+    std::strcpy(out, s);
+    return out;
+}
+
+int mac_ns(const char* name) {
+    return name[0] == '_' ? interp_state.mac_localns : MAC_GLOBALNS;
+}
+
+const char* mac_find(const char* name) {
+    if (!name_fits(name)) return nullptr;
+    return static_cast<const char*>(nobj_find(name, mac_ns(name), nullptr));
+}
+
+const char* mac_find_len(const char* name, int* len) {
+    int n = 0;
+    const char* p = name_fits(name) ? static_cast<const char*>(nobj_find(name, mac_ns(name), &n)) : nullptr;
+    if (len) *len = p ? n : 0;
+    return p;
+}
+
+void mac_copytext(const char* text, int n, char* dest) {
+    if (n > 0) std::memcpy(dest, text, static_cast<std::size_t>(n));
+}
+
+char* mac_get(const char* name, char* dest) {
+    return mac_getn(name, dest, mac_macrolen());
+}
+
+char* mac_getn(const char* name, char* dest, std::size_t size) {
+    if (size == 0) return dest;
+    const char* t = mac_find(name);
+    lex_copyn(dest, t ? t : "", size);
+    return dest;
+}
+
+int mac_set(const char* name, const char* text) {
+    if (!name_fits(name)) return err_msg(198);
+    const int ns = mac_ns(name);
+    if (!text || !*text) {
+        if (void* p = nobj_lookup(name, ns)) nobj_free(p);
+        return 0;
+    }
+    const std::size_t n = std::strlen(text);
+    // The text may be (part of) the macro being replaced, which renewing can free.
+    std::string copy;
+    if (void* old = nobj_lookup(name, ns)) {
+        const char* b = static_cast<const char*>(old);
+        if (text >= b && text < b + nobj_capacity(old)) {
+            copy.assign(text, n);
+            text = copy.c_str();
+        }
+    }
+    char* p = static_cast<char*>(nobj_renew(name, ns, static_cast<int>(n + 1), n + 1));
+    if (!p) return 950;
+    std::memmove(p, text, n);
+    p[n] = '\0';
+    return 0;
+}
+
+int mac_incr(const char* name, char sign, char* out, int which) {
+    if (out) out[0] = '\0';
+    int len = 0;
+    const char* t = mac_find_len(name, &len);
+    if (!t) return err_macnotfound(name);
+
+    char work[40];
+    lex_copyn(work, t, sizeof work);
+    std::size_t n = std::strlen(work);
+    while (n > 0 && work[n - 1] == ' ') work[--n] = '\0';
+    double value = 0;
+    if (lex_atod(lex_skipblanks(work), &value, false) != 0) return err_msg(109);
+    if (which == -1 && out) std::strcpy(out, work);
+
+    value += sign == '-' ? -1.0 : 1.0;
+    char num[64];
+    mac_fmtnum(value, num);
+    if (which == 1 && out) std::strcpy(out, num);
+
+    const std::size_t m = std::strlen(num);
+    if (static_cast<int>(m + 1) == len) {
+        std::memcpy(const_cast<char*>(t), num, m + 1);
+        return 0;
+    }
+    nobj_free(t);
+    return put_text(name, mac_ns(name), num, m) ? 0 : 950;
+}
+
+int mac_set_cquoted(const char* name, const char* text) {
+    if (!name_fits(name)) return err_msg(198);
+    const int ns = mac_ns(name);
+    if (void* p = nobj_lookup(name, ns)) nobj_free(p);
+    const std::size_t limit = mac_macrolen() > 5 ? mac_macrolen() - 5 : 0;
+    const std::size_t n = std::min(std::strlen(text), limit);
+    std::string s;
+    s.reserve(n + 4);
+    s += "`\"";
+    s.append(text, n);
+    s += "\"'";
+    return put_text(name, ns, s.data(), s.size()) ? 0 : 950;
+}
+
+int mac_set_caller(const char* name, const char* text) {
+    if (interp_state.mac_localns <= MAC_LOCALNS0) return err_msg(198);
+    if (!name_fits(name)) return err_msg(198);
+    const int ns = interp_state.mac_localns - 1;
+    if (!text || !*text) {
+        if (void* p = nobj_lookup(name, ns)) nobj_free(p);
+        return 0;
+    }
+    const std::size_t n = std::strlen(text);
+    char* p = static_cast<char*>(nobj_renew(name, ns, static_cast<int>(n + 1), n + 1));
+    if (!p) return 950;
+    std::memmove(p, text, n);
+    p[n] = '\0';
+    return 0;
+}
+
+int mac_add(const char* name, const char* text) {
+    if (!text || !*text) return 0;
+    if (!name_fits(name)) return err_msg(198);
+    return put_text(name, mac_ns(name), text, std::strlen(text)) ? 0 : 950;
+}
+
+int mac_set_empty(const char* name) {
+    if (!name_fits(name)) return err_msg(198);
+    return put_text(name, mac_ns(name), "", 0) ? 0 : 950;
+}
+
+void mac_drop(const char* name) {
+    if (!name_fits(name)) return;
+    if (void* p = nobj_lookup(name, mac_ns(name))) nobj_free(p);
+}
+
+const char* mac_next(const char* prev, char* name_out) {
+    const int localns = interp_state.mac_localns;
+    if (!prev) {
+        if (void* p = nobj_next(nullptr, name_out, MAC_GLOBALNS, nullptr)) return static_cast<const char*>(p);
+        return static_cast<const char*>(nobj_next(nullptr, name_out, localns, nullptr));
+    }
+    const int type = nobj_typeof(prev);
+    if (void* p = nobj_next(prev, name_out, type, nullptr)) return static_cast<const char*>(p);
+    if (type == MAC_GLOBALNS) return static_cast<const char*>(nobj_next(nullptr, name_out, localns, nullptr));
+    return nullptr;
+}
+
+// ------------------------------------------------------------------------
+// The definition routine shared by `local`, `global`, `c_local`, `macro
+// define` and the `local` subcommands of `return`, `ereturn` and `sreturn`.
+// Declared weak so that the macro commands may carry their own definition.
+
+namespace {
+
+bool is_token(const char* t, const char* s) { return std::strcmp(t, s) == 0; }
+
+// Drops name for a definition kind (nothing after the name).
+int define_drop(int kind, const std::string& name, const std::string& stored) {
+    switch (kind) {
+    case 4: res_ret_drop(name.c_str()); return 0;
+    case 5: res_e_drop(name.c_str()); return 0;
+    case 6: return res_s_macro(name.c_str(), "");
+    case 7: return mac_set_caller(stored.c_str(), "");
+    default: mac_drop(stored.c_str()); return 0;
+    }
+}
+
+int define_store(int kind, const std::string& name, const std::string& stored, const char* text) {
+    switch (kind) {
+    case 4: return res_ret_macro(name.c_str(), text);
+    case 5: return res_e_setmacro(name.c_str(), text);
+    case 6: return res_s_macro(name.c_str(), text);
+    case 7: return mac_set_caller(stored.c_str(), text);
+    default: return mac_set(stored.c_str(), text);
+    }
+}
+
+// "= exp": evaluated at the first observation of the range.
+int define_expression(std::string& text) {
+    prs_specsave saved;
+    prs_spec_save(saved);
+    prs_spec_reset_bytes();
+    prs_cmd.spec_exp = prs_required;
+    prs_cmd.exp_kind = 3;
+    prs_cmd.spec_if = prs_notallowed;
+    prs_cmd.spec_varlist = prs_notallowed;
+    int rc = prs_standard();
+    if (rc == 0) {
+        expr_code& rec = prs_expcode();
+        if (rec.kind == 1) {
+            char buf[EXPR_STRBUF + 16] = {};
+            expr_evalstr(&rec, prs_cmd.in_first, buf);
+            text = buf;
+        } else {
+            const double v = expr_evalnum(&rec, prs_cmd.in_first);
+            dp_period_guard period;
+            char buf[64];
+            nfmt_formatton(interp_state.version < 220 ? "%10.0g" : "%18.0g", v, buf, sizeof buf);
+            text = lex_skipblanks(buf);
+        }
+    }
+    prs_spec_restore(saved);
+    return rc;
+}
+
+}  // namespace
+
+__attribute__((weak)) int mac_define(int kind) {
+    char* work = mac_scratch_line();
+    if (!work) return 9710;
+    struct release_guard {
+        char* p;
+        ~release_guard() { mac_scratch_release(p); }
+    } release{work};
+
+    std::string name = tok_next(tok_delims_std);
+    if (name.empty()) return err_msg(198);
+    char sign = 0;
+    if (name == "+" || name == "-") {
+        sign = name[0];
+        if (!is_token(tok_next(tok_delims_std), sign == '+' ? "+" : "-")) return err_msg(198);
+        name = tok_next(tok_delims_std);
+        if (name.empty()) return err_msg(198);
+    }
+    std::string stored = name;
+    if (kind == 1 || kind == 7) stored = "_" + name.substr(0, 504);
+    if (kind == 2 && name[0] == '_') return err_msg(198);
+    if (int rc = lex_chkname(stored.c_str(), true)) return rc;
+
+    if (sign) {
+        if (*tok_next(tok_delims_std) || kind != 1) return err_msg(198);
+        return mac_incr(stored.c_str(), sign, nullptr, 0);
+    }
+
+    tok_pos after_name;
+    tok_getpos(after_name);
+    const std::string t = tok_next(tok_delims_std);
+    if (t.empty()) return define_drop(kind, name, stored);
+
+    std::string text;
+    const std::size_t macrolen = mac_macrolen();
+    if (t == "=") {
+        tok_setpos(after_name);
+        if (int rc = define_expression(text)) return rc;
+    } else if (t == ":") {
+        if (int rc = mac_xfn(work, macrolen)) return rc;
+        work[macrolen - 1] = '\0';
+        text = work;
+    } else {
+        tok_setpos(after_name);
+        std::string rest = tok_rest();
+        const std::size_t b = rest.find_first_not_of(' ');
+        rest = b == std::string::npos ? std::string() : rest.substr(b, rest.find_last_not_of(' ') - b + 1);
+        if (!rest.empty() && rest[0] == '"') {
+            if (rest.size() < 2 || rest.back() != '"') return err_msg(198);
+            rest = rest.substr(1, rest.size() - 2);
+        } else if (rest.size() >= 2 && rest[0] == '`' && rest[1] == '"') {
+            if (rest.size() < 3 || rest.compare(rest.size() - 2, 2, "\"'") != 0) return err_msg(198);
+            rest = rest.size() >= 4 ? rest.substr(2, rest.size() - 4) : std::string();
+        }
+        if (rest.size() > macrolen - 1) rest.resize(macrolen - 1);
+        text = rest;
+    }
+    return define_store(kind, name, stored, text.c_str());
+}

@@ -1,0 +1,147 @@
+// Markup logs and text logs: up to five of each per context, each set behind
+// one 512-byte write-behind buffer.  A log whose write fails is disabled and
+// the failure is reported once through the print API.
+#include <cstdio>
+#include <cstring>
+
+#include "qtx_impl.h"
+#include "zanto/platform.h"
+#include "zanto/print.h"
+
+void qtx_logset_write(qtx_logset* set, const char* bytes, int len) {
+    if (len <= 0) return;
+    for (int i = 0; i < set->count; ++i) {
+        if (!set->enabled[i]) continue;
+        plat_seek(set->fd[i], 0, 2);
+        long done = 0;
+        while (done < len) {
+            long w = plat_write(set->fd[i], bytes + done, static_cast<std::size_t>(len - done));
+            if (w <= 0) break;
+            done += w;
+        }
+        if (done < len) {
+            set->enabled[i] = 0;
+            out_state.logfail_pending++;
+            out_state.logfail_seen = true;
+        }
+    }
+}
+
+void qtx_logbuf_flush(qtx_logbuf* buf, qtx_logset* set) {
+    if (buf->n > 0) {
+        qtx_logset_write(set, buf->data, buf->n);
+        buf->n = 0;
+    }
+}
+
+void qtx_logbuf_put(qtx_logbuf* buf, qtx_logset* set, const char* bytes, int len) {
+    if (len <= 0 || set->count == 0) return;
+    if (buf->n + len > 512) qtx_logbuf_flush(buf, set);
+    if (len > 512) {
+        qtx_logset_write(set, bytes, len);
+        return;
+    }
+    std::memcpy(buf->data + buf->n, bytes, len);
+    buf->n += len;
+}
+
+void qtx_logbuf_line(qtx_logbuf* buf, qtx_logset* set, const char* bytes, int len) {
+    if (len <= 0 || set->count == 0) return;
+    if (bytes[len - 1] == '\n') {
+        qtx_logbuf_put(buf, set, bytes, len - 1);
+        qtx_logbuf_put(buf, set, "\r\n", 2);
+    } else {
+        qtx_logbuf_put(buf, set, bytes, len);
+    }
+}
+
+void qtx_mlog(qtx_context* ctx, const char* text, int len) {
+    if (ctx->mlogs.count > 0) qtx_logbuf_line(ctx->mbuf, &ctx->mlogs, text, len);
+}
+
+bool qtx_logset_update(int fd, int op, qtx_logset* set) {
+    int at = -1;
+    for (int i = 0; i < set->count; ++i)
+        if (set->fd[i] == fd) at = i;
+    if (op == 1) {
+        if (at >= 0) return false;
+        if (set->count >= 5) return true;
+        set->fd[set->count] = fd;
+        set->enabled[set->count] = 1;
+        set->count++;
+        return false;
+    }
+    if (op == 2 || op == 3) {
+        if (at < 0) return true;
+        for (int i = at; i + 1 < set->count; ++i) {
+            set->fd[i] = set->fd[i + 1];
+            set->enabled[i] = set->enabled[i + 1];
+        }
+        set->count--;
+        return false;
+    }
+    return true;
+}
+
+namespace {
+
+// The qtx document header describing the state the renderer is in.
+void write_header(qtx_context* ctx, int fd) {
+    std::uint8_t st = ctx->textlen > 0 ? ctx->runs[2] : ctx->style;
+    char h[128];
+    int n = 0;
+    auto add = [&](const char* s) {
+        int k = static_cast<int>(std::strlen(s));
+        std::memcpy(h + n, s, k);
+        n += k;
+    };
+    add("{qtx}\n");
+    switch (st & QTX_CLASSMASK) {
+    case 1: add("{res}"); break;
+    case 2: add("{txt}"); break;
+    case 5: add("{com}"); break;
+    default: add("{err}"); break;
+    }
+    switch (st & QTX_FONTMASK) {
+    case 8: add("{it}"); break;
+    case 16: add("{bf}"); break;
+    default: add("{sf}"); break;
+    }
+    add((st & QTX_UNDERLINE) ? "{ul on}" : "{ul off}");
+    if (ctx->mode == QTX_MODE_ASIS) add("{asis}\n");
+    else if (ctx->mode == QTX_MODE_OLDHELP) add("{s6hlp}\n");
+    else if (ctx->mode == QTX_MODE_PARA) {
+        char p[64];
+        int k = std::snprintf(p, sizeof p, "{p %d %d %d}\n", ctx->para_lines == 0 ? ctx->para_first : ctx->next_indent, ctx->cont_indent,
+                              ctx->saved_linesize - ctx->linesize);
+        std::memcpy(h + n, p, k);
+        n += k;
+    }
+    qtx_logset one;
+    one.count = 1;
+    one.fd[0] = fd;
+    one.enabled[0] = 1;
+    qtx_logset_write(&one, h, n);
+}
+
+}  // namespace
+
+bool qtx_markuplog(qtx_context* ctx, int fd, int op) {
+    if (!ctx) return true;
+    if (op == 1 || op == 2) qtx_logbuf_flush(ctx->mbuf, &ctx->mlogs);
+    if (qtx_logset_update(fd, op, &ctx->mlogs)) return true;
+    write_header(ctx, fd);
+    return false;
+}
+
+bool qtx_textlog(qtx_context* ctx, int fd, int op) {
+    if (!ctx) return true;
+    if (op == 1 || op == 2) qtx_logbuf_flush(ctx->tbuf, &ctx->tlogs);
+    return qtx_logset_update(fd, op, &ctx->tlogs);
+}
+
+bool qtx_logfailed() {
+    bool f = out_state.logfail_seen;
+    out_state.logfail_seen = false;
+    return f;
+}

@@ -1,0 +1,179 @@
+// The console form of the Results window: a line sink that writes rendered
+// lines to standard output, with ANSI styles when it is a terminal, and waits
+// for one key at the --more-- prompt when both ends are terminals.
+//
+// The single-key read needs the terminal's raw mode, which the platform layer
+// does not offer; it is done here with termios, the one direct POSIX use of
+// this subsystem.
+#include <termios.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <string>
+
+#include "qtx_impl.h"
+#include "zanto/platform.h"
+#include "zanto/print.h"
+#include "zanto/settings.h"
+
+namespace {
+
+struct terminal_state {
+    int shown = 0;        // characters of the current line already written
+    std::string last;     // text of the partial line already written
+    bool tty_out = false;
+    bool tty_in = false;
+};
+terminal_state term;
+
+void emit(const std::string& s) {
+    if (!s.empty()) plat_write(1, s.data(), s.size());
+}
+
+const char* ansi_for(std::uint8_t style) {
+    static char buf[32];
+    std::string a = "\x1b[0";
+    switch (style & QTX_CLASSMASK) {
+    case QTX_RESULT: a += ";1"; break;
+    case QTX_ERROR: a += ";31"; break;
+    case QTX_LINK: a += ";34;4"; break;
+    case QTX_HILITE: a += ";1"; break;
+    default: break;
+    }
+    if (style & QTX_BOLD) a += ";1";
+    if (style & QTX_ITALIC) a += ";3";
+    if (style & QTX_UNDERLINE) a += ";4";
+    a += "m";
+    std::strncpy(buf, a.c_str(), sizeof buf - 1);
+    buf[sizeof buf - 1] = 0;
+    return buf;
+}
+
+// Text of a record from column `from`, with styles on a terminal.
+std::string render(const qtx_line* line, int from) {
+    int n = qtx_line_textlen(line);
+    if (n > 255) n = 255;
+    char text[260];
+    std::memcpy(text, qtx_line_text(line), n);
+    text[n] = 0;
+    const unsigned char* runs = qtx_line_runs(line);
+    if (qtx_hasbox(runs)) qtx_asciibox(runs, text);
+    std::string out;
+    if (!term.tty_out) {
+        if (from < n) out.assign(text + from, n - from);
+        return out;
+    }
+    int col = 0;
+    while (col < n) {
+        std::uint8_t st = 0;
+        int end = qtx_styleat(runs, col, &st);
+        if (end <= col) end = n;
+        int a = col > from ? col : from;
+        if (a < end) {
+            out += ansi_for(st);
+            for (int i = a; i < end; ++i) {
+                unsigned char b = static_cast<unsigned char>(text[i]);
+                if (b >= 0xA0 && settings.charset == 1) {
+                    out += static_cast<char>(0xC0 | (b >> 6));
+                    out += static_cast<char>(0x80 | (b & 0x3F));
+                } else if (b < 32 || b >= 0x80) {
+                    out += '?';
+                } else {
+                    out += static_cast<char>(b);
+                }
+            }
+        }
+        col = end;
+    }
+    out += "\x1b[0m";
+    return out;
+}
+
+// Reads one key from a terminal in raw mode.
+int read_key() {
+    termios saved{};
+    if (tcgetattr(0, &saved) != 0) return ' ';
+    termios raw = saved;
+    raw.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO | ISIG));
+    raw.c_cc[VMIN] = 1;
+    raw.c_cc[VTIME] = 0;
+    tcsetattr(0, TCSANOW, &raw);
+    unsigned char c = ' ';
+    ssize_t r = ::read(0, &c, 1);
+    tcsetattr(0, TCSANOW, &saved);
+    return r == 1 ? c : ' ';
+}
+
+// Writes the part of the line not shown yet.
+void write_line(const qtx_line* line, bool finished) {
+    std::string text(qtx_line_text(line), static_cast<std::size_t>(qtx_line_textlen(line)));
+    int from = term.shown;
+    if (from > 0 && text.compare(0, term.last.size(), term.last) != 0) {
+        emit("\n");   // the shown part changed: start afresh
+        from = 0;
+    }
+    std::string s = render(line, from);
+    if (finished) {
+        s += "\n";
+        term.shown = 0;
+        term.last.clear();
+    } else {
+        term.shown = static_cast<int>(text.size());
+        term.last = text;
+    }
+    emit(s);
+}
+
+int terminal_sink(void*, const qtx_line* line, int code) {
+    switch (code) {
+    case QTX_SINK_LINE:
+        if (line) write_line(line, true);
+        return 0;
+    case QTX_SINK_PARTIAL:
+        if (line) write_line(line, false);
+        return 0;
+    case QTX_SINK_MORE: {
+        if (out_state.batch || !term.tty_in || !term.tty_out || !line) return ' ';
+        if (term.shown > 0) {
+            emit("\n");
+            term.shown = 0;
+            term.last.clear();
+        }
+        emit(render(line, 0));
+        int key = read_key();
+        emit("\r\x1b[2K");
+        return key;
+    }
+    default:
+        return 0;
+    }
+}
+
+}  // namespace
+
+bool out_init() {
+    if (qtx_results) {
+        if (!qtx_current) qtx_current = qtx_results;
+        return true;
+    }
+    qtx_context* ctx = qtx_create();
+    if (!ctx) return false;
+    term.tty_out = plat_isatty(1);
+    term.tty_in = plat_isatty(0);
+    qtx_setcallback(ctx, terminal_sink, nullptr);
+    qtx_setlinesize(ctx, settings.linesize);
+    qtx_setpagelen(ctx, settings.pagesize);
+    qtx_setmoreon(ctx, settings.more);
+    ctx->underline_opt = 1;   // titles and abbreviations underlined, as in the Results window
+    qtx_results = ctx;
+    if (!qtx_current) qtx_current = ctx;
+    return true;
+}
+
+void out_shutdown() {
+    if (!qtx_results) return;
+    qtx_flush(qtx_results);
+    if (qtx_current == qtx_results) qtx_current = nullptr;
+    qtx_close(qtx_results);
+    qtx_results = nullptr;
+}

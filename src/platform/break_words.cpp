@@ -1,0 +1,39 @@
+// The Break words and their switch.
+#include "zanto/break.h"
+#include "zanto/platform.h"
+
+int break_rc = 0;
+int break_held = 0;
+int break_ok = 1;
+int break_blocked = 0;
+
+void con_onsignal(int /*sig*/) {
+    // Only aligned int stores: safe in a handler on this platform.
+    break_rc = break_ok;
+    break_held = break_blocked;
+}
+
+void con_catchsignals() { plat_catchsignals(con_onsignal); }
+
+bool con_setbreakable(bool allow) {
+    const bool was = break_ok != 0;
+    if (allow == was) return was;
+    if (allow) {
+        break_ok = 1;
+        break_blocked = 0;
+        break_rc = break_held;
+        break_held = 0;
+    } else {
+        break_ok = 0;
+        break_blocked = 1;
+        break_held = break_rc;
+        break_rc = 0;
+    }
+    return was;
+}
+
+void con_break() {
+    if (!break_ok) return;
+    break_rc = 1;
+    break_held = 0;
+}

@@ -1,0 +1,47 @@
+// Console stand-ins for the front end's pumps, waits, beep and directories.
+// With no window messages to dispatch, the pumps only reset the shared poll
+// counter: an interrupt has already set break_rc through the signal handler.
+#include "zanto/break.h"
+#include "zanto/frontend_services.h"
+#include "zanto/platform.h"
+#include "zanto/print.h"
+
+void con_pollmessages() { out_pollcount = 0; }
+
+void con_pumpinput() { con_pollmessages(); }
+
+int con_sleep(unsigned ms) {
+    const std::uint32_t start = plat_ticks();
+    for (;;) {
+        if (break_rc != 0) return break_rc;
+        const std::uint32_t passed = plat_ticks() - start;   // unsigned: survives the wrap
+        if (passed >= ms) break;
+        con_pumpinput();
+        const unsigned left = ms - passed;
+        plat_sleep_ms(left < 10 ? left : 10);
+    }
+    return break_rc;
+}
+
+void con_beep() { plat_stderr_write("\a", 1); }
+
+bool win_getcwd(std::string& out) {
+    std::string cwd;
+    if (!plat_getcwd(cwd) || cwd.size() > 499) return false;
+    out = cwd;
+    return true;
+}
+
+void win_moduledir(std::string& out) {
+    if (!plat_exepath(out)) out.clear();
+}
+
+bool win_exedir_find(std::string& name) {
+    std::string exe;
+    if (!plat_exepath(exe)) return false;
+    const auto slash = exe.rfind('/');
+    std::string full = (slash == std::string::npos ? std::string() : exe.substr(0, slash + 1)) + name;
+    if (plat_stat(full.c_str()) != PLAT_FILE) return false;
+    name = full;
+    return true;
+}

@@ -1,0 +1,190 @@
+// Files, directories and the environment.
+#include "zanto/platform.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+int plat_open(const char* path, int mode) {
+    if (path == nullptr || *path == '\0') { errno = ENOENT; return -1; }
+    int fl = O_CLOEXEC;
+    if (mode & PLAT_RDWR) fl |= O_RDWR;
+    else if (mode & PLAT_WRONLY) fl |= O_WRONLY;
+    else fl |= O_RDONLY;
+    if (mode & PLAT_CREATE) fl |= O_CREAT;
+    if (mode & PLAT_TRUNC) fl |= O_TRUNC;
+    if (mode & PLAT_EXCL) fl |= O_EXCL;
+    if (mode & PLAT_APPEND) fl |= O_APPEND;
+    int fd;
+    do {
+        fd = ::open(path, fl, 0666);
+    } while (fd < 0 && errno == EINTR);
+    if (fd >= 0 && !(fl & (O_WRONLY | O_RDWR))) {
+        // A directory opens read-only on POSIX; the system treats it as a
+        // file that cannot be opened.
+        struct stat st;
+        if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+            ::close(fd);
+            errno = EISDIR;
+            return -1;
+        }
+    }
+    return fd;
+}
+
+long plat_read(int fd, void* buf, std::size_t n) {
+    ssize_t r;
+    do {
+        r = ::read(fd, buf, n);
+    } while (r < 0 && errno == EINTR);
+    return static_cast<long>(r);
+}
+
+long plat_write(int fd, const void* buf, std::size_t n) {
+    // Writes everything unless the system refuses; a partial count means the
+    // rest could not be written (disk full and the like).
+    const char* p = static_cast<const char*>(buf);
+    std::size_t done = 0;
+    while (done < n) {
+        ssize_t w = ::write(fd, p + done, n - done);
+        if (w < 0) {
+            if (errno == EINTR) continue;
+            return done > 0 ? static_cast<long>(done) : -1;
+        }
+        if (w == 0) break;
+        done += static_cast<std::size_t>(w);
+    }
+    return static_cast<long>(done);
+}
+
+int plat_close(int fd) {
+    if (fd < 0) { errno = EBADF; return -1; }
+    return ::close(fd) == 0 || errno == EINTR ? 0 : -1;
+}
+
+std::int64_t plat_seek(int fd, std::int64_t offset, int whence) {
+    int w = whence == 1 ? SEEK_CUR : whence == 2 ? SEEK_END : SEEK_SET;
+    return static_cast<std::int64_t>(::lseek(fd, static_cast<off_t>(offset), w));
+}
+
+std::int64_t plat_filesize(int fd) {
+    struct stat st;
+    if (fstat(fd, &st) != 0) return -1;
+    return static_cast<std::int64_t>(st.st_size);
+}
+
+int plat_fsync(int fd) { return ::fsync(fd); }
+
+int plat_truncate(int fd, std::int64_t length) {
+    return ::ftruncate(fd, static_cast<off_t>(length)) == 0 ? 0 : -1;
+}
+
+void plat_stderr_write(const char* text, std::size_t n) {
+    if (text != nullptr && n > 0) (void)plat_write(2, text, n);
+}
+
+bool plat_isatty(int fd) { return ::isatty(fd) == 1; }
+
+plat_kind plat_stat(const char* path) {
+    struct stat st;
+    if (path == nullptr || *path == '\0' || ::stat(path, &st) != 0) return PLAT_NONE;
+    if (S_ISREG(st.st_mode)) return PLAT_FILE;
+    if (S_ISDIR(st.st_mode)) return PLAT_DIR;
+    return PLAT_OTHER;
+}
+
+bool plat_exists(const char* path) { return plat_stat(path) != PLAT_NONE; }
+
+bool plat_canread(const char* path) {
+    return path != nullptr && *path != '\0' && ::access(path, R_OK) == 0 && plat_stat(path) != PLAT_DIR;
+}
+
+int plat_unlink(const char* path) { return path != nullptr && ::unlink(path) == 0 ? 0 : -1; }
+
+int plat_rename(const char* from, const char* to) {
+    return from != nullptr && to != nullptr && ::rename(from, to) == 0 ? 0 : -1;
+}
+
+int plat_mkdir(const char* path) { return path != nullptr && ::mkdir(path, 0777) == 0 ? 0 : -1; }
+
+int plat_makewritable(const char* path) {
+    struct stat st;
+    if (path == nullptr || ::stat(path, &st) != 0) return -1;
+    return ::chmod(path, (st.st_mode & 07777) | S_IWUSR) == 0 ? 0 : -1;
+}
+
+int plat_rmdir(const char* path) { return path != nullptr && ::rmdir(path) == 0 ? 0 : -1; }
+
+bool plat_getcwd(std::string& out) {
+    char buf[PATH_MAX];
+    if (::getcwd(buf, sizeof buf) == nullptr) return false;
+    out = buf;
+    return true;
+}
+
+int plat_chdir(const char* path) { return path != nullptr && ::chdir(path) == 0 ? 0 : -1; }
+
+const char* plat_getenv(const char* name) { return name != nullptr ? std::getenv(name) : nullptr; }
+
+bool plat_exepath(std::string& out) {
+    char buf[PATH_MAX];
+    ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
+    if (n <= 0) return false;
+    buf[n] = '\0';
+    out = buf;
+    return true;
+}
+
+int plat_getpid() { return static_cast<int>(::getpid()); }
+
+bool plat_lasterr_notfound() { return errno == ENOENT || errno == ENOTDIR; }
+bool plat_lasterr_nospace() { return errno == ENOSPC || errno == EDQUOT || errno == EFBIG; }
+
+struct plat_dir {
+    DIR* d = nullptr;
+    std::string path;
+};
+
+plat_dir* plat_opendir(const char* path) {
+    if (path == nullptr) return nullptr;
+    DIR* d = ::opendir(*path ? path : ".");
+    if (d == nullptr) return nullptr;
+    auto* h = new plat_dir;
+    h->d = d;
+    h->path = *path ? path : ".";
+    return h;
+}
+
+bool plat_readdir(plat_dir* h, std::string& name, plat_kind& kind) {
+    if (h == nullptr || h->d == nullptr) return false;
+    errno = 0;
+    struct dirent* e = ::readdir(h->d);
+    if (e == nullptr) return false;
+    name = e->d_name;
+    switch (e->d_type) {
+        case DT_REG: kind = PLAT_FILE; break;
+        case DT_DIR: kind = PLAT_DIR; break;
+        case DT_UNKNOWN:
+        case DT_LNK: {
+            // Follow links and resolve unknown kinds by asking for the entry.
+            std::string full = h->path;
+            if (full.empty() || full.back() != '/') full += '/';
+            full += name;
+            kind = plat_stat(full.c_str());
+            if (kind == PLAT_NONE) kind = PLAT_OTHER;
+            break;
+        }
+        default: kind = PLAT_OTHER; break;
+    }
+    return true;
+}
+
+void plat_closedir(plat_dir* h) {
+    if (h == nullptr) return;
+    if (h->d != nullptr) ::closedir(h->d);
+    delete h;
+}

@@ -1,0 +1,23 @@
+// Large blocks straight from the operating system.
+#include "zanto/platform.h"
+
+#include <sys/mman.h>
+#include <unistd.h>
+
+std::size_t plat_pagesize() {
+    static const std::size_t page = [] {
+        long p = sysconf(_SC_PAGESIZE);
+        return p > 0 ? static_cast<std::size_t>(p) : std::size_t{4096};
+    }();
+    return page;
+}
+
+void* plat_bigalloc(std::size_t size) {
+    if (size == 0) return nullptr;
+    void* p = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    return p == MAP_FAILED ? nullptr : p;   // anonymous mappings come zero-filled
+}
+
+void plat_bigfree(void* p, std::size_t size) {
+    if (p != nullptr && size != 0) munmap(p, size);
+}

@@ -1,0 +1,174 @@
+// The settings store that stands in for the registry: one text file, one
+// value per line as "section<TAB>name<TAB>value" with backslash escapes for
+// backslash, tab, carriage return and newline.  Every write rewrites the
+// whole file under a temporary name and renames it into place, so a crash
+// leaves either the old store or the new one, never a half-written file.
+#include <cstdio>
+#include <map>
+#include <string>
+#include <utility>
+
+#include "zanto/frontend_services.h"
+#include "zanto/lex.h"
+#include "zanto/platform.h"
+
+namespace {
+
+using store_map = std::map<std::pair<std::string, std::string>, std::string>;
+
+std::string escape(const std::string& s) {
+    std::string r;
+    for (char c : s) {
+        switch (c) {
+            case '\\': r += "\\\\"; break;
+            case '\t': r += "\\t"; break;
+            case '\n': r += "\\n"; break;
+            case '\r': r += "\\r"; break;
+            default: r += c;
+        }
+    }
+    return r;
+}
+
+std::string unescape(const std::string& s) {
+    std::string r;
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        if (s[i] == '\\' && i + 1 < s.size()) {
+            const char c = s[++i];
+            r += c == 't' ? '\t' : c == 'n' ? '\n' : c == 'r' ? '\r' : c;
+        } else {
+            r += s[i];
+        }
+    }
+    return r;
+}
+
+std::string store_path() {
+    const std::string dir = win_regdir();
+    return dir.empty() ? std::string() : dir + "/settings";
+}
+
+// Reads the whole store; a missing or unreadable file is an empty store.
+store_map store_read() {
+    store_map m;
+    const std::string path = store_path();
+    if (path.empty()) return m;
+    const int fd = plat_open(path.c_str(), PLAT_RDONLY);
+    if (fd < 0) return m;
+    std::string data;
+    char buf[4096];
+    for (;;) {
+        const long n = plat_read(fd, buf, sizeof buf);
+        if (n <= 0) break;
+        data.append(buf, static_cast<std::size_t>(n));
+    }
+    plat_close(fd);
+    std::size_t pos = 0;
+    while (pos < data.size()) {
+        std::size_t end = data.find('\n', pos);
+        if (end == std::string::npos) end = data.size();
+        const std::string line = data.substr(pos, end - pos);
+        pos = end + 1;
+        const auto t1 = line.find('\t');
+        if (t1 == std::string::npos) continue;
+        const auto t2 = line.find('\t', t1 + 1);
+        if (t2 == std::string::npos) continue;
+        m[{unescape(line.substr(0, t1)), unescape(line.substr(t1 + 1, t2 - t1 - 1))}] =
+            unescape(line.substr(t2 + 1));
+    }
+    return m;
+}
+
+// Creates the directory and its parents as needed.
+void make_dirs(const std::string& dir) {
+    for (std::size_t i = 1; i <= dir.size(); ++i) {
+        if (i == dir.size() || dir[i] == '/') {
+            const std::string part = dir.substr(0, i);
+            if (plat_stat(part.c_str()) == PLAT_NONE) plat_mkdir(part.c_str());
+        }
+    }
+}
+
+void store_write(const store_map& m) {
+    const std::string path = store_path();
+    if (path.empty()) return;
+    make_dirs(win_regdir());
+    std::string data;
+    for (const auto& [key, value] : m)
+        data += escape(key.first) + '\t' + escape(key.second) + '\t' + escape(value) + '\n';
+    // A private temporary name beside the store: the rename is atomic only
+    // within one file system.
+    char suffix[32];
+    std::snprintf(suffix, sizeof suffix, ".tmp%d", plat_getpid());
+    std::string tmp = path + suffix;
+    const int fd = plat_open(tmp.c_str(), PLAT_WRONLY | PLAT_CREATE | PLAT_TRUNC);
+    if (fd < 0) return;
+    const bool ok = plat_write(fd, data.data(), data.size()) == static_cast<long>(data.size()) &&
+                    plat_fsync(fd) == 0;
+    const bool closed = plat_close(fd) == 0;
+    if (!ok || !closed || plat_rename(tmp.c_str(), path.c_str()) != 0) plat_unlink(tmp.c_str());
+}
+
+bool store_get(const char* section, const char* name, std::string& value) {
+    const store_map m = store_read();
+    const auto it = m.find({section ? section : "", name ? name : ""});
+    if (it == m.end()) return false;
+    value = it->second;
+    return true;
+}
+
+}  // namespace
+
+std::string win_regdir() {
+    if (const char* d = plat_getenv("ZANTO_CONFIG_DIR"); d != nullptr && *d != '\0') {
+        std::string s(d);
+        while (s.size() > 1 && s.back() == '/') s.pop_back();
+        return s;
+    }
+    if (const char* x = plat_getenv("XDG_CONFIG_HOME"); x != nullptr && *x == '/') return std::string(x) + "/zanto";
+    if (const char* h = plat_getenv("HOME"); h != nullptr && *h == '/') return std::string(h) + "/.config/zanto";
+    return std::string();
+}
+
+char* win_regget(const char* section, const char* name, const char* dflt, char* buffer, std::size_t size) {
+    std::string value;
+    if (buffer != nullptr && size > 0 && store_get(section, name, value) && value.size() < size) {
+        lex_copyn(buffer, value.c_str(), size);
+        return buffer;
+    }
+    if (dflt == nullptr || buffer == nullptr || size == 0) return nullptr;
+    lex_copyn(buffer, dflt, size);
+    return buffer;
+}
+
+int win_reggetint(const char* section, const char* name, int dflt) {
+    char buf[500];
+    if (win_regget(section, name, nullptr, buf, sizeof buf) == nullptr) return dflt;
+    int v = 0;
+    return lex_atoi(buf, &v) == 0 ? v : dflt;
+}
+
+unsigned win_reggetuint(const char* section, const char* name, unsigned dflt) {
+    char buf[500];
+    if (win_regget(section, name, nullptr, buf, sizeof buf) == nullptr) return dflt;
+    unsigned v = 0;
+    return std::sscanf(buf, "%u", &v) == 1 ? v : dflt;
+}
+
+void win_regput(const char* section, const char* name, const char* text) {
+    store_map m = store_read();
+    m[{section ? section : "", name ? name : ""}] = text ? text : "";
+    store_write(m);
+}
+
+void win_regputint(const char* section, const char* name, int value) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%d", value);
+    win_regput(section, name, buf);
+}
+
+void win_regputuint(const char* section, const char* name, unsigned value) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%u", value);
+    win_regput(section, name, buf);
+}

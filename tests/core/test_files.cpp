@@ -1,0 +1,366 @@
+// The file access layer and the file messages.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "zanto/break.h"
+#include "zanto/fileio.h"
+#include "zanto/paths.h"
+#include "zanto/print.h"
+#include "zanto/settings.h"
+
+namespace {
+
+bool contains(const std::string& hay, const std::string& needle) { return hay.find(needle) != std::string::npos; }
+
+// Collapses runs of blanks and newlines so paragraph wrapping does not matter.
+std::string flat(const std::string& s) {
+    std::string r;
+    for (char c : s) {
+        const char d = c == '\n' ? ' ' : c;
+        if (d == ' ' && !r.empty() && r.back() == ' ') continue;
+        r += d;
+    }
+    return r;
+}
+
+std::string slurp(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+void spit(const std::string& path, const std::string& data) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << data;
+}
+
+bool exists(const std::string& path) {
+    struct stat st;
+    return ::stat(path.c_str(), &st) == 0;
+}
+
+class FileLayer : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const char* base = std::getenv("ZANTOTMP");
+        std::string tmpl = std::string(base && *base ? base : "/tmp") + "/fioXXXXXX";
+        ::mkdir(base && *base ? base : "/tmp", 0777);
+        std::vector<char> buf(tmpl.begin(), tmpl.end());
+        buf.push_back('\0');
+        ASSERT_NE(::mkdtemp(buf.data()), nullptr);
+        dir = buf.data();
+        saved_fio = fio_state;
+        break_rc = 0;
+    }
+    void TearDown() override {
+        fio_state = saved_fio;
+        break_rc = 0;
+        std::string cmd = "rm -rf '" + dir + "'";
+        (void)std::system(cmd.c_str());
+    }
+    std::string path(const std::string& name) const { return dir + "/" + name; }
+    std::string dir;
+    fio_state_t saved_fio;
+};
+
+TEST_F(FileLayer, WriteModesAndMessages) {
+    struct Case {
+        const char* what;
+        bool preexisting;
+        int flags;
+        int rc;                   // 0: a descriptor is expected
+        const char* message;      // expected in the flattened output ("" = nothing printed)
+    };
+    const Case cases[] = {
+        {"existing without replace", true, FIO_WRITE, -602, "already exists"},
+        {"existing without replace, quiet", true, FIO_WRITE | FIO_QUIET, -602, ""},
+        {"existing with replace", true, FIO_WRITE | FIO_REPLACE, 0, ""},
+        {"missing with replace", false, FIO_WRITE | FIO_REPLACE, 0, "(note: file "},
+        {"missing without replace", false, FIO_WRITE, 0, ""},
+        {"missing for reading", false, 0, -601, "not found"},
+        {"missing for reading, quiet", false, FIO_QUIET, -601, ""},
+    };
+    for (const auto& c : cases) {
+        const std::string f = path("w.dat");
+        ::unlink(f.c_str());
+        if (c.preexisting) spit(f, "old contents");
+        out_capture cap;
+        const int fd = fio_open(f.c_str(), c.flags);
+        const std::string text = flat(cap.text());
+        if (c.rc == 0) {
+            ASSERT_GE(fd, 0) << c.what;
+            EXPECT_EQ(fio_write(fd, "new", 3), 3) << c.what;
+            fio_close(fd);
+            EXPECT_EQ(slurp(f), "new") << c.what;
+        } else {
+            EXPECT_EQ(fd, c.rc) << c.what;
+            if (c.preexisting) EXPECT_EQ(slurp(f), "old contents") << c.what;
+        }
+        if (*c.message == '\0') {
+            EXPECT_EQ(text, "") << c.what;
+        } else {
+            EXPECT_TRUE(contains(text, c.message)) << c.what << ": " << text;
+            EXPECT_TRUE(contains(text, f)) << c.what << ": " << text;
+        }
+    }
+}
+
+TEST_F(FileLayer, ExistingWithoutReplaceIsTheParagraph) {
+    const std::string f = path("exists.dta");
+    spit(f, "x");
+    out_capture cap;
+    EXPECT_EQ(fio_open(f.c_str(), FIO_WRITE), -602);
+    EXPECT_EQ(flat(cap.text()), "file " + f + " already exists ");
+}
+
+TEST_F(FileLayer, AppendToMissingGivesNoteAndCreates) {
+    const std::string f = path("log.txt");
+    {
+        out_capture cap;
+        const int fd = fio_open(f.c_str(), FIO_APPEND);
+        ASSERT_GE(fd, 0);
+        EXPECT_EQ(cap.text(), "(note: file " + f + " not found)\n");
+        fio_write(fd, "ab", 2);
+        fio_close(fd);
+    }
+    {
+        out_capture cap;
+        const int fd = fio_open(f.c_str(), FIO_APPEND);
+        ASSERT_GE(fd, 0);
+        EXPECT_EQ(cap.text(), "");
+        fio_write(fd, "cd", 2);
+        fio_close(fd);
+    }
+    EXPECT_EQ(slurp(f), "abcd");
+}
+
+TEST_F(FileLayer, LeadingQuoteAndOverlongNames) {
+    const std::string f = path("q.txt");
+    spit(f, "q");
+    const std::string quoted = "\"" + f;
+    const int fd = fio_open(quoted.c_str(), FIO_QUIET);
+    ASSERT_GE(fd, 0);
+    fio_close(fd);
+    const std::string longname = dir + "/" + std::string(600, 'a');
+    out_capture cap;
+    EXPECT_EQ(fio_open(longname.c_str(), FIO_WRITE), -603);
+    EXPECT_TRUE(contains(flat(cap.text()), "could not be opened"));
+    EXPECT_FALSE(exists(longname));
+}
+
+TEST_F(FileLayer, Urls) {
+    struct Case { int flags; int rc; const char* message; };
+    const Case cases[] = {
+        {FIO_WRITE, -633, "may not write files over Internet"},
+        {FIO_APPEND, -633, "may not write files over Internet"},
+        {FIO_WRITE | FIO_QUIET, -633, ""},
+        {FIO_NOURL, -632, "web filename not supported in this context"},
+        {0, -661, "host or file http://www.example.org/x.do not found"},
+    };
+    for (const auto& c : cases) {
+        out_capture cap;
+        EXPECT_EQ(fio_open("http://www.example.org/x.do", c.flags), c.rc) << c.flags;
+        const std::string text = flat(cap.text());
+        if (*c.message == '\0') EXPECT_EQ(text, "");
+        else EXPECT_TRUE(contains(text, c.message)) << text;
+    }
+    // Every download slot in use: refused, and said even when quiet.
+    for (int& s : fio_state.dlslot) s = -2;
+    out_capture cap;
+    EXPECT_EQ(fio_open("http://www.example.org/x.do", FIO_QUIET), -681);
+    EXPECT_TRUE(contains(cap.text(), "too many open files")) << cap.text();
+}
+
+TEST(FileLayerIsurl, Table) {
+    struct Case { const char* text; bool url; };
+    const Case cases[] = {
+        {"http://a/b", true}, {"ftp://x", true}, {"c:/dir", false}, {"a://", false}, {"ab://", true},
+        {"h1://x", false}, {"/usr/x", false}, {"http:/x", false}, {"", false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(fio_isurl(c.text), c.url) << c.text;
+}
+
+TEST_F(FileLayer, ChunkedReadsAndWrites) {
+    const std::string f = path("20k.bin");
+    std::string data(20000, '\0');
+    for (std::size_t i = 0; i < data.size(); ++i) data[i] = static_cast<char>(i * 7);
+    spit(f, data);
+    const int fd = fio_open(f.c_str(), 0);
+    ASSERT_GE(fd, 0);
+    std::vector<char> buf(40000);
+    EXPECT_EQ(fio_read(fd, buf.data(), 40000), 20000);
+    EXPECT_EQ(std::string(buf.data(), 20000), data);
+    EXPECT_EQ(fio_read(fd, buf.data(), 40000), 0);
+    fio_close(fd);
+
+    const std::string g = path("big.bin");
+    const int wd = fio_open(g.c_str(), FIO_WRITE);
+    ASSERT_GE(wd, 0);
+    std::string big(100000, 'z');
+    EXPECT_EQ(fio_write(wd, big.data(), big.size()), 100000);
+    fio_close(wd);
+    EXPECT_EQ(slurp(g).size(), 100000u);
+}
+
+TEST_F(FileLayer, StickyWriteError) {
+    const int full = ::open("/dev/full", O_WRONLY);
+    if (full < 0) GTEST_SKIP() << "no /dev/full";
+    const std::string f = path("ok.bin");
+    const int fd = fio_open(f.c_str(), FIO_WRITE);
+    ASSERT_GE(fd, 0);
+    fio_clearerr();
+    EXPECT_FALSE(fio_writechk(fd, "abc", 3));
+    EXPECT_TRUE(fio_writechk(full, "abc", 3));          // disk full
+    EXPECT_TRUE(fio_writechk(fd, "def", 3));            // sticky: nothing written
+    EXPECT_TRUE(fio_state.write_error);
+    fio_clearerr();
+    EXPECT_FALSE(fio_writechk(fd, "ghi", 3));
+    fio_close(fd);
+    ::close(full);
+    EXPECT_EQ(slurp(f), "abcghi");
+}
+
+TEST_F(FileLayer, Copy) {
+    const std::string src = path("src.txt");
+    std::string data;
+    for (int i = 0; i < 5000; ++i) data += static_cast<char>('a' + i % 26);
+    spit(src, data);
+
+    // A plain copy.
+    EXPECT_EQ(fio_copy(src.c_str(), path("dst.txt").c_str(), 0), 0);
+    EXPECT_EQ(slurp(path("dst.txt")), data);
+
+    // An existing destination without replace is refused and kept.
+    {
+        out_capture cap;
+        EXPECT_EQ(fio_copy(src.c_str(), path("dst.txt").c_str(), 0), 602);
+        EXPECT_TRUE(contains(flat(cap.text()), "already exists"));
+    }
+
+    // A missing source.
+    {
+        out_capture cap;
+        EXPECT_EQ(fio_copy(path("nope.txt").c_str(), path("d2.txt").c_str(), 0), 601);
+        EXPECT_FALSE(exists(path("d2.txt")));
+    }
+
+    // An interrupted copy erases the destination.
+    break_rc = 1;
+    EXPECT_EQ(fio_copy(src.c_str(), path("broken.txt").c_str(), 0), 1);
+    break_rc = 0;
+    EXPECT_FALSE(exists(path("broken.txt")));
+
+    // An interrupted append puts the destination back as it was.
+    spit(path("app.txt"), "keep me");
+    break_rc = 1;
+    EXPECT_EQ(fio_copy(src.c_str(), path("app.txt").c_str(), FIO_APPEND), 1);
+    break_rc = 0;
+    EXPECT_EQ(slurp(path("app.txt")), "keep me");
+
+    // A finished append.
+    EXPECT_EQ(fio_copy(src.c_str(), path("app.txt").c_str(), FIO_APPEND), 0);
+    EXPECT_EQ(slurp(path("app.txt")), "keep me" + data);
+}
+
+TEST_F(FileLayer, CopyToFullDiskIsReported) {
+    if (::access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full";
+    spit(path("src.txt"), std::string(3000, 'x'));
+    out_capture cap;
+    EXPECT_EQ(fio_copy(path("src.txt").c_str(), "/dev/full:", FIO_COLON), 699);
+    EXPECT_TRUE(contains(cap.text(), "insufficient disk space")) << cap.text();
+    EXPECT_TRUE(exists("/dev/full"));
+}
+
+TEST_F(FileLayer, MkdirRmdir) {
+    const std::string d = path("sub") + "/";
+    char arg[PATH_BUFSIZE];
+    snprintf(arg, sizeof arg, "%s", d.c_str());
+    EXPECT_EQ(fio_mkdir(arg, true), 0);
+    EXPECT_STREQ(arg, d.c_str());                    // the argument is left as it was
+    struct stat st;
+    ASSERT_EQ(::stat(path("sub").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISDIR(st.st_mode));
+    EXPECT_EQ(fio_mkdir(arg, false), 1);             // exists already
+    EXPECT_EQ(fio_mkdir("", false), 1);
+    EXPECT_EQ(fio_mkdir("/", false), 1);
+    EXPECT_EQ(fio_rmdir(arg), 0);
+    EXPECT_FALSE(exists(path("sub")));
+    EXPECT_EQ(fio_rmdir(arg), 1);
+}
+
+TEST_F(FileLayer, EraseAndRawOpen) {
+    const std::string f = path("e.txt");
+    spit(f, "e");
+    EXPECT_EQ(fio_erase(f.c_str()), 0);
+    EXPECT_FALSE(exists(f));
+    EXPECT_NE(fio_erase(f.c_str()), 0);
+    spit(f, "e");
+    EXPECT_GE(fio_rawopen(f.c_str(), 0), 0);
+    EXPECT_EQ(fio_rawopen((f + ":").c_str(), 0), -1);
+    EXPECT_EQ(fio_rawopen(path("missing").c_str(), 1), -1);
+}
+
+TEST(FileLayerBytes, SwapAndDropFirst) {
+    unsigned char v[4] = {1, 2, 3, 4};
+    fio_byteswap(v, 4);
+    EXPECT_EQ(v[0], 4); EXPECT_EQ(v[1], 3); EXPECT_EQ(v[2], 2); EXPECT_EQ(v[3], 1);
+    unsigned char w[3] = {1, 2, 3};
+    fio_byteswap(w, 3);
+    EXPECT_EQ(w[0], 3); EXPECT_EQ(w[1], 2); EXPECT_EQ(w[2], 1);
+    unsigned char one = 9;
+    fio_byteswap(&one, 1);
+    EXPECT_EQ(one, 9);
+    double d = 1.0;   // 3ff0000000000000 reversed is 000000000000f03f
+    fio_byteswap(&d, 8);
+    unsigned char b[8];
+    std::memcpy(b, &d, 8);
+    EXPECT_EQ(b[0], 0x3f); EXPECT_EQ(b[1], 0xf0);
+    char name[PATH_BUFSIZE] = "\"auto.dta";
+    fio_dropfirst(name);
+    EXPECT_STREQ(name, "auto.dta");
+}
+
+TEST(FileMessages, Table) {
+    struct Case { int code; const char* name; const char* want; unsigned char cls; };
+    const Case cases[] = {
+        {601, "a.dta", "file a.dta not found ", OUT_ERROR},
+        {602, "a.dta", "file a.dta already exists ", OUT_ERROR},
+        {603, "a.dta", "file a.dta could not be opened ", OUT_ERROR},
+        {608, "a.dta", "file a.dta is read-only; cannot be modified or erased ", OUT_ERROR},
+        {610, "a.dta", "file a.dta not Zanto format ", OUT_ERROR},
+        {688, "a.dta", "file a.dta is corrupt ", OUT_ERROR},
+        {692, "a.dta", "file a.dta I/O error on read ", OUT_ERROR},
+        {693, "a.dta", "file a.dta I/O error on write ", OUT_ERROR},
+        {694, "a.dta", "file a.dta error 694 ", OUT_ERROR},
+        {661, "http://h/a", "host or file http://h/a not found ", OUT_ERROR},
+        {697, "a.dta", "file a.dta saved ", OUT_TEXT},
+        {698, "a.dta", "(note: file a.dta not found) ", OUT_TEXT},
+        {699, "a.dta", "insufficient disk space ", OUT_ERROR},
+    };
+    for (const auto& c : cases) {
+        out_capture cap;
+        out_class = OUT_RESULT;
+        EXPECT_EQ(err_file(c.code, c.name), c.code);
+        EXPECT_EQ(flat(cap.text()), c.want) << c.code;
+        EXPECT_EQ(out_class, OUT_RESULT) << c.code;   // the class in force before is restored
+    }
+    // Under capture's quiet level nothing shows.
+    out_capture cap;
+    out_quiet = OUT_CAPTURE;
+    err_file(601, "a.dta");
+    out_quiet = 0;
+    EXPECT_EQ(cap.text(), "");
+}
+
+}  // namespace

@@ -1,0 +1,384 @@
+// Paths, temporary files and names, directory listing.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "zanto/fileio.h"
+#include "zanto/paths.h"
+
+namespace {
+
+bool exists(const std::string& path) {
+    struct stat st;
+    return ::stat(path.c_str(), &st) == 0;
+}
+
+void touch(const std::string& path) { std::ofstream(path) << "x"; }
+
+std::string cwd() {
+    char buf[4096];
+    return ::getcwd(buf, sizeof buf) ? buf : "";
+}
+
+TEST(PathJoin, Table) {
+    struct Case { const char* dir; const char* name; const char* want; };
+    const Case cases[] = {
+        {"/a/b", "../c", "/a/c"},
+        {"/a/b", "..\\c", "/a/c"},
+        {"a/b", "../../x", "x"},                 // the directory is used up
+        {"/a/b/", "../c", "/a/c"},               // a trailing separator is not a component
+        {"/a", "../../x", "/x"},                 // ".." at the root stays there
+        {"http://www.example.org/pkg", "sub\\f.pkg", "http://www.example.org/pkg/sub/f.pkg"},
+        {"http://www.example.org/pkg/", "../f.pkg", "http://www.example.org/f.pkg"},
+        {"/a", "b", "/a/b"},
+        {"/a/", "b", "/a/b"},
+        {"/a", "/b", "/a/b"},                    // a leading separator of the name is dropped
+        {"", "b", "b"},
+        {nullptr, "b", "b"},
+        {"/a", "", "/a"},
+        {"/a", nullptr, "/a"},
+        {nullptr, nullptr, ""},
+        {"/a", "..", "/a/.."},                   // only "../" folds
+    };
+    for (const auto& c : cases) {
+        char out[PATH_BUFSIZE];
+        EXPECT_STREQ(path_join(out, sizeof out, c.dir, c.name), c.want)
+            << (c.dir ? c.dir : "null") << " + " << (c.name ? c.name : "null");
+    }
+    EXPECT_EQ(path_join(nullptr, 0, "/a", "b"), nullptr);
+    // Bounded by the output size.
+    char small[8];
+    EXPECT_STREQ(path_join(small, sizeof small, "/abc", "defgh"), "/abc/de");
+}
+
+TEST(PathSplit, Table) {
+    struct Case { const char* path; const char* dir; const char* name; };
+    const Case cases[] = {
+        {"/dir/f.do", "/dir", "f.do"},
+        {"f.do", "", "f.do"},
+        {"/f.do", "/", "f.do"},
+        {"/", "/", ""},
+        {"a/b/", "a", "b"},
+        {"a\\b\\c.do", "a/b", "c.do"},
+        {"http://www.example.org/a/f.pkg", "http://www.example.org/a", "f.pkg"},
+        {"http://www.example.org/", "http://www.example.org", ""},
+        {"http://www.example.org", "http://www.example.org", ""},
+        {"", "", ""},
+    };
+    for (const auto& c : cases) {
+        char dir[PATH_BUFSIZE] = "junk", name[PATH_BUFSIZE] = "junk";
+        path_split(c.path, dir, name);
+        EXPECT_STREQ(dir, c.dir) << c.path;
+        EXPECT_STREQ(name, c.name) << c.path;
+    }
+    char dir[PATH_BUFSIZE] = "junk", name[PATH_BUFSIZE] = "junk";
+    path_split(nullptr, dir, name);
+    EXPECT_STREQ(dir, "");
+    EXPECT_STREQ(name, "");
+    path_split("/a/b", nullptr, name);
+    EXPECT_STREQ(name, "b");
+    // An over-long path is cut to the buffer, never beyond it.
+    const std::string longp = "/" + std::string(700, 'x');
+    path_split(longp.c_str(), dir, name);
+    EXPECT_EQ(std::strlen(name), 498u);
+}
+
+TEST(PathExt, Table) {
+    struct Case { const char* name; int n; const char* ext; };
+    const Case cases[] = {
+        {"file.tar.gz", 10, ".gz"}, {".profile", 10, ""}, {"a", 10, ""}, {"x.y", 10, ".y"},
+        {"dir.d/auto", 10, ""}, {"f.verylongext", 5, ""}, {"f.ado", 5, ".ado"}, {"f.ado", 4, ""},
+    };
+    for (const auto& c : cases) {
+        char out[32] = "junk";
+        path_ext(out, c.name, c.n);
+        EXPECT_STREQ(out, c.ext) << c.name << " " << c.n;
+    }
+    struct Strip { const char* name; const char* want; };
+    const Strip strips[] = {
+        {"auto.dta", "auto"}, {"a.b.c", "a.b"}, {".profile", ".profile"}, {"dir.d/auto", "dir.d/auto"},
+        {"noext", "noext"},
+    };
+    for (const auto& s : strips) {
+        char buf[PATH_BUFSIZE];
+        std::snprintf(buf, sizeof buf, "%s", s.name);
+        path_stripext(buf);
+        EXPECT_STREQ(buf, s.want) << s.name;
+    }
+    EXPECT_STREQ(path_base("/a/b/c.do"), "c.do");
+    EXPECT_STREQ(path_base("a\\b"), "b");
+    EXPECT_STREQ(path_base("c.do"), "c.do");
+    char t[] = "a/b\\c";
+    path_replacesep(t, '_');
+    EXPECT_STREQ(t, "a_b_c");
+}
+
+TEST(PathKinds, Table) {
+    struct Case { const char* name; bool url, abs, text, ado; };
+    const Case cases[] = {
+        {"http://x.org/a.ado", true, true, true, true},
+        {"my-site9://x", true, true, false, false},
+        {"/usr/a.do", false, true, true, false},
+        {"a.hlp", false, false, true, true},
+        {"a.plugin", false, false, false, true},
+        {"a.DO", false, false, false, false},      // exact, case-sensitive
+        {"a.csv", false, false, true, false},
+        {"dir.do/x", false, false, false, false},
+        {"http:/x", false, false, false, false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(path_isurl(c.name), c.url) << c.name;
+        EXPECT_EQ(path_isabs(c.name), c.abs) << c.name;
+        EXPECT_EQ(path_istextfile(c.name), c.text) << c.name;
+        EXPECT_EQ(path_isadofile(c.name), c.ado) << c.name;
+    }
+}
+
+TEST(FnameDefext, Table) {
+    const std::string here = cwd();
+    struct Case { const char* name; const char* want; };   // "@" stands for the current directory
+    const Case cases[] = {
+        {"auto", "@/auto.dta"},
+        {"dir.d/auto", "@/dir.d/auto.dta"},
+        {"auto.dta", "@/auto.dta"},
+        {"/abs/auto", "/abs/auto.dta"},
+        {"/abs.d/auto.x", "/abs.d/auto.x"},
+        {"http://h.org/auto", "http://h.org/auto.dta"},
+    };
+    for (const auto& c : cases) {
+        std::snprintf(fname_buf, PATH_BUFSIZE, "%s", c.name);
+        fname_defext("dta");
+        std::string want = c.want;
+        if (want[0] == '@') want = here + want.substr(1);
+        EXPECT_STREQ(fname_buf, want.c_str()) << c.name;
+    }
+    // An over-long name stays within the buffer.
+    const std::string longname(700, 'n');
+    std::snprintf(fname_buf, PATH_BUFSIZE, "%s", longname.c_str());
+    fname_defext("dta");
+    EXPECT_LE(std::strlen(fname_buf), 499u);
+    char name[PATH_BUFSIZE] = "";
+    fname_absolute(name);
+    EXPECT_STREQ(name, "");
+}
+
+// Temporary files work on the process-wide record: each test puts it back.
+class TempFiles : public ::testing::Test {
+protected:
+    void SetUp() override {
+        saved = paths_state;
+        const char* base = std::getenv("ZANTOTMP");
+        const std::string root = base && *base ? base : "/tmp";
+        ::mkdir(root.c_str(), 0777);
+        std::string tmpl = root + "/tmpXXXXXX";
+        std::vector<char> buf(tmpl.begin(), tmpl.end());
+        buf.push_back('\0');
+        ASSERT_NE(::mkdtemp(buf.data()), nullptr);
+        dir = std::string(buf.data()) + "/";
+        paths_state.tmpdir = dir;
+        paths_state.marker = false;
+        paths_state.instance = -1;
+    }
+    void TearDown() override {
+        paths_state = saved;
+        std::string cmd = "rm -rf '" + dir + "'";
+        (void)std::system(cmd.c_str());
+    }
+    paths_state_t saved;
+    std::string dir;
+};
+
+TEST_F(TempFiles, NamesFromInstanceAndCounter) {
+    struct Case { int instance; char kind; std::uint32_t number; const char* tail; };
+    const Case cases[] = {
+        {0, '_', 0, "ZA_00000000.tmp"},
+        {35, '_', 34, "ZA_11000010.tmp"},
+        {20, '_', 395, "ZA_0k0000bl.tmp"},
+        {998, 'W', 9, "ZAWtc000009.tmp"},
+        {1, 'G', 1544804415u, "ZAG01xxxxxx.tmp"},
+    };
+    for (const auto& c : cases) {
+        paths_state.instance = c.instance;
+        char buf[PATH_BUFSIZE];
+        tmp_filename(buf, sizeof buf, c.kind, c.number);
+        EXPECT_EQ(std::string(buf), dir + c.tail) << c.instance << " " << c.number;
+    }
+    char d[7];
+    tmp_base34(34, d);
+    EXPECT_STREQ(d, "000010");
+    tmp_base34(35, d);
+    EXPECT_STREQ(d, "000011");
+}
+
+TEST_F(TempFiles, CounterWrapsToOne) {
+    paths_state.instance = 3;
+    paths_state.filecounter = TMP_FILEMAX - 1;
+    char buf[PATH_BUFSIZE];
+    tmp_newname(buf, sizeof buf);
+    EXPECT_EQ(paths_state.filecounter, TMP_FILEMAX);
+    tmp_nameafter(buf, sizeof buf, TMP_FILEMAX);
+    EXPECT_EQ(std::string(buf), dir + "ZA_03000001.tmp");
+    EXPECT_EQ(paths_state.filecounter, TMP_FILEMAX);   // unchanged
+    tmp_newname(buf, sizeof buf);
+    EXPECT_EQ(paths_state.filecounter, 1);
+    EXPECT_EQ(std::string(buf), dir + "ZA_03000001.tmp");
+}
+
+TEST_F(TempFiles, ClaimSkipsTakenInstances) {
+    touch(dir + "ZA_00000000.tmp");
+    touch(dir + "ZA_01000000.tmp");
+    ASSERT_TRUE(tmp_claiminstance());
+    EXPECT_EQ(paths_state.instance, 2);
+    EXPECT_TRUE(exists(dir + "ZA_02000000.tmp"));
+    EXPECT_TRUE(tmp_markerexists());
+    char buf[PATH_BUFSIZE];
+    paths_state.filecounter = 0;
+    tmp_newname(buf, sizeof buf);
+    EXPECT_EQ(std::string(buf), dir + "ZA_02000001.tmp");
+    tmp_erasemarker();
+    EXPECT_FALSE(exists(dir + "ZA_02000000.tmp"));
+    EXPECT_TRUE(exists(dir + "ZA_00000000.tmp"));       // other copies' markers stay
+}
+
+TEST_F(TempFiles, InitTrimsTheEnvironmentDirectory) {
+    const char* old = std::getenv("ZANTOTMP");
+    const std::string keep = old ? old : "";
+    const std::string bare = dir.substr(0, dir.size() - 1);   // no final "/"
+    ::setenv("ZANTOTMP", ("   " + bare + "   ").c_str(), 1);
+    const bool ok = tmp_init();
+    if (old) ::setenv("ZANTOTMP", keep.c_str(), 1); else ::unsetenv("ZANTOTMP");
+    ASSERT_TRUE(ok);
+    EXPECT_EQ(paths_state.tmpdir, dir);
+    EXPECT_EQ(paths_state.instance, 0);
+    EXPECT_TRUE(exists(dir + "ZA_00000000.tmp"));
+    tmp_erasemarker();
+}
+
+TEST_F(TempFiles, InitFallsBackWhenTheDirectoryIsUnusable) {
+    const char* old = std::getenv("ZANTOTMP");
+    const std::string keep = old ? old : "";
+    ::setenv("ZANTOTMP", (dir + "does/not/exist").c_str(), 1);
+    const bool ok = tmp_init();
+    if (old) ::setenv("ZANTOTMP", keep.c_str(), 1); else ::unsetenv("ZANTOTMP");
+    ASSERT_TRUE(ok);
+    EXPECT_EQ(paths_state.tmpdir, "/tmp/");
+    tmp_erasemarker();
+    EXPECT_FALSE(paths_state.marker);
+}
+
+TEST_F(TempFiles, TemporaryFilesGoAwayAtTheEnd) {
+    ASSERT_TRUE(tmp_claiminstance());
+    paths_state.filecounter = 10;
+    const std::int32_t level = paths_state.filecounter;   // a level begins
+    std::vector<std::string> made;
+    for (int i = 0; i < 3; ++i) {
+        char buf[PATH_BUFSIZE];
+        tmp_newname(buf, sizeof buf);
+        touch(buf);
+        made.push_back(buf);
+    }
+    touch(dir + "ZA_00000009.tmp");                          // made before the level
+    EXPECT_EQ(tmp_rollback(level), level);                   // the level ends
+    for (const auto& f : made) EXPECT_FALSE(exists(f)) << f;
+    EXPECT_TRUE(exists(dir + "ZA_00000009.tmp"));
+    EXPECT_EQ(paths_state.filecounter, level);
+
+    // At exit everything this process made goes, the marker too.
+    char buf[PATH_BUFSIZE];
+    tmp_newname(buf, sizeof buf);
+    touch(buf);
+    tmp_exit();
+    EXPECT_FALSE(exists(buf));
+    EXPECT_FALSE(exists(dir + "ZA_00000009.tmp"));
+    EXPECT_FALSE(exists(dir + "ZA_00000000.tmp"));
+}
+
+TEST_F(TempFiles, RollbackAcrossTheWrap) {
+    paths_state.instance = 4;
+    paths_state.filecounter = TMP_FILEMAX - 1;
+    const std::int32_t level = paths_state.filecounter;
+    std::vector<std::string> made;
+    for (int i = 0; i < 3; ++i) {
+        char buf[PATH_BUFSIZE];
+        tmp_newname(buf, sizeof buf);
+        touch(buf);
+        made.push_back(buf);
+    }
+    EXPECT_EQ(paths_state.filecounter, 2);
+    tmp_rollback(level);
+    for (const auto& f : made) EXPECT_FALSE(exists(f)) << f;
+    EXPECT_EQ(paths_state.filecounter, level);
+}
+
+TEST_F(TempFiles, VarNamesAndSince) {
+    paths_state.namecounter = 46;
+    char name[9];
+    tmp_newvarname(name);
+    EXPECT_STREQ(name, "__00001A");
+    EXPECT_EQ(paths_state.namecounter, 47);
+    paths_state.namecounter = TMP_NAMELIMIT - 1;
+    tmp_newvarname(name);
+    EXPECT_EQ(paths_state.namecounter, 0);
+
+    struct Case { const char* name; std::int32_t n; std::int32_t counter; bool since; };
+    const Case cases[] = {
+        {"__00001A", 40, 46, false}, {"__00001A", 40, 47, true}, {"__00001A", 47, 100, false},
+        {"__00001A", 46, 47, true}, {"_x00001A", 0, 100, false}, {"__0001", 0, 100, false},
+        // The counter wrapped below n.
+        {"__00001A", 2000000000, 50, true}, {"__00001A", 2000000000, 46, false},
+        {"__ZZZZZZ", 2000000000, 5, false},   // 36^6 - 1 = 2,176,782,335 is beyond the limit
+        {"__ZHYLDQ", 2000000000, 5, true},     // 2,146,483,646, the last value before the wrap
+    };
+    for (const auto& c : cases) {
+        paths_state.namecounter = c.counter;
+        EXPECT_EQ(tmp_isnamesince(c.name, c.n), c.since) << c.name << " " << c.n << " " << c.counter;
+    }
+}
+
+TEST(DirListing, SortedFilteredByKind) {
+    const char* base = std::getenv("ZANTOTMP");
+    const std::string root = base && *base ? base : "/tmp";
+    ::mkdir(root.c_str(), 0777);
+    std::string tmpl = root + "/dirXXXXXX";
+    std::vector<char> buf(tmpl.begin(), tmpl.end());
+    buf.push_back('\0');
+    ASSERT_NE(::mkdtemp(buf.data()), nullptr);
+    const std::string d = buf.data();
+    touch(d + "/b.do");
+    touch(d + "/A.do");
+    ::mkdir((d + "/sub").c_str(), 0777);
+
+    struct Case { int kind; std::vector<std::string> want; };
+    const Case cases[] = {
+        {-1, {"A.do", "b.do", "sub"}},
+        {1, {"A.do", "b.do"}},
+        {2, {"sub"}},
+    };
+    for (const auto& c : cases) {
+        fio_dirlist h;
+        ASSERT_EQ(fio_opendir(&h, (d + "/").c_str()), 0);
+        std::vector<std::string> got;
+        fio_dirent e;
+        while (!fio_readdir(&h, c.kind, &e)) got.push_back(e.name);
+        EXPECT_EQ(got, c.want) << c.kind;
+        EXPECT_STREQ(e.name, "");
+        EXPECT_EQ(e.kind, 0);
+        fio_closedir(&h);
+    }
+    fio_dirlist h;
+    EXPECT_EQ(fio_opendir(&h, (d + "/missing").c_str()), 1);
+    EXPECT_EQ(fio_opendir(&h, std::string(600, 'x').c_str()), 1);
+    fio_dirent e;
+    EXPECT_TRUE(fio_readdir(&h, -1, &e));
+    std::string cmd = "rm -rf '" + d + "'";
+    (void)std::system(cmd.c_str());
+}
+
+}  // namespace

@@ -1,0 +1,154 @@
+// The data area: the start-up layout, repartitioning for width and for
+// observations (every value kept, the index packed), growth, set memory.
+#include <cstdint>
+#include <cstring>
+#include <string>
+
+#include "data_fixture.h"
+#include "zanto/nobj.h"
+
+namespace {
+
+std::uintptr_t addr(const void* p) { return reinterpret_cast<std::uintptr_t>(p); }
+
+TEST_F(DataStore, LayoutRefusesTooSmallAreas) {
+    ds_freearea();
+    EXPECT_EQ(ds_layout(1023), 3);
+    EXPECT_EQ(ds_layout(4000), 3);   // (4000 - 16) / 204 = 19 index entries
+    ASSERT_EQ(ds_layout(102400), 0);
+    EXPECT_EQ(ds_obsarea.tobs, 501);   // (102400 - 16) / 204
+    EXPECT_EQ(ds_obsarea.lrecl, 200);
+    EXPECT_EQ(ds_obsarea.mvar, 200);
+}
+
+TEST_F(DataStore, LayoutFiguresForManySizes) {
+    // For each size, the layout computed independently from the block address.
+    bool cut_odd = false, uncut = false;
+    for (std::size_t size = 102400; size < 102400 + 2 * 204 + 40; ++size) {
+        ds_freearea();
+        ASSERT_EQ(ds_layout(size), 0);
+        const ds_obsarea_t& a = ds_obsarea;
+        const std::uintptr_t b = addr(a.begin_of_memory);
+        const std::size_t count = (size - 16) / 204;
+        const std::uintptr_t end = (b + size) / 16 * 16;
+        const std::uintptr_t x = (b + 4 * count + 15) / 16 * 16;
+        EXPECT_EQ(addr(a.xtraptr), x);
+        EXPECT_EQ(addr(a.xtraptr) % 16, 0u);
+        EXPECT_EQ(addr(a.vlblptr) % 16, 0u);
+        EXPECT_EQ(a.vlblptr, a.cddaptr);
+        if (count < (end - x) / 200) {
+            const std::size_t f = 200 * count / 16 * 16;
+            EXPECT_EQ(a.memsize, f);
+            EXPECT_EQ(std::size_t(a.tobs), f / 200);
+            EXPECT_EQ(a.tobs, a.mobs);
+            if (count % 2 == 1) {
+                EXPECT_EQ(std::size_t(a.tobs), count - 1);
+                cut_odd = true;
+            }
+        } else {
+            uncut = true;
+            EXPECT_EQ(addr(a.vlblptr), end);
+            EXPECT_EQ(std::size_t(a.tobs), count);
+            EXPECT_EQ(std::size_t(a.mobs), (end - x) / 200);
+        }
+        for (int i = 0; i < a.tobs; ++i) ASSERT_EQ(a.index[i], std::uint32_t(i));
+    }
+    EXPECT_TRUE(cut_odd);
+    EXPECT_TRUE(uncut);
+}
+
+TEST_F(DataStore, RepartitionWidthRoundsUpToEven) {
+    ASSERT_EQ(ds_repartition(1, 0), 0);   // _repart width 201 on 200
+    EXPECT_EQ(ds_obsarea.lrecl, 202);
+    EXPECT_EQ(ds_obsarea.mvar, 202);
+    const std::int64_t avail = ds_obsarea.vlblptr - ds_obsarea.begin_of_memory - 16;
+    EXPECT_EQ(ds_obsarea.tobs, avail / (202 + 4));
+    EXPECT_LE(ds_obsarea.mobs, ds_obsarea.tobs);
+    EXPECT_EQ(ds_repartition(0, 0), 0);
+    EXPECT_EQ(ds_repartition(ds_vartab.maxlrecl, 0), 1010);
+    EXPECT_EQ(ds_obsarea.lrecl, 202);   // a failed repartition changes nothing
+}
+
+// Fills every variable with a value that tells variable and observation apart.
+void fill(int nvar, int nobs) {
+    for (int i = 1; i <= nobs; ++i)
+        for (int v = 1; v <= nvar; ++v) ds_putnum(v, i, double(v) * 100000 + i);
+}
+void check(int nvar, int nobs) {
+    for (int i = 1; i <= nobs; ++i)
+        for (int v = 1; v <= nvar; ++v) ASSERT_EQ(ds_getnum(v, i), double(v) * 100000 + i) << v << "," << i;
+}
+
+TEST_F(DataStore, GrowingWidthWithManyObservationsKeepsEveryValue) {
+    // Many observations, permuted so that some use records above nobs.
+    for (int v = 1; v <= 20; ++v) ASSERT_EQ(var_add(("x" + std::to_string(v)).c_str(), DS_DOUBLE), 0);
+    const int n = ds_obsarea.mobs / 3;
+    ds_obsarea.nobs = n;
+    fill(20, n);
+    // Move observation 1 onto a spare record and reverse the order.
+    {
+        std::uint32_t* idx = ds_obsarea.index;
+        const std::size_t w = std::size_t(ds_obsarea.lrecl);
+        std::memcpy(ds_obsarea.xtraptr + idx[n + 3] * w, ds_obsarea.xtraptr + idx[0] * w, w);
+        std::swap(idx[0], idx[n + 3]);
+    }
+    for (int i = 1; i <= n / 2; ++i) obs_swap(i, n + 1 - i);
+    for (int i = 1; i <= n / 2; ++i) obs_swap(i, n + 1 - i);
+    const int moves = ds_obsarea.n_shift;
+    int added = 20;
+    while (ds_obsarea.lrecl == 200 || added < 26) {
+        ASSERT_EQ(var_add(("y" + std::to_string(added)).c_str(), DS_DOUBLE), 0);
+        ++added;
+        for (int i = 1; i <= n; ++i) ds_putnum(added, i, double(added) * 100000 + i);
+    }
+    EXPECT_GT(ds_obsarea.lrecl, 200);
+    EXPECT_EQ(ds_obsarea.n_shift, moves + 1);
+    check(added, n);
+    // The index now names records 0..nobs-1 for the observations.
+    std::vector<bool> seen(std::size_t(n), false);
+    for (int i = 0; i < n; ++i) {
+        ASSERT_LT(ds_obsarea.index[i], std::uint32_t(n));
+        seen[ds_obsarea.index[i]] = true;
+    }
+    for (bool s : seen) EXPECT_TRUE(s);
+}
+
+TEST_F(DataStore, GrowingObservationsKeepsEveryValue) {
+    for (int v = 1; v <= 3; ++v) ASSERT_EQ(var_add(("z" + std::to_string(v)).c_str(), DS_LONG), 0);
+    const int n = ds_obsarea.mobs - 1;
+    ds_obsarea.nobs = n;
+    fill(3, n);
+    const int before = ds_obsarea.mobs;
+    ASSERT_EQ(ds_growobs(5), 0);
+    EXPECT_GE(ds_obsarea.mobs, before + 5);
+    EXPECT_LT(ds_obsarea.lrecl, 200);
+    EXPECT_GE(ds_obsarea.lrecl, ds_usedwidth());
+    check(3, n);
+    // Growing until the area is exhausted ends with a code, never a crash.
+    int rc = 0;
+    for (int k = 0; k < 60 && rc == 0; ++k) {
+        ds_obsarea.nobs = ds_obsarea.mobs - 1;
+        rc = ds_growobs(ds_obsarea.mobs);
+    }
+    EXPECT_NE(rc, 0);
+    EXPECT_GE(ds_obsarea.lrecl, ds_usedwidth());
+    check(3, n);
+}
+
+TEST_F(DataStore, SetMemoryWithoutDataRelocatesAndKeepsObjects) {
+    const char payload[] = "kept across the move";
+    ASSERT_NE(nobj_put("somemacro", NOBJ_GLOBAL, 0, payload, sizeof payload), nullptr);
+    ASSERT_EQ(ds_setmemory(ds_memsettings.memory), 0);   // the same size: nothing done
+    ASSERT_EQ(ds_setmemory(50000), 3);
+    ASSERT_EQ(ds_setmemory(2 * 1048576), 0);
+    EXPECT_EQ(ds_obsarea.cur_tm, std::size_t(2 * 1048576));
+    EXPECT_EQ(ds_memsettings.memory, std::size_t(2 * 1048576));
+    EXPECT_EQ(ds_obsarea.lrecl, 200);
+    EXPECT_EQ(ds_obsarea.nvar, 0);
+    EXPECT_EQ(ds_obsarea.tobs, int((2 * 1048576 - 16) / 204));
+    const char* back = static_cast<const char*>(nobj_find("somemacro", NOBJ_GLOBAL, nullptr));
+    ASSERT_NE(back, nullptr);
+    EXPECT_STREQ(back, payload);
+}
+
+}  // namespace

@@ -1,0 +1,219 @@
+// The operating-system layer, the Break words and the settings store.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "zanto/break.h"
+#include "zanto/frontend_services.h"
+#include "zanto/platform.h"
+
+namespace {
+
+TEST(PlatBigalloc, ZeroFilledPagesAndRefusal) {
+    const std::size_t sizes[] = {1, 4096, 4 * 1024 * 1024 + 17};
+    for (std::size_t size : sizes) {
+        auto* p = static_cast<unsigned char*>(plat_bigalloc(size));
+        ASSERT_NE(p, nullptr) << size;
+        EXPECT_EQ(reinterpret_cast<std::uintptr_t>(p) % plat_pagesize(), 0u);
+        bool zero = true;
+        for (std::size_t i = 0; i < size; i += 511) zero = zero && p[i] == 0;
+        EXPECT_TRUE(zero && p[size - 1] == 0) << size;
+        p[0] = 1;
+        p[size - 1] = 2;
+        plat_bigfree(p, size);
+    }
+    EXPECT_EQ(plat_bigalloc(0), nullptr);
+    EXPECT_EQ(plat_bigalloc(static_cast<std::size_t>(1) << 62), nullptr);   // refused, not a crash
+    plat_bigfree(nullptr, 10);
+}
+
+TEST(PlatFiles, OpenReadWriteStat) {
+    const char* base = std::getenv("ZANTOTMP");
+    std::string root = base && *base ? base : "/tmp";
+    ::mkdir(root.c_str(), 0777);
+    const std::string f = root + "/plat_" + std::to_string(plat_getpid()) + ".bin";
+    plat_unlink(f.c_str());
+    EXPECT_EQ(plat_stat(f.c_str()), PLAT_NONE);
+    int fd = plat_open(f.c_str(), PLAT_WRONLY | PLAT_CREATE | PLAT_EXCL);
+    ASSERT_GE(fd, 0);
+    EXPECT_EQ(plat_write(fd, "hello", 5), 5);
+    EXPECT_EQ(plat_filesize(fd), 5);
+    EXPECT_EQ(plat_truncate(fd, 2), 0);
+    EXPECT_EQ(plat_close(fd), 0);
+    EXPECT_LT(plat_open(f.c_str(), PLAT_WRONLY | PLAT_CREATE | PLAT_EXCL), 0);   // exists
+    EXPECT_EQ(plat_stat(f.c_str()), PLAT_FILE);
+    EXPECT_EQ(plat_stat(root.c_str()), PLAT_DIR);
+    EXPECT_LT(plat_open(root.c_str(), PLAT_RDONLY), 0);                         // a directory is no file
+    fd = plat_open(f.c_str(), PLAT_RDONLY);
+    ASSERT_GE(fd, 0);
+    char buf[8] = {};
+    EXPECT_EQ(plat_read(fd, buf, sizeof buf), 2);
+    EXPECT_EQ(std::string(buf), "he");
+    EXPECT_EQ(plat_read(fd, buf, sizeof buf), 0);
+    plat_close(fd);
+    const std::string g = f + ".renamed";
+    EXPECT_EQ(plat_rename(f.c_str(), g.c_str()), 0);
+    EXPECT_FALSE(plat_exists(f.c_str()));
+    EXPECT_EQ(plat_unlink(g.c_str()), 0);
+    EXPECT_EQ(plat_unlink(g.c_str()), -1);
+    EXPECT_TRUE(plat_lasterr_notfound());
+}
+
+TEST(PlatTime, ClockAdvancesAndLocalTimeIsSane) {
+    const std::uint32_t t0 = plat_ticks();
+    plat_sleep_ms(20);
+    const std::uint32_t t1 = plat_ticks();
+    EXPECT_GE(t1 - t0, 15u);
+    plat_tm tm {};
+    plat_localtime(tm);
+    EXPECT_GE(tm.year, 2020);
+    EXPECT_GE(tm.month, 1);
+    EXPECT_LE(tm.month, 12);
+    EXPECT_GE(tm.day, 1);
+    EXPECT_LE(tm.day, 31);
+    EXPECT_LE(tm.hour, 23);
+}
+
+TEST(PlatDynlib, LoadsTheMathLibraryAndRefusesGarbage) {
+    std::string err;
+    void* lib = plat_dlopen("libm.so.6", &err);
+    ASSERT_NE(lib, nullptr) << err;
+    auto* cosine = reinterpret_cast<double (*)(double)>(plat_dlsym(lib, "cos"));
+    ASSERT_NE(cosine, nullptr);
+    EXPECT_DOUBLE_EQ(cosine(0.0), 1.0);
+    EXPECT_EQ(plat_dlsym(lib, "no_such_symbol_here"), nullptr);
+    plat_dlclose(lib);
+    EXPECT_EQ(plat_dlopen("/no/such/library.so", &err), nullptr);
+    EXPECT_FALSE(err.empty());
+}
+
+// The Break words are process-wide: each test leaves them allowed and clear.
+class BreakWords : public ::testing::Test {
+protected:
+    void TearDown() override {
+        con_setbreakable(true);
+        break_rc = 0;
+        break_held = 0;
+    }
+};
+
+TEST_F(BreakWords, SignalSetsBreakWhenAllowed) {
+    con_catchsignals();
+    break_rc = 0;
+    std::raise(SIGINT);
+    EXPECT_EQ(break_rc, 1);
+}
+
+TEST_F(BreakWords, HeldBreakIsDeliveredWhenAllowedAgain) {
+    con_catchsignals();
+    break_rc = 0;
+    EXPECT_TRUE(con_setbreakable(false));   // was allowed
+    EXPECT_EQ(break_blocked, 1);
+    std::raise(SIGINT);
+    EXPECT_EQ(break_rc, 0);
+    EXPECT_EQ(break_held, 1);
+    con_break();                            // the Break command while held: dropped
+    EXPECT_EQ(break_rc, 0);
+    EXPECT_FALSE(con_setbreakable(true));   // was held
+    EXPECT_EQ(break_rc, 1);
+    EXPECT_EQ(break_held, 0);
+    EXPECT_TRUE(con_setbreakable(true));    // already allowed: nothing changes
+    EXPECT_EQ(break_rc, 1);
+}
+
+TEST_F(BreakWords, PendingBreakMovesAsideWhileHeld) {
+    break_rc = 1;
+    con_setbreakable(false);
+    EXPECT_EQ(break_rc, 0);
+    EXPECT_EQ(break_held, 1);
+    con_setbreakable(true);
+    EXPECT_EQ(break_rc, 1);
+}
+
+TEST_F(BreakWords, SleepStopsOnBreak) {
+    break_rc = 0;
+    const std::uint32_t t0 = plat_ticks();
+    EXPECT_EQ(con_sleep(30), 0);
+    EXPECT_GE(plat_ticks() - t0, 30u);
+    break_rc = 1;
+    const std::uint32_t t1 = plat_ticks();
+    EXPECT_EQ(con_sleep(5000), 1);
+    EXPECT_LT(plat_ticks() - t1, 1000u);
+}
+
+// The settings store, in a private directory.
+class SettingsStore : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const char* old = std::getenv("ZANTO_CONFIG_DIR");
+        had = old != nullptr;
+        if (had) saved = old;
+        const char* base = std::getenv("ZANTOTMP");
+        std::string root = base && *base ? base : "/tmp";
+        ::mkdir(root.c_str(), 0777);
+        dir = root + "/cfg_" + std::to_string(plat_getpid()) + "/nested";
+        ::setenv("ZANTO_CONFIG_DIR", dir.c_str(), 1);
+        std::string cmd = "rm -rf '" + dir + "'";
+        (void)std::system(cmd.c_str());
+    }
+    void TearDown() override {
+        std::string cmd = "rm -rf '" + dir + "'";
+        (void)std::system(cmd.c_str());
+        if (had) ::setenv("ZANTO_CONFIG_DIR", saved.c_str(), 1);
+        else ::unsetenv("ZANTO_CONFIG_DIR");
+    }
+    bool had = false;
+    std::string saved, dir;
+};
+
+TEST_F(SettingsStore, ReadsDefaultsThenWrittenValues) {
+    EXPECT_EQ(win_regdir(), dir);
+    char buf[500] = "untouched";
+    EXPECT_EQ(win_regget("set_w", "linesize", nullptr, buf, sizeof buf), nullptr);
+    EXPECT_STREQ(buf, "untouched");
+    EXPECT_STREQ(win_regget("set_w", "linesize", "79", buf, sizeof buf), "79");
+    EXPECT_EQ(win_reggetint("set_w", "linesize", 79), 79);
+
+    win_regputint("set_w", "linesize", 120);
+    win_regput("set_w", "scheme", "s1mono");
+    win_regputuint("mem_pl_w", "memory", 4000000000u);
+    win_regput("odd section\\x", "tab\tname", "line1\nline2\\end");
+    EXPECT_EQ(win_reggetint("set_w", "linesize", 79), 120);
+    EXPECT_STREQ(win_regget("set_w", "scheme", "s2color", buf, sizeof buf), "s1mono");
+    EXPECT_EQ(win_reggetuint("mem_pl_w", "memory", 1), 4000000000u);
+    EXPECT_STREQ(win_regget("odd section\\x", "tab\tname", nullptr, buf, sizeof buf), "line1\nline2\\end");
+    // Sections and names are distinct keys.
+    EXPECT_EQ(win_reggetint("set_W", "linesize", -5), -5);
+
+    // Overwriting keeps the other values; a non-number gives the default.
+    win_regput("set_w", "linesize", "wide");
+    EXPECT_EQ(win_reggetint("set_w", "linesize", 79), 79);
+    EXPECT_STREQ(win_regget("set_w", "scheme", nullptr, buf, sizeof buf), "s1mono");
+
+    // A value that does not fit the buffer gives the default.
+    win_regput("set_w", "long", std::string(600, 'v').c_str());
+    char small[10];
+    EXPECT_STREQ(win_regget("set_w", "long", "dflt", small, sizeof small), "dflt");
+    EXPECT_STREQ(win_regget("set_w", "long", "a default longer than the buffer", small, sizeof small), "a default");
+
+    // No temporary file is left beside the store.
+    int files = 0;
+    plat_dir* d = plat_opendir(dir.c_str());
+    ASSERT_NE(d, nullptr);
+    std::string name;
+    plat_kind kind;
+    while (plat_readdir(d, name, kind))
+        if (name != "." && name != "..") ++files;
+    plat_closedir(d);
+    EXPECT_EQ(files, 1);
+}
+
+}  // namespace
