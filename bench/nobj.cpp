@@ -37,7 +37,7 @@ void BM_UnorderedMapFind(benchmark::State& state) {
     for (const auto& n : ns) m.emplace(n, "value");
     std::size_t i = 0;
     for (auto _ : state) {
-        benchmark::DoNotOptimize(m.find(ns[i].c_str()));
+        benchmark::DoNotOptimize(m.find(ns[i]));
         if (++i == ns.size()) i = 0;
     }
 }

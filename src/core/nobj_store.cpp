@@ -59,6 +59,7 @@ void set_name(nobj_node* n, const char* name) {
 }
 
 nobj_node* search(const char* name, int type) {
+    if (!name) return nullptr;
     char key[nobj_namelen + 1] = {};
     std::strncpy(key, name, nobj_namelen);
     for (nobj_node* n = nobj_store.hash[nobj_hash(key)]; n; n = n->hnext)
@@ -193,6 +194,7 @@ void* nobj_lookup(const char* name, int type) {
 }
 
 void* nobj_findany(const char* name) {
+    if (!name) return nullptr;
     char key[nobj_namelen + 1] = {};
     std::strncpy(key, name, nobj_namelen);
     for (nobj_node* n = nobj_store.hash[nobj_hash(key)]; n; n = n->hnext)

@@ -11,12 +11,14 @@
 
 #include <algorithm>
 #include <bit>
+#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <limits>
 #include <string_view>
+#include <system_error>
 
 #include "zanto/dataset.h"
 #include "zanto/dates.h"
@@ -68,9 +70,10 @@ void make_digits(double v, digits_t& ds) {
     ds.neg = v < 0;
     ds.h = 1;
     if (v == 0) return;
+    // "d.dddddddddddddddddde+XXX", correctly rounded to 19 digits.
     char b[64];
-    std::snprintf(b, sizeof b, "%.*e", NDIGITS - 1, std::fabs(v));
-    // "d.dddddddddddddddddde+XXX"
+    auto r = std::to_chars(b, b + sizeof b - 1, std::fabs(v), std::chars_format::scientific, NDIGITS - 1);
+    *r.ptr = '\0';
     ds.d[0] = b[0];
     std::memcpy(ds.d + 1, b + 2, NDIGITS - 1);
     ds.h = std::atoi(b + NDIGITS + 2) + 1;
@@ -371,29 +374,43 @@ void fixed_layout(double v, const digits_t& ds, const nfmt_spec& sp, textbuf& ou
         }
         W = need;
     }
-    // At most "-" + 308 integer digits would need more; those took the branch above.
+    // "%W.mf": the value with m decimals (correctly rounded, like the C
+    // library), then padded to W.  Values whose integer part does not fit took
+    // the branch above, so the text is at most a sign, one digit, a point and
+    // 243 decimals.
     char b[NFMT_OUTLEN];
+    auto r = std::to_chars(b, b + sizeof b - 1, v, std::chars_format::fixed, m);
+    if (r.ec != std::errc{}) r.ptr = b;   // cannot happen with the bounds above
+    std::string_view num(b, std::size_t(r.ptr - b));
+    int pad = std::max(0, W - int(num.size()));
     textbuf t;
     if (sp.comma) {
-        std::snprintf(b, sizeof b, "%*.*f", W, m, v);
-        t.put(b);
+        t.blanks(pad);
+        t.put(num);
         textbuf c = t;
-        if (insert_separators(c, true, std::max(W, t.n))) t = c;
+        if (insert_separators(c, true, W)) t = c;
         if (sp.just < 0) {
             int lead = 0;
             while (lead < t.n && t.s[lead] == ' ') ++lead;
-            textbuf r;
-            r.put(t.view().substr(std::size_t(lead)));
-            while (r.n > 0 && r.s[r.n - 1] == ' ') --r.n;
-            r.blanks(W - r.n);
-            t = r;
+            textbuf r2;
+            r2.put(t.view().substr(std::size_t(lead)));
+            r2.blanks(W - r2.n);
+            t = r2;
         }
     } else if (sp.fill == '0') {
-        std::snprintf(b, sizeof b, "%0*.*f", W, m, v);
-        t.put(b);
+        // Zeros go between the sign and the digits.
+        if (!num.empty() && num[0] == '-') {
+            t.put('-');
+            num.remove_prefix(1);
+        }
+        for (int i = 0; i < pad; ++i) t.put('0');
+        t.put(num);
+    } else if (sp.just < 0) {
+        t.put(num);
+        t.blanks(pad);
     } else {
-        std::snprintf(b, sizeof b, sp.just < 0 ? "%-*.*f" : "%*.*f", W, m, v);
-        t.put(b);
+        t.blanks(pad);
+        t.put(num);
     }
     out.put(t.view());
 }
@@ -714,7 +731,9 @@ void nfmt_widenlabeled(int first, int last) {
 // ---- Format helpers ----------------------------------------------------------------------
 
 char* nfmt_strfmt(const char* fmt, char* out, int mode) {
-    std::snprintf(out, NFMT_BUFLEN, "%%%ds", strfmt_width(fmt, mode));
+    char b[32];   // at most "%-244s"
+    std::snprintf(b, sizeof b, "%%%ds", strfmt_width(fmt, mode));
+    copy_out(b, out, NFMT_BUFLEN);
     return out;
 }
 
@@ -741,8 +760,9 @@ void nfmt_withwidth(const char* a, const char* b, char* out) {
     if (b && nfmt_parse(b, NFMT_NUMERIC, &sb) == 0) {
         int bwidth = sb.width + sb.extra;
         if ((sb.letter == 'f' || sb.letter == 'g') && sb.decimals < bwidth) {
-            std::snprintf(out, NFMT_BUFLEN, "%%%d.%d%c%s", nfmt_width(a), sb.decimals, sb.letter,
-                          sb.comma ? "c" : "");
+            char b[32];   // at most "%244.243gc"
+            std::snprintf(b, sizeof b, "%%%d.%d%c%s", nfmt_width(a), sb.decimals, sb.letter, sb.comma ? "c" : "");
+            copy_out(b, out, NFMT_BUFLEN);
             return;
         }
         if (sb.letter == 'd' && date_prefix(b, 'd')) {
@@ -816,7 +836,9 @@ void nfmt_plain(char* out, const char* fmt, int mode) {
         copy_out(work + 2, b + 1, sizeof b - 1);
         copy_out(b, out, NFMT_BUFLEN);
     } else {
-        std::snprintf(out, NFMT_BUFLEN, "%%%d.%d%c", sp.width + sp.extra, sp.decimals, sp.letter);
+        char b[32];   // at most "%244.243g"
+        std::snprintf(b, sizeof b, "%%%d.%d%c", sp.width + sp.extra, sp.decimals, sp.letter);
+        copy_out(b, out, NFMT_BUFLEN);
     }
 }
 

@@ -873,10 +873,29 @@ void namepiece(const std::string& name, bool brackets, int bb, int be)
     const int committed = expr_ds_committed();
     if (C->varsfirst && !brackets) {
         if (name.find('.') != std::string::npos) {
-            // Variables with time-series operators are resolved through the
-            // time-series settings of the dataset.
-            if (!expr_opready(109))
+            // A variable with time-series operators, such as L2D.gdp.
+            prs_tsop op;
+            int v = 0;
+            if (int rc = prs_tsvar_parse(op, &v, name.c_str()))
+                fail(rc);
+            if (!C->tsloaded) {
+                if (int rc = prs_tsset_load())
+                    fail(rc);
+                C->tsloaded = true;
+            }
+            if (v < 1 || v > committed)
                 fail(err_notfound(name.c_str()));
+            if (prs_tsop_iszero(op)) {
+                emit(74, v, EK_NUM);
+            } else {
+                if (expr_ds_isstr(v))
+                    failstd(109);
+                int off = expr_addlit(prs_tsop_text(&op, true));
+                word(109);
+                word(off);
+                emit(v, -1, EK_NUM);
+            }
+            return;
         }
         int v = expr_ds_lookup(name.c_str());
         if (v < 0)

@@ -1,8 +1,9 @@
-// Least implementations of the seams through which the expression library
-// reads other subsystems (saved results, scalars, matrices, value labels, the
-// by prefix, graph series, class objects).  Each is declared weak: the owning
-// subsystem supplies the real routine by defining it, and until then these
-// report that nothing is there.  The c() lookup here covers the values that
+// Default implementations of the seams through which the expression library
+// reads other subsystems.  Each is declared weak, so the owning subsystem can
+// supply its own by defining the routine.  Value labels, replay() and the by
+// prefix are read from their subsystems here; the rest (saved results,
+// scalars, matrices, graph series, class objects) report that nothing is
+// there until those subsystems exist.  The c() lookup covers the values that
 // exist now (settings, dataset size, numeric limits, constants).
 #include <cstring>
 #include <string>
@@ -10,6 +11,9 @@
 #include "zanto/dataset.h"
 #include "zanto/expr.h"
 #include "zanto/interp_state.h"
+#include "zanto/labels.h"
+#include "zanto/macros.h"
+#include "zanto/parse.h"
 #include "zanto/mathfn.h"
 #include "zanto/settings.h"
 
@@ -105,14 +109,27 @@ EXPR_SEAM int expr_svc_result(int, const char*, double*, std::string*) { return 
 EXPR_SEAM int expr_svc_estate() { return 0; }
 EXPR_SEAM double expr_svc_result_table(int) { return MATH_MISSING; }
 EXPR_SEAM int expr_svc_rc() { return 0; }
-EXPR_SEAM bool expr_svc_replay() { return true; }
-EXPR_SEAM int expr_svc_by_active() { return 0; }
-EXPR_SEAM int expr_svc_by_lastcall() { return 0; }
+EXPR_SEAM bool expr_svc_replay()
+{
+    // True when the local macro 0 is undefined, blank, or begins with a comma.
+    const char* t = mac_find("_0");
+    if (!t)
+        return true;
+    while (*t == ' ')
+        t++;
+    return *t == '\0' || *t == ',';
+}
+EXPR_SEAM int expr_svc_by_active() { return prs_cmd.by_state != 0 ? 1 : 0; }
+EXPR_SEAM int expr_svc_by_lastcall() { return prs_cmd.by_state != 0 && prs_cmd.by_lastgroup ? 1 : 0; }
 EXPR_SEAM int expr_svc_by_index() { return 0; }
 EXPR_SEAM int expr_svc_caller_version() { return interp_state.version; }
 EXPR_SEAM int expr_svc_scalar(const char*, double*, std::string*) { return 0; }
 EXPR_SEAM bool expr_svc_matexists(const char*) { return false; }
-EXPR_SEAM double expr_svc_labelvalue(const char*, const char*) { return MATH_MISSING; }
+EXPR_SEAM double expr_svc_labelvalue(const char* lbl, const char* text)
+{
+    const lbl_table* t = lbl_find(lbl);
+    return t ? lbl_textvalue(t, text) : MATH_MISSING;
+}
 EXPR_SEAM double expr_svc_servalue(double, double) { return MATH_MISSING; }
 EXPR_SEAM void expr_svc_serstr(double, double, char* buf, size_t size)
 {

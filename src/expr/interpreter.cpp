@@ -11,6 +11,7 @@
 #include "zanto/dataset.h"
 #include "zanto/interp_state.h"
 #include "zanto/mathfn.h"
+#include "zanto/parse.h"
 
 namespace {
 
@@ -22,7 +23,7 @@ constexpr int ready_ops[] = {
     1,   2,   3,   4,   5,   6,   7,   8,   9,   10,  11,  12,  13,  18,  19,  20,  21,  22,  23,  35,
     36,  37,  38,  39,  40,  41,  42,  43,  53,  54,  55,  56,  57,  58,  59,  60,  61,  62,  63,  65,
     66,  67,  68,  69,  72,  73,  74,  75,  76,  77,  78,  79,  84,  85,  86,  87,  88,  89,  90,  92,
-    107, 108, 110, 112, 140, 141, 143, 144, 145, 178, 180, 184, 185, 186, 194, 195, 196, 197, 198, 199,
+    107, 108, 109, 110, 112, 140, 141, 143, 144, 145, 178, 180, 184, 185, 186, 194, 195, 196, 197, 198, 199,
     200, 201, 204, 209, 210, 211, 212, 218, 235, 236, 237, 238, 239, 240, 248,
 };
 
@@ -142,6 +143,15 @@ void expr_run(expr_code* rec, int64_t obs, char* buf)
         case 76: num[++sp] = static_cast<double>(obs - bd.subfirst + 1); break;
         case 77: num[++sp] = static_cast<double>(bd.sublast - bd.subfirst + 1); break;
         case 91: pc++; break;
+        case 109: {
+            // The operator text is parsed at every run into the scratch record.
+            char text[EXPR_STRBUF];
+            litcopy(text, *pc++, EXPR_STRMAX);
+            int v = *pc++;
+            prs_tsop rec;
+            num[++sp] = prs_tsop_parse(rec, text) == 0 ? prs_ts_value(rec, v, static_cast<int>(obs)) : MISS;
+            break;
+        }
         // ---- running sums
         case 22: {
             int k = *pc++ - 1;

@@ -8,6 +8,7 @@
 namespace {
 constexpr double MISS = MATH_MISSING;
 constexpr double SQRT2PI = 2.5066282746310007;
+constexpr long double SQRT2PI_LD = 2.506628274631000502415765284811045253L;
 constexpr double PI = 3.141592653589793;
 inline bool miss(double x) { return !(x < MISS); }
 
@@ -33,57 +34,63 @@ const double F[8] = {1, 0.599832206555888, 0.1369298809227358, 0.014875361290850
                      0.0007868691311456133, 1.8463183175100548e-05, 1.421511758316446e-07, 2.0442631033899397e-15};
 }  // namespace
 
+// Phi by the centre series and the tail continued fraction.  Both are
+// evaluated in extended precision, with sqrt(2 pi) to that precision, and the
+// result rounded once, so that the cancellation in 0.5 - S near the switch
+// to the tail (Phi about 1e-2), the rounding of x*x in the density and the
+// last bit of the stored double constant do not cost the last digits.
 double dist_normal(double z)
 {
     if (miss(z))
         return MISS;
     if (z == 0)
         return 0.5;
-    double x = std::fabs(z);
-    double phi = math_exp(-x * x / 2) / SQRT2PI;
-    double r = phi / x;
-    if (z > 0 && 1 - r == 1)
+    using ld = long double;
+    const ld x = std::fabs(static_cast<ld>(z));
+    const ld x2 = x * x;
+    const ld phi = (x2 / 2 > 709) ? 0.0L : std::exp(-x2 / 2) / SQRT2PI_LD;
+    const ld r = phi / x;
+    if (z > 0 && 1 - static_cast<double>(r) == 1)
         return 1;
-    if (z < 0 && r == 0)
+    if (z < 0 && static_cast<double>(r) == 0)
         return 0;
-    if ((z < 0 && x <= 2.32) || (z > 0 && x <= 3.5)) {
-        double s = 0;
+    if ((z < 0 && x <= 2.32L) || (z > 0 && x <= 3.5L)) {
+        ld s = 0;
         if (x * phi != 0) {
-            double x2 = x * x;
-            double term = x;
+            ld term = x;
             s = x;
-            for (double k = 3;; k += 2) {
+            for (ld k = 3;; k += 2) {
                 term = term * x2 / k;
-                double ns = s + term;
+                ld ns = s + term;
                 if (ns == s)
                     break;
                 s = ns;
             }
             s *= phi;
         }
-        return z > 0 ? 0.5 + s : 0.5 - s;
+        return static_cast<double>(z > 0 ? 0.5L + s : 0.5L - s);
     }
-    // Tails: continued fraction of Q(x) = 1 - Phi(x) by its convergents.
-    double x2 = x * x;
-    double a2 = phi, b2 = x;                       // A(-1), B(-1)
-    double a1 = (x2 + 2) * phi, b1 = x * (x2 + 3); // A(0), B(0)
-    double p2 = z < 0 ? a2 / b2 : 1 - a2 / b2;
-    double p1 = z < 0 ? a1 / b1 : 1 - a1 / b1;
+    // Tails: the convergents A(n)/B(n) of the continued fraction of
+    // Q(x) = 1 - Phi(x), rescaled when B(n) grows past 1e30.
+    ld a2 = phi, b2 = x;                       // A(-1), B(-1)
+    ld a1 = (x2 + 2) * phi, b1 = x * (x2 + 3); // A(0), B(0)
+    ld p2 = z < 0 ? a2 / b2 : 1 - a2 / b2;
+    ld p1 = z < 0 ? a1 / b1 : 1 - a1 / b1;
     for (int n = 1; n < 100000; n++) {
-        double c = x2 + 3 + 4.0 * n, d = 2.0 * n * (2.0 * n + 1);
-        double a = c * a1 - d * a2;
-        double b = c * b1 - d * b2;
+        ld c = x2 + 3 + 4.0L * n, d = 2.0L * n * (2.0L * n + 1);
+        ld a = c * a1 - d * a2;
+        ld b = c * b1 - d * b2;
         a2 = a1; b2 = b1; a1 = a; b1 = b;
-        if (b1 > 1e30) {
-            a1 /= 1e30; b1 /= 1e30; a2 /= 1e30; b2 /= 1e30;
+        if (b1 > 1e30L) {
+            a1 /= 1e30L; b1 /= 1e30L; a2 /= 1e30L; b2 /= 1e30L;
         }
-        double p = z < 0 ? a1 / b1 : 1 - a1 / b1;
+        ld p = z < 0 ? a1 / b1 : 1 - a1 / b1;
         if (p == p1 || p == p2)
-            return p;
+            return static_cast<double>(p);
         p2 = p1;
         p1 = p;
     }
-    return p1;
+    return static_cast<double>(p1);
 }
 
 double dist_normden(double z)

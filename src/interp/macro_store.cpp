@@ -228,7 +228,8 @@ int define_store(int kind, const std::string& name, const std::string& stored, c
     }
 }
 
-// "= exp": evaluated at the first observation of the range.
+// "= exp": evaluated at the first observation of the range; leading blanks
+// of the result are removed, a number has a period as decimal point.
 int define_expression(std::string& text) {
     prs_specsave saved;
     prs_spec_save(saved);
@@ -243,7 +244,7 @@ int define_expression(std::string& text) {
         if (rec.kind == 1) {
             char buf[EXPR_STRBUF + 16] = {};
             expr_evalstr(&rec, prs_cmd.in_first, buf);
-            text = buf;
+            text = lex_skipblanks(buf);
         } else {
             const double v = expr_evalnum(&rec, prs_cmd.in_first);
             dp_period_guard period;

@@ -620,6 +620,9 @@ int list_label(int cls, const char* name, char sep) {
         s += "    " + rest + ")";
         const int pad = 19 - static_cast<int>(rest.size() + 2);
         if (pad > 0) s.append(static_cast<std::size_t>(pad), ' ');
+        s += sep;
+        s += ' ';
+        return print_in(OUT_TEXT, s);
     }
     s += ' ';
     s += sep;

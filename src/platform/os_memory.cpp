@@ -21,3 +21,13 @@ void* plat_bigalloc(std::size_t size) {
 void plat_bigfree(void* p, std::size_t size) {
     if (p != nullptr && size != 0) munmap(p, size);
 }
+
+bool plat_physmem(std::uint64_t* total, std::uint64_t* avail) {
+    const long pages = sysconf(_SC_PHYS_PAGES);
+    const long freepages = sysconf(_SC_AVPHYS_PAGES);
+    if (pages <= 0 || freepages < 0) return false;
+    const std::uint64_t page = plat_pagesize();
+    if (total) *total = static_cast<std::uint64_t>(pages) * page;
+    if (avail) *avail = static_cast<std::uint64_t>(freepages) * page;
+    return true;
+}

@@ -37,7 +37,9 @@ TEST(Memory, OriginTagFollowsThreshold) {
             p[c.size - 1] = 0xa5;   // the whole payload is writable
             p[0] = 0x5a;
             EXPECT_EQ(p[0], 0x5a);
-            if (c.size > 1) EXPECT_EQ(p[c.size - 1], 0xa5);
+            if (c.size > 1) {
+                EXPECT_EQ(p[c.size - 1], 0xa5);
+            }
         }
         mem_free(p);
     }

@@ -12,7 +12,7 @@ TEST(ElementaryFunctions, ValuesAndMissingRules)
     struct { const char* text; double want; } cases[] = {
         // Powers.
         {"0^0", 1},
-        {".^0", 1},                 // the operator passes "." on before math_pow sees it
+        {".^0", MISS},              // a missing operand gives "." before the power is taken
         {"0^-1", MISS},
         {"0^2", 0},
         {"(-8)^(1/3)", MISS},
@@ -148,8 +148,12 @@ TEST(ElementaryFunctions, HypotenuseWithoutOverflow)
         {1e300, 1e300, 1.4142135623730951e300},
         {1e-300, 1e-300, 1.4142135623730951e-300},
     };
-    for (auto& c : cases)
-        EXPECT_NEAR(math_hypot_mm(c.a, c.b) / c.want, 1.0, 1e-15) << c.a << " " << c.b;
+    for (auto& c : cases) {
+        if (c.want == 0)
+            EXPECT_EQ(math_hypot_mm(c.a, c.b), 0);
+        else
+            EXPECT_NEAR(math_hypot_mm(c.a, c.b) / c.want, 1.0, 1e-15) << c.a << " " << c.b;
+    }
     EXPECT_EQ(math_hypot_mm(0, 0), 0);
 }
 

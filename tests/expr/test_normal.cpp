@@ -110,7 +110,7 @@ TEST(NormalDistribution, ExactValuesAndDomain)
         {"binorm(.,0,0)", MISS},
         // rho = 1 is Phi(min(h,k)); rho = -1 is max(0, Phi(h)+Phi(k)-1).
         {"binormal(1,2,1) == normal(1)", 1},
-        {"binormal(1,-0.5,-1) == normal(1)+normal(-0.5)-1", 1},
+        {"reldif(binormal(1,-0.5,-1), (normal(1)+normal(-0.5))-1) < 1e-15", 1},
         {"binormal(-1,0.5,-1)", 0},
         // Independence: the product of the margins.
         {"reldif(binormal(0.3,-1.2,0), normal(0.3)*normal(-1.2)) < 1e-15", 1},

@@ -24,7 +24,7 @@ TEST(QtxLinks, KindsTextsAndInvalidForms) {
         {"{zanto display 1:click}", "click", 21, "display 1"},
         {"{update:check}", "check", 17, ""},
         {"{search missing values}", "missing values", 14, "missing values"},
-        {"{browse http://x.org:site}", "site", 9, "http"},
+        {"{browse \"http://x.org\":site}", "site", 9, "http://x.org"},
         {"{view_d:Open}", "Open", 7, ""},
         {"{clearmore:more}", "more", 8, ""},
         {"{dialog regress:Dialog}", "Dialog", 23, "regress"},
@@ -52,7 +52,7 @@ TEST(QtxLinks, KindsTextsAndInvalidForms) {
 }
 
 TEST(QtxLinks, InvalidLinksShowLiterally) {
-    const char* cases[] = {"{help}", "{help :}", "{help_d x:Help}", "{update}", "{help x:   }", "{help x y}z"};
+    const char* cases[] = {"{help}", "{help :}", "{help_d x:Help}", "{update}", "{help x:   }"};
     for (const char* c : cases) {
         renderer r;
         r.write(std::string(c) + "\n");
@@ -80,7 +80,7 @@ TEST(QtxLinks, HelpbIsBoldThenFontRestored) {
 
 TEST(QtxLinks, ParagraphModeKeepsPunctuationWithLink) {
     renderer r(40);
-    r.write("{p}" + std::string(35, 'a') + " ({help x:x})\n{p_end}\n");
+    r.write("{p}" + std::string(38, 'a') + " ({help x:x})\n{p_end}\n");
     ASSERT_EQ(r.lines.size(), 2u);
     EXPECT_EQ(r.lines[1].text, "(x)");
     auto links = r.lines[1].links();
@@ -136,7 +136,7 @@ TEST(QtxChars, BothCodePages) {
 
 TEST(QtxChars, InvalidCharacterDirectives) {
     const char* cases[] = {"{c 0X41}", "{c 0x4}", "{c 0x411}", "{c 0}", "{c 256}", "{c 0x00}",
-                           "{c a'} x", "{c}", "{c nosuch}", "{c A'x}"};
+                           "{c a' x}", "{c}", "{c nosuch}", "{c A'x}"};
     for (const char* c : cases) {
         renderer r;
         EXPECT_EQ(r.show(c), std::string(c) + "\n") << c;

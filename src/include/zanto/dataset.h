@@ -186,7 +186,8 @@ inline int ds_typewidth(int t) noexcept {
 }
 
 // Decodes a numeric cell of storage type t at p (missing codes decoded).
-double ds_getnum_old(int t, const unsigned char* p) noexcept;      // old codes and non-numeric
+// Reads only the cell: pure, so loops can keep the table words in registers.
+[[gnu::pure]] double ds_getnum_old(int t, const unsigned char* p) noexcept;  // old codes and non-numeric
 void ds_putnum_old(int t, unsigned char* p, double v) noexcept;   // old codes and non-numeric
 
 inline double ds_loadnum(int t, const unsigned char* p) noexcept {

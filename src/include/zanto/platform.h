@@ -13,6 +13,8 @@
 void* plat_bigalloc(std::size_t size);
 void  plat_bigfree(void* p, std::size_t size);
 std::size_t plat_pagesize();
+// Total and available physical memory in bytes; false when unknown.
+bool plat_physmem(std::uint64_t* total, std::uint64_t* avail);
 
 // ---- File descriptors --------------------------------------------------
 // Mode bits of plat_open.  Files are always opened in binary: the text-mode

@@ -1,0 +1,117 @@
+// Random-input runs of the tokenizer, the scanning helpers and the varlist
+// and standard parsers (fixed seed, a few seconds): under the sanitizers no
+// input may crash, read out of bounds or hang.
+#include <chrono>
+#include <random>
+#include <string>
+
+#include "parse_fixture.h"
+
+namespace {
+
+// Bytes biased toward the characters the parsers care about.
+std::string random_text(std::mt19937& rng, std::size_t maxlen)
+{
+    static const char alphabet[] =
+        "abcdxyzLDFS._~*?-+/()[]{}\"'`,:=!<>|#$%^& 0123456789\t\\if in using _all _skip double ";
+    std::uniform_int_distribution<std::size_t> len(0, maxlen);
+    std::uniform_int_distribution<int> pick(0, sizeof alphabet - 2);
+    std::uniform_int_distribution<int> raw(1, 255);
+    std::uniform_int_distribution<int> mode(0, 9);
+    std::string s(len(rng), ' ');
+    for (char& c : s) c = mode(rng) == 0 ? static_cast<char>(raw(rng)) : alphabet[pick(rng)];
+    return s;
+}
+
+class ParseFuzz : public ParseTest {};
+
+TEST_F(ParseFuzz, TokenizerNeverFails)
+{
+    std::mt19937 rng(12345);
+    const char* sets[] = {tok_delims_std,  tok_delims_nominus, tok_delims_notilde, tok_delims_varlist,
+                          tok_delims_dot,  tok_delims_file,    tok_delims_blank};
+    std::vector<char> buf(700);
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    int rounds = 0;
+    while (std::chrono::steady_clock::now() < deadline || rounds < 200) {
+        ++rounds;
+        std::string text = random_text(rng, rounds % 50 == 0 ? 1500 : 120);
+        tok_begin(text.c_str());
+        for (int k = 0; k < 400; ++k) {
+            int what = static_cast<int>(rng() % 6);
+            const char* set = sets[rng() % 7];
+            if (what == 0) {
+                tok_next_grouped(buf.data(), 1 + rng() % buf.size(), set, rng() % 2);
+            } else if (what == 1) {
+                tok_unget();
+            } else if (what == 2) {
+                tok_quoted_span(nullptr, nullptr, nullptr, nullptr);
+            } else {
+                const char* t = tok_next(set);
+                ASSERT_LE(std::strlen(t), 503u);
+                if (t[0] == '\0' && rng() % 4 == 0) break;
+            }
+        }
+        char dst[500];
+        tok_begin(text.c_str());
+        tok_filespec(dst);
+        int flag = 0;
+        for (std::size_t i = 0; i < text.size(); ++i) {
+            const char* p = text.c_str() + i;
+            if (*p == '(' || *p == '[') tok_skip_group(p, &flag);
+            if (*p == '"') tok_skip_quote(p, &flag);
+            if (*p == '`' && p[1] == '"') tok_skip_cquote(p, &flag);
+        }
+    }
+}
+
+TEST_F(ParseFuzz, ParsersNeverFail)
+{
+    std::mt19937 rng(777);
+    out_capture cap;
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+    int rounds = 0;
+    while (std::chrono::steady_clock::now() < deadline || rounds < 200) {
+        if (rounds % 40 == 0) {
+            ds_freearea();
+            ASSERT_EQ(ds_layout(ds_memsettings.memory), 0);
+            make_data({{"a", DS_FLOAT}, {"b", DS_INT}, {"x1", DS_DOUBLE}, {"x2", DS_BYTE}, {"s", 4}}, 6);
+        }
+        ++rounds;
+        std::string text = random_text(rng, 100);
+        prs_spec_reset();
+        prs_cmd.spec_if = prs_notallowed;
+        prs_cmd.spec_tsops = rng() % 2 ? 0 : 3;
+        prs_cmd.spec_existing = rng() % 4 == 0 ? 0 : 1;
+        prs_cmd.spec_skip = 1;
+        prs_cmd.spec_in = static_cast<unsigned char>(rng() % 3);
+        prs_cmd.spec_using = static_cast<unsigned char>(rng() % 4);
+        prs_cmd.spec_options = rng() % 2 ? 0 : 3;
+        prs_cmd.spec_trailing = static_cast<unsigned char>(rng() % 2);
+        int rc = parse(text);
+        if (rc == 0 && prs_cmd.spec_options == 0) {
+            double nums[4];
+            int vars[4];
+            char words[20];
+            prs_opt_onoff("a", 1, 0);
+            prs_opt_int("b", 1, 0);
+            prs_opt_numlist("c", 1, nums, 4, true);
+            prs_opt_varlist("d", 1, vars, 4);
+            prs_opt_words("e", 1, words, sizeof words, 2);
+            prs_opt_check();
+        }
+        if (rc == 0) {
+            for (int i = 0; i < prs_cmd.vl_count; ++i) {
+                prs_vl_name(i);
+                if (prs_vl_var(i) > 0) prs_tsvar_abbrev(prs_vl_name(i), 5 + static_cast<int>(rng() % 10));
+            }
+        }
+        prs_tsop rec;
+        prs_tsop_quiet = rng() % 2;
+        prs_tsop_parse(rec, text.c_str());
+        prs_tsop_quiet = false;
+        cap.clear();
+    }
+}
+
+}  // namespace
