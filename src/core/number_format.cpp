@@ -5,8 +5,9 @@
 // digits and the position of the decimal point); the general ("g"),
 // exponential ("e") and fixed-attempt layouts round that string to the digits
 // they show, so no layout converts the value again.  The fixed ("f") layout is
-// the C library's "%W.mf".  Every layout builds its text in a bounded local
-// buffer and the result is copied into the shared format buffer `out_buf`.
+// the correctly rounded "%W.mf" text.  Every layout builds its text in a
+// bounded local buffer and the result is copied into the shared format buffer
+// `out_buf`.
 #include "zanto/nfmt.h"
 
 #include <algorithm>
@@ -15,6 +16,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <string_view>
@@ -51,7 +53,6 @@ struct textbuf {
     void blanks(int k) {
         for (int i = 0; i < k; ++i) put(' ');
     }
-    void clear() { n = 0; }
     std::string_view view() const { return {s, std::size_t(n)}; }
 };
 
@@ -174,10 +175,8 @@ void missing_text(double v, char* out) {
         std::strcpy(out, ".");
     } else if (code > 26) {
         std::strcpy(out, ".z_");
-    } else if (code == 0 && !garbage) {
-        std::strcpy(out, ".");
     } else if (code == 0) {
-        std::strcpy(out, "._");
+        std::strcpy(out, ".");
     } else {
         out[0] = '.';
         out[1] = char('a' + code - 1);
@@ -288,10 +287,9 @@ bool gen_fixed(const digits_t& ds0, int W, int extra, int just, bool comma, text
 
 // The general layout with 0 decimals.
 void gen_layout(const digits_t& ds, int W, int extra, int just, bool comma, textbuf& out) {
+    // A failed attempt writes nothing.
     if (comma && gen_fixed(ds, W, extra, just, true, out)) return;
-    out.clear();
     if (gen_fixed(ds, W, extra, just, false, out)) return;
-    out.clear();
     exp_layout(ds, W, 0, extra, just, out);
 }
 
@@ -352,7 +350,6 @@ void gen_digits_layout(const digits_t& ds, int W, int d, int just, bool comma, t
             if (insert_separators(c, true, W)) t = c;
         }
     } else {
-        t.clear();
         exp_layout(ds, D, 0, 0, just, t);
     }
     pad_to(t, W, just);

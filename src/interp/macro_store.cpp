@@ -198,6 +198,15 @@ const char* mac_next(const char* prev, char* name_out) {
     return nullptr;
 }
 
+// replay() of expressions: true when the running program's local 0 is
+// undefined, holds only blanks, or begins with a comma after blanks.
+bool expr_svc_replay() {
+    const char* t = mac_find("_0");
+    if (!t) return true;
+    t = lex_skipblanks(t);
+    return *t == '\0' || *t == ',';
+}
+
 // ------------------------------------------------------------------------
 // The definition routine shared by `local`, `global`, `c_local`, `macro
 // define` and the `local` subcommands of `return`, `ereturn` and `sreturn`.

@@ -291,6 +291,10 @@ int res_e_post_cmd(const char* command, const char* depvar) {
     return rc;
 }
 
+int res_e_post_cmdvar(const char* command, int v) {
+    return res_e_post_cmd(command, v >= 1 && v <= ds_obsarea.nvar ? var_name(v) : "");
+}
+
 int res_e_vce_add(const char* text) {
     int rc = mac_add("S_E_vce", text);
     return rc ? rc : res_e_macro("vcetype", text);

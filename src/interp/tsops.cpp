@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <map>
 #include <string>
 #include <vector>
 
@@ -153,7 +152,10 @@ int prs_tsop_parse(prs_tsop& rec, const char* text)
         case 'F': case 'f': lag -= count; break;
         case 'D': case 'd':
             if (count < 0) return quiet_or(198, err_opinvalid, s);
-            if (count > 20) return quiet_or(198, err_tsop_diff, s);
+            // The message names the largest difference; the total order is
+            // held to it too, so that D.D.D... cannot ask for a difference
+            // of an order that no dataset could supply.
+            if (count > 20 || diff + count > 20) return quiet_or(198, err_tsop_diff, s);
             diff += count;
             break;
         case 'S': case 's': {
@@ -405,34 +407,66 @@ double prs_ts_value(const prs_tsop& rec, int var, int t)
     // The difference operators, outermost first: the seasonal lags, then d
     // ordinary differences.  Each layer subtracts the value at its lag from
     // the value at the observation; the offsets each layer needs are worked
-    // out first, so that every partner observation is looked up once.
-    std::vector<double> lags;
-    for (int k = 0; k < rec.nseas && k < 8; ++k) lags.push_back(rec.seas[k]);
-    for (int k = 0; k < rec.diff; ++k) lags.push_back(1);
-    if (lags.empty()) return ds_getnum(var, t);
-    std::vector<std::vector<double>> offs(lags.size() + 1);
-    offs[0].push_back(0);
-    for (std::size_t j = 0; j < lags.size(); ++j) {
-        std::vector<double>& next = offs[j + 1];
-        next = offs[j];
-        for (double o : offs[j]) next.push_back(o + lags[j]);
-        std::sort(next.begin(), next.end());
-        next.erase(std::unique(next.begin(), next.end()), next.end());
-    }
-    std::map<double, double> val;
-    for (double o : offs.back()) {
-        int ob = find_offset(t, o);
-        val[o] = ob ? ds_getnum(var, ob) : miss;
-    }
-    for (std::size_t j = lags.size(); j-- > 0;) {
-        std::map<double, double> up;
-        for (double o : offs[j]) {
-            double a = val[o], b = val[o + lags[j]];
-            up[o] = (ds_ismissing(a) || ds_ismissing(b)) ? miss : a - b;
+    // out once per record (and kept for the next call), so that every
+    // partner observation is looked up once and nothing is allocated per
+    // observation.
+    if (rec.nseas == 0 && rec.diff == 0) return ds_getnum(var, t);
+    struct layers_t {
+        prs_tsop rec;
+        bool valid = false;
+        std::vector<double> lags;
+        std::vector<std::vector<double>> offs;   // offsets needed at each layer, ascending
+        std::vector<std::vector<int>> partner;   // per layer: index in the next layer of o, of o + lag
+        std::vector<double> cur, next;
+    };
+    static layers_t L;
+    if (!L.valid || !(L.rec == rec)) {
+        L.valid = false;
+        L.rec = rec;
+        L.lags.clear();
+        for (int k = 0; k < rec.nseas && k < 8; ++k) L.lags.push_back(rec.seas[k]);
+        for (int k = 0; k < rec.diff; ++k) L.lags.push_back(1);
+        const std::size_t n = L.lags.size();
+        L.offs.assign(n + 1, {});
+        L.offs[0].push_back(0);
+        for (std::size_t j = 0; j < n; ++j) {
+            std::vector<double>& nx = L.offs[j + 1];
+            nx = L.offs[j];
+            for (double o : L.offs[j]) nx.push_back(o + L.lags[j]);
+            std::sort(nx.begin(), nx.end());
+            nx.erase(std::unique(nx.begin(), nx.end()), nx.end());
         }
-        val.swap(up);
+        L.partner.assign(n, {});
+        for (std::size_t j = 0; j < n; ++j) {
+            const std::vector<double>& nx = L.offs[j + 1];
+            auto index_of = [&](double o) {
+                return static_cast<int>(std::lower_bound(nx.begin(), nx.end(), o) - nx.begin());
+            };
+            for (double o : L.offs[j]) {
+                L.partner[j].push_back(index_of(o));
+                L.partner[j].push_back(index_of(o + L.lags[j]));
+            }
+        }
+        L.valid = true;
     }
-    return val[0];
+    const std::size_t n = L.lags.size();
+    const std::vector<double>& bottom = L.offs[n];
+    L.cur.resize(bottom.size());
+    for (std::size_t k = 0; k < bottom.size(); ++k) {
+        int ob = find_offset(t, bottom[k]);
+        L.cur[k] = ob ? ds_getnum(var, ob) : miss;
+    }
+    for (std::size_t j = n; j-- > 0;) {
+        const std::vector<int>& pr = L.partner[j];
+        L.next.resize(L.offs[j].size());
+        for (std::size_t k = 0; k < L.offs[j].size(); ++k) {
+            double a = L.cur[static_cast<std::size_t>(pr[2 * k])];
+            double b = L.cur[static_cast<std::size_t>(pr[2 * k + 1])];
+            L.next[k] = (ds_ismissing(a) || ds_ismissing(b)) ? miss : a - b;
+        }
+        L.cur.swap(L.next);
+    }
+    return L.cur[0];
 }
 
 double prs_vl_value(int i, int obs)

@@ -24,11 +24,11 @@ int errtext_rc(const std::string& msg, int rc)
     return rc;
 }
 
+// The `type` setting: float unless it holds the storage code of another type.
 int default_newtype()
 {
     int t = settings.type;
-    if (t == DS_BYTE || t == DS_INT || t == DS_LONG || t == DS_FLOAT || t == DS_DOUBLE) return t;
-    if (t >= 1 && t <= DS_STRUSER) return t;
+    if (t == DS_BYTE || t == DS_INT || t == DS_LONG || t == DS_DOUBLE) return t;
     return DS_FLOAT;
 }
 

@@ -1,12 +1,27 @@
 // The qtx renderer: the scanning loop, held directives, argument tokens,
 // directive dispatch, the mode switch and the style directives.
 #include <cstring>
+#include <vector>
 
 #include "qtx_impl.h"
+#include "zanto/print.h"
 
 namespace {
 
 bool isblank1(char c) { return c == ' '; }
+
+// Directives nest at most this deep (across measuring contexts too); deeper
+// markup is shown literally, so that no text can exhaust the stack.
+constexpr int kMaxNesting = 100;
+
+// Pieces longer than this get their brace pairs matched once, in linear time,
+// instead of a scan from every "{".
+constexpr int kMatchTableFrom = 4096;
+
+struct nesting_guard {
+    nesting_guard() { ++out_state.render_nesting; }
+    ~nesting_guard() { --out_state.render_nesting; }
+};
 
 // Text between directives: tabs become two blanks in paragraph mode and the
 // tab directive in line mode.
@@ -157,29 +172,50 @@ int dir_misc(qtx_context* ctx, qtx_dir& d, const char* name) {
 
 // ---- Scanning ---------------------------------------------------------------
 
-void qtx_rendertext(qtx_context* ctx, const char* s, int len) {
+namespace {
+
+// One pass of the renderer over a piece; returns the offset at which the rest
+// must be rendered again after a mode switch, or -1 when the piece is done.
+int render_pass(qtx_context* ctx, const char* s, int len) {
     if (len < 1) return;
     if (ctx->mode == QTX_MODE_ASIS) {
         asis_write(ctx, s, len);
-        return;
+        return -1;
     }
     if (ctx->mode == QTX_MODE_OLDHELP) {
         qtx_oldhelp_render(ctx, s, len);
-        return;
+        return -1;
     }
     ctx->skip_lead_nl = 0;
     if (ctx->heldlen > 0) {
         held_join(ctx, s, len);
-        return;
+        return -1;
+    }
+    if (out_state.render_nesting >= kMaxNesting) {
+        add_plain(ctx, s, s + len);
+        return -1;
     }
     ctx->depth++;
     const char* p = s;
     const char* e = s + len;
+    std::vector<int> match;   // for long pieces: offset of each "{"'s partner, or -1
+    if (len > kMatchTableFrom) {
+        match.assign(len, -1);
+        std::vector<int> open;
+        for (int i = 0; i < len; ++i) {
+            if (s[i] == '{') {
+                open.push_back(i);
+            } else if (s[i] == '}' && !open.empty()) {
+                match[open.back()] = i;
+                open.pop_back();
+            }
+        }
+    }
     if (ctx->mode == QTX_MODE_PARA && ctx->depth == 1) {
         bool endsnl = e[-1] == '\n';
         if (endsnl && only_blanks_nl(s, len) && ctx->ended_nl) {
             qtx_setmode(ctx, QTX_MODE_LINE);
-            return;
+            return -1;
         }
         ctx->ended_nl = endsnl ? 1 : 0;
     } else if (ctx->mode == QTX_MODE_LINE && ctx->skip_next_nl) {
@@ -193,11 +229,16 @@ void qtx_rendertext(qtx_context* ctx, const char* s, int len) {
             break;
         }
         add_plain(ctx, p, b);
-        int count = 0;
         const char* q = b;
-        for (; q < e; ++q) {
-            if (*q == '{') ++count;
-            else if (*q == '}' && --count == 0) break;
+        if (!match.empty()) {
+            int m = match[b - s];
+            q = m >= 0 ? s + m : e;
+        } else {
+            int count = 0;
+            for (; q < e; ++q) {
+                if (*q == '{') ++count;
+                else if (*q == '}' && --count == 0) break;
+            }
         }
         if (q < e) {
             unsigned switches = ctx->modeswitches;
@@ -207,22 +248,33 @@ void qtx_rendertext(qtx_context* ctx, const char* s, int len) {
                 continue;
             }
             p = q + 1;
-            if (ctx->modeswitches != switches) {
-                qtx_rendertext(ctx, p, static_cast<int>(e - p));
-                return;
-            }
+            if (ctx->modeswitches != switches) return static_cast<int>(p - s);
             continue;
         }
         if (e[-1] != '\n' && e - b < 1024) {
             ctx->heldlen = static_cast<int>(e - b);
             std::memcpy(ctx->held, b, ctx->heldlen);
             ctx->depth--;
-            return;
+            return -1;
         }
         add_plain(ctx, b, b + 1);
         p = b + 1;
     }
     ctx->depth--;
+    return -1;
+}
+
+}  // namespace
+
+void qtx_rendertext(qtx_context* ctx, const char* s, int len) {
+    if (len < 1) return;
+    nesting_guard guard;
+    for (;;) {
+        int rest = render_pass(ctx, s, len);
+        if (rest < 0 || rest >= len) return;
+        s += rest;
+        len -= rest;
+    }
 }
 
 // ---- Arguments --------------------------------------------------------------

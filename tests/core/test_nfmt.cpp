@@ -177,6 +177,7 @@ TEST(NfmtFormat, MissingValues) {
         {"%9.0g", MISS, "        ."},
         {"%-9.0g", missk(1), ".a       "},
         {"%9.0g", garbage, "      .a_"},
+        {"%9.0g", std::bit_cast<double>(std::bit_cast<std::uint64_t>(MISS) | 1), "        ."},
         {"%9.2f", missk(26), "       .z"},
         {"%9.0g", missk(30), "      .z_"},   // a code beyond .z
         {"%9s", MISS, "        ."},
@@ -284,6 +285,8 @@ TEST(NfmtFormat, DateFormats) {
         {"%td", 2936550, " 2.94e+06"},   // not a supported date: %9g
         {"%-td", 3e10, "3.00e+10 "},     // beyond the 32-bit range: %-9g
         {"%tdx", 5, " 5.00e+00"},        // no such code: %9g
+        {"%tm", 1e10, "       ."},       // no first day of the period: "."
+        {"%ty", 50, "       ."},         // year 50 is before the supported range
     };
     check_table(cases, std::size(cases));
 }

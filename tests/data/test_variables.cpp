@@ -22,7 +22,9 @@ TEST_F(DataStore, AddRefusesReservedAndTypeNames) {
     for (const auto& c : cases) {
         out_capture cap;
         EXPECT_EQ(var_add(c.name, DS_FLOAT), c.rc) << c.name;
-        if (c.msg) EXPECT_NE(cap.text().find(c.msg), std::string::npos) << cap.text();
+        if (c.msg) {
+            EXPECT_NE(cap.text().find(c.msg), std::string::npos) << cap.text();
+        }
     }
     EXPECT_EQ(ds_nvar(), 4);
     out_capture cap;
@@ -57,7 +59,9 @@ TEST_F(DataStore, LookupsAndAbbreviations) {
     for (const auto& c : cases) {
         out_capture cap;
         EXPECT_EQ(varname_lookup(c.name, c.mode, c.noabbrev), c.want) << c.name << " mode " << c.mode;
-        if (c.msg) EXPECT_NE(cap.text().find(c.msg), std::string::npos) << cap.text();
+        if (c.msg) {
+            EXPECT_NE(cap.text().find(c.msg), std::string::npos) << cap.text();
+        }
     }
     EXPECT_EQ(var_find("prize"), 2);
     EXPECT_EQ(var_find("pri"), 0);

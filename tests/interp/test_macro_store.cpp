@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "macro_test_support.h"
+#include "zanto/expr.h"
 #include "zanto/parse.h"
 #include "zanto/print.h"
 
@@ -198,7 +199,9 @@ TEST_F(MacroDefine, LocalAndGlobalForms) {
         {2, "g some text", 0, "g", "some text"},
         {2, "_x text", 198, "_x", nullptr},        // a global may not begin with "_"
         {0, "_x local by define", 0, "_x", "local by define"},
-        {1, "1a = 1", 198, "_1a", nullptr},
+        {1, "1a = 1", 0, "_1a", "1"},             // local names may begin with a digit
+        {2, "1a = 1", 198, "1a", nullptr},
+        {1, "a.b text", 198, "_a.b", nullptr},
         {1, "", 198, "_x", nullptr},
     };
     for (const Case& c : cases) {
@@ -240,6 +243,20 @@ TEST_F(MacroDefine, IncrementsExtendedFunctionsAndCaller) {
     EXPECT_EQ(define(7, "up text").rc, 0);
     interp_state.mac_localns = MAC_LOCALNS0;
     EXPECT_STREQ(mac_find("_up"), "text");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(MacroDefine, ReplayReadsLocalZero) {
+    struct Case { const char* zero; bool replay; };
+    const Case cases[] = {{nullptr, true}, {"   ", true}, {"  , level(90)", true}, {"x y", false}, {" if x", false}};
+    for (const Case& c : cases) {
+        mac_drop("_0");
+        if (c.zero) mac_set("_0", c.zero);
+        EXPECT_EQ(expr_svc_replay(), c.replay) << (c.zero ? c.zero : "(undefined)");
+    }
 }
 
 }  // namespace

@@ -29,9 +29,11 @@ TEST(TsopParse, Table)
         {"L0", 0, "", ""},
         {"D2S4S1", 0, "D2SS4", ""},
         {"S1S1S1S1S1S1S1S1", 0, "SSSSSSSS", ""},
-        {"S1S1S1S1S1S1S1S1S1", 1000, "", "SSSSSSSSS:  operator too long\n"},
+        {"S1S1S1S1S1S1S1S1S1", 1000, "", "S1S1S1S1S1S1S1S1S1:  operator too long\n"},
         {"D21", 198, "", "D21:  operator invalid:  D20 is maximum allowed difference\n"},
         {"D20", 0, "D20", ""},
+        {"D10D10", 0, "D20", ""},
+        {"D10D11", 198, "", "D10D11:  operator invalid:  D20 is maximum allowed difference\n"},
         {"D-1", 198, "", "D-1:  operator invalid\n"},
         {"S-1", 198, "", "S-1:  operator invalid\n"},
         {"L-", 198, "", "L-:  operator invalid\n"},
@@ -180,8 +182,8 @@ TEST_F(TsData, Values)
         {"L", 2, 1},     {"L", 1, M},   {"L", 4, M},     // t=5 has no t=4 partner: a gap
         {"L2", 4, 9},    {"L2", 5, M},  {"F", 1, 4},    {"F", 3, M},
         {"D", 2, 3},     {"D", 3, 5},   {"D", 4, M},     {"D2", 3, 2},
-        {"S2", 3, 8},    {"S2", 5, 11}, {"DS2", 5, M},   {"LD", 3, 3},
-        {"SS2", 5, M},   {"S1S2", 3, 2},
+        {"S2", 3, 8},    {"S2", 5, M},  {"DS2", 5, M},   {"LD", 3, 3},
+        {"SS2", 5, M},   {"S1S2", 3, M},
     };
     ASSERT_EQ(parse("x"), 0);
     prs_cmd.ts_tvar = 1;
@@ -198,6 +200,36 @@ TEST_F(TsData, Values)
     EXPECT_EQ(prs_ts_value(lag, 2, 2), M);
     EXPECT_EQ(prs_ts_value(lag, 2, 3), 4);
     prs_cmd.grp_first = 1;
+}
+
+TEST_F(TsData, DifferencesOfACubic)
+{
+    // t = 1..8 without gaps and x = t^3: the first difference at t is
+    // 3t^2 - 3t + 1, the second 6t - 6, the third 6; S2 is t^3 - (t-2)^3 and
+    // S1S2 = D.S2 is its first difference.
+    ds_obsarea.nobs = 8;
+    for (int i = 1; i <= 8; ++i) {
+        ds_putnum(1, i, i);
+        ds_putnum(2, i, double(i) * i * i);
+    }
+    prs_cmd.ts_tvar = 1;
+    prs_cmd.ts_pvar = 0;
+    prs_cmd.grp_first = 1;
+    prs_cmd.grp_last = 8;
+    struct Case {
+        const char* op;
+        int t;
+        double value;
+    } cases[] = {
+        {"D", 5, 3 * 25 - 15 + 1}, {"D2", 5, 24}, {"D3", 5, 6}, {"D3", 3, DS_MISSING}, {"D4", 8, 0},
+        {"S2", 5, 125 - 27},       {"S1S2", 5, (125 - 27) - (64 - 8)}, {"DS2", 5, 42},
+        {"LD2", 6, 24},            {"FD", 4, 61},
+    };
+    for (const auto& c : cases) {
+        prs_tsop rec;
+        ASSERT_EQ(prs_tsop_parse(rec, c.op), 0);
+        EXPECT_EQ(prs_ts_value(rec, 2, c.t), c.value) << c.op << " at " << c.t;
+    }
 }
 
 TEST_F(TsData, PanelValues)

@@ -37,27 +37,26 @@ TEST_F(Varlist, ExistingVariables)
         {"x~*", 198, "", "x~*:  may not combine ~ and *-or-? notation\n"},
         {"q*", 111, "", "variable q* not found\n"},
         {"q~", 111, "", "variable q~ not found\n"},
-        {"long", 0, "longname", ""},
+        {"lon", 0, "longname", ""},
+        {"long", 101, "", "long not allowed\n"},   // a storage-type word
         {"x", 111, "", "x ambiguous abbreviation\n"},
         {"zz", 111, "", "variable zz not found\n"},
         {"double", 101, "", "double not allowed\n"},
         {"_skip", 101, "", "_skip not allowed\n"},
-        {"a if", 0, "a", ""},
         {"a [fw=b]", 101, "", "weights not allowed\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.line);
         out_capture cap;
         prs_spec_reset();
-        EXPECT_EQ(parse(c.line), c.rc == 0 && std::string(c.line) == "a if" ? 0 : c.rc) << cap.text();
-        if (std::string(c.line) == "a if") continue;   // checked below
+        EXPECT_EQ(parse(c.line), c.rc) << cap.text();
         EXPECT_EQ(cap.text(), c.message);
         if (c.rc == 0) EXPECT_EQ(join(names()), c.names);
     }
     settings.varabbrev = false;
     out_capture cap;
-    EXPECT_EQ(parse("long"), 111);
-    EXPECT_EQ(cap.text(), "variable long not found\n");
+    EXPECT_EQ(parse("lon"), 111);
+    EXPECT_EQ(cap.text(), "variable lon not found\n");
 }
 
 TEST_F(Varlist, StopWordsEndTheList)
@@ -145,7 +144,7 @@ TEST_F(NewVarlist, TypesAndGroups)
 TEST_F(NewVarlist, RangesLabelsAndSkips)
 {
     out_capture cap;
-    ASSERT_EQ(parse_new("x1-x3 y:lab byte(z1-z2):yn"), 0) << cap.text();
+    ASSERT_EQ(parse_new("x1-x3 y:lab byte(z1-z2:yn)"), 0) << cap.text();
     EXPECT_EQ(join(names()), "x1 x2 x3 y z1 z2");
     EXPECT_STREQ(ds_vartab.lbl[var_find("y") - 1], "lab");
     EXPECT_STREQ(ds_vartab.lbl[var_find("z1") - 1], "yn");
@@ -173,6 +172,7 @@ TEST_F(NewVarlist, Errors)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.line);
+        SetUp();
         out_capture cap;
         EXPECT_EQ(parse_new(c.line), c.rc);
         EXPECT_EQ(cap.text(), c.message);

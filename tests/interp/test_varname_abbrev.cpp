@@ -56,7 +56,7 @@ TEST_F(Abbrev, Operated)
         const char* result;
     } cases[] = {
         {"L2.averylongvariablename", 12, "L2.averylo~e"},
-        {"L.L.averylongvariablename", 12, "L2.averylo~e"},
+        {"L.L.averylongvariablename", 12, "L.L.averyl~e"},   // split at the first period
         {"L.gdp", 12, "L.gdp"},
         {"averylongvariablename", 12, "averylongv~e"},
         {".averylongvariablename", 8, "averyl~e"},

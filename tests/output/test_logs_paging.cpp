@@ -83,7 +83,7 @@ TEST(QtxLogs, RemovingAppendsHeader) {
     EXPECT_TRUE(qtx_markuplog(r.ctx, log.fd, 2));   // no longer in the set
     r.write("not logged\n");
     qtx_flush(r.ctx);
-    EXPECT_EQ(log.contents(), "{qtx}\n{txt}{sf}{ul off}x\r\n{res}{qtx}\n{res}{sf}{ul off}");
+    EXPECT_EQ(log.contents(), "{qtx}\n{txt}{sf}{ul off}x\n{res}{qtx}\n{res}{sf}{ul off}");
 }
 
 TEST(QtxLogs, SixthLogRefusedFirstFiveWork) {
@@ -192,6 +192,7 @@ TEST(QtxPaging, PromptAfterPageLength) {
 }
 
 TEST(QtxPaging, PromptRecordIsPreRendered) {
+    renderer first;   // the prompt is made by the first creation
     const qtx_line* p = qtx_prompt_record();
     ASSERT_NE(p, nullptr);
     std::string t = qtx_line_text(p);

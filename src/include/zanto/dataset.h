@@ -191,8 +191,13 @@ inline int ds_typewidth(int t) noexcept {
 void ds_putnum_old(int t, unsigned char* p, double v) noexcept;   // old codes and non-numeric
 
 inline double ds_loadnum(int t, const unsigned char* p) noexcept {
+    // double first: a predictable test is cheaper than the jump table.
+    if (t == DS_DOUBLE) [[likely]] {
+        double d;
+        std::memcpy(&d, p, 8);
+        return d;
+    }
     switch (t) {
-    case DS_DOUBLE: { double d; std::memcpy(&d, p, 8); return d; }
     case DS_FLOAT: {
         std::uint32_t b; std::memcpy(&b, p, 4);
         if (((b >> 23) & 0xFF) >= 0xFE) return std::bit_cast<double>(DS_MISSBITS | (std::uint64_t(b & 0x7FFFFF) << 29));

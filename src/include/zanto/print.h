@@ -30,6 +30,7 @@ struct out_state_t {
     std::string status;               // status-bar text (at most 499 characters)
     int logfail_pending = 0;          // log writes that failed and are not reported yet
     bool logfail_seen = false;        // a log write failed since qtx_logfailed() was asked
+    int render_nesting = 0;           // nested renderings in progress, across contexts
 };
 extern out_state_t out_state;
 

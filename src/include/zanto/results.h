@@ -78,6 +78,7 @@ char* res_e_getmacro(const char* name, char* buf, std::size_t size);
 bool res_e_fastget(int i, const char** name, double* value);
 int res_e_kind();
 int res_e_post_cmd(const char* command, const char* depvar);
+int res_e_post_cmdvar(const char* command, int v);   // depvar: variable v's name
 int res_e_vce_add(const char* text);
 int res_e_post_vcetype(const char* text);
 int res_e_post_clustvar(const char* name);

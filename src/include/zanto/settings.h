@@ -72,6 +72,16 @@ struct settings_state {
     std::string httpproxyhost;
     std::string httpproxyuser;
     std::string httpproxypw;
+    // Kept by `set` beyond the table's plain values.
+    int  trace_base = 0;         // execution depth at which `trace` was last set
+    int  trace_limit = 32000;    // absolute trace depth limit (tracedepth = limit - base)
+    bool tracehilite_word = false;
+    int  pollrate_inner = 1000;  // inner-loop poll rate, always 10 x pollrate
+    double tol0 = 1e-19, tol1 = 1e-9, tol2 = 1e-8;
+    int  tolr = 1;
+    std::string prefix;          // file prefix (version below 8.0)
+    long sortseed = 0;
+    bool revwindow = false, varwindow = false, xptheme = false;
 };
 
 extern settings_state settings;

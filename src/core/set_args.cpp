@@ -1,0 +1,189 @@
+// Argument readers shared by the handlers of `set` and by the commands that
+// take on/off switches: on/off words, integers, the `permanently` option, and
+// the notes that record a preference or call a keyword obsolete.
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "set_private.h"
+#include "zanto/frontend_services.h"
+#include "zanto/lex.h"
+#include "zanto/parse.h"
+#include "zanto/print.h"
+#include "zanto/rc.h"
+
+// The delimiter set of `set`: the standard set without "-" and "+" is used
+// for numbers so that a sign belongs to the number.
+const char set_delims[] = " \"'`~:;,<>/?!@|#$%^&*()-+=[]{}";
+const char set_delims_num[] = " \"'`~:;,<>/?!@|#$%^&*()=[]{}";
+
+int set_nothing_allowed()
+{
+    prs_spec_reset();
+    prs_cmd.spec_varlist = prs_notallowed;
+    prs_cmd.spec_if = prs_notallowed;
+    prs_cmd.spec_in = prs_notallowed;
+    prs_cmd.spec_exp = prs_notallowed;
+    prs_cmd.spec_weights = prs_notallowed;
+    prs_cmd.spec_using = prs_notallowed;
+    prs_cmd.spec_options = prs_notallowed;
+    return prs_standard();
+}
+
+int set_options_only()
+{
+    prs_spec_reset();
+    prs_cmd.spec_varlist = prs_notallowed;
+    prs_cmd.spec_if = prs_notallowed;
+    prs_cmd.spec_in = prs_notallowed;
+    prs_cmd.spec_exp = prs_notallowed;
+    prs_cmd.spec_weights = prs_notallowed;
+    prs_cmd.spec_using = prs_notallowed;
+    prs_cmd.spec_options = 0;
+    return prs_standard();
+}
+
+int set_parseonoff(bool* flag, bool strict)
+{
+    const std::string tok = tok_next(set_delims);
+    if (tok.empty())
+        return err_required("on or off");
+    bool value;
+    if (tok == "on")
+        value = true;
+    else if (tok == "off")
+        value = false;
+    else
+        return err_foundwhere(tok.c_str(), true, "on or off", false);
+    if (strict) {
+        const int rc = set_nothing_allowed();
+        if (rc)
+            return rc;
+    }
+    *flag = value;
+    return 0;
+}
+
+int set_endofcmd(bool strict)
+{
+    if (strict)
+        return set_nothing_allowed();
+    const char* t = tok_next(set_delims);
+    return *t ? RC_NOTALLOWED : 0;
+}
+
+void set_onoff(char* buf, bool flag)
+{
+    std::strcpy(buf, flag ? "on" : "off");
+}
+
+int set_parseint(long* value, int* dest, int flags)
+{
+    const std::string tok = tok_next(set_delims_num);
+    long v = 0;
+    if (tok.empty())
+        return err_msg(RC_SYNTAX);
+    if (lex_atol(tok.c_str(), &v) != 0) {
+        const unsigned char cls = out_class;
+        out_class = OUT_ERROR;
+        const int rc = err_foundwhere(tok.c_str(), true, "integer", false);
+        out_class = cls;
+        return rc;
+    }
+    if ((v < 0 && !(flags & SET_NEGOK)) || (v == 0 && !(flags & SET_ZEROOK)))
+        return err_msg(RC_SYNTAX);
+    if (flags & SET_STRICT) {
+        const int rc = set_nothing_allowed();
+        if (rc)
+            return rc;
+    }
+    if (dest && !(flags & SET_NO16BIT) && (v < -32768 || v > 32766))
+        return err_msg(RC_LIMIT);
+    *value = v;
+    if (dest)
+        *dest = static_cast<int>(v);
+    return 0;
+}
+
+int set_readint(long* value)
+{
+    const std::string tok = tok_next(set_delims_num);
+    long v = 0;
+    if (tok.empty() || lex_atol(tok.c_str(), &v) != 0)
+        return err_foundwhere(tok.empty() ? "nothing" : tok.c_str(), !tok.empty(), "number", false);
+    *value = v;
+    return 0;
+}
+
+int set_permopt(bool* perm)
+{
+    const int rc = set_options_only();
+    if (rc)
+        return rc;
+    *perm = prs_opt_onoff("permanently", 4, 0) != 0;
+    return prs_opt_check();
+}
+
+static void preference_note(const char* keyword, const char* tail)
+{
+    const unsigned char cls = out_class;
+    out_class = OUT_TEXT;
+    std::string s = "({cmd:set ";
+    s += keyword;
+    s += "} ";
+    s += tail;
+    s += ")\n";
+    out_applyclass();
+    out_qtx(s);
+    out_class = cls;
+}
+
+void set_recordint(long value, const char* keyword, bool perm)
+{
+    if (!perm)
+        return;
+    win_regputint("set_w", keyword, static_cast<int>(value));
+    preference_note(keyword, "preference recorded");
+}
+
+void set_recordtext(const char* text, const char* keyword, bool perm)
+{
+    if (!perm)
+        return;
+    win_regput("set_w", keyword, text);
+    preference_note(keyword, "preference recorded");
+}
+
+void set_recorded(const char* keyword)
+{
+    preference_note(keyword, "preference recorded");
+}
+
+void set_note(const char* keyword, const char* tail)
+{
+    preference_note(keyword, tail);
+}
+
+int set_obsolete(const char* keyword)
+{
+    const unsigned char cls = out_class;
+    out_class = OUT_TEXT;
+    out_text(std::string("(-set ") + keyword + "- is irrelvant nowadays)\n");
+    out_class = cls;
+    return 0;
+}
+
+int set_irrelevant(const char* keyword)
+{
+    const unsigned char cls = out_class;
+    out_class = OUT_TEXT;
+    out_text(std::string("(-set ") + keyword + "- irrelevant in this version of Zanto)\n");
+    out_class = cls;
+    return 0;
+}
+
+int set_range(const char* keyword, long value, long low, long high)
+{
+    return prs_check_irange(keyword, static_cast<int>(value < -2147483647 ? -2147483647 : value > 2147483647 ? 2147483647 : value),
+                            static_cast<int>(low), static_cast<int>(high));
+}
