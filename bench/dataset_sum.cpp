@@ -3,6 +3,7 @@
 // a plain loop over the same record bytes held in a std::vector.
 #include <benchmark/benchmark.h>
 
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
@@ -74,8 +75,31 @@ void BM_PlainLoop(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * kObs);
 }
 
+// The plain loop through a std::vector copy of the observation index: the
+// price of the index itself, which the layout prescribes.
+void BM_PlainLoopIndexed(benchmark::State& state) {
+    if (!setup()) {
+        state.SkipWithError("could not lay out the dataset");
+        return;
+    }
+    static std::vector<std::uint32_t> index(ds_obsarea.index, ds_obsarea.index + kObs);
+    const std::size_t off = std::size_t(ds_vartab.mapi[kVar - 1]);
+    for (auto _ : state) {
+        double sum = 0;
+        const unsigned char* p = plain.data() + off;
+        for (int i = 0; i < kObs; ++i) {
+            double d;
+            std::memcpy(&d, p + std::size_t(index[std::size_t(i)]) * std::size_t(plain_width), 8);
+            sum += d;
+        }
+        benchmark::DoNotOptimize(sum);
+    }
+    state.SetItemsProcessed(state.iterations() * kObs);
+}
+
 BENCHMARK(BM_DatasetSum)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlainLoop)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlainLoopIndexed)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

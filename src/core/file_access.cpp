@@ -307,10 +307,20 @@ int fio_openurl(const char* url, int flags) {
 
 int fio_fetch(const char* source, const char* local, int flags) {
     if (!fio_isurl(source)) return fio_copy(source, local, flags | FIO_WRITE);
-    if (fio_state.fetch != nullptr) return fio_state.fetch(source, local, flags);
-    // No network client yet: the fetch fails as the host or file not found.
-    if (!quiet(flags)) err_file(661, source);
-    return 661;
+    if (fio_state.fetch == nullptr) {
+        // No network client: the fetch fails as the host or file not found.
+        if (!quiet(flags)) err_file(661, source);
+        return 661;
+    }
+    // Up to 10 attempts while the client reports a time-out.
+    int result = 0;
+    for (int attempt = 0; attempt < 10; ++attempt) {
+        result = fio_state.fetch(source, local, flags);
+        if (result != 7) break;
+    }
+    if (result == 0) return 0;
+    if (fio_state.resultrc != nullptr) return fio_state.resultrc(result, source, quiet(flags));
+    return result < 0 ? -result : result;
 }
 
 int fio_download(const char* source, const char* local, int flags) {

@@ -58,12 +58,22 @@ void set_name(nobj_node* n, const char* name) {
     if (name) std::strncpy(n->name, name, nobj_namelen);
 }
 
+// The bucket of a name as stored: at most its first 32 characters count.
+int bucket_of(const char* name) {
+    std::uint32_t h = 0;
+    for (int i = 0; i < nobj_namelen && name[i]; ++i) h = h * 31u + static_cast<unsigned char>(name[i]);
+    return static_cast<int>(h % nobj_nbuckets);
+}
+
+// Stored names are cut at 32 characters, so only the first 32 compare.
+bool name_is(const nobj_node* n, const char* name) {
+    return std::strncmp(n->name, name, nobj_namelen) == 0;
+}
+
 nobj_node* search(const char* name, int type) {
     if (!name) return nullptr;
-    char key[nobj_namelen + 1] = {};
-    std::strncpy(key, name, nobj_namelen);
-    for (nobj_node* n = nobj_store.hash[nobj_hash(key)]; n; n = n->hnext)
-        if (n->type == type && std::strcmp(n->name, key) == 0) return n;
+    for (nobj_node* n = nobj_store.hash[bucket_of(name)]; n; n = n->hnext)
+        if (n->type == type && name_is(n, name)) return n;
     return nullptr;
 }
 
@@ -195,10 +205,8 @@ void* nobj_lookup(const char* name, int type) {
 
 void* nobj_findany(const char* name) {
     if (!name) return nullptr;
-    char key[nobj_namelen + 1] = {};
-    std::strncpy(key, name, nobj_namelen);
-    for (nobj_node* n = nobj_store.hash[nobj_hash(key)]; n; n = n->hnext)
-        if (std::strcmp(n->name, key) == 0) return n->payload();
+    for (nobj_node* n = nobj_store.hash[bucket_of(name)]; n; n = n->hnext)
+        if (name_is(n, name)) return n->payload();
     return nullptr;
 }
 

@@ -139,7 +139,7 @@ int prog_dispatch()
         st.stop_request = true;
         return 0;
     }
-    st.work_nvar = ds_obsarea.nvar;
+    ds_obsarea.nvar_committed = ds_obsarea.nvar;
     prs_spec_reset();
     out_class = OUT_RESULT;
     st.cmd_clock = st.cmd_clock >= 2147483646 ? 1 : st.cmd_clock + 1;

@@ -185,7 +185,7 @@ int prog_execline()
         tok_begin(st.line);
         prog_take_cmdword();
         rc = prog_dispatch();
-        ds_obsarea.nvar = st.work_nvar;
+        ds_obsarea.nvar = ds_obsarea.nvar_committed;
     }
     st.line_rc = rc;
 
@@ -263,7 +263,7 @@ int cmd_noisily(int quietly)
     }
     prog_take_cmdword();
     const int rc = prog_dispatch();
-    ds_obsarea.nvar = st.work_nvar;
+    ds_obsarea.nvar = ds_obsarea.nvar_committed;
     if (out_quiet == set)
         out_quiet = before;
     return rc;
@@ -277,7 +277,7 @@ int cmd_capture(int)
     out_quiet = OUT_CAPTURE;
     const int rc = prog_dispatch();
     out_quiet = before;
-    ds_obsarea.nvar = st.work_nvar;
+    ds_obsarea.nvar = ds_obsarea.nvar_committed;
     if (!st.flow_skipping) {
         st.capture_rc = rc;
         break_rc = 0;
@@ -293,7 +293,7 @@ int cmd_break(int allow)
     prog_take_cmdword();
     const bool before = con_setbreakable(allow != 0);
     const int rc = prog_dispatch();
-    ds_obsarea.nvar = st.work_nvar;
+    ds_obsarea.nvar = ds_obsarea.nvar_committed;
     con_setbreakable(before);
     return rc;
 }

@@ -404,8 +404,8 @@ void mac_timestr(char* buf, int flag) {
 }
 
 int mac_expand_line(char* line, std::size_t cap) {
-    if (interp_state.flow_skipping) return 0;
-    expander x{line, cap, std::strlen(line)};
+    if (interp_state.flow_skipping || cap == 0) return 0;
+    expander x{line, cap, strnlen(line, cap)};
     if (x.n >= cap) {   // a caller's line never fills its buffer; keep it bounded
         x.n = cap - 1;
         line[x.n] = '\0';

@@ -778,7 +778,7 @@ int no_more_words(int code) {
 }
 
 int need_class(int cls) {
-    if (res_store.rclass == cls) return 0;
+    if (interp_state.rclass == cls) return 0;
     out_classguard guard;
     out_class = OUT_ERROR;
     if (cls == 1) {

@@ -105,8 +105,10 @@ int append_plain(int v) { return prs_vl_append(v, nullptr); }
 // One element of an existing-variable list (the current token).
 int vl_element(const char* t)
 {
-    const char* start = tok_laststart();
-    if (tok_peekchar() == '(' || (t[0] != '\0' && std::strchr(t + 1, '.') != nullptr))
+    // A pushed-back token has no position in the text to read an operator
+    // element from; it can only be a plain element.
+    const char* start = tok_st.replayed ? nullptr : tok_laststart();
+    if (start && (tok_peekchar() == '(' || (t[0] != '\0' && std::strchr(t + 1, '.') != nullptr)))
         return prs_ts_element(start);
     std::string tok = t;
     return plain_element(tok.c_str(), append_plain);

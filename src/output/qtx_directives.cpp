@@ -177,7 +177,7 @@ namespace {
 // One pass of the renderer over a piece; returns the offset at which the rest
 // must be rendered again after a mode switch, or -1 when the piece is done.
 int render_pass(qtx_context* ctx, const char* s, int len) {
-    if (len < 1) return;
+    if (len < 1) return -1;
     if (ctx->mode == QTX_MODE_ASIS) {
         asis_write(ctx, s, len);
         return -1;

@@ -182,6 +182,48 @@ TEST_F(FileLayer, Urls) {
     EXPECT_TRUE(contains(cap.text(), "too many open files")) << cap.text();
 }
 
+int fake_attempts = 0;
+int fake_fetch(const char* url, const char* local, int) {
+    ++fake_attempts;
+    if (std::string(url).find("slow") != std::string::npos) return 7;   // always times out
+    spit(local, std::string("fetched ") + url);
+    return 0;
+}
+int fake_resultrc(int result, const char*, bool) { return result == 7 ? 691 : 631; }
+
+TEST_F(FileLayer, DownloadedCopiesUseSlotsAndGoAwayOnClose) {
+    const paths_state_t saved_paths = paths_state;
+    paths_state.tmpdir = dir + "/";
+    paths_state.instance = 7;
+    fio_state.fetch = fake_fetch;
+    fio_state.resultrc = fake_resultrc;
+    fio_state.verify = nullptr;
+
+    const int fd = fio_open("http://www.example.org/a.do", 0);
+    ASSERT_GE(fd, 0);
+    EXPECT_EQ(fio_state.dlslot[0], fd);
+    const std::string copy = dir + "/ZAW07000000.tmp";
+    EXPECT_TRUE(exists(copy));
+    char buf[64] = {};
+    EXPECT_GT(fio_read(fd, buf, sizeof buf - 1), 0);
+    EXPECT_STREQ(buf, "fetched http://www.example.org/a.do");
+    const int fd2 = fio_open("http://www.example.org/b.do", 0);
+    ASSERT_GE(fd2, 0);
+    EXPECT_EQ(fio_state.dlslot[1], fd2);
+    EXPECT_EQ(fio_close(fd), 0);
+    EXPECT_FALSE(exists(copy));
+    EXPECT_EQ(fio_state.dlslot[0], -1);
+    fio_close(fd2);
+    EXPECT_EQ(fio_state.dlslot[1], -1);
+
+    // A time-out is tried 10 times, then mapped to a return code; the slot is free again.
+    fake_attempts = 0;
+    EXPECT_EQ(fio_open("http://www.example.org/slow.do", FIO_QUIET), -691);
+    EXPECT_EQ(fake_attempts, 10);
+    for (int s : fio_state.dlslot) EXPECT_EQ(s, -1);
+    paths_state = saved_paths;
+}
+
 TEST(FileLayerIsurl, Table) {
     struct Case { const char* text; bool url; };
     const Case cases[] = {

@@ -17,6 +17,7 @@ protected:
         interp_state.mac_localns = MAC_LOCALNS0;
         interp_state.version = 820;
         interp_state.flow_skipping = false;
+        interp_state.rclass = 0;
         settings.dp_comma = false;
     }
     void TearDown() override {
@@ -24,6 +25,7 @@ protected:
         res_store = res_store_t{};
         interp_state.mac_localns = MAC_LOCALNS0;
         interp_state.version = 820;
+        interp_state.rclass = 0;
         settings.dp_comma = false;
     }
 };

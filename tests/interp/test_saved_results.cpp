@@ -280,14 +280,14 @@ TEST_F(ResultCommands, ReturnSubcommands) {
     interp_state.mac_localns = MAC_LOCALNS0 + 1;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.words);
-        res_store.rclass = c.rclass;
+        interp_state.rclass = c.rclass;
         const Ran r = run(cmd_return, c.words);
         EXPECT_EQ(r.rc, c.rc);
         EXPECT_EQ(r.printed, c.printed);
         EXPECT_EQ(res_ret_find("x"), 0);
     }
 
-    res_store.rclass = 1;
+    interp_state.rclass = 1;
     Ran r = run(cmd_return, "scalar x = 2+3");
     ASSERT_EQ(r.rc, 0) << r.printed;
     EXPECT_EQ(res_ret_find("x"), RES_KIND_SCALAR);
@@ -305,7 +305,7 @@ TEST_F(ResultCommands, ReturnSubcommands) {
 
 TEST_F(ResultCommands, ReturnAddKeepsPendingValues) {
     interp_state.mac_localns = MAC_LOCALNS0 + 1;
-    res_store.rclass = 1;
+    interp_state.rclass = 1;
     res_ret_scalar("N", 99);                        // the program's own r(N)
     res_rclass_begin();                             // then an r-class command runs
     res_r_scalar("N", 10);
@@ -332,7 +332,7 @@ TEST_F(ResultCommands, Sreturn) {
     EXPECT_EQ(r.rc, 153);
     EXPECT_EQ(r.printed, "non s-class program may not set s()\n");
     EXPECT_EQ(res_s_find("varlist"), 0);
-    res_store.rclass = 2;
+    interp_state.rclass = 2;
     r = run(cmd_sreturn, "local varlist a b");
     ASSERT_EQ(r.rc, 0) << r.printed;
     EXPECT_EQ(res_s_find("varlist"), RES_KIND_MACRO);

@@ -6,6 +6,7 @@
 #include "parse_fixture.h"
 #include "zanto/chars.h"
 #include "zanto/rc.h"
+#include "zanto/results.h"
 
 namespace {
 
@@ -295,6 +296,45 @@ TEST_F(TsData, TextForms)
     EXPECT_STREQ(op, "L2");
     EXPECT_STREQ(name, "newname");
     EXPECT_EQ(prs_tsvar_split(op, sizeof op, name, sizeof name, "L.1bad"), 198);
+}
+
+std::string rvarlist()
+{
+    char buf[400];
+    if (res_find_class(3, "varlist") == 0) return "<none>";
+    return res_found_text(buf, sizeof buf);
+}
+
+TEST_F(TsData, Tsrevar)
+{
+    out_capture cap;
+    line_ = "L.a D.a b, list";
+    tok_begin(line_.c_str());
+    ASSERT_EQ(cmd_tsrevar(), 0) << cap.text();
+    EXPECT_EQ(rvarlist(), "a b");
+
+    const int nvar = ds_nvar();
+    line_ = "L.x a in 2/5";
+    tok_begin(line_.c_str());
+    ASSERT_EQ(cmd_tsrevar(), 0) << cap.text();
+    EXPECT_EQ(ds_nvar(), nvar + 1);
+    const int made = ds_nvar();
+    EXPECT_EQ(rvarlist(), std::string(var_name(made)) + " a");
+    EXPECT_EQ(ds_getnum(made, 1), DS_MISSING);   // outside the range
+    EXPECT_EQ(ds_getnum(made, 2), 1);
+    EXPECT_EQ(ds_getnum(made, 3), 4);
+    EXPECT_EQ(ds_getnum(made, 4), DS_MISSING);   // the gap in t
+
+    // A second run reuses the variable.
+    line_ = "L.x";
+    tok_begin(line_.c_str());
+    ASSERT_EQ(cmd_tsrevar(), 0);
+    EXPECT_EQ(ds_nvar(), made);
+    EXPECT_EQ(rvarlist(), var_name(made));
+
+    line_ = "L.x, list substitute";
+    tok_begin(line_.c_str());
+    EXPECT_EQ(cmd_tsrevar(), 198);
 }
 
 }  // namespace

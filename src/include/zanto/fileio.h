@@ -28,11 +28,14 @@ struct fio_state_t {
     // kind "W" and number i.
     int dlslot[FIO_DLSLOTS] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
     bool write_error = false;   // sticky flag of fio_writechk
-    // Supplied by the subsystems that come later: the HTTP fetch (returns 0
-    // or a return code, having printed its message unless quiet) and the
-    // checksum verification of a downloaded copy (0 or a return code).
-    // Without a fetch, every URL fails as a host or file not found.
+    // Supplied by the network client when it exists: the fetch of a URL
+    // into a local file (0, or the client's internal result: 7 is a
+    // time-out), the mapping of that result to a return code (printing its
+    // message unless quiet), and the checksum verification of a downloaded
+    // copy (0 or a return code).  Without a fetch every URL fails as a host
+    // or file not found (661).
     int (*fetch)(const char* url, const char* local, int flags) = nullptr;
+    int (*resultrc)(int result, const char* url, bool quiet) = nullptr;
     int (*verify)(const char* local, const char* url) = nullptr;
 };
 extern fio_state_t fio_state;

@@ -28,7 +28,6 @@ struct interp_state_t {
     bool last_group = true;        // the command runs its last by-group pass
     bool line_expanded = false;    // the last typed or do-file line was expanded
     bool stop_request = false;     // `exit`: end the current level (or the main loop)
-    int work_nvar = 0;             // the dispatcher's working variable count
     int cmd_clock = 0;             // advanced once per dispatched command
     double last_elapsed = 0;       // seconds of the last line under rmsg
 

@@ -317,6 +317,8 @@ double prs_ts_value(const prs_tsop& rec, int var, int obs);
 double prs_vl_value(int i, int obs);
 int  prs_vl_materialize();
 int  prs_vl_materialize1(int i);
+// The `tsrevar` command (reads its arguments through the tokenizer).
+int  cmd_tsrevar();
 
 // ---------------------------------------------------------------------------
 // Display abbreviation of variable names

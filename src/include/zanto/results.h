@@ -1,7 +1,9 @@
 // Saved results: r() of general commands, e() of estimation commands, s() of
 // argument-parsing programs, and the pending return() values of a running
 // program.  The first 20 scalars of r() and e() live in fast tables; the rest
-// are objects of the named-object store (namespaces below).
+// are objects of the named-object store (namespaces below).  The results
+// class of the running program (0 none, 1 r-class, 2 s-class, 3 e-class) is
+// interp_state.rclass, kept per execution level.
 #pragma once
 #include <cstddef>
 
@@ -47,8 +49,6 @@ struct res_store_t {
     unsigned char eflag = 0;
     // old-style result table read by _result()
     double oldres[21] = {};
-    // results class of the running program: 0 none, 1 r-class, 2 s-class, 3 e-class
-    int rclass = 0;
 };
 
 extern res_store_t res_store;
