@@ -501,7 +501,7 @@ int compileargs(const std::vector<std::pair<int, int>>& args)
 }
 
 // Kind of argument i (0 = first) after compileargs.
-int argkind(int n, int i) { return C->kinds[C->nk - 1 - i]; (void)n; }
+int argkind(int i) { return C->kinds[C->nk - 1 - i]; }
 
 void checkready(const std::string& name, int op)
 {
@@ -613,7 +613,7 @@ void funcall(const std::string& name, int b, int e)
         if (nargs != 3 && nargs != 4)
             failstd(198);
         compileargs(args);
-        if (argkind(nargs, 1) == EK_STR) {
+        if (argkind(1) == EK_STR) {
             checkready(name, 110);
             popk(EK_NUM);
             for (int k = 1; k < nargs; k++)
@@ -750,16 +750,15 @@ void funcall(const std::string& name, int b, int e)
         return;
     }
     if (dateletter(name) || name == "tin" || name == "twithin") {
-        // Date literals need the date parsers of the date library.
-        double v = expr_datelit(name[0], nullptr, nullptr);
-        (void)v;
+        // Date literals and time ranges need the date parsers of the date
+        // library, which are not in the library yet.
         unknownfn(name);
     }
     if (name == "inrange") {
         if (nargs != 3)
             failstd(198);
         compileargs(args);
-        bool str = argkind(nargs, 1) == EK_STR;
+        bool str = argkind(1) == EK_STR;
         checkready(name, str ? 179 : 178);
         for (int k = 0; k < 3; k++)
             popk(str ? EK_STR : EK_NUM);
@@ -770,7 +769,7 @@ void funcall(const std::string& name, int b, int e)
         if (nargs < 2 || nargs > 255)
             failstd(198);
         compileargs(args);
-        bool str = argkind(nargs, 1) == EK_STR;
+        bool str = argkind(1) == EK_STR;
         checkready(name, str ? 181 : 180);
         for (int k = 0; k < nargs; k++)
             popk(str ? EK_STR : EK_NUM);

@@ -208,6 +208,15 @@ int prog_readline(char* buf, std::size_t cap, prog_stream* s, int delimit, bool*
         }
 
         if (c == '\n') {
+            if (delimit == 1 && !anything_read && comment_depth == 0 && !join_next &&
+                echo.text.find_first_not_of(' ') == std::string::npos) {
+                // The rest of a physical line after a ";" held nothing.
+                echo.text.clear();
+                column = 0;
+                linecomment = false;
+                at_physical_start = true;
+                continue;
+            }
             echo.end_physical();
             column = 0;
             linecomment = false;
@@ -226,14 +235,15 @@ int prog_readline(char* buf, std::size_t cap, prog_stream* s, int delimit, bool*
                 return static_cast<int>(n);
             }
             // Semicolon mode: the line feed becomes a blank unless nothing but
-            // blanks has been read for the logical line.
+            // blanks has been read for the logical line; a physical line that
+            // contributed nothing does not make the next one a continuation.
             if (anything_read) {
                 if (!store(' '))
                     return too_long();
                 prev = '\n';
+                echo.continuation = true;
             }
             at_physical_start = true;
-            echo.continuation = true;
             continue;
         }
         ++column;
@@ -333,7 +343,7 @@ int prog_readline(char* buf, std::size_t cap, prog_stream* s, int delimit, bool*
             else if (cquote == 0)
                 indquote = !indquote;
         } else if (c == ';' && delimit == 1 && !indquote) {
-            echo.flush_partial();
+            echo.end_physical();
             return static_cast<int>(n);
         }
 

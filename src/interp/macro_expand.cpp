@@ -10,9 +10,11 @@
 #include <ctime>
 #include <string>
 
+#include "zanto/chars.h"
 #include "zanto/dataset.h"
 #include "zanto/expr.h"
 #include "zanto/interp_state.h"
+#include "zanto/nfmt.h"
 #include "zanto/nobj.h"
 #include "zanto/parse.h"
 #include "zanto/rc.h"
@@ -46,13 +48,29 @@ std::string trim_blanks(const std::string& s) {
     return s.substr(b, e - b + 1);
 }
 
-// The text of a c() value.  The system values come with the settings' c()
-// table; until then no name has a text.
-std::string cval_text(const std::string& /*name*/) { return {}; }
+// The text of a c() value: a number formatted with "%18.0g" ("%11.0g" for
+// the two version values), blanks removed; a text as it is; empty for a name
+// that is no c() value.  The values come from the c() lookup the expression
+// library reads.
+std::string cval_text(const std::string& name) {
+    std::string text;
+    double value = 0;
+    const int kind = expr_svc_cval(name.c_str(), &text, &value);
+    if (kind == 2) return text;
+    if (kind != 1) return {};
+    dp_period_guard period;
+    char buf[64];
+    nfmt_formatton(name == "version" || name == "zanto_version" ? "%11.0g" : "%18.0g", value, buf, sizeof buf);
+    return trim_blanks(buf);
+}
 
-// The text of characteristic name of owner (a variable or "_dta").  The
-// characteristics store supplies it; until then there is none.
-std::string char_text(const std::string& /*owner*/, const std::string& /*name*/) { return {}; }
+// The text of characteristic name of owner (a variable or "_dta"); empty
+// when there is none.
+std::string char_text(const std::string& owner, const std::string& name) {
+    if (owner.empty() || name.empty() || owner.size() > 32 || name.size() > 32) return {};
+    const char* t = ds_chartext(owner.c_str(), name.c_str());
+    return t ? t : "";
+}
 
 // The state of one expansion: the line (NUL-terminated, at most cap - 1
 // characters), its length, and the depth, skip count and old-style flag.

@@ -438,6 +438,27 @@ int prs_numlist_basic(std::vector<double>& out, int mincount, int maxcount, bool
         out.push_back(v);
         return 0;
     };
+    // Elements from a toward b by step: each is the previous one plus the
+    // step, put on the nearest integer when within a relative 1e-14 of it,
+    // and the last one put exactly on b when the span is a whole number of
+    // steps.
+    auto generate = [&](double a, double step, double b) -> int {
+        const double steps = std::fabs(b - a) / std::fabs(step);
+        const double whole = std::nearbyint(steps);
+        const bool exact = std::fabs(steps - whole) / (whole + 1) < 1e-14;
+        const double count = exact ? whole : std::floor(steps);
+        if (count + 1 > maxcount) return 123;
+        double v = a;
+        if (int rc = push(v)) return rc;
+        for (double k = 1; k <= count; k += 1) {
+            v += step;
+            double r = std::nearbyint(v);
+            if (std::fabs(v - r) / (std::fabs(r) + 1) < 1e-14) v = r;
+            if (exact && k == count) v = b;
+            if (int rc = push(v)) return rc;
+        }
+        return 0;
+    };
     for (;;) {
         const char* t = tok_next(tok_delims_nominus);
         if (is_end(t)) {
@@ -455,7 +476,7 @@ int prs_numlist_basic(std::vector<double>& out, int mincount, int maxcount, bool
             double step = 1;
             if (stepped) {
                 const char* closer = t[0] == '(' ? ")" : "]";
-                if (int rc = read_number(tok_next(tok_delims_nominus), &step, false)) return -121 * (rc != 0);
+                if (read_number(tok_next(tok_delims_nominus), &step, false)) return -121;
                 if (!is_tok(tok_next(tok_delims_nominus), closer)) return -121;
                 step = std::fabs(step);
                 if (step == 0) return -121;
@@ -463,29 +484,14 @@ int prs_numlist_basic(std::vector<double>& out, int mincount, int maxcount, bool
             double b = 0;
             if (read_number(tok_next(tok_delims_nominus), &b, false)) return -121;
             double dir = b >= a ? 1 : -1;
-            // Elements a + k*step toward b, stopping before passing it.
-            double span = std::fabs(b - a);
-            double k_end = std::floor(span / step + 1e-12);
-            for (double k = 0; k <= k_end; k += 1) {
-                double v = a + dir * k * step;
-                double r = std::nearbyint(v);
-                if (std::fabs(v - r) / (std::fabs(r) + 1) < 1e-14) v = r;
-                if (std::fabs((a + dir * k_end * step) - b) / (std::fabs(b) + 1) < 1e-14 && k == k_end) v = b;
-                if (int rc = push(v)) return -rc;
-            }
+            if (int rc = generate(a, dir * step, b)) return -rc;
         } else if (cont) {
             double b = 0;
             if (read_number(tok_next(tok_delims_nominus), &b, false)) return -121;
             if (out.empty() || a == b) return -121;
             double step = a - out.back();
             if (step == 0 || (step > 0) != (b > a)) return -121;
-            double k_end = std::floor(std::fabs(b - a) / std::fabs(step) + 1e-12);
-            for (double k = 0; k <= k_end; k += 1) {
-                double v = a + k * step;
-                double r = std::nearbyint(v);
-                if (std::fabs(v - r) / (std::fabs(r) + 1) < 1e-14) v = r;
-                if (int rc = push(v)) return -rc;
-            }
+            if (int rc = generate(a, step, b)) return -rc;
         } else {
             tok_unget();
             if (int rc = push(a)) return -rc;

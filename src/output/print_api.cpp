@@ -175,7 +175,7 @@ int out_prompt(std::string_view text) {
 }
 
 int out_echo(std::string_view text) {
-    if (OUT_COMMAND < out_quiet) return 0;
+    if (out_class < out_quiet) return 0;   // the caller's class decides
     qtx_context* c = ctx_or_init();
     if (c) qtx_clearlinecount(c);
     unsigned char saved = out_class;

@@ -5,6 +5,10 @@
 
 #include "data_fixture.h"
 #include "zanto/chars.h"
+#include "zanto/parse.h"
+#include "zanto/print.h"
+
+#include <vector>
 
 namespace {
 
@@ -75,6 +79,58 @@ TEST_F(DataStore, UsingNotesMergeAfterTheNotesInMemory) {
     EXPECT_TRUE(ds_isnotename("note9999"));
     EXPECT_FALSE(ds_isnotename("note10000"));
     EXPECT_FALSE(ds_isnotename("notes"));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(DataStore, ReferencesListingAndTheMacroFunction) {
+    ASSERT_EQ(var_add("weight", DS_FLOAT), 0);
+    ASSERT_EQ(ds_charset("weight", "b", "bee"), 0);
+    ASSERT_EQ(ds_charset("weight", "a", "ay"), 0);
+    struct Case { const char* line; bool ownopt, nameopt; int rc; const char* owner; const char* name; };
+    const Case cases[] = {
+        {"wei[a]", false, false, 0, "weight", "a"},
+        {"_dta[note1]", false, false, 0, "_dta", "note1"},
+        {"weight[]", false, true, 0, "weight", ""},
+        {"weight", false, true, 0, "weight", ""},
+        {"", true, true, 0, "", ""},
+        {"", false, true, 198, "", ""},
+        {"weight[]", false, false, 198, "weight", ""},
+        {"weight[a", false, false, 198, "weight", "a"},
+        {"nosuch[a]", false, false, 111, "", ""},
+        {"weight[1a]", false, false, 198, "weight", ""},
+    };
+    for (const auto& c : cases) {
+        out_capture cap;
+        tok_begin(c.line);
+        char owner[33], name[33];
+        EXPECT_EQ(ds_charparseref(owner, name, c.ownopt, c.nameopt), c.rc) << c.line;
+        if (c.rc == 0) {
+            EXPECT_STREQ(owner, c.owner) << c.line;
+            EXPECT_STREQ(name, c.name) << c.line;
+        }
+    }
+    std::vector<char> buf(std::size_t(ds_vartab.macrolen));
+    tok_begin("weight[]");
+    ASSERT_EQ(ds_charmacro(buf.data()), 0);
+    EXPECT_STREQ(buf.data(), "a b");
+    tok_begin("weight[b]");
+    ASSERT_EQ(ds_charmacro(buf.data()), 0);
+    EXPECT_STREQ(buf.data(), "bee");
+    tok_begin("weight[zz]");
+    ASSERT_EQ(ds_charmacro(buf.data()), 0);
+    EXPECT_STREQ(buf.data(), "");
+
+    // Listing layout: text at column 28 (w = 23) or on the next line (w = 33).
+    out_capture cap(79);
+    ASSERT_EQ(ds_charlist("short text", "abcdefghij", "ownername1"), 0);
+    ASSERT_EQ(ds_charlist("next line", "abcdefghijabcdefghij", "ownername1"), 0);
+    const std::string out = cap.text();
+    EXPECT_NE(out.find("ownername1[abcdefghij]:     short text\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("ownername1[abcdefghijabcdefghij]:\n" + std::string(28, ' ') + "next line\n"), std::string::npos)
+        << out;
 }
 
 }  // namespace

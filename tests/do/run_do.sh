@@ -4,7 +4,8 @@
 # The do-file's folder is copied to a fresh scratch folder, `zanto -b do name.do`
 # runs there, and the log it writes is compared with name.log beside the
 # do-file after masking what truly varies (the scratch path, dates, times).
-# An optional name.exit holds the expected exit status (default 0).
+# An optional name.exit holds the expected exit status (default 0); an
+# optional name.flags holds the start-up switches (default -q: no banner).
 set -eu
 zanto=$1; dofile=$2; root=$3
 name=$(basename "$dofile" .do)
@@ -15,16 +16,19 @@ cp -R "$srcdir/." "$work/"
 rm -f "$work/$name.log"
 expected_exit=0
 [ -f "$srcdir/$name.exit" ] && expected_exit=$(cat "$srcdir/$name.exit")
+flags=-q
+[ -f "$srcdir/$name.flags" ] && flags=$(cat "$srcdir/$name.flags")
 
 cd "$work"
 set +e
 ZANTO_CONFIG_DIR="$work/.config" ZANTOTMP="$work/.tmp" HOME="$work" \
-    "$zanto" -b do "$name.do" </dev/null >"$work/stdout.txt" 2>"$work/stderr.txt"
+    "$zanto" $flags -b do "$name.do" </dev/null >"$work/stdout.txt" 2>"$work/stderr.txt"
 status=$?
 set -e
 
 mask() {
     sed -e "s#$work#<WORKDIR>#g" \
+        -e 's/t=[0-9]*\.[0-9][0-9] [0-9]*:[0-9][0-9]:[0-9][0-9]/t=<T>/g' \
         -e 's/[0-9][0-9]* [A-Z][a-z][a-z] [0-9][0-9][0-9][0-9]/<DATE>/g' \
         -e 's/[0-9][0-9]:[0-9][0-9]:[0-9][0-9]/<TIME>/g' \
         -e 's/\r$//' "$1"

@@ -277,3 +277,27 @@ TEST(ExprCompiler, VariablesResolveWithinCommittedCount)
     EXPECT_EQ(scratch.rc, 111);
     ds_obsarea.nvar_committed = 3;
 }
+
+TEST(ExprCompiler, MatrixContextAndCoefficients)
+{
+    // Join operators work inside parentheses in matrix context.
+    compiled j = compile("(1,2\\3,4)", EXPR_KIND_MAT);
+    ASSERT_EQ(j.rc, 0) << j.msg;
+    EXPECT_EQ(words(j.rec), (std::vector<int>{21, 1, 119, 21, 2, 119, 124, 21, 3, 119, 21, 4, 119, 124, 125}));
+    EXPECT_EQ(j.rec.kind, 4);
+    EXPECT_EQ(j.rec.tmpmat, 1);
+    // Outside matrix context e(b) is refused with 509.
+    compiled eb = compile("e(b)", EXPR_KIND_NUM);
+    EXPECT_EQ(eb.rc, 509);
+    EXPECT_NE(eb.msg.find("matrix operators that return matrices not allowed in this context"), std::string::npos);
+    // A number transposed is itself.
+    compiled t = compile("2'", EXPR_KIND_NUMMAT);
+    ASSERT_EQ(t.rc, 0) << t.msg;
+    EXPECT_EQ(words(t.rec), (std::vector<int>{21, 1}));
+    // Coefficient references compile to 0 in constraint mode.
+    expr_resetpools();
+    expr_code rec;
+    tok_begin("_b[x] + 1");
+    ASSERT_EQ(expr_compilecns(&rec, EXPR_KIND_NUM, false, false), 0);
+    EXPECT_EQ(expr_evalnum(&rec, 1), 1);
+}

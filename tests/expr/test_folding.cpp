@@ -30,6 +30,7 @@ TEST(ExprFolding, ValueLabelLiterals)
 
 TEST(ExprFolding, SavedResultsAndSystemValues)
 {
+    make_dataset({{"x", DS_DOUBLE}}, 4);   // also starts the named-object store
     res_r_clear();
     res_r_scalar("mean", 2.5);
     ASSERT_EQ(res_r_macro("cmd", "hello"), 0);
@@ -41,7 +42,6 @@ TEST(ExprFolding, SavedResultsAndSystemValues)
         {"c(k)", 1},
         {"c(linesize) > 0", 1},
     };
-    make_dataset({{"x", DS_DOUBLE}}, 4);
     for (auto& c : cases)
         EXPECT_EQ(num(c.text), c.want) << c.text;
     EXPECT_EQ(str("r(cmd)"), "hello");

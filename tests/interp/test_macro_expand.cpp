@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "macro_test_support.h"
+#include "zanto/chars.h"
 #include "zanto/nobj.h"
 #include "zanto/print.h"
 
@@ -191,6 +192,17 @@ TEST_F(MacroExpand, FunctionForms) {
     EXPECT_EQ(expand("`a`macval(y)''").line, "");
     mac_set("_azzb", "not this one");
     EXPECT_EQ(expand("`a`macval(y)'b'").line, "found");
+}
+
+TEST_F(MacroExpand, SystemValuesAndCharacteristics) {
+    settings.linesize = 100;
+    settings.dp_comma = true;
+    EXPECT_EQ(expand("`c(linesize)'|`c( pi )'|`c(nosuch)'").line, "100|3.141592653589793|");
+    settings.linesize = 79;
+    ASSERT_EQ(ds_charset("_dta", "note1", "a note"), 0);
+    EXPECT_EQ(expand("[`_dta[note1]'] [`_dta[ note1 ]'] [`_dta[none]'] [`_dta[note1'] [`nosuchvar[note1]']").line,
+              "[a note] [a note] [] [] []");
+    ds_chardrop(nullptr);
 }
 
 TEST_F(MacroExpand, NameLengthLimits) {

@@ -252,3 +252,53 @@ TEST_F(Options, Abbreviations)
 }
 
 }  // namespace
+
+#include "parse_internal.h"
+
+namespace {
+
+TEST(NumberLists, ItemForms)
+{
+    struct Case {
+        const char* text;
+        bool integer;
+        int result;                   // count, or minus the numlist code
+        std::vector<double> values;
+    } cases[] = {
+        {"1/5", true, 5, {1, 2, 3, 4, 5}},
+        {"5/1", true, 5, {5, 4, 3, 2, 1}},
+        {"0(10)50", true, 6, {0, 10, 20, 30, 40, 50}},
+        {"50(10)0", true, 6, {50, 40, 30, 20, 10, 0}},
+        {"50(-10)0", true, 6, {50, 40, 30, 20, 10, 0}},
+        {"0[5]12", true, 3, {0, 5, 10}},
+        {"0(0)5", true, -121, {}},
+        {"0(1]5", true, -121, {}},
+        {"1 3 to 9", true, 5, {1, 3, 5, 7, 9}},
+        {"1, 3:9", true, 5, {1, 3, 5, 7, 9}},
+        {"3 to 9", true, -121, {}},
+        {"1 x", true, -121, {}},
+        {"1.5", true, -121, {}},
+        {"1 .", false, -127, {}},
+        {"1/20", true, -123, {}},
+        {"", true, -122, {}},
+    };
+    for (const auto& c : cases) {
+        std::vector<double> out;
+        tok_begin(c.text);
+        EXPECT_EQ(prs_numlist_basic(out, 1, 10, c.integer, false, ""), c.result) << c.text;
+        if (c.result > 0) {
+            EXPECT_EQ(out, c.values) << c.text;
+        }
+    }
+    std::vector<double> out;
+    tok_begin("0(.1)1");
+    ASSERT_EQ(prs_numlist_basic(out, 1, 20, false, false, ""), 11);
+    EXPECT_EQ(out.back(), 1.0);
+    tok_begin("1 . .a");
+    EXPECT_EQ(prs_numlist_basic(out, 1, 20, false, true, ""), 3);
+    tok_begin("1 2) rest");
+    EXPECT_EQ(prs_numlist_basic(out, 1, 20, true, false, ")"), 2);
+    EXPECT_STREQ(tok_next(tok_delims_std), ")");
+}
+
+}  // namespace

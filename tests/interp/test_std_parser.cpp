@@ -96,7 +96,9 @@ TEST_F(StdParser, Weights)
         out_capture cap;
         EXPECT_EQ(parse(c.line), c.rc);
         EXPECT_EQ(cap.text(), c.message);
-        if (c.rc == 0) EXPECT_EQ(prs_cmd.wgt_type, c.type);
+        if (c.rc == 0) {
+            EXPECT_EQ(prs_cmd.wgt_type, c.type);
+        }
     }
     // The weight expression is compiled into the =exp/weight record.
     prs_spec_reset();
@@ -204,7 +206,9 @@ TEST_F(StdParser, Using)
         out_capture cap;
         EXPECT_EQ(parse(c.line), c.rc);
         EXPECT_EQ(cap.text(), c.message);
-        if (c.rc == 0) EXPECT_STREQ(prs_cmd.using_name, c.name);
+        if (c.rc == 0) {
+            EXPECT_STREQ(prs_cmd.using_name, c.name);
+        }
     }
 }
 

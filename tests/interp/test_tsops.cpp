@@ -51,7 +51,9 @@ TEST(TsopParse, Table)
         EXPECT_EQ(cap.text(), c.message);
         if (c.rc == 0) {
             EXPECT_STREQ(prs_tsop_text(&rec, false), c.canon);
-            if (c.canon[0]) EXPECT_EQ(std::string(prs_tsop_text(&rec, true)), std::string(c.canon) + ".");
+            if (c.canon[0]) {
+                EXPECT_EQ(std::string(prs_tsop_text(&rec, true)), std::string(c.canon) + ".");
+            }
         }
     }
     prs_tsop rec;
@@ -136,7 +138,9 @@ TEST_F(TsData, Elements)
         }
         EXPECT_EQ(rc, c.rc);
         EXPECT_EQ(cap.text(), c.message);
-        if (c.rc == 0) EXPECT_EQ(elem_names(), c.names);
+        if (c.rc == 0) {
+            EXPECT_EQ(elem_names(), c.names);
+        }
     }
     // Equal records are interned once.
     ASSERT_EQ(parse("L.a L.b D.a L.x"), 0);

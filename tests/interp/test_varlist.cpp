@@ -51,7 +51,9 @@ TEST_F(Varlist, ExistingVariables)
         prs_spec_reset();
         EXPECT_EQ(parse(c.line), c.rc) << cap.text();
         EXPECT_EQ(cap.text(), c.message);
-        if (c.rc == 0) EXPECT_EQ(join(names()), c.names);
+        if (c.rc == 0) {
+            EXPECT_EQ(join(names()), c.names);
+        }
     }
     settings.varabbrev = false;
     out_capture cap;

@@ -4,6 +4,7 @@
 #include "zanto/break.h"
 #include "zanto/print.h"
 #include "zanto/qtx.h"
+#include "zanto/rc.h"
 
 namespace {
 
@@ -123,6 +124,17 @@ TEST(PrintApi, StatusTexts) {
     EXPECT_EQ(out_state.status, "hello world");
     out_status("");
     EXPECT_EQ(out_state.status, "");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(PrintApi, MsgPrintsTablePhrase) {
+    out_capture cap;
+    out_msg(0);
+    out_nl();
+    EXPECT_EQ(cap.text(), std::string(err_textptr(0)) + "\n");
 }
 
 }  // namespace

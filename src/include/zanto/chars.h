@@ -40,3 +40,13 @@ void ds_charstage(const char* owner, const char* name, const char* text, bool ke
 void ds_charmerge(bool discard, bool mergenotes);
 // True when name is "note" followed by an integer 0..9999.
 bool ds_isnotename(const char* name);
+
+// Reads owner[name] from the command line (owner "_dta" or a variable name or
+// abbreviation, written to owner as the full name; 33-byte buffers).  0, 198,
+// or the code of a failed variable lookup.
+int ds_charparseref(char* owner, char* name, bool owner_optional, bool name_optional);
+// Prints one characteristic in the listing layout; the pending Break or 0.
+int ds_charlist(const char* text, const char* name, const char* owner);
+// The `char` macro function: owner[name] gives the text, owner[] or owner
+// the names of the owner's characteristics; buffer holds macrolen bytes.
+int ds_charmacro(char* buffer);

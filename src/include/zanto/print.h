@@ -71,6 +71,8 @@ int out_vbar();
 int out_sepline(int helpformat);
 int out_hilite(int helpformat, std::string_view text);
 int out_fmtbuf();
+// out_text of phrase n of the general message table.
+int out_msg(int n);
 int out_err(std::string_view text);
 int out_reset();
 int out_flush();

@@ -1,0 +1,2 @@
+display "runs"
+display "never runs"

@@ -1,0 +1,2 @@
+noisily display `1'
+run nest `=`1'+1'

@@ -1,0 +1,49 @@
+// The console Results context: lines reach standard output as plain text when
+// it is not a terminal; a flushed partial line is not written twice.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+
+#include "zanto/print.h"
+#include "zanto/qtx.h"
+#include "zanto/settings.h"
+
+namespace {
+
+TEST(TerminalSink, WritesPlainLinesToStdout) {
+    std::fflush(stdout);
+    char path[] = "/tmp/zanto_term_XXXXXX";
+    int fd = mkstemp(path);
+    ASSERT_GE(fd, 0);
+    int saved = dup(1);
+    dup2(fd, 1);
+    qtx_context* before = qtx_current;
+    qtx_current = nullptr;
+    settings.pagesize = 2;   // never waits: output is not a terminal
+    ASSERT_TRUE(out_init());
+    out_classguard guard;
+    out_class = OUT_RESULT;
+    out_text("abc");
+    out_flush();
+    out_text("def\n");
+    out_qtx("{c TLC}{hline 2}{c TRC}\n");
+    out_text("x\ny\n");
+    out_err("bad\n");
+    out_shutdown();
+    qtx_current = before;
+    settings.pagesize = 23;
+    dup2(saved, 1);
+    close(saved);
+    close(fd);
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    std::remove(path);
+    EXPECT_EQ(ss.str(), "abcdef\n+--+\nx\ny\nbad\n");
+}
+
+}  // namespace
