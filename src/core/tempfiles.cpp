@@ -53,6 +53,7 @@ std::int32_t next_filenumber(std::int32_t n) { return n >= TMP_FILEMAX ? 1 : n +
 }  // namespace
 
 bool tmp_init() {
+    paths_state.init_done = true;
     std::string dir;
     const char* env = plat_getenv("ZANTOTMP");
     if (env == nullptr) env = plat_getenv("TMPDIR");
@@ -130,6 +131,9 @@ void tmp_base34(std::uint32_t value, char* out) {
 }
 
 char* tmp_filename(char* buf, std::size_t size, char kind, std::uint32_t number) {
+    // A name asked for before start-up chose the directory and claimed an
+    // instance would collide with other copies: make the choice now.
+    if (!paths_state.init_done && paths_state.instance < 0) tmp_init();
     char inst[7], num[7];
     tmp_base34(paths_state.instance < 0 ? 0u : static_cast<std::uint32_t>(paths_state.instance), inst);
     tmp_base34(number, num);

@@ -22,7 +22,7 @@ namespace {
 constexpr double MISS = MATH_MISSING;
 
 // The state of one compilation.
-struct cstate {
+struct expr_cstate {
     expr_code* rec = nullptr;
     const std::string* text = nullptr;   // the copy without blanks
     int kinds[250] = {};                 // kind stack
@@ -36,7 +36,7 @@ struct cstate {
     int depth = 0;           // nesting of the descent
 };
 
-cstate* C = nullptr;
+expr_cstate* C = nullptr;
 bool cnsmode = false;   // constraint mode (coefficient references compile to 0)
 
 [[noreturn]] void fail(int rc) { throw expr_abort{rc}; }
@@ -96,7 +96,7 @@ void popk(int want)
 
 int topkind() { return C->nk > 0 ? C->kinds[C->nk - 1] : -1; }
 
-void emit(int op, int operand, int pushkind)
+void expr_emit(int op, int operand, int pushkind)
 {
     word(op);
     if (operand != -1)
@@ -104,8 +104,8 @@ void emit(int op, int operand, int pushkind)
     push(pushkind);
 }
 
-void emitconst(double v) { emit(21, expr_addconst(v), EK_NUM); }
-void emitlit(std::string_view s) { emit(35, expr_addlit(s), EK_STR); }
+void emitconst(double v) { expr_emit(21, expr_addconst(v), EK_NUM); }
+void emitlit(std::string_view s) { expr_emit(35, expr_addlit(s), EK_STR); }
 
 // ---- Scanning the copy ------------------------------------------------------
 
@@ -276,18 +276,18 @@ std::string sub(int b, int e) { return C->text->substr(static_cast<size_t>(b), s
 
 // ---- The descent ------------------------------------------------------------
 
-void parse(int b, int e);
+void expr_parse(int b, int e);
 
 // Compiles a piece and makes a number a 1 x 1 matrix (join operands).
 void parse_matoperand(int b, int e)
 {
-    parse(b, e);
+    expr_parse(b, e);
     int k = topkind();
     if (k == EK_STR)
         failstd(109);
     if (k == EK_NUM) {
         pop();
-        emit(119, -1, EK_MAT);
+        expr_emit(119, -1, EK_MAT);
     }
 }
 
@@ -304,8 +304,8 @@ const infixop infixops[] = {
 void infix(const infixop& op, int b, int pos, int e)
 {
     int n = static_cast<int>(std::strlen(op.text));
-    parse(b, pos);
-    parse(pos + n, e);
+    expr_parse(b, pos);
+    expr_parse(pos + n, e);
     int rk = topkind();
     int lk = C->nk >= 2 ? C->kinds[C->nk - 2] : -1;
     if (lk == EK_MAT || rk == EK_MAT) {
@@ -320,26 +320,26 @@ void infix(const infixop& op, int b, int pos, int e)
         if (o == '-') {
             // Negate the right operand, then the "+" rules.
             pop();
-            emit(rk == EK_MAT ? 116 : 54, -1, rk);
+            expr_emit(rk == EK_MAT ? 116 : 54, -1, rk);
             o = '+';
         }
         pop();
         pop();
         if (o == '+') {
             if (lk == EK_MAT && rk == EK_MAT)
-                emit(118, -1, EK_MAT);
+                expr_emit(118, -1, EK_MAT);
             else if (lk == EK_NUM)
-                emit(117, -1, EK_MAT);
+                expr_emit(117, -1, EK_MAT);
             else {
                 word(119);
-                emit(118, -1, EK_MAT);
+                expr_emit(118, -1, EK_MAT);
             }
         } else if (o == '*') {
-            emit((lk == EK_MAT && rk == EK_MAT) ? 120 : 122, -1, EK_MAT);
+            expr_emit((lk == EK_MAT && rk == EK_MAT) ? 120 : 122, -1, EK_MAT);
         } else {
             if (!(lk == EK_MAT && rk == EK_NUM))
                 failstd(109);
-            emit(121, -1, EK_MAT);
+            expr_emit(121, -1, EK_MAT);
         }
         return;
     }
@@ -347,12 +347,12 @@ void infix(const infixop& op, int b, int pos, int e)
         pop();
         if (pop() != EK_STR)
             failstd(109);
-        emit(op.strop, -1, op.strop == 23 ? EK_STR : EK_NUM);
+        expr_emit(op.strop, -1, op.strop == 23 ? EK_STR : EK_NUM);
         return;
     }
     popk(EK_NUM);
     popk(EK_NUM);
-    emit(op.numop, -1, EK_NUM);
+    expr_emit(op.numop, -1, EK_NUM);
 }
 
 // Prefix "!"/"~" and "-" at the start of a piece; true when handled.
@@ -360,21 +360,21 @@ bool prefix(int b, int e)
 {
     char c = at(b);
     if (c == '!' || c == '~') {
-        parse(b + 1, e);
+        expr_parse(b + 1, e);
         popk(EK_NUM);
-        emit(18, -1, EK_NUM);
+        expr_emit(18, -1, EK_NUM);
         return true;
     }
     if (c == '-') {
-        parse(b + 1, e);
+        expr_parse(b + 1, e);
         int k = pop();
         if (k == EK_NUM) {
-            emit(54, -1, EK_NUM);
+            expr_emit(54, -1, EK_NUM);
         } else if (k == EK_MAT) {
             if (!C->matctx)
                 failstd(509);
             C->rec->tmpmat = 1;
-            emit(116, -1, EK_MAT);
+            expr_emit(116, -1, EK_MAT);
         } else {
             failstd(109);
         }
@@ -432,7 +432,7 @@ void savedresult(const std::string& fn, int b, int e)
                     v = i;
         }
         if (v)
-            emit(74, v, EK_NUM);
+            expr_emit(74, v, EK_NUM);
         else
             emitconst(0);
         return;
@@ -458,7 +458,7 @@ void savedresult(const std::string& fn, int b, int e)
         if (cls == 6)
             failstd(198);
         int off = expr_addlit(name);
-        emit(cls == 5 ? 143 : cls == 3 ? 144 : 145, off, EK_MAT);
+        expr_emit(cls == 5 ? 143 : cls == 3 ? 144 : 145, off, EK_MAT);
         return;
     }
     case 0:
@@ -496,7 +496,7 @@ void cvalue(int b, int e)
 int compileargs(const std::vector<std::pair<int, int>>& args)
 {
     for (size_t i = args.size(); i-- > 0;)
-        parse(args[i].first, args[i].second);
+        expr_parse(args[i].first, args[i].second);
     return static_cast<int>(args.size());
 }
 
@@ -524,7 +524,7 @@ void funcall(const std::string& name, int b, int e)
             continue;
         checkready(name, f.op == 98 && ver < 320 ? 20 : f.op);
         if (f.nargs == 1) {
-            parse(b, e);
+            expr_parse(b, e);
         } else {
             if (nargs != f.nargs)
                 failstd(198);
@@ -535,7 +535,7 @@ void funcall(const std::string& name, int b, int e)
         int op = f.op;
         if (op == 98 && ver < 320)
             op = 20;
-        emit(op, -1, f.reskind);
+        expr_emit(op, -1, f.reskind);
         return;
     }
     // 2. Functions of older versions.
@@ -550,7 +550,7 @@ void funcall(const std::string& name, int b, int e)
             compileargs(args);
             for (int k = 0; k < f.nargs; k++)
                 popk(f.argkind);
-            emit(f.op, -1, f.reskind);
+            expr_emit(f.op, -1, f.reskind);
             return;
         }
     }
@@ -565,7 +565,7 @@ void funcall(const std::string& name, int b, int e)
         compileargs(args);
         for (int k = 0; k < nargs; k++)
             popk(f.argkind);
-        emit(f.op, nargs, f.reskind);
+        expr_emit(f.op, nargs, f.reskind);
         return;
     }
     // 4. Numbers from a matrix.
@@ -579,14 +579,14 @@ void funcall(const std::string& name, int b, int e)
         {
             flagguard vg(C->varsfirst, false);
             flagguard ig(C->inmatarg, true);
-            parse(b, e);
+            expr_parse(b, e);
         }
         if (topkind() == EK_STR) {
             pop();
-            emit(111, -1, EK_MAT);
+            expr_emit(111, -1, EK_MAT);
         }
         popk(EK_MAT);
-        emit(f.op, -1, EK_NUM);
+        expr_emit(f.op, -1, EK_NUM);
         return;
     }
     // 5. Matrix-valued functions, in matrix context only.
@@ -602,7 +602,7 @@ void funcall(const std::string& name, int b, int e)
             for (int k = 0; k < nargs; k++)
                 popk(f.argkind);
             C->rec->tmpmat = 1;
-            emit(f.op, -1, EK_MAT);
+            expr_emit(f.op, -1, EK_MAT);
             return;
         }
         if (name == "sweep" || name == "nullmat" || name == "get")
@@ -618,11 +618,11 @@ void funcall(const std::string& name, int b, int e)
             popk(EK_NUM);
             for (int k = 1; k < nargs; k++)
                 popk(EK_STR);
-            emit(110, nargs, EK_STR);
+            expr_emit(110, nargs, EK_STR);
         } else {
             for (int k = 0; k < nargs; k++)
                 popk(EK_NUM);
-            emit(79, nargs, EK_NUM);
+            expr_emit(79, nargs, EK_NUM);
         }
         return;
     }
@@ -634,7 +634,7 @@ void funcall(const std::string& name, int b, int e)
         popk(EK_NUM);
         if (nargs == 2)
             popk(EK_STR);
-        emit(28, nargs, EK_STR);
+        expr_emit(28, nargs, EK_STR);
         return;
     }
     struct fixed {
@@ -659,7 +659,7 @@ void funcall(const std::string& name, int b, int e)
         compileargs(args);
         for (int k = 0; k < nargs; k++)
             popk(f.kinds[k]);
-        emit(f.op, -1, f.res);
+        expr_emit(f.op, -1, f.res);
         return;
     }
     if (name == "rownumb" || name == "colnumb" || name == "el") {
@@ -673,15 +673,15 @@ void funcall(const std::string& name, int b, int e)
         if (r->lastsum > 4)
             failtext("Too many SUMs", 130);
         int acc = r->lastsum + 1;
-        parse(b, e);
+        expr_parse(b, e);
         popk(EK_NUM);
-        emit(22, acc, EK_NUM);
+        expr_emit(22, acc, EK_NUM);
         return;
     }
     if (name == "scalar" || name == "matrix" || name == "variable") {
         flagguard vg(C->varsfirst, name == "variable");
         flagguard ig(C->inmatarg, true);
-        parse(b, e);
+        expr_parse(b, e);
         return;
     }
     if (name == "r" || name == "return" || name == "e" || name == "s") {
@@ -714,7 +714,7 @@ void funcall(const std::string& name, int b, int e)
             else
                 failstd(109);
         }
-        emit(212, -1, EK_NUM);
+        expr_emit(212, -1, EK_NUM);
         return;
     }
     if (name == "normalden" || (ver < 1000 && (name == "normd" || name == "normden"))) {
@@ -723,7 +723,7 @@ void funcall(const std::string& name, int b, int e)
         compileargs(args);
         for (int k = 0; k < nargs; k++)
             popk(EK_NUM);
-        emit(nargs == 1 ? 69 : nargs == 2 ? 141 : 218, -1, EK_NUM);
+        expr_emit(nargs == 1 ? 69 : nargs == 2 ? 141 : 218, -1, EK_NUM);
         return;
     }
     struct datefn {
@@ -746,7 +746,7 @@ void funcall(const std::string& name, int b, int e)
         popk(EK_STR);
         if (nargs == 3)
             popk(EK_NUM);
-        emit(op, -1, EK_NUM);
+        expr_emit(op, -1, EK_NUM);
         return;
     }
     if (dateletter(name) || name == "tin" || name == "twithin") {
@@ -762,7 +762,7 @@ void funcall(const std::string& name, int b, int e)
         checkready(name, str ? 179 : 178);
         for (int k = 0; k < 3; k++)
             popk(str ? EK_STR : EK_NUM);
-        emit(str ? 179 : 178, -1, EK_NUM);
+        expr_emit(str ? 179 : 178, -1, EK_NUM);
         return;
     }
     if (name == "inlist") {
@@ -773,7 +773,7 @@ void funcall(const std::string& name, int b, int e)
         checkready(name, str ? 181 : 180);
         for (int k = 0; k < nargs; k++)
             popk(str ? EK_STR : EK_NUM);
-        emit(str ? 181 : 180, nargs, EK_NUM);
+        expr_emit(str ? 181 : 180, nargs, EK_NUM);
         return;
     }
     if (name == "plural") {
@@ -784,7 +784,7 @@ void funcall(const std::string& name, int b, int e)
         popk(EK_NUM);
         for (int k = 1; k < nargs; k++)
             popk(EK_STR);
-        emit(nargs == 2 ? 202 : 203, -1, EK_STR);
+        expr_emit(nargs == 2 ? 202 : 203, -1, EK_STR);
         return;
     }
     struct namedconst {
@@ -829,7 +829,7 @@ void funcall(const std::string& name, int b, int e)
             int kind = op == 27 ? EK_STR : EK_NUM;
             int want = op == 27 ? 2 : 1;
             if (want == 1) {
-                parse(b, e);
+                expr_parse(b, e);
             } else {
                 if (nargs != want)
                     failstd(198);
@@ -837,7 +837,7 @@ void funcall(const std::string& name, int b, int e)
             }
             for (int k = 0; k < want; k++)
                 popk(kind);
-            emit(op, -1, EK_NUM);
+            expr_emit(op, -1, EK_NUM);
             return;
         }
     }
@@ -850,7 +850,7 @@ void namepiece(const std::string& name, bool brackets, int bb, int be)
     if (name == "_n" || name == "_N" || name == "_cons" || name == "_rc") {
         if (brackets)
             failstd(198);
-        emit(name == "_n" ? 76 : name == "_N" ? 77 : name == "_cons" ? 84 : 85, -1, EK_NUM);
+        expr_emit(name == "_n" ? 76 : name == "_N" ? 77 : name == "_cons" ? 84 : 85, -1, EK_NUM);
         return;
     }
     if (name == "_pi") {
@@ -885,14 +885,14 @@ void namepiece(const std::string& name, bool brackets, int bb, int be)
             if (v < 1 || v > committed)
                 fail(err_notfound(name.c_str()));
             if (prs_tsop_iszero(op)) {
-                emit(74, v, EK_NUM);
+                expr_emit(74, v, EK_NUM);
             } else {
                 if (expr_ds_isstr(v))
                     failstd(109);
                 int off = expr_addlit(prs_tsop_text(&op, true));
                 word(109);
                 word(off);
-                emit(v, -1, EK_NUM);
+                expr_emit(v, -1, EK_NUM);
             }
             return;
         }
@@ -901,9 +901,9 @@ void namepiece(const std::string& name, bool brackets, int bb, int be)
             fail(-v);
         if (v > 0 && v <= committed) {
             if (expr_ds_isstr(v))
-                emit(37, v, EK_STR);
+                expr_emit(37, v, EK_STR);
             else
-                emit(74, v, EK_NUM);
+                expr_emit(74, v, EK_NUM);
             return;
         }
     }
@@ -914,12 +914,12 @@ void namepiece(const std::string& name, bool brackets, int bb, int be)
             if (v < 0)
                 fail(-v);
             if (v > 0 && v <= committed) {
-                parse(bb, be);
+                expr_parse(bb, be);
                 popk(EK_NUM);
                 if (expr_ds_isstr(v))
-                    emit(36, v, EK_STR);
+                    expr_emit(36, v, EK_STR);
                 else
-                    emit(75, v, EK_NUM);
+                    expr_emit(75, v, EK_NUM);
                 return;
             }
         }
@@ -928,7 +928,7 @@ void namepiece(const std::string& name, bool brackets, int bb, int be)
         fail(err_notfound(name.c_str()));
     }
     if (expr_svc_matexists(name.c_str())) {
-        emit(112, expr_addlit(name), EK_MAT);
+        expr_emit(112, expr_addlit(name), EK_MAT);
         return;
     }
     double value = 0;
@@ -944,22 +944,12 @@ void namepiece(const std::string& name, bool brackets, int bb, int be)
         emitlit(text);
         return;
     }
-    if (!C->varsfirst) {
-        // In matrix context names are variables after matrices and scalars.
-        int v = expr_ds_lookup(name.c_str());
-        if (v < 0)
-            fail(-v);
-        if (v > 0 && v <= committed) {
-            emit(expr_ds_isstr(v) ? 37 : 74, v, expr_ds_isstr(v) ? EK_STR : EK_NUM);
-            return;
-        }
-    }
     if (lex_chkname(name.c_str(), false) != 0 && name.find('.') == std::string::npos)
         fail(lex_chkname(name.c_str(), true));
     fail(err_notfound(name.c_str()));
 }
 
-void parse(int b, int e)
+void expr_parse(int b, int e)
 {
     struct depthguard {
         depthguard()
@@ -980,7 +970,7 @@ void parse(int b, int e)
     }
     if (paren && C->matctx && !C->joinops) {
         flagguard jg(C->joinops, true);
-        parse(b, e);
+        expr_parse(b, e);
         return;
     }
     // 2. Empty piece.
@@ -1001,7 +991,7 @@ void parse(int b, int e)
             pop();
             pop();
             C->rec->tmpmat = 1;
-            emit(j[0] == '\\' ? 125 : 124, -1, EK_MAT);
+            expr_emit(j[0] == '\\' ? 125 : 124, -1, EK_MAT);
             return;
         }
     }
@@ -1017,12 +1007,12 @@ void parse(int b, int e)
     if (C->matctx) {
         int pos = findop(b, e, top, "#");
         if (pos >= 0) {
-            parse(b, pos);
-            parse(pos + 1, e);
+            expr_parse(b, pos);
+            expr_parse(pos + 1, e);
             popk(EK_MAT);
             popk(EK_MAT);
             C->rec->tmpmat = 1;
-            emit(126, -1, EK_MAT);
+            expr_emit(126, -1, EK_MAT);
             return;
         }
     }
@@ -1034,11 +1024,11 @@ void parse(int b, int e)
     {
         int pos = findop(b, e, top, "^");
         if (pos >= 0) {
-            parse(b, pos);
-            parse(pos + 1, e);
+            expr_parse(b, pos);
+            expr_parse(pos + 1, e);
             popk(EK_NUM);
             popk(EK_NUM);
-            emit(12, -1, EK_NUM);
+            expr_emit(12, -1, EK_NUM);
             return;
         }
     }
@@ -1047,12 +1037,12 @@ void parse(int b, int e)
         return;
     // 9. Transpose.
     if (C->matctx && at(e - 1) == '\'' && !(e - 2 >= b && at(e - 2) == '"')) {
-        parse(b, e - 1);
+        expr_parse(b, e - 1);
         int k = topkind();
         if (k == EK_MAT) {
             pop();
             C->rec->tmpmat = 1;
-            emit(123, -1, EK_MAT);
+            expr_emit(123, -1, EK_MAT);
         } else if (k == EK_STR) {
             failstd(109);
         }
@@ -1210,7 +1200,7 @@ int extent(std::string_view text, bool join, bool stop_at_bracket, std::string& 
 // kind of the result against the request.
 int compilecopy(expr_code* rec, const std::string& copy, int kind, bool join)
 {
-    cstate st;
+    expr_cstate st;
     st.rec = rec;
     st.text = &copy;
     st.joinops = join;
@@ -1220,11 +1210,12 @@ int compilecopy(expr_code* rec, const std::string& copy, int kind, bool join)
     rec->lastsum = -1;
     rec->tmpmat = 0;
     std::memset(rec->sums, 0, sizeof rec->sums);
-    cstate* saved = C;
+    expr_cstate* saved = C;
     C = &st;
+    expr_state.compiling++;
     int rc = 0;
     try {
-        parse(0, static_cast<int>(copy.size()));
+        expr_parse(0, static_cast<int>(copy.size()));
         if (C->nk != 1)
             failstd(198);
         int k = C->kinds[0];
@@ -1241,6 +1232,7 @@ int compilecopy(expr_code* rec, const std::string& copy, int kind, bool join)
         rc = a.rc;
     }
     C = saved;
+    expr_state.compiling--;
     if (rc)
         rec->lastcode = -1;
     return rc;

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "zanto/dataset.h"
 #include "zanto/mathfn.h"
 
 namespace {
@@ -254,21 +255,14 @@ int32_t math_iround(double x)
 
 double math_float(double x)
 {
-    if (miss(x)) {
-        // A missing code keeps its letter: the float missing values follow
-        // the same pattern, 2^127 x (1 + k/4096).
-        if (std::isnan(x))
-            return MISS;
-        int k = static_cast<int>(std::lround((x / MISS - 1) * 4096));
-        if (k < 0 || k > 26)
-            return MISS;
-        return math_missingcode(k);
-    }
-    // Values that round beyond the largest float, (2 - 2^-23) x 2^126, are
-    // missing; the midpoint to 2^127 rounds up (ties to even).
-    if (std::fabs(x) >= 0x1.ffffffp+126)
+    // Stored as a single and read back, as a float variable holds it: missing
+    // codes keep their letter, values beyond the float range become missing
+    // and values below the smallest normal float become 0.
+    if (std::isnan(x))
         return MISS;
-    return static_cast<double>(static_cast<float>(x));
+    float f;
+    ds_dbltofloat(x, &f);
+    return ds_floattodbl(f);
 }
 
 double rng_uniform0()

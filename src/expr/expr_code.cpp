@@ -80,13 +80,22 @@ void expr_resetall()
     expr_resetsums();
 }
 
+// A full pool: the message, then the end of the compilation in progress.
+static int poolfull()
+{
+    int rc = expr_errtext("too many literals", 130);
+    if (expr_state.compiling > 0)
+        throw expr_abort{rc};
+    return -rc;
+}
+
 int expr_addconst(double v)
 {
     for (int i = 0; i < expr_state.nconst; i++)
         if (expr_state.consts[i] == v)
             return i + 1;
     if (expr_state.nconst >= EXPR_MAXCONST)
-        throw expr_abort{expr_errtext("too many literals", 130)};
+        return poolfull();
     expr_state.consts[expr_state.nconst++] = v;
     return expr_state.nconst;
 }
@@ -105,7 +114,7 @@ int expr_addlit(std::string_view text)
         off += static_cast<int>(n) + 1;
     }
     if (static_cast<int>(text.size()) + 1 > EXPR_LITSIZE - expr_state.litused)
-        throw expr_abort{expr_errtext("too many literals", 130)};
+        return poolfull();
     off = expr_state.litused;
     std::memcpy(expr_state.lits + off, text.data(), text.size());
     expr_state.lits[off + text.size()] = '\0';

@@ -89,7 +89,8 @@ void expr_run(expr_code* rec, int64_t obs, char* buf)
     const bool ext = interp_state.version >= 800;
 
     const int16_t* pc = rec->code;
-    const int16_t* const end = rec->code + rec->lastcode + 1;
+    const int last = rec->lastcode < EXPR_MAXCODE ? rec->lastcode : -1;   // a record never compiled runs empty
+    const int16_t* const end = rec->code + last + 1;
     while (pc < end) {
         const int op = *pc++;
         switch (op) {
@@ -257,10 +258,15 @@ void expr_run(expr_code* rec, int64_t obs, char* buf)
         case 218: sp -= 2; num[sp] = dist_normden3(num[sp + 2], num[sp + 1], num[sp]); break;
         // ---- functions of several arguments (first argument on top)
         case 78: case 87: case 88: case 180: case 204: {
+            // The arguments lie on the stack last first; reverse them in
+            // place so that args[0] is the first argument.
             int n = *pc++;
-            double args[255];
-            for (int k = 0; k < n; k++)
-                args[k] = num[sp - k];
+            double* args = num + sp - n + 1;
+            for (int lo = 0, hi = n - 1; lo < hi; lo++, hi--) {
+                double t = args[lo];
+                args[lo] = args[hi];
+                args[hi] = t;
+            }
             sp -= n - 1;
             num[sp] = op == 78 ? expr_recode(args, n)
                     : op == 87 ? expr_maxmin(args, n, true)

@@ -22,6 +22,7 @@
 #include "zanto/parse.h"
 #include "zanto/paths.h"
 #include "zanto/print.h"
+#include "zanto/programs.h"
 #include "zanto/qtx.h"
 #include "zanto/rc.h"
 #include "zanto/settings.h"
@@ -360,26 +361,6 @@ int prog_readline(char* buf, std::size_t cap, prog_stream* s, int delimit, bool*
 
 namespace {
 
-// What a do-file level saves of its caller and puts back when it ends.
-struct exec_context {
-    prog_stream* stream = nullptr;        // the new level's input stream
-    prog_stream* caller_stream = nullptr;
-    std::int32_t tmpname_counter = 0;     // temporary-name counter at the start
-    std::int32_t tmpfile_counter = 0;     // temporary-file counter at the start
-    int caller_delimit = 0;
-    int caller_lineidx = 0;
-    int caller_preserve = -1;
-    bool caller_more = true;
-    int caller_version = 820;
-    unsigned char caller_quiet = 0, caller_basequiet = 0;
-    char caller_progname[33] = {}, caller_owner[33] = {};
-    bool caller_trace = false;
-    bool caller_running = false;
-    bool stop_on_error = true;
-    int caller_rclass = 0;
-    bool caller_stop_on_error = true;
-};
-
 // The file name and options of do and run: the file, its arguments, and after
 // the last comma of the line the options stop (negated: go on after errors)
 // and delay (no effect).
@@ -492,16 +473,96 @@ int prog_setargs(const char* text)
 
 namespace {
 
-int level_enter(exec_context& ctx, int kind, const char* file, const std::string& args, bool stop)
+// What every do-file, run and program level saves of its caller and puts
+// back when it ends.
+struct exec_context {
+    prog_stream* stream = nullptr;        // the new level's input stream (do-file levels)
+    prog_stream* caller_stream = nullptr;
+    std::int32_t tmpname_counter = 0;     // temporary-name counter at the start
+    std::int32_t tmpfile_counter = 0;     // temporary-file counter at the start
+    int caller_delimit = 0;
+    int caller_lineidx = 0;
+    int caller_preserve = -1;
+    bool caller_more = true;
+    int caller_trace_base = 0, caller_trace_limit = 32000;
+    int caller_version = 820, caller_level_version = 820;
+    unsigned char caller_quiet = 0, caller_basequiet = 0;
+    char caller_progname[33] = {}, caller_owner[33] = {};
+    bool caller_trace = false;
+    bool caller_missing = true;
+    bool caller_running = false;
+    bool caller_rmsg = false;
+    bool stop_on_error = true;
+    bool prog_was_running = false;        // the called program's previous running flag
+    bool caller_scoped = false;
+    bool caller_inloop = false;
+    bool caller_vars_added = false;
+    bool caller_if_result = false;
+    int caller_continue = 0;
+    int caller_rclass = 0;
+    bool caller_sortpreserve = false;
+    bool caller_stop_on_error = true;
+    bool caller_skipping = false;
+    int caller_by_state = 0, caller_by_lastgroup = 1;
+    void* caller_body = nullptr;
+    int caller_linecount = 0;
+    // the program of a program level, found again when the level ends
+    char prog_name[33] = {};
+    char prog_storedowner[33] = {};
+    void* prog = nullptr;
+};
+
+void save_caller(exec_context& ctx)
+{
+    interp_state_t& st = interp_state;
+    ctx.caller_stream = st.cur_stream;
+    ctx.caller_delimit = st.delimit;
+    ctx.caller_lineidx = st.prog_lineidx;
+    ctx.caller_preserve = st.preserve_mark;
+    ctx.caller_more = settings.more;
+    ctx.caller_trace_base = settings.trace_base;
+    ctx.caller_trace_limit = settings.trace_limit;
+    ctx.caller_version = st.version;
+    ctx.caller_level_version = st.level_version;
+    ctx.caller_quiet = out_quiet;
+    ctx.caller_basequiet = st.base_quiet;
+    std::memcpy(ctx.caller_progname, st.prog_name, sizeof ctx.caller_progname);
+    std::memcpy(ctx.caller_owner, st.prog_owner, sizeof ctx.caller_owner);
+    ctx.caller_trace = settings.trace;
+    ctx.caller_missing = st.version_missing;
+    ctx.caller_running = st.running_program;
+    ctx.caller_scoped = st.scoped_lookup;
+    ctx.caller_inloop = st.in_loop;
+    ctx.caller_vars_added = st.vars_added;
+    ctx.caller_if_result = st.if_result;
+    ctx.caller_continue = st.continue_state;
+    ctx.caller_rclass = st.rclass;
+    ctx.caller_sortpreserve = st.sortpreserve;
+    ctx.caller_stop_on_error = st.stop_on_error;
+    ctx.caller_skipping = st.flow_skipping;
+    ctx.caller_by_state = prs_cmd.by_state;
+    ctx.caller_by_lastgroup = prs_cmd.by_lastgroup;
+    ctx.caller_body = st.prog_body;
+    ctx.caller_linecount = st.prog_linecount;
+}
+
+// Opens a level.  For do-file levels `file` is the path; for program levels
+// `prog` is the program being called.
+int level_enter(exec_context& ctx, int kind, const char* file, const std::string& args, bool stop,
+                void* prog)
 {
     interp_state_t& st = interp_state;
     if (st.depth >= PROG_MAXDEPTH)
         return err_msg(RC_LIMIT);
     int rc = 0;
-    ctx.stream = prog_fopen(file, &rc);
-    if (!ctx.stream)
-        return rc;
-    ctx.stream->length = 0;
+    if (kind != 3) {
+        ctx.stream = prog_fopen(file, &rc);
+        if (!ctx.stream)
+            return rc;
+        ctx.stream->length = 0;
+    } else {
+        stop = true;
+    }
     ctx.tmpname_counter = paths_state.namecounter;
     ctx.tmpfile_counter = paths_state.filecounter;
 
@@ -509,52 +570,82 @@ int level_enter(exec_context& ctx, int kind, const char* file, const std::string
     rc = prog_setargs(args.c_str());
     if (rc) {
         nobj_freetype(st.mac_localns);
+        paths_state.namecounter = ctx.tmpname_counter;
         --st.mac_localns;
         prog_fclose(ctx.stream);
         ctx.stream = nullptr;
         return rc;
     }
+    if (kind == 3 && settings.trace)
+        trace_sep(0, prog_header(prog)->owner[0] ? prog_header(prog)->owner : "", nobj_name(prog));
 
-    ctx.caller_stream = st.cur_stream;
-    ctx.caller_delimit = st.delimit;
-    ctx.caller_lineidx = st.prog_lineidx;
-    ctx.caller_preserve = st.preserve_mark;
-    ctx.caller_more = settings.more;
-    ctx.caller_version = st.version;
-    ctx.caller_quiet = out_quiet;
-    ctx.caller_basequiet = st.base_quiet;
-    std::memcpy(ctx.caller_progname, st.prog_name, sizeof ctx.caller_progname);
-    std::memcpy(ctx.caller_owner, st.prog_owner, sizeof ctx.caller_owner);
-    ctx.caller_trace = settings.trace;
-    ctx.caller_running = st.running_program;
-    ctx.caller_rclass = st.rclass;
-    ctx.caller_stop_on_error = st.stop_on_error;
+    save_caller(ctx);
     ctx.stop_on_error = stop;
-
     st.prog_body = nullptr;
     st.prog_lineidx = 0;
+    st.prog_linecount = 0;
     st.preserve_mark = -1;
-    st.cur_stream = ctx.stream;
-    st.delimit = 0;
-    st.prog_owner[0] = '\0';
-    st.running_program = false;
-    st.rclass = 0;
     st.stop_on_error = stop;
+    st.flow_skipping = false;
 
+    if (kind == 3) {
+        ctx.caller_rmsg = settings.rmsg;
+        settings.rmsg = false;
+        st.running_program = true;
+        prog_hdr* h = prog_header(prog);
+        std::snprintf(st.prog_name, sizeof st.prog_name, "%s", nobj_name(prog));
+        std::snprintf(st.cmdword, sizeof st.cmdword, "%s", nobj_name(prog));
+        std::snprintf(st.prog_owner, sizeof st.prog_owner, "%s", h->owner[0] ? h->owner : nobj_name(prog));
+        std::snprintf(ctx.prog_name, sizeof ctx.prog_name, "%s", nobj_name(prog));
+        std::snprintf(ctx.prog_storedowner, sizeof ctx.prog_storedowner, "%s", h->owner);
+        ctx.prog = prog;
+        ctx.prog_was_running = h->running != 0;
+        h->running = 1;
+        h->lastuse = st.cmd_clock;
+        st.rclass = h->rclass;
+        st.scoped_lookup = h->classfile != 0;
+        st.sortpreserve = h->sortpreserve != 0;
+        // The by-prefix state for the new level stays as the line set it.
+    } else {
+        st.cur_stream = ctx.stream;
+        st.delimit = 0;
+        if (st.loading)
+            st.prog_owner[0] = '\0';
+        st.running_program = false;
+        st.rclass = 0;
+        prs_cmd.by_state = 0;
+        st.sortpreserve = false;
+        st.scoped_lookup = false;
+    }
+    st.vars_added = false;
     st.base_quiet = out_quiet;
     if (kind == 1 && out_quiet < OUT_QUIETLY)
         out_quiet = OUT_QUIETLY;
     ++st.depth;
+    st.level_version = st.version;
+    st.in_loop = false;
+    st.continue_state = 0;
     return 0;
 }
 
 int level_leave(exec_context& ctx, int kind, int code)
 {
     interp_state_t& st = interp_state;
-    prog_fclose(ctx.stream);
-    st.cur_stream = ctx.caller_stream;
-    st.eof = false;
-    st.delimit = ctx.caller_delimit;
+    if (kind != 3) {
+        prog_fclose(ctx.stream);
+        st.cur_stream = ctx.caller_stream;
+        st.eof = false;
+        st.delimit = ctx.caller_delimit;
+    } else {
+        settings.rmsg = ctx.caller_rmsg;
+        // The program may have been dropped meanwhile only when it was not
+        // running, which it was: find it again to clear its running flag.
+        for (void* p = nobj_lookup(ctx.prog_name, NOBJ_PROGRAM); p; p = nobj_findnext(p, NOBJ_PROGRAM)) {
+            if (p == ctx.prog && !ctx.prog_was_running)
+                prog_header(p)->running = 0;
+        }
+    }
+    const int ending_rclass = st.rclass;
 
     out_quiet = ctx.caller_quiet;
     st.base_quiet = ctx.caller_basequiet;
@@ -562,27 +653,54 @@ int level_leave(exec_context& ctx, int kind, int code)
         tmp_rollback(ctx.tmpfile_counter);
 
     settings.trace = ctx.caller_trace;
+    settings.trace_base = ctx.caller_trace_base;
+    settings.trace_limit = ctx.caller_trace_limit;
     st.version = ctx.caller_version;
+    st.level_version = ctx.caller_level_version;
     if (settings.more != ctx.caller_more) {
         settings.more = ctx.caller_more;
         if (qtx_results)
             qtx_setmoreon(qtx_results, settings.more);
     }
+    st.version_missing = ctx.caller_missing;
     st.rclass = ctx.caller_rclass;
     st.running_program = ctx.caller_running;
     st.prog_lineidx = ctx.caller_lineidx;
-    st.preserve_mark = ctx.caller_preserve;
+    st.scoped_lookup = ctx.caller_scoped;
+    st.if_result = ctx.caller_if_result;
+    st.in_loop = ctx.caller_inloop;
+    st.continue_state = ctx.caller_continue;
+    st.flow_skipping = ctx.caller_skipping;
+    prs_cmd.by_state = ctx.caller_by_state;
+    prs_cmd.by_lastgroup = ctx.caller_by_lastgroup;
     st.stop_on_error = ctx.caller_stop_on_error;
+    st.sortpreserve = ctx.caller_sortpreserve;
 
-    // The level's local macros go with it.
-    nobj_freetype(st.mac_localns);
+    // Held results under the level's temporary names go with it.
+    if (st.rhold_temp) {
+        ret_drop_temp(ctx.tmpname_counter);
+        st.rhold_temp = false;
+    }
+    st.preserve_mark = ctx.caller_preserve;
+    if (st.vars_added)
+        prog_droptempvars(ctx.tmpname_counter);
+    if (!st.vars_added)
+        st.vars_added = ctx.caller_vars_added;
+    else
+        st.vars_added = ctx.caller_vars_added || st.vars_added;
+
+    // Locals, pending return values and temporary objects of the level.
+    prog_level_results(ctx.tmpname_counter, ending_rclass);
     paths_state.namecounter = ctx.tmpname_counter;
 
     std::memcpy(st.prog_name, ctx.caller_progname, sizeof st.prog_name);
     std::memcpy(st.prog_owner, ctx.caller_owner, sizeof st.prog_owner);
     st.prog_body = nullptr;
+    st.prog_linecount = 0;
     --st.depth;
     --st.mac_localns;
+    if (kind == 3 && settings.trace)
+        trace_sep(1, ctx.prog_storedowner, ctx.prog_name);
 
     if (kind == 0) {
         const unsigned char cls = out_class;
@@ -594,35 +712,19 @@ int level_leave(exec_context& ctx, int kind, int code)
     return code;
 }
 
-}  // namespace
-
-int cmd_do(int kind)
+// The lines of a level, until they end, a Break, a failing line (with
+// stop-on-error) or a stop request.
+int level_run(int kind)
 {
     interp_state_t& st = interp_state;
-    if (prs_cmd.by_state != 0)
-        return err_msg(RC_NOTBYABLE);
-    char file[PATH_BUFSIZE];
-    std::string args;
-    bool stop = true;
-    int rc = parse_do_line(file, args, stop);
-    if (rc)
-        return rc;
-    std::snprintf(fname_buf, sizeof fname_buf, "%s", file);
-    fname_defext("do");
-    std::string path = fname_buf;
-
-    exec_context ctx;
-    rc = level_enter(ctx, kind, path.c_str(), args, stop);
-    if (rc)
-        return rc;
-
     int code = 0;
     for (;;) {
         break_rc = 0;
         break_held = 0;
-        if (kind == 0) {
+        if (kind == 0 || kind == 1) {
             out_class = OUT_TEXT2;
-            out_nl();
+            if (kind == 0)
+                out_nl();
         }
         if (prog_nextline(true) != 0) {
             code = break_rc ? RC_BREAK : 0;
@@ -640,7 +742,112 @@ int cmd_do(int kind)
         if (!go_on)
             break;
     }
+    return code;
+}
+
+}  // namespace
+
+int cmd_do(int kind)
+{
+    interp_state_t& st = interp_state;
+    if (kind == 3) {
+        void* prog = prog_find(st.cmdword, st.prog_owner, 1);
+        if (!prog)
+            return err_name(5, st.cmdword);
+        exec_context ctx;
+        const std::string args = tok_rest();
+        int rc = level_enter(ctx, 3, nullptr, args, true, prog);
+        if (rc)
+            return rc;
+        const int code = level_run(3);
+        return level_leave(ctx, 3, code);
+    }
+    if (prs_cmd.by_state != 0)
+        return err_msg(RC_NOTBYABLE);
+    char file[PATH_BUFSIZE];
+    std::string args;
+    bool stop = true;
+    int rc = parse_do_line(file, args, stop);
+    if (rc)
+        return rc;
+    std::snprintf(fname_buf, sizeof fname_buf, "%s", file);
+    fname_defext("do");
+    std::string path = fname_buf;
+
+    exec_context ctx;
+    rc = level_enter(ctx, kind, path.c_str(), args, stop, nullptr);
+    if (rc)
+        return rc;
+    const int code = level_run(kind);
     return level_leave(ctx, kind, code);
+}
+
+// ---- The ado-loading context ----------------------------------------------------------
+
+namespace {
+
+struct ado_ctx_header {
+    std::int32_t stamp;
+    bool classfile;
+    tok_pos pos;
+    char owner[33];
+    char cmdword[33];
+};
+
+}  // namespace
+
+bool prog_ctx_push(int depth, bool classfile, const char* path)
+{
+    interp_state_t& st = interp_state;
+    char name[16];
+    std::snprintf(name, sizeof name, "%d", depth);
+    const std::size_t linelen = std::strlen(st.line) + 1;
+    void* p = nobj_new(name, NOBJ_CMDBUF, 0, sizeof(ado_ctx_header) + linelen);
+    if (!p) {
+        out_classguard guard;
+        out_class = OUT_ERROR;
+        out_text("...meaning insufficient memory to load ado-file\n");
+        return false;
+    }
+    auto* h = static_cast<ado_ctx_header*>(p);
+    h->stamp = st.adoload_stamp;
+    h->classfile = st.classfile;
+    tok_getpos(h->pos);
+    std::memcpy(h->owner, st.prog_owner, sizeof h->owner);
+    std::memcpy(h->cmdword, st.cmdword, sizeof h->cmdword);
+    std::memcpy(static_cast<char*>(p) + sizeof(ado_ctx_header), st.line, linelen);
+
+    std::memcpy(st.prog_owner, st.cmdword, sizeof st.prog_owner);
+    std::string quoted = "\"";
+    quoted += path;
+    quoted += "\"";
+    prog_setline(quoted.c_str());
+    st.adoload_stamp = st.cmd_clock;
+    st.classfile = classfile;
+    return true;
+}
+
+bool prog_ctx_pop(int depth)
+{
+    interp_state_t& st = interp_state;
+    char name[16];
+    std::snprintf(name, sizeof name, "%d", depth);
+    void* p = nobj_lookup(name, NOBJ_CMDBUF);
+    if (!p) {
+        st.adoload_stamp = 0;
+        return false;
+    }
+    auto* h = static_cast<ado_ctx_header*>(p);
+    const ado_ctx_header saved = *h;
+    prog_setline(static_cast<char*>(p) + sizeof(ado_ctx_header));
+    tok_setpos(saved.pos);
+    std::memcpy(st.prog_owner, saved.owner, sizeof st.prog_owner);
+    std::memcpy(st.cmdword, saved.cmdword, sizeof st.cmdword);
+    nobj_free(p);
+    prog_ado_evict(st.adoload_stamp);
+    st.adoload_stamp = saved.stamp;
+    st.classfile = saved.classfile;
+    return true;
 }
 
 int cmd_exit(int)

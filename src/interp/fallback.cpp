@@ -1,12 +1,17 @@
-// What the dispatcher does with a word that is not a built-in command.
+// What the dispatcher does with a word that is not a built-in command: a
+// command on a class object, a defined program, or a program loaded from an
+// ado-file along the ado path.
 #include <string>
 
 #include "commands.h"
 #include "interp_private.h"
+#include "zanto/interp.h"
 #include "zanto/interp_state.h"
 #include "zanto/lex.h"
+#include "zanto/nobj.h"
 #include "zanto/parse.h"
 #include "zanto/print.h"
+#include "zanto/programs.h"
 #include "zanto/rc.h"
 
 namespace {
@@ -22,22 +27,33 @@ int unrecognized(const char* word)
     return RC_UNRECOGNIZED;
 }
 
-}  // namespace
-
-// Without programs or an ado path to search, a word that is not built in is
-// unrecognised.
-int prog_dispatch_fallback(const char* word)
+// A defined program runs as a program level; a plug-in cannot be called in
+// this system.
+int run_found(void* p, const char* word)
 {
+    if (nobj_typeof(p) == NOBJ_PROGRAM)
+        return cmd_do(3);
     return unrecognized(word);
 }
 
-// A "{" line opens a block of the control statements; "!" runs the shell.
-// Neither is available in this system yet.
-int cmd_block(int)
+}  // namespace
+
+int prog_dispatch_fallback(const char* word)
 {
-    return unrecognized("{");
+    interp_state_t& st = interp_state;
+    if (word[0] == '.')
+        return unrecognized(word);   // class objects come with the class system
+    if (void* p = prog_find(word, st.prog_owner, 3))
+        return run_found(p, word);
+    const std::string w = word;
+    if (int rc = prog_autoload("ado", true))
+        return rc;
+    if (void* p = prog_find(w.c_str(), st.prog_owner, 3))
+        return run_found(p, w.c_str());
+    return unrecognized(w.c_str());
 }
 
+// The shell escape ("!" lines) is not available in this system.
 int cmd_shell_line(int)
 {
     return unrecognized(interp_state.cmdword);

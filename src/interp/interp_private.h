@@ -33,3 +33,11 @@ void prog_fclose(prog_stream* s);
 // Reads one logical do-file line into buf (capacity cap); returns its length;
 // sets *eof at the end of the file or when the line is too long.
 int  prog_readline(char* buf, std::size_t cap, prog_stream* s, int delimit, bool* eof);
+
+// Ado-loading contexts: save the caller before an ado-file runs as a load
+// (the line becomes the file's quoted path) and restore it afterwards.
+bool prog_ctx_push(int depth, bool classfile, const char* path);
+bool prog_ctx_pop(int depth);
+
+// Arguments of a new level into the locals 0, 1, 2, ...
+int prog_setargs(const char* text);

@@ -17,7 +17,9 @@
 #include "zanto/macros.h"
 #include "zanto/parse.h"
 #include "zanto/platform.h"
+#include "zanto/nobj.h"
 #include "zanto/print.h"
+#include "zanto/programs.h"
 #include "zanto/rc.h"
 #include "zanto/settings.h"
 
@@ -114,9 +116,37 @@ bool blank_or_comment(const char* line)
 int prog_nextline(bool allow_program)
 {
     interp_state_t& st = interp_state;
-    (void)allow_program;   // stored programs supply their lines through the program store
     const bool busy = st.busy;
     for (;;) {
+        if (allow_program && st.running_program) {
+            // The next stored line of the running program, found again by
+            // name when its body is not known (or was freed meanwhile).
+            if (!st.prog_body || nobj_store.running_body != st.prog_body) {
+                void* body = prog_find(st.prog_name, st.prog_owner, 1);
+                if (!body)
+                    return 1;
+                st.prog_body = body;
+                st.prog_linecount = prog_nlines(body);
+                nobj_store.running_body = body;
+            }
+            if (st.prog_lineidx >= st.prog_linecount)
+                return 1;
+            const char* stored = prog_line(st.prog_body, st.prog_lineidx);
+            // The indentation byte becomes a blank.
+            std::size_t n = std::strlen(stored + 1);
+            if (n + 1 >= st.line_cap)
+                n = st.line_cap - 2;
+            st.line[0] = ' ';
+            std::memcpy(st.line + 1, stored + 1, n);
+            st.line[n + 1] = '\0';
+            ++st.prog_lineidx;
+            if (settings.trace)
+                trace_line(0);
+            if (blank_or_comment(st.line))
+                continue;
+            tok_begin(st.line);
+            return 0;
+        }
         if (st.cur_stream && break_rc)
             return 1;
         st.busy = false;
@@ -178,7 +208,11 @@ int prog_execline()
         if (!loop)
             rc = mac_expand_line(st.line, st.line_cap);
     } else if (!st.flow_skipping) {
+        const bool traced = settings.trace && settings.traceexpand;
+        const std::uint32_t before = traced ? prog_linehash(st.line) : 0;
         rc = mac_expand_line(st.line, st.line_cap);
+        if (traced && rc == 0 && prog_linehash(st.line) != before)
+            trace_line(1);
     }
 
     if (rc == 0) {
@@ -289,7 +323,6 @@ int cmd_capture(int)
 // break (arg 1) and nobreak (arg 0).
 int cmd_break(int allow)
 {
-    interp_state_t& st = interp_state;
     prog_take_cmdword();
     const bool before = con_setbreakable(allow != 0);
     const int rc = prog_dispatch();

@@ -283,6 +283,29 @@ int res_e_kind() {
     }
 }
 
+const void* res_e_colnames(int* len) {
+    const int k = res_e_kind();
+    int n = 0;
+    const void* p = nobj_find(k == 6 || k == 7 ? "colnames" : "varname", RES_NS_ESTIM, &n);
+    if (len) *len = p ? n : 0;
+    return p;
+}
+
+void res_e_colname(const void* names, const prs_tsop* ts, int i, char* equation, prs_tsop* op, char* name) {
+    equation[0] = '\0';
+    name[0] = '\0';
+    *op = prs_tsop{};
+    const int k = res_e_kind();
+    if (k == 6 || k == 7 || !names || i < 0) {
+        // Multiple-equation stripes are read through the matrix store's
+        // stripe entries, which come with the matrix subsystem.
+        return;
+    }
+    if (static_cast<std::size_t>(i + 1) * 33 > static_cast<std::size_t>(nobj_used(names))) return;
+    lex_copyn(name, static_cast<const char*>(names) + static_cast<std::size_t>(i) * 33, 33);
+    if (ts) *op = ts[i];
+}
+
 int res_e_post_cmd(const char* command, const char* depvar) {
     int rc = mac_add("S_E_cmd", command);
     if (!rc) rc = mac_add("S_E_depv", depvar);

@@ -73,7 +73,6 @@ int out_applyclass() {
 
 int out_text(std::string_view text) {
     if (!out_shown()) return suppressed();
-    if (text.empty()) return break_rc;
     apply_class();
     write_plain(text);
     return finish();

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "qtx_impl.h"
+#include "zanto/interp_state.h"
 #include "zanto/platform.h"
 #include "zanto/print.h"
 #include "zanto/settings.h"
@@ -64,13 +65,18 @@ std::string render(const qtx_line* line, int from) {
         return out;
     }
     int col = 0;
+    bool styled = false;
     while (col < n) {
         std::uint8_t st = 0;
         int end = qtx_styleat(runs, col, &st);
         if (end <= col) end = n;
         int a = col > from ? col : from;
         if (a < end) {
-            out += ansi_for(st);
+            bool plain = (st & ~QTX_LINEDRAW) == QTX_TEXT || (st & ~QTX_LINEDRAW) == 0 ||
+                         (st & ~QTX_LINEDRAW) == QTX_INPUT;
+            if (!plain) out += ansi_for(st);
+            else if (styled) out += "\x1b[0m";
+            styled = styled || !plain;
             for (int i = a; i < end; ++i) {
                 unsigned char b = static_cast<unsigned char>(text[i]);
                 if (b >= 0xA0 && settings.charset == 1) {
@@ -85,7 +91,7 @@ std::string render(const qtx_line* line, int from) {
         }
         col = end;
     }
-    out += "\x1b[0m";
+    if (styled) out += "\x1b[0m";
     return out;
 }
 
@@ -133,7 +139,7 @@ int terminal_sink(void*, const qtx_line* line, int code) {
         if (line) write_line(line, false);
         return 0;
     case QTX_SINK_MORE: {
-        if (out_state.batch || !term.tty_in || !term.tty_out || !line) return ' ';
+        if (out_state.batch || interp_state.batch || !term.tty_in || !term.tty_out || !line) return ' ';
         if (term.shown > 0) {
             emit("\n");
             term.shown = 0;

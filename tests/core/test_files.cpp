@@ -61,10 +61,15 @@ protected:
         ASSERT_NE(::mkdtemp(buf.data()), nullptr);
         dir = buf.data();
         saved_fio = fio_state;
+        saved_paths = paths_state;
+        paths_state.tmpdir = dir + "/";
+        paths_state.instance = 0;
+        paths_state.init_done = true;
         break_rc = 0;
     }
     void TearDown() override {
         fio_state = saved_fio;
+        paths_state = saved_paths;
         break_rc = 0;
         std::string cmd = "rm -rf '" + dir + "'";
         (void)std::system(cmd.c_str());
@@ -72,6 +77,7 @@ protected:
     std::string path(const std::string& name) const { return dir + "/" + name; }
     std::string dir;
     fio_state_t saved_fio;
+    paths_state_t saved_paths;
 };
 
 TEST_F(FileLayer, WriteModesAndMessages) {
@@ -105,7 +111,9 @@ TEST_F(FileLayer, WriteModesAndMessages) {
             EXPECT_EQ(slurp(f), "new") << c.what;
         } else {
             EXPECT_EQ(fd, c.rc) << c.what;
-            if (c.preexisting) EXPECT_EQ(slurp(f), "old contents") << c.what;
+            if (c.preexisting) {
+                EXPECT_EQ(slurp(f), "old contents") << c.what;
+            }
         }
         if (*c.message == '\0') {
             EXPECT_EQ(text, "") << c.what;
@@ -172,8 +180,11 @@ TEST_F(FileLayer, Urls) {
         out_capture cap;
         EXPECT_EQ(fio_open("http://www.example.org/x.do", c.flags), c.rc) << c.flags;
         const std::string text = flat(cap.text());
-        if (*c.message == '\0') EXPECT_EQ(text, "");
-        else EXPECT_TRUE(contains(text, c.message)) << text;
+        if (*c.message == '\0') {
+            EXPECT_EQ(text, "");
+        } else {
+            EXPECT_TRUE(contains(text, c.message)) << text;
+        }
     }
     // Every download slot in use: refused, and said even when quiet.
     for (int& s : fio_state.dlslot) s = -2;
@@ -192,8 +203,6 @@ int fake_fetch(const char* url, const char* local, int) {
 int fake_resultrc(int result, const char*, bool) { return result == 7 ? 691 : 631; }
 
 TEST_F(FileLayer, DownloadedCopiesUseSlotsAndGoAwayOnClose) {
-    const paths_state_t saved_paths = paths_state;
-    paths_state.tmpdir = dir + "/";
     paths_state.instance = 7;
     fio_state.fetch = fake_fetch;
     fio_state.resultrc = fake_resultrc;
@@ -221,7 +230,6 @@ TEST_F(FileLayer, DownloadedCopiesUseSlotsAndGoAwayOnClose) {
     EXPECT_EQ(fio_open("http://www.example.org/slow.do", FIO_QUIET), -691);
     EXPECT_EQ(fake_attempts, 10);
     for (int s : fio_state.dlslot) EXPECT_EQ(s, -1);
-    paths_state = saved_paths;
 }
 
 TEST(FileLayerIsurl, Table) {

@@ -552,6 +552,13 @@ TEST(NfmtFormat, BoundedForAnyInput) {
         nfmt_widen(slot, 244);
         ASSERT_LE(std::strlen(slot), std::size_t(NFMT_MAXLEN));
     }
+    // The date routines take any text: a long one is laid out and cut to the buffer.
+    const std::string longdate = "%-d" + std::string(200, 'M');
+    date_render(longdate.c_str(), 0);
+    EXPECT_EQ(std::strlen(out_buf), sizeof out_buf - 1);
+    EXPECT_EQ(std::string(out_buf, 16), "JanuaryJanuaryJa");
+    date_format(("%t" + std::string(300, 'd')).c_str(), 0);
+    EXPECT_LT(std::strlen(out_buf), sizeof out_buf);
     const char* widest[] = {"%244.243f", "%-244.243f", "%244.243e", "%244.243g", "%244.0gc", "%-244s"};
     for (const char* f : widest)
         for (double v : values) {

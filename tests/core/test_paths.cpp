@@ -185,6 +185,7 @@ protected:
         paths_state.tmpdir = dir;
         paths_state.marker = false;
         paths_state.instance = -1;
+        paths_state.init_done = true;
     }
     void TearDown() override {
         paths_state = saved;
@@ -271,6 +272,21 @@ TEST_F(TempFiles, InitFallsBackWhenTheDirectoryIsUnusable) {
     EXPECT_EQ(paths_state.tmpdir, "/tmp/");
     tmp_erasemarker();
     EXPECT_FALSE(paths_state.marker);
+}
+
+TEST_F(TempFiles, NameBeforeStartupClaimsFirst) {
+    const char* old = std::getenv("ZANTOTMP");
+    const std::string keep = old ? old : "";
+    ::setenv("ZANTOTMP", dir.c_str(), 1);
+    paths_state.init_done = false;
+    paths_state.filecounter = 0;
+    char buf[PATH_BUFSIZE];
+    tmp_newname(buf, sizeof buf);
+    if (old) ::setenv("ZANTOTMP", keep.c_str(), 1); else ::unsetenv("ZANTOTMP");
+    EXPECT_EQ(std::string(buf), dir + "ZA_00000001.tmp");
+    EXPECT_TRUE(exists(dir + "ZA_00000000.tmp"));
+    tmp_erasemarker();
+    EXPECT_FALSE(exists(dir + "ZA_00000000.tmp"));
 }
 
 TEST_F(TempFiles, TemporaryFilesGoAwayAtTheEnd) {

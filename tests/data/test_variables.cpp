@@ -217,3 +217,80 @@ TEST_F(DataStore, ScratchVariablesAndCommittedCount) {
 }
 
 }  // namespace
+
+#include "zanto/labels.h"
+#include "zanto/mem.h"
+#include "zanto/parse.h"
+
+namespace {
+
+TEST_F(DataStore, OrderMovesTheParsedVarlistToTheFront) {
+    set_obs(3);
+    for (const char* nm : {"a", "b", "c", "d"}) ASSERT_EQ(var_add(nm, DS_INT), 0);
+    for (int i = 1; i <= 3; ++i)
+        for (int v = 1; v <= 4; ++v) ds_putnum(v, i, v * 10 + i);
+    const int list[] = {3, 1, 3, 4};
+    prs_cmd.vl_count = 4;
+    for (int k = 0; k < 4; ++k) {
+        ds_vartab.vl_vr[k] = list[k];
+        prs_vl_setpair(k, prs_tspair{});
+    }
+    ASSERT_FALSE(var_ordertofront());
+    EXPECT_EQ(prs_cmd.vl_count, 3);
+    const char* names[] = {"c", "a", "d", "b"};
+    for (int v = 1; v <= 4; ++v) EXPECT_STREQ(var_name(v), names[v - 1]);
+    for (int i = 1; i <= 3; ++i) {
+        EXPECT_EQ(ds_getnum(1, i), 30 + i);
+        EXPECT_EQ(ds_getnum(4, i), 20 + i);
+    }
+    // The varlist now names the moved variables by their new numbers.
+    EXPECT_EQ(ds_vartab.vl_vr[0], 1);
+    EXPECT_EQ(ds_vartab.vl_vr[1], 2);
+    EXPECT_EQ(ds_vartab.vl_vr[2], 3);
+
+    std::strcpy(ds_vartab.lbl[1], "alab");
+    lbl_table* t = lbl_alloc("alab", 0, 0);
+    ASSERT_NE(lbl_insert(t, 0, 1, "one"), nullptr);
+    const lbl_table** tables = nullptr;
+    ASSERT_EQ(lbl_varlisttables(true, &tables), 0);
+    ASSERT_NE(tables, nullptr);
+    EXPECT_EQ(tables[0], nullptr);
+    EXPECT_EQ(tables[1], lbl_find("alab"));
+    mem_free(tables);
+    prs_cmd.vl_count = 0;
+    ASSERT_EQ(lbl_varlisttables(true, &tables), 0);
+    EXPECT_EQ(tables, nullptr);
+}
+
+}  // namespace
+
+#include "zanto/break.h"
+
+namespace {
+
+TEST_F(DataStore, EstimationSampleGoesLastAndBreakStopsARetype) {
+    set_obs(400);
+    ASSERT_EQ(var_add("a", DS_INT), 0);
+    ASSERT_EQ(var_add("esamp", DS_BYTE), 0);
+    ASSERT_EQ(var_add("c", DS_INT), 0);
+    std::strcpy(ds_vartab.varlist[1], "(e)");
+    for (int i = 1; i <= 400; ++i) {
+        ds_putnum(1, i, i);
+        ds_putnum(2, i, i % 2);
+        ds_putnum(3, i, -i);
+    }
+    EXPECT_EQ(var_esamplelast(), 2);
+    EXPECT_STREQ(var_name(3), "(e)");
+    EXPECT_EQ(ds_getnum(3, 7), 1);
+    EXPECT_EQ(ds_getnum(2, 7), -7);
+    // A pending Break ends the copy: the variable stays as it was.
+    break_rc = 1;
+    EXPECT_EQ(var_retype(1, DS_LONG, 400), 1);
+    break_rc = 0;
+    EXPECT_EQ(ds_nvar(), 3);
+    EXPECT_EQ(var_type(1), DS_INT);
+    EXPECT_STREQ(var_name(1), "a");
+    EXPECT_EQ(ds_getnum(1, 400), 400);
+}
+
+}  // namespace

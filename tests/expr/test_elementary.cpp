@@ -186,3 +186,30 @@ TEST(ElementaryFunctions, SmallGenerator)
     EXPECT_EQ(num("uniform0()"), 69138069 / 2147483648.0);
     rng_setseed0(0);
 }
+
+TEST(ElementaryFunctions, RoundingRoutinesCalledDirectly)
+{
+    struct { double x, y, want; } rounds[] = {
+        {2.5, 1, 3},
+        {-2.5, 1, -2},
+        {1234.5678, 0.01, 123457 * 0.01},
+        {7, 0, 7},
+        {MISS, 1, MISS},
+        {1, MISS, MISS},
+    };
+    for (auto& c : rounds)
+        EXPECT_EQ(math_round(c.x, c.y), c.want) << c.x << " " << c.y;
+    struct { double x; int32_t want; } irounds[] = {
+        {2.5, 3}, {-2.5, -2}, {2.4999, 2}, {1e12, 2147483647}, {-1e12, -2147483647}, {MISS, 2147483647},
+    };
+    for (auto& c : irounds)
+        EXPECT_EQ(math_iround(c.x), c.want) << c.x;
+    EXPECT_EQ(math_floor(-0.5), -1);
+    EXPECT_EQ(math_floor(mv('q')), mv('q'));
+    EXPECT_EQ(math_reldif(1, 3), 0.5);
+    EXPECT_EQ(math_diff(MISS, 1), MISS - 1);
+    EXPECT_EQ(math_sqrt(4), 2);
+    EXPECT_EQ(math_sqrt(-4), MISS);
+    EXPECT_EQ(math_ln(MISS), MISS);
+    EXPECT_EQ(math_exp(MISS), MISS);
+}

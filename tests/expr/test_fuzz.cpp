@@ -21,7 +21,7 @@ TEST(ExprFuzz, RandomBytesAndTokenSoup)
     char buf[EXPR_STRBUF];
     for (int iter = 0; iter < 40000; iter++) {
         std::string t;
-        int len = static_cast<int>(rng() % 24);
+        int len = static_cast<int>(rng() % (iter % 10 == 0 ? 120 : 24));
         if (iter % 2) {
             for (int i = 0; i < len; i++)
                 t += static_cast<char>(rng() % 256);

@@ -244,3 +244,41 @@ TEST_F(MacroExpand, ExtendedFunctionAndSkippedLines) {
 }
 
 }  // namespace
+
+namespace {
+
+// Random lines over the characters that matter to the expansion, with
+// macros that refer to each other and to themselves: no crash, no overrun,
+// only the codes the expansion gives, and the arena given back every time.
+TEST_F(MacroExpand, RandomLinesStayBounded) {
+    mac_set("g", "$g");
+    mac_set("h", "x$h");
+    mac_set("_i", "5");
+    mac_set("_l", "`l'");
+    mac_set("_n", "`x'`y'");
+    mac_set("_m", "`=");
+    mac_set("q", "'`");
+    interp_state.mac_localns = MAC_LOCALNS0;
+    const char alphabet[] = "$`'{}\\\"=:+-.()[]* _abxgilmnqr0123%";
+    unsigned state = 12345;
+    auto next = [&state] {
+        state = state * 1103515245u + 12345u;
+        return (state >> 16) & 0x7fff;
+    };
+    mac_scratch_mark mark;
+    const std::size_t avail = mac_scratch_avail();
+    for (int iter = 0; iter < 3000; ++iter) {
+        std::string line;
+        const int len = static_cast<int>(next() % 40);
+        for (int i = 0; i < len; ++i) line += alphabet[next() % (sizeof alphabet - 1)];
+        interp_state.version = (iter % 7 == 0) ? 310 : 820;
+        const std::size_t cap = (iter % 5 == 0) ? 64 : mac_conslen();
+        const Expanded r = expand(line, cap);
+        ASSERT_TRUE(r.rc == 0 || r.rc == 920) << line;
+        ASSERT_LT(r.line.size(), cap) << line;
+        ASSERT_EQ(mac_scratch_avail(), avail) << line;
+        mac_set("_i", "5");                     // increments may have changed it
+    }
+}
+
+}  // namespace

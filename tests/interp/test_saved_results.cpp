@@ -130,6 +130,42 @@ TEST_F(SavedResults, EstimationResults) {
     EXPECT_EQ(res_e_kind(), 0);
 }
 
+TEST_F(SavedResults, CoefficientColumnNames) {
+    int len = -1;
+    EXPECT_EQ(res_e_colnames(&len), nullptr);
+    EXPECT_EQ(len, 0);
+    char names[2][33] = {"weight", "_cons"};
+    nobj_put("varname", RES_NS_ESTIM, 2, names, sizeof names);
+    res_store.estate = 1;
+    const void* p = res_e_colnames(&len);
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(len, 2);
+    prs_tsop ts[2] = {};
+    ts[0].lag = 1;
+    char eq[33] = "junk", name[33];
+    prs_tsop op;
+    res_e_colname(p, ts, 0, eq, &op, name);
+    EXPECT_STREQ(eq, "");
+    EXPECT_STREQ(name, "weight");
+    EXPECT_EQ(op.lag, 1);
+    res_e_colname(p, nullptr, 1, eq, &op, name);
+    EXPECT_STREQ(name, "_cons");
+    EXPECT_EQ(op.lag, 0);
+    res_e_colname(p, nullptr, 2, eq, &op, name);    // past the end: empty
+    EXPECT_STREQ(name, "");
+}
+
+TEST_F(SavedResults, DiagnosticDump) {
+    res_r_scalar("N", 74);
+    res_r_scalar("sd", -0.5);
+    out_capture cap;
+    EXPECT_EQ(res_r_dump(), 0);
+    EXPECT_EQ(cap.text(),
+              "retval_flag = 1  local_retval_n = 2\n"
+              "0.  |N|                 74\n"
+              "1.  |sd|                -.5\n");
+}
+
 TEST_F(SavedResults, EstimationKinds) {
     const int groups[][2] = {{1, 1}, {11, 1}, {12, 1}, {2, 2}, {3, 3}, {9, 3}, {23, 3}, {7, 0}, {10, 4},
                              {15, 5}, {18, 6}, {19, 7}, {24, 7}, {20, 8}, {25, 9}, {0, 0}, {99, 0}};

@@ -172,6 +172,16 @@ TEST(QtxParagraphs, HangingIndentAndClipping) {
     }
 }
 
+TEST(QtxParagraphs, ZeroFirstIndentStillIndentsFollowingLines) {
+    renderer r(40);
+    std::string words;
+    for (int i = 0; i < 12; ++i) words += "abcd ";
+    r.write("{p 0 4}" + words + "{p_end}\n");
+    ASSERT_GE(r.lines.size(), 2u);
+    EXPECT_EQ(r.lines[0].text.substr(0, 4), "abcd");
+    EXPECT_EQ(r.lines[1].text.substr(0, 5), "    a");
+}
+
 TEST(QtxParagraphs, InvalidForms) {
     run_cases({
         {"{p 1 2 3 4}", "{p 1 2 3 4}\n"},

@@ -44,6 +44,16 @@ TEST(OutputLines, TabsExpandToMultiplesOfEight) {
     }
 }
 
+TEST(OutputLines, FullWidthLineAtLineSize255) {
+    renderer r(255);
+    r.write(std::string(255, 'q') + "\n");
+    ASSERT_EQ(r.lines.size(), 1u);
+    const qtx_line* l = r.lines[0].line();
+    EXPECT_EQ(qtx_line_bytes(l)[9], 0);   // 256 does not fit the byte
+    EXPECT_EQ(qtx_line_textlen(l), 255);
+    EXPECT_EQ(qtx_line_total(l), 10u + 3 + 1 + 4 + 256);
+}
+
 TEST(OutputLines, EmptyLineRecordLayout) {
     renderer r;
     r.write("\n");

@@ -86,6 +86,33 @@ TEST(QtxLogs, RemovingAppendsHeader) {
     EXPECT_EQ(log.contents(), "{qtx}\n{txt}{sf}{ul off}x\n{res}{qtx}\n{res}{sf}{ul off}");
 }
 
+TEST(QtxLogs, SendHeaderOnlyOutsideLineMode) {
+    temp_log log("sh.qtx");
+    renderer r;
+    qtx_markuplog(r.ctx, log.fd, 1);
+    qtx_flush(r.ctx);
+    const std::string head = log.contents();
+    qtx_sendheader(r.ctx);   // line mode, nothing held: nothing written
+    qtx_flush(r.ctx);
+    EXPECT_EQ(log.contents(), head);
+    r.write("{p}word");
+    qtx_sendheader(r.ctx);
+    qtx_flush(r.ctx);
+    EXPECT_EQ(qtx_getmode(r.ctx), QTX_MODE_LINE);
+    EXPECT_EQ(log.contents(), head + "{p}word{qtx}\r\n");
+    ASSERT_EQ(r.lines.size(), 2u);   // the paragraph ends as at a blank line
+    EXPECT_EQ(r.lines[0].text, "word");
+    EXPECT_EQ(r.lines[1].text, "");
+}
+
+TEST(QtxLogs, ComStyleSwitchesToCommandLook) {
+    renderer r;
+    r.write("{res}{bf}{ul on}");
+    qtx_comstyle(r.ctx);
+    r.write("cmd\n");
+    EXPECT_EQ(r.lines.at(0).style_at(0), QTX_INPUT);
+}
+
 TEST(QtxLogs, SixthLogRefusedFirstFiveWork) {
     std::vector<std::unique_ptr<temp_log>> logs;
     renderer r;

@@ -1,6 +1,7 @@
 // Malformed and hostile markup never crashes, hangs or loses text.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <random>
 
 #include "render_helper.h"
@@ -37,13 +38,14 @@ TEST(QtxRobustness, ManyUnmatchedBracesRenderLiterally) {
 }
 
 TEST(QtxRobustness, RandomMarkupInEveryMode) {
+    const int kRounds = std::getenv("ZANTO_FUZZ_ROUNDS") ? std::atoi(std::getenv("ZANTO_FUZZ_ROUNDS")) : 200;
     const char* pieces[] = {"{", "}", ":", " ", "\n", "\t", "a", "bc", "{bf:", "{p}", "{p_end}", "{pstd}",
                             "{help x:", "{c TLC}", "{hline}", "{col 30}", "{asis}", "{s6hlp}", "{qtx}\n",
                             "^", "@", "@x!y@", "{title:", "{dlgtab:", "{p2col:", "{break}", "{.-}",
                             "{center 10:", "{dup 5:", "{space 3}", "{bind:", "\"", "`\"", "\"'", "{opt a(b)}",
                             "{right:", "{...}", "{marker m}", "{newpage}", "{?x:", "{*", "{ul on}", "."};
     std::mt19937 rng(12345);
-    for (int round = 0; round < 200; ++round) {
+    for (int round = 0; round < kRounds; ++round) {
         renderer r(40 + static_cast<int>(rng() % 216));
         qtx_setpagelen(r.ctx, static_cast<int>(rng() % 4));
         for (int w = 0; w < 20; ++w) {

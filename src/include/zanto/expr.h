@@ -58,6 +58,7 @@ struct expr_state_t {
     double lastresult = 0;               // value of the most recent numeric run
     expr_code* standing_exp = nullptr;   // the standard parser's =exp/weight record
     expr_code* standing_if = nullptr;    // the standard parser's if record
+    int compiling = 0;                   // compilations in progress
     int maxdepth = 1000;                 // deepest nesting of the descent the compiler accepts
 };
 extern expr_state_t expr_state;
@@ -89,7 +90,9 @@ void expr_resetpools();   // empty the constant and literal pools
 void expr_resetall();     // pools and the accumulators of both standing records
 void expr_resetsums();    // the accumulators of both standing records
 
-// Pool entries (used by the compiler; they end a compilation with 130 when full).
+// Pool entries: the 1-based constant index / the literal's offset.  When the
+// pool is full the message is printed and, during a compilation, the
+// compilation ends with 130; outside one the result is -130.
 int expr_addconst(double v);
 int expr_addlit(std::string_view text);
 

@@ -59,6 +59,25 @@ struct interp_state_t {
     char sysdir_updates[128] = {}, sysdir_base[128] = {}, sysdir_site[128] = {},
          sysdir_plus[128] = {}, sysdir_personal[128] = {}, sysdir_oldplace[128] = {};
     bool notes = true;             // banner and start-up notes
+
+    // ---- programs, control statements, version -------------------------------
+    bool version_missing = true;   // modern treatment of missing values
+    int level_version = 820;       // version in force when the current level began
+    bool scoped_lookup = false;    // the running program came from a class file
+    bool sortpreserve = false;     // the running program preserves the sort order
+    bool if_result = false;        // the last `if` condition was true
+    bool in_loop = false;          // inside the body of while/forvalues/foreach
+    int continue_state = 0;        // 0 none, 1 continue, 2 continue, break
+    int loop_programs = 0;         // open temporary loop programs
+    int foreach_count = 0;         // open foreach loops
+    char fe_list[40] = {};         // macro holding the innermost foreach list
+    int fe_pos = 0;                // offset of its next element
+    int adoload_depth = 0;         // ado-files and class files being loaded
+    int adoload_stamp = 0;         // command clock at the start of the load in progress
+    bool loading = true;           // clear while an ado-file runs as a load
+    bool classfile = false;        // the load in progress is a class file
+    bool rhold_temp = false;       // a result was held under a temporary name
+    bool vars_added = false;       // variables were added at the running level
 };
 
 extern interp_state_t interp_state;

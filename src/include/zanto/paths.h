@@ -29,6 +29,7 @@ struct paths_state_t {
     std::string tmpdir;           // ends in "/", or empty for the current directory
     int instance = -1;            // claimed instance 0..998, -1 before the claim
     bool marker = false;          // this process created the instance marker
+    bool init_done = false;       // tmp_init has run (names made before it run it first)
     std::int32_t filecounter = 0; // last temporary-file number given
     std::int32_t namecounter = 0; // next temporary-name value
     char fname[PATH_BUFSIZE] = {};   // the shared file-name buffer (a `using` file name)

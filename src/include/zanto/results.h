@@ -77,6 +77,14 @@ double res_e_getscalar(const char* name);
 char* res_e_getmacro(const char* name, char* buf, std::size_t size);
 bool res_e_fastget(int i, const char** name, double* value);
 int res_e_kind();
+// The coefficient column names of the current estimates and their length
+// value: the "colnames" stripe for classes 6 and 7, else the "varname" object
+// (33-byte names).  nullptr when there are none.
+const void* res_e_colnames(int* len);
+// Column i of those names: equation (33 bytes), time-series operator record
+// (from ts, empty without one) and name (33 bytes).
+struct prs_tsop;
+void res_e_colname(const void* names, const prs_tsop* ts, int i, char* equation, prs_tsop* op, char* name);
 int res_e_post_cmd(const char* command, const char* depvar);
 int res_e_post_cmdvar(const char* command, int v);   // depvar: variable v's name
 int res_e_vce_add(const char* text);

@@ -1,0 +1,874 @@
+// The control statements: if/else, while, forvalues, foreach, continue and
+// the brace block.  They run on the lines of a stored program; a loop typed
+// at the console or read from a do-file is first collected into a temporary
+// program.  A false branch is skipped by executing its lines in skip mode, in
+// which the dispatcher knows only the words that open or close blocks.
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "commands.h"
+#include "interp_private.h"
+#include "zanto/break.h"
+#include "zanto/dataset.h"
+#include "zanto/expr.h"
+#include "zanto/frontend_services.h"
+#include "zanto/interp.h"
+#include "zanto/interp_state.h"
+#include "zanto/lex.h"
+#include "zanto/macros.h"
+#include "zanto/nobj.h"
+#include "zanto/parse.h"
+#include "zanto/print.h"
+#include "zanto/programs.h"
+#include "zanto/rc.h"
+#include "zanto/settings.h"
+
+namespace {
+
+interp_state_t& st = interp_state;
+
+const char* skipb(const char* p)
+{
+    while (*p == ' ')
+        ++p;
+    return p;
+}
+
+// Restores the skipping flag unless a `continue` must keep the rest of the
+// loop body skipped.
+void restore_skip(bool saved)
+{
+    if (st.continue_state == 0)
+        st.flow_skipping = saved;
+}
+
+// The periodic pump of long loops.
+void loop_pump()
+{
+    if (++out_pollcount >= settings.pollrate) {
+        out_pollcount = 0;
+        con_pumpinput();
+    }
+}
+
+// Position of the last non-blank character when it is "{", else npos.
+std::size_t final_brace(const char* text)
+{
+    std::size_t n = std::strlen(text);
+    while (n > 0 && text[n - 1] == ' ')
+        --n;
+    if (n > 0 && text[n - 1] == '{')
+        return n - 1;
+    return std::string::npos;
+}
+
+}  // namespace
+
+bool flow_ends_brace(const char* text)
+{
+    return final_brace(text) != std::string::npos;
+}
+
+// Position of the first "{" at bracket depth 0 outside quotes; -1 when none
+// (after the required message when asked).
+int flow_open_brace(const char* text, bool report)
+{
+    int depth = 0, cq = 0;
+    bool dq = false;
+    for (const char* p = text; *p; ++p) {
+        if (p[0] == '`' && p[1] == '"') {
+            ++cq;
+            ++p;
+            continue;
+        }
+        if (cq) {
+            if (p[0] == '"' && p[1] == '\'') {
+                --cq;
+                ++p;
+            }
+            continue;
+        }
+        if (*p == '"') {
+            dq = !dq;
+            continue;
+        }
+        if (dq)
+            continue;
+        if (*p == '(' || *p == '[')
+            ++depth;
+        else if ((*p == ')' || *p == ']') && depth > 0)
+            --depth;
+        else if (*p == '{' && depth == 0)
+            return static_cast<int>(p - text);
+    }
+    if (report)
+        err_required("{");
+    return -1;
+}
+
+// ---- Blocks ------------------------------------------------------------------------------
+
+int flow_block_run()
+{
+    const bool saved_skip = st.flow_skipping;
+    const bool saved_if = st.if_result;
+    int code = 0;
+    for (;;) {
+        if (break_rc) {
+            st.flow_skipping = true;
+            if (!code)
+                code = RC_BREAK;
+        }
+        if (prog_nextline(true) != 0) {
+            if (!code)
+                code = err_nobrace();
+            break;
+        }
+        const char* p = skipb(st.line);
+        if (*p == '}') {
+            if (*skipb(p + 1) && !code)
+                code = err_bracecode('}');
+            break;
+        }
+        const int brk = break_rc;
+        const int go_on = prog_execline();
+        if (brk && !break_rc)
+            break_rc = brk;   // a Break seen here ends the block after skipping
+        if (!go_on) {
+            st.stop_request = true;
+            restore_skip(saved_skip);
+            st.if_result = saved_if;
+            return 0;
+        }
+        if (st.line_rc && !code) {
+            code = st.line_rc;
+            st.flow_skipping = true;
+        }
+    }
+    restore_skip(saved_skip);
+    st.if_result = saved_if;
+    return code;
+}
+
+namespace {
+
+// Runs the block that follows, in skip mode when asked.
+int block_run(bool skip)
+{
+    const bool saved = st.flow_skipping;
+    if (skip)
+        st.flow_skipping = true;
+    const int rc = flow_block_run();
+    restore_skip(saved);
+    return rc;
+}
+
+// ---- Loops typed at the console or read from a do-file ----------------------------------
+
+int flow_loop_collect(const char* word)
+{
+    if (st.line_expanded) {
+        out_classguard guard;
+        out_class = OUT_ERROR;
+        out_text(std::string(word) + " command may not result from a macro expansion " +
+                 "interactively or in do files\n");
+        return RC_SYNTAX;
+    }
+    if (st.loop_programs >= 1000)
+        return err_msg(RC_SYNTAX);
+    const int at = flow_open_brace(st.line, true);
+    if (at < 0)
+        return RC_REQUIRED;
+    if (st.version >= 800 && *skipb(st.line + at + 1))
+        return err_bracecode('{');
+    char name[24];
+    std::snprintf(name, sizeof name, "%dwhile", st.loop_programs);
+    const std::string first = st.line;
+    {
+        // The body belongs to no ado-file.
+        char saved_owner[33];
+        std::memcpy(saved_owner, st.prog_owner, sizeof saved_owner);
+        st.prog_owner[0] = '\0';
+        const int rc = prog_define(name, 0, 0, false, first.c_str());
+        std::memcpy(st.prog_owner, saved_owner, sizeof saved_owner);
+        if (rc)
+            return rc;
+    }
+    void* prog = prog_find(name, "", 1);
+    if (!prog)
+        return 0;
+
+    // Run it as the running program of this level.
+    const bool s_running = st.running_program;
+    char s_name[33], s_owner[33];
+    std::memcpy(s_name, st.prog_name, sizeof s_name);
+    std::memcpy(s_owner, st.prog_owner, sizeof s_owner);
+    const bool s_scoped = st.scoped_lookup;
+    const int s_idx = st.prog_lineidx;
+    void* const s_body = st.prog_body;
+    const int s_count = st.prog_linecount;
+    const bool s_stop = st.stop_on_error;
+
+    st.running_program = true;
+    std::snprintf(st.prog_name, sizeof st.prog_name, "%s", name);
+    std::snprintf(st.prog_owner, sizeof st.prog_owner, "%s", name);
+    st.scoped_lookup = false;
+    st.prog_lineidx = 0;
+    st.prog_body = nullptr;
+    prog_header(prog)->running = 1;
+    prog_header(prog)->lastuse = st.cmd_clock;
+    ++st.loop_programs;
+
+    int code = 0;
+    bool stopped = false;
+    for (;;) {
+        break_rc = 0;
+        break_held = 0;
+        if (prog_nextline(true) != 0)
+            break;
+        if (break_rc) {
+            code = RC_BREAK;
+            break;
+        }
+        const int go_on = prog_execline();
+        if (st.line_rc) {
+            code = st.line_rc;
+            break;
+        }
+        if (!go_on) {
+            stopped = true;
+            break;
+        }
+    }
+
+    st.running_program = s_running;
+    std::memcpy(st.prog_name, s_name, sizeof s_name);
+    std::memcpy(st.prog_owner, s_owner, sizeof s_owner);
+    st.scoped_lookup = s_scoped;
+    st.prog_lineidx = s_idx;
+    st.prog_body = s_body;
+    st.prog_linecount = s_count;
+    st.stop_on_error = s_stop;
+    if (s_body)
+        nobj_store.running_body = s_body;
+    --st.loop_programs;
+    if (void* p = prog_find(name, "", 1)) {
+        prog_header(p)->running = 0;
+        nobj_free(p);
+    }
+    if (stopped)
+        st.stop_request = true;
+    return code;
+}
+
+}  // namespace
+
+namespace {
+
+// Evaluates the text of a condition.  0 or the compiler's code.
+int eval_condition(const std::string& text, bool* truth)
+{
+    if (text.find_first_not_of(' ') == std::string::npos) {
+        return err_required("{");
+    }
+    expr_code rec{};
+    const int rc = expr_compile_text(&rec, text, EXPR_KIND_NUM);
+    if (rc)
+        return rc;
+    const double v = expr_evalnum(&rec, 1);
+    *truth = v != 0;   // missing counts as true
+    return 0;
+}
+
+// Splits the text after the command word into the condition and the rest
+// (a command for the single-line form of `if`).
+struct cond_split {
+    std::string cond, rest;
+};
+
+cond_split split_condition(const char* text)
+{
+    cond_split s;
+    expr_code rec{};
+    std::size_t end = 0;
+    // Compile only to find where the expression ends.
+    const std::string t = text;
+    if (expr_compile_text(&rec, t, EXPR_KIND_NUM, false, false, &end) != 0 || end > t.size())
+        end = t.size();
+    s.cond = t.substr(0, end);
+    s.rest = t.substr(end);
+    const std::size_t b = s.rest.find_first_not_of(' ');
+    s.rest = b == std::string::npos ? std::string() : s.rest.substr(b);
+    return s;
+}
+
+}  // namespace
+
+// `if` (flag 0) and `while` (flag 1).
+int cmd_if(int is_while)
+{
+    if (is_while && !st.running_program && !st.flow_skipping)
+        return flow_loop_collect("while");
+    if (st.flow_skipping) {
+        if (flow_ends_brace(st.line))
+            return block_run(true);
+        return 0;
+    }
+    const std::size_t brace = final_brace(st.line);
+    const char* after_word = tok_rest();
+    std::string text = after_word;
+    bool had_brace = false;
+    if (brace != std::string::npos) {
+        const std::size_t off = static_cast<std::size_t>(after_word - st.line);
+        if (brace >= off) {
+            text = std::string(st.line + off, brace - off);
+            had_brace = true;
+        }
+    }
+    // Condition and rest: the block form has nothing but the condition.
+    std::string cond = text, rest;
+    bool truth = false;
+    int rc;
+    if (had_brace && !is_while) {
+        // A command may stand between the condition and the final brace.
+        cond_split sp = split_condition(text.c_str());
+        cond = sp.cond;
+        rest = sp.rest;
+    } else if (!had_brace) {
+        if (is_while) {
+            if (flow_open_brace(text.c_str(), false) >= 0)
+                return err_bracecode('{');
+            return err_required("{");
+        }
+        cond_split sp = split_condition(text.c_str());
+        cond = sp.cond;
+        rest = sp.rest;
+        if (rest.empty()) {
+            if (flow_open_brace(text.c_str(), false) >= 0)
+                return err_bracecode('{');
+            return err_required("{");
+        }
+    }
+    if (!rest.empty() && rest.compare(0, 4, "else") == 0 && (rest.size() == 4 || rest[4] == ' ')) {
+        out_classguard guard;
+        out_class = OUT_ERROR;
+        out_text("if may not be immedately followed by else\n");
+        return RC_SYNTAX;
+    }
+    if ((rc = eval_condition(cond, &truth)))
+        return rc;
+
+    if (!is_while) {
+        st.if_result = truth;
+        if (rest.empty())
+            return block_run(!truth);
+        // Single-line form: a true condition runs the rest of the line.
+        if (!truth) {
+            if (had_brace)
+                return block_run(true);
+            return 0;
+        }
+        std::string line = rest;
+        if (had_brace)
+            line += " {";
+        prog_setline(line.c_str());
+        prog_take_cmdword();
+        rc = prog_dispatch();
+        st.if_result = true;
+        return rc;
+    }
+
+    // while: the body, then back to the `while` line while the condition holds.
+    const int while_line = st.prog_lineidx - 1;
+    const bool s_inloop = st.in_loop;
+    const int s_cont = st.continue_state;
+    const bool s_skip = st.flow_skipping;
+    st.in_loop = true;
+    st.continue_state = 0;
+    st.if_result = truth;
+    rc = block_run(!truth);
+    st.flow_skipping = s_skip;
+    if (rc == 0 && truth && st.continue_state != 2)
+        st.prog_lineidx = while_line;
+    st.in_loop = s_inloop;
+    st.continue_state = s_cont;
+    loop_pump();
+    if (break_rc && rc == 0)
+        rc = RC_BREAK;
+    return rc;
+}
+
+int cmd_else(int)
+{
+    const char* rest = skipb(tok_rest());
+    if (st.flow_skipping) {
+        if (flow_ends_brace(st.line))
+            return block_run(true);
+        return 0;
+    }
+    const bool skip = st.if_result;
+    if (*rest == '{') {
+        if (*skipb(rest + 1))
+            return err_bracecode('{');
+        return block_run(skip);
+    }
+    if (!*rest)
+        return err_required("{");
+    const bool saved = st.flow_skipping;
+    if (skip)
+        st.flow_skipping = true;
+    prog_take_cmdword();
+    const int rc = prog_dispatch();
+    restore_skip(saved);
+    return rc;
+}
+
+// A "{" line: the block that it opens.
+int cmd_block(int)
+{
+    if (!st.running_program && !st.flow_skipping)
+        return flow_loop_collect("{");
+    const char* rest = skipb(tok_rest());
+    if (*rest)
+        return err_bracecode('{');
+    return block_run(false);
+}
+
+// ---- forvalues ------------------------------------------------------------------------------
+
+namespace {
+
+// A number at p (optional sign, digits, point, exponent); advances p.
+bool read_number(const char*& p, double* v)
+{
+    p = skipb(p);
+    const char* s = p;
+    const char* q = p;
+    if (*q == '-' || *q == '+')
+        ++q;
+    bool digits = false;
+    while ((*q >= '0' && *q <= '9') || *q == '.') {
+        digits = digits || *q != '.';
+        ++q;
+    }
+    if (!digits)
+        return false;
+    if (*q == 'e' || *q == 'E') {
+        const char* e = q + 1;
+        if (*e == '-' || *e == '+')
+            ++e;
+        if (*e >= '0' && *e <= '9') {
+            while (*e >= '0' && *e <= '9')
+                ++e;
+            q = e;
+        }
+    }
+    const std::string num(s, q);
+    if (lex_atod(num.c_str(), v, false) != 0)
+        return false;
+    p = q;
+    return true;
+}
+
+struct fv_range {
+    char local[40] = {};
+    double first = 0, step = 1, last = 0;
+};
+
+int flow_range_parse(const char* text, fv_range& r)
+{
+    const char* p = skipb(text);
+    std::string name;
+    while (*p && *p != ' ' && *p != '=')
+        name += *p++;
+    if (name.empty())
+        return err_msg(RC_SYNTAX);
+    if (lex_chklocal(r.local, name.c_str()) != 0)
+        return RC_SYNTAX;
+    p = skipb(p);
+    if (*p != '=')
+        return err_msg(RC_SYNTAX);
+    ++p;
+    if (!read_number(p, &r.first))
+        return err_msg(RC_SYNTAX);
+    p = skipb(p);
+    if (*p == '(') {
+        ++p;
+        if (!read_number(p, &r.step))
+            return err_msg(RC_SYNTAX);
+        p = skipb(p);
+        if (*p != ')')
+            return err_msg(RC_SYNTAX);
+        ++p;
+        if (!read_number(p, &r.last))
+            return err_msg(RC_SYNTAX);
+    } else if (*p == '/') {
+        ++p;
+        r.step = 1;
+        if (!read_number(p, &r.last))
+            return err_msg(RC_SYNTAX);
+    } else {
+        double second = 0;
+        if (!read_number(p, &second))
+            return err_msg(RC_SYNTAX);
+        p = skipb(p);
+        if (*p == ':')
+            ++p;
+        else if (p[0] == 't' && p[1] == 'o' && (p[2] == ' ' || (p[2] >= '0' && p[2] <= '9') || p[2] == '-' ||
+                                                p[2] == '.' || p[2] == '+'))
+            p += 2;
+        else
+            return err_msg(RC_SYNTAX);
+        if (!read_number(p, &r.last))
+            return err_msg(RC_SYNTAX);
+        r.step = second - r.first;
+    }
+    if (*skipb(p))
+        return err_msg(RC_SYNTAX);
+    if (r.step == 0) {
+        out_classguard guard;
+        out_class = OUT_ERROR;
+        out_text("forvalues:  increment may not be zero\n");
+        return RC_SYNTAX;
+    }
+    return 0;
+}
+
+// The header text of a loop line: after the command word, up to the final "{".
+bool loop_header(std::string& header)
+{
+    const std::size_t brace = final_brace(st.line);
+    const char* after = tok_rest();
+    const std::size_t off = static_cast<std::size_t>(after - st.line);
+    if (brace == std::string::npos || brace < off)
+        return false;
+    header.assign(st.line + off, brace - off);
+    return true;
+}
+
+int brace_missing(const std::string& text)
+{
+    if (flow_open_brace(text.c_str(), false) >= 0)
+        return err_bracecode('{');
+    return err_required("{");
+}
+
+}  // namespace
+
+int cmd_forvalues(int)
+{
+    if (!st.running_program && !st.flow_skipping)
+        return flow_loop_collect("forvalues");
+    if (st.flow_skipping)
+        return flow_ends_brace(st.line) ? block_run(true) : 0;
+    std::string header;
+    if (!loop_header(header))
+        return brace_missing(tok_rest());
+    fv_range r;
+    int rc = flow_range_parse(header.c_str(), r);
+    if (rc)
+        return rc;
+
+    const int body_line = st.prog_lineidx;
+    const bool s_inloop = st.in_loop;
+    const int s_cont = st.continue_state;
+    const bool s_skip = st.flow_skipping;
+    bool ran = false;
+    char text[48];
+    for (double v = r.first;; v += r.step) {
+        loop_pump();
+        mac_drop(r.local);
+        if (rc || st.continue_state == 2)
+            break;
+        if (break_rc) {
+            rc = RC_BREAK;
+            break;
+        }
+        if (r.step > 0 ? v > r.last : v < r.last)
+            break;
+        mac_set(r.local, mac_fmtnum(v, text));
+        st.prog_lineidx = body_line;
+        st.in_loop = true;
+        st.continue_state = 0;
+        rc = block_run(false);
+        st.flow_skipping = s_skip;
+        ran = true;
+    }
+    if (!ran) {
+        st.prog_lineidx = body_line;
+        st.continue_state = 0;
+        rc = block_run(true);
+    }
+    st.in_loop = s_inloop;
+    st.continue_state = s_cont;
+    st.flow_skipping = s_skip;
+    return rc;
+}
+
+// ---- foreach -------------------------------------------------------------------------------
+
+namespace {
+
+// One element of a list: double-quoted, compound-quoted or up to a blank.
+// Returns false when none is left; pos moves past the element and blanks.
+bool flow_list_next(const char* list, int& pos, std::string& out)
+{
+    const char* p = skipb(list + pos);
+    out.clear();
+    if (!*p) {
+        pos = static_cast<int>(p - list);
+        return false;
+    }
+    if (p[0] == '`' && p[1] == '"') {
+        int depth = 0;
+        while (*p) {
+            if (p[0] == '`' && p[1] == '"') {
+                if (depth++ > 0)
+                    out += "`\"";
+                p += 2;
+                continue;
+            }
+            if (p[0] == '"' && p[1] == '\'') {
+                p += 2;
+                if (--depth == 0)
+                    break;
+                out += "\"'";
+                continue;
+            }
+            out += *p++;
+        }
+    } else if (*p == '"') {
+        ++p;
+        while (*p && *p != '"')
+            out += *p++;
+        if (*p == '"')
+            ++p;
+    } else {
+        while (*p && *p != ' ')
+            out += *p++;
+    }
+    p = skipb(p);
+    pos = static_cast<int>(p - list);
+    return true;
+}
+
+std::string rtrim(std::string s)
+{
+    while (!s.empty() && s.back() == ' ')
+        s.pop_back();
+    return s;
+}
+
+// A variable list (existing or new names) written back as names separated
+// by blanks.
+int varlist_text(const std::string& text, bool existing, std::string& out)
+{
+    tok_stateguard keep;
+    prs_specsave saved;
+    prs_spec_save(saved);
+    prs_spec_reset_bytes();
+    prs_cmd.spec_varlist = prs_required;
+    prs_cmd.spec_existing = existing ? 1 : 0;
+    prs_cmd.spec_if = prs_notallowed;
+    prs_cmd.spec_in = prs_notallowed;
+    tok_begin(text.c_str());
+    int rc = prs_standard();
+    if (rc == 0) {
+        out.clear();
+        if (existing) {
+            for (int i = 0; i < prs_cmd.vl_count; ++i) {
+                if (!out.empty())
+                    out += ' ';
+                out += var_name(prs_vl_var(i));
+            }
+        } else {
+            // New names are checked by the parser; the list is the text itself.
+            const char* p = text.c_str();
+            std::string w;
+            int pos = 0;
+            while (flow_list_next(p, pos, w)) {
+                if (!out.empty())
+                    out += ' ';
+                out += w;
+            }
+        }
+    }
+    prs_spec_restore(saved);
+    return rc;
+}
+
+}  // namespace
+
+int cmd_foreach(int)
+{
+    if (!st.running_program && !st.flow_skipping)
+        return flow_loop_collect("foreach");
+    if (st.flow_skipping)
+        return flow_ends_brace(st.line) ? block_run(true) : 0;
+    std::string header;
+    if (!loop_header(header))
+        return brace_missing(tok_rest());
+    if (st.foreach_count + 1 >= 9999)
+        return err_msg(RC_SYNTAX);
+    // The loop local and the kind of list.
+    const char* p = skipb(header.c_str());
+    std::string name;
+    while (*p && *p != ' ')
+        name += *p++;
+    char local[40];
+    if (name.empty())
+        return err_msg(RC_SYNTAX);
+    if (lex_chklocal(local, name.c_str()) != 0)
+        return RC_SYNTAX;
+    p = skipb(p);
+    std::string kw;
+    while (*p && *p != ' ')
+        kw += *p++;
+    p = skipb(p);
+    const std::string rest = rtrim(p);
+
+    ++st.foreach_count;
+    char own[40];
+    std::snprintf(own, sizeof own, "!%dfe", st.foreach_count);
+    std::string listmac;   // the macro the loop reads
+    bool own_list = false;
+    int rc = 0;
+    if (kw == "in") {
+        listmac = own;
+        own_list = true;
+        rc = mac_set(own, rest.c_str());
+    } else if (kw == "of") {
+        const char* q = p;
+        std::string kind;
+        while (*q && *q != ' ')
+            kind += *q++;
+        const std::string arg = rtrim(skipb(q));
+        const char* k = kind.c_str();
+        if (!kind.empty() && (prs_isabbrev(k, "local", 3) || prs_isabbrev(k, "global", 3))) {
+            const bool is_local = k[0] == 'l';
+            if (arg.empty() || arg.find(' ') != std::string::npos)
+                rc = err_msg(RC_SYNTAX);
+            else if (is_local) {
+                char stored[40];
+                rc = lex_chklocal(stored, arg.c_str()) ? RC_SYNTAX : 0;
+                listmac = stored;
+            } else {
+                rc = lex_chkname(arg.c_str(), true);
+                listmac = arg;
+            }
+        } else if (!kind.empty() && (prs_isabbrev(k, "varlist", 3) || prs_isabbrev(k, "newlist", 3))) {
+            std::string names;
+            rc = varlist_text(arg, k[0] == 'v', names);
+            if (rc == 0) {
+                listmac = own;
+                own_list = true;
+                rc = mac_set(own, names.c_str());
+            }
+        } else if (kind == "any") {
+            listmac = own;
+            own_list = true;
+            rc = mac_set(own, arg.c_str());
+        } else {
+            rc = err_msg(RC_SYNTAX);
+        }
+    } else {
+        rc = err_msg(RC_SYNTAX);
+    }
+    if (rc) {
+        if (own_list)
+            mac_drop(own);
+        --st.foreach_count;
+        return rc;
+    }
+
+    const int body_line = st.prog_lineidx;
+    const bool s_inloop = st.in_loop;
+    const int s_cont = st.continue_state;
+    const bool s_skip = st.flow_skipping;
+    char s_fe[40];
+    std::memcpy(s_fe, st.fe_list, sizeof s_fe);
+    const int s_pos = st.fe_pos;
+    std::snprintf(st.fe_list, sizeof st.fe_list, "%s", listmac.c_str());
+    st.fe_pos = 0;
+    bool ran = false;
+    std::string elem;
+    int pos = 0;
+    for (;;) {
+        loop_pump();
+        mac_drop(local);
+        if (rc || st.continue_state == 2)
+            break;
+        if (break_rc) {
+            rc = RC_BREAK;
+            break;
+        }
+        const char* list = mac_find(listmac.c_str());
+        if (!list)
+            list = "";
+        if (pos > static_cast<int>(std::strlen(list)))
+            break;
+        if (!flow_list_next(list, pos, elem))
+            break;
+        st.fe_pos = pos;
+        if (elem.empty())
+            mac_drop(local);
+        else
+            mac_set(local, elem.c_str());
+        st.prog_lineidx = body_line;
+        st.in_loop = true;
+        st.continue_state = 0;
+        rc = block_run(false);
+        st.flow_skipping = s_skip;
+        ran = true;
+    }
+    if (own_list)
+        mac_drop(own);
+    --st.foreach_count;
+    std::memcpy(st.fe_list, s_fe, sizeof s_fe);
+    st.fe_pos = s_pos;
+    if (!ran) {
+        st.prog_lineidx = body_line;
+        st.continue_state = 0;
+        rc = block_run(true);
+    }
+    st.in_loop = s_inloop;
+    st.continue_state = s_cont;
+    st.flow_skipping = s_skip;
+    return rc;
+}
+
+void flow_ferest(char* buf, std::size_t size)
+{
+    if (size == 0)
+        return;
+    buf[0] = '\0';
+    if (!st.fe_list[0])
+        return;
+    const char* list = mac_find(st.fe_list);
+    if (!list || st.fe_pos > static_cast<int>(std::strlen(list)))
+        return;
+    std::snprintf(buf, size, "%s", list + st.fe_pos);
+}
+
+// ---- continue ---------------------------------------------------------------------------------
+
+int cmd_continue(int)
+{
+    if (!st.in_loop)
+        return err_msg(119);
+    prs_cmd.spec_varlist = prs_notallowed;
+    prs_cmd.spec_if = prs_notallowed;
+    prs_cmd.spec_in = prs_notallowed;
+    prs_cmd.spec_options = 0;
+    int rc = prs_standard();
+    if (rc)
+        return rc;
+    const bool brk = prs_opt_onoff("break", 2, 0) != 0;
+    if ((rc = prs_opt_check()))
+        return rc;
+    st.continue_state = brk ? 2 : 1;
+    st.flow_skipping = true;
+    return 0;
+}
