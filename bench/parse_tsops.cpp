@@ -21,7 +21,7 @@ bool setup_data()
 {
     static bool ready = false;
     if (ready) return true;
-    ds_memsettings.memory = std::size_t(64) << 20;
+    ds_memsettings.memory = std::size_t(256) << 20;
     if (ds_startmem() != 0) return false;
     if (var_add("t", DS_LONG) || var_add("x", DS_DOUBLE)) return false;
     if (ds_obsarea.mobs < kObs) return false;

@@ -55,10 +55,16 @@ std::int32_t next_filenumber(std::int32_t n) { return n >= TMP_FILEMAX ? 1 : n +
 bool tmp_init() {
     paths_state.init_done = true;
     std::string dir;
-    const char* env = plat_getenv("ZANTOTMP");
-    if (env == nullptr) env = plat_getenv("TMPDIR");
-    if (dir_from_env(env, dir) && claim_in(dir)) return true;
-    if (claim_in("/tmp/")) return true;
+    if (dir_from_env(plat_getenv("ZANTOTMP"), dir) && claim_in(dir)) return true;
+    // The shared temporary directory: the files go into a subdirectory of
+    // this user's alone, so that nobody else can plant or read them under
+    // their predictable names.
+    std::string shared;
+    if (!dir_from_env(plat_getenv("TMPDIR"), shared)) shared = "/tmp/";
+    const std::string mine = shared + "zanto-" + std::to_string(plat_getuid());
+    if (mine.size() < static_cast<std::size_t>(TMP_DIRMAX) && plat_privatedir(mine.c_str()) == 0 &&
+        claim_in(mine + "/"))
+        return true;
     return claim_in("");
 }
 

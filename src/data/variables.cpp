@@ -11,6 +11,7 @@
 
 #include "zanto/break.h"
 #include "zanto/dataset.h"
+#include "zanto/frontend_services.h"
 #include "zanto/lex.h"
 #include "zanto/nobj.h"
 #include "zanto/rc.h"
@@ -359,9 +360,12 @@ int var_retype(int v, int newtype, int n) {
     const bool oldstr = oldtype <= DS_STRMAX, newstr = newtype <= DS_STRMAX;
     char buf[DS_STRMAX + 1];
     for (int i = 1; i <= n; ++i) {
-        if (i % pollrate == 0 && break_rc) {
-            take_back();
-            return break_rc;
+        if (i % pollrate == 0) {
+            con_pollmessages();
+            if (break_rc) {
+                take_back();
+                return break_rc;
+            }
         }
         if (newstr) {
             std::memset(buf, 0, sizeof buf);

@@ -1077,7 +1077,7 @@ void expr_parse(int b, int e)
     if (close != e - 1)
         failstd(198);
     if (at(i) == '(') {
-        if (name.empty())
+        if (name.empty() || at(e - 1) != ')')
             failstd(198);
         funcall(name, i + 1, e - 1);
     } else {

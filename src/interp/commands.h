@@ -6,7 +6,7 @@
 using cmd_handler = int (*)(int arg);
 
 // Declarations of every handler named in command_table.def.
-#define ZCMD(word, minabbrev, vfrom, vbelow, handler, arg) int handler(int);
+#define ZCMD(word, minabbrev, vfrom, vbelow, handler, arg, byable) int handler(int);
 #include "command_table.def"
 #undef ZCMD
 

@@ -27,7 +27,7 @@ struct cmd_entry {
 };
 
 const cmd_entry cmd_table[] = {
-#define ZCMD(word, minabbrev, vfrom, vbelow, handler, arg) \
+#define ZCMD(word, minabbrev, vfrom, vbelow, handler, arg, byable) \
     {#word, minabbrev, vfrom, vbelow, &handler == &unbuilt ? nullptr : &handler, arg},
 #include "command_table.def"
 #undef ZCMD

@@ -533,7 +533,6 @@ void save_caller(exec_context& ctx)
     ctx.caller_running = st.running_program;
     ctx.caller_scoped = st.scoped_lookup;
     ctx.caller_inloop = st.in_loop;
-    ctx.caller_vars_added = st.vars_added;
     ctx.caller_if_result = st.if_result;
     ctx.caller_continue = st.continue_state;
     ctx.caller_rclass = st.rclass;
@@ -617,7 +616,8 @@ int level_enter(exec_context& ctx, int kind, const char* file, const std::string
         st.sortpreserve = false;
         st.scoped_lookup = false;
     }
-    st.vars_added = false;
+    ctx.caller_vars_added = ds_obsarea.tempvars;
+    ds_obsarea.tempvars = false;
     st.base_quiet = out_quiet;
     if (kind == 1 && out_quiet < OUT_QUIETLY)
         out_quiet = OUT_QUIETLY;
@@ -682,12 +682,10 @@ int level_leave(exec_context& ctx, int kind, int code)
         st.rhold_temp = false;
     }
     st.preserve_mark = ctx.caller_preserve;
-    if (st.vars_added)
+    if (ds_obsarea.tempvars)
         prog_droptempvars(ctx.tmpname_counter);
-    if (!st.vars_added)
-        st.vars_added = ctx.caller_vars_added;
-    else
-        st.vars_added = ctx.caller_vars_added || st.vars_added;
+    if (!ds_obsarea.tempvars)
+        ds_obsarea.tempvars = ctx.caller_vars_added;
 
     // Locals, pending return values and temporary objects of the level.
     prog_level_results(ctx.tmpname_counter, ending_rclass);

@@ -17,6 +17,7 @@
 #include "zanto/nfmt.h"
 #include "zanto/nobj.h"
 #include "zanto/parse.h"
+#include "zanto/programs.h"
 #include "zanto/rc.h"
 #include "zanto/results.h"
 #include "zanto/settings.h"
@@ -293,9 +294,13 @@ struct expander {
             }
         } else if (fname == "c") {
             text = cval_text(arg);
+        } else if (fname == "ferest") {
+            std::string buf(mac_macrolen(), '\0');
+            flow_ferest(buf.data(), buf.size());
+            text = buf.c_str();
         }
-        // ferest (foreach lists) and gdi (graph drawing state) come with their
-        // subsystems; any other name gives empty text.
+        // gdi (graph drawing state) comes with its subsystem; any other name
+        // gives empty text.
         return replace(p, close + 1, text);
     }
 

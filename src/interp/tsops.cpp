@@ -88,7 +88,15 @@ int find_offset(int obs, double offset)
     double tm = ds_getnum(c.ts_tvar, obs);
     if (ds_ismissing(tm)) return 0;
     double p = c.ts_pvar ? ds_getnum(c.ts_pvar, obs) : 0;
-    return find_key(p, tm - offset);
+    const double key = tm - offset;
+    // First guess: the observation `offset` rows away, which is the match
+    // whenever the series has no gaps.
+    const double g = static_cast<double>(obs) - offset;
+    if (g >= c.grp_first && g <= c.grp_last && g >= 1 && g <= ds_nobs()) {
+        const int gi = static_cast<int>(g);
+        if (ds_getnum(c.ts_tvar, gi) == key && (!c.ts_pvar || ds_getnum(c.ts_pvar, gi) == p)) return gi;
+    }
+    return find_key(p, key);
 }
 
 // Appends the elements of one operator element: for every variable, for

@@ -117,6 +117,17 @@ int plat_makewritable(const char* path) {
     return ::chmod(path, (st.st_mode & 07777) | S_IWUSR) == 0 ? 0 : -1;
 }
 
+int plat_privatedir(const char* path) {
+    if (path == nullptr || *path == '\0') return -1;
+    if (::mkdir(path, 0700) != 0 && errno != EEXIST) return -1;
+    struct stat st;
+    if (::lstat(path, &st) != 0) return -1;
+    if (!S_ISDIR(st.st_mode) || st.st_uid != ::getuid() || (st.st_mode & 077) != 0) return -1;
+    return 0;
+}
+
+unsigned plat_getuid() { return static_cast<unsigned>(::getuid()); }
+
 int plat_rmdir(const char* path) { return path != nullptr && ::rmdir(path) == 0 ? 0 : -1; }
 
 bool plat_getcwd(std::string& out) {

@@ -269,7 +269,14 @@ TEST_F(TempFiles, InitFallsBackWhenTheDirectoryIsUnusable) {
     const bool ok = tmp_init();
     if (old) ::setenv("ZANTOTMP", keep.c_str(), 1); else ::unsetenv("ZANTOTMP");
     ASSERT_TRUE(ok);
-    EXPECT_EQ(paths_state.tmpdir, "/tmp/");
+    // The shared directory, in a subdirectory of this user's alone.
+    const std::string mine = "zanto-" + std::to_string(::getuid()) + "/";
+    ASSERT_GE(paths_state.tmpdir.size(), mine.size());
+    EXPECT_EQ(paths_state.tmpdir.substr(paths_state.tmpdir.size() - mine.size()), mine);
+    struct stat st;
+    ASSERT_EQ(::lstat(paths_state.tmpdir.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISDIR(st.st_mode));
+    EXPECT_EQ(st.st_mode & 077, 0u);
     tmp_erasemarker();
     EXPECT_FALSE(paths_state.marker);
 }

@@ -88,8 +88,9 @@ inline void make_dataset(const std::vector<std::pair<std::string, int>>& vars, i
     for (auto& v : vars)
         ASSERT_EQ(var_add(v.first.c_str(), v.second), 0) << v.first;
     ds_obsarea.nvar_committed = ds_obsarea.nvar;
-    if (nobs > ds_obsarea.mobs)
+    if (nobs > ds_obsarea.mobs) {
         ASSERT_EQ(ds_growobs(nobs - ds_obsarea.mobs), 0);
+    }
     ASSERT_LE(nobs, ds_obsarea.mobs);
     ds_obsarea.nobs = nobs;
     for (int i = 1; i <= nobs; i++)

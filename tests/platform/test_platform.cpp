@@ -67,6 +67,27 @@ TEST(PlatFiles, OpenReadWriteStat) {
     EXPECT_TRUE(plat_lasterr_notfound());
 }
 
+TEST(PlatFiles, PrivateDirectory) {
+    const char* base = std::getenv("ZANTOTMP");
+    std::string root = base && *base ? base : "/tmp";
+    ::mkdir(root.c_str(), 0777);
+    const std::string d = root + "/priv_" + std::to_string(plat_getpid());
+    ::rmdir(d.c_str());
+    EXPECT_EQ(plat_privatedir(d.c_str()), 0);          // created
+    struct stat st;
+    ASSERT_EQ(::lstat(d.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+    EXPECT_EQ(plat_privatedir(d.c_str()), 0);          // exists and is safe
+    ::chmod(d.c_str(), 0755);
+    EXPECT_EQ(plat_privatedir(d.c_str()), -1);         // open to others: refused
+    ::rmdir(d.c_str());
+    const std::string link = d + "_link";
+    ::unlink(link.c_str());
+    ASSERT_EQ(::symlink(root.c_str(), link.c_str()), 0);
+    EXPECT_EQ(plat_privatedir(link.c_str()), -1);      // a link is refused
+    ::unlink(link.c_str());
+}
+
 TEST(PlatTime, ClockAdvancesAndLocalTimeIsSane) {
     const std::uint32_t t0 = plat_ticks();
     plat_sleep_ms(20);

@@ -77,7 +77,6 @@ struct interp_state_t {
     bool loading = true;           // clear while an ado-file runs as a load
     bool classfile = false;        // the load in progress is a class file
     bool rhold_temp = false;       // a result was held under a temporary name
-    bool vars_added = false;       // variables were added at the running level
 };
 
 extern interp_state_t interp_state;

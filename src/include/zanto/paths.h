@@ -38,8 +38,9 @@ extern paths_state_t paths_state;
 inline char (&fname_buf)[PATH_BUFSIZE] = paths_state.fname;
 
 // ---- Temporary files and names -----------------------------------------------
-// Chooses the temporary directory ($ZANTOTMP, else $TMPDIR, else /tmp, else
-// the current directory) and claims an instance.  False when no instance
+// Chooses the temporary directory and claims an instance: $ZANTOTMP as
+// given; else a subdirectory "zanto-<uid>" of $TMPDIR (or /tmp) that only
+// this user may enter; else the current directory.  False when no instance
 // could be claimed anywhere.
 bool tmp_init();
 inline bool init_tempdir() { return tmp_init(); }

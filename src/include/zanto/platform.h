@@ -52,6 +52,11 @@ int  plat_rename(const char* from, const char* to);   // 0 or -1 (replaces an ex
 int  plat_mkdir(const char* path);                    // 0 or -1 (mode 0777 less umask)
 int  plat_makewritable(const char* path);             // adds owner write permission; 0 or -1
 int  plat_rmdir(const char* path);                    // 0 or -1
+// Makes sure path is a directory of this user's alone: created with owner-only
+// permission when missing; an existing one must be a real directory (not a
+// link) owned by this user and closed to others.  0 or -1.
+int  plat_privatedir(const char* path);
+unsigned plat_getuid();
 bool plat_getcwd(std::string& out);
 int  plat_chdir(const char* path);                    // 0 or -1
 const char* plat_getenv(const char* name);            // nullptr when unset

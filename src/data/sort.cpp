@@ -1,0 +1,445 @@
+// Sorting observations and index variables.
+//
+// Every sort here works on a private array of the elements being ordered (the
+// record numbers of the observation index, or the entries of an index
+// variable), runs the one quicksort below on it, and writes the array back.
+// Swapping two array elements is exactly swapping two index entries, so the
+// result is the order the quicksort would give in place; the array only keeps
+// the keys close together.  A single numeric key is copied next to its record
+// number so that comparisons read no records at all.
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "zanto/break.h"
+#include "zanto/dataset.h"
+#include "zanto/expr.h"
+#include "zanto/frontend_services.h"
+#include "zanto/parse.h"
+#include "zanto/paths.h"
+#include "zanto/print.h"
+#include "zanto/rc.h"
+#include "zanto/settings.h"
+#include "zanto/sort.h"
+
+// ---------------------------------------------------------------------------
+// The sort tie-break generator.  Its state is the `sortseed` setting.
+// ---------------------------------------------------------------------------
+namespace {
+struct sortseed_range_t {
+    int low = 0;
+    double width = 0;
+};
+sortseed_range_t sortseed_rng;
+}  // namespace
+
+void sortseed_range(int low, int high)
+{
+    sortseed_rng.low = low;
+    sortseed_rng.width = double(high) - double(low);
+}
+
+int sortseed_next()
+{
+    const std::uint32_t s = std::uint32_t(settings.sortseed);
+    const std::uint32_t a = (3433u * s) & 0x7FFFFFFFu;
+    const std::uint32_t b = (65536u * s) & 0x7FFFFFFFu;
+    const std::uint32_t n = (a + b) & 0x7FFFFFFFu;
+    settings.sortseed = long(n);
+    double r = double(sortseed_rng.low) + double(std::int64_t(double(n) / 2147483646.0 * sortseed_rng.width + 0.5));
+    // The draw may land a hair above the range when the state is 2^31 - 1.
+    const double hi = double(sortseed_rng.low) + sortseed_rng.width;
+    if (r > hi) r = hi;
+    return int(r);
+}
+
+namespace {
+
+// ---------------------------------------------------------------------------
+// Keys
+// ---------------------------------------------------------------------------
+struct sort_key {
+    int type = 0;            // storage type
+    std::uint32_t off = 0;   // cell offset in a record
+};
+
+// Compares two records on the key list: -1, 0 or 1.
+struct rec_compare {
+    const std::vector<sort_key>* keys;
+    const unsigned char* base;
+    std::size_t lrecl;
+    int operator()(std::uint32_t ra, std::uint32_t rb) const
+    {
+        const unsigned char* pa = base + std::size_t(ra) * lrecl;
+        const unsigned char* pb = base + std::size_t(rb) * lrecl;
+        for (const sort_key& k : *keys) {
+            if (ds_isstrtype(k.type)) {
+                const int c = std::strncmp(reinterpret_cast<const char*>(pa + k.off),
+                                           reinterpret_cast<const char*>(pb + k.off), std::size_t(k.type));
+                if (c) return c < 0 ? -1 : 1;
+            } else {
+                const double x = ds_loadnum(k.type, pa + k.off), y = ds_loadnum(k.type, pb + k.off);
+                if (x < y) return -1;
+                if (x > y) return 1;
+            }
+        }
+        return 0;
+    }
+};
+
+std::vector<sort_key> keys_of(const int* vars, int n)
+{
+    std::vector<sort_key> k(std::size_t(std::max(n, 0)));
+    for (int i = 0; i < n; ++i) {
+        k[std::size_t(i)].type = ds_vartab.typ[vars[i] - 1];
+        k[std::size_t(i)].off = std::uint32_t(ds_vartab.mapi[vars[i] - 1]);
+    }
+    return k;
+}
+
+std::vector<int> parsed_vars()
+{
+    std::vector<int> v;
+    for (int i = 0; i < prs_cmd.vl_count; ++i) v.push_back(prs_vl_var(i));
+    return v;
+}
+
+// Polls the window messages every `pollrate` steps; true when a Break is pending.
+inline bool poll_break()
+{
+    if (++out_pollcount >= settings.pollrate) {
+        con_pollmessages();
+        return break_rc != 0;
+    }
+    return false;
+}
+
+// ---------------------------------------------------------------------------
+// The quicksort on an array: last element as pivot, runs equal to the pivot
+// taken out at once.  It recurses on the smaller side and loops on the larger
+// one, so the stack stays logarithmic whatever the data.
+// ---------------------------------------------------------------------------
+template <class T, class Cmp>
+int quicksort(T* a, long lo, long hi, const Cmp& cmp)
+{
+    while (lo < hi) {
+        if (poll_break()) return break_rc;
+        const T pivot = a[hi];
+        long i = lo - 1, j = hi;
+        int d = 0;
+        for (;;) {
+            ++i;
+            while (cmp(a[i], pivot) < 0) ++i;
+            d = cmp(a[i], pivot);
+            --j;
+            if (j <= i) break;
+            while (cmp(a[j], pivot) > 0) {
+                --j;
+                if (j <= i) break;
+            }
+            if (j <= i) break;
+            std::swap(a[i], a[j]);
+        }
+        long llo, lhi, rlo, rhi;   // the two parts still to sort
+        if (d != 0 || i == hi) {
+            std::swap(a[i], a[hi]);
+            llo = lo; lhi = i - 1; rlo = i + 1; rhi = hi;
+        } else {
+            long k = i + 1;
+            while (k < hi && cmp(a[k], pivot) == 0) ++k;
+            std::swap(a[k], a[hi]);
+            rlo = k + 1; rhi = hi;
+            long h = i - 1;
+            while (h >= lo && cmp(a[h], a[i]) == 0) --h;
+            llo = lo; lhi = h;
+        }
+        if (lhi - llo < rhi - rlo) {
+            if (int rc = quicksort(a, llo, lhi, cmp)) return rc;
+            lo = rlo; hi = rhi;
+        } else {
+            if (int rc = quicksort(a, rlo, rhi, cmp)) return rc;
+            lo = llo; hi = lhi;
+        }
+    }
+    return 0;
+}
+
+struct numrec {
+    double key;
+    std::uint32_t rec;
+};
+
+// The monotonicity test: 0 all equal, 1 ascending, -1 descending, 2 neither.
+template <class T, class Cmp>
+int monotone(const T* a, long n, const Cmp& cmp)
+{
+    long p = 1;
+    int c = 0;
+    for (; p < n; ++p) {
+        c = cmp(a[p - 1], a[p]);
+        if (c) break;
+    }
+    if (c == 0) return 0;
+    for (++p; p < n; ++p) {
+        const int e = cmp(a[p - 1], a[p]);
+        if (e != 0 && e != c) return 2;
+    }
+    return c < 0 ? 1 : -1;
+}
+
+template <class T>
+void shuffle(T* a, long n, long swaps, bool twodraws_per_swap = true)
+{
+    (void)twodraws_per_swap;
+    sortseed_range(0, int(n - 1));
+    for (long s = 0; s < swaps; ++s) {
+        const int x = sortseed_next();
+        const int y = sortseed_next();
+        std::swap(a[x], a[y]);
+    }
+}
+
+// Sorts an array by the comparison: monotone runs are kept or reversed,
+// otherwise `swaps` random swaps and the quicksort.  *moved tells whether
+// two elements differ.  0 or the Break code.
+template <class T, class Cmp>
+int sort_array(T* a, long n, long swaps, const Cmp& cmp, bool* differ)
+{
+    *differ = false;
+    if (n < 2) return 0;
+    const int m = monotone(a, n, cmp);
+    if (m == 0) return 0;
+    *differ = true;
+    if (m == 1) return 0;
+    if (m == -1) {
+        std::reverse(a, a + n);
+        return 0;
+    }
+    shuffle(a, n, swaps);
+    return quicksort(a, 0, n - 1, cmp);
+}
+
+// Sorts observations first..last of the index by the variables.
+int sort_obs(const std::vector<int>& vars, int first, int last, bool* differ)
+{
+    *differ = false;
+    const long n = long(last) - long(first) + 1;
+    if (n < 2 || vars.empty()) return 0;
+    std::uint32_t* idx = ds_obsarea.index + (first - 1);
+    const std::size_t lrecl = std::size_t(ds_obsarea.lrecl);
+    const unsigned char* base = ds_obsarea.xtraptr;
+    const std::vector<sort_key> keys = keys_of(vars.data(), int(vars.size()));
+    if (keys.size() == 1 && ds_isnumtype(keys[0].type)) {
+        std::vector<numrec> a(static_cast<std::size_t>(n));
+        for (long k = 0; k < n; ++k)
+            a[std::size_t(k)] = {ds_loadnum(keys[0].type, base + std::size_t(idx[k]) * lrecl + keys[0].off), idx[k]};
+        auto cmp = [](const numrec& x, const numrec& y) { return x.key < y.key ? -1 : x.key > y.key ? 1 : 0; };
+        const int rc = sort_array(a.data(), n, n, cmp, differ);
+        for (long k = 0; k < n; ++k) idx[k] = a[std::size_t(k)].rec;
+        return rc;
+    }
+    std::vector<std::uint32_t> a(idx, idx + n);
+    rec_compare rc_cmp{&keys, base, lrecl};
+    const int rc = sort_array(a.data(), n, n, rc_cmp, differ);
+    std::copy(a.begin(), a.end(), idx);
+    return rc;
+}
+
+void sortlist_set(const std::vector<int>& vars, std::size_t count)
+{
+    const std::size_t lim = std::min<std::size_t>(count, std::size_t(settings.maxvar));
+    for (std::size_t k = 0; k < lim; ++k) ds_vartab.srt[k] = std::uint16_t(vars[k]);
+    ds_vartab.srt[lim] = 0;
+}
+
+bool sortlist_begins_with(const std::vector<int>& vars)
+{
+    for (std::size_t k = 0; k < vars.size(); ++k)
+        if (k >= std::size_t(settings.maxvar) || ds_vartab.srt[k] != vars[k]) return false;
+    return true;
+}
+
+// Sorts index entries first..last of idx by the observations they name.
+int sort_entries(const std::vector<int>& vars, int idx, int first, int last, long swaps)
+{
+    const long n = long(last) - long(first) + 1;
+    if (n < 2 || vars.empty()) return 0;
+    std::vector<std::int32_t> obs(static_cast<std::size_t>(n));
+    const int nobs = ds_nobs();
+    for (long k = 0; k < n; ++k) {
+        std::int32_t o = ds_getlong(idx, first + int(k));
+        obs[std::size_t(k)] = o;
+    }
+    // Compare observation numbers through the index; an entry naming no
+    // observation sorts last and is otherwise left alone.
+    const std::vector<sort_key> keys = keys_of(vars.data(), int(vars.size()));
+    const std::size_t lrecl = std::size_t(ds_obsarea.lrecl);
+    const unsigned char* base = ds_obsarea.xtraptr;
+    rec_compare rcmp{&keys, base, lrecl};
+    auto cmp = [&](std::int32_t x, std::int32_t y) {
+        const bool xv = x >= 1 && x <= nobs, yv = y >= 1 && y <= nobs;
+        if (!xv || !yv) return xv == yv ? 0 : (xv ? -1 : 1);
+        return rcmp(ds_obsarea.index[x - 1], ds_obsarea.index[y - 1]);
+    };
+    bool differ = false;
+    const int rc = sort_array(obs.data(), n, swaps, cmp, &differ);
+    for (long k = 0; k < n; ++k) ds_putlong(idx, first + int(k), obs[std::size_t(k)]);
+    return rc;
+}
+
+}  // namespace
+
+int obs_cmpvarlist(int a, int b)
+{
+    const std::vector<int> vars = parsed_vars();
+    const std::vector<sort_key> keys = keys_of(vars.data(), int(vars.size()));
+    rec_compare cmp{&keys, ds_obsarea.xtraptr, std::size_t(ds_obsarea.lrecl)};
+    return cmp(ds_obsarea.index[a - 1], ds_obsarea.index[b - 1]);
+}
+
+int obs_qsort(int first, int last)
+{
+    const long n = long(last) - long(first) + 1;
+    if (n < 2) return 0;
+    const std::vector<int> vars = parsed_vars();
+    const std::vector<sort_key> keys = keys_of(vars.data(), int(vars.size()));
+    std::uint32_t* idx = ds_obsarea.index + (first - 1);
+    std::vector<std::uint32_t> a(idx, idx + n);
+    rec_compare cmp{&keys, ds_obsarea.xtraptr, std::size_t(ds_obsarea.lrecl)};
+    const int rc = quicksort(a.data(), 0, n - 1, cmp);
+    std::copy(a.begin(), a.end(), idx);
+    return rc;
+}
+
+int obs_sortrange(bool stable)
+{
+    const std::vector<int> vars = parsed_vars();
+    const int first = prs_cmd.in_first, last = prs_cmd.in_last;
+    bool differ = false;
+    const int rc = sort_obs(vars, first, last, &differ);
+    if (differ || rc) ds_vartab.srt[0] = 0;
+    if (rc) return rc;
+    if (first == 1 && last == ds_nobs())
+        sortlist_set(vars, vars.size() - (stable ? 1 : 0));
+    return 0;
+}
+
+int obs_sortvarlist(bool stable)
+{
+    const int first = prs_cmd.in_first, last = prs_cmd.in_last;
+    if (!stable || last - first < 1) return obs_sortrange(false);
+    if (prs_cmd.vl_count + 1 >= settings.maxvar) return err_msg(RC_TOOMANYVARS);
+    const int saved_nvar = ds_obsarea.nvar;
+    const int v = var_addtemp(DS_LONG, true);
+    if (v < 0) return -v;
+    for (int i = first; i <= last; ++i) ds_putlong(v, i, i);
+    ds_vartab.vl_vr[prs_cmd.vl_count++] = v;
+    const int rc = obs_sortrange(true);
+    --prs_cmd.vl_count;
+    ds_obsarea.nvar = saved_nvar;
+    return rc;
+}
+
+int obs_sortbyindex(const char* name, bool allowbreak)
+{
+    const int iv = var_find(name);
+    if (iv == 0) return err_varnotfound(name);
+    const bool before = con_setbreakable(allowbreak);
+    struct restore_break {
+        bool b;
+        ~restore_break() { con_setbreakable(b); }
+    } guard{before};
+    const int nobs = ds_nobs();
+    std::vector<int> vars = parsed_vars();
+    const bool islong = var_type(iv) == DS_LONG;
+    if (islong && sortlist_begins_with(vars)) {
+        bool identity = true;
+        for (int i = 1; i <= nobs && identity; ++i) identity = ds_getlong(iv, i) == i;
+        if (identity) {
+            ds_vartab.srt[std::min<std::size_t>(vars.size(), std::size_t(settings.maxvar))] = 0;
+            return 0;
+        }
+    }
+    if (islong) {
+        ds_vartab.srt[0] = 0;
+        for (int i = 1; i <= nobs; ++i) {
+            for (;;) {
+                const std::int32_t p = ds_getlong(iv, i);
+                if (p == i || p < 1 || p > nobs || ds_getlong(iv, p) == p) break;
+                obs_swap(i, p);
+            }
+        }
+    }
+    vars.push_back(iv);
+    bool differ = false;
+    const int rc = sort_obs(vars, 1, nobs, &differ);
+    if (differ || rc) ds_vartab.srt[0] = 0;
+    if (rc) return rc;
+    sortlist_set(vars, vars.size() - 1);
+    return 0;
+}
+
+int obs_sortbyvar(const char* name, bool allowbreak)
+{
+    return obs_sortbyindex(name, allowbreak);
+}
+
+int var_addobsno(char* name)
+{
+    tmp_newvarname(name);
+    if (int rc = var_add(name, DS_LONG)) return rc;
+    const int v = ds_nvar();
+    for (int i = 1; i <= ds_nobs(); ++i) ds_putlong(v, i, i);
+    return 0;
+}
+
+int obs_sortidx(const int* keys, int idx, int first, int last, bool checksorted)
+{
+    std::vector<int> vars;
+    for (const int* k = keys; *k; ++k) vars.push_back(*k);
+    if (checksorted && sortlist_begins_with(vars)) return 0;
+    return sort_entries(vars, idx, first, last, (long(last) - long(first)) / 2);
+}
+
+int obs_sortidx1(int key, int idx, int first, int last)
+{
+    if (ds_vartab.srt[0] == key) return 0;
+    return sort_entries({key}, idx, first, last, (long(last) - long(first) + 1) / 2);
+}
+
+int obs_sortidxmarked(int key, int idx, int first, int last, int optvar)
+{
+    int front = first, back = last;
+    for (int i = first; i <= last; ++i) {
+        bool marked = !prs_cmd.if_given || expr_evalnum(&prs_ifcode(), i) != 0;
+        if (marked && optvar && ds_getnum(optvar, i) >= DS_MISSING) marked = false;
+        if (marked) ds_putlong(idx, front++, i);
+        else ds_putlong(idx, back--, i);
+    }
+    if (front - 1 > first) return obs_sortidx1(key, idx, first, front - 1);
+    return 0;
+}
+
+// sort varlist [in] [, stable index(name)]
+int cmd_sort(int)
+{
+    prs_cmd.spec_varlist = prs_required;
+    prs_cmd.spec_if = prs_notallowed;
+    prs_cmd.spec_in = prs_optional;
+    prs_cmd.spec_options = prs_optional;
+    if (int rc = prs_standard()) return rc;
+    const bool stable = prs_opt_onoff("stable", 5, 0) != 0;
+    char name[200] = {};
+    prs_opt_string("index", 5, name, sizeof name);
+    const bool hasindex = prs_cmd.opts.last_found != 0;
+    if (int rc = prs_opt_check()) return rc;
+    if (hasindex && (prs_cmd.in_given || stable)) return err_msg(RC_SYNTAX);
+    if (!hasindex) return obs_sortvarlist(stable);
+    std::string nm = name;
+    while (!nm.empty() && nm.back() == ' ') nm.pop_back();
+    while (!nm.empty() && nm.front() == ' ') nm.erase(nm.begin());
+    if (nm.empty() || nm.find(' ') != std::string::npos) return err_msg(RC_SYNTAX);
+    return obs_sortbyindex(nm.c_str(), true);
+}

@@ -1,0 +1,37 @@
+// The `by` prefix: the process-wide by state, the list of built-in commands
+// allowed under `by`, byable programs and sort-order preservation.
+#pragma once
+#include <vector>
+
+struct by_state_t {
+    std::vector<int> vars;     // the by variables (numbers from 1)
+    // Variable count a built-in command asks the by loop to settle on after
+    // its last group (-1 while not set); drop/keep use it to take away the
+    // scratch variable that carries their marks across groups.
+    int keepvars = -1;
+    int call_mode = 0;         // byable call: 0 none, 1 onecall, 2 recall, 3 recall without headers
+    int call_index = 1;        // group index in recall modes (from 1)
+    bool call_last = true;     // last call in recall modes
+    bool group_running = false;   // a recall program runs its groups
+    bool autoload = false;     // an ado-file is being loaded for `by`
+    int depth = 0;             // nesting of byable programs (at most 100)
+    int sort_depth = 0;        // nesting of sortpreserve programs
+};
+extern by_state_t by_state;
+
+// The full name of the built-in command that `word` names when it may follow
+// `by`, or null.
+const char* cmdtab_byok(const char* word);
+
+// Expression functions _by(), _bylastcall(), _byindex().
+int flow_by_active();
+int flow_by_lastcall();
+int flow_by_index();
+
+// Called by the execution context when a byable program starts: defines the
+// locals `_byvars`, `_byrc0` and (recall) `_byindex`, and clears the mode.
+int by_setlocals();
+// Called when a program with `sortpreserve` starts and ends: saves the sort
+// order (and defines the local `_sortindex`) / puts it back.  0 or a code.
+int by_sortsave();
+int by_sortrestore();

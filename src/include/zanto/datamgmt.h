@@ -1,0 +1,21 @@
+// Data-management routines shared across subsystems: removing variables and
+// observations, emptying the dataset, renaming, and the type-change report.
+#pragma once
+
+// Drops the variables of the parsed varlist (keep: all others).  0 or a code.
+int var_dropvarlist(bool keep);
+// Removes observations of the parsed range/if: mode 0 drop, 1 keep, 3 drop
+// those whose value of var equals its value in observation obs.
+int obs_dropkeep(int mode, int var, int obs);
+// Moves the observations whose mark (long variable markvar) is 0 to the
+// front, in their order; kept is their number.
+void obs_compactmarked(int markvar, int kept);
+// Empties the dataset; with labels also every value label.
+void ds_clear(bool labels);
+// Renames variable v.  0 or a code.
+int var_rename(int v, const char* newname);
+// "name was <old> now <new>".
+void cmp_printchange(const char* name, int oldtype, int newtype);
+// Compresses one variable.  0 or a code.
+int cmp_numeric(const char* name);
+int cmp_string(const char* name);
