@@ -213,9 +213,10 @@ int fio_openlocal(int flags, const char* name) {
                     if (!quiet(flags)) err_file(602, n.c_str());
                     return -602;
                 }
-                // A file made by someone else meanwhile is not overwritten.
-                mode |= PLAT_EXCL;
             }
+            // Created afresh: a file or link that someone put in its place
+            // meanwhile is not written through.
+            mode |= PLAT_EXCL;
         }
         const int fd = plat_open(n.c_str(), mode);
         if (fd >= 0) return fd;

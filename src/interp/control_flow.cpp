@@ -154,6 +154,96 @@ int flow_block_run()
 
 namespace {
 
+bool blank_text(const char* p)
+{
+    return *skipb(p) == '\0';
+}
+
+// Below version 8: a line is cut at its first "}" outside double quotes
+// (unless a "{" comes first) and is then the block's last line.
+bool cut_close(char* line)
+{
+    bool dq = false;
+    for (char* p = line; *p; ++p) {
+        if (*p == '"')
+            dq = !dq;
+        else if (!dq && *p == '{')
+            return false;
+        else if (!dq && *p == '}') {
+            *p = '\0';
+            return true;
+        }
+    }
+    return false;
+}
+
+// Runs a text that was expanded with the line it came from.  False when it
+// asked to stop.
+bool exec_expanded(const std::string& text, int* rc)
+{
+    prog_setline(text.c_str());
+    st.stop_request = false;
+    prog_take_cmdword();
+    *rc = prog_dispatch();
+    ds_obsarea.nvar = ds_obsarea.nvar_committed;
+    st.line_rc = *rc;
+    if (st.stop_request) {
+        st.stop_request = false;
+        return false;
+    }
+    return true;
+}
+
+// The block runner of the rules below version 8: `first` is the text after
+// the opening "{" and the block's first line.
+int flow_block_run7(std::string first, bool skip)
+{
+    const bool saved_skip = st.flow_skipping;
+    const bool saved_if = st.if_result;
+    if (skip)
+        st.flow_skipping = true;
+    int code = 0;
+    bool last = cut_close(first.data());
+    first.resize(std::strlen(first.c_str()));
+    auto stopped = [&]() {
+        st.stop_request = true;
+        restore_skip(saved_skip);
+        st.if_result = saved_if;
+        return 0;
+    };
+    if (!blank_text(first.c_str())) {
+        int rc = 0;
+        if (!exec_expanded(first, &rc))
+            return stopped();
+        if (rc && !code) {
+            code = rc;
+            st.flow_skipping = true;
+        }
+    }
+    while (!last) {
+        if (break_rc) {
+            st.flow_skipping = true;
+            if (!code)
+                code = RC_BREAK;
+        }
+        if (prog_nextline(true) != 0)
+            break;
+        last = cut_close(st.line);
+        if (blank_text(st.line))
+            continue;
+        const int go_on = prog_execline();
+        if (!go_on)
+            return stopped();
+        if (st.line_rc && !code) {
+            code = st.line_rc;
+            st.flow_skipping = true;
+        }
+    }
+    restore_skip(saved_skip);
+    st.if_result = saved_if;
+    return code;
+}
+
 // Runs the block that follows, in skip mode when asked.
 int block_run(bool skip)
 {
@@ -273,6 +363,8 @@ int eval_condition(const std::string& text, bool* truth)
     if (text.find_first_not_of(' ') == std::string::npos) {
         return err_required("{");
     }
+    // A new command's expressions start with empty constant pools.
+    expr_resetpools();
     expr_code rec{};
     const int rc = expr_compile_text(&rec, text, EXPR_KIND_NUM);
     if (rc)
@@ -295,6 +387,7 @@ cond_split split_condition(const char* text)
     std::size_t end = 0;
     // Compile only to find where the expression ends.
     const std::string t = text;
+    expr_resetpools();
     if (expr_compile_text(&rec, t, EXPR_KIND_NUM, false, false, &end) != 0 || end > t.size())
         end = t.size();
     s.cond = t.substr(0, end);
@@ -306,9 +399,65 @@ cond_split split_condition(const char* text)
 
 }  // namespace
 
+namespace {
+
+// Position of the last "{" of the line (skip mode below version 8); -1 none.
+int last_brace(const char* text)
+{
+    const char* p = std::strrchr(text, '{');
+    return p ? static_cast<int>(p - text) : -1;
+}
+
+// `if` and `while` below version 8: the block begins at the first "{" of the
+// line and the text after it is the block's first line.
+int cmd_if7(int is_while)
+{
+    if (st.flow_skipping) {
+        const int at = last_brace(st.line);
+        if (at < 0)
+            return 0;
+        return flow_block_run7(st.line + at + 1, true);
+    }
+    const int at = flow_open_brace(st.line, false);
+    if (at < 0)
+        return err_required("{");
+    const char* after_word = tok_rest();
+    const int off = static_cast<int>(after_word - st.line);
+    if (at < off)
+        return err_required("{");
+    const std::string cond(st.line + off, static_cast<std::size_t>(at - off));
+    const std::string first = st.line + at + 1;
+    bool truth = false;
+    if (int rc = eval_condition(cond, &truth))
+        return rc;
+    st.if_result = truth;
+    if (!is_while)
+        return flow_block_run7(first, !truth);
+    const int while_line = st.prog_lineidx - 1;
+    const bool s_inloop = st.in_loop;
+    const int s_cont = st.continue_state;
+    const bool s_skip = st.flow_skipping;
+    st.in_loop = true;
+    st.continue_state = 0;
+    int rc = flow_block_run7(first, !truth);
+    st.flow_skipping = s_skip;
+    if (rc == 0 && truth && st.continue_state != 2 && !st.stop_request)
+        st.prog_lineidx = while_line;
+    st.in_loop = s_inloop;
+    st.continue_state = s_cont;
+    loop_pump();
+    if (break_rc && rc == 0)
+        rc = RC_BREAK;
+    return rc;
+}
+
+}  // namespace
+
 // `if` (flag 0) and `while` (flag 1).
 int cmd_if(int is_while)
 {
+    if (st.version < 800 && (st.running_program || st.flow_skipping || !is_while))
+        return cmd_if7(is_while);
     if (is_while && !st.running_program && !st.flow_skipping)
         return flow_loop_collect("while");
     if (st.flow_skipping) {
@@ -390,7 +539,7 @@ int cmd_if(int is_while)
     st.if_result = truth;
     rc = block_run(!truth);
     st.flow_skipping = s_skip;
-    if (rc == 0 && truth && st.continue_state != 2)
+    if (rc == 0 && truth && st.continue_state != 2 && !st.stop_request)
         st.prog_lineidx = while_line;
     st.in_loop = s_inloop;
     st.continue_state = s_cont;
@@ -404,12 +553,18 @@ int cmd_else(int)
 {
     const char* rest = skipb(tok_rest());
     if (st.flow_skipping) {
+        if (st.version < 800) {
+            const int at = last_brace(st.line);
+            return at < 0 ? 0 : flow_block_run7(st.line + at + 1, true);
+        }
         if (flow_ends_brace(st.line))
             return block_run(true);
         return 0;
     }
     const bool skip = st.if_result;
     if (*rest == '{') {
+        if (st.version < 800)
+            return flow_block_run7(rest + 1, skip);
         if (*skipb(rest + 1))
             return err_bracecode('{');
         return block_run(skip);
@@ -430,6 +585,10 @@ int cmd_block(int)
 {
     if (!st.running_program && !st.flow_skipping)
         return flow_loop_collect("{");
+    if (st.version < 800) {
+        const char* brace = std::strchr(st.line, '{');
+        return flow_block_run7(brace ? brace + 1 : "", false);
+    }
     const char* rest = skipb(tok_rest());
     if (*rest)
         return err_bracecode('{');
@@ -536,16 +695,42 @@ int flow_range_parse(const char* text, fv_range& r)
     return 0;
 }
 
-// The header text of a loop line: after the command word, up to the final "{".
-bool loop_header(std::string& header)
+// The header text of a loop line: after the command word, up to the final
+// "{" (below version 8: up to the first "{", the rest being the block's first
+// line).
+bool loop_header(std::string& header, std::string& first)
 {
-    const std::size_t brace = final_brace(st.line);
+    std::size_t brace = final_brace(st.line);
+    if (st.version < 800) {
+        const int at = flow_open_brace(st.line, false);
+        brace = at < 0 ? std::string::npos : static_cast<std::size_t>(at);
+    }
     const char* after = tok_rest();
     const std::size_t off = static_cast<std::size_t>(after - st.line);
     if (brace == std::string::npos || brace < off)
         return false;
     header.assign(st.line + off, brace - off);
+    first = st.line + brace + 1;
     return true;
+}
+
+// Runs a loop body: the block that follows (version 8 on) or the block
+// beginning with the rest of the loop line (below version 8).
+int body_run(const std::string& first, bool skip)
+{
+    if (st.version < 800)
+        return flow_block_run7(first, skip);
+    return block_run(skip);
+}
+
+// A loop line met while a false block is skipped.
+int loop_skipped()
+{
+    if (st.version < 800) {
+        const int at = last_brace(st.line);
+        return at < 0 ? 0 : flow_block_run7(st.line + at + 1, true);
+    }
+    return flow_ends_brace(st.line) ? block_run(true) : 0;
 }
 
 int brace_missing(const std::string& text)
@@ -562,9 +747,9 @@ int cmd_forvalues(int)
     if (!st.running_program && !st.flow_skipping)
         return flow_loop_collect("forvalues");
     if (st.flow_skipping)
-        return flow_ends_brace(st.line) ? block_run(true) : 0;
-    std::string header;
-    if (!loop_header(header))
+        return loop_skipped();
+    std::string header, first;
+    if (!loop_header(header, first))
         return brace_missing(tok_rest());
     fv_range r;
     int rc = flow_range_parse(header.c_str(), r);
@@ -592,14 +777,16 @@ int cmd_forvalues(int)
         st.prog_lineidx = body_line;
         st.in_loop = true;
         st.continue_state = 0;
-        rc = block_run(false);
+        rc = body_run(first, false);
         st.flow_skipping = s_skip;
         ran = true;
+        if (st.stop_request)
+            break;   // `exit` inside the body ends the level
     }
     if (!ran) {
         st.prog_lineidx = body_line;
         st.continue_state = 0;
-        rc = block_run(true);
+        rc = body_run(first, true);
     }
     st.in_loop = s_inloop;
     st.continue_state = s_cont;
@@ -706,9 +893,9 @@ int cmd_foreach(int)
     if (!st.running_program && !st.flow_skipping)
         return flow_loop_collect("foreach");
     if (st.flow_skipping)
-        return flow_ends_brace(st.line) ? block_run(true) : 0;
-    std::string header;
-    if (!loop_header(header))
+        return loop_skipped();
+    std::string header, first;
+    if (!loop_header(header, first))
         return brace_missing(tok_rest());
     if (st.foreach_count + 1 >= 9999)
         return err_msg(RC_SYNTAX);
@@ -819,9 +1006,11 @@ int cmd_foreach(int)
         st.prog_lineidx = body_line;
         st.in_loop = true;
         st.continue_state = 0;
-        rc = block_run(false);
+        rc = body_run(first, false);
         st.flow_skipping = s_skip;
         ran = true;
+        if (st.stop_request)
+            break;   // `exit` inside the body ends the level
     }
     if (own_list)
         mac_drop(own);
@@ -831,7 +1020,7 @@ int cmd_foreach(int)
     if (!ran) {
         st.prog_lineidx = body_line;
         st.continue_state = 0;
-        rc = block_run(true);
+        rc = body_run(first, true);
     }
     st.in_loop = s_inloop;
     st.continue_state = s_cont;

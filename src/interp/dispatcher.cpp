@@ -9,6 +9,7 @@
 #include "commands.h"
 #include "interp_private.h"
 #include "zanto/dataset.h"
+#include "zanto/expr.h"
 #include "zanto/frontend_services.h"
 #include "zanto/interp_state.h"
 #include "zanto/parse.h"
@@ -141,6 +142,8 @@ int prog_dispatch()
     }
     ds_obsarea.nvar_committed = ds_obsarea.nvar;
     prs_spec_reset();
+    // Each command compiles its expressions into empty constant pools.
+    expr_resetpools();
     out_class = OUT_RESULT;
     st.cmd_clock = st.cmd_clock >= 2147483646 ? 1 : st.cmd_clock + 1;
     con_pollmessages();

@@ -6,8 +6,8 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
-#include <vector>
 
+#include "zanto/argparse.h"
 #include "zanto/lex.h"
 #include "zanto/parse.h"
 #include "parse_internal.h"
@@ -103,13 +103,11 @@ int opt_numlist(const char* name, int min, double* out, int maxcount, bool missi
     if (maxcount <= 1) return prs_opt_numbers(name, min, out, maxcount, !nc);
     int f = opt_find(true, min, name, nc);
     if (!f) return 0;
-    std::vector<double> vals;
-    int n = prs_numlist_basic(vals, 1, maxcount, false, missing_ok, ")");
+    int n = prs_numlist_real(out, 1, maxcount, missing_ok ? NUMLIST_MISSINGOK : 0, 0, 0, ")");
     if (n < 0 || !is_tok(tok_next(tok_delims_nominus), ")")) {
         mark_bad(f);
         return 0;
     }
-    for (int i = 0; i < n; ++i) out[i] = vals[static_cast<std::size_t>(i)];
     return n;
 }
 
@@ -410,95 +408,4 @@ int prs_wgt_default(int deftype, int min)
         return scale;
     }
     return prs_cmd.wgt_typeeff == prs_aweight;
-}
-
-// ---------------------------------------------------------------------------
-// Number lists read by the getters and by operator elements: items a, a/b,
-// a(d)b, a[d]b, a:b and "a to b", separated by blanks or one comma.
-// ---------------------------------------------------------------------------
-
-int prs_numlist_basic(std::vector<double>& out, int mincount, int maxcount, bool integer,
-                      bool missing_ok, const char* endchars)
-{
-    out.clear();
-    auto is_end = [&](const char* t) {
-        if (t[0] == '\0') return true;
-        for (const char* c = endchars; c && *c; ++c)
-            if (std::strchr(t, *c)) return true;
-        return false;
-    };
-    auto read_number = [&](const char* t, double* v, bool allow_missing) -> int {
-        if (lex_atod(t, v, true) != 0) return 121;
-        if (*v >= 0x1p1023) return allow_missing ? 0 : 127;
-        if (integer && *v != std::floor(*v)) return 121;
-        return 0;
-    };
-    auto push = [&](double v) -> int {
-        if (static_cast<int>(out.size()) >= maxcount) return 123;
-        out.push_back(v);
-        return 0;
-    };
-    // Elements from a toward b by step: each is the previous one plus the
-    // step, put on the nearest integer when within a relative 1e-14 of it,
-    // and the last one put exactly on b when the span is a whole number of
-    // steps.
-    auto generate = [&](double a, double step, double b) -> int {
-        const double steps = std::fabs(b - a) / std::fabs(step);
-        const double whole = std::nearbyint(steps);
-        const bool exact = std::fabs(steps - whole) / (whole + 1) < 1e-14;
-        const double count = exact ? whole : std::floor(steps);
-        if (count + 1 > maxcount) return 123;
-        double v = a;
-        if (int rc = push(v)) return rc;
-        for (double k = 1; k <= count; k += 1) {
-            v += step;
-            double r = std::nearbyint(v);
-            if (std::fabs(v - r) / (std::fabs(r) + 1) < 1e-14) v = r;
-            if (exact && k == count) v = b;
-            if (int rc = push(v)) return rc;
-        }
-        return 0;
-    };
-    for (;;) {
-        const char* t = tok_next(tok_delims_nominus);
-        if (is_end(t)) {
-            tok_unget();
-            break;
-        }
-        double a = 0;
-        if (int rc = read_number(t, &a, missing_ok)) return -rc;
-        t = tok_next(tok_delims_nominus);
-        bool stepped = is_tok(t, "(") || is_tok(t, "[");
-        bool unit = is_tok(t, "/");
-        bool cont = is_tok(t, ":") || is_tok(t, "to");
-        if (a >= 0x1p1023 && (stepped || unit || cont)) return -121;
-        if (stepped || unit) {
-            double step = 1;
-            if (stepped) {
-                const char* closer = t[0] == '(' ? ")" : "]";
-                if (read_number(tok_next(tok_delims_nominus), &step, false)) return -121;
-                if (!is_tok(tok_next(tok_delims_nominus), closer)) return -121;
-                step = std::fabs(step);
-                if (step == 0) return -121;
-            }
-            double b = 0;
-            if (read_number(tok_next(tok_delims_nominus), &b, false)) return -121;
-            double dir = b >= a ? 1 : -1;
-            if (int rc = generate(a, dir * step, b)) return -rc;
-        } else if (cont) {
-            double b = 0;
-            if (read_number(tok_next(tok_delims_nominus), &b, false)) return -121;
-            if (out.empty() || a == b) return -121;
-            double step = a - out.back();
-            if (step == 0 || (step > 0) != (b > a)) return -121;
-            if (int rc = generate(a, step, b)) return -rc;
-        } else {
-            tok_unget();
-            if (int rc = push(a)) return -rc;
-        }
-        const char* c = tok_next(tok_delims_nominus);
-        if (!is_tok(c, ",")) tok_unget();
-    }
-    if (static_cast<int>(out.size()) < mincount) return -122;
-    return static_cast<int>(out.size());
 }

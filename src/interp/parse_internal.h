@@ -1,9 +1,8 @@
 // Helpers shared by the parsing files of the interpreter (tokenizer, options,
 // standard parser, varlists, time-series operators).
 #pragma once
-#include <vector>
-
 #include "zanto/break.h"
+#include "zanto/parse.h"
 #include "zanto/print.h"
 #include "zanto/rc.h"
 #include "zanto/settings.h"
@@ -16,13 +15,6 @@ int prs_pollstep();
 
 // Prints text in the error class (the class is restored afterwards).
 int prs_errtext(const char* text);
-
-// Reads a number list at the tokenizer position (items a, a/b, a(d)b, a[d]b,
-// a:b, "a to b", separated by blanks or one comma) up to the end of the text
-// or a token holding one of endchars (given back).  integer: every number
-// must be an integer.  Returns the count, or minus a numlist code 121..127.
-int prs_numlist_basic(std::vector<double>& out, int mincount, int maxcount, bool integer,
-                      bool missing_ok, const char* endchars);
 
 // Appends one element to the parsed varlist: 0, or 103 after its message.
 int prs_vl_append(int var, const prs_tsop* op);

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <string>
 
+#include "zanto/datamgmt.h"
 #include "zanto/expr.h"
 #include "zanto/frontend_services.h"
 #include "zanto/interp_state.h"
@@ -219,6 +220,12 @@ bool prs_has_clearopt()
     }
 }
 
+void prs_clear_first()
+{
+    if (ds_nvar() == 0 && ds_nobs() == 0) return;
+    if (prs_has_clearopt()) ds_clear(false);
+}
+
 int prs_in_obsno(const char* t, int* obs)
 {
     const int nobs = ds_nobs();
@@ -353,7 +360,7 @@ int prs_standard()
     expr_resetsums();
     if (c.by_state == 2) {
         prs_vl_restore();
-        if (c.by_lastgroup) prs_vl_drop();
+        if (interp_state.last_group) prs_vl_drop();
         return 0;
     }
     int rc = prs_standard_scan();
@@ -531,10 +538,15 @@ void prs_vl_restore()
     prs_cmdline& c = prs_cmd;
     int n = 0;
     void* obj = nobj_find("symbol", NOBJ_VARLIST, &n);
-    if (!obj) return;
+    c.vl_count = 0;
+    if (!obj || n < 0 || !ds_vartab.vl_vr || n >= ds_vartab.maxmaxvar) return;
     const char* p = static_cast<const char*>(obj);
     std::int32_t ng = 0;
     std::memcpy(&ng, p, 4);
+    if (ng < 0 || ng > 4) return;   // at most four groups exist
+    const std::size_t need = 4 * (1 + static_cast<std::size_t>(ng) + static_cast<std::size_t>(n)) +
+                             8 * static_cast<std::size_t>(n);
+    if (static_cast<std::size_t>(nobj_used(obj)) < need) return;
     p += 4;
     c.vl_ngroups = ng;
     for (int k = 0; k < 5; ++k) c.vl_bounds[k] = 0;
@@ -544,8 +556,6 @@ void prs_vl_restore()
         c.vl_bounds[k] = b;
         p += 4;
     }
-    if (ng < 0 || ng > 4) ng = 0;   // at most four groups exist
-    c.vl_ngroups = ng;
     c.vl_bounds[ng] = n;             // the last boundary is the element count
     c.vl_count = n;
     if (n > 0) {

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "zanto/argparse.h"
 #include "zanto/chars.h"
 #include "zanto/lex.h"
 #include "zanto/parse.h"
@@ -80,14 +81,11 @@ int find_key(double p, double tm)
     return 0;
 }
 
-int find_offset(int obs, double offset)
+// Observation whose time value is `offset` periods before that of obs (tm,
+// panel value p), within the current group range; 0 when none.
+int find_from(int obs, double tm, double p, double offset)
 {
-    if (offset == 0) return obs;
     const prs_cmdline& c = prs_cmd;
-    if (c.ts_tvar <= 0 || obs < 1 || obs > ds_nobs()) return 0;
-    double tm = ds_getnum(c.ts_tvar, obs);
-    if (ds_ismissing(tm)) return 0;
-    double p = c.ts_pvar ? ds_getnum(c.ts_pvar, obs) : 0;
     const double key = tm - offset;
     // First guess: the observation `offset` rows away, which is the match
     // whenever the series has no gaps.
@@ -99,10 +97,21 @@ int find_offset(int obs, double offset)
     return find_key(p, key);
 }
 
+int find_offset(int obs, double offset)
+{
+    if (offset == 0) return obs;
+    const prs_cmdline& c = prs_cmd;
+    if (c.ts_tvar <= 0 || obs < 1 || obs > ds_nobs()) return 0;
+    double tm = ds_getnum(c.ts_tvar, obs);
+    if (ds_ismissing(tm)) return 0;
+    double p = c.ts_pvar ? ds_getnum(c.ts_pvar, obs) : 0;
+    return find_from(obs, tm, p, offset);
+}
+
 // Appends the elements of one operator element: for every variable, for
 // every number of the list (or once), the operator text prefix + number +
 // suffix followed by the variable's own operators.
-int expand_element(const std::string& opprefix, const std::vector<double>* numbers,
+int expand_element(const std::string& opprefix, const std::vector<int>* numbers,
                    const std::string& opsuffix, const std::string& varpart)
 {
     tok_posguard keep;
@@ -132,7 +141,7 @@ int expand_element(const std::string& opprefix, const std::vector<double>* numbe
         const std::size_t reps = numbers ? numbers->size() : 1;
         for (std::size_t k = 0; k < reps; ++k) {
             std::string text = opprefix;
-            if (numbers) text += std::to_string(static_cast<long long>((*numbers)[k]));
+            if (numbers) text += std::to_string((*numbers)[k]);
             text += opsuffix;
             if (!ownops.empty()) text += "." + ownops;
             prs_tsop rec;
@@ -342,7 +351,7 @@ int prs_ts_element(const char* start)
     if (oppart.size() > 239) return err_optoolong(oppart.c_str());
 
     std::string prefix = oppart, suffix;
-    std::vector<double> numbers;
+    std::vector<int> numbers;
     bool have_list = false;
     std::size_t lp = oppart.find('(');
     if (lp != std::string::npos) {
@@ -351,12 +360,9 @@ int prs_ts_element(const char* start)
         prefix = oppart.substr(0, lp);
         suffix = oppart.substr(rp + 1);
         std::string list = oppart.substr(lp + 1, rp - lp - 1);
-        int n = 0;
-        {
-            tok_posguard keep;
-            tok_begin(list.c_str());
-            n = prs_numlist_basic(numbers, 1, 100, true, false, "");
-        }
+        numbers.assign(100, 0);
+        int n = prs_numlist_int_at(list.c_str(), numbers.data(), 1, 100, 0, 0, 0, "");
+        if (n >= 0) numbers.resize(static_cast<std::size_t>(n));
         if (n < 0) {
             std::string msg = oppart + "\nnumlist in operator invalid";
             prs_errtext(msg.c_str());
@@ -462,8 +468,13 @@ double prs_ts_value(const prs_tsop& rec, int var, int t)
     const std::size_t n = L.lags.size();
     const std::vector<double>& bottom = L.offs[n];
     L.cur.resize(bottom.size());
+    const prs_cmdline& c = prs_cmd;
+    if (c.ts_tvar <= 0 || t < 1 || t > ds_nobs()) return miss;
+    const double tm = ds_getnum(c.ts_tvar, t);
+    const double pv = c.ts_pvar ? ds_getnum(c.ts_pvar, t) : 0;
+    const bool tmiss = ds_ismissing(tm);
     for (std::size_t k = 0; k < bottom.size(); ++k) {
-        int ob = find_offset(t, bottom[k]);
+        int ob = bottom[k] == 0 ? t : (tmiss ? 0 : find_from(t, tm, pv, bottom[k]));
         L.cur[k] = ob ? ds_getnum(var, ob) : miss;
     }
     for (std::size_t j = n; j-- > 0;) {

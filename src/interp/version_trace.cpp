@@ -1,6 +1,7 @@
 // The version command (the setting and the prefix with a colon), the trace
 // lines and level separators of `set trace`, and the program profiler's
 // charging routine.
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -9,6 +10,7 @@
 #include "commands.h"
 #include "interp_private.h"
 #include "zanto/dataset.h"
+#include "zanto/dates.h"
 #include "zanto/expr.h"
 #include "zanto/interp.h"
 #include "zanto/interp_state.h"
@@ -49,17 +51,64 @@ void update_paragraph(int v)
     out_qtx(t);
 }
 
-// Elapsed date of a "day month year" text, or a missing value.
+// Elapsed date of a "day month year" text (the month as a number or a
+// name of at least three letters; blanks, commas, slashes and hyphens
+// separate), or a missing value when it is not a valid date.
 double read_date(const std::string& text)
 {
-    std::string quoted;
-    for (char c : text)
-        if (c != '"')
-            quoted += c;
-    expr_code rec{};
-    if (expr_compile_text(&rec, "date(\"" + quoted + "\",\"dmy\")", EXPR_KIND_NUM) != 0)
+    static const char* const months[] = {"january", "february", "march",     "april",   "may",      "june",
+                                         "july",    "august",   "september", "october", "november", "december"};
+    std::string parts[3];
+    int n = 0;
+    std::string cur;
+    auto flush = [&]() {
+        if (!cur.empty()) {
+            if (n < 3)
+                parts[n] = cur;
+            ++n;
+            cur.clear();
+        }
+    };
+    for (char c : text) {
+        if (c == ' ' || c == ',' || c == '/' || c == '-' || c == '.')
+            flush();
+        else if (!cur.empty() && (std::isdigit(static_cast<unsigned char>(c)) != 0) !=
+                                     (std::isdigit(static_cast<unsigned char>(cur.back())) != 0))
+            flush(), cur += c;
+        else
+            cur += c;
+    }
+    flush();
+    if (n != 3)
         return DS_MISSING;
-    return expr_evalnum(&rec, 1);
+    auto number = [](const std::string& s, int* v) {
+        if (s.empty() || s.size() > 4)
+            return false;
+        int x = 0;
+        for (char c : s) {
+            if (!std::isdigit(static_cast<unsigned char>(c)))
+                return false;
+            x = 10 * x + (c - '0');
+        }
+        *v = x;
+        return true;
+    };
+    int day = 0, month = 0, year = 0;
+    if (!number(parts[0], &day) || !number(parts[2], &year))
+        return DS_MISSING;
+    if (!number(parts[1], &month)) {
+        std::string m;
+        for (char c : parts[1])
+            m += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        month = 0;
+        if (m.size() >= 3)
+            for (int i = 0; i < 12; ++i)
+                if (std::strncmp(months[i], m.c_str(), m.size()) == 0)
+                    month = i + 1;
+    }
+    if (!date_valid(month, year, day))
+        return DS_MISSING;
+    return date_daynum(day, month, year);
 }
 
 // Runs the rest of the line (after ":") under the version and missing flag,

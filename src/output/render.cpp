@@ -144,9 +144,8 @@ void qtx_flush(qtx_context* ctx) {
 
 void qtx_sendheader(qtx_context* ctx) {
     if (!ctx) return;
-    if (ctx->mode == QTX_MODE_LINE && ctx->heldlen == 0 && ctx->headermatch == 0) return;
+    if (ctx->mode == QTX_MODE_LINE && ctx->heldlen == 0) return;
     qtx_mlog(ctx, "{qtx}\n", 6);
-    ctx->headermatch = 0;
     qtx_header_feed(ctx, kHeader, kHeaderLen);
 }
 

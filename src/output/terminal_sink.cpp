@@ -12,6 +12,7 @@
 #include <string>
 
 #include "qtx_impl.h"
+#include "zanto/frontend_services.h"
 #include "zanto/interp_state.h"
 #include "zanto/platform.h"
 #include "zanto/print.h"
@@ -134,6 +135,8 @@ int terminal_sink(void*, const qtx_line* line, int code) {
     switch (code) {
     case QTX_SINK_LINE:
         if (line) write_line(line, true);
+        // Each line counts on the shared poll counter, as the Results window's does.
+        if (++out_pollcount >= settings.pollrate) con_pollmessages();
         return 0;
     case QTX_SINK_PARTIAL:
         if (line) write_line(line, false);

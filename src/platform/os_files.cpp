@@ -21,7 +21,7 @@ int plat_open(const char* path, int mode) {
     if (mode & PLAT_APPEND) fl |= O_APPEND;
     int fd;
     do {
-        fd = ::open(path, fl, 0666);
+        fd = ::open(path, fl, (mode & PLAT_PRIVATE) ? 0600 : 0666);
     } while (fd < 0 && errno == EINTR);
     if (fd >= 0 && !(fl & (O_WRONLY | O_RDWR))) {
         // A directory opens read-only on POSIX; the system treats it as a
@@ -37,11 +37,10 @@ int plat_open(const char* path, int mode) {
 }
 
 long plat_read(int fd, void* buf, std::size_t n) {
-    ssize_t r;
-    do {
-        r = ::read(fd, buf, n);
-    } while (r < 0 && errno == EINTR);
-    return static_cast<long>(r);
+    // A signal (the interrupt key) ends a waiting read with -1, so that a
+    // reader blocked on the terminal sees the Break at once.  Reads of
+    // regular files are not interrupted.
+    return static_cast<long>(::read(fd, buf, n));
 }
 
 long plat_write(int fd, const void* buf, std::size_t n) {
@@ -153,6 +152,7 @@ bool plat_exepath(std::string& out) {
 int plat_getpid() { return static_cast<int>(::getpid()); }
 
 bool plat_lasterr_notfound() { return errno == ENOENT || errno == ENOTDIR; }
+bool plat_lasterr_interrupted() { return errno == EINTR; }
 bool plat_lasterr_nospace() { return errno == ENOSPC || errno == EDQUOT || errno == EFBIG; }
 
 struct plat_dir {

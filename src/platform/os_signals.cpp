@@ -7,9 +7,10 @@ void plat_catchsignals(void (*handler)(int)) {
     struct sigaction sa {};
     sa.sa_handler = handler;
     sigemptyset(&sa.sa_mask);
-    // Interrupted reads and writes are restarted; waits (nanosleep) still end
-    // early so that a Break is noticed without delay.
-    sa.sa_flags = SA_RESTART;
+    // No automatic restart: a read waiting on the terminal and a sleep both
+    // end when the signal arrives, so that a Break is noticed without delay.
+    // Writes retry by themselves (plat_write).
+    sa.sa_flags = 0;
     sigaction(SIGINT, &sa, nullptr);
     sigaction(SIGTERM, &sa, nullptr);
     sigaction(SIGABRT, &sa, nullptr);

@@ -3,6 +3,7 @@
 // backslash, tab, carriage return and newline.  Every write rewrites the
 // whole file under a temporary name and renames it into place, so a crash
 // leaves either the old store or the new one, never a half-written file.
+// The file is readable by its owner only.
 #include <cstdio>
 #include <map>
 #include <string>
@@ -79,14 +80,16 @@ store_map store_read() {
     return m;
 }
 
-// Creates the directory and its parents as needed.
+// Creates the directory and its parents as needed; the store's own
+// directory is the user's alone.
 void make_dirs(const std::string& dir) {
-    for (std::size_t i = 1; i <= dir.size(); ++i) {
-        if (i == dir.size() || dir[i] == '/') {
+    for (std::size_t i = 1; i < dir.size(); ++i) {
+        if (dir[i] == '/') {
             const std::string part = dir.substr(0, i);
             if (plat_stat(part.c_str()) == PLAT_NONE) plat_mkdir(part.c_str());
         }
     }
+    if (plat_stat(dir.c_str()) == PLAT_NONE) plat_privatedir(dir.c_str());
 }
 
 void store_write(const store_map& m) {
@@ -101,7 +104,8 @@ void store_write(const store_map& m) {
     char suffix[32];
     std::snprintf(suffix, sizeof suffix, ".tmp%d", plat_getpid());
     std::string tmp = path + suffix;
-    const int fd = plat_open(tmp.c_str(), PLAT_WRONLY | PLAT_CREATE | PLAT_TRUNC);
+    // The store may hold the proxy password: the file is the user's alone.
+    const int fd = plat_open(tmp.c_str(), PLAT_WRONLY | PLAT_CREATE | PLAT_TRUNC | PLAT_PRIVATE);
     if (fd < 0) return;
     const bool ok = plat_write(fd, data.data(), data.size()) == static_cast<long>(data.size()) &&
                     plat_fsync(fd) == 0;

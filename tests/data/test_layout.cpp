@@ -196,3 +196,31 @@ TEST_F(DataStore, StoredMemoryPreferenceBelowTheMinimumFallsBackSilently) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(DataStore, CapacityFigures) {
+    const std::int64_t avail = ds_obsarea.vlblptr - ds_obsarea.begin_of_memory - 16;
+    // Empty dataset: used width counts as 1, rounded up to 2.
+    EXPECT_EQ(ds_maxobs(), std::max<std::int64_t>(avail / (2 + 8), ds_obsarea.mobs));
+    EXPECT_EQ(ds_maxwidth(), std::min<std::int64_t>((avail - 8) / 1, 12 * 2048) / 2 * 2);
+    ASSERT_EQ(var_add("a", DS_DOUBLE), 0);
+    ASSERT_EQ(var_add("b", 3), 0);   // used width 11, rounded up to 12
+    set_obs(1000);
+    EXPECT_EQ(ds_maxobs(), std::max<std::int64_t>(avail / (12 + 8), ds_obsarea.mobs));
+    std::int64_t w = (avail - 4 * 1001) / 1000;
+    if (w > 12 * 2048) w = 12 * 2048;
+    w -= w % 2;
+    EXPECT_EQ(ds_maxwidth(), std::max<std::int64_t>(w, ds_obsarea.lrecl));
+    EXPECT_EQ(ds_maxvars(), std::min(ds_maxwidth(), 2048));
+    // Growth asks for half of what is still possible.
+    for (int i = 1; i <= 1000; ++i) ds_putnum(1, i, 0.5 * i);
+    const int before = ds_obsarea.lrecl;
+    const int half = (ds_maxwidth() - before) / 2;
+    ASSERT_EQ(ds_growwidth(1), 0);
+    EXPECT_GE(ds_obsarea.lrecl, before + half);
+    EXPECT_EQ(ds_obsarea.lrecl % 2, 0);
+    for (int i = 1; i <= 1000; ++i) ASSERT_EQ(ds_getnum(1, i), 0.5 * i);
+}
+
+}  // namespace

@@ -124,8 +124,9 @@ TEST(ExprCompiler, ErrorsWithMessagesAndCodes)
     for (auto& c : cases) {
         compiled r = compile(c.text, EXPR_KIND_ANY);
         EXPECT_EQ(r.rc, c.rc) << c.text;
-        if (c.rc)
+        if (c.rc) {
             EXPECT_NE(r.msg.find(c.msg), std::string::npos) << c.text << " printed: " << r.msg;
+        }
     }
 }
 
@@ -144,8 +145,9 @@ TEST(ExprCompiler, RequestedKinds)
     for (auto& c : cases) {
         compiled r = compile(c.text, c.kind);
         EXPECT_EQ(r.rc, c.rc) << c.text << " kind " << c.kind;
-        if (!r.rc)
+        if (!r.rc) {
             EXPECT_EQ(r.rec.kind, c.got) << c.text;
+        }
     }
 }
 

@@ -253,52 +253,46 @@ TEST_F(Options, Abbreviations)
 
 }  // namespace
 
-#include "parse_internal.h"
 
 namespace {
 
-TEST(NumberLists, ItemForms)
+// Number-list arguments of options, item forms and failures.
+TEST_F(Options, NumlistArguments)
 {
     struct Case {
-        const char* text;
-        bool integer;
-        int result;                   // count, or minus the numlist code
+        const char* arg;
+        int result;                   // count; 0 when refused
         std::vector<double> values;
     } cases[] = {
-        {"1/5", true, 5, {1, 2, 3, 4, 5}},
-        {"5/1", true, 5, {5, 4, 3, 2, 1}},
-        {"0(10)50", true, 6, {0, 10, 20, 30, 40, 50}},
-        {"50(10)0", true, 6, {50, 40, 30, 20, 10, 0}},
-        {"50(-10)0", true, 6, {50, 40, 30, 20, 10, 0}},
-        {"0[5]12", true, 3, {0, 5, 10}},
-        {"0(0)5", true, -121, {}},
-        {"0(1]5", true, -121, {}},
-        {"1 3 to 9", true, 5, {1, 3, 5, 7, 9}},
-        {"1, 3:9", true, 5, {1, 3, 5, 7, 9}},
-        {"3 to 9", true, -121, {}},
-        {"1 x", true, -121, {}},
-        {"1.5", true, -121, {}},
-        {"1 .", false, -127, {}},
-        {"1/20", true, -123, {}},
-        {"", true, -122, {}},
+        {"1/5", 5, {1, 2, 3, 4, 5}},
+        {"5/1", 5, {5, 4, 3, 2, 1}},
+        {"0(10)50", 6, {0, 10, 20, 30, 40, 50}},
+        {"50(-10)0", 6, {50, 40, 30, 20, 10, 0}},
+        {"1 3 to 9", 5, {1, 3, 5, 7, 9}},
+        {"1, 2.5", 2, {1, 2.5}},
+        {"0(0)5", 0, {}},
+        {"3 to 9", 0, {}},
+        {"1 x", 0, {}},
+        {"1/20", 0, {}},
+        {"", 0, {}},
     };
     for (const auto& c : cases) {
-        std::vector<double> out;
-        tok_begin(c.text);
-        EXPECT_EQ(prs_numlist_basic(out, 1, 10, c.integer, false, ""), c.result) << c.text;
-        if (c.result > 0) {
-            EXPECT_EQ(out, c.values) << c.text;
-        }
+        SCOPED_TRACE(c.arg);
+        double out[10];
+        out_capture cap;
+        ASSERT_EQ(opts(std::string(", at(") + c.arg + ")"), 0);
+        ASSERT_EQ(prs_opt_numlist("at", 1, out, 10, false), c.result);
+        for (int i = 0; i < c.result; ++i) EXPECT_EQ(out[i], c.values[static_cast<std::size_t>(i)]) << i;
+        EXPECT_EQ(prs_opt_check(), c.result ? 0 : 198);
     }
-    std::vector<double> out;
-    tok_begin("0(.1)1");
-    ASSERT_EQ(prs_numlist_basic(out, 1, 20, false, false, ""), 11);
-    EXPECT_EQ(out.back(), 1.0);
-    tok_begin("1 . .a");
-    EXPECT_EQ(prs_numlist_basic(out, 1, 20, false, true, ""), 3);
-    tok_begin("1 2) rest");
-    EXPECT_EQ(prs_numlist_basic(out, 1, 20, true, false, ")"), 2);
-    EXPECT_STREQ(tok_next(tok_delims_std), ")");
+    // 0(.1)1 gives 11 elements, the last exactly 1; missing values only when allowed.
+    double out[20];
+    ASSERT_EQ(opts(", at(0(.1)1) m(1 . .a)"), 0);
+    ASSERT_EQ(prs_opt_numlist("at", 1, out, 20, false), 11);
+    EXPECT_EQ(out[10], 1.0);
+    EXPECT_EQ(prs_opt_numlist("m", 1, out, 20, true), 3);
+    EXPECT_TRUE(ds_ismissing(out[2]));
+    EXPECT_EQ(prs_opt_check(), 0);
 }
 
 }  // namespace

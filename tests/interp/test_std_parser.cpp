@@ -260,7 +260,7 @@ TEST_F(StdParser, ByGroups)
     prs_spec_reset();
     prs_cmd.spec_by = 0;
     prs_cmd.by_state = 1;
-    prs_cmd.by_lastgroup = 0;
+    interp_state.last_group = false;
     ASSERT_EQ(parse("b a"), 0);
     EXPECT_EQ(join(names()), "b a");
     // A later group gets the list back without reading the line.
@@ -268,7 +268,7 @@ TEST_F(StdParser, ByGroups)
     prs_cmd.by_state = 2;
     ASSERT_EQ(parse("this is not parsed"), 0);
     EXPECT_EQ(join(names()), "b a");
-    prs_cmd.by_lastgroup = 1;
+    interp_state.last_group = true;
     ASSERT_EQ(parse("ignored"), 0);
     EXPECT_EQ(nobj_find("symbol", NOBJ_VARLIST, nullptr), nullptr);
 
@@ -321,6 +321,15 @@ TEST_F(StdParser, ImplyEqualsAndClearOption)
         EXPECT_EQ(prs_has_clearopt(), c.clear) << c.line;
         EXPECT_STREQ(tok_rest(), c.line);
     }
+    // prs_clear_first drops the data only when the option is there.
+    tok_begin("using f, replace");
+    prs_clear_first();
+    EXPECT_EQ(ds_nvar(), 3);
+    tok_begin("using f, clear");
+    prs_clear_first();
+    EXPECT_EQ(ds_nvar(), 0);
+    EXPECT_EQ(ds_nobs(), 0);
+    EXPECT_STREQ(tok_rest(), "using f, clear");
 }
 
 TEST_F(StdParser, SpecSaveRestore)

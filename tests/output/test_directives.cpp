@@ -208,6 +208,13 @@ TEST(QtxDirectives, WriteTextJoinsCrLf) {
     EXPECT_EQ(r.lines[0].text, "x");
     EXPECT_EQ(r.lines[1].text, "y");
     EXPECT_EQ(r.lines[2].text, "z");
+    renderer p;
+    qtx_writetext_begin(&state);
+    qtx_writeplainlines(&state, p.ctx, "{a}\r\n{b}\r", 9);
+    qtx_writeplainlines(&state, p.ctx, "\n", 1);
+    ASSERT_EQ(p.lines.size(), 2u);
+    EXPECT_EQ(p.lines[0].text, "{a}");
+    EXPECT_EQ(p.lines[1].text, "{b}");
 }
 
 TEST(QtxDirectives, ApplyStyleSkipsSameClass) {

@@ -5,6 +5,9 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <pthread.h>
+#include <thread>
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -159,6 +162,26 @@ TEST_F(BreakWords, PendingBreakMovesAsideWhileHeld) {
     EXPECT_EQ(break_rc, 1);
 }
 
+TEST_F(BreakWords, InterruptEndsAWaitingRead) {
+    con_catchsignals();
+    break_rc = 0;
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+    const pthread_t reader = pthread_self();
+    std::thread poke([reader] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        pthread_kill(reader, SIGINT);
+    });
+    char c;
+    const long n = plat_read(fds[0], &c, 1);   // nothing is ever written
+    poke.join();
+    EXPECT_EQ(n, -1);
+    EXPECT_TRUE(plat_lasterr_interrupted());
+    EXPECT_EQ(break_rc, 1);
+    ::close(fds[0]);
+    ::close(fds[1]);
+}
+
 TEST_F(BreakWords, SleepStopsOnBreak) {
     break_rc = 0;
     const std::uint32_t t0 = plat_ticks();
@@ -235,6 +258,9 @@ TEST_F(SettingsStore, ReadsDefaultsThenWrittenValues) {
         if (name != "." && name != "..") ++files;
     plat_closedir(d);
     EXPECT_EQ(files, 1);
+    struct stat st;
+    ASSERT_EQ(::stat((dir + "/settings").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 077, 0u);   // the store may hold a password: owner only
 }
 
 }  // namespace

@@ -172,8 +172,9 @@ inline double ds_floattodbl(float f) noexcept {
 // Cells
 // ---------------------------------------------------------------------------
 inline unsigned char* ds_celladdr(int v, int i) noexcept {
-    return ds_obsarea.xtraptr + std::size_t(ds_obsarea.index[i - 1]) * std::size_t(std::uint32_t(ds_obsarea.lrecl)) +
-           std::size_t(std::uint32_t(ds_vartab.mapi[v - 1]));
+    // The column base first: loops over observations keep it in a register.
+    unsigned char* column = ds_obsarea.xtraptr + std::size_t(std::uint32_t(ds_vartab.mapi[v - 1]));
+    return column + std::size_t(ds_obsarea.index[i - 1]) * std::size_t(std::uint32_t(ds_obsarea.lrecl));
 }
 inline int ds_typewidth(int t) noexcept {
     switch (t) {

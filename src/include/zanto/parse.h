@@ -171,9 +171,9 @@ struct prs_cmdline {
     unsigned char spec_trailing = 0;     // nonzero: unrecognised text is left to the handler
     int coef_ns = 5;                     // namespace of coefficient references
 
-    // --- the by prefix (set by the by-prefix loop) ---
+    // --- the by prefix (set by the by-prefix loop; the last-group flag is
+    // interp_state.last_group) ---
     int by_state = 0;                    // 0 outside by, 1 first group, 2 later groups
-    int by_lastgroup = 1;                // the current group is the last one
 
     // --- results: varlist ---
     // The element arrays are the per-variable tables of the dataset store,
@@ -245,6 +245,9 @@ void prs_spec_save(prs_specsave& s);
 void prs_spec_restore(const prs_specsave& s);
 void prs_imply_equals();
 bool prs_has_clearopt();
+// Loading commands with a `clear` option: drops the dataset in memory first
+// (value labels kept) when the rest of the line gives the option.
+void prs_clear_first();
 bool prs_is_stopword(const char* w);
 bool prs_is_stopword_w(const char* w);
 int  prs_in_range();

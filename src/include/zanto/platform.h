@@ -27,9 +27,13 @@ enum : int {
     PLAT_TRUNC  = 0x08,    // truncate to length 0
     PLAT_EXCL   = 0x10,    // with PLAT_CREATE: fail when the file exists
     PLAT_APPEND = 0x20,    // every write goes to the end
+    PLAT_PRIVATE = 0x40,   // with PLAT_CREATE: readable and writable by the owner only
 };
 int  plat_open(const char* path, int mode);           // descriptor >= 0, or -1
-long plat_read(int fd, void* buf, std::size_t n);     // bytes read, 0 at end, -1 error
+// Bytes read, 0 at the end, -1 on error; also -1 when a signal (the
+// interrupt key) ended a read that was waiting for a terminal or pipe
+// (plat_lasterr_interrupted), so that the caller can test break_rc.
+long plat_read(int fd, void* buf, std::size_t n);
 long plat_write(int fd, const void* buf, std::size_t n);  // bytes written, -1 error
 int  plat_close(int fd);                              // 0 or -1
 std::int64_t plat_seek(int fd, std::int64_t offset, int whence);  // whence 0 set, 1 cur, 2 end; -1 error
@@ -66,6 +70,7 @@ int  plat_getpid();
 // "does not exist" from other failures.
 bool plat_lasterr_notfound();
 bool plat_lasterr_nospace();
+bool plat_lasterr_interrupted();
 
 // Directory listing.  Entries "." and ".." are delivered too; the caller
 // filters.  kind is PLAT_FILE, PLAT_DIR or PLAT_OTHER.

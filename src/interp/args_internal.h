@@ -1,0 +1,43 @@
+// Helpers shared by the macro commands, the extended macro functions, number
+// lists, sample markers and the syntax/parse/tokenize/confirm commands.
+#pragma once
+#include <cstddef>
+#include <string>
+
+#include "zanto/settings.h"
+
+// Keeps the decimal point a period for the life of the guard.
+struct args_period_guard {
+    bool saved = settings.dp_comma;
+    args_period_guard() { settings.dp_comma = false; }
+    ~args_period_guard() { settings.dp_comma = saved; }
+    args_period_guard(const args_period_guard&) = delete;
+    args_period_guard& operator=(const args_period_guard&) = delete;
+};
+
+// Gives back a scratch-arena buffer (and everything taken after it) on exit.
+struct args_scratch_release {
+    char* p;
+    explicit args_scratch_release(char* q) : p(q) {}
+    ~args_scratch_release();
+    args_scratch_release(const args_scratch_release&) = delete;
+    args_scratch_release& operator=(const args_scratch_release&) = delete;
+};
+
+// Blanks removed at both ends.
+std::string args_trim(const std::string& s);
+
+// A number as "%18.0g" text with a period, blanks removed.
+std::string args_fmtg(double v);
+
+// Sets a local of the current level from its plain name ("x" -> "_x").
+int args_setlocal(const char* name, const char* text);
+
+// Runs a nested command handler on a text with the tokenizer and the parser
+// spec saved and restored around it.
+int args_run_on(const char* text, int (*handler)(int), int arg);
+
+// The syntax engine on the text in buf (the specification locals already set).
+int prs_syn_engine(char* buf);
+// Compiles a syntax description into the specification locals.  0 or 197.
+int prs_syn_compile(const char* description);

@@ -1,0 +1,110 @@
+// assert: verifies that an expression is true for every observation of the
+// sample; counts and reports the contradictions.  Under `by` the counts run
+// over all groups and the report comes once, at the last group.
+#include <cstdio>
+#include <string>
+
+#include "commands.h"
+#include "zanto/break.h"
+#include "zanto/dataset.h"
+#include "zanto/expr.h"
+#include "zanto/frontend_services.h"
+#include "zanto/parse.h"
+#include "zanto/print.h"
+#include "zanto/rc.h"
+#include "zanto/settings.h"
+
+namespace {
+
+// Counts that survive from one by-group to the next.
+struct assert_state_t {
+    long contradictions = 0;
+    long evaluations = 0;
+    bool constant = false;   // neither the expression nor the condition depends on the observation
+};
+assert_state_t assert_st;
+
+// True when the compiled expression reads the observation.
+bool depends_on_obs(const expr_code& e)
+{
+    for (int k = 0; k <= e.lastcode; ++k) {
+        switch (e.code[k]) {
+        case 20: case 22: case 37: case 74: case 76: case 109:
+            return true;
+        case 21: case 35: case 36: case 75: case 78: case 87: case 88: case 91: case 180: case 181:
+            ++k;
+            break;
+        default:
+            break;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
+// assert exp [if] [in] [, rc0 null]
+int cmd_assert(int)
+{
+    const int by = prs_cmd.by_state;
+    if (by <= 1) tok_push("=");
+    prs_cmd.spec_varlist = prs_notallowed;
+    prs_cmd.spec_exp = prs_required;
+    prs_cmd.exp_kind = EXPR_KIND_NUM;
+    prs_cmd.spec_if = prs_optional;
+    prs_cmd.spec_in = prs_optional;
+    prs_cmd.spec_options = prs_optional;
+    prs_cmd.spec_by = 0;
+    if (int rc = prs_standard()) return rc;
+    if (by != 0) prs_opt_unmark();
+    const bool rc0 = prs_opt_onoff("rc0", 1, 0) != 0;
+    const bool null = prs_opt_onoff("null", 1, 0) != 0;
+    if (int rc = prs_opt_check()) return rc;
+
+    expr_code& e = prs_expcode();
+    if (by <= 1) {
+        assert_st.contradictions = 0;
+        assert_st.evaluations = 0;
+        bool constant = !depends_on_obs(e);
+        if (constant && prs_cmd.if_given) constant = !depends_on_obs(prs_ifcode());
+        assert_st.constant = constant;
+        if (constant && settings.debug) {
+            out_class = OUT_TEXT;
+            out_text("*");
+        }
+    }
+    const int first = prs_cmd.in_first;
+    const int last = assert_st.constant ? (prs_cmd.in_first <= prs_cmd.in_last ? first : first - 1) : prs_cmd.in_last;
+    for (int i = first; i <= last; ++i) {
+        if (++out_pollcount >= settings.pollrate) {
+            con_pollmessages();
+            if (break_rc) return break_rc;
+        }
+        if (prs_cmd.if_given && expr_evalnum(&prs_ifcode(), i) == 0) continue;
+        ++assert_st.evaluations;
+        if (expr_evalnum(&e, i) == 0) ++assert_st.contradictions;
+    }
+    if (by != 0 && !prs_cmd.by_lastgroup) return 0;
+
+    const long c = assert_st.contradictions, n = assert_st.evaluations;
+    if (out_quiet < 3) {
+        out_class = OUT_TEXT;
+        if (n == 0) {
+            out_text("(null assertion)");
+            out_nl();
+        } else if (c > 0 && n > 1) {
+            char buf[96];
+            std::snprintf(buf, sizeof buf, "%ld contradiction%sin %ld%s", c, c == 1 ? " " : "s ", n,
+                          assert_st.constant ? " by-groups" : " observations");
+            out_text(buf);
+            out_nl();
+        }
+        if (c > 0) {
+            out_class = OUT_ERROR;
+            out_text("assertion is false");
+            out_nl();
+        }
+    }
+    if (c > 0) return rc0 ? 0 : 9;
+    return null && n == 0 ? 8 : 0;
+}

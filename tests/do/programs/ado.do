@@ -1,0 +1,1 @@
+do ado_cases, nostop

@@ -1,0 +1,6 @@
+program define broken
+    display "first"
+end
+program define broken
+    display "second"
+end

@@ -1,0 +1,3 @@
+program define helper
+    display "global helper"
+end

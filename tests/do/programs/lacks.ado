@@ -1,0 +1,3 @@
+program define notlacks
+    display "never called"
+end

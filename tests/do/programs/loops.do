@@ -1,0 +1,1 @@
+do loops_cases, nostop

@@ -1,0 +1,1 @@
+do results_cases, nostop

@@ -1,0 +1,1 @@
+do store_cases, nostop

@@ -1,0 +1,1 @@
+do version_cases, nostop
