@@ -18,6 +18,7 @@
 #include "zanto/dataset.h"
 #include "zanto/expr.h"
 #include "zanto/frontend_services.h"
+#include "zanto/interp_state.h"
 #include "zanto/lex.h"
 #include "zanto/macros.h"
 #include "zanto/nobj.h"
@@ -154,7 +155,7 @@ int obs_dropkeep(int mode, int var, int obs)
         for (int i = first; i <= last; ++i) staying += ds_getlong(mv, i) == stay;
     }
     dropkeep.kept += staying;
-    const bool lastpass = by == 0 || prs_cmd.by_lastgroup;
+    const bool lastpass = by == 0 || interp_state.last_group;
     if (!lastpass) return 0;
     if (dropkeep.kept != a.nobs) {
         obs_compactmarked(mv, int(dropkeep.kept));
@@ -217,7 +218,10 @@ int cmd_drop(int keep)
     prs_cmd.spec_by = 0;
     if (int rc = prs_standard()) return rc;
     const bool by = prs_cmd.by_state != 0;
-    if (!prs_cmd.vl_given || prs_cmd.vl_count == 0) {
+    // The varlist form is told by the first word of the line.
+    const std::string w0 = restw.substr(0, restw.find_first_of(" ,"));
+    const bool varform = !w0.empty() && w0 != "if" && w0 != "in";
+    if (!varform) {
         if (by || prs_cmd.if_given || prs_cmd.in_given) return obs_dropkeep(keep ? 1 : 0, 0, 0);
         return err_msg(RC_SYNTAX);
     }

@@ -104,7 +104,7 @@ int enc_codes(const char* lblname, int src, int nv, bool extend)
             const int len = int(prev.size());
             if (len > longest) longest = len;
             double val = 0;
-            if (lbl_findtext(lbl_find(lblname), buf, &val)) {
+            if (!lbl_findtext(lbl_find(lblname), buf, &val)) {   // false: found
                 code = val;
             } else if (extend) {
                 const double nvv = lbl_append(lblname, buf);

@@ -57,6 +57,15 @@ int sortseed_next()
 
 namespace {
 
+// Advances the generator by count draws.
+void sortseed_skip(long count)
+{
+    std::uint32_t s = std::uint32_t(settings.sortseed);
+    for (long k = 0; k < count; ++k)
+        s = (((3433u * s) & 0x7FFFFFFFu) + ((65536u * s) & 0x7FFFFFFFu)) & 0x7FFFFFFFu;
+    settings.sortseed = long(s);
+}
+
 // ---------------------------------------------------------------------------
 // Keys
 // ---------------------------------------------------------------------------
@@ -204,8 +213,8 @@ void shuffle(T* a, long n, long swaps, bool twodraws_per_swap = true)
 // Sorts an array by the comparison: monotone runs are kept or reversed,
 // otherwise `swaps` random swaps and the quicksort.  *moved tells whether
 // two elements differ.  0 or the Break code.
-template <class T, class Cmp>
-int sort_array(T* a, long n, long swaps, const Cmp& cmp, bool* differ)
+template <class T, class Cmp, class Reload>
+int sort_array(T* a, long n, long swaps, const Cmp& cmp, bool* differ, const Reload& reload)
 {
     *differ = false;
     if (n < 2) return 0;
@@ -217,6 +226,17 @@ int sort_array(T* a, long n, long swaps, const Cmp& cmp, bool* differ)
         std::reverse(a, a + n);
         return 0;
     }
+    // When no two elements compare equal the sorted order is unique, so the
+    // shuffle cannot change it: sort directly and only advance the generator
+    // as the shuffle would have.  With ties, shuffle and quicksort.
+    std::sort(a, a + n, [&](const T& x, const T& y) { return cmp(x, y) < 0; });
+    bool ties = false;
+    for (long p = 1; p < n && !ties; ++p) ties = cmp(a[p - 1], a[p]) == 0;
+    if (!ties) {
+        sortseed_skip(2 * swaps);
+        return 0;
+    }
+    reload();   // back to the order before sorting
     shuffle(a, n, swaps);
     return quicksort(a, 0, n - 1, cmp);
 }
@@ -233,16 +253,19 @@ int sort_obs(const std::vector<int>& vars, int first, int last, bool* differ)
     const std::vector<sort_key> keys = keys_of(vars.data(), int(vars.size()));
     if (keys.size() == 1 && ds_isnumtype(keys[0].type)) {
         std::vector<numrec> a(static_cast<std::size_t>(n));
-        for (long k = 0; k < n; ++k)
-            a[std::size_t(k)] = {ds_loadnum(keys[0].type, base + std::size_t(idx[k]) * lrecl + keys[0].off), idx[k]};
+        auto load = [&] {
+            for (long k = 0; k < n; ++k)
+                a[std::size_t(k)] = {ds_loadnum(keys[0].type, base + std::size_t(idx[k]) * lrecl + keys[0].off), idx[k]};
+        };
+        load();
         auto cmp = [](const numrec& x, const numrec& y) { return x.key < y.key ? -1 : x.key > y.key ? 1 : 0; };
-        const int rc = sort_array(a.data(), n, n, cmp, differ);
+        const int rc = sort_array(a.data(), n, n, cmp, differ, load);
         for (long k = 0; k < n; ++k) idx[k] = a[std::size_t(k)].rec;
         return rc;
     }
     std::vector<std::uint32_t> a(idx, idx + n);
     rec_compare rc_cmp{&keys, base, lrecl};
-    const int rc = sort_array(a.data(), n, n, rc_cmp, differ);
+    const int rc = sort_array(a.data(), n, n, rc_cmp, differ, [&] { std::copy(idx, idx + n, a.begin()); });
     std::copy(a.begin(), a.end(), idx);
     return rc;
 }
@@ -268,10 +291,10 @@ int sort_entries(const std::vector<int>& vars, int idx, int first, int last, lon
     if (n < 2 || vars.empty()) return 0;
     std::vector<std::int32_t> obs(static_cast<std::size_t>(n));
     const int nobs = ds_nobs();
-    for (long k = 0; k < n; ++k) {
-        std::int32_t o = ds_getlong(idx, first + int(k));
-        obs[std::size_t(k)] = o;
-    }
+    auto load = [&] {
+        for (long k = 0; k < n; ++k) obs[std::size_t(k)] = ds_getlong(idx, first + int(k));
+    };
+    load();
     // Compare observation numbers through the index; an entry naming no
     // observation sorts last and is otherwise left alone.
     const std::vector<sort_key> keys = keys_of(vars.data(), int(vars.size()));
@@ -284,7 +307,7 @@ int sort_entries(const std::vector<int>& vars, int idx, int first, int last, lon
         return rcmp(ds_obsarea.index[x - 1], ds_obsarea.index[y - 1]);
     };
     bool differ = false;
-    const int rc = sort_array(obs.data(), n, swaps, cmp, &differ);
+    const int rc = sort_array(obs.data(), n, swaps, cmp, &differ, load);
     for (long k = 0; k < n; ++k) ds_putlong(idx, first + int(k), obs[std::size_t(k)]);
     return rc;
 }

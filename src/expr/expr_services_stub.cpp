@@ -13,7 +13,7 @@
 #include "zanto/interp_state.h"
 #include "zanto/labels.h"
 #include "zanto/macros.h"
-#include "zanto/parse.h"
+#include "zanto/by.h"
 #include "zanto/mathfn.h"
 #include "zanto/settings.h"
 
@@ -119,9 +119,14 @@ EXPR_SEAM bool expr_svc_replay()
         t++;
     return *t == '\0' || *t == ',';
 }
-EXPR_SEAM int expr_svc_by_active() { return prs_cmd.by_state != 0 ? 1 : 0; }
-EXPR_SEAM int expr_svc_by_lastcall() { return prs_cmd.by_state != 0 && prs_cmd.by_lastgroup ? 1 : 0; }
-EXPR_SEAM int expr_svc_by_index() { return 0; }
+// The by prefix's routines are referenced weakly: a program that contains
+// the by prefix uses them, and a test of this library alone sees no by-group.
+#pragma weak flow_by_active
+#pragma weak flow_by_lastcall
+#pragma weak flow_by_index
+EXPR_SEAM int expr_svc_by_active() { return flow_by_active ? flow_by_active() : 0; }
+EXPR_SEAM int expr_svc_by_lastcall() { return flow_by_lastcall ? flow_by_lastcall() : 1; }
+EXPR_SEAM int expr_svc_by_index() { return flow_by_index ? flow_by_index() : 1; }
 EXPR_SEAM int expr_svc_caller_version() { return interp_state.version; }
 EXPR_SEAM int expr_svc_scalar(const char*, double*, std::string*) { return 0; }
 EXPR_SEAM bool expr_svc_matexists(const char*) { return false; }

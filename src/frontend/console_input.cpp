@@ -178,10 +178,14 @@ int con_getline(std::size_t capacity, bool from_file)
             if (!con.pushed) {
                 const unsigned char cls = out_class;
                 out_class = OUT_COMMAND;
+                // A terminal has shown the typed line and its newline already:
+                // the echo is for the logs.
+                out_onscreenguard typed;
                 out_text(con.line);
                 out_nl();
                 out_class = cls;
             }
+            log_cmdlogwrite(con.line);
             return static_cast<int>(con.len);
         }
         if (b >= 351 && b <= 360) {

@@ -223,6 +223,21 @@ bool prog_startfile_find(char* name, std::size_t size, bool progdir_first)
     return false;
 }
 
+bool prog_adopath_findstart(char* name, std::size_t size)
+{
+    const std::string file = name;
+    for (const std::string& e : adopath_entries()) {
+        char dir[512];
+        prog_sysdir_expand(e.c_str(), dir, sizeof dir);
+        const std::string t = std::string(dir) + file;
+        if (prog_file_exists(t.c_str()) && t.size() < size) {
+            std::snprintf(name, size, "%s", t.c_str());
+            return true;
+        }
+    }
+    return false;
+}
+
 int prog_autoload(const char* ext, bool check)
 {
     interp_state_t& st = interp_state;

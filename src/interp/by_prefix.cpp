@@ -13,6 +13,7 @@
 #include "zanto/break.h"
 #include "zanto/by.h"
 #include "zanto/dataset.h"
+#include "zanto/expr.h"
 #include "zanto/interp.h"
 #include "zanto/interp_state.h"
 #include "zanto/labels.h"
@@ -134,7 +135,8 @@ struct by_scope {
         err_state.by_active = by_active;
         interp_state.last_group = last_group;
         prs_cmd.by_state = 0;
-        prs_cmd.by_lastgroup = 1;
+        expr_bounds.sumfirst = expr_bounds.subfirst = 1;
+        expr_bounds.sumlast = expr_bounds.sublast = ds_nobs();
     }
 };
 
@@ -164,8 +166,10 @@ int builtin_loop(const char* fullname, bool rc0)
         const int last = group_end(first);
         prs_cmd.in_first = prs_cmd.grp_first = first;
         prs_cmd.in_last = prs_cmd.grp_last = last;
-        prs_cmd.by_lastgroup = last >= ds_nobs() ? 1 : 0;
-        interp_state.last_group = prs_cmd.by_lastgroup != 0;
+        interp_state.last_group = last >= ds_nobs();
+        // _n, _N, subscripts and sum() work within the group.
+        expr_bounds.sumfirst = expr_bounds.subfirst = first;
+        expr_bounds.sumlast = expr_bounds.sublast = last;
         tok_setpos(after_word);
         const int r = prog_dispatch();
         out_quiet = quiet;
@@ -179,7 +183,9 @@ int builtin_loop(const char* fullname, bool rc0)
             }
         }
         first = last + 1;
-        prs_cmd.by_state = 2;
+        // Later groups reuse the parse of the first; a group that failed
+        // (only possible here under rc0) may have left no parse to reuse.
+        if (r == 0) prs_cmd.by_state = 2;
     }
     if (by_state.keepvars >= 0) {
         ds_obsarea.nvar = ds_obsarea.nvar_committed = by_state.keepvars;

@@ -9,6 +9,7 @@
 #include "zanto/dataset.h"
 #include "zanto/expr.h"
 #include "zanto/frontend_services.h"
+#include "zanto/interp_state.h"
 #include "zanto/parse.h"
 #include "zanto/print.h"
 #include "zanto/rc.h"
@@ -84,7 +85,7 @@ int cmd_assert(int)
         ++assert_st.evaluations;
         if (expr_evalnum(&e, i) == 0) ++assert_st.contradictions;
     }
-    if (by != 0 && !prs_cmd.by_lastgroup) return 0;
+    if (by != 0 && !interp_state.last_group) return 0;
 
     const long c = assert_st.contradictions, n = assert_st.evaluations;
     if (out_quiet < 3) {

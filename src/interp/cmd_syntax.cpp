@@ -813,6 +813,7 @@ int prs_syn_engine(char* buf)
                 }
             }
             prs_cmd.exp_varlimit = ds_nvar();
+            ds_obsarea.nvar_committed = ds_obsarea.nvar;
         } else if (ds_nvar() > nvar_before) {
             std::vector<int> added;
             for (int v = nvar_before + 1; v <= ds_nvar(); ++v) added.push_back(v);

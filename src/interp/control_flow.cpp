@@ -10,6 +10,7 @@
 
 #include "commands.h"
 #include "interp_private.h"
+#include "zanto/argparse.h"
 #include "zanto/break.h"
 #include "zanto/dataset.h"
 #include "zanto/expr.h"
@@ -953,6 +954,14 @@ int cmd_foreach(int)
                 own_list = true;
                 rc = mac_set(own, names.c_str());
             }
+        } else if (!kind.empty() && prs_isabbrev(k, "numlist", 3)) {
+            // The expanded number list becomes the loop's own list.
+            const int max = static_cast<int>(mac_macrolen() / 2);
+            rc = prs_numlist_result(arg.c_str(), own, 0, max, 0, 0, 0);
+            if (rc)
+                rc = err_msg(rc);
+            listmac = own;
+            own_list = true;
         } else if (kind == "any") {
             listmac = own;
             own_list = true;

@@ -503,7 +503,8 @@ struct exec_context {
     bool caller_sortpreserve = false;
     bool caller_stop_on_error = true;
     bool caller_skipping = false;
-    int caller_by_state = 0, caller_by_lastgroup = 1;
+    int caller_by_state = 0;
+    bool caller_by_lastgroup = true;
     void* caller_body = nullptr;
     int caller_linecount = 0;
     // the program of a program level, found again when the level ends
@@ -540,7 +541,7 @@ void save_caller(exec_context& ctx)
     ctx.caller_stop_on_error = st.stop_on_error;
     ctx.caller_skipping = st.flow_skipping;
     ctx.caller_by_state = prs_cmd.by_state;
-    ctx.caller_by_lastgroup = prs_cmd.by_lastgroup;
+    ctx.caller_by_lastgroup = st.last_group;
     ctx.caller_body = st.prog_body;
     ctx.caller_linecount = st.prog_linecount;
 }
@@ -672,7 +673,7 @@ int level_leave(exec_context& ctx, int kind, int code)
     st.continue_state = ctx.caller_continue;
     st.flow_skipping = ctx.caller_skipping;
     prs_cmd.by_state = ctx.caller_by_state;
-    prs_cmd.by_lastgroup = ctx.caller_by_lastgroup;
+    st.last_group = ctx.caller_by_lastgroup;
     st.stop_on_error = ctx.caller_stop_on_error;
     st.sortpreserve = ctx.caller_sortpreserve;
 

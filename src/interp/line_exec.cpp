@@ -194,7 +194,6 @@ int prog_execline()
     st.stop_request = false;
     st.last_group = true;
     prs_cmd.by_state = 0;
-    prs_cmd.by_lastgroup = 1;
 
     prog_stamp start{};
     const bool timed = settings.rmsg;

@@ -457,14 +457,6 @@ int mac_expand_line(char* line, std::size_t cap) {
     return 0;
 }
 
-int mac_xfn(char* out, std::size_t size) {
-    // Least form of the dispatcher until the extended macro functions are
-    // built: every function word is unknown, "<word> not allowed", r(101).
-    if (size) out[0] = '\0';
-    const std::string word = tok_next(tok_delims_std);
-    return err_notallowed(word.c_str());
-}
-
 void mac_class_ref(const char* /*ref*/, char* out, std::size_t size) {
     if (size) out[0] = '\0';
 }

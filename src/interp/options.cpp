@@ -243,9 +243,15 @@ int prs_opt_varlist(const char* name, int min, int* out, int maxcount)
     int f = prs_opt_find(true, min, name);
     if (!f) return 0;
     int count = 0;
-    // The reader prints its own message; the option is then reported again as
-    // incorrectly specified by prs_opt_check.
-    if (prs_opt_varlist_read(out, &count, maxcount, ')') != 0) {
+    // Getters print nothing: the reader's own message is held back and the
+    // option is reported by prs_opt_check as incorrectly specified.
+    int rc = 0;
+    {
+        out_classguard keep;
+        out_quiet = OUT_CAPTURE;
+        rc = prs_opt_varlist_read(out, &count, maxcount, ')');
+    }
+    if (rc != 0) {
         mark_bad(f);
         return 0;
     }

@@ -302,8 +302,11 @@ int prog_define(const char* name, int rclass, int bymode, bool sortpreserve, con
     h->bymode = static_cast<std::uint8_t>(bymode);
     h->sortpreserve = sortpreserve ? 1 : 0;
     h->version = static_cast<std::int16_t>(st.version);
-    if (std::strcmp(st.prog_owner, name) != 0)
-        std::snprintf(h->owner, sizeof h->owner, "%s", st.prog_owner);
+    if (std::strcmp(st.prog_owner, name) != 0) {
+        const std::size_t n = strnlen(st.prog_owner, sizeof h->owner - 1);
+        std::memcpy(h->owner, st.prog_owner, n);
+        h->owner[n] = '\0';
+    }
     auto* off = reinterpret_cast<std::int32_t*>(static_cast<char*>(p) + HDR);
     std::size_t at = HDR + 4 * noff;
     for (std::size_t k = 0; k < lines.size(); ++k) {

@@ -24,6 +24,7 @@
 #include "zanto/paths.h"
 #include "zanto/platform.h"
 #include "zanto/print.h"
+#include "zanto/programs.h"
 #include "zanto/qtx.h"
 #include "zanto/rc.h"
 #include "zanto/settings.h"
@@ -209,35 +210,22 @@ bool prog_sysglobals_init()
     return false;
 }
 
-// Finds profile.do: the current directory, each directory of PATH, the home
-// directory, the program directory.
+// Finds profile.do: the start-up search (the current directory, each
+// directory of PATH, the home directory, the program directory), then along
+// the ado path, then in the executable's directory.
 std::string find_profile()
 {
-    std::vector<std::string> dirs;
-    std::string cwd;
-    if (plat_getcwd(cwd))
-        dirs.push_back(cwd);
-    if (const char* path = plat_getenv("PATH")) {
-        std::string p = path;
-        std::size_t start = 0;
-        while (start <= p.size()) {
-            const std::size_t colon = p.find(':', start);
-            const std::string d = p.substr(start, colon == std::string::npos ? std::string::npos : colon - start);
-            if (!d.empty())
-                dirs.push_back(d);
-            if (colon == std::string::npos)
-                break;
-            start = colon + 1;
-        }
-    }
-    if (const char* home = plat_getenv("HOME"))
-        dirs.push_back(home);
-    dirs.push_back(interp_state.progdir);
-    for (std::string d : dirs) {
-        if (!d.empty() && d.back() != '/')
-            d += '/';
-        const std::string f = d + "profile.do";
-        if (plat_stat(f.c_str()) == PLAT_FILE)
+    char name[PATH_BUFSIZE] = "profile.do";
+    if (prog_startfile_find(name, sizeof name, false))
+        return name;
+    std::snprintf(name, sizeof name, "profile.do");
+    if (prog_adopath_findstart(name, sizeof name))
+        return name;
+    std::string exe;
+    if (plat_exepath(exe)) {
+        const std::size_t slash = exe.find_last_of('/');
+        const std::string f = (slash == std::string::npos ? std::string("./") : exe.substr(0, slash + 1)) + "profile.do";
+        if (prog_file_exists(f.c_str()))
             return f;
     }
     return {};
@@ -342,7 +330,7 @@ int init_main(int argc, char** argv)
         return init_fail(2);
     st.line_cap = mac_conslen();
     st.line = static_cast<char*>(std::calloc(st.line_cap, 1));
-    if (!st.line || mac_scratch_init() != 0 || con_keyinit() != 0)
+    if (!st.line || con_keyinit() != 0)
         return init_fail(2);
 
     st.init_stage = 13;
@@ -376,7 +364,7 @@ void prog_exit(int code)
     if (st.prog_exiting)
         return;
     st.prog_exiting = true;
-    tmp_erasemarker();
+    tmp_exit();
     if (code == 900) {
         out_shutdown();
         std::exit(900);

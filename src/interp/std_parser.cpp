@@ -453,8 +453,10 @@ int prs_standard_scan()
     if (c.wgt_oldstyle) {
         if (interp_state.version >= 300) return prs_errmsg(198);
         out_class = OUT_TEXT;
-        out_text("(please avoid =exp old-style weight syntax)");
-        out_nl();
+        if (!interp_state.running_program) {
+            out_text("(please avoid =exp old-style weight syntax)");
+            out_nl();
+        }
     }
 
     out_class = saved_class;

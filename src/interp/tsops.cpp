@@ -528,7 +528,7 @@ int prs_vl_materialize()
 // tsrevar [varlist] [if] [in] [, substitute list]
 // ---------------------------------------------------------------------------
 
-int cmd_tsrevar()
+int cmd_tsrevar(int)
 {
     prs_cmdline& c = prs_cmd;
     c.spec_options = 0;

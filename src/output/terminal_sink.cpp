@@ -131,15 +131,32 @@ void write_line(const qtx_line* line, bool finished) {
     emit(s);
 }
 
+// True when what is printed now is already on the screen: a line typed at
+// the terminal, which the terminal echoed with its newline.
+bool onscreen() { return out_state.echo_onscreen && term.tty_in && term.tty_out; }
+
+// Takes note of a line (or partial line) that is on the screen already.
+void note_shown(const qtx_line* line, bool finished) {
+    if (finished) {
+        term.shown = 0;
+        term.last.clear();
+    } else {
+        term.last.assign(qtx_line_text(line), static_cast<std::size_t>(qtx_line_textlen(line)));
+        term.shown = static_cast<int>(term.last.size());
+    }
+}
+
 int terminal_sink(void*, const qtx_line* line, int code) {
     switch (code) {
     case QTX_SINK_LINE:
-        if (line) write_line(line, true);
+        if (line && onscreen()) note_shown(line, true);
+        else if (line) write_line(line, true);
         // Each line counts on the shared poll counter, as the Results window's does.
         if (++out_pollcount >= settings.pollrate) con_pollmessages();
         return 0;
     case QTX_SINK_PARTIAL:
-        if (line) write_line(line, false);
+        if (line && onscreen()) note_shown(line, false);
+        else if (line) write_line(line, false);
         return 0;
     case QTX_SINK_MORE: {
         if (out_state.batch || interp_state.batch || !term.tty_in || !term.tty_out || !line) return ' ';

@@ -197,21 +197,18 @@ TEST_F(Varlist, OptionVarlists)
     EXPECT_EQ(out[2], 3);
     EXPECT_EQ(prs_opt_check(), 0);
 
+    // The reader's own messages are held back; the check reports the option.
     struct Case {
         const char* line;
-        const char* message;
     } cases[] = {
-        {", vars(a if)", "if is invalid variable name\n"},
-        {", vars(L.a)", "time-series operators not allowed\n"},
-        {", vars(int)", "int not allowed\n"},
-        {", vars(a b c a b)", "too many variables specified\n"},
+        {", vars(a if)"}, {", vars(L.a)"}, {", vars(int)"}, {", vars(a b c a b)"},
     };
     for (const auto& c : cases) {
         cap.clear();
         ASSERT_EQ(parse(c.line), 0);
         EXPECT_EQ(prs_opt_varlist("vars", 1, out, 4), 0) << c.line;
         EXPECT_EQ(prs_opt_check(), 198) << c.line;
-        EXPECT_EQ(cap.text(), std::string(c.message) + "option vars() incorrectly specified\n") << c.line;
+        EXPECT_EQ(cap.text(), "option vars() incorrectly specified\n") << c.line;
     }
 }
 

@@ -66,6 +66,7 @@ const char* mac_next(const char* prev, char* name_out);
 // from the tokenizer and stores it.  Kinds: 0 `macro define` (name as given),
 // 1 `local`, 2 `global`, 4 `return local`, 5 `ereturn local`, 6 `sreturn
 // local`, 7 `c_local`.  0 or a return code after its message.
+// (src/interp/macro_commands.cpp, with the other macro commands.)
 int mac_define(int kind);
 
 // ---- Scratch string arena ("achar") -----------------------------------------
@@ -119,8 +120,8 @@ void mac_timestr(char* buf, int flag);
 // The extended macro function dispatcher: runs the function whose text the
 // tokenizer is on (the words after the colon of `:...' or of `local x :`),
 // writing its result into out (size bytes, macrolen), which starts empty.
-// 0, or a return code after its message.  Until the extended macro functions
-// are built, every function word is unknown ("<word> not allowed", 101).
+// 0, or a return code after its message; a word that names no function is
+// "<word> not allowed", 101.  (src/interp/macro_functions.cpp)
 int mac_xfn(char* out, std::size_t size);
 
 // Text of a class-object reference (the part after the period of `.obj.member');

@@ -14,6 +14,7 @@
 #include <cstring>
 
 #include "zanto/dataset.h"
+#include "zanto/interp_state.h"
 
 // ---------------------------------------------------------------------------
 // Tokenizer
@@ -171,9 +172,9 @@ struct prs_cmdline {
     unsigned char spec_trailing = 0;     // nonzero: unrecognised text is left to the handler
     int coef_ns = 5;                     // namespace of coefficient references
 
-    // --- the by prefix (set by the by-prefix loop; the last-group flag is
-    // interp_state.last_group) ---
+    // --- the by prefix (set by the by-prefix loop) ---
     int by_state = 0;                    // 0 outside by, 1 first group, 2 later groups
+    bool& by_lastgroup = interp_state.last_group;   // the current group is the last one
 
     // --- results: varlist ---
     // The element arrays are the per-variable tables of the dataset store,
@@ -321,7 +322,7 @@ double prs_vl_value(int i, int obs);
 int  prs_vl_materialize();
 int  prs_vl_materialize1(int i);
 // The `tsrevar` command (reads its arguments through the tokenizer).
-int  cmd_tsrevar();
+int  cmd_tsrevar(int = 0);
 
 // ---------------------------------------------------------------------------
 // Display abbreviation of variable names

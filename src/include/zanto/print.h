@@ -31,6 +31,10 @@ struct out_state_t {
     int logfail_pending = 0;          // log writes that failed and are not reported yet
     bool logfail_seen = false;        // a log write failed since qtx_logfailed() was asked
     int render_nesting = 0;           // nested renderings in progress, across contexts
+    // The text printed while this is set is already on the terminal screen
+    // (the terminal echoed a line as it was typed): the console sink shows
+    // none of it, the logs still receive it.  Set through out_onscreenguard.
+    bool echo_onscreen = false;
 };
 extern out_state_t out_state;
 
@@ -133,3 +137,58 @@ private:
     std::vector<std::string> lines_;
     std::string partial_;
 };
+
+// While alive, the lines printed are already on the terminal screen: the
+// console line reader wraps its echo of a line typed at a terminal in one, so
+// that the echo reaches the logs but is not shown a second time.  The console
+// sink honours it only when standard input and output are both terminals.
+class out_onscreenguard {
+public:
+    out_onscreenguard() : saved_(out_state.echo_onscreen) { out_state.echo_onscreen = true; }
+    ~out_onscreenguard() { out_state.echo_onscreen = saved_; }
+    out_onscreenguard(const out_onscreenguard&) = delete;
+    out_onscreenguard& operator=(const out_onscreenguard&) = delete;
+private:
+    bool saved_;
+};
+
+// ---------------------------------------------------------------------------
+// The log and the command log kept by the `log` and `cmdlog` commands.
+struct log_state_t {
+    // the log: descriptor (-1 closed), absolute name, kind, on or paused
+    int log_fd = -1;
+    char log_name[500] = {};
+    bool log_text = false;            // text log, else qtx markup log
+    bool log_on = false;
+    // the command log
+    int cmdlog_fd = -1;
+    char cmdlog_name[500] = {};
+    bool cmdlog_on = false;
+    bool cmdlog_writable = false;     // cleared for good when a write fails
+    // the Results window's status-bar fields (console form: kept here)
+    std::string status_log;           // "log on (qtx)", "log off (text)", or empty
+    std::string status_cmdlog;        // "cmdlog on", "cmdlog off", or empty
+};
+extern log_state_t log_state;
+
+// The `log` (cmdlog 0) and `cmdlog` (cmdlog 1) commands, reading the rest of
+// the command line from the tokenizer.
+int cmd_log(int cmdlog);
+// Records a command line read from the keyboard in the command log while it is
+// on, unless the output class is suppressed or the line's first word is
+// exactly "cmdlog".
+void log_cmdlogwrite(const char* line);
+// Closes the log and the command log as `log close` and `cmdlog close` do
+// (without the status block); for the end of the process.
+void log_closeall();
+
+// Renders a qtx file into another form: kind 0 plain text (log translate),
+// 1 TeX (texman), 2 HTML (html), 3 HTML with web links (webhtml).  Flags are
+// LOG_TR_* bits; linesize 40 to 255.  The output is opened new unless
+// LOG_TR_REPLACE.  Returns 0 after printing "(file ... written)", 1 after a
+// Break (output erased), 9813/9814, or a file code.
+enum : int { LOG_TR_TEXT = 0, LOG_TR_TEX = 1, LOG_TR_HTML = 2, LOG_TR_WEBHTML = 3 };
+enum : unsigned {
+    LOG_TR_REPLACE = 1, LOG_TR_BOOK = 2, LOG_TR_YEBF = 4, LOG_TR_WHBF = 8, LOG_TR_LINKS = 16,
+};
+int log_translate(int kind, const char* input, const char* output, unsigned flags, int linesize);

@@ -61,6 +61,8 @@ bool prog_dir_exists(const char* path);
 // Start-up search for profile.do and similar: true with the path in name
 // (a buffer of size bytes).
 bool prog_startfile_find(char* name, std::size_t size, bool progdir_first);
+// The same search along the ado path, without letter subfolders.
+bool prog_adopath_findstart(char* name, std::size_t size);
 // The seven system directories by codeword (ZANTO, UPDATES, BASE, SITE,
 // PLUS/KRBPLUS, PERSONAL, OLDPLACE); null for another word.
 char* prog_sysdir_field(const char* codeword);

@@ -60,7 +60,7 @@ struct settings_state {
     bool traceexpand = true;
     bool tracenumber = false;
     bool tracesep = true;
-    int  type = 2;               // storage type of new variables: float (see the dataset store's type codes)
+    int  type = 254;             // storage type code of new variables: float (254) or double (255)
     std::uint32_t unlinktimeout = 0;
     bool update_oride = false;
     bool varabbrev = true;

@@ -1,0 +1,36 @@
+// Shared helpers of the dataset-file readers and writer.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+#include "zanto/dtafile.h"
+
+namespace dta_detail {
+
+// Field widths and section layouts of one release.
+struct layout {
+    int name = 33, fmt = 12, lblname = 33, varlab = 81;
+    bool chars = true;          // characteristic records present
+    int charhead = 5;           // type byte + length field
+    int charname = 33;          // owner and name fields
+    bool oldlabels = false;     // value labels in the old layout
+    int lblnamefield = 36;      // name field of a table-layout value label
+    bool letters = false;       // type list in letters
+    bool oldmissing = false;    // numbers in the old missing-value coding
+};
+
+bool host_bigendian();
+bool needswap(const dta_header& h);
+int typecode_fromletter(int b);
+int typecode_toletter(int c);
+layout layout_of(int release);
+void put16(unsigned char* p, std::int16_t v, bool swap);
+void put32(unsigned char* p, std::int32_t v, bool swap);
+std::int16_t get16(const unsigned char* p, bool swap);
+std::int32_t get32(const unsigned char* p, bool swap);
+// Copies a NUL-terminated field of `width` bytes into dst (dstsize bytes).
+void copytext(char* dst, std::size_t dstsize, const unsigned char* src, std::size_t width);
+// "file X is corrupt", 688.
+int corrupt();
+
+}  // namespace dta_detail

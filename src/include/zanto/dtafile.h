@@ -1,0 +1,78 @@
+// Dataset files (.dta): the header record, the readers and writer of every
+// release, and the commands that move the dataset between memory and files.
+//
+// Releases 102 to 108 and 110 to 113 are read in either byte order; 113 (and
+// 110 for the old format) are written, least significant byte first.  Every
+// length and count taken from a file is checked before it is used: a damaged
+// file is refused with 610 or 688, never read past its buffers.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+
+struct dta_header {
+    std::uint8_t release = 0;     // 102..113 (103 is recorded as 104)
+    std::uint8_t byteorder = 2;   // 1 most significant byte first, 2 least first
+    std::uint8_t filetype = 1;    // must be 1
+    std::uint8_t unused = 0;
+    std::int16_t nvar = 0;
+    std::int32_t nobs = 0;
+    char datalabel[81] = {};
+    char timestamp[18] = {};
+};
+
+inline constexpr int DTA_RELEASE = 113;       // written
+inline constexpr int DTA_OLDRELEASE = 110;    // written by `save, oldformat`
+inline constexpr int DTA_CHARBUF = 67854;     // one characteristic record: 5 + 33 + 33 + 67,783
+
+// A source of file bytes: an open descriptor, or a buffer in memory (the
+// form the fuzz tests use).
+struct dta_src {
+    int fd = -1;
+    const unsigned char* mem = nullptr;
+    std::size_t memlen = 0, mempos = 0;
+    // Bytes delivered (fewer than n at the end of the file; -1 on failure).
+    long read(void* dst, std::size_t n);
+    bool exact(void* dst, std::size_t n) { return read(dst, n) == long(n); }
+};
+
+// Reads and checks the header; on refusal prints the message (naming the file
+// in the shared file-name buffer) and returns 609 or 610.
+int dta_readheader(dta_src& in, dta_header& h);
+int dta_readheader(int fd, dta_header& h);
+// Writes the 109-byte header of release 110, 111 or 113 (byte order 2, file
+// type 1, a fresh time stamp left in h).  True on failure.
+bool dta_writeheader(int fd, dta_header& h);
+// "dd Mon yyyy hh:mm" of the current local time (17 characters and a NUL).
+void dta_timestamp(char out[18]);
+
+// What the whole-file reader does besides loading.
+struct dta_loadopts {
+    bool clear = false;        // the dataset may be replaced even when changed
+    bool labels = true;        // load the value-label tables
+    // With a selection: called once the file's variables are in memory and
+    // nobs holds the file's observation count; parses `if`/`in` again.
+    std::function<int()> reparse;
+    // Varlist form of `use`: parses the line against the file's variables
+    // and leaves the selected variables in the parsed varlist.
+    std::function<int()> selectvars;
+};
+
+// Reads the whole file named in the shared file-name buffer (completed by the
+// caller with fname_defext("dta")).  0 or a return code.
+int dta_load(bool clear, bool labels, bool selection);
+int dta_loadx(const dta_loadopts& opts);
+// The reader on an arbitrary source (used by dta_load and the fuzz tests).
+int dta_read(dta_src& in, const dta_loadopts& opts);
+
+// Writes the dataset to the file named in the shared file-name buffer.
+int dta_save(bool replace, bool labels, bool orphans, bool oldformat, bool allvars);
+
+// `describe ... using`: the parser position is just after the command word.
+int dta_describe();
+
+// preserve/restore: the snapshot is taken by `preserve`; dta_restorelevel is
+// called by the program-level code when a level ends (the level that
+// preserved restores the data, discarding a snapshot left behind).
+int dta_restorelevel(int level);
+bool dta_havesnapshot();

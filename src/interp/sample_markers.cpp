@@ -1,0 +1,262 @@
+// Sample markers and if/in tests: prs_ifobs for built-in commands, and the
+// mark, markout, markin and marksample commands that build a byte marker
+// variable (1 = use the observation) for programs.
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "args_internal.h"
+#include "commands.h"
+#include "parse_internal.h"
+#include "zanto/argparse.h"
+#include "zanto/by.h"
+#include "zanto/dataset.h"
+#include "zanto/expr.h"
+#include "zanto/lex.h"
+#include "zanto/macros.h"
+#include "zanto/parse.h"
+#include "zanto/paths.h"
+#include "zanto/rc.h"
+
+namespace {
+
+bool recall_mode() { return by_state.call_mode == 2 || by_state.call_mode == 3 || by_state.group_running; }
+
+}  // namespace
+
+bool prs_ifobs(int obs)
+{
+    if (!prs_cmd.if_given) return true;
+    return expr_evalnum(&prs_ifcode(), obs) != 0;
+}
+
+bool prs_condobs(expr_code* code, int obs)
+{
+    if (!code || code->lastcode < 0) return true;
+    return expr_evalnum(code, obs) != 0;
+}
+
+int prs_byindex(int* var, int* group)
+{
+    const char* name = mac_find("__byindex");
+    if (!name) {
+        prs_errtext("local macro `_byindex' not found");
+        return 111;
+    }
+    const int v = var_find(name);
+    if (v <= 0) {
+        prs_errtext("variable `byvar' not found");
+        return 111;
+    }
+    if (var_type(v) != DS_LONG) {
+        prs_errtext("`byvar' does not contain a long");
+        return 197;
+    }
+    *var = v;
+    *group = by_state.call_index;
+    return 0;
+}
+
+// mark newvar [if] [in] [weight] [, zeroweight noby]
+int cmd_mark(int)
+{
+    const std::string name = tok_next(tok_delims_std);
+    if (int rc = var_add(name.c_str(), DS_BYTE)) return rc;
+    // The new variable belongs to the dataset only when the command succeeds:
+    // the line executor takes back uncommitted variables.
+    const int marker = ds_nvar();
+
+    prs_cmd.spec_varlist = prs_notallowed;
+    prs_cmd.spec_weights = prs_optional;
+    prs_cmd.spec_wgtmask = 15;
+    prs_cmd.spec_options = prs_optional;
+    if (int rc = prs_standard()) return rc;
+    const bool zeroweight = prs_opt_onoff("zeroweight", 4, 0) != 0;
+    const bool by = prs_opt_onoff("by", 2, 1) != 0;
+    if (int rc = prs_opt_check()) return rc;
+    if (prs_cmd.exp_given) prs_wgt_default(prs_aweight, 1);
+
+    int byvar = 0, group = 0;
+    const bool bygroups = recall_mode() && by;
+    if (bygroups) {
+        if (int rc = prs_byindex(&byvar, &group)) return rc;
+    }
+    const int wtype = prs_cmd.wgt_typeeff;
+    const int nobs = ds_nobs();
+    for (int i = 1; i <= nobs; ++i) {
+        int m = 0;
+        if (i >= prs_cmd.in_first && i <= prs_cmd.in_last) {
+            if (int rc = prs_pollstep()) return rc;
+            const bool ingroup = !bygroups || ds_getlong(byvar, i) == group;
+            if (ingroup && prs_ifobs(i)) {
+                m = 1;
+                if (prs_cmd.exp_given) {
+                    const double w = expr_evalnum(&prs_expcode(), i);
+                    if (!ds_ismissing(w)) {
+                        if (w < 0 && wtype != prs_iweight) return err_msg(402);
+                        if (wtype == prs_fweight && w != static_cast<double>(static_cast<long long>(w)))
+                            return err_msg(401);
+                    }
+                    m = !ds_ismissing(w) && (zeroweight || w != 0) ? 1 : 0;
+                }
+            }
+        }
+        ds_putnum(marker, i, m);
+    }
+    var_changed(marker);
+    prs_cmd.exp_varlimit = ds_nvar();
+    ds_obsarea.nvar_committed = ds_obsarea.nvar;
+    return 0;
+}
+
+// markout marker [varlist] [, strok]
+int cmd_markout(int)
+{
+    prs_cmd.spec_varlist = prs_required;
+    prs_cmd.spec_if = prs_notallowed;
+    prs_cmd.spec_in = prs_notallowed;
+    prs_cmd.spec_options = prs_optional;
+    prs_cmd.spec_tsops = 0;
+    if (int rc = prs_standard()) return rc;
+    const bool strok = prs_opt_onoff("strok", 1, 0) != 0;
+    if (int rc = prs_opt_check()) return rc;
+
+    if (prs_vl_pair(0).op) {
+        prs_errtext(prs_vl_name(0));
+        return err_msg(6101);
+    }
+    const int marker = prs_vl_var(0);
+    if (var_type(marker) != DS_BYTE) {
+        prs_errtext((std::string(var_name(marker)) + " not byte").c_str());
+        return 198;
+    }
+    const int count = prs_cmd.vl_count;
+    if (count < 2) return 0;
+    if (int rc = prs_vl_materialize()) return rc;
+    var_changed(marker);
+    std::vector<char> sbuf(4096);
+    const int nobs = ds_nobs();
+    for (int i = 1; i <= nobs; ++i) {
+        if (int rc = prs_pollstep()) return rc;
+        if (ds_getnum(marker, i) == 0) continue;
+        bool miss = false;
+        for (int k = 1; k < count && !miss; ++k) {
+            const int v = prs_vl_var(k);
+            if (v > 0 && ds_isstrtype(var_type(v))) {
+                if (!strok) miss = true;
+                else miss = ds_getstr(v, i, sbuf.data())[0] == '\0';
+            } else {
+                miss = ds_ismissing(prs_vl_value(k, i));
+            }
+        }
+        if (miss) ds_putnum(marker, i, 0);
+    }
+    return 0;
+}
+
+// markin [if] [in] [, name(lclname) noby]
+int cmd_markin(int)
+{
+    prs_cmd.spec_varlist = prs_notallowed;
+    prs_cmd.spec_options = prs_optional;
+    if (int rc = prs_standard()) return rc;
+    char namebuf[64];
+    prs_opt_words("name", 1, namebuf, 33, 1);
+    const bool by = prs_opt_onoff("by", 2, 1) != 0;
+    if (int rc = prs_opt_check()) return rc;
+    const std::string lname = namebuf[0] ? namebuf : "in";
+    char stored[LEX_NAMELEN + 2];
+    if (int rc = lex_chklocal(stored, lname.c_str())) return rc;
+    int byvar = 0, group = 0;
+    const bool bygroups = recall_mode() && by;
+    if (bygroups) {
+        if (int rc = prs_byindex(&byvar, &group)) return rc;
+    }
+    const int f = prs_cmd.in_first, l = prs_cmd.in_last;
+    if (l < f) return mac_set(stored, "in 1/1");
+    auto qualifies = [&](int i) { return (!bygroups || ds_getlong(byvar, i) == group) && prs_ifobs(i); };
+    std::vector<char> marks(static_cast<std::size_t>(l - f + 1), 0);
+    int d = 0;
+    for (int i = f; i <= l; ++i) {
+        if (int rc = prs_pollstep()) return rc;
+        const bool q = qualifies(i);
+        if (!d && q) d = i;
+        if (d) marks[static_cast<std::size_t>(i - f)] = q ? 1 : 0;
+    }
+    if (!d) return mac_set(stored, "in 1/1");
+    int e = d;
+    for (int i = l; i >= d; --i)
+        if (marks[static_cast<std::size_t>(i - f)]) { e = i; break; }
+    int first = d;
+    if (d != f && prs_cmd.if_given) {
+        // The condition may depend on where evaluation starts (running sums):
+        // evaluate again from d and keep the range's start when it changes.
+        expr_resetsums();
+        for (int i = d; i <= e; ++i) {
+            if ((qualifies(i) ? 1 : 0) != marks[static_cast<std::size_t>(i - f)]) {
+                first = f;
+                break;
+            }
+        }
+    }
+    return mac_set(stored, ("in " + std::to_string(first) + "/" + std::to_string(e)).c_str());
+}
+
+// marksample lclname [, zeroweight strok novarlist noby]
+int cmd_marksample(int)
+{
+    const std::string name = tok_next(tok_delims_std);
+    if (name.size() > 31 || lex_chkname(name.c_str(), true) != 0) return err_msg(198);
+    prs_cmd.spec_varlist = prs_notallowed;
+    prs_cmd.spec_if = prs_notallowed;
+    prs_cmd.spec_in = prs_notallowed;
+    prs_cmd.spec_options = prs_optional;
+    if (int rc = prs_standard()) return rc;
+    const bool zeroweight = prs_opt_onoff("zeroweight", 4, 0) != 0;
+    const bool strok = prs_opt_onoff("strok", 1, 0) != 0;
+    const bool varlist = prs_opt_onoff("varlist", 1, 1) != 0;
+    const bool by = prs_opt_onoff("by", 2, 1) != 0;
+    if (int rc = prs_opt_check()) return rc;
+
+    char tmp[16] = {};
+    tmp_newvarname(tmp);
+    if (int rc = args_setlocal(name.c_str(), tmp)) return rc;
+
+    auto local_text = [](const char* n) {
+        const char* t = mac_find((std::string("_") + n).c_str());
+        return std::string(t ? t : "");
+    };
+    std::string line = tmp;
+    const std::string weight = local_text("weight"), exp = local_text("exp");
+    if (!weight.empty()) {
+        line += " [" + weight;
+        if (lex_skipblanks(exp.c_str())[0] != '=') line += "=";
+        line += exp + "]";
+    }
+    for (const char* clause : {"if", "in"}) {
+        const std::string t = local_text(clause);
+        if (t.empty()) continue;
+        const std::string body = args_trim(t);
+        const bool has_word = body.compare(0, std::strlen(clause), clause) == 0 &&
+                              (body.size() == std::strlen(clause) || body[std::strlen(clause)] == ' ');
+        line += " ";
+        if (!has_word) line += std::string(clause) + " ";
+        line += t;
+    }
+    if (zeroweight || !by) {
+        line += ", ";
+        if (zeroweight) line += "zeroweight";
+        if (!by) line += " noby";
+    }
+    if (line.size() >= mac_macrolen()) return err_msg(198);
+    if (int rc = args_run_on(line.c_str(), cmd_mark, 0)) return rc;
+
+    if (varlist) {
+        std::string mo = tmp;
+        const std::string vl = local_text("varlist");
+        if (!vl.empty()) mo += " " + vl;
+        if (strok) mo += ", strok";
+        if (int rc = args_run_on(mo.c_str(), cmd_markout, 0)) return rc;
+    }
+    return break_rc;
+}

@@ -1,0 +1,324 @@
+// Sorting observations and index variables: order of numbers and missing
+// values, byte order of strings, monotone runs, stable ties, ranges, the
+// tie-break generator, index-variable sorts; compress's choice of types and
+// the stable compaction of observations.
+#include <algorithm>
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "data_fixture.h"
+#include "zanto/datamgmt.h"
+#include "zanto/parse.h"
+#include "zanto/print.h"
+#include "zanto/sort.h"
+
+namespace {
+
+class Sorting : public DataStore {
+protected:
+    void SetUp() override
+    {
+        DataStore::SetUp();
+        settings.sortseed = 1001;
+    }
+    // Sets the parsed varlist and the whole range.
+    static void parse_vars(std::initializer_list<int> vars)
+    {
+        prs_cmd.vl_count = 0;
+        for (int v : vars) ds_vartab.vl_vr[prs_cmd.vl_count++] = v;
+        prs_cmd.in_first = 1;
+        prs_cmd.in_last = ds_nobs();
+    }
+    static std::vector<double> column(int v)
+    {
+        std::vector<double> r;
+        for (int i = 1; i <= ds_nobs(); ++i) r.push_back(ds_getnum(v, i));
+        return r;
+    }
+    static std::vector<std::uint32_t> index_entries()
+    {
+        return {ds_obsarea.index, ds_obsarea.index + ds_nobs()};
+    }
+};
+
+TEST_F(Sorting, MissingValuesSortAfterNumbersInCodeOrder)
+{
+    ASSERT_EQ(var_add("x", DS_DOUBLE), 0);
+    set_obs(5);
+    const double in[] = {3, ds_missval(0), ds_missval(2), ds_missval(1), -1};
+    for (int i = 0; i < 5; ++i) ds_putnum(1, i + 1, in[i]);
+    parse_vars({1});
+    ASSERT_EQ(obs_sortvarlist(false), 0);
+    const double want[] = {-1, 3, ds_missval(0), ds_missval(1), ds_missval(2)};
+    const std::vector<double> got = column(1);
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(bits(got[std::size_t(i)]), bits(want[i])) << i;
+    EXPECT_EQ(ds_vartab.srt[0], 1);
+    EXPECT_EQ(ds_vartab.srt[1], 0);
+}
+
+TEST_F(Sorting, StringsCompareAsUnsignedBytes)
+{
+    ASSERT_EQ(var_add("s", 4), 0);
+    set_obs(6);
+    const char* in[] = {"ab", "\xe9", "a", "B", "", "A"};
+    for (int i = 0; i < 6; ++i) ds_putstrz(1, i + 1, in[i]);
+    parse_vars({1});
+    ASSERT_EQ(obs_sortvarlist(false), 0);
+    std::vector<std::string> want(in, in + 6);
+    std::sort(want.begin(), want.end(), [](const std::string& a, const std::string& b) {
+        return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(),
+                                            [](char x, char y) { return (unsigned char)x < (unsigned char)y; });
+    });
+    for (int i = 0; i < 6; ++i) {
+        char buf[8];
+        EXPECT_EQ(std::string(ds_getstr(1, i + 1, buf)), want[std::size_t(i)]) << i;
+    }
+    EXPECT_EQ(want[1], "A");
+    EXPECT_EQ(want[5], "\xe9");
+}
+
+TEST_F(Sorting, MonotoneDataKeepOrReverseTheirRecords)
+{
+    struct Case {
+        std::vector<double> values;
+        bool reversed;   // expected: the index reversed; else unchanged
+    };
+    const Case cases[] = {
+        {{1, 2, 2, 3, 9}, false},
+        {{5, 4, 4, 1, -2}, true},
+        {{7, 7, 7}, false},
+    };
+    for (const Case& c : cases) {
+        ASSERT_EQ(var_add("x", DS_FLOAT), 0);
+        set_obs(int(c.values.size()));
+        for (std::size_t i = 0; i < c.values.size(); ++i) ds_putnum(1, int(i) + 1, c.values[i]);
+        parse_vars({1});
+        std::vector<std::uint32_t> before = index_entries();
+        const long seed = settings.sortseed;
+        ASSERT_EQ(obs_sortvarlist(false), 0);
+        if (c.reversed) std::reverse(before.begin(), before.end());
+        EXPECT_EQ(index_entries(), before);
+        EXPECT_EQ(settings.sortseed, seed) << "no shuffle for monotone data";
+        EXPECT_EQ(ds_vartab.srt[0], 1);
+        ds_clear(true);
+    }
+}
+
+TEST_F(Sorting, RandomDataMatchStdSortAndStableKeepsTies)
+{
+    ASSERT_EQ(var_add("k", DS_DOUBLE), 0);
+    ASSERT_EQ(var_add("id", DS_LONG), 0);
+    const int n = 3000;
+    set_obs(n);
+    std::mt19937 gen(7);
+    std::vector<std::pair<double, int>> ref;
+    for (int i = 1; i <= n; ++i) {
+        const double k = (gen() % 5 == 0) ? ds_missval(int(gen() % 3)) : double(int(gen() % 40) - 20);
+        ds_putnum(1, i, k);
+        ds_putnum(2, i, i);
+        ref.push_back({k, i});
+    }
+    // Stable: ties keep their previous order (std::stable_sort as the reference).
+    parse_vars({1});
+    ASSERT_EQ(obs_sortvarlist(true), 0);
+    std::stable_sort(ref.begin(), ref.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (int i = 1; i <= n; ++i) {
+        EXPECT_EQ(bits(ds_getnum(1, i)), bits(ref[std::size_t(i - 1)].first));
+        EXPECT_EQ(ds_getnum(2, i), ref[std::size_t(i - 1)].second);
+    }
+    EXPECT_EQ(ds_nvar(), 2) << "the stable key is taken away";
+    EXPECT_EQ(ds_vartab.srt[0], 1);
+    EXPECT_EQ(ds_vartab.srt[1], 0);
+
+    // Not stable, by id descending first, then by k: keys sorted, ids a permutation.
+    for (int i = 1; i <= n; ++i) ds_putnum(2, i, n + 1 - ds_getnum(2, i));
+    parse_vars({1});
+    ASSERT_EQ(obs_sortvarlist(false), 0);
+    std::vector<double> ids;
+    for (int i = 1; i <= n; ++i) {
+        if (i > 1) EXPECT_LE(ds_getnum(1, i - 1), ds_getnum(1, i));
+        ids.push_back(ds_getnum(2, i));
+    }
+    std::sort(ids.begin(), ids.end());
+    for (int i = 0; i < n; ++i) EXPECT_EQ(ids[std::size_t(i)], i + 1);
+}
+
+TEST_F(Sorting, TiesAreRepeatableUnderTheSameSeed)
+{
+    ASSERT_EQ(var_add("k", DS_BYTE), 0);
+    ASSERT_EQ(var_add("id", DS_INT), 0);
+    const int n = 200;
+    set_obs(n);
+    auto fill = [&] {
+        for (int i = 1; i <= n; ++i) {
+            ds_putnum(1, i, (i * 7) % 3);
+            ds_putnum(2, i, i);
+        }
+    };
+    fill();
+    settings.sortseed = 1001;
+    parse_vars({1});
+    ASSERT_EQ(obs_sortvarlist(false), 0);
+    const std::vector<double> first = column(2);
+    fill();
+    settings.sortseed = 1001;
+    parse_vars({1});
+    ASSERT_EQ(obs_sortvarlist(false), 0);
+    EXPECT_EQ(column(2), first);
+}
+
+TEST_F(Sorting, TieBreakGenerator)
+{
+    settings.sortseed = 1001;
+    sortseed_range(1, 1);
+    for (int k = 0; k < 5; ++k) EXPECT_EQ(sortseed_next(), 1);
+    // The recurrence by hand for two draws from 1001.
+    std::uint32_t s = 1001;
+    settings.sortseed = 1001;
+    sortseed_range(0, 100);
+    for (int k = 0; k < 3; ++k) {
+        s = (((3433u * s) & 0x7FFFFFFFu) + ((65536u * s) & 0x7FFFFFFFu)) & 0x7FFFFFFFu;
+        const int want = int(double(s) / 2147483646.0 * 100 + 0.5);
+        EXPECT_EQ(sortseed_next(), want);
+    }
+}
+
+TEST_F(Sorting, RangeSortTouchesOnlyTheRangeAndClearsTheSortList)
+{
+    ASSERT_EQ(var_add("x", DS_INT), 0);
+    set_obs(8);
+    const double in[] = {8, 7, 6, 5, 4, 3, 2, 1};
+    for (int i = 0; i < 8; ++i) ds_putnum(1, i + 1, in[i]);
+    ds_vartab.srt[0] = 1;
+    ds_vartab.srt[1] = 0;
+    parse_vars({1});
+    prs_cmd.in_first = 3;
+    prs_cmd.in_last = 6;
+    ASSERT_EQ(obs_sortvarlist(false), 0);
+    const std::vector<double> want = {8, 7, 3, 4, 5, 6, 2, 1};
+    EXPECT_EQ(column(1), want);
+    EXPECT_EQ(ds_vartab.srt[0], 0);
+}
+
+TEST_F(Sorting, IndexVariableSorts)
+{
+    ASSERT_EQ(var_add("k", DS_DOUBLE), 0);
+    ASSERT_EQ(var_add("idx", DS_LONG), 0);
+    const double keys[] = {4, 1, 3, 1, 2, 0};
+    set_obs(6);
+    for (int i = 1; i <= 6; ++i) {
+        ds_putnum(1, i, keys[i - 1]);
+        ds_putlong(2, i, i);
+    }
+    ds_vartab.srt[0] = 0;
+    // Entries 1..5 sorted by the key of the observations they name.
+    ASSERT_EQ(obs_sortidx1(1, 2, 1, 5), 0);
+    std::vector<double> got;
+    for (int j = 1; j <= 5; ++j) got.push_back(keys[ds_getlong(2, j) - 1]);
+    EXPECT_EQ(got, (std::vector<double>{1, 1, 2, 3, 4}));
+    EXPECT_EQ(ds_getlong(2, 6), 6);
+    // The observations themselves did not move.
+    for (int i = 1; i <= 6; ++i) EXPECT_EQ(ds_getnum(1, i), keys[i - 1]);
+
+    // sort by index: ties in the order the index records.
+    for (int i = 1; i <= 6; ++i) ds_putlong(2, i, 7 - i);
+    parse_vars({1});
+    {
+        out_capture cap;
+        EXPECT_EQ(obs_sortbyindex("nosuch", true), 111);
+    }
+    ASSERT_EQ(obs_sortbyindex("idx", true), 0);
+    const std::vector<double> wantk = {0, 1, 1, 2, 3, 4};
+    EXPECT_EQ(column(1), wantk);
+    EXPECT_EQ(ds_vartab.srt[0], 1);
+    EXPECT_EQ(ds_vartab.srt[1], 0);
+}
+
+TEST_F(Sorting, CompressChoosesTheNarrowestExactType)
+{
+    struct Case {
+        int type;
+        std::vector<double> values;
+        int want;
+    };
+    const Case cases[] = {
+        {DS_FLOAT, {1, 2, 300}, DS_INT},
+        {DS_FLOAT, {1, 2, 3}, DS_BYTE},
+        {DS_FLOAT, {1.5, 2}, DS_FLOAT},
+        {DS_DOUBLE, {1, 2147483620.0}, DS_LONG},
+        {DS_DOUBLE, {1, 2147483621.0}, DS_DOUBLE},
+        {DS_DOUBLE, {-2147483647.0, 5}, DS_LONG},
+        {DS_DOUBLE, {-2147483648.0}, DS_DOUBLE},
+        {DS_INT, {ds_missval(0), ds_missval(3)}, DS_BYTE},
+        {DS_INT, {-127, 100}, DS_BYTE},
+        {DS_INT, {-128, 100}, DS_INT},
+        {DS_LONG, {32740, -32767}, DS_INT},
+        {DS_LONG, {32741}, DS_LONG},
+        {DS_FLOAT, {40000}, DS_FLOAT},
+        {DS_DOUBLE, {40000}, DS_LONG},
+    };
+    for (const Case& c : cases) {
+        ASSERT_EQ(var_add("x", c.type), 0);
+        set_obs(int(c.values.size()));
+        for (std::size_t i = 0; i < c.values.size(); ++i) ds_putnum(1, int(i) + 1, c.values[i]);
+        out_capture cap;
+        ASSERT_EQ(cmp_numeric("x"), 0);
+        EXPECT_EQ(var_type(1), c.want) << c.values[0];
+        for (std::size_t i = 0; i < c.values.size(); ++i)
+            EXPECT_EQ(bits(ds_getnum(1, int(i) + 1)), bits(c.values[i])) << "value kept";
+        if (c.want == c.type)
+            EXPECT_EQ(cap.text(), "");
+        else
+            EXPECT_NE(cap.text().find("x was"), std::string::npos);
+        ds_clear(true);
+    }
+}
+
+TEST_F(Sorting, CompressStrings)
+{
+    struct Case {
+        int width;
+        std::vector<const char*> values;
+        int want;
+    };
+    const Case cases[] = {
+        {20, {"abcdefg", "ab", ""}, 7},
+        {20, {"", ""}, 1},
+        {5, {"abcde", "a"}, 5},
+        {1, {"a"}, 1},
+    };
+    for (const Case& c : cases) {
+        ASSERT_EQ(var_add("s", c.width), 0);
+        set_obs(int(c.values.size()));
+        for (std::size_t i = 0; i < c.values.size(); ++i) ds_putstrz(1, int(i) + 1, c.values[i]);
+        out_capture cap;
+        ASSERT_EQ(cmp_string("s"), 0);
+        EXPECT_EQ(var_type(1), c.want);
+        if (c.width == 20 && c.want == 7) EXPECT_NE(cap.text().find("s was str20 now str7"), std::string::npos) << cap.text();
+        for (std::size_t i = 0; i < c.values.size(); ++i) {
+            char buf[32];
+            EXPECT_STREQ(ds_getstr(1, int(i) + 1, buf), c.values[i]);
+        }
+        ds_clear(true);
+    }
+}
+
+TEST_F(Sorting, CompactionKeepsTheStayingObservationsInOrder)
+{
+    ASSERT_EQ(var_add("x", DS_INT), 0);
+    ASSERT_EQ(var_add("m", DS_LONG), 0);
+    const int marks[] = {1, 0, 1, 1, 0, 0, 1, 0};
+    set_obs(8);
+    for (int i = 1; i <= 8; ++i) {
+        ds_putnum(1, i, i);
+        ds_putlong(2, i, marks[i - 1]);
+    }
+    obs_compactmarked(2, 4);
+    for (int i = 1; i <= 4; ++i) EXPECT_EQ(ds_getlong(2, i), 0);
+    const std::vector<double> want = {2, 5, 6, 8};
+    for (int i = 1; i <= 4; ++i) EXPECT_EQ(ds_getnum(1, i), want[std::size_t(i - 1)]);
+}
+
+}  // namespace

@@ -1,0 +1,151 @@
+// The echo of a typed line: when standard input and output are a terminal,
+// the terminal has already shown the prompt, the typed text and its newline,
+// so the console Results window shows the echo no second time; the logs still
+// receive it.  Standard input and output are pointed at a pseudo-terminal (or
+// at a file, for the non-terminal cases) and what reaches the terminal is read
+// from its master side.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "zanto/console.h"
+#include "zanto/interp_state.h"
+#include "zanto/platform.h"
+#include "zanto/print.h"
+#include "zanto/qtx.h"
+#include "zanto/settings.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string slurp(const fs::path& p)
+{
+    std::ifstream in(p, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+// A pseudo-terminal in raw mode (no echo of its own, no newline translation).
+struct pty {
+    int master = -1, slave = -1;
+    pty()
+    {
+        master = posix_openpt(O_RDWR | O_NOCTTY);
+        if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) return;
+        slave = ::open(ptsname(master), O_RDWR | O_NOCTTY);
+        if (slave < 0) return;
+        termios t{};
+        tcgetattr(slave, &t);
+        cfmakeraw(&t);
+        tcsetattr(slave, TCSANOW, &t);
+        fcntl(master, F_SETFL, fcntl(master, F_GETFL) | O_NONBLOCK);
+    }
+    ~pty()
+    {
+        if (slave >= 0) ::close(slave);
+        if (master >= 0) ::close(master);
+    }
+    std::string drain() const
+    {
+        std::string s;
+        char b[512];
+        for (;;) {
+            const ssize_t n = ::read(master, b, sizeof b);
+            if (n <= 0) break;
+            s.append(b, static_cast<std::size_t>(n));
+        }
+        return s;
+    }
+};
+
+struct echo_case {
+    const char* what;
+    bool in_tty, out_tty;
+    const char* screen;   // what standard output receives
+};
+
+const echo_case kCases[] = {
+    {"typed at a terminal", true, true, ". result\n"},
+    {"input from a pipe or file", false, true, ". display 1\nresult\n"},
+    {"output to a file", true, false, ". display 1\nresult\n"},
+};
+
+TEST(TypedLineEcho, ShownOnceOnTheTerminalAndAlwaysLogged)
+{
+    const fs::path dir = fs::temp_directory_path() / ("zanto_echo_" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    for (const echo_case& c : kCases) {
+        SCOPED_TRACE(c.what);
+        pty term;
+        ASSERT_GE(term.slave, 0);
+        const fs::path outfile = dir / "stdout.txt";
+        const fs::path infile = dir / "stdin.txt";
+        { std::ofstream(infile) << ""; }
+        const int filefd = ::open(outfile.c_str(), O_RDWR | O_CREAT | O_TRUNC, 0600);
+        const int infd = ::open(infile.c_str(), O_RDONLY);
+        ASSERT_GE(filefd, 0);
+        std::fflush(stdout);
+        const int saved0 = dup(0), saved1 = dup(1);
+        dup2(c.in_tty ? term.slave : infd, 0);
+        dup2(c.out_tty ? term.slave : filefd, 1);
+
+        // A fresh Results context sees the terminals as they are now.
+        qtx_context* saved_results = qtx_results;
+        qtx_context* saved_current = qtx_current;
+        qtx_results = qtx_current = nullptr;
+        const int saved_pagesize = settings.pagesize;
+        const bool saved_beep = settings.beep;
+        settings.pagesize = 0;
+        settings.beep = false;
+        ASSERT_TRUE(out_init());
+        const fs::path logfile = dir / "echo.log";
+        const int logfd = plat_open(logfile.c_str(), PLAT_WRONLY | PLAT_CREATE | PLAT_TRUNC);
+        ASSERT_FALSE(qtx_textlog(qtx_results, logfd, 1));
+
+        std::vector<char> buf(1024);
+        char* saved_line = interp_state.line;
+        interp_state.line = buf.data();
+        con_pushstr("display 1\n");
+        out_classguard guard;
+        out_quiet = 0;
+        const int n = con_readline(buf.size(), false, false);
+        out_class = OUT_TEXT;
+        out_text("result\n");
+        out_flush();
+        EXPECT_FALSE(out_state.echo_onscreen);
+        interp_state.line = saved_line;
+
+        out_shutdown();
+        qtx_results = saved_results;
+        qtx_current = saved_current;
+        settings.pagesize = saved_pagesize;
+        settings.beep = saved_beep;
+        plat_close(logfd);
+        dup2(saved0, 0);
+        dup2(saved1, 1);
+        ::close(saved0);
+        ::close(saved1);
+        ::close(filefd);
+        ::close(infd);
+
+        EXPECT_EQ(n, 9);
+        EXPECT_EQ(c.out_tty ? term.drain() : slurp(outfile), c.screen);
+        EXPECT_EQ(slurp(logfile), ". display 1\r\nresult\r\n");
+    }
+    std::error_code ec;
+    fs::remove_all(dir, ec);
+}
+
+}  // namespace
