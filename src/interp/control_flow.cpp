@@ -584,8 +584,6 @@ int cmd_else(int)
 // A "{" line: the block that it opens.
 int cmd_block(int)
 {
-    if (!st.running_program && !st.flow_skipping)
-        return flow_loop_collect("{");
     if (st.version < 800) {
         const char* brace = std::strchr(st.line, '{');
         return flow_block_run7(brace ? brace + 1 : "", false);

@@ -11,6 +11,7 @@
 #include "commands.h"
 #include "interp_private.h"
 #include "zanto/break.h"
+#include "zanto/by.h"
 #include "zanto/console.h"
 #include "zanto/dataset.h"
 #include "zanto/expr.h"
@@ -605,7 +606,6 @@ int level_enter(exec_context& ctx, int kind, const char* file, const std::string
         st.rclass = h->rclass;
         st.scoped_lookup = h->classfile != 0;
         st.sortpreserve = h->sortpreserve != 0;
-        // The by-prefix state for the new level stays as the line set it.
     } else {
         st.cur_stream = ctx.stream;
         st.delimit = 0;
@@ -626,6 +626,17 @@ int level_enter(exec_context& ctx, int kind, const char* file, const std::string
     st.level_version = st.version;
     st.in_loop = false;
     st.continue_state = 0;
+    if (kind == 3) {
+        // The locals of a program called under `by`, and the sort order of a
+        // sortpreserve program.  A failure here is the call's code; the
+        // level is open and the caller closes it.
+        if ((rc = by_setlocals()) != 0)
+            return -rc;
+        if (st.sortpreserve && (rc = by_sortsave()) != 0) {
+            st.sortpreserve = false;
+            return -rc;
+        }
+    }
     return 0;
 }
 
@@ -647,6 +658,7 @@ int level_leave(exec_context& ctx, int kind, int code)
         }
     }
     const int ending_rclass = st.rclass;
+    const bool level_sortpreserve = st.sortpreserve;
 
     out_quiet = ctx.caller_quiet;
     st.base_quiet = ctx.caller_basequiet;
@@ -677,6 +689,9 @@ int level_leave(exec_context& ctx, int kind, int code)
     st.stop_on_error = ctx.caller_stop_on_error;
     st.sortpreserve = ctx.caller_sortpreserve;
 
+    // The sort order saved at the start of a sortpreserve program.
+    if (kind == 3 && level_sortpreserve)
+        by_sortrestore();
     // Held results under the level's temporary names go with it.
     if (st.rhold_temp) {
         ret_drop_temp(ctx.tmpname_counter);
@@ -756,9 +771,9 @@ int cmd_do(int kind)
         exec_context ctx;
         const std::string args = tok_rest();
         int rc = level_enter(ctx, 3, nullptr, args, true, prog);
-        if (rc)
+        if (rc > 0)
             return rc;
-        const int code = level_run(3);
+        const int code = rc < 0 ? -rc : level_run(3);
         return level_leave(ctx, 3, code);
     }
     if (prs_cmd.by_state != 0)

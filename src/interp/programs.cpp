@@ -280,7 +280,7 @@ int prog_define(const char* name, int rclass, int bymode, bool sortpreserve, con
         if (n == 0)
             break;
         if (n < 0)
-            return -n == RC_LIMIT ? err_msg(RC_LIMIT) : -n;
+            return -n == RC_BREAK ? RC_BREAK : err_msg(-n);
         if (lines.size() >= static_cast<std::size_t>(PROG_MAXLINES))
             return err_msg(RC_LIMIT);
         used += one.size() + 1;

@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <string>
 
 struct dta_header {
     std::uint8_t release = 0;     // 102..113 (103 is recorded as 104)
@@ -76,3 +77,18 @@ int dta_describe();
 // preserved restores the data, discarding a snapshot left behind).
 int dta_restorelevel(int level);
 bool dta_havesnapshot();
+
+// The one snapshot of preserve/restore.
+struct pres_state_t {
+    bool active = false;       // a snapshot exists
+    bool datawritten = false;  // the data went to the snapshot file
+    bool changed = false;      // the changed flag at preserve
+    std::string file;          // the snapshot file
+    std::string fn, fndate;    // S_FN and S_FNDATE at preserve
+};
+extern pres_state_t pres_state;
+int pres_save(bool data);
+// reload false: `restore, not`; keep: `restore, preserve`.
+int pres_restore(bool reload, bool keep);
+// Called when a program level ends: restores the snapshot that level took.
+int pres_levelend();

@@ -46,6 +46,20 @@ foreach v of varlist nosuch {
 foreach w in a b c {
     display "`w' then `ferest()'"
 }
+foreach n of numlist 1/3 10(5)20 {
+    display "`n'"
+}
+foreach n of numlist 1 2 x {
+    display "never"
+}
+local k 0
+while `k' < 3 {
+    local k = `k' + 1
+    display "k=`k'"
+}
+{
+    display "in a plain block"
+}
 continue
 local w forvalues
 `w' j = 1/2 {

@@ -22,3 +22,5 @@ big3500
 program drop big3500
 run big3501
 program dir
+run unfinished
+program list half

@@ -1,0 +1,202 @@
+// Writing the dataset in memory as a dataset file (release 113, or 110 for
+// the old format).
+//
+// The file is written under a temporary name in the target's folder and
+// renamed over the target only after every byte was written, so a failed
+// save never destroys the file that was there.  Every field is written least
+// significant byte first, as the header declares, on any host.
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "zanto/chars.h"
+#include "zanto/dataset.h"
+#include "zanto/dtafile.h"
+#include "zanto/fileio.h"
+#include "zanto/labels.h"
+#include "zanto/macros.h"
+#include "zanto/nobj.h"
+#include "zanto/paths.h"
+#include "zanto/platform.h"
+#include "zanto/print.h"
+#include "zanto/rc.h"
+#include "zanto/varlabels.h"
+#include "dta_private.h"
+
+using namespace dta_detail;
+
+namespace {
+
+// Writes through the sticky error flag; checked once at the end.
+struct writer {
+    int fd;
+    void put(const void* p, std::size_t n) { fio_writechk(fd, p, n); }
+    void field(const char* text, std::size_t width)
+    {
+        std::vector<char> f(width, 0);
+        std::size_t n = std::min(std::strlen(text), width - 1);
+        std::memcpy(f.data(), text, n);
+        put(f.data(), width);
+    }
+};
+
+bool label_wanted(const char* name, int nsave, bool orphans)
+{
+    if (orphans) return true;
+    for (int v = 1; v <= nsave; ++v)
+        if (std::strcmp(ds_vartab.lbl[v - 1], name) == 0) return true;
+    return lang_labelinuse(name);
+}
+
+bool owner_saved(const char* owner, int nsave)
+{
+    if (std::strcmp(owner, "_dta") == 0) return true;
+    const int v = var_find(owner);
+    return v >= 1 && v <= nsave;
+}
+
+// The temporary name in the target's folder.
+std::string temp_beside(const std::string& target)
+{
+    char dir[PATH_BUFSIZE] = {}, base[PATH_BUFSIZE] = {};
+    path_split(target.c_str(), dir, base);
+    std::string d = dir;
+    if (!d.empty() && d.back() != '/') d += '/';
+    char tmp[PATH_BUFSIZE];
+    tmp_newname(tmp, sizeof tmp);
+    return d + "." + path_base(tmp);
+}
+
+}  // namespace
+
+int dta_save(bool replace, bool labels, bool orphans, bool oldformat, bool allvars)
+{
+    ds_obsarea_t& a = ds_obsarea;
+    const int nsave = allvars ? a.nvar : var_esamplelast();
+    const bool swap = host_bigendian();
+    fname_defext("dta");
+    const std::string target = fname_buf;
+
+    const plat_kind existing = plat_stat(target.c_str());
+    if (existing != PLAT_NONE && !replace) return err_file(602, target.c_str());
+    if (existing == PLAT_DIR) return err_file(603, target.c_str());
+    const std::string tmpname = temp_beside(target);
+    const int fd = fio_open(tmpname.c_str(), FIO_WRITE | FIO_QUIET);
+    if (fd < 0) return err_file(603, target.c_str());
+    fio_clearerr();
+    writer w{fd};
+
+    // Header and descriptors.
+    dta_header h;
+    h.release = std::uint8_t(oldformat ? DTA_OLDRELEASE : DTA_RELEASE);
+    h.nvar = std::int16_t(nsave);
+    h.nobs = a.nobs;
+    std::snprintf(h.datalabel, sizeof h.datalabel, "%s", a.datalabel);
+    dta_writeheader(fd, h);
+    std::vector<unsigned char> types(static_cast<std::size_t>(nsave));
+    for (int v = 0; v < nsave; ++v)
+        types[std::size_t(v)] = std::uint8_t(oldformat ? typecode_toletter(ds_vartab.typ[v]) : ds_vartab.typ[v]);
+    w.put(types.data(), types.size());
+    for (int v = 0; v < nsave; ++v) w.field(ds_vartab.varlist[v], 33);
+    std::vector<unsigned char> srt(std::size_t(nsave + 1) * 2, 0);
+    for (int k = 0; k < nsave && ds_vartab.srt[k] && ds_vartab.srt[k] <= nsave; ++k)
+        put16(srt.data() + 2 * k, std::int16_t(ds_vartab.srt[k]), swap);
+    w.put(srt.data(), srt.size());
+    for (int v = 0; v < nsave; ++v) w.field(ds_vartab.fmt[v], 12);
+    for (int v = 0; v < nsave; ++v) w.field(ds_vartab.lbl[v], 33);
+    for (int v = 0; v < nsave; ++v) {
+        const char* text = static_cast<const char*>(nobj_find(ds_vartab.varlist[v], NOBJ_VARLABEL, nullptr));
+        w.field(text ? text : "", 81);
+    }
+
+    // Characteristics: type 1, length, owner, name, text with its NUL.
+    {
+        std::vector<char> text(DS_CHARMAXLEN + 2);
+        std::vector<unsigned char> rec(DTA_CHARBUF);
+        char owner[40], name[40];
+        for (void* p = ds_charnext(nullptr, nullptr, owner, name, text.data()); p;
+             p = ds_charnext(p, nullptr, owner, name, text.data())) {
+            if (!owner_saved(owner, nsave)) continue;
+            const std::size_t tl = std::min<std::size_t>(std::strlen(text.data()), DS_CHARMAXLEN);
+            const std::int32_t len = std::int32_t(33 + 33 + tl + 1);
+            std::fill(rec.begin(), rec.begin() + 5 + len, 0);
+            rec[0] = 1;
+            put32(rec.data() + 1, len, swap);
+            std::memcpy(rec.data() + 5, owner, std::min<std::size_t>(std::strlen(owner), 32));
+            std::memcpy(rec.data() + 38, name, std::min<std::size_t>(std::strlen(name), 32));
+            std::memcpy(rec.data() + 71, text.data(), tl);
+            w.put(rec.data(), 5 + std::size_t(len));
+        }
+        const unsigned char end[5] = {};
+        w.put(end, 5);
+    }
+
+    // Data, b records at a time.
+    const std::size_t width = nsave ? std::size_t(ds_vartab.mapi[nsave - 1] + ds_typewidth(ds_vartab.typ[nsave - 1])) : 0;
+    if (width > 0 && a.nobs > 0) {
+        // Old format: every missing value is written as the old "." of its
+        // type, in the buffer only, so memory keeps its values whatever the
+        // outcome of the write.
+        std::vector<std::pair<std::uint32_t, int>> oldcells;   // offset, type
+        if (oldformat)
+            for (int v = 0; v < nsave; ++v)
+                if (ds_isnumtype(ds_vartab.typ[v])) oldcells.emplace_back(std::uint32_t(ds_vartab.mapi[v]), ds_vartab.typ[v]);
+        std::vector<std::pair<std::uint32_t, int>> numcells;
+        if (swap)
+            for (int v = 0; v < nsave; ++v)
+                if (ds_isnumtype(ds_vartab.typ[v]) && ds_typewidth(ds_vartab.typ[v]) > 1)
+                    numcells.emplace_back(std::uint32_t(ds_vartab.mapi[v]), ds_typewidth(ds_vartab.typ[v]));
+        const std::size_t b = 2 * width < 24000 ? 24000 / width : 2;
+        std::vector<unsigned char> block(b * width + 2);
+        std::size_t inblock = 0;
+        for (int i = 1; i <= a.nobs; ++i) {
+            unsigned char* rec = block.data() + inblock * width;
+            ds_getrecord(rec, i, int(width));
+            for (const auto& [off, t] : oldcells)
+                if (ds_loadnum(t, rec + off) >= DS_MISSING) ds_putnum_old(t - 5, rec + off, DS_MISSING);
+            for (const auto& [off, cw] : numcells) fio_byteswap(rec + off, cw);
+            if (++inblock == b || i == a.nobs) {
+                w.put(block.data(), inblock * width);
+                inblock = 0;
+                if (fio_state.write_error) break;
+            }
+        }
+    }
+
+    // Value-label tables.
+    if (labels) {
+        char name[40];
+        int len = 0;
+        for (void* p = nobj_firstfrom(NOBJ_VALLABEL, &len, name); p; p = nobj_next(p, name, NOBJ_VALLABEL, &len)) {
+            if (!label_wanted(name, nsave, orphans)) continue;
+            const auto* t = static_cast<const lbl_table*>(p);
+            const std::size_t size = lbl_size(t);
+            std::vector<unsigned char> block(size);
+            std::memcpy(block.data(), t, size);
+            if (swap)
+                for (std::size_t k = 0; k < 2 + 2 * std::size_t(t->n); ++k) fio_byteswap(block.data() + 4 * k, 4);
+            unsigned char head[4];
+            put32(head, std::int32_t(size), swap);
+            w.put(head, 4);
+            w.field(name, 36);
+            w.put(block.data(), size);
+        }
+    }
+
+    const bool failed = fio_state.write_error;
+    fio_close(fd);
+    if (failed || plat_rename(tmpname.c_str(), target.c_str()) != 0) {
+        fio_erase(tmpname.c_str());
+        fio_clearerr();
+        return err_file(699, target.c_str());
+    }
+    out_class = OUT_TEXT;
+    out_text("file " + target + " saved");
+    out_nl();
+    a.changed = false;
+    mac_set("S_FN", target.c_str());
+    mac_set("S_FNDATE", h.timestamp);
+    return 0;
+}

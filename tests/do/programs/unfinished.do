@@ -1,0 +1,2 @@
+program define half
+    display "never stored"
