@@ -20,10 +20,10 @@ forvalues i = 1/1000000 {
 display "`s'"
 DO
 ZANTO_CONFIG_DIR="$work/cfg" ZANTOTMP="$work" "$zanto" -q -b do loop.do >/dev/null
-echo "zanto: forvalues loop (rmsg line of the loop), then the sum:"
-grep -A1 '^  4\. }' loop.log | grep 't=' || true
-grep 't=' loop.log | sed -n 3p
-grep -x '[0-9]*' loop.log | tail -1
+tr -d '\r' < loop.log > loop.txt
+echo "zanto: forvalues loop (its rmsg line), then the sum:"
+grep -A1 '^  3\. }' loop.txt | grep 't='
+grep -x '[0-9][0-9]*' loop.txt | tail -1
 
 python3 - <<PY
 import time

@@ -18,6 +18,7 @@
 #include "zanto/print.h"
 #include "zanto/qtx.h"
 #include "zanto/rc.h"
+#include "zanto/rng.h"
 #include "zanto/settings.h"
 
 namespace {
@@ -734,6 +735,9 @@ int h_seed0(const set_kw&)
     return 0;
 }
 
+// set seed from version 3.2 on: a number or a state text of the generator.
+int h_seed(const set_kw&) { return rng_seedcmd(); }
+
 int h_sortseed(const set_kw&)
 {
     long v = 0;
@@ -991,6 +995,7 @@ const set_kw set_table[] = {
     {"revwindow", 6, cond::none, h_floatwindow, &S.revwindow},
     {"scrollbufsize", 13, cond::none, h_scrollbufsize, nullptr, &S.scrollbufsize, 10000, 500000},
     {"searchdefault", 7, cond::none, h_searchdefault},
+    {"seed", 2, cond::from320, h_seed},
     {"seed0", 5, cond::none, h_seed0},
     {"seed", 2, cond::below320, h_seed0},
     {"sortseed", 8, cond::none, h_sortseed},

@@ -41,7 +41,7 @@ char* var_getlabeln(int v, char* buf, std::size_t size)
 {
     if (size == 0) return buf;
     const char* t = var_labelobj(var_name(v));
-    lex_copyn(buf, t ? t : "", size - 1);
+    lex_copyn(buf, t ? t : "", size);
     return buf;
 }
 
@@ -125,7 +125,7 @@ int label_data()
     read_labeltext(text, cut, tok_delims_blank);
     if (tok_next(tok_delims_blank)[0] != 0) return err_msg(RC_SYNTAX);
     if (cut) truncation_note();
-    lex_copyn(ds_obsarea.datalabel, text.c_str(), 80);
+    lex_copyn(ds_obsarea.datalabel, text.c_str(), sizeof ds_obsarea.datalabel);
     return 0;
 }
 
@@ -153,7 +153,7 @@ int label_values()
             if (t[0] != 0) return err_notallowed(t);
         }
     }
-    lex_copyn(ds_vartab.lbl[v - 1], name.c_str(), 32);
+    lex_copyn(ds_vartab.lbl[v - 1], name.c_str(), sizeof ds_vartab.lbl[0]);
     if (fix) nfmt_widenlabeled(v, v);
     return 0;
 }
@@ -164,7 +164,7 @@ std::vector<std::string> all_labels()
     std::vector<std::string> names;
     char name[64];
     int len = 0;
-    for (void* p = nobj_firstfrom(NOBJ_VALLABEL, &len, name); p; p = nobj_next(p, name, NOBJ_VALLABEL, &len))
+    for (void* p = nobj_next(nullptr, name, NOBJ_VALLABEL, &len); p; p = nobj_next(p, name, NOBJ_VALLABEL, &len))
         names.push_back(nobj_name(p));
     return names;
 }

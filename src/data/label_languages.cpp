@@ -184,14 +184,14 @@ int listing()
 
 char* lang_current(char* buf)
 {
-    lex_copyn(buf, repaired_current().c_str(), LANG_NAMEMAX);
+    lex_copyn(buf, repaired_current().c_str(), LANG_NAMEMAX + 1);
     return buf;
 }
 
 int lang_list(char (*slots)[25])
 {
     const std::vector<std::string> v = sorted_list();
-    for (std::size_t i = 0; i < v.size(); ++i) lex_copyn(slots[i], v[i].c_str(), LANG_NAMEMAX);
+    for (std::size_t i = 0; i < v.size(); ++i) lex_copyn(slots[i], v[i].c_str(), LANG_NAMEMAX + 1);
     return int(v.size());
 }
 
@@ -220,11 +220,11 @@ void lang_load(const char* lang)
         const std::string lab = chartext(var_name(v), vname);
         var_setlabel(v, lab.c_str());
         const std::string l = chartext(var_name(v), lname);
-        if (!l.empty() && l.size() <= 32) lex_copyn(ds_vartab.lbl[v - 1], l.c_str(), 32);
+        if (!l.empty() && l.size() <= 32) lex_copyn(ds_vartab.lbl[v - 1], l.c_str(), sizeof ds_vartab.lbl[0]);
         else ds_vartab.lbl[v - 1][0] = 0;
     }
     const std::string d = chartext(DTA, vname);
-    if (!d.empty() && d.size() <= 80) lex_copyn(ds_obsarea.datalabel, d.c_str(), 80);
+    if (!d.empty() && d.size() <= 80) lex_copyn(ds_obsarea.datalabel, d.c_str(), sizeof ds_obsarea.datalabel);
     else ds_obsarea.datalabel[0] = 0;
 }
 

@@ -10,7 +10,9 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "zanto/break.h"
@@ -229,7 +231,10 @@ int sort_array(T* a, long n, long swaps, const Cmp& cmp, bool* differ, const Rel
     // When no two elements compare equal the sorted order is unique, so the
     // shuffle cannot change it: sort directly and only advance the generator
     // as the shuffle would have.  With ties, shuffle and quicksort.
-    std::sort(a, a + n, [&](const T& x, const T& y) { return cmp(x, y) < 0; });
+    if constexpr (std::is_same_v<T, numrec>)
+        std::sort(a, a + n, [](const numrec& x, const numrec& y) { return x.key < y.key; });
+    else
+        std::sort(a, a + n, [&](const T& x, const T& y) { return cmp(x, y) < 0; });
     bool ties = false;
     for (long p = 1; p < n && !ties; ++p) ties = cmp(a[p - 1], a[p]) == 0;
     if (!ties) {
@@ -252,14 +257,15 @@ int sort_obs(const std::vector<int>& vars, int first, int last, bool* differ)
     const unsigned char* base = ds_obsarea.xtraptr;
     const std::vector<sort_key> keys = keys_of(vars.data(), int(vars.size()));
     if (keys.size() == 1 && ds_isnumtype(keys[0].type)) {
-        std::vector<numrec> a(static_cast<std::size_t>(n));
+        // Left uninitialised: load() fills every element.
+        std::unique_ptr<numrec[]> a(new numrec[static_cast<std::size_t>(n)]);
         auto load = [&] {
             for (long k = 0; k < n; ++k)
                 a[std::size_t(k)] = {ds_loadnum(keys[0].type, base + std::size_t(idx[k]) * lrecl + keys[0].off), idx[k]};
         };
         load();
         auto cmp = [](const numrec& x, const numrec& y) { return x.key < y.key ? -1 : x.key > y.key ? 1 : 0; };
-        const int rc = sort_array(a.data(), n, n, cmp, differ, load);
+        const int rc = sort_array(a.get(), n, n, cmp, differ, load);
         for (long k = 0; k < n; ++k) idx[k] = a[std::size_t(k)].rec;
         return rc;
     }

@@ -32,5 +32,8 @@ std::int32_t get32(const unsigned char* p, bool swap);
 void copytext(char* dst, std::size_t dstsize, const unsigned char* src, std::size_t width);
 // "file X is corrupt", 688.
 int corrupt();
+// Reads the value-label tables to the end of the file (old or table layout);
+// with attachedonly only those some variable carries.
+int read_labels(dta_src& in, const dta_header& h, bool attachedonly);
 
 }  // namespace dta_detail

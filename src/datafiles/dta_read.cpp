@@ -129,7 +129,7 @@ int read_oldtables(dta_src& in, const dta_header& h, bool attachedonly)
         std::vector<std::int16_t> values(static_cast<std::size_t>(k));
         for (int j = 0; j < k; ++j) values[std::size_t(j)] = get16(raw.data() + 2 * j, swap);
         std::vector<char> texts(std::size_t(k) * 8 + 8);
-        std::memcpy(texts.data(), raw.data() + 2 * std::size_t(k), std::size_t(k) * 8);
+        if (k > 0) std::memcpy(texts.data(), raw.data() + 2 * std::size_t(k), std::size_t(k) * 8);
         bool wanted = !attachedonly;
         for (int v = 1; !wanted && v <= ds_nvar(); ++v)
             wanted = std::strcmp(ds_vartab.lbl[v - 1], name) == 0;
@@ -139,7 +139,7 @@ int read_oldtables(dta_src& in, const dta_header& h, bool attachedonly)
             continue;
         }
         if (k == 0) continue;
-        if (!lbl_fromold(name, k, values.data(), reinterpret_cast<const char(*)[8]>(texts.data()))) {
+        if (lbl_fromold(name, k, values.data(), reinterpret_cast<const char(*)[8]>(texts.data()))) {
             out_class = OUT_ERROR;
             out_text(std::string("above message refers to value label ") + name + "; value label not loaded");
             out_nl();
@@ -239,6 +239,12 @@ int fail(int rc)
 }
 
 }  // namespace
+
+int dta_detail::read_labels(dta_src& in, const dta_header& h, bool attachedonly)
+{
+    const layout L = layout_of(h.release);
+    return L.oldlabels ? read_oldtables(in, h, attachedonly) : read_tables(in, h, L, attachedonly);
+}
 
 int dta_read(dta_src& in, const dta_loadopts& opts)
 {
@@ -382,7 +388,7 @@ void drop_unattached_labels()
     char name[40];
     int len = 0;
     std::vector<std::string> drop;
-    for (void* p = nobj_firstfrom(NOBJ_VALLABEL, &len, name); p; p = nobj_next(p, name, NOBJ_VALLABEL, &len)) {
+    for (void* p = nobj_next(nullptr, name, NOBJ_VALLABEL, &len); p; p = nobj_next(p, name, NOBJ_VALLABEL, &len)) {
         bool used = false;
         for (int v = 1; !used && v <= ds_nvar(); ++v) used = std::strcmp(ds_vartab.lbl[v - 1], name) == 0;
         if (!used) drop.push_back(name);

@@ -169,7 +169,7 @@ int dta_save(bool replace, bool labels, bool orphans, bool oldformat, bool allva
     if (labels) {
         char name[40];
         int len = 0;
-        for (void* p = nobj_firstfrom(NOBJ_VALLABEL, &len, name); p; p = nobj_next(p, name, NOBJ_VALLABEL, &len)) {
+        for (void* p = nobj_next(nullptr, name, NOBJ_VALLABEL, &len); p; p = nobj_next(p, name, NOBJ_VALLABEL, &len)) {
             if (!label_wanted(name, nsave, orphans)) continue;
             const auto* t = static_cast<const lbl_table*>(p);
             const std::size_t size = lbl_size(t);

@@ -15,6 +15,7 @@
 #include "zanto/macros.h"
 #include "zanto/by.h"
 #include "zanto/mathfn.h"
+#include "zanto/rng.h"
 #include "zanto/settings.h"
 
 #define EXPR_SEAM __attribute__((weak))
@@ -101,6 +102,10 @@ EXPR_SEAM int expr_svc_cval(const char* name, std::string* text, double* value)
             *text = v.text;
             return 2;
         }
+    }
+    if (std::strcmp(name, "seed") == 0) {
+        *text = rng_statetext();
+        return 2;
     }
     return 0;
 }

@@ -12,6 +12,8 @@
 #include "zanto/interp_state.h"
 #include "zanto/mathfn.h"
 #include "zanto/parse.h"
+#include "string_functions.h"
+#include "special_ops.h"
 
 namespace {
 
@@ -25,6 +27,15 @@ constexpr int ready_ops[] = {
     66,  67,  68,  69,  72,  73,  74,  75,  76,  77,  78,  79,  84,  85,  86,  87,  88,  89,  90,  92,
     107, 108, 109, 110, 112, 140, 141, 143, 144, 145, 178, 180, 184, 185, 186, 194, 195, 196, 197, 198, 199,
     200, 201, 204, 209, 210, 211, 212, 218, 235, 236, 237, 238, 239, 240, 248,
+    // strings, uniform(), regular expressions
+    24,  25,  27,  28,  29,  30,  31,  32,  33,  34,  98,  175, 176, 177, 179, 181, 182, 183, 202, 203,
+    205, 213, 214, 242, 244, 245, 246, 247,
+    // special functions, distributions, dates
+    14,  15,  16,  17,  26,  64,  70,  71,  80,  81,  82,  83,  93,  94,  95,  96,  97,  99,  100, 101,
+    102, 103, 104, 105, 106, 142, 146, 147, 148, 149, 150, 151, 152, 153, 154, 155, 156, 157, 158, 159,
+    160, 161, 162, 163, 164, 165, 166, 167, 168, 169, 170, 171, 172, 173, 174, 187, 188, 189, 190, 191,
+    192, 193, 215, 216, 217, 219, 220, 221, 222, 223, 224, 225, 226, 227, 228, 230, 231, 232, 233, 234,
+    241, 243,
 };
 
 struct readytable {
@@ -325,6 +336,24 @@ void expr_run(expr_code* rec, int64_t obs, char* buf)
         case 185: num[++sp] = expr_svc_by_lastcall(); break;
         case 186: num[++sp] = expr_svc_by_index(); break;
         case 20: num[++sp] = rng_uniform0(); break;
+        // ---- strings, uniform(), regular expressions
+        case 24: case 25: case 27: case 28: case 29: case 30: case 31: case 32: case 33: case 34:
+        case 98: case 175: case 176: case 177: case 179: case 181: case 182: case 183: case 202:
+        case 203: case 205: case 213: case 214: case 242: case 244: case 245: case 246: case 247:
+            expr_runstrop(op, pc, num, sp, str, ssp);
+            break;
+        // ---- special functions, distributions, dates
+        case 14: case 15: case 16: case 17: case 26: case 64: case 70: case 71: case 80: case 81:
+        case 82: case 83: case 93: case 94: case 95: case 96: case 97: case 99: case 100: case 101:
+        case 102: case 103: case 104: case 105: case 106: case 142: case 146: case 147: case 148:
+        case 149: case 150: case 151: case 152: case 153: case 154: case 155: case 156: case 157:
+        case 158: case 159: case 160: case 161: case 162: case 163: case 164: case 165: case 166:
+        case 167: case 168: case 169: case 170: case 171: case 172: case 173: case 174: case 187:
+        case 188: case 189: case 190: case 191: case 192: case 193: case 215: case 216: case 217:
+        case 219: case 220: case 221: case 222: case 223: case 224: case 225: case 226: case 227:
+        case 228: case 230: case 231: case 232: case 233: case 234: case 241: case 243:
+            expr_runspecop(op, num, sp, str, ssp);
+            break;
         // ---- graph series and class values
         case 194: sp--; num[sp] = expr_svc_servalue(num[sp + 1], num[sp]); break;
         case 195: {

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <deque>
+#include <optional>
 #include <string>
 
 #include "zanto/console.h"
@@ -166,6 +167,9 @@ int con_getline(std::size_t capacity, bool from_file)
     line_begin(st.line, capacity);
     std::string expansion;
     std::size_t exppos = 0;
+    // Keys already queued were typed ahead, before the prompt: the terminal
+    // showed them elsewhere, so their echo is shown as usual.
+    const bool typed_after_prompt = !con_keypending();
     int b = con_readkey();
     if (b == 255) {
         con.pushed = true;
@@ -178,9 +182,11 @@ int con_getline(std::size_t capacity, bool from_file)
             if (!con.pushed) {
                 const unsigned char cls = out_class;
                 out_class = OUT_COMMAND;
-                // A terminal has shown the typed line and its newline already:
-                // the echo is for the logs.
-                out_onscreenguard typed;
+                // A terminal has shown the line typed after the prompt, and its
+                // newline, already: the echo is for the logs.
+                std::optional<out_onscreenguard> typed;
+                if (typed_after_prompt)
+                    typed.emplace();
                 out_text(con.line);
                 out_nl();
                 out_class = cls;

@@ -41,3 +41,23 @@ int args_run_on(const char* text, int (*handler)(int), int arg);
 int prs_syn_engine(char* buf);
 // Compiles a syntax description into the specification locals.  0 or 197.
 int prs_syn_compile(const char* description);
+
+// ---- regular-expression state of the extended macro functions ----------------
+#include <memory>
+
+#include "zanto/regex.h"
+
+// The last compiled pattern (with its text, so that the same pattern is not
+// compiled twice in a row) and the subject of the last regexmatch, kept for
+// regexsubexp.  Both live until replaced.
+struct mac_regex_state_t {
+    std::unique_ptr<zaregexp> prog;
+    std::string pattern;
+    bool have_subject = false;
+    std::string subject;
+};
+extern mac_regex_state_t mac_regex_state;
+
+// The regexmatch, regexreplace and regexsubexp functions (which: 0, 1, 2).
+// The result goes into out (size bytes).
+int mac_xfn_regex(int which, char* out, std::size_t size);

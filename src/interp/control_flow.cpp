@@ -760,6 +760,7 @@ int cmd_forvalues(int)
     const int s_cont = st.continue_state;
     const bool s_skip = st.flow_skipping;
     bool ran = false;
+    double prev = r.first;
     char text[48];
     for (double v = r.first;; v += r.step) {
         loop_pump();
@@ -772,6 +773,9 @@ int cmd_forvalues(int)
         }
         if (r.step > 0 ? v > r.last : v < r.last)
             break;
+        if (ran && v == prev)
+            break;   // the step no longer changes the value: the loop would never end
+        prev = v;
         mac_set(r.local, mac_fmtnum(v, text));
         st.prog_lineidx = body_line;
         st.in_loop = true;

@@ -298,6 +298,8 @@ int macro_shift()
     }
     for (int s = 0; s < count; ++s) {
         if (int rc = prs_pollstep()) return rc;
+        // Once no positional local is left, further shifts change nothing.
+        if (!mac_find("_1") && !mac_find("_2")) break;
         mac_drop("_1");
         for (int k = 2;; ++k) {
             const std::string from = "_" + std::to_string(k);

@@ -21,9 +21,11 @@
 #include "zanto/platform.h"
 #include "zanto/print.h"
 #include "zanto/programs.h"
+#include "zanto/qtx.h"
 #include "zanto/rc.h"
 #include "zanto/results.h"
 #include "zanto/settings.h"
+#include "zanto/textwrap.h"
 
 // The display command writing into a text instead of the screen.
 int cmd_display_to(std::string* target);
@@ -469,30 +471,6 @@ int fn_subinstr(const result_buf& r)
 
 // ---- H. piece ---------------------------------------------------------------------------
 
-// The k-th piece (1-based) of text broken into pieces of at most width
-// characters, at blanks when brk is set and a blank is available.
-std::string text_piece(const std::string& text, int k, int width, bool brk)
-{
-    std::size_t pos = 0;
-    const std::size_t w = static_cast<std::size_t>(width);
-    for (int i = 1; pos < text.size(); ++i) {
-        while (brk && pos < text.size() && text[pos] == ' ') ++pos;
-        if (pos >= text.size()) break;
-        std::size_t len = std::min(w, text.size() - pos);
-        if (brk && pos + len < text.size() && text[pos + len] != ' ') {
-            const std::size_t blank = text.rfind(' ', pos + len);
-            if (blank != std::string::npos && blank > pos) len = blank - pos;
-        }
-        if (i == k) {
-            std::string p = text.substr(pos, len);
-            while (!p.empty() && p.back() == ' ') p.pop_back();
-            return p;
-        }
-        pos += len;
-    }
-    return {};
-}
-
 int fn_piece(const result_buf& r)
 {
     const int macrolen = static_cast<int>(mac_macrolen());
@@ -516,7 +494,9 @@ int fn_piece(const result_buf& r)
     } else if (c[0]) {
         return err_msg(198);
     }
-    r.set(text_piece(text, k, width, brk));
+    std::vector<char> buf(mac_macrolen() + 8, '\0');
+    tab_textpiece(buf.data(), buf.size(), k, width, text.c_str(), !brk);
+    r.set(buf.data());
     return 0;
 }
 
@@ -831,6 +811,9 @@ int mac_xfn(char* out, std::size_t size)
         return 0;
     }
     if (ab("label", 3)) return fn_label(r);
+    if (ab("regexmatch", 5)) return mac_xfn_regex(0, out, size);
+    if (ab("regexreplace", 6)) return mac_xfn_regex(1, out, size);
+    if (ab("regexsubexp", 6)) return mac_xfn_regex(2, out, size);
     if (ab("list", 4)) return fn_list(r);
     if (ab("subinstr", 8)) return fn_subinstr(r);
     if (ab("sysdir", 6)) return fn_sysdir(r);
@@ -843,6 +826,15 @@ int mac_xfn(char* out, std::size_t size)
         return 0;
     }
     if (w == "dir") return fn_dir(r);
+    if (w == "_length") {
+        // Printed width of the text: the character widths (hundredths of a
+        // column) after character entities are expanded, times 1.05.
+        const char* t = tok_next(tok_delims_std);
+        const std::string text = t[0] == '"' ? t + 1 : t;
+        if (int rc = nothing_follows(198)) return rc;
+        r.set(args_fmtg(text.empty() ? 0.0 : qtx_textwidth(text.c_str()) * 1.05 / 100));
+        return 0;
+    }
     if (w == "pwd") {
         std::string cwd;
         win_getcwd(cwd);

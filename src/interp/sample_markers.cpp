@@ -206,7 +206,8 @@ int cmd_markin(int)
 int cmd_marksample(int)
 {
     const std::string name = tok_next(tok_delims_std);
-    if (name.size() > 31 || lex_chkname(name.c_str(), true) != 0) return err_msg(198);
+    if (name.size() > 31) return err_msg(198);
+    if (int rc = lex_chkname(name.c_str(), true)) return rc;
     prs_cmd.spec_varlist = prs_notallowed;
     prs_cmd.spec_if = prs_notallowed;
     prs_cmd.spec_in = prs_notallowed;

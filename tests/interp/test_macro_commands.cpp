@@ -193,6 +193,10 @@ TEST_F(MacroCommands, ListFunctions) {
         {"length local l", "9"},
         {"length global g", "3"},
         {"piece 2 4 of \"abc def ghi\"", "def"},
+        {"piece 1 4 of \"abcdefgh ij\", nobreak", "abcd"},
+        {"piece 3 4 of \"abc def\"", ""},
+        {"piece 0 4 of \"abc\"", "<rc 198>"},
+        {"_length \"iii\"", ".7245"},          // 3 x width 23 x 1.05 / 100
         {"dir \"/nonexistent/dir/zz\" files \"*\"", "<rc 601>"},
     };
     for (const Case& c : cases) EXPECT_EQ(xfn(c.fn), c.result) << c.fn;

@@ -73,13 +73,15 @@ struct pty {
 struct echo_case {
     const char* what;
     bool in_tty, out_tty;
+    bool typed_ahead;     // the keys were queued before the prompt
     const char* screen;   // what standard output receives
 };
 
 const echo_case kCases[] = {
-    {"typed at a terminal", true, true, ". result\n"},
-    {"input from a pipe or file", false, true, ". display 1\nresult\n"},
-    {"output to a file", true, false, ". display 1\nresult\n"},
+    {"typed at a terminal", true, true, false, ". result\n"},
+    {"typed ahead of the prompt", true, true, true, ". display 1\nresult\n"},
+    {"input from a pipe or file", false, true, false, ". display 1\nresult\n"},
+    {"output to a file", true, false, false, ". display 1\nresult\n"},
 };
 
 TEST(TypedLineEcho, ShownOnceOnTheTerminalAndAlwaysLogged)
@@ -92,7 +94,7 @@ TEST(TypedLineEcho, ShownOnceOnTheTerminalAndAlwaysLogged)
         ASSERT_GE(term.slave, 0);
         const fs::path outfile = dir / "stdout.txt";
         const fs::path infile = dir / "stdin.txt";
-        { std::ofstream(infile) << ""; }
+        { std::ofstream(infile) << (c.typed_ahead ? "" : "display 1\n"); }
         const int filefd = ::open(outfile.c_str(), O_RDWR | O_CREAT | O_TRUNC, 0600);
         const int infd = ::open(infile.c_str(), O_RDONLY);
         ASSERT_GE(filefd, 0);
@@ -117,7 +119,12 @@ TEST(TypedLineEcho, ShownOnceOnTheTerminalAndAlwaysLogged)
         std::vector<char> buf(1024);
         char* saved_line = interp_state.line;
         interp_state.line = buf.data();
-        con_pushstr("display 1\n");
+        // Keys typed after the prompt arrive from standard input when the
+        // queue is empty; typed-ahead keys are in the queue already.
+        if (c.typed_ahead)
+            con_pushstr("display 1\n");
+        else if (c.in_tty)
+            ASSERT_EQ(::write(term.master, "display 1\n", 10), 10);
         out_classguard guard;
         out_quiet = 0;
         const int n = con_readline(buf.size(), false, false);

@@ -23,7 +23,7 @@ capture noisily confirm string variable x
 display _rc
 capture noisily confirm names 1abc ok
 display _rc
-capture noisily confirm new file confirm.do
+capture confirm new file confirm.do
 display _rc
 confirm new file brand_new_file.txt
 capture confirm file brand_new_file.txt

@@ -19,7 +19,9 @@ display "`v'"
 set dp comma
 local v = 2/3
 display "`v'"
+display "`=2.5*3'"
 set dp period
+display "`=2.5*3'"
 local q "a b"
 display "[`q']"
 local q `""inner" words"'

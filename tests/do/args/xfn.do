@@ -51,3 +51,9 @@ display "[`:word 3 of a b c']"
 capture noisily local r : nosuchfunction
 display _rc
 display "[`:nosuchfunction']"
+local r : _length "iii"
+display "[`r']"
+local r : _length "MMM"
+display "[`r']"
+local r : _length
+display "[`r']"

@@ -1,4 +1,5 @@
 * log and cmdlog: opening, pausing, resuming, querying and closing
+set linesize 255
 log
 log using session
 log

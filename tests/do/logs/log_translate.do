@@ -1,4 +1,5 @@
 * log translate, texman, html and webhtml
+set linesize 255
 log using out
 display as result "x & y" _n "{hline 20}"
 display "{help summarize}"

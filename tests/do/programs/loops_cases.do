@@ -18,6 +18,9 @@ forvalues i = 3/1 {
     display "never"
 }
 display "after an empty range: [`i']"
+forvalues i = 1e16(1)2e16 {
+    display "a step too small to change the value ends the loop: `i'"
+}
 foreach w in plain "two words" `"say "hi""' {
     display `"[`w']"'
 }

@@ -1,0 +1,70 @@
+// append: the observations of a dataset file after those in memory.
+#include <cstring>
+#include <string>
+
+#include "zanto/chars.h"
+#include "zanto/dataset.h"
+#include "zanto/parse.h"
+#include "zanto/paths.h"
+#include "zanto/print.h"
+#include "zanto/rc.h"
+#include "mrg_using.h"
+#include "../interp/commands.h"
+
+namespace {
+
+// Sets "(e)" to 0 from observation `from` on.
+void esample_zero(int from)
+{
+    const int e = var_findlast("(e)");
+    if (!e) return;
+    for (int i = from; i <= ds_nobs(); ++i) ds_putnum(e, i, 0);
+}
+
+}  // namespace
+
+int cmd_append(int)
+{
+    tok_stateguard guard;
+    prs_spec_reset();
+    prs_cmd.spec_varlist = prs_notallowed;
+    prs_cmd.spec_if = prs_notallowed;
+    prs_cmd.spec_in = prs_notallowed;
+    prs_cmd.spec_using = prs_required;
+    prs_cmd.spec_options = 0;
+    if (int rc = prs_standard()) return rc;
+    const bool labels = prs_opt_onoff("label", 1, 1) != 0;
+    const bool notes = prs_opt_onoff("notes", 4, 1) != 0;
+    char keep[1024] = {};
+    prs_opt_string("keep", 4, keep, sizeof keep);
+    if (int rc = prs_opt_check()) return rc;
+    if (ds_nvar() == 0) return err_msg(3);
+    std::snprintf(fname_buf, sizeof fname_buf, "%s", prs_cmd.using_name);
+
+    mrg_using u;
+    u.notes = notes;
+    const int nobs0 = ds_nobs();
+    if (int rc = mrg_openusing(u, keep)) {
+        mrg_undo(u, nobs0);
+        return rc;
+    }
+    const bool eadded = var_findlast("(e)") > u.mnvar;
+    int rc = 0;
+    for (;;) {
+        const unsigned char* rec = mrg_nextrec(u, &rc);
+        if (!rec) break;
+        if ((rc = mrg_addobs())) break;
+        if ((rc = mrg_addusingobs(ds_nobs(), u, rec))) break;
+    }
+    if (!rc && labels) rc = mrg_readlabels(u);
+    if (rc) {
+        mrg_undo(u, nobs0);
+        return rc;
+    }
+    esample_zero(eadded ? 1 : nobs0 + 1);
+    ds_obsarea.nvar_committed = ds_nvar();
+    ds_obsarea.changed = true;
+    ds_vartab.srt[0] = 0;
+    ds_charmerge(false, notes);
+    return 0;
+}

@@ -1,0 +1,50 @@
+// The using dataset of append and merge: read record by record, never held
+// in memory as a whole, its variables mapped onto the dataset in memory.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "zanto/dtafile.h"
+#include "dta_private.h"
+
+struct mrg_using {
+    int mnvar = 0;                      // variables in memory when the command began
+    int fd = -1;
+    dta_src in;
+    dta_header h;
+    dta_detail::layout L;
+    bool swap = false;
+    std::vector<int> types;             // using type codes (old codes for old releases)
+    std::vector<std::string> names;
+    std::vector<int> sortlist;          // using variable numbers, 1-based
+    std::vector<std::uint32_t> offs;    // byte offset of each using variable
+    std::vector<int> map;               // master variable of each using variable, 0 unused
+    std::vector<int> keymap;            // using variable of each key
+    std::vector<int> keys;              // master key variables
+    std::size_t width = 0;
+    std::size_t chunk = 0;              // records per read
+    std::vector<unsigned char> buf;
+    std::size_t inbuf = 0, pos = 0;
+    std::int64_t consumed = 0;          // records handed out
+    bool update = false, keepusing = true, notes = true;
+    ~mrg_using();
+};
+
+// Opens the using file named in the shared file-name buffer, maps the
+// variables (keep: the words of keep(), may be empty), reads the descriptors
+// and stages the characteristics.  0 or a return code.
+int mrg_openusing(mrg_using& u, const std::string& keep);
+// The next using record, or null after the last (or when the file is short:
+// *rc then holds 688).
+const unsigned char* mrg_nextrec(mrg_using& u, int* rc);
+double mrg_value(const mrg_using& u, int uv, const unsigned char* rec);
+int mrg_storecell(mrg_using& u, int uv, int mv, int obs, const unsigned char* rec);
+int mrg_addusingobs(int obs, mrg_using& u, const unsigned char* rec);
+void obs_copy(int from, int to);
+// Adds one observation at the end: 0 or a code (printed).
+int mrg_addobs();
+// Undoes the command: observations and variables back, staged characteristics dropped.
+void mrg_undo(mrg_using& u, int nobs);
+// Reads the using value labels after the last record.
+int mrg_readlabels(mrg_using& u);
