@@ -203,7 +203,8 @@ int cmd__merge(int)
     if (ds_nvar() == 0) return err_msg(3);
     if (int rc = prs_standard()) return rc;
     std::vector<int> keys;
-    for (int k = 0; k < prs_cmd.vl_count; ++k) keys.push_back(prs_vl_var(k));
+    if (prs_cmd.vl_given)
+        for (int k = 0; k < prs_cmd.vl_count; ++k) keys.push_back(prs_vl_var(k));
     const bool labels = prs_opt_onoff("label", 1, 1) != 0;
     const bool update = prs_opt_find(false, 6, "update") != 0;
     const bool replace = prs_opt_find(false, 7, "replace") != 0;

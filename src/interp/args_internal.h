@@ -37,9 +37,9 @@ int args_setlocal(const char* name, const char* text);
 // spec saved and restored around it.
 int args_run_on(const char* text, int (*handler)(int), int arg);
 
-// The syntax engine on the text in buf (the specification locals already set).
+// The syntax engine on the text in buf (the description locals already set).
 int prs_syn_engine(char* buf);
-// Compiles a syntax description into the specification locals.  0 or 197.
+// Compiles a syntax description into the description locals.  0 or 197.
 int prs_syn_compile(const char* description);
 
 // ---- regular-expression state of the extended macro functions ----------------

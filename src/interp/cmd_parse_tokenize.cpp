@@ -1,6 +1,6 @@
 // The tokenize and parse commands.  `tokenize` splits a text into the local
 // macros 1, 2, 3, ... of the calling program; `parse` does the same with its
-// parse() option, and otherwise runs the syntax engine on the specification
+// parse() option, and otherwise runs the syntax engine on the description
 // locals the program has set (the `syntax` command enters here too).
 #include <cstring>
 #include <string>

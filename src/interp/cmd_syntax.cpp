@@ -1,6 +1,6 @@
 // The syntax command and the engine it shares with `parse`.
 //
-// A description is compiled into specification texts held in the locals
+// A description is compiled into texts held in the locals
 // varlist, if, in, exp, weight, using and options; the engine then reads and
 // deletes those locals, configures the standard parser, runs it on the
 // program's arguments and writes the result locals.

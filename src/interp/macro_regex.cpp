@@ -86,6 +86,7 @@ int regex_replace(std::string& result)
     const char* p = base;
     const char* end = base + subject.size();
     bool consumed = false;
+    const char* prev_end = nullptr;
     int rc = 0;
     while (count != 0 && p <= end) {
         if (consumed && st.prog->reganch) break;   // an anchored pattern matches at the start only
@@ -93,6 +94,13 @@ int regex_replace(std::string& result)
         const char* ms = st.prog->startp[0];
         const char* me = st.prog->endp[0];
         if (!ms || !me) break;
+        if (ms == me && consumed && ms == prev_end) {
+            // An empty match right after the previous match is not a new one.
+            if (ms >= end) break;
+            if (result.size() < macrolen - 1) result += *ms;
+            p = ms + 1;
+            continue;
+        }
         const std::size_t before = static_cast<std::size_t>(ms - p);
         if (result.size() + before >= macrolen - 2) {
             const std::size_t room = macrolen - 1 > result.size() ? macrolen - 1 - result.size() : 0;
@@ -104,6 +112,7 @@ int regex_replace(std::string& result)
         const std::size_t room = macrolen - 1 - result.size();
         result.append(replacement, 0, std::min(replacement.size(), room));
         consumed = true;
+        prev_end = me;
         if (count > 0) --count;
         if (me == ms) {
             // An empty match: keep the character after it and move on.

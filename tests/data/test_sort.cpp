@@ -321,4 +321,25 @@ TEST_F(Sorting, CompactionKeepsTheStayingObservationsInOrder)
     for (int i = 1; i <= 4; ++i) EXPECT_EQ(ds_getnum(1, i), want[std::size_t(i - 1)]);
 }
 
+TEST_F(Sorting, DistinctKeysAdvanceTheGeneratorAsTheShuffleWould)
+{
+    // Without ties the order is unique; the generator must still move on by
+    // two draws per observation of the range, as the shuffle draws them.
+    ASSERT_EQ(var_add("k", DS_DOUBLE), 0);
+    const int n = 500;
+    set_obs(n);
+    std::mt19937 gen(3);
+    std::vector<double> keys;
+    for (int i = 1; i <= n; ++i) keys.push_back(double(i));
+    std::shuffle(keys.begin(), keys.end(), gen);
+    for (int i = 1; i <= n; ++i) ds_putnum(1, i, keys[std::size_t(i - 1)]);
+    settings.sortseed = 1001;
+    std::uint32_t s = 1001;
+    for (int k = 0; k < 2 * n; ++k) s = (((3433u * s) & 0x7FFFFFFFu) + ((65536u * s) & 0x7FFFFFFFu)) & 0x7FFFFFFFu;
+    parse_vars({1});
+    ASSERT_EQ(obs_sortvarlist(false), 0);
+    EXPECT_EQ(settings.sortseed, long(s));
+    for (int i = 1; i <= n; ++i) EXPECT_EQ(ds_getnum(1, i), i);
+}
+
 }  // namespace

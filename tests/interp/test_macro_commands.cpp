@@ -82,6 +82,8 @@ TEST_F(MacroCommands, ShiftDropAndList) {
     EXPECT_EQ(local("2"), "d");
     EXPECT_EQ(local("3"), "<undef>");
     EXPECT_EQ(local("4"), "<undef>");
+    EXPECT_EQ(run(cmd_macro, 0, "shift 2000000000"), 0);   // stops once nothing is left to shift
+    EXPECT_EQ(local("1"), "<undef>");
     EXPECT_EQ(run(cmd_macro, 0, "shift -1"), 198);
     EXPECT_EQ(run(cmd_macro, 0, "shift 1.5"), 198);
 

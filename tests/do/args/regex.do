@@ -19,3 +19,11 @@ capture noisily local r : regexmatch "abc"
 display _rc
 capture noisily local r : regexmatch "abc" "(("
 display _rc
+local r : regexreplace "aaa" "" "b" 5
+display "[`r']"
+local r : regexreplace "aaa" "a*" "b" -1
+display "[`r']"
+local r : regexreplace "xaax" "a" "b" -1
+display "[`r']"
+local r : regexreplace "abab" "^a" "X" -1
+display "[`r']"
