@@ -531,6 +531,34 @@ void format_into(const char* fmt, double value, textbuf& t) {
 
 std::string_view outbuf_view() { return {out_buf, bounded_len(out_buf, sizeof out_buf)}; }
 
+// The general layout "%W.0g" (W from 8 to NFMT_NUMWIDTH) of a whole number of
+// at most 15 digits, written straight into buf (at least NFMT_NUMWIDTH + 1
+// bytes): the fixed attempt always succeeds for such a value and shows its
+// plain digits right-justified behind a sign position.  This is the text
+// format_into lays out, without the digit string or the shared buffer.
+// Returns the length, or -1 when fmt or value is outside this case.
+int whole_general(const char* fmt, double value, char* buf) {
+    if (fmt[0] != '%' || fmt[1] < '1' || fmt[1] > '9') return -1;
+    int W = fmt[1] - '0';
+    int k = 2;
+    if (is_digit(fmt[k])) W = W * 10 + (fmt[k++] - '0');
+    if (fmt[k] != '.' || fmt[k + 1] != '0' || fmt[k + 2] != 'g' || fmt[k + 3] != '\0') return -1;
+    if (W < 8 || W > NFMT_NUMWIDTH) return -1;
+    // False for NaN; the infinities and missing values lie outside.
+    if (!(value > -1e15 && value < 1e15) || value != std::trunc(value)) return -1;
+    long long n = static_cast<long long>(value);   // negative zero becomes 0
+    char digits[24];
+    auto r = std::to_chars(digits, digits + sizeof digits, n < 0 ? -n : n);
+    int nd = int(r.ptr - digits);
+    if (nd > W - 2) return -1;
+    int lead = W - nd - 1;
+    std::memset(buf, ' ', std::size_t(lead));
+    buf[lead] = n < 0 ? '-' : ' ';
+    std::memcpy(buf + lead + 1, digits, std::size_t(nd));
+    buf[W] = '\0';
+    return W;
+}
+
 // Copies out_buf's text into a caller's buffer of size bytes.
 void copy_out(std::string_view s, char* out, std::size_t size) {
     if (!out || size == 0) return;
@@ -635,6 +663,7 @@ int nfmt_parse(const char* fmt, int mode, nfmt_spec* spec) {
 // ---- Formatting ------------------------------------------------------------------------
 
 void nfmt_format(const char* fmt, double value) {
+    if (fmt && whole_general(fmt, value, out_buf) >= 0) return;
     textbuf t;
     format_into(fmt, value, t);
     put_outbuf(t);
@@ -646,12 +675,28 @@ int nfmt_print(const char* fmt, double value) {
 }
 
 void nfmt_formatto(const char* fmt, double value, std::string& out) {
+    char quick[NFMT_NUMWIDTH + 1];
+    if (fmt) {
+        int n = whole_general(fmt, value, quick);
+        if (n >= 0) {
+            out.assign(quick, std::size_t(n));
+            return;
+        }
+    }
     outbuf_guard keep;
     nfmt_format(fmt, value);
     out.assign(outbuf_view());
 }
 
 void nfmt_formatton(const char* fmt, double value, char* out, std::size_t size) {
+    char quick[NFMT_NUMWIDTH + 1];
+    if (fmt) {
+        int n = whole_general(fmt, value, quick);
+        if (n >= 0) {
+            copy_out(std::string_view(quick, std::size_t(n)), out, size);
+            return;
+        }
+    }
     outbuf_guard keep;
     nfmt_format(fmt, value);
     copy_out(outbuf_view(), out, size);

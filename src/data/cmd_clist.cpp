@@ -21,6 +21,8 @@ int cmd_clist(int)
     prs_cmd.spec_options = prs_optional;
     prs_cmd.spec_by = 0;
     if (int rc = prs_standard()) return rc;
+    // Later by-groups reuse the first group's parse: read the options again.
+    if (prs_cmd.by_state == 2) prs_opt_unmark();
     const bool label = prs_opt_onoff("label", 1, 1) != 0;
     const bool obs = prs_opt_onoff("obs", 1, 1) != 0;
     const bool header = prs_opt_onoff("header", 1, 1) != 0;

@@ -228,6 +228,8 @@ int cmd_list(int fast_default)
     prs_cmd.spec_options = prs_optional;
     prs_cmd.spec_by = 0;
     if (int rc = prs_standard()) return rc;
+    // Later by-groups reuse the first group's parse: read the options again.
+    if (prs_cmd.by_state == 2) prs_opt_unmark();
     // The varlist first: option getters may reuse the parser's arrays.
     list_ctx main;
     for (int i = 0; i < prs_cmd.vl_count; ++i) {

@@ -6,6 +6,7 @@
 // c() values folded while compiling.  Any error prints its message once and
 // unwinds to the entry point, which returns the code.
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -231,17 +232,40 @@ bool signinnumber(int i, int b, int e)
     return false;
 }
 
-// Rightmost position of operator op at depth 0 in [b, e), skipping the first
-// character; -1 when there is none.
+// The characters that occur at depth 0 outside strings in (b, e): lets the
+// descent skip at once every operator whose first character is absent.
+struct charset {
+    uint64_t bits[4] = {};
+    void add(unsigned char c) { bits[c >> 6] |= uint64_t{1} << (c & 63); }
+    bool has(char c) const
+    {
+        auto u = static_cast<unsigned char>(c);
+        return (bits[u >> 6] >> (u & 63)) & 1;
+    }
+};
+
+charset topchars(int b, int e, const std::vector<unsigned char>& top)
+{
+    charset cs;
+    for (int i = b + 1; i < e; i++)
+        if (top[static_cast<size_t>(i - b)])
+            cs.add(static_cast<unsigned char>(at(i)));
+    return cs;
+}
+
+// Rightmost position of operator op (one or two characters) at depth 0 in
+// [b, e), skipping the first character; -1 when there is none.
 int findop(int b, int e, const std::vector<unsigned char>& top, const char* op)
 {
-    size_t n = std::strlen(op);
-    for (int i = e - static_cast<int>(n); i > b; i--) {
-        if (!top[static_cast<size_t>(i - b)])
+    const char c0 = op[0];
+    const char c1 = c0 ? op[1] : '\0';
+    const int n = c1 ? 2 : 1;
+    for (int i = e - n; i > b; i--) {
+        if (at(i) != c0 || !top[static_cast<size_t>(i - b)])
             continue;
-        if (std::memcmp(&at(i), op, n) != 0)
+        if (n == 2 && at(i + 1) != c1)
             continue;
-        if (n == 1 && (op[0] == '+' || op[0] == '-')) {
+        if (n == 1 && (c0 == '+' || c0 == '-')) {
             char prev = at(i - 1);
             if (prev == '#' || prev == '*' || prev == '-' || prev == '/' || prev == '^')
                 continue;
@@ -979,11 +1003,12 @@ void expr_parse(int b, int e)
 
     std::vector<unsigned char> top;
     topmask(b, e, top);
+    const charset present = topchars(b, e, top);
 
     // 3. Join operators.
     if (C->joinops) {
         for (const char* j : {"\\", ","}) {
-            int pos = findop(b, e, top, j);
+            int pos = present.has(j[0]) ? findop(b, e, top, j) : -1;
             if (pos < 0)
                 continue;
             parse_matoperand(b, pos);
@@ -997,6 +1022,8 @@ void expr_parse(int b, int e)
     }
     // 4. Infix operators, loosest first.
     for (const infixop& op : infixops) {
+        if (!present.has(op.text[0]))
+            continue;
         int pos = findop(b, e, top, op.text);
         if (pos >= 0) {
             infix(op, b, pos, e);
@@ -1005,7 +1032,7 @@ void expr_parse(int b, int e)
     }
     // 5. Kronecker product.
     if (C->matctx) {
-        int pos = findop(b, e, top, "#");
+        int pos = present.has('#') ? findop(b, e, top, "#") : -1;
         if (pos >= 0) {
             expr_parse(b, pos);
             expr_parse(pos + 1, e);
@@ -1022,7 +1049,7 @@ void expr_parse(int b, int e)
         return;
     // 7. Power.
     {
-        int pos = findop(b, e, top, "^");
+        int pos = present.has('^') ? findop(b, e, top, "^") : -1;
         if (pos >= 0) {
             expr_parse(b, pos);
             expr_parse(pos + 1, e);
@@ -1091,9 +1118,15 @@ void expr_parse(int b, int e)
 
 bool isopchar(char c, bool join)
 {
-    if (c != '\0' && std::strchr("|&=><+-*/^:!~#", c))
+    switch (c) {
+    case '|': case '&': case '=': case '>': case '<': case '+': case '-': case '*':
+    case '/': case '^': case ':': case '!': case '~': case '#':
         return true;
-    return join && (c == '\\' || c == ',');
+    case '\\': case ',':
+        return join;
+    default:
+        return false;
+    }
 }
 
 // Copies the expression starting at text into out; *endpos receives the

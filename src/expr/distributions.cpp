@@ -336,6 +336,8 @@ double dist_invttail(double p, double df)
     double f = dist_invftail(1, df, p < 0.5 ? 2 * p : 2 * (1 - p));
     if (miss(f) || f < 0)
         return MISS;
+    if (f == 0)
+        return 0;   // p = 0.5: 0, not -0
     return p < 0.5 ? std::sqrt(f) : -std::sqrt(f);
 }
 

@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <cassert>
+#include <charconv>
+#include <cmath>
 #include <cstring>
 #include <string>
 
@@ -49,6 +51,14 @@ struct dp_period_guard {
 }  // namespace
 
 char* mac_fmtnum(double value, char* out) {
+    // Whole numbers of at most 15 digits (the usual loop counters and sums)
+    // come out of "%18.0g" as their plain digits; write those directly.  The
+    // comparisons are false for NaN, and negative zero prints as "0".
+    if (value > -1e15 && value < 1e15 && value == std::trunc(value)) {
+        auto r = std::to_chars(out, out + 24, static_cast<long long>(value));
+        *r.ptr = '\0';
+        return out;
+    }
     dp_period_guard period;
     char buf[64];
     nfmt_formatton("%18.0g", value, buf, sizeof buf);

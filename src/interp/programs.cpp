@@ -598,8 +598,9 @@ int program_define(const char* typed)
     if (r_ || ret_)
         rclass = 1;
     char by[200] = {};
-    if (prs_opt_find(true, 2, "byable")) {
-        prs_opt_string("byable", 2, by, sizeof by);
+    prs_cmd.opts.last_found = 0;
+    prs_opt_string("byable", 2, by, sizeof by);
+    if (prs_cmd.opts.last_found != 0) {
         std::string b = by;
         auto trim = [](std::string s) {
             while (!s.empty() && s.front() == ' ')

@@ -21,8 +21,10 @@ flags=-q
 
 cd "$work"
 set +e
-ZANTO_CONFIG_DIR="$work/.config" ZANTOTMP="$work/.tmp" HOME="$work" \
-    "$zanto" $flags -b do "$name.do" </dev/null >"$work/stdout.txt" 2>"$work/stderr.txt"
+# A runaway test must not hang CI or fill the disk: at most 5 minutes and
+# 64 MB per file written.
+(ulimit -f 131072; ZANTO_CONFIG_DIR="$work/.config" ZANTOTMP="$work/.tmp" HOME="$work" \
+    timeout 300 "$zanto" $flags -b do "$name.do" </dev/null >"$work/stdout.txt" 2>"$work/stderr.txt")
 status=$?
 set -e
 

@@ -78,6 +78,7 @@ TEST(Distributions, ClosedFormsAndDomains)
         {"_Eabsk(0,1,1)", std::sqrt(2 / 3.14159265358979323846), 1e-13},
     };
     check(cases, std::size(cases));
+    EXPECT_FALSE(std::signbit(dist_invttail(0.5, 5)));   // +0, not -0
 }
 
 TEST(Distributions, Noncentral)

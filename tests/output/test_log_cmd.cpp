@@ -225,7 +225,9 @@ TEST_F(LogCommand, Errors)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.line);
         EXPECT_EQ(run(c.line, c.cmdlog), c.rc);
-        if (c.shown) EXPECT_EQ(all(), c.shown);
+        if (c.shown) {
+            EXPECT_EQ(all(), c.shown);
+        }
         EXPECT_EQ(log_state.log_fd, -1);
         EXPECT_EQ(log_state.cmdlog_fd, -1);
     }
@@ -265,7 +267,9 @@ TEST_F(LogCommand, StatusDisplays)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.line);
         ASSERT_EQ(run(c.line, c.cmdlog), 0);
-        if (!c.shown.empty()) EXPECT_EQ(all(), c.shown);
+        if (!c.shown.empty()) {
+            EXPECT_EQ(all(), c.shown);
+        }
     }
     // Under quietly the status shows nothing.
     out_quiet = OUT_QUIETLY;

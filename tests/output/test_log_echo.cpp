@@ -123,8 +123,9 @@ TEST(TypedLineEcho, ShownOnceOnTheTerminalAndAlwaysLogged)
         // queue is empty; typed-ahead keys are in the queue already.
         if (c.typed_ahead)
             con_pushstr("display 1\n");
-        else if (c.in_tty)
+        else if (c.in_tty) {
             ASSERT_EQ(::write(term.master, "display 1\n", 10), 10);
+        }
         out_classguard guard;
         out_quiet = 0;
         const int n = con_readline(buf.size(), false, false);

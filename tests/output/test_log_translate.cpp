@@ -181,7 +181,9 @@ TEST_F(TranslateTest, NamesAndFileErrors)
         cap->clear();
         EXPECT_EQ(log_translate(c.kind, c.in.c_str(), c.out.empty() ? nullptr : c.out.c_str(), c.flags, 79), c.rc);
         EXPECT_EQ(cap->text().rfind(c.message, 0), 0u) << cap->text();
-        if (c.written) EXPECT_TRUE(fs::exists(dir / c.written));
+        if (c.written) {
+            EXPECT_TRUE(fs::exists(dir / c.written));
+        }
     }
     EXPECT_EQ(slurp(dir / "a.log"), "x\r\n");
     EXPECT_EQ(slurp(dir / "a.html"), "<pre>\nx\n</pre>");

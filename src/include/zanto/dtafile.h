@@ -9,6 +9,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <map>
+#include <vector>
 #include <string>
 
 struct dta_header {
@@ -92,3 +94,23 @@ int pres_save(bool data);
 int pres_restore(bool reload, bool keep);
 // Called when a program level ends: restores the snapshot that level took.
 int pres_levelend();
+
+// The posting handles of postfile/post/postclose, by handle name.
+struct post_handle {
+    std::string file;                    // completed file name
+    std::vector<int> types;
+    std::vector<std::string> names;
+    std::vector<std::uint32_t> offs;     // offset of each variable in the record
+    std::size_t width = 0;               // bytes of one record
+    int bf = 1;                          // blocking factor: records held before a flush
+    int pending = 0;
+    std::vector<unsigned char> buf;
+};
+struct post_state_t {
+    std::map<std::string, post_handle> handles;
+};
+extern post_state_t post_state;
+// Appends the pending records and brings the header's count up to date.
+int post_flush(post_handle& p);
+// Flushes and closes every handle (at exit).
+int post_closeall();

@@ -80,7 +80,7 @@ struct settings_state {
     double tol0 = 1e-19, tol1 = 1e-9, tol2 = 1e-8;
     int  tolr = 1;
     std::string prefix;          // file prefix (version below 8.0)
-    long sortseed = 0;
+    long sortseed = 1001;        // state of the sort tie-break generator
     bool revwindow = false, varwindow = false, xptheme = false;
 };
 

@@ -30,3 +30,7 @@ capture noisily list x, linesize(20)
 display _rc
 list s in 10, string(2)
 flist x y in 1/2
+generate g = cond(_n <= 2, 1, 2)
+sort g
+by g: list x y if _n <= 4
+by g: list x if _n <= 4, absolute noheader
