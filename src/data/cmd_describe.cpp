@@ -8,6 +8,7 @@
 #include "zanto/break.h"
 #include "zanto/chars.h"
 #include "zanto/dataset.h"
+#include "zanto/dtafile.h"
 #include "zanto/interp_state.h"
 #include "zanto/macros.h"
 #include "zanto/nfmt.h"
@@ -18,7 +19,6 @@
 #include "zanto/textwrap.h"
 #include "zanto/varlabels.h"
 
-int cmd_describe_using();   // the describing of a dataset file (weak default below)
 
 namespace {
 
@@ -61,11 +61,6 @@ int esample_var()
 }
 
 }  // namespace
-
-[[gnu::weak]] int cmd_describe_using()
-{
-    return err_notallowed("using");
-}
 
 void ds_descline(const char* label, double value, bool showmax, double maxvalue, const char* note)
 {
@@ -184,7 +179,7 @@ int cmd_describe(int)
             if (std::strcmp(t, "using") == 0) { isusing = true; break; }
         }
         tok_setpos(start);
-        if (isusing) return cmd_describe_using();
+        if (isusing) return dta_describe();
     }
     res_r_scalar("changed", ds_changed() ? 1 : 0);
     prs_cmd.spec_varlist = prs_optional;

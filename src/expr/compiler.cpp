@@ -141,10 +141,36 @@ int skipstring(int i, int e)
 
 bool isstrstart(int i, int e) { return at(i) == '"' || (at(i) == '`' && i + 1 < e && at(i + 1) == '"'); }
 
+// One flag per position of a piece; short pieces (nearly all) use the inline
+// storage, so the descent allocates nothing for them.
+class maskbuf {
+public:
+    maskbuf() = default;
+    maskbuf(const maskbuf&) = delete;
+    maskbuf& operator=(const maskbuf&) = delete;
+    void reset(size_t n)
+    {
+        if (n <= sizeof small_) {
+            p_ = small_;
+            std::memset(small_, 0, n);
+        } else {
+            big_.assign(n, 0);
+            p_ = big_.data();
+        }
+    }
+    unsigned char& operator[](size_t i) { return p_[i]; }
+    unsigned char operator[](size_t i) const { return p_[i]; }
+
+private:
+    unsigned char small_[128];
+    std::vector<unsigned char> big_;
+    unsigned char* p_ = small_;
+};
+
 // Marks the positions of [b, e) that lie at depth 0 outside strings.
-void topmask(int b, int e, std::vector<unsigned char>& top)
+void topmask(int b, int e, maskbuf& top)
 {
-    top.assign(static_cast<size_t>(e - b), 0);
+    top.reset(static_cast<size_t>(e - b));
     int depth = 0;
     int i = b;
     while (i < e) {
@@ -244,7 +270,7 @@ struct charset {
     }
 };
 
-charset topchars(int b, int e, const std::vector<unsigned char>& top)
+charset topchars(int b, int e, const maskbuf& top)
 {
     charset cs;
     for (int i = b + 1; i < e; i++)
@@ -255,7 +281,7 @@ charset topchars(int b, int e, const std::vector<unsigned char>& top)
 
 // Rightmost position of operator op (one or two characters) at depth 0 in
 // [b, e), skipping the first character; -1 when there is none.
-int findop(int b, int e, const std::vector<unsigned char>& top, const char* op)
+int findop(int b, int e, const maskbuf& top, const char* op)
 {
     const char c0 = op[0];
     const char c1 = c0 ? op[1] : '\0';
@@ -283,7 +309,7 @@ std::vector<std::pair<int, int>> items(int b, int e)
     std::vector<std::pair<int, int>> out;
     if (b >= e)
         return out;
-    std::vector<unsigned char> top;
+    maskbuf top;
     topmask(b, e, top);
     int s = b;
     for (int i = b; i < e; i++) {
@@ -1001,7 +1027,7 @@ void expr_parse(int b, int e)
     if (b >= e)
         failstd(198);
 
-    std::vector<unsigned char> top;
+    maskbuf top;
     topmask(b, e, top);
     const charset present = topchars(b, e, top);
 

@@ -234,9 +234,12 @@ double math_floor(double x) { return miss(x) ? x : std::floor(x); }
 
 double math_round(double x, double y)
 {
-    if (miss(x) || miss(y))
-        return MISS;
+    // y = 0 gives x; a missing y gives "."; a missing x keeps its own code.
     if (y == 0)
+        return x;
+    if (miss(y))
+        return MISS;
+    if (miss(x))
         return x;
     return y * std::floor(x / y + 0.5);
 }

@@ -100,7 +100,9 @@ TEST(ElementaryFunctions, ValuesAndMissingRules)
         {"round(17, 5)", 15},
         {"round(18, 5)", 20},
         {"round(3.7, 0)", 3.7},
-        {"round(.a)", MISS},
+        {"round(.a)", mv('a')},          // a missing x keeps its code
+        {"round(1, .b)", MISS},
+        {"round(.a, 0)", mv('a')},
         {"reldif(1, 3)", 0.5},
         {"reldif(., 1)", MISS},
         {"float(0.1)", static_cast<double>(0.1f)},
