@@ -19,28 +19,12 @@ const char set_delims_num[] = " \"'`~:;,<>/?!@|#$%^&*()=[]{}";
 
 int set_nothing_allowed()
 {
-    prs_spec_reset();
-    prs_cmd.spec_varlist = prs_notallowed;
-    prs_cmd.spec_if = prs_notallowed;
-    prs_cmd.spec_in = prs_notallowed;
-    prs_cmd.spec_exp = prs_notallowed;
-    prs_cmd.spec_weights = prs_notallowed;
-    prs_cmd.spec_using = prs_notallowed;
-    prs_cmd.spec_options = prs_notallowed;
-    return prs_standard();
+    return prs_standard_plain(prs_notallowed, prs_notallowed);
 }
 
 int set_options_only()
 {
-    prs_spec_reset();
-    prs_cmd.spec_varlist = prs_notallowed;
-    prs_cmd.spec_if = prs_notallowed;
-    prs_cmd.spec_in = prs_notallowed;
-    prs_cmd.spec_exp = prs_notallowed;
-    prs_cmd.spec_weights = prs_notallowed;
-    prs_cmd.spec_using = prs_notallowed;
-    prs_cmd.spec_options = 0;
-    return prs_standard();
+    return prs_standard_plain(prs_notallowed, prs_optional);
 }
 
 int set_parseonoff(bool* flag, bool strict)

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "zanto/argparse.h"
 #include "zanto/break.h"
 #include "zanto/by.h"
 #include "zanto/chars.h"
@@ -41,10 +42,6 @@ inline void poll()
     if (++out_pollcount >= settings.pollrate) con_pollmessages();
 }
 
-bool if_holds(int i)
-{
-    return !prs_cmd.if_given || expr_evalnum(&prs_ifcode(), i) != 0;
-}
 
 void print_deleted(long n)
 {
@@ -131,7 +128,7 @@ int obs_dropkeep(int mode, int var, int obs)
     for (int i = first; i <= last; ++i) {
         poll();
         if (break_rc) return break_rc;
-        bool selected = if_holds(i);
+        bool selected = prs_ifobs(i);
         if (selected && mode == 3) {
             if (refstr) {
                 char buf[DS_STRMAX + 2];

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "zanto/argparse.h"
 #include "zanto/break.h"
 #include "zanto/datamgmt.h"
 #include "zanto/dataset.h"
@@ -22,10 +23,6 @@ namespace {
 constexpr int LBL_KIND = 1;     // named-object kind of value labels
 constexpr int VLABEL_KIND = 6;  // named-object kind of variable labels
 
-bool if_holds(int i)
-{
-    return !prs_cmd.if_given || expr_evalnum(&prs_ifcode(), i) != 0;
-}
 
 bool poll_break()
 {
@@ -81,7 +78,7 @@ int enc_codes(const char* lblname, int src, int nv, bool extend)
     int k = 0;
     for (int i = first; i <= last; ++i) {
         if (poll_break()) return break_rc;
-        if (if_holds(i) && *ds_celladdr(src, i) != 0) {
+        if (prs_ifobs(i) && *ds_celladdr(src, i) != 0) {
             ds_putlong(idx, ++k, i);
         } else {
             ds_putnum(nv, i, DS_MISSING);
@@ -218,7 +215,7 @@ int cmd_decode(int)
     for (int i = 1; i <= nobs; ++i) {
         if (poll_break()) return break_rc;
         buf[0] = 0;
-        if (i >= first && i <= last && if_holds(i)) {
+        if (i >= first && i <= last && prs_ifobs(i)) {
             const double x = ds_getnum(src, i);
             if (x != DS_MISSING && !lbl_valuetext(table, x, buf, std::size_t(width) + 1)) buf[0] = 0;
         }

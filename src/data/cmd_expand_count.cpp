@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "zanto/argparse.h"
 #include "zanto/break.h"
 #include "zanto/dataset.h"
 #include "zanto/expr.h"
@@ -18,10 +19,6 @@
 
 namespace {
 
-bool if_holds(int i)
-{
-    return !prs_cmd.if_given || expr_evalnum(&prs_ifcode(), i) != 0;
-}
 
 // "(%d <what> count<s> ignored; observation<s> not deleted)"
 void ignored_note(long n, const char* what)
@@ -71,7 +68,7 @@ int cmd_expand(int)
                 return break_rc;
             }
         }
-        if (!if_holds(i))
+        if (!prs_ifobs(i))
             continue;
         const double x = expr_evalnum(&e, i);
         if (x >= DS_MISSING) {
@@ -153,7 +150,7 @@ int cmd_count(int)
                 return break_rc;
             }
         }
-        if (if_holds(i))
+        if (prs_ifobs(i))
             ++n;
     }
     res_rclass_begin();

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "zanto/argparse.h"
 #include "zanto/break.h"
 #include "zanto/dataset.h"
 #include "zanto/expr.h"
@@ -31,10 +32,6 @@ genrep_state_t genrep;
 bool first_pass() { return prs_cmd.by_state <= 1; }
 bool last_pass() { return prs_cmd.by_state == 0 || prs_cmd.by_lastgroup; }
 
-bool if_holds(int i)
-{
-    return !prs_cmd.if_given || expr_evalnum(&prs_ifcode(), i) != 0;
-}
 
 // Polls the window messages every `pollrate` observations.
 inline void poll()
@@ -129,7 +126,7 @@ int cmd_generate(int)
     char buf[EXPR_STRBUF + 8];
     for (int i = prs_cmd.in_first; i <= prs_cmd.in_last; ++i) {
         poll();
-        if (!if_holds(i)) {
+        if (!prs_ifobs(i)) {
             store_missing(i);
             ++genrep.gen_missing;
             continue;
@@ -201,7 +198,7 @@ int cmd_replace(int)
     long changes_here = 0;
     for (int i = prs_cmd.in_first; i <= prs_cmd.in_last; ++i) {
         poll();
-        if (!if_holds(i))
+        if (!prs_ifobs(i))
             continue;
         const int t = var_type(v);
         if (ds_isstrtype(t)) {

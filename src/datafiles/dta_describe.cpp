@@ -148,7 +148,7 @@ int dta_describe()
     if (!fields(L.fmt, fmts) || !fields(L.lblname, lbls) || !fields(L.varlab, vlabs)) return corrupt();
     out_class = OUT_TEXT;
     if (!shortopt) {
-        if (whole) out_text("{hline 79}");
+        if (whole) out_qtx("{hline 79}");
         out_nl();
         ds_deschead(2);
         for (int v = 0; v < nvar; ++v) {
@@ -164,7 +164,7 @@ int dta_describe()
     if (whole) {
         out_class = OUT_TEXT;
         if (!shortopt) {
-            out_text("{hline 79}");
+            out_qtx("{hline 79}");
             out_nl();
         }
         std::string s = "Sorted by:  ";

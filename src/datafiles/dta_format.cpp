@@ -215,7 +215,9 @@ void dta_timestamp(char out[18])
     plat_localtime(t);
     const int m = t.month >= 1 && t.month <= 12 ? t.month - 1 : 0;
     char buf[64];
-    std::snprintf(buf, sizeof buf, "%2d %s %5d %02d:%02d", t.day, months[m], t.year, t.hour, t.minute);
+    // 17 characters, as "13 Dec 2026 09:35": a 5-place year after the blank
+    // would make 18 and the cut at 17 would lose the last digit of the minute.
+    std::snprintf(buf, sizeof buf, "%2d %s %4d %02d:%02d", t.day, months[m], t.year, t.hour, t.minute);
     std::memset(out, 0, 18);
     std::memcpy(out, buf, std::min<std::size_t>(std::strlen(buf), 17));
 }

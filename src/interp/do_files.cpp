@@ -14,6 +14,7 @@
 #include "zanto/by.h"
 #include "zanto/console.h"
 #include "zanto/dataset.h"
+#include "zanto/dtafile.h"
 #include "zanto/expr.h"
 #include "zanto/fileio.h"
 #include "zanto/interp.h"
@@ -697,6 +698,8 @@ int level_leave(exec_context& ctx, int kind, int code)
         ret_drop_temp(ctx.tmpname_counter);
         st.rhold_temp = false;
     }
+    // A snapshot preserved at this level is restored as the level ends.
+    pres_levelend();
     st.preserve_mark = ctx.caller_preserve;
     if (ds_obsarea.tempvars)
         prog_droptempvars(ctx.tmpname_counter);

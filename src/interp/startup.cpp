@@ -13,6 +13,7 @@
 #include "zanto/break.h"
 #include "zanto/console.h"
 #include "zanto/dataset.h"
+#include "zanto/dtafile.h"
 #include "zanto/frontend_services.h"
 #include "zanto/interp.h"
 #include "zanto/interp_state.h"
@@ -359,6 +360,10 @@ int init_main(int argc, char** argv)
 void prog_exit(int code)
 {
     interp_state_t& st = interp_state;
+    // Open postfiles are closed so that posted results reach their files; a
+    // batch run with a first command ends at stage 17, so that stage counts.
+    if (st.init_stage >= 17)
+        post_closeall();
     if (st.init_stage >= 4 && qtx_results)
         qtx_flush(qtx_results);
     if (st.prog_exiting)

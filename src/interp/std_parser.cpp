@@ -572,3 +572,16 @@ void prs_vl_drop()
 {
     if (void* obj = nobj_find("symbol", NOBJ_VARLIST, nullptr)) nobj_free(obj);
 }
+
+int prs_standard_plain(unsigned char using_spec, unsigned char options_spec)
+{
+    prs_spec_reset();
+    prs_cmd.spec_varlist = prs_notallowed;
+    prs_cmd.spec_if = prs_notallowed;
+    prs_cmd.spec_in = prs_notallowed;
+    prs_cmd.spec_exp = prs_notallowed;
+    prs_cmd.spec_weights = prs_notallowed;
+    prs_cmd.spec_using = using_spec;
+    prs_cmd.spec_options = options_spec;
+    return prs_standard();
+}

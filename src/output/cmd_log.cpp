@@ -52,15 +52,7 @@ const char* log_typename() { return log_state.log_text ? "text" : "qtx"; }
 // The standard parse of "using filename [, options]" with nothing else allowed.
 int parse_using()
 {
-    prs_spec_reset();
-    prs_cmd.spec_varlist = prs_notallowed;
-    prs_cmd.spec_if = prs_notallowed;
-    prs_cmd.spec_in = prs_notallowed;
-    prs_cmd.spec_exp = prs_notallowed;
-    prs_cmd.spec_weights = prs_notallowed;
-    prs_cmd.spec_using = prs_required;
-    prs_cmd.spec_options = 0;
-    return prs_standard();
+    return prs_standard_plain(prs_required, prs_optional);
 }
 
 // Nothing may follow `on`, `off` or `close`.

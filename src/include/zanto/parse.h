@@ -237,6 +237,9 @@ struct prs_specsave {
 };
 
 int  prs_standard();
+// The standard parser with no varlist, =exp, if, in or weights allowed, and
+// `using` and options as given (prs_notallowed, prs_optional, prs_required).
+int  prs_standard_plain(unsigned char using_spec, unsigned char options_spec);
 int  prs_standard_scan();
 int  prs_ifin_opts();
 void prs_spec_reset();
