@@ -698,8 +698,6 @@ int level_leave(exec_context& ctx, int kind, int code)
         ret_drop_temp(ctx.tmpname_counter);
         st.rhold_temp = false;
     }
-    // A snapshot preserved at this level is restored as the level ends.
-    pres_levelend();
     st.preserve_mark = ctx.caller_preserve;
     if (ds_obsarea.tempvars)
         prog_droptempvars(ctx.tmpname_counter);
@@ -777,6 +775,9 @@ int cmd_do(int kind)
         if (rc > 0)
             return rc;
         const int code = rc < 0 ? -rc : level_run(3);
+        // A snapshot preserved at this level is restored before the level's
+        // temporary files (the snapshot among them) are erased.
+        pres_levelend();
         return level_leave(ctx, 3, code);
     }
     if (prs_cmd.by_state != 0)
@@ -796,6 +797,7 @@ int cmd_do(int kind)
     if (rc)
         return rc;
     const int code = level_run(kind);
+    pres_levelend();
     return level_leave(ctx, kind, code);
 }
 
