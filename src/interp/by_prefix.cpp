@@ -468,14 +468,15 @@ int by_setlocals()
     if (by_state.call_mode != 0 && d > 0) {
         const char* text = mac_find(depth_name("!BY", d).c_str());
         if (text && text[0]) {
-            if (int rc = mac_set("_byvars", text + 1)) return rc;
-            if (int rc = mac_set("_byrc0", text[0] == '1' ? ", rc0" : "")) return rc;
+            if (int rc = mac_set("__byvars", text + 1)) return rc;
+            if (int rc = mac_set("__byrc0", text[0] == '1' ? ", rc0" : "")) return rc;
         }
         if (by_state.call_mode >= 2) {
-            // The marker variable is the last one the recall loop added.
+            // The marker variable is the last one the recall loop added.  The
+            // locals `_byvars', `_byrc0' and `_byindex' are stored as "__" names.
             for (int v = ds_nvar(); v >= 1; --v) {
                 if (var_name(v)[0] == '_' && var_name(v)[1] == '_') {
-                    if (int rc = mac_set("_byindex", var_name(v))) return rc;
+                    if (int rc = mac_set("__byindex", var_name(v))) return rc;
                     break;
                 }
             }
