@@ -22,10 +22,10 @@ generate double y = 2*x + sin(x)/z
 replace y = y*2
 DO
 ZANTO_CONFIG_DIR="$work/cfg" "$zanto" -q -b do gen.do >/dev/null
-echo "zanto (rmsg lines: generate, then replace):"
-grep 't=' gen.log | tail -2
+echo "zanto (generate, then replace):"
+awk '/^\. generate double y|^\. replace y/ {want=1; cmd=$0; next} want && /t=/ {print cmd " -> " $0; want=0}' gen.log
 
-python3 - <<PY
+/usr/bin/python3 - <<PY
 import time, numpy as np
 n = $N
 x = np.arange(1, n + 1, dtype=np.float64) / 1000
