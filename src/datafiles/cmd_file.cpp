@@ -256,7 +256,8 @@ int file_seek(cursor& c)
 {
     res_r_clear();
     fcmd_handle* h = nullptr;
-    if (int rc = find(c.word(), &h)) return rc;
+    const std::string hname = c.word();
+    if (int rc = find(hname, &h)) return rc;
     const std::string w = c.word();
     if (!c.done()) return err_msg(198);
     if (h->error) return err_msg(691);
@@ -288,7 +289,7 @@ int file_seek(cursor& c)
         nfmt_formatton("%12.0g", double(target), num, sizeof num);
         const char* p = num;
         while (*p == ' ') ++p;
-        return errline("file handle " + std::string() + ":  cannot seek to " + p, 198);
+        return errline("file handle " + hname + ":  cannot seek to " + p, 198);
     }
     res_r_scalar("loc", double(r));
     return 0;
