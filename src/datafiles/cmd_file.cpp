@@ -73,7 +73,7 @@ bool abbrev(const std::string& w, const char* full, std::size_t min)
     return w.size() >= min && w.size() <= n && std::strncmp(w.c_str(), full, w.size()) == 0;
 }
 
-bool host_little() { return !host_bigendian(); }
+bool host_little() { return !dta_detail::host_bigendian(); }
 
 // Bytes of a value of n bytes in native order reversed as the handle's byte
 // order requires on the way to or from the file.
