@@ -12,6 +12,9 @@
 #include <vector>
 
 #include "expr_internal.h"
+#include "zanto/chars.h"
+#include "zanto/dataset.h"
+#include "zanto/dates.h"
 #include "zanto/interp_state.h"
 #include "zanto/lex.h"
 #include "zanto/mathfn.h"
@@ -542,6 +545,71 @@ void cvalue(int b, int e)
 
 [[noreturn]] void unknownfn(const std::string& name) { failtext("Unknown function " + name + "()", 133); }
 
+// tin(a,b) and twithin(a,b): a <= t <= b (or a < t < b) for the time variable t
+// named by the characteristic _dta[_TStvar], the bounds read by its display
+// format.  An empty side has no bound; no bounds at all give the constant 1.
+void timerange(bool inclusive, int b, int e)
+{
+    char tname[40] = {};
+    ds_chargetn("_dta", "_TStvar", tname, sizeof tname);
+    const int tv = tname[0] ? var_find(tname) : 0;
+    if (tv == 0)
+        fail(expr_errstd(6101));
+    if (ds_isstrtype(var_type(tv)))
+        failstd(109);
+    // The letter of the time variable's format: "%t" + letter, or "%d".
+    const char* f = ds_vartab.fmt[tv - 1];
+    char letter = 'n';
+    const char* p = f + 1;
+    if (*p == '-' || *p == '~')
+        ++p;
+    if (p[0] == 't' && p[1])
+        letter = p[1];
+    else if (p[0] == 'd')
+        letter = 'd';
+    const std::string t = sub(b, e);
+    const std::size_t comma = t.find(',');
+    if (comma == std::string::npos)
+        failstd(198);
+    auto bound = [&](const std::string& side, bool* given) {
+        std::size_t i = side.find_first_not_of(' ');
+        *given = i != std::string::npos;
+        if (!*given)
+            return 0.0;
+        const std::size_t j = side.find_last_not_of(' ');
+        const std::string s2 = side.substr(i, j - i + 1);
+        const double v = expr_datelit(letter, s2.data(), s2.data() + s2.size());
+        if (v >= MISS)
+            failstd(198);
+        return v;
+    };
+    bool hasa = false, hasb = false;
+    const double a = bound(t.substr(0, comma), &hasa);
+    const double z = bound(t.substr(comma + 1), &hasb);
+    const int cmp = inclusive ? 6 : 7;
+    if (hasa) {
+        emitconst(a);
+        expr_emit(74, tv, EK_NUM);
+        popk(EK_NUM);
+        popk(EK_NUM);
+        expr_emit(cmp, -1, EK_NUM);
+    }
+    if (hasb) {
+        expr_emit(74, tv, EK_NUM);
+        emitconst(z);
+        popk(EK_NUM);
+        popk(EK_NUM);
+        expr_emit(cmp, -1, EK_NUM);
+    }
+    if (hasa && hasb) {
+        popk(EK_NUM);
+        popk(EK_NUM);
+        expr_emit(2, -1, EK_NUM);
+    }
+    if (!hasa && !hasb)
+        emitconst(1);
+}
+
 // Compiles the arguments last first; returns their count.
 int compileargs(const std::vector<std::pair<int, int>>& args)
 {
@@ -799,10 +867,18 @@ void funcall(const std::string& name, int b, int e)
         expr_emit(op, -1, EK_NUM);
         return;
     }
-    if (dateletter(name) || name == "tin" || name == "twithin") {
-        // Date literals and time ranges need the date parsers of the date
-        // library, which are not in the library yet.
-        unknownfn(name);
+    if (dateletter(name)) {
+        // A date literal: the text is taken literally and folded.
+        const std::string t = sub(b, e);
+        const double v = expr_datelit(name[0], t.data(), t.data() + t.size());
+        if (v >= MISS)
+            failtext(name + "(" + t + ") invalid", 198);
+        emitconst(v);
+        return;
+    }
+    if (name == "tin" || name == "twithin") {
+        timerange(name == "tin", b, e);
+        return;
     }
     if (name == "inrange") {
         if (nargs != 3)
@@ -1353,13 +1429,22 @@ int expr_compile_text(expr_code* rec, std::string_view text, int kind, bool stop
 
 double expr_datelit(char letter, const char* b, const char* e)
 {
-    // Periodic and daily date literals come with the date library; any other
-    // letter reads a plain number.
-    if (!b || !e || std::strchr("dhmqwy", letter))
+    // d by the daily parser with the mask "dmy"; h, m, q, w, y by the periodic
+    // parser; any other letter reads a plain number.  No top year.
+    if (!b || !e)
         return MATH_MISSING;
     std::string t(b, static_cast<size_t>(e - b));
     if (t.size() > 78)
         t.resize(78);
+    switch (letter) {
+    case 'd': return date_parse(t.c_str(), "dmy", MATH_MISSING);
+    case 'h': return date_parse_periodic('h', t.c_str(), "yh", MATH_MISSING);
+    case 'm': return date_parse_periodic('m', t.c_str(), "ym", MATH_MISSING);
+    case 'q': return date_parse_periodic('q', t.c_str(), "yq", MATH_MISSING);
+    case 'w': return date_parse_periodic('w', t.c_str(), "yw", MATH_MISSING);
+    case 'y': return date_parse_periodic('y', t.c_str(), "y", MATH_MISSING);
+    default: break;
+    }
     double v;
     if (lex_atod(t.c_str(), &v, true) != 0)
         return MATH_MISSING;
