@@ -412,8 +412,22 @@ int write_rep(fcmd_handle& h, const std::string& bytes, long reps)
 
 int write_n(fcmd_handle& h, char ch, long n)
 {
-    if (n <= 0) return 0;
-    return write_rep(h, std::string(std::size_t(std::min(n, 1L << 24)), ch), 1);
+    const std::string chunk(65536, ch);
+    while (n > 0) {
+        const long k = std::min<long>(n, long(chunk.size()));
+        if (fcmd_write(h, chunk.data(), k)) return err_msg(691);
+        n -= k;
+    }
+    return 0;
+}
+
+// a * b for counts, held at a bound far beyond any sensible file size so
+// that nothing overflows.
+long times(long a, long b)
+{
+    constexpr long cap = 1L << 40;
+    if (a <= 0 || b <= 0) return 0;
+    return a > cap / b ? cap : a * b;
 }
 
 // An expression "(...)" compiled as either kind; 0 or the compiler's code.
@@ -486,7 +500,7 @@ int text_write(cursor& c, fcmd_handle& h)
         if (w == "_dup") {
             if (int rc = directive_arg(c, true, &arg)) return rc;
             if (arg < 0) return err_msg(198);
-            rep = std::min(rep * arg, 1L << 30);
+            rep = times(rep, arg);
             continue;
         }
         if (w == "_char") {
@@ -495,20 +509,20 @@ int text_write(cursor& c, fcmd_handle& h)
             if (int rc = write_rep(h, std::string(1, char(arg)), rep)) return rc;
         } else if (abbrev(w, "_newline", 2)) {
             if (int rc = directive_arg(c, false, &arg)) return rc;
-            if (int rc = write_rep(h, "\r\n", rep * std::max(arg, 0L))) return rc;
+            if (int rc = write_rep(h, "\r\n", times(rep, arg))) return rc;
             h.txt_col = 0;
         } else if (w == "_tab") {
             if (int rc = directive_arg(c, false, &arg)) return rc;
-            if (int rc = write_n(h, '\t', rep * arg)) return rc;
+            if (int rc = write_n(h, '\t', times(rep, arg))) return rc;
         } else if (w == "_skip") {
             if (int rc = directive_arg(c, true, &arg)) return rc;
-            if (int rc = write_n(h, ' ', rep * arg)) return rc;
+            if (int rc = write_n(h, ' ', times(rep, arg))) return rc;
         } else if (abbrev(w, "_column", 4)) {
             if (int rc = directive_arg(c, true, &arg)) return rc;
-            if (int rc = write_n(h, ' ', arg - h.txt_col - 1)) return rc;
+            if (int rc = write_n(h, ' ', std::max(arg, 0L) - h.txt_col - 1)) return rc;
         } else if (w == "_page") {
             if (int rc = directive_arg(c, false, &arg)) return rc;
-            if (int rc = write_n(h, '\f', rep * arg)) return rc;
+            if (int rc = write_n(h, '\f', times(rep, arg))) return rc;
             h.txt_col = 0;
         } else {
             return err_msg(198);
@@ -550,7 +564,7 @@ int parse_binfmt(const std::string& w, binfmt& f)
 // The bytes of x in native order for a numeric binary format.
 void encode(const binfmt& f, double x, unsigned char* out)
 {
-    const bool miss = !(x < ds_missval(0)) && !std::isnan(x) ? true : std::isnan(x);
+    const bool miss = !(x < ds_missval(0));   // missing values and NaN
     if (f.kind == 'z') {
         if (f.n == 8) std::memcpy(out, &x, 8);
         else ds_storenum(DS_FLOAT, out, x);
@@ -603,7 +617,7 @@ int binary_write(cursor& c, fcmd_handle& h)
             long arg = 0;
             if (int rc = directive_arg(c, true, &arg)) return rc;
             if (arg < 0) return err_msg(198);
-            rep = std::min(rep * arg, 1L << 30);
+            rep = times(rep, arg);
             continue;
         }
         binfmt f;
@@ -930,6 +944,6 @@ int cmd_file(int)
     if (w == "set") return file_set(c);
     if (w == "seek") return file_seek(c);
     if (w == "debug") return file_debug(c);
-    if (w == "sersetwrite" || w == "sersetread" || w == "classwrite") return err_msg(199);
+    if (w == "sersetwrite" || w == "sersetread" || w == "classwrite") return err_msg(RC_UNRECOGNIZED);   // the serset and class subsystems are not part of this build
     return err_msg(198);
 }

@@ -16,6 +16,7 @@
 #include "zanto/dataset.h"
 #include "zanto/dtafile.h"
 #include "zanto/expr.h"
+#include "zanto/filecmd.h"
 #include "zanto/fileio.h"
 #include "zanto/interp.h"
 #include "zanto/interp_state.h"
@@ -482,6 +483,7 @@ struct exec_context {
     prog_stream* caller_stream = nullptr;
     std::int32_t tmpname_counter = 0;     // temporary-name counter at the start
     std::int32_t tmpfile_counter = 0;     // temporary-file counter at the start
+    std::uint64_t files_mark = 0;         // `file` handles opened before the level began
     int caller_delimit = 0;
     int caller_lineidx = 0;
     int caller_preserve = -1;
@@ -567,6 +569,7 @@ int level_enter(exec_context& ctx, int kind, const char* file, const std::string
     }
     ctx.tmpname_counter = paths_state.namecounter;
     ctx.tmpfile_counter = paths_state.filecounter;
+    ctx.files_mark = fcmd_levelmark();
 
     ++st.mac_localns;
     rc = prog_setargs(args.c_str());
@@ -663,6 +666,8 @@ int level_leave(exec_context& ctx, int kind, int code)
 
     out_quiet = ctx.caller_quiet;
     st.base_quiet = ctx.caller_basequiet;
+    // Temporary `file` handles opened at this level are closed with it.
+    fcmd_closetemp(ctx.files_mark);
     if (st.version >= 310)
         tmp_rollback(ctx.tmpfile_counter);
 

@@ -14,6 +14,7 @@
 #include "zanto/console.h"
 #include "zanto/dataset.h"
 #include "zanto/dtafile.h"
+#include "zanto/filecmd.h"
 #include "zanto/frontend_services.h"
 #include "zanto/interp.h"
 #include "zanto/interp_state.h"
@@ -362,8 +363,10 @@ void prog_exit(int code)
     interp_state_t& st = interp_state;
     // Open postfiles are closed so that posted results reach their files; a
     // batch run with a first command ends at stage 17, so that stage counts.
-    if (st.init_stage >= 17)
+    if (st.init_stage >= 17) {
         post_closeall();
+        fcmd_closeall();
+    }
     if (st.init_stage >= 4 && qtx_results)
         qtx_flush(qtx_results);
     if (st.prog_exiting)

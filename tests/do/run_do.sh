@@ -10,8 +10,10 @@ set -eu
 zanto=$1; dofile=$2; root=$3
 name=$(basename "$dofile" .do)
 srcdir=$(cd "$(dirname "$dofile")" && pwd)
+# The scratch folder has a path of fixed length wherever the checkout lies, so
+# that lines showing a path wrap the same way in every run.
 mkdir -p "$root"
-work=$(mktemp -d "$root/$name.XXXXXX")
+work=$(mktemp -d /tmp/zdo.XXXXXXXX)
 cp -R "$srcdir/." "$work/"
 rm -f "$work/$name.log"
 expected_exit=0
@@ -50,4 +52,5 @@ if ! diff -u "$work/expected.txt" "$work/actual.txt"; then
 fi
 [ -s "$work/stderr.txt" ] && { echo "--- stderr:"; cat "$work/stderr.txt"; }
 [ "$fail" -eq 0 ] && rm -rf "$work"
+[ "$fail" -ne 0 ] && echo "kept: $work"
 exit $fail

@@ -1,5 +1,5 @@
 * binary writes in both byte orders and reads back
-file open b using b.bin, write binary replace
+file open b using b.bin, write binary
 file write b %1bu (300) %1bs (300) %1b (300) %1bu (-5) %1bs (-300)
 file set b byteorder 1
 file write b %2bu (258) %4bs (-2)

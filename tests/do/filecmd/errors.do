@@ -1,14 +1,14 @@
 * messages and return codes of the file command
 capture noisily file open 1bad using x.txt, read
 di _rc
-capture noisily file open fh using nothere.txt, read
+capture file open fh using nothere.txt, read
 di _rc
 capture noisily file open fh using x.txt
 di _rc
-file open fh using t.txt, write replace
+file open fh using t.txt, write
 capture noisily file open fh using t2.txt, write replace
 di _rc
-capture noisily file open fh2 using t.txt, write
+capture file open fh2 using t.txt, write
 di _rc
 capture noisily file read fh line
 di _rc
@@ -37,7 +37,7 @@ file open r using t.txt, read
 capture noisily file write r "x"
 di _rc
 file close r
-file open b using b.bin, write binary replace
+file open b using b.bin, write binary
 capture noisily file write b %3bu (1)
 di _rc
 capture noisily file write b %4s (1)

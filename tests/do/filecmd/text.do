@@ -1,5 +1,5 @@
 * text writes: strings, directives, expressions and formats
-file open fh using out.txt, write text replace
+file open fh using out.txt, write text
 file write fh "abc" _column(6) "x" _n
 file write fh (5/2) _n %9.2f (5/2) _n
 file write fh _dup(2) _dup(3) "ab" _n
@@ -18,7 +18,7 @@ forvalues i = 1/10 {
 }
 file close fh
 * mac and unix line ends
-file open fh using mixed.txt, write replace
+file open fh using mixed.txt, write
 file write fh "one" _char(13) "two" _char(10) "three" _char(13) _char(10)
 file close fh
 file open fh using mixed.txt, read
@@ -28,7 +28,7 @@ forvalues i = 1/4 {
 }
 file close fh
 * a carriage return ending one 512-byte load and its line feed starting the next
-file open fh using edge.txt, write replace
+file open fh using edge.txt, write
 file write fh _dup(511) "a" _char(13) _char(10) "b"
 file close fh
 file open fh using edge.txt, read
