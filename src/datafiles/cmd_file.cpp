@@ -27,20 +27,6 @@ namespace {
 
 constexpr int BUFSZ = 512;
 
-int errline(const std::string& text, int rc)
-{
-    out_class = OUT_ERROR;
-    out_text(text);
-    out_nl();
-    return rc;
-}
-
-bool valid_name(const std::string& n)
-{
-    if (n.empty() || n.size() > 32) return false;
-    if (!(std::isalpha(static_cast<unsigned char>(n[0])) || n[0] == '_')) return false;
-    return std::all_of(n.begin(), n.end(), [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; });
-}
 
 bool is_temp(const std::string& n) { return n.size() >= 2 && n[0] == '_' && n[1] == '_'; }
 
@@ -85,7 +71,7 @@ void to_file_order(const fcmd_handle& h, unsigned char* p, int n)
 
 int check_name(const std::string& w)
 {
-    if (!valid_name(w) || w == "_all") {
+    if (!dta_detail::valid_name(w) || w == "_all") {
         out_class = OUT_ERROR;
         out_text("\"" + w + "\" invalid file-handle name");
         out_nl();
@@ -126,11 +112,11 @@ int file_open(cursor& c)
         // The name must end at a blank.
         if (c.i < c.s.size() && c.s[c.i] != ' ') {
             const std::string bad = hname + c.word();
-            return check_name(bad) ? 198 : errline("\"" + bad + "\" invalid file-handle name", 198);
+            return check_name(bad) ? 198 : dta_detail::errline("\"" + bad + "\" invalid file-handle name", 198);
         }
     }
     if (int rc = check_name(hname)) return rc;
-    if (fcmd_state.handles.count(hname)) return errline("file handle " + hname + " already exists", 110);
+    if (fcmd_state.handles.count(hname)) return dta_detail::errline("file handle " + hname + " already exists", 110);
 
     tok_stateguard guard;
     const std::string rest = c.s.substr(c.i);
@@ -150,7 +136,7 @@ int file_open(cursor& c)
     const bool append = prs_opt_find(false, 6, "append") != 0;
     prs_opt_find(false, 3, "all");
     if (int rc = prs_opt_check()) return rc;
-    if (!rd && !wr) return errline("option -read- and/or -write- required", 198);
+    if (!rd && !wr) return dta_detail::errline("option -read- and/or -write- required", 198);
 
     fcmd_handle h;
     h.mode = static_cast<std::uint8_t>(rd && wr ? 3 : rd ? 1 : 2);
@@ -177,7 +163,7 @@ int file_open(cursor& c)
     } else {
         if (plat_exists(file.c_str())) {
             fd = plat_open(file.c_str(), PLAT_RDWR);
-            if (fd < 0) return errline("file " + file + " could not be opened for read/write", 603);
+            if (fd < 0) return dta_detail::errline("file " + file + " could not be opened for read/write", 603);
         } else {
             fd = plat_open(file.c_str(), PLAT_RDWR | PLAT_CREATE);
             if (fd < 0) return err_file(603, file.c_str());
@@ -235,7 +221,7 @@ int file_set(cursor& c)
     else if (o == "lohi" || o == "2") b = 2;
     else return err_msg(198);
     if (!c.done()) return err_msg(198);
-    if (h->type == 0) return errline("may not set byte order for text file", 109);
+    if (h->type == 0) return dta_detail::errline("may not set byte order for text file", 109);
     h->border = static_cast<std::uint8_t>(b);
     return 0;
 }
@@ -261,7 +247,7 @@ int file_seek(cursor& c)
     const std::string w = c.word();
     if (!c.done()) return err_msg(198);
     if (h->error) return err_msg(691);
-    if (h->append) return errline("may not seek in write-append file", 651);
+    if (h->append) return dta_detail::errline("may not seek in write-append file", 651);
     if (abbrev(w, "query", 1)) {
         const std::int64_t p = plat_seek(h->fd, 0, 1);
         res_r_scalar("loc", p < 0 ? ds_missval(0) : double(p + fcmd_tell(*h)));
@@ -289,7 +275,7 @@ int file_seek(cursor& c)
         nfmt_formatton("%12.0g", double(target), num, sizeof num);
         const char* p = num;
         while (*p == ' ') ++p;
-        return errline("file handle " + hname + ":  cannot seek to " + p, 198);
+        return dta_detail::errline("file handle " + hname + ":  cannot seek to " + p, 198);
     }
     res_r_scalar("loc", double(r));
     return 0;
@@ -322,8 +308,8 @@ int access(cursor& c, bool writing, fcmd_handle** out, std::string* name)
     *name = c.name();
     fcmd_handle* h = nullptr;
     if (int rc = find(*name, &h)) return rc;
-    if (!writing && h->mode == 2) return errline("may not read from write-only file handle " + *name, 198);
-    if (writing && h->mode == 1) return errline("may not write to read-only file handle " + *name, 198);
+    if (!writing && h->mode == 2) return dta_detail::errline("may not read from write-only file handle " + *name, 198);
+    if (writing && h->mode == 1) return dta_detail::errline("may not write to read-only file handle " + *name, 198);
     if (h->error) return err_msg(691);
     if (h->mode == 3 && h->bufisoutput != (writing ? 1 : 0)) {
         if (fcmd_turn(*h, writing ? 1 : 0)) return err_msg(691);
@@ -542,7 +528,7 @@ struct binfmt {
 int parse_binfmt(const std::string& w, binfmt& f)
 {
     if (w.empty() || w[0] != '%') return err_msg(198);
-    auto bad = [&] { return errline(w + ":  invalid binary format", 198); };
+    auto bad = [&] { return dta_detail::errline(w + ":  invalid binary format", 198); };
     const std::string t = w.substr(1);
     if (t == "4z" || t == "8z") { f.kind = 'z'; f.n = t[0] - '0'; return 0; }
     if (t.size() >= 2 && (t[0] == '1' || t[0] == '2' || t[0] == '4') && t[1] == 'b') {
@@ -715,7 +701,7 @@ int read_line(fcmd_handle& h, std::string& out, const char** kind)
 int text_read(cursor& c, fcmd_handle& h)
 {
     const std::string m = c.name();
-    if (!valid_name(m) || m.size() > 31) return err_name(1, m.c_str());
+    if (!dta_detail::valid_name(m) || m.size() > 31) return err_name(1, m.c_str());
     if (!c.done()) return err_msg(198);
     std::string line;
     const char* kind = "eof";
@@ -738,7 +724,7 @@ int binary_read(cursor& c, fcmd_handle& h)
         binfmt f;
         if (int rc = parse_binfmt(c.word(), f)) return rc;
         const std::string name = c.name();
-        if (!valid_name(name) || (f.kind == 's' && name.size() > 31)) return err_name(1, name.c_str());
+        if (!dta_detail::valid_name(name) || (f.kind == 's' && name.size() > 31)) return err_name(1, name.c_str());
         if (f.kind == 's') {
             std::string bytes(std::size_t(f.n), '\0');
             const long got = fcmd_read(h, bytes.data(), f.n, true);

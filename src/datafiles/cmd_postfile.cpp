@@ -26,20 +26,6 @@ post_state_t post_state;
 
 namespace {
 
-int errline(const std::string& text, int rc)
-{
-    out_class = OUT_ERROR;
-    out_text(text);
-    out_nl();
-    return rc;
-}
-
-bool valid_name(const std::string& n)
-{
-    if (n.empty() || n.size() > 32) return false;
-    if (!(std::isalpha(static_cast<unsigned char>(n[0])) || n[0] == '_')) return false;
-    return std::all_of(n.begin(), n.end(), [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; });
-}
 
 // Words of text split at blanks, with "(" and ")" as words of their own.
 std::vector<std::string> words(const std::string& text)
@@ -127,7 +113,7 @@ int find_handle(const std::string& name, post_handle** out)
     if (it == post_state.handles.end()) {
         out_class = OUT_ERROR;
         out_text("post ");
-        return errline(name + " not found", 111);
+        return dta_detail::errline(name + " not found", 111);
     }
     *out = &it->second;
     return 0;
@@ -187,7 +173,7 @@ int cmd_postfile(int)
     std::vector<std::string> w = words(decl);
     if (w.empty()) return err_msg(198);
     const std::string hname = w[0];
-    if (!valid_name(hname)) return err_name(1, hname.c_str());
+    if (!dta_detail::valid_name(hname)) return err_name(1, hname.c_str());
 
     // The options and the file first: double decides the default type.
     prs_spec_reset();
@@ -222,14 +208,14 @@ int cmd_postfile(int)
     }
     for (const auto& [n, t] : pending) {
         if (n == "_all") return err_notallowed("_all");
-        if (!valid_name(n)) return err_name(1, n.c_str());
+        if (!dta_detail::valid_name(n)) return err_name(1, n.c_str());
     }
     if (pending.empty()) return err_msg(198);
     if (int(pending.size()) >= settings.maxvar) return err_msg(103);
     for (std::size_t a = 0; a < pending.size(); ++a)
         for (std::size_t b = 0; b < a; ++b)
             if (pending[a].first == pending[b].first)
-                return errline("postfile: variable " + pending[a].first + " already exists", 110);
+                return dta_detail::errline("postfile: variable " + pending[a].first + " already exists", 110);
 
     tok_begin(rest.c_str());
     if (int rc = prs_standard()) return rc;
@@ -238,7 +224,7 @@ int cmd_postfile(int)
     const int every = prs_opt_int("every", 1, -1);
     const bool haveevery = every != -1;
     if (int rc = prs_opt_check()) return rc;
-    if (haveevery && every == 0) return errline("every(0) invalid; must be greater than 0", 198);
+    if (haveevery && every == 0) return dta_detail::errline("every(0) invalid; must be greater than 0", 198);
     if (haveevery && every < 0) return err_msg(198);
     std::snprintf(fname_buf, sizeof fname_buf, "%s", prs_cmd.using_name);
     fname_defext("dta");
@@ -251,13 +237,13 @@ int cmd_postfile(int)
         h.width += std::size_t(ds_typewidth(h.types.back()));
     }
     if (h.width == 0) return err_msg(9102);
-    if (h.width > 32766) return errline("postfile " + hname + " too wide", 902);
+    if (h.width > 32766) return dta_detail::errline("postfile " + hname + " too wide", 902);
     if (haveevery) {
         h.bf = int(std::min<long>(long(every) * long(h.width), 32000L));
     } else {
         h.bf = std::clamp(int(16L * settings.maxvar / long(h.width)), 1, 32000);
     }
-    if (post_state.handles.count(hname)) return errline("postfile " + hname + " already exists", 110);
+    if (post_state.handles.count(hname)) return dta_detail::errline("postfile " + hname + " already exists", 110);
     h.buf.assign(std::size_t(h.bf) * h.width, 0);
     if (int rc = write_newfile(h, replace)) return rc;
     post_state.handles.emplace(hname, std::move(h));
@@ -273,7 +259,7 @@ int cmd_post(int)
     if (p == std::string::npos) return err_msg(198);
     std::size_t e = line.find_first_of(" (=", p);
     const std::string hname = line.substr(p, e == std::string::npos ? std::string::npos : e - p);
-    if (!valid_name(hname)) return err_name(1, hname.c_str());
+    if (!dta_detail::valid_name(hname)) return err_name(1, hname.c_str());
     post_handle* h = nullptr;
     if (int rc = find_handle(hname, &h)) return rc;
     if (h->pending == h->bf) {
@@ -295,7 +281,7 @@ int cmd_post(int)
         char msg[160];
         std::snprintf(msg, sizeof msg, "post:  %d %s expected and %s %d found", k, k == 1 ? "expression" : "expressions",
                       more ? "more than" : "only", more ? k : found);
-        return fail(errline(msg, 198));
+        return fail(dta_detail::errline(msg, 198));
     };
     for (int v = 0; v < k; ++v) {
         while (pos < line.size() && line[pos] == ' ') ++pos;
@@ -316,7 +302,7 @@ int cmd_post(int)
             text = line.substr(pos + 1, q - pos - 1);
             pos = q + 1;
         } else if (interp_state.version >= 700) {
-            return fail(errline("post command requires expressions be bound in parenthesis", 198));
+            return fail(dta_detail::errline("post command requires expressions be bound in parenthesis", 198));
         } else {
             if (line[pos] == '=') ++pos;
             std::size_t end = 0;
@@ -332,7 +318,7 @@ int cmd_post(int)
         if (int rc = expr_compile_text(&rc_code, text, kind)) {
             char msg[120];
             std::snprintf(msg, sizeof msg, "post:  above message corresponds to expression %d, variable ", v + 1);
-            return fail(errline(msg + h->names[std::size_t(v)], rc));
+            return fail(dta_detail::errline(msg + h->names[std::size_t(v)], rc));
         }
         unsigned char* cell = rec + h->offs[std::size_t(v)];
         if (ds_isstrtype(t)) {

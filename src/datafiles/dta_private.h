@@ -1,9 +1,13 @@
 // Shared helpers of the dataset-file readers and writer.
 #pragma once
+#include <algorithm>
+#include <cctype>
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "zanto/dtafile.h"
+#include "zanto/print.h"
 
 namespace dta_detail {
 
@@ -35,5 +39,24 @@ int corrupt();
 // Reads the value-label tables to the end of the file (old or table layout);
 // with attachedonly only those some variable carries.
 int read_labels(dta_src& in, const dta_header& h, bool attachedonly);
+
+// Prints one line in the error class and returns rc.
+inline int errline(const std::string& text, int rc)
+{
+    out_class = OUT_ERROR;
+    out_text(text);
+    out_nl();
+    return rc;
+}
+
+// A handle or post name: a letter or "_" first, then letters, digits and "_",
+// at most 32 characters.
+inline bool valid_name(const std::string& n)
+{
+    if (n.empty() || n.size() > 32) return false;
+    if (!(std::isalpha(static_cast<unsigned char>(n[0])) || n[0] == '_')) return false;
+    return std::all_of(n.begin(), n.end(),
+                       [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; });
+}
 
 }  // namespace dta_detail

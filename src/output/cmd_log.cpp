@@ -447,15 +447,7 @@ int log_convert(int kind)
     if (more && tok_filespec(output) != 0)
         return err_msg(7197);
 
-    prs_spec_reset();
-    prs_cmd.spec_varlist = prs_notallowed;
-    prs_cmd.spec_if = prs_notallowed;
-    prs_cmd.spec_in = prs_notallowed;
-    prs_cmd.spec_exp = prs_notallowed;
-    prs_cmd.spec_weights = prs_notallowed;
-    prs_cmd.spec_using = prs_notallowed;
-    prs_cmd.spec_options = 0;
-    if (int rc = prs_standard())
+    if (int rc = prs_standard_plain(prs_notallowed, prs_optional))
         return rc;
     unsigned flags = 0;
     if (prs_opt_find(false, 7, "replace"))
