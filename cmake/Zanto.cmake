@@ -28,5 +28,5 @@ function(zanto_unit_tests name dir)
   target_include_directories(test_${name} PRIVATE ${ZANTO_SRC}/${dir} ${CMAKE_SOURCE_DIR}/tests)
   target_link_libraries(test_${name} PRIVATE zanto_all GTest::gtest GTest::gtest_main)
   gtest_discover_tests(test_${name} DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "ZANTO_CONFIG_DIR=${CMAKE_BINARY_DIR}/testcfg\\;ZANTOTMP=${CMAKE_BINARY_DIR}/testtmp")
+    PROPERTIES ENVIRONMENT "ZANTO_CONFIG_DIR=${CMAKE_BINARY_DIR}/testcfg")
 endfunction()
