@@ -274,7 +274,8 @@ protected:
     void SetUp() override {
         Nobj::SetUp();
         const char* dir = plat_getenv("ZANTOTMP");
-        path_ = std::string(dir ? dir : "/tmp") + "/nobj_image_test.bin";
+        // One file per process: the tests run in parallel.
+        path_ = std::string(dir ? dir : "/tmp") + "/nobj_image_test_" + std::to_string(plat_getpid()) + ".bin";
         plat_mkdir(dir ? dir : "/tmp");
     }
     void TearDown() override {

@@ -17,6 +17,7 @@
 #include "zanto/macros.h"
 #include "zanto/nobj.h"
 #include "zanto/paths.h"
+#include "zanto/platform.h"
 
 namespace {
 
@@ -25,7 +26,7 @@ std::string scratch(const char* name)
     const char* d = std::getenv("ZANTOTMP");
     std::string dir = d && *d ? d : "/tmp";
     fio_mkdir(dir.c_str(), true);
-    return dir + "/" + name;
+    return dir + "/" + std::to_string(plat_getpid()) + "_" + name;   // tests run in parallel
 }
 
 std::vector<unsigned char> slurp(const std::string& path)

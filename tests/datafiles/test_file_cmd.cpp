@@ -13,13 +13,14 @@
 #include "zanto/macros.h"
 #include "zanto/nobj.h"
 #include "zanto/parse.h"
+#include "zanto/platform.h"
 
 namespace {
 
 std::string scratch(const char* name)
 {
     const char* d = std::getenv("ZANTOTMP");
-    return std::string(d && *d ? d : "/tmp") + "/" + name;
+    return std::string(d && *d ? d : "/tmp") + "/" + std::to_string(plat_getpid()) + "_" + name;   // tests run in parallel
 }
 
 int run(const std::string& args)

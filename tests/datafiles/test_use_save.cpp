@@ -7,6 +7,7 @@
 #include "zanto/macros.h"
 #include "zanto/parse.h"
 #include "zanto/paths.h"
+#include "zanto/platform.h"
 int cmd_use(int);
 int cmd_save(int);
 
@@ -15,7 +16,7 @@ namespace {
 std::string scratch(const char* name)
 {
     const char* d = std::getenv("ZANTOTMP");
-    return std::string(d && *d ? d : "/tmp") + "/" + name;
+    return std::string(d && *d ? d : "/tmp") + "/" + std::to_string(plat_getpid()) + "_" + name;   // tests run in parallel
 }
 
 int run(int (*cmd)(int), const std::string& args)
