@@ -125,6 +125,37 @@ int h_int_recorded(const set_kw& k)
 
 // ---- Handlers with their own rules -----------------------------------------------------
 
+// The line size goes to the Results context, which keeps it within 40 to 255;
+// the setting takes the size the context ends up with.
+void apply_linesize(long v)
+{
+    if (qtx_results) {
+        qtx_setlinesize(qtx_results, static_cast<int>(v));
+        settings.linesize = qtx_getlinesize(qtx_results);
+    } else {
+        settings.linesize = static_cast<int>(v < 40 ? 40 : v > 255 ? 255 : v);
+    }
+}
+
+void apply_pagesize(long v)
+{
+    settings.pagesize = static_cast<int>(v);
+    if (qtx_results)
+        qtx_setpagelen(qtx_results, static_cast<int>(v));
+}
+
+// The tail of a choice setting: the permanently option, then the code stored
+// and recorded.
+int finish_choice(int* dest, int code, const char* keyword)
+{
+    bool perm = false;
+    if (const int rc = set_permopt(&perm))
+        return rc;
+    *dest = code;
+    set_recordint(code, keyword, perm);
+    return 0;
+}
+
 int h_level(const set_kw& k)
 {
     long v = 0;
@@ -156,12 +187,7 @@ int h_linesize(const set_kw&)
                                               : set_range("linesize", v, 40, 255);
     if (rc)
         return rc;
-    if (qtx_results) {
-        qtx_setlinesize(qtx_results, static_cast<int>(v));
-        settings.linesize = qtx_getlinesize(qtx_results);
-    } else {
-        settings.linesize = static_cast<int>(v < 40 ? 40 : v > 255 ? 255 : v);
-    }
+    apply_linesize(v);
     return 0;
 }
 
@@ -173,9 +199,7 @@ int h_pagesize(const set_kw&)
         rc = set_range("pagesize", v, 0, 32000);
     if (rc)
         return rc;
-    settings.pagesize = static_cast<int>(v);
-    if (qtx_results)
-        qtx_setpagelen(qtx_results, static_cast<int>(v));
+    apply_pagesize(v);
     return 0;
 }
 
@@ -193,19 +217,14 @@ int h_olddisplay(const set_kw&)
         rc = set_range("linesize", v, 10, 32000);
         if (rc)
             return rc;
-        if (qtx_results) {
-            qtx_setlinesize(qtx_results, static_cast<int>(v));
-            settings.linesize = qtx_getlinesize(qtx_results);
-        }
+        apply_linesize(v);
         return 0;
     }
     if (prs_isabbrev(sub.c_str(), "pagesize", 1)) {
         rc = set_range("pagesize", v, 0, 32000);
         if (rc)
             return rc;
-        settings.pagesize = static_cast<int>(v);
-        if (qtx_results)
-            qtx_setpagelen(qtx_results, static_cast<int>(v));
+        apply_pagesize(v);
         return 0;
     }
     if (prs_isabbrev(sub.c_str(), "varlabelpos", 6)) {
@@ -326,13 +345,7 @@ int h_logtype(const set_kw&)
         out_class = cls;
         return RC_SYNTAX;
     }
-    bool perm = false;
-    const int rc = set_permopt(&perm);
-    if (rc)
-        return rc;
-    settings.logtype = v;
-    set_recordint(v, "logtype", perm);
-    return 0;
+    return finish_choice(&settings.logtype, v, "logtype");
 }
 
 int h_charset(const set_kw&)
@@ -354,13 +367,7 @@ int h_charset(const set_kw&)
         out_err("charset " + w + " invalid\n");
         return RC_SYNTAX;
     }
-    bool perm = false;
-    const int rc = set_permopt(&perm);
-    if (rc)
-        return rc;
-    settings.charset = v;
-    set_recordint(v, "charset", perm);
-    return 0;
+    return finish_choice(&settings.charset, v, "charset");
 }
 
 int h_searchdefault(const set_kw&)
@@ -375,13 +382,7 @@ int h_searchdefault(const set_kw&)
         v = 3;
     else
         return err_foundwhere(w.c_str(), true, "{cmd:local}, {cmd:net}, or {cmd:all}", false);
-    bool perm = false;
-    const int rc = set_permopt(&perm);
-    if (rc)
-        return rc;
-    settings.searchdefault = v;
-    set_recordint(v, "searchdefault", perm);
-    return 0;
+    return finish_choice(&settings.searchdefault, v, "searchdefault");
 }
 
 int h_scrollbufsize(const set_kw& k)

@@ -13,7 +13,7 @@
 #include "zanto/frontend_services.h"
 #include "zanto/mathfn.h"
 #include "zanto/settings.h"
-#include "zanto/specfn.h"
+#include "zanto/specialfn.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 
 #include "zanto/dates.h"
 #include "zanto/mathfn.h"
-#include "zanto/specfn.h"
+#include "zanto/specialfn.h"
 
 namespace {
 

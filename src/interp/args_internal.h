@@ -34,7 +34,7 @@ std::string args_fmtg(double v);
 int args_setlocal(const char* name, const char* text);
 
 // Runs a nested command handler on a text with the tokenizer and the parser
-// spec saved and restored around it.
+// switches saved and restored around it.
 int args_run_on(const char* text, int (*handler)(int), int arg);
 
 // The syntax engine on the text in buf (the description locals already set).

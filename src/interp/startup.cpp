@@ -21,7 +21,6 @@
 #include "zanto/lex.h"
 #include "zanto/macros.h"
 #include "zanto/nobj.h"
-#include "zanto/numlimits.h"
 #include "zanto/parse.h"
 #include "zanto/paths.h"
 #include "zanto/platform.h"
@@ -31,7 +30,6 @@
 #include "zanto/rc.h"
 #include "zanto/settings.h"
 
-num_limits_t num_limits;
 
 // The stored settings loaded at start-up (the settings command).
 void set_loadstored();
@@ -103,13 +101,6 @@ int init_switch(init_switches& sw, const char* text)
     }
 }
 
-double hexconst(const char* text)
-{
-    double v = 0;
-    lex_atod(text, &v, false);
-    return v;
-}
-
 void init_note(int& counter, const char* text)
 {
     char buf[600];
@@ -117,6 +108,9 @@ void init_note(int& counter, const char* text)
     qtx_writeplain(qtx_current, buf, static_cast<int>(std::strlen(buf)));
 }
 
+// The banner.  The numeric limits (missing values, the largest double and
+// float below them, their epsilons) are compile-time constants of the
+// dataset store and the math library (dataset.h, mathfn.h).
 void init_consts(const init_switches& sw)
 {
     if (sw.notes) {
@@ -125,19 +119,6 @@ void init_consts(const init_switches& sw)
             "{res}  Statistics/Data Analysis\n\n";
         qtx_write(qtx_current, banner, static_cast<int>(std::strlen(banner)));
     }
-    num_limits.float_missing = static_cast<float>(hexconst("1.0x+7f"));
-    num_limits.missing = hexconst("1.0x+3ff");
-    num_limits.missing_z = hexconst("1.01ax+3ff");
-    num_limits.big = hexconst("1.0x+14d");
-    num_limits.maxdouble = hexconst("1.fffffffffffffX+3fe");
-    num_limits.mindouble = hexconst("-1.fffffffffffffX+3fe");
-    num_limits.mostneg = hexconst("-1.fffffffffffffX+3ff");
-    num_limits.smallestpos = hexconst("1.fffffffffffffX-3fe");
-    num_limits.epsdouble = hexconst("1.0X-34");
-    num_limits.maxfloat = static_cast<float>(hexconst("1.fffffeX+7e"));
-    num_limits.minfloat = static_cast<float>(hexconst("-1.fffffeX+7e"));
-    num_limits.epsfloat = static_cast<float>(hexconst("1.0X-17"));
-    num_limits.twopi = 6.283185307179586476925286766559;
 }
 
 void init_notes()

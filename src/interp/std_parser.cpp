@@ -1,7 +1,7 @@
 // The standard parser of built-in commands:
 //   [by varlist:] command [varlist] [=exp] [if exp] [in range] [weight]
 //                 [using filename] [, options]
-// A handler sets the spec bytes of prs_cmd for the clauses it allows or
+// A handler sets the switches of prs_cmd for the clauses it allows or
 // requires and calls prs_standard; the parser fills the result fields,
 // compiles `if` and =exp/weight expressions into the two standing records and
 // records the option list.  The first error prints its message and its code is
@@ -98,7 +98,7 @@ int prs_errtext(const char* text)
 }
 
 // ---------------------------------------------------------------------------
-// Spec reset, save and restore
+// Switch reset, save and restore
 // ---------------------------------------------------------------------------
 
 void prs_spec_reset_bytes()

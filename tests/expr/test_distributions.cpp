@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "expr_test_util.h"
-#include "zanto/specfn.h"
+#include "zanto/specialfn.h"
 
 using exprtest::MISS;
 using exprtest::num;

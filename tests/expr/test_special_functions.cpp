@@ -5,7 +5,7 @@
 
 #include "expr_test_util.h"
 #include "zanto/break.h"
-#include "zanto/specfn.h"
+#include "zanto/specialfn.h"
 
 using exprtest::MISS;
 using exprtest::mv;

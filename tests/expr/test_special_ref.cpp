@@ -11,7 +11,7 @@
 #include <string>
 
 #include "zanto/mathfn.h"
-#include "zanto/specfn.h"
+#include "zanto/specialfn.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "zanto/mathfn.h"
-#include "zanto/specfn.h"
+#include "zanto/specialfn.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // Shared fixture of the parsing tests: a small dataset in memory, the
-// tokenizer set on a command line, and the spec reset as the dispatcher
-// resets it before each command.
+// tokenizer set on a command line, and the switches reset as the dispatcher
+// resets them before each command.
 #pragma once
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 // variable names.
 //
 // Process-wide state lives in two records: `tok_st` (the one tokenizer) and
-// `prs_cmd` (the specification bytes a handler sets before `prs_standard`, and
+// `prs_cmd` (the switches a handler sets before `prs_standard`, and
 // the results the parse leaves behind).  Nested parses save and restore the
 // tokenizer with `tok_getpos`/`tok_setpos` (or the RAII guards below).
 #pragma once
@@ -138,10 +138,10 @@ struct prs_optlist {
 };
 
 // ---------------------------------------------------------------------------
-// Specification and results of the standard parser
+// Switches and results of the standard parser
 // ---------------------------------------------------------------------------
 
-// Spec byte values.
+// Switch values.
 inline constexpr unsigned char prs_optional = 0;
 inline constexpr unsigned char prs_required = 1;
 inline constexpr unsigned char prs_notallowed = 3;
@@ -153,7 +153,7 @@ inline constexpr unsigned char prs_pweight = 4;
 inline constexpr unsigned char prs_iweight = 8;
 
 struct prs_cmdline {
-    // --- spec (set by handlers; reset before each command) ---
+    // --- switches (set by handlers; reset before each command) ---
     int exp_varlimit = 0;                // highest variable an expression may refer to (default nvar)
     unsigned char exp_kind = 0;          // result kind requested for =exp
     unsigned char spec_varlist = 0;      // 0 optional, 1 required, 3 not allowed
@@ -224,7 +224,7 @@ struct expr_code;
 expr_code& prs_ifcode();
 expr_code& prs_expcode();
 
-// Saved spec for nested parses.
+// Saved switches for nested parses.
 struct prs_specsave {
     int exp_varlimit = 0;
     unsigned char exp_kind = 0, spec_varlist = 0, spec_in = 0, spec_if = 0, spec_tsops = 0,

@@ -38,7 +38,7 @@ struct out_state_t {
 };
 extern out_state_t out_state;
 
-// The specified names of the fields, usable as plain variables.
+// The fields under their routine-level names, usable as plain variables.
 inline unsigned char& out_class = out_state.out_class;
 inline unsigned char& out_quiet = out_state.out_quiet;
 inline int& out_pollcount = out_state.out_pollcount;
