@@ -13,6 +13,7 @@
 #include "zanto/print.h"
 #include "zanto/rc.h"
 #include "zanto/settings.h"
+#include "zanto/sites.h"
 
 fio_state_t fio_state;
 
@@ -313,10 +314,13 @@ int fio_fetch(const char* source, const char* local, int flags) {
         if (!quiet(flags)) err_file(661, source);
         return 661;
     }
-    // Up to 10 attempts while the client reports a time-out.
+    // A receive error (7) is tried again, up to 10 attempts in all, only for
+    // the outside archive known to drop connections; any other URL gets one
+    // attempt, so a server that fails is asked once.
+    const int attempts = site_urlat(site_id::archive, source) ? 10 : 1;
     int result = 0;
-    for (int attempt = 0; attempt < 10; ++attempt) {
-        result = fio_state.fetch(source, local, flags);
+    for (int attempt = 0; attempt < attempts; ++attempt) {
+        result = fio_state.fetch(source, local, flags | FIO_WRITE);
         if (result != 7) break;
     }
     if (result == 0) return 0;
