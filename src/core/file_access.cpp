@@ -109,12 +109,14 @@ void undo_destination(const char* dest, int fd, std::int64_t oldlen) {
 
 // ---- Messages --------------------------------------------------------------
 
-void err_filepara(const char* name, const char* reason) {
+namespace {
+// The file paragraph with its first words ("file", or "host or file").
+void file_paragraph(const char* lead, const char* name, const char* reason) {
     class_restore keep;
     out_class = OUT_ERROR;
     out_applyclass();
     out_qtx("{p 0 4}\n");
-    out_text("file ");
+    out_text(lead);
     if (name != nullptr) {
         out_text(name);
         out_qtx("\n");
@@ -123,6 +125,9 @@ void err_filepara(const char* name, const char* reason) {
     out_qtx("\n");
     out_qtx("{p_end}\n");
 }
+}  // namespace
+
+void err_filepara(const char* name, const char* reason) { file_paragraph("file ", name, reason); }
 
 int err_file(int code, const char* name) {
     class_restore keep;
@@ -138,9 +143,7 @@ int err_file(int code, const char* name) {
         case 692: reason = "I/O error on read"; break;
         case 693: reason = "I/O error on write"; break;
         case 661:
-            out_class = OUT_ERROR;
-            out_text("host or ");
-            err_filepara(name, "not found");
+            file_paragraph("host or file ", name, "not found");
             return code;
         case 697:
             out_class = OUT_TEXT;
