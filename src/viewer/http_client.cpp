@@ -45,6 +45,7 @@ struct http_conn_t {
     int filled = 0;            // bytes in the receive buffer
     int last = 0;              // the byte handed out last
     bool eos = false;          // no further receive is made
+    int eos_code = 0;          // what http_getc gives from then on
     bool proxy = false;        // this transfer goes through the proxy
     std::string path;
     std::string host;
@@ -319,18 +320,20 @@ int http_request() {
 
 // The next byte of the stream as a signed character value, or a GETC_ code.
 int http_getc() {
-    if (conn.eos) return GETC_EOF;
+    if (conn.eos) return conn.eos_code;
     ++conn.position;
     if (conn.position >= conn.filled) {
         const long n = http_recv(conn.rbuf, RECV_SIZE);
         if (n <= 0) {
+            // Sticky, so that a failure seen while looking behind a CR is
+            // still reported by the next read.
             conn.eos = true;
             conn.position = 0;
             conn.filled = 0;
-            if (n == 0) return GETC_EOF;
-            if (n == WAIT_BREAK) return GETC_BREAK;
-            if (n == WAIT_TIMEOUT) return GETC_TIMEOUT;
-            return GETC_ERROR;
+            conn.eos_code = n == 0 ? GETC_EOF
+                          : n == WAIT_BREAK ? GETC_BREAK
+                          : n == WAIT_TIMEOUT ? GETC_TIMEOUT : GETC_ERROR;
+            return conn.eos_code;
         }
         conn.position = 0;
         conn.filled = static_cast<int>(n);
@@ -585,6 +588,7 @@ void http_init() {
     conn.filled = 0;
     conn.last = 0;
     conn.eos = false;
+    conn.eos_code = 0;
     conn.proxy = settings.httpproxy;
     conn.path.clear();
     conn.host.clear();
