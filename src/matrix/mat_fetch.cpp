@@ -148,6 +148,20 @@ int mat_est_colstripe(std::vector<mat_stripe>& out, int k, bool flatten, std::st
     return est_names(out, "c", k, flatten && cls == CLASS_MULTI) < 0 ? -1 : 0;
 }
 
+int mat_getest_names(const char* name, bool rows, bool cols, int k, bool multi)
+{
+    int from = 0;
+    for (int dim : {MAT_ROWS, MAT_COLS}) {
+        if (!(dim == MAT_ROWS ? rows : cols))
+            continue;
+        std::vector<mat_stripe> names;
+        from = est_names(names, dim == MAT_ROWS ? "r" : "c", k, multi);
+        if (mat_stripe_write(name, MAT_NS_USER, dim, names))
+            return RC_NOMEM;
+    }
+    return from;
+}
+
 bool expr_eqrange(int k, int* first, int* end)
 {
     const int n = bcols();
@@ -188,9 +202,11 @@ int mat_getest(const char* requested, double* work)
         return err_msg(908);
     mat_copyout_stride(&d, work, m);
     int rows = d.rows, cols = d.cols, kind = MAT_FULL;
-    std::vector<mat_stripe> rn, cn;
+    bool flat = false;
     if (isV) {
         if (cls == 1 || cls == CLASS_ANOVA) {
+            // The regression classes keep the unscaled inverse: times s2 of
+            // the model record (its sixth double).
             const char* rec = static_cast<const char*>(nobj_find("regress", MAT_NS_EST, nullptr));
             if (!rec || nobj_used(rec) < 48)
                 return err_msg(301);
@@ -201,15 +217,8 @@ int mat_getest(const char* requested, double* work)
                     work[static_cast<std::size_t>(i) * m + j] *= s2;
         }
         kind = MAT_SYM;
-        if (cls == CLASS_ANOVA) {
-            rn = mat_defentries("r", rows);
-            cn = mat_defentries("c", cols);
-        } else {
-            est_names(rn, "r", rows, false);
-            est_names(cn, "c", cols, false);
-        }
     } else if (isb) {
-        const bool flat = cls == CLASS_MULTI && interp_state.version >= 600;
+        flat = cls == CLASS_MULTI && interp_state.version >= 600;
         if (flat && rows > 1) {
             const long k = static_cast<long>(rows) * cols;
             if (k > m)
@@ -222,19 +231,23 @@ int mat_getest(const char* requested, double* work)
             cols = static_cast<int>(k);
             rows = 1;
         }
-        const int from = cls == CLASS_ANOVA ? -1 : est_names(cn, "c", cols, flat);
-        if (cls == CLASS_ANOVA)
-            cn = mat_defentries("c", cols);
-        rn = from == 0 && rows == 1 ? std::vector<mat_stripe>{mat_stripe_make(nullptr, nullptr, "y1")}
-                                    : mat_defentries(from == 0 ? "y" : "r", rows);
-    } else {
-        rn = mat_defentries("r", rows);
-        cn = mat_defentries("c", cols);
     }
     mat_state.curns = MAT_NS_USER;
-    if (!mat_store("<mat1>", kind, work, m, 0, rows - 1, 0, cols - 1))
+    if (!mat_store("<mat1>", kind, work, m, 0, rows - 1, 0, cols - 1) || mat_defstripes("<mat1>")) {
+        mat_dropname("<mat1>", MAT_NS_USER);
         return RC_NOMEM;
-    if (mat_stripe_write("<mat1>", MAT_NS_USER, MAT_ROWS, rn) || mat_stripe_write("<mat1>", MAT_NS_USER, MAT_COLS, cn)) {
+    }
+    int from = -1;
+    if (isV)
+        from = mat_getest_names("<mat1>", true, true, cols, cls == CLASS_MULTI);
+    else if (isb)
+        from = mat_getest_names("<mat1>", false, true, cols, flat);
+    if (from > 0) {
+        mat_dropname("<mat1>", MAT_NS_USER);
+        return from;
+    }
+    if (isb && from == 0 &&
+        mat_stripe_write("<mat1>", MAT_NS_USER, MAT_ROWS, mat_defentries("y", rows))) {
         mat_dropname("<mat1>", MAT_NS_USER);
         return RC_NOMEM;
     }

@@ -252,6 +252,11 @@ int mat_fn_get(const char* res, const char* requested, double* work);
 int mat_getest(const char* requested, double* work);
 int mat_submat_expr(const char* res, const char* a, double r0, double r1, double c0, double c1, double* work);
 int mat_submat_tag(const char* a, double* work, const char* res, int r0, int c0, int r1, int c1);
+// Gives the user matrix name the coefficient names of the current results
+// (k entries) on its rows and/or columns; multi: the multiple-outcome layout
+// (outcome labels as equations).  0 when the names came from the results,
+// -1 when default names were given, 950 when the store failed.
+int mat_getest_names(const char* name, bool rows, bool cols, int k, bool multi);
 // The names of the current estimation results' coefficients (k entries), as
 // get(), the listing of e(b) and the macro functions give them.  rowname
 // receives the row name of e(b).
