@@ -4,6 +4,7 @@
 
 #include "matrix_fixture.h"
 #include "zanto/parse.h"
+#include "zanto/mathfn.h"
 #include "zanto/results.h"
 
 using namespace mattest;
@@ -184,4 +185,29 @@ TEST_F(MatFetch, MacroNamesOfEb)
     tok_begin("e(b)");
     out_capture cap;
     EXPECT_EQ(mat_macnames(out, 8, 1, 1), 1000);
+}
+
+TEST_F(MatFetch, PutEstobjChecksInOrder)
+{
+    out_capture cap;
+    put("R", 1, 4, {1, 2, 3, 4});
+    EXPECT_EQ(mat_put_estobj("Rr", "R"), 301);   // no "_b"
+    regression(1);
+    put("R", 1, 4, {1, 2, 3, 4});
+    ASSERT_EQ(mat_put_estobj("Rr", "R"), 0);
+    mat_desc d;
+    mat_state.curns = MAT_NS_EST;
+    ASSERT_NE(mat_open("Rr", &d), nullptr);
+    EXPECT_EQ(d.cols, 4);
+    put("R", 1, 3, {1, 2, 3});
+    EXPECT_EQ(mat_put_estobj("Rr", "R"), 503);
+    put("R", 1, 4, {1, 2, MATH_MISSING, 4});
+    cap.clear();
+    EXPECT_EQ(mat_put_estobj("Rr", "R"), 504);
+    EXPECT_EQ(cap.text(), "R: matrix has missing values\n");
+    EXPECT_EQ(mat_put_estobj("Rr", "nosuch"), 111);
+    // A source beyond matsize is refused, never copied into the work array.
+    settings.matsize = 3;
+    put("R", 1, 4, {1, 2, 3, 4});
+    EXPECT_EQ(mat_put_estobj("Rr", "R"), 908);
 }

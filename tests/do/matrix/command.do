@@ -80,3 +80,16 @@ matrix list r(T)
 matrix list r(U)
 matrix Z = r(T) , r(T)
 matrix list Z
+* a matrix larger than matsize is never expanded into a work array
+matrix S = I(20)
+set matsize 10
+capture noisily matrix S[1,2] = 1
+capture noisily matrix X = S'
+matrix X = S
+matrix dir
+set matsize 40
+* the sweep's trace under set debug on
+set debug on
+matrix X = syminv((4,2\2,0))
+set debug off
+matrix list X
