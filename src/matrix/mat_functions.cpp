@@ -13,7 +13,7 @@
 
 namespace {
 
-int finish(const char* res, int kind, const double* src, int stride, int rows, int cols,
+int finish(const char* res, int kind, double* src, int stride, int rows, int cols,
            const std::vector<mat_stripe>& rn, const std::vector<mat_stripe>& cn)
 {
     int rc = mat_storetag(res, kind, src, stride, rows, cols);

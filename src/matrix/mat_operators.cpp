@@ -3,6 +3,7 @@
 // copy, rename and name result matrices.  Every routine reads its operands
 // completely before it stores its result, so a result may replace one of its
 // operands (the evaluator reuses temporaries in place).
+#include <cmath>
 #include <cstring>
 
 #include "matrix_private.h"
@@ -36,8 +37,18 @@ int mat_opentag(const char* tag, mat_desc* d)
     return mat_checksize(d->rows, d->cols);
 }
 
-int mat_storetag(const char* tag, int kind, const double* src, int stride, int rows, int cols)
+int mat_storetag(const char* tag, int kind, double* src, int stride, int rows, int cols)
 {
+    // An overflow or an undefined result is stored as the missing value ".",
+    // never as an infinity or a NaN.
+    if (src) {
+        for (int i = 0; i < rows; ++i)
+            for (int j = 0; j < cols; ++j) {
+                double& x = src[static_cast<std::size_t>(i) * stride + j];
+                if (!std::isfinite(x))
+                    x = MAT_MISSING;
+            }
+    }
     mat_state.curns = mat_ns(tag);
     if (!mat_store(tag + 1, kind, src, stride, 0, rows - 1, 0, cols - 1))
         return RC_NOMEM;
@@ -63,7 +74,7 @@ int mat_setnames(const char* tag, const std::vector<mat_stripe>& rows, const std
 namespace {
 
 // Stores a result with its names; a failure removes the partly built result.
-int finish(const char* res, int kind, const double* src, int stride, int rows, int cols,
+int finish(const char* res, int kind, double* src, int stride, int rows, int cols,
            const std::vector<mat_stripe>& rnames, const std::vector<mat_stripe>& cnames)
 {
     int rc = mat_storetag(res, kind, src, stride, rows, cols);
@@ -312,7 +323,7 @@ int mat_from_scalar(const char* tag, double value, bool unnamed, bool replace)
 {
     if (replace)
         mat_droptag(tag);
-    const double v[1] = {value};
+    double v[1] = {value};
     if (int rc = mat_storetag(tag, MAT_FULL, v, 1, 1, 1))
         return rc;
     const std::vector<mat_stripe> rn = unnamed ? std::vector<mat_stripe>{mat_stripe_make(nullptr, nullptr, "|")}

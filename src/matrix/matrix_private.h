@@ -23,8 +23,9 @@ std::vector<double> mat_dense(const mat_desc& d);
 int mat_opentag(const char* tag, mat_desc* d);
 
 // Stores a result (rows x cols block of src with the given stride) under a
-// tagged name, replacing values; 950 when the store fails.
-int mat_storetag(const char* tag, int kind, const double* src, int stride, int rows, int cols);
+// tagged name, replacing values; an infinity or NaN in src becomes ".".
+// 950 when the store fails.
+int mat_storetag(const char* tag, int kind, double* src, int stride, int rows, int cols);
 // Writes both stripes of a tagged matrix; 0 or 950 (the result is then
 // dropped by the caller).
 int mat_setnames(const char* tag, const std::vector<mat_stripe>& rows, const std::vector<mat_stripe>& cols);
