@@ -1002,9 +1002,10 @@ void funcall(const std::string& name, int b, int e)
     unknownfn(name);
 }
 
-// One end of a subscript range: a number, or a string naming a row or
-// column (turned into its position by 137).
-void subscript_end(const std::string& mat, int dim, int b, int e)
+// A subscript item [b, e): a number, or a string naming rows or columns of
+// the matrix, which op (136 a from-to pair, 137 one position) turns into
+// numbers.  Returns true when the item was a number.
+bool subscript_item(const std::string& mat, int dim, int op, int b, int e)
 {
     if (b >= e)
         failstd(198);
@@ -1012,13 +1013,18 @@ void subscript_end(const std::string& mat, int dim, int b, int e)
     const int k = topkind();
     if (k == EK_MAT)
         failstd(109);
-    if (k == EK_STR) {
-        expr_emit(112, expr_addlit(mat), EK_MAT);
-        popk(EK_MAT);
-        popk(EK_STR);
-        C->rec->tmpmat = 1;
-        expr_emit(137, dim, EK_NUM);
-    }
+    if (k != EK_STR)
+        return true;
+    expr_emit(112, expr_addlit(mat), EK_MAT);
+    popk(EK_MAT);
+    popk(EK_STR);
+    C->rec->tmpmat = 1;
+    word(op);
+    word(dim);
+    push(EK_NUM);
+    if (op == 136)
+        push(EK_NUM);
+    return false;
 }
 
 // One side of a matrix subscript, leaving its from-to pair on the stack
@@ -1034,27 +1040,12 @@ bool subscript_side(const std::string& mat, int dim, int b, int e)
             break;
         }
     if (dots >= 0) {
-        subscript_end(mat, dim, dots + 2, e);
-        subscript_end(mat, dim, b, dots);
+        subscript_item(mat, dim, 137, dots + 2, e);
+        subscript_item(mat, dim, 137, b, dots);
         return false;
     }
-    if (b >= e)
-        failstd(198);
-    expr_parse(b, e);
-    const int k = topkind();
-    if (k == EK_MAT)
-        failstd(109);
-    if (k == EK_STR) {
-        expr_emit(112, expr_addlit(mat), EK_MAT);
-        popk(EK_MAT);
-        popk(EK_STR);
-        C->rec->tmpmat = 1;
-        word(136);
-        word(dim);
-        push(EK_NUM);
-        push(EK_NUM);
+    if (!subscript_item(mat, dim, 136, b, e))
         return false;
-    }
     popk(EK_NUM);
     word(135);
     push(EK_NUM);

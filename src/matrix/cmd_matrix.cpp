@@ -64,21 +64,21 @@ int mat_parseref(char* tag, int mode)
 
 namespace {
 
-// Observation bounds of a command that evaluates for observation 1.
-struct boundsguard {
-    expr_bounds_t saved = expr_bounds;
-    boundsguard()
-    {
-        expr_bounds.sumfirst = expr_bounds.subfirst = 1;
-        expr_bounds.sumlast = expr_bounds.sublast = ds_obsarea.nobs;
-    }
-    ~boundsguard() { expr_bounds = saved; }
-};
-
 bool rest_blank()
 {
     const char* r = tok_rest();
     return !r || *lex_skipblanks(r) == '\0';
+}
+
+// Compiles the rest of the line as a matrix expression into the shared record.
+int compile_rhs(expr_code** rec)
+{
+    expr_resetpools();
+    mat_state.curns = MAT_NS_USER;
+    *rec = &prs_expcode();
+    if (int rc = expr_compilemat(*rec, EXPR_KIND_NUMMAT, false, false, true))
+        return rc;
+    return rest_blank() ? 0 : err_msg(RC_SYNTAX);
 }
 
 // An index expression of an element assignment, up to "," or "]".
@@ -101,7 +101,7 @@ int element_index(bool last, int* out)
 
 int assign_element(const std::string& name)
 {
-    boundsguard bg;
+    mat_boundsguard bg;
     int row = 0, col = 0;
     if (int rc = element_index(false, &row))
         return rc;
@@ -109,15 +109,12 @@ int assign_element(const std::string& name)
         return rc;
     if (int rc = tok_expect('='))
         return rc;
-    expr_resetpools();
-    expr_code& rec = prs_expcode();
-    if (int rc = expr_compilemat(&rec, EXPR_KIND_NUMMAT, false, false, true))
+    expr_code* rec = nullptr;
+    if (int rc = compile_rhs(&rec))
         return rc;
-    if (!rest_blank())
-        return err_msg(RC_SYNTAX);
     double value = 0;
     bool ismat = false;
-    if (int rc = expr_evalmat(&rec, "<matsub>", 'm', &value, &ismat))
+    if (int rc = expr_evalmat(rec, "<matsub>", 'm', &value, &ismat))
         return rc;
     struct subdropper {
         ~subdropper() { mat_dropname("<matsub>", MAT_NS_USER); }
@@ -182,11 +179,7 @@ int old_subscript(const std::string& newname)
 int matrix_define(int)
 {
     const std::string name = tok_next(tok_delims_std);
-    if (name.empty())
-        return err_msg(RC_SYNTAX);
-    if (int rc = lex_chkname(name.c_str(), true))
-        return rc;
-    if (int rc = lex_chkreserved(name.c_str()))
+    if (int rc = mat_checkdefname(name))
         return rc;
     const std::string op = tok_next(tok_delims_std);
     if (op == "[")
@@ -201,14 +194,11 @@ int matrix_define(int)
         if (b == "[" && lex_chkname(a.c_str(), false) == 0)
             return old_subscript(name);
     }
-    boundsguard bg;
-    expr_resetpools();
-    expr_code& rec = prs_expcode();
-    if (int rc = expr_compilemat(&rec, EXPR_KIND_NUMMAT, false, false, true))
+    mat_boundsguard bg;
+    expr_code* rec = nullptr;
+    if (int rc = compile_rhs(&rec))
         return rc;
-    if (!rest_blank())
-        return err_msg(RC_SYNTAX);
-    if (int rc = expr_matassign(&rec, name.c_str(), 'm'))
+    if (int rc = expr_matassign(rec, name.c_str(), 'm'))
         return rc;
     char tag[34];
     return mat_fillstripes(mat_tagname(tag, name.c_str(), 'm'));

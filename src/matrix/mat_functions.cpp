@@ -13,15 +13,12 @@
 
 namespace {
 
-int finish(const char* res, int kind, double* src, int stride, int rows, int cols,
-           const std::vector<mat_stripe>& rn, const std::vector<mat_stripe>& cn)
+// A square result with the operand's names, swapped as for a transpose
+// when asked (the inverses).  The names are read before the result is stored.
+int finish_named(const char* res, int kind, double* work, int n, const char* a, bool swapped)
 {
-    int rc = mat_storetag(res, kind, src, stride, rows, cols);
-    if (rc == 0)
-        rc = mat_setnames(res, rn, cn);
-    if (rc)
-        mat_droptag(res);
-    return rc;
+    const auto rn = mat_tagstripe(a, MAT_ROWS), cn = mat_tagstripe(a, MAT_COLS);
+    return mat_finish(res, kind, work, settings.matsize, n, n, swapped ? cn : rn, swapped ? rn : cn);
 }
 
 // A dimension argument: missing or below 1 after rounding is 198, above
@@ -57,28 +54,26 @@ bool nearly_symmetric(const mat_desc& d)
     return true;
 }
 
-// The checks of syminv(), cholesky() and corr(): square, symmetric, no
-// missing value in the lower triangle.
-int symcheck(const char* a, mat_desc* d, const char* prefix)
+// The operand of syminv(), cholesky() and corr(): square (503), symmetric
+// (505), no missing value in the lower triangle (504 after prefix); its lower
+// triangle mirrored into v (n x n).
+int symoperand(const char* a, const char* prefix, std::vector<double>* v, int* n)
 {
-    if (int rc = mat_opentag(a, d))
+    mat_desc d;
+    if (int rc = mat_opentag(a, &d))
         return rc;
-    if (d->rows != d->cols)
+    if (d.rows != d.cols)
         return err_msg(RC_CONFORMABILITY);
-    if (!nearly_symmetric(*d))
+    if (!nearly_symmetric(d))
         return err_msg(505);
-    return mat_nomissing(d, true, prefix);
-}
-
-// The lower triangle mirrored (the operand as a symmetric dense matrix).
-std::vector<double> lower_dense(const mat_desc& d)
-{
-    const int n = d.rows;
-    std::vector<double> v(static_cast<std::size_t>(n) * n);
-    for (int i = 0; i < n; ++i)
+    if (int rc = mat_nomissing(&d, true, prefix))
+        return rc;
+    *n = d.rows;
+    v->assign(static_cast<std::size_t>(*n) * *n, 0.0);
+    for (int i = 0; i < *n; ++i)
         for (int j = 0; j <= i; ++j)
-            v[static_cast<std::size_t>(i) * n + j] = v[static_cast<std::size_t>(j) * n + i] = mat_get(&d, i, j);
-    return v;
+            (*v)[static_cast<std::size_t>(i) * *n + j] = (*v)[static_cast<std::size_t>(j) * *n + i] = mat_get(&d, i, j);
+    return 0;
 }
 
 }  // namespace
@@ -92,7 +87,7 @@ int mat_fn_I(const char* res, double n, double* work)
     for (int i = 0; i < k; ++i)
         for (int j = 0; j < k; ++j)
             work[static_cast<std::size_t>(i) * m + j] = i == j ? 1.0 : 0.0;
-    return finish(res, MAT_SYM, work, m, k, k, mat_defentries("r", k), mat_defentries("c", k));
+    return mat_finish(res, MAT_SYM, work, m, k, k, mat_defentries("r", k), mat_defentries("c", k));
 }
 
 int mat_fn_J(const char* res, double r, double c, double z, double* work)
@@ -106,7 +101,7 @@ int mat_fn_J(const char* res, double r, double c, double z, double* work)
     for (int i = 0; i < nr; ++i)
         for (int j = 0; j < nc; ++j)
             work[static_cast<std::size_t>(i) * m + j] = z;
-    return finish(res, nr == nc ? MAT_SYM : MAT_FULL, work, m, nr, nc, mat_defentries("r", nr), mat_defentries("c", nc));
+    return mat_finish(res, nr == nc ? MAT_SYM : MAT_FULL, work, m, nr, nc, mat_defentries("r", nr), mat_defentries("c", nc));
 }
 
 int mat_fn_matuniform(const char* res, double r, double c, double* work)
@@ -120,7 +115,7 @@ int mat_fn_matuniform(const char* res, double r, double c, double* work)
     for (int i = 0; i < nr; ++i)
         for (int j = 0; j < nc; ++j)
             work[static_cast<std::size_t>(i) * m + j] = rng_uniform();
-    return finish(res, MAT_FULL, work, m, nr, nc, mat_defentries("r", nr), mat_defentries("c", nc));
+    return mat_finish(res, MAT_FULL, work, m, nr, nc, mat_defentries("r", nr), mat_defentries("c", nc));
 }
 
 int mat_fn_vec(const char* res, const char* a, double* work)
@@ -145,7 +140,7 @@ int mat_fn_vec(const char* res, const char* a, double* work)
             names.push_back(e);
         }
     }
-    return finish(res, MAT_FULL, work, m, rows * cols, 1, names, mat_defentries("c", 1));
+    return mat_finish(res, MAT_FULL, work, m, rows * cols, 1, names, mat_defentries("c", 1));
 }
 
 int mat_fn_diag(const char* res, const char* a, double* work)
@@ -162,7 +157,7 @@ int mat_fn_diag(const char* res, const char* a, double* work)
         for (int j = 0; j <= i; ++j)
             work[static_cast<std::size_t>(i) * m + j] = i == j ? v[i] : 0.0;
     const auto names = mat_tagstripe(a, row ? MAT_COLS : MAT_ROWS);
-    return finish(res, MAT_SYM, work, m, n, n, names, names);
+    return mat_finish(res, MAT_SYM, work, m, n, n, names, names);
 }
 
 int mat_fn_vecdiag(const char* res, const char* a, double* work)
@@ -176,7 +171,7 @@ int mat_fn_vecdiag(const char* res, const char* a, double* work)
     for (int j = 0; j < n; ++j)
         work[j] = mat_get(&d, j, j);
     const auto cn = mat_tagstripe(a, MAT_COLS);
-    return finish(res, MAT_FULL, work, settings.matsize, 1, n, mat_defentries("r", 1), cn);
+    return mat_finish(res, MAT_FULL, work, settings.matsize, 1, n, mat_defentries("r", 1), cn);
 }
 
 int mat_fn_inv(const char* res, const char* a, double* work)
@@ -189,7 +184,6 @@ int mat_fn_inv(const char* res, const char* a, double* work)
     if (int rc = mat_nomissing(&d, false, "inv()"))
         return rc;
     const int n = d.rows;
-    const auto rn = mat_tagstripe(a, MAT_ROWS), cn = mat_tagstripe(a, MAT_COLS);
     // The inverse is built beside the operand, which it may replace.
     char scratch[34];
     mat_tagname(scratch, "<matinv>", 'm');
@@ -207,32 +201,31 @@ int mat_fn_inv(const char* res, const char* a, double* work)
     mat_droptag(scratch);
     if (rc)
         return rc;
-    return finish(res, MAT_FULL, work, settings.matsize, n, n, cn, rn);
+    return finish_named(res, MAT_FULL, work, n, a, true);
 }
 
 int mat_fn_syminv(const char* res, const char* a, double* work)
 {
-    mat_desc d;
-    if (int rc = symcheck(a, &d, "syminv()"))
+    std::vector<double> v;
+    int n = 0;
+    if (int rc = symoperand(a, "syminv()", &v, &n))
         return rc;
-    const int n = d.rows, m = settings.matsize;
-    const std::vector<double> v = lower_dense(d);
+    const int m = settings.matsize;
     for (int i = 0; i < n; ++i)
         std::memcpy(work + static_cast<std::size_t>(i) * m, v.data() + static_cast<std::size_t>(i) * n,
                     sizeof(double) * n);
-    const auto rn = mat_tagstripe(a, MAT_ROWS), cn = mat_tagstripe(a, MAT_COLS);
     if (int rc = mat_sweepinv(work, 0, n - 1, -1))
         return rc;
-    return finish(res, MAT_SYM, work, m, n, n, cn, rn);
+    return finish_named(res, MAT_SYM, work, n, a, true);
 }
 
 int mat_fn_cholesky(const char* res, const char* a, double* work)
 {
-    mat_desc d;
-    if (int rc = symcheck(a, &d, "cholesky()"))
+    std::vector<double> v;
+    int n = 0;
+    if (int rc = symoperand(a, "cholesky()", &v, &n))
         return rc;
-    const int n = d.rows, m = settings.matsize;
-    const std::vector<double> v = lower_dense(d);
+    const int m = settings.matsize;
     for (int i = 0; i < n; ++i)
         std::memset(work + static_cast<std::size_t>(i) * m, 0, sizeof(double) * n);
     auto L = [&](int i, int j) -> double& { return work[static_cast<std::size_t>(i) * m + j]; };
@@ -250,17 +243,16 @@ int mat_fn_cholesky(const char* res, const char* a, double* work)
             }
         }
     }
-    const auto rn = mat_tagstripe(a, MAT_ROWS), cn = mat_tagstripe(a, MAT_COLS);
-    return finish(res, MAT_FULL, work, m, n, n, rn, cn);
+    return finish_named(res, MAT_FULL, work, n, a, false);
 }
 
 int mat_fn_corr(const char* res, const char* a, double* work)
 {
-    mat_desc d;
-    if (int rc = symcheck(a, &d, "corr()"))
+    std::vector<double> v;
+    int n = 0;
+    if (int rc = symoperand(a, "corr()", &v, &n))
         return rc;
-    const int n = d.rows, m = settings.matsize;
-    std::vector<double> v = lower_dense(d);
+    const int m = settings.matsize;
     for (int i = 0; i < n; ++i)
         if (!(v[static_cast<std::size_t>(i) * n + i] > 0)) {
             out_classguard g;
@@ -281,8 +273,7 @@ int mat_fn_corr(const char* res, const char* a, double* work)
     }
     for (int i = 0; i < n; ++i)
         A(i, i) = 1.0;
-    const auto rn = mat_tagstripe(a, MAT_ROWS), cn = mat_tagstripe(a, MAT_COLS);
-    return finish(res, MAT_SYM, work, m, n, n, rn, cn);
+    return finish_named(res, MAT_SYM, work, n, a, false);
 }
 
 int mat_fn_sweep(const char* res, const char* a, double kk, double* work)
@@ -318,5 +309,5 @@ int mat_fn_sweep(const char* res, const char* a, double kk, double* work)
         }
     auto rn = mat_tagstripe(a, MAT_ROWS), cn = mat_tagstripe(a, MAT_COLS);
     std::swap(rn[k], cn[k]);
-    return finish(res, MAT_FULL, work, m, n, n, rn, cn);
+    return mat_finish(res, MAT_FULL, work, m, n, n, rn, cn);
 }

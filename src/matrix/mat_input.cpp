@@ -88,9 +88,7 @@ int parse_literal(const char*& p, double* work, int* rows_out, int* cols_out)
 int cmd_matrix_input(int)
 {
     const std::string name = tok_next(tok_delims_std);
-    if (int rc = lex_chkname(name.c_str(), true))
-        return rc;
-    if (int rc = lex_chkreserved(name.c_str()))
+    if (int rc = mat_checkdefname(name))
         return rc;
     if (int rc = tok_expect('='))
         return rc;

@@ -71,19 +71,30 @@ int mat_setnames(const char* tag, const std::vector<mat_stripe>& rows, const std
     return 0;
 }
 
-namespace {
-
-// Stores a result with its names; a failure removes the partly built result.
-int finish(const char* res, int kind, double* src, int stride, int rows, int cols,
-           const std::vector<mat_stripe>& rnames, const std::vector<mat_stripe>& cnames)
+int mat_finish(const char* res, int kind, double* src, int stride, int rows, int cols,
+               const std::vector<mat_stripe>& rn, const std::vector<mat_stripe>& cn)
 {
     int rc = mat_storetag(res, kind, src, stride, rows, cols);
     if (rc == 0)
-        rc = mat_setnames(res, rnames, cnames);
+        rc = mat_setnames(res, rn, cn);
     if (rc)
         mat_droptag(res);
     return rc;
 }
+
+int mat_readop(const char* tag, mat_operand* op)
+{
+    mat_desc d;
+    if (int rc = mat_opentag(tag, &d))
+        return rc;
+    op->v = mat_dense(d);
+    op->rows = d.rows;
+    op->cols = d.cols;
+    op->kind = d.kind;
+    return 0;
+}
+
+namespace {
 
 bool hasmissing(const std::vector<double>& v)
 {
@@ -93,30 +104,26 @@ bool hasmissing(const std::vector<double>& v)
     return false;
 }
 
+double* row_of(double* work, int i) { return work + static_cast<std::size_t>(i) * settings.matsize; }
+
 // Elementwise a (op) b over two operands of the same shape; B's names.
 int elementwise(const char* res, const char* a, const char* b, double* work, bool product)
 {
-    mat_desc da, db;
-    if (int rc = mat_opentag(a, &da))
+    mat_operand A, B;
+    if (int rc = mat_readop(a, &A))
         return rc;
-    const int ka = da.kind;
-    const std::vector<double> va = mat_dense(da);
-    if (int rc = mat_opentag(b, &db))
+    if (int rc = mat_readop(b, &B))
         return rc;
-    const int kb = db.kind;
-    if (da.rows != db.rows || da.cols != db.cols)
+    if (A.rows != B.rows || A.cols != B.cols)
         return err_msg(RC_CONFORMABILITY);
-    const std::vector<double> vb = mat_dense(db);
-    const int rows = db.rows, cols = db.cols, m = settings.matsize;
-    const bool sym = ka == MAT_SYM && kb == MAT_SYM;
-    for (int i = 0; i < rows; ++i)
-        for (int j = 0; j < (sym ? i + 1 : cols); ++j) {
-            const double x = va[static_cast<std::size_t>(i) * cols + j], y = vb[static_cast<std::size_t>(i) * cols + j];
-            work[static_cast<std::size_t>(i) * m + j] =
-                (mat_ismiss(x) || mat_ismiss(y)) ? MAT_MISSING : product ? x * y : x + y;
+    const bool sym = A.kind == MAT_SYM && B.kind == MAT_SYM;
+    for (int i = 0; i < B.rows; ++i)
+        for (int j = 0; j < (sym ? i + 1 : B.cols); ++j) {
+            const double x = A.at(i, j), y = B.at(i, j);
+            row_of(work, i)[j] = (mat_ismiss(x) || mat_ismiss(y)) ? MAT_MISSING : product ? x * y : x + y;
         }
-    const auto rn = mat_tagstripe(b, MAT_ROWS), cn = mat_tagstripe(b, MAT_COLS);
-    return finish(res, sym ? MAT_SYM : MAT_FULL, work, m, rows, cols, rn, cn);
+    return mat_finish(res, sym ? MAT_SYM : MAT_FULL, work, settings.matsize, B.rows, B.cols, mat_tagstripe(b, MAT_ROWS),
+                      mat_tagstripe(b, MAT_COLS));
 }
 
 }  // namespace
@@ -132,45 +139,42 @@ int mat_fn_hadamard(const char* res, const char* a, const char* b, double* work)
 
 int mat_scalemul(const char* res, const char* a, double s, double* work)
 {
-    mat_desc d;
-    if (int rc = mat_opentag(a, &d))
+    mat_operand A;
+    if (int rc = mat_readop(a, &A))
         return rc;
-    const int kind = d.kind, rows = d.rows, cols = d.cols, m = settings.matsize;
-    const std::vector<double> v = mat_dense(d);
-    for (int i = 0; i < rows; ++i)
-        for (int j = 0; j < cols; ++j) {
-            const double x = v[static_cast<std::size_t>(i) * cols + j];
-            work[static_cast<std::size_t>(i) * m + j] = mat_ismiss(s) ? MAT_MISSING : mat_ismiss(x) ? x : x * s;
+    for (int i = 0; i < A.rows; ++i)
+        for (int j = 0; j < A.cols; ++j) {
+            const double x = A.at(i, j);
+            row_of(work, i)[j] = mat_ismiss(s) ? MAT_MISSING : mat_ismiss(x) ? x : x * s;
         }
-    const auto rn = mat_tagstripe(a, MAT_ROWS), cn = mat_tagstripe(a, MAT_COLS);
-    return finish(res, kind, work, m, rows, cols, rn, cn);
+    return mat_finish(res, A.kind, work, settings.matsize, A.rows, A.cols, mat_tagstripe(a, MAT_ROWS),
+                      mat_tagstripe(a, MAT_COLS));
 }
 
 int mat_mul(const char* res, const char* a, const char* b, double* work)
 {
-    mat_desc da, db;
-    if (int rc = mat_opentag(a, &da))
+    mat_operand A, B;
+    if (int rc = mat_readop(a, &A))
         return rc;
-    if (int rc = mat_opentag(b, &db))
+    if (int rc = mat_readop(b, &B))
         return rc;
-    if (da.cols != db.rows) {
-        if (da.rows == 1 && da.cols == 1)
-            return mat_scalemul(res, b, mat_get(&da, 0, 0), work);
-        if (db.rows == 1 && db.cols == 1)
-            return mat_scalemul(res, a, mat_get(&db, 0, 0), work);
+    if (A.cols != B.rows) {
+        if (A.rows == 1 && A.cols == 1)
+            return mat_scalemul(res, b, A.v[0], work);
+        if (B.rows == 1 && B.cols == 1)
+            return mat_scalemul(res, a, B.v[0], work);
         return err_msg(RC_CONFORMABILITY);
     }
-    const int n = da.rows, p = da.cols, q = db.cols, m = settings.matsize;
-    const std::vector<double> va = mat_dense(da), vb = mat_dense(db);
+    const int n = A.rows, p = A.cols, q = B.cols;
     for (int i = 0; i < n; ++i)
-        std::memset(work + static_cast<std::size_t>(i) * m, 0, sizeof(double) * q);
-    if (!hasmissing(va) && !hasmissing(vb)) {
+        std::memset(row_of(work, i), 0, sizeof(double) * q);
+    if (!hasmissing(A.v) && !hasmissing(B.v)) {
         // Row by row: each element still accumulates its terms in k order.
         for (int i = 0; i < n; ++i) {
-            double* c = work + static_cast<std::size_t>(i) * m;
+            double* c = row_of(work, i);
             for (int k = 0; k < p; ++k) {
-                const double aik = va[static_cast<std::size_t>(i) * p + k];
-                const double* bk = vb.data() + static_cast<std::size_t>(k) * q;
+                const double aik = A.at(i, k);
+                const double* bk = B.v.data() + static_cast<std::size_t>(k) * q;
                 for (int j = 0; j < q; ++j)
                     c[j] = c[j] + aik * bk[j];
             }
@@ -180,41 +184,40 @@ int mat_mul(const char* res, const char* a, const char* b, double* work)
             for (int j = 0; j < q; ++j) {
                 double s = 0;
                 for (int k = 0; k < p; ++k) {
-                    const double x = va[static_cast<std::size_t>(i) * p + k], y = vb[static_cast<std::size_t>(k) * q + j];
+                    const double x = A.at(i, k), y = B.at(k, j);
                     if (mat_ismiss(x) || mat_ismiss(y)) {
                         s = MAT_MISSING;
                         break;
                     }
                     s = s + x * y;
                 }
-                work[static_cast<std::size_t>(i) * m + j] = s;
+                row_of(work, i)[j] = s;
             }
     }
-    const auto rn = mat_tagstripe(a, MAT_ROWS), cn = mat_tagstripe(b, MAT_COLS);
-    return finish(res, MAT_FULL, work, m, n, q, rn, cn);
+    return mat_finish(res, MAT_FULL, work, settings.matsize, n, q, mat_tagstripe(a, MAT_ROWS), mat_tagstripe(b, MAT_COLS));
 }
 
 int mat_transpose(const char* res, const char* a, double* work)
 {
-    mat_desc d;
-    if (int rc = mat_opentag(a, &d))
+    mat_operand A;
+    if (int rc = mat_readop(a, &A))
         return rc;
     const auto rn = mat_tagstripe(a, MAT_ROWS), cn = mat_tagstripe(a, MAT_COLS);
-    if (d.kind == MAT_SYM && std::strcmp(res, a) == 0) {
+    if (A.kind == MAT_SYM && std::strcmp(res, a) == 0) {
         // A symmetric matrix transposed into itself: only the names swap.
         return mat_setnames(res, cn, rn);
     }
-    const int rows = d.rows, cols = d.cols, m = settings.matsize;
-    const std::vector<double> v = mat_dense(d);
-    for (int i = 0; i < rows; ++i)
-        for (int j = 0; j < cols; ++j)
-            work[static_cast<std::size_t>(j) * m + i] = v[static_cast<std::size_t>(i) * cols + j];
-    return finish(res, MAT_FULL, work, m, cols, rows, cn, rn);
+    for (int i = 0; i < A.rows; ++i)
+        for (int j = 0; j < A.cols; ++j)
+            row_of(work, j)[i] = A.at(i, j);
+    return mat_finish(res, MAT_FULL, work, settings.matsize, A.cols, A.rows, cn, rn);
 }
 
 namespace {
 
-// Names of one dimension of a Kronecker product.
+// Names of one dimension of a Kronecker product: the equation is the name of
+// the left operand's entry (a placeholder becomes prefix and position), the
+// operator and name those of the right operand's entry.
 std::vector<mat_stripe> kron_names(const std::vector<mat_stripe>& left, const std::vector<mat_stripe>& right,
                                    const char* prefix)
 {
@@ -238,32 +241,24 @@ std::vector<mat_stripe> kron_names(const std::vector<mat_stripe>& left, const st
 
 int mat_kron(const char* res, const char* a, const char* b, double* work)
 {
-    mat_desc da, db;
-    if (int rc = mat_opentag(a, &da))
+    mat_operand A, B;
+    if (int rc = mat_readop(a, &A))
         return rc;
-    const std::vector<double> va = mat_dense(da);
-    const int ra = da.rows, ca = da.cols;
-    if (int rc = mat_opentag(b, &db))
+    if (int rc = mat_readop(b, &B))
         return rc;
-    const std::vector<double> vb = mat_dense(db);
-    const int rb = db.rows, cb = db.cols;
-    const long rows = static_cast<long>(ra) * rb, cols = static_cast<long>(ca) * cb;
+    const long rows = static_cast<long>(A.rows) * B.rows, cols = static_cast<long>(A.cols) * B.cols;
     if (rows > settings.matsize || cols > settings.matsize)
         return err_msg(908);
-    const int m = settings.matsize;
-    for (int i = 0; i < ra; ++i)
-        for (int j = 0; j < ca; ++j) {
-            const double x = va[static_cast<std::size_t>(i) * ca + j];
-            for (int k = 0; k < rb; ++k)
-                for (int l = 0; l < cb; ++l) {
-                    const double y = vb[static_cast<std::size_t>(k) * cb + l];
-                    work[static_cast<std::size_t>(i * rb + k) * m + j * cb + l] =
-                        mat_ismiss(x) || mat_ismiss(y) ? MAT_MISSING : x * y;
+    for (int i = 0; i < A.rows; ++i)
+        for (int j = 0; j < A.cols; ++j)
+            for (int k = 0; k < B.rows; ++k)
+                for (int l = 0; l < B.cols; ++l) {
+                    const double x = A.at(i, j), y = B.at(k, l);
+                    row_of(work, i * B.rows + k)[j * B.cols + l] = mat_ismiss(x) || mat_ismiss(y) ? MAT_MISSING : x * y;
                 }
-        }
-    const auto rn = kron_names(mat_tagstripe(a, MAT_ROWS), mat_tagstripe(b, MAT_ROWS), "r");
-    const auto cn = kron_names(mat_tagstripe(a, MAT_COLS), mat_tagstripe(b, MAT_COLS), "c");
-    return finish(res, MAT_FULL, work, m, static_cast<int>(rows), static_cast<int>(cols), rn, cn);
+    return mat_finish(res, MAT_FULL, work, settings.matsize, static_cast<int>(rows), static_cast<int>(cols),
+                      kron_names(mat_tagstripe(a, MAT_ROWS), mat_tagstripe(b, MAT_ROWS), "r"),
+                      kron_names(mat_tagstripe(a, MAT_COLS), mat_tagstripe(b, MAT_COLS), "c"));
 }
 
 namespace {
@@ -276,6 +271,8 @@ bool present(const char* tag)
     return d.rows > 0 && d.cols > 0;
 }
 
+// A , B (side by side) or A \ B (stacked).  An operand that does not exist
+// counts as empty.
 int join(const char* res, const char* a, const char* b, double* work, bool side)
 {
     const bool ha = present(a), hb = present(b);
@@ -285,31 +282,26 @@ int join(const char* res, const char* a, const char* b, double* work, bool side)
         return mat_copyname(res, b, true);
     if (!hb)
         return mat_copyname(res, a, true);
-    mat_desc da, db;
-    if (int rc = mat_opentag(a, &da))
+    mat_operand A, B;
+    if (int rc = mat_readop(a, &A))
         return rc;
-    const std::vector<double> va = mat_dense(da);
-    const int ra = da.rows, ca = da.cols;
-    if (int rc = mat_opentag(b, &db))
+    if (int rc = mat_readop(b, &B))
         return rc;
-    const std::vector<double> vb = mat_dense(db);
-    const int rb = db.rows, cb = db.cols;
-    if (side ? ra != rb : ca != cb)
+    if (side ? A.rows != B.rows : A.cols != B.cols)
         return err_msg(RC_CONFORMABILITY);
-    const int rows = side ? ra : ra + rb, cols = side ? ca + cb : ca;
+    const int rows = side ? A.rows : A.rows + B.rows, cols = side ? A.cols + B.cols : A.cols;
     if (int rc = mat_checksize(rows, cols))
         return rc;
-    const int m = settings.matsize;
-    for (int i = 0; i < ra; ++i)
-        std::memcpy(work + static_cast<std::size_t>(i) * m, va.data() + static_cast<std::size_t>(i) * ca,
-                    sizeof(double) * ca);
-    for (int i = 0; i < rb; ++i)
-        std::memcpy(work + static_cast<std::size_t>(side ? i : ra + i) * m + (side ? ca : 0),
-                    vb.data() + static_cast<std::size_t>(i) * cb, sizeof(double) * cb);
+    for (int i = 0; i < A.rows; ++i)
+        std::memcpy(row_of(work, i), &A.v[static_cast<std::size_t>(i) * A.cols], sizeof(double) * A.cols);
+    for (int i = 0; i < B.rows; ++i)
+        std::memcpy(row_of(work, side ? i : A.rows + i) + (side ? A.cols : 0), &B.v[static_cast<std::size_t>(i) * B.cols],
+                    sizeof(double) * B.cols);
     std::vector<mat_stripe> rn = mat_tagstripe(a, MAT_ROWS), cn = mat_tagstripe(a, MAT_COLS);
     const auto more = mat_tagstripe(b, side ? MAT_COLS : MAT_ROWS);
-    (side ? cn : rn).insert((side ? cn : rn).end(), more.begin(), more.end());
-    return finish(res, MAT_FULL, work, m, rows, cols, rn, cn);
+    std::vector<mat_stripe>& grows = side ? cn : rn;
+    grows.insert(grows.end(), more.begin(), more.end());
+    return mat_finish(res, MAT_FULL, work, settings.matsize, rows, cols, rn, cn);
 }
 
 }  // namespace

@@ -533,6 +533,15 @@ int mat_parsename(char* buf, mat_desc* d)
     return 0;
 }
 
+int mat_checkdefname(const std::string& name)
+{
+    if (name.empty())
+        return err_msg(RC_SYNTAX);
+    if (int rc = lex_chkname(name.c_str(), true))
+        return rc;
+    return lex_chkreserved(name.c_str());
+}
+
 bool mat_exists(const char* name)
 {
     if (!name || lex_chkname(name, false) != 0)

@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 
+#include "zanto/dataset.h"
+#include "zanto/expr.h"
 #include "zanto/mathfn.h"
 #include "zanto/matrix.h"
 
@@ -33,6 +35,37 @@ int mat_setnames(const char* tag, const std::vector<mat_stripe>& rows, const std
 std::vector<mat_stripe> mat_tagstripe(const char* tag, int dim);
 // Default entries prefix + 1..n.
 std::vector<mat_stripe> mat_defentries(const char* prefix, int n);
+
+// The observation bounds of the run time set to the whole dataset while a
+// command evaluates an expression once (for observation 1 or a chosen one).
+struct mat_boundsguard {
+    expr_bounds_t saved = expr_bounds;
+    mat_boundsguard()
+    {
+        expr_bounds.sumfirst = expr_bounds.subfirst = 1;
+        expr_bounds.sumlast = expr_bounds.sublast = ds_obsarea.nobs;
+    }
+    ~mat_boundsguard() { expr_bounds = saved; }
+    mat_boundsguard(const mat_boundsguard&) = delete;
+    mat_boundsguard& operator=(const mat_boundsguard&) = delete;
+};
+
+// An operand read whole: its values row by row.
+struct mat_operand {
+    std::vector<double> v;
+    int rows = 0, cols = 0, kind = MAT_FULL;
+    double at(int i, int j) const { return v[static_cast<std::size_t>(i) * cols + j]; }
+};
+// Opens a tagged operand (mat_opentag's checks) and reads it.
+int mat_readop(const char* tag, mat_operand* op);
+
+// Stores a result with its names; a failure removes the partly built result.
+int mat_finish(const char* res, int kind, double* src, int stride, int rows, int cols,
+               const std::vector<mat_stripe>& rn, const std::vector<mat_stripe>& cn);
+
+// A name about to be defined (matrix, scalar): present (198), a valid name
+// and not a reserved word.
+int mat_checkdefname(const std::string& name);
 
 // Checks that rows and columns lie within matsize; 908 after its message.
 int mat_checksize(int rows, int cols);

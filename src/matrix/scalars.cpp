@@ -147,11 +147,7 @@ namespace {
 
 int scalar_define(const std::string& name)
 {
-    if (name.empty())
-        return err_msg(RC_SYNTAX);
-    if (int rc = lex_chkname(name.c_str(), true))
-        return rc;
-    if (int rc = lex_chkreserved(name.c_str()))
+    if (int rc = mat_checkdefname(name))
         return rc;
     prs_cmd.spec_varlist = prs_notallowed;
     prs_cmd.spec_exp = prs_required;
@@ -163,9 +159,7 @@ int scalar_define(const std::string& name)
         return rc;
     expr_code& rec = prs_expcode();
     const int obs = prs_cmd.in_given ? prs_cmd.in_first : 1;
-    const expr_bounds_t saved = expr_bounds;
-    expr_bounds.sumfirst = expr_bounds.subfirst = 1;
-    expr_bounds.sumlast = expr_bounds.sublast = ds_obsarea.nobs;
+    mat_boundsguard bg;
     int rc = 0;
     if (rec.kind == 0) {
         const double v = expr_evalnum(&rec, obs);
@@ -177,7 +171,6 @@ int scalar_define(const std::string& name)
     } else {
         rc = err_msg(RC_TYPEMISMATCH);
     }
-    expr_bounds = saved;
     return rc;
 }
 
