@@ -3,17 +3,25 @@
 matrix A = (1,2\3,4)
 matrix d
 capture noisily matrix dr
+display _rc
 capture noisily matrix frobnicate A
+display _rc
 * element assignment
 capture noisily matrix A[801,1] = 1
+display _rc
 capture noisily matrix A[0,1] = 1
+display _rc
 capture noisily matrix A[3,1] = 1
+display _rc
 capture noisily matrix A[.,1] = 1
+display _rc
 capture noisily matrix Q[1,1] = 1
+display _rc
 matrix A[2,1] = 5
 matrix A[1,1] = (7,8)
 matrix list A
 capture noisily matrix A[2,2] = (7,8)
+display _rc
 matrix S = I(3)
 matrix S[2,2] = 5
 matrix list S
@@ -22,6 +30,7 @@ matrix list S
 * names
 matrix input M = (1,2,3\4,5,6\7,8,9)
 capture noisily matrix rownames M = a b c d
+display _rc
 matrix list M
 matrix rownames M = a "b c" L.x
 matrix colnames M = e1:u e2:v
@@ -31,16 +40,23 @@ matrix list M
 matrix coleq M = k
 matrix list M
 capture noisily matrix colnames M = Q.x
+display _rc
 capture noisily matrix colnames nosuch = a
+display _rc
 * rename and drop
 matrix rename M N
 capture noisily matrix list M
+display _rc
 capture noisily matrix rename A N
+display _rc
 matrix rename A N, replace
 matrix dir
 capture noisily matrix rename nosuch X
+display _rc
 capture noisily matrix drop nosuch
+display _rc
 capture noisily matrix drop
+display _rc
 scalar N = 1
 matrix input N = (1)
 scalar list
@@ -58,21 +74,29 @@ matrix list C
 matrix cat C = A \ B
 matrix list C
 capture noisily matrix cat C = A \ B \ E
+display _rc
 capture noisily matrix cat C = A , B
+display _rc
 capture noisily matrix cat C = A \
+display _rc
 capture noisily matrix cat C = A , nosuch
+display _rc
 matrix cat C = B' , B'
 matrix list C
 * results
 capture noisily return matrix x = A
+display _rc
 capture noisily mat_put_rr A
+display _rc
 capture noisily matrix X = get(_b)
+display _rc
 program define rc1, rclass
 	matrix input T = (1,2)
 	return matrix T = T
 	matrix input U = (3\4)
 	return matrix U U, copy
 	capture noisily matrix list T
+	display _rc
 	matrix list U
 end
 rc1
@@ -84,7 +108,9 @@ matrix list Z
 matrix S = I(20)
 set matsize 10
 capture noisily matrix S[1,2] = 1
+display _rc
 capture noisily matrix X = S'
+display _rc
 matrix X = S
 matrix dir
 set matsize 40

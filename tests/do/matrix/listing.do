@@ -8,8 +8,11 @@ matrix list S, noheader
 matrix list S, noblank title(a title)
 matrix list S, format(%5.2f)
 capture noisily matrix list S, format(%5.2)
+display _rc
 capture noisily matrix list S, bogus
+display _rc
 capture noisily matrix list S if 1
+display _rc
 matrix Z = (1, .z \ .a, 2)
 matrix list Z
 matrix list Z, nodotz
@@ -29,7 +32,11 @@ set linesize 40
 matrix list N
 set linesize 79
 capture noisily matrix list nosuch
+display _rc
 capture noisily matrix list e(b)
+display _rc
 capture noisily matrix list r(nosuch)
+display _rc
 matrix dir
 capture noisily matrix dir extra
+display _rc

@@ -21,6 +21,7 @@ matrix colnames v = p q
 matrix w = two*v
 matrix list w
 capture noisily matrix w = (1,2)*(3,4)
+display _rc
 * Kronecker product names
 matrix R = (1\2)
 matrix rownames R = a b
@@ -36,7 +37,9 @@ matrix list V
 matrix N = nullmat(nosuch) , A
 matrix list N
 capture noisily matrix N = A , (1,2,3)
+display _rc
 capture noisily matrix N = A \ (1,2,3)
+display _rc
 * missing values
 matrix M = (1, .a \ 2, 3)
 matrix M2 = 2*M
@@ -46,13 +49,18 @@ matrix list M3
 matrix M4 = M*(1\1)
 matrix list M4
 capture noisily matrix X = A/0
+display _rc
 capture noisily matrix X = A/.
+display _rc
 * functions
 matrix I3 = I(2.6)
 matrix list I3
 capture noisily matrix X = I(0)
+display _rc
 capture noisily matrix X = I(.)
+display _rc
 capture noisily matrix X = I(41)
+display _rc
 matrix J1 = J(2,3,.)
 matrix list J1
 matrix d = vecdiag(A)
@@ -77,24 +85,37 @@ matrix list Hd
 matrix G = syminv((1,1\1,1))
 matrix list G
 capture noisily matrix X = inv((1,2\1,2))
+display _rc
 capture noisily matrix X = syminv(A)
+display _rc
 capture noisily matrix X = cholesky((4,2\2,1))
+display _rc
 capture noisily matrix X = corr((1,0\0,0))
+display _rc
 capture noisily matrix X = sweep(P,0)
+display _rc
 capture noisily matrix X = sweep(P,3)
+display _rc
 capture noisily matrix X = sweep((0,1\1,2),1)
+display _rc
 capture noisily matrix X = inv((1,.\2,3))
+display _rc
 capture noisily matrix X = diag(A)
+display _rc
 capture noisily matrix X = vecdiag((1,2,3))
+display _rc
 capture noisily matrix X = A + (1,2)
+display _rc
 * scalar results
 matrix s = 2
 matrix list s
 version 7: capture noisily matrix s = .
+display _rc
 matrix s = .
 matrix list s
 * a failing expression leaves no temporary behind
 matrix drop _all
 matrix A = I(2)
 capture noisily matrix B = (A*A + A')*syminv((1,1\2,2))
+display _rc
 matrix dir

@@ -10,12 +10,19 @@ scalar s = "abc"
 scalar list s
 display s + "def"
 version 8.1: capture noisily scalar t = "abc"
+display _rc
 capture noisily scalar drop
+display _rc
 capture noisily scalar drop nosuch
+display _rc
 capture noisily scalar list nosuch
+display _rc
 capture noisily scalar 1x = 1
+display _rc
 capture noisily scalar _b = 1
+display _rc
 capture noisily scalar z
+display _rc
 scalar drop x
 scalar list
 scalar drop _all
@@ -58,6 +65,10 @@ display "`r'"
 local r : colnames (M)
 display "`r'"
 capture noisily local r : rownames r(
+display _rc
 capture noisily local r : rownames nosuch
+display _rc
 capture noisily local r : rownames e(b)
+display _rc
 capture noisily local r : rownames M, bogus
+display _rc
