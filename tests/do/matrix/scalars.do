@@ -72,3 +72,14 @@ capture noisily local r : rownames e(b)
 display _rc
 capture noisily local r : rownames M, bogus
 display _rc
+* numbers that file read stores are scalars of the store
+file open b using sc.bin, write binary
+file write b %8z (3.25) %2bs (-7)
+file close b
+matrix input v = (1)
+file open b using sc.bin, read binary
+file read b %8z v %2bs w
+file close b
+scalar list v w
+display v*2 + w
+matrix dir
