@@ -267,8 +267,6 @@ struct nameword {
     std::string eq, op, name;
 };
 
-std::string fieldtext(const char* f, std::size_t width) { return std::string(f, strnlen(f, width)); }
-
 int matrix_names(int which)
 {
     const bool rows = which == 0 || which == 1;
@@ -311,8 +309,7 @@ int matrix_names(int which)
         // Fewer words than entries: the last word applies to the rest.
         const nameword& w = words[std::min<std::size_t>(static_cast<std::size_t>(i), words.size() - 1)];
         mat_stripe& e = entries[static_cast<std::size_t>(i)];
-        std::string eq = fieldtext(e.eq, sizeof e.eq), op = fieldtext(e.op, sizeof e.op),
-                    nm = fieldtext(e.name, sizeof e.name);
+        std::string eq = e.eqtext(), op = e.optext(), nm = e.nametext();
         if (w.haseq)
             eq = w.eq;
         if (!w.name.empty()) {

@@ -71,8 +71,9 @@ int mat_print(const char* title, const char* format, const char* headref, const 
     const bool sym = half && mat_issym_desc(d);
     const double dotzval = math_missingcode(26);
 
+    out_class = OUT_TEXT;
     if (blank)
-        if (int rc = (out_class = OUT_TEXT, out_nl()))
+        if (int rc = out_nl())
             return rc;
     if (header) {
         std::string h = (mat_issym_desc(d) ? "symmetric " : "") + mat_refname(headref) + "[" + std::to_string(rows) +
@@ -98,21 +99,20 @@ int mat_print(const char* title, const char* format, const char* headref, const 
                 print_in(OUT_TEXT, s);
                 return out_nl();
             };
-            auto part = [](const char* f, std::size_t w) { return std::string(f, strnlen(f, w)); };
             if (ceq)
                 if (int rc = line(b + 1, [&](const mat_stripe& e) {
-                        const std::string t = part(e.eq, sizeof e.eq);
+                        const std::string t = e.eqtext();
                         return t.empty() ? t : t + ":";
                     }))
                     return rc;
             if (cop)
                 if (int rc = line(b + 1, [&](const mat_stripe& e) {
-                        const std::string t = part(e.op, sizeof e.op);
+                        const std::string t = e.optext();
                         return t.empty() ? t : t + ".";
                     }))
                     return rc;
             if (cname)
-                if (int rc = line(b, [&](const mat_stripe& e) { return part(e.name, sizeof e.name); }))
+                if (int rc = line(b, [&](const mat_stripe& e) { return e.nametext(); }))
                     return rc;
         }
         for (int i = sym ? p0 : 0; i < rows; ++i) {

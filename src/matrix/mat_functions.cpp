@@ -131,7 +131,7 @@ int mat_fn_vec(const char* res, const char* a, double* work)
     const int m = settings.matsize;
     std::vector<mat_stripe> names;
     for (int j = 0; j < cols; ++j) {
-        const std::string eq(cn[j].name, strnlen(cn[j].name, sizeof cn[j].name));
+        const std::string eq = cn[j].nametext();
         for (int k = 0; k < rows; ++k) {
             work[static_cast<std::size_t>(j * rows + k) * m] = v[static_cast<std::size_t>(k) * cols + j];
             mat_stripe e = rn[k];

@@ -14,12 +14,10 @@
 
 namespace {
 
-std::string part_of(const char* f, std::size_t w) { return std::string(f, strnlen(f, w)); }
-
 // One element of the list.
 std::string element(const mat_stripe& e, int part, bool quoted)
 {
-    const std::string eq = part_of(e.eq, sizeof e.eq), op = part_of(e.op, sizeof e.op), nm = part_of(e.name, sizeof e.name);
+    const std::string eq = e.eqtext(), op = e.optext(), nm = e.nametext();
     const std::string opname = (op.empty() ? "" : op + ".") + nm;
     switch (part) {
     case 0: {
@@ -54,9 +52,10 @@ bool est_entries(char which, int dim, std::vector<mat_stripe>& out)
     std::vector<mat_stripe> cols;
     mat_est_colstripe(cols, k, true, nullptr);
     if (which == 'V' && dim == MAT_ROWS && (cls == 2 || cls == 9)) {
+        // Analysis of variance and MANOVA: the rows of e(V) are r1, r2, ...
+        // where the columns are c1, c2, ...
         for (mat_stripe& e : cols)
-            if (e.name[0] == 'c')
-                e.name[0] = 'r';
+            e.name[0] = 'r';
     }
     out = cols;
     return true;

@@ -224,7 +224,7 @@ std::vector<mat_stripe> kron_names(const std::vector<mat_stripe>& left, const st
     std::vector<mat_stripe> out;
     out.reserve(left.size() * right.size());
     for (std::size_t i = 0; i < left.size(); ++i) {
-        std::string eq(left[i].name, strnlen(left[i].name, sizeof left[i].name));
+        std::string eq = left[i].nametext();
         if (!eq.empty() && eq[0] == '|')
             eq = prefix + std::to_string(i + 1);
         for (const mat_stripe& r : right) {

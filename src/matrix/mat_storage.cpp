@@ -159,8 +159,7 @@ void* mat_create(mat_desc* d, const char* name, int kind, int rows, int cols)
         kind = MAT_FULL;
     int oldkind = 0;
     void* p = nobj_find(name, mat_state.curns, &oldkind);
-    if (p && well_formed(p, oldkind) && oldkind == kind && hdr_of(p)->rows == rows && hdr_of(p)->cols == cols &&
-        (kind != MAT_SPARSE)) {
+    if (p && well_formed(p, oldkind) && oldkind == kind && hdr_of(p)->rows == rows && hdr_of(p)->cols == cols) {
         fill_desc(d, p, kind);
         return p;
     }
@@ -466,8 +465,6 @@ void mat_replace(const char* target, const char* source)
 
 int mat_move(const char* newtag, const char* oldtag, bool replace)
 {
-    if (std::strcmp(newtag, oldtag) == 0 && mat_ns(newtag) == mat_ns(oldtag))
-        return 0;
     const char* newname = newtag + 1;
     const char* oldname = oldtag + 1;
     const int nns = mat_ns(newtag), ons = mat_ns(oldtag);

@@ -20,9 +20,6 @@ void setfield(char* field, std::size_t width, const char* text)
         std::strncpy(field, text, width);
 }
 
-// A field of an entry as a string (at most its width, NUL or not).
-std::string field(const char* f, std::size_t width) { return std::string(f, strnlen(f, width)); }
-
 int stripe_ns(int values_ns, int dim) { return dim == MAT_ROWS ? mat_rowns_of(values_ns) : mat_colns_of(values_ns); }
 
 }  // namespace
@@ -39,12 +36,12 @@ mat_stripe mat_stripe_make(const char* eq, const char* op, const char* name)
 std::string mat_stripe_full(const mat_stripe& e)
 {
     std::string s;
-    const std::string eq = field(e.eq, sizeof e.eq), op = field(e.op, sizeof e.op);
+    const std::string eq = e.eqtext(), op = e.optext();
     if (!eq.empty())
         s += eq + ":";
     if (!op.empty())
         s += op + ".";
-    return s + field(e.name, sizeof e.name);
+    return s + e.nametext();
 }
 
 mat_stripe* mat_stripealloc(const char* name, int ns, int dim, int count)
@@ -83,11 +80,11 @@ void mat_stripeget(const mat_stripe* s, int index, char* eq, char* op, char* nam
     }
     const mat_stripe& e = s[index];
     if (eq)
-        lex_copyn(eq, field(e.eq, sizeof e.eq).c_str(), 33);
+        lex_copyn(eq, e.eqtext().c_str(), 33);
     if (op)
-        lex_copyn(op, field(e.op, sizeof e.op).c_str(), 20);
+        lex_copyn(op, e.optext().c_str(), 20);
     if (name)
-        lex_copyn(name, field(e.name, sizeof e.name).c_str(), 33);
+        lex_copyn(name, e.nametext().c_str(), 33);
 }
 
 const mat_stripe* mat_stripe_obj(const char* name, int ns, int dim, int* count)
@@ -176,14 +173,19 @@ int mat_fillstripes(const char* tag)
     const char* name = tag + 1;
     for (int dim : {MAT_ROWS, MAT_COLS}) {
         int n = 0;
-        const mat_stripe* s = mat_stripe_obj(name, ns, dim, &n);
-        if (!s)
+        if (!mat_stripe_obj(name, ns, dim, &n))
             continue;
-        mat_stripe* w = const_cast<mat_stripe*>(s);
+        std::vector<mat_stripe> e = mat_stripe_read(name, ns, dim, n);
+        bool placeholder = false;
         for (int i = 0; i < n; ++i)
-            if (w[i].name[0] == '|')
-                mat_stripeset(w, i, w[i].eq, field(w[i].op, sizeof w[i].op).c_str(),
+            if (e[i].name[0] == '|') {
+                mat_stripeset(&e[i], 0, e[i].eqtext().c_str(), e[i].optext().c_str(),
                               ((dim == MAT_ROWS ? "r" : "c") + std::to_string(i + 1)).c_str());
+                placeholder = true;
+            }
+        if (placeholder)
+            if (int rc = mat_stripe_write(name, ns, dim, e))
+                return rc;
     }
     return 0;
 }

@@ -11,6 +11,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -149,6 +150,10 @@ struct mat_stripe {
     char eq[32];
     char name[32];
     char op[19];
+    // The parts as strings (a field is NUL-terminated only when shorter).
+    std::string eqtext() const { return std::string(eq, strnlen(eq, sizeof eq)); }
+    std::string nametext() const { return std::string(name, strnlen(name, sizeof name)); }
+    std::string optext() const { return std::string(op, strnlen(op, sizeof op)); }
 };
 static_assert(sizeof(mat_stripe) == 83, "one stripe entry is 83 bytes");
 
