@@ -6,3 +6,6 @@ int cmd_matrix_input(int);    // mat_input.cpp
 int cmd_matrix_cat(int);      // cmd_matrix_cat.cpp
 int cmd_matrix_list(int);     // cmd_matrix_list.cpp
 int cmd_matrix_dir(int);      // cmd_matrix_list.cpp
+int cmd_matrix_symeigen(int);  // cmd_matrix_decomp.cpp
+int cmd_matrix_svd(int);       // cmd_matrix_decomp.cpp
+int cmd_matrix_eigenvalues(int);   // cmd_matrix_eigenvalues.cpp

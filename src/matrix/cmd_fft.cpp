@@ -1,0 +1,243 @@
+// fft varlist [if] [in], generate(re im) [n(#) idft]
+//
+// The discrete Fourier transform (or with `idft` the inverse transform,
+// without the 1/N factor) of a time series held in one variable (real
+// input) or two (real and imaginary parts), over a contiguous gap-free
+// sample of a time-series dataset.  The transform is computed directly in
+// O(N n) operations for n outputs of a series of length N: each pair of
+// terms k and N - k is folded into a sum and a difference, which share one
+// cosine and one sine table entry.
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "zanto/break.h"
+#include "zanto/dataset.h"
+#include "zanto/expr.h"
+#include "zanto/frontend_services.h"
+#include "zanto/lex.h"
+#include "zanto/matrix.h"
+#include "zanto/parse.h"
+#include "zanto/print.h"
+#include "zanto/rc.h"
+#include "zanto/settings.h"
+
+namespace {
+
+int errline(const char* text, int code)
+{
+    out_classguard g;
+    out_class = OUT_ERROR;
+    out_reset();
+    out_text(text);
+    out_nl();
+    return code;
+}
+
+// One step of a long loop: the periodic pump, then the pending Break.
+int pollstep()
+{
+    if (++out_pollcount >= settings.pollrate)
+        con_pollmessages();
+    return break_rc;
+}
+
+bool ifobs(int i) { return !prs_cmd.if_given || expr_evalnum(&prs_ifcode(), i) != 0; }
+
+// The transform proper: x (and y when complex) of length N; R and I receive
+// outputs 0 .. count - 1.  sigma is -1 forward, +1 inverse.  0 or Break.
+int transform(const std::vector<double>& x, const std::vector<double>* y, int count, double sigma,
+              std::vector<double>& R, std::vector<double>& I)
+{
+    const int N = static_cast<int>(x.size());
+    const int half = N / 2;
+    const bool even = N % 2 == 0;
+    const double theta = 2.0 * 3.141592653589793 / N;
+    // Cosine and signed sine tables; for even N the middle entry keeps
+    // sigma * sin(pi).
+    std::vector<double> c(static_cast<std::size_t>(N)), s(static_cast<std::size_t>(N));
+    c[0] = 1;
+    s[0] = 0;
+    for (int k = 1; k <= half; ++k) {
+        if (pollstep())
+            return break_rc;
+        c[k] = std::cos(k * theta);
+        s[k] = sigma * std::sin(k * theta);
+        if (N - k != k) {
+            c[N - k] = c[k];
+            s[N - k] = -s[k];
+        }
+    }
+    // Folded inputs: the sum of terms k and N - k at k, their difference at
+    // N - k; for even N the middle holds twice its term.
+    auto fold = [&](const std::vector<double>& v, std::vector<double>& f) {
+        f[0] = v[0];
+        for (int k = 1; k <= half; ++k) {
+            if (pollstep())
+                return break_rc;
+            const double a = v[k], b = v[N - k];
+            f[N - k] = a - b;
+            f[k] = a + b;
+        }
+        return 0;
+    };
+    std::vector<double> fx(static_cast<std::size_t>(N)), fy;
+    if (fold(x, fx))
+        return break_rc;
+    if (y) {
+        fy.resize(static_cast<std::size_t>(N));
+        if (fold(*y, fy))
+            return break_rc;
+    }
+    for (int j = 0; j < count; ++j) {
+        if (pollstep())
+            return break_rc;
+        double re = x[0], im = y ? (*y)[0] : 0.0;
+        int m = 0;
+        double cmid = 1;
+        for (int k = 1; k <= half; ++k) {
+            m += j;
+            if (m >= N)
+                m -= N;
+            const double ck = c[m], sk = s[m];
+            if (y) {
+                re += ck * fx[k] - sk * fy[N - k];
+                im += ck * fy[k] + sk * fx[N - k];
+            } else {
+                re += ck * fx[k];
+                im += sk * fx[N - k];
+            }
+            cmid = ck;
+        }
+        if (even) {
+            // The doubled middle term is taken back once.
+            re -= cmid * x[half];
+            if (y)
+                im -= cmid * (*y)[half];
+        }
+        R[j] = re;
+        I[j] = im;
+    }
+    return 0;
+}
+
+}  // namespace
+
+int cmd_fft(int)
+{
+    prs_cmd.spec_varlist = prs_optional;
+    prs_cmd.spec_options = prs_optional;
+    if (int rc = prs_standard())
+        return rc;
+    const int nv = prs_cmd.vl_given ? prs_cmd.vl_count : 0;
+    if (nv == 0)
+        return err_msg(RC_TOOFEWVARS);
+    if (nv > 2)
+        return err_msg(RC_TOOMANYVARS);
+    const int xv = prs_vl_var(0), yv = nv == 2 ? prs_vl_var(1) : 0;
+    for (int v : {xv, yv})
+        if (v > 0 && ds_isstrtype(var_type(v)))
+            return err_msg(RC_TYPEMISMATCH);
+
+    char gen[200];
+    prs_opt_words("generate", 3, gen, sizeof gen, 2);
+    const bool gengiven = prs_cmd.opts.last_found != 0;
+    int nopt = prs_opt_int("n", 1, 0);
+    const bool ngiven = prs_cmd.opts.last_found != 0;
+    const bool inverse = prs_opt_onoff("idft", 4, 0) != 0;
+    if (int rc = prs_opt_check())
+        return rc;
+    if (!gengiven)
+        return err_required("generate()");
+    std::string names[2];
+    {
+        tok_stateguard keep;
+        tok_begin(gen);
+        for (std::string& n : names) {
+            n = tok_next(tok_delims_blank);
+            if (n.empty())
+                return err_msg(RC_SYNTAX);
+            if (int rc = lex_chkname(n.c_str(), true))
+                return rc;
+        }
+    }
+    if (ngiven && nopt < 1)
+        return errline("n() invalid", RC_SYNTAX);
+    if (int rc = prs_tsset_load())
+        return rc;
+    const int tv = prs_cmd.ts_tvar, pv = prs_cmd.ts_pvar;
+
+    // The sample: from the first observation of the range that satisfies the
+    // condition to the last before the first one that fails it.
+    int first = 0, last = 0;
+    for (int i = prs_cmd.in_first; i <= prs_cmd.in_last; ++i) {
+        if (pollstep())
+            return break_rc;
+        const bool in = ifobs(i);
+        if (!first) {
+            if (in)
+                first = last = i;
+        } else if (last == i - 1 && in) {
+            last = i;
+        } else if (in) {
+            return errline("contiguous sample required", 459);
+        }
+    }
+    const int N = first ? last - first + 1 : 0;
+    if (N == 0)
+        return err_msg(RC_NOOBS);
+    if (N == 1)
+        return err_msg(RC_INSUFFOBS);
+    if (pv) {
+        const double p0 = ds_getnum(pv, first);
+        for (int i = first + 1; i <= last; ++i)
+            if (ds_getnum(pv, i) != p0)
+                return errline("sample includes multiple panels", 459);
+    }
+    const double step = ds_getnum(tv, first + 1) - ds_getnum(tv, first);
+    for (int i = first + 1; i <= last; ++i)
+        if (!(ds_getnum(tv, i) - ds_getnum(tv, i - 1) == step))
+            return errline("time series may not have gaps", 459);
+    std::vector<double> x(static_cast<std::size_t>(N)), y;
+    if (yv)
+        y.resize(static_cast<std::size_t>(N));
+    for (int i = 0; i < N; ++i) {
+        x[i] = ds_getnum(xv, first + i);
+        if (yv)
+            y[i] = ds_getnum(yv, first + i);
+        if (ds_ismissing(x[i]) || (yv && ds_ismissing(y[i])))
+            return errline("missing values encountered", 459);
+    }
+
+    // The new variables belong to the dataset only once the command has
+    // succeeded: the line executor takes back uncommitted variables.
+    if (int rc = var_add(names[0].c_str(), DS_DOUBLE))
+        return rc;
+    const int rev = ds_nvar();
+    if (int rc = var_add(names[1].c_str(), DS_DOUBLE))
+        return rc;
+    const int imv = ds_nvar();
+
+    const int n = ngiven && nopt < N ? nopt : N;
+    const int half = N / 2;
+    const int count = !yv && n > half + 1 ? half + 1 : n;
+    std::vector<double> R(static_cast<std::size_t>(n)), I(static_cast<std::size_t>(n));
+    if (int rc = transform(x, yv ? &y : nullptr, count, inverse ? 1.0 : -1.0, R, I))
+        return rc;
+    for (int j = count; j < n; ++j) {
+        // Real input: the rest by conjugate symmetry.
+        R[j] = R[N - j];
+        I[j] = -I[N - j];
+    }
+
+    for (int i = 1; i <= ds_nobs(); ++i) {
+        const int j = i - first;
+        const bool out = j >= 0 && j < n;
+        const double r = out ? R[j] : DS_MISSING, m = out ? I[j] : DS_MISSING;
+        ds_putnum(rev, i, std::isfinite(r) ? r : DS_MISSING);
+        ds_putnum(imv, i, std::isfinite(m) ? m : DS_MISSING);
+    }
+    var_changedsince(ds_nvar());
+    return break_rc;
+}
