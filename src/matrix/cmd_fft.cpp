@@ -3,10 +3,7 @@
 // The discrete Fourier transform (or with `idft` the inverse transform,
 // without the 1/N factor) of a time series held in one variable (real
 // input) or two (real and imaginary parts), over a contiguous gap-free
-// sample of a time-series dataset.  The transform is computed directly in
-// O(N n) operations for n outputs of a series of length N: each pair of
-// terms k and N - k is folded into a sum and a difference, which share one
-// cosine and one sine table entry.
+// sample of a time-series dataset (lin_fft computes it).
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -36,91 +33,8 @@ int errline(const char* text, int code)
 }
 
 // One step of a long loop: the periodic pump, then the pending Break.
-int pollstep()
-{
-    if (++out_pollcount >= settings.pollrate)
-        con_pollmessages();
-    return break_rc;
-}
 
 bool ifobs(int i) { return !prs_cmd.if_given || expr_evalnum(&prs_ifcode(), i) != 0; }
-
-// The transform proper: x (and y when complex) of length N; R and I receive
-// outputs 0 .. count - 1.  sigma is -1 forward, +1 inverse.  0 or Break.
-int transform(const std::vector<double>& x, const std::vector<double>* y, int count, double sigma,
-              std::vector<double>& R, std::vector<double>& I)
-{
-    const int N = static_cast<int>(x.size());
-    const int half = N / 2;
-    const bool even = N % 2 == 0;
-    const double theta = 2.0 * 3.141592653589793 / N;
-    // Cosine and signed sine tables; for even N the middle entry keeps
-    // sigma * sin(pi).
-    std::vector<double> c(static_cast<std::size_t>(N)), s(static_cast<std::size_t>(N));
-    c[0] = 1;
-    s[0] = 0;
-    for (int k = 1; k <= half; ++k) {
-        if (pollstep())
-            return break_rc;
-        c[k] = std::cos(k * theta);
-        s[k] = sigma * std::sin(k * theta);
-        if (N - k != k) {
-            c[N - k] = c[k];
-            s[N - k] = -s[k];
-        }
-    }
-    // Folded inputs: the sum of terms k and N - k at k, their difference at
-    // N - k; for even N the middle holds twice its term.
-    auto fold = [&](const std::vector<double>& v, std::vector<double>& f) {
-        f[0] = v[0];
-        for (int k = 1; k <= half; ++k) {
-            if (pollstep())
-                return break_rc;
-            const double a = v[k], b = v[N - k];
-            f[N - k] = a - b;
-            f[k] = a + b;
-        }
-        return 0;
-    };
-    std::vector<double> fx(static_cast<std::size_t>(N)), fy;
-    if (fold(x, fx))
-        return break_rc;
-    if (y) {
-        fy.resize(static_cast<std::size_t>(N));
-        if (fold(*y, fy))
-            return break_rc;
-    }
-    for (int j = 0; j < count; ++j) {
-        if (pollstep())
-            return break_rc;
-        double re = x[0], im = y ? (*y)[0] : 0.0;
-        int m = 0;
-        double cmid = 1;
-        for (int k = 1; k <= half; ++k) {
-            m += j;
-            if (m >= N)
-                m -= N;
-            const double ck = c[m], sk = s[m];
-            if (y) {
-                re += ck * fx[k] - sk * fy[N - k];
-                im += ck * fy[k] + sk * fx[N - k];
-            } else {
-                re += ck * fx[k];
-                im += sk * fx[N - k];
-            }
-            cmid = ck;
-        }
-        if (even) {
-            // The doubled middle term is taken back once.
-            re -= cmid * x[half];
-            if (y)
-                im -= cmid * (*y)[half];
-        }
-        R[j] = re;
-        I[j] = im;
-    }
-    return 0;
-}
 
 }  // namespace
 
@@ -172,7 +86,7 @@ int cmd_fft(int)
     // condition to the last before the first one that fails it.
     int first = 0, last = 0;
     for (int i = prs_cmd.in_first; i <= prs_cmd.in_last; ++i) {
-        if (pollstep())
+        if (prs_pollstep())
             return break_rc;
         const bool in = ifobs(i);
         if (!first) {
@@ -223,7 +137,7 @@ int cmd_fft(int)
     const int half = N / 2;
     const int count = !yv && n > half + 1 ? half + 1 : n;
     std::vector<double> R(static_cast<std::size_t>(n)), I(static_cast<std::size_t>(n));
-    if (int rc = transform(x, yv ? &y : nullptr, count, inverse ? 1.0 : -1.0, R, I))
+    if (int rc = lin_fft(x.data(), yv ? y.data() : nullptr, N, count, inverse ? 1.0 : -1.0, R.data(), I.data()))
         return rc;
     for (int j = count; j < n; ++j) {
         // Real input: the rest by conjugate symmetry.

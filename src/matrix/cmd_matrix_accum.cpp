@@ -27,12 +27,6 @@
 
 namespace {
 
-int pollstep()
-{
-    if (++out_pollcount >= settings.pollrate)
-        con_pollmessages();
-    return break_rc;
-}
 
 // The common head of the four lines: target, "=", then the standard syntax.
 struct accum_line {
@@ -313,7 +307,7 @@ int cmd_matrix_vecaccum(int)
     double N = 0, sumw = 0;
     const int yv = prs_vl_var(0);
     for (int obs = prs_cmd.in_first; obs <= prs_cmd.in_last; ++obs) {
-        if (pollstep())
+        if (prs_pollstep())
             return break_rc;
         if (!ds_getbyte(smp_marks.touse, obs))
             continue;
@@ -428,7 +422,7 @@ int cmd_matrix_glsaccum(int)
     const int first = prs_cmd.in_first, last = prs_cmd.in_last;
     double count = 0, sumw = 0;
     for (int obs = first; obs <= last; ++obs) {
-        if (pollstep())
+        if (prs_pollstep())
             return break_rc;
         if (!ds_getbyte(touse, obs))
             continue;
@@ -472,7 +466,7 @@ int cmd_matrix_glsaccum(int)
     groupkey key{gv, ds_isstrtype(var_type(gv)), {}, 0, {}};
     bool firstobs = true;
     for (int t = first; t <= last; ++t) {
-        if (pollstep())
+        if (prs_pollstep())
             return break_rc;
         if (!ds_getbyte(touse, t))
             continue;
@@ -572,7 +566,7 @@ int cmd_matrix_opaccum(int)
     bool firstobs = true;
     double count = 0;
     for (int t = prs_cmd.in_first; t <= prs_cmd.in_last; ++t) {
-        if (pollstep())
+        if (prs_pollstep())
             return break_rc;
         if (!ds_getbyte(smp_marks.touse, t))
             continue;

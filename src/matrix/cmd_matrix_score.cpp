@@ -31,12 +31,6 @@ struct term {
     prs_tsop op;
 };
 
-int pollstep()
-{
-    if (++out_pollcount >= settings.pollrate)
-        con_pollmessages();
-    return break_rc;
-}
 
 // The variable a column names: exact from version 8 on, else as variables
 // are looked up elsewhere (unambiguous abbreviations allowed).
@@ -161,7 +155,7 @@ int cmd_matrix_score(int)
             if (i < first || i > last)
                 ds_putnum(target, i, DS_MISSING);
     for (int i = first; i <= last; ++i) {
-        if (pollstep())
+        if (prs_pollstep())
             return break_rc;
         const bool use = !prs_cmd.if_given || expr_evalnum(&prs_ifcode(), i) != 0;
         if (!use) {

@@ -27,12 +27,6 @@ namespace {
 
 constexpr float kFloatMissing = 0x1p127f;
 
-int pollstep()
-{
-    if (++out_pollcount >= settings.pollrate)
-        con_pollmessages();
-    return break_rc;
-}
 
 std::string trimmed(const char* fmt, double v)
 {
@@ -157,7 +151,7 @@ int corr_sscp(int* count_out, double* M, float* mins, float* maxes, bool want_mi
         long n = 0;
         double sum = 0;
         for (int obs = first; obs <= last; ++obs) {
-            if (pollstep())
+            if (prs_pollstep())
                 return break_rc;
             if (!counted(obs))
                 continue;
@@ -193,7 +187,7 @@ int corr_sscp(int* count_out, double* M, float* mins, float* maxes, bool want_mi
     double* x = row.data();
     if (!deviations) {
         for (int obs = first; obs <= last; ++obs) {
-            if (pollstep())
+            if (prs_pollstep())
                 return break_rc;
             if (!counted(obs))
                 continue;
@@ -212,7 +206,7 @@ int corr_sscp(int* count_out, double* M, float* mins, float* maxes, bool want_mi
         }
     } else {
         for (int obs = first; obs <= last; ++obs) {
-            if (pollstep())
+            if (prs_pollstep())
                 return break_rc;
             if (!counted(obs))
                 continue;
@@ -233,7 +227,7 @@ int corr_sscp(int* count_out, double* M, float* mins, float* maxes, bool want_mi
         for (int i = 1; i <= k; ++i)
             mean[i] = at(i, 0) / at(0, 0);
         for (int obs = first; obs <= last; ++obs) {
-            if (pollstep())
+            if (prs_pollstep())
                 return break_rc;
             if (!counted(obs))
                 continue;
@@ -257,7 +251,7 @@ int corr_sscp(int* count_out, double* M, float* mins, float* maxes, bool want_mi
             at(j, i) = at(i, j);
     if (want_minmax) {
         for (int obs = first; obs <= last; ++obs) {
-            if (pollstep())
+            if (prs_pollstep())
                 return break_rc;
             if (!counted(obs))
                 continue;
@@ -310,8 +304,7 @@ int corr_accum(bool reuse_marker, double* M, bool show_obs, bool show_means, boo
         out_text("(obs=" + trimmed("%12.0g", iweights ? N : std::floor(N + 0.5)) + ")");
         out_nl();
     }
-    if (++out_pollcount >= settings.pollrate)
-        con_pollmessages();
+    prs_pollstep();
     if (show_means && !iweights && !corr_state.allow_empty)
         if (int rc = means_table(M, k, mins.data(), maxes.data(), use_formats, dev != 0))
             return rc;

@@ -63,9 +63,7 @@ int smp_marktouse(bool usee, int kind, int offvar, int var2, int var3)
     long count = 0;
     double iwsum = 0;
     for (int i = first; i <= last; ++i) {
-        if (++out_pollcount >= settings.pollrate)
-            con_pollmessages();
-        if (break_rc)
+        if (prs_pollstep())
             return break_rc;
         bool use = !prs_cmd.if_given || expr_evalnum(&prs_ifcode(), i) != 0;
         double w = 1;

@@ -269,6 +269,11 @@ int lin_ql(int n, double* d, double* e, double* z, int ld);
 // receives V, w the singular values in the order found; rv1 holds n doubles.
 // 0, 430 after "convergence not achieved", 909, or the Break code.
 int lin_svd(int m, int n, double* a, double* w, double* v, double* rv1);
+// The discrete Fourier transform of x (+ i y when y is given) of length
+// N >= 1: R_j + i I_j = sum over m of (x_m + i y_m) exp(i sigma 2 pi m j / N)
+// for j = 0 .. count - 1 (sigma -1 forward, +1 inverse, no 1/N factor).
+// 0 or the Break code.
+int lin_fft(const double* x, const double* y, int N, int count, double sigma, double* R, double* I);
 
 // ---------------------------------------------------------------------------
 // The glue around LAPACK (cmd_matrix_eigenvalues.cpp).  The library's
