@@ -1,6 +1,8 @@
 // Definitions of the process-wide records declared in src/include.
+#include "zanto/class_hooks.h"
 #include "zanto/settings.h"
 #include "zanto/interp_state.h"
 
 settings_state settings;
 interp_state_t interp_state;
+cls_hooks_t cls_hooks;

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "zanto/chars.h"
+#include "zanto/class_hooks.h"
 #include "zanto/dataset.h"
 #include "zanto/expr.h"
 #include "zanto/interp_state.h"
@@ -457,6 +458,7 @@ int mac_expand_line(char* line, std::size_t cap) {
     return 0;
 }
 
-void mac_class_ref(const char* /*ref*/, char* out, std::size_t size) {
+void mac_class_ref(const char* ref, char* out, std::size_t size) {
     if (size) out[0] = '\0';
+    if (cls_hooks.macroexpand) cls_hooks.macroexpand(ref, out, size);
 }

@@ -125,5 +125,5 @@ void mac_timestr(char* buf, int flag);
 int mac_xfn(char* out, std::size_t size);
 
 // Text of a class-object reference (the part after the period of `.obj.member');
-// empty when there is none.  Until the class system exists there is none.
+// empty when there is none.  The class system supplies it through its hook.
 void mac_class_ref(const char* ref, char* out, std::size_t size);
