@@ -12,19 +12,9 @@
 
 namespace {
 
-cls_array* array_data(cls_h arr)
-{
-    int type = 0;
-    void* d = cls_deref(arr, &type, nullptr, nullptr);
-    return d && type == CLS_ARRAY ? static_cast<cls_array*>(d) : nullptr;
-}
+cls_array* array_data(cls_h arr) { return static_cast<cls_array*>(cls_typed(arr, CLS_ARRAY)); }
 
-cls_h* node_slots(cls_h node)
-{
-    int type = 0;
-    void* d = cls_deref(node, &type, nullptr, nullptr);
-    return d && type == CLS_ARRAYNODE ? static_cast<cls_h*>(d) : nullptr;
-}
+cls_h* node_slots(cls_h node) { return static_cast<cls_h*>(cls_typed(node, CLS_ARRAYNODE)); }
 
 int new_node(int kpn, cls_h* out)
 {

@@ -201,6 +201,9 @@ bool is_class(int type) { return type == CLS_INSTANCE || type == CLS_CLASSTYPE; 
 
 int cls_builtin(const char* name, const char* args, cls_h h, int type, cls_result& res)
 {
+    // Most member words are programs: the initials of the built-ins decide fast.
+    if (name[0] && !std::strchr("cDaiu_Aro", name[0]))
+        return 0;
     char buf[64];
     const std::string w = name;
     if (w == "classname") {

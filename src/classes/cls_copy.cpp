@@ -11,19 +11,9 @@
 
 namespace {
 
-cls_instance* inst_data(cls_h h)
-{
-    int type = 0;
-    void* d = cls_deref(h, &type, nullptr, nullptr);
-    return d && type == CLS_INSTANCE ? static_cast<cls_instance*>(d) : nullptr;
-}
+cls_instance* inst_data(cls_h h) { return static_cast<cls_instance*>(cls_typed(h, CLS_INSTANCE)); }
 
-cls_classtype* type_data(cls_h h)
-{
-    int type = 0;
-    void* d = cls_deref(h, &type, nullptr, nullptr);
-    return d && type == CLS_CLASSTYPE ? static_cast<cls_classtype*>(d) : nullptr;
-}
+cls_classtype* type_data(cls_h h) { return static_cast<cls_classtype*>(cls_typed(h, CLS_CLASSTYPE)); }
 
 // Raises the member depth for the life of the guard.
 struct member_depth_guard {
@@ -69,8 +59,8 @@ int copy_or_clone(cls_h* out, cls_h src, bool keepnames, bool clone)
             *out = src;
             return 0;
         }
-        const std::string bytes(static_cast<const char*>(d), size);
-        return cls_newrec(type, keepnames && name[0] ? name : nullptr, size, bytes.data(), out);
+        // The source's record stays where it is while the copy is made.
+        return cls_newrec(type, keepnames && name[0] ? name : nullptr, size, d, out);
     }
     case CLS_INSTANCE:
         return cls_copyinst(out, src, clone);

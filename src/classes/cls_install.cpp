@@ -24,9 +24,9 @@ int hook_objcommand()
     return cls_objcmd_text(text.c_str());
 }
 
-void hook_macroexpand(const char* ref, char* out, std::size_t size)
+void hook_macroexpand(const char* ref, std::string* out)
 {
-    cls_macroexpand(ref, out, size);
+    *out = cls_macroexpand(ref);
     cls_dropresult();
 }
 

@@ -29,19 +29,9 @@ bool read_data(cls_h h, int want, T* out)
     return true;
 }
 
-cls_instance* inst_data(cls_h h)
-{
-    int type = 0;
-    void* d = cls_deref(h, &type, nullptr, nullptr);
-    return d && type == CLS_INSTANCE ? static_cast<cls_instance*>(d) : nullptr;
-}
+cls_instance* inst_data(cls_h h) { return static_cast<cls_instance*>(cls_typed(h, CLS_INSTANCE)); }
 
-cls_classtype* type_data(cls_h h)
-{
-    int type = 0;
-    void* d = cls_deref(h, &type, nullptr, nullptr);
-    return d && type == CLS_CLASSTYPE ? static_cast<cls_classtype*>(d) : nullptr;
-}
+cls_classtype* type_data(cls_h h) { return static_cast<cls_classtype*>(cls_typed(h, CLS_CLASSTYPE)); }
 
 // The handle must be an instance (after keys): 0, else 4010 / 4005 with message.
 int need_instance(cls_h* h)

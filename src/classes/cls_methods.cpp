@@ -41,6 +41,9 @@ std::map<std::string, cls_native_table>& native_tables()
 // dialog control classes.
 bool native_class(const std::string& name)
 {
+    // Most classes are none of these: decide on the first letters.
+    if (!(name[0] == 'd' && name[1] == '_') && name != "grid" && name != "null" && name != "style")
+        return false;
     static const char* const names[] = {"d_button",   "d_browse", "d_checkbox", "d_color", "d_combobox",
                                         "d_control",  "d_edit",   "d_exp",      "d_frame", "d_groupbox",
                                         "d_listbox",  "d_radio",  "d_spinner",  "d_text",  "d_varlist",
@@ -283,61 +286,53 @@ std::string format_number(double v)
 
 }  // namespace
 
-void cls_macroexpand(const char* ref, char* out, std::size_t size)
+std::string cls_macroexpand(const char* ref)
 {
-    if (size)
-        out[0] = '\0';
-    std::string text;
-    {
-        expr_mode_guard mode;
-        out_classguard output;
-        out_class = OUT_COMMAND;
-        cls_result res;
-        int type = 0;
-        if (cls_evalref(ref, res, &type) != 0) {
-            if (res.kind == 3 && res.obj && cls_refcount(res.obj) <= 0)
-                cls_unlink(res.obj);
-            return;
-        }
-        bool from_double = type == CLS_DOUBLE;
-        if (res.kind == 3 && res.obj) {
-            const cls_h obj = res.obj;
-            const int otype = cls_typeof(obj);
-            res = cls_result{};
-            if (otype == CLS_INSTANCE || otype == CLS_CLASSTYPE) {
-                cls_hold(obj);
-                const int rc = cls_callmethod("macroexpand", obj, "");
-                if (rc == 0) {
-                    switch (cls_st.ret_state) {
-                    case 1: res.kind = 1; res.num = cls_st.ret_num; break;
-                    case 2: res.kind = 2; res.text = cls_st.ret_text; break;
-                    case 3:
-                        cls_valueof(cls_st.ret_obj, res);
-                        from_double = cls_typeof(cls_st.ret_obj) == CLS_DOUBLE;
-                        break;
-                    default: break;
-                    }
+    expr_mode_guard mode;
+    out_classguard output;
+    out_class = OUT_COMMAND;
+    cls_result res;
+    int type = 0;
+    if (cls_evalref(ref, res, &type) != 0) {
+        if (res.kind == 3 && res.obj && cls_refcount(res.obj) <= 0)
+            cls_unlink(res.obj);
+        return {};
+    }
+    bool from_double = type == CLS_DOUBLE;
+    if (res.kind == 3 && res.obj) {
+        const cls_h obj = res.obj;
+        const int otype = cls_typeof(obj);
+        res = cls_result{};
+        if (otype == CLS_INSTANCE || otype == CLS_CLASSTYPE) {
+            // The object's macroexpand program gives the text.
+            cls_hold(obj);
+            const int rc = cls_callmethod("macroexpand", obj, "");
+            if (rc == 0) {
+                switch (cls_st.ret_state) {
+                case 1: res.kind = 1; res.num = cls_st.ret_num; break;
+                case 2: res.kind = 2; res.text = cls_st.ret_text; break;
+                case 3:
+                    cls_valueof(cls_st.ret_obj, res);
+                    from_double = cls_typeof(cls_st.ret_obj) == CLS_DOUBLE;
+                    break;
+                default: break;
                 }
-                cls_release(obj);
-                if (rc != 0)
-                    return;
-            } else {
-                cls_valueof(obj, res);
-                from_double = otype == CLS_DOUBLE;
-                if (cls_refcount(obj) <= 0)
-                    cls_unlink(obj);
             }
+            cls_release(obj);
+            if (rc != 0)
+                return {};
+        } else {
+            cls_valueof(obj, res);
+            from_double = otype == CLS_DOUBLE;
+            if (cls_refcount(obj) <= 0)
+                cls_unlink(obj);
         }
-        if (res.kind == 2)
-            text = res.text;
-        else if (res.kind == 1 && (from_double || !math_ismissing(res.num)))
-            text = format_number(res.num);
     }
-    if (size) {
-        const std::size_t n = text.size() < size ? text.size() : size - 1;
-        std::memcpy(out, text.data(), n);
-        out[n] = '\0';
-    }
+    if (res.kind == 2)
+        return res.text;
+    if (res.kind == 1 && (from_double || !math_ismissing(res.num)))
+        return format_number(res.num);
+    return {};
 }
 
 namespace {

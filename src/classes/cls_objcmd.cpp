@@ -4,6 +4,7 @@
 // initialisers, expressions, object references, NULLKEY, typed creators)
 // with the checks of type and class that guard assignments, and the
 // difference between copy and reference assignment.
+#include <cmath>
 #include <cstring>
 #include <string>
 
@@ -160,6 +161,13 @@ int cls_expvalue(const char* text, cls_result& res, bool* numeric)
 {
     res = cls_result{};
     *numeric = false;
+    // A plain number is its own value; nothing needs compiling.
+    if (lex_numform(text, nullptr) == 0 && lex_atod(text, &res.num, false) == 0 && std::isfinite(res.num) &&
+        !math_ismissing(res.num)) {
+        res.kind = 1;
+        *numeric = true;
+        return 0;
+    }
     tok_stateguard tokens;
     prs_specsave spec;
     prs_spec_save(spec);
@@ -170,6 +178,7 @@ int cls_expvalue(const char* text, cls_result& res, bool* numeric)
     prs_cmd.spec_if = prs_notallowed;
     prs_cmd.spec_in = prs_notallowed;
     prs_cmd.spec_exp = prs_optional;
+    prs_cmd.exp_kind = EXPR_KIND_ANY;
     int rc = prs_standard();
     if (rc == 0)
         rc = prs_opt_check();
@@ -516,7 +525,7 @@ int cls_assign(const char* text)
     cls_st.pending_key = 0;
     const void* d = cls_resolvetarget(name, &owner, &index, &target, &ttype, &ctype, globals_only);
     if (cls_st.walk_rc)
-        return cls_st.walk_rc;
+        return err_msg(cls_st.walk_rc);
     const char* rest = after;
     if (!d && cls_st.pending_key) {
         owner = cls_st.pending_key;

@@ -123,6 +123,13 @@ inline cls_hdr* cls_rec(cls_h h)
     return r;
 }
 
+// The data of a record of the given type, or null (no keys followed).
+inline void* cls_typed(cls_h h, int type)
+{
+    cls_hdr* r = cls_rec(h);
+    return r && cls_rectype(r) == type ? cls_recdata(r) : nullptr;
+}
+
 // The shared slot that always reads as the null handle.
 cls_h* cls_nullslot();
 
@@ -210,7 +217,7 @@ int cls_checknamelens(const char* text);
 using cls_native = int (*)();
 int cls_callmethod(const char* name, cls_h h, const char* args);
 int cls_evalin(const char* text, cls_h h);
-void cls_macroexpand(const char* ref, char* out, std::size_t size);
+std::string cls_macroexpand(const char* ref);
 double cls_exprnum(const char* ref);
 void cls_exprstr(const char* ref, char* out, std::size_t size);
 cls_h cls_fileref(int* type);

@@ -66,11 +66,10 @@ int parse_index(const char* p, cls_h arr, int* index, const char** close)
     if (*e != ']')
         return RC_SYNTAX;
     const double v = expr_evalnum(&rec, 1);
-    if (!(v >= 1.0))
-        return 4029;
-    if (v >= static_cast<double>(CLS_MAXINDEX) + 2.0) {
-        // An index that no tree can span is refused instead of being built.
-        cls_st.walk_rc = err_msg(4029);
+    // An index below 1, or one that no tree can span, leaves the reference
+    // unresolved; the language reports it as an invalid array reference.
+    if (!(v >= 1.0) || v >= static_cast<double>(CLS_MAXINDEX) + 2.0) {
+        cls_st.walk_rc = 4029;
         return 4029;
     }
     *index = static_cast<int>(std::trunc(v)) - 1;
@@ -213,8 +212,11 @@ void* cls_resolveglobal(const char* text, int* type, std::uint32_t* size, cls_h*
     cls_h x = 0;
     const char* p = nullptr;
     if (start) {
-        if (cls_parsekey(&x, start) != 0)
+        if (cls_parsekey(&x, start) != 0) {
+            // A key text of an object that no longer exists.
+            cls_st.walk_rc = 4009;
             return nullptr;
+        }
         p = std::strchr(start, ')') + 1;
     } else {
         p = skip_dots(text);
@@ -281,8 +283,9 @@ void* cls_resolvetarget(const char* text, cls_h* owner, int* index, cls_h* h, in
     cls_st.pending_index = -1;
     cls_st.last_owner = 0;
     cls_st.last_index = -1;
+    cls_st.walk_rc = 0;
     void* d = globals_only ? cls_resolve(text, type, h) : cls_resolvecurrent(text, type, h);
-    if (!d && !cls_st.pending_array && !globals_only)
+    if (!d && !cls_st.pending_array && !globals_only && cls_st.cur_obj && !cls_st.walk_rc)
         d = cls_resolve(text, type, h);
     if (!d) {
         if (cls_st.pending_array) {
@@ -312,7 +315,7 @@ int cls_checknamelens(const char* text)
     for (;;) {
         p = skip_dots(p);
         const char* e = p;
-        while (*e && !std::strchr(".[ \t,", *e))
+        while (*e && *e != '.' && *e != '[' && *e != ' ' && *e != '\t' && *e != ',')
             ++e;
         if (e - p > CLS_NAMELEN && std::strncmp(p, "__key(", 6) != 0) {
             const std::string name(p, static_cast<std::size_t>(e - p));
@@ -400,7 +403,7 @@ int cls_evalref(const char* text, cls_result& res, int* type)
         cls_st.pending_array = 0;
         void* d = cls_walk(ref, &t, nullptr, &x, &rest);
         if (cls_st.walk_rc)
-            return cls_st.walk_rc;
+            return err_msg(cls_st.walk_rc);
         if (!d && !*rest && cls_st.pending_array)
             return 0;   // an empty element: nothing
         if (d || *rest) {
@@ -415,7 +418,7 @@ int cls_evalref(const char* text, cls_result& res, int* type)
         cls_st.pending_array = 0;
         void* d = cls_resolveglobal(ref, &t, nullptr, &x, &rest);
         if (cls_st.walk_rc)
-            return cls_st.walk_rc;
+            return err_msg(cls_st.walk_rc);
         if (!d && !*rest && cls_st.pending_array)
             return 0;
         if (!d && !*rest) {

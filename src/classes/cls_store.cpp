@@ -116,7 +116,7 @@ int cls_newrec(int type, const char* name, std::size_t size, const void* image, 
     std::size_t dsize = size;
     if (type == CLS_STRING && dsize < 4)
         dsize = 4;
-    if (dsize >= static_cast<std::size_t>(math_pow(2.0, 25.0)))
+    if (dsize >= (std::size_t{1} << 25))
         return 4052;
     const bool named = name && *name;
     auto* r = static_cast<cls_hdr*>(mem_alloc(sizeof(cls_hdr) + (named ? CLS_NAMELEN : 0) + dsize));

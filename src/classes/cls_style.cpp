@@ -258,14 +258,12 @@ int style_set(cls_h obj, const std::string& spec)
 int style_setspec(cls_h obj, const std::string& spec)
 {
     for (std::string s = spec;;) {
-        char buf[600];
         const std::string ref = "_unabbrev " + s;
         const cls_h saved_obj = cls_st.cur_obj, saved_class = cls_st.cur_class;
         cls_setcurrent(obj);
-        cls_macroexpand(ref.c_str(), buf, sizeof buf);
+        const std::string unabbrev = trim(cls_macroexpand(ref.c_str()));
         cls_st.cur_obj = saved_obj;
         cls_st.cur_class = saved_class;
-        const std::string unabbrev = trim(buf);
         if (unabbrev.empty())
             return 0;
         const int rc = style_set(obj, unabbrev);

@@ -12,8 +12,8 @@ struct cls_hooks_t {
     int (*startup)() = nullptr;
     // A command line whose first word begins with "." (the dispatcher).
     int (*objcommand)() = nullptr;
-    // `.ref' in a macro: the text of the reference (the period removed) into out.
-    void (*macroexpand)(const char* ref, char* out, std::size_t size) = nullptr;
+    // `.ref' in a macro: the text of the reference (the period removed).
+    void (*macroexpand)(const char* ref, std::string* out) = nullptr;
     // Discards a pending `class exit` result.
     void (*dropresult)() = nullptr;
     // cls() and scls() of expressions.

@@ -9,6 +9,7 @@
 // same, except for mac_set_empty.
 #pragma once
 #include <cstddef>
+#include <string>
 
 // Namespace codes of the named-object store used by macros.
 inline constexpr int MAC_GLOBALNS = 2;       // global macros
@@ -126,4 +127,4 @@ int mac_xfn(char* out, std::size_t size);
 
 // Text of a class-object reference (the part after the period of `.obj.member');
 // empty when there is none.  The class system supplies it through its hook.
-void mac_class_ref(const char* ref, char* out, std::size_t size);
+std::string mac_class_ref(const char* ref);
