@@ -57,8 +57,10 @@ int add_value(cls_h inst, const char* member, int rc, cls_h value)
 
 // ---- Member lookup ----------------------------------------------------------------------
 
-cls_h* cls_instmember(cls_h h, const char* name)
+cls_h* cls_instmember(cls_h h, const char* name, bool* declared)
 {
+    if (declared)
+        *declared = false;
     cls_instance* in = inst_data(h);
     if (!in)
         return cls_nullslot();
@@ -86,6 +88,8 @@ cls_h* cls_instmember(cls_h h, const char* name)
         if (idx >= 0) {
             in = inst_data(h);
             cls_setlast(in->instancemv, idx);
+            if (declared)
+                *declared = true;
             return cls_arrslotof(in->instancemv, idx);
         }
     }

@@ -589,6 +589,8 @@ int cls_assign(const char* text)
     if (!cls_st.value_is_copy) {
         out_err("= assigment of a reference is not allowed\n");
         cls_st.value_is_copy = true;
+        if (cls_refcount(obj) <= 0)
+            cls_unlink(obj);
         return 9999;
     }
     if (obj == target)

@@ -167,7 +167,9 @@ cls_h* cls_arrsearch(const char* name, cls_h arr, int n, int* index);
 std::string cls_elemtext2(cls_array* a, int i);
 
 // ---- Members (cls_members.cpp) ---------------------------------------------------------
-cls_h* cls_instmember(cls_h inst, const char* name);
+// The slot of a member of an instance by the lookup order; *declared (when
+// given) tells whether the name is a member even when its slot is empty.
+cls_h* cls_instmember(cls_h inst, const char* name, bool* declared = nullptr);
 cls_h* cls_typemember(cls_h ctype, const char* name);
 cls_h* cls_membersslot(cls_h obj, const char* name);
 int cls_newkey(const char* name, cls_h target, cls_h* out);

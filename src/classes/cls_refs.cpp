@@ -159,7 +159,21 @@ void* cls_walk(const char* text, int* type, std::uint32_t* size, cls_h* h, const
                 break;
             }
         } else if (x.type == CLS_INSTANCE) {
-            found = *cls_instmember(x.h, comp.c_str());
+            bool declared = false;
+            found = *cls_instmember(x.h, comp.c_str(), &declared);
+            if (!found && declared && !separated) {
+                // A declared member whose value slot is empty: an assignment
+                // can fill it, as an empty array element.
+                cls_st.pending_array = cls_st.last_owner;
+                cls_st.pending_index = cls_st.last_index;
+                *h = 0;
+                *type = 0;
+                if (size)
+                    *size = 0;
+                if (rest)
+                    *rest = "";
+                return nullptr;
+            }
         } else if (x.type == CLS_CLASSTYPE) {
             found = *cls_typemember(x.h, comp.c_str());
         }
