@@ -321,6 +321,7 @@ int cls_readblock(bool body, cls_h ctype, const char* first, std::string* after)
                 return st.line_rc = RC_BREAK;
             if (st.running_program)
                 return failed;
+            out_nl();
             return err_msg(612);
         }
         if (break_rc) {
