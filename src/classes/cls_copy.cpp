@@ -40,11 +40,22 @@ int ensure_array(cls_h owner, member_array which, cls_h* arr)
     return 0;
 }
 
+// Copies nest this deep at most: an object that contains itself (through
+// reference assignments) is refused instead of being copied forever.
+constexpr int kMaxCopyDepth = 500;
+int copy_depth = 0;
+
 int copy_or_clone(cls_h* out, cls_h src, bool keepnames, bool clone)
 {
     *out = 0;
     if (!src)
         return err_msg(4010);
+    if (copy_depth >= kMaxCopyDepth)
+        return err_msg(4000);
+    struct depth_guard {
+        depth_guard() { ++copy_depth; }
+        ~depth_guard() { --copy_depth; }
+    } depth;
     int type = 0;
     std::uint32_t size = 0;
     char name[CLS_NAMELEN + 1];
@@ -273,13 +284,17 @@ int cls_copyarray(cls_h* out, cls_h arr, bool clone, bool keepnames)
         if (!e)
             continue;
         cls_h c = 0;
-        const int rc = copy_or_clone(&c, e, keepnames, clone);
+        int rc = copy_or_clone(&c, e, keepnames, clone);
         if (rc < 0)
             continue;
-        if (rc)
+        if (rc == 0)
+            rc = cls_arrstore(copy, i, c);
+        if (rc) {
+            // What was copied so far goes with the failure.
+            cls_unlink(copy);
+            *out = 0;
             return rc;
-        if (int r = cls_arrstore(copy, i, c))
-            return r;
+        }
     }
     return 0;
 }
@@ -288,7 +303,8 @@ int cls_inherit(cls_h c, cls_h s)
 {
     cls_classtype* ct = type_data(c);
     cls_classtype* st = type_data(s);
-    if (!ct || !st)
+    // A class cannot derive from itself.
+    if (!ct || !st || c == s || cls_isofclass(s, c))
         return 4313;
     // Class-wide members of the superclass that the class does not declare.
     if (st->num_class_attribs > 0) {

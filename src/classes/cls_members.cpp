@@ -313,8 +313,13 @@ char* cls_classname(cls_h h, char* buf)
 
 bool cls_isofclass(cls_h a, cls_h b)
 {
-    if (!a)
+    static int depth = 0;
+    if (!a || depth > 200)
         return false;
+    struct depth_guard {
+        depth_guard() { ++depth; }
+        ~depth_guard() { --depth; }
+    } guard;
     if (a == b)
         return true;
     cls_classtype ct;

@@ -31,3 +31,10 @@ class nosuchsub
 class set foo
 class set logging sideways
 _cls { set logging on } more
+* an array that holds itself cannot be copied; a class cannot derive from itself
+.self = {}
+.self[1] : .self.ref
+.dup = .self
+class selfish {
+    double x
+} , inherit(selfish)
