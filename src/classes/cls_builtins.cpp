@@ -18,33 +18,17 @@ namespace {
 
 constexpr int kHandled = -1;
 
-const char* skip_blanks(const char* p)
-{
-    while (*p == ' ' || *p == '\t')
-        ++p;
-    return p;
-}
-
 // The next word of an argument text; a double-quoted text is one word
 // without its quotes.
 std::string next_word(const char* args)
 {
-    const char* p = skip_blanks(args);
+    const char* p = cls_skipblanks(args);
     if (*p == '"') {
         const char* e = std::strchr(p + 1, '"');
         return e ? std::string(p + 1, static_cast<std::size_t>(e - p - 1)) : std::string(p + 1);
     }
     const char* e = p;
     while (*e && *e != ' ' && *e != '\t')
-        ++e;
-    return std::string(p, static_cast<std::size_t>(e - p));
-}
-
-std::string first_word(const std::string& s)
-{
-    const char* p = skip_blanks(s.c_str());
-    const char* e = p;
-    while (*e && *e != ' ')
         ++e;
     return std::string(p, static_cast<std::size_t>(e - p));
 }
@@ -125,10 +109,10 @@ int count_holders(cls_h h)
 
 int builtin_refn(const char* args, cls_h h, cls_result& res)
 {
-    const char* p = skip_blanks(args);
+    const char* p = cls_skipblanks(args);
     if (h && (*p == '+' || *p == '-')) {
         const char sign = *p;
-        std::string num = skip_blanks(p + 1);
+        std::string num = cls_skipblanks(p + 1);
         while (!num.empty() && (num.back() == ' ' || num.back() == '\t'))
             num.pop_back();
         int n = 0;
@@ -147,13 +131,13 @@ int builtin_refn(const char* args, cls_h h, cls_result& res)
 
 int builtin_arrpush(const char* args, cls_h arr)
 {
-    const char* p = skip_blanks(args);
+    const char* p = cls_skipblanks(args);
     std::string text;
     if (*p == '"' || (p[0] == '`' && p[1] == '"')) {
         const char* close = cls_matchclose(p);
         if (!close)
             return err_quotes();
-        if (*skip_blanks(close + 1))
+        if (*cls_skipblanks(close + 1))
             return err_msg(RC_SYNTAX);
         if (*p == '"')
             text.assign(p + 1, static_cast<std::size_t>(close - p - 1));
@@ -182,9 +166,9 @@ int builtin_undolog(cls_h h)
     int last = cls_arrmaxindex(log);
     if (last < 0)
         return kHandled;
-    if (first_word(cls_elemtext(log, last)) == "<EndCmd>") {
+    if (cls_firstword(cls_elemtext(log, last)) == "<EndCmd>") {
         while ((last = cls_arrmaxindex(log)) >= 0) {
-            const bool begin = first_word(cls_elemtext(log, last)) == "<BeginCmd>";
+            const bool begin = cls_firstword(cls_elemtext(log, last)) == "<BeginCmd>";
             cls_arrpop(log);
             if (begin)
                 break;

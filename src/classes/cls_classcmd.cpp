@@ -22,22 +22,6 @@
 
 namespace {
 
-std::string trim(const std::string& s)
-{
-    const std::size_t b = s.find_first_not_of(" \t");
-    if (b == std::string::npos)
-        return {};
-    const std::size_t e = s.find_last_not_of(" \t");
-    return s.substr(b, e - b + 1);
-}
-
-std::string first_word(const std::string& s)
-{
-    const std::string t = trim(s);
-    const std::size_t e = t.find_first_of(" \t");
-    return e == std::string::npos ? t : t.substr(0, e);
-}
-
 // The next non-blank character after the tokenizer's position.
 char peek_nonblank()
 {
@@ -118,7 +102,7 @@ int cls_parsedecl(std::string& name, cls_h* value)
     } else if (!op.empty()) {
         tok_unget();
         const char* r = tok_rest();
-        if (!trim(r ? r : "").empty())
+        if (!cls_trim(r ? r : "").empty())
             return err_msg(RC_SYNTAX);
     }
     return cls_rvalue_text(rest.c_str(), value, type, expclass, true);
@@ -145,21 +129,13 @@ int cls_declare_global()
                 cls_unlink(value);
             return err_msgctx(name.c_str(), 4031, false);
         }
-        cls_hold(value);
-        std::memcpy(cls_deref(old, nullptr, nullptr, nullptr), &value, sizeof value);
-        return 0;
+        return cls_keyset(old, value);
     }
-    const int depth = cls_st.member_depth;
-    cls_st.member_depth = 0;
-    cls_h key = 0;
-    const int krc = cls_newrec(CLS_KEY, name.c_str(), sizeof value, &value, &key);
-    cls_st.member_depth = depth;
-    if (krc) {
+    if (int krc = cls_globalkey(name.c_str(), value)) {
         if (value && cls_refcount(value) <= 0)
             cls_unlink(value);
         return err_msg(krc);
     }
-    cls_hold(value);
     return 0;
 }
 
@@ -304,7 +280,7 @@ int cls_readblock(bool body, cls_h ctype, const char* first, std::string* after)
             if (after)
                 *after = rest;
             if (!body && !failed) {
-                const std::string w = first_word(rest);
+                const std::string w = cls_firstword(rest);
                 if (!w.empty())
                     failed = err_notallowed(w.c_str());
             }
@@ -556,11 +532,11 @@ int subcmd_undo()
     if (last < 0)
         return 0;
     const std::string text = cls_elemtext(list, last);
-    const std::string w = first_word(text);
+    const std::string w = cls_firstword(text);
     if (w == "<undolines>") {
-        const std::string rest = trim(text.substr(text.find("<undolines>") + 11));
+        const std::string rest = cls_trim(text.substr(text.find("<undolines>") + 11));
         int n = 0;
-        if (lex_atoi(first_word(rest).c_str(), &n) != 0 || n < 1)
+        if (lex_atoi(cls_firstword(rest).c_str(), &n) != 0 || n < 1)
             return 0;
         for (int i = 0; i < n && cls_arrmaxindex(list) >= 0; ++i)
             cls_arrpop(list);
@@ -607,7 +583,7 @@ int subcmd_pgmdir()
     std::string name = tok_next(tok_delims_blank);
     while (!name.empty() && name[0] == '.')
         name.erase(0, 1);
-    if (name.empty() || !trim(tok_rest() ? tok_rest() : "").empty())
+    if (name.empty() || !cls_trim(tok_rest() ? tok_rest() : "").empty())
         return err_msg(RC_SYNTAX);
     res_r_clear();
     std::string list;
@@ -623,6 +599,27 @@ int subcmd_pgmdir()
         list += item;
     }
     return res_r_macro("names", list.c_str()) ? err_msg(RC_NOMEM) : 0;
+}
+
+int subcmd_modify()
+{
+    const char* r = tok_rest();
+    const std::string rest = cls_trim(r ? r : "");
+    cls_log(rest.c_str());
+    std::string text = rest;
+    while (!text.empty() && text[0] == '.')
+        text.erase(0, 1);
+    const int rc = cls_assign(text.c_str());
+    return rc < 0 ? err_msgctx(cls_firstword(text).c_str(), 4012, true) : rc;
+}
+
+int subcmd_nameoflocal() { return nameoflocal(tok_next(tok_delims_blank)); }
+
+int subcmd_new()
+{
+    const char* r = tok_rest();
+    cls_log(r ? r : "");
+    return cls_declare_global();
 }
 
 }  // namespace
@@ -645,51 +642,21 @@ int cls_subcmd()
     const std::string w = tok_next(tok_delims_std);
     if (w.empty() || w[0] == '*')
         return 0;
-    const char* word = w.c_str();
-    if (prs_isabbrev(word, "exit", 4))
-        return cmd_class_exit();
-    if (prs_isabbrev(word, "free", 4))
-        return subcmd_free();
-    if (prs_isabbrev(word, "inspect", 7))
-        return subcmd_inspect();
-    if (prs_isabbrev(word, "modify", 6)) {
-        const char* r = tok_rest();
-        const std::string rest = trim(r ? r : "");
-        cls_log(rest.c_str());
-        std::string text = rest;
-        while (!text.empty() && text[0] == '.')
-            text.erase(0, 1);
-        const int rc = cls_assign(text.c_str());
-        if (rc < 0) {
-            const char* after = nullptr;
-            (void)after;
-            return err_msgctx(first_word(text).c_str(), 4012, true);
-        }
-        return rc;
-    }
-    if (prs_isabbrev(word, "nameof", 6))
-        return subcmd_nameof();
-    if (prs_isabbrev(word, "nameoflocal", 11))
-        return nameoflocal(tok_next(tok_delims_blank));
-    if (prs_isabbrev(word, "new", 3)) {
-        const char* r = tok_rest();
-        cls_log(r ? r : "");
-        return cls_declare_global();
-    }
-    if (prs_isabbrev(word, "set", 3))
-        return subcmd_set();
-    if (prs_isabbrev(word, "zanto", 5))
-        return subcmd_zanto();
-    if (prs_isabbrev(word, "toplevel", 8))
-        return cls_listnames();
-    if (prs_isabbrev(word, "try", 3))
-        return subcmd_try();
-    if (prs_isabbrev(word, "undo", 4))
-        return subcmd_undo();
-    if (prs_isabbrev(word, "_dmm", 4))
-        return subcmd_dmm();
-    if (prs_isabbrev(word, "pgmdir", 6))
-        return subcmd_pgmdir();
+    struct subcommand {
+        const char* name;
+        int min;
+        int (*run)();
+    };
+    static const subcommand table[] = {
+        {"exit", 4, cmd_class_exit},    {"free", 4, subcmd_free},         {"inspect", 7, subcmd_inspect},
+        {"modify", 6, subcmd_modify},   {"nameof", 6, subcmd_nameof},     {"nameoflocal", 11, subcmd_nameoflocal},
+        {"new", 3, subcmd_new},         {"set", 3, subcmd_set},           {"zanto", 5, subcmd_zanto},
+        {"toplevel", 8, cls_listnames}, {"try", 3, subcmd_try},           {"undo", 4, subcmd_undo},
+        {"_dmm", 4, subcmd_dmm},        {"pgmdir", 6, subcmd_pgmdir},
+    };
+    for (const subcommand& c : table)
+        if (prs_isabbrev(w.c_str(), c.name, c.min))
+            return c.run();
     out_err("not a class definition or subcommand\n");
     return RC_SYNTAX;
 }

@@ -113,6 +113,51 @@ int copy_or_clone(cls_h* out, cls_h src, bool keepnames, bool clone)
     }
 }
 
+// The instance record of a copy with its (held) member arrays, holding the
+// class type; a failure so far, or of the record, gives the arrays back.
+int finish_instance(cls_h* out, const cls_instance& src, cls_h imv, cls_h dmv, int rc)
+{
+    cls_h h = 0;
+    if (rc == 0) {
+        const cls_instance copy{src.num_attribs, src.num_dynamics, imv, dmv, src.classtype};
+        rc = cls_newrec(CLS_INSTANCE, nullptr, sizeof copy, &copy, &h);
+    }
+    if (rc) {
+        cls_release(imv);
+        cls_release(dmv);
+        return err_msg(rc);
+    }
+    cls_hold(src.classtype);
+    *out = h;
+    return 0;
+}
+
+// Stores a key at the end of a member array counted by *count (a field of a
+// record that stays put while the key is stored).
+int append_key(cls_h arr, std::int32_t* count, cls_h key)
+{
+    if (int rc = cls_arrstore(arr, *count, key))
+        return err_msg(rc);
+    ++*count;
+    return 0;
+}
+
+// Appends to dst, from *count on, the keys among the first n of src whose
+// names the class c does not have yet (the keys are shared, held once more).
+// The count lives in a record that stays put while keys are stored.
+int merge_keys(cls_h c, cls_h src, int n, cls_h dst, std::int32_t* count)
+{
+    for (int i = 0; i < n; ++i) {
+        const cls_h key = *cls_arrslotof(src, i);
+        char name[CLS_NAMELEN + 1];
+        if (!cls_deref(key, nullptr, nullptr, name) || *cls_typemember(c, name))
+            continue;
+        if (int rc = append_key(dst, count, key))
+            return rc;
+    }
+    return 0;
+}
+
 }  // namespace
 
 int cls_newclasstype(cls_h* out, const char* name)
@@ -160,11 +205,7 @@ int cls_addtoclass(const char* name, cls_h ctype, cls_h key, bool classwide)
             cls_unlink(key);
             return err_msg(rc);
         }
-        const int n = type_data(ctype)->num_class_attribs;
-        if (int rc = cls_arrstore(arr, n, key))
-            return err_msg(rc);
-        ++type_data(ctype)->num_class_attribs;
-        return 0;
+        return append_key(arr, &type_data(ctype)->num_class_attribs, key);
     }
     const cls_h proto = type_data(ctype)->prototype;
     if (!proto) {
@@ -180,11 +221,7 @@ int cls_addtoclass(const char* name, cls_h ctype, cls_h key, bool classwide)
         cls_unlink(key);
         return err_msg(rc);
     }
-    const int n = inst_data(proto)->num_attribs;
-    if (int rc = cls_arrstore(arr, n, key))
-        return err_msg(rc);
-    ++inst_data(proto)->num_attribs;
-    return 0;
+    return append_key(arr, &inst_data(proto)->num_attribs, key);
 }
 
 int cls_declmember(cls_h* key, cls_h ctype, cls_h value, const char* name, bool classwide)
@@ -222,19 +259,7 @@ int cls_copyinst(cls_h* out, cls_h inst, bool clone)
             cls_hold(dmv);
         }
     }
-    cls_h h = 0;
-    if (rc == 0) {
-        const cls_instance copy{src.num_attribs, src.num_dynamics, imv, dmv, src.classtype};
-        rc = cls_newrec(CLS_INSTANCE, nullptr, sizeof copy, &copy, &h);
-    }
-    if (rc) {
-        cls_release(imv);
-        cls_release(dmv);
-        return err_msg(rc);
-    }
-    cls_hold(src.classtype);
-    *out = h;
-    return 0;
+    return finish_instance(out, src, imv, dmv, rc);
 }
 
 int cls_clone1inst(cls_h* out, cls_h inst)
@@ -255,19 +280,7 @@ int cls_clone1inst(cls_h* out, cls_h inst)
             cls_hold(dmv);
         }
     }
-    cls_h h = 0;
-    if (rc == 0) {
-        const cls_instance copy{src.num_attribs, src.num_dynamics, imv, dmv, src.classtype};
-        rc = cls_newrec(CLS_INSTANCE, nullptr, sizeof copy, &copy, &h);
-    }
-    if (rc) {
-        cls_release(imv);
-        cls_release(dmv);
-        return err_msg(rc);
-    }
-    cls_hold(src.classtype);
-    *out = h;
-    return 0;
+    return finish_instance(out, src, imv, dmv, rc);
 }
 
 int cls_copyarray(cls_h* out, cls_h arr, bool clone, bool keepnames)
@@ -313,18 +326,9 @@ int cls_inherit(cls_h c, cls_h s)
         cls_h arr = ct->classmv;
         if (int rc = ensure_array(c, member_array::classmv, &arr))
             return err_msg(rc);
-        const int n = type_data(s)->num_class_attribs;
-        for (int i = 0; i < n; ++i) {
-            const cls_h key = *cls_arrslotof(type_data(s)->classmv, i);
-            char name[CLS_NAMELEN + 1];
-            if (!cls_deref(key, nullptr, nullptr, name))
-                continue;
-            if (*cls_typemember(c, name))
-                continue;
-            if (int rc = cls_arrstore(arr, type_data(c)->num_class_attribs, key))
-                return err_msg(rc);
-            ++type_data(c)->num_class_attribs;
-        }
+        if (int rc = merge_keys(c, type_data(s)->classmv, type_data(s)->num_class_attribs, arr,
+                                &type_data(c)->num_class_attribs))
+            return rc;
     }
     // Declared members of the superclass's prototype, likewise.
     cls_instance* sp = inst_data(type_data(s)->prototype);
@@ -335,27 +339,14 @@ int cls_inherit(cls_h c, cls_h s)
         cls_h arr = inst_data(cproto)->instancemv;
         if (int rc = ensure_array(cproto, member_array::instancemv, &arr))
             return err_msg(rc);
-        const cls_h sproto = type_data(s)->prototype;
-        const int n = inst_data(sproto)->num_attribs;
-        for (int i = 0; i < n; ++i) {
-            const cls_h key = *cls_arrslotof(inst_data(sproto)->instancemv, i);
-            char name[CLS_NAMELEN + 1];
-            if (!cls_deref(key, nullptr, nullptr, name))
-                continue;
-            if (*cls_typemember(c, name))
-                continue;
-            if (int rc = cls_arrstore(arr, inst_data(cproto)->num_attribs, key))
-                return err_msg(rc);
-            ++inst_data(cproto)->num_attribs;
-        }
+        sp = inst_data(type_data(s)->prototype);
+        if (int rc = merge_keys(c, sp->instancemv, sp->num_attribs, arr, &inst_data(cproto)->num_attribs))
+            return rc;
     }
     cls_h arr = type_data(c)->superclass;
     if (int rc = ensure_array(c, member_array::superclass, &arr))
         return err_msg(rc);
-    if (int rc = cls_arrstore(arr, type_data(c)->num_inherits, s))
-        return err_msg(rc);
-    ++type_data(c)->num_inherits;
-    return 0;
+    return append_key(arr, &type_data(c)->num_inherits, s);
 }
 
 int cls_inheritlist(const char* names, cls_h ctype, bool validate_only)

@@ -431,6 +431,18 @@ int cls_newkey(const char* name, cls_h target, cls_h* out)
     return 0;
 }
 
+int cls_globalkey(const char* name, cls_h obj)
+{
+    const int depth = cls_st.member_depth;
+    cls_st.member_depth = 0;
+    cls_h key = 0;
+    const int rc = cls_newrec(CLS_KEY, name, sizeof obj, &obj, &key);
+    cls_st.member_depth = depth;
+    if (rc == 0)
+        cls_hold(obj);
+    return rc;
+}
+
 int cls_adddynamic(cls_h inst, cls_h value, const char* name, bool report)
 {
     int type = 0;
@@ -629,15 +641,10 @@ int cls_newglobal(cls_h* out, const char* name, const char* classname, bool allo
         cls_unlink(obj);
         return rc;
     }
-    cls_hold(obj);
-    const int depth = cls_st.member_depth;
-    cls_st.member_depth = 0;
-    cls_h key = 0;
-    rc = cls_newrec(CLS_KEY, name, sizeof obj, &obj, &key);
-    cls_st.member_depth = depth;
+    rc = cls_globalkey(name, obj);
     cls_dropresult();
     if (rc) {
-        cls_release(obj);
+        cls_unlink(obj);
         return err_msg(rc);
     }
     if (out)
@@ -702,14 +709,8 @@ int cls_renameglobal(const char* newname, const char* oldname)
     cls_derefkeys(&obj, &type, nullptr, nullptr);
     if (!obj)
         return err_msgctx(oldname, 4012, true);
-    const int depth = cls_st.member_depth;
-    cls_st.member_depth = 0;
-    cls_h key = 0;
-    const int rc = cls_newrec(CLS_KEY, newname, sizeof obj, &obj, &key);
-    cls_st.member_depth = depth;
-    if (rc)
+    if (int rc = cls_globalkey(newname, obj))
         return err_msg(rc);
-    cls_hold(obj);
     return cls_release(old);
 }
 
@@ -731,14 +732,8 @@ int cls_clearmember(cls_h inst, const char* ref)
     if (!d && !owner)
         return err_msg(4012);
     const int otype = cls_typeof(owner);
-    if (otype == CLS_KEY && index < 0) {
-        void* kd = cls_deref(owner, nullptr, nullptr, nullptr);
-        cls_h old;
-        std::memcpy(&old, kd, sizeof old);
-        const cls_h zero = 0;
-        std::memcpy(kd, &zero, sizeof zero);
-        return cls_release(old);
-    }
+    if (otype == CLS_KEY && index < 0)
+        return cls_keyset(owner, 0);
     if (otype == CLS_ARRAY && index >= 0)
         return cls_arrstore(owner, index, 0);
     return err_msg(4028);

@@ -24,22 +24,6 @@ namespace {
 constexpr int kMaxInitDepth = 64;
 int init_depth = 0;
 
-std::string trim(const std::string& s)
-{
-    const std::size_t b = s.find_first_not_of(" \t");
-    if (b == std::string::npos)
-        return {};
-    const std::size_t e = s.find_last_not_of(" \t");
-    return s.substr(b, e - b + 1);
-}
-
-const char* skip_blanks(const char* p)
-{
-    while (*p == ' ' || *p == '\t')
-        ++p;
-    return p;
-}
-
 bool is_typeword(const std::string& w)
 {
     return w == "double" || w == "number" || w == "string" || w == "class" || w == "array" || w == "code";
@@ -316,7 +300,7 @@ int rvalue_plain(const char* text, cls_h* out, int exptype)
 int cls_rvalue_text(const char* text, cls_h* out, int exptype, cls_h expclass, bool decl)
 {
     *out = 0;
-    const char* p = skip_blanks(text);
+    const char* p = cls_skipblanks(text);
     if (*p == '.') {
         const char* w = p;
         while (*w == '.')
@@ -338,7 +322,7 @@ int cls_rvalue_text(const char* text, cls_h* out, int exptype, cls_h expclass, b
                     return err_msg(RC_SYNTAX);
                 w += n;
             }
-            p = skip_blanks(w);
+            p = cls_skipblanks(w);
         }
         if (p[0] == '.' && !(p[1] >= '0' && p[1] <= '9')) {
             cls_result res;
@@ -369,7 +353,7 @@ int cls_rvalue_text(const char* text, cls_h* out, int exptype, cls_h expclass, b
         return cls_defaultobj(out, exptype, expclass);
     }
     std::string rest = p;
-    if (trim(rest) == "NULLKEY") {
+    if (cls_trim(rest) == "NULLKEY") {
         cls_st.value_is_copy = true;
         return 0;
     }
@@ -426,7 +410,7 @@ int cls_arrayinit(cls_h* out, const char* text, const char** after)
         } else {
             const std::size_t e = all.find_first_of(",}", j);
             if (e == std::string::npos) {
-                if (closed && trim(all.substr(j)).empty())
+                if (closed && cls_trim(all.substr(j)).empty())
                     break;
                 return fail(err_msg(4030));
             }
@@ -436,7 +420,7 @@ int cls_arrayinit(cls_h* out, const char* text, const char** after)
         if (closed)
             return fail(err_msg(4030));   // text after the closing brace
         ++n;
-        elem = trim(elem);
+        elem = cls_trim(elem);
         if (!elem.empty()) {
             cls_h v = 0;
             int rc = cls_rvalue_text(elem.c_str(), &v, 0, 0, false);
@@ -477,14 +461,8 @@ int assign_empty(cls_h owner, int index, cls_h obj)
             return err_msg(rc);
         return 0;
     }
-    if (cls_typeof(owner) == CLS_KEY) {
-        void* kd = cls_deref(owner, nullptr, nullptr, nullptr);
-        cls_h old;
-        std::memcpy(&old, kd, sizeof old);
-        cls_hold(obj);
-        std::memcpy(kd, &obj, sizeof obj);
-        return cls_release(old);
-    }
+    if (cls_typeof(owner) == CLS_KEY)
+        return cls_keyset(owner, obj);
     if (obj && cls_refcount(obj) <= 0)
         cls_unlink(obj);
     return err_msg(4020);
@@ -493,7 +471,7 @@ int assign_empty(cls_h owner, int index, cls_h obj)
 // The operator after the left-hand side: '=', ':' or 0 with only blanks left.
 char read_operator(const char** p)
 {
-    const char* q = skip_blanks(*p);
+    const char* q = cls_skipblanks(*p);
     if (*q == '=' || *q == ':') {
         *p = q + 1;
         return *q;
@@ -569,14 +547,8 @@ int cls_assign(const char* text)
     if (byref || !obj) {
         cls_st.value_is_copy = true;
         const int otype = cls_typeof(owner);
-        if (otype == CLS_KEY && index < 0) {
-            void* kd = cls_deref(owner, nullptr, nullptr, nullptr);
-            cls_h old;
-            std::memcpy(&old, kd, sizeof old);
-            cls_hold(obj);
-            std::memcpy(kd, &obj, sizeof obj);
-            return cls_release(old);
-        }
+        if (otype == CLS_KEY && index < 0)
+            return cls_keyset(owner, obj);
         if (otype == CLS_ARRAY && index >= 0) {
             if (int rc = cls_arrstore(owner, index, obj))
                 return err_msg(rc);
@@ -611,13 +583,13 @@ int cls_objline_text(const char* text)
     const char* p = text;
     while (*p == '.')
         ++p;
-    p = skip_blanks(p);
+    p = cls_skipblanks(p);
     if (!*p)
         return 0;
     const char* after = nullptr;
     const std::string first = lhs_token(p, &after);
     if (!is_typeword(first)) {
-        const char* q = skip_blanks(after);
+        const char* q = cls_skipblanks(after);
         if (*q != '=' && *q != ':') {
             cls_result res;
             int type = 0;

@@ -130,6 +130,31 @@ inline void* cls_typed(cls_h h, int type)
     return r && cls_rectype(r) == type ? cls_recdata(r) : nullptr;
 }
 
+// ---- Text helpers ------------------------------------------------------------------
+// Past leading blanks and tabs.
+inline const char* cls_skipblanks(const char* p)
+{
+    while (*p == ' ' || *p == '\t')
+        ++p;
+    return p;
+}
+// Without leading and trailing blanks and tabs.
+inline std::string cls_trim(const std::string& s)
+{
+    const std::size_t b = s.find_first_not_of(" \t");
+    if (b == std::string::npos)
+        return {};
+    return s.substr(b, s.find_last_not_of(" \t") - b + 1);
+}
+// The first blank-separated word.
+inline std::string cls_firstword(const std::string& s)
+{
+    const std::string t = cls_trim(s);
+    return t.substr(0, t.find_first_of(" \t"));
+}
+// Points a key at an object (held), releasing the object it named before.
+int cls_keyset(cls_h key, cls_h obj);
+
 // The shared slot that always reads as the null handle.
 cls_h* cls_nullslot();
 
@@ -173,6 +198,9 @@ cls_h* cls_instmember(cls_h inst, const char* name, bool* declared = nullptr);
 cls_h* cls_typemember(cls_h ctype, const char* name);
 cls_h* cls_membersslot(cls_h obj, const char* name);
 int cls_newkey(const char* name, cls_h target, cls_h* out);
+// A key of that name in the global name table, holding obj; 0 or a
+// constructor code (no message; obj is not held then).
+int cls_globalkey(const char* name, cls_h obj);
 int cls_adddynamic(cls_h inst, cls_h value, const char* name, bool report);
 int cls_loadclass(const char* name);
 bool cls_isofclass(cls_h ctype, cls_h base);

@@ -26,13 +26,6 @@ const char* skip_dots(const char* p)
     return p;
 }
 
-const char* skip_blanks(const char* p)
-{
-    while (*p == ' ' || *p == '\t')
-        ++p;
-    return p;
-}
-
 // "Super" followed by "." or "(".
 bool at_super(const char* p) { return std::strncmp(p, "Super", 5) == 0 && (p[5] == '.' || p[5] == '('); }
 
@@ -62,7 +55,7 @@ int parse_index(const char* p, cls_h arr, int* index, const char** close)
     std::size_t end = 0;
     if (int rc = expr_compile_text(&rec, p, EXPR_KIND_NUM, true, false, &end))
         return rc;
-    const char* e = skip_blanks(p + end);
+    const char* e = cls_skipblanks(p + end);
     if (*e != ']')
         return RC_SYNTAX;
     const double v = expr_evalnum(&rec, 1);
@@ -118,7 +111,7 @@ void* cls_walk(const char* text, int* type, std::uint32_t* size, cls_h* h, const
             cls_setlast(x.h, idx);
             const cls_h elem = *cls_arrslotof(x.h, idx);
             if (!elem) {
-                const char* after = skip_blanks(close + 1);
+                const char* after = cls_skipblanks(close + 1);
                 if (!*after) {
                     cls_st.pending_array = x.h;
                     cls_st.pending_index = idx;
@@ -635,7 +628,7 @@ int cls_membername(const char* text, std::string& name)
     int k = 0;
     if (lex_atoi(num.c_str(), &k) != 0 || k < 1)
         return err_msg(4029);
-    if (*skip_blanks(close + 1))
+    if (*cls_skipblanks(close + 1))
         return err_msg(RC_SYNTAX);
     cls_h arr = 0;
     const cls_h obj = cls_st.cur_obj;

@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "cls_private.h"
 #include "zanto/break.h"
@@ -23,14 +25,6 @@ std::string hex(cls_h h)
     char buf[16];
     std::snprintf(buf, sizeof buf, "%x", h);
     return buf;
-}
-
-std::string trim(const std::string& s)
-{
-    const std::size_t b = s.find_first_not_of(' ');
-    if (b == std::string::npos)
-        return {};
-    return s.substr(b, s.find_last_not_of(' ') - b + 1);
 }
 
 int save_text(const char* name, const std::string& text)
@@ -61,38 +55,28 @@ int cls_describeref(const char* ref)
     std::uint32_t size = 0;
     char name[CLS_NAMELEN + 1];
     cls_deref(h, &type, &size, name);
-    int rc = 0;
+    // Texts are saved as r() macros, numbers as r() scalars.
+    std::vector<std::pair<const char*, std::string>> texts;
+    std::vector<std::pair<const char*, double>> numbers;
     switch (type) {
     case CLS_DOUBLE:
-        rc = save_text("type", "double");
-        res_r_scalar("value", read_as<double>(d));
+        texts = {{"type", "double"}};
+        numbers = {{"value", read_as<double>(d)}};
         break;
     case CLS_STRING:
-        rc = save_text("type", "string");
-        if (rc == 0)
-            rc = save_text("value", static_cast<const char*>(d));
+        texts = {{"type", "string"}, {"value", static_cast<const char*>(d)}};
         break;
     case CLS_INSTANCE: {
         const auto in = read_as<cls_instance>(d);
-        rc = save_text("type", "class");
-        if (rc == 0)
-            rc = save_text("classtype", hex(in.classtype));
-        if (rc == 0)
-            rc = save_text("attrib_array", hex(in.instancemv));
-        if (rc == 0)
-            rc = save_text("dynamic_array", hex(in.dynamicmv));
-        res_r_scalar("num_attribs", in.num_attribs);
-        res_r_scalar("num_dynamics", in.num_dynamics);
+        texts = {{"type", "class"},
+                 {"classtype", hex(in.classtype)},
+                 {"attrib_array", hex(in.instancemv)},
+                 {"dynamic_array", hex(in.dynamicmv)}};
+        numbers = {{"num_attribs", in.num_attribs}, {"num_dynamics", in.num_dynamics}};
         break;
     }
     case CLS_ARRAY: {
         const auto a = read_as<cls_array>(d);
-        rc = save_text("type", "array");
-        res_r_scalar("keys_per_node", a.keys_per_node);
-        res_r_scalar("size", a.size);
-        res_r_scalar("nels", a.maxdex);
-        if (rc == 0)
-            rc = save_text("node0", hex(a.node0));
         std::string keys;
         const std::size_t room = mac_macrolen();
         for (int i = 0; i <= a.maxdex; ++i) {
@@ -109,38 +93,37 @@ int cls_describeref(const char* ref)
                 keys += ' ';
             keys += k;
         }
-        if (rc == 0)
-            rc = save_text("array_keys", keys);
+        texts = {{"type", "array"}, {"node0", hex(a.node0)}, {"array_keys", keys}};
+        numbers = {{"keys_per_node", a.keys_per_node}, {"size", a.size}, {"nels", a.maxdex}};
         break;
     }
     case CLS_CLASSTYPE: {
         const auto ct = read_as<cls_classtype>(d);
-        rc = save_text("type", "classtype");
-        if (rc == 0)
-            rc = save_text("prototype", hex(ct.prototype));
-        if (rc == 0)
-            rc = save_text("inherits_array", hex(ct.superclass));
-        if (rc == 0)
-            rc = save_text("class_attrib_array", hex(ct.classmv));
-        res_r_scalar("num_inherits", ct.num_inherits);
-        res_r_scalar("num_class_attribs", ct.num_class_attribs);
+        texts = {{"type", "classtype"},
+                 {"prototype", hex(ct.prototype)},
+                 {"inherits_array", hex(ct.superclass)},
+                 {"class_attrib_array", hex(ct.classmv)}};
+        numbers = {{"num_inherits", ct.num_inherits}, {"num_class_attribs", ct.num_class_attribs}};
         break;
     }
     case CLS_BLOB:
-        rc = save_text("type", "blob");
+        texts = {{"type", "blob"}};
         break;
     default:
         return err_msg(4006);
     }
-    if (rc)
-        return rc;
-    res_r_scalar("length", size);
-    res_r_scalar("typecode", type);
-    if (name[0] && (rc = save_text("name", name)) != 0)
-        return rc;
-    if ((rc = save_text("key", hex(h))) != 0)
-        return rc;
-    return save_text("own_key", hex(owner));
+    numbers.push_back({"length", size});
+    numbers.push_back({"typecode", type});
+    if (name[0])
+        texts.push_back({"name", name});
+    texts.push_back({"key", hex(h)});
+    texts.push_back({"own_key", hex(owner)});
+    for (const auto& [n, v] : numbers)
+        res_r_scalar(n, v);
+    for (const auto& [n, t] : texts)
+        if (int rc = save_text(n, t))
+            return rc;
+    return 0;
 }
 
 int cls_describe(const char* ref)
@@ -203,7 +186,7 @@ int inspect_row(const char* name, cls_h elem)
     std::string value;
     if (d && type == CLS_DOUBLE) {
         nfmt_formatto("%14.0g", read_as<double>(d), value);
-        value = trim(value);
+        value = cls_trim(value);
     } else if (d && type == CLS_STRING) {
         value = static_cast<const char*>(d);
         if (value.size() >= 15)

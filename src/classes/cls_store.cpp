@@ -574,6 +574,18 @@ int cls_rekey(cls_h source, cls_h target)
     return 0;
 }
 
+int cls_keyset(cls_h key, cls_h obj)
+{
+    void* d = cls_typed(key, CLS_KEY);
+    if (!d)
+        return 4028;
+    cls_h old;
+    std::memcpy(&old, d, sizeof old);
+    cls_hold(obj);
+    std::memcpy(d, &obj, sizeof obj);
+    return cls_release(old);
+}
+
 // ---- Keys in text ---------------------------------------------------------------------------
 
 int cls_register(cls_h h)

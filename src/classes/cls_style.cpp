@@ -21,20 +21,6 @@ namespace {
 
 constexpr int kNotFound = -2;   // cls_style_set: the style does not exist
 
-std::string trim(const std::string& s)
-{
-    const std::size_t b = s.find_first_not_of(' ');
-    if (b == std::string::npos)
-        return {};
-    return s.substr(b, s.find_last_not_of(' ') - b + 1);
-}
-
-std::string first_word(const std::string& s)
-{
-    const std::string t = trim(s);
-    return t.substr(0, t.find(' '));
-}
-
 // A note of qtx lines, each ended by a newline, in the command class.
 void qtx_note(std::initializer_list<std::string> lines)
 {
@@ -138,12 +124,7 @@ int resetattrib(cls_h obj, cls_h src, const std::string& attr)
     cls_st.cur_class = saved_class;
     int rc = 0;
     if (d && cls_member(obj, attr.c_str()) && cls_typeof(owner) == CLS_KEY && index < 0) {
-        void* kd = cls_deref(owner, nullptr, nullptr, nullptr);
-        cls_h old;
-        std::memcpy(&old, kd, sizeof old);
-        cls_hold(value);
-        std::memcpy(kd, &value, sizeof value);
-        rc = cls_release(old);
+        rc = cls_keyset(owner, value);
     } else if (d && cls_typeof(owner) == CLS_ARRAY && index >= 0) {
         rc = cls_arrstore(owner, index, value);
     } else {
@@ -243,7 +224,7 @@ int style_set(cls_h obj, const std::string& spec)
         styles = member_obj(entry, "_styles");
         refs = member_obj(entry, "_refs");
     }
-    if (first_word(spec) != "scheme")
+    if (cls_firstword(spec) != "scheme")
         return named(obj, styles, spec, refs);
     res_r_clear();
     const int rc = run(scheme, "style", " " + passed + " " + spec);
@@ -261,14 +242,14 @@ int style_setspec(cls_h obj, const std::string& spec)
         const std::string ref = "_unabbrev " + s;
         const cls_h saved_obj = cls_st.cur_obj, saved_class = cls_st.cur_class;
         cls_setcurrent(obj);
-        const std::string unabbrev = trim(cls_macroexpand(ref.c_str()));
+        const std::string unabbrev = cls_trim(cls_macroexpand(ref.c_str()));
         cls_st.cur_obj = saved_obj;
         cls_st.cur_class = saved_class;
         if (unabbrev.empty())
             return 0;
         const int rc = style_set(obj, unabbrev);
         cls_dropresult();
-        if (rc != kNotFound || trim(s) == "scheme")
+        if (rc != kNotFound || cls_trim(s) == "scheme")
             return 0;
         s = "scheme";
     }
