@@ -125,15 +125,13 @@ int cls_declare_global()
         if (type == CLS_KEY)
             std::memcpy(&target, d, sizeof target);
         if (type != CLS_KEY || cls_rec(target)) {
-            if (value && cls_refcount(value) <= 0)
-                cls_unlink(value);
+            cls_discard(value);
             return err_msgctx(name.c_str(), 4031, false);
         }
         return cls_keyset(old, value);
     }
     if (int krc = cls_globalkey(name.c_str(), value)) {
-        if (value && cls_refcount(value) <= 0)
-            cls_unlink(value);
+        cls_discard(value);
         return err_msg(krc);
     }
     return 0;

@@ -106,8 +106,7 @@ int exit_ref(const char* text)
         return rc;
     if (res.kind == 3) {
         cls_setresultobj(res.obj);
-        if (cls_refcount(res.obj) <= 0)
-            cls_unlink(res.obj);
+        cls_discard(res.obj);
         return 0;
     }
     if (res.kind == 2) {

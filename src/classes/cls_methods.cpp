@@ -261,8 +261,8 @@ int cls_evalin(const char* text, cls_h h)
         cls_result res;
         int type = 0;
         rc = cls_evalref(p, res, &type);
-        if (res.kind == 3 && res.obj && cls_refcount(res.obj) <= 0)
-            cls_unlink(res.obj);
+        if (res.kind == 3)
+            cls_discard(res.obj);
     }
     cls_st.cur_obj = cls_rec(saved_obj) ? saved_obj : 0;
     cls_st.cur_class = cls_rec(saved_class) ? saved_class : 0;
@@ -294,8 +294,8 @@ std::string cls_macroexpand(const char* ref)
     cls_result res;
     int type = 0;
     if (cls_evalref(ref, res, &type) != 0) {
-        if (res.kind == 3 && res.obj && cls_refcount(res.obj) <= 0)
-            cls_unlink(res.obj);
+        if (res.kind == 3)
+            cls_discard(res.obj);
         return {};
     }
     bool from_double = type == CLS_DOUBLE;
@@ -324,8 +324,7 @@ std::string cls_macroexpand(const char* ref)
         } else {
             cls_valueof(obj, res);
             from_double = otype == CLS_DOUBLE;
-            if (cls_refcount(obj) <= 0)
-                cls_unlink(obj);
+            cls_discard(obj);
         }
     }
     if (res.kind == 2)
@@ -362,7 +361,7 @@ int eval_for_expression(const char* ref, cls_result& res, int* type)
     if (res.kind == 3 && res.obj) {
         cls_st.expr_obj = res.obj;
         if (cls_refcount(res.obj) <= 0) {
-            cls_unlink(res.obj);
+            cls_discard(res.obj);
             cls_st.expr_obj = 0;
         }
     }

@@ -251,8 +251,7 @@ int check_type(cls_h* obj, int exptype, cls_h expclass)
     if (rc == 0 && exptype && type != exptype)
         rc = cls_typemismatch(type, exptype);
     if (rc) {
-        if (cls_refcount(*obj) <= 0)
-            cls_unlink(*obj);
+        cls_discard(*obj);
         *obj = 0;
     }
     return rc;
@@ -329,8 +328,8 @@ int cls_rvalue_text(const char* text, cls_h* out, int exptype, cls_h expclass, b
             int type = 0;
             cls_st.value_is_copy = true;
             if (int rc = cls_evalref(p + 1, res, &type)) {
-                if (res.kind == 3 && res.obj && cls_refcount(res.obj) <= 0)
-                    cls_unlink(res.obj);
+                if (res.kind == 3)
+                    cls_discard(res.obj);
                 return rc;
             }
             if (res.kind == 3) {
@@ -463,8 +462,7 @@ int assign_empty(cls_h owner, int index, cls_h obj)
     }
     if (cls_typeof(owner) == CLS_KEY)
         return cls_keyset(owner, obj);
-    if (obj && cls_refcount(obj) <= 0)
-        cls_unlink(obj);
+    cls_discard(obj);
     return err_msg(4020);
 }
 
@@ -528,8 +526,7 @@ int cls_assign(const char* text)
         if (int rc = cls_rvalue_text(rest, &obj, 0, 0, false))
             return rc;
         if (!cls_rec(owner)) {
-            if (obj && cls_refcount(obj) <= 0)
-                cls_unlink(obj);
+            cls_discard(obj);
             return err_msg(4028);
         }
         cls_st.value_is_copy = true;
@@ -540,8 +537,7 @@ int cls_assign(const char* text)
     if (int rc = cls_rvalue_text(rest, &obj, ttype, ctype, false))
         return rc;
     if (!cls_rec(owner) || (ttype && !cls_rec(target))) {
-        if (obj && cls_refcount(obj) <= 0)
-            cls_unlink(obj);
+        cls_discard(obj);
         return err_msg(4028);
     }
     if (byref || !obj) {
@@ -554,22 +550,19 @@ int cls_assign(const char* text)
                 return err_msg(rc);
             return 0;
         }
-        if (obj && cls_refcount(obj) <= 0)
-            cls_unlink(obj);
+        cls_discard(obj);
         return err_msg(4028);
     }
     if (!cls_st.value_is_copy) {
         out_err("= assigment of a reference is not allowed\n");
         cls_st.value_is_copy = true;
-        if (cls_refcount(obj) <= 0)
-            cls_unlink(obj);
+        cls_discard(obj);
         return 9999;
     }
     if (obj == target)
         return 0;
     if (int rc = cls_rekey(obj, target)) {
-        if (cls_refcount(obj) <= 0)
-            cls_unlink(obj);
+        cls_discard(obj);
         return rc;
     }
     return 0;
@@ -594,8 +587,8 @@ int cls_objline_text(const char* text)
             cls_result res;
             int type = 0;
             const int rc = cls_evalref(p, res, &type);
-            if (res.kind == 3 && res.obj && cls_refcount(res.obj) <= 0)
-                cls_unlink(res.obj);
+            if (res.kind == 3)
+                cls_discard(res.obj);
             return rc;
         }
         const int rc = cls_assign(p);

@@ -154,6 +154,10 @@ inline std::string cls_firstword(const std::string& s)
 }
 // Points a key at an object (held), releasing the object it named before.
 int cls_keyset(cls_h key, cls_h obj);
+// Gives up an object made for an evaluation or an assignment: it goes when
+// nothing holds it, unless it is a global record (owned by its name, as a
+// class type is).
+void cls_discard(cls_h h);
 
 // The shared slot that always reads as the null handle.
 cls_h* cls_nullslot();

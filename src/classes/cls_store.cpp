@@ -574,6 +574,13 @@ int cls_rekey(cls_h source, cls_h target)
     return 0;
 }
 
+void cls_discard(cls_h h)
+{
+    cls_hdr* r = cls_rec(h);
+    if (r && !(r->flags & CLS_FGLOBAL))
+        cls_unlink(h);
+}
+
 int cls_keyset(cls_h key, cls_h obj)
 {
     void* d = cls_typed(key, CLS_KEY);
