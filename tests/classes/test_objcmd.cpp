@@ -269,7 +269,7 @@ TEST_F(ObjcmdTest, FuzzRandomLines)
                                               "isofclass pt", "_clear_active_context"};
     const std::vector<std::string> noise = {"[", "]", "..", ".", "=", ":", "\"", "{", "}", "`", "'", " ", "9", "x"};
     std::vector<std::string> keys;
-    for (int i = 0; i < 4000; ++i) {
+    for (int i = 0; i < 20000; ++i) {
         std::string line;
         switch (rng() % 6) {
         case 0:
