@@ -29,7 +29,14 @@ forvalues i = 1/1000000 {
 }
 display "`v'"
 DO
-ZANTO_CONFIG_DIR="$work/cfg" ZANTOTMP="$work" "$zanto" -q -b do loop.do >/dev/null
+# The processor time of the whole run is measured as well: on a shared
+# machine it varies less than the elapsed time that rmsg shows.
+ZANTO_CONFIG_DIR="$work/cfg" ZANTOTMP="$work" python3 - "$zanto" <<'PY'
+import resource, subprocess, sys
+subprocess.run([sys.argv[1], "-q", "-b", "do", "loop.do"], stdout=subprocess.DEVNULL, check=False)
+r = resource.getrusage(resource.RUSAGE_CHILDREN)
+print(f"zanto: {r.ru_utime + r.ru_stime:.3f} s processor time for the whole run")
+PY
 tr -d '\r' < loop.log > loop.txt
 echo "zanto: the loop (its rmsg line), then the last member read:"
 grep -A1 '^  5\. }' loop.txt | grep 't='
@@ -44,10 +51,12 @@ class Pt:
         self.z = 0.0
 n = $N
 t = time.perf_counter()
+c = time.process_time()
 for i in range(1, n + 1):
     p = Pt()
     p.x = i
     v = p.x
 t1 = time.perf_counter() - t
-print(f"CPython: {t1:.3f} s, last member {v}")
+c1 = time.process_time() - c
+print(f"CPython: {t1:.3f} s elapsed, {c1:.3f} s processor time, last member {v}")
 PY

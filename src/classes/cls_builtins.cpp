@@ -186,7 +186,15 @@ bool is_class(int type) { return type == CLS_INSTANCE || type == CLS_CLASSTYPE; 
 int cls_builtin(const char* name, const char* args, cls_h h, int type, cls_result& res)
 {
     // Most member words are programs: the initials of the built-ins decide fast.
-    if (name[0] && !std::strchr("cDaiu_Aro", name[0]))
+    if (!name[0]) {
+        if (cls_st.expr_mode &&
+            (type == CLS_DOUBLE || type == CLS_STRING || type == CLS_CODE || type == CLS_BLOB)) {
+            cls_valueof(h, res);
+            return kHandled;
+        }
+        return 0;
+    }
+    if (!std::strchr("cDaiu_Aro", name[0]))
         return 0;
     char buf[64];
     const std::string w = name;
@@ -323,10 +331,5 @@ int cls_builtin(const char* name, const char* args, cls_h h, int type, cls_resul
     }
     if (w == "_undoLOG")
         return builtin_undolog(h);
-    if (w.empty() && cls_st.expr_mode &&
-        (type == CLS_DOUBLE || type == CLS_STRING || type == CLS_CODE || type == CLS_BLOB)) {
-        cls_valueof(h, res);
-        return kHandled;
-    }
     return 0;
 }

@@ -174,8 +174,6 @@ void cls_native_register(const char* classname, cls_native_table table)
 
 const char* cls_nativeargs() { return native_args().c_str(); }
 
-const char* cls_callargs() { return native_args().c_str(); }
-
 int cls_callmethod(const char* name, cls_h h, const char* args)
 {
     const char* p = name;

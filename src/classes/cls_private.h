@@ -255,8 +255,6 @@ std::string cls_macroexpand(const char* ref);
 double cls_exprnum(const char* ref);
 void cls_exprstr(const char* ref, char* out, std::size_t size);
 cls_h cls_fileref(int* type);
-// The arguments of the native routine or member program being called.
-const char* cls_callargs();
 
 // ---- Class exit (cls_exit.cpp) ---------------------------------------------------------------
 int cmd_class_exit();

@@ -27,7 +27,10 @@ const char* skip_dots(const char* p)
 }
 
 // "Super" followed by "." or "(".
-bool at_super(const char* p) { return std::strncmp(p, "Super", 5) == 0 && (p[5] == '.' || p[5] == '('); }
+bool at_super(const char* p)
+{
+    return p[0] == 'S' && std::strncmp(p, "Super", 5) == 0 && (p[5] == '.' || p[5] == '(');
+}
 
 // Saves and restores the expression compiler's pools, so that an index
 // compiled in the middle of another command's expression leaves it intact.
@@ -212,7 +215,8 @@ void* cls_resolveglobal(const char* text, int* type, std::uint32_t* size, cls_h*
         *rest = "";
     const char* start = nullptr;
     // The last key text that starts the text or follows a dot wins.
-    for (const char* q = std::strstr(text, "__key("); q; q = std::strstr(q + 1, "__key(")) {
+    for (const char* q = std::strchr(text, '(') ? std::strstr(text, "__key(") : nullptr; q;
+         q = std::strstr(q + 1, "__key(")) {
         if (q == text || q[-1] == '.')
             start = q;
     }
@@ -387,10 +391,10 @@ int cls_evalref(const char* text, cls_result& res, int* type)
     while (*ref == '.')
         ++ref;
     bool try_current = cls_st.cur_obj != 0, try_global = true;
-    if (std::strncmp(ref, "Global", 6) == 0 && (ref[6] == '.' || ref[6] == '\0')) {
+    if (ref[0] == 'G' && std::strncmp(ref, "Global", 6) == 0 && (ref[6] == '.' || ref[6] == '\0')) {
         ref = const_cast<char*>(skip_dots(ref + 6));
         try_current = false;
-    } else if (std::strncmp(ref, "Local", 5) == 0 && (ref[5] == '.' || ref[5] == '\0')) {
+    } else if (ref[0] == 'L' && std::strncmp(ref, "Local", 5) == 0 && (ref[5] == '.' || ref[5] == '\0')) {
         ref = const_cast<char*>(skip_dots(ref + 5));
         try_global = false;
     }

@@ -28,6 +28,43 @@ constexpr std::uint32_t kGenMask = (1u << (32 - kSlotBits)) - 1;
 
 cls_h null_slot_value = 0;
 
+// Small records are kept for reuse in lists by size (multiples of 8 bytes up
+// to 128): objects are made and dropped by the million in loops, and most
+// are a few dozen bytes.  The lists are bounded; larger records and what
+// does not fit go back to the allocator.
+constexpr std::size_t kPoolStep = 8;
+constexpr std::size_t kPoolClasses = 17;
+constexpr std::size_t kPoolDepth = 4096;
+std::vector<void*> pools[kPoolClasses];
+
+std::size_t record_bytes(std::size_t named_data) { return sizeof(cls_hdr) + named_data; }
+
+void* record_alloc(std::size_t bytes)
+{
+    const std::size_t c = (bytes + kPoolStep - 1) / kPoolStep;
+    if (c < kPoolClasses) {
+        if (!pools[c].empty()) {
+            void* p = pools[c].back();
+            pools[c].pop_back();
+            return p;
+        }
+        return mem_alloc(c * kPoolStep);
+    }
+    return mem_alloc(bytes);
+}
+
+void record_free(cls_hdr* r)
+{
+    const std::size_t bytes =
+        record_bytes(((r->flags & CLS_FNAMED) ? CLS_NAMELEN : 0) + cls_recsize(r));
+    const std::size_t c = (bytes + kPoolStep - 1) / kPoolStep;
+    if (c < kPoolClasses && pools[c].size() < kPoolDepth) {
+        pools[c].push_back(r);
+        return;
+    }
+    mem_free(r);
+}
+
 // A slot for a new record: freed slots are reused oldest first, so that the
 // id of a freed record is taken again as late as possible.
 std::uint32_t take_slot()
@@ -65,11 +102,13 @@ void registration_name(char* buf, std::size_t size, cls_h h) { std::snprintf(buf
 void new_sentinel()
 {
     cls_h h = 0;
-    auto* r = static_cast<cls_hdr*>(mem_alloc(sizeof(cls_hdr)));
+    auto* r = static_cast<cls_hdr*>(record_alloc(sizeof(cls_hdr)));
     const std::uint32_t s = r ? take_slot() : 0;
     if (!r || !s) {
-        if (r)
-            mem_free(r);
+        if (r) {
+            r->flags = 0;
+            record_free(r);
+        }
         cls_st.sentinel = 0;
         cls_st.anon_head = 0;
         return;
@@ -119,12 +158,13 @@ int cls_newrec(int type, const char* name, std::size_t size, const void* image, 
     if (dsize >= (std::size_t{1} << 25))
         return 4052;
     const bool named = name && *name;
-    auto* r = static_cast<cls_hdr*>(mem_alloc(sizeof(cls_hdr) + (named ? CLS_NAMELEN : 0) + dsize));
+    auto* r = static_cast<cls_hdr*>(record_alloc(record_bytes((named ? CLS_NAMELEN : 0) + dsize)));
     if (!r)
         return RC_NOMEM;
     const std::uint32_t s = take_slot();
     if (!s) {
-        mem_free(r);
+        r->flags = static_cast<std::uint32_t>(dsize) | (named ? CLS_FNAMED : 0u);
+        record_free(r);
         return 4000;
     }
     const bool global = named && cls_st.member_depth == 0;
@@ -366,7 +406,7 @@ void cls_free(cls_h h)
     }
     if (cls_st.cur_obj == h || cls_st.cur_class == h)
         cls_clearcurrent();
-    mem_free(r);
+    record_free(r);
     give_slot(h);
 }
 
@@ -832,7 +872,7 @@ void cls_reset()
     // Every record goes, without destructors or releases.
     for (std::size_t s = 1; s < cls_st.slots.size(); ++s) {
         if (cls_hdr* r = cls_st.slots[s]) {
-            mem_free(r);
+            record_free(r);
             give_slot(slot_handle(static_cast<std::uint32_t>(s)));
         }
     }
