@@ -189,14 +189,26 @@ void set_results(long count, std::size_t from, std::size_t to)
     res_store.oldres[3] = double(to);
 }
 
-// An option's one word, quotes removed: false when the option is absent.
-bool sequence_option(const char* name, std::string& out)
+// An option's one word, quotes removed: 1 when given, 0 when absent, -1
+// when it is not one word of at most 1023 characters.
+int sequence_option(const char* name, std::string& out)
 {
-    char buf[FFILT_MAXSEQ + 1];
-    prs_opt_words(name, 1, buf, sizeof buf, 1);
-    if (prs_cmd.opts.last_found == 0) return false;
-    out = buf;
-    return true;
+    char raw[FFILT_MAXSEQ + 64];
+    prs_opt_string(name, 1, raw, sizeof raw);
+    if (prs_cmd.opts.last_found == 0) return 0;
+    std::string t = raw;
+    const std::size_t b = t.find_first_not_of(' ');
+    t = b == std::string::npos ? std::string() : t.substr(b, t.find_last_not_of(' ') - b + 1);
+    if (t.size() >= 4 && t.compare(0, 2, "`\"") == 0 && t.compare(t.size() - 2, 2, "\"'") == 0) {
+        t = t.substr(2, t.size() - 4);
+    } else if (t.size() >= 2 && t.front() == '"' && t.back() == '"') {
+        t = t.substr(1, t.size() - 2);
+    } else if (t.find(' ') != std::string::npos) {
+        return -1;
+    }
+    if (t.size() > FFILT_MAXSEQ) return -1;
+    out = t;
+    return 1;
 }
 
 }  // namespace
@@ -209,12 +221,14 @@ int cmd_filefilter(int)
     if (int rc = tok_filespec(newname)) return err_msg(rc);
     if (int rc = prs_standard_plain(prs_notallowed, prs_optional)) return rc;
     std::string from, to;
-    const bool have_from = sequence_option("from", from);
-    const bool have_to = sequence_option("to", to);
+    const int have_from = sequence_option("from", from);
+    const int have_to = sequence_option("to", to);
     const bool replace = prs_opt_find(false, 1, "replace") != 0;
     if (int rc = prs_opt_check()) return rc;
-    if (!have_from) return txt_detail::errline("from() required", 198);
-    if (!have_to) return txt_detail::errline("to() required", 198);
+    if (have_from < 0) return txt_detail::errline("option from() incorrectly specified", 198);
+    if (have_to < 0) return txt_detail::errline("option to() incorrectly specified", 198);
+    if (have_from == 0) return txt_detail::errline("from() required", 198);
+    if (have_to == 0) return txt_detail::errline("to() required", 198);
 
     if (plat_stat(oldname) == PLAT_NONE) return err_file(601, oldname);
     const bool new_exists = plat_stat(newname) != PLAT_NONE;
