@@ -123,6 +123,19 @@ int data_file_name(dct_tokens& tk, dct_spec& s)
     return 0;
 }
 
+// The rest of a dictionary's first words after "dictionary": an optional
+// `using` data file and the opening brace.
+int dictionary_open(dct_tokens& tk, dct_spec& s)
+{
+    const char* t = tk.next();
+    if (is(t, "using")) {
+        if (int rc = data_file_name(tk, s)) return rc;
+        t = tk.next();
+    }
+    if (tk.eof) return ERR_EARLYEND;
+    return is(t, "{") ? 0 : ERR_DICT;
+}
+
 // One variable specification of a .dct file, the current token first.
 int dct_variable(dct_tokens& tk, dct_spec& s, const char* first, int line, int& column, int& skip)
 {
@@ -202,17 +215,6 @@ bool is_number(const char* t)
     return t[0] != '\0' && lex_isint(t) == 0 && t[0] != '+' && t[0] != '-';
 }
 
-// A name of the form stem and digits: the stem and the number.
-bool stem_number(const std::string& name, std::string& stem, long& number)
-{
-    std::size_t k = name.size();
-    while (k > 0 && name[k - 1] >= '0' && name[k - 1] <= '9') --k;
-    if (k == name.size() || name.size() - k > 9) return false;
-    stem = name.substr(0, k);
-    number = std::stol(name.substr(k));
-    return true;
-}
-
 // One variable group of infix, its first token t.
 int infix_group(dct_tokens& tk, dct_spec& s, std::string t, int line)
 {
@@ -234,7 +236,7 @@ int infix_group(dct_tokens& tk, dct_spec& s, std::string t, int line)
             const std::string last = tk.next();
             std::string s1, s2;
             long a = 0, b = 0;
-            if (!stem_number(t, s1, a) || !stem_number(last, s2, b) || s1 != s2 || a > b) return ERR_DICT;
+            if (!lex_stemnumber(t, s1, a) || !lex_stemnumber(last, s2, b) || s1 != s2 || a > b) return ERR_DICT;
             for (long k = a; k <= b; ++k) names.push_back(s1 + std::to_string(k));
             t = tk.next();
         } else {
@@ -296,13 +298,7 @@ int dct_parse(dct_reader& r, dct_spec& s, bool echo)
     if (tk.eof) return ERR_EARLYEND;
     if (is(t, "infile")) t = tk.next();
     if (!is(t, "dictionary")) return tk.eof ? ERR_EARLYEND : ERR_NODICT;
-    t = tk.next();
-    if (is(t, "using")) {
-        if (int rc = data_file_name(tk, s)) return rc;
-        t = tk.next();
-    }
-    if (tk.eof) return ERR_EARLYEND;
-    if (!is(t, "{")) return ERR_DICT;
+    if (int rc = dictionary_open(tk, s)) return rc;
 
     int line = 1, column = -1, skip = 0;
     bool had_lrecl = false, had_lines = false, had_first = false;
@@ -361,13 +357,7 @@ int infix_parse(dct_reader& r, dct_spec& s, bool fromfile)
         const char* t = tk.next();
         if (tk.eof) return ERR_EARLYEND;
         if (!is(t, "infix") || !is(tk.next(), "dictionary")) return tk.eof ? ERR_EARLYEND : ERR_NODICT;
-        t = tk.next();
-        if (is(t, "using")) {
-            if (int rc = data_file_name(tk, s)) return rc;
-            t = tk.next();
-        }
-        if (tk.eof) return ERR_EARLYEND;
-        if (!is(t, "{")) return ERR_DICT;
+        if (int rc = dictionary_open(tk, s)) return rc;
     }
     int line = 1;
     bool had_first = false;
