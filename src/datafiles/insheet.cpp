@@ -5,6 +5,7 @@
 // way, cell by cell, through the editor.
 #include <algorithm>
 #include <charconv>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -31,7 +32,9 @@ namespace {
 
 using txt_detail::errline;
 
-constexpr int SHEET_BUFSIZE = 1024;
+// Bytes are read in blocks of 64 KB (a larger block than one line needs
+// saves system calls on large files).
+constexpr int SHEET_BUFSIZE = 65536;
 constexpr int SHEET_CELLMAX = 80;
 constexpr int SHEET_END = 1000;       // the source is used up
 constexpr int SHEET_READERR = 1001;   // a read failed
@@ -64,6 +67,56 @@ struct column_stats {
 // plain decimal forms.
 bool cell_number(const char* s, int n, double* out)
 {
+    // Decimal numbers of at most 15 digits and a power of ten within 22:
+    // the digits and the power are exact doubles, so one division or
+    // multiplication gives the correctly rounded value, as strtod would.
+    {
+        static const double pow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                       1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+        int i = 0;
+        const bool neg = n > 0 && s[0] == '-';
+        if (n > 0 && (s[0] == '-' || s[0] == '+')) ++i;
+        std::uint64_t m = 0;
+        int digits = 0, frac = 0;
+        while (i < n && s[i] >= '0' && s[i] <= '9') m = m * 10 + std::uint64_t(s[i++] - '0'), ++digits;
+        if (i < n && s[i] == '.') {
+            ++i;
+            while (i < n && s[i] >= '0' && s[i] <= '9') m = m * 10 + std::uint64_t(s[i++] - '0'), ++digits, ++frac;
+        }
+        int e = 0;
+        bool ok = digits > 0 && digits <= 15;
+        if (ok && i < n && (s[i] == 'e' || s[i] == 'E')) {
+            ++i;
+            const bool eneg = i < n && s[i] == '-';
+            if (i < n && (s[i] == '-' || s[i] == '+')) ++i;
+            int ed = 0;
+            while (i < n && s[i] >= '0' && s[i] <= '9' && ed < 4) e = e * 10 + (s[i++] - '0'), ++ed;
+            ok = ed > 0;
+            if (eneg) e = -e;
+        }
+        if (ok && i == n) {
+            const int p = e - frac;
+            if (p >= -22 && p <= 22) {
+                double v = double(m);
+                v = p < 0 ? v / pow10[-p] : v * pow10[p];
+                *out = neg ? -v : v;
+                return true;
+            }
+        }
+    }
+    // Whole numbers of up to 15 digits are exact as doubles.
+    if (n > 0 && n <= 16) {
+        int i = s[0] == '-' || s[0] == '+' ? 1 : 0;
+        if (i < n) {
+            long long v = 0;
+            int k = i;
+            while (k < n && s[k] >= '0' && s[k] <= '9') v = v * 10 + (s[k++] - '0');
+            if (k == n && n - i <= 15) {
+                *out = s[0] == '-' ? -double(v) : double(v);
+                return true;
+            }
+        }
+    }
     int i = 0;
     const bool plus = n > 0 && s[0] == '+';
     if (n > 0 && (s[0] == '+' || s[0] == '-')) ++i;
@@ -91,6 +144,7 @@ bool cell_number(const char* s, int n, double* out)
 
 int fit_code(double v, bool dbl)
 {
+    if (v == double(long(v)) && v >= DS_BYTE_MIN && v <= DS_BYTE_MAX) return T_BYTE;   // the usual case
     const int t = var_fittype(DS_BYTE, v);
     int c = t == DS_BYTE ? T_BYTE : t == DS_INT ? T_INT : t == DS_LONG ? T_LONG : t == DS_FLOAT ? T_FLOAT : T_DOUBLE;
     if (c == T_FLOAT && dbl) c = T_DOUBLE;
@@ -102,12 +156,28 @@ bool is_missing_text(const char* s, int n)
     return n >= 1 && s[0] == '.' && (n == 1 || (n == 2 && s[1] >= 'a' && s[1] <= 'z'));
 }
 
+// A plain decimal number (sign, digits, point, digits; no exponent) with at
+// most 9 digits before the point: below 2^31, so a float or double column
+// keeps its type.
+bool short_decimal(const char* s, int n)
+{
+    int i = n > 0 && (s[0] == '-' || s[0] == '+') ? 1 : 0;
+    int whole = 0, frac = 0;
+    while (i < n && s[i] >= '0' && s[i] <= '9') ++i, ++whole;
+    if (i < n && s[i] == '.') {
+        ++i;
+        while (i < n && s[i] >= '0' && s[i] <= '9') ++i, ++frac;
+    }
+    return i == n && whole + frac > 0 && whole <= 9;
+}
+
 // One cell typed into a column.
 void type_cell(column_stats& col, const char* s, int n, bool dbl)
 {
     if (n == 0 || is_missing_text(s, n)) return;
     col.longest = std::max(col.longest, n);
     if (col.isstr) return;
+    if (col.code >= T_FLOAT && short_decimal(s, n)) return;   // a number that changes nothing
     double v;
     if (cell_number(s, n, &v)) col.code = std::max(col.code, fit_code(v, dbl));
     else col.isstr = true;
@@ -127,10 +197,20 @@ struct sheet_reader {
     char cell[SHEET_CELLMAX + 1] = {};
     int celllen = 0;
     char delim = '\t';
+    // Bytes that end the plain run of a cell: line ends, quotes, the delimiter.
+    bool special[256] = {};
+    void set_delim(char d)
+    {
+        delim = d;
+        for (bool& b : special) b = false;
+        special[static_cast<unsigned char>('\r')] = special[static_cast<unsigned char>('\n')] = true;
+        special[static_cast<unsigned char>('"')] = special[static_cast<unsigned char>(d)] = true;
+    }
     bool eol = false;          // the cell ended its line
     bool pending_end = false;  // the input ended: the next cell reports the end
     bool preveol = true;       // the previous cell ended a line
 
+    sheet_reader() { set_delim('\t'); }
     ~sheet_reader()
     {
         if (fd >= 0) fio_close(fd);
@@ -246,6 +326,25 @@ struct sheet_reader {
         celllen = 0;
         bool quoted = false, inq = false, any = false;
         eol = false;
+        // The common case: the cell's plain bytes straight from the buffer,
+        // up to the first byte that needs the general path below.
+        if (pushed < 0) {
+            const unsigned char* p = buf + pos;
+            const unsigned char* end = buf + fill;
+            const unsigned char* q = p;
+            while (q < end && !special[*q]) ++q;
+            if (q > p) {
+                any = true;
+                const int n = int(std::min<std::ptrdiff_t>(q - p, SHEET_CELLMAX));
+                std::memcpy(cell, p, std::size_t(n));
+                celllen = n;
+                pos = int(q - buf);
+            }
+            if (q < end && *q == static_cast<unsigned char>(delim) && delim != '"') {
+                ++pos;   // the cell ends at the delimiter
+                return finish_cell(false);
+            }
+        }
         for (;;) {
             const int c = getc();
             if (c == SHEET_READERR) return 691;
@@ -273,6 +372,12 @@ struct sheet_reader {
             }
             if (celllen < SHEET_CELLMAX) cell[celllen++] = char(c);
         }
+        return finish_cell(quoted);
+    }
+
+    // The cell's end: an unquoted cell loses its outer blanks.
+    int finish_cell(bool quoted)
+    {
         cell[celllen] = '\0';
         if (!quoted) {
             int b = 0;
@@ -324,11 +429,11 @@ int find_delimiter(sheet_reader& r)
     bool any;
     if (int rc = r.count_line(c1, t1, any)) return rc;
     if (c1 == 0) {
-        r.delim = '\t';
+        r.set_delim('\t');
         return 0;
     }
     if (t1 == 0) {
-        r.delim = ',';
+        r.set_delim(',');
         return 0;
     }
     for (;;) {
@@ -336,11 +441,11 @@ int find_delimiter(sheet_reader& r)
         if (int rc = r.count_line(c, t, any)) return rc;
         if (c != c1) {
             if (t != t1) return 615;
-            r.delim = '\t';
+            r.set_delim('\t');
             return 0;
         }
         if (t != t1) {
-            r.delim = ',';
+            r.set_delim(',');
             return 0;
         }
         if (!any) return 615;
@@ -418,10 +523,19 @@ std::string sheet_name(const std::string& text, const std::string& dflt, bool pa
     if (name_free(n, self)) return n;
     if (name_free(dflt, self)) return dflt;
     for (int k = 1; k <= settings.maxvar; ++k) {
-        const std::string cand = (paste ? "var" : "v") + std::to_string(k);
+        std::string cand = paste ? "var" : "v";
+        cand += std::to_string(k);
         if (name_free(cand, self)) return cand;
     }
     return std::string();
+}
+
+// The default name of column c (0-based): "v" and its number.
+std::string default_name(int c)
+{
+    std::string n = "v";
+    n += std::to_string(c + 1);
+    return n;
 }
 
 // The name text of column c (0-based): the given name, the first line's
@@ -431,7 +545,7 @@ std::string name_text(const sheet_layout& L, const std::vector<std::string>& giv
     std::string t;
     if (std::size_t(c) < given.size()) t = given[std::size_t(c)];
     else if (L.names && std::size_t(c) < L.firstline.size()) t = L.firstline[std::size_t(c)];
-    else t = "v" + std::to_string(c + 1);
+    else t = default_name(c);
     if (interp_state.version < 700 && t.size() > 8) t.resize(8);
     return t;
 }
@@ -440,7 +554,7 @@ int create_variables(const sheet_layout& L, const std::vector<std::string>& give
 {
     for (int c = 0; c < L.ncols; ++c) {
         const std::string text = name_text(L, given, c);
-        const std::string name = sheet_name(text, "v" + std::to_string(c + 1), false, 0);
+        const std::string name = sheet_name(text, default_name(c), false, 0);
         if (name.empty()) return err_msg(9263);
         if (int rc = var_add(name.c_str(), L.types[std::size_t(c)].storage())) return rc;
         if (name != text) var_setlabel(ds_nvar(), text.c_str());
@@ -550,9 +664,9 @@ int cmd_insheet(int)
 
     sheet_layout L;
     int rc = 0;
-    if (tab) r.delim = '\t';
-    else if (comma) r.delim = ',';
-    else if (delim) r.delim = delimtext[0];
+    if (tab) r.set_delim('\t');
+    else if (comma) r.set_delim(',');
+    else if (delim) r.set_delim(delimtext[0]);
     else rc = find_delimiter(r);
     if (rc == 0) rc = survey(r, names, dbl, L);
     if (rc == 0 && !given.empty() && int(given.size()) != L.ncols)
