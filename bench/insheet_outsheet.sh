@@ -1,13 +1,14 @@
 #!/bin/sh
 # Reading a large CSV: `insheet` against data.table::fread and pandas.read_csv
-# on one generated file (about 1 GB by default), and writing 10 million rows:
+# on one generated file (about 1 GB with the default 33 million rows), and
+# writing 10 million rows:
 # `outsheet, comma` against data.table::fwrite.  Run by hand; prints seconds.
 #   bench/insheet_outsheet.sh [path/to/zanto] [rows to read]
 # Needs r-base-core, r-cran-data.table and python3-pandas (apt-get install).
 set -eu
 here=$(cd "$(dirname "$0")/.." && pwd)
 zanto=${1:-$here/build/zanto}
-ROWS=${2:-20000000}
+ROWS=${2:-33000000}
 WROWS=10000000
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -36,7 +37,7 @@ start=$(date +%s%N); cat big.csv > /dev/null; end=$(date +%s%N)
 echo "cat > /dev/null: $(( (end - start) / 1000000 )) ms"
 
 cat > rd.do <<DO
-set memory 1600m
+set memory 2600m
 set rmsg on
 insheet using big.csv
 DO
