@@ -111,13 +111,20 @@ void xpt_ibm_to_ieee(const unsigned char* in, unsigned char* out)
         return;
     }
     std::uint64_t frac = get_be64(in) & ((1ull << 56) - 1);
+    // An unnormalised value (first hexadecimal digit 0) is normalised first,
+    // so that it converts to the number it stands for.
+    int expo16 = in[0] & 0x7F;
+    while (!(frac & (0xFull << 52))) {
+        frac <<= 4;
+        --expo16;
+    }
     int shift = 0;
     if (frac & (1ull << 55)) shift = 3;
     else if (frac & (1ull << 54)) shift = 2;
     else if (frac & (1ull << 53)) shift = 1;
     frac >>= shift;
     frac &= ~(1ull << 52);
-    const std::uint64_t expo = std::uint64_t(4 * (in[0] & 0x7F) + 763 + shift);
+    const std::uint64_t expo = std::uint64_t(4 * expo16 + 763 + shift);   // 4 (E - 65) + 1023 + shift
     const std::uint64_t sign = (in[0] & 0x80) ? 1ull << 63 : 0;
     put_be64(sign | (expo << 52) | frac, out);
 }
@@ -255,6 +262,10 @@ bool xpt_write(xpt_writer& w, const void* bytes, std::size_t n)
     w.count += n;
     if (w.error) return true;
     const auto* p = static_cast<const unsigned char*>(bytes);
+    if (w.sink) {
+        w.sink->insert(w.sink->end(), p, p + n);
+        return false;
+    }
     const std::size_t room = sizeof w.buf - w.inbuf;
     if (n < room) {
         std::memcpy(w.buf + w.inbuf, p, n);
@@ -385,9 +396,9 @@ namespace {
 // Up to n bytes of input: the count read, 0 at the end, -1 on an error.
 long source_read(xpt_reader& r, unsigned char* dst, std::size_t n)
 {
-    if (r.mem) {
+    if (r.inmemory) {
         const std::size_t k = std::min(n, r.memlen - r.mempos);
-        std::memcpy(dst, r.mem + r.mempos, k);
+        if (k) std::memcpy(dst, r.mem + r.mempos, k);
         r.mempos += k;
         return long(k);
     }

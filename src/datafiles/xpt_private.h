@@ -42,7 +42,8 @@ int xpt_get_double(const unsigned char* bytes, double* out);
 int xpt_sasfmt_kind(int deflt, const char* name, char* vlname);
 
 // ---- Writer --------------------------------------------------------------------
-// Output goes to a file, or (for tests) into a byte vector.
+// Output goes to a file through the buffer, or (for tests) straight into a
+// byte vector.
 struct xpt_writer {
     int fd = -1;
     std::vector<unsigned char>* sink = nullptr;
@@ -85,6 +86,7 @@ bool xpt_close_writer(xpt_writer& w);
 struct xpt_reader {
     // input
     int fd = -1;
+    bool inmemory = false;         // read from mem, not fd
     const unsigned char* mem = nullptr;
     std::size_t memlen = 0, mempos = 0;
     std::vector<unsigned char> inbuf;
