@@ -5,7 +5,9 @@
 # runs there, and the log it writes is compared with name.log beside the
 # do-file after masking what truly varies (the scratch path, dates, times).
 # An optional name.exit holds the expected exit status (default 0); an
-# optional name.flags holds the start-up switches (default -q: no banner).
+# optional name.flags holds the start-up switches (default -q: no banner); an
+# optional name.setup is a shell script sourced in the scratch folder before
+# the run (it may make files and export variables; $zanto names the binary).
 set -eu
 zanto=$1; dofile=$2; root=$3
 name=$(basename "$dofile" .do)
@@ -22,6 +24,9 @@ flags=-q
 [ -f "$srcdir/$name.flags" ] && flags=$(cat "$srcdir/$name.flags")
 
 cd "$work"
+if [ -f "$srcdir/$name.setup" ]; then
+    . "$srcdir/$name.setup" || { echo "setup failed"; exit 1; }
+fi
 set +e
 # A runaway test must not hang CI or fill the disk: at most 5 minutes and
 # 64 MB per file written.
