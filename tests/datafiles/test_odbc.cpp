@@ -105,8 +105,7 @@ TEST(OdbcText, StatementsOfAFile)
                           nullptr};
     for (const char* w : want) {
         ASSERT_EQ(odbc_nextsql(r, s), 0);
-        if (w) EXPECT_EQ(s, w);
-        else EXPECT_EQ(s, "SELECT '" + longtext + "';");
+        EXPECT_EQ(s, w ? std::string(w) : "SELECT '" + longtext + "';");
     }
     ASSERT_EQ(odbc_nextsql(r, s), 0);
     EXPECT_EQ(s, "");   // the last statement has no ";": not run

@@ -113,8 +113,8 @@ TEST(XptNumbers, HandComputedEncodings)
     for (const auto& c : cases) {
         EXPECT_EQ(encode(c.v), c.b) << c.v;
         const double back = decode(c.b);
-        if (c.v == 0x1p-261 || c.v == 0.0) EXPECT_EQ(std::bit_cast<std::uint64_t>(back), 0u) << c.v;
-        else EXPECT_EQ(std::bit_cast<std::uint64_t>(back), std::bit_cast<std::uint64_t>(c.v)) << c.v;
+        const double want = c.v == 0x1p-261 || c.v == 0.0 ? 0.0 : c.v;   // -0 and tiny values read back as 0
+        EXPECT_EQ(std::bit_cast<std::uint64_t>(back), std::bit_cast<std::uint64_t>(want)) << c.v;
     }
     // "_" is the missing value .u; other single bytes are not decoded as codes.
     EXPECT_EQ(std::bit_cast<std::uint64_t>(decode({'_', 0, 0, 0, 0, 0, 0, 0})),
