@@ -295,8 +295,8 @@ int parse_options_only(const std::string& rest)
 int odbc_insert_cmd(odbc_handles& h, bool update)
 {
     const odbc_entry_t& f = odbc_state.fn;
+    if (ds_nobs() == 0) return err_msg(RC_NOOBS);   // a note; nothing is sent
     if (ds_nvar() == 0) return err_msg(RC_NOTFOUND);
-    if (ds_nobs() == 0) return err_msg(RC_NOOBS);
     prs_spec_reset();
     prs_cmd.spec_varlist = prs_optional;
     prs_cmd.spec_if = prs_optional;
