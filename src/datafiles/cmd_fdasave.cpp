@@ -29,6 +29,10 @@
 #include "zanto/settings.h"
 #include "zanto/varlabels.h"
 #include "xpt_private.h"
+#include "dta_private.h"
+
+using dta_detail::poll_break;
+using dta_detail::temp_beside;
 
 namespace {
 
@@ -46,15 +50,6 @@ struct save_job {
     bool rename = false;
     bool want_xpf = true, want_sas = false;
 };
-
-bool poll_break()
-{
-    if (++out_pollcount >= settings.pollrate) {
-        out_pollcount = 0;
-        con_pollmessages();
-    }
-    return break_rc != 0;
-}
 
 std::string lower(std::string s)
 {
@@ -460,17 +455,6 @@ std::string xpt_sascode(const save_job& job, const std::string& datafile)
     return s;
 }
 
-// A temporary name in the folder of target.
-std::string temp_beside(const std::string& target)
-{
-    char dir[PATH_BUFSIZE] = {}, base[PATH_BUFSIZE] = {};
-    path_split(target.c_str(), dir, base);
-    std::string d = dir;
-    if (!d.empty() && d.back() != '/') d += '/';
-    char tmp[PATH_BUFSIZE];
-    tmp_newname(tmp, sizeof tmp);
-    return d + "." + path_base(tmp);
-}
 
 // The files of one save: each written under its temporary name.
 struct output_file {

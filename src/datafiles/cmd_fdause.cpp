@@ -25,17 +25,11 @@
 #include "zanto/settings.h"
 #include "zanto/varlabels.h"
 #include "xpt_private.h"
+#include "dta_private.h"
+
+using dta_detail::poll_break;
 
 namespace {
-
-bool poll_break()
-{
-    if (++out_pollcount >= settings.pollrate) {
-        out_pollcount = 0;
-        con_pollmessages();
-    }
-    return break_rc != 0;
-}
 
 // Observation length and the offset of each variable in it; 1000 when the
 // sum does not fit.
@@ -50,6 +44,27 @@ int layout_obs(const std::vector<xpt_varinfo>& vars, std::vector<std::size_t>& o
     }
     obslen = std::size_t(sum);
     return 0;
+}
+
+// The buffer of one observation; 909 when memory fails.
+int alloc_obs(std::vector<unsigned char>& obs, std::size_t obslen)
+{
+    try {
+        obs.resize(std::max<std::size_t>(obslen, 1));
+    } catch (const std::bad_alloc&) {
+        return err_msg(RC_NOMEM_OS);
+    }
+    return 0;
+}
+
+// Reads the observation header and lays out the observations: offsets,
+// length and a buffer for one.
+int start_obs(xpt_reader& r, const std::vector<xpt_varinfo>& vars, std::vector<std::size_t>& offsets,
+              std::size_t& obslen, std::vector<unsigned char>& obs)
+{
+    if (const int rc = xpt_read_obsheader(r)) return rc;
+    if (const int rc = layout_obs(vars, offsets, obslen)) return rc;
+    return alloc_obs(obs, obslen);
 }
 
 // Text of a string field: cut to width, trailing blanks removed.
@@ -86,16 +101,10 @@ int xpt_make_vars(const std::vector<xpt_varinfo>& vars)
 
 int xpt_read_obs(xpt_reader& r, const std::vector<xpt_varinfo>& vars)
 {
-    if (const int rc = xpt_read_obsheader(r)) return rc;
     std::vector<std::size_t> offsets;
     std::size_t obslen = 0;
-    if (const int rc = layout_obs(vars, offsets, obslen)) return rc;
     std::vector<unsigned char> obs;
-    try {
-        obs.resize(std::max<std::size_t>(obslen, 1));
-    } catch (const std::bad_alloc&) {
-        return err_msg(RC_NOMEM_OS);
-    }
+    if (const int rc = start_obs(r, vars, offsets, obslen, obs)) return rc;
     char text[DS_STRUSER + 1];
     for (;;) {
         if (poll_break()) return break_rc;
@@ -171,11 +180,10 @@ int read_labelfile(xpt_reader& r, const std::string& file)
         const xpt_varinfo& x = vars[std::size_t(c.index)];
         if (x.kind != 0 || x.length > c.maxlen) return invalid_labelfile(file);
     }
-    if (const int rc = xpt_read_obsheader(r)) return rc;
     std::vector<std::size_t> offsets;
     std::size_t obslen = 0;
-    if (const int rc = layout_obs(vars, offsets, obslen)) return rc;
-    std::vector<unsigned char> obs(std::max<std::size_t>(obslen, 1));
+    std::vector<unsigned char> obs;
+    if (const int rc = start_obs(r, vars, offsets, obslen, obs)) return rc;
     const auto get = [&](const col& c, bool lower) {
         if (c.index < 0) return std::string();
         const xpt_varinfo& x = vars[std::size_t(c.index)];
@@ -240,16 +248,10 @@ int xpt_describe_member(xpt_reader& r, const xpt_member& mem0)
     if (const int rc = xpt_read_namestr_header(r, m)) return rc;
     std::vector<xpt_varinfo> vars;
     if (const int rc = xpt_read_namestrs(r, m, vars, false)) return rc;
-    if (const int rc = xpt_read_obsheader(r)) return rc;
     std::vector<std::size_t> offsets;
     std::size_t obslen = 0;
-    if (const int rc = layout_obs(vars, offsets, obslen)) return rc;
     std::vector<unsigned char> obs;
-    try {
-        obs.resize(std::max<std::size_t>(obslen, 1));
-    } catch (const std::bad_alloc&) {
-        return err_msg(RC_NOMEM_OS);
-    }
+    if (const int rc = start_obs(r, vars, offsets, obslen, obs)) return rc;
     double nobs = 0;
     for (;;) {
         if (poll_break()) return break_rc;
@@ -331,14 +333,8 @@ int xpt_describe_member(xpt_reader& r, const xpt_member& mem0)
 int parse_line(bool use, bool& clear, char* member, bool& vallabels)
 {
     const std::string line = std::string("using ") + (tok_rest() ? tok_rest() : "");
-    prs_spec_reset();
-    prs_cmd.spec_varlist = prs_notallowed;
-    prs_cmd.spec_if = prs_notallowed;
-    prs_cmd.spec_in = prs_notallowed;
-    prs_cmd.spec_using = prs_required;
-    prs_cmd.spec_options = 0;
     tok_begin(line.c_str());
-    if (const int rc = prs_standard()) return rc;
+    if (const int rc = prs_standard_plain(prs_required, prs_optional)) return rc;
     if (use) {
         clear = prs_opt_find(false, 5, "clear") != 0;
         if (prs_opt_find(false, 7, "replace")) clear = true;

@@ -19,15 +19,11 @@
 #include "zanto/rc.h"
 #include "zanto/varlabels.h"
 #include "haver_private.h"
+#include "dta_private.h"
+
+using dta_detail::errline;
 
 namespace {
-
-void errline(const std::string& s)
-{
-    out_class = OUT_ERROR;
-    out_text(s);
-    out_nl();
-}
 
 // The line after the subcommand: series names, the database and options.
 struct haver_line {
@@ -69,16 +65,10 @@ int parse_line(const std::string& rest, haver_line& out)
     }
     (void)options;
     if (out.names.size() > std::size_t(HAVER_MAXSERIES)) return err_msg(RC_TOOMANYVARS);
-    prs_spec_reset();
-    prs_cmd.spec_varlist = prs_notallowed;
-    prs_cmd.spec_if = prs_notallowed;
-    prs_cmd.spec_in = prs_notallowed;
-    prs_cmd.spec_using = prs_required;
-    prs_cmd.spec_options = 0;
     static std::string text;   // the options are read from it after the parse
     text = parse;
     tok_begin(text.c_str());
-    if (const int rc = prs_standard()) return rc;
+    if (const int rc = prs_standard_plain(prs_required, prs_optional)) return rc;
     out.path = prs_cmd.using_name;
     if (out.path.size() > 497) return err_msg(RC_SYNTAX);
     return 0;

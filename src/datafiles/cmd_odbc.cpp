@@ -35,17 +35,6 @@ std::string first_word(std::string& rest)
     return w;
 }
 
-// The standard parse of a line of options only.
-int parse_options(const std::string& rest)
-{
-    prs_spec_reset();
-    prs_cmd.spec_varlist = prs_notallowed;
-    prs_cmd.spec_if = prs_notallowed;
-    prs_cmd.spec_in = prs_notallowed;
-    prs_cmd.spec_options = 0;
-    tok_begin(rest.c_str());
-    return prs_standard();
-}
 
 void result_text(const std::string& s)
 {
@@ -91,7 +80,7 @@ int odbc_query(odbc_handles& h)
         out_err("DataSourceName too long\n");
         return RC_SYNTAX;
     }
-    if (const int rc = parse_options(rest)) return rc;
+    if (const int rc = odbc_parse_options(rest)) return rc;
     if (const int rc = odbc_connopts(false)) return rc;
     if (const int rc = prs_opt_check()) return rc;
     if (!name.empty()) odbc_state.dsn = name;
@@ -160,7 +149,7 @@ int odbc_describe(odbc_handles& h)
         out_err("must specify a TableName\n");
         return RC_SYNTAX;
     }
-    if (const int rc = parse_options(rest)) return rc;
+    if (const int rc = odbc_parse_options(rest)) return rc;
     if (const int rc = odbc_connopts(true)) return rc;
     if (const int rc = prs_opt_check()) return rc;
     if (odbc_state.dsn.empty()) {

@@ -16,17 +16,13 @@
 #include "zanto/rc.h"
 #include "zanto/settings.h"
 #include "haver_private.h"
+#include "dta_private.h"
 
 haver_state_t haver_state;
 
-namespace {
+using dta_detail::errline;
 
-void errline(const std::string& s)
-{
-    out_class = OUT_ERROR;
-    out_text(s);
-    out_nl();
-}
+namespace {
 
 bool is_weekly(int freq) { return freq >= 51 && freq <= 57; }
 

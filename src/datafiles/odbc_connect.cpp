@@ -16,17 +16,13 @@
 #include "zanto/results.h"
 #include "zanto/settings.h"
 #include "odbc_private.h"
+#include "dta_private.h"
 
 odbc_state_t odbc_state;
 
-namespace {
+using dta_detail::errline;
 
-void errline(const std::string& s)
-{
-    out_class = OUT_ERROR;
-    out_text(s);
-    out_nl();
-}
+namespace {
 
 // A connection-string value: in braces (inner "}" doubled) when it holds a
 // character that would end it or start a braced value.
@@ -342,14 +338,20 @@ int odbc_fail(odbc_handles& h)
     return 682;
 }
 
-std::string odbc_quoteid(const std::string& name)
+int odbc_parse_options(const std::string& line)
 {
-    std::string s = "\"";
-    for (char c : name) {
+    tok_begin(line.c_str());
+    return prs_standard_plain(prs_notallowed, prs_optional);
+}
+
+std::string odbc_quote(const std::string& text, char q)
+{
+    std::string s(1, q);
+    for (char c : text) {
         s += c;
-        if (c == '"') s += '"';
+        if (c == q) s += q;
     }
-    return s + "\"";
+    return s + q;
 }
 
 std::string odbc_unquote(const std::string& text)

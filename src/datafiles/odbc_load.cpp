@@ -24,6 +24,9 @@
 #include "zanto/settings.h"
 #include "zanto/varlabels.h"
 #include "odbc_private.h"
+#include "dta_private.h"
+
+using dta_detail::poll_break;
 
 namespace {
 
@@ -99,15 +102,6 @@ std::string var_from_column(std::string name, bool lowercase)
         if (c == ' ') c = '_';
     }
     return name;
-}
-
-bool poll_break()
-{
-    if (++out_pollcount >= settings.pollrate) {
-        out_pollcount = 0;
-        con_pollmessages();
-    }
-    return break_rc != 0;
 }
 
 // Splits the line at the first word "if" or "in" or at the first comma:

@@ -78,8 +78,12 @@ int odbc_fail(odbc_handles& h);
 // Reads the options dsn(), user(), password(), dialog() (the standard parser
 // has run) into the remembered parameters.  0 or 198.
 int odbc_connopts(bool dsn_allowed);
-// A quoted identifier: the name between double quotes, inner ones doubled.
-std::string odbc_quoteid(const std::string& name);
+// The standard parse of a line that holds options only.
+int odbc_parse_options(const std::string& line);
+// The text between two q characters, inner ones doubled: with '"' a quoted
+// identifier, with '\'' an SQL character literal.
+std::string odbc_quote(const std::string& text, char q);
+inline std::string odbc_quoteid(const std::string& name) { return odbc_quote(name, '"'); }
 // One level of quotes ("..." or `"..."') removed, blanks trimmed.
 std::string odbc_unquote(const std::string& text);
 

@@ -23,30 +23,14 @@
 #include "zanto/results.h"
 #include "zanto/settings.h"
 #include "odbc_private.h"
+#include "dta_private.h"
+
+using dta_detail::poll_break;
 
 namespace {
 
 SQLCHAR* sqltext(const std::string& s) { return reinterpret_cast<SQLCHAR*>(const_cast<char*>(s.c_str())); }
 
-bool poll_break()
-{
-    if (++out_pollcount >= settings.pollrate) {
-        out_pollcount = 0;
-        con_pollmessages();
-    }
-    return break_rc != 0;
-}
-
-// An SQL character literal: single quotes around, inner ones doubled.
-std::string sql_literal(const std::string& s)
-{
-    std::string out = "'";
-    for (char c : s) {
-        out += c;
-        if (c == '\'') out += '\'';
-    }
-    return out + "'";
-}
 
 // The text sqlshow prints for a value: strings as literals, missing numbers
 // as NULL, numbers with "%20.20f" (float and double; "%f" in a WHERE) or
@@ -56,7 +40,7 @@ std::string shown_value(int v, int i, bool quoted, bool where)
     const int t = var_type(v);
     if (ds_isstrtype(t)) {
         char buf[DS_STRMAX + 1];
-        return sql_literal(ds_getstr(v, i, buf));
+        return odbc_quote(ds_getstr(v, i, buf), '\'');
     }
     const double x = ds_getnum(v, i);
     if (x >= DS_MISSING) return "NULL";
@@ -279,15 +263,27 @@ bool paren_argument(std::string& arg, std::string& rest)
     return !arg.empty();
 }
 
-int parse_options_only(const std::string& rest)
+
+// The common part of exec and sqlfile: the parenthesised argument, the
+// options (`loud` when asked for), the checks, r() cleared, the connection.
+int statement_command(odbc_handles& h, std::string& arg, const char* missing, bool* loud)
 {
-    prs_spec_reset();
-    prs_cmd.spec_varlist = prs_notallowed;
-    prs_cmd.spec_if = prs_notallowed;
-    prs_cmd.spec_in = prs_notallowed;
-    prs_cmd.spec_options = 0;
-    tok_begin(rest.c_str());
-    return prs_standard();
+    std::string rest;
+    const bool given = paren_argument(arg, rest);
+    if (const int rc = odbc_parse_options(rest)) return rc;
+    if (loud) *loud = prs_opt_find(false, 4, "loud") != 0;
+    if (const int rc = odbc_connopts(true)) return rc;
+    if (const int rc = prs_opt_check()) return rc;
+    if (!given) {
+        out_err(missing);
+        return RC_SYNTAX;
+    }
+    if (odbc_state.dsn.empty()) {
+        out_err("Dsn is required.\n");
+        return RC_SYNTAX;
+    }
+    res_rclass_begin();
+    return odbc_open(h, false);
 }
 
 }  // namespace
@@ -429,21 +425,8 @@ int odbc_insert_cmd(odbc_handles& h, bool update)
 int odbc_exec_cmd(odbc_handles& h)
 {
     const odbc_entry_t& f = odbc_state.fn;
-    std::string sql, rest;
-    const bool given = paren_argument(sql, rest);
-    if (const int rc = parse_options_only(rest)) return rc;
-    if (const int rc = odbc_connopts(true)) return rc;
-    if (const int rc = prs_opt_check()) return rc;
-    if (!given) {
-        out_err("Sql command is required.\n");
-        return RC_SYNTAX;
-    }
-    if (odbc_state.dsn.empty()) {
-        out_err("Dsn is required.\n");
-        return RC_SYNTAX;
-    }
-    res_rclass_begin();
-    if (const int rc = odbc_open(h, false)) return rc;
+    std::string sql;
+    if (const int rc = statement_command(h, sql, "Sql command is required.\n", nullptr)) return rc;
     if (const int rc = run_direct(h, sql, settings.debug)) return rc;
     out_class = OUT_TEXT;
     out_nl();
@@ -498,22 +481,9 @@ int odbc_nextsql(odbc_sqlreader& r, std::string& statement)
 int odbc_sqlfile_cmd(odbc_handles& h)
 {
     const odbc_entry_t& f = odbc_state.fn;
-    std::string file, rest;
-    const bool given = paren_argument(file, rest);
-    if (const int rc = parse_options_only(rest)) return rc;
-    const bool loud = prs_opt_find(false, 4, "loud") != 0;
-    if (const int rc = odbc_connopts(true)) return rc;
-    if (const int rc = prs_opt_check()) return rc;
-    if (!given) {
-        out_err("Path to SQL file is required.\n");
-        return RC_SYNTAX;
-    }
-    if (odbc_state.dsn.empty()) {
-        out_err("Dsn is required.\n");
-        return RC_SYNTAX;
-    }
-    res_rclass_begin();
-    if (const int rc = odbc_open(h, false)) return rc;
+    std::string file;
+    bool loud = false;
+    if (const int rc = statement_command(h, file, "Path to SQL file is required.\n", &loud)) return rc;
     odbc_sqlreader r;
     r.fd = fio_open(file.c_str(), FIO_QUIET);
     if (r.fd < 0) return err_file(603, file.c_str());

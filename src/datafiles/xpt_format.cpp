@@ -20,6 +20,7 @@
 #include "zanto/rc.h"
 #include "zanto/settings.h"
 #include "xpt_private.h"
+#include "dta_private.h"
 
 const char xpt_libheader[] = "HEADER RECORD*******LIBRARY HEADER RECORD!!!!!!!000000000000000000000000000000";
 const char xpt_memheader[] = "HEADER RECORD*******MEMBER  HEADER RECORD!!!!!!!000000000000000001600000000140";
@@ -28,6 +29,8 @@ const char xpt_obsheader[] = "HEADER RECORD*******OBS     HEADER RECORD!!!!!!!00
 const char xpt_nsheader[] = "HEADER RECORD*******NAMESTR HEADER RECORD!!!!!!!000000";
 static_assert(sizeof xpt_libheader == 79 && sizeof xpt_memheader == 79 && sizeof xpt_dscheader == 79 &&
               sizeof xpt_obsheader == 79 && sizeof xpt_nsheader == 55);
+
+using dta_detail::poll_break;
 
 namespace {
 
@@ -40,15 +43,6 @@ std::uint64_t get_be64(const unsigned char* p)
     std::uint64_t v = 0;
     for (int k = 0; k < 8; ++k) v = (v << 8) | p[k];
     return v;
-}
-
-bool poll_break()
-{
-    if (++out_pollcount >= settings.pollrate) {
-        out_pollcount = 0;
-        con_pollmessages();
-    }
-    return break_rc != 0;
 }
 
 // Copies a fixed field, cuts it at its first NUL and removes trailing blanks;
