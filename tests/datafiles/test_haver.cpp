@@ -126,4 +126,20 @@ TEST_F(HaverTest, OnePeriodOverlapLoadsThatPeriod)
     EXPECT_EQ(ds_getnum(2, 5), 11.0);
 }
 
+TEST_F(HaverTest, MoreSeriesThanCanBeLoadedAreRefused)
+{
+    settings.haverdll = ZANTO_HAVER_STANDIN;
+    {
+        std::ofstream f(db_);
+        for (int k = 0; k <= HAVER_MAXSERIES; ++k) f << "series S" << k << "|10|100|100|0|0|0|0|0|X|G|S|s\nvalues 1\n";
+    }
+    out_capture cap;
+    // The variable limit (maxvar 2048, one kept for the system) or the
+    // series limit refuses the load, whichever comes first.
+    const int rc = haver("use \"" + db_ + "\"");
+    EXPECT_TRUE(rc == 900 || rc == 103) << rc << cap.text();
+    EXPECT_EQ(ds_nvar(), 0);   // nothing half loaded
+    EXPECT_EQ(ds_nobs(), 0);
+}
+
 }  // namespace
