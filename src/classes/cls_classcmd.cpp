@@ -503,13 +503,7 @@ int subcmd_set()
 
 int subcmd_zanto()
 {
-    interp_state_t& st = interp_state;
-    const char* t = tok_next(tok_delims_std);
-    std::size_t n = std::strlen(t);
-    if (n > 32)
-        n = 32;
-    std::memcpy(st.cmdword, t, n);
-    st.cmdword[n] = '\0';
+    prog_take_cmdword();
     return prog_dispatch();
 }
 
