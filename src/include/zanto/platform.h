@@ -92,6 +92,18 @@ struct plat_tm {
 void plat_localtime(plat_tm& out);
 void plat_sleep_ms(unsigned ms);
 
+// ---- Waiting for descriptors ------------------------------------------------
+// Event bits are those of poll(): 1 input, 4 output, 8 error, 16 hang-up.
+struct plat_pollfd {
+    int fd = -1;
+    short events = 0;
+    short revents = 0;
+};
+// Waits until a descriptor is ready or timeout_ms passes (-1: no limit).
+// The number of ready descriptors, 0 on timeout, -1 on error or when a
+// signal ended the wait (plat_lasterr_interrupted).
+int plat_poll(plat_pollfd* fds, std::size_t n, int timeout_ms);
+
 // ---- Dynamic libraries ---------------------------------------------------
 // dlopen wrapper; on failure err (when given) receives the system's reason.
 void* plat_dlopen(const char* path, std::string* err);
