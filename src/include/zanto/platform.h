@@ -66,6 +66,8 @@ int  plat_chdir(const char* path);                    // 0 or -1
 const char* plat_getenv(const char* name);            // nullptr when unset
 bool plat_exepath(std::string& out);                  // the running executable's full path
 int  plat_getpid();
+// True while a process of that id exists.
+bool plat_pidalive(int pid);
 // Last system error of the calling thread, for callers that must tell
 // "does not exist" from other failures.
 bool plat_lasterr_notfound();
