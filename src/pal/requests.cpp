@@ -138,23 +138,28 @@ std::uint64_t pal_beepcount() { return pal_st.beeps; }
 
 // ---- Common dialogs ------------------------------------------------------------------------------------------
 
-bool pal_getopenfilename(pal_openfilename& ofn) {
+namespace {
+
+// A chosen name without an extension gets the default one, as the file
+// dialogs add it; a name longer than the caller's buffer is refused.
+bool file_request(pal_openfilename& ofn, pal_reqkind kind, const char* caption) {
     pal_request req;
-    req.kind = pal_reqkind::open;
+    req.kind = kind;
     req.owner = ofn.owner;
-    req.caption = ofn.title.empty() ? "Open" : ofn.title;
+    req.caption = ofn.title.empty() ? caption : ofn.title;
     req.file = &ofn;
-    return run_request(req) != 0;
+    if (run_request(req) == 0 || ofn.file.empty()) return false;
+    const std::size_t slash = ofn.file.find_last_of('/');
+    const std::string last = slash == std::string::npos ? ofn.file : ofn.file.substr(slash + 1);
+    if (!ofn.defext.empty() && !last.empty() && last.find('.') == std::string::npos) ofn.file += "." + ofn.defext;
+    return ofn.file.size() <= ofn.maxfile;
 }
 
-bool pal_getsavefilename(pal_openfilename& ofn) {
-    pal_request req;
-    req.kind = pal_reqkind::save;
-    req.owner = ofn.owner;
-    req.caption = ofn.title.empty() ? "Save As" : ofn.title;
-    req.file = &ofn;
-    return run_request(req) != 0;
-}
+}  // namespace
+
+bool pal_getopenfilename(pal_openfilename& ofn) { return file_request(ofn, pal_reqkind::open, "Open"); }
+
+bool pal_getsavefilename(pal_openfilename& ofn) { return file_request(ofn, pal_reqkind::save, "Save As"); }
 
 bool pal_printdialog(pal_printdlg& pd) {
     pal_request req;

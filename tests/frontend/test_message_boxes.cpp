@@ -1,0 +1,54 @@
+// The box routines: kinds, results and the joining of lines.
+#include "frontend_fixture.h"
+
+using namespace fetest;
+
+namespace {
+
+class answering_view : public pal_view {
+public:
+    int button = IDOK;
+    void request_opened(pal_request& r) override { pal_answer(r.id, button); }
+};
+
+TEST_F(FrontendTest, BoxKindsAndResults) {
+    answering_view v;
+    pal_setview(&v);
+    struct kind_case {
+        unsigned kind;
+        int button;
+        int result;
+        unsigned type;
+    };
+    const std::vector<kind_case> cases = {
+        {0, IDOK, 1, MB_OK | MB_ICONSTOP},          {4, IDOK, 1, MB_OK | MB_ICONSTOP},
+        {1, IDOK, 0, MB_OK | MB_ICONINFORMATION},   {2, IDOK, 0, MB_OK | MB_ICONINFORMATION},
+        {3, IDOK, 0, MB_OKCANCEL | MB_ICONQUESTION}, {3, IDCANCEL, 1, MB_OKCANCEL | MB_ICONQUESTION},
+        {5, IDCANCEL, 1, MB_OKCANCEL | MB_ICONQUESTION},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.kind);
+        v.button = c.button;
+        pal_transcript_clear();
+        EXPECT_EQ(win_msgbox(c.kind, "text"), c.result);
+        ASSERT_EQ(pal_transcript().size(), 1u);
+        EXPECT_EQ(pal_transcript()[0].type, c.type);
+        EXPECT_EQ(pal_transcript()[0].caption, "Zanto");
+    }
+    // Any other kind shows nothing.
+    pal_transcript_clear();
+    EXPECT_EQ(win_msgbox(6, "text"), 2);
+    EXPECT_TRUE(pal_transcript().empty());
+    pal_setview(nullptr);
+}
+
+TEST(MessageBoxText, LinesJoinWhileEachIsNotEmpty) {
+    EXPECT_EQ(win_msgboxtext("a", "b", "c", "d"), "a\r\nb\r\nc\r\nd");
+    EXPECT_EQ(win_msgboxtext("a", "", "c", "d"), "a");
+    EXPECT_EQ(win_msgboxtext("a", "b", "", "d"), "a\r\nb");
+    EXPECT_EQ(win_msgboxtext("", "b", "", ""), "\r\nb");
+    EXPECT_EQ(win_msgboxtext(std::string(700, 'x').c_str(), std::string(700, 'y').c_str(),
+                             std::string(700, 'z').c_str(), "w").size(), 2023u);
+}
+
+}  // namespace
