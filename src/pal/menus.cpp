@@ -150,25 +150,26 @@ bool pal_deletemenu(pal_hmenu menu, unsigned position, unsigned flags) {
     return true;
 }
 
-int pal_enablemenuitem(pal_hmenu menu, unsigned item, unsigned flags) {
+namespace {
+
+// Sets the bits of `mask` in an item's flags to those of `flags`; the old ones, or -1.
+int change_flags(pal_hmenu menu, unsigned item, unsigned flags, unsigned mask) {
     item_ref r = find_item(menu, item, flags);
     if (!r.menu) return -1;
     pal_menuitem& it = r.menu->items[r.index];
-    const int old = static_cast<int>(it.flags & (MF_GRAYED | MF_DISABLED));
-    it.flags = (it.flags & ~(MF_GRAYED | MF_DISABLED)) | (flags & (MF_GRAYED | MF_DISABLED));
+    const int old = static_cast<int>(it.flags & mask);
+    it.flags = (it.flags & ~mask) | (flags & mask);
     touch_menu_owners();
     return old;
 }
 
-int pal_checkmenuitem(pal_hmenu menu, unsigned item, unsigned flags) {
-    item_ref r = find_item(menu, item, flags);
-    if (!r.menu) return -1;
-    pal_menuitem& it = r.menu->items[r.index];
-    const int old = static_cast<int>(it.flags & MF_CHECKED);
-    it.flags = (it.flags & ~MF_CHECKED) | (flags & MF_CHECKED);
-    touch_menu_owners();
-    return old;
+}  // namespace
+
+int pal_enablemenuitem(pal_hmenu menu, unsigned item, unsigned flags) {
+    return change_flags(menu, item, flags, MF_GRAYED | MF_DISABLED);
 }
+
+int pal_checkmenuitem(pal_hmenu menu, unsigned item, unsigned flags) { return change_flags(menu, item, flags, MF_CHECKED); }
 
 int pal_getmenustate(pal_hmenu menu, unsigned item, unsigned flags) {
     item_ref r = find_item(menu, item, flags);

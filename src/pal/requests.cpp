@@ -161,41 +161,32 @@ bool pal_getopenfilename(pal_openfilename& ofn) { return file_request(ofn, pal_r
 
 bool pal_getsavefilename(pal_openfilename& ofn) { return file_request(ofn, pal_reqkind::save, "Save As"); }
 
-bool pal_printdialog(pal_printdlg& pd) {
+namespace {
+
+// One of the other common dialogs: its record rides on the request.
+template <class R>
+bool dialog_request(pal_reqkind kind, R& rec, R* pal_request::*slot, const char* caption, const std::string& text = {}) {
     pal_request req;
-    req.kind = pal_reqkind::print;
-    req.owner = pd.owner;
-    req.caption = "Print";
-    req.print = &pd;
+    req.kind = kind;
+    req.owner = rec.owner;
+    req.caption = caption;
+    req.text = text;
+    req.*slot = &rec;
     return run_request(req) != 0;
 }
 
-bool pal_choosefontdlg(pal_choosefont& cf) {
-    pal_request req;
-    req.kind = pal_reqkind::font;
-    req.owner = cf.owner;
-    req.caption = "Font";
-    req.font = &cf;
-    return run_request(req) != 0;
-}
+}  // namespace
+
+bool pal_printdialog(pal_printdlg& pd) { return dialog_request(pal_reqkind::print, pd, &pal_request::print, "Print"); }
+
+bool pal_choosefontdlg(pal_choosefont& cf) { return dialog_request(pal_reqkind::font, cf, &pal_request::font, "Font"); }
 
 bool pal_choosecolordlg(pal_choosecolor& cc) {
-    pal_request req;
-    req.kind = pal_reqkind::colour;
-    req.owner = cc.owner;
-    req.caption = "Color";
-    req.colour = &cc;
-    return run_request(req) != 0;
+    return dialog_request(pal_reqkind::colour, cc, &pal_request::colour, "Color");
 }
 
 bool pal_browseforfolder(pal_browseinfo& bi) {
-    pal_request req;
-    req.kind = pal_reqkind::folder;
-    req.owner = bi.owner;
-    req.caption = "Browse for Folder";
-    req.text = bi.title;
-    req.folder = &bi;
-    return run_request(req) != 0;
+    return dialog_request(pal_reqkind::folder, bi, &pal_request::folder, "Browse for Folder", bi.title);
 }
 
 int pal_trackpopupmenu(pal_hmenu menu, unsigned flags, int x, int y, pal_hwnd owner) {

@@ -17,6 +17,7 @@
 
 #include "zanto/console.h"
 #include "zanto/frontend.h"
+#include "zanto/frontend_services.h"
 #include "zanto/paths.h"
 #include "zanto/print.h"
 #include "zanto/qtx.h"
@@ -37,19 +38,6 @@ void timed_proc(pal_hwnd, unsigned, std::uintptr_t id, std::uint32_t) {
     auto f = std::move(it->second);
     timed.erase(it);
     f();
-}
-
-std::string unescape(const std::string& s) {
-    std::string r;
-    for (std::size_t i = 0; i < s.size(); ++i) {
-        if (s[i] == '\\' && i + 1 < s.size()) {
-            const char c = s[++i];
-            r += c == 't' ? '\t' : c == 'n' ? '\n' : c == 'r' ? '\r' : c;
-        } else {
-            r += s[i];
-        }
-    }
-    return r;
 }
 
 }  // namespace
@@ -330,14 +318,13 @@ std::string zdriver::settings_file() {
 }
 
 std::string zdriver::setting(const std::string& section, const std::string& name) {
-    std::istringstream in(settings_file());
-    std::string line;
-    while (std::getline(in, line)) {
-        const auto t1 = line.find('\t');
-        const auto t2 = t1 == std::string::npos ? t1 : line.find('\t', t1 + 1);
-        if (t2 == std::string::npos) continue;
-        if (unescape(line.substr(0, t1)) == section && unescape(line.substr(t1 + 1, t2 - t1 - 1)) == name)
-            return unescape(line.substr(t2 + 1));
-    }
-    return {};
+    // Read through the store itself, pointed at this run's directory.
+    const char* old = std::getenv("ZANTO_CONFIG_DIR");
+    const std::string saved = old ? old : "";
+    ::setenv("ZANTO_CONFIG_DIR", cfg_.c_str(), 1);
+    std::string value(5000, '\0');
+    const bool found = win_regget(section.c_str(), name.c_str(), nullptr, value.data(), value.size()) != nullptr;
+    if (old) ::setenv("ZANTO_CONFIG_DIR", saved.c_str(), 1);
+    else ::unsetenv("ZANTO_CONFIG_DIR");
+    return found ? std::string(value.c_str()) : std::string();
 }
