@@ -38,12 +38,30 @@ int keyio_size()
     return static_cast<int>(keyio.buf.size());
 }
 
+// Room left in the queue.
+std::size_t keyio_room()
+{
+    if (keyio_size() == 0)
+        return 0;
+    const int used = (keyio.head - keyio.tail + keyio_size()) % keyio_size();
+    return static_cast<std::size_t>(keyio_size() - 1 - used);
+}
+
 // Moves what the terminal has typed into the queue (or to the tap, while a
-// box on the terminal reads its answer).
+// box on the terminal reads its answer).  No more is read than the queue
+// can hold: the rest waits in the terminal until the queue has room again,
+// so that a long script piped in loses nothing.
 void terminal_ready(int fd, short revents)
 {
+    std::size_t room = keyio.tap ? 4096 : keyio_room();
+    if (room == 0) {
+        pal_setfdevents(keyio.watch, 0);
+        return;
+    }
     unsigned char tmp[4096];
-    const long n = (revents & (PAL_POLLIN | PAL_POLLHUP | PAL_POLLERR)) ? plat_read(fd, tmp, sizeof tmp) : -1;
+    if (room > sizeof tmp)
+        room = sizeof tmp;
+    const long n = (revents & (PAL_POLLIN | PAL_POLLHUP | PAL_POLLERR)) ? plat_read(fd, tmp, room) : -1;
     if (n == 0 || (n < 0 && !plat_lasterr_interrupted() && (revents & (PAL_POLLHUP | PAL_POLLERR)))) {
         keyio.input_ended = true;
         pal_unwatchfd(keyio.watch);
@@ -60,12 +78,16 @@ void terminal_ready(int fd, short revents)
         con_pushkey(tmp[i]);
 }
 
-// The terminal joins the poll set the first time a wait needs it.
+// The terminal joins the poll set the first time a wait needs it, and is
+// listened to again whenever a wait finds the queue with room.
 void watch_terminal()
 {
-    if (keyio.watch || keyio.input_ended || !keyio.use_terminal)
+    if (keyio.input_ended || !keyio.use_terminal)
         return;
-    keyio.watch = pal_watchfd(0, PAL_POLLIN, terminal_ready);
+    if (keyio.watch)
+        pal_setfdevents(keyio.watch, PAL_POLLIN);
+    else
+        keyio.watch = pal_watchfd(0, PAL_POLLIN, terminal_ready);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // windows moved back onto the screen, the close question and the exit.
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 
 #include "frontend_fixture.h"
 #include "support/zdriver.h"
@@ -285,6 +286,48 @@ TEST(MainWindowClose, IdleWithUnchangedDataExitsAtOnce) {
     d.step([&] { d.post_frame(WM_CLOSE); });
     d.finally([&] { EXPECT_TRUE(d.results_contain(". exit, clear")); });
     EXPECT_EQ(d.run(), 0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(MainWindow, InteractiveRunEndsWithZeroAfterExit) {
+    zdriver::options o;
+    o.args = {"-q", "use", "nosuchfile"};   // the first command fails
+    zdriver d(o);
+    d.step([&] {
+        EXPECT_TRUE(d.results_contain("r(601);")) << d.results_text();
+        d.submit("exit, clear");
+    });
+    EXPECT_EQ(d.run(), 0);
+}
+
+TEST(MainWindow, BatchJobAsksBeforeStoppingWhenRestored) {
+    zdriver::options o;
+    o.args = {"-q", "-b", "do", "job.do"};
+    zdriver d(o);
+    std::ofstream(d.work_dir() + "/job.do") << "display \"started\"\nsleep 100000\ndisplay \"not reached\"\n";
+    // A user restores the minimised frame while the job runs.
+    d.at_start([&] {
+        d.after_ms(100, [] {
+            EXPECT_TRUE(pal_isiconic(win_state.frame));
+            pal_showwindow(win_state.frame, SW_RESTORE);
+        });
+    });
+    d.step([&] {
+        EXPECT_EQ(d.box_text(), "Do you want to stop job.do?\r\nOK to finish batch job, Cancel to stop");
+        d.answer(IDCANCEL);
+    });
+    d.finally([&] {
+        std::ifstream in(d.work_dir() + "/job.log");
+        std::stringstream log;
+        log << in.rdbuf();
+        EXPECT_NE(log.str().find("--Break--"), std::string::npos) << log.str();
+        EXPECT_EQ(log.str().find("not reached"), std::string::npos);
+        EXPECT_LT(pal_ticks(), 100000u);
+    });
+    d.run();
 }
 
 }  // namespace

@@ -72,6 +72,8 @@ void zdriver::step(std::function<void()> f) { steps_.push_back(std::move(f)); }
 
 void zdriver::finally(std::function<void()> f) { finals_.push_back(std::move(f)); }
 
+void zdriver::at_start(std::function<void()> f) { starts_.push_back(std::move(f)); }
+
 int zdriver::run() {
     std::fflush(stdout);
     std::fflush(stderr);
@@ -155,6 +157,7 @@ void zdriver::child_main() {
     std::vector<char*> argv;
     for (auto& w : words) argv.push_back(w.data());
     argv.push_back(nullptr);
+    for (auto& f : starts_) f();
     status_ = win_main(static_cast<int>(words.size()), argv.data());
     pal_setidlehook(nullptr);
     for (auto& f : finals_) f();

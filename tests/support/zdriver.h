@@ -46,6 +46,8 @@ public:
 
     // ---- The script ----------------------------------------------------------------------
     void step(std::function<void()> f);
+    // Runs in the child before Zanto starts (to set timers with after_ms).
+    void at_start(std::function<void()> f);
     // Runs in the child after Zanto has ended, before its verdict.
     void finally(std::function<void()> f);
     // Runs Zanto with the steps; returns its exit status (-1 when it did
@@ -96,6 +98,7 @@ private:
     bool own_cfg_ = true;
     std::vector<std::function<void()>> steps_;
     std::vector<std::function<void()>> finals_;
+    std::vector<std::function<void()>> starts_;
     std::size_t next_ = 0;
     bool box_dealt_ = false;
     int ended_idles_ = 0;
