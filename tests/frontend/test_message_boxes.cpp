@@ -52,3 +52,20 @@ TEST(MessageBoxText, LinesJoinWhileEachIsNotEmpty) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(FrontendTest, ConsoleBoxesTakeTheirDefaultWithoutATerminal) {
+    // A batch run never waits for an answer: the box is printed and the
+    // default button taken.
+    con_installview(true);
+    EXPECT_EQ(win_msgbox(3, "Continue?"), 0);
+    EXPECT_EQ(win_msgbox(0, "stopped"), 1);
+    ASSERT_EQ(pal_transcript().size(), 2u);
+    EXPECT_EQ(pal_transcript()[0].result, IDOK);
+    EXPECT_EQ(pal_messagebox(0, "Exit Zanto...\nAre you sure?", "Close Zanto", MB_YESNO | MB_DEFBUTTON2), IDNO);
+    pal_setview(nullptr);
+    pal_setidlehook(nullptr);
+}
+
+}  // namespace
