@@ -67,6 +67,35 @@ int sleep_ms(unsigned ms) {
     return break_rc;
 }
 
+// The wait on one descriptor (a socket of a download): the descriptor joins
+// the pump's poll set, and the windows stay alive meanwhile.  1 ready, 0 not
+// yet (the time ran out, or a Break is pending), -1 failed.
+int waitfd(int fd, int events, int ms) {
+    const short want = static_cast<short>(((events & PLAT_WAIT_READ) ? PAL_POLLIN : 0) |
+                                          ((events & PLAT_WAIT_WRITE) ? PAL_POLLOUT : 0));
+    int result = 0;
+    bool done = false;
+    const int watch = pal_watchfd(fd, want, [&](int, short revents) {
+        done = true;
+        result = (revents & PAL_POLLNVAL) ? -1 : 1;   // an error or hang-up shows at the next read
+    });
+    const std::uint32_t start = pal_ticks();
+    const std::uint32_t limit = ms < 0 ? 0 : static_cast<std::uint32_t>(ms);
+    for (;;) {
+        if (done || break_rc != 0) break;
+        const std::uint32_t passed = pal_ticks() - start;
+        if (passed >= limit) {
+            pal_pump(0);   // one look even when the time is up
+            break;
+        }
+        pumpinput();
+        if (done || break_rc != 0) break;
+        pal_pump(static_cast<int>(limit - passed));
+    }
+    pal_unwatchfd(watch);
+    return result;
+}
+
 void break_refused() { win_msgbox(0, "Break disallowed at this time"); }
 
 void beep() {
@@ -83,6 +112,7 @@ void con_installpumps() {
     frontend_hooks.sleep = sleep_ms;
     frontend_hooks.break_refused = break_refused;
     frontend_hooks.beep = beep;
+    con_waitfd_hook = waitfd;
     poll_last = pal_ticks();
 }
 

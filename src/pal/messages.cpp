@@ -293,9 +293,12 @@ int pal_pump(int timeout_ms) {
     if (next >= 0 && (wait < 0 || next < wait)) wait = next;
 
     if (pal_st.clock_virtual && wait != 0) {
-        // Virtual time: descriptors are looked at without waiting, and time
-        // jumps to the end of the wait (the next timer or the timeout).
-        const int r = poll_descriptors(0);
+        // Virtual time: time jumps to the end of the wait (the next timer or
+        // the timeout).  Descriptors have real peers (a server, a child), so
+        // they are waited for in real time first, when there are any.
+        bool peers = false;
+        for (const pal_fdwatch& w : pal_st.watches) peers |= w.fd >= 0 && w.events != 0;
+        const int r = poll_descriptors(peers && wait > 0 ? wait : 0);
         if (r != 0) return r < 0 ? -1 : 1;
         if (wait > 0) {
             pal_clock_advance(static_cast<std::uint32_t>(wait));
