@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "zanto/break.h"
+#include "zanto/clipboard.h"
 #include "zanto/console.h"
 #include "zanto/frontend.h"
 #include "zanto/frontend_services.h"
@@ -98,6 +99,27 @@ int waitfd(int fd, int events, int ms) {
 
 void break_refused() { win_msgbox(0, "Break disallowed at this time"); }
 
+// The clipboard's text for the lower layers: the window layer's "text" format.
+bool clip_get(std::string& text) {
+    if (!pal_openclipboard(0)) return false;
+    const bool have = pal_getclipboarddata(PAL_CF_TEXT, text);
+    pal_closeclipboard();
+    return have;
+}
+
+void clip_set(const char* text, std::size_t n) {
+    if (!pal_openclipboard(0)) return;
+    pal_emptyclipboard();
+    pal_setclipboarddata(PAL_CF_TEXT, std::string(text, n));
+    pal_closeclipboard();
+}
+
+void clip_empty() {
+    if (!pal_openclipboard(0)) return;
+    pal_emptyclipboard();
+    pal_closeclipboard();
+}
+
 void beep() {
     pal_messagebeep(0xFFFFFFFFu);
     // Without a view the terminal rings.
@@ -113,6 +135,7 @@ void con_installpumps() {
     frontend_hooks.break_refused = break_refused;
     frontend_hooks.beep = beep;
     con_waitfd_hook = waitfd;
+    clip_hooks = {clip_get, clip_set, clip_empty};
     poll_last = pal_ticks();
 }
 

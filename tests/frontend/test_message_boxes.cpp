@@ -1,5 +1,6 @@
 // The box routines: kinds, results and the joining of lines.
 #include "frontend_fixture.h"
+#include "zanto/clipboard.h"
 
 using namespace fetest;
 
@@ -66,6 +67,38 @@ TEST_F(FrontendTest, ConsoleBoxesTakeTheirDefaultWithoutATerminal) {
     EXPECT_EQ(pal_messagebox(0, "Exit Zanto...\nAre you sure?", "Close Zanto", MB_YESNO | MB_DEFBUTTON2), IDNO);
     pal_setview(nullptr);
     pal_setidlehook(nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(FrontendTest, TheLowerLayersClipboardIsTheWindowLayers) {
+    con_installpumps();
+    // What a view put on the clipboard is what the paste stream reads.
+    ASSERT_TRUE(pal_openclipboard(0));
+    pal_emptyclipboard();
+    pal_setclipboarddata(PAL_CF_TEXT, "1\t2\n");
+    pal_setclipboarddata("HTML Format", "<b>x</b>");
+    pal_closeclipboard();
+    ASSERT_TRUE(dedit_clipopen(CLIP_TEXT));
+    char buf[16] = {};
+    EXPECT_EQ(dedit_clipread(buf, sizeof buf), 4u);
+    EXPECT_STREQ(buf, "1\t2\n");
+    dedit_clipclose();
+    // And text put by the program reaches the window layer.
+    clip_settext("a,b");
+    std::string s;
+    pal_openclipboard(0);
+    EXPECT_TRUE(pal_getclipboarddata(PAL_CF_TEXT, s));
+    EXPECT_FALSE(pal_isclipboardformatavailable("HTML Format"));
+    pal_closeclipboard();
+    EXPECT_EQ(s, "a,b");
+    clip_clear();
+    EXPECT_FALSE(dedit_clipopen(CLIP_TEXT));
+    clip_hooks = {};
+    frontend_hooks = {};
+    con_waitfd_hook = nullptr;
 }
 
 }  // namespace
