@@ -26,7 +26,8 @@ struct keyio_t {
     int tail = 0;                     // next byte to read
     bool morewait = false;            // a --more-- or attention wait is active
     bool moreclear = false;           // end the --more-- wait without a key
-    bool input_ended = false;         // standard input reached its end
+    bool eof_seen = false;            // standard input reached its end
+    bool input_ended = false;         // and a wait found nothing left to read
     bool use_terminal = true;         // the terminal is a source of keys
     int watch = 0;                    // the terminal's entry in the poll set
     std::function<bool(const unsigned char*, std::size_t)> tap;   // takes terminal bytes first
@@ -63,7 +64,8 @@ void terminal_ready(int fd, short revents)
         room = sizeof tmp;
     const long n = (revents & (PAL_POLLIN | PAL_POLLHUP | PAL_POLLERR)) ? plat_read(fd, tmp, room) : -1;
     if (n == 0 || (n < 0 && !plat_lasterr_interrupted() && (revents & (PAL_POLLHUP | PAL_POLLERR)))) {
-        keyio.input_ended = true;
+        // What was read before the end is still to be run.
+        keyio.eof_seen = true;
         pal_unwatchfd(keyio.watch);
         keyio.watch = 0;
         if (keyio.tap)
@@ -82,7 +84,7 @@ void terminal_ready(int fd, short revents)
 // listened to again whenever a wait finds the queue with room.
 void watch_terminal()
 {
-    if (keyio.input_ended || !keyio.use_terminal)
+    if (keyio.eof_seen || !keyio.use_terminal)
         return;
     if (keyio.watch)
         pal_setfdevents(keyio.watch, PAL_POLLIN);
@@ -110,7 +112,7 @@ void con_terminaltap(std::function<bool(const unsigned char*, std::size_t)> tap)
 
 bool con_terminalended()
 {
-    return keyio.input_ended || !keyio.use_terminal;
+    return keyio.eof_seen || !keyio.use_terminal;
 }
 
 void con_setmorewait(bool on)
@@ -209,7 +211,8 @@ int con_getkey()
         con_waiting = true;
         int ended = -1;
         while (!con_keypending()) {
-            if (keyio.input_ended || (!keyio.use_terminal && pal_getview() == nullptr && pal_queueempty())) {
+            if (keyio.eof_seen || (!keyio.use_terminal && pal_getview() == nullptr && pal_queueempty())) {
+                keyio.input_ended = keyio.eof_seen;
                 ended = 10;   // no more input: end the line being read
                 break;
             }

@@ -97,6 +97,20 @@ int waitfd(int fd, int events, int ms) {
     return result;
 }
 
+// The shell escape's wait for its child: the windows stay alive until the
+// child's pidfd reports its end.  A Break does not end it: the child took the
+// interrupt itself.  Waits are timed, so that a test's virtual clock moves.
+void childwait(int pidfd) {
+    bool ended = false;
+    const int watch = pal_watchfd(pidfd, PAL_POLLIN, [&](int, short) { ended = true; });
+    while (!ended) {
+        pumpinput();
+        if (ended) break;
+        pal_pump(100);
+    }
+    pal_unwatchfd(watch);
+}
+
 void break_refused() { win_msgbox(0, "Break disallowed at this time"); }
 
 // The clipboard's text for the lower layers: the window layer's "text" format.
@@ -135,6 +149,7 @@ void con_installpumps() {
     frontend_hooks.break_refused = break_refused;
     frontend_hooks.beep = beep;
     con_waitfd_hook = waitfd;
+    plat_childwait_hook = childwait;
     clip_hooks = {clip_get, clip_set, clip_empty};
     poll_last = pal_ticks();
 }

@@ -109,6 +109,10 @@ void plat_closedir(plat_dir* d);
 // or cannot be executed, PLAT_RUN_FAILED when no process could be started.
 enum : int { PLAT_RUN_NOTFOUND = -1, PLAT_RUN_FAILED = -2 };
 int plat_runwait(const std::vector<std::string>& argv);
+// While set, plat_runwait waits for its child through this hook, which gets
+// a descriptor that becomes readable when the child has ended (a pidfd) and
+// returns then; the front end's pump waits on it with its other descriptors.
+extern void (*plat_childwait_hook)(int pidfd);
 
 // ---- Time ----------------------------------------------------------------
 std::uint32_t plat_ticks();      // milliseconds since the process started (wraps after ~49 days)
