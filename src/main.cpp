@@ -1,13 +1,14 @@
 // The zanto executable: chooses the temporary directory and claims an
 // instance, registers the HTTP client and the checksum check of downloads
 // with the file layer and the class system's hooks with the interpreter,
-// then hands the command line to the interpreter's core main routine.
-// Switches begin with "/" or "-" (batch mode: -b do file.do).
+// then hands the command line to the front end, which
+// makes its windows and runs the interpreter's main routine.  Switches begin
+// with "/" or "-" (batch mode: -b do file.do).
 #include "zanto/checksum.h"
 #include "zanto/classes.h"
 #include "zanto/fileio.h"
+#include "zanto/frontend.h"
 #include "zanto/http.h"
-#include "zanto/interp.h"
 #include "zanto/paths.h"
 
 int main(int argc, char** argv)
@@ -18,5 +19,5 @@ int main(int argc, char** argv)
     // source while `set checksum` is on.
     fio_state.verify = cksum_verify_download;
     cls_install();
-    return prog_main(argc, argv);
+    return win_main(argc, argv);
 }
