@@ -14,25 +14,13 @@
 #include "zanto/expr.h"
 #include "zanto/frontend_services.h"
 #include "zanto/lex.h"
-#include "zanto/matrix.h"
+#include "matrix_private.h"
 #include "zanto/parse.h"
 #include "zanto/print.h"
 #include "zanto/rc.h"
 #include "zanto/settings.h"
 
 namespace {
-
-int errline(const char* text, int code)
-{
-    out_classguard g;
-    out_class = OUT_ERROR;
-    out_reset();
-    out_text(text);
-    out_nl();
-    return code;
-}
-
-// One step of a long loop: the periodic pump, then the pending Break.
 
 bool ifobs(int i) { return !prs_cmd.if_given || expr_evalnum(&prs_ifcode(), i) != 0; }
 
@@ -77,7 +65,7 @@ int cmd_fft(int)
         }
     }
     if (ngiven && nopt < 1)
-        return errline("n() invalid", RC_SYNTAX);
+        return mat_errline("n() invalid", RC_SYNTAX);
     if (int rc = prs_tsset_load())
         return rc;
     const int tv = prs_cmd.ts_tvar, pv = prs_cmd.ts_pvar;
@@ -95,7 +83,7 @@ int cmd_fft(int)
         } else if (last == i - 1 && in) {
             last = i;
         } else if (in) {
-            return errline("contiguous sample required", 459);
+            return mat_errline("contiguous sample required", 459);
         }
     }
     const int N = first ? last - first + 1 : 0;
@@ -107,12 +95,12 @@ int cmd_fft(int)
         const double p0 = ds_getnum(pv, first);
         for (int i = first + 1; i <= last; ++i)
             if (ds_getnum(pv, i) != p0)
-                return errline("sample includes multiple panels", 459);
+                return mat_errline("sample includes multiple panels", 459);
     }
     const double step = ds_getnum(tv, first + 1) - ds_getnum(tv, first);
     for (int i = first + 1; i <= last; ++i)
         if (!(ds_getnum(tv, i) - ds_getnum(tv, i - 1) == step))
-            return errline("time series may not have gaps", 459);
+            return mat_errline("time series may not have gaps", 459);
     std::vector<double> x(static_cast<std::size_t>(N)), y;
     if (yv)
         y.resize(static_cast<std::size_t>(N));
@@ -121,7 +109,7 @@ int cmd_fft(int)
         if (yv)
             y[i] = ds_getnum(yv, first + i);
         if (ds_ismissing(x[i]) || (yv && ds_ismissing(y[i])))
-            return errline("missing values encountered", 459);
+            return mat_errline("missing values encountered", 459);
     }
 
     // The new variables belong to the dataset only once the command has

@@ -132,12 +132,18 @@ int store_named(const accum_line& L, double* work, int i0, int k, const std::vec
     return 0;
 }
 
+// An option holding one word: true when it was given.
+bool word_option(const char* name, int min, char* buf, std::size_t size)
+{
+    prs_opt_words(name, min, buf, size, 1);
+    return prs_cmd.opts.last_found != 0;
+}
+
 // group(): a variable, the first of the current sort order.
 int group_option(int* gv)
 {
     char buf[200];
-    prs_opt_words("group", 2, buf, sizeof buf, 1);
-    if (!prs_cmd.opts.last_found) {
+    if (!word_option("group", 2, buf, sizeof buf)) {
         *gv = 0;
         return 0;
     }
@@ -218,8 +224,7 @@ int cmd_matrix_accum(int)
         return rc;
     const bool dev = prs_opt_onoff("deviations", 1, 0) != 0;
     char mname[200];
-    prs_opt_words("means", 1, mname, sizeof mname, 1);
-    const bool means = prs_cmd.opts.last_found != 0;
+    const bool means = word_option("means", 1, mname, sizeof mname);
     if (int rc = finish_head(L))
         return rc;
     if (!L.constant && L.nvars == 0)
@@ -344,6 +349,82 @@ int cmd_matrix_vecaccum(int)
     return break_rc;
 }
 
+namespace {
+
+// The checks glsaccum and opaccum share once their options are read: a
+// constant or variables, room in matsize, and group() naming the first
+// variable of the sort order.
+int check_grouped(const accum_line& L, int gv)
+{
+    if (!L.constant && L.nvars == 0)
+        return err_msg(RC_SYNTAX);
+    if (L.nvars > settings.matsize - 1)
+        return err_msg(908);
+    if (!gv)
+        return err_required("group");
+    return check_sorted(gv);
+}
+
+// Clears r(), materialises the varlist, zeroes the lower triangle of the k x k
+// block of a new work array and marks the sample with the group variable
+// (and var3) present.
+int prepare_grouped(const accum_line& L, int gv, int var3, mat_work& w, int* k)
+{
+    res_rclass_begin();
+    if (int rc = prs_vl_materialize())
+        return rc;
+    *k = L.nvars + (L.constant ? 1 : 0);
+    if (int rc = w.alloc())
+        return rc;
+    const int m = settings.matsize;
+    for (int i = 0; i < *k; ++i)
+        for (int j = 0; j <= i; ++j)
+            w[static_cast<std::size_t>(i) * m + j] = 0;
+    return smp_marktouse(false, 0, 0, gv, var3);
+}
+
+// What one observation of a grouped accumulation carries into its pairs.
+struct pairobs {
+    double a = 0, b = 0, c = 0;
+};
+
+// The sum over groups of pair terms.  For each sample observation t in
+// order (a change of the group value starts a new group, and begin(t)
+// runs before info(t)), and for every sample observation u of its group up to t, the lower
+// triangle of W gains weight(u, t) x_t x_t' when u is t and
+// weight(u, t) (x_t x_u' + x_u x_t') otherwise.  info(t) is what t carries.
+template <class Info, class Begin, class Weight>
+int group_pairs(const accum_line& L, int gv, double* W, int k, Info info, Begin begin, Weight weight)
+{
+    std::vector<double> xs, xt(static_cast<std::size_t>(k));
+    std::vector<pairobs> carried;
+    groupkey key{gv, ds_isstrtype(var_type(gv)), {}, 0, {}};
+    bool firstobs = true;
+    for (int t = prs_cmd.in_first; t <= prs_cmd.in_last; ++t) {
+        if (prs_pollstep())
+            return break_rc;
+        if (!ds_getbyte(smp_marks.touse, t))
+            continue;
+        if (key.changes(t, firstobs)) {
+            xs.clear();
+            carried.clear();
+            if (int rc = begin(t))
+                return rc;
+        }
+        firstobs = false;
+        const pairobs pt = info(t);
+        read_x(t, L.nvars, L.constant, xt.data());
+        xs.insert(xs.end(), xt.begin(), xt.end());
+        carried.push_back(pt);
+        const std::size_t nu = carried.size();
+        for (std::size_t u = 0; u < nu; ++u)
+            add_pair(W, k, weight(carried[u], pt), xt.data(), xs.data() + u * k, u + 1 == nu);
+    }
+    return 0;
+}
+
+}  // namespace
+
 // matrix glsaccum A = varlist [weight] [if] [in], group() glsmat() row() [noconstant]
 int cmd_matrix_glsaccum(int)
 {
@@ -353,22 +434,12 @@ int cmd_matrix_glsaccum(int)
     int gv = 0;
     if (int rc = group_option(&gv))
         return rc;
-    char wname[200];
-    prs_opt_words("glsmat", 2, wname, sizeof wname, 1);
-    const bool wgiven = prs_cmd.opts.last_found != 0;
-    char rname[200];
-    prs_opt_words("row", 1, rname, sizeof rname, 1);
-    const bool rgiven = prs_cmd.opts.last_found != 0;
+    char wname[200], rname[200];
+    const bool wgiven = word_option("glsmat", 2, wname, sizeof wname);
+    const bool rgiven = word_option("row", 1, rname, sizeof rname);
     if (int rc = finish_head(L))
         return rc;
-    const int nv = L.nvars;
-    if (!L.constant && nv == 0)
-        return err_msg(RC_SYNTAX);
-    if (nv > settings.matsize - 1)
-        return err_msg(908);
-    if (!gv)
-        return err_required("group");
-    if (int rc = check_sorted(gv))
+    if (int rc = check_grouped(L, gv))
         return rc;
     if (!wgiven)
         return err_required("glsmat");
@@ -386,58 +457,7 @@ int cmd_matrix_glsaccum(int)
                 wvar = v;
             }
     }
-    if (wvar) {
-        if (!ds_isstrtype(var_type(wvar)) || var_type(wvar) > 32)
-            return err_msg(RC_SYNTAX);
-    } else {
-        mat_state.curns = MAT_NS_USER;
-        mat_desc d;
-        if (!mat_open(wname, &d) || d.rows == 0 || d.cols == 0)
-            return err_matnotfound(wname);
-        if (!mat_issym(wname, MAT_NS_USER))
-            return err_msg(505);
-    }
-    if (!rgiven)
-        return err_required("row");
-    const int rowv = varname_lookup(rname, 1, !settings.varabbrev);
-    if (rowv < 0)
-        return -rowv;
-
-    res_rclass_begin();
-    rclear_on_failure rg;
-    if (int rc = prs_vl_materialize())
-        return rc;
-    const int k = nv + (L.constant ? 1 : 0);
-    mat_work w;
-    if (int rc = w.alloc())
-        return rc;
-    double* W = w.get();
-    const int m = settings.matsize;
-    for (int i = 0; i < k; ++i)
-        for (int j = 0; j <= i; ++j)
-            W[static_cast<std::size_t>(i) * m + j] = 0;
-    if (int rc = smp_marktouse(false, 0, 0, gv, 0))
-        return rc;
-    const int touse = smp_marks.touse, wtv = smp_marks.wvar;
-    const int first = prs_cmd.in_first, last = prs_cmd.in_last;
-    double count = 0, sumw = 0;
-    for (int obs = first; obs <= last; ++obs) {
-        if (prs_pollstep())
-            return break_rc;
-        if (!ds_getbyte(touse, obs))
-            continue;
-        count += 1;
-        if (L.weighted)
-            sumw += ds_getnum(wtv, obs);
-    }
-    const double wbar = count > 0 ? sumw / count : 1;
-
-    // The current group: its sample observations' x rows, row positions
-    // and weight roots, and its matrix W.
-    std::vector<double> xs;
-    std::vector<int> cs;
-    std::vector<double> ss;
-    std::vector<double> xt(static_cast<std::size_t>(k));
+    // The matrix W of a group (all groups when glsmat() names a matrix).
     std::vector<double> G;
     int grows = 0, gcols = 0;
     auto load_w = [&](const char* name) {
@@ -452,24 +472,47 @@ int cmd_matrix_glsaccum(int)
         gcols = d.cols;
         return 0;
     };
-    if (!wvar)
-        if (int rc = load_w(wname))
-            return rc;
+    if (wvar) {
+        if (!ds_isstrtype(var_type(wvar)) || var_type(wvar) > 32)
+            return err_msg(RC_SYNTAX);
+    } else if (int rc = load_w(wname)) {
+        return rc;
+    }
+    if (!rgiven)
+        return err_required("row");
+    const int rowv = varname_lookup(rname, 1, !settings.varabbrev);
+    if (rowv < 0)
+        return -rowv;
+
+    rclear_on_failure rg;
+    mat_work w;
+    int k = 0;
+    if (int rc = prepare_grouped(L, gv, 0, w, &k))
+        return rc;
+    const int wtv = smp_marks.wvar;
+    double count = 0, sumw = 0;
+    for (int obs = prs_cmd.in_first; obs <= prs_cmd.in_last; ++obs) {
+        if (prs_pollstep())
+            return break_rc;
+        if (!ds_getbyte(smp_marks.touse, obs))
+            continue;
+        count += 1;
+        if (L.weighted)
+            sumw += ds_getnum(wtv, obs);
+    }
+    const double wbar = count > 0 ? sumw / count : 1;
     // The integer part of a row value clipped to 1..n (a missing value lies
-    // beyond every bound), 0-based.
+    // beyond every bound), 0-based: nothing is read outside W.
     auto clip = [](double r, int n) {
         if (ds_ismissing(r))
             return n - 1;
         const double t = std::trunc(r);
         return t < 1 ? 0 : t > n ? n - 1 : static_cast<int>(t) - 1;
     };
-    groupkey key{gv, ds_isstrtype(var_type(gv)), {}, 0, {}};
-    bool firstobs = true;
-    for (int t = first; t <= last; ++t) {
-        if (prs_pollstep())
-            return break_rc;
-        if (!ds_getbyte(touse, t))
-            continue;
+    // Each observation carries its row and column positions in W and, with
+    // weights, the root of its (normalised) weight, which replaces the
+    // weight in the weight variable.
+    auto info = [&](int t) {
         double s = 1;
         if (L.weighted) {
             double wt = ds_getnum(wtv, t);
@@ -478,32 +521,23 @@ int cmd_matrix_glsaccum(int)
             s = std::sqrt(wt);
             ds_putnum(wtv, t, s);
         }
-        if (key.changes(t, firstobs)) {
-            xs.clear();
-            cs.clear();
-            ss.clear();
-            if (wvar) {
-                char nm[DS_STRMAX + 1];
-                ds_getstr(wvar, t, nm);
-                if (int rc = load_w(nm))
-                    return rc;
-            }
-        }
-        firstobs = false;
-        read_x(t, nv, L.constant, xt.data());
-        const int rt = clip(ds_getnum(rowv, t), grows);
-        xs.insert(xs.end(), xt.begin(), xt.end());
-        cs.push_back(clip(ds_getnum(rowv, t), gcols));
-        ss.push_back(s);
-        const std::size_t nu = cs.size();
-        for (std::size_t u = 0; u < nu; ++u) {
-            double Lw = G[static_cast<std::size_t>(rt) * gcols + cs[u]];
-            if (L.weighted)
-                Lw *= ss[u] * s;
-            add_pair(W, k, Lw, xt.data(), xs.data() + u * k, u + 1 == nu);
-        }
-    }
-    if (int rc = store_named(L, W, 0, k, names_of(0, nv, L.constant)))
+        const double r = ds_getnum(rowv, t);
+        return pairobs{static_cast<double>(clip(r, grows)), static_cast<double>(clip(r, gcols)), s};
+    };
+    auto begin = [&](int t) {
+        if (!wvar)
+            return 0;
+        char nm[DS_STRMAX + 1];
+        ds_getstr(wvar, t, nm);
+        return load_w(nm);
+    };
+    auto weight = [&](const pairobs& u, const pairobs& t) {
+        const double l = G[static_cast<std::size_t>(t.a) * gcols + static_cast<std::size_t>(u.b)];
+        return L.weighted ? l * (u.c * t.c) : l;
+    };
+    if (int rc = group_pairs(L, gv, w.get(), k, info, begin, weight))
+        return rc;
+    if (int rc = store_named(L, w.get(), 0, k, names_of(0, L.nvars, L.constant)))
         return rc;
     const bool sumweights = L.weighted && L.wtype != prs_aweight;
     setresult("N", 1, sumweights ? sumw : count);
@@ -525,18 +559,10 @@ int cmd_matrix_opaccum(int)
     if (int rc = group_option(&gv))
         return rc;
     char oname[200];
-    prs_opt_words("opvar", 2, oname, sizeof oname, 1);
-    const bool ogiven = prs_cmd.opts.last_found != 0;
+    const bool ogiven = word_option("opvar", 2, oname, sizeof oname);
     if (int rc = finish_head(L))
         return rc;
-    const int nv = L.nvars;
-    if (!L.constant && nv == 0)
-        return err_msg(RC_SYNTAX);
-    if (nv > settings.matsize - 1)
-        return err_msg(908);
-    if (!gv)
-        return err_required("group");
-    if (int rc = check_sorted(gv))
+    if (int rc = check_grouped(L, gv))
         return rc;
     if (!ogiven)
         return mat_errline("option opvar() required", RC_REQUIRED);
@@ -546,45 +572,21 @@ int cmd_matrix_opaccum(int)
     if (ds_isstrtype(var_type(ev)))
         return err_msg(RC_TYPEMISMATCH);
 
-    res_rclass_begin();
     rclear_on_failure rg;
-    if (int rc = prs_vl_materialize())
-        return rc;
-    if (int rc = smp_marktouse(false, 0, 0, gv, ev))
-        return rc;
-    const int k = nv + (L.constant ? 1 : 0);
     mat_work w;
-    if (int rc = w.alloc())
+    int k = 0;
+    if (int rc = prepare_grouped(L, gv, ev, w, &k))
         return rc;
-    double* W = w.get();
-    const int m = settings.matsize;
-    for (int i = 0; i < k; ++i)
-        for (int j = 0; j <= i; ++j)
-            W[static_cast<std::size_t>(i) * m + j] = 0;
-    std::vector<double> xs, es, xt(static_cast<std::size_t>(k));
-    groupkey key{gv, ds_isstrtype(var_type(gv)), {}, 0, {}};
-    bool firstobs = true;
     double count = 0;
-    for (int t = prs_cmd.in_first; t <= prs_cmd.in_last; ++t) {
-        if (prs_pollstep())
-            return break_rc;
-        if (!ds_getbyte(smp_marks.touse, t))
-            continue;
+    auto info = [&](int t) {
         count += 1;
-        if (key.changes(t, firstobs)) {
-            xs.clear();
-            es.clear();
-        }
-        firstobs = false;
-        read_x(t, nv, L.constant, xt.data());
-        const double et = ds_getnum(ev, t);
-        xs.insert(xs.end(), xt.begin(), xt.end());
-        es.push_back(et);
-        const std::size_t nu = es.size();
-        for (std::size_t u = 0; u < nu; ++u)
-            add_pair(W, k, es[u] * et, xt.data(), xs.data() + u * k, u + 1 == nu);
-    }
-    if (int rc = store_named(L, W, 0, k, names_of(0, nv, L.constant)))
+        return pairobs{ds_getnum(ev, t), 0, 0};
+    };
+    auto begin = [](int) { return 0; };
+    auto weight = [](const pairobs& u, const pairobs& t) { return u.a * t.a; };
+    if (int rc = group_pairs(L, gv, w.get(), k, info, begin, weight))
+        return rc;
+    if (int rc = store_named(L, w.get(), 0, k, names_of(0, L.nvars, L.constant)))
         return rc;
     setresult("N", 1, count);
     rg.ok = true;

@@ -146,18 +146,27 @@ int corr_sscp(int* count_out, double* M, float* mins, float* maxes, bool want_mi
     const int wtype = prs_cmd.wgt_typeeff;
     const bool aweights = weighted && wtype == prs_aweight;
 
+    double* x = row.data();
+    // Runs f(obs) over the counted observations of the range, polling.
+    auto each = [&](auto f) {
+        for (int obs = first; obs <= last; ++obs) {
+            if (prs_pollstep())
+                return break_rc;
+            if (counted(obs))
+                f(obs);
+        }
+        return 0;
+    };
+
     double wbar = 1;
     if (aweights) {
         long n = 0;
         double sum = 0;
-        for (int obs = first; obs <= last; ++obs) {
-            if (prs_pollstep())
-                return break_rc;
-            if (!counted(obs))
-                continue;
-            ++n;
-            sum += ds_getnum(smp_marks.wvar, obs);
-        }
+        if (each([&](int obs) {
+                ++n;
+                sum += ds_getnum(smp_marks.wvar, obs);
+            }))
+            return break_rc;
         out_classguard g;
         out_class = OUT_TEXT;
         std::string s;
@@ -171,53 +180,48 @@ int corr_sscp(int* count_out, double* M, float* mins, float* maxes, bool want_mi
         }
         wbar = sum / static_cast<double>(n);
     }
-    // The factor u of an observation and what it adds to M[0][0].
-    auto factor = [&](int obs, double w, double* add) {
-        if (aweights) {
-            const double u = w / wbar;
+    // The factor u of an observation of weight w; what it adds to M[0][0].
+    auto factor = [&](double w) { return aweights ? w / wbar : weighted ? w : 1.0; };
+    auto counts = [&](double u) { return aweights ? 1.0 : u; };
+    // The normalised analytic weight is written back for later use.
+    auto keep = [&](int obs, double u) {
+        if (aweights)
             ds_putnum(smp_marks.wvar, obs, u);
-            *add = 1;
-            return u;
+    };
+    // Row i of the lower triangle gains x_j * u x_i for j = 1 .. i.
+    auto cross = [&](double u) {
+        for (int i = 1; i <= k; ++i) {
+            const double ux = u * x[i];
+            double* Mi = &at(i, 0);
+            addrow(Mi, x, i, ux);
+            Mi[i] += x[i] * ux;
         }
-        *add = weighted ? w : 1.0;
-        return weighted ? w : 1.0;
     };
 
     long count = 0;
-    double* x = row.data();
     if (!deviations) {
-        for (int obs = first; obs <= last; ++obs) {
-            if (prs_pollstep())
-                return break_rc;
-            if (!counted(obs))
-                continue;
-            ++count;
-            rd.read(obs, x);
-            double add = 0;
-            const double u = factor(obs, x[0], &add);
-            at(0, 0) += add;
-            for (int i = 1; i <= k; ++i) {
-                const double ux = u * x[i];
-                double* Mi = &at(i, 0);
-                Mi[0] += ux;
-                addrow(Mi, x, i, ux);
-                Mi[i] += x[i] * ux;
-            }
-        }
+        if (each([&](int obs) {
+                ++count;
+                rd.read(obs, x);
+                const double u = factor(x[0]);
+                keep(obs, u);
+                at(0, 0) += counts(u);
+                for (int i = 1; i <= k; ++i)
+                    at(i, 0) += u * x[i];
+                cross(u);
+            }))
+            return break_rc;
     } else {
-        for (int obs = first; obs <= last; ++obs) {
-            if (prs_pollstep())
-                return break_rc;
-            if (!counted(obs))
-                continue;
-            ++count;
-            rd.read(obs, x);
-            const double w = x[0];
-            const double u = aweights ? w / wbar : weighted ? w : 1.0;
-            at(0, 0) += aweights ? 1.0 : u;
-            for (int i = 1; i <= k; ++i)
-                at(i, 0) += u * x[i];
-        }
+        // Two passes: the sums and means, then the centred cross-products.
+        if (each([&](int obs) {
+                ++count;
+                rd.read(obs, x);
+                const double u = factor(x[0]);
+                at(0, 0) += counts(u);
+                for (int i = 1; i <= k; ++i)
+                    at(i, 0) += u * x[i];
+            }))
+            return break_rc;
         if (at(0, 0) <= 0) {
             if (count_out)
                 *count_out = static_cast<int>(count);
@@ -226,35 +230,22 @@ int corr_sscp(int* count_out, double* M, float* mins, float* maxes, bool want_mi
         std::vector<double> mean(static_cast<std::size_t>(k) + 1);
         for (int i = 1; i <= k; ++i)
             mean[i] = at(i, 0) / at(0, 0);
-        for (int obs = first; obs <= last; ++obs) {
-            if (prs_pollstep())
-                return break_rc;
-            if (!counted(obs))
-                continue;
-            rd.read(obs, x);
-            double add = 0;
-            const double u = factor(obs, x[0], &add);
-            for (int i = 1; i <= k; ++i)
-                x[i] -= mean[i];
-            for (int i = 1; i <= k; ++i) {
-                const double ud = u * x[i];
-                double* Mi = &at(i, 0);
-                addrow(Mi, x, i, ud);
-                Mi[i] += x[i] * ud;
-            }
-        }
+        if (each([&](int obs) {
+                rd.read(obs, x);
+                const double u = factor(x[0]);
+                keep(obs, u);
+                for (int i = 1; i <= k; ++i)
+                    x[i] -= mean[i];
+                cross(u);
+            }))
+            return break_rc;
     }
     if (count_out)
         *count_out = static_cast<int>(count);
     for (int i = 0; i <= k; ++i)
         for (int j = 0; j < i; ++j)
             at(j, i) = at(i, j);
-    if (want_minmax) {
-        for (int obs = first; obs <= last; ++obs) {
-            if (prs_pollstep())
-                return break_rc;
-            if (!counted(obs))
-                continue;
+    if (want_minmax && each([&](int obs) {
             rd.read(obs, x);
             for (int i = 1; i <= k; ++i) {
                 float f = 0;
@@ -264,8 +255,8 @@ int corr_sscp(int* count_out, double* M, float* mins, float* maxes, bool want_mi
                 if (maxes[i] < f)
                     maxes[i] = f;
             }
-        }
-    }
+        }))
+        return break_rc;
     return break_rc;
 }
 
