@@ -417,8 +417,12 @@ int group_pairs(const accum_line& L, int gv, double* W, int k, Info info, Begin 
         xs.insert(xs.end(), xt.begin(), xt.end());
         carried.push_back(pt);
         const std::size_t nu = carried.size();
-        for (std::size_t u = 0; u < nu; ++u)
+        // The pairs of a large group are many: the poll counts each.
+        for (std::size_t u = 0; u < nu; ++u) {
+            if (prs_pollstep())
+                return break_rc;
             add_pair(W, k, weight(carried[u], pt), xt.data(), xs.data() + u * k, u + 1 == nu);
+        }
     }
     return 0;
 }

@@ -174,9 +174,13 @@ TEST_F(Decomp, BreakStopsTheDecompositionsAndIsReportedAsSuch)
     const int sym = mat_symeig_tmp("A", "ev");
     std::vector<double> U = {1, 2, 3, 4, 5, 6}, w(2), V(4), rv1(2);
     const int svd = lin_svd(3, 2, U.data(), w.data(), V.data(), rv1.data());
+    const double x[3] = {1, 2, 3};
+    double R[3], I[3];
+    const int fft = lin_fft(x, nullptr, 3, 3, -1, R, I);
     break_rc = 0;
     EXPECT_EQ(sym, 1);   // the Break code, not the failure code 9802
     EXPECT_EQ(svd, 1);
+    EXPECT_EQ(fft, 1);
     EXPECT_EQ(get("A"), (std::vector<double>{2, 1, 1, 2}));   // left as it was
 }
 

@@ -86,7 +86,8 @@ matrix svd U w V = W
 matrix list U
 matrix list w
 matrix list V
-capture noisily matrix svd U w V = L
+matrix L2 = (1,2,3\4,5,6)
+capture noisily matrix svd U w V = L2
 display _rc
 matrix Ms = (1,2\.,4\5,6)
 capture noisily matrix svd U w V = Ms
