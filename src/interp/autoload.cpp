@@ -359,9 +359,14 @@ void prog_discard_auto()
     }
 }
 
+prog_hooks_t prog_hooks;
+
 void prog_discard()
 {
-    res_e_clear();
+    if (prog_hooks.discard)
+        prog_hooks.discard();
+    else
+        res_e_clear();
     nobj_freetype(NOBJ_VARLIST);
     nobj_freetype(NOBJ_LASTGRAPH);
     nobj_freetype(NOBJ_POSTFILE);

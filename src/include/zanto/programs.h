@@ -73,6 +73,22 @@ void prog_droptempvars(std::int32_t start_counter);
 void prog_droptempobjs(std::int32_t start_counter, int ns);
 void ret_drop_temp(std::int32_t start_counter);
 
+// ---- Hooks of higher libraries -------------------------------------------------
+// Libraries above the interpreter that keep per-level state register these at
+// start-up (a null hook is skipped).  The estimation results keep one word per
+// execution level (the hold restored automatically when the level ends) and
+// drop the holds named by the level's temporary names.
+struct prog_hooks_t {
+    int (*level_enter)() = nullptr;   // at a level's start: returns the outer level's word
+    // At a level's end, before its temporary variables go: the word level_enter
+    // returned and the temporary-name counter at the level's start.
+    void (*level_leave)(int saved, std::int32_t tmpname_counter) = nullptr;
+    // `discard`: clears the estimation results and drops every hold (the
+    // results are only cleared when no hook is registered).
+    void (*discard)() = nullptr;
+};
+extern prog_hooks_t prog_hooks;
+
 // ---- Control statements ------------------------------------------------------------
 // Runs the lines of the block that follows in the current program up to its "}".
 int flow_block_run();
