@@ -101,3 +101,11 @@ int est_rmcoll(int mode, ml_state& st, bool blankline);
 int est_listrules();
 int est_printrule(const est_rule& r);
 int cmd__rmcoll(int);
+
+// The support commands of likelihood programs (ml_commands.cpp).
+int cmd_mleval(int);
+int cmd_mlsum(int);
+int cmd_mlvecsum(int);
+int cmd_mlmatsum(int);
+int cmd_mlmatbysum(int);
+int cmd__mlmatbysum(int);

@@ -239,3 +239,37 @@ int cmd_matrix_dispcns(int);
 using est_termhook_t = int (*)(int cls, int front, const std::vector<std::pair<std::string, int>>& terms,
                                const char* ref, int* row, int* col);
 extern est_termhook_t est_termhook;
+
+// The test of model terms after anova (`_test` with a term list), which the
+// linear-models library registers; the text is the rest of the command line.
+using est_anovatest_t = int (*)(const char* text);
+extern est_anovatest_t est_anovatest_hook;
+
+// ---------------------------------------------------------------------------
+// The linear-model record "regress" (written by regress, anova and _qreg;
+// read by predict, _test and the coefficient references).  Fields in order.
+// ---------------------------------------------------------------------------
+
+struct reg_model {
+    double sum_y;        // sum of w*y
+    double yy;           // centred (or raw) sum of squares of y
+    double rss;          // residual sum of squares
+    double tss;          // total sum of squares
+    double mss;          // model sum of squares
+    double s2;           // residual variance rss/df_r: the scale of "VCE"
+    double r2;
+    double r2_a;
+    double F;
+    double N;            // sum of weights (fweights, iweights), else observations
+    std::int32_t df_r;   // residual degrees of freedom
+    std::int32_t N1;     // "Total" degrees of freedom
+    std::int32_t rank;   // coefficients kept
+    std::int32_t df_m;
+    std::int32_t step;   // -1; >= 0 a stepwise fit
+    char depname[33];
+    char depts[20];      // operator prefix of the dependent variable
+    std::uint8_t cons;
+    std::uint8_t hascons;
+    std::uint8_t nonfreq;   // weights other than frequency weights
+    std::uint8_t centred;
+};
