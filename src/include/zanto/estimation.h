@@ -273,3 +273,17 @@ struct reg_model {
     std::uint8_t nonfreq;   // weights other than frequency weights
     std::uint8_t centred;
 };
+
+// The design rows of analysis-of-variance results (classes 2 and 9) for
+// _predict, which the linear-models library registers.
+struct est_designhook_t {
+    // Before the observations: the selected equations (eq2 -1 unless the
+    // statistic compares two); sets k and, when depvar is not null, the
+    // dependent variable.  0 or a return code after its message.
+    int (*prepare)(int cls, int eq1, int eq2, int* k, int* depvar) = nullptr;
+    // The design row of an observation into x (k entries); false: missing.
+    bool (*row)(int obs, double* x) = nullptr;
+    // MANOVA's equation() text: "#k" or a dependent variable's name; -1 none.
+    int (*equation)(const char* text) = nullptr;
+};
+extern est_designhook_t est_designhook;
