@@ -149,9 +149,9 @@ int rules_pass(ml_state& st, int mode)
             v = b1;
             r.kind = 3;
         } else if (a1 > b0) {
-            return fail_text("outcome = " + full_name(j) + " > " + est_fmt("%9.0g", b0) + " predicts data perfectly\n");
+            return fail_text("outcome = " + full_name(j) + " > " + est_fmttrim("%9.0g", b0) + " predicts data perfectly\n");
         } else if (a0 > b1) {
-            return fail_text("outcome = " + full_name(j) + " <= " + est_fmt("%9.0g", b1) + " predicts data perfectly\n");
+            return fail_text("outcome = " + full_name(j) + " <= " + est_fmttrim("%9.0g", b1) + " predicts data perfectly\n");
         } else {
             continue;
         }
