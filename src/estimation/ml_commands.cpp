@@ -185,11 +185,62 @@ inline double elem_value(const element& el, int obs)
     return el.hasop ? prs_ts_value(el.op, el.var, obs) : ds_getnum(el.var, obs);
 }
 
-// Reads the values of an equation's elements at obs into x; false when one is missing.
-inline bool read_elems(const eqlist& eq, int obs, double* x)
+// Where the cells of an equation's elements lie within an observation's
+// record, so that the loops read them without per-cell lookups.
+struct layout {
+    std::vector<std::size_t> off;
+    std::vector<int> type;   // 0 for the constant
+    bool direct = true;      // no operators: every cell is read from the record
+};
+
+layout layout_of(const eqlist& eq)
 {
-    for (std::size_t j = 0; j < eq.size(); ++j) {
-        const double v = elem_value(eq[j], obs);
+    layout L;
+    for (const element& el : eq) {
+        L.direct = L.direct && !el.hasop;
+        L.off.push_back(el.var ? static_cast<std::size_t>(static_cast<std::uint32_t>(ds_vartab.mapi[el.var - 1])) : 0);
+        L.type.push_back(el.var ? ds_vartab.typ[el.var - 1] : 0);
+    }
+    return L;
+}
+
+// The record of observation obs.
+inline const unsigned char* record(int obs)
+{
+    return ds_obsarea.xtraptr +
+           static_cast<std::size_t>(ds_obsarea.index[obs - 1]) * static_cast<std::size_t>(ds_obsarea.lrecl);
+}
+
+// Variable v's cell within a record.
+inline double cellat(const unsigned char* rec, int v)
+{
+    return ds_loadnum(ds_vartab.typ[v - 1], rec + static_cast<std::uint32_t>(ds_vartab.mapi[v - 1]));
+}
+
+inline std::uint8_t byteat(const unsigned char* rec, int v)
+{
+    return rec[static_cast<std::uint32_t>(ds_vartab.mapi[v - 1])];
+}
+
+// Reads the values of an equation's elements at obs into x; false when one is missing.
+inline bool read_elems(const eqlist& eq, const layout& L, int obs, const unsigned char* rec, double* x)
+{
+    const std::size_t n = eq.size();
+    if (!L.direct) {
+        for (std::size_t j = 0; j < n; ++j) {
+            const double v = elem_value(eq[j], obs);
+            if (est_missing(v))
+                return false;
+            x[j] = v;
+        }
+        return true;
+    }
+    for (std::size_t j = 0; j < n; ++j) {
+        if (!L.type[j]) {
+            x[j] = 1.0;
+            continue;
+        }
+        const double v = ds_loadnum(L.type[j], rec + L.off[j]);
         if (est_missing(v))
             return false;
         x[j] = v;
@@ -270,9 +321,9 @@ int plain_variable(expr_code* rec)
     return 0;
 }
 
-inline double exp_value(expr_code* rec, int var, int obs)
+inline double exp_value(expr_code* code, int var, int obs, const unsigned char* rec)
 {
-    return var ? ds_getnum(var, obs) : expr_evalnum(rec, obs);
+    return var ? cellat(rec, var) : expr_evalnum(code, obs);
 }
 
 // The common start of mlsum, mlvecsum and mlmatsum: "= exp [if] [, options]".
@@ -371,36 +422,35 @@ int cmd_mleval(int)
         return rc;
     const int nv = ds_nvar();
     const int n = static_cast<int>(elems.size());
+    const layout L = layout_of(elems);
+    const std::size_t nvoff = static_cast<std::uint32_t>(ds_vartab.mapi[nv - 1]);
+    std::vector<double> x(static_cast<std::size_t>(n));
     poller poll;
     for (int i = 1; i <= ds_nobs(); ++i) {
         if (poll.step())
             return break_rc;
+        const unsigned char* rec = record(i);
         double xb = DS_MISSING;
-        if (ds_getbyte(samp, i) != 0) {
+        if (byteat(rec, samp) != 0 && read_elems(elems, L, i, rec, x.data())) {
             double s = 0;
+            for (int j = 0; j < n; ++j)
+                s += x[static_cast<std::size_t>(j)] * coef[static_cast<std::size_t>(j)];
             bool ok = true;
-            for (int j = 0; j < n && ok; ++j) {
-                const double x = elem_value(elems[static_cast<std::size_t>(j)], i);
-                if (est_missing(x))
-                    ok = false;
-                else
-                    s += elems[static_cast<std::size_t>(j)].var ? x * coef[static_cast<std::size_t>(j)]
-                                                               : coef[static_cast<std::size_t>(j)];
-            }
-            if (ok && offset) {
-                const double o = ds_getnum(offset, i);
+            if (offset) {
+                const double o = cellat(rec, offset);
                 ok = !est_missing(o);
                 s += o;
-            } else if (ok && exposure) {
-                const double x = ds_getnum(exposure, i);
-                ok = !est_missing(x) && x > 0;
+            } else if (exposure) {
+                const double e = cellat(rec, exposure);
+                ok = !est_missing(e) && e > 0;
                 if (ok)
-                    s += std::log(x);
+                    s += std::log(e);
             }
             if (ok)
                 xb = s;
         }
-        ds_putnum(nv, i, xb);
+        // The new variable's cell lies in the same record.
+        ds_storenum(DS_DOUBLE, const_cast<unsigned char*>(rec) + nvoff, xb);
     }
     ds_obsarea.nvar_committed = ds_nvar();
     var_changed(nv);
@@ -440,11 +490,12 @@ int cmd_mlsum(int)
     for (int i = 1; i <= ds_nobs(); ++i) {
         if (poll.step())
             return break_rc;
-        if (ds_getbyte(samp, i) == 0 || (use_if && !prs_ifobs(i)))
+        const unsigned char* r = record(i);
+        if (byteat(r, samp) == 0 || (use_if && !prs_ifobs(i)))
             continue;
-        double v = exp_value(rec, var, i);
+        double v = exp_value(rec, var, i, r);
         if (w) {
-            const double wi = ds_getnum(w, i);
+            const double wi = cellat(r, w);
             if (est_missing(wi))
                 return set_missing(name.c_str());
             v *= wi;
@@ -494,16 +545,18 @@ int cmd_mlvecsum(int)
     const int var = plain_variable(rec);
     const bool use_if = prs_cmd.if_given != 0;
     std::vector<double> gsum(static_cast<std::size_t>(n), 0.0), x(static_cast<std::size_t>(n));
+    const layout L = layout_of(elems);
     bool leftout = false;
     poller poll;
     for (int i = 1; i <= ds_nobs(); ++i) {
         if (poll.step())
             return break_rc;
-        if (ds_getbyte(samp, i) == 0 || (use_if && !prs_ifobs(i)))
+        const unsigned char* r = record(i);
+        if (byteat(r, samp) == 0 || (use_if && !prs_ifobs(i)))
             continue;
-        double v = exp_value(rec, var, i);
-        const double wi = w ? ds_getnum(w, i) : 1.0;
-        if (est_missing(v) || est_missing(wi) || !read_elems(elems, i, x.data())) {
+        double v = exp_value(rec, var, i, r);
+        const double wi = w ? cellat(r, w) : 1.0;
+        if (est_missing(v) || est_missing(wi) || !read_elems(elems, L, i, r, x.data())) {
             leftout = true;
             continue;
         }
@@ -565,18 +618,20 @@ int cmd_mlmatsum(int)
     const int var = plain_variable(rec);
     const bool use_if = prs_cmd.if_given != 0;
     std::vector<double> x(static_cast<std::size_t>(na)), z(static_cast<std::size_t>(nb));
+    const layout La = layout_of(a), Lb = layout_of(b);
     bool leftout = false;
     poller poll;
     double* h = H.get();
     for (int i = 1; i <= ds_nobs(); ++i) {
         if (poll.step())
             return break_rc;
-        if (ds_getbyte(samp, i) == 0 || (use_if && !prs_ifobs(i)))
+        const unsigned char* r = record(i);
+        if (byteat(r, samp) == 0 || (use_if && !prs_ifobs(i)))
             continue;
-        double v = exp_value(rec, var, i);
-        const double wi = w ? ds_getnum(w, i) : 1.0;
-        if (est_missing(v) || est_missing(wi) || !read_elems(a, i, x.data()) ||
-            (!same && !read_elems(b, i, z.data()))) {
+        double v = exp_value(rec, var, i, r);
+        const double wi = w ? cellat(r, w) : 1.0;
+        if (est_missing(v) || est_missing(wi) || !read_elems(a, La, i, r, x.data()) ||
+            (!same && !read_elems(b, Lb, i, r, z.data()))) {
             leftout = true;
             continue;
         }
@@ -649,6 +704,7 @@ int matbysum(const std::string& sname, const std::string& mname, int byvar, int 
     const bool use_if = prs_cmd.if_given != 0;
     std::vector<double> x(static_cast<std::size_t>(na)), z(static_cast<std::size_t>(nb)),
         u(static_cast<std::size_t>(na)), t(static_cast<std::size_t>(nb));
+    const layout La = layout_of(a), Lb = layout_of(b);
     bool leftout = false;
     poller poll;
     const int N = ds_nobs();
@@ -662,13 +718,14 @@ int matbysum(const std::string& sname, const std::string& mname, int byvar, int 
         for (; j <= N && ds_getnum(byvar, j) == key; ++j) {
             if (poll.step())
                 return break_rc;
-            if (ds_getbyte(samp, j) == 0 || (use_if && !prs_ifobs(j)))
+            const unsigned char* r = record(j);
+            if (byteat(r, samp) == 0 || (use_if && !prs_ifobs(j)))
                 continue;
             const double wj = w ? ds_getnum(w, j) : 1.0;
             const double aj = ds_getnum(va, j), bj = ds_getnum(vb, j);
             const double cj = vc ? ds_getnum(vc, j) : 0.0;
-            if (est_missing(wj) || est_missing(bj) || (vc && est_missing(cj)) || !read_elems(a, j, x.data()) ||
-                (!same && !read_elems(b, j, z.data()))) {
+            if (est_missing(wj) || est_missing(bj) || (vc && est_missing(cj)) || !read_elems(a, La, j, r, x.data()) ||
+                (!same && !read_elems(b, Lb, j, r, z.data()))) {
                 leftout = true;
                 continue;
             }
