@@ -7,6 +7,7 @@
 #include <string>
 
 #include "set_private.h"
+#include "zanto/class_hooks.h"
 #include "zanto/dataset.h"
 #include "zanto/frontend_services.h"
 #include "zanto/interp_state.h"
@@ -15,6 +16,7 @@
 #include "zanto/mathfn.h"
 #include "zanto/mem.h"
 #include "zanto/parse.h"
+#include "zanto/platform.h"
 #include "zanto/print.h"
 #include "zanto/qtx.h"
 #include "zanto/rc.h"
@@ -65,6 +67,16 @@ int h_onoff_strict(const set_kw& k)
     const int rc = set_parseonoff(&v, true);
     if (rc == 0)
         *k.flag = v;
+    return rc;
+}
+
+// profiling: on also makes the class object __profile that the profiler
+// charges, when it does not exist.
+int h_profiling(const set_kw& k)
+{
+    const int rc = h_onoff_strict(k);
+    if (rc == 0 && settings.profiling && cls_hooks.profiling_on)
+        return cls_hooks.profiling_on();
     return rc;
 }
 
@@ -483,6 +495,20 @@ int h_proxytext(const set_kw& k)
         settings.httpproxyuser = s;
     else
         settings.httpproxypw = s;
+    set_recorded(k.word);
+    return 0;
+}
+
+int h_haverdll(const set_kw& k)
+{
+    std::string s;
+    int rc = read_text(s, 498, text_delims);
+    if (rc == 0)
+        rc = set_nothing_allowed();
+    if (rc == 0)
+        rc = haver_setdll(s.c_str());
+    if (rc)
+        return rc;
     set_recorded(k.word);
     return 0;
 }
@@ -955,6 +981,7 @@ const set_kw set_table[] = {
     {"getsockopt", 10, cond::none, h_onoff_strict, &S.getsockopt},
     {"graphics", 1, cond::none, h_onoff_strict, &S.graphics},
     {"guixeqcmd", 9, cond::none, h_onoff_strict, &S.guixeqcmd},
+    {"haverdll", 8, cond::none, h_haverdll},
     {"help", 1, cond::below900, h_obsolete},
     {"helpcolor", 9, cond::none, h_irrelevant},
     {"httpproxy", 9, cond::none, h_httpproxy},
@@ -989,7 +1016,7 @@ const set_kw set_table[] = {
     {"piccomments", 6, cond::none, h_irrelevant},
     {"prefix", 1, cond::below800, h_prefix},
     {"printcolor", 10, cond::none, h_colorchoice, nullptr, &S.printcolor},
-    {"profiling", 9, cond::none, h_onoff_strict, &S.profiling},
+    {"profiling", 9, cond::none, h_profiling, &S.profiling},
     {"rmsg", 1, cond::none, h_onoff_perm, &S.rmsg},
     {"rssmat", 6, cond::none, h_onoff_strict, &S.rssmat},
     {"reventries", 7, cond::none, h_reventries},
@@ -1029,6 +1056,18 @@ const set_kw set_table[] = {
 }  // namespace
 
 int cmd_query(int);
+
+int haver_setdll(const char* path)
+{
+    if (plat_canread(path) && plat_stat(path) == PLAT_FILE) {
+        settings.haverdll = std::string(path).substr(0, 498);
+        return 0;
+    }
+    out_err("\n");
+    out_err(std::string(path) + " is not a valid path.\n");
+    settings.haverdll.clear();
+    return RC_FILENOTFOUND;
+}
 
 int cmd_set(int)
 {

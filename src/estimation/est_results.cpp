@@ -16,7 +16,7 @@
 #include "zanto/parse.h"
 #include "zanto/macros.h"
 #include "zanto/nobj.h"
-#include "zanto/programs.h"
+#include "zanto/est_hooks.h"
 #include "zanto/rc.h"
 #include "zanto/varlabels.h"
 
@@ -136,9 +136,9 @@ void discard()
 
 void est_register()
 {
-    prog_hooks.level_enter = level_enter;
-    prog_hooks.level_leave = level_leave;
-    prog_hooks.discard = discard;
+    est_hooks.level_enter = level_enter;
+    est_hooks.level_leave = level_leave;
+    est_hooks.discard = discard;
     expr_coef_hook = est_coefref;
 }
 

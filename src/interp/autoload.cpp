@@ -11,6 +11,8 @@
 #include "commands.h"
 #include "interp_private.h"
 #include "zanto/break.h"
+#include "zanto/est_hooks.h"
+#include "zanto/class_hooks.h"
 #include "zanto/fileio.h"
 #include "zanto/interp.h"
 #include "zanto/interp_state.h"
@@ -359,18 +361,21 @@ void prog_discard_auto()
     }
 }
 
-prog_hooks_t prog_hooks;
+est_hooks_t est_hooks;
 
 void prog_discard()
 {
-    if (prog_hooks.discard)
-        prog_hooks.discard();
+    if (est_hooks.discard)
+        est_hooks.discard();
     else
         res_e_clear();
     nobj_freetype(NOBJ_VARLIST);
     nobj_freetype(NOBJ_LASTGRAPH);
     nobj_freetype(NOBJ_POSTFILE);
     prog_discard_auto();
+    // Every class object and its name table go; so do the key registrations.
+    if (cls_hooks.reset)
+        cls_hooks.reset();
     nobj_freetype(NOBJ_CLASSGLOBALS);
 }
 

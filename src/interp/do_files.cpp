@@ -11,7 +11,9 @@
 #include "commands.h"
 #include "interp_private.h"
 #include "zanto/break.h"
+#include "zanto/est_hooks.h"
 #include "zanto/by.h"
+#include "zanto/class_hooks.h"
 #include "zanto/console.h"
 #include "zanto/dataset.h"
 #include "zanto/dtafile.h"
@@ -484,7 +486,7 @@ struct exec_context {
     std::int32_t tmpname_counter = 0;     // temporary-name counter at the start
     std::int32_t tmpfile_counter = 0;     // temporary-file counter at the start
     std::uint64_t files_mark = 0;         // `file` handles opened before the level began
-    int hook_word = 0;                    // what prog_hooks.level_enter returned
+    int hook_word = 0;                    // what est_hooks.level_enter returned
     int caller_delimit = 0;
     int caller_lineidx = 0;
     int caller_preserve = -1;
@@ -506,6 +508,7 @@ struct exec_context {
     int caller_continue = 0;
     int caller_rclass = 0;
     bool caller_sortpreserve = false;
+    bool caller_cls_temps = false;        // the caller's class-objects-created mark
     bool caller_stop_on_error = true;
     bool caller_skipping = false;
     int caller_by_state = 0;
@@ -551,10 +554,22 @@ void save_caller(exec_context& ctx)
     ctx.caller_linecount = st.prog_linecount;
 }
 
+// The profiler's clock: seconds since it was last restarted, restarting it.
+double prof_lap()
+{
+    prog_stamp now{};
+    prog_clock(now, false);
+    prog_stamp last{};
+    last.clock = interp_state.prof_clock;
+    interp_state.prof_clock = now.clock;
+    return prog_elapsed_secs(last, now);
+}
+
 // Opens a level.  For do-file levels `file` is the path; for program levels
-// `prog` is the program being called.
+// `prog` is the program being called; a program handed over by the class
+// system (`handed`) runs under the version recorded with it.
 int level_enter(exec_context& ctx, int kind, const char* file, const std::string& args, bool stop,
-                void* prog)
+                void* prog, bool handed = false)
 {
     interp_state_t& st = interp_state;
     if (st.depth >= PROG_MAXDEPTH)
@@ -567,6 +582,8 @@ int level_enter(exec_context& ctx, int kind, const char* file, const std::string
         ctx.stream->length = 0;
     } else {
         stop = true;
+        if (settings.profiling)
+            prof_charge(st.prog_owner, st.prog_name, prof_lap(), 0);
     }
     ctx.tmpname_counter = paths_state.namecounter;
     ctx.tmpfile_counter = paths_state.filecounter;
@@ -586,7 +603,7 @@ int level_enter(exec_context& ctx, int kind, const char* file, const std::string
         trace_sep(0, prog_header(prog)->owner[0] ? prog_header(prog)->owner : "", nobj_name(prog));
 
     save_caller(ctx);
-    ctx.hook_word = prog_hooks.level_enter ? prog_hooks.level_enter() : 0;
+    ctx.hook_word = est_hooks.level_enter ? est_hooks.level_enter() : 0;
     ctx.stop_on_error = stop;
     st.prog_body = nullptr;
     st.prog_lineidx = 0;
@@ -625,10 +642,16 @@ int level_enter(exec_context& ctx, int kind, const char* file, const std::string
     }
     ctx.caller_vars_added = ds_obsarea.tempvars;
     ds_obsarea.tempvars = false;
+    if (cls_hooks.temps_made) {
+        ctx.caller_cls_temps = cls_hooks.temps_made();
+        cls_hooks.set_temps_made(false);
+    }
     st.base_quiet = out_quiet;
     if (kind == 1 && out_quiet < OUT_QUIETLY)
         out_quiet = OUT_QUIETLY;
     ++st.depth;
+    if (handed)
+        st.version = prog_header(prog)->version;
     st.level_version = st.version;
     st.in_loop = false;
     st.continue_state = 0;
@@ -646,9 +669,11 @@ int level_enter(exec_context& ctx, int kind, const char* file, const std::string
     return 0;
 }
 
-int level_leave(exec_context& ctx, int kind, int code)
+int level_leave(exec_context& ctx, int kind, int code, bool keep_class_result = false)
 {
     interp_state_t& st = interp_state;
+    if (kind == 3 && settings.profiling)
+        prof_charge(st.prog_owner, st.prog_name, prof_lap(), 1);
     if (kind != 3) {
         prog_fclose(ctx.stream);
         st.cur_stream = ctx.caller_stream;
@@ -708,12 +733,19 @@ int level_leave(exec_context& ctx, int kind, int code)
     st.preserve_mark = ctx.caller_preserve;
     // Held estimation results come back (their sample variable may carry a
     // temporary name) before the level's temporary variables go.
-    if (prog_hooks.level_leave)
-        prog_hooks.level_leave(ctx.hook_word, ctx.tmpname_counter);
+    if (est_hooks.level_leave)
+        est_hooks.level_leave(ctx.hook_word, ctx.tmpname_counter);
     if (ds_obsarea.tempvars)
         prog_droptempvars(ctx.tmpname_counter);
     if (!ds_obsarea.tempvars)
         ds_obsarea.tempvars = ctx.caller_vars_added;
+    // Class objects made under the level's temporary names go with it.
+    if (cls_hooks.temps_made) {
+        if (cls_hooks.temps_made())
+            cls_hooks.droptemps(ctx.tmpname_counter);
+        if (!cls_hooks.temps_made())
+            cls_hooks.set_temps_made(ctx.caller_cls_temps);
+    }
 
     // Locals, pending return values and temporary objects of the level.
     prog_level_results(ctx.tmpname_counter, ending_rclass);
@@ -727,6 +759,8 @@ int level_leave(exec_context& ctx, int kind, int code)
     --st.mac_localns;
     if (kind == 3 && settings.trace)
         trace_sep(1, ctx.prog_storedowner, ctx.prog_name);
+    if (!keep_class_result && cls_hooks.dropresult)
+        cls_hooks.dropresult();
 
     if (kind == 0) {
         const unsigned char cls = out_class;
@@ -810,6 +844,20 @@ int cmd_do(int kind)
     const int code = level_run(kind);
     pres_levelend();
     return level_leave(ctx, kind, code);
+}
+
+int prog_call(void* prog, const char* args, bool keep_class_result)
+{
+    if (!prog || nobj_typeof(prog) != NOBJ_PROGRAM)
+        return RC_UNRECOGNIZED;
+    exec_context ctx;
+    const std::string a = args ? args : "";
+    int rc = level_enter(ctx, 3, nullptr, a, true, prog, true);
+    if (rc > 0)
+        return rc;
+    const int code = rc < 0 ? -rc : level_run(3);
+    pres_levelend();
+    return level_leave(ctx, 3, code, keep_class_result);
 }
 
 // ---- The ado-loading context ----------------------------------------------------------

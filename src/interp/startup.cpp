@@ -11,6 +11,7 @@
 #include "commands.h"
 #include "interp_private.h"
 #include "zanto/break.h"
+#include "zanto/class_hooks.h"
 #include "zanto/console.h"
 #include "zanto/dataset.h"
 #include "zanto/dtafile.h"
@@ -34,6 +35,8 @@
 // The stored settings loaded at start-up (the settings command).
 void set_loadstored();
 void set_loadlevel();
+
+prog_hooks_t prog_hooks;
 
 namespace {
 
@@ -262,6 +265,8 @@ int init_main(int argc, char** argv)
     st.init_stage = 2;
     st.init_stage = 3;
     set_loadstored();
+    if (prog_hooks.loadnetprefs != nullptr)
+        prog_hooks.loadnetprefs();
     if (!out_init())
         return -1;
     qtx_setlinesize(qtx_results, settings.linesize);
@@ -324,6 +329,8 @@ int init_main(int argc, char** argv)
     st.init_stage = 15;
     st.init_stage = 16;
     out_class = OUT_RESULT;
+    if (cls_hooks.startup && cls_hooks.startup() != 0)
+        prog_exit(0);
 
     st.init_stage = 17;
     ds_memnote();

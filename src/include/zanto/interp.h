@@ -10,6 +10,13 @@
 int prog_main(int argc, char** argv);
 // Staged teardown; ends the process itself only for code 900.
 void prog_exit(int code);
+// Steps of the start-up that upper layers supply, registered before prog_main.
+struct prog_hooks_t {
+    // Loads the stored network preferences (the HTTP client's http_loadprefs),
+    // after the stored settings.
+    void (*loadnetprefs)() = nullptr;
+};
+extern prog_hooks_t prog_hooks;
 
 // ---- Lines ------------------------------------------------------------------
 // The next line into the command-line buffer, the tokenizer started on it:
@@ -20,6 +27,9 @@ int prog_nextline(bool allow_program);
 int prog_execline();
 // Runs the command named by the command word of the current line.
 int prog_dispatch();
+// Takes the next token with the standard delimiter set as the command word
+// (its first 32 characters).
+void prog_take_cmdword();
 // Copies text into the command-line buffer (cut to fit) and starts the
 // tokenizer on it.
 void prog_setline(const char* text);

@@ -30,6 +30,11 @@ const char* prog_line(const void* body, int k);
 inline prog_hdr* prog_header(void* body) { return static_cast<prog_hdr*>(body); }
 inline const prog_hdr* prog_header(const void* body) { return static_cast<const prog_hdr*>(body); }
 
+// Runs a program handed over by the class system as a program level, with
+// the argument text and the version recorded in the program; a pending
+// `class exit` result survives the level when keep_class_result is set.
+int prog_call(void* prog, const char* args, bool keep_class_result);
+
 // Lookup: mode 1 programs, 2 plug-ins, 3 both.  The object owned by `owner`
 // wins, else the unowned one, else null.
 void* prog_find(const char* name, const char* owner, int mode);
@@ -73,21 +78,6 @@ void prog_droptempvars(std::int32_t start_counter);
 void prog_droptempobjs(std::int32_t start_counter, int ns);
 void ret_drop_temp(std::int32_t start_counter);
 
-// ---- Hooks of higher libraries -------------------------------------------------
-// Libraries above the interpreter that keep per-level state register these at
-// start-up (a null hook is skipped).  The estimation results keep one word per
-// execution level (the hold restored automatically when the level ends) and
-// drop the holds named by the level's temporary names.
-struct prog_hooks_t {
-    int (*level_enter)() = nullptr;   // at a level's start: returns the outer level's word
-    // At a level's end, before its temporary variables go: the word level_enter
-    // returned and the temporary-name counter at the level's start.
-    void (*level_leave)(int saved, std::int32_t tmpname_counter) = nullptr;
-    // `discard`: clears the estimation results and drops every hold (the
-    // results are only cleared when no hook is registered).
-    void (*discard)() = nullptr;
-};
-extern prog_hooks_t prog_hooks;
 
 // ---- Control statements ------------------------------------------------------------
 // Runs the lines of the block that follows in the current program up to its "}".
