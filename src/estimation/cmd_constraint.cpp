@@ -296,11 +296,7 @@ int cmd_matrix_makecns(int)
 
 int cmd_matrix_dispcns(int)
 {
-    prs_cmd.spec_varlist = prs_notallowed;
-    prs_cmd.spec_if = prs_notallowed;
-    prs_cmd.spec_in = prs_notallowed;
-    prs_cmd.spec_options = prs_optional;
-    if (int rc = prs_standard())
+    if (int rc = prs_standard_plain(prs_notallowed, prs_optional))
         return rc;
     const bool r = prs_opt_find(false, 1, "r") != 0;
     if (int rc = prs_opt_check())

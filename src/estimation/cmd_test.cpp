@@ -267,11 +267,7 @@ int test_general(int form, int cls, const std::string& hyp, const std::string& o
     // Options: the standard parser over the text after the hypothesis.
     {
         tok_begin(opts.c_str());
-        prs_cmd.spec_varlist = prs_notallowed;
-        prs_cmd.spec_if = prs_notallowed;
-        prs_cmd.spec_in = prs_notallowed;
-        prs_cmd.spec_options = prs_optional;
-        if (int rc = prs_standard())
+        if (int rc = prs_standard_plain(prs_notallowed, prs_optional))
             return rc;
     }
     const bool accumulate = prs_opt_find(false, 1, "accumulate") != 0 || form == TEST_FORM_EMPTY;

@@ -118,11 +118,7 @@ int hold()
         return rc;
     if (find_hold(name.c_str()) >= 0)
         return err_name(3, name.c_str());
-    prs_cmd.spec_varlist = prs_notallowed;
-    prs_cmd.spec_if = prs_notallowed;
-    prs_cmd.spec_in = prs_notallowed;
-    prs_cmd.spec_options = prs_optional;
-    if (int rc = prs_standard())
+    if (int rc = prs_standard_plain(prs_notallowed, prs_optional))
         return rc;
     const bool copy = prs_opt_find(false, 1, "copy") != 0;
     const bool restore = prs_opt_find(false, 1, "restore") != 0;
@@ -221,11 +217,7 @@ int unhold()
     const int s = find_hold(name.c_str());
     if (s < 0)
         return est_errline("estimates " + name + " not found\n", RC_NOTFOUND);
-    prs_cmd.spec_varlist = prs_notallowed;
-    prs_cmd.spec_if = prs_notallowed;
-    prs_cmd.spec_in = prs_notallowed;
-    prs_cmd.spec_options = prs_optional;
-    if (int rc = prs_standard())
+    if (int rc = prs_standard_plain(prs_notallowed, prs_optional))
         return rc;
     const bool is_not = prs_opt_find(false, 3, "not") != 0;
     if (int rc = prs_opt_check())
@@ -265,11 +257,7 @@ int drop()
 
 int dir()
 {
-    prs_cmd.spec_varlist = prs_notallowed;
-    prs_cmd.spec_if = prs_notallowed;
-    prs_cmd.spec_in = prs_notallowed;
-    prs_cmd.spec_options = prs_optional;
-    if (int rc = prs_standard())
+    if (int rc = prs_standard_plain(prs_notallowed, prs_optional))
         return rc;
     const bool estimates = prs_opt_find(false, 9, "estimates") != 0;
     if (int rc = prs_opt_check())

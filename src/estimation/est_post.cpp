@@ -305,11 +305,7 @@ int est_cmdpost(const char*)
     if (withc)
         if (int rc = mat_parsename(cname, &c))
             return rc;
-    prs_cmd.spec_varlist = prs_notallowed;
-    prs_cmd.spec_if = prs_notallowed;
-    prs_cmd.spec_in = prs_notallowed;
-    prs_cmd.spec_options = prs_optional;
-    if (int rc = prs_standard())
+    if (int rc = prs_standard_plain(prs_notallowed, prs_optional))
         return rc;
     const bool clear = prs_opt_onoff("clear", 5, 1) != 0;
     char depname[64] = {};
@@ -418,11 +414,7 @@ int est_cmdrepost(const char*)
         if (int rc = read_matrix(isb ? bname : vname, isb ? &b : &v))
             return rc;
     }
-    prs_cmd.spec_varlist = prs_notallowed;
-    prs_cmd.spec_if = prs_notallowed;
-    prs_cmd.spec_in = prs_notallowed;
-    prs_cmd.spec_options = prs_optional;
-    if (int rc = prs_standard())
+    if (int rc = prs_standard_plain(prs_notallowed, prs_optional))
         return rc;
     const bool rename = bname[0] && prs_opt_find(false, 3, "rename") != 0;
     const std::string esname = esample_text();

@@ -548,11 +548,7 @@ int rob_clustnote()
 
 int cmd_matrix_mlout(int)
 {
-    prs_cmd.spec_varlist = prs_notallowed;
-    prs_cmd.spec_if = prs_notallowed;
-    prs_cmd.spec_in = prs_notallowed;
-    prs_cmd.spec_options = prs_optional;
-    if (int rc = prs_standard())
+    if (int rc = prs_standard_plain(prs_notallowed, prs_optional))
         return rc;
     char eform[32];
     prs_opt_words("eform", 2, eform, 12, 1);

@@ -296,6 +296,14 @@ int read_name(std::string* out)
     return lex_chkname(out->c_str(), true);
 }
 
+// The scalar name and the matrix name in front of the matrix commands.
+int read_two_names(std::string* sname, std::string* mname)
+{
+    if (int rc = read_name(sname))
+        return rc;
+    return read_name(mname);
+}
+
 // The equations option of the matrix commands: one or two numbers.
 int read_equations(int* e1, int* e2)
 {
@@ -363,11 +371,7 @@ int cmd_mleval(int)
     std::string vecname;
     if (int rc = read_name(&vecname))
         return rc;
-    prs_cmd.spec_varlist = prs_notallowed;
-    prs_cmd.spec_if = prs_notallowed;
-    prs_cmd.spec_in = prs_notallowed;
-    prs_cmd.spec_options = prs_optional;
-    if (int rc = prs_standard())
+    if (int rc = prs_standard_plain(prs_notallowed, prs_optional))
         return rc;
     const bool scalar = prs_opt_find(false, 3, "scalar") != 0;
     const int eq = prs_opt_int("equation", 2, 1);
@@ -517,9 +521,7 @@ int cmd_mlsum(int)
 int cmd_mlvecsum(int)
 {
     std::string sname, vname;
-    if (int rc = read_name(&sname))
-        return rc;
-    if (int rc = read_name(&vname))
+    if (int rc = read_two_names(&sname, &vname))
         return rc;
     if (int rc = parse_exp_line())
         return rc;
@@ -575,9 +577,7 @@ int cmd_mlvecsum(int)
 int cmd_mlmatsum(int)
 {
     std::string sname, mname;
-    if (int rc = read_name(&sname))
-        return rc;
-    if (int rc = read_name(&mname))
+    if (int rc = read_two_names(&sname, &mname))
         return rc;
     if (int rc = parse_exp_line())
         return rc;
@@ -773,9 +773,7 @@ int one_var_option(const char* name, int min, int* v)
 int cmd_mlmatbysum(int)
 {
     std::string sname, mname;
-    if (int rc = read_name(&sname))
-        return rc;
-    if (int rc = read_name(&mname))
+    if (int rc = read_two_names(&sname, &mname))
         return rc;
     prs_cmd.spec_varlist = prs_required;
     prs_cmd.spec_in = prs_notallowed;
@@ -809,9 +807,7 @@ int cmd_mlmatbysum(int)
 int cmd__mlmatbysum(int)
 {
     std::string sname, mname;
-    if (int rc = read_name(&sname))
-        return rc;
-    if (int rc = read_name(&mname))
+    if (int rc = read_two_names(&sname, &mname))
         return rc;
     prs_cmd.spec_varlist = prs_notallowed;
     prs_cmd.spec_in = prs_notallowed;

@@ -37,6 +37,16 @@ inline void read_row(double* row, int i, int k, bool weighted, int dep_mode)
         row[1] = ds_getlong(est_state.ycode, i) - 1;
 }
 
+// Advances the poll counter; true when a Break is pending.
+inline bool polled(int* count)
+{
+    if (++*count >= settings.pollrate) {
+        *count = 0;
+        con_pollmessages();
+    }
+    return break_rc != 0;
+}
+
 }  // namespace
 
 int corr_sscp(long* count_out, double* M, float* mins, float* maxes, bool want_minmax, int dep_mode,
@@ -85,12 +95,8 @@ int corr_sscp(long* count_out, double* M, float* mins, float* maxes, bool want_m
     double* r = row.data();
     // One pass adds the counts and sums; in raw mode the cross-products too.
     for (int i = first; i <= last; ++i) {
-        if (++poll >= settings.pollrate) {
-            poll = 0;
-            con_pollmessages();
-            if (break_rc)
-                return break_rc;
-        }
+        if (polled(&poll))
+            return break_rc;
         if (ds_getlong(ycode, i) == 0)
             continue;
         ++count;
