@@ -222,6 +222,8 @@ int est_offsetrow(int eq);
 int rob_clustnote();
 // matrix mlout and ereturn display.
 int cmd_matrix_mlout(int);
+// _predict (predict below version 6).
+int cmd__predict(int);
 // The estimation subcommands of `matrix`: post, repost, makeCns, dispCns.
 int cmd_matrix_post(int);
 int cmd_matrix_repost(int);

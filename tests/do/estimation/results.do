@@ -122,3 +122,15 @@ _estimates hold plain
 capture noisily _estimates unhold plain, not
 display _rc
 _estimates clear
+* before version 8 one estimates command carries both families
+post1
+version 7
+estimates hold old
+estimates list
+estimates unhold old
+display e(N)
+estimates clear
+estimates list
+version 8.2
+capture noisily _estimates list
+display _rc
