@@ -552,13 +552,15 @@ int cmd__predict(int)
                 return rc;
         }
     } else {
-        if (static_cast<int>(names.size()) < ps.k)
-            return err_msg(321);
-        if (int rc = map_columns(ps, names, 0, ps.k, 0, 1))
-            return rc;
+        // Ordered-outcome models keep their cut points after the coefficients.
+        int used = ps.k;
         if (cls == EST_CLASS_ML)
             if (const void* p = nobj_lookup("probit", NOBJ_EST); p && nobj_used(p) >= static_cast<int>(sizeof(ml_state)))
-                ps.k -= static_cast<const ml_state*>(p)->est_word2;
+                used -= std::clamp(static_cast<const ml_state*>(p)->est_word2, 0, ps.k);
+        if (static_cast<int>(names.size()) < used)
+            return err_msg(321);
+        if (int rc = map_columns(ps, names, 0, used, 0, 1))
+            return rc;
     }
     bool anyop = ps.dephasop;
     for (const regressor& r : ps.regs)

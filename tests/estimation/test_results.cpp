@@ -192,6 +192,13 @@ TEST_F(ResultsTest, WeightsNote)
     EXPECT_EQ(output(), "");
     EXPECT_STREQ(est_wgtkindname(), "analytic");
     interp_state.depth = depth;
+    // e(wtype) and e(wexp) name the effective kind and the expression's text.
+    ASSERT_EQ(parse("y [w= w ]"), 0);
+    est_wgtassumed(prs_iweight);
+    ASSERT_EQ(est_postwgt(), 0);
+    char buf[32];
+    EXPECT_STREQ(res_e_getmacro("wtype", buf, sizeof buf), "iweight");
+    EXPECT_STREQ(res_e_getmacro("wexp", buf, sizeof buf), "= w");
     ASSERT_EQ(parse("y [pw=w]"), 0);
     est_wgtassumed(prs_fweight);
     EXPECT_EQ(prs_cmd.wgt_typeeff, prs_pweight);
