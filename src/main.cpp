@@ -1,15 +1,15 @@
 // The zanto executable: chooses the temporary directory and claims an
 // instance, registers the HTTP client and the checksum check of downloads
 // with the file layer, and the class system's and the estimation results'
-// hooks with the interpreter, then hands the command line to the
-// interpreter's core main routine.
-// Switches begin with "/" or "-" (batch mode: -b do file.do).
+// hooks with the interpreter, then hands the command line to the front end,
+// which makes its windows and runs the interpreter's main routine.  Switches
+// begin with "/" or "-" (batch mode: -b do file.do).
 #include "zanto/checksum.h"
 #include "zanto/classes.h"
 #include "zanto/estimation.h"
 #include "zanto/fileio.h"
+#include "zanto/frontend.h"
 #include "zanto/http.h"
-#include "zanto/interp.h"
 #include "zanto/paths.h"
 
 int main(int argc, char** argv)
@@ -21,5 +21,5 @@ int main(int argc, char** argv)
     fio_state.verify = cksum_verify_download;
     cls_install();
     est_register();
-    return prog_main(argc, argv);
+    return win_main(argc, argv);
 }

@@ -374,6 +374,7 @@ int prog_main(int argc, char** argv)
     int status = 0;
     if (init >= 0) {
         prog_profile(init == 1);
+        con_startupdone();
         if (init == 1) {
             if (st.batch_mode != 2) {
                 out_class = OUT_COMMAND;
