@@ -52,7 +52,6 @@ const char* label_of(int s)
     }
 }
 
-bool needs_xb(int s) { return s != HAT; }
 bool needs_var(int s) { return s == STDP || s == STDR || s == STDF || s == STDDP || s == HAT || s == RSTANDARD || s == COOKSD || s == RSTUDENT; }
 bool needs_y(int s) { return s == RESID || s == RSTANDARD || s == COOKSD || s == RSTUDENT; }
 
