@@ -1,0 +1,890 @@
+// Fisher's exact test of an r x c table: the probability, with both margins
+// fixed, of every table no more probable than the observed one.  A 2 x 2
+// table is enumerated (and also gives a one-sided p); a larger table goes
+// through the network algorithm of Mehta and Patel: the columns are taken one
+// at a time, a node of a stage is the sorted vector of row totals still to be
+// filled, each node keeps a tree of the past path values that reach it (values
+// within a small tolerance merged), and the longest and shortest remaining
+// paths of a node decide whether all, none or some of its completions count.
+//
+// Everything is done in logarithms: for a table with cells n_ij, row totals
+// r_i and column totals c_j, the path value L = sum_j ln c_j! - sum_ij ln n_ij!
+// and ln P = L - K0 with K0 = ln N! - sum_i ln r_i!.
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <memory>
+#include <new>
+#include <unordered_map>
+#include <vector>
+
+#include "tab_engine.h"
+#include "zanto/break.h"
+#include "zanto/frontend_services.h"
+#include "zanto/mathfn.h"
+#include "zanto/parse.h"
+#include "zanto/print.h"
+#include "zanto/rc.h"
+#include "zanto/results.h"
+#include "zanto/specialfn.h"
+
+namespace {
+
+using i64 = std::int64_t;
+
+constexpr double eps = 0x1p-52;
+constexpr int nbuckets = 5001;
+constexpr double huge = 1.79769313486231570e308;   // the largest double
+
+// ln(k!) from a table up to the largest margin (up to a limit), lngamma beyond.
+class logfact {
+public:
+    explicit logfact(i64 M)
+    {
+        const i64 n = std::min<i64>(M, i64(1) << 24) + 1;
+        t_.resize(static_cast<std::size_t>(n));
+        for (i64 k = 0; k < n; ++k)
+            t_[std::size_t(k)] = k < 2 ? 0.0 : math_lngamma(double(k) + 1);
+    }
+    double operator()(i64 k) const
+    {
+        return k < i64(t_.size()) ? t_[std::size_t(k)] : math_lngamma(double(k) + 1);
+    }
+
+private:
+    std::vector<double> t_;
+};
+
+// ---------------------------------------------------------------------------
+// 2 x 2 tables: complete enumeration
+// ---------------------------------------------------------------------------
+
+int fisher_2x2(const tab_counts& t, fisher_result& out)
+{
+    const i64 n11 = t.at(0, 0), r1 = t.at(0, 2), r2 = t.at(1, 2), c1 = t.at(2, 0), c2 = t.at(2, 1);
+    const i64 N = t.at(2, 2);
+    const logfact lf(std::max(std::max(r1, r2), std::max(c1, c2)));
+    const double K0 = lf(N) - lf(r1) - lf(r2);
+    // Path value of the table with n11 = a; a column term that rounding
+    // makes negative is raised to 0.
+    auto L = [&](i64 a) {
+        const i64 b = r1 - a, c = c1 - a, d = c2 - b;
+        const double t1 = std::max(0.0, lf(c1) - lf(a) - lf(c));
+        const double t2 = std::max(0.0, lf(c2) - lf(b) - lf(d));
+        return t1 + t2;
+    };
+    const double threshold = L(n11) * (1 + 0x1p-47);
+    const long double E11 = (long double)r1 * c1 / N;
+    const int dir = (long double)n11 < E11 ? -1 : (long double)n11 > E11 ? 1 : 0;
+    double two = 0, lower = 0, upper = 0;
+    const i64 lo = std::max<i64>(0, r1 + c1 - N), hi = std::min(r1, c1);
+    for (i64 a = lo; a <= hi; ++a) {
+        if (int rc = prs_pollstep())
+            return rc;
+        const double l = L(a);
+        if (l > threshold)
+            continue;
+        const double P = std::exp(l - K0);
+        two += P;
+        if (a <= n11)
+            lower += P;
+        if (a >= n11)
+            upper += P;
+    }
+    out.p = std::min(two, 1.0);
+    out.p1 = std::min(dir < 0 ? lower : dir > 0 ? upper : std::min(lower, upper), 1.0);
+    out.has_p1 = true;
+    return 0;
+}
+
+// ---------------------------------------------------------------------------
+// Work space of the network algorithm
+// ---------------------------------------------------------------------------
+
+// Fixed-size elements in chunks of PerChunk; indexes are 1-based (0 = none).
+// A pool may grow to max_chunks chunks; its first chunk stays allocated.
+// Chunks never move, so references to elements survive growth.
+template <class T, std::size_t PerChunk>
+class chunk_pool {
+public:
+    explicit chunk_pool(int max_chunks) : max_(static_cast<std::size_t>(max_chunks))
+    {
+        chunks_.reserve(10);
+        chunks_.push_back(std::make_unique<T[]>(PerChunk));
+    }
+    // A new zeroed element, or 0 when the pool is at its limit.
+    std::uint32_t alloc()
+    {
+        if (used_ == chunks_.size() * PerChunk) {
+            if (chunks_.size() >= max_)
+                return 0;
+            if (chunks_.size() == chunks_.capacity())
+                chunks_.reserve(chunks_.size() + 10);
+            chunks_.push_back(std::make_unique<T[]>(PerChunk));
+        }
+        return std::uint32_t(++used_);
+    }
+    T& operator[](std::uint32_t i) { return chunks_[(i - 1) / PerChunk][(i - 1) % PerChunk]; }
+    // All chunks but the first freed, the first zeroed.
+    void reset()
+    {
+        chunks_.resize(1);
+        chunks_.shrink_to_fit();
+        chunks_.reserve(10);
+        std::fill(chunks_[0].get(), chunks_[0].get() + PerChunk, T{});
+        used_ = 0;
+    }
+
+private:
+    std::vector<std::unique_ptr<T[]>> chunks_;
+    std::size_t used_ = 0;
+    std::size_t max_;
+};
+
+struct node_key {
+    std::uint32_t w0 = 0xFFFFFFFFu, w1 = 0xFFFFFFFFu;
+    bool operator==(const node_key&) const = default;
+    int bucket() const { return int(((w1 % nbuckets) + (w0 % nbuckets)) % nbuckets); }
+};
+
+struct bound_entry {     // 32 bytes
+    node_key key;
+    double lp = 0, sp = 0;
+    std::uint32_t next = 0;
+};
+struct past_entry {      // 24 bytes; the multiplicity is a 64-bit count
+    double value = 0;
+    i64 mult = 0;
+    std::uint32_t larger = 0, smaller = 0;
+};
+struct node_entry {      // 16 bytes
+    node_key key;
+    std::uint32_t root = 0, next = 0;
+};
+static_assert(sizeof(bound_entry) == 32 && sizeof(past_entry) == 24 && sizeof(node_entry) == 16);
+
+struct stage {
+    chunk_pool<past_entry, 75000> past;
+    chunk_pool<node_entry, 15000> nodes;
+    std::vector<std::uint32_t> bucket = std::vector<std::uint32_t>(nbuckets, 0);
+    int lo = nbuckets, hi = 0;   // lowest and highest bucket in use
+    explicit stage(int maxchunks) : past(maxchunks), nodes(maxchunks) {}
+    void reset()
+    {
+        past.reset();
+        nodes.reset();
+        std::fill(bucket.begin(), bucket.end(), 0);
+        lo = nbuckets;
+        hi = 0;
+    }
+};
+
+int exceeded(int m)
+{
+    out_classguard keep;
+    out_class = OUT_ERROR;
+    out_applyclass();
+    out_qtx("{p}\n");
+    out_qtx("exceeded memory limits using\n");
+    out_qtx("{cmd:exact(" + std::to_string(m) + ")};\n");
+    out_qtx("try again with larger {it:#}; see\n");
+    out_qtx("{cmd:help} {help tabulate} for details\n");
+    out_qtx("{p_end}\n");
+    return 911;
+}
+
+int overflow()
+{
+    out_classguard keep;
+    out_class = OUT_ERROR;
+    out_text("integer overflow due to large row margin frequencies");
+    out_nl();
+    return 1401;
+}
+
+// Encodes sorted totals as two mixed-radix words: the first ceil(a/2) values
+// and the rest.  False when a half does not fit in 32 bits.
+bool encode(const i64* v, int a, i64 radix, node_key& key)
+{
+    const int h = (a + 1) / 2 > 0 ? (a + 1) / 2 : 1;
+    auto half = [&](int from, int to, std::uint32_t& out) {
+        unsigned __int128 x = 0;
+        for (int k = to - 1; k >= from; --k) {
+            x = x * (unsigned __int128)radix + (unsigned __int128)v[k];
+            if (x >= 0xFFFFFFFFu)
+                return false;
+        }
+        out = std::uint32_t(x);
+        return true;
+    };
+    if (!half(0, std::min(h, a), key.w0))
+        return false;
+    key.w1 = 0xFFFFFFFFu;
+    if (a > h && !half(h, a, key.w1))
+        return false;
+    return true;
+}
+
+void decode(const node_key& key, int a, i64 radix, i64* v)
+{
+    const int h = (a + 1) / 2 > 0 ? (a + 1) / 2 : 1;
+    std::uint64_t x = key.w0;
+    for (int k = 0; k < std::min(h, a); ++k) {
+        v[k] = i64(x % std::uint64_t(radix));
+        x /= std::uint64_t(radix);
+    }
+    x = key.w1;
+    for (int k = h; k < a; ++k) {
+        v[k] = i64(x % std::uint64_t(radix));
+        x /= std::uint64_t(radix);
+    }
+}
+
+void drop_zeros(std::vector<i64>& v) { v.erase(std::remove(v.begin(), v.end(), i64(0)), v.end()); }
+
+i64 floordiv(long double a, long double b) { return i64(std::floor(a / b)); }
+i64 ceildiv_minus1(long double a, long double b) { return i64(std::ceil(a / b - 1)); }
+
+// ---------------------------------------------------------------------------
+// Longest path: the largest -sum ln y_ij! over tables with the given margins
+// ---------------------------------------------------------------------------
+
+// The most probable table is searched depth first, one line at a time: the
+// cells of the line lie within bounds that hold for the most probable table,
+// and a row with a larger total never gets a cell smaller by more than one
+// than a row with a smaller total.  The best value of a subtable depends only
+// on its margins, so it is remembered (for the whole test, up to a limit).
+class longest_search {
+public:
+    explicit longest_search(const logfact& lf) : lf_(lf) {}
+
+    // Largest -sum ln y! over tables with these margins; found is false when
+    // there is none.  Returns 0 or the Break code.
+    int best(std::vector<i64> rows, std::vector<i64> cols, double& out, bool& found)
+    {
+        if (int rc = prs_pollstep())
+            return rc;
+        drop_zeros(rows);
+        drop_zeros(cols);
+        found = true;
+        if (rows.empty() || cols.empty()) {
+            out = 0;
+            return 0;
+        }
+        if (rows.size() == 1 || cols.size() == 1) {
+            out = 0;
+            for (i64 c : (rows.size() == 1 ? cols : rows))
+                out -= lf_(c);
+            return 0;
+        }
+        std::sort(rows.begin(), rows.end());
+        std::sort(cols.begin(), cols.end());
+        // Equal totals in one dimension: each line of the other is spread as
+        // evenly as possible, which such margins always allow.
+        if (cols.front() == cols.back() || rows.front() == rows.back()) {
+            const bool eqcols = cols.front() == cols.back();
+            const std::vector<i64>& spread = eqcols ? rows : cols;
+            const i64 q = i64(eqcols ? cols.size() : rows.size());
+            out = 0;
+            for (i64 t : spread) {
+                const i64 f = t / q, r = t % q;
+                out -= double(q) * lf_(f) + double(r) * std::log(double(f + 1));
+            }
+            return 0;
+        }
+        std::vector<i64> key(rows);
+        key.push_back(-1);
+        key.insert(key.end(), cols.begin(), cols.end());
+        if (auto it = memo_.find(key); it != memo_.end()) {
+            out = it->second.first;
+            found = it->second.second;
+            return 0;
+        }
+        frame f;
+        if (int rc = distribute(rows, cols, f))
+            return rc;
+        if (memo_.size() >= 200000)
+            memo_.clear();
+        memo_.emplace(std::move(key), std::make_pair(f.best, f.found));
+        out = f.best;
+        found = f.found;
+        return 0;
+    }
+
+private:
+    struct key_hash {
+        std::size_t operator()(const std::vector<i64>& v) const noexcept
+        {
+            std::uint64_t h = 1469598103934665603ull;
+            for (i64 x : v)
+                h = (h ^ std::uint64_t(x)) * 1099511628211ull;
+            return std::size_t(h);
+        }
+    };
+    struct frame {
+        double best = -huge;
+        bool found = false;
+    };
+
+    const logfact& lf_;
+    std::unordered_map<std::vector<i64>, std::pair<double, bool>, key_hash> memo_;
+
+    // One line (the first column over the rows when there are fewer rows
+    // than columns, else the first row over the columns) in every way the
+    // bounds allow, each followed by the best of the rest.
+    int distribute(const std::vector<i64>& rows, const std::vector<i64>& cols, frame& f)
+    {
+        const bool by_column = rows.size() < cols.size();
+        const std::vector<i64>& elems = by_column ? rows : cols;
+        const std::vector<i64>& other = by_column ? cols : rows;
+        i64 T = 0;
+        for (i64 r : rows)
+            T += r;
+        const int n = int(elems.size());
+        const long double C = (long double)other.size();
+        i64 c = other[0];
+        std::vector<i64> x(static_cast<std::size_t>(n), 0), lo(static_cast<std::size_t>(n), 0),
+            hi(static_cast<std::size_t>(n), 0);
+        std::vector<int> listed;
+        for (int i = 0; i < n; ++i)
+            listed.push_back(i);
+        // Passes: an element whose bounds meet is fixed and leaves the list.
+        for (;;) {
+            const long double R = (long double)listed.size();
+            for (int i : listed) {
+                const long double ti = (long double)elems[std::size_t(i)];
+                lo[std::size_t(i)] = ceildiv_minus1((ti + 1) * ((long double)c + 1), (long double)T + (R - 1) * (C - 1) + 1);
+                hi[std::size_t(i)] = floordiv((ti + C - 1) * ((long double)c + R - 1), (long double)T + R + C - 2);
+            }
+            std::vector<int> rest;
+            for (int i : listed) {
+                if (lo[std::size_t(i)] != hi[std::size_t(i)]) {
+                    rest.push_back(i);
+                    continue;
+                }
+                const i64 v = lo[std::size_t(i)];
+                if (v < 0 || v > elems[std::size_t(i)] || v > c)
+                    return 0;   // no table on this branch
+                x[std::size_t(i)] = v;
+                T -= elems[std::size_t(i)];
+                c -= v;
+            }
+            const bool shrank = rest.size() < listed.size();
+            listed.swap(rest);
+            if (!shrank || listed.empty())
+                break;
+        }
+        if (listed.empty())
+            return c == 0 ? complete(rows, cols, by_column, x, f) : 0;
+        for (int i : listed)
+            lo[std::size_t(i)] = std::max<i64>(lo[std::size_t(i)], 0);
+        return fill(rows, cols, by_column, elems, listed, int(listed.size()) - 1, c, x, lo, hi, f);
+    }
+
+    // The cells of the listed elements, from the last to the first.
+    int fill(const std::vector<i64>& rows, const std::vector<i64>& cols, bool by_column, const std::vector<i64>& elems,
+             const std::vector<int>& listed, int pos, i64 rem, std::vector<i64>& x, const std::vector<i64>& lo,
+             const std::vector<i64>& hi, frame& f)
+    {
+        const int i = listed[std::size_t(pos)];
+        i64 L = 0, U = 0;   // bounds of the elements still to fill
+        for (int q = 0; q < pos; ++q) {
+            L += lo[std::size_t(listed[std::size_t(q)])];
+            U += hi[std::size_t(listed[std::size_t(q)])];
+        }
+        if (U + hi[std::size_t(i)] < rem)
+            return 0;
+        for (i64 v = lo[std::size_t(i)]; v <= hi[std::size_t(i)]; ++v) {
+            if (v > elems[std::size_t(i)])
+                break;
+            const i64 r = rem - v;
+            if (r < 0 || r < L)
+                break;
+            if (r > U)
+                continue;
+            bool agrees = true;
+            for (int q = pos + 1; q < int(listed.size()) && agrees; ++q) {
+                const int k = listed[std::size_t(q)];
+                if (elems[std::size_t(i)] < elems[std::size_t(k)])
+                    agrees = x[std::size_t(k)] >= v - 1;
+                else
+                    agrees = v >= x[std::size_t(k)] - 1;
+            }
+            if (!agrees)
+                continue;
+            x[std::size_t(i)] = v;
+            int rc = pos == 0 ? (r == 0 ? complete(rows, cols, by_column, x, f) : 0)
+                              : fill(rows, cols, by_column, elems, listed, pos - 1, r, x, lo, hi, f);
+            if (rc)
+                return rc;
+        }
+        return 0;
+    }
+
+    // A distributed line: its cells and the best of the subtable without it.
+    int complete(const std::vector<i64>& rows, const std::vector<i64>& cols, bool by_column, const std::vector<i64>& x,
+                 frame& f)
+    {
+        std::vector<i64> r2 = rows, c2 = cols;
+        std::vector<i64>& el = by_column ? r2 : c2;
+        std::vector<i64>& ot = by_column ? c2 : r2;
+        double v = 0;
+        for (std::size_t i = 0; i < el.size(); ++i) {
+            el[i] -= x[i];
+            v -= lf_(x[i]);
+        }
+        ot.erase(ot.begin());
+        double sub = 0;
+        bool found = false;
+        if (int rc = best(std::move(r2), std::move(c2), sub, found))
+            return rc;
+        if (found && (!f.found || v + sub > f.best)) {
+            f.best = v + sub;
+            f.found = true;
+        }
+        return 0;
+    }
+};
+
+// ---------------------------------------------------------------------------
+// Shortest path: the smallest -sum ln y_ij!, over tables made by saturating
+// cells from the largest margin
+// ---------------------------------------------------------------------------
+
+class shortest_search {
+public:
+    explicit shortest_search(const logfact& lf) : lf_(lf) {}
+    double best = huge;
+    bool found = false;
+
+    int run(std::vector<i64> rows, std::vector<i64> cols, double acc)
+    {
+        if (int rc = prs_pollstep())
+            return rc;
+        drop_zeros(rows);
+        drop_zeros(cols);
+        if (rows.empty() || cols.empty())
+            return keep(acc);
+        if (rows.size() == 1 || cols.size() == 1) {
+            const std::vector<i64>& cells = rows.size() == 1 ? cols : rows;
+            for (i64 c : cells)
+                acc -= lf_(c);
+            return keep(acc);
+        }
+        const i64 maxr = *std::max_element(rows.begin(), rows.end());
+        const i64 maxc = *std::max_element(cols.begin(), cols.end());
+        const bool a_rows = maxr >= maxc;
+        std::vector<i64>& A = a_rows ? rows : cols;
+        std::vector<i64>& B = a_rows ? cols : rows;
+        const std::size_t m = std::size_t(std::max_element(A.begin(), A.end()) - A.begin());
+        if (B.size() < A.size()) {
+            const std::size_t smallest = std::size_t(std::min_element(B.begin(), B.end()) - B.begin());
+            for (std::size_t i = 0; i < B.size(); ++i) {
+                if (i == smallest)
+                    continue;
+                std::vector<i64> A2 = A, B2 = B;
+                A2[m] -= B[i];
+                B2.erase(B2.begin() + std::ptrdiff_t(i));
+                const double a2 = acc - lf_(B[i]);
+                if (int rc = a_rows ? run(std::move(A2), std::move(B2), a2) : run(std::move(B2), std::move(A2), a2))
+                    return rc;
+            }
+        } else {
+            const std::size_t b = std::size_t(std::max_element(B.begin(), B.end()) - B.begin());
+            for (std::size_t j = 0; j < A.size(); ++j) {
+                std::vector<i64> A2 = A, B2 = B;
+                double a2 = acc;
+                if (B[b] < A[j]) {
+                    A2[j] -= B[b];
+                    a2 -= lf_(B[b]);
+                    B2.erase(B2.begin() + std::ptrdiff_t(b));
+                } else {
+                    B2[b] -= A[j];
+                    a2 -= lf_(A[j]);
+                    A2.erase(A2.begin() + std::ptrdiff_t(j));
+                }
+                if (int rc = a_rows ? run(std::move(A2), std::move(B2), a2) : run(std::move(B2), std::move(A2), a2))
+                    return rc;
+            }
+        }
+        return 0;
+    }
+
+private:
+    const logfact& lf_;
+
+    int keep(double v)
+    {
+        if (!found || v < best)
+            best = v;
+        found = true;
+        return 0;
+    }
+};
+
+// ---------------------------------------------------------------------------
+// The network algorithm
+// ---------------------------------------------------------------------------
+
+// The past values of one node in ascending order with cumulative sums of
+// multiplicity x exp(value - top), top the largest value: the paths of a node
+// whose completions all qualify are a leading run of them.
+struct past_values {
+    std::vector<double> vals;
+    std::vector<i64> mults;
+    std::vector<double> cum;   // cum[i]: the sum over the first i values
+    double top = 0;
+    std::vector<std::uint32_t> stack;
+
+    int load(stage& s, std::uint32_t root)
+    {
+        vals.clear();
+        mults.clear();
+        stack.clear();
+        for (std::uint32_t e = root; e || !stack.empty();) {
+            if (e) {
+                stack.push_back(e);
+                e = s.past[e].smaller;
+                continue;
+            }
+            if (int rc = prs_pollstep())
+                return rc;
+            e = stack.back();
+            stack.pop_back();
+            vals.push_back(s.past[e].value);
+            mults.push_back(s.past[e].mult);
+            e = s.past[e].larger;
+        }
+        top = vals.empty() ? 0 : vals.back();
+        cum.assign(vals.size() + 1, 0.0);
+        for (std::size_t i = 0; i < vals.size(); ++i)
+            cum[i + 1] = cum[i] + double(mults[i]) * std::exp(vals[i] - top);
+        return 0;
+    }
+};
+
+class network {
+public:
+    network(int m, const logfact& lf)
+        : m_(m), lf_(lf), st_{stage(10 * m), stage(10 * m)}, bounds_(10 * m), longest_(lf)
+    {
+    }
+
+    int run(std::vector<i64> rows, std::vector<i64> cols, double Lobs, double& p);
+
+private:
+    int m_;
+    const logfact& lf_;
+    stage st_[2];
+    chunk_pool<bound_entry, 30000> bounds_;
+    std::vector<std::uint32_t> bound_bucket_ = std::vector<std::uint32_t>(nbuckets, 0);
+    longest_search longest_;
+
+    int a_ = 0;                 // rows
+    std::vector<i64> cols_;     // column totals, descending
+    double T_ = 0, K0_ = 0;     // threshold and constant
+    double sum_ = 0;            // the p-value
+
+    int find_node(stage& s, const node_key& key, std::uint32_t& out);
+    int insert_past(stage& s, std::uint32_t node, double v, i64 mult);
+    int bounds_of(const node_key& key, const std::vector<i64>& t, int q, double& LP, double& SP);
+};
+
+int network::find_node(stage& s, const node_key& key, std::uint32_t& out)
+{
+    const int b = key.bucket();
+    std::uint32_t* link = &s.bucket[std::size_t(b)];
+    while (*link) {
+        if (s.nodes[*link].key == key) {
+            out = *link;
+            return 0;
+        }
+        link = &s.nodes[*link].next;
+    }
+    // A new node goes to the end of its chain (chunks never move, so the
+    // link found above stays valid while the pool grows).
+    const std::uint32_t n = s.nodes.alloc();
+    if (!n)
+        return exceeded(m_);
+    s.nodes[n] = node_entry{key, 0, 0};
+    *link = n;
+    s.lo = std::min(s.lo, b);
+    s.hi = std::max(s.hi, b);
+    out = n;
+    return 0;
+}
+
+int network::insert_past(stage& s, std::uint32_t node, double v, i64 mult)
+{
+    constexpr double tau = 100 * eps;
+    std::uint32_t cur = s.nodes[node].root;
+    if (!cur) {
+        const std::uint32_t e = s.past.alloc();
+        if (!e)
+            return exceeded(m_);
+        s.past[e] = past_entry{v, mult, 0, 0};
+        s.nodes[node].root = e;
+        return 0;
+    }
+    for (;;) {
+        past_entry& pe = s.past[cur];
+        const double u = pe.value;
+        const double d = std::fabs(u - v);
+        const double rel = std::fabs(u) > eps ? d / std::fabs(u) : d;
+        if (rel < tau) {
+            pe.mult += mult;
+            return 0;
+        }
+        const bool go_larger = u < v;
+        const std::uint32_t next = go_larger ? pe.larger : pe.smaller;
+        if (next) {
+            cur = next;
+            continue;
+        }
+        const std::uint32_t e = s.past.alloc();
+        if (!e)
+            return exceeded(m_);
+        s.past[e] = past_entry{v, mult, 0, 0};
+        (go_larger ? pe.larger : pe.smaller) = e;
+        return 0;
+    }
+}
+
+int network::bounds_of(const node_key& key, const std::vector<i64>& t, int q, double& LP, double& SP)
+{
+    const int b = key.bucket();
+    for (std::uint32_t e = bound_bucket_[std::size_t(b)]; e; e = bounds_[e].next)
+        if (bounds_[e].key == key) {
+            LP = bounds_[e].lp;
+            SP = bounds_[e].sp;
+            return 0;
+        }
+    std::vector<i64> cols(cols_.begin(), cols_.begin() + q);
+    double colterm = 0;
+    for (i64 c : cols)
+        colterm += lf_(c);
+    double lv = 0;
+    bool found = false;
+    if (int rc = longest_.best(t, cols, lv, found))
+        return rc;
+    LP = found ? colterm + lv : huge;
+    shortest_search ss(lf_);
+    if (int rc = ss.run(t, cols, 0))
+        return rc;
+    SP = ss.found ? colterm + ss.best : -huge;
+    const std::uint32_t e = bounds_.alloc();
+    if (!e)
+        return exceeded(m_);
+    bounds_[e] = bound_entry{key, LP, SP, bound_bucket_[std::size_t(b)]};
+    bound_bucket_[std::size_t(b)] = e;
+    return 0;
+}
+
+int network::run(std::vector<i64> rows, std::vector<i64> cols, double Lobs, double& p)
+{
+    a_ = int(rows.size());
+    const int k = int(cols.size());
+    std::sort(rows.begin(), rows.end());
+    std::sort(cols.begin(), cols.end(), std::greater<i64>());
+    cols_ = cols;
+    i64 N = 0;
+    for (i64 r : rows)
+        N += r;
+    K0_ = lf_(N);
+    for (i64 r : rows)
+        K0_ -= lf_(r);
+    T_ = Lobs * (1 + 100 * eps);
+
+    i64 radix[2];
+    radix[0] = radix[1] = rows.back() + 1;
+    node_key root;
+    if (!encode(rows.data(), a_, radix[0], root))
+        return overflow();
+    con_pumpinput();
+    if (break_rc)
+        return break_rc;
+    int cur = 1;
+    {
+        std::uint32_t n = 0;
+        if (int rc = find_node(st_[0], root, n))
+            return rc;
+        if (int rc = insert_past(st_[0], n, 0.0, 1))
+            return rc;
+    }
+    sum_ = 0;
+    i64 w = N;
+    std::vector<i64> s(static_cast<std::size_t>(a_)), tv(static_cast<std::size_t>(a_)), u(static_cast<std::size_t>(a_));
+    std::vector<i64> lo_of(static_cast<std::size_t>(a_)), hi_of(static_cast<std::size_t>(a_)), placed_at(static_cast<std::size_t>(a_)),
+        sumt_at(static_cast<std::size_t>(a_));
+    past_values past;
+    std::vector<std::pair<std::size_t, std::size_t>> ranges;
+    for (int j = k - 1; j >= 1; --j) {
+        const i64 cj = cols[std::size_t(j)];
+        w -= cj;
+        const double lw = lf_(w);
+        const i64 D = radix[cur];
+        st_[cur].reset();
+        bounds_.reset();
+        std::fill(bound_bucket_.begin(), bound_bucket_.end(), 0);
+        cur = 1 - cur;
+        const int nxt = 1 - cur;
+        radix[nxt] = 0;
+        const i64 E = radix[cur];
+        stage& S = st_[cur];
+        stage& X = st_[nxt];
+        for (int b = S.lo; b <= S.hi && b < nbuckets; ++b) {
+            for (std::uint32_t nd = S.bucket[std::size_t(b)]; nd; nd = S.nodes[nd].next) {
+                if (int rc = prs_pollstep())
+                    return rc;
+                decode(S.nodes[nd].key, a_, D, s.data());
+                if (int rc = past.load(S, S.nodes[nd].root))
+                    return rc;
+                // Enumerate the new remaining totals row by row.
+                int i = 0;
+                i64 placed = 0, sumt = 0;
+                auto bounds_at = [&](int r) {
+                    lo_of[std::size_t(r)] = std::max<i64>(0, s[std::size_t(r)] + placed - cj);
+                    hi_of[std::size_t(r)] = std::min<i64>(s[std::size_t(r)], w - sumt);
+                    radix[nxt] = std::max<i64>(radix[nxt], hi_of[std::size_t(r)] + 1);
+                    placed_at[std::size_t(r)] = placed;
+                    sumt_at[std::size_t(r)] = sumt;
+                    tv[std::size_t(r)] = lo_of[std::size_t(r)];
+                };
+                bounds_at(0);
+                while (i >= 0) {
+                    if (tv[std::size_t(i)] > hi_of[std::size_t(i)]) {
+                        --i;
+                        if (i >= 0) {
+                            placed = placed_at[std::size_t(i)];
+                            sumt = sumt_at[std::size_t(i)];
+                            ++tv[std::size_t(i)];
+                        }
+                        continue;
+                    }
+                    if (i < a_ - 1) {
+                        placed = placed_at[std::size_t(i)] + s[std::size_t(i)] - tv[std::size_t(i)];
+                        sumt = sumt_at[std::size_t(i)] + tv[std::size_t(i)];
+                        ++i;
+                        bounds_at(i);
+                        continue;
+                    }
+                    // A complete column vector.
+                    double arc = lf_(cj), TP = lw;
+                    for (int r = 0; r < a_; ++r) {
+                        arc -= lf_(s[std::size_t(r)] - tv[std::size_t(r)]);
+                        TP -= lf_(tv[std::size_t(r)]);
+                    }
+                    double LP = TP, SP = TP;
+                    node_key key;
+                    if (j > 1) {
+                        u = tv;
+                        std::sort(u.begin(), u.end());
+                        if (!encode(u.data(), a_, E, key))
+                            return overflow();
+                        if (int rc = bounds_of(key, u, j, LP, SP))
+                            return rc;
+                    }
+                    // Past values in ascending order: those whose every
+                    // completion qualifies come first, then those of which
+                    // some may, then those of which none can.
+                    const double* pv = past.vals.data();
+                    const std::size_t np = past.vals.size();
+                    const std::size_t all = std::size_t(
+                        std::partition_point(pv, pv + np, [&](double x) { return (x + arc) + LP <= T_; }) - pv);
+                    if (all > 0)
+                        sum_ += std::exp(arc + TP - K0_ + past.top) * past.cum[all];
+                    if (j > 1) {
+                        const std::size_t some = std::size_t(
+                            std::partition_point(pv + all, pv + np, [&](double x) { return (x + arc) + SP <= T_; }) - pv);
+                        // Inserted middle first, range by range, so that the
+                        // target's tree stays shallow.
+                        std::uint32_t target = 0;
+                        ranges.clear();
+                        if (all < some)
+                            ranges.push_back({all, some});
+                        for (std::size_t q = 0; q < ranges.size(); ++q) {
+                            const auto [lo, hi] = ranges[q];
+                            const std::size_t e = lo + (hi - lo) / 2;
+                            if (int rc = prs_pollstep())
+                                return rc;
+                            if (!target)
+                                if (int rc = find_node(X, key, target))
+                                    return rc;
+                            if (int rc = insert_past(X, target, pv[e] + arc, past.mults[e]))
+                                return rc;
+                            if (lo < e)
+                                ranges.push_back({lo, e});
+                            if (e + 1 < hi)
+                                ranges.push_back({e + 1, hi});
+                        }
+                    }
+                    ++tv[std::size_t(i)];
+                }
+            }
+        }
+    }
+    p = std::min(sum_, 1.0);
+    return 0;
+}
+
+}  // namespace
+
+int fisher_compute(tab_counts& t, int m, fisher_result& out)
+{
+    out = fisher_result{};
+    try {
+        if (t.R == 2 && t.C == 2)
+            return fisher_2x2(t, out);
+        // Rows are the smaller dimension when that takes no more than 20.
+        const bool transpose = t.R > t.C && t.R <= 20;
+        const int a = transpose ? t.C : t.R, k = transpose ? t.R : t.C;
+        auto cell = [&](int i, int j) { return transpose ? t.at(j, i) : t.at(i, j); };
+        std::vector<i64> rows(static_cast<std::size_t>(a)), cols(static_cast<std::size_t>(k));
+        i64 M = 0;
+        for (int i = 0; i < a; ++i) {
+            rows[std::size_t(i)] = transpose ? t.at(t.R, i) : t.at(i, t.C);
+            M = std::max(M, rows[std::size_t(i)]);
+        }
+        for (int j = 0; j < k; ++j) {
+            cols[std::size_t(j)] = transpose ? t.at(j, t.C) : t.at(t.R, j);
+            M = std::max(M, cols[std::size_t(j)]);
+        }
+        // The root key must fit before any work space is taken.
+        {
+            std::vector<i64> sorted = rows;
+            std::sort(sorted.begin(), sorted.end());
+            node_key probe;
+            if (!encode(sorted.data(), a, sorted.back() + 1, probe))
+                return overflow();
+        }
+        const logfact lf(M);
+        double Lobs = 0;
+        for (int j = 0; j < k; ++j) {
+            Lobs += lf(cols[std::size_t(j)]);
+            for (int i = 0; i < a; ++i)
+                Lobs -= lf(cell(i, j));
+        }
+        auto net = std::make_unique<network>(m, lf);
+        return net->run(std::move(rows), std::move(cols), Lobs, out.p);
+    } catch (const std::bad_alloc&) {
+        return err_msg(909);
+    }
+}
+
+int fisher_exact(tab_counts& t, int m)
+{
+    fisher_result r;
+    if (int rc = fisher_compute(t, m, r))
+        return rc;
+    res_r_scalar("p_exact", r.p);
+    res_store.oldres[8] = r.p;
+    if (r.has_p1) {
+        res_r_scalar("p1_exact", r.p1);
+        res_store.oldres[14] = r.p1;
+    }
+    if (int rc = tab_statline("Fisher's exact", 0, -1, 0, r.p, TAB_LINE_EXACT))
+        return rc;
+    if (r.has_p1)
+        return tab_statline("1-sided Fisher's exact", 0, -1, 0, r.p1, TAB_LINE_EXACT);
+    return 0;
+}
