@@ -152,9 +152,9 @@ struct bound_entry {     // 32 bytes
     double lp = 0, sp = 0;
     std::uint32_t next = 0;
 };
-struct past_entry {      // 24 bytes; the multiplicity is a 64-bit count
+struct past_entry {      // 24 bytes; the multiplicity is a count kept as a double
     double value = 0;
-    i64 mult = 0;
+    double mult = 0;
     std::uint32_t larger = 0, smaller = 0;
 };
 struct node_entry {      // 16 bytes
@@ -245,6 +245,17 @@ void drop_zeros(std::vector<i64>& v) { v.erase(std::remove(v.begin(), v.end(), i
 i64 floordiv(long double a, long double b) { return i64(std::floor(a / b)); }
 i64 ceildiv_minus1(long double a, long double b) { return i64(std::ceil(a / b - 1)); }
 
+// Hash of the sorted margins of a subtable (the memo key of the searches).
+struct margins_hash {
+    std::size_t operator()(const std::vector<i64>& v) const noexcept
+    {
+        std::uint64_t h = 1469598103934665603ull;
+        for (i64 x : v)
+            h = (h ^ std::uint64_t(x)) * 1099511628211ull;
+        return std::size_t(h);
+    }
+};
+
 // ---------------------------------------------------------------------------
 // Longest path: the largest -sum ln y_ij! over tables with the given margins
 // ---------------------------------------------------------------------------
@@ -312,22 +323,13 @@ public:
     }
 
 private:
-    struct key_hash {
-        std::size_t operator()(const std::vector<i64>& v) const noexcept
-        {
-            std::uint64_t h = 1469598103934665603ull;
-            for (i64 x : v)
-                h = (h ^ std::uint64_t(x)) * 1099511628211ull;
-            return std::size_t(h);
-        }
-    };
     struct frame {
         double best = -huge;
         bool found = false;
     };
 
     const logfact& lf_;
-    std::unordered_map<std::vector<i64>, std::pair<double, bool>, key_hash> memo_;
+    std::unordered_map<std::vector<i64>, std::pair<double, bool>, margins_hash> memo_;
 
     // One line (the first column over the rows when there are fewer rows
     // than columns, else the first row over the columns) in every way the
@@ -451,75 +453,102 @@ private:
 // cells from the largest margin
 // ---------------------------------------------------------------------------
 
+// Each step saturates a cell and leaves a smaller subtable whose smallest
+// value depends only on its margins (the first largest or smallest of equal
+// totals are interchangeable), so the value of a subtable is remembered by its
+// sorted margins; without that the search is exponential in the number of
+// rows.
 class shortest_search {
 public:
     explicit shortest_search(const logfact& lf) : lf_(lf) {}
-    double best = huge;
-    bool found = false;
 
-    int run(std::vector<i64> rows, std::vector<i64> cols, double acc)
+    // Smallest -sum ln y! over the saturated tables with these margins;
+    // found is false when there is none.  Returns 0 or the Break code.
+    int best(std::vector<i64> rows, std::vector<i64> cols, double& out, bool& found)
     {
         if (int rc = prs_pollstep())
             return rc;
         drop_zeros(rows);
         drop_zeros(cols);
+        found = true;
+        out = 0;
         if (rows.empty() || cols.empty())
-            return keep(acc);
+            return 0;
         if (rows.size() == 1 || cols.size() == 1) {
-            const std::vector<i64>& cells = rows.size() == 1 ? cols : rows;
-            for (i64 c : cells)
-                acc -= lf_(c);
-            return keep(acc);
+            for (i64 c : (rows.size() == 1 ? cols : rows))
+                out -= lf_(c);
+            return 0;
         }
-        const i64 maxr = *std::max_element(rows.begin(), rows.end());
-        const i64 maxc = *std::max_element(cols.begin(), cols.end());
-        const bool a_rows = maxr >= maxc;
+        std::sort(rows.begin(), rows.end());
+        std::sort(cols.begin(), cols.end());
+        std::vector<i64> key(rows);
+        key.push_back(-1);
+        key.insert(key.end(), cols.begin(), cols.end());
+        if (auto it = memo_.find(key); it != memo_.end()) {
+            out = it->second.first;
+            found = it->second.second;
+            return 0;
+        }
+        double v = huge;
+        found = false;
+        auto keep = [&](double cell, std::vector<i64> r2, std::vector<i64> c2) {
+            double sub = 0;
+            bool ok = false;
+            if (int rc = best(std::move(r2), std::move(c2), sub, ok))
+                return rc;
+            if (ok && (!found || cell + sub < v)) {
+                v = cell + sub;
+                found = true;
+            }
+            return 0;
+        };
+        // Sorted ascending: the first largest entry is the last of its run,
+        // the first smallest is at the front; either is as good as any equal.
+        const bool a_rows = rows.back() >= cols.back();
         std::vector<i64>& A = a_rows ? rows : cols;
         std::vector<i64>& B = a_rows ? cols : rows;
-        const std::size_t m = std::size_t(std::max_element(A.begin(), A.end()) - A.begin());
+        const std::size_t m = A.size() - 1;
         if (B.size() < A.size()) {
-            const std::size_t smallest = std::size_t(std::min_element(B.begin(), B.end()) - B.begin());
-            for (std::size_t i = 0; i < B.size(); ++i) {
-                if (i == smallest)
-                    continue;
+            for (std::size_t i = 1; i < B.size(); ++i) {
+                if (i + 1 < B.size() && B[i] == B[i + 1])
+                    continue;   // the same subtable as the last of the run
                 std::vector<i64> A2 = A, B2 = B;
                 A2[m] -= B[i];
                 B2.erase(B2.begin() + std::ptrdiff_t(i));
-                const double a2 = acc - lf_(B[i]);
-                if (int rc = a_rows ? run(std::move(A2), std::move(B2), a2) : run(std::move(B2), std::move(A2), a2))
+                if (int rc = a_rows ? keep(-lf_(B[i]), std::move(A2), std::move(B2))
+                                    : keep(-lf_(B[i]), std::move(B2), std::move(A2)))
                     return rc;
             }
         } else {
-            const std::size_t b = std::size_t(std::max_element(B.begin(), B.end()) - B.begin());
+            const std::size_t b = B.size() - 1;
             for (std::size_t j = 0; j < A.size(); ++j) {
+                if (j + 1 < A.size() && A[j] == A[j + 1])
+                    continue;
                 std::vector<i64> A2 = A, B2 = B;
-                double a2 = acc;
+                double cell;
                 if (B[b] < A[j]) {
                     A2[j] -= B[b];
-                    a2 -= lf_(B[b]);
+                    cell = -lf_(B[b]);
                     B2.erase(B2.begin() + std::ptrdiff_t(b));
                 } else {
                     B2[b] -= A[j];
-                    a2 -= lf_(A[j]);
+                    cell = -lf_(A[j]);
                     A2.erase(A2.begin() + std::ptrdiff_t(j));
                 }
-                if (int rc = a_rows ? run(std::move(A2), std::move(B2), a2) : run(std::move(B2), std::move(A2), a2))
+                if (int rc = a_rows ? keep(cell, std::move(A2), std::move(B2)) : keep(cell, std::move(B2), std::move(A2)))
                     return rc;
             }
         }
+        if (memo_.size() >= 200000)
+            memo_.clear();
+        memo_.emplace(std::move(key), std::make_pair(v, found));
+        out = v;
         return 0;
     }
 
 private:
     const logfact& lf_;
-
-    int keep(double v)
-    {
-        if (!found || v < best)
-            best = v;
-        found = true;
-        return 0;
-    }
+    std::unordered_map<std::vector<i64>, std::pair<double, bool>, margins_hash> memo_;
 };
 
 // ---------------------------------------------------------------------------
@@ -531,7 +560,7 @@ private:
 // whose completions all qualify are a leading run of them.
 struct past_values {
     std::vector<double> vals;
-    std::vector<i64> mults;
+    std::vector<double> mults;
     std::vector<double> cum;   // cum[i]: the sum over the first i values
     double top = 0;
     std::vector<std::uint32_t> stack;
@@ -558,7 +587,7 @@ struct past_values {
         top = vals.empty() ? 0 : vals.back();
         cum.assign(vals.size() + 1, 0.0);
         for (std::size_t i = 0; i < vals.size(); ++i)
-            cum[i + 1] = cum[i] + double(mults[i]) * std::exp(vals[i] - top);
+            cum[i + 1] = cum[i] + mults[i] * std::exp(vals[i] - top);
         return 0;
     }
 };
@@ -566,7 +595,7 @@ struct past_values {
 class network {
 public:
     network(int m, const logfact& lf)
-        : m_(m), lf_(lf), st_{stage(10 * m), stage(10 * m)}, bounds_(10 * m), longest_(lf)
+        : m_(m), lf_(lf), st_{stage(10 * m), stage(10 * m)}, bounds_(10 * m), longest_(lf), shortest_(lf)
     {
     }
 
@@ -579,14 +608,37 @@ private:
     chunk_pool<bound_entry, 30000> bounds_;
     std::vector<std::uint32_t> bound_bucket_ = std::vector<std::uint32_t>(nbuckets, 0);
     longest_search longest_;
+    shortest_search shortest_;
 
     int a_ = 0;                 // rows
     std::vector<i64> cols_;     // column totals, descending
     double T_ = 0, K0_ = 0;     // threshold and constant
     double sum_ = 0;            // the p-value
 
+    // The step in progress: column j with total cj, w left after it, the
+    // encoding radix E of the keys made, the next stage X.
+    struct step {
+        int j = 0;
+        i64 cj = 0, w = 0, E = 0;
+        double lw = 0;
+        stage* X = nullptr;
+    } st;
+    // The node being expanded: its totals as runs of equal values, the
+    // capacity of the runs from each on, and the vector being built.
+    std::vector<std::pair<i64, int>> runs_;   // (total, rows)
+    std::vector<i64> cap_;
+    std::vector<i64> t_, u_;
+    past_values past_;
+    std::vector<std::pair<std::size_t, std::size_t>> ranges_;
+
+    int cur_ = 1;               // the current stage
+    i64 radix_next_ = 0;        // radix of the keys of the next stage
+    int expand(const node_key& key, i64 D, std::uint32_t root);
+    int enumerate(std::size_t r, i64 v, int rows, i64 left, double count, double arc, double tp);
+    int complete(double count, double arc, double tp);
+
     int find_node(stage& s, const node_key& key, std::uint32_t& out);
-    int insert_past(stage& s, std::uint32_t node, double v, i64 mult);
+    int insert_past(stage& s, std::uint32_t node, double v, double mult);
     int bounds_of(const node_key& key, const std::vector<i64>& t, int q, double& LP, double& SP);
 };
 
@@ -614,7 +666,7 @@ int network::find_node(stage& s, const node_key& key, std::uint32_t& out)
     return 0;
 }
 
-int network::insert_past(stage& s, std::uint32_t node, double v, i64 mult)
+int network::insert_past(stage& s, std::uint32_t node, double v, double mult)
 {
     constexpr double tau = 100 * eps;
     std::uint32_t cur = s.nodes[node].root;
@@ -668,15 +720,131 @@ int network::bounds_of(const node_key& key, const std::vector<i64>& t, int q, do
     if (int rc = longest_.best(t, cols, lv, found))
         return rc;
     LP = found ? colterm + lv : huge;
-    shortest_search ss(lf_);
-    if (int rc = ss.run(t, cols, 0))
+    double sv = 0;
+    if (int rc = shortest_.best(t, cols, sv, found))
         return rc;
-    SP = ss.found ? colterm + ss.best : -huge;
+    SP = found ? colterm + sv : -huge;
     const std::uint32_t e = bounds_.alloc();
     if (!e)
         return exceeded(m_);
     bounds_[e] = bound_entry{key, LP, SP, bound_bucket_[std::size_t(b)]};
     bound_bucket_[std::size_t(b)] = e;
+    return 0;
+}
+
+// Expands one node of the current stage: every column vector for column j.
+// Rows with equal remaining totals are interchangeable, so a vector is
+// enumerated once per distinct assignment of values to each run of equal
+// totals, with the number of ways (a multinomial count) as its weight.
+int network::expand(const node_key& key, i64 D, std::uint32_t root)
+{
+    std::vector<i64> s(static_cast<std::size_t>(a_));
+    decode(key, a_, D, s.data());
+    runs_.clear();
+    for (i64 v : s) {
+        if (!runs_.empty() && runs_.back().first == v)
+            ++runs_.back().second;
+        else
+            runs_.push_back({v, 1});
+    }
+    cap_.assign(runs_.size() + 1, 0);
+    for (std::size_t r = runs_.size(); r-- > 0;)
+        cap_[r] = cap_[r + 1] + runs_[r].first * runs_[r].second;
+    // The radix of the next keys exceeds every remaining total they can hold.
+    radix_next_ = std::max(radix_next_, std::min(s.back(), st.w) + 1);
+    if (int rc = past_.load(st_[cur_], root))
+        return rc;
+    t_.clear();
+    return enumerate(0, 0, runs_.empty() ? 0 : runs_[0].second, st.cj, 1.0, lf_(st.cj), st.lw);
+}
+
+// Run r: rows of it still to place take values from v upward; left is what
+// the column still needs.
+int network::enumerate(std::size_t r, i64 v, int rows, i64 left, double count, double arc, double tp)
+{
+    if (rows == 0) {
+        if (r + 1 >= runs_.size())
+            return left == 0 ? complete(count, arc, tp) : 0;
+        return enumerate(r + 1, 0, runs_[r + 1].second, left, count, arc, tp);
+    }
+    const i64 sv = runs_[r].first;
+    if (left > i64(rows) * sv + cap_[r + 1])
+        return 0;
+    const std::size_t mark = t_.size();
+    if (v == sv || v == left) {
+        // Every row left takes this value.
+        if (v * rows > left)
+            return 0;
+        t_.insert(t_.end(), std::size_t(rows), sv - v);
+        const int rc = enumerate(r, v, 0, left - v * rows, count, arc - rows * lf_(v), tp - rows * lf_(sv - v));
+        t_.resize(mark);
+        return rc;
+    }
+    double ways = 1;   // rows choose n
+    for (int n = 0; n <= rows; ++n) {
+        if (v * n > left)
+            break;
+        if (n > 0) {
+            ways = ways * double(rows - n + 1) / double(n);
+            t_.push_back(sv - v);
+        }
+        if (int rc = enumerate(r, v + 1, rows - n, left - v * n, count * ways, arc - n * lf_(v), tp - n * lf_(sv - v))) {
+            t_.resize(mark);
+            return rc;
+        }
+    }
+    t_.resize(mark);
+    return 0;
+}
+
+// A complete column vector: the node's paths through it.
+int network::complete(double count, double arc, double tp)
+{
+    if (int rc = prs_pollstep())
+        return rc;
+    double LP = tp, SP = tp;
+    node_key key;
+    if (st.j > 1) {
+        u_ = t_;
+        std::sort(u_.begin(), u_.end());
+        if (!encode(u_.data(), a_, st.E, key))
+            return overflow();
+        if (int rc = bounds_of(key, u_, st.j, LP, SP))
+            return rc;
+    }
+    // Past values in ascending order: those whose every completion qualifies
+    // come first, then those of which some may, then those of which none can.
+    const double* pv = past_.vals.data();
+    const std::size_t np = past_.vals.size();
+    const std::size_t all =
+        std::size_t(std::partition_point(pv, pv + np, [&](double x) { return (x + arc) + LP <= T_; }) - pv);
+    if (all > 0)
+        sum_ += count * std::exp(arc + tp - K0_ + past_.top) * past_.cum[all];
+    if (st.j == 1)
+        return 0;
+    const std::size_t some =
+        std::size_t(std::partition_point(pv + all, pv + np, [&](double x) { return (x + arc) + SP <= T_; }) - pv);
+    // Inserted middle first, range by range, so that the target's tree stays
+    // shallow.
+    std::uint32_t target = 0;
+    ranges_.clear();
+    if (all < some)
+        ranges_.push_back({all, some});
+    for (std::size_t q = 0; q < ranges_.size(); ++q) {
+        const auto [lo, hi] = ranges_[q];
+        const std::size_t e = lo + (hi - lo) / 2;
+        if (int rc = prs_pollstep())
+            return rc;
+        if (!target)
+            if (int rc = find_node(*st.X, key, target))
+                return rc;
+        if (int rc = insert_past(*st.X, target, pv[e] + arc, past_.mults[e] * count))
+            return rc;
+        if (lo < e)
+            ranges_.push_back({lo, e});
+        if (e + 1 < hi)
+            ranges_.push_back({e + 1, hi});
+    }
     return 0;
 }
 
@@ -695,6 +863,8 @@ int network::run(std::vector<i64> rows, std::vector<i64> cols, double Lobs, doub
         K0_ -= lf_(r);
     T_ = Lobs * (1 + 100 * eps);
 
+    // Both stages' radixes start above the largest row total; the root node
+    // (all row totals) goes into stage 0, which the first step expands.
     i64 radix[2];
     radix[0] = radix[1] = rows.back() + 1;
     node_key root;
@@ -703,7 +873,7 @@ int network::run(std::vector<i64> rows, std::vector<i64> cols, double Lobs, doub
     con_pumpinput();
     if (break_rc)
         return break_rc;
-    int cur = 1;
+    cur_ = 1;
     {
         std::uint32_t n = 0;
         if (int rc = find_node(st_[0], root, n))
@@ -713,115 +883,29 @@ int network::run(std::vector<i64> rows, std::vector<i64> cols, double Lobs, doub
     }
     sum_ = 0;
     i64 w = N;
-    std::vector<i64> s(static_cast<std::size_t>(a_)), tv(static_cast<std::size_t>(a_)), u(static_cast<std::size_t>(a_));
-    std::vector<i64> lo_of(static_cast<std::size_t>(a_)), hi_of(static_cast<std::size_t>(a_)), placed_at(static_cast<std::size_t>(a_)),
-        sumt_at(static_cast<std::size_t>(a_));
-    past_values past;
-    std::vector<std::pair<std::size_t, std::size_t>> ranges;
     for (int j = k - 1; j >= 1; --j) {
         const i64 cj = cols[std::size_t(j)];
         w -= cj;
-        const double lw = lf_(w);
-        const i64 D = radix[cur];
-        st_[cur].reset();
+        // Switch stages: the one expanded last step is emptied and becomes
+        // the next; the radix of the keys it will hold is found while the
+        // current one is expanded.
+        const i64 D = radix[cur_];
+        st_[cur_].reset();
         bounds_.reset();
         std::fill(bound_bucket_.begin(), bound_bucket_.end(), 0);
-        cur = 1 - cur;
-        const int nxt = 1 - cur;
-        radix[nxt] = 0;
-        const i64 E = radix[cur];
-        stage& S = st_[cur];
-        stage& X = st_[nxt];
-        for (int b = S.lo; b <= S.hi && b < nbuckets; ++b) {
+        cur_ = 1 - cur_;
+        const int nxt = 1 - cur_;
+        radix_next_ = 0;
+        st = step{j, cj, w, radix[cur_], lf_(w), &st_[nxt]};
+        stage& S = st_[cur_];
+        for (int b = S.lo; b <= S.hi && b < nbuckets; ++b)
             for (std::uint32_t nd = S.bucket[std::size_t(b)]; nd; nd = S.nodes[nd].next) {
                 if (int rc = prs_pollstep())
                     return rc;
-                decode(S.nodes[nd].key, a_, D, s.data());
-                if (int rc = past.load(S, S.nodes[nd].root))
+                if (int rc = expand(S.nodes[nd].key, D, S.nodes[nd].root))
                     return rc;
-                // Enumerate the new remaining totals row by row.
-                int i = 0;
-                i64 placed = 0, sumt = 0;
-                auto bounds_at = [&](int r) {
-                    lo_of[std::size_t(r)] = std::max<i64>(0, s[std::size_t(r)] + placed - cj);
-                    hi_of[std::size_t(r)] = std::min<i64>(s[std::size_t(r)], w - sumt);
-                    radix[nxt] = std::max<i64>(radix[nxt], hi_of[std::size_t(r)] + 1);
-                    placed_at[std::size_t(r)] = placed;
-                    sumt_at[std::size_t(r)] = sumt;
-                    tv[std::size_t(r)] = lo_of[std::size_t(r)];
-                };
-                bounds_at(0);
-                while (i >= 0) {
-                    if (tv[std::size_t(i)] > hi_of[std::size_t(i)]) {
-                        --i;
-                        if (i >= 0) {
-                            placed = placed_at[std::size_t(i)];
-                            sumt = sumt_at[std::size_t(i)];
-                            ++tv[std::size_t(i)];
-                        }
-                        continue;
-                    }
-                    if (i < a_ - 1) {
-                        placed = placed_at[std::size_t(i)] + s[std::size_t(i)] - tv[std::size_t(i)];
-                        sumt = sumt_at[std::size_t(i)] + tv[std::size_t(i)];
-                        ++i;
-                        bounds_at(i);
-                        continue;
-                    }
-                    // A complete column vector.
-                    double arc = lf_(cj), TP = lw;
-                    for (int r = 0; r < a_; ++r) {
-                        arc -= lf_(s[std::size_t(r)] - tv[std::size_t(r)]);
-                        TP -= lf_(tv[std::size_t(r)]);
-                    }
-                    double LP = TP, SP = TP;
-                    node_key key;
-                    if (j > 1) {
-                        u = tv;
-                        std::sort(u.begin(), u.end());
-                        if (!encode(u.data(), a_, E, key))
-                            return overflow();
-                        if (int rc = bounds_of(key, u, j, LP, SP))
-                            return rc;
-                    }
-                    // Past values in ascending order: those whose every
-                    // completion qualifies come first, then those of which
-                    // some may, then those of which none can.
-                    const double* pv = past.vals.data();
-                    const std::size_t np = past.vals.size();
-                    const std::size_t all = std::size_t(
-                        std::partition_point(pv, pv + np, [&](double x) { return (x + arc) + LP <= T_; }) - pv);
-                    if (all > 0)
-                        sum_ += std::exp(arc + TP - K0_ + past.top) * past.cum[all];
-                    if (j > 1) {
-                        const std::size_t some = std::size_t(
-                            std::partition_point(pv + all, pv + np, [&](double x) { return (x + arc) + SP <= T_; }) - pv);
-                        // Inserted middle first, range by range, so that the
-                        // target's tree stays shallow.
-                        std::uint32_t target = 0;
-                        ranges.clear();
-                        if (all < some)
-                            ranges.push_back({all, some});
-                        for (std::size_t q = 0; q < ranges.size(); ++q) {
-                            const auto [lo, hi] = ranges[q];
-                            const std::size_t e = lo + (hi - lo) / 2;
-                            if (int rc = prs_pollstep())
-                                return rc;
-                            if (!target)
-                                if (int rc = find_node(X, key, target))
-                                    return rc;
-                            if (int rc = insert_past(X, target, pv[e] + arc, past.mults[e]))
-                                return rc;
-                            if (lo < e)
-                                ranges.push_back({lo, e});
-                            if (e + 1 < hi)
-                                ranges.push_back({e + 1, hi});
-                        }
-                    }
-                    ++tv[std::size_t(i)];
-                }
             }
-        }
+        radix[nxt] = radix_next_;
     }
     p = std::min(sum_, 1.0);
     return 0;
