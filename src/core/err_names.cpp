@@ -45,6 +45,13 @@ int err_catfmt(const char* arg, int n, int code) {
     return err_line(text, code);
 }
 
+int err_print(std::string_view text) {
+    out_classguard keep;
+    out_class = OUT_ERROR;
+    out_text(text);
+    return out_nl();
+}
+
 void err_textspace(const char* text) {
     err_line(str(text) + " ", 0);
 }
@@ -179,7 +186,9 @@ void err_missgen(long count, bool newline) {
     if (count == 0) return;
     err_classguard guard;
     out_class = OUT_TEXT;
-    std::string text = "(" + std::to_string(count) + " missing value";
+    std::string text = "(";
+    text += std::to_string(count);
+    text += " missing value";
     if (count != 1) text += "s";
     text += " generated)";
     if (newline) text += "\n";

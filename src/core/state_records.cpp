@@ -1,6 +1,4 @@
 // Definitions of the process-wide records declared in src/include.
-#include "zanto/settings.h"
 #include "zanto/interp_state.h"
 
-settings_state settings;
 interp_state_t interp_state;

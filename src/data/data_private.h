@@ -1,6 +1,8 @@
 // Private declarations of the dataset store.
 #pragma once
+#include <string>
 #include <string_view>
+#include <vector>
 
 // Return codes of the layout and the variable tables.
 enum : int {
@@ -28,3 +30,16 @@ void ds_txttext(std::string_view text);
 // Renumbers the parsed varlist (and its operator records' base variables)
 // for a move of variable `from` to position `to`.
 void var_renumber_varlist(int from, int to);
+
+// Label languages (label_languages.cpp), shared with `label language`.
+bool lang_validname(const std::string& s);
+std::string lang_chartext(const char* owner, const std::string& name);
+// Repairs "_lang_c" / "_lang_list" as the rules require; the current name.
+std::string lang_repaired();
+// The stored list (at most 100 valid words), in stored order; sorted.
+std::vector<std::string> lang_storedlist();
+std::vector<std::string> lang_sortedlist();
+void lang_writelist(const std::vector<std::string>& v);
+void lang_setcurrent(const std::string& name);
+// Drops every live variable label, value-label attachment and the data label.
+void lang_clearlive();

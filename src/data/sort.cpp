@@ -438,37 +438,3 @@ int obs_sortidx1(int key, int idx, int first, int last)
     return sort_entries({key}, idx, first, last, (long(last) - long(first) + 1) / 2);
 }
 
-int obs_sortidxmarked(int key, int idx, int first, int last, int optvar)
-{
-    int front = first, back = last;
-    for (int i = first; i <= last; ++i) {
-        bool marked = !prs_cmd.if_given || expr_evalnum(&prs_ifcode(), i) != 0;
-        if (marked && optvar && ds_getnum(optvar, i) >= DS_MISSING) marked = false;
-        if (marked) ds_putlong(idx, front++, i);
-        else ds_putlong(idx, back--, i);
-    }
-    if (front - 1 > first) return obs_sortidx1(key, idx, first, front - 1);
-    return 0;
-}
-
-// sort varlist [in] [, stable index(name)]
-int cmd_sort(int)
-{
-    prs_cmd.spec_varlist = prs_required;
-    prs_cmd.spec_if = prs_notallowed;
-    prs_cmd.spec_in = prs_optional;
-    prs_cmd.spec_options = prs_optional;
-    if (int rc = prs_standard()) return rc;
-    const bool stable = prs_opt_onoff("stable", 5, 0) != 0;
-    char name[200] = {};
-    prs_opt_string("index", 5, name, sizeof name);
-    const bool hasindex = prs_cmd.opts.last_found != 0;
-    if (int rc = prs_opt_check()) return rc;
-    if (hasindex && (prs_cmd.in_given || stable)) return err_msg(RC_SYNTAX);
-    if (!hasindex) return obs_sortvarlist(stable);
-    std::string nm = name;
-    while (!nm.empty() && nm.back() == ' ') nm.pop_back();
-    while (!nm.empty() && nm.front() == ' ') nm.erase(nm.begin());
-    if (nm.empty() || nm.find(' ') != std::string::npos) return err_msg(RC_SYNTAX);
-    return obs_sortbyindex(nm.c_str(), true);
-}

@@ -13,6 +13,7 @@
 #include "zanto/dataset.h"
 #include "zanto/frontend_services.h"
 #include "zanto/lex.h"
+#include "zanto/nfmt.h"
 #include "zanto/nobj.h"
 #include "zanto/rc.h"
 #include "zanto/settings.h"
@@ -20,7 +21,7 @@
 
 namespace {
 
-bool valid_typecode(int t) { return (t >= 1 && t <= DS_STRMAX) || (t >= DS_OLDBYTE && t <= DS_DOUBLE); }
+[[maybe_unused]] bool valid_typecode(int t) { return (t >= 1 && t <= DS_STRMAX) || (t >= DS_OLDBYTE && t <= DS_DOUBLE); }
 
 // Words that may not name a variable.
 constexpr const char* reserved_words[] = {
@@ -37,16 +38,6 @@ bool is_strtypename(const char* name) {
     for (++d; *d; ++d)
         if (*d < '0' || *d > '9') return false;
     return true;
-}
-
-void default_format(int type, char* fmt) {
-    switch (type) {
-    case DS_BYTE: case DS_INT: case DS_OLDBYTE: case DS_OLDINT: std::strcpy(fmt, "%8.0g"); return;
-    case DS_LONG: case DS_OLDLONG: std::strcpy(fmt, "%12.0g"); return;
-    case DS_FLOAT: case DS_OLDFLOAT: std::strcpy(fmt, "%9.0g"); return;
-    case DS_DOUBLE: case DS_OLDDOUBLE: std::strcpy(fmt, "%10.0g"); return;
-    default: std::snprintf(fmt, 12, "%%%ds", std::max(type, 9)); return;
-    }
 }
 
 // Variable label stored under a name (object kind 6): removed / saved / restored.
@@ -205,7 +196,7 @@ int var_add(const char* name, int type) {
     std::snprintf(ds_vartab.varlist[v - 1], 33, "%s", name);
     drop_varlabel(name);
     ds_vartab.lbl[v - 1][0] = 0;
-    default_format(type, ds_vartab.fmt[v - 1]);
+    var_defaultformat(type, ds_vartab.fmt[v - 1]);
     return 0;
 }
 
@@ -464,4 +455,40 @@ int var_dropset(const int* vars, int count) {
     var_compact();
     a.nvar_committed = a.nvar;
     return 0;
+}
+
+// Renames variable v: its label and characteristics follow the new name.
+int var_rename(int v, const char* newname)
+{
+    ds_obsarea_t& a = ds_obsarea;
+    const std::string oldname = var_name(v);
+    const int committed = a.nvar_committed;
+    if (int rc = var_add(newname, DS_BYTE)) return rc;
+    var_changed(v);
+    var_changed(a.nvar);
+    for (int kind : {6, 17}) {
+        int len = 0;
+        while (void* p = nobj_find(oldname.c_str(), kind, &len)) nobj_rename(p, newname);
+    }
+    --a.nvar;
+    a.nvar_committed = committed;
+    std::strncpy(ds_vartab.varlist[v - 1], newname, 32);
+    ds_vartab.varlist[v - 1][32] = 0;
+    return 0;
+}
+
+void var_defaultformat(int type, char* fmt)
+{
+    switch (type) {
+    case DS_BYTE: case DS_INT: case DS_OLDBYTE: case DS_OLDINT: std::strcpy(fmt, "%8.0g"); return;
+    case DS_LONG: case DS_OLDLONG: std::strcpy(fmt, "%12.0g"); return;
+    case DS_FLOAT: case DS_OLDFLOAT: std::strcpy(fmt, "%9.0g"); return;
+    case DS_DOUBLE: case DS_OLDDOUBLE: std::strcpy(fmt, "%10.0g"); return;
+    default: {
+        char b[16];   // a string type: "%Ns", N at most 244
+        std::snprintf(b, sizeof b, "%%%ds", std::max(type, 9));
+        lex_copyn(fmt, b, NFMT_BUFLEN);
+        return;
+    }
+    }
 }

@@ -342,11 +342,7 @@ void expr_string(char* dst, double x, const char* fmt)
         return;
     }
     // The decimal point is always a period here, whatever `dp` says.
-    struct dpguard {
-        bool saved = settings.dp_comma;
-        dpguard() { settings.dp_comma = false; }
-        ~dpguard() { settings.dp_comma = saved; }
-    } guard;
+    nfmt_periodguard guard;
     std::string out;
     nfmt_formatto(f.c_str(), x, out);
     const size_t b = out.find_first_not_of(' ');

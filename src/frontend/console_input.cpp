@@ -16,12 +16,9 @@
 #include "zanto/parse.h"
 #include "zanto/platform.h"
 #include "zanto/print.h"
+#include "zanto/programs.h"
 #include "zanto/qtx.h"
 #include "zanto/settings.h"
-
-// The do-file reader of the interpreter.
-struct prog_stream;
-int prog_readline(char* buf, std::size_t cap, prog_stream* s, int delimit, bool* eof);
 
 namespace {
 
@@ -62,7 +59,7 @@ std::size_t line_add(int b, bool raw)
 // final ";" turned into an end of line.
 std::string fkeytext(int c)
 {
-    char name[8];
+    char name[16];
     std::snprintf(name, sizeof name, "F%d", c - 350);
     int n = 0;
     const char* text = mac_find_len(name, &n);
@@ -399,8 +396,6 @@ void con_startupmsg(const char* text)
     }
     plat_stderr_write(box.c_str(), box.size());
 }
-
-bool plat_physmem(std::uint64_t* total, std::uint64_t* avail);
 
 bool con_physmem(std::uint64_t* total, std::uint64_t* avail)
 {

@@ -42,20 +42,6 @@ std::vector<sort_saved>& sort_saves()
     return s;
 }
 
-struct byok_entry {
-    const char* word;
-    int minabbrev;
-    int vfrom, vbelow;
-};
-
-// The commands allowed under `by`: the entries of the command table whose
-// byable column is 1, in table order.
-const byok_entry byok_table[] = {
-#define ZCMD(word, minabbrev, vfrom, vbelow, handler, arg, byable) {byable ? #word : nullptr, minabbrev, vfrom, vbelow},
-#include "command_table.def"
-#undef ZCMD
-};
-
 bool same_group(int a, int b)
 {
     for (int v : by_state.vars) {
@@ -353,18 +339,6 @@ int run_recall(int mode, bool rc0)
 
 }  // namespace
 
-const char* cmdtab_byok(const char* word)
-{
-    const int v = interp_state.version;
-    for (const byok_entry& e : byok_table) {
-        if (!e.word || e.word[0] != word[0]) continue;
-        if (e.vfrom && v < e.vfrom) continue;
-        if (e.vbelow && v >= e.vbelow) continue;
-        if (prs_isabbrev(word, e.word, e.minabbrev)) return e.word;
-    }
-    return nullptr;
-}
-
 int flow_by_active() { return by_state.call_mode != 0 ? 1 : 0; }
 int flow_by_lastcall() { return by_state.call_mode >= 2 ? (by_state.call_last ? 1 : 0) : 1; }
 int flow_by_index() { return by_state.call_mode >= 2 ? by_state.call_index : 1; }
@@ -559,6 +533,3 @@ int by_sortrestore()
 
 // The expression functions _by(), _bylastcall() and _byindex() read the
 // byable call state kept here.
-int expr_svc_by_active() { return flow_by_active(); }
-int expr_svc_by_lastcall() { return flow_by_lastcall(); }
-int expr_svc_by_index() { return flow_by_index(); }

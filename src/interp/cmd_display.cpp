@@ -9,7 +9,6 @@
 #include "commands.h"
 #include "interp_private.h"
 #include "zanto/break.h"
-#include "zanto/console.h"
 #include "zanto/dataset.h"
 #include "zanto/expr.h"
 #include "zanto/frontend_services.h"
@@ -169,7 +168,11 @@ int request(display_run& d, bool* returned)
         err_msg(RC_BATCHIGNORED);
     } else {
         const std::size_t cap = mac_macrolen();
-        con_readline(cap < interp_state.line_cap ? cap : interp_state.line_cap, false, false);
+        const std::size_t n = cap < interp_state.line_cap ? cap : interp_state.line_cap;
+        if (prog_hooks.readline)
+            prog_hooks.readline(n, false, false);
+        else
+            interp_state.line[0] = '\0';
         answer = interp_state.line;
     }
     // Restore the command line and the position after the name.

@@ -8,13 +8,15 @@
 
 #include "args_internal.h"
 #include "commands.h"
-#include "parse_internal.h"
 #include "zanto/argparse.h"
+#include "zanto/break.h"
 #include "zanto/interp_state.h"
 #include "zanto/lex.h"
 #include "zanto/macros.h"
 #include "zanto/parse.h"
+#include "zanto/print.h"
 #include "zanto/rc.h"
+#include "zanto/settings.h"
 
 prs_syn_state_t prs_syn_state;
 

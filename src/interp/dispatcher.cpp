@@ -1,8 +1,10 @@
 // The built-in command dispatcher: runs the command named by the command word
 // of the current line.  Built-in commands are found by first character and
-// minimum abbreviation in the one command table; other words are class-object
-// commands, defined programs, or programs loaded from ado-files.
+// minimum abbreviation in the one command table, which the program hands over
+// at start-up (prog_setcommands); other words are class-object commands,
+// defined programs, or programs loaded from ado-files.
 #include <array>
+#include <span>
 #include <cstring>
 #include <string_view>
 
@@ -11,6 +13,7 @@
 #include "zanto/dataset.h"
 #include "zanto/expr.h"
 #include "zanto/frontend_services.h"
+#include "zanto/interp.h"
 #include "zanto/interp_state.h"
 #include "zanto/parse.h"
 #include "zanto/print.h"
@@ -18,21 +21,8 @@
 
 namespace {
 
-struct cmd_entry {
-    const char* word;
-    int minabbrev;
-    int vfrom;     // exists from this version x 100 (0: always)
-    int vbelow;    // exists only below this version x 100 (0: always)
-    cmd_handler handler;   // nullptr: not built in this system yet
-    int arg;
-};
-
-const cmd_entry cmd_table[] = {
-#define ZCMD(word, minabbrev, vfrom, vbelow, handler, arg, byable) \
-    {#word, minabbrev, vfrom, vbelow, &handler == &unbuilt ? nullptr : &handler, arg},
-#include "command_table.def"
-#undef ZCMD
-};
+// The registered table.
+std::span<const cmd_def> cmd_table;
 
 // Start and end of each first character's run of entries; the table is
 // grouped by first character in dispatch order.
@@ -40,9 +30,12 @@ struct letter_range {
     int first = 0, last = 0;   // [first, last)
 };
 
-std::array<letter_range, 256> build_ranges()
+std::array<letter_range, 256> cmd_ranges{};
+
+void build_ranges()
 {
-    std::array<letter_range, 256> r{};
+    std::array<letter_range, 256>& r = cmd_ranges;
+    r = {};
     const int n = static_cast<int>(std::size(cmd_table));
     for (int i = 0; i < n;) {
         const unsigned char c = static_cast<unsigned char>(cmd_table[i].word[0]);
@@ -53,16 +46,11 @@ std::array<letter_range, 256> build_ranges()
         r[c].last = j;
         i = j;
     }
-    return r;
 }
 
-const std::array<letter_range, 256>& ranges()
-{
-    static const std::array<letter_range, 256> r = build_ranges();
-    return r;
-}
+const std::array<letter_range, 256>& ranges() { return cmd_ranges; }
 
-bool version_ok(const cmd_entry& e)
+bool version_ok(const cmd_def& e)
 {
     const int v = interp_state.version;
     if (e.vfrom && v < e.vfrom)
@@ -97,7 +85,7 @@ int dispatch_skipping(const char* word)
         // Find the real entry to run its handler in skip mode.
         const letter_range lr = ranges()[static_cast<unsigned char>(s.word[0])];
         for (int i = lr.first; i < lr.last; ++i) {
-            const cmd_entry& e = cmd_table[i];
+            const cmd_def& e = cmd_table[i];
             if (std::strcmp(e.word, s.word) == 0)
                 return e.handler ? e.handler(e.arg) : 0;
         }
@@ -108,10 +96,19 @@ int dispatch_skipping(const char* word)
 
 }  // namespace
 
-// Marks a table entry whose subsystem has not landed; never called.
-int unbuilt(int)
+void prog_setcommands(std::span<const cmd_def> table)
 {
-    return RC_UNRECOGNIZED;
+    cmd_table = table;
+    build_ranges();
+}
+
+const char* cmdtab_byok(const char* word)
+{
+    for (const cmd_def& e : cmd_table) {
+        if (!e.byable || e.word[0] != word[0] || !version_ok(e)) continue;
+        if (prs_isabbrev(word, e.word, e.minabbrev)) return e.word;
+    }
+    return nullptr;
 }
 
 const cmd_tableinfo* cmd_lookup(const char* word)
@@ -122,7 +119,7 @@ const cmd_tableinfo* cmd_lookup(const char* word)
         return nullptr;
     const letter_range lr = ranges()[c];
     for (int i = lr.first; i < lr.last; ++i) {
-        const cmd_entry& e = cmd_table[i];
+        const cmd_def& e = cmd_table[i];
         if (!version_ok(e) || !prs_isabbrev(word, e.word, e.minabbrev))
             continue;
         info.word = e.word;
@@ -162,7 +159,7 @@ int prog_dispatch()
     if (c == '_' || (c >= 'a' && c <= 'z')) {
         const letter_range lr = ranges()[c];
         for (int i = lr.first; i < lr.last; ++i) {
-            const cmd_entry& e = cmd_table[i];
+            const cmd_def& e = cmd_table[i];
             if (!version_ok(e) || !prs_isabbrev(word, e.word, e.minabbrev))
                 continue;
             if (e.handler)

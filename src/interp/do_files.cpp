@@ -12,7 +12,6 @@
 #include "interp_private.h"
 #include "zanto/break.h"
 #include "zanto/by.h"
-#include "zanto/console.h"
 #include "zanto/dataset.h"
 #include "zanto/dtafile.h"
 #include "zanto/expr.h"
@@ -569,7 +568,7 @@ int level_enter(exec_context& ctx, int kind, const char* file, const std::string
     }
     ctx.tmpname_counter = paths_state.namecounter;
     ctx.tmpfile_counter = paths_state.filecounter;
-    ctx.files_mark = fcmd_levelmark();
+    ctx.files_mark = prog_hooks.level_mark ? prog_hooks.level_mark() : 0;
 
     ++st.mac_localns;
     rc = prog_setargs(args.c_str());
@@ -667,7 +666,8 @@ int level_leave(exec_context& ctx, int kind, int code)
     out_quiet = ctx.caller_quiet;
     st.base_quiet = ctx.caller_basequiet;
     // Temporary `file` handles opened at this level are closed with it.
-    fcmd_closetemp(ctx.files_mark);
+    if (prog_hooks.level_close)
+        prog_hooks.level_close(ctx.files_mark);
     if (st.version >= 310)
         tmp_rollback(ctx.tmpfile_counter);
 
@@ -782,7 +782,8 @@ int cmd_do(int kind)
         const int code = rc < 0 ? -rc : level_run(3);
         // A snapshot preserved at this level is restored before the level's
         // temporary files (the snapshot among them) are erased.
-        pres_levelend();
+        if (prog_hooks.level_restore)
+            prog_hooks.level_restore();
         return level_leave(ctx, 3, code);
     }
     if (prs_cmd.by_state != 0)
@@ -802,7 +803,8 @@ int cmd_do(int kind)
     if (rc)
         return rc;
     const int code = level_run(kind);
-    pres_levelend();
+    if (prog_hooks.level_restore)
+        prog_hooks.level_restore();
     return level_leave(ctx, kind, code);
 }
 

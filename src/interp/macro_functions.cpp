@@ -7,7 +7,8 @@
 #include <vector>
 
 #include "args_internal.h"
-#include "parse_internal.h"
+#include "commands.h"
+#include "zanto/break.h"
 #include "zanto/chars.h"
 #include "zanto/dataset.h"
 #include "zanto/frontend_services.h"
@@ -28,7 +29,6 @@
 #include "zanto/textwrap.h"
 
 // The display command writing into a text instead of the screen.
-int cmd_display_to(std::string* target);
 
 namespace {
 
@@ -153,7 +153,7 @@ int join_words(const std::vector<const word*>& ws, std::string& out, bool clean,
         const std::size_t add = t.size() + (out.empty() ? 0 : 1);
         if (out.size() + add >= macrolen) {
             if (fail_on_overflow) {
-                prs_errtext("extended macro function list:  resulting macro too long");
+                err_print("extended macro function list:  resulting macro too long");
                 return 920;
             }
             break;
@@ -526,7 +526,7 @@ int fn_dir(const result_buf& r)
     }
     fio_dirlist h;
     if (fio_opendir(&h, dir.c_str()) != 0) {
-        prs_errtext(("directory " + dir + " not found").c_str());
+        err_print(("directory " + dir + " not found").c_str());
         return 601;
     }
     std::string out;
@@ -541,7 +541,7 @@ int fn_dir(const result_buf& r)
         if (out.size() + item.size() + 1 >= macrolen) {
             if (fail) {
                 fio_closedir(&h);
-                prs_errtext("too many filenames");
+                err_print("too many filenames");
                 return 134;
             }
             break;

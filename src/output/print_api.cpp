@@ -139,6 +139,9 @@ int out_hilite(int helpformat, std::string_view text) {
     return out_qtx("^");
 }
 
+out_bufguard::out_bufguard() { std::memcpy(saved_, out_buf, sizeof saved_); }
+out_bufguard::~out_bufguard() { std::memcpy(out_buf, saved_, sizeof saved_); }
+
 int out_fmtbuf() {
     out_buf[sizeof out_buf - 1] = 0;
     return out_text(std::string_view(out_buf, std::strlen(out_buf)));

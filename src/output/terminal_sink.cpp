@@ -1,19 +1,12 @@
 // The console form of the Results window: a line sink that writes rendered
 // lines to standard output, with ANSI styles when it is a terminal, and waits
 // for one key at the --more-- prompt when both ends are terminals.
-//
-// The single-key read needs the terminal's raw mode, which the platform layer
-// does not offer; it is done here with termios, the one direct POSIX use of
-// this subsystem.
-#include <termios.h>
-#include <unistd.h>
 
 #include <cstring>
 #include <string>
 
 #include "qtx_impl.h"
 #include "zanto/frontend_services.h"
-#include "zanto/interp_state.h"
 #include "zanto/platform.h"
 #include "zanto/print.h"
 #include "zanto/settings.h"
@@ -96,21 +89,6 @@ std::string render(const qtx_line* line, int from) {
     return out;
 }
 
-// Reads one key from a terminal in raw mode.
-int read_key() {
-    termios saved{};
-    if (tcgetattr(0, &saved) != 0) return ' ';
-    termios raw = saved;
-    raw.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO | ISIG));
-    raw.c_cc[VMIN] = 1;
-    raw.c_cc[VTIME] = 0;
-    tcsetattr(0, TCSANOW, &raw);
-    unsigned char c = ' ';
-    ssize_t r = ::read(0, &c, 1);
-    tcsetattr(0, TCSANOW, &saved);
-    return r == 1 ? c : ' ';
-}
-
 // Writes the part of the line not shown yet.
 void write_line(const qtx_line* line, bool finished) {
     std::string text(qtx_line_text(line), static_cast<std::size_t>(qtx_line_textlen(line)));
@@ -159,14 +137,14 @@ int terminal_sink(void*, const qtx_line* line, int code) {
         else if (line) write_line(line, false);
         return 0;
     case QTX_SINK_MORE: {
-        if (out_state.batch || interp_state.batch || !term.tty_in || !term.tty_out || !line) return ' ';
+        if (out_state.batch || !term.tty_in || !term.tty_out || !line) return ' ';
         if (term.shown > 0) {
             emit("\n");
             term.shown = 0;
             term.last.clear();
         }
         emit(render(line, 0));
-        int key = read_key();
+        int key = plat_readkey();
         emit("\r\x1b[2K");
         return key;
     }

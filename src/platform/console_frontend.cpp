@@ -4,9 +4,8 @@
 #include "zanto/break.h"
 #include "zanto/frontend_services.h"
 #include "zanto/platform.h"
-#include "zanto/print.h"
 
-void con_pollmessages() { out_pollcount = 0; }
+void con_pollmessages() { brk_pollcount = 0; }
 
 void con_pumpinput() { con_pollmessages(); }
 

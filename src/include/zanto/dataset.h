@@ -291,6 +291,8 @@ int varname_lookup(const char* name, int mode, bool noabbrev);
 // Existing variable by name or unique abbreviation as `varabbrev` allows.
 int var_lookup(const char* name);
 int var_add(const char* name, int type);            // 0 or rc; new variable is nvar
+// The display format a new variable of the type gets (fmt: 12 bytes).
+void var_defaultformat(int type, char* fmt);
 int var_addtemp(int type, bool force);               // number of "_delete", or -rc
 int var_addslot(int type);                           // 0, 900 or a widening code
 void ds_recalcoffsets() noexcept;

@@ -114,10 +114,29 @@ enum : int {
 int expr_opwords(int op);
 
 // ---------------------------------------------------------------------------
-// Seams to other subsystems.  The expression library carries a least
-// implementation of each (declared weak: nothing found, no by-group, no
-// matrices) until the owning subsystem supplies the real one by defining the
-// routine, or the library is wired to that subsystem's own interface.
+// What expressions read from the layers above the expression library.  The
+// owning library fills its entries of expr_hooks at start-up (its
+// zanto_install_<library>() routine); an empty entry gives the least answer
+// (nothing found, no by-group, no matrices).  The expression library and the
+// commands call the expr_svc_* routines, never the hooks directly.
+struct expr_hooks_t {
+    int    (*result)(int cls, const char* name, double* value, std::string* text) = nullptr;  // saved results
+    int    (*estate)() = nullptr;               // results state of e()
+    double (*result_table)(int i) = nullptr;    // _result(i)
+    int    (*rc)() = nullptr;                   // _rc
+    bool   (*replay)() = nullptr;               // replay()
+    int    (*by_active)() = nullptr;            // _by()
+    int    (*by_lastcall)() = nullptr;          // _bylastcall()
+    int    (*by_index)() = nullptr;             // _byindex()
+    int    (*caller_version)() = nullptr;       // version of the calling level
+    int    (*scalar)(const char* name, double* value, std::string* text) = nullptr;   // scalars
+    bool   (*matexists)(const char* name) = nullptr;                                // matrices
+    double (*servalue)(double var, double obs) = nullptr;                           // graph series
+    void   (*serstr)(double var, double obs, char* buf, size_t size) = nullptr;
+    double (*clsnum)(const char* ref) = nullptr;                                    // class system
+    void   (*clsstr)(const char* ref, char* buf, size_t size) = nullptr;
+};
+extern expr_hooks_t expr_hooks;
 
 // c(name): 0 when name is no c() value, 1 with *value, 2 with the text in *text.
 int expr_svc_cval(const char* name, std::string* text, double* value);

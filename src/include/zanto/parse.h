@@ -308,6 +308,11 @@ bool prs_wildmatch(const char* pat, std::size_t patlen, const char* name, std::s
 // ---------------------------------------------------------------------------
 
 extern bool prs_tsop_quiet;   // set by callers that only test whether a text is an operator
+// Appends one element to the parsed varlist: 0, or 103 after its message.
+int  prs_vl_append(int var, const prs_tsop* op);
+// The operator element reader called by the varlist parser for a token that
+// carries time-series operators (the tokenizer stands after the token).
+int  prs_ts_element(const char* tokstart);
 int  prs_tsop_parse(prs_tsop& rec, const char* text);
 const char* prs_tsop_text(const prs_tsop* rec, bool with_period);
 int  prs_tsop_intern(prs_tspair& pair, const prs_tsop& rec);
@@ -324,8 +329,6 @@ double prs_ts_value(const prs_tsop& rec, int var, int obs);
 double prs_vl_value(int i, int obs);
 int  prs_vl_materialize();
 int  prs_vl_materialize1(int i);
-// The `tsrevar` command (reads its arguments through the tokenizer).
-int  cmd_tsrevar(int = 0);
 
 // ---------------------------------------------------------------------------
 // Display abbreviation of variable names

@@ -85,3 +85,9 @@ struct settings_state {
 };
 
 extern settings_state settings;
+
+// The stored (permanent) settings, read at start-up by the program
+// (src/core/cmd/set_stored.cpp): the settings record's fields, then the
+// settings that need the dataset store (after the memory is laid out).
+void set_loadstored();
+void set_loadlevel();
