@@ -42,7 +42,7 @@ int prog_dispatch_fallback(const char* word)
 {
     interp_state_t& st = interp_state;
     if (word[0] == '.')
-        return unrecognized(word);   // class objects come with the class system
+        return prog_hooks.class_command ? prog_hooks.class_command(word) : unrecognized(word);
     if (void* p = prog_find(word, st.prog_owner, 3))
         return run_found(p, word);
     const std::string w = word;

@@ -59,6 +59,9 @@ struct prog_hooks_t {
     void (*at_exit)() = nullptr;
     // `return matrix` (the matrix store): stores a pending return matrix.
     int  (*mat_return)(int tag) = nullptr;
+    // A command on a class object (a line whose word begins with "."; the
+    // class system): runs it.  Empty: "unrecognized command".
+    int  (*class_command)(const char* word) = nullptr;
 };
 extern prog_hooks_t prog_hooks;
 
