@@ -43,18 +43,6 @@ int expr_svc_cval(const char* name, std::string* text, double* value)
         {"tokenlen", 504},
         {"filenamelen", 499},
         {"min_k", 2048},
-        {"maxdouble", 0x1.fffffffffffffp+1022},
-        {"mindouble", -0x1.fffffffffffffp+1022},
-        {"epsdouble", 0x1.0p-52},
-        {"maxfloat", 0x1.fffffep+126},
-        {"minfloat", -0x1.fffffep+126},
-        {"epsfloat", 0x1.0p-23},
-        {"maxlong", 2147483620},
-        {"minlong", -2147483647},
-        {"maxint", 32740},
-        {"minint", -32767},
-        {"maxbyte", 100},
-        {"minbyte", -127},
         {"adosize", static_cast<double>(settings.adosize)},
         {"level", static_cast<double>(settings.level)},
         {"linesize", static_cast<double>(settings.linesize)},
@@ -72,6 +60,12 @@ int expr_svc_cval(const char* name, std::string* text, double* value)
         {"httpproxyport", static_cast<double>(settings.httpproxyport)},
     };
     for (const numval& v : nums) {
+        if (std::strcmp(name, v.name) == 0) {
+            *value = v.value;
+            return 1;
+        }
+    }
+    for (const ds_limit& v : ds_limits) {
         if (std::strcmp(name, v.name) == 0) {
             *value = v.value;
             return 1;

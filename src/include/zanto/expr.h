@@ -100,18 +100,12 @@ int expr_addlit(std::string_view text);
 // anything else reads a plain number).  "." when invalid.
 double expr_datelit(char letter, const char* b, const char* e);
 
-// Opcode numbers that other code reads (assert, constraint code).
-enum : int {
-    EXPR_OP_CONST = 21,     // numeric constant; operand: pool index
-    EXPR_OP_SUM = 22,       // sum(); operand: accumulator 1..5
-    EXPR_OP_LIT = 35,       // string literal; operand: pool offset
-    EXPR_OP_STRVAR = 37,    // string variable; operand: variable number
-    EXPR_OP_NUMVAR = 74,    // numeric variable; operand: variable number
-    EXPR_OP_COEF = 91,      // coefficient marker; operand: coefficient position
-    EXPR_OP_TSVAR = 109,    // operated variable; operands: literal offset, variable number
-};
+// The opcodes of compiled records are the rows of src/expr/opcodes.def.
 // Number of operand words that follow opcode op (0, 1 or 2).
 int expr_opwords(int op);
+// The name of opcode op as traces and tests show it ("add", "numvar", ...);
+// "?" for a number that is no opcode.
+const char* expr_opname(int op);
 
 // ---------------------------------------------------------------------------
 // What expressions read from the layers above the expression library.  The
