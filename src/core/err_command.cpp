@@ -47,7 +47,7 @@ int err_errorcmd(double value) {
     case 303:
         return err_noequation(nullptr);
     case 950: {
-        err_classguard guard;
+        out_classguard guard;
         out_class = OUT_ERROR;
         err_plain("insufficient memory\n");
         return code;

@@ -378,9 +378,7 @@ int cmd_display_to(std::string* target)
             out_nl();
         out_flush();
     }
-    if (++out_pollcount >= settings.pollrate)
-        con_pollmessages();
-    return break_rc;
+    return brk_poll();
 }
 
 int cmd_display(int)

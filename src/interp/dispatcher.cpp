@@ -21,8 +21,6 @@
 
 namespace {
 
-// The registered table.
-std::span<const cmd_def> cmd_table;
 
 // Start and end of each first character's run of entries; the table is
 // grouped by first character in dispatch order.
@@ -30,17 +28,24 @@ struct letter_range {
     int first = 0, last = 0;   // [first, last)
 };
 
-std::array<letter_range, 256> cmd_ranges{};
+// The dispatcher's record: the table the program handed over, the run of
+// rows of each first character, and what cmd_lookup found last.
+struct dispatch_state {
+    std::span<const cmd_def> table;
+    std::array<letter_range, 256> ranges{};
+    cmd_tableinfo found;
+};
+dispatch_state dispatch;
 
 void build_ranges()
 {
-    std::array<letter_range, 256>& r = cmd_ranges;
+    std::array<letter_range, 256>& r = dispatch.ranges;
     r = {};
-    const int n = static_cast<int>(std::size(cmd_table));
+    const int n = static_cast<int>(std::size(dispatch.table));
     for (int i = 0; i < n;) {
-        const unsigned char c = static_cast<unsigned char>(cmd_table[i].word[0]);
+        const unsigned char c = static_cast<unsigned char>(dispatch.table[i].word[0]);
         int j = i;
-        while (j < n && static_cast<unsigned char>(cmd_table[j].word[0]) == c)
+        while (j < n && static_cast<unsigned char>(dispatch.table[j].word[0]) == c)
             ++j;
         r[c].first = i;
         r[c].last = j;
@@ -48,7 +53,7 @@ void build_ranges()
     }
 }
 
-const std::array<letter_range, 256>& ranges() { return cmd_ranges; }
+const std::array<letter_range, 256>& ranges() { return dispatch.ranges; }
 
 bool version_ok(const cmd_def& e)
 {
@@ -85,7 +90,7 @@ int dispatch_skipping(const char* word)
         // Find the real entry to run its handler in skip mode.
         const letter_range lr = ranges()[static_cast<unsigned char>(s.word[0])];
         for (int i = lr.first; i < lr.last; ++i) {
-            const cmd_def& e = cmd_table[i];
+            const cmd_def& e = dispatch.table[i];
             if (std::strcmp(e.word, s.word) == 0)
                 return e.handler ? e.handler(e.arg) : 0;
         }
@@ -98,13 +103,13 @@ int dispatch_skipping(const char* word)
 
 void prog_setcommands(std::span<const cmd_def> table)
 {
-    cmd_table = table;
+    dispatch.table = table;
     build_ranges();
 }
 
 const char* cmdtab_byok(const char* word)
 {
-    for (const cmd_def& e : cmd_table) {
+    for (const cmd_def& e : dispatch.table) {
         if (!e.byable || e.word[0] != word[0] || !version_ok(e)) continue;
         if (prs_isabbrev(word, e.word, e.minabbrev)) return e.word;
     }
@@ -113,13 +118,13 @@ const char* cmdtab_byok(const char* word)
 
 const cmd_tableinfo* cmd_lookup(const char* word)
 {
-    static cmd_tableinfo info;
+    cmd_tableinfo& info = dispatch.found;
     const unsigned char c = static_cast<unsigned char>(word[0]);
     if (!(c == '_' || (c >= 'a' && c <= 'z')))
         return nullptr;
     const letter_range lr = ranges()[c];
     for (int i = lr.first; i < lr.last; ++i) {
-        const cmd_def& e = cmd_table[i];
+        const cmd_def& e = dispatch.table[i];
         if (!version_ok(e) || !prs_isabbrev(word, e.word, e.minabbrev))
             continue;
         info.word = e.word;
@@ -159,7 +164,7 @@ int prog_dispatch()
     if (c == '_' || (c >= 'a' && c <= 'z')) {
         const letter_range lr = ranges()[c];
         for (int i = lr.first; i < lr.last; ++i) {
-            const cmd_def& e = cmd_table[i];
+            const cmd_def& e = dispatch.table[i];
             if (!version_ok(e) || !prs_isabbrev(word, e.word, e.minabbrev))
                 continue;
             if (e.handler)

@@ -37,10 +37,7 @@ struct dropkeep_state_t {
 };
 dropkeep_state_t dropkeep;
 
-inline void poll()
-{
-    if (++out_pollcount >= settings.pollrate) con_pollmessages();
-}
+inline void poll() { brk_poll(); }
 
 void print_deleted(long n)
 {
