@@ -239,8 +239,6 @@ int display_expression(display_run& d)
 int cmd_display_to(std::string* target)
 {
     interp_state_t& st = interp_state;
-    if (prs_cmd.by_state != 0)
-        return err_msg(RC_NOTBYABLE);
     display_run d;
     d.target = target;
     d.limit = mac_macrolen();

@@ -4,6 +4,7 @@
 // at start-up (prog_setcommands); other words are class-object commands,
 // defined programs, or programs loaded from ado-files.
 #include <array>
+#include <new>
 #include <span>
 #include <cstring>
 #include <string_view>
@@ -65,36 +66,40 @@ bool version_ok(const cmd_def& e)
     return true;
 }
 
-// The words recognised while a false block is being skipped: prefixes and
-// block openers, so that nesting can be tracked.
-struct skip_entry {
-    const char* word;
-    int minabbrev;
-};
-const skip_entry skip_table[] = {
-    {"_byobs", 6}, {"_cls", 4},     {"break", 5},   {"capture", 3}, {"class", 5},
-    {"else", 4},   {"foreach", 7},  {"forvalues", 4}, {"if", 2},    {"noisily", 1},
-    {"nobreak", 7}, {"quietly", 3}, {"version", 4}, {"while", 2},
-};
+// An allocation the system refuses (std::bad_alloc) ends the command with the
+// insufficient-memory message and code; the variables and observations the
+// command had added are taken back, so the dataset is as it was.
+int run_handler(const cmd_def& e)
+{
+    const int nvar = ds_obsarea.nvar, nobs = ds_obsarea.nobs;
+    try {
+        return e.handler(e.arg);
+    } catch (const std::bad_alloc&) {
+        if (ds_obsarea.nvar > nvar)
+            ds_obsarea.nvar = nvar;
+        ds_obsarea.nvar_committed = ds_obsarea.nvar;
+        if (ds_obsarea.nobs > nobs)
+            ds_obsarea.nobs = nobs;
+        return err_nomem();
+    }
+}
 
+// While the lines of a false block are skipped, only the commands marked
+// CMD_FLOW run (to track nesting); `quietly` may then be abbreviated to one
+// letter from version 8 on.
 int dispatch_skipping(const char* word)
 {
     if (word[0] == '{')
         return cmd_block(0);
-    for (const skip_entry& s : skip_table) {
-        int min = s.minabbrev;
-        if (std::strcmp(s.word, "quietly") == 0 && interp_state.version >= 800)
-            min = 1;
-        if (!prs_isabbrev(word, s.word, min))
+    for (const cmd_def& e : dispatch.table) {
+        if (!(e.flags & CMD_FLOW))
             continue;
-        // Find the real entry to run its handler in skip mode.
-        const letter_range lr = ranges()[static_cast<unsigned char>(s.word[0])];
-        for (int i = lr.first; i < lr.last; ++i) {
-            const cmd_def& e = dispatch.table[i];
-            if (std::strcmp(e.word, s.word) == 0)
-                return e.handler ? e.handler(e.arg) : 0;
-        }
-        return 0;
+        int min = e.minabbrev;
+        if (std::strcmp(e.word, "quietly") == 0 && interp_state.version >= 800)
+            min = 1;
+        if (!prs_isabbrev(word, e.word, min))
+            continue;
+        return e.handler ? run_handler(e) : 0;
     }
     return 0;
 }
@@ -110,7 +115,7 @@ void prog_setcommands(std::span<const cmd_def> table)
 const char* cmdtab_byok(const char* word)
 {
     for (const cmd_def& e : dispatch.table) {
-        if (!e.byable || e.word[0] != word[0] || !version_ok(e)) continue;
+        if (!(e.flags & CMD_BYABLE) || e.word[0] != word[0] || !version_ok(e)) continue;
         if (prs_isabbrev(word, e.word, e.minabbrev)) return e.word;
     }
     return nullptr;
@@ -167,9 +172,12 @@ int prog_dispatch()
             const cmd_def& e = dispatch.table[i];
             if (!version_ok(e) || !prs_isabbrev(word, e.word, e.minabbrev))
                 continue;
-            if (e.handler)
-                return e.handler(e.arg);
-            break;   // the command's subsystem is not built: treat the word as not built in
+            if (!e.handler)
+                break;   // the command's subsystem is not built: treat the word as not built in
+            // Under `by` only the commands the table allows run.
+            if (prs_cmd.by_state != 0 && !(e.flags & CMD_BYABLE))
+                return err_msg(RC_NOTBYABLE);
+            return run_handler(e);
         }
     }
     return prog_dispatch_fallback(word);

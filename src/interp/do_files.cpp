@@ -724,8 +724,6 @@ int cmd_do(int kind)
             prog_hooks.level_restore();
         return level_leave(ctx, 3, code);
     }
-    if (prs_cmd.by_state != 0)
-        return err_msg(RC_NOTBYABLE);
     char file[PATH_BUFSIZE];
     std::string args;
     bool stop = true;

@@ -970,8 +970,6 @@ bool set_when_holds(set_when w)
 
 int cmd_set(int)
 {
-    if (prs_cmd.by_state != 0)
-        return err_msg(RC_NOTBYABLE);
     const std::string word = tok_next(set_delims);
     if (word.empty())
         return cmd_query(0);

@@ -198,7 +198,6 @@ int cmd_drop(int keep)
 // rename old new
 int cmd_rename(int)
 {
-    if (prs_cmd.by_state != 0) return err_msg(RC_NOTBYABLE);
     std::string oldw = tok_next(tok_delims_std);
     if (oldw.empty()) return err_required("varname");
     const int v = prs_varname_find(oldw.c_str());
