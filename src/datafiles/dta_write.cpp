@@ -144,6 +144,13 @@ int dta_save(bool replace, bool labels, bool orphans, bool oldformat, bool allva
         if (oldformat)
             for (int v = 0; v < nsave; ++v)
                 if (ds_isnumtype(ds_vartab.typ[v])) oldcells.emplace_back(std::uint32_t(ds_vartab.mapi[v]), ds_vartab.typ[v]);
+        // String cells: the bytes after a text's NUL are whatever memory held
+        // (an earlier dataset, a dropped variable); the file gets zeros, so
+        // it never carries old data and the same dataset writes the same bytes.
+        std::vector<std::pair<std::uint32_t, int>> strcells;   // offset, width
+        for (int v = 0; v < nsave; ++v)
+            if (ds_isstrtype(ds_vartab.typ[v]) && ds_vartab.typ[v] > 1)
+                strcells.emplace_back(std::uint32_t(ds_vartab.mapi[v]), ds_vartab.typ[v]);
         std::vector<std::pair<std::uint32_t, int>> numcells;
         if (swap)
             for (int v = 0; v < nsave; ++v)
@@ -155,6 +162,9 @@ int dta_save(bool replace, bool labels, bool orphans, bool oldformat, bool allva
         for (int i = 1; i <= a.nobs; ++i) {
             unsigned char* rec = block.data() + inblock * width;
             ds_getrecord(rec, i, int(width));
+            for (const auto& [off, cw] : strcells)
+                if (auto* nul = static_cast<unsigned char*>(std::memchr(rec + off, 0, std::size_t(cw))))
+                    std::memset(nul, 0, std::size_t(rec + off + cw - nul));
             for (const auto& [off, t] : oldcells)
                 if (ds_loadnum(t, rec + off) >= DS_MISSING) ds_putnum_old(t - 5, rec + off, DS_MISSING);
             for (const auto& [off, cw] : numcells) fio_byteswap(rec + off, cw);
