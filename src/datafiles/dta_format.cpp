@@ -1,5 +1,6 @@
 // The dataset file format: the header of every release, the time stamp, the
 // storage-type codings and the reading of the byte source.
+#include <algorithm>
 #include <bit>
 #include <cstdio>
 #include <cstring>
@@ -33,6 +34,31 @@ long dta_src::read(void* dst, std::size_t n)
         got += std::size_t(r);
     }
     return long(got);
+}
+
+std::int64_t dta_src::remaining() const
+{
+    if (mem != nullptr || fd < 0) return std::int64_t(memlen - mempos);
+    if (plat_fdkind(fd) != PLAT_FILE) return -1;
+    const std::int64_t size = plat_filesize(fd), at = plat_seek(fd, 0, 1);
+    return size < 0 || at < 0 ? -1 : std::max<std::int64_t>(size - at, 0);
+}
+
+std::int64_t dta_src::tell() const
+{
+    if (mem != nullptr || fd < 0) return std::int64_t(mempos);
+    return plat_fdkind(fd) == PLAT_FILE ? plat_seek(fd, 0, 1) : -1;
+}
+
+bool dta_src::seek(std::int64_t pos)
+{
+    if (pos < 0) return false;
+    if (mem != nullptr || fd < 0) {
+        if (std::uint64_t(pos) > memlen) return false;
+        mempos = std::size_t(pos);
+        return true;
+    }
+    return plat_fdkind(fd) == PLAT_FILE && plat_seek(fd, pos, 0) == pos;
 }
 
 namespace dta_detail {

@@ -96,6 +96,14 @@ plat_kind plat_stat(const char* path) {
     return PLAT_OTHER;
 }
 
+plat_kind plat_fdkind(int fd) {
+    struct stat st;
+    if (fd < 0 || fstat(fd, &st) != 0) return PLAT_NONE;
+    if (S_ISREG(st.st_mode)) return PLAT_FILE;
+    if (S_ISDIR(st.st_mode)) return PLAT_DIR;
+    return PLAT_OTHER;
+}
+
 bool plat_exists(const char* path) { return plat_stat(path) != PLAT_NONE; }
 
 bool plat_canread(const char* path) {

@@ -43,7 +43,9 @@ TEST_F(DtaTest, UseVarlistLoadsInFileOrder)
         {"c using ORDER, clear", 0, 1, "c", nullptr},
         {"ORDER, clear", 0, 3, "a", "b"},
         {"using ORDER, clear", 0, 3, "a", "b"},
-        {"zz using ORDER, clear", 111, 0, nullptr, nullptr},
+        // A varlist that names no variable of the file: refused before the
+        // file is loaded, the data in memory (from the line before) kept.
+        {"zz using ORDER, clear", 111, 3, "a", "b"},
     };
     for (const auto& c : cases) {
         std::string args = c.args;

@@ -37,6 +37,13 @@ struct dta_src {
     // Bytes delivered (fewer than n at the end of the file; -1 on failure).
     long read(void* dst, std::size_t n);
     bool exact(void* dst, std::size_t n) { return read(dst, n) == long(n); }
+    // The bytes left from here to the end, when the source knows its size
+    // (a buffer or a regular file); -1 for a device or pipe.
+    std::int64_t remaining() const;
+    // The read position and a move to a position (false when the source
+    // cannot move: a device or pipe).
+    std::int64_t tell() const;
+    bool seek(std::int64_t pos);
 };
 
 // Reads and checks the header; on refusal prints the message (naming the file

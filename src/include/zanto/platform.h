@@ -52,6 +52,9 @@ int plat_readkey();
 // ---- Files and directories by name -------------------------------------
 enum plat_kind : int { PLAT_NONE = 0, PLAT_FILE = 1, PLAT_DIR = 2, PLAT_OTHER = 3 };
 plat_kind plat_stat(const char* path);                // PLAT_NONE when it does not exist
+// The kind of what an open descriptor refers to (PLAT_OTHER for a device,
+// FIFO or socket, whose size says nothing).
+plat_kind plat_fdkind(int fd);
 bool plat_exists(const char* path);
 bool plat_canread(const char* path);
 int  plat_unlink(const char* path);                   // 0 or -1
