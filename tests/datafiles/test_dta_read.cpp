@@ -158,6 +158,10 @@ TEST_F(DtaTest, RefusesBadFiles)
         {"negative variable count", with(good, 5, 0x80), 688},
         {"cut in the names", cut(good, types + 6 + 40), 688},
         {"cut in the data", cut(good, good.size() - 71 - 20), 688},
+        // The largest observation count a header can claim: refused from
+        // the file's size, with no arithmetic that overflows.
+        {"2,147,483,647 observations", with(with(with(with(good, 6, 0xff), 7, 0xff), 8, 0xff), 9, 0x7f), 688},
+        {"65,536 observations", with(with(good, 6, 0), 8, 1), 688},
     };
     for (const auto& c : cases) {
         std::snprintf(fname_buf, sizeof fname_buf, "%s", "bad.dta");

@@ -104,4 +104,28 @@ TEST_F(DtaTest, FailedAppendDefinesNoTableOfTheUsingFile)
     std::remove(path.c_str());
 }
 
+// A using file whose header claims 2,147,483,647 observations: refused
+// before the master is touched, by append and _merge alike.
+TEST_F(DtaTest, HugeObservationCountIsRefusedBeforeTheMasterIsTouched)
+{
+    make_data({10, 20, 30});
+    const std::string path = scratch("huge_using.dta");
+    std::remove(path.c_str());
+    std::snprintf(fname_buf, sizeof fname_buf, "%s", path.c_str());
+    ASSERT_EQ(dta_save(false, true, true, false, true), 0);
+    {
+        std::fstream f(path, std::ios::in | std::ios::out | std::ios::binary);
+        f.seekp(6);
+        const unsigned char n[4] = {0xff, 0xff, 0xff, 0x7f};
+        f.write(reinterpret_cast<const char*>(n), 4);
+    }
+    make_data({1, 2, 3});
+    const dta_snapshot before = dta_snapshot::take();
+    EXPECT_EQ(run(cmd_append, "using " + path), 688);
+    EXPECT_TRUE(same_data(before, dta_snapshot::take()));
+    EXPECT_EQ(run(cmd__merge, "id using " + path), 688);
+    EXPECT_TRUE(same_data(before, dta_snapshot::take()));
+    std::remove(path.c_str());
+}
+
 }  // namespace
