@@ -10,7 +10,7 @@
 int unbuilt(int);
 
 // The handlers named by the table.
-#define ZCMD(word, minabbrev, vfrom, vbelow, handler, arg, byable) int handler(int);
+#define ZCMD(word, minabbrev, vfrom, vbelow, handler, arg, flags) int handler(int);
 #include "command_table.def"
 #undef ZCMD
 
@@ -19,10 +19,14 @@ int unbuilt(int) { return 199; }
 namespace {
 
 const cmd_def command_table[] = {
-#define ZCMD(word, minabbrev, vfrom, vbelow, handler, arg, byable) \
-    {#word, minabbrev, vfrom, vbelow, &handler == &unbuilt ? nullptr : &handler, arg, byable != 0},
+#define BY CMD_BYABLE
+#define FLOW CMD_FLOW
+#define ZCMD(word, minabbrev, vfrom, vbelow, handler, arg, flags) \
+    {#word, minabbrev, vfrom, vbelow, &handler == &unbuilt ? nullptr : &handler, arg, flags},
 #include "command_table.def"
 #undef ZCMD
+#undef BY
+#undef FLOW
 };
 
 }  // namespace

@@ -42,8 +42,6 @@ struct init_switches {
     bool quiet_batch = false;
 };
 
-std::string first_command;      // the command-line words after the switches
-
 // Puts start-up message n ("Invalid option in File-Properties",
 // "Allocation failure.") into the start-up message box.
 int init_fail(int n)
@@ -265,7 +263,7 @@ int init_main(int argc, char** argv)
     qtx_setmoreon(qtx_results, settings.more);
 
     st.init_stage = 4;
-    first_command.clear();
+    std::string first_command;   // the command-line words after the switches
     for (; i < argc; ++i) {
         first_command += argv[i];
         first_command += ' ';

@@ -386,8 +386,7 @@ int fio_copy(const char* source, const char* destination, int flags) {
     char buf[1024];
     for (;;) {
         const long n = fio_read(in, buf, sizeof buf);
-        if (++out_pollcount >= settings.pollrate) con_pollmessages();
-        if (break_rc != 0) {
+        if (brk_poll() != 0) {
             fio_close(in);
             undo_destination(dst.c_str(), out, oldlen);
             return 1;

@@ -39,10 +39,7 @@ int cmp_numeric(const char* name)
     int cand = DS_BYTE;
     const int nobs = ds_nobs();
     for (int i = 1; i <= nobs; ++i) {
-        if (++out_pollcount >= settings.pollrate) {
-            con_pollmessages();
-            if (break_rc) return break_rc;
-        }
+        if (int rc = brk_poll()) return rc;
         const double x = ds_getnum(v, i);
         if (x >= DS_MISSING) continue;
         if (std::fabs(x) >= 2147483648.0 || x != std::floor(x) || x < DS_LONG_MIN || x > DS_LONG_MAX) return 0;
@@ -70,10 +67,7 @@ int cmp_string(const char* name)
     int longest = 1;
     const int nobs = ds_nobs();
     for (int i = 1; i <= nobs; ++i) {
-        if (++out_pollcount >= settings.pollrate) {
-            con_pollmessages();
-            if (break_rc) return break_rc;
-        }
+        if (int rc = brk_poll()) return rc;
         const int len = int(strnlen(reinterpret_cast<const char*>(ds_celladdr(v, i)), std::size_t(t)));
         if (len >= t) return 0;
         if (len > longest) longest = len;

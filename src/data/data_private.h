@@ -15,12 +15,20 @@ enum : int {
     RC_LBL_NOTABLE = 9270,
 };
 
-// Process-wide flags of the variable operations.
-struct ds_varflags_t {
+// The store's own working state: flags of the variable operations, the
+// outcome of the last value-label operation, and the buffers of the routines
+// that return a text (each overwritten by the next call of its routine).
+struct ds_work_t {
     bool typechange = false;   // set only around the add inside var_retype / var_addtemp
     int addtemp_failure = 0;   // remembered failure of var_addtemp
+    int lbl_lasterr = 0;       // outcome of the last label-building operation
+    char typename_buf[8] = {};    // var_typename
+    char tsop_textbuf[200] = {};  // prs_tsop_text
+    char tsvar_textbuf[300] = {}; // prs_tsvar_text
+    char abbrev_buf[40] = {};     // prs_varname_abbrev
+    char tsabbrev_buf[80] = {};   // prs_tsvar_abbrev
 };
-extern ds_varflags_t ds_varflags;
+extern ds_work_t ds_work;
 
 // Prints text in the error class (the previous class is restored).
 void ds_errtext(std::string_view text);

@@ -117,16 +117,6 @@ std::vector<int> parsed_vars()
     return v;
 }
 
-// Polls the window messages every `pollrate` steps; true when a Break is pending.
-inline bool poll_break()
-{
-    if (++out_pollcount >= settings.pollrate) {
-        con_pollmessages();
-        return break_rc != 0;
-    }
-    return false;
-}
-
 // ---------------------------------------------------------------------------
 // The quicksort on an array: last element as pivot, runs equal to the pivot
 // taken out at once.  It recurses on the smaller side and loops on the larger
@@ -136,7 +126,7 @@ template <class T, class Cmp>
 int quicksort(T* a, long lo, long hi, const Cmp& cmp)
 {
     while (lo < hi) {
-        if (poll_break()) return break_rc;
+        if (brk_poll() != 0) return break_rc;
         const T pivot = a[hi];
         long i = lo - 1, j = hi;
         int d = 0;

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "data_private.h"
 #include "zanto/chars.h"
 #include "zanto/dataset.h"
 #include "zanto/lex.h"
@@ -16,12 +17,7 @@
 #include "zanto/rc.h"
 #include "zanto/settings.h"
 
-bool prs_tsop_quiet = false;
-
 namespace {
-
-char tsop_textbuf[200];
-char tsvar_textbuf[300];
 
 int quiet_or(int code, int (*report)(const char*), const std::string& context)
 {
@@ -179,16 +175,16 @@ const char* prs_tsop_text(const prs_tsop* rec, bool with_period)
         }
         if (with_period) t += '.';
     }
-    lex_copyn(tsop_textbuf, t.c_str(), sizeof tsop_textbuf);
-    return tsop_textbuf;
+    lex_copyn(ds_work.tsop_textbuf, t.c_str(), sizeof ds_work.tsop_textbuf);
+    return ds_work.tsop_textbuf;
 }
 
 const char* prs_tsvar_text(const prs_tsop* rec, int var)
 {
     std::string t = prs_tsop_text(rec, true);
     if (var >= 1 && var <= ds_nvar()) t += var_name(var);
-    lex_copyn(tsvar_textbuf, t.c_str(), sizeof tsvar_textbuf);
-    return tsvar_textbuf;
+    lex_copyn(ds_work.tsvar_textbuf, t.c_str(), sizeof ds_work.tsvar_textbuf);
+    return ds_work.tsvar_textbuf;
 }
 
 int prs_tsvar_parse(prs_tsop& rec, int* var, const char* text)

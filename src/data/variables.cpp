@@ -160,7 +160,7 @@ void ds_recalcoffsets() noexcept {
 int var_addslot(int type) {
     assert(valid_typecode(type));
     ds_obsarea_t& a = ds_obsarea;
-    const bool tc = ds_varflags.typechange;
+    const bool tc = ds_work.typechange;
     const int used = ds_usedwidth();
     const int w = ds_typewidth(type);
     auto width_ok = [&] { return tc ? used + w <= a.lrecl : used + w < a.lrecl; };
@@ -178,7 +178,7 @@ int var_addslot(int type) {
 
 int var_add(const char* name, int type) {
     if (std::strlen(name) > 32) return err_name(1, name);
-    if (!ds_varflags.typechange) {
+    if (!ds_work.typechange) {
         int r = varname_lookup(name, 0, true);
         if (r < 0) return -r;
         for (const char* w : reserved_words)
@@ -191,7 +191,7 @@ int var_add(const char* name, int type) {
         }
     }
     if (int rc = var_addslot(type)) return rc;
-    if (!ds_varflags.typechange && name[0] == '_' && name[1] == '_') ds_obsarea.tempvars = true;
+    if (!ds_work.typechange && name[0] == '_' && name[1] == '_') ds_obsarea.tempvars = true;
     const int v = ds_obsarea.nvar;
     std::snprintf(ds_vartab.varlist[v - 1], 33, "%s", name);
     drop_varlabel(name);
@@ -202,15 +202,15 @@ int var_add(const char* name, int type) {
 
 int var_addtemp(int type, bool force) {
     if (type == 0) {
-        ds_varflags.addtemp_failure = 0;
+        ds_work.addtemp_failure = 0;
         return 0;
     }
-    if (ds_varflags.addtemp_failure && !force) return -ds_varflags.addtemp_failure;
-    ds_varflags.typechange = true;
+    if (ds_work.addtemp_failure && !force) return -ds_work.addtemp_failure;
+    ds_work.typechange = true;
     int rc = var_add("_delete", type);
-    ds_varflags.typechange = false;
+    ds_work.typechange = false;
     if (rc) {
-        ds_varflags.addtemp_failure = rc;
+        ds_work.addtemp_failure = rc;
         return -rc;
     }
     return ds_obsarea.nvar;
@@ -330,9 +330,9 @@ int var_retype(int v, int newtype, int n) {
     std::memcpy(name, ds_vartab.varlist[v - 1], 33);
     const saved_label label = save_varlabel(name);
 
-    ds_varflags.typechange = true;
+    ds_work.typechange = true;
     int rc = var_add(name, newtype);
-    ds_varflags.typechange = false;
+    ds_work.typechange = false;
     restore_varlabel(name, label);
     if (rc) return rc;
     const int nv = a.nvar;
@@ -347,16 +347,12 @@ int var_retype(int v, int newtype, int n) {
         }
     }
     // Copy the values.
-    const int pollrate = std::max(settings.pollrate, 1);
     const bool oldstr = oldtype <= DS_STRMAX, newstr = newtype <= DS_STRMAX;
     char buf[DS_STRMAX + 1];
     for (int i = 1; i <= n; ++i) {
-        if (i % pollrate == 0) {
-            con_pollmessages();
-            if (break_rc) {
-                take_back();
-                return break_rc;
-            }
+        if (brk_poll()) {
+            take_back();
+            return break_rc;
         }
         if (newstr) {
             std::memset(buf, 0, sizeof buf);

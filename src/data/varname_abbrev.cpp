@@ -8,6 +8,7 @@
 #include <cstring>
 #include <string>
 
+#include "data_private.h"
 #include "zanto/break.h"
 #include "zanto/dataset.h"
 #include "zanto/lex.h"
@@ -18,13 +19,10 @@
 
 namespace {
 
-char abbrev_buf[40];
-char tsabbrev_buf[80];
-
 const char* set_result(const std::string& s)
 {
-    lex_copyn(abbrev_buf, s.c_str(), sizeof abbrev_buf);
-    return abbrev_buf;
+    lex_copyn(ds_work.abbrev_buf, s.c_str(), sizeof ds_work.abbrev_buf);
+    return ds_work.abbrev_buf;
 }
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
@@ -108,7 +106,7 @@ const char* prs_varname_abbrev(const char* name, int width)
             return set_result(nm.substr(0, static_cast<std::size_t>(k)) + "~" +
                               nm.substr(static_cast<std::size_t>(len - sfx)));
     }
-    if (prs_abbrev_middle(s, width, len)) return abbrev_buf;
+    if (prs_abbrev_middle(s, width, len)) return ds_work.abbrev_buf;
     if (prs_abbrev_unique(s, width - 1, len, 0)) return set_result(nm.substr(0, static_cast<std::size_t>(width - 1)) + "~");
     if (prs_abbrev_unique(s, 0, len, width - 1)) {
         std::string t = "~";
@@ -154,8 +152,8 @@ const char* prs_tsvar_abbrev(const char* name, int width)
             result = optext + "." + prs_varname_abbrev(var.c_str(), r);
         }
     }
-    lex_copyn(tsabbrev_buf, result.c_str(), sizeof tsabbrev_buf);
-    return tsabbrev_buf;
+    lex_copyn(ds_work.tsabbrev_buf, result.c_str(), sizeof ds_work.tsabbrev_buf);
+    return ds_work.tsabbrev_buf;
 }
 
 int prs_varname_find(const char* name)

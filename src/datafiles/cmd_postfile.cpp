@@ -240,7 +240,6 @@ int cmd_postfile(int)
 int cmd_post(int)
 {
     tok_stateguard guard;
-    if (prs_cmd.by_state) return err_msg(190);
     const std::string line = tok_rest() ? tok_rest() : "";
     std::size_t p = line.find_first_not_of(' ');
     if (p == std::string::npos) return err_msg(198);

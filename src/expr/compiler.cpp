@@ -25,6 +25,8 @@ namespace {
 
 constexpr double MISS = MATH_MISSING;
 
+}  // namespace
+
 // The state of one compilation.
 struct expr_cstate {
     expr_code* rec = nullptr;
@@ -40,8 +42,11 @@ struct expr_cstate {
     int depth = 0;           // nesting of the descent
 };
 
-expr_cstate* C = nullptr;
-bool cnsmode = false;   // constraint mode (coefficient references compile to 0)
+namespace {
+
+// The compilation in progress and the constraint mode live in expr_state.
+expr_cstate*& C = expr_state.cstate;
+bool& cnsmode = expr_state.cnsmode;
 
 [[noreturn]] void fail(int rc) { throw expr_abort{rc}; }
 [[noreturn]] void failstd(int rc) { fail(expr_errstd(rc)); }

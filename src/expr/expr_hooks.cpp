@@ -1,9 +1,11 @@
-// What expressions read from other layers: c() values (settings, dataset
-// size, numeric limits, constants), value labels, and the entries of
+// What expressions read from other layers: c() values (the settings marked
+// C_VALUE in settings.def, the dataset size, the numeric limits of dataset.h,
+// constants), value labels, and the entries of
 // expr_hooks, which the libraries above the expression library fill at
 // start-up.  An empty hook gives the least answer: nothing found, no
 // by-group, no matrices, graph series or class objects.
 #include <cstring>
+#include <iterator>
 #include <string>
 
 #include "zanto/dataset.h"
@@ -15,6 +17,44 @@
 #include "zanto/settings.h"
 
 expr_hooks_t expr_hooks;
+
+namespace {
+
+// The settings c() reads: the rows of settings.def marked C_VALUE.
+template <class T> double number_of(const T& v) { return static_cast<double>(v); }
+double number_of(const std::string&) { return 0; }
+
+struct setting_value {
+    const char* name;
+    unsigned flags;
+    double (*read)();
+};
+using namespace setdef;
+constexpr setting_value all_settings[] = {
+#define ZSET(type, field, dflt, kw, shortest, when, handler, low, high, flags, ...) \
+    {#kw, flags, [] { return number_of(settings.field); }},
+#define ZKEY(...)
+#define ZFIELD(...)
+#include "zanto/settings.def"
+#undef ZSET
+#undef ZKEY
+#undef ZFIELD
+};
+
+struct setting_list {
+    setting_value v[std::size(all_settings)] = {};
+    int n = 0;
+    constexpr setting_list()
+    {
+        for (const setting_value& s : all_settings)
+            if (s.flags & setdef::C_VALUE) v[n++] = s;
+    }
+    const setting_value* begin() const { return v; }
+    const setting_value* end() const { return v + n; }
+};
+constexpr setting_list setting_values;
+
+}  // namespace
 
 int expr_svc_cval(const char* name, std::string* text, double* value)
 {
@@ -30,8 +70,6 @@ int expr_svc_cval(const char* name, std::string* text, double* value)
         {"zanto_version", 8.2},
         {"version", interp_state.version / 100.0},
         {"pi", 3.141592653589793},
-        {"maxvar", static_cast<double>(settings.maxvar)},
-        {"matsize", static_cast<double>(settings.matsize)},
         {"max_N_theory", 2147483647.0},
         {"max_matsize", 800},
         {"min_matsize", 10},
@@ -43,25 +81,16 @@ int expr_svc_cval(const char* name, std::string* text, double* value)
         {"tokenlen", 504},
         {"filenamelen", 499},
         {"min_k", 2048},
-        {"adosize", static_cast<double>(settings.adosize)},
-        {"level", static_cast<double>(settings.level)},
-        {"linesize", static_cast<double>(settings.linesize)},
-        {"pagesize", static_cast<double>(settings.pagesize)},
-        {"maxdb", static_cast<double>(settings.maxdb)},
-        {"reventries", static_cast<double>(settings.reventries)},
-        {"scrollbufsize", static_cast<double>(settings.scrollbufsize)},
-        {"textsize", static_cast<double>(settings.textsize)},
-        {"timeout1", static_cast<double>(settings.timeout1)},
-        {"timeout2", static_cast<double>(settings.timeout2)},
-        {"varlabelpos", static_cast<double>(settings.varlabelpos)},
-        {"pollrate", static_cast<double>(settings.pollrate)},
-        {"polltime", static_cast<double>(settings.polltime)},
-        {"unlinktimeout", static_cast<double>(settings.unlinktimeout)},
-        {"httpproxyport", static_cast<double>(settings.httpproxyport)},
     };
     for (const numval& v : nums) {
         if (std::strcmp(name, v.name) == 0) {
             *value = v.value;
+            return 1;
+        }
+    }
+    for (const setting_value& v : setting_values) {
+        if (std::strcmp(name, v.name) == 0) {
+            *value = v.read();
             return 1;
         }
     }

@@ -6,15 +6,6 @@
 
 #include "zanto/settings.h"
 
-// Gives back a scratch-arena buffer (and everything taken after it) on exit.
-struct args_scratch_release {
-    char* p;
-    explicit args_scratch_release(char* q) : p(q) {}
-    ~args_scratch_release();
-    args_scratch_release(const args_scratch_release&) = delete;
-    args_scratch_release& operator=(const args_scratch_release&) = delete;
-};
-
 // Blanks removed at both ends.
 std::string args_trim(const std::string& s);
 

@@ -208,7 +208,6 @@ int confirm_variable(const std::string& qual)
 
 int cmd_confirm(int)
 {
-    if (prs_cmd.by_state != 0) return err_msg(190);
     std::string w = tok_next(tok_delims_std);
     const char* s = w.c_str();
     if (!w.empty()) {

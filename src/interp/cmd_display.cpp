@@ -239,8 +239,6 @@ int display_expression(display_run& d)
 int cmd_display_to(std::string* target)
 {
     interp_state_t& st = interp_state;
-    if (prs_cmd.by_state != 0)
-        return err_msg(RC_NOTBYABLE);
     display_run d;
     d.target = target;
     d.limit = mac_macrolen();
@@ -378,9 +376,7 @@ int cmd_display_to(std::string* target)
             out_nl();
         out_flush();
     }
-    if (++out_pollcount >= settings.pollrate)
-        con_pollmessages();
-    return break_rc;
+    return brk_poll();
 }
 
 int cmd_display(int)

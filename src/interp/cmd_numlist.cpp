@@ -14,9 +14,9 @@
 // max(#) range(operators and numbers)]
 int cmd_numlist(int)
 {
+    mac_scratch_mark mark;   // gives the buffer back on every path
     char* line = mac_scratch_line();
     if (!line) return 9710;
-    args_scratch_release release{line};
     const std::size_t macrolen = mac_macrolen();
 
     const char* t = tok_next(tok_delims_std);

@@ -1078,9 +1078,9 @@ int cmd_syntax(int)
         mode_guard() { prs_syn_state.syntax_mode = true; }
         ~mode_guard() { prs_syn_state.syntax_mode = saved; prs_syn_state.first_kind = 0; }
     } mode;
+    mac_scratch_mark mark;   // gives the buffer back on every path
     char* buf = mac_scratch_line();
     if (!buf) return 9710;
-    args_scratch_release release{buf};
     mac_get("_0", buf);
     tok_stateguard keep;
     return prs_syn_engine(buf);

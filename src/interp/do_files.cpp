@@ -479,75 +479,24 @@ namespace {
 // back when it ends.
 struct exec_context {
     prog_stream* stream = nullptr;        // the new level's input stream (do-file levels)
-    prog_stream* caller_stream = nullptr;
     std::int32_t tmpname_counter = 0;     // temporary-name counter at the start
     std::int32_t tmpfile_counter = 0;     // temporary-file counter at the start
     std::uint64_t files_mark = 0;         // `file` handles opened before the level began
-    int caller_delimit = 0;
-    int caller_lineidx = 0;
-    int caller_preserve = -1;
+    interp_level_t caller;                // the caller's level record
+    // What the level changes of other records, put back when it ends.
     bool caller_more = true;
     int caller_trace_base = 0, caller_trace_limit = 32000;
-    int caller_version = 820, caller_level_version = 820;
-    unsigned char caller_quiet = 0, caller_basequiet = 0;
-    char caller_progname[33] = {}, caller_owner[33] = {};
     bool caller_trace = false;
-    bool caller_missing = true;
-    bool caller_running = false;
     bool caller_rmsg = false;
-    bool stop_on_error = true;
-    bool prog_was_running = false;        // the called program's previous running flag
-    bool caller_scoped = false;
-    bool caller_inloop = false;
-    bool caller_vars_added = false;
-    bool caller_if_result = false;
-    int caller_continue = 0;
-    int caller_rclass = 0;
-    bool caller_sortpreserve = false;
-    bool caller_stop_on_error = true;
-    bool caller_skipping = false;
+    unsigned char caller_quiet = 0;
     int caller_by_state = 0;
-    bool caller_by_lastgroup = true;
-    void* caller_body = nullptr;
-    int caller_linecount = 0;
+    bool caller_vars_added = false;
+    bool prog_was_running = false;        // the called program's previous running flag
     // the program of a program level, found again when the level ends
     char prog_name[33] = {};
     char prog_storedowner[33] = {};
     void* prog = nullptr;
 };
-
-void save_caller(exec_context& ctx)
-{
-    interp_state_t& st = interp_state;
-    ctx.caller_stream = st.cur_stream;
-    ctx.caller_delimit = st.delimit;
-    ctx.caller_lineidx = st.prog_lineidx;
-    ctx.caller_preserve = st.preserve_mark;
-    ctx.caller_more = settings.more;
-    ctx.caller_trace_base = settings.trace_base;
-    ctx.caller_trace_limit = settings.trace_limit;
-    ctx.caller_version = st.version;
-    ctx.caller_level_version = st.level_version;
-    ctx.caller_quiet = out_quiet;
-    ctx.caller_basequiet = st.base_quiet;
-    std::memcpy(ctx.caller_progname, st.prog_name, sizeof ctx.caller_progname);
-    std::memcpy(ctx.caller_owner, st.prog_owner, sizeof ctx.caller_owner);
-    ctx.caller_trace = settings.trace;
-    ctx.caller_missing = st.version_missing;
-    ctx.caller_running = st.running_program;
-    ctx.caller_scoped = st.scoped_lookup;
-    ctx.caller_inloop = st.in_loop;
-    ctx.caller_if_result = st.if_result;
-    ctx.caller_continue = st.continue_state;
-    ctx.caller_rclass = st.rclass;
-    ctx.caller_sortpreserve = st.sortpreserve;
-    ctx.caller_stop_on_error = st.stop_on_error;
-    ctx.caller_skipping = st.flow_skipping;
-    ctx.caller_by_state = prs_cmd.by_state;
-    ctx.caller_by_lastgroup = st.last_group;
-    ctx.caller_body = st.prog_body;
-    ctx.caller_linecount = st.prog_linecount;
-}
 
 // Opens a level.  For do-file levels `file` is the path; for program levels
 // `prog` is the program being called.
@@ -583,8 +532,14 @@ int level_enter(exec_context& ctx, int kind, const char* file, const std::string
     if (kind == 3 && settings.trace)
         trace_sep(0, prog_header(prog)->owner[0] ? prog_header(prog)->owner : "", nobj_name(prog));
 
-    save_caller(ctx);
-    ctx.stop_on_error = stop;
+    // The caller's level, and what the level changes of other records.
+    ctx.caller = interp_state;
+    ctx.caller_more = settings.more;
+    ctx.caller_trace = settings.trace;
+    ctx.caller_trace_base = settings.trace_base;
+    ctx.caller_trace_limit = settings.trace_limit;
+    ctx.caller_quiet = out_quiet;
+    ctx.caller_by_state = prs_cmd.by_state;
     st.prog_body = nullptr;
     st.prog_lineidx = 0;
     st.prog_linecount = 0;
@@ -648,9 +603,7 @@ int level_leave(exec_context& ctx, int kind, int code)
     interp_state_t& st = interp_state;
     if (kind != 3) {
         prog_fclose(ctx.stream);
-        st.cur_stream = ctx.caller_stream;
         st.eof = false;
-        st.delimit = ctx.caller_delimit;
     } else {
         settings.rmsg = ctx.caller_rmsg;
         // The program may have been dropped meanwhile only when it was not
@@ -664,36 +617,26 @@ int level_leave(exec_context& ctx, int kind, int code)
     const bool level_sortpreserve = st.sortpreserve;
 
     out_quiet = ctx.caller_quiet;
-    st.base_quiet = ctx.caller_basequiet;
     // Temporary `file` handles opened at this level are closed with it.
     if (prog_hooks.level_close)
         prog_hooks.level_close(ctx.files_mark);
     if (st.version >= 310)
         tmp_rollback(ctx.tmpfile_counter);
 
+    // The caller's level comes back in one copy; the level's program is
+    // found again by name when the caller fetches its next line.
+    static_cast<interp_level_t&>(st) = ctx.caller;
+    st.prog_body = nullptr;
+    st.prog_linecount = 0;
     settings.trace = ctx.caller_trace;
     settings.trace_base = ctx.caller_trace_base;
     settings.trace_limit = ctx.caller_trace_limit;
-    st.version = ctx.caller_version;
-    st.level_version = ctx.caller_level_version;
     if (settings.more != ctx.caller_more) {
         settings.more = ctx.caller_more;
         if (qtx_results)
             qtx_setmoreon(qtx_results, settings.more);
     }
-    st.version_missing = ctx.caller_missing;
-    st.rclass = ctx.caller_rclass;
-    st.running_program = ctx.caller_running;
-    st.prog_lineidx = ctx.caller_lineidx;
-    st.scoped_lookup = ctx.caller_scoped;
-    st.if_result = ctx.caller_if_result;
-    st.in_loop = ctx.caller_inloop;
-    st.continue_state = ctx.caller_continue;
-    st.flow_skipping = ctx.caller_skipping;
     prs_cmd.by_state = ctx.caller_by_state;
-    st.last_group = ctx.caller_by_lastgroup;
-    st.stop_on_error = ctx.caller_stop_on_error;
-    st.sortpreserve = ctx.caller_sortpreserve;
 
     // The sort order saved at the start of a sortpreserve program.
     if (kind == 3 && level_sortpreserve)
@@ -703,7 +646,6 @@ int level_leave(exec_context& ctx, int kind, int code)
         ret_drop_temp(ctx.tmpname_counter);
         st.rhold_temp = false;
     }
-    st.preserve_mark = ctx.caller_preserve;
     if (ds_obsarea.tempvars)
         prog_droptempvars(ctx.tmpname_counter);
     if (!ds_obsarea.tempvars)
@@ -713,10 +655,6 @@ int level_leave(exec_context& ctx, int kind, int code)
     prog_level_results(ctx.tmpname_counter, ending_rclass);
     paths_state.namecounter = ctx.tmpname_counter;
 
-    std::memcpy(st.prog_name, ctx.caller_progname, sizeof st.prog_name);
-    std::memcpy(st.prog_owner, ctx.caller_owner, sizeof st.prog_owner);
-    st.prog_body = nullptr;
-    st.prog_linecount = 0;
     --st.depth;
     --st.mac_localns;
     if (kind == 3 && settings.trace)
@@ -786,8 +724,6 @@ int cmd_do(int kind)
             prog_hooks.level_restore();
         return level_leave(ctx, 3, code);
     }
-    if (prs_cmd.by_state != 0)
-        return err_msg(RC_NOTBYABLE);
     char file[PATH_BUFSIZE];
     std::string args;
     bool stop = true;

@@ -24,7 +24,6 @@
 
 // ---- helpers shared by the argument-handling files ---------------------------
 
-args_scratch_release::~args_scratch_release() { mac_scratch_release(p); }
 
 std::string args_trim(const std::string& s)
 {
@@ -126,9 +125,9 @@ int define_expression(std::string& text)
 
 int mac_define(int kind)
 {
+    mac_scratch_mark mark;   // gives the buffer back on every path
     char* work = mac_scratch_line();
     if (!work) return 9710;
-    args_scratch_release release{work};
 
     std::string name = tok_next(tok_delims_std);
     if (name.empty()) return err_msg(198);
@@ -233,9 +232,9 @@ int macro_list()
         if (!mac_find_len(n.c_str(), &len)) return err_macnotfound(n.c_str());
     }
     if (names.empty() || all) names = all_macro_names();
+    mac_scratch_mark mark;   // gives the buffer back on every path
     char* line = mac_scratch_line();
     if (!line) return 9710;
-    args_scratch_release release{line};
     for (const std::string& n : names) {
         if (int rc = mac_list_one(n.c_str(), line)) return rc;
     }
@@ -418,9 +417,9 @@ int cmd_tempname(int arg)
 
 int cmd_args(int)
 {
+    mac_scratch_mark mark;   // gives the buffer back on every path
     char* line = mac_scratch_line();
     if (!line) return 9710;
-    args_scratch_release release{line};
     for (int k = 1;; ++k) {
         const std::string t = tok_next(tok_delims_std);
         if (t.empty()) break;
@@ -490,9 +489,9 @@ int cmd_gettoken(int)
         qed_stored = b;
     }
 
+    mac_scratch_mark mark;   // gives the buffer back on every path
     char* src = mac_scratch_line();
     if (!src) return 9710;
-    args_scratch_release release{src};
     char* tokbuf = mac_scratch_line();
     if (!tokbuf) return 9710;
     const std::size_t macrolen = mac_macrolen();

@@ -436,9 +436,9 @@ int fn_subinstr(const result_buf& r)
     } else if (t[0]) {
         return err_msg(198);
     }
+    mac_scratch_mark mark;   // gives the buffer back on every path
     char* line = mac_scratch_line();
     if (!line) return 9710;
-    args_scratch_release release{line};
     mac_get(stored.c_str(), line);
     std::string text = line;
     const std::size_t macrolen = mac_macrolen();

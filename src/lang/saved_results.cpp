@@ -812,10 +812,6 @@ int res_ret_add() {
         for (int k = 0; k < 5; ++k) nobj_movetype(RES_NS_RSCALAR + k, L + 64 * (k + 1));
     res_store.local_retval_n = 0;
     res_store.retval_flag = 0;
-    if (++out_pollcount >= settings.pollrate) {
-        out_pollcount = 0;
-        con_pumpinput();
-    }
-    return break_rc;
+    return brk_poll();
 }
 

@@ -19,8 +19,6 @@
 
 namespace {
 
-const char* onoff(bool v) { return v ? "on" : "off"; }
-
 std::string num(long v) { return std::to_string(v); }
 
 // One standard line: "set keyword" (a help link when a topic is given) at
@@ -61,17 +59,6 @@ void set_queryline(const char* note, const char* topic, bool result, const char*
     out_nl();
 }
 
-// A link line: help topic = keyword, value in the result class, no note.
-void link_line(const char* keyword, const std::string& value, const char* topic = nullptr)
-{
-    set_queryline(nullptr, topic ? topic : keyword, true, keyword, value);
-}
-
-void line(const char* keyword, const std::string& value, const char* note, const char* topic = nullptr)
-{
-    set_queryline(note, topic ? topic : keyword, true, keyword, value);
-}
-
 int section(const char* title)
 {
     out_class = OUT_TEXT;
@@ -99,75 +86,53 @@ const char* colorname(int code)
     }
 }
 
-int query_memorysec()
+// ---- The values query shows --------------------------------------------------------
+
+std::string t_plain(const set_row& r) { return r.plain ? r.plain() : std::string(); }
+std::string t_empty(const set_row&) { return {}; }
+std::string t_dp(const set_row&) { return settings.dp_comma ? "comma" : "period"; }
+std::string t_logtype(const set_row&) { return settings.logtype == 1 ? "text" : "qtx"; }
+std::string t_color(const set_row& r) { return colorname(*r.ivalue); }
+std::string t_stars(const set_row& r) { return std::string(r.text->size(), '*'); }
+std::string t_tracedepth(const set_row&) { return num(settings.trace_limit - settings.trace_base); }
+std::string t_tracehilite(const set_row&)
 {
-    section("Memory settings");
+    return settings.tracehilite + (settings.tracehilite_word ? ", word" : "");
+}
+std::string t_type(const set_row&) { return var_typename(settings.type); }
+std::string t_search(const set_row&)
+{
+    return settings.searchdefault == 2 ? "net" : settings.searchdefault == 3 ? "all" : "local";
+}
+std::string t_seed(const set_row&) { return rng_statetext(); }
+std::string t_charset(const set_row&) { return settings.charset == 1 ? "latin1" : "mac"; }
+std::string t_float(const set_row& r) { return *r.flag ? "float" : "nofloat"; }
+std::string t_memory(const set_row&)
+{
     char amount[32];
     nfmt_memamount(amount, ds_memsettings.memory);
-    link_line("memory", amount);
-    set_queryline("(not settable in this version of Zanto)", "maxvar", false, "maxvar",
-                  num(settings.maxvar));
-    link_line("matsize", num(settings.matsize));
-    return break_rc;
+    return amount;
 }
 
-int query_outputsec()
+std::string tolfmt(double v)
 {
-    section("Output settings");
-    link_line("more", settings.more ? "on" : "off");
-    link_line("rmsg", onoff(settings.rmsg));
-    line("dp", settings.dp_comma ? "comma" : "period", "may be {res:period} or {res:comma}");
-    line("linesize", num(settings.linesize), "characters");
-    line("pagesize", num(settings.pagesize), "lines");
-    rule();
-    line("logtype", settings.logtype == 1 ? "text" : "qtx", "may be {res:qtx} or {res:text}");
-    rule();
-    line("linegap", num(settings.linegap), "pixels");
-    line("scrollbufsize", num(settings.scrollbufsize), "characters");
-    line("varlabelpos", num(settings.varlabelpos), "column number");
-    line("reventries", num(settings.reventries), "lines");
-    return break_rc;
+    char buf[40];
+    std::snprintf(buf, sizeof buf, "%12.5e", v);
+    const char* p = buf;
+    while (*p == ' ')
+        ++p;
+    return p;
 }
 
-int query_graphicssec()
-{
-    section("Graphics settings");
-    link_line("graphics", onoff(settings.graphics), "set_graphics");
-    link_line("scheme", settings.scheme, "set_scheme");
-    const char* note = "may be {res:automatic}, {res:asis}, {res:gs1}, {res:gs2}, {res:gs3}";
-    line("printcolor", colorname(settings.printcolor), note, "set_printcolor");
-    line("copycolor", colorname(settings.copycolor), note, "set_printcolor");
-    if (interp_state.version < 800)
-        line("textsize", num(settings.textsize), "percent; graph7 command");
-    return break_rc;
-}
+void debug_line(const char* keyword, const std::string& value, const char* note = nullptr,
+                bool result = true);
 
-int query_efficiencysec()
+void l_tol(const set_row&)
 {
-    section("Efficiency settings");
-    line("adosize", num(settings.adosize), "kilobytes");
-    line("maxdb", num(settings.maxdb), "dialog boxes");
-    set_queryline("(not relevant)", "smalldlg", false, "smalldlg", "");
-    link_line("virtual", onoff(settings.virtual_));
-    return break_rc;
-}
-
-int query_networksec()
-{
-    section("Network settings");
-    link_line("checksum", onoff(settings.checksum));
-    line("timeout1", num(settings.timeout1), "seconds");
-    line("timeout2", num(settings.timeout2), "seconds");
-    rule();
-    link_line("httpproxy", onoff(settings.httpproxy));
-    link_line("httpproxyhost", settings.httpproxyhost);
-    link_line("httpproxyport", num(settings.httpproxyport));
-    rule();
-    link_line("httpproxyauth", onoff(settings.httpproxyauth));
-    link_line("httpproxyuser", settings.httpproxyuser);
-    // The password itself is never shown.
-    link_line("httpproxypw", std::string(settings.httpproxypw.size(), '*'));
-    return break_rc;
+    debug_line("tol 0", tolfmt(settings.tol0));
+    debug_line("tol 1", tolfmt(settings.tol1));
+    debug_line("tol 2", tolfmt(settings.tol2));
+    debug_line("tol r", num(settings.tolr));
 }
 
 void trace_line(const char* keyword, const std::string& value)
@@ -181,33 +146,7 @@ void trace_line(const char* keyword, const std::string& value)
     out_nl();
 }
 
-int query_tracesec()
-{
-    section("Trace (programming debugging) settings");
-    trace_line("trace", onoff(settings.trace));
-    trace_line("tracedepth", num(settings.trace_limit - settings.trace_base));
-    trace_line("traceexpand", onoff(settings.traceexpand));
-    trace_line("tracesep", onoff(settings.tracesep));
-    trace_line("traceindent", onoff(settings.traceindent));
-    trace_line("tracenumber", onoff(settings.tracenumber));
-    trace_line("tracehilite", settings.tracehilite + (settings.tracehilite_word ? ", word" : ""));
-    return break_rc;
-}
-
-int query_othersec()
-{
-    section("Other settings");
-    line("type", var_typename(settings.type), "may be {res:float} or {res:double}", "generate");
-    line("level", num(settings.level), "percent confidence intervals");
-    const char* sd = settings.searchdefault == 2 ? "net" : settings.searchdefault == 3 ? "all" : "local";
-    line("searchdefault", sd, "may be {res:local}, {res:net}, or {res:all}");
-    link_line("seed", rng_statetext());
-    link_line("varabbrev", onoff(settings.varabbrev));
-    return break_rc;
-}
-
-void debug_line(const char* keyword, const std::string& value, const char* note = nullptr,
-                bool result = true)
+void debug_line(const char* keyword, const std::string& value, const char* note, bool result)
 {
     out_class = OUT_TEXT;
     out_applyclass();
@@ -225,47 +164,47 @@ void debug_line(const char* keyword, const std::string& value, const char* note 
     out_nl();
 }
 
-std::string tolfmt(double v)
-{
-    char buf[40];
-    std::snprintf(buf, sizeof buf, "%12.5e", v);
-    const char* p = buf;
-    while (*p == ' ')
-        ++p;
-    return p;
-}
+const char* const section_titles[] = {
+    "", "Memory settings", "Output settings", "Graphics settings", "Efficiency settings",
+    "Network settings", "Trace (programming debugging) settings", "Other settings", "Debug",
+};
 
-int query_debugsec()
+// The lines of one part of query: its rows of settings.def in order.
+int query_section(setdef::section which)
 {
-    section("Debug");
-    debug_line("debug", onoff(settings.debug));
-    debug_line("guixeqcmd", onoff(settings.guixeqcmd));
-    debug_line("di_g", onoff(settings.di_g));
-    debug_line("loghelp", onoff(settings.loghelp));
-    debug_line("update_oride", onoff(settings.update_oride));
-    debug_line("charset", settings.charset == 1 ? "latin1" : "mac", "may be {res:latin1} or {res:mac}");
-    debug_line("profiling", onoff(settings.profiling));
-    debug_line("netdebug", onoff(settings.netdebug));
-    debug_line("revwindow", settings.revwindow ? "float" : "nofloat", "may be {cmd:float} or {cmd:nofloat}");
-    debug_line("varwindow", settings.varwindow ? "float" : "nofloat", "may be {cmd:float} or {cmd:nofloat}");
-    debug_line("xptheme", onoff(settings.xptheme));
-    debug_line("pollrate", num(settings.pollrate));
-    debug_line("polltime", num(settings.polltime));
-    debug_line("fastscroll", onoff(settings.fastscroll));
-    debug_line("getsockopt", onoff(settings.getsockopt));
-    debug_line("cmdtitle", onoff(settings.cmdtitle));
-    debug_line("unlinktimeout", num(static_cast<long>(settings.unlinktimeout)));
-    debug_line("helpcolor", "", "(not relevant)");
-    debug_line("curscm", settings.curscm, "");
-    debug_line("tracecode", onoff(settings.tracecode), nullptr, false);
-    debug_line("tracetime", onoff(settings.tracetime), nullptr, false);
-    rule();
-    debug_line("tol 0", tolfmt(settings.tol0));
-    debug_line("tol 1", tolfmt(settings.tol1));
-    debug_line("tol 2", tolfmt(settings.tol2));
-    debug_line("tol r", num(settings.tolr));
+    section(section_titles[which]);
+    for (int i = 0; i < set_nrows; ++i) {
+        const set_row& r = set_rows[i];
+        if (r.section != which)
+            continue;
+        if ((r.flags & setdef::QUERY_BELOW800) && interp_state.version >= 800)
+            continue;
+        if (r.flags & setdef::RULE_BEFORE)
+            rule();
+        if (r.shown->lines) {
+            r.shown->lines(r);
+            continue;
+        }
+        const std::string value = r.shown->text(r);
+        const bool result = !(r.flags & setdef::NOT_RESULT);
+        if (which == setdef::TRACE)
+            trace_line(r.word, value);
+        else if (which == setdef::DEBUG)
+            debug_line(r.word, value, r.note, result);
+        else
+            set_queryline(r.note, r.topic ? r.topic : r.word, result, r.word, value);
+    }
     return break_rc;
 }
+
+int query_memorysec() { return query_section(setdef::MEMORY); }
+int query_outputsec() { return query_section(setdef::OUTPUT); }
+int query_graphicssec() { return query_section(setdef::GRAPHICS); }
+int query_efficiencysec() { return query_section(setdef::EFFICIENCY); }
+int query_networksec() { return query_section(setdef::NETWORK); }
+int query_tracesec() { return query_section(setdef::TRACE); }
+int query_othersec() { return query_section(setdef::OTHER); }
+int query_debugsec() { return query_section(setdef::DEBUG); }
 
 int query_all()
 {
@@ -301,6 +240,11 @@ int query_memory()
 }
 
 }  // namespace
+
+const set_shown v_plain{t_plain}, v_empty{t_empty}, v_dp{t_dp}, v_logtype{t_logtype}, v_color{t_color},
+    v_stars{t_stars}, v_tracedepth{t_tracedepth}, v_tracehilite{t_tracehilite}, v_type{t_type},
+    v_search{t_search}, v_seed{t_seed}, v_charset{t_charset}, v_float{t_float}, v_memory{t_memory},
+    v_tol{nullptr, l_tol};
 
 int cmd_query(int)
 {

@@ -1,7 +1,7 @@
-// The set command: one keyword table, tried by first letter in order, each
-// entry with its shortest abbreviation, its condition on the version setting
-// or debugging mode, and its handler.  A handler checks all its arguments and
-// options before it changes anything.
+// The set command: the keywords are the rows of settings.def, each with its
+// shortest abbreviation, its condition on the version setting or debugging
+// mode, and its handler here.  A handler checks all its arguments and options
+// before it changes anything.
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -23,43 +23,13 @@
 
 namespace {
 
-enum class cond { none, below700, below800, below900, from320, below320, debug };
-
-struct set_kw;
-using set_handler = int (*)(const set_kw&);
-
-struct set_kw {
-    const char* word;
-    int shortest;        // characters of the shortest accepted abbreviation
-    cond when;
-    set_handler handler;
-    bool* flag = nullptr;    // on/off settings
-    int* ivalue = nullptr;   // numeric settings
-    long low = 0, high = 0;  // their range
-};
-
-bool cond_holds(cond c)
-{
-    const int v = interp_state.version;
-    switch (c) {
-    case cond::none: return true;
-    case cond::below700: return v < 700;
-    case cond::below800: return v < 800;
-    case cond::below900: return v < 900;
-    case cond::from320: return v >= 320;
-    case cond::below320: return v < 320;
-    case cond::debug: return settings.debug;
-    }
-    return false;
-}
-
 // ---- Generic handlers ---------------------------------------------------------------
 
-int h_obsolete(const set_kw& k) { return set_obsolete(k.word); }
-int h_irrelevant(const set_kw& k) { return set_irrelevant(k.word); }
+int h_obsolete(const set_row& k) { return set_obsolete(k.word); }
+int h_irrelevant(const set_row& k) { return set_irrelevant(k.word); }
 
 // On/off, strict: nothing may follow.
-int h_onoff_strict(const set_kw& k)
+int h_onoff_strict(const set_row& k)
 {
     bool v = false;
     const int rc = set_parseonoff(&v, true);
@@ -69,7 +39,7 @@ int h_onoff_strict(const set_kw& k)
 }
 
 // On/off with the permanently option: stored as 1 or 0.
-int h_onoff_perm(const set_kw& k)
+int h_onoff_perm(const set_row& k)
 {
     bool v = false, perm = false;
     int rc = set_parseonoff(&v, false);
@@ -83,7 +53,7 @@ int h_onoff_perm(const set_kw& k)
 }
 
 // A number in a range with the permanently option.
-int h_int_perm(const set_kw& k)
+int h_int_perm(const set_row& k)
 {
     long v = 0;
     bool perm = false;
@@ -100,7 +70,7 @@ int h_int_perm(const set_kw& k)
 }
 
 // A number in a range, strict.
-int h_int_strict(const set_kw& k)
+int h_int_strict(const set_row& k)
 {
     long v = 0;
     int rc = set_readint(&v);
@@ -115,7 +85,7 @@ int h_int_strict(const set_kw& k)
 }
 
 // A number kept for the front end's preferences, then the recorded note.
-int h_int_recorded(const set_kw& k)
+int h_int_recorded(const set_row& k)
 {
     const int rc = h_int_strict(k);
     if (rc == 0)
@@ -156,7 +126,7 @@ int finish_choice(int* dest, int code, const char* keyword)
     return 0;
 }
 
-int h_level(const set_kw& k)
+int h_level(const set_row& k)
 {
     long v = 0;
     bool perm = false;
@@ -177,7 +147,7 @@ int h_level(const set_kw& k)
     return 0;
 }
 
-int h_linesize(const set_kw&)
+int h_linesize(const set_row&)
 {
     long v = 0;
     const int rc0 = set_parseint(&v, nullptr, SET_STRICT | SET_ZEROOK | SET_NO16BIT);
@@ -191,7 +161,7 @@ int h_linesize(const set_kw&)
     return 0;
 }
 
-int h_pagesize(const set_kw&)
+int h_pagesize(const set_row&)
 {
     long v = 0;
     int rc = set_parseint(&v, nullptr, SET_STRICT | SET_ZEROOK | SET_NO16BIT);
@@ -204,7 +174,7 @@ int h_pagesize(const set_kw&)
 }
 
 // The old `set display` and `set log` forms (version below 7.0).
-int h_olddisplay(const set_kw&)
+int h_olddisplay(const set_row&)
 {
     const std::string sub = tok_next(set_delims);
     if (sub.empty())
@@ -236,7 +206,7 @@ int h_olddisplay(const set_kw&)
     return err_notallowed(sub.c_str());
 }
 
-int h_more(const set_kw&)
+int h_more(const set_row&)
 {
     const std::string tok = tok_next(set_delims_num);
     if (tok.empty())
@@ -271,7 +241,7 @@ int h_more(const set_kw&)
     return 0;
 }
 
-int h_output(const set_kw&)
+int h_output(const set_row&)
 {
     std::string w = tok_next(set_delims);
     if (w.empty())
@@ -292,7 +262,7 @@ int h_output(const set_kw&)
     return 0;
 }
 
-int h_type(const set_kw&)
+int h_type(const set_row&)
 {
     const std::string w = tok_next(set_delims);
     const int code = w.empty() ? 0 : var_typecode(w.c_str());
@@ -310,7 +280,7 @@ int h_type(const set_kw&)
     return 0;
 }
 
-int h_dp(const set_kw&)
+int h_dp(const set_row&)
 {
     const std::string w = tok_next(set_delims);
     int v;
@@ -329,7 +299,7 @@ int h_dp(const set_kw&)
     return 0;
 }
 
-int h_logtype(const set_kw&)
+int h_logtype(const set_row&)
 {
     const std::string w = tok_next(set_delims);
     int v;
@@ -348,7 +318,7 @@ int h_logtype(const set_kw&)
     return finish_choice(&settings.logtype, v, "logtype");
 }
 
-int h_charset(const set_kw&)
+int h_charset(const set_row&)
 {
     const std::string w = tok_next(set_delims);
     if (w.empty()) {
@@ -370,7 +340,7 @@ int h_charset(const set_kw&)
     return finish_choice(&settings.charset, v, "charset");
 }
 
-int h_searchdefault(const set_kw&)
+int h_searchdefault(const set_row&)
 {
     const std::string w = tok_next(set_delims);
     int v = 0;
@@ -385,7 +355,7 @@ int h_searchdefault(const set_kw&)
     return finish_choice(&settings.searchdefault, v, "searchdefault");
 }
 
-int h_scrollbufsize(const set_kw& k)
+int h_scrollbufsize(const set_row& k)
 {
     const int rc = h_int_strict(k);
     if (rc == 0)
@@ -393,7 +363,7 @@ int h_scrollbufsize(const set_kw& k)
     return rc;
 }
 
-int h_reventries(const set_kw&)
+int h_reventries(const set_row&)
 {
     long v = 0;
     int rc = set_parseint(&v, nullptr, SET_NO16BIT);
@@ -412,7 +382,7 @@ int h_reventries(const set_kw&)
     return 0;
 }
 
-int h_colorchoice(const set_kw& k)
+int h_colorchoice(const set_row& k)
 {
     const std::string w = tok_next(set_delims);
     if (w.empty())
@@ -457,7 +427,7 @@ int read_text(std::string& out, std::size_t maxlen, const char* delims)
 
 const char text_delims[] = " \"'`;,<>()=[]{}|";
 
-int h_curscm(const set_kw&)
+int h_curscm(const set_row&)
 {
     std::string s;
     int rc = read_text(s, 32, " \"'`:;,={}");
@@ -469,7 +439,7 @@ int h_curscm(const set_kw&)
     return 0;
 }
 
-int h_proxytext(const set_kw& k)
+int h_proxytext(const set_row& k)
 {
     std::string s;
     int rc = read_text(s, 498, text_delims);
@@ -487,7 +457,7 @@ int h_proxytext(const set_kw& k)
     return 0;
 }
 
-int h_httpproxy(const set_kw&)
+int h_httpproxy(const set_row&)
 {
     bool v = false;
     int rc = set_parseonoff(&v, false);
@@ -513,7 +483,7 @@ int h_httpproxy(const set_kw&)
     return 0;
 }
 
-int h_httpproxyauth(const set_kw& k)
+int h_httpproxyauth(const set_row& k)
 {
     const int rc = h_onoff_strict(k);
     if (rc == 0)
@@ -521,7 +491,7 @@ int h_httpproxyauth(const set_kw& k)
     return rc;
 }
 
-int h_matsize(const set_kw&)
+int h_matsize(const set_row&)
 {
     long v = 0;
     bool perm = false;
@@ -550,7 +520,7 @@ int h_matsize(const set_kw&)
     return 0;
 }
 
-int h_maxvar(const set_kw&)
+int h_maxvar(const set_row&)
 {
     out_err("-set maxvar- allowed only with Zanto/XL\n");
     return RC_SYNTAX;
@@ -582,7 +552,7 @@ int set_memapply(std::size_t bytes)
     }
 }
 
-int h_memory(const set_kw&)
+int h_memory(const set_row&)
 {
     std::string tok = tok_next(set_delims_num);
     int sign = 0;
@@ -644,7 +614,7 @@ int h_memory(const set_kw&)
     return 0;
 }
 
-int h_obs(const set_kw&)
+int h_obs(const set_row&)
 {
     long v = 0;
     int rc = set_parseint(&v, nullptr, SET_STRICT | SET_NEGOK | SET_ZEROOK | SET_NO16BIT);
@@ -682,7 +652,7 @@ int h_obs(const set_kw&)
     return 0;
 }
 
-int h_oldmaxvar(const set_kw& k)
+int h_oldmaxvar(const set_row& k)
 {
     long maxobs = -1, oldmaxvar = -1, width = -1;
     std::string w = k.word;   // the keyword already read
@@ -725,7 +695,7 @@ int h_oldmaxvar(const set_kw& k)
     return set_memapply(static_cast<std::size_t>(maxobs) * static_cast<std::size_t>(wd + 4) + 16 + ends);
 }
 
-int h_seed0(const set_kw&)
+int h_seed0(const set_row&)
 {
     long v = 0;
     const int rc = set_parseint(&v, nullptr, SET_STRICT | SET_NEGOK | SET_ZEROOK | SET_NO16BIT);
@@ -737,9 +707,9 @@ int h_seed0(const set_kw&)
 }
 
 // set seed from version 3.2 on: a number or a state text of the generator.
-int h_seed(const set_kw&) { return rng_seedcmd(); }
+int h_seed(const set_row&) { return rng_seedcmd(); }
 
-int h_sortseed(const set_kw&)
+int h_sortseed(const set_row&)
 {
     long v = 0;
     const int rc = set_parseint(&v, nullptr, SET_STRICT | SET_NEGOK | SET_ZEROOK | SET_NO16BIT);
@@ -749,7 +719,7 @@ int h_sortseed(const set_kw&)
     return 0;
 }
 
-int h_trace(const set_kw&)
+int h_trace(const set_row&)
 {
     bool v = false;
     const int rc = set_parseonoff(&v, true);
@@ -762,7 +732,7 @@ int h_trace(const set_kw&)
     return 0;
 }
 
-int h_tracedepth(const set_kw&)
+int h_tracedepth(const set_row&)
 {
     long v = 0;
     const int rc = set_parseint(&v, nullptr, SET_STRICT | SET_NO16BIT);
@@ -777,7 +747,7 @@ int h_tracedepth(const set_kw&)
     return 0;
 }
 
-int h_tracehilite(const set_kw&)
+int h_tracehilite(const set_row&)
 {
     std::string s;
     int rc = read_text(s, 498, text_delims);
@@ -794,7 +764,7 @@ int h_tracehilite(const set_kw&)
     return 0;
 }
 
-int h_maxdb(const set_kw&)
+int h_maxdb(const set_row&)
 {
     long v = 0;
     bool perm = false;
@@ -810,7 +780,7 @@ int h_maxdb(const set_kw&)
     return 0;
 }
 
-int h_floatwindow(const set_kw& k)
+int h_floatwindow(const set_row& k)
 {
     const std::string w = tok_next(set_delims);
     int v;
@@ -835,7 +805,7 @@ int h_floatwindow(const set_kw& k)
     return 0;
 }
 
-int h_xptheme(const set_kw&)
+int h_xptheme(const set_row&)
 {
     const std::string w = tok_next(set_delims);
     if (w != "on" && w != "off")
@@ -854,7 +824,7 @@ int h_xptheme(const set_kw&)
     return 0;
 }
 
-int h_pollrate(const set_kw& k)
+int h_pollrate(const set_row& k)
 {
     long v = 0;
     const int rc = set_parseint(&v, nullptr, SET_STRICT | SET_NO16BIT);
@@ -869,7 +839,7 @@ int h_pollrate(const set_kw& k)
     return 0;
 }
 
-int h_parseint_range(const set_kw& k)
+int h_parseint_range(const set_row& k)
 {
     long v = 0;
     int rc = set_parseint(&v, nullptr, SET_STRICT | SET_ZEROOK | SET_NO16BIT);
@@ -881,7 +851,7 @@ int h_parseint_range(const set_kw& k)
     return 0;
 }
 
-int h_unlinktimeout(const set_kw&)
+int h_unlinktimeout(const set_row&)
 {
     long v = 0;
     int rc = set_parseint(&v, nullptr, SET_STRICT | SET_ZEROOK | SET_NO16BIT);
@@ -893,7 +863,7 @@ int h_unlinktimeout(const set_kw&)
     return 0;
 }
 
-int h_tol(const set_kw&)
+int h_tol(const set_row&)
 {
     const std::string which = tok_next(set_delims);
     const std::string num = tok_next(set_delims_num);
@@ -913,7 +883,7 @@ int h_tol(const set_kw&)
     return 0;
 }
 
-int h_prefix(const set_kw&)
+int h_prefix(const set_row&)
 {
     char file[500] = {};
     const char* before = tok_rest();
@@ -930,119 +900,87 @@ int h_prefix(const set_kw&)
     return 0;
 }
 
-int h_smalldlg(const set_kw& k) { return set_irrelevant(k.word); }
+int h_smalldlg(const set_row& k) { return set_irrelevant(k.word); }
 
-settings_state& S = settings;
+// A keyword whose command a later subsystem installs (set_own).
+int owned(const set_row& k)
+{
+    const set_ownhandler h = set_owner(k.word);
+    return h ? h() : RC_UNRECOGNIZED;
+}
 
-// The keyword table in test order; the first letter selects the group.
-const set_kw set_table[] = {
-    {"ANSI", 1, cond::below800, h_obsolete},
-    {"adosize", 1, cond::none, h_int_perm, nullptr, &S.adosize, 10, 1000},
-    {"beep", 1, cond::none, h_onoff_strict, &S.beep},
-    {"bmat", 4, cond::none, h_onoff_strict, &S.bmat},
-    {"charset", 7, cond::none, h_charset},
-    {"checksum", 8, cond::none, h_onoff_perm, &S.checksum},
-    {"conren", 6, cond::none, h_irrelevant},
-    {"copycolor", 9, cond::none, h_colorchoice, nullptr, &S.copycolor},
-    {"curscm", 6, cond::none, h_curscm},
-    {"cmdtitle", 7, cond::none, h_onoff_strict, &S.cmdtitle},
-    {"debug", 5, cond::none, h_onoff_strict, &S.debug},
-    {"display", 1, cond::below700, h_olddisplay},
-    {"dp", 2, cond::none, h_dp},
-    {"di_g", 4, cond::none, h_onoff_strict, &S.di_g},
-    {"eolchar", 5, cond::none, h_irrelevant},
-    {"fastscroll", 10, cond::none, h_onoff_perm, &S.fastscroll},
-    {"getsockopt", 10, cond::none, h_onoff_strict, &S.getsockopt},
-    {"graphics", 1, cond::none, h_onoff_strict, &S.graphics},
-    {"guixeqcmd", 9, cond::none, h_onoff_strict, &S.guixeqcmd},
-    {"help", 1, cond::below900, h_obsolete},
-    {"helpcolor", 9, cond::none, h_irrelevant},
-    {"httpproxy", 9, cond::none, h_httpproxy},
-    {"httpproxyhost", 13, cond::none, h_proxytext},
-    {"httpproxyport", 13, cond::none, h_int_recorded, nullptr, &S.httpproxyport, 1, 32000},
-    {"httpproxyauth", 10, cond::none, h_httpproxyauth, &S.httpproxyauth},
-    {"httpproxyuser", 13, cond::none, h_proxytext},
-    {"httpproxypw", 11, cond::none, h_proxytext},
-    {"inkey", 5, cond::none, h_irrelevant},
-    {"icmap", 5, cond::none, h_irrelevant},
-    {"level", 1, cond::none, h_level},
-    {"linegap", 5, cond::none, h_int_recorded, nullptr, &S.linegap, 0, 10},
-    {"linesize", 2, cond::none, h_linesize},
-    {"log", 2, cond::below700, h_olddisplay},
-    {"loghelp", 7, cond::none, h_onoff_strict, &S.loghelp},
-    {"logtype", 4, cond::none, h_logtype},
-    {"matsize", 3, cond::none, h_matsize},
-    {"maxdb", 5, cond::none, h_maxdb},
-    {"maxobs", 4, cond::none, h_oldmaxvar},
-    {"memory", 3, cond::none, h_memory},
-    {"maxvar", 6, cond::none, h_maxvar},
-    {"more", 2, cond::none, h_more},
-    {"macgphengine", 6, cond::none, h_irrelevant},
-    {"netdebug", 8, cond::none, h_onoff_perm, &S.netdebug},
-    {"obs", 2, cond::none, h_obs},
-    {"old_maxvar", 4, cond::none, h_oldmaxvar},
-    {"output", 2, cond::none, h_output},
-    {"pagesize", 2, cond::none, h_pagesize},
-    {"plot", 4, cond::below800, h_onoff_strict, &S.plot},
-    {"pollrate", 8, cond::none, h_pollrate},
-    {"polltime", 8, cond::none, h_pollrate},
-    {"piccomments", 6, cond::none, h_irrelevant},
-    {"prefix", 1, cond::below800, h_prefix},
-    {"printcolor", 10, cond::none, h_colorchoice, nullptr, &S.printcolor},
-    {"profiling", 9, cond::none, h_onoff_strict, &S.profiling},
-    {"rmsg", 1, cond::none, h_onoff_perm, &S.rmsg},
-    {"rssmat", 6, cond::none, h_onoff_strict, &S.rssmat},
-    {"reventries", 7, cond::none, h_reventries},
-    {"revwindow", 6, cond::none, h_floatwindow, &S.revwindow},
-    {"scrollbufsize", 13, cond::none, h_scrollbufsize, nullptr, &S.scrollbufsize, 10000, 500000},
-    {"searchdefault", 7, cond::none, h_searchdefault},
-    {"seed", 2, cond::from320, h_seed},
-    {"seed0", 5, cond::none, h_seed0},
-    {"seed", 2, cond::below320, h_seed0},
-    {"sortseed", 8, cond::none, h_sortseed},
-    {"smalldlg", 8, cond::none, h_smalldlg},
-    {"term", 4, cond::none, h_irrelevant},
-    {"textsize", 2, cond::none, h_parseint_range, nullptr, &S.textsize, 1, 400},
-    {"timeout1", 8, cond::none, h_int_perm, nullptr, &S.timeout1, 1, 32000},
-    {"timeout2", 8, cond::none, h_int_perm, nullptr, &S.timeout2, 1, 32000},
-    {"tol", 3, cond::debug, h_tol},
-    {"trace", 2, cond::none, h_trace},
-    {"tracecode", 9, cond::none, h_onoff_strict, &S.tracecode},
-    {"tracetime", 9, cond::none, h_onoff_strict, &S.tracetime},
-    {"tracedepth", 6, cond::none, h_tracedepth},
-    {"tracehilite", 6, cond::none, h_tracehilite},
-    {"traceindent", 6, cond::none, h_onoff_perm, &S.traceindent},
-    {"traceexpand", 6, cond::none, h_onoff_perm, &S.traceexpand},
-    {"tracenumber", 6, cond::none, h_onoff_perm, &S.tracenumber},
-    {"tracesep", 6, cond::none, h_onoff_perm, &S.tracesep},
-    {"type", 2, cond::none, h_type},
-    {"unlinktimeout", 13, cond::none, h_unlinktimeout},
-    {"update_oride", 12, cond::debug, h_onoff_strict, &S.update_oride},
-    {"varabbrev", 9, cond::none, h_onoff_perm, &S.varabbrev},
-    {"varlabelpos", 6, cond::none, h_int_recorded, nullptr, &S.varlabelpos, 8, 32},
-    {"varwindow", 6, cond::none, h_floatwindow, &S.varwindow},
-    {"video", 1, cond::below800, h_obsolete},
-    {"virtual", 3, cond::none, h_onoff_strict, &S.virtual_},
-    {"xptheme", 7, cond::none, h_xptheme},
-};
+template <class T> bool* flag_of(T&) { return nullptr; }
+bool* flag_of(bool& v) { return &v; }
+template <class T> int* int_of(T&) { return nullptr; }
+int* int_of(int& v) { return &v; }
+template <class T> std::string* text_of(T&) { return nullptr; }
+std::string* text_of(std::string& v) { return &v; }
+
+std::string plain_text(bool v) { return v ? "on" : "off"; }
+std::string plain_text(const std::string& v) { return v; }
+template <class T> std::string plain_text(const T& v) { return std::to_string(v); }
 
 }  // namespace
 
+using namespace setdef;
+
+// The rows of settings.def, in its order.
+const set_row set_rows[] = {
+#define always set_when::always
+#define below320 set_when::below320
+#define from320 set_when::from320
+#define below700 set_when::below700
+#define below800 set_when::below800
+#define below900 set_when::below900
+#define debugmode set_when::debugmode
+#define ZSET(type, field, dflt, kw, shortest, when, handler, low, high, flags, section, shown, note, topic) \
+    {#kw, shortest, when, handler, flag_of(settings.field), int_of(settings.field), text_of(settings.field), \
+     [] { return plain_text(settings.field); }, low, high, flags, section, &shown, note, topic},
+#define ZKEY(kw, shortest, when, handler, flags, section, shown, note, topic) \
+    {#kw, shortest, when, handler, nullptr, nullptr, nullptr, nullptr, 0, 0, flags, section, &shown, note, topic},
+#define ZFIELD(type, field, dflt)
+#include "zanto/settings.def"
+#undef ZSET
+#undef ZKEY
+#undef ZFIELD
+#undef always
+#undef below320
+#undef from320
+#undef below700
+#undef below800
+#undef below900
+#undef debugmode
+};
+const int set_nrows = sizeof set_rows / sizeof set_rows[0];
+
+bool set_when_holds(set_when w)
+{
+    const int v = interp_state.version;
+    switch (w) {
+    case set_when::always: return true;
+    case set_when::below700: return v < 700;
+    case set_when::below800: return v < 800;
+    case set_when::below900: return v < 900;
+    case set_when::from320: return v >= 320;
+    case set_when::below320: return v < 320;
+    case set_when::debugmode: return settings.debug;
+    }
+    return false;
+}
 
 int cmd_set(int)
 {
-    if (prs_cmd.by_state != 0)
-        return err_msg(RC_NOTBYABLE);
     const std::string word = tok_next(set_delims);
     if (word.empty())
         return cmd_query(0);
-    for (const set_kw& k : set_table) {
-        if (k.word[0] != word[0] && !(k.word[0] == 'A' && word[0] == 'A'))
-            continue;
-        if (!cond_holds(k.when))
+    for (int i = 0; i < set_nrows; ++i) {
+        const set_row& k = set_rows[i];
+        if (k.word[0] != word[0] || !set_when_holds(k.when))
             continue;
         if (!prs_isabbrev(word.c_str(), k.word, k.shortest))
             continue;
+        if (k.handler == owned && !set_owner(k.word))
+            continue;   // its subsystem has not installed the command
         return k.handler(k);
     }
     out_err("-set " + word + "- not allowed; '" + word + "' not recognized\n");

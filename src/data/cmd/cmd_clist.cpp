@@ -47,11 +47,7 @@ int cmd_clist(int)
     if (!display && header)
         if (int rc = var_printheader(obs)) return rc;
     for (int i = prs_cmd.in_first; i <= prs_cmd.in_last; ++i) {
-        if (++out_pollcount >= settings.pollrate) {
-            out_pollcount = 0;
-            con_pollmessages();
-        }
-        if (break_rc) return break_rc;
+        if (int rc = brk_poll()) return rc;
         if (prs_cmd.if_given && expr_evalnum(&prs_ifcode(), i) == 0) continue;
         int rc;
         if (display) {

@@ -37,10 +37,7 @@ struct dropkeep_state_t {
 };
 dropkeep_state_t dropkeep;
 
-inline void poll()
-{
-    if (++out_pollcount >= settings.pollrate) con_pollmessages();
-}
+inline void poll() { brk_poll(); }
 
 void print_deleted(long n)
 {
@@ -201,7 +198,6 @@ int cmd_drop(int keep)
 // rename old new
 int cmd_rename(int)
 {
-    if (prs_cmd.by_state != 0) return err_msg(RC_NOTBYABLE);
     std::string oldw = tok_next(tok_delims_std);
     if (oldw.empty()) return err_required("varname");
     const int v = prs_varname_find(oldw.c_str());

@@ -24,16 +24,6 @@ namespace {
 constexpr int LBL_KIND = 1;     // named-object kind of value labels
 constexpr int VLABEL_KIND = 6;  // named-object kind of variable labels
 
-
-bool poll_break()
-{
-    if (++out_pollcount >= settings.pollrate) {
-        con_pollmessages();
-        return break_rc != 0;
-    }
-    return false;
-}
-
 // Copies the variable label of variable `from` to variable `to`.
 void copy_varlabel(int from, int to)
 {
@@ -78,7 +68,7 @@ int enc_codes(const char* lblname, int src, int nv, bool extend)
     const int t = var_type(src);
     int k = 0;
     for (int i = first; i <= last; ++i) {
-        if (poll_break()) return break_rc;
+        if (brk_poll() != 0) return break_rc;
         if (prs_ifobs(i) && *ds_celladdr(src, i) != 0) {
             ds_putlong(idx, ++k, i);
         } else {
@@ -213,7 +203,7 @@ int cmd_decode(int)
     const int first = prs_cmd.in_first, last = prs_cmd.in_last;
     char buf[DS_STRMAX + 2];
     for (int i = 1; i <= nobs; ++i) {
-        if (poll_break()) return break_rc;
+        if (brk_poll() != 0) return break_rc;
         buf[0] = 0;
         if (i >= first && i <= last && prs_ifobs(i)) {
             const double x = ds_getnum(src, i);

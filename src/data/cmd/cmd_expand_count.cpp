@@ -61,12 +61,9 @@ int cmd_expand(int)
     char sbuf[DS_STRMAX + 1];
     const int last = prs_cmd.in_last;
     for (int i = prs_cmd.in_first; i <= last; ++i) {
-        if (++out_pollcount >= settings.pollrate) {
-            con_pollmessages();
-            if (break_rc) {
-                a.nobs = nobs0;
-                return break_rc;
-            }
+        if (brk_poll()) {
+            a.nobs = nobs0;
+            return break_rc;
         }
         if (!prs_ifobs(i))
             continue;
@@ -143,12 +140,9 @@ int cmd_count(int)
         return rc;
     long n = 0;
     for (int i = prs_cmd.in_first; i <= prs_cmd.in_last; ++i) {
-        if (++out_pollcount >= settings.pollrate) {
-            con_pollmessages();
-            if (break_rc) {
-                res_r_clear();
-                return break_rc;
-            }
+        if (brk_poll()) {
+            res_r_clear();
+            return break_rc;
         }
         if (prs_ifobs(i))
             ++n;

@@ -34,11 +34,7 @@ bool last_pass() { return prs_cmd.by_state == 0 || prs_cmd.by_lastgroup; }
 
 
 // Polls the window messages every `pollrate` observations.
-inline void poll()
-{
-    if (++out_pollcount >= settings.pollrate)
-        con_pollmessages();
-}
+inline void poll() { brk_poll(); }
 
 void print_plural_note(long count, const char* what, const char* tail)
 {

@@ -50,11 +50,7 @@ int scan(int v, int mark, profile& p)
 {
     const lbl_table* tbl = ds_vartab.lbl[v - 1][0] ? lbl_find(ds_vartab.lbl[v - 1]) : nullptr;
     for (int i = prs_cmd.in_first; i <= prs_cmd.in_last; ++i) {
-        if (++out_pollcount >= settings.pollrate) {
-            out_pollcount = 0;
-            con_pollmessages();
-        }
-        if (break_rc) return break_rc;
+        if (int rc = brk_poll()) return rc;
         if (prs_cmd.if_given && expr_evalnum(&prs_ifcode(), i) == 0) {
             ds_putlong(mark, i, 0);
             continue;

@@ -38,14 +38,7 @@ std::string pad(const std::string& s, int w, bool left)
     return left ? s + blanks : blanks + s;
 }
 
-bool poll()
-{
-    if (++out_pollcount >= settings.pollrate) {
-        out_pollcount = 0;
-        con_pollmessages();
-    }
-    return break_rc != 0;
-}
+bool poll() { return brk_poll() != 0; }
 
 void errline(const std::string& s)
 {

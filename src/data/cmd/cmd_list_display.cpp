@@ -269,11 +269,7 @@ int list_display(const list_opts& o, const list_ctx& c)
         if (int rc = list_disprun(c, pg, o, 0)) return rc;
     int blocks = 0;
     for (int i = c.first; i <= c.last; ++i) {
-        if (++out_pollcount >= settings.pollrate) {
-            out_pollcount = 0;
-            con_pollmessages();
-        }
-        if (break_rc) return break_rc;
+        if (int rc = brk_poll()) return rc;
         if (!list_selected(i)) continue;
         if (o.header_every > 0 && blocks > 0 && blocks % o.header_every == 0) {
             if (int rc = list_disprun(c, pg, o, 0)) return rc;

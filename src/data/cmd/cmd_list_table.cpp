@@ -90,11 +90,7 @@ int list_table(const list_opts& o, const list_ctx& c)
     int since = 0;          // rows since the last heading
     int section = 0;        // first observation of the sepby section
     for (int i = c.first; i <= c.last; ++i) {
-        if (++out_pollcount >= settings.pollrate) {
-            out_pollcount = 0;
-            con_pollmessages();
-        }
-        if (break_rc) return break_rc;
+        if (int rc = brk_poll()) return rc;
         if (!list_selected(i)) continue;
         if (o.header_every > 0 && since == o.header_every) {
             list_rule(o, c, RULE_BOT);

@@ -107,10 +107,7 @@ int clist_line(int obs, const lbl_table* const* tables, bool obscol)
         }
         if (i + 1 < n) out_text("  ");
     }
-    if (++out_pollcount >= settings.pollrate) {
-        out_pollcount = 0;
-        con_pollmessages();
-    }
+    brk_poll();
     out_nl();
     return break_rc;
 }

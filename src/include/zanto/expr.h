@@ -60,6 +60,8 @@ struct expr_state_t {
     expr_code* standing_if = nullptr;    // the standard parser's if record
     int compiling = 0;                   // compilations in progress
     int maxdepth = 1000;                 // deepest nesting of the descent the compiler accepts
+    struct expr_cstate* cstate = nullptr;   // the innermost compilation in progress (compiler.cpp)
+    bool cnsmode = false;                // constraint mode: coefficient references compile to 0
 };
 extern expr_state_t expr_state;
 

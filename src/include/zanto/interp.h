@@ -24,7 +24,11 @@ struct cmd_def {
     int vbelow;            // exists only below this version x 100 (0: always)
     cmd_handler handler;   // nullptr: the word is not built in (yet)
     int arg;               // the constant handed to the handler
-    bool byable;           // may follow the `by` prefix
+    unsigned flags;        // CMD_BYABLE, CMD_FLOW
+};
+enum : unsigned {
+    CMD_BYABLE = 1,   // may follow the `by` prefix; the dispatcher refuses the others under `by`
+    CMD_FLOW = 2,     // runs while the lines of a false block are skipped (nesting)
 };
 
 // Hands the command table to the dispatcher.  The program does this once at

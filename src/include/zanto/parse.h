@@ -204,6 +204,7 @@ struct prs_cmdline {
     char using_name[500] = {};
     int level = 95;                      // set by prs_opt_level
     prs_optlist opts;
+    bool tsop_quiet = false;             // operator texts are checked without messages
 };
 
 extern prs_cmdline prs_cmd;
@@ -307,7 +308,8 @@ bool prs_wildmatch(const char* pat, std::size_t patlen, const char* name, std::s
 // Time-series operators
 // ---------------------------------------------------------------------------
 
-extern bool prs_tsop_quiet;   // set by callers that only test whether a text is an operator
+// Set by callers that only test whether a text is an operator: no message.
+inline bool& prs_tsop_quiet = prs_cmd.tsop_quiet;
 // Appends one element to the parsed varlist: 0, or 103 after its message.
 int  prs_vl_append(int var, const prs_tsop* op);
 // The operator element reader called by the varlist parser for a token that

@@ -32,6 +32,9 @@ struct out_state_t {
     int logfail_pending = 0;          // log writes that failed and are not reported yet
     bool logfail_seen = false;        // a log write failed since qtx_logfailed() was asked
     int render_nesting = 0;           // nested renderings in progress, across contexts
+    bool logfail_reporting = false;   // a failed log write is being reported (a report never nests)
+    // The source of c() values shown by {ccl} (qtx_set_cvaltext); null shows nothing.
+    void (*cvaltext)(const char* name, char* dst, int size) = nullptr;
     // The text printed while this is set is already on the terminal screen
     // (the terminal echoed a line as it was typed): the console sink shows
     // none of it, the logs still receive it.  Set through out_onscreenguard.

@@ -135,4 +135,6 @@ void err_missgen(long count, bool newline);  // "(N missing values generated)"
 // The error command's logic: the value of its expression, already evaluated.
 // Prints the message of the code and returns it (see the command's rules).
 int err_errorcmd(double value);
+// "insufficient memory" in the error class; returns RC_NOMEM (950).
+int err_nomem();
 
