@@ -1,6 +1,7 @@
 // Temporary files, the instance claim and temporary object names.
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "zanto/fileio.h"
 #include "zanto/lex.h"
@@ -183,6 +184,53 @@ std::int32_t tmp_rollback(std::int32_t n) {
     }
     paths_state.filecounter = n;
     return n;
+}
+
+namespace {
+
+// The folder part of a path, with its final "/" ("" for a bare name).
+std::string folder_of(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+// The process id of a beside-temporary name, or 0 when the name is not one.
+int beside_pid(const std::string& name) {
+    static constexpr char head[] = ".ZAs";
+    if (name.compare(0, 4, head) != 0 || name.size() < 11 || name.compare(name.size() - 4, 4, ".tmp") != 0) return 0;
+    std::size_t p = 4;
+    long pid = 0;
+    while (p < name.size() && name[p] >= '0' && name[p] <= '9' && pid < 100000000) pid = pid * 10 + (name[p++] - '0');
+    if (p == 4 || p >= name.size() || name[p] != '_') return 0;
+    for (++p; p < name.size() - 4; ++p)
+        if (name[p] < '0' || name[p] > '9') return 0;
+    return int(pid);
+}
+
+}  // namespace
+
+std::string tmp_besidename(const std::string& target) {
+    return folder_of(target) + ".ZAs" + std::to_string(plat_getpid()) + "_" + std::to_string(++paths_state.besidecounter) +
+           ".tmp";
+}
+
+void tmp_cleanbeside(const std::string& target) {
+    const std::string dir = folder_of(target);
+    plat_dir* d = plat_opendir(dir.empty() ? "." : dir.c_str());
+    if (d == nullptr) return;
+    std::string name;
+    plat_kind kind;
+    std::vector<std::string> dead;
+    const int me = plat_getpid();
+    while (plat_readdir(d, name, kind)) {
+        const int pid = beside_pid(name);
+        // This process has no save under way: a name with its id is the
+        // leftover of an earlier process that had the same id.
+        if (pid != 0 && (pid == me || !plat_processalive(pid))) dead.push_back(dir + name);
+    }
+    plat_closedir(d);
+    for (const std::string& f : dead)
+        if (plat_lkind(f.c_str()) == PLAT_FILE) plat_unlink(f.c_str());
 }
 
 void tmp_newvarname(char* out) {

@@ -58,18 +58,6 @@ bool owner_saved(const char* owner, int nsave)
     return v >= 1 && v <= nsave;
 }
 
-// The temporary name in the target's folder.
-std::string temp_beside(const std::string& target)
-{
-    char dir[PATH_BUFSIZE] = {}, base[PATH_BUFSIZE] = {};
-    path_split(target.c_str(), dir, base);
-    std::string d = dir;
-    if (!d.empty() && d.back() != '/') d += '/';
-    char tmp[PATH_BUFSIZE];
-    tmp_newname(tmp, sizeof tmp);
-    return d + "." + path_base(tmp);
-}
-
 }  // namespace
 
 int dta_save(bool replace, bool labels, bool orphans, bool oldformat, bool allvars)
@@ -77,15 +65,21 @@ int dta_save(bool replace, bool labels, bool orphans, bool oldformat, bool allva
     ds_obsarea_t& a = ds_obsarea;
     const int nsave = allvars ? a.nvar : var_esamplelast();
     const bool swap = host_bigendian();
-    fname_defext("dta");
+    if (int rc = fname_defext("dta")) return rc;
     const std::string target = fname_buf;
 
-    const plat_kind existing = plat_stat(target.c_str());
-    if (existing != PLAT_NONE && !replace) return err_file(602, target.c_str());
-    if (existing == PLAT_DIR) return err_file(603, target.c_str());
-    const std::string tmpname = temp_beside(target);
-    const int fd = fio_open(tmpname.c_str(), FIO_WRITE | FIO_QUIET);
+    // The file is written beside the file it replaces (the final target of a
+    // link; a device or FIFO is refused) and renamed over it at the end.
+    std::string dest;
+    plat_kind kind = PLAT_NONE;
+    if (int rc = fio_writetarget(target.c_str(), FIO_WRITE | FIO_REGULAR | (replace ? FIO_REPLACE : 0), dest, kind))
+        return rc;
+    tmp_cleanbeside(dest);
+    const std::string tmpname = tmp_besidename(dest);
+    const int fd = plat_open(tmpname.c_str(), PLAT_RDWR | PLAT_CREATE | PLAT_EXCL | PLAT_TRUNC);
     if (fd < 0) return err_file(603, target.c_str());
+    // The replacement keeps the permissions of the file it replaces.
+    if (kind == PLAT_FILE) plat_copymode(dest.c_str(), fd);
     fio_clearerr();
     writer w{fd};
 
@@ -196,9 +190,9 @@ int dta_save(bool replace, bool labels, bool orphans, bool oldformat, bool allva
         }
     }
 
-    const bool failed = fio_state.write_error;
-    fio_close(fd);
-    if (failed || plat_rename(tmpname.c_str(), target.c_str()) != 0) {
+    // A write error the system reports only at the close counts as well.
+    const bool failed = fio_close(fd) != 0 || fio_state.write_error;
+    if (failed || plat_rename(tmpname.c_str(), dest.c_str()) != 0) {
         fio_erase(tmpname.c_str());
         fio_clearerr();
         return err_file(699, target.c_str());

@@ -96,7 +96,7 @@ int keepword(mrg_using& u, const std::string& word, std::vector<char>& read)
 int mrg_openusing(mrg_using& u, const std::string& keep)
 {
     u.mnvar = ds_nvar();
-    fname_defext("dta");
+    if (int rc = fname_defext("dta")) return rc;
     u.fd = fio_open(fname_buf, 0);
     if (u.fd < 0) {
         const int rc = -u.fd;

@@ -731,7 +731,9 @@ int cmd_do(int kind)
     if (rc)
         return rc;
     std::snprintf(fname_buf, sizeof fname_buf, "%s", file);
-    fname_defext("do");
+    rc = fname_defext("do");
+    if (rc)
+        return rc;
     std::string path = fname_buf;
 
     exec_context ctx;

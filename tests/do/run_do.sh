@@ -6,6 +6,13 @@
 # do-file after masking what truly varies (the scratch path, dates, times).
 # An optional name.exit holds the expected exit status (default 0); an
 # optional name.flags holds the start-up switches (default -q: no banner).
+# Cases that need what a do-file cannot make (FIFOs, links, device nodes,
+# file modes): an optional name.setup runs in the scratch folder first (exit
+# 77 skips the test, after printing why; background helpers it starts write
+# their process ids to .bgpids and are stopped at the end), an optional
+# name.check runs there afterwards and must succeed, and with name.asuser
+# present a run as root is made as the user "nobody", so that file modes
+# apply (skipped when there is no such user).
 set -eu
 zanto=$1; dofile=$2; root=$3
 name=$(basename "$dofile" .do)
@@ -22,11 +29,36 @@ flags=-q
 [ -f "$srcdir/$name.flags" ] && flags=$(cat "$srcdir/$name.flags")
 
 cd "$work"
+stop_helpers() {
+    [ -f "$work/.bgpids" ] && for p in $(cat "$work/.bgpids"); do kill "$p" 2>/dev/null || true; done
+    rm -f "$work/.bgpids"
+}
+asuser=""
+if [ -f "$srcdir/$name.asuser" ] && [ "$(id -u)" -eq 0 ]; then
+    if ! id nobody >/dev/null 2>&1; then
+        echo "skipped: running as root and there is no user nobody to run as"
+        rm -rf "$work"
+        exit 77
+    fi
+    asuser="setpriv --reuid=nobody --regid=$(id -g nobody) --clear-groups"
+fi
+if [ -f "$srcdir/$name.setup" ]; then
+    set +e
+    sh "$srcdir/$name.setup"
+    setup=$?
+    set -e
+    if [ "$setup" -eq 77 ]; then stop_helpers; rm -rf "$work"; exit 77; fi
+    if [ "$setup" -ne 0 ]; then echo "setup failed ($setup)"; stop_helpers; exit 1; fi
+fi
+if [ -n "$asuser" ]; then
+    chown -R nobody "$work"
+    chmod 755 "$work"
+fi
 set +e
 # A runaway test must not hang CI or fill the disk: at most 5 minutes and
 # 64 MB per file written.
 (ulimit -f 131072; ZANTO_CONFIG_DIR="$work/.config" ZANTOTMP="$work/.tmp" HOME="$work" \
-    timeout 300 "$zanto" $flags -b do "$name.do" </dev/null >"$work/stdout.txt" 2>"$work/stderr.txt")
+    timeout 300 $asuser "$zanto" $flags -b do "$name.do" </dev/null >"$work/stdout.txt" 2>"$work/stderr.txt")
 status=$?
 set -e
 
@@ -42,6 +74,10 @@ fail=0
 if [ "$status" -ne "$expected_exit" ]; then
     echo "exit status $status, expected $expected_exit"; fail=1
 fi
+if [ -f "$srcdir/$name.check" ] && ! sh "$srcdir/$name.check"; then
+    echo "check failed"; fail=1
+fi
+stop_helpers
 if [ ! -f "$work/$name.log" ]; then
     echo "no log written"; cat "$work/stderr.txt"; exit 1
 fi

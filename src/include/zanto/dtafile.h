@@ -112,6 +112,7 @@ struct post_handle {
     int bf = 1;                          // blocking factor: records held before a flush
     int pending = 0;
     std::vector<unsigned char> buf;
+    int hold = 0;                        // the file layer's mark that the file is held open
 };
 struct post_state_t {
     std::map<std::string, post_handle> handles;

@@ -55,9 +55,28 @@ plat_kind plat_stat(const char* path);                // PLAT_NONE when it does 
 // The kind of what an open descriptor refers to (PLAT_OTHER for a device,
 // FIFO or socket, whose size says nothing).
 plat_kind plat_fdkind(int fd);
+// As plat_stat, without following a symbolic link (a link is PLAT_OTHER).
+plat_kind plat_lkind(const char* path);
 bool plat_exists(const char* path);
 bool plat_canread(const char* path);
 int  plat_unlink(const char* path);                   // 0 or -1
+// The path a write to `path` lands on: when `path` is a symbolic link, the
+// links are followed to their final target (which need not exist; a relative
+// link is taken from the link's folder); otherwise the path itself.  False
+// for a loop of links or a link that cannot be read.
+bool plat_resolvelinks(const char* path, std::string& out);
+// The identity of a file (device and inode), by name (links followed) or by
+// an open descriptor; false when there is none.
+struct plat_fileid {
+    std::uint64_t dev = 0, ino = 0;
+    bool operator==(const plat_fileid&) const = default;
+};
+bool plat_pathid(const char* path, plat_fileid& id);
+bool plat_fdid(int fd, plat_fileid& id);
+// Gives the open file fd the permission bits of the file `from`; 0 or -1.
+int  plat_copymode(const char* from, int fd);
+// Whether the process with that id is running (false once it has ended).
+bool plat_processalive(int pid);
 int  plat_rename(const char* from, const char* to);   // 0 or -1 (replaces an existing target)
 int  plat_mkdir(const char* path);                    // 0 or -1 (mode 0777 less umask)
 int  plat_makewritable(const char* path);             // adds owner write permission; 0 or -1
