@@ -78,6 +78,11 @@ int dta_save(bool replace, bool labels, bool orphans, bool oldformat, bool allva
     const std::string tmpname = tmp_besidename(dest);
     const int fd = plat_open(tmpname.c_str(), PLAT_RDWR | PLAT_CREATE | PLAT_EXCL | PLAT_TRUNC);
     if (fd < 0) return err_file(603, target.c_str());
+    // Erased by an emergency exit too (a terminate signal that cannot wait).
+    struct cleanup_entry {
+        int slot;
+        ~cleanup_entry() { plat_cleanup_remove(slot); }
+    } emergency{plat_cleanup_add(tmpname.c_str())};
     // The replacement keeps the permissions of the file it replaces.
     if (kind == PLAT_FILE) plat_copymode(dest.c_str(), fd);
     fio_clearerr();

@@ -677,8 +677,7 @@ int level_run(int kind)
     interp_state_t& st = interp_state;
     int code = 0;
     for (;;) {
-        break_rc = 0;
-        break_held = 0;
+        brk_clear();
         if (kind == 0 || kind == 1) {
             out_class = OUT_TEXT2;
             if (kind == 0)

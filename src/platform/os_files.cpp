@@ -8,6 +8,7 @@
 #include <csignal>
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -175,6 +176,27 @@ bool plat_processalive(int pid) {
     if (pid <= 0) return false;
     // A process of another user still counts as running (EPERM).
     return ::kill(pid_t(pid), 0) == 0 || errno == EPERM;
+}
+
+int plat_lock(const char* path) {
+    if (path == nullptr || *path == '\0') return -1;
+    const int fd = ::open(path, O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0) return -1;
+    int rc;
+    do {
+        rc = ::flock(fd, LOCK_EX);
+    } while (rc != 0 && errno == EINTR);
+    if (rc != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+void plat_unlock(int fd) {
+    if (fd < 0) return;
+    ::flock(fd, LOCK_UN);
+    ::close(fd);
 }
 
 int plat_rename(const char* from, const char* to) {

@@ -94,6 +94,7 @@ struct pres_state_t {
     bool changed = false;      // the changed flag at preserve
     std::string file;          // the snapshot file
     std::string fn, fndate;    // S_FN and S_FNDATE at preserve
+    int cleanup = -1;          // the snapshot's slot among the files of an emergency exit
 };
 extern pres_state_t pres_state;
 int pres_save(bool data);

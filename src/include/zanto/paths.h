@@ -29,6 +29,7 @@ struct paths_state_t {
     std::string tmpdir;           // ends in "/", or empty for the current directory
     int instance = -1;            // claimed instance 0..998, -1 before the claim
     bool marker = false;          // this process created the instance marker
+    int marker_cleanup = -1;      // its slot among the files of an emergency exit
     bool init_done = false;       // tmp_init has run (names made before it run it first)
     std::int32_t filecounter = 0; // last temporary-file number given
     std::int32_t namecounter = 0; // next temporary-name value
@@ -45,7 +46,10 @@ inline char (&fname_buf)[PATH_BUFSIZE] = paths_state.fname;
 // could be claimed anywhere.
 bool tmp_init();
 inline bool init_tempdir() { return tmp_init(); }
-// Claims the first free instance number in the temporary directory.
+// Claims the first free instance number in the temporary directory.  The
+// marker holds this process's id; an instance whose marker names a process
+// that has ended (it was killed) is free again, and the temporary files it
+// left are erased first.
 bool tmp_claiminstance();
 bool tmp_markerexists();
 void tmp_erasemarker();

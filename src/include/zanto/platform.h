@@ -77,6 +77,10 @@ bool plat_fdid(int fd, plat_fileid& id);
 int  plat_copymode(const char* from, int fd);
 // Whether the process with that id is running (false once it has ended).
 bool plat_processalive(int pid);
+// An exclusive lock between processes on the file path (created when
+// missing): the descriptor that holds it, or -1; plat_unlock releases it.
+int  plat_lock(const char* path);
+void plat_unlock(int fd);
 int  plat_rename(const char* from, const char* to);   // 0 or -1 (replaces an existing target)
 int  plat_mkdir(const char* path);                    // 0 or -1 (mode 0777 less umask)
 int  plat_makewritable(const char* path);             // adds owner write permission; 0 or -1
@@ -124,7 +128,24 @@ void* plat_dlsym(void* lib, const char* name);
 int   plat_dlclose(void* lib);
 
 // ---- Signals ---------------------------------------------------------------
-// Installs handler for the interrupt, abort and terminate signals (SIGINT,
-// SIGABRT, SIGTERM).  An abort still ends the program after the handler
-// returns.  The handler may only touch sig_atomic words.
+// What a signal asks for, as the handler receives it.
+enum : int {
+    PLAT_SIG_BREAK = 1,   // the interrupt key (SIGINT)
+    PLAT_SIG_END = 2,     // terminate or hang-up (SIGTERM, SIGHUP): end the process
+    PLAT_SIG_ABORT = 3,   // abort (SIGABRT): the program ends after the handler
+};
+// Installs handler for the interrupt, terminate, hang-up and abort signals;
+// a broken pipe becomes a failed write (EPIPE) instead of a signal.  The
+// handler may only touch sig_atomic words (and call plat_exitwithin and
+// plat_emergency_exit).
 void plat_catchsignals(void (*handler)(int));
+// Ends the process with status after ms milliseconds unless it has ended by
+// then (plat_emergency_exit); safe in a signal handler.
+void plat_exitwithin(unsigned ms, int status);
+// The files erased by an emergency exit (the temporary file of a save under
+// way, the instance marker): a slot, or -1 when none is free.
+int  plat_cleanup_add(const char* path);
+void plat_cleanup_remove(int slot);
+// Erases the registered files and ends the process at once with status;
+// async-signal-safe.
+[[noreturn]] void plat_emergency_exit(int status);
