@@ -391,8 +391,8 @@ int label_save()
     }
     fio_close(fd);
     if (rc) {
-        fio_erase(fname.c_str());
-        if (rc == RC_IOWRITE) return err_msg(RC_IOWRITE);
+        fio_eraseregular(fname.c_str());   // never a device or FIFO written through
+        if (rc == RC_IOWRITE) return err_file(RC_IOWRITE, fname.c_str());
         return rc;
     }
     out_classguard keep;

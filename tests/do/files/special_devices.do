@@ -20,3 +20,9 @@ capture noisily file close fh
 di _rc
 capture noisily postfile ph a using devfull.txt, replace
 di _rc
+* a write that fails on a device never erases it
+label define yn 1 "yes" 0 "no"
+capture noisily label save yn using devfull.txt, replace
+di _rc
+capture noisily log translate special_devices.do devfull.txt, replace
+di _rc
