@@ -13,18 +13,13 @@
 #include "zanto/print.h"
 #include "zanto/rc.h"
 #include "zanto/settings.h"
+#include "zanto/sites.h"
 
 fio_state_t fio_state;
 
 namespace {
 
 bool quiet(int flags) { return (flags & FIO_QUIET) != 0; }
-
-// Puts the output class back when it goes out of scope.
-struct class_restore {
-    unsigned char saved = out_class;
-    ~class_restore() { out_class = saved; }
-};
 
 // The not-found note: "(note: file <name> not found)" in the text class.
 void note_notfound(const std::string& name, int flags) {
@@ -36,7 +31,7 @@ void note_notfound(const std::string& name, int flags) {
 int erase_for_replace(const std::string& name, bool report) {
     if (fio_erase(name.c_str()) != 0) {
         if (report) {
-            class_restore keep;
+            out_classguard keep;
             out_class = OUT_ERROR;
             out_applyclass();
             out_qtx("{p 0 4}\n");
@@ -104,12 +99,14 @@ void undo_destination(const char* dest, int fd, std::int64_t oldlen) {
 
 // ---- Messages --------------------------------------------------------------
 
-void err_filepara(const char* name, const char* reason) {
-    class_restore keep;
+namespace {
+// The file paragraph with its first words ("file", or "host or file").
+void file_paragraph(const char* lead, const char* name, const char* reason) {
+    out_classguard keep;
     out_class = OUT_ERROR;
     out_applyclass();
     out_qtx("{p 0 4}\n");
-    out_text("file ");
+    out_text(lead);
     if (name != nullptr) {
         out_text(name);
         out_qtx("\n");
@@ -118,9 +115,12 @@ void err_filepara(const char* name, const char* reason) {
     out_qtx("\n");
     out_qtx("{p_end}\n");
 }
+}  // namespace
+
+void err_filepara(const char* name, const char* reason) { file_paragraph("file ", name, reason); }
 
 int err_file(int code, const char* name) {
-    class_restore keep;
+    out_classguard keep;
     const char* reason = nullptr;
     switch (code) {
         case 601: reason = "not found"; break;
@@ -134,9 +134,7 @@ int err_file(int code, const char* name) {
         case 693: reason = "I/O error on write"; break;
         case 604: reason = "already open"; break;
         case 661:
-            out_class = OUT_ERROR;
-            out_text("host or ");
-            err_filepara(name, "not found");
+            file_paragraph("host or file ", name, "not found");
             return code;
         case 697:
             out_class = OUT_TEXT;
@@ -315,7 +313,7 @@ int fio_openurl(const char* url, int flags) {
     if (!(flags & FIO_NOCHECKSUM) && fio_state.verify != nullptr) {
         if (const int rc = fio_state.verify(local, url)) {
             {
-                class_restore keep;
+                out_classguard keep;
                 out_class = OUT_ERROR;
                 out_text(url);
                 out_text(" not downloaded\n");
@@ -342,10 +340,13 @@ int fio_fetch(const char* source, const char* local, int flags) {
         if (!quiet(flags)) err_file(661, source);
         return 661;
     }
-    // Up to 10 attempts while the client reports a time-out.
+    // A receive error (7) is tried again, up to 10 attempts in all, only for
+    // the outside archive known to drop connections; any other URL gets one
+    // attempt, so a server that fails is asked once.
+    const int attempts = site_urlat(site_id::archive, source) ? 10 : 1;
     int result = 0;
-    for (int attempt = 0; attempt < 10; ++attempt) {
-        result = fio_state.fetch(source, local, flags);
+    for (int attempt = 0; attempt < attempts; ++attempt) {
+        result = fio_state.fetch(source, local, flags | FIO_WRITE);
         if (result != 7) break;
     }
     if (result == 0) return 0;
@@ -360,7 +361,7 @@ int fio_download(const char* source, const char* local, int flags) {
         return rc;
     if (const int vrc = fio_state.verify(local, source)) {
         {
-            class_restore keep;
+            out_classguard keep;
             out_class = OUT_ERROR;
             out_text(source);
             out_text(" not copied\n");
@@ -370,6 +371,7 @@ int fio_download(const char* source, const char* local, int flags) {
     }
     return 0;
 }
+
 
 int fio_close(int fd) {
     for (int i = 0; i < FIO_DLSLOTS; ++i) {
@@ -427,6 +429,10 @@ int fio_erase(const char* name) {
         return plat_unlink(name);
     }
     return -1;
+}
+
+int prog_file_erase(const char* name, bool report) {
+    return erase_for_replace(name != nullptr ? name : "", report);
 }
 
 // ---- Copy --------------------------------------------------------------------

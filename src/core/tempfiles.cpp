@@ -133,7 +133,7 @@ bool tmp_claiminstance() {
             // The marker of a process that has ended: its files are left
             // overs, and the instance is free again.
             const int pid = lock >= 0 ? marker_pid(m) : 0;
-            if (pid == 0 || plat_processalive(pid)) continue;
+            if (pid == 0 || plat_pidalive(pid)) continue;
             sweep_instance(m);
         }
         // Created exclusively, so two copies starting at once never share
@@ -284,9 +284,9 @@ void tmp_cleanbeside(const std::string& target) {
     const int me = plat_getpid();
     while (plat_readdir(d, name, kind)) {
         const int pid = beside_pid(name);
-        // This process has no save under way: a name with its id is the
-        // leftover of an earlier process that had the same id.
-        if (pid != 0 && (pid == me || !plat_processalive(pid))) dead.push_back(dir + name);
+        // This process's own are files of a save under way (one save may
+        // write several files); another process's are left while it runs.
+        if (pid != 0 && pid != me && !plat_pidalive(pid)) dead.push_back(dir + name);
     }
     plat_closedir(d);
     for (const std::string& f : dead)

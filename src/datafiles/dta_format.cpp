@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "zanto/break.h"
 #include "zanto/dataset.h"
 #include "zanto/dtafile.h"
 #include "zanto/fileio.h"
@@ -13,6 +14,8 @@
 #include "zanto/platform.h"
 #include "zanto/print.h"
 #include "zanto/rc.h"
+#include "zanto/settings.h"
+#include "zanto/frontend_services.h"
 #include "dta_private.h"
 
 long dta_src::read(void* dst, std::size_t n)
@@ -156,6 +159,22 @@ void copytext(char* dst, std::size_t dstsize, const unsigned char* src, std::siz
 int corrupt()
 {
     return err_file(688, fname_buf);
+}
+
+bool poll_break()
+{
+    if (++out_pollcount >= settings.pollrate) {
+        out_pollcount = 0;
+        con_pollmessages();
+    }
+    return break_rc != 0;
+}
+
+std::string temp_beside(const std::string& target)
+{
+    // Leftovers of killed processes in that folder go first.
+    tmp_cleanbeside(target);
+    return tmp_besidename(target);
 }
 
 }  // namespace dta_detail

@@ -74,8 +74,7 @@ int dta_save(bool replace, bool labels, bool orphans, bool oldformat, bool allva
     plat_kind kind = PLAT_NONE;
     if (int rc = fio_writetarget(target.c_str(), FIO_WRITE | FIO_REGULAR | (replace ? FIO_REPLACE : 0), dest, kind))
         return rc;
-    tmp_cleanbeside(dest);
-    const std::string tmpname = tmp_besidename(dest);
+    const std::string tmpname = temp_beside(dest);
     const int fd = plat_open(tmpname.c_str(), PLAT_RDWR | PLAT_CREATE | PLAT_EXCL | PLAT_TRUNC);
     if (fd < 0) return err_file(603, target.c_str());
     // Erased by an emergency exit too (a terminate signal that cannot wait).

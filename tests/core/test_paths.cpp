@@ -281,8 +281,8 @@ TEST_F(TempFiles, ClaimFreesTheInstanceOfAnEndedProcess) {
 }
 
 // The temporary files a save leaves beside its target when it is killed:
-// the next save to that folder erases those of processes that have ended
-// (and an earlier process's with this process's id), never a link.
+// the next save to that folder erases those of processes that have ended,
+// never a link, never this process's own (a save writing several files).
 TEST_F(TempFiles, SavesEraseTheLeftoversOfEndedProcesses) {
     const int dead = ended_pid();
     const std::string mine = ".ZAs" + std::to_string(::getpid()) + "_9.tmp";
@@ -292,7 +292,7 @@ TEST_F(TempFiles, SavesEraseTheLeftoversOfEndedProcesses) {
     for (const auto& f : {mine, gone, running, std::string("keep.dta")}) touch(dir + f);
     ASSERT_EQ(::symlink("keep.dta", (dir + link).c_str()), 0);
     tmp_cleanbeside(dir + "x.dta");
-    EXPECT_FALSE(exists(dir + mine));
+    EXPECT_TRUE(exists(dir + mine));
     EXPECT_FALSE(exists(dir + gone));
     EXPECT_TRUE(exists(dir + running));
     struct stat st;
@@ -320,9 +320,15 @@ TEST_F(TempFiles, InitTrimsTheEnvironmentDirectory) {
 TEST_F(TempFiles, InitFallsBackWhenTheDirectoryIsUnusable) {
     const char* old = std::getenv("ZANTOTMP");
     const std::string keep = old ? old : "";
+    // The shared directory is this test's own folder: the machine's /tmp may
+    // hold the markers of other runs.
+    const char* oldtmp = std::getenv("TMPDIR");
+    const std::string keeptmp = oldtmp ? oldtmp : "";
+    ::setenv("TMPDIR", dir.c_str(), 1);
     ::setenv("ZANTOTMP", (dir + "does/not/exist").c_str(), 1);
     const bool ok = tmp_init();
     if (old) ::setenv("ZANTOTMP", keep.c_str(), 1); else ::unsetenv("ZANTOTMP");
+    if (oldtmp) ::setenv("TMPDIR", keeptmp.c_str(), 1); else ::unsetenv("TMPDIR");
     ASSERT_TRUE(ok);
     // The shared directory, in a subdirectory of this user's alone.
     const std::string mine = "zanto-" + std::to_string(::getuid()) + "/";

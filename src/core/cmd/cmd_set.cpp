@@ -7,6 +7,7 @@
 #include <string>
 
 #include "set_private.h"
+#include "zanto/class_hooks.h"
 #include "zanto/dataset.h"
 #include "zanto/frontend_services.h"
 #include "zanto/interp_state.h"
@@ -15,6 +16,8 @@
 #include "zanto/mathfn.h"
 #include "zanto/mem.h"
 #include "zanto/parse.h"
+#include "zanto/paths.h"
+#include "zanto/platform.h"
 #include "zanto/print.h"
 #include "zanto/qtx.h"
 #include "zanto/rc.h"
@@ -35,6 +38,16 @@ int h_onoff_strict(const set_row& k)
     const int rc = set_parseonoff(&v, true);
     if (rc == 0)
         *k.flag = v;
+    return rc;
+}
+
+// profiling: on also makes the class object __profile that the profiler
+// charges, when it does not exist.
+int h_profiling(const set_row& k)
+{
+    const int rc = h_onoff_strict(k);
+    if (rc == 0 && settings.profiling && cls_hooks.profiling_on)
+        return cls_hooks.profiling_on();
     return rc;
 }
 
@@ -453,6 +466,20 @@ int h_proxytext(const set_row& k)
         settings.httpproxyuser = s;
     else
         settings.httpproxypw = s;
+    set_recorded(k.word);
+    return 0;
+}
+
+int h_haverdll(const set_row& k)
+{
+    std::string s;
+    int rc = read_text(s, 498, text_delims);
+    if (rc == 0)
+        rc = set_nothing_allowed();
+    if (rc == 0)
+        rc = haver_setdll(s.c_str());
+    if (rc)
+        return rc;
     set_recorded(k.word);
     return 0;
 }

@@ -75,7 +75,7 @@ std::int32_t tmp_rollback(std::int32_t n);
 // a later process tell the leftovers of a process that was killed.
 std::string tmp_besidename(const std::string& target);
 // Erases the temporary files beside target that processes which have ended
-// left in its folder (a save killed half way).
+// left in its folder (a save killed half way); this process's own stay.
 void tmp_cleanbeside(const std::string& target);
 // "__" + 6 base-36 digits of the name counter into out (9 bytes); advances it.
 void tmp_newvarname(char* out);
@@ -113,11 +113,6 @@ bool path_isurl(const char* text);
 bool path_isabs(const char* text);
 bool path_istextfile(const char* name);
 bool path_isadofile(const char* name);
-// The location words DISKETTE and CD name removable drives; this platform has
-// no drive letters, so the location is left as it is.  Returns true when
-// the word was recognised.
-bool path_diskette(char* location, bool skipquote);
-bool path_cdrom(char* location, bool skipquote);
 
 // ---- Directory listing ----------------------------------------------------------
 // Entries come in name order (byte order), names as stored (this platform's
@@ -144,3 +139,8 @@ int fio_opendir(fio_dirlist* h, const char* dir);
 // true at the end (entry name empty, kind 0).  "." and ".." are skipped.
 bool fio_readdir(fio_dirlist* h, int kind, fio_dirent* entry);
 void fio_closedir(fio_dirlist* h);
+
+// `set haverdll`: keeps the path (at most 498 characters) as the Haver
+// library's file when the file exists and returns 0; otherwise prints that
+// the path is not valid, empties the setting and returns 601.
+int haver_setdll(const char* path);
