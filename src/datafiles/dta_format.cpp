@@ -156,6 +156,25 @@ void copytext(char* dst, std::size_t dstsize, const unsigned char* src, std::siz
     dst[n] = 0;
 }
 
+int decode_type(const layout& L, unsigned char raw, int* code)
+{
+    int c = L.letters ? typecode_fromletter(raw) : raw;
+    if (c >= 1 && c <= DS_STRMAX) {
+        if (c > DS_STRUSER) {
+            out_class = OUT_ERROR;
+            out_text("data contains strings longer than 80 characters");
+            out_nl();
+            return 459;
+        }
+    } else if (c < DS_BYTE) {
+        return corrupt();
+    } else if (L.oldmissing) {
+        c -= 5;
+    }
+    *code = c;
+    return 0;
+}
+
 int corrupt()
 {
     return err_file(688, fname_buf);

@@ -234,19 +234,8 @@ int stage_file(dta_src& in, staged_file& f, bool labels)
     f.types.resize(static_cast<std::size_t>(nvar));
     if (!in.exact(f.types.data(), f.types.size())) return corrupt();
     for (auto& t : f.types) {
-        int code = L.letters ? typecode_fromletter(t) : t;
-        if (code >= 1 && code <= DS_STRMAX) {
-            if (code > DS_STRUSER) {
-                out_class = OUT_ERROR;
-                out_text("data contains strings longer than 80 characters");
-                out_nl();
-                return 459;
-            }
-        } else if (code < DS_BYTE) {
-            return corrupt();
-        } else if (L.oldmissing) {
-            code -= 5;
-        }
+        int code = 0;
+        if (int rc = decode_type(L, t, &code)) return rc;
         t = std::uint8_t(code);
         f.width += std::size_t(ds_typewidth(code));
     }

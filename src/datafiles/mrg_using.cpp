@@ -116,19 +116,8 @@ int mrg_openusing(mrg_using& u, const std::string& keep)
     u.offs.resize(std::size_t(nvar));
     u.width = 0;
     for (int v = 0; v < nvar; ++v) {
-        int code = u.L.letters ? typecode_fromletter(raw[std::size_t(v)]) : raw[std::size_t(v)];
-        if (code >= 1 && code <= DS_STRMAX) {
-            if (code > DS_STRUSER) {
-                out_class = OUT_ERROR;
-                out_text("data contains strings longer than 80 characters");
-                out_nl();
-                return 459;
-            }
-        } else if (code < DS_BYTE) {
-            return corrupt();
-        } else if (u.L.oldmissing) {
-            code -= 5;
-        }
+        int code = 0;
+        if (int rc = decode_type(u.L, raw[std::size_t(v)], &code)) return rc;
         u.types[std::size_t(v)] = code;
         u.offs[std::size_t(v)] = std::uint32_t(u.width);
         u.width += std::size_t(ds_typewidth(code));

@@ -97,28 +97,30 @@ void plat_stderr_write(const char* text, std::size_t n) {
 
 bool plat_isatty(int fd) { return ::isatty(fd) == 1; }
 
-plat_kind plat_stat(const char* path) {
-    struct stat st;
-    if (path == nullptr || *path == '\0' || ::stat(path, &st) != 0) return PLAT_NONE;
+namespace {
+plat_kind kind_of(const struct stat& st) {
     if (S_ISREG(st.st_mode)) return PLAT_FILE;
     if (S_ISDIR(st.st_mode)) return PLAT_DIR;
     return PLAT_OTHER;
+}
+}  // namespace
+
+plat_kind plat_stat(const char* path) {
+    struct stat st;
+    if (path == nullptr || *path == '\0' || ::stat(path, &st) != 0) return PLAT_NONE;
+    return kind_of(st);
 }
 
 plat_kind plat_fdkind(int fd) {
     struct stat st;
     if (fd < 0 || fstat(fd, &st) != 0) return PLAT_NONE;
-    if (S_ISREG(st.st_mode)) return PLAT_FILE;
-    if (S_ISDIR(st.st_mode)) return PLAT_DIR;
-    return PLAT_OTHER;
+    return kind_of(st);
 }
 
 plat_kind plat_lkind(const char* path) {
     struct stat st;
     if (path == nullptr || *path == '\0' || ::lstat(path, &st) != 0) return PLAT_NONE;
-    if (S_ISREG(st.st_mode)) return PLAT_FILE;
-    if (S_ISDIR(st.st_mode)) return PLAT_DIR;
-    return PLAT_OTHER;
+    return kind_of(st);
 }
 
 bool plat_exists(const char* path) { return plat_stat(path) != PLAT_NONE; }

@@ -211,16 +211,7 @@ TEST_F(DtaTest, FuzzMutatedFiles)
     int accepted = 0;
     for (int iter = 0; iter < 4000; ++iter) {
         auto b = seeds[rng() % seeds.size()];
-        const int edits = 1 + int(rng() % 4);
-        for (int e = 0; e < edits; ++e) {
-            const std::size_t at = rng() % b.size();
-            switch (rng() % 4) {
-            case 0: b[at] = std::uint8_t(rng()); break;
-            case 1: b[at] ^= std::uint8_t(1u << (rng() % 8)); break;
-            case 2: b.resize(at + 1); break;
-            default: b[at] = (rng() % 2) ? 0xff : 0x00; break;
-            }
-        }
+        dtafix::mutate(b, rng, false);
         ds_clear(true);
         const int rc = read_bytes(b);
         if (rc == 0) ++accepted;

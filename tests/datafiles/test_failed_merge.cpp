@@ -21,17 +21,8 @@ int cmd__merge(int);
 
 namespace {
 
-std::string scratch(const char* name)
-{
-    const char* d = std::getenv("ZANTOTMP");
-    return std::string(d && *d ? d : "/tmp") + "/" + std::to_string(plat_getpid()) + "_" + name;
-}
-
-int run(int (*cmd)(int), const std::string& args)
-{
-    tok_begin(args.c_str());
-    return cmd(0);
-}
+using dtafix::run;
+using dtafix::scratch;
 
 void add_table(const char* name, std::initializer_list<std::pair<int, const char*>> entries)
 {

@@ -24,17 +24,8 @@ int cmd__merge(int);
 
 namespace {
 
-std::string scratch(const char* name)
-{
-    const char* d = std::getenv("ZANTOTMP");
-    return std::string(d && *d ? d : "/tmp") + "/" + std::to_string(plat_getpid()) + "_" + name;
-}
-
-int run(int (*cmd)(int), const std::string& args)
-{
-    tok_begin(args.c_str());
-    return cmd(0);
-}
+using dtafix::run;
+using dtafix::scratch;
 
 int run_describe(const std::string& args)
 {
@@ -121,20 +112,7 @@ TEST_F(FuzzCommands, RefusedFilesLeaveTheDataAsItWas)
     dta_snapshot before = dta_snapshot::take(), before_untyped = dta_snapshot::take(false);
     for (int iter = 0; iter < 12000; ++iter) {
         auto b = seeds[rng() % seeds.size()];
-        const int edits = 1 + int(rng() % 4);
-        for (int e = 0; e < edits; ++e) {
-            const std::size_t at = rng() % b.size();
-            switch (rng() % 5) {
-            case 0: b[at] = std::uint8_t(rng()); break;
-            case 1: b[at] ^= std::uint8_t(1u << (rng() % 8)); break;
-            case 2: b.resize(at + 1); break;
-            case 3: b[at] = (rng() % 2) ? 0xff : 0x00; break;
-            default: {   // a count or length field set to an extreme
-                const std::uint32_t big = (rng() % 2) ? 0x7fffffffu : 0x80000000u;
-                for (int k = 0; k < 4 && at + std::size_t(k) < b.size(); ++k) b[at + std::size_t(k)] = std::uint8_t(big >> (8 * k));
-            }
-            }
-        }
+        dtafix::mutate(b, rng, true);
         write_file(path, b);
         const std::size_t which = rng() % std::size(commands);
         const std::string& line = commands[which];

@@ -13,17 +13,8 @@ int cmd_save(int);
 
 namespace {
 
-std::string scratch(const char* name)
-{
-    const char* d = std::getenv("ZANTOTMP");
-    return std::string(d && *d ? d : "/tmp") + "/" + std::to_string(plat_getpid()) + "_" + name;   // tests run in parallel
-}
-
-int run(int (*cmd)(int), const std::string& args)
-{
-    tok_begin(args.c_str());
-    return cmd(0);
-}
+using dtafix::run;
+using dtafix::scratch;
 
 TEST_F(DtaTest, UseVarlistLoadsInFileOrder)
 {
