@@ -12,6 +12,10 @@
 #   signals.sh <zanto binary>
 set -u
 zanto=$1
+# Under the sanitizers a leak report at exit would change the exit status
+# the terminate cases check.
+ASAN_OPTIONS="detect_leaks=0${ASAN_OPTIONS:+:$ASAN_OPTIONS}"
+export ASAN_OPTIONS
 root=$(mktemp -d /tmp/zsig.XXXXXXXX)
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
