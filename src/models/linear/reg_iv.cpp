@@ -20,6 +20,13 @@ namespace {
 
 double& at(double* W, int i, int j) { return W[static_cast<std::size_t>(i) * settings.matsize + j]; }
 
+// Drops an object of the estimation results.
+void drop_est(const char* name)
+{
+    if (void* p = nobj_lookup(name, NOBJ_EST))
+        nobj_free(p);
+}
+
 bool same_element(int a, int b)
 {
     if (reg_basevar(a) != reg_basevar(b))
@@ -220,10 +227,10 @@ int iv_fit(const reg_opts& o, rob_req& rob, double* W, double* buf, reg_model& r
         rob.tend = mz;
         lex_copyn(rob.tmatrix, "z'z", sizeof rob.tmatrix);
     } else {
-        mat_drop("z'z");
+        drop_est("z'z");
     }
-    mat_drop("x'z");
-    mat_drop("z'y");
+    drop_est("x'z");
+    drop_est("z'y");
     if (!mat_storerow("xTy", xty.data(), 0, k - 1))
         return res_e_fail(true);
     if (int rc = mat_sweepinv(W, 0, k - 1, o.hascons ? k - 1 : -1))
@@ -362,7 +369,7 @@ int reg_iv(reg_opts& o, rob_req& rob)
     if (robust) {
         int df_r = rec.df_r;
         const int rc = reg_robust(rob, b.data(), k, cons, rank, N, W, &df_r, true);
-        mat_drop("z'z");
+        drop_est("z'z");
         if (rc)
             return rc;
         rec.df_r = df_r;

@@ -47,6 +47,7 @@ mt("r_CL0", vcovCL(m, cluster = ~id, type = "HC0", cadjust = FALSE)[c(2, 3, 4, 1
 # analytic weights (normalised to mean 1) and frequency weights (expanded data)
 ma <- lm(y ~ x1 + x2 + x3, data = d, weights = w / mean(w))
 mt("r_b_aw", t(coef(ma)[c(2, 3, 4, 1)])); sc("r_rmse_aw", summary(ma)$sigma)
+mt("r_pwHC1", vcovHC(ma, type = "HC1")[c(2, 3, 4, 1), c(2, 3, 4, 1)])
 de <- d[rep(seq_len(n), d$w), ]
 mf <- lm(y ~ x1 + x2 + x3, data = de)
 mt("r_b_fw", t(coef(mf)[c(2, 3, 4, 1)])); mt("r_V_fw", vcov(mf)[c(2, 3, 4, 1), c(2, 3, 4, 1)])
