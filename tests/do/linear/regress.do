@@ -99,8 +99,9 @@ capture noisily regress y x, dof(0)
 display _rc
 capture noisily regress y x, hc2 cluster(w)
 display _rc
-capture noisily regress y x if y > 5
+capture noisily regress y x if y > 5, robust score(sc)
 display _rc
-display "`e(cmd)'"
+* a failed fit leaves no results and no variables behind
+display "`e(cmd)'" c(k)
 capture noisily regress
 display _rc
