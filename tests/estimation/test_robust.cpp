@@ -89,6 +89,33 @@ TEST_F(RobustTest, FiniteSampleFactor)
     EXPECT_EQ(df_r, 0);
 }
 
+TEST_F(RobustTest, DesignEngineAgreesWithClusteredSandwich)
+{
+    // Clusters as PSUs without strata: both give M/(M-1) times the sum of
+    // squared cluster totals of s x (one regressor, no constant).
+    std::vector<double> y(30), x(30), s(30), c(30);
+    for (int i = 0; i < 30; ++i) {
+        y[i] = i;
+        x[i] = 1 + i % 4;
+        s[i] = std::cos(i * 0.7);
+        c[i] = (i * 7) % 6;
+    }
+    make_data({"y", "x", "s", "c"}, {y, x, s, c});
+    const double v1 = sandwich("y x", var_find("c"), 1, false);
+    rob_design d;
+    rob_initdesign(d);
+    d.k = d.ncols1 = 1;
+    d.score_vars = {var_find("s")};
+    d.sample_var = est_state.ycode;
+    d.psu_var = var_find("c");
+    d.n = 30;
+    std::vector<double> W(static_cast<std::size_t>(settings.matsize) * settings.matsize, 0.0);
+    W[0] = 1;
+    ASSERT_EQ(rob_designvce(d, W.data()), 0);
+    EXPECT_NEAR(W[0], v1, 1e-12 * v1);
+    EXPECT_EQ(d.n_psu, 6);
+}
+
 TEST_F(RobustTest, FrequencyWeightsEqualReplicates)
 {
     // Observation 1 has weight 3 and score 3u: the same as three copies
