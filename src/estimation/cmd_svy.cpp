@@ -470,37 +470,31 @@ int cmd__svy(int)
     const double N = static_cast<double>(q.list.size());
     // The estimates and their scales.
     std::vector<double> est(static_cast<std::size_t>(n), 0.0), scale(static_cast<std::size_t>(n), 1.0);
+    // A mean or ratio: the total over its divisor, scaled by 1/divisor^2; a
+    // zero divisor gives 1e99, a zero scale and the error code.
+    auto divide = [&](int e, double div, int code) {
+        if (div == 0) {
+            q.errcode = code;
+            est[e] = kNoEstimate;
+            scale[e] = 0;
+        } else {
+            est[e] = q.T[static_cast<std::size_t>(e)] / div;
+            scale[e] = 1 / (div * div);
+        }
+    };
     for (int vv = 0; vv < q.nvars; ++vv) {
         for (int g = 1; g <= q.nby; ++g) {
             const int e = entry(q, vv, g);
             switch (q.type[static_cast<std::size_t>(vv)]) {
-            case SVY_MEAN: {
-                const double W = q.Wg[static_cast<std::size_t>(g - 1)];
-                if (W == 0) {
-                    q.errcode = 3;
-                    est[e] = kNoEstimate;
-                    scale[e] = 0;
-                } else {
-                    est[e] = q.T[static_cast<std::size_t>(e)] / W;
-                    scale[e] = 1 / (W * W);
-                }
+            case SVY_MEAN:
+                divide(e, q.Wg[static_cast<std::size_t>(g - 1)], 3);
                 break;
-            }
             case SVY_TOTAL:
                 est[e] = q.T[static_cast<std::size_t>(e)];
                 break;
             default:
-                if (ratio_num(q, vv)) {
-                    const double t = q.T[static_cast<std::size_t>(entry(q, vv + 1, g))];
-                    if (t == 0) {
-                        q.errcode = 4;
-                        est[e] = kNoEstimate;
-                        scale[e] = 0;
-                    } else {
-                        est[e] = q.T[static_cast<std::size_t>(e)] / t;
-                        scale[e] = 1 / (t * t);
-                    }
-                }
+                if (ratio_num(q, vv))
+                    divide(e, q.T[static_cast<std::size_t>(entry(q, vv + 1, g))], 4);
                 break;
             }
         }

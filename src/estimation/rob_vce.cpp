@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "est_private.h"
+#include "rob_private.h"
 #include "zanto/break.h"
 #include "zanto/est_robust.h"
 #include "zanto/matrix.h"
@@ -74,24 +74,6 @@ struct obsvec {
     }
 };
 
-// Adds g v v' to the lower triangle of M (p x p, row by row).
-inline void rank1(double* M, int p, double g, const double* v)
-{
-    for (int a = 0; a < p; ++a) {
-        const double ga = g * v[a];
-        double* row = M + static_cast<std::size_t>(a) * p;
-        int b = 0;
-        for (; b + 3 <= a; b += 4) {
-            row[b] += ga * v[b];
-            row[b + 1] += ga * v[b + 1];
-            row[b + 2] += ga * v[b + 2];
-            row[b + 3] += ga * v[b + 3];
-        }
-        for (; b <= a; ++b)
-            row[b] += ga * v[b];
-    }
-}
-
 // The observations of the sample in order.
 std::vector<int> sample_obs(const rob_req& r)
 {
@@ -102,41 +84,6 @@ std::vector<int> sample_obs(const rob_req& r)
         if (ds_getlong(r.sample_var, i) != 0)
             out.push_back(i);
     return out;
-}
-
-// Sorts observations by the value of variable v (strings as text), keeping
-// the order of equal values.
-void sort_by(std::vector<int>& obs, int v)
-{
-    if (ds_isstrtype(var_type(v))) {
-        std::vector<std::pair<std::string, int>> keys;
-        keys.reserve(obs.size());
-        char buf[DS_STRMAX + 1];
-        for (int i : obs)
-            keys.emplace_back(ds_getstr(v, i, buf), i);
-        std::stable_sort(keys.begin(), keys.end(),
-                         [](const auto& a, const auto& b) { return a.first < b.first; });
-        for (std::size_t j = 0; j < obs.size(); ++j)
-            obs[j] = keys[j].second;
-    } else {
-        std::vector<std::pair<double, int>> keys;
-        keys.reserve(obs.size());
-        for (int i : obs)
-            keys.emplace_back(ds_getnum(v, i), i);
-        std::stable_sort(keys.begin(), keys.end(),
-                         [](const auto& a, const auto& b) { return a.first < b.first; });
-        for (std::size_t j = 0; j < obs.size(); ++j)
-            obs[j] = keys[j].second;
-    }
-}
-
-bool same_value(int v, int a, int b)
-{
-    if (ds_isstrtype(var_type(v))) {
-        char x[DS_STRMAX + 1], y[DS_STRMAX + 1];
-        return std::strcmp(ds_getstr(v, a, x), ds_getstr(v, b, y)) == 0;
-    }
-    return ds_getnum(v, a) == ds_getnum(v, b);
 }
 
 int newdouble(const char* name)
@@ -262,7 +209,7 @@ int rob_vce(rob_req& r, double* work, double* /*scratch*/)
     double q = r.dfk;
     if (r.clust_var) {
         std::vector<int> obs = sample_obs(r);
-        sort_by(obs, r.clust_var);
+        rob_sortlist(obs, 0, r.clust_var);
         std::vector<double> sum(static_cast<std::size_t>(p), 0.0);
         long clusters = 0;
         for (std::size_t t = 0; t < obs.size(); ++t) {
@@ -271,12 +218,12 @@ int rob_vce(rob_req& r, double* work, double* /*scratch*/)
             const int i = obs[t];
             ov.fill(i, v.data());
             const double s = r.score_var ? ds_getnum(r.score_var, i) : 1;
-            const bool first = t == 0 || !same_value(r.clust_var, obs[t - 1], i);
+            const bool first = t == 0 || !rob_samevalue(r.clust_var, obs[t - 1], i);
             for (int a = 0; a < p; ++a)
                 sum[a] = first ? s * v[a] : sum[a] + s * v[a];
-            const bool last = t + 1 == obs.size() || !same_value(r.clust_var, obs[t + 1], i);
+            const bool last = t + 1 == obs.size() || !rob_samevalue(r.clust_var, obs[t + 1], i);
             if (last) {
-                rank1(M.data(), p, 1.0, sum.data());
+                rob_rank1(M.data(), p, 1.0, sum.data());
                 ++clusters;
             }
         }
@@ -291,7 +238,7 @@ int rob_vce(rob_req& r, double* work, double* /*scratch*/)
             const double f = fw ? ds_getnum(r.wgt_var, i) : 1;
             const double s = r.score_var ? ds_getnum(r.score_var, i) : 1;
             ov.fill(i, v.data());
-            rank1(M.data(), p, s * (s / f), v.data());
+            rob_rank1(M.data(), p, s * (s / f), v.data());
         }
     }
     double cf = q < N ? N / (N - q) : 0;

@@ -35,7 +35,7 @@ int stat_item(const char* label, double v)
     char buf[32];
     std::snprintf(buf, sizeof buf, "%-14s= ", label);
     reg_text(reg_blanks(11) + buf);
-    return reg_result(reg_fmt("%7.4f", v));
+    return reg_result(est_fmt("%7.4f", v));
 }
 
 // One sum-of-squares row: label, SS, df, MS.
@@ -46,7 +46,7 @@ void ss_row(const char* label, double ss, int df)
     reg_text(buf);
     reg_qtx("{char |} ");
     std::snprintf(buf, sizeof buf, "%6d ", df);
-    reg_result(reg_fmt("%11.0g", ss) + buf + reg_fmt("%11.0g", df != 0 ? ss / df : DS_MISSING));
+    reg_result(est_fmt("%11.0g", ss) + buf + est_fmt("%11.0g", df != 0 ? ss / df : DS_MISSING));
 }
 
 std::string fheader(int dfm, int dfr)
@@ -74,7 +74,7 @@ void anova_header(const reg_model& r, bool iv, bool anova)
     reg_text("\n");
     reg_qtx("{hline 13}{char +}{hline 30}");
     reg_text(reg_blanks(11) + fheader(r.df_m, r.df_r));
-    reg_result(reg_fmt("%8.2f", shown_F(r.F)));
+    reg_result(est_fmt("%8.2f", shown_F(r.F)));
     reg_text("\n");
     ss_row("Model", r.mss, r.df_m);
     stat_item("Prob > F", dist_ftail(r.F, r.df_m, r.df_r));
@@ -87,7 +87,7 @@ void anova_header(const reg_model& r, bool iv, bool anova)
     reg_text("\n");
     ss_row("Total", r.tss, r.N1);
     reg_text(reg_blanks(11) + "Root MSE" + reg_blanks(6) + "= ");
-    reg_result(reg_fmt("%7.0g", std::sqrt(r.s2)));
+    reg_result(est_fmt("%7.0g", std::sqrt(r.s2)));
     reg_text("\n\n");
 }
 
@@ -107,7 +107,7 @@ void robust_header(const reg_model& r, bool iv)
         reg_qtx("{help j_robustsingular:" + fheader(r.df_m, r.df_r) + "}");
     else
         reg_text(fheader(r.df_m, r.df_r));
-    reg_result(reg_fmt("%8.2f", shown_F(r.F)));
+    reg_result(est_fmt("%8.2f", shown_F(r.F)));
     reg_text("\n" + reg_blanks(44));
     stat_item("Prob > F", dist_ftail(r.F, r.df_m, r.df_r));
     reg_text("\n" + reg_blanks(44));
@@ -115,7 +115,7 @@ void robust_header(const reg_model& r, bool iv)
     reg_text("\n");
     rob_nclustline(55);
     reg_text("Root MSE" + reg_blanks(6) + "= ");
-    reg_result(reg_fmt("%7.0g", std::sqrt(r.s2)));
+    reg_result(est_fmt("%7.0g", std::sqrt(r.s2)));
     reg_text("\n\n");
 }
 
@@ -236,16 +236,16 @@ int display(const display_opts& d)
             row.df = r.df_r;
             row.crit = d.beta ? 0 : tcrit;
             est_coefstat(ef, bi, v, row);
-            std::string s = reg_fmt("%9.0g", row.coef) + "  " + reg_fmt("%9.0g", row.se) + " " +
-                            reg_fmt("%8.2f", row.stat) + "   " + reg_fmt("%5.3f", row.p);
+            std::string s = est_fmt("%9.0g", row.coef) + "  " + est_fmt("%9.0g", row.se) + " " +
+                            est_fmt("%8.2f", row.stat) + "   " + est_fmt("%5.3f", row.p);
             if (d.beta) {
                 double beta = DS_MISSING;
                 const std::size_t xi = static_cast<std::size_t>(i) + 1;
                 if (xi < s2v.size() && s2v[xi] != 0 && y2 != 0)
                     beta = bi * std::sqrt(s2v[xi] / y2);
-                s += reg_blanks(16) + reg_fmt("%9.0g", beta);
+                s += reg_blanks(16) + est_fmt("%9.0g", beta);
             } else {
-                s += reg_blanks(4) + reg_fmt("%9.0g", row.lower) + reg_blanks(3) + reg_fmt("%9.0g", row.upper);
+                s += reg_blanks(4) + est_fmt("%9.0g", row.lower) + reg_blanks(3) + est_fmt("%9.0g", row.upper);
             }
             reg_result(s);
         }

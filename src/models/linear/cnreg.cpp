@@ -177,68 +177,39 @@ double crit_at(ml_state& st, const evaluator& ev, const std::vector<double>& b)
 
 bool better(double c, double best) { return !reg_missing(c) && (reg_missing(best) || c < best); }
 
-// The line searches that improve the start of the constant-only model.
+// The line searches that improve the start of the constant-only model
+// (b = constant, sigma): along one parameter, the candidates from(f) for
+// f = 1, 2, 4, ... while the criterion improves; true when one did.
 void start_search(ml_state& st, const evaluator& ev, std::vector<double>& b)
 {
     double best = crit_at(st, ev, b);
-    auto constant = [&]() {
-        const double m = b[0];
-        const double h = std::fabs(m / 2);
-        if (h == 0)
-            return;
-        for (int dir : {1, -1}) {
-            double mult = 1;
-            bool moved = false;
-            for (;;) {
-                con_pumpinput();
-                if (break_rc)
-                    return;
-                std::vector<double> tb = b;
-                tb[0] = m + dir * mult * h;
-                const double c = crit_at(st, ev, tb);
-                if (!better(c, best))
-                    break;
-                best = c;
-                b = tb;
-                moved = true;
-                mult *= 2;
-            }
-            if (moved)
-                return;
-        }
-    };
-    constant();
-    {
-        const double s = b[1];
+    auto walk = [&](int p, const auto& from) {
         bool moved = false;
-        for (double f = 2;; f *= 2) {
+        for (double f = 1;; f *= 2) {
             con_pumpinput();
             if (break_rc)
-                return;
+                return moved;
             std::vector<double> tb = b;
-            tb[1] = s * f;
+            tb[static_cast<std::size_t>(p)] = from(f);
             const double c = crit_at(st, ev, tb);
             if (!better(c, best))
-                break;
+                return moved;
             best = c;
             b = tb;
             moved = true;
         }
-        if (!moved) {
-            for (double f = 0.5;; f /= 2) {
-                con_pumpinput();
-                if (break_rc)
-                    return;
-                std::vector<double> tb = b;
-                tb[1] = s * f;
-                const double c = crit_at(st, ev, tb);
-                if (!better(c, best))
-                    break;
-                best = c;
-                b = tb;
-            }
-        }
-    }
+    };
+    auto constant = [&]() {
+        const double m = b[0], h = std::fabs(b[0] / 2);
+        if (h == 0)
+            return;
+        if (!walk(0, [&](double f) { return m + f * h; }))
+            walk(0, [&](double f) { return m - f * h; });
+    };
+    constant();
+    const double s = b[1];
+    if (!walk(1, [&](double f) { return s * 2 * f; }))
+        walk(1, [&](double f) { return s / (2 * f); });
     constant();
 }
 
@@ -254,10 +225,10 @@ int summary_lines(const ml_state& st, const cnreg_spec& sp, bool tobit)
             continue;
         reg_text(first ? "  Obs. summary:  " : reg_blanks(17));
         first = false;
-        reg_result(reg_fmt("%9.0g", counts[c]));
+        reg_result(est_fmt("%9.0g", counts[c]));
         std::string s = std::string(kinds[c]) + "censored observation" + (counts[c] == 1 ? " " : "s");
         if (tobit && c != 1)
-            s += " at " + abbrev8(st.depname) + (c == 0 ? "<=" : ">=") + reg_fmttrim("%9.0g", c == 0 ? sp.lower : sp.upper);
+            s += " at " + abbrev8(st.depname) + (c == 0 ? "<=" : ">=") + est_fmttrim("%9.0g", c == 0 ? sp.lower : sp.upper);
         if (int rc = reg_text(s + "\n"))
             return rc;
     }

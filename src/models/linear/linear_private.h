@@ -42,6 +42,8 @@ int reg_iv(reg_opts& o, rob_req& rob);
 int reg_s2(const double* W, int last, bool centred, bool zero_last);
 // The record's depname and depts from depname() or varlist element 0.
 void reg_depnames(const reg_opts& o, reg_model& rec);
+// The record's fields from the accumulated W (sums, N, flags, names).
+void reg_initrecord(const reg_opts& o, const double* W, bool centred, reg_model& rec);
 // "varname" (k entries: element i + 1 of the varlist, "_cons" last) and,
 // with operators, "recipes".  0 or 950.
 int reg_storenames(int k, bool cons);
@@ -107,6 +109,4 @@ struct reg_ksum {
 int reg_text(std::string_view s);
 int reg_qtx(std::string_view s);
 int reg_result(std::string_view s);
-std::string reg_fmt(const char* fmt, double v);
-std::string reg_fmttrim(const char* fmt, double v);
 inline std::string reg_blanks(int n) { return n > 0 ? std::string(static_cast<std::size_t>(n), ' ') : std::string(); }

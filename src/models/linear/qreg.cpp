@@ -165,7 +165,7 @@ int iteration_line(int it, double S)
     char buf[64];
     std::snprintf(buf, sizeof buf, "Iteration %2d: sum of abs. weighted deviations = ", it);
     reg_text(buf);
-    reg_result(reg_fmt("%10.0g", S));
+    reg_result(est_fmt("%10.0g", S));
     return reg_text("\n");
 }
 
@@ -174,7 +174,7 @@ int trace_line(const qreg_state& st)
     out_class = OUT_RESULT;
     std::string line;
     for (int v = 0; v < st.k; ++v) {
-        line += (v % 5 == 0 ? reg_blanks(12) : reg_blanks(2)) + reg_fmt("%9.0g", st.b[v]);
+        line += (v % 5 == 0 ? reg_blanks(12) : reg_blanks(2)) + est_fmt("%9.0g", st.b[v]);
         if (v % 5 == 4 || v == st.k - 1) {
             out_text(line);
             out_nl();

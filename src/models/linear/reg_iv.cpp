@@ -149,17 +149,7 @@ int iv_fit(const reg_opts& o, rob_req& rob, double* W, double* buf, reg_model& r
     }
     res_e_clear();
     const double N = at(W, 0, 0);
-    rec = reg_model{};
-    rec.sum_y = at(W, 0, 1);
-    rec.yy = at(W, 1, 1);
-    rec.N = N;
-    rec.step = -1;
-    rec.cons = o.cons;
-    rec.hascons = o.hascons;
-    rec.centred = centred ? 1 : 0;
-    rec.nonfreq = est_hasweights() && prs_cmd.wgt_typeeff != prs_fweight ? 1 : 0;
-    rec.df_r = static_cast<std::int32_t>(std::fmin(N, 2147483647.0));
-    reg_depnames(o, rec);
+    reg_initrecord(o, W, centred, rec);
     if (reg_storenames(k, cons) || reg_storerecord(rec, k))
         return res_e_fail(true);
     {

@@ -120,17 +120,7 @@ int ols_fit(const reg_opts& o, const rob_req& rob, double* W, double* scratch, r
             }
         }
     }
-    rec = reg_model{};
-    rec.sum_y = at(W, 0, 1);
-    rec.yy = at(W, 1, 1);
-    rec.N = N;
-    rec.step = -1;
-    rec.cons = o.cons;
-    rec.hascons = o.hascons;
-    rec.centred = centred ? 1 : 0;
-    rec.nonfreq = est_hasweights() && prs_cmd.wgt_typeeff != prs_fweight ? 1 : 0;
-    rec.df_r = static_cast<std::int32_t>(std::fmin(N, 2147483647.0));
-    reg_depnames(o, rec);
+    reg_initrecord(o, W, centred, rec);
     if ((rc = reg_storenames(k, o.cons)) || (rc = reg_storerecord(rec, k)))
         return res_e_fail(true);
     if (!mat_storerow("mns", W, 2, k + 1) || !mat_storerow("xTy", W + settings.matsize, 2, k + 1))
@@ -293,6 +283,22 @@ int reg_s2(const double* W, int last, bool centred, bool zero_last)
     if (zero_last)
         v[static_cast<std::size_t>(last)] = 0;
     return mat_storerow("s2", v.data(), 1, last) ? 0 : RC_NOMEM;
+}
+
+void reg_initrecord(const reg_opts& o, const double* W, bool centred, reg_model& rec)
+{
+    const int ms = settings.matsize;
+    rec = reg_model{};
+    rec.sum_y = W[1];
+    rec.yy = W[ms + 1];
+    rec.N = W[0];
+    rec.step = -1;
+    rec.cons = o.cons;
+    rec.hascons = o.hascons;
+    rec.centred = centred ? 1 : 0;
+    rec.nonfreq = est_hasweights() && prs_cmd.wgt_typeeff != prs_fweight ? 1 : 0;
+    rec.df_r = static_cast<std::int32_t>(std::fmin(rec.N, 2147483647.0));
+    reg_depnames(o, rec);
 }
 
 void reg_depnames(const reg_opts& o, reg_model& rec)
@@ -742,20 +748,4 @@ int reg_result(std::string_view s)
 {
     out_class = OUT_RESULT;
     return out_text(s);
-}
-
-std::string reg_fmt(const char* fmt, double v)
-{
-    std::string s;
-    nfmt_formatto(fmt, v, s);
-    return s;
-}
-
-std::string reg_fmttrim(const char* fmt, double v)
-{
-    std::string s = reg_fmt(fmt, v);
-    const std::size_t b = s.find_first_not_of(' ');
-    if (b == std::string::npos)
-        return "";
-    return s.substr(b, s.find_last_not_of(' ') - b + 1);
 }
