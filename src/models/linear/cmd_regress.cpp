@@ -270,25 +270,11 @@ int reg_byrc(int rc)
 
 int cmd_regress(int)
 {
-    res_rclass_begin();
-    if (int rc = est_esamplevar())
-        return rc;
     var_addtemp(0, false);
-    prs_cmdline& c = prs_cmd;
-    c.spec_varlist = prs_optional;
-    c.spec_tsops = 0;
-    c.spec_weights = prs_optional;
-    c.spec_wgtmask = prs_aweight | prs_fweight | prs_pweight | prs_iweight;
-    c.spec_options = prs_optional;
-    c.spec_by = 0;
-    if (int rc = prs_standard())
+    bool given = false;
+    if (int rc = reg_startcmd(prs_aweight | prs_fweight | prs_pweight | prs_iweight, true, true, &given))
         return rc;
-    const bool given = c.vl_given && c.vl_count > 0;
-    if (c.by_state != 0) {
-        if (!given)
-            return err_msg(RC_NOTBYABLE);
-        prs_opt_unmark();
-    }
+    prs_cmdline& c = prs_cmd;
     display_opts d;
     const bool format = prs_opt_onoff("format", 1, 1) != 0;
     d.beta = prs_opt_onoff("beta", 1, 0) != 0;

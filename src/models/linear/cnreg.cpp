@@ -451,23 +451,10 @@ int estimate(ml_state& st, cnreg_spec& sp)
 
 int cmd_cnreg(int tobit)
 {
-    res_rclass_begin();
-    if (int rc = est_esamplevar())
+    bool given = false;
+    if (int rc = reg_startcmd(prs_aweight | prs_fweight, true, false, &given))
         return rc;
     prs_cmdline& c = prs_cmd;
-    c.spec_varlist = prs_optional;
-    c.spec_weights = prs_optional;
-    c.spec_wgtmask = prs_aweight | prs_fweight;
-    c.spec_options = prs_optional;
-    c.spec_by = 0;
-    if (int rc = prs_standard())
-        return rc;
-    const bool given = c.vl_given && c.vl_count > 0;
-    if (c.by_state != 0) {
-        if (!given)
-            return err_msg(RC_NOTBYABLE);
-        prs_opt_unmark();
-    }
     if (c.by_state <= 1)
         cnreg_bystate.failed = false;
     const bool table = prs_opt_onoff("coef", 3, 1) != 0;

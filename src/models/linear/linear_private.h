@@ -67,6 +67,23 @@ void reg_setresult(const reg_model& rec);
 // Writes the record back into "regress" (count word k).  0 or 950.
 int reg_storerecord(const reg_model& rec, int k);
 
+// Discards the results when a fit fails after it has begun to store them.
+struct reg_failguard {
+    bool armed = true;
+    ~reg_failguard()
+    {
+        if (armed)
+            est_clear();
+    }
+};
+
+// The start of the commands: r() and _result() cleared, the sample variable
+// made, the standard parse of an optional varlist with if, in, the weight
+// kinds of wgtmask and options; byable commands refuse a replay under by
+// (r(190)) and clear the option marks for every group.  *given: a varlist
+// was typed.
+int reg_startcmd(unsigned char wgtmask, bool byable, bool tsops, bool* given);
+
 // The value of varlist element j at observation i.  The commands materialize
 // operated elements first (prs_vl_materialize), so the element's variable
 // holds the operated values over the range.

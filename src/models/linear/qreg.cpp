@@ -540,16 +540,10 @@ int run(qreg_state& st, int maxiter, bool trace)
 
 int cmd__qreg(int)
 {
-    res_rclass_begin();
-    if (int rc = est_esamplevar())
+    bool given = false;
+    if (int rc = reg_startcmd(prs_aweight | prs_fweight, false, false, &given))
         return rc;
     prs_cmdline& c = prs_cmd;
-    c.spec_varlist = prs_optional;
-    c.spec_weights = prs_optional;
-    c.spec_wgtmask = prs_aweight | prs_fweight;
-    c.spec_options = prs_optional;
-    if (int rc = prs_standard())
-        return rc;
     ml_state ml = ml_newstate();
     ml.model = 15;
     if (int rc = ml_parseopts(ml, 4, 3, 4, 2, 2, 0))
@@ -568,7 +562,6 @@ int cmd__qreg(int)
         out_text("quantile() must be between 0 and 1\n");
         return RC_SYNTAX;
     }
-    const bool given = c.vl_given && c.vl_count > 0;
     if (given) {
         st.cons = prs_opt_onoff("constant", 1, 1) != 0;
         if (c.vl_count < 2 && !st.cons)

@@ -271,14 +271,7 @@ int reg_iv(reg_opts& o, rob_req& rob)
             est_clear();
         return rc;
     }
-    struct failguard {
-        bool armed = true;
-        ~failguard()
-        {
-            if (armed)
-                est_clear();
-        }
-    } fg;
+    reg_failguard fg;
     const bool cons = rec.cons != 0;
     const bool centred = rec.centred != 0;
     mat_load("VCE", W);

@@ -253,6 +253,29 @@ int hcresid(rob_req& rob, const double* b, const double* W, int k, bool cons)
 
 // ---- shared steps --------------------------------------------------------------------
 
+int reg_startcmd(unsigned char wgtmask, bool byable, bool tsops, bool* given)
+{
+    res_rclass_begin();
+    if (int rc = est_esamplevar())
+        return rc;
+    prs_cmdline& c = prs_cmd;
+    c.spec_varlist = prs_optional;
+    c.spec_tsops = tsops ? 0 : 3;
+    c.spec_weights = prs_optional;
+    c.spec_wgtmask = wgtmask;
+    c.spec_options = prs_optional;
+    c.spec_by = byable ? 0 : 3;
+    if (int rc = prs_standard())
+        return rc;
+    *given = c.vl_given && c.vl_count > 0;
+    if (byable && c.by_state != 0) {
+        if (!*given)
+            return err_msg(RC_NOTBYABLE);
+        prs_opt_unmark();
+    }
+    return 0;
+}
+
 void reg_zeroblock(double* W, int n)
 {
     for (int i = 0; i <= n; ++i)
@@ -586,14 +609,7 @@ int reg_ols(reg_opts& o, rob_req& rob)
     if (int rc = ols_fit(o, rob, W, scratch.data(), rec, &k))
         return rc;
     // Any failure from here on leaves no results behind.
-    struct failguard {
-        bool armed = true;
-        ~failguard()
-        {
-            if (armed)
-                est_clear();
-        }
-    } fg;
+    reg_failguard fg;
     const bool centred = rec.centred != 0;
     const int kp = centred ? k - 1 : k;
     std::vector<double> b(static_cast<std::size_t>(k), 0.0);
