@@ -211,6 +211,18 @@ int accumulate(svy_req& q, std::vector<double>& G, std::vector<double>& S)
     rob_fpc fpc;
     fpc.var = q.fpc_var;
     int rc = 0;
+    // Without strata: the fpc factor of the one stratum with `units` units.
+    auto one_stratum = [&](double units) {
+        int frc = 0;
+        const double f = fpc.factor(units, &frc);
+        if (frc)
+            return frc;
+        for (double& x : G)
+            x *= f;
+        q.n_psu = units;
+        q.n_strata = 1;
+        return 0;
+    };
     if (!q.strata_var && !q.psu_var) {
         if (N < 2)
             return rob_errline("only one observation detected", 460);
@@ -222,14 +234,7 @@ int accumulate(svy_req& q, std::vector<double>& G, std::vector<double>& S)
             rob_rank1c(G.data(), n, 1 / (Nd * (Nd - 1)), Nd, z.data(), Z.data(), tmp.data());
             srs(t);
         }
-        const double f = fpc.factor(Nd, &rc);
-        if (rc)
-            return rc;
-        for (double& x : G)
-            x *= f;
-        q.n_psu = Nd;
-        q.n_strata = 1;
-        return 0;
+        return one_stratum(Nd);
     }
     if (!q.strata_var) {
         // PSUs only.
@@ -258,14 +263,7 @@ int accumulate(svy_req& q, std::vector<double>& G, std::vector<double>& S)
                     rob_rank1(G.data(), n, md / (md - 1), zi.data());
             }
         }
-        const double f = fpc.factor(md, &rc);
-        if (rc)
-            return rc;
-        for (double& x : G)
-            x *= f;
-        q.n_psu = md;
-        q.n_strata = 1;
-        return 0;
+        return one_stratum(md);
     }
     // Strata, with PSUs or observations as units.
     std::vector<double> zh(static_cast<std::size_t>(n));
