@@ -15,10 +15,14 @@
 #include "zanto/mathfn.h"
 #include "zanto/mem.h"
 #include "zanto/parse.h"
+#include "zanto/paths.h"
+#include "zanto/platform.h"
 #include "zanto/print.h"
+#include "zanto/programs.h"
 #include "zanto/qtx.h"
 #include "zanto/rc.h"
 #include "zanto/rng.h"
+#include "zanto/setcmd.h"
 #include "zanto/settings.h"
 
 namespace {
@@ -137,12 +141,7 @@ int h_level(const set_row& k)
         rc = set_range("level", v, 10, 99);
     if (rc)
         return rc;
-    if (settings.level != v || !mac_find("S_level")) {
-        settings.level = static_cast<int>(v);
-        char text[16];
-        std::snprintf(text, sizeof text, "%ld", v);
-        mac_set("S_level", text);
-    }
+    set_level(static_cast<int>(v));
     set_recordint(v, k.word, perm);
     return 0;
 }
@@ -231,9 +230,9 @@ int h_more(const set_row&)
         out_err("old syntax -set more #- may not be combined with permanent option\n");
         return RC_SYNTAX;
     }
-    settings.more = v != 1;
+    settings.more = static_cast<int>(v);
     if (qtx_results)
-        qtx_setmoreon(qtx_results, settings.more);
+        qtx_setmoreon(qtx_results, settings.more != 1);
     if (perm) {
         win_regputint("set_w", "more", static_cast<int>(v));
         set_recorded("more");
@@ -457,6 +456,46 @@ int h_proxytext(const set_row& k)
     return 0;
 }
 
+int h_haverdll(const set_row& k)
+{
+    std::string s;
+    int rc = read_text(s, 498, text_delims);
+    if (rc == 0)
+        rc = set_nothing_allowed();
+    if (rc == 0)
+        rc = haver_setdll(s.c_str());
+    if (rc)
+        return rc;
+    set_recorded(k.word);
+    return 0;
+}
+
+// The system's proxy as host and port: on this platform the http_proxy
+// variable of the environment ("http://host:port/", the scheme and the path
+// optional).  False when it is missing or malformed.
+bool system_proxy(std::string& host, long& port)
+{
+    const char* env = plat_getenv("http_proxy");
+    if (!env)
+        return false;
+    std::string t(env, strnlen(env, 499));
+    if (const std::size_t scheme = t.find("://"); scheme != std::string::npos)
+        t.erase(0, scheme + 3);
+    if (const std::size_t slash = t.find('/'); slash != std::string::npos)
+        t.erase(slash);
+    if (const std::size_t at = t.rfind('@'); at != std::string::npos)
+        t.erase(0, at + 1);
+    const std::size_t colon = t.rfind(':');
+    if (colon == std::string::npos || colon == 0)
+        return false;
+    long p = 0;
+    if (lex_atol(t.c_str() + colon + 1, &p) != 0)
+        return false;
+    host = t.substr(0, colon);
+    port = p;
+    return true;
+}
+
 int h_httpproxy(const set_row&)
 {
     bool v = false;
@@ -467,12 +506,19 @@ int h_httpproxy(const set_row&)
         rc = set_options_only();
         if (rc)
             return rc;
-        // The operating system's proxy setting is a registry value of the
-        // windowing platform; on this platform there is none to read.
-        prs_opt_onoff("init", 4, settings.httpproxyhost.empty() ? 1 : 0);
+        const bool init = prs_opt_onoff("init", 4, settings.httpproxyhost.empty() ? 1 : 0) != 0;
         rc = prs_opt_check();
         if (rc)
             return rc;
+        std::string host;
+        long port = 0;
+        if (init && system_proxy(host, port)) {
+            settings.httpproxyhost = host;
+            settings.httpproxyport = static_cast<int>(port);
+            out_classguard guard;
+            out_class = OUT_TEXT;
+            out_text("(httpproxyhost and port obtained from operating system)\n");
+        }
     } else {
         rc = set_endofcmd(true);
         if (rc)
@@ -775,6 +821,10 @@ int h_maxdb(const set_row&)
         rc = set_range("maxdb", v, 5, 500);
     if (rc)
         return rc;
+    if (settings_hooks.dialogs_open && settings_hooks.dialogs_open()) {
+        out_err("all dialogs must be cleared before using -set maxdb-; type -discard-\n");
+        return RC_ALREADYDEFINED;
+    }
     settings.maxdb = static_cast<int>(v);
     set_recordint(v, "maxdb", perm);
     return 0;
@@ -902,6 +952,41 @@ int h_prefix(const set_row&)
 
 int h_smalldlg(const set_row& k) { return set_irrelevant(k.word); }
 
+// The scheme: a name whose file "scheme-NAME.scheme" (or "NAME.scheme") lies
+// along the ado path.
+int h_scheme(const set_row& k)
+{
+    const std::string name = tok_next(set_delims);
+    if (name.empty())
+        return err_msg(RC_SYNTAX);
+    if (const int rc = lex_chkname(name.c_str(), true))
+        return rc;
+    char path[PATH_BUFSIZE];
+    if (!prog_adopath_find(("scheme-" + name).c_str(), "scheme", 1, path, sizeof path) &&
+        !prog_adopath_find(name.c_str(), "scheme", 1, path, sizeof path)) {
+        out_err("scheme " + name + " not found\n");
+        return RC_NOTFOUND;
+    }
+    bool perm = false;
+    if (const int rc = set_permopt(&perm))
+        return rc;
+    settings.scheme = name;
+    set_recordtext(name.c_str(), k.word, perm);
+    return 0;
+}
+
+// Profiling: switching it on makes the class system's profile object.
+int h_profiling(const set_row&)
+{
+    bool v = false;
+    if (const int rc = set_parseonoff(&v, true))
+        return rc;
+    settings.profiling = v;
+    if (v && settings_hooks.profile_object)
+        return settings_hooks.profile_object();
+    return 0;
+}
+
 // A keyword whose command a later subsystem installs (set_own).
 int owned(const set_row& k)
 {
@@ -952,6 +1037,40 @@ const set_row set_rows[] = {
 #undef debugmode
 };
 const int set_nrows = sizeof set_rows / sizeof set_rows[0];
+
+void set_level(int level)
+{
+    if (settings.level != level || !mac_find("S_level")) {
+        settings.level = level;
+        char text[16];
+        std::snprintf(text, sizeof text, "%d", level);
+        mac_set("S_level", text);
+    }
+}
+
+void set_resetgraphprefs()
+{
+    settings.scheme = "s2color";
+    win_regput("set_w", "scheme", "s2color");
+    settings.printcolor = 0;
+    settings.copycolor = 0;
+    win_regputint("set_w", "printcolor", 0);
+    win_regputint("set_w", "copycolor", 0);
+}
+
+int haver_setdll(const char* path)
+{
+    if (plat_canread(path) && plat_stat(path) == PLAT_FILE) {
+        settings.haverdll = std::string(path).substr(0, 498);
+        return 0;
+    }
+    out_err("\n");
+    out_err(std::string(path) + " is not a valid path.\n");
+    settings.haverdll.clear();
+    return RC_FILENOTFOUND;
+}
+
+bool set_row_isowned(const set_row& r) { return r.handler == owned; }
 
 bool set_when_holds(set_when w)
 {
