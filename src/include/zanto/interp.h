@@ -29,6 +29,7 @@ struct cmd_def {
 enum : unsigned {
     CMD_BYABLE = 1,   // may follow the `by` prefix; the dispatcher refuses the others under `by`
     CMD_FLOW = 2,     // runs while the lines of a false block are skipped (nesting)
+    CMD_UNABALL = 4,  // `unabcmd` and `which` name it at every version setting
 };
 
 // Hands the command table to the dispatcher.  The program does this once at
@@ -38,6 +39,10 @@ void prog_setcommands(std::span<const cmd_def> table);
 // The full word of the command allowed under `by` that the word names under
 // the current version, or null.
 const char* cmdtab_byok(const char* word);
+// The full word of the built-in command the word names under the current
+// version (a row flagged CMD_UNABALL at any version), or null.  Every word of
+// the table counts, also those whose subsystem has not landed.
+const char* cmdtab_unab(const char* word);
 
 // ---- What the interpreter asks of the layers above it ---------------------------
 // Filled at start-up by the libraries that own each service (the program wires
