@@ -52,7 +52,10 @@ endfunction()
 # zanto_unit_tests(<library> <folder under tests/>)
 # A GoogleTest executable of every .cpp file in tests/<folder>, linked against
 # zanto_<library> (and so the layers below it) only.  Tests may include the
-# private headers of the folder they test.
+# private headers of the folder they test.  They run in a scratch folder of
+# their own under the build directory, which is also their temporary
+# directory (ZANTOTMP) and holds their settings store, so that a test writes
+# nothing anywhere else.
 function(zanto_unit_tests lib dir)
   file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/${dir}/*.cpp)
   if(NOT srcs)
@@ -63,6 +66,11 @@ function(zanto_unit_tests lib dir)
   add_executable(test_${name} ${srcs})
   target_include_directories(test_${name} PRIVATE ${ZANTO_SRC}/${srcdir} ${CMAKE_SOURCE_DIR}/tests)
   target_link_libraries(test_${name} PRIVATE zanto_${lib} GTest::gtest GTest::gtest_main)
-  gtest_discover_tests(test_${name} DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "ZANTO_CONFIG_DIR=${CMAKE_BINARY_DIR}/testcfg")
+  set(scratch ${CMAKE_BINARY_DIR}/scratch/${name})
+  file(MAKE_DIRECTORY ${scratch})
+  # The environment reaches every discovered test through the launcher (a
+  # list-valued ENVIRONMENT property does not survive test discovery).
+  set_target_properties(test_${name} PROPERTIES CROSSCOMPILING_EMULATOR
+    "env;ZANTO_CONFIG_DIR=${scratch}/config;ZANTOTMP=${scratch}")
+  gtest_discover_tests(test_${name} DISCOVERY_TIMEOUT 60 WORKING_DIRECTORY ${scratch})
 endfunction()

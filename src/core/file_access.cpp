@@ -20,12 +20,6 @@ namespace {
 
 bool quiet(int flags) { return (flags & FIO_QUIET) != 0; }
 
-// Puts the output class back when it goes out of scope.
-struct class_restore {
-    unsigned char saved = out_class;
-    ~class_restore() { out_class = saved; }
-};
-
 // The not-found note: "(note: file <name> not found)" in the text class.
 void note_notfound(const std::string& name, int flags) {
     if (!quiet(flags)) err_file(698, name.c_str());
@@ -42,7 +36,7 @@ int erase_for_replace(const std::string& name, bool report) {
     plat_close(fd);
     if (fio_erase(name.c_str()) != 0) {
         if (report) {
-            class_restore keep;
+            out_classguard keep;
             out_class = OUT_ERROR;
             out_applyclass();
             out_qtx("{p 0 4}\n");
@@ -109,7 +103,7 @@ void undo_destination(const char* dest, int fd, std::int64_t oldlen) {
 // ---- Messages --------------------------------------------------------------
 
 void err_filepara(const char* name, const char* reason) {
-    class_restore keep;
+    out_classguard keep;
     out_class = OUT_ERROR;
     out_applyclass();
     out_qtx("{p 0 4}\n");
@@ -124,7 +118,7 @@ void err_filepara(const char* name, const char* reason) {
 }
 
 int err_file(int code, const char* name) {
-    class_restore keep;
+    out_classguard keep;
     const char* reason = nullptr;
     switch (code) {
         case 601: reason = "not found"; break;
@@ -286,7 +280,7 @@ int fio_openurl(const char* url, int flags) {
     if (!(flags & FIO_NOCHECKSUM) && fio_state.verify != nullptr) {
         if (const int rc = fio_state.verify(local, url)) {
             {
-                class_restore keep;
+                out_classguard keep;
                 out_class = OUT_ERROR;
                 out_text(url);
                 out_text(" not downloaded\n");
@@ -322,24 +316,6 @@ int fio_fetch(const char* source, const char* local, int flags) {
     if (result == 0) return 0;
     if (fio_state.resultrc != nullptr) return fio_state.resultrc(result, source, quiet(flags));
     return result < 0 ? -result : result;
-}
-
-int fio_download(const char* source, const char* local, int flags) {
-    const int rc = fio_fetch(source, local, flags);
-    if (rc != 0 || !settings.checksum || (flags & FIO_NOCHECKSUM) || !fio_isurl(source) ||
-        fio_state.verify == nullptr)
-        return rc;
-    if (const int vrc = fio_state.verify(local, source)) {
-        {
-            class_restore keep;
-            out_class = OUT_ERROR;
-            out_text(source);
-            out_text(" not copied\n");
-        }
-        fio_erase(local);
-        return vrc;
-    }
-    return 0;
 }
 
 int fio_close(int fd) {

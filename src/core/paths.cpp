@@ -205,18 +205,6 @@ bool path_isadofile(const char* name) {
     return std::any_of(std::begin(exts), std::end(exts), [&](const char* x) { return e == x; });
 }
 
-bool path_diskette(char* location, bool skipquote) {
-    if (location == nullptr) return false;
-    const char* p = location + ((skipquote && location[0] == '"') ? 1 : 0);
-    return std::strcmp(p, "DISKETTE") == 0;
-}
-
-bool path_cdrom(char* location, bool skipquote) {
-    if (location == nullptr) return false;
-    const char* p = location + ((skipquote && location[0] == '"') ? 1 : 0);
-    return std::strcmp(p, "CD") == 0;
-}
-
 // ---- Directory listing ------------------------------------------------------------
 
 struct fio_dirlist::entries_t {

@@ -400,11 +400,6 @@ int obs_sortbyindex(const char* name, bool allowbreak)
     return 0;
 }
 
-int obs_sortbyvar(const char* name, bool allowbreak)
-{
-    return obs_sortbyindex(name, allowbreak);
-}
-
 int var_addobsno(char* name)
 {
     tmp_newvarname(name);

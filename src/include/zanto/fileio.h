@@ -47,7 +47,6 @@ int  fio_openappend(const char* name, int flags);
 int  fio_rawopen(const char* name, int mode);     // mode bit 0 read-write; -1 on failure
 int  fio_openurl(const char* url, int flags);
 int  fio_fetch(const char* source, const char* local, int flags);
-int  fio_download(const char* source, const char* local, int flags);
 int  fio_close(int fd);
 int  fio_erase(const char* name);                 // 0, or -1 when the last attempt failed
 // Copies source to destination in 1 KB pieces: 0, 1 on Break, or a return

@@ -96,11 +96,6 @@ bool path_isurl(const char* text);
 bool path_isabs(const char* text);
 bool path_istextfile(const char* name);
 bool path_isadofile(const char* name);
-// The location words DISKETTE and CD name removable drives; this platform has
-// no drive letters, so the location is left as it is.  Returns true when
-// the word was recognised.
-bool path_diskette(char* location, bool skipquote);
-bool path_cdrom(char* location, bool skipquote);
 
 // ---- Directory listing ----------------------------------------------------------
 // Entries come in name order (byte order), names as stored (this platform's
