@@ -8,6 +8,7 @@ void app_install()
 {
     zanto_install_lang();
     zanto_install_interp();
+    zanto_install_interp_cmd();
     zanto_install_core_cmd();
     zanto_install_datafiles();
     zanto_install_frontend();

@@ -71,6 +71,15 @@ struct prog_hooks_t {
     // A command on a class object (a line whose word begins with "."; the
     // class system): runs it.  Empty: "unrecognized command".
     int  (*class_command)(const char* word) = nullptr;
+    // Plug-ins (the interpreter's command library): loads the library of
+    // `program define NAME, plugin [using(FILE)]` and stores its record (file
+    // empty without using(); 0 or a return code after its message); runs a
+    // plug-in record whose program name was typed as a command; unloads a
+    // record's library before the record is dropped.  Empty: plug-ins are
+    // not available.
+    int  (*plugin_define)(const char* name, const char* file) = nullptr;
+    int  (*plugin_run)(void* record) = nullptr;
+    void (*plugin_unload)(void* record) = nullptr;
 };
 extern prog_hooks_t prog_hooks;
 

@@ -27,9 +27,7 @@ int text_line(const std::string& t)
 // The full path of a file found along the ado path.
 void show_path(char* path)
 {
-    if (path[0] == '.' && path[1] == '/')
-        std::memmove(path, path + 2, std::strlen(path + 2) + 1);
-    fname_absolute(path);
+    path_absolute_found(path);
     text_line(std::string(path) + "\n");
 }
 
@@ -99,6 +97,13 @@ int which_file(const std::string& name, const char* ext, bool all)
 }
 
 }  // namespace
+
+void path_absolute_found(char* path)
+{
+    if (path[0] == '.' && path[1] == '/')
+        std::memmove(path, path + 2, std::strlen(path + 2) + 1);
+    fname_absolute(path);
+}
 
 int cmd_which(int)
 {

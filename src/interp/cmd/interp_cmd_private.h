@@ -11,3 +11,6 @@ int type_qtxfile(const char* name);
 // "pluginversionnumber" marker, from its "*!" to the line end within 80
 // bytes.  The Break code or the file layer's code.
 int type_pluginversion(const char* name);
+// A file found along the ado path (an entry "." gives "./name") as a full path,
+// in place (a PATH_BUFSIZE buffer).
+void path_absolute_found(char* path);
