@@ -53,9 +53,11 @@ endfunction()
 # A GoogleTest executable of every .cpp file in tests/<folder>, linked against
 # zanto_<library> (and so the layers below it) only.  Tests may include the
 # private headers of the folder they test.  They run in a scratch folder of
-# their own under the build directory, which is also their temporary
-# directory (ZANTOTMP) and holds their settings store, so that a test writes
-# nothing anywhere else.
+# their own under the build directory, which holds their settings store
+# (ZANTO_CONFIG_DIR) and whatever they write to the current directory.  Their
+# temporary files go to the system's temporary directory (/tmp): several
+# tests compare output in which a temporary path is wrapped at 80 columns,
+# which holds only for a path as short as one under /tmp.
 function(zanto_unit_tests lib dir)
   file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/${dir}/*.cpp)
   if(NOT srcs)
@@ -71,6 +73,6 @@ function(zanto_unit_tests lib dir)
   # The environment reaches every discovered test through the launcher (a
   # list-valued ENVIRONMENT property does not survive test discovery).
   set_target_properties(test_${name} PROPERTIES CROSSCOMPILING_EMULATOR
-    "env;ZANTO_CONFIG_DIR=${scratch}/config;ZANTOTMP=${scratch}")
+    "env;ZANTO_CONFIG_DIR=${scratch}/config")
   gtest_discover_tests(test_${name} DISCOVERY_TIMEOUT 60 WORKING_DIRECTORY ${scratch})
 endfunction()

@@ -10,6 +10,7 @@
 
 #include "app_private.h"
 #include "zanto/break.h"
+#include "zanto/class_hooks.h"
 #include "zanto/console.h"
 #include "zanto/dataset.h"
 #include "zanto/dtafile.h"
@@ -256,6 +257,8 @@ int init_main(int argc, char** argv)
     st.init_stage = 2;
     st.init_stage = 3;
     set_loadstored();
+    if (prog_hooks.loadnetprefs != nullptr)
+        prog_hooks.loadnetprefs();
     if (!out_init())
         return -1;
     qtx_setlinesize(qtx_results, settings.linesize);
@@ -318,6 +321,8 @@ int init_main(int argc, char** argv)
     st.init_stage = 15;
     st.init_stage = 16;
     out_class = OUT_RESULT;
+    if (cls_hooks.startup && cls_hooks.startup() != 0)
+        prog_exit(0);
 
     st.init_stage = 17;
     ds_memnote();
@@ -335,12 +340,12 @@ int init_main(int argc, char** argv)
 
 int prog_main(int argc, char** argv)
 {
-    app_install();
     interp_state_t& st = interp_state;
     const int init = init_main(argc, argv);
     int status = 0;
     if (init >= 0) {
         prog_profile(init == 1);
+        con_startupdone();
         if (init == 1) {
             if (st.batch_mode != 2) {
                 out_class = OUT_COMMAND;

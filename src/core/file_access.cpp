@@ -13,6 +13,7 @@
 #include "zanto/print.h"
 #include "zanto/rc.h"
 #include "zanto/settings.h"
+#include "zanto/sites.h"
 
 fio_state_t fio_state;
 
@@ -102,12 +103,14 @@ void undo_destination(const char* dest, int fd, std::int64_t oldlen) {
 
 // ---- Messages --------------------------------------------------------------
 
-void err_filepara(const char* name, const char* reason) {
+namespace {
+// The file paragraph with its first words ("file", or "host or file").
+void file_paragraph(const char* lead, const char* name, const char* reason) {
     out_classguard keep;
     out_class = OUT_ERROR;
     out_applyclass();
     out_qtx("{p 0 4}\n");
-    out_text("file ");
+    out_text(lead);
     if (name != nullptr) {
         out_text(name);
         out_qtx("\n");
@@ -116,6 +119,9 @@ void err_filepara(const char* name, const char* reason) {
     out_qtx("\n");
     out_qtx("{p_end}\n");
 }
+}  // namespace
+
+void err_filepara(const char* name, const char* reason) { file_paragraph("file ", name, reason); }
 
 int err_file(int code, const char* name) {
     out_classguard keep;
@@ -131,9 +137,7 @@ int err_file(int code, const char* name) {
         case 692: reason = "I/O error on read"; break;
         case 693: reason = "I/O error on write"; break;
         case 661:
-            out_class = OUT_ERROR;
-            out_text("host or ");
-            err_filepara(name, "not found");
+            file_paragraph("host or file ", name, "not found");
             return code;
         case 697:
             out_class = OUT_TEXT;
@@ -307,16 +311,38 @@ int fio_fetch(const char* source, const char* local, int flags) {
         if (!quiet(flags)) err_file(661, source);
         return 661;
     }
-    // Up to 10 attempts while the client reports a time-out.
+    // A receive error (7) is tried again, up to 10 attempts in all, only for
+    // the outside archive known to drop connections; any other URL gets one
+    // attempt, so a server that fails is asked once.
+    const int attempts = site_urlat(site_id::archive, source) ? 10 : 1;
     int result = 0;
-    for (int attempt = 0; attempt < 10; ++attempt) {
-        result = fio_state.fetch(source, local, flags);
+    for (int attempt = 0; attempt < attempts; ++attempt) {
+        result = fio_state.fetch(source, local, flags | FIO_WRITE);
         if (result != 7) break;
     }
     if (result == 0) return 0;
     if (fio_state.resultrc != nullptr) return fio_state.resultrc(result, source, quiet(flags));
     return result < 0 ? -result : result;
 }
+
+int fio_download(const char* source, const char* local, int flags) {
+    const int rc = fio_fetch(source, local, flags);
+    if (rc != 0 || !settings.checksum || (flags & FIO_NOCHECKSUM) || !fio_isurl(source) ||
+        fio_state.verify == nullptr)
+        return rc;
+    if (const int vrc = fio_state.verify(local, source)) {
+        {
+            out_classguard keep;
+            out_class = OUT_ERROR;
+            out_text(source);
+            out_text(" not copied\n");
+        }
+        fio_erase(local);
+        return vrc;
+    }
+    return 0;
+}
+
 
 int fio_close(int fd) {
     for (int i = 0; i < FIO_DLSLOTS; ++i) {
@@ -339,6 +365,10 @@ int fio_erase(const char* name) {
         return plat_unlink(name);
     }
     return -1;
+}
+
+int prog_file_erase(const char* name, bool report) {
+    return erase_for_replace(name != nullptr ? name : "", report);
 }
 
 // ---- Copy --------------------------------------------------------------------

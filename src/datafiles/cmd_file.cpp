@@ -7,11 +7,13 @@
 #include <string>
 #include <vector>
 
+#include "zanto/class_hooks.h"
 #include "zanto/dataset.h"
 #include "zanto/expr.h"
 #include "zanto/filecmd.h"
 #include "zanto/fileio.h"
 #include "zanto/macros.h"
+#include "zanto/matrix.h"
 #include "zanto/nfmt.h"
 #include "zanto/nobj.h"
 #include "zanto/parse.h"
@@ -142,7 +144,7 @@ int file_open(cursor& c)
     h.mode = static_cast<std::uint8_t>(rd && wr ? 3 : rd ? 1 : 2);
     h.type = static_cast<std::uint8_t>(text ? 0 : binary ? 1 : 0);
     std::string file = prs_cmd.using_name;
-    if (file.empty() || file[0] != '/') {
+    if ((file.empty() || file[0] != '/') && !fio_isurl(file.c_str())) {
         std::string cwd;
         if (plat_getcwd(cwd)) file = cwd + (cwd.empty() || cwd.back() != '/' ? "/" : "") + file;
     }
@@ -712,9 +714,9 @@ int text_read(cursor& c, fcmd_handle& h)
     return 0;
 }
 
-void scalar_store(const std::string& name, double v)
+int scalar_store(const std::string& name, double v)
 {
-    nobj_put(name.c_str(), NOBJ_SCALAR, 8, &v, sizeof v);
+    return sca_set(name.c_str(), &v);
 }
 
 int binary_read(cursor& c, fcmd_handle& h)
@@ -743,7 +745,7 @@ int binary_read(cursor& c, fcmd_handle& h)
                 to_file_order(h, b, f.n);
                 v = decode(f, b);
             }
-            scalar_store(name, v);
+            if (int rc = scalar_store(name, v)) return rc;
         }
     }
     if (h.error) return err_msg(691);
@@ -757,6 +759,24 @@ int file_write(cursor& c)
     std::string name;
     if (int rc = access(c, true, &h, &name)) return rc;
     return h->type == 0 ? text_write(c, *h) : binary_write(c, *h);
+}
+
+// classwrite: the value of a class object, without a line end.
+int file_classwrite(cursor& c)
+{
+    fcmd_handle* h = nullptr;
+    std::string name;
+    if (int rc = access(c, true, &h, &name)) return rc;
+    const std::string rest = c.s.substr(c.i);
+    tok_begin(rest.c_str());
+    std::string text;
+    const int rc = cls_hooks.filevalue ? cls_hooks.filevalue(&text) : 4012;
+    if (rc) return err_msg(rc);
+    const char* left = tok_rest();
+    while (left && *left == ' ') ++left;
+    if (left && *left) return err_msg(198);
+    if (fcmd_write(*h, text.data(), long(text.size()))) return err_msg(691);
+    return 0;
 }
 
 int file_read(cursor& c)
@@ -930,6 +950,7 @@ int cmd_file(int)
     if (w == "set") return file_set(c);
     if (w == "seek") return file_seek(c);
     if (w == "debug") return file_debug(c);
-    if (w == "sersetwrite" || w == "sersetread" || w == "classwrite") return err_msg(RC_UNRECOGNIZED);   // the serset and class subsystems are not part of this build
+    if (w == "classwrite") return file_classwrite(c);
+    if (w == "sersetwrite" || w == "sersetread") return err_msg(RC_UNRECOGNIZED);   // the serset subsystem is not part of this build
     return err_msg(198);
 }

@@ -499,9 +499,16 @@ void savedresult(const std::string& fn, int b, int e)
         return;
     }
     if (cls == 5 && (name == "b" || name == "V")) {
+        // The estimation results' "_b" and "VCE", fetched by get().
         if (!C->matctx)
             failstd(509);
-        failtext("Unknown function e()", 133);
+        emitlit(name == "b" ? "_b" : "VCE");
+        popk(EK_STR);
+        expr_emit(EXPR_OP_MATBYSTR, -1, EK_MAT);
+        popk(EK_MAT);
+        C->rec->tmpmat = 1;
+        expr_emit(EXPR_OP_GET, -1, EK_MAT);
+        return;
     }
     double value = MISS;
     std::string text;
@@ -651,7 +658,7 @@ bool fits_version(const expr_fn& f, int ver)
 
 bool matrix_only(const expr_fn& f)
 {
-    return f.form == expr_fnform::MATRIX || f.form == expr_fnform::RESERVED_MAT;
+    return f.form == expr_fnform::MATRIX || f.form == expr_fnform::NAMEARG || f.form == expr_fnform::RESERVED_MAT;
 }
 
 // A function of the table: rows holds the rows of its name that apply now
@@ -689,6 +696,21 @@ void tablefn(const std::string& name, const expr_fn* const* rows, int nrows, int
         popk(argkindof(*f, 0));
         expr_emit(f->op, -1, kindof(f->result));
         return;
+    case expr_fnform::NAMEARG: {
+        // The argument is a matrix name taken as text.
+        const std::string arg = sub(b, e);
+        if (arg.empty() || arg.size() > 32)
+            failstd(198);
+        emitlit(arg);
+        popk(EK_STR);
+        expr_emit(EXPR_OP_MATBYSTR, -1, EK_MAT);
+        if (f->op != EXPR_OP_MATBYSTR) {
+            popk(EK_MAT);
+            C->rec->tmpmat = 1;
+            expr_emit(f->op, -1, EK_MAT);
+        }
+        return;
+    }
     case expr_fnform::MATSCALAR:
         if (nargs != 1)
             failstd(198);
@@ -830,6 +852,77 @@ void funcall(const std::string& name, int b, int e)
     unknownfn(name);
 }
 
+// A subscript item [b, e): a number, or a string naming rows or columns of
+// the matrix, which op (136 a from-to pair, 137 one position) turns into
+// numbers.  Returns true when the item was a number.
+bool subscript_item(const std::string& mat, int dim, int op, int b, int e)
+{
+    if (b >= e)
+        failstd(198);
+    expr_parse(b, e);
+    const int k = topkind();
+    if (k == EK_MAT)
+        failstd(109);
+    if (k != EK_STR)
+        return true;
+    expr_emit(EXPR_OP_MATNAME, expr_addlit(mat), EK_MAT);
+    popk(EK_MAT);
+    popk(EK_STR);
+    C->rec->tmpmat = 1;
+    word(op);
+    word(dim);
+    push(EK_NUM);
+    if (op == EXPR_OP_SUBNAME)
+        push(EK_NUM);
+    return false;
+}
+
+// One side of a matrix subscript, leaving its from-to pair on the stack
+// (from on top).  Returns true for a single numeric item.
+bool subscript_side(const std::string& mat, int dim, int b, int e)
+{
+    maskbuf top;
+    topmask(b, e, top);
+    int dots = -1;
+    for (int i = b; i + 1 < e; i++)
+        if (top[static_cast<size_t>(i - b)] && top[static_cast<size_t>(i + 1 - b)] && at(i) == '.' && at(i + 1) == '.') {
+            dots = i;
+            break;
+        }
+    if (dots >= 0) {
+        subscript_item(mat, dim, EXPR_OP_SUBNAMEEND, dots + 2, e);
+        subscript_item(mat, dim, EXPR_OP_SUBNAMEEND, b, dots);
+        return false;
+    }
+    if (!subscript_item(mat, dim, EXPR_OP_SUBNAME, b, e))
+        return false;
+    popk(EK_NUM);
+    word(EXPR_OP_SUBPAIR);
+    push(EK_NUM);
+    push(EK_NUM);
+    return true;
+}
+
+// A matrix subscript M[rows, cols]: the column side, then the row side, then
+// the matrix; an element when both sides are single numbers, else a submatrix.
+void matsubscript(const std::string& name, std::pair<int, int> rows, std::pair<int, int> cols)
+{
+    const bool cnum = subscript_side(name, 2, cols.first, cols.second);
+    const bool rnum = subscript_side(name, 1, rows.first, rows.second);
+    expr_emit(EXPR_OP_MATNAME, expr_addlit(name), EK_MAT);
+    popk(EK_MAT);
+    for (int k = 0; k < 4; k++)
+        popk(EK_NUM);
+    if (cnum && rnum) {
+        expr_emit(EXPR_OP_MATELEMENT, -1, EK_NUM);
+        return;
+    }
+    if (!C->matctx)
+        failstd(509);
+    C->rec->tmpmat = 1;
+    expr_emit(EXPR_OP_SUBMATRIX, -1, EK_MAT);
+}
+
 // A name, optionally followed by a bracketed text [bb, be).
 void namepiece(const std::string& name, bool brackets, int bb, int be)
 {
@@ -909,8 +1002,10 @@ void namepiece(const std::string& name, bool brackets, int bb, int be)
                 return;
             }
         }
-        if (expr_svc_matexists(name.c_str()))
-            unknownfn(name);   // matrix subscripts need the matrix library
+        if (its.size() == 2 && expr_svc_matexists(name.c_str())) {
+            matsubscript(name, its[0], its[1]);
+            return;
+        }
         fail(err_notfound(name.c_str()));
     }
     if (expr_svc_matexists(name.c_str())) {

@@ -5,6 +5,7 @@
 #include <iterator>
 
 #include "expr_internal.h"
+#include "zanto/matrix_state.h"
 
 expr_state_t expr_state;
 expr_bounds_t expr_bounds;
@@ -15,6 +16,7 @@ const expr_fn expr_functab[] = {
 #define COUNT expr_fnform::COUNT
 #define MATSCALAR expr_fnform::MATSCALAR
 #define MATRIX expr_fnform::MATRIX
+#define NAMEARG expr_fnform::NAMEARG
 #define RESERVED expr_fnform::RESERVED
 #define RESERVED_MAT expr_fnform::RESERVED_MAT
 #define EXPR_FN(name, op, fewest, most, kinds, result, vfrom, vbelow, form) \
@@ -26,6 +28,7 @@ const expr_fn expr_functab[] = {
 #undef COUNT
 #undef MATSCALAR
 #undef MATRIX
+#undef NAMEARG
 #undef RESERVED
 #undef RESERVED_MAT
 };
@@ -94,8 +97,9 @@ void expr_resetpools()
 {
     expr_state.nconst = 0;
     expr_state.litused = 0;
-    // The current matrix namespace of the matrix store returns to that of the
-    // estimation results here once matrices exist.
+    // Matrices are looked up among the estimation results ("_b", "VCE") until
+    // a command says otherwise.
+    mat_state.curns = 5;
 }
 
 void expr_resetsums()

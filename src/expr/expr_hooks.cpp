@@ -5,6 +5,7 @@
 // objects.
 #include <string>
 
+#include "zanto/class_hooks.h"
 #include "zanto/expr.h"
 #include "zanto/interp_state.h"
 #include "zanto/labels.h"
@@ -46,6 +47,16 @@ int expr_svc_scalar(const char* name, double* value, std::string* text)
     return expr_hooks.scalar ? expr_hooks.scalar(name, value, text) : 0;
 }
 bool expr_svc_matexists(const char* name) { return expr_hooks.matexists ? expr_hooks.matexists(name) : false; }
+void expr_svc_matop(int op, int operand, expr_stacks& st)
+{
+    if (expr_hooks.matop) {
+        expr_hooks.matop(op, operand, st);
+        return;
+    }
+    // Without the matrix library no matrix exists: numbers read from
+    // matrices are "." and matrix results are empty names.
+    st.num[++st.sp] = MATH_MISSING;
+}
 double expr_svc_labelvalue(const char* lbl, const char* text)
 {
     const lbl_table* t = lbl_find(lbl);
@@ -62,11 +73,12 @@ void expr_svc_serstr(double var, double obs, char* buf, size_t size)
     else if (size)
         buf[0] = '\0';
 }
-double expr_svc_clsnum(const char* ref) { return expr_hooks.clsnum ? expr_hooks.clsnum(ref) : MATH_MISSING; }
+// cls() and scls(): the class system's values, through its hooks.
+double expr_svc_clsnum(const char* ref) { return cls_hooks.exprnum ? cls_hooks.exprnum(ref) : MATH_MISSING; }
 void expr_svc_clsstr(const char* ref, char* buf, size_t size)
 {
-    if (expr_hooks.clsstr)
-        expr_hooks.clsstr(ref, buf, size);
-    else if (size)
+    if (size)
         buf[0] = '\0';
+    if (cls_hooks.exprstr)
+        cls_hooks.exprstr(ref, buf, size);
 }

@@ -23,6 +23,8 @@ enum class expr_fnform {
     COUNT,          // a count in [fewest, most]; the count follows the opcode
     MATSCALAR,      // one matrix (or a string naming one) gives a number
     MATRIX,         // matrix-valued, in matrix context only
+    NAMEARG,        // one matrix name taken as text (matrix context only); the
+                    // opcode, when it is not MATBYSTR, then runs on that matrix
     RESERVED,       // kept for a routine the library does not carry yet
     RESERVED_MAT,   // the same, in matrix context only
 };

@@ -358,6 +358,22 @@ void expr_run(expr_code* rec, int64_t obs, char* buf)
             ssp--;
             break;
         }
+        case EXPR_OP_MATELEMENT: case EXPR_OP_MAT_I: case EXPR_OP_MAT_J: case EXPR_OP_MATUNIFORM:
+        case EXPR_OP_MATNEG: case EXPR_OP_NUMPLUSMAT: case EXPR_OP_MATADD: case EXPR_OP_NUMTOMAT:
+        case EXPR_OP_MATMUL: case EXPR_OP_MATDIVNUM: case EXPR_OP_MATSCALE: case EXPR_OP_TRANSPOSE:
+        case EXPR_OP_JOINCOLS: case EXPR_OP_JOINROWS: case EXPR_OP_KRONECKER: case EXPR_OP_SYMINV:
+        case EXPR_OP_CORR: case EXPR_OP_DIAG: case EXPR_OP_VECDIAG: case EXPR_OP_CHOLESKY:
+        case EXPR_OP_INV: case EXPR_OP_SWEEP: case EXPR_OP_GET: case EXPR_OP_SUBPAIR:
+        case EXPR_OP_SUBMATRIX: case EXPR_OP_HADAMARD: case EXPR_OP_VEC: {
+            expr_stacks st{num, sp, str, ssp, mat, msp};
+            expr_svc_matop(op, -1, st);
+            break;
+        }
+        case EXPR_OP_SUBNAME: case EXPR_OP_SUBNAMEEND: {
+            expr_stacks st{num, sp, str, ssp, mat, msp};
+            expr_svc_matop(op, *pc++, st);
+            break;
+        }
         default:
             // Opcodes whose routines are not in the library are refused by the
             // compiler; operand words of known opcodes are consumed above.

@@ -372,6 +372,16 @@ int con_batchlog(const char* command, bool markup)
     return refused ? 1 : 0;
 }
 
+std::string con_batchjob()
+{
+    return con.batch_job;
+}
+
+std::string con_batchlogfile()
+{
+    return con.batch_logname;
+}
+
 void con_startupmsg(const char* text)
 {
     if (text) {

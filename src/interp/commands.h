@@ -8,6 +8,7 @@ int cmd__byobs(int);
 int cmd__return(int);
 int cmd_args(int);
 int cmd_assert(int);
+// The block handler ("{" lines), outside the table.
 int cmd_block(int);
 int cmd_break(int);
 int cmd_by(int);
@@ -19,7 +20,8 @@ int cmd_discard(int);
 int cmd_display(int);
 // display, writing into *target instead of printing when target is not null
 // (the `:display' macro function).
-int cmd_display_to(std::string* target);int cmd_do(int);
+int cmd_display_to(std::string* target);
+int cmd_do(int);
 int cmd_else(int);
 int cmd_error(int);
 int cmd_exit(int);
@@ -38,7 +40,6 @@ int cmd_parse(int);
 int cmd_program(int);
 int cmd_push(int);
 int cmd_return(int);
-int cmd_shell_line(int);
 int cmd_sreturn(int);
 int cmd_syntax(int);
 int cmd_sysdir(int);

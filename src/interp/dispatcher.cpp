@@ -104,6 +104,19 @@ int dispatch_skipping(const char* word)
     return 0;
 }
 
+// A "!" line is the shell command's escape form: it runs the table's entry
+// for `shell` (which sees "!" as its command word).
+int dispatch_shell_escape()
+{
+    const letter_range lr = ranges()[static_cast<unsigned char>('s')];
+    for (int i = lr.first; i < lr.last; ++i) {
+        const cmd_def& e = dispatch.table[i];
+        if (std::strcmp(e.word, "shell") == 0 && e.handler)
+            return run_handler(e);
+    }
+    return prog_dispatch_fallback(interp_state.cmdword);
+}
+
 }  // namespace
 
 void prog_setcommands(std::span<const cmd_def> table)
@@ -177,7 +190,7 @@ int prog_dispatch()
     if (st.flow_skipping)
         return dispatch_skipping(word);
     if (word[0] == '!')
-        return cmd_shell_line(0);
+        return dispatch_shell_escape();
     if (word[0] == '{')
         return cmd_block(0);
 

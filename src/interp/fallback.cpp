@@ -4,6 +4,7 @@
 #include <string>
 
 #include "commands.h"
+#include "zanto/class_hooks.h"
 #include "interp_private.h"
 #include "zanto/interp.h"
 #include "zanto/interp_state.h"
@@ -44,7 +45,7 @@ int prog_dispatch_fallback(const char* word)
 {
     interp_state_t& st = interp_state;
     if (word[0] == '.')
-        return prog_hooks.class_command ? prog_hooks.class_command(word) : unrecognized(word);
+        return cls_hooks.objcommand ? cls_hooks.objcommand() : unrecognized(word);
     if (void* p = prog_find(word, st.prog_owner, 3))
         return run_found(p, word);
     const std::string w = word;
@@ -53,10 +54,4 @@ int prog_dispatch_fallback(const char* word)
     if (void* p = prog_find(w.c_str(), st.prog_owner, 3))
         return run_found(p, w.c_str());
     return unrecognized(w.c_str());
-}
-
-// The shell escape ("!" lines) is not available in this system.
-int cmd_shell_line(int)
-{
-    return unrecognized(interp_state.cmdword);
 }

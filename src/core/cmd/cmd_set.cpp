@@ -7,6 +7,7 @@
 #include <string>
 
 #include "set_private.h"
+#include "zanto/class_hooks.h"
 #include "zanto/dataset.h"
 #include "zanto/frontend_services.h"
 #include "zanto/interp_state.h"
@@ -39,6 +40,16 @@ int h_onoff_strict(const set_row& k)
     const int rc = set_parseonoff(&v, true);
     if (rc == 0)
         *k.flag = v;
+    return rc;
+}
+
+// profiling: on also makes the class object __profile that the profiler
+// charges, when it does not exist.
+int h_profiling(const set_row& k)
+{
+    const int rc = h_onoff_strict(k);
+    if (rc == 0 && settings.profiling && cls_hooks.profiling_on)
+        return cls_hooks.profiling_on();
     return rc;
 }
 
@@ -975,17 +986,6 @@ int h_scheme(const set_row& k)
     return 0;
 }
 
-// Profiling: switching it on makes the class system's profile object.
-int h_profiling(const set_row&)
-{
-    bool v = false;
-    if (const int rc = set_parseonoff(&v, true))
-        return rc;
-    settings.profiling = v;
-    if (v && settings_hooks.profile_object)
-        return settings_hooks.profile_object();
-    return 0;
-}
 
 // A keyword whose command a later subsystem installs (set_own).
 int owned(const set_row& k)
@@ -1058,17 +1058,6 @@ void set_resetgraphprefs()
     win_regputint("set_w", "copycolor", 0);
 }
 
-int haver_setdll(const char* path)
-{
-    if (plat_canread(path) && plat_stat(path) == PLAT_FILE) {
-        settings.haverdll = std::string(path).substr(0, 498);
-        return 0;
-    }
-    out_err("\n");
-    out_err(std::string(path) + " is not a valid path.\n");
-    settings.haverdll.clear();
-    return RC_FILENOTFOUND;
-}
 
 bool set_row_isowned(const set_row& r) { return r.handler == owned; }
 

@@ -61,7 +61,6 @@ enum : int {
 int cmd_set(int);
 int cmd_query(int);
 int cmd_creturn(int);
-int cmd_debug(int);
 void creturn_line(const char* name, const char* note);
 
 int set_nothing_allowed();

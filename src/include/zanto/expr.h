@@ -115,6 +115,18 @@ const char* expr_opname(int op);
 // zanto_install_<library>() routine); an empty entry gives the least answer
 // (nothing found, no by-group, no matrices).  The expression library and the
 // commands call the expr_svc_* routines, never the hooks directly.
+// The run's value stacks, handed to the matrix library for the opcodes that
+// read or build matrices.
+struct expr_stacks {
+    double* num;
+    int& sp;
+    char (*str)[EXPR_STRBUF];
+    int& ssp;
+    char (*mat)[34];
+    int& msp;
+};
+
+// (cls() and scls() read the class system through cls_hooks, zanto/class_hooks.h.)
 struct expr_hooks_t {
     int    (*result)(int cls, const char* name, double* value, std::string* text) = nullptr;  // saved results
     int    (*estate)() = nullptr;               // results state of e()
@@ -127,10 +139,9 @@ struct expr_hooks_t {
     int    (*caller_version)() = nullptr;       // version of the calling level
     int    (*scalar)(const char* name, double* value, std::string* text) = nullptr;   // scalars
     bool   (*matexists)(const char* name) = nullptr;                                // matrices
+    void   (*matop)(int op, int operand, expr_stacks& st) = nullptr;                // matrix opcodes
     double (*servalue)(double var, double obs) = nullptr;                           // graph series
     void   (*serstr)(double var, double obs, char* buf, size_t size) = nullptr;
-    double (*clsnum)(const char* ref) = nullptr;                                    // class system
-    void   (*clsstr)(const char* ref, char* buf, size_t size) = nullptr;
     // c(name) (the settings commands): 0 none, 1 a number, 2 a text; and the
     // value as text (size: the room of dst).  Empty: no c() names.
     int    (*cval)(const char* name, std::string* text, double* value) = nullptr;
@@ -157,6 +168,11 @@ int expr_svc_caller_version();         // version x 100 of the calling program l
 // Scalars: 1 numeric (with *value), 2 string (with *text), 0 none.
 int expr_svc_scalar(const char* name, double* value, std::string* text);
 bool expr_svc_matexists(const char* name);
+// Runs one matrix opcode (operand: its operand word, or -1) on the stacks.
+// A failing operation leaves by the matrix evaluator's error return (an
+// exception that expr_evalmat catches); outside a matrix evaluation it
+// leaves "." or an empty name instead.
+void expr_svc_matop(int op, int operand, expr_stacks& st);
 // Value label lbl applied to a text: its value, "." when the label does not hold it.
 double expr_svc_labelvalue(const char* lbl, const char* text);
 // Graph series and class-system values.

@@ -28,12 +28,13 @@ struct fio_state_t {
     // kind "W" and number i.
     int dlslot[FIO_DLSLOTS] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
     bool write_error = false;   // sticky flag of fio_writechk
-    // Supplied by the network client when it exists: the fetch of a URL
-    // into a local file (0, or the client's internal result: 7 is a
-    // time-out), the mapping of that result to a return code (printing its
-    // message unless quiet), and the checksum verification of a downloaded
-    // copy (0 or a return code).  Without a fetch every URL fails as a host
-    // or file not found (661).
+    // Supplied by the network client: one attempt to fetch a URL into a
+    // local file, starting from a cleared transfer result (0, or the
+    // client's internal result: 7 is a receive error, retried only for the
+    // archive site of zanto/sites.h); the mapping of that result to a return
+    // code (printing its message unless quiet).  Supplied by the checksum
+    // code: the verification of a downloaded copy (0 or a return code).
+    // Without a fetch every URL fails as a host or file not found (661).
     int (*fetch)(const char* url, const char* local, int flags) = nullptr;
     int (*resultrc)(int result, const char* url, bool quiet) = nullptr;
     int (*verify)(const char* local, const char* url) = nullptr;
@@ -47,8 +48,15 @@ int  fio_openappend(const char* name, int flags);
 int  fio_rawopen(const char* name, int mode);     // mode bit 0 read-write; -1 on failure
 int  fio_openurl(const char* url, int flags);
 int  fio_fetch(const char* source, const char* local, int flags);
+// fio_fetch, then (while `set checksum` is on) the check of the copy against
+// its source's checksum: a copy that fails it is erased.
+int  fio_download(const char* source, const char* local, int flags);
 int  fio_close(int fd);
 int  fio_erase(const char* name);                 // 0, or -1 when the last attempt failed
+// The erase that commands offer users: 0, or 608 (with its message when
+// report is set) when the file cannot be written or its directory is
+// read-only.  The caller has checked that the file exists.
+int  prog_file_erase(const char* name, bool report);
 // Copies source to destination in 1 KB pieces: 0, 1 on Break, or a return
 // code.  A copy that does not finish leaves no partial destination (an
 // appended-to destination is cut back to its former length).

@@ -68,9 +68,9 @@ struct prog_hooks_t {
     void (*at_exit)() = nullptr;
     // `return matrix` (the matrix store): stores a pending return matrix.
     int  (*mat_return)(int tag) = nullptr;
-    // A command on a class object (a line whose word begins with "."; the
-    // class system): runs it.  Empty: "unrecognized command".
-    int  (*class_command)(const char* word) = nullptr;
+    // Start-up, after the stored settings: loads the stored network
+    // preferences (the HTTP client's http_loadprefs).
+    void (*loadnetprefs)() = nullptr;
     // Plug-ins (the interpreter's command library): loads the library of
     // `program define NAME, plugin [using(FILE)]` and stores its record (file
     // empty without using(); 0 or a return code after its message); runs a
@@ -92,6 +92,9 @@ int prog_nextline(bool allow_program);
 int prog_execline();
 // Runs the command named by the command word of the current line.
 int prog_dispatch();
+// Takes the next token with the standard delimiter set as the command word
+// (its first 32 characters).
+void prog_take_cmdword();
 // Copies text into the command-line buffer (cut to fit) and starts the
 // tokenizer on it.
 void prog_setline(const char* text);

@@ -9,6 +9,7 @@
 // same, except for mac_set_empty.
 #pragma once
 #include <cstddef>
+#include <string>
 
 // Namespace codes of the named-object store used by macros.
 inline constexpr int MAC_GLOBALNS = 2;       // global macros
@@ -125,8 +126,9 @@ void mac_timestr(char* buf, int flag);
 int mac_xfn(char* out, std::size_t size);
 
 // Text of a class-object reference (the part after the period of `.obj.member');
-// empty when there is none (or no class system is wired).
-void mac_class_ref(const char* ref, char* out, std::size_t size);
+// empty when there is none.  The class system supplies it through its hook
+// (cls_hooks.macroexpand, zanto/class_hooks.h).
+std::string mac_class_ref(const char* ref);
 
 // replay() of expressions: local 0 undefined, blank, or beginning with a comma.
 bool mac_replay();
@@ -139,8 +141,6 @@ struct mac_hooks_t {
     int  (*xfn)(char* out, std::size_t size) = nullptr;
     // `ferest()' (the control statements, src/interp): flow_ferest.
     void (*ferest)(char* buf, std::size_t size) = nullptr;
-    // `.obj.member' and `macval(.ref)' (the class system).
-    void (*class_ref)(const char* ref, char* out, std::size_t size) = nullptr;
     // `gdi(name)' (the graph drawing state).
     void (*gdi)(const char* name, char* out, std::size_t size) = nullptr;
 };

@@ -340,3 +340,12 @@ const char* prs_varname_abbrev(const char* name, int width);
 const char* prs_tsvar_abbrev(const char* name, int width);
 bool prs_abbrev_unique(const char* name, int p, int namelen, int s);
 bool prs_abbrev_middle(const char* name, int width, int namelen);
+
+// ---- listing the parsed varlist (clist, input, the text-output commands) ------
+struct lbl_table;
+// The heading line of the parsed varlist (clist, input); the Break code or 0.
+int var_printheader(bool obscol);
+// One observation of the parsed varlist as a line / as a block of slots;
+// tables: one value-label table (or null) per varlist element.
+int clist_line(int obs, const lbl_table* const* tables, bool obscol);
+int clist_block(int obs, const lbl_table* const* tables, bool heading);

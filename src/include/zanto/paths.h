@@ -122,3 +122,8 @@ int fio_opendir(fio_dirlist* h, const char* dir);
 // true at the end (entry name empty, kind 0).  "." and ".." are skipped.
 bool fio_readdir(fio_dirlist* h, int kind, fio_dirent* entry);
 void fio_closedir(fio_dirlist* h);
+
+// `set haverdll`: keeps the path (at most 498 characters) as the Haver
+// library's file when the file exists and returns 0; otherwise prints that
+// the path is not valid, empties the setting and returns 601.
+int haver_setdll(const char* path);

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 // ---- Large allocations -------------------------------------------------
 // Page-granular blocks straight from the operating system (mmap).  The block
@@ -69,11 +70,31 @@ int  plat_chdir(const char* path);                    // 0 or -1
 const char* plat_getenv(const char* name);            // nullptr when unset
 bool plat_exepath(std::string& out);                  // the running executable's full path
 int  plat_getpid();
+// True while a process of that id exists.
+bool plat_pidalive(int pid);
 // Last system error of the calling thread, for callers that must tell
 // "does not exist" from other failures.
 bool plat_lasterr_notfound();
 bool plat_lasterr_nospace();
 bool plat_lasterr_interrupted();
+
+// Size, kind and time of last change of a file or directory (links
+// followed); false when it does not exist.  The time is local time.
+struct plat_fileinfo {
+    plat_kind kind = PLAT_NONE;
+    std::int64_t size = 0;
+    struct {
+        int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
+    } mtime;
+};
+bool plat_getfileinfo(const char* path, plat_fileinfo& out);
+// True when both names lead to one existing file (links followed).
+bool plat_samefile(const char* a, const char* b);
+// Shell wildcard match of a file name: "*", "?" and "[...]"; a leading "."
+// needs no explicit dot.
+bool plat_fnmatch(const char* pattern, const char* name);
+// True when the text holds a wildcard character of plat_fnmatch.
+bool plat_haswildcard(const char* text);
 
 // Directory listing.  Entries "." and ".." are delivered too; the caller
 // filters.  kind is PLAT_FILE, PLAT_DIR or PLAT_OTHER.
@@ -81,6 +102,20 @@ struct plat_dir;
 plat_dir* plat_opendir(const char* path);             // nullptr on failure
 bool plat_readdir(plat_dir* d, std::string& name, plat_kind& kind);  // false at end
 void plat_closedir(plat_dir* d);
+
+// ---- Processes ------------------------------------------------------------
+// Runs a program on the terminal the system itself runs on and waits for it:
+// argv[0] is the program (searched along PATH when it holds no "/"), the
+// other elements its arguments, each handed over as one argument (nothing is
+// re-read by a shell).  Returns the program's exit status (0-255, 128 + n
+// when signal n ended it), PLAT_RUN_NOTFOUND when the program does not exist
+// or cannot be executed, PLAT_RUN_FAILED when no process could be started.
+enum : int { PLAT_RUN_NOTFOUND = -1, PLAT_RUN_FAILED = -2 };
+int plat_runwait(const std::vector<std::string>& argv);
+// While set, plat_runwait waits for its child through this hook, which gets
+// a descriptor that becomes readable when the child has ended (a pidfd) and
+// returns then; the front end's pump waits on it with its other descriptors.
+extern void (*plat_childwait_hook)(int pidfd);
 
 // ---- Time ----------------------------------------------------------------
 std::uint32_t plat_ticks();      // milliseconds since the process started (wraps after ~49 days)
@@ -95,6 +130,18 @@ struct plat_tm {
 void plat_localtime(plat_tm& out);
 void plat_sleep_ms(unsigned ms);
 
+// ---- Waiting for descriptors ------------------------------------------------
+// Event bits are those of poll(): 1 input, 4 output, 8 error, 16 hang-up.
+struct plat_pollfd {
+    int fd = -1;
+    short events = 0;
+    short revents = 0;
+};
+// Waits until a descriptor is ready or timeout_ms passes (-1: no limit).
+// The number of ready descriptors, 0 on timeout, -1 on error or when a
+// signal ended the wait (plat_lasterr_interrupted).
+int plat_poll(plat_pollfd* fds, std::size_t n, int timeout_ms);
+
 // ---- Dynamic libraries ---------------------------------------------------
 // dlopen wrapper; on failure err (when given) receives the system's reason.
 void* plat_dlopen(const char* path, std::string* err);
@@ -106,3 +153,37 @@ int   plat_dlclose(void* lib);
 // SIGABRT, SIGTERM).  An abort still ends the program after the handler
 // returns.  The handler may only touch sig_atomic words.
 void plat_catchsignals(void (*handler)(int));
+
+// ---- Network (IPv4 TCP, for the HTTP client) ------------------------------
+// The first IPv4 address of a host name (network byte order) into *addr: 0,
+// or the resolver's nonzero error code.  Numeric addresses need no lookup.
+int  plat_resolve4(const char* name, std::uint32_t* addr);
+// The arguments a TCP socket is created with, as the client's trace shows them.
+struct plat_sockparams {
+    int family, type, protocol;     // of the socket call
+    unsigned long nonblock_cmd;     // the request that switches on non-blocking mode
+    int level, pending_error;       // level and option that read a socket's pending error
+};
+const plat_sockparams& plat_sockconsts();
+int  plat_tcpsocket();                        // descriptor (close-on-exec) or -1
+int  plat_setnonblock(int fd);                // 0 or -1
+// Starts a connection to addr:port: 0 connected, -1 failed or under way (see
+// plat_neterror).  A port outside 0..65535 fails without a call, never
+// wrapping onto another port.
+int  plat_connect4(int fd, std::uint32_t addr, int port);
+// The pending error of a socket into *err: 0, or -1 when it cannot be read.
+int  plat_sockerror(int fd, int* err);
+// Bytes sent or received (0 received: the peer closed), or -1.  Sending never
+// raises a signal when the peer has gone.
+long plat_send(int fd, const void* buf, std::size_t n);
+long plat_recv(int fd, void* buf, std::size_t n);
+int  plat_closesocket(int fd);                // 0 or -1
+int  plat_neterror();                         // error number of the last failed call
+bool plat_wouldblock(int err);                // the call could not finish yet: wait and repeat
+// Waits until fd is ready (events: PLAT_WAIT_READ, PLAT_WAIT_WRITE), ms
+// milliseconds pass, or a signal arrives: 1 ready (an error or hang-up on fd
+// counts as ready; the next call on it tells), 0 not ready, -1 failed.
+enum : int { PLAT_WAIT_READ = 1, PLAT_WAIT_WRITE = 2 };
+int  plat_waitfd(int fd, int events, int ms);
+// True when something exists under the name, a dangling symbolic link included.
+bool plat_lexists(const char* path);

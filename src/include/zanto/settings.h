@@ -55,14 +55,6 @@ set_ownhandler set_owner(const char* keyword);
 // start-up (its zanto_install_* routine); an empty entry gives the answer of a
 // system without that subsystem.
 struct settings_hooks_t {
-    // `set profiling on` (the class system): makes the global object
-    // `__profile` of class `null` unless an object of that name exists.
-    // 0 or a return code (after its message).  Empty: nothing to make.
-    int (*profile_object)() = nullptr;
-    // `debug class` (the class system): describes the classes in memory;
-    // top, summary and type are the options of the command (type empty when
-    // not given).  A return code.  Empty: the section shows only its header.
-    int (*class_describe)(bool top, bool summary, const char* type) = nullptr;
     // `set maxdb` (the dialog system): true while any dialog is open.
     // Empty: no dialog is ever open.
     bool (*dialogs_open)() = nullptr;
@@ -72,10 +64,6 @@ struct settings_hooks_t {
 };
 extern settings_hooks_t settings_hooks;
 
-// `set haverdll`: keeps the path (at most 498 characters) as the database
-// library's file when the file exists and returns 0; otherwise prints that
-// the path is not valid, empties the setting and returns 601.
-int haver_setdll(const char* path);
 
 // The proxy password stays in memory: a command line echoed to the screen,
 // a log or the command log shows the argument of `set httpproxypw` as stars.

@@ -1,10 +1,12 @@
-// The debug command's observation-index test and its section words.
+// The debug command's observation-index test and its section words, with
+// the settings commands' test data area.
 #include <string>
 
 #include "data/data_fixture.h"
-#include "set_private.h"
 #include "zanto/parse.h"
 #include "zanto/print.h"
+
+int cmd_debug(int);   // the interpreter's debug command
 
 namespace {
 

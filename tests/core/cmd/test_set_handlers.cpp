@@ -7,6 +7,7 @@
 #include <string>
 
 #include "set_private.h"
+#include "zanto/class_hooks.h"
 #include "zanto/parse.h"
 #include "zanto/print.h"
 #include "zanto/settings.h"
@@ -33,6 +34,7 @@ protected:
     {
         settings = saved_;
         settings_hooks = settings_hooks_t{};
+        cls_hooks.profiling_on = nullptr;
         unsetenv("http_proxy");
     }
     settings_state saved_;
@@ -89,7 +91,7 @@ TEST_F(SetHandlers, LaterSubsystemsThroughHooks)
     // Without a class system, profiling is only a switch.
     EXPECT_EQ(set("profiling on").rc, 0);
     EXPECT_TRUE(settings.profiling);
-    settings_hooks.profile_object = [] { return ++profile_calls == 1 ? 0 : 950; };
+    cls_hooks.profiling_on = [] { return ++profile_calls == 1 ? 0 : 950; };
     EXPECT_EQ(set("profiling on").rc, 0);
     EXPECT_EQ(set("profiling off").rc, 0);
     EXPECT_EQ(profile_calls, 1);   // only switching on makes the object

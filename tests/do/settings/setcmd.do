@@ -29,7 +29,8 @@ capture noisily set varwindow float
 display _rc
 set varwindow float, perm
 display c(varwindow)
-set xptheme on, perm
+display c(xptheme)
+set xptheme off, perm
 display c(xptheme)
 set cmdtitle off
 set getsockopt off
