@@ -31,7 +31,12 @@ plugin call tplug x s, store
 list
 capture noisily plugin call tplug x, error
 display _rc
+matrix A = (1,2\3,4)
+scalar s = 5
 plugin call tplug x, mat
+matrix list A
+matrix list B
+display t " " u
 local mine "abcdefgh"
 plugin call tplug x y, names
 plugin call tplug, 1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16 17 18 19 20 21 22 23 24 25 26 27 28 29 30 31 32 33 34 35 36 37 38 39 40 41 42 43 44 45 46 47 48 49

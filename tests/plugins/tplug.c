@@ -104,13 +104,42 @@ static int32_t store(void)
 
 static int32_t matrices(void)
 {
-    char line[200];
-    double v = -1;
+    char line[300];
+    double v = -1, sv = 0;
     int32_t r0 = zt->matrix_elem("A", 0, 1, &v);
     int32_t r3 = zt->matrix_elem("A", 3, 1, &v);
     int32_t r22 = zt->matrix_elem("A", 2, 2, &v);
-    snprintf(line, sizeof line, "slot 45: %d %d %d (%g); slot 51 on a scalar: %d; absent: %d\n", (int)r0, (int)r3,
-             (int)r22, v, (int)zt->matrix_cols("s"), (int)zt->matrix_elem("nosuch", 1, 1, &v));
+    snprintf(line, sizeof line, "slot 45: %d %d %d (%g); absent %d; bad name %d\n", (int)r0, (int)r3, (int)r22, v,
+             (int)zt->matrix_elem("nosuch", 1, 1, &v), (int)zt->matrix_elem("1x", 1, 1, &v));
+    say(line);
+    snprintf(line, sizeof line, "slot 51/52: A %d x %d, scalar s %d x %d\n", (int)zt->matrix_rows("A"),
+             (int)zt->matrix_cols("A"), (int)zt->matrix_rows("s"), (int)zt->matrix_cols("s"));
+    say(line);
+    /* A whole matrix out (slot 15), a new one in (slot 14), elements (46, 17). */
+    double a[4 * 5] = {0};
+    int32_t rf = zt->matrix_fetch("A", a, 5);
+    int32_t rs = zt->matrix_fetch("A", a, 1);
+    snprintf(line, sizeof line, "slot 15: %d %d  %g %g / %g %g\n", (int)rf, (int)rs, a[0], a[1], a[5], a[6]);
+    say(line);
+    double b[6] = {1, 2, 3, 4, 5, 6};
+    snprintf(line, sizeof line, "slot 14: %d %d\n", (int)zt->matrix_make("B", 0, b, 3, 0, 1, 1, 2),
+             (int)zt->matrix_make("C", 7, b, 3, 0, 1, 0, 2));
+    say(line);
+    zanto_matinfo info;
+    zt->matrix_describe("B", &info);
+    snprintf(line, sizeof line, "slot 16: kind %d rows %d cols %d\n", (int)info.kind, (int)info.rows, (int)info.cols);
+    say(line);
+    int32_t st = zt->matrix_store("A", 2, 1, 30);
+    int32_t e0 = zt->matrix_elem0("A", 1, 0, &v);
+    snprintf(line, sizeof line, "slot 46: %d, slot 17: %d %g\n", (int)st, (int)e0, v);
+    say(line);
+    /* Scalars: read (12), define by address (13) and by value (53). */
+    int32_t g1 = zt->scalar_get("s", &sv);
+    int32_t g2 = zt->scalar_get("nosuch", &sv);
+    double nv = 7.5;
+    int32_t d1 = zt->scalar_set("t", &nv);
+    int32_t d2 = zt->scalar_define("u", 2.25);
+    snprintf(line, sizeof line, "scalars: %d %g %d %d %d\n", (int)g1, sv, (int)g2, (int)d1, (int)d2);
     say(line);
     return 0;
 }
