@@ -12,6 +12,7 @@
 #include <string>
 
 #include "zanto/pager.h"
+#include "zanto/paths.h"
 #include "zanto/platform.h"
 #include "zanto/print.h"
 
@@ -40,6 +41,7 @@ protected:
     {
         ::setenv("PATH", saved_path.c_str(), 1);
         fs::remove_all(dir);
+        tmp_exit();   // the instance claimed for the temporary files is given back
     }
     // A fake lp that records its arguments and the file it was given.
     void fake_lp(int status)
