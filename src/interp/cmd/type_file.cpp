@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "interp_cmd_private.h"
 #include "zanto/break.h"
@@ -38,23 +39,77 @@ struct open_file {
 // and, without show-all, only the lines that begin with "*!".
 class text_lines {
 public:
-    text_lines(bool showall, bool showtabs) : showall_(showall), showtabs_(showtabs) { start_line(); }
-
-    // One byte of the file; returns the pending Break.
-    int put(unsigned char c)
+    text_lines(bool showall, bool showtabs) : showall_(showall), showtabs_(showtabs)
     {
-        if (c == '\r' || c == '\n') {
-            // CR LF and LF CR end one line.
-            if (after_end_ && c != last_end_) {
-                after_end_ = false;
-                return 0;
+        text_.reserve(2 * WIDEST);
+        start_line();
+    }
+
+    // A piece of the file; returns the pending Break.
+    int put(const unsigned char* p, std::size_t n)
+    {
+        std::size_t i = 0;
+        while (i < n) {
+            const unsigned char c = p[i];
+            if (c == '\r' || c == '\n') {
+                ++i;
+                // CR LF and LF CR end one line.
+                if (after_end_ && c != last_end_) {
+                    after_end_ = false;
+                    continue;
+                }
+                const int rc = end_line();
+                after_end_ = true;
+                last_end_ = c;
+                if (rc)
+                    return rc;
+                continue;
             }
-            const int rc = end_line();
-            after_end_ = true;
-            last_end_ = c;
-            return rc;
+            after_end_ = false;
+            if (decided_ && !shown_) {
+                // A hidden line: on to its end.
+                while (i < n && p[i] != '\r' && p[i] != '\n')
+                    ++i;
+                continue;
+            }
+            if (decided_ && c >= 32 && c <= 127) {
+                // A run of ordinary characters, appended up to the piece length.
+                std::size_t j = i + 1;
+                while (j < n && p[j] >= 32 && p[j] <= 127)
+                    ++j;
+                while (i < j) {
+                    const std::size_t take = std::min(j - i, WIDEST + 1 - text_.size());
+                    text_.append(reinterpret_cast<const char*>(p + i), take);
+                    col_ += static_cast<int>(take);
+                    i += take;
+                    if (text_.size() > WIDEST)
+                        if (const int rc = emit_piece())
+                            return rc;
+                }
+                continue;
+            }
+            one(c);
+            ++i;
+            if (text_.size() > WIDEST)
+                if (const int rc = emit_piece())
+                    return rc;
         }
-        after_end_ = false;
+        return 0;
+    }
+
+    // The end of the file: a last line that is not empty is printed.
+    int finish()
+    {
+        if (!text_.empty() && decided_ && shown_) {
+            text_ += '\n';
+            return out_text(text_);
+        }
+        return break_rc;
+    }
+
+private:
+    void one(unsigned char c)
+    {
         if (c == '\t') {
             if (showtabs_) {
                 text_ += "<T>";
@@ -72,25 +127,14 @@ public:
             decided_ = true;
             shown_ = text_.compare(0, 2, "*!") == 0;
         }
-        if (text_.size() > WIDEST) {
-            const int rc = shown_ && decided_ ? out_text(text_) : 0;
-            text_.clear();
-            return rc;
-        }
-        return 0;
     }
-
-    // The end of the file: a last line that is not empty is printed.
-    int finish()
+    // More than the piece length is waiting: it is printed without a line end.
+    int emit_piece()
     {
-        if (!text_.empty() && decided_ && shown_) {
-            out_text(text_);
-            return out_nl();
-        }
-        return break_rc;
+        const int rc = shown_ && decided_ ? out_text(text_) : 0;
+        text_.clear();
+        return rc;
     }
-
-private:
     void start_line()
     {
         text_.clear();
@@ -102,9 +146,8 @@ private:
     {
         int rc = 0;
         if (decided_ && shown_) {
-            if (!text_.empty())
-                out_text(text_);
-            rc = out_nl();
+            text_ += '\n';
+            rc = out_text(text_);
         }
         start_line();
         return rc;
@@ -129,16 +172,21 @@ int type_textfile(const char* name, bool showall, bool showtabs)
     out_classguard guard;
     out_class = OUT_RESULT;
     text_lines lines(showall, showtabs);
-    unsigned char buf[PIECE];
+    // Read in large blocks, taken in pieces of 512 bytes: the pump runs and a
+    // Break is seen between pieces.
+    std::vector<unsigned char> block(64 * PIECE);
+    unsigned char* buf = block.data();
     for (;;) {
-        if (const int brk = brk_poll())
-            return brk;
-        const long n = fio_read(fd, buf, sizeof buf);
+        const long n = fio_read(fd, buf, block.size());
         if (n <= 0)
             break;
-        for (long i = 0; i < n; ++i)
-            if (const int brk = lines.put(buf[i]))
+        for (long at = 0; at < n; at += static_cast<long>(PIECE)) {
+            if (const int brk = brk_poll())
                 return brk;
+            const std::size_t len = std::min(PIECE, static_cast<std::size_t>(n - at));
+            if (const int brk = lines.put(buf + at, len))
+                return brk;
+        }
     }
     lines.finish();
     return break_rc;
