@@ -42,3 +42,5 @@ display c(timeout1)
 set profiling on
 display c(profiling)
 set profiling off
+* what set ..., permanently stored for the next start
+type .config/settings
