@@ -6,10 +6,22 @@
 #include <cstring>
 #include <string>
 
+#include "zanto/frontend_services.h"
 #include "zanto/settings.h"
 
 settings_state settings;
 settings_hooks_t settings_hooks;
+
+void set_resetgraphprefs()
+{
+    settings.scheme = "s2color";
+    settings.printcolor = 0;
+    settings.copycolor = 0;
+    win_regbatch batch;
+    win_regput("set_w", "scheme", "s2color");
+    win_regputint("set_w", "printcolor", 0);
+    win_regputint("set_w", "copycolor", 0);
+}
 
 namespace {
 

@@ -1048,17 +1048,6 @@ void set_level(int level)
     }
 }
 
-void set_resetgraphprefs()
-{
-    settings.scheme = "s2color";
-    win_regput("set_w", "scheme", "s2color");
-    settings.printcolor = 0;
-    settings.copycolor = 0;
-    win_regputint("set_w", "printcolor", 0);
-    win_regputint("set_w", "copycolor", 0);
-}
-
-
 bool set_row_isowned(const set_row& r) { return r.handler == owned; }
 
 bool set_when_holds(set_when w)

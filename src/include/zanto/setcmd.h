@@ -22,6 +22,3 @@ void set_level(int level);
 // The name of a colour choice of printcolor and copycolor: "automatic",
 // "asis", "gs1", "gs2", "gs3" (gs1 for any other code).
 const char* set_colorname(int code);
-// The front end's reset of preferences: scheme "s2color", printcolor and
-// copycolor automatic, all three stored.
-void set_resetgraphprefs();

@@ -41,6 +41,10 @@ extern settings_state settings;
 // settings that need the dataset store (after the memory is laid out).
 void set_loadstored();
 void set_loadlevel();
+// The graph preferences back to their defaults, in the settings store too
+// (the front end's reset of preferences): scheme "s2color", printcolor and
+// copycolor automatic.
+void set_resetgraphprefs();
 
 // `set` keywords whose command belongs to a later subsystem (settings.def
 // names their handler `owned`): the owning library installs the handler at
