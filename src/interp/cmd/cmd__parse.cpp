@@ -149,6 +149,60 @@ bool find_option(const std::string& t, std::size_t from, const std::string& name
     return false;
 }
 
+// The text of the input macro and its option part.  *done is set, with the
+// result macro dropped, when there is nothing to rewrite: a blank input
+// (code 0) or one that does not balance (its code after the message).
+int input_text(const std::string& out, const std::string& in, std::string& t, std::size_t& comma, bool* done)
+{
+    t = text_of(in);
+    *done = true;
+    if (is_blank(t)) {
+        mac_drop(out.c_str());
+        return 0;
+    }
+    if (int rc = option_part(t, &comma)) {
+        mac_drop(out.c_str());
+        return rc;
+    }
+    *done = false;
+    return 0;
+}
+
+// A failure: the result macro is dropped and the code returned.
+int dropped(const std::string& out, int rc)
+{
+    mac_drop(out.c_str());
+    return rc;
+}
+
+// Stores the result; the result macro is dropped when it cannot be.
+int store_result(const std::string& out, const std::string& t)
+{
+    const int rc = store(out, t);
+    if (rc)
+        mac_drop(out.c_str());
+    return rc;
+}
+
+// Every occurrence of the option from position from on is removed; the
+// arguments of all (only the last one with rightmost), those not empty,
+// joined by blanks, become one option appended at the end.
+void merge_option(std::string& t, std::size_t from, const std::string& name, int min, bool rightmost)
+{
+    std::string joined;
+    opt_item o;
+    while (find_option(t, from, name, min, &o)) {
+        const std::string arg = item_arg(t, o);
+        if (rightmost)
+            joined = arg;
+        else if (!arg.empty())
+            joined += (joined.empty() ? "" : " ") + arg;
+        remove_item(t, o);
+    }
+    if (!joined.empty())
+        append(t, name + "(" + joined + ")");
+}
+
 // ---- Lists of values: factor and expandarg ----------------------------------------
 
 // A word of a value list: a value, "." (none), "=" (the last value again) or
@@ -269,43 +323,25 @@ int in_out(std::string& out, std::string& in, bool options)
 
 int sub_combine()
 {
-    std::string out, in;
+    std::string out, in, t;
     if (int rc = in_out(out, in, false))
         return rc;
-    std::string t = text_of(in);
-    if (is_blank(t)) {
-        mac_drop(out.c_str());
-        return 0;
-    }
-    std::size_t comma;
-    if (int rc = option_part(t, &comma)) {
-        mac_drop(out.c_str());
+    std::size_t comma = npos;
+    bool done;
+    if (int rc = input_text(out, in, t, comma, &done); done)
         return rc;
-    }
     if (comma != npos) {
         for (int i = 1; i <= 20; ++i) {
             const std::string name = "p" + std::to_string(i);
-            std::string joined;
-            opt_item o;
-            while (find_option(t, comma + 1, name, static_cast<int>(name.size()), &o)) {
-                const std::string arg = item_arg(t, o);
-                if (!arg.empty())
-                    joined += (joined.empty() ? "" : " ") + arg;
-                remove_item(t, o);
-            }
-            if (!joined.empty())
-                append(t, name + "(" + joined + ")");
+            merge_option(t, comma + 1, name, static_cast<int>(name.size()), false);
         }
     }
-    const int rc = store(out, t);
-    if (rc)
-        mac_drop(out.c_str());
-    return rc;
+    return store_result(out, t);
 }
 
 int sub_combop()
 {
-    std::string out, in;
+    std::string out, in, t;
     if (int rc = in_out(out, in, true))
         return rc;
     const std::string raw = option_text("option", 2);
@@ -316,35 +352,13 @@ int sub_combop()
     templ tp;
     if (int rc = parse_template(raw, &tp))
         return rc;
-    std::string t = text_of(in);
-    if (is_blank(t)) {
-        mac_drop(out.c_str());
-        return 0;
-    }
-    std::size_t comma;
-    if (int rc = option_part(t, &comma)) {
-        mac_drop(out.c_str());
+    std::size_t comma = npos;
+    bool done;
+    if (int rc = input_text(out, in, t, comma, &done); done)
         return rc;
-    }
-    if (comma != npos || opsin) {
-        const std::size_t from = opsin ? 0 : comma + 1;
-        std::string joined;
-        opt_item o;
-        while (find_option(t, from, tp.name, tp.min, &o)) {
-            const std::string arg = item_arg(t, o);
-            if (rightmost)
-                joined = arg;
-            else if (!arg.empty())
-                joined += (joined.empty() ? "" : " ") + arg;
-            remove_item(t, o);
-        }
-        if (!joined.empty())
-            append(t, tp.name + "(" + joined + ")");
-    }
-    const int rc = store(out, t);
-    if (rc)
-        mac_drop(out.c_str());
-    return rc;
+    if (comma != npos || opsin)
+        merge_option(t, opsin ? 0 : comma + 1, tp.name, tp.min, rightmost);
+    return store_result(out, t);
 }
 
 int sub_factor()
@@ -367,18 +381,13 @@ int sub_factor()
         return rc;
     if (pattern.size() > 81 || pattern.find('X') == npos)
         return err_msg(RC_SYNTAX197);
-    std::string t = text_of(in);
-    auto fail = [&](int rc) {
-        mac_drop(out.c_str());
+    std::string t;
+    std::size_t comma = npos;
+    bool done;
+    if (int rc = input_text(out, in, t, comma, &done); done)
         return rc;
-    };
-    if (is_blank(t))
-        return fail(0);
-    std::size_t comma;
-    if (int rc = option_part(t, &comma))
-        return fail(rc);
     if (comma == npos || is_blank(t.substr(comma + 1)))
-        return store(out, t) ? fail(RC_SYNTAX) : 0;
+        return store_result(out, t);
     // The options p# already present: none beyond n, and the named option
     // inside them put in the pattern's form.
     for (std::size_t from = comma + 1;;) {
@@ -394,7 +403,7 @@ int sub_factor()
                 out_text(item_text(t, o) + ":\n");
                 out_text("too many arguments\n");
                 out_qtx("{p_end}\n");
-                return fail(RC_TOOMANYVARS);
+                return dropped(out, RC_TOOMANYVARS);
             }
             const std::string arg = item_arg(t, o);
             std::string rewritten;
@@ -418,7 +427,7 @@ int sub_factor()
     }
     opt_item o;
     if (!find_option(t, comma + 1, tp.name, tp.min, &o))
-        return store(out, t) ? fail(RC_SYNTAX) : 0;
+        return store_result(out, t);
     const std::string arg = item_arg(t, o);
     remove_item(t, o);
     if (!arg.empty()) {
@@ -430,7 +439,7 @@ int sub_factor()
             const list_word& w = ws[i];
             if (w.kind == list_word::ellipsis) {
                 if (i + 1 < ws.size())
-                    return fail(after_ellipsis(tp.name, arg));
+                    return dropped(out, after_ellipsis(tp.name, arg));
                 if (!remembered.empty())
                     append(t, "pstar(" + std::to_string(k) + " " + fill(pattern, remembered) + ")");
                 break;
@@ -446,7 +455,7 @@ int sub_factor()
                 append(t, "p" + std::to_string(k) + "(" + fill(pattern, value) + ")");
         }
     }
-    return store(out, t) ? fail(RC_SYNTAX) : 0;
+    return store_result(out, t);
 }
 
 int sub_factordot()
@@ -457,16 +466,11 @@ int sub_factordot()
     const int n = prs_opt_int("n", 1, 1);
     if (int rc = prs_opt_check())
         return rc;
-    std::string t = text_of(in);
-    auto fail = [&](int rc) {
-        mac_drop(out.c_str());
+    std::string t;
+    std::size_t comma = npos;
+    bool done;
+    if (int rc = input_text(out, in, t, comma, &done); done)
         return rc;
-    };
-    if (is_blank(t))
-        return fail(0);
-    std::size_t comma;
-    if (int rc = option_part(t, &comma))
-        return fail(rc);
     if (comma != npos) {
         opt_item o;
         while (find_option(t, comma + 1, "pstar", 5, &o)) {
@@ -478,14 +482,14 @@ int sub_factordot()
             while (e < arg.size() && std::isdigit(static_cast<unsigned char>(arg[e])))
                 ++e;
             if (e == 0 || e > 9)
-                return fail(err_msg(RC_SYNTAX));
+                return dropped(out, err_msg(RC_SYNTAX));
             const long k = std::stol(arg.substr(0, e));
             const std::string value = trim(arg.substr(e));
             for (long j = k; j <= n; ++j)
                 append(t, "p" + std::to_string(j) + "(" + value + ")");
         }
     }
-    return store(out, rtrim(t)) ? fail(RC_SYNTAX) : 0;
+    return store_result(out, rtrim(t));
 }
 
 int sub_expandarg()

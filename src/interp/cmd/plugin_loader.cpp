@@ -168,30 +168,8 @@ int collect_args(const char* options, std::vector<char>& buffer, std::vector<cha
     using namespace parsetext;
     const std::string text = options ? options : "";
     std::vector<std::string> items;
-    std::size_t k = 0;
-    while (k < text.size()) {
-        if (blank(text[k])) {
-            ++k;
-            continue;
-        }
-        std::size_t e = k;
-        if (text[k] == '"' || cquote_at(text, k) || text[k] == '(') {
-            e = text[k] == '(' ? skip_group(text, k) : skip_quoted(text, k);
-            if (e == npos)
-                e = text.size();
-        } else {
-            while (e < text.size() && !blank(text[e])) {
-                if (text[e] == '(') {
-                    const std::size_t close = skip_group(text, e);
-                    e = close == npos ? text.size() : close;
-                } else {
-                    ++e;
-                }
-            }
-        }
-        items.push_back(text.substr(k, e - k));
-        k = e;
-    }
+    for (const opt_item& o : option_items(text, 0))
+        items.push_back(item_text(text, o));
     if (items.size() >= MAXARGS)
         return err_msg(1003);
     buffer.assign(ARGBYTES, '\0');
