@@ -41,6 +41,7 @@ set timeout1 30
 display c(timeout1)
 set profiling on
 display c(profiling)
+display "`.__profile.classname'"
 set profiling off
 * what set ..., permanently stored for the next start
 type .config/settings
