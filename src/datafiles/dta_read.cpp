@@ -86,8 +86,8 @@ int read_tables(dta_src& in, const dta_header& h, const layout& L, bool attached
         }
         if (lbl_maxtextlen(t) > DS_STRUSER) {
             out_class = OUT_TEXT;
-            out_text(std::string("{p 0 13}value label\n") + name + "\ncontains labels longer than 80 characters{p_end}");
-            out_nl();
+            out_applyclass();
+            out_qtx(std::string("{p 0 13}value label\n") + name + "\ncontains labels longer than 80 characters{p_end}\n");
             nobj_free(t);
             toolong.push_back(name);
         }
@@ -95,9 +95,9 @@ int read_tables(dta_src& in, const dta_header& h, const layout& L, bool attached
     if (!toolong.empty()) {
         const bool many = toolong.size() > 1;
         out_class = OUT_TEXT;
-        out_text(std::string("{p 4 4}The maximum length of strings in this version of Zanto is 80.\nThe value label") +
-                 (many ? "s" : "") + " mentioned " + (many ? "were" : "was") + " not loaded.{p_end}");
-        out_nl();
+        out_applyclass();
+        out_qtx(std::string("{p 4 4}The maximum length of strings in this version of Zanto is 80.\nThe value label") +
+                (many ? "s" : "") + " mentioned " + (many ? "were" : "was") + " not loaded.{p_end}\n");
     }
     return 0;
 }
@@ -269,6 +269,9 @@ int dta_read(dta_src& in, const dta_loadopts& opts)
     }
     for (int v = 0; v < nvar; ++v)
         if (int rc = var_addslot(types[std::size_t(v)])) return fail(rc);
+    // The data label is shown as soon as the variables are known, before
+    // any note about the rest of the file.
+    if (h.datalabel[0]) text_line(std::string("(") + std::string(h.datalabel).substr(0, 80) + ")");
 
     // Descriptors.
     auto readfields = [&](int fieldwidth, std::vector<unsigned char>& buf) {
@@ -348,12 +351,12 @@ int dta_read(dta_src& in, const dta_loadopts& opts)
         if (rc) return fail(rc);
     }
     std::snprintf(a.datalabel, sizeof a.datalabel, "%s", h.datalabel);
-    if (h.release <= 107) repair_olddoubles();
+    // Names first, so that the sort warning names the repaired variables.
     if (h.release <= 106) repair_names();
+    if (h.release <= 107) repair_olddoubles();
     if (L.oldmissing)
         if (int rc = ds_upgradetypes()) return fail(rc);
     a.changed = false;
-    if (a.datalabel[0]) text_line(std::string("(") + a.datalabel + ")");
     mac_set("S_FNDATE", h.timestamp);
     return 0;
 }

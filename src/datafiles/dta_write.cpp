@@ -72,6 +72,8 @@ int dta_save(bool replace, bool labels, bool orphans, bool oldformat, bool allva
     const plat_kind existing = plat_stat(target.c_str());
     if (existing != PLAT_NONE && !replace) return err_file(602, target.c_str());
     if (existing == PLAT_DIR) return err_file(603, target.c_str());
+    // Replacing a file that is not there only notes so, as opening it would.
+    if (existing == PLAT_NONE && replace) err_file(698, target.c_str());
     const std::string tmpname = temp_beside(target);
     const int fd = fio_open(tmpname.c_str(), FIO_WRITE | FIO_QUIET);
     if (fd < 0) return err_file(603, target.c_str());

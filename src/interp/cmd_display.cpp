@@ -261,7 +261,6 @@ int cmd_display_to(std::string* target)
     if (target)
         target->clear();
 
-    bool last_was_comma = false;
     for (;;) {
         const char* t = tok_next(tok_delims_std);
         if (!*t)
@@ -360,8 +359,11 @@ int cmd_display_to(std::string* target)
             std::snprintf(d.format, sizeof d.format, "%s", fmt.c_str());
             d.format_is_string = parsed.letter == 's';
         } else if (comma) {
-            if (!last_was_comma)
+            // One blank; a comma right behind it makes the pair print none.
+            if (std::strcmp(tok_next(tok_delims_std), ",") != 0) {
+                tok_unget();
                 d.print_blanks(1);
+            }
         } else if (std::strcmp(t, "_asis") == 0) {
             d.markup = 0;
         } else {
@@ -369,7 +371,6 @@ int cmd_display_to(std::string* target)
             if (int rc = display_expression(d))
                 return rc;
         }
-        last_was_comma = comma;
     }
     if (d.screen()) {
         if (d.final_newline)
