@@ -49,16 +49,21 @@ function(zanto_layer_check name)
     RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/layercheck)
 endfunction()
 
-# zanto_unit_tests(<library> <folder under tests/>)
+# zanto_unit_tests(<library> <folder under tests/> [SYSTEM_TMP <variable>...])
 # A GoogleTest executable of every .cpp file in tests/<folder>, linked against
 # zanto_<library> (and so the layers below it) only.  Tests may include the
 # private headers of the folder they test.  They run in a scratch folder of
 # their own under the build directory, which holds their settings store
-# (ZANTO_CONFIG_DIR) and whatever they write to the current directory.  Their
-# temporary files go to the system's temporary directory (/tmp): several
-# tests compare output in which a temporary path is wrapped at 80 columns,
-# which holds only for a path as short as one under /tmp.
+# (ZANTO_CONFIG_DIR), whatever they write to the current directory, and their
+# temporary files: it is both ZANTOTMP (the system's temporary directory)
+# and TMPDIR (the C library's and the fallback of the temporary-file layer).
+# SYSTEM_TMP names the variables left as they are for tests whose expected
+# output shows a temporary path wrapped at 80 columns, which holds only for a
+# path as short as one under /tmp.  The test scratch.clean runs first and
+# removes the instance markers that earlier runs left (a test process ends
+# without the program's exit routine, which would erase its marker).
 function(zanto_unit_tests lib dir)
+  cmake_parse_arguments(ARG "" "" "SYSTEM_TMP" ${ARGN})
   file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/${dir}/*.cpp)
   if(NOT srcs)
     return()
@@ -72,7 +77,18 @@ function(zanto_unit_tests lib dir)
   file(MAKE_DIRECTORY ${scratch})
   # The environment reaches every discovered test through the launcher (a
   # list-valued ENVIRONMENT property does not survive test discovery).
-  set_target_properties(test_${name} PROPERTIES CROSSCOMPILING_EMULATOR
-    "env;ZANTO_CONFIG_DIR=${scratch}/config")
-  gtest_discover_tests(test_${name} DISCOVERY_TIMEOUT 60 WORKING_DIRECTORY ${scratch})
+  set(env "env;ZANTO_CONFIG_DIR=${scratch}/config")
+  foreach(var ZANTOTMP TMPDIR)
+    if(NOT var IN_LIST ARG_SYSTEM_TMP)
+      list(APPEND env "${var}=${scratch}")
+    endif()
+  endforeach()
+  set_target_properties(test_${name} PROPERTIES CROSSCOMPILING_EMULATOR "${env}")
+  gtest_discover_tests(test_${name} DISCOVERY_TIMEOUT 60 WORKING_DIRECTORY ${scratch}
+    PROPERTIES FIXTURES_REQUIRED scratch)
+  if(NOT TEST scratch.clean)
+    add_test(NAME scratch.clean
+      COMMAND ${CMAKE_COMMAND} -DSCRATCH=${CMAKE_BINARY_DIR}/scratch -P ${CMAKE_SOURCE_DIR}/cmake/ScratchClean.cmake)
+    set_tests_properties(scratch.clean PROPERTIES FIXTURES_SETUP scratch)
+  endif()
 endfunction()

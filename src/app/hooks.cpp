@@ -4,6 +4,7 @@
 #include "app_private.h"
 #include "zanto/app.h"
 #include "zanto/classes.h"
+#include "zanto/estimation.h"
 #include "zanto/frontend.h"
 #include "zanto/http.h"
 #include "zanto/install.h"
@@ -14,7 +15,7 @@ void app_install()
     zanto_install_matrix();
     zanto_install_interp();
     zanto_install_datafiles();
-    zanto_install_matrix_cmd();
+    est_register();       // the estimation results: est_hooks, expr_hooks.coef
     cls_install();        // the class system: cls_hooks (zanto/class_hooks.h)
     http_register();      // the HTTP client: the file layer's fetch, the network preferences
     zanto_install_frontend();

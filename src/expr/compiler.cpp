@@ -644,6 +644,21 @@ void checkready(const std::string& name, int op)
 
 int kindof(char letter) { return letter == 's' ? EK_STR : letter == 'm' ? EK_MAT : EK_NUM; }
 
+// A matrix argument of a function that reads numbers from matrices: names
+// are matrices first, and a string names the matrix.
+void matargument(int b, int e)
+{
+    {
+        flagguard vg(C->varsfirst, false);
+        flagguard ig(C->inmatarg, true);
+        expr_parse(b, e);
+    }
+    if (topkind() == EK_STR) {
+        pop();
+        expr_emit(EXPR_OP_MATBYSTR, -1, EK_MAT);
+    }
+}
+
 // Kind of argument k of a table row (the last letter repeats).
 int argkindof(const expr_fn& f, int k)
 {
@@ -711,18 +726,24 @@ void tablefn(const std::string& name, const expr_fn* const* rows, int nrows, int
         }
         return;
     }
+    case expr_fnform::MATARGS:
+        if (nargs < f->fewest || nargs > f->most)
+            failstd(198);
+        // The later arguments first, so that the first is on top.
+        for (int k = nargs - 1; k >= 0; k--) {
+            if (argkindof(*f, k) == EK_MAT)
+                matargument(args[k].first, args[k].second);
+            else
+                expr_parse(args[k].first, args[k].second);
+        }
+        for (int k = 0; k < nargs; k++)
+            popk(argkindof(*f, k));
+        expr_emit(f->op, -1, kindof(f->result));
+        return;
     case expr_fnform::MATSCALAR:
         if (nargs != 1)
             failstd(198);
-        {
-            flagguard vg(C->varsfirst, false);
-            flagguard ig(C->inmatarg, true);
-            expr_parse(b, e);
-        }
-        if (topkind() == EK_STR) {
-            pop();
-            expr_emit(EXPR_OP_MATBYSTR, -1, EK_MAT);
-        }
+        matargument(b, e);
         popk(EK_MAT);
         expr_emit(f->op, -1, EK_NUM);
         return;
@@ -923,6 +944,54 @@ void matsubscript(const std::string& name, std::pair<int, int> rows, std::pair<i
     expr_emit(EXPR_OP_SUBMATRIX, -1, EK_MAT);
 }
 
+// A coefficient reference: kind 1 (_b, _coef) marks the coefficient's
+// position (opcode 91) and pushes its value, 0 in constraint mode; kind 2
+// (_se) pushes the standard error.
+void coefref(int kind, const std::string* eq, const std::string& text)
+{
+    double value = 0;
+    int pos = -1;
+    const int rc = expr_svc_coef(kind, eq ? eq->c_str() : nullptr, text.c_str(), &value, &pos);
+    if (rc < 0)
+        failstd(301);
+    if (rc)
+        fail(rc);
+    if (kind == 1) {
+        expr_emit(EXPR_OP_COEF, pos, EK_NONE);
+        emitconst(cnsmode ? 0 : value);
+    } else {
+        emitconst(value);
+    }
+}
+
+// A reference with the equation in front: [eq]_b[x], [eq]_coef[x], [eq]_se[x],
+// [eq][x] and [eq]x (the last read as [eq]_b[x]).
+void coeffront(int b, int e)
+{
+    int close = b + 1;
+    while (close < e && at(close) != ']')
+        close++;
+    if (close >= e)
+        failstd(198);
+    const std::string eq = sub(b + 1, close);
+    std::string rest = sub(close + 1, e);
+    int kind = 1;
+    for (const char* w : {"_b", "_coef", "_se"}) {
+        if (rest.compare(0, std::strlen(w), w) == 0) {
+            kind = std::strcmp(w, "_se") == 0 ? 2 : 1;
+            rest.erase(0, std::strlen(w));
+            break;
+        }
+    }
+    if (rest.empty())
+        failstd(198);
+    if (rest[0] != '[')
+        rest = "[" + rest + "]";
+    else if (rest.back() != ']')
+        failstd(198);
+    coefref(kind, &eq, rest);
+}
+
 // A name, optionally followed by a bracketed text [bb, be).
 void namepiece(const std::string& name, bool brackets, int bb, int be)
 {
@@ -939,12 +1008,8 @@ void namepiece(const std::string& name, bool brackets, int bb, int be)
         return;
     }
     if (brackets && (name.empty() || name == "_b" || name == "_coef" || name == "_se")) {
-        // Coefficient references read the estimation results.
-        if (cnsmode) {
-            emitconst(0);
-            return;
-        }
-        failstd(301);
+        coefref(name == "_se" ? 2 : 1, nullptr, sub(bb - 1, be + 1));
+        return;
     }
     if (name.empty())
         failstd(198);
@@ -1146,7 +1211,12 @@ void expr_parse(int b, int e)
             return;
         }
     }
-    // 12. Names and function calls.
+    // 12. Coefficient references with the equation in front, names and
+    // function calls.
+    if (at(b) == '[') {
+        coeffront(b, e);
+        return;
+    }
     int i = b;
     while (i < e && at(i) != '(' && at(i) != '[')
         i++;

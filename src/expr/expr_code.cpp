@@ -17,6 +17,7 @@ const expr_fn expr_functab[] = {
 #define MATSCALAR expr_fnform::MATSCALAR
 #define MATRIX expr_fnform::MATRIX
 #define NAMEARG expr_fnform::NAMEARG
+#define MATARGS expr_fnform::MATARGS
 #define RESERVED expr_fnform::RESERVED
 #define RESERVED_MAT expr_fnform::RESERVED_MAT
 #define EXPR_FN(name, op, fewest, most, kinds, result, vfrom, vbelow, form) \
@@ -29,6 +30,7 @@ const expr_fn expr_functab[] = {
 #undef MATSCALAR
 #undef MATRIX
 #undef NAMEARG
+#undef MATARGS
 #undef RESERVED
 #undef RESERVED_MAT
 };
@@ -49,7 +51,7 @@ struct opname {
 };
 constexpr opname opnames[] = {
 #define EXPR_OP(c, n, w, r) opname(#n),
-#include "opcodes.def"
+#include "zanto/opcodes.def"
 #undef EXPR_OP
 };
 struct opcols {
@@ -58,7 +60,7 @@ struct opcols {
 };
 constexpr opcols opcolumns[] = {
 #define EXPR_OP(c, n, w, r) {c, w, r != 0},
-#include "opcodes.def"
+#include "zanto/opcodes.def"
 #undef EXPR_OP
 };
 

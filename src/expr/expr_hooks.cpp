@@ -151,6 +151,10 @@ int expr_svc_scalar(const char* name, double* value, std::string* text)
     return expr_hooks.scalar ? expr_hooks.scalar(name, value, text) : 0;
 }
 bool expr_svc_matexists(const char* name) { return expr_hooks.matexists ? expr_hooks.matexists(name) : false; }
+int expr_svc_coef(int kind, const char* eq, const char* text, double* value, int* pos)
+{
+    return expr_hooks.coef ? expr_hooks.coef(kind, eq, text, value, pos) : -1;
+}
 void expr_svc_matop(int op, int operand, expr_stacks& st)
 {
     if (expr_hooks.matop) {

@@ -6,13 +6,6 @@
 
 #include "zanto/expr.h"
 
-// The opcodes (opcodes.def).
-enum expr_op : int {
-#define EXPR_OP(code, name, words, ready) EXPR_OP_##name = code,
-#include "opcodes.def"
-#undef EXPR_OP
-};
-
 // Kinds on the compiler's kind stack.
 enum : int { EK_NUM = 0, EK_STR = 1, EK_MAT = 2, EK_NONE = 128 };
 
@@ -25,6 +18,7 @@ enum class expr_fnform {
     MATRIX,         // matrix-valued, in matrix context only
     NAMEARG,        // one matrix name taken as text (matrix context only); the
                     // opcode, when it is not MATBYSTR, then runs on that matrix
+    MATARGS,        // a fixed count compiled last first; matrix arguments as MATSCALAR's
     RESERVED,       // kept for a routine the library does not carry yet
     RESERVED_MAT,   // the same, in matrix context only
 };

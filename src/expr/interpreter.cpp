@@ -358,6 +358,9 @@ void expr_run(expr_code* rec, int64_t obs, char* buf)
             ssp--;
             break;
         }
+        case EXPR_OP_TRACE: case EXPR_OP_DET: case EXPR_OP_MRELDIF: case EXPR_OP_ROWSOF:
+        case EXPR_OP_COLSOF: case EXPR_OP_ROWNUMB: case EXPR_OP_COLNUMB: case EXPR_OP_DIAG0CNT:
+        case EXPR_OP_EL: case EXPR_OP_MATMISSING: case EXPR_OP_ISSYM:
         case EXPR_OP_MATELEMENT: case EXPR_OP_MAT_I: case EXPR_OP_MAT_J: case EXPR_OP_MATUNIFORM:
         case EXPR_OP_MATNEG: case EXPR_OP_NUMPLUSMAT: case EXPR_OP_MATADD: case EXPR_OP_NUMTOMAT:
         case EXPR_OP_MATMUL: case EXPR_OP_MATDIVNUM: case EXPR_OP_MATSCALE: case EXPR_OP_TRANSPOSE:

@@ -12,6 +12,7 @@
 #include "zanto/print.h"
 #include "zanto/rc.h"
 #include "zanto/results.h"
+#include "zanto/matrix.h"
 
 namespace {
 
@@ -65,7 +66,7 @@ int cmd_return(int) {
     }
     if (prs_isabbrev(w, "matrix", 3)) {
         if (int rc = need_class(1)) return rc;
-        return prog_hooks.mat_return ? prog_hooks.mat_return(1) : err_msg(198);
+        return mat_return(1);
     }
     if (prs_isabbrev(w, "dir", 3)) {
         if (int rc = no_more_words(101)) return rc;

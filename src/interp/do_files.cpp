@@ -16,6 +16,7 @@
 #include "zanto/console.h"
 #include "zanto/dataset.h"
 #include "zanto/dtafile.h"
+#include "zanto/est_hooks.h"
 #include "zanto/expr.h"
 #include "zanto/filecmd.h"
 #include "zanto/fileio.h"
@@ -493,6 +494,7 @@ struct exec_context {
     std::int32_t tmpfile_counter = 0;     // temporary-file counter at the start
     std::uint64_t files_mark = 0;         // `file` handles opened before the level began
     interp_level_t caller;                // the caller's level record
+    int hook_word = 0;                    // what est_hooks.level_enter returned
     // What the level changes of other records, put back when it ends.
     bool caller_more = true;
     int caller_trace_base = 0, caller_trace_limit = 32000;
@@ -565,6 +567,7 @@ int level_enter(exec_context& ctx, int kind, const char* file, const std::string
     ctx.caller_trace_limit = settings.trace_limit;
     ctx.caller_quiet = out_quiet;
     ctx.caller_by_state = prs_cmd.by_state;
+    ctx.hook_word = est_hooks.level_enter ? est_hooks.level_enter() : 0;
     st.prog_body = nullptr;
     st.prog_lineidx = 0;
     st.prog_linecount = 0;
@@ -684,6 +687,10 @@ int level_leave(exec_context& ctx, int kind, int code, bool keep_class_result = 
         ret_drop_temp(ctx.tmpname_counter);
         st.rhold_temp = false;
     }
+    // Held estimation results come back (their sample variable may carry a
+    // temporary name) before the level's temporary variables go.
+    if (est_hooks.level_leave)
+        est_hooks.level_leave(ctx.hook_word, ctx.tmpname_counter);
     if (ds_obsarea.tempvars)
         prog_droptempvars(ctx.tmpname_counter);
     if (!ds_obsarea.tempvars)

@@ -26,7 +26,8 @@ TEST(OpcodeTable, NamesOperandsAndReadiness)
     EXPECT_EQ(expr_opwords(EXPR_OP_INLIST), 1);
     EXPECT_EQ(expr_opwords(EXPR_OP_ADD), 0);
     EXPECT_TRUE(expr_opready(EXPR_OP_REGEXM));
-    EXPECT_FALSE(expr_opready(EXPR_OP_DET));   // matrices are not in the library yet
+    EXPECT_TRUE(expr_opready(EXPR_OP_DET));    // run by the matrix library
+    EXPECT_FALSE(expr_opready(EXPR_OP_COEF));  // a marker the compiler leaves, never run
 }
 
 TEST(FunctionTable, RowsAreWellFormed)
@@ -84,8 +85,9 @@ TEST(FunctionTable, VersionCountAndKindChooseTheOpcode)
         {820, "string(1)", EXPR_OP_STRING, 0},
         {820, "max(1,2,3)", EXPR_OP_MAX, 0},
         {820, "round(1.5)", EXPR_OP_ROUND, 0},
-        {820, "det(x)", 0, 133},        // matrices are not in the library yet
-        {820, "rownumb(x,\"a\")", 0, 133},
+        {820, "det(x)", 0, 111},        // no matrix x (no matrix library linked)
+        {820, "rownumb(x,\"a\")", 0, 111},
+        {820, "rownumb(x)", 0, 198},
     };
     for (const Case& c : cases) {
         version_guard v(c.version);

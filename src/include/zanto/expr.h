@@ -102,7 +102,12 @@ int expr_addlit(std::string_view text);
 // anything else reads a plain number).  "." when invalid.
 double expr_datelit(char letter, const char* b, const char* e);
 
-// The opcodes of compiled records are the rows of src/expr/opcodes.def.
+// The opcodes of compiled records: the rows of zanto/opcodes.def.
+enum expr_op : int {
+#define EXPR_OP(code, name, words, ready) EXPR_OP_##name = code,
+#include "zanto/opcodes.def"
+#undef EXPR_OP
+};
 // Number of operand words that follow opcode op (0, 1 or 2).
 int expr_opwords(int op);
 // The name of opcode op as traces and tests show it ("add", "numvar", ...);
@@ -126,6 +131,9 @@ struct expr_stacks {
     int& msp;
 };
 
+// A coefficient reference: see expr_svc_coef.
+using expr_coef_hook_t = int (*)(int kind, const char* eq, const char* text, double* value, int* pos);
+
 // (cls() and scls() read the class system through cls_hooks, zanto/class_hooks.h.)
 struct expr_hooks_t {
     int    (*result)(int cls, const char* name, double* value, std::string* text) = nullptr;  // saved results
@@ -140,6 +148,7 @@ struct expr_hooks_t {
     int    (*scalar)(const char* name, double* value, std::string* text) = nullptr;   // scalars
     bool   (*matexists)(const char* name) = nullptr;                                // matrices
     void   (*matop)(int op, int operand, expr_stacks& st) = nullptr;                // matrix opcodes
+    expr_coef_hook_t coef = nullptr;            // coefficient references (expr_svc_coef)
     double (*servalue)(double var, double obs) = nullptr;                           // graph series
     void   (*serstr)(double var, double obs, char* buf, size_t size) = nullptr;
 };
@@ -161,6 +170,13 @@ int expr_svc_caller_version();         // version x 100 of the calling program l
 // Scalars: 1 numeric (with *value), 2 string (with *text), 0 none.
 int expr_svc_scalar(const char* name, double* value, std::string* text);
 bool expr_svc_matexists(const char* name);
+// A coefficient reference: kind 1 _b or _coef, 2 _se; eq the equation written
+// in front ([eq]_b[x]), null when none; text the bracketed part with its
+// brackets.  0 with the value and, for kind 1, the coefficient's position
+// (-1 for kind 2), or a return code after its message; -1 without the
+// estimation library's lookup (then every reference is "last estimates not
+// found", r(301)).
+int expr_svc_coef(int kind, const char* eq, const char* text, double* value, int* pos);
 // Runs one matrix opcode (operand: its operand word, or -1) on the stacks.
 // A failing operation leaves by the matrix evaluator's error return (an
 // exception that expr_evalmat catches); outside a matrix evaluation it

@@ -61,8 +61,6 @@ struct prog_hooks_t {
     void (*level_restore)() = nullptr;
     // The process exits: brings what must reach files to them.
     void (*at_exit)() = nullptr;
-    // `return matrix` (the matrix store): stores a pending return matrix.
-    int  (*mat_return)(int tag) = nullptr;
     // Start-up, after the stored settings: loads the stored network
     // preferences (the HTTP client's http_loadprefs).
     void (*loadnetprefs)() = nullptr;

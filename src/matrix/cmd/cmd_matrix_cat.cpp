@@ -187,46 +187,6 @@ int cmd_matrix_cat(int)
     return 0;
 }
 
-// ---- return matrix, ereturn matrix -----------------------------------------------------
-
-int mat_return(int tag)
-{
-    const bool e = tag == 2;
-    const std::string newname = tok_next(tok_delims_std);
-    if (int rc = lex_chkname(newname.c_str(), true))
-        return rc;
-    if (e && (newname == "b" || newname == "V"))
-        return err_msg(RC_SYNTAX);
-    std::string old = tok_next(tok_delims_std);
-    if (old == "=")
-        old = tok_next(tok_delims_std);
-    if (int rc = lex_chkname(old.c_str(), true))
-        return rc;
-    bool copy = false;
-    std::string t = tok_next(tok_delims_std);
-    if (t == ",") {
-        for (t = tok_next(tok_delims_std); !t.empty(); t = tok_next(tok_delims_std)) {
-            if (!prs_isabbrev(t.c_str(), "copy", 4))
-                return err_notallowed(("option " + t).c_str());
-            copy = true;
-        }
-    } else if (!t.empty()) {
-        return err_msg(RC_SYNTAX);
-    }
-    if (!mat_exists(old.c_str()))
-        return err_notfound(old.c_str());
-    if (e)
-        res_e_drop(newname.c_str());
-    else
-        res_ret_drop(newname.c_str());
-    char dest[34], src[34];
-    mat_tagname(dest, newname.c_str(), e ? 'e' : 'R');
-    mat_tagname(src, old.c_str(), 'm');
-    if (copy)
-        return mat_copyname(dest, src, true);
-    return mat_move(dest, src, true);
-}
-
 // ---- mat_put_rr -------------------------------------------------
 
 int cmd_mat_put_rr(int)
