@@ -4,8 +4,10 @@
 set(ZANTO_SRC ${CMAKE_SOURCE_DIR}/src)
 set(ZANTO_LIBS "")
 
+# The files of the folder itself: a subfolder (a command library, cmd/) is a
+# library of its own.
 function(zanto_subsystem name dir)
-  file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${ZANTO_SRC}/${dir}/*.cpp ${ZANTO_SRC}/${dir}/*.c)
+  file(GLOB srcs CONFIGURE_DEPENDS ${ZANTO_SRC}/${dir}/*.cpp ${ZANTO_SRC}/${dir}/*.c)
   if(NOT srcs)
     # An empty subsystem still gets a target so that link lines stay stable.
     set(srcs ${ZANTO_SRC}/include/zanto/empty.cpp)

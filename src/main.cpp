@@ -1,6 +1,7 @@
 // The zanto executable: chooses the temporary directory and claims an
 // instance, registers the HTTP client and the checksum check of downloads
-// with the file layer and the class system's hooks with the interpreter,
+// with the file layer and the class system's and the graph commands' hooks
+// with the interpreter,
 // then hands the command line to the front end, which
 // makes its windows and runs the interpreter's main routine.  Switches begin
 // with "/" or "-" (batch mode: -b do file.do).
@@ -8,6 +9,7 @@
 #include "zanto/classes.h"
 #include "zanto/fileio.h"
 #include "zanto/frontend.h"
+#include "zanto/graph_hooks.h"
 #include "zanto/http.h"
 #include "zanto/paths.h"
 
@@ -19,5 +21,6 @@ int main(int argc, char** argv)
     // source while `set checksum` is on.
     fio_state.verify = cksum_verify_download;
     cls_install();
+    graph_install();
     return win_main(argc, argv);
 }

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "zanto/class_hooks.h"
+#include "zanto/graph_hooks.h"
 #include "zanto/dataset.h"
 #include "zanto/expr.h"
 #include "zanto/interp_state.h"
@@ -148,10 +149,16 @@ EXPR_SEAM double expr_svc_labelvalue(const char* lbl, const char* text)
     const lbl_table* t = lbl_find(lbl);
     return t ? lbl_textvalue(t, text) : MATH_MISSING;
 }
-EXPR_SEAM double expr_svc_servalue(double, double) { return MATH_MISSING; }
-EXPR_SEAM void expr_svc_serstr(double, double, char* buf, size_t size)
+// serset() and strserset(): the current serset, through the graph hooks.
+EXPR_SEAM double expr_svc_servalue(double var, double obs)
 {
-    if (size)
+    return ser_hooks.exprnum ? ser_hooks.exprnum(var, obs) : MATH_MISSING;
+}
+EXPR_SEAM void expr_svc_serstr(double var, double obs, char* buf, size_t size)
+{
+    if (ser_hooks.exprstr)
+        ser_hooks.exprstr(var, obs, buf, size);
+    else if (size)
         buf[0] = '\0';
 }
 // cls() and scls(): the class system's values, through its hooks.

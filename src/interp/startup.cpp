@@ -16,6 +16,7 @@
 #include "zanto/dataset.h"
 #include "zanto/dtafile.h"
 #include "zanto/filecmd.h"
+#include "zanto/graph_hooks.h"
 #include "zanto/frontend_services.h"
 #include "zanto/interp.h"
 #include "zanto/interp_state.h"
@@ -355,6 +356,9 @@ void prog_exit(int code)
         post_closeall();
         fcmd_closeall();
     }
+    // The sersets' temporary files go with the process.
+    if (st.init_stage >= 16 && ser_hooks.dropall)
+        ser_hooks.dropall();
     if (st.init_stage >= 4 && qtx_results)
         qtx_flush(qtx_results);
     if (st.prog_exiting)

@@ -22,6 +22,7 @@ int plat_open(const char* path, int mode) {
     if (mode & PLAT_TRUNC) fl |= O_TRUNC;
     if (mode & PLAT_EXCL) fl |= O_EXCL;
     if (mode & PLAT_APPEND) fl |= O_APPEND;
+    if (mode & PLAT_NOFOLLOW) fl |= O_NOFOLLOW;
     int fd;
     do {
         fd = ::open(path, fl, (mode & PLAT_PRIVATE) ? 0600 : 0666);
