@@ -226,7 +226,9 @@ cls_h empty_array_member(cls_h inst, const std::string& cls)
         if (cls_setmemberarray(inst, cls.c_str())) return 0;
         arr = cls_member(inst, cls.c_str());
     }
-    if (cls_typeof(arr) != CLS_ARRAY) return 0;
+    int type = 0;
+    cls_derefkeys(&arr, &type, nullptr, nullptr);
+    if (type != CLS_ARRAY) return 0;
     while (cls_arrmaxindex(arr) >= 0)
         if (cls_arrpop(arr)) return 0;
     return arr;
