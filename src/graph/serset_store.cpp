@@ -4,6 +4,7 @@
 // wanted or the serset stops being current; appending fills the window and
 // writes it in one piece.
 #include <algorithm>
+#include <cmath>
 #include <cassert>
 #include <cstdio>
 #include <cstring>
@@ -13,7 +14,6 @@
 #include "zanto/dataset.h"
 #include "zanto/fileio.h"
 #include "zanto/lex.h"
-#include "zanto/mathfn.h"
 #include "zanto/parse.h"
 #include "zanto/paths.h"
 #include "zanto/platform.h"
@@ -300,57 +300,6 @@ unsigned char* ser_append()
     return p;
 }
 
-void ser_putnum(double x, unsigned char* rec, int v)
-{
-    ser_set& h = st.hdr;
-    unsigned char* p = rec + st.offset[v];
-    st.wdirty = true;
-    double value;
-    switch (h.type[v]) {
-    case DS_BYTE: {
-        const std::int8_t b = ds_dbltobyte(x);
-        *p = std::uint8_t(b);
-        if (b > DS_BYTE_MAX) return;
-        value = b;
-        break;
-    }
-    case DS_INT: {
-        const std::int16_t s = ds_dbltoint(x);
-        std::memcpy(p, &s, 2);
-        if (s > DS_INT_MAX) return;
-        value = s;
-        break;
-    }
-    case DS_LONG: {
-        const std::int32_t l = ds_dbltolong(x);
-        std::memcpy(p, &l, 4);
-        if (l > DS_LONG_MAX) return;
-        value = l;
-        break;
-    }
-    case DS_FLOAT: {
-        float f;
-        const bool missing = ds_dbltofloat(x, &f);
-        std::memcpy(p, &f, 4);
-        std::uint32_t bits;
-        std::memcpy(&bits, &f, 4);
-        // A value that rounded up into the missing band reads back as ".".
-        if (missing || ((bits >> 23) & 0xFF) >= 0xFE) return;
-        value = f;
-        break;
-    }
-    case DS_DOUBLE:
-        std::memcpy(p, &x, 8);
-        if (!(x < DS_MISSING)) return;
-        value = x;
-        break;
-    default:
-        return;
-    }
-    if (value < h.min[v]) h.min[v] = value;
-    if (value > h.max[v]) h.max[v] = value;
-}
-
 void ser_finishminmax()
 {
     ser_set& h = st.hdr;
@@ -527,18 +476,41 @@ void ser_setr()
     res_r_scalar("id", st.tocidx);
 }
 
+namespace {
+
+// An argument of serset() or strserset() rounded to the nearest integer and
+// made an index from 0; -1 when it is missing or out of any range.
+int expr_index(double x)
+{
+    const double r = std::floor(x + 0.5);
+    return r >= 1 && r <= 2147483647.0 ? int(r) - 1 : -1;
+}
+
+}  // namespace
+
 double ser_exprnum(double i, double j)
 {
-    if (!st.inuse || ds_ismissing(i) || ds_ismissing(j)) return DS_MISSING;
-    return ser_getnum(math_iround(i) - 1, math_iround(j) - 1);
+    if (!st.inuse) return DS_MISSING;
+    const int v = expr_index(i), o = expr_index(j);
+    if (v < 0 || v >= st.hdr.nv || o < 0 || o >= st.hdr.no) return DS_MISSING;
+    const int t = st.hdr.type[v];
+    if (t <= DS_STRMAX) return DS_MISSING;
+    // Reading back a whole serset observation by observation: the window
+    // test inline, the file only when the window moves.
+    const unsigned char* r;
+    if (o >= st.fobs && (std::int64_t(o) - st.fobs + 1) * st.lrecl <= SER_WINDOW)
+        r = st.window + std::size_t(o - st.fobs) * std::size_t(st.lrecl);
+    else if (!(r = ser_record(o)))
+        return DS_MISSING;
+    return ds_loadnum(t, r + st.offset[v]);
 }
 
 void ser_exprstr(double i, double j, char* buf, std::size_t size)
 {
     if (size == 0) return;
     buf[0] = '\0';
-    if (!st.inuse || ds_ismissing(i) || ds_ismissing(j)) return;
+    if (!st.inuse) return;
     char value[DS_STRMAX + 1];
-    ser_getstr(math_iround(i) - 1, math_iround(j) - 1, value);
+    ser_getstr(expr_index(i), expr_index(j), value);
     lex_copyn(buf, value, size);
 }

@@ -9,11 +9,13 @@
 #include "zanto/argparse.h"
 #include "zanto/break.h"
 #include "zanto/dataset.h"
+#include "zanto/frontend_services.h"
 #include "zanto/parse.h"
 #include "zanto/print.h"
 #include "zanto/rc.h"
 #include "zanto/results.h"
 #include "zanto/serset.h"
+#include "zanto/settings.h"
 #include "zanto/sort.h"
 
 using namespace graph_cmd;
@@ -30,18 +32,39 @@ int one_rule_only()
     return RC_SYNTAX;
 }
 
-// Appends observation obs of the dataset to the serset being built.
-bool append_obs(int obs, const std::vector<int>& vars)
-{
-    unsigned char* rec = ser_append();
-    if (!rec) return false;
-    for (std::size_t k = 0; k < vars.size(); ++k) {
-        const int dv = vars[k], t = var_type(dv);
-        if (ds_isstrtype(t)) std::memcpy(rec + ser_state.offset[k], ds_celladdr(dv, obs), std::size_t(t));
-        else ser_putnum(ds_getnum(dv, obs), rec, int(k));
+// The dataset variables behind the serset's variables, and the numbers of
+// the observation read last: the omit rule and the record both use them.
+struct source {
+    std::vector<int> var, type;
+    std::vector<double> val;
+    bool any = false, all = true;   // some / every numeric variable missing
+
+    void read(int obs)
+    {
+        any = false;
+        all = true;
+        const unsigned char* r = ds_obsarea.xtraptr + std::size_t(ds_obsarea.index[obs - 1]) * std::size_t(ds_obsarea.lrecl);
+        for (std::size_t k = 0; k < var.size(); ++k) {
+            if (ds_isstrtype(type[k])) continue;
+            const double v = ds_loadnum(type[k], r + std::uint32_t(ds_vartab.mapi[var[k] - 1]));
+            val[k] = v;
+            if (ds_ismissing(v)) any = true;
+            else all = false;
+        }
     }
-    return true;
-}
+    // Appends the observation read last; false when the window could not
+    // be written back.
+    bool append(int obs)
+    {
+        unsigned char* rec = ser_append();
+        if (!rec) return false;
+        for (std::size_t k = 0; k < var.size(); ++k) {
+            if (ds_isstrtype(type[k])) std::memcpy(rec + ser_state.offset[k], ds_celladdr(var[k], obs), std::size_t(type[k]));
+            else ser_putnum(val[k], rec, int(k));
+        }
+        return true;
+    }
+};
 
 }  // namespace
 
@@ -77,11 +100,12 @@ int ser_cmd_create()
     dataset_scratch scratch;
     if (int rc = prs_vl_materialize()) return rc;
     const int nv = c.vl_count;
-    std::vector<int> vars(static_cast<std::size_t>(nv)), numeric;
+    source src;
     for (int i = 0; i < nv; ++i) {
-        vars[std::size_t(i)] = prs_vl_var(i);
-        if (!ds_isstrtype(var_type(prs_vl_var(i)))) numeric.push_back(prs_vl_var(i));
+        src.var.push_back(prs_vl_var(i));
+        src.type.push_back(var_type(prs_vl_var(i)));
     }
+    src.val.assign(src.var.size(), DS_MISSING);
     // The index of the kept observations when they are to be sorted, and
     // the observation numbers as the last key, so that ties keep their order.
     int idx = 0, seq = 0;
@@ -98,7 +122,7 @@ int ser_cmd_create()
     for (int i = 0; i < nv; ++i) {
         std::string name = var_name(prs_vl_var(i));
         if (const prs_tsop* op = prs_vl_tsop(i)) name = std::string(prs_tsop_text(op, true)) + var_name(prs_vl_basevar(i));
-        ser_addvar(name.c_str(), var_type(vars[std::size_t(i)]), ds_vartab.fmt[vars[std::size_t(i)] - 1]);
+        ser_addvar(name.c_str(), src.type[std::size_t(i)], ds_vartab.fmt[src.var[std::size_t(i)] - 1]);
     }
     if (int rc = ser_new()) {
         ser_select(prev);   // the one current before stays current
@@ -111,26 +135,24 @@ int ser_cmd_create()
 
     int kept = 0;
     bool prev_allmiss = false;
+    const int pollrate = settings.pollrate;
     for (int obs = c.in_first; obs <= c.in_last; ++obs) {
-        if (poll_break()) return fail(RC_BREAK);
-        if (!prs_ifobs(obs)) continue;
-        bool any = false, all = true;
-        for (int dv : numeric) {
-            if (ds_ismissing(ds_getnum(dv, obs))) any = true;
-            else all = false;
-        }
+        if (++out_pollcount >= pollrate) con_pollmessages();
+        if (break_rc) return fail(RC_BREAK);
+        if (c.if_given && !prs_ifobs(obs)) continue;
+        src.read(obs);
         bool keep = true;
         switch (rule) {
-        case omit::anymiss: keep = !any; break;
-        case omit::allmiss: keep = !all; break;
-        case omit::dupmiss: keep = !(all && prev_allmiss); break;
+        case omit::anymiss: keep = !src.any; break;
+        case omit::allmiss: keep = !src.all; break;
+        case omit::dupmiss: keep = !(src.all && prev_allmiss); break;
         case omit::nothing: break;
         }
-        prev_allmiss = all;
+        prev_allmiss = src.all;
         if (!keep) continue;
         if (nsort > 0) {
             ds_putlong(idx, ++kept, obs);
-        } else if (!append_obs(obs, vars)) {
+        } else if (!src.append(obs)) {
             return fail(ser_ioerrmsg(ser_takeerror()));
         }
     }
@@ -141,7 +163,9 @@ int ser_cmd_create()
         if (int rc = obs_sortidx(keys.data(), idx, 1, kept, false)) return fail(rc);
         for (int j = 1; j <= kept; ++j) {
             if (poll_break()) return fail(RC_BREAK);
-            if (!append_obs(ds_getlong(idx, j), vars)) return fail(ser_ioerrmsg(ser_takeerror()));
+            const int obs = ds_getlong(idx, j);
+            src.read(obs);
+            if (!src.append(obs)) return fail(ser_ioerrmsg(ser_takeerror()));
         }
     }
     ser_finishminmax();

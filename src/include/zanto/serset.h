@@ -11,6 +11,9 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
+
+#include "zanto/dataset.h"
 
 inline constexpr int SER_MAXSETS = 2000;        // table of contents: ids 0..1999
 inline constexpr int SER_MAXVARS = 100;         // variables of one serset
@@ -91,8 +94,60 @@ int ser_new();
 // Appends a record and returns its address in the window (not cleared: the
 // caller fills every field); nullptr when writing the window back failed.
 unsigned char* ser_append();
-// Stores x into field v of the record in v's storage type; keeps min/max.
-void ser_putnum(double x, unsigned char* rec, int v);
+// Stores x into field v of the record in v's storage type (missing codes
+// into the type's missing band, values out of its range become "."); the
+// minimum and maximum follow the stored value when it is not missing.
+// Inline: creation calls it for every cell.
+inline void ser_putnum(double x, unsigned char* rec, int v)
+{
+    ser_set& h = ser_state.hdr;
+    unsigned char* p = rec + ser_state.offset[v];
+    ser_state.wdirty = true;
+    double value;
+    switch (h.type[v]) {
+    case DS_DOUBLE:
+        std::memcpy(p, &x, 8);
+        if (!(x < DS_MISSING)) return;
+        value = x;
+        break;
+    case DS_FLOAT: {
+        float f;
+        const bool missing = ds_dbltofloat(x, &f);
+        std::memcpy(p, &f, 4);
+        std::uint32_t bits;
+        std::memcpy(&bits, &f, 4);
+        // A value that rounded up into the missing band reads back as ".".
+        if (missing || ((bits >> 23) & 0xFF) >= 0xFE) return;
+        value = f;
+        break;
+    }
+    case DS_LONG: {
+        const std::int32_t l = ds_dbltolong(x);
+        std::memcpy(p, &l, 4);
+        if (l > DS_LONG_MAX) return;
+        value = l;
+        break;
+    }
+    case DS_INT: {
+        const std::int16_t s = ds_dbltoint(x);
+        std::memcpy(p, &s, 2);
+        if (s > DS_INT_MAX) return;
+        value = s;
+        break;
+    }
+    case DS_BYTE: {
+        const std::int8_t b = ds_dbltobyte(x);
+        *p = std::uint8_t(b);
+        if (b > DS_BYTE_MAX) return;
+        value = b;
+        break;
+    }
+    default:
+        return;
+    }
+    if (value < h.min[v]) h.min[v] = value;
+    if (value > h.max[v]) h.max[v] = value;
+}
 // At the end of a creation: a maximum still at minus "." becomes ".".
 void ser_finishminmax();
 // Writes the window back when it is dirty, and the header when asked and
