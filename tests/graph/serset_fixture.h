@@ -1,5 +1,6 @@
 // Shared set-up of the serset tests: an empty table of contents before and
-// after each test, and small builders of sersets.
+// after each test, the temporary files cleared away at the end of the run,
+// and small builders of sersets.
 #pragma once
 #include <gtest/gtest.h>
 
@@ -8,9 +9,23 @@
 #include <vector>
 
 #include "zanto/dataset.h"
+#include "zanto/paths.h"
 #include "zanto/print.h"
 #include "zanto/rc.h"
 #include "zanto/serset.h"
+
+// At the end of the run every serset file goes, and so does the marker of the
+// temporary-file instance the first serset claimed, as at the program's exit.
+class SersetFilesEnvironment : public ::testing::Environment {
+public:
+    void TearDown() override
+    {
+        ser_dropall();
+        tmp_exit();
+    }
+};
+inline ::testing::Environment* const serset_files_environment =
+    ::testing::AddGlobalTestEnvironment(new SersetFilesEnvironment);
 
 class SersetTest : public ::testing::Test {
 protected:

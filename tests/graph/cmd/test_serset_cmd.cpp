@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "data/data_fixture.h"
+#include "graph/serset_fixture.h"
 #include "zanto/break.h"
 #include "zanto/parse.h"
 #include "zanto/print.h"
