@@ -20,6 +20,29 @@ double penalty(int k, double lo, double hi, double min, double max, int n)
            0.12 * std::abs(n - k);
 }
 
+// The candidate of n = first, ..., k + 4 ticks that judge (fitting rec for
+// its n) leaves with the least badness among those of at most most ticks;
+// a later candidate wins a tie.
+template <class Judge>
+int best_candidate(int first, int k, int most, Judge judge, double* min, double* max, double* step)
+{
+    double best = DS_MISSING;
+    scale_rec taken;
+    for (int i = first; i <= k + 4; ++i) {
+        scale_rec rec;
+        rec.n = i;
+        judge(rec);
+        if (rec.n <= most && rec.badness <= best) {
+            best = rec.badness;
+            taken = rec;
+        }
+    }
+    *min = taken.min;
+    *max = taken.max;
+    *step = taken.step;
+    return taken.n;
+}
+
 }  // namespace
 
 void scale_fit(scale_rec& rec, const double range[2])
@@ -83,21 +106,7 @@ int gr7_autoscale(double lo, double hi, int k, double* min, double* max, double*
         return 1;
     }
     const double range[2] = {lo, hi};
-    double best = DS_MISSING;
-    scale_rec taken;
-    for (int i = 3; i <= k + 4; ++i) {
-        scale_rec rec;
-        rec.n = i;
-        scale_trim(rec, range);
-        if (rec.n <= k && rec.badness <= best) {
-            best = rec.badness;
-            taken = rec;
-        }
-    }
-    *min = taken.min;
-    *max = taken.max;
-    *step = taken.step;
-    return taken.n;
+    return best_candidate(3, k, k, [&](scale_rec& rec) { scale_trim(rec, range); }, min, max, step);
 }
 
 void scale_fitscore(scale_rec& rec, const double range[2], int k)
@@ -134,19 +143,5 @@ int scale_natural(double lo, double hi, int k, double* min, double* max, double*
     }
     if (hi < lo) std::swap(lo, hi);
     const double range[2] = {lo, hi};
-    double best = DS_MISSING;
-    scale_rec taken;
-    for (int i = 2; i <= k + 4; ++i) {
-        scale_rec rec;
-        rec.n = i;
-        scale_fitscore(rec, range, k);
-        if (rec.n <= k + 1 && rec.badness <= best) {
-            best = rec.badness;
-            taken = rec;
-        }
-    }
-    *min = taken.min;
-    *max = taken.max;
-    *step = taken.step;
-    return taken.n;
+    return best_candidate(2, k, k + 1, [&](scale_rec& rec) { scale_fitscore(rec, range, k); }, min, max, step);
 }

@@ -58,23 +58,37 @@ std::string default_label(const std::string& name)
     return l;
 }
 
-// The words of a header line; a word in double quotes is one word without
-// its quotes.
-std::vector<std::string> line_words(const char* line)
+// The words of a text separated by any of seps; a word in double quotes or
+// in compound quotes is one word without its quotes.
+std::vector<std::string> quoted_words(const char* text, const char* seps)
 {
     std::vector<std::string> words;
-    const char* p = line;
+    const char* p = text;
     for (;;) {
-        while (*p == ' ' || *p == '\t') ++p;
+        while (*p && std::strchr(seps, *p)) ++p;
         if (!*p) break;
         if (*p == '"') {
             const char* e = std::strchr(p + 1, '"');
             if (!e) e = p + std::strlen(p);
             words.emplace_back(p + 1, std::size_t(e - p - 1));
             p = *e ? e + 1 : e;
+        } else if (p[0] == '`' && p[1] == '"') {
+            int depth = 1;
+            const char* e = p + 2;
+            for (; *e; ++e) {
+                if (e[0] == '`' && e[1] == '"') {
+                    ++depth;
+                    ++e;
+                } else if (e[0] == '"' && e[1] == '\'') {
+                    if (--depth == 0) break;
+                    ++e;
+                }
+            }
+            words.emplace_back(p + 2, std::size_t(e - p - 2));
+            p = *e ? e + 2 : e;
         } else {
             const char* b = p;
-            while (*p && *p != ' ' && *p != '\t') ++p;
+            while (*p && !std::strchr(seps, *p)) ++p;
             words.emplace_back(b, std::size_t(p - b));
         }
     }
@@ -88,7 +102,7 @@ bool read_header(const std::string& path, style_entry& e)
     if (net_stream_open(s, path.c_str(), NS_READ, true) != 0) return false;
     char line[81];
     while (net_stream_readline(s, line, sizeof line) > 0) {
-        const std::vector<std::string> w = line_words(line);
+        const std::vector<std::string> w = quoted_words(line, " \t");
         if (w.size() < 2) continue;
         if (w[0] == "sequence") {
             int n = 0;
@@ -157,37 +171,9 @@ void scan_dir(collection& c, const std::string& dir, const std::string& cls)
 std::vector<std::string> ado_elements(const char* s)
 {
     std::vector<std::string> out;
-    const char* p = s;
-    for (;;) {
-        while (*p == ' ' || *p == ';') ++p;
-        if (!*p) break;
-        std::string e;
-        if (*p == '"') {
-            const char* q = std::strchr(p + 1, '"');
-            if (!q) q = p + std::strlen(p);
-            e.assign(p + 1, std::size_t(q - p - 1));
-            p = *q ? q + 1 : q;
-        } else if (p[0] == '`' && p[1] == '"') {
-            int depth = 1;
-            const char* q = p + 2;
-            for (; *q; ++q) {
-                if (q[0] == '`' && q[1] == '"') {
-                    ++depth;
-                    ++q;
-                } else if (q[0] == '"' && q[1] == '\'') {
-                    if (--depth == 0) break;
-                    ++q;
-                }
-            }
-            e.assign(p + 2, std::size_t(q - p - 2));
-            p = *q ? q + 2 : q;
-        } else {
-            const char* b = p;
-            while (*p && *p != ' ' && *p != ';') ++p;
-            e.assign(b, std::size_t(p - b));
-        }
+    for (std::string& e : quoted_words(s, " ;")) {
         if (e.size() >= 500) break;
-        if (!e.empty()) out.push_back(e);
+        if (!e.empty()) out.push_back(std::move(e));
     }
     return out;
 }
