@@ -22,7 +22,7 @@ struct memstream {
         if (m->fail_reads) return -1;
         const long left = long(m->bytes.size() - m->pos);
         const long k = n < left ? n : left;
-        std::memcpy(buf, m->bytes.data() + m->pos, std::size_t(k));
+        if (k > 0) std::memcpy(buf, m->bytes.data() + m->pos, std::size_t(k));
         m->pos += std::size_t(k);
         return k;
     }
