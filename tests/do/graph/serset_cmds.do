@@ -120,3 +120,8 @@ foreach c in use sort "summarize y" discard "reset_id 3" "create_xmedians y x" "
     capture noisily serset `c'
     di _rc
 }
+* discard drops every serset
+serset create y x s
+serset create y
+discard
+serset dump
