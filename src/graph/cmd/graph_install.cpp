@@ -2,8 +2,10 @@
 // extended macro functions, the file command, `discard` and the exit reach
 // the sersets.
 #include "graph_cmd.h"
+#include "zanto/expr.h"
 #include "zanto/filecmd.h"
 #include "zanto/graph_hooks.h"
+#include "zanto/install.h"
 #include "zanto/serset.h"
 
 namespace {
@@ -30,11 +32,11 @@ int blockread(fcmd_handle& h) { return ser_blockread(ser_stream{&h, handle_read,
 
 }  // namespace
 
-void graph_install()
+void zanto_install_graph()
 {
     ser_inittoc();
-    ser_hooks.exprnum = ser_exprnum;
-    ser_hooks.exprstr = ser_exprstr;
+    expr_hooks.servalue = ser_exprnum;
+    expr_hooks.serstr = ser_exprstr;
     ser_hooks.macrofn = ser_macrofn;
     ser_hooks.blockwrite = blockwrite;
     ser_hooks.blockread = blockread;
