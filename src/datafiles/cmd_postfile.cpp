@@ -1,11 +1,12 @@
-// postfile, post and postclose: a new dataset file built one observation at a
-// time, without touching the dataset in memory.  The file is a complete
-// release-113 dataset file after every flush.
+// postfile, post, postclose and postutil: a new dataset file built one
+// observation at a time, without touching the dataset in memory.  The file is
+// a complete release-113 dataset file after every flush.
 #include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "zanto/break.h"
 #include "zanto/dataset.h"
 #include "zanto/dtafile.h"
 #include "zanto/expr.h"
@@ -18,14 +19,12 @@
 #include "zanto/rc.h"
 #include "zanto/settings.h"
 #include "dta_private.h"
-#include "../interp/commands.h"
 
 using namespace dta_detail;
 
 post_state_t post_state;
 
 namespace {
-
 
 // Words of text split at blanks, with "(" and ")" as words of their own.
 std::vector<std::string> words(const std::string& text)
@@ -59,21 +58,10 @@ int typeword(const std::string& w)
     return 0;
 }
 
-void default_format(int t, char* fmt)
-{
-    switch (t) {
-    case DS_BYTE: case DS_INT: std::strcpy(fmt, "%8.0g"); return;
-    case DS_LONG: std::strcpy(fmt, "%12.0g"); return;
-    case DS_FLOAT: std::strcpy(fmt, "%9.0g"); return;
-    case DS_DOUBLE: std::strcpy(fmt, "%10.0g"); return;
-    default: std::snprintf(fmt, 12, "%%%ds", std::max(t, 9)); return;
-    }
-}
-
 int write_newfile(post_handle& p, bool replace)
 {
     std::snprintf(fname_buf, sizeof fname_buf, "%s", p.file.c_str());
-    const int fd = fio_open(p.file.c_str(), FIO_WRITE | (replace ? FIO_REPLACE : 0));
+    const int fd = fio_open(p.file.c_str(), FIO_WRITE | FIO_REGULAR | (replace ? FIO_REPLACE : 0));
     if (fd < 0) return -fd;
     fio_clearerr();
     const int k = int(p.types.size());
@@ -93,17 +81,18 @@ int write_newfile(post_handle& p, bool replace)
     fio_writechk(fd, zeros.data(), std::size_t(k + 1) * 2);
     for (int tp : p.types) {
         char f[12] = {};
-        default_format(tp, f);
+        var_defaultformat(tp, f);
         fio_writechk(fd, f, 12);
     }
     fio_writechk(fd, zeros.data(), std::size_t(k) * (33 + 81) + 5);
-    const bool failed = fio_state.write_error;
-    fio_close(fd);
+    const bool failed = fio_close(fd) != 0 || fio_state.write_error;
     if (failed) {
-        fio_erase(p.file.c_str());
+        fio_eraseregular(p.file.c_str());
         fio_clearerr();
         return err_file(699, p.file.c_str());
     }
+    // While the handle lives, no other command may replace its file.
+    p.hold = fio_holdpath(p.file.c_str());
     return 0;
 }
 
@@ -119,7 +108,13 @@ int find_handle(const std::string& name, post_handle** out)
     return 0;
 }
 
-void drop(const std::string& name) { post_state.handles.erase(name); }
+void drop(const std::string& name)
+{
+    auto it = post_state.handles.find(name);
+    if (it == post_state.handles.end()) return;
+    fio_release(it->second.hold);
+    post_state.handles.erase(it);
+}
 
 }  // namespace
 
@@ -137,10 +132,9 @@ int post_flush(post_handle& p)
     dta_writeheader(fd, h);
     plat_seek(fd, 0, 2);
     fio_writechk(fd, p.buf.data(), std::size_t(p.pending) * p.width);
-    const bool failed = fio_state.write_error;
-    fio_close(fd);
+    const bool failed = fio_close(fd) != 0 || fio_state.write_error;
     if (failed) {
-        fio_erase(p.file.c_str());
+        fio_eraseregular(p.file.c_str());
         fio_clearerr();
         return err_file(699, p.file.c_str());
     }
@@ -151,8 +145,10 @@ int post_flush(post_handle& p)
 int post_closeall()
 {
     int rc = 0;
-    for (auto& [name, p] : post_state.handles)
+    for (auto& [name, p] : post_state.handles) {
         if (int r = post_flush(p)) rc = r;
+        fio_release(p.hold);
+    }
     post_state.handles.clear();
     return rc;
 }
@@ -227,7 +223,7 @@ int cmd_postfile(int)
     if (haveevery && every == 0) return dta_detail::errline("every(0) invalid; must be greater than 0", 198);
     if (haveevery && every < 0) return err_msg(198);
     std::snprintf(fname_buf, sizeof fname_buf, "%s", prs_cmd.using_name);
-    fname_defext("dta");
+    if (int rc = fname_defext("dta")) return rc;
     h.file = fname_buf;
 
     for (const auto& [n, t] : pending) {
@@ -253,7 +249,6 @@ int cmd_postfile(int)
 int cmd_post(int)
 {
     tok_stateguard guard;
-    if (prs_cmd.by_state) return err_msg(190);
     const std::string line = tok_rest() ? tok_rest() : "";
     std::size_t p = line.find_first_not_of(' ');
     if (p == std::string::npos) return err_msg(198);
@@ -350,4 +345,49 @@ int cmd_postclose(int)
     const int rc = post_flush(*h);
     drop(w[0]);
     return rc;
+}
+
+// postutil dir | describe handlename | clear
+int cmd_postutil(int)
+{
+    tok_stateguard guard;
+    const std::vector<std::string> w = words(tok_rest() ? tok_rest() : "");
+    if (w.empty()) return err_msg(198);
+    const std::string& sub = w[0];
+    out_classguard keep;
+    if (sub == "dir") {
+        if (w.size() > 1) return err_msg(198);
+        out_class = OUT_TEXT;
+        for (const auto& entry : post_state.handles) {
+            out_text(entry.first);
+            if (int brk = out_nl()) return brk;
+        }
+        return 0;
+    }
+    if (prs_isabbrev(sub.c_str(), "describe", 1)) {
+        if (w.size() != 2) return err_msg(198);
+        post_handle* h = nullptr;
+        if (int rc = find_handle(w[1], &h)) return rc;
+        const int k = int(h->types.size());
+        char line[160];
+        out_class = OUT_TEXT;
+        out_nl();
+        out_text(w[1] + ":");
+        out_nl();
+        out_text("    " + h->file);
+        out_nl();
+        std::snprintf(line, sizeof line, "    %d variable%s", k, k == 1 ? "" : "s");
+        out_text(line);
+        out_nl();
+        std::snprintf(line, sizeof line, "    blocking_factor = %d  width=%d  buffer=%ld", h->bf, int(h->width),
+                      long(h->bf) * long(h->width));
+        out_text(line);
+        out_nl();
+        return break_rc;
+    }
+    if (sub == "clear") {
+        if (w.size() > 1) return err_msg(198);
+        return post_closeall();
+    }
+    return err_msg(198);
 }

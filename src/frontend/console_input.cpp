@@ -9,6 +9,7 @@
 #include <string>
 
 #include "zanto/console.h"
+#include "zanto/fileio.h"
 #include "zanto/frontend_services.h"
 #include "zanto/interp_state.h"
 #include "zanto/lex.h"
@@ -16,12 +17,9 @@
 #include "zanto/parse.h"
 #include "zanto/platform.h"
 #include "zanto/print.h"
+#include "zanto/programs.h"
 #include "zanto/qtx.h"
 #include "zanto/settings.h"
-
-// The do-file reader of the interpreter.
-struct prog_stream;
-int prog_readline(char* buf, std::size_t cap, prog_stream* s, int delimit, bool* eof);
 
 namespace {
 
@@ -161,8 +159,14 @@ int con_getline(std::size_t capacity, bool from_file)
     interp_state_t& st = interp_state;
     con_prompt();
     con.pushed = false;
-    if (from_file)
-        return prog_readline(st.line, capacity, st.cur_stream, st.delimit, &st.eof);
+    if (from_file) {
+        const int n = prog_readline(st.line, capacity, st.cur_stream, st.delimit, &st.eof);
+        // Lines of do-files are commands read like typed ones: the command
+        // log records them too (the end of the file is no line).
+        if (!st.eof)
+            log_cmdlogwrite(st.line);
+        return n;
+    }
 
     line_begin(st.line, capacity);
     std::string expansion;
@@ -187,11 +191,15 @@ int con_getline(std::size_t capacity, bool from_file)
                 std::optional<out_onscreenguard> typed;
                 if (typed_after_prompt)
                     typed.emplace();
-                out_text(con.line);
+                std::string shown = con.line;
+                settings_maskpassword(shown);
+                out_text(shown);
                 out_nl();
                 out_class = cls;
             }
-            log_cmdlogwrite(con.line);
+            std::string recorded = con.line;
+            settings_maskpassword(recorded);
+            log_cmdlogwrite(recorded.c_str());
             return static_cast<int>(con.len);
         }
         if (b >= 351 && b <= 360) {
@@ -365,6 +373,8 @@ int con_batchlog(const char* command, bool markup)
         con_startupmsg(nullptr);
         return 1;
     }
+    // No command may replace the batch log while the job writes it.
+    fio_hold(fd);
     if (!out_init())
         return 1;
     const bool refused = markup ? qtx_markuplog(qtx_results, fd, 1) : qtx_textlog(qtx_results, fd, 1);
@@ -409,8 +419,6 @@ void con_startupmsg(const char* text)
     }
     plat_stderr_write(box.c_str(), box.size());
 }
-
-bool plat_physmem(std::uint64_t* total, std::uint64_t* avail);
 
 bool con_physmem(std::uint64_t* total, std::uint64_t* avail)
 {

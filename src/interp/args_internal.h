@@ -6,24 +6,6 @@
 
 #include "zanto/settings.h"
 
-// Keeps the decimal point a period for the life of the guard.
-struct args_period_guard {
-    bool saved = settings.dp_comma;
-    args_period_guard() { settings.dp_comma = false; }
-    ~args_period_guard() { settings.dp_comma = saved; }
-    args_period_guard(const args_period_guard&) = delete;
-    args_period_guard& operator=(const args_period_guard&) = delete;
-};
-
-// Gives back a scratch-arena buffer (and everything taken after it) on exit.
-struct args_scratch_release {
-    char* p;
-    explicit args_scratch_release(char* q) : p(q) {}
-    ~args_scratch_release();
-    args_scratch_release(const args_scratch_release&) = delete;
-    args_scratch_release& operator=(const args_scratch_release&) = delete;
-};
-
 // Blanks removed at both ends.
 std::string args_trim(const std::string& s);
 
@@ -61,3 +43,6 @@ extern mac_regex_state_t mac_regex_state;
 // The regexmatch, regexreplace and regexsubexp functions (which: 0, 1, 2).
 // The result goes into out (size bytes).
 int mac_xfn_regex(int which, char* out, std::size_t size);
+// `:set` and `:log` (macro_settings.cpp): settings as text.
+int mac_xfn_set(char* out, std::size_t size);
+int mac_xfn_log(char* out, std::size_t size);

@@ -11,9 +11,10 @@
 #include "commands.h"
 #include "interp_private.h"
 #include "zanto/break.h"
-#include "zanto/est_hooks.h"
 #include "zanto/class_hooks.h"
+#include "zanto/est_hooks.h"
 #include "zanto/fileio.h"
+#include "zanto/graph_hooks.h"
 #include "zanto/interp.h"
 #include "zanto/interp_state.h"
 #include "zanto/lex.h"
@@ -377,6 +378,8 @@ void prog_discard()
     if (cls_hooks.reset)
         cls_hooks.reset();
     nobj_freetype(NOBJ_CLASSGLOBALS);
+    if (ser_hooks.dropall)
+        ser_hooks.dropall();
 }
 
 int cmd_discard(int)
@@ -394,8 +397,6 @@ int cmd_discard(int)
 
 int cmd_sysdir(int)
 {
-    if (prs_cmd.by_state != 0)
-        return err_msg(RC_NOTBYABLE);
     const std::string w = tok_next(tok_delims_blank);
     if (w.empty() || prs_isabbrev(w.c_str(), "list", 1)) {
         if (!w.empty() && *tok_next(tok_delims_blank))

@@ -79,7 +79,7 @@ int fisher_2x2(const tab_counts& t, fisher_result& out)
     double two = 0, lower = 0, upper = 0;
     const i64 lo = std::max<i64>(0, r1 + c1 - N), hi = std::min(r1, c1);
     for (i64 a = lo; a <= hi; ++a) {
-        if (int rc = prs_pollstep())
+        if (int rc = brk_poll())
             return rc;
         const double l = L(a);
         if (l > threshold)
@@ -273,7 +273,7 @@ public:
     // there is none.  Returns 0 or the Break code.
     int best(std::vector<i64> rows, std::vector<i64> cols, double& out, bool& found)
     {
-        if (int rc = prs_pollstep())
+        if (int rc = brk_poll())
             return rc;
         drop_zeros(rows);
         drop_zeros(cols);
@@ -466,7 +466,7 @@ public:
     // found is false when there is none.  Returns 0 or the Break code.
     int best(std::vector<i64> rows, std::vector<i64> cols, double& out, bool& found)
     {
-        if (int rc = prs_pollstep())
+        if (int rc = brk_poll())
             return rc;
         drop_zeros(rows);
         drop_zeros(cols);
@@ -576,7 +576,7 @@ struct past_values {
                 e = s.past[e].smaller;
                 continue;
             }
-            if (int rc = prs_pollstep())
+            if (int rc = brk_poll())
                 return rc;
             e = stack.back();
             stack.pop_back();
@@ -800,7 +800,7 @@ int network::enumerate(std::size_t r, i64 v, int rows, i64 left, double count, d
 // A complete column vector: the node's paths through it.
 int network::complete(double count, double arc, double tp)
 {
-    if (int rc = prs_pollstep())
+    if (int rc = brk_poll())
         return rc;
     double LP = tp, SP = tp;
     node_key key;
@@ -833,7 +833,7 @@ int network::complete(double count, double arc, double tp)
     for (std::size_t q = 0; q < ranges_.size(); ++q) {
         const auto [lo, hi] = ranges_[q];
         const std::size_t e = lo + (hi - lo) / 2;
-        if (int rc = prs_pollstep())
+        if (int rc = brk_poll())
             return rc;
         if (!target)
             if (int rc = find_node(*st.X, key, target))
@@ -900,7 +900,7 @@ int network::run(std::vector<i64> rows, std::vector<i64> cols, double Lobs, doub
         stage& S = st_[cur_];
         for (int b = S.lo; b <= S.hi && b < nbuckets; ++b)
             for (std::uint32_t nd = S.bucket[std::size_t(b)]; nd; nd = S.nodes[nd].next) {
-                if (int rc = prs_pollstep())
+                if (int rc = brk_poll())
                     return rc;
                 if (int rc = expand(S.nodes[nd].key, D, S.nodes[nd].root))
                     return rc;

@@ -13,17 +13,8 @@ int cmd_save(int);
 
 namespace {
 
-std::string scratch(const char* name)
-{
-    const char* d = std::getenv("ZANTOTMP");
-    return std::string(d && *d ? d : "/tmp") + "/" + std::to_string(plat_getpid()) + "_" + name;   // tests run in parallel
-}
-
-int run(int (*cmd)(int), const std::string& args)
-{
-    tok_begin(args.c_str());
-    return cmd(0);
-}
+using dtafix::run;
+using dtafix::scratch;
 
 TEST_F(DtaTest, UseVarlistLoadsInFileOrder)
 {
@@ -43,15 +34,17 @@ TEST_F(DtaTest, UseVarlistLoadsInFileOrder)
         {"c using ORDER, clear", 0, 1, "c", nullptr},
         {"ORDER, clear", 0, 3, "a", "b"},
         {"using ORDER, clear", 0, 3, "a", "b"},
-        {"zz using ORDER, clear", 111, 0, nullptr, nullptr},
+        // A varlist that names no variable of the file: refused before the
+        // file is loaded, the data in memory (from the line before) kept.
+        {"zz using ORDER, clear", 111, 3, "a", "b"},
     };
     for (const auto& c : cases) {
         std::string args = c.args;
         args.replace(args.find("ORDER"), 5, path);
         EXPECT_EQ(run(cmd_use, args), c.rc) << c.args;
         EXPECT_EQ(ds_nvar(), c.nvar) << c.args;
-        if (c.first) EXPECT_STREQ(var_name(1), c.first) << c.args;
-        if (c.second) EXPECT_STREQ(var_name(2), c.second) << c.args;
+        if (c.first) { EXPECT_STREQ(var_name(1), c.first) << c.args; }
+        if (c.second) { EXPECT_STREQ(var_name(2), c.second) << c.args; }
     }
     // `save, replace` takes the name from S_FN.
     ASSERT_EQ(run(cmd_use, path + ", clear"), 0);

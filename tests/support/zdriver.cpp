@@ -15,6 +15,7 @@
 #include <sstream>
 #include <thread>
 
+#include "zanto/app.h"
 #include "zanto/console.h"
 #include "zanto/frontend.h"
 #include "zanto/frontend_services.h"
@@ -158,7 +159,7 @@ void zdriver::child_main() {
     for (auto& w : words) argv.push_back(w.data());
     argv.push_back(nullptr);
     for (auto& f : starts_) f();
-    status_ = win_main(static_cast<int>(words.size()), argv.data());
+    status_ = zanto_main(static_cast<int>(words.size()), argv.data());
     pal_setidlehook(nullptr);
     for (auto& f : finals_) f();
 }
@@ -303,7 +304,14 @@ std::string zdriver::last_line() {
     return {};
 }
 
-bool zdriver::results_contain(const std::string& s) { return results_text().find(s) != std::string::npos; }
+// Also matches text that the Results window broke at its width ("\n> " continues a
+// line), so expectations holding paths do not depend on where the checkout lives.
+bool zdriver::results_contain(const std::string& s) {
+    std::string text = results_text();
+    if (text.find(s) != std::string::npos) return true;
+    for (std::size_t at; (at = text.find("\n> ")) != std::string::npos;) text.erase(at, 3);
+    return text.find(s) != std::string::npos;
+}
 
 std::string zdriver::clipboard(const char* format) {
     std::string s;

@@ -92,7 +92,8 @@ struct est_state_t {
 extern est_state_t est_state;
 
 // Registers the hooks the interpreter calls at level boundaries and for
-// `discard`.  Called once at start-up.
+// `discard` (est_hooks) and the compiler's coefficient lookup
+// (expr_hooks.coef).  Called once at start-up.
 void est_register();
 
 // ---------------------------------------------------------------------------
@@ -195,6 +196,11 @@ struct est_coefrow {
 };
 
 struct ml_state;
+
+// A number in a display format, as text; the same with leading (and
+// trailing) blanks removed.
+std::string est_fmt(const char* fmt, double v);
+std::string est_fmttrim(const char* fmt, double v);
 
 int est_tabtop();
 int est_tabtopwide();

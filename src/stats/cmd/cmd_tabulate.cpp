@@ -115,7 +115,7 @@ int cmd_tabulate(int oneway)
 int tab_obsweight(bool allow_missing, int obs, double* weight)
 {
     *weight = 0;
-    if (int rc = prs_pollstep())
+    if (int rc = brk_poll())
         return rc;
     if (!prs_ifobs(obs))
         return -1;

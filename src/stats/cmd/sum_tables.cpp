@@ -14,6 +14,7 @@
 #include "tab_cmd.h"
 #include "tab_engine.h"
 #include "zanto/argparse.h"
+#include "zanto/break.h"
 #include "zanto/dataset.h"
 #include "zanto/estimation.h"
 #include "zanto/expr.h"
@@ -485,7 +486,7 @@ int sum_engine(tab_call& call, int response, int rowvar, int colvar, bool oneway
     if (c.wt.weighted) {
         double W = 0, n = 0;
         for (int i = prs_cmd.in_first; i <= prs_cmd.in_last; ++i) {
-            if (int rc = prs_pollstep())
+            if (int rc = brk_poll())
                 return rc;
             double w;
             if (sum_obsok(c, o.missing, i, &w) != 0)
@@ -501,7 +502,7 @@ int sum_engine(tab_call& call, int response, int rowvar, int colvar, bool oneway
     }
     double n = 0;
     for (int i = prs_cmd.in_first; i <= prs_cmd.in_last; ++i) {
-        if (int rc = prs_pollstep())
+        if (int rc = brk_poll())
             return rc;
         double w;
         if (sum_obsok(c, o.missing, i, &w) != 0)

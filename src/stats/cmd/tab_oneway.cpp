@@ -10,6 +10,7 @@
 
 #include "tab_cmd.h"
 #include "zanto/argparse.h"
+#include "zanto/break.h"
 #include "zanto/dataset.h"
 #include "zanto/expr.h"
 #include "zanto/labels.h"
@@ -196,7 +197,7 @@ int make_variables(const oneway_opts& o, const tab_values& vals, const std::vect
         row_of[std::size_t(order[std::size_t(p)])] = p;
     const int nobs = ds_nobs();
     for (int i = 1; i <= nobs; ++i) {
-        if (int rc = prs_pollstep())
+        if (int rc = brk_poll())
             return rc;
         int row = -1;
         if (i >= prs_cmd.in_first && i <= prs_cmd.in_last && prs_ifobs(i)) {
