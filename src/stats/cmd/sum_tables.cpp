@@ -501,6 +501,10 @@ int sum_engine(tab_call& call, int response, int rowvar, int colvar, bool oneway
         meanw = n > 0 ? W / n : 1;
     }
     double n = 0;
+    // The observations used (and their weight factors), for the second pass
+    // below.
+    std::vector<int> used_obs;
+    std::vector<double> used_g;
     for (int i = prs_cmd.in_first; i <= prs_cmd.in_last; ++i) {
         if (int rc = brk_poll())
             return rc;
@@ -510,8 +514,49 @@ int sum_engine(tab_call& call, int response, int rowvar, int colvar, bool oneway
         const int k = c.cell_of(i);
         if (k < 0)
             return -k;
-        c.cells[std::size_t(k)].m.add(ds_getnum(response, i), c.wt.weighted ? w / meanw : 1.0);
+        const double g = c.wt.weighted ? w / meanw : 1.0;
+        c.cells[std::size_t(k)].m.add(ds_getnum(response, i), g);
+        used_obs.push_back(i);
+        if (c.wt.weighted)
+            used_g.push_back(g);
         ++n;
+    }
+    // Second pass about the first pass's cell means and grand mean: the
+    // running means carry a rounding error of a few units in the last place
+    // of the mean at every update, which a large mean against a small spread
+    // turns into lost digits of the sums of squares; the sums of deviations
+    // correct both.  d_grand[k] is a cell's mean less the grand mean.
+    std::vector<double> d_grand(c.cells.size(), 0.0);
+    if (!used_obs.empty()) {
+        double M0 = 0, W0 = 0;
+        for (const sum_cell& x : c.cells) {
+            W0 += x.m.w;
+            M0 += (x.m.w / W0) * (x.m.mean - M0);
+        }
+        std::vector<double> S1(c.cells.size(), 0.0), S2(c.cells.size(), 0.0);
+        double T1 = 0;
+        for (std::size_t q = 0; q < used_obs.size(); ++q) {
+            if (int rc = brk_poll())
+                return rc;
+            // Cells are kept sorted, so an index found in the first pass may
+            // have moved; every combination exists now.
+            const std::size_t k = std::size_t(c.cell_of(used_obs[q]));
+            const double g = used_g.empty() ? 1.0 : used_g[q];
+            const double x = ds_getnum(response, used_obs[q]);
+            const double d = x - c.cells[k].m.mean;
+            S1[k] += g * d;
+            S2[k] += g * d * d;
+            T1 += g * (x - M0);
+        }
+        for (std::size_t k = 0; k < c.cells.size(); ++k) {
+            sum_moments& m = c.cells[k].m;
+            if (!(m.w > 0))
+                continue;
+            const double shift = S1[k] / m.w;
+            d_grand[k] = (m.mean - M0) + shift - T1 / W0;
+            m.mean += shift;
+            m.ss = std::max(0.0, S2[k] - S1[k] * shift);
+        }
     }
     if (!c.wt.weighted) {
         c.wt.n = n;
@@ -547,8 +592,7 @@ int sum_engine(tab_call& call, int response, int rowvar, int colvar, bool oneway
     std::vector<ow_groupvalue> groups;
     for (std::size_t i = 0; i < c.cells.size(); ++i) {
         const sum_moments& m = c.cells[i].m;
-        const double d = m.mean - all.mean;
-        ssb += m.w * d * d * scale;
+        ssb += m.w * d_grand[i] * d_grand[i] * scale;
         ssw += st[i].ss;
         groups.push_back({c.cells[i].row.num, c.cells[i].row.txt, st[i].mean, st[i].ss, st[i].obs});
     }
