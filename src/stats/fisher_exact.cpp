@@ -245,15 +245,63 @@ void drop_zeros(std::vector<i64>& v) { v.erase(std::remove(v.begin(), v.end(), i
 i64 floordiv(long double a, long double b) { return i64(std::floor(a / b)); }
 i64 ceildiv_minus1(long double a, long double b) { return i64(std::ceil(a / b - 1)); }
 
-// Hash of the sorted margins of a subtable (the memo key of the searches).
-struct margins_hash {
-    std::size_t operator()(const std::vector<i64>& v) const noexcept
+// What both searches share: the value of a subtable that its margins
+// determine (nothing left, or one row or one column), and the values of
+// subtables remembered by their sorted margins (for the whole test, up to a
+// limit).
+// Drops the zero totals; true (with the value) when the subtable is
+// determined.
+bool determined(std::vector<i64>& rows, std::vector<i64>& cols, const logfact& lf, double& out)
+{
+    drop_zeros(rows);
+    drop_zeros(cols);
+    out = 0;
+    if (rows.empty() || cols.empty())
+        return true;
+    if (rows.size() != 1 && cols.size() != 1)
+        return false;
+    for (i64 c : (rows.size() == 1 ? cols : rows))
+        out -= lf(c);
+    return true;
+}
+
+class margins_memo {
+public:
+    // The key of sorted margins.
+    static std::vector<i64> key(const std::vector<i64>& rows, const std::vector<i64>& cols)
     {
-        std::uint64_t h = 1469598103934665603ull;
-        for (i64 x : v)
-            h = (h ^ std::uint64_t(x)) * 1099511628211ull;
-        return std::size_t(h);
+        std::vector<i64> k(rows);
+        k.push_back(-1);
+        k.insert(k.end(), cols.begin(), cols.end());
+        return k;
     }
+    bool find(const std::vector<i64>& k, double& out, bool& found) const
+    {
+        const auto it = map_.find(k);
+        if (it == map_.end())
+            return false;
+        out = it->second.first;
+        found = it->second.second;
+        return true;
+    }
+    void store(std::vector<i64> k, double v, bool found)
+    {
+        if (map_.size() >= 200000)
+            map_.clear();
+        map_.emplace(std::move(k), std::make_pair(v, found));
+    }
+
+private:
+    struct hash {
+        std::size_t operator()(const std::vector<i64>& v) const noexcept
+        {
+            std::uint64_t h = 1469598103934665603ull;
+            for (i64 x : v)
+                h = (h ^ std::uint64_t(x)) * 1099511628211ull;
+            return std::size_t(h);
+        }
+    };
+    std::unordered_map<std::vector<i64>, std::pair<double, bool>, hash> map_;
 };
 
 // ---------------------------------------------------------------------------
@@ -264,7 +312,7 @@ struct margins_hash {
 // cells of the line lie within bounds that hold for the most probable table,
 // and a row with a larger total never gets a cell smaller by more than one
 // than a row with a smaller total.  The best value of a subtable depends only
-// on its margins, so it is remembered (for the whole test, up to a limit).
+// on its margins, so it is remembered.
 class longest_search {
 public:
     explicit longest_search(const logfact& lf) : lf_(lf) {}
@@ -275,19 +323,9 @@ public:
     {
         if (int rc = brk_poll())
             return rc;
-        drop_zeros(rows);
-        drop_zeros(cols);
         found = true;
-        if (rows.empty() || cols.empty()) {
-            out = 0;
+        if (determined(rows, cols, lf_, out))
             return 0;
-        }
-        if (rows.size() == 1 || cols.size() == 1) {
-            out = 0;
-            for (i64 c : (rows.size() == 1 ? cols : rows))
-                out -= lf_(c);
-            return 0;
-        }
         std::sort(rows.begin(), rows.end());
         std::sort(cols.begin(), cols.end());
         // Equal totals in one dimension: each line of the other is spread as
@@ -303,20 +341,13 @@ public:
             }
             return 0;
         }
-        std::vector<i64> key(rows);
-        key.push_back(-1);
-        key.insert(key.end(), cols.begin(), cols.end());
-        if (auto it = memo_.find(key); it != memo_.end()) {
-            out = it->second.first;
-            found = it->second.second;
+        std::vector<i64> key = margins_memo::key(rows, cols);
+        if (memo_.find(key, out, found))
             return 0;
-        }
         frame f;
         if (int rc = distribute(rows, cols, f))
             return rc;
-        if (memo_.size() >= 200000)
-            memo_.clear();
-        memo_.emplace(std::move(key), std::make_pair(f.best, f.found));
+        memo_.store(std::move(key), f.best, f.found);
         out = f.best;
         found = f.found;
         return 0;
@@ -329,7 +360,7 @@ private:
     };
 
     const logfact& lf_;
-    std::unordered_map<std::vector<i64>, std::pair<double, bool>, margins_hash> memo_;
+    margins_memo memo_;
 
     // One line (the first column over the rows when there are fewer rows
     // than columns, else the first row over the columns) in every way the
@@ -468,27 +499,14 @@ public:
     {
         if (int rc = brk_poll())
             return rc;
-        drop_zeros(rows);
-        drop_zeros(cols);
         found = true;
-        out = 0;
-        if (rows.empty() || cols.empty())
+        if (determined(rows, cols, lf_, out))
             return 0;
-        if (rows.size() == 1 || cols.size() == 1) {
-            for (i64 c : (rows.size() == 1 ? cols : rows))
-                out -= lf_(c);
-            return 0;
-        }
         std::sort(rows.begin(), rows.end());
         std::sort(cols.begin(), cols.end());
-        std::vector<i64> key(rows);
-        key.push_back(-1);
-        key.insert(key.end(), cols.begin(), cols.end());
-        if (auto it = memo_.find(key); it != memo_.end()) {
-            out = it->second.first;
-            found = it->second.second;
+        std::vector<i64> key = margins_memo::key(rows, cols);
+        if (memo_.find(key, out, found))
             return 0;
-        }
         double v = huge;
         found = false;
         auto keep = [&](double cell, std::vector<i64> r2, std::vector<i64> c2) {
@@ -539,16 +557,14 @@ public:
                     return rc;
             }
         }
-        if (memo_.size() >= 200000)
-            memo_.clear();
-        memo_.emplace(std::move(key), std::make_pair(v, found));
+        memo_.store(std::move(key), v, found);
         out = v;
         return 0;
     }
 
 private:
     const logfact& lf_;
-    std::unordered_map<std::vector<i64>, std::pair<double, bool>, margins_hash> memo_;
+    margins_memo memo_;
 };
 
 // ---------------------------------------------------------------------------

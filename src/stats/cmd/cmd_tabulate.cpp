@@ -315,6 +315,23 @@ std::string tab_varlabel(int var)
     return buf[0] ? std::string(buf) : std::string(var_name(var));
 }
 
+int tab_paneltotal()
+{
+    out_class = OUT_TEXT;
+    out_vbar();
+    out_spaces(5);
+    out_text("Total");
+    return out_nl();
+}
+
+int tab_panelrule(int stubwidth, int columns)
+{
+    out_class = OUT_TEXT;
+    out_applyclass();
+    out_qtx("{hline " + std::to_string(stubwidth) + "}{c +}{hline " + std::to_string(11 * columns) + "}{c +}{hline 10}");
+    return out_nl();
+}
+
 int tab_stubheader(int var, int width, const std::string& heading, int colwidth)
 {
     const std::string stub = tab_varlabel(var);

@@ -416,19 +416,9 @@ int twoway_table(const sum_opts& o, const sum_ctx& c, const formats& f)
             print_group(cols[j], c.colstr, 9, clabels, f.col);
             out_space();
         }
-        out_vbar();
-        out_spaces(5);
-        out_text("Total");
-        if (int rc = out_nl())
+        if (int rc = tab_paneltotal())
             return rc;
-        const std::string rule =
-            "{hline " + std::to_string(q + 1) + "}{c +}{hline " + std::to_string(11 * nk) + "}{c +}{hline 10}";
-        auto print_rule = [&]() {
-            out_class = OUT_TEXT;
-            out_applyclass();
-            out_qtx(rule);
-            return out_nl();
-        };
+        auto print_rule = [&]() { return tab_panelrule(q + 1, nk); };
         if (int rc = print_rule())
             return rc;
         for (std::size_t i = 0; i <= nr; ++i) {

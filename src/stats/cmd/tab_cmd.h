@@ -22,6 +22,12 @@ int tab_nameoption(const char* name, int min, std::string& out, bool& given);
 // Replaces or creates a rows x cols matrix of the values (row by row).
 int tab_storematrix(const std::string& name, int rows, int cols, const std::vector<double>& values);
 
+// The end of a two-way panel's heading line ("{c |}", 5 blanks, "Total") and
+// the rule of a panel: stub width, columns of 11, the Total column.  Both
+// return the pending Break.
+int tab_paneltotal();
+int tab_panelrule(int stubwidth, int columns);
+
 // Saves r(name) and the _result() slot.
 void tab_setresult(const char* name, int slot, double value);
 

@@ -226,19 +226,9 @@ int print_panels(const panel_ctx& p)
             tab_printright(tab_valuetext(p.cols, p.corder[std::size_t(j)], 9, p.clabels, colfmt), 9);
             out_space();
         }
-        out_vbar();
-        out_spaces(5);
-        out_text("Total");
-        if (int rc = out_nl())
+        if (int rc = tab_paneltotal())
             return rc;
-        const std::string rule =
-            "{hline " + std::to_string(w + 1) + "}{c +}{hline " + std::to_string(11 * nk) + "}{c +}{hline 10}";
-        auto print_rule = [&]() {
-            out_class = OUT_TEXT;
-            out_applyclass();
-            out_qtx(rule);
-            return out_nl();
-        };
+        auto print_rule = [&]() { return tab_panelrule(w + 1, nk); };
         if (int rc = print_rule())
             return rc;
         for (int i = 0; i <= p.t.R; ++i) {
