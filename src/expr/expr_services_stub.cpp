@@ -10,6 +10,7 @@
 
 #include "zanto/dataset.h"
 #include "zanto/expr.h"
+#include "zanto/grec.h"
 #include "zanto/interp_state.h"
 #include "zanto/labels.h"
 #include "zanto/macros.h"
@@ -102,6 +103,11 @@ EXPR_SEAM int expr_svc_cval(const char* name, std::string* text, double* value)
             *text = v.text;
             return 2;
         }
+    }
+    if (std::strcmp(name, "jitterseed") == 0) {
+        // Each reading draws a new seed from the graph jitter generator.
+        *value = grec_newjitterseed();
+        return 1;
     }
     if (std::strcmp(name, "seed") == 0) {
         *text = rng_statetext();

@@ -12,6 +12,7 @@
 #include "interp_private.h"
 #include "zanto/break.h"
 #include "zanto/fileio.h"
+#include "zanto/grwin.h"
 #include "zanto/interp.h"
 #include "zanto/interp_state.h"
 #include "zanto/lex.h"
@@ -367,6 +368,7 @@ void prog_discard()
     nobj_freetype(NOBJ_POSTFILE);
     prog_discard_auto();
     nobj_freetype(NOBJ_CLASSGLOBALS);
+    grec_streamdelete(grwin_current ? &grwin_current->stream : nullptr);
 }
 
 int cmd_discard(int)

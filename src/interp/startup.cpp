@@ -16,6 +16,7 @@
 #include "zanto/dtafile.h"
 #include "zanto/filecmd.h"
 #include "zanto/frontend_services.h"
+#include "zanto/grwin.h"
 #include "zanto/interp.h"
 #include "zanto/interp_state.h"
 #include "zanto/lex.h"
@@ -260,6 +261,11 @@ int init_main(int argc, char** argv)
     }
 
     st.init_stage = 2;
+    // The graph recorder: no devices, the default drawing state, and the one
+    // graph object, current from now on.
+    grec_devclear();
+    grec_statereset();
+    grwin_startup();
     st.init_stage = 3;
     set_loadstored();
     if (!out_init())
@@ -353,6 +359,7 @@ void prog_exit(int code)
     if (st.prog_exiting)
         return;
     st.prog_exiting = true;
+    grec_streamdelete(grwin_current ? &grwin_current->stream : nullptr);
     tmp_exit();
     if (code == 900) {
         out_shutdown();
