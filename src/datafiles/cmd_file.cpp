@@ -12,6 +12,7 @@
 #include "zanto/filecmd.h"
 #include "zanto/fileio.h"
 #include "zanto/macros.h"
+#include "zanto/matrix.h"
 #include "zanto/nfmt.h"
 #include "zanto/nobj.h"
 #include "zanto/parse.h"
@@ -712,9 +713,9 @@ int text_read(cursor& c, fcmd_handle& h)
     return 0;
 }
 
-void scalar_store(const std::string& name, double v)
+int scalar_store(const std::string& name, double v)
 {
-    nobj_put(name.c_str(), NOBJ_SCALAR, 8, &v, sizeof v);
+    return sca_set(name.c_str(), &v);
 }
 
 int binary_read(cursor& c, fcmd_handle& h)
@@ -743,7 +744,7 @@ int binary_read(cursor& c, fcmd_handle& h)
                 to_file_order(h, b, f.n);
                 v = decode(f, b);
             }
-            scalar_store(name, v);
+            if (int rc = scalar_store(name, v)) return rc;
         }
     }
     if (h.error) return err_msg(691);

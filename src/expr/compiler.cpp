@@ -491,9 +491,16 @@ void savedresult(const std::string& fn, int b, int e)
         return;
     }
     if (cls == 5 && (name == "b" || name == "V")) {
+        // The estimation results' "_b" and "VCE", fetched by get().
         if (!C->matctx)
             failstd(509);
-        failtext("Unknown function e()", 133);
+        emitlit(name == "b" ? "_b" : "VCE");
+        popk(EK_STR);
+        expr_emit(111, -1, EK_MAT);
+        popk(EK_MAT);
+        C->rec->tmpmat = 1;
+        expr_emit(134, -1, EK_MAT);
+        return;
     }
     double value = MISS;
     std::string text;
@@ -723,8 +730,33 @@ void funcall(const std::string& name, int b, int e)
             expr_emit(f.op, -1, EK_MAT);
             return;
         }
-        if (name == "sweep" || name == "nullmat" || name == "get")
-            checkready(name, name == "sweep" ? 133 : name == "get" ? 134 : 111);
+        if (name == "sweep") {
+            checkready(name, 133);
+            if (nargs != 2)
+                failstd(198);
+            compileargs(args);
+            popk(EK_MAT);
+            popk(EK_NUM);
+            C->rec->tmpmat = 1;
+            expr_emit(133, -1, EK_MAT);
+            return;
+        }
+        if (name == "nullmat" || name == "get") {
+            // The argument is a matrix name taken as text.
+            checkready(name, name == "get" ? 134 : 111);
+            const std::string arg = sub(b, e);
+            if (arg.empty() || arg.size() > 32)
+                failstd(198);
+            emitlit(arg);
+            popk(EK_STR);
+            expr_emit(111, -1, EK_MAT);
+            if (name == "get") {
+                popk(EK_MAT);
+                C->rec->tmpmat = 1;
+                expr_emit(134, -1, EK_MAT);
+            }
+            return;
+        }
     }
     // 6. The special forms.
     if (name == "cond") {
@@ -970,6 +1002,77 @@ void funcall(const std::string& name, int b, int e)
     unknownfn(name);
 }
 
+// A subscript item [b, e): a number, or a string naming rows or columns of
+// the matrix, which op (136 a from-to pair, 137 one position) turns into
+// numbers.  Returns true when the item was a number.
+bool subscript_item(const std::string& mat, int dim, int op, int b, int e)
+{
+    if (b >= e)
+        failstd(198);
+    expr_parse(b, e);
+    const int k = topkind();
+    if (k == EK_MAT)
+        failstd(109);
+    if (k != EK_STR)
+        return true;
+    expr_emit(112, expr_addlit(mat), EK_MAT);
+    popk(EK_MAT);
+    popk(EK_STR);
+    C->rec->tmpmat = 1;
+    word(op);
+    word(dim);
+    push(EK_NUM);
+    if (op == 136)
+        push(EK_NUM);
+    return false;
+}
+
+// One side of a matrix subscript, leaving its from-to pair on the stack
+// (from on top).  Returns true for a single numeric item.
+bool subscript_side(const std::string& mat, int dim, int b, int e)
+{
+    maskbuf top;
+    topmask(b, e, top);
+    int dots = -1;
+    for (int i = b; i + 1 < e; i++)
+        if (top[static_cast<size_t>(i - b)] && top[static_cast<size_t>(i + 1 - b)] && at(i) == '.' && at(i + 1) == '.') {
+            dots = i;
+            break;
+        }
+    if (dots >= 0) {
+        subscript_item(mat, dim, 137, dots + 2, e);
+        subscript_item(mat, dim, 137, b, dots);
+        return false;
+    }
+    if (!subscript_item(mat, dim, 136, b, e))
+        return false;
+    popk(EK_NUM);
+    word(135);
+    push(EK_NUM);
+    push(EK_NUM);
+    return true;
+}
+
+// A matrix subscript M[rows, cols]: the column side, then the row side, then
+// the matrix; an element when both sides are single numbers, else a submatrix.
+void matsubscript(const std::string& name, std::pair<int, int> rows, std::pair<int, int> cols)
+{
+    const bool cnum = subscript_side(name, 2, cols.first, cols.second);
+    const bool rnum = subscript_side(name, 1, rows.first, rows.second);
+    expr_emit(112, expr_addlit(name), EK_MAT);
+    popk(EK_MAT);
+    for (int k = 0; k < 4; k++)
+        popk(EK_NUM);
+    if (cnum && rnum) {
+        expr_emit(51, -1, EK_NUM);
+        return;
+    }
+    if (!C->matctx)
+        failstd(509);
+    C->rec->tmpmat = 1;
+    expr_emit(138, -1, EK_MAT);
+}
+
 // A name, optionally followed by a bracketed text [bb, be).
 void namepiece(const std::string& name, bool brackets, int bb, int be)
 {
@@ -1049,8 +1152,10 @@ void namepiece(const std::string& name, bool brackets, int bb, int be)
                 return;
             }
         }
-        if (expr_svc_matexists(name.c_str()))
-            unknownfn(name);   // matrix subscripts need the matrix library
+        if (its.size() == 2 && expr_svc_matexists(name.c_str())) {
+            matsubscript(name, its[0], its[1]);
+            return;
+        }
         fail(err_notfound(name.c_str()));
     }
     if (expr_svc_matexists(name.c_str())) {

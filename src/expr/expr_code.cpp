@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "expr_internal.h"
+#include "zanto/matrix_state.h"
 
 expr_state_t expr_state;
 expr_bounds_t expr_bounds;
@@ -62,8 +63,9 @@ void expr_resetpools()
 {
     expr_state.nconst = 0;
     expr_state.litused = 0;
-    // The current matrix namespace of the matrix store returns to that of the
-    // estimation results here once matrices exist.
+    // Matrices are looked up among the estimation results ("_b", "VCE") until
+    // a command says otherwise.
+    mat_state.curns = 5;
 }
 
 void expr_resetsums()

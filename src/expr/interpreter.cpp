@@ -30,6 +30,9 @@ constexpr int ready_ops[] = {
     // strings, uniform(), regular expressions
     24,  25,  27,  28,  29,  30,  31,  32,  33,  34,  98,  175, 176, 177, 179, 181, 182, 183, 202, 203,
     205, 213, 214, 242, 244, 245, 246, 247,
+    // matrix operations (run by the matrix library)
+    51,  111, 113, 114, 115, 116, 117, 118, 119, 120, 121, 122, 123, 124, 125, 126, 127, 128, 129, 130,
+    131, 132, 133, 134, 135, 136, 137, 138, 206, 207,
     // special functions, distributions, dates
     14,  15,  16,  17,  26,  64,  70,  71,  80,  81,  82,  83,  93,  94,  95,  96,  97,  99,  100, 101,
     102, 103, 104, 105, 106, 142, 146, 147, 148, 149, 150, 151, 152, 153, 154, 155, 156, 157, 158, 159,
@@ -386,6 +389,18 @@ void expr_run(expr_code* rec, int64_t obs, char* buf)
             std::memcpy(m + 1, str[ssp], n);
             m[n + 1] = '\0';
             ssp--;
+            break;
+        }
+        case 51: case 113: case 114: case 115: case 116: case 117: case 118: case 119: case 120:
+        case 121: case 122: case 123: case 124: case 125: case 126: case 127: case 128: case 129:
+        case 130: case 131: case 132: case 133: case 134: case 135: case 138: case 206: case 207: {
+            expr_stacks st{num, sp, str, ssp, mat, msp};
+            expr_svc_matop(op, -1, st);
+            break;
+        }
+        case 136: case 137: {
+            expr_stacks st{num, sp, str, ssp, mat, msp};
+            expr_svc_matop(op, *pc++, st);
             break;
         }
         default:

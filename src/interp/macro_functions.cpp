@@ -15,6 +15,7 @@
 #include "zanto/labels.h"
 #include "zanto/lex.h"
 #include "zanto/macros.h"
+#include "zanto/matrix.h"
 #include "zanto/nobj.h"
 #include "zanto/parse.h"
 #include "zanto/paths.h"
@@ -795,6 +796,19 @@ int mac_xfn(char* out, std::size_t size)
         tmp_newname(name, sizeof name);
         r.set(name);
         return 0;
+    }
+    {
+        // rownames colnames roweq coleq rowfullnames colfullnames
+        struct stripefn {
+            const char* name;
+            int dim, part;
+        };
+        static const stripefn stripefns[] = {
+            {"rownames", 0, 1}, {"colnames", 1, 1}, {"roweq", 0, 0},
+            {"coleq", 1, 0},    {"rowfullnames", 0, 2}, {"colfullnames", 1, 2},
+        };
+        for (const stripefn& f : stripefns)
+            if (ab(f.name, 4)) return mat_macnames(out, size, f.dim, f.part);
     }
     if (ab("sortedby", 4)) return fn_sortedby(r);
     if (ab("display", 2)) {

@@ -135,6 +135,21 @@ int expr_svc_caller_version();         // version x 100 of the calling program l
 // Scalars: 1 numeric (with *value), 2 string (with *text), 0 none.
 int expr_svc_scalar(const char* name, double* value, std::string* text);
 bool expr_svc_matexists(const char* name);
+// The run's value stacks, handed to the matrix library for the opcodes that
+// read or build matrices.
+struct expr_stacks {
+    double* num;
+    int& sp;
+    char (*str)[EXPR_STRBUF];
+    int& ssp;
+    char (*mat)[34];
+    int& msp;
+};
+// Runs one matrix opcode (operand: its operand word, or -1) on the stacks.
+// A failing operation leaves by the matrix evaluator's error return (an
+// exception that expr_evalmat catches); outside a matrix evaluation it
+// leaves "." or an empty name instead.
+void expr_svc_matop(int op, int operand, expr_stacks& st);
 // Value label lbl applied to a text: its value, "." when the label does not hold it.
 double expr_svc_labelvalue(const char* lbl, const char* text);
 // Graph series and class-system values.
