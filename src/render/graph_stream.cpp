@@ -252,14 +252,17 @@ void grec_readrewind(grec_stream* s)
 
 int grec_fill(grec_stream* s)
 {
+    // A recording read from memory, or one whose file has been read to the
+    // end, has nothing more: the buffer is left as it is, so that a value cut
+    // short at the end does not disturb the next replay from memory.
+    if (!s->open || (!s->namedfile && s->readback >= s->spilled))
+        return 1;
     const int unread = s->length - s->position;
     if (unread > 0 && s->position > 0)
         std::memmove(s->buffer, s->buffer + s->position, static_cast<std::size_t>(unread));
     s->position = 0;
     s->length = unread;
     const int room = GREC_BUFSIZE - unread;
-    if (!s->open || room <= 0)
-        return 1;
     if (s->namedfile) {
         const long got = fio_read(s->descriptor, s->buffer + unread, static_cast<std::size_t>(room));
         if (got <= 0) {
@@ -269,8 +272,6 @@ int grec_fill(grec_stream* s)
         s->length = unread + static_cast<int>(got);
         return 0;
     }
-    if (s->readback >= s->spilled)
-        return 1;
     const std::int64_t left = s->spilled - s->readback;
     const int want = left < room ? static_cast<int>(left) : room;
     const long got = fio_read(s->descriptor, s->buffer + unread, static_cast<std::size_t>(want));

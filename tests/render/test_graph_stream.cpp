@@ -246,6 +246,8 @@ TEST_F(GraphStream, AValueTheDataCannotCompleteFails)
     EXPECT_EQ(grec_readbyte(w), 0x11);
     EXPECT_EQ(grec_readint(w), -1);
     EXPECT_EQ(w->error, GREC_EEND);
+    // The failed read left the recording as it was.
+    EXPECT_EQ(read_back(w), (bytes{0x11, 0x22, 0x33}));
 }
 
 TEST_F(GraphStream, TextIsReadIntoTheCallersBufferOnly)
