@@ -13,6 +13,7 @@
 #include "zanto/print.h"
 #include "zanto/rc.h"
 #include "zanto/settings.h"
+#include "zanto/sites.h"
 
 fio_state_t fio_state;
 
@@ -108,12 +109,14 @@ void undo_destination(const char* dest, int fd, std::int64_t oldlen) {
 
 // ---- Messages --------------------------------------------------------------
 
-void err_filepara(const char* name, const char* reason) {
+namespace {
+// The file paragraph with its first words ("file", or "host or file").
+void file_paragraph(const char* lead, const char* name, const char* reason) {
     class_restore keep;
     out_class = OUT_ERROR;
     out_applyclass();
     out_qtx("{p 0 4}\n");
-    out_text("file ");
+    out_text(lead);
     if (name != nullptr) {
         out_text(name);
         out_qtx("\n");
@@ -122,6 +125,9 @@ void err_filepara(const char* name, const char* reason) {
     out_qtx("\n");
     out_qtx("{p_end}\n");
 }
+}  // namespace
+
+void err_filepara(const char* name, const char* reason) { file_paragraph("file ", name, reason); }
 
 int err_file(int code, const char* name) {
     class_restore keep;
@@ -137,9 +143,7 @@ int err_file(int code, const char* name) {
         case 692: reason = "I/O error on read"; break;
         case 693: reason = "I/O error on write"; break;
         case 661:
-            out_class = OUT_ERROR;
-            out_text("host or ");
-            err_filepara(name, "not found");
+            file_paragraph("host or file ", name, "not found");
             return code;
         case 697:
             out_class = OUT_TEXT;
@@ -313,10 +317,13 @@ int fio_fetch(const char* source, const char* local, int flags) {
         if (!quiet(flags)) err_file(661, source);
         return 661;
     }
-    // Up to 10 attempts while the client reports a time-out.
+    // A receive error (7) is tried again, up to 10 attempts in all, only for
+    // the outside archive known to drop connections; any other URL gets one
+    // attempt, so a server that fails is asked once.
+    const int attempts = site_urlat(site_id::archive, source) ? 10 : 1;
     int result = 0;
-    for (int attempt = 0; attempt < 10; ++attempt) {
-        result = fio_state.fetch(source, local, flags);
+    for (int attempt = 0; attempt < attempts; ++attempt) {
+        result = fio_state.fetch(source, local, flags | FIO_WRITE);
         if (result != 7) break;
     }
     if (result == 0) return 0;

@@ -143,7 +143,7 @@ int file_open(cursor& c)
     h.mode = static_cast<std::uint8_t>(rd && wr ? 3 : rd ? 1 : 2);
     h.type = static_cast<std::uint8_t>(text ? 0 : binary ? 1 : 0);
     std::string file = prs_cmd.using_name;
-    if (file.empty() || file[0] != '/') {
+    if ((file.empty() || file[0] != '/') && !fio_isurl(file.c_str())) {
         std::string cwd;
         if (plat_getcwd(cwd)) file = cwd + (cwd.empty() || cwd.back() != '/' ? "/" : "") + file;
     }

@@ -36,6 +36,8 @@
 void set_loadstored();
 void set_loadlevel();
 
+prog_hooks_t prog_hooks;
+
 namespace {
 
 struct init_switches {
@@ -268,6 +270,8 @@ int init_main(int argc, char** argv)
     grwin_startup();
     st.init_stage = 3;
     set_loadstored();
+    if (prog_hooks.loadnetprefs != nullptr)
+        prog_hooks.loadnetprefs();
     if (!out_init())
         return -1;
     qtx_setlinesize(qtx_results, settings.linesize);

@@ -23,6 +23,13 @@ int con_sleep(unsigned ms) {
     return break_rc;
 }
 
+int (*con_waitfd_hook)(int fd, int events, int ms) = nullptr;
+
+int con_waitfd(int fd, int events, int ms) {
+    if (con_waitfd_hook != nullptr) return con_waitfd_hook(fd, events, ms);
+    return plat_waitfd(fd, events, ms);
+}
+
 void con_beep() { plat_stderr_write("\a", 1); }
 
 bool win_getcwd(std::string& out) {

@@ -17,6 +17,7 @@
 #include "zanto/paths.h"
 #include "zanto/print.h"
 #include "zanto/settings.h"
+#include "zanto/sites.h"
 
 namespace {
 
@@ -225,11 +226,18 @@ TEST_F(FileLayer, DownloadedCopiesUseSlotsAndGoAwayOnClose) {
     fio_close(fd2);
     EXPECT_EQ(fio_state.dlslot[1], -1);
 
-    // A time-out is tried 10 times, then mapped to a return code; the slot is free again.
+    // A receive error is tried once, then mapped to a return code; the slot
+    // is free again.  Only URLs of the archive site get 10 attempts.
     fake_attempts = 0;
     EXPECT_EQ(fio_open("http://www.example.org/slow.do", FIO_QUIET), -691);
-    EXPECT_EQ(fake_attempts, 10);
+    EXPECT_EQ(fake_attempts, 1);
     for (int s : fio_state.dlslot) EXPECT_EQ(s, -1);
+    site_setaddress(site_id::archive, "http://www.example.org/archive/");
+    fake_attempts = 0;
+    EXPECT_EQ(fio_open("http://www.example.org/archive/slow.do", FIO_QUIET), -691);
+    EXPECT_EQ(fake_attempts, 10);
+    site_setaddress(site_id::archive, nullptr);
+    EXPECT_FALSE(site_urlat(site_id::archive, "http://www.example.org/archive/slow.do"));
 }
 
 TEST(FileLayerIsurl, Table) {

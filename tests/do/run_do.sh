@@ -6,10 +6,14 @@
 # do-file after masking what truly varies (the scratch path, dates, times).
 # An optional name.exit holds the expected exit status (default 0); an
 # optional name.flags holds the start-up switches (default -q: no banner).
+# A folder name.site/ beside the do-file is served by tests/net/site_server.py
+# on 127.0.0.1 (faults from name.site.json, requests logged to name.requests);
+# its address reaches the do-file in ZANTO_SITE and shows as <SITE> in logs.
 set -eu
 zanto=$1; dofile=$2; root=$3
 name=$(basename "$dofile" .do)
 srcdir=$(cd "$(dirname "$dofile")" && pwd)
+site_server="$(cd "$(dirname "$0")/../net" && pwd)/site_server.py"
 # The scratch folder has a path of fixed length wherever the checkout lies, so
 # that lines showing a path wrap the same way in every run.
 mkdir -p "$root"
@@ -22,20 +26,39 @@ flags=-q
 [ -f "$srcdir/$name.flags" ] && flags=$(cat "$srcdir/$name.flags")
 
 cd "$work"
+site_pid=""
+site_port=""
+if [ -d "$srcdir/$name.site" ]; then
+    set -- --root "$work/$name.site" --port-file "$work/.site.port" --log "$work/$name.requests" --lifetime 300
+    [ -f "$work/$name.site.json" ] && set -- "$@" --config "$work/$name.site.json"
+    /usr/bin/python3 "$site_server" "$@" &
+    site_pid=$!
+    tries=0
+    while [ ! -s "$work/.site.port" ] && [ $tries -lt 100 ]; do sleep 0.1; tries=$((tries + 1)); done
+    [ -s "$work/.site.port" ] || { echo "site server did not start"; kill "$site_pid" 2>/dev/null; exit 1; }
+    site_port=$(cat "$work/.site.port")
+    ZANTO_SITE="http://127.0.0.1:$site_port"
+    export ZANTO_SITE
+fi
 set +e
 # A runaway test must not hang CI or fill the disk: at most 5 minutes and
 # 64 MB per file written.
 (ulimit -f 131072; ZANTO_CONFIG_DIR="$work/.config" ZANTOTMP="$work/.tmp" HOME="$work" \
     timeout 300 "$zanto" $flags -b do "$name.do" </dev/null >"$work/stdout.txt" 2>"$work/stderr.txt")
 status=$?
+[ -n "$site_pid" ] && { kill "$site_pid" 2>/dev/null; wait "$site_pid" 2>/dev/null; }
 set -e
 
 mask() {
-    sed -e "s#$work#<WORKDIR>#g" \
+    if [ -n "$site_port" ]; then
+        sed -e "s#http://127.0.0.1:$site_port#<SITE>#g" -e "s#\b$site_port\b#<port>#g" "$1"
+    else
+        cat "$1"
+    fi | sed -e "s#$work#<WORKDIR>#g" \
         -e 's/t=[0-9]*\.[0-9][0-9] [0-9]*:[0-9][0-9]:[0-9][0-9]/t=<T>/g' \
         -e 's/[0-9][0-9]* [A-Z][a-z][a-z] [0-9][0-9][0-9][0-9]/<DATE>/g' \
         -e 's/[0-9][0-9]:[0-9][0-9]:[0-9][0-9]/<TIME>/g' \
-        -e 's/\r$//' "$1"
+        -e 's/\r$//'
 }
 
 fail=0

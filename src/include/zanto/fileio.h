@@ -28,12 +28,13 @@ struct fio_state_t {
     // kind "W" and number i.
     int dlslot[FIO_DLSLOTS] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
     bool write_error = false;   // sticky flag of fio_writechk
-    // Supplied by the network client when it exists: the fetch of a URL
-    // into a local file (0, or the client's internal result: 7 is a
-    // time-out), the mapping of that result to a return code (printing its
-    // message unless quiet), and the checksum verification of a downloaded
-    // copy (0 or a return code).  Without a fetch every URL fails as a host
-    // or file not found (661).
+    // Supplied by the network client: one attempt to fetch a URL into a
+    // local file, starting from a cleared transfer result (0, or the
+    // client's internal result: 7 is a receive error, retried only for the
+    // archive site of zanto/sites.h); the mapping of that result to a return
+    // code (printing its message unless quiet).  Supplied by the checksum
+    // code: the verification of a downloaded copy (0 or a return code).
+    // Without a fetch every URL fails as a host or file not found (661).
     int (*fetch)(const char* url, const char* local, int flags) = nullptr;
     int (*resultrc)(int result, const char* url, bool quiet) = nullptr;
     int (*verify)(const char* local, const char* url) = nullptr;

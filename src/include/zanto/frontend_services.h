@@ -16,6 +16,13 @@ void con_pumpinput();
 int con_sleep(unsigned ms);
 // The system beep: the console writes BEL to the standard error stream.
 void con_beep();
+// The one wait on a descriptor (a network socket): returns when fd is ready
+// for the events (PLAT_WAIT_READ, PLAT_WAIT_WRITE), after ms milliseconds, or
+// when a signal or the front end makes a Break pending; 1 ready, 0 not yet,
+// -1 failed.  The console form polls fd alone; the window layer puts fd into
+// the poll set of its pump and answers through con_waitfd_hook.
+int con_waitfd(int fd, int events, int ms);
+extern int (*con_waitfd_hook)(int fd, int events, int ms);
 
 // ---- Directories --------------------------------------------------------------
 // The current directory, at most 499 characters; false when it cannot be read.

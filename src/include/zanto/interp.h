@@ -10,6 +10,13 @@
 int prog_main(int argc, char** argv);
 // Staged teardown; ends the process itself only for code 900.
 void prog_exit(int code);
+// Steps of the start-up that upper layers supply, registered before prog_main.
+struct prog_hooks_t {
+    // Loads the stored network preferences (the HTTP client's http_loadprefs),
+    // after the stored settings.
+    void (*loadnetprefs)() = nullptr;
+};
+extern prog_hooks_t prog_hooks;
 
 // ---- Lines ------------------------------------------------------------------
 // The next line into the command-line buffer, the tokenizer started on it:

@@ -103,3 +103,37 @@ int   plat_dlclose(void* lib);
 // SIGABRT, SIGTERM).  An abort still ends the program after the handler
 // returns.  The handler may only touch sig_atomic words.
 void plat_catchsignals(void (*handler)(int));
+
+// ---- Network (IPv4 TCP, for the HTTP client) ------------------------------
+// The first IPv4 address of a host name (network byte order) into *addr: 0,
+// or the resolver's nonzero error code.  Numeric addresses need no lookup.
+int  plat_resolve4(const char* name, std::uint32_t* addr);
+// The arguments a TCP socket is created with, as the client's trace shows them.
+struct plat_sockparams {
+    int family, type, protocol;     // of the socket call
+    unsigned long nonblock_cmd;     // the request that switches on non-blocking mode
+    int level, pending_error;       // level and option that read a socket's pending error
+};
+const plat_sockparams& plat_sockconsts();
+int  plat_tcpsocket();                        // descriptor (close-on-exec) or -1
+int  plat_setnonblock(int fd);                // 0 or -1
+// Starts a connection to addr:port: 0 connected, -1 failed or under way (see
+// plat_neterror).  A port outside 0..65535 fails without a call, never
+// wrapping onto another port.
+int  plat_connect4(int fd, std::uint32_t addr, int port);
+// The pending error of a socket into *err: 0, or -1 when it cannot be read.
+int  plat_sockerror(int fd, int* err);
+// Bytes sent or received (0 received: the peer closed), or -1.  Sending never
+// raises a signal when the peer has gone.
+long plat_send(int fd, const void* buf, std::size_t n);
+long plat_recv(int fd, void* buf, std::size_t n);
+int  plat_closesocket(int fd);                // 0 or -1
+int  plat_neterror();                         // error number of the last failed call
+bool plat_wouldblock(int err);                // the call could not finish yet: wait and repeat
+// Waits until fd is ready (events: PLAT_WAIT_READ, PLAT_WAIT_WRITE), ms
+// milliseconds pass, or a signal arrives: 1 ready (an error or hang-up on fd
+// counts as ready; the next call on it tells), 0 not ready, -1 failed.
+enum : int { PLAT_WAIT_READ = 1, PLAT_WAIT_WRITE = 2 };
+int  plat_waitfd(int fd, int events, int ms);
+// True when something exists under the name, a dangling symbolic link included.
+bool plat_lexists(const char* path);

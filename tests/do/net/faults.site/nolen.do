@@ -1,0 +1,1 @@
+display "read to the end"

@@ -1,0 +1,1 @@
+display "stored behind a bare 404 line"

@@ -1,0 +1,3 @@
+display "hello from the site"
+local answer = 6 * 7
+display `answer'
