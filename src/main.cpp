@@ -1,6 +1,10 @@
 // The zanto executable: chooses the temporary directory and claims an
-// instance, registers the HTTP client with the file layer, then hands the
-// command line to the interpreter's core main routine.  Switches begin with "/" or "-" (batch mode: -b do file.do).
+// instance, registers the HTTP client and the checksum check of downloads
+// with the file layer, then hands the command line to the interpreter's
+// core main routine.  Switches begin with "/" or "-" (batch mode: -b do
+// file.do).
+#include "zanto/checksum.h"
+#include "zanto/fileio.h"
 #include "zanto/http.h"
 #include "zanto/interp.h"
 #include "zanto/paths.h"
@@ -9,5 +13,8 @@ int main(int argc, char** argv)
 {
     init_tempdir();
     http_register();
+    // Downloaded files are checked against the ".sum" file beside their
+    // source while `set checksum` is on.
+    fio_state.verify = cksum_verify_download;
     return prog_main(argc, argv);
 }

@@ -15,6 +15,7 @@
 #include "zanto/mathfn.h"
 #include "zanto/mem.h"
 #include "zanto/parse.h"
+#include "zanto/platform.h"
 #include "zanto/print.h"
 #include "zanto/qtx.h"
 #include "zanto/rc.h"
@@ -487,6 +488,20 @@ int h_proxytext(const set_kw& k)
     return 0;
 }
 
+int h_haverdll(const set_kw& k)
+{
+    std::string s;
+    int rc = read_text(s, 498, text_delims);
+    if (rc == 0)
+        rc = set_nothing_allowed();
+    if (rc == 0)
+        rc = haver_setdll(s.c_str());
+    if (rc)
+        return rc;
+    set_recorded(k.word);
+    return 0;
+}
+
 int h_httpproxy(const set_kw&)
 {
     bool v = false;
@@ -955,6 +970,7 @@ const set_kw set_table[] = {
     {"getsockopt", 10, cond::none, h_onoff_strict, &S.getsockopt},
     {"graphics", 1, cond::none, h_onoff_strict, &S.graphics},
     {"guixeqcmd", 9, cond::none, h_onoff_strict, &S.guixeqcmd},
+    {"haverdll", 8, cond::none, h_haverdll},
     {"help", 1, cond::below900, h_obsolete},
     {"helpcolor", 9, cond::none, h_irrelevant},
     {"httpproxy", 9, cond::none, h_httpproxy},
@@ -1029,6 +1045,18 @@ const set_kw set_table[] = {
 }  // namespace
 
 int cmd_query(int);
+
+int haver_setdll(const char* path)
+{
+    if (plat_canread(path) && plat_stat(path) == PLAT_FILE) {
+        settings.haverdll = std::string(path).substr(0, 498);
+        return 0;
+    }
+    out_err("\n");
+    out_err(std::string(path) + " is not a valid path.\n");
+    settings.haverdll.clear();
+    return RC_FILENOTFOUND;
+}
 
 int cmd_set(int)
 {

@@ -372,6 +372,10 @@ int fio_erase(const char* name) {
     return -1;
 }
 
+int prog_file_erase(const char* name, bool report) {
+    return erase_for_replace(name != nullptr ? name : "", report);
+}
+
 // ---- Copy --------------------------------------------------------------------
 
 int fio_copy(const char* source, const char* destination, int flags) {

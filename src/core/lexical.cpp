@@ -405,3 +405,12 @@ char* nfmt_thousands(char* out, unsigned value, int width) {
     std::snprintf(out, 80, "%u", value);
     return nfmt_commas(out, width);
 }
+
+bool lex_stemnumber(const std::string& name, std::string& stem, long& number) {
+    std::size_t k = name.size();
+    while (k > 0 && name[k - 1] >= '0' && name[k - 1] <= '9') --k;
+    if (k == name.size() || name.size() - k > 9) return false;
+    stem = name.substr(0, k);
+    number = std::stol(name.substr(k));
+    return true;
+}

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "zanto/break.h"
 #include "zanto/dataset.h"
 #include "zanto/dtafile.h"
 #include "zanto/fileio.h"
@@ -12,6 +13,8 @@
 #include "zanto/platform.h"
 #include "zanto/print.h"
 #include "zanto/rc.h"
+#include "zanto/settings.h"
+#include "zanto/frontend_services.h"
 #include "dta_private.h"
 
 long dta_src::read(void* dst, std::size_t n)
@@ -130,6 +133,26 @@ void copytext(char* dst, std::size_t dstsize, const unsigned char* src, std::siz
 int corrupt()
 {
     return err_file(688, fname_buf);
+}
+
+bool poll_break()
+{
+    if (++out_pollcount >= settings.pollrate) {
+        out_pollcount = 0;
+        con_pollmessages();
+    }
+    return break_rc != 0;
+}
+
+std::string temp_beside(const std::string& target)
+{
+    char dir[PATH_BUFSIZE] = {}, base[PATH_BUFSIZE] = {};
+    path_split(target.c_str(), dir, base);
+    std::string d = dir;
+    if (!d.empty() && d.back() != '/') d += '/';
+    char tmp[PATH_BUFSIZE];
+    tmp_newname(tmp, sizeof tmp);
+    return d + "." + path_base(tmp);
 }
 
 }  // namespace dta_detail

@@ -59,4 +59,20 @@ inline bool valid_name(const std::string& n)
                        [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; });
 }
 
+// One line in the error class.
+inline void errline(const std::string& text)
+{
+    out_class = OUT_ERROR;
+    out_text(text);
+    out_nl();
+}
+
+// Counts one step of a long loop and pumps the window messages every
+// `pollrate` steps; true when a Break is pending.
+bool poll_break();
+
+// A fresh temporary name in the folder of target ("." and the temporary
+// file's name), for files that are renamed into place once complete.
+std::string temp_beside(const std::string& target);
+
 }  // namespace dta_detail

@@ -57,17 +57,6 @@ bool owner_saved(const char* owner, int nsave)
     return v >= 1 && v <= nsave;
 }
 
-// The temporary name in the target's folder.
-std::string temp_beside(const std::string& target)
-{
-    char dir[PATH_BUFSIZE] = {}, base[PATH_BUFSIZE] = {};
-    path_split(target.c_str(), dir, base);
-    std::string d = dir;
-    if (!d.empty() && d.back() != '/') d += '/';
-    char tmp[PATH_BUFSIZE];
-    tmp_newname(tmp, sizeof tmp);
-    return d + "." + path_base(tmp);
-}
 
 }  // namespace
 

@@ -10,7 +10,5 @@ using cmd_handler = int (*)(int arg);
 #include "command_table.def"
 #undef ZCMD
 
-// Handlers that live outside the table: the shell escape ("!" lines) and the
-// block handler ("{" lines).
-int cmd_shell_line(int);
+// The handler that lives outside the table: the block handler ("{" lines).
 int cmd_block(int);

@@ -106,6 +106,19 @@ int dispatch_skipping(const char* word)
     return 0;
 }
 
+// A "!" line is the shell command's escape form: it runs the table's entry
+// for `shell` (which sees "!" as its command word).
+int dispatch_shell_escape()
+{
+    const letter_range lr = ranges()[static_cast<unsigned char>('s')];
+    for (int i = lr.first; i < lr.last; ++i) {
+        const cmd_entry& e = cmd_table[i];
+        if (std::strcmp(e.word, "shell") == 0 && e.handler)
+            return e.handler(e.arg);
+    }
+    return prog_dispatch_fallback(interp_state.cmdword);
+}
+
 }  // namespace
 
 // Marks a table entry whose subsystem has not landed; never called.
@@ -154,7 +167,7 @@ int prog_dispatch()
     if (st.flow_skipping)
         return dispatch_skipping(word);
     if (word[0] == '!')
-        return cmd_shell_line(0);
+        return dispatch_shell_escape();
     if (word[0] == '{')
         return cmd_block(0);
 

@@ -52,9 +52,3 @@ int prog_dispatch_fallback(const char* word)
         return run_found(p, w.c_str());
     return unrecognized(w.c_str());
 }
-
-// The shell escape ("!" lines) is not available in this system.
-int cmd_shell_line(int)
-{
-    return unrecognized(interp_state.cmdword);
-}

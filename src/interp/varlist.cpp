@@ -154,17 +154,6 @@ int attach_label(int first, int last, const char* lbl)
     return 0;
 }
 
-// Splits a name into its stem and trailing digits; false when it has none.
-bool split_digits(const std::string& name, std::string& stem, long& number)
-{
-    std::size_t k = name.size();
-    while (k > 0 && name[k - 1] >= '0' && name[k - 1] <= '9') --k;
-    if (k == name.size() || name.size() - k > 9) return false;
-    stem = name.substr(0, k);
-    number = std::stol(name.substr(k));
-    return true;
-}
-
 // One element of a new-variable list (the current token), type `type`.
 int new_element(const char* t, int type)
 {
@@ -203,7 +192,7 @@ int new_element(const char* t, int type)
     std::string second = tok_next(tok_delims_std);
     std::string stem1, stem2;
     long a = 0, b = 0;
-    if (!split_digits(first, stem1, a) || !split_digits(second, stem2, b) || stem1 != stem2 || b <= a)
+    if (!lex_stemnumber(first, stem1, a) || !lex_stemnumber(second, stem2, b) || stem1 != stem2 || b <= a)
         return prs_errmsg(198);
     for (long k = a + 1; k <= b; ++k) {
         std::string nm = stem1 + std::to_string(k);

@@ -4,7 +4,9 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <ctime>
 #include <dirent.h>
+#include <fnmatch.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -97,6 +99,40 @@ plat_kind plat_stat(const char* path) {
 }
 
 bool plat_exists(const char* path) { return plat_stat(path) != PLAT_NONE; }
+
+bool plat_getfileinfo(const char* path, plat_fileinfo& out) {
+    out = plat_fileinfo{};
+    struct stat st;
+    if (path == nullptr || *path == '\0' || ::stat(path, &st) != 0) return false;
+    out.kind = S_ISREG(st.st_mode) ? PLAT_FILE : S_ISDIR(st.st_mode) ? PLAT_DIR : PLAT_OTHER;
+    out.size = static_cast<std::int64_t>(st.st_size);
+    struct tm t {};
+    const std::time_t when = st.st_mtime;
+    localtime_r(&when, &t);
+    out.mtime.year = t.tm_year + 1900;
+    out.mtime.month = t.tm_mon + 1;
+    out.mtime.day = t.tm_mday;
+    out.mtime.hour = t.tm_hour;
+    out.mtime.minute = t.tm_min;
+    out.mtime.second = t.tm_sec;
+    return true;
+}
+
+bool plat_samefile(const char* a, const char* b) {
+    struct stat sa, sb;
+    if (a == nullptr || b == nullptr || ::stat(a, &sa) != 0 || ::stat(b, &sb) != 0) return false;
+    return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
+bool plat_fnmatch(const char* pattern, const char* name) {
+    return pattern != nullptr && name != nullptr && ::fnmatch(pattern, name, 0) == 0;
+}
+
+bool plat_haswildcard(const char* text) {
+    for (const char* p = text; p != nullptr && *p; ++p)
+        if (*p == '*' || *p == '?' || *p == '[') return true;
+    return false;
+}
 
 bool plat_canread(const char* path) {
     return path != nullptr && *path != '\0' && ::access(path, R_OK) == 0 && plat_stat(path) != PLAT_DIR;

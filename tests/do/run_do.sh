@@ -9,6 +9,9 @@
 # A folder name.site/ beside the do-file is served by tests/net/site_server.py
 # on 127.0.0.1 (faults from name.site.json, requests logged to name.requests);
 # its address reaches the do-file in ZANTO_SITE and shows as <SITE> in logs.
+# An optional name.setup is a shell script sourced in the scratch folder
+# before the run (it may make files and export variables; $zanto names the
+# binary).
 set -eu
 zanto=$1; dofile=$2; root=$3
 name=$(basename "$dofile" .do)
@@ -39,6 +42,9 @@ if [ -d "$srcdir/$name.site" ]; then
     site_port=$(cat "$work/.site.port")
     ZANTO_SITE="http://127.0.0.1:$site_port"
     export ZANTO_SITE
+fi
+if [ -f "$srcdir/$name.setup" ]; then
+    . "$srcdir/$name.setup" || { echo "setup failed"; exit 1; }
 fi
 set +e
 # A runaway test must not hang CI or fill the disk: at most 5 minutes and

@@ -51,6 +51,10 @@ int  fio_fetch(const char* source, const char* local, int flags);
 int  fio_download(const char* source, const char* local, int flags);
 int  fio_close(int fd);
 int  fio_erase(const char* name);                 // 0, or -1 when the last attempt failed
+// The erase that commands offer users: 0, or 608 (with its message when
+// report is set) when the file cannot be written or its directory is
+// read-only.  The caller has checked that the file exists.
+int  prog_file_erase(const char* name, bool report);
 // Copies source to destination in 1 KB pieces: 0, 1 on Break, or a return
 // code.  A copy that does not finish leaves no partial destination (an
 // appended-to destination is cut back to its former length).

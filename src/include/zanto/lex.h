@@ -7,6 +7,7 @@
 // its size and never write past it.
 #pragma once
 #include <cstddef>
+#include <string>
 
 // ---- Names -----------------------------------------------------------------
 constexpr int LEX_NAMELEN = 32;   // longest name
@@ -51,6 +52,10 @@ int lex_atol(const char* text, long* out);
 // 0, or 1 when the value had to be clamped to the 32-bit range; otherwise the
 // value truncated toward zero.  A missing value or NaN clamps to the top.
 int lex_dtoi(double value, int* out);
+
+// A name ending in digits (x12): its stem ("x") and number (12); false when
+// it has no trailing digits or more than 9 of them.
+bool lex_stemnumber(const std::string& name, std::string& stem, long& number);
 
 // ---- Strings ---------------------------------------------------------------
 // Past leading blanks (only " " is a blank).

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 // ---- Large allocations -------------------------------------------------
 // Page-granular blocks straight from the operating system (mmap).  The block
@@ -72,12 +73,40 @@ bool plat_lasterr_notfound();
 bool plat_lasterr_nospace();
 bool plat_lasterr_interrupted();
 
+// Size, kind and time of last change of a file or directory (links
+// followed); false when it does not exist.  The time is local time.
+struct plat_fileinfo {
+    plat_kind kind = PLAT_NONE;
+    std::int64_t size = 0;
+    struct {
+        int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
+    } mtime;
+};
+bool plat_getfileinfo(const char* path, plat_fileinfo& out);
+// True when both names lead to one existing file (links followed).
+bool plat_samefile(const char* a, const char* b);
+// Shell wildcard match of a file name: "*", "?" and "[...]"; a leading "."
+// needs no explicit dot.
+bool plat_fnmatch(const char* pattern, const char* name);
+// True when the text holds a wildcard character of plat_fnmatch.
+bool plat_haswildcard(const char* text);
+
 // Directory listing.  Entries "." and ".." are delivered too; the caller
 // filters.  kind is PLAT_FILE, PLAT_DIR or PLAT_OTHER.
 struct plat_dir;
 plat_dir* plat_opendir(const char* path);             // nullptr on failure
 bool plat_readdir(plat_dir* d, std::string& name, plat_kind& kind);  // false at end
 void plat_closedir(plat_dir* d);
+
+// ---- Processes ------------------------------------------------------------
+// Runs a program on the terminal the system itself runs on and waits for it:
+// argv[0] is the program (searched along PATH when it holds no "/"), the
+// other elements its arguments, each handed over as one argument (nothing is
+// re-read by a shell).  Returns the program's exit status (0-255, 128 + n
+// when signal n ended it), PLAT_RUN_NOTFOUND when the program does not exist
+// or cannot be executed, PLAT_RUN_FAILED when no process could be started.
+enum : int { PLAT_RUN_NOTFOUND = -1, PLAT_RUN_FAILED = -2 };
+int plat_runwait(const std::vector<std::string>& argv);
 
 // ---- Time ----------------------------------------------------------------
 std::uint32_t plat_ticks();      // milliseconds since the process started (wraps after ~49 days)

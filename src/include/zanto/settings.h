@@ -72,6 +72,7 @@ struct settings_state {
     std::string httpproxyhost;
     std::string httpproxyuser;
     std::string httpproxypw;
+    std::string haverdll;        // file of the Haver database library (empty: DLXAPI32.DLL)
     // Kept by `set` beyond the table's plain values.
     int  trace_base = 0;         // execution depth at which `trace` was last set
     int  trace_limit = 32000;    // absolute trace depth limit (tracedepth = limit - base)
@@ -85,3 +86,8 @@ struct settings_state {
 };
 
 extern settings_state settings;
+
+// `set haverdll`: keeps the path (at most 498 characters) as the Haver
+// library's file when the file exists and returns 0; otherwise prints that
+// the path is not valid, empties the setting and returns 601.
+int haver_setdll(const char* path);

@@ -1,0 +1,59 @@
+// The clipboard stand-in: one text held in the process (see zanto/clipboard.h).
+#include "zanto/clipboard.h"
+
+#include <cstring>
+
+namespace {
+
+struct clip_state_t {
+    bool has_text = false;     // the clipboard holds text (possibly empty)
+    std::string text;
+    bool open = false;         // the read stream is open
+    std::size_t pos = 0;       // its read position
+};
+clip_state_t clip_state;
+
+}  // namespace
+
+void clip_settext(const char* text, std::size_t n) {
+    clip_state.text.assign(text != nullptr ? text : "", text != nullptr ? n : 0);
+    clip_state.has_text = true;
+    clip_state.pos = 0;
+}
+
+void clip_clear() {
+    clip_state.text.clear();
+    clip_state.has_text = false;
+    clip_state.pos = 0;
+}
+
+bool dedit_clipopen(int format) {
+    if (format != CLIP_TEXT || !clip_state.has_text) return false;
+    clip_state.open = true;
+    clip_state.pos = 0;
+    return true;
+}
+
+std::size_t dedit_clipread(void* buf, std::size_t n) {
+    if (!clip_state.open || buf == nullptr) return 0;
+    const std::size_t left = clip_state.text.size() - clip_state.pos;
+    if (n > left) n = left;
+    std::memcpy(buf, clip_state.text.data() + clip_state.pos, n);
+    clip_state.pos += n;
+    return n;
+}
+
+void dedit_clipseek(long offset, int origin) {
+    if (!clip_state.open) return;
+    const long size = static_cast<long>(clip_state.text.size());
+    long base = origin == 1 ? static_cast<long>(clip_state.pos) : origin == 2 ? size : 0;
+    long p = base + offset;
+    if (p < 0) p = 0;
+    if (p > size) p = size;
+    clip_state.pos = static_cast<std::size_t>(p);
+}
+
+void dedit_clipclose() {
+    clip_state.open = false;
+    clip_state.pos = 0;
+}

@@ -1,0 +1,59 @@
+// Running another program on the terminal and waiting for it (the shell
+// escape of the command language).
+#include "zanto/platform.h"
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+int plat_runwait(const std::vector<std::string>& argv) {
+    if (argv.empty() || argv[0].empty()) return PLAT_RUN_NOTFOUND;
+    std::vector<char*> args;
+    args.reserve(argv.size() + 1);
+    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+
+    // A pipe closed on exec tells the parent whether the exec itself failed:
+    // the child writes its errno into it only when execvp returns.
+    int report[2];
+    if (::pipe2(report, O_CLOEXEC) != 0) return PLAT_RUN_FAILED;
+    const pid_t pid = ::fork();
+    if (pid < 0) {
+        ::close(report[0]);
+        ::close(report[1]);
+        return PLAT_RUN_FAILED;
+    }
+    if (pid == 0) {
+        // The child takes the interrupt key as programs normally do.
+        ::signal(SIGINT, SIG_DFL);
+        ::signal(SIGTERM, SIG_DFL);
+        ::signal(SIGABRT, SIG_DFL);
+        ::close(report[0]);
+        ::execvp(args[0], args.data());
+        const int err = errno;
+        (void)!::write(report[1], &err, sizeof err);
+        ::_exit(127);
+    }
+    ::close(report[1]);
+    int err = 0;
+    long got;
+    do {
+        got = ::read(report[0], &err, sizeof err);
+    } while (got < 0 && errno == EINTR);
+    ::close(report[0]);
+
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0) {
+        if (errno != EINTR) return PLAT_RUN_FAILED;
+    }
+    if (got == static_cast<long>(sizeof err)) {
+        return (err == ENOENT || err == ENOTDIR || err == EACCES || err == ENOEXEC) ? PLAT_RUN_NOTFOUND
+                                                                                    : PLAT_RUN_FAILED;
+    }
+    if (WIFEXITED(status)) return WEXITSTATUS(status);
+    if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
+    return 0;
+}
