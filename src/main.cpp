@@ -1,12 +1,14 @@
 // The zanto executable: chooses the temporary directory and claims an
 // instance, registers the HTTP client and the checksum check of downloads
-// with the file layer, then hands the command line to the interpreter's
-// core main routine.  Switches begin with "/" or "-" (batch mode: -b do
-// file.do).
+// with the file layer and the class system's hooks with the interpreter,
+// then hands the command line to the front end, which
+// makes its windows and runs the interpreter's main routine.  Switches begin
+// with "/" or "-" (batch mode: -b do file.do).
 #include "zanto/checksum.h"
+#include "zanto/classes.h"
 #include "zanto/fileio.h"
+#include "zanto/frontend.h"
 #include "zanto/http.h"
-#include "zanto/interp.h"
 #include "zanto/paths.h"
 
 int main(int argc, char** argv)
@@ -16,5 +18,6 @@ int main(int argc, char** argv)
     // Downloaded files are checked against the ".sum" file beside their
     // source while `set checksum` is on.
     fio_state.verify = cksum_verify_download;
-    return prog_main(argc, argv);
+    cls_install();
+    return win_main(argc, argv);
 }

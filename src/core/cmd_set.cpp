@@ -7,6 +7,7 @@
 #include <string>
 
 #include "set_private.h"
+#include "zanto/class_hooks.h"
 #include "zanto/dataset.h"
 #include "zanto/frontend_services.h"
 #include "zanto/interp_state.h"
@@ -66,6 +67,16 @@ int h_onoff_strict(const set_kw& k)
     const int rc = set_parseonoff(&v, true);
     if (rc == 0)
         *k.flag = v;
+    return rc;
+}
+
+// profiling: on also makes the class object __profile that the profiler
+// charges, when it does not exist.
+int h_profiling(const set_kw& k)
+{
+    const int rc = h_onoff_strict(k);
+    if (rc == 0 && settings.profiling && cls_hooks.profiling_on)
+        return cls_hooks.profiling_on();
     return rc;
 }
 
@@ -1005,7 +1016,7 @@ const set_kw set_table[] = {
     {"piccomments", 6, cond::none, h_irrelevant},
     {"prefix", 1, cond::below800, h_prefix},
     {"printcolor", 10, cond::none, h_colorchoice, nullptr, &S.printcolor},
-    {"profiling", 9, cond::none, h_onoff_strict, &S.profiling},
+    {"profiling", 9, cond::none, h_profiling, &S.profiling},
     {"rmsg", 1, cond::none, h_onoff_perm, &S.rmsg},
     {"rssmat", 6, cond::none, h_onoff_strict, &S.rssmat},
     {"reventries", 7, cond::none, h_reventries},

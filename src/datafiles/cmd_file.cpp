@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "zanto/class_hooks.h"
 #include "zanto/dataset.h"
 #include "zanto/expr.h"
 #include "zanto/filecmd.h"
@@ -760,6 +761,24 @@ int file_write(cursor& c)
     return h->type == 0 ? text_write(c, *h) : binary_write(c, *h);
 }
 
+// classwrite: the value of a class object, without a line end.
+int file_classwrite(cursor& c)
+{
+    fcmd_handle* h = nullptr;
+    std::string name;
+    if (int rc = access(c, true, &h, &name)) return rc;
+    const std::string rest = c.s.substr(c.i);
+    tok_begin(rest.c_str());
+    std::string text;
+    const int rc = cls_hooks.filevalue ? cls_hooks.filevalue(&text) : 4012;
+    if (rc) return err_msg(rc);
+    const char* left = tok_rest();
+    while (left && *left == ' ') ++left;
+    if (left && *left) return err_msg(198);
+    if (fcmd_write(*h, text.data(), long(text.size()))) return err_msg(691);
+    return 0;
+}
+
 int file_read(cursor& c)
 {
     res_r_clear();
@@ -931,6 +950,7 @@ int cmd_file(int)
     if (w == "set") return file_set(c);
     if (w == "seek") return file_seek(c);
     if (w == "debug") return file_debug(c);
-    if (w == "sersetwrite" || w == "sersetread" || w == "classwrite") return err_msg(RC_UNRECOGNIZED);   // the serset and class subsystems are not part of this build
+    if (w == "classwrite") return file_classwrite(c);
+    if (w == "sersetwrite" || w == "sersetread") return err_msg(RC_UNRECOGNIZED);   // the serset subsystem is not part of this build
     return err_msg(198);
 }

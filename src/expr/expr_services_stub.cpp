@@ -8,6 +8,7 @@
 #include <cstring>
 #include <string>
 
+#include "zanto/class_hooks.h"
 #include "zanto/dataset.h"
 #include "zanto/expr.h"
 #include "zanto/grec.h"
@@ -159,9 +160,15 @@ EXPR_SEAM void expr_svc_serstr(double, double, char* buf, size_t size)
     if (size)
         buf[0] = '\0';
 }
-EXPR_SEAM double expr_svc_clsnum(const char*) { return MATH_MISSING; }
-EXPR_SEAM void expr_svc_clsstr(const char*, char* buf, size_t size)
+// cls() and scls(): the class system's values, through its hooks.
+EXPR_SEAM double expr_svc_clsnum(const char* ref)
+{
+    return cls_hooks.exprnum ? cls_hooks.exprnum(ref) : MATH_MISSING;
+}
+EXPR_SEAM void expr_svc_clsstr(const char* ref, char* buf, size_t size)
 {
     if (size)
         buf[0] = '\0';
+    if (cls_hooks.exprstr)
+        cls_hooks.exprstr(ref, buf, size);
 }

@@ -62,7 +62,7 @@ std::size_t line_add(int b, bool raw)
 // final ";" turned into an end of line.
 std::string fkeytext(int c)
 {
-    char name[8];
+    char name[16];
     std::snprintf(name, sizeof name, "F%d", c - 350);
     int n = 0;
     const char* text = mac_find_len(name, &n);
@@ -369,6 +369,16 @@ int con_batchlog(const char* command, bool markup)
         return 1;
     const bool refused = markup ? qtx_markuplog(qtx_results, fd, 1) : qtx_textlog(qtx_results, fd, 1);
     return refused ? 1 : 0;
+}
+
+std::string con_batchjob()
+{
+    return con.batch_job;
+}
+
+std::string con_batchlogfile()
+{
+    return con.batch_logname;
 }
 
 void con_startupmsg(const char* text)

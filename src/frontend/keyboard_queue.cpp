@@ -1,12 +1,16 @@
 // The keyboard queue `keyio`: a byte ring through which every interactive
-// command reaches the interpreter.  In the console the queue is filled from
-// the terminal (standard input) whenever a wait finds it empty; the line
-// editing of the terminal itself applies before the bytes arrive.
+// command reaches the interpreter.  The waits block in the window layer's
+// pump; in the console its poll set holds the terminal (standard input),
+// whose bytes go into the queue as they arrive (the line editing of the
+// terminal itself applies before they do).
 #include <cstring>
+#include <functional>
 #include <vector>
 
 #include "zanto/break.h"
 #include "zanto/console.h"
+#include "zanto/frontend.h"
+#include "zanto/pal_dialogs.h"
 #include "zanto/frontend_services.h"
 #include "zanto/lex.h"
 #include "zanto/macros.h"
@@ -22,7 +26,11 @@ struct keyio_t {
     int tail = 0;                     // next byte to read
     bool morewait = false;            // a --more-- or attention wait is active
     bool moreclear = false;           // end the --more-- wait without a key
-    bool input_ended = false;         // standard input reached its end
+    bool eof_seen = false;            // standard input reached its end
+    bool input_ended = false;         // and a wait found nothing left to read
+    bool use_terminal = true;         // the terminal is a source of keys
+    int watch = 0;                    // the terminal's entry in the poll set
+    std::function<bool(const unsigned char*, std::size_t)> tap;   // takes terminal bytes first
 };
 keyio_t keyio;
 
@@ -31,25 +39,86 @@ int keyio_size()
     return static_cast<int>(keyio.buf.size());
 }
 
-// Moves what the terminal has typed into the queue; blocks until at least one
-// byte (or the end of input, or a signal) arrives.
-void fill_from_terminal()
+// Room left in the queue.
+std::size_t keyio_room()
 {
-    if (keyio.input_ended)
+    if (keyio_size() == 0)
+        return 0;
+    const int used = (keyio.head - keyio.tail + keyio_size()) % keyio_size();
+    return static_cast<std::size_t>(keyio_size() - 1 - used);
+}
+
+// Moves what the terminal has typed into the queue (or to the tap, while a
+// box on the terminal reads its answer).  No more is read than the queue
+// can hold: the rest waits in the terminal until the queue has room again,
+// so that a long script piped in loses nothing.
+void terminal_ready(int fd, short revents)
+{
+    std::size_t room = keyio.tap ? 4096 : keyio_room();
+    if (room == 0) {
+        pal_setfdevents(keyio.watch, 0);
         return;
+    }
     unsigned char tmp[4096];
-    const long n = plat_read(0, tmp, sizeof tmp);
-    if (n == 0) {
-        keyio.input_ended = true;
+    if (room > sizeof tmp)
+        room = sizeof tmp;
+    const long n = (revents & (PAL_POLLIN | PAL_POLLHUP | PAL_POLLERR)) ? plat_read(fd, tmp, room) : -1;
+    if (n == 0 || (n < 0 && !plat_lasterr_interrupted() && (revents & (PAL_POLLHUP | PAL_POLLERR)))) {
+        // What was read before the end is still to be run.
+        keyio.eof_seen = true;
+        pal_unwatchfd(keyio.watch);
+        keyio.watch = 0;
+        if (keyio.tap)
+            keyio.tap(nullptr, 0);
         return;
     }
     if (n < 0)
-        return;   // interrupted (a Break) or an error: the caller tests break_rc
+        return;   // interrupted (a Break): the caller tests break_rc
+    if (keyio.tap && keyio.tap(tmp, static_cast<std::size_t>(n)))
+        return;
     for (long i = 0; i < n; ++i)
         con_pushkey(tmp[i]);
 }
 
+// The terminal joins the poll set the first time a wait needs it, and is
+// listened to again whenever a wait finds the queue with room.
+void watch_terminal()
+{
+    if (keyio.eof_seen || !keyio.use_terminal)
+        return;
+    if (keyio.watch)
+        pal_setfdevents(keyio.watch, PAL_POLLIN);
+    else
+        keyio.watch = pal_watchfd(0, PAL_POLLIN, terminal_ready);
+}
+
 }  // namespace
+
+void con_setterminal(bool use)
+{
+    keyio.use_terminal = use;
+    if (!use && keyio.watch) {
+        pal_unwatchfd(keyio.watch);
+        keyio.watch = 0;
+    }
+}
+
+void con_terminaltap(std::function<bool(const unsigned char*, std::size_t)> tap)
+{
+    keyio.tap = std::move(tap);
+    if (keyio.tap)
+        watch_terminal();
+}
+
+bool con_terminalended()
+{
+    return keyio.eof_seen || !keyio.use_terminal;
+}
+
+void con_setmorewait(bool on)
+{
+    keyio.morewait = on;
+}
 
 int con_keyinit(int* size_out)
 {
@@ -120,20 +189,55 @@ bool con_input_ended()
     return keyio.input_ended && !con_keypending();
 }
 
+void con_keyclear()
+{
+    keyio.tail = keyio.head;
+}
+
+std::string con_keypeek()
+{
+    std::string s;
+    for (int i = keyio.tail; i != keyio.head; i = (i + 1) % keyio_size())
+        s += static_cast<char>(keyio.buf[i]);
+    return s;
+}
+
 int con_getkey()
 {
     if (keyio_size() == 0 && con_keyinit() != 0)
         return 7;
-    while (!con_keypending()) {
-        if (keyio.input_ended)
-            return 10;   // no more input: end the line being read
-        fill_from_terminal();
-        if (break_rc)
-            return 7;
-        if (keyio.moreclear) {
-            keyio.moreclear = false;
-            return 32;
+    if (!con_keypending()) {
+        const bool was_waiting = con_waiting;
+        con_waiting = true;
+        int ended = -1;
+        while (!con_keypending()) {
+            if (keyio.eof_seen || (!keyio.use_terminal && pal_getview() == nullptr && pal_queueempty())) {
+                keyio.input_ended = keyio.eof_seen;
+                ended = 10;   // no more input: end the line being read
+                break;
+            }
+            watch_terminal();
+            pal_msg m;
+            if (pal_peekmessage(m, 0, PM_REMOVE)) {
+                win_state.last_wparam = static_cast<int>(m.wparam);
+                if (m.message != WM_QUIT)
+                    con_dispatchmsg(m);
+            } else {
+                pal_pump(-1);
+            }
+            if (break_rc) {
+                ended = 7;
+                break;
+            }
+            if (keyio.moreclear) {
+                keyio.moreclear = false;
+                ended = 32;
+                break;
+            }
         }
+        con_waiting = was_waiting;
+        if (ended >= 0)
+            return ended;
     }
     con_pumpinput();
     if (keyio.moreclear) {

@@ -11,6 +11,7 @@
 #include "commands.h"
 #include "interp_private.h"
 #include "zanto/break.h"
+#include "zanto/class_hooks.h"
 #include "zanto/fileio.h"
 #include "zanto/grwin.h"
 #include "zanto/interp.h"
@@ -367,6 +368,9 @@ void prog_discard()
     nobj_freetype(NOBJ_LASTGRAPH);
     nobj_freetype(NOBJ_POSTFILE);
     prog_discard_auto();
+    // Every class object and its name table go; so do the key registrations.
+    if (cls_hooks.reset)
+        cls_hooks.reset();
     nobj_freetype(NOBJ_CLASSGLOBALS);
     grec_streamdelete(grwin_current ? &grwin_current->stream : nullptr);
 }

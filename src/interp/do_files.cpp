@@ -12,6 +12,7 @@
 #include "interp_private.h"
 #include "zanto/break.h"
 #include "zanto/by.h"
+#include "zanto/class_hooks.h"
 #include "zanto/console.h"
 #include "zanto/dataset.h"
 #include "zanto/dtafile.h"
@@ -505,6 +506,7 @@ struct exec_context {
     int caller_continue = 0;
     int caller_rclass = 0;
     bool caller_sortpreserve = false;
+    bool caller_cls_temps = false;        // the caller's class-objects-created mark
     bool caller_stop_on_error = true;
     bool caller_skipping = false;
     int caller_by_state = 0;
@@ -550,10 +552,22 @@ void save_caller(exec_context& ctx)
     ctx.caller_linecount = st.prog_linecount;
 }
 
+// The profiler's clock: seconds since it was last restarted, restarting it.
+double prof_lap()
+{
+    prog_stamp now{};
+    prog_clock(now, false);
+    prog_stamp last{};
+    last.clock = interp_state.prof_clock;
+    interp_state.prof_clock = now.clock;
+    return prog_elapsed_secs(last, now);
+}
+
 // Opens a level.  For do-file levels `file` is the path; for program levels
-// `prog` is the program being called.
+// `prog` is the program being called; a program handed over by the class
+// system (`handed`) runs under the version recorded with it.
 int level_enter(exec_context& ctx, int kind, const char* file, const std::string& args, bool stop,
-                void* prog)
+                void* prog, bool handed = false)
 {
     interp_state_t& st = interp_state;
     if (st.depth >= PROG_MAXDEPTH)
@@ -566,6 +580,8 @@ int level_enter(exec_context& ctx, int kind, const char* file, const std::string
         ctx.stream->length = 0;
     } else {
         stop = true;
+        if (settings.profiling)
+            prof_charge(st.prog_owner, st.prog_name, prof_lap(), 0);
     }
     ctx.tmpname_counter = paths_state.namecounter;
     ctx.tmpfile_counter = paths_state.filecounter;
@@ -623,10 +639,16 @@ int level_enter(exec_context& ctx, int kind, const char* file, const std::string
     }
     ctx.caller_vars_added = ds_obsarea.tempvars;
     ds_obsarea.tempvars = false;
+    if (cls_hooks.temps_made) {
+        ctx.caller_cls_temps = cls_hooks.temps_made();
+        cls_hooks.set_temps_made(false);
+    }
     st.base_quiet = out_quiet;
     if (kind == 1 && out_quiet < OUT_QUIETLY)
         out_quiet = OUT_QUIETLY;
     ++st.depth;
+    if (handed)
+        st.version = prog_header(prog)->version;
     st.level_version = st.version;
     st.in_loop = false;
     st.continue_state = 0;
@@ -644,9 +666,11 @@ int level_enter(exec_context& ctx, int kind, const char* file, const std::string
     return 0;
 }
 
-int level_leave(exec_context& ctx, int kind, int code)
+int level_leave(exec_context& ctx, int kind, int code, bool keep_class_result = false)
 {
     interp_state_t& st = interp_state;
+    if (kind == 3 && settings.profiling)
+        prof_charge(st.prog_owner, st.prog_name, prof_lap(), 1);
     if (kind != 3) {
         prog_fclose(ctx.stream);
         st.cur_stream = ctx.caller_stream;
@@ -708,6 +732,13 @@ int level_leave(exec_context& ctx, int kind, int code)
         prog_droptempvars(ctx.tmpname_counter);
     if (!ds_obsarea.tempvars)
         ds_obsarea.tempvars = ctx.caller_vars_added;
+    // Class objects made under the level's temporary names go with it.
+    if (cls_hooks.temps_made) {
+        if (cls_hooks.temps_made())
+            cls_hooks.droptemps(ctx.tmpname_counter);
+        if (!cls_hooks.temps_made())
+            cls_hooks.set_temps_made(ctx.caller_cls_temps);
+    }
 
     // Locals, pending return values and temporary objects of the level.
     prog_level_results(ctx.tmpname_counter, ending_rclass);
@@ -721,6 +752,8 @@ int level_leave(exec_context& ctx, int kind, int code)
     --st.mac_localns;
     if (kind == 3 && settings.trace)
         trace_sep(1, ctx.prog_storedowner, ctx.prog_name);
+    if (!keep_class_result && cls_hooks.dropresult)
+        cls_hooks.dropresult();
 
     if (kind == 0) {
         const unsigned char cls = out_class;
@@ -804,6 +837,20 @@ int cmd_do(int kind)
     const int code = level_run(kind);
     pres_levelend();
     return level_leave(ctx, kind, code);
+}
+
+int prog_call(void* prog, const char* args, bool keep_class_result)
+{
+    if (!prog || nobj_typeof(prog) != NOBJ_PROGRAM)
+        return RC_UNRECOGNIZED;
+    exec_context ctx;
+    const std::string a = args ? args : "";
+    int rc = level_enter(ctx, 3, nullptr, a, true, prog, true);
+    if (rc > 0)
+        return rc;
+    const int code = rc < 0 ? -rc : level_run(3);
+    pres_levelend();
+    return level_leave(ctx, 3, code, keep_class_result);
 }
 
 // ---- The ado-loading context ----------------------------------------------------------

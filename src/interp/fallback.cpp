@@ -4,6 +4,7 @@
 #include <string>
 
 #include "commands.h"
+#include "zanto/class_hooks.h"
 #include "interp_private.h"
 #include "zanto/interp.h"
 #include "zanto/interp_state.h"
@@ -42,7 +43,7 @@ int prog_dispatch_fallback(const char* word)
 {
     interp_state_t& st = interp_state;
     if (word[0] == '.')
-        return unrecognized(word);   // class objects come with the class system
+        return cls_hooks.objcommand ? cls_hooks.objcommand() : unrecognized(word);
     if (void* p = prog_find(word, st.prog_owner, 3))
         return run_found(p, word);
     const std::string w = word;

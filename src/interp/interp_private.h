@@ -14,9 +14,6 @@ const cmd_tableinfo* cmd_lookup(const char* word);
 // an ado-file along the ado path.
 int prog_dispatch_fallback(const char* word);
 
-// Takes the next token with the standard delimiter set as the command word.
-void prog_take_cmdword();
-
 // Shows the outcome of a line ("r(#);", Break, the rmsg timing line).
 struct prog_stamp;
 void prog_showrc(const prog_stamp* start);

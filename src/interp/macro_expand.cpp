@@ -11,6 +11,7 @@
 #include <string>
 
 #include "zanto/chars.h"
+#include "zanto/class_hooks.h"
 #include "zanto/dataset.h"
 #include "zanto/expr.h"
 #include "zanto/interp_state.h"
@@ -267,9 +268,7 @@ struct expander {
         if (fname == "macval") {
             if (depth == 1 && arg.size() <= 31) {
                 if (!arg.empty() && arg[0] == '.') {
-                    std::string buf(mac_macrolen(), '\0');
-                    mac_class_ref(arg.c_str() + 1, buf.data(), buf.size());
-                    text = buf.c_str();
+                    text = mac_class_ref(arg.c_str() + 1);
                 } else if (const char* t = mac_find(("_" + arg).c_str())) {
                     text = t;
                 }
@@ -335,11 +334,8 @@ struct expander {
             return replace(b, e, buf, std::strlen(buf));
         }
         if (name.size() >= 2 && name[0] == '_') {
-            if (name[1] == '.') {
-                std::string buf(mac_macrolen(), '\0');
-                mac_class_ref(name.c_str() + 2, buf.data(), buf.size());
-                return replace(b, e, buf.c_str(), std::strlen(buf.c_str()));
-            }
+            if (name[1] == '.')
+                return replace(b, e, mac_class_ref(name.c_str() + 2));
             if (name[1] == '=') return expression(name.substr(2), b, e);
             if (name[1] == ':') return xfn(name.substr(2), b, e);
         }
@@ -457,6 +453,10 @@ int mac_expand_line(char* line, std::size_t cap) {
     return 0;
 }
 
-void mac_class_ref(const char* /*ref*/, char* out, std::size_t size) {
-    if (size) out[0] = '\0';
+std::string mac_class_ref(const char* ref) {
+    std::string text;
+    if (cls_hooks.macroexpand) cls_hooks.macroexpand(ref, &text);
+    // A macro text holds less than macrolen characters.
+    if (text.size() >= mac_macrolen()) text.resize(mac_macrolen() - 1);
+    return text;
 }

@@ -555,10 +555,13 @@ int program_define(const char* typed)
         }
     }
     if (member) {
+        // A member program of a class is stored under its name without the
+        // dots, as a subprogram of the class file being loaded.
         std::size_t i = 0;
         while (i < name.size() && name[i] == '.')
             ++i;
-        if (int rc = lex_chkname(name.c_str() + i, true))
+        name.erase(0, i);
+        if (int rc = lex_chkname(name.c_str(), true))
             return rc;
     } else if (int rc = lex_chkname(name.c_str(), true)) {
         return rc;

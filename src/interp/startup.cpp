@@ -11,6 +11,7 @@
 #include "commands.h"
 #include "interp_private.h"
 #include "zanto/break.h"
+#include "zanto/class_hooks.h"
 #include "zanto/console.h"
 #include "zanto/dataset.h"
 #include "zanto/dtafile.h"
@@ -334,6 +335,8 @@ int init_main(int argc, char** argv)
     st.init_stage = 15;
     st.init_stage = 16;
     out_class = OUT_RESULT;
+    if (cls_hooks.startup && cls_hooks.startup() != 0)
+        prog_exit(0);
 
     st.init_stage = 17;
     ds_memnote();
@@ -378,6 +381,7 @@ int prog_main(int argc, char** argv)
     int status = 0;
     if (init >= 0) {
         prog_profile(init == 1);
+        con_startupdone();
         if (init == 1) {
             if (st.batch_mode != 2) {
                 out_class = OUT_COMMAND;

@@ -9,6 +9,7 @@
 
 #include "commands.h"
 #include "interp_private.h"
+#include "zanto/class_hooks.h"
 #include "zanto/dataset.h"
 #include "zanto/dates.h"
 #include "zanto/expr.h"
@@ -398,11 +399,13 @@ void trace_sep(int end, const char* owner, const char* name)
     out_flush();
 }
 
-// Profiling programs keep their figures in class objects, which this system
-// does not have yet: nothing is charged.
-int prof_charge(const char* owner, const char* name, double, int)
+// The profiler charges a program's time to the class object __profile that
+// a profiling program creates (the class system keeps the figures).
+int prof_charge(const char* owner, const char* name, double secs, int count)
 {
     if (!owner || !*owner || !name || !*name || std::strcmp(owner, "profiler") == 0)
         return 0;
-    return 0;
+    if (!cls_hooks.profcharge)
+        return 0;
+    return cls_hooks.profcharge(owner, name, secs, count);
 }

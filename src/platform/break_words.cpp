@@ -1,5 +1,6 @@
 // The Break words and their switch.
 #include "zanto/break.h"
+#include "zanto/frontend_services.h"
 #include "zanto/platform.h"
 
 int break_rc = 0;
@@ -33,7 +34,11 @@ bool con_setbreakable(bool allow) {
 }
 
 void con_break() {
-    if (!break_ok) return;
+    if (!break_ok) {
+        // Refused: the front end says so in a box.
+        if (frontend_hooks.break_refused) frontend_hooks.break_refused();
+        return;
+    }
     break_rc = 1;
     break_held = 0;
 }

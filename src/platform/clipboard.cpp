@@ -1,4 +1,6 @@
-// The clipboard stand-in: one text held in the process (see zanto/clipboard.h).
+// The clipboard's text as a stream (see zanto/clipboard.h): the window
+// layer's clipboard through clip_hooks once the front end has installed
+// them, else one text held in the process.
 #include "zanto/clipboard.h"
 
 #include <cstring>
@@ -15,20 +17,27 @@ clip_state_t clip_state;
 
 }  // namespace
 
+clip_hooks_t clip_hooks;
+
 void clip_settext(const char* text, std::size_t n) {
     clip_state.text.assign(text != nullptr ? text : "", text != nullptr ? n : 0);
     clip_state.has_text = true;
     clip_state.pos = 0;
+    if (clip_hooks.set) clip_hooks.set(clip_state.text.data(), clip_state.text.size());
 }
 
 void clip_clear() {
     clip_state.text.clear();
     clip_state.has_text = false;
     clip_state.pos = 0;
+    if (clip_hooks.clear) clip_hooks.clear();
 }
 
 bool dedit_clipopen(int format) {
-    if (format != CLIP_TEXT || !clip_state.has_text) return false;
+    if (format != CLIP_TEXT) return false;
+    // The stream reads what the clipboard holds now.
+    if (clip_hooks.get) clip_state.has_text = clip_hooks.get(clip_state.text);
+    if (!clip_state.has_text) return false;
     clip_state.open = true;
     clip_state.pos = 0;
     return true;

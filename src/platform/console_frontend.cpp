@@ -1,16 +1,31 @@
-// Console stand-ins for the front end's pumps, waits, beep and directories.
-// With no window messages to dispatch, the pumps only reset the shared poll
-// counter: an interrupt has already set break_rc through the signal handler.
+// The front end's pumps, waits and beep as the lower layers call them, and
+// their console stand-ins: with no window messages to dispatch, the pumps
+// only reset the shared poll counter (an interrupt has already set break_rc
+// through the signal handler).  The front end installs its own forms through
+// frontend_hooks at start-up.
 #include "zanto/break.h"
 #include "zanto/frontend_services.h"
 #include "zanto/platform.h"
 #include "zanto/print.h"
 
-void con_pollmessages() { out_pollcount = 0; }
+frontend_hooks_t frontend_hooks;
 
-void con_pumpinput() { con_pollmessages(); }
+void con_pollmessages() {
+    if (frontend_hooks.pollmessages) frontend_hooks.pollmessages();
+    else out_pollcount = 0;
+}
+
+void con_pumpinput() {
+    if (frontend_hooks.pumpinput) frontend_hooks.pumpinput();
+    else con_pollmessages();
+}
+
+void con_startupdone() {
+    if (frontend_hooks.startup_done) frontend_hooks.startup_done();
+}
 
 int con_sleep(unsigned ms) {
+    if (frontend_hooks.sleep) return frontend_hooks.sleep(ms);
     const std::uint32_t start = plat_ticks();
     for (;;) {
         if (break_rc != 0) return break_rc;
@@ -30,7 +45,10 @@ int con_waitfd(int fd, int events, int ms) {
     return plat_waitfd(fd, events, ms);
 }
 
-void con_beep() { plat_stderr_write("\a", 1); }
+void con_beep() {
+    if (frontend_hooks.beep) frontend_hooks.beep();
+    else plat_stderr_write("\a", 1);
+}
 
 bool win_getcwd(std::string& out) {
     std::string cwd;

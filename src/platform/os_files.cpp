@@ -8,6 +8,7 @@
 #include <dirent.h>
 #include <fnmatch.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -186,6 +187,8 @@ bool plat_exepath(std::string& out) {
 }
 
 int plat_getpid() { return static_cast<int>(::getpid()); }
+
+bool plat_pidalive(int pid) { return pid > 0 && (::kill(pid, 0) == 0 || errno == EPERM); }
 
 bool plat_lasterr_notfound() { return errno == ENOENT || errno == ENOTDIR; }
 bool plat_lasterr_interrupted() { return errno == EINTR; }

@@ -6,8 +6,11 @@
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+void (*plat_childwait_hook)(int pidfd) = nullptr;
 
 int plat_runwait(const std::vector<std::string>& argv) {
     if (argv.empty() || argv[0].empty()) return PLAT_RUN_NOTFOUND;
@@ -45,6 +48,14 @@ int plat_runwait(const std::vector<std::string>& argv) {
     } while (got < 0 && errno == EINTR);
     ::close(report[0]);
 
+    // The wait itself can be the front end's pump, over the child's pidfd.
+    if (plat_childwait_hook != nullptr) {
+        const int pidfd = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
+        if (pidfd >= 0) {
+            plat_childwait_hook(pidfd);
+            ::close(pidfd);
+        }
+    }
     int status = 0;
     while (::waitpid(pid, &status, 0) < 0) {
         if (errno != EINTR) return PLAT_RUN_FAILED;

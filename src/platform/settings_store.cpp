@@ -44,13 +44,19 @@ std::string unescape(const std::string& s) {
     return r;
 }
 
+// While a batch of writes is open, reads and writes go to this copy of the
+// store, which is written once when the batch closes.
+int batch_depth = 0;
+store_map batch_map;
+bool batch_dirty = false;
+
 std::string store_path() {
     const std::string dir = win_regdir();
     return dir.empty() ? std::string() : dir + "/settings";
 }
 
 // Reads the whole store; a missing or unreadable file is an empty store.
-store_map store_read() {
+store_map store_read_file() {
     store_map m;
     const std::string path = store_path();
     if (path.empty()) return m;
@@ -114,7 +120,8 @@ void store_write(const store_map& m) {
 }
 
 bool store_get(const char* section, const char* name, std::string& value) {
-    const store_map m = store_read();
+    const store_map fresh = batch_depth > 0 ? store_map() : store_read_file();
+    const store_map& m = batch_depth > 0 ? batch_map : fresh;
     const auto it = m.find({section ? section : "", name ? name : ""});
     if (it == m.end()) return false;
     value = it->second;
@@ -160,9 +167,35 @@ unsigned win_reggetuint(const char* section, const char* name, unsigned dflt) {
 }
 
 void win_regput(const char* section, const char* name, const char* text) {
-    store_map m = store_read();
+    if (batch_depth > 0) {
+        batch_map[{section ? section : "", name ? name : ""}] = text ? text : "";
+        batch_dirty = true;
+        return;
+    }
+    store_map m = store_read_file();
     m[{section ? section : "", name ? name : ""}] = text ? text : "";
     store_write(m);
+}
+
+void win_regbatch_begin() {
+    if (batch_depth++ == 0) {
+        batch_map = store_read_file();
+        batch_dirty = false;
+    }
+}
+
+void win_regbatch_end() {
+    if (batch_depth == 0 || --batch_depth > 0) return;
+    if (batch_dirty) store_write(batch_map);
+    batch_map.clear();
+    batch_dirty = false;
+}
+
+bool win_regdir_make() {
+    const std::string dir = win_regdir();
+    if (dir.empty()) return false;
+    make_dirs(dir);
+    return plat_stat(dir.c_str()) == PLAT_DIR;
 }
 
 void win_regputint(const char* section, const char* name, int value) {

@@ -18,7 +18,7 @@ void con_onsignal(int sig);
 // Allows (true) or holds off (false) Break; returns the previous state.
 // Allowing delivers a held Break; holding off moves a pending one aside.
 bool con_setbreakable(bool allow);
-// The Break command of the front end; in the console it simply requests a
-// Break when allowed (a held-off request is dropped, as the window form does
-// after its message box).
+// The Break command of the front end: requests a Break when allowed; a
+// request while Break is held off is dropped after the front end's box
+// "Break disallowed at this time".
 void con_break();

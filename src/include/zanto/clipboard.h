@@ -1,7 +1,7 @@
-// The clipboard.  There is no window system yet, so the clipboard is a text
-// held by this process: the front end will put the system clipboard's plain
-// text here (clip_settext) when it lands; until then only the process itself
-// (and the tests) fill it.  The Data Editor's Paste reads it as a stream.
+// The clipboard's plain text, as the Data Editor's Paste reads it: a stream.
+// Once the front end runs, the text is that of the window layer's clipboard
+// (clip_hooks); without it (unit tests of the lower layers) it is a text
+// held by this process.
 #pragma once
 #include <cstddef>
 #include <string>
@@ -14,6 +14,15 @@ void clip_settext(const char* text, std::size_t n);
 inline void clip_settext(const std::string& text) { clip_settext(text.data(), text.size()); }
 // Empties the clipboard: it then holds no data at all.
 void clip_clear();
+
+// The window layer's clipboard, installed by the front end: get is true
+// when the clipboard holds text, set replaces it, clear empties it.
+struct clip_hooks_t {
+    bool (*get)(std::string& text) = nullptr;
+    void (*set)(const char* text, std::size_t n) = nullptr;
+    void (*clear)() = nullptr;
+};
+extern clip_hooks_t clip_hooks;
 
 // The read stream of the clipboard.  dedit_clipopen is true when the
 // clipboard holds data of the format; the stream is then open at its start.

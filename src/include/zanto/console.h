@@ -5,6 +5,8 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <string>
 
 // ---- Keyboard queue ------------------------------------------------------------
 int  con_keyinit(int* size_out = nullptr);   // 0, or 1 when the buffer cannot be had
@@ -18,6 +20,21 @@ bool con_keypending();
 int  con_getkey();
 int  con_getkeymore();
 int  cmd_sleep(int);
+// Sets or clears the --more-- wait flag (a text pushed meanwhile ends the wait).
+void con_setmorewait(bool on);
+// Empties the queue (read position = write position).
+void con_keyclear();
+// The bytes waiting in the queue, oldest first.
+std::string con_keypeek();
+// Whether the terminal is a source of keys (not in batch runs or under the
+// test driver).
+void con_setterminal(bool use);
+// True when no more keys can come from the terminal.
+bool con_terminalended();
+// While set, bytes read from the terminal go to the tap first (a box on the
+// terminal reading its answer); it returns true when it took them.  At the
+// end of the input it is called with no bytes.
+void con_terminaltap(std::function<bool(const unsigned char*, std::size_t)> tap);
 
 // ---- Command-line input -----------------------------------------------------------
 // The next command line into the interpreter's line buffer; returns its length.
@@ -42,6 +59,9 @@ int con_batchlogname(char* name, std::size_t namesize, char* job, std::size_t jo
 // Opens the batch log and attaches it to the output context: 0, or 1 after
 // the start-up messages were shown.
 int con_batchlog(const char* command, bool markup);
+// The batch job's name and the full name of its log.
+std::string con_batchjob();
+std::string con_batchlogfile();
 // Queues a start-up error line; null shows the queued lines.
 void con_startupmsg(const char* text);
 bool con_physmem(std::uint64_t* total, std::uint64_t* avail);

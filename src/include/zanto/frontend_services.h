@@ -7,10 +7,12 @@
 #include <string>
 
 // ---- Pumps and waits --------------------------------------------------------
-// The periodic pump: resets the shared poll counter; in the console there are
-// no window messages to dispatch, a pending interrupt is already in break_rc.
+// The periodic pump: resets the shared poll counter and, once the front end
+// has installed its pumps, dispatches the window messages at most once per
+// `polltime` milliseconds.  Without them (unit tests of the lower layers)
+// there are no window messages: a pending interrupt is already in break_rc.
 void con_pollmessages();
-// The input pump: the same in the console form.
+// The input pump: at once when input is pending, else the periodic pump.
 void con_pumpinput();
 // Waits ms milliseconds, pumping, and stops early on Break; returns break_rc.
 int con_sleep(unsigned ms);
@@ -23,6 +25,22 @@ void con_beep();
 // the poll set of its pump and answers through con_waitfd_hook.
 int con_waitfd(int fd, int events, int ms);
 extern int (*con_waitfd_hook)(int fd, int events, int ms);
+
+// The front end's forms of the routines above, installed at start-up; a
+// null entry keeps the console stand-in.  break_refused shows the box of a
+// Break requested while Break is held off.
+struct frontend_hooks_t {
+    void (*pollmessages)() = nullptr;
+    void (*pumpinput)() = nullptr;
+    int (*sleep)(unsigned ms) = nullptr;
+    void (*break_refused)() = nullptr;
+    void (*beep)() = nullptr;
+    void (*startup_done)() = nullptr;
+};
+extern frontend_hooks_t frontend_hooks;
+// The interpreter's start-up has finished (the front end shows its main
+// window and lets it be restored from now on).
+void con_startupdone();
 
 // ---- Directories --------------------------------------------------------------
 // The current directory, at most 499 characters; false when it cannot be read.
@@ -55,3 +73,18 @@ void win_regputuint(const char* section, const char* name, unsigned value);
 // The directory of the settings store (without a final "/"); empty when no
 // home directory is known (then reads give the defaults and writes are lost).
 std::string win_regdir();
+// Creates that directory (the user's alone) when missing; false when it
+// cannot be had.
+bool win_regdir_make();
+
+// A batch of writes: between begin and end the store is read once and
+// written once (saving every preference at exit is one file write).
+// Batches nest; the outermost end writes.
+void win_regbatch_begin();
+void win_regbatch_end();
+struct win_regbatch {
+    win_regbatch() { win_regbatch_begin(); }
+    ~win_regbatch() { win_regbatch_end(); }
+    win_regbatch(const win_regbatch&) = delete;
+    win_regbatch& operator=(const win_regbatch&) = delete;
+};

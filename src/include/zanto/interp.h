@@ -27,6 +27,9 @@ int prog_nextline(bool allow_program);
 int prog_execline();
 // Runs the command named by the command word of the current line.
 int prog_dispatch();
+// Takes the next token with the standard delimiter set as the command word
+// (its first 32 characters).
+void prog_take_cmdword();
 // Copies text into the command-line buffer (cut to fit) and starts the
 // tokenizer on it.
 void prog_setline(const char* text);

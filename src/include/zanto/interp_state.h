@@ -4,6 +4,7 @@
 // skipping flag, the batch flag).
 #pragma once
 #include <cstddef>
+#include <cstdint>
 
 struct prog_stream;
 
@@ -77,6 +78,7 @@ struct interp_state_t {
     bool loading = true;           // clear while an ado-file runs as a load
     bool classfile = false;        // the load in progress is a class file
     bool rhold_temp = false;       // a result was held under a temporary name
+    std::uint32_t prof_clock = 0;  // the profiler's clock (milliseconds of plat_ticks)
 };
 
 extern interp_state_t interp_state;

@@ -9,6 +9,7 @@
 // same, except for mac_set_empty.
 #pragma once
 #include <cstddef>
+#include <string>
 
 // Namespace codes of the named-object store used by macros.
 inline constexpr int MAC_GLOBALNS = 2;       // global macros
@@ -125,5 +126,5 @@ void mac_timestr(char* buf, int flag);
 int mac_xfn(char* out, std::size_t size);
 
 // Text of a class-object reference (the part after the period of `.obj.member');
-// empty when there is none.  Until the class system exists there is none.
-void mac_class_ref(const char* ref, char* out, std::size_t size);
+// empty when there is none.  The class system supplies it through its hook.
+std::string mac_class_ref(const char* ref);

@@ -67,6 +67,8 @@ int  plat_chdir(const char* path);                    // 0 or -1
 const char* plat_getenv(const char* name);            // nullptr when unset
 bool plat_exepath(std::string& out);                  // the running executable's full path
 int  plat_getpid();
+// True while a process of that id exists.
+bool plat_pidalive(int pid);
 // Last system error of the calling thread, for callers that must tell
 // "does not exist" from other failures.
 bool plat_lasterr_notfound();
@@ -107,6 +109,10 @@ void plat_closedir(plat_dir* d);
 // or cannot be executed, PLAT_RUN_FAILED when no process could be started.
 enum : int { PLAT_RUN_NOTFOUND = -1, PLAT_RUN_FAILED = -2 };
 int plat_runwait(const std::vector<std::string>& argv);
+// While set, plat_runwait waits for its child through this hook, which gets
+// a descriptor that becomes readable when the child has ended (a pidfd) and
+// returns then; the front end's pump waits on it with its other descriptors.
+extern void (*plat_childwait_hook)(int pidfd);
 
 // ---- Time ----------------------------------------------------------------
 std::uint32_t plat_ticks();      // milliseconds since the process started (wraps after ~49 days)
@@ -120,6 +126,18 @@ struct plat_tm {
 };
 void plat_localtime(plat_tm& out);
 void plat_sleep_ms(unsigned ms);
+
+// ---- Waiting for descriptors ------------------------------------------------
+// Event bits are those of poll(): 1 input, 4 output, 8 error, 16 hang-up.
+struct plat_pollfd {
+    int fd = -1;
+    short events = 0;
+    short revents = 0;
+};
+// Waits until a descriptor is ready or timeout_ms passes (-1: no limit).
+// The number of ready descriptors, 0 on timeout, -1 on error or when a
+// signal ended the wait (plat_lasterr_interrupted).
+int plat_poll(plat_pollfd* fds, std::size_t n, int timeout_ms);
 
 // ---- Dynamic libraries ---------------------------------------------------
 // dlopen wrapper; on failure err (when given) receives the system's reason.

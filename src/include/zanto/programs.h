@@ -30,6 +30,11 @@ const char* prog_line(const void* body, int k);
 inline prog_hdr* prog_header(void* body) { return static_cast<prog_hdr*>(body); }
 inline const prog_hdr* prog_header(const void* body) { return static_cast<const prog_hdr*>(body); }
 
+// Runs a program handed over by the class system as a program level, with
+// the argument text and the version recorded in the program; a pending
+// `class exit` result survives the level when keep_class_result is set.
+int prog_call(void* prog, const char* args, bool keep_class_result);
+
 // Lookup: mode 1 programs, 2 plug-ins, 3 both.  The object owned by `owner`
 // wins, else the unowned one, else null.
 void* prog_find(const char* name, const char* owner, int mode);

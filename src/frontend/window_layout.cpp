@@ -1,0 +1,260 @@
+// The layout of the front end's windows: the placement table, the measured
+// frame metrics, the two default layouts, moving windows back onto the
+// screen, and the frame's title among this user's running copies.
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "zanto/frontend.h"
+#include "zanto/paths.h"
+#include "zanto/platform.h"
+#include "zanto/settings.h"
+
+win_state_t win_state;
+win_hooks_t win_hooks;
+
+namespace {
+
+const char* const PLACEMENT_NAMES[WPL_COUNT] = {"TextWin", "CmdWin", "RevWin", "VarWin", "LogWin",   "GphWin",
+                                                "HlpWin",  "EdtWin", "DoeWin", "",       "RevWinNF", "VarWinNF"};
+
+constexpr const char* BASE_TITLE = "Plenar Zanto 8.2";
+constexpr int MAX_COPIES = 400;
+
+std::string numbered(int n) {
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%d - %s", n, BASE_TITLE);
+    return buf;
+}
+
+void set(int i, int shown, int x, int y, int w, int h) { win_setplacement(i, shown, x, y, w, h); }
+
+}  // namespace
+
+const char* win_placementname(int i) { return i >= 0 && i < WPL_COUNT ? PLACEMENT_NAMES[i] : ""; }
+
+void win_setplacement(int i, int shown, int x, int y, int width, int height) {
+    if (i < 0 || i >= WPL_COUNT) return;
+    win_state.placements[i] = {static_cast<std::int16_t>(shown), static_cast<std::int16_t>(x),
+                               static_cast<std::int16_t>(y), static_cast<std::int16_t>(width),
+                               static_cast<std::int16_t>(height)};
+}
+
+void win_getplacement(int i, int* shown, int* x, int* y, int* width, int* height) {
+    if (i < 0 || i >= WPL_COUNT) return;
+    const win_placement& p = win_state.placements[i];
+    if (shown) *shown = p.shown;
+    if (x) *x = p.x;
+    if (y) *y = p.y;
+    if (width) *width = p.width;
+    if (height) *height = p.height;
+}
+
+// ---- Metrics --------------------------------------------------------------------------------------
+
+int win_fontmetrics(pal_textmetric* tm, int kind) {
+    if (win_hooks.textwin_fontmetrics) return win_hooks.textwin_fontmetrics(tm, kind);
+    // The text windows' default font: a fixed-pitch face of a height that
+    // depends on the window and the screen; line gap 1 for Results, 0 for a
+    // Viewer.
+    pal_logfont f;
+    f.face = "Lucida Console";
+    f.pitchandfamily = 0x31;
+    f.charset = 1;
+    f.height = kind == 0 ? (win_state.largescreen ? -13 : -10) : (win_state.largescreen ? -11 : -10);
+    if (tm) *tm = pal_fontmetrics(f);
+    return kind == 0 ? 1 : 0;
+}
+
+void win_measure(int* reswidth, int* resheight, int* viewwidth, int* statusheight) {
+    win_state_t& s = win_state;
+    if (!s.measured) {
+        // A hidden window with a scroll bar and a status bar shows what the
+        // frame, the caption and the bars take.
+        const pal_hwnd w = pal_createwindow(0, PAL_STATIC, "", WS_OVERLAPPEDWINDOW | WS_VSCROLL, 0, 0, 100, 100, 0, 0);
+        pal_showscrollbar(w, 1, false);
+        const pal_hwnd sb = pal_createwindow(0, PAL_STATUSBAR, "", WS_CHILD, 0, 0, 0, 0, w, 2);
+        s.statusheight = pal_getclientrect(sb).bottom;
+        const pal_rect wr = pal_getwindowrect(w), cr = pal_getclientrect(w);
+        s.hborder = wr.width() - cr.right;
+        if (s.hborder < 0) s.hborder = 0;
+        if (s.hborder > 100) s.hborder = 8;
+        s.vextra = wr.height() - cr.bottom;
+        pal_showscrollbar(w, 1, true);
+        s.scrollwidth = cr.right - pal_getclientrect(w).right;
+        pal_destroywindow(w);
+        s.measured = true;
+    }
+    if (statusheight) *statusheight = s.statusheight;
+    if (reswidth || resheight) {
+        pal_textmetric tm;
+        const int gap = win_fontmetrics(&tm, 0);
+        if (reswidth) *reswidth = tm.avecharwidth * 80 + s.scrollwidth + s.hborder;
+        if (resheight) *resheight = (tm.height + gap) * 25 + s.statusheight + s.vextra + s.hborder;
+    }
+    if (viewwidth) {
+        pal_textmetric tm;
+        win_fontmetrics(&tm, 1);
+        *viewwidth = tm.avecharwidth * 80 + s.scrollwidth + s.hborder + 10;
+    }
+}
+
+// ---- The default layouts ------------------------------------------------------------------------------
+
+void win_defaultlayout() {
+    win_state_t& s = win_state;
+    const int sw = pal_getsystemmetrics(SM_CXSCREEN), sh = pal_getsystemmetrics(SM_CYSCREEN);
+    if (s.largescreen) {
+        int W = 0, H = 0, V = 0;
+        win_measure(&W, &H, &V, nullptr);
+        const int B = s.hborder;
+        const int fw = 820, fh = s.themed ? 590 : 570;
+        const int fx = std::max({(sw - fw) / 2, 0, 144});
+        const int fy = std::max((sh - fh) / 2, 0);
+        s.frameplace[0] = static_cast<std::int16_t>(fx);
+        s.frameplace[1] = static_cast<std::int16_t>(fy);
+        s.frameplace[2] = static_cast<std::int16_t>(fw);
+        s.frameplace[3] = static_cast<std::int16_t>(fh);
+        const int Q = 817 - B - W;          // the floating Review and Variables windows' width
+        const int R = (H + 64) / 2;         // and their height
+        set(WPL_RESULTS, 1, 819 - B - W, 9, W, H);
+        set(WPL_COMMAND, 1, 819 - B - W, H + 10, W, 63);
+        set(WPL_REVIEW, 1, fx - Q - 1, fy + 70, Q, R);
+        set(WPL_VARIABLES, 1, fx - Q - 1, fy + 71 + R, Q, R);
+        set(WPL_LOG, 1, 145, 80, 488, 254);
+        set(WPL_GRAPH, 1, 189, 63, 582, 388);
+        set(WPL_VIEWER, 0, 819 - B - V, 1, V, 334);
+        set(WPL_DATAEDITOR, 0, 0, 0, 577, 401);
+        set(WPL_DOEDITOR, 0, 15, 15, 640, 400);
+        set(WPL_UNUSED, 1, 157, 0, 486, 322);
+        set(WPL_REVIEW_DOCKED, 1, 1, 9, Q, R);
+        set(WPL_VARIABLES_DOCKED, 1, 1, R + 10, Q, R);
+        return;
+    }
+    const int fx = std::max((sw - 640) / 2, 0), fy = std::max((sh - 480) / 2, 0);
+    s.frameplace[0] = static_cast<std::int16_t>(fx);
+    s.frameplace[1] = static_cast<std::int16_t>(fy);
+    s.frameplace[2] = 640;
+    s.frameplace[3] = 480;
+    set(WPL_RESULTS, 1, 138, 17, 495, 299);
+    set(WPL_COMMAND, 1, 138, 314, 495, 61);
+    set(WPL_REVIEW, 1, fx + 3, fy + 75, 140, 177);
+    set(WPL_VARIABLES, 1, fx + 3, fy + 252, 140, 198);
+    set(WPL_LOG, 1, 145, 80, 488, 254);
+    set(WPL_GRAPH, 1, 145, 0, 488, 320);
+    set(WPL_VIEWER, 0, 75, 23, 447, 320);
+    set(WPL_DATAEDITOR, 0, 0, 0, 577, 360);
+    set(WPL_DOEDITOR, 0, 15, 15, 550, 400);
+    set(WPL_UNUSED, 1, 145, 0, 488, 320);
+    set(WPL_REVIEW_DOCKED, 1, 0, 17, 140, 177);
+    set(WPL_VARIABLES_DOCKED, 1, 0, 194, 140, 198);
+}
+
+// ---- Back onto the screen ---------------------------------------------------------------------------------
+
+void win_showonscreen(pal_hwnd hwnd, int show) {
+    if (pal_getwindowlong(hwnd, GWL_STYLE) & WS_CHILD) {
+        pal_showwindow(hwnd, show);
+        return;
+    }
+    pal_rect scr{pal_getsystemmetrics(SM_XVIRTUALSCREEN), pal_getsystemmetrics(SM_YVIRTUALSCREEN), 0, 0};
+    scr.right = scr.left + pal_getsystemmetrics(SM_CXVIRTUALSCREEN);
+    scr.bottom = scr.top + pal_getsystemmetrics(SM_CYVIRTUALSCREEN);
+    if (scr.width() == 0 || scr.height() == 0) scr = {0, 0, pal_getsystemmetrics(SM_CXSCREEN), pal_getsystemmetrics(SM_CYSCREEN)};
+    if (scr.width() == 0 || scr.height() == 0) {
+        pal_showwindow(hwnd, show);
+        return;
+    }
+    const pal_rect r = pal_getwindowrect(hwnd);
+    const bool outside = r.right <= scr.left || r.left >= scr.right || r.bottom <= scr.top || r.top >= scr.bottom;
+    if (outside) {
+        int x = r.left, y = r.top;
+        if (r.left >= scr.right) x = scr.right - r.width();
+        else if (r.right <= scr.left) x = scr.left;
+        if (r.top >= scr.bottom) y = scr.bottom - r.height();
+        else if (r.bottom <= scr.top) y = scr.top;
+        pal_movewindow(hwnd, x, y, r.width(), r.height(), false);
+    }
+    pal_showwindow(hwnd, show);
+}
+
+// ---- The title -------------------------------------------------------------------------------------------
+
+std::string win_choosetitle(const std::vector<std::string>& others) {
+    auto taken = [&](const std::string& t) { return std::find(others.begin(), others.end(), t) != others.end(); };
+    const bool base = taken(BASE_TITLE);
+    bool any = base;
+    for (int n = 1; n <= MAX_COPIES && !any; ++n) any = taken(numbered(n));
+    if (!any) return BASE_TITLE;
+    for (int n = base ? 2 : 1; n <= MAX_COPIES; ++n)
+        if (!taken(numbered(n))) return numbered(n);
+    return numbered(MAX_COPIES);
+}
+
+// Each running copy publishes its title in a file of its instance in the
+// temporary directory: its process id, then the title.  A file whose
+// process has ended is a copy that no longer runs.
+namespace {
+
+std::string title_file(int instance) {
+    char inst[7];
+    tmp_base34(static_cast<std::uint32_t>(instance < 0 ? 0 : instance), inst);
+    return paths_state.tmpdir + "ZAT" + std::string(inst + 4) + "title.tmp";
+}
+
+std::string published;   // the file this copy wrote
+
+}  // namespace
+
+void win_publishtitle(const std::string& title) {
+    if (paths_state.instance < 0) return;
+    const std::string path = title_file(paths_state.instance);
+    const int fd = plat_open(path.c_str(), PLAT_WRONLY | PLAT_CREATE | PLAT_TRUNC | PLAT_PRIVATE);
+    if (fd < 0) return;
+    const std::string text = std::to_string(plat_getpid()) + "\n" + title + "\n";
+    plat_write(fd, text.data(), text.size());
+    plat_close(fd);
+    published = path;
+}
+
+void win_unpublishtitle() {
+    if (published.empty()) return;
+    plat_unlink(published.c_str());
+    published.clear();
+}
+
+std::vector<std::string> win_runningtitles() {
+    std::vector<std::string> titles;
+    const std::string dir = paths_state.tmpdir.empty() ? std::string(".") : paths_state.tmpdir;
+    plat_dir* d = plat_opendir(dir.c_str());
+    if (!d) return titles;
+    std::string name;
+    plat_kind kind;
+    const std::string mine = paths_state.instance >= 0 ? title_file(paths_state.instance) : std::string();
+    while (plat_readdir(d, name, kind)) {
+        if (kind != PLAT_FILE || name.size() != 3 + 2 + 9 || name.compare(0, 3, "ZAT") != 0 ||
+            name.compare(5, 9, "title.tmp") != 0)
+            continue;
+        const std::string path = paths_state.tmpdir + name;
+        if (path == mine) continue;
+        const int fd = plat_open(path.c_str(), PLAT_RDONLY);
+        if (fd < 0) continue;
+        char buf[600];
+        const long n = plat_read(fd, buf, sizeof buf - 1);
+        plat_close(fd);
+        if (n <= 0) continue;
+        buf[n] = '\0';
+        char* nl = std::strchr(buf, '\n');
+        if (!nl) continue;
+        *nl = '\0';
+        const int pid = std::atoi(buf);
+        if (pid <= 0 || !plat_pidalive(pid)) continue;
+        std::string title(nl + 1);
+        if (!title.empty() && title.back() == '\n') title.pop_back();
+        titles.push_back(title);
+    }
+    plat_closedir(d);
+    return titles;
+}

@@ -1,0 +1,268 @@
+// The window front end: its process-wide record (the main window, the modal
+// state, the window placements, the preferences it keeps), message boxes,
+// the preference store's layout, visual styles, start-up and exit, and the
+// hook records through which the windows built elsewhere (Results, Command,
+// Review, Variables, Viewer, Graph, the editors, the graph and translator
+// preference sets) join in when they exist.
+//
+// The front end runs on the window layer pal (zanto/pal.h).  Console and
+// batch runs have no view: the windows exist headlessly and message boxes
+// go to the terminal.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "zanto/pal.h"
+#include "zanto/pal_canvas.h"
+#include "zanto/pal_controls.h"
+
+// ---- Window placements ---------------------------------------------------------------
+// Entries of the placement table.
+enum win_placement_id : int {
+    WPL_RESULTS = 0, WPL_COMMAND = 1, WPL_REVIEW = 2, WPL_VARIABLES = 3, WPL_LOG = 4, WPL_GRAPH = 5,
+    WPL_VIEWER = 6, WPL_DATAEDITOR = 7, WPL_DOEDITOR = 8, WPL_UNUSED = 9, WPL_REVIEW_DOCKED = 10,
+    WPL_VARIABLES_DOCKED = 11, WPL_COUNT = 12
+};
+struct win_placement {
+    std::int16_t shown = 0, x = 0, y = 0, width = 0, height = 0;
+};
+// The stored name of each entry ("TextWin", ...); entry 9 has none.
+const char* win_placementname(int i);
+void win_setplacement(int i, int shown, int x, int y, int width, int height);
+void win_getplacement(int i, int* shown, int* x, int* y, int* width, int* height);
+
+// ---- The front end's record -------------------------------------------------------------
+struct win_state_t {
+    pal_hwnd frame = 0, desk = 0, statusbar = 0, toolbar = 0;
+    std::string title;          // the frame's normal title (at most 500 bytes)
+    std::string title_copy;
+    int oskind = 1;             // the family of the operating system: always 1 here
+    int modalstate = 0;         // 0 none, 1 Data Editor or Browser, 2 programmable dialog
+    bool largescreen = false;   // the screen is wider than 801 and taller than 601 pixels
+    bool started = false;       // start-up has finished; the frame may be restored
+    std::int16_t frameplace[4] = {0, 0, 0, 0};   // x, y, width, height ("ZantoWin")
+    win_placement placements[WPL_COUNT];
+    // Layout metrics, measured once and after a theme change.
+    bool measured = false;
+    int hborder = 0;            // window width less client width, 0 to 100 (else 8)
+    int vextra = 0;             // caption and borders
+    int scrollwidth = 0;        // vertical scroll bar
+    int statusheight = 0;
+    int status_h = 0, status_w = 0;   // the status bar's size as last laid out
+    std::uint32_t brushes[6] = {};    // face, shadow, highlight, highlight text, window, window text
+    // Visual styles.
+    bool isxp = false;          // the system counts as the version with visual styles: never here
+    bool xpok = false;          // the visual-styles library may be used
+    bool themed = false;        // visual styles are in use
+    // Floating flags of the Review and Variables windows chosen at start-up.
+    bool revfloat = false, varfloat = false;
+    // Window options kept in the preferences for the windows that read them.
+    bool cmd_hastitle = true;
+    bool edit_preserve = true, edit_labels = true, edit_vnames = true;
+    int table_barflag = 1;      // 1 "RmAll", 2 "RmNone", 3 "RmSel"
+    bool doedit_autoindent = false, doedit_autosave = false;
+    // Window fonts.
+    pal_logfont font_var, font_rev, font_edit, font_cmd;
+    bool font_var_set = false, font_rev_set = false;
+    // The Do-file Editor's character format, size and tab count.
+    std::uint32_t doed_mask = 0, doed_effects = 0, doed_colour = 0;
+    long doed_height = 195, doed_offset = 0;
+    int doed_charset = 0, doed_pitch = 49;
+    std::string doed_face = "Courier New";
+    int doed_size = 10, doed_ntabs = 6;
+    bool doed_loaded = false;
+    // The wparam of the last message fetched (the entry point's result).
+    int last_wparam = 0;
+};
+extern win_state_t win_state;
+inline int& win_modalstate = win_state.modalstate;
+
+// ---- Message boxes -------------------------------------------------------------------------
+// Kinds: 0 and 4 stop (result 1), 1 and 2 information (0 after OK, else 1),
+// 3 and 5 OK/Cancel question (0 OK, 1 Cancel); any other kind shows nothing
+// and gives 2.  Up to four lines, joined while each is not empty, titled "Zanto".
+int win_msgbox(unsigned kind, const char* l1, const char* l2 = "", const char* l3 = "", const char* l4 = "");
+int win_msgboxfor(unsigned kind, pal_hwnd owner, const char* l1, const char* l2 = "", const char* l3 = "",
+                  const char* l4 = "");
+// The joined text of a box (lines separated by "\r\n").
+std::string win_msgboxtext(const char* l1, const char* l2, const char* l3, const char* l4);
+int win_stopbox(int report);
+int cmd_window(int);
+
+// The console's view: boxes printed on the terminal; questions read Enter
+// (the default button) or Escape (Cancel) when the input is a terminal, else
+// they take the default.  Installed for console and batch runs.
+void con_installview(bool batch);
+
+// ---- Preferences ------------------------------------------------------------------------------
+void win_readvalues(std::int16_t* values, int count, const char* name);
+void win_writevalues(const char* name, const std::int16_t* values, int count);
+void win_saveplacements();
+void win_loadsettings();
+bool win_loadfont(const char* section, pal_logfont& font);   // true when nothing is stored
+void win_savefont(const char* section, const pal_logfont& font);
+bool win_loadcharfmt();                                      // "DoEdwind"; true when nothing is stored
+void win_savecharfmt();
+void win_savefonts();
+void win_loadfonts();
+void win_factoryfont_editor();
+void win_factoryfont_command();
+void win_factoryfont_doedit();
+void cmdw_loadfont();
+void doed_loadfont();
+void win_prefdefaults();
+void win_prefreset();
+void win_prefload();
+void win_prefsavesets();
+void win_loadproxy();
+void win_prefsave();
+void win_fileassoc(bool force);   // file associations are not kept here: nothing
+
+// The stored form of the proxy password: lower-case hex of AES-256-GCM
+// (nonce, ciphertext, tag) under a random key in the file "key" beside the
+// settings (owner-only).  Reading also accepts the older scrambled form.
+// protect: false when the text cannot be protected (no key file).
+bool win_protectpw(const std::string& password, std::string& stored);
+std::string win_unprotectpw(const std::string& stored);   // empty when neither form reads
+// The older scrambled form (for tests of the reader).
+std::string win_scramblepw(const std::string& password, const unsigned char filler[4]);
+
+// Preference sets of the graph windows and the translators, filled by their
+// owners; a set without hooks is skipped.  The section is the set's own
+// name in the store ("gprinter", "trqtx2ps", ...).
+enum win_prefset_id : int {
+    PSET_SCHEMES, PSET_GRAPHWIN, PSET_GPRINTER, PSET_EXPORT, PSET_PS, PSET_EPS, PSET_TRANSMAP,
+    PSET_QTX2PS, PSET_LOG2PS, PSET_TXT2PS, PSET_QTX2LOG, PSET_QTX2TXT, PSET_VIEWER2TXT, PSET_RESULTS2TXT,
+    PSET_VIEWER2PS, PSET_RESULTS2PS, PSET_QTX2PRN, PSET_LOG2PRN, PSET_TXT2PRN, PSET_VIEWER2PRN, PSET_RESULTS2PRN,
+    PSET_COUNT
+};
+struct win_prefset_hooks {
+    void (*defaults)() = nullptr;
+    void (*load)(const char* section) = nullptr;
+    void (*save)(const char* section) = nullptr;
+};
+extern win_prefset_hooks win_prefsets[PSET_COUNT];
+const char* win_prefset_section(int id);
+
+// ---- Visual styles ------------------------------------------------------------------------------
+bool win_themeload();
+void win_themefree();
+void* win_openthemedata(pal_hwnd hwnd, const wchar_t* classes);
+long win_closethemedata(void* theme);
+long win_drawthemebackground(void* theme, pal_hwnd canvas, int part, int state, const pal_rect* rect,
+                             const pal_rect* clip);
+long win_getthemecolor(void* theme, int part, int state, int property, std::uint32_t* colour);
+void win_setthemeappprops(unsigned flags);
+bool win_themeactive();
+void win_drawbmpbutton(const pal_drawitem& item);
+pal_lresult win_bmpbuttonproc(pal_hwnd hwnd, unsigned msg, pal_wparam wp, pal_lparam lp);
+// Makes a small picture button (btnid 4 Reset, 5 Help, 7 Find) of a window.
+pal_hwnd win_makebmpbutton(pal_hwnd parent, int id, int btnid, int x, int y, int w, int h);
+// The 16 x 16 glyph of a picture (rows of 0/1, 1 for ink): used by views.
+const char* const* win_buttonglyph(int btnid);
+
+// ---- Main window, start-up and exit ----------------------------------------------------------------
+// The program's entry: the start-up sequence, the interpreter's main routine
+// and the clean-up.  Returns the exit status.
+int win_main(int argc, char** argv);
+pal_lresult win_frameproc(pal_hwnd hwnd, unsigned msg, pal_wparam wp, pal_lparam lp);
+pal_lresult win_deskproc(pal_hwnd hwnd, unsigned msg, pal_wparam wp, pal_lparam lp);
+void win_makebrushes();
+void win_freebrushes();
+void win_defaultlayout();
+void win_measure(int* reswidth, int* resheight, int* viewwidth, int* statusheight);
+int win_fontmetrics(pal_textmetric* tm, int kind);
+void win_showonscreen(pal_hwnd hwnd, int show);
+bool win_exedir(std::string& dir);
+bool win_exefile(std::string& name);
+bool win_isxp();
+int win_exitsavedlg(pal_hwnd owner, const char* message, const char* caption);
+bool win_exitnow(bool save);
+void win_closeviewers();
+void win_exitfree();
+// The frame's title from the titles of this user's running copies.
+std::string win_choosetitle(const std::vector<std::string>& others);
+// Titles of the other running copies (their published title files).
+std::vector<std::string> win_runningtitles();
+void win_publishtitle(const std::string& title);
+void win_unpublishtitle();
+// Creates the frame, desk and status bar and loads the preferences (the
+// start-up steps before the interpreter runs); false when the frame could
+// not be made.  win_shutdown undoes it after the interpreter returns.
+bool win_startup(bool batch);
+void win_shutdown();
+// The save-as dialog of the data (typed as a "save" command): false when cancelled.
+bool win_saveas();
+// The status bar's text.
+void win_setstatus(const char* text);
+
+// Windows of other parts of the front end that layout, preferences and exit
+// reach; each owner sets its entries when it exists.
+struct win_hooks_t {
+    // Text windows (Results and Viewer): their stored preferences and fonts,
+    // and the metrics of their default font with its line gap.
+    void (*textwin_loadprefs)() = nullptr;
+    void (*textwin_saveprefs)() = nullptr;
+    void (*textwin_savefonts)() = nullptr;
+    void (*textwin_loadfonts)() = nullptr;
+    int (*textwin_fontmetrics)(pal_textmetric* tm, int kind) = nullptr;
+    void (*textwin_freefonts)() = nullptr;
+    // Re-placing windows after the placements were read.
+    void (*results_place)() = nullptr;
+    void (*command_place)() = nullptr;
+    void (*review_place)(int force) = nullptr;
+    void (*review_setfloat)(int flag) = nullptr;
+    void (*variables_place)(int force) = nullptr;
+    void (*variables_setfloat)(int flag) = nullptr;
+    void (*variables_makelist)() = nullptr;
+    void (*viewer_move)() = nullptr;
+    void (*graph_resize)() = nullptr;
+    void (*doedit_resize)() = nullptr;
+    void (*dataeditor_move)() = nullptr;
+    // Fonts applied to open windows.
+    void (*dataeditor_applyfont)() = nullptr;
+    void (*command_applyfont)() = nullptr;
+    void (*doedit_applyfont)() = nullptr;
+    // Exit: the topmost Viewer (0 when none), the open Do-file Editor.
+    pal_hwnd (*topviewer)() = nullptr;
+    pal_hwnd (*doedit_window)() = nullptr;
+    // The toolbar, the frame's commands and menus.
+    pal_hwnd (*toolbar_create)(pal_hwnd frame) = nullptr;
+    void (*command)(pal_hwnd frame, pal_wparam wp, pal_lparam lp) = nullptr;
+    void (*initmenupopup)(pal_hwnd frame, pal_hmenu menu, int pos) = nullptr;
+    const char* (*tooltip)(int command) = nullptr;
+    // The Command window: shown with the focus; a line put in it and submitted.
+    void (*command_show)() = nullptr;
+    void (*command_settext)(const char* text) = nullptr;
+    void (*command_submit)() = nullptr;
+    // The Review list's own procedure given back at exit; menus destroyed.
+    void (*review_restoreproc)() = nullptr;
+    void (*menus_destroy)() = nullptr;
+    // Window classes of the other windows, registered at start-up.
+    void (*register_classes)() = nullptr;
+};
+extern win_hooks_t win_hooks;
+
+// ---- The keyboard queue's waits over the window layer ----------------------------------------------
+// Routes one fetched message: the find dialogs, then the accelerator tables
+// "EdAccel" (while the Do-file Editor's text has the focus) or "GlAccel", then
+// dispatch.
+int con_dispatchmsg(const pal_msg& msg);
+// The windows and tables the routing consults, published by their owners.
+struct con_routing_t {
+    pal_hwnd doedit_find = 0;     // the Do-file Editor's Find/Replace dialog
+    pal_hwnd viewer_find = 0;     // the Viewer's Find dialog
+    pal_hwnd doedit_text = 0;     // the Do-file Editor's text control
+    pal_hwnd doedit_window = 0;
+    pal_haccel edaccel = 0, glaccel = 0;
+};
+extern con_routing_t con_routing;
+// Installs the pumps, the sleep and the refused-Break box of the window
+// layer in place of the console stand-ins.
+void con_installpumps();
+// 1 while a wait for a key is blocked in the message loop.
+extern bool con_waiting;
+extern bool con_restored;
+int con_getkeyflash(const char* title);
+int con_attention(const char* title);

@@ -1,0 +1,105 @@
+// The view's side: a user's action turned into the messages it produces.
+// Keys and button clicks are posted as the real input messages, so that they
+// pass through the program's message routing (accelerator tables, dialog
+// keys) when it next pumps; the other actions are posted as one private
+// message that sends their messages when it is dispatched.
+#include "pal_internal.h"
+
+void pal_postaction(pal_hwnd hwnd, std::function<void()> action) {
+    const std::intptr_t key = pal_st.next_action++;
+    pal_st.actions[key] = std::move(action);
+    pal_postmessage(hwnd, PAL_WM_ACTION, 0, key);
+}
+
+void pal_user_char(pal_hwnd hwnd, unsigned ch) {
+    pal_postmessage(hwnd, WM_CHAR, ch & 0xFF, 1);
+}
+
+void pal_user_type(pal_hwnd hwnd, const std::string& text) {
+    for (unsigned char c : text) pal_user_char(hwnd, c);
+}
+
+void pal_user_key(pal_hwnd hwnd, unsigned vk, bool shift, bool ctrl) {
+    if (ctrl) pal_postmessage(hwnd, WM_KEYDOWN, VK_CONTROL, 1);
+    if (shift) pal_postmessage(hwnd, WM_KEYDOWN, VK_SHIFT, 1);
+    pal_postmessage(hwnd, WM_KEYDOWN, vk, 1);
+    // The characters a key makes (Return, Escape, Tab, Backspace).
+    if (!ctrl && (vk == VK_RETURN || vk == VK_ESCAPE || vk == VK_TAB || vk == VK_BACK))
+        pal_postmessage(hwnd, WM_CHAR, vk, 1);
+    pal_postmessage(hwnd, WM_KEYUP, vk, 1);
+    if (shift) pal_postmessage(hwnd, WM_KEYUP, VK_SHIFT, 1);
+    if (ctrl) pal_postmessage(hwnd, WM_KEYUP, VK_CONTROL, 1);
+}
+
+bool pal_user_click(pal_hwnd button) {
+    if (!pal_iswindow(button) || !pal_iswindowenabled(button)) return false;
+    pal_postmessage(button, WM_LBUTTONDOWN, MK_LBUTTON, pal_makelparam(1, 1));
+    pal_postmessage(button, WM_LBUTTONUP, 0, pal_makelparam(1, 1));
+    return true;
+}
+
+bool pal_user_dblclick(pal_hwnd button) {
+    if (!pal_user_click(button)) return false;
+    pal_postmessage(button, WM_LBUTTONDBLCLK, MK_LBUTTON, pal_makelparam(1, 1));
+    pal_postmessage(button, WM_LBUTTONUP, 0, pal_makelparam(1, 1));
+    return true;
+}
+
+bool pal_user_clickid(pal_hwnd parent, int id) { return pal_user_click(pal_getdlgitem(parent, id)); }
+
+namespace {
+
+// Posts an action for a window that exists.
+bool post(pal_hwnd hwnd, std::function<void()> action) {
+    if (!pal_iswindow(hwnd)) return false;
+    pal_postaction(hwnd, std::move(action));
+    return true;
+}
+
+}  // namespace
+
+bool pal_user_listselect(pal_hwnd list, int index, bool dblclick) {
+    return post(list, [=] { pal_now_listselect(list, index, dblclick); });
+}
+
+bool pal_user_comboselect(pal_hwnd combo, int index) {
+    return post(combo, [=] { pal_now_comboselect(combo, index); });
+}
+
+bool pal_user_tabselect(pal_hwnd tab, int index) {
+    return post(tab, [=] { pal_now_tabselect(tab, index); });
+}
+
+bool pal_user_updown(pal_hwnd updown, int delta) {
+    return post(updown, [=] { pal_now_updown(updown, delta); });
+}
+
+bool pal_user_lvselect(pal_hwnd listview, int index, bool dblclick) {
+    return post(listview, [=] { pal_now_lvselect(listview, index, dblclick); });
+}
+
+bool pal_user_toolbar(pal_hwnd toolbar, int command) {
+    return post(toolbar, [=] { pal_now_toolbar(toolbar, command); });
+}
+
+bool pal_user_menu(pal_hwnd hwnd, int command) {
+    return post(hwnd, [=] { pal_now_menu(hwnd, command); });
+}
+
+void pal_user_settext(pal_hwnd edit, const std::string& text, long selstart, long selend) {
+    pal_postaction(edit, [edit, text, selstart, selend] {
+        // Replaced as typing would: the limit applies and the modify flag is set.
+        pal_sendmessage(edit, EM_SETSEL, 0, -1);
+        pal_sendmessage(edit, EM_REPLACESEL, 1, reinterpret_cast<pal_lparam>(text.c_str()));
+        pal_sendmessage(edit, EM_SETSEL, static_cast<pal_wparam>(selstart), selend);
+    });
+}
+
+void pal_user_moveresize(pal_hwnd hwnd, const pal_rect& rect, bool sizing) {
+    pal_postaction(hwnd, [hwnd, rect, sizing] {
+        pal_rect r = rect;
+        // WMSZ_BOTTOMRIGHT: the window may correct the rectangle it is offered.
+        if (sizing) pal_sendmessage(hwnd, WM_SIZING, 8, reinterpret_cast<pal_lparam>(&r));
+        pal_setwindowpos(hwnd, HWND_TOP, r.left, r.top, r.width(), r.height(), SWP_NOZORDER | SWP_NOACTIVATE);
+    });
+}

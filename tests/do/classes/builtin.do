@@ -1,0 +1,1 @@
+do builtin_cases, nostop

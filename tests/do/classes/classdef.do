@@ -1,0 +1,1 @@
+do classdef_cases, nostop

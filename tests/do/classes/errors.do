@@ -1,0 +1,1 @@
+do errors_cases, nostop

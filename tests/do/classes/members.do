@@ -1,0 +1,1 @@
+do members_cases, nostop

@@ -1,0 +1,2 @@
+class unclosed {
+    double a
