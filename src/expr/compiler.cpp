@@ -634,6 +634,21 @@ void checkready(const std::string& name, int op)
         unknownfn(name);
 }
 
+// A matrix argument of a function that reads numbers from matrices: names
+// are matrices first, and a string names the matrix.
+void matargument(int b, int e)
+{
+    {
+        flagguard vg(C->varsfirst, false);
+        flagguard ig(C->inmatarg, true);
+        expr_parse(b, e);
+    }
+    if (topkind() == EK_STR) {
+        pop();
+        expr_emit(111, -1, EK_MAT);
+    }
+}
+
 // A function call: name( [b, e) ).
 void funcall(const std::string& name, int b, int e)
 {
@@ -701,15 +716,7 @@ void funcall(const std::string& name, int b, int e)
         checkready(name, f.op);
         if (nargs != 1)
             failstd(198);
-        {
-            flagguard vg(C->varsfirst, false);
-            flagguard ig(C->inmatarg, true);
-            expr_parse(b, e);
-        }
-        if (topkind() == EK_STR) {
-            pop();
-            expr_emit(111, -1, EK_MAT);
-        }
+        matargument(b, e);
         popk(EK_MAT);
         expr_emit(f.op, -1, EK_NUM);
         return;
@@ -813,9 +820,24 @@ void funcall(const std::string& name, int b, int e)
         return;
     }
     if (name == "rownumb" || name == "colnumb" || name == "el") {
+        const bool el = name == "el";
         int op = name == "rownumb" ? 49 : name == "colnumb" ? 50 : 139;
         checkready(name, op);
-        unknownfn(name);   // not reached while matrices are not in the library
+        if (nargs != (el ? 3 : 2))
+            failstd(198);
+        // The later arguments first, then the matrix on top.
+        for (int k = nargs - 1; k >= 1; k--)
+            expr_parse(args[k].first, args[k].second);
+        matargument(args[0].first, args[0].second);
+        popk(EK_MAT);
+        if (el) {
+            popk(EK_NUM);
+            popk(EK_NUM);
+        } else {
+            popk(EK_STR);
+        }
+        expr_emit(op, -1, EK_NUM);
+        return;
     }
     if (name == "sum") {
         expr_code* r = C->rec;
@@ -978,7 +1000,14 @@ void funcall(const std::string& name, int b, int e)
     }
     if (name == "mreldif") {
         checkready(name, 46);
-        unknownfn(name);
+        if (nargs != 2)
+            failstd(198);
+        matargument(args[1].first, args[1].second);
+        matargument(args[0].first, args[0].second);
+        popk(EK_MAT);
+        popk(EK_MAT);
+        expr_emit(46, -1, EK_NUM);
+        return;
     }
     if (ver < 1000) {
         int op = name == "norm" ? 58 : name == "invnorm" ? 59 : name == "lnfact" ? 106 : name == "index" ? 27 : 0;
