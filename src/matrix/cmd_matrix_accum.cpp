@@ -18,6 +18,7 @@
 #include "zanto/dataset.h"
 #include "zanto/frontend_services.h"
 #include "zanto/lex.h"
+#include "zanto/estimation.h"
 #include "zanto/moments.h"
 #include "zanto/parse.h"
 #include "zanto/print.h"
@@ -246,8 +247,8 @@ int cmd_matrix_accum(int)
     // An empty sample is not an error with importance weights and no
     // deviations: the moments are then zeros.
     struct allow_guard {
-        allow_guard() { corr_state.allow_empty = 1; }
-        ~allow_guard() { corr_state.allow_empty = 0; }
+        allow_guard() { corr_allowempty = true; }
+        ~allow_guard() { corr_allowempty = false; }
     } ag;
     const unsigned char devbyte = dev ? 1 : 0;
     int rc = corr_accum(false, W, true, false, false, &devbyte, 0);
@@ -306,7 +307,7 @@ int cmd_matrix_vecaccum(int)
     rclear_on_failure rg;
     if (int rc = prs_vl_materialize())
         return rc;
-    if (int rc = smp_marktouse(false, 0, 0, 0, 0))
+    if (int rc = est_marktouse(false, 0, 0, 0, 0))
         return rc;
     std::vector<double> a(static_cast<std::size_t>(len), 0.0), x(static_cast<std::size_t>(nv));
     double N = 0, sumw = 0;
@@ -314,11 +315,11 @@ int cmd_matrix_vecaccum(int)
     for (int obs = prs_cmd.in_first; obs <= prs_cmd.in_last; ++obs) {
         if (prs_pollstep())
             return break_rc;
-        if (!ds_getbyte(smp_marks.touse, obs))
+        if (!ds_getbyte(est_state.touse, obs))
             continue;
         double y = ds_getnum(yv, obs);
         if (L.weighted) {
-            const double wt = ds_getnum(smp_marks.wvar, obs);
+            const double wt = ds_getnum(est_state.wvar, obs);
             y *= wt;
             sumw += wt;
         }
@@ -380,7 +381,7 @@ int prepare_grouped(const accum_line& L, int gv, int var3, mat_work& w, int* k)
     for (int i = 0; i < *k; ++i)
         for (int j = 0; j <= i; ++j)
             w[static_cast<std::size_t>(i) * m + j] = 0;
-    return smp_marktouse(false, 0, 0, gv, var3);
+    return est_marktouse(false, 0, 0, gv, var3);
 }
 
 // What one observation of a grouped accumulation carries into its pairs.
@@ -403,7 +404,7 @@ int group_pairs(const accum_line& L, int gv, double* W, int k, Info info, Begin 
     for (int t = prs_cmd.in_first; t <= prs_cmd.in_last; ++t) {
         if (prs_pollstep())
             return break_rc;
-        if (!ds_getbyte(smp_marks.touse, t))
+        if (!ds_getbyte(est_state.touse, t))
             continue;
         if (key.changes(t, firstobs)) {
             xs.clear();
@@ -493,12 +494,12 @@ int cmd_matrix_glsaccum(int)
     int k = 0;
     if (int rc = prepare_grouped(L, gv, 0, w, &k))
         return rc;
-    const int wtv = smp_marks.wvar;
+    const int wtv = est_state.wvar;
     double count = 0, sumw = 0;
     for (int obs = prs_cmd.in_first; obs <= prs_cmd.in_last; ++obs) {
         if (prs_pollstep())
             return break_rc;
-        if (!ds_getbyte(smp_marks.touse, obs))
+        if (!ds_getbyte(est_state.touse, obs))
             continue;
         count += 1;
         if (L.weighted)
