@@ -10,7 +10,7 @@
 
 #include <unistd.h>
 
-#include "macro_test_support.h"
+#include "lang/macro_test_support.h"
 #include "zanto/grwin.h"
 #include "zanto/parse.h"
 #include "zanto/paths.h"
