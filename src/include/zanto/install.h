@@ -5,8 +5,11 @@
 // a unit test calls the routines of the libraries it links.
 #pragma once
 
+void zanto_install_render();      // settings_hooks: c(jitterseed)
 void zanto_install_lang();        // expr_hooks: saved results, replay()
 void zanto_install_interp();      // expr_hooks: _rc, by-groups; mac_hooks: `:fn', ferest()
+void zanto_install_interp_cmd();   // prog_hooks: plug-ins
+void zanto_install_core_cmd();     // expr_hooks: c(); the {ccl} directive's values
 void zanto_install_datafiles();   // prog_hooks: file handles and snapshots at level ends, exit
 void zanto_install_frontend();    // prog_hooks: console line reader, history
 void zanto_install_matrix();      // expr_hooks: scalars, matrices, matrix opcodes
