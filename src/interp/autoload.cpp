@@ -14,6 +14,7 @@
 #include "zanto/class_hooks.h"
 #include "zanto/est_hooks.h"
 #include "zanto/fileio.h"
+#include "zanto/graph_hooks.h"
 #include "zanto/grwin.h"
 #include "zanto/interp.h"
 #include "zanto/interp_state.h"
@@ -378,6 +379,8 @@ void prog_discard()
     if (cls_hooks.reset)
         cls_hooks.reset();
     nobj_freetype(NOBJ_CLASSGLOBALS);
+    if (ser_hooks.dropall)
+        ser_hooks.dropall();
     grec_streamdelete(grwin_current ? &grwin_current->stream : nullptr);
 }
 
