@@ -11,6 +11,7 @@
 #include "zanto/class_hooks.h"
 #include "zanto/dataset.h"
 #include "zanto/expr.h"
+#include "zanto/frontend_services.h"
 #include "zanto/interp_state.h"
 #include "zanto/labels.h"
 #include "zanto/macros.h"
@@ -106,6 +107,14 @@ EXPR_SEAM int expr_svc_cval(const char* name, std::string* text, double* value)
     }
     if (std::strcmp(name, "seed") == 0) {
         *text = rng_statetext();
+        return 2;
+    }
+    if (std::strcmp(name, "pwd") == 0) {
+        // The current directory, as `pwd` shows it (empty when it cannot be had).
+        std::string cwd;
+        if (!win_getcwd(cwd))
+            cwd.clear();
+        *text = cwd;
         return 2;
     }
     return 0;

@@ -37,6 +37,38 @@ void startup_done() {
     win_showonscreen(s.frame, SW_SHOWNORMAL);
 }
 
+// `zanto --help` (or -h) among the switches: the usage, and nothing is started.
+bool help_asked(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i) {
+        const std::string w = argv[i];
+        if (w.empty() || (w[0] != '/' && w[0] != '-')) break;
+        if (w == "--help" || w == "-h") return true;
+    }
+    return false;
+}
+
+void print_usage() {
+    const char* text =
+        "usage: zanto [switches] [first command]\n"
+        "\n"
+        "Without a first command Zanto reads commands at the \". \" prompt.\n"
+        "\n"
+        "  -b           batch mode: run the first command, e.g. -b do analysis.do,\n"
+        "               with its output in analysis.log in the current directory\n"
+        "  -s           batch mode with a markup log (analysis.qtx)\n"
+        "  -e           batch mode without the final wait\n"
+        "  -q           no banner and no notes; in batch mode the first command\n"
+        "               is not echoed\n"
+        "  -m#          # megabytes of memory for data (# >= 1)\n"
+        "  -k#          # kilobytes of memory for data (# >= 10)\n"
+        "  -d#          matsize # (10 to 800)\n"
+        "  -h, --help   this text\n"
+        "\n"
+        "Switches may also begin with \"/\"; their letters may be upper case.\n"
+        "A batch run ends with status 0, or 1 when the first command failed.\n";
+    plat_write(1, text, std::strlen(text));
+}
+
 bool has_entry(const char* name) {
     char buf[80];
     return win_regget("Zanto", name, nullptr, buf, sizeof buf) != nullptr;
@@ -160,6 +192,10 @@ void win_shutdown() {
 }
 
 int win_main(int argc, char** argv) {
+    if (help_asked(argc, argv)) {
+        print_usage();
+        return 0;
+    }
     const bool batch = batch_switch(argc, argv);
     con_installpumps();
     // The console's view unless one (the test driver) is in place already.
@@ -169,6 +205,8 @@ int win_main(int argc, char** argv) {
     }
     if (!win_startup(batch)) return 1;
     int status = prog_main(argc, argv);
+    // The terminal gets back the modes it had before the line editor's.
+    plat_term_restore();
     // An interactive run that began ends with 0 after `exit`; a batch run
     // keeps the interpreter's status.
     if (!batch && interp_state.init_stage >= 17) status = 0;

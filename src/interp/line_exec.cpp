@@ -336,6 +336,6 @@ int cmd_push(int)
     while (*rest == ' ')
         ++rest;
     if (*rest)
-        con_histadd(rest);
+        revw_histadd(rest);
     return 0;
 }

@@ -1,13 +1,7 @@
 // The console form of the Results window: a line sink that writes rendered
 // lines to standard output, with ANSI styles when it is a terminal, and waits
-// for one key at the --more-- prompt when both ends are terminals.
-//
-// The single-key read needs the terminal's raw mode, which the platform layer
-// does not offer; it is done here with termios, the one direct POSIX use of
-// this subsystem.
-#include <termios.h>
-#include <unistd.h>
-
+// for one key at the --more-- prompt when both ends are terminals (the front
+// end's wait, in its pump).
 #include <cstring>
 #include <string>
 
@@ -96,21 +90,6 @@ std::string render(const qtx_line* line, int from) {
     return out;
 }
 
-// Reads one key from a terminal in raw mode.
-int read_key() {
-    termios saved{};
-    if (tcgetattr(0, &saved) != 0) return ' ';
-    termios raw = saved;
-    raw.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO | ISIG));
-    raw.c_cc[VMIN] = 1;
-    raw.c_cc[VTIME] = 0;
-    tcsetattr(0, TCSANOW, &raw);
-    unsigned char c = ' ';
-    ssize_t r = ::read(0, &c, 1);
-    tcsetattr(0, TCSANOW, &saved);
-    return r == 1 ? c : ' ';
-}
-
 // Writes the part of the line not shown yet.
 void write_line(const qtx_line* line, bool finished) {
     std::string text(qtx_line_text(line), static_cast<std::size_t>(qtx_line_textlen(line)));
@@ -166,7 +145,7 @@ int terminal_sink(void*, const qtx_line* line, int code) {
             term.last.clear();
         }
         emit(render(line, 0));
-        int key = read_key();
+        const int key = frontend_hooks.morekey ? frontend_hooks.morekey() : ' ';
         emit("\r\x1b[2K");
         return key;
     }
@@ -195,6 +174,8 @@ bool out_init() {
     if (!qtx_current) qtx_current = ctx;
     return true;
 }
+
+int out_termcolumn() { return term.tty_out ? term.shown : 0; }
 
 void out_shutdown() {
     if (!qtx_results) return;

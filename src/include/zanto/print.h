@@ -98,6 +98,9 @@ void out_statusreset();
 bool out_init();
 // Flushes and closes the Results context (exit).
 void out_shutdown();
+// The console terminal's column after the unfinished line it shows (the
+// prompt), where typed text begins; 0 when standard output is no terminal.
+int out_termcolumn();
 
 // Saves out_class and out_quiet and restores both when it goes out of scope.
 class out_classguard {
