@@ -277,6 +277,7 @@ struct editor_t {
     bool waiting_since_set = false; // the bytes end inside a key
     std::uint32_t waiting_since = 0;
     std::size_t hscroll = 0;        // the first character shown, when the line is wider than the terminal
+    bool dirty = false;             // the line changed since it was drawn
 };
 editor_t ed;
 
@@ -418,7 +419,7 @@ void edit_key(const key& k) {
         break;
     case kc::ignore: return;
     }
-    draw();
+    ed.dirty = true;
 }
 
 // One key at --more--: a character goes into the queue and ends the wait.
@@ -428,7 +429,8 @@ void more_key(const key& k) {
     ed.done = true;
 }
 
-// Takes the keys of the bytes read so far while a wait is on.
+// Takes the keys of the bytes read so far while a wait is on; the line is
+// drawn once for all of them (a paste is many keys).
 void process(bool final) {
     while (ed.m != mode::idle && !ed.done) {
         key k;
@@ -437,12 +439,14 @@ void process(bool final) {
                 ed.waiting_since_set = true;
                 ed.waiting_since = pal_ticks();
             }
-            return;
+            break;
         }
         ed.waiting_since_set = false;
         if (ed.m == mode::edit) edit_key(k);
         else more_key(k);
     }
+    if (ed.dirty && ed.m == mode::edit && !ed.done) draw();
+    ed.dirty = false;
 }
 
 }  // namespace
