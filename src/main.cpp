@@ -1,11 +1,12 @@
 // The zanto executable: chooses the temporary directory and claims an
 // instance, registers the HTTP client and the checksum check of downloads
-// with the file layer and the class system's hooks with the interpreter,
-// then hands the command line to the front end, which
-// makes its windows and runs the interpreter's main routine.  Switches begin
-// with "/" or "-" (batch mode: -b do file.do).
+// with the file layer, and the class system's and the estimation results'
+// hooks with the interpreter, then hands the command line to the front end,
+// which makes its windows and runs the interpreter's main routine.  Switches
+// begin with "/" or "-" (batch mode: -b do file.do).
 #include "zanto/checksum.h"
 #include "zanto/classes.h"
+#include "zanto/estimation.h"
 #include "zanto/fileio.h"
 #include "zanto/frontend.h"
 #include "zanto/http.h"
@@ -19,5 +20,6 @@ int main(int argc, char** argv)
     // source while `set checksum` is on.
     fio_state.verify = cksum_verify_download;
     cls_install();
+    est_register();
     return win_main(argc, argv);
 }

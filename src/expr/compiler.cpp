@@ -634,6 +634,21 @@ void checkready(const std::string& name, int op)
         unknownfn(name);
 }
 
+// A matrix argument of a function that reads numbers from matrices: names
+// are matrices first, and a string names the matrix.
+void matargument(int b, int e)
+{
+    {
+        flagguard vg(C->varsfirst, false);
+        flagguard ig(C->inmatarg, true);
+        expr_parse(b, e);
+    }
+    if (topkind() == EK_STR) {
+        pop();
+        expr_emit(111, -1, EK_MAT);
+    }
+}
+
 // A function call: name( [b, e) ).
 void funcall(const std::string& name, int b, int e)
 {
@@ -701,15 +716,7 @@ void funcall(const std::string& name, int b, int e)
         checkready(name, f.op);
         if (nargs != 1)
             failstd(198);
-        {
-            flagguard vg(C->varsfirst, false);
-            flagguard ig(C->inmatarg, true);
-            expr_parse(b, e);
-        }
-        if (topkind() == EK_STR) {
-            pop();
-            expr_emit(111, -1, EK_MAT);
-        }
+        matargument(b, e);
         popk(EK_MAT);
         expr_emit(f.op, -1, EK_NUM);
         return;
@@ -813,9 +820,24 @@ void funcall(const std::string& name, int b, int e)
         return;
     }
     if (name == "rownumb" || name == "colnumb" || name == "el") {
+        const bool el = name == "el";
         int op = name == "rownumb" ? 49 : name == "colnumb" ? 50 : 139;
         checkready(name, op);
-        unknownfn(name);   // not reached while matrices are not in the library
+        if (nargs != (el ? 3 : 2))
+            failstd(198);
+        // The later arguments first, then the matrix on top.
+        for (int k = nargs - 1; k >= 1; k--)
+            expr_parse(args[k].first, args[k].second);
+        matargument(args[0].first, args[0].second);
+        popk(EK_MAT);
+        if (el) {
+            popk(EK_NUM);
+            popk(EK_NUM);
+        } else {
+            popk(EK_STR);
+        }
+        expr_emit(op, -1, EK_NUM);
+        return;
     }
     if (name == "sum") {
         expr_code* r = C->rec;
@@ -978,7 +1000,14 @@ void funcall(const std::string& name, int b, int e)
     }
     if (name == "mreldif") {
         checkready(name, 46);
-        unknownfn(name);
+        if (nargs != 2)
+            failstd(198);
+        matargument(args[1].first, args[1].second);
+        matargument(args[0].first, args[0].second);
+        popk(EK_MAT);
+        popk(EK_MAT);
+        expr_emit(46, -1, EK_NUM);
+        return;
     }
     if (ver < 1000) {
         int op = name == "norm" ? 58 : name == "invnorm" ? 59 : name == "lnfact" ? 106 : name == "index" ? 27 : 0;
@@ -1073,6 +1102,53 @@ void matsubscript(const std::string& name, std::pair<int, int> rows, std::pair<i
     expr_emit(138, -1, EK_MAT);
 }
 
+// A coefficient reference: kind 1 (_b, _coef) marks the coefficient's
+// position (opcode 91) and pushes its value, 0 in constraint mode; kind 2
+// (_se) pushes the standard error.
+void coefref(int kind, const std::string* eq, const std::string& text)
+{
+    double value = 0;
+    int pos = -1;
+    if (!expr_coef_hook)
+        failstd(301);
+    if (int rc = expr_coef_hook(kind, eq ? eq->c_str() : nullptr, text.c_str(), &value, &pos))
+        fail(rc);
+    if (kind == 1) {
+        expr_emit(EXPR_OP_COEF, pos, EK_NONE);
+        emitconst(cnsmode ? 0 : value);
+    } else {
+        emitconst(value);
+    }
+}
+
+// A reference with the equation in front: [eq]_b[x], [eq]_coef[x], [eq]_se[x],
+// [eq][x] and [eq]x (the last read as [eq]_b[x]).
+void coeffront(int b, int e)
+{
+    int close = b + 1;
+    while (close < e && at(close) != ']')
+        close++;
+    if (close >= e)
+        failstd(198);
+    const std::string eq = sub(b + 1, close);
+    std::string rest = sub(close + 1, e);
+    int kind = 1;
+    for (const char* w : {"_b", "_coef", "_se"}) {
+        if (rest.compare(0, std::strlen(w), w) == 0) {
+            kind = std::strcmp(w, "_se") == 0 ? 2 : 1;
+            rest.erase(0, std::strlen(w));
+            break;
+        }
+    }
+    if (rest.empty())
+        failstd(198);
+    if (rest[0] != '[')
+        rest = "[" + rest + "]";
+    else if (rest.back() != ']')
+        failstd(198);
+    coefref(kind, &eq, rest);
+}
+
 // A name, optionally followed by a bracketed text [bb, be).
 void namepiece(const std::string& name, bool brackets, int bb, int be)
 {
@@ -1089,12 +1165,8 @@ void namepiece(const std::string& name, bool brackets, int bb, int be)
         return;
     }
     if (brackets && (name.empty() || name == "_b" || name == "_coef" || name == "_se")) {
-        // Coefficient references read the estimation results.
-        if (cnsmode) {
-            emitconst(0);
-            return;
-        }
-        failstd(301);
+        coefref(name == "_se" ? 2 : 1, nullptr, sub(bb - 1, be + 1));
+        return;
     }
     if (name.empty())
         failstd(198);
@@ -1296,7 +1368,12 @@ void expr_parse(int b, int e)
             return;
         }
     }
-    // 12. Names and function calls.
+    // 12. Coefficient references with the equation in front, names and
+    // function calls.
+    if (at(b) == '[') {
+        coeffront(b, e);
+        return;
+    }
     int i = b;
     while (i < e && at(i) != '(' && at(i) != '[')
         i++;

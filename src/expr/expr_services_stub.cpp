@@ -145,6 +145,7 @@ EXPR_SEAM int expr_svc_by_index() { return flow_by_index ? flow_by_index() : 1; 
 EXPR_SEAM int expr_svc_caller_version() { return interp_state.version; }
 EXPR_SEAM int expr_svc_scalar(const char*, double*, std::string*) { return 0; }
 EXPR_SEAM bool expr_svc_matexists(const char*) { return false; }
+expr_coef_hook_t expr_coef_hook = nullptr;
 EXPR_SEAM void expr_svc_matop(int op, int, expr_stacks& st)
 {
     // Without the matrix library no matrix exists: numbers read from

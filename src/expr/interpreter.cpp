@@ -31,7 +31,7 @@ constexpr int ready_ops[] = {
     24,  25,  27,  28,  29,  30,  31,  32,  33,  34,  98,  175, 176, 177, 179, 181, 182, 183, 202, 203,
     205, 213, 214, 242, 244, 245, 246, 247,
     // matrix operations (run by the matrix library)
-    51,  111, 113, 114, 115, 116, 117, 118, 119, 120, 121, 122, 123, 124, 125, 126, 127, 128, 129, 130,
+    44,  45,  46,  47,  48,  49,  50,  52,  139, 208, 229, 51,  111, 113, 114, 115, 116, 117, 118, 119, 120, 121, 122, 123, 124, 125, 126, 127, 128, 129, 130,
     131, 132, 133, 134, 135, 136, 137, 138, 206, 207,
     // special functions, distributions, dates
     14,  15,  16,  17,  26,  64,  70,  71,  80,  81,  82,  83,  93,  94,  95,  96,  97,  99,  100, 101,
@@ -391,6 +391,8 @@ void expr_run(expr_code* rec, int64_t obs, char* buf)
             ssp--;
             break;
         }
+        case 44: case 45: case 46: case 47: case 48: case 49: case 50: case 52: case 139: case 208:
+        case 229:
         case 51: case 113: case 114: case 115: case 116: case 117: case 118: case 119: case 120:
         case 121: case 122: case 123: case 124: case 125: case 126: case 127: case 128: case 129:
         case 130: case 131: case 132: case 133: case 134: case 135: case 138: case 206: case 207: {

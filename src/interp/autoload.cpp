@@ -11,6 +11,7 @@
 #include "commands.h"
 #include "interp_private.h"
 #include "zanto/break.h"
+#include "zanto/est_hooks.h"
 #include "zanto/class_hooks.h"
 #include "zanto/fileio.h"
 #include "zanto/interp.h"
@@ -360,9 +361,14 @@ void prog_discard_auto()
     }
 }
 
+est_hooks_t est_hooks;
+
 void prog_discard()
 {
-    res_e_clear();
+    if (est_hooks.discard)
+        est_hooks.discard();
+    else
+        res_e_clear();
     nobj_freetype(NOBJ_VARLIST);
     nobj_freetype(NOBJ_LASTGRAPH);
     nobj_freetype(NOBJ_POSTFILE);

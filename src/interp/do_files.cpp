@@ -11,6 +11,7 @@
 #include "commands.h"
 #include "interp_private.h"
 #include "zanto/break.h"
+#include "zanto/est_hooks.h"
 #include "zanto/by.h"
 #include "zanto/class_hooks.h"
 #include "zanto/console.h"
@@ -485,6 +486,7 @@ struct exec_context {
     std::int32_t tmpname_counter = 0;     // temporary-name counter at the start
     std::int32_t tmpfile_counter = 0;     // temporary-file counter at the start
     std::uint64_t files_mark = 0;         // `file` handles opened before the level began
+    int hook_word = 0;                    // what est_hooks.level_enter returned
     int caller_delimit = 0;
     int caller_lineidx = 0;
     int caller_preserve = -1;
@@ -601,6 +603,7 @@ int level_enter(exec_context& ctx, int kind, const char* file, const std::string
         trace_sep(0, prog_header(prog)->owner[0] ? prog_header(prog)->owner : "", nobj_name(prog));
 
     save_caller(ctx);
+    ctx.hook_word = est_hooks.level_enter ? est_hooks.level_enter() : 0;
     ctx.stop_on_error = stop;
     st.prog_body = nullptr;
     st.prog_lineidx = 0;
@@ -728,6 +731,10 @@ int level_leave(exec_context& ctx, int kind, int code, bool keep_class_result = 
         st.rhold_temp = false;
     }
     st.preserve_mark = ctx.caller_preserve;
+    // Held estimation results come back (their sample variable may carry a
+    // temporary name) before the level's temporary variables go.
+    if (est_hooks.level_leave)
+        est_hooks.level_leave(ctx.hook_word, ctx.tmpname_counter);
     if (ds_obsarea.tempvars)
         prog_droptempvars(ctx.tmpname_counter);
     if (!ds_obsarea.tempvars)

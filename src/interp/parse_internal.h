@@ -10,9 +10,6 @@
 // Prints the standard message of a return code and returns the code.
 inline int prs_errmsg(int code) { return err_msg(code); }
 
-// Counts one step of the periodic message pump and returns the pending Break.
-int prs_pollstep();
-
 // Prints text in the error class (the class is restored afterwards).
 int prs_errtext(const char* text);
 

@@ -31,6 +31,14 @@ res_store_t res_store;
 
 namespace {
 
+// e(sample) exists: there are estimation results and the hidden byte
+// variable "(e)" that marks their sample.
+bool esample_listed() { return res_store.estate != 0 && var_find("(e)") != 0; }
+
+}  // namespace
+
+namespace {
+
 bool name_fits(const char* name) {
     return name && std::strlen(name) <= static_cast<std::size_t>(nobj_namelen);
 }
@@ -202,9 +210,11 @@ void res_e_drop(const char* name) {
 }
 
 int res_e_flush() {
-    for (int i = 0; i < res_store.e_count; ++i) {
+    // Each new object goes first in its chain: the last entry is stored first
+    // so that the chain lists the scalars in the order they were saved.
+    for (int i = res_store.e_count - 1; i >= 0; --i) {
         if (!put_scalar(res_store.e_names[i], RES_NS_ESCALAR, res_store.e_values[i])) {
-            for (int j = 0; j < i; ++j)
+            for (int j = res_store.e_count - 1; j > i; --j)
                 if (void* p = nobj_lookup(res_store.e_names[j], RES_NS_ESCALAR)) nobj_free(p);
             return 950;
         }
@@ -588,8 +598,7 @@ int res_names(int cls, int kind, char* buf) {
         }
         add_chain(is_e ? RES_NS_EMATRIX : RES_NS_RMATRIX);
     } else if (kind == 3 && is_e) {
-        // "sample" when estimation results exist and their sample marker
-        // variable exists; the marker belongs to the estimation subsystem.
+        if (esample_listed()) add("sample");
     }
     if (full) {
         buf[0] = '\0';
@@ -741,8 +750,11 @@ int list_all(int cls) {
                 if ((rc = list_matrix(cls, nobj_name(p), p))) return rc;
         }
     }
-    // The functions section of e() (e(sample)) comes with the estimation
-    // sample marker of the estimation subsystem.
+    if (cls == RES_CLASS_E && esample_listed()) {
+        if ((rc = list_header("functions:"))) return rc;
+        if ((rc = list_label(cls, "sample", ' '))) return rc;
+        rc = out_nl();
+    }
     return rc;
 }
 

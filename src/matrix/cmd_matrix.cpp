@@ -11,6 +11,7 @@
 #include "matrix_cmd.h"
 #include "matrix_private.h"
 #include "zanto/dataset.h"
+#include "zanto/estimation.h"
 #include "zanto/expr.h"
 #include "zanto/interp_state.h"
 #include "zanto/lex.h"
@@ -341,28 +342,28 @@ int matrix_coleq(int) { return matrix_names(3); }
 const subcommand kSubcommands[] = {
     {"input", 2, cmd_matrix_input, 0},
     {"define", 3, matrix_define, 0},
-    {"accum", 2, nullptr, 0},
+    {"accum", 2, cmd_matrix_accum, 0},
     {"cat", 3, cmd_matrix_cat, 0},
     {"coleq", 4, matrix_coleq, 0},
     {"colnames", 4, matrix_colnames, 0},
     {"dir", 1, cmd_matrix_dir, 0},
-    {"dispCns", 7, nullptr, 0},
+    {"dispCns", 7, cmd_matrix_dispcns, 0},
     {"drop", 4, matrix_drop, 0},
-    {"eigenvalues", 8, nullptr, 0},
+    {"eigenvalues", 8, cmd_matrix_eigenvalues, 0},
     {"list", 1, cmd_matrix_list, 0},
-    {"glsaccum", 4, nullptr, 0},
-    {"opaccum", 7, nullptr, 0},
-    {"makeCns", 6, nullptr, 0},
-    {"mlout", 4, nullptr, 0},
-    {"post", 4, nullptr, 0},
+    {"glsaccum", 4, cmd_matrix_glsaccum, 0},
+    {"opaccum", 7, cmd_matrix_opaccum, 0},
+    {"makeCns", 6, cmd_matrix_makecns, 0},
+    {"mlout", 4, cmd_matrix_mlout, 0},
+    {"post", 4, cmd_matrix_post, 0},
     {"roweq", 4, matrix_roweq, 0},
     {"rownames", 4, matrix_rownames, 0},
-    {"score", 3, nullptr, 0},
+    {"score", 3, cmd_matrix_score, 0},
     {"substitute", 3, matrix_define, 0},
-    {"svd", 3, nullptr, 0},
-    {"symeigen", 4, nullptr, 0},
-    {"vecaccum", 4, nullptr, 0},
-    {"repost", 6, nullptr, 0},
+    {"svd", 3, cmd_matrix_svd, 0},
+    {"symeigen", 4, cmd_matrix_symeigen, 0},
+    {"vecaccum", 4, cmd_matrix_vecaccum, 0},
+    {"repost", 6, cmd_matrix_repost, 0},
     {"rename", 3, matrix_rename, 0},
 };
 static_assert(sizeof(kSubcommands) / sizeof(kSubcommands[0]) == 25, "the matrix command has 25 subcommands");

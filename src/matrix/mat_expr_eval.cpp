@@ -100,19 +100,15 @@ void consume(const char* tag)
         mat_droptag(tag);
 }
 
-// Element (i, j), 1-based and floored, of a matrix; "." when there is none.
-double element(const char* tag, double i, double j)
+// The functions that read one number from a matrix operand: the operand
+// is popped (a temporary is dropped) and the number pushed.
+template <class F>
+void matnumber(expr_stacks& st, F f)
 {
-    if (mat_ismiss(i) || mat_ismiss(j))
-        return MAT_MISSING;
-    mat_nsguard g(mat_ns(tag));
-    mat_desc d;
-    if (!mat_open(tag + 1, &d))
-        return MAT_MISSING;
-    const double r = std::floor(i), c = std::floor(j);
-    if (r < 1 || c < 1 || r > d.rows || c > d.cols)
-        return MAT_MISSING;
-    return mat_get(&d, static_cast<int>(r) - 1, static_cast<int>(c) - 1);
+    const double v = f(st.mat[st.msp]);
+    consume(st.mat[st.msp]);
+    --st.msp;
+    st.num[++st.sp] = v;
 }
 
 void run_op(int op, int operand, expr_stacks& st)
@@ -123,11 +119,41 @@ void run_op(int op, int operand, expr_stacks& st)
     int& msp = st.msp;
     switch (op) {
     case 51: {   // element A[i, j]: matrix, row from, row to, column from, column to
-        const double v = element(mat[msp], num[sp], num[sp - 2]);
+        const double v = mat_fn_el(mat[msp], num[sp], num[sp - 2]);
         consume(mat[msp]);
         --msp;
         sp -= 3;
         num[sp] = v;
+        return;
+    }
+    case 44: matnumber(st, mat_fn_trace); return;
+    case 45: matnumber(st, mat_fn_det); return;
+    case 47: matnumber(st, [](const char* a) { return mat_fn_dimof(a, MAT_ROWS); }); return;
+    case 48: matnumber(st, [](const char* a) { return mat_fn_dimof(a, MAT_COLS); }); return;
+    case 52: matnumber(st, mat_fn_diag0cnt); return;
+    case 208: matnumber(st, mat_fn_matmissing); return;
+    case 229: matnumber(st, mat_fn_issym); return;
+    case 46: {   // mreldif(A, B): A on top
+        const double v = mat_fn_mreldif(mat[msp], mat[msp - 1]);
+        consume(mat[msp]);
+        consume(mat[msp - 1]);
+        msp -= 2;
+        num[++sp] = v;
+        return;
+    }
+    case 49: case 50: {   // rownumb(A, s), colnumb(A, s)
+        const double v = mat_fn_namenumb(mat[msp], st.str[st.ssp], op == 49 ? MAT_ROWS : MAT_COLS);
+        --st.ssp;
+        consume(mat[msp]);
+        --msp;
+        num[++sp] = v;
+        return;
+    }
+    case 139: {   // el(A, i, j): i on top
+        const double v = mat_fn_el(mat[msp], num[sp], num[sp - 1]);
+        consume(mat[msp]);
+        --msp;
+        num[--sp] = v;
         return;
     }
     case 113: {

@@ -36,8 +36,31 @@ int dimarg(double x, int* out)
     return 0;
 }
 
-// Equal to its transpose within relative 1e-16.
-bool nearly_symmetric(const mat_desc& d)
+// The operand of syminv(), cholesky() and corr(): square (503), symmetric
+// (505), no missing value in the lower triangle (504 after prefix); its lower
+// triangle mirrored into v (n x n).
+int symoperand(const char* a, const char* prefix, std::vector<double>* v, int* n)
+{
+    mat_desc d;
+    if (int rc = mat_opentag(a, &d))
+        return rc;
+    if (d.rows != d.cols)
+        return err_msg(RC_CONFORMABILITY);
+    if (!mat_nearsym(d))
+        return err_msg(505);
+    if (int rc = mat_nomissing(&d, true, prefix))
+        return rc;
+    *n = d.rows;
+    v->assign(static_cast<std::size_t>(*n) * *n, 0.0);
+    for (int i = 0; i < *n; ++i)
+        for (int j = 0; j <= i; ++j)
+            (*v)[static_cast<std::size_t>(i) * *n + j] = (*v)[static_cast<std::size_t>(j) * *n + i] = mat_get(&d, i, j);
+    return 0;
+}
+
+}  // namespace
+
+bool mat_nearsym(const mat_desc& d)
 {
     if (d.kind == MAT_SYM)
         return true;
@@ -53,30 +76,6 @@ bool nearly_symmetric(const mat_desc& d)
         }
     return true;
 }
-
-// The operand of syminv(), cholesky() and corr(): square (503), symmetric
-// (505), no missing value in the lower triangle (504 after prefix); its lower
-// triangle mirrored into v (n x n).
-int symoperand(const char* a, const char* prefix, std::vector<double>* v, int* n)
-{
-    mat_desc d;
-    if (int rc = mat_opentag(a, &d))
-        return rc;
-    if (d.rows != d.cols)
-        return err_msg(RC_CONFORMABILITY);
-    if (!nearly_symmetric(d))
-        return err_msg(505);
-    if (int rc = mat_nomissing(&d, true, prefix))
-        return rc;
-    *n = d.rows;
-    v->assign(static_cast<std::size_t>(*n) * *n, 0.0);
-    for (int i = 0; i < *n; ++i)
-        for (int j = 0; j <= i; ++j)
-            (*v)[static_cast<std::size_t>(i) * *n + j] = (*v)[static_cast<std::size_t>(j) * *n + i] = mat_get(&d, i, j);
-    return 0;
-}
-
-}  // namespace
 
 int mat_fn_I(const char* res, double n, double* work)
 {

@@ -69,3 +69,14 @@ int mat_checkdefname(const std::string& name);
 
 // Checks that rows and columns lie within matsize; 908 after its message.
 int mat_checksize(int rows, int cols);
+
+// Equal to its transpose within relative 1e-16 (or stored symmetric).
+bool mat_nearsym(const mat_desc& d);
+
+// Prints a line in the error class and returns the code.
+int mat_errline(const char* text, int code);
+
+// The target names of a decomposition subcommand, "=" and an existing user
+// matrix, then the end of the line: targets (need not exist, valid and not
+// reserved) go to names, the source to src (33 bytes) and d.
+int mat_parsetargets(int count, std::string* names, char* src, mat_desc* d);

@@ -296,10 +296,32 @@ TEST(ExprCompiler, MatrixContextAndCoefficients)
     compiled t = compile("2'", EXPR_KIND_NUMMAT);
     ASSERT_EQ(t.rc, 0) << t.msg;
     EXPECT_EQ(words(t.rec), (std::vector<int>{21, 1}));
-    // Coefficient references compile to 0 in constraint mode.
+    // Coefficient references: without the estimation library's lookup they
+    // are "last estimates not found"; with it a coefficient is marked by its
+    // position (opcode 91) and compiles to its value, or to 0 in constraint
+    // mode, while a standard error is only its value.
     expr_resetpools();
     expr_code rec;
     tok_begin("_b[x] + 1");
+    EXPECT_EQ(expr_compilecns(&rec, EXPR_KIND_NUM, false, false), 301);
+    const expr_coef_hook_t saved = expr_coef_hook;
+    expr_coef_hook = [](int kind, const char* eq, const char* text, double* value, int* pos) {
+        *value = kind == 1 ? 5 : 0.5;
+        *pos = kind == 1 ? (eq ? 7 : 3) : -1;
+        return std::string(text) == "[x]" ? 0 : 111;
+    };
+    expr_resetpools();
+    tok_begin("_b[x] + 1");
     ASSERT_EQ(expr_compilecns(&rec, EXPR_KIND_NUM, false, false), 0);
+    EXPECT_EQ(words(rec), (std::vector<int>{91, 3, 21, 1, 21, 2, 9}));
     EXPECT_EQ(expr_evalnum(&rec, 1), 1);
+    compiled v = compile("_coef[x] + _se[x]", EXPR_KIND_NUM);
+    ASSERT_EQ(v.rc, 0) << v.msg;
+    EXPECT_EQ(expr_evalnum(&v.rec, 1), 5.5);
+    compiled f = compile("[eq1]x", EXPR_KIND_NUM);
+    ASSERT_EQ(f.rc, 0) << f.msg;
+    EXPECT_EQ(words(f.rec), (std::vector<int>{91, 7, 21, 1}));
+    EXPECT_EQ(compile("[eq1]_b[y]", EXPR_KIND_NUM).rc, 111);
+    EXPECT_EQ(compile("[eq1", EXPR_KIND_NUM).rc, 132);
+    expr_coef_hook = saved;
 }

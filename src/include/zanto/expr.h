@@ -135,6 +135,14 @@ int expr_svc_caller_version();         // version x 100 of the calling program l
 // Scalars: 1 numeric (with *value), 2 string (with *text), 0 none.
 int expr_svc_scalar(const char* name, double* value, std::string* text);
 bool expr_svc_matexists(const char* name);
+// A coefficient reference: kind 1 _b or _coef, 2 _se; eq the equation written
+// in front ([eq]_b[x]), null when none; text the bracketed part with its
+// brackets.  0 with the value and, for kind 1, the coefficient's position
+// (-1 for kind 2), or a return code after its message.  The estimation
+// library registers the lookup at start-up; without it every reference is
+// "last estimates not found", r(301).
+using expr_coef_hook_t = int (*)(int kind, const char* eq, const char* text, double* value, int* pos);
+extern expr_coef_hook_t expr_coef_hook;
 // The run's value stacks, handed to the matrix library for the opcodes that
 // read or build matrices.
 struct expr_stacks {

@@ -16,6 +16,23 @@ inline constexpr bool math_ismissing(double x) { return !(x < MATH_MISSING); }
 // Missing code k (0 for ".", 1..26 for ".a"..".z").
 inline constexpr double math_missingcode(int k) { return 0x1p1023 * (1.0 + k / 4096.0); }
 
+// One step of compensated (Kahan) summation, shared by every long sum of the
+// system.  The caller keeps a running sum s and a compensation c (both 0 at
+// the start); to add x it saves old = s, sets s = old + x and calls this,
+// which adds the rounding error of that addition to c.  The accurate total is
+// s + c.  The binary exponents of old and x decide which operand is the
+// larger (their exponent fields are compared, not their magnitudes).
+inline void sum_kahan(double* c, const double* s, const double* old, double x)
+{
+    std::uint64_t bo, bx;
+    __builtin_memcpy(&bo, old, sizeof bo);
+    __builtin_memcpy(&bx, &x, sizeof bx);
+    if (((bo >> 52) & 0x7FF) >= ((bx >> 52) & 0x7FF))
+        *c += (*old - *s) + x;
+    else
+        *c += (x - *s) + *old;
+}
+
 double math_sqrt(double x);            // "." when x < 0
 double math_ln(double x);              // "." when x <= 0
 double math_exp(double x);             // "." when x > 709, 0 when x < -709

@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -212,6 +213,92 @@ int mat_ludcmp(double* a, int stride, int n, int* pivot, double* scale);
 void mat_lubksb(double* b, const double* a, int stride, int n, const int* pivot);
 
 // ---------------------------------------------------------------------------
+// Named-matrix operation library (mat_named_ops.cpp).  Every routine works on
+// matrices of the current namespace (mat_copyns: explicit namespaces), stores
+// its result full with no row or column names, and returns the Break word
+// after success.  No conformability or missing-value checks unless stated:
+// callers pass matrices that fit.  The _tmp forms allocate their own work
+// array (909 when refused).
+// ---------------------------------------------------------------------------
+
+// flags: bit 0 transposes B, bit 1 transposes A, bits 2-3 the operation:
+// 0 op(A)*op(B) (inner length the smaller of the two), 1 op(A) with its
+// columns scaled by B's first row, 2 op(B) with its rows scaled by A's first
+// row, 3 op(A) scaled on both sides by B's first row.
+inline constexpr int MAT_XP_TB = 1, MAT_XP_TA = 2, MAT_XP_COLSCALE = 4, MAT_XP_ROWSCALE = 8, MAT_XP_BOTHSCALE = 12;
+int mat_xprod(const char* res, const char* a, const char* b, int flags, double* work);
+int mat_xprod_tmp(const char* res, const char* a, const char* b, int flags);
+int mat_xident(const char* name, int n, double x);
+int mat_diag(const char* vec, const char* res, double* buf);
+int mat_diag_tmp(const char* res, const char* vec);
+int mat_syminv(const char* res, const char* src, double* work);
+int mat_syminv_tmp(const char* res, const char* src);
+// The matrix is replaced by its eigenvectors (by columns), the eigenvalues
+// go to a 1 x n row vector; 9802 (no message) when the decomposition fails.
+int mat_symeig(const char* name, const char* evname, double* work, double* vec);
+int mat_symeig_tmp(const char* name, const char* evname);
+int mat_apply(const char* res, const char* src, double (*f)(double));
+int mat_apply2(const char* res, const char* a, const char* b, double (*f)(double, double));
+int mat_copyns(const char* dst, int dns, const char* src, int sns, bool diagonly);
+int mat_submat(const char* res, int nrows, int ncols, const char* src, int r0, int c0, double* work);
+int mat_submat_tmp(const char* res, int nrows, int ncols, const char* src, int r0, int c0);
+double mat_trace(const char* name, int ns);
+double mat_elem(const char* name, int i, int j);
+// Modified Gram-Schmidt on the rows of A, the same row operations applied to
+// B: 9999 when the row counts differ, i + 2 when row i of A becomes zero.
+int mat_orthorows(const char* a, const char* b);
+
+// ---------------------------------------------------------------------------
+// Decompositions (lin_symeig.cpp, lin_svd.cpp)
+// ---------------------------------------------------------------------------
+
+// Eigenvalues and eigenvectors of the symmetric matrix in the top-left n x n
+// corner of a work array (stride matsize; lower triangle read).  The array
+// receives the eigenvectors as columns, eig the eigenvalues in descending
+// order; each vector sums to a non-negative number.  0, 1 (no convergence
+// within 30 iterations, or a Break), 909.
+int lin_symeig(int n, double* a, double* eig);
+// The two steps, on a column-major array z (element (i, j) at z[j * ld + i])
+// whose lower triangle holds the matrix: the tridiagonal reduction (d the
+// diagonal, e the subdiagonal with e[0] = 0, z the orthogonal reduction) and
+// the QL iteration (0, or 1 after 30 iterations for one eigenvalue or a Break).
+void lin_householder(int n, double* z, int ld, double* d, double* e);
+int lin_ql(int n, double* d, double* e, double* z, int ld);
+// Singular value decomposition A = U diag(w) V' of an m x n matrix, m >= n,
+// by Golub-Reinsch.  a (m x n, row by row) becomes U, v (n x n, row by row)
+// receives V, w the singular values in the order found; rv1 holds n doubles.
+// 0, 430 after "convergence not achieved", 909, or the Break code.
+int lin_svd(int m, int n, double* a, double* w, double* v, double* rv1);
+// The discrete Fourier transform of x (+ i y when y is given) of length
+// N >= 1: R_j + i I_j = sum over m of (x_m + i y_m) exp(i sigma 2 pi m j / N)
+// for j = 0 .. count - 1 (sigma -1 forward, +1 inverse, no 1/N factor).
+// 0 or the Break code.
+int lin_fft(const double* x, const double* y, int N, int count, double sigma, double* R, double* I);
+
+// ---------------------------------------------------------------------------
+// The glue around LAPACK (cmd_matrix_eigenvalues.cpp).  The library's
+// argument-error routine xerbla_ is replaced: it prints "(** On entry to
+// NAME parameter K had an illegal value)" and returns.  lapack_call runs a
+// library call with the stop/fatal path armed: lapack_jump throws
+// lapack_fatal, lapack_call prints "lapack error N" (not for a STOP, code
+// -9999) and returns 9506; otherwise the error word (0, or what lapack_warn
+// stored).
+// ---------------------------------------------------------------------------
+
+struct lapack_fatal {
+    int code;
+};
+struct lapack_glue_t {
+    int error = 0;   // the error word of the call in progress
+};
+extern lapack_glue_t lapack_glue;
+// The library's message writer: "lapack: " and the text, in the error class.
+void lapack_print(const char* text);
+void lapack_warn(int code, const char* text);
+[[noreturn]] void lapack_jump(int code);
+int lapack_call(const std::function<void()>& call);
+
+// ---------------------------------------------------------------------------
 // Operators and functions of matrix expressions (tagged names; work is a
 // matsize x matsize array owned by the caller)
 // ---------------------------------------------------------------------------
@@ -235,6 +322,19 @@ int mat_fn_syminv(const char* res, const char* a, double* work);
 int mat_fn_cholesky(const char* res, const char* a, double* work);
 int mat_fn_corr(const char* res, const char* a, double* work);
 int mat_fn_sweep(const char* res, const char* a, double k, double* work);
+
+// Numbers from matrices (the matrix functions of numeric expressions,
+// mat_numbers.cpp): each takes tagged names and gives "." when the matrix
+// does not exist or has no such value.  dim: 0 rows, 1 columns.
+double mat_fn_dimof(const char* a, int dim);
+double mat_fn_el(const char* a, double i, double j);
+double mat_fn_trace(const char* a);
+double mat_fn_det(const char* a);
+double mat_fn_diag0cnt(const char* a);
+double mat_fn_matmissing(const char* a);
+double mat_fn_issym(const char* a);
+double mat_fn_mreldif(const char* a, const char* b);
+double mat_fn_namenumb(const char* a, const char* text, int dim);
 
 // Companions.
 int mat_from_scalar(const char* tag, double value, bool unnamed, bool replace);

@@ -237,6 +237,9 @@ struct prs_specsave {
 };
 
 int  prs_standard();
+// Counts one step of the periodic message pump (every `pollrate` steps it
+// runs) and returns the pending Break: the poll of loops over observations.
+int  prs_pollstep();
 // The standard parser with no varlist, =exp, if, in or weights allowed, and
 // `using` and options as given (prs_notallowed, prs_optional, prs_required).
 int  prs_standard_plain(unsigned char using_spec, unsigned char options_spec);

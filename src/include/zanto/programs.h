@@ -78,6 +78,7 @@ void prog_droptempvars(std::int32_t start_counter);
 void prog_droptempobjs(std::int32_t start_counter, int ns);
 void ret_drop_temp(std::int32_t start_counter);
 
+
 // ---- Control statements ------------------------------------------------------------
 // Runs the lines of the block that follows in the current program up to its "}".
 int flow_block_run();

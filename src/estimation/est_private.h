@@ -1,0 +1,68 @@
+// Helpers shared by the files of the estimation library.
+#pragma once
+#include <cmath>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "zanto/dataset.h"
+#include "zanto/estimation.h"
+#include "zanto/lex.h"
+#include "zanto/print.h"
+#include "zanto/settings.h"
+
+// One "recipes" entry: a time-series operator text of at most 19 characters.
+inline constexpr int EST_RECIPELEN = 20;
+
+// Namespaces of hold slot s (ns5 objects travel with the S_E_ global macros).
+inline constexpr int EST_HOLD_EST = 237, EST_HOLD_ESCALAR = 48, EST_HOLD_EMACRO = 69,
+                     EST_HOLD_EMATRIX = 90, EST_HOLD_EMATROWS = 111, EST_HOLD_EMATCOLS = 132,
+                     EST_HOLD_UMATCOLS = 153, EST_HOLD_UMATROWS = 174, EST_HOLD_UMATRIX = 195,
+                     EST_HOLD_USCALAR = 216;
+
+// Drops variable v (moved to the end first), keeping the committed count right.
+void est_dropvar(int v);
+
+// Prints text in the error class and returns code.
+inline int est_errline(std::string_view text, int code)
+{
+    out_classguard g;
+    out_class = OUT_ERROR;
+    out_text(text);
+    return code;
+}
+
+// Prints text in a class; returns the pending Break.
+inline int est_print(unsigned char cls, std::string_view text)
+{
+    out_class = cls;
+    return out_text(text);
+}
+inline int est_printq(unsigned char cls, std::string_view text)
+{
+    out_class = cls;
+    return out_qtx(text);
+}
+
+// A number in a display format, as text.
+std::string est_fmt(const char* fmt, double v);
+// The same with leading (and trailing) blanks removed.
+std::string est_fmttrim(const char* fmt, double v);
+
+inline bool est_missing(double v) { return !(v < DS_MISSING); }
+
+// The periodic pump: advances the shared counter and returns the Break code
+// when a Break is pending.
+int est_poll();
+
+// A user-typed word that must end the command.
+bool est_restblank();
+
+// The hold-family subcommands of _estimates / estimates (est_holds.cpp).
+int est_holdcmd(const char* word, bool clear_ok);
+
+// The scale of "VCE": s² of the "regress" record for classes 1 and 2, else 1.
+double est_vcescale();
+
+// The coefficient-reference lookup the expression compiler calls (coef_refs.cpp).
+int est_coefref(int kind, const char* eq, const char* text, double* value, int* pos);

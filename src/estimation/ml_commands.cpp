@@ -1,0 +1,838 @@
+// The support commands of likelihood programs written in the command
+// language: mleval (an equation's linear predictor), mlsum (the log
+// likelihood), mlvecsum (a gradient row), mlmatsum (a block of the negative
+// Hessian), and mlmatbysum / _mlmatbysum (the block of a grouped likelihood).
+//
+// The model is described by global macros ML_samp, ML_w, ML_wtyp, ML_n and,
+// per equation #, ML_x#, ML_xc#, ML_xo#, ML_xe#, ML_fp#, ML_lp#, ML_ip#.  A
+// value that cannot be computed sets the scalar named first to "." instead of
+// failing: the calling program treats that as a failed evaluation.
+#include <cmath>
+#include <cstring>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "est_private.h"
+#include "zanto/argparse.h"
+#include "zanto/break.h"
+#include "zanto/expr.h"
+#include "zanto/frontend_services.h"
+#include "zanto/macros.h"
+#include "zanto/mathfn.h"
+#include "zanto/nobj.h"
+#include "zanto/parse.h"
+#include "zanto/rc.h"
+
+namespace {
+
+// One element of an equation: a variable with its operator, or the constant.
+struct element {
+    int var = 0;            // 0: the constant
+    bool hasop = false;
+    prs_tsop op;
+    std::string name;       // as shown in the result's row and column names
+};
+using eqlist = std::vector<element>;
+
+std::string macro(const std::string& name)
+{
+    const char* t = mac_find(name.c_str());
+    return t ? t : "";
+}
+bool macro_exists(const std::string& name) { return mac_find(name.c_str()) != nullptr; }
+
+std::vector<std::string> words(const std::string& text)
+{
+    std::istringstream in(text);
+    std::vector<std::string> w;
+    for (std::string s; in >> s;)
+        w.push_back(s);
+    return w;
+}
+
+bool read_int(const std::string& text, int* out)
+{
+    const std::vector<std::string> w = words(text);
+    return w.size() == 1 && lex_atoi(w[0].c_str(), out) == 0;
+}
+
+int ml_checkeq(int eq)
+{
+    const std::string n = macro("ML_n");
+    if (!macro_exists("ML_n"))
+        return err_msg(304);
+    int neq = 0;
+    if (!read_int(n, &neq))
+        return err_msg(305);
+    if (eq < 1 || eq > neq || eq >= 1000)
+        return est_errline("equation " + std::to_string(eq) + " out of range\n", RC_SYNTAX);
+    return 0;
+}
+
+int ml_getsample(int* v)
+{
+    if (!macro_exists("ML_samp"))
+        return err_msg(304);
+    const int found = varname_lookup(lex_skipblanks(macro("ML_samp").c_str()), 1, true);
+    if (found < 0)
+        return -found;
+    if (var_type(found) != DS_BYTE) {
+        err_msg(RC_TYPEMISMATCH);
+        return 305;
+    }
+    *v = found;
+    return 0;
+}
+
+int ml_getweight(int* v)
+{
+    *v = 0;
+    const std::vector<std::string> w = words(macro("ML_w"));
+    if (w.empty())
+        return 0;
+    const int found = varname_lookup(w[0].c_str(), 1, true);
+    if (found < 0)
+        return -found;
+    *v = found;
+    return 0;
+}
+
+int ml_getoffset(int eq, int* offset, int* exposure)
+{
+    *offset = *exposure = 0;
+    const std::string e = std::to_string(eq);
+    std::vector<std::string> w = words(macro("ML_xo" + e));
+    int* target = offset;
+    if (w.empty()) {
+        w = words(macro("ML_xe" + e));
+        target = exposure;
+    }
+    if (w.empty())
+        return 0;
+    const int found = varname_lookup(w[0].c_str(), 1, true);
+    if (found < 0)
+        return -found;
+    *target = found;
+    return 0;
+}
+
+int ml_eqrange(int eq, int cols, int* first, int* last)
+{
+    const std::string e = std::to_string(eq);
+    int f = 0, l = 0;
+    if (!read_int(macro("ML_fp" + e), &f) || !read_int(macro("ML_lp" + e), &l) || f < 1 || l < f || cols < l)
+        return err_msg(304);
+    *first = f - 1;
+    *last = l;
+    return 0;
+}
+
+// An element from a name with an optional operator prefix ("L.gdp").
+int parse_element(const std::string& text, element* out)
+{
+    element el;
+    if (text == "_cons") {
+        el.name = "_cons";
+        *out = el;
+        return 0;
+    }
+    int v = 0;
+    if (int rc = prs_tsvar_parse(el.op, &v, text.c_str()))
+        return rc;
+    el.var = v;
+    el.hasop = !prs_tsop_iszero(el.op);
+    el.name = el.hasop ? prs_tsvar_text(&el.op, v) : var_name(v);
+    *out = el;
+    return 0;
+}
+
+int ml_eqvarlist(int eq, eqlist* out)
+{
+    out->clear();
+    const std::string e = std::to_string(eq);
+    for (const std::string& w : words(macro("ML_x" + e))) {
+        element el;
+        if (int rc = parse_element(w, &el))
+            return rc;
+        out->push_back(el);
+    }
+    if (!macro_exists("ML_xc" + e)) {
+        element c;
+        c.name = "_cons";
+        out->push_back(c);
+    }
+    if (out->empty())
+        return err_msg(RC_TOOFEWVARS);
+    return 0;
+}
+
+int load_tsops(const eqlist& a, const eqlist* b = nullptr)
+{
+    bool any = false;
+    for (const element& el : a)
+        any = any || el.hasop;
+    if (b)
+        for (const element& el : *b)
+            any = any || el.hasop;
+    return any ? prs_tsset_load() : 0;
+}
+
+inline double elem_value(const element& el, int obs)
+{
+    if (el.var == 0)
+        return 1.0;
+    return el.hasop ? prs_ts_value(el.op, el.var, obs) : ds_getnum(el.var, obs);
+}
+
+// Where the cells of an equation's elements lie within an observation's
+// record, so that the loops read them without per-cell lookups.
+struct layout {
+    std::vector<std::size_t> off;
+    std::vector<int> type;   // 0 for the constant
+    bool direct = true;      // no operators: every cell is read from the record
+};
+
+layout layout_of(const eqlist& eq)
+{
+    layout L;
+    for (const element& el : eq) {
+        L.direct = L.direct && !el.hasop;
+        L.off.push_back(el.var ? static_cast<std::size_t>(static_cast<std::uint32_t>(ds_vartab.mapi[el.var - 1])) : 0);
+        L.type.push_back(el.var ? ds_vartab.typ[el.var - 1] : 0);
+    }
+    return L;
+}
+
+// The record of observation obs.
+inline const unsigned char* record(int obs)
+{
+    return ds_obsarea.xtraptr +
+           static_cast<std::size_t>(ds_obsarea.index[obs - 1]) * static_cast<std::size_t>(ds_obsarea.lrecl);
+}
+
+// Variable v's cell within a record.
+inline double cellat(const unsigned char* rec, int v)
+{
+    return ds_loadnum(ds_vartab.typ[v - 1], rec + static_cast<std::uint32_t>(ds_vartab.mapi[v - 1]));
+}
+
+inline std::uint8_t byteat(const unsigned char* rec, int v)
+{
+    return rec[static_cast<std::uint32_t>(ds_vartab.mapi[v - 1])];
+}
+
+// Reads the values of an equation's elements at obs into x; false when one is missing.
+inline bool read_elems(const eqlist& eq, const layout& L, int obs, const unsigned char* rec, double* x)
+{
+    const std::size_t n = eq.size();
+    if (!L.direct) {
+        for (std::size_t j = 0; j < n; ++j) {
+            const double v = elem_value(eq[j], obs);
+            if (est_missing(v))
+                return false;
+            x[j] = v;
+        }
+        return true;
+    }
+    for (std::size_t j = 0; j < n; ++j) {
+        if (!L.type[j]) {
+            x[j] = 1.0;
+            continue;
+        }
+        const double v = ds_loadnum(L.type[j], rec + L.off[j]);
+        if (est_missing(v))
+            return false;
+        x[j] = v;
+    }
+    return true;
+}
+
+std::vector<mat_stripe> stripe_of(const eqlist& eq)
+{
+    std::vector<mat_stripe> s;
+    for (const element& el : eq) {
+        std::string op;
+        std::string nm = el.name;
+        const std::size_t dot = nm.rfind('.');
+        if (dot != std::string::npos) {
+            op = nm.substr(0, dot);
+            nm = nm.substr(dot + 1);
+        }
+        s.push_back(mat_stripe_make(nullptr, op.c_str(), nm.c_str()));
+    }
+    return s;
+}
+
+// Stores a result as a user matrix with its names; 0 or 950 (the partly
+// stored matrix dropped).
+int store_result(const char* name, int kind, const double* work, int rows, int cols,
+                 const std::vector<mat_stripe>& rownames, const std::vector<mat_stripe>& colnames)
+{
+    mat_nsguard g(MAT_NS_USER);
+    mat_drop(name);
+    mat_state.curns = MAT_NS_USER;
+    if (!mat_store(name, kind, work, settings.matsize, 0, rows - 1, 0, cols - 1) ||
+        mat_stripe_write(name, MAT_NS_USER, 0, rownames) || mat_stripe_write(name, MAT_NS_USER, 1, colnames)) {
+        mat_drop(name);
+        return RC_NOMEM;
+    }
+    return 0;
+}
+
+int set_scalar(const char* name, double v)
+{
+    return sca_set(name, &v);
+}
+
+int set_missing(const char* name) { return set_scalar(name, DS_MISSING); }
+
+// Reads the name words in front of the standard part of the line.
+int read_name(std::string* out)
+{
+    *out = tok_next(tok_delims_std);
+    if (out->empty())
+        return err_msg(RC_SYNTAX);
+    return lex_chkname(out->c_str(), true);
+}
+
+// The scalar name and the matrix name in front of the matrix commands.
+int read_two_names(std::string* sname, std::string* mname)
+{
+    if (int rc = read_name(sname))
+        return rc;
+    return read_name(mname);
+}
+
+// The equations option of the matrix commands: one or two numbers.
+int read_equations(int* e1, int* e2)
+{
+    double v[2] = {1, 1};
+    const int n = prs_opt_numbers("equations", 2, v, 2, true);
+    if (n == 1)
+        v[1] = v[0];
+    for (double& x : v)
+        if (x != std::floor(x) || est_missing(x) || std::fabs(x) > 1e9)
+            return est_errline("equation " + est_fmttrim("%9.0g", x) + " out of range\n", RC_SYNTAX);
+    *e1 = static_cast<int>(v[0]);
+    *e2 = static_cast<int>(v[1]);
+    if (int rc = ml_checkeq(*e1))
+        return rc;
+    return ml_checkeq(*e2);
+}
+
+// A fast path for the usual expression: a single numeric variable.
+int plain_variable(expr_code* rec)
+{
+    if (rec->lastcode == 1 && rec->code[0] == EXPR_OP_NUMVAR)
+        return rec->code[1];
+    return 0;
+}
+
+inline double exp_value(expr_code* code, int var, int obs, const unsigned char* rec)
+{
+    return var ? cellat(rec, var) : expr_evalnum(code, obs);
+}
+
+// The common start of mlsum, mlvecsum and mlmatsum: "= exp [if] [, options]".
+int parse_exp_line()
+{
+    prs_cmd.spec_varlist = prs_notallowed;
+    prs_cmd.spec_in = prs_notallowed;
+    prs_cmd.spec_exp = prs_required;
+    prs_cmd.exp_kind = EXPR_KIND_NUM;
+    prs_cmd.spec_options = prs_optional;
+    return prs_standard();
+}
+
+struct poller {
+    int n = 0;
+    bool step()
+    {
+        if (++n >= settings.pollrate) {
+            n = 0;
+            con_pollmessages();
+        }
+        return break_rc != 0;
+    }
+};
+
+}  // namespace
+
+// ---- mleval ------------------------------------------------------------------------------
+
+int cmd_mleval(int)
+{
+    std::string newname;
+    if (int rc = read_name(&newname))
+        return rc;
+    if (int rc = tok_expect('='))
+        return rc;
+    std::string vecname;
+    if (int rc = read_name(&vecname))
+        return rc;
+    if (int rc = prs_standard_plain(prs_notallowed, prs_optional))
+        return rc;
+    const bool scalar = prs_opt_find(false, 3, "scalar") != 0;
+    const int eq = prs_opt_int("equation", 2, 1);
+    if (int rc = prs_opt_check())
+        return rc;
+    if (int rc = ml_checkeq(eq))
+        return rc;
+    mat_nsguard g(MAT_NS_USER);
+    mat_desc b;
+    if (!mat_open(vecname.c_str(), &b) || b.rows == 0 || b.cols == 0)
+        return est_errline("vector " + vecname + " not found\n", RC_NOTFOUND);
+    int first = 0, last = 0;
+    if (int rc = ml_eqrange(eq, b.cols, &first, &last))
+        return rc;
+    int offset = 0, exposure = 0;
+    if (int rc = ml_getoffset(eq, &offset, &exposure))
+        return rc;
+    const std::string e = std::to_string(eq);
+    if (scalar) {
+        const std::string ip = macro("ML_ip" + e);
+        if (!ip.empty() && ip[0] == '1' && !offset && !exposure)
+            return set_scalar(newname.c_str(), mat_get(&b, 0, first));
+        return est_errline("mleval, scalar: eq(" + e + (offset || exposure ? ") may not have offset\n" : ") not constant\n"),
+                           RC_SYNTAX);
+    }
+    int samp = 0;
+    if (int rc = ml_getsample(&samp))
+        return rc;
+    // The equation's elements from the vector's column names.
+    const mat_stripe* cn = nullptr;
+    int ncn = 0;
+    if (void* p = nobj_find(vecname.c_str(), NOBJ_MATCOLS, &ncn))
+        cn = static_cast<const mat_stripe*>(p);
+    if (!cn || ncn < last)
+        return err_msg(305);
+    eqlist elems;
+    for (int j = first; j < last; ++j) {
+        element el;
+        const std::string op = cn[j].optext(), nm = cn[j].nametext();
+        if (int rc = parse_element(op.empty() ? nm : op + "." + nm, &el))
+            return rc;
+        elems.push_back(el);
+    }
+    if (int rc = load_tsops(elems))
+        return rc;
+    if (last - first > settings.matsize)
+        return err_msg(908);
+    std::vector<double> coef(static_cast<std::size_t>(last - first));
+    for (int j = first; j < last; ++j)
+        coef[static_cast<std::size_t>(j - first)] = mat_get(&b, 0, j);
+    if (int rc = var_add(newname.c_str(), DS_DOUBLE))
+        return rc;
+    const int nv = ds_nvar();
+    const int n = static_cast<int>(elems.size());
+    const layout L = layout_of(elems);
+    const std::size_t nvoff = static_cast<std::uint32_t>(ds_vartab.mapi[nv - 1]);
+    std::vector<double> x(static_cast<std::size_t>(n));
+    poller poll;
+    for (int i = 1; i <= ds_nobs(); ++i) {
+        if (poll.step())
+            return break_rc;
+        const unsigned char* rec = record(i);
+        double xb = DS_MISSING;
+        if (byteat(rec, samp) != 0 && read_elems(elems, L, i, rec, x.data())) {
+            double s = 0;
+            for (int j = 0; j < n; ++j)
+                s += x[static_cast<std::size_t>(j)] * coef[static_cast<std::size_t>(j)];
+            bool ok = true;
+            if (offset) {
+                const double o = cellat(rec, offset);
+                ok = !est_missing(o);
+                s += o;
+            } else if (exposure) {
+                const double e = cellat(rec, exposure);
+                ok = !est_missing(e) && e > 0;
+                if (ok)
+                    s += std::log(e);
+            }
+            if (ok)
+                xb = s;
+        }
+        // The new variable's cell lies in the same record.
+        ds_storenum(DS_DOUBLE, const_cast<unsigned char*>(rec) + nvoff, xb);
+    }
+    ds_obsarea.nvar_committed = ds_nvar();
+    var_changed(nv);
+    return 0;
+}
+
+// ---- mlsum -----------------------------------------------------------------------------------
+
+int cmd_mlsum(int)
+{
+    std::string name;
+    if (int rc = read_name(&name))
+        return rc;
+    if (int rc = parse_exp_line())
+        return rc;
+    const bool useweight = prs_opt_onoff("weight", 3, 1) != 0;
+    if (int rc = prs_opt_check())
+        return rc;
+    int samp = 0, w = 0;
+    if (int rc = ml_getsample(&samp))
+        return rc;
+    if (useweight)
+        if (int rc = ml_getweight(&w))
+            return rc;
+    bool use_if = prs_cmd.if_given != 0;
+    if (w && use_if && macro_exists("ML_wtyp")) {
+        for (int i = 1; i <= ds_nobs(); ++i) {
+            if (ds_getbyte(samp, i) != 0 && !prs_ifobs(i))
+                return est_errline("mlsum must be over entire estimation sample when weights\nare specified\n", 499);
+        }
+        use_if = false;
+    }
+    expr_code* rec = &prs_expcode();
+    const int var = plain_variable(rec);
+    double s = 0, c = 0;
+    poller poll;
+    for (int i = 1; i <= ds_nobs(); ++i) {
+        if (poll.step())
+            return break_rc;
+        const unsigned char* r = record(i);
+        if (byteat(r, samp) == 0 || (use_if && !prs_ifobs(i)))
+            continue;
+        double v = exp_value(rec, var, i, r);
+        if (w) {
+            const double wi = cellat(r, w);
+            if (est_missing(wi))
+                return set_missing(name.c_str());
+            v *= wi;
+        }
+        if (est_missing(v))
+            return set_missing(name.c_str());
+        const double old = s;
+        s = old + v;
+        sum_kahan(&c, &s, &old, v);
+    }
+    double total = s + c;
+    if (!std::isfinite(total) || est_missing(total))
+        total = DS_MISSING;
+    return set_scalar(name.c_str(), total);
+}
+
+// ---- mlvecsum --------------------------------------------------------------------------------
+
+int cmd_mlvecsum(int)
+{
+    std::string sname, vname;
+    if (int rc = read_two_names(&sname, &vname))
+        return rc;
+    if (int rc = parse_exp_line())
+        return rc;
+    const int eq = prs_opt_int("equation", 2, 1);
+    if (int rc = prs_opt_check())
+        return rc;
+    if (int rc = ml_checkeq(eq))
+        return rc;
+    int samp = 0, w = 0;
+    if (int rc = ml_getsample(&samp))
+        return rc;
+    if (int rc = ml_getweight(&w))
+        return rc;
+    eqlist elems;
+    if (int rc = ml_eqvarlist(eq, &elems))
+        return rc;
+    const int n = static_cast<int>(elems.size());
+    if (n >= settings.matsize)
+        return err_msg(908);
+    if (int rc = load_tsops(elems))
+        return rc;
+    expr_code* rec = &prs_expcode();
+    const int var = plain_variable(rec);
+    const bool use_if = prs_cmd.if_given != 0;
+    std::vector<double> gsum(static_cast<std::size_t>(n), 0.0), x(static_cast<std::size_t>(n));
+    const layout L = layout_of(elems);
+    bool leftout = false;
+    poller poll;
+    for (int i = 1; i <= ds_nobs(); ++i) {
+        if (poll.step())
+            return break_rc;
+        const unsigned char* r = record(i);
+        if (byteat(r, samp) == 0 || (use_if && !prs_ifobs(i)))
+            continue;
+        double v = exp_value(rec, var, i, r);
+        const double wi = w ? cellat(r, w) : 1.0;
+        if (est_missing(v) || est_missing(wi) || !read_elems(elems, L, i, r, x.data())) {
+            leftout = true;
+            continue;
+        }
+        v *= wi;
+        for (int j = 0; j < n; ++j)
+            gsum[static_cast<std::size_t>(j)] += v * x[static_cast<std::size_t>(j)];
+    }
+    if (int rc = store_result(vname.c_str(), MAT_FULL, gsum.data(), 1, n,
+                              {mat_stripe_make(nullptr, nullptr, "r1")}, stripe_of(elems)))
+        return rc;
+    return leftout ? set_missing(sname.c_str()) : 0;
+}
+
+// ---- mlmatsum --------------------------------------------------------------------------------
+
+int cmd_mlmatsum(int)
+{
+    std::string sname, mname;
+    if (int rc = read_two_names(&sname, &mname))
+        return rc;
+    if (int rc = parse_exp_line())
+        return rc;
+    int e1 = 1, e2 = 1;
+    if (int rc = read_equations(&e1, &e2))
+        return rc;
+    if (int rc = prs_opt_check())
+        return rc;
+    int samp = 0, w = 0;
+    if (int rc = ml_getsample(&samp))
+        return rc;
+    if (int rc = ml_getweight(&w))
+        return rc;
+    eqlist a, b;
+    if (int rc = ml_eqvarlist(e1, &a))
+        return rc;
+    const int na = static_cast<int>(a.size());
+    if (na >= settings.matsize)
+        return err_msg(908);
+    const bool same = e1 == e2;
+    if (!same) {
+        if (int rc = ml_eqvarlist(e2, &b))
+            return rc;
+        if (static_cast<int>(b.size()) >= settings.matsize)
+            return err_msg(908);
+    }
+    const int nb = same ? na : static_cast<int>(b.size());
+    if (int rc = load_tsops(a, same ? nullptr : &b))
+        return rc;
+    mat_work H;
+    if (int rc = H.alloc())
+        return rc;
+    const int m = settings.matsize;
+    for (int i = 0; i < na; ++i)
+        for (int j = 0; j < nb; ++j)
+            H[static_cast<std::size_t>(i) * m + j] = 0;
+    expr_code* rec = &prs_expcode();
+    const int var = plain_variable(rec);
+    const bool use_if = prs_cmd.if_given != 0;
+    std::vector<double> x(static_cast<std::size_t>(na)), z(static_cast<std::size_t>(nb));
+    const layout La = layout_of(a), Lb = layout_of(b);
+    bool leftout = false;
+    poller poll;
+    double* h = H.get();
+    for (int i = 1; i <= ds_nobs(); ++i) {
+        if (poll.step())
+            return break_rc;
+        const unsigned char* r = record(i);
+        if (byteat(r, samp) == 0 || (use_if && !prs_ifobs(i)))
+            continue;
+        double v = exp_value(rec, var, i, r);
+        const double wi = w ? cellat(r, w) : 1.0;
+        if (est_missing(v) || est_missing(wi) || !read_elems(a, La, i, r, x.data()) ||
+            (!same && !read_elems(b, Lb, i, r, z.data()))) {
+            leftout = true;
+            continue;
+        }
+        v *= wi;
+        if (same) {
+            for (int r = 0; r < na; ++r) {
+                const double vx = v * x[static_cast<std::size_t>(r)];
+                double* hr = h + static_cast<std::size_t>(r) * m;
+                int c = 0;
+                for (; c + 3 <= r; c += 4) {
+                    hr[c] += vx * x[static_cast<std::size_t>(c)];
+                    hr[c + 1] += vx * x[static_cast<std::size_t>(c + 1)];
+                    hr[c + 2] += vx * x[static_cast<std::size_t>(c + 2)];
+                    hr[c + 3] += vx * x[static_cast<std::size_t>(c + 3)];
+                }
+                for (; c <= r; ++c)
+                    hr[c] += vx * x[static_cast<std::size_t>(c)];
+            }
+        } else {
+            for (int r = 0; r < na; ++r) {
+                const double vx = v * x[static_cast<std::size_t>(r)];
+                double* hr = h + static_cast<std::size_t>(r) * m;
+                for (int c = 0; c < nb; ++c)
+                    hr[c] += vx * z[static_cast<std::size_t>(c)];
+            }
+        }
+    }
+    const std::vector<mat_stripe> an = stripe_of(a);
+    if (int rc = store_result(mname.c_str(), same ? MAT_SYM : MAT_FULL, h, na, nb, an, same ? an : stripe_of(b)))
+        return rc;
+    return leftout ? set_missing(sname.c_str()) : 0;
+}
+
+// ---- mlmatbysum and _mlmatbysum ------------------------------------------------------------
+
+namespace {
+
+// The grouped accumulation shared by both commands.
+int matbysum(const std::string& sname, const std::string& mname, int byvar, int va, int vb, int vc, int e1, int e2)
+{
+    int samp = 0, w = 0;
+    if (int rc = ml_getsample(&samp))
+        return rc;
+    if (int rc = ml_getweight(&w))
+        return rc;
+    const bool same = e1 == e2;
+    eqlist a, b;
+    if (int rc = ml_eqvarlist(e1, &a))
+        return rc;
+    if (static_cast<int>(a.size()) >= settings.matsize)
+        return err_msg(908);
+    if (!same) {
+        if (int rc = ml_eqvarlist(e2, &b))
+            return rc;
+        if (static_cast<int>(b.size()) >= settings.matsize)
+            return err_msg(908);
+    }
+    const int na = static_cast<int>(a.size());
+    const int nb = same ? na : static_cast<int>(b.size());
+    if (int rc = load_tsops(a, same ? nullptr : &b))
+        return rc;
+    mat_work H;
+    if (int rc = H.alloc())
+        return rc;
+    const int m = settings.matsize;
+    double* h = H.get();
+    for (int i = 0; i < na; ++i)
+        for (int j = 0; j < nb; ++j)
+            h[static_cast<std::size_t>(i) * m + j] = 0;
+    const bool use_if = prs_cmd.if_given != 0;
+    std::vector<double> x(static_cast<std::size_t>(na)), z(static_cast<std::size_t>(nb)),
+        u(static_cast<std::size_t>(na)), t(static_cast<std::size_t>(nb));
+    const layout La = layout_of(a), Lb = layout_of(b);
+    bool leftout = false;
+    poller poll;
+    const int N = ds_nobs();
+    for (int i = 1; i <= N;) {
+        const double key = ds_getnum(byvar, i);
+        double sa = 0;
+        bool used = false;
+        std::fill(u.begin(), u.end(), 0.0);
+        std::fill(t.begin(), t.end(), 0.0);
+        int j = i;
+        for (; j <= N && ds_getnum(byvar, j) == key; ++j) {
+            if (poll.step())
+                return break_rc;
+            const unsigned char* r = record(j);
+            if (byteat(r, samp) == 0 || (use_if && !prs_ifobs(j)))
+                continue;
+            const double wj = w ? ds_getnum(w, j) : 1.0;
+            const double aj = ds_getnum(va, j), bj = ds_getnum(vb, j);
+            const double cj = vc ? ds_getnum(vc, j) : 0.0;
+            if (est_missing(wj) || est_missing(bj) || (vc && est_missing(cj)) || !read_elems(a, La, j, r, x.data()) ||
+                (!same && !read_elems(b, Lb, j, r, z.data()))) {
+                leftout = true;
+                continue;
+            }
+            used = true;
+            sa += est_missing(aj) ? 0.0 : wj * aj;
+            for (int r = 0; r < na; ++r)
+                u[static_cast<std::size_t>(r)] += bj * x[static_cast<std::size_t>(r)];
+            if (!same)
+                for (int r = 0; r < nb; ++r)
+                    t[static_cast<std::size_t>(r)] += cj * z[static_cast<std::size_t>(r)];
+        }
+        if (j == i)
+            ++j;   // a missing key ends its own group
+        if (used) {
+            for (int r = 0; r < na; ++r) {
+                double* hr = h + static_cast<std::size_t>(r) * m;
+                const double su = sa * u[static_cast<std::size_t>(r)];
+                if (same)
+                    for (int c = 0; c <= r; ++c)
+                        hr[c] += su * u[static_cast<std::size_t>(c)];
+                else
+                    for (int c = 0; c < nb; ++c)
+                        hr[c] += su * t[static_cast<std::size_t>(c)];
+            }
+        }
+        i = j;
+    }
+    const std::vector<mat_stripe> an = stripe_of(a);
+    if (int rc = store_result(mname.c_str(), same ? MAT_SYM : MAT_FULL, h, na, nb, an, same ? an : stripe_of(b)))
+        return rc;
+    return leftout ? set_missing(sname.c_str()) : 0;
+}
+
+int one_var_option(const char* name, int min, int* v)
+{
+    *v = 0;
+    int vars[1] = {0};
+    if (prs_opt_varlist(name, min, vars, 1) == 1)
+        *v = vars[0];
+    return 0;
+}
+
+}  // namespace
+
+int cmd_mlmatbysum(int)
+{
+    std::string sname, mname;
+    if (int rc = read_two_names(&sname, &mname))
+        return rc;
+    prs_cmd.spec_varlist = prs_required;
+    prs_cmd.spec_in = prs_notallowed;
+    prs_cmd.spec_options = prs_optional;
+    if (int rc = prs_standard())
+        return rc;
+    int byvar = 0;
+    one_var_option("by", 2, &byvar);
+    int e1 = 1, e2 = 1;
+    if (int rc = read_equations(&e1, &e2))
+        return rc;
+    if (int rc = prs_opt_check())
+        return rc;
+    const int n = prs_cmd.vl_count;
+    if (n < 2)
+        return err_msg(RC_TOOFEWVARS);
+    if (n > 3)
+        return err_msg(RC_TOOMANYVARS);
+    if (!byvar)
+        return est_errline("mlmatbysum: option -by()- required\n", RC_SYNTAX);
+    if (ds_vartab.srt[0] != byvar)
+        return est_errline("mlmatbysum: data not sorted\n", RC_NOTSORTED);
+    if (e1 == e2 && n == 3)
+        return est_errline("mlmatbysum: only two variables allowed when equation numbers are equal\n", RC_TOOMANYVARS);
+    if (e1 != e2 && n == 2)
+        return est_errline("mlmatbysum: three variables required when equation numbers are not equal\n",
+                           RC_TOOFEWVARS);
+    return matbysum(sname, mname, byvar, prs_vl_var(0), prs_vl_var(1), n == 3 ? prs_vl_var(2) : 0, e1, e2);
+}
+
+int cmd__mlmatbysum(int)
+{
+    std::string sname, mname;
+    if (int rc = read_two_names(&sname, &mname))
+        return rc;
+    prs_cmd.spec_varlist = prs_notallowed;
+    prs_cmd.spec_in = prs_notallowed;
+    prs_cmd.spec_options = prs_optional;
+    if (int rc = prs_standard())
+        return rc;
+    int byvar = 0, va = 0, vb = 0, vc = 0;
+    one_var_option("by", 2, &byvar);
+    one_var_option("a", 1, &va);
+    one_var_option("b", 1, &vb);
+    one_var_option("c", 1, &vc);
+    int e1 = 1, e2 = 1;
+    if (int rc = read_equations(&e1, &e2))
+        return rc;
+    if (int rc = prs_opt_check())
+        return rc;
+    if (!byvar)
+        return est_errline("_mlmatbysum: option -by()- required\n", RC_SYNTAX);
+    if (vc && e1 == e2)
+        return est_errline("_mlmatbysum: option c() not allowed when equation numbers equal\n", RC_SYNTAX);
+    if (!va)
+        return est_errline("_mlmatbysum: option a() required\n", RC_SYNTAX);
+    if (!vb)
+        return est_errline("_mlmatbysum: option b() required\n", RC_SYNTAX);
+    if (!vc && e1 != e2)
+        return est_errline("_mlmatbysum: option c() required when equation numbers are not equal\n", RC_SYNTAX);
+    return matbysum(sname, mname, byvar, va, vb, vc, e1, e2);
+}

@@ -1,0 +1,240 @@
+// Moment-matrix accumulation (zanto/moments.h): corr_accum marks the sample,
+// accumulates through corr_sscp, checks the count and prints the observation
+// count and the table of means.
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "est_private.h"
+#include "zanto/break.h"
+#include "zanto/frontend_services.h"
+#include "zanto/moments.h"
+#include "zanto/nfmt.h"
+#include "zanto/parse.h"
+#include "zanto/rc.h"
+
+bool corr_allowempty = false;
+
+namespace {
+
+constexpr float kFloatMissing = 0x1p127f;
+
+// The value of varlist element j at observation i.
+inline double element(int j, int i)
+{
+    const prs_tspair p = prs_vl_pair(j);
+    return p.op ? prs_vl_value(j, i) : ds_getnum(prs_vl_var(j), i);
+}
+
+// Fills the scratch row (slot 0 the weight, slots 1..k the values).
+inline void read_row(double* row, int i, int k, bool weighted, int dep_mode)
+{
+    row[0] = weighted ? ds_getnum(est_state.wvar, i) : 1.0;
+    for (int j = 0; j < k; ++j)
+        row[j + 1] = element(j, i);
+    if (dep_mode == 2 && k > 0)
+        row[1] = ds_getlong(est_state.ycode, i) - 1;
+}
+
+// Advances the poll counter; true when a Break is pending.
+inline bool polled(int* count)
+{
+    if (++*count >= settings.pollrate) {
+        *count = 0;
+        con_pollmessages();
+    }
+    return break_rc != 0;
+}
+
+}  // namespace
+
+int corr_sscp(long* count_out, double* M, float* mins, float* maxes, bool want_minmax, int dep_mode,
+              unsigned char deviations)
+{
+    const int k = prs_cmd.vl_count;
+    const int m = settings.matsize;
+    for (int i = 0; i <= k; ++i) {
+        for (int j = 0; j <= i; ++j)
+            M[i * m + j] = 0;
+        mins[i] = kFloatMissing;
+        maxes[i] = -kFloatMissing;
+    }
+    std::vector<double> row(static_cast<std::size_t>(m) + 1);
+    const int first = prs_cmd.in_first, last = prs_cmd.in_last;
+    const bool weighted = est_hasweights();
+    const bool aw = weighted && prs_cmd.wgt_typeeff == prs_aweight;
+    const int ycode = est_state.ycode;
+    double wbar = 1;
+    if (aw) {
+        double sum = 0;
+        long n = 0;
+        for (int i = first; i <= last; ++i) {
+            if (ds_getlong(ycode, i) == 0)
+                continue;
+            sum += ds_getnum(est_state.wvar, i);
+            ++n;
+        }
+        {
+            out_classguard g;
+            out_class = OUT_TEXT;
+            out_text("(sum of wgt is " + est_fmt("%12.4e", sum) + ")\n");
+        }
+        if (sum == 0) {
+            if (count_out)
+                *count_out = 0;
+            for (int i = 0; i <= k; ++i)
+                for (int j = 0; j <= i; ++j)
+                    M[j * m + i] = M[i * m + j];
+            return 0;
+        }
+        wbar = sum / static_cast<double>(n);
+    }
+    long count = 0;
+    int poll = 0;
+    double* r = row.data();
+    // One pass adds the counts and sums; in raw mode the cross-products too.
+    for (int i = first; i <= last; ++i) {
+        if (polled(&poll))
+            return break_rc;
+        if (ds_getlong(ycode, i) == 0)
+            continue;
+        ++count;
+        read_row(r, i, k, weighted, dep_mode);
+        double u = r[0];
+        if (aw) {
+            u = r[0] / wbar;
+            ds_putnum(est_state.wvar, i, u);
+            M[0] += 1;
+        } else {
+            M[0] += u;
+        }
+        for (int a = 1; a <= k; ++a) {
+            const double ux = u * r[a];
+            double* Ma = M + static_cast<std::size_t>(a) * m;
+            Ma[0] += ux;
+            if (!deviations)
+                for (int b = 1; b <= a; ++b)
+                    Ma[b] += r[b] * ux;
+        }
+    }
+    if (deviations) {
+        if (M[0] <= 0) {
+            if (count_out)
+                *count_out = count;
+            return 0;
+        }
+        std::vector<double> mean(static_cast<std::size_t>(k) + 1);
+        for (int a = 1; a <= k; ++a)
+            mean[static_cast<std::size_t>(a)] = M[a * m] / M[0];
+        for (int i = first; i <= last; ++i) {
+            if (++poll >= settings.pollrate) {
+                poll = 0;
+                con_pollmessages();
+                if (break_rc)
+                    return break_rc;
+            }
+            if (ds_getlong(ycode, i) == 0)
+                continue;
+            read_row(r, i, k, weighted, dep_mode);
+            const double u = aw ? ds_getnum(est_state.wvar, i) : r[0];
+            for (int a = 1; a <= k; ++a)
+                r[a] -= mean[static_cast<std::size_t>(a)];
+            for (int a = 1; a <= k; ++a) {
+                const double ud = u * r[a];
+                double* Ma = M + static_cast<std::size_t>(a) * m;
+                for (int b = 1; b <= a; ++b)
+                    Ma[b] += ud * r[b];
+            }
+        }
+    }
+    if (count_out)
+        *count_out = count;
+    for (int i = 0; i <= k; ++i)
+        for (int j = 0; j < i; ++j)
+            M[j * m + i] = M[i * m + j];
+    if (want_minmax) {
+        for (int i = first; i <= last; ++i) {
+            if (ds_getlong(ycode, i) == 0)
+                continue;
+            read_row(r, i, k, false, dep_mode);
+            for (int a = 1; a <= k; ++a) {
+                const float f = static_cast<float>(r[a]);
+                if (mins[a] > f)
+                    mins[a] = f;
+                if (maxes[a] < f)
+                    maxes[a] = f;
+            }
+        }
+    }
+    return break_rc;
+}
+
+int corr_accum(bool reuse_marker, double* M, bool show_obs, bool show_means, bool use_formats,
+               const unsigned char* deviations, int extra_var)
+{
+    const int k = prs_cmd.vl_count;
+    if (k > settings.matsize - 1)
+        return err_msg(908);
+    const bool weighted = est_hasweights();
+    const bool iw = weighted && prs_cmd.wgt_typeeff == prs_iweight;
+    const unsigned char dev = deviations ? *deviations : 0;
+    if (!(iw && !dev))
+        corr_allowempty = false;
+    std::vector<float> mins(static_cast<std::size_t>(settings.matsize) + 1),
+        maxes(static_cast<std::size_t>(settings.matsize) + 1);
+    // The marking's own count check stays in force: an empty sample prints
+    // "no observations" and returns 2000 even when the caller allows it, and
+    // the caller (matrix accum) decides whether to go on.
+    if (int rc = est_marktouse(reuse_marker, 3, 0, extra_var, 0))
+        return rc;
+    if (int rc = corr_sscp(nullptr, M, mins.data(), maxes.data(), show_means, 1, dev))
+        return rc;
+    const double N = M[0];
+    if (!corr_allowempty && (iw ? N <= 0 : N <= 1)) {
+        err_msg(RC_NOOBS);
+        return RC_NOOBS;
+    }
+    if (!iw && !(std::fabs(N) <= 2147483647.0))
+        return err_msg(RC_OVERFLOW);
+    out_classguard g;
+    if ((show_obs || show_means) && out_quiet < OUT_QUIETLY) {
+        out_class = OUT_TEXT;
+        out_text("(obs=" + est_fmttrim("%12.0g", iw ? N : std::floor(N + 0.5)) + ")\n");
+    }
+    est_poll();
+    if (show_means && !iw && !corr_allowempty) {
+        const int m = settings.matsize;
+        out_class = OUT_TEXT;
+        out_text("\n");
+        char buf[128];
+        std::snprintf(buf, sizeof buf, "%13s%13s%13s%13s", "Mean", "Std. Dev.", "Min", "Max");
+        out_qtx("    Variable {c |}");
+        out_text(std::string(buf) + "\n");
+        if (int rc = out_qtx("{hline 13}{c +}{hline 52}\n"))
+            return rc;
+        for (int a = 1; a <= k; ++a) {
+            const int v = prs_vl_var(a - 1);
+            char fmt[NFMT_BUFLEN] = "%9.0g";
+            if (use_formats)
+                nfmt_withwidth("%9.0g", ds_vartab.fmt[v - 1], fmt);
+            const double mean = M[a] / N;
+            double var = dev ? M[a * m + a] / (N - 1) : M[a * m + a] / (N - 1) - mean * mean * N / (N - 1);
+            const double sd = var < 0 ? DS_MISSING : std::sqrt(var);
+            out_class = OUT_TEXT;
+            std::snprintf(buf, sizeof buf, "%12s ", prs_varname_abbrev(prs_vl_name(a - 1), 12));
+            out_text(buf);
+            out_qtx("{c |} ");
+            out_class = OUT_RESULT;
+            out_text("   " + est_fmt(fmt, mean) + "    " + est_fmt(fmt, sd) + "    " +
+                     est_fmt(fmt, static_cast<double>(mins[static_cast<std::size_t>(a)])) + "    " +
+                     est_fmt(fmt, static_cast<double>(maxes[static_cast<std::size_t>(a)])));
+            if (int rc = out_nl())
+                return rc;
+        }
+        out_class = OUT_TEXT;
+        if (int rc = out_text("\n"))
+            return rc;
+    }
+    return break_rc;
+}
