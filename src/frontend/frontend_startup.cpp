@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "command_line.h"
 #include "zanto/console.h"
 #include "zanto/frontend.h"
 #include "zanto/pal_dialogs.h"
@@ -203,6 +204,9 @@ int win_main(int argc, char** argv) {
         con_installview(batch);
         con_setterminal(!batch);
     }
+    // At a terminal, keys typed from now on wait for the line editor; none is
+    // echoed or taken by the terminal's own line editing meanwhile.
+    if (!batch && term_editor_usable()) plat_term_keymode();
     if (!win_startup(batch)) return 1;
     int status = prog_main(argc, argv);
     // The terminal gets back the modes it had before the line editor's.

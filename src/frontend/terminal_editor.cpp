@@ -506,8 +506,12 @@ term_result term_editline(const std::string& partial) {
     process(false);
     const bool was_waiting = con_waiting;
     con_waiting = true;
-    // A Break still pending from the command before (the interpreter clears
-    // it before the next one) is not one asked for at this prompt.
+    // A Break still pending from the command before is not one asked for at
+    // this prompt.  At the interpreter's own prompt nothing runs that it
+    // could stop (the interpreter clears it before the next command anyway),
+    // so it is cleared, and Ctrl-C works here at once; a line read for a
+    // running command leaves it to that command.
+    if (break_rc != 0 && !interp_state.busy) break_rc = 0;
     const bool stale_break = break_rc != 0;
     while (!ed.done) {
         if (con_keypending()) {

@@ -229,6 +229,12 @@ TEST(ConsoleTerminal, MoreWaitsForOneKeyInThePump) {
     for (int r = 0; r < z.scr().row_count(); ++r)
         if (z.scr().row(r) == "r(1);") after = r;
     for (int r = after + 1; r < z.scr().row_count(); ++r) EXPECT_NE(z.scr().row(r), "--Break--") << z.dump();
+    // Ctrl-C at that prompt still drops the line.
+    ASSERT_TRUE(z.edit("display 8", "display 8")) << z.dump();
+    z.mark();
+    z.type(k::ctrl_c);
+    ASSERT_TRUE(z.wait_line("--Break--")) << z.dump();
+    ASSERT_TRUE(z.wait_row(".")) << z.dump();
     z.type("exit\r");
     EXPECT_EQ(z.wait_exit(), 0);
     EXPECT_TRUE(z.modes_as_before());
