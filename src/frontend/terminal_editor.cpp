@@ -554,6 +554,9 @@ term_result term_editline(const std::string& partial) {
 int term_morekey() {
     // No wait while something is typed or queued: it answers for itself.
     if (ed.m != mode::idle || term_typedahead() || con_keypending() || win_modalstate == 1) return ' ';
+    // Without the line editor (a terminal that cannot move its cursor) key
+    // mode is for this wait alone.
+    const bool keyed = plat_term_inkeymode();
     if (!plat_term_keymode()) return ' ';
     ed.m = mode::more;
     ed.done = false;
@@ -562,5 +565,6 @@ int term_morekey() {
     const int answer = con_getkeymore();
     ed.m = mode::idle;
     ed.done = false;
+    if (!keyed) plat_term_restore();
     return answer;
 }

@@ -83,6 +83,12 @@ TEST(ConsoleTerminal, RecallKeysWalkTheHistory) {
     ASSERT_TRUE(z.wait_line("3 display 22")) << z.dump();
     ASSERT_TRUE(z.wait_line("2 display 111")) << z.dump();
     ASSERT_TRUE(z.wait_line("1 #review")) << z.dump();
+    ASSERT_TRUE(z.wait_row(".")) << z.dump();
+    // `window push` adds a line of its own, the newest.
+    ASSERT_TRUE(z.run("window push display 42")) << z.dump();
+    ASSERT_TRUE(z.edit(k::pgup, "display 42")) << z.dump();
+    ASSERT_TRUE(z.edit(k::pgup, "window push display 42")) << z.dump();
+    ASSERT_TRUE(z.edit(k::esc, "")) << z.dump();
     z.type("exit\r");
     EXPECT_EQ(z.wait_exit(), 0);
 }
