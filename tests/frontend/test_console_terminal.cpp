@@ -4,7 +4,9 @@
 // modes on the ways out, and the usage text.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <random>
 #include <string>
 
 #include "pty_console.h"
@@ -295,6 +297,35 @@ TEST(ConsoleTerminal, SignalsAtThePromptAndWhileACommandRuns) {
         EXPECT_GT(z.wait_exit(), 0);
         EXPECT_TRUE(z.modes_as_before());
     }
+}
+
+// Random bytes typed at the prompt (escape sequences cut anywhere, broken
+// UTF-8, control keys): the editor takes them all and the line typed after
+// them runs.  No Enter, no signal keys; the function keys' macros are dropped
+// first, so nothing of the noise runs.
+TEST(ConsoleTerminal, RandomKeysNeverBreakTheEditor) {
+    START(z);
+    ASSERT_TRUE(z.run("macro drop F*")) << z.dump();
+    std::mt19937 rng(20240615);
+    const std::string pieces[] = {"\x1b", "[", "O", "~", ";", "1", "5", "2", "A", "D", "H", "P", "R", "x", " ", "\t",
+                                  "\x7f", "\x08", "\x01", "\x05", "\x0b", "\x15", "\x12", "\xc3", "\xa9", "\xe4",
+                                  "\xb8", "\xff", "\x80", "\x00", "\x1b[5~", "\x1b[6~", "\x1b[3~", "\x1bOS", "\x1b[[B"};
+    std::string noise;
+    while (noise.size() < 4000) noise += pieces[rng() % std::size(pieces)];
+    for (std::size_t at = 0; at < noise.size();) {
+        const std::size_t n = std::min<std::size_t>(1 + rng() % 64, noise.size() - at);
+        z.type(noise.substr(at, n));
+        at += n;
+    }
+    // "x" ends any sequence left open; then the line is emptied and typed.
+    ASSERT_TRUE(z.edit("x" + k::ctrl_a + k::ctrl_k, "")) << z.dump();
+    z.mark();
+    z.type("display 12345\r");
+    ASSERT_TRUE(z.wait_line("12345")) << z.dump();
+    ASSERT_TRUE(z.wait_row(".")) << z.dump();
+    z.type("exit\r");
+    EXPECT_EQ(z.wait_exit(), 0);
+    EXPECT_TRUE(z.modes_as_before());
 }
 
 TEST(ConsoleTerminal, HelpPrintsTheSwitches) {
