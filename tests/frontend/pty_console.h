@@ -149,7 +149,9 @@ class pty_console {
 public:
     static constexpr int WIDTH = 100;
 
-    explicit pty_console(std::vector<std::string> args = {"-q"}) {
+    // With output_to_file, standard output goes to a file (output()) and
+    // only standard input and error are the terminal.
+    explicit pty_console(std::vector<std::string> args = {"-q"}, bool output_to_file = false) {
         static int counter = 0;
         const char* base = std::getenv("ZANTOTMP");
         root_ = std::string(base && *base ? base : "/tmp") + "/zpty_" + std::to_string(::getpid()) + "_" +
@@ -167,8 +169,15 @@ public:
             setsid();
             ioctl(slave_, TIOCSCTTY, 0);
             dup2(slave_, 0);
-            dup2(slave_, 1);
             dup2(slave_, 2);
+            if (output_to_file) {
+                const int fd = ::open((root_ + "/output.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+                if (fd < 0) _exit(126);
+                dup2(fd, 1);
+                ::close(fd);
+            } else {
+                dup2(slave_, 1);
+            }
             ::close(master_);
             ::close(slave_);
             if (chdir((root_ + "/work").c_str()) != 0) _exit(126);
@@ -220,7 +229,7 @@ public:
             const auto now = std::chrono::steady_clock::now();
             if (now >= limit) return false;
             const int ms = static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(limit - now).count());
-            if (!read_some(ms)) return pred(scr_);
+            read_some(ms);
         }
     }
     // The row under the cursor is exactly text (trailing blanks aside).
@@ -290,6 +299,17 @@ public:
         termios now{};
         return tcgetattr(slave_, &now) == 0 && !(now.c_lflag & ECHO);
     }
+    // What standard output received when it is a file.
+    std::string output() const {
+        std::ifstream in(root_ + "/output.txt");
+        std::stringstream ss;
+        ss << in.rdbuf();
+        return ss.str();
+    }
+    // Waits until that output holds text.
+    bool wait_output(const std::string& text, int seconds = 60) {
+        return wait_for([&](const screen&) { return output().find(text) != std::string::npos; }, seconds);
+    }
     // A file of the working directory, its line ends as "\n".
     std::string file(const std::string& name) const {
         std::ifstream in(root_ + "/work/" + name);
@@ -303,10 +323,11 @@ public:
     }
 
 private:
-    // Reads what is there (waiting up to ms); false when nothing came.
+    // Reads what is there (waiting up to ms, at most 50 ms at a time, so
+    // that a file can be looked at again); false when nothing came.
     bool read_some(int ms) {
         pollfd p{master_, POLLIN, 0};
-        if (::poll(&p, 1, ms) <= 0) return false;
+        if (::poll(&p, 1, ms < 50 ? ms : 50) <= 0) return false;
         char buf[4096];
         const ssize_t n = ::read(master_, buf, sizeof buf);
         if (n <= 0) return false;

@@ -164,6 +164,24 @@ TEST(ConsoleTerminal, CtrlCDropsTheLineAndCtrlDAsksForExit) {
     EXPECT_TRUE(z.modes_as_before());
 }
 
+// Output to a file, keys from the terminal: the terminal edits the line
+// itself, and Ctrl-D on an empty line is still `exit`.
+TEST(ConsoleTerminal, CtrlDWithoutTheLineEditor) {
+    pty_console z({"-q"}, true);
+    ASSERT_TRUE(z.started());
+    ASSERT_TRUE(z.wait_output(". "));
+    z.type("set obs 2\r");
+    ASSERT_TRUE(z.wait_output("obs was 0, now 2")) << z.output();
+    z.type(k::ctrl_d);
+    ASSERT_TRUE(z.wait_output("no; data in memory would be lost")) << z.output();
+    ASSERT_TRUE(z.wait_output("r(4);")) << z.output();
+    z.type("drop _all\r");
+    z.type(k::ctrl_d);
+    EXPECT_EQ(z.wait_exit(), 0) << z.output();
+    EXPECT_NE(z.output().find(". exit"), std::string::npos) << z.output();
+    EXPECT_TRUE(z.modes_as_before());
+}
+
 TEST(ConsoleTerminal, LongLinesScrollAndRunWhole) {
     START(z);
     // display 1+1+...+1+2 with 150 ones: a line of 309 characters.
