@@ -1,6 +1,7 @@
 // The front end's commands that need no window: `pwd`, and `cd` (also
 // `chdir`), which changes the current directory of the program, so that
-// relative file names, c(pwd) and the status bar follow it.
+// relative file names, c(pwd) and the status bar follow it.  Neither may
+// follow `by`: the dispatcher refuses that (the command table's flags).
 #include <string>
 
 #include "zanto/frontend.h"
@@ -40,8 +41,6 @@ int print_cwd()
 
 int cmd_pwd(int)
 {
-    if (prs_cmd.by_state != 0)
-        return err_msg(190);
     if (!nothing_follows())
         return err_msg(198);
     return print_cwd();
@@ -49,8 +48,6 @@ int cmd_pwd(int)
 
 int cmd_cd(int)
 {
-    if (prs_cmd.by_state != 0)
-        return err_msg(190);
     if (nothing_follows())
         return print_cwd();
     char path[500];

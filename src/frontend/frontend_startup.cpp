@@ -192,7 +192,7 @@ void win_shutdown() {
     s.started = false;
 }
 
-int win_main(int argc, char** argv) {
+int win_main(int argc, char** argv, int (*interp_main)(int argc, char** argv)) {
     if (help_asked(argc, argv)) {
         print_usage();
         return 0;
@@ -208,7 +208,7 @@ int win_main(int argc, char** argv) {
     // echoed or taken by the terminal's own line editing meanwhile.
     if (!batch && term_editor_usable()) plat_term_keymode();
     if (!win_startup(batch)) return 1;
-    int status = prog_main(argc, argv);
+    int status = interp_main(argc, argv);
     // The terminal gets back the modes it had before the line editor's.
     plat_term_restore();
     // An interactive run that began ends with 0 after `exit`; a batch run

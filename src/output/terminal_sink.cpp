@@ -7,7 +7,6 @@
 
 #include "qtx_impl.h"
 #include "zanto/frontend_services.h"
-#include "zanto/interp_state.h"
 #include "zanto/platform.h"
 #include "zanto/print.h"
 #include "zanto/settings.h"
@@ -26,8 +25,7 @@ void emit(const std::string& s) {
     if (!s.empty()) plat_write(1, s.data(), s.size());
 }
 
-const char* ansi_for(std::uint8_t style) {
-    static char buf[32];
+std::string ansi_for(std::uint8_t style) {
     std::string a = "\x1b[0";
     switch (style & QTX_CLASSMASK) {
     case QTX_RESULT: a += ";1"; break;
@@ -40,9 +38,7 @@ const char* ansi_for(std::uint8_t style) {
     if (style & QTX_ITALIC) a += ";3";
     if (style & QTX_UNDERLINE) a += ";4";
     a += "m";
-    std::strncpy(buf, a.c_str(), sizeof buf - 1);
-    buf[sizeof buf - 1] = 0;
-    return buf;
+    return a;
 }
 
 // Text of a record from column `from`, with styles on a terminal.
@@ -131,14 +127,14 @@ int terminal_sink(void*, const qtx_line* line, int code) {
         if (line && onscreen()) note_shown(line, true);
         else if (line) write_line(line, true);
         // Each line counts on the shared poll counter, as the Results window's does.
-        if (++out_pollcount >= settings.pollrate) con_pollmessages();
+        brk_poll();
         return 0;
     case QTX_SINK_PARTIAL:
         if (line && onscreen()) note_shown(line, false);
         else if (line) write_line(line, false);
         return 0;
     case QTX_SINK_MORE: {
-        if (out_state.batch || interp_state.batch || !term.tty_in || !term.tty_out || !line) return ' ';
+        if (out_state.batch || !term.tty_in || !term.tty_out || !line) return ' ';
         if (term.shown > 0) {
             emit("\n");
             term.shown = 0;
