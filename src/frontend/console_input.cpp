@@ -8,7 +8,9 @@
 #include <string>
 
 #include "command_line.h"
+#include "zanto/break.h"
 #include "zanto/console.h"
+#include "zanto/fileio.h"
 #include "zanto/frontend_services.h"
 #include "zanto/interp_state.h"
 #include "zanto/lex.h"
@@ -81,7 +83,12 @@ int con_readkey()
     for (;;) {
         int b = con_getkey();
         switch (b) {
-        case 7: continue;   // a Break ended the wait: wait again
+        case 7:
+            // A Break ended the wait: wait again, unless the process is to
+            // end, which ends the line so that the interpreter can leave.
+            if (brk_terminate)
+                return 10;
+            continue;
         case 2: return 371;
         case 4: return 338;
         case 5: return 337;
@@ -379,6 +386,8 @@ int con_batchlog(const char* command, bool markup)
         con_startupmsg(nullptr);
         return 1;
     }
+    // No command may replace the batch log while the job writes it.
+    fio_hold(fd);
     if (!out_init())
         return 1;
     const bool refused = markup ? qtx_markuplog(qtx_results, fd, 1) : qtx_textlog(qtx_results, fd, 1);

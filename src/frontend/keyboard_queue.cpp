@@ -246,9 +246,11 @@ int con_getkey()
         con_waiting = true;
         int ended = -1;
         while (!con_keypending()) {
-            if (keyio.eof_seen || (!keyio.use_terminal && pal_getview() == nullptr && pal_queueempty())) {
+            // No more input, or the process is to end: the line being read ends.
+            if (keyio.eof_seen || brk_terminate ||
+                (!keyio.use_terminal && pal_getview() == nullptr && pal_queueempty())) {
                 keyio.input_ended = keyio.eof_seen;
-                ended = 10;   // no more input: end the line being read
+                ended = 10;
                 break;
             }
             watch_terminal();

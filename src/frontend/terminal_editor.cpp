@@ -511,9 +511,15 @@ term_result term_editline(const std::string& partial) {
     // could stop (the interpreter clears it before the next command anyway),
     // so it is cleared, and Ctrl-C works here at once; a line read for a
     // running command leaves it to that command.
-    if (break_rc != 0 && !interp_state.busy) break_rc = 0;
+    if (break_rc != 0 && !interp_state.busy) brk_clear();
     const bool stale_break = break_rc != 0;
     while (!ed.done) {
+        if (brk_terminate) {
+            // The process is to end: no more lines.
+            draw_final();
+            finish(term_result::ended);
+            break;
+        }
         if (con_keypending()) {
             // A command pushed meanwhile runs first; the line waits for the next prompt.
             erase_line();
@@ -522,8 +528,7 @@ term_result term_editline(const std::string& partial) {
         }
         if (break_rc && !stale_break) {
             // A Break at the prompt drops the line, as Ctrl-C does.
-            break_rc = 0;
-            break_held = 0;
+            brk_clear();
             draw_final();
             cmdw_settext("");
             cmdline.recall = -1;

@@ -22,9 +22,11 @@ termios keymode{};                       // the key mode
 volatile std::sig_atomic_t have_kept = 0;
 volatile std::sig_atomic_t switched = 0; // the terminal is in key mode now
 
-// Signals that end the program: their handlers put the modes back, then the
-// signal takes its earlier course.
-constexpr int fatal_signals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGQUIT, SIGHUP};
+// Signals that end the program at once: their handlers put the modes back,
+// then the signal takes its earlier course.  (Terminate and hang-up end it
+// through its exit steps, or through the emergency exit, which put the modes
+// back too; an abort's handler does so as well.)
+constexpr int fatal_signals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGQUIT};
 struct sigaction earlier[std::size(fatal_signals)];
 struct sigaction earlier_tstp;
 

@@ -290,11 +290,11 @@ TEST(ConsoleTerminal, TypedAheadLinesRunInOrder) {
 TEST(ConsoleTerminal, SignalsAtThePromptAndWhileACommandRuns) {
     {
         START(z);
-        // A terminate or interrupt signal at the prompt is a Break there.
+        // An interrupt signal at the prompt is a Break there.
         ASSERT_TRUE(z.edit("display 5", "display 5")) << z.dump();
         EXPECT_TRUE(z.modes_echo_off());
         z.mark();
-        ::kill(z.pid(), SIGTERM);
+        ::kill(z.pid(), SIGINT);
         ASSERT_TRUE(z.wait_line("--Break--")) << z.dump();
         ASSERT_TRUE(z.wait_row(".")) << z.dump();
         ASSERT_TRUE(z.run("display 6")) << z.dump();
@@ -302,6 +302,16 @@ TEST(ConsoleTerminal, SignalsAtThePromptAndWhileACommandRuns) {
         ASSERT_TRUE(z.edit("x", "x")) << z.dump();
         ::kill(z.pid(), SIGSEGV);
         EXPECT_GT(z.wait_exit(), 0);
+        EXPECT_TRUE(z.modes_as_before());
+    }
+    {
+        START(z);
+        // A terminate signal at the prompt ends the program through its exit
+        // steps, and the terminal is as it was.
+        ASSERT_TRUE(z.run("set obs 1")) << z.dump();
+        ASSERT_TRUE(z.edit("display 5", "display 5")) << z.dump();
+        ::kill(z.pid(), SIGTERM);
+        EXPECT_EQ(z.wait_exit(), 143);
         EXPECT_TRUE(z.modes_as_before());
     }
     {
