@@ -316,7 +316,7 @@ int init_main(int argc, char** argv)
         return init_fail(2);
     st.line_cap = mac_conslen();
     st.line = static_cast<char*>(std::calloc(st.line_cap, 1));
-    if (!st.line || con_keyinit() != 0)
+    if (!st.line || con_keyinit() != 0 || revw_histinit() != 0)
         return init_fail(2);
 
     st.init_stage = 13;
