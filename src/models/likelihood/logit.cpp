@@ -391,7 +391,7 @@ int cmd_logit(int islogit)
         return rc == RC_NOMEM ? res_e_fail(true) : rc;
     if (rob.score_given) {
         if (c.by_state == 0 || c.by_lastgroup)
-            ds_obsarea.nvar_committed = std::max(ds_obsarea.nvar_committed, rob.score_var);
+            var_changedsince(std::max(ds_obsarea.nvar_committed, rob.score_var));
         if (int rc = est_postscorevars(rob.score_var, 1))
             return rc;
     }
