@@ -185,7 +185,7 @@ int clog_prepare(ml_state& st, int groupvar, bool warn)
 int cmd__clogit(int)
 {
     bool given = false;
-    if (int rc = lik_startcmd(prs_fweight | prs_iweight, true, &given))
+    if (int rc = reg_startcmd(prs_fweight | prs_iweight, true, false, &given))
         return rc;
     const bool warn = prs_opt_onoff("warn", 4, 1) != 0;
     const bool odds = prs_opt_onoff("or", 2, 0) != 0;

@@ -494,7 +494,7 @@ int notallowed101(const std::string& text) { return lik_error(text + "\n", RC_NO
 int cmd_cox(int)
 {
     bool given = false;
-    if (int rc = lik_startcmd(prs_aweight | prs_fweight | prs_pweight | prs_iweight, true, &given))
+    if (int rc = reg_startcmd(prs_aweight | prs_fweight | prs_pweight | prs_iweight, true, false, &given))
         return rc;
     prs_cmdline& cl = prs_cmd;
     display_opts d;

@@ -11,37 +11,6 @@
 #include "zanto/rc.h"
 #include "zanto/results.h"
 
-int lik_startcmd(unsigned char wgtmask, bool byable, bool* given)
-{
-    res_rclass_begin();
-    if (int rc = est_esamplevar())
-        return rc;
-    prs_cmdline& c = prs_cmd;
-    c.spec_varlist = prs_optional;
-    c.spec_weights = prs_optional;
-    c.spec_wgtmask = wgtmask;
-    c.spec_options = prs_optional;
-    c.spec_by = byable ? 0 : 3;
-    if (int rc = prs_standard())
-        return rc;
-    *given = c.vl_given && c.vl_count > 0;
-    if (byable && c.by_state != 0) {
-        if (!*given)
-            return err_msg(RC_NOTBYABLE);
-        prs_opt_unmark();
-    }
-    return 0;
-}
-
-int lik_poll()
-{
-    if (++out_pollcount >= settings.pollrate) {
-        out_pollcount = 0;
-        con_pollmessages();
-    }
-    return break_rc;
-}
-
 int lik_poll10()
 {
     if (++out_pollcount >= 10 * settings.pollrate) {
@@ -49,6 +18,25 @@ int lik_poll10()
         con_pollmessages();
     }
     return break_rc;
+}
+
+void lik_robustopts(int robust_min, bool* robust, int* clustvar)
+{
+    prs_cmdline& c = prs_cmd;
+    if (c.by_state == 1 || c.by_state == 0)
+        rob_state.bywgt = c.wgt_typeeff;
+    else
+        c.wgt_typeeff = rob_state.bywgt;
+    *robust = prs_opt_onoff("robust", robust_min, 0) != 0;
+    int v = 0;
+    if (prs_opt_varlist("cluster", 2, &v, 1) == 1) {
+        *clustvar = v;
+        *robust = true;
+    }
+    if (est_hasweights() && c.wgt_typeeff == prs_pweight) {
+        c.wgt_typeeff = prs_aweight;
+        *robust = true;
+    }
 }
 
 int lik_text(std::string_view s)

@@ -21,18 +21,19 @@
 #include "zanto/print.h"
 #include "zanto/settings.h"
 
-// The start of the commands: r() cleared, the sample variable made, the
-// standard parse of an optional varlist with if, in, the weight kinds of
-// wgtmask and options; byable commands refuse a replay under by (r(190)) and
-// clear the option marks for every group.  *given: a varlist was typed.
-int lik_startcmd(unsigned char wgtmask, bool byable, bool* given);
-
 // The poll of loops over observations: the Break code when one is pending.
-// lik_poll counts against pollrate, lik_poll10 against ten times pollrate.
-int lik_poll();
+// lik_poll counts against pollrate (reg_poll), lik_poll10 against ten times
+// pollrate.
+inline int lik_poll() { return reg_poll(); }
 int lik_poll10();
 
 inline bool lik_missing(double v) { return !(v < DS_MISSING); }
+
+// robust and cluster() of the models whose robust variance comes from the
+// design engine: pweights become aweights and switch robust variance on
+// (a typed norobust does not stop it); under by the later groups keep the
+// weight kind of the first.
+void lik_robustopts(int robust_min, bool* robust, int* clustvar);
 
 // Printing helpers: text and numbers in their classes (the caller keeps an
 // out_classguard).

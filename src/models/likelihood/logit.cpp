@@ -339,7 +339,7 @@ int logit_display(const display_opts& d)
 int cmd_logit(int islogit)
 {
     bool given = false;
-    if (int rc = lik_startcmd(prs_aweight | prs_fweight | prs_pweight | prs_iweight, true, &given))
+    if (int rc = reg_startcmd(prs_aweight | prs_fweight | prs_pweight | prs_iweight, true, false, &given))
         return rc;
     prs_cmdline& c = prs_cmd;
     display_opts d;

@@ -755,7 +755,9 @@ int mlog_estimate(ml_state& st, mlog_outcomes& oc, const mlog_request& rq)
 int cmd_mlogit(int)
 {
     bool given = false;
-    if (int rc = lik_startcmd(prs_aweight | prs_fweight | prs_pweight | prs_iweight, true, &given))
+    // A failed temporary variable of an earlier command does not stop this one.
+    var_addtemp(0, false);
+    if (int rc = reg_startcmd(prs_aweight | prs_fweight | prs_pweight | prs_iweight, true, false, &given))
         return rc;
     prs_cmdline& c = prs_cmd;
     if (int rc = prs_opt_level(1))
@@ -766,20 +768,7 @@ int cmd_mlogit(int)
     if (given) {
         oc.basevalue = DS_MISSING;
         st.model = 10;
-        if (c.by_state == 1 || c.by_state == 0)
-            rob_state.bywgt = c.wgt_typeeff;
-        else
-            c.wgt_typeeff = rob_state.bywgt;
-        rq.robust = prs_opt_onoff("robust", 2, 0) != 0;
-        int v = 0;
-        if (prs_opt_varlist("cluster", 2, &v, 1) == 1) {
-            rq.clustvar = v;
-            rq.robust = true;
-        }
-        if (est_hasweights() && c.wgt_typeeff == prs_pweight) {
-            c.wgt_typeeff = prs_aweight;
-            rq.robust = true;
-        }
+        lik_robustopts(2, &rq.robust, &rq.clustvar);
         double base = 0;
         if (prs_opt_numbers("basecategory", 1, &base, 1, true) == 1) {
             oc.basevalue = base;

@@ -581,7 +581,7 @@ int olog_display(bool coef, bool table, bool odds)
 int cmd_ologit(int islogit)
 {
     bool given = false;
-    if (int rc = lik_startcmd(prs_aweight | prs_fweight | prs_pweight | prs_iweight, true, &given))
+    if (int rc = reg_startcmd(prs_aweight | prs_fweight | prs_pweight | prs_iweight, true, false, &given))
         return rc;
     prs_cmdline& c = prs_cmd;
     if (c.by_state <= 1)
@@ -594,20 +594,7 @@ int cmd_ologit(int islogit)
     ml_state st = ml_newstate();
     olog_request rq;
     if (given) {
-        if (c.by_state == 1 || c.by_state == 0)
-            rob_state.bywgt = c.wgt_typeeff;
-        else
-            c.wgt_typeeff = rob_state.bywgt;
-        rq.robust = prs_opt_onoff("robust", 1, 0) != 0;
-        int v = 0;
-        if (prs_opt_varlist("cluster", 2, &v, 1) == 1) {
-            rq.clustvar = v;
-            rq.robust = true;
-        }
-        if (est_hasweights() && c.wgt_typeeff == prs_pweight) {
-            c.wgt_typeeff = prs_aweight;
-            rq.robust = true;
-        }
+        lik_robustopts(1, &rq.robust, &rq.clustvar);
         prs_opt_words("score", 2, rq.scoretext, sizeof rq.scoretext, 50);
         st.log = 1;
         st.model = islogit ? 14 : 13;

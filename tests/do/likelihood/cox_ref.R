@@ -75,7 +75,7 @@ mt("r_ttb", coef(m)); mt("r_ttse", sqrt(diag(vcov(m)))); sc("r_ttll", m$loglik[2
 # Robust variance (the survival package leaves out N/(N-1)).
 m <- coxph(f, data = d, ties = "breslow", robust = TRUE, control = ctl)
 mt("r_rse", sqrt(diag(vcov(m)) * N / (N - 1)))
-# Residuals of the Breslow fit, per observation (Schoenfeld ones at the
+# Residuals of the Breslow and Efron fits, per observation (Schoenfeld ones at the
 # failures, in the order of the data within tied times).
 m <- coxph(f, data = d, ties = "breslow", control = ctl)
 mg <- residuals(m, "martingale")
@@ -95,6 +95,16 @@ out5$bch <- sapply(d$time, function(t) bh$hazard[max(which(bh$time <= t))])
 mu <- coxph(Surv(time2, dead) ~ age + sex + ph_ecog, data = d, ties = "breslow", control = ctl)
 sf <- survfit(mu, newdata = data.frame(age = 0, sex = 0, ph_ecog = 0), stype = 1, ctype = 1)
 out5$bs <- sapply(d$time2, function(t) { i <- which(sf$time <= t); if (length(i)) sf$surv[max(i)] else 1 })
+# The same of the Efron fit.
+m2 <- coxph(f, data = d, ties = "efron", control = ctl)
+esr2 <- residuals(m2, "score")
+sch2 <- residuals(m2, "schoenfeld")
+out5$emgale <- residuals(m2, "martingale")
+out5$eesr1 <- esr2[, 1]; out5$eesr2 <- esr2[, 2]; out5$eesr3 <- esr2[, 3]
+out5$esch1 <- NA; out5$esch2 <- NA; out5$esch3 <- NA
+out5[ev, c("esch1", "esch2", "esch3")] <- sch2
+bh2 <- basehaz(m2, centered = FALSE)
+out5$ebch <- sapply(d$time, function(t) bh2$hazard[max(which(bh2$time <= t))])
 names(out5) <- paste0("r_", names(out5))
 write.csv(cbind(d, out5[, -1]), "lung.csv", row.names = FALSE, na = "")
 # Gamma frailty with theta fixed.
