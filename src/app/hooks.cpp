@@ -14,6 +14,8 @@ void app_install()
     zanto_install_lang();
     zanto_install_matrix();
     zanto_install_interp();
+    zanto_install_interp_cmd();
+    zanto_install_core_cmd();
     zanto_install_datafiles();
     est_register();       // the estimation results: est_hooks, expr_hooks.coef
     cls_install();        // the class system: cls_hooks (zanto/class_hooks.h)

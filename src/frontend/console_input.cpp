@@ -185,11 +185,15 @@ int con_getline(std::size_t capacity, bool from_file)
                 std::optional<out_onscreenguard> typed;
                 if (typed_after_prompt)
                     typed.emplace();
-                out_text(con.line);
+                std::string shown = con.line;
+                settings_maskpassword(shown);
+                out_text(shown);
                 out_nl();
                 out_class = cls;
             }
-            log_cmdlogwrite(con.line);
+            std::string recorded = con.line;
+            settings_maskpassword(recorded);
+            log_cmdlogwrite(recorded.c_str());
             return static_cast<int>(con.len);
         }
         if (b >= 351 && b <= 360) {

@@ -829,6 +829,8 @@ int mac_xfn(char* out, std::size_t size)
     if (ab("regexreplace", 6)) return mac_xfn_regex(1, out, size);
     if (ab("regexsubexp", 6)) return mac_xfn_regex(2, out, size);
     if (ab("list", 4)) return fn_list(r);
+    if (ab("set", 3)) return mac_xfn_set(out, size);
+    if (ab("log", 3)) return mac_xfn_log(out, size);
     if (ab("subinstr", 8)) return fn_subinstr(r);
     if (ab("sysdir", 6)) return fn_sysdir(r);
     if (w == "piece") return fn_piece(r);

@@ -77,7 +77,6 @@ struct reg_failguard {
     }
 };
 
-
 // The value of varlist element j at observation i.  The commands materialize
 // operated elements first (prs_vl_materialize), so the element's variable
 // holds the operated values over the range.
@@ -100,7 +99,6 @@ inline bool reg_hasops()
 }
 
 inline bool reg_missing(double v) { return !(v < DS_MISSING); }
-
 
 // Kahan sum: s + c is the compensated total.
 struct reg_ksum {
