@@ -5,6 +5,20 @@
 #include <string>
 #include <vector>
 
+#include "zanto/mathfn.h"
+
+// Kahan sum: s + c is the compensated total.
+struct reg_ksum {
+    double s = 0, c = 0;
+    void add(double x)
+    {
+        const double old = s;
+        s = old + x;
+        sum_kahan(&c, &s, &old, x);
+    }
+    double value() const { return s + c; }
+};
+
 // The start of the estimation commands: r() and _result() cleared, the
 // sample variable made, the standard parse of an optional varlist with if,
 // in, the weight kinds of wgtmask and options (time-series operators when

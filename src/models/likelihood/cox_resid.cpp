@@ -13,31 +13,20 @@
 
 namespace {
 
-struct ksum {
-    double s = 0, c = 0;
-    void add(double x)
-    {
-        const double old = s;
-        s = old + x;
-        sum_kahan(&c, &s, &old, x);
-    }
-    double value() const { return s + c; }
-};
-
 // The sweep shared by the post-estimation quantities: S0 and (with m > 0)
 // S1 over the risk set of the current stratum, and the risk set itself.
 struct post_sweep {
     const cox_state& c;
     const double* b;
     int m;                          // residual coefficients carried in S1
-    ksum S0;
-    std::vector<ksum> S1;
+    reg_ksum S0;
+    std::vector<reg_ksum> S1;
     cox_riskset risk;
     std::vector<double> rho;        // w exp(eta) at tau = 0 (without tvc)
 
     post_sweep(const cox_state& cs, const double* bb, int mm) : c(cs), b(bb), m(mm)
     {
-        S1.assign(static_cast<std::size_t>(m), ksum{});
+        S1.assign(static_cast<std::size_t>(m), reg_ksum{});
         risk.reset(c.N);
         rho.assign(static_cast<std::size_t>(c.N), 0.0);
         for (std::size_t s = 0; s < static_cast<std::size_t>(c.N); ++s)
@@ -57,9 +46,9 @@ struct post_sweep {
     }
     void zero()
     {
-        S0 = ksum{};
-        for (ksum& k : S1)
-            k = ksum{};
+        S0 = reg_ksum{};
+        for (reg_ksum& k : S1)
+            k = reg_ksum{};
         risk.clear();
     }
     void put(std::size_t s, double tau, double f)

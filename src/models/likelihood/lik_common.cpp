@@ -39,6 +39,17 @@ void lik_robustopts(int robust_min, bool* robust, int* clustvar)
     }
 }
 
+int lik_postrobust(int clustvar, int nclust)
+{
+    int rc = res_e_post_vcetype("Robust");
+    if (!rc && clustvar) {
+        rc = res_e_post_clustvar(var_name(clustvar));
+        if (!rc)
+            rc = res_e_post_nclust(nclust);
+    }
+    return rc;
+}
+
 int lik_text(std::string_view s)
 {
     out_class = OUT_TEXT;

@@ -35,6 +35,10 @@ inline bool lik_missing(double v) { return !(v < DS_MISSING); }
 // weight kind of the first.
 void lik_robustopts(int robust_min, bool* robust, int* clustvar);
 
+// Posts e(vcetype) "Robust" and, with a cluster variable, e(clustvar) and
+// e(N_clust) = nclust; 0 or a code.
+int lik_postrobust(int clustvar, int nclust);
+
 // Printing helpers: text and numbers in their classes (the caller keeps an
 // out_classguard).
 int lik_text(std::string_view s);

@@ -473,13 +473,7 @@ int mlog_robust(const ml_state& st, const mlog_fitdata& d, int first, int clustv
     mat_nsguard ns(MAT_NS_EST);
     if (!mat_storesym("VCE", W.get(), 0, kfull - 1))
         return 9803;
-    int rc = res_e_post_vcetype("Robust");
-    if (!rc && clustvar) {
-        rc = res_e_post_clustvar(var_name(clustvar));
-        if (!rc)
-            rc = res_e_post_nclust(static_cast<int>(r.n_psu));
-    }
-    if (rc)
+    if (int rc = lik_postrobust(clustvar, static_cast<int>(r.n_psu)))
         return rc;
     std::vector<double> b(static_cast<std::size_t>(settings.matsize), 0.0);
     {

@@ -327,13 +327,7 @@ int olog_robust(const ml_state& st, const olog_fitdata& d, int first, int clustv
         if (!mat_storesym("VCE", W.get(), 0, st.k - 1))
             return 9803;
     }
-    int rc = res_e_post_vcetype("Robust");
-    if (!rc && clustvar) {
-        rc = res_e_post_clustvar(var_name(clustvar));
-        if (!rc)
-            rc = res_e_post_nclust(static_cast<int>(r.n_psu));
-    }
-    if (rc)
+    if (int rc = lik_postrobust(clustvar, static_cast<int>(r.n_psu)))
         return rc;
     return olog_waldslopes(st, nx, b, W.get());
 }

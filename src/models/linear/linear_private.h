@@ -100,18 +100,6 @@ inline bool reg_hasops()
 
 inline bool reg_missing(double v) { return !(v < DS_MISSING); }
 
-// Kahan sum: s + c is the compensated total.
-struct reg_ksum {
-    double s = 0, c = 0;
-    void add(double x)
-    {
-        const double old = s;
-        s = old + x;
-        sum_kahan(&c, &s, &old, x);
-    }
-    double value() const { return s + c; }
-};
-
 // Printing helpers: text and numbers in their classes.
 int reg_text(std::string_view s);
 int reg_qtx(std::string_view s);
