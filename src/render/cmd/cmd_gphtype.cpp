@@ -3,6 +3,7 @@
 // the graph programs, whose first line names their version) and the binary
 // files of early releases.  The first bytes tell them apart.
 //   gphtype [using] filename
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -22,6 +23,14 @@ constexpr const char LIVE_MAGIC[] = "ZantoFileTM:";
 constexpr std::size_t LIVE_MAGICLEN = sizeof LIVE_MAGIC - 1;
 constexpr int LIVE_LINEMAX = 80;         // characters of the header line read
 
+// The leading decimal number of the text, as atoi reads it, held to the
+// range of an int.
+int leading_int(const char* text)
+{
+    const long v = std::strtol(text, nullptr, 10);
+    return v > INT_MAX ? INT_MAX : v < INT_MIN ? INT_MIN : static_cast<int>(v);
+}
+
 // The live header line: the magic, the version number, ":", the code number
 // and ":".
 void read_live_header(const char* line, gph_type& r)
@@ -32,13 +41,13 @@ void read_live_header(const char* line, gph_type& r)
     const char* colon = std::strchr(version, ':');
     if (!colon)
         return;
-    r.version = std::atoi(version);
+    r.version = leading_int(version);
     const char* code = colon + 1;
     if (!std::strchr(code, ':')) {
         r.version = 0;
         return;
     }
-    r.code = std::atoi(code);
+    r.code = leading_int(code);
     r.type = GPH_LIVE;
 }
 
