@@ -342,6 +342,48 @@ TEST_F(ReplayTest, TheReplayLoopDrivesOneDevice)
     EXPECT_EQ(grec_replay(grwin_current, &idle, RecordingDevice::callback, &dev, false), GREC_RNOTHING);
 }
 
+// An as-is file opened as a stream: records that straddle the 16 KB
+// buffer are read whole across refills.
+TEST_F(ReplayTest, ReplayFromAFileAcrossBuffers)
+{
+    Crafted c;
+    c.order = 1;
+    c.start();
+    constexpr int kLines = 5000;   // 45 KB: three refills
+    std::int64_t expected = 0;
+    for (int k = 0; k < kLines; ++k) {
+        c.b(GREC_LINE).h(k).h(-k).h(2 * k).h(3);
+        expected += k - k + 2 * k + 3;
+        if (k % 700 == 0)
+            c.b(GREC_ATTRIBUTE).b(GREC_A_TEXTFONT).text(std::string(static_cast<std::size_t>(k % 120), 'f'));
+    }
+    c.b(GREC_END);
+    const std::string path = dir + "lines.gph";
+    write_file(path, c.data);
+    grec_stream s{};
+    s.namedfile = 1;
+    ASSERT_EQ(grec_streamopen(&s, path.c_str()), 0);
+    struct Sum {
+        std::int64_t sum = 0;
+        int lines = 0;
+        static int cb(void* data, int code)
+        {
+            auto* d = static_cast<Sum*>(data);
+            if (code == GREC_LINE) {
+                d->sum += grec_args.x1 + grec_args.y1 + grec_args.x2 + grec_args.y2;
+                ++d->lines;
+            }
+            return code == GREC_END;
+        }
+    } sum;
+    EXPECT_EQ(grec_replay(grwin_current, &s, &Sum::cb, &sum, false), 1);
+    EXPECT_EQ(sum.lines, kLines);
+    EXPECT_EQ(sum.sum, expected);
+    EXPECT_EQ(s.byteorder, 1);
+    grec_streamdelete(&s);
+    EXPECT_TRUE(read_file(path).size() == c.data.size()) << "the file itself is kept";
+}
+
 // Mutated streams: whatever the bytes, a replay ends with one of its results
 // and writes nothing out of bounds (the sanitizers watch).
 TEST_F(ReplayTest, MutatedStreamsNeverCrash)
@@ -351,7 +393,7 @@ TEST_F(ReplayTest, MutatedStreamsNeverCrash)
     body(base);
     base.b(GREC_END);
     std::mt19937 rng(20261214);
-    for (int round = 0; round < 4000; ++round) {
+    for (int round = 0; round < 12000; ++round) {
         bytes data = base.data;
         const int edits = 1 + static_cast<int>(rng() % 8);
         for (int e = 0; e < edits; ++e) {
