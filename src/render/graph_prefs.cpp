@@ -5,6 +5,7 @@
 // only when its value is there and reads, so a damaged store never leaves a
 // record worse than its factory values.
 #include <cmath>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -288,141 +289,145 @@ void grec_prefs_factory()
 
 // ---- The settings store -------------------------------------------------------------------------
 
-void grwin_prefs_load(grwin_winprefs& r)
+namespace {
+
+// The stored fields of a record: key, kind and place.  One table per record
+// serves both loading and saving.
+enum class fkind { integer, real, onoff, face, scheme };
+struct pref_field {
+    const char* key;
+    fkind kind;
+    std::size_t offset;
+    std::size_t size;                    // of a face
+};
+// The field's entry: its key, kind, offset and size within record R.
+#define ZF(R, key, kind, member) pref_field{key, fkind::kind, offsetof(R, member), sizeof(R::member)}
+
+const pref_field WINDOW_FIELDS[] = {
+    ZF(grwin_winprefs, "scheme", scheme, scheme),        ZF(grwin_winprefs, "xsize", real, xsize),
+    ZF(grwin_winprefs, "ysize", real, ysize),            ZF(grwin_winprefs, "usegphsize", onoff, usegphsize),
+    ZF(grwin_winprefs, "dithick", onoff, displaythick), ZF(grwin_winprefs, "zantofonts", onoff, zantofonts),
+    ZF(grwin_winprefs, "fontface", face, fontface),
+};
+const pref_field PRINT_FIELDS[] = {
+    ZF(gdi_printprefs, "scheme", scheme, scheme),       ZF(gdi_printprefs, "xsize", real, xsize),
+    ZF(gdi_printprefs, "ysize", real, ysize),           ZF(gdi_printprefs, "usegphsize", onoff, usegphsize),
+    ZF(gdi_printprefs, "tmargin", real, tmargin),       ZF(gdi_printprefs, "lmargin", real, lmargin),
+    ZF(gdi_printprefs, "mag", integer, mag),            ZF(gdi_printprefs, "xmag", integer, xmag),
+    ZF(gdi_printprefs, "ymag", integer, ymag),          ZF(gdi_printprefs, "prlogo", onoff, prlogo),
+    ZF(gdi_printprefs, "preview", onoff, preview),      ZF(gdi_printprefs, "zantofonts", onoff, zantofonts),
+    ZF(gdi_printprefs, "fontface", face, fontface),
+};
+// The PostScript record after its printing part; the EPS record stores only
+// the first and last of these.
+const pref_field PS_FIELDS[] = {
+    ZF(psw_prefs, "orientation", integer, orientation), ZF(psw_prefs, "pagesize", integer, pagesize),
+    ZF(psw_prefs, "pageheight", real, pageheight),      ZF(psw_prefs, "pagewidth", real, pagewidth),
+    ZF(psw_prefs, "prcmyk", onoff, prcmyk),
+};
+const pref_field EPS_FIELDS[] = {
+    ZF(psw_prefs, "orientation", integer, orientation), ZF(psw_prefs, "prcmyk", onoff, prcmyk),
+};
+const pref_field EXPORT_FIELDS[] = {
+    ZF(grec_exportprefs, "scheme", scheme, scheme),       ZF(grec_exportprefs, "xsize", real, xsize),
+    ZF(grec_exportprefs, "ysize", real, ysize),           ZF(grec_exportprefs, "resx", integer, resx),
+    ZF(grec_exportprefs, "resy", integer, resy),          ZF(grec_exportprefs, "copyasemf", integer, copyasemf),
+    ZF(grec_exportprefs, "usegphsize", onoff, usegphsize), ZF(grec_exportprefs, "mag", integer, mag),
+    ZF(grec_exportprefs, "xmag", integer, xmag),          ZF(grec_exportprefs, "ymag", integer, ymag),
+    ZF(grec_exportprefs, "zantofonts", onoff, zantofonts), ZF(grec_exportprefs, "fontface", face, fontface),
+};
+#undef ZF
+
+template <std::size_t N>
+void load_fields(const char* section, void* record, const pref_field (&fields)[N])
 {
     win_regbatch batch;
-    load_scheme(SEC_WINDOW, r.scheme);
-    load_double(SEC_WINDOW, "xsize", r.xsize);
-    load_double(SEC_WINDOW, "ysize", r.ysize);
-    load_switch(SEC_WINDOW, "usegphsize", r.usegphsize);
-    load_switch(SEC_WINDOW, "dithick", r.displaythick);
-    load_switch(SEC_WINDOW, "zantofonts", r.zantofonts);
-    load_text(SEC_WINDOW, "fontface", r.fontface, sizeof r.fontface);
+    auto* base = static_cast<unsigned char*>(record);
+    for (const pref_field& f : fields) {
+        unsigned char* at = base + f.offset;
+        switch (f.kind) {
+        case fkind::integer: load_int(section, f.key, *reinterpret_cast<std::int32_t*>(at)); break;
+        case fkind::real: load_double(section, f.key, *reinterpret_cast<double*>(at)); break;
+        case fkind::onoff: load_switch(section, f.key, *at); break;
+        case fkind::face: load_text(section, f.key, reinterpret_cast<char*>(at), f.size); break;
+        case fkind::scheme: load_scheme(section, *reinterpret_cast<std::int32_t*>(at)); break;
+        }
+    }
 }
 
-void grwin_prefs_save(const grwin_winprefs& r)
+template <std::size_t N>
+void save_fields(const char* section, const void* record, const pref_field (&fields)[N])
 {
     win_regbatch batch;
-    save_int(SEC_WINDOW, "scheme", r.scheme);
-    save_double(SEC_WINDOW, "xsize", r.xsize);
-    save_double(SEC_WINDOW, "ysize", r.ysize);
-    save_switch(SEC_WINDOW, "usegphsize", r.usegphsize);
-    save_switch(SEC_WINDOW, "dithick", r.displaythick);
-    save_switch(SEC_WINDOW, "zantofonts", r.zantofonts);
-    win_regput(SEC_WINDOW, "fontface", r.fontface);
+    const auto* base = static_cast<const unsigned char*>(record);
+    for (const pref_field& f : fields) {
+        const unsigned char* at = base + f.offset;
+        switch (f.kind) {
+        case fkind::integer: case fkind::scheme:
+            save_int(section, f.key, *reinterpret_cast<const std::int32_t*>(at));
+            break;
+        case fkind::real: save_double(section, f.key, *reinterpret_cast<const double*>(at)); break;
+        case fkind::onoff: save_switch(section, f.key, *at); break;
+        case fkind::face: win_regput(section, f.key, reinterpret_cast<const char*>(at)); break;
+        }
+    }
 }
+
+const char* printer_section(const char* section) { return section && *section ? section : SEC_PRINTER; }
+
+}  // namespace
+
+void grwin_prefs_load(grwin_winprefs& r) { load_fields(SEC_WINDOW, &r, WINDOW_FIELDS); }
+void grwin_prefs_save(const grwin_winprefs& r) { save_fields(SEC_WINDOW, &r, WINDOW_FIELDS); }
 
 void gdi_printprefs_load(gdi_printprefs& r, const char* section)
 {
-    if (!section || !*section)
-        section = SEC_PRINTER;
-    win_regbatch batch;
-    load_scheme(section, r.scheme);
-    load_double(section, "xsize", r.xsize);
-    load_double(section, "ysize", r.ysize);
-    load_switch(section, "usegphsize", r.usegphsize);
-    load_double(section, "tmargin", r.tmargin);
-    load_double(section, "lmargin", r.lmargin);
-    load_int(section, "mag", r.mag);
-    load_int(section, "xmag", r.xmag);
-    load_int(section, "ymag", r.ymag);
-    load_switch(section, "prlogo", r.prlogo);
-    load_switch(section, "preview", r.preview);
-    load_switch(section, "zantofonts", r.zantofonts);
-    load_text(section, "fontface", r.fontface, sizeof r.fontface);
+    load_fields(printer_section(section), &r, PRINT_FIELDS);
 }
 
 void gdi_printprefs_save(const gdi_printprefs& r, const char* section)
 {
-    if (!section || !*section)
-        section = SEC_PRINTER;
-    win_regbatch batch;
-    save_int(section, "scheme", r.scheme);
-    save_double(section, "xsize", r.xsize);
-    save_double(section, "ysize", r.ysize);
-    save_switch(section, "usegphsize", r.usegphsize);
-    save_double(section, "tmargin", r.tmargin);
-    save_double(section, "lmargin", r.lmargin);
-    save_int(section, "mag", r.mag);
-    save_int(section, "xmag", r.xmag);
-    save_int(section, "ymag", r.ymag);
-    save_switch(section, "prlogo", r.prlogo);
-    save_switch(section, "preview", r.preview);
-    save_switch(section, "zantofonts", r.zantofonts);
-    win_regput(section, "fontface", r.fontface);
+    save_fields(printer_section(section), &r, PRINT_FIELDS);
 }
 
 void psw_prefs_load(psw_prefs& r)
 {
     win_regbatch batch;
     gdi_printprefs_load(r.print, SEC_PS);
-    load_int(SEC_PS, "orientation", r.orientation);
-    load_int(SEC_PS, "pagesize", r.pagesize);
-    load_double(SEC_PS, "pageheight", r.pageheight);
-    load_double(SEC_PS, "pagewidth", r.pagewidth);
-    load_switch(SEC_PS, "prcmyk", r.prcmyk);
+    load_fields(SEC_PS, &r, PS_FIELDS);
 }
 
 void psw_prefs_save(const psw_prefs& r)
 {
     win_regbatch batch;
     gdi_printprefs_save(r.print, SEC_PS);
-    save_int(SEC_PS, "orientation", r.orientation);
-    save_int(SEC_PS, "pagesize", r.pagesize);
-    save_double(SEC_PS, "pageheight", r.pageheight);
-    save_double(SEC_PS, "pagewidth", r.pagewidth);
-    save_switch(SEC_PS, "prcmyk", r.prcmyk);
+    save_fields(SEC_PS, &r, PS_FIELDS);
 }
 
 void psw_epsprefs_load(psw_prefs& r)
 {
     win_regbatch batch;
     gdi_printprefs_load(r.print, SEC_EPS);
-    load_int(SEC_EPS, "orientation", r.orientation);
-    load_switch(SEC_EPS, "prcmyk", r.prcmyk);
+    load_fields(SEC_EPS, &r, EPS_FIELDS);
 }
 
 void psw_epsprefs_save(const psw_prefs& r)
 {
     win_regbatch batch;
     gdi_printprefs_save(r.print, SEC_EPS);
-    save_int(SEC_EPS, "orientation", r.orientation);
-    save_switch(SEC_EPS, "prcmyk", r.prcmyk);
+    save_fields(SEC_EPS, &r, EPS_FIELDS);
 }
 
-void grec_exportprefs_load(grec_exportprefs& r)
-{
-    win_regbatch batch;
-    load_scheme(SEC_EXPORT, r.scheme);
-    load_double(SEC_EXPORT, "xsize", r.xsize);
-    load_double(SEC_EXPORT, "ysize", r.ysize);
-    load_int(SEC_EXPORT, "resx", r.resx);
-    load_int(SEC_EXPORT, "resy", r.resy);
-    load_int(SEC_EXPORT, "copyasemf", r.copyasemf);
-    load_switch(SEC_EXPORT, "usegphsize", r.usegphsize);
-    load_int(SEC_EXPORT, "mag", r.mag);
-    load_int(SEC_EXPORT, "xmag", r.xmag);
-    load_int(SEC_EXPORT, "ymag", r.ymag);
-    load_switch(SEC_EXPORT, "zantofonts", r.zantofonts);
-    load_text(SEC_EXPORT, "fontface", r.fontface, sizeof r.fontface);
-}
+void grec_exportprefs_load(grec_exportprefs& r) { load_fields(SEC_EXPORT, &r, EXPORT_FIELDS); }
+void grec_exportprefs_save(const grec_exportprefs& r) { save_fields(SEC_EXPORT, &r, EXPORT_FIELDS); }
 
-void grec_exportprefs_save(const grec_exportprefs& r)
-{
-    win_regbatch batch;
-    save_int(SEC_EXPORT, "scheme", r.scheme);
-    save_double(SEC_EXPORT, "xsize", r.xsize);
-    save_double(SEC_EXPORT, "ysize", r.ysize);
-    save_int(SEC_EXPORT, "resx", r.resx);
-    save_int(SEC_EXPORT, "resy", r.resy);
-    save_int(SEC_EXPORT, "copyasemf", r.copyasemf);
-    save_switch(SEC_EXPORT, "usegphsize", r.usegphsize);
-    save_int(SEC_EXPORT, "mag", r.mag);
-    save_int(SEC_EXPORT, "xmag", r.xmag);
-    save_int(SEC_EXPORT, "ymag", r.ymag);
-    save_switch(SEC_EXPORT, "zantofonts", r.zantofonts);
-    win_regput(SEC_EXPORT, "fontface", r.fontface);
-}
+namespace {
+
+const char* const PEN_KEYS[4] = {"pen_red", "pen_green", "pen_blue", "pen_thick"};
+constexpr pen_field PEN_FIELDS[4] = {&grec_schemepen::red, &grec_schemepen::green, &grec_schemepen::blue,
+                                     &grec_schemepen::thick};
+
+}  // namespace
 
 void grec_scheme_load(grec_scheme& r)
 {
@@ -435,10 +440,8 @@ void grec_scheme_load(grec_scheme& r)
     for (int i = 0; i < GREC_NSYM; ++i)
         load_int(sec, SYMMAG_KEYS[i], r.symmag[i]);
     load_switch(sec, "usepens", r.usepens);
-    load_penlist(sec, "pen_red", r, &grec_schemepen::red);
-    load_penlist(sec, "pen_green", r, &grec_schemepen::green);
-    load_penlist(sec, "pen_blue", r, &grec_schemepen::blue);
-    load_penlist(sec, "pen_thick", r, &grec_schemepen::thick);
+    for (int i = 0; i < 4; ++i)
+        load_penlist(sec, PEN_KEYS[i], r, PEN_FIELDS[i]);
 }
 
 void grec_scheme_save(const grec_scheme& r)
@@ -452,10 +455,8 @@ void grec_scheme_save(const grec_scheme& r)
     for (int i = 0; i < GREC_NSYM; ++i)
         save_int(sec, SYMMAG_KEYS[i], r.symmag[i]);
     save_int(sec, "usepens", r.usepens);
-    save_penlist(sec, "pen_red", r, &grec_schemepen::red);
-    save_penlist(sec, "pen_green", r, &grec_schemepen::green);
-    save_penlist(sec, "pen_blue", r, &grec_schemepen::blue);
-    save_penlist(sec, "pen_thick", r, &grec_schemepen::thick);
+    for (int i = 0; i < 4; ++i)
+        save_penlist(sec, PEN_KEYS[i], r, PEN_FIELDS[i]);
 }
 
 void grec_schemes_load(grec_scheme table[GREC_NSCHEMES])
