@@ -128,9 +128,64 @@ int read_header(grec_stream* s)
     return version <= 64 ? GREC_RUPDATED : GREC_RNEWER;
 }
 
+// Shorts of a record whose bytes are all in the buffer: one test for the
+// lot, decoded into locals first so that the stores into grec_args do not
+// make the compiler reload the stream's position between values (the
+// drawing loops of a graph are made of these records).
+template <int N>
+bool fast_shorts(grec_stream* s, int* const (&dst)[N])
+{
+    if (!grec_buffered(s, 2 * N))
+        return false;
+    const unsigned char* p = s->buffer + s->position;
+    s->position += 2 * N;
+    int v[N];
+    if (s->byteorder == GREC_BYTEORDER) {
+        for (int i = 0; i < N; ++i)
+            v[i] = static_cast<std::int16_t>(p[2 * i] | (p[2 * i + 1] << 8));
+    } else {
+        for (int i = 0; i < N; ++i)
+            v[i] = static_cast<std::int16_t>((p[2 * i] << 8) | p[2 * i + 1]);
+    }
+    for (int i = 0; i < N; ++i)
+        *dst[i] = v[i];
+    return true;
+}
+
+// Every record but the shorts-only ones with their bytes in the buffer.
+[[gnu::noinline]] int replay_general(grec_stream* s, int opcode);
+
 }  // namespace
 
 int grec_replayrec(grec_stream* s, int opcode)
+{
+    grec_args_t& a = grec_args;
+    switch (opcode) {
+    case GREC_LINE: case GREC_RECT:
+        if (fast_shorts(s, {&a.x1, &a.y1, &a.x2, &a.y2}))
+            break;
+        return replay_general(s, opcode);
+    case GREC_LINETO: case GREC_RLINETO:
+        if (fast_shorts(s, {&a.x2, &a.y2}))
+            break;
+        return replay_general(s, opcode);
+    case GREC_MOVETO: case GREC_POINT: case GREC_RMOVETO:
+        if (fast_shorts(s, {&a.x1, &a.y1}))
+            break;
+        return replay_general(s, opcode);
+    case GREC_MARKER:
+        if (fast_shorts(s, {&a.x1, &a.y1, &a.size}))
+            break;
+        return replay_general(s, opcode);
+    default: return replay_general(s, opcode);
+    }
+    a.opcode = opcode;
+    return grec_apply(opcode);
+}
+
+namespace {
+
+int replay_general(grec_stream* s, int opcode)
 {
     grec_args_t& a = grec_args;
     a.opcode = opcode;
@@ -218,6 +273,8 @@ int grec_replayrec(grec_stream* s, int opcode)
         return GREC_RREAD;
     return grec_apply(opcode);
 }
+
+}  // namespace
 
 int grec_replay(grwin_graph* g, grec_stream* s, grec_devfn device, void* data, bool window)
 {
