@@ -23,6 +23,8 @@ capture noisily gprefs set window ysize abc
 di _rc
 capture noisily gprefs set window xsize
 di _rc
+quietly gprefs query window
+di "xsize still `r(xsize)', ysize still `r(ysize)'"
 gprefs set window xs 5
 gprefs set win ysiz 2.5
 gprefs set window xsize 20
@@ -57,6 +59,8 @@ capture noisily gprefs set custom2 pen3_color 10 x 30
 di _rc
 capture noisily gprefs set custom2 pen3_color 10 20 30 40
 di _rc
+quietly gprefs query custom2
+di "pen3 still `r(pen3_color)'"
 gprefs set custom2 pen3_c 1 2 3
 capture noisily gprefs set custom2 pen3_ 1 2 3
 di _rc
