@@ -108,7 +108,9 @@ int gee_uc_run(gee_uc_args& a)
     case 0:
         return sca_set(a.aname.c_str(), &a.acc);
     case 1:
-        return mat_storerow(a.aname.c_str(), a.lag.data(), 0, n - 1) ? 0 : RC_NOMEM;
+        if (!mat_storerow(a.aname.c_str(), a.lag.data(), 0, n - 1))
+            return RC_NOMEM;
+        return mat_defstripes(a.aname.c_str());
     default:
         if (a.acc != 0)
             for (int j = 0; j < n; ++j)
@@ -121,7 +123,9 @@ int gee_uc_run(gee_uc_args& a)
         for (int j = 0; j < n; ++j)
             for (int k = j + 1; k < n; ++k)
                 a.W[static_cast<std::size_t>(j) * n + k] = a.W[static_cast<std::size_t>(k) * n + j];
-        return mat_store(a.aname.c_str(), MAT_SYM, a.W.data(), n, 0, n - 1, 0, n - 1) ? 0 : RC_NOMEM;
+        if (!mat_store(a.aname.c_str(), MAT_SYM, a.W.data(), n, 0, n - 1, 0, n - 1))
+            return RC_NOMEM;
+        return mat_defstripes(a.aname.c_str());
     }
 }
 

@@ -473,7 +473,7 @@ int cmd__GEEBT(int)
     if (int rc = prs_standard())
         return rc;
     gee_bt_args a;
-    for (int i = 0; i < c.vl_count; ++i)
+    for (int i = 0; c.vl_given && i < c.vl_count; ++i)
         a.x.push_back(prs_vl_var(i));
     a.k = static_cast<int>(a.x.size());
     if (int rc = mdl_optvar("mui", 3, a.mui))
