@@ -133,17 +133,10 @@ int gee_uc_run(gee_uc_args& a)
 
 int cmd__GEEUC(int)
 {
-    prs_cmdline& c = prs_cmd;
-    c.spec_varlist = prs_required;
-    c.spec_if = 3;
-    c.spec_in = 3;
-    c.spec_options = prs_required;
-    if (int rc = prs_standard())
+    if (int rc = mdl_standard(prs_required, false, false))
         return rc;
-    if (c.vl_count < 2)
-        return err_msg(RC_TOOFEWVARS);
-    if (c.vl_count > 2)
-        return err_msg(RC_TOOMANYVARS);
+    if (int rc = mdl_nvars(2))
+        return rc;
     gee_uc_args a;
     a.r = prs_vl_var(0);
     a.w = prs_vl_var(1);
@@ -151,7 +144,7 @@ int cmd__GEEUC(int)
         return rc;
     if (int rc = mdl_optname("ty", 2, a.tyname))
         return rc;
-    if (int rc = optional_var("t", 1, a.t))
+    if (int rc = mdl_optvar0("t", 1, a.t))
         return rc;
     if (int rc = mdl_optvar("l", 1, a.l))
         return rc;

@@ -444,16 +444,6 @@ int gee_bt_run(gee_bt_args& a)
 
 }  // namespace
 
-int optional_var(const char* name, int min, int& var)
-{
-    int v[2] = {0, 0};
-    const int n = prs_opt_varlist(name, min, v, 2);
-    if (n > 1)
-        return err_msg(RC_SYNTAX);
-    var = n == 1 ? v[0] : 0;
-    return 0;
-}
-
 int gee_corrcode(const std::string& name)
 {
     static const char* const names[] = {"indep", "exchan", "statm", "arm", "nonst", "unstr", "fixed"};
@@ -465,13 +455,9 @@ int gee_corrcode(const std::string& name)
 
 int cmd__GEEBT(int)
 {
-    prs_cmdline& c = prs_cmd;
-    c.spec_varlist = prs_optional;
-    c.spec_if = 3;
-    c.spec_in = 3;
-    c.spec_options = prs_required;
-    if (int rc = prs_standard())
+    if (int rc = mdl_standard(prs_optional, false, false))
         return rc;
+    const prs_cmdline& c = prs_cmd;
     gee_bt_args a;
     for (int i = 0; c.vl_given && i < c.vl_count; ++i)
         a.x.push_back(prs_vl_var(i));
@@ -497,7 +483,7 @@ int cmd__GEEBT(int)
     a.n = prs_opt_int("n", 1, 0);
     if (int rc = prs_check_irange("n", a.n, 1, settings.matsize))
         return rc;
-    if (int rc = optional_var("score", 5, a.score))
+    if (int rc = mdl_optvar0("score", 5, a.score))
         return rc;
     a.has_score = a.score != 0;
     a.robust = prs_opt_onoff("robust", 6, 0) != 0;
@@ -508,7 +494,7 @@ int cmd__GEEBT(int)
         a.phiname = buf;
         a.variance = !a.phiname.empty();
     }
-    if (int rc = optional_var("t", 1, a.t))
+    if (int rc = mdl_optvar0("t", 1, a.t))
         return rc;
     if (int rc = prs_opt_check())
         return rc;

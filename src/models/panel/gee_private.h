@@ -5,7 +5,3 @@
 // The code of a working-correlation name: "indep" 1, "exchan" 2, "statm" 3,
 // "arm" 4, "nonst" 5, "unstr" 6, "fixed" 7, anything else 0 (exact text).
 int gee_corrcode(const std::string& name);
-
-// An optional option naming one variable: var = 0 when absent; 198 when it
-// names more than one (a malformed one is left to prs_opt_check).
-int optional_var(const char* name, int min, int& var);

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "gllamm_private.h"
+#include "zanto/model_opts.h"
 #include "zanto/argparse.h"
 #include "zanto/break.h"
 #include "zanto/frontend_services.h"
@@ -94,17 +95,6 @@ std::vector<std::string> split(const std::string& s)
         }
     }
     return out;
-}
-
-// One variable option: 0 when absent; r(198) when it names more than one.
-int optvar(const char* name, int min, int& var)
-{
-    int v[2] = {0, 0};
-    const int n = prs_opt_varlist(name, min, v, 2);
-    if (n > 1)
-        return err_msg(RC_SYNTAX);
-    var = n == 1 ? v[0] : 0;
-    return 0;
 }
 
 int required(int var, const char* what) { return var ? 0 : err_invalid(what); }
@@ -263,15 +253,11 @@ int fl_families(fl_args& a)
 
 int cmd__gllamm_fl(int)
 {
-    prs_cmdline& c = prs_cmd;
-    c.spec_varlist = prs_required;
-    c.spec_options = prs_required;
-    if (int rc = prs_standard())
+    if (int rc = mdl_standard(prs_required, false, true))
         return rc;
-    if (c.vl_count < 2)
-        return err_msg(RC_TOOFEWVARS);
-    if (c.vl_count > 2)
-        return err_msg(RC_TOOMANYVARS);
+    if (int rc = mdl_nvars(2))
+        return rc;
+    const prs_cmdline& c = prs_cmd;
     fl_args a;
     a.lnf = prs_vl_var(0);
     a.mu = prs_vl_var(1);
@@ -279,7 +265,7 @@ int cmd__gllamm_fl(int)
     a.last = c.in_last;
     for (auto [name, min, ref] : {std::tuple<const char*, int, int*>{"y", 1, &a.y}, {"xb", 2, &a.xb}, {"zu", 2, &a.zu},
                                   {"denom", 3, &a.denom}, {"st", 2, &a.st}, {"fv", 2, &a.fv}, {"lv", 2, &a.lv}})
-        if (int rc = optvar(name, min, *ref))
+        if (int rc = mdl_optvar0(name, min, *ref))
             return rc;
     char othname[64];
     prs_opt_string("oth", 3, othname, sizeof othname);
@@ -359,19 +345,15 @@ double ordcdf(int link, double x, double st)
 
 int cmd__gllamm_ord(int)
 {
-    prs_cmdline& c = prs_cmd;
-    c.spec_varlist = prs_required;
-    c.spec_options = prs_required;
-    if (int rc = prs_standard())
+    if (int rc = mdl_standard(prs_required, false, true))
         return rc;
-    if (c.vl_count < 1)
-        return err_msg(RC_TOOFEWVARS);
-    if (c.vl_count > 1)
-        return err_msg(RC_TOOMANYVARS);
+    if (int rc = mdl_nvars(1))
+        return rc;
+    const prs_cmdline& c = prs_cmd;
     const int lnf = prs_vl_var(0);
     int y = 0, zu = 0, st = 0, lv = 0;
     for (auto [name, min, ref] : {std::tuple<const char*, int, int*>{"y", 1, &y}, {"zu", 2, &zu}, {"st", 2, &st}, {"lv", 2, &lv}})
-        if (int rc = optvar(name, min, *ref))
+        if (int rc = mdl_optvar0(name, min, *ref))
             return rc;
     int xbv[51];
     const int nxb = prs_opt_varlist("xb", 2, xbv, 51);

@@ -26,6 +26,7 @@
 #include "zanto/lex.h"
 #include "zanto/macros.h"
 #include "zanto/matrix.h"
+#include "zanto/model_opts.h"
 #include "zanto/parse.h"
 #include "zanto/print.h"
 #include "zanto/rc.h"
@@ -359,13 +360,7 @@ int xtab_buildzi(xtab_state& s, int d)
 // operated), then the common options.
 int xtab_parse(xtab_state& s, int* var)
 {
-    prs_cmdline& c = prs_cmd;
-    c.spec_varlist = prs_required;
-    c.spec_tsops = 0;
-    c.spec_if = 3;
-    c.spec_in = 3;
-    c.spec_options = prs_required;
-    if (int rc = prs_standard())
+    if (int rc = mdl_standard(prs_required, true, false))
         return rc;
     if (int rc = prs_vl_materialize())
         return rc;
@@ -555,13 +550,8 @@ int cmd__xtwhw(int)
             if (int rc = optname(name, *ref, true))
                 return rc;
         int r1 = 0;
-        {
-            int vv[2] = {0, 0};
-            const int n = prs_opt_varlist("res1", 4, vv, 2);
-            if (n > 1)
-                return err_msg(RC_SYNTAX);
-            r1 = n == 1 ? vv[0] : 0;
-        }
+        if (int rc = mdl_optvar0("res1", 4, r1))
+            return rc;
         if (int rc = xtab_prepare(s))
             return rc;
         const int q = s.q, nw = static_cast<int>(s.w.size());

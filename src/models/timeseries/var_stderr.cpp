@@ -477,14 +477,9 @@ int plain_start()
 
 int cmd__varfstd(int)
 {
-    prs_cmdline& c = prs_cmd;
-    c.spec_varlist = prs_required;
-    c.spec_tsops = 0;
-    c.spec_if = 3;
-    c.spec_in = 3;
-    c.spec_options = prs_required;
-    if (int rc = prs_standard())
+    if (int rc = mdl_standard(prs_required, true, false))
         return rc;
+    const prs_cmdline& c = prs_cmd;
     varf_args a;
     if (int rc = read_names({{"qt", 2, &a.qt.name},
                              {"zt", 2, &a.zt.name},
