@@ -544,7 +544,7 @@ int xtre_run(xtre_ctx& c, ml_state& st, double* b, double* g, double* H)
     }
     int df = 0;
     double chi2 = DS_MISSING;
-    {
+    if (c.nreg > 0) {
         std::vector<double> bw(b, b + settings.matsize), Vw(static_cast<std::size_t>(settings.matsize) * settings.matsize);
         mat_nsguard ns(MAT_NS_EST);
         mat_load("VCE", Vw.data());
