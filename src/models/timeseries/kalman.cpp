@@ -249,6 +249,8 @@ int cmd__kalman1(int)
     std::vector<double> m10(static_cast<std::size_t>(v)), m11(static_cast<std::size_t>(v) * v),
         m12(static_cast<std::size_t>(mx) * mx), m13(static_cast<std::size_t>(mx) * mx), sig(static_cast<std::size_t>(k) * k);
     const double ln2pi = std::log(2 * M_PI);
+    // One state and one series: the same products as scalars.
+    const bool scalar = v == 1 && k == 1;
     bool first = true;
     double tau = 0;
     for (int t = c.in_first; t <= c.in_last; ++t) {
@@ -266,12 +268,17 @@ int cmd__kalman1(int)
         int steps = 0;
         while (tau < time) {
             // xi = F xi; P = F P F' + Q
-            kal_mul(F.a.data(), Xi.a.data(), m10.data(), v, v, 1);
-            Xi.a.assign(m10.begin(), m10.end());
-            kal_mul(F.a.data(), P.a.data(), m11.data(), v, v, v);
-            kal_mult(m11.data(), F.a.data(), P.a.data(), v, v, v);
-            for (std::size_t i = 0; i < P.a.size(); ++i)
-                P.a[i] += Q.a[i];
+            if (scalar) {
+                Xi.a[0] = F.a[0] * Xi.a[0];
+                P.a[0] = F.a[0] * P.a[0] * F.a[0] + Q.a[0];
+            } else {
+                kal_mul(F.a.data(), Xi.a.data(), m10.data(), v, v, 1);
+                Xi.a.assign(m10.begin(), m10.end());
+                kal_mul(F.a.data(), P.a.data(), m11.data(), v, v, v);
+                kal_mult(m11.data(), F.a.data(), P.a.data(), v, v, v);
+                for (std::size_t i = 0; i < P.a.size(); ++i)
+                    P.a[i] += Q.a[i];
+            }
             const double next = tau + 1;
             if (next == tau)
                 return err_msg(451);
@@ -306,10 +313,14 @@ int cmd__kalman1(int)
         }
         ds_putnum(vyhat, t, yhat);
         // Sigma = H' P H + R
-        kal_tmul(H.a.data(), P.a.data(), m12.data(), v, k, v);      // k x v
-        kal_mul(m12.data(), H.a.data(), sig.data(), k, v, k);       // k x k
-        for (std::size_t i = 0; i < sig.size(); ++i)
-            sig[i] += R.a[i];
+        if (scalar) {
+            sig[0] = H.a[0] * P.a[0] * H.a[0] + R.a[0];
+        } else {
+            kal_tmul(H.a.data(), P.a.data(), m12.data(), v, k, v);      // k x v
+            kal_mul(m12.data(), H.a.data(), sig.data(), k, v, k);       // k x k
+            for (std::size_t i = 0; i < sig.size(); ++i)
+                sig[i] += R.a[i];
+        }
         const double s11 = sig[0];
         ds_putnum(vmse, t, std::isfinite(s11) ? s11 : DS_MISSING);
         const double y = ds_getnum(vy, t);
@@ -323,9 +334,21 @@ int cmd__kalman1(int)
         if (stateonly)
             continue;
         kal_symm(sig.data(), k);
-        if (int rc = mat_sweepinv_stride(sig.data(), k, 0, k - 1, nullptr, -1))
+        if (k == 1) {
+            // The sweep inverse of a 1 x 1 block, without its work arrays: a
+            // pivot below the sweep's absolute tolerance is dropped.
+            const double d = sig[0];
+            sig[0] = d > 0 && !(settings.tol0 > d) ? 1 / d : 0;
+        } else if (int rc = mat_sweepinv_stride(sig.data(), k, 0, k - 1, nullptr, -1)) {
             return rc;
+        }
         // K = P H Sigma^-1 (v x k) in m13; xi += e K(.,1); P -= K H' P
+        if (scalar) {
+            const double K = P.a[0] * H.a[0] * sig[0];
+            Xi.a[0] += e * K;
+            P.a[0] -= K * (H.a[0] * P.a[0]);
+            continue;
+        }
         kal_mul(P.a.data(), H.a.data(), m12.data(), v, v, k);
         kal_mul(m12.data(), sig.data(), m13.data(), v, k, k);
         for (int i = 0; i < v; ++i)
