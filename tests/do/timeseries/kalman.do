@@ -32,6 +32,19 @@ assert reldif(yhat[50], r_yhat50) < 1e-10
 assert reldif(mse[50], r_mse50) < 1e-10
 display %18.0g s1[_N]
 
+* two states (local linear trend): the general matrix products
+matrix F2 = (1, 1 \ 0, 1)
+matrix Q2 = (1400, 0 \ 0, 30)
+matrix H2 = (1 \ 0)
+matrix Xi2 = (1120 \ 0)
+matrix R2 = (15000)
+matrix P2 = (1e4, 0 \ 0, 1e2)
+_kalman1 yhat mse ll : y F2 M2 Q2 A H2 Xi2 M7 R2 P2
+generate double s0 = sum(ll)
+assert reldif(s0[_N], r_ll2) < 1e-10
+assert mreldif(Xi2, r_xi2) < 1e-10
+assert mreldif(P2, r_P2) < 1e-10
+
 * an exogenous regressor and a constant; three missing outcomes get ll 0
 * and no update
 matrix A = (35.5, -200)
