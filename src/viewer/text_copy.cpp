@@ -14,6 +14,7 @@
 namespace {
 
 int tabcopy_mode = 1;   // 1 remove all bars, 2 none, 3 smart; not stored
+int tabcopy_start = 1;  // the mode the open dialog started with
 
 constexpr int MASKLEN = 255, MAPLEN = 257;
 
@@ -69,10 +70,10 @@ void put_clipboard(view_window* w, const char* format, const std::string& data) 
 }
 
 pal_lresult tabcopy_proc(pal_hwnd dlg, unsigned msg, pal_wparam wp, pal_lparam lp) {
-    auto* start = reinterpret_cast<int*>(pal_getwindowlong(dlg, 1));
+    (void)lp;
     switch (msg) {
     case WM_INITDIALOG:
-        pal_setwindowlong(dlg, 1, lp);
+        tabcopy_start = tabcopy_mode;
         pal_checkdlgbutton(dlg, tabcopy_mode == 2 ? 102 : tabcopy_mode == 3 ? 103 : 101, 1);
         return 1;
     case WM_COMMAND: {
@@ -83,7 +84,7 @@ pal_lresult tabcopy_proc(pal_hwnd dlg, unsigned msg, pal_wparam wp, pal_lparam l
             return 1;
         }
         if (id == IDOK || id == IDCANCEL) {
-            if (id == IDCANCEL && start) tabcopy_mode = *start;
+            if (id == IDCANCEL) tabcopy_mode = tabcopy_start;
             pal_enddialog(dlg, id);
             return 1;
         }
@@ -112,8 +113,7 @@ int view_tabcopydlg() {
                {PAL_BUTTON, "&Smart remove", 103, 14, 48, 80, 10, BS_AUTORADIOBUTTON, 0},
                {PAL_BUTTON, "OK", IDOK, 104, 7, 50, 14, BS_DEFPUSHBUTTON | WS_TABSTOP | WS_GROUP, 0},
                {PAL_BUTTON, "Cancel", IDCANCEL, 104, 24, 50, 14, BS_PUSHBUTTON | WS_TABSTOP, 0}};
-    int start = tabcopy_mode;
-    return static_cast<int>(pal_dialogbox(t, 0, tabcopy_proc, reinterpret_cast<pal_lparam>(&start)));
+    return static_cast<int>(pal_dialogbox(t, 0, tabcopy_proc));
 }
 
 // ---- Table steps -----------------------------------------------------------------------------
