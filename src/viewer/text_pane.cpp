@@ -242,7 +242,8 @@ int view_sink(void* user, const qtx_line* line, int code) {
 
 int view_more() {
     const view_hooks_t& h = view_hooks;
-    if ((h.morewaiting && h.morewaiting()) || !settings.more || interp_state.batch ||
+    // settings.more is 1 when `set more off`.
+    if ((h.morewaiting && h.morewaiting()) || settings.more == 1 || interp_state.batch ||
         (h.keypending && h.keypending()) || (h.minimised && h.minimised()) ||
         (h.cmdlinetext && h.cmdlinetext()) || (h.modalstate && h.modalstate() == 1))
         return ' ';
