@@ -13,6 +13,8 @@
 namespace {
 
 int last_match_col = 0;
+bool find_running = false;     // a search runs: a find message only beeps
+pal_findreplace find_record;   // the dialog's record: its text is kept between searches
 
 void fold(std::string& s) {
     for (char& c : s)
@@ -156,4 +158,36 @@ long view_findmarker(view_window* w, const char* name) {
         if (line && qtx_extrahas(qtx_line_extras(line), name)) return i;
     }
     return -1;
+}
+
+bool view_finddlg(view_window* w) {
+    if (w->finddlg && pal_iswindow(w->finddlg)) {
+        pal_setfocus(w->finddlg);
+        return true;
+    }
+    find_record.owner = w->frame ? w->frame : w->pane;
+    find_record.custdata = reinterpret_cast<pal_lparam>(w);
+    w->finddlg = pal_findtext(find_record);
+    if (!w->finddlg) {
+        pal_messagebox(find_record.owner, "Unable to create find dialog", "Zanto", MB_OK | MB_ICONSTOP);
+        return false;
+    }
+    return true;
+}
+
+void view_findmessage(view_window* w, pal_lparam lp) {
+    const auto* fr = reinterpret_cast<const pal_findreplace*>(lp);
+    if (!fr) return;
+    if (fr->flags & FR_DIALOGTERM) {
+        w->finddlg = 0;
+        return;
+    }
+    if (find_running) {
+        pal_messagebeep(0);
+        return;
+    }
+    find_running = true;
+    const std::string text = fr->find.substr(0, 255);
+    view_findnext(w, text.c_str(), (fr->flags & FR_DOWN) != 0, (fr->flags & FR_MATCHCASE) != 0);
+    find_running = false;
 }

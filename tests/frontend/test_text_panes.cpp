@@ -274,6 +274,41 @@ TEST(TextPanes, MoreWaitsOnlyWhenNothingSaysOtherwise) {
     d.run();
 }
 
+TEST(TextPanes, PaintingSplitsBoldAndBoxCellsAndShowsTheSelection) {
+    zdriver d;
+    d.step([&] {
+        results_pane(60, 10);
+        view_window& w = view_results;
+        put(qtx_results, "\n{res}ab{bf:cd}{txt} x {c |}{hline 2}\n");
+        const pal_textrow& row = pal_canvas_text(w.pane).rows.at(static_cast<std::size_t>(w.newest - 1 - w.top));
+        EXPECT_EQ(row.text.substr(0, 5), "abcd ");
+        std::string shape;   // per run: start, length and b (bold) or x (box)
+        for (const auto& r : row.runs)
+            shape += std::to_string(r.start) + ":" + std::to_string(r.length) + (r.bold ? "b" : "") +
+                     (r.box ? "x" : "") + " ";
+        EXPECT_EQ(shape, "0:2 2:1b 3:1b 4:3 7:1x 8:1x 9:1x ");
+        EXPECT_EQ(row.runs[0].colour, 1);
+        EXPECT_EQ(row.runs[3].colour, 2);
+        // The box cells keep their codes for the view to draw.
+        EXPECT_EQ(row.text.size(), 10u);
+        // A selected line goes one cell at a time, and the canvas carries the selection.
+        w.sel.active = true;
+        w.sel.anchorline = w.sel.endline = w.newest - 1;
+        w.sel.anchorcol = 1;
+        w.sel.endcol = 2;
+        view_paint(&w);
+        const pal_textcanvas& c = pal_canvas_text(w.pane);
+        EXPECT_EQ(c.rows.at(static_cast<std::size_t>(w.newest - 1 - w.top)).runs.size(), 10u);
+        EXPECT_EQ(c.sel.row0, w.newest - 1);
+        EXPECT_EQ(c.sel.col0, 1);
+        EXPECT_EQ(c.sel.col1, 2);
+        EXPECT_TRUE(view_incell(&w, 2, w.newest - 1));
+        EXPECT_FALSE(view_incell(&w, 3, w.newest - 1));
+        d.submit("exit, clear");
+    });
+    d.run();
+}
+
 struct followed {
     std::string text;
     int kind = 0, target = -1, count = 0;
@@ -437,6 +472,20 @@ TEST(TextPanes, FindWalksMatchesAndWraps) {
         view_findnext(&w, "needle", true, false);
         view_findnext(&w, "cat", true, false);
         EXPECT_EQ(at(), std::make_pair(0L, 4));
+        // The find dialog: opened once, its messages run searches, its end is forgotten.
+        ASSERT_TRUE(view_finddlg(&w));
+        const pal_hwnd dlg = w.finddlg;
+        EXPECT_NE(dlg, 0u);
+        EXPECT_TRUE(view_finddlg(&w));
+        EXPECT_EQ(w.finddlg, dlg);
+        pal_findreplace fr;
+        fr.find = "hat";
+        fr.flags = FR_DOWN | FR_FINDNEXT;
+        view_findmessage(&w, reinterpret_cast<pal_lparam>(&fr));
+        EXPECT_EQ(at(), std::make_pair(0L, 16));
+        fr.flags = FR_DIALOGTERM;
+        view_findmessage(&w, reinterpret_cast<pal_lparam>(&fr));
+        EXPECT_EQ(w.finddlg, 0u);
         qtx_close(ctx);
         d.submit("exit, clear");
     });

@@ -38,7 +38,32 @@ std::uint32_t rgb(int r, int g, int b) { return (static_cast<std::uint32_t>(r) <
 
 // ---- Schemes and preferences ------------------------------------------------------------------
 
-TEST(TextWindowSchemes, DefaultsWithNothingStored) {
+// Each test has a settings store of its own (tests run in parallel processes).
+class TextWindowSchemes : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const char* base = std::getenv("ZANTOTMP");
+        std::string tmpl = std::string(base && *base ? base : "/tmp") + "/twcXXXXXX";
+        std::vector<char> buf(tmpl.begin(), tmpl.end());
+        buf.push_back('\0');
+        ASSERT_NE(::mkdtemp(buf.data()), nullptr);
+        dir = buf.data();
+        const char* old = std::getenv("ZANTO_CONFIG_DIR");
+        had = old != nullptr;
+        if (had) saved = old;
+        ::setenv("ZANTO_CONFIG_DIR", dir.c_str(), 1);
+    }
+    void TearDown() override {
+        if (had) ::setenv("ZANTO_CONFIG_DIR", saved.c_str(), 1);
+        else ::unsetenv("ZANTO_CONFIG_DIR");
+        std::string cmd = "rm -rf '" + dir + "'";
+        EXPECT_EQ(std::system(cmd.c_str()), 0);
+    }
+    std::string dir, saved;
+    bool had = false;
+};
+
+TEST_F(TextWindowSchemes, DefaultsWithNothingStored) {
     view_initwindows();
     view_loadprefs(&view_results);
     view_loadprefs(&view_viewer);
@@ -62,7 +87,7 @@ TEST(TextWindowSchemes, DefaultsWithNothingStored) {
     EXPECT_EQ(view_schemename(4), std::string("Custom 2"));
 }
 
-TEST(TextWindowSchemes, StoredSchemeOutOfRangeGivesTheDefaults) {
+TEST_F(TextWindowSchemes, StoredSchemeOutOfRangeGivesTheDefaults) {
     for (const char* bad : {"6", "-1", "x"}) {
         view_window w;
         fresh(w, 0);
@@ -96,7 +121,7 @@ TEST(TextWindowSchemes, StoredSchemeOutOfRangeGivesTheDefaults) {
     EXPECT_EQ(w.linegap, 0);
 }
 
-TEST(TextWindowSchemes, CustomListsAndRoundTrip) {
+TEST_F(TextWindowSchemes, CustomListsAndRoundTrip) {
     view_window w;
     fresh(w, 0);
     const std::string sec = w.name + "_1";
@@ -139,7 +164,7 @@ TEST(TextWindowSchemes, CustomListsAndRoundTrip) {
     EXPECT_EQ(back.schemes[3][1].red, 20);
 }
 
-TEST(TextWindowSchemes, ScrollBufferSize) {
+TEST_F(TextWindowSchemes, ScrollBufferSize) {
     const struct {
         const char* stored;
         int expect;
@@ -160,7 +185,7 @@ TEST(TextWindowSchemes, ScrollBufferSize) {
     settings.scrollbufsize = 32000;
 }
 
-TEST(TextWindowSchemes, FontMetricsComeFromTheView) {
+TEST_F(TextWindowSchemes, FontMetricsComeFromTheView) {
     pal_reset();
     pal_setcell(8, 16);
     view_window w;

@@ -218,6 +218,11 @@ int view_tabline(char* line, const unsigned char* map, int length, int mode);
 std::string view_seltext(view_window* w, bool* multiline = nullptr);
 
 // ---- Find and markers --------------------------------------------------------------------------
+// Opens (or focuses) the modeless find dialog; false when it cannot be made.
+bool view_finddlg(view_window* w);
+// The frame's handler of the registered "commdlg_FindReplace" message (lp:
+// the dialog's record): the dialog closing, or one search.
+void view_findmessage(view_window* w, pal_lparam lp);
 void view_findnext(view_window* w, const char* text, bool down, bool matchcase);
 bool view_findwrap(view_window* w, const char* text, bool down, bool matchcase);
 void view_showmatch(view_window* w);
