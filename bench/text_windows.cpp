@@ -98,6 +98,10 @@ int main(int argc, char** argv) {
           << "exit, clear\n";
     }
     const double a = timed_child(batch, "tw.do");
+    {
+        std::ifstream log("tw.log", std::ios::binary | std::ios::ate);
+        std::fprintf(stderr, "batch: log of %lld bytes\n", static_cast<long long>(log ? static_cast<long long>(log.tellg()) : -1));
+    }
     const double b = timed_child(headless, "tw.do");
     std::printf("%ld display lines: batch with log %.2f s, headless into ring and canvas %.2f s, ratio %.2f\n", lines,
                 a, b, b / a);
