@@ -206,10 +206,8 @@ int view_sinkline(view_window* w, const qtx_line* line, int code) {
     }
     if (code == QTX_SINK_MORE && w->kind == 1) return ' ';
     if ((code != QTX_SINK_LINE && code != QTX_SINK_PARTIAL && code != QTX_SINK_MORE) || !line) return 0;
-    const long first = view_firstindex(w);
     if (w->follow && w->top < w->newest - w->pagelines) settop(w, w->newest - w->pagelines);
     const int length = static_cast<int>(qtx_line_total(line));
-    long delta = 0;
     const long oldtop = w->top;
     int n;
     if (w->lastfinished) {
@@ -223,8 +221,7 @@ int view_sinkline(view_window* w, const qtx_line* line, int code) {
     w->lastfinished = code == QTX_SINK_LINE;
     if (w->follow) w->top = w->newest - w->pagelines;
     w->top = std::max(w->top, view_firstindex(w));
-    delta = w->top - oldtop;
-    (void)first;
+    const long delta = w->top - oldtop;
     if (w->pane) {
         view_setscroll(w);
         if (delta != 0) moved(w, delta);
