@@ -160,6 +160,20 @@ void load_var(int v, int64_t first, int n, double* dst)
     const std::uint32_t* idx = ds_obsarea.index + (first - 1);
     const std::size_t lrecl = std::size_t(std::uint32_t(ds_obsarea.lrecl));
     if (t == DS_DOUBLE) {
+        // Records in their physical order (no sort since the data were
+        // made): one stride, no index.
+        bool run = true;
+        for (int j = 1; j < n; j++)
+            run &= idx[j] == idx[0] + std::uint32_t(j);
+        if (run) {
+            const unsigned char* p = col + std::size_t(idx[0]) * lrecl;
+            if (lrecl == 8)
+                std::memcpy(dst, p, std::size_t(n) * 8);
+            else
+                for (int j = 0; j < n; j++)
+                    std::memcpy(dst + j, p + std::size_t(j) * lrecl, 8);
+            return;
+        }
         for (int j = 0; j < n; j++)
             std::memcpy(dst + j, col + std::size_t(idx[j]) * lrecl, 8);
         return;
