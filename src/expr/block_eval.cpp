@@ -147,8 +147,21 @@ std::vector<double>& stack_area()
     return area;
 }
 
+// Whether the records of observations first..first+n-1 lie in their
+// physical order (no sort since the data were made): then a column is read
+// with one stride, without the index.
+bool records_in_order(int64_t first, int n)
+{
+    const std::uint32_t* idx = ds_obsarea.index + (first - 1);
+    const std::uint32_t i0 = idx[0];
+    std::uint32_t differ = 0;
+    for (int j = 0; j < n; j++)
+        differ |= idx[j] ^ (i0 + std::uint32_t(j));
+    return differ == 0;
+}
+
 // Loads variable v for observations first..first+n-1.
-void load_var(int v, int64_t first, int n, double* dst)
+void load_var(int v, int64_t first, int n, double* dst, bool in_order)
 {
     const int t = ds_vartab.typ[v - 1];
     if (!ds_isnumtype(t)) {
@@ -160,12 +173,7 @@ void load_var(int v, int64_t first, int n, double* dst)
     const std::uint32_t* idx = ds_obsarea.index + (first - 1);
     const std::size_t lrecl = std::size_t(std::uint32_t(ds_obsarea.lrecl));
     if (t == DS_DOUBLE) {
-        // Records in their physical order (no sort since the data were
-        // made): one stride, no index.
-        bool run = true;
-        for (int j = 1; j < n; j++)
-            run &= idx[j] == idx[0] + std::uint32_t(j);
-        if (run) {
+        if (in_order) {
             const unsigned char* p = col + std::size_t(idx[0]) * lrecl;
             if (lrecl == 8)
                 std::memcpy(dst, p, std::size_t(n) * 8);
@@ -219,6 +227,7 @@ void expr_evalblock(expr_code* rec, int64_t first, int n, double* out)
     unsigned char missflag[EXPR_BLOCK];
     const expr_bounds_t& bd = expr_bounds;
     const bool ext = interp_state.version >= 800;
+    int in_order = -1;   // records_in_order(), found at the first variable
 
     const int16_t* pc = rec->code;
     const int16_t* const end = rec->code + rec->lastcode + 1;
@@ -371,7 +380,9 @@ void expr_evalblock(expr_code* rec, int64_t first, int n, double* out)
             break;
         }
         case EXPR_OP_NUMVAR:
-            load_var(*pc++, first, n, push_row());
+            if (in_order < 0)
+                in_order = records_in_order(first, n) ? 1 : 0;
+            load_var(*pc++, first, n, push_row(), in_order == 1);
             break;
         case EXPR_OP_NUMVAR_SUB: {
             const int v = *pc++;

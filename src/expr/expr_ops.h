@@ -15,6 +15,8 @@ namespace exop {
 
 inline constexpr double MISS = MATH_MISSING;
 inline bool miss(double x) { return !(x < MISS); }
+// Either operand missing; both tests made, so a loop over rows needs no branch.
+inline bool miss2(double a, double b) { return miss(a) | miss(b); }
 
 // Operand of a comparison: non-finite values and, without extended missing
 // values, every missing code become ".".
@@ -78,11 +80,11 @@ inline double log10(double x)
     X(LE, exop::cmpval(a, ext) <= exop::cmpval(b, ext) ? 1 : 0)                              \
     X(LT, exop::cmpval(a, ext) < exop::cmpval(b, ext) ? 1 : 0)                               \
     X(GT, exop::cmpval(a, ext) > exop::cmpval(b, ext) ? 1 : 0)                               \
-    X(ADD, (exop::miss(a) || exop::miss(b)) ? exop::MISS : a + b)                            \
-    X(SUB, (exop::miss(a) || exop::miss(b)) ? exop::MISS : a - b)                            \
-    X(MUL, (exop::miss(a) || exop::miss(b)) ? exop::MISS : a * b)                            \
-    X(POW, (exop::miss(a) || exop::miss(b)) ? exop::MISS : math_pow(a, b))                   \
-    X(DIV, (exop::miss(a) || exop::miss(b) || b == 0) ? exop::MISS : a / b)                  \
+    X(ADD, exop::miss2(a, b) ? exop::MISS : a + b)                            \
+    X(SUB, exop::miss2(a, b) ? exop::MISS : a - b)                            \
+    X(MUL, exop::miss2(a, b) ? exop::MISS : a * b)                            \
+    X(POW, exop::miss2(a, b) ? exop::MISS : math_pow(a, b))                   \
+    X(DIV, (exop::miss2(a, b) | (b == 0)) ? exop::MISS : a / b)                  \
     X(MOD, expr_mod(b, a))                                                                   \
     X(RELDIF, math_reldif(b, a, ext))                                                        \
     X(CHOP, expr_chop(b, a))                                                                 \

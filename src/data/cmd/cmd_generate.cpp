@@ -215,7 +215,10 @@ int cmd_generate(int)
             for (int j = 0; j < n; ++j) {
                 const double x = conds && conds[j] == 0 ? DS_MISSING : vals[j];
                 missing += x >= DS_MISSING;
-                ds_storenum(t, col.cell(i + j), x);
+                if (t == DS_DOUBLE)   // the common type without the type switch
+                    std::memcpy(col.cell(i + j), &x, 8);
+                else
+                    ds_storenum(t, col.cell(i + j), x);
             }
             genrep.gen_missing += missing;
             i += n - 1;
