@@ -38,6 +38,22 @@ protected:
         for (int i = 1; i <= ds_nobs(); ++i) r.push_back(ds_getnum(v, i));
         return r;
     }
+    // Fills the data and sorts by variable 1 under sort seed 1001, twice:
+    // ties must come out in the same order both times.
+    template <class Fill>
+    static void expect_repeatable_ties(const Fill& fill)
+    {
+        fill();
+        settings.sortseed = 1001;
+        parse_vars({1});
+        ASSERT_EQ(obs_sortvarlist(false), 0);
+        const std::vector<double> first = column(2);
+        fill();
+        settings.sortseed = 1001;
+        parse_vars({1});
+        ASSERT_EQ(obs_sortvarlist(false), 0);
+        EXPECT_EQ(column(2), first);
+    }
     static std::vector<std::uint32_t> index_entries()
     {
         return {ds_obsarea.index, ds_obsarea.index + ds_nobs()};
@@ -175,23 +191,13 @@ TEST_F(Sorting, DistinctDoublesOfEverySignAndSizeSortInNumericOrder)
     }
 
     // -0 and 0 compare equal: a tie, sorted as ties are (same seed, same order).
-    auto fill = [&] {
+    expect_repeatable_ties([&] {
         for (int i = 1; i <= n; ++i) {
             ds_putnum(1, i, i % 3 == 0 ? -0.0 : i % 3 == 1 ? 0.0 : double(i));
             ds_putnum(2, i, i);
         }
-    };
-    fill();
-    settings.sortseed = 1001;
-    parse_vars({1});
-    ASSERT_EQ(obs_sortvarlist(false), 0);
-    const std::vector<double> first = column(2);
+    });
     for (int i = 2; i <= n; ++i) EXPECT_LE(ds_getnum(1, i - 1), ds_getnum(1, i));
-    fill();
-    settings.sortseed = 1001;
-    parse_vars({1});
-    ASSERT_EQ(obs_sortvarlist(false), 0);
-    EXPECT_EQ(column(2), first);
 }
 
 TEST_F(Sorting, TiesAreRepeatableUnderTheSameSeed)
@@ -200,22 +206,12 @@ TEST_F(Sorting, TiesAreRepeatableUnderTheSameSeed)
     ASSERT_EQ(var_add("id", DS_INT), 0);
     const int n = 200;
     set_obs(n);
-    auto fill = [&] {
+    expect_repeatable_ties([&] {
         for (int i = 1; i <= n; ++i) {
             ds_putnum(1, i, (i * 7) % 3);
             ds_putnum(2, i, i);
         }
-    };
-    fill();
-    settings.sortseed = 1001;
-    parse_vars({1});
-    ASSERT_EQ(obs_sortvarlist(false), 0);
-    const std::vector<double> first = column(2);
-    fill();
-    settings.sortseed = 1001;
-    parse_vars({1});
-    ASSERT_EQ(obs_sortvarlist(false), 0);
-    EXPECT_EQ(column(2), first);
+    });
 }
 
 TEST_F(Sorting, TieBreakGenerator)
