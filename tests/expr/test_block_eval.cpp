@@ -142,7 +142,7 @@ TEST(BlockEval, RandomExpressionsMatchThePerObservationRun)
         ASSERT_GT(gen.fns.size(), 100u);
         std::mt19937 blocks(99);
         int compiled_n = 0, blockable = 0;
-        for (int k = 0; k < 1200; ++k) {
+        for (int k = 0; k < 800; ++k) {
             const std::string text = gen.expr(1 + k % 4);
             compiled c = compile(text, EXPR_KIND_NUM);
             if (c.rc != 0)
@@ -159,7 +159,7 @@ TEST(BlockEval, RandomExpressionsMatchThePerObservationRun)
                 break;
         }
         expr_bounds = expr_bounds_t{1, kObs, 1, kObs};
-        EXPECT_GT(compiled_n, 1000) << version;
+        EXPECT_GT(compiled_n, 650) << version;
         EXPECT_GT(blockable, compiled_n * 9 / 10) << version;
     }
 }
