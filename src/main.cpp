@@ -1,9 +1,10 @@
 // The zanto executable: chooses the temporary directory and claims an
 // instance, registers the HTTP client and the checksum check of downloads
-// with the file layer, and the class system's and the estimation results'
-// hooks with the interpreter, then hands the command line to the front end,
-// which makes its windows and runs the interpreter's main routine.  Switches
-// begin with "/" or "-" (batch mode: -b do file.do).
+// with the file layer, the class system's and the estimation results' hooks
+// with the interpreter and the summary loops with the serset seam, then hands
+// the command line to the front end, which makes its windows and runs the
+// interpreter's main routine.  Switches begin with "/" or "-" (batch mode:
+// -b do file.do).
 #include "zanto/checksum.h"
 #include "zanto/classes.h"
 #include "zanto/estimation.h"
@@ -11,6 +12,7 @@
 #include "zanto/frontend.h"
 #include "zanto/http.h"
 #include "zanto/paths.h"
+#include "zanto/stats.h"
 
 int main(int argc, char** argv)
 {
@@ -21,5 +23,6 @@ int main(int argc, char** argv)
     fio_state.verify = cksum_verify_download;
     cls_install();
     est_register();
+    stats_install();
     return win_main(argc, argv);
 }

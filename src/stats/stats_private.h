@@ -1,0 +1,121 @@
+// Helpers shared by the files of the statistics library: printing in an
+// output class, numbers as text, compensated sums, a column reader for the
+// inner loops over observations and the by-group filter of sample-size codes.
+#pragma once
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "zanto/argparse.h"
+#include "zanto/break.h"
+#include "zanto/dataset.h"
+#include "zanto/frontend_services.h"
+#include "zanto/mathfn.h"
+#include "zanto/nfmt.h"
+#include "zanto/parse.h"
+#include "zanto/print.h"
+#include "zanto/rc.h"
+#include "zanto/results.h"
+#include "zanto/settings.h"
+
+// "." and every other missing value; NaN counts as missing too, so that no
+// such bit pattern reaches a sort or a sum.
+inline bool stat_missing(double x) { return !(x < DS_MISSING); }
+
+// x, or "." when it is missing or not finite.
+inline double stat_finite(double x) { return std::isfinite(x) && x < DS_MISSING ? x : DS_MISSING; }
+
+inline std::string stat_blanks(int n) { return n > 0 ? std::string(static_cast<std::size_t>(n), ' ') : std::string(); }
+
+// Prints plain text (or qtx markup) in an output class; returns the pending Break.
+inline int stat_text(unsigned char cls, std::string_view text)
+{
+    out_class = cls;
+    return out_text(text);
+}
+inline int stat_qtx(unsigned char cls, std::string_view text)
+{
+    out_class = cls;
+    out_applyclass();
+    return out_qtx(text);
+}
+
+// One step of a loop over observations: the shared poll counter advances
+// and the periodic pump runs every `pollrate` steps.  The pending Break.
+inline int stat_poll()
+{
+    if (++out_pollcount >= settings.pollrate)
+        con_pollmessages();
+    return break_rc;
+}
+
+// Weights were given on the command line.
+inline bool stat_weighted() { return prs_cmd.exp_given != 0 && prs_cmd.spec_weights != prs_notallowed; }
+
+// A number in a display format, as text (right-justified in the format's width).
+inline std::string stat_fmt(const char* fmt, double v)
+{
+    std::string s;
+    nfmt_formatto(fmt, v, s);
+    return s;
+}
+
+// A running sum with its compensation term (sum_kahan); value() is the
+// accurate total.
+struct stat_ksum {
+    double s = 0, c = 0;
+    void add(double x)
+    {
+        const double old = s;
+        s = old + x;
+        sum_kahan(&c, &s, &old, x);
+    }
+    double value() const { return s + c; }
+};
+
+// Reads one numeric column of the dataset by observation number without the
+// table look-ups of ds_getnum.  Valid until the data area changes (a variable
+// or observation is added), so loops make it after their scratch variables.
+struct stat_column {
+    const unsigned char* base;
+    const std::uint32_t* index;
+    std::size_t lrecl;
+    int type;
+    explicit stat_column(int v)
+        : base(ds_obsarea.xtraptr + std::size_t(std::uint32_t(ds_vartab.mapi[v - 1]))),
+          index(ds_obsarea.index),
+          lrecl(std::size_t(std::uint32_t(ds_obsarea.lrecl))),
+          type(ds_vartab.typ[v - 1])
+    {
+    }
+    double operator()(int obs) const { return ds_loadnum(type, base + std::size_t(index[obs - 1]) * lrecl); }
+};
+
+// The return code of a sample-size failure inside a by-group: "no
+// observations" and "insufficient observations" let the other groups run.
+// A negative code (a failure whose message was printed) is r(2000).
+inline int stat_byrc(int rc)
+{
+    if (rc < 0)
+        rc = RC_NOOBS;
+    if (prs_cmd.by_state != 0 && (rc == RC_NOOBS || rc == RC_INSUFFOBS))
+        return 0;
+    return rc;
+}
+
+// Clears r() on the way out unless the command reached its end.
+struct stat_rclear_guard {
+    bool ok = false;
+    ~stat_rclear_guard()
+    {
+        if (!ok)
+            res_rclass_begin();
+    }
+};
+
+// The display format of the statistics of summarize for variable v:
+// "%9.0g", or under `format` the variable's own format at width 9 (a date
+// format whole).
+std::string sum_statformat(bool format, int v);
