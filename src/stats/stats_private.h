@@ -119,3 +119,36 @@ struct stat_rclear_guard {
 // "%9.0g", or under `format` the variable's own format at width 9 (a date
 // format whole).
 std::string sum_statformat(bool format, int v);
+
+// "'name' found where numeric variable expected", r(7).
+inline int stat_notnumeric(const char* name)
+{
+    out_classguard keep;
+    out_class = OUT_ERROR;
+    out_text(std::string("'") + name + "' found where numeric variable expected");
+    out_nl();
+    return 7;
+}
+
+// The one variable named in an option such as at(varname): its number when
+// exactly one numeric variable is given, else 0.
+inline int stat_optnumvar(const char* name, int min)
+{
+    int v[2] = {0, 0};
+    const int n = prs_opt_varlist(name, min, v, 2);
+    return n == 1 && ds_isnumtype(var_type(v[0])) ? v[0] : 0;
+}
+
+// The kernels of the density engines, K(z); "." for a missing z, 0 outside
+// the support (kde.cpp).
+double kde_epan(double z);
+double kde_biweight(double z);
+double kde_cosine(double z);
+double kde_gauss(double z);
+double kde_parzen(double z);
+double kde_rectangle(double z);
+double kde_triangle(double z);
+double kde_epan2(double z);
+// The tricube weight of the lowess smoother, 70/81 (1 - |u|^3)^3 inside
+// |u| < 1 (lowess.cpp).
+double low_tricube(double u);
