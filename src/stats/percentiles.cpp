@@ -204,6 +204,10 @@ int pct_collect(int v, pct_sample& s, double* W)
     const bool weighted = stat_weighted();
     const bool hasif = prs_cmd.if_given != 0;
     stat_ksum sw;
+    const std::size_t range = static_cast<std::size_t>(std::max(prs_cmd.in_last - prs_cmd.in_first + 1, 0));
+    s.x.reserve(range);
+    if (weighted)
+        s.w.reserve(range);
     const stat_column col(v);
     for (int i = prs_cmd.in_first; i <= prs_cmd.in_last; ++i) {
         if (int rc = stat_poll())

@@ -7,6 +7,7 @@
 // observation order; the second pass, the moments, runs over them in that
 // same order, and the extremes and percentiles are read from them after the
 // positions wanted are put in order (the data are never reordered).
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <new>
@@ -84,6 +85,10 @@ int sum_detailvar(int i, bool format)
     // First pass: the sample in observation order, its sums.
     pct_sample s;
     stat_ksum S, Wsum;
+    const std::size_t range = static_cast<std::size_t>(std::max(prs_cmd.in_last - prs_cmd.in_first + 1, 0));
+    s.x.reserve(range);
+    if (weighted)
+        s.w.reserve(range);
     {
         const stat_column col(v);
         for (int obs = prs_cmd.in_first; obs <= prs_cmd.in_last; ++obs) {

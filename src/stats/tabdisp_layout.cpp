@@ -349,11 +349,11 @@ int panel3(tab_state& t, int s0, int s1)
                 std::string text = tab_shown(t, TAB_SUPER, v);
                 int room = B - static_cast<int>(text.size());
                 if (room < 4) {
-                    // Cut so that the text with its two blanks and the
-                    // rules fills the block exactly.
-                    const int keep = B < 5 ? B - 2 : B - 4;
-                    text = cutto(text, keep);
-                    room = B < 5 ? 2 : 4;
+                    // Room for rules of at least one column each; a block
+                    // narrower than 5 keeps only the two blanks, so that
+                    // the framed text never runs past the block.
+                    text = cutto(text, B < 5 ? B - 2 : B - 4);
+                    room = B - static_cast<int>(text.size());
                 }
                 qtx(hline(room - room / 2 - 1));
                 txt(" " + text + " ");

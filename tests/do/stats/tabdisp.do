@@ -122,6 +122,17 @@ gen b3 = 1
 gen b4 = 1
 capture noisily tabdisp r c s, cellvar(x) by(b1 b2 b3 b4)
 display _rc
+* one column of width 4: supercolumn values framed within their 4 columns
+drop _all
+set obs 3
+gen r = _n
+gen c = 1
+gen str6 s = cond(_n == 1, "a", cond(_n == 2, "bb", "longer"))
+gen x = _n
+tabdisp r c s, cellvar(x)
+* a string value of 80 characters: cut to the stub of 40
+gen str80 t = "Abbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb"
+tabdisp t, cellvar(x)
 * a long stub title is wrapped at the stub width
 drop _all
 set obs 2
