@@ -202,35 +202,20 @@ int pct_check(const double* p, int np)
 int pct_collect(int v, pct_sample& s, double* W)
 {
     const bool weighted = stat_weighted();
-    const bool hasif = prs_cmd.if_given != 0;
     stat_ksum sw;
     const std::size_t range = static_cast<std::size_t>(std::max(prs_cmd.in_last - prs_cmd.in_first + 1, 0));
     s.x.reserve(range);
     if (weighted)
         s.w.reserve(range);
-    const stat_column col(v);
-    for (int i = prs_cmd.in_first; i <= prs_cmd.in_last; ++i) {
-        if (int rc = stat_poll())
-            return rc;
-        if (hasif && !prs_ifobs(i))
-            continue;
-        const double x = col(i);
-        double w = 1;
-        if (weighted) {
-            const int rc = sum_wgtobs(&w, i);
-            if (rc > 0)
-                return rc;
-            if (rc < 0)
-                continue;
-        }
-        if (stat_missing(x))
-            continue;
+    const int rc = stat_firstpass(v, [&](double x, double w) {
         s.x.push_back(x);
         if (weighted) {
             s.w.push_back(w);
             sw.add(w);
         }
-    }
+    });
+    if (rc)
+        return rc;
     *W = weighted ? sw.value() : s.n();
     if (weighted && prs_cmd.wgt_typeeff == prs_fweight)
         *W = math_round(*W, 1);

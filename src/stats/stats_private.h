@@ -19,6 +19,7 @@
 #include "zanto/rc.h"
 #include "zanto/results.h"
 #include "zanto/settings.h"
+#include "zanto/stats.h"
 
 // "." and every other missing value; NaN counts as missing too, so that no
 // such bit pattern reaches a sort or a sum.
@@ -92,6 +93,37 @@ struct stat_column {
     }
     double operator()(int obs) const { return ds_loadnum(type, base + std::size_t(index[obs - 1]) * lrecl); }
 };
+
+// The first pass over the sample of variable v, shared by summarize, its
+// detailed block and _pctile: for every observation of the range that
+// passes the `if` condition, has a usable weight and a non-missing value,
+// use(x, w) is called (w = 1 without weights).  The weight is tested even
+// where the value is missing, so that a negative weight stops the command
+// wherever it stands.  0, the Break code or the error of the weight test.
+template <typename Use>
+int stat_firstpass(int v, Use use)
+{
+    const bool weighted = stat_weighted(), hasif = prs_cmd.if_given != 0;
+    const stat_column col(v);
+    for (int i = prs_cmd.in_first; i <= prs_cmd.in_last; ++i) {
+        if (int rc = stat_poll())
+            return rc;
+        if (hasif && !prs_ifobs(i))
+            continue;
+        double w = 1;
+        if (weighted) {
+            const int rc = sum_wgtobs(&w, i);
+            if (rc > 0)
+                return rc;
+            if (rc < 0)
+                continue;
+        }
+        const double x = col(i);
+        if (!stat_missing(x))
+            use(x, w);
+    }
+    return 0;
+}
 
 // The return code of a sample-size failure inside a by-group: "no
 // observations" and "insufficient observations" let the other groups run.

@@ -79,7 +79,7 @@ void sum_setresult(const char* name, int slot, double value)
 int sum_detailvar(int i, bool format)
 {
     const int v = prs_vl_var(i);
-    const bool weighted = stat_weighted(), hasif = prs_cmd.if_given != 0;
+    const bool weighted = stat_weighted();
     const int kind = weighted ? prs_cmd.wgt_typeeff : 0;
 
     // First pass: the sample in observation order, its sums.
@@ -89,30 +89,16 @@ int sum_detailvar(int i, bool format)
     s.x.reserve(range);
     if (weighted)
         s.w.reserve(range);
-    {
-        const stat_column col(v);
-        for (int obs = prs_cmd.in_first; obs <= prs_cmd.in_last; ++obs) {
-            if (int rc = stat_poll())
-                return rc;
-            if (hasif && !prs_ifobs(obs))
-                continue;
-            const double x = col(obs);
-            double w = 1;
-            if (weighted) {
-                const int rc = sum_wgtobs(&w, obs);
-                if (rc > 0)
-                    return rc;
-                if (rc < 0 || stat_missing(x))
-                    continue;
-                Wsum.add(w);
-                s.w.push_back(w);
-            } else if (stat_missing(x)) {
-                continue;
-            }
-            S.add(x * w);
-            s.x.push_back(x);
+    const int rc = stat_firstpass(v, [&](double x, double w) {
+        if (weighted) {
+            Wsum.add(w);
+            s.w.push_back(w);
         }
-    }
+        S.add(x * w);
+        s.x.push_back(x);
+    });
+    if (rc)
+        return rc;
     const int count = s.n();
     const double W = weighted ? Wsum.value() : count;
     const double N = kind == prs_fweight ? math_round(W, 1) : count;

@@ -38,57 +38,20 @@ struct sum_pass1 {
     int count = 0;
 };
 
-// The first pass: every observation of the range that passes `if`, has a
-// usable weight and a non-missing value.  The weight is tested even where
-// the value is missing, so a negative weight stops the command wherever it
-// stands.
+// The first pass: the count, the sums, the extremes.
 int sum_firstpass(int v, sum_pass1& a)
 {
-    const int first = prs_cmd.in_first, last = prs_cmd.in_last;
-    const bool weighted = stat_weighted(), hasif = prs_cmd.if_given != 0;
-    const stat_column col(v);
-    if (!weighted && !hasif) {
-        // The common case: nothing but the value decides.
-        for (int i = first; i <= last; ++i) {
-            if (int rc = stat_poll())
-                return rc;
-            const double x = col(i);
-            if (stat_missing(x))
-                continue;
-            a.S.add(x);
-            if (x < a.min)
-                a.min = x;
-            if (x > a.max)
-                a.max = x;
-            ++a.count;
-        }
-        return 0;
-    }
-    for (int i = first; i <= last; ++i) {
-        if (int rc = stat_poll())
-            return rc;
-        if (hasif && !prs_ifobs(i))
-            continue;
-        const double x = col(i);
-        double w = 1;
-        if (weighted) {
-            const int rc = sum_wgtobs(&w, i);
-            if (rc > 0)
-                return rc;
-            if (rc < 0 || stat_missing(x))
-                continue;
+    const bool weighted = stat_weighted();
+    return stat_firstpass(v, [&](double x, double w) {
+        if (weighted)
             a.W.add(w);
-        } else if (stat_missing(x)) {
-            continue;
-        }
         a.S.add(x * w);
         if (x < a.min)
             a.min = x;
         if (x > a.max)
             a.max = x;
         ++a.count;
-    }
-    return 0;
+    });
 }
 
 // The second pass: the weighted sum of squared deviations from the mean.

@@ -98,11 +98,16 @@ std::string tab_dimformat(const tab_state& t, int d, int w)
         return "%d";
     const std::size_t dot = f.find('.');
     if (dot != std::string::npos) {
-        const std::string g = "%" + std::to_string(w) + f.substr(dot);
+        std::string g(1, '%');
+        g += std::to_string(w);
+        g += f.substr(dot);
         if (g.size() <= NFMT_MAXLEN && nfmt_parse(g.c_str(), NFMT_NUMERIC, nullptr) == 0)
             return g;
     }
-    return "%" + std::to_string(std::min(w, 9)) + ".0g";
+    std::string g(1, '%');
+    g += std::to_string(std::min(w, 9));
+    g += ".0g";
+    return g;
 }
 
 void tab_prepdims(tab_state& t)
@@ -376,6 +381,37 @@ int tab_capacity3(const tab_state& t)
     return k;
 }
 
+namespace {
+
+// Widens a stub the user did not size, a column at a time up to the default
+// 9, while the panel still holds `target` columns (or supercolumns).
+void tab_growstub(tab_state& t, int (*capacity)(const tab_state&), int target)
+{
+    if (t.sw_given)
+        return;
+    while (t.sw < 9) {
+        ++t.sw;
+        if (capacity(t) != target) {
+            --t.sw;
+            return;
+        }
+    }
+}
+
+// The start of the two- and three-way width choices: the measured cell and
+// stub widths and single blanks between columns, where the user gave none.
+void tab_widthstart(tab_state& t)
+{
+    if (!t.cw_given)
+        t.cw = t.C;
+    if (!t.sw_given)
+        t.sw = t.S;
+    if (!t.cs_given)
+        t.cs = 1;
+}
+
+}  // namespace
+
 void tab_widths1(tab_state& t)
 {
     if (!t.cw_given) {
@@ -408,36 +444,19 @@ void tab_widths1(tab_state& t)
 
 void tab_widths2(tab_state& t)
 {
-    if (!t.cw_given)
-        t.cw = t.C;
-    if (!t.sw_given)
-        t.sw = t.S;
-    if (!t.cs_given)
-        t.cs = 1;
+    tab_widthstart(t);
     const int d = tab_capacity2(t);
     if (!t.cs_given) {
         t.cs = 2;
         if (tab_capacity2(t) < d)
             t.cs = 1;
     }
-    if (!t.sw_given)
-        while (t.sw < 9) {
-            ++t.sw;
-            if (tab_capacity2(t) != d) {
-                --t.sw;
-                break;
-            }
-        }
+    tab_growstub(t, tab_capacity2, d);
 }
 
 void tab_widths3(tab_state& t)
 {
-    if (!t.cw_given)
-        t.cw = t.C;
-    if (!t.sw_given)
-        t.sw = t.S;
-    if (!t.cs_given)
-        t.cs = 1;
+    tab_widthstart(t);
     if (!t.scs_given)
         t.scs = 1;
     const int b = tab_capacity3(t);
@@ -457,14 +476,7 @@ void tab_widths3(tab_state& t)
             if (tab_capacity3(t) >= b)
                 break;
         }
-    if (!t.sw_given)
-        while (t.sw < 9) {
-            ++t.sw;
-            if (tab_capacity3(t) != b) {
-                --t.sw;
-                break;
-            }
-        }
+    tab_growstub(t, tab_capacity3, b);
 }
 
 int cmd_tabdisp(int)

@@ -110,7 +110,7 @@ cell_text celltext(const tab_state& t, int d, int col, int super)
         }
     }
     if (t.missing && !t.dim[d].str)
-        c.text = ".";
+        c.text.assign(1, '.');
     return c;
 }
 

@@ -89,7 +89,7 @@ TEST_F(SummarizeTest, WeightTestOfOneObservation)
         {"iw", 6, 0, ""},
     };
     for (const wcase& c : cases) {
-        ASSERT_EQ(parse(std::string("x [") + c.kind + "=w]", prs_aweight | prs_fweight | prs_iweight), 0);
+        ASSERT_EQ(parse(std::string("x [") + c.kind + "=w]"), 0);
         clear_output();
         double w = 0;
         EXPECT_EQ(sum_wgtobs(&w, c.obs), c.rc) << c.kind << " obs " << c.obs;
