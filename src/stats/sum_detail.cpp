@@ -121,16 +121,17 @@ int sum_detailvar(int i, bool format)
     const double mean = stat_finite(S.value() / W);
     stat_ksum SS;
     double M3 = 0, M4 = 0;
-    for (int k = 0; k < count; ++k) {
-        if (int rc = stat_poll())
-            return rc;
-        const double w = weighted ? s.w[static_cast<std::size_t>(k)] : 1;
-        const double d = s.x[static_cast<std::size_t>(k)] - mean;
-        const double d2 = d * d;
-        SS.add(w * d2);
-        M3 += w * d2 * d;
-        M4 += w * d2 * d2;
-    }
+    const double* xs = s.x.data();
+    const double* ws = weighted ? s.w.data() : nullptr;
+    if (int rc = stat_blocks(0, count - 1, [&](int k) {
+            const double w = ws ? ws[k] : 1;
+            const double d = xs[k] - mean;
+            const double d2 = d * d;
+            SS.add(w * d2);
+            M3 += w * d2 * d;
+            M4 += w * d2 * d2;
+        }))
+        return rc;
     const double m2 = SS.value() / W, m3 = M3 / W, m4 = M4 / W;
     double var = DS_MISSING, sd = DS_MISSING, skew = DS_MISSING, kurt = DS_MISSING;
     if (N > 1 && !stat_missing(mean)) {

@@ -41,25 +41,43 @@ struct sum_pass1 {
 // The first pass: the count, the sums, the extremes.
 int sum_firstpass(int v, sum_pass1& a)
 {
+    // The sums are locals while the loop runs, so that they can stay in
+    // registers.
     const bool weighted = stat_weighted();
-    return stat_firstpass(v, [&](double x, double w) {
+    sum_pass1 t;
+    const int rc = stat_firstpass(v, [&](double x, double w) {
         if (weighted)
-            a.W.add(w);
-        a.S.add(x * w);
-        if (x < a.min)
-            a.min = x;
-        if (x > a.max)
-            a.max = x;
-        ++a.count;
+            t.W.add(w);
+        t.S.add(x * w);
+        if (x < t.min)
+            t.min = x;
+        if (x > t.max)
+            t.max = x;
+        ++t.count;
     });
+    a = t;
+    return rc;
 }
 
-// The second pass: the weighted sum of squared deviations from the mean.
-int sum_secondpass(int v, double mean, stat_ksum& SS)
+// The second pass: the weighted sum of squared deviations from the mean
+// (a local while the loop runs, so that it can stay in registers).
+int sum_secondpass(int v, double mean, stat_ksum& total)
 {
     const int first = prs_cmd.in_first, last = prs_cmd.in_last;
     const bool weighted = stat_weighted(), hasif = prs_cmd.if_given != 0;
     const stat_column col(v);
+    stat_ksum SS;
+    if (!weighted && !hasif) {
+        const int rc = stat_blocks(first, last, [&](int i) {
+            const double x = col(i);
+            if (!stat_missing(x)) {
+                const double d = x - mean;
+                SS.add(d * d);
+            }
+        });
+        total = SS;
+        return rc;
+    }
     for (int i = first; i <= last; ++i) {
         if (int rc = stat_poll())
             return rc;
@@ -79,6 +97,7 @@ int sum_secondpass(int v, double mean, stat_ksum& SS)
         const double d = x - mean;
         SS.add(w * d * d);
     }
+    total = SS;
     return 0;
 }
 
