@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "stats_fixture.h"
+#include "zanto/break.h"
 #include "stats_private.h"
 #include "zanto/stats.h"
 #include "zanto/summarize.h"
@@ -172,6 +173,23 @@ TEST_F(SummarizeTest, WeightErrorsClearTheResults)
     // frequency weights 2 and 3: N = 5, variance SS/(W - 1)
     EXPECT_EQ(r("N"), 5);
     EXPECT_DOUBLE_EQ(r("Var"), (2 * 1.2 * 1.2 + 3 * 0.8 * 0.8) / 4);
+}
+
+TEST_F(SummarizeTest, BreakStopsThePassesAndClearsTheResults)
+{
+    make_data({"x"}, {{1, 2, 3}});
+    ASSERT_EQ(run(cmd_summarize, "x"), 0);
+    ASSERT_EQ(r("N"), 3);
+    break_rc = 1;
+    const int table = run(cmd_summarize, "x");
+    const int detail = run(cmd_summarize, "x, detail");
+    const int meanonly = run(cmd_summarize, "x if x > 1, meanonly");
+    const bool empty = rnames().empty();
+    break_rc = 0;
+    EXPECT_EQ(table, 1);
+    EXPECT_EQ(detail, 1);
+    EXPECT_EQ(meanonly, 1);
+    EXPECT_TRUE(empty);
 }
 
 TEST_F(SummarizeTest, SersetSeamRunsTheLoopsQuietly)
