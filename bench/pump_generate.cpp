@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "zanto/app.h"
 #include "zanto/console.h"
 #include "zanto/frontend.h"
 #include "zanto/frontend_services.h"
@@ -104,7 +105,7 @@ int main(int argc, char** argv) {
     pal_setview(&view);
     char prog[] = "zanto", q[] = "-q";
     char* args[] = {prog, q, nullptr};
-    const int status = win_main(2, args);
+    const int status = zanto_main(2, args);
     frontend_hooks.pollmessages = real_pump;
     std::string rm = std::string("rm -rf '") + dir + "'";
     (void)!std::system(rm.c_str());

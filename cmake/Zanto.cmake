@@ -1,32 +1,94 @@
-# One static library per subsystem folder.  A library sees only src/include (the
-# declarations shared across subsystems) and its own folder, so an include of
-# another subsystem's private header fails to build.
+# The libraries of the system, in layers.  Each folder of src/ (and each cmd/
+# subfolder) is one static library; a library links only against the layers
+# below it, so a call that goes the wrong way fails to link.  src/README.md
+# draws the layers.
+#
+# A library sees src/include (the declarations shared across the system) and
+# its own folder; a command library (a cmd/ subfolder) also sees its
+# subsystem's folder, so that it may include the engine's private headers.
 set(ZANTO_SRC ${CMAKE_SOURCE_DIR}/src)
-set(ZANTO_LIBS "")
+set(ZANTO_LIBS "" CACHE INTERNAL "")
 
-function(zanto_subsystem name dir)
-  file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${ZANTO_SRC}/${dir}/*.cpp ${ZANTO_SRC}/${dir}/*.c)
-  if(NOT srcs)
-    # An empty subsystem still gets a target so that link lines stay stable.
-    set(srcs ${ZANTO_SRC}/include/zanto/empty.cpp)
-  endif()
+# zanto_library(<name> <folder> [USES <lower libraries>...])
+# Builds zanto_<name> from the .cpp files of src/<folder> (not its subfolders).
+function(zanto_library name dir)
+  cmake_parse_arguments(ARG "" "" "USES" ${ARGN})
+  file(GLOB srcs CONFIGURE_DEPENDS ${ZANTO_SRC}/${dir}/*.cpp)
   add_library(zanto_${name} STATIC ${srcs})
   target_include_directories(zanto_${name}
     PUBLIC ${ZANTO_SRC}/include
     PRIVATE ${ZANTO_SRC}/${dir})
-  set(ZANTO_LIBS ${ZANTO_LIBS} zanto_${name} PARENT_SCOPE)
+  get_filename_component(leaf ${dir} NAME)
+  if(leaf STREQUAL "cmd")
+    get_filename_component(parent ${dir} DIRECTORY)
+    target_include_directories(zanto_${name} PRIVATE ${ZANTO_SRC}/${parent})
+  endif()
+  foreach(dep ${ARG_USES})
+    target_link_libraries(zanto_${name} PUBLIC zanto_${dep})
+  endforeach()
+  set_property(GLOBAL APPEND PROPERTY ZANTO_LIBRARY_LIST ${name})
+  set_property(GLOBAL PROPERTY ZANTO_DIR_${name} ${dir})
 endfunction()
 
-# A GoogleTest executable per test folder: every .cpp file in tests/<dir>.
-# Tests may include the private headers of the subsystem they test.
-function(zanto_unit_tests name dir)
+# zanto_layer_check(<name>): an executable that links every object of
+# zanto_<name> (whole archive) with the layers below it and nothing else.  It
+# fails to link when a file of the library calls into a layer above it.
+function(zanto_layer_check name)
+  set(main ${CMAKE_BINARY_DIR}/layercheck/main.cpp)
+  if(NOT EXISTS ${main})
+    file(WRITE ${main} "int main() { return 0; }\n")
+  endif()
+  add_executable(layercheck_${name} ${main})
+  get_target_property(uses zanto_${name} INTERFACE_LINK_LIBRARIES)
+  if(NOT uses)
+    set(uses "")
+  endif()
+  target_link_libraries(layercheck_${name} PRIVATE
+    "$<LINK_LIBRARY:WHOLE_ARCHIVE,zanto_${name}>" ${uses})
+  set_target_properties(layercheck_${name} PROPERTIES
+    RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/layercheck)
+endfunction()
+
+# zanto_unit_tests(<library> <folder under tests/> [SYSTEM_TMP <variable>...])
+# A GoogleTest executable of every .cpp file in tests/<folder>, linked against
+# zanto_<library> (and so the layers below it) only.  Tests may include the
+# private headers of the folder they test.  They run in a scratch folder of
+# their own under the build directory, which holds their settings store
+# (ZANTO_CONFIG_DIR), whatever they write to the current directory, and their
+# temporary files: it is both ZANTOTMP (the system's temporary directory)
+# and TMPDIR (the C library's and the fallback of the temporary-file layer).
+# SYSTEM_TMP names the variables left as they are for tests whose expected
+# output shows a temporary path wrapped at 80 columns, which holds only for a
+# path as short as one under /tmp.  The test scratch.clean runs first and
+# removes the instance markers that earlier runs left (a test process ends
+# without the program's exit routine, which would erase its marker).
+function(zanto_unit_tests lib dir)
+  cmake_parse_arguments(ARG "" "" "SYSTEM_TMP" ${ARGN})
   file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/${dir}/*.cpp)
   if(NOT srcs)
     return()
   endif()
+  string(REPLACE "/" "_" name ${dir})
+  get_property(srcdir GLOBAL PROPERTY ZANTO_DIR_${lib})
   add_executable(test_${name} ${srcs})
-  target_include_directories(test_${name} PRIVATE ${ZANTO_SRC}/${dir} ${CMAKE_SOURCE_DIR}/tests)
-  target_link_libraries(test_${name} PRIVATE zanto_all GTest::gtest GTest::gtest_main)
-  gtest_discover_tests(test_${name} DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "ZANTO_CONFIG_DIR=${CMAKE_BINARY_DIR}/testcfg")
+  target_include_directories(test_${name} PRIVATE ${ZANTO_SRC}/${srcdir} ${CMAKE_SOURCE_DIR}/tests)
+  target_link_libraries(test_${name} PRIVATE zanto_${lib} GTest::gtest GTest::gtest_main)
+  set(scratch ${CMAKE_BINARY_DIR}/scratch/${name})
+  file(MAKE_DIRECTORY ${scratch})
+  # The environment reaches every discovered test through the launcher (a
+  # list-valued ENVIRONMENT property does not survive test discovery).
+  set(env "env;ZANTO_CONFIG_DIR=${scratch}/config")
+  foreach(var ZANTOTMP TMPDIR)
+    if(NOT var IN_LIST ARG_SYSTEM_TMP)
+      list(APPEND env "${var}=${scratch}")
+    endif()
+  endforeach()
+  set_target_properties(test_${name} PROPERTIES CROSSCOMPILING_EMULATOR "${env}")
+  gtest_discover_tests(test_${name} DISCOVERY_TIMEOUT 60 WORKING_DIRECTORY ${scratch}
+    PROPERTIES FIXTURES_REQUIRED scratch)
+  if(NOT TEST scratch.clean)
+    add_test(NAME scratch.clean
+      COMMAND ${CMAKE_COMMAND} -DSCRATCH=${CMAKE_BINARY_DIR}/scratch -P ${CMAKE_SOURCE_DIR}/cmake/ScratchClean.cmake)
+    set_tests_properties(scratch.clean PROPERTIES FIXTURES_SETUP scratch)
+  endif()
 endfunction()

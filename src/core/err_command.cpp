@@ -46,12 +46,8 @@ int err_errorcmd(double value) {
         return err_name(6, nullptr);
     case 303:
         return err_noequation(nullptr);
-    case 950: {
-        err_classguard guard;
-        out_class = OUT_ERROR;
-        err_plain("insufficient memory\n");
-        return code;
-    }
+    case 950:
+        return err_nomem();
     default:
         break;
     }
@@ -66,4 +62,12 @@ int err_errorcmd(double value) {
     }
     err_msg(code);
     return code;
+}
+
+int err_nomem()
+{
+    out_classguard guard;
+    out_class = OUT_ERROR;
+    err_plain("insufficient memory\n");
+    return RC_NOMEM;
 }

@@ -128,7 +128,7 @@ int err_remap(int code) {
 
 int err_msg(int code) {
     if (code == 0) return 0;
-    err_classguard guard;
+    out_classguard guard;
     if (err_state.fresh_start) {
         out_class = OUT_ERROR;
         out_reset();
@@ -161,7 +161,7 @@ int err_msg(int code) {
 
 int err_msgctx(const char* context, int code, bool colon) {
     if (!context || !*context) return err_msg(code);
-    err_classguard guard;
+    out_classguard guard;
     out_class = OUT_ERROR;
     out_reset();
     out_applyclass();

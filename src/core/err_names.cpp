@@ -13,7 +13,7 @@ std::string str(const char* s) { return s ? std::string(s) : std::string(); }
 
 // Prints text in the error class, restoring the class afterwards.
 int err_line(const std::string& text, int code) {
-    err_classguard guard;
+    out_classguard guard;
     out_class = OUT_ERROR;
     err_plain(text);
     return code;
@@ -45,6 +45,13 @@ int err_catfmt(const char* arg, int n, int code) {
     return err_line(text, code);
 }
 
+int err_print(std::string_view text) {
+    out_classguard keep;
+    out_class = OUT_ERROR;
+    out_text(text);
+    return out_nl();
+}
+
 void err_textspace(const char* text) {
     err_line(str(text) + " ", 0);
 }
@@ -54,7 +61,7 @@ int err_required(const char* what) { return err_line(str(what) + " required\n", 
 int err_invalid(const char* what) { return err_line("invalid " + str(what) + "\n", RC_SYNTAX); }
 
 int err_notfound(const char* name) {
-    err_classguard guard;
+    out_classguard guard;
     out_class = OUT_ERROR;
     out_reset();
     err_plain(str(name) + " not found\n");
@@ -99,7 +106,7 @@ int err_foundwhere(const char* found, bool quotefound, const char* expected, boo
         if (shorten && s.size() > 20) s = s.substr(0, 19) + "..." + s.substr(s.size() - 3);
         return "'" + s + "'";
     };
-    err_classguard guard;
+    out_classguard guard;
     out_class = OUT_ERROR;
     out_applyclass();
     out_qtx("{p}\n");
@@ -125,7 +132,7 @@ int err_bracecode(char brace) {
 int err_nobrace() { return err_line("program error:  matching close brace not found\n", RC_SYNTAX); }
 
 int err_noobs() {
-    err_classguard guard;
+    out_classguard guard;
     out_class = OUT_TEXT;
     err_plain("no observations\n");
     return 0;
@@ -163,7 +170,7 @@ int err_numlist(int code, bool single) {
     case 126: text = single ? "invalid number, noninteger value\n" : prefix + "noninteger elements\n"; break;
     case 127: text = single ? "invalid number, missing not allowed\n" : prefix + "missing values\n"; break;
     }
-    err_classguard guard;
+    out_classguard guard;
     out_class = OUT_ERROR;
     out_reset();
     err_plain(text);
@@ -177,9 +184,11 @@ void err_plural(long count) {
 
 void err_missgen(long count, bool newline) {
     if (count == 0) return;
-    err_classguard guard;
+    out_classguard guard;
     out_class = OUT_TEXT;
-    std::string text = "(" + std::to_string(count) + " missing value";
+    std::string text = "(";
+    text += std::to_string(count);
+    text += " missing value";
     if (count != 1) text += "s";
     text += " generated)";
     if (newline) text += "\n";

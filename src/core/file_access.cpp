@@ -21,12 +21,6 @@ namespace {
 
 bool quiet(int flags) { return (flags & FIO_QUIET) != 0; }
 
-// Puts the output class back when it goes out of scope.
-struct class_restore {
-    unsigned char saved = out_class;
-    ~class_restore() { out_class = saved; }
-};
-
 // The not-found note: "(note: file <name> not found)" in the text class.
 void note_notfound(const std::string& name, int flags) {
     if (!quiet(flags)) err_file(698, name.c_str());
@@ -43,7 +37,7 @@ int erase_for_replace(const std::string& name, bool report) {
     plat_close(fd);
     if (fio_erase(name.c_str()) != 0) {
         if (report) {
-            class_restore keep;
+            out_classguard keep;
             out_class = OUT_ERROR;
             out_applyclass();
             out_qtx("{p 0 4}\n");
@@ -112,7 +106,7 @@ void undo_destination(const char* dest, int fd, std::int64_t oldlen) {
 namespace {
 // The file paragraph with its first words ("file", or "host or file").
 void file_paragraph(const char* lead, const char* name, const char* reason) {
-    class_restore keep;
+    out_classguard keep;
     out_class = OUT_ERROR;
     out_applyclass();
     out_qtx("{p 0 4}\n");
@@ -130,7 +124,7 @@ void file_paragraph(const char* lead, const char* name, const char* reason) {
 void err_filepara(const char* name, const char* reason) { file_paragraph("file ", name, reason); }
 
 int err_file(int code, const char* name) {
-    class_restore keep;
+    out_classguard keep;
     const char* reason = nullptr;
     switch (code) {
         case 601: reason = "not found"; break;
@@ -290,7 +284,7 @@ int fio_openurl(const char* url, int flags) {
     if (!(flags & FIO_NOCHECKSUM) && fio_state.verify != nullptr) {
         if (const int rc = fio_state.verify(local, url)) {
             {
-                class_restore keep;
+                out_classguard keep;
                 out_class = OUT_ERROR;
                 out_text(url);
                 out_text(" not downloaded\n");
@@ -338,7 +332,7 @@ int fio_download(const char* source, const char* local, int flags) {
         return rc;
     if (const int vrc = fio_state.verify(local, source)) {
         {
-            class_restore keep;
+            out_classguard keep;
             out_class = OUT_ERROR;
             out_text(source);
             out_text(" not copied\n");
@@ -348,6 +342,7 @@ int fio_download(const char* source, const char* local, int flags) {
     }
     return 0;
 }
+
 
 int fio_close(int fd) {
     for (int i = 0; i < FIO_DLSLOTS; ++i) {
@@ -397,8 +392,7 @@ int fio_copy(const char* source, const char* destination, int flags) {
     char buf[1024];
     for (;;) {
         const long n = fio_read(in, buf, sizeof buf);
-        if (++out_pollcount >= settings.pollrate) con_pollmessages();
-        if (break_rc != 0) {
+        if (brk_poll() != 0) {
             fio_close(in);
             undo_destination(dst.c_str(), out, oldlen);
             return 1;

@@ -98,11 +98,11 @@ std::string mem_tracktext(const void* dataarea) {
         const mem_track_entry& e = mem_state.e[i];
         const unsigned long long a = addr(e.addr), end = a + e.size;
         if (i == 0) {
-            std::snprintf(line, sizeof line, " 0.            %08llx + %8x = %08llx  (%s)\n", a, e.size, end, e.tag);
+            std::snprintf(line, sizeof line, " 0.            %08llx + %8x = %08llx  (%.7s)\n", a, e.size, end, e.tag);
         } else if (a < prevend) {
-            std::snprintf(line, sizeof line, "%2d.            %08llx + %8x = %08llx  (%s)\n", i, a, e.size, end, e.tag);
+            std::snprintf(line, sizeof line, "%2d.            %08llx + %8x = %08llx  (%.7s)\n", i, a, e.size, end, e.tag);
         } else {
-            std::snprintf(line, sizeof line, "%2d. %8llx + %08llx + %8x = %08llx  (%s)\n", i, a - prevend, a, e.size,
+            std::snprintf(line, sizeof line, "%2d. %8llx + %08llx + %8x = %08llx  (%.7s)\n", i, a - prevend, a, e.size,
                           end, e.tag);
         }
         out += line;

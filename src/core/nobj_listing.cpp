@@ -71,19 +71,19 @@ int bucket_pos(const nobj_node* node) {
 }  // namespace
 
 int nobj_queuesummary() {
-    err_classguard guard;
+    out_classguard guard;
     out_class = OUT_TEXT;
     return summary("Queue summary:\n", nobj_store.hash, nobj_nbuckets, [](const nobj_node* n) { return n->hnext; });
 }
 
 int nobj_typesummary() {
-    err_classguard guard;
+    out_classguard guard;
     out_class = OUT_TEXT;
     return summary("Type summary:\n", nobj_store.types, nobj_ntypes, [](const nobj_node* n) { return n->tnext; });
 }
 
 int nobj_map() {
-    err_classguard guard;
+    out_classguard guard;
     out_class = OUT_TEXT;
     int rc = line("Map:\n");
     if (rc) return rc;
@@ -119,7 +119,7 @@ int nobj_map() {
 }
 
 int nobj_check() {
-    err_classguard guard;
+    out_classguard guard;
     out_class = OUT_TEXT;
     long n1 = 0, n2 = 0;
     unsigned long total1 = 0, total2 = 0;

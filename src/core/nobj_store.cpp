@@ -55,7 +55,7 @@ void unlink_type(nobj_node* n) {
 // name field, whatever a caller hands it.
 void set_name(nobj_node* n, const char* name) {
     std::memset(n->name, 0, sizeof n->name);
-    if (name) std::strncpy(n->name, name, nobj_namelen);
+    if (name) std::memcpy(n->name, name, strnlen(name, nobj_namelen));
 }
 
 // The bucket of a name as stored: at most its first 32 characters count.

@@ -22,9 +22,7 @@
 #include <string_view>
 #include <system_error>
 
-#include "zanto/dataset.h"
 #include "zanto/dates.h"
-#include "zanto/labels.h"
 #include "zanto/print.h"
 #include "zanto/settings.h"
 
@@ -567,18 +565,6 @@ void copy_out(std::string_view s, char* out, std::size_t size) {
     out[n] = '\0';
 }
 
-// Saves out_buf and puts it back when the scope ends.
-class outbuf_guard {
-public:
-    outbuf_guard() { std::memcpy(saved_, out_buf, sizeof saved_); }
-    ~outbuf_guard() { std::memcpy(out_buf, saved_, sizeof saved_); }
-    outbuf_guard(const outbuf_guard&) = delete;
-    outbuf_guard& operator=(const outbuf_guard&) = delete;
-
-private:
-    char saved_[sizeof out_buf];
-};
-
 }  // namespace
 
 // ---- Parsing ------------------------------------------------------------------------
@@ -683,7 +669,7 @@ void nfmt_formatto(const char* fmt, double value, std::string& out) {
             return;
         }
     }
-    outbuf_guard keep;
+    out_bufguard keep;
     nfmt_format(fmt, value);
     out.assign(outbuf_view());
 }
@@ -697,77 +683,9 @@ void nfmt_formatton(const char* fmt, double value, char* out, std::size_t size) 
             return;
         }
     }
-    outbuf_guard keep;
+    out_bufguard keep;
     nfmt_format(fmt, value);
     copy_out(outbuf_view(), out, size);
-}
-
-// ---- Value labels ----------------------------------------------------------------------
-
-namespace {
-
-constexpr int LABEL_MAX = 80;   // longest label text shown in place of a number
-
-// The label of value in table (cut to LABEL_MAX characters); false when the
-// table does not label the value.
-bool find_label(const lbl_table* table, double value, char (&label)[LABEL_MAX + 1]) {
-    if (!table) return false;
-    label[0] = '\0';
-    return lbl_valuetext(table, value, label, sizeof label);
-}
-
-}  // namespace
-
-void nfmt_formatlbl(const char* fmt, double value, const lbl_table* table) {
-    char label[LABEL_MAX + 1];
-    if (!find_label(table, value, label)) {
-        nfmt_format(fmt, value);
-        return;
-    }
-    int n = strfmt_width(fmt, 0);
-    // A right-justified format no wider than a label cuts the label to its width.
-    if (n >= 1 && n <= LABEL_MAX) label[std::min(std::strlen(label), std::size_t(n))] = '\0';
-    textbuf t;
-    pad_text(t, label, n);
-    put_outbuf(t);
-}
-
-void nfmt_formatlblto(const char* fmt, double value, const lbl_table* table, std::string& out) {
-    outbuf_guard keep;
-    nfmt_formatlbl(fmt, value, table);
-    out.assign(outbuf_view());
-}
-
-int nfmt_printlbl(const char* fmt, double value, const lbl_table* table) {
-    nfmt_formatlbl(fmt, value, table);
-    return out_fmtbuf();
-}
-
-int nfmt_printcell(const char* fmt, double value, const lbl_table* table, int cellwidth) {
-    cellwidth = std::clamp(cellwidth, 0, NFMT_MAXWIDTH);
-    char label[LABEL_MAX + 1];
-    textbuf t;
-    if (find_label(table, value, label)) {
-        label[std::min(std::strlen(label), std::size_t(cellwidth))] = '\0';
-        pad_text(t, label, cellwidth);
-    } else {
-        nfmt_format(fmt, value);
-        pad_text(t, outbuf_view(), cellwidth);
-    }
-    put_outbuf(t);
-    return out_fmtbuf();
-}
-
-void nfmt_widenlabeled(int first, int last) {
-    first = std::max(first, 1);
-    last = std::min(last, ds_nvar());
-    for (int v = first; v <= last; ++v) {
-        if (!ds_isnumtype(var_type(v)) || ds_vartab.lbl[v - 1][0] == '\0') continue;
-        const lbl_table* t = lbl_find(ds_vartab.lbl[v - 1]);
-        if (!t) continue;
-        int len = lbl_maxtextlen(t);
-        if (len > 0) nfmt_widen(ds_vartab.fmt[v - 1], len);
-    }
 }
 
 // ---- Format helpers ----------------------------------------------------------------------

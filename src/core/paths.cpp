@@ -10,6 +10,9 @@
 #include "zanto/lex.h"
 #include "zanto/paths.h"
 #include "zanto/platform.h"
+#include "zanto/print.h"
+#include "zanto/rc.h"
+#include "zanto/settings.h"
 
 namespace {
 
@@ -205,18 +208,6 @@ bool path_isadofile(const char* name) {
     return std::any_of(std::begin(exts), std::end(exts), [&](const char* x) { return e == x; });
 }
 
-bool path_diskette(char* location, bool skipquote) {
-    if (location == nullptr) return false;
-    const char* p = location + ((skipquote && location[0] == '"') ? 1 : 0);
-    return std::strcmp(p, "DISKETTE") == 0;
-}
-
-bool path_cdrom(char* location, bool skipquote) {
-    if (location == nullptr) return false;
-    const char* p = location + ((skipquote && location[0] == '"') ? 1 : 0);
-    return std::strcmp(p, "CD") == 0;
-}
-
 // ---- Directory listing ------------------------------------------------------------
 
 struct fio_dirlist::entries_t {
@@ -273,4 +264,18 @@ void fio_closedir(fio_dirlist* h) {
     h->entries = nullptr;
     h->open = false;
     h->next = 0;
+}
+
+// ---- set haverdll ----------------------------------------------------------------
+
+int haver_setdll(const char* path)
+{
+    if (plat_canread(path) && plat_stat(path) == PLAT_FILE) {
+        settings.haverdll = std::string(path).substr(0, 498);
+        return 0;
+    }
+    out_err("\n");
+    out_err(std::string(path) + " is not a valid path.\n");
+    settings.haverdll.clear();
+    return RC_FILENOTFOUND;
 }

@@ -6,7 +6,10 @@
 #include <cstdint>
 #include <cstring>
 
+#include "zanto/chars.h"
+#include "zanto/datamgmt.h"
 #include "zanto/dataset.h"
+#include "zanto/nobj.h"
 #include "zanto/rc.h"
 #include "zanto/settings.h"
 #include "data_private.h"
@@ -187,4 +190,34 @@ int ds_growwidth(int n) {
     }
     if (rc) return rc;
     return ds_obsarea.lrecl - before < ask ? 9997 : 0;
+}
+
+void obs_compactmarked(int markvar, int kept)
+{
+    int placed = 0, q = 1;
+    const int nobs = ds_nobs();
+    for (int p = 1; p <= nobs && placed < kept; ++p) {
+        if (ds_getlong(markvar, p) == 0) {
+            ++placed;
+            continue;
+        }
+        if (q <= p) q = p + 1;
+        while (q <= nobs && ds_getlong(markvar, q) != 0) ++q;
+        if (q > nobs) break;
+        obs_swap(p, q);
+        ++placed;
+    }
+}
+
+void ds_empty(bool labels)
+{
+    ds_obsarea_t& a = ds_obsarea;
+    if (labels) nobj_freetype(1);
+    ds_chardrop(nullptr);
+    a.nvar = 0;
+    a.nobs = 0;
+    a.nvar_committed = 0;
+    a.changed = false;
+    a.datalabel[0] = 0;
+    if (ds_vartab.srt) ds_vartab.srt[0] = 0;
 }

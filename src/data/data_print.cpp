@@ -2,7 +2,7 @@
 #include "zanto/print.h"
 #include "data_private.h"
 
-ds_varflags_t ds_varflags;
+ds_work_t ds_work;
 
 void ds_errtext(std::string_view text) {
     out_classguard guard;

@@ -1,6 +1,8 @@
 // Private declarations of the dataset store.
 #pragma once
+#include <string>
 #include <string_view>
+#include <vector>
 
 // Return codes of the layout and the variable tables.
 enum : int {
@@ -13,12 +15,20 @@ enum : int {
     RC_LBL_NOTABLE = 9270,
 };
 
-// Process-wide flags of the variable operations.
-struct ds_varflags_t {
+// The store's own working state: flags of the variable operations, the
+// outcome of the last value-label operation, and the buffers of the routines
+// that return a text (each overwritten by the next call of its routine).
+struct ds_work_t {
     bool typechange = false;   // set only around the add inside var_retype / var_addtemp
     int addtemp_failure = 0;   // remembered failure of var_addtemp
+    int lbl_lasterr = 0;       // outcome of the last label-building operation
+    char typename_buf[8] = {};    // var_typename
+    char tsop_textbuf[200] = {};  // prs_tsop_text
+    char tsvar_textbuf[300] = {}; // prs_tsvar_text
+    char abbrev_buf[40] = {};     // prs_varname_abbrev
+    char tsabbrev_buf[80] = {};   // prs_tsvar_abbrev
 };
-extern ds_varflags_t ds_varflags;
+extern ds_work_t ds_work;
 
 // Prints text in the error class (the previous class is restored).
 void ds_errtext(std::string_view text);
@@ -28,3 +38,16 @@ void ds_txttext(std::string_view text);
 // Renumbers the parsed varlist (and its operator records' base variables)
 // for a move of variable `from` to position `to`.
 void var_renumber_varlist(int from, int to);
+
+// Label languages (label_languages.cpp), shared with `label language`.
+bool lang_validname(const std::string& s);
+std::string lang_chartext(const char* owner, const std::string& name);
+// Repairs "_lang_c" / "_lang_list" as the rules require; the current name.
+std::string lang_repaired();
+// The stored list (at most 100 valid words), in stored order; sorted.
+std::vector<std::string> lang_storedlist();
+std::vector<std::string> lang_sortedlist();
+void lang_writelist(const std::vector<std::string>& v);
+void lang_setcurrent(const std::string& name);
+// Drops every live variable label, value-label attachment and the data label.
+void lang_clearlive();

@@ -117,16 +117,6 @@ std::vector<int> parsed_vars()
     return v;
 }
 
-// Polls the window messages every `pollrate` steps; true when a Break is pending.
-inline bool poll_break()
-{
-    if (++out_pollcount >= settings.pollrate) {
-        con_pollmessages();
-        return break_rc != 0;
-    }
-    return false;
-}
-
 // ---------------------------------------------------------------------------
 // The quicksort on an array: last element as pivot, runs equal to the pivot
 // taken out at once.  It recurses on the smaller side and loops on the larger
@@ -136,7 +126,7 @@ template <class T, class Cmp>
 int quicksort(T* a, long lo, long hi, const Cmp& cmp)
 {
     while (lo < hi) {
-        if (poll_break()) return break_rc;
+        if (brk_poll() != 0) return break_rc;
         const T pivot = a[hi];
         long i = lo - 1, j = hi;
         int d = 0;
@@ -410,11 +400,6 @@ int obs_sortbyindex(const char* name, bool allowbreak)
     return 0;
 }
 
-int obs_sortbyvar(const char* name, bool allowbreak)
-{
-    return obs_sortbyindex(name, allowbreak);
-}
-
 int var_addobsno(char* name)
 {
     tmp_newvarname(name);
@@ -438,37 +423,3 @@ int obs_sortidx1(int key, int idx, int first, int last)
     return sort_entries({key}, idx, first, last, (long(last) - long(first) + 1) / 2);
 }
 
-int obs_sortidxmarked(int key, int idx, int first, int last, int optvar)
-{
-    int front = first, back = last;
-    for (int i = first; i <= last; ++i) {
-        bool marked = !prs_cmd.if_given || expr_evalnum(&prs_ifcode(), i) != 0;
-        if (marked && optvar && ds_getnum(optvar, i) >= DS_MISSING) marked = false;
-        if (marked) ds_putlong(idx, front++, i);
-        else ds_putlong(idx, back--, i);
-    }
-    if (front - 1 > first) return obs_sortidx1(key, idx, first, front - 1);
-    return 0;
-}
-
-// sort varlist [in] [, stable index(name)]
-int cmd_sort(int)
-{
-    prs_cmd.spec_varlist = prs_required;
-    prs_cmd.spec_if = prs_notallowed;
-    prs_cmd.spec_in = prs_optional;
-    prs_cmd.spec_options = prs_optional;
-    if (int rc = prs_standard()) return rc;
-    const bool stable = prs_opt_onoff("stable", 5, 0) != 0;
-    char name[200] = {};
-    prs_opt_string("index", 5, name, sizeof name);
-    const bool hasindex = prs_cmd.opts.last_found != 0;
-    if (int rc = prs_opt_check()) return rc;
-    if (hasindex && (prs_cmd.in_given || stable)) return err_msg(RC_SYNTAX);
-    if (!hasindex) return obs_sortvarlist(stable);
-    std::string nm = name;
-    while (!nm.empty() && nm.back() == ' ') nm.pop_back();
-    while (!nm.empty() && nm.front() == ' ') nm.erase(nm.begin());
-    if (nm.empty() || nm.find(' ') != std::string::npos) return err_msg(RC_SYNTAX);
-    return obs_sortbyindex(nm.c_str(), true);
-}

@@ -5,11 +5,11 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "data_private.h"
 #include "zanto/dataset.h"
 #include "zanto/settings.h"
 
 namespace {
-char typename_buf[8];  // the one static result of var_typename
 
 // The old single missing value of each old type, as the stored form.
 inline double old_intmissing(int t) {
@@ -118,8 +118,8 @@ const char* var_typename(int code) noexcept {
     case DS_DOUBLE: case DS_OLDDOUBLE: return "double";
     default: break;
     }
-    std::snprintf(typename_buf, sizeof typename_buf, "str%d", code);
-    return typename_buf;
+    std::snprintf(ds_work.typename_buf, sizeof ds_work.typename_buf, "str%d", code);
+    return ds_work.typename_buf;
 }
 
 int var_oldtypecodes(std::uint8_t* codes, int n) noexcept {

@@ -20,8 +20,6 @@
 
 namespace {
 
-int lbl_lasterr = 0;  // outcome of the last building operation
-
 // The value formatted with %12.0g and stripped of blanks.
 std::string value_text(double v) {
     std::string s;
@@ -47,34 +45,34 @@ lbl_table* lbl_find(const char* name) {
 
 lbl_table* lbl_alloc(const char* name, std::int32_t n, std::int32_t txtlen) {
     if (n < 0 || n > LBL_MAXENTRIES || txtlen < 0) {
-        lbl_lasterr = RC_TOOMANYVALUES;
+        ds_work.lbl_lasterr = RC_TOOMANYVALUES;
         return nullptr;
     }
     const std::size_t size = 8 + 8 * std::size_t(n) + std::size_t(txtlen);
     if (size > std::size_t(std::numeric_limits<std::int32_t>::max())) {
-        lbl_lasterr = RC_TOOMANYVALUES;
+        ds_work.lbl_lasterr = RC_TOOMANYVALUES;
         return nullptr;
     }
     void* p = nobj_new(name, NOBJ_VALLABEL, int(size), size);
     if (p == nullptr) {
-        lbl_lasterr = RC_NOMEM;
+        ds_work.lbl_lasterr = RC_NOMEM;
         return nullptr;
     }
     lbl_table* t = static_cast<lbl_table*>(p);
     t->n = n;
     t->txtlen = txtlen;
-    lbl_lasterr = 0;
+    ds_work.lbl_lasterr = 0;
     return t;
 }
 
 int lbl_lasterror() {
-    if (lbl_lasterr == RC_TOOMANYVALUES) err_msg(RC_TOOMANYVALUES);
-    return lbl_lasterr;
+    if (ds_work.lbl_lasterr == RC_TOOMANYVALUES) err_msg(RC_TOOMANYVALUES);
+    return ds_work.lbl_lasterr;
 }
 
 lbl_table* lbl_insert(lbl_table* t, int pos, double value, const char* text) {
     if (t == nullptr) {
-        lbl_lasterr = RC_LBL_NOTABLE;
+        ds_work.lbl_lasterr = RC_LBL_NOTABLE;
         return nullptr;
     }
     const std::int32_t n = t->n;
@@ -82,7 +80,7 @@ lbl_table* lbl_insert(lbl_table* t, int pos, double value, const char* text) {
     if (n >= LBL_MAXENTRIES || std::int64_t(t->txtlen) + std::int64_t(len) + 1 > std::numeric_limits<std::int32_t>::max() ||
         8 + 8 * (std::int64_t(n) + 1) + std::int64_t(t->txtlen) + std::int64_t(len) + 1 >
             std::numeric_limits<std::int32_t>::max()) {
-        lbl_lasterr = RC_TOOMANYVALUES;
+        ds_work.lbl_lasterr = RC_TOOMANYVALUES;
         return nullptr;
     }
     if (pos < 0) pos = 0;
@@ -109,13 +107,13 @@ lbl_table* lbl_insert(lbl_table* t, int pos, double value, const char* text) {
     std::memcpy(ntext, lbl_texts(t), std::size_t(t->txtlen));
     std::memcpy(ntext + t->txtlen, text, len + 1);
     nobj_free(t);
-    lbl_lasterr = 0;
+    ds_work.lbl_lasterr = 0;
     return lbl_find(name.c_str());
 }
 
 lbl_table* lbl_delete(lbl_table* t, int index) {
     if (t == nullptr || index < 0 || index >= t->n) {
-        lbl_lasterr = RC_LBL_NOTABLE;
+        ds_work.lbl_lasterr = RC_LBL_NOTABLE;
         return nullptr;
     }
     const std::int32_t n = t->n;
@@ -139,7 +137,7 @@ lbl_table* lbl_delete(lbl_table* t, int index) {
     std::memcpy(ntext, otext, std::size_t(at));
     std::memcpy(ntext + at, otext + at + gone, std::size_t(t->txtlen - at - gone));
     nobj_free(t);
-    lbl_lasterr = 0;
+    ds_work.lbl_lasterr = 0;
     return lbl_find(name.c_str());
 }
 
@@ -295,7 +293,7 @@ double lbl_append(const char* name, const char* text) {
     if (t == nullptr) {
         t = lbl_alloc(name, 0, 0);
         if (t == nullptr) {
-            lbl_lasterr = RC_NOMEM;
+            ds_work.lbl_lasterr = RC_NOMEM;
             return 0;
         }
         lbl_table* nt = lbl_insert(t, 0, 1.0, text);
@@ -313,7 +311,7 @@ double lbl_append(const char* name, const char* text) {
 bool lbl_fromold(const char* name, int count, const std::int16_t* values, const char (*texts)[8]) {
     lbl_table* t = lbl_alloc(name, 0, 0);
     if (t == nullptr) {
-        lbl_lasterr = RC_NOMEM;
+        ds_work.lbl_lasterr = RC_NOMEM;
         return true;
     }
     for (int i = 0; i < count; ++i) {
@@ -383,17 +381,17 @@ bool lbl_validate(const void* block, std::size_t size) {
 
 lbl_table* lbl_fromblock(const char* name, const void* block, std::size_t size) {
     if (!lbl_validate(block, size)) {
-        lbl_lasterr = RC_FILECORRUPT;
+        ds_work.lbl_lasterr = RC_FILECORRUPT;
         return nullptr;
     }
     void* p = nobj_new(name, NOBJ_VALLABEL, int(size), size);
     if (p == nullptr) {
-        lbl_lasterr = RC_NOMEM;
+        ds_work.lbl_lasterr = RC_NOMEM;
         return nullptr;
     }
     std::memcpy(p, block, size);
     // Only the new table of the name is kept.
     while (void* old = nobj_findnext(p, NOBJ_VALLABEL)) nobj_free(old);
-    lbl_lasterr = 0;
+    ds_work.lbl_lasterr = 0;
     return static_cast<lbl_table*>(p);
 }

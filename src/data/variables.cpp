@@ -13,6 +13,7 @@
 #include "zanto/dataset.h"
 #include "zanto/frontend_services.h"
 #include "zanto/lex.h"
+#include "zanto/nfmt.h"
 #include "zanto/nobj.h"
 #include "zanto/rc.h"
 #include "zanto/settings.h"
@@ -20,7 +21,7 @@
 
 namespace {
 
-bool valid_typecode(int t) { return (t >= 1 && t <= DS_STRMAX) || (t >= DS_OLDBYTE && t <= DS_DOUBLE); }
+[[maybe_unused]] bool valid_typecode(int t) { return (t >= 1 && t <= DS_STRMAX) || (t >= DS_OLDBYTE && t <= DS_DOUBLE); }
 
 // Words that may not name a variable.
 constexpr const char* reserved_words[] = {
@@ -37,16 +38,6 @@ bool is_strtypename(const char* name) {
     for (++d; *d; ++d)
         if (*d < '0' || *d > '9') return false;
     return true;
-}
-
-void default_format(int type, char* fmt) {
-    switch (type) {
-    case DS_BYTE: case DS_INT: case DS_OLDBYTE: case DS_OLDINT: std::strcpy(fmt, "%8.0g"); return;
-    case DS_LONG: case DS_OLDLONG: std::strcpy(fmt, "%12.0g"); return;
-    case DS_FLOAT: case DS_OLDFLOAT: std::strcpy(fmt, "%9.0g"); return;
-    case DS_DOUBLE: case DS_OLDDOUBLE: std::strcpy(fmt, "%10.0g"); return;
-    default: std::snprintf(fmt, 12, "%%%ds", std::max(type, 9)); return;
-    }
 }
 
 // Variable label stored under a name (object kind 6): removed / saved / restored.
@@ -169,7 +160,7 @@ void ds_recalcoffsets() noexcept {
 int var_addslot(int type) {
     assert(valid_typecode(type));
     ds_obsarea_t& a = ds_obsarea;
-    const bool tc = ds_varflags.typechange;
+    const bool tc = ds_work.typechange;
     const int used = ds_usedwidth();
     const int w = ds_typewidth(type);
     auto width_ok = [&] { return tc ? used + w <= a.lrecl : used + w < a.lrecl; };
@@ -187,7 +178,7 @@ int var_addslot(int type) {
 
 int var_add(const char* name, int type) {
     if (std::strlen(name) > 32) return err_name(1, name);
-    if (!ds_varflags.typechange) {
+    if (!ds_work.typechange) {
         int r = varname_lookup(name, 0, true);
         if (r < 0) return -r;
         for (const char* w : reserved_words)
@@ -200,26 +191,26 @@ int var_add(const char* name, int type) {
         }
     }
     if (int rc = var_addslot(type)) return rc;
-    if (!ds_varflags.typechange && name[0] == '_' && name[1] == '_') ds_obsarea.tempvars = true;
+    if (!ds_work.typechange && name[0] == '_' && name[1] == '_') ds_obsarea.tempvars = true;
     const int v = ds_obsarea.nvar;
     std::snprintf(ds_vartab.varlist[v - 1], 33, "%s", name);
     drop_varlabel(name);
     ds_vartab.lbl[v - 1][0] = 0;
-    default_format(type, ds_vartab.fmt[v - 1]);
+    var_defaultformat(type, ds_vartab.fmt[v - 1]);
     return 0;
 }
 
 int var_addtemp(int type, bool force) {
     if (type == 0) {
-        ds_varflags.addtemp_failure = 0;
+        ds_work.addtemp_failure = 0;
         return 0;
     }
-    if (ds_varflags.addtemp_failure && !force) return -ds_varflags.addtemp_failure;
-    ds_varflags.typechange = true;
+    if (ds_work.addtemp_failure && !force) return -ds_work.addtemp_failure;
+    ds_work.typechange = true;
     int rc = var_add("_delete", type);
-    ds_varflags.typechange = false;
+    ds_work.typechange = false;
     if (rc) {
-        ds_varflags.addtemp_failure = rc;
+        ds_work.addtemp_failure = rc;
         return -rc;
     }
     return ds_obsarea.nvar;
@@ -339,9 +330,9 @@ int var_retype(int v, int newtype, int n) {
     std::memcpy(name, ds_vartab.varlist[v - 1], 33);
     const saved_label label = save_varlabel(name);
 
-    ds_varflags.typechange = true;
+    ds_work.typechange = true;
     int rc = var_add(name, newtype);
-    ds_varflags.typechange = false;
+    ds_work.typechange = false;
     restore_varlabel(name, label);
     if (rc) return rc;
     const int nv = a.nvar;
@@ -356,16 +347,12 @@ int var_retype(int v, int newtype, int n) {
         }
     }
     // Copy the values.
-    const int pollrate = std::max(settings.pollrate, 1);
     const bool oldstr = oldtype <= DS_STRMAX, newstr = newtype <= DS_STRMAX;
     char buf[DS_STRMAX + 1];
     for (int i = 1; i <= n; ++i) {
-        if (i % pollrate == 0) {
-            con_pollmessages();
-            if (break_rc) {
-                take_back();
-                return break_rc;
-            }
+        if (brk_poll()) {
+            take_back();
+            return break_rc;
         }
         if (newstr) {
             std::memset(buf, 0, sizeof buf);
@@ -464,4 +451,40 @@ int var_dropset(const int* vars, int count) {
     var_compact();
     a.nvar_committed = a.nvar;
     return 0;
+}
+
+// Renames variable v: its label and characteristics follow the new name.
+int var_rename(int v, const char* newname)
+{
+    ds_obsarea_t& a = ds_obsarea;
+    const std::string oldname = var_name(v);
+    const int committed = a.nvar_committed;
+    if (int rc = var_add(newname, DS_BYTE)) return rc;
+    var_changed(v);
+    var_changed(a.nvar);
+    for (int kind : {6, 17}) {
+        int len = 0;
+        while (void* p = nobj_find(oldname.c_str(), kind, &len)) nobj_rename(p, newname);
+    }
+    --a.nvar;
+    a.nvar_committed = committed;
+    std::strncpy(ds_vartab.varlist[v - 1], newname, 32);
+    ds_vartab.varlist[v - 1][32] = 0;
+    return 0;
+}
+
+void var_defaultformat(int type, char* fmt)
+{
+    switch (type) {
+    case DS_BYTE: case DS_INT: case DS_OLDBYTE: case DS_OLDINT: std::strcpy(fmt, "%8.0g"); return;
+    case DS_LONG: case DS_OLDLONG: std::strcpy(fmt, "%12.0g"); return;
+    case DS_FLOAT: case DS_OLDFLOAT: std::strcpy(fmt, "%9.0g"); return;
+    case DS_DOUBLE: case DS_OLDDOUBLE: std::strcpy(fmt, "%10.0g"); return;
+    default: {
+        char b[16];   // a string type: "%Ns", N at most 244
+        std::snprintf(b, sizeof b, "%%%ds", std::max(type, 9));
+        lex_copyn(fmt, b, NFMT_BUFLEN);
+        return;
+    }
+    }
 }

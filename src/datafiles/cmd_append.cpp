@@ -9,7 +9,6 @@
 #include "zanto/print.h"
 #include "zanto/rc.h"
 #include "mrg_using.h"
-#include "../interp/commands.h"
 
 namespace {
 

@@ -18,14 +18,12 @@
 #include "zanto/rc.h"
 #include "zanto/settings.h"
 #include "dta_private.h"
-#include "../interp/commands.h"
 
 using namespace dta_detail;
 
 post_state_t post_state;
 
 namespace {
-
 
 // Words of text split at blanks, with "(" and ")" as words of their own.
 std::vector<std::string> words(const std::string& text)
@@ -59,17 +57,6 @@ int typeword(const std::string& w)
     return 0;
 }
 
-void default_format(int t, char* fmt)
-{
-    switch (t) {
-    case DS_BYTE: case DS_INT: std::strcpy(fmt, "%8.0g"); return;
-    case DS_LONG: std::strcpy(fmt, "%12.0g"); return;
-    case DS_FLOAT: std::strcpy(fmt, "%9.0g"); return;
-    case DS_DOUBLE: std::strcpy(fmt, "%10.0g"); return;
-    default: std::snprintf(fmt, 12, "%%%ds", std::max(t, 9)); return;
-    }
-}
-
 int write_newfile(post_handle& p, bool replace)
 {
     std::snprintf(fname_buf, sizeof fname_buf, "%s", p.file.c_str());
@@ -93,7 +80,7 @@ int write_newfile(post_handle& p, bool replace)
     fio_writechk(fd, zeros.data(), std::size_t(k + 1) * 2);
     for (int tp : p.types) {
         char f[12] = {};
-        default_format(tp, f);
+        var_defaultformat(tp, f);
         fio_writechk(fd, f, 12);
     }
     fio_writechk(fd, zeros.data(), std::size_t(k) * (33 + 81) + 5);
@@ -253,7 +240,6 @@ int cmd_postfile(int)
 int cmd_post(int)
 {
     tok_stateguard guard;
-    if (prs_cmd.by_state) return err_msg(190);
     const std::string line = tok_rest() ? tok_rest() : "";
     std::size_t p = line.find_first_not_of(' ');
     if (p == std::string::npos) return err_msg(198);

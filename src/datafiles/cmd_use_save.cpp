@@ -10,7 +10,6 @@
 #include "zanto/paths.h"
 #include "zanto/print.h"
 #include "zanto/rc.h"
-#include "../interp/commands.h"
 
 namespace {
 

@@ -258,7 +258,7 @@ bool dta_writeheader(int fd, dta_header& h)
     h.filetype = 1;
     put16(b + 4, h.nvar, swap);
     put32(b + 6, h.nobs, swap);
-    std::strncpy(reinterpret_cast<char*>(b + 10), h.datalabel, 80);
+    std::memcpy(b + 10, h.datalabel, strnlen(h.datalabel, 80));
     dta_timestamp(h.timestamp);
     std::memcpy(b + 91, h.timestamp, 18);
     return fio_writechk(fd, b, sizeof b);

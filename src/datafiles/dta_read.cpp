@@ -34,17 +34,6 @@ namespace {
 constexpr std::uint64_t OLD_DOUBLE_MISSING = 0x54C0000000000000ull;   // 2^333
 constexpr int OLD_LABEL_MAX = 500;
 
-void default_fmt(int type, char* fmt)
-{
-    switch (type) {
-    case DS_BYTE: case DS_INT: case DS_OLDBYTE: case DS_OLDINT: std::strcpy(fmt, "%8.0g"); return;
-    case DS_LONG: case DS_OLDLONG: std::strcpy(fmt, "%12.0g"); return;
-    case DS_FLOAT: case DS_OLDFLOAT: std::strcpy(fmt, "%9.0g"); return;
-    case DS_DOUBLE: case DS_OLDDOUBLE: std::strcpy(fmt, "%10.0g"); return;
-    default: std::snprintf(fmt, 12, "%%%ds", std::max(type, 9)); return;
-    }
-}
-
 void text_line(const std::string& s)
 {
     out_class = OUT_TEXT;
@@ -307,7 +296,7 @@ int dta_read(dta_src& in, const dta_loadopts& opts)
         copytext(f, 12, buf.data() + std::size_t(v) * std::size_t(L.fmt), std::size_t(L.fmt));
         const int mode = ds_isstrtype(types[std::size_t(v)]) ? NFMT_STRING : NFMT_NUMERIC;
         if (nfmt_parse(f, mode + NFMT_CENTRE * (mode == NFMT_STRING), nullptr) != 0)
-            default_fmt(types[std::size_t(v)], f);
+            var_defaultformat(types[std::size_t(v)], f);
     }
     if (!readfields(L.lblname, buf)) return fail(corrupt());
     for (int v = 0; v < nvar; ++v)

@@ -16,6 +16,7 @@
 #include "zanto/dtafile.h"
 #include "zanto/fileio.h"
 #include "zanto/labels.h"
+#include "zanto/lex.h"
 #include "zanto/macros.h"
 #include "zanto/nobj.h"
 #include "zanto/paths.h"
@@ -82,7 +83,7 @@ int dta_save(bool replace, bool labels, bool orphans, bool oldformat, bool allva
     h.release = std::uint8_t(oldformat ? DTA_OLDRELEASE : DTA_RELEASE);
     h.nvar = std::int16_t(nsave);
     h.nobs = a.nobs;
-    std::snprintf(h.datalabel, sizeof h.datalabel, "%s", a.datalabel);
+    lex_copyn(h.datalabel, a.datalabel, sizeof h.datalabel);
     dta_writeheader(fd, h);
     std::vector<unsigned char> types(static_cast<std::size_t>(nsave));
     for (int v = 0; v < nsave; ++v)

@@ -13,7 +13,6 @@
 #include "zanto/paths.h"
 #include "zanto/print.h"
 #include "zanto/rc.h"
-#include "../interp/commands.h"
 
 pres_state_t pres_state;
 

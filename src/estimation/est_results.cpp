@@ -139,7 +139,7 @@ void est_register()
     est_hooks.level_enter = level_enter;
     est_hooks.level_leave = level_leave;
     est_hooks.discard = discard;
-    expr_coef_hook = est_coefref;
+    expr_hooks.coef = est_coefref;
 }
 
 // ---- coefficient names -----------------------------------------------------------------

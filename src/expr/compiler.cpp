@@ -25,6 +25,8 @@ namespace {
 
 constexpr double MISS = MATH_MISSING;
 
+}  // namespace
+
 // The state of one compilation.
 struct expr_cstate {
     expr_code* rec = nullptr;
@@ -40,8 +42,11 @@ struct expr_cstate {
     int depth = 0;           // nesting of the descent
 };
 
-expr_cstate* C = nullptr;
-bool cnsmode = false;   // constraint mode (coefficient references compile to 0)
+namespace {
+
+// The compilation in progress and the constraint mode live in expr_state.
+expr_cstate*& C = expr_state.cstate;
+bool& cnsmode = expr_state.cnsmode;
 
 [[noreturn]] void fail(int rc) { throw expr_abort{rc}; }
 [[noreturn]] void failstd(int rc) { fail(expr_errstd(rc)); }
@@ -108,8 +113,8 @@ void expr_emit(int op, int operand, int pushkind)
     push(pushkind);
 }
 
-void emitconst(double v) { expr_emit(21, expr_addconst(v), EK_NUM); }
-void emitlit(std::string_view s) { expr_emit(35, expr_addlit(s), EK_STR); }
+void emitconst(double v) { expr_emit(EXPR_OP_CONST, expr_addconst(v), EK_NUM); }
+void emitlit(std::string_view s) { expr_emit(EXPR_OP_LIT, expr_addlit(s), EK_STR); }
 
 // ---- Scanning the copy ------------------------------------------------------
 
@@ -340,7 +345,7 @@ void parse_matoperand(int b, int e)
         failstd(109);
     if (k == EK_NUM) {
         pop();
-        expr_emit(119, -1, EK_MAT);
+        expr_emit(EXPR_OP_NUMTOMAT, -1, EK_MAT);
     }
 }
 
@@ -350,8 +355,11 @@ struct infixop {
     int strop;   // 0 when there is no string form
 };
 const infixop infixops[] = {
-    {"|", 1, 0},  {"&", 2, 0},   {"==", 3, 38}, {">=", 5, 39}, {"<=", 6, 40}, {"<", 7, 41},  {">", 8, 42},
-    {"!=", 4, 43}, {"~=", 4, 43}, {"+", 9, 23},  {"-", 10, 0},  {"*", 11, 0},  {"/", 13, 0},
+    {"|", EXPR_OP_OR, 0},       {"&", EXPR_OP_AND, 0},       {"==", EXPR_OP_EQ, EXPR_OP_SEQ},
+    {">=", EXPR_OP_GE, EXPR_OP_SGE}, {"<=", EXPR_OP_LE, EXPR_OP_SLE}, {"<", EXPR_OP_LT, EXPR_OP_SLT},
+    {">", EXPR_OP_GT, EXPR_OP_SGT},  {"!=", EXPR_OP_NE, EXPR_OP_SNE}, {"~=", EXPR_OP_NE, EXPR_OP_SNE},
+    {"+", EXPR_OP_ADD, EXPR_OP_SCONCAT}, {"-", EXPR_OP_SUB, 0},   {"*", EXPR_OP_MUL, 0},
+    {"/", EXPR_OP_DIV, 0},
 };
 
 void infix(const infixop& op, int b, int pos, int e)
@@ -373,26 +381,26 @@ void infix(const infixop& op, int b, int pos, int e)
         if (o == '-') {
             // Negate the right operand, then the "+" rules.
             pop();
-            expr_emit(rk == EK_MAT ? 116 : 54, -1, rk);
+            expr_emit(rk == EK_MAT ? EXPR_OP_MATNEG : EXPR_OP_NEG, -1, rk);
             o = '+';
         }
         pop();
         pop();
         if (o == '+') {
             if (lk == EK_MAT && rk == EK_MAT)
-                expr_emit(118, -1, EK_MAT);
+                expr_emit(EXPR_OP_MATADD, -1, EK_MAT);
             else if (lk == EK_NUM)
-                expr_emit(117, -1, EK_MAT);
+                expr_emit(EXPR_OP_NUMPLUSMAT, -1, EK_MAT);
             else {
-                word(119);
-                expr_emit(118, -1, EK_MAT);
+                word(EXPR_OP_NUMTOMAT);
+                expr_emit(EXPR_OP_MATADD, -1, EK_MAT);
             }
         } else if (o == '*') {
-            expr_emit((lk == EK_MAT && rk == EK_MAT) ? 120 : 122, -1, EK_MAT);
+            expr_emit((lk == EK_MAT && rk == EK_MAT) ? EXPR_OP_MATMUL : EXPR_OP_MATSCALE, -1, EK_MAT);
         } else {
             if (!(lk == EK_MAT && rk == EK_NUM))
                 failstd(109);
-            expr_emit(121, -1, EK_MAT);
+            expr_emit(EXPR_OP_MATDIVNUM, -1, EK_MAT);
         }
         return;
     }
@@ -400,7 +408,7 @@ void infix(const infixop& op, int b, int pos, int e)
         pop();
         if (pop() != EK_STR)
             failstd(109);
-        expr_emit(op.strop, -1, op.strop == 23 ? EK_STR : EK_NUM);
+        expr_emit(op.strop, -1, op.strop == EXPR_OP_SCONCAT ? EK_STR : EK_NUM);
         return;
     }
     popk(EK_NUM);
@@ -415,19 +423,19 @@ bool prefix(int b, int e)
     if (c == '!' || c == '~') {
         expr_parse(b + 1, e);
         popk(EK_NUM);
-        expr_emit(18, -1, EK_NUM);
+        expr_emit(EXPR_OP_NOT, -1, EK_NUM);
         return true;
     }
     if (c == '-') {
         expr_parse(b + 1, e);
         int k = pop();
         if (k == EK_NUM) {
-            expr_emit(54, -1, EK_NUM);
+            expr_emit(EXPR_OP_NEG, -1, EK_NUM);
         } else if (k == EK_MAT) {
             if (!C->matctx)
                 failstd(509);
             C->rec->tmpmat = 1;
-            expr_emit(116, -1, EK_MAT);
+            expr_emit(EXPR_OP_MATNEG, -1, EK_MAT);
         } else {
             failstd(109);
         }
@@ -485,7 +493,7 @@ void savedresult(const std::string& fn, int b, int e)
                     v = i;
         }
         if (v)
-            expr_emit(74, v, EK_NUM);
+            expr_emit(EXPR_OP_NUMVAR, v, EK_NUM);
         else
             emitconst(0);
         return;
@@ -496,10 +504,10 @@ void savedresult(const std::string& fn, int b, int e)
             failstd(509);
         emitlit(name == "b" ? "_b" : "VCE");
         popk(EK_STR);
-        expr_emit(111, -1, EK_MAT);
+        expr_emit(EXPR_OP_MATBYSTR, -1, EK_MAT);
         popk(EK_MAT);
         C->rec->tmpmat = 1;
-        expr_emit(134, -1, EK_MAT);
+        expr_emit(EXPR_OP_GET, -1, EK_MAT);
         return;
     }
     double value = MISS;
@@ -518,7 +526,7 @@ void savedresult(const std::string& fn, int b, int e)
         if (cls == 6)
             failstd(198);
         int off = expr_addlit(name);
-        expr_emit(cls == 5 ? 143 : cls == 3 ? 144 : 145, off, EK_MAT);
+        expr_emit(cls == 5 ? EXPR_OP_EMATRIX : cls == 3 ? EXPR_OP_RMATRIX : EXPR_OP_RETMATRIX, off, EK_MAT);
         return;
     }
     case 0:
@@ -593,16 +601,16 @@ void timerange(bool inclusive, int b, int e)
     bool hasa = false, hasb = false;
     const double a = bound(t.substr(0, comma), &hasa);
     const double z = bound(t.substr(comma + 1), &hasb);
-    const int cmp = inclusive ? 6 : 7;
+    const int cmp = inclusive ? EXPR_OP_LE : EXPR_OP_LT;
     if (hasa) {
         emitconst(a);
-        expr_emit(74, tv, EK_NUM);
+        expr_emit(EXPR_OP_NUMVAR, tv, EK_NUM);
         popk(EK_NUM);
         popk(EK_NUM);
         expr_emit(cmp, -1, EK_NUM);
     }
     if (hasb) {
-        expr_emit(74, tv, EK_NUM);
+        expr_emit(EXPR_OP_NUMVAR, tv, EK_NUM);
         emitconst(z);
         popk(EK_NUM);
         popk(EK_NUM);
@@ -611,7 +619,7 @@ void timerange(bool inclusive, int b, int e)
     if (hasa && hasb) {
         popk(EK_NUM);
         popk(EK_NUM);
-        expr_emit(2, -1, EK_NUM);
+        expr_emit(EXPR_OP_AND, -1, EK_NUM);
     }
     if (!hasa && !hasb)
         emitconst(1);
@@ -634,6 +642,8 @@ void checkready(const std::string& name, int op)
         unknownfn(name);
 }
 
+int kindof(char letter) { return letter == 's' ? EK_STR : letter == 'm' ? EK_MAT : EK_NUM; }
+
 // A matrix argument of a function that reads numbers from matrices: names
 // are matrices first, and a string names the matrix.
 void matargument(int b, int e)
@@ -645,8 +655,117 @@ void matargument(int b, int e)
     }
     if (topkind() == EK_STR) {
         pop();
-        expr_emit(111, -1, EK_MAT);
+        expr_emit(EXPR_OP_MATBYSTR, -1, EK_MAT);
     }
+}
+
+// Kind of argument k of a table row (the last letter repeats).
+int argkindof(const expr_fn& f, int k)
+{
+    const int n = static_cast<int>(std::strlen(f.kinds));
+    return n == 0 ? EK_NONE : kindof(f.kinds[k < n ? k : n - 1]);
+}
+
+bool fits_version(const expr_fn& f, int ver)
+{
+    return (f.vfrom == 0 || ver >= f.vfrom) && (f.vbelow == 0 || ver < f.vbelow);
+}
+
+bool matrix_only(const expr_fn& f)
+{
+    return f.form == expr_fnform::MATRIX || f.form == expr_fnform::NAMEARG || f.form == expr_fnform::RESERVED_MAT;
+}
+
+// A function of the table: rows holds the rows of its name that apply now
+// (several when the argument count or kind chooses the opcode).
+void tablefn(const std::string& name, const expr_fn* const* rows, int nrows, int b, int e,
+             const std::vector<std::pair<int, int>>& args)
+{
+    const int nargs = static_cast<int>(args.size());
+    const expr_fn* f = rows[0];
+    bool bykind = false;
+    if (nrows == 1) {
+        checkready(name, f->op);
+    } else {
+        bykind = true;
+        for (int i = 1; i < nrows; i++)
+            if (rows[i]->fewest != f->fewest || rows[i]->most != f->most)
+                bykind = false;
+        if (!bykind) {
+            // The argument count chooses the row.
+            f = nullptr;
+            for (int i = 0; i < nrows && !f; i++)
+                if (nargs >= rows[i]->fewest && nargs <= rows[i]->most)
+                    f = rows[i];
+            if (!f)
+                failstd(198);
+            checkready(name, f->op);
+        }
+    }
+    switch (f->form) {
+    case expr_fnform::RESERVED:
+    case expr_fnform::RESERVED_MAT:
+        unknownfn(name);
+    case expr_fnform::ONE:
+        expr_parse(b, e);
+        popk(argkindof(*f, 0));
+        expr_emit(f->op, -1, kindof(f->result));
+        return;
+    case expr_fnform::NAMEARG: {
+        // The argument is a matrix name taken as text.
+        const std::string arg = sub(b, e);
+        if (arg.empty() || arg.size() > 32)
+            failstd(198);
+        emitlit(arg);
+        popk(EK_STR);
+        expr_emit(EXPR_OP_MATBYSTR, -1, EK_MAT);
+        if (f->op != EXPR_OP_MATBYSTR) {
+            popk(EK_MAT);
+            C->rec->tmpmat = 1;
+            expr_emit(f->op, -1, EK_MAT);
+        }
+        return;
+    }
+    case expr_fnform::MATARGS:
+        if (nargs < f->fewest || nargs > f->most)
+            failstd(198);
+        // The later arguments first, so that the first is on top.
+        for (int k = nargs - 1; k >= 0; k--) {
+            if (argkindof(*f, k) == EK_MAT)
+                matargument(args[k].first, args[k].second);
+            else
+                expr_parse(args[k].first, args[k].second);
+        }
+        for (int k = 0; k < nargs; k++)
+            popk(argkindof(*f, k));
+        expr_emit(f->op, -1, kindof(f->result));
+        return;
+    case expr_fnform::MATSCALAR:
+        if (nargs != 1)
+            failstd(198);
+        matargument(b, e);
+        popk(EK_MAT);
+        expr_emit(f->op, -1, EK_NUM);
+        return;
+    default:
+        break;
+    }
+    if (nargs < f->fewest || nargs > f->most)
+        failstd(198);
+    compileargs(args);
+    if (bykind) {
+        // The kind of the second argument chooses the row.
+        const int k = argkind(1);
+        for (int i = nrows - 1; i >= 0; i--)
+            if (argkindof(*rows[i], 1) == k)
+                f = rows[i];
+        checkready(name, f->op);
+    }
+    for (int k = 0; k < nargs; k++)
+        popk(argkindof(*f, k));
+    if (f->form == expr_fnform::MATRIX)
+        C->rec->tmpmat = 1;
+    expr_emit(f->op, f->form == expr_fnform::COUNT ? nargs : -1, kindof(f->result));
 }
 
 // A function call: name( [b, e) ).
@@ -657,188 +776,19 @@ void funcall(const std::string& name, int b, int e)
     int nargs = static_cast<int>(args.size());
     const int ver = version();
 
-    // 1. The main function table.
-    for (int i = 0; i < expr_nfunctab; i++) {
+    // The function table: every row of the name that applies now.
+    const expr_fn* rows[8];
+    int nrows = 0;
+    for (int i = 0; i < expr_nfunctab && nrows < 8; i++) {
         const expr_fn& f = expr_functab[i];
-        if (name != f.name)
-            continue;
-        checkready(name, f.op == 98 && ver < 320 ? 20 : f.op);
-        if (f.nargs == 1) {
-            expr_parse(b, e);
-        } else {
-            if (nargs != f.nargs)
-                failstd(198);
-            compileargs(args);
-        }
-        for (int k = 0; k < f.nargs; k++)
-            popk(f.argkind);
-        int op = f.op;
-        if (op == 98 && ver < 320)
-            op = 20;
-        expr_emit(op, -1, f.reskind);
+        if (name == f.name && fits_version(f, ver) && (C->matctx || !matrix_only(f)))
+            rows[nrows++] = &f;
+    }
+    if (nrows > 0) {
+        tablefn(name, rows, nrows, b, e, args);
         return;
     }
-    // 2. Functions of older versions.
-    if (ver < 700) {
-        for (int i = 0; i < expr_noldfuncs; i++) {
-            const expr_oldfn& f = expr_oldfuncs[i];
-            if (name != f.name || ver > f.vlimit)
-                continue;
-            checkready(name, f.op);
-            if (nargs != f.nargs)
-                failstd(198);
-            compileargs(args);
-            for (int k = 0; k < f.nargs; k++)
-                popk(f.argkind);
-            expr_emit(f.op, -1, f.reskind);
-            return;
-        }
-    }
-    // 3. Variable argument counts.
-    for (int i = 0; i < expr_nvarfuncs; i++) {
-        const expr_varfn& f = expr_varfuncs[i];
-        if (name != f.name)
-            continue;
-        checkready(name, f.op);
-        if (nargs < f.minargs || nargs > f.maxargs)
-            failstd(198);
-        compileargs(args);
-        for (int k = 0; k < nargs; k++)
-            popk(f.argkind);
-        expr_emit(f.op, nargs, f.reskind);
-        return;
-    }
-    // 4. Numbers from a matrix.
-    for (int i = 0; i < expr_nmatscalfuncs; i++) {
-        const expr_matscalfn& f = expr_matscalfuncs[i];
-        if (name != f.name)
-            continue;
-        checkready(name, f.op);
-        if (nargs != 1)
-            failstd(198);
-        matargument(b, e);
-        popk(EK_MAT);
-        expr_emit(f.op, -1, EK_NUM);
-        return;
-    }
-    // 5. Matrix-valued functions, in matrix context only.
-    if (C->matctx) {
-        for (int i = 0; i < expr_nmatfuncs; i++) {
-            const expr_matfn& f = expr_matfuncs[i];
-            if (name != f.name)
-                continue;
-            checkready(name, f.op);
-            if (nargs != f.nargs)
-                failstd(198);
-            compileargs(args);
-            for (int k = 0; k < nargs; k++)
-                popk(f.argkind);
-            C->rec->tmpmat = 1;
-            expr_emit(f.op, -1, EK_MAT);
-            return;
-        }
-        if (name == "sweep") {
-            checkready(name, 133);
-            if (nargs != 2)
-                failstd(198);
-            compileargs(args);
-            popk(EK_MAT);
-            popk(EK_NUM);
-            C->rec->tmpmat = 1;
-            expr_emit(133, -1, EK_MAT);
-            return;
-        }
-        if (name == "nullmat" || name == "get") {
-            // The argument is a matrix name taken as text.
-            checkready(name, name == "get" ? 134 : 111);
-            const std::string arg = sub(b, e);
-            if (arg.empty() || arg.size() > 32)
-                failstd(198);
-            emitlit(arg);
-            popk(EK_STR);
-            expr_emit(111, -1, EK_MAT);
-            if (name == "get") {
-                popk(EK_MAT);
-                C->rec->tmpmat = 1;
-                expr_emit(134, -1, EK_MAT);
-            }
-            return;
-        }
-    }
-    // 6. The special forms.
-    if (name == "cond") {
-        if (nargs != 3 && nargs != 4)
-            failstd(198);
-        compileargs(args);
-        if (argkind(1) == EK_STR) {
-            checkready(name, 110);
-            popk(EK_NUM);
-            for (int k = 1; k < nargs; k++)
-                popk(EK_STR);
-            expr_emit(110, nargs, EK_STR);
-        } else {
-            for (int k = 0; k < nargs; k++)
-                popk(EK_NUM);
-            expr_emit(79, nargs, EK_NUM);
-        }
-        return;
-    }
-    if (name == "string") {
-        checkready(name, 28);
-        if (nargs != 1 && nargs != 2)
-            failstd(198);
-        compileargs(args);
-        popk(EK_NUM);
-        if (nargs == 2)
-            popk(EK_STR);
-        expr_emit(28, nargs, EK_STR);
-        return;
-    }
-    struct fixed {
-        const char* name;
-        int op, nargs;
-        int kinds[4];
-        int res;
-    };
-    static const fixed fixedforms[] = {
-        {"substr", 29, 3, {EK_STR, EK_NUM, EK_NUM, 0}, EK_STR},
-        {"word", 213, 2, {EK_STR, EK_NUM, 0, 0}, EK_STR},
-        {"abbrev", 183, 2, {EK_STR, EK_NUM, 0, 0}, EK_STR},
-        {"subinstr", 176, 4, {EK_STR, EK_STR, EK_STR, EK_NUM}, EK_STR},
-        {"subinword", 177, 4, {EK_STR, EK_STR, EK_STR, EK_NUM}, EK_STR},
-    };
-    for (const fixed& f : fixedforms) {
-        if (name != f.name)
-            continue;
-        checkready(name, f.op);
-        if (nargs != f.nargs)
-            failstd(198);
-        compileargs(args);
-        for (int k = 0; k < nargs; k++)
-            popk(f.kinds[k]);
-        expr_emit(f.op, -1, f.res);
-        return;
-    }
-    if (name == "rownumb" || name == "colnumb" || name == "el") {
-        const bool el = name == "el";
-        int op = name == "rownumb" ? 49 : name == "colnumb" ? 50 : 139;
-        checkready(name, op);
-        if (nargs != (el ? 3 : 2))
-            failstd(198);
-        // The later arguments first, then the matrix on top.
-        for (int k = nargs - 1; k >= 1; k--)
-            expr_parse(args[k].first, args[k].second);
-        matargument(args[0].first, args[0].second);
-        popk(EK_MAT);
-        if (el) {
-            popk(EK_NUM);
-            popk(EK_NUM);
-        } else {
-            popk(EK_STR);
-        }
-        expr_emit(op, -1, EK_NUM);
-        return;
-    }
+    // The syntactic forms.
     if (name == "sum") {
         expr_code* r = C->rec;
         r->lastsum++;
@@ -847,7 +797,7 @@ void funcall(const std::string& name, int b, int e)
         int acc = r->lastsum + 1;
         expr_parse(b, e);
         popk(EK_NUM);
-        expr_emit(22, acc, EK_NUM);
+        expr_emit(EXPR_OP_SUM, acc, EK_NUM);
         return;
     }
     if (name == "scalar" || name == "matrix" || name == "variable") {
@@ -876,49 +826,17 @@ void funcall(const std::string& name, int b, int e)
         int n = b == e ? 0 : nargs;
         if (n)
             compileargs(args);
-        word(209);
+        word(EXPR_OP_MISSBEGIN);
         for (int k = 0; k < n; k++) {
             int kind = pop();
             if (kind == EK_NUM)
-                word(210);
+                word(EXPR_OP_MISSNUM);
             else if (kind == EK_STR)
-                word(211);
+                word(EXPR_OP_MISSSTR);
             else
                 failstd(109);
         }
-        expr_emit(212, -1, EK_NUM);
-        return;
-    }
-    if (name == "normalden" || (ver < 1000 && (name == "normd" || name == "normden"))) {
-        if (nargs < 1 || nargs > 3)
-            failstd(198);
-        compileargs(args);
-        for (int k = 0; k < nargs; k++)
-            popk(EK_NUM);
-        expr_emit(nargs == 1 ? 69 : nargs == 2 ? 141 : 218, -1, EK_NUM);
-        return;
-    }
-    struct datefn {
-        const char* name;
-        int op2, op3;
-    };
-    static const datefn datefns[] = {
-        {"date", 26, 142},      {"daily", 26, 142},     {"yearly", 160, 161}, {"halfyearly", 162, 163},
-        {"quarterly", 164, 165}, {"monthly", 166, 167}, {"weekly", 168, 169},
-    };
-    for (const datefn& f : datefns) {
-        if (name != f.name)
-            continue;
-        if (nargs != 2 && nargs != 3)
-            failstd(198);
-        int op = nargs == 2 ? f.op2 : f.op3;
-        checkready(name, op);
-        compileargs(args);
-        popk(EK_STR);
-        popk(EK_STR);
-        if (nargs == 3)
-            popk(EK_NUM);
-        expr_emit(op, -1, EK_NUM);
+        expr_emit(EXPR_OP_MISSEND, -1, EK_NUM);
         return;
     }
     if (dateletter(name)) {
@@ -934,59 +852,13 @@ void funcall(const std::string& name, int b, int e)
         timerange(name == "tin", b, e);
         return;
     }
-    if (name == "inrange") {
-        if (nargs != 3)
+    if (name == "byteorder") {
+        if (b != e)
             failstd(198);
-        compileargs(args);
-        bool str = argkind(1) == EK_STR;
-        checkready(name, str ? 179 : 178);
-        for (int k = 0; k < 3; k++)
-            popk(str ? EK_STR : EK_NUM);
-        expr_emit(str ? 179 : 178, -1, EK_NUM);
+        emitconst(2);   // least significant byte first
         return;
     }
-    if (name == "inlist") {
-        if (nargs < 2 || nargs > 255)
-            failstd(198);
-        compileargs(args);
-        bool str = argkind(1) == EK_STR;
-        checkready(name, str ? 181 : 180);
-        for (int k = 0; k < nargs; k++)
-            popk(str ? EK_STR : EK_NUM);
-        expr_emit(str ? 181 : 180, nargs, EK_NUM);
-        return;
-    }
-    if (name == "plural") {
-        if (nargs != 2 && nargs != 3)
-            failstd(198);
-        checkready(name, nargs == 2 ? 202 : 203);
-        compileargs(args);
-        popk(EK_NUM);
-        for (int k = 1; k < nargs; k++)
-            popk(EK_STR);
-        expr_emit(nargs == 2 ? 202 : 203, -1, EK_STR);
-        return;
-    }
-    struct namedconst {
-        const char* name;
-        double value;
-    };
-    static const namedconst namedconsts[] = {
-        {"byteorder", 2},
-        {"maxdouble", 0x1.fffffffffffffp+1022},
-        {"mindouble", -0x1.fffffffffffffp+1022},
-        {"epsdouble", 0x1.0p-52},
-        {"maxfloat", 0x1.fffffep+126},
-        {"minfloat", -0x1.fffffep+126},
-        {"epsfloat", 0x1.0p-23},
-        {"maxlong", 2147483620},
-        {"minlong", -2147483647},
-        {"maxint", 32740},
-        {"minint", -32767},
-        {"maxbyte", 100},
-        {"minbyte", -127},
-    };
-    for (const namedconst& k : namedconsts) {
+    for (const ds_limit& k : ds_limits) {
         if (name != k.name)
             continue;
         if (b != e)
@@ -997,36 +869,6 @@ void funcall(const std::string& name, int b, int e)
     if (name == "c") {
         cvalue(b, e);
         return;
-    }
-    if (name == "mreldif") {
-        checkready(name, 46);
-        if (nargs != 2)
-            failstd(198);
-        matargument(args[1].first, args[1].second);
-        matargument(args[0].first, args[0].second);
-        popk(EK_MAT);
-        popk(EK_MAT);
-        expr_emit(46, -1, EK_NUM);
-        return;
-    }
-    if (ver < 1000) {
-        int op = name == "norm" ? 58 : name == "invnorm" ? 59 : name == "lnfact" ? 106 : name == "index" ? 27 : 0;
-        if (op) {
-            checkready(name, op);
-            int kind = op == 27 ? EK_STR : EK_NUM;
-            int want = op == 27 ? 2 : 1;
-            if (want == 1) {
-                expr_parse(b, e);
-            } else {
-                if (nargs != want)
-                    failstd(198);
-                compileargs(args);
-            }
-            for (int k = 0; k < want; k++)
-                popk(kind);
-            expr_emit(op, -1, EK_NUM);
-            return;
-        }
     }
     unknownfn(name);
 }
@@ -1044,14 +886,14 @@ bool subscript_item(const std::string& mat, int dim, int op, int b, int e)
         failstd(109);
     if (k != EK_STR)
         return true;
-    expr_emit(112, expr_addlit(mat), EK_MAT);
+    expr_emit(EXPR_OP_MATNAME, expr_addlit(mat), EK_MAT);
     popk(EK_MAT);
     popk(EK_STR);
     C->rec->tmpmat = 1;
     word(op);
     word(dim);
     push(EK_NUM);
-    if (op == 136)
+    if (op == EXPR_OP_SUBNAME)
         push(EK_NUM);
     return false;
 }
@@ -1069,14 +911,14 @@ bool subscript_side(const std::string& mat, int dim, int b, int e)
             break;
         }
     if (dots >= 0) {
-        subscript_item(mat, dim, 137, dots + 2, e);
-        subscript_item(mat, dim, 137, b, dots);
+        subscript_item(mat, dim, EXPR_OP_SUBNAMEEND, dots + 2, e);
+        subscript_item(mat, dim, EXPR_OP_SUBNAMEEND, b, dots);
         return false;
     }
-    if (!subscript_item(mat, dim, 136, b, e))
+    if (!subscript_item(mat, dim, EXPR_OP_SUBNAME, b, e))
         return false;
     popk(EK_NUM);
-    word(135);
+    word(EXPR_OP_SUBPAIR);
     push(EK_NUM);
     push(EK_NUM);
     return true;
@@ -1088,18 +930,18 @@ void matsubscript(const std::string& name, std::pair<int, int> rows, std::pair<i
 {
     const bool cnum = subscript_side(name, 2, cols.first, cols.second);
     const bool rnum = subscript_side(name, 1, rows.first, rows.second);
-    expr_emit(112, expr_addlit(name), EK_MAT);
+    expr_emit(EXPR_OP_MATNAME, expr_addlit(name), EK_MAT);
     popk(EK_MAT);
     for (int k = 0; k < 4; k++)
         popk(EK_NUM);
     if (cnum && rnum) {
-        expr_emit(51, -1, EK_NUM);
+        expr_emit(EXPR_OP_MATELEMENT, -1, EK_NUM);
         return;
     }
     if (!C->matctx)
         failstd(509);
     C->rec->tmpmat = 1;
-    expr_emit(138, -1, EK_MAT);
+    expr_emit(EXPR_OP_SUBMATRIX, -1, EK_MAT);
 }
 
 // A coefficient reference: kind 1 (_b, _coef) marks the coefficient's
@@ -1109,9 +951,10 @@ void coefref(int kind, const std::string* eq, const std::string& text)
 {
     double value = 0;
     int pos = -1;
-    if (!expr_coef_hook)
+    const int rc = expr_svc_coef(kind, eq ? eq->c_str() : nullptr, text.c_str(), &value, &pos);
+    if (rc < 0)
         failstd(301);
-    if (int rc = expr_coef_hook(kind, eq ? eq->c_str() : nullptr, text.c_str(), &value, &pos))
+    if (rc)
         fail(rc);
     if (kind == 1) {
         expr_emit(EXPR_OP_COEF, pos, EK_NONE);
@@ -1155,7 +998,7 @@ void namepiece(const std::string& name, bool brackets, int bb, int be)
     if (name == "_n" || name == "_N" || name == "_cons" || name == "_rc") {
         if (brackets)
             failstd(198);
-        expr_emit(name == "_n" ? 76 : name == "_N" ? 77 : name == "_cons" ? 84 : 85, -1, EK_NUM);
+        expr_emit(name == "_n" ? EXPR_OP_OBSNO : name == "_N" ? EXPR_OP_NOBS : name == "_cons" ? EXPR_OP_CONS : EXPR_OP_RC, -1, EK_NUM);
         return;
     }
     if (name == "_pi") {
@@ -1186,12 +1029,12 @@ void namepiece(const std::string& name, bool brackets, int bb, int be)
             if (v < 1 || v > committed)
                 fail(err_notfound(name.c_str()));
             if (prs_tsop_iszero(op)) {
-                expr_emit(74, v, EK_NUM);
+                expr_emit(EXPR_OP_NUMVAR, v, EK_NUM);
             } else {
                 if (expr_ds_isstr(v))
                     failstd(109);
                 int off = expr_addlit(prs_tsop_text(&op, true));
-                word(109);
+                word(EXPR_OP_TSVAR);
                 word(off);
                 expr_emit(v, -1, EK_NUM);
             }
@@ -1202,9 +1045,9 @@ void namepiece(const std::string& name, bool brackets, int bb, int be)
             fail(-v);
         if (v > 0 && v <= committed) {
             if (expr_ds_isstr(v))
-                expr_emit(37, v, EK_STR);
+                expr_emit(EXPR_OP_STRVAR, v, EK_STR);
             else
-                expr_emit(74, v, EK_NUM);
+                expr_emit(EXPR_OP_NUMVAR, v, EK_NUM);
             return;
         }
     }
@@ -1218,9 +1061,9 @@ void namepiece(const std::string& name, bool brackets, int bb, int be)
                 expr_parse(bb, be);
                 popk(EK_NUM);
                 if (expr_ds_isstr(v))
-                    expr_emit(36, v, EK_STR);
+                    expr_emit(EXPR_OP_STRVAR_SUB, v, EK_STR);
                 else
-                    expr_emit(75, v, EK_NUM);
+                    expr_emit(EXPR_OP_NUMVAR_SUB, v, EK_NUM);
                 return;
             }
         }
@@ -1231,7 +1074,7 @@ void namepiece(const std::string& name, bool brackets, int bb, int be)
         fail(err_notfound(name.c_str()));
     }
     if (expr_svc_matexists(name.c_str())) {
-        expr_emit(112, expr_addlit(name), EK_MAT);
+        expr_emit(EXPR_OP_MATNAME, expr_addlit(name), EK_MAT);
         return;
     }
     double value = 0;
@@ -1295,7 +1138,7 @@ void expr_parse(int b, int e)
             pop();
             pop();
             C->rec->tmpmat = 1;
-            expr_emit(j[0] == '\\' ? 125 : 124, -1, EK_MAT);
+            expr_emit(j[0] == '\\' ? EXPR_OP_JOINROWS : EXPR_OP_JOINCOLS, -1, EK_MAT);
             return;
         }
     }
@@ -1318,7 +1161,7 @@ void expr_parse(int b, int e)
             popk(EK_MAT);
             popk(EK_MAT);
             C->rec->tmpmat = 1;
-            expr_emit(126, -1, EK_MAT);
+            expr_emit(EXPR_OP_KRONECKER, -1, EK_MAT);
             return;
         }
     }
@@ -1334,7 +1177,7 @@ void expr_parse(int b, int e)
             expr_parse(pos + 1, e);
             popk(EK_NUM);
             popk(EK_NUM);
-            expr_emit(12, -1, EK_NUM);
+            expr_emit(EXPR_OP_POW, -1, EK_NUM);
             return;
         }
     }
@@ -1348,7 +1191,7 @@ void expr_parse(int b, int e)
         if (k == EK_MAT) {
             pop();
             C->rec->tmpmat = 1;
-            expr_emit(123, -1, EK_MAT);
+            expr_emit(EXPR_OP_TRANSPOSE, -1, EK_MAT);
         } else if (k == EK_STR) {
             failstd(109);
         }

@@ -1,6 +1,8 @@
 // Compiled expressions: the process-wide pools of constants and literals, the
-// function tables, and the resets that commands call between compilations.
+// function table and the opcode table, and the resets that commands call
+// between compilations.
 #include <cstring>
+#include <iterator>
 
 #include "expr_internal.h"
 #include "zanto/matrix_state.h"
@@ -9,54 +11,88 @@ expr_state_t expr_state;
 expr_bounds_t expr_bounds;
 
 const expr_fn expr_functab[] = {
-#define EXPR_FN(name, op, nargs, argkind, reskind) {#name, op, nargs, argkind, reskind},
+#define ONE expr_fnform::ONE
+#define PLAIN expr_fnform::PLAIN
+#define COUNT expr_fnform::COUNT
+#define MATSCALAR expr_fnform::MATSCALAR
+#define MATRIX expr_fnform::MATRIX
+#define NAMEARG expr_fnform::NAMEARG
+#define MATARGS expr_fnform::MATARGS
+#define RESERVED expr_fnform::RESERVED
+#define RESERVED_MAT expr_fnform::RESERVED_MAT
+#define EXPR_FN(name, op, fewest, most, kinds, result, vfrom, vbelow, form) \
+    {#name, op, fewest, most, kinds, result, vfrom, vbelow, form},
 #include "function_table.def"
 #undef EXPR_FN
+#undef ONE
+#undef PLAIN
+#undef COUNT
+#undef MATSCALAR
+#undef MATRIX
+#undef NAMEARG
+#undef MATARGS
+#undef RESERVED
+#undef RESERVED_MAT
 };
 const int expr_nfunctab = sizeof(expr_functab) / sizeof(expr_functab[0]);
-static_assert(sizeof(expr_functab) / sizeof(expr_functab[0]) == 149, "the main function table has 149 entries");
 
-const expr_oldfn expr_oldfuncs[] = {
-    {"invchi", 104, 2, 0, 0, 600},
-    {"invt", 17, 2, 0, 0, 600},
-};
-const int expr_noldfuncs = sizeof(expr_oldfuncs) / sizeof(expr_oldfuncs[0]);
+// ---- The opcode table (opcodes.def) -------------------------------------------
 
-const expr_varfn expr_varfuncs[] = {
-    {"recode", 78, 3, 255, 0, 0},
-    {"irecode", 204, 2, 255, 0, 0},
-    {"max", 87, 2, 255, 0, 0},
-    {"min", 88, 2, 255, 0, 0},
-    {"round", 89, 1, 2, 0, 0},
-};
-const int expr_nvarfuncs = sizeof(expr_varfuncs) / sizeof(expr_varfuncs[0]);
+namespace {
 
-const expr_matscalfn expr_matscalfuncs[] = {
-    {"trace", 44}, {"det", 45}, {"rowsof", 47}, {"colsof", 48},
-    {"diag0cnt", 52}, {"matmissing", 208}, {"issym", 229}, {"issymmetric", 229},
+// The rows of opcodes.def; names in lower case.
+struct opname {
+    char s[16] = {};
+    constexpr opname(const char* n)
+    {
+        for (int i = 0; i < 15 && n[i]; ++i)
+            s[i] = n[i] >= 'A' && n[i] <= 'Z' ? static_cast<char>(n[i] - 'A' + 'a') : n[i];
+    }
 };
-const int expr_nmatscalfuncs = sizeof(expr_matscalfuncs) / sizeof(expr_matscalfuncs[0]);
+constexpr opname opnames[] = {
+#define EXPR_OP(c, n, w, r) opname(#n),
+#include "zanto/opcodes.def"
+#undef EXPR_OP
+};
+struct opcols {
+    int code, words;
+    bool ready;
+};
+constexpr opcols opcolumns[] = {
+#define EXPR_OP(c, n, w, r) {c, w, r != 0},
+#include "zanto/opcodes.def"
+#undef EXPR_OP
+};
 
-const expr_matfn expr_matfuncs[] = {
-    {"I", 113, 1, EK_NUM}, {"J", 114, 3, EK_NUM}, {"matuniform", 115, 2, EK_NUM},
-    {"syminv", 127, 1, EK_MAT}, {"corr", 128, 1, EK_MAT}, {"diag", 129, 1, EK_MAT},
-    {"vecdiag", 130, 1, EK_MAT}, {"cholesky", 131, 1, EK_MAT}, {"inv", 132, 1, EK_MAT},
-    {"hadamard", 206, 2, EK_MAT}, {"vec", 207, 1, EK_MAT},
+// Opcode number -> row index + 1 (0: no such opcode).
+struct opindex {
+    int row[256] = {};
+    constexpr opindex()
+    {
+        for (int i = 0; i < int(std::size(opcolumns)); ++i) row[opcolumns[i].code] = i + 1;
+    }
 };
-const int expr_nmatfuncs = sizeof(expr_matfuncs) / sizeof(expr_matfuncs[0]);
+constexpr opindex opidx;
+
+const opcols* column(int op) { return op >= 0 && op < 256 && opidx.row[op] ? &opcolumns[opidx.row[op] - 1] : nullptr; }
+
+}  // namespace
 
 int expr_opwords(int op)
 {
-    switch (op) {
-    case 21: case 22: case 28: case 35: case 36: case 37: case 74: case 75: case 78: case 79:
-    case 87: case 88: case 89: case 91: case 110: case 112: case 136: case 137: case 143:
-    case 144: case 145: case 180: case 181: case 204:
-        return 1;
-    case 109:
-        return 2;
-    default:
-        return 0;
-    }
+    const opcols* c = column(op);
+    return c ? c->words : 0;
+}
+
+const char* expr_opname(int op)
+{
+    return op >= 0 && op < 256 && opidx.row[op] ? opnames[opidx.row[op] - 1].s : "?";
+}
+
+bool expr_opready(int op)
+{
+    const opcols* c = column(op);
+    return c && c->ready;
 }
 
 void expr_resetpools()

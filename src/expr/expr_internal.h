@@ -9,45 +9,32 @@
 // Kinds on the compiler's kind stack.
 enum : int { EK_NUM = 0, EK_STR = 1, EK_MAT = 2, EK_NONE = 128 };
 
-// One entry of the main function table (function_table.def).
+// How a function's arguments are compiled (function_table.def).
+enum class expr_fnform {
+    ONE,            // one argument compiled as a single expression
+    PLAIN,          // a fixed count, each argument compiled in turn
+    COUNT,          // a count in [fewest, most]; the count follows the opcode
+    MATSCALAR,      // one matrix (or a string naming one) gives a number
+    MATRIX,         // matrix-valued, in matrix context only
+    NAMEARG,        // one matrix name taken as text (matrix context only); the
+                    // opcode, when it is not MATBYSTR, then runs on that matrix
+    MATARGS,        // a fixed count compiled last first; matrix arguments as MATSCALAR's
+    RESERVED,       // kept for a routine the library does not carry yet
+    RESERVED_MAT,   // the same, in matrix context only
+};
+
+// One row of the function table (function_table.def).
 struct expr_fn {
     const char* name;
-    int op, nargs, argkind, reskind;
+    int op;
+    int fewest, most;     // argument counts
+    const char* kinds;    // per argument, first first, the last repeating: n, s, m
+    char result;          // n, s, m
+    int vfrom, vbelow;    // version bounds x 100, 0 none
+    expr_fnform form;
 };
 extern const expr_fn expr_functab[];
 extern const int expr_nfunctab;
-
-// Functions of older versions: applies while the version setting is at most vlimit.
-struct expr_oldfn {
-    const char* name;
-    int op, nargs, argkind, reskind, vlimit;
-};
-extern const expr_oldfn expr_oldfuncs[];
-extern const int expr_noldfuncs;
-
-// Functions with a variable argument count (the count follows the opcode).
-struct expr_varfn {
-    const char* name;
-    int op, minargs, maxargs, argkind, reskind;
-};
-extern const expr_varfn expr_varfuncs[];
-extern const int expr_nvarfuncs;
-
-// Functions of one matrix giving a number.
-struct expr_matscalfn {
-    const char* name;
-    int op;
-};
-extern const expr_matscalfn expr_matscalfuncs[];
-extern const int expr_nmatscalfuncs;
-
-// Matrix-valued functions (matrix context only).
-struct expr_matfn {
-    const char* name;
-    int op, nargs, argkind;
-};
-extern const expr_matfn expr_matfuncs[];
-extern const int expr_nmatfuncs;
 
 // Whether the run time carries the routine behind an opcode.  A function whose
 // routine is not yet in the library is refused by the compiler as an unknown

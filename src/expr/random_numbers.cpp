@@ -151,4 +151,3 @@ int rng_setseed()
     return err_foundwhere(token.c_str(), true, "number", false);
 }
 
-std::string query_seedtext() { return rng_statetext(); }

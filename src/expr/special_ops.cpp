@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "expr_internal.h"
 #include "zanto/dates.h"
 #include "zanto/mathfn.h"
 #include "zanto/specialfn.h"
@@ -50,97 +51,97 @@ void expr_runspecop(int op, double* num, int& sp, char (*str)[EXPR_STRBUF], int&
     double a, b, c, d;
     switch (op) {
     // ---- special functions
-    case 64: num[sp] = miss(num[sp]) ? MISS : math_lngamma(num[sp]); break;
-    case 70: num[sp] = miss(num[sp]) ? MISS : math_digamma(num[sp]); break;
-    case 71: num[sp] = miss(num[sp]) ? MISS : math_trigamma(num[sp]); break;
-    case 106: a1(math_lnfactorial); break;
-    case 241: num[sp] = math_hyp2f1(2.0 / 3, 1.0 / 3, 5.0 / 3, num[sp]); break;
-    case 105: pop2(a, b); num[sp] = math_comb(a, b); break;
-    case 15: pop2(a, b); num[sp] = math_gammap(a, b); break;
-    case 230: pop2(a, b); num[sp] = math_dgammapda(a, b); break;
-    case 231: pop2(a, b); num[sp] = math_dgammapdx(a, b); break;
-    case 232: pop2(a, b); num[sp] = math_dgammapdada(a, b); break;
-    case 233: pop2(a, b); num[sp] = math_dgammapdadx(a, b); break;
-    case 234: pop2(a, b); num[sp] = math_dgammapdxdx(a, b); break;
-    case 102: pop2(a, b); num[sp] = math_invgammap(a, b); break;
-    case 81: pop3(a, b, c); num[sp] = math_ibeta(a, b, c); break;
-    case 221: pop3(a, b, c); num[sp] = math_invibeta(a, b, c); break;
-    case 215: pop2(a, b); num[sp] = math_lnbk(a, b); break;
-    case 216: pop2(a, b); num[sp] = math_dibk(a, b); break;
-    case 217: pop2(a, b); num[sp] = math_tribk(a, b); break;
+    case EXPR_OP_LNGAMMA: num[sp] = miss(num[sp]) ? MISS : math_lngamma(num[sp]); break;
+    case EXPR_OP_DIGAMMA: num[sp] = miss(num[sp]) ? MISS : math_digamma(num[sp]); break;
+    case EXPR_OP_TRIGAMMA: num[sp] = miss(num[sp]) ? MISS : math_trigamma(num[sp]); break;
+    case EXPR_OP_LNFACTORIAL: a1(math_lnfactorial); break;
+    case EXPR_OP_HYP2F1: num[sp] = math_hyp2f1(2.0 / 3, 1.0 / 3, 5.0 / 3, num[sp]); break;
+    case EXPR_OP_COMB: pop2(a, b); num[sp] = math_comb(a, b); break;
+    case EXPR_OP_GAMMAP: pop2(a, b); num[sp] = math_gammap(a, b); break;
+    case EXPR_OP_DGAMMAPDA: pop2(a, b); num[sp] = math_dgammapda(a, b); break;
+    case EXPR_OP_DGAMMAPDX: pop2(a, b); num[sp] = math_dgammapdx(a, b); break;
+    case EXPR_OP_DGAMMAPDADA: pop2(a, b); num[sp] = math_dgammapdada(a, b); break;
+    case EXPR_OP_DGAMMAPDADX: pop2(a, b); num[sp] = math_dgammapdadx(a, b); break;
+    case EXPR_OP_DGAMMAPDXDX: pop2(a, b); num[sp] = math_dgammapdxdx(a, b); break;
+    case EXPR_OP_INVGAMMAP: pop2(a, b); num[sp] = math_invgammap(a, b); break;
+    case EXPR_OP_IBETA: pop3(a, b, c); num[sp] = math_ibeta(a, b, c); break;
+    case EXPR_OP_INVIBETA: pop3(a, b, c); num[sp] = math_invibeta(a, b, c); break;
+    case EXPR_OP_LNBK: pop2(a, b); num[sp] = math_lnbk(a, b); break;
+    case EXPR_OP_DIBK: pop2(a, b); num[sp] = math_dibk(a, b); break;
+    case EXPR_OP_TRIBK: pop2(a, b); num[sp] = math_tribk(a, b); break;
     // ---- distributions (expression order -> routine order)
-    case 187: pop2(a, b); num[sp] = dist_chi2(b, a); break;
-    case 14: pop2(a, b); num[sp] = dist_chi2tail(b, a); break;
-    case 188: pop2(a, b); num[sp] = dist_invchi2(a, b); break;
-    case 193: pop2(a, b); num[sp] = dist_invchi2tail(a, b); break;
-    case 104: pop2(a, b); num[sp] = dist_invchi(a, b); break;
-    case 219: pop4(a, b, c, d); num[sp] = dist_gammaden(a, b, c, d); break;
-    case 222: pop3(a, b, c); num[sp] = dist_fden(a, b, c); break;
-    case 191:
+    case EXPR_OP_CHI2: pop2(a, b); num[sp] = dist_chi2(b, a); break;
+    case EXPR_OP_CHI2TAIL: pop2(a, b); num[sp] = dist_chi2tail(b, a); break;
+    case EXPR_OP_INVCHI2: pop2(a, b); num[sp] = dist_invchi2(a, b); break;
+    case EXPR_OP_INVCHI2TAIL: pop2(a, b); num[sp] = dist_invchi2tail(a, b); break;
+    case EXPR_OP_INVCHI: pop2(a, b); num[sp] = dist_invchi(a, b); break;
+    case EXPR_OP_GAMMADEN: pop4(a, b, c, d); num[sp] = dist_gammaden(a, b, c, d); break;
+    case EXPR_OP_FDEN: pop3(a, b, c); num[sp] = dist_fden(a, b, c); break;
+    case EXPR_OP_FDIST:
         pop3(a, b, c);
         num[sp] = (miss(a) || miss(b) || miss(c)) ? MISS : dist_fcdf(c, a, b);
         break;
-    case 80:
+    case EXPR_OP_FTAIL:
         pop3(a, b, c);
         num[sp] = (miss(a) || miss(b) || miss(c)) ? MISS : dist_ftail(c, a, b);
         break;
-    case 192: pop3(a, b, c); num[sp] = dist_invf(a, b, c); break;
-    case 101: pop3(a, b, c); num[sp] = dist_invftail(a, b, c); break;
-    case 243: pop2(a, b); num[sp] = dist_tden(a, b); break;
-    case 189: pop2(a, b); num[sp] = dist_ttail(b, a); break;
-    case 16: pop2(a, b); num[sp] = dist_tprob(b, a); break;
-    case 190: pop2(a, b); num[sp] = dist_invttail(b, a); break;
-    case 17: pop2(a, b); num[sp] = dist_invt(b, a); break;
-    case 220: pop3(a, b, c); num[sp] = dist_betaden(a, b, c); break;
-    case 82: pop3(a, b, c); num[sp] = dist_binomial(math_trunc(a), math_trunc(b), c); break;
-    case 83: pop3(a, b, c); num[sp] = dist_invbinomial(a, b, c); break;
-    case 99: pop3(a, b, c); num[sp] = dist_nchi2(a, b, c); break;
-    case 100: pop3(a, b, c); num[sp] = dist_invnchi2(a, b, c); break;
-    case 103: pop3(a, b, c); num[sp] = dist_npnchi2(a, b, c); break;
-    case 224: pop4(a, b, c, d); num[sp] = dist_nibeta(a, b, c, d); break;
-    case 223: pop4(a, b, c, d); num[sp] = dist_nbetaden(a, b, c, d); break;
-    case 225: pop4(a, b, c, d); num[sp] = dist_invnibeta(a, b, c, d); break;
-    case 227: pop4(a, b, c, d); num[sp] = dist_nftail(a, b, c, d); break;
-    case 226: pop4(a, b, c, d); num[sp] = dist_nfden(a, b, c, d); break;
-    case 228: pop4(a, b, c, d); num[sp] = dist_invnftail(a, b, c, d); break;
-    case 174: pop3(a, b, c); num[sp] = dist_eabsk(a, b, c); break;
+    case EXPR_OP_INVF: pop3(a, b, c); num[sp] = dist_invf(a, b, c); break;
+    case EXPR_OP_INVFTAIL: pop3(a, b, c); num[sp] = dist_invftail(a, b, c); break;
+    case EXPR_OP_TDEN: pop2(a, b); num[sp] = dist_tden(a, b); break;
+    case EXPR_OP_TTAIL: pop2(a, b); num[sp] = dist_ttail(b, a); break;
+    case EXPR_OP_TPROB: pop2(a, b); num[sp] = dist_tprob(b, a); break;
+    case EXPR_OP_INVTTAIL: pop2(a, b); num[sp] = dist_invttail(b, a); break;
+    case EXPR_OP_INVT: pop2(a, b); num[sp] = dist_invt(b, a); break;
+    case EXPR_OP_BETADEN: pop3(a, b, c); num[sp] = dist_betaden(a, b, c); break;
+    case EXPR_OP_BINOMIAL: pop3(a, b, c); num[sp] = dist_binomial(math_trunc(a), math_trunc(b), c); break;
+    case EXPR_OP_INVBINOMIAL: pop3(a, b, c); num[sp] = dist_invbinomial(a, b, c); break;
+    case EXPR_OP_NCHI2: pop3(a, b, c); num[sp] = dist_nchi2(a, b, c); break;
+    case EXPR_OP_INVNCHI2: pop3(a, b, c); num[sp] = dist_invnchi2(a, b, c); break;
+    case EXPR_OP_NPNCHI2: pop3(a, b, c); num[sp] = dist_npnchi2(a, b, c); break;
+    case EXPR_OP_NIBETA: pop4(a, b, c, d); num[sp] = dist_nibeta(a, b, c, d); break;
+    case EXPR_OP_NBETADEN: pop4(a, b, c, d); num[sp] = dist_nbetaden(a, b, c, d); break;
+    case EXPR_OP_INVNIBETA: pop4(a, b, c, d); num[sp] = dist_invnibeta(a, b, c, d); break;
+    case EXPR_OP_NFTAIL: pop4(a, b, c, d); num[sp] = dist_nftail(a, b, c, d); break;
+    case EXPR_OP_NFDEN: pop4(a, b, c, d); num[sp] = dist_nfden(a, b, c, d); break;
+    case EXPR_OP_INVNFTAIL: pop4(a, b, c, d); num[sp] = dist_invnftail(a, b, c, d); break;
+    case EXPR_OP_EABSK: pop3(a, b, c); num[sp] = dist_eabsk(a, b, c); break;
     // ---- dates
-    case 93:
+    case EXPR_OP_MDY:
         pop3(a, b, c);
         num[sp] = (miss(a) || miss(b) || miss(c)) ? MISS : date_mdy(a, b, c);
         break;
-    case 94: num[sp] = ymdpart(num[sp], 3); break;
-    case 95: num[sp] = ymdpart(num[sp], 2); break;
-    case 96: num[sp] = ymdpart(num[sp], 1); break;
-    case 97: num[sp] = ymdpart(num[sp], 0); break;
-    case 146: a1(date_dofy); break;
-    case 147: a1(date_dofh); break;
-    case 148: a1(date_dofq); break;
-    case 149: a1(date_dofm); break;
-    case 150: a1(date_dofw); break;
-    case 151: num[sp] = miss(num[sp]) ? MISS : num[sp]; break;
-    case 152: a1(date_hofd); break;
-    case 153: a1(date_qofd); break;
-    case 154: a1(date_mofd); break;
-    case 155: a1(date_wofd); break;
-    case 156: a1(date_halfyear); break;
-    case 157: a1(date_quarter); break;
-    case 158: a1(date_week); break;
-    case 159: a1(date_doy); break;
-    case 170: pop2(a, b); num[sp] = date_yperiod('w', a, b); break;
-    case 171: pop2(a, b); num[sp] = date_yperiod('m', a, b); break;
-    case 172: pop2(a, b); num[sp] = date_yperiod('q', a, b); break;
-    case 173: pop2(a, b); num[sp] = date_yperiod('h', a, b); break;
-    case 26: case 142: case 160: case 161: case 162: case 163: case 164: case 165: case 166: case 167:
-    case 168: case 169: {
+    case EXPR_OP_DOW: num[sp] = ymdpart(num[sp], 3); break;
+    case EXPR_OP_DAY: num[sp] = ymdpart(num[sp], 2); break;
+    case EXPR_OP_MONTH: num[sp] = ymdpart(num[sp], 1); break;
+    case EXPR_OP_YEAR: num[sp] = ymdpart(num[sp], 0); break;
+    case EXPR_OP_DOFY: a1(date_dofy); break;
+    case EXPR_OP_DOFH: a1(date_dofh); break;
+    case EXPR_OP_DOFQ: a1(date_dofq); break;
+    case EXPR_OP_DOFM: a1(date_dofm); break;
+    case EXPR_OP_DOFW: a1(date_dofw); break;
+    case EXPR_OP_DOFD: num[sp] = miss(num[sp]) ? MISS : num[sp]; break;
+    case EXPR_OP_HOFD: a1(date_hofd); break;
+    case EXPR_OP_QOFD: a1(date_qofd); break;
+    case EXPR_OP_MOFD: a1(date_mofd); break;
+    case EXPR_OP_WOFD: a1(date_wofd); break;
+    case EXPR_OP_HALFYEAR: a1(date_halfyear); break;
+    case EXPR_OP_QUARTER: a1(date_quarter); break;
+    case EXPR_OP_WEEK: a1(date_week); break;
+    case EXPR_OP_DOY: a1(date_doy); break;
+    case EXPR_OP_YW: pop2(a, b); num[sp] = date_yperiod('w', a, b); break;
+    case EXPR_OP_YM: pop2(a, b); num[sp] = date_yperiod('m', a, b); break;
+    case EXPR_OP_YQ: pop2(a, b); num[sp] = date_yperiod('q', a, b); break;
+    case EXPR_OP_YH: pop2(a, b); num[sp] = date_yperiod('h', a, b); break;
+    case EXPR_OP_DATE: case EXPR_OP_DATE3: case EXPR_OP_YEARLY: case EXPR_OP_YEARLY3: case EXPR_OP_HALFYEARLY: case EXPR_OP_HALFYEARLY3: case EXPR_OP_QUARTERLY: case EXPR_OP_QUARTERLY3: case EXPR_OP_MONTHLY: case EXPR_OP_MONTHLY3:
+    case EXPR_OP_WEEKLY: case EXPR_OP_WEEKLY3: {
         // Two strings (text on top, then the mask) and, for the odd forms
         // and 142, a top year on the number stack.
-        bool three = op == 142 || (op >= 160 && op % 2 == 1);
+        bool three = op == EXPR_OP_DATE3 || (op >= 160 && op % 2 == 1);
         double top = three ? num[sp--] : MISS;
         const char* text = str[ssp];
         const char* mask = str[ssp - 1];
         double v;
-        if (op == 26 || op == 142) {
+        if (op == EXPR_OP_DATE || op == EXPR_OP_DATE3) {
             v = date_parse(text, mask, top);
         } else {
             static const char letters[] = {'y', 'h', 'q', 'm', 'w'};

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "regex_private.h"
+#include "expr_internal.h"
 #include "zanto/interp_state.h"
 #include "zanto/lex.h"
 #include "zanto/mathfn.h"
@@ -342,11 +343,7 @@ void expr_string(char* dst, double x, const char* fmt)
         return;
     }
     // The decimal point is always a period here, whatever `dp` says.
-    struct dpguard {
-        bool saved = settings.dp_comma;
-        dpguard() { settings.dp_comma = false; }
-        ~dpguard() { settings.dp_comma = saved; }
-    } guard;
+    nfmt_periodguard guard;
     std::string out;
     nfmt_formatto(f.c_str(), x, out);
     const size_t b = out.find_first_not_of(' ');
@@ -389,33 +386,21 @@ void expr_copy80(char* dst, const char* src) { put(dst, slot(src)); }
 
 // ---- dispatch
 
-bool expr_isstrop(int op)
-{
-    switch (op) {
-    case 24: case 25: case 27: case 28: case 29: case 30: case 31: case 32: case 33: case 34:
-    case 98: case 175: case 176: case 177: case 179: case 181: case 182: case 183: case 202:
-    case 203: case 205: case 213: case 214: case 242: case 244: case 245: case 246: case 247:
-        return true;
-    default:
-        return false;
-    }
-}
-
 // The first argument of a function is on top of its stack.
 void expr_runstrop(int op, const int16_t*& pc, double* num, int& sp, char (*str)[EXPR_STRBUF], int& ssp)
 {
     switch (op) {
-    case 24: num[++sp] = static_cast<double>(strnlen(str[ssp--], STRMAX)); break;
-    case 25: num[++sp] = expr_real(str[ssp--]); break;
-    case 27:
-    case 244: {
+    case EXPR_OP_STRLEN: num[++sp] = static_cast<double>(strnlen(str[ssp--], STRMAX)); break;
+    case EXPR_OP_REAL: num[++sp] = expr_real(str[ssp--]); break;
+    case EXPR_OP_STRPOS:
+    case EXPR_OP_INDEXNOT: {
         ssp -= 2;
         const char* s1 = str[ssp + 2];
         const char* s2 = str[ssp + 1];
-        num[++sp] = op == 27 ? expr_strpos(s1, s2) : expr_indexnot(s1, s2);
+        num[++sp] = op == EXPR_OP_STRPOS ? expr_strpos(s1, s2) : expr_indexnot(s1, s2);
         break;
     }
-    case 28: {
+    case EXPR_OP_STRING: {
         const int n = *pc++;
         const double x = num[sp--];
         if (n == 2) {
@@ -427,27 +412,27 @@ void expr_runstrop(int op, const int16_t*& pc, double* num, int& sp, char (*str)
         }
         break;
     }
-    case 29: sp -= 2; expr_substr(str[ssp], num[sp + 2], num[sp + 1]); break;
-    case 30: expr_tolower(str[ssp]); break;
-    case 31: expr_toupper(str[ssp]); break;
-    case 32: expr_ltrim(str[ssp]); break;
-    case 33: expr_rtrim(str[ssp]); break;
-    case 34: expr_ltrim(str[ssp]); expr_rtrim(str[ssp]); break;
-    case 175: expr_reverse(str[ssp]); break;
-    case 242: expr_proper(str[ssp]); break;
-    case 176:
-    case 177: {
+    case EXPR_OP_SUBSTR: sp -= 2; expr_substr(str[ssp], num[sp + 2], num[sp + 1]); break;
+    case EXPR_OP_LOWER: expr_tolower(str[ssp]); break;
+    case EXPR_OP_UPPER: expr_toupper(str[ssp]); break;
+    case EXPR_OP_LTRIM: expr_ltrim(str[ssp]); break;
+    case EXPR_OP_RTRIM: expr_rtrim(str[ssp]); break;
+    case EXPR_OP_TRIM: expr_ltrim(str[ssp]); expr_rtrim(str[ssp]); break;
+    case EXPR_OP_REVERSE: expr_reverse(str[ssp]); break;
+    case EXPR_OP_PROPER: expr_proper(str[ssp]); break;
+    case EXPR_OP_SUBINSTR:
+    case EXPR_OP_SUBINWORD: {
         const double n = num[sp--];
         ssp -= 2;
-        expr_subinstr(str[ssp], str[ssp + 2], str[ssp + 1], str[ssp], n, op == 177);
+        expr_subinstr(str[ssp], str[ssp + 2], str[ssp + 1], str[ssp], n, op == EXPR_OP_SUBINWORD);
         break;
     }
-    case 179: {
+    case EXPR_OP_SINRANGE: {
         ssp -= 3;
         num[++sp] = expr_sinrange(str[ssp + 3], str[ssp + 2], str[ssp + 1]) ? 1 : 0;
         break;
     }
-    case 181: {
+    case EXPR_OP_SINLIST: {
         const int n = *pc++;
         const char* others[256];
         for (int i = 1; i < n; i++)
@@ -457,19 +442,19 @@ void expr_runstrop(int op, const int16_t*& pc, double* num, int& sp, char (*str)
         num[++sp] = in ? 1 : 0;
         break;
     }
-    case 182: {
+    case EXPR_OP_MATCH: {
         ssp -= 2;
         num[++sp] = expr_match(str[ssp + 2], str[ssp + 1]) ? 1 : 0;
         break;
     }
-    case 183: expr_abbrev(str[ssp], num[sp--]); break;
-    case 213: expr_word(str[ssp], num[sp--]); break;
-    case 214: num[++sp] = expr_wordcount(str[ssp--]); break;
-    case 202:
-    case 203: {
+    case EXPR_OP_ABBREV: expr_abbrev(str[ssp], num[sp--]); break;
+    case EXPR_OP_WORD: expr_word(str[ssp], num[sp--]); break;
+    case EXPR_OP_WORDCOUNT: num[++sp] = expr_wordcount(str[ssp--]); break;
+    case EXPR_OP_PLURAL:
+    case EXPR_OP_PLURAL3: {
         const double n = num[sp--];
         char tmp[EXPR_STRBUF];
-        if (op == 202) {
+        if (op == EXPR_OP_PLURAL) {
             nfmt_plural(tmp, sizeof tmp, n, str[ssp], nullptr);
         } else {
             ssp--;
@@ -478,15 +463,15 @@ void expr_runstrop(int op, const int16_t*& pc, double* num, int& sp, char (*str)
         expr_copy80(str[ssp], tmp);
         break;
     }
-    case 205: expr_char(str[++ssp], num[sp--]); break;
-    case 98: num[++sp] = interp_state.version < 320 ? rng_uniform0() : rng_uniform(); break;
-    case 245: {
+    case EXPR_OP_CHAR: expr_char(str[++ssp], num[sp--]); break;
+    case EXPR_OP_UNIFORM: num[++sp] = interp_state.version < 320 ? rng_uniform0() : rng_uniform(); break;
+    case EXPR_OP_REGEXM: {
         ssp -= 2;
         num[++sp] = expr_regexm(str[ssp + 2], str[ssp + 1]);
         break;
     }
-    case 246: ssp -= 2; expr_regexr(str[ssp], str[ssp + 2], str[ssp + 1], str[ssp]); break;
-    case 247: expr_regexs(str[++ssp], num[sp--]); break;
+    case EXPR_OP_REGEXR: ssp -= 2; expr_regexr(str[ssp], str[ssp + 2], str[ssp + 1], str[ssp]); break;
+    case EXPR_OP_REGEXS: expr_regexs(str[++ssp], num[sp--]); break;
     default: break;
     }
 }

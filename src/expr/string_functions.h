@@ -5,7 +5,5 @@
 
 #include "zanto/expr.h"
 
-// True when op is one of these opcodes.
-bool expr_isstrop(int op);
 // Runs op; pc points after the opcode and is moved past its operand words.
 void expr_runstrop(int op, const int16_t*& pc, double* num, int& sp, char (*str)[EXPR_STRBUF], int& ssp);

@@ -16,12 +16,9 @@
 #include "zanto/parse.h"
 #include "zanto/platform.h"
 #include "zanto/print.h"
+#include "zanto/programs.h"
 #include "zanto/qtx.h"
 #include "zanto/settings.h"
-
-// The do-file reader of the interpreter.
-struct prog_stream;
-int prog_readline(char* buf, std::size_t cap, prog_stream* s, int delimit, bool* eof);
 
 namespace {
 
@@ -409,8 +406,6 @@ void con_startupmsg(const char* text)
     }
     plat_stderr_write(box.c_str(), box.size());
 }
-
-bool plat_physmem(std::uint64_t* total, std::uint64_t* avail);
 
 bool con_physmem(std::uint64_t* total, std::uint64_t* avail)
 {

@@ -159,7 +159,7 @@ void win_shutdown() {
     s.started = false;
 }
 
-int win_main(int argc, char** argv) {
+int win_main(int argc, char** argv, int (*interp_main)(int argc, char** argv)) {
     const bool batch = batch_switch(argc, argv);
     con_installpumps();
     // The console's view unless one (the test driver) is in place already.
@@ -168,7 +168,7 @@ int win_main(int argc, char** argv) {
         con_setterminal(!batch);
     }
     if (!win_startup(batch)) return 1;
-    int status = prog_main(argc, argv);
+    int status = interp_main(argc, argv);
     // An interactive run that began ends with 0 after `exit`; a batch run
     // keeps the interpreter's status.
     if (!batch && interp_state.init_stage >= 17) status = 0;

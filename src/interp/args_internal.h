@@ -6,24 +6,6 @@
 
 #include "zanto/settings.h"
 
-// Keeps the decimal point a period for the life of the guard.
-struct args_period_guard {
-    bool saved = settings.dp_comma;
-    args_period_guard() { settings.dp_comma = false; }
-    ~args_period_guard() { settings.dp_comma = saved; }
-    args_period_guard(const args_period_guard&) = delete;
-    args_period_guard& operator=(const args_period_guard&) = delete;
-};
-
-// Gives back a scratch-arena buffer (and everything taken after it) on exit.
-struct args_scratch_release {
-    char* p;
-    explicit args_scratch_release(char* q) : p(q) {}
-    ~args_scratch_release();
-    args_scratch_release(const args_scratch_release&) = delete;
-    args_scratch_release& operator=(const args_scratch_release&) = delete;
-};
-
 // Blanks removed at both ends.
 std::string args_trim(const std::string& s);
 

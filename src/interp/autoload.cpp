@@ -11,8 +11,8 @@
 #include "commands.h"
 #include "interp_private.h"
 #include "zanto/break.h"
-#include "zanto/est_hooks.h"
 #include "zanto/class_hooks.h"
+#include "zanto/est_hooks.h"
 #include "zanto/fileio.h"
 #include "zanto/interp.h"
 #include "zanto/interp_state.h"
@@ -394,8 +394,6 @@ int cmd_discard(int)
 
 int cmd_sysdir(int)
 {
-    if (prs_cmd.by_state != 0)
-        return err_msg(RC_NOTBYABLE);
     const std::string w = tok_next(tok_delims_blank);
     if (w.empty() || prs_isabbrev(w.c_str(), "list", 1)) {
         if (!w.empty() && *tok_next(tok_delims_blank))

@@ -31,31 +31,6 @@ by_state_t by_state;
 
 namespace {
 
-// One saved sort order of a running `sortpreserve` program.
-struct sort_saved {
-    std::vector<std::string> sortvars;   // the sorted-by list by name
-    std::string ordervar;                // variable holding the original order
-};
-std::vector<sort_saved>& sort_saves()
-{
-    static std::vector<sort_saved> s;   // owned by by_state's sort_depth
-    return s;
-}
-
-struct byok_entry {
-    const char* word;
-    int minabbrev;
-    int vfrom, vbelow;
-};
-
-// The commands allowed under `by`: the entries of the command table whose
-// byable column is 1, in table order.
-const byok_entry byok_table[] = {
-#define ZCMD(word, minabbrev, vfrom, vbelow, handler, arg, byable) {byable ? #word : nullptr, minabbrev, vfrom, vbelow},
-#include "command_table.def"
-#undef ZCMD
-};
-
 bool same_group(int a, int b)
 {
     for (int v : by_state.vars) {
@@ -286,12 +261,9 @@ int run_recall(int mode, bool rc0)
         ++ngroups;
         for (int i = first; i <= last; ++i) ds_putlong(mv, i, ngroups);
         first = last + 1;
-        if (++out_pollcount >= settings.pollrate) {
-            out_pollcount = 0;
-            if (break_rc) {
-                rc = break_rc;
-                break;
-            }
+        if (const int brk = brk_poll()) {
+            rc = brk;
+            break;
         }
     }
     const bool running = by_state.group_running;
@@ -352,18 +324,6 @@ int run_recall(int mode, bool rc0)
 }
 
 }  // namespace
-
-const char* cmdtab_byok(const char* word)
-{
-    const int v = interp_state.version;
-    for (const byok_entry& e : byok_table) {
-        if (!e.word || e.word[0] != word[0]) continue;
-        if (e.vfrom && v < e.vfrom) continue;
-        if (e.vbelow && v >= e.vbelow) continue;
-        if (prs_isabbrev(word, e.word, e.minabbrev)) return e.word;
-    }
-    return nullptr;
-}
 
 int flow_by_active() { return by_state.call_mode != 0 ? 1 : 0; }
 int flow_by_lastcall() { return by_state.call_mode >= 2 ? (by_state.call_last ? 1 : 0) : 1; }
@@ -489,7 +449,7 @@ int by_setlocals()
 
 int by_sortsave()
 {
-    sort_saved s;
+    by_sortorder s;
     for (int k = 0; k < settings.maxvar && ds_vartab.srt[k] != 0; ++k) s.sortvars.push_back(var_name(ds_vartab.srt[k]));
     char name[33] = {};
     if (int rc = var_addobsno(name)) return rc;
@@ -503,16 +463,16 @@ int by_sortsave()
         }
         return rc;
     }
-    sort_saves().push_back(std::move(s));
+    by_state.sort_saves.push_back(std::move(s));
     ++by_state.sort_depth;
     return 0;
 }
 
 int by_sortrestore()
 {
-    if (sort_saves().empty() || by_state.sort_depth <= 0) return 9196;
-    sort_saved s = std::move(sort_saves().back());
-    sort_saves().pop_back();
+    if (by_state.sort_saves.empty() || by_state.sort_depth <= 0) return 9196;
+    by_sortorder s = std::move(by_state.sort_saves.back());
+    by_state.sort_saves.pop_back();
     --by_state.sort_depth;
     std::vector<int> vars;
     for (const std::string& nm : s.sortvars) {
@@ -559,6 +519,3 @@ int by_sortrestore()
 
 // The expression functions _by(), _bylastcall() and _byindex() read the
 // byable call state kept here.
-int expr_svc_by_active() { return flow_by_active(); }
-int expr_svc_by_lastcall() { return flow_by_lastcall(); }
-int expr_svc_by_index() { return flow_by_index(); }

@@ -180,10 +180,7 @@ int cmd__byobs(int)
 
     if (lowest >= 0) ds_sortlist_cut(lowest);
     for (int i = prs_cmd.in_first; i <= prs_cmd.in_last; ++i) {
-        if (++out_pollcount >= settings.pollrate) {
-            con_pollmessages();
-            if (break_rc) return break_rc;
-        }
+        if (int rc = brk_poll()) return rc;
         if (prs_cmd.if_given && expr_evalnum(&prs_ifcode(), i) == 0) continue;
         for (byobs_update& u : updates) {
             if (u.cond && expr_evalnum(u.cond.get(), i) == 0) continue;

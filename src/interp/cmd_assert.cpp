@@ -77,10 +77,7 @@ int cmd_assert(int)
     const int first = prs_cmd.in_first;
     const int last = assert_st.constant ? (prs_cmd.in_first <= prs_cmd.in_last ? first : first - 1) : prs_cmd.in_last;
     for (int i = first; i <= last; ++i) {
-        if (++out_pollcount >= settings.pollrate) {
-            con_pollmessages();
-            if (break_rc) return break_rc;
-        }
+        if (int rc = brk_poll()) return rc;
         if (prs_cmd.if_given && expr_evalnum(&prs_ifcode(), i) == 0) continue;
         ++assert_st.evaluations;
         if (expr_evalnum(&e, i) == 0) ++assert_st.contradictions;

@@ -8,7 +8,7 @@
 
 #include "args_internal.h"
 #include "commands.h"
-#include "parse_internal.h"
+#include "zanto/break.h"
 #include "zanto/dataset.h"
 #include "zanto/expr.h"
 #include "zanto/fileio.h"
@@ -17,8 +17,10 @@
 #include "zanto/parse.h"
 #include "zanto/paths.h"
 #include "zanto/platform.h"
+#include "zanto/print.h"
 #include "zanto/rc.h"
 #include "zanto/results.h"
+#include "zanto/settings.h"
 
 namespace {
 
@@ -26,7 +28,7 @@ namespace {
 int found_where(const std::string& found, const char* what, int code)
 {
     std::string f = found.substr(0, 39);
-    prs_errtext(("'" + f + "' found where " + what + " expected").c_str());
+    err_print(("'" + f + "' found where " + what + " expected").c_str());
     return code;
 }
 
@@ -45,7 +47,7 @@ int confirm_names()
 {
     const std::vector<std::string> words = rest_words();
     if (words.empty()) {
-        prs_errtext("nothing found where name expected");
+        err_print("nothing found where name expected");
         return 6;
     }
     bool bad = false;
@@ -79,7 +81,7 @@ int confirm_matrix()
 {
     const std::vector<std::string> words = rest_words();
     if (words.empty()) {
-        prs_errtext("nothing found where matrix name expected");
+        err_print("nothing found where matrix name expected");
         return 6;
     }
     for (const std::string& w : words) {
@@ -99,7 +101,7 @@ int confirm_matrix()
             }
         }
         if (!found) {
-            prs_errtext(("matrix " + w + " not found").c_str());
+            err_print(("matrix " + w + " not found").c_str());
             return 111;
         }
     }
@@ -110,7 +112,7 @@ int confirm_scalar()
 {
     const std::vector<std::string> words = rest_words();
     if (words.empty()) {
-        prs_errtext("nothing found where scalar name expected");
+        err_print("nothing found where scalar name expected");
         return 6;
     }
     for (const std::string& w : words) {
@@ -124,7 +126,7 @@ int confirm_scalar()
             else found = expr_svc_result(cls == 2 ? RES_CLASS_E : cls == 3 ? RES_CLASS_RETURN : RES_CLASS_R, inner.c_str(), &v, &text) == 15;
         }
         if (!found) {
-            prs_errtext(("scalar " + w + " not found").c_str());
+            err_print(("scalar " + w + " not found").c_str());
             return 111;
         }
     }
@@ -164,7 +166,7 @@ int confirm_number(bool integer)
     if (!ok) return found_where(w, what, 7);
     const std::string extra = tok_next(tok_delims_nominus);
     if (!extra.empty()) return found_where(extra, "nothing", 7);
-    return prs_pollstep();
+    return brk_poll();
 }
 
 // qual: "" none, "new", "string", "numeric", or a storage type word.
@@ -183,12 +185,12 @@ int confirm_variable(const std::string& qual)
             if (r < 0) return -r;
             for (std::size_t j = 0; j < i; ++j) {
                 if (words[j] == words[i]) {
-                    prs_errtext(("new variable " + words[i] + " mentioned more than once").c_str());
+                    err_print(("new variable " + words[i] + " mentioned more than once").c_str());
                     return 110;
                 }
             }
         }
-        return prs_pollstep();
+        return brk_poll();
     }
     const int want = qual.empty() || qual == "string" || qual == "numeric" ? 0 : var_typecode(qual.c_str());
     for (const std::string& w : words) {
@@ -199,14 +201,13 @@ int confirm_variable(const std::string& qual)
         if (qual == "numeric" && !ds_isnumtype(type)) return found_where(w, "numeric variable", 7);
         if (want && type != want) return found_where(w, (qual + " variable").c_str(), 7);
     }
-    return prs_pollstep();
+    return brk_poll();
 }
 
 }  // namespace
 
 int cmd_confirm(int)
 {
-    if (prs_cmd.by_state != 0) return err_msg(190);
     std::string w = tok_next(tok_delims_std);
     const char* s = w.c_str();
     if (!w.empty()) {
@@ -215,7 +216,7 @@ int cmd_confirm(int)
                 found_where("", "something", 6);
                 return 6;
             }
-            return prs_pollstep();
+            return brk_poll();
         }
         if (prs_isabbrev(s, "names", 4)) return confirm_names();
         if (prs_isabbrev(s, "matrix", 3)) return confirm_matrix();

@@ -9,7 +9,6 @@
 #include "commands.h"
 #include "interp_private.h"
 #include "zanto/break.h"
-#include "zanto/console.h"
 #include "zanto/dataset.h"
 #include "zanto/expr.h"
 #include "zanto/frontend_services.h"
@@ -169,7 +168,11 @@ int request(display_run& d, bool* returned)
         err_msg(RC_BATCHIGNORED);
     } else {
         const std::size_t cap = mac_macrolen();
-        con_readline(cap < interp_state.line_cap ? cap : interp_state.line_cap, false, false);
+        const std::size_t n = cap < interp_state.line_cap ? cap : interp_state.line_cap;
+        if (prog_hooks.readline)
+            prog_hooks.readline(n, false, false);
+        else
+            interp_state.line[0] = '\0';
         answer = interp_state.line;
     }
     // Restore the command line and the position after the name.
@@ -236,8 +239,6 @@ int display_expression(display_run& d)
 int cmd_display_to(std::string* target)
 {
     interp_state_t& st = interp_state;
-    if (prs_cmd.by_state != 0)
-        return err_msg(RC_NOTBYABLE);
     display_run d;
     d.target = target;
     d.limit = mac_macrolen();
@@ -375,9 +376,7 @@ int cmd_display_to(std::string* target)
             out_nl();
         out_flush();
     }
-    if (++out_pollcount >= settings.pollrate)
-        con_pollmessages();
-    return break_rc;
+    return brk_poll();
 }
 
 int cmd_display(int)

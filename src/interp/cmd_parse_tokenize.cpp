@@ -8,13 +8,15 @@
 
 #include "args_internal.h"
 #include "commands.h"
-#include "parse_internal.h"
 #include "zanto/argparse.h"
+#include "zanto/break.h"
 #include "zanto/interp_state.h"
 #include "zanto/lex.h"
 #include "zanto/macros.h"
 #include "zanto/parse.h"
+#include "zanto/print.h"
 #include "zanto/rc.h"
+#include "zanto/settings.h"
 
 prs_syn_state_t prs_syn_state;
 
@@ -68,9 +70,9 @@ void prs_drop_positional()
 int prs_tokenize_text(const char* parsechars)
 {
     prs_drop_positional();
+    mac_scratch_mark mark;   // gives the buffer back on every path
     char* buf = mac_scratch_line();
     if (!buf) return 9710;
-    args_scratch_release release{buf};
     const std::size_t macrolen = mac_macrolen();
     for (int k = 1;; ++k) {
         tok_next_grouped(buf, macrolen, parsechars, false);
@@ -130,9 +132,9 @@ int cmd_parse(int)
         tok_begin(text.c_str());
         return prs_tokenize_text(chars);
     }
+    mac_scratch_mark mark;   // gives the buffer back on every path
     char* buf = mac_scratch_line();
     if (!buf) return 9710;
-    args_scratch_release release{buf};
     lex_copyn(buf, text.c_str(), mac_macrolen());
     prs_specsave saved;
     prs_spec_save(saved);

@@ -12,8 +12,8 @@
 
 #include "args_internal.h"
 #include "commands.h"
-#include "parse_internal.h"
 #include "zanto/argparse.h"
+#include "zanto/break.h"
 #include "zanto/dataset.h"
 #include "zanto/expr.h"
 #include "zanto/interp_state.h"
@@ -24,6 +24,7 @@
 #include "zanto/print.h"
 #include "zanto/rc.h"
 #include "zanto/results.h"
+#include "zanto/settings.h"
 
 namespace {
 
@@ -243,7 +244,7 @@ bool option_typed(const opt_spec& o)
 
 int opt_required_msg(const opt_spec& o, bool paren)
 {
-    return prs_errtext(("option " + o.name + (paren ? "()" : "") + " required").c_str()), 198;
+    return err_print(("option " + o.name + (paren ? "()" : "") + " required").c_str()), 198;
 }
 
 const char* numlist_wording(int code)
@@ -304,7 +305,7 @@ int numlist_option(const opt_spec& o, const std::string& arg)
     const std::string stored = "_" + o.name;
     const int rc = prs_numlist_result(arg.c_str(), stored.c_str(), mincount, maxcount, flags, lower, upper);
     if (rc >= 121 && rc <= 127) {
-        prs_errtext((o.name + "() invalid -- " + numlist_wording(rc)).c_str());
+        err_print((o.name + "() invalid -- " + numlist_wording(rc)).c_str());
         return rc;
     }
     return rc;
@@ -329,12 +330,12 @@ int varlist_option(const opt_spec& o, const std::string& arg)
         tok_stateguard keep;
         tok_begin(arg.c_str());
         if (int rc = prs_opt_varlist_read(vars.data(), &count, static_cast<int>(vars.size()), '\0')) {
-            prs_errtext(("in option " + o.name + "()").c_str());
+            err_print(("in option " + o.name + "()").c_str());
             return rc;
         }
     }
     if (count < minv || count > maxv) {
-        prs_errtext((o.name + "():  " + (count < minv ? "too few variables specified"
+        err_print((o.name + "():  " + (count < minv ? "too few variables specified"
                                                       : "too many variables specified")).c_str());
         return count < minv ? 102 : 103;
     }
@@ -343,7 +344,7 @@ int varlist_option(const opt_spec& o, const std::string& arg)
         const int v = vars[static_cast<std::size_t>(i)];
         const bool isstr = ds_isstrtype(var_type(v));
         if ((numeric && isstr) || (string && !isstr)) {
-            prs_errtext((o.name + "():  " + var_name(v) + ":  " + (isstr ? "string" : "numeric") +
+            err_print((o.name + "():  " + var_name(v) + ":  " + (isstr ? "string" : "numeric") +
                          " variable not allowed").c_str());
             return 109;
         }
@@ -374,7 +375,7 @@ int namelist_option(const opt_spec& o, const std::string& arg)
     }
     const int count = static_cast<int>(names.size());
     if (count < minv || count > maxv) {
-        prs_errtext(("option " + o.name + "():  too " + (count < minv ? "few" : "many") + " names specified").c_str());
+        err_print(("option " + o.name + "():  too " + (count < minv ? "few" : "many") + " names specified").c_str());
         return count < minv ? 102 : 103;
     }
     std::string text;
@@ -484,7 +485,7 @@ int options_values(const std::vector<opt_spec>& table)
                                             std::abs(v) <= 2147483647.0));
                 if (!ok) {
                     if (o.required) {
-                        prs_errtext(("option " + o.name + "() invalid").c_str());
+                        err_print(("option " + o.name + "() invalid").c_str());
                         return 198;
                     }
                     prs_cmd.opts.mark[prs_cmd.opts.last_found - 1] = 2;
@@ -500,7 +501,7 @@ int options_values(const std::vector<opt_spec>& table)
             if (o.type == OT_INTEGER) {
                 text = std::to_string(static_cast<long long>(v));
             } else {
-                args_period_guard period;
+                nfmt_periodguard period;
                 char buf[64];
                 nfmt_formatton("%9.0g", v, buf, sizeof buf);
                 text = args_trim(buf);
@@ -545,7 +546,7 @@ int options_values(const std::vector<opt_spec>& table)
 
 int anything_error(const char* what)
 {
-    prs_errtext((std::string("invalid ") + prs_syn_state.first_id + ": " + what).c_str());
+    err_print((std::string("invalid ") + prs_syn_state.first_id + ": " + what).c_str());
     return 198;
 }
 
@@ -631,7 +632,7 @@ int read_namelist()
     const int maxv = st.first_kind == 2 ? 1 : (st.first_max > 0 ? st.first_max : ds_maxvars());
     const int minv = st.first_min > 0 ? st.first_min : 1;
     if (count < minv || count > maxv) {
-        prs_errtext((std::string(st.first_id) + ":  too " + (count < minv ? "few" : "many") + " specified").c_str());
+        err_print((std::string(st.first_id) + ":  too " + (count < minv ? "few" : "many") + " specified").c_str());
         return count < minv ? 102 : 103;
     }
     return prs_syn_setlocal(std::string(first, static_cast<std::size_t>(last_end - first)).c_str(),
@@ -723,7 +724,7 @@ int prs_syn_engine(char* buf)
             if (v > 0 && (dv.numeric || dv.string)) {
                 const bool isstr = ds_isstrtype(var_type(v));
                 if ((dv.numeric && isstr) || (dv.string && !isstr)) {
-                    prs_errtext((std::string("varlist:  ") + var_name(v) + ":  " + (isstr ? "string" : "numeric") +
+                    err_print((std::string("varlist:  ") + var_name(v) + ":  " + (isstr ? "string" : "numeric") +
                                  " variable not allowed").c_str());
                     return 109;
                 }
@@ -1077,9 +1078,9 @@ int cmd_syntax(int)
         mode_guard() { prs_syn_state.syntax_mode = true; }
         ~mode_guard() { prs_syn_state.syntax_mode = saved; prs_syn_state.first_kind = 0; }
     } mode;
+    mac_scratch_mark mark;   // gives the buffer back on every path
     char* buf = mac_scratch_line();
     if (!buf) return 9710;
-    args_scratch_release release{buf};
     mac_get("_0", buf);
     tok_stateguard keep;
     return prs_syn_engine(buf);

@@ -46,13 +46,7 @@ void restore_skip(bool saved)
 }
 
 // The periodic pump of long loops.
-void loop_pump()
-{
-    if (++out_pollcount >= settings.pollrate) {
-        out_pollcount = 0;
-        con_pumpinput();
-    }
-}
+void loop_pump() { brk_poll(); }
 
 // Position of the last non-blank character when it is "{", else npos.
 std::size_t final_brace(const char* text)
@@ -292,14 +286,7 @@ int flow_loop_collect(const char* word)
         return 0;
 
     // Run it as the running program of this level.
-    const bool s_running = st.running_program;
-    char s_name[33], s_owner[33];
-    std::memcpy(s_name, st.prog_name, sizeof s_name);
-    std::memcpy(s_owner, st.prog_owner, sizeof s_owner);
-    const bool s_scoped = st.scoped_lookup;
-    const int s_idx = st.prog_lineidx;
-    void* const s_body = st.prog_body;
-    const int s_count = st.prog_linecount;
+    const interp_prog_t saved = st;
     const bool s_stop = st.stop_on_error;
 
     st.running_program = true;
@@ -334,16 +321,10 @@ int flow_loop_collect(const char* word)
         }
     }
 
-    st.running_program = s_running;
-    std::memcpy(st.prog_name, s_name, sizeof s_name);
-    std::memcpy(st.prog_owner, s_owner, sizeof s_owner);
-    st.scoped_lookup = s_scoped;
-    st.prog_lineidx = s_idx;
-    st.prog_body = s_body;
-    st.prog_linecount = s_count;
+    static_cast<interp_prog_t&>(st) = saved;
     st.stop_on_error = s_stop;
-    if (s_body)
-        nobj_store.running_body = s_body;
+    if (saved.prog_body)
+        nobj_store.running_body = saved.prog_body;
     --st.loop_programs;
     if (void* p = prog_find(name, "", 1)) {
         prog_header(p)->running = 0;

@@ -1,8 +1,11 @@
 // The built-in command dispatcher: runs the command named by the command word
 // of the current line.  Built-in commands are found by first character and
-// minimum abbreviation in the one command table; other words are class-object
-// commands, defined programs, or programs loaded from ado-files.
+// minimum abbreviation in the one command table, which the program hands over
+// at start-up (prog_setcommands); other words are class-object commands,
+// defined programs, or programs loaded from ado-files.
 #include <array>
+#include <new>
+#include <span>
 #include <cstring>
 #include <string_view>
 
@@ -11,6 +14,7 @@
 #include "zanto/dataset.h"
 #include "zanto/expr.h"
 #include "zanto/frontend_services.h"
+#include "zanto/interp.h"
 #include "zanto/interp_state.h"
 #include "zanto/parse.h"
 #include "zanto/print.h"
@@ -18,21 +22,6 @@
 
 namespace {
 
-struct cmd_entry {
-    const char* word;
-    int minabbrev;
-    int vfrom;     // exists from this version x 100 (0: always)
-    int vbelow;    // exists only below this version x 100 (0: always)
-    cmd_handler handler;   // nullptr: not built in this system yet
-    int arg;
-};
-
-const cmd_entry cmd_table[] = {
-#define ZCMD(word, minabbrev, vfrom, vbelow, handler, arg, byable) \
-    {#word, minabbrev, vfrom, vbelow, &handler == &unbuilt ? nullptr : &handler, arg},
-#include "command_table.def"
-#undef ZCMD
-};
 
 // Start and end of each first character's run of entries; the table is
 // grouped by first character in dispatch order.
@@ -40,29 +29,34 @@ struct letter_range {
     int first = 0, last = 0;   // [first, last)
 };
 
-std::array<letter_range, 256> build_ranges()
+// The dispatcher's record: the table the program handed over, the run of
+// rows of each first character, and what cmd_lookup found last.
+struct dispatch_state {
+    std::span<const cmd_def> table;
+    std::array<letter_range, 256> ranges{};
+    cmd_tableinfo found;
+};
+dispatch_state dispatch;
+
+void build_ranges()
 {
-    std::array<letter_range, 256> r{};
-    const int n = static_cast<int>(std::size(cmd_table));
+    std::array<letter_range, 256>& r = dispatch.ranges;
+    r = {};
+    const int n = static_cast<int>(std::size(dispatch.table));
     for (int i = 0; i < n;) {
-        const unsigned char c = static_cast<unsigned char>(cmd_table[i].word[0]);
+        const unsigned char c = static_cast<unsigned char>(dispatch.table[i].word[0]);
         int j = i;
-        while (j < n && static_cast<unsigned char>(cmd_table[j].word[0]) == c)
+        while (j < n && static_cast<unsigned char>(dispatch.table[j].word[0]) == c)
             ++j;
         r[c].first = i;
         r[c].last = j;
         i = j;
     }
-    return r;
 }
 
-const std::array<letter_range, 256>& ranges()
-{
-    static const std::array<letter_range, 256> r = build_ranges();
-    return r;
-}
+const std::array<letter_range, 256>& ranges() { return dispatch.ranges; }
 
-bool version_ok(const cmd_entry& e)
+bool version_ok(const cmd_def& e)
 {
     const int v = interp_state.version;
     if (e.vfrom && v < e.vfrom)
@@ -72,36 +66,40 @@ bool version_ok(const cmd_entry& e)
     return true;
 }
 
-// The words recognised while a false block is being skipped: prefixes and
-// block openers, so that nesting can be tracked.
-struct skip_entry {
-    const char* word;
-    int minabbrev;
-};
-const skip_entry skip_table[] = {
-    {"_byobs", 6}, {"_cls", 4},     {"break", 5},   {"capture", 3}, {"class", 5},
-    {"else", 4},   {"foreach", 7},  {"forvalues", 4}, {"if", 2},    {"noisily", 1},
-    {"nobreak", 7}, {"quietly", 3}, {"version", 4}, {"while", 2},
-};
+// An allocation the system refuses (std::bad_alloc) ends the command with the
+// insufficient-memory message and code; the variables and observations the
+// command had added are taken back, so the dataset is as it was.
+int run_handler(const cmd_def& e)
+{
+    const int nvar = ds_obsarea.nvar, nobs = ds_obsarea.nobs;
+    try {
+        return e.handler(e.arg);
+    } catch (const std::bad_alloc&) {
+        if (ds_obsarea.nvar > nvar)
+            ds_obsarea.nvar = nvar;
+        ds_obsarea.nvar_committed = ds_obsarea.nvar;
+        if (ds_obsarea.nobs > nobs)
+            ds_obsarea.nobs = nobs;
+        return err_nomem();
+    }
+}
 
+// While the lines of a false block are skipped, only the commands marked
+// CMD_FLOW run (to track nesting); `quietly` may then be abbreviated to one
+// letter from version 8 on.
 int dispatch_skipping(const char* word)
 {
     if (word[0] == '{')
         return cmd_block(0);
-    for (const skip_entry& s : skip_table) {
-        int min = s.minabbrev;
-        if (std::strcmp(s.word, "quietly") == 0 && interp_state.version >= 800)
-            min = 1;
-        if (!prs_isabbrev(word, s.word, min))
+    for (const cmd_def& e : dispatch.table) {
+        if (!(e.flags & CMD_FLOW))
             continue;
-        // Find the real entry to run its handler in skip mode.
-        const letter_range lr = ranges()[static_cast<unsigned char>(s.word[0])];
-        for (int i = lr.first; i < lr.last; ++i) {
-            const cmd_entry& e = cmd_table[i];
-            if (std::strcmp(e.word, s.word) == 0)
-                return e.handler ? e.handler(e.arg) : 0;
-        }
-        return 0;
+        int min = e.minabbrev;
+        if (std::strcmp(e.word, "quietly") == 0 && interp_state.version >= 800)
+            min = 1;
+        if (!prs_isabbrev(word, e.word, min))
+            continue;
+        return e.handler ? run_handler(e) : 0;
     }
     return 0;
 }
@@ -112,30 +110,39 @@ int dispatch_shell_escape()
 {
     const letter_range lr = ranges()[static_cast<unsigned char>('s')];
     for (int i = lr.first; i < lr.last; ++i) {
-        const cmd_entry& e = cmd_table[i];
+        const cmd_def& e = dispatch.table[i];
         if (std::strcmp(e.word, "shell") == 0 && e.handler)
-            return e.handler(e.arg);
+            return run_handler(e);
     }
     return prog_dispatch_fallback(interp_state.cmdword);
 }
 
 }  // namespace
 
-// Marks a table entry whose subsystem has not landed; never called.
-int unbuilt(int)
+void prog_setcommands(std::span<const cmd_def> table)
 {
-    return RC_UNRECOGNIZED;
+    dispatch.table = table;
+    build_ranges();
+}
+
+const char* cmdtab_byok(const char* word)
+{
+    for (const cmd_def& e : dispatch.table) {
+        if (!(e.flags & CMD_BYABLE) || e.word[0] != word[0] || !version_ok(e)) continue;
+        if (prs_isabbrev(word, e.word, e.minabbrev)) return e.word;
+    }
+    return nullptr;
 }
 
 const cmd_tableinfo* cmd_lookup(const char* word)
 {
-    static cmd_tableinfo info;
+    cmd_tableinfo& info = dispatch.found;
     const unsigned char c = static_cast<unsigned char>(word[0]);
     if (!(c == '_' || (c >= 'a' && c <= 'z')))
         return nullptr;
     const letter_range lr = ranges()[c];
     for (int i = lr.first; i < lr.last; ++i) {
-        const cmd_entry& e = cmd_table[i];
+        const cmd_def& e = dispatch.table[i];
         if (!version_ok(e) || !prs_isabbrev(word, e.word, e.minabbrev))
             continue;
         info.word = e.word;
@@ -175,12 +182,15 @@ int prog_dispatch()
     if (c == '_' || (c >= 'a' && c <= 'z')) {
         const letter_range lr = ranges()[c];
         for (int i = lr.first; i < lr.last; ++i) {
-            const cmd_entry& e = cmd_table[i];
+            const cmd_def& e = dispatch.table[i];
             if (!version_ok(e) || !prs_isabbrev(word, e.word, e.minabbrev))
                 continue;
-            if (e.handler)
-                return e.handler(e.arg);
-            break;   // the command's subsystem is not built: treat the word as not built in
+            if (!e.handler)
+                break;   // the command's subsystem is not built: treat the word as not built in
+            // Under `by` only the commands the table allows run.
+            if (prs_cmd.by_state != 0 && !(e.flags & CMD_BYABLE))
+                return err_msg(RC_NOTBYABLE);
+            return run_handler(e);
         }
     }
     return prog_dispatch_fallback(word);

@@ -11,12 +11,12 @@
 #include "commands.h"
 #include "interp_private.h"
 #include "zanto/break.h"
-#include "zanto/est_hooks.h"
 #include "zanto/by.h"
 #include "zanto/class_hooks.h"
 #include "zanto/console.h"
 #include "zanto/dataset.h"
 #include "zanto/dtafile.h"
+#include "zanto/est_hooks.h"
 #include "zanto/expr.h"
 #include "zanto/filecmd.h"
 #include "zanto/fileio.h"
@@ -482,77 +482,26 @@ namespace {
 // back when it ends.
 struct exec_context {
     prog_stream* stream = nullptr;        // the new level's input stream (do-file levels)
-    prog_stream* caller_stream = nullptr;
     std::int32_t tmpname_counter = 0;     // temporary-name counter at the start
     std::int32_t tmpfile_counter = 0;     // temporary-file counter at the start
     std::uint64_t files_mark = 0;         // `file` handles opened before the level began
+    interp_level_t caller;                // the caller's level record
     int hook_word = 0;                    // what est_hooks.level_enter returned
-    int caller_delimit = 0;
-    int caller_lineidx = 0;
-    int caller_preserve = -1;
+    // What the level changes of other records, put back when it ends.
     bool caller_more = true;
     int caller_trace_base = 0, caller_trace_limit = 32000;
-    int caller_version = 820, caller_level_version = 820;
-    unsigned char caller_quiet = 0, caller_basequiet = 0;
-    char caller_progname[33] = {}, caller_owner[33] = {};
     bool caller_trace = false;
-    bool caller_missing = true;
-    bool caller_running = false;
     bool caller_rmsg = false;
-    bool stop_on_error = true;
-    bool prog_was_running = false;        // the called program's previous running flag
-    bool caller_scoped = false;
-    bool caller_inloop = false;
-    bool caller_vars_added = false;
-    bool caller_if_result = false;
-    int caller_continue = 0;
-    int caller_rclass = 0;
-    bool caller_sortpreserve = false;
-    bool caller_cls_temps = false;        // the caller's class-objects-created mark
-    bool caller_stop_on_error = true;
-    bool caller_skipping = false;
+    unsigned char caller_quiet = 0;
     int caller_by_state = 0;
-    bool caller_by_lastgroup = true;
-    void* caller_body = nullptr;
-    int caller_linecount = 0;
+    bool caller_vars_added = false;
+    bool caller_cls_temps = false;        // the caller's class-objects-created mark
+    bool prog_was_running = false;        // the called program's previous running flag
     // the program of a program level, found again when the level ends
     char prog_name[33] = {};
     char prog_storedowner[33] = {};
     void* prog = nullptr;
 };
-
-void save_caller(exec_context& ctx)
-{
-    interp_state_t& st = interp_state;
-    ctx.caller_stream = st.cur_stream;
-    ctx.caller_delimit = st.delimit;
-    ctx.caller_lineidx = st.prog_lineidx;
-    ctx.caller_preserve = st.preserve_mark;
-    ctx.caller_more = settings.more;
-    ctx.caller_trace_base = settings.trace_base;
-    ctx.caller_trace_limit = settings.trace_limit;
-    ctx.caller_version = st.version;
-    ctx.caller_level_version = st.level_version;
-    ctx.caller_quiet = out_quiet;
-    ctx.caller_basequiet = st.base_quiet;
-    std::memcpy(ctx.caller_progname, st.prog_name, sizeof ctx.caller_progname);
-    std::memcpy(ctx.caller_owner, st.prog_owner, sizeof ctx.caller_owner);
-    ctx.caller_trace = settings.trace;
-    ctx.caller_missing = st.version_missing;
-    ctx.caller_running = st.running_program;
-    ctx.caller_scoped = st.scoped_lookup;
-    ctx.caller_inloop = st.in_loop;
-    ctx.caller_if_result = st.if_result;
-    ctx.caller_continue = st.continue_state;
-    ctx.caller_rclass = st.rclass;
-    ctx.caller_sortpreserve = st.sortpreserve;
-    ctx.caller_stop_on_error = st.stop_on_error;
-    ctx.caller_skipping = st.flow_skipping;
-    ctx.caller_by_state = prs_cmd.by_state;
-    ctx.caller_by_lastgroup = st.last_group;
-    ctx.caller_body = st.prog_body;
-    ctx.caller_linecount = st.prog_linecount;
-}
 
 // The profiler's clock: seconds since it was last restarted, restarting it.
 double prof_lap()
@@ -587,7 +536,7 @@ int level_enter(exec_context& ctx, int kind, const char* file, const std::string
     }
     ctx.tmpname_counter = paths_state.namecounter;
     ctx.tmpfile_counter = paths_state.filecounter;
-    ctx.files_mark = fcmd_levelmark();
+    ctx.files_mark = prog_hooks.level_mark ? prog_hooks.level_mark() : 0;
 
     ++st.mac_localns;
     rc = prog_setargs(args.c_str());
@@ -602,9 +551,15 @@ int level_enter(exec_context& ctx, int kind, const char* file, const std::string
     if (kind == 3 && settings.trace)
         trace_sep(0, prog_header(prog)->owner[0] ? prog_header(prog)->owner : "", nobj_name(prog));
 
-    save_caller(ctx);
+    // The caller's level, and what the level changes of other records.
+    ctx.caller = interp_state;
+    ctx.caller_more = settings.more;
+    ctx.caller_trace = settings.trace;
+    ctx.caller_trace_base = settings.trace_base;
+    ctx.caller_trace_limit = settings.trace_limit;
+    ctx.caller_quiet = out_quiet;
+    ctx.caller_by_state = prs_cmd.by_state;
     ctx.hook_word = est_hooks.level_enter ? est_hooks.level_enter() : 0;
-    ctx.stop_on_error = stop;
     st.prog_body = nullptr;
     st.prog_lineidx = 0;
     st.prog_linecount = 0;
@@ -676,9 +631,7 @@ int level_leave(exec_context& ctx, int kind, int code, bool keep_class_result = 
         prof_charge(st.prog_owner, st.prog_name, prof_lap(), 1);
     if (kind != 3) {
         prog_fclose(ctx.stream);
-        st.cur_stream = ctx.caller_stream;
         st.eof = false;
-        st.delimit = ctx.caller_delimit;
     } else {
         settings.rmsg = ctx.caller_rmsg;
         // The program may have been dropped meanwhile only when it was not
@@ -692,35 +645,26 @@ int level_leave(exec_context& ctx, int kind, int code, bool keep_class_result = 
     const bool level_sortpreserve = st.sortpreserve;
 
     out_quiet = ctx.caller_quiet;
-    st.base_quiet = ctx.caller_basequiet;
     // Temporary `file` handles opened at this level are closed with it.
-    fcmd_closetemp(ctx.files_mark);
+    if (prog_hooks.level_close)
+        prog_hooks.level_close(ctx.files_mark);
     if (st.version >= 310)
         tmp_rollback(ctx.tmpfile_counter);
 
+    // The caller's level comes back in one copy; the level's program is
+    // found again by name when the caller fetches its next line.
+    static_cast<interp_level_t&>(st) = ctx.caller;
+    st.prog_body = nullptr;
+    st.prog_linecount = 0;
     settings.trace = ctx.caller_trace;
     settings.trace_base = ctx.caller_trace_base;
     settings.trace_limit = ctx.caller_trace_limit;
-    st.version = ctx.caller_version;
-    st.level_version = ctx.caller_level_version;
     if (settings.more != ctx.caller_more) {
         settings.more = ctx.caller_more;
         if (qtx_results)
             qtx_setmoreon(qtx_results, settings.more);
     }
-    st.version_missing = ctx.caller_missing;
-    st.rclass = ctx.caller_rclass;
-    st.running_program = ctx.caller_running;
-    st.prog_lineidx = ctx.caller_lineidx;
-    st.scoped_lookup = ctx.caller_scoped;
-    st.if_result = ctx.caller_if_result;
-    st.in_loop = ctx.caller_inloop;
-    st.continue_state = ctx.caller_continue;
-    st.flow_skipping = ctx.caller_skipping;
     prs_cmd.by_state = ctx.caller_by_state;
-    st.last_group = ctx.caller_by_lastgroup;
-    st.stop_on_error = ctx.caller_stop_on_error;
-    st.sortpreserve = ctx.caller_sortpreserve;
 
     // The sort order saved at the start of a sortpreserve program.
     if (kind == 3 && level_sortpreserve)
@@ -730,7 +674,6 @@ int level_leave(exec_context& ctx, int kind, int code, bool keep_class_result = 
         ret_drop_temp(ctx.tmpname_counter);
         st.rhold_temp = false;
     }
-    st.preserve_mark = ctx.caller_preserve;
     // Held estimation results come back (their sample variable may carry a
     // temporary name) before the level's temporary variables go.
     if (est_hooks.level_leave)
@@ -751,10 +694,6 @@ int level_leave(exec_context& ctx, int kind, int code, bool keep_class_result = 
     prog_level_results(ctx.tmpname_counter, ending_rclass);
     paths_state.namecounter = ctx.tmpname_counter;
 
-    std::memcpy(st.prog_name, ctx.caller_progname, sizeof st.prog_name);
-    std::memcpy(st.prog_owner, ctx.caller_owner, sizeof st.prog_owner);
-    st.prog_body = nullptr;
-    st.prog_linecount = 0;
     --st.depth;
     --st.mac_localns;
     if (kind == 3 && settings.trace)
@@ -822,11 +761,10 @@ int cmd_do(int kind)
         const int code = rc < 0 ? -rc : level_run(3);
         // A snapshot preserved at this level is restored before the level's
         // temporary files (the snapshot among them) are erased.
-        pres_levelend();
+        if (prog_hooks.level_restore)
+            prog_hooks.level_restore();
         return level_leave(ctx, 3, code);
     }
-    if (prs_cmd.by_state != 0)
-        return err_msg(RC_NOTBYABLE);
     char file[PATH_BUFSIZE];
     std::string args;
     bool stop = true;
@@ -842,7 +780,8 @@ int cmd_do(int kind)
     if (rc)
         return rc;
     const int code = level_run(kind);
-    pres_levelend();
+    if (prog_hooks.level_restore)
+        prog_hooks.level_restore();
     return level_leave(ctx, kind, code);
 }
 
@@ -856,7 +795,8 @@ int prog_call(void* prog, const char* args, bool keep_class_result)
     if (rc > 0)
         return rc;
     const int code = rc < 0 ? -rc : level_run(3);
-    pres_levelend();
+    if (prog_hooks.level_restore)
+        prog_hooks.level_restore();
     return level_leave(ctx, 3, code, keep_class_result);
 }
 

@@ -10,6 +10,7 @@ struct cmd_tableinfo {
 // The built-in entry that accepts the word under the current version, or null.
 const cmd_tableinfo* cmd_lookup(const char* word);
 
+
 // A word that is not built in: a class-object command, a defined program, or
 // an ado-file along the ado path.
 int prog_dispatch_fallback(const char* word);
@@ -27,9 +28,6 @@ prog_stream* prog_fopen(const char* path, int* rc);
 int  prog_fgetc_raw(prog_stream* s);
 int  prog_fgetc(prog_stream* s);
 void prog_fclose(prog_stream* s);
-// Reads one logical do-file line into buf (capacity cap); returns its length;
-// sets *eof at the end of the file or when the line is too long.
-int  prog_readline(char* buf, std::size_t cap, prog_stream* s, int delimit, bool* eof);
 
 // Ado-loading contexts: save the caller before an ado-file runs as a load
 // (the line becomes the file's quoted path) and restore it afterwards.

@@ -4,24 +4,28 @@
 // The prefix commands (quietly, noisily, capture, break, nobreak) and push live
 // here because they re-enter the dispatcher for the rest of their line.
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "commands.h"
 #include "interp_private.h"
 #include "zanto/break.h"
-#include "zanto/console.h"
 #include "zanto/dataset.h"
 #include "zanto/frontend_services.h"
 #include "zanto/interp.h"
 #include "zanto/interp_state.h"
 #include "zanto/macros.h"
-#include "zanto/parse.h"
-#include "zanto/platform.h"
 #include "zanto/nobj.h"
+#include "zanto/parse.h"
+#include "zanto/paths.h"
+#include "zanto/platform.h"
 #include "zanto/print.h"
 #include "zanto/programs.h"
+#include "zanto/qtx.h"
 #include "zanto/rc.h"
 #include "zanto/settings.h"
+
+prog_hooks_t prog_hooks;
 
 // ---- Clock ---------------------------------------------------------------------
 
@@ -94,12 +98,6 @@ void prog_take_cmdword()
     interp_state.cmdword[n] = '\0';
 }
 
-// `_rc` for the expression run time.
-int expr_svc_rc()
-{
-    return interp_state.capture_rc;
-}
-
 // ---- Fetching a line -------------------------------------------------------------
 
 namespace {
@@ -150,11 +148,14 @@ int prog_nextline(bool allow_program)
         if (st.cur_stream && break_rc)
             return 1;
         st.busy = false;
-        con_readline(st.line_cap, true, false);
+        if (prog_hooks.readline)
+            prog_hooks.readline(st.line_cap, true, false);
+        else
+            st.line[0] = '\0';
         st.busy = busy;
         if (st.cur_stream && st.eof)
             return 1;
-        if (!st.cur_stream && con_input_ended())
+        if (!st.cur_stream && (!prog_hooks.input_ended || prog_hooks.input_ended()))
             return 1;
         if (blank_or_comment(st.line))
             continue;
@@ -336,6 +337,27 @@ int cmd_push(int)
     while (*rest == ' ')
         ++rest;
     if (*rest)
-        con_histadd(rest);
+        if (prog_hooks.histadd)
+            prog_hooks.histadd(rest);
     return 0;
+}
+
+void prog_exit(int code)
+{
+    interp_state_t& st = interp_state;
+    // Open postfiles and file handles are closed so that what was written
+    // reaches its files; a batch run with a first command ends at stage 17,
+    // so that stage counts.
+    if (st.init_stage >= 17 && prog_hooks.at_exit)
+        prog_hooks.at_exit();
+    if (st.init_stage >= 4 && qtx_results)
+        qtx_flush(qtx_results);
+    if (st.prog_exiting)
+        return;
+    st.prog_exiting = true;
+    tmp_exit();
+    if (code == 900) {
+        out_shutdown();
+        std::exit(900);
+    }
 }

@@ -8,7 +8,7 @@
 
 #include "args_internal.h"
 #include "commands.h"
-#include "parse_internal.h"
+#include "zanto/break.h"
 #include "zanto/expr.h"
 #include "zanto/interp_state.h"
 #include "zanto/lex.h"
@@ -20,10 +20,10 @@
 #include "zanto/print.h"
 #include "zanto/rc.h"
 #include "zanto/results.h"
+#include "zanto/settings.h"
 
 // ---- helpers shared by the argument-handling files ---------------------------
 
-args_scratch_release::~args_scratch_release() { mac_scratch_release(p); }
 
 std::string args_trim(const std::string& s)
 {
@@ -34,7 +34,7 @@ std::string args_trim(const std::string& s)
 
 std::string args_fmtg(double v)
 {
-    args_period_guard period;
+    nfmt_periodguard period;
     char buf[64];
     nfmt_formatton("%18.0g", v, buf, sizeof buf);
     return args_trim(buf);
@@ -111,7 +111,7 @@ int define_expression(std::string& text)
             text = lex_skipblanks(buf.data());
         } else {
             const double v = expr_evalnum(&rec, prs_cmd.in_first);
-            args_period_guard period;
+            nfmt_periodguard period;
             char buf[64];
             nfmt_formatton(interp_state.version < 220 ? "%10.0g" : "%18.0g", v, buf, sizeof buf);
             text = lex_skipblanks(buf);
@@ -125,9 +125,9 @@ int define_expression(std::string& text)
 
 int mac_define(int kind)
 {
+    mac_scratch_mark mark;   // gives the buffer back on every path
     char* work = mac_scratch_line();
     if (!work) return 9710;
-    args_scratch_release release{work};
 
     std::string name = tok_next(tok_delims_std);
     if (name.empty()) return err_msg(198);
@@ -232,9 +232,9 @@ int macro_list()
         if (!mac_find_len(n.c_str(), &len)) return err_macnotfound(n.c_str());
     }
     if (names.empty() || all) names = all_macro_names();
+    mac_scratch_mark mark;   // gives the buffer back on every path
     char* line = mac_scratch_line();
     if (!line) return 9710;
-    args_scratch_release release{line};
     for (const std::string& n : names) {
         if (int rc = mac_list_one(n.c_str(), line)) return rc;
     }
@@ -297,7 +297,7 @@ int macro_shift()
         if (*tok_next(tok_delims_std)) return err_msg(198);
     }
     for (int s = 0; s < count; ++s) {
-        if (int rc = prs_pollstep()) return rc;
+        if (int rc = brk_poll()) return rc;
         // Once no positional local is left, further shifts change nothing.
         if (!mac_find("_1") && !mac_find("_2")) break;
         mac_drop("_1");
@@ -412,14 +412,14 @@ int cmd_tempname(int arg)
         else tmp_newname(value, sizeof value);
         if (mac_set(stored, value) != 0) return err_msg(950);
     }
-    return prs_pollstep();
+    return brk_poll();
 }
 
 int cmd_args(int)
 {
+    mac_scratch_mark mark;   // gives the buffer back on every path
     char* line = mac_scratch_line();
     if (!line) return 9710;
-    args_scratch_release release{line};
     for (int k = 1;; ++k) {
         const std::string t = tok_next(tok_delims_std);
         if (t.empty()) break;
@@ -489,9 +489,9 @@ int cmd_gettoken(int)
         qed_stored = b;
     }
 
+    mac_scratch_mark mark;   // gives the buffer back on every path
     char* src = mac_scratch_line();
     if (!src) return 9710;
-    args_scratch_release release{src};
     char* tokbuf = mac_scratch_line();
     if (!tokbuf) return 9710;
     const std::size_t macrolen = mac_macrolen();
@@ -514,7 +514,7 @@ int cmd_gettoken(int)
         if (close == std::string::npos || closer != ')') {
             mac_drop(target1.c_str());
             if (!qed_stored.empty()) mac_set(qed_stored.c_str(), "0");
-            prs_errtext("parentheses unbalanced");
+            err_print("parentheses unbalanced");
             return 132;
         }
         keep(mac_set(target1.c_str(), source_text.substr(open + 1, close - open - 1).c_str()));

@@ -7,7 +7,8 @@
 #include <vector>
 
 #include "args_internal.h"
-#include "parse_internal.h"
+#include "commands.h"
+#include "zanto/break.h"
 #include "zanto/chars.h"
 #include "zanto/dataset.h"
 #include "zanto/frontend_services.h"
@@ -29,7 +30,6 @@
 #include "zanto/textwrap.h"
 
 // The display command writing into a text instead of the screen.
-int cmd_display_to(std::string* target);
 
 namespace {
 
@@ -154,7 +154,7 @@ int join_words(const std::vector<const word*>& ws, std::string& out, bool clean,
         const std::size_t add = t.size() + (out.empty() ? 0 : 1);
         if (out.size() + add >= macrolen) {
             if (fail_on_overflow) {
-                prs_errtext("extended macro function list:  resulting macro too long");
+                err_print("extended macro function list:  resulting macro too long");
                 return 920;
             }
             break;
@@ -437,9 +437,9 @@ int fn_subinstr(const result_buf& r)
     } else if (t[0]) {
         return err_msg(198);
     }
+    mac_scratch_mark mark;   // gives the buffer back on every path
     char* line = mac_scratch_line();
     if (!line) return 9710;
-    args_scratch_release release{line};
     mac_get(stored.c_str(), line);
     std::string text = line;
     const std::size_t macrolen = mac_macrolen();
@@ -527,7 +527,7 @@ int fn_dir(const result_buf& r)
     }
     fio_dirlist h;
     if (fio_opendir(&h, dir.c_str()) != 0) {
-        prs_errtext(("directory " + dir + " not found").c_str());
+        err_print(("directory " + dir + " not found").c_str());
         return 601;
     }
     std::string out;
@@ -542,7 +542,7 @@ int fn_dir(const result_buf& r)
         if (out.size() + item.size() + 1 >= macrolen) {
             if (fail) {
                 fio_closedir(&h);
-                prs_errtext("too many filenames");
+                err_print("too many filenames");
                 return 134;
             }
             break;

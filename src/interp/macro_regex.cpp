@@ -4,12 +4,13 @@
 #include <string>
 
 #include "args_internal.h"
-#include "parse_internal.h"
+#include "zanto/break.h"
 #include "zanto/lex.h"
 #include "zanto/macros.h"
 #include "zanto/parse.h"
 #include "zanto/print.h"
 #include "zanto/rc.h"
+#include "zanto/settings.h"
 
 mac_regex_state_t mac_regex_state;
 
@@ -143,7 +144,7 @@ int regex_subexp(std::string& result)
     mac_regex_state_t& st = mac_regex_state;
     const std::string n = tok_next(tok_delims_nominus);
     if (!st.prog || !st.have_subject) {
-        prs_errtext("a regular expression match function must be executed prior to retrieving a subexpression");
+        err_print("a regular expression match function must be executed prior to retrieving a subexpression");
         return err_required("regex");
     }
     int k = 0;
@@ -152,7 +153,7 @@ int regex_subexp(std::string& result)
     const char* s = k >= 0 && k < ZAREG_NSUBEXP ? st.prog->startp[k] : nullptr;
     const char* e = k >= 0 && k < ZAREG_NSUBEXP ? st.prog->endp[k] : nullptr;
     if (!s || !e || e < s) {
-        prs_errtext("subexpression out of range");
+        err_print("subexpression out of range");
         return 125;
     }
     result.assign(s, static_cast<std::size_t>(e - s));

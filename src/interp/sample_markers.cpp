@@ -7,8 +7,8 @@
 
 #include "args_internal.h"
 #include "commands.h"
-#include "parse_internal.h"
 #include "zanto/argparse.h"
+#include "zanto/break.h"
 #include "zanto/by.h"
 #include "zanto/dataset.h"
 #include "zanto/expr.h"
@@ -16,7 +16,10 @@
 #include "zanto/macros.h"
 #include "zanto/parse.h"
 #include "zanto/paths.h"
+#include "zanto/print.h"
 #include "zanto/rc.h"
+#include "zanto/settings.h"
+#include "zanto/sort.h"
 
 namespace {
 
@@ -40,16 +43,16 @@ int prs_byindex(int* var, int* group)
 {
     const char* name = mac_find("__byindex");
     if (!name) {
-        prs_errtext("local macro `_byindex' not found");
+        err_print("local macro `_byindex' not found");
         return 111;
     }
     const int v = var_find(name);
     if (v <= 0) {
-        prs_errtext("variable `byvar' not found");
+        err_print("variable `byvar' not found");
         return 111;
     }
     if (var_type(v) != DS_LONG) {
-        prs_errtext("`byvar' does not contain a long");
+        err_print("`byvar' does not contain a long");
         return 197;
     }
     *var = v;
@@ -86,7 +89,7 @@ int cmd_mark(int)
     for (int i = 1; i <= nobs; ++i) {
         int m = 0;
         if (i >= prs_cmd.in_first && i <= prs_cmd.in_last) {
-            if (int rc = prs_pollstep()) return rc;
+            if (int rc = brk_poll()) return rc;
             const bool ingroup = !bygroups || ds_getlong(byvar, i) == group;
             if (ingroup && prs_ifobs(i)) {
                 m = 1;
@@ -122,12 +125,12 @@ int cmd_markout(int)
     if (int rc = prs_opt_check()) return rc;
 
     if (prs_vl_pair(0).op) {
-        prs_errtext(prs_vl_name(0));
+        err_print(prs_vl_name(0));
         return err_msg(6101);
     }
     const int marker = prs_vl_var(0);
     if (var_type(marker) != DS_BYTE) {
-        prs_errtext((std::string(var_name(marker)) + " not byte").c_str());
+        err_print((std::string(var_name(marker)) + " not byte").c_str());
         return 198;
     }
     const int count = prs_cmd.vl_count;
@@ -137,7 +140,7 @@ int cmd_markout(int)
     std::vector<char> sbuf(4096);
     const int nobs = ds_nobs();
     for (int i = 1; i <= nobs; ++i) {
-        if (int rc = prs_pollstep()) return rc;
+        if (int rc = brk_poll()) return rc;
         if (ds_getnum(marker, i) == 0) continue;
         bool miss = false;
         for (int k = 1; k < count && !miss; ++k) {
@@ -178,7 +181,7 @@ int cmd_markin(int)
     std::vector<char> marks(static_cast<std::size_t>(l - f + 1), 0);
     int d = 0;
     for (int i = f; i <= l; ++i) {
-        if (int rc = prs_pollstep()) return rc;
+        if (int rc = brk_poll()) return rc;
         const bool q = qualifies(i);
         if (!d && q) d = i;
         if (d) marks[static_cast<std::size_t>(i - f)] = q ? 1 : 0;
@@ -260,4 +263,17 @@ int cmd_marksample(int)
         if (int rc = args_run_on(mo.c_str(), cmd_markout, 0)) return rc;
     }
     return break_rc;
+}
+
+int obs_sortidxmarked(int key, int idx, int first, int last, int optvar)
+{
+    int front = first, back = last;
+    for (int i = first; i <= last; ++i) {
+        bool marked = !prs_cmd.if_given || expr_evalnum(&prs_ifcode(), i) != 0;
+        if (marked && optvar && ds_getnum(optvar, i) >= DS_MISSING) marked = false;
+        if (marked) ds_putlong(idx, front++, i);
+        else ds_putlong(idx, back--, i);
+    }
+    if (front - 1 > first) return obs_sortidx1(key, idx, first, front - 1);
+    return 0;
 }

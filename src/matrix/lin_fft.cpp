@@ -24,7 +24,7 @@ int lin_fft(const double* x, const double* y, int N, int count, double sigma, do
     c[0] = 1;
     s[0] = 0;
     for (int k = 1; k <= half; ++k) {
-        if (prs_pollstep())
+        if (brk_poll())
             return break_rc;
         c[k] = std::cos(k * theta);
         s[k] = sigma * std::sin(k * theta);
@@ -38,7 +38,7 @@ int lin_fft(const double* x, const double* y, int N, int count, double sigma, do
     auto fold = [&](const double* v, std::vector<double>& f) {
         f[0] = v[0];
         for (int k = 1; k <= half; ++k) {
-            if (prs_pollstep())
+            if (brk_poll())
                 return break_rc;
             const double a = v[k], b = v[N - k];
             f[N - k] = a - b;
@@ -55,7 +55,7 @@ int lin_fft(const double* x, const double* y, int N, int count, double sigma, do
             return break_rc;
     }
     for (int j = 0; j < count; ++j) {
-        if (prs_pollstep())
+        if (brk_poll())
             return break_rc;
         double re = x[0], im = y ? y[0] : 0.0;
         int m = 0;

@@ -295,7 +295,7 @@ void run_op(int op, int operand, expr_stacks& st)
 
 }  // namespace
 
-void expr_svc_matop(int op, int operand, expr_stacks& st)
+void mat_exprop(int op, int operand, expr_stacks& st)
 {
     if (matrun.active) {
         run_op(op, operand, st);

@@ -135,7 +135,7 @@ int mat_fn_vec(const char* res, const char* a, double* work)
             work[static_cast<std::size_t>(j * rows + k) * m] = v[static_cast<std::size_t>(k) * cols + j];
             mat_stripe e = rn[k];
             std::memset(e.eq, 0, sizeof e.eq);
-            std::strncpy(e.eq, eq.c_str(), sizeof e.eq);
+            std::memcpy(e.eq, eq.data(), std::min(eq.size(), sizeof e.eq));   // unterminated when full
             names.push_back(e);
         }
     }

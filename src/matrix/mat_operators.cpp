@@ -3,6 +3,7 @@
 // copy, rename and name result matrices.  Every routine reads its operands
 // completely before it stores its result, so a result may replace one of its
 // operands (the evaluator reuses temporaries in place).
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -230,7 +231,7 @@ std::vector<mat_stripe> kron_names(const std::vector<mat_stripe>& left, const st
         for (const mat_stripe& r : right) {
             mat_stripe e = r;
             std::memset(e.eq, 0, sizeof e.eq);
-            std::strncpy(e.eq, eq.c_str(), sizeof e.eq);
+            std::memcpy(e.eq, eq.data(), std::min(eq.size(), sizeof e.eq));   // unterminated when full
             out.push_back(e);
         }
     }

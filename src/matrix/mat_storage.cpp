@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
+#include <string>
 
 #include "matrix_private.h"
 #include "zanto/interp_state.h"
@@ -16,6 +17,7 @@
 #include "zanto/parse.h"
 #include "zanto/print.h"
 #include "zanto/rc.h"
+#include "zanto/results.h"
 #include "zanto/settings.h"
 
 namespace {
@@ -670,4 +672,73 @@ int mat_work::alloc()
 {
     const std::size_t m = static_cast<std::size_t>(settings.matsize);
     return alloc(m * m);
+}
+
+// ---- the constraint copy into the estimation results ----------------------------
+
+int mat_put_estobj(const char* objname, const char* source)
+{
+    mat_desc d;
+    if (int rc = mat_openns(source, MAT_NS_USER, &d))
+        return rc;
+    if (int rc = mat_nomissing(&d, false, source))
+        return rc;
+    mat_desc b;
+    mat_state.curns = MAT_NS_EST;
+    if (!mat_open("_b", &b))
+        return err_msg(301);
+    if (d.cols != b.cols + 1)
+        return err_msg(RC_CONFORMABILITY);
+    // The copy goes through a matsize work array: a larger source is refused.
+    if (d.rows > settings.matsize || d.cols > settings.matsize)
+        return err_msg(908);
+    mat_work w;
+    if (int rc = w.alloc())
+        return rc;
+    mat_state.curns = MAT_NS_USER;
+    mat_load(source, w.get());
+    mat_state.curns = MAT_NS_EST;
+    if (!mat_store(objname, MAT_FULL, w.get(), settings.matsize, 0, d.rows - 1, 0, d.cols - 1))
+        return RC_NOMEM;
+    return 0;
+}
+
+// ---- return matrix, ereturn matrix -----------------------------------------------------
+
+int mat_return(int tag)
+{
+    const bool e = tag == 2;
+    const std::string newname = tok_next(tok_delims_std);
+    if (int rc = lex_chkname(newname.c_str(), true))
+        return rc;
+    if (e && (newname == "b" || newname == "V"))
+        return err_msg(RC_SYNTAX);
+    std::string old = tok_next(tok_delims_std);
+    if (old == "=")
+        old = tok_next(tok_delims_std);
+    if (int rc = lex_chkname(old.c_str(), true))
+        return rc;
+    bool copy = false;
+    std::string t = tok_next(tok_delims_std);
+    if (t == ",") {
+        for (t = tok_next(tok_delims_std); !t.empty(); t = tok_next(tok_delims_std)) {
+            if (!prs_isabbrev(t.c_str(), "copy", 4))
+                return err_notallowed(("option " + t).c_str());
+            copy = true;
+        }
+    } else if (!t.empty()) {
+        return err_msg(RC_SYNTAX);
+    }
+    if (!mat_exists(old.c_str()))
+        return err_notfound(old.c_str());
+    if (e)
+        res_e_drop(newname.c_str());
+    else
+        res_ret_drop(newname.c_str());
+    char dest[34], src[34];
+    mat_tagname(dest, newname.c_str(), e ? 'e' : 'R');
+    mat_tagname(src, old.c_str(), 'm');
+    if (copy)
+        return mat_copyname(dest, src, true);
+    return mat_move(dest, src, true);
 }

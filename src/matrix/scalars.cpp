@@ -2,7 +2,8 @@
 // commands.  The count word of the object tells the kind: 0 a number (one
 // double), n > 0 a string of n bytes with its terminating NUL.  A name is a
 // user scalar or a user matrix, never both.  The `scalar` command defines,
-// lists and drops them; expressions read them through expr_svc_scalar.
+// lists and drops them (cmd/cmd_scalar.cpp); expressions read them through
+// sca_exprvalue (expr_hooks.scalar).
 #include <algorithm>
 #include <cstring>
 #include <string>
@@ -129,7 +130,7 @@ int sca_display(const char* name)
 
 // ---- what the expression compiler reads ------------------------------------------
 
-int expr_svc_scalar(const char* name, double* value, std::string* text)
+int sca_exprvalue(const char* name, double* value, std::string* text)
 {
     int len = 0;
     if (!name || !*name || !nobj_find(name, MAT_NS_SCALAR, &len))
@@ -137,119 +138,4 @@ int expr_svc_scalar(const char* name, double* value, std::string* text)
     if (len == 0)
         return sca_get(name, value, false) == 0 ? 1 : 0;
     return sca_getstr(name, text, false) == 0 ? 2 : 0;
-}
-
-bool expr_svc_matexists(const char* name) { return mat_exists(name); }
-
-// ---- the scalar command ---------------------------------------------------------------
-
-namespace {
-
-int scalar_define(const std::string& name)
-{
-    if (int rc = mat_checkdefname(name))
-        return rc;
-    prs_cmd.spec_varlist = prs_notallowed;
-    prs_cmd.spec_exp = prs_required;
-    prs_cmd.exp_kind = interp_state.version >= 820 ? EXPR_KIND_ANY : EXPR_KIND_NUM;
-    prs_cmd.spec_if = prs_notallowed;
-    prs_cmd.spec_in = prs_optional;
-    prs_cmd.spec_options = prs_notallowed;
-    if (int rc = prs_standard())
-        return rc;
-    expr_code& rec = prs_expcode();
-    const int obs = prs_cmd.in_given ? prs_cmd.in_first : 1;
-    mat_boundsguard bg;
-    int rc = 0;
-    if (rec.kind == 0) {
-        const double v = expr_evalnum(&rec, obs);
-        rc = sca_set(name.c_str(), &v);
-    } else if (rec.kind == 1) {
-        char buf[EXPR_STRBUF + 8] = {};
-        expr_evalstr(&rec, obs, buf);
-        rc = sca_setstr(name.c_str(), buf);
-    } else {
-        rc = err_msg(RC_TYPEMISMATCH);
-    }
-    return rc;
-}
-
-// The names after list, dir or drop: -1 for _all or none (when allowed).
-int read_names(bool empty_ok, std::vector<std::string>& names)
-{
-    const int r = prs_namelist_all(MAT_NS_SCALAR, empty_ok, false, "scalar");
-    if (r > 0)
-        return r;
-    if (r == -1 || r == -2)
-        return -1;
-    for (;;) {
-        const std::string t = tok_next(tok_delims_std);
-        if (t.empty())
-            break;
-        names.push_back(t);
-    }
-    return 0;
-}
-
-int scalar_list()
-{
-    std::vector<std::string> names;
-    const int r = read_names(true, names);
-    if (r > 0)
-        return r;
-    if (r < 0) {
-        char name[40];
-        int len = 0;
-        for (void* p = nobj_next(nullptr, name, MAT_NS_SCALAR, &len); p; p = nobj_next(p, name, MAT_NS_SCALAR, &len))
-            if (int rc = sca_display(name))
-                return rc;
-        return 0;
-    }
-    for (const std::string& n : names)
-        if (int rc = sca_display(n.c_str()))
-            return rc;
-    return 0;
-}
-
-int scalar_drop()
-{
-    std::vector<std::string> names;
-    const int r = read_names(false, names);
-    if (r > 0)
-        return r;
-    if (r < 0) {
-        nobj_freetype(MAT_NS_SCALAR);
-        return 0;
-    }
-    for (const std::string& n : names)
-        if (void* p = nobj_lookup(n.c_str(), MAT_NS_SCALAR))
-            nobj_free(p);
-    return 0;
-}
-
-}  // namespace
-
-int cmd_scalar(int)
-{
-    tok_pos pos;
-    tok_getpos(pos);
-    const std::string w1 = tok_next(tok_delims_std);
-    const std::string w2 = tok_next(tok_delims_std);
-    tok_setpos(pos);
-    if (w2 == "=")
-        return scalar_define(tok_next(tok_delims_std));
-    const char* w = w1.c_str();
-    if (prs_isabbrev(w, "define", 2)) {
-        tok_next(tok_delims_std);
-        return scalar_define(tok_next(tok_delims_std));
-    }
-    if (prs_isabbrev(w, "dir", 2) || prs_isabbrev(w, "list", 1)) {
-        tok_next(tok_delims_std);
-        return scalar_list();
-    }
-    if (w1 == "drop") {
-        tok_next(tok_delims_std);
-        return scalar_drop();
-    }
-    return scalar_define(tok_next(tok_delims_std));
 }

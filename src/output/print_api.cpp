@@ -26,9 +26,8 @@ int suppressed() {
 
 // Reports log writes that failed, once each, in the error class.
 void report_logfail() {
-    static bool reporting = false;   // guards against a report that itself fails
-    if (out_state.logfail_pending == 0 || reporting) return;
-    reporting = true;
+    if (out_state.logfail_pending == 0 || out_state.logfail_reporting) return;
+    out_state.logfail_reporting = true;
     out_state.logfail_pending = 0;
     out_classguard guard;
     out_quiet = 0;
@@ -38,7 +37,7 @@ void report_logfail() {
         qtx_writeplain(c, "error writing log file; output is no longer written to it\n");
         qtx_flush(c);
     }
-    reporting = false;
+    out_state.logfail_reporting = false;
 }
 
 int finish() {
@@ -138,6 +137,9 @@ int out_hilite(int helpformat, std::string_view text) {
     out_text(text);
     return out_qtx("^");
 }
+
+out_bufguard::out_bufguard() { std::memcpy(saved_, out_buf, sizeof saved_); }
+out_bufguard::~out_bufguard() { std::memcpy(out_buf, saved_, sizeof saved_); }
 
 int out_fmtbuf() {
     out_buf[sizeof out_buf - 1] = 0;

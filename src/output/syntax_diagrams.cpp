@@ -4,10 +4,9 @@
 #include <string>
 
 #include "qtx_impl.h"
+#include "zanto/print.h"
 
 namespace {
-
-qtx_cvaltext_fn g_cvaltext = nullptr;   // set by the settings code
 
 void render(qtx_context* ctx, const std::string& s) {
     qtx_rendertext(ctx, s.data(), static_cast<int>(s.size()));
@@ -132,7 +131,7 @@ int dir_cmdab(qtx_context* ctx, qtx_dir& d) {
 
 }  // namespace
 
-void qtx_set_cvaltext(qtx_cvaltext_fn fn) { g_cvaltext = fn; }
+void qtx_set_cvaltext(qtx_cvaltext_fn fn) { out_state.cvaltext = fn; }
 
 int qtx_dir_syntax(qtx_context* ctx, qtx_dir& d, const char* name) {
     if (const char* ph = placeholder(name)) {
@@ -175,9 +174,9 @@ int qtx_dir_syntax(qtx_context* ctx, qtx_dir& d, const char* name) {
         std::string nm = qtx_argtoken(d, ':');
         if (nm.empty() || nm.size() > 32 || nm == ":") return 1;
         if (*qtx_argtoken(d, ':')) return 1;
-        if (!g_cvaltext) return 0;
+        if (!out_state.cvaltext) return 0;
         char buf[500] = {};
-        g_cvaltext(nm.c_str(), buf, sizeof buf);
+        out_state.cvaltext(nm.c_str(), buf, sizeof buf);
         buf[499] = 0;
         if (buf[0]) render(ctx, buf);
         return 0;

@@ -1,19 +1,12 @@
 // The console form of the Results window: a line sink that writes rendered
 // lines to standard output, with ANSI styles when it is a terminal, and waits
 // for one key at the --more-- prompt when both ends are terminals.
-//
-// The single-key read needs the terminal's raw mode, which the platform layer
-// does not offer; it is done here with termios, the one direct POSIX use of
-// this subsystem.
-#include <termios.h>
-#include <unistd.h>
 
 #include <cstring>
 #include <string>
 
 #include "qtx_impl.h"
 #include "zanto/frontend_services.h"
-#include "zanto/interp_state.h"
 #include "zanto/platform.h"
 #include "zanto/print.h"
 #include "zanto/settings.h"
@@ -32,8 +25,7 @@ void emit(const std::string& s) {
     if (!s.empty()) plat_write(1, s.data(), s.size());
 }
 
-const char* ansi_for(std::uint8_t style) {
-    static char buf[32];
+std::string ansi_for(std::uint8_t style) {
     std::string a = "\x1b[0";
     switch (style & QTX_CLASSMASK) {
     case QTX_RESULT: a += ";1"; break;
@@ -46,9 +38,7 @@ const char* ansi_for(std::uint8_t style) {
     if (style & QTX_ITALIC) a += ";3";
     if (style & QTX_UNDERLINE) a += ";4";
     a += "m";
-    std::strncpy(buf, a.c_str(), sizeof buf - 1);
-    buf[sizeof buf - 1] = 0;
-    return buf;
+    return a;
 }
 
 // Text of a record from column `from`, with styles on a terminal.
@@ -96,21 +86,6 @@ std::string render(const qtx_line* line, int from) {
     return out;
 }
 
-// Reads one key from a terminal in raw mode.
-int read_key() {
-    termios saved{};
-    if (tcgetattr(0, &saved) != 0) return ' ';
-    termios raw = saved;
-    raw.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO | ISIG));
-    raw.c_cc[VMIN] = 1;
-    raw.c_cc[VTIME] = 0;
-    tcsetattr(0, TCSANOW, &raw);
-    unsigned char c = ' ';
-    ssize_t r = ::read(0, &c, 1);
-    tcsetattr(0, TCSANOW, &saved);
-    return r == 1 ? c : ' ';
-}
-
 // Writes the part of the line not shown yet.
 void write_line(const qtx_line* line, bool finished) {
     std::string text(qtx_line_text(line), static_cast<std::size_t>(qtx_line_textlen(line)));
@@ -152,21 +127,21 @@ int terminal_sink(void*, const qtx_line* line, int code) {
         if (line && onscreen()) note_shown(line, true);
         else if (line) write_line(line, true);
         // Each line counts on the shared poll counter, as the Results window's does.
-        if (++out_pollcount >= settings.pollrate) con_pollmessages();
+        brk_poll();
         return 0;
     case QTX_SINK_PARTIAL:
         if (line && onscreen()) note_shown(line, false);
         else if (line) write_line(line, false);
         return 0;
     case QTX_SINK_MORE: {
-        if (out_state.batch || interp_state.batch || !term.tty_in || !term.tty_out || !line) return ' ';
+        if (out_state.batch || !term.tty_in || !term.tty_out || !line) return ' ';
         if (term.shown > 0) {
             emit("\n");
             term.shown = 0;
             term.last.clear();
         }
         emit(render(line, 0));
-        int key = read_key();
+        int key = plat_readkey();
         emit("\r\x1b[2K");
         return key;
     }

@@ -7,6 +7,7 @@ int break_rc = 0;
 int break_held = 0;
 int break_ok = 1;
 int break_blocked = 0;
+int brk_pollcount = 0;
 
 void con_onsignal(int /*sig*/) {
     // Only aligned int stores: safe in a handler on this platform.

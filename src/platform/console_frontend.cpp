@@ -6,13 +6,12 @@
 #include "zanto/break.h"
 #include "zanto/frontend_services.h"
 #include "zanto/platform.h"
-#include "zanto/print.h"
 
 frontend_hooks_t frontend_hooks;
 
 void con_pollmessages() {
     if (frontend_hooks.pollmessages) frontend_hooks.pollmessages();
-    else out_pollcount = 0;
+    else brk_pollcount = 0;
 }
 
 void con_pumpinput() {

@@ -10,7 +10,7 @@
 #include <utility>
 
 #include "zanto/frontend_services.h"
-#include "zanto/lex.h"
+#include <cstring>
 #include "zanto/platform.h"
 
 namespace {
@@ -141,14 +141,46 @@ std::string win_regdir() {
     return std::string();
 }
 
+namespace {
+
+// Copies text into out (n bytes), cut to fit.
+void copy_cut(char* out, const char* text, std::size_t n)
+{
+    if (n == 0) return;
+    std::size_t len = 0;
+    while (len < n - 1 && text[len] != '\0') ++len;
+    std::memmove(out, text, len);
+    out[len] = '\0';
+}
+
+// A whole signed decimal integer (leading blanks allowed), clamped to the
+// range of int; false for any other text.
+bool read_int(const char* text, int* out)
+{
+    const char* s = text;
+    while (*s == ' ') ++s;
+    bool neg = false;
+    if (*s == '+' || *s == '-') neg = *s++ == '-';
+    if (*s < '0' || *s > '9') return false;
+    long long v = 0;
+    for (; *s >= '0' && *s <= '9'; ++s)
+        if (v <= 2147483648LL) v = v * 10 + (*s - '0');
+    if (*s != '\0') return false;
+    if (neg) v = -v;
+    *out = v > 2147483647LL ? 2147483647 : v < -2147483648LL ? -2147483647 - 1 : static_cast<int>(v);
+    return true;
+}
+
+}  // namespace
+
 char* win_regget(const char* section, const char* name, const char* dflt, char* buffer, std::size_t size) {
     std::string value;
     if (buffer != nullptr && size > 0 && store_get(section, name, value) && value.size() < size) {
-        lex_copyn(buffer, value.c_str(), size);
+        copy_cut(buffer, value.c_str(), size);
         return buffer;
     }
     if (dflt == nullptr || buffer == nullptr || size == 0) return nullptr;
-    lex_copyn(buffer, dflt, size);
+    copy_cut(buffer, dflt, size);
     return buffer;
 }
 
@@ -156,7 +188,7 @@ int win_reggetint(const char* section, const char* name, int dflt) {
     char buf[500];
     if (win_regget(section, name, nullptr, buf, sizeof buf) == nullptr) return dflt;
     int v = 0;
-    return lex_atoi(buf, &v) == 0 ? v : dflt;
+    return read_int(buf, &v) ? v : dflt;
 }
 
 unsigned win_reggetuint(const char* section, const char* name, unsigned dflt) {

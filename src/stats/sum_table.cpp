@@ -13,6 +13,7 @@
 #include "zanto/estimation.h"
 #include "zanto/expr.h"
 #include "zanto/stats.h"
+#include "zanto/install.h"
 #include "zanto/summarize.h"
 
 int sum_wgtobs(double* w, int obs)
@@ -288,7 +289,8 @@ int cmd_summarize(int)
     return sum_varlist(format, meanonly, separator);
 }
 
-void stats_install()
+// The summary loops as the serset code runs them (zanto/summarize.h).
+void zanto_install_stats()
 {
     sum_hooks = sum_hooks_t{sum_varlist_plain, sum_detail_plain};
 }

@@ -154,30 +154,9 @@ TEST_F(DataStore, SetMemoryWithoutDataRelocatesAndKeepsObjects) {
 }  // namespace
 
 #include "zanto/frontend_services.h"
-#include "zanto/parse.h"
 #include "zanto/print.h"
 
-int cmd_set(int);
-
 namespace {
-
-TEST_F(DataStore, SetMemoryIsRefusedWithDataAndRelocatesWithout) {
-    ASSERT_EQ(var_add("x", DS_FLOAT), 0);
-    {
-        out_capture cap;
-        tok_begin("memory 2m");
-        EXPECT_EQ(cmd_set(0), 4);
-        EXPECT_NE(cap.text().find("no; data in memory would be lost"), std::string::npos) << cap.text();
-        EXPECT_EQ(ds_obsarea.cur_tm, std::size_t(1048576));
-        EXPECT_EQ(ds_nvar(), 1);
-    }
-    ds_obsarea.nvar = 0;
-    out_capture cap;
-    tok_begin("memory 2m");
-    EXPECT_EQ(cmd_set(0), 0);
-    EXPECT_NE(cap.text().find("(2048k)"), std::string::npos) << cap.text();
-    EXPECT_EQ(ds_obsarea.cur_tm, std::size_t(2 * 1048576));
-}
 
 TEST_F(DataStore, StoredMemoryPreferenceBelowTheMinimumFallsBackSilently) {
     ds_freearea();

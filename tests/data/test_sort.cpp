@@ -102,7 +102,7 @@ TEST_F(Sorting, MonotoneDataKeepOrReverseTheirRecords)
         EXPECT_EQ(index_entries(), before);
         EXPECT_EQ(settings.sortseed, seed) << "no shuffle for monotone data";
         EXPECT_EQ(ds_vartab.srt[0], 1);
-        ds_clear(true);
+        ds_empty(true);
     }
 }
 
@@ -138,7 +138,7 @@ TEST_F(Sorting, RandomDataMatchStdSortAndStableKeepsTies)
     ASSERT_EQ(obs_sortvarlist(false), 0);
     std::vector<double> ids;
     for (int i = 1; i <= n; ++i) {
-        if (i > 1) EXPECT_LE(ds_getnum(1, i - 1), ds_getnum(1, i));
+        if (i > 1) { EXPECT_LE(ds_getnum(1, i - 1), ds_getnum(1, i)); }
         ids.push_back(ds_getnum(2, i));
     }
     std::sort(ids.begin(), ids.end());
@@ -272,7 +272,7 @@ TEST_F(Sorting, CompressChoosesTheNarrowestExactType)
             EXPECT_EQ(cap.text(), "");
         else
             EXPECT_NE(cap.text().find("x was"), std::string::npos);
-        ds_clear(true);
+        ds_empty(true);
     }
 }
 
@@ -296,12 +296,12 @@ TEST_F(Sorting, CompressStrings)
         out_capture cap;
         ASSERT_EQ(cmp_string("s"), 0);
         EXPECT_EQ(var_type(1), c.want);
-        if (c.width == 20 && c.want == 7) EXPECT_NE(cap.text().find("s was str20 now str7"), std::string::npos) << cap.text();
+        if (c.width == 20 && c.want == 7) { EXPECT_NE(cap.text().find("s was str20 now str7"), std::string::npos) << cap.text(); }
         for (std::size_t i = 0; i < c.values.size(); ++i) {
             char buf[32];
             EXPECT_STREQ(ds_getstr(1, int(i) + 1, buf), c.values[i]);
         }
-        ds_clear(true);
+        ds_empty(true);
     }
 }
 

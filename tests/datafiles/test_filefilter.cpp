@@ -78,7 +78,9 @@ TEST(FilefilterEscapes, ResolveOrRefuse)
     for (const auto& c : cases) {
         std::string t = c.in;
         EXPECT_EQ(ffilt_unescape(t), c.rc) << c.in;
-        if (c.rc == 0) EXPECT_EQ(t, c.out) << c.in;
+        if (c.rc == 0) {
+            EXPECT_EQ(t, c.out) << c.in;
+        }
     }
     const struct { char c; int v; } hex[] = {{'0', 0}, {'9', 9}, {'A', 10}, {'F', 15}, {'a', 0}, {'g', 0}};
     for (const auto& h : hex) EXPECT_EQ(ffilt_hexval(h.c), h.v) << h.c;

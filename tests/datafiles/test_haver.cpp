@@ -9,6 +9,7 @@
 #include "zanto/dates.h"
 #include "zanto/datamgmt.h"
 #include "zanto/parse.h"
+#include "zanto/paths.h"
 #include "zanto/platform.h"
 #include "zanto/print.h"
 #include "zanto/settings.h"

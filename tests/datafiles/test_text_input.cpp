@@ -137,7 +137,9 @@ TEST_F(TextInput, Dictionaries)
         if (const std::size_t at = args.find("DATA"); at != std::string::npos) args.replace(at, 4, data);
         c.args = args.c_str();
         check(cmd_infile, c, "dct");
-        if (c.rc != 0) EXPECT_EQ(ds_nvar(), 0);
+        if (c.rc != 0) {
+            EXPECT_EQ(ds_nvar(), 0);
+        }
     }
 }
 

@@ -50,8 +50,8 @@ TEST_F(DtaTest, UseVarlistLoadsInFileOrder)
         args.replace(args.find("ORDER"), 5, path);
         EXPECT_EQ(run(cmd_use, args), c.rc) << c.args;
         EXPECT_EQ(ds_nvar(), c.nvar) << c.args;
-        if (c.first) EXPECT_STREQ(var_name(1), c.first) << c.args;
-        if (c.second) EXPECT_STREQ(var_name(2), c.second) << c.args;
+        if (c.first) { EXPECT_STREQ(var_name(1), c.first) << c.args; }
+        if (c.second) { EXPECT_STREQ(var_name(2), c.second) << c.args; }
     }
     // `save, replace` takes the name from S_FN.
     ASSERT_EQ(run(cmd_use, path + ", clear"), 0);

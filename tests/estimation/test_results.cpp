@@ -58,7 +58,7 @@ protected:
     }
     int coef(const char* eq, const char* text, double* value, int* pos, int kind = 1)
     {
-        return expr_coef_hook(kind, eq, text, value, pos);
+        return expr_hooks.coef(kind, eq, text, value, pos);
     }
 };
 

@@ -25,8 +25,9 @@ protected:
             ops = ops || !names[static_cast<std::size_t>(i)].first.empty();
         }
         ASSERT_NE(nobj_put("varname", NOBJ_EST, k, vn.data(), vn.size()), nullptr);
-        if (ops)
+        if (ops) {
             ASSERT_NE(nobj_put("recipes", NOBJ_EST, k, rc.data(), rc.size()), nullptr);
+        }
         est_tsflag = ops ? 1 : 0;
         mat_nsguard g(MAT_NS_EST);
         ASSERT_NE(mat_store("_b", MAT_FULL, b.data(), k, 0, 0, 0, k - 1), nullptr);

@@ -304,8 +304,8 @@ TEST(ExprCompiler, MatrixContextAndCoefficients)
     expr_code rec;
     tok_begin("_b[x] + 1");
     EXPECT_EQ(expr_compilecns(&rec, EXPR_KIND_NUM, false, false), 301);
-    const expr_coef_hook_t saved = expr_coef_hook;
-    expr_coef_hook = [](int kind, const char* eq, const char* text, double* value, int* pos) {
+    const expr_coef_hook_t saved = expr_hooks.coef;
+    expr_hooks.coef = [](int kind, const char* eq, const char* text, double* value, int* pos) {
         *value = kind == 1 ? 5 : 0.5;
         *pos = kind == 1 ? (eq ? 7 : 3) : -1;
         return std::string(text) == "[x]" ? 0 : 111;
@@ -323,5 +323,5 @@ TEST(ExprCompiler, MatrixContextAndCoefficients)
     EXPECT_EQ(words(f.rec), (std::vector<int>{91, 7, 21, 1}));
     EXPECT_EQ(compile("[eq1]_b[y]", EXPR_KIND_NUM).rc, 111);
     EXPECT_EQ(compile("[eq1", EXPR_KIND_NUM).rc, 132);
-    expr_coef_hook = saved;
+    expr_hooks.coef = saved;
 }

@@ -6,7 +6,6 @@
 #include "zanto/chars.h"
 #include "zanto/labels.h"
 #include "zanto/parse.h"
-#include "zanto/results.h"
 
 using namespace exprtest;
 
@@ -26,37 +25,6 @@ TEST(ExprFolding, ValueLabelLiterals)
     EXPECT_NE(none.msg.find("(value label male not found)"), std::string::npos) << none.msg;
     compiled empty = compile("\"male\":", EXPR_KIND_NUM);
     EXPECT_EQ(empty.rc, 198);
-}
-
-TEST(ExprFolding, SavedResultsAndSystemValues)
-{
-    make_dataset({{"x", DS_DOUBLE}}, 4);   // also starts the named-object store
-    res_r_clear();
-    res_r_scalar("mean", 2.5);
-    ASSERT_EQ(res_r_macro("cmd", "hello"), 0);
-    struct { const char* text; double want; } cases[] = {
-        {"r(mean)*2", 5},
-        {"r(nosuch)", MISS},
-        {"e(sample)", 0},            // no estimation results
-        {"c(N)", 4},
-        {"c(k)", 1},
-        {"c(linesize) > 0", 1},
-    };
-    for (auto& c : cases)
-        EXPECT_EQ(num(c.text), c.want) << c.text;
-    EXPECT_EQ(str("r(cmd)"), "hello");
-    EXPECT_EQ(str("c(dirsep)"), "/");
-    EXPECT_EQ(str("c(Wdays)"), "Sun Mon Tue Wed Thu Fri Sat");
-    compiled bad = compile("r(1x)");
-    EXPECT_EQ(bad.rc, 198);
-    compiled mal = compile("c(a,b)");
-    EXPECT_EQ(mal.rc, 133);
-    // Folded values are those in force when the expression is compiled.
-    compiled r = compile("r(mean)", EXPR_KIND_NUM);
-    ASSERT_EQ(r.rc, 0);
-    res_r_scalar("mean", 7);
-    EXPECT_EQ(expr_evalnum(&r.rec, 1), 2.5);
-    res_r_clear();
 }
 
 TEST(ExprFolding, TimeSeriesOperatedVariables)

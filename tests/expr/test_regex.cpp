@@ -67,8 +67,9 @@ TEST(Regex, MatchAndSubexpressions)
     for (const rcase& c : cases) {
         const std::string m = "regexm(\"" + std::string(c.subject) + "\",\"" + c.pattern + "\")";
         EXPECT_EQ(num(m), c.match) << m;
-        if (c.n >= 0)
+        if (c.n >= 0) {
             EXPECT_EQ(str("regexs(" + std::to_string(c.n) + ")"), c.sub) << m;
+        }
     }
     EXPECT_EQ(num(R"(regex("abc","bc"))"), 1);
 }
@@ -277,8 +278,9 @@ TEST(Regex, AgreesWithReferenceEngine)
         if (!c.match)
             continue;
         EXPECT_EQ(str("regexs(0)"), c.whole) << m;
-        if (c.first)
+        if (c.first) {
             EXPECT_EQ(str("regexs(1)"), c.first) << m;
+        }
     }
 }
 

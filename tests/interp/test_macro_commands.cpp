@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "commands.h"
-#include "macro_test_support.h"
+#include "lang/macro_test_support.h"
 #include "zanto/argparse.h"
 #include "zanto/parse.h"
 #include "zanto/print.h"

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "macro_test_support.h"
+#include "lang/macro_test_support.h"
 #include "zanto/parse.h"
 #include "zanto/paths.h"
 #include "zanto/print.h"

@@ -3,7 +3,8 @@
 // out by hand from the data) and materialisation.
 #include <string>
 
-#include "parse_fixture.h"
+#include "commands.h"
+#include "lang/parse_fixture.h"
 #include "zanto/chars.h"
 #include "zanto/rc.h"
 #include "zanto/results.h"

@@ -14,7 +14,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// A log file opened for writing, removed at the end.
+// A log file opened for writing, removed at the end with its folder (when
+// no other log of the test is left in it).
 struct temp_log {
     std::string path;
     int fd;
@@ -28,6 +29,7 @@ struct temp_log {
         if (fd >= 0) plat_close(fd);
         std::error_code ec;
         fs::remove(path, ec);
+        fs::remove(fs::path(path).parent_path(), ec);
     }
     std::string contents() const {
         std::ifstream in(path, std::ios::binary);

@@ -127,14 +127,3 @@ TEST(PrintApi, StatusTexts) {
 }
 
 }  // namespace
-
-namespace {
-
-TEST(PrintApi, MsgPrintsTablePhrase) {
-    out_capture cap;
-    out_msg(0);
-    out_nl();
-    EXPECT_EQ(cap.text(), std::string(err_textptr(0)) + "\n");
-}
-
-}  // namespace

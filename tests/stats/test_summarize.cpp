@@ -9,9 +9,8 @@
 #include "zanto/break.h"
 #include "stats_private.h"
 #include "zanto/stats.h"
+#include "zanto/install.h"
 #include "zanto/summarize.h"
-
-int cmd_summarize(int);
 
 namespace {
 
@@ -194,7 +193,7 @@ TEST_F(SummarizeTest, BreakStopsThePassesAndClearsTheResults)
 
 TEST_F(SummarizeTest, SersetSeamRunsTheLoopsQuietly)
 {
-    stats_install();
+    zanto_install_stats();
     ASSERT_NE(sum_hooks.varlist, nullptr);
     ASSERT_NE(sum_hooks.varlist_detail, nullptr);
     make_data({"x"}, {{3, 1, 2, 10}});

@@ -15,6 +15,7 @@
 #include <sstream>
 #include <thread>
 
+#include "zanto/app.h"
 #include "zanto/console.h"
 #include "zanto/frontend.h"
 #include "zanto/frontend_services.h"
@@ -158,7 +159,7 @@ void zdriver::child_main() {
     for (auto& w : words) argv.push_back(w.data());
     argv.push_back(nullptr);
     for (auto& f : starts_) f();
-    status_ = win_main(static_cast<int>(words.size()), argv.data());
+    status_ = zanto_main(static_cast<int>(words.size()), argv.data());
     pal_setidlehook(nullptr);
     for (auto& f : finals_) f();
 }

@@ -3,11 +3,26 @@
 // waits in break_held while it is held off (`nobreak`, sorting, installs).
 // Every print routine returns break_rc; long loops test it after polling.
 #pragma once
+#include "zanto/frontend_services.h"
+#include "zanto/settings.h"
 
 extern int break_rc;        // 0, or 1 (the Break return code) when a Break is pending
 extern int break_held;      // a Break that arrived while held off: 0 or 1
 extern int break_ok;        // 1 while Break is allowed (initially 1)
 extern int break_blocked;   // always the complement of break_ok (initially 0)
+
+// The poll counter shared by long loops, the print routines and the input
+// pump (the pump resets it).
+extern int brk_pollcount;
+
+// One step of a long loop: every `pollrate` steps the front end's message
+// pump runs (it may deliver a Break).  Returns the pending Break, so a loop
+// stops as soon as it is nonzero:  if (int rc = brk_poll()) return rc;
+inline int brk_poll()
+{
+    if (++brk_pollcount >= settings.pollrate) con_pollmessages();
+    return break_rc;
+}
 
 // Installs con_onsignal for the interrupt, abort and terminate signals;
 // called once at start-up.

@@ -1,7 +1,14 @@
 // The `by` prefix: the process-wide by state, the list of built-in commands
 // allowed under `by`, byable programs and sort-order preservation.
 #pragma once
+#include <string>
 #include <vector>
+
+// One saved sort order of a running `sortpreserve` program.
+struct by_sortorder {
+    std::vector<std::string> sortvars;   // the sorted-by list by name
+    std::string ordervar;                // variable holding the original order
+};
 
 struct by_state_t {
     std::vector<int> vars;     // the by variables (numbers from 1)
@@ -16,12 +23,9 @@ struct by_state_t {
     bool autoload = false;     // an ado-file is being loaded for `by`
     int depth = 0;             // nesting of byable programs (at most 100)
     int sort_depth = 0;        // nesting of sortpreserve programs
+    std::vector<by_sortorder> sort_saves;   // one per open sortpreserve program
 };
 extern by_state_t by_state;
-
-// The full name of the built-in command that `word` names when it may follow
-// `by`, or null.
-const char* cmdtab_byok(const char* word);
 
 // Expression functions _by(), _bylastcall(), _byindex().
 int flow_by_active();

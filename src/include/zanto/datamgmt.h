@@ -12,6 +12,10 @@ int obs_dropkeep(int mode, int var, int obs);
 void obs_compactmarked(int markvar, int kept);
 // Empties the dataset; with labels also every value label.
 void ds_clear(bool labels);
+// The store's part of ds_clear: no variables, observations or
+// characteristics (and with labels, no value labels); the globals naming the
+// dataset's file stay (src/data).
+void ds_empty(bool labels);
 // Renames variable v.  0 or a code.
 int var_rename(int v, const char* newname);
 // "name was <old> now <new>".

@@ -47,6 +47,22 @@ inline constexpr std::uint32_t DS_FLTMISSBITS = 0x7F000000u;
 inline constexpr std::int32_t DS_BYTE_MIN = -127, DS_BYTE_MAX = 100;
 inline constexpr std::int32_t DS_INT_MIN = -32767, DS_INT_MAX = 32740;
 inline constexpr std::int32_t DS_LONG_MIN = -2147483647, DS_LONG_MAX = 2147483620;
+// Relative precision of the two floating types.
+inline constexpr double DS_EPSDOUBLE = 0x1.0p-52;
+inline constexpr double DS_EPSFLOAT = 0x1.0p-23;
+
+// The numeric limits by the names the language gives them (maxdouble() in
+// expressions, c(maxdouble), ...): the one list of them.
+struct ds_limit {
+    const char* name;
+    double value;
+};
+inline constexpr ds_limit ds_limits[] = {
+    {"maxdouble", DS_MAXDOUBLE}, {"mindouble", -DS_MAXDOUBLE}, {"epsdouble", DS_EPSDOUBLE},
+    {"maxfloat", DS_MAXFLOAT},   {"minfloat", -DS_MAXFLOAT},   {"epsfloat", DS_EPSFLOAT},
+    {"maxlong", DS_LONG_MAX},    {"minlong", DS_LONG_MIN},     {"maxint", DS_INT_MAX},
+    {"minint", DS_INT_MIN},      {"maxbyte", DS_BYTE_MAX},     {"minbyte", DS_BYTE_MIN},
+};
 
 // The double missing value of code k (0..26).
 inline double ds_missval(int k) noexcept {
@@ -291,6 +307,8 @@ int varname_lookup(const char* name, int mode, bool noabbrev);
 // Existing variable by name or unique abbreviation as `varabbrev` allows.
 int var_lookup(const char* name);
 int var_add(const char* name, int type);            // 0 or rc; new variable is nvar
+// The display format a new variable of the type gets (fmt: 12 bytes).
+void var_defaultformat(int type, char* fmt);
 int var_addtemp(int type, bool force);               // number of "_delete", or -rc
 int var_addslot(int type);                           // 0, 900 or a widening code
 void ds_recalcoffsets() noexcept;

@@ -1,6 +1,6 @@
 // Hooks through which the interpreter reaches the estimation results, which
 // sit above it.  The estimation library fills the record at start-up
-// (est_register, called by main); while a hook is null the caller goes on as
+// (est_register, called at start-up by src/app/hooks.cpp); while a hook is null the caller goes on as
 // if there were no held estimation results.
 #pragma once
 #include <cstdint>

@@ -92,7 +92,8 @@ struct est_state_t {
 extern est_state_t est_state;
 
 // Registers the hooks the interpreter calls at level boundaries and for
-// `discard`.  Called once at start-up.
+// `discard` (est_hooks) and the compiler's coefficient lookup
+// (expr_hooks.coef).  Called once at start-up.
 void est_register();
 
 // ---------------------------------------------------------------------------

@@ -60,6 +60,8 @@ struct expr_state_t {
     expr_code* standing_if = nullptr;    // the standard parser's if record
     int compiling = 0;                   // compilations in progress
     int maxdepth = 1000;                 // deepest nesting of the descent the compiler accepts
+    struct expr_cstate* cstate = nullptr;   // the innermost compilation in progress (compiler.cpp)
+    bool cnsmode = false;                // constraint mode: coefficient references compile to 0
 };
 extern expr_state_t expr_state;
 
@@ -100,24 +102,57 @@ int expr_addlit(std::string_view text);
 // anything else reads a plain number).  "." when invalid.
 double expr_datelit(char letter, const char* b, const char* e);
 
-// Opcode numbers that other code reads (assert, constraint code).
-enum : int {
-    EXPR_OP_CONST = 21,     // numeric constant; operand: pool index
-    EXPR_OP_SUM = 22,       // sum(); operand: accumulator 1..5
-    EXPR_OP_LIT = 35,       // string literal; operand: pool offset
-    EXPR_OP_STRVAR = 37,    // string variable; operand: variable number
-    EXPR_OP_NUMVAR = 74,    // numeric variable; operand: variable number
-    EXPR_OP_COEF = 91,      // coefficient marker; operand: coefficient position
-    EXPR_OP_TSVAR = 109,    // operated variable; operands: literal offset, variable number
+// The opcodes of compiled records: the rows of zanto/opcodes.def.
+enum expr_op : int {
+#define EXPR_OP(code, name, words, ready) EXPR_OP_##name = code,
+#include "zanto/opcodes.def"
+#undef EXPR_OP
 };
 // Number of operand words that follow opcode op (0, 1 or 2).
 int expr_opwords(int op);
+// The name of opcode op as traces and tests show it ("add", "numvar", ...);
+// "?" for a number that is no opcode.
+const char* expr_opname(int op);
 
 // ---------------------------------------------------------------------------
-// Seams to other subsystems.  The expression library carries a least
-// implementation of each (declared weak: nothing found, no by-group, no
-// matrices) until the owning subsystem supplies the real one by defining the
-// routine, or the library is wired to that subsystem's own interface.
+// What expressions read from the layers above the expression library.  The
+// owning library fills its entries of expr_hooks at start-up (its
+// zanto_install_<library>() routine); an empty entry gives the least answer
+// (nothing found, no by-group, no matrices).  The expression library and the
+// commands call the expr_svc_* routines, never the hooks directly.
+// The run's value stacks, handed to the matrix library for the opcodes that
+// read or build matrices.
+struct expr_stacks {
+    double* num;
+    int& sp;
+    char (*str)[EXPR_STRBUF];
+    int& ssp;
+    char (*mat)[34];
+    int& msp;
+};
+
+// A coefficient reference: see expr_svc_coef.
+using expr_coef_hook_t = int (*)(int kind, const char* eq, const char* text, double* value, int* pos);
+
+// (cls() and scls() read the class system through cls_hooks, zanto/class_hooks.h.)
+struct expr_hooks_t {
+    int    (*result)(int cls, const char* name, double* value, std::string* text) = nullptr;  // saved results
+    int    (*estate)() = nullptr;               // results state of e()
+    double (*result_table)(int i) = nullptr;    // _result(i)
+    int    (*rc)() = nullptr;                   // _rc
+    bool   (*replay)() = nullptr;               // replay()
+    int    (*by_active)() = nullptr;            // _by()
+    int    (*by_lastcall)() = nullptr;          // _bylastcall()
+    int    (*by_index)() = nullptr;             // _byindex()
+    int    (*caller_version)() = nullptr;       // version of the calling level
+    int    (*scalar)(const char* name, double* value, std::string* text) = nullptr;   // scalars
+    bool   (*matexists)(const char* name) = nullptr;                                // matrices
+    void   (*matop)(int op, int operand, expr_stacks& st) = nullptr;                // matrix opcodes
+    expr_coef_hook_t coef = nullptr;            // coefficient references (expr_svc_coef)
+    double (*servalue)(double var, double obs) = nullptr;                           // graph series
+    void   (*serstr)(double var, double obs, char* buf, size_t size) = nullptr;
+};
+extern expr_hooks_t expr_hooks;
 
 // c(name): 0 when name is no c() value, 1 with *value, 2 with the text in *text.
 int expr_svc_cval(const char* name, std::string* text, double* value);
@@ -138,21 +173,10 @@ bool expr_svc_matexists(const char* name);
 // A coefficient reference: kind 1 _b or _coef, 2 _se; eq the equation written
 // in front ([eq]_b[x]), null when none; text the bracketed part with its
 // brackets.  0 with the value and, for kind 1, the coefficient's position
-// (-1 for kind 2), or a return code after its message.  The estimation
-// library registers the lookup at start-up; without it every reference is
-// "last estimates not found", r(301).
-using expr_coef_hook_t = int (*)(int kind, const char* eq, const char* text, double* value, int* pos);
-extern expr_coef_hook_t expr_coef_hook;
-// The run's value stacks, handed to the matrix library for the opcodes that
-// read or build matrices.
-struct expr_stacks {
-    double* num;
-    int& sp;
-    char (*str)[EXPR_STRBUF];
-    int& ssp;
-    char (*mat)[34];
-    int& msp;
-};
+// (-1 for kind 2), or a return code after its message; -1 without the
+// estimation library's lookup (then every reference is "last estimates not
+// found", r(301)).
+int expr_svc_coef(int kind, const char* eq, const char* text, double* value, int* pos);
 // Runs one matrix opcode (operand: its operand word, or -1) on the stacks.
 // A failing operation leaves by the matrix evaluator's error return (an
 // exception that expr_evalmat catches); outside a matrix evaluation it

@@ -48,6 +48,8 @@ int  fio_openappend(const char* name, int flags);
 int  fio_rawopen(const char* name, int mode);     // mode bit 0 read-write; -1 on failure
 int  fio_openurl(const char* url, int flags);
 int  fio_fetch(const char* source, const char* local, int flags);
+// fio_fetch, then (while `set checksum` is on) the check of the copy against
+// its source's checksum: a copy that fails it is erased.
 int  fio_download(const char* source, const char* local, int flags);
 int  fio_close(int fd);
 int  fio_erase(const char* name);                 // 0, or -1 when the last attempt failed

@@ -163,9 +163,10 @@ pal_hwnd win_makebmpbutton(pal_hwnd parent, int id, int btnid, int x, int y, int
 const char* const* win_buttonglyph(int btnid);
 
 // ---- Main window, start-up and exit ----------------------------------------------------------------
-// The program's entry: the start-up sequence, the interpreter's main routine
-// and the clean-up.  Returns the exit status.
-int win_main(int argc, char** argv);
+// The front end's part of the program: its start-up, the interpreter's main
+// routine (which the program hands over), its clean-up.  Returns the exit
+// status.
+int win_main(int argc, char** argv, int (*interp_main)(int argc, char** argv));
 pal_lresult win_frameproc(pal_hwnd hwnd, unsigned msg, pal_wparam wp, pal_lparam lp);
 pal_lresult win_deskproc(pal_hwnd hwnd, unsigned msg, pal_wparam wp, pal_lparam lp);
 void win_makebrushes();

@@ -2,18 +2,67 @@
 // exit, fetching and executing lines, the dispatcher, do-file levels and the
 // clock of line execution.
 #pragma once
+#include <cstddef>
 #include <cstdint>
+#include <span>
 
 // ---- Life cycle -------------------------------------------------------------
-// The whole life of the interpreter: start-up, profile.do, the first command,
-// the main loop or batch end, exit.  Returns the process exit status.
-int prog_main(int argc, char** argv);
+// (Start-up and the main loop are the program's: src/app/startup.cpp.)
 // Staged teardown; ends the process itself only for code 900.
 void prog_exit(int code);
-// Steps of the start-up that upper layers supply, registered before prog_main.
+
+// ---- The command table -------------------------------------------------------
+// A built-in command handler: takes the constant of its table row, parses the
+// rest of the line itself and returns a return code.
+using cmd_handler = int (*)(int arg);
+
+// One row of the built-in command table (src/app/command_table.def).
+struct cmd_def {
+    const char* word;      // the full command word
+    int minabbrev;         // shortest abbreviation accepted
+    int vfrom;             // exists from this version x 100 (0: always)
+    int vbelow;            // exists only below this version x 100 (0: always)
+    cmd_handler handler;   // nullptr: the word is not built in (yet)
+    int arg;               // the constant handed to the handler
+    unsigned flags;        // CMD_BYABLE, CMD_FLOW
+};
+enum : unsigned {
+    CMD_BYABLE = 1,   // may follow the `by` prefix; the dispatcher refuses the others under `by`
+    CMD_FLOW = 2,     // runs while the lines of a false block are skipped (nesting)
+};
+
+// Hands the command table to the dispatcher.  The program does this once at
+// start-up, before any line runs; the table must outlive the interpreter.
+// Rows are grouped by first character in dispatch order.
+void prog_setcommands(std::span<const cmd_def> table);
+// The full word of the command allowed under `by` that the word names under
+// the current version, or null.
+const char* cmdtab_byok(const char* word);
+
+// ---- What the interpreter asks of the layers above it ---------------------------
+// Filled at start-up by the libraries that own each service (the program wires
+// them); an empty entry means the service is absent (a unit test of the
+// interpreter alone): no console input, nothing to close.
 struct prog_hooks_t {
-    // Loads the stored network preferences (the HTTP client's http_loadprefs),
-    // after the stored settings.
+    // The console of the front end: reads the next command line (from the
+    // current do-file when allow_file is set and one is open, else from the
+    // keyboard) into interp_state.line and returns its length.
+    int  (*readline)(std::size_t capacity, bool allow_file, bool keep_unrecognised) = nullptr;
+    // True once the keyboard has no more input.
+    bool (*input_ended)() = nullptr;
+    // Adds a line to the command history.
+    void (*histadd)(const char* line) = nullptr;
+    // A do-file or program level begins: a mark of what is open now ...
+    std::uint64_t (*level_mark)() = nullptr;
+    // ... and ends: closes what was opened at the level since the mark.
+    void (*level_close)(std::uint64_t mark) = nullptr;
+    // A level ends, before its temporary files are erased: restores a
+    // snapshot of the data preserved at the level.
+    void (*level_restore)() = nullptr;
+    // The process exits: brings what must reach files to them.
+    void (*at_exit)() = nullptr;
+    // Start-up, after the stored settings: loads the stored network
+    // preferences (the HTTP client's http_loadprefs).
     void (*loadnetprefs)() = nullptr;
 };
 extern prog_hooks_t prog_hooks;

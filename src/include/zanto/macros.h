@@ -126,5 +126,22 @@ void mac_timestr(char* buf, int flag);
 int mac_xfn(char* out, std::size_t size);
 
 // Text of a class-object reference (the part after the period of `.obj.member');
-// empty when there is none.  The class system supplies it through its hook.
+// empty when there is none.  The class system supplies it through its hook
+// (cls_hooks.macroexpand, zanto/class_hooks.h).
 std::string mac_class_ref(const char* ref);
+
+// replay() of expressions: local 0 undefined, blank, or beginning with a comma.
+bool mac_replay();
+
+// What macro expansion reads from the layers above the macro store.  The
+// owning library fills its entries at start-up; an empty entry expands to
+// empty text.
+struct mac_hooks_t {
+    // `:function' (the extended macro functions, src/interp): mac_xfn.
+    int  (*xfn)(char* out, std::size_t size) = nullptr;
+    // `ferest()' (the control statements, src/interp): flow_ferest.
+    void (*ferest)(char* buf, std::size_t size) = nullptr;
+    // `gdi(name)' (the graph drawing state).
+    void (*gdi)(const char* name, char* out, std::size_t size) = nullptr;
+};
+extern mac_hooks_t mac_hooks;

@@ -391,6 +391,9 @@ int expr_scalartomat(const char* name, double value, char letter);
 int mat_parseref(char* tag, int mode);
 // `return matrix` (tag 1) and `ereturn matrix` (tag 2).
 int mat_return(int tag);
+// Runs one matrix opcode of an expression on its stacks (expr_hooks.matop).
+struct expr_stacks;
+void mat_exprop(int op, int operand, expr_stacks& st);
 // Copies a user matrix into the estimation object objname ("Rr", "Cns").
 int mat_put_estobj(const char* objname, const char* source);
 int mat_print(const char* title, const char* format, const char* headref, const char* nameref, const mat_desc* d,
@@ -408,6 +411,9 @@ int cmd_scalar(int);
 // ---------------------------------------------------------------------------
 
 int sca_get(const char* name, double* value, bool report);
+// What expressions read of scalars: 1 numeric (with *value), 2 string (with
+// *text), 0 none (expr_hooks.scalar).
+int sca_exprvalue(const char* name, double* value, std::string* text);
 int sca_getstr(const char* name, std::string* text, bool report);
 int sca_set(const char* name, const double* value);
 int sca_setstr(const char* name, const char* text);

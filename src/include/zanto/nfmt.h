@@ -12,6 +12,8 @@
 #include <cstdint>
 #include <string>
 
+#include "zanto/settings.h"
+
 struct lbl_table;   // a value-label table (the dataset store's labels)
 
 constexpr int NFMT_MAXLEN = 11;        // longest format text, "%" included
@@ -106,3 +108,16 @@ int nfmt_printint(int value);
 // 2004"); returns 0, or 1 with " invld date" for a month outside 1-12, a day
 // outside 1-31 or a year outside -999-9999.  out holds at least 12 bytes.
 int nfmt_datetext(char* out, int month, int day, int year);
+
+// Keeps the decimal point of displayed numbers a period (whatever `set dp`
+// says) for the life of the guard: texts made for the language itself, such
+// as macro values and number lists, always use a period.
+class nfmt_periodguard {
+public:
+    nfmt_periodguard() : saved_(settings.dp_comma) { settings.dp_comma = false; }
+    ~nfmt_periodguard() { settings.dp_comma = saved_; }
+    nfmt_periodguard(const nfmt_periodguard&) = delete;
+    nfmt_periodguard& operator=(const nfmt_periodguard&) = delete;
+private:
+    bool saved_;
+};

@@ -204,6 +204,7 @@ struct prs_cmdline {
     char using_name[500] = {};
     int level = 95;                      // set by prs_opt_level
     prs_optlist opts;
+    bool tsop_quiet = false;             // operator texts are checked without messages
 };
 
 extern prs_cmdline prs_cmd;
@@ -237,9 +238,6 @@ struct prs_specsave {
 };
 
 int  prs_standard();
-// Counts one step of the periodic message pump (every `pollrate` steps it
-// runs) and returns the pending Break: the poll of loops over observations.
-int  prs_pollstep();
 // The standard parser with no varlist, =exp, if, in or weights allowed, and
 // `using` and options as given (prs_notallowed, prs_optional, prs_required).
 int  prs_standard_plain(unsigned char using_spec, unsigned char options_spec);
@@ -310,7 +308,13 @@ bool prs_wildmatch(const char* pat, std::size_t patlen, const char* name, std::s
 // Time-series operators
 // ---------------------------------------------------------------------------
 
-extern bool prs_tsop_quiet;   // set by callers that only test whether a text is an operator
+// Set by callers that only test whether a text is an operator: no message.
+inline bool& prs_tsop_quiet = prs_cmd.tsop_quiet;
+// Appends one element to the parsed varlist: 0, or 103 after its message.
+int  prs_vl_append(int var, const prs_tsop* op);
+// The operator element reader called by the varlist parser for a token that
+// carries time-series operators (the tokenizer stands after the token).
+int  prs_ts_element(const char* tokstart);
 int  prs_tsop_parse(prs_tsop& rec, const char* text);
 const char* prs_tsop_text(const prs_tsop* rec, bool with_period);
 int  prs_tsop_intern(prs_tspair& pair, const prs_tsop& rec);
@@ -327,8 +331,6 @@ double prs_ts_value(const prs_tsop& rec, int var, int obs);
 double prs_vl_value(int i, int obs);
 int  prs_vl_materialize();
 int  prs_vl_materialize1(int i);
-// The `tsrevar` command (reads its arguments through the tokenizer).
-int  cmd_tsrevar(int = 0);
 
 // ---------------------------------------------------------------------------
 // Display abbreviation of variable names
@@ -338,3 +340,12 @@ const char* prs_varname_abbrev(const char* name, int width);
 const char* prs_tsvar_abbrev(const char* name, int width);
 bool prs_abbrev_unique(const char* name, int p, int namelen, int s);
 bool prs_abbrev_middle(const char* name, int width, int namelen);
+
+// ---- listing the parsed varlist (clist, input, the text-output commands) ------
+struct lbl_table;
+// The heading line of the parsed varlist (clist, input); the Break code or 0.
+int var_printheader(bool obscol);
+// One observation of the parsed varlist as a line / as a block of slots;
+// tables: one value-label table (or null) per varlist element.
+int clist_line(int obs, const lbl_table* const* tables, bool obscol);
+int clist_block(int obs, const lbl_table* const* tables, bool heading);

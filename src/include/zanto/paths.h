@@ -96,11 +96,6 @@ bool path_isurl(const char* text);
 bool path_isabs(const char* text);
 bool path_istextfile(const char* name);
 bool path_isadofile(const char* name);
-// The location words DISKETTE and CD name removable drives; this platform has
-// no drive letters, so the location is left as it is.  Returns true when
-// the word was recognised.
-bool path_diskette(char* location, bool skipquote);
-bool path_cdrom(char* location, bool skipquote);
 
 // ---- Directory listing ----------------------------------------------------------
 // Entries come in name order (byte order), names as stored (this platform's
@@ -127,3 +122,8 @@ int fio_opendir(fio_dirlist* h, const char* dir);
 // true at the end (entry name empty, kind 0).  "." and ".." are skipped.
 bool fio_readdir(fio_dirlist* h, int kind, fio_dirent* entry);
 void fio_closedir(fio_dirlist* h);
+
+// `set haverdll`: keeps the path (at most 498 characters) as the Haver
+// library's file when the file exists and returns 0; otherwise prints that
+// the path is not valid, empties the setting and returns 601.
+int haver_setdll(const char* path);

@@ -46,6 +46,9 @@ int  plat_truncate(int fd, std::int64_t length);      // 0 or -1
 // and for messages that must appear before the output engine exists).
 void plat_stderr_write(const char* text, std::size_t n);
 bool plat_isatty(int fd);
+// One key from the terminal on standard input, read in raw mode (no echo, no
+// line editing); a blank when it cannot be read.
+int plat_readkey();
 
 // ---- Files and directories by name -------------------------------------
 enum plat_kind : int { PLAT_NONE = 0, PLAT_FILE = 1, PLAT_DIR = 2, PLAT_OTHER = 3 };

@@ -16,13 +16,14 @@
 #include <string_view>
 #include <vector>
 
+#include "zanto/break.h"
+
 struct qtx_context;
 
 // The output engine's process-wide record.
 struct out_state_t {
     unsigned char out_class = 0;      // class of the text printed next
     unsigned char out_quiet = 0;      // quiet level
-    int out_pollcount = 0;            // poll counter shared with the input pump
     char out_buf[512] = {};           // shared formatting buffer printed by out_fmtbuf
     qtx_context* qtx_current = nullptr;   // context the print API writes to
     qtx_context* qtx_results = nullptr;   // the Results context (logs attach here)
@@ -31,6 +32,9 @@ struct out_state_t {
     int logfail_pending = 0;          // log writes that failed and are not reported yet
     bool logfail_seen = false;        // a log write failed since qtx_logfailed() was asked
     int render_nesting = 0;           // nested renderings in progress, across contexts
+    bool logfail_reporting = false;   // a failed log write is being reported (a report never nests)
+    // The source of c() values shown by {ccl} (qtx_set_cvaltext); null shows nothing.
+    void (*cvaltext)(const char* name, char* dst, int size) = nullptr;
     // The text printed while this is set is already on the terminal screen
     // (the terminal echoed a line as it was typed): the console sink shows
     // none of it, the logs still receive it.  Set through out_onscreenguard.
@@ -41,7 +45,7 @@ extern out_state_t out_state;
 // The fields under their routine-level names, usable as plain variables.
 inline unsigned char& out_class = out_state.out_class;
 inline unsigned char& out_quiet = out_state.out_quiet;
-inline int& out_pollcount = out_state.out_pollcount;
+inline int& out_pollcount = brk_pollcount;   // the poll counter of zanto/break.h
 inline char (&out_buf)[512] = out_state.out_buf;
 inline qtx_context*& qtx_current = out_state.qtx_current;
 inline qtx_context*& qtx_results = out_state.qtx_results;
@@ -98,6 +102,18 @@ void out_statusreset();
 bool out_init();
 // Flushes and closes the Results context (exit).
 void out_shutdown();
+
+// Saves the shared formatting buffer out_buf and restores it when it goes out
+// of scope (routines that format into a caller's buffer leave out_buf as it was).
+class out_bufguard {
+public:
+    out_bufguard();
+    ~out_bufguard();
+    out_bufguard(const out_bufguard&) = delete;
+    out_bufguard& operator=(const out_bufguard&) = delete;
+private:
+    char saved_[512];
+};
 
 // Saves out_class and out_quiet and restores both when it goes out of scope.
 class out_classguard {

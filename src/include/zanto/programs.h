@@ -51,6 +51,12 @@ int prog_braces(const char* text);
 int prog_listone(const void* body);
 int prog_listfamily(const char* name);
 
+// ---- Do-file streams ------------------------------------------------------------
+struct prog_stream;
+// Reads one logical do-file line into buf (capacity cap); returns its length;
+// sets *eof at the end of the file or when the line is too long.
+int  prog_readline(char* buf, std::size_t cap, prog_stream* s, int delimit, bool* eof);
+
 // ---- Autoload, ado path, system directories ----------------------------------------
 int  prog_autoload(const char* ext, bool check);
 bool prog_adopath_find(const char* name, const char* ext, int n, char* out, std::size_t outsize);

@@ -4,6 +4,7 @@
 // finds an error prints its message through one of the err_* routines below
 // and returns the code; callers pass the code back unchanged.
 #pragma once
+#include <string_view>
 #include <cstddef>
 
 // Codes used across the system.  The whole vocabulary with its messages is the
@@ -97,6 +98,9 @@ const char* err_textptr(int n);      // phrase n, "" outside the table
 void err_cat(int n);                                   // fragment n in the error class
 int  err_catfmt(const char* arg, int n, int code);     // fragment n formatted with arg
 void err_textspace(const char* text);                  // the text and one blank
+// One line of text in the error class, then a new line; the class and quiet
+// level in force are put back.  Returns the pending Break.
+int err_print(std::string_view text);
 
 int err_notallowed(const char* what);        // "%s not allowed", 101
 int err_required(const char* what);          // "%s required", 100
@@ -131,4 +135,6 @@ void err_missgen(long count, bool newline);  // "(N missing values generated)"
 // The error command's logic: the value of its expression, already evaluated.
 // Prints the message of the code and returns it (see the command's rules).
 int err_errorcmd(double value);
+// "insufficient memory" in the error class; returns RC_NOMEM (950).
+int err_nomem();
 

@@ -6,6 +6,7 @@
 // interp_state.rclass, kept per execution level.
 #pragma once
 #include <cstddef>
+#include <string>
 
 // Namespaces of the named-object store holding saved results.
 inline constexpr int RES_NS_ESTIM = 5;       // current estimation results ("_b", "VCE", ...)
@@ -104,6 +105,9 @@ int res_ret_scalar(const char* name, double value);
 int res_ret_macro(const char* name, const char* text);
 void res_ret_drop(const char* name);
 void res_ret_clear();
+// `return add`: the r() results into the pending return values of the
+// running program.  Returns the pending Break.
+int res_ret_add();
 
 // ---- lookups and readers ----
 int res_r_find(const char* name);
@@ -125,13 +129,14 @@ bool res_any(int cls);
 int res_names(int cls, int kind, char* buf);
 void res_int2dbl(double* out, int n);
 
-// ---- listings and commands ----
+// The entries of expr_hooks that the stores serve (src/lang/install.cpp).
+int res_svc_result(int cls, const char* name, double* value, std::string* text);
+int res_svc_estate();
+double res_svc_result_table(int i);
+
+// ---- listings ----
 // Lists the results of a class (RES_CLASS_R, RES_CLASS_E, RES_CLASS_S) from
 // the words the tokenizer is on: the full listing when there are none or the
 // single word _all, else the named entries.  0, 111, 9710 or the Break code.
 int res_list(int cls);
-// The `return` and `sreturn` commands (the words after the command word).
-int cmd_return(int arg);
-int cmd_sreturn(int arg);
-// `return matrix`: the matrix store's routine storing a pending return matrix.
-int mat_return(int tag);
+

@@ -24,9 +24,6 @@ int obs_sortvarlist(bool stable);
 // Sorts all observations by the parsed varlist with the named long index
 // variable as the last key.  0, 111 or the Break code.
 int obs_sortbyindex(const char* name, bool allowbreak);
-// Sorts all observations by the named variable, appended as the last key of
-// the parsed varlist; the sorted-by list ends before it.  0, 111 or Break.
-int obs_sortbyvar(const char* name, bool allowbreak);
 // A new long temporary variable (named by tmp_newvarname, written to name,
 // 33 bytes) holding 1..nobs.  0 or var_add's code.
 int var_addobsno(char* name);

@@ -42,6 +42,10 @@ void pct_sortweighted(pct_sample& s);
 // with total weight W.  0 or the Break code.
 int pct_compute(const pct_sample& s, bool altdef, double d, double W, int np, double* p);
 
-// Fills the seams through which lower layers reach this library (the
-// summary loops for `serset summarize`).  Called once at start-up.
-void stats_install();
+// The command handlers (bound to their words in src/app/command_table.def).
+int cmd_summarize(int);
+int cmd__pctile(int);
+int cmd_tabdisp(int);
+int cmd__KDE(int);
+int cmd__KDE2(int);
+int cmd__LOWESS(int);

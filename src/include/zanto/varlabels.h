@@ -1,5 +1,4 @@
-// Variable labels, the dataset label, label languages and the listing
-// routines shared with the data-input and text-output commands.
+// Variable labels, the dataset label and label languages.
 //
 // A variable label is a named object of kind 6 under the variable's name whose
 // payload is the text and its NUL; an empty label is never stored.  The
@@ -55,10 +54,3 @@ void ds_descline(const char* label, double value, bool showmax, double maxvalue,
 void ds_deschead(int mode);
 int ds_descrow(int mode, int number, const char* name, int type, const char* fmt, const char* lblname,
                const char* varlabel, bool hasnotes);
-
-// The heading line of the parsed varlist (clist, input); the Break code or 0.
-int var_printheader(bool obscol);
-// One observation of the parsed varlist as a line / as a block of slots;
-// tables: one value-label table (or null) per varlist element.
-int clist_line(int obs, const lbl_table* const* tables, bool obscol);
-int clist_block(int obs, const lbl_table* const* tables, bool heading);

@@ -1,0 +1,30 @@
+// Start-up wiring: every library that serves a lower layer fills that
+// layer's hook records in its own install routine; the program calls them
+// here, lowest first, and hands the command table to the dispatcher.
+#include "app_private.h"
+#include "zanto/app.h"
+#include "zanto/classes.h"
+#include "zanto/estimation.h"
+#include "zanto/frontend.h"
+#include "zanto/http.h"
+#include "zanto/install.h"
+
+void app_install()
+{
+    zanto_install_lang();
+    zanto_install_matrix();
+    zanto_install_interp();
+    zanto_install_datafiles();
+    est_register();       // the estimation results: est_hooks, expr_hooks.coef
+    zanto_install_stats();
+    cls_install();        // the class system: cls_hooks (zanto/class_hooks.h)
+    http_register();      // the HTTP client: the file layer's fetch, the network preferences
+    zanto_install_frontend();
+    app_setcommands();
+}
+
+int zanto_main(int argc, char** argv)
+{
+    app_install();
+    return win_main(argc, argv, prog_main);
+}

@@ -1,0 +1,43 @@
+// Start-up loads of the settings made permanent with `set ..., permanently`:
+// they live in section "set_w" of the settings store, one entry per row of
+// settings.def marked STORE_*.  A missing entry, or one whose text is not an
+// integer, leaves the current value.
+#include "set_private.h"
+#include "zanto/frontend_services.h"
+#include "zanto/macros.h"
+#include "zanto/settings.h"
+
+void set_loadstored()
+{
+    using namespace setdef;
+    for (int i = 0; i < set_nrows; ++i) {
+        const set_row& r = set_rows[i];
+        const char* name = r.word;
+        if (r.flags & STORE_INT) {
+            *r.ivalue = win_reggetint("set_w", name, *r.ivalue);
+        } else if (r.flags & STORE_FLAG) {
+            *r.flag = win_reggetint("set_w", name, *r.flag ? 1 : 0) != 0;
+        } else if (r.flags & STORE_IS1) {
+            *r.flag = win_reggetint("set_w", name, *r.flag ? 1 : 0) == 1;
+        } else if (r.flags & STORE_OFF0) {
+            *r.flag = win_reggetint("set_w", name, *r.flag ? 0 : 1) == 0;
+        } else if (r.flags & STORE_TEXT) {
+            char buf[33];
+            if (win_regget("set_w", name, r.text->c_str(), buf, sizeof buf))
+                *r.text = buf;
+        }
+    }
+}
+
+void set_loadlevel()
+{
+    const int level = win_reggetint("set_w", "level", settings.level);
+    if (level >= 10 && level <= 99) {
+        settings.level = level;
+        char text[8];
+        text[0] = static_cast<char>('0' + level / 10);
+        text[1] = static_cast<char>('0' + level % 10);
+        text[2] = '\0';
+        mac_set("S_level", text);
+    }
+}

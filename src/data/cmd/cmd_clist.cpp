@@ -1,0 +1,62 @@
+// clist: the plain listing of observations, a line each, or a block each
+// when the line is too narrow.
+#include "zanto/break.h"
+#include "zanto/dataset.h"
+#include "zanto/expr.h"
+#include "zanto/frontend_services.h"
+#include "zanto/labels.h"
+#include "zanto/mem.h"
+#include "zanto/nfmt.h"
+#include "zanto/parse.h"
+#include "zanto/print.h"
+#include "zanto/settings.h"
+#include "zanto/varlabels.h"
+
+int cmd_clist(int)
+{
+    prs_cmd.spec_varlist = prs_optional;
+    prs_cmd.spec_tsops = 0;
+    prs_cmd.spec_if = prs_optional;
+    prs_cmd.spec_in = prs_optional;
+    prs_cmd.spec_options = prs_optional;
+    prs_cmd.spec_by = 0;
+    if (int rc = prs_standard()) return rc;
+    // Later by-groups reuse the first group's parse: read the options again.
+    if (prs_cmd.by_state == 2) prs_opt_unmark();
+    const bool label = prs_opt_onoff("label", 1, 1) != 0;
+    const bool obs = prs_opt_onoff("obs", 1, 1) != 0;
+    const bool header = prs_opt_onoff("header", 1, 1) != 0;
+    const bool dspace = prs_opt_onoff("doublespace", 2, 0) != 0;
+    int display = prs_opt_onoff("display", 1, -1);
+    if (int rc = prs_opt_check()) return rc;
+    const int last = prs_cmd.in_last;
+    int width = obs ? (last <= 999 ? 4 : last <= 9999 ? 5 : 6) : 0;
+    for (int i = 0; i < prs_cmd.vl_count; ++i) {
+        const prs_tsop* r = prs_vl_tsop(i);
+        const int v = (r && !prs_tsop_iszero(*r)) ? prs_vl_basevar(i) : prs_vl_var(i);
+        width += nfmt_width(ds_vartab.fmt[v - 1]) + 2;
+    }
+    if (display < 0) display = settings.linesize < width - 1 ? 1 : 0;
+    const lbl_table** tables = nullptr;
+    if (int rc = lbl_varlisttables(label, &tables)) return rc;
+    struct freer {
+        const lbl_table** t;
+        ~freer() { if (t) mem_free(static_cast<void*>(t)); }
+    } guard{tables};
+    if (prs_cmd.vl_count == 0) return 0;
+    if (!display && header)
+        if (int rc = var_printheader(obs)) return rc;
+    for (int i = prs_cmd.in_first; i <= prs_cmd.in_last; ++i) {
+        if (int rc = brk_poll()) return rc;
+        if (prs_cmd.if_given && expr_evalnum(&prs_ifcode(), i) == 0) continue;
+        int rc;
+        if (display) {
+            rc = clist_block(i, tables, header);
+        } else {
+            if (dspace) out_nl();
+            rc = clist_line(i, tables, obs);
+        }
+        if (rc) return rc;
+    }
+    return break_rc;
+}

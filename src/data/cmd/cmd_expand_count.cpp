@@ -1,0 +1,159 @@
+// expand duplicates observations a computed number of times, appending the
+// copies at the end of the dataset; count counts the observations that satisfy
+// a condition and saves the count in r(N).
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "zanto/argparse.h"
+#include "zanto/break.h"
+#include "zanto/dataset.h"
+#include "zanto/expr.h"
+#include "zanto/frontend_services.h"
+#include "zanto/mathfn.h"
+#include "zanto/parse.h"
+#include "zanto/print.h"
+#include "zanto/rc.h"
+#include "zanto/results.h"
+#include "zanto/settings.h"
+
+namespace {
+
+
+// "(%d <what> count<s> ignored; observation<s> not deleted)"
+void ignored_note(long n, const char* what)
+{
+    if (n == 0)
+        return;
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "(%ld %s count", n, what);
+    out_text(buf);
+    err_plural(n);
+    out_text("ignored; observation");
+    err_plural(n);
+    out_text("not deleted)\n");
+}
+
+}  // namespace
+
+int cmd_expand(int)
+{
+    ds_obsarea_t& a = ds_obsarea;
+    prs_cmd.spec_varlist = prs_notallowed;
+    prs_cmd.spec_exp = prs_required;
+    prs_cmd.spec_if = prs_optional;
+    prs_cmd.spec_in = prs_optional;
+    prs_cmd.spec_options = prs_optional;
+    prs_imply_equals();
+    int rc = prs_standard();
+    if (rc)
+        return rc;
+    prs_opt_onoff("clear", 5, 0);
+    prs_opt_onoff("replace", 7, 0);
+    rc = prs_opt_check();
+    if (rc)
+        return rc;
+
+    const int nobs0 = a.nobs;
+    const int nvar = a.nvar;
+    long missing = 0, nonint = 0, negative = 0, zero = 0, created = 0;
+    expr_code& e = prs_expcode();
+    char sbuf[DS_STRMAX + 1];
+    const int last = prs_cmd.in_last;
+    for (int i = prs_cmd.in_first; i <= last; ++i) {
+        if (brk_poll()) {
+            a.nobs = nobs0;
+            return break_rc;
+        }
+        if (!prs_ifobs(i))
+            continue;
+        const double x = expr_evalnum(&e, i);
+        if (x >= DS_MISSING) {
+            ++missing;
+            continue;
+        }
+        const int n = math_iround(x);
+        if (std::floor(x + 0.5) != x)
+            ++nonint;
+        if (n == 0) {
+            ++zero;
+            continue;
+        }
+        if (n < 0) {
+            ++negative;
+            continue;
+        }
+        for (int c = 1; c < n; ++c) {
+            if (a.nobs + 1 > a.mobs - 1) {
+                rc = ds_growobs(1);
+                if (rc || a.nobs + 1 > a.mobs - 1) {
+                    a.nobs = nobs0;
+                    return err_msg(rc ? rc : 901);
+                }
+            }
+            const int j = ++a.nobs;
+            for (int v = 1; v <= nvar; ++v) {
+                if (ds_isstrtype(var_type(v)))
+                    ds_putstr(v, j, ds_getstr(v, i, sbuf));
+                else
+                    ds_putnum(v, j, ds_getnum(v, i));
+            }
+            ++created;
+        }
+    }
+    if (created > 0) {
+        const int esample = var_find("(e)");
+        if (esample)
+            for (int j = nobs0 + 1; j <= a.nobs; ++j)
+                ds_putbyte(esample, j, 0);
+        a.changed = true;
+        if (ds_vartab.srt)
+            ds_vartab.srt[0] = 0;
+    }
+    out_class = OUT_TEXT;
+    ignored_note(missing, "missing");
+    if (nonint) {
+        char buf[64];
+        std::snprintf(buf, sizeof buf, "(%ld noninteger count", nonint);
+        out_text(buf);
+        err_plural(nonint);
+        out_text("rounded to integer)\n");
+    }
+    ignored_note(negative, "negative");
+    ignored_note(zero, "zero");
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "(%ld observation", created);
+    out_text(buf);
+    err_plural(created);
+    out_text("created)\n");
+    return 0;
+}
+
+int cmd_count(int)
+{
+    prs_cmd.spec_varlist = prs_notallowed;
+    prs_cmd.spec_if = prs_optional;
+    prs_cmd.spec_in = prs_optional;
+    prs_cmd.spec_by = 0;
+    int rc = prs_standard();
+    if (rc)
+        return rc;
+    long n = 0;
+    for (int i = prs_cmd.in_first; i <= prs_cmd.in_last; ++i) {
+        if (brk_poll()) {
+            res_r_clear();
+            return break_rc;
+        }
+        if (prs_ifobs(i))
+            ++n;
+    }
+    res_rclass_begin();
+    res_r_scalar("N", static_cast<double>(n));
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%5ld", n);
+    out_class = OUT_RESULT;
+    out_text(buf);
+    if (prs_cmd.by_state == 0)
+        out_nl();
+    return 0;
+}

@@ -1,0 +1,111 @@
+// format, order and move: how variables are shown (display format) and in
+// which order they stand in the dataset.
+#include <cstring>
+#include <string>
+
+#include "zanto/dataset.h"
+#include "zanto/nfmt.h"
+#include "zanto/parse.h"
+#include "zanto/print.h"
+#include "zanto/rc.h"
+
+namespace {
+
+int err_line(const char* text, int code)
+{
+    out_class = OUT_ERROR;
+    out_text(text);
+    out_nl();
+    return code;
+}
+
+// Parses a varlist from text with the standard parser (varlist only).
+int parse_varlist_text(const std::string& text)
+{
+    tok_begin(text.c_str());
+    prs_cmd.spec_varlist = prs_optional;
+    prs_cmd.spec_if = prs_notallowed;
+    prs_cmd.spec_in = prs_notallowed;
+    return prs_standard();
+}
+
+}  // namespace
+
+// format varlist %fmt  |  format %fmt varlist
+int cmd_format(int)
+{
+    const char* restp = tok_rest();
+    const std::string rest = restp ? restp : "";
+    std::string fmt, vartext;
+    std::size_t p = rest.find_first_not_of(' ');
+    if (p != std::string::npos && rest[p] == '%') {
+        std::size_t e = rest.find(' ', p);
+        if (e == std::string::npos) e = rest.size();
+        fmt = rest.substr(p, e - p);
+        if (nfmt_parse(fmt.c_str(), NFMT_ANY, nullptr) != 0) return err_msg(RC_BADFORMAT);
+        vartext = rest.substr(e);
+    } else {
+        // The varlist first: it ends at the first word that begins with "%".
+        std::size_t q = 0;
+        std::size_t pct = std::string::npos;
+        while (q < rest.size()) {
+            while (q < rest.size() && rest[q] == ' ') ++q;
+            if (q < rest.size() && rest[q] == '%') {
+                pct = q;
+                break;
+            }
+            while (q < rest.size() && rest[q] != ' ') ++q;
+        }
+        if (pct == std::string::npos) {
+            if (int rc = parse_varlist_text(rest)) return rc;
+            if (prs_cmd.vl_count == 0) return err_msg(RC_NOTFOUND);
+            return err_line("%fmt required", RC_REQUIRED);
+        }
+        vartext = rest.substr(0, pct);
+        std::size_t e = rest.find(' ', pct);
+        if (e == std::string::npos) e = rest.size();
+        fmt = rest.substr(pct, e - pct);
+        if (rest.find_first_not_of(' ', e) != std::string::npos) return err_msg(RC_SYNTAX);
+    }
+    if (int rc = parse_varlist_text(vartext)) return rc;
+    if (prs_cmd.vl_count == 0) return err_msg(RC_NOTFOUND);
+    if (nfmt_parse(fmt.c_str(), NFMT_ANY, nullptr) != 0 || fmt.size() >= 12) return err_msg(RC_BADFORMAT);
+    const bool firststr = ds_isstrtype(var_type(prs_vl_var(0)));
+    for (int i = 1; i < prs_cmd.vl_count; ++i)
+        if (ds_isstrtype(var_type(prs_vl_var(i))) != firststr)
+            return err_line("varlist must contain all numeric or all string variables", RC_TYPEMISMATCH);
+    if (firststr && nfmt_parse(fmt.c_str(), NFMT_STRING, nullptr) != 0)
+        return err_line("string %fmt required for string variables", RC_BADFORMAT);
+    if (!firststr && nfmt_parse(fmt.c_str(), NFMT_NUMERIC, nullptr) != 0)
+        return err_line("numeric %fmt required for numeric variables", RC_BADFORMAT);
+    for (int i = 0; i < prs_cmd.vl_count; ++i) {
+        char* slot = ds_vartab.fmt[prs_vl_var(i) - 1];
+        std::memset(slot, 0, NFMT_BUFLEN);
+        std::memcpy(slot, fmt.data(), fmt.size());
+    }
+    return 0;
+}
+
+// order varlist
+int cmd_order(int)
+{
+    prs_cmd.spec_varlist = prs_required;
+    prs_cmd.spec_if = prs_notallowed;
+    prs_cmd.spec_in = prs_notallowed;
+    if (int rc = prs_standard()) return rc;
+    if (var_ordertofront()) return err_msg(901);
+    return 0;
+}
+
+// move var1 var2
+int cmd_move(int)
+{
+    prs_cmd.spec_varlist = prs_required;
+    prs_cmd.spec_if = prs_notallowed;
+    prs_cmd.spec_in = prs_notallowed;
+    if (int rc = prs_standard()) return rc;
+    if (prs_cmd.vl_count < 2) return err_msg(RC_TOOFEWVARS);
+    if (prs_cmd.vl_count > 2) return err_msg(RC_TOOMANYVARS);
+    if (var_move(prs_vl_var(0), prs_vl_var(1), true)) return err_msg(901);
+    return 0;
+}

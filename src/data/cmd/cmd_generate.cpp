@@ -1,0 +1,320 @@
+// generate and replace: a new variable from an expression, or new values for
+// an existing one, for the observations of the `in` range that satisfy the
+// `if` condition.  replace promotes the storage type when a value does not
+// fit; generate sizes a string variable automatically.  Both run once per group
+// under `by`, so their counters are kept across the groups.
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "zanto/argparse.h"
+#include "zanto/break.h"
+#include "zanto/dataset.h"
+#include "zanto/expr.h"
+#include "zanto/frontend_services.h"
+#include "zanto/interp_state.h"
+#include "zanto/parse.h"
+#include "zanto/print.h"
+#include "zanto/rc.h"
+#include "zanto/settings.h"
+
+namespace {
+
+// Counters carried across the groups of a `by`.
+struct genrep_state_t {
+    long gen_missing = 0;
+    long rep_changes = 0, rep_tomissing = 0, rep_truncated = 0, rep_typemissing = 0;
+    int rep_oldtype = 0;
+    bool rep_promotefail = false;
+};
+genrep_state_t genrep;
+
+bool first_pass() { return prs_cmd.by_state <= 1; }
+bool last_pass() { return prs_cmd.by_state == 0 || prs_cmd.by_lastgroup; }
+
+
+// Polls the window messages every `pollrate` observations.
+inline void poll() { brk_poll(); }
+
+void print_plural_note(long count, const char* what, const char* tail)
+{
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "(%ld value", count);
+    out_text(buf);
+    err_plural(count);
+    out_text(what);
+    out_text(tail);
+}
+
+}  // namespace
+
+int cmd_generate(int)
+{
+    ds_obsarea_t& a = ds_obsarea;
+    bool typed = false, autostr = false;
+    if (first_pass()) {
+        tok_pos start;
+        tok_getpos(start);
+        const std::string w = tok_next(tok_delims_std);
+        if (w == "str") {
+            const std::string w2 = tok_next(tok_delims_std);
+            if (w2 != "=") {
+                autostr = true;
+                tok_setpos(start);
+                tok_next(tok_delims_std);   // skip "str"
+            } else {
+                tok_setpos(start);
+            }
+        } else {
+            typed = !w.empty() && var_typecode(w.c_str()) != 0;
+            tok_setpos(start);
+        }
+    }
+    prs_cmd.spec_existing = 0;
+    prs_cmd.spec_varlist = prs_required;
+    prs_cmd.spec_exp = prs_required;
+    prs_cmd.exp_kind = EXPR_KIND_ANY;
+    prs_cmd.spec_if = prs_optional;
+    prs_cmd.spec_in = prs_optional;
+    prs_cmd.spec_by = 0;
+    int rc = prs_standard();
+    if (rc)
+        return rc;
+    if (prs_cmd.vl_count == 0)
+        return err_msg(RC_TOOFEWVARS);
+    if (prs_cmd.vl_count > 1)
+        return err_msg(RC_TOOMANYVARS);
+    const int v = prs_vl_var(0);
+    expr_code& e = prs_expcode();
+    const bool strexp = e.kind == 1;
+    if (first_pass() && (autostr || (!typed && !ds_isstrtype(var_type(v)) && strexp &&
+                                     interp_state.version >= 800))) {
+        autostr = true;
+        rc = var_retype(v, 1, a.nobs);
+        if (rc)
+            return rc;
+    }
+    if (ds_isstrtype(var_type(v)) != strexp)
+        return err_msg(RC_TYPEMISMATCH);
+    var_changed(v);
+
+    const bool isstr = ds_isstrtype(var_type(v));
+    auto store_missing = [&](int i) {
+        if (isstr)
+            ds_putstrz(v, i, "");
+        else
+            ds_putnum(v, i, DS_MISSING);
+    };
+    if (prs_cmd.by_state == 0) {
+        genrep.gen_missing = 0;
+        for (int i = 1; i < prs_cmd.in_first; ++i) {
+            store_missing(i);
+            ++genrep.gen_missing;
+        }
+        for (int i = prs_cmd.in_last + 1; i <= a.nobs; ++i) {
+            store_missing(i);
+            ++genrep.gen_missing;
+        }
+    } else if (prs_cmd.by_state == 1) {
+        genrep.gen_missing = 0;
+    }
+
+    char buf[EXPR_STRBUF + 8];
+    for (int i = prs_cmd.in_first; i <= prs_cmd.in_last; ++i) {
+        poll();
+        if (!prs_ifobs(i)) {
+            store_missing(i);
+            ++genrep.gen_missing;
+            continue;
+        }
+        if (isstr) {
+            expr_evalstr(&e, i, buf);
+            const int len = static_cast<int>(std::strlen(buf));
+            if (len == 0)
+                ++genrep.gen_missing;
+            if (autostr && len > var_type(v)) {
+                rc = var_retype(v, len > DS_STRUSER ? DS_STRUSER : len, a.nobs);
+                if (rc)
+                    return rc;
+            }
+            ds_putstrz(v, i, buf);
+        } else {
+            const double x = expr_evalnum(&e, i);
+            if (x >= DS_MISSING)
+                ++genrep.gen_missing;
+            ds_putnum(v, i, x);
+        }
+    }
+    if (break_rc)
+        return break_rc;
+    a.nvar_committed = a.nvar;
+    if (out_quiet < OUT_QUIETLY && last_pass() && genrep.gen_missing != 0) {
+        out_class = OUT_TEXT;
+        err_missgen(genrep.gen_missing, true);
+    }
+    return 0;
+}
+
+int cmd_replace(int)
+{
+    ds_obsarea_t& a = ds_obsarea;
+    prs_cmd.spec_existing = 1;
+    prs_cmd.spec_varlist = prs_required;
+    prs_cmd.spec_exp = prs_required;
+    prs_cmd.exp_kind = EXPR_KIND_ANY;
+    prs_cmd.spec_if = prs_optional;
+    prs_cmd.spec_in = prs_optional;
+    prs_cmd.spec_options = prs_optional;
+    prs_cmd.spec_by = 0;
+    int rc = prs_standard();
+    if (rc)
+        return rc;
+    if (prs_cmd.by_state != 0)
+        prs_opt_unmark();
+    bool promote = prs_opt_onoff("promote", 1, interp_state.version >= 320 ? 1 : 0) != 0;
+    rc = prs_opt_check();
+    if (rc)
+        return rc;
+    if (prs_cmd.vl_count != 1)
+        return err_msg(RC_TOOMANYVARS);
+    const int v = prs_vl_var(0);
+    expr_code& e = prs_expcode();
+    if (ds_isstrtype(var_type(v)) != (e.kind == 1))
+        return err_msg(RC_TYPEMISMATCH);
+
+    if (first_pass()) {
+        genrep.rep_changes = genrep.rep_tomissing = 0;
+        genrep.rep_truncated = genrep.rep_typemissing = 0;
+        genrep.rep_oldtype = var_type(v);
+        genrep.rep_promotefail = false;
+    }
+
+    char buf[EXPR_STRBUF + 8];
+    char cell[DS_STRMAX + 1];
+    long changes_here = 0;
+    for (int i = prs_cmd.in_first; i <= prs_cmd.in_last; ++i) {
+        poll();
+        if (!prs_ifobs(i))
+            continue;
+        const int t = var_type(v);
+        if (ds_isstrtype(t)) {
+            expr_evalstr(&e, i, buf);
+            ds_getstr(v, i, cell);
+            if (std::strcmp(buf, cell) == 0)
+                continue;
+            const int len = static_cast<int>(std::strlen(buf));
+            if (promote && len > t) {
+                int w = len;
+                if (w > DS_STRUSER) {
+                    w = DS_STRUSER;
+                    promote = false;
+                }
+                if (var_setstrwidth(w, v, a.nobs) != 0) {
+                    genrep.rep_promotefail = true;
+                    promote = false;
+                }
+            }
+            ds_putstrz(v, i, buf);
+            ds_getstr(v, i, cell);
+            if (std::strcmp(buf, cell) != 0)
+                ++genrep.rep_truncated;
+            ++genrep.rep_changes;
+            ++changes_here;
+            continue;
+        }
+        const double x = expr_evalnum(&e, i);
+        const double old = ds_getnum(v, i);
+        if (t == DS_DOUBLE) {
+            if (x == old || (x != x && old != old))
+                continue;
+            ds_putnum(v, i, x);
+            ++genrep.rep_changes;
+            ++changes_here;
+            if (x >= DS_MISSING)
+                ++genrep.rep_tomissing;
+            continue;
+        }
+        if (t == DS_FLOAT) {
+            ds_putnum(v, i, x);
+            const double now = ds_getnum(v, i);
+            if (now != old) {
+                ++genrep.rep_changes;
+                ++changes_here;
+                if (now >= DS_MISSING)
+                    ++genrep.rep_tomissing;
+            }
+            continue;
+        }
+        // byte, int, long
+        if (x == old)
+            continue;
+        ds_putnum(v, i, x);
+        if (promote) {
+            const int want = var_fittype(t, x);
+            if (want != t) {
+                if (var_retype(v, want, a.nobs) != 0) {
+                    genrep.rep_promotefail = true;
+                    promote = false;
+                } else {
+                    ds_putnum(v, i, x);
+                }
+            }
+        }
+        if (x >= DS_MISSING)
+            ++genrep.rep_tomissing;
+        ++genrep.rep_changes;
+        ++changes_here;
+        if (var_isinttype(var_type(v))) {
+            const double back = ds_getnum(v, i);
+            if (back != x) {
+                if (back >= DS_MISSING) {
+                    ++genrep.rep_typemissing;
+                    ++genrep.rep_tomissing;
+                } else {
+                    ++genrep.rep_truncated;
+                }
+            }
+        }
+    }
+    if (changes_here > 0) {
+        var_changed(v);
+        ds_sortlist_dropvars();
+    }
+    if (out_quiet < OUT_QUIETLY && last_pass()) {
+        out_class = OUT_TEXT;
+        const int newtype = var_type(v);
+        if (newtype != genrep.rep_oldtype) {
+            const std::string oldname = var_typename(genrep.rep_oldtype);
+            const std::string newname = var_typename(newtype);
+            out_class = OUT_RESULT;
+            out_text(var_name(v));
+            out_class = OUT_TEXT;
+            out_text(" was ");
+            out_class = OUT_RESULT;
+            out_text(oldname);
+            out_class = OUT_TEXT;
+            out_text(" now ");
+            out_class = OUT_RESULT;
+            out_text(newname);
+            out_class = OUT_TEXT;
+            out_nl();
+        }
+        char line[96];
+        std::snprintf(line, sizeof line, "(%ld real change", genrep.rep_changes);
+        out_text(line);
+        err_plural(genrep.rep_changes);
+        out_text("made");
+        if (genrep.rep_tomissing) {
+            std::snprintf(line, sizeof line, ", %ld to missing", genrep.rep_tomissing);
+            out_text(line);
+        }
+        out_text(")\n");
+        if (genrep.rep_truncated)
+            print_plural_note(genrep.rep_truncated, "truncated", " due to storage type)\n");
+        if (genrep.rep_typemissing)
+            print_plural_note(genrep.rep_typemissing, "changed to missing", " due to storage type)\n");
+    }
+    if (genrep.rep_promotefail)
+        return err_msg(903);
+    return break_rc;
+}

@@ -1,0 +1,28 @@
+// The sort command (the sort engine is src/data/sort.cpp).
+#include <string>
+
+#include "zanto/parse.h"
+#include "zanto/rc.h"
+#include "zanto/sort.h"
+
+// sort varlist [in] [, stable index(name)]
+int cmd_sort(int)
+{
+    prs_cmd.spec_varlist = prs_required;
+    prs_cmd.spec_if = prs_notallowed;
+    prs_cmd.spec_in = prs_optional;
+    prs_cmd.spec_options = prs_optional;
+    if (int rc = prs_standard()) return rc;
+    const bool stable = prs_opt_onoff("stable", 5, 0) != 0;
+    char name[200] = {};
+    prs_opt_string("index", 5, name, sizeof name);
+    const bool hasindex = prs_cmd.opts.last_found != 0;
+    if (int rc = prs_opt_check()) return rc;
+    if (hasindex && (prs_cmd.in_given || stable)) return err_msg(RC_SYNTAX);
+    if (!hasindex) return obs_sortvarlist(stable);
+    std::string nm = name;
+    while (!nm.empty() && nm.back() == ' ') nm.pop_back();
+    while (!nm.empty() && nm.front() == ' ') nm.erase(nm.begin());
+    if (nm.empty() || nm.find(' ') != std::string::npos) return err_msg(RC_SYNTAX);
+    return obs_sortbyindex(nm.c_str(), true);
+}

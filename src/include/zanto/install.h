@@ -1,0 +1,17 @@
+// Start-up wiring.  A library that serves a layer below it (a hook record
+// declared in the lower layer's header: expr_hooks, mac_hooks, prog_hooks)
+// fills those entries in its install routine.  The program calls every
+// install routine once at start-up, lowest library first (src/app/hooks.cpp);
+// a unit test calls the routines of the libraries it links.
+#pragma once
+
+void zanto_install_lang();        // expr_hooks: saved results, replay()
+void zanto_install_interp();      // expr_hooks: _rc, by-groups; mac_hooks: `:fn', ferest()
+void zanto_install_datafiles();   // prog_hooks: file handles and snapshots at level ends, exit
+void zanto_install_frontend();    // prog_hooks: console line reader, history
+void zanto_install_matrix();      // expr_hooks: scalars, matrices, matrix opcodes
+void zanto_install_stats();       // sum_hooks: the summary loops for the serset code
+// Installed by routines of their own (called in src/app/hooks.cpp as well):
+// est_register (zanto/estimation.h: est_hooks, expr_hooks.coef), cls_install
+// (zanto/classes.h: cls_hooks), http_register (zanto/http.h: the file layer's
+// fetch, the network preferences).

@@ -1,0 +1,25 @@
+// What the interpreter serves to the expression library and to macro
+// expansion.
+#include "zanto/by.h"
+#include "zanto/expr.h"
+#include "zanto/install.h"
+#include "zanto/interp_state.h"
+#include "zanto/macros.h"
+#include "zanto/programs.h"
+
+namespace {
+
+// `_rc`, stored by capture.
+int capture_rc() { return interp_state.capture_rc; }
+
+}  // namespace
+
+void zanto_install_interp()
+{
+    expr_hooks.rc = capture_rc;
+    expr_hooks.by_active = flow_by_active;
+    expr_hooks.by_lastcall = flow_by_lastcall;
+    expr_hooks.by_index = flow_by_index;
+    mac_hooks.xfn = mac_xfn;
+    mac_hooks.ferest = flow_ferest;
+}

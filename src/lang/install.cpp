@@ -1,0 +1,13 @@
+// What the command-language library serves to the expression library.
+#include "zanto/expr.h"
+#include "zanto/install.h"
+#include "zanto/macros.h"
+#include "zanto/results.h"
+
+void zanto_install_lang()
+{
+    expr_hooks.result = res_svc_result;
+    expr_hooks.estate = res_svc_estate;
+    expr_hooks.result_table = res_svc_result_table;
+    expr_hooks.replay = mac_replay;
+}

@@ -1,0 +1,211 @@
+// The macro store: the thin layer over the named-object store through which
+// the rest of the system finds, reads, defines, changes, iterates and drops
+// macros.  Globals live in namespace 2 under their own name; locals under
+// "_" + name in the namespace of the current execution level.  A macro's
+// payload is its text and a terminating zero; the object's len holds the text
+// length plus one.
+#include "zanto/macros.h"
+
+#include <algorithm>
+#include <cassert>
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <string>
+
+#include "zanto/expr.h"
+#include "zanto/interp_state.h"
+#include "zanto/lex.h"
+#include "zanto/nfmt.h"
+#include "zanto/nobj.h"
+#include "zanto/parse.h"
+#include "zanto/rc.h"
+#include "zanto/results.h"
+#include "zanto/settings.h"
+
+namespace {
+
+// Stored names longer than the store's 32 characters cannot exist.  Callers
+// check names before they define a macro; a long name here is refused rather
+// than handed to the store, which copies names without checking.
+bool name_fits(const char* name) {
+    return name && std::strlen(name) <= static_cast<std::size_t>(nobj_namelen);
+}
+
+// Puts a fresh object holding text (n characters) under name in ns.
+void* put_text(const char* name, int ns, const char* text, std::size_t n) {
+    char* p = static_cast<char*>(nobj_new(name, ns, static_cast<int>(n + 1), n + 1));
+    if (!p) return nullptr;
+    std::memcpy(p, text, n);
+    p[n] = '\0';
+    return p;
+}
+
+}  // namespace
+
+char* mac_fmtnum(double value, char* out) {
+    // Whole numbers of at most 15 digits (the usual loop counters and sums)
+    // come out of "%18.0g" as their plain digits; write those directly.  The
+    // comparisons are false for NaN, and negative zero prints as "0".
+    if (value > -1e15 && value < 1e15 && value == std::trunc(value)) {
+        auto r = std::to_chars(out, out + 24, static_cast<long long>(value));
+        *r.ptr = '\0';
+        return out;
+    }
+    nfmt_periodguard period;
+    char buf[64];
+    nfmt_formatton("%18.0g", value, buf, sizeof buf);
+    char* s = lex_trim(buf);
+    std::strcpy(out, s);
+    return out;
+}
+
+int mac_ns(const char* name) {
+    return name[0] == '_' ? interp_state.mac_localns : MAC_GLOBALNS;
+}
+
+const char* mac_find(const char* name) {
+    if (!name_fits(name)) return nullptr;
+    return static_cast<const char*>(nobj_find(name, mac_ns(name), nullptr));
+}
+
+const char* mac_find_len(const char* name, int* len) {
+    int n = 0;
+    const char* p = name_fits(name) ? static_cast<const char*>(nobj_find(name, mac_ns(name), &n)) : nullptr;
+    if (len) *len = p ? n : 0;
+    return p;
+}
+
+void mac_copytext(const char* text, int n, char* dest) {
+    if (n > 0) std::memcpy(dest, text, static_cast<std::size_t>(n));
+}
+
+char* mac_get(const char* name, char* dest) {
+    return mac_getn(name, dest, mac_macrolen());
+}
+
+char* mac_getn(const char* name, char* dest, std::size_t size) {
+    if (size == 0) return dest;
+    const char* t = mac_find(name);
+    lex_copyn(dest, t ? t : "", size);
+    return dest;
+}
+
+int mac_set(const char* name, const char* text) {
+    if (!name_fits(name)) return err_msg(198);
+    const int ns = mac_ns(name);
+    if (!text || !*text) {
+        if (void* p = nobj_lookup(name, ns)) nobj_free(p);
+        return 0;
+    }
+    const std::size_t n = std::strlen(text);
+    // The text may be (part of) the macro being replaced, which renewing can free.
+    std::string copy;
+    if (void* old = nobj_lookup(name, ns)) {
+        const char* b = static_cast<const char*>(old);
+        if (text >= b && text < b + nobj_capacity(old)) {
+            copy.assign(text, n);
+            text = copy.c_str();
+        }
+    }
+    char* p = static_cast<char*>(nobj_renew(name, ns, static_cast<int>(n + 1), n + 1));
+    if (!p) return 950;
+    std::memmove(p, text, n);
+    p[n] = '\0';
+    return 0;
+}
+
+int mac_incr(const char* name, char sign, char* out, int which) {
+    if (out) out[0] = '\0';
+    int len = 0;
+    const char* t = mac_find_len(name, &len);
+    if (!t) return err_macnotfound(name);
+
+    char work[40];
+    lex_copyn(work, t, sizeof work);
+    std::size_t n = std::strlen(work);
+    while (n > 0 && work[n - 1] == ' ') work[--n] = '\0';
+    double value = 0;
+    if (lex_atod(lex_skipblanks(work), &value, false) != 0) return err_msg(109);
+    if (which == -1 && out) std::strcpy(out, work);
+
+    value += sign == '-' ? -1.0 : 1.0;
+    char num[64];
+    mac_fmtnum(value, num);
+    if (which == 1 && out) std::strcpy(out, num);
+
+    const std::size_t m = std::strlen(num);
+    if (static_cast<int>(m + 1) == len) {
+        std::memcpy(const_cast<char*>(t), num, m + 1);
+        return 0;
+    }
+    nobj_free(t);
+    return put_text(name, mac_ns(name), num, m) ? 0 : 950;
+}
+
+int mac_set_cquoted(const char* name, const char* text) {
+    if (!name_fits(name)) return err_msg(198);
+    const int ns = mac_ns(name);
+    if (void* p = nobj_lookup(name, ns)) nobj_free(p);
+    const std::size_t limit = mac_macrolen() > 5 ? mac_macrolen() - 5 : 0;
+    const std::size_t n = std::min(std::strlen(text), limit);
+    std::string s;
+    s.reserve(n + 4);
+    s += "`\"";
+    s.append(text, n);
+    s += "\"'";
+    return put_text(name, ns, s.data(), s.size()) ? 0 : 950;
+}
+
+int mac_set_caller(const char* name, const char* text) {
+    if (interp_state.mac_localns <= MAC_LOCALNS0) return err_msg(198);
+    if (!name_fits(name)) return err_msg(198);
+    const int ns = interp_state.mac_localns - 1;
+    if (!text || !*text) {
+        if (void* p = nobj_lookup(name, ns)) nobj_free(p);
+        return 0;
+    }
+    const std::size_t n = std::strlen(text);
+    char* p = static_cast<char*>(nobj_renew(name, ns, static_cast<int>(n + 1), n + 1));
+    if (!p) return 950;
+    std::memmove(p, text, n);
+    p[n] = '\0';
+    return 0;
+}
+
+int mac_add(const char* name, const char* text) {
+    if (!text || !*text) return 0;
+    if (!name_fits(name)) return err_msg(198);
+    return put_text(name, mac_ns(name), text, std::strlen(text)) ? 0 : 950;
+}
+
+int mac_set_empty(const char* name) {
+    if (!name_fits(name)) return err_msg(198);
+    return put_text(name, mac_ns(name), "", 0) ? 0 : 950;
+}
+
+void mac_drop(const char* name) {
+    if (!name_fits(name)) return;
+    if (void* p = nobj_lookup(name, mac_ns(name))) nobj_free(p);
+}
+
+const char* mac_next(const char* prev, char* name_out) {
+    const int localns = interp_state.mac_localns;
+    if (!prev) {
+        if (void* p = nobj_next(nullptr, name_out, MAC_GLOBALNS, nullptr)) return static_cast<const char*>(p);
+        return static_cast<const char*>(nobj_next(nullptr, name_out, localns, nullptr));
+    }
+    const int type = nobj_typeof(prev);
+    if (void* p = nobj_next(prev, name_out, type, nullptr)) return static_cast<const char*>(p);
+    if (type == MAC_GLOBALNS) return static_cast<const char*>(nobj_next(nullptr, name_out, localns, nullptr));
+    return nullptr;
+}
+
+// replay() of expressions: true when the running program's local 0 is
+// undefined, holds only blanks, or begins with a comma after blanks.
+bool mac_replay() {
+    const char* t = mac_find("_0");
+    if (!t) return true;
+    t = lex_skipblanks(t);
+    return *t == '\0' || *t == ',';
+}

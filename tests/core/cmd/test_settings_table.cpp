@@ -1,0 +1,67 @@
+// The rows of settings.def as set, query and the start-up loads read them,
+// and a keyword owned by a later subsystem.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "set_private.h"
+#include "zanto/parse.h"
+#include "zanto/print.h"
+#include "zanto/settings.h"
+
+namespace {
+
+TEST(SettingsTable, RowsFitTheirColumns)
+{
+    using namespace setdef;
+    for (int i = 0; i < set_nrows; ++i) {
+        const set_row& r = set_rows[i];
+        SCOPED_TRACE(r.word);
+        EXPECT_GE(r.shortest, 1);
+        EXPECT_LE(r.shortest, static_cast<int>(std::string(r.word).size()));
+        EXPECT_NE(r.handler, nullptr);
+        EXPECT_NE(r.shown, nullptr);
+        if (r.flags & STORE_INT) { EXPECT_NE(r.ivalue, nullptr); }
+        if (r.flags & (STORE_FLAG | STORE_IS1 | STORE_OFF0)) { EXPECT_NE(r.flag, nullptr); }
+        if (r.flags & STORE_TEXT) { EXPECT_NE(r.text, nullptr); }
+        if (r.flags & C_VALUE) { EXPECT_EQ(r.text, nullptr); }
+        if (r.shown == &v_plain && r.section != NOQUERY) { EXPECT_NE(r.plain, nullptr); }
+        // No two rows accept the same word under the same condition.
+        for (int j = i + 1; j < set_nrows; ++j) {
+            const set_row& o = set_rows[j];
+            if (o.when != r.when) continue;
+            const std::string a = r.word, b = o.word;
+            const std::size_t common = std::min(a.size(), b.size());
+            const bool prefix = a.compare(0, common, b, 0, common) == 0;
+            EXPECT_FALSE(prefix && common >= std::size_t(std::max(r.shortest, o.shortest)))
+                << a << " and " << b;
+        }
+    }
+}
+
+int scheme_calls = 0;
+int fake_scheme()
+{
+    ++scheme_calls;
+    settings.scheme = tok_next(tok_delims_std);
+    return 0;
+}
+
+TEST(SettingsTable, OwnedKeywordWaitsForItsSubsystem)
+{
+    const std::string saved = settings.scheme;
+    {
+        out_capture cap;
+        tok_begin("scheme s1mono");
+        EXPECT_EQ(cmd_set(0), 199);
+        EXPECT_NE(cap.text().find("not recognized"), std::string::npos) << cap.text();
+    }
+    set_own("scheme", fake_scheme);
+    tok_begin("scheme s1mono");
+    EXPECT_EQ(cmd_set(0), 0);
+    EXPECT_EQ(scheme_calls, 1);
+    EXPECT_EQ(settings.scheme, "s1mono");
+    settings.scheme = saved;
+}
+
+}  // namespace
