@@ -86,6 +86,15 @@ inline std::string stat_fmt(const char* fmt, double v)
     return s;
 }
 
+// Saves r(name) and, for a slot from 1 to 20, the old-style result read by
+// _result(slot).
+inline void stat_setresult(const char* name, int slot, double value)
+{
+    res_r_scalar(name, value);
+    if (slot > 0)
+        res_store.oldres[slot] = value;
+}
+
 // A running sum with its compensation term (sum_kahan); value() is the
 // accurate total.
 struct stat_ksum {

@@ -68,13 +68,6 @@ int sum_detailtitle(int i)
     return stat_qtx(OUT_TEXT, "{hline 61}\n");
 }
 
-void sum_setresult(const char* name, int slot, double value)
-{
-    res_r_scalar(name, value);
-    if (slot > 0)
-        res_store.oldres[slot] = value;
-}
-
 // The block of element i.
 int sum_detailvar(int i, bool format)
 {
@@ -229,20 +222,20 @@ int sum_detailvar(int i, bool format)
     }
 
     res_rclass_begin();
-    sum_setresult("N", 1, N);
-    sum_setresult("sum_w", 2, stat_finite(W));
-    sum_setresult("mean", 3, mean);
-    sum_setresult("Var", 4, var);
-    sum_setresult("sd", 0, sd);
-    sum_setresult("skewness", 14, skew);
-    sum_setresult("kurtosis", 15, kurt);
-    sum_setresult("sum", 18, stat_finite(S.value()));
-    sum_setresult("min", 5, smallest[1]);
-    sum_setresult("max", 6, largest[1]);
+    stat_setresult("N", 1, N);
+    stat_setresult("sum_w", 2, stat_finite(W));
+    stat_setresult("mean", 3, mean);
+    stat_setresult("Var", 4, var);
+    stat_setresult("sd", 0, sd);
+    stat_setresult("skewness", 14, skew);
+    stat_setresult("kurtosis", 15, kurt);
+    stat_setresult("sum", 18, stat_finite(S.value()));
+    stat_setresult("min", 5, smallest[1]);
+    stat_setresult("max", 6, largest[1]);
     static const char* const names[9] = {"p1", "p5", "p10", "p25", "p50", "p75", "p90", "p95", "p99"};
     static const int slots[9] = {16, 7, 8, 9, 10, 11, 12, 13, 17};
     for (int k = 0; k < 9; ++k)
-        sum_setresult(names[k], slots[k], pct[k]);
+        stat_setresult(names[k], slots[k], pct[k]);
     return break_rc;
 }
 

@@ -60,46 +60,18 @@ int sum_firstpass(int v, sum_pass1& a)
     return rc;
 }
 
-// The second pass: the weighted sum of squared deviations from the mean
-// (a local while the loop runs, so that it can stay in registers).
+// The second pass: the weighted sum of squared deviations from the mean,
+// over the observations of the first (a local while the loop runs, so that
+// it can stay in registers).
 int sum_secondpass(int v, double mean, stat_ksum& total)
 {
-    const int first = prs_cmd.in_first, last = prs_cmd.in_last;
-    const bool weighted = stat_weighted(), hasif = prs_cmd.if_given != 0;
-    const stat_column col(v);
     stat_ksum SS;
-    if (!weighted && !hasif) {
-        const int rc = stat_blocks(first, last, [&](int i) {
-            const double x = col(i);
-            if (!stat_missing(x)) {
-                const double d = x - mean;
-                SS.add(d * d);
-            }
-        });
-        total = SS;
-        return rc;
-    }
-    for (int i = first; i <= last; ++i) {
-        if (int rc = stat_poll())
-            return rc;
-        if (hasif && !prs_ifobs(i))
-            continue;
-        const double x = col(i);
-        if (stat_missing(x))
-            continue;
-        double w = 1;
-        if (weighted) {
-            const int rc = sum_wgtobs(&w, i);
-            if (rc > 0)
-                return rc;
-            if (rc < 0)
-                continue;
-        }
+    const int rc = stat_firstpass(v, [&](double x, double w) {
         const double d = x - mean;
         SS.add(w * d * d);
-    }
+    });
     total = SS;
-    return 0;
+    return rc;
 }
 
 int sum_header(bool wcol, int separator, int i)
@@ -141,13 +113,6 @@ int sum_figures(bool wcol, const std::string& fmt, double mean, double sd, doubl
     std::string s = "   " + m + (wcol ? "  " : "   ");
     s += stat_fmt(f.c_str(), sd) + "  " + stat_fmt(f.c_str(), min) + "  " + stat_fmt(f.c_str(), max);
     return stat_text(OUT_RESULT, s);
-}
-
-void sum_setresult(const char* name, int slot, double value)
-{
-    res_r_scalar(name, value);
-    if (slot > 0)
-        res_store.oldres[slot] = value;
 }
 
 // Element i of the parsed varlist: one row of the table (Algorithms of the
@@ -212,14 +177,14 @@ int sum_onevar(int i, bool format, bool meanonly, int separator)
     const double sd = stat_missing(var) ? DS_MISSING : std::sqrt(var);
 
     res_rclass_begin();
-    sum_setresult("N", 1, N);
-    sum_setresult("sum_w", 2, stat_finite(W));
-    sum_setresult("mean", 3, mean);
-    sum_setresult("Var", 4, var);
-    sum_setresult("sd", 0, sd);
-    sum_setresult("min", 5, a.min);
-    sum_setresult("max", 6, a.max);
-    sum_setresult("sum", 18, stat_finite(a.S.value()));
+    stat_setresult("N", 1, N);
+    stat_setresult("sum_w", 2, stat_finite(W));
+    stat_setresult("mean", 3, mean);
+    stat_setresult("Var", 4, var);
+    stat_setresult("sd", 0, sd);
+    stat_setresult("min", 5, a.min);
+    stat_setresult("max", 6, a.max);
+    stat_setresult("sum", 18, stat_finite(a.S.value()));
 
     if (!show)
         return break_rc;
