@@ -358,10 +358,12 @@ int prog_main(int argc, char** argv)
                 status = 1;
         }
         if (st.batch_mode == 0 && !st.prog_exiting) {
-            for (;;) {
+            // A terminate or hang-up signal ends the session after the line
+            // it interrupted has unwound.
+            while (!brk_terminate) {
                 st.executing = false;
                 out_prompt("\n");
-                if (prog_nextline(false) != 0)
+                if (prog_nextline(false) != 0 || brk_terminate)
                     break;
                 st.executing = true;
                 if (!prog_execline())
@@ -372,8 +374,9 @@ int prog_main(int argc, char** argv)
         status = 1;
     }
     prog_exit(0);
+    log_closeall();
     out_shutdown();
-    return status;
+    return brk_terminate ? BRK_TERMINATED : status;
 }
 
 // about: physical memory of the machine.

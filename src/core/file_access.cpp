@@ -26,15 +26,9 @@ void note_notfound(const std::string& name, int flags) {
     if (!quiet(flags)) err_file(698, name.c_str());
 }
 
-// Erases an existing file before it is replaced: 0, or 608 with its message
-// when the file cannot be opened for writing or cannot be erased.
+// Erases an existing regular file before it is replaced: 0, or 608 with its
+// message when it cannot be erased (its folder is read-only).
 int erase_for_replace(const std::string& name, bool report) {
-    const int fd = plat_open(name.c_str(), PLAT_WRONLY);
-    if (fd < 0) {
-        if (report) err_file(608, name.c_str());
-        return 608;
-    }
-    plat_close(fd);
     if (fio_erase(name.c_str()) != 0) {
         if (report) {
             out_classguard keep;
@@ -51,6 +45,9 @@ int erase_for_replace(const std::string& name, bool report) {
     }
     return 0;
 }
+
+// An open that a Break ended (a FIFO waiting for its other end).
+bool broken_open() { return break_rc != 0 && plat_lasterr_interrupted(); }
 
 // The start-up file search for a name not found where it was asked for: the
 // program's directory, then the directories of PATH, then the home directory.
@@ -94,8 +91,7 @@ void undo_destination(const char* dest, int fd, std::int64_t oldlen) {
         plat_close(fd);
     } else {
         plat_close(fd);
-        // Only a regular file is removed: a device named as destination stays.
-        if (plat_stat(dest) == PLAT_FILE) fio_erase(dest);
+        fio_eraseregular(dest);
     }
 }
 
@@ -136,6 +132,7 @@ int err_file(int code, const char* name) {
         case 688: reason = "is corrupt"; break;
         case 692: reason = "I/O error on read"; break;
         case 693: reason = "I/O error on write"; break;
+        case 604: reason = "already open"; break;
         case 661:
             file_paragraph("host or file ", name, "not found");
             return code;
@@ -182,6 +179,29 @@ int fio_open(const char* name, int flags) {
     return fio_openlocal(flags, n.c_str());
 }
 
+int fio_writetarget(const char* name, int flags, std::string& target, plat_kind& kind) {
+    const std::string n(name != nullptr ? name : "");
+    const bool report = !quiet(flags);
+    auto refuse = [&](int code, const std::string& shown) {
+        if (report) err_file(code, shown.c_str());
+        return code;
+    };
+    if (!plat_resolvelinks(n.c_str(), target)) return refuse(603, n);
+    kind = plat_stat(target.c_str());
+    if (kind == PLAT_DIR) return refuse(603, n);
+    if (kind == PLAT_NONE) return 0;
+    if (!(flags & FIO_REPLACE)) return refuse(602, n);
+    if (kind == PLAT_OTHER && (flags & FIO_REGULAR)) return refuse(603, n);
+    if (fio_isheld(target.c_str())) return refuse(604, n);
+    if (kind == PLAT_FILE) {
+        // A file that may not be written may not be replaced either.
+        const int fd = plat_open(target.c_str(), PLAT_WRONLY);
+        if (fd < 0) return refuse(608, n);
+        plat_close(fd);
+    }
+    return 0;
+}
+
 int fio_openlocal(int flags, const char* name) {
     if (flags & FIO_APPEND) return fio_openappend(name, flags);
     std::string n(name != nullptr ? name : "");
@@ -197,36 +217,44 @@ int fio_openlocal(int flags, const char* name) {
         return -failcode;
     }
     if (flags & FIO_WRITE) {
-        int mode = PLAT_RDWR | PLAT_CREATE | PLAT_TRUNC;
-        if (!colon) {
-            const bool exists = plat_stat(n.c_str()) != PLAT_NONE;
-            if (flags & FIO_REPLACE) {
-                if (exists) {
-                    if (const int rc = erase_for_replace(n, !quiet(flags))) return -rc;
-                } else {
-                    note_notfound(n, flags);
-                }
-            } else {
-                if (exists) {
-                    if (!quiet(flags)) err_file(602, n.c_str());
-                    return -602;
-                }
+        if (colon) {
+            const int fd = plat_open(n.c_str(), PLAT_RDWR | PLAT_CREATE | PLAT_TRUNC);
+            if (fd >= 0) return fd;
+            if (broken_open()) return -1;
+            if (!quiet(flags)) err_file(603, n.c_str());
+            return -603;
+        }
+        // Only a regular file is ever erased: a link is followed to the file
+        // it names (the link stays), and a device or FIFO is written through.
+        std::string target;
+        plat_kind kind = PLAT_NONE;
+        if (const int rc = fio_writetarget(n.c_str(), flags, target, kind)) return -rc;
+        int fd = -1;
+        if (kind == PLAT_OTHER) {
+            fd = plat_open(target.c_str(), PLAT_WRONLY);
+        } else {
+            if (kind == PLAT_FILE) {
+                if (const int rc = erase_for_replace(target, !quiet(flags))) return -rc;
+            } else if (flags & FIO_REPLACE) {
+                note_notfound(n, flags);
             }
             // Created afresh: a file or link that someone put in its place
             // meanwhile is not written through.
-            mode |= PLAT_EXCL;
+            fd = plat_open(target.c_str(), PLAT_RDWR | PLAT_CREATE | PLAT_TRUNC | PLAT_EXCL);
         }
-        const int fd = plat_open(n.c_str(), mode);
         if (fd >= 0) return fd;
+        if (broken_open()) return -1;
         if (!quiet(flags)) err_file(603, n.c_str());
         return -603;
     }
     int fd = plat_open(n.c_str(), PLAT_RDONLY);
+    if (fd < 0 && broken_open()) return -1;
     if (fd < 0 && (flags & FIO_SEARCH) && n[0] != '.' && n[0] != '/' && n[0] != '\\') {
         std::string found = n;
         if (startfile_find(found)) fd = plat_open(found.c_str(), PLAT_RDONLY);
     }
     if (fd >= 0) return fd;
+    if (broken_open()) return -1;
     if (!quiet(flags)) err_file(601, n.c_str());
     return -601;
 }
@@ -247,6 +275,7 @@ int fio_openappend(const char* name, int flags) {
             plat_seek(fd, 0, 2);
             return fd;
         }
+        if (broken_open()) return -1;
         note_notfound(n, flags);
         // Only a missing file is created: an existing one that could not be
         // opened is never truncated.
@@ -358,6 +387,41 @@ int fio_close(int fd) {
     return plat_close(fd);
 }
 
+int fio_eraseregular(const char* name) {
+    std::string target;
+    if (name == nullptr || !plat_resolvelinks(name, target) || plat_stat(target.c_str()) != PLAT_FILE) return -1;
+    return fio_erase(target.c_str());
+}
+
+int fio_hold(int fd) {
+    fio_state_t::held_file h{};
+    if (!plat_fdid(fd, h.id)) return 0;
+    h.token = ++fio_state.held_next;
+    fio_state.held.push_back(h);
+    return h.token;
+}
+
+int fio_holdpath(const char* path) {
+    fio_state_t::held_file h{};
+    if (!plat_pathid(path, h.id)) return 0;
+    h.token = ++fio_state.held_next;
+    fio_state.held.push_back(h);
+    return h.token;
+}
+
+void fio_release(int token) {
+    if (token == 0) return;
+    std::erase_if(fio_state.held, [token](const fio_state_t::held_file& h) { return h.token == token; });
+}
+
+bool fio_isheld(const char* path) {
+    plat_fileid id;
+    if (!plat_pathid(path, id)) return false;
+    for (const auto& h : fio_state.held)
+        if (h.id == id) return true;
+    return false;
+}
+
 int fio_erase(const char* name) {
     if (plat_unlink(name) == 0) return 0;
     if (settings.unlinktimeout > 0) {
@@ -414,7 +478,7 @@ int fio_copy(const char* source, const char* destination, int flags) {
     fio_close(in);
     if (plat_close(out) != 0) {
         // A delayed write error: the copy is not complete.
-        if (plat_stat(dst.c_str()) == PLAT_FILE) fio_erase(dst.c_str());
+        fio_eraseregular(dst.c_str());
         if (!quiet(flags)) err_file(693, dst.c_str());
         return 693;
     }

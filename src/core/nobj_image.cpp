@@ -34,6 +34,7 @@ bool nobj_writeimage(int fd) {
 }
 
 void nobj_writeall(int fd) {
+    nobj_settleall();
     for (int t = 0; t < nobj_ntypes; ++t) {
         for (nobj_node* n = nobj_store.types[t]; n; n = n->tnext) {
             nobj_imageheader h{};

@@ -159,6 +159,33 @@ void* nobj_nomem(int type, const char* name) {
     return nullptr;
 }
 
+nobj_hooks_t nobj_hooks;
+
+namespace {
+// The node, with its owner's pending work finished first.
+nobj_node* settled(nobj_node* n) {
+    if (n != nullptr && n->pending) {
+        n->pending = 0;
+        if (nobj_hooks.settle) nobj_hooks.settle(n->type, n->payload());
+    }
+    return n;
+}
+}  // namespace
+
+void nobj_setpending(const void* payload, bool pending) {
+    if (payload) node_of(payload)->pending = pending ? 1 : 0;
+}
+
+void nobj_settleall() {
+    for (int t = 0; t < nobj_ntypes; ++t)
+        for (nobj_node* n = nobj_store.types[t]; n; n = n->tnext) settled(n);
+}
+
+void* nobj_lookupraw(const char* name, int type) {
+    nobj_node* n = search(name, type);
+    return n ? n->payload() : nullptr;
+}
+
 void* nobj_new(const char* name, int type, int len, std::size_t size) {
     assert(valid_type(type));
     if (!valid_type(type)) return nullptr;
@@ -173,6 +200,7 @@ void* nobj_new(const char* name, int type, int len, std::size_t size) {
     set_name(n, name);
     n->bucket = nobj_hash(n->name);
     n->hits = 0;
+    n->pending = 0;
     link_hash_head(n);
     link_type_head(n);
     return n->payload();
@@ -185,7 +213,7 @@ void* nobj_put(const char* name, int type, int len, const void* data, std::size_
 }
 
 void* nobj_find(const char* name, int type, int* len) {
-    nobj_node* n = search(name, type);
+    nobj_node* n = settled(search(name, type));
     if (!n) return nullptr;
     if (len) *len = n->len;
     if (++n->hits > 10) {
@@ -199,27 +227,27 @@ void* nobj_find(const char* name, int type, int* len) {
 }
 
 void* nobj_lookup(const char* name, int type) {
-    nobj_node* n = search(name, type);
+    nobj_node* n = settled(search(name, type));
     return n ? n->payload() : nullptr;
 }
 
 void* nobj_findany(const char* name) {
     if (!name) return nullptr;
     for (nobj_node* n = nobj_store.hash[bucket_of(name)]; n; n = n->hnext)
-        if (name_is(n, name)) return n->payload();
+        if (name_is(n, name)) return settled(n)->payload();
     return nullptr;
 }
 
 void* nobj_findnext(const void* payload, int type) {
     const nobj_node* from = node_of(payload);
     for (nobj_node* n = from->hnext; n; n = n->hnext)
-        if ((type == -1 || n->type == type) && std::strcmp(n->name, from->name) == 0) return n->payload();
+        if ((type == -1 || n->type == type) && std::strcmp(n->name, from->name) == 0) return settled(n)->payload();
     return nullptr;
 }
 
 void* nobj_firstfrom(int type, int* out, char* namebuf) {
     for (int t = std::max(type, 0); t < nobj_ntypes; ++t) {
-        if (nobj_node* n = nobj_store.types[t]) {
+        if (nobj_node* n = settled(nobj_store.types[t])) {
             copy_name(namebuf, n);
             if (out) *out = t;
             return n->payload();
@@ -232,7 +260,7 @@ void* nobj_next(const void* payload, char* namebuf, int type, int* out) {
     if (type == -1) {
         if (!payload) return nobj_firstfrom(0, out, namebuf);
         const nobj_node* cur = node_of(payload);
-        if (nobj_node* n = cur->tnext) {
+        if (nobj_node* n = settled(cur->tnext)) {
             copy_name(namebuf, n);
             if (out) *out = n->type;
             return n->payload();
@@ -240,7 +268,7 @@ void* nobj_next(const void* payload, char* namebuf, int type, int* out) {
         return nobj_firstfrom(cur->type + 1, out, namebuf);
     }
     if (!valid_type(type)) return nullptr;
-    nobj_node* n = payload ? node_of(payload)->tnext : nobj_store.types[type];
+    nobj_node* n = settled(payload ? node_of(payload)->tnext : nobj_store.types[type]);
     if (!n) return nullptr;
     copy_name(namebuf, n);
     if (out) *out = n->len;

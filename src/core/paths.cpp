@@ -9,6 +9,7 @@
 #include "zanto/frontend_services.h"
 #include "zanto/lex.h"
 #include "zanto/paths.h"
+#include "zanto/rc.h"
 #include "zanto/platform.h"
 #include "zanto/print.h"
 #include "zanto/rc.h"
@@ -44,29 +45,48 @@ std::string ext10(const char* name) {
 
 }  // namespace
 
-void fname_absolute(char* name) {
-    if (name == nullptr || name[0] == '\0' || name[0] == '/' || path_isurl(name)) return;
+bool fname_absolute(char* name) {
+    if (name == nullptr || name[0] == '\0' || name[0] == '/' || path_isurl(name)) return true;
     std::string cwd;
     if (!win_getcwd(cwd)) cwd.clear();
     std::string full = cwd;
     if (!full.empty() && full.back() != '/') full += '/';
     full += name;
-    if (full.size() > 498) full.resize(498);
+    // A name is never cut: when the absolute form does not fit, the name
+    // stays relative (it names the same file).
+    if (full.size() > static_cast<std::size_t>(PATH_BUFSIZE - 1)) return false;
     lex_copyn(name, full.c_str(), PATH_BUFSIZE);
+    return true;
 }
 
-void fname_defext(const char* ext) {
-    fname_absolute(fname_buf);
-    const std::string n(fname_buf);
-    if (n.empty()) return;
-    const std::size_t sep = last_sep(n);
-    const std::size_t dot = n.rfind('.');
-    if (dot != std::string::npos && (sep == std::string::npos || dot > sep)) return;
+namespace {
+// name with "." + ext when its last component has no ".".
+std::string with_ext(const std::string& name, const char* ext) {
+    const std::size_t sep = last_sep(name);
+    const std::size_t dot = name.rfind('.');
+    if (name.empty() || (dot != std::string::npos && (sep == std::string::npos || dot > sep))) return name;
     std::string e(ext != nullptr ? ext : "");
     if (!e.empty() && e[0] == '.') e.erase(0, 1);
-    std::string full = n + "." + e;
-    if (full.size() > static_cast<std::size_t>(PATH_BUFSIZE - 1)) return;   // would not fit: left as it is
-    lex_copyn(fname_buf, full.c_str(), PATH_BUFSIZE);
+    return name + "." + e;
+}
+}  // namespace
+
+int fname_defext(const char* ext) {
+    const std::string given(fname_buf);
+    char full[PATH_BUFSIZE];
+    lex_copyn(full, fname_buf, sizeof full);
+    fname_absolute(full);
+    constexpr std::size_t maxlen = PATH_BUFSIZE - 1;
+    for (const std::string& n : {with_ext(full, ext), with_ext(given, ext)}) {
+        if (n.size() <= maxlen) {
+            lex_copyn(fname_buf, n.c_str(), PATH_BUFSIZE);
+            return 0;
+        }
+    }
+    // The name with its extension would be longer than a file name may be:
+    // refused, never written under a shorter name.
+    fname_buf[0] = '\0';
+    return err_msg(7197);
 }
 
 char* path_join(char* out, std::size_t outsize, const char* dir, const char* name) {

@@ -1,6 +1,7 @@
 // Temporary files, the instance claim and temporary object names.
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "zanto/fileio.h"
 #include "zanto/lex.h"
@@ -13,12 +14,6 @@ namespace {
 
 constexpr int TMP_MAXINSTANCE = 998;
 
-// The marker of the current instance: kind "_", number 0.
-std::string marker_name() {
-    char buf[PATH_BUFSIZE];
-    tmp_filename(buf, sizeof buf, '_', 0);
-    return buf;
-}
 
 // Tries the directory dir (already ending in "/" or empty) for an instance.
 bool claim_in(const std::string& dir) {
@@ -68,16 +63,78 @@ bool tmp_init() {
     return claim_in("");
 }
 
+namespace {
+
+// The current instance's marker, absolute.
+std::string marker_path() {
+    char buf[PATH_BUFSIZE];
+    tmp_filename(buf, sizeof buf, '_', 0);
+    make_absolute(buf);
+    return buf;
+}
+
+// The process id written in a marker; 0 when it holds none (a marker being
+// written, or one of a copy that wrote no id).
+int marker_pid(const std::string& path) {
+    const int fd = plat_open(path.c_str(), PLAT_RDONLY);
+    if (fd < 0) return 0;
+    char buf[16] = {};
+    const long n = plat_read(fd, buf, sizeof buf - 1);
+    plat_close(fd);
+    long pid = 0;
+    for (long k = 0; k < n; ++k) {
+        if (buf[k] < '0' || buf[k] > '9') return 0;
+        pid = pid * 10 + (buf[k] - '0');
+    }
+    return n > 0 && pid < 100000000 ? int(pid) : 0;
+}
+
+// Erases the temporary files of the current instance number ("ZA" + kind +
+// its two digits + six digits + ".tmp") left by a process that ended without
+// its exit steps (killed), the marker last.
+void sweep_instance(const std::string& marker) {
+    const std::string dir = paths_state.tmpdir.empty() ? std::string() : paths_state.tmpdir;
+    char inst[7];
+    tmp_base34(std::uint32_t(paths_state.instance), inst);
+    plat_dir* d = plat_opendir(dir.empty() ? "." : dir.c_str());
+    if (d != nullptr) {
+        std::string name;
+        plat_kind kind;
+        std::vector<std::string> gone;
+        while (plat_readdir(d, name, kind))
+            if (name.size() == 15 && name.compare(0, 2, "ZA") == 0 && name.compare(3, 2, inst + 4) == 0 &&
+                name.compare(11, 4, ".tmp") == 0 && name != path_base(marker.c_str()))
+                gone.push_back(dir + name);
+        plat_closedir(d);
+        for (const std::string& f : gone)
+            if (plat_lkind(f.c_str()) == PLAT_FILE) plat_unlink(f.c_str());
+    }
+    plat_unlink(marker.c_str());
+}
+
+}  // namespace
+
 bool tmp_claiminstance() {
+    // Copies starting at once claim one after the other, so that a copy that
+    // clears a dead instance never clears one another copy has just taken.
+    const std::string lockname = (paths_state.tmpdir.empty() ? std::string() : paths_state.tmpdir) + "ZAlock.tmp";
+    char lockabs[PATH_BUFSIZE];
+    lex_copyn(lockabs, lockname.c_str(), sizeof lockabs);
+    make_absolute(lockabs);
+    const int lock = plat_lock(lockabs);
+    struct unlocker {
+        int fd;
+        ~unlocker() { plat_unlock(fd); }
+    } unlock_at_end{lock};
     for (int i = 0; i <= TMP_MAXINSTANCE; ++i) {
         paths_state.instance = i;
-        if (tmp_markerexists()) continue;
-        std::string m = marker_name();
-        if (paths_state.tmpdir.empty()) {
-            char buf[PATH_BUFSIZE];
-            lex_copyn(buf, m.c_str(), sizeof buf);
-            fname_absolute(buf);
-            m = buf;
+        const std::string m = marker_path();
+        if (tmp_markerexists()) {
+            // The marker of a process that has ended: its files are left
+            // overs, and the instance is free again.
+            const int pid = lock >= 0 ? marker_pid(m) : 0;
+            if (pid == 0 || plat_pidalive(pid)) continue;
+            sweep_instance(m);
         }
         // Created exclusively, so two copies starting at once never share
         // an instance.
@@ -87,7 +144,8 @@ bool tmp_claiminstance() {
             paths_state.instance = -1;
             return false;
         }
-        const bool written = plat_write(fd, "Z", 1) == 1;
+        const std::string pid = std::to_string(plat_getpid());
+        const bool written = plat_write(fd, pid.data(), pid.size()) == long(pid.size());
         const bool closed = plat_close(fd) == 0;
         if (!written || !closed) {
             plat_unlink(m.c_str());
@@ -95,6 +153,7 @@ bool tmp_claiminstance() {
             return false;
         }
         paths_state.marker = true;
+        paths_state.marker_cleanup = plat_cleanup_add(m.c_str());
         return true;
     }
     paths_state.instance = -1;
@@ -118,6 +177,8 @@ void tmp_erasemarker() {
     make_absolute(buf);
     fio_erase(buf);
     paths_state.marker = false;
+    plat_cleanup_remove(paths_state.marker_cleanup);
+    paths_state.marker_cleanup = -1;
 }
 
 void tmp_exit() {
@@ -183,6 +244,53 @@ std::int32_t tmp_rollback(std::int32_t n) {
     }
     paths_state.filecounter = n;
     return n;
+}
+
+namespace {
+
+// The folder part of a path, with its final "/" ("" for a bare name).
+std::string folder_of(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+// The process id of a beside-temporary name, or 0 when the name is not one.
+int beside_pid(const std::string& name) {
+    static constexpr char head[] = ".ZAs";
+    if (name.compare(0, 4, head) != 0 || name.size() < 11 || name.compare(name.size() - 4, 4, ".tmp") != 0) return 0;
+    std::size_t p = 4;
+    long pid = 0;
+    while (p < name.size() && name[p] >= '0' && name[p] <= '9' && pid < 100000000) pid = pid * 10 + (name[p++] - '0');
+    if (p == 4 || p >= name.size() || name[p] != '_') return 0;
+    for (++p; p < name.size() - 4; ++p)
+        if (name[p] < '0' || name[p] > '9') return 0;
+    return int(pid);
+}
+
+}  // namespace
+
+std::string tmp_besidename(const std::string& target) {
+    return folder_of(target) + ".ZAs" + std::to_string(plat_getpid()) + "_" + std::to_string(++paths_state.besidecounter) +
+           ".tmp";
+}
+
+void tmp_cleanbeside(const std::string& target) {
+    const std::string dir = folder_of(target);
+    plat_dir* d = plat_opendir(dir.empty() ? "." : dir.c_str());
+    if (d == nullptr) return;
+    std::string name;
+    plat_kind kind;
+    std::vector<std::string> dead;
+    const int me = plat_getpid();
+    while (plat_readdir(d, name, kind)) {
+        const int pid = beside_pid(name);
+        // This process's own are files of a save under way (one save may
+        // write several files); another process's are left while it runs.
+        if (pid != 0 && pid != me && !plat_pidalive(pid)) dead.push_back(dir + name);
+    }
+    plat_closedir(d);
+    for (const std::string& f : dead)
+        if (plat_lkind(f.c_str()) == PLAT_FILE) plat_unlink(f.c_str());
 }
 
 void tmp_newvarname(char* out) {

@@ -301,21 +301,27 @@ const char* tok_skip_white()
 
 int tok_filespec(char* dst)
 {
-    constexpr std::size_t maxname = 498;
+    // A file name fills at most a 500-byte buffer.  A longer one is refused,
+    // never cut: a file written under a shortened name would be another file.
+    constexpr std::size_t maxname = 499;
     char* tok = tok_next(tok_delims_file);
     if (tok[0] == '"') {  // a quoted string (its inner text follows the quote)
         const char* inner = tok + 1;
-        std::size_t n = std::strlen(inner);
-        if (n > maxname) n = maxname;
+        const std::size_t n = std::strlen(inner);
+        if (n > maxname) {
+            dst[0] = '\0';
+            return 7197;
+        }
         std::memmove(dst, inner, n);
         dst[n] = '\0';
         return n == 0 ? 7197 : 0;
     }
-    if (dst == tok) {
-        if (std::strlen(tok) > 499) tok[499] = '\0';
-    } else {
-        std::size_t n = std::strlen(tok);
-        if (n > maxname) n = maxname;
+    const std::size_t n = std::strlen(tok);
+    if (n > maxname) {
+        dst[0] = '\0';
+        return 7197;
+    }
+    if (dst != tok) {
         std::memcpy(dst, tok, n);
         dst[n] = '\0';
     }

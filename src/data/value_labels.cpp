@@ -6,6 +6,8 @@
 #include <cstring>
 #include <limits>
 #include <string>
+#include <unordered_map>
+#include <vector>
 
 #include "zanto/break.h"
 #include "zanto/dataset.h"
@@ -109,6 +111,248 @@ lbl_table* lbl_insert(lbl_table* t, int pos, double value, const char* text) {
     nobj_free(t);
     ds_work.lbl_lasterr = 0;
     return lbl_find(name.c_str());
+}
+
+lbl_table* lbl_applypairs(lbl_table* t, const lbl_pair* pairs, int count, int* applied) {
+    *applied = 0;
+    if (t == nullptr) {
+        ds_work.lbl_lasterr = RC_LBL_NOTABLE;
+        return nullptr;
+    }
+    // The fate of every value a pair names, in the order of the pairs.
+    struct fate {
+        bool present = false;       // labelled after the pairs so far
+        bool original = false;      // its entry is the table's own, untouched
+        const std::string* text = nullptr;
+        int seq = 0;                // the pair that inserted its text last
+    };
+    std::unordered_map<std::int32_t, fate> fates;
+    fates.reserve(std::size_t(count) * 2);
+    const std::int32_t* oval = lbl_vals(t);
+    std::int64_t n = t->n, txtlen = t->txtlen;
+    auto textlen_of_original = [&](std::int32_t v) {
+        const int i = lbl_search(t, double(v), nullptr, 0);
+        return std::int64_t(std::strlen(lbl_texts(t) + lbl_offs(t)[i]));
+    };
+    int k = 0;
+    bool stopped = false;
+    for (; k < count; ++k) {
+        const std::int32_t v = ds_dbltolong(pairs[k].value);
+        auto [it, fresh] = fates.try_emplace(v);
+        fate& f = it->second;
+        if (fresh) {
+            f.present = f.original = lbl_search(t, pairs[k].value, nullptr, 0) >= 0;
+        }
+        const bool was = f.present;
+        if (was) {
+            --n;
+            txtlen -= (f.original ? textlen_of_original(v) : std::int64_t(f.text->size())) + 1;
+            f.present = false;
+            f.original = false;
+        }
+        if (!pairs[k].text.empty() || !was) {
+            const std::int64_t len = std::int64_t(pairs[k].text.size());
+            if (n >= LBL_MAXENTRIES || txtlen + len + 1 > std::numeric_limits<std::int32_t>::max() ||
+                8 + 8 * (n + 1) + txtlen + len + 1 > std::numeric_limits<std::int32_t>::max()) {
+                stopped = true;
+                break;
+            }
+            ++n;
+            txtlen += len + 1;
+            f.present = true;
+            f.text = &pairs[k].text;
+            f.seq = k;
+        }
+    }
+
+    // The new table: entries by value; the texts of the table's untouched
+    // entries in their order, then the inserted texts in the order inserted.
+    struct entry {
+        std::int32_t value;
+        const char* text;
+        std::size_t len;
+        std::int64_t order;         // original offset, or count + the pair's index
+    };
+    std::vector<entry> entries;
+    entries.reserve(std::size_t(n));
+    const std::int32_t* ooff = lbl_offs(t);
+    const char* otext = lbl_texts(t);
+    for (std::int32_t i = 0; i < t->n; ++i) {
+        auto it = fates.find(oval[i]);
+        if (it != fates.end() && !it->second.original) continue;
+        const char* text = otext + ooff[i];
+        entries.push_back({oval[i], text, std::strlen(text), ooff[i]});
+    }
+    for (const auto& [v, f] : fates)
+        if (f.present && !f.original)
+            entries.push_back({v, f.text->c_str(), f.text->size(), std::int64_t(t->txtlen) + f.seq});
+    std::sort(entries.begin(), entries.end(), [](const entry& a, const entry& b) { return a.value < b.value; });
+    std::vector<std::int32_t> byorder(entries.size());
+    for (std::size_t i = 0; i < entries.size(); ++i) byorder[i] = std::int32_t(i);
+    std::sort(byorder.begin(), byorder.end(),
+              [&](std::int32_t a, std::int32_t b) { return entries[std::size_t(a)].order < entries[std::size_t(b)].order; });
+
+    const std::string name = nobj_name(t);
+    lbl_table* nt = lbl_alloc(name.c_str(), std::int32_t(entries.size()), std::int32_t(txtlen));
+    if (nt == nullptr) return nullptr;   // last error set; the old table stands
+    std::int32_t* noff = lbl_offs(nt);
+    std::int32_t* nval = lbl_vals(nt);
+    char* ntext = lbl_texts(nt);
+    std::int32_t at = 0;
+    for (std::int32_t idx : byorder) {
+        const entry& e = entries[std::size_t(idx)];
+        std::memcpy(ntext + at, e.text, e.len + 1);
+        noff[idx] = at;
+        at += std::int32_t(e.len + 1);
+    }
+    for (std::size_t i = 0; i < entries.size(); ++i) nval[i] = entries[i].value;
+    nobj_free(t);
+    *applied = k;
+    ds_work.lbl_lasterr = stopped ? RC_TOOMANYVALUES : 0;
+    return lbl_find(name.c_str());
+}
+
+// ---- Labels kept for merging -------------------------------------------------
+//
+// While labels are kept, the object's payload is the table's block followed
+// by the kept labels: a head (count, largest value, longest text of block and
+// kept labels together, bytes of the labels) and per label its value, text
+// length and text with its NUL.  A kept label takes exactly the bytes it will
+// add to the block, so the merge fits the payload.
+
+namespace {
+
+struct kept_head {
+    std::int32_t count, maxvalue, maxtextlen, bytes;
+};
+constexpr std::size_t KEPT_HEAD = sizeof(kept_head);
+
+kept_head read_head(const lbl_table* t) {
+    kept_head h;
+    std::memcpy(&h, reinterpret_cast<const char*>(t) + lbl_size(t), KEPT_HEAD);
+    return h;
+}
+
+void write_head(lbl_table* t, const kept_head& h) {
+    std::memcpy(reinterpret_cast<char*>(t) + lbl_size(t), &h, KEPT_HEAD);
+}
+
+}  // namespace
+
+lbl_table* lbl_findraw(const char* name) {
+    return static_cast<lbl_table*>(nobj_lookupraw(name, NOBJ_VALLABEL));
+}
+
+void lbl_rawmax(const lbl_table* t, std::int32_t* maxvalue, int* maxtextlen) {
+    if (t != nullptr && nobj_ispending(t)) {
+        const kept_head h = read_head(t);
+        *maxvalue = h.maxvalue;
+        *maxtextlen = h.maxtextlen;
+        return;
+    }
+    *maxvalue = t != nullptr && t->n > 0 ? lbl_vals(t)[t->n - 1] : std::numeric_limits<std::int32_t>::min();
+    *maxtextlen = lbl_maxtextlen(t);
+}
+
+lbl_table* lbl_appendabove(lbl_table* t, const lbl_pair* pairs, int count) {
+    if (t == nullptr) {
+        ds_work.lbl_lasterr = RC_LBL_NOTABLE;
+        return nullptr;
+    }
+    kept_head h{};
+    const bool kept = nobj_ispending(t);
+    if (kept) {
+        h = read_head(t);
+    } else {
+        lbl_rawmax(t, &h.maxvalue, &h.maxtextlen);
+    }
+    // The limits of the block, with the kept labels counted.
+    std::int64_t n = std::int64_t(t->n) + h.count, txtlen = std::int64_t(t->txtlen) + h.bytes - 8 * std::int64_t(h.count);
+    std::int64_t add = 0;
+    for (int k = 0; k < count; ++k) {
+        const std::int64_t len = std::int64_t(pairs[k].text.size());
+        if (n >= LBL_MAXENTRIES || txtlen + len + 1 > std::numeric_limits<std::int32_t>::max() ||
+            8 + 8 * (n + 1) + txtlen + len + 1 > std::numeric_limits<std::int32_t>::max()) {
+            ds_work.lbl_lasterr = RC_TOOMANYVALUES;
+            return nullptr;
+        }
+        ++n;
+        txtlen += len + 1;
+        add += 8 + len + 1;
+    }
+    const std::int64_t block = std::int64_t(lbl_size(t));
+    const std::int64_t used = block + (kept ? KEPT_HEAD + h.bytes : KEPT_HEAD);
+    const std::int64_t need = used + add;
+    if (need > nobj_capacity(t)) {
+        // Room for as much again, so that growing costs a copy only now and then.
+        const std::int64_t cap = std::min<std::int64_t>(std::max<std::int64_t>(need, 2 * used), std::numeric_limits<std::int32_t>::max() - 4096);
+        if (cap < need) {
+            ds_work.lbl_lasterr = RC_TOOMANYVALUES;
+            return nullptr;
+        }
+        const std::string name = nobj_name(t);
+        void* p = nobj_new(name.c_str(), NOBJ_VALLABEL, int(block), std::size_t(cap));
+        if (p == nullptr) {
+            ds_work.lbl_lasterr = RC_NOMEM;
+            return nullptr;
+        }
+        std::memcpy(p, t, std::size_t(kept ? used : block));
+        nobj_free(t);
+        t = static_cast<lbl_table*>(p);
+    }
+    char* at = reinterpret_cast<char*>(t) + used;
+    for (int k = 0; k < count; ++k) {
+        const std::int32_t v = ds_dbltolong(pairs[k].value);
+        const std::int32_t len = std::int32_t(pairs[k].text.size());
+        std::memcpy(at, &v, 4);
+        std::memcpy(at + 4, &len, 4);
+        std::memcpy(at + 8, pairs[k].text.c_str(), std::size_t(len) + 1);
+        at += 8 + len + 1;
+        h.maxvalue = v;
+        h.maxtextlen = std::max(h.maxtextlen, int(len));
+        ++h.count;
+        h.bytes += 8 + len + 1;
+    }
+    write_head(t, h);
+    nobj_setused(t, int(need));
+    nobj_setpending(t, true);
+    if (nobj_hooks.settle == nullptr) nobj_hooks.settle = lbl_settle;
+    ds_work.lbl_lasterr = 0;
+    return t;
+}
+
+void lbl_settle(int type, void* payload) {
+    if (type != NOBJ_VALLABEL || payload == nullptr) return;
+    auto* t = static_cast<lbl_table*>(payload);
+    const kept_head h = read_head(t);
+    // The kept labels first, out of the way of the block's growth.
+    const char* from = reinterpret_cast<const char*>(t) + lbl_size(t) + KEPT_HEAD;
+    const std::vector<char> kept(from, from + h.bytes);
+    const std::int32_t n0 = t->n, t0 = t->txtlen, k = h.count;
+    char* base = reinterpret_cast<char*>(t);
+    const std::int32_t txtadd = h.bytes - 8 * k;
+    // Texts move up by 8k bytes, values by 4k; offsets stay.
+    std::memmove(base + 8 + 8 * std::size_t(n0 + k), base + 8 + 8 * std::size_t(n0), std::size_t(t0));
+    std::memmove(base + 8 + 4 * std::size_t(n0 + k), base + 8 + 4 * std::size_t(n0), 4 * std::size_t(n0));
+    t->n = n0 + k;
+    t->txtlen = t0 + txtadd;
+    std::int32_t* off = lbl_offs(t);
+    std::int32_t* val = lbl_vals(t);
+    char* text = lbl_texts(t);
+    std::size_t p = 0;
+    std::int32_t at = t0;
+    for (std::int32_t i = 0; i < k; ++i) {
+        std::int32_t v, len;
+        std::memcpy(&v, kept.data() + p, 4);
+        std::memcpy(&len, kept.data() + p + 4, 4);
+        off[n0 + i] = at;
+        val[n0 + i] = v;
+        std::memcpy(text + at, kept.data() + p + 8, std::size_t(len) + 1);
+        at += len + 1;
+        p += 8 + std::size_t(len) + 1;
+    }
+    nobj_setused(t, int(lbl_size(t)));
+    nobj_setlen(t, int(lbl_size(t)));
 }
 
 lbl_table* lbl_delete(lbl_table* t, int index) {

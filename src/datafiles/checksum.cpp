@@ -74,7 +74,7 @@ int write_sumfile(const std::string& name, bool replace, const cksum_record& rec
     const bool short_write = fio_write(fd, line, std::size_t(n)) != n;
     const bool close_failed = fio_close(fd) != 0;
     if (short_write || close_failed) {
-        fio_erase(name.c_str());
+        fio_eraseregular(name.c_str());   // never a device or FIFO written through
         return err_file(693, name.c_str());
     }
     return 0;

@@ -456,11 +456,20 @@ std::string xpt_sascode(const save_job& job, const std::string& datafile)
 }
 
 
-// The files of one save: each written under its temporary name.
+// The files of one save: each written under its temporary name and renamed
+// over dest, the file the target names (the file a link names).
 struct output_file {
-    std::string target, temp;
+    std::string target, dest, temp;
     bool written = false;
 };
+
+// Where f is written: a regular file (a device or FIFO is refused, a link
+// followed); 0 or the code after its message.
+int settle_target(output_file& f, bool replace)
+{
+    plat_kind kind = PLAT_NONE;
+    return fio_writetarget(f.target.c_str(), FIO_WRITE | FIO_REGULAR | (replace ? FIO_REPLACE : 0), f.dest, kind);
+}
 
 void erase_temps(std::vector<output_file*> files)
 {
@@ -531,7 +540,7 @@ int cmd_fdasave(int)
 
     // File names.
     std::snprintf(fname_buf, sizeof fname_buf, "%s", prs_cmd.using_name);
-    fname_defext("xpt");
+    if (int rc = fname_defext("xpt")) return rc;
     output_file data, xpf, sas;
     data.target = fname_buf;
     const std::size_t n = data.target.size();
@@ -539,8 +548,7 @@ int cmd_fdasave(int)
     else sas.target = data.target + (data.target.back() == '.' ? "" : ".") + "sas";
     const std::size_t cut = data.target.find_last_of("\\/:");
     xpf.target = cut == std::string::npos ? "formats.xpf" : data.target.substr(0, cut + 1) + "formats.xpf";
-    if (!replace && plat_stat(data.target.c_str()) != PLAT_NONE) return err_file(602, data.target.c_str());
-    if (plat_stat(data.target.c_str()) == PLAT_DIR) return err_file(603, data.target.c_str());
+    if (int rc = settle_target(data, replace)) return rc;
 
     for (int i = prs_cmd.in_first; i <= prs_cmd.in_last; ++i) {
         if (poll_break()) return break_rc;
@@ -561,7 +569,7 @@ int cmd_fdasave(int)
     {
         xpt_writer w;
         xpt_stamp(w.stamp);
-        data.temp = temp_beside(data.target);
+        data.temp = temp_beside(data.dest);
         if (!xpt_open_writer(w, data.temp.c_str())) {
             data.temp.clear();
             return err_file(603, data.target.c_str());
@@ -578,7 +586,11 @@ int cmd_fdasave(int)
     if (labels && job.want_xpf) {
         xpt_writer w;
         xpt_stamp(w.stamp);
-        xpf.temp = temp_beside(xpf.target);
+        if (int rc = settle_target(xpf, true)) {
+            erase_temps({&data});
+            return rc;
+        }
+        xpf.temp = temp_beside(xpf.dest);
         if (!xpt_open_writer(w, xpf.temp.c_str())) {
             xpf.temp.clear();
             erase_temps({&data});
@@ -593,7 +605,11 @@ int cmd_fdasave(int)
         }
     }
     if (labels && job.want_sas) {
-        sas.temp = temp_beside(sas.target);
+        if (int rc = settle_target(sas, true)) {
+            erase_temps({&data, &xpf});
+            return rc;
+        }
+        sas.temp = temp_beside(sas.dest);
         fio_clearerr();
         const int fd = fio_open(sas.temp.c_str(), FIO_WRITE | FIO_QUIET);
         if (fd < 0) {
@@ -614,7 +630,7 @@ int cmd_fdasave(int)
     // Every file is complete: move them into place.
     for (output_file* f : {&data, &xpf, &sas}) {
         if (!f->written) continue;
-        if (plat_rename(f->temp.c_str(), f->target.c_str()) != 0) {
+        if (plat_rename(f->temp.c_str(), f->dest.c_str()) != 0) {
             erase_temps({&data, &xpf, &sas});
             return err_file(699, f->target.c_str());
         }
@@ -623,7 +639,7 @@ int cmd_fdasave(int)
     // A replacing save leaves no stale value-label file or program beside it.
     if (replace) {
         for (output_file* f : {&xpf, &sas})
-            if (!f->written && plat_stat(f->target.c_str()) == PLAT_FILE) fio_erase(f->target.c_str());
+            if (!f->written) fio_eraseregular(f->target.c_str());
     }
     err_file(697, data.target.c_str());
     if (labels) {

@@ -345,8 +345,7 @@ int parse_line(bool use, bool& clear, char* member, bool& vallabels)
     std::snprintf(member, 9, "%s", lex_trim(raw));
     if (const int rc = prs_opt_check()) return rc;
     std::snprintf(fname_buf, sizeof fname_buf, "%s", prs_cmd.using_name);
-    fname_defext("xpt");
-    return 0;
+    return fname_defext("xpt");
 }
 
 // Opens the file named in fname_buf for a reader; 0 or the open's code.

@@ -7,16 +7,19 @@
 #include <string>
 #include <vector>
 
+#include "zanto/break.h"
 #include "zanto/class_hooks.h"
 #include "zanto/dataset.h"
 #include "zanto/expr.h"
 #include "zanto/filecmd.h"
 #include "zanto/fileio.h"
+#include "zanto/lex.h"
 #include "zanto/macros.h"
 #include "zanto/matrix.h"
 #include "zanto/nfmt.h"
 #include "zanto/nobj.h"
 #include "zanto/parse.h"
+#include "zanto/paths.h"
 #include "zanto/platform.h"
 #include "zanto/print.h"
 #include "zanto/rc.h"
@@ -100,9 +103,18 @@ void drop(const std::string& name)
     auto it = fcmd_state.handles.find(name);
     if (it == fcmd_state.handles.end()) return;
     if (it->second.fd >= 0) plat_close(it->second.fd);
+    fio_release(it->second.hold);
     fcmd_state.handles.erase(it);
     fcmd_state.temp_exist = std::any_of(fcmd_state.handles.begin(), fcmd_state.handles.end(),
                                         [](const auto& e) { return is_temp(e.first); });
+}
+
+// A write through the handle failed: the Break that stopped it, "insufficient
+// disk space" (699) when the disk or device is full, else the I/O error 691.
+int write_failed(const fcmd_handle& h)
+{
+    if (break_rc) return break_rc;
+    return h.nospace ? err_file(699, nullptr) : err_msg(691);
 }
 
 // ---------------------------------------------------------------- open etc.
@@ -143,10 +155,14 @@ int file_open(cursor& c)
     fcmd_handle h;
     h.mode = static_cast<std::uint8_t>(rd && wr ? 3 : rd ? 1 : 2);
     h.type = static_cast<std::uint8_t>(text ? 0 : binary ? 1 : 0);
+    // Made absolute when that fits a file name (a name is never cut); a URL
+    // stays as it is.
     std::string file = prs_cmd.using_name;
-    if ((file.empty() || file[0] != '/') && !fio_isurl(file.c_str())) {
-        std::string cwd;
-        if (plat_getcwd(cwd)) file = cwd + (cwd.empty() || cwd.back() != '/' ? "/" : "") + file;
+    if (!fio_isurl(file.c_str())) {
+        char full[PATH_BUFSIZE];
+        lex_copyn(full, file.c_str(), sizeof full);
+        fname_absolute(full);
+        file = full;
     }
     int fd = -1;
     if (h.mode == 2) {
@@ -156,7 +172,7 @@ int file_open(cursor& c)
         } else {
             if (!plat_exists(file.c_str())) err_file(698, file.c_str());
             fd = plat_open(file.c_str(), PLAT_WRONLY | PLAT_CREATE | PLAT_APPEND);
-            if (fd < 0) return err_file(603, file.c_str());
+            if (fd < 0) return break_rc ? break_rc : err_file(603, file.c_str());
             h.append = 1;
         }
     } else if (h.mode == 1) {
@@ -172,6 +188,8 @@ int file_open(cursor& c)
         }
     }
     h.fd = fd;
+    // While the handle is open, no other command may replace its file.
+    h.hold = fio_hold(fd);
     h.level_mark = ++fcmd_state.counter;
     if (is_temp(hname)) fcmd_state.temp_exist = true;
     fcmd_state.handles.emplace(hname, h);
@@ -190,8 +208,9 @@ int file_close(cursor& c)
     if (int rc = find(w, &h)) return rc;
     if (!c.done()) return err_msg(198);
     const bool failed = fcmd_flush(*h);
+    const fcmd_handle was = *h;
     drop(w);
-    return failed ? err_msg(691) : 0;
+    return failed ? write_failed(was) : 0;
 }
 
 int file_query(cursor& c)
@@ -391,10 +410,13 @@ int directive_arg(cursor& c, bool required, long* value)
     return 0;
 }
 
+// Long writes stop at a Break.
 int write_rep(fcmd_handle& h, const std::string& bytes, long reps)
 {
-    for (long k = 0; k < reps; ++k)
-        if (fcmd_write(h, bytes.data(), long(bytes.size()))) return err_msg(691);
+    for (long k = 0; k < reps; ++k) {
+        if (fcmd_write(h, bytes.data(), long(bytes.size()))) return write_failed(h);
+        if (int rc = brk_poll()) return rc;
+    }
     return 0;
 }
 
@@ -403,7 +425,8 @@ int write_n(fcmd_handle& h, char ch, long n)
     const std::string chunk(65536, ch);
     while (n > 0) {
         const long k = std::min<long>(n, long(chunk.size()));
-        if (fcmd_write(h, chunk.data(), k)) return err_msg(691);
+        if (fcmd_write(h, chunk.data(), k)) return write_failed(h);
+        if (int rc = brk_poll()) return rc;
         n -= k;
     }
     return 0;
@@ -651,7 +674,7 @@ int read_line(fcmd_handle& h, std::string& out, const char** kind)
     const std::size_t room = mac_macrolen() > 1 ? mac_macrolen() - 1 : 0;
     out.clear();
     int rc = fcmd_fill(h);
-    if (rc == 902) return 691;
+    if (rc == 902 || rc == 1) return rc == 902 ? 691 : rc;
     if (rc == 100) { *kind = "eof"; return 0; }
     for (;;) {
         const unsigned char* b = h.buffer + h.pos;
@@ -669,7 +692,7 @@ int read_line(fcmd_handle& h, std::string& out, const char** kind)
             out.append(reinterpret_cast<const char*>(b), std::size_t(avail));
             h.pos = h.len;
             rc = fcmd_fill(h);
-            if (rc == 902) return 691;
+            if (rc == 902 || rc == 1) return rc == 902 ? 691 : rc;
             if (rc == 100) { *kind = "none"; return 0; }
             if (out.size() == room) { *kind = "split"; return 0; }
             continue;
@@ -689,7 +712,7 @@ int read_line(fcmd_handle& h, std::string& out, const char** kind)
         }
         ++h.pos;   // the carriage return
         rc = fcmd_fill(h);
-        if (rc == 902) return 691;
+        if (rc == 902 || rc == 1) return rc == 902 ? 691 : rc;
         if (rc == 0 && h.buffer[h.pos] == '\n') {
             ++h.pos;
             *kind = "win";
@@ -707,7 +730,7 @@ int text_read(cursor& c, fcmd_handle& h)
     if (!c.done()) return err_msg(198);
     std::string line;
     const char* kind = "eof";
-    if (int rc = read_line(h, line, &kind)) return err_msg(rc);
+    if (int rc = read_line(h, line, &kind)) return rc == 691 ? err_msg(rc) : rc;
     if (int rc = mac_set(("_" + m).c_str(), line.c_str())) return rc;
     res_r_scalar("eof", std::strcmp(kind, "eof") == 0 ? 1.0 : 0.0);
     if (int rc = res_r_macro("status", kind)) return rc;
@@ -730,14 +753,14 @@ int binary_read(cursor& c, fcmd_handle& h)
         if (f.kind == 's') {
             std::string bytes(std::size_t(f.n), '\0');
             const long got = fcmd_read(h, bytes.data(), f.n, true);
-            if (got < 0) return err_msg(691);
+            if (got < 0) return break_rc ? break_rc : err_msg(691);
             if (got < f.n) met_eof = true;
             bytes.resize(std::size_t(got));
             if (int rc = mac_set(("_" + name).c_str(), bytes.c_str())) return rc;
         } else {
             unsigned char b[8] = {};
             const long got = fcmd_read(h, b, f.n, true);
-            if (got < 0) return err_msg(691);
+            if (got < 0) return break_rc ? break_rc : err_msg(691);
             double v = ds_missval(0);
             if (got < f.n) {
                 met_eof = true;
@@ -808,6 +831,9 @@ int fcmd_fill(fcmd_handle& h)
         h.pos = h.len = 0;
         return 100;
     }
+    // A read that waited (a pipe with nothing in it) and was ended by a
+    // Break: the handle stays usable.
+    if (break_rc && plat_lasterr_interrupted()) return 1;
     h.error = 1;
     h.len = 0;
     return 902;
@@ -824,7 +850,7 @@ long fcmd_read(fcmd_handle& h, void* dest, long n, bool binary_required)
     long done = 0;
     while (done < n) {
         const int rc = fcmd_fill(h);
-        if (rc == 902) return -1;
+        if (rc == 902 || rc == 1) return -1;
         if (rc == 100) break;
         const long take = std::min<long>(n - done, h.len - h.pos);
         std::memcpy(d + done, h.buffer + h.pos, std::size_t(take));
@@ -840,6 +866,7 @@ bool fcmd_flush(fcmd_handle& h)
     if (h.mode == 1 || !h.bufisoutput) return false;
     if (h.pos > 0 && plat_write(h.fd, h.buffer, std::size_t(h.pos)) != h.pos) {
         h.error = 1;
+        h.nospace = plat_lasterr_nospace();
         return true;
     }
     h.pos = h.len = 0;
@@ -873,6 +900,7 @@ bool fcmd_write(fcmd_handle& h, const void* src, long n)
         } else {
             if (plat_write(h.fd, s, BUFSZ) != BUFSZ) {
                 h.error = 1;
+                h.nospace = plat_lasterr_nospace();
                 return true;
             }
             h.txt_col += BUFSZ;
@@ -931,6 +959,7 @@ void fcmd_closeall()
     for (auto& [name, h] : fcmd_state.handles) {
         fcmd_flush(h);
         if (h.fd >= 0) plat_close(h.fd);
+        fio_release(h.hold);
     }
     fcmd_state.handles.clear();
     fcmd_state.temp_exist = false;

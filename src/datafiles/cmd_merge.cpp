@@ -74,8 +74,11 @@ int updateobs(walk& w, int obs, const unsigned char* rec)
         }
         if (!w.u.update) continue;
         const int c = updatecmp(w, uv, mv, obs, rec);
+        // A master observation's old value is kept for a failure to put
+        // back; a copy added at the end goes with the added observations.
         if (c == 4 || (c == 5 && w.replace))
-            if (int rc = mrg_storecell(w.u, uv, mv, obs, rec)) return rc;
+            if (int rc = obs <= w.A ? mrg_replacecell(w.u, uv, mv, obs, rec) : mrg_storecell(w.u, uv, mv, obs, rec))
+                return rc;
         code = std::max(code, c);
     }
     ds_putnum(w.codevar, obs, code);

@@ -60,7 +60,7 @@ int typeword(const std::string& w)
 int write_newfile(post_handle& p, bool replace)
 {
     std::snprintf(fname_buf, sizeof fname_buf, "%s", p.file.c_str());
-    const int fd = fio_open(p.file.c_str(), FIO_WRITE | (replace ? FIO_REPLACE : 0));
+    const int fd = fio_open(p.file.c_str(), FIO_WRITE | FIO_REGULAR | (replace ? FIO_REPLACE : 0));
     if (fd < 0) return -fd;
     fio_clearerr();
     const int k = int(p.types.size());
@@ -84,13 +84,14 @@ int write_newfile(post_handle& p, bool replace)
         fio_writechk(fd, f, 12);
     }
     fio_writechk(fd, zeros.data(), std::size_t(k) * (33 + 81) + 5);
-    const bool failed = fio_state.write_error;
-    fio_close(fd);
+    const bool failed = fio_close(fd) != 0 || fio_state.write_error;
     if (failed) {
-        fio_erase(p.file.c_str());
+        fio_eraseregular(p.file.c_str());
         fio_clearerr();
         return err_file(699, p.file.c_str());
     }
+    // While the handle lives, no other command may replace its file.
+    p.hold = fio_holdpath(p.file.c_str());
     return 0;
 }
 
@@ -106,7 +107,13 @@ int find_handle(const std::string& name, post_handle** out)
     return 0;
 }
 
-void drop(const std::string& name) { post_state.handles.erase(name); }
+void drop(const std::string& name)
+{
+    auto it = post_state.handles.find(name);
+    if (it == post_state.handles.end()) return;
+    fio_release(it->second.hold);
+    post_state.handles.erase(it);
+}
 
 }  // namespace
 
@@ -124,10 +131,9 @@ int post_flush(post_handle& p)
     dta_writeheader(fd, h);
     plat_seek(fd, 0, 2);
     fio_writechk(fd, p.buf.data(), std::size_t(p.pending) * p.width);
-    const bool failed = fio_state.write_error;
-    fio_close(fd);
+    const bool failed = fio_close(fd) != 0 || fio_state.write_error;
     if (failed) {
-        fio_erase(p.file.c_str());
+        fio_eraseregular(p.file.c_str());
         fio_clearerr();
         return err_file(699, p.file.c_str());
     }
@@ -138,8 +144,10 @@ int post_flush(post_handle& p)
 int post_closeall()
 {
     int rc = 0;
-    for (auto& [name, p] : post_state.handles)
+    for (auto& [name, p] : post_state.handles) {
         if (int r = post_flush(p)) rc = r;
+        fio_release(p.hold);
+    }
     post_state.handles.clear();
     return rc;
 }
@@ -214,7 +222,7 @@ int cmd_postfile(int)
     if (haveevery && every == 0) return dta_detail::errline("every(0) invalid; must be greater than 0", 198);
     if (haveevery && every < 0) return err_msg(198);
     std::snprintf(fname_buf, sizeof fname_buf, "%s", prs_cmd.using_name);
-    fname_defext("dta");
+    if (int rc = fname_defext("dta")) return rc;
     h.file = fname_buf;
 
     for (const auto& [n, t] : pending) {

@@ -88,7 +88,7 @@ int cmd_use(int)
     if (int rc = prs_opt_check()) return rc;
     const bool selection = prs_cmd.if_given || prs_cmd.in_given;
     std::snprintf(fname_buf, sizeof fname_buf, "%s", prs_cmd.using_name);
-    fname_defext("dta");
+    if (int rc = fname_defext("dta")) return rc;
     if (!clear && ds_obsarea.changed) return err_msg(4);
 
     dta_loadopts o;
@@ -154,7 +154,7 @@ int cmd_save(int)
     const bool emptyok = prs_opt_find(false, 5, "emptyok") != 0;
     if (int rc = prs_opt_check()) return rc;
     if (!from_sfn) std::snprintf(fname_buf, sizeof fname_buf, "%s", prs_cmd.using_name);
-    fname_defext("dta");
+    if (int rc = fname_defext("dta")) return rc;
 
     if (ds_nvar() == 0 && !emptyok) return err_msg(111);
     if (plenar) {

@@ -312,7 +312,7 @@ int choose_data(dct_reader& r, const std::string& optfile)
         r.fill = r.rpos = 0;
         r.failed_name.clear();
         std::snprintf(fname_buf, sizeof fname_buf, "%s", optfile.c_str());
-        fname_defext("raw");
+        if (int rc = fname_defext("raw")) return rc;
         const int rc = r.open(fname_buf, false);
         return rc < 0 ? -rc : 0;
     }
@@ -345,7 +345,7 @@ int open_dictionary(dct_reader& r)
     char name[PATH_BUFSIZE];
     if (int rc = tok_filespec(name)) return err_msg(rc);
     std::snprintf(fname_buf, sizeof fname_buf, "%s", name);
-    fname_defext("dct");
+    if (int rc = fname_defext("dct")) return rc;
     const int rc = r.open(fname_buf, false);
     return rc < 0 ? -rc : 0;
 }
@@ -398,7 +398,7 @@ int cmd_infix(int)
         if ((rc = prs_opt_check()) != 0) return discard(r, rc);
         r.from_cmdline = false;
         std::snprintf(fname_buf, sizeof fname_buf, "%s", prs_cmd.using_name);
-        fname_defext("raw");
+        if ((rc = fname_defext("raw")) != 0) return discard(r, rc);
         if ((rc = r.open(fname_buf, false)) != 0) return discard(r, -rc);
     } else {
         tok_next(tok_delims_std);   // "using"

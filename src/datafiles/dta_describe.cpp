@@ -85,7 +85,7 @@ int dta_describe()
     const bool date = prs_opt_onoff("date", 2, 1) != 0;
     if (int rc = prs_opt_check()) return rc;
     std::snprintf(fname_buf, sizeof fname_buf, "%s", prs_cmd.using_name);
-    fname_defext("dta");
+    if (int rc = fname_defext("dta")) return rc;
 
     const int fd = fio_open(fname_buf, 0);
     if (fd < 0) return -fd;

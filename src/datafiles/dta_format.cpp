@@ -1,5 +1,6 @@
 // The dataset file format: the header of every release, the time stamp, the
 // storage-type codings and the reading of the byte source.
+#include <algorithm>
 #include <bit>
 #include <cstdio>
 #include <cstring>
@@ -36,6 +37,31 @@ long dta_src::read(void* dst, std::size_t n)
         got += std::size_t(r);
     }
     return long(got);
+}
+
+std::int64_t dta_src::remaining() const
+{
+    if (mem != nullptr || fd < 0) return std::int64_t(memlen - mempos);
+    if (plat_fdkind(fd) != PLAT_FILE) return -1;
+    const std::int64_t size = plat_filesize(fd), at = plat_seek(fd, 0, 1);
+    return size < 0 || at < 0 ? -1 : std::max<std::int64_t>(size - at, 0);
+}
+
+std::int64_t dta_src::tell() const
+{
+    if (mem != nullptr || fd < 0) return std::int64_t(mempos);
+    return plat_fdkind(fd) == PLAT_FILE ? plat_seek(fd, 0, 1) : -1;
+}
+
+bool dta_src::seek(std::int64_t pos)
+{
+    if (pos < 0) return false;
+    if (mem != nullptr || fd < 0) {
+        if (std::uint64_t(pos) > memlen) return false;
+        mempos = std::size_t(pos);
+        return true;
+    }
+    return plat_fdkind(fd) == PLAT_FILE && plat_seek(fd, pos, 0) == pos;
 }
 
 namespace dta_detail {
@@ -130,6 +156,25 @@ void copytext(char* dst, std::size_t dstsize, const unsigned char* src, std::siz
     dst[n] = 0;
 }
 
+int decode_type(const layout& L, unsigned char raw, int* code)
+{
+    int c = L.letters ? typecode_fromletter(raw) : raw;
+    if (c >= 1 && c <= DS_STRMAX) {
+        if (c > DS_STRUSER) {
+            out_class = OUT_ERROR;
+            out_text("data contains strings longer than 80 characters");
+            out_nl();
+            return 459;
+        }
+    } else if (c < DS_BYTE) {
+        return corrupt();
+    } else if (L.oldmissing) {
+        c -= 5;
+    }
+    *code = c;
+    return 0;
+}
+
 int corrupt()
 {
     return err_file(688, fname_buf);
@@ -146,13 +191,9 @@ bool poll_break()
 
 std::string temp_beside(const std::string& target)
 {
-    char dir[PATH_BUFSIZE] = {}, base[PATH_BUFSIZE] = {};
-    path_split(target.c_str(), dir, base);
-    std::string d = dir;
-    if (!d.empty() && d.back() != '/') d += '/';
-    char tmp[PATH_BUFSIZE];
-    tmp_newname(tmp, sizeof tmp);
-    return d + "." + path_base(tmp);
+    // Leftovers of killed processes in that folder go first.
+    tmp_cleanbeside(target);
+    return tmp_besidename(target);
 }
 
 }  // namespace dta_detail

@@ -36,6 +36,11 @@ std::int32_t get32(const unsigned char* p, bool swap);
 void copytext(char* dst, std::size_t dstsize, const unsigned char* src, std::size_t width);
 // "file X is corrupt", 688.
 int corrupt();
+// One byte of a file's type list as the storage code held in memory (letters
+// turned into codes, numeric types of old releases into the old codes): 0
+// with *code set, 459 after its message for a string wider than 80, or 688
+// for a byte that is no type.
+int decode_type(const layout& L, unsigned char raw, int* code);
 // Reads the value-label tables to the end of the file (old or table layout);
 // with attachedonly only those some variable carries.
 int read_labels(dta_src& in, const dta_header& h, bool attachedonly);
@@ -71,8 +76,9 @@ inline void errline(const std::string& text)
 // `pollrate` steps; true when a Break is pending.
 bool poll_break();
 
-// A fresh temporary name in the folder of target ("." and the temporary
-// file's name), for files that are renamed into place once complete.
+// A fresh temporary name in the folder of target (tmp_besidename), for files
+// that are renamed into place once complete; temporary files that ended
+// processes left in that folder are erased first.
 std::string temp_beside(const std::string& target);
 
 }  // namespace dta_detail

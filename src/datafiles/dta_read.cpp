@@ -1,10 +1,17 @@
 // Reading dataset files of releases 102 to 108 and 110 to 113 into the
 // dataset in memory.
 //
-// The reader takes every section in one or a few reads and checks each count
-// and length from the file before it uses it: a damaged file ends the read
-// with "is corrupt" (688) or "not Zanto format" (610) and an empty dataset.
+// The reader checks each count and length from the file before it uses it:
+// a damaged file ends the read with "is corrupt" (688) or "not Zanto format"
+// (610).  It reads in two steps.  First everything but the observations (the
+// descriptors, the characteristics and, when the file's size is known, the
+// value-label tables after the data) is read and checked into a staged copy,
+// and the data's length is checked against the file's size; the dataset in
+// memory is untouched until then, so a damaged file leaves it as it was.
+// Then the dataset is emptied and filled.  Only a failure in that second step
+// (a read error, a pipe that ends early, no room) leaves it empty.
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cstdio>
 #include <cstring>
@@ -25,6 +32,7 @@
 #include "zanto/paths.h"
 #include "zanto/print.h"
 #include "zanto/rc.h"
+#include "zanto/settings.h"
 #include "dta_private.h"
 
 using namespace dta_detail;
@@ -41,11 +49,21 @@ void text_line(const std::string& s)
     out_nl();
 }
 
-// The value-label tables in the table layout (releases 106 and later).
-int read_tables(dta_src& in, const dta_header& h, const layout& L, bool attachedonly)
+// ---- Value-label tables: read and checked first, defined afterwards --------
+
+struct staged_label {
+    std::string name;
+    bool old = false;
+    std::vector<unsigned char> block;     // table layout, in this machine's byte order
+    std::vector<std::int16_t> values;     // old layout
+    std::vector<char> texts;              // old layout: 8 bytes per entry
+};
+
+// The tables in the table layout (releases 106 and later), to the end of the
+// file.  Nothing is defined here.
+int parse_tables(dta_src& in, const dta_header& h, const layout& L, std::vector<staged_label>& out)
 {
     const bool swap = needswap(h);
-    std::vector<std::string> toolong;
     for (;;) {
         unsigned char head[4];
         if (!in.exact(head, 4)) break;
@@ -57,28 +75,81 @@ int read_tables(dta_src& in, const dta_header& h, const layout& L, bool attached
         copytext(name, sizeof name, namefield, std::size_t(L.lblnamefield - 3));
         // The largest sound table: 65,536 entries of 8 bytes and their texts.
         if (n < 8 || n > 8 + 8 * LBL_MAXENTRIES + 81 * LBL_MAXENTRIES) return corrupt();
-        std::vector<unsigned char> block(static_cast<std::size_t>(n));
-        if (!in.exact(block.data(), block.size())) return corrupt();
+        staged_label s;
+        s.name = name;
+        s.block.resize(static_cast<std::size_t>(n));
+        if (!in.exact(s.block.data(), s.block.size())) return corrupt();
         if (swap) {
-            fio_byteswap(block.data(), 4);
-            fio_byteswap(block.data() + 4, 4);
+            fio_byteswap(s.block.data(), 4);
+            fio_byteswap(s.block.data() + 4, 4);
             std::int32_t cnt;
-            std::memcpy(&cnt, block.data(), 4);
-            if (cnt < 0 || 8 + 8 * std::size_t(cnt) > block.size()) return corrupt();
-            for (std::size_t k = 0; k < 2 * std::size_t(cnt); ++k) fio_byteswap(block.data() + 8 + 4 * k, 4);
+            std::memcpy(&cnt, s.block.data(), 4);
+            if (cnt < 0 || 8 + 8 * std::size_t(cnt) > s.block.size()) return corrupt();
+            for (std::size_t k = 0; k < 2 * std::size_t(cnt); ++k) fio_byteswap(s.block.data() + 8 + 4 * k, 4);
         }
+        if (!lbl_validate(s.block.data(), s.block.size())) return corrupt();
+        out.push_back(std::move(s));
+    }
+    return 0;
+}
+
+// The tables in the old layout (releases 102 to 105).
+int parse_oldtables(dta_src& in, const dta_header& h, std::vector<staged_label>& out)
+{
+    const bool swap = needswap(h);
+    for (;;) {
+        unsigned char head[12];
+        if (!in.exact(head, 12)) break;
+        const int k = get16(head, swap);
+        char name[11];
+        copytext(name, sizeof name, head + 2, 10);
+        if (k < 0 || k > OLD_LABEL_MAX) return corrupt();
+        std::vector<unsigned char> raw(std::size_t(k) * 10);
+        if (!in.exact(raw.data(), raw.size())) return corrupt();
+        staged_label s;
+        s.name = name;
+        s.old = true;
+        s.values.resize(static_cast<std::size_t>(k));
+        for (int j = 0; j < k; ++j) s.values[std::size_t(j)] = get16(raw.data() + 2 * j, swap);
+        s.texts.assign(std::size_t(k) * 8 + 8, 0);
+        if (k > 0) std::memcpy(s.texts.data(), raw.data() + 2 * std::size_t(k), std::size_t(k) * 8);
+        out.push_back(std::move(s));
+    }
+    return 0;
+}
+
+int parse_labels(dta_src& in, const dta_header& h, std::vector<staged_label>& out)
+{
+    const layout L = layout_of(h.release);
+    return L.oldlabels ? parse_oldtables(in, h, out) : parse_tables(in, h, L, out);
+}
+
+// Defines the staged tables: a table whose name is taken is skipped with a
+// note; with attachedonly, so is one that no variable carries.
+void define_labels(const std::vector<staged_label>& tables, bool attachedonly)
+{
+    std::vector<std::string> toolong;
+    for (const staged_label& s : tables) {
+        const char* name = s.name.c_str();
         bool wanted = !attachedonly;
-        for (int v = 1; !wanted && v <= ds_nvar(); ++v)
-            wanted = std::strcmp(ds_vartab.lbl[v - 1], name) == 0;
+        for (int v = 1; !wanted && v <= ds_nvar(); ++v) wanted = std::strcmp(ds_vartab.lbl[v - 1], name) == 0;
         if (!wanted) continue;
         if (lbl_find(name)) {
             text_line(std::string("(label ") + name + " already defined)");
             continue;
         }
-        if (!lbl_validate(block.data(), block.size())) return corrupt();
-        lbl_table* t = lbl_fromblock(name, block.data(), block.size());
+        if (s.old) {
+            const int k = int(s.values.size());
+            if (k == 0) continue;
+            if (lbl_fromold(name, k, s.values.data(), reinterpret_cast<const char(*)[8]>(s.texts.data()))) {
+                out_class = OUT_ERROR;
+                out_text(std::string("above message refers to value label ") + name + "; value label not loaded");
+                out_nl();
+            }
+            continue;
+        }
+        lbl_table* t = lbl_fromblock(name, s.block.data(), s.block.size());
         if (!t) {
-            if (lbl_lasterror() == 688) return corrupt();
             out_class = OUT_ERROR;
             out_text(std::string("above message refers to value label ") + name + "; value label not loaded");
             out_nl();
@@ -99,55 +170,38 @@ int read_tables(dta_src& in, const dta_header& h, const layout& L, bool attached
                  (many ? "s" : "") + " mentioned " + (many ? "were" : "was") + " not loaded.{p_end}");
         out_nl();
     }
-    return 0;
 }
 
-// The value-label tables in the old layout (releases 102 to 105).
-int read_oldtables(dta_src& in, const dta_header& h, bool attachedonly)
-{
-    const bool swap = needswap(h);
-    for (;;) {
-        unsigned char head[12];
-        if (!in.exact(head, 12)) break;
-        const int k = get16(head, swap);
-        char name[11];
-        copytext(name, sizeof name, head + 2, 10);
-        if (k < 0 || k > OLD_LABEL_MAX) return corrupt();
-        std::vector<unsigned char> raw(std::size_t(k) * 10);
-        if (!in.exact(raw.data(), raw.size())) return corrupt();
-        std::vector<std::int16_t> values(static_cast<std::size_t>(k));
-        for (int j = 0; j < k; ++j) values[std::size_t(j)] = get16(raw.data() + 2 * j, swap);
-        std::vector<char> texts(std::size_t(k) * 8 + 8);
-        if (k > 0) std::memcpy(texts.data(), raw.data() + 2 * std::size_t(k), std::size_t(k) * 8);
-        bool wanted = !attachedonly;
-        for (int v = 1; !wanted && v <= ds_nvar(); ++v)
-            wanted = std::strcmp(ds_vartab.lbl[v - 1], name) == 0;
-        if (!wanted) continue;
-        if (lbl_find(name)) {
-            text_line(std::string("(label ") + name + " already defined)");
-            continue;
-        }
-        if (k == 0) continue;
-        if (lbl_fromold(name, k, values.data(), reinterpret_cast<const char(*)[8]>(texts.data()))) {
-            out_class = OUT_ERROR;
-            out_text(std::string("above message refers to value label ") + name + "; value label not loaded");
-            out_nl();
-        }
-    }
-    return 0;
-}
+// ---- The staged file ----------------------------------------------------------
 
-// The characteristic records, each set as read.
-int read_chars(dta_src& in, const dta_header& h, const layout& L)
+struct staged_char {
+    std::string owner, name, text;
+};
+
+struct staged_file {
+    dta_header h;
+    layout L;
+    bool swap = false;
+    std::vector<unsigned char> types;     // current codes (old codes for old releases)
+    std::size_t width = 0;                // bytes of one record in the file
+    std::vector<std::string> names, fmts, lblnames, varlabs;
+    std::vector<std::uint16_t> srt;
+    std::vector<staged_char> chars;
+    bool labels_staged = false;           // the tables were read ahead of the data
+    std::vector<staged_label> labels;
+};
+
+// The characteristic records.
+int stage_chars(dta_src& in, staged_file& f)
 {
-    if (!L.chars) return 0;
-    const bool swap = needswap(h);
+    if (!f.L.chars) return 0;
+    const layout& L = f.L;
     std::vector<unsigned char> body(DTA_CHARBUF);
     for (;;) {
         unsigned char head[5];
         if (!in.exact(head, std::size_t(L.charhead))) return corrupt();
         const int type = head[0];
-        const std::int32_t len = L.charhead == 5 ? get32(head + 1, swap) : get16(head + 1, swap);
+        const std::int32_t len = L.charhead == 5 ? get32(head + 1, f.swap) : get16(head + 1, f.swap);
         if (type == 0) return 0;
         if (len < 0 || len > DTA_CHARBUF - L.charhead) return corrupt();
         if (!in.exact(body.data(), std::size_t(len))) return corrupt();
@@ -156,11 +210,81 @@ int read_chars(dta_src& in, const dta_header& h, const layout& L)
         char owner[34], name[34];
         copytext(owner, sizeof owner, body.data(), std::size_t(L.charname));
         copytext(name, sizeof name, body.data() + L.charname, std::size_t(L.charname));
-        const std::size_t tlen = std::size_t(len - 2 * L.charname);
+        const char* text = reinterpret_cast<const char*>(body.data()) + 2 * L.charname;
+        const std::size_t tlen = strnlen(text, std::min<std::size_t>(std::size_t(len - 2 * L.charname), DS_CHARMAXLEN));
         if (tlen == 0) continue;
-        if (int rc = ds_charsetn(owner, name, reinterpret_cast<const char*>(body.data()) + 2 * L.charname, tlen))
-            return rc;
+        // A record without an owner or a name cannot be stored.
+        if (!owner[0] || !name[0]) return err_msg(RC_SYNTAX);
+        f.chars.push_back({owner, name, std::string(text, tlen)});
     }
+}
+
+// Everything but the observations, checked; the dataset is not touched.
+int stage_file(dta_src& in, staged_file& f, bool labels)
+{
+    if (int rc = dta_readheader(in, f.h)) return rc;
+    f.L = layout_of(f.h.release);
+    f.swap = needswap(f.h);
+    const layout& L = f.L;
+    const int nvar = f.h.nvar;
+    if (nvar > settings.maxvar) return err_msg(900);
+    const std::int64_t maxlrecl = ds_vartab.maxlrecl > 0 ? ds_vartab.maxlrecl : 12 * std::int64_t(settings.maxvar);
+
+    // Type list.
+    f.types.resize(static_cast<std::size_t>(nvar));
+    if (!in.exact(f.types.data(), f.types.size())) return corrupt();
+    for (auto& t : f.types) {
+        int code = 0;
+        if (int rc = decode_type(L, t, &code)) return rc;
+        t = std::uint8_t(code);
+        f.width += std::size_t(ds_typewidth(code));
+    }
+    if (std::int64_t(f.width) > maxlrecl) return err_msg(1000);
+
+    // Descriptors.
+    std::vector<unsigned char> buf;
+    auto fields = [&](int w, std::vector<std::string>& out) {
+        buf.assign(std::size_t(nvar) * std::size_t(w), 0);
+        if (!in.exact(buf.data(), buf.size())) return false;
+        out.resize(std::size_t(nvar));
+        for (int v = 0; v < nvar; ++v) {
+            char text[90];
+            copytext(text, std::min<std::size_t>(sizeof text, std::size_t(w) + 1), buf.data() + std::size_t(v) * std::size_t(w),
+                     std::size_t(w));
+            out[std::size_t(v)] = text;
+        }
+        return true;
+    };
+    if (!fields(L.name, f.names)) return corrupt();
+    for (const auto& n : f.names)
+        if (n.empty()) return corrupt();
+    std::vector<unsigned char> srt(std::size_t(nvar + 1) * 2);
+    if (!in.exact(srt.data(), srt.size())) return corrupt();
+    for (int k = 0; k < nvar; ++k) {
+        const int e = get16(srt.data() + 2 * k, f.swap);
+        if (e <= 0 || e > nvar) break;
+        f.srt.push_back(std::uint16_t(e));
+    }
+    if (!fields(L.fmt, f.fmts) || !fields(L.lblname, f.lblnames) || !fields(L.varlab, f.varlabs)) return corrupt();
+    if (int rc = stage_chars(in, f)) return rc;
+
+    // The observations must be in the file, and must fit in memory at all.
+    const std::int64_t need = std::int64_t(f.h.nobs) * std::int64_t(f.width);
+    const std::int64_t left = in.remaining();
+    if (left >= 0 && need > left) return corrupt();
+    const std::int64_t room = std::int64_t(ds_obsarea.cur_tm) / (std::int64_t(std::max<std::size_t>(f.width, 1)) + 4);
+    if (std::int64_t(f.h.nobs) >= room) return err_msg(901);
+
+    // The value-label tables after the data, when the source can move there.
+    if (labels && left >= 0) {
+        const std::int64_t datapos = in.tell();
+        if (datapos >= 0 && in.seek(datapos + need)) {
+            if (int rc = parse_labels(in, f.h, f.labels)) return rc;
+            if (!in.seek(datapos)) return corrupt();
+            f.labels_staged = true;
+        }
+    }
+    return 0;
 }
 
 bool in_sortlist(int v)
@@ -212,9 +336,7 @@ void repair_names()
             std::replace(cand.begin(), cand.end(), '.', *c);
             if (var_find(cand.c_str()) != 0) continue;
             text_line(std::string("Warning:  renamed ") + old + " to " + cand);
-            const std::string oldname = old;
             if (var_rename(v, cand.c_str()) != 0) std::snprintf(ds_vartab.varlist[v - 1], 33, "%s", cand.c_str());
-            (void)oldname;
             break;
         }
     }
@@ -227,105 +349,51 @@ int fail(int rc)
     return rc;
 }
 
-}  // namespace
-
-int dta_detail::read_labels(dta_src& in, const dta_header& h, bool attachedonly)
+// Empties the dataset and fills it from the staged file and the records.
+int load_staged(dta_src& in, staged_file& f, bool labels)
 {
-    const layout L = layout_of(h.release);
-    return L.oldlabels ? read_oldtables(in, h, attachedonly) : read_tables(in, h, L, attachedonly);
-}
-
-int dta_read(dta_src& in, const dta_loadopts& opts)
-{
-    dta_header h;
-    if (int rc = dta_readheader(in, h)) return rc;
     ds_clear(true);
-    const layout L = layout_of(h.release);
-    const bool swap = needswap(h);
-    const int nvar = h.nvar;
-    const int nobs = h.nobs;
+    const int nvar = f.h.nvar;
+    const int nobs = f.h.nobs;
     if (nvar > ds_maxvars()) return fail(err_msg(900));
-
-    // Type list.
-    std::vector<unsigned char> types(static_cast<std::size_t>(nvar));
-    if (!in.exact(types.data(), types.size())) return fail(corrupt());
-    std::size_t width = 0;
-    for (auto& t : types) {
-        int code = L.letters ? typecode_fromletter(t) : t;
-        if (code >= 1 && code <= DS_STRMAX) {
-            if (code > DS_STRUSER) {
-                out_class = OUT_ERROR;
-                out_text("data contains strings longer than 80 characters");
-                out_nl();
-                return fail(459);
-            }
-        } else if (code < DS_BYTE) {
-            return fail(corrupt());
-        } else if (L.oldmissing) {
-            code -= 5;
-        }
-        t = std::uint8_t(code);
-        width += std::size_t(ds_typewidth(code));
-    }
     for (int v = 0; v < nvar; ++v)
-        if (int rc = var_addslot(types[std::size_t(v)])) return fail(rc);
-
-    // Descriptors.
-    auto readfields = [&](int fieldwidth, std::vector<unsigned char>& buf) {
-        buf.assign(std::size_t(nvar) * std::size_t(fieldwidth), 0);
-        return in.exact(buf.data(), buf.size());
-    };
-    std::vector<unsigned char> buf;
-    if (!readfields(L.name, buf)) return fail(corrupt());
+        if (int rc = var_addslot(f.types[std::size_t(v)])) return fail(rc);
     for (int v = 0; v < nvar; ++v) {
-        copytext(ds_vartab.varlist[v], 33, buf.data() + std::size_t(v) * std::size_t(L.name), std::size_t(L.name));
-        if (!ds_vartab.varlist[v][0]) return fail(corrupt());
+        const std::size_t k = std::size_t(v);
+        std::snprintf(ds_vartab.varlist[v], 33, "%s", f.names[k].c_str());
+        char* fmt = ds_vartab.fmt[v];
+        std::snprintf(fmt, 12, "%s", f.fmts[k].c_str());
+        const int mode = ds_isstrtype(f.types[k]) ? NFMT_STRING : NFMT_NUMERIC;
+        if (nfmt_parse(fmt, mode + NFMT_CENTRE * (mode == NFMT_STRING), nullptr) != 0) var_defaultformat(f.types[k], fmt);
+        std::snprintf(ds_vartab.lbl[v], 33, "%s", f.lblnames[k].c_str());
     }
-    std::vector<unsigned char> srt(std::size_t(nvar + 1) * 2);
-    if (!in.exact(srt.data(), srt.size())) return fail(corrupt());
-    int ns = 0;
-    for (int k = 0; k < nvar; ++k) {
-        const int e = get16(srt.data() + 2 * k, swap);
-        if (e <= 0 || e > nvar) break;
-        ds_vartab.srt[ns++] = std::uint16_t(e);
-    }
+    std::size_t ns = 0;
+    for (; ns < f.srt.size(); ++ns) ds_vartab.srt[ns] = f.srt[ns];
     ds_vartab.srt[ns] = 0;
-    if (!readfields(L.fmt, buf)) return fail(corrupt());
-    for (int v = 0; v < nvar; ++v) {
-        char* f = ds_vartab.fmt[v];
-        copytext(f, 12, buf.data() + std::size_t(v) * std::size_t(L.fmt), std::size_t(L.fmt));
-        const int mode = ds_isstrtype(types[std::size_t(v)]) ? NFMT_STRING : NFMT_NUMERIC;
-        if (nfmt_parse(f, mode + NFMT_CENTRE * (mode == NFMT_STRING), nullptr) != 0)
-            var_defaultformat(types[std::size_t(v)], f);
-    }
-    if (!readfields(L.lblname, buf)) return fail(corrupt());
-    for (int v = 0; v < nvar; ++v)
-        copytext(ds_vartab.lbl[v], 33, buf.data() + std::size_t(v) * std::size_t(L.lblname), std::size_t(L.lblname));
     ds_recalcoffsets();
-    if (!readfields(L.varlab, buf)) return fail(corrupt());
     for (int v = 0; v < nvar; ++v) {
-        char text[82];
-        copytext(text, sizeof text, buf.data() + std::size_t(v) * std::size_t(L.varlab), std::size_t(L.varlab));
+        const std::string& text = f.varlabs[std::size_t(v)];
         while (void* p = nobj_find(ds_vartab.varlist[v], NOBJ_VARLABEL, nullptr)) nobj_free(p);
-        if (text[0]) {
-            const std::size_t n = std::strlen(text) + 1;
-            if (!nobj_put(ds_vartab.varlist[v], NOBJ_VARLABEL, int(n), text, n)) return fail(err_msg(950));
-        }
+        if (!text.empty())
+            if (!nobj_put(ds_vartab.varlist[v], NOBJ_VARLABEL, int(text.size() + 1), text.c_str(), text.size() + 1))
+                return fail(err_msg(950));
     }
-    if (int rc = read_chars(in, h, L)) return fail(rc);
+    for (const staged_char& c : f.chars)
+        if (int rc = ds_charsetn(c.owner.c_str(), c.name.c_str(), c.text.c_str(), c.text.size())) return fail(rc);
 
     // Data.
     ds_obsarea_t& a = ds_obsarea;
     if (nobs >= a.mobs) {
-        const int rc = ds_growobs(nobs + 1 - a.mobs);
+        const int rc = ds_growobs(int(std::int64_t(nobs) + 1 - a.mobs));
         if (nobs >= a.mobs) return fail(err_msg(rc ? rc : 901));
     }
+    const std::size_t width = f.width;
     if (width > std::size_t(a.lrecl)) return fail(err_msg(1000));
     std::vector<std::pair<std::uint32_t, int>> numcells;   // offset, width of cells to swap
-    if (swap)
+    if (f.swap)
         for (int v = 0; v < nvar; ++v)
-            if (ds_isnumtype(types[std::size_t(v)]) && ds_typewidth(types[std::size_t(v)]) > 1)
-                numcells.emplace_back(std::uint32_t(ds_vartab.mapi[v]), ds_typewidth(types[std::size_t(v)]));
+            if (ds_isnumtype(f.types[std::size_t(v)]) && ds_typewidth(f.types[std::size_t(v)]) > 1)
+                numcells.emplace_back(std::uint32_t(ds_vartab.mapi[v]), ds_typewidth(f.types[std::size_t(v)]));
     if (width > 0 && nobs > 0) {
         const std::size_t b = 2 * width < 24000 ? 24000 / width : 2;
         std::vector<unsigned char> block(b * width + 2);
@@ -343,22 +411,62 @@ int dta_read(dta_src& in, const dta_loadopts& opts)
     a.nobs = nobs;
     a.nvar_committed = a.nvar;
 
-    if (opts.labels) {
-        const int rc = L.oldlabels ? read_oldtables(in, h, false) : read_tables(in, h, L, false);
-        if (rc) return fail(rc);
+    if (labels) {
+        if (!f.labels_staged)
+            if (int rc = parse_labels(in, f.h, f.labels)) return fail(rc);
+        define_labels(f.labels, false);
     }
-    std::snprintf(a.datalabel, sizeof a.datalabel, "%s", h.datalabel);
-    if (h.release <= 107) repair_olddoubles();
-    if (h.release <= 106) repair_names();
-    if (L.oldmissing)
+    std::snprintf(a.datalabel, sizeof a.datalabel, "%s", f.h.datalabel);
+    if (f.h.release <= 107) repair_olddoubles();
+    if (f.h.release <= 106) repair_names();
+    if (f.L.oldmissing)
         if (int rc = ds_upgradetypes()) return fail(rc);
     a.changed = false;
     if (a.datalabel[0]) text_line(std::string("(") + a.datalabel + ")");
-    mac_set("S_FNDATE", h.timestamp);
+    mac_set("S_FNDATE", f.h.timestamp);
     return 0;
 }
 
-namespace {
+// While a command line is parsed against a file's variables before the file
+// is loaded, the file's names and types stand in for the dataset's tables
+// (and its counts for the dataset's); the dataset's come back at the end of
+// the scope.
+class vartab_standin {
+public:
+    vartab_standin(const staged_file& f, const std::vector<int>& vars)
+        : varlist_(ds_vartab.varlist), typ_(ds_vartab.typ), nvar_(ds_obsarea.nvar),
+          committed_(ds_obsarea.nvar_committed), nobs_(ds_obsarea.nobs)
+    {
+        const std::size_t slots = std::size_t(std::max(ds_vartab.maxmaxvar, int(vars.size()) + 1));
+        names_.assign(slots, {});
+        types_.assign(slots, 0);
+        for (std::size_t k = 0; k < vars.size(); ++k) {
+            std::snprintf(names_[k].data(), 33, "%s", f.names[std::size_t(vars[k])].c_str());
+            types_[k] = f.types[std::size_t(vars[k])];
+        }
+        ds_vartab.varlist = reinterpret_cast<char(*)[33]>(names_.data());
+        ds_vartab.typ = types_.data();
+        ds_obsarea.nvar = ds_obsarea.nvar_committed = int(vars.size());
+        ds_obsarea.nobs = f.h.nobs;
+    }
+    ~vartab_standin()
+    {
+        ds_vartab.varlist = varlist_;
+        ds_vartab.typ = typ_;
+        ds_obsarea.nvar = nvar_;
+        ds_obsarea.nvar_committed = committed_;
+        ds_obsarea.nobs = nobs_;
+    }
+    vartab_standin(const vartab_standin&) = delete;
+    vartab_standin& operator=(const vartab_standin&) = delete;
+
+private:
+    std::vector<std::array<char, 33>> names_;
+    std::vector<std::uint8_t> types_;
+    char (*varlist_)[33];
+    std::uint8_t* typ_;
+    int nvar_, committed_, nobs_;
+};
 
 // Keeps the observations for which keep[i-1] is set, in their order.
 void keep_observations(const std::vector<char>& keep)
@@ -388,36 +496,74 @@ void drop_unattached_labels()
 
 }  // namespace
 
+int dta_detail::read_labels(dta_src& in, const dta_header& h, bool attachedonly)
+{
+    // Every table is read and checked before the first is defined, so a
+    // damaged table leaves none of the file's tables behind.
+    std::vector<staged_label> tables;
+    if (int rc = parse_labels(in, h, tables)) return rc;
+    define_labels(tables, attachedonly);
+    return 0;
+}
+
+int dta_read(dta_src& in, const dta_loadopts& opts)
+{
+    staged_file f;
+    if (int rc = stage_file(in, f, opts.labels)) return rc;
+    return load_staged(in, f, opts.labels);
+}
+
 int dta_loadx(const dta_loadopts& opts)
 {
     if (!opts.clear && ds_obsarea.changed) return err_msg(4);
     const int fd = fio_open(fname_buf, 0);
     if (fd < 0) return -fd;
+    struct closer {
+        int fd;
+        ~closer() { fio_close(fd); }
+    } close_at_end{fd};
     dta_src in;
     in.fd = fd;
-    int rc = dta_read(in, opts);
-    fio_close(fd);
-    if (rc) return rc;
-    const std::string fullname = fname_buf;
+    staged_file f;
+    if (int rc = stage_file(in, f, opts.labels)) return rc;
+
+    // The varlist, `if` and `in` are parsed against the file's variables
+    // before anything is loaded: a mistake in them leaves the data in memory.
+    std::vector<int> all(std::size_t(f.h.nvar)), chosen;
+    for (int v = 0; v < f.h.nvar; ++v) all[std::size_t(v)] = v;
+    chosen = all;
     if (opts.selectvars) {
-        // The varlist form: keep the named variables, in file order.
-        rc = opts.selectvars();
-        if (rc) return fail(rc);
-        std::vector<char> sel(std::size_t(ds_nvar()) + 1, 0);
+        vartab_standin standin(f, all);
+        if (int rc = opts.selectvars()) return rc;
+        std::vector<char> sel(all.size(), 0);
         for (int k = 0; k < prs_cmd.vl_count; ++k) {
             const int v = prs_vl_var(k);
-            if (v >= 1 && v <= ds_nvar()) sel[std::size_t(v)] = 1;
+            if (v >= 1 && v <= f.h.nvar) sel[std::size_t(v - 1)] = 1;
         }
+        chosen.clear();
+        for (int v = 0; v < f.h.nvar; ++v)
+            if (sel[std::size_t(v)]) chosen.push_back(v);
+    }
+    if (opts.reparse) {
+        vartab_standin standin(f, chosen);
+        if (int rc = opts.reparse()) return rc;
+    }
+
+    const std::string fullname = fname_buf;
+    if (int rc = load_staged(in, f, opts.labels)) return rc;
+    if (opts.selectvars) {
+        // The varlist form: keep the named variables, in file order.
+        std::vector<char> keep(std::size_t(ds_nvar()) + 1, 0);
+        for (int v : chosen) keep[std::size_t(v + 1)] = 1;
         std::vector<int> dropset;
         for (int v = 1; v <= ds_nvar(); ++v)
-            if (!sel[std::size_t(v)]) dropset.push_back(v);
+            if (!keep[std::size_t(v)]) dropset.push_back(v);
         if (!dropset.empty())
-            if ((rc = var_dropset(dropset.data(), int(dropset.size())))) return fail(rc);
+            if (int rc = var_dropset(dropset.data(), int(dropset.size()))) return fail(rc);
         drop_unattached_labels();
     }
     if (opts.reparse) {
-        rc = opts.reparse();
-        if (rc) return fail(rc);
+        if (int rc = opts.reparse()) return fail(rc);
         std::vector<char> keep(std::size_t(ds_nobs()), 0);
         for (int i = prs_cmd.in_first; i <= prs_cmd.in_last && i <= ds_nobs(); ++i)
             keep[std::size_t(i - 1)] = !prs_cmd.if_given || expr_evalnum(&prs_ifcode(), i) != 0;

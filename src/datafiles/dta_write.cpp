@@ -58,7 +58,6 @@ bool owner_saved(const char* owner, int nsave)
     return v >= 1 && v <= nsave;
 }
 
-
 }  // namespace
 
 int dta_save(bool replace, bool labels, bool orphans, bool oldformat, bool allvars)
@@ -66,15 +65,25 @@ int dta_save(bool replace, bool labels, bool orphans, bool oldformat, bool allva
     ds_obsarea_t& a = ds_obsarea;
     const int nsave = allvars ? a.nvar : var_esamplelast();
     const bool swap = host_bigendian();
-    fname_defext("dta");
+    if (int rc = fname_defext("dta")) return rc;
     const std::string target = fname_buf;
 
-    const plat_kind existing = plat_stat(target.c_str());
-    if (existing != PLAT_NONE && !replace) return err_file(602, target.c_str());
-    if (existing == PLAT_DIR) return err_file(603, target.c_str());
-    const std::string tmpname = temp_beside(target);
-    const int fd = fio_open(tmpname.c_str(), FIO_WRITE | FIO_QUIET);
+    // The file is written beside the file it replaces (the final target of a
+    // link; a device or FIFO is refused) and renamed over it at the end.
+    std::string dest;
+    plat_kind kind = PLAT_NONE;
+    if (int rc = fio_writetarget(target.c_str(), FIO_WRITE | FIO_REGULAR | (replace ? FIO_REPLACE : 0), dest, kind))
+        return rc;
+    const std::string tmpname = temp_beside(dest);
+    const int fd = plat_open(tmpname.c_str(), PLAT_RDWR | PLAT_CREATE | PLAT_EXCL | PLAT_TRUNC);
     if (fd < 0) return err_file(603, target.c_str());
+    // Erased by an emergency exit too (a terminate signal that cannot wait).
+    struct cleanup_entry {
+        int slot;
+        ~cleanup_entry() { plat_cleanup_remove(slot); }
+    } emergency{plat_cleanup_add(tmpname.c_str())};
+    // The replacement keeps the permissions of the file it replaces.
+    if (kind == PLAT_FILE) plat_copymode(dest.c_str(), fd);
     fio_clearerr();
     writer w{fd};
 
@@ -133,6 +142,13 @@ int dta_save(bool replace, bool labels, bool orphans, bool oldformat, bool allva
         if (oldformat)
             for (int v = 0; v < nsave; ++v)
                 if (ds_isnumtype(ds_vartab.typ[v])) oldcells.emplace_back(std::uint32_t(ds_vartab.mapi[v]), ds_vartab.typ[v]);
+        // String cells: the bytes after a text's NUL are whatever memory held
+        // (an earlier dataset, a dropped variable); the file gets zeros, so
+        // it never carries old data and the same dataset writes the same bytes.
+        std::vector<std::pair<std::uint32_t, int>> strcells;   // offset, width
+        for (int v = 0; v < nsave; ++v)
+            if (ds_isstrtype(ds_vartab.typ[v]) && ds_vartab.typ[v] > 1)
+                strcells.emplace_back(std::uint32_t(ds_vartab.mapi[v]), ds_vartab.typ[v]);
         std::vector<std::pair<std::uint32_t, int>> numcells;
         if (swap)
             for (int v = 0; v < nsave; ++v)
@@ -144,6 +160,9 @@ int dta_save(bool replace, bool labels, bool orphans, bool oldformat, bool allva
         for (int i = 1; i <= a.nobs; ++i) {
             unsigned char* rec = block.data() + inblock * width;
             ds_getrecord(rec, i, int(width));
+            for (const auto& [off, cw] : strcells)
+                if (auto* nul = static_cast<unsigned char*>(std::memchr(rec + off, 0, std::size_t(cw))))
+                    std::memset(nul, 0, std::size_t(rec + off + cw - nul));
             for (const auto& [off, t] : oldcells)
                 if (ds_loadnum(t, rec + off) >= DS_MISSING) ds_putnum_old(t - 5, rec + off, DS_MISSING);
             for (const auto& [off, cw] : numcells) fio_byteswap(rec + off, cw);
@@ -175,9 +194,9 @@ int dta_save(bool replace, bool labels, bool orphans, bool oldformat, bool allva
         }
     }
 
-    const bool failed = fio_state.write_error;
-    fio_close(fd);
-    if (failed || plat_rename(tmpname.c_str(), target.c_str()) != 0) {
+    // A write error the system reports only at the close counts as well.
+    const bool failed = fio_close(fd) != 0 || fio_state.write_error;
+    if (failed || plat_rename(tmpname.c_str(), dest.c_str()) != 0) {
         fio_erase(tmpname.c_str());
         fio_clearerr();
         return err_file(699, target.c_str());

@@ -244,10 +244,7 @@ int cmd_filefilter(int)
     // Both texts are checked before anything is deleted.
     if (int rc = ffilt_unescape(from)) return rc;
     if (int rc = ffilt_unescape(to)) return rc;
-    if (replace && new_exists) {
-        txt_detail::note(std::string("(file ") + newname + " was replaced)");
-        fio_erase(newname);
-    }
+    if (replace && new_exists) txt_detail::note(std::string("(file ") + newname + " was replaced)");
     if (from.empty())
         txt_detail::note("(from() option is empty, therefore whole operation is irrelevant;\n"
                          " input file will be copied to output file)");
@@ -257,7 +254,9 @@ int cmd_filefilter(int)
     copy.to = to;
     copy.in = fio_open(oldname, FIO_QUIET);
     if (copy.in < 0) return err_file(603, oldname);
-    copy.out = fio_open(newname, FIO_WRITE | FIO_QUIET);
+    // The file layer replaces a regular file, follows a link and writes
+    // through a device or FIFO; it never erases what is not a regular file.
+    copy.out = fio_open(newname, FIO_WRITE | FIO_QUIET | (replace ? FIO_REPLACE : 0));
     if (copy.out < 0) {
         fio_close(copy.in);
         return err_file(603, newname);
@@ -268,13 +267,13 @@ int cmd_filefilter(int)
     const bool close_failed = fio_close(copy.out) != 0;
     if (rc != 0) {
         set_results(0, from.size(), to.size());
-        fio_erase(newname);
+        fio_eraseregular(newname);
         if (rc == 692) return err_file(692, oldname);
         return rc;
     }
     if (copy.write_failed || close_failed) {
         set_results(0, from.size(), to.size());
-        fio_erase(newname);
+        fio_eraseregular(newname);
         return err_file(693, newname);
     }
     set_results(copy.occurrences, from.size(), to.size());

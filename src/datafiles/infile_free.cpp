@@ -311,7 +311,7 @@ int cmd_infile(int)
     infl_labels labels;
     labels.from_varlist();
     std::snprintf(fname_buf, sizeof fname_buf, "%s", prs_cmd.using_name);
-    fname_defext("raw");
+    if (int rc = fname_defext("raw")) return rc;
     infl_fields in;
     if (int rc = in.rd.open(fname_buf)) {
         ds_obsarea.nvar = 0;

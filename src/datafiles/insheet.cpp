@@ -653,7 +653,7 @@ int cmd_insheet(int)
     std::vector<std::string> given;
     for (int v = 1; v <= ds_nvar(); ++v) given.emplace_back(var_name(v));
     std::snprintf(fname_buf, sizeof fname_buf, "%s", prs_cmd.using_name);
-    fname_defext("raw");
+    if (int rc = fname_defext("raw")) return rc;
     sheet_reader r;
     {
         const int fd = fio_open(fname_buf, 0);

@@ -96,7 +96,7 @@ int keepword(mrg_using& u, const std::string& word, std::vector<char>& read)
 int mrg_openusing(mrg_using& u, const std::string& keep)
 {
     u.mnvar = ds_nvar();
-    fname_defext("dta");
+    if (int rc = fname_defext("dta")) return rc;
     u.fd = fio_open(fname_buf, 0);
     if (u.fd < 0) {
         const int rc = -u.fd;
@@ -108,8 +108,6 @@ int mrg_openusing(mrg_using& u, const std::string& keep)
     u.L = layout_of(u.h.release);
     u.swap = needswap(u.h);
     const int nvar = u.h.nvar;
-    if (u.keepusing && u.h.nobs >= ds_obsarea.mobs - ds_obsarea.nobs)
-        ds_growobs(u.h.nobs - (ds_obsarea.mobs - ds_obsarea.nobs) + 1);
 
     // Types, names, sort list.
     std::vector<unsigned char> raw(static_cast<std::size_t>(nvar));
@@ -118,19 +116,8 @@ int mrg_openusing(mrg_using& u, const std::string& keep)
     u.offs.resize(std::size_t(nvar));
     u.width = 0;
     for (int v = 0; v < nvar; ++v) {
-        int code = u.L.letters ? typecode_fromletter(raw[std::size_t(v)]) : raw[std::size_t(v)];
-        if (code >= 1 && code <= DS_STRMAX) {
-            if (code > DS_STRUSER) {
-                out_class = OUT_ERROR;
-                out_text("data contains strings longer than 80 characters");
-                out_nl();
-                return 459;
-            }
-        } else if (code < DS_BYTE) {
-            return corrupt();
-        } else if (u.L.oldmissing) {
-            code -= 5;
-        }
+        int code = 0;
+        if (int rc = decode_type(u.L, raw[std::size_t(v)], &code)) return rc;
         u.types[std::size_t(v)] = code;
         u.offs[std::size_t(v)] = std::uint32_t(u.width);
         u.width += std::size_t(ds_typewidth(code));
@@ -198,6 +185,48 @@ int mrg_openusing(mrg_using& u, const std::string& keep)
         }
     }
 
+    // The rest of the descriptors and the characteristics are read and
+    // checked, and the records' length checked against the file's size,
+    // before the master is touched.
+    auto fields = [&](int w, std::vector<unsigned char>& b) {
+        b.assign(std::size_t(nvar) * std::size_t(w), 0);
+        return u.in.exact(b.data(), b.size());
+    };
+    std::vector<unsigned char> fmts, lbls, vlabs;
+    if (!fields(u.L.fmt, fmts) || !fields(u.L.lblname, lbls) || !fields(u.L.varlab, vlabs)) return corrupt();
+    struct charrec {
+        std::string owner, name, text;
+    };
+    std::vector<charrec> chars;
+    if (u.L.chars) {
+        std::vector<unsigned char> body(DTA_CHARBUF + 1);
+        for (;;) {
+            unsigned char head[5];
+            if (!u.in.exact(head, std::size_t(u.L.charhead))) return corrupt();
+            const std::int32_t len = u.L.charhead == 5 ? get32(head + 1, u.swap) : get16(head + 1, u.swap);
+            if (head[0] == 0) break;
+            if (len < 0 || len > DTA_CHARBUF - u.L.charhead) return corrupt();
+            if (!u.in.exact(body.data(), std::size_t(len))) return corrupt();
+            if (head[0] != 1) continue;
+            if (len < 2 * u.L.charname) return corrupt();
+            body[std::size_t(len)] = 0;
+            char owner[34], name[34];
+            copytext(owner, sizeof owner, body.data(), std::size_t(u.L.charname));
+            copytext(name, sizeof name, body.data() + u.L.charname, std::size_t(u.L.charname));
+            chars.push_back({owner, name, reinterpret_cast<const char*>(body.data()) + 2 * u.L.charname});
+        }
+    }
+    const std::int64_t left = u.in.remaining();
+    if (left >= 0 && std::int64_t(u.h.nobs) * std::int64_t(u.width) > left) return corrupt();
+    if (u.width >= std::size_t(ds_vartab.maxlrecl) && u.width > 0) return err_msg(902);
+
+    // Room for the using observations, asked for at once.
+    if (u.keepusing) {
+        const std::int64_t free = std::int64_t(ds_obsarea.mobs) - ds_obsarea.nobs;
+        if (std::int64_t(u.h.nobs) >= free)
+            ds_growobs(int(std::min<std::int64_t>(std::int64_t(u.h.nobs) - free + 1, INT32_MAX)));
+    }
+
     // Map onto the master: add, promote or note.
     u.map.assign(std::size_t(nvar), 0);
     for (int v = 0; v < nvar; ++v) {
@@ -232,16 +261,9 @@ int mrg_openusing(mrg_using& u, const std::string& keep)
         }
         u.map[std::size_t(v)] = mv;
     }
-    if (u.width >= std::size_t(ds_vartab.maxlrecl) && u.width > 0) return err_msg(902);
     u.chunk = 2 * u.width > 23998 ? 2 : (u.width ? 24000 / u.width : 0);
 
     // Formats, value-label names, variable labels.
-    auto fields = [&](int w, std::vector<unsigned char>& b) {
-        b.assign(std::size_t(nvar) * std::size_t(w), 0);
-        return u.in.exact(b.data(), b.size());
-    };
-    std::vector<unsigned char> fmts, lbls, vlabs;
-    if (!fields(u.L.fmt, fmts) || !fields(u.L.lblname, lbls) || !fields(u.L.varlab, vlabs)) return corrupt();
     for (int v = 0; v < nvar; ++v) {
         const int mv = u.map[std::size_t(v)];
         if (!mv) continue;
@@ -256,33 +278,20 @@ int mrg_openusing(mrg_using& u, const std::string& keep)
             std::memcpy(ds_vartab.lbl[mv - 1], lbl, 33);
             if (vlab[0]) var_setlabel(mv, vlab);
         } else if (u.update) {
-            if (!ds_vartab.lbl[mv - 1][0]) std::memcpy(ds_vartab.lbl[mv - 1], lbl, 33);
-            if (vlab[0] && !var_getlabeln(mv, cur, sizeof cur)[0]) var_setlabel(mv, vlab);
+            var_getlabeln(mv, cur, sizeof cur);
+            const bool setlbl = !ds_vartab.lbl[mv - 1][0] && lbl[0];
+            const bool setvlab = vlab[0] && !cur[0];
+            if (setlbl || setvlab) u.label_undos.push_back({mv, ds_vartab.lbl[mv - 1], cur});
+            if (setlbl) std::memcpy(ds_vartab.lbl[mv - 1], lbl, 33);
+            if (setvlab) var_setlabel(mv, vlab);
         }
     }
 
-    // Characteristics into the staging store.
-    if (u.L.chars) {
-        std::vector<unsigned char> body(DTA_CHARBUF + 1);
-        for (;;) {
-            unsigned char head[5];
-            if (!u.in.exact(head, std::size_t(u.L.charhead))) return corrupt();
-            const std::int32_t len = u.L.charhead == 5 ? get32(head + 1, u.swap) : get16(head + 1, u.swap);
-            if (head[0] == 0) break;
-            if (len < 0 || len > DTA_CHARBUF - u.L.charhead) return corrupt();
-            if (!u.in.exact(body.data(), std::size_t(len))) return corrupt();
-            if (head[0] != 1) continue;
-            if (len < 2 * u.L.charname) return corrupt();
-            body[std::size_t(len)] = 0;
-            char owner[34], name[34];
-            copytext(owner, sizeof owner, body.data(), std::size_t(u.L.charname));
-            copytext(name, sizeof name, body.data() + u.L.charname, std::size_t(u.L.charname));
-            // Only characteristics of _dta and of variables that are read.
-            bool wanted = std::strcmp(owner, "_dta") == 0;
-            for (int v = 0; v < nvar && !wanted; ++v) wanted = u.map[std::size_t(v)] && u.names[std::size_t(v)] == owner;
-            if (wanted)
-                ds_charstage(owner, name, reinterpret_cast<const char*>(body.data()) + 2 * u.L.charname, u.notes);
-        }
+    // Characteristics of _dta and of the variables read, into the staging store.
+    for (const charrec& c : chars) {
+        bool wanted = c.owner == "_dta";
+        for (int v = 0; v < nvar && !wanted; ++v) wanted = u.map[std::size_t(v)] && u.names[std::size_t(v)] == c.owner;
+        if (wanted) ds_charstage(c.owner.c_str(), c.name.c_str(), c.text.c_str(), u.notes);
     }
     u.buf.assign(u.chunk * u.width + 2, 0);
     return 0;
@@ -390,8 +399,34 @@ int mrg_addobs()
     return 0;
 }
 
+int mrg_replacecell(mrg_using& u, int uv, int mv, int obs, const unsigned char* rec)
+{
+    mrg_using::cell_undo was{mv, obs, 0, {}};
+    if (ds_isstrtype(var_type(mv))) {
+        char buf[DS_STRMAX + 2];
+        was.text = ds_getstr(mv, obs, buf);
+    } else {
+        was.value = ds_getnum(mv, obs);
+    }
+    u.cell_undos.push_back(std::move(was));
+    return mrg_storecell(u, uv, mv, obs, rec);
+}
+
 void mrg_undo(mrg_using& u, int nobs)
 {
+    // Newest first, so a cell replaced twice ends with its first value.  A
+    // value put back into a variable the command promoted fits: promotion
+    // only widens.
+    for (auto c = u.cell_undos.rbegin(); c != u.cell_undos.rend(); ++c) {
+        if (ds_isstrtype(var_type(c->var))) ds_putstrz(c->var, c->obs, c->text.c_str());
+        else ds_putnum(c->var, c->obs, c->value);
+    }
+    u.cell_undos.clear();
+    for (const auto& l : u.label_undos) {
+        std::snprintf(ds_vartab.lbl[l.var - 1], 33, "%s", l.lblname.c_str());
+        var_setlabel(l.var, l.varlabel.c_str());
+    }
+    u.label_undos.clear();
     ds_obsarea.nobs = nobs;
     std::vector<int> added;
     for (int v = u.mnvar + 1; v <= ds_nvar(); ++v) added.push_back(v);

@@ -28,6 +28,20 @@ struct mrg_using {
     std::size_t inbuf = 0, pos = 0;
     std::int64_t consumed = 0;          // records handed out
     bool update = false, keepusing = true, notes = true;
+    // What the command changed in the master and takes back on failure:
+    // the value-label names and variable labels `update` filled in, and the
+    // master cells `update` replaced (the old value, or the old text).
+    struct label_undo {
+        int var;
+        std::string lblname, varlabel;
+    };
+    std::vector<label_undo> label_undos;
+    struct cell_undo {
+        int var, obs;
+        double value;
+        std::string text;
+    };
+    std::vector<cell_undo> cell_undos;
     ~mrg_using();
 };
 
@@ -44,7 +58,11 @@ int mrg_addusingobs(int obs, mrg_using& u, const unsigned char* rec);
 void obs_copy(int from, int to);
 // Adds one observation at the end: 0 or a code (printed).
 int mrg_addobs();
-// Undoes the command: observations and variables back, staged characteristics dropped.
+// Stores a using value into an existing master cell, remembering the old
+// value so that a failed command can put it back.
+int mrg_replacecell(mrg_using& u, int uv, int mv, int obs, const unsigned char* rec);
+// Undoes the command: master cells, labels, observations and variables back,
+// staged characteristics dropped.  Promotions of master variables stay.
 void mrg_undo(mrg_using& u, int nobs);
 // Reads the using value labels after the last record.
 int mrg_readlabels(mrg_using& u);

@@ -66,7 +66,7 @@ struct text_out {
         if (fd < 0) return;
         fio_close(fd);
         fd = -1;
-        fio_erase(name.c_str());
+        fio_eraseregular(name.c_str());   // never a device or FIFO written through
     }
     // 0, or 699 after the message (the file erased).
     int close()
@@ -79,7 +79,7 @@ struct text_out {
         const int rc = fio_close(fd);
         fd = -1;
         if (rc != 0) {
-            fio_erase(name.c_str());
+            fio_eraseregular(name.c_str());
             return err_file(699, name.c_str());
         }
         return 0;
@@ -274,7 +274,7 @@ int each_obs(text_out& out, Write write)
 int open_output(text_out& out, const char* ext, bool replace)
 {
     std::snprintf(fname_buf, sizeof fname_buf, "%s", prs_cmd.using_name);
-    fname_defext(ext);
+    if (int rc = fname_defext(ext)) return rc;
     const int fd = fio_open(fname_buf, FIO_WRITE | (replace ? FIO_REPLACE : 0));
     if (fd < 0) return -fd;
     out.fd = fd;

@@ -11,6 +11,7 @@
 #include "zanto/macros.h"
 #include "zanto/parse.h"
 #include "zanto/paths.h"
+#include "zanto/platform.h"
 #include "zanto/print.h"
 #include "zanto/rc.h"
 
@@ -68,6 +69,7 @@ int pres_save(bool data)
             s.file.clear();
             return rc;
         }
+        s.cleanup = plat_cleanup_add(s.file.c_str());
     }
     s.active = true;
     interp_state.preserve_mark = interp_state.depth;
@@ -101,6 +103,7 @@ int pres_restore(bool reload, bool keep)
     }
     if (keep) return 0;
     if (s.datawritten && !s.file.empty()) fio_erase(s.file.c_str());
+    plat_cleanup_remove(s.cleanup);
     s = pres_state_t{};
     interp_state.preserve_mark = -1;
     return 0;

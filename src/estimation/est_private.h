@@ -44,10 +44,6 @@ inline int est_printq(unsigned char cls, std::string_view text)
     return out_qtx(text);
 }
 
-// A number in a display format, as text.
-std::string est_fmt(const char* fmt, double v);
-// The same with leading (and trailing) blanks removed.
-std::string est_fmttrim(const char* fmt, double v);
 
 inline bool est_missing(double v) { return !(v < DS_MISSING); }
 

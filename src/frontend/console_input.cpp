@@ -9,6 +9,7 @@
 #include <string>
 
 #include "zanto/console.h"
+#include "zanto/fileio.h"
 #include "zanto/frontend_services.h"
 #include "zanto/interp_state.h"
 #include "zanto/lex.h"
@@ -362,6 +363,8 @@ int con_batchlog(const char* command, bool markup)
         con_startupmsg(nullptr);
         return 1;
     }
+    // No command may replace the batch log while the job writes it.
+    fio_hold(fd);
     if (!out_init())
         return 1;
     const bool refused = markup ? qtx_markuplog(qtx_results, fd, 1) : qtx_textlog(qtx_results, fd, 1);

@@ -2,6 +2,7 @@
 // with directives for colour, columns, repetition, blank lines and formats,
 // and a request for typed input into a macro.  The same routine fills a buffer
 // for the `display` macro function.
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -27,54 +28,66 @@ namespace {
 
 constexpr const char* kDefaultFormat = "%10.0g";
 
+// The largest repeat count `_dup` may build: beyond it a display would print
+// for hours (or fill its macro long before), so the product is refused.
+constexpr std::int64_t kMaxRepeat = 2147483647;
+
 struct display_run {
     std::string* target = nullptr;   // null: the screen
     int markup = 0;                  // 0 plain, 1 markup with colour, 2 markup
     char format[NFMT_BUFLEN + 4] = "%10.0g";
     bool format_is_string = false;
-    long repeat = 1;
-    long column = 1;
+    std::int64_t repeat = 1;
+    std::int64_t column = 1;
     bool final_newline = true;
     bool colour_given = false;
     std::size_t limit = 0;           // buffer target: macro-length limit
 
     bool screen() const { return target == nullptr; }
+    // A buffer target that can take no more text of n characters.
+    bool full(std::size_t n) const { return !screen() && target->size() + n >= limit; }
 
-    void print_text(const std::string& text)
+    // Each returns the pending Break, so that every repetition loop stops
+    // as soon as one is requested.
+    int print_text(const std::string& text)
     {
         if (!screen()) {
             if (target->size() + text.size() < limit)
                 *target += text;
-            return;
+            return brk_poll();
         }
         switch (markup) {
-        case 0: out_text(text); break;
-        case 1: out_applyclass(); out_qtx(text); break;
-        default: out_qtx(text); break;
+        case 0: return out_text(text);
+        case 1: out_applyclass(); return out_qtx(text);
+        default: return out_qtx(text);
         }
     }
-    void print_blanks(long n)
+    int print_blanks(std::int64_t n)
     {
         if (n <= 0)
-            return;
+            return break_rc;
         if (!screen()) {
             while (n-- > 0 && target->size() + 1 < limit)
                 *target += ' ';
-            return;
+            return brk_poll();
         }
-        out_spaces(static_cast<int>(n));
+        constexpr std::int64_t piece = 256;
+        for (; n > 0; n -= piece)
+            if (int rc = out_spaces(static_cast<int>(n < piece ? n : piece)))
+                return rc;
+        return break_rc;
     }
 
     // A text laid out by the pending format (a string format pads it) and
     // repeated n times.
-    void emit(const std::string& text)
+    int emit(const std::string& text)
     {
-        long before = 0, after = 0, width = static_cast<long>(text.size());
+        std::int64_t before = 0, after = 0, width = static_cast<std::int64_t>(text.size());
         nfmt_spec spec;
         if (format_is_string && nfmt_parse(format, NFMT_STRING + NFMT_CENTRE, &spec) == 0) {
-            const long w = spec.width;
-            if (static_cast<long>(text.size()) < w) {
-                const long fill = w - static_cast<long>(text.size());
+            const std::int64_t w = spec.width;
+            if (static_cast<std::int64_t>(text.size()) < w) {
+                const std::int64_t fill = w - static_cast<std::int64_t>(text.size());
                 if (spec.just > 0)
                     before = fill;
                 else if (spec.just < 0)
@@ -86,15 +99,24 @@ struct display_run {
                 width = w;
             }
         }
-        for (long i = 0; i < repeat; ++i) {
-            print_blanks(before);
-            print_text(text);
-            print_blanks(after);
-            column += width;
-        }
+        const std::int64_t times = repeat;
         std::snprintf(format, sizeof format, "%s", kDefaultFormat);
         format_is_string = false;
         repeat = 1;
+        for (std::int64_t i = 0; i < times; ++i) {
+            // A buffer that cannot take the text any more cannot take it
+            // again: the rest would only be dropped.
+            if (!screen() && before == 0 && after == 0 && full(text.size()))
+                break;
+            if (int rc = print_blanks(before))
+                return rc;
+            if (int rc = print_text(text))
+                return rc;
+            if (int rc = print_blanks(after))
+                return rc;
+            column += width;
+        }
+        return 0;
     }
 };
 
@@ -214,8 +236,7 @@ int display_expression(display_run& d)
     if (rec.kind == 1) {
         expr_evalstr(&rec, 1, buf);
         expr_bounds = saved;
-        d.emit(buf);
-        return 0;
+        return d.emit(buf);
     }
     const double v = expr_evalnum(&rec, 1);
     expr_bounds = saved;
@@ -230,8 +251,7 @@ int display_expression(display_run& d)
     }
     std::snprintf(d.format, sizeof d.format, "%s", kDefaultFormat);
     d.format_is_string = false;
-    d.emit(text);
-    return 0;
+    return d.emit(text);
 }
 
 }  // namespace
@@ -268,7 +288,8 @@ int cmd_display_to(std::string* target)
             break;
         const bool comma = std::strcmp(t, ",") == 0;
         if (t[0] == '"') {
-            d.emit(t + 1);
+            if (int rc = d.emit(t + 1))
+                return rc;
         } else if (d.screen() && (std::strcmp(t, "in") == 0 || std::strcmp(t, "as") == 0)) {
             const std::string w = tok_next(tok_delims_std);
             const int rc = colour_word(d, w.c_str());
@@ -283,12 +304,13 @@ int cmd_display_to(std::string* target)
             long n = 0;
             if (int rc = directive_arg(&n, true, 1))
                 return rc;
-            const long total = n * d.repeat;
+            const std::int64_t total = n * d.repeat;
+            d.repeat = 1;
             if (total > 0) {
-                d.print_blanks(total);
+                if (int rc = d.print_blanks(total))
+                    return rc;
                 d.column += total;
             }
-            d.repeat = 1;
         } else if (is_word(t, "_char", 5)) {
             long n = 0;
             if (int rc = directive_arg(&n, false, 0))
@@ -296,21 +318,27 @@ int cmd_display_to(std::string* target)
             if (n < 1 || n > 255)
                 return err_msg(RC_SYNTAX);
             const std::string ch(1, static_cast<char>(n));
-            for (long i = 0; i < d.repeat; ++i) {
-                if (d.screen())
-                    out_textraw(ch);
-                else if (d.target->size() + 1 < d.limit)
+            const std::int64_t times = d.repeat;
+            d.repeat = 1;
+            for (std::int64_t i = 0; i < times && !d.full(1); ++i) {
+                if (d.screen()) {
+                    if (int rc = out_textraw(ch))
+                        return rc;
+                } else {
                     *d.target += ch;
+                    if (int rc = brk_poll())
+                        return rc;
+                }
                 ++d.column;
             }
-            d.repeat = 1;
         } else if (is_word(t, "_column", 2)) {
             long n = 0;
             if (int rc = directive_arg(&n, false, 0))
                 return rc;
             if (d.markup == 0 || !d.screen()) {
                 if (d.column < n) {
-                    d.print_blanks(n - d.column);
+                    if (int rc = d.print_blanks(n - d.column))
+                        return rc;
                     d.column = n;
                 }
             } else {
@@ -323,26 +351,29 @@ int cmd_display_to(std::string* target)
             long n = 0;
             if (int rc = directive_arg(&n, false, 0))
                 return rc;
-            if (n < 0)
+            if (n < 0 || (n > 0 && d.repeat > kMaxRepeat / n))
                 return err_msg(RC_SYNTAX);
             d.repeat *= n;
         } else if (d.screen() && is_word(t, "_newline", 2)) {
             long n = 0;
             if (int rc = directive_arg(&n, true, 1))
                 return rc;
-            for (long i = 0; i < n * d.repeat; ++i) {
+            const std::int64_t times = n * d.repeat;
+            d.repeat = 1;
+            for (std::int64_t i = 0; i < times; ++i) {
                 const int brk = out_nl();
                 if (brk)
                     return brk;
             }
             d.column = 1;
-            d.repeat = 1;
         } else if (d.screen() && is_word(t, "_quote", 6)) {
-            for (long i = 0; i < d.repeat; ++i) {
-                d.print_text("\"");
+            const std::int64_t times = d.repeat;
+            d.repeat = 1;
+            for (std::int64_t i = 0; i < times; ++i) {
+                if (int rc = d.print_text("\""))
+                    return rc;
                 ++d.column;
             }
-            d.repeat = 1;
         } else if (d.screen() && is_word(t, "_request", 2)) {
             bool returned = false;
             if (int rc = request(d, &returned))
@@ -361,7 +392,8 @@ int cmd_display_to(std::string* target)
             d.format_is_string = parsed.letter == 's';
         } else if (comma) {
             if (!last_was_comma)
-                d.print_blanks(1);
+                if (int rc = d.print_blanks(1))
+                    return rc;
         } else if (std::strcmp(t, "_asis") == 0) {
             d.markup = 0;
         } else {

@@ -302,8 +302,7 @@ int flow_loop_collect(const char* word)
     int code = 0;
     bool stopped = false;
     for (;;) {
-        break_rc = 0;
-        break_held = 0;
+        brk_clear();
         if (prog_nextline(true) != 0)
             break;
         if (break_rc) {

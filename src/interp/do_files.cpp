@@ -718,8 +718,7 @@ int level_run(int kind)
     interp_state_t& st = interp_state;
     int code = 0;
     for (;;) {
-        break_rc = 0;
-        break_held = 0;
+        brk_clear();
         if (kind == 0 || kind == 1) {
             out_class = OUT_TEXT2;
             if (kind == 0)
@@ -772,7 +771,9 @@ int cmd_do(int kind)
     if (rc)
         return rc;
     std::snprintf(fname_buf, sizeof fname_buf, "%s", file);
-    fname_defext("do");
+    rc = fname_defext("do");
+    if (rc)
+        return rc;
     std::string path = fname_buf;
 
     exec_context ctx;

@@ -190,8 +190,7 @@ int prog_execline()
         st.busy = busy;
         return 0;
     }
-    break_held = 0;
-    break_rc = 0;
+    brk_clear();
     st.stop_request = false;
     st.last_group = true;
     prs_cmd.by_state = 0;
@@ -314,8 +313,7 @@ int cmd_capture(int)
     ds_obsarea.nvar = ds_obsarea.nvar_committed;
     if (!st.flow_skipping) {
         st.capture_rc = rc;
-        break_rc = 0;
-        break_held = 0;
+        brk_clear();
     }
     return 0;
 }

@@ -98,7 +98,7 @@ int out_repeat(char c, int n) {
     if (n >= 510) {
         int rc = break_rc;
         char s[2] = {c, 0};
-        for (int i = 0; i < n; ++i) rc = out_text(std::string_view(s, 1));
+        for (int i = 0; i < n && rc == 0; ++i) rc = out_text(std::string_view(s, 1));
         return rc;
     }
     std::string s(static_cast<std::size_t>(n), c);

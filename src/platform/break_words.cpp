@@ -8,9 +8,19 @@ int break_held = 0;
 int break_ok = 1;
 int break_blocked = 0;
 int brk_pollcount = 0;
+int brk_terminate = 0;
 
-void con_onsignal(int /*sig*/) {
+void con_onsignal(int kind) {
     // Only aligned int stores: safe in a handler on this platform.
+    if (kind == PLAT_SIG_END) {
+        // A second request does not wait for the first.
+        if (brk_terminate) plat_emergency_exit(BRK_TERMINATED);
+        brk_terminate = 1;
+        break_rc = 1;
+        break_held = 0;
+        plat_exitwithin(BRK_EXITWITHIN_MS, BRK_TERMINATED);
+        return;
+    }
     break_rc = break_ok;
     break_held = break_blocked;
 }
@@ -31,6 +41,8 @@ bool con_setbreakable(bool allow) {
         break_held = break_rc;
         break_rc = 0;
     }
+    // A request to end the process is never held off.
+    if (brk_terminate) break_rc = 1;
     return was;
 }
 

@@ -1,5 +1,6 @@
 // Files, directories and the environment.
 #include "zanto/platform.h"
+#include "zanto/break.h"
 
 #include <cerrno>
 #include <climits>
@@ -9,6 +10,7 @@
 #include <fnmatch.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -23,9 +25,11 @@ int plat_open(const char* path, int mode) {
     if (mode & PLAT_EXCL) fl |= O_EXCL;
     if (mode & PLAT_APPEND) fl |= O_APPEND;
     int fd;
+    // An open that waits (a FIFO without its other end) ends when a signal
+    // brings a Break; other interruptions are retried.
     do {
         fd = ::open(path, fl, (mode & PLAT_PRIVATE) ? 0600 : 0666);
-    } while (fd < 0 && errno == EINTR);
+    } while (fd < 0 && errno == EINTR && !break_rc);
     if (fd >= 0 && !(fl & (O_WRONLY | O_RDWR))) {
         // A directory opens read-only on POSIX; the system treats it as a
         // file that cannot be opened.
@@ -54,7 +58,9 @@ long plat_write(int fd, const void* buf, std::size_t n) {
     while (done < n) {
         ssize_t w = ::write(fd, p + done, n - done);
         if (w < 0) {
-            if (errno == EINTR) continue;
+            // A write that waits (a full pipe) ends when a signal brings a
+            // Break; other interruptions are retried.
+            if (errno == EINTR && !break_rc) continue;
             return done > 0 ? static_cast<long>(done) : -1;
         }
         if (w == 0) break;
@@ -91,12 +97,30 @@ void plat_stderr_write(const char* text, std::size_t n) {
 
 bool plat_isatty(int fd) { return ::isatty(fd) == 1; }
 
-plat_kind plat_stat(const char* path) {
-    struct stat st;
-    if (path == nullptr || *path == '\0' || ::stat(path, &st) != 0) return PLAT_NONE;
+namespace {
+plat_kind kind_of(const struct stat& st) {
     if (S_ISREG(st.st_mode)) return PLAT_FILE;
     if (S_ISDIR(st.st_mode)) return PLAT_DIR;
     return PLAT_OTHER;
+}
+}  // namespace
+
+plat_kind plat_stat(const char* path) {
+    struct stat st;
+    if (path == nullptr || *path == '\0' || ::stat(path, &st) != 0) return PLAT_NONE;
+    return kind_of(st);
+}
+
+plat_kind plat_fdkind(int fd) {
+    struct stat st;
+    if (fd < 0 || fstat(fd, &st) != 0) return PLAT_NONE;
+    return kind_of(st);
+}
+
+plat_kind plat_lkind(const char* path) {
+    struct stat st;
+    if (path == nullptr || *path == '\0' || ::lstat(path, &st) != 0) return PLAT_NONE;
+    return kind_of(st);
 }
 
 bool plat_exists(const char* path) { return plat_stat(path) != PLAT_NONE; }
@@ -140,6 +164,72 @@ bool plat_canread(const char* path) {
 }
 
 int plat_unlink(const char* path) { return path != nullptr && ::unlink(path) == 0 ? 0 : -1; }
+
+bool plat_resolvelinks(const char* path, std::string& out) {
+    if (path == nullptr) return false;
+    std::string cur = path;
+    for (int hops = 0; hops < 40; ++hops) {
+        struct stat st;
+        if (::lstat(cur.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) {
+            out = cur;
+            return true;
+        }
+        char buf[PATH_MAX];
+        const ssize_t n = ::readlink(cur.c_str(), buf, sizeof buf - 1);
+        if (n <= 0) return false;
+        buf[n] = '\0';
+        if (buf[0] == '/') {
+            cur = buf;
+        } else {
+            const std::size_t slash = cur.rfind('/');
+            cur = (slash == std::string::npos ? std::string() : cur.substr(0, slash + 1)) + buf;
+        }
+    }
+    return false;
+}
+
+bool plat_pathid(const char* path, plat_fileid& id) {
+    struct stat st;
+    if (path == nullptr || *path == '\0' || ::stat(path, &st) != 0) return false;
+    id.dev = std::uint64_t(st.st_dev);
+    id.ino = std::uint64_t(st.st_ino);
+    return true;
+}
+
+bool plat_fdid(int fd, plat_fileid& id) {
+    struct stat st;
+    if (fd < 0 || fstat(fd, &st) != 0) return false;
+    id.dev = std::uint64_t(st.st_dev);
+    id.ino = std::uint64_t(st.st_ino);
+    return true;
+}
+
+int plat_copymode(const char* from, int fd) {
+    struct stat st;
+    if (from == nullptr || ::stat(from, &st) != 0) return -1;
+    return ::fchmod(fd, st.st_mode & 07777) == 0 ? 0 : -1;
+}
+
+int plat_lock(const char* path) {
+    if (path == nullptr || *path == '\0') return -1;
+    const int fd = ::open(path, O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0) return -1;
+    int rc;
+    do {
+        rc = ::flock(fd, LOCK_EX);
+    } while (rc != 0 && errno == EINTR);
+    if (rc != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+void plat_unlock(int fd) {
+    if (fd < 0) return;
+    ::flock(fd, LOCK_UN);
+    ::close(fd);
+}
 
 int plat_rename(const char* from, const char* to) {
     return from != nullptr && to != nullptr && ::rename(from, to) == 0 ? 0 : -1;

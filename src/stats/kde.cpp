@@ -12,6 +12,7 @@
 
 #include "stats_private.h"
 #include "zanto/estimation.h"
+#include "zanto/linear.h"
 #include "zanto/stats.h"
 
 namespace {
@@ -134,7 +135,7 @@ int kde_run(bool squared)
     est_wgtassumed(prs_fweight);
     if (int rc = est_marktouse(false, 0, 0, 0, 0)) {
         // Both sample-size failures are r(2000) here.
-        return stat_byrc(rc == RC_INSUFFOBS ? RC_NOOBS : rc);
+        return reg_byrc(rc == RC_INSUFFOBS ? RC_NOOBS : rc);
     }
 
     double (*kernel)(double) = kde_epan;

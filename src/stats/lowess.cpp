@@ -12,6 +12,7 @@
 
 #include "stats_private.h"
 #include "zanto/estimation.h"
+#include "zanto/linear.h"
 
 double low_tricube(double u)
 {
@@ -102,7 +103,7 @@ int low_run()
             return stat_notnumeric(var_name(v));
     if (int rc = est_marktouse(false, 3, 0, 0, 0)) {
         // Both sample-size failures are r(2000) here.
-        return stat_byrc(rc == RC_INSUFFOBS ? RC_NOOBS : rc);
+        return reg_byrc(rc == RC_INSUFFOBS ? RC_NOOBS : rc);
     }
 
     const int lowvar = stat_optnumvar("lowess", 3);

@@ -163,28 +163,6 @@ int stat_firstpass(int v, Use use)
     return 0;
 }
 
-// The return code of a sample-size failure inside a by-group: "no
-// observations" and "insufficient observations" let the other groups run.
-// A negative code (a failure whose message was printed) is r(2000).
-inline int stat_byrc(int rc)
-{
-    if (rc < 0)
-        rc = RC_NOOBS;
-    if (prs_cmd.by_state != 0 && (rc == RC_NOOBS || rc == RC_INSUFFOBS))
-        return 0;
-    return rc;
-}
-
-// Clears r() on the way out unless the command reached its end.
-struct stat_rclear_guard {
-    bool ok = false;
-    ~stat_rclear_guard()
-    {
-        if (!ok)
-            res_rclass_begin();
-    }
-};
-
 // The display format of the statistics of summarize for variable v:
 // "%9.0g", or under `format` the variable's own format at width 9 (a date
 // format whole).

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -248,6 +249,60 @@ TEST_F(TempFiles, ClaimSkipsTakenInstances) {
     EXPECT_TRUE(exists(dir + "ZA_00000000.tmp"));       // other copies' markers stay
 }
 
+// The id of a process that has ended.
+int ended_pid() {
+    const pid_t child = ::fork();
+    if (child == 0) ::_exit(0);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return int(child);
+}
+
+// A marker naming a process that has ended (it was killed): the instance is
+// free again, and what that process left in the folder is erased first;
+// markers of running processes, and of copies that wrote no id, are kept.
+TEST_F(TempFiles, ClaimFreesTheInstanceOfAnEndedProcess) {
+    const int dead = ended_pid();
+    std::ofstream(dir + "ZA_00000000.tmp") << dead;
+    touch(dir + "ZA_00000005.tmp");
+    touch(dir + "ZAW00000001.tmp");
+    std::ofstream(dir + "ZA_01000000.tmp") << 1;          // init: running
+    touch(dir + "ZA_01000003.tmp");
+    ASSERT_TRUE(tmp_claiminstance());
+    EXPECT_EQ(paths_state.instance, 0);
+    EXPECT_FALSE(exists(dir + "ZA_00000005.tmp"));
+    EXPECT_FALSE(exists(dir + "ZAW00000001.tmp"));
+    EXPECT_TRUE(exists(dir + "ZA_01000003.tmp"));
+    std::ifstream marker(dir + "ZA_00000000.tmp");
+    int pid = 0;
+    marker >> pid;
+    EXPECT_EQ(pid, int(::getpid()));
+    tmp_erasemarker();
+}
+
+// The temporary files a save leaves beside its target when it is killed:
+// the next save to that folder erases those of processes that have ended,
+// never a link, never this process's own (a save writing several files).
+TEST_F(TempFiles, SavesEraseTheLeftoversOfEndedProcesses) {
+    const int dead = ended_pid();
+    const std::string mine = ".ZAs" + std::to_string(::getpid()) + "_9.tmp";
+    const std::string gone = ".ZAs" + std::to_string(dead) + "_3.tmp";
+    const std::string running = ".ZAs1_2.tmp";
+    const std::string link = ".ZAs" + std::to_string(dead) + "_4.tmp";
+    for (const auto& f : {mine, gone, running, std::string("keep.dta")}) touch(dir + f);
+    ASSERT_EQ(::symlink("keep.dta", (dir + link).c_str()), 0);
+    tmp_cleanbeside(dir + "x.dta");
+    EXPECT_TRUE(exists(dir + mine));
+    EXPECT_FALSE(exists(dir + gone));
+    EXPECT_TRUE(exists(dir + running));
+    struct stat st;
+    EXPECT_EQ(::lstat((dir + link).c_str(), &st), 0);
+    EXPECT_TRUE(exists(dir + "keep.dta"));
+    const std::string next = tmp_besidename(dir + "x.dta");
+    EXPECT_EQ(next.rfind(dir + ".ZAs" + std::to_string(::getpid()) + "_", 0), 0u) << next;
+    EXPECT_LT(next.size() - dir.size(), 25u);   // short whatever the target's name
+}
+
 TEST_F(TempFiles, InitTrimsTheEnvironmentDirectory) {
     const char* old = std::getenv("ZANTOTMP");
     const std::string keep = old ? old : "";
@@ -265,9 +320,15 @@ TEST_F(TempFiles, InitTrimsTheEnvironmentDirectory) {
 TEST_F(TempFiles, InitFallsBackWhenTheDirectoryIsUnusable) {
     const char* old = std::getenv("ZANTOTMP");
     const std::string keep = old ? old : "";
+    // The shared directory is this test's own folder: the machine's /tmp may
+    // hold the markers of other runs.
+    const char* oldtmp = std::getenv("TMPDIR");
+    const std::string keeptmp = oldtmp ? oldtmp : "";
+    ::setenv("TMPDIR", dir.c_str(), 1);
     ::setenv("ZANTOTMP", (dir + "does/not/exist").c_str(), 1);
     const bool ok = tmp_init();
     if (old) ::setenv("ZANTOTMP", keep.c_str(), 1); else ::unsetenv("ZANTOTMP");
+    if (oldtmp) ::setenv("TMPDIR", keeptmp.c_str(), 1); else ::unsetenv("TMPDIR");
     ASSERT_TRUE(ok);
     // The shared directory, in a subdirectory of this user's alone.
     const std::string mine = "zanto-" + std::to_string(::getuid()) + "/";

@@ -197,13 +197,23 @@ TEST(Tokenizer, FileSpecifications)
     EXPECT_NE(cap.text().find("invalid file specification"), std::string::npos);
 }
 
-TEST(Tokenizer, FileSpecificationIsBounded)
+// A file name of up to 499 characters comes back whole; a longer one is
+// refused (7197), never cut: a file written under a shortened name would be
+// another file.
+TEST(Tokenizer, FileSpecificationIsWholeOrRefused)
 {
-    std::string longname(700, 'f');
-    char dst[500];
-    tok_begin(longname.c_str());
-    EXPECT_EQ(tok_filespec(dst), 0);
-    EXPECT_EQ(std::string(dst).size(), 498u);
+    const struct { std::size_t length; bool quoted; int rc; } cases[] = {
+        {498, false, 0}, {499, false, 0}, {500, false, 7197}, {700, false, 7197}, {5000, false, 7197},
+        {499, true, 0},  {500, true, 7197}, {700, true, 7197},
+    };
+    for (const auto& c : cases) {
+        const std::string name(c.length, 'f');
+        const std::string text = c.quoted ? "\"" + name + "\" rest" : name + " rest";
+        char dst[500];
+        tok_begin(text.c_str());
+        EXPECT_EQ(tok_filespec(dst), c.rc) << c.length << (c.quoted ? " quoted" : "");
+        if (c.rc == 0) { EXPECT_EQ(std::string(dst), name) << c.length; }
+    }
 }
 
 TEST(Tokenizer, Expect)

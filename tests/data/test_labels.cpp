@@ -1,12 +1,14 @@
 // Value-label tables: the block layout, building, searching, checking
 // values, ranges, the save text, and blocks read from damaged files.
 #include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "data_fixture.h"
 #include "zanto/interp_state.h"
 #include "zanto/labels.h"
+#include "zanto/nobj.h"
 #include "zanto/print.h"
 
 namespace {
@@ -187,3 +189,135 @@ TEST_F(DataStore, BlocksFromFilesAreCheckedBeforeTheyAreStored) {
 }
 
 }  // namespace
+
+namespace {
+
+// The pairs applied one by one, as lbl_delete and lbl_insert do them: the
+// reference for lbl_applypairs.  Stops at the first refused insert; returns
+// the pairs applied.
+int apply_one_by_one(const char* name, const std::vector<lbl_pair>& pairs) {
+    int k = 0;
+    for (const lbl_pair& p : pairs) {
+        lbl_table* t = lbl_find(name);
+        const int idx = lbl_search(t, p.value, nullptr, 0);
+        if (idx >= 0) t = lbl_delete(t, idx);
+        if (!p.text.empty() || idx < 0) {
+            const int pos = lbl_search(t, p.value, nullptr, 0);
+            if (lbl_insert(t, pos >= 0 ? pos : -pos - 1, p.value, p.text.c_str()) == nullptr) break;
+        }
+        ++k;
+    }
+    return k;
+}
+
+std::vector<unsigned char> block_of(const char* name) {
+    const lbl_table* t = lbl_find(name);
+    const auto* b = reinterpret_cast<const unsigned char*>(t);
+    return t ? std::vector<unsigned char>(b, b + lbl_size(t)) : std::vector<unsigned char>();
+}
+
+}  // namespace
+
+// label define's pairs applied in one rebuild give the very table the pairs
+// applied one at a time give: the same values, texts and text-area order,
+// with repeated values, removals by an empty text, extended missing values
+// and an existing table.
+TEST_F(DataStore, PairsInOneRebuildEqualPairsOneByOne) {
+    std::mt19937 rng(32);
+    for (int round = 0; round < 200; ++round) {
+        const int before = int(rng() % 20), count = int(rng() % 40);
+        std::vector<lbl_pair> start, pairs;
+        for (int k = 0; k < before; ++k) start.push_back({double(int(rng() % 30) - 10), "s" + std::to_string(k)});
+        for (int k = 0; k < count; ++k) {
+            const int r = int(rng() % 34);
+            const double v = r < 30 ? double(r - 10) : ds_missval(1 + r - 30);
+            pairs.push_back({v, rng() % 4 == 0 ? std::string() : "p" + std::to_string(k) + std::string(rng() % 5, 'x')});
+        }
+        for (const char* name : {"ref", "one"}) {
+            ASSERT_NE(lbl_alloc(name, 0, 0), nullptr);
+            apply_one_by_one(name, start);
+        }
+        ASSERT_EQ(block_of("ref"), block_of("one"));
+        EXPECT_EQ(apply_one_by_one("ref", pairs), count);
+        int applied = -1;
+        ASSERT_NE(lbl_applypairs(lbl_find("one"), pairs.data(), count, &applied), nullptr);
+        EXPECT_EQ(applied, count);
+        EXPECT_EQ(block_of("ref"), block_of("one")) << "round " << round;
+        nobj_free(lbl_find("ref"));
+        nobj_free(lbl_find("one"));
+    }
+}
+
+// At the 65,536-entry limit the pairs stop where one by one they would
+// stop, with what was done before kept, and the last error 134.
+TEST_F(DataStore, PairsStopAtTheEntryLimitLikeOneByOne) {
+    std::vector<lbl_pair> fill;
+    for (int v = 1; v <= LBL_MAXENTRIES - 2; ++v) fill.push_back({double(v), "t"});
+    ASSERT_NE(lbl_alloc("big", 0, 0), nullptr);
+    int applied = 0;
+    ASSERT_NE(lbl_applypairs(lbl_find("big"), fill.data(), int(fill.size()), &applied), nullptr);
+    EXPECT_EQ(lbl_find("big")->n, LBL_MAXENTRIES - 2);
+    const std::vector<unsigned char> filled = block_of("big");
+    ASSERT_NE(lbl_fromblock("ref", filled.data(), filled.size()), nullptr);
+    // Replace one, add two (the limit), drop one, then add two: the last fails.
+    const std::vector<lbl_pair> more = {{5, "five"}, {-1, "a"}, {-2, "b"}, {7, ""}, {-3, "c"}, {-4, "d"}, {-5, "e"}};
+    const int ref = apply_one_by_one("ref", more);
+    EXPECT_EQ(ref, 5);
+    lbl_table* t = lbl_applypairs(lbl_find("big"), more.data(), int(more.size()), &applied);
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(applied, ref);
+    EXPECT_EQ(t->n, LBL_MAXENTRIES);
+    EXPECT_EQ(block_of("ref"), block_of("big"));
+    out_capture cap;
+    EXPECT_EQ(lbl_lasterror(), 134);
+}
+
+// Labels added above every value are kept in the table's spare room and
+// merged when the table is next looked up or listed: whatever the mix of
+// additions and lookups, the table is the one the inserts one at a time
+// give.
+TEST_F(DataStore, KeptLabelsMergeIntoTheSameTable) {
+    std::mt19937 rng(9);
+    ASSERT_NE(lbl_alloc("ref", 0, 0), nullptr);
+    ASSERT_NE(lbl_alloc("kept", 0, 0), nullptr);
+    int next = -50;
+    for (int step = 0; step < 300; ++step) {
+        std::vector<lbl_pair> pairs;
+        const int k = 1 + int(rng() % 5);
+        for (int j = 0; j < k; ++j) {
+            next += 1 + int(rng() % 3);
+            pairs.push_back({double(next), "t" + std::to_string(next) + std::string(rng() % 7, 'y')});
+        }
+        apply_one_by_one("ref", pairs);
+        std::int32_t top = 0;
+        int longest = 0;
+        lbl_rawmax(lbl_findraw("kept"), &top, &longest);
+        ASSERT_LT(top, next);
+        ASSERT_NE(lbl_appendabove(lbl_findraw("kept"), pairs.data(), k), nullptr);
+        EXPECT_TRUE(nobj_ispending(lbl_findraw("kept")));
+        lbl_rawmax(lbl_findraw("kept"), &top, &longest);
+        EXPECT_EQ(top, next);
+        EXPECT_EQ(longest, lbl_maxtextlen(lbl_find("ref")));
+        switch (rng() % 4) {
+        case 0:   // looked up: merged
+            EXPECT_EQ(block_of("ref"), block_of("kept")) << step;
+            EXPECT_FALSE(nobj_ispending(lbl_findraw("kept")));
+            break;
+        case 1: {  // listed with every table: merged too
+            char name[40];
+            int len = 0;
+            for (void* p = nobj_next(nullptr, name, NOBJ_VALLABEL, &len); p; p = nobj_next(p, name, NOBJ_VALLABEL, &len))
+                EXPECT_EQ(std::size_t(len), lbl_size(static_cast<const lbl_table*>(p)));
+            EXPECT_FALSE(nobj_ispending(lbl_findraw("kept")));
+            break;
+        }
+        default:  // more added before anyone looks
+            break;
+        }
+    }
+    EXPECT_EQ(block_of("ref"), block_of("kept"));
+    // A kept table that is dropped takes its kept labels with it.
+    ASSERT_NE(lbl_appendabove(lbl_findraw("kept"), std::vector<lbl_pair>{{double(next + 1), "last"}}.data(), 1), nullptr);
+    nobj_free(lbl_findraw("kept"));
+    EXPECT_EQ(lbl_findraw("kept"), nullptr);
+}

@@ -7,12 +7,16 @@
 
 #include <bit>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "data/data_fixture.h"
 #include "zanto/dtafile.h"
+#include "zanto/parse.h"
+#include "zanto/platform.h"
 
 namespace dtafix {
 
@@ -141,6 +145,41 @@ inline std::vector<unsigned char> make_old(int release, int byteorder)
         o.raw("yes\0no\0", 7);
     }
     return o.b;
+}
+
+// A scratch file name, by process: tests run in parallel.
+inline std::string scratch(const char* name)
+{
+    const char* d = std::getenv("ZANTOTMP");
+    return std::string(d && *d ? d : "/tmp") + "/" + std::to_string(plat_getpid()) + "_" + name;
+}
+
+// A command handler run on an argument text.
+inline int run(int (*cmd)(int), const std::string& args)
+{
+    tok_begin(args.c_str());
+    return cmd(0);
+}
+
+// One to four random damages of a file: a byte changed, a bit flipped, the
+// file cut, a byte set to 0 or 0xff, or (with counts) a 4-byte field set to
+// the largest or smallest 32-bit number.
+inline void mutate(std::vector<unsigned char>& b, std::mt19937& rng, bool counts)
+{
+    const int edits = 1 + int(rng() % 4);
+    for (int e = 0; e < edits; ++e) {
+        const std::size_t at = rng() % b.size();
+        switch (rng() % (counts ? 5 : 4)) {
+        case 0: b[at] = std::uint8_t(rng()); break;
+        case 1: b[at] ^= std::uint8_t(1u << (rng() % 8)); break;
+        case 2: b.resize(at + 1); break;
+        case 3: b[at] = (rng() % 2) ? 0xff : 0x00; break;
+        default: {
+            const std::uint32_t big = (rng() % 2) ? 0x7fffffffu : 0x80000000u;
+            for (int k = 0; k < 4 && at + std::size_t(k) < b.size(); ++k) b[at + std::size_t(k)] = std::uint8_t(big >> (8 * k));
+        }
+        }
+    }
 }
 
 }  // namespace dtafix

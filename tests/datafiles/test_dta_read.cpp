@@ -158,6 +158,10 @@ TEST_F(DtaTest, RefusesBadFiles)
         {"negative variable count", with(good, 5, 0x80), 688},
         {"cut in the names", cut(good, types + 6 + 40), 688},
         {"cut in the data", cut(good, good.size() - 71 - 20), 688},
+        // The largest observation count a header can claim: refused from
+        // the file's size, with no arithmetic that overflows.
+        {"2,147,483,647 observations", with(with(with(with(good, 6, 0xff), 7, 0xff), 8, 0xff), 9, 0x7f), 688},
+        {"65,536 observations", with(with(good, 6, 0), 8, 1), 688},
     };
     for (const auto& c : cases) {
         std::snprintf(fname_buf, sizeof fname_buf, "%s", "bad.dta");
@@ -207,16 +211,7 @@ TEST_F(DtaTest, FuzzMutatedFiles)
     int accepted = 0;
     for (int iter = 0; iter < 4000; ++iter) {
         auto b = seeds[rng() % seeds.size()];
-        const int edits = 1 + int(rng() % 4);
-        for (int e = 0; e < edits; ++e) {
-            const std::size_t at = rng() % b.size();
-            switch (rng() % 4) {
-            case 0: b[at] = std::uint8_t(rng()); break;
-            case 1: b[at] ^= std::uint8_t(1u << (rng() % 8)); break;
-            case 2: b.resize(at + 1); break;
-            default: b[at] = (rng() % 2) ? 0xff : 0x00; break;
-            }
-        }
+        dtafix::mutate(b, rng, false);
         ds_clear(true);
         const int rc = read_bytes(b);
         if (rc == 0) ++accepted;

@@ -261,4 +261,23 @@ TEST_F(DtaTest, RefusalsKeepTheOldFileAndTheData)
     EXPECT_EQ(ds_nobs(), NOBS);
 }
 
+// The bytes after a text's NUL in memory are left over from earlier data
+// (another dataset, a dropped variable): the file gets zeros there, so a
+// saved file never carries old data and does not depend on what memory held.
+TEST_F(DtaTest, StringCellsAreWrittenWithoutLeftoverBytes)
+{
+    std::memset(ds_obsarea.xtraptr, 0xAB, ds_obsarea.memsize);
+    build_dataset();
+    const std::string path = scratch("leftover.dta");
+    std::remove(path.c_str());
+    std::snprintf(fname_buf, sizeof fname_buf, "%s", path.c_str());
+    ASSERT_EQ(dta_save(false, true, false, false, true), 0);
+    const auto f = slurp(path);
+    const auto want = expected_data(false);
+    const std::size_t off = data_offset(f, 6);
+    ASSERT_GE(f.size(), off + want.size());
+    EXPECT_TRUE(std::equal(want.begin(), want.end(), f.begin() + std::ptrdiff_t(off)));
+    std::remove(path.c_str());
+}
+
 }  // namespace

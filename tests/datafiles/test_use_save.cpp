@@ -13,17 +13,8 @@ int cmd_save(int);
 
 namespace {
 
-std::string scratch(const char* name)
-{
-    const char* d = std::getenv("ZANTOTMP");
-    return std::string(d && *d ? d : "/tmp") + "/" + std::to_string(plat_getpid()) + "_" + name;   // tests run in parallel
-}
-
-int run(int (*cmd)(int), const std::string& args)
-{
-    tok_begin(args.c_str());
-    return cmd(0);
-}
+using dtafix::run;
+using dtafix::scratch;
 
 TEST_F(DtaTest, UseVarlistLoadsInFileOrder)
 {
@@ -43,7 +34,9 @@ TEST_F(DtaTest, UseVarlistLoadsInFileOrder)
         {"c using ORDER, clear", 0, 1, "c", nullptr},
         {"ORDER, clear", 0, 3, "a", "b"},
         {"using ORDER, clear", 0, 3, "a", "b"},
-        {"zz using ORDER, clear", 111, 0, nullptr, nullptr},
+        // A varlist that names no variable of the file: refused before the
+        // file is loaded, the data in memory (from the line before) kept.
+        {"zz using ORDER, clear", 111, 3, "a", "b"},
     };
     for (const auto& c : cases) {
         std::string args = c.args;

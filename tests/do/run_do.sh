@@ -11,7 +11,12 @@
 # its address reaches the do-file in ZANTO_SITE and shows as <SITE> in logs.
 # An optional name.setup is a shell script sourced in the scratch folder
 # before the run (it may make files and export variables; $zanto names the
-# binary).
+# binary).  Cases that need what a do-file cannot make (FIFOs, links, device
+# nodes, file modes) make them there: `exit 77` skips the test after printing
+# why, and background helpers it starts write their process ids to .bgpids
+# and are stopped at the end.  An optional name.check runs there afterwards
+# and must succeed, and with name.asuser present a run as root is made as the
+# user "nobody", so that file modes apply (skipped when there is no such user).
 set -eu
 zanto=$1; dofile=$2; root=$3
 name=$(basename "$dofile" .do)
@@ -29,6 +34,19 @@ flags=-q
 [ -f "$srcdir/$name.flags" ] && flags=$(cat "$srcdir/$name.flags")
 
 cd "$work"
+stop_helpers() {
+    [ -f "$work/.bgpids" ] && for p in $(cat "$work/.bgpids"); do kill "$p" 2>/dev/null || true; done
+    rm -f "$work/.bgpids"
+}
+asuser=""
+if [ -f "$srcdir/$name.asuser" ] && [ "$(id -u)" -eq 0 ]; then
+    if ! id nobody >/dev/null 2>&1; then
+        echo "skipped: running as root and there is no user nobody to run as"
+        rm -rf "$work"
+        exit 77
+    fi
+    asuser="setpriv --reuid=nobody --regid=$(id -g nobody) --clear-groups"
+fi
 site_pid=""
 site_port=""
 if [ -d "$srcdir/$name.site" ]; then
@@ -44,13 +62,17 @@ if [ -d "$srcdir/$name.site" ]; then
     export ZANTO_SITE
 fi
 if [ -f "$srcdir/$name.setup" ]; then
-    . "$srcdir/$name.setup" || { echo "setup failed"; exit 1; }
+    . "$srcdir/$name.setup" || { echo "setup failed"; stop_helpers; exit 1; }
+fi
+if [ -n "$asuser" ]; then
+    chown -R nobody "$work"
+    chmod 755 "$work"
 fi
 set +e
 # A runaway test must not hang CI or fill the disk: at most 5 minutes and
 # 64 MB per file written.
 (ulimit -f 131072; ZANTO_CONFIG_DIR="$work/.config" ZANTOTMP="$work/.tmp" HOME="$work" \
-    timeout 300 "$zanto" $flags -b do "$name.do" </dev/null >"$work/stdout.txt" 2>"$work/stderr.txt")
+    timeout 300 $asuser "$zanto" $flags -b do "$name.do" </dev/null >"$work/stdout.txt" 2>"$work/stderr.txt")
 status=$?
 [ -n "$site_pid" ] && { kill "$site_pid" 2>/dev/null; wait "$site_pid" 2>/dev/null; }
 set -e
@@ -71,6 +93,10 @@ fail=0
 if [ "$status" -ne "$expected_exit" ]; then
     echo "exit status $status, expected $expected_exit"; fail=1
 fi
+if [ -f "$srcdir/$name.check" ] && ! sh "$srcdir/$name.check"; then
+    echo "check failed"; fail=1
+fi
+stop_helpers
 if [ ! -f "$work/$name.log" ]; then
     echo "no log written"; cat "$work/stderr.txt"; exit 1
 fi

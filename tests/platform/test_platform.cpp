@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -191,6 +192,67 @@ TEST_F(BreakWords, SleepStopsOnBreak) {
     const std::uint32_t t1 = plat_ticks();
     EXPECT_EQ(con_sleep(5000), 1);
     EXPECT_LT(plat_ticks() - t1, 1000u);
+}
+
+// A terminate signal makes Break pending for good: nothing clears it and
+// `nobreak` does not hold it, so every loop unwinds.
+TEST_F(BreakWords, TerminateKeepsBreakPendingEvenWhenHeld) {
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // In a child: the request also arms the exit timer.
+        con_catchsignals();
+        con_setbreakable(false);
+        std::raise(SIGTERM);
+        bool ok = brk_terminate == 1 && break_rc == 1;
+        brk_clear();
+        ok = ok && break_rc == 1;
+        con_setbreakable(true);
+        con_setbreakable(false);
+        ok = ok && break_rc == 1;
+        ::_exit(ok ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+// A process that does not come to an end after a terminate signal (a loop
+// that never looks at Break) is ended within a second, its registered files
+// erased; a second signal ends it at once.
+TEST(Terminate, EmergencyExitWithinASecond) {
+    for (int signals : {1, 2}) {
+        char path[] = "/tmp/zanto_emergency_XXXXXX";
+        const int fd = ::mkstemp(path);
+        ASSERT_GE(fd, 0);
+        ::close(fd);
+        int ready[2];
+        ASSERT_EQ(::pipe(ready), 0);
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            con_catchsignals();
+            plat_cleanup_add(path);
+            (void)!::write(ready[1], "r", 1);
+            for (;;) {}   // never looks at break_rc
+        }
+        char c;
+        ASSERT_EQ(::read(ready[0], &c, 1), 1);
+        const auto t0 = std::chrono::steady_clock::now();
+        for (int k = 0; k < signals; ++k) ::kill(child, SIGTERM);
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t0).count();
+        EXPECT_LT(ms, 1000) << signals;
+        ASSERT_TRUE(WIFEXITED(status)) << signals;
+        EXPECT_EQ(WEXITSTATUS(status), BRK_TERMINATED) << signals;
+        struct stat st;
+        EXPECT_NE(::stat(path, &st), 0) << "the registered file was not erased";
+        ::unlink(path);
+        ::close(ready[0]);
+        ::close(ready[1]);
+    }
 }
 
 // The settings store, in a private directory.

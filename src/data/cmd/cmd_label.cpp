@@ -236,16 +236,18 @@ int label_drop()
 // widened to the label's longest text.
 void widen_users(const char* name)
 {
-    const int w = lbl_maxtextlen(lbl_find(name));
+    bool used = false;
+    for (int v = 1; v <= ds_nvar() && !used; ++v) used = std::strcmp(ds_vartab.lbl[v - 1], name) == 0;
+    if (!used) return;
+    // The longest text with the labels kept for merging counted (rawmax),
+    // so that a table growing label by label is not merged at every step.
+    std::int32_t maxvalue = 0;
+    int w = 0;
+    lbl_rawmax(lbl_findraw(name), &maxvalue, &w);
     for (int v = 1; v <= ds_nvar(); ++v)
         if (std::strcmp(ds_vartab.lbl[v - 1], name) == 0 && ds_isnumtype(var_type(v)))
             nfmt_widen(ds_vartab.fmt[v - 1], w);
 }
-
-struct label_pair {
-    double value;
-    std::string text;
-};
 
 int label_define()
 {
@@ -279,7 +281,10 @@ int label_define()
         if (int rc = prs_opt_check()) return rc;
         if (modify) add = true;
     }
-    lbl_table* table = lbl_find(name.c_str());
+    // Found without merging labels kept from earlier commands: labels above
+    // every value of the table are added without touching the table's block
+    // (lbl_appendabove); anything else merges them first.
+    lbl_table* table = lbl_findraw(name.c_str());
     if (table && !add) {
         errtext("label " + name + " already defined\n");
         return RC_ALREADYDEFINED;
@@ -288,8 +293,12 @@ int label_define()
     std::string region = comma_pos ? std::string(after_name_pos, std::size_t(comma_pos - after_name_pos))
                                    : std::string(after_name_pos);
     tok_begin(region.c_str());
-    std::vector<label_pair> pairs;
+    std::vector<lbl_pair> pairs;
     bool any = false;
+    bool above = true;   // every pair so far labels a value above all others, with a text
+    std::int32_t top = 0;
+    int toplen = 0;
+    lbl_rawmax(table, &top, &toplen);
     for (;;) {
         const char* vt = tok_next(tok_delims_nominus);
         if (vt[0] == 0) break;
@@ -300,7 +309,13 @@ int label_define()
         const char* tt = tok_next(blank_comma);
         if (tt[0] == 0) { tok_begin(""); return err_msg(RC_SYNTAX); }
         std::string text = tt[0] == '"' ? tt + 1 : tt;
-        const bool present = lbl_search(table, value, nullptr, 0) >= 0;
+        const std::int32_t code = ds_dbltolong(value);
+        if (above && (code <= top || text.empty())) {
+            above = false;
+            table = lbl_find(name.c_str());
+        }
+        if (above) top = code;
+        const bool present = !above && lbl_search(table, value, nullptr, 0) >= 0;
         if ((text.empty() || present) && !modify) { tok_begin(""); return err_msg(RC_BADLABELMOD); }
         pairs.push_back({value, std::move(text)});
     }
@@ -312,23 +327,27 @@ int label_define()
         if (!table) return lbl_lasterror();
         created = true;
     }
-    for (label_pair& p : pairs) {
-        table = lbl_find(name.c_str());
-        const int idx = lbl_search(table, p.value, nullptr, 0);
-        if (idx >= 0) {
-            table = lbl_delete(table, idx);
-            if (!table) goto failed;
-        }
-        if (!p.text.empty() || idx < 0) {
-            if (p.text.size() > std::size_t(VAR_LABELMAX)) p.text.resize(VAR_LABELMAX);
-            const int pos = lbl_search(table, p.value, nullptr, 0);
-            table = lbl_insert(table, pos >= 0 ? pos : -pos - 1, p.value, p.text.c_str());
-            if (!table) goto failed;
-        }
+    // All pairs in one rebuild of the table: adding many labels at once
+    // costs one copy of the table, not one per label.
+    for (lbl_pair& p : pairs)
+        if (p.text.size() > std::size_t(VAR_LABELMAX)) p.text.resize(VAR_LABELMAX);
+    int applied = 0;
+    if (above && !pairs.empty()) {
+        table = lbl_appendabove(lbl_findraw(name.c_str()), pairs.data(), int(pairs.size()));
+        // The limits refuse the pairs as a whole here: one at a time they
+        // stop part way, as the general path does.
+        if (table) applied = int(pairs.size());
+        else table = lbl_applypairs(lbl_find(name.c_str()), pairs.data(), int(pairs.size()), &applied);
+    } else {
+        table = lbl_applypairs(lbl_find(name.c_str()), pairs.data(), int(pairs.size()), &applied);
     }
-    if (fix) widen_users(name.c_str());
-    return 0;
-failed : {
+    if (table && applied == int(pairs.size())) {
+        if (fix) widen_users(name.c_str());
+        return 0;
+    }
+    // The limit stopped the pairs part way, or there was no memory: a table
+    // this command created goes again; the changes made to an existing one
+    // stay.
     const int rc = lbl_lasterror();
     if (created) {
         if (lbl_table* t2 = lbl_find(name.c_str())) nobj_free(t2);
@@ -336,7 +355,6 @@ failed : {
         widen_users(name.c_str());
     }
     return rc ? rc : RC_NOMEM;
-}
 }
 
 int label_save()
@@ -373,8 +391,8 @@ int label_save()
     }
     fio_close(fd);
     if (rc) {
-        fio_erase(fname.c_str());
-        if (rc == RC_IOWRITE) return err_msg(RC_IOWRITE);
+        fio_eraseregular(fname.c_str());   // never a device or FIFO written through
+        if (rc == RC_IOWRITE) return err_file(RC_IOWRITE, fname.c_str());
         return rc;
     }
     out_classguard keep;

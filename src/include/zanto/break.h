@@ -15,6 +15,24 @@ extern int break_blocked;   // always the complement of break_ok (initially 0)
 // pump (the pump resets it).
 extern int brk_pollcount;
 
+// Set when a terminate or hang-up signal asked the process to end.  From
+// then on Break stays pending (nothing clears it, `nobreak` does not hold
+// it), so every loop unwinds, and the interpreter leaves through its exit
+// steps (temporary files erased, logs closed).  If that takes longer than
+// BRK_EXITWITHIN_MS the process ends at once with the files registered for
+// an emergency erased (plat_cleanup_add).
+extern int brk_terminate;
+inline constexpr unsigned BRK_EXITWITHIN_MS = 900;
+inline constexpr int BRK_TERMINATED = 143;   // the exit status: 128 + the terminate signal
+
+// Clears the pending Break at the start of a line or after `capture`,
+// unless the process is to end.
+inline void brk_clear()
+{
+    break_rc = brk_terminate ? 1 : 0;
+    break_held = 0;
+}
+
 // One step of a long loop: every `pollrate` steps the front end's message
 // pump runs (it may deliver a Break).  Returns the pending Break, so a loop
 // stops as soon as it is nonzero:  if (int rc = brk_poll()) return rc;
@@ -24,12 +42,13 @@ inline int brk_poll()
     return break_rc;
 }
 
-// Installs con_onsignal for the interrupt, abort and terminate signals;
-// called once at start-up.
+// Installs con_onsignal for the interrupt, abort, terminate and hang-up
+// signals; called once at start-up.
 void con_catchsignals();
 inline void con_sighandlers() { con_catchsignals(); }
-// The signal handler: records a Break request, nothing else.
-void con_onsignal(int sig);
+// The signal handler (kind PLAT_SIG_*): records a Break request, or for
+// terminate and hang-up the request to end (brk_terminate), nothing else.
+void con_onsignal(int kind);
 // Allows (true) or holds off (false) Break; returns the previous state.
 // Allowing delivers a held Break; holding off moves a pending one aside.
 bool con_setbreakable(bool allow);

@@ -37,6 +37,13 @@ struct dta_src {
     // Bytes delivered (fewer than n at the end of the file; -1 on failure).
     long read(void* dst, std::size_t n);
     bool exact(void* dst, std::size_t n) { return read(dst, n) == long(n); }
+    // The bytes left from here to the end, when the source knows its size
+    // (a buffer or a regular file); -1 for a device or pipe.
+    std::int64_t remaining() const;
+    // The read position and a move to a position (false when the source
+    // cannot move: a device or pipe).
+    std::int64_t tell() const;
+    bool seek(std::int64_t pos);
 };
 
 // Reads and checks the header; on refusal prints the message (naming the file
@@ -87,6 +94,7 @@ struct pres_state_t {
     bool changed = false;      // the changed flag at preserve
     std::string file;          // the snapshot file
     std::string fn, fndate;    // S_FN and S_FNDATE at preserve
+    int cleanup = -1;          // the snapshot's slot among the files of an emergency exit
 };
 extern pres_state_t pres_state;
 int pres_save(bool data);
@@ -105,6 +113,7 @@ struct post_handle {
     int bf = 1;                          // blocking factor: records held before a flush
     int pending = 0;
     std::vector<unsigned char> buf;
+    int hold = 0;                        // the file layer's mark that the file is held open
 };
 struct post_state_t {
     std::map<std::string, post_handle> handles;

@@ -17,8 +17,10 @@ struct fcmd_handle {
     std::uint8_t eof = 0;
     std::uint8_t error = 0;         // sticky: every later operation fails with 691
     std::uint8_t append = 0;        // write-only handle opened with append
+    std::uint8_t nospace = 0;       // the failed write found the disk or device full
     int txt_col = 0;                // bytes written since the last line end or move
     std::uint64_t level_mark = 0;   // creation counter, for closing temporary handles
+    int hold = 0;                   // the file layer's mark that the file is held open
     unsigned char buffer[512] = {};
 };
 
@@ -36,7 +38,7 @@ int  cmd_file(int);
 long fcmd_read(fcmd_handle& h, void* dest, long n, bool binary_required);  // bytes, -1 error, -2 text, -3 write-only
 bool fcmd_write(fcmd_handle& h, const void* src, long n);                  // true on failure
 bool fcmd_flush(fcmd_handle& h);                                           // true on failure
-int  fcmd_fill(fcmd_handle& h);                                            // 0, 100 end of file, 902 error
+int  fcmd_fill(fcmd_handle& h);   // 0, 100 end of file, 902 error, 1 a Break ended a read that waited
 long fcmd_tell(const fcmd_handle& h);
 int  fcmd_turn(fcmd_handle& h, int to_output);                             // 0 or 691
 

@@ -4,6 +4,10 @@
 // into a temporary local copy first, so readers never see the network.
 #pragma once
 #include <cstddef>
+#include <string>
+#include <vector>
+
+#include "zanto/platform.h"
 
 // Open flags.
 enum : int {
@@ -16,6 +20,7 @@ enum : int {
     FIO_APPEND = 0x80,      // open for reading and writing at the end, creating it when missing
     FIO_NOCHECKSUM = 0x100, // do not verify the checksum of a downloaded file
     FIO_NOURL = 0x200,      // a URL is not acceptable here
+    FIO_REGULAR = 0x400,    // write: only a regular file will do (a device or FIFO is refused)
 };
 
 constexpr int FIO_NAMELEN = 499;      // longest file name
@@ -38,8 +43,35 @@ struct fio_state_t {
     int (*fetch)(const char* url, const char* local, int flags) = nullptr;
     int (*resultrc)(int result, const char* url, bool quiet) = nullptr;
     int (*verify)(const char* local, const char* url) = nullptr;
+    // The files the system holds open for writing or reading (logs, file
+    // handles, postfiles), by identity: a command may not replace one.
+    struct held_file {
+        int token;
+        plat_fileid id;
+    };
+    std::vector<held_file> held;
+    int held_next = 0;
 };
 extern fio_state_t fio_state;
+
+// Writing to `name`: where the write lands and whether it may go there.  A
+// symbolic link is followed to its final target (the link stays).  0 with
+// the target's path and what is there (PLAT_NONE, PLAT_FILE or PLAT_OTHER
+// for a device or FIFO), or the code after its message (unless FIO_QUIET):
+// 603 a directory, or a device or FIFO under FIO_REGULAR; 602 an existing
+// target without FIO_REPLACE; 608 a regular file that may not be written;
+// 604 a file the system holds open.  Nothing is changed.
+int fio_writetarget(const char* name, int flags, std::string& target, plat_kind& kind);
+// Marks a file as held open (by its descriptor, or by name for a file that
+// is reopened at every write); the token releases it.  0 when there is no
+// such file.
+int  fio_hold(int fd);
+int  fio_holdpath(const char* path);
+void fio_release(int token);
+bool fio_isheld(const char* path);
+// Erases a file only when it is a regular file (after following links):
+// a device, FIFO or directory named in its place is never removed.
+int  fio_eraseregular(const char* name);
 
 int  fio_open(const char* name, int flags);
 bool fio_isurl(const char* text);

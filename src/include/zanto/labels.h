@@ -53,6 +53,37 @@ std::string lbl_savetext(const lbl_table* t, const char* name);
 // Writes lbl_savetext to an open descriptor; the pending Break code or 0;
 // 693 when the write falls short.
 int lbl_write(int fd, const lbl_table* t);
+// One value and text of `label define`.
+struct lbl_pair {
+    double value;
+    std::string text;
+};
+// Applies pairs to the table t in one pass, with the result of applying them
+// one after the other (as lbl_delete and lbl_insert would): for each, an
+// entry of its value is deleted, then the text is inserted unless it is
+// empty and the value was labelled.  The table is rebuilt once, so adding
+// many labels costs no more than copying the table once.  Returns the new
+// table and *applied = count; when the 65,536-entry or text-area limit stops
+// the pairs, the table as the pairs before it (and that pair's deletion)
+// left it, *applied the failing pair's index and the last error 134.  Null
+// (the table unchanged) with last error 9270 for no table, 950 for no memory.
+lbl_table* lbl_applypairs(lbl_table* t, const lbl_pair* pairs, int count, int* applied);
+// Adding labels in time that does not grow with the table (`label define
+// ..., add` run once per label over a large table): labels whose values are
+// above every value of the table are kept in the object's spare capacity and
+// merged into the block only when the table is next looked up (the named-
+// object store settles it, lbl_settle).  lbl_findraw finds a table without
+// merging; lbl_rawmax gives its largest value (long coding; INT32_MIN when
+// empty) and longest text with the kept labels counted.
+lbl_table* lbl_findraw(const char* name);
+void lbl_rawmax(const lbl_table* t, std::int32_t* maxvalue, int* maxtextlen);
+// Adds labels to t (found with lbl_findraw): values ascending, each above
+// lbl_rawmax's, texts not empty.  Returns the table (moved when it had to
+// grow) or null with the last error 134 (the limits of lbl_insert) or 950,
+// the table then unchanged.
+lbl_table* lbl_appendabove(lbl_table* t, const lbl_pair* pairs, int count);
+// Merges the kept labels into the block, in place (the store's settle hook).
+void lbl_settle(int type, void* payload);
 double lbl_append(const char* name, const char* text);
 bool lbl_fromold(const char* name, int count, const std::int16_t* values, const char (*texts)[8]);
 void lbl_byteswap(lbl_table* t);

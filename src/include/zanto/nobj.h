@@ -69,6 +69,7 @@ struct alignas(8) nobj_node {
     std::int32_t type;      // type code 0 to 691
     char name[nobj_namelen + 1];
     std::uint8_t hits;      // finds since the last move to the front
+    std::uint8_t pending;   // the owner has work to finish before the payload is read (nobj_hooks.settle)
     void* payload() { return reinterpret_cast<char*>(this) + sizeof(nobj_node); }
 };
 static_assert(sizeof(nobj_node) % 8 == 0, "payload must start on an 8-byte boundary");
@@ -87,6 +88,21 @@ struct nobj_store_t {
     const void* running_body = nullptr;
 };
 extern nobj_store_t nobj_store;
+
+// An owner may leave work in an object's spare capacity and finish it only
+// when the object is next handed out (a value-label table takes many added
+// labels that way, in time that does not grow with the table).  Such an
+// object is marked pending; every lookup and iteration that hands it out
+// first calls settle(type, payload), which must finish the work in place.
+struct nobj_hooks_t {
+    void (*settle)(int type, void* payload) = nullptr;
+};
+extern nobj_hooks_t nobj_hooks;
+void  nobj_setpending(const void* payload, bool pending);
+// Settles every pending object (before the store is written out whole).
+void  nobj_settleall();
+// nobj_lookup without settling: for the owner that adds more pending work.
+void* nobj_lookupraw(const char* name, int type);
 
 void  nobj_init();
 int   nobj_hash(const char* name);
@@ -118,6 +134,8 @@ inline int nobj_len(const void* p) { return nobj_nodeof(p)->len; }
 inline int nobj_typeof(const void* p) { return nobj_nodeof(p)->type; }
 inline const char* nobj_name(const void* p) { return nobj_nodeof(p)->name; }
 inline void nobj_setlen(void* p, int len) { nobj_nodeof(p)->len = len; }
+inline void nobj_setused(void* p, int used) { nobj_nodeof(p)->used = used; }
+inline bool nobj_ispending(const void* p) { return nobj_nodeof(p)->pending != 0; }
 
 // File image for `set memory`: writes every object through the file layer's
 // sticky-error write (the caller tests the sticky flag); reads it back:

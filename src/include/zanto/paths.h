@@ -29,9 +29,11 @@ struct paths_state_t {
     std::string tmpdir;           // ends in "/", or empty for the current directory
     int instance = -1;            // claimed instance 0..998, -1 before the claim
     bool marker = false;          // this process created the instance marker
+    int marker_cleanup = -1;      // its slot among the files of an emergency exit
     bool init_done = false;       // tmp_init has run (names made before it run it first)
     std::int32_t filecounter = 0; // last temporary-file number given
     std::int32_t namecounter = 0; // next temporary-name value
+    std::uint32_t besidecounter = 0; // last number of a temporary file beside a target
     char fname[PATH_BUFSIZE] = {};   // the shared file-name buffer (a `using` file name)
 };
 extern paths_state_t paths_state;
@@ -44,7 +46,10 @@ inline char (&fname_buf)[PATH_BUFSIZE] = paths_state.fname;
 // could be claimed anywhere.
 bool tmp_init();
 inline bool init_tempdir() { return tmp_init(); }
-// Claims the first free instance number in the temporary directory.
+// Claims the first free instance number in the temporary directory.  The
+// marker holds this process's id; an instance whose marker names a process
+// that has ended (it was killed) is free again, and the temporary files it
+// left are erased first.
 bool tmp_claiminstance();
 bool tmp_markerexists();
 void tmp_erasemarker();
@@ -64,6 +69,14 @@ char* tmp_nameafter(char* buf, std::size_t size, std::int32_t n);
 // Erases the files numbered after n up to the current counter and sets the
 // counter back to n (end of a program level).  Returns n.
 std::int32_t tmp_rollback(std::int32_t n);
+// A temporary file beside a target that is replaced by renaming it over the
+// target: in the target's folder, "." + "ZAs" + this process's id + "_" + a
+// number + ".tmp" (short, whatever the target's name).  The process id lets
+// a later process tell the leftovers of a process that was killed.
+std::string tmp_besidename(const std::string& target);
+// Erases the temporary files beside target that processes which have ended
+// left in its folder (a save killed half way); this process's own stay.
+void tmp_cleanbeside(const std::string& target);
 // "__" + 6 base-36 digits of the name counter into out (9 bytes); advances it.
 void tmp_newvarname(char* out);
 // True when name is a temporary name made since counter value n.
@@ -71,11 +84,15 @@ bool tmp_isnamesince(const char* name, std::int32_t n);
 
 // ---- Paths (texts of at most 499 characters) -----------------------------------
 // Makes name (a PATH_BUFSIZE buffer) absolute with the current directory, in
-// place, cut at 498 characters.
-void fname_absolute(char* name);
+// place.  A name is never cut: when the absolute form would be longer than
+// 499 characters the name stays as it is (relative) and the result is false.
+bool fname_absolute(char* name);
 // fname_absolute on the file-name buffer; then appends "." + ext unless the
-// last component already has a ".".
-void fname_defext(const char* ext);
+// last component already has a ".".  0, or 198 ("invalid file
+// specification") when the name with its extension would be longer than 499
+// characters; the buffer is then emptied, so that nothing is written under
+// another name.
+int fname_defext(const char* ext);
 // Joins a directory and a name into out (outsize bytes), folding leading
 // "../" steps of the name into the directory.  Returns out (null when out is).
 char* path_join(char* out, std::size_t outsize, const char* dir, const char* name);

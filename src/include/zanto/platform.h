@@ -53,9 +53,33 @@ int plat_readkey();
 // ---- Files and directories by name -------------------------------------
 enum plat_kind : int { PLAT_NONE = 0, PLAT_FILE = 1, PLAT_DIR = 2, PLAT_OTHER = 3 };
 plat_kind plat_stat(const char* path);                // PLAT_NONE when it does not exist
+// The kind of what an open descriptor refers to (PLAT_OTHER for a device,
+// FIFO or socket, whose size says nothing).
+plat_kind plat_fdkind(int fd);
+// As plat_stat, without following a symbolic link (a link is PLAT_OTHER).
+plat_kind plat_lkind(const char* path);
 bool plat_exists(const char* path);
 bool plat_canread(const char* path);
 int  plat_unlink(const char* path);                   // 0 or -1
+// The path a write to `path` lands on: when `path` is a symbolic link, the
+// links are followed to their final target (which need not exist; a relative
+// link is taken from the link's folder); otherwise the path itself.  False
+// for a loop of links or a link that cannot be read.
+bool plat_resolvelinks(const char* path, std::string& out);
+// The identity of a file (device and inode), by name (links followed) or by
+// an open descriptor; false when there is none.
+struct plat_fileid {
+    std::uint64_t dev = 0, ino = 0;
+    bool operator==(const plat_fileid&) const = default;
+};
+bool plat_pathid(const char* path, plat_fileid& id);
+bool plat_fdid(int fd, plat_fileid& id);
+// Gives the open file fd the permission bits of the file `from`; 0 or -1.
+int  plat_copymode(const char* from, int fd);
+// An exclusive lock between processes on the file path (created when
+// missing): the descriptor that holds it, or -1; plat_unlock releases it.
+int  plat_lock(const char* path);
+void plat_unlock(int fd);
 int  plat_rename(const char* from, const char* to);   // 0 or -1 (replaces an existing target)
 int  plat_mkdir(const char* path);                    // 0 or -1 (mode 0777 less umask)
 int  plat_makewritable(const char* path);             // adds owner write permission; 0 or -1
@@ -149,10 +173,27 @@ void* plat_dlsym(void* lib, const char* name);
 int   plat_dlclose(void* lib);
 
 // ---- Signals ---------------------------------------------------------------
-// Installs handler for the interrupt, abort and terminate signals (SIGINT,
-// SIGABRT, SIGTERM).  An abort still ends the program after the handler
-// returns.  The handler may only touch sig_atomic words.
+// What a signal asks for, as the handler receives it.
+enum : int {
+    PLAT_SIG_BREAK = 1,   // the interrupt key (SIGINT)
+    PLAT_SIG_END = 2,     // terminate or hang-up (SIGTERM, SIGHUP): end the process
+    PLAT_SIG_ABORT = 3,   // abort (SIGABRT): the program ends after the handler
+};
+// Installs handler for the interrupt, terminate, hang-up and abort signals;
+// a broken pipe becomes a failed write (EPIPE) instead of a signal.  The
+// handler may only touch sig_atomic words (and call plat_exitwithin and
+// plat_emergency_exit).
 void plat_catchsignals(void (*handler)(int));
+// Ends the process with status after ms milliseconds unless it has ended by
+// then (plat_emergency_exit); safe in a signal handler.
+void plat_exitwithin(unsigned ms, int status);
+// The files erased by an emergency exit (the temporary file of a save under
+// way, the instance marker): a slot, or -1 when none is free.
+int  plat_cleanup_add(const char* path);
+void plat_cleanup_remove(int slot);
+// Erases the registered files and ends the process at once with status;
+// async-signal-safe.
+[[noreturn]] void plat_emergency_exit(int status);
 
 // ---- Network (IPv4 TCP, for the HTTP client) ------------------------------
 // The first IPv4 address of a host name (network byte order) into *addr: 0,

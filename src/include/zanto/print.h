@@ -176,6 +176,8 @@ struct log_state_t {
     char log_name[500] = {};
     bool log_text = false;            // text log, else qtx markup log
     bool log_on = false;
+    int log_hold = 0;                 // the file layer's marks that the files are held open
+    int cmdlog_hold = 0;
     // the command log
     int cmdlog_fd = -1;
     char cmdlog_name[500] = {};

@@ -174,6 +174,8 @@ void detach_log()
 
 void clear_log()
 {
+    fio_release(log_state.log_hold);
+    log_state.log_hold = 0;
     log_state.log_fd = -1;
     log_state.log_name[0] = '\0';
     log_state.log_text = false;
@@ -183,6 +185,8 @@ void clear_log()
 
 void clear_cmdlog()
 {
+    fio_release(log_state.cmdlog_hold);
+    log_state.cmdlog_hold = 0;
     log_state.cmdlog_fd = -1;
     log_state.cmdlog_name[0] = '\0';
     log_state.cmdlog_on = false;
@@ -224,6 +228,20 @@ void note_txt(const char* text)
     out_qtx(text);
 }
 
+// The `using` name into name (PATH_BUFSIZE bytes) with the default extension
+// when it has none: 0, or 198 when that would make it longer than a file
+// name may be (it is refused, never opened under a shorter name).
+int name_with_ext(char* name, const char* ext)
+{
+    std::string n = prs_cmd.using_name;
+    if (name_ext(n.c_str()).empty())
+        n += ext;
+    if (n.size() > PATH_BUFSIZE - 1)
+        return err_msg(7197);
+    lex_copyn(name, n.c_str(), PATH_BUFSIZE);
+    return 0;
+}
+
 // ---- cmdlog ------------------------------------------------------------------------
 
 // cmdlog using filename [, append replace]: the file name and options are parsed.
@@ -236,14 +254,14 @@ int cmdlog_using()
     if (cmdlog_open())
         return err_msg(604);
     char name[PATH_BUFSIZE];
-    lex_copyn(name, prs_cmd.using_name, sizeof name);
+    if (int rc = name_with_ext(name, ".txt"))
+        return rc;
     fname_absolute(name);
-    if (name_ext(name).empty() && std::strlen(name) + 4 < sizeof name)
-        std::strcat(name, ".txt");
     const int fd = fio_open(name, open_flags(replace, append));
     if (fd < 0)
         return -fd;
     log_state.cmdlog_fd = fd;
+    log_state.cmdlog_hold = fio_hold(fd);
     lex_copyn(log_state.cmdlog_name, name, sizeof log_state.cmdlog_name);
     log_state.cmdlog_on = true;
     log_state.cmdlog_writable = true;
@@ -322,9 +340,8 @@ int log_using()
         type = qtx ? 0 : 1;
     const bool deftext = type >= 0 ? type == 1 : settings.logtype == 1;
     char name[PATH_BUFSIZE];
-    lex_copyn(name, prs_cmd.using_name, sizeof name);
-    if (name_ext(name).empty() && std::strlen(name) + 4 < sizeof name)
-        std::strcat(name, deftext ? ".log" : ".qtx");
+    if (int rc = name_with_ext(name, deftext ? ".log" : ".qtx"))
+        return rc;
     if (type < 0) {
         const std::string ext = name_ext(name);
         if (ext_is(ext, ".log"))
@@ -346,9 +363,11 @@ int log_using()
         return err_msg(603);
     }
     log_state.log_fd = fd;
+    log_state.log_hold = fio_hold(fd);
     lex_copyn(log_state.log_name, name, sizeof log_state.log_name);
     log_state.log_text = type == 1;
     log_state.log_on = true;
+    qtx_logfailed();
     if (attach_log()) {
         fio_close(fd);
         clear_log();
@@ -359,6 +378,16 @@ int log_using()
     }
     set_log_status(true);
     status_block("opened");
+    // A log that cannot take even its opening block (a full disk or device)
+    // is not left open as if it worked.
+    qtx_flush(qtx_results);
+    if (qtx_logfailed()) {
+        detach_log();
+        fio_close(fd);
+        clear_log();
+        out_state.logfail_pending = 0;   // reported here, with its return code
+        return err_file(699, nullptr);
+    }
     return save_log_results();
 }
 

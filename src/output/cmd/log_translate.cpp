@@ -288,7 +288,7 @@ int log_translate(int kind, const char* input, const char* output, unsigned flag
     auto fail = [&](int rc) {
         fio_close(infd);
         fio_close(outfd);
-        fio_erase(out);
+        fio_eraseregular(out);   // never a device or FIFO written through
         return rc;
     };
 
@@ -357,11 +357,12 @@ int log_translate(int kind, const char* input, const char* output, unsigned flag
     }
     if (writefail) {
         fail(0);
+        out_state.logfail_pending = 0;   // reported here, as the output file's write error
         return err_file(693, out);
     }
     fio_close(infd);
     if (fio_close(outfd) != 0) {
-        fio_erase(out);
+        fio_eraseregular(out);
         return err_file(693, out);
     }
     out_classguard keep;

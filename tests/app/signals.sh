@@ -1,0 +1,170 @@
+#!/bin/sh
+# The process can always be stopped, and a stopped process loses nothing:
+#   - Break (SIGINT) ends long output, an open of a FIFO with no writer, a
+#     read of a FIFO that stays empty and a loop over an endless stream, r(1);
+#   - terminate and hang-up (SIGTERM, SIGHUP) end the process within a second,
+#     also inside `nobreak` and `capture`, after the exit steps: the temporary
+#     files (the preserve snapshot, the instance marker) are gone and the
+#     log holds what was printed;
+#   - a save killed with SIGKILL leaves a temporary file beside its target
+#     that the next save to that folder removes, and the next start removes
+#     what the killed process left in the temporary folder.
+#   signals.sh <zanto binary>
+set -u
+zanto=$1
+# Under the sanitizers a leak report at exit would change the exit status
+# the terminate cases check.
+ASAN_OPTIONS="detect_leaks=0${ASAN_OPTIONS:+:$ASAN_OPTIONS}"
+export ASAN_OPTIONS
+root=$(mktemp -d /tmp/zsig.XXXXXXXX)
+failures=0
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+
+# run <name> <do-file text>: starts zanto in batch mode on a new do-file in
+# its own folder; leaves the process id in $pid and the folder in $dir.
+run() {
+    dir=$root/$1
+    mkdir -p "$dir/.tmp"
+    printf '%s\n' "$2" > "$dir/$1.do"
+    (cd "$dir" && ulimit -f 262144 && ZANTO_CONFIG_DIR="$dir/.config" ZANTOTMP="$dir/.tmp" HOME="$dir" \
+        exec "$zanto" -q -b do "$1.do" </dev/null >"$dir/stdout.txt" 2>"$dir/stderr.txt") &
+    pid=$!
+}
+
+# wait_text <file> <text>: waits up to 20 s for text to appear in file.
+wait_text() {
+    i=0
+    while [ $i -lt 200 ]; do
+        grep -q "$2" "$1" 2>/dev/null && return 0
+        sleep 0.1; i=$((i + 1))
+    done
+    return 1
+}
+
+# ends_within <tenths of a second>: waits for $pid; false when it is still
+# running after that long (it is then killed).
+ends_within() {
+    i=0
+    while [ $i -lt "$1" ]; do
+        kill -0 "$pid" 2>/dev/null || { wait "$pid"; status=$?; return 0; }
+        sleep 0.1; i=$((i + 1))
+    done
+    kill -9 "$pid" 2>/dev/null; wait "$pid" 2>/dev/null
+    return 1
+}
+
+# A Break in the middle of a run: the command ends with r(1) and the batch
+# job with it.  <name> <do-file text> <text printed when the command runs>
+break_case() {
+    run "$1" "$2"
+    if ! wait_text "$dir/$1.log" "$3"; then fail "$1: did not start"; kill -9 "$pid"; return; fi
+    sleep 0.5
+    kill -INT "$pid"
+    ends_within 30 || { fail "$1: still running 3 s after the Break"; return; }
+    grep -q "^r(1);" "$dir/$1.log" || fail "$1: no r(1) in the log"
+}
+
+# Long output.
+break_case long_output 'di "start"
+di _dup(400) _dup(400) _dup(400) "x"' "start"
+
+# An open of a FIFO that no one writes to waits until Break.
+mkdir -p "$root/fifo_open" && mkfifo "$root/fifo_open/empty.fifo"
+break_case fifo_open 'di "start"
+file open fh using empty.fifo, read' "start"
+
+# A read of a FIFO whose writer never writes.
+mkdir -p "$root/fifo_read" && mkfifo "$root/fifo_read/quiet.fifo"
+sleep 30 > "$root/fifo_read/quiet.fifo" &
+writer=$!
+break_case fifo_read 'file open fh using quiet.fifo, read
+di "start"
+file read fh line' "start"
+kill "$writer" 2>/dev/null
+
+# A loop over an endless stream.
+mkdir -p "$root/endless" && mkfifo "$root/endless/stream.fifo"
+yes "endless" > "$root/endless/stream.fifo" &
+writer=$!
+break_case endless 'file open fh using stream.fifo, read
+di "start"
+while 1 {
+    file read fh line
+}' "start"
+kill "$writer" 2>/dev/null
+
+# Terminate and hang-up: the process ends within a second, after its exit
+# steps, even where Break is held off and captured.
+for sig in TERM HUP; do
+    name=end_$sig
+    run "$name" 'set obs 3
+gen x = _n
+preserve
+tempfile t
+save `t'"'"'
+di "looping"
+while 1 {
+    capture nobreak sleep 100
+}'
+    if ! wait_text "$dir/$name.log" "looping"; then fail "$name: did not start"; kill -9 "$pid"; continue; fi
+    [ -n "$(ls "$dir/.tmp" | grep '^ZA_')" ] || fail "$name: no temporary files while running"
+    sleep 0.3
+    kill -"$sig" "$pid"
+    if ! ends_within 10; then fail "$name: still running 1 s after SIG$sig"; continue; fi
+    [ "$status" -eq 143 ] || fail "$name: exit status $status, expected 143"
+    left=$(ls "$dir/.tmp" | grep '^ZA_')
+    [ -z "$left" ] || fail "$name: temporary files left: $left"
+    grep -q "looping" "$dir/$name.log" || fail "$name: the log lost what was printed"
+done
+
+# kill -9 in the middle of a save leaves a temporary file beside the target
+# (and the killed process's files in the temporary folder); the next save
+# to that folder, and the next start, remove them.
+name=killed
+saving='set memory 200m
+set obs 1000000
+gen double x1 = _n
+gen double x2 = _n
+gen double x3 = _n
+gen double x4 = _n
+gen double x5 = _n
+preserve
+di "saving"
+forvalues i = 1/500 {
+    save big, replace
+}'
+attempt=0
+leftover=""
+while [ $attempt -lt 10 ] && [ -z "$leftover" ]; do
+    attempt=$((attempt + 1))
+    rm -rf "$root/$name"
+    run "$name" "$saving"
+    if ! wait_text "$dir/$name.log" "saving"; then fail "$name: did not start"; kill -9 "$pid"; break; fi
+    sleep 1
+    kill -9 "$pid"; wait "$pid" 2>/dev/null
+    leftover=$(ls -A "$dir" | grep '^\.ZAs[0-9]*_[0-9]*\.tmp$')
+done
+if [ -z "$leftover" ]; then
+    fail "$name: no save was caught half way in $attempt attempts"
+else
+    deadtmp=$(ls "$dir/.tmp" | grep '^ZA_')
+    [ -n "$deadtmp" ] || fail "$name: the killed process left nothing in its temporary folder"
+    # The next start (same temporary folder) and its save to the same folder.
+    mv "$dir/$name.log" "$dir/first.log"
+    printf 'set obs 1\ngen x = 1\nsave other\n' > "$dir/$name.do"
+    (cd "$dir" && ZANTO_CONFIG_DIR="$dir/.config" ZANTOTMP="$dir/.tmp" HOME="$dir" \
+        "$zanto" -q -b do "$name.do" </dev/null >/dev/null 2>&1)
+    [ -f "$dir/other.dta" ] || fail "$name: the next save did not happen"
+    left=$(ls -A "$dir" | grep '^\.ZAs')
+    [ -z "$left" ] || fail "$name: the next save left $left"
+    left=$(ls "$dir/.tmp" | grep '^ZA_')
+    [ -z "$left" ] || fail "$name: the next start left the killed process's files: $left"
+fi
+
+if [ "$failures" -eq 0 ]; then
+    rm -rf "$root"
+    echo "all signal cases passed"
+    exit 0
+fi
+echo "kept: $root"
+exit 1
