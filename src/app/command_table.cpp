@@ -21,12 +21,14 @@ namespace {
 const cmd_def command_table[] = {
 #define BY CMD_BYABLE
 #define FLOW CMD_FLOW
+#define UNABALL CMD_UNABALL
 #define ZCMD(word, minabbrev, vfrom, vbelow, handler, arg, flags) \
     {#word, minabbrev, vfrom, vbelow, &handler == &unbuilt ? nullptr : &handler, arg, flags},
 #include "command_table.def"
 #undef ZCMD
 #undef BY
 #undef FLOW
+#undef UNABALL
 };
 
 }  // namespace

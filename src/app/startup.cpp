@@ -263,7 +263,7 @@ int init_main(int argc, char** argv)
         return -1;
     qtx_setlinesize(qtx_results, settings.linesize);
     qtx_setpagelen(qtx_results, settings.pagesize);
-    qtx_setmoreon(qtx_results, settings.more);
+    qtx_setmoreon(qtx_results, settings.more != 1);
 
     st.init_stage = 4;
     std::string first_command;   // the command-line words after the switches

@@ -1,133 +1,29 @@
-// What expressions read from other layers: c() values (the settings marked
-// C_VALUE in settings.def, the dataset size, the numeric limits of dataset.h,
-// constants), value labels, and the entries of
-// expr_hooks, which the libraries above the expression library fill at
-// start-up.  An empty hook gives the least answer: nothing found, no
-// by-group, no matrices, graph series or class objects.
-#include <cstring>
-#include <iterator>
+// What expressions read from other layers: value labels, and the entries of
+// expr_hooks (c() values, saved results, ...), which the libraries above the
+// expression library fill at start-up.  An empty hook gives the least
+// answer: nothing found, no by-group, no matrices, graph series or class
+// objects.
 #include <string>
 
 #include "zanto/class_hooks.h"
-#include "zanto/dataset.h"
 #include "zanto/expr.h"
 #include "zanto/interp_state.h"
 #include "zanto/labels.h"
 #include "zanto/mathfn.h"
-#include "zanto/rng.h"
-#include "zanto/settings.h"
 
 expr_hooks_t expr_hooks;
 
-namespace {
-
-// The settings c() reads: the rows of settings.def marked C_VALUE.
-template <class T> double number_of(const T& v) { return static_cast<double>(v); }
-double number_of(const std::string&) { return 0; }
-
-struct setting_value {
-    const char* name;
-    unsigned flags;
-    double (*read)();
-};
-using namespace setdef;
-constexpr setting_value all_settings[] = {
-#define ZSET(type, field, dflt, kw, shortest, when, handler, low, high, flags, ...) \
-    {#kw, flags, [] { return number_of(settings.field); }},
-#define ZKEY(...)
-#define ZFIELD(...)
-#include "zanto/settings.def"
-#undef ZSET
-#undef ZKEY
-#undef ZFIELD
-};
-
-struct setting_list {
-    setting_value v[std::size(all_settings)] = {};
-    int n = 0;
-    constexpr setting_list()
-    {
-        for (const setting_value& s : all_settings)
-            if (s.flags & setdef::C_VALUE) v[n++] = s;
-    }
-    const setting_value* begin() const { return v; }
-    const setting_value* end() const { return v + n; }
-};
-constexpr setting_list setting_values;
-
-}  // namespace
-
 int expr_svc_cval(const char* name, std::string* text, double* value)
 {
-    struct numval {
-        const char* name;
-        double value;
-    };
-    const numval nums[] = {
-        {"N", static_cast<double>(ds_obsarea.nobs)},
-        {"k", static_cast<double>(ds_obsarea.nvar)},
-        {"changed", ds_obsarea.changed ? 1.0 : 0.0},
-        {"XL", 0},
-        {"zanto_version", 8.2},
-        {"version", interp_state.version / 100.0},
-        {"pi", 3.141592653589793},
-        {"max_N_theory", 2147483647.0},
-        {"max_matsize", 800},
-        {"min_matsize", 10},
-        {"max_macrolen", 67784},
-        {"max_cmdlen", 67800},
-        {"namelen", 32},
-        {"maxstrvarlen", 80},
-        {"maxoptions", 70},
-        {"tokenlen", 504},
-        {"filenamelen", 499},
-        {"min_k", 2048},
-    };
-    for (const numval& v : nums) {
-        if (std::strcmp(name, v.name) == 0) {
-            *value = v.value;
-            return 1;
-        }
-    }
-    for (const setting_value& v : setting_values) {
-        if (std::strcmp(name, v.name) == 0) {
-            *value = v.read();
-            return 1;
-        }
-    }
-    for (const ds_limit& v : ds_limits) {
-        if (std::strcmp(name, v.name) == 0) {
-            *value = v.value;
-            return 1;
-        }
-    }
-    struct strval {
-        const char* name;
-        const char* text;
-    };
-    const strval strs[] = {
-        {"ALPHA", "A B C D E F G H I J K L M N O P Q R S T U V W X Y Z"},
-        {"alpha", "a b c d e f g h i j k l m n o p q r s t u v w x y z"},
-        {"Mons", "Jan Feb Mar Apr May Jun Jul Aug Sep Oct Nov Dec"},
-        {"Months", "January February March April May June July August September October November December"},
-        {"Wdays", "Sun Mon Tue Wed Thu Fri Sat"},
-        {"Weekdays", "Sunday Monday Tuesday Wednesday Thursday Friday Saturday"},
-        {"born_date", "10 Jan 2005"},
-        {"compile_number", "Compile number 384"},
-        {"byteorder", "lohi"},
-        {"dirsep", "/"},
-    };
-    for (const strval& v : strs) {
-        if (std::strcmp(name, v.name) == 0) {
-            *text = v.text;
-            return 2;
-        }
-    }
-    if (std::strcmp(name, "seed") == 0) {
-        *text = rng_statetext();
-        return 2;
-    }
-    return 0;
+    return expr_hooks.cval ? expr_hooks.cval(name, text, value) : 0;
+}
+
+void expr_svc_cvaltext(const char* name, char* dst, size_t size)
+{
+    if (expr_hooks.cvaltext)
+        expr_hooks.cvaltext(name, dst, size);
+    else if (size)
+        dst[0] = '\0';
 }
 
 int expr_svc_result(int cls, const char* name, double* value, std::string* text)

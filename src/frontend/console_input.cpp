@@ -159,8 +159,14 @@ int con_getline(std::size_t capacity, bool from_file)
     interp_state_t& st = interp_state;
     con_prompt();
     con.pushed = false;
-    if (from_file)
-        return prog_readline(st.line, capacity, st.cur_stream, st.delimit, &st.eof);
+    if (from_file) {
+        const int n = prog_readline(st.line, capacity, st.cur_stream, st.delimit, &st.eof);
+        // Lines of do-files are commands read like typed ones: the command
+        // log records them too (the end of the file is no line).
+        if (!st.eof)
+            log_cmdlogwrite(st.line);
+        return n;
+    }
 
     line_begin(st.line, capacity);
     std::string expansion;
@@ -185,11 +191,15 @@ int con_getline(std::size_t capacity, bool from_file)
                 std::optional<out_onscreenguard> typed;
                 if (typed_after_prompt)
                     typed.emplace();
-                out_text(con.line);
+                std::string shown = con.line;
+                settings_maskpassword(shown);
+                out_text(shown);
                 out_nl();
                 out_class = cls;
             }
-            log_cmdlogwrite(con.line);
+            std::string recorded = con.line;
+            settings_maskpassword(recorded);
+            log_cmdlogwrite(recorded.c_str());
             return static_cast<int>(con.len);
         }
         if (b >= 351 && b <= 360) {

@@ -376,15 +376,7 @@ void win_prefreset() {
     settings.varlabelpos = 32;
     // The graph scheme and the two colour settings go back to their
     // defaults, in the store too.
-    settings.scheme = "s2color";
-    settings.printcolor = 0;
-    settings.copycolor = 0;
-    {
-        win_regbatch batch;
-        win_regput("set_w", "scheme", "s2color");
-        win_regputint("set_w", "printcolor", 0);
-        win_regputint("set_w", "copycolor", 0);
-    }
+    set_resetgraphprefs();
     set_defaults(PSET_SCHEMES);
     set_defaults(PSET_GRAPHWIN);
     set_defaults(PSET_GPRINTER);

@@ -43,3 +43,6 @@ extern mac_regex_state_t mac_regex_state;
 // The regexmatch, regexreplace and regexsubexp functions (which: 0, 1, 2).
 // The result goes into out (size bytes).
 int mac_xfn_regex(int which, char* out, std::size_t size);
+// `:set` and `:log` (macro_settings.cpp): settings as text.
+int mac_xfn_set(char* out, std::size_t size);
+int mac_xfn_log(char* out, std::size_t size);

@@ -134,6 +134,22 @@ const char* cmdtab_byok(const char* word)
     return nullptr;
 }
 
+const char* cmdtab_unab(const char* word)
+{
+    const unsigned char c = static_cast<unsigned char>(word[0]);
+    if (c == '\0')
+        return nullptr;
+    const letter_range lr = ranges()[c];
+    for (int i = lr.first; i < lr.last; ++i) {
+        const cmd_def& e = dispatch.table[i];
+        if (!(e.flags & CMD_UNABALL) && !version_ok(e))
+            continue;
+        if (prs_isabbrev(word, e.word, e.minabbrev))
+            return e.word;
+    }
+    return nullptr;
+}
+
 const cmd_tableinfo* cmd_lookup(const char* word)
 {
     cmd_tableinfo& info = dispatch.found;

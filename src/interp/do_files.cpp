@@ -106,19 +106,28 @@ void prog_fclose(prog_stream* s)
 
 namespace {
 
-// The echo of the physical lines of the current do-file.
+// The echo of the physical lines of the current do-file.  The argument of
+// `set httpproxypw` is echoed as stars.
 struct line_echo {
     bool on = false;
     bool continuation = false;   // echo behind "> "
+    bool secret = false;         // the rest of the physical line is a password
     std::string text;
 
+    void show(const std::string& t)
+    {
+        std::string shown = t;
+        if (settings_maskpassword(shown, secret))
+            secret = true;
+        out_echo(shown);
+    }
     void add(int c)
     {
         if (!on)
             return;
         text += static_cast<char>(c);
         if (text.size() > 500) {
-            out_echo(text);
+            show(text);
             text.clear();
         }
     }
@@ -128,15 +137,16 @@ struct line_echo {
             return;
         if (continuation && !text.empty())
             text.insert(0, "> ");
-        out_echo(text + "\n");
+        show(text + "\n");
         text.clear();
+        secret = false;
     }
     void flush_partial()
     {
         if (on && !text.empty()) {
             if (continuation)
                 text.insert(0, "> ");
-            out_echo(text);
+            show(text);
             text.clear();
         }
     }
@@ -394,15 +404,23 @@ int parse_do_line(char* file, std::string& args, bool& stop)
     const char* at = tok_rest() + comma;
     tok_begin(at);
     tok_next(tok_delims_std);   // the comma
+    // A fresh option list every time: one refused before must not linger.
     prs_cmd.spec_options = 0;
+    prs_cmd.opts.count = 0;
+    prs_cmd.opts.last_found = 0;
     rc = prs_options();
     if (rc)
         return rc;
+    // The option readers move the tokenizer to the options they find; the
+    // text after the list is read from where the list ended.
+    tok_pos after;
+    tok_getpos(after);
     stop = prs_opt_onoff("stop", 1, 1) != 0;
     prs_opt_onoff("delay", 1, 0);
     rc = prs_opt_check();
     if (rc)
         return rc;
+    tok_setpos(after);
     const char* left = tok_next(tok_delims_std);
     if (*left)
         return err_notallowed(left);
@@ -488,7 +506,7 @@ struct exec_context {
     interp_level_t caller;                // the caller's level record
     int hook_word = 0;                    // what est_hooks.level_enter returned
     // What the level changes of other records, put back when it ends.
-    bool caller_more = true;
+    int caller_more = 0;
     int caller_trace_base = 0, caller_trace_limit = 32000;
     bool caller_trace = false;
     bool caller_rmsg = false;
@@ -662,13 +680,18 @@ int level_leave(exec_context& ctx, int kind, int code, bool keep_class_result = 
     if (settings.more != ctx.caller_more) {
         settings.more = ctx.caller_more;
         if (qtx_results)
-            qtx_setmoreon(qtx_results, settings.more);
+            qtx_setmoreon(qtx_results, settings.more != 1);
     }
     prs_cmd.by_state = ctx.caller_by_state;
 
     // The sort order saved at the start of a sortpreserve program.
-    if (kind == 3 && level_sortpreserve)
-        by_sortrestore();
+    // When it cannot be restored (a sort variable was dropped), the program
+    // ends with that code after its message.
+    if (kind == 3 && level_sortpreserve) {
+        const int restored = by_sortrestore();
+        if (restored && code == 0)
+            code = restored;
+    }
     // Held results under the level's temporary names go with it.
     if (st.rhold_temp) {
         ret_drop_temp(ctx.tmpname_counter);

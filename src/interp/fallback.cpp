@@ -28,12 +28,14 @@ int unrecognized(const char* word)
     return RC_UNRECOGNIZED;
 }
 
-// A defined program runs as a program level; a plug-in cannot be called in
-// this system.
+// A defined program runs as a program level; a plug-in runs its library's
+// entry for calls by name.
 int run_found(void* p, const char* word)
 {
     if (nobj_typeof(p) == NOBJ_PROGRAM)
         return cmd_do(3);
+    if (prog_hooks.plugin_run)
+        return prog_hooks.plugin_run(p);
     return unrecognized(word);
 }
 

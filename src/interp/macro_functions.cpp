@@ -12,6 +12,7 @@
 #include "zanto/chars.h"
 #include "zanto/dataset.h"
 #include "zanto/frontend_services.h"
+#include "zanto/graph_hooks.h"
 #include "zanto/interp_state.h"
 #include "zanto/labels.h"
 #include "zanto/lex.h"
@@ -829,6 +830,8 @@ int mac_xfn(char* out, std::size_t size)
     if (ab("regexreplace", 6)) return mac_xfn_regex(1, out, size);
     if (ab("regexsubexp", 6)) return mac_xfn_regex(2, out, size);
     if (ab("list", 4)) return fn_list(r);
+    if (ab("set", 3)) return mac_xfn_set(out, size);
+    if (ab("log", 3)) return mac_xfn_log(out, size);
     if (ab("subinstr", 8)) return fn_subinstr(r);
     if (ab("sysdir", 6)) return fn_sysdir(r);
     if (w == "piece") return fn_piece(r);
@@ -868,5 +871,6 @@ int mac_xfn(char* out, std::size_t size)
     if (w == "permname") return fn_permname(r);
     if (w == "constraint") return fn_constraint(r);
     if (w == "all") return fn_all(r);
+    if (w == "serset" && ser_hooks.macrofn) return ser_hooks.macrofn(out, size);
     return err_notallowed(s);
 }

@@ -135,8 +135,11 @@ bool prog_drop(const char* name)
             }
         }
     }
-    while (void* q = nobj_lookup(name, NOBJ_PLUGIN))
+    while (void* q = nobj_lookup(name, NOBJ_PLUGIN)) {
+        if (prog_hooks.plugin_unload)
+            prog_hooks.plugin_unload(q);
         nobj_free(q);
+    }
     return true;
 }
 
@@ -582,10 +585,15 @@ int program_define(const char* typed)
         prs_opt_onoff("rclass", 1, 0);
         if (int r = prs_opt_check())
             return r;
-        out_classguard guard;
-        out_class = OUT_ERROR;
-        out_text("plug-ins not available\n");
-        return 199;
+        if (!file.empty() || member)
+            return err_msg(RC_SYNTAX);
+        if (!prog_hooks.plugin_define) {
+            out_classguard guard;
+            out_class = OUT_ERROR;
+            out_text("plug-ins not available\n");
+            return 199;
+        }
+        return prog_hooks.plugin_define(name.c_str(), lib);
     }
     const bool r_ = prs_opt_onoff("rclass", 1, 0) != 0;
     const bool e_ = prs_opt_onoff("eclass", 1, 0) != 0;

@@ -42,20 +42,12 @@ std::string trim_blanks(const std::string& s) {
     return s.substr(b, e - b + 1);
 }
 
-// The text of a c() value: a number formatted with "%18.0g" ("%11.0g" for
-// the two version values), blanks removed; a text as it is; empty for a name
-// that is no c() value.  The values come from the c() lookup the expression
-// library reads.
+// The text of a c() value, whole (the c() lookup of the settings commands,
+// read through the expression library's hook).
 std::string cval_text(const std::string& name) {
-    std::string text;
-    double value = 0;
-    const int kind = expr_svc_cval(name.c_str(), &text, &value);
-    if (kind == 2) return text;
-    if (kind != 1) return {};
-    nfmt_periodguard period;
-    char buf[64];
-    nfmt_formatton(name == "version" || name == "zanto_version" ? "%11.0g" : "%18.0g", value, buf, sizeof buf);
-    return trim_blanks(buf);
+    std::string buf(mac_macrolen(), '\0');
+    expr_svc_cvaltext(name.c_str(), buf.data(), buf.size());
+    return buf.c_str();
 }
 
 // The text of characteristic name of owner (a variable or "_dta"); empty
@@ -416,7 +408,7 @@ void mac_timestr(char* buf, int flag) {
     if (flag == 1)
         std::snprintf(buf, 16, "%02d:%02d:%02d", tmv.tm_hour, tmv.tm_min, tmv.tm_sec);
     else
-        std::snprintf(buf, 16, "%2d %s %5d", tmv.tm_mday, months[tmv.tm_mon], tmv.tm_year + 1900);
+        std::snprintf(buf, 16, "%2d %s%5d", tmv.tm_mday, months[tmv.tm_mon], tmv.tm_year + 1900);
 }
 
 int mac_expand_line(char* line, std::size_t cap) {

@@ -8,6 +8,11 @@
 #include "zanto/platform.h"
 #include "zanto/print.h"
 
+// The record of the `log` and `cmdlog` commands (src/output/cmd): kept here,
+// beside the logs themselves, so that the layers below the commands (the
+// `:log` macro function) can read which log is open.
+log_state_t log_state;
+
 void qtx_logset_write(qtx_logset* set, const char* bytes, int len) {
     if (len <= 0) return;
     for (int i = 0; i < set->count; ++i) {

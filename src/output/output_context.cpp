@@ -158,3 +158,9 @@ void qtx_setpagelen(qtx_context* ctx, int n) { ctx->pagelen = n < 0 ? 0 : n; }
 void qtx_setmoreon(qtx_context* ctx, bool on) { ctx->more_on = on ? 1 : 0; }
 void qtx_clearlinecount(qtx_context* ctx) { ctx->linecount = 0; }
 int qtx_getmode(const qtx_context* ctx) { return ctx->mode; }
+
+int qtx_setcmdlinkkind(qtx_context* ctx, int kind) {
+    const int old = ctx->cmdlink_kind;
+    ctx->cmdlink_kind = static_cast<std::uint8_t>(kind);
+    return old;
+}

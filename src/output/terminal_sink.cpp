@@ -164,7 +164,7 @@ bool out_init() {
     qtx_setcallback(ctx, terminal_sink, nullptr);
     qtx_setlinesize(ctx, settings.linesize);
     qtx_setpagelen(ctx, settings.pagesize);
-    qtx_setmoreon(ctx, settings.more);
+    qtx_setmoreon(ctx, settings.more != 1);
     ctx->underline_opt = 1;   // titles and abbreviations underlined, as in the Results window
     qtx_results = ctx;
     if (!qtx_current) qtx_current = ctx;

@@ -39,8 +39,6 @@ TEST(ExprCompiler, PrecedenceAndAssociativity)
         {"epsdouble()", 820, 0x1.0p-52},
         {"maxdouble()", 820, 0x1.fffffffffffffp+1022},
         {"maxfloat()", 820, 0x1.fffffep+126},
-        {"c(pi)", 820, 3.141592653589793},
-        {"c(maxbyte)", 820, 100},
         {"_caller()", 820, 8.2},
     };
     for (auto& c : cases) {

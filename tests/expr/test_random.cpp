@@ -32,7 +32,6 @@ TEST(RandomNumbers, StartupStateAndFirstDraws)
 {
     rng_state = rng_default_state;
     EXPECT_EQ(rng_statetext(), STARTUP);
-    EXPECT_EQ(str("c(seed)"), STARTUP);
     char head[34];
     std::string(STARTUP).copy(head, 33);
     head[33] = '\0';

@@ -1,5 +1,5 @@
-// Saved results and system values read by expressions: r(), e(), c(),
-// folded at compile time.
+// Saved results read by expressions: r() and e(), folded at compile time.
+// (The c() values are the settings commands': tests/core/cmd/test_cvalues.cpp.)
 #include <string>
 
 #include "expr/expr_test_util.h"
@@ -19,19 +19,12 @@ TEST(ExprFolding, SavedResultsAndSystemValues)
         {"r(mean)*2", 5},
         {"r(nosuch)", MISS},
         {"e(sample)", 0},            // no estimation results
-        {"c(N)", 4},
-        {"c(k)", 1},
-        {"c(linesize) > 0", 1},
     };
     for (auto& c : cases)
         EXPECT_EQ(num(c.text), c.want) << c.text;
     EXPECT_EQ(str("r(cmd)"), "hello");
-    EXPECT_EQ(str("c(dirsep)"), "/");
-    EXPECT_EQ(str("c(Wdays)"), "Sun Mon Tue Wed Thu Fri Sat");
     compiled bad = compile("r(1x)");
     EXPECT_EQ(bad.rc, 198);
-    compiled mal = compile("c(a,b)");
-    EXPECT_EQ(mal.rc, 133);
     // Folded values are those in force when the expression is compiled.
     compiled r = compile("r(mean)", EXPR_KIND_NUM);
     ASSERT_EQ(r.rc, 0);

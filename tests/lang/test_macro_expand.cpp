@@ -169,11 +169,8 @@ TEST_F(MacroExpand, FunctionForms) {
     EXPECT_EQ(expand("`a`macval(y)'b'").line, "found");
 }
 
-TEST_F(MacroExpand, SystemValuesAndCharacteristics) {
-    settings.linesize = 100;
-    settings.dp_comma = true;
-    EXPECT_EQ(expand("`c(linesize)'|`c( pi )'|`c(nosuch)'").line, "100|3.141592653589793|");
-    settings.linesize = 79;
+// (`c(name)' with the settings commands' lookup: tests/core/cmd/test_cvalues.cpp.)
+TEST_F(MacroExpand, Characteristics) {
     ASSERT_EQ(ds_charset("_dta", "note1", "a note"), 0);
     EXPECT_EQ(expand("[`_dta[note1]'] [`_dta[ note1 ]'] [`_dta[none]'] [`_dta[note1'] [`nosuchvar[note1]']").line,
               "[a note] [a note] [] [] []");
@@ -192,7 +189,7 @@ TEST_F(MacroExpand, NameLengthLimits) {
 TEST_F(MacroExpand, DateAndTime) {
     mac_set("S_DATE", "never used");
     const Expanded r = expand("$S_DATE|$S_TIME");
-    EXPECT_TRUE(std::regex_match(r.line, std::regex("[ 1-3][0-9] (Jan|Feb|Mar|Apr|May|Jun|Jul|Aug|Sep|Oct|Nov|Dec)  [0-9]{4}\\|[0-2][0-9]:[0-5][0-9]:[0-5][0-9]")))
+    EXPECT_TRUE(std::regex_match(r.line, std::regex("[ 1-3][0-9] (Jan|Feb|Mar|Apr|May|Jun|Jul|Aug|Sep|Oct|Nov|Dec) [0-9]{4}\\|[0-2][0-9]:[0-5][0-9]:[0-5][0-9]")))
         << r.line;
 }
 

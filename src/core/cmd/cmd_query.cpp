@@ -15,6 +15,7 @@
 #include "zanto/rc.h"
 #include "zanto/results.h"
 #include "zanto/rng.h"
+#include "zanto/setcmd.h"
 #include "zanto/settings.h"
 
 namespace {
@@ -75,24 +76,17 @@ void rule()
     out_qtx("{col 9}{hline 50}\n");
 }
 
-const char* colorname(int code)
-{
-    switch (code) {
-    case 0: return "automatic";
-    case 1: return "asis";
-    case 3: return "gs2";
-    case 4: return "gs3";
-    default: return "gs1";
-    }
-}
-
 // ---- The values query shows --------------------------------------------------------
 
 std::string t_plain(const set_row& r) { return r.plain ? r.plain() : std::string(); }
 std::string t_empty(const set_row&) { return {}; }
+std::string t_more(const set_row&)
+{
+    return settings.more == 0 ? "on" : settings.more == 1 ? "off" : num(settings.more);
+}
 std::string t_dp(const set_row&) { return settings.dp_comma ? "comma" : "period"; }
 std::string t_logtype(const set_row&) { return settings.logtype == 1 ? "text" : "qtx"; }
-std::string t_color(const set_row& r) { return colorname(*r.ivalue); }
+std::string t_color(const set_row& r) { return set_colorname(*r.ivalue); }
 std::string t_stars(const set_row& r) { return std::string(r.text->size(), '*'); }
 std::string t_tracedepth(const set_row&) { return num(settings.trace_limit - settings.trace_base); }
 std::string t_tracehilite(const set_row&)
@@ -241,10 +235,21 @@ int query_memory()
 
 }  // namespace
 
-const set_shown v_plain{t_plain}, v_empty{t_empty}, v_dp{t_dp}, v_logtype{t_logtype}, v_color{t_color},
+const set_shown v_plain{t_plain}, v_empty{t_empty}, v_more{t_more}, v_dp{t_dp}, v_logtype{t_logtype}, v_color{t_color},
     v_stars{t_stars}, v_tracedepth{t_tracedepth}, v_tracehilite{t_tracehilite}, v_type{t_type},
     v_search{t_search}, v_seed{t_seed}, v_charset{t_charset}, v_float{t_float}, v_memory{t_memory},
     v_tol{nullptr, l_tol};
+
+const char* set_colorname(int code)
+{
+    switch (code) {
+    case 0: return "automatic";
+    case 1: return "asis";
+    case 3: return "gs2";
+    case 4: return "gs3";
+    default: return "gs1";
+    }
+}
 
 int cmd_query(int)
 {

@@ -19,9 +19,11 @@
 #include "zanto/paths.h"
 #include "zanto/platform.h"
 #include "zanto/print.h"
+#include "zanto/programs.h"
 #include "zanto/qtx.h"
 #include "zanto/rc.h"
 #include "zanto/rng.h"
+#include "zanto/setcmd.h"
 #include "zanto/settings.h"
 
 namespace {
@@ -150,12 +152,7 @@ int h_level(const set_row& k)
         rc = set_range("level", v, 10, 99);
     if (rc)
         return rc;
-    if (settings.level != v || !mac_find("S_level")) {
-        settings.level = static_cast<int>(v);
-        char text[16];
-        std::snprintf(text, sizeof text, "%ld", v);
-        mac_set("S_level", text);
-    }
+    set_level(static_cast<int>(v));
     set_recordint(v, k.word, perm);
     return 0;
 }
@@ -244,9 +241,9 @@ int h_more(const set_row&)
         out_err("old syntax -set more #- may not be combined with permanent option\n");
         return RC_SYNTAX;
     }
-    settings.more = v != 1;
+    settings.more = static_cast<int>(v);
     if (qtx_results)
-        qtx_setmoreon(qtx_results, settings.more);
+        qtx_setmoreon(qtx_results, settings.more != 1);
     if (perm) {
         win_regputint("set_w", "more", static_cast<int>(v));
         set_recorded("more");
@@ -484,6 +481,32 @@ int h_haverdll(const set_row& k)
     return 0;
 }
 
+// The system's proxy as host and port: on this platform the http_proxy
+// variable of the environment ("http://host:port/", the scheme and the path
+// optional).  False when it is missing or malformed.
+bool system_proxy(std::string& host, long& port)
+{
+    const char* env = plat_getenv("http_proxy");
+    if (!env)
+        return false;
+    std::string t(env, strnlen(env, 499));
+    if (const std::size_t scheme = t.find("://"); scheme != std::string::npos)
+        t.erase(0, scheme + 3);
+    if (const std::size_t slash = t.find('/'); slash != std::string::npos)
+        t.erase(slash);
+    if (const std::size_t at = t.rfind('@'); at != std::string::npos)
+        t.erase(0, at + 1);
+    const std::size_t colon = t.rfind(':');
+    if (colon == std::string::npos || colon == 0)
+        return false;
+    long p = 0;
+    if (lex_atol(t.c_str() + colon + 1, &p) != 0)
+        return false;
+    host = t.substr(0, colon);
+    port = p;
+    return true;
+}
+
 int h_httpproxy(const set_row&)
 {
     bool v = false;
@@ -494,12 +517,19 @@ int h_httpproxy(const set_row&)
         rc = set_options_only();
         if (rc)
             return rc;
-        // The operating system's proxy setting is a registry value of the
-        // windowing platform; on this platform there is none to read.
-        prs_opt_onoff("init", 4, settings.httpproxyhost.empty() ? 1 : 0);
+        const bool init = prs_opt_onoff("init", 4, settings.httpproxyhost.empty() ? 1 : 0) != 0;
         rc = prs_opt_check();
         if (rc)
             return rc;
+        std::string host;
+        long port = 0;
+        if (init && system_proxy(host, port)) {
+            settings.httpproxyhost = host;
+            settings.httpproxyport = static_cast<int>(port);
+            out_classguard guard;
+            out_class = OUT_TEXT;
+            out_text("(httpproxyhost and port obtained from operating system)\n");
+        }
     } else {
         rc = set_endofcmd(true);
         if (rc)
@@ -802,6 +832,10 @@ int h_maxdb(const set_row&)
         rc = set_range("maxdb", v, 5, 500);
     if (rc)
         return rc;
+    if (settings_hooks.dialogs_open && settings_hooks.dialogs_open()) {
+        out_err("all dialogs must be cleared before using -set maxdb-; type -discard-\n");
+        return RC_ALREADYDEFINED;
+    }
     settings.maxdb = static_cast<int>(v);
     set_recordint(v, "maxdb", perm);
     return 0;
@@ -929,6 +963,30 @@ int h_prefix(const set_row&)
 
 int h_smalldlg(const set_row& k) { return set_irrelevant(k.word); }
 
+// The scheme: a name whose file "scheme-NAME.scheme" (or "NAME.scheme") lies
+// along the ado path.
+int h_scheme(const set_row& k)
+{
+    const std::string name = tok_next(set_delims);
+    if (name.empty())
+        return err_msg(RC_SYNTAX);
+    if (const int rc = lex_chkname(name.c_str(), true))
+        return rc;
+    char path[PATH_BUFSIZE];
+    if (!prog_adopath_find(("scheme-" + name).c_str(), "scheme", 1, path, sizeof path) &&
+        !prog_adopath_find(name.c_str(), "scheme", 1, path, sizeof path)) {
+        out_err("scheme " + name + " not found\n");
+        return RC_NOTFOUND;
+    }
+    bool perm = false;
+    if (const int rc = set_permopt(&perm))
+        return rc;
+    settings.scheme = name;
+    set_recordtext(name.c_str(), k.word, perm);
+    return 0;
+}
+
+
 // A keyword whose command a later subsystem installs (set_own).
 int owned(const set_row& k)
 {
@@ -979,6 +1037,18 @@ const set_row set_rows[] = {
 #undef debugmode
 };
 const int set_nrows = sizeof set_rows / sizeof set_rows[0];
+
+void set_level(int level)
+{
+    if (settings.level != level || !mac_find("S_level")) {
+        settings.level = level;
+        char text[16];
+        std::snprintf(text, sizeof text, "%d", level);
+        mac_set("S_level", text);
+    }
+}
+
+bool set_row_isowned(const set_row& r) { return r.handler == owned; }
 
 bool set_when_holds(set_when w)
 {

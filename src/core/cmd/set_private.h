@@ -37,9 +37,11 @@ extern const set_row set_rows[];
 extern const int set_nrows;
 // True when the row's condition on the version and debugging mode holds.
 bool set_when_holds(set_when w);
+// True when a later subsystem installs the row's command (handler `owned`).
+bool set_row_isowned(const set_row& r);
 
 // The values query shows (cmd_query.cpp).
-extern const set_shown v_plain, v_empty, v_dp, v_logtype, v_color, v_stars, v_tracedepth, v_tracehilite,
+extern const set_shown v_plain, v_empty, v_more, v_dp, v_logtype, v_color, v_stars, v_tracedepth, v_tracehilite,
     v_type, v_search, v_seed, v_charset, v_float, v_memory, v_tol;
 
 extern const char set_delims[];       // the standard set of `set`
@@ -53,9 +55,13 @@ enum : int {
     SET_NO16BIT = 16,  // no 16-bit limit on the destination
 };
 
-// The set and query commands (set with no words shows the query).
+// The set and query commands (set with no words shows the query), and
+// `creturn list` with its line printer (a name that is no c() name prints
+// nothing).
 int cmd_set(int);
 int cmd_query(int);
+int cmd_creturn(int);
+void creturn_line(const char* name, const char* note);
 
 int set_nothing_allowed();
 int set_options_only();

@@ -151,11 +151,18 @@ struct expr_hooks_t {
     expr_coef_hook_t coef = nullptr;            // coefficient references (expr_svc_coef)
     double (*servalue)(double var, double obs) = nullptr;                           // graph series
     void   (*serstr)(double var, double obs, char* buf, size_t size) = nullptr;
+    // c(name) (the settings commands): 0 none, 1 a number, 2 a text; and the
+    // value as text (size: the room of dst).  Empty: no c() names.
+    int    (*cval)(const char* name, std::string* text, double* value) = nullptr;
+    void   (*cvaltext)(const char* name, char* dst, size_t size) = nullptr;
 };
 extern expr_hooks_t expr_hooks;
 
 // c(name): 0 when name is no c() value, 1 with *value, 2 with the text in *text.
 int expr_svc_cval(const char* name, std::string* text, double* value);
+// c(name) as text into dst (size bytes; size = macrolen keeps it whole);
+// empty when name is no c() value.
+void expr_svc_cvaltext(const char* name, char* dst, size_t size);
 // Saved results: cls 3 r(), 4 return(), 5 e(), 6 s().  Returns the kind found
 // (0 none, 9 matrix, 15 number, 258 text) with the number or the text.
 int expr_svc_result(int cls, const char* name, double* value, std::string* text);

@@ -29,6 +29,7 @@ struct cmd_def {
 enum : unsigned {
     CMD_BYABLE = 1,   // may follow the `by` prefix; the dispatcher refuses the others under `by`
     CMD_FLOW = 2,     // runs while the lines of a false block are skipped (nesting)
+    CMD_UNABALL = 4,  // `unabcmd` and `which` name it at every version setting
 };
 
 // Hands the command table to the dispatcher.  The program does this once at
@@ -38,6 +39,10 @@ void prog_setcommands(std::span<const cmd_def> table);
 // The full word of the command allowed under `by` that the word names under
 // the current version, or null.
 const char* cmdtab_byok(const char* word);
+// The full word of the built-in command the word names under the current
+// version (a row flagged CMD_UNABALL at any version), or null.  Every word of
+// the table counts, also those whose subsystem has not landed.
+const char* cmdtab_unab(const char* word);
 
 // ---- What the interpreter asks of the layers above it ---------------------------
 // Filled at start-up by the libraries that own each service (the program wires
@@ -64,6 +69,15 @@ struct prog_hooks_t {
     // Start-up, after the stored settings: loads the stored network
     // preferences (the HTTP client's http_loadprefs).
     void (*loadnetprefs)() = nullptr;
+    // Plug-ins (the interpreter's command library): loads the library of
+    // `program define NAME, plugin [using(FILE)]` and stores its record (file
+    // empty without using(); 0 or a return code after its message); runs a
+    // plug-in record whose program name was typed as a command; unloads a
+    // record's library before the record is dropped.  Empty: plug-ins are
+    // not available.
+    int  (*plugin_define)(const char* name, const char* file) = nullptr;
+    int  (*plugin_run)(void* record) = nullptr;
+    void (*plugin_unload)(void* record) = nullptr;
 };
 extern prog_hooks_t prog_hooks;
 

@@ -101,6 +101,9 @@ void qtx_setpagelen(qtx_context* ctx, int n);
 void qtx_setmoreon(qtx_context* ctx, bool on);
 void qtx_clearlinecount(qtx_context* ctx);
 int qtx_getmode(const qtx_context* ctx);
+// The link kind the `zanto` directive gives its command links (21 after a
+// reset); returns the kind it replaces.
+int qtx_setcmdlinkkind(qtx_context* ctx, int kind);
 
 // Entry points.
 void qtx_write(qtx_context* ctx, const char* text, int len);

@@ -41,6 +41,10 @@ extern settings_state settings;
 // settings that need the dataset store (after the memory is laid out).
 void set_loadstored();
 void set_loadlevel();
+// The graph preferences back to their defaults, in the settings store too
+// (the front end's reset of preferences): scheme "s2color", printcolor and
+// copycolor automatic.
+void set_resetgraphprefs();
 
 // `set` keywords whose command belongs to a later subsystem (settings.def
 // names their handler `owned`): the owning library installs the handler at
@@ -49,3 +53,25 @@ void set_loadlevel();
 using set_ownhandler = int (*)();
 void set_own(const char* keyword, set_ownhandler handler);
 set_ownhandler set_owner(const char* keyword);
+
+// What `set`, `query`, c() and `debug` ask of subsystems that sit beside or
+// above the settings commands.  The owning library fills its entries at
+// start-up (its zanto_install_* routine); an empty entry gives the answer of a
+// system without that subsystem.
+struct settings_hooks_t {
+    // `set maxdb` (the dialog system): true while any dialog is open.
+    // Empty: no dialog is ever open.
+    bool (*dialogs_open)() = nullptr;
+    // c(jitterseed) (the graph recorder): a new seed drawn from the jitter
+    // generator.  Empty: jitterseed is not a c() name.
+    double (*jitterseed)() = nullptr;
+};
+extern settings_hooks_t settings_hooks;
+
+
+// The proxy password stays in memory: a command line echoed to the screen,
+// a log or the command log shows the argument of `set httpproxypw` as stars.
+// Masks the text in place from its first "set httpproxypw" (or "se
+// httpproxypw") on; true when it did.  A text that continues a line already
+// masked (masking set by the caller) has every non-blank character starred.
+bool settings_maskpassword(std::string& text, bool masking = false);

@@ -18,8 +18,6 @@
 #include "zanto/results.h"
 #include "zanto/settings.h"
 
-log_state_t log_state;
-
 namespace {
 
 // The extension of a file name: from the last "." of its last component,

@@ -1,0 +1,16 @@
+// What the settings commands serve to the layers below them: the c() lookup,
+// read by expressions, macro expansion and the {ccl} directive.
+#include "zanto/expr.h"
+#include "zanto/install.h"
+#include "zanto/qtx.h"
+#include "zanto/setcmd.h"
+
+void zanto_install_core_cmd()
+{
+    expr_hooks.cval = set_cval;
+    expr_hooks.cvaltext = set_cvaltext;
+    qtx_set_cvaltext([](const char* name, char* dst, int size) {
+        if (size > 0)
+            set_cvaltext(name, dst, static_cast<std::size_t>(size));
+    });
+}

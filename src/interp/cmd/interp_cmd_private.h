@@ -1,0 +1,16 @@
+// Routines shared by the files of the interpreter's command library.
+#pragma once
+
+// Types a file as text: with showall off only its "*!" lines; tabs shown as
+// "<T>" with showtabs.  0, the Break code, or the file layer's code.
+int type_textfile(const char* name, bool showall, bool showtabs);
+// Renders a file as qtx markup (nothing is read under quietly).  The Break
+// code or the file layer's code.
+int type_qtxfile(const char* name);
+// The version lines of a plug-in library: the text after each
+// "pluginversionnumber" marker, from its "*!" to the line end within 80
+// bytes.  The Break code or the file layer's code.
+int type_pluginversion(const char* name);
+// A file found along the ado path (an entry "." gives "./name") as a full path,
+// in place (a PATH_BUFSIZE buffer).
+void path_absolute_found(char* path);

@@ -1,0 +1,106 @@
+// The print path: a file rendered through the paginator and the PostScript
+// device into a temporary file, which the system's print command `lp`
+// receives as its argument.  lp is started without a shell, and only when
+// printing is asked for; a system without it gets a message, not a job.
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "zanto/break.h"
+#include "zanto/fileio.h"
+#include "zanto/pager.h"
+#include "zanto/paths.h"
+#include "zanto/platform.h"
+#include "zanto/print.h"
+#include "zanto/qtx.h"
+#include "zanto/rc.h"
+
+namespace {
+
+constexpr int RC_IOERROR = 691;
+
+// Erases the temporary file on every way out.
+struct temp_file {
+    char name[PATH_BUFSIZE] = {};
+    ~temp_file()
+    {
+        if (name[0])
+            fio_erase(name);
+    }
+};
+
+}  // namespace
+
+int prn_printps(const char* psfile)
+{
+    char path[PATH_BUFSIZE];
+    std::snprintf(path, sizeof path, "%s", psfile);
+    fname_absolute(path);   // a name beginning with "-" is never read as an option
+    const int status = plat_runwait({"lp", path});
+    if (status == PLAT_RUN_NOTFOUND) {
+        out_err("lp not found: no printer is available\n");
+        return RC_IOERROR;
+    }
+    if (status != 0) {
+        out_err("lp could not print " + std::string(path) + "\n");
+        return RC_IOERROR;
+    }
+    return 0;
+}
+
+int prn_printfile(const char* file, bool markup)
+{
+    const int in = fio_open(file, FIO_TEXT);
+    if (in < 0)
+        return -in;
+    temp_file ps;
+    tmp_newname(ps.name, sizeof ps.name);
+    const int out = fio_open(ps.name, FIO_WRITE | FIO_REPLACE);
+    if (out < 0) {
+        fio_close(in);
+        ps.name[0] = '\0';
+        return -out;
+    }
+    auto device = std::make_unique<pst_device>();
+    pst_factory(device.get(), out);
+    // The pager prints no pages of 12 lines or fewer; the device follows it.
+    if (device->page_length <= 12)
+        device->page_length = 0;
+    auto pager = std::make_unique<out_pager>();
+    std::snprintf(pager->title, sizeof pager->title, "%s", path_base(file));
+    qtx_context* source = qtx_create();
+    int rc = 0;
+    if (!source) {
+        rc = err_msg(RC_NOMEM);
+    } else {
+        const int left = static_cast<int>(device->left / (0.6 * device->fontsize));
+        const int top = static_cast<int>(device->top / device->fontsize);
+        out_pageropen(source, pager.get(), pst_pagerdevice, device.get(), device->page_width, device->page_length,
+                      left, top, false);
+        int lineend = 0;
+        qtx_writetext_begin(&lineend);
+        char buf[512];
+        for (;;) {
+            if ((rc = brk_poll()) != 0)
+                break;
+            const long n = fio_read(in, buf, sizeof buf);
+            if (n <= 0)
+                break;
+            if (markup)
+                qtx_writetext(&lineend, source, buf, static_cast<int>(n));
+            else
+                qtx_writeplainlines(&lineend, source, buf, static_cast<int>(n));
+        }
+        qtx_close(source);   // the end of the input reaches the pager
+        out_pagerclose(pager.get());
+    }
+    fio_close(in);
+    const bool written = pst_flush(device.get());
+    fio_close(out);
+    if (rc)
+        return rc;
+    if (!written)
+        return err_file(RC_IOWRITE, ps.name);
+    return prn_printps(ps.name);
+}
