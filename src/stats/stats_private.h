@@ -95,18 +95,21 @@ inline void stat_setresult(const char* name, int slot, double value)
         res_store.oldres[slot] = value;
 }
 
-// A running sum with its compensation term (sum_kahan); value() is the
-// accurate total.
-struct stat_ksum {
-    double s = 0, c = 0;
-    void add(double x)
-    {
-        const double old = s;
-        s = old + x;
-        sum_kahan(&c, &s, &old, x);
-    }
-    double value() const { return s + c; }
-};
+// Clears r() and saves the results that summarize and its detailed block
+// share at their head, in their order: N, sum_w, mean, Var and sd (slots 1
+// to 4; sd has none).
+inline void stat_setmoments(double N, double W, double mean, double var, double sd)
+{
+    res_rclass_begin();
+    stat_setresult("N", 1, N);
+    stat_setresult("sum_w", 2, stat_finite(W));
+    stat_setresult("mean", 3, mean);
+    stat_setresult("Var", 4, var);
+    stat_setresult("sd", 0, sd);
+}
+
+// A running sum with its compensation term (zanto/mathfn.h).
+using stat_ksum = kahan_sum;
 
 // Reads one numeric column of the dataset by observation number without the
 // table look-ups of ds_getnum.  Valid until the data area changes (a variable

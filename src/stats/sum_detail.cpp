@@ -221,12 +221,7 @@ int sum_detailvar(int i, bool format)
         }
     }
 
-    res_rclass_begin();
-    stat_setresult("N", 1, N);
-    stat_setresult("sum_w", 2, stat_finite(W));
-    stat_setresult("mean", 3, mean);
-    stat_setresult("Var", 4, var);
-    stat_setresult("sd", 0, sd);
+    stat_setmoments(N, W, mean, var, sd);
     stat_setresult("skewness", 14, skew);
     stat_setresult("kurtosis", 15, kurt);
     stat_setresult("sum", 18, stat_finite(S.value()));

@@ -176,12 +176,7 @@ int sum_onevar(int i, bool format, bool meanonly, int separator)
     }
     const double sd = stat_missing(var) ? DS_MISSING : std::sqrt(var);
 
-    res_rclass_begin();
-    stat_setresult("N", 1, N);
-    stat_setresult("sum_w", 2, stat_finite(W));
-    stat_setresult("mean", 3, mean);
-    stat_setresult("Var", 4, var);
-    stat_setresult("sd", 0, sd);
+    stat_setmoments(N, W, mean, var, sd);
     stat_setresult("min", 5, a.min);
     stat_setresult("max", 6, a.max);
     stat_setresult("sum", 18, stat_finite(a.S.value()));

@@ -110,17 +110,8 @@ inline bool reg_missing(double v) { return !(v < DS_MISSING); }
 // The poll of loops over observations: the Break code when one is pending.
 int reg_poll();
 
-// Kahan sum: s + c is the compensated total.
-struct reg_ksum {
-    double s = 0, c = 0;
-    void add(double x)
-    {
-        const double old = s;
-        s = old + x;
-        sum_kahan(&c, &s, &old, x);
-    }
-    double value() const { return s + c; }
-};
+// Kahan sum: s + c is the compensated total (zanto/mathfn.h).
+using reg_ksum = kahan_sum;
 
 // Printing helpers: text and numbers in their classes.
 int reg_text(std::string_view s);
