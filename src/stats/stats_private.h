@@ -13,6 +13,7 @@
 #include "zanto/break.h"
 #include "zanto/dataset.h"
 #include "zanto/frontend_services.h"
+#include "zanto/linear.h"
 #include "zanto/mathfn.h"
 #include "zanto/nfmt.h"
 #include "zanto/parse.h"
@@ -108,8 +109,9 @@ inline void stat_setmoments(double N, double W, double mean, double var, double 
     stat_setresult("sd", 0, sd);
 }
 
-// A running sum with its compensation term (zanto/mathfn.h).
-using stat_ksum = kahan_sum;
+// A running sum with its compensation term: the one of the linear models
+// (zanto/linear.h).
+using stat_ksum = reg_ksum;
 
 // Reads one numeric column of the dataset by observation number without the
 // table look-ups of ds_getnum.  Valid until the data area changes (a variable

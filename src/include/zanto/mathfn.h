@@ -33,19 +33,6 @@ inline void sum_kahan(double* c, const double* s, const double* old, double x)
         *c += (x - *s) + *old;
 }
 
-// A running sum with its compensation term: add() is one sum_kahan step,
-// value() the accurate total.
-struct kahan_sum {
-    double s = 0, c = 0;
-    void add(double x)
-    {
-        const double old = s;
-        s = old + x;
-        sum_kahan(&c, &s, &old, x);
-    }
-    double value() const { return s + c; }
-};
-
 double math_sqrt(double x);            // "." when x < 0
 double math_ln(double x);              // "." when x <= 0
 double math_exp(double x);             // "." when x > 709, 0 when x < -709
