@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <sstream>
 
-#include "stats_fixture.h"
+#include "tab_fixture.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "stats_fixture.h"
+#include "tab_fixture.h"
 #include "zanto/varlabels.h"
 
 namespace {
