@@ -3,10 +3,12 @@
 #include "zanto/console.h"
 #include "zanto/install.h"
 #include "zanto/interp.h"
+#include "zanto/menus.h"
 
 void zanto_install_frontend()
 {
     prog_hooks.readline = con_readline;
     prog_hooks.input_ended = con_input_ended;
     prog_hooks.histadd = revw_histadd;
+    win_installmenus();
 }

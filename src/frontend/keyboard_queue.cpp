@@ -155,6 +155,12 @@ void con_setmorewait(bool on)
     keyio.morewait = on;
 }
 
+void con_moreclear()
+{
+    if (keyio.morewait)
+        keyio.moreclear = true;
+}
+
 int con_keyinit(int* size_out)
 {
     const std::size_t n = mac_conslen() + 1;
