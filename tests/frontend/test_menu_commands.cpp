@@ -222,6 +222,20 @@ TEST(Toolbar, ButtonsStatesAndLogTooltip) {
         ASSERT_TRUE(pal_iswindow(win_state.toolbar));
         EXPECT_EQ(pal_getdlgctrlid(win_state.toolbar), WIN_TOOLBAR_ID);
         EXPECT_EQ(pal_sendmessage(win_state.toolbar, TB_BUTTONCOUNT), 19);
+        // The slots left to right (0 a separator) and each button's picture.
+        const int slots[19] = {0, 160, 46, 0, 150, 0, 79, 0, 80, 82, 83, 0, 85, 0, 86, 87, 0, 88, 89};
+        int image = 0;
+        for (int i = 0; i < 19; ++i) {
+            pal_tbbutton b;
+            pal_sendmessage(win_state.toolbar, TB_GETBUTTON, static_cast<pal_wparam>(i), reinterpret_cast<pal_lparam>(&b));
+            EXPECT_EQ(b.command, slots[i]) << i;
+            EXPECT_EQ(b.style == TBSTYLE_SEP, slots[i] == 0) << i;
+            if (slots[i] == 0) continue;
+            EXPECT_EQ(b.bitmap, image++);
+            const char* const* glyph = win_toolbarglyph(b.bitmap);
+            ASSERT_NE(glyph, nullptr);
+            for (int r = 0; r < 18; ++r) EXPECT_EQ(std::string(glyph[r]).size(), 19u);
+        }
         EXPECT_FALSE(button_enabled(CMD_GRAPH));
         EXPECT_FALSE(button_enabled(CMD_CLEARMORE));
         EXPECT_TRUE(button_enabled(CMD_BREAK));
@@ -326,6 +340,52 @@ TEST(MenuCommands, NextWindowAndReviewVariablesToggle) {
         EXPECT_FALSE(pal_iswindow(review));
         EXPECT_NE(win_deskwindow(WCLASS_VARIABLES), 0u);
         EXPECT_EQ(calls, 1);
+        d.submit("exit, clear");
+    });
+    EXPECT_EQ(d.run(), 0);
+}
+
+TEST(MenuCommands, EditCommandsGoToTheTopmostWindow) {
+    zdriver d;
+    static std::vector<std::pair<unsigned, int>> seen;
+    d.step([&] {
+        pal_wndclass wc;
+        wc.name = "ZaEditProbe";
+        wc.proc = [](pal_hwnd h, unsigned msg, pal_wparam w, pal_lparam l) -> pal_lresult {
+            if (msg == WM_COMMAND) seen.emplace_back(msg, static_cast<int>(pal_loword(w)));
+            if (msg == WM_PASTE) seen.emplace_back(msg, 0);
+            return pal_defwindowproc(h, msg, w, l);
+        };
+        pal_registerclass(wc);
+        desk_window(WCLASS_RESULTS);
+        desk_window("ZaEditProbe");
+        for (int id : {CMD_COPY, CMD_COPYTABLE, CMD_COPYHTML, CMD_PASTE}) win_command(win_state.frame, id, 0);
+        const std::vector<std::pair<unsigned, int>> want = {
+            {WM_COMMAND, CMD_COPY}, {WM_COMMAND, CMD_COPYTABLE}, {WM_COMMAND, CMD_COPYHTML}, {WM_PASTE, 0}};
+        EXPECT_EQ(seen, want);
+        d.submit("exit, clear");
+    });
+    EXPECT_EQ(d.run(), 0);
+}
+
+TEST(MenuCommands, DefaultWindowingPutsTheLayoutBack) {
+    zdriver d;
+    d.step([&] {
+        desk_window(WCLASS_RESULTS);
+        const pal_hwnd top = desk_window(WCLASS_VIEWER);
+        pal_movewindow(win_state.frame, 3, 4, 500, 300, true);
+        win_setplacement(WPL_RESULTS, 1, 1, 1, 10, 10);
+        win_state.revfloat = true;
+        win_command(win_state.frame, CMD_DEFAULTWINDOWS, 0);
+        const pal_rect r = pal_getwindowrect(win_state.frame);
+        EXPECT_EQ(r.width(), 820);
+        EXPECT_EQ(r.left, 144);
+        int w = 0;
+        win_getplacement(WPL_RESULTS, nullptr, nullptr, nullptr, &w, nullptr);
+        EXPECT_GT(w, 10);
+        EXPECT_FALSE(win_state.revfloat);
+        // The Results window was raised, and the window that was on top is on top again.
+        EXPECT_EQ(pal_gettopwindow(win_state.desk), top);
         d.submit("exit, clear");
     });
     EXPECT_EQ(d.run(), 0);

@@ -362,9 +362,20 @@ TEST(Wmenu, CheckItemsToggleTheirMacro) {
         EXPECT_TRUE(checked());
         d.submit("wmenu append item sysmenu \"Keep\" \"XEQ macsave kept yes\"");
     });
+    d.step([&] { d.submit("wmenu append item sysmenu \"Dlg\" \"DB regress\""); });
     d.step([&] {
         win_command(win_state.frame, wmenu_state.table[static_cast<std::size_t>(entry_of("Keep"))].id, 0);
         EXPECT_EQ(global("kept"), "yes");
+        // A dialog item goes to the dialog system; its failure is reported there.
+        static std::string asked, reported;
+        menu_hooks.dlg_invoke = [](const char* name) {
+            asked = name;
+            return 601;
+        };
+        menu_hooks.dlg_invokeerror = [](int rc, const char* name) { reported = std::to_string(rc) + " " + name; };
+        win_command(win_state.frame, wmenu_state.table[static_cast<std::size_t>(entry_of("Dlg"))].id, 0);
+        EXPECT_EQ(asked, "regress");
+        EXPECT_EQ(reported, "601 regress");
         d.submit("exit, clear");
     });
     EXPECT_EQ(d.run(), 0);
