@@ -204,6 +204,18 @@ TEST(MenuStates, LogEditPrefsWindowAndUserMenus) {
         EXPECT_FALSE(enabled(m.user, 0, MF_BYPOSITION));
         EXPECT_TRUE(enabled(m.user, 1, MF_BYPOSITION));
         EXPECT_FALSE(enabled(m.user, 2, MF_BYPOSITION));
+        // Around a modal loop: the bar's menus grey but File, Edit, Prefs,
+        // Window and Help; a menu's items grey but Exit.
+        win_enablemenus(false);
+        for (int i = 0; i < 9; ++i) EXPECT_EQ(enabled(m.bar, i, MF_BYPOSITION), i < 3 || i > 6) << i;
+        win_enablemenus(true);
+        for (int i = 0; i < 9; ++i) EXPECT_TRUE(enabled(m.bar, i, MF_BYPOSITION)) << i;
+        win_enablemenuitems(m.file, false);
+        EXPECT_FALSE(enabled(m.file, CMD_OPEN));
+        EXPECT_FALSE(enabled(m.file, 7, MF_BYPOSITION));
+        EXPECT_TRUE(enabled(m.file, CMD_EXIT));
+        win_enablemenuitems(m.file, true);
+        EXPECT_TRUE(enabled(m.file, CMD_OPEN));
         d.submit("exit, clear");
     });
     EXPECT_EQ(d.run(), 0);
