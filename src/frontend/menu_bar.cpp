@@ -525,7 +525,7 @@ int wmenu_track() {
     if (int rc = check_end()) return rc;
     // While the menu is up the Command window's edit control is hidden.
     const pal_hwnd cmdw = win_deskwindow(WCLASS_COMMAND);
-    const pal_hwnd edit = cmdw ? pal_getdlgitem(cmdw, 1) : 0;
+    const pal_hwnd edit = cmdw ? pal_getdlgitem(cmdw, 201) : 0;   // its edit control
     if (edit) pal_showwindow(edit, SW_HIDE);
     if (const pal_hwnd vars = win_deskwindow(WCLASS_VARIABLES)) pal_invalidaterect(vars, nullptr, true);
     pal_trackpopupmenu(e.menu, flags, static_cast<int>(x), static_cast<int>(y), win_state.frame);

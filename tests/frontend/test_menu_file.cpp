@@ -383,7 +383,18 @@ TEST(Wmenu, CheckItemsToggleTheirMacro) {
 
 TEST(Wmenu, TrackPopsTheMenuAndRunsTheChoice) {
     zdriver d;
-    d.step([&] { d.submit("wmenu popup pp"); });
+    pal_hwnd edit = 0;
+    d.step([&] {
+        // A stand-in Command window with its edit control.
+        pal_wndclass wc;
+        wc.name = WCLASS_COMMAND;
+        wc.proc = pal_defwindowproc;
+        if (!pal_classexists(WCLASS_COMMAND)) pal_registerclass(wc);
+        const pal_hwnd cmdw = pal_createwindow(0, WCLASS_COMMAND, "Command", WS_CHILD | WS_VISIBLE, 0, 0, 300, 60,
+                                               win_state.desk, 0);
+        edit = pal_createwindow(0, PAL_STATIC, "", WS_CHILD | WS_VISIBLE, 0, 0, 300, 60, cmdw, 201);
+        d.submit("wmenu popup pp");
+    });
     d.step([&] { d.submit("wmenu append item pp \"Hello\" \"display 6*7\""); });
     d.step([&] { d.submit("wmenu track pp 40 50 right"); });
     d.step([&] {
@@ -393,9 +404,12 @@ TEST(Wmenu, TrackPopsTheMenuAndRunsTheChoice) {
         EXPECT_EQ(r->x, 40);
         EXPECT_EQ(r->y, 50);
         EXPECT_EQ(r->type & TPM_RIGHTALIGN, TPM_RIGHTALIGN);
+        // While the menu is up the Command window's edit control is hidden.
+        EXPECT_FALSE(pal_iswindowvisible(edit));
         d.answer(wmenu_state.table[static_cast<std::size_t>(entry_of("Hello"))].id);
     });
     d.step([&] {
+        EXPECT_TRUE(pal_iswindowvisible(edit));
         // The line was not echoed: its output follows the prompt.
         EXPECT_EQ(d.last_line(), ". 42") << d.results_text();
         d.submit("exit, clear");
