@@ -161,6 +161,11 @@ void con_moreclear()
         keyio.moreclear = true;
 }
 
+bool con_morewaiting()
+{
+    return keyio.morewait;
+}
+
 int con_keyinit(int* size_out)
 {
     const std::size_t n = mac_conslen() + 1;

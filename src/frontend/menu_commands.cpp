@@ -16,6 +16,7 @@
 #include "zanto/pal_dialogs.h"
 #include "zanto/print.h"
 #include "zanto/settings.h"
+#include "zanto/textwin.h"
 
 menu_hooks_t menu_hooks;
 
@@ -549,4 +550,12 @@ void win_installmenus() {
     win_hooks.tooltip = win_tooltip;
     win_hooks.menus_destroy = win_menufree;
     frontend_hooks.menubuild = hook_menubuild;
+    // The text windows: their --more-- wait works the Clear --more-- button;
+    // the table copy options and the default schemes are theirs.
+    view_hooks.morebutton = [](bool enable) { win_tbenable(10, enable); };
+    menu_hooks.tablecopy_options = [] { view_tabcopydlg(); };
+    menu_hooks.textwin_defaultschemes = [] {
+        for (view_window* w : {&view_results, &view_viewer})
+            if (w->kind >= 0) view_defaultscheme(w);
+    };
 }

@@ -9,6 +9,7 @@
 #include "zanto/frontend.h"
 #include "zanto/interp_state.h"
 #include "zanto/menus.h"
+#include "zanto/textwin.h"
 
 namespace {
 
@@ -257,6 +258,11 @@ TEST(Toolbar, ButtonsStatesAndLogTooltip) {
         EXPECT_EQ(win_tooltip(CMD_VIEWER), std::string("Start Viewer"));
         win_tbenable(6, true);
         EXPECT_TRUE(button_enabled(CMD_GRAPH));
+        // The text windows' --more-- wait works the Clear --more-- button.
+        view_hooks.morebutton(true);
+        EXPECT_TRUE(button_enabled(CMD_CLEARMORE));
+        view_hooks.morebutton(false);
+        EXPECT_FALSE(button_enabled(CMD_CLEARMORE));
         d.submit("log using t.log, text");
     });
     d.step([&] {

@@ -24,6 +24,7 @@ int  cmd_sleep(int);
 void con_setmorewait(bool on);
 // Ends a waiting --more-- as if a blank had been typed (the Clear --more-- button).
 void con_moreclear();
+bool con_morewaiting();
 // Empties the queue (read position = write position).
 void con_keyclear();
 // The bytes waiting in the queue, oldest first.
