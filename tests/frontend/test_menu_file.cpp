@@ -221,20 +221,24 @@ std::string global(const char* name) {
 TEST(Wmenu, ItemRunsWithoutEchoOrHistory) {
     zdriver d;
     std::string before;
-    d.step([&] { d.submit("wmenu append item sysmenu \"Desc\" \"describe\""); });
+    d.step([&] { d.submit("set obs 4"); });
+    d.step([&] { d.submit("generate x = _n"); });
+    d.step([&] { d.submit("wmenu append item sysmenu \"Sum\" \"summarize\""); });
     d.step([&] {
-        const int e = entry_of("Desc");
+        const int e = entry_of("Sum");
         ASSERT_GE(e, 0);
         EXPECT_EQ(wmenu_state.table[static_cast<std::size_t>(e)].menu, wmenu_state.user);
-        EXPECT_EQ(labels(wmenu_state.user).back(), "Desc");
+        EXPECT_EQ(labels(wmenu_state.user).back(), "Sum");
         char h[200];
         revw_histget(0, h, sizeof h);
         before = h;
         EXPECT_TRUE(pal_user_menu(win_state.frame, wmenu_state.table[static_cast<std::size_t>(e)].id));
     });
     d.step([&] {
-        EXPECT_TRUE(d.results_contain("Contains data")) << d.results_text();
-        for (const auto& l : d.results()) EXPECT_EQ(l.find(". describe"), std::string::npos) << l;
+        // summarize's table: x is 1 to 4, mean 2.5.
+        EXPECT_TRUE(d.results_contain("Variable")) << d.results_text();
+        EXPECT_TRUE(d.results_contain("2.5")) << d.results_text();
+        for (const auto& l : d.results()) EXPECT_EQ(l.find(". summarize"), std::string::npos) << l;
         char h[200];
         revw_histget(0, h, sizeof h);
         EXPECT_EQ(before, h);
