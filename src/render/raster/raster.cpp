@@ -79,13 +79,22 @@ void thinLine(Surface& s, Color c, i64 x1, i64 y1, i64 x2, i64 y2) {
     else        { lo = m0 - (limit - 1); hi = m0; }
     lo = std::max<i64>(lo, 0);
     hi = std::min<i64>(hi, n - 1);
+    if (lo > hi) return;
+    // The minor offset of step i is floor((2 i minor + major) / (2 major)):
+    // round(i * minor / major) with halves away from the start, the pixels of
+    // the incremental Bresenham walk.  The first step on the surface is
+    // computed whole, the rest by the walk's error term.
+    const i128 num = i128(2) * lo * minor + major;
+    i64 k = i64(num / (i128(2) * major));
+    i64 rem = i64(num % (i128(2) * major));
+    const i64 twomajor = 2 * major, twominor = 2 * minor;
+    const int w = s.width(), h = s.height();
     for (i64 i = lo; i <= hi; ++i) {
-        // The minor offset rounded to nearest, halves away from the start:
-        // the pixels of the incremental Bresenham walk.
-        i64 k = i64((i128(2) * i * minor + major) / (i128(2) * major));
         i64 x = xmajor ? x1 + sx * i : x1 + sx * k;
         i64 y = xmajor ? y1 + sy * k : y1 + sy * i;
-        if (x >= 0 && y >= 0 && x < s.width() && y < s.height()) s.set(int(x), int(y), c);
+        if (x >= 0 && y >= 0 && x < w && y < h) s.set(int(x), int(y), c);
+        rem += twominor;
+        if (rem >= twomajor) { rem -= twomajor; ++k; }
     }
 }
 
@@ -158,30 +167,45 @@ Box normBox(int left, int top, int right, int bottom) {
 }
 
 // Pixel (x, y) is in the ellipse of the box when its centre (x + 1/2,
-// y + 1/2) is: in doubled coordinates X^2 B^2 + Y^2 A^2 <= A^2 B^2.
-bool inEllipse(const Box& e, int x, int y) {
+// y + 1/2) is: in doubled coordinates X^2 B^2 + Y^2 A^2 <= A^2 B^2.  For the
+// pixels of the box |X| <= A and |Y| <= B, so boxes under 2^15 a side fit
+// 64 bits; larger ones take 128.
+template <class T>
+bool inEllipseT(const Box& e, int x, int y) {
     i64 a = e.r - e.l, b = e.b - e.t;
     if (a <= 0 || b <= 0) return false;
     i64 X = 2 * i64(x) + 1 - (e.l + e.r), Y = 2 * i64(y) + 1 - (e.t + e.b);
-    return i128(X) * X * b * b + i128(Y) * Y * a * a <= i128(a) * a * b * b;
+    return T(X) * X * b * b + T(Y) * Y * a * a <= T(a) * a * b * b;
 }
+
+bool smallBox(const Box& e) { return e.r - e.l < (1 << 15) && e.b - e.t < (1 << 15); }
 
 Box shrink(const Box& e, i64 w) { return Box{e.l + w, e.t + w, e.r - w, e.b - w}; }
 
 int penWidth(const Pen& p) { return std::clamp(p.width, 1, 1 << 15); }
 
+template <class T, class Sector>
+void ellipsePass(Surface& s, const Pen& pen, const Brush& brush, const Box& e, Sector sector) {
+    const bool fill = brush.kind != Brush::None;
+    const Box inner = shrink(e, penWidth(pen));
+    int x0, x1, y0, y1;
+    clipRange(e.l, e.r, s.width(), x0, x1);
+    clipRange(e.t, e.b, s.height(), y0, y1);
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x) {
+            if (!inEllipseT<T>(e, x, y) || !sector(x, y)) continue;
+            if (!pen.none && !inEllipseT<T>(inner, x, y)) s.set(x, y, pen.color);
+            else if (fill) s.set(x, y, brush.at(x, y));
+        }
+}
+
+// The ellipse of the box within the sector: the pen paints the pixels not
+// in the ellipse of the box shrunk by the pen's width, the brush the rest.
 template <class Sector>
 void ellipseShape(Surface& s, const Pen& pen, const Brush& brush, const Box& e, Sector sector) {
     if (e.r <= e.l || e.b <= e.t) return;
-    if (brush.kind != Brush::None)
-        paint(s, e.l, e.t, e.r, e.b, [&](int x, int y) { return inEllipse(e, x, y) && sector(x, y); },
-              [&](int x, int y) { return brush.at(x, y); });
-    if (!pen.none) {
-        Box inner = shrink(e, penWidth(pen));
-        paint(s, e.l, e.t, e.r, e.b,
-              [&](int x, int y) { return inEllipse(e, x, y) && !inEllipse(inner, x, y) && sector(x, y); },
-              [&](int, int) { return pen.color; });
-    }
+    if (smallBox(e)) ellipsePass<i64>(s, pen, brush, e, sector);
+    else ellipsePass<i128>(s, pen, brush, e, sector);
 }
 
 // Fills the figures even-odd: pixel (x, y) is in when the horizontal ray from
