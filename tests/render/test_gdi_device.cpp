@@ -396,3 +396,40 @@ TEST_F(GdiDeviceTest, PathsFillEvenOddAndStrokeOpen)
         "................",
     }));
 }
+
+// Size 300 at (700, 600); the vertices worked from the device arithmetic:
+// oldtriangle t = 3, box (4,3)-(10,9); diamond size round(sqrt(2) 300) =
+// 424, t = 4; triangle h = 346, vertices (7,2), (4,8), (10,8); smcircle
+// C = 212, box (5,4)-(9,8); smx C = 150, box (6,4)-(9,7).
+TEST_F(GdiDeviceTest, PolygonAndSmallMarkers)
+{
+    begin();
+    shade(255, 0, 0, 100, 9);
+    struct Case {
+        int symbol;
+        std::vector<const char*> rows;
+    } cases[] = {
+        {3, {"...", "...", "...", ".......#........", "......##........", "......#o#.......",
+             ".....#oo#.......", ".....#ooo#......", "....#oooo#......", "....#######....."}},
+        {8, {"...", "...", ".......#........", "......#o#.......", ".....#ooo#......", "....#ooooo#.....",
+             "...#ooooooo#....", "....#ooooo#.....", ".....#ooo#......", "......#o#.......", ".......#........"}},
+        {9, {"...", "...", ".......#........", "......##........", "......#o#.......", ".....#oo#.......",
+             ".....#ooo#......", "....#oooo#......", "....#######....."}},
+        {14, {"...", "...", "...", "...", "......##........", ".....#oo#.......", ".....#oo#.......",
+              "......##........"}},
+        {17, {"...", "...", "...", "...", "......#..#......", ".......##.......", ".......##.......",
+              "......#..#......"}},
+    };
+    for (const Case& c : cases) {
+        surface.fill(0xFFFFFF);
+        grec_symbol(c.symbol);
+        grec_marker(700, 600, 300);
+        std::string want;
+        for (int y = 0; y < 12; ++y) {
+            std::string row = y < int(c.rows.size()) ? c.rows[y] : "";
+            if (row.size() < 16) row = std::string(16, '.');
+            want += row + '\n';
+        }
+        EXPECT_EQ(picture(surface), want) << "symbol " << c.symbol;
+    }
+}

@@ -208,8 +208,11 @@ void ellipseShape(Surface& s, const Pen& pen, const Brush& brush, const Box& e, 
     else ellipsePass<i128>(s, pen, brush, e, sector);
 }
 
-// Fills the figures even-odd: pixel (x, y) is in when the horizontal ray from
-// its centre crosses the edges an odd number of times.
+// Fills the figures even-odd, sampling the integer point (x, y) of each
+// pixel as the lines do, so that a fill meets its own outline.  An edge
+// counts on the rows from its upper end up to but not including its lower
+// end, and a span covers the points from one cut up to but not including
+// the next.
 void fillEvenOdd(Surface& s, const Brush& brush, std::span<const Point> pts, std::span<const int> counts) {
     if (brush.kind == Brush::None || pts.empty()) return;
     i64 ymin = pts[0].y, ymax = pts[0].y;
@@ -218,24 +221,21 @@ void fillEvenOdd(Surface& s, const Brush& brush, std::span<const Point> pts, std
     clipRange(ymin, ymax, s.height(), y0, y1);
     std::vector<double> xs;
     for (int y = y0; y < y1; ++y) {
-        double yc = y + 0.5;
         xs.clear();
         std::size_t start = 0;
         for (int n : counts) {
             for (int i = 0; i < n; ++i) {
                 const Point& a = pts[start + std::size_t(i)];
                 const Point& b = pts[start + std::size_t((i + 1) % n)];
-                if ((a.y < yc) == (b.y < yc)) continue;
-                xs.push_back(a.x + (yc - a.y) * (double(b.x) - a.x) / (double(b.y) - a.y));
+                if ((a.y <= y) == (b.y <= y)) continue;
+                xs.push_back(a.x + (double(y) - a.y) * (double(b.x) - a.x) / (double(b.y) - a.y));
             }
             start += std::size_t(n);
         }
         std::sort(xs.begin(), xs.end());
         for (std::size_t i = 0; i + 1 < xs.size(); i += 2) {
-            // Pixels whose centres x + 1/2 lie in [xs[i], xs[i+1]).
-            double a = std::ceil(xs[i] - 0.5), b = std::ceil(xs[i + 1] - 0.5);
-            a = std::clamp(a, 0.0, double(s.width()));
-            b = std::clamp(b, 0.0, double(s.width()));
+            double a = std::clamp(std::ceil(xs[i]), 0.0, double(s.width()));
+            double b = std::clamp(std::ceil(xs[i + 1]), 0.0, double(s.width()));
             for (int x = int(a); x < int(b); ++x) s.set(x, y, brush.at(x, y));
         }
     }

@@ -198,15 +198,32 @@ TEST(RasterPolygon, EvenOddFillAndOutline) {
         "########",
         "########",
     }));
-    // A self-crossing bow tie: the two triangles meet at (3, 2).
+    // A self-crossing bow tie: the two triangles meet at (3, 2).  Row 0
+    // holds only the top ends of edges, so nothing; row 2 is cut at 0, 3, 3
+    // and 6; rows 1 and 3 at 0, 1.5, 4.5 and 6.
     Surface b(6, 4);
     Point bow[] = {{0, 0}, {6, 4}, {6, 0}, {0, 4}};
     rs_polygon(b, noPen(), Brush::solid(kBlack), bow);
     EXPECT_EQ(picture(b), rows({
-        "#....#",
-        "##..##",
-        "##..##",
-        "#....#",
+        "......",
+        "##...#",
+        "######",
+        "##...#",
+    }));
+    // A diamond's fill stays inside its outline on every side.
+    Surface d(9, 9);
+    Point dia[] = {{4, 0}, {0, 4}, {4, 8}, {8, 4}};
+    rs_polygon(d, thin(), Brush::solid(kRed), dia);
+    EXPECT_EQ(picture(d), rows({
+        "....#....",
+        "...#o#...",
+        "..#ooo#..",
+        ".#ooooo#.",
+        "#ooooooo#",
+        ".#ooooo#.",
+        "..#ooo#..",
+        "...#o#...",
+        "....#....",
     }));
 }
 
