@@ -1,0 +1,170 @@
+// Shared between the files of the analysis-of-variance library: the model
+// description with its terms and cells, the saved form of a model, the fit,
+// the sums of squares and the tests of terms.
+//
+// A model lives for one command.  Terms keep their chain order (the order
+// written); each term's key is its rank when the terms are ordered by their
+// number of variables, which fixes the order of the terms' blocks of design
+// columns.  Column 0 of the cross-product matrix is the dependent variable,
+// column 1 the constant, columns 2.. the cells; the coefficient of column c
+// is c - 1 with a constant (coefficient 0 is "_cons") and c - 2 without.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "zanto/estimation.h"
+#include "zanto/print.h"
+
+inline constexpr int ANOVA_MAXTERMVARS = 8;
+inline constexpr int ANOVA_CHAINCAP = 40000;       // bytes of a new model's packed chain
+inline constexpr float ANOVA_FMISSING = 1.70141183e38f;   // 2^127: the value slot of a continuous variable
+
+// One cell of a term: a combination of values seen in the data.
+struct anova_level {
+    int col = 0;                      // design column (2 or more)
+    std::vector<std::int16_t> code;   // level code of each of the term's variables (0 continuous)
+    std::vector<float> val;           // value of each variable, single precision
+};
+
+struct anova_term {
+    int link = -1;                    // -1 residual; -2 error term only; k >= 0 error term at chain position k
+    int key = 0;                      // rank by number of variables
+    std::vector<int> pos;             // positions of its variables in the model's vars, as written
+    std::vector<std::uint8_t> ops;    // operator after each variable: 1 "*", 2 "|", 0 after the last
+    bool cont = false;                // holds a continuous variable
+    std::vector<anova_level> levels;
+    int nvars() const { return static_cast<int>(pos.size()); }
+};
+
+struct anova_model {
+    double centre = 0;
+    int depvar = 0;
+    std::string depname;
+    std::vector<int> vars;            // variable numbers, in order of first appearance
+    std::vector<std::uint8_t> kind;   // 0 categorical, 1 continuous, 2 not yet classified
+    std::vector<std::string> names;   // the variables' names (dataset at fit time, "vn" afterwards)
+    int capacity = 0;
+    int ncols = 0;                    // cell columns made (not counting columns 0 and 1)
+    bool constant = true;
+    bool dev = true;
+    int sstype = 1;                   // 1 partial, 2 sequential
+    bool normwgt = true;
+    int matsize0 = 0;
+    std::vector<anova_term> terms;
+
+    int k() const { return ncols + (constant ? 1 : 0); }
+    int coefofcol(int col) const { return col - (constant ? 1 : 2); }
+    int colofcoef(int coef) const { return coef + (constant ? 1 : 2); }
+    // Index of the term whose key is key, -1 when none.
+    int termbykey(int key) const;
+    // Bytes of the packed chain, including its closing zero.
+    int chainsize() const;
+};
+
+// Display and repeated-measures options of one command.
+struct anova_opts {
+    bool table = true;
+    bool regress = false;
+    bool output = true;
+    bool detail = false;
+};
+
+// The terms named in a test: a run of model variable positions per term.
+struct anova_termspec {
+    std::vector<std::vector<int>> terms;         // positions as written
+    std::vector<std::vector<std::uint8_t>> ops;  // operator after each
+    std::vector<std::vector<int>> sorted() const;
+    std::vector<int> distinct() const;
+    bool empty() const { return terms.empty(); }
+};
+
+// ---- anova_model.cpp: the model language, the saved form, the terms ----
+
+// Parses the model text (dependent variable and terms) into m; the tokens
+// come from the tokenizer.  0 or a return code after its message.
+int anova_parsemodel(anova_model& m);
+// The options category()/class()/continuous() and the term flags.
+int anova_classify(anova_model& m);
+// Keys of the terms by their number of variables.
+void anova_keyterms(anova_model& m);
+// Writes "anova" (len word ncoef) and "vn"; 0 or 950.
+int anova_savemodel(const anova_model& m, int ncoef);
+// Rebuilds the model of the current results from "anova" and "vn"; every
+// length is checked against the object.  0, 301 (no such results) or 909
+// (a damaged object), without a message.
+int anova_loadmodel(anova_model& m);
+// Whether the term has exactly the given variable numbers, as a multiset.
+bool anova_findterm(const anova_model& m, const anova_term& t, const std::vector<int>& varnums);
+// The term whose sorted variable positions equal sorted, -1 when none.
+int anova_matchterm(const anova_model& m, const std::vector<int>& sorted);
+// The name of a term: variable names (shortened to 11 when short) joined by
+// its operators.
+std::string anova_termname(const anova_model& m, const anova_term& t, bool shorten);
+// Term names broken into at most four lines of the given width.
+std::vector<std::string> anova_termlines(const anova_model& m, const anova_term& t, int width);
+// Position of variable number v in vars, -1 when absent.
+int anova_varpos(const anova_model& m, int v);
+// 0 when the level codes are all equal, 1 when a's first different code is
+// the smaller, -1 otherwise.
+int anova_cmplevels(const anova_level& a, const anova_level& b, int n);
+// The term and level that hold design column col; false when none.
+bool anova_colterm(const anova_model& m, int col, int* term, int* level);
+// Heading lines (up to three) and one-line label of coefficient coef.
+std::vector<std::string> anova_colname(const anova_model& m, int coef);
+std::string anova_collabel(const anova_model& m, int coef);
+
+// ---- anova_fit.cpp: the design, the passes, the sweep, the objects ----
+
+// The fit from a parsed model: 0, 2000, 2001 or a return code.
+int anova_fitsteps(anova_model& m, const anova_opts& o);
+// Coefficients and statistics from the stored objects, posted; 0 or a code.
+int anova_post(double centre);
+// The detail table of the categorical variables' values and codes.
+int anova_detail(const anova_model& m);
+// The value used for design entry of observation i under term t (1 for a
+// term of categorical variables), and its cell column (0 when the cell was
+// not seen in the fit).
+int anova_obscell(const anova_model& m, const anova_term& t, int obs, double* value);
+
+// ---- anova_ss.cpp: hypotheses, sums of squares, the table, term tests ----
+
+// The stored objects every sum of squares is computed from.
+struct anova_mats {
+    int k = 0;
+    std::vector<double> b, V, L;      // 1 x k, k x k, k x k
+    reg_model rec{};
+    double s2() const { return rec.df_r > 0 ? rec.rss / rec.df_r : 0; }
+    double Vat(int i, int j) const { return V[static_cast<std::size_t>(i) * k + j]; }
+    double Lat(int i, int j) const { return L[static_cast<std::size_t>(i) * k + j]; }
+};
+// Loads "_b", "VCE", "L" and "regress"; 0, 301 or 908.
+int anova_loadmats(anova_mats& a);
+
+// The hypothesis rows (r x k, row-major) of the terms of spec.
+int anova_hypmat(const anova_model& m, const anova_mats& a, const anova_termspec& spec, std::vector<double>& H,
+                 int* rows, std::vector<int>* freecoefs);
+// SS, F (scale x) and df of a hypothesis.
+void anova_quadform(const anova_mats& a, const std::vector<double>& H, int rows, double x, double* ss, double* F,
+                    int* df);
+// Posts e(sstype), e(term_#), e(ss_#) ... for the model's type.
+int anova_saveresults(const anova_model& m);
+// Prints the ANOVA table (saved, or recomputed for another SS type).
+int anova_table(const anova_model& m);
+// The test of terms after anova; prints its table and sets r().
+int anova_termtest(const anova_model& m, const anova_termspec& spec, const anova_termspec& errspec);
+// The rule of the table with Source column width a.
+int anova_rule(int a);
+
+// ---- cmd_anova.cpp: the command, the hooks of the lower layers ----
+
+// The generalised inverse of the symmetric n x n matrix A (row-major) by the
+// sweep with the default settings; returns the rank (nonzero diagonal).
+int anova_ginv(std::vector<double>& A, int n);
+
+// Printing in the text and result classes.
+int anova_text(std::string_view s);
+int anova_qtx(std::string_view s);
+int anova_result(std::string_view s);
+inline std::string anova_blanks(int n) { return n > 0 ? std::string(static_cast<std::size_t>(n), ' ') : std::string(); }
