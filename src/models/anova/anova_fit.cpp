@@ -59,10 +59,14 @@ struct sweep_settings {
 };
 
 struct fitwork {
+    fitwork(anova_model& model, int matsize) : m(model), ms(matsize) {}
     anova_model& m;
     int ms;
     std::vector<double> W;
     bool weighted = false;
+    bool keepobs = false;              // repeated measures: the sample's observations and weights
+    std::vector<int> obs;
+    std::vector<double> obsw;
     int wtype = 0;
     double wbar = 1;
     double& at(int i, int j) { return W[static_cast<std::size_t>(i) * ms + j]; }
@@ -243,6 +247,10 @@ int passes(fitwork& fw)
             val[t] = x;
         }
         const double u = uw(w);
+        if (fw.keepobs) {
+            fw.obs.push_back(i);
+            fw.obsw.push_back(u);
+        }
         const double mw = fw.weighted && fw.wtype == prs_fweight ? w : 1.0;
         n1.add(mw);
         const double ty = u * y;
@@ -408,7 +416,7 @@ int store_objects(fitwork& fw)
 
 int anova_fitsteps(anova_model& m, const anova_opts& o)
 {
-    fitwork fw{m, settings.matsize, {}};
+    fitwork fw(m, settings.matsize);
     if (static_cast<int>(m.terms.size()) >= fw.ms - 1 || static_cast<int>(m.vars.size()) >= fw.ms - 1)
         return err_msg(146);
     try {
@@ -419,6 +427,7 @@ int anova_fitsteps(anova_model& m, const anova_opts& o)
     fw.weighted = est_hasweights();
     fw.wtype = prs_cmd.wgt_typeeff;
     m.matsize0 = fw.ms;
+    fw.keepobs = !o.repvars.empty();
     if (int rc = passes(fw))
         return rc;
     ordercells(m);
@@ -426,7 +435,11 @@ int anova_fitsteps(anova_model& m, const anova_opts& o)
         if (int rc = anova_detail(m))
             return rc;
     reorder(fw);
-    return store_objects(fw);
+    if (int rc = store_objects(fw))
+        return rc;
+    if (!o.repvars.empty())
+        return anova_repeated(m, o, fw.obs, fw.obsw);
+    return 0;
 }
 
 int anova_obscell(const anova_model& m, const anova_term& t, int obs, double* value)

@@ -69,6 +69,10 @@ struct anova_opts {
     bool regress = false;
     bool output = true;
     bool detail = false;
+    std::vector<int> repvars;         // repeated(): variable numbers, at most 4
+    int bse = -1;                     // bse(): chain position of the between-subjects error term
+    int bseunit = -1;                 // bseunit(): variable number
+    int grouping = -1;                // grouping(): variable number
 };
 
 // The terms named in a test: a run of model variable positions per term.
@@ -128,6 +132,18 @@ int anova_detail(const anova_model& m);
 // not seen in the fit).
 int anova_obscell(const anova_model& m, const anova_term& t, int obs, double* value);
 
+// ---- anova_repeated.cpp: repeated measures ----
+
+// The options repeated(), bse(), bseunit() and grouping(); 0 or a code.
+int anova_repopts(const anova_model& m, anova_opts& o);
+// After the sweep: the between-subjects error term, subjects and groups, the
+// pooled covariance and the epsilons of every subset; 0 or a code.
+int anova_repeated(const anova_model& m, const anova_opts& o, const std::vector<int>& obs,
+                   const std::vector<double>& weight);
+// The tables that follow the ANOVA table; 0 or a code (9120.. for damaged
+// objects, without a message).
+int anova_reptables(const anova_model& m, int width);
+
 // ---- anova_ss.cpp: hypotheses, sums of squares, the table, term tests ----
 
 // The stored objects every sum of squares is computed from.
@@ -150,6 +166,15 @@ void anova_quadform(const anova_mats& a, const std::vector<double>& H, int rows,
                     int* df);
 // Posts e(sstype), e(term_#), e(ss_#) ... for the model's type.
 int anova_saveresults(const anova_model& m);
+// The values of the table's term lines: the saved ones when the type is the
+// saved type, else recomputed.
+struct anova_termrow {
+    double ss = 0x1p1023, F = 0x1p1023, ssd = 0x1p1023;
+    int df = 0, dfd = 0;
+};
+std::vector<anova_termrow> anova_tablerows(const anova_model& m, const anova_mats& a);
+// One line of a table: name lines, SS, df, MS and, with F, the F test.
+int anova_tableline(const std::vector<std::string>& names, double ss, int df, bool withF, double F, int dfden);
 // Prints the ANOVA table (saved, or recomputed for another SS type).
 int anova_table(const anova_model& m);
 // The test of terms after anova; prints its table and sets r().

@@ -24,10 +24,7 @@
 
 namespace {
 
-struct termrow {
-    double ss = DS_MISSING, F = DS_MISSING, ssd = DS_MISSING;
-    int df = 0, dfd = 0;
-};
+using termrow = anova_termrow;
 
 bool missing(double v) { return !(v < DS_MISSING); }
 
@@ -152,8 +149,9 @@ std::string fmtd(const char* f, int v)
     return buf;
 }
 
-// One line of the table: its name lines, SS, df, MS and, with F, the F test.
-int tableline(const std::vector<std::string>& names, double ss, int df, bool withF, double F, int dfden)
+}  // namespace
+
+int anova_tableline(const std::vector<std::string>& names, double ss, int df, bool withF, double F, int dfden)
 {
     bool firstline = true;
     for (const std::string& n : names) {
@@ -176,6 +174,8 @@ int tableline(const std::vector<std::string>& names, double ss, int df, bool wit
     anova_result(s);
     return anova_text("\n");
 }
+
+namespace {
 
 int tablehead(int a, bool partial)
 {
@@ -224,11 +224,15 @@ int anova_loadmats(anova_mats& a)
     a.L.assign(static_cast<std::size_t>(k) * k, 0.0);
     if (k == 0)
         return 0;
+    // "_b" is posted after the fit: until then the coefficients read as 0.
     mat_desc bd, vd, ld;
-    if (!mat_open("_b", &bd) || !mat_open("VCE", &vd) || !mat_open("L", &ld) || bd.cols * bd.rows != k ||
-        vd.rows != k || vd.cols != k || ld.rows != k || ld.cols != k)
+    if (!mat_open("VCE", &vd) || !mat_open("L", &ld) || vd.rows != k || vd.cols != k || ld.rows != k || ld.cols != k)
         return 301;
-    mat_copyout(&bd, a.b.data());
+    if (mat_open("_b", &bd)) {
+        if (bd.cols * bd.rows != k)
+            return 301;
+        mat_copyout(&bd, a.b.data());
+    }
     for (int i = 0; i < k; ++i)
         for (int j = 0; j < k; ++j) {
             a.V[static_cast<std::size_t>(i) * k + j] = mat_get(&vd, i, j);
@@ -402,12 +406,8 @@ int anova_saveresults(const anova_model& m)
     return 0;
 }
 
-int anova_table(const anova_model& m)
+std::vector<anova_termrow> anova_tablerows(const anova_model& m, const anova_mats& a)
 {
-    anova_mats a;
-    if (int rc = anova_loadmats(a))
-        return err_msg(rc);
-    const reg_model& r = a.rec;
     char saved[32];
     res_e_getmacro("sstype", saved, sizeof saved);
     const bool same = std::strcmp(saved, m.sstype == 2 ? "sequential" : "partial") == 0;
@@ -427,6 +427,16 @@ int anova_table(const anova_model& m)
     } else {
         rows = termrows(m, a, m.sstype);
     }
+    return rows;
+}
+
+int anova_table(const anova_model& m)
+{
+    anova_mats a;
+    if (int rc = anova_loadmats(a))
+        return err_msg(rc);
+    const reg_model& r = a.rec;
+    const std::vector<termrow> rows = anova_tablerows(m, a);
     anova_text("\n" + anova_blanks(27) + "Number of obs =");
     anova_result(fmtd("%8d", static_cast<int>(std::trunc(r.N))));
     anova_text(anova_blanks(5) + "R-squared" + anova_blanks(5) + "=");
@@ -444,7 +454,7 @@ int anova_table(const anova_model& m)
             a_w = std::max(a_w, static_cast<int>(l.size()));
     ++a_w;
     tablehead(a_w, m.sstype != 2);
-    tableline({"Model"}, r.mss, r.df_m, true, r.F, r.df_r);
+    anova_tableline({"Model"}, r.mss, r.df_m, true, r.F, r.df_r);
     anova_text(anova_blanks(25));
     anova_qtx("{c |}\n");
     bool pending = false;
@@ -454,21 +464,21 @@ int anova_table(const anova_model& m)
         const termrow& x = rows[t];
         if (term.link == -1) {
             if (pending) {
-                tableline(names, x.ss, x.df, false, 0, 0);
+                anova_tableline(names, x.ss, x.df, false, 0, 0);
                 anova_rule(a_w);
             }
-            tableline(names, x.ss, x.df, true, x.F, r.df_r);
+            anova_tableline(names, x.ss, x.df, true, x.F, r.df_r);
             pending = false;
         } else if (term.link == -2) {
-            tableline(names, x.ss, x.df, false, 0, 0);
+            anova_tableline(names, x.ss, x.df, false, 0, 0);
             anova_rule(a_w);
             pending = false;
         } else {
             if (pending) {
-                tableline(names, x.ss, x.df, false, 0, 0);
+                anova_tableline(names, x.ss, x.df, false, 0, 0);
                 anova_rule(a_w);
             }
-            tableline(names, x.ss, x.df, true, x.F, x.dfd);
+            anova_tableline(names, x.ss, x.df, true, x.F, x.dfd);
             pending = term.link == static_cast<int>(t) + 1;
         }
         if (break_rc)
@@ -476,9 +486,13 @@ int anova_table(const anova_model& m)
     }
     anova_text(anova_blanks(25));
     anova_qtx("{c |}\n");
-    tableline({"Residual"}, r.rss, r.df_r, false, 0, 0);
+    anova_tableline({"Residual"}, r.rss, r.df_r, false, 0, 0);
     anova_rule(a_w);
-    return tableline({"Total"}, r.tss, r.N1, false, 0, 0);
+    if (int rc = anova_tableline({"Total"}, r.tss, r.N1, false, 0, 0))
+        return rc;
+    if (nobj_lookup("repeated", NOBJ_EST))
+        return anova_reptables(m, a_w);
+    return 0;
 }
 
 int anova_termtest(const anova_model& m, const anova_termspec& spec, const anova_termspec& errspec)
@@ -539,8 +553,8 @@ int anova_termtest(const anova_model& m, const anova_termspec& spec, const anova
             w = std::max(w, static_cast<int>(l.size()));
     ++w;
     tablehead(w, true);
-    tableline(tl, ss, df, true, F, dfe);
-    tableline(el, sse, dfe, false, 0, 0);
+    anova_tableline(tl, ss, df, true, F, dfe);
+    anova_tableline(el, sse, dfe, false, 0, 0);
     res_r_scalar("ss", ss);
     res_r_scalar("df", df);
     res_r_scalar("rss", sse);

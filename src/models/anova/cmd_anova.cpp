@@ -484,6 +484,8 @@ int run(anova_model& m)
         if (int rc = anova_classify(m))
             return rc;
         anova_keyterms(m);
+        if (int rc = anova_repopts(m, o))
+            return rc;
         m.normwgt = prs_wgt_default(prs_aweight, 1) != 0 || !est_hasweights();
         m.constant = prs_opt_onoff("constant", 4, 1) != 0;
     }
