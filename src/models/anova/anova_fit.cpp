@@ -59,27 +59,31 @@ struct sweep_settings {
 };
 
 struct fitwork {
-    fitwork(anova_model& model, int matsize) : m(model), ms(matsize) {}
+    fitwork(anova_model& model, int matsize, std::vector<double>& work) : m(model), ms(matsize), W(work) {}
     anova_model& m;
     int ms;
-    std::vector<double> W;
+    std::vector<double>& W;
+    int p = 1;                         // dependent variables: indices 0..p-1; p is the constant
     bool weighted = false;
-    bool keepobs = false;              // repeated measures: the sample's observations and weights
-    std::vector<int> obs;
-    std::vector<double> obsw;
     int wtype = 0;
     double wbar = 1;
+    std::vector<int>* obs = nullptr;   // repeated measures: the sample's observations and weights
+    std::vector<double>* obsw = nullptr;
     double& at(int i, int j) { return W[static_cast<std::size_t>(i) * ms + j]; }
 };
 
-// The observation test: y (centred) and the weight, false when unusable.
+// The observation test: the centred dependent values and the weight; false
+// when unusable.
 bool usable(const anova_model& m, int i, bool weighted, double* y, double* w)
 {
     if (!prs_ifobs(i))
         return false;
-    const double yv = ds_getnum(m.depvar, i);
-    if (ds_ismissing(yv))
-        return false;
+    const std::size_t p = m.deps.size();
+    for (std::size_t d = 0; d < p; ++d) {
+        y[d] = ds_getnum(m.deps[d], i);
+        if (ds_ismissing(y[d]))
+            return false;
+    }
     for (int v : m.vars)
         if (ds_ismissing(ds_getnum(v, i)))
             return false;
@@ -89,7 +93,8 @@ bool usable(const anova_model& m, int i, bool weighted, double* y, double* w)
         if (ds_ismissing(wv) || wv <= 0)
             return false;
     }
-    *y = yv - m.centre;
+    for (std::size_t d = 0; d < p; ++d)
+        y[d] -= m.means[d];
     *w = wv;
     return true;
 }
@@ -125,10 +130,11 @@ int findcell(const anova_model& m, const anova_term& t, int i, float* key, doubl
 int addlevel(fitwork& fw, anova_term& t, const float* key)
 {
     anova_model& m = fw.m;
-    if (m.chainsize() + 6 * t.nvars() + 2 + 4 > ANOVA_CHAINCAP || m.ncols + 2 >= fw.ms)
+    const int col = m.ncols + fw.p + 1;
+    if (m.chainsize() + 6 * t.nvars() + 2 + 4 > std::max(ANOVA_CHAINCAP, 88 * fw.ms) || col >= fw.ms)
         return -err_msg(146);
     anova_level lv;
-    lv.col = m.ncols + 2;
+    lv.col = col;
     lv.val.assign(key, key + t.nvars());
     lv.code.assign(static_cast<std::size_t>(t.nvars()), 0);
     ++m.ncols;
@@ -150,9 +156,12 @@ int poll(int* count)
 int passes(fitwork& fw)
 {
     anova_model& m = fw.m;
+    const int p = fw.p;
     const int first = prs_cmd.in_first, last = prs_cmd.in_last;
     int pc = 0;
-    double y = 0, w = 1;
+    std::vector<double> y(static_cast<std::size_t>(p));
+    double w = 1;
+    m.means.assign(static_cast<std::size_t>(p), 0.0);
     // Analytic weights are rescaled to mean 1.
     if (fw.weighted && fw.wtype == prs_aweight) {
         ksum s;
@@ -160,7 +169,7 @@ int passes(fitwork& fw)
         for (int i = first; i <= last; ++i) {
             if (int rc = poll(&pc))
                 return rc;
-            if (usable(m, i, true, &y, &w)) {
+            if (usable(m, i, true, y.data(), &w)) {
                 s.add(w);
                 ++n;
             }
@@ -180,29 +189,33 @@ int passes(fitwork& fw)
     };
     if (!m.constant)
         m.dev = false;
-    m.centre = 0;
     if (m.dev) {
-        ksum num, den;
+        std::vector<ksum> num(static_cast<std::size_t>(p));
+        ksum den;
         for (int i = first; i <= last; ++i) {
             if (int rc = poll(&pc))
                 return rc;
-            if (!usable(m, i, fw.weighted, &y, &w))
+            if (!usable(m, i, fw.weighted, y.data(), &w))
                 continue;
             const double u = uw(w);
-            num.add(u * y);
+            for (int d = 0; d < p; ++d)
+                num[static_cast<std::size_t>(d)].add(u * y[static_cast<std::size_t>(d)]);
             den.add(fw.weighted && fw.wtype == prs_fweight ? w : 1.0);
         }
         if (den.value() == 0)
             return RC_NOOBS;
-        m.centre = num.value() / den.value();
+        for (int d = 0; d < p; ++d)
+            m.means[static_cast<std::size_t>(d)] = num[static_cast<std::size_t>(d)].value() / den.value();
     }
-    fw.at(0, 0) = fw.at(0, 1) = fw.at(1, 0) = fw.at(1, 1) = 0;
+    for (int i = 0; i <= p; ++i)
+        for (int j = 0; j <= p; ++j)
+            fw.at(i, j) = 0;
     const int esamp = est_state.touse;
     if (esamp)
         for (int i = 1; i <= ds_nobs(); ++i)
             if (i < first || i > last)
                 ds_putbyte(esamp, i, 0);
-    if (static_cast<int>(m.vars.size()) >= fw.ms - 1)
+    if (static_cast<int>(m.vars.size()) + p >= fw.ms - 1)
         return err_msg(146);
     const std::size_t nt = m.terms.size();
     std::vector<int> col(nt);
@@ -213,7 +226,7 @@ int passes(fitwork& fw)
     for (int i = first; i <= last; ++i) {
         if (int rc = poll(&pc))
             return rc;
-        if (!usable(m, i, fw.weighted, &y, &w)) {
+        if (!usable(m, i, fw.weighted, y.data(), &w)) {
             if (esamp)
                 ds_putbyte(esamp, i, 0);
             continue;
@@ -225,16 +238,13 @@ int passes(fitwork& fw)
             // Sorted data repeat the cell of the observation before: try it first.
             double x = 1;
             int l = -1;
+            findcell(m, term, i, key, &x);
             if (!term.levels.empty()) {
-                const int guess = lastlevel[t];
-                findcell(m, term, i, key, &x);
-                const anova_level& g = term.levels[static_cast<std::size_t>(guess)];
+                const anova_level& g = term.levels[static_cast<std::size_t>(lastlevel[t])];
                 bool same = true;
                 for (int v = 0; v < term.nvars() && same; ++v)
                     same = g.val[static_cast<std::size_t>(v)] == key[v];
-                l = same ? guess : findcell(m, term, i, key, &x);
-            } else {
-                findcell(m, term, i, key, &x);
+                l = same ? lastlevel[t] : findcell(m, term, i, key, &x);
             }
             if (l < 0) {
                 const int c = addlevel(fw, term, key);
@@ -247,36 +257,41 @@ int passes(fitwork& fw)
             val[t] = x;
         }
         const double u = uw(w);
-        if (fw.keepobs) {
-            fw.obs.push_back(i);
-            fw.obsw.push_back(u);
+        if (fw.obs) {
+            fw.obs->push_back(i);
+            fw.obsw->push_back(u);
         }
         const double mw = fw.weighted && fw.wtype == prs_fweight ? w : 1.0;
         n1.add(mw);
-        const double ty = u * y;
-        fw.at(0, 1) += ty;
-        fw.at(0, 0) += ty * y;
+        for (int d = 0; d < p; ++d) {
+            const double ty = u * y[static_cast<std::size_t>(d)];
+            fw.at(d, p) += ty;
+            double* row = &fw.at(d, 0);
+            for (int e = d; e < p; ++e)
+                row[e] += ty * y[static_cast<std::size_t>(e)];
+        }
         for (std::size_t a = 0; a < nt; ++a) {
             const double v = u * val[a];
             const int ca = col[a];
-            fw.at(1, ca) += v;
-            fw.at(0, ca) += v * y;
+            fw.at(p, ca) += v;
+            for (int d = 0; d < p; ++d)
+                fw.at(d, ca) += v * y[static_cast<std::size_t>(d)];
             double* row = &fw.at(ca, 0);
             for (std::size_t b = a; b < nt; ++b)
                 row[col[b]] += v * val[b];
         }
     }
-    fw.at(1, 1) = n1.value();
-    const int top = m.ncols + 2;
+    fw.at(p, p) = n1.value();
+    const int top = m.ncols + p + 1;
     for (int i = 0; i < top; ++i)
         for (int f = 0; f < i; ++f) {
             const double s = fw.at(f, i) + fw.at(i, f);
             fw.at(f, i) = fw.at(i, f) = s;
         }
-    // The diagonal took its increments once; the pairs above were folded.
-    if (fw.at(1, 1) == 0)
+    m.wsum = fw.at(p, p);
+    if (fw.at(p, p) == 0)
         return RC_NOOBS;
-    if (fw.at(1, 1) == 1)
+    if (fw.at(p, p) == 1)
         return RC_INSUFFOBS;
     return 0;
 }
@@ -326,11 +341,11 @@ void ordercells(anova_model& m)
 void reorder(fitwork& fw)
 {
     anova_model& m = fw.m;
-    const int top = m.ncols + 2;
+    const int top = m.ncols + fw.p + 1;
     std::vector<int> newof(static_cast<std::size_t>(top));
-    newof[0] = 0;
-    newof[1] = 1;
-    int next = 2;
+    for (int i = 0; i <= fw.p; ++i)
+        newof[static_cast<std::size_t>(i)] = i;
+    int next = fw.p + 1;
     for (int key = 0; key < static_cast<int>(m.terms.size()); ++key) {
         const int ti = m.termbykey(key);
         if (ti < 0)
@@ -350,7 +365,9 @@ void reorder(fitwork& fw)
                 old[static_cast<std::size_t>(i) * top + j];
 }
 
-void snapints(std::vector<double>& a)
+}  // namespace
+
+void anova_snapints(std::vector<double>& a)
 {
     for (double& x : a) {
         const double ax = std::fabs(x);
@@ -362,6 +379,8 @@ void snapints(std::vector<double>& a)
             x = mi == 0 ? 0 : std::copysign(mi, x);
     }
 }
+
+namespace {
 
 int store_objects(fitwork& fw)
 {
@@ -406,7 +425,7 @@ int store_objects(fitwork& fw)
                 s.add(fw.at(c0 + i, c0 + l) * L0[static_cast<std::size_t>(l) * k + j]);
             L[static_cast<std::size_t>(i) * k + j] = s.value();
         }
-    snapints(L);
+    anova_snapints(L);
     if (k > 0 && !mat_store("L", MAT_FULL, L.data(), k, 0, k - 1, 0, k - 1))
         return res_e_fail(false);
     return 0;
@@ -414,20 +433,25 @@ int store_objects(fitwork& fw)
 
 }  // namespace
 
-int anova_fitsteps(anova_model& m, const anova_opts& o)
+int anova_accumulate(anova_model& m, const anova_opts& o, std::vector<double>& W, std::vector<int>* obs,
+                     std::vector<double>* obsw)
 {
-    fitwork fw(m, settings.matsize);
-    if (static_cast<int>(m.terms.size()) >= fw.ms - 1 || static_cast<int>(m.vars.size()) >= fw.ms - 1)
+    const int ms = settings.matsize;
+    const int p = static_cast<int>(m.deps.size());
+    if (static_cast<int>(m.terms.size()) + p + 1 >= ms || static_cast<int>(m.vars.size()) + p + 1 >= ms)
         return err_msg(146);
     try {
-        fw.W.assign(static_cast<std::size_t>(fw.ms) * fw.ms, 0.0);
+        W.assign(static_cast<std::size_t>(ms) * ms, 0.0);
     } catch (const std::bad_alloc&) {
         return err_msg(909);
     }
+    fitwork fw(m, ms, W);
+    fw.p = p;
     fw.weighted = est_hasweights();
     fw.wtype = prs_cmd.wgt_typeeff;
-    m.matsize0 = fw.ms;
-    fw.keepobs = !o.repvars.empty();
+    fw.obs = obs;
+    fw.obsw = obsw;
+    m.matsize0 = ms;
     if (int rc = passes(fw))
         return rc;
     ordercells(m);
@@ -435,10 +459,24 @@ int anova_fitsteps(anova_model& m, const anova_opts& o)
         if (int rc = anova_detail(m))
             return rc;
     reorder(fw);
+    return 0;
+}
+
+int anova_fitsteps(anova_model& m, const anova_opts& o)
+{
+    m.deps = {m.depvar};
+    std::vector<double> W;
+    std::vector<int> obs;
+    std::vector<double> obsw;
+    const bool rep = !o.repvars.empty();
+    if (int rc = anova_accumulate(m, o, W, rep ? &obs : nullptr, rep ? &obsw : nullptr))
+        return rc;
+    m.centre = m.means[0];
+    fitwork fw(m, settings.matsize, W);
     if (int rc = store_objects(fw))
         return rc;
-    if (!o.repvars.empty())
-        return anova_repeated(m, o, fw.obs, fw.obsw);
+    if (rep)
+        return anova_repeated(m, o, obs, obsw);
     return 0;
 }
 

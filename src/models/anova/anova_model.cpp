@@ -56,7 +56,8 @@ struct saverec {
     std::int32_t depvar;
     char depname[33];
     std::uint8_t constant, dev, sstype, normwgt;
-    std::int32_t nvars, capacity, nterms, ncols, matsize0;
+    std::int32_t nvars, capacity, nterms, ncols, matsize0, rank;
+    double wsum;
 };
 
 template <class T> void put(std::vector<unsigned char>& out, T v)
@@ -164,6 +165,12 @@ int anova_parsemodel(anova_model& m)
         return err_msg(RC_SYNTAX);
     }
     tok_unget();
+    return anova_parseterms(m);
+}
+
+int anova_parseterms(anova_model& m)
+{
+    const char* t;
     int chainend = 4;
     for (;;) {
         t = tok_next(tok_delims_std);
@@ -406,11 +413,13 @@ std::string anova_collabel(const anova_model& m, int coef)
 
 // ---- the saved form ------------------------------------------------------------------------
 
-int anova_savemodel(const anova_model& m, int ncoef)
+int anova_savemodel(const anova_model& m, int ncoef, bool manova)
 {
     const int nv = static_cast<int>(m.vars.size());
     std::vector<unsigned char> out;
     put<std::int32_t>(out, nv);
+    if (manova)
+        put<std::int32_t>(out, static_cast<std::int32_t>(m.deps.size()));
     put<std::int32_t>(out, m.chainsize());
     saverec r{};
     r.centre = m.centre;
@@ -425,6 +434,8 @@ int anova_savemodel(const anova_model& m, int ncoef)
     r.nterms = static_cast<std::int32_t>(m.terms.size());
     r.ncols = m.ncols;
     r.matsize0 = m.matsize0;
+    r.rank = m.rank;
+    r.wsum = m.wsum;
     put(out, r);
     for (int v : m.vars)
         put<std::int16_t>(out, static_cast<std::int16_t>(v));
@@ -450,24 +461,33 @@ int anova_savemodel(const anova_model& m, int ncoef)
         }
     }
     put<std::int32_t>(out, 0);
-    if (!nobj_put("anova", NOBJ_EST, ncoef, out.data(), out.size()))
+    if (manova) {
+        for (int v : m.deps)
+            put<std::int16_t>(out, static_cast<std::int16_t>(v));
+        for (double x : m.means)
+            put<double>(out, x);
+    }
+    if (!nobj_put(manova ? "manova" : "anova", NOBJ_EST, ncoef, out.data(), out.size()))
         return RC_NOMEM;
     std::vector<char> vn(static_cast<std::size_t>(std::max(nv, 1)) * 33, '\0');
     for (int i = 0; i < nv; ++i)
         lex_copyn(vn.data() + 33 * i, m.names[static_cast<std::size_t>(i)].c_str(), 33);
-    if (!nobj_put("vn", NOBJ_EST, nv, vn.data(), vn.size()))
+    if (!nobj_put(manova ? "mvn" : "vn", NOBJ_EST, nv, vn.data(), vn.size()))
         return RC_NOMEM;
     return 0;
 }
 
-int anova_loadmodel(anova_model& m)
+int anova_loadmodel(anova_model& m, bool manova)
 {
     int len = 0;
-    const void* p = nobj_find("anova", NOBJ_EST, &len);
+    const void* p = nobj_find(manova ? "manova" : "anova", NOBJ_EST, &len);
     if (!p)
         return 301;
     reader rd{static_cast<const unsigned char*>(p), static_cast<std::size_t>(nobj_used(p))};
     const int nv = rd.get<std::int32_t>();
+    const int ndep = manova ? rd.get<std::int32_t>() : 0;
+    if (ndep < 0 || ndep > 32767)
+        return 909;
     const int chainlen = rd.get<std::int32_t>();
     const saverec r = rd.get<saverec>();
     if (rd.bad || nv < 0 || nv != r.nvars || chainlen < 4 || r.nterms < 0 || r.ncols < 0 ||
@@ -486,6 +506,8 @@ int anova_loadmodel(anova_model& m)
     m.capacity = nv;
     m.ncols = r.ncols;
     m.matsize0 = r.matsize0;
+    m.rank = r.rank;
+    m.wsum = r.wsum;
     for (int i = 0; i < nv; ++i)
         m.vars.push_back(rd.get<std::int16_t>());
     for (int i = 0; i < nv; ++i)
@@ -515,7 +537,7 @@ int anova_loadmodel(anova_model& m)
         for (int l = 0; l < L; ++l) {
             anova_level lv;
             lv.col = rd.get<std::int16_t>();
-            if (lv.col < 2 || lv.col > r.ncols + 1)
+            if (lv.col < std::max(ndep, 1) + 1 || lv.col > r.ncols + std::max(ndep, 1))
                 return 909;
             for (int v = 0; v < n; ++v) {
                 lv.code.push_back(rd.get<std::int16_t>());
@@ -529,9 +551,15 @@ int anova_loadmodel(anova_model& m)
     }
     if (rd.get<std::int32_t>() != 0 || rd.bad)
         return 909;
+    for (int i = 0; i < ndep; ++i)
+        m.deps.push_back(rd.get<std::int16_t>());
+    for (int i = 0; i < ndep; ++i)
+        m.means.push_back(rd.get<double>());
+    if (rd.bad)
+        return 909;
     // The names of the fit.
     int vlen = 0;
-    const char* vn = static_cast<const char*>(nobj_find("vn", NOBJ_EST, &vlen));
+    const char* vn = static_cast<const char*>(nobj_find(manova ? "mvn" : "vn", NOBJ_EST, &vlen));
     if (!vn || vlen != nv || nobj_used(vn) < 33 * nv)
         return 909;
     for (int i = 0; i < nv; ++i) {

@@ -42,6 +42,12 @@ struct anova_model {
     double centre = 0;
     int depvar = 0;
     std::string depname;
+    // The dependent variables of a MANOVA model (anova: depvar alone) and the
+    // means they are centred at.
+    std::vector<int> deps;
+    std::vector<double> means;
+    double wsum = 0;                  // manova: the number of observations
+    int rank = 0;                     // manova: rank of the design
     std::vector<int> vars;            // variable numbers, in order of first appearance
     std::vector<std::uint8_t> kind;   // 0 categorical, 1 continuous, 2 not yet classified
     std::vector<std::string> names;   // the variables' names (dataset at fit time, "vn" afterwards)
@@ -54,9 +60,10 @@ struct anova_model {
     int matsize0 = 0;
     std::vector<anova_term> terms;
 
+    int ndep() const { return deps.empty() ? 1 : static_cast<int>(deps.size()); }
     int k() const { return ncols + (constant ? 1 : 0); }
-    int coefofcol(int col) const { return col - (constant ? 1 : 2); }
-    int colofcoef(int coef) const { return coef + (constant ? 1 : 2); }
+    int coefofcol(int col) const { return col - ndep() - (constant ? 0 : 1); }
+    int colofcoef(int coef) const { return coef + ndep() + (constant ? 0 : 1); }
     // Index of the term whose key is key, -1 when none.
     int termbykey(int key) const;
     // Bytes of the packed chain, including its closing zero.
@@ -89,16 +96,19 @@ struct anova_termspec {
 // Parses the model text (dependent variable and terms) into m; the tokens
 // come from the tokenizer.  0 or a return code after its message.
 int anova_parsemodel(anova_model& m);
+// The terms after the dependent variables, up to a stop word.
+int anova_parseterms(anova_model& m);
 // The options category()/class()/continuous() and the term flags.
 int anova_classify(anova_model& m);
 // Keys of the terms by their number of variables.
 void anova_keyterms(anova_model& m);
-// Writes "anova" (len word ncoef) and "vn"; 0 or 950.
-int anova_savemodel(const anova_model& m, int ncoef);
-// Rebuilds the model of the current results from "anova" and "vn"; every
-// length is checked against the object.  0, 301 (no such results) or 909
-// (a damaged object), without a message.
-int anova_loadmodel(anova_model& m);
+// Writes "anova" (len word ncoef) and "vn"; with manova set "manova" and
+// "mvn" (the dependent variables and means follow the chain).  0 or 950.
+int anova_savemodel(const anova_model& m, int ncoef, bool manova = false);
+// Rebuilds the model of the current results from "anova" and "vn" (or
+// "manova" and "mvn"); every length is checked against the object.  0, 301
+// (no such results) or 909 (a damaged object), without a message.
+int anova_loadmodel(anova_model& m, bool manova = false);
 // Whether the term has exactly the given variable numbers, as a multiset.
 bool anova_findterm(const anova_model& m, const anova_term& t, const std::vector<int>& varnums);
 // The term whose sorted variable positions equal sorted, -1 when none.
@@ -123,6 +133,14 @@ std::string anova_collabel(const anova_model& m, int coef);
 
 // The fit from a parsed model: 0, 2000, 2001 or a return code.
 int anova_fitsteps(anova_model& m, const anova_opts& o);
+// The passes over the data for the dependent variables m.deps (centred at
+// m.means when m.dev), the cell codes and the design order: W (stride
+// matsize) holds the cross products, indices 0..p-1 the dependent
+// variables, p the constant, p+1.. the cells.  0, 2000, 2001 or a code.
+int anova_accumulate(anova_model& m, const anova_opts& o, std::vector<double>& W, std::vector<int>* obs,
+                     std::vector<double>* obsw);
+// Snaps the elements within 1e-7 (relative) of an integer to it.
+void anova_snapints(std::vector<double>& a);
 // Coefficients and statistics from the stored objects, posted; 0 or a code.
 int anova_post(double centre);
 // The detail table of the categorical variables' values and codes.
