@@ -29,11 +29,12 @@ std::unique_ptr<anova_model> current;
 
 int load_current()
 {
-    if (res_e_kind() != EST_CLASS_ANOVA)
+    const int cls = res_e_kind();
+    if (cls != EST_CLASS_ANOVA && cls != EST_CLASS_MANOVA)
         return 301;
     auto m = std::make_unique<anova_model>();
     mat_nsguard g(MAT_NS_EST);
-    if (int rc = anova_loadmodel(*m))
+    if (int rc = anova_loadmodel(*m, cls == EST_CLASS_MANOVA))
         return rc;
     current = std::move(m);
     return 0;
@@ -49,7 +50,7 @@ int describe_hook()
 
 std::vector<std::string> label_hook(int coef)
 {
-    if (!current)
+    if (!current || !current->deps.empty())
         return {};
     return anova_colname(*current, coef);
 }
@@ -88,12 +89,16 @@ int anova_var(const anova_model& m, const std::string& name, int* pos, bool mess
 int term_hook(int cls, int front, const std::vector<std::pair<std::string, int>>& terms, const char* ref, int* row,
               int* col)
 {
-    if (cls != EST_CLASS_ANOVA)
+    if (cls != EST_CLASS_ANOVA && cls != EST_CLASS_MANOVA)
         return err_notfound(ref);
     if (int rc = load_current())
         return rc == 301 ? err_notfound(ref) : err_msg(rc);
     const anova_model& m = *current;
-    (void)front;
+    // After manova the coefficients of equation e follow those of the
+    // equations before it in the one row of "_b".
+    const int offset = cls == EST_CLASS_MANOVA && front > 0 ? front * m.k() : 0;
+    if (cls == EST_CLASS_MANOVA && front >= m.ndep())
+        return err_noequation(std::to_string(front + 1).c_str());
     *row = 0;
     bool hascons = false;
     for (const auto& t : terms)
@@ -101,7 +106,7 @@ int term_hook(int cls, int front, const std::vector<std::pair<std::string, int>>
     if (hascons) {
         if (terms.size() != 1 || terms[0].second >= 0 || !m.constant)
             return err_notfound(ref);
-        *col = 0;
+        *col = offset;
         return 0;
     }
     std::vector<int> pos, varnums;
@@ -135,7 +140,7 @@ int term_hook(int cls, int front, const std::vector<std::pair<std::string, int>>
             for (int v = 0; v < t.nvars() && same; ++v)
                 same = l.code[static_cast<std::size_t>(v)] == codes[static_cast<std::size_t>(v)];
             if (same) {
-                *col = m.coefofcol(l.col);
+                *col = offset + m.coefofcol(l.col);
                 return 0;
             }
         }
@@ -146,15 +151,26 @@ int term_hook(int cls, int front, const std::vector<std::pair<std::string, int>>
 
 // ---- design rows of _predict ----
 
-int predict_prepare(int cls, int, int, int* k, int* depvar)
+// The equations of a prediction after manova (eq2 -1: none).
+int pred_eq1 = 0, pred_eq2 = -1;
+
+int predict_prepare(int cls, int eq1, int eq2, int* k, int* depvar)
 {
-    if (cls != EST_CLASS_ANOVA)
+    if (cls != EST_CLASS_ANOVA && cls != EST_CLASS_MANOVA)
         return err_msg(301);
     if (int rc = load_current())
         return err_msg(rc);
-    *k = current->k();
+    const bool manova = cls == EST_CLASS_MANOVA;
+    pred_eq1 = manova ? eq1 : 0;
+    pred_eq2 = manova ? eq2 : -1;
+    const int p = current->ndep();
+    if (pred_eq1 < 0 || pred_eq1 >= p || pred_eq2 >= p)
+        return err_msg(RC_NOEQUATION);
+    *k = current->k() * (manova ? p : 1);
     if (depvar) {
-        const int v = varname_lookup(current->depname.c_str(), 1, true);
+        const std::string dn = manova ? std::string(var_name(current->deps[static_cast<std::size_t>(pred_eq1)]))
+                                      : current->depname;
+        const int v = varname_lookup(dn.c_str(), 1, true);
         if (v < 0)
             return -v;
         *depvar = v;
@@ -170,20 +186,47 @@ bool predict_row(int obs, double* x)
     if (!current)
         return false;
     const anova_model& m = *current;
-    std::fill(x, x + m.k(), 0.0);
+    const int q = m.k();
+    std::fill(x, x + q * (m.deps.empty() ? 1 : m.ndep()), 0.0);
     for (int v : m.vars)
         if (ds_ismissing(ds_getnum(v, obs)))
             return false;
-    if (m.constant)
-        x[0] = 1;
+    const int o1 = pred_eq1 * q, o2 = pred_eq2 * q;
+    if (m.constant) {
+        x[o1] = 1;
+        if (pred_eq2 >= 0)
+            x[o2] -= 1;
+    }
     for (const anova_term& t : m.terms) {
         double value = 1;
         const int col = anova_obscell(m, t, obs, &value);
         if (col == 0)
             return false;
-        x[m.coefofcol(col)] = value;
+        x[o1 + m.coefofcol(col)] = value;
+        if (pred_eq2 >= 0)
+            x[o2 + m.coefofcol(col)] -= value;
     }
     return true;
+}
+
+// MANOVA's equation(): "#k" or a dependent variable's name.
+int predict_equation(const char* text)
+{
+    if (load_current() || current->deps.empty())
+        return -1;
+    const std::string t = text ? text : "";
+    const int p = current->ndep();
+    if (!t.empty() && t[0] == '#') {
+        const std::string digits = t.substr(1);
+        if (digits.empty() || digits.size() > 6 || digits.find_first_not_of("0123456789") != std::string::npos)
+            return -1;
+        const int e = std::stoi(digits);
+        return e >= 1 && e <= p ? e - 1 : -1;
+    }
+    for (int e = 0; e < p; ++e)
+        if (t == var_name(current->deps[static_cast<std::size_t>(e)]))
+            return e;
+    return -1;
 }
 
 // ---- test after anova ----
@@ -573,4 +616,5 @@ void zanto_install_models_anova()
     est_anovatest_hook = test_hook;
     est_designhook.prepare = predict_prepare;
     est_designhook.row = predict_row;
+    est_designhook.equation = predict_equation;
 }
