@@ -19,8 +19,6 @@ struct manova_fitres {
 // The fit from the accumulated SSCP; posts "mvn", "_bn", "manova", "mns",
 // "xTy", "Sigma", "mL", e(xpxinv), e(B), e(E).
 int manova_fit(anova_model& m, std::vector<double>& W, manova_fitres& f);
-// Rebuilds the matrices of the current results (for manovatest).
-int manova_loadfit(const anova_model& m, manova_fitres& f);
 // The non-zero rows of L (the model's hypothesis).
 std::vector<double> manova_modelrows(const manova_fitres& f, int* rows);
 // The hypothesis rows of the terms of spec.
