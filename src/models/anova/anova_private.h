@@ -202,6 +202,9 @@ int anova_rule(int a);
 
 // ---- cmd_anova.cpp: the command, the hooks of the lower layers ----
 
+// The handler of the command table (declared here for the unit tests).
+int cmd_anova(int);
+
 // The generalised inverse of the symmetric n x n matrix A (row-major) by the
 // sweep with the default settings; returns the rank (nonzero diagonal).
 int anova_ginv(std::vector<double>& A, int n);
