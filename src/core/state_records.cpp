@@ -3,9 +3,11 @@
 // namespace (reset before every command by the expression library) and the
 // class system's hooks (called from core up, filled by the class library).
 #include "zanto/class_hooks.h"
+#include "zanto/graph_hooks.h"
 #include "zanto/interp_state.h"
 #include "zanto/matrix_state.h"
 
 interp_state_t interp_state;
 mat_state_t mat_state;
 cls_hooks_t cls_hooks;
+ser_hooks_t ser_hooks;

@@ -13,6 +13,7 @@
 #include "zanto/expr.h"
 #include "zanto/filecmd.h"
 #include "zanto/fileio.h"
+#include "zanto/graph_hooks.h"
 #include "zanto/lex.h"
 #include "zanto/macros.h"
 #include "zanto/matrix.h"
@@ -802,6 +803,28 @@ int file_classwrite(cursor& c)
     return 0;
 }
 
+// file sersetwrite handle: the current serset as a serset block (nothing
+// when none is current).
+int file_sersetwrite(cursor& c)
+{
+    fcmd_handle* h = nullptr;
+    std::string name;
+    if (int rc = access(c, true, &h, &name)) return rc;
+    if (!c.done()) return err_msg(198);
+    return ser_hooks.blockwrite ? ser_hooks.blockwrite(*h) : err_msg(RC_UNRECOGNIZED);
+}
+
+// file sersetread handle: a serset block into a new current serset.
+int file_sersetread(cursor& c)
+{
+    res_r_clear();
+    fcmd_handle* h = nullptr;
+    std::string name;
+    if (int rc = access(c, false, &h, &name)) return rc;
+    if (!c.done()) return err_msg(198);
+    return ser_hooks.blockread ? ser_hooks.blockread(*h) : err_msg(RC_UNRECOGNIZED);
+}
+
 int file_read(cursor& c)
 {
     res_r_clear();
@@ -980,6 +1003,7 @@ int cmd_file(int)
     if (w == "seek") return file_seek(c);
     if (w == "debug") return file_debug(c);
     if (w == "classwrite") return file_classwrite(c);
-    if (w == "sersetwrite" || w == "sersetread") return err_msg(RC_UNRECOGNIZED);   // the serset subsystem is not part of this build
+    if (w == "sersetwrite") return file_sersetwrite(c);
+    if (w == "sersetread") return file_sersetread(c);
     return err_msg(198);
 }

@@ -93,10 +93,10 @@ int notunique(const mrg_using& u, bool master)
     t += u.keys.size() == 1 ? "does" : "do";
     t += " not uniquely identify observations in the\n";
     t += master ? "master" : "using";
-    t += " data\n{p_end}";
+    t += " data\n{p_end}\n";
     out_class = OUT_ERROR;
-    out_text(t);
-    out_nl();
+    out_applyclass();
+    out_qtx(t);
     return 459;
 }
 

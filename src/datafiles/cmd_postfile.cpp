@@ -1,11 +1,12 @@
-// postfile, post and postclose: a new dataset file built one observation at a
-// time, without touching the dataset in memory.  The file is a complete
-// release-113 dataset file after every flush.
+// postfile, post, postclose and postutil: a new dataset file built one
+// observation at a time, without touching the dataset in memory.  The file is
+// a complete release-113 dataset file after every flush.
 #include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "zanto/break.h"
 #include "zanto/dataset.h"
 #include "zanto/dtafile.h"
 #include "zanto/expr.h"
@@ -344,4 +345,49 @@ int cmd_postclose(int)
     const int rc = post_flush(*h);
     drop(w[0]);
     return rc;
+}
+
+// postutil dir | describe handlename | clear
+int cmd_postutil(int)
+{
+    tok_stateguard guard;
+    const std::vector<std::string> w = words(tok_rest() ? tok_rest() : "");
+    if (w.empty()) return err_msg(198);
+    const std::string& sub = w[0];
+    out_classguard keep;
+    if (sub == "dir") {
+        if (w.size() > 1) return err_msg(198);
+        out_class = OUT_TEXT;
+        for (const auto& entry : post_state.handles) {
+            out_text(entry.first);
+            if (int brk = out_nl()) return brk;
+        }
+        return 0;
+    }
+    if (prs_isabbrev(sub.c_str(), "describe", 1)) {
+        if (w.size() != 2) return err_msg(198);
+        post_handle* h = nullptr;
+        if (int rc = find_handle(w[1], &h)) return rc;
+        const int k = int(h->types.size());
+        char line[160];
+        out_class = OUT_TEXT;
+        out_nl();
+        out_text(w[1] + ":");
+        out_nl();
+        out_text("    " + h->file);
+        out_nl();
+        std::snprintf(line, sizeof line, "    %d variable%s", k, k == 1 ? "" : "s");
+        out_text(line);
+        out_nl();
+        std::snprintf(line, sizeof line, "    blocking_factor = %d  width=%d  buffer=%ld", h->bf, int(h->width),
+                      long(h->bf) * long(h->width));
+        out_text(line);
+        out_nl();
+        return break_rc;
+    }
+    if (sub == "clear") {
+        if (w.size() > 1) return err_msg(198);
+        return post_closeall();
+    }
+    return err_msg(198);
 }

@@ -19,11 +19,14 @@ using namespace dta_detail;
 
 namespace {
 
+// A refusal as a qtx paragraph; the names in it are shown as they are.
 int para_error(const std::string& text)
 {
     out_class = OUT_ERROR;
-    out_text("{p 0 4}" + text + " in file " + fname_buf + "{p_end}");
-    out_nl();
+    out_applyclass();
+    out_qtx("{p 0 4}\n");
+    out_text(text + " in file " + fname_buf);
+    out_qtx("\n{p_end}\n");
     return 111;
 }
 

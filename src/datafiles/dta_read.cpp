@@ -157,8 +157,8 @@ void define_labels(const std::vector<staged_label>& tables, bool attachedonly)
         }
         if (lbl_maxtextlen(t) > DS_STRUSER) {
             out_class = OUT_TEXT;
-            out_text(std::string("{p 0 13}value label\n") + name + "\ncontains labels longer than 80 characters{p_end}");
-            out_nl();
+            out_applyclass();
+            out_qtx(std::string("{p 0 13}value label\n") + name + "\ncontains labels longer than 80 characters{p_end}\n");
             nobj_free(t);
             toolong.push_back(name);
         }
@@ -166,9 +166,9 @@ void define_labels(const std::vector<staged_label>& tables, bool attachedonly)
     if (!toolong.empty()) {
         const bool many = toolong.size() > 1;
         out_class = OUT_TEXT;
-        out_text(std::string("{p 4 4}The maximum length of strings in this version of Zanto is 80.\nThe value label") +
-                 (many ? "s" : "") + " mentioned " + (many ? "were" : "was") + " not loaded.{p_end}");
-        out_nl();
+        out_applyclass();
+        out_qtx(std::string("{p 4 4}The maximum length of strings in this version of Zanto is 80.\nThe value label") +
+                (many ? "s" : "") + " mentioned " + (many ? "were" : "was") + " not loaded.{p_end}\n");
     }
 }
 
@@ -358,6 +358,9 @@ int load_staged(dta_src& in, staged_file& f, bool labels)
     if (nvar > ds_maxvars()) return fail(err_msg(900));
     for (int v = 0; v < nvar; ++v)
         if (int rc = var_addslot(f.types[std::size_t(v)])) return fail(rc);
+    // The data label is shown as soon as the variables are known, before
+    // any note about the rest of the file.
+    if (f.h.datalabel[0]) text_line(std::string("(") + std::string(f.h.datalabel).substr(0, 80) + ")");
     for (int v = 0; v < nvar; ++v) {
         const std::size_t k = std::size_t(v);
         std::snprintf(ds_vartab.varlist[v], 33, "%s", f.names[k].c_str());
@@ -417,12 +420,12 @@ int load_staged(dta_src& in, staged_file& f, bool labels)
         define_labels(f.labels, false);
     }
     std::snprintf(a.datalabel, sizeof a.datalabel, "%s", f.h.datalabel);
-    if (f.h.release <= 107) repair_olddoubles();
+    // Names first, so that the sort warning names the repaired variables.
     if (f.h.release <= 106) repair_names();
+    if (f.h.release <= 107) repair_olddoubles();
     if (f.L.oldmissing)
         if (int rc = ds_upgradetypes()) return fail(rc);
     a.changed = false;
-    if (a.datalabel[0]) text_line(std::string("(") + a.datalabel + ")");
     mac_set("S_FNDATE", f.h.timestamp);
     return 0;
 }

@@ -74,6 +74,8 @@ int dta_save(bool replace, bool labels, bool orphans, bool oldformat, bool allva
     plat_kind kind = PLAT_NONE;
     if (int rc = fio_writetarget(target.c_str(), FIO_WRITE | FIO_REGULAR | (replace ? FIO_REPLACE : 0), dest, kind))
         return rc;
+    // Replacing a file that is not there only notes so, as opening it would.
+    if (kind == PLAT_NONE && replace) err_file(698, target.c_str());
     const std::string tmpname = temp_beside(dest);
     const int fd = plat_open(tmpname.c_str(), PLAT_RDWR | PLAT_CREATE | PLAT_EXCL | PLAT_TRUNC);
     if (fd < 0) return err_file(603, target.c_str());

@@ -159,8 +159,14 @@ int con_getline(std::size_t capacity, bool from_file)
     interp_state_t& st = interp_state;
     con_prompt();
     con.pushed = false;
-    if (from_file)
-        return prog_readline(st.line, capacity, st.cur_stream, st.delimit, &st.eof);
+    if (from_file) {
+        const int n = prog_readline(st.line, capacity, st.cur_stream, st.delimit, &st.eof);
+        // Lines of do-files are commands read like typed ones: the command
+        // log records them too (the end of the file is no line).
+        if (!st.eof)
+            log_cmdlogwrite(st.line);
+        return n;
+    }
 
     line_begin(st.line, capacity);
     std::string expansion;

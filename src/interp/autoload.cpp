@@ -14,6 +14,7 @@
 #include "zanto/class_hooks.h"
 #include "zanto/est_hooks.h"
 #include "zanto/fileio.h"
+#include "zanto/graph_hooks.h"
 #include "zanto/interp.h"
 #include "zanto/interp_state.h"
 #include "zanto/lex.h"
@@ -377,6 +378,8 @@ void prog_discard()
     if (cls_hooks.reset)
         cls_hooks.reset();
     nobj_freetype(NOBJ_CLASSGLOBALS);
+    if (ser_hooks.dropall)
+        ser_hooks.dropall();
 }
 
 int cmd_discard(int)

@@ -281,7 +281,6 @@ int cmd_display_to(std::string* target)
     if (target)
         target->clear();
 
-    bool last_was_comma = false;
     for (;;) {
         const char* t = tok_next(tok_delims_std);
         if (!*t)
@@ -391,9 +390,12 @@ int cmd_display_to(std::string* target)
             std::snprintf(d.format, sizeof d.format, "%s", fmt.c_str());
             d.format_is_string = parsed.letter == 's';
         } else if (comma) {
-            if (!last_was_comma)
+            // One blank; a comma right behind it makes the pair print none.
+            if (std::strcmp(tok_next(tok_delims_std), ",") != 0) {
+                tok_unget();
                 if (int rc = d.print_blanks(1))
                     return rc;
+            }
         } else if (std::strcmp(t, "_asis") == 0) {
             d.markup = 0;
         } else {
@@ -401,7 +403,6 @@ int cmd_display_to(std::string* target)
             if (int rc = display_expression(d))
                 return rc;
         }
-        last_was_comma = comma;
     }
     if (d.screen()) {
         if (d.final_newline)

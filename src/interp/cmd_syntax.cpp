@@ -488,8 +488,10 @@ int options_values(const std::vector<opt_spec>& table)
                         err_print(("option " + o.name + "() invalid").c_str());
                         return 198;
                     }
+                    // Reported here, not left over for `*` to collect: the
+                    // option was meant for this one and its local stays unset.
                     prs_cmd.opts.mark[prs_cmd.opts.last_found - 1] = 2;
-                    break;
+                    return prs_opt_check_one(prs_cmd.opts.last_found - 1);
                 }
             } else if (o.required) {
                 (void)typed;

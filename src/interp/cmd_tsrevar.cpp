@@ -76,6 +76,9 @@ int cmd_tsrevar(int)
                         ds_putnum(found, t, inside ? prs_ts_value(op, base, t) : DS_MISSING);
                     }
                     if (int rc = ds_charset(var_name(found), "tsrevar", display.c_str())) return rc;
+                    // A temporary variable of the level, not a scratch one of
+                    // this command: it stays until the level that made it ends.
+                    ds_obsarea.nvar_committed = ds_obsarea.nvar;
                 }
                 add_name(var_name(found));
             }

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "commands.h"
 #include "interp_private.h"
@@ -270,7 +271,13 @@ int flow_loop_collect(const char* word)
         return err_bracecode('{');
     char name[24];
     std::snprintf(name, sizeof name, "%dwhile", st.loop_programs);
-    const std::string first = st.line;
+    // The temporary program begins at the loop word: prefixes in front of it
+    // (capture, quietly, noisily) already apply to this whole run, so the
+    // loop's code travels back to them as it does from a loop in a program.
+    const char* word_at = tok_laststart();
+    if (!word_at || word_at < st.line || word_at >= st.line + std::strlen(st.line))
+        word_at = st.line;
+    const std::string first = word_at;
     {
         // The body belongs to no ado-file.
         char saved_owner[33];
@@ -361,21 +368,26 @@ struct cond_split {
     std::string cond, rest;
 };
 
-cond_split split_condition(const char* text)
+// 0, or the code of a condition that does not compile (its message printed
+// once, here).
+int split_condition(const char* text, cond_split& s)
 {
-    cond_split s;
     expr_code rec{};
     std::size_t end = 0;
-    // Compile only to find where the expression ends.
+    // Compile to find where the expression ends.
     const std::string t = text;
     expr_resetpools();
-    if (expr_compile_text(&rec, t, EXPR_KIND_NUM, false, false, &end) != 0 || end > t.size())
+    if (text[std::strspn(text, " ")] != '\0') {
+        if (const int rc = expr_compile_text(&rec, t, EXPR_KIND_NUM, false, false, &end))
+            return rc;
+    }
+    if (end > t.size() || end == 0)
         end = t.size();
     s.cond = t.substr(0, end);
     s.rest = t.substr(end);
     const std::size_t b = s.rest.find_first_not_of(' ');
     s.rest = b == std::string::npos ? std::string() : s.rest.substr(b);
-    return s;
+    return 0;
 }
 
 }  // namespace
@@ -409,8 +421,10 @@ int cmd_if7(int is_while)
     const std::string cond(st.line + off, static_cast<std::size_t>(at - off));
     const std::string first = st.line + at + 1;
     bool truth = false;
-    if (int rc = eval_condition(cond, &truth))
+    if (int rc = eval_condition(cond, &truth)) {
+        flow_block_run7(first, true);   // the block is passed over, never run as plain lines
         return rc;
+    }
     st.if_result = truth;
     if (!is_while)
         return flow_block_run7(first, !truth);
@@ -461,9 +475,18 @@ int cmd_if(int is_while)
     std::string cond = text, rest;
     bool truth = false;
     int rc;
+    // A condition that fails passes over the block that the line opens, so
+    // that its lines never run as plain lines (as under `capture`).
+    auto failed = [&](int code) {
+        if (had_brace)
+            block_run(true);
+        return code;
+    };
     if (had_brace && !is_while) {
         // A command may stand between the condition and the final brace.
-        cond_split sp = split_condition(text.c_str());
+        cond_split sp;
+        if ((rc = split_condition(text.c_str(), sp)))
+            return failed(rc);
         cond = sp.cond;
         rest = sp.rest;
     } else if (!had_brace) {
@@ -472,7 +495,9 @@ int cmd_if(int is_while)
                 return err_bracecode('{');
             return err_required("{");
         }
-        cond_split sp = split_condition(text.c_str());
+        cond_split sp;
+        if ((rc = split_condition(text.c_str(), sp)))
+            return rc;
         cond = sp.cond;
         rest = sp.rest;
         if (rest.empty()) {
@@ -488,7 +513,7 @@ int cmd_if(int is_while)
         return RC_SYNTAX;
     }
     if ((rc = eval_condition(cond, &truth)))
-        return rc;
+        return failed(rc);
 
     if (!is_while) {
         st.if_result = truth;
@@ -702,6 +727,15 @@ int body_run(const std::string& first, bool skip)
     return block_run(skip);
 }
 
+// A loop whose header failed: the block that its line opens is passed over
+// in skip mode, so that the body never runs as plain lines (as it would under
+// `capture`, which goes on after the failing line).  The header's code stays.
+int header_failed(int rc, const std::string& first)
+{
+    body_run(first, true);
+    return rc;
+}
+
 // A loop line met while a false block is skipped.
 int loop_skipped()
 {
@@ -733,7 +767,7 @@ int cmd_forvalues(int)
     fv_range r;
     int rc = flow_range_parse(header.c_str(), r);
     if (rc)
-        return rc;
+        return header_failed(rc, first);
 
     const int body_line = st.prog_lineidx;
     const bool s_inloop = st.in_loop;
@@ -844,26 +878,23 @@ int varlist_text(const std::string& text, bool existing, std::string& out)
     prs_cmd.spec_if = prs_notallowed;
     prs_cmd.spec_in = prs_notallowed;
     tok_begin(text.c_str());
+    const int nvar_before = ds_nvar();
     int rc = prs_standard();
     if (rc == 0) {
         out.clear();
-        if (existing) {
-            for (int i = 0; i < prs_cmd.vl_count; ++i) {
-                if (!out.empty())
-                    out += ' ';
-                out += var_name(prs_vl_var(i));
-            }
-        } else {
-            // New names are checked by the parser; the list is the text itself.
-            const char* p = text.c_str();
-            std::string w;
-            int pos = 0;
-            while (flow_list_next(p, pos, w)) {
-                if (!out.empty())
-                    out += ' ';
-                out += w;
-            }
+        // New names come expanded from the parser (n1-n3 is n1 n2 n3).
+        for (int i = 0; i < prs_cmd.vl_count; ++i) {
+            if (!out.empty())
+                out += ' ';
+            out += existing ? var_name(prs_vl_var(i)) : prs_vl_name(i);
         }
+    }
+    // The parser made the new variables to check their names: they go again.
+    if (ds_nvar() > nvar_before) {
+        std::vector<int> added;
+        for (int v = nvar_before + 1; v <= ds_nvar(); ++v)
+            added.push_back(v);
+        var_dropset(added.data(), static_cast<int>(added.size()));
     }
     prs_spec_restore(saved);
     return rc;
@@ -881,7 +912,7 @@ int cmd_foreach(int)
     if (!loop_header(header, first))
         return brace_missing(tok_rest());
     if (st.foreach_count + 1 >= 9999)
-        return err_msg(RC_SYNTAX);
+        return header_failed(err_msg(RC_SYNTAX), first);
     // The loop local and the kind of list.
     const char* p = skipb(header.c_str());
     std::string name;
@@ -889,9 +920,9 @@ int cmd_foreach(int)
         name += *p++;
     char local[40];
     if (name.empty())
-        return err_msg(RC_SYNTAX);
+        return header_failed(err_msg(RC_SYNTAX), first);
     if (lex_chklocal(local, name.c_str()) != 0)
-        return RC_SYNTAX;
+        return header_failed(RC_SYNTAX, first);
     p = skipb(p);
     std::string kw;
     while (*p && *p != ' ')
@@ -958,7 +989,7 @@ int cmd_foreach(int)
         if (own_list)
             mac_drop(own);
         --st.foreach_count;
-        return rc;
+        return header_failed(rc, first);
     }
 
     const int body_line = st.prog_lineidx;

@@ -404,15 +404,23 @@ int parse_do_line(char* file, std::string& args, bool& stop)
     const char* at = tok_rest() + comma;
     tok_begin(at);
     tok_next(tok_delims_std);   // the comma
+    // A fresh option list every time: one refused before must not linger.
     prs_cmd.spec_options = 0;
+    prs_cmd.opts.count = 0;
+    prs_cmd.opts.last_found = 0;
     rc = prs_options();
     if (rc)
         return rc;
+    // The option readers move the tokenizer to the options they find; the
+    // text after the list is read from where the list ended.
+    tok_pos after;
+    tok_getpos(after);
     stop = prs_opt_onoff("stop", 1, 1) != 0;
     prs_opt_onoff("delay", 1, 0);
     rc = prs_opt_check();
     if (rc)
         return rc;
+    tok_setpos(after);
     const char* left = tok_next(tok_delims_std);
     if (*left)
         return err_notallowed(left);
@@ -677,8 +685,13 @@ int level_leave(exec_context& ctx, int kind, int code, bool keep_class_result = 
     prs_cmd.by_state = ctx.caller_by_state;
 
     // The sort order saved at the start of a sortpreserve program.
-    if (kind == 3 && level_sortpreserve)
-        by_sortrestore();
+    // When it cannot be restored (a sort variable was dropped), the program
+    // ends with that code after its message.
+    if (kind == 3 && level_sortpreserve) {
+        const int restored = by_sortrestore();
+        if (restored && code == 0)
+            code = restored;
+    }
     // Held results under the level's temporary names go with it.
     if (st.rhold_temp) {
         ret_drop_temp(ctx.tmpname_counter);

@@ -12,6 +12,7 @@
 #include "zanto/break.h"
 #include "zanto/dataset.h"
 #include "zanto/frontend_services.h"
+#include "zanto/graph_hooks.h"
 #include "zanto/interp.h"
 #include "zanto/interp_state.h"
 #include "zanto/macros.h"
@@ -348,6 +349,9 @@ void prog_exit(int code)
     // so that stage counts.
     if (st.init_stage >= 17 && prog_hooks.at_exit)
         prog_hooks.at_exit();
+    // The sersets' temporary files go with the process.
+    if (st.init_stage >= 16 && ser_hooks.dropall)
+        ser_hooks.dropall();
     if (st.init_stage >= 4 && qtx_results)
         qtx_flush(qtx_results);
     if (st.prog_exiting)

@@ -12,6 +12,7 @@
 #include "zanto/chars.h"
 #include "zanto/dataset.h"
 #include "zanto/frontend_services.h"
+#include "zanto/graph_hooks.h"
 #include "zanto/interp_state.h"
 #include "zanto/labels.h"
 #include "zanto/lex.h"
@@ -870,5 +871,6 @@ int mac_xfn(char* out, std::size_t size)
     if (w == "permname") return fn_permname(r);
     if (w == "constraint") return fn_constraint(r);
     if (w == "all") return fn_all(r);
+    if (w == "serset" && ser_hooks.macrofn) return ser_hooks.macrofn(out, size);
     return err_notallowed(s);
 }

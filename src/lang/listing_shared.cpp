@@ -32,7 +32,7 @@ std::string in_format(const char* fmt, const std::string& text)
 {
     nfmt_spec sp;
     int width = 9, just = 1;
-    if (nfmt_parse(fmt, NFMT_ANY | NFMT_CENTRE, &sp) == 0) {
+    if (nfmt_parse(fmt, NFMT_ANY + NFMT_CENTRE, &sp) == 0) {
         width = sp.width + sp.extra;
         just = sp.just;
     }
@@ -59,7 +59,7 @@ int var_printheader(bool obscol)
         const int v = base_var(i);
         const char* f = ds_vartab.fmt[v - 1];
         const int opl = int(std::strlen(prs_tsop_text(prs_vl_tsop(i), true)));
-        if (nfmt_parse(f, NFMT_ANY | NFMT_CENTRE, nullptr) != 0 || nfmt_width(f) < int(std::strlen(var_name(v))) + opl)
+        if (nfmt_parse(f, NFMT_ANY + NFMT_CENTRE, nullptr) != 0 || nfmt_width(f) < int(std::strlen(var_name(v))) + opl)
             fits = false;
     }
     if (anyop && !fits) {

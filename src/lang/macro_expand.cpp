@@ -408,7 +408,7 @@ void mac_timestr(char* buf, int flag) {
     if (flag == 1)
         std::snprintf(buf, 16, "%02d:%02d:%02d", tmv.tm_hour, tmv.tm_min, tmv.tm_sec);
     else
-        std::snprintf(buf, 16, "%2d %s %5d", tmv.tm_mday, months[tmv.tm_mon], tmv.tm_year + 1900);
+        std::snprintf(buf, 16, "%2d %s%5d", tmv.tm_mday, months[tmv.tm_mon], tmv.tm_year + 1900);
 }
 
 int mac_expand_line(char* line, std::size_t cap) {

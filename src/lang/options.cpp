@@ -344,21 +344,28 @@ char* prs_opt_string(const char* name, int min, char* dst, std::size_t size)
     return dst;
 }
 
+int prs_opt_check_one(int i)
+{
+    prs_optlist& o = opts();
+    if (i < 0 || i >= o.count)
+        return 0;
+    tok_posguard keep;
+    tok_begin(o.start[i]);
+    std::string msg = "option ";
+    msg += tok_next(tok_delims_nominus);
+    bool paren = is_tok(tok_next(tok_delims_nominus), "(");
+    msg += paren ? "() " : " ";
+    msg += (o.mark[i] & 2) ? "incorrectly specified" : "not allowed";
+    err_print(msg.c_str());
+    return 198;
+}
+
 int prs_opt_check()
 {
     prs_optlist& o = opts();
-    for (int i = 0; i < o.count; ++i) {
-        if (o.mark[i] & 1) continue;
-        tok_posguard keep;
-        tok_begin(o.start[i]);
-        std::string msg = "option ";
-        msg += tok_next(tok_delims_nominus);
-        bool paren = is_tok(tok_next(tok_delims_nominus), "(");
-        msg += paren ? "() " : " ";
-        msg += (o.mark[i] & 2) ? "incorrectly specified" : "not allowed";
-        err_print(msg.c_str());
-        return 198;
-    }
+    for (int i = 0; i < o.count; ++i)
+        if (!(o.mark[i] & 1))
+            return prs_opt_check_one(i);
     return 0;
 }
 

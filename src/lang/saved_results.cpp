@@ -96,6 +96,20 @@ void res_r_clear() {
 }
 
 void res_r_scalar(const char* name, double value) {
+    // r() never holds two entries of one name: saving a name again (describe
+    // of a file after the data in memory, say) replaces its value.
+    if (res_store.retval_flag & 1) {
+        char stored[33];
+        copy_name(stored, name);
+        for (int k = 0; k < res_store.local_retval_n; ++k) {
+            if (std::strcmp(res_store.r_names[k], stored) == 0) {
+                res_store.r_values[k] = value;
+                return;
+            }
+        }
+    }
+    if (res_store.retval_flag & 2)
+        free_named(name, RES_NS_RSCALAR);
     int i;
     if (!(res_store.retval_flag & 1)) {
         res_store.retval_flag |= 1;
@@ -114,6 +128,7 @@ void res_r_scalar(const char* name, double value) {
 
 int res_r_macro(const char* name, const char* text) {
     if (!text || !*text) return 0;
+    free_named(name, RES_NS_RMACRO);   // one entry per name
     if (!put_macro(name, RES_NS_RMACRO, text)) return 950;
     res_store.retval_flag |= 2;
     return 0;

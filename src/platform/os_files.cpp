@@ -24,6 +24,7 @@ int plat_open(const char* path, int mode) {
     if (mode & PLAT_TRUNC) fl |= O_TRUNC;
     if (mode & PLAT_EXCL) fl |= O_EXCL;
     if (mode & PLAT_APPEND) fl |= O_APPEND;
+    if (mode & PLAT_NOFOLLOW) fl |= O_NOFOLLOW;
     int fd;
     // An open that waits (a FIFO without its other end) ends when a signal
     // brings a Break; other interruptions are retried.

@@ -34,6 +34,13 @@ std::string flat(const std::string& s) {
     return r;
 }
 
+// Joins lines that the output broke at the line width ("\n> " continues a line),
+// so expectations do not depend on how long the scratch folder's path is.
+std::string unbroken(std::string s) {
+    for (std::size_t at; (at = s.find("\n> ")) != std::string::npos;) s.erase(at, 3);
+    return s;
+}
+
 std::string slurp(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     std::stringstream ss;
@@ -139,7 +146,7 @@ TEST_F(FileLayer, AppendToMissingGivesNoteAndCreates) {
         out_capture cap;
         const int fd = fio_open(f.c_str(), FIO_APPEND);
         ASSERT_GE(fd, 0);
-        EXPECT_EQ(cap.text(), "(note: file " + f + " not found)\n");
+        EXPECT_EQ(unbroken(cap.text()), "(note: file " + f + " not found)\n");
         fio_write(fd, "ab", 2);
         fio_close(fd);
     }

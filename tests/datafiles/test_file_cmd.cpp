@@ -143,7 +143,8 @@ TEST_F(FileCmd, FormatAndHandleErrors)
         {"close nosuch", 111},
         {"open b using " + path + ", read", 110},
         {"open _all using " + path + ", read", 198},
-        {"sersetwrite", 199},
+        {"sersetwrite", 198},
+        {"sersetwrite b more", 198},
         {"bogus", 198},
     };
     for (const auto& c : cases) {

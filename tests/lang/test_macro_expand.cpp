@@ -189,7 +189,7 @@ TEST_F(MacroExpand, NameLengthLimits) {
 TEST_F(MacroExpand, DateAndTime) {
     mac_set("S_DATE", "never used");
     const Expanded r = expand("$S_DATE|$S_TIME");
-    EXPECT_TRUE(std::regex_match(r.line, std::regex("[ 1-3][0-9] (Jan|Feb|Mar|Apr|May|Jun|Jul|Aug|Sep|Oct|Nov|Dec)  [0-9]{4}\\|[0-2][0-9]:[0-5][0-9]:[0-5][0-9]")))
+    EXPECT_TRUE(std::regex_match(r.line, std::regex("[ 1-3][0-9] (Jan|Feb|Mar|Apr|May|Jun|Jul|Aug|Sep|Oct|Nov|Dec) [0-9]{4}\\|[0-2][0-9]:[0-5][0-9]:[0-5][0-9]")))
         << r.line;
 }
 

@@ -49,13 +49,37 @@ TEST_F(SavedResults, FastTableThenStore) {
 
 TEST_F(SavedResults, SameNameTwiceAndUpdate) {
     res_r_scalar("N", 10);
-    res_r_scalar("N", 20);                                     // first value stays visible
+    res_r_scalar("N", 20);                                     // replaces: one entry per name
     res_r_find("N");
-    EXPECT_EQ(res_found_value(), 10);
+    EXPECT_EQ(res_found_value(), 20);
+    EXPECT_EQ(res_store.local_retval_n, 1);
     EXPECT_EQ(res_r_update("N", 30), RES_KIND_SCALAR);
     res_r_find("N");
     EXPECT_EQ(res_found_value(), 30);
     EXPECT_EQ(res_r_update("absent", 1), 0);
+}
+
+// A name saved again, beyond the fast table or as a macro, is still one entry.
+TEST_F(SavedResults, OneEntryPerName) {
+    res_rclass_begin();
+    for (int i = 1; i <= 21; ++i) res_r_scalar(("s" + std::to_string(i)).c_str(), i);
+    res_r_scalar("s21", 42);
+    res_r_scalar("s3", 33);
+    int stored = 0;
+    for (void* p = nobj_lookup("s21", RES_NS_RSCALAR); p; p = nobj_findnext(p, RES_NS_RSCALAR)) ++stored;
+    EXPECT_EQ(stored, 1);
+    EXPECT_EQ(res_store.local_retval_n, 20);
+    EXPECT_EQ(res_r_find("s21"), RES_KIND_SCALAR);
+    EXPECT_EQ(res_found_value(), 42);
+    EXPECT_EQ(res_r_find("s3"), RES_KIND_SCALAR);
+    EXPECT_EQ(res_found_value(), 33);
+    ASSERT_EQ(res_r_macro("w", "one"), 0);
+    ASSERT_EQ(res_r_macro("w", "two"), 0);
+    int macros = 0;
+    for (void* p = nobj_lookup("w", RES_NS_RMACRO); p; p = nobj_findnext(p, RES_NS_RMACRO)) ++macros;
+    EXPECT_EQ(macros, 1);
+    EXPECT_EQ(res_r_find("w"), RES_KIND_MACRO);
+    EXPECT_EQ(found_text(), "two");
 }
 
 TEST_F(SavedResults, FoundTextAndNumber) {

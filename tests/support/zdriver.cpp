@@ -304,7 +304,14 @@ std::string zdriver::last_line() {
     return {};
 }
 
-bool zdriver::results_contain(const std::string& s) { return results_text().find(s) != std::string::npos; }
+// Also matches text that the Results window broke at its width ("\n> " continues a
+// line), so expectations holding paths do not depend on where the checkout lives.
+bool zdriver::results_contain(const std::string& s) {
+    std::string text = results_text();
+    if (text.find(s) != std::string::npos) return true;
+    for (std::size_t at; (at = text.find("\n> ")) != std::string::npos;) text.erase(at, 3);
+    return text.find(s) != std::string::npos;
+}
 
 std::string zdriver::clipboard(const char* format) {
     std::string s;

@@ -79,7 +79,7 @@ public:
     const std::vector<std::string>& results();    // finished Results lines so far
     std::string results_text();                   // joined with "\n"
     std::string last_line();                      // the last non-empty Results line
-    bool results_contain(const std::string& s);
+    bool results_contain(const std::string& s);   // also across lines broken at the width
     std::string clipboard(const char* format = PAL_CF_TEXT);
     std::string settings_file();                  // the settings store's text
     std::string setting(const std::string& section, const std::string& name);   // "" when absent

@@ -23,6 +23,7 @@ namespace {
 // Counters carried across the groups of a `by`.
 struct genrep_state_t {
     long gen_missing = 0;
+    bool gen_autostr = false;   // the new string variable widens itself, in every group
     long rep_changes = 0, rep_tomissing = 0, rep_truncated = 0, rep_typemissing = 0;
     int rep_oldtype = 0;
     bool rep_promotefail = false;
@@ -94,6 +95,10 @@ int cmd_generate(int)
         if (rc)
             return rc;
     }
+    if (first_pass())
+        genrep.gen_autostr = autostr;
+    else
+        autostr = genrep.gen_autostr;
     if (ds_isstrtype(var_type(v)) != strexp)
         return err_msg(RC_TYPEMISMATCH);
     var_changed(v);

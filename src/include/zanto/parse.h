@@ -285,6 +285,9 @@ char* prs_opt_words(const char* name, int min, char* buf, std::size_t size, int 
 char* prs_opt_string(const char* name, int min, char* dst, std::size_t size);
 void prs_opt_rawarg(char* dst, std::size_t size);
 int  prs_opt_check();
+// The message of option i of the list (not allowed, or incorrectly specified
+// when its name matched but its argument did not); 198.
+int  prs_opt_check_one(int i);
 void prs_opt_unmark();
 int  prs_check_irange(const char* name, int value, int low, int high);
 int  prs_check_rrange(const char* name, double value, double low, double high);

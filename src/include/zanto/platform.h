@@ -29,6 +29,7 @@ enum : int {
     PLAT_EXCL   = 0x10,    // with PLAT_CREATE: fail when the file exists
     PLAT_APPEND = 0x20,    // every write goes to the end
     PLAT_PRIVATE = 0x40,   // with PLAT_CREATE: readable and writable by the owner only
+    PLAT_NOFOLLOW = 0x80,  // fail when the last component of the path is a symbolic link
 };
 int  plat_open(const char* path, int mode);           // descriptor >= 0, or -1
 // Bytes read, 0 at the end, -1 on error; also -1 when a signal (the

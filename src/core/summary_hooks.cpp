@@ -1,0 +1,4 @@
+// The record through which other subsystems reach the summary loops.
+#include "zanto/summarize.h"
+
+sum_hooks_t sum_hooks;

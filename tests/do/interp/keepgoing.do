@@ -1,0 +1,3 @@
+display "in keepgoing"
+error 3
+display "still in keepgoing"
