@@ -11,6 +11,7 @@
 
 void app_install()
 {
+    zanto_install_render();
     zanto_install_lang();
     zanto_install_matrix();
     zanto_install_interp();

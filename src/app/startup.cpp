@@ -16,6 +16,7 @@
 #include "zanto/dtafile.h"
 #include "zanto/filecmd.h"
 #include "zanto/frontend_services.h"
+#include "zanto/grwin.h"
 #include "zanto/interp.h"
 #include "zanto/interp_state.h"
 #include "zanto/lex.h"
@@ -255,6 +256,11 @@ int init_main(int argc, char** argv)
     }
 
     st.init_stage = 2;
+    // The graph recorder: no devices, the default drawing state, and the one
+    // graph object, current from now on.
+    grec_devclear();
+    grec_statereset();
+    grwin_startup();
     st.init_stage = 3;
     set_loadstored();
     if (prog_hooks.loadnetprefs != nullptr)
@@ -310,7 +316,7 @@ int init_main(int argc, char** argv)
         return init_fail(2);
     st.line_cap = mac_conslen();
     st.line = static_cast<char*>(std::calloc(st.line_cap, 1));
-    if (!st.line || con_keyinit() != 0)
+    if (!st.line || con_keyinit() != 0 || revw_histinit() != 0)
         return init_fail(2);
 
     st.init_stage = 13;

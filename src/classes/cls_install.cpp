@@ -1,12 +1,14 @@
 // Start-up of the class system: the hooks through which the lower layers
 // reach it (object commands, macro expansion, cls() and scls(), level end,
-// discard, the profiler, `set profiling`, `debug class`, `file classwrite`),
+// discard, the profiler, `set profiling`, `debug class`, `file classwrite`;
+// the graph recorder's scheme lookup),
 // and the profiler's charge to the global object __profile.
 #include <cstring>
 #include <string>
 
 #include "cls_private.h"
 #include "zanto/class_hooks.h"
+#include "zanto/grec.h"
 #include "zanto/interp.h"
 #include "zanto/interp_state.h"
 #include "zanto/mathfn.h"
@@ -109,4 +111,6 @@ void cls_install()
     cls_hooks.profiling_on = hook_profiling_on;
     cls_hooks.dump = cls_dump;
     cls_hooks.filevalue = hook_filevalue;
+    // The graph recorder reads the current scheme's system.naturally_white.
+    grec_hooks.cls_strbyname = [](const char* ref) { return cls_getstr(cls_objbyname(ref)); };
 }

@@ -4,10 +4,11 @@
 // the batch log and keeps it complete after every line.
 #include <cstdio>
 #include <cstring>
-#include <deque>
 #include <optional>
 #include <string>
 
+#include "command_line.h"
+#include "zanto/break.h"
 #include "zanto/console.h"
 #include "zanto/fileio.h"
 #include "zanto/frontend_services.h"
@@ -29,7 +30,6 @@ struct console_t {
     std::size_t len = 0;        // bytes stored
     bool pushed = false;        // the line began with the marker byte 255
     int readcount = 0;          // calls of con_readline
-    std::deque<std::string> history;   // most recent first
     char startup[4][80] = {};   // start-up message queue
     std::string batch_logname;
     std::string batch_job;
@@ -83,7 +83,12 @@ int con_readkey()
     for (;;) {
         int b = con_getkey();
         switch (b) {
-        case 7: continue;   // a Break ended the wait: wait again
+        case 7:
+            // A Break ended the wait: wait again, unless the process is to
+            // end, which ends the line so that the interpreter can leave.
+            if (brk_terminate)
+                return 10;
+            continue;
         case 2: return 371;
         case 4: return 338;
         case 5: return 337;
@@ -112,26 +117,6 @@ int con_readkey()
         default: return b;
         }
     }
-}
-
-// ---- History ------------------------------------------------------------------------------
-
-void con_histadd(const char* line)
-{
-    con.history.emplace_front(line);
-    const std::size_t keep = static_cast<std::size_t>(settings.reventries > 0 ? settings.reventries : 100);
-    while (con.history.size() > keep)
-        con.history.pop_back();
-}
-
-void con_histrecall(int i, char* buf, std::size_t size)
-{
-    if (size == 0)
-        return;
-    buf[0] = '\0';
-    if (i < 0 || static_cast<std::size_t>(i) >= con.history.size())
-        return;
-    lex_copyn(buf, con.history[static_cast<std::size_t>(i)].c_str(), size);
 }
 
 // ---- The prompt and one raw line ---------------------------------------------------------
@@ -173,8 +158,40 @@ int con_getline(std::size_t capacity, bool from_file)
     std::size_t exppos = 0;
     // Keys already queued were typed ahead, before the prompt: the terminal
     // showed them elsewhere, so their echo is shown as usual.
-    const bool typed_after_prompt = !con_keypending();
-    int b = con_readkey();
+    const bool editing = term_editor_usable();
+    bool typed_after_prompt = !editing && !con_keypending();
+    // At a terminal the wait for a key is the line editor's: the line is
+    // typed and shown there, and arrives in the queue when Enter ends it.
+    auto next_key = [&]() -> int {
+        while (editing && !con_keypending() && !con.pushed) {
+            const std::string partial(con.line, con.len);
+            line_begin(st.line, capacity);
+            const term_result r = term_editline(partial);
+            if (r == term_result::submitted) {
+                typed_after_prompt = true;
+            } else if (r == term_result::keys) {
+                typed_after_prompt = false;
+            } else if (r == term_result::brk) {
+                // Ctrl-C while typing: the line is dropped and a new prompt shown.
+                {
+                    out_onscreenguard shown;
+                    out_nl();
+                }
+                const unsigned char cls = out_class;
+                out_class = OUT_ERROR;
+                out_applyclass();
+                out_qtx("{hline 2}Break{hline 2}\n");
+                out_class = cls;
+                con_prompt();
+                expansion.clear();
+                exppos = 0;
+            } else {
+                break;   // the input ended, or no editor: the plain wait
+            }
+        }
+        return con_readkey();
+    };
+    int b = next_key();
     if (b == 255) {
         con.pushed = true;
         b = con_readkey();
@@ -182,7 +199,7 @@ int con_getline(std::size_t capacity, bool from_file)
     for (;;) {
         if (b == 10) {
             if (con.len > 0 && !con.pushed)
-                con_histadd(con.line);
+                revw_histadd(con.line);
             if (!con.pushed) {
                 const unsigned char cls = out_class;
                 out_class = OUT_COMMAND;
@@ -211,7 +228,7 @@ int con_getline(std::size_t capacity, bool from_file)
         if (exppos < expansion.size())
             b = static_cast<unsigned char>(expansion[exppos++]);
         else
-            b = con_readkey();
+            b = next_key();
     }
 }
 
@@ -245,18 +262,22 @@ int con_hashline(const char* text, bool from_file, bool keep_unrecognised)
             if (*w && lex_atoi(w, &v) == 0 && v > 0 && v <= n)
                 m = v;
         }
+        // Each entry is fetched into the command-line buffer, whose line
+        // ("#review") has been read already.
         bool started = false;
-        char buf[1024];
         for (int i = n - 1; i >= n - m; --i) {
-            con_histrecall(i, buf, sizeof buf);
-            if (!started && !buf[0])
+            revw_histrecall(i);
+            const char* entry = interp_state.line ? interp_state.line : "";
+            if (!started && !entry[0])
                 continue;
             started = true;
             std::snprintf(out_buf, sizeof out_buf, "%d ", i + 1);
             out_fmtbuf();
-            out_text(buf);
+            out_text(entry);
             out_nl();
         }
+        if (interp_state.line)
+            interp_state.line[0] = '\0';
     } else if (keep_unrecognised) {
         result = 1;
     } else {
@@ -284,8 +305,10 @@ int con_readline(std::size_t capacity, bool allow_file, bool keep_unrecognised)
             break;
         if (con_hashline(p + 1, from_file, keep_unrecognised) != 0)
             break;
-        if (from_file && st.eof)
+        if (from_file && st.eof) {
+            n = 0;   // the "#" line was the last: nothing to run
             break;
+        }
         n = con_getline(capacity, from_file);
     }
     out_class = cls;

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "command_line.h"
 #include "zanto/console.h"
 #include "zanto/frontend.h"
 #include "zanto/pal_dialogs.h"
@@ -35,6 +36,38 @@ void startup_done() {
     s.started = true;
     if (batch_run || !s.frame || !pal_iswindow(s.frame)) return;
     win_showonscreen(s.frame, SW_SHOWNORMAL);
+}
+
+// `zanto --help` (or -h) among the switches: the usage, and nothing is started.
+bool help_asked(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i) {
+        const std::string w = argv[i];
+        if (w.empty() || (w[0] != '/' && w[0] != '-')) break;
+        if (w == "--help" || w == "-h") return true;
+    }
+    return false;
+}
+
+void print_usage() {
+    const char* text =
+        "usage: zanto [switches] [first command]\n"
+        "\n"
+        "Without a first command Zanto reads commands at the \". \" prompt.\n"
+        "\n"
+        "  -b           batch mode: run the first command, e.g. -b do analysis.do,\n"
+        "               with its output in analysis.log in the current directory\n"
+        "  -s           batch mode with a markup log (analysis.qtx)\n"
+        "  -e           batch mode without the final wait\n"
+        "  -q           no banner and no notes; in batch mode the first command\n"
+        "               is not echoed\n"
+        "  -m#          # megabytes of memory for data (# >= 1)\n"
+        "  -k#          # kilobytes of memory for data (# >= 10)\n"
+        "  -d#          matsize # (10 to 800)\n"
+        "  -h, --help   this text\n"
+        "\n"
+        "Switches may also begin with \"/\"; their letters may be upper case.\n"
+        "A batch run ends with status 0, or 1 when the first command failed.\n";
+    plat_write(1, text, std::strlen(text));
 }
 
 bool has_entry(const char* name) {
@@ -160,6 +193,10 @@ void win_shutdown() {
 }
 
 int win_main(int argc, char** argv, int (*interp_main)(int argc, char** argv)) {
+    if (help_asked(argc, argv)) {
+        print_usage();
+        return 0;
+    }
     const bool batch = batch_switch(argc, argv);
     con_installpumps();
     // The console's view unless one (the test driver) is in place already.
@@ -167,8 +204,13 @@ int win_main(int argc, char** argv, int (*interp_main)(int argc, char** argv)) {
         con_installview(batch);
         con_setterminal(!batch);
     }
+    // At a terminal, keys typed from now on wait for the line editor; none is
+    // echoed or taken by the terminal's own line editing meanwhile.
+    if (!batch && term_editor_usable()) plat_term_keymode();
     if (!win_startup(batch)) return 1;
     int status = interp_main(argc, argv);
+    // The terminal gets back the modes it had before the line editor's.
+    plat_term_restore();
     // An interactive run that began ends with 0 after `exit`; a batch run
     // keeps the interpreter's status.
     if (!batch && interp_state.init_stage >= 17) status = 0;

@@ -8,5 +8,5 @@ void zanto_install_frontend()
 {
     prog_hooks.readline = con_readline;
     prog_hooks.input_ended = con_input_ended;
-    prog_hooks.histadd = con_histadd;
+    prog_hooks.histadd = revw_histadd;
 }

@@ -1,12 +1,13 @@
 // The keyboard queue `keyio`: a byte ring through which every interactive
 // command reaches the interpreter.  The waits block in the window layer's
-// pump; in the console its poll set holds the terminal (standard input),
-// whose bytes go into the queue as they arrive (the line editing of the
-// terminal itself applies before they do).
+// pump; in the console its poll set holds the terminal (standard input).
+// At a terminal its bytes go to the line editor, which pushes finished lines
+// into the queue; from a pipe they go into the queue as they arrive.
 #include <cstring>
 #include <functional>
 #include <vector>
 
+#include "command_line.h"
 #include "zanto/break.h"
 #include "zanto/console.h"
 #include "zanto/frontend.h"
@@ -29,6 +30,8 @@ struct keyio_t {
     bool eof_seen = false;            // standard input reached its end
     bool input_ended = false;         // and a wait found nothing left to read
     bool use_terminal = true;         // the terminal is a source of keys
+    bool tty = false;                 // standard input is a terminal
+    bool paused = false;              // another program reads the terminal now
     int watch = 0;                    // the terminal's entry in the poll set
     std::function<bool(const unsigned char*, std::size_t)> tap;   // takes terminal bytes first
 };
@@ -54,7 +57,8 @@ std::size_t keyio_room()
 // so that a long script piped in loses nothing.
 void terminal_ready(int fd, short revents)
 {
-    std::size_t room = keyio.tap ? 4096 : keyio_room();
+    const bool editor = !keyio.tap && term_takes_bytes();
+    std::size_t room = keyio.tap ? 4096 : editor ? term_room() : keyio_room();
     if (room == 0) {
         pal_setfdevents(keyio.watch, 0);
         return;
@@ -63,6 +67,17 @@ void terminal_ready(int fd, short revents)
     if (room > sizeof tmp)
         room = sizeof tmp;
     const long n = (revents & (PAL_POLLIN | PAL_POLLHUP | PAL_POLLERR)) ? plat_read(fd, tmp, room) : -1;
+    if (n == 0 && !(revents & (PAL_POLLHUP | PAL_POLLERR)) && keyio.tty) {
+        // Ctrl-D on an empty line of a terminal that is still there: the
+        // line editor takes it as a key; without it, it asks for `exit`.
+        if (editor) {
+            term_feed(nullptr, 0);
+        } else if (!keyio.tap) {
+            con_pushstr("exit");
+            con_pushkey(13);
+        }
+        return;
+    }
     if (n == 0 || (n < 0 && !plat_lasterr_interrupted() && (revents & (PAL_POLLHUP | PAL_POLLERR)))) {
         // What was read before the end is still to be run.
         keyio.eof_seen = true;
@@ -76,6 +91,10 @@ void terminal_ready(int fd, short revents)
         return;   // interrupted (a Break): the caller tests break_rc
     if (keyio.tap && keyio.tap(tmp, static_cast<std::size_t>(n)))
         return;
+    if (editor) {
+        term_feed(tmp, static_cast<std::size_t>(n));
+        return;
+    }
     for (long i = 0; i < n; ++i)
         con_pushkey(tmp[i]);
 }
@@ -84,15 +103,31 @@ void terminal_ready(int fd, short revents)
 // listened to again whenever a wait finds the queue with room.
 void watch_terminal()
 {
-    if (keyio.eof_seen || !keyio.use_terminal)
+    if (keyio.eof_seen || !keyio.use_terminal || keyio.paused)
         return;
-    if (keyio.watch)
+    if (keyio.watch) {
         pal_setfdevents(keyio.watch, PAL_POLLIN);
-    else
+    } else {
+        keyio.tty = plat_isatty(0);
         keyio.watch = pal_watchfd(0, PAL_POLLIN, terminal_ready);
+    }
 }
 
 }  // namespace
+
+void con_watchterminal()
+{
+    watch_terminal();
+}
+
+void con_pauseterminal(bool pause)
+{
+    keyio.paused = pause;
+    if (pause && keyio.watch)
+        pal_setfdevents(keyio.watch, 0);
+    else if (!pause)
+        watch_terminal();
+}
 
 void con_setterminal(bool use)
 {
@@ -211,9 +246,11 @@ int con_getkey()
         con_waiting = true;
         int ended = -1;
         while (!con_keypending()) {
-            if (keyio.eof_seen || (!keyio.use_terminal && pal_getview() == nullptr && pal_queueempty())) {
+            // No more input, or the process is to end: the line being read ends.
+            if (keyio.eof_seen || brk_terminate ||
+                (!keyio.use_terminal && pal_getview() == nullptr && pal_queueempty())) {
                 keyio.input_ended = keyio.eof_seen;
-                ended = 10;   // no more input: end the line being read
+                ended = 10;
                 break;
             }
             watch_terminal();
@@ -223,8 +260,11 @@ int con_getkey()
                 if (m.message != WM_QUIT)
                     con_dispatchmsg(m);
             } else {
-                pal_pump(-1);
+                // Unlimited, unless an Escape from the terminal may still
+                // begin a key's sequence.
+                pal_pump(term_waitms());
             }
+            term_tick();
             if (break_rc) {
                 ended = 7;
                 break;

@@ -4,6 +4,7 @@
 // in pal_pump.
 #include <algorithm>
 
+#include "command_line.h"
 #include "zanto/break.h"
 #include "zanto/clipboard.h"
 #include "zanto/console.h"
@@ -98,9 +99,11 @@ int waitfd(int fd, int events, int ms) {
 }
 
 // The shell escape's wait for its child: the windows stay alive until the
-// child's pidfd reports its end.  A Break does not end it: the child took the
+// child's pidfd reports its end; the terminal is the child's.  A Break does not end it: the child took the
 // interrupt itself.  Waits are timed, so that a test's virtual clock moves.
 void childwait(int pidfd) {
+    // The child reads the terminal meanwhile: none of its input is taken.
+    con_pauseterminal(true);
     bool ended = false;
     const int watch = pal_watchfd(pidfd, PAL_POLLIN, [&](int, short) { ended = true; });
     while (!ended) {
@@ -109,6 +112,7 @@ void childwait(int pidfd) {
         pal_pump(100);
     }
     pal_unwatchfd(watch);
+    con_pauseterminal(false);
 }
 
 void break_refused() { win_msgbox(0, "Break disallowed at this time"); }
@@ -148,6 +152,7 @@ void con_installpumps() {
     frontend_hooks.sleep = sleep_ms;
     frontend_hooks.break_refused = break_refused;
     frontend_hooks.beep = beep;
+    frontend_hooks.morekey = term_morekey;
     con_waitfd_hook = waitfd;
     plat_childwait_hook = childwait;
     clip_hooks = {clip_get, clip_set, clip_empty};

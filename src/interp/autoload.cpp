@@ -15,6 +15,7 @@
 #include "zanto/est_hooks.h"
 #include "zanto/fileio.h"
 #include "zanto/graph_hooks.h"
+#include "zanto/grwin.h"
 #include "zanto/interp.h"
 #include "zanto/interp_state.h"
 #include "zanto/lex.h"
@@ -380,6 +381,7 @@ void prog_discard()
     nobj_freetype(NOBJ_CLASSGLOBALS);
     if (ser_hooks.dropall)
         ser_hooks.dropall();
+    grec_streamdelete(grwin_current ? &grwin_current->stream : nullptr);
 }
 
 int cmd_discard(int)

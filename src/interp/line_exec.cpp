@@ -13,6 +13,7 @@
 #include "zanto/dataset.h"
 #include "zanto/frontend_services.h"
 #include "zanto/graph_hooks.h"
+#include "zanto/grwin.h"
 #include "zanto/interp.h"
 #include "zanto/interp_state.h"
 #include "zanto/macros.h"
@@ -357,6 +358,7 @@ void prog_exit(int code)
     if (st.prog_exiting)
         return;
     st.prog_exiting = true;
+    grec_streamdelete(grwin_current ? &grwin_current->stream : nullptr);
     tmp_exit();
     if (code == 900) {
         out_shutdown();

@@ -1,7 +1,7 @@
 // The console form of the Results window: a line sink that writes rendered
 // lines to standard output, with ANSI styles when it is a terminal, and waits
-// for one key at the --more-- prompt when both ends are terminals.
-
+// for one key at the --more-- prompt when both ends are terminals (the front
+// end's wait, in its pump).
 #include <cstring>
 #include <string>
 
@@ -141,7 +141,7 @@ int terminal_sink(void*, const qtx_line* line, int code) {
             term.last.clear();
         }
         emit(render(line, 0));
-        int key = plat_readkey();
+        const int key = frontend_hooks.morekey ? frontend_hooks.morekey() : ' ';
         emit("\r\x1b[2K");
         return key;
     }
@@ -170,6 +170,8 @@ bool out_init() {
     if (!qtx_current) qtx_current = ctx;
     return true;
 }
+
+int out_termcolumn() { return term.tty_out ? term.shown : 0; }
 
 void out_shutdown() {
     if (!qtx_results) return;

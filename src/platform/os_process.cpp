@@ -23,6 +23,13 @@ int plat_runwait(const std::vector<std::string>& argv) {
     // the child writes its errno into it only when execvp returns.
     int report[2];
     if (::pipe2(report, O_CLOEXEC) != 0) return PLAT_RUN_FAILED;
+    // The program gets the terminal with the modes it had before the line
+    // editor's; they come back when it has ended.
+    struct keymode_back {
+        bool was = plat_term_inkeymode();
+        keymode_back() { if (was) plat_term_restore(); }
+        ~keymode_back() { if (was) plat_term_keymode(); }
+    } modes;
     const pid_t pid = ::fork();
     if (pid < 0) {
         ::close(report[0]);

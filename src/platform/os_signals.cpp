@@ -28,6 +28,9 @@ volatile sig_atomic_t exit_status = 1;
 
 void on_signal(int sig)
 {
+    // An abort ends the program once the handler returns: the terminal gets
+    // its modes back first.
+    if (sig == SIGABRT) plat_term_restore_now();
     if (user_handler == nullptr) return;
     const int kind = sig == SIGINT ? PLAT_SIG_BREAK : sig == SIGABRT ? PLAT_SIG_ABORT : PLAT_SIG_END;
     user_handler(kind);
@@ -85,6 +88,7 @@ void plat_cleanup_remove(int slot) {
 
 void plat_emergency_exit(int status) {
     // Only async-signal-safe calls from here on.
+    plat_term_restore_now();
     for (int i = 0; i < CLEANUP_SLOTS; ++i)
         if (cleanup_used[i].load()) ::unlink(cleanup_path[i]);
     ::_exit(status);

@@ -1,7 +1,7 @@
 // The echo of a typed line: when standard input and output are a terminal,
-// the terminal has already shown the prompt, the typed text and its newline,
-// so the console Results window shows the echo no second time; the logs still
-// receive it.  Standard input and output are pointed at a pseudo-terminal (or
+// the line editor has already shown the typed text after the prompt and
+// ended its line, so the console Results window shows the echo no second
+// time; the logs still receive it.  Standard input and output are pointed at a pseudo-terminal (or
 // at a file, for the non-terminal cases) and what reaches the terminal is read
 // from its master side.
 #include <gtest/gtest.h>
@@ -12,6 +12,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -77,8 +78,12 @@ struct echo_case {
     const char* screen;   // what standard output receives
 };
 
+// The line editor's last drawing of the line: after the prompt's two columns,
+// the text, the rest of the row cleared, a new line.
+const char* const kEdited = "\r\x1b[2Cdisplay 1\x1b[K\r\nresult\n";
+
 const echo_case kCases[] = {
-    {"typed at a terminal", true, true, false, ". result\n"},
+    {"typed at a terminal", true, true, false, kEdited},
     {"typed ahead of the prompt", true, true, true, ". display 1\nresult\n"},
     {"input from a pipe or file", false, true, false, ". display 1\nresult\n"},
     {"output to a file", true, false, false, ". display 1\nresult\n"},
@@ -88,6 +93,10 @@ TEST(TypedLineEcho, ShownOnceOnTheTerminalAndAlwaysLogged)
 {
     const fs::path dir = fs::temp_directory_path() / ("zanto_echo_" + std::to_string(::getpid()));
     fs::create_directories(dir);
+    // A terminal that can move its cursor: lines typed there are edited.
+    const char* term_was = std::getenv("TERM");
+    const std::string term_saved = term_was ? term_was : "";
+    ::setenv("TERM", "xterm", 1);
     for (const echo_case& c : kCases) {
         SCOPED_TRACE(c.what);
         pty term;
@@ -129,6 +138,7 @@ TEST(TypedLineEcho, ShownOnceOnTheTerminalAndAlwaysLogged)
         out_classguard guard;
         out_quiet = 0;
         const int n = con_readline(buf.size(), false, false);
+        plat_term_restore();   // the modes before the line editor's
         out_class = OUT_TEXT;
         out_text("result\n");
         out_flush();
@@ -149,9 +159,19 @@ TEST(TypedLineEcho, ShownOnceOnTheTerminalAndAlwaysLogged)
         ::close(infd);
 
         EXPECT_EQ(n, 9);
-        EXPECT_EQ(c.out_tty ? term.drain() : slurp(outfile), c.screen);
+        const std::string screen = c.out_tty ? term.drain() : slurp(outfile);
+        if (c.screen == kEdited) {
+            // Drawn as typed, the echo not again.
+            EXPECT_EQ(screen.rfind(". ", 0), 0u) << screen;
+            ASSERT_GE(screen.size(), std::strlen(kEdited));
+            EXPECT_EQ(screen.substr(screen.size() - std::strlen(kEdited)), kEdited);
+        } else {
+            EXPECT_EQ(screen, c.screen);
+        }
         EXPECT_EQ(slurp(logfile), ". display 1\r\nresult\r\n");
     }
+    if (term_was) ::setenv("TERM", term_saved.c_str(), 1);
+    else ::unsetenv("TERM");
     std::error_code ec;
     fs::remove_all(dir, ec);
 }

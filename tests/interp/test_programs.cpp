@@ -8,7 +8,10 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "lang/macro_test_support.h"
+#include "zanto/grwin.h"
 #include "zanto/parse.h"
 #include "zanto/paths.h"
 #include "zanto/print.h"
@@ -149,6 +152,28 @@ TEST_F(Programs, DiscardAutoKeepsTypedPrograms) {
     EXPECT_EQ(prog_find("loaded", "", 1), nullptr);
     EXPECT_EQ(prog_find("sub", "loaded", 1), nullptr);
     EXPECT_NE(prog_find("typed", "", 1), nullptr);
+}
+
+TEST_F(Programs, DiscardDeletesTheGraphStreamsFile) {
+    const paths_state_t saved = paths_state;
+    const char* tmp = std::getenv("ZANTOTMP");
+    const fs::path dir = fs::path(tmp && *tmp ? tmp : "/tmp") / ("discard_graph_" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    paths_state.tmpdir = dir.string() + "/";
+    paths_state.instance = 0;
+    paths_state.init_done = true;
+    grwin_startup();
+    grec_stream* s = &grwin_current->stream;
+    std::memset(s, 0, sizeof *s);
+    ASSERT_GE(grec_streamcreate(s), 0);
+    const fs::path spill = dir / "ZAG00000000.tmp";
+    EXPECT_TRUE(fs::exists(spill));
+    prog_discard();
+    EXPECT_FALSE(fs::exists(spill));
+    EXPECT_EQ(s->open, 0);
+    prog_discard();   // nothing left to delete
+    paths_state = saved;
+    fs::remove_all(dir);
 }
 
 class AdoPath : public Programs {

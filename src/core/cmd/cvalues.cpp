@@ -9,10 +9,10 @@
 
 #include "set_private.h"
 #include "zanto/dataset.h"
+#include "zanto/frontend_services.h"
 #include "zanto/interp_state.h"
 #include "zanto/macros.h"
 #include "zanto/nfmt.h"
-#include "zanto/platform.h"
 #include "zanto/rng.h"
 #include "zanto/setcmd.h"
 #include "zanto/settings.h"
@@ -55,10 +55,12 @@ found_value timestr(int flag)
     return text(buf);
 }
 
+// The current directory as `pwd` shows it; empty when it cannot be had.
 found_value pwd()
 {
     std::string d;
-    plat_getcwd(d);
+    if (!win_getcwd(d))
+        d.clear();
     return text(d);
 }
 

@@ -47,10 +47,18 @@ int  con_readkey();
 // equivalent of closing the window.
 bool con_input_ended();
 
-// ---- Command history (the Review window's list) -----------------------------------
-void con_histadd(const char* line);
-// Entry i (0 the most recent) into buf; empty when there is none.
-void con_histrecall(int i, char* buf, std::size_t size);
+// ---- Command history ---------------------------------------------------------------
+// The ring of the longest command line's size; 0, or 1 when it cannot be had
+// (used: the bytes taken).  Made at start-up, or by the first use.
+int  revw_histinit(std::size_t* used = nullptr);
+void revw_histfree();
+// Adds a line (the console line reader adds only non-empty typed lines).
+void revw_histadd(const char* text);
+// Entry n (0 the most recent) into buf, at most size - 1 characters; empty
+// when there is no such entry.  The ring starts with one entry, a blank.
+void revw_histget(int n, char* buf, std::size_t size);
+// Entry n into the interpreter's command-line buffer ("#review").
+void revw_histrecall(int n);
 
 // ---- Batch mode ---------------------------------------------------------------------
 // Chooses the batch log's name from the first command: 1 when it is empty.

@@ -89,6 +89,9 @@ int win_msgboxfor(unsigned kind, pal_hwnd owner, const char* l1, const char* l2 
 std::string win_msgboxtext(const char* l1, const char* l2, const char* l3, const char* l4);
 int win_stopbox(int report);
 int cmd_window(int);
+// `pwd`, and `cd` (also `chdir`): the current directory shown or changed.
+int cmd_pwd(int);
+int cmd_cd(int);
 
 // The console's view: boxes printed on the terminal; questions read Enter
 // (the default button) or Escape (Cancel) when the input is a terminal, else

@@ -36,6 +36,9 @@ struct frontend_hooks_t {
     void (*break_refused)() = nullptr;
     void (*beep)() = nullptr;
     void (*startup_done)() = nullptr;
+    // The wait at --more-- on the console's terminal: the key that answers it
+    // (a blank when nothing is to be waited for).  Null: no wait.
+    int (*morekey)() = nullptr;
 };
 extern frontend_hooks_t frontend_hooks;
 // The interpreter's start-up has finished (the front end shows its main

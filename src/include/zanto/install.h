@@ -5,6 +5,7 @@
 // a unit test calls the routines of the libraries it links.
 #pragma once
 
+void zanto_install_render();      // settings_hooks: c(jitterseed)
 void zanto_install_lang();        // expr_hooks: saved results, replay()
 void zanto_install_interp();      // expr_hooks: _rc, by-groups; mac_hooks: `:fn', ferest()
 void zanto_install_interp_cmd();   // prog_hooks: plug-ins

@@ -47,9 +47,21 @@ int  plat_truncate(int fd, std::int64_t length);      // 0 or -1
 // and for messages that must appear before the output engine exists).
 void plat_stderr_write(const char* text, std::size_t n);
 bool plat_isatty(int fd);
-// One key from the terminal on standard input, read in raw mode (no echo, no
-// line editing); a blank when it cannot be read.
-int plat_readkey();
+
+// ---- The terminal on standard input ---------------------------------------
+// Key mode: no echo, no line editing of the terminal's own, Enter as a
+// carriage return; the interrupt key still raises its signal and output
+// processing stays.  The modes found when switching are kept and put back by
+// plat_term_restore, at exit, when a signal ends the program, while a
+// program run by plat_runwait has the terminal, and while the program is
+// stopped.  False when standard input is not a terminal or refuses.
+bool plat_term_keymode();
+bool plat_term_inkeymode();
+void plat_term_restore();
+// The restore alone, safe in a signal handler.
+void plat_term_restore_now();
+// The width of the terminal on standard output in columns; 0 when unknown.
+int  plat_term_columns();
 
 // ---- Files and directories by name -------------------------------------
 enum plat_kind : int { PLAT_NONE = 0, PLAT_FILE = 1, PLAT_DIR = 2, PLAT_OTHER = 3 };

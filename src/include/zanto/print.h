@@ -102,6 +102,9 @@ void out_statusreset();
 bool out_init();
 // Flushes and closes the Results context (exit).
 void out_shutdown();
+// The console terminal's column after the unfinished line it shows (the
+// prompt), where typed text begins; 0 when standard output is no terminal.
+int out_termcolumn();
 
 // Saves the shared formatting buffer out_buf and restores it when it goes out
 // of scope (routines that format into a caller's buffer leave out_buf as it was).
