@@ -41,23 +41,6 @@ struct ksum {
     double value() const { return s + c; }
 };
 
-// The sweep settings of the fit: pivots in column order with the tolerance
-// of tol_2; the user's settings come back on every path.
-struct sweep_settings {
-    double tol1 = settings.tol1;
-    int tolr = settings.tolr;
-    sweep_settings()
-    {
-        settings.tol1 = settings.tol2;
-        settings.tolr = 0;
-    }
-    ~sweep_settings()
-    {
-        settings.tol1 = tol1;
-        settings.tolr = tolr;
-    }
-};
-
 struct fitwork {
     fitwork(anova_model& model, int matsize, std::vector<double>& work) : m(model), ms(matsize), W(work) {}
     anova_model& m;
@@ -411,7 +394,7 @@ int store_objects(fitwork& fw)
         for (int j = 0; j < k; ++j)
             L0[static_cast<std::size_t>(i) * k + j] = fw.at(c0 + i, c0 + j);
     if (k > 0) {
-        sweep_settings s;
+        anova_sweepsettings s;
         if (int rc = mat_sweepinv(fw.W.data(), c0, c1, -1))
             return rc;
     }

@@ -18,15 +18,6 @@ namespace {
 
 bool is(const char* t, const char* w) { return std::strcmp(t, w) == 0; }
 
-int error_line(const char* text, int rc)
-{
-    out_classguard g;
-    out_class = OUT_ERROR;
-    out_text(text);
-    out_nl();
-    return rc;
-}
-
 // The variable of a token: its number, or minus the code after the message.
 int lookup(const char* tok) { return varname_lookup(tok, 1, false); }
 
@@ -161,7 +152,7 @@ int anova_parsemodel(anova_model& m)
     m.depname = var_name(dv);
     t = tok_next(tok_delims_std);
     if (is(t, "/")) {
-        error_line("Invalid use of /", 0);
+        anova_error("Invalid use of /\n", 0);
         return err_msg(RC_SYNTAX);
     }
     tok_unget();

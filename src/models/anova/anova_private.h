@@ -209,6 +209,31 @@ int cmd_anova(int);
 // sweep with the default settings; returns the rank (nonzero diagonal).
 int anova_ginv(std::vector<double>& A, int n);
 
+// The sweep settings of a fit: pivots in column order (tol_r 0) with the
+// tolerance of tol_2; the user's settings come back on every path.
+struct anova_sweepsettings {
+    double tol1;
+    int tolr;
+    anova_sweepsettings();
+    ~anova_sweepsettings();
+    anova_sweepsettings(const anova_sweepsettings&) = delete;
+    anova_sweepsettings& operator=(const anova_sweepsettings&) = delete;
+};
+
+// A message (markup text) in the error class; returns rc.
+int anova_error(std::string_view text, int rc);
+// The name lines of a table row, each "%24s {c |} ", on separate lines.
+void anova_namelines(const std::vector<std::string>& names);
+// Names of a list of terms in at most four lines of width 25 ("etc." in the
+// fourth when more are needed).
+std::vector<std::string> anova_speclines(const anova_model& m, const anova_termspec& spec);
+// A list of model terms from the tokenizer, up to a stop word or "/"; names
+// are the model's variables (exact, else a unique abbreviation); who names
+// them in the not-found message ("anova" or "manova").
+int anova_termlist(const anova_model& m, anova_termspec& spec, const char* who);
+// Frequency weights must be integers: 401 after its message.
+int anova_checkfweights();
+
 // Printing in the text and result classes.
 int anova_text(std::string_view s);
 int anova_qtx(std::string_view s);

@@ -26,15 +26,6 @@ namespace {
 
 constexpr int kMaxSubsets = 15;
 
-int error_line(const char* text, int rc)
-{
-    out_classguard g;
-    out_class = OUT_ERROR;
-    out_text(text);
-    out_nl();
-    return rc;
-}
-
 bool missing(double v) { return !(v < DS_MISSING); }
 
 // The rank of the hypothesis of one term (its degrees of freedom).
@@ -163,18 +154,7 @@ std::string probtext(double p)
 
 int repline(const anova_model& m, const anova_term& t, int df, double F, int dfden, double hf, double gg, double box)
 {
-    bool firstline = true;
-    for (const std::string& n : anova_termlines(m, t, 24)) {
-        if (n.empty())
-            continue;
-        if (!firstline)
-            anova_text("\n");
-        firstline = false;
-        char buf[64];
-        std::snprintf(buf, sizeof buf, "%24s", n.c_str());
-        anova_text(buf);
-        anova_qtx(" {c |} ");
-    }
+    anova_namelines(anova_termlines(m, t, 24));
     char buf[16];
     std::snprintf(buf, sizeof buf, "%6d", df);
     std::string s = buf;
@@ -218,7 +198,7 @@ int anova_repopts(const anova_model& m, anova_opts& o)
             o.repvars.push_back(list[i]);
         }
         if (nrep > 0 && prs_cmd.exp_given && prs_cmd.wgt_type == prs_aweight)
-            return error_line("aweights not allowed with repeated() option", 406);
+            return anova_error("aweights not allowed with repeated() option\n", 406);
     }
     (void)nv;
     char bse[300] = {};
@@ -228,11 +208,11 @@ int anova_repopts(const anova_model& m, anova_opts& o)
     const int ngrp = prs_opt_varlist("grouping", 5, grp, 1);
     if (o.repvars.empty()) {
         if (hasbse)
-            return error_line("bse option allowed only with repeated option", RC_SYNTAX);
+            return anova_error("bse option allowed only with repeated option\n", RC_SYNTAX);
         if (nunit)
-            return error_line("bseunit option allowed only with repeated option", RC_SYNTAX);
+            return anova_error("bseunit option allowed only with repeated option\n", RC_SYNTAX);
         if (ngrp)
-            return error_line("grouping option allowed only with repeated option", RC_SYNTAX);
+            return anova_error("grouping option allowed only with repeated option\n", RC_SYNTAX);
         return 0;
     }
     if (nunit)
@@ -253,19 +233,19 @@ int anova_repopts(const anova_model& m, anova_opts& o)
                     return err_msg(147);
                 varnums.push_back(v);
             } else if (std::strcmp(t, "*") != 0 && std::strcmp(t, "|") != 0) {
-                return error_line("bse option invalid", RC_SYNTAX);
+                return anova_error("bse option invalid\n", RC_SYNTAX);
             }
             wantvar = !wantvar;
         }
         if (wantvar)
-            return error_line("bse option invalid", RC_SYNTAX);
+            return anova_error("bse option invalid\n", RC_SYNTAX);
         for (std::size_t i = 0; i < m.terms.size(); ++i)
             if (anova_findterm(m, m.terms[i], varnums)) {
                 o.bse = static_cast<int>(i);
                 break;
             }
         if (o.bse < 0)
-            return error_line("bse term not found in model", RC_SYNTAX);
+            return anova_error("bse term not found in model\n", RC_SYNTAX);
     }
     return 0;
 }
@@ -391,7 +371,7 @@ int anova_repeated(const anova_model& m, const anova_opts& o, const std::vector<
             for (std::size_t e = 0; e < static_cast<std::size_t>(p); ++e) {
                 const std::size_t k = idx[at + e];
                 if (weight[k] != u)
-                    return error_line("weights not constant for same observation across repeated variables", 407);
+                    return anova_error("weights not constant for same observation across repeated variables\n", 407);
                 x[e] = u * ds_getnum(m.depvar, obsin[k]);
             }
             if (firstsubj.empty())

@@ -153,18 +153,7 @@ std::string fmtd(const char* f, int v)
 
 int anova_tableline(const std::vector<std::string>& names, double ss, int df, bool withF, double F, int dfden)
 {
-    bool firstline = true;
-    for (const std::string& n : names) {
-        if (n.empty())
-            continue;
-        if (!firstline)
-            anova_text("\n");
-        firstline = false;
-        char buf[64];
-        std::snprintf(buf, sizeof buf, "%24s", n.c_str());
-        anova_text(buf);
-        anova_qtx(" {c |} ");
-    }
+    anova_namelines(names);
     std::string s = fmt("%11.0g", df == 0 ? 0 : ss) + fmtd("%6d", df);
     if (df != 0) {
         s += " " + fmt("%11.0g", ss / df) + "   ";
@@ -187,6 +176,31 @@ int tablehead(int a, bool partial)
 }
 
 }  // namespace
+
+std::vector<std::string> anova_speclines(const anova_model& m, const anova_termspec& sp)
+{
+    std::vector<std::string> lines(1);
+    for (std::size_t t = 0; t < sp.terms.size(); ++t)
+        for (std::size_t v = 0; v < sp.terms[t].size(); ++v) {
+            const std::string nm = prs_varname_abbrev(m.names[static_cast<std::size_t>(sp.terms[t][v])].c_str(), 11);
+            const std::uint8_t op = sp.ops[t][v];
+            const int need = static_cast<int>(lines.back().size() + nm.size()) + (op ? 1 : 0);
+            if (need >= 25 && !lines.back().empty()) {
+                while (!lines.back().empty() && lines.back().back() == ' ')
+                    lines.back().pop_back();
+                if (lines.size() == 4) {
+                    lines.back() = "etc.";
+                    return lines;
+                }
+                lines.emplace_back();
+            }
+            lines.back() += nm;
+            lines.back() += op == 1 ? "*" : op == 2 ? "|" : " ";
+        }
+    while (!lines.back().empty() && lines.back().back() == ' ')
+        lines.back().pop_back();
+    return lines;
+}
 
 int anova_rule(int a)
 {
@@ -519,32 +533,8 @@ int anova_termtest(const anova_model& m, const anova_termspec& spec, const anova
         anova_quadform(a, H, rows, s2, &sse, &Fe, &dfe);
         F = df != 0 && dfe != 0 && sse != 0 && !missing(sse) && !missing(ss) ? (ss / df) / (sse / dfe) : DS_MISSING;
     }
-    // The names of the tested terms and of the error terms, width 25.
-    auto speclines = [&](const anova_termspec& sp) {
-        std::vector<std::string> lines(1);
-        for (std::size_t t = 0; t < sp.terms.size(); ++t)
-            for (std::size_t v = 0; v < sp.terms[t].size(); ++v) {
-                const std::string nm = prs_varname_abbrev(m.names[static_cast<std::size_t>(sp.terms[t][v])].c_str(), 11);
-                const std::uint8_t op = sp.ops[t][v];
-                const int need = static_cast<int>(lines.back().size() + nm.size()) + (op ? 1 : 0);
-                if (need >= 25 && !lines.back().empty()) {
-                    while (!lines.back().empty() && lines.back().back() == ' ')
-                        lines.back().pop_back();
-                    if (lines.size() == 4) {
-                        lines.back() = "etc.";
-                        return lines;
-                    }
-                    lines.emplace_back();
-                }
-                lines.back() += nm;
-                lines.back() += op == 1 ? "*" : op == 2 ? "|" : " ";
-            }
-        while (!lines.back().empty() && lines.back().back() == ' ')
-            lines.back().pop_back();
-        return lines;
-    };
-    const std::vector<std::string> tl = speclines(spec);
-    const std::vector<std::string> el = errspec.empty() ? std::vector<std::string>{"Residual"} : speclines(errspec);
+    const std::vector<std::string> tl = anova_speclines(m, spec);
+    const std::vector<std::string> el = errspec.empty() ? std::vector<std::string>{"Residual"} : anova_speclines(m, errspec);
     int w = 10;
     for (const auto& l : tl)
         w = std::max(w, static_cast<int>(l.size()));

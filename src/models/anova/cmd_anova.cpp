@@ -5,6 +5,7 @@
 // symbolic display of estimable functions).
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 
@@ -57,7 +58,9 @@ std::vector<std::string> label_hook(int coef)
 
 // ---- the anova variables by name: exact, else a unique abbreviation ----
 
-int anova_var(const anova_model& m, const std::string& name, int* pos, bool message)
+// A model variable by name: exact, else a unique abbreviation.  With who,
+// the messages of an ambiguous or unknown name ("<who> variable x not found").
+int model_var(const anova_model& m, const std::string& name, int* pos, const char* who)
 {
     for (std::size_t i = 0; i < m.names.size(); ++i)
         if (m.names[i] == name) {
@@ -74,13 +77,13 @@ int anova_var(const anova_model& m, const std::string& name, int* pos, bool mess
         *pos = found;
         return 0;
     }
-    if (!message)
+    if (!who)
         return RC_NOTFOUND;
     if (count > 1)
         return err_name(4, name.c_str());
     out_classguard g;
     out_class = OUT_ERROR;
-    out_text("anova variable ");
+    out_text(std::string(who) + " variable ");
     return err_name(5, name.c_str());
 }
 
@@ -112,7 +115,7 @@ int term_hook(int cls, int front, const std::vector<std::pair<std::string, int>>
     std::vector<int> pos, varnums;
     for (const auto& t : terms) {
         int p = -1;
-        if (anova_var(m, t.first, &p, false))
+        if (model_var(m, t.first, &p, nullptr))
             return err_notfound(ref);
         pos.push_back(p);
         varnums.push_back(m.vars[static_cast<std::size_t>(p)]);
@@ -232,44 +235,6 @@ int predict_equation(const char* text)
 // ---- test after anova ----
 
 bool stopword(const char* t) { return prs_is_stopword(t); }
-
-// One list of terms from the tokenizer, up to a term stop word.
-int termlist(const anova_model& m, anova_termspec& spec)
-{
-    const char* t = tok_next(tok_delims_std);
-    if (stopword(t) || std::strcmp(t, "/") == 0)
-        return err_msg(RC_SYNTAX);
-    while (!stopword(t) && std::strcmp(t, "/") != 0) {
-        std::vector<int> pos;
-        std::vector<std::uint8_t> ops;
-        for (;;) {
-            int p = -1;
-            if (int rc = anova_var(m, t, &p, true))
-                return rc;
-            pos.push_back(p);
-            const char* op = tok_next(tok_delims_std);
-            if (std::strcmp(op, "*") == 0 || std::strcmp(op, "|") == 0) {
-                ops.push_back(op[0] == '*' ? 1 : 2);
-                t = tok_next(tok_delims_std);
-                if (stopword(t) || std::strcmp(t, "/") == 0)
-                    return err_msg(RC_SYNTAX);
-                continue;
-            }
-            ops.push_back(0);
-            t = op;
-            break;
-        }
-        std::vector<int> sorted(pos);
-        std::sort(sorted.begin(), sorted.end());
-        const int ti = anova_matchterm(m, sorted);
-        if (ti < 0)
-            return err_msg(147);
-        spec.terms.push_back(m.terms[static_cast<std::size_t>(ti)].pos);
-        spec.ops.push_back(m.terms[static_cast<std::size_t>(ti)].ops);
-    }
-    tok_unget();
-    return 0;
-}
 
 // The magnitude of a symbolic coefficient as shown; empty for 1.
 std::string magnitude(double x)
@@ -444,13 +409,13 @@ int test_hook(const char* text)
         return -1;
     }
     tok_begin(hyp.c_str());
-    if (int rc = termlist(m, spec))
+    if (int rc = anova_termlist(m, spec, "anova"))
         return rc;
     if (!stopword(tok_next(tok_delims_std)))
         return err_msg(RC_SYNTAX);
     if (!err.empty()) {
         tok_begin(err.c_str());
-        if (int rc = termlist(m, errspec))
+        if (int rc = anova_termlist(m, errspec, "anova"))
             return rc;
         if (!stopword(tok_next(tok_delims_std)))
             return err_msg(RC_SYNTAX);
@@ -539,12 +504,8 @@ int run(anova_model& m)
     if (int rc = prs_opt_check())
         return rc;
     if (!replay) {
-        if (est_hasweights() && c.wgt_typeeff == prs_fweight)
-            for (int i = c.in_first; i <= c.in_last; ++i) {
-                const double w = expr_evalnum(&prs_expcode(), i);
-                if (!ds_ismissing(w) && w > 0 && std::trunc(w) != w && prs_ifobs(i))
-                    return err_msg(401);
-            }
+        if (int rc = anova_checkfweights())
+            return rc;
         int rc = anova_fitsteps(m, o);
         if (rc) {
             est_clear();
@@ -580,6 +541,89 @@ int run(anova_model& m)
 }
 
 }  // namespace
+
+int anova_termlist(const anova_model& m, anova_termspec& spec, const char* who)
+{
+    auto stop = [](const char* t) { return prs_is_stopword(t) || std::strcmp(t, "/") == 0; };
+    const char* t = tok_next(tok_delims_std);
+    if (stop(t))
+        return err_msg(RC_SYNTAX);
+    while (!stop(t)) {
+        std::vector<int> pos;
+        for (;;) {
+            int p = -1;
+            if (int rc = model_var(m, t, &p, who))
+                return rc;
+            pos.push_back(p);
+            const char* op = tok_next(tok_delims_std);
+            if (std::strcmp(op, "*") == 0 || std::strcmp(op, "|") == 0) {
+                t = tok_next(tok_delims_std);
+                if (stop(t))
+                    return err_msg(RC_SYNTAX);
+                continue;
+            }
+            t = op;
+            break;
+        }
+        std::sort(pos.begin(), pos.end());
+        const int ti = anova_matchterm(m, pos);
+        if (ti < 0)
+            return err_msg(147);
+        spec.terms.push_back(m.terms[static_cast<std::size_t>(ti)].pos);
+        spec.ops.push_back(m.terms[static_cast<std::size_t>(ti)].ops);
+    }
+    tok_unget();
+    return 0;
+}
+
+int anova_checkfweights()
+{
+    const prs_cmdline& c = prs_cmd;
+    if (!est_hasweights() || c.wgt_typeeff != prs_fweight)
+        return 0;
+    for (int i = c.in_first; i <= c.in_last; ++i) {
+        const double w = expr_evalnum(&prs_expcode(), i);
+        if (!ds_ismissing(w) && w > 0 && std::trunc(w) != w && prs_ifobs(i))
+            return err_msg(401);
+    }
+    return 0;
+}
+
+anova_sweepsettings::anova_sweepsettings() : tol1(settings.tol1), tolr(settings.tolr)
+{
+    settings.tol1 = settings.tol2;
+    settings.tolr = 0;
+}
+
+anova_sweepsettings::~anova_sweepsettings()
+{
+    settings.tol1 = tol1;
+    settings.tolr = tolr;
+}
+
+int anova_error(std::string_view text, int rc)
+{
+    out_classguard g;
+    out_class = OUT_ERROR;
+    out_qtx(text);
+    return rc;
+}
+
+void anova_namelines(const std::vector<std::string>& names)
+{
+    bool first = true;
+    for (const std::string& n : names) {
+        if (n.empty())
+            continue;
+        if (!first)
+            anova_text("\n");
+        first = false;
+        char buf[64];
+        std::snprintf(buf, sizeof buf, "%24s", n.c_str());
+        anova_text(buf);
+        anova_qtx(" {c |} ");
+    }
+}
 
 int anova_text(std::string_view s)
 {

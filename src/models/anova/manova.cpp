@@ -33,30 +33,6 @@ constexpr double kCholTol = 1.176836507e-16;
 
 bool missing(double v) { return !(v < DS_MISSING); }
 
-int error_text(const std::string& text, int rc)
-{
-    out_classguard g;
-    out_class = OUT_ERROR;
-    out_qtx(text);
-    return rc;
-}
-
-// The sweep settings of the fit: pivots in design order, tolerance tol_2.
-struct sweep_settings {
-    double tol1 = settings.tol1;
-    int tolr = settings.tolr;
-    sweep_settings()
-    {
-        settings.tol1 = settings.tol2;
-        settings.tolr = 0;
-    }
-    ~sweep_settings()
-    {
-        settings.tol1 = tol1;
-        settings.tolr = tolr;
-    }
-};
-
 std::vector<mat_stripe> names_of(const std::vector<int>& deps, int count)
 {
     std::vector<mat_stripe> s;
@@ -144,7 +120,7 @@ int manova_fit(anova_model& m, std::vector<double>& W, manova_fitres& f)
         !store("Sigma", MAT_NS_EST, YtY, p, p, MAT_SYM))
         return res_e_fail(false);
     if (q > 0) {
-        sweep_settings s;
+        anova_sweepsettings s;
         if (int rc = mat_sweepinv(W.data(), x0, x1, -1)) {
             res_e_clear();
             return rc;
@@ -455,7 +431,7 @@ namespace {
 
 int failure(const std::string& what)
 {
-    return error_text("{p}\nfailure for " + what + "\n{p_end}\n", 506);
+    return anova_error("{p}\nfailure for " + what + "\n{p_end}\n", 506);
 }
 
 // The model and term tests, posted in e().
@@ -472,7 +448,7 @@ int modeltests(const anova_model& m, const manova_fitres& f)
         return rc;
     if (p >= dfr) {
         err_msg(506);
-        return error_text("{p}insufficient residual degrees of freedom for this multivariate model{p_end}\n", 506);
+        return anova_error("{p}insufficient residual degrees of freedom for this multivariate model{p_end}\n", 506);
     }
     int rows = 0;
     std::vector<double> Lr = manova_modelrows(f, &rows), H, lam;
@@ -550,7 +526,7 @@ int modeltests(const anova_model& m, const manova_fitres& f)
                     rc = 506;
                 }
                 if (p >= re)
-                    error_text("{p}insufficient denominator degrees of freedom{p_end}\n", 0);
+                    anova_error("{p}insufficient denominator degrees of freedom{p_end}\n", 0);
                 return rc;
             }
             if ((rc = manova_stats(("stat_" + w).c_str(), ("aux_" + w).c_str(), MAT_NS_E, r, lam, pe, re)))
@@ -755,7 +731,7 @@ int parse(anova_model& m, anova_opts& o, bool* replay)
     const std::string line = rest ? rest : "";
     const char* t = tok_next(tok_delims_std);
     if (std::strcmp(t, "=") == 0)
-        return error_text("at least one dependent variable required\n", RC_SYNTAX);
+        return anova_error("at least one dependent variable required\n", RC_SYNTAX);
     *replay = prs_is_stopword_w(t);
     tok_unget();
     if (!*replay) {
@@ -763,7 +739,7 @@ int parse(anova_model& m, anova_opts& o, bool* replay)
             t = tok_next(tok_delims_std);
         while (!prs_is_stopword_w(t));
         if (std::strcmp(t, "=") != 0)
-            return error_text("= required\n", RC_SYNTAX);
+            return anova_error("= required\n", RC_SYNTAX);
         do
             t = tok_next(tok_delims_std);
         while (!prs_is_stopword_w(t) || std::strcmp(t, "=") == 0);
@@ -802,11 +778,11 @@ int parse(anova_model& m, anova_opts& o, bool* replay)
         m.depname = var_name(m.depvar);
         t = tok_next(tok_delims_std);
         if (std::strcmp(t, "/") == 0) {
-            error_text("Invalid use of /\n", 0);
+            anova_error("Invalid use of /\n", 0);
             return err_msg(RC_SYNTAX);
         }
         if (prs_is_stopword_w(t))
-            return error_text("at least one independent variable required\n", RC_SYNTAX);
+            return anova_error("at least one independent variable required\n", RC_SYNTAX);
         tok_unget();
         if (int rc = anova_parseterms(m))
             return rc;
@@ -836,13 +812,8 @@ int run(anova_model& m)
     if (int rc = parse(m, o, &replay))
         return rc;
     if (!replay) {
-        prs_cmdline& c = prs_cmd;
-        if (est_hasweights() && c.wgt_typeeff == prs_fweight)
-            for (int i = c.in_first; i <= c.in_last; ++i) {
-                const double w = expr_evalnum(&prs_expcode(), i);
-                if (!ds_ismissing(w) && w > 0 && std::trunc(w) != w && prs_ifobs(i))
-                    return err_msg(401);
-            }
+        if (int rc = anova_checkfweights())
+            return rc;
         std::vector<double> W;
         int rc = anova_accumulate(m, o, W, nullptr, nullptr);
         manova_fitres f;

@@ -22,14 +22,6 @@ namespace {
 
 bool missing(double v) { return !(v < DS_MISSING); }
 
-int error_text(const std::string& text, int rc)
-{
-    out_classguard g;
-    out_class = OUT_ERROR;
-    out_qtx(text);
-    return rc;
-}
-
 // Cell values print with a period whatever the dp setting; the setting
 // comes back on every path.
 struct period_dp {
@@ -316,82 +308,6 @@ int testmatrix(const anova_model& m, const manova_fitres& f, const char* cname, 
     return finish(m, H, E, c, lam, r, dfr);
 }
 
-// A term list up to a stop word or "/".
-int termlist(const anova_model& m, anova_termspec& spec)
-{
-    auto stop = [](const char* t) { return prs_is_stopword(t) || std::strcmp(t, "/") == 0; };
-    const char* t = tok_next(tok_delims_std);
-    if (stop(t))
-        return err_msg(RC_SYNTAX);
-    while (!stop(t)) {
-        std::vector<int> pos;
-        for (;;) {
-            const std::string name = t;
-            int found = -1, count = 0;
-            for (std::size_t i = 0; i < m.names.size() && found < 0; ++i)
-                if (m.names[i] == name)
-                    found = static_cast<int>(i), count = 1;
-            if (found < 0)
-                for (std::size_t i = 0; i < m.names.size(); ++i)
-                    if (m.names[i].compare(0, name.size(), name) == 0) {
-                        found = static_cast<int>(i);
-                        ++count;
-                    }
-            if (count > 1)
-                return err_name(4, name.c_str());
-            if (count == 0) {
-                out_classguard g;
-                out_class = OUT_ERROR;
-                out_text("manova variable ");
-                return err_name(5, name.c_str());
-            }
-            pos.push_back(found);
-            const char* op = tok_next(tok_delims_std);
-            if (std::strcmp(op, "*") == 0 || std::strcmp(op, "|") == 0) {
-                t = tok_next(tok_delims_std);
-                if (stop(t))
-                    return err_msg(RC_SYNTAX);
-                continue;
-            }
-            t = op;
-            break;
-        }
-        std::sort(pos.begin(), pos.end());
-        const int ti = anova_matchterm(m, pos);
-        if (ti < 0)
-            return err_msg(147);
-        spec.terms.push_back(m.terms[static_cast<std::size_t>(ti)].pos);
-        spec.ops.push_back(m.terms[static_cast<std::size_t>(ti)].ops);
-    }
-    tok_unget();
-    return 0;
-}
-
-std::vector<std::string> speclabel(const anova_model& m, const anova_termspec& sp)
-{
-    std::vector<std::string> lines(1);
-    for (std::size_t t = 0; t < sp.terms.size(); ++t)
-        for (std::size_t v = 0; v < sp.terms[t].size(); ++v) {
-            const std::string nm = prs_varname_abbrev(m.names[static_cast<std::size_t>(sp.terms[t][v])].c_str(), 11);
-            const std::uint8_t op = sp.ops[t][v];
-            const int need = static_cast<int>(lines.back().size() + nm.size()) + (op ? 1 : 0);
-            if (need >= 25 && !lines.back().empty()) {
-                while (!lines.back().empty() && lines.back().back() == ' ')
-                    lines.back().pop_back();
-                if (lines.size() == 4) {
-                    lines.back() = "etc.";
-                    return lines;
-                }
-                lines.emplace_back();
-            }
-            lines.back() += nm;
-            lines.back() += op == 1 ? "*" : op == 2 ? "|" : " ";
-        }
-    while (!lines.back().empty() && lines.back().back() == ' ')
-        lines.back().pop_back();
-    return lines;
-}
-
 int testterms(const anova_model& m, const manova_fitres& f, const anova_termspec& spec, const anova_termspec& err,
               const transform& t)
 {
@@ -431,7 +347,7 @@ int testterms(const anova_model& m, const manova_fitres& f, const anova_termspec
             rc = manova_eigen(E, H, c, r, lam, &s, &pe, 9324);
         if (rc || r <= 0 || c >= re || s <= 0 || pe <= 0) {
             if (c >= re)
-                error_text("{p}insufficient denominator degrees of freedom{p_end}\n", 0);
+                anova_error("{p}insufficient denominator degrees of freedom{p_end}\n", 0);
             if (rc)
                 return rc;
             return err_msg(506);
@@ -440,8 +356,8 @@ int testterms(const anova_model& m, const manova_fitres& f, const anova_termspec
     }
     if (int rc = manova_stats("stat", "aux", MAT_NS_R, r, lam, pe, v))
         return rc;
-    const std::vector<std::string> tl = speclabel(m, spec);
-    const std::vector<std::string> el = err.empty() ? std::vector<std::string>{"Residual"} : speclabel(m, err);
+    const std::vector<std::string> tl = anova_speclines(m, spec);
+    const std::vector<std::string> el = err.empty() ? std::vector<std::string>{"Residual"} : anova_speclines(m, err);
     int d = 10;
     for (const auto& l : tl)
         d = std::max(d, static_cast<int>(l.size()));
@@ -478,11 +394,11 @@ int manovatest_run(anova_model& m)
     if (!optform) {
         if (line[b] == '/')
             return err_msg(RC_SYNTAX);
-        if (int rc = termlist(m, spec))
+        if (int rc = anova_termlist(m, spec, "manova"))
             return rc;
         const char* t = tok_next(tok_delims_std);
         if (std::strcmp(t, "/") == 0) {
-            if (int rc = termlist(m, err))
+            if (int rc = anova_termlist(m, err, "manova"))
                 return rc;
         } else {
             tok_unget();
