@@ -110,3 +110,7 @@ insheet using anova_data.csv, comma clear double
 quietly anova y a
 _test, symbolic
 _test a, symbolic
+* Fractions: the rows of a made orthogonal to the interaction's.
+quietly anova y a b a*b
+_test a, symbolic
+_test b, symbolic
