@@ -347,7 +347,7 @@ int rob_namescores(int first, int n, const char* text)
     // The sample's weight and marker variables go behind the new scores.
     if (est_state.wvar > 0 && est_state.wvar <= ds_nvar()) {
         const int w = est_state.wvar;
-        if (var_move(w, ds_nvar(), true)) {
+        if (!var_move(w, ds_nvar(), true)) {   // false: moved
             if (est_state.ycode > w)
                 --est_state.ycode;
             est_state.wvar = ds_nvar();
@@ -355,7 +355,7 @@ int rob_namescores(int first, int n, const char* text)
     }
     if (est_state.ycode > 0 && est_state.ycode <= ds_nvar()) {
         const int y = est_state.ycode;
-        if (var_move(y, ds_nvar(), true)) {
+        if (!var_move(y, ds_nvar(), true)) {
             if (est_state.wvar > y)
                 --est_state.wvar;
             est_state.ycode = ds_nvar();

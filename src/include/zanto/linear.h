@@ -5,6 +5,30 @@
 #include <string>
 #include <vector>
 
+#include "zanto/mathfn.h"
+
+// Kahan sum: s + c is the compensated total.
+struct reg_ksum {
+    double s = 0, c = 0;
+    void add(double x)
+    {
+        const double old = s;
+        s = old + x;
+        sum_kahan(&c, &s, &old, x);
+    }
+    double value() const { return s + c; }
+};
+
+// The start of the estimation commands: r() and _result() cleared, the
+// sample variable made, the standard parse of an optional varlist with if,
+// in, the weight kinds of wgtmask and options (time-series operators when
+// tsops); byable commands refuse a replay under by (r(190)) and clear the
+// option marks for every group.  *given: a varlist was typed.
+int reg_startcmd(unsigned char wgtmask, bool byable, bool tsops, bool* given);
+
+// The poll of loops over observations: the Break code when one is pending.
+int reg_poll();
+
 // Turns "no observations" (2000) and "insufficient observations" (2001) into
 // success inside a by-group; a negative code becomes 2000.
 int reg_byrc(int rc);

@@ -29,17 +29,7 @@
 
 namespace {
 
-// Kahan sum.
-struct ksum {
-    double s = 0, c = 0;
-    void add(double x)
-    {
-        const double old = s;
-        s = old + x;
-        sum_kahan(&c, &s, &old, x);
-    }
-    double value() const { return s + c; }
-};
+using ksum = reg_ksum;
 
 struct fitwork {
     fitwork(anova_model& model, int matsize, std::vector<double>& work) : m(model), ms(matsize), W(work) {}

@@ -73,13 +73,6 @@ struct reg_failguard {
     }
 };
 
-// The start of the commands: r() and _result() cleared, the sample variable
-// made, the standard parse of an optional varlist with if, in, the weight
-// kinds of wgtmask and options; byable commands refuse a replay under by
-// (r(190)) and clear the option marks for every group.  *given: a varlist
-// was typed.
-int reg_startcmd(unsigned char wgtmask, bool byable, bool tsops, bool* given);
-
 // The value of varlist element j at observation i.  The commands materialize
 // operated elements first (prs_vl_materialize), so the element's variable
 // holds the operated values over the range.
@@ -102,21 +95,6 @@ inline bool reg_hasops()
 }
 
 inline bool reg_missing(double v) { return !(v < DS_MISSING); }
-
-// The poll of loops over observations: the Break code when one is pending.
-int reg_poll();
-
-// Kahan sum: s + c is the compensated total.
-struct reg_ksum {
-    double s = 0, c = 0;
-    void add(double x)
-    {
-        const double old = s;
-        s = old + x;
-        sum_kahan(&c, &s, &old, x);
-    }
-    double value() const { return s + c; }
-};
 
 // Printing helpers: text and numbers in their classes.
 int reg_text(std::string_view s);

@@ -1,0 +1,161 @@
+// What the likelihood estimators share: the start of a command, the poll of
+// loops over observations, printing helpers, the saved maximizer record and
+// the cached estimation sample.
+#include <new>
+
+#include "likelihood_private.h"
+#include "zanto/break.h"
+#include "zanto/frontend_services.h"
+#include "zanto/matrix.h"
+#include "zanto/nobj.h"
+#include "zanto/rc.h"
+#include "zanto/results.h"
+
+int lik_poll10()
+{
+    if (++out_pollcount >= 10 * settings.pollrate) {
+        out_pollcount = 0;
+        con_pollmessages();
+    }
+    return break_rc;
+}
+
+void lik_robustopts(int robust_min, bool* robust, int* clustvar)
+{
+    prs_cmdline& c = prs_cmd;
+    if (c.by_state == 1 || c.by_state == 0)
+        rob_state.bywgt = c.wgt_typeeff;
+    else
+        c.wgt_typeeff = rob_state.bywgt;
+    *robust = prs_opt_onoff("robust", robust_min, 0) != 0;
+    int v = 0;
+    if (prs_opt_varlist("cluster", 2, &v, 1) == 1) {
+        *clustvar = v;
+        *robust = true;
+    }
+    if (est_hasweights() && c.wgt_typeeff == prs_pweight) {
+        c.wgt_typeeff = prs_aweight;
+        *robust = true;
+    }
+}
+
+int lik_postrobust(int clustvar, int nclust)
+{
+    int rc = res_e_post_vcetype("Robust");
+    if (!rc && clustvar) {
+        rc = res_e_post_clustvar(var_name(clustvar));
+        if (!rc)
+            rc = res_e_post_nclust(nclust);
+    }
+    return rc;
+}
+
+int lik_text(std::string_view s)
+{
+    out_class = OUT_TEXT;
+    return out_text(s);
+}
+
+int lik_qtx(std::string_view s)
+{
+    out_class = OUT_TEXT;
+    out_applyclass();
+    return out_qtx(s);
+}
+
+int lik_result(std::string_view s)
+{
+    out_class = OUT_RESULT;
+    return out_text(s);
+}
+
+int lik_error(std::string_view s, int rc)
+{
+    out_classguard g;
+    out_class = OUT_ERROR;
+    out_text(s);
+    return rc;
+}
+
+int lik_storestate(const ml_state& st, int len, const void* extra, std::size_t nextra)
+{
+    if (void* old = nobj_find("probit", NOBJ_EST, nullptr))
+        nobj_free(old);
+    char* rec = static_cast<char*>(nobj_new("probit", NOBJ_EST, len, sizeof(ml_state) + nextra));
+    if (!rec)
+        return RC_NOMEM;
+    ml_state saved = st;
+    saved.est_ptr = nullptr;
+    std::memcpy(rec, &saved, sizeof saved);
+    if (nextra)
+        std::memcpy(rec + sizeof saved, extra, nextra);
+    return 0;
+}
+
+bool lik_loadstate(ml_state* st, int* len, void* extra, std::size_t nextra)
+{
+    int n = 0;
+    const char* p = static_cast<const char*>(nobj_find("probit", NOBJ_EST, &n));
+    if (!p || nobj_used(p) < static_cast<int>(sizeof(ml_state) + nextra))
+        return false;
+    std::memcpy(st, p, sizeof *st);
+    if (nextra)
+        std::memcpy(extra, p + sizeof *st, nextra);
+    if (len)
+        *len = n;
+    return true;
+}
+
+int lik_waldtest(int* df, double* chi2, int mode, int k, const std::vector<int>& excluded, const double* b,
+                 const double* V)
+{
+    const int ms = settings.matsize;
+    std::vector<double> bw, Vw;
+    try {
+        bw.assign(b, b + ms);
+        Vw.assign(V, V + static_cast<std::size_t>(ms) * ms);
+    } catch (const std::bad_alloc&) {
+        return err_msg(RC_NOMEM_OS);
+    }
+    std::vector<int> ex(excluded);
+    ex.push_back(-1);
+    mat_nsguard ns(MAT_NS_EST);
+    reg_wald(df, chi2, mode, k, ex.data(), bw.data(), Vw.data());
+    return 0;
+}
+
+int lik_loadsample(lik_sample& s, int offsetvar, bool weighted)
+{
+    const int n = prs_cmd.vl_count;
+    s.nx = n - 1;
+    s.obs.clear();
+    s.X.clear();
+    s.y.clear();
+    s.w.clear();
+    s.off.clear();
+    bool ops = false;
+    for (int j = 0; j < n; ++j)
+        ops = ops || prs_vl_pair(j).op;
+    try {
+        for (int i = prs_cmd.in_first; i <= prs_cmd.in_last; ++i) {
+            if (ds_getlong(est_state.ycode, i) == 0)
+                continue;
+            if (int rc = lik_poll())
+                return rc;
+            s.obs.push_back(i);
+            for (int j = 0; j < n; ++j) {
+                const double v = ops && prs_vl_pair(j).op ? prs_vl_value(j, i) : ds_getnum(prs_vl_var(j), i);
+                if (j == 0)
+                    s.y.push_back(v);
+                else
+                    s.X.push_back(v);
+            }
+            s.w.push_back(weighted ? ds_getnum(est_state.wvar, i) : 1.0);
+            if (offsetvar)
+                s.off.push_back(ds_getnum(offsetvar, i));
+        }
+    } catch (const std::bad_alloc&) {
+        return err_msg(RC_NOMEM_OS);
+    }
+    return 0;
+}
