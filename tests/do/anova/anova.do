@@ -68,3 +68,16 @@ assert reldif(r, y - fit) < 1e-8
 regress
 capture noisily regress, beta
 assert _rc == 198
+
+* Standard errors of the prediction and leverages equal those of the same
+* model written as a regression on indicators.
+insheet using anova_data.csv, comma clear double
+gen a1 = a == 1
+gen a2 = a == 2
+quietly regress y a1 a2 x
+_predict double s1, stdp
+_predict double h1, hat
+quietly anova y a x, continuous(x)
+_predict double s2, stdp
+_predict double h2, hat
+assert reldif(s1, s2) < 1e-10 & reldif(h1, h2) < 1e-10
