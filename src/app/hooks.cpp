@@ -24,6 +24,7 @@ void app_install()
     http_register();      // the HTTP client: the file layer's fetch, the network preferences
     zanto_install_frontend();
     zanto_install_graph();
+    zanto_install_render_cmd();
     app_setcommands();
 }
 

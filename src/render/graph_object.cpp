@@ -40,6 +40,11 @@ void grec_devcolors(grwin_graph* g)
     g->bgbrush = g->oldbgbrush = 0;
 }
 
+int grwin_nulldevice(void*, int code)
+{
+    return code == GREC_END ? 1 : 0;
+}
+
 void grwin_init(grwin_graph* g)
 {
     g->window = 0;
@@ -55,9 +60,10 @@ void grwin_init(grwin_graph* g)
         p.flags[0] = p.flags[1] = 0;
     g->complete = 0;
     grec_devcolors(g);
-    // The Graph window's device takes its callback when it is built; until
-    // then the entry names no device.
-    g->device.callback = nullptr;
+    // The Graph window's device takes the entry when it is built; until
+    // then a device that draws nothing stands in, so replays end at the end
+    // record as they will with it.
+    g->device.callback = grwin_nulldevice;
     g->device.ended = 0;
     g->device.data = g;
 }

@@ -59,6 +59,16 @@ inline std::string describe_args(int code)
           << ' ' << a.box[3];
         break;
     case GREC_POLYBEGIN: case GREC_POLYEND: o << "inpolygon " << int(a.inpolygon); break;
+    case GREC_SCATTER: case GREC_SCATTERLINE: o << a.serset << ' ' << a.xvar << ' ' << a.yvar; break;
+    case GREC_SCATTERVALUE:
+        o << a.serset << ' ' << a.xvar << ' ' << a.yvar << ' ' << a.variable << " \"" << a.format << '"';
+        break;
+    case GREC_SCATTERLABEL:
+        o << a.serset << ' ' << a.xvar << ' ' << a.yvar << ' ' << a.variable << ' ' << a.object;
+        break;
+    case GREC_SCATTERWEIGHT:
+        o << a.serset << ' ' << a.xvar << ' ' << a.yvar << ' ' << a.variable2 << ' ' << fmt_double(a.scale);
+        break;
     case GREC_ATTRIBUTE: {
         o << a.subkind;
         auto rgb = [&] { o << ' ' << a.red << ' ' << a.green << ' ' << a.blue; };

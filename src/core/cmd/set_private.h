@@ -4,6 +4,7 @@
 #include <string>
 
 #include "zanto/settings.h"
+#include "zanto/setcmd.h"
 
 struct set_row;
 using set_handler = int (*)(const set_row&);
@@ -63,10 +64,7 @@ int cmd_query(int);
 int cmd_creturn(int);
 void creturn_line(const char* name, const char* note);
 
-int set_nothing_allowed();
 int set_options_only();
-int set_parseonoff(bool* flag, bool strict);
-int set_endofcmd(bool strict);
 void set_onoff(char* buf, bool flag);
 int set_parseint(long* value, int* dest, int flags);
 int set_readint(long* value);

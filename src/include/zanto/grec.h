@@ -405,3 +405,37 @@ void grec_jitterxy(double& x, double& y, std::uint32_t& seed, double xlo, double
 std::uint32_t grec_newjitterseed();
 // One step of the generator: ((3433 + 65536) * s) mod 2^31.
 std::uint32_t grec_jitternext(std::uint32_t s);
+
+// ---- Replay ------------------------------------------------------------------------
+
+// Results of a replay besides 0 (go on) and 1 (a device said stop, the
+// normal end): header and opcode errors, and truncated or damaged data.
+enum : int {
+    GREC_RNOTGPH = 6000,          // no header magic, or an unknown opcode
+    GREC_ROLDFORMAT = 6001,       // versions 1-7 and 9-32
+    GREC_RUPDATED = 6002,         // versions 34-64: written by an updated release
+    GREC_RNEWER = 6003,           // versions 65-255: written by a newer release
+    GREC_RASIS = 6004,            // an as-is file where another kind was wanted
+    GREC_RNOTASIS = 6005,         // not an as-is file
+    GREC_RREAD = 691,             // the data ended inside a record, or a count is out of bounds
+};
+// Reads the arguments of one record whose opcode the caller has just read
+// with grec_readbyte (-1 at the end of the data), stores them in grec_args
+// and applies the record.  0 go on, 1 a device said stop, 6000-6003, or 691
+// when the stream's error is set after the arguments or a count read from
+// the data is out of its bounds (nothing is written past grec_args).
+int grec_replayrec(grec_stream* s, int opcode);
+// The replay loop over a stream already open for reading: rewinds it,
+// registers the device, fills the graph object's output settings, offers
+// 5000, every record until grec_replayrec gives non-zero, and 5001, then
+// releases the device.  window: the Graph window's replay, which also resets
+// the object's drawing colours first.  The result is that of the last
+// grec_replayrec (1 success), or GREC_RNOTHING when nothing could be
+// replayed (no usable recording, or no free device slot).
+constexpr int GREC_RNOTHING = -1;
+struct grwin_graph;
+int grec_replay(grwin_graph* g, grec_stream* s, grec_devfn device, void* data, bool window);
+// Turns a replay result into its message and return code: 1 gives 0 with no
+// message; 6000-6005 their messages naming the file (a default word for a
+// null name), 610; anything else "error reading gph file", 692.
+int grec_gpherror(int code, const char* name);

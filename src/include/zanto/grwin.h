@@ -76,6 +76,11 @@ struct gdev_outset {
     double lmargin, tmargin;             // inches
     std::int32_t mag, xmag, ymag;        // percent
     unsigned char logo;
+    // Also copied from the preferences by grec_devsetup: the colour scheme's
+    // number, the printing preview switch and the scheme's use-pens switch.
+    std::int32_t scheme;
+    unsigned char preview;
+    unsigned char usepens;
 };
 
 // The Graph window's entry of the front end's placement table.
@@ -142,3 +147,11 @@ void grwin_startup();
 // The drawing-state reset: the object's line, fill, text and background
 // colours from the mirrored state, pen width 1, no dash, no drawing objects.
 void grec_devcolors(grwin_graph* g);
+// Fills the object's output settings from the graph preferences
+// (zanto/gprefs.h): the printing preferences when the object is printing,
+// else the export preferences when it is copying to a metafile, else the
+// Graph window's.
+void grec_devsetup(grwin_graph* g);
+// The graph object's device until the Graph window's device is built: draws
+// nothing and answers stop to the end record.
+int grwin_nulldevice(void* data, int code);

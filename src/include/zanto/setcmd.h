@@ -22,3 +22,13 @@ void set_level(int level);
 // The name of a colour choice of printcolor and copycolor: "automatic",
 // "asis", "gs1", "gs2", "gs3" (gs1 for any other code).
 const char* set_colorname(int code);
+
+// ---- The readers of `set` values, shared with other settings commands -------------
+// The standard check that nothing more follows on the line: 0 or 198.
+int set_nothing_allowed();
+// "on" or "off" as the next word: 0 with *flag set; "on or off required"
+// (100) when nothing is there, the found-where message (198) for another
+// word; with strict, nothing may follow.
+int set_parseonoff(bool* flag, bool strict);
+// With strict, set_nothing_allowed; otherwise 101 when a word follows.
+int set_endofcmd(bool strict);

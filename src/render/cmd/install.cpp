@@ -1,0 +1,28 @@
+// What the graph preferences serve to the front end: the preference sets of
+// the colour schemes and of the window, printing, export, PostScript and EPS
+// records, which the front end resets, loads at start-up and saves at exit.
+#include "zanto/frontend.h"
+#include "zanto/gprefs.h"
+#include "zanto/install.h"
+
+void zanto_install_render_cmd()
+{
+    win_prefsets[PSET_SCHEMES] = {[] { grec_schemes_defaults(grec_prefs.schemes); },
+                                  [](const char*) { grec_schemes_load(grec_prefs.schemes); },
+                                  [](const char*) { grec_schemes_save(grec_prefs.schemes); }};
+    win_prefsets[PSET_GRAPHWIN] = {[] { grwin_prefs_defaults(grec_prefs.window); },
+                                   [](const char*) { grwin_prefs_load(grec_prefs.window); },
+                                   [](const char*) { grwin_prefs_save(grec_prefs.window); }};
+    win_prefsets[PSET_GPRINTER] = {[] { gdi_printprefs_defaults(grec_prefs.printer); },
+                                   [](const char* section) { gdi_printprefs_load(grec_prefs.printer, section); },
+                                   [](const char* section) { gdi_printprefs_save(grec_prefs.printer, section); }};
+    win_prefsets[PSET_EXPORT] = {[] { grec_exportprefs_defaults(grec_prefs.exportp); },
+                                 [](const char*) { grec_exportprefs_load(grec_prefs.exportp); },
+                                 [](const char*) { grec_exportprefs_save(grec_prefs.exportp); }};
+    win_prefsets[PSET_PS] = {[] { psw_prefs_defaults(grec_prefs.ps); },
+                             [](const char*) { psw_prefs_load(grec_prefs.ps); },
+                             [](const char*) { psw_prefs_save(grec_prefs.ps); }};
+    win_prefsets[PSET_EPS] = {[] { psw_epsprefs_defaults(grec_prefs.eps); },
+                              [](const char*) { psw_epsprefs_load(grec_prefs.eps); },
+                              [](const char*) { psw_epsprefs_save(grec_prefs.eps); }};
+}
