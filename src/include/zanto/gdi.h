@@ -6,6 +6,8 @@
 #pragma once
 #include <cstddef>
 
+#include "zanto/grwin.h"
+
 // ---- The transform (world units to graph units) -------------------------------------
 // X(x) = m(x) * xbeta + xalpha, m the identity for metric 1 and ln for
 // metric 2, where a value <= 0 maps to -749.5; the offsets leave out alpha;
@@ -45,3 +47,24 @@ void grec_scatterlabel(int serset, int xvar, int yvar, int var, unsigned object)
 void grec_scatterweight(int serset, int xvar, int yvar, int wvar, double scale);
 
 int cmd_gdi(int);
+
+// ---- The dash stroker (zanto/grwin.h's gdi_dashctx; the first axis u is y) --------------
+// Maps u from ua..ub and v from va..vb onto 0 ... 65000 dash units (scale 0
+// for an empty range); pen, phase and element 0; the record copied; no hooks.
+void gdi_dashsetup(gdi_dashctx* c, const int dash[GREC_DASHLEN], double ua, double ub, double va, double vb);
+void gdi_dashhook_move(gdi_dashctx* c, gdi_dashpointfn f);
+void gdi_dashhook_line(gdi_dashctx* c, gdi_dashpointfn f);
+void gdi_dashhook_seg(gdi_dashctx* c, gdi_dashsegfn f);
+void gdi_dashhook_data(gdi_dashctx* c, void* data);
+// A pattern text ("-", ".", "_", "l", "#") into a dash record; another
+// character gives a solid record.
+void gdi_dashparse(int dash[GREC_DASHLEN], const char* text);
+// gdi_dashparse, then the old-graph rows (31988 ... 0) and columns (0 ... 32000).
+void gdi_dashinit(gdi_dashctx* c, const char* text);
+// Continues the polyline to (u, v); only the visible pieces are emitted.
+void gdi_dashto(gdi_dashctx* c, double u, double v);
+// The end of a polyline: an unfinished dash is not drawn.
+void gdi_nop(gdi_dashctx* c);
+// The rounded distance, and the point e / f of the way from (x0, y0) to (x, y).
+double gdi_dashdist(double u1, double v1, double u2, double v2);
+void gdi_dashpoint(double x, double y, double x0, double y0, double e, double f, double* ox, double* oy);

@@ -1,7 +1,5 @@
-// The world-to-graph transform and the begin, end and register reset of a
-// graph drawn through gdi, with the read-back of the registers by the macro
-// function gdi(name).
-#include <cmath>
+// The begin, end and register reset of a graph drawn through gdi, with the
+// read-back of the registers by the macro function gdi(name).
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -30,36 +28,7 @@ void release_slot()
 
 constexpr const char* live_marker = "_Gr_Global.current_graph";
 
-double metric(double v, int m)
-{
-    if (m != 2) return v;
-    return v > 0 ? std::log(v) : -749.5;
-}
-
-// A graph not begun yet has no size; the scalings that divide by one take
-// the longer side of a begun graph instead of dividing by zero.
-double graph_height()
-{
-    return grec_state.height > 0 ? grec_state.height : 32000.0;
-}
-
 }  // namespace
-
-double gdi_xpos(double x) { return metric(x, grec_state.xmetric) * grec_state.xbeta + grec_state.xalpha; }
-double gdi_ypos(double y) { return metric(y, grec_state.ymetric) * grec_state.ybeta + grec_state.yalpha; }
-double gdi_xdist(double d) { return metric(d, grec_state.xmetric) * grec_state.xbeta; }
-double gdi_ydist(double d) { return metric(d, grec_state.ymetric) * grec_state.ybeta; }
-double gdi_gscale(double v) { return v * grec_state.gbeta; }
-double gdi_topoints(double v) { return v * grec_state.ysize * 72.0 / graph_height(); }
-
-int gdi_unit(double v)
-{
-    // NaN fails both tests and lands on 0; callers refuse it before.
-    const double r = std::floor(v + 0.5);
-    if (r >= 32767) return 32767;
-    if (r <= -32768) return -32768;
-    return r == r ? static_cast<int>(r) : 0;
-}
 
 void gdi_resetregs()
 {
