@@ -248,6 +248,17 @@ void lex_hexfloat(double* out, const char* text) {
 
 int lex_atod(const char* text, double* out, bool allowmissing) {
     if (text == nullptr) return 1;
+    {
+        // Up to 15 digits and nothing else (the numbers that macros carry
+        // through loops): an exact integer, what strtod would give.
+        std::int64_t v = 0;
+        int n = 0;
+        while (n < 16 && text[n] >= '0' && text[n] <= '9') v = v * 10 + (text[n++] - '0');
+        if (n > 0 && n <= 15 && text[n] == '\0') {
+            *out = static_cast<double>(v);
+            return 0;
+        }
+    }
     int exppos = -1;
     const int form = lex_numform(text, &exppos);
     if (form == 0) {

@@ -8,6 +8,7 @@
 // the keys close together.  A single numeric key is copied next to its record
 // number so that comparisons read no records at all.
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -172,6 +173,52 @@ struct numrec {
     std::uint32_t rec;
 };
 
+// Sorts numeric records by key with a least-significant-digit radix sort
+// (four passes of 16 bits over the key's bits mapped to an unsigned order),
+// stable, so where the keys differ the order is the one any sort gives.
+// False, with the array as it was, when a key is not a number (no order).
+bool radix_sort(numrec* a, long n)
+{
+    for (long i = 0; i < n; ++i)
+        if (a[i].key != a[i].key) return false;
+    // -0 and 0 compare equal: mapping them apart would order a tie, which
+    // the caller detects with the comparison and sorts as ties are sorted.
+    auto to_bits = [](double d) {
+        const std::uint64_t b = std::bit_cast<std::uint64_t>(d);
+        return (b >> 63) ? ~b : b | (std::uint64_t(1) << 63);
+    };
+    auto from_bits = [](std::uint64_t k) {
+        return std::bit_cast<double>((k >> 63) ? k & ~(std::uint64_t(1) << 63) : ~k);
+    };
+    std::unique_ptr<numrec[]> tmp(new numrec[std::size_t(n)]);
+    std::vector<std::size_t> count(4 * 65536, 0);
+    for (long i = 0; i < n; ++i) {
+        const std::uint64_t k = to_bits(a[i].key);
+        a[i].key = std::bit_cast<double>(k);
+        for (int d = 0; d < 4; ++d) ++count[std::size_t(d) * 65536 + ((k >> (16 * d)) & 0xFFFF)];
+    }
+    numrec* src = a;
+    numrec* dst = tmp.get();
+    for (int d = 0; d < 4; ++d) {
+        std::size_t* c = count.data() + std::size_t(d) * 65536;
+        const std::uint64_t k0 = std::bit_cast<std::uint64_t>(src[0].key);
+        if (c[(k0 >> (16 * d)) & 0xFFFF] == std::size_t(n)) continue;   // one digit throughout
+        std::size_t sum = 0;
+        for (int b = 0; b < 65536; ++b) {
+            const std::size_t t = c[b];
+            c[b] = sum;
+            sum += t;
+        }
+        for (long i = 0; i < n; ++i) {
+            const std::uint64_t k = std::bit_cast<std::uint64_t>(src[i].key);
+            dst[c[(k >> (16 * d)) & 0xFFFF]++] = src[i];
+        }
+        std::swap(src, dst);
+    }
+    for (long i = 0; i < n; ++i) a[i] = {from_bits(std::bit_cast<std::uint64_t>(src[i].key)), src[i].rec};
+    return true;
+}
+
 // The monotonicity test: 0 all equal, 1 ascending, -1 descending, 2 neither.
 template <class T, class Cmp>
 int monotone(const T* a, long n, const Cmp& cmp)
@@ -221,9 +268,10 @@ int sort_array(T* a, long n, long swaps, const Cmp& cmp, bool* differ, const Rel
     // When no two elements compare equal the sorted order is unique, so the
     // shuffle cannot change it: sort directly and only advance the generator
     // as the shuffle would have.  With ties, shuffle and quicksort.
-    if constexpr (std::is_same_v<T, numrec>)
-        std::sort(a, a + n, [](const numrec& x, const numrec& y) { return x.key < y.key; });
-    else
+    if constexpr (std::is_same_v<T, numrec>) {
+        if (!radix_sort(a, n))
+            std::sort(a, a + n, [](const numrec& x, const numrec& y) { return x.key < y.key; });
+    } else
         std::sort(a, a + n, [&](const T& x, const T& y) { return cmp(x, y) < 0; });
     bool ties = false;
     for (long p = 1; p < n && !ties; ++p) ties = cmp(a[p - 1], a[p]) == 0;

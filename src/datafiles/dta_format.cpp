@@ -28,10 +28,12 @@ long dta_src::read(void* dst, std::size_t n)
         return long(k);
     }
     // The file layer reads in pieces; a short piece is the end of the file.
+    // The data records come in blocks of megabytes (dta_ioblock), read with
+    // one system call each.
     std::size_t got = 0;
     auto* p = static_cast<unsigned char*>(dst);
     while (got < n) {
-        const long r = fio_read(fd, p + got, n - got);
+        const long r = n >= dta_detail::dta_ioblock / 2 ? plat_read(fd, p + got, n - got) : fio_read(fd, p + got, n - got);
         if (r < 0) return -1;
         if (r == 0) break;
         got += std::size_t(r);

@@ -6,10 +6,27 @@
 #include <cstdint>
 #include <string>
 
+#include "zanto/dataset.h"
 #include "zanto/dtafile.h"
 #include "zanto/print.h"
 
 namespace dta_detail {
+
+// Bytes of data records per read or write.
+inline constexpr std::size_t dta_ioblock = std::size_t(1) << 20;
+
+// The memory of the records of observations first..first+k-1 when they lie
+// one after another in the data area with nothing between them (records as
+// wide as the file's); null otherwise.
+inline unsigned char* dta_recordrun(int first, int k, std::size_t width)
+{
+    const ds_obsarea_t& a = ds_obsarea;
+    if (k <= 0 || std::size_t(std::uint32_t(a.lrecl)) != width) return nullptr;
+    const std::uint32_t* idx = a.index + (first - 1);
+    for (int j = 1; j < k; ++j)
+        if (idx[j] != idx[0] + std::uint32_t(j)) return nullptr;
+    return a.xtraptr + std::size_t(idx[0]) * width;
+}
 
 // Field widths and section layouts of one release.
 struct layout {

@@ -398,11 +398,20 @@ int load_staged(dta_src& in, staged_file& f, bool labels)
             if (ds_isnumtype(f.types[std::size_t(v)]) && ds_typewidth(f.types[std::size_t(v)]) > 1)
                 numcells.emplace_back(std::uint32_t(ds_vartab.mapi[v]), ds_typewidth(f.types[std::size_t(v)]));
     if (width > 0 && nobs > 0) {
-        const std::size_t b = 2 * width < 24000 ? 24000 / width : 2;
-        std::vector<unsigned char> block(b * width + 2);
+        const std::size_t b = std::max<std::size_t>(dta_ioblock / width, 2);
+        std::vector<unsigned char> block;
         int i = 0;
         while (i < nobs) {
             const std::size_t k = std::min<std::size_t>(b, std::size_t(nobs - i));
+            if (unsigned char* run = dta_recordrun(i + 1, int(k), width)) {
+                // Records that lie one after another in memory: read in place.
+                if (!in.exact(run, k * width)) return fail(corrupt());
+                for (std::size_t j = 0; j < k && !numcells.empty(); ++j)
+                    for (const auto& [off, w] : numcells) fio_byteswap(run + j * width + off, w);
+                i += int(k);
+                continue;
+            }
+            block.resize(k * width);
             if (!in.exact(block.data(), k * width)) return fail(corrupt());
             for (std::size_t j = 0; j < k; ++j) {
                 unsigned char* rec = block.data() + j * width;

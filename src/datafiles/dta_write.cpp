@@ -33,7 +33,16 @@ namespace {
 // Writes through the sticky error flag; checked once at the end.
 struct writer {
     int fd;
-    void put(const void* p, std::size_t n) { fio_writechk(fd, p, n); }
+    void put(const void* p, std::size_t n)
+    {
+        if (n < dta_ioblock / 2) {
+            fio_writechk(fd, p, n);
+        } else if (!fio_state.write_error && plat_write(fd, p, n) != long(n)) {
+            // A block of records in one system call; a short count is a
+            // failed write, as for the file layer's pieces.
+            fio_state.write_error = true;
+        }
+    }
     void field(const char* text, std::size_t width)
     {
         std::vector<char> f(width, 0);
@@ -60,7 +69,7 @@ bool owner_saved(const char* owner, int nsave)
 
 }  // namespace
 
-int dta_save(bool replace, bool labels, bool orphans, bool oldformat, bool allvars)
+int dta_save(bool replace, bool labels, bool orphans, bool oldformat, bool allvars, bool durable)
 {
     ds_obsarea_t& a = ds_obsarea;
     const int nsave = allvars ? a.nvar : var_esamplelast();
@@ -156,10 +165,25 @@ int dta_save(bool replace, bool labels, bool orphans, bool oldformat, bool allva
             for (int v = 0; v < nsave; ++v)
                 if (ds_isnumtype(ds_vartab.typ[v]) && ds_typewidth(ds_vartab.typ[v]) > 1)
                     numcells.emplace_back(std::uint32_t(ds_vartab.mapi[v]), ds_typewidth(ds_vartab.typ[v]));
-        const std::size_t b = 2 * width < 24000 ? 24000 / width : 2;
-        std::vector<unsigned char> block(b * width + 2);
+        const std::size_t b = std::max<std::size_t>(dta_ioblock / width, 2);
+        const bool asis = oldcells.empty() && strcells.empty() && numcells.empty();
+        std::vector<unsigned char> block(asis ? 0 : b * width + 2);
         std::size_t inblock = 0;
-        for (int i = 1; i <= a.nobs; ++i) {
+        for (int i = 1; asis && i <= a.nobs;) {
+            // Records written as memory holds them: straight from the data
+            // area where they lie one after another, else through the block.
+            const int k = int(std::min<std::size_t>(b, std::size_t(a.nobs - i + 1)));
+            if (const unsigned char* run = dta_recordrun(i, k, width)) {
+                w.put(run, std::size_t(k) * width);
+            } else {
+                block.resize(std::size_t(k) * width);
+                for (int j = 0; j < k; ++j) ds_getrecord(block.data() + std::size_t(j) * width, i + j, int(width));
+                w.put(block.data(), block.size());
+            }
+            i += k;
+            if (fio_state.write_error) break;
+        }
+        for (int i = 1; !asis && i <= a.nobs; ++i) {
             unsigned char* rec = block.data() + inblock * width;
             ds_getrecord(rec, i, int(width));
             for (const auto& [off, cw] : strcells)
@@ -196,8 +220,10 @@ int dta_save(bool replace, bool labels, bool orphans, bool oldformat, bool allva
         }
     }
 
-    // A write error the system reports only at the close counts as well.
-    const bool failed = fio_close(fd) != 0 || fio_state.write_error;
+    // A write error the system reports only at the close counts as well;
+    // the bytes reach the disk before the rename makes them the file.
+    const bool synced = !durable || (!fio_state.write_error && plat_fsync(fd) == 0);
+    const bool failed = fio_close(fd) != 0 || fio_state.write_error || !synced;
     if (failed || plat_rename(tmpname.c_str(), dest.c_str()) != 0) {
         fio_erase(tmpname.c_str());
         fio_clearerr();

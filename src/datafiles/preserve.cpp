@@ -59,7 +59,7 @@ int pres_save(bool data)
         int rc;
         {
             quiet_scope q;
-            rc = dta_save(true, true, true, false, true);
+            rc = dta_save(true, true, true, false, true, false);
         }
         std::memcpy(fname_buf, saved, sizeof saved);
         set_or_drop("S_FN", s.fn);

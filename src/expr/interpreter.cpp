@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "expr_internal.h"
+#include "expr_ops.h"
 #include "zanto/dataset.h"
 #include "zanto/interp_state.h"
 #include "zanto/mathfn.h"
@@ -42,17 +43,6 @@ inline void litcopy(char* dst, int off, size_t maxlen)
     dst[n] = '\0';
 }
 
-// Operand of a comparison: non-finite values and, without extended missing
-// values, every missing code become ".".
-inline double cmpval(double x, bool ext)
-{
-    if (!std::isfinite(x))
-        return MISS;
-    if (!ext && x >= MISS)
-        return MISS;
-    return x;
-}
-
 }  // namespace
 
 void expr_run(expr_code* rec, int64_t obs, char* buf)
@@ -75,48 +65,19 @@ void expr_run(expr_code* rec, int64_t obs, char* buf)
     while (pc < end) {
         const int op = *pc++;
         switch (op) {
-        // ---- logical and comparisons
-        case EXPR_OP_OR: sp--; num[sp] = (num[sp] != 0 || num[sp + 1] != 0) ? 1 : 0; break;
-        case EXPR_OP_AND: sp--; num[sp] = (num[sp] != 0 && num[sp + 1] != 0) ? 1 : 0; break;
-        case EXPR_OP_EQ: sp--; num[sp] = cmpval(num[sp], ext) == cmpval(num[sp + 1], ext) ? 1 : 0; break;
-        case EXPR_OP_NE: sp--; num[sp] = cmpval(num[sp], ext) != cmpval(num[sp + 1], ext) ? 1 : 0; break;
-        case EXPR_OP_GE: sp--; num[sp] = cmpval(num[sp], ext) >= cmpval(num[sp + 1], ext) ? 1 : 0; break;
-        case EXPR_OP_LE: sp--; num[sp] = cmpval(num[sp], ext) <= cmpval(num[sp + 1], ext) ? 1 : 0; break;
-        case EXPR_OP_LT: sp--; num[sp] = cmpval(num[sp], ext) < cmpval(num[sp + 1], ext) ? 1 : 0; break;
-        case EXPR_OP_GT: sp--; num[sp] = cmpval(num[sp], ext) > cmpval(num[sp + 1], ext) ? 1 : 0; break;
-        case EXPR_OP_NOT: num[sp] = num[sp] == 0 ? 1 : 0; break;
-        // ---- arithmetic
-        case EXPR_OP_ADD: {
-            sp--;
-            double a = num[sp], b = num[sp + 1];
-            num[sp] = (miss(a) || miss(b)) ? MISS : a + b;
-            break;
-        }
-        case EXPR_OP_SUB: {
-            sp--;
-            double a = num[sp], b = num[sp + 1];
-            num[sp] = (miss(a) || miss(b)) ? MISS : a - b;
-            break;
-        }
-        case EXPR_OP_MUL: {
-            sp--;
-            double a = num[sp], b = num[sp + 1];
-            num[sp] = (miss(a) || miss(b)) ? MISS : a * b;
-            break;
-        }
-        case EXPR_OP_POW: {
-            sp--;
-            double a = num[sp], b = num[sp + 1];
-            num[sp] = (miss(a) || miss(b)) ? MISS : math_pow(a, b);
-            break;
-        }
-        case EXPR_OP_DIV: {
-            sp--;
-            double a = num[sp], b = num[sp + 1];
-            num[sp] = (miss(a) || miss(b) || b == 0) ? MISS : a / b;
-            break;
-        }
-        case EXPR_OP_NEG: num[sp] = miss(num[sp]) ? MISS : -num[sp]; break;
+        // ---- operators and functions of one, two and three numbers (expr_ops.h)
+#define EXPR_UNARY_CASE(name, value) \
+        case EXPR_OP_##name: { const double x = num[sp]; num[sp] = (value); break; }
+        EXPR_UNARY_OPS(EXPR_UNARY_CASE)
+#undef EXPR_UNARY_CASE
+#define EXPR_BINARY_CASE(name, value) \
+        case EXPR_OP_##name: { sp--; const double a = num[sp], b = num[sp + 1]; num[sp] = (value); break; }
+        EXPR_BINARY_OPS(EXPR_BINARY_CASE)
+#undef EXPR_BINARY_CASE
+#define EXPR_TERNARY_CASE(name, value) \
+        case EXPR_OP_##name: { sp -= 2; const double a = num[sp], b = num[sp + 1], c = num[sp + 2]; num[sp] = (value); break; }
+        EXPR_TERNARY_OPS(EXPR_TERNARY_CASE)
+#undef EXPR_TERNARY_CASE
         // ---- constants, literals, observation numbers
         case EXPR_OP_CONST: num[++sp] = expr_state.consts[*pc++ - 1]; break;
         case EXPR_OP_LIT: litcopy(str[++ssp], *pc++, EXPR_STRMAX); break;
@@ -183,34 +144,7 @@ void expr_run(expr_code* rec, int64_t obs, char* buf)
             num[++sp] = r ? 1 : 0;
             break;
         }
-        // ---- elementary functions
-        case EXPR_OP_ABS: num[sp] = miss(num[sp]) ? MISS : std::fabs(num[sp]); break;
-        case EXPR_OP_FLOAT: num[sp] = math_float(num[sp]); break;
-        case EXPR_OP_LN: num[sp] = miss(num[sp]) ? MISS : math_ln(num[sp]); break;
-        case EXPR_OP_EXP: num[sp] = miss(num[sp]) ? MISS : math_exp(num[sp]); break;
-        case EXPR_OP_SQRT: num[sp] = miss(num[sp]) ? MISS : math_sqrt(num[sp]); break;
-        case EXPR_OP_NORMAL: num[sp] = miss(num[sp]) ? MISS : dist_normal(num[sp]); break;
-        case EXPR_OP_INVNORMAL: num[sp] = miss(num[sp]) ? MISS : dist_invnormal(num[sp]); break;
-        case EXPR_OP_ATAN: num[sp] = miss(num[sp]) ? MISS : math_atan(num[sp]); break;
-        case EXPR_OP_SIN: num[sp] = miss(num[sp]) ? MISS : math_sin(num[sp]); break;
-        case EXPR_OP_COS: num[sp] = miss(num[sp]) ? MISS : math_cos(num[sp]); break;
-        case EXPR_OP_SIGN: {
-            double x = num[sp];
-            num[sp] = miss(x) ? MISS : x > 0 ? 1 : x < 0 ? -1 : 0;
-            break;
-        }
-        case EXPR_OP_LOG10: {
-            double l = miss(num[sp]) ? MISS : math_ln(num[sp]);
-            num[sp] = miss(l) ? MISS : l / std::log(10.0);
-            break;
-        }
-        case EXPR_OP_TAN: num[sp] = miss(num[sp]) ? MISS : math_tan(num[sp]); break;
-        case EXPR_OP_ASIN: num[sp] = miss(num[sp]) ? MISS : math_asin(num[sp]); break;
-        case EXPR_OP_ACOS: num[sp] = miss(num[sp]) ? MISS : math_acos(num[sp]); break;
-        case EXPR_OP_NORMALDEN: num[sp] = miss(num[sp]) ? MISS : dist_normden(num[sp]); break;
-        case EXPR_OP_TRUNC: num[sp] = miss(num[sp]) ? num[sp] : std::trunc(num[sp]); break;
-        case EXPR_OP_FLOOR: num[sp] = miss(num[sp]) ? num[sp] : std::floor(num[sp]); break;
-        case EXPR_OP_CEIL: num[sp] = miss(num[sp]) ? num[sp] : -std::floor(-num[sp]); break;
+        // ---- rounding and autocode
         case EXPR_OP_ROUND: {
             int n = *pc++;
             if (n == 1) {
@@ -221,24 +155,11 @@ void expr_run(expr_code* rec, int64_t obs, char* buf)
             }
             break;
         }
-        case EXPR_OP_MOD: sp--; num[sp] = expr_mod(num[sp + 1], num[sp]); break;
-        case EXPR_OP_RELDIF: sp--; num[sp] = math_reldif(num[sp + 1], num[sp], interp_state.version >= 800); break;
-        case EXPR_OP_CLIP: sp -= 2; num[sp] = expr_clip(num[sp + 2], num[sp + 1], num[sp]); break;
-        case EXPR_OP_CHOP: sp--; num[sp] = expr_chop(num[sp + 1], num[sp]); break;
         case EXPR_OP_AUTOCODE: sp -= 3; num[sp] = expr_autocode(num[sp + 3], num[sp + 2], num[sp + 1], num[sp]); break;
-        case EXPR_OP_LOGIT: num[sp] = math_logit(num[sp]); break;
-        case EXPR_OP_INVLOGIT: num[sp] = math_invlogit(num[sp]); break;
-        case EXPR_OP_CLOGLOG: num[sp] = math_cloglog(num[sp]); break;
-        case EXPR_OP_INVCLOGLOG: num[sp] = math_invcloglog(num[sp]); break;
-        case EXPR_OP_TANH: num[sp] = math_tanh(num[sp]); break;
-        case EXPR_OP_ATANH: num[sp] = math_atanh(num[sp]); break;
-        case EXPR_OP_ATAN2: sp--; num[sp] = math_atan2(num[sp + 1], num[sp]); break;
-        // ---- normal distribution
-        case EXPR_OP_BINORMAL: sp -= 2; num[sp] = dist_binormal(num[sp + 2], num[sp + 1], num[sp]); break;
-        case EXPR_OP_NORMALDEN2: sp--; num[sp] = dist_normden2(num[sp + 1], num[sp]); break;
-        case EXPR_OP_NORMALDEN3: sp -= 2; num[sp] = dist_normden3(num[sp + 2], num[sp + 1], num[sp]); break;
         // ---- functions of several arguments (first argument on top)
-        case EXPR_OP_RECODE: case EXPR_OP_MAX: case EXPR_OP_MIN: case EXPR_OP_INLIST: case EXPR_OP_IRECODE: {
+#define EXPR_LIST_CASE(name, value) case EXPR_OP_##name:
+        EXPR_LIST_OPS(EXPR_LIST_CASE) {
+#undef EXPR_LIST_CASE
             // The arguments lie on the stack last first; reverse them in
             // place so that args[0] is the first argument.
             int n = *pc++;
@@ -249,14 +170,13 @@ void expr_run(expr_code* rec, int64_t obs, char* buf)
                 args[hi] = t;
             }
             sp -= n - 1;
-            num[sp] = op == EXPR_OP_RECODE ? expr_recode(args, n)
-                    : op == EXPR_OP_MAX ? expr_maxmin(args, n, true)
-                    : op == EXPR_OP_MIN ? expr_maxmin(args, n, false)
-                    : op == EXPR_OP_IRECODE ? expr_irecode(args, n)
-                    : expr_inlist(args, n);
+            switch (op) {
+#define EXPR_LIST_CASE(name, value) case EXPR_OP_##name: num[sp] = (value); break;
+            EXPR_LIST_OPS(EXPR_LIST_CASE)
+#undef EXPR_LIST_CASE
+            }
             break;
         }
-        case EXPR_OP_INRANGE: sp -= 2; num[sp] = expr_inrange(num[sp + 2], num[sp + 1], num[sp]); break;
         case EXPR_OP_COND: {
             int n = *pc++;
             double x = num[sp], a = num[sp - 1], b = num[sp - 2];
@@ -313,15 +233,9 @@ void expr_run(expr_code* rec, int64_t obs, char* buf)
             expr_runstrop(op, pc, num, sp, str, ssp);
             break;
         // ---- special functions, distributions, dates
-        case EXPR_OP_CHI2TAIL: case EXPR_OP_GAMMAP: case EXPR_OP_TPROB: case EXPR_OP_INVT: case EXPR_OP_DATE: case EXPR_OP_LNGAMMA: case EXPR_OP_DIGAMMA: case EXPR_OP_TRIGAMMA: case EXPR_OP_FTAIL: case EXPR_OP_IBETA:
-        case EXPR_OP_BINOMIAL: case EXPR_OP_INVBINOMIAL: case EXPR_OP_MDY: case EXPR_OP_DOW: case EXPR_OP_DAY: case EXPR_OP_MONTH: case EXPR_OP_YEAR: case EXPR_OP_NCHI2: case EXPR_OP_INVNCHI2: case EXPR_OP_INVFTAIL:
-        case EXPR_OP_INVGAMMAP: case EXPR_OP_NPNCHI2: case EXPR_OP_INVCHI: case EXPR_OP_COMB: case EXPR_OP_LNFACTORIAL: case EXPR_OP_DATE3: case EXPR_OP_DOFY: case EXPR_OP_DOFH: case EXPR_OP_DOFQ:
-        case EXPR_OP_DOFM: case EXPR_OP_DOFW: case EXPR_OP_DOFD: case EXPR_OP_HOFD: case EXPR_OP_QOFD: case EXPR_OP_MOFD: case EXPR_OP_WOFD: case EXPR_OP_HALFYEAR: case EXPR_OP_QUARTER:
-        case EXPR_OP_WEEK: case EXPR_OP_DOY: case EXPR_OP_YEARLY: case EXPR_OP_YEARLY3: case EXPR_OP_HALFYEARLY: case EXPR_OP_HALFYEARLY3: case EXPR_OP_QUARTERLY: case EXPR_OP_QUARTERLY3: case EXPR_OP_MONTHLY:
-        case EXPR_OP_MONTHLY3: case EXPR_OP_WEEKLY: case EXPR_OP_WEEKLY3: case EXPR_OP_YW: case EXPR_OP_YM: case EXPR_OP_YQ: case EXPR_OP_YH: case EXPR_OP_EABSK: case EXPR_OP_CHI2:
-        case EXPR_OP_INVCHI2: case EXPR_OP_TTAIL: case EXPR_OP_INVTTAIL: case EXPR_OP_FDIST: case EXPR_OP_INVF: case EXPR_OP_INVCHI2TAIL: case EXPR_OP_LNBK: case EXPR_OP_DIBK: case EXPR_OP_TRIBK:
-        case EXPR_OP_GAMMADEN: case EXPR_OP_BETADEN: case EXPR_OP_INVIBETA: case EXPR_OP_FDEN: case EXPR_OP_NBETADEN: case EXPR_OP_NIBETA: case EXPR_OP_INVNIBETA: case EXPR_OP_NFDEN: case EXPR_OP_NFTAIL:
-        case EXPR_OP_INVNFTAIL: case EXPR_OP_DGAMMAPDA: case EXPR_OP_DGAMMAPDX: case EXPR_OP_DGAMMAPDADA: case EXPR_OP_DGAMMAPDADX: case EXPR_OP_DGAMMAPDXDX: case EXPR_OP_HYP2F1: case EXPR_OP_TDEN:
+#define EXPR_SPECIAL_CASE(name) case EXPR_OP_##name:
+        EXPR_SPECIAL_OPS(EXPR_SPECIAL_CASE)
+#undef EXPR_SPECIAL_CASE
             expr_runspecop(op, num, sp, str, ssp);
             break;
         // ---- graph series and class values

@@ -155,6 +155,11 @@ void con_setmorewait(bool on)
     keyio.morewait = on;
 }
 
+bool con_morewaiting()
+{
+    return keyio.morewait;
+}
+
 int con_keyinit(int* size_out)
 {
     const std::size_t n = mac_conslen() + 1;

@@ -240,6 +240,9 @@ int prog_execline()
 void prog_showrc(const prog_stamp* start)
 {
     interp_state_t& st = interp_state;
+    out_class = OUT_TEXT2;
+    if (st.running_program)
+        return;   // lines of programs and loops show no return message
     prog_stamp end{};
     int secs = 0, hund = 0;
     if (settings.rmsg) {
@@ -247,9 +250,6 @@ void prog_showrc(const prog_stamp* start)
         if (start)
             prog_elapsed(*start, end, &secs, &hund);
     }
-    out_class = OUT_TEXT2;
-    if (st.running_program)
-        return;
     const int rc = st.line_rc;
     if (rc != 0) {
         if (rc == RC_BREAK) {

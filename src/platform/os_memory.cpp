@@ -15,7 +15,13 @@ std::size_t plat_pagesize() {
 void* plat_bigalloc(std::size_t size) {
     if (size == 0) return nullptr;
     void* p = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    return p == MAP_FAILED ? nullptr : p;   // anonymous mappings come zero-filled
+    if (p == MAP_FAILED) return nullptr;   // anonymous mappings come zero-filled
+#ifdef MADV_HUGEPAGE
+    // A large block (the data area) in large pages where the system offers
+    // them: filling a dataset then takes one page fault per 2 MB, not per 4 KB.
+    if (size >= (std::size_t(8) << 20)) madvise(p, size, MADV_HUGEPAGE);
+#endif
+    return p;
 }
 
 void plat_bigfree(void* p, std::size_t size) {

@@ -3,6 +3,7 @@
 // tie-break generator, index-variable sorts; compress's choice of types and
 // the stable compaction of observations.
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <random>
 #include <string>
@@ -36,6 +37,22 @@ protected:
         std::vector<double> r;
         for (int i = 1; i <= ds_nobs(); ++i) r.push_back(ds_getnum(v, i));
         return r;
+    }
+    // Fills the data and sorts by variable 1 under sort seed 1001, twice:
+    // ties must come out in the same order both times.
+    template <class Fill>
+    static void expect_repeatable_ties(const Fill& fill)
+    {
+        fill();
+        settings.sortseed = 1001;
+        parse_vars({1});
+        ASSERT_EQ(obs_sortvarlist(false), 0);
+        const std::vector<double> first = column(2);
+        fill();
+        settings.sortseed = 1001;
+        parse_vars({1});
+        ASSERT_EQ(obs_sortvarlist(false), 0);
+        EXPECT_EQ(column(2), first);
     }
     static std::vector<std::uint32_t> index_entries()
     {
@@ -145,28 +162,56 @@ TEST_F(Sorting, RandomDataMatchStdSortAndStableKeepsTies)
     for (int i = 0; i < n; ++i) EXPECT_EQ(ids[std::size_t(i)], i + 1);
 }
 
+TEST_F(Sorting, DistinctDoublesOfEverySignAndSizeSortInNumericOrder)
+{
+    // Keys without ties: negatives, fractions, tiny and huge magnitudes, one
+    // zero, every missing code; the result is the one order there is.
+    ASSERT_EQ(var_add("k", DS_DOUBLE), 0);
+    ASSERT_EQ(var_add("id", DS_LONG), 0);
+    std::mt19937_64 gen(11);
+    std::vector<double> keys = {0.0, 1e-310, -1e-310, DS_MAXDOUBLE, -DS_MAXDOUBLE};
+    for (int k = 0; k <= 26; ++k) keys.push_back(ds_missval(k));
+    std::uniform_real_distribution<double> u(-1e6, 1e6);
+    while (keys.size() < 5000) keys.push_back(u(gen) * std::pow(10.0, double(int(gen() % 40)) - 20));
+    std::sort(keys.begin(), keys.end());
+    keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
+    std::vector<double> shuffled = keys;
+    std::shuffle(shuffled.begin(), shuffled.end(), gen);
+    const int n = int(shuffled.size());
+    set_obs(n);
+    for (int i = 1; i <= n; ++i) {
+        ds_putnum(1, i, shuffled[std::size_t(i - 1)]);
+        ds_putnum(2, i, i);
+    }
+    parse_vars({1});
+    ASSERT_EQ(obs_sortvarlist(false), 0);
+    for (int i = 1; i <= n; ++i) {
+        ASSERT_EQ(bits(ds_getnum(1, i)), bits(keys[std::size_t(i - 1)])) << i;
+        EXPECT_EQ(ds_getnum(1, i), shuffled[std::size_t(ds_getnum(2, i) - 1)]);
+    }
+
+    // -0 and 0 compare equal: a tie, sorted as ties are (same seed, same order).
+    expect_repeatable_ties([&] {
+        for (int i = 1; i <= n; ++i) {
+            ds_putnum(1, i, i % 3 == 0 ? -0.0 : i % 3 == 1 ? 0.0 : double(i));
+            ds_putnum(2, i, i);
+        }
+    });
+    for (int i = 2; i <= n; ++i) EXPECT_LE(ds_getnum(1, i - 1), ds_getnum(1, i));
+}
+
 TEST_F(Sorting, TiesAreRepeatableUnderTheSameSeed)
 {
     ASSERT_EQ(var_add("k", DS_BYTE), 0);
     ASSERT_EQ(var_add("id", DS_INT), 0);
     const int n = 200;
     set_obs(n);
-    auto fill = [&] {
+    expect_repeatable_ties([&] {
         for (int i = 1; i <= n; ++i) {
             ds_putnum(1, i, (i * 7) % 3);
             ds_putnum(2, i, i);
         }
-    };
-    fill();
-    settings.sortseed = 1001;
-    parse_vars({1});
-    ASSERT_EQ(obs_sortvarlist(false), 0);
-    const std::vector<double> first = column(2);
-    fill();
-    settings.sortseed = 1001;
-    parse_vars({1});
-    ASSERT_EQ(obs_sortvarlist(false), 0);
-    EXPECT_EQ(column(2), first);
+    });
 }
 
 TEST_F(Sorting, TieBreakGenerator)

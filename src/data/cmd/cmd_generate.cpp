@@ -3,6 +3,7 @@
 // `if` condition.  replace promotes the storage type when a value does not
 // fit; generate sizes a string variable automatically.  Both run once per group
 // under `by`, so their counters are kept across the groups.
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -36,6 +37,88 @@ bool last_pass() { return prs_cmd.by_state == 0 || prs_cmd.by_lastgroup; }
 
 // Polls the window messages every `pollrate` observations.
 inline void poll() { brk_poll(); }
+// The same for n observations at once.
+inline void poll_n(int n)
+{
+    brk_pollcount += n - 1;
+    brk_poll();
+}
+
+// The cell of variable v for observation i, with the column's base and the
+// record width read once per block.
+struct column {
+    unsigned char* base;
+    const std::uint32_t* index;
+    std::size_t lrecl;
+    explicit column(int v)
+        : base(ds_obsarea.xtraptr + std::size_t(std::uint32_t(ds_vartab.mapi[v - 1]))),
+          index(ds_obsarea.index), lrecl(std::size_t(std::uint32_t(ds_obsarea.lrecl))) {}
+    unsigned char* cell(int i) const { return base + std::size_t(index[i - 1]) * lrecl; }
+};
+
+// The values of the expression and of the `if` condition, observation by
+// observation in increasing order.  A program whose value for an observation
+// depends on that observation alone (expr_blockable: no subscripted read of
+// the variable being written) is evaluated a block ahead; the others once per
+// observation, when asked, as before.  Values computed ahead are the same:
+// such a program reads only cells of its own observation, which the command
+// has not yet written when it asks.
+class obs_blocks {
+public:
+    obs_blocks(expr_code& exp, int target)
+        : exp_(exp), ifc_(prs_cmd.if_given ? &prs_ifcode() : nullptr),
+          expblock_(expr_blockable(&exp, target)),
+          ifblock_(ifc_ && expr_blockable(ifc_, target)) {}
+    // The `if` test of observation i (true without `if`).
+    bool selected(int i)
+    {
+        if (!ifc_)
+            return true;
+        if (!ifblock_)
+            return expr_evalnum(ifc_, i) != 0;
+        fill(i);
+        return cond_[i - first_] != 0;
+    }
+    // The numeric value of the expression for observation i.
+    double value(int i)
+    {
+        if (!expblock_)
+            return expr_evalnum(&exp_, i);
+        fill(i);
+        return val_[i - first_];
+    }
+
+    // At the start of a block whose expression and `if` are both evaluated
+    // ahead: the block's length, its values and its conditions (null without
+    // `if`); 0 elsewhere.
+    int whole_block(int i, const double** val, const double** cond)
+    {
+        if (!expblock_ || (ifc_ && !ifblock_) || (i >= first_ && i < first_ + count_))
+            return 0;
+        fill(i);
+        *val = val_;
+        *cond = ifc_ ? cond_ : nullptr;
+        return count_;
+    }
+
+private:
+    void fill(int i)
+    {
+        if (i >= first_ && i < first_ + count_)
+            return;
+        first_ = i;
+        count_ = prs_cmd.in_last - i + 1 < EXPR_BLOCK ? prs_cmd.in_last - i + 1 : EXPR_BLOCK;
+        if (ifblock_)
+            expr_evalblock(ifc_, first_, count_, cond_);
+        if (expblock_)
+            expr_evalblock(&exp_, first_, count_, val_);
+    }
+    expr_code& exp_;
+    expr_code* ifc_;
+    bool expblock_, ifblock_;
+    int first_ = 0, count_ = 0;
+    double val_[EXPR_BLOCK], cond_[EXPR_BLOCK];
+};
 
 void print_plural_note(long count, const char* what, const char* tail)
 {
@@ -125,9 +208,29 @@ int cmd_generate(int)
     }
 
     char buf[EXPR_STRBUF + 8];
+    obs_blocks blocks(e, v);
     for (int i = prs_cmd.in_first; i <= prs_cmd.in_last; ++i) {
+        const double *vals, *conds;
+        if (const int n = isstr ? 0 : blocks.whole_block(i, &vals, &conds)) {
+            // A block evaluated ahead: stored in one loop.
+            poll_n(n);
+            const int t = var_type(v);
+            const column col(v);
+            long missing = 0;
+            for (int j = 0; j < n; ++j) {
+                const double x = conds && conds[j] == 0 ? DS_MISSING : vals[j];
+                missing += x >= DS_MISSING;
+                if (t == DS_DOUBLE)   // the common type without the type switch
+                    std::memcpy(col.cell(i + j), &x, 8);
+                else
+                    ds_storenum(t, col.cell(i + j), x);
+            }
+            genrep.gen_missing += missing;
+            i += n - 1;
+            continue;
+        }
         poll();
-        if (!prs_ifobs(i)) {
+        if (!blocks.selected(i)) {
             store_missing(i);
             ++genrep.gen_missing;
             continue;
@@ -144,7 +247,7 @@ int cmd_generate(int)
             }
             ds_putstrz(v, i, buf);
         } else {
-            const double x = expr_evalnum(&e, i);
+            const double x = blocks.value(i);
             if (x >= DS_MISSING)
                 ++genrep.gen_missing;
             ds_putnum(v, i, x);
@@ -197,9 +300,38 @@ int cmd_replace(int)
     char buf[EXPR_STRBUF + 8];
     char cell[DS_STRMAX + 1];
     long changes_here = 0;
+    obs_blocks blocks(e, v);
     for (int i = prs_cmd.in_first; i <= prs_cmd.in_last; ++i) {
+        const double *vals, *conds;
+        if (var_type(v) == DS_DOUBLE) {
+            if (const int n = blocks.whole_block(i, &vals, &conds)) {
+                // A double variable and a block evaluated ahead: compared
+                // and stored in one loop; a double takes every value as it is.
+                poll_n(n);
+                const column col(v);
+                long changes = 0, tomissing = 0;
+                for (int j = 0; j < n; ++j) {
+                    if (conds && conds[j] == 0)
+                        continue;
+                    const double x = vals[j];
+                    unsigned char* p = col.cell(i + j);
+                    double old;
+                    std::memcpy(&old, p, 8);
+                    if (x == old || (x != x && old != old))
+                        continue;
+                    std::memcpy(p, &x, 8);
+                    ++changes;
+                    tomissing += x >= DS_MISSING;
+                }
+                genrep.rep_changes += changes;
+                genrep.rep_tomissing += tomissing;
+                changes_here += changes;
+                i += n - 1;
+                continue;
+            }
+        }
         poll();
-        if (!prs_ifobs(i))
+        if (!blocks.selected(i))
             continue;
         const int t = var_type(v);
         if (ds_isstrtype(t)) {
@@ -227,7 +359,7 @@ int cmd_replace(int)
             ++changes_here;
             continue;
         }
-        const double x = expr_evalnum(&e, i);
+        const double x = blocks.value(i);
         const double old = ds_getnum(v, i);
         if (t == DS_DOUBLE) {
             if (x == old || (x != x && old != old))

@@ -22,6 +22,7 @@ int  con_getkeymore();
 int  cmd_sleep(int);
 // Sets or clears the --more-- wait flag (a text pushed meanwhile ends the wait).
 void con_setmorewait(bool on);
+bool con_morewaiting();
 // Empties the queue (read position = write position).
 void con_keyclear();
 // The bytes waiting in the queue, oldest first.

@@ -76,7 +76,9 @@ int dta_loadx(const dta_loadopts& opts);
 int dta_read(dta_src& in, const dta_loadopts& opts);
 
 // Writes the dataset to the file named in the shared file-name buffer.
-int dta_save(bool replace, bool labels, bool orphans, bool oldformat, bool allvars);
+// durable: the file reaches the disk (fsync) before it takes the target's
+// name; a preserve copy, which lives only as long as the session, skips it.
+int dta_save(bool replace, bool labels, bool orphans, bool oldformat, bool allvars, bool durable = true);
 
 // `describe ... using`: the parser position is just after the command word.
 int dta_describe();

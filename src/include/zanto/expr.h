@@ -88,6 +88,17 @@ double expr_evalnum(expr_code* rec, int64_t obs);
 // String value for one observation into buf (at least 81 bytes); returns buf.
 char* expr_evalstr(expr_code* rec, int64_t obs, char* buf);
 
+// Block evaluation.  A numeric program whose value for an observation
+// depends on that observation alone (no sum(), no generator, no strings,
+// matrices, time-series operators or by-group functions, no subscripted read
+// of variable `target`, 0 for none) can be run over EXPR_BLOCK observations at
+// once; the values are those expr_evalnum gives, observation by observation.
+inline constexpr int EXPR_BLOCK = 512;
+bool expr_blockable(const expr_code* rec, int target);
+// The values of observations first..first+n-1 (n <= EXPR_BLOCK) into out.
+// A program that cannot run by blocks runs once per observation.
+void expr_evalblock(expr_code* rec, int64_t first, int n, double* out);
+
 void expr_resetpools();   // empty the constant and literal pools
 void expr_resetall();     // pools and the accumulators of both standing records
 void expr_resetsums();    // the accumulators of both standing records

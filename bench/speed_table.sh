@@ -1,0 +1,153 @@
+#!/bin/sh
+# The speed table of the engine: each row times one piece of work in Zanto and
+# its peer in the same run and prints the ratio.
+#   generate double y = 2*x + sin(x)/z      numpy y = 2*x + np.sin(x)/z
+#   replace x = x*2                         numpy x *= 2
+#   sort x (one double)                     numpy argsort; R order() when Rscript is there
+#   forvalues ... { local s = `s' + `i' }   the same loop in CPython
+#   save / use of a 1 GB dataset            cp / cat of the same file
+#
+#   bench/speed_table.sh [path/to/zanto]    (default: build/zanto)
+# Needs python3-numpy (apt-get install python3-numpy).  BENCH_OBS sets the
+# observations of the first three rows (default 10 million), BENCH_GB the
+# size of the dataset file (default 1).  Times are taken by Zanto's own
+# `set rmsg on` (hundredths of a second): short commands are repeated inside
+# one loop and the loop's time divided.
+set -eu
+here=$(cd "$(dirname "$0")/.." && pwd)
+zanto=${1:-$here/build/zanto}
+PY=/usr/bin/python3
+[ -x "$PY" ] || PY=python3
+N=${BENCH_OBS:-10000000}
+GB=${BENCH_GB:-1}
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+cd "$work"
+
+# zrun <do-file>: runs it; prints the seconds of its last command (the
+# rmsg line before the do-file's own).
+zrun() {
+    ZANTO_CONFIG_DIR="$work/cfg" ZANTOTMP="$work" "$zanto" -q -b do "$1" >/dev/null 2>&1 || true
+    log=${1%.do}.log
+    if grep -q '^r([0-9]*);' "$log"; then
+        echo "error in $1:" >&2
+        tr -d '\r' < "$log" | tail -15 >&2
+        exit 1
+    fi
+    tr -d '\r' < "$log" | grep 't=[0-9]' | tail -2 | head -1 | sed 's/.*t=\([0-9.]*\).*/\1/'
+}
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0) printf "%.2f", a / b; else print "inf" }'; }
+div() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.4f", a / b }'; }
+row() {  # row <work> <zanto s> <peer name> <peer s> <target>
+    printf '%-44s zanto %8.4f s  %-16s %8.4f s  ratio %6s  (target %s)\n' "$1" "$2" "$3" "$4" "$(ratio "$2" "$4")" "$5"
+}
+MEM=$(( N / 1000000 * 40 + 64 ))m
+
+# ---- generate and replace ----------------------------------------------------
+R=5
+cat > gen.do <<DO
+set memory $MEM
+set obs $N
+generate double x = _n/1000
+generate double z = 1 + mod(_n, 7)
+generate double y = 0
+set rmsg on
+forvalues k = 1/$R {
+    drop y
+    generate double y = 2*x + sin(x)/z
+}
+DO
+cat > rep.do <<DO
+set memory $MEM
+set obs $N
+generate double x = _n/1000
+set rmsg on
+forvalues k = 1/$R {
+    replace x = x*2
+}
+DO
+tgen=$(div "$(zrun gen.do)" $R)
+trep=$(div "$(zrun rep.do)" $R)
+
+# ---- sort ------------------------------------------------------------------
+cat > sort.do <<DO
+set memory $MEM
+set obs $N
+set seed 12345
+generate double x = uniform()
+set rmsg on
+sort x
+DO
+tsort=$(zrun sort.do)
+
+# ---- forvalues --------------------------------------------------------------
+cat > loop.do <<'DO'
+local s 0
+set rmsg on
+forvalues i = 1/1000000 {
+    local s = `s' + `i'
+}
+DO
+tloop=$(zrun loop.do)
+
+# ---- the peers ----------------------------------------------------------------
+$PY - "$N" "$R" > peers.txt <<'PY'
+import sys, time
+n, reps = int(sys.argv[1]), int(sys.argv[2])
+import numpy as np
+x = np.arange(1, n + 1, dtype=np.float64) / 1000
+z = 1 + np.mod(np.arange(1, n + 1), 7).astype(np.float64)
+t = time.perf_counter()
+for _ in range(reps):
+    y = 2 * x + np.sin(x) / z
+print("gen", (time.perf_counter() - t) / reps)
+t = time.perf_counter()
+for _ in range(reps):
+    x *= 2
+print("rep", (time.perf_counter() - t) / reps)
+u = np.random.default_rng(12345).random(n)
+t = time.perf_counter()
+np.argsort(u)
+print("sort", time.perf_counter() - t)
+t = time.perf_counter()
+s = 0
+for i in range(1, 1000001):
+    s = s + i
+print("loop", time.perf_counter() - t)
+PY
+peer() { awk -v k="$1" '$1 == k { print $2 }' peers.txt; }
+row "generate double y = 2*x + sin(x)/z" "$tgen" "numpy" "$(peer gen)" "<= 1.2"
+row "replace x = x*2" "$trep" "numpy x *= 2" "$(peer rep)" "<= 5"
+row "sort x (one double)" "$tsort" "numpy argsort" "$(peer sort)" "<= 1.5"
+if command -v Rscript >/dev/null 2>&1; then
+    tr=$(Rscript -e "set.seed(12345); u <- runif($N); t <- proc.time()[[3]]; o <- order(u); cat(proc.time()[[3]] - t)" 2>/dev/null || echo 0)
+    row "sort x (one double)" "$tsort" "R order()" "$tr" "< 1"
+fi
+row "forvalues 1/1000000 { local s = ... }" "$tloop" "CPython loop" "$(peer loop)" "<= 10"
+
+# ---- dataset files ------------------------------------------------------------
+OBS=$(( GB * 13421773 ))
+cat > mk.do <<DO
+set memory $(( GB * 1100 + 64 ))m
+set obs $OBS
+forvalues v = 1/10 {
+    generate double x\`v' = _n + \`v'
+}
+set rmsg on
+save big.dta, replace
+DO
+cat > use.do <<DO
+set memory $(( GB * 1100 + 64 ))m
+set rmsg on
+use big.dta, clear
+DO
+tsave=$(zrun mk.do)
+sync
+tuse=$(zrun use.do)
+t0=$(date +%s%N); cat big.dta > /dev/null; t1=$(date +%s%N)
+tcat=$(awk -v a="$t0" -v b="$t1" 'BEGIN { printf "%.4f", (b - a) / 1e9 }')
+t0=$(date +%s%N); cp big.dta copy.dta; sync copy.dta 2>/dev/null || sync; t1=$(date +%s%N)
+tcp=$(awk -v a="$t0" -v b="$t1" 'BEGIN { printf "%.4f", (b - a) / 1e9 }')
+size=$(( $(stat -c %s big.dta) / 1048576 ))
+row "use of a ${size} MB dataset" "$tuse" "cat > /dev/null" "$tcat" "<= 1.5"
+row "save of a ${size} MB dataset (fsync)" "$tsave" "cp + sync" "$tcp" "<= 1.5"

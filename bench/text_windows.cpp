@@ -1,0 +1,110 @@
+// Output into the text windows against a batch run: one do-file displays
+// 1,000,000 lines.  Run A is a batch run (zanto -b) writing its log; run B
+// runs the same do-file headlessly with every line going through the
+// Results window's sink into its ring and its pane's text canvas.  Each run
+// is a child process of this one; the times and their ratio are printed.
+//
+//   ./build-bench/bench/bench_text_windows [lines]
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "zanto/app.h"
+#include "zanto/console.h"
+#include "zanto/frontend.h"
+#include "zanto/pal.h"
+#include "zanto/pal_canvas.h"
+#include "zanto/paths.h"
+#include "zanto/print.h"
+#include "zanto/qtx.h"
+#include "zanto/settings.h"
+#include "zanto/textwin.h"
+
+namespace {
+
+pal_lresult pane_proc(pal_hwnd h, unsigned m, pal_wparam w, pal_lparam l) { return pal_defwindowproc(h, m, w, l); }
+
+int run_main(std::vector<std::string> words) {
+    std::vector<char*> argv;
+    for (auto& w : words) argv.push_back(w.data());
+    argv.push_back(nullptr);
+    return zanto_main(static_cast<int>(words.size()), argv.data());
+}
+
+// Run B: the Results record over an 80 x 40 pane, fed by the Results context.
+int headless(const std::string& dofile) {
+    pal_reset();
+    pal_setscreen(1024, 768);
+    pal_setcell(8, 16);
+    win_state = win_state_t{};
+    con_setterminal(false);
+    init_tempdir();
+    out_init();
+    pal_wndclass wc;
+    wc.name = "BenchPane";
+    wc.proc = pane_proc;
+    pal_registerclass(wc);
+    view_initwindows();
+    view_results.font.face = "Lucida Console";
+    view_results.font.height = -16;
+    view_results.font.pitchandfamily = 0x31;
+    view_attach(&view_results, pal_createwindow(0, "BenchPane", "", WS_POPUP | WS_VISIBLE, 0, 0, 640, 40 * 17, 0, 0));
+    view_results.ring = resw_ringinit(500000);
+    view_setfonts(&view_results);
+    qtx_setcallback(qtx_results, view_sink, &view_results);
+    const int rc = run_main({"zanto", "-q", "do", dofile});
+    std::fprintf(stderr, "headless: %ld lines stored, canvas rows %zu, row shifts %llu\n", view_results.newest,
+                 pal_canvas_text(view_results.pane).rows.size(),
+                 static_cast<unsigned long long>(view_results.rowshifts));
+    return rc;
+}
+
+double timed_child(int (*body)(const std::string&), const std::string& arg) {
+    const auto t0 = std::chrono::steady_clock::now();
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        const int rc = body(arg);
+        std::fflush(nullptr);
+        ::_exit(rc);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    const auto t1 = std::chrono::steady_clock::now();
+    if (!WIFEXITED(status)) std::fprintf(stderr, "run ended abnormally\n");
+    return std::chrono::duration<double>(t1 - t0).count();
+}
+
+int batch(const std::string& dofile) { return run_main({"zanto", "-b", "do", dofile}); }
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const long lines = argc > 1 ? std::atol(argv[1]) : 1000000;
+    const char* t = std::getenv("TMPDIR");
+    const std::string dir = std::string(t && *t ? t : "/tmp") + "/zanto_bench_tw_" + std::to_string(::getpid());
+    std::system(("mkdir -p '" + dir + "'").c_str());
+    if (::chdir(dir.c_str()) != 0) return 1;
+    ::setenv("ZANTO_CONFIG_DIR", (dir + "/cfg").c_str(), 1);
+    ::setenv("ZANTOTMP", dir.c_str(), 1);
+    {
+        std::ofstream f("tw.do");
+        f << "set more off\nforvalues i = 1/" << lines << " {\n    display \"line `i' of the text-window benchmark\"\n}\n"
+          << "exit, clear\n";
+    }
+    const double a = timed_child(batch, "tw.do");
+    {
+        std::ifstream log("tw.log", std::ios::binary | std::ios::ate);
+        std::fprintf(stderr, "batch: log of %lld bytes\n", static_cast<long long>(log ? static_cast<long long>(log.tellg()) : -1));
+    }
+    const double b = timed_child(headless, "tw.do");
+    std::printf("%ld display lines: batch with log %.2f s, headless into ring and canvas %.2f s, ratio %.2f\n", lines,
+                a, b, b / a);
+    std::system(("rm -rf '" + dir + "'").c_str());
+    return 0;
+}

@@ -1,0 +1,446 @@
+// Block evaluation: runs a numeric program over a run of observations at
+// once, one dispatch per opcode per block, each opcode a tight loop over the
+// block.  It serves the programs whose value for one observation depends on
+// that observation alone: no running sums, no generator, no strings,
+// matrices or time-series operators, no by-group functions, and no
+// subscripted read of the variable a command is writing.  Every operation is
+// the one the per-observation interpreter runs (expr_ops.h, expr_runspecop),
+// so the values are the same, observation by observation.
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include "expr_internal.h"
+#include "expr_ops.h"
+#include "special_ops.h"
+#include "zanto/dataset.h"
+#include "zanto/interp_state.h"
+
+namespace {
+
+using exop::MISS;
+using exop::miss;
+
+// Arguments of each special-function opcode run element by element (all of
+// them numbers), taken from the function table; -1 for an opcode that takes
+// a string or whose rows disagree.
+struct specop_arity_table {
+    int8_t n[256];
+    specop_arity_table()
+    {
+        std::memset(n, -1, sizeof n);
+#define EXPR_SPECIAL_ARITY(name) n[EXPR_OP_##name] = arity_of(EXPR_OP_##name);
+        EXPR_SPECIAL_OPS(EXPR_SPECIAL_ARITY)
+#undef EXPR_SPECIAL_ARITY
+    }
+    static int8_t arity_of(int op)
+    {
+        int count = -1;
+        for (int i = 0; i < expr_nfunctab; i++) {
+            const expr_fn& f = expr_functab[i];
+            if (f.op != op)
+                continue;
+            if ((f.form != expr_fnform::ONE && f.form != expr_fnform::PLAIN) || f.fewest != f.most ||
+                f.result != 'n' || f.fewest < 1 || f.fewest > 4)
+                return -1;
+            for (const char* k = f.kinds; *k; k++)
+                if (*k != 'n')
+                    return -1;
+            if (!*f.kinds || (count >= 0 && count != f.fewest))
+                return -1;
+            count = f.fewest;
+        }
+        return static_cast<int8_t>(count);
+    }
+};
+
+const specop_arity_table& specop_arity()
+{
+    static const specop_arity_table t;
+    return t;
+}
+
+// Walks the program: -1 when it cannot run by blocks, else the deepest
+// stack it reaches.
+int block_depth(const expr_code* rec, int target)
+{
+    if (rec->kind != 0 || rec->lastcode < 0 || rec->lastcode >= EXPR_MAXCODE)
+        return -1;
+    int sp = -1, deepest = -1;
+    bool inmissing = false;
+    for (int pc = 0; pc <= rec->lastcode;) {
+        const int op = rec->code[pc];
+        const int words = expr_opwords(op);
+        if (pc + words > rec->lastcode)
+            return -1;
+        const int operand = words > 0 ? rec->code[pc + 1] : 0;
+        int pops = 0, pushes = 1;
+        switch (op) {
+#define EXPR_UNARY_DEPTH(name, value) case EXPR_OP_##name: pops = 1; break;
+        EXPR_UNARY_OPS(EXPR_UNARY_DEPTH)
+#undef EXPR_UNARY_DEPTH
+#define EXPR_BINARY_DEPTH(name, value) case EXPR_OP_##name: pops = 2; break;
+        EXPR_BINARY_OPS(EXPR_BINARY_DEPTH)
+#undef EXPR_BINARY_DEPTH
+#define EXPR_TERNARY_DEPTH(name, value) case EXPR_OP_##name: pops = 3; break;
+        EXPR_TERNARY_OPS(EXPR_TERNARY_DEPTH)
+#undef EXPR_TERNARY_DEPTH
+#define EXPR_LIST_DEPTH(name, value) case EXPR_OP_##name:
+        EXPR_LIST_OPS(EXPR_LIST_DEPTH)
+#undef EXPR_LIST_DEPTH
+            if (operand < 1 || operand > 255)
+                return -1;
+            pops = operand;
+            break;
+        case EXPR_OP_COND:
+            if (operand != 3 && operand != 4)
+                return -1;
+            pops = operand;
+            break;
+        case EXPR_OP_ROUND:
+            if (operand != 1 && operand != 2)
+                return -1;
+            pops = operand;
+            break;
+        case EXPR_OP_AUTOCODE: pops = 4; break;
+        case EXPR_OP_CONST: case EXPR_OP_CONS: case EXPR_OP_RC: case EXPR_OP_OBSNO: case EXPR_OP_NOBS: case EXPR_OP_NUMVAR:
+            break;
+        case EXPR_OP_NUMVAR_SUB:
+            if (operand == target)
+                return -1;   // reads values this command may already have replaced
+            pops = 1;
+            break;
+        case EXPR_OP_MISSBEGIN:
+            if (inmissing)
+                return -1;
+            inmissing = true;
+            pushes = 0;
+            break;
+        case EXPR_OP_MISSNUM: pops = 1; pushes = 0; break;
+        case EXPR_OP_MISSEND:
+            if (!inmissing)
+                return -1;
+            inmissing = false;
+            break;
+        default: {
+            if (op < 0 || op > 255 || specop_arity().n[op] < 0)
+                return -1;
+            const int k = specop_arity().n[op];
+            pops = k;
+            break;
+        }
+        }
+        if (pops < 0 || pops > sp + 1)
+            return -1;
+        sp += pushes - pops;
+        if (sp > deepest)
+            deepest = sp;
+        pc += 1 + words;
+    }
+    return sp == 0 && !inmissing ? deepest + 1 : -1;
+}
+
+// The block's value stacks: one row of EXPR_BLOCK values per stack slot.
+std::vector<double>& stack_area()
+{
+    static std::vector<double> area;
+    return area;
+}
+
+// Whether the records of observations first..first+n-1 lie in their
+// physical order (no sort since the data were made): then a column is read
+// with one stride, without the index.
+bool records_in_order(int64_t first, int n)
+{
+    const std::uint32_t* idx = ds_obsarea.index + (first - 1);
+    const std::uint32_t i0 = idx[0];
+    std::uint32_t differ = 0;
+    for (int j = 0; j < n; j++)
+        differ |= idx[j] ^ (i0 + std::uint32_t(j));
+    return differ == 0;
+}
+
+// Loads variable v for observations first..first+n-1.
+void load_var(int v, int64_t first, int n, double* dst, bool in_order)
+{
+    const int t = ds_vartab.typ[v - 1];
+    if (!ds_isnumtype(t)) {
+        for (int j = 0; j < n; j++)
+            dst[j] = MISS;
+        return;
+    }
+    const unsigned char* col = ds_obsarea.xtraptr + std::size_t(std::uint32_t(ds_vartab.mapi[v - 1]));
+    const std::uint32_t* idx = ds_obsarea.index + (first - 1);
+    const std::size_t lrecl = std::size_t(std::uint32_t(ds_obsarea.lrecl));
+    if (t == DS_DOUBLE) {
+        if (in_order) {
+            const unsigned char* p = col + std::size_t(idx[0]) * lrecl;
+            if (lrecl == 8)
+                std::memcpy(dst, p, std::size_t(n) * 8);
+            else
+                for (int j = 0; j < n; j++)
+                    std::memcpy(dst + j, p + std::size_t(j) * lrecl, 8);
+            return;
+        }
+        for (int j = 0; j < n; j++)
+            std::memcpy(dst + j, col + std::size_t(idx[j]) * lrecl, 8);
+        return;
+    }
+    for (int j = 0; j < n; j++)
+        dst[j] = ds_loadnum(t, col + std::size_t(idx[j]) * lrecl);
+}
+
+}  // namespace
+
+bool expr_blockable(const expr_code* rec, int target)
+{
+    return block_depth(rec, target) > 0;
+}
+
+void expr_evalblock(expr_code* rec, int64_t first, int n, double* out)
+{
+    const int depth = block_depth(rec, -1);
+    if (depth <= 0 || n <= 0 || n > EXPR_BLOCK) {
+        // Not a block program: the per-observation run.
+        for (int j = 0; j < n; j++)
+            out[j] = expr_evalnum(rec, first + j);
+        return;
+    }
+    std::vector<double>& area = stack_area();
+    if (area.size() < std::size_t(depth) * EXPR_BLOCK)
+        area.resize(std::size_t(depth) * EXPR_BLOCK);
+    auto S = [&](int k) { return area.data() + std::size_t(k) * EXPR_BLOCK; };
+    int sp = -1;
+    // Per slot: holds one number for the whole block (sval) instead of a row.
+    bool scal[256];
+    double sval[256];
+    auto expand = [&](int k) {
+        if (scal[k]) {
+            double* s = S(k);
+            for (int j = 0; j < n; j++)
+                s[j] = sval[k];
+            scal[k] = false;
+        }
+    };
+    auto push_row = [&]() { scal[++sp] = false; return S(sp); };
+    auto push_value = [&](double c) { ++sp; scal[sp] = true; sval[sp] = c; };
+    unsigned char missflag[EXPR_BLOCK];
+    const expr_bounds_t& bd = expr_bounds;
+    const bool ext = interp_state.version >= 800;
+    int in_order = -1;   // records_in_order(), found at the first variable
+
+    const int16_t* pc = rec->code;
+    const int16_t* const end = rec->code + rec->lastcode + 1;
+    while (pc < end) {
+        const int op = *pc++;
+        switch (op) {
+#define EXPR_UNARY_BLOCK(name, value)                \
+        case EXPR_OP_##name: {                       \
+            if (scal[sp]) {                          \
+                const double x = sval[sp];           \
+                sval[sp] = (value);                  \
+                break;                               \
+            }                                        \
+            double* s = S(sp);                       \
+            for (int j = 0; j < n; j++) {            \
+                const double x = s[j];               \
+                s[j] = (value);                      \
+            }                                        \
+            break;                                   \
+        }
+        EXPR_UNARY_OPS(EXPR_UNARY_BLOCK)
+#undef EXPR_UNARY_BLOCK
+// A constant operand (a constant, _N, ...) stays one number until an
+// operation needs it as a row.
+#define EXPR_BINARY_BLOCK(name, value)                                   \
+        case EXPR_OP_##name: {                                           \
+            sp--;                                                        \
+            double* s = S(sp);                                           \
+            const double* t = S(sp + 1);                                 \
+            if (scal[sp] && scal[sp + 1]) {                              \
+                const double a = sval[sp], b = sval[sp + 1];             \
+                sval[sp] = (value);                                      \
+            } else if (scal[sp + 1]) {                                   \
+                const double b = sval[sp + 1];                           \
+                for (int j = 0; j < n; j++) {                            \
+                    const double a = s[j];                               \
+                    s[j] = (value);                                      \
+                }                                                        \
+            } else if (scal[sp]) {                                       \
+                const double a = sval[sp];                               \
+                for (int j = 0; j < n; j++) {                            \
+                    const double b = t[j];                               \
+                    s[j] = (value);                                      \
+                }                                                        \
+                scal[sp] = false;                                        \
+            } else {                                                     \
+                for (int j = 0; j < n; j++) {                            \
+                    const double a = s[j], b = t[j];                     \
+                    s[j] = (value);                                      \
+                }                                                        \
+            }                                                            \
+            break;                                                       \
+        }
+        EXPR_BINARY_OPS(EXPR_BINARY_BLOCK)
+#undef EXPR_BINARY_BLOCK
+#define EXPR_TERNARY_BLOCK(name, value)                          \
+        case EXPR_OP_##name: {                                   \
+            sp -= 2;                                             \
+            expand(sp); expand(sp + 1); expand(sp + 2);          \
+            double* s = S(sp);                                   \
+            const double* t = S(sp + 1);                         \
+            const double* u = S(sp + 2);                         \
+            for (int j = 0; j < n; j++) {                        \
+                const double a = s[j], b = t[j], c = u[j];       \
+                s[j] = (value);                                  \
+            }                                                    \
+            break;                                               \
+        }
+        EXPR_TERNARY_OPS(EXPR_TERNARY_BLOCK)
+#undef EXPR_TERNARY_BLOCK
+#define EXPR_LIST_BLOCK(name, value) case EXPR_OP_##name:
+        EXPR_LIST_OPS(EXPR_LIST_BLOCK) {
+#undef EXPR_LIST_BLOCK
+            const int count = *pc++;
+            const int base = sp - count + 1;
+            for (int k = base; k <= sp; k++)
+                expand(k);
+            double args[256];
+            for (int j = 0; j < n; j++) {
+                for (int k = 0; k < count; k++)
+                    args[k] = S(sp - k)[j];   // the first argument lies on top
+                double r = 0;
+                switch (op) {
+#define EXPR_LIST_BLOCK(name, value) case EXPR_OP_##name: { const int n = count; r = (value); break; }
+                EXPR_LIST_OPS(EXPR_LIST_BLOCK)
+#undef EXPR_LIST_BLOCK
+                }
+                S(base)[j] = r;
+            }
+            sp = base;
+            break;
+        }
+        case EXPR_OP_COND: {
+            const int count = *pc++;
+            for (int k = sp - count + 1; k <= sp; k++)
+                expand(k);
+            const double* x = S(sp);
+            const double* a = S(sp - 1);
+            const double* b = S(sp - 2);
+            const double* c = count == 4 ? S(sp - 3) : nullptr;
+            double* r = S(sp - count + 1);
+            for (int j = 0; j < n; j++)
+                r[j] = x[j] == 0 ? b[j] : (c && miss(x[j])) ? c[j] : a[j];
+            sp -= count - 1;
+            break;
+        }
+        case EXPR_OP_ROUND: {
+            expand(sp);
+            if (sp > 0)
+                expand(sp - 1);
+            if (*pc++ == 1) {
+                double* s = S(sp);
+                for (int j = 0; j < n; j++)
+                    s[j] = math_round(s[j], 1);
+            } else {
+                sp--;
+                double* s = S(sp);
+                const double* x = S(sp + 1);
+                for (int j = 0; j < n; j++)
+                    s[j] = math_round(x[j], s[j]);
+            }
+            break;
+        }
+        case EXPR_OP_AUTOCODE: {
+            sp -= 3;
+            for (int k = sp; k <= sp + 3; k++)
+                expand(k);
+            double* s = S(sp);
+            const double *t = S(sp + 1), *u = S(sp + 2), *w = S(sp + 3);
+            for (int j = 0; j < n; j++)
+                s[j] = expr_autocode(w[j], u[j], t[j], s[j]);
+            break;
+        }
+        case EXPR_OP_CONST:
+            push_value(expr_state.consts[*pc++ - 1]);
+            break;
+        case EXPR_OP_CONS:
+        case EXPR_OP_RC:
+        case EXPR_OP_NOBS: {
+            const double c = op == EXPR_OP_CONS ? 1
+                           : op == EXPR_OP_RC ? expr_svc_rc()
+                           : static_cast<double>(bd.sublast - bd.subfirst + 1);
+            push_value(c);
+            break;
+        }
+        case EXPR_OP_OBSNO: {
+            double* s = push_row();
+            for (int j = 0; j < n; j++)
+                s[j] = static_cast<double>(first + j - bd.subfirst + 1);
+            break;
+        }
+        case EXPR_OP_NUMVAR:
+            if (in_order < 0)
+                in_order = records_in_order(first, n) ? 1 : 0;
+            load_var(*pc++, first, n, push_row(), in_order == 1);
+            break;
+        case EXPR_OP_NUMVAR_SUB: {
+            const int v = *pc++;
+            expand(sp);
+            double* s = S(sp);
+            for (int j = 0; j < n; j++) {
+                const double sub = s[j];
+                bool ok = !miss(sub) && sub >= -2147483648.0 && sub <= 2147483647.0;
+                int64_t i = 0;
+                if (ok) {
+                    i = static_cast<int64_t>(std::trunc(sub)) + bd.subfirst - 1;
+                    ok = i >= bd.subfirst && i <= bd.sublast && i >= 1 && i <= expr_ds_nobs();
+                }
+                s[j] = ok ? expr_ds_getnum(v, i) : MISS;
+            }
+            break;
+        }
+        case EXPR_OP_MISSBEGIN:
+            std::memset(missflag, 1, std::size_t(n));
+            break;
+        case EXPR_OP_MISSNUM: {
+            expand(sp);
+            const double* s = S(sp--);
+            for (int j = 0; j < n; j++)
+                if (miss(s[j]))
+                    missflag[j] = 0;
+            break;
+        }
+        case EXPR_OP_MISSEND: {
+            double* s = push_row();
+            for (int j = 0; j < n; j++)
+                s[j] = missflag[j] ? 0 : 1;
+            break;
+        }
+        default: {
+            // A special function, element by element through the routine
+            // the interpreter runs (block_depth admitted only these).
+            const int k = specop_arity().n[op];
+            const int base = sp - k + 1;
+            for (int m = base; m <= sp; m++)
+                expand(m);
+            for (int j = 0; j < n; j++) {
+                double num[4];
+                for (int m = 0; m < k; m++)
+                    num[m] = S(base + m)[j];
+                int nsp = k - 1, ssp = -1;
+                expr_runspecop(op, num, nsp, nullptr, ssp);
+                S(base)[j] = num[0];
+            }
+            sp = base;
+            break;
+        }
+        }
+    }
+    // As expr_evalnum: a non-finite value is ".".
+    expand(0);
+    const double* r = S(0);
+    for (int j = 0; j < n; j++)
+        out[j] = std::isfinite(r[j]) ? r[j] : MISS;
+    expr_state.lastresult = out[n - 1];
+}
