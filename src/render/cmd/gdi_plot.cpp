@@ -228,10 +228,10 @@ int gdi_scattervalue_cmd(int serset, int xvar, int yvar, int var)
     int type = 0;
     {
         serset_keep keep;
-        if (ser_setcurrent(serset)) return err_msg(RC_NOTFOUND);
+        if (ser_setcurrent(serset)) return err_notfound(("series " + std::to_string(serset)).c_str());
         type = ser_vartype(var);
     }
-    if (type == 0) return err_msg(RC_NOTFOUND);
+    if (type == 0) return err_notfound(("variable " + std::to_string(var + 1)).c_str());
     const bool isstr = ds_isstrtype(type);
     std::string format = tok_next(tok_delims_blank);
     if (format.empty()) {
