@@ -22,7 +22,7 @@ gdi init 6 4 255 255 255
 gdi xbeta = 30000
 gdi ybeta = 20000
 set rmsg on
-gdi scatter 1 1 2
+gdi scatter 0 1 2
 gdi end
 set rmsg off
 DO
