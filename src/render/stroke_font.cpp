@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "zanto/gdev.h"
 #include "zanto/grec.h"
 #include "zanto/strokefont.h"
 
@@ -176,13 +177,11 @@ const font_table& table()
     return t;
 }
 
-// a * b / c rounded to nearest, halves up for non-negative operands: the
-// integer scaling of the old-graph geometry, (2ab / c + 1) / 2 truncating.
+// a * b / c rounded to nearest (halves up for non-negative operands), the
+// integer scaling the devices use.
 int muldiv(long long a, long long b, long long c)
 {
-    if (c == 0) return 0;
-    const long long q = (2 * a * b) / c;
-    return static_cast<int>((q + 1) / 2);
+    return static_cast<int>(gdev_muldiv(a, b, c));
 }
 
 int round_half_up(double x) { return static_cast<int>(std::floor(x + 0.5)); }

@@ -81,6 +81,8 @@ struct gdev_outset {
     std::int32_t scheme;
     unsigned char preview;
     unsigned char usepens;
+    // The colour mode of printing or copying (gdev_colormode); 0 Automatic.
+    std::int32_t colormode;
 };
 
 // The Graph window's entry of the front end's placement table.

@@ -13,8 +13,9 @@ void zanto_install_core_cmd();     // expr_hooks: c(); the {ccl} directive's val
 void zanto_install_datafiles();   // prog_hooks: file handles and snapshots at level ends, exit
 void zanto_install_frontend();    // prog_hooks: console line reader, history
 void zanto_install_matrix();      // expr_hooks: scalars, matrices, matrix opcodes
-void zanto_install_graph();
-void zanto_install_render_cmd();  // the front end's preference sets of the graph preferences       // expr_hooks: serset(); ser_hooks: `: serset', file blocks, discard, exit
+void zanto_install_stats();       // sum_hooks: the summary loops for the serset code
+void zanto_install_graph();       // expr_hooks: serset(); ser_hooks: `: serset', file blocks, discard, exit
+void zanto_install_render_cmd();  // the front end's preference sets of the graph preferences
 // Installed by routines of their own (called in src/app/hooks.cpp as well):
 // est_register (zanto/estimation.h: est_hooks, expr_hooks.coef), cls_install
 // (zanto/classes.h: cls_hooks), http_register (zanto/http.h: the file layer's

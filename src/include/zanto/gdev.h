@@ -1,0 +1,99 @@
+// The GDI device: draws the recorded graph (opcodes offered by the recorder
+// or a replay) onto an abstract drawing context.  The contexts built so far
+// are raster surfaces (`gdev_rastercanvas`); printer pages and metafiles
+// implement the same interface.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "zanto/grwin.h"
+#include "zanto/raster.h"
+
+// ---- Mapping and colours -------------------------------------------------------------
+
+// ((2 * a * b / c) + 1) / 2, each division truncating toward zero, in 64-bit
+// arithmetic (large printer and metafile targets overflow 32 bits); 0 when c
+// is 0.  Results fitting 32 bits are those of the 32-bit rule.
+std::int64_t gdev_muldiv(std::int64_t a, std::int64_t b, std::int64_t c);
+// Graph units to device units on the graph object's target rectangle; graph
+// y grows upwards.
+int gdev_devx(const grwin_graph* g, int x);
+int gdev_devy(const grwin_graph* g, int y);
+
+// Colour modes of printing and copying.
+enum : int { GDEV_AUTOMATIC = 0, GDEV_ASIS = 1, GDEV_GRAY1 = 2, GDEV_GRAY2 = 3, GDEV_GRAY3 = 4 };
+// Converts r, g, b in place by the mode; the mirrored `naturallywhite`
+// register (2: not naturally white) inverts the gray levels.
+void gdev_colormode(int rgb[3], int mode);
+// The colour of pen `pen` for the current target: the pen table with
+// `usepens`, else the recorded rgb through the print or copy colour mode, or
+// unchanged on the screen.
+void gdev_color(const grwin_graph* g, int pen, int rgb[3]);
+// Pen width in device units.
+double gdev_width(const grwin_graph* g, double width, int pen);
+
+// The ten 8 x 8 fill patterns (rows top to bottom, 0 bits the fill colour).
+extern const std::uint8_t gdev_patterns[10][8];
+
+// ---- Drawing contexts ----------------------------------------------------------------
+
+// What the device draws on.  Coordinates are device units.
+class gdev_canvas {
+public:
+    virtual ~gdev_canvas() = default;
+    // Size of a screen target (the window's client area or the bitmap).
+    virtual int width() const = 0;
+    virtual int height() const = 0;
+    // Logical units per inch of a printer target.
+    virtual int dpix() const { return 300; }
+    virtual int dpiy() const { return 300; }
+    virtual void pixel(int x, int y, raster::Color c) = 0;
+    virtual void line(const raster::Pen& p, int x1, int y1, int x2, int y2) = 0;
+    virtual void rect(const raster::Pen& p, const raster::Brush& b, int l, int t, int r, int bt) = 0;
+    virtual void ellipse(const raster::Pen& p, const raster::Brush& b, int l, int t, int r, int bt) = 0;
+    virtual void pie(const raster::Pen& p, const raster::Brush& b, int l, int t, int r, int bt,
+                     raster::Point r1, raster::Point r2) = 0;
+    virtual void path(const raster::Pen& p, const raster::Brush& b, const std::vector<raster::Point>& pts,
+                      const std::vector<int>& counts) = 0;
+};
+
+// A context over a raster surface.
+class gdev_rastercanvas : public gdev_canvas {
+public:
+    explicit gdev_rastercanvas(raster::Surface& s) : s_(s) {}
+    int width() const override { return s_.width(); }
+    int height() const override { return s_.height(); }
+    void pixel(int x, int y, raster::Color c) override { raster::rs_pixel(s_, x, y, c); }
+    void line(const raster::Pen& p, int x1, int y1, int x2, int y2) override;
+    void rect(const raster::Pen& p, const raster::Brush& b, int l, int t, int r, int bt) override;
+    void ellipse(const raster::Pen& p, const raster::Brush& b, int l, int t, int r, int bt) override;
+    void pie(const raster::Pen& p, const raster::Brush& b, int l, int t, int r, int bt, raster::Point r1,
+             raster::Point r2) override;
+    void path(const raster::Pen& p, const raster::Brush& b, const std::vector<raster::Point>& pts,
+              const std::vector<int>& counts) override;
+
+private:
+    raster::Surface& s_;
+};
+
+// ---- The device ----------------------------------------------------------------------
+
+// The device's drawing state beside the graph object: the context, the pen
+// and brush selected on it, the current point, and the open path.
+struct gdev_device {
+    grwin_graph* graph = nullptr;
+    gdev_canvas* canvas = nullptr;
+    raster::Pen pen;
+    raster::Brush brush;
+    bool brushset = false;               // a fill attribute has made a brush
+    int curx = 0, cury = 0;              // current point, graph units
+    int devx = 0, devy = 0;              // and device units
+    bool inpath = false;
+    std::vector<raster::Point> pathpts;
+    std::vector<int> pathcounts;
+    int ticks = 0;                       // primitives drawn, for the window's progressive refresh
+};
+
+// The device callback: data is a gdev_device.  0 go on; 1 for the end opcode.
+int gdev_callback(void* data, int code);

@@ -1,0 +1,520 @@
+// The GDI device: maps graph units onto the target rectangle, converts
+// colours for the target, and draws each offered opcode on the device's
+// drawing context with integer device coordinates.
+#include "zanto/gdev.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <thread>
+
+#include "zanto/grec.h"
+#include "zanto/settings.h"
+
+using raster::Color;
+using raster::Point;
+
+const std::uint8_t gdev_patterns[10][8] = {
+    {0x7f, 0xff, 0xff, 0xff, 0xf7, 0xff, 0xff, 0xff},
+    {0x7f, 0xff, 0xf7, 0xff, 0x7f, 0xff, 0xf7, 0xff},
+    {0x77, 0xff, 0xdd, 0xff, 0x77, 0xff, 0xdd, 0xff},
+    {0x7f, 0xbf, 0xdf, 0xef, 0xf7, 0xfb, 0xfd, 0xfe},
+    {0xfe, 0xfd, 0xfb, 0xf7, 0xef, 0xdf, 0xbf, 0x7f},
+    {0xbe, 0xdd, 0xeb, 0xf7, 0xeb, 0xdd, 0xbe, 0x7f},
+    {0x77, 0xbb, 0xdd, 0xee, 0x77, 0xbb, 0xdd, 0xee},
+    {0xee, 0xdd, 0xbb, 0x77, 0xee, 0xdd, 0xbb, 0x77},
+    {0xaa, 0xdd, 0xaa, 0x77, 0xaa, 0xdd, 0xaa, 0x77},
+    {0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00},
+};
+
+// ---- Mapping and colours -------------------------------------------------------------
+
+namespace {
+
+// Round to nearest, halves upwards.
+long long round_half_up(double v) { return static_cast<long long>(std::floor(v + 0.5)); }
+
+int clamp255(long long v) { return static_cast<int>(std::clamp<long long>(v, 0, 255)); }
+
+int clamp_int(std::int64_t v)
+{
+    return static_cast<int>(std::clamp<std::int64_t>(v, INT32_MIN, INT32_MAX));
+}
+
+gr_rgb rgb_value(const int c[3])
+{
+    return static_cast<gr_rgb>(c[0] & 255) + 256u * static_cast<gr_rgb>(c[1] & 255) +
+           65536u * static_cast<gr_rgb>(c[2] & 255);
+}
+
+// gr_rgb (red in the low byte) to the surface's 0x00RRGGBB.
+Color to_color(gr_rgb v)
+{
+    return raster::rgb(static_cast<int>(v & 255), static_cast<int>((v >> 8) & 255),
+                       static_cast<int>((v >> 16) & 255));
+}
+
+int xmetric() { return std::max(1, grec_state.width); }
+int ymetric() { return std::max(1, grec_state.height); }
+
+}  // namespace
+
+std::int64_t gdev_muldiv(std::int64_t a, std::int64_t b, std::int64_t c)
+{
+    if (c == 0)
+        return 0;
+    // Operands are device sizes and 16-bit graph units: 2 * a * b stays far
+    // inside 64 bits.
+    return ((2 * a * b / c) + 1) / 2;
+}
+
+int gdev_devx(const grwin_graph* g, int x)
+{
+    const grwin_rect& r = g->target;
+    return clamp_int(r.left + gdev_muldiv(x, std::int64_t(r.right) - r.left - 1, xmetric()));
+}
+
+int gdev_devy(const grwin_graph* g, int y)
+{
+    const grwin_rect& r = g->target;
+    return clamp_int(r.bottom - gdev_muldiv(y, std::int64_t(r.bottom) - r.top - 1, ymetric()));
+}
+
+void gdev_colormode(int rgb[3], int mode)
+{
+    const bool inv = grec_state.naturallywhite == 2;
+    if (mode == GDEV_ASIS || (mode == GDEV_AUTOMATIC && !inv))
+        return;
+    const int r = rgb[0], g = rgb[1], b = rgb[2];
+    long long gray;
+    if (mode == GDEV_GRAY2)
+        gray = std::min(255LL, round_half_up(0.299 * r + 0.587 * g + 0.114 * b));
+    else if (mode == GDEV_GRAY3)
+        gray = std::max({r, g, b});
+    else   // Grayscale 1, Automatic on a dark scheme, and any larger mode
+        gray = round_half_up((r + g + b) / 3.0);
+    if (inv)
+        gray = 255 - gray;
+    rgb[0] = rgb[1] = rgb[2] = static_cast<int>(gray);
+}
+
+void gdev_color(const grwin_graph* g, int pen, int rgb[3])
+{
+    if (grec_state.usepens) {
+        const gdev_pen& p = g->outset.pens[std::clamp(pen, 0, 9)];
+        rgb[0] = p.red;
+        rgb[1] = p.green;
+        rgb[2] = p.blue;
+        return;
+    }
+    if (g->printing || g->copying)
+        gdev_colormode(rgb, g->outset.colormode);
+}
+
+double gdev_width(const grwin_graph* g, double width, int pen)
+{
+    if (grec_state.usepens)
+        return g->outset.pens[std::clamp(pen, 0, 9)].width;
+    const grwin_rect& r = g->target;
+    return width * (double(r.right) - r.left - 1) / xmetric();
+}
+
+// ---- The raster context ----------------------------------------------------------------
+
+void gdev_rastercanvas::line(const raster::Pen& p, int x1, int y1, int x2, int y2)
+{
+    raster::rs_line(s_, p, x1, y1, x2, y2);
+}
+void gdev_rastercanvas::rect(const raster::Pen& p, const raster::Brush& b, int l, int t, int r, int bt)
+{
+    raster::rs_rect(s_, p, b, l, t, r, bt);
+}
+void gdev_rastercanvas::ellipse(const raster::Pen& p, const raster::Brush& b, int l, int t, int r, int bt)
+{
+    raster::rs_ellipse(s_, p, b, l, t, r, bt);
+}
+void gdev_rastercanvas::pie(const raster::Pen& p, const raster::Brush& b, int l, int t, int r, int bt,
+                            Point r1, Point r2)
+{
+    raster::rs_pie(s_, p, b, l, t, r, bt, r1, r2);
+}
+void gdev_rastercanvas::path(const raster::Pen& p, const raster::Brush& b, const std::vector<Point>& pts,
+                             const std::vector<int>& counts)
+{
+    raster::rs_path(s_, p, b, pts, counts);
+}
+
+// ---- The device ----------------------------------------------------------------------
+
+namespace {
+
+// The pen and brush a fresh drawing context starts with.
+raster::Pen default_pen() { return raster::Pen{false, 0x000000, 1}; }
+raster::Brush default_brush() { return raster::Brush::solid(0xFFFFFF); }
+
+void set_current(gdev_device& d, int x, int y)
+{
+    d.curx = x;
+    d.cury = y;
+    d.devx = gdev_devx(d.graph, x);
+    d.devy = gdev_devy(d.graph, y);
+}
+
+void dev_begin(gdev_device& d)
+{
+    grwin_graph* g = d.graph;
+    grec_devcolors(g);
+    d.pen = default_pen();
+    d.brush = default_brush();
+    d.inpath = false;
+    d.pathpts.clear();
+    d.pathcounts.clear();
+    const gdev_outset& o = g->outset;
+    double xsize = grec_args.xsize, ysize = grec_args.ysize;
+    if (grec_state.usepens && !o.usegphsize) {
+        xsize = o.xsize;
+        ysize = o.ysize;
+    }
+    g->xsize = xsize;
+    g->ysize = ysize;
+    grwin_rect& r = g->target;
+    const double mx = o.mag / 100.0 * o.xmag / 100.0, my = o.mag / 100.0 * o.ymag / 100.0;
+    if (!settings.graphics) {
+        r = grwin_rect{0, 0, xmetric(), ymetric()};
+        return;
+    }
+    if (g->printing) {
+        r.right = clamp_int(r.left + round_half_up(d.canvas->dpix() * xsize * mx));
+        r.bottom = clamp_int(r.top + round_half_up(d.canvas->dpiy() * ysize * my));
+    } else if (g->copying) {
+        r.right = clamp_int(r.left + round_half_up(o.resx * xsize * mx));
+        r.bottom = clamp_int(r.top + round_half_up(o.resy * ysize * my));
+    } else {
+        r = grwin_rect{0, 0, d.canvas->width(), d.canvas->height()};
+    }
+    int bg[3] = {grec_state.background[0], grec_state.background[1], grec_state.background[2]};
+    gdev_color(g, 0, bg);
+    g->bgcolor = rgb_value(bg);
+    g->penwidth = gdev_width(g, grec_state.linewidth, 0);
+    // One unit beyond the rectangle on every side, so no edge is left unpainted.
+    d.canvas->rect(raster::Pen{true, 0, 0}, raster::Brush::solid(to_color(g->bgcolor)), r.left - 1,
+                   r.top - 1, r.right + 1, r.bottom + 1);
+}
+
+void dev_setpen(gdev_device& d)
+{
+    grwin_graph* g = d.graph;
+    int c[3] = {grec_state.linecolor[0], grec_state.linecolor[1], grec_state.linecolor[2]};
+    gdev_color(g, grec_state.pen, c);
+    for (int i = 0; i < 3; ++i)
+        g->linergb[i] = c[i];
+    g->linecolor = rgb_value(c);
+    g->penwidth = gdev_width(g, grec_state.linewidth, grec_state.pen);
+    for (int i = 0; i < GREC_DASHLEN; ++i)
+        g->dash[i] = grec_state.dash[i];
+    const long long w = round_half_up(g->penwidth);
+    d.pen = raster::Pen{false, to_color(g->linecolor), static_cast<int>(std::clamp<long long>(w, 0, 1 << 15))};
+}
+
+void dev_setbrush(gdev_device& d)
+{
+    grwin_graph* g = d.graph;
+    int c[3] = {grec_state.fillcolor[0], grec_state.fillcolor[1], grec_state.fillcolor[2]};
+    gdev_color(g, grec_state.pen, c);
+    const double level = grec_state.filllevel;
+    int fill[3];
+    for (int i = 0; i < 3; ++i)
+        fill[i] = clamp255(round_half_up(c[i] * level / 100.0));
+    g->fillcolor = rgb_value(fill);
+    const int p = grec_state.fillpattern;
+    // The replaced brush is gone; what the context shows until a new one
+    // is made is its own first brush.
+    d.brush = default_brush();
+    if (p <= 9 && g->printing) {
+        for (int i = 0; i < 3; ++i)
+            fill[i] = clamp255(round_half_up(255 - (p + 1) / 10.0 * (255 - c[i]) * level / 100.0));
+        g->fillcolor = rgb_value(fill);
+        d.brush = raster::Brush::solid(to_color(g->fillcolor));
+    } else if (p <= 9) {
+        d.brush = raster::Brush::pattern(gdev_patterns[p], to_color(g->fillcolor), to_color(g->bgcolor));
+    } else if (p == 99) {
+        d.brush = raster::Brush{};
+    } else if (p == 100) {
+        g->fillcolor = g->bgcolor;
+        d.brush = raster::Brush::solid(to_color(g->bgcolor));
+    }
+}
+
+void dev_setfont(gdev_device& d)
+{
+    grwin_graph* g = d.graph;
+    int c[3] = {grec_state.textcolor[0], grec_state.textcolor[1], grec_state.textcolor[2]};
+    gdev_color(g, grec_state.pen, c);
+    for (int i = 0; i < 3; ++i)
+        g->textrgb[i] = c[i];
+    g->textcolor = rgb_value(c);
+    g->textangle = grec_state.textangle;
+    g->halign = grec_state.halign;
+    g->valign = grec_state.valign;
+}
+
+// A move starts a new figure of an open path.
+void dev_moveto(gdev_device& d, int x, int y)
+{
+    set_current(d, x, y);
+    if (d.inpath) {
+        d.pathpts.push_back({d.devx, d.devy});
+        d.pathcounts.push_back(1);
+    }
+}
+
+void dev_lineto(gdev_device& d, int x, int y)
+{
+    const int fx = d.devx, fy = d.devy;
+    set_current(d, x, y);
+    if (d.inpath) {
+        if (d.pathcounts.empty()) {
+            d.pathpts.push_back({fx, fy});
+            d.pathcounts.push_back(1);
+        }
+        d.pathpts.push_back({d.devx, d.devy});
+        ++d.pathcounts.back();
+        return;
+    }
+    d.canvas->line(d.pen, fx, fy, d.devx, d.devy);
+}
+
+void dev_rect(gdev_device& d)
+{
+    grwin_graph* g = d.graph;
+    int l = gdev_devx(g, grec_args.x1), r = gdev_devx(g, grec_args.x2);
+    int t = gdev_devy(g, grec_args.y1), b = gdev_devy(g, grec_args.y2);
+    if (l > r) std::swap(l, r);
+    if (t > b) std::swap(t, b);
+    if (l == r) r = l + 1;
+    if (t == b) t = b - 1;
+    d.canvas->rect(d.pen, d.brush, l, t, r, b);
+    set_current(d, grec_args.x2, grec_args.y2);
+}
+
+// The symbol class whose magnification applies to the old symbols 1-7.
+int symbol_class(int symbol)
+{
+    switch (symbol) {
+    case 1: return GDEV_SYM_O;
+    case 2: return GDEV_SYM_S;
+    case 3: return GDEV_SYM_T;
+    case 4: return GDEV_SYM_o;
+    case 5: return GDEV_SYM_d;
+    case 6: return GDEV_SYM_p;
+    case 7: return GDEV_SYM_x;
+    default: return -1;
+    }
+}
+
+void dev_marker(gdev_device& d, int x, int y, long long size, int symbol)
+{
+    grwin_graph* g = d.graph;
+    const grwin_rect& tr = g->target;
+    set_current(d, x, y);
+    const int cx = d.devx, cy = d.devy;
+    if (symbol >= 4 && symbol <= 7)
+        size = 2 * size / 3;
+    const int cls = symbol_class(symbol);
+    if (cls >= 0)
+        size = gdev_muldiv(size, g->outset.symmag[cls], 100);
+    if (symbol == 8)
+        size = round_half_up(std::sqrt(2.0 * double(size) * double(size)));
+    std::int64_t t = gdev_muldiv(size, std::int64_t(tr.right) - tr.left - 1, xmetric());
+    if (t < 1 || symbol == 0) {
+        if (symbol > 18)
+            return;
+        d.canvas->pixel(cx, cy, to_color(g->linecolor));
+        if (g->outset.thick)
+            d.canvas->line(d.pen, cx, cy, cx + 1, cy + 1);
+        return;
+    }
+    int l = clamp_int(cx - t), top = clamp_int(cy - t), r = clamp_int(cx + t), b = clamp_int(cy + t);
+    if (symbol == 11 || symbol == 13 || symbol == 14 || symbol == 16 || symbol == 17) {
+        long long c = round_half_up(double(size) * std::sqrt(2.0) / 2);
+        if (symbol == 17)
+            c = round_half_up(double(c) * std::sqrt(2.0) / 2);
+        l = gdev_devx(g, clamp_int(x - c));
+        top = gdev_devy(g, clamp_int(y + c));
+        r = gdev_devx(g, clamp_int(x + c));
+        b = gdev_devy(g, clamp_int(y - c));
+    }
+    auto poly = [&](std::vector<Point> pts) {
+        d.canvas->path(d.pen, d.brush, pts, {int(pts.size())});
+    };
+    switch (symbol) {
+    case 1: case 4: case 14:
+        d.canvas->ellipse(d.pen, d.brush, l, top, r, b);
+        break;
+    case 2: case 13:
+        poly({{l, top}, {r, top}, {r, b}, {l, b}});
+        break;
+    case 3:
+        poly({{cx, top}, {l, b}, {r, b}});
+        break;
+    case 9: {
+        const long long h = round_half_up(2.0 * double(size) / std::sqrt(3.0));
+        const int yb = gdev_devy(g, clamp_int(y - gdev_muldiv(2, size, 3)));
+        poly({{cx, gdev_devy(g, clamp_int(y + gdev_muldiv(4, size, 3)))},
+              {gdev_devx(g, clamp_int(x - h)), yb}, {gdev_devx(g, clamp_int(x + h)), yb}});
+        break;
+    }
+    case 15: {
+        const long long h = round_half_up(double(size) * std::sqrt(3.0) / 2);
+        const int yb = gdev_devy(g, clamp_int(y - size / 2));
+        poly({{cx, gdev_devy(g, clamp_int(y + size))}, {gdev_devx(g, clamp_int(x - h)), yb},
+              {gdev_devx(g, clamp_int(x + h)), yb}});
+        break;
+    }
+    case 5: case 8: case 12:
+        poly({{cx, top}, {l, cy}, {cx, b}, {r, cy}});
+        break;
+    case 6: case 10: case 16:
+        d.canvas->line(d.pen, cx, top, cx, b + 1);
+        d.canvas->line(d.pen, l, cy, r + 1, cy);
+        break;
+    case 7: case 11: case 17: case 18:
+        d.canvas->line(d.pen, l, top, r + 1, b + 1);
+        d.canvas->line(d.pen, l, b, r + 1, top - 1);
+        break;
+    default:
+        break;
+    }
+}
+
+void dev_pie(gdev_device& d)
+{
+    grwin_graph* g = d.graph;
+    const grwin_rect& tr = g->target;
+    const std::int64_t r = gdev_muldiv(grec_args.size, std::int64_t(tr.right) - tr.left - 1, xmetric());
+    const int cx = gdev_devx(g, grec_args.x1), cy = gdev_devy(g, grec_args.y1);
+    auto radial = [&](double a) {
+        const double rad = 2 * M_PI * a / 360;
+        return Point{clamp_int(cx + round_half_up(double(r) * std::cos(rad))),
+                     clamp_int(cy - round_half_up(double(r) * std::sin(rad)))};
+    };
+    const double a1 = grec_args.angle1, a2 = grec_args.angle2;
+    const Point p1 = radial(a1), p2 = radial(a2);
+    const double sweep = std::fabs(a2 - a1);
+    const int l = clamp_int(cx - r), t = clamp_int(cy - r), rr = clamp_int(cx + r), b = clamp_int(cy + r);
+    if (p1 == p2 && sweep < 1)
+        return;
+    if (sweep == 360)
+        d.canvas->ellipse(d.pen, d.brush, l, t, rr, b);
+    else
+        d.canvas->pie(d.pen, d.brush, l, t, rr, b, p1, p2);
+}
+
+// Closes the path bracket; false when no path was open or it holds nothing.
+bool close_path(gdev_device& d)
+{
+    const bool ok = d.inpath && !d.pathpts.empty();
+    d.inpath = false;
+    return ok;
+}
+
+void dev_fillpath(gdev_device& d)
+{
+    if (close_path(d))
+        d.canvas->path(d.pen, d.brush, d.pathpts, d.pathcounts);
+    d.pathpts.clear();
+    d.pathcounts.clear();
+}
+
+// Outlines the figures of the path as drawn, without closing them.
+void dev_strokepath(gdev_device& d)
+{
+    if (close_path(d)) {
+        std::size_t k = 0;
+        for (int n : d.pathcounts) {
+            for (int i = 1; i < n; ++i)
+                d.canvas->line(d.pen, d.pathpts[k + i - 1].x, d.pathpts[k + i - 1].y, d.pathpts[k + i].x,
+                               d.pathpts[k + i].y);
+            k += std::size_t(n);
+        }
+    }
+    d.pathpts.clear();
+    d.pathcounts.clear();
+}
+
+void dev_end(gdev_device&)
+{
+    // The window's finishing and the printed logo belong to their targets;
+    // a raster surface is complete as drawn.
+}
+
+}  // namespace
+
+int gdev_callback(void* data, int code)
+{
+    gdev_device& d = *static_cast<gdev_device*>(data);
+    grwin_graph* g = d.graph;
+    if (code == GREC_DEVBEGIN) {
+        g->device.ended = 0;
+        return 0;
+    }
+    if (code == GREC_DEVEND) {
+        if (!g->device.ended) {
+            g->device.ended = 1;
+            dev_end(d);
+        }
+        return 0;
+    }
+    if (code == GREC_END) {
+        dev_end(d);
+        g->device.ended = 1;
+        return 1;
+    }
+    if (code == GREC_BEGIN) {
+        // The target rectangle is set even with graphics off.
+        dev_begin(d);
+        if (settings.graphics)
+            ++d.ticks;
+        return 0;
+    }
+    if (!settings.graphics)
+        return 0;
+    const grec_args_t& a = grec_args;
+    switch (code) {
+    case GREC_LINE:
+        set_current(d, a.x1, a.y1);
+        dev_lineto(d, a.x2, a.y2);
+        break;
+    case GREC_LINETO: dev_lineto(d, a.x2, a.y2); break;
+    case GREC_MOVETO: dev_moveto(d, a.x1, a.y1); break;
+    case GREC_RLINETO: dev_lineto(d, clamp_int(std::int64_t(d.curx) + a.x2), clamp_int(std::int64_t(d.cury) + a.y2)); break;
+    case GREC_RMOVETO: dev_moveto(d, clamp_int(std::int64_t(d.curx) + a.x1), clamp_int(std::int64_t(d.cury) + a.y1)); break;
+    case GREC_RECT: dev_rect(d); break;
+    case GREC_POINT: dev_marker(d, a.x1, a.y1, grec_state.symbolsize, grec_state.symbol); break;
+    case GREC_CPOINT: dev_marker(d, d.curx, d.cury, grec_state.symbolsize, grec_state.symbol); break;
+    case GREC_MARKER: dev_marker(d, a.x1, a.y1, a.size, grec_state.symbol); break;
+    case GREC_SLEEP:
+        if (a.milliseconds > 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(std::min(a.milliseconds, 60000)));
+        break;
+    case GREC_POLYBEGIN:
+    case GREC_PATHBEGIN:
+        d.inpath = true;
+        d.pathpts.clear();
+        d.pathcounts.clear();
+        break;
+    case GREC_POLYEND: dev_fillpath(d); break;
+    case GREC_PATHEND: dev_strokepath(d); break;
+    case GREC_ATTRIBUTE:
+        if (a.subkind == GREC_A_PENCHANGE) dev_setpen(d);
+        else if (a.subkind == GREC_A_SHADECHANGE) dev_setbrush(d);
+        else if (a.subkind == GREC_A_TEXTCHANGE) dev_setfont(d);
+        break;
+    case GREC_TEXT: set_current(d, a.x1, a.y1); break;
+    case GREC_PIE: dev_pie(d); break;
+    default: break;
+    }
+    ++d.ticks;
+    return 0;
+}

@@ -1,0 +1,207 @@
+// Helpers shared by the files of the statistics library: printing in an
+// output class, numbers as text, compensated sums, a column reader for the
+// inner loops over observations and the by-group filter of sample-size codes.
+#pragma once
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "zanto/argparse.h"
+#include "zanto/break.h"
+#include "zanto/dataset.h"
+#include "zanto/frontend_services.h"
+#include "zanto/linear.h"
+#include "zanto/mathfn.h"
+#include "zanto/nfmt.h"
+#include "zanto/parse.h"
+#include "zanto/print.h"
+#include "zanto/rc.h"
+#include "zanto/results.h"
+#include "zanto/settings.h"
+#include "zanto/stats.h"
+
+// "." and every other missing value; NaN counts as missing too, so that no
+// such bit pattern reaches a sort or a sum.
+inline bool stat_missing(double x) { return !(x < DS_MISSING); }
+
+// x, or "." when it is missing or not finite.
+inline double stat_finite(double x) { return std::isfinite(x) && x < DS_MISSING ? x : DS_MISSING; }
+
+inline std::string stat_blanks(int n) { return n > 0 ? std::string(static_cast<std::size_t>(n), ' ') : std::string(); }
+
+// Prints plain text (or qtx markup) in an output class; returns the pending Break.
+inline int stat_text(unsigned char cls, std::string_view text)
+{
+    out_class = cls;
+    return out_text(text);
+}
+inline int stat_qtx(unsigned char cls, std::string_view text)
+{
+    out_class = cls;
+    out_applyclass();
+    return out_qtx(text);
+}
+
+// One step of a loop over observations: the shared poll counter advances
+// and the periodic pump runs every `pollrate` steps.  The pending Break.
+inline int stat_poll()
+{
+    if (++out_pollcount >= settings.pollrate)
+        con_pollmessages();
+    return break_rc;
+}
+
+// The loop over observations first..last of a pass that calls nothing per
+// observation: body(i) runs in blocks that end where the periodic pump is
+// due, the shared counter advancing by the block, so that the body's sums
+// can stay in registers.  The pump runs at the same observations as with a
+// step per observation.  0 or the Break code.
+template <typename Body>
+int stat_blocks(int first, int last, Body body)
+{
+    for (int i = first; i <= last;) {
+        const int room = std::max(settings.pollrate - out_pollcount, 1);
+        const int end = last - i >= room ? i + room - 1 : last;
+        out_pollcount += end - i + 1;
+        for (; i <= end; ++i)
+            body(i);
+        if (out_pollcount >= settings.pollrate)
+            con_pollmessages();
+        if (break_rc)
+            return break_rc;
+    }
+    return 0;
+}
+
+// Weights were given on the command line.
+inline bool stat_weighted() { return prs_cmd.exp_given != 0 && prs_cmd.spec_weights != prs_notallowed; }
+
+// A number in a display format, as text (right-justified in the format's width).
+inline std::string stat_fmt(const char* fmt, double v)
+{
+    std::string s;
+    nfmt_formatto(fmt, v, s);
+    return s;
+}
+
+// Saves r(name) and, for a slot from 1 to 20, the old-style result read by
+// _result(slot).
+inline void stat_setresult(const char* name, int slot, double value)
+{
+    res_r_scalar(name, value);
+    if (slot > 0)
+        res_store.oldres[slot] = value;
+}
+
+// Clears r() and saves the results that summarize and its detailed block
+// share at their head, in their order: N, sum_w, mean, Var and sd (slots 1
+// to 4; sd has none).
+inline void stat_setmoments(double N, double W, double mean, double var, double sd)
+{
+    res_rclass_begin();
+    stat_setresult("N", 1, N);
+    stat_setresult("sum_w", 2, stat_finite(W));
+    stat_setresult("mean", 3, mean);
+    stat_setresult("Var", 4, var);
+    stat_setresult("sd", 0, sd);
+}
+
+// A running sum with its compensation term: the one of the linear models
+// (zanto/linear.h).
+using stat_ksum = reg_ksum;
+
+// Reads one numeric column of the dataset by observation number without the
+// table look-ups of ds_getnum.  Valid until the data area changes (a variable
+// or observation is added), so loops make it after their scratch variables.
+struct stat_column {
+    const unsigned char* base;
+    const std::uint32_t* index;
+    std::size_t lrecl;
+    int type;
+    explicit stat_column(int v)
+        : base(ds_obsarea.xtraptr + std::size_t(std::uint32_t(ds_vartab.mapi[v - 1]))),
+          index(ds_obsarea.index),
+          lrecl(std::size_t(std::uint32_t(ds_obsarea.lrecl))),
+          type(ds_vartab.typ[v - 1])
+    {
+    }
+    double operator()(int obs) const { return ds_loadnum(type, base + std::size_t(index[obs - 1]) * lrecl); }
+};
+
+// The first pass over the sample of variable v, shared by summarize, its
+// detailed block and _pctile: for every observation of the range that
+// passes the `if` condition, has a usable weight and a non-missing value,
+// use(x, w) is called (w = 1 without weights).  The weight is tested even
+// where the value is missing, so that a negative weight stops the command
+// wherever it stands.  0, the Break code or the error of the weight test.
+template <typename Use>
+int stat_firstpass(int v, Use use)
+{
+    const bool weighted = stat_weighted(), hasif = prs_cmd.if_given != 0;
+    const stat_column col(v);
+    if (!weighted && !hasif)
+        return stat_blocks(prs_cmd.in_first, prs_cmd.in_last, [&](int i) {
+            const double x = col(i);
+            if (!stat_missing(x))
+                use(x, 1.0);
+        });
+    for (int i = prs_cmd.in_first; i <= prs_cmd.in_last; ++i) {
+        if (int rc = stat_poll())
+            return rc;
+        if (hasif && !prs_ifobs(i))
+            continue;
+        double w = 1;
+        if (weighted) {
+            const int rc = sum_wgtobs(&w, i);
+            if (rc > 0)
+                return rc;
+            if (rc < 0)
+                continue;
+        }
+        const double x = col(i);
+        if (!stat_missing(x))
+            use(x, w);
+    }
+    return 0;
+}
+
+// The display format of the statistics of summarize for variable v:
+// "%9.0g", or under `format` the variable's own format at width 9 (a date
+// format whole).
+std::string sum_statformat(bool format, int v);
+
+// "'name' found where numeric variable expected", r(7).
+inline int stat_notnumeric(const char* name)
+{
+    out_classguard keep;
+    out_class = OUT_ERROR;
+    out_text(std::string("'") + name + "' found where numeric variable expected");
+    out_nl();
+    return 7;
+}
+
+// The one variable named in an option such as at(varname): its number when
+// exactly one numeric variable is given, else 0.
+inline int stat_optnumvar(const char* name, int min)
+{
+    int v[2] = {0, 0};
+    const int n = prs_opt_varlist(name, min, v, 2);
+    return n == 1 && ds_isnumtype(var_type(v[0])) ? v[0] : 0;
+}
+
+// The kernels of the density engines, K(z); "." for a missing z, 0 outside
+// the support (kde.cpp).
+double kde_epan(double z);
+double kde_biweight(double z);
+double kde_cosine(double z);
+double kde_gauss(double z);
+double kde_parzen(double z);
+double kde_rectangle(double z);
+double kde_triangle(double z);
+double kde_epan2(double z);
+// The tricube weight of the lowess smoother, 70/81 (1 - |u|^3)^3 inside
+// |u| < 1 (lowess.cpp).
+double low_tricube(double u);
