@@ -350,6 +350,8 @@ int prog_main(int argc, char** argv)
     const int init = init_main(argc, argv);
     int status = 0;
     if (init >= 0) {
+        if (frontend_hooks.menubuild)
+            frontend_hooks.menubuild();
         prog_profile(init == 1);
         con_startupdone();
         if (init == 1) {

@@ -4,6 +4,7 @@
 
 #include "zanto/frontend.h"
 #include "zanto/interp_state.h"
+#include "zanto/menus.h"
 #include "zanto/parse.h"
 #include "zanto/print.h"
 #include "zanto/rc.h"
@@ -28,7 +29,7 @@ constexpr window_subcommand subcommands[] = {
     {"stopbox", 4, stopbox},
     {"control", 1, not_built},   // the programmable dialog's controls
     {"dialog", 1, not_built},    // the programmable dialog
-    {"menu", 1, not_built},      // user menus
+    {"menu", 1, cmd_wmenu},      // user menus
     {"fopen", 2, not_built},     // the open-file chooser
     {"fsave", 2, not_built},     // the save-file chooser
     {"manage", 3, not_built},    // window management

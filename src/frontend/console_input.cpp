@@ -10,6 +10,7 @@
 #include "command_line.h"
 #include "zanto/break.h"
 #include "zanto/console.h"
+#include "zanto/menus.h"
 #include "zanto/fileio.h"
 #include "zanto/frontend_services.h"
 #include "zanto/interp_state.h"
@@ -296,7 +297,12 @@ int con_readline(std::size_t capacity, bool allow_file, bool keep_unrecognised)
     const unsigned char cls = out_class;
     const bool from_file = allow_file && st.cur_stream != nullptr;
     out_class = from_file ? OUT_TEXT2 : OUT_COMMAND;
+    // The toolbar's Log button is usable while the keyboard is waited for.
+    if (!from_file)
+        win_tbidle();
     int n = con_getline(capacity, from_file);
+    if (!from_file)
+        win_tbbusy();
     for (;;) {
         const char* p = st.line;
         while (*p == ' ')

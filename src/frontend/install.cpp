@@ -6,6 +6,7 @@
 #include "zanto/frontend_services.h"
 #include "zanto/install.h"
 #include "zanto/interp.h"
+#include "zanto/menus.h"
 #include "zanto/textwin.h"
 
 void zanto_install_frontend()
@@ -13,8 +14,9 @@ void zanto_install_frontend()
     prog_hooks.readline = con_readline;
     prog_hooks.input_ended = con_input_ended;
     prog_hooks.histadd = revw_histadd;
+    win_installmenus();
     // What the text windows ask of the front end.  The toolbar's More
-    // button (view_hooks.morebutton) is the toolbar's to fill.
+    // button (view_hooks.morebutton) is filled with the menus' hooks.
     view_hooks.morewaiting = con_morewaiting;
     view_hooks.keypending = con_keypending;
     view_hooks.minimised = [] { return win_state.frame != 0 && pal_isiconic(win_state.frame); };

@@ -155,6 +155,12 @@ void con_setmorewait(bool on)
     keyio.morewait = on;
 }
 
+void con_moreclear()
+{
+    if (keyio.morewait)
+        keyio.moreclear = true;
+}
+
 bool con_morewaiting()
 {
     return keyio.morewait;

@@ -22,6 +22,8 @@ int  con_getkeymore();
 int  cmd_sleep(int);
 // Sets or clears the --more-- wait flag (a text pushed meanwhile ends the wait).
 void con_setmorewait(bool on);
+// Ends a waiting --more-- as if a blank had been typed (the Clear --more-- button).
+void con_moreclear();
 bool con_morewaiting();
 // Empties the queue (read position = write position).
 void con_keyclear();

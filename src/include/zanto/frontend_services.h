@@ -39,6 +39,8 @@ struct frontend_hooks_t {
     // The wait at --more-- on the console's terminal: the key that answers it
     // (a blank when nothing is to be waited for).  Null: no wait.
     int (*morekey)() = nullptr;
+    // Start-up, before the profile runs: the menu bar and the menu file.
+    void (*menubuild)() = nullptr;
 };
 extern frontend_hooks_t frontend_hooks;
 // The interpreter's start-up has finished (the front end shows its main

@@ -18,6 +18,8 @@ capture noisily window dialog
 display _rc
 capture noisily window menu append
 display _rc
+capture noisily wmenu append item sysmenu "Sum" "describe"
+display _rc
 capture noisily window manage forward results
 display _rc
 capture noisily window fopen name
