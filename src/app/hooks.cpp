@@ -19,6 +19,7 @@ void app_install()
     zanto_install_core_cmd();
     zanto_install_datafiles();
     est_register();       // the estimation results: est_hooks, expr_hooks.coef
+    zanto_install_models_anova();   // anova results for regress, _b[], _predict, _test
     zanto_install_stats();
     cls_install();        // the class system: cls_hooks (zanto/class_hooks.h)
     http_register();      // the HTTP client: the file layer's fetch, the network preferences

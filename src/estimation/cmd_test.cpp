@@ -330,8 +330,13 @@ int cmd__test(int)
             w = w.substr(0, w.find_first_of(" ,"));
             return w.size() >= 3 && std::string("notest").compare(0, w.size(), w) == 0;
         }();
-        if (!notest && est_anovatest_hook)
-            return est_anovatest_hook(text.c_str());
+        // The hook answers -1 when the text names no terms: the Wald test
+        // of what is accumulated follows.
+        if (!notest && est_anovatest_hook) {
+            const int rc = est_anovatest_hook(text.c_str());
+            if (rc != -1)
+                return rc;
+        }
     }
     return test_general(form, cls, hyp, opts);
 }

@@ -9,10 +9,14 @@
 #include "zanto/platform.h"
 
 #include <atomic>
+#include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <fcntl.h>
 #include <sys/time.h>
 #include <unistd.h>
+
+#include "signal_wake.h"
 
 namespace {
 
@@ -26,8 +30,19 @@ char cleanup_path[CLEANUP_SLOTS][CLEANUP_PATH];
 std::atomic<bool> cleanup_used[CLEANUP_SLOTS];
 volatile sig_atomic_t exit_status = 1;
 
+// The wake pipe: every caught signal writes a byte into it, and the pump's
+// poll watches its read end, so a signal that arrives just before the poll
+// starts still ends the wait (poll alone would sleep through it).
+int wake_pipe[2] = {-1, -1};
+
 void on_signal(int sig)
 {
+    if (wake_pipe[1] >= 0) {
+        const int saved = errno;
+        const char b = 1;
+        [[maybe_unused]] const ssize_t n = ::write(wake_pipe[1], &b, 1);   // full pipe: already awake
+        errno = saved;
+    }
     // An abort ends the program once the handler returns: the terminal gets
     // its modes back first.
     if (sig == SIGABRT) plat_term_restore_now();
@@ -40,8 +55,19 @@ void on_alarm(int) { plat_emergency_exit(exit_status); }
 
 }  // namespace
 
+int plat_signalwakefd() { return wake_pipe[0]; }
+
+void plat_signalwakedrain() {
+    if (wake_pipe[0] < 0) return;
+    char buf[64];
+    while (::read(wake_pipe[0], buf, sizeof buf) > 0) {
+    }
+}
+
 void plat_catchsignals(void (*handler)(int)) {
     user_handler = handler;
+    if (wake_pipe[0] < 0 && ::pipe2(wake_pipe, O_NONBLOCK | O_CLOEXEC) != 0)
+        wake_pipe[0] = wake_pipe[1] = -1;
     struct sigaction sa {};
     sa.sa_handler = on_signal;
     sigemptyset(&sa.sa_mask);

@@ -250,6 +250,7 @@ extern est_termhook_t est_termhook;
 
 // The test of model terms after anova (`_test` with a term list), which the
 // linear-models library registers; the text is the rest of the command line.
+// It returns -1 when the text names no terms (the accumulated Wald test runs).
 using est_anovatest_t = int (*)(const char* text);
 extern est_anovatest_t est_anovatest_hook;
 

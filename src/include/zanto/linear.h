@@ -46,6 +46,12 @@ void reg_waldmodel(int* df, double* chi2, int expected_df, int k, bool cons, dou
 // regression: header and coefficient table.  eform: a column title or "".
 int reg_replay(bool beta, bool header, const char* eform, bool plus);
 
+// Fills _result() from the record "regress".
+struct reg_model;
+void reg_setresult(const reg_model& rec);
+// Writes the record into "regress" (count word k).  0 or 950.
+int reg_storerecord(const reg_model& rec, int k);
+
 // What the analysis-of-variance fit gives the regression display of its
 // results: the model description rebuilt when needed (nonzero: it failed)
 // and the label lines (at most three) of a design column.

@@ -62,10 +62,6 @@ void reg_zeroblock(double* W, int n);
 // weights and the e() scalars.  model: "ols" or "iv".
 int reg_finish(reg_model& rec, const std::vector<double>& b, int k, double* W, bool robust, const rob_req& rob,
                const char* model, const char* predict);
-// Fills _result() from the record.
-void reg_setresult(const reg_model& rec);
-// Writes the record back into "regress" (count word k).  0 or 950.
-int reg_storerecord(const reg_model& rec, int k);
 
 // Discards the results when a fit fails after it has begun to store them.
 struct reg_failguard {
