@@ -2,11 +2,14 @@
 // the colour schemes and of the window, printing, export, PostScript and EPS
 // records, which the front end resets, loads at start-up and saves at exit.
 #include "zanto/frontend.h"
+#include "zanto/gdi.h"
 #include "zanto/gprefs.h"
 #include "zanto/install.h"
+#include "zanto/macros.h"
 
 void zanto_install_render_cmd()
 {
+    mac_hooks.gdi = gdi_value;   // `gdi(name)' of macro expansion
     win_prefsets[PSET_SCHEMES] = {[] { grec_schemes_defaults(grec_prefs.schemes); },
                                   [](const char*) { grec_schemes_load(grec_prefs.schemes); },
                                   [](const char*) { grec_schemes_save(grec_prefs.schemes); }};

@@ -16,3 +16,8 @@ int grec_gphdetect(const char* path, gph_type& result);
 
 int cmd_gprefs(int);
 int cmd_gphtype(int);
+
+// The scatter subcommands of gdi that read more of the line: scattervalue's
+// format and scatterlabel's object key (gdi_plot.cpp).
+int gdi_scattervalue_cmd(int serset, int xvar, int yvar, int var);
+int gdi_scatterlabel_cmd(int serset, int xvar, int yvar, int var);
