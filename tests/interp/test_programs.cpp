@@ -182,7 +182,7 @@ protected:
     void SetUp() override {
         Programs::SetUp();
         const char* tmp = std::getenv("ZANTOTMP");
-        root = fs::path(tmp && *tmp ? tmp : "/tmp") / ("adopath_test_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
+        root = fs::path(tmp && *tmp ? tmp : "/tmp") / ("adopath_test_" + std::to_string(::getpid()));
         fs::remove_all(root);
         fs::create_directories(root);
         std::memcpy(saved_personal, interp_state.sysdir_personal, sizeof saved_personal);

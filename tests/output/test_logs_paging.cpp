@@ -20,7 +20,7 @@ struct temp_log {
     std::string path;
     int fd;
     explicit temp_log(const std::string& name) {
-        fs::path dir = fs::temp_directory_path() / ("zanto_outtest_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
+        fs::path dir = fs::temp_directory_path() / ("zanto_outtest_" + std::to_string(plat_getpid()));
         fs::create_directories(dir);
         path = (dir / name).string();
         fd = plat_open(path.c_str(), PLAT_WRONLY | PLAT_CREATE | PLAT_TRUNC);
