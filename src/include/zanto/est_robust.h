@@ -21,8 +21,8 @@
 // Robust and cluster variance (rob_vce.cpp)
 // ---------------------------------------------------------------------------
 
-// One robust request.  The first six fields are the parsed options (what the
-// specification of an estimator calls rob_opts); rob_initreq sets the rest.
+// One robust request.  The first six fields are the parsed options (what an
+// estimator's option parsing fills, rob_opts); rob_initreq sets the rest.
 struct rob_req {
     int score_var = 0;              // score variable; 0 none yet
     int clust_var = 0;              // cluster() variable; 0 not clustered

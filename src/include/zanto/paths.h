@@ -88,8 +88,8 @@ bool tmp_isnamesince(const char* name, std::int32_t n);
 // 499 characters the name stays as it is (relative) and the result is false.
 bool fname_absolute(char* name);
 // fname_absolute on the file-name buffer; then appends "." + ext unless the
-// last component already has a ".".  0, or 198 ("invalid file
-// specification") when the name with its extension would be longer than 499
+// last component already has a ".".  0, or 198 (the invalid-file-name
+// message of r(7197)) when the name with its extension would be longer than 499
 // characters; the buffer is then emptied, so that nothing is written under
 // another name.
 int fname_defext(const char* ext);
