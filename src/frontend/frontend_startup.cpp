@@ -13,6 +13,7 @@
 #include "zanto/interp_state.h"
 #include "zanto/platform.h"
 #include "zanto/settings.h"
+#include "zanto/textwin.h"
 
 namespace {
 
@@ -125,7 +126,9 @@ bool win_startup(bool batch) {
         s.themed = false;
         win_setthemeappprops(0);
     }
-    // Preferences: factory values, then what is stored.
+    // The text windows' records, then the preferences: factory values,
+    // then what is stored.
+    view_initwindows();
     win_prefdefaults();
     win_prefload();
     // The Do-file Editor's defaults.
@@ -167,6 +170,8 @@ bool win_startup(bool batch) {
     win_loadproxy();
     win_loadsettings();
     win_loadfonts();
+    // The Results window, made once per launch with its scroll-back ring.
+    resw_place(1);
     if (win_hooks.toolbar_create) s.toolbar = win_hooks.toolbar_create(s.frame);
     if (win_hooks.command_show) win_hooks.command_show();
     con_pumpinput();
