@@ -123,6 +123,18 @@ void genpref_apply(pal_hwnd page) {
     pal_sendmessage(sheet_of(page), PSM_UNCHANGED, static_cast<pal_wparam>(page));
 }
 
+// The sheet's notices to a page: Apply, which the current page alone acts
+// on (storing its fields first), and Cancel.
+void sheet_notice(pal_hwnd page, pal_lparam lp, void (*store)(pal_hwnd) = nullptr) {
+    const pal_nmhdr* h = reinterpret_cast<const pal_nmhdr*>(lp);
+    if (!h) return;
+    if (h->code == PSN_APPLY && is_current(page)) {
+        if (store) store(page);
+        genpref_apply(page);
+    }
+    if (h->code == PSN_RESET) cancelled = true;
+}
+
 // An unsigned number read from a field; false when it holds none.
 bool read_unsigned(pal_hwnd page, int id, long& out) {
     const std::string t = pal_getdlgitemtext(page, id);
@@ -284,12 +296,7 @@ pal_lresult colorpage_proc(pal_hwnd page, unsigned msg, pal_wparam wp, pal_lpara
         }
         return 0;
     }
-    case WM_NOTIFY: {
-        const pal_nmhdr* h = notification(lp);
-        if (h && h->code == PSN_APPLY && is_current(page)) genpref_apply(page);
-        if (h && h->code == PSN_RESET) cancelled = true;
-        return 0;
-    }
+    case WM_NOTIFY: sheet_notice(page, lp); return 0;
     default: return 0;
     }
 }
@@ -326,12 +333,7 @@ pal_lresult editorpage_proc(pal_hwnd page, unsigned msg, pal_wparam wp, pal_lpar
             return 1;
         }
         return 0;
-    case WM_NOTIFY: {
-        const pal_nmhdr* h = notification(lp);
-        if (h && h->code == PSN_APPLY && is_current(page)) genpref_apply(page);
-        if (h && h->code == PSN_RESET) cancelled = true;
-        return 0;
-    }
+    case WM_NOTIFY: sheet_notice(page, lp); return 0;
     default: return 0;
     }
 }
@@ -357,6 +359,16 @@ pal_dlgtemplate windowing_template() {
                            BS_AUTOCHECKBOX | WS_TABSTOP));
     t.items.push_back(item(PAL_STATIC, "* Setting takes effect the next time Zanto is launched", -1, 10, 160, 220, 8));
     return t;
+}
+
+// Apply on the Windowing page: the scroll-back size, held to what `set
+// scrollbufsize` allows.
+void store_scrollbuf(pal_hwnd page) {
+    long v = 0;
+    if (!read_unsigned(page, SCROLLBUF, v)) return;
+    settings.scrollbufsize = static_cast<int>(std::clamp(v, 10000L, 500000L));
+    pal_sendmessage(pal_getdlgitem(page, SCROLLBUF_UPDOWN), UDM_SETPOS32, 0, settings.scrollbufsize);
+    pal_setdlgitemtext(page, SCROLLBUF, std::to_string(settings.scrollbufsize).c_str());
 }
 
 pal_lresult windowpage_proc(pal_hwnd page, unsigned msg, pal_wparam wp, pal_lparam lp) {
@@ -397,17 +409,7 @@ pal_lresult windowpage_proc(pal_hwnd page, unsigned msg, pal_wparam wp, pal_lpar
             changed(page);
             return 0;
         }
-        if (h->code == PSN_APPLY && is_current(page)) {
-            long v = 0;
-            if (read_unsigned(page, SCROLLBUF, v)) {
-                // Held to what `set scrollbufsize` allows.
-                settings.scrollbufsize = static_cast<int>(std::clamp(v, 10000L, 500000L));
-                pal_sendmessage(pal_getdlgitem(page, SCROLLBUF_UPDOWN), UDM_SETPOS32, 0, settings.scrollbufsize);
-                pal_setdlgitemtext(page, SCROLLBUF, std::to_string(settings.scrollbufsize).c_str());
-            }
-            genpref_apply(page);
-        }
-        if (h->code == PSN_RESET) cancelled = true;
+        sheet_notice(page, lp, store_scrollbuf);
         return 0;
     }
     default: return 0;
@@ -445,6 +447,16 @@ std::string field(pal_hwnd page, int id) {
     return s;
 }
 
+// Apply on the Internet page: empty fields keep the stored values.
+void store_proxy(pal_hwnd page) {
+    const std::string user = field(page, USER), pw = field(page, PASSWORD), host = field(page, HOST);
+    if (!user.empty()) http_setproxyuser(user.c_str());
+    if (!pw.empty()) http_setproxypw(pw.c_str());
+    if (!host.empty()) http_setproxyhost(host.c_str());
+    long port = 0;
+    if (read_unsigned(page, PORT, port)) http_setproxyport(static_cast<int>(port));
+}
+
 pal_lresult netpage_proc(pal_hwnd page, unsigned msg, pal_wparam wp, pal_lparam lp) {
     switch (msg) {
     case WM_INITDIALOG:
@@ -472,22 +484,7 @@ pal_lresult netpage_proc(pal_hwnd page, unsigned msg, pal_wparam wp, pal_lparam 
         }
         return 0;
     }
-    case WM_NOTIFY: {
-        const pal_nmhdr* h = notification(lp);
-        if (!h) return 0;
-        if (h->code == PSN_APPLY && is_current(page)) {
-            // Empty fields keep the stored values.
-            const std::string user = field(page, USER), pw = field(page, PASSWORD), host = field(page, HOST);
-            if (!user.empty()) http_setproxyuser(user.c_str());
-            if (!pw.empty()) http_setproxypw(pw.c_str());
-            if (!host.empty()) http_setproxyhost(host.c_str());
-            long port = 0;
-            if (read_unsigned(page, PORT, port)) http_setproxyport(static_cast<int>(port));
-            genpref_apply(page);
-        }
-        if (h->code == PSN_RESET) cancelled = true;
-        return 0;
-    }
+    case WM_NOTIFY: sheet_notice(page, lp, store_proxy); return 0;
     default: return 0;
     }
 }
