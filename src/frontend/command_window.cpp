@@ -20,6 +20,7 @@
 #include "zanto/macros.h"
 #include "zanto/menus.h"
 #include "zanto/pal_dialogs.h"
+#include "zanto/platform.h"
 #include "zanto/settings.h"
 #include "zanto/textwin.h"
 
@@ -94,7 +95,7 @@ bool keydown(unsigned vk) {
     const bool ctrl = pal_getkeystate(VK_CONTROL) < 0;
     switch (vk) {
     case VK_CANCEL:   // Ctrl+Break: as the interrupt signal
-        con_onsignal(0);
+        con_onsignal(PLAT_SIG_BREAK);
         return true;
     case VK_TAB: {
         long from = 0, to = 0;

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "support/zdriver.h"
+#include "zanto/break.h"
 #include "zanto/console.h"
 #include "zanto/frontend.h"
 #include "zanto/menus.h"
@@ -100,6 +101,11 @@ TEST(CommandWindow, EnterRecallEscAndTheQueue) {
         EXPECT_EQ(text(), "");
         EXPECT_EQ(cmdw_recallindex(), 0);
         EXPECT_EQ(d.keyio(), "");
+        // Ctrl+Break requests a Break as the interrupt key does.
+        ASSERT_EQ(break_rc, 0);
+        press(e, VK_CANCEL, false, true);
+        EXPECT_EQ(break_rc, 1);
+        break_rc = 0;
         type(e, "display 1");
         press(e, VK_RETURN);
     });
