@@ -258,6 +258,24 @@ TEST(CommandWindow, ContextMenuAndTitle) {
         pal_sendmessage(cmdw_edit(), EM_GETSEL, reinterpret_cast<pal_wparam>(&from), reinterpret_cast<pal_lparam>(&to));
         EXPECT_EQ(to - from, 3);
         set_text("");
+        // The font from the system menu's "Font...", kept as "Command".
+        pal_postmessage(cmdw_frame(), WM_SYSCOMMAND, SC_FONT, 0);
+    });
+    d.step([&] {
+        pal_request* r = d.box();
+        ASSERT_NE(r, nullptr);
+        ASSERT_EQ(r->kind, pal_reqkind::font);
+        EXPECT_EQ(r->font->font.face, "System");
+        EXPECT_EQ(r->font->flags & CF_SCREENFONTS, CF_SCREENFONTS);
+        r->font->font.face = "Courier New";
+        r->font->font.height = -16;
+        d.answer(1);
+    });
+    d.step([&] {
+        EXPECT_EQ(win_state.font_cmd.face, "Courier New");
+        pal_charformat cf;
+        pal_sendmessage(cmdw_edit(), EM_GETCHARFORMAT, 0, reinterpret_cast<pal_lparam>(&cf));
+        EXPECT_EQ(cf.face, "Courier New");
         d.submit("set cmdtitle off");
     });
     d.step([&] {
