@@ -629,6 +629,17 @@ TEST(GeneralPreferences, ApplyThenCancelRestores) {
     d.step([&] {
         EXPECT_EQ(settings.scrollbufsize, 500000);   // held to 10000 to 500000
         EXPECT_TRUE(revw_floating());
+        // The Editor page: the Data Editor's three options.
+        pal_sendmessage(d.dialog(), PSM_SETCURSEL, 2);
+        const pal_hwnd page = current_page(d.dialog());
+        EXPECT_EQ(pal_dialogname(page), "EDITOR");
+        EXPECT_TRUE(pal_isdlgbuttonchecked(page, 1101));
+        pal_user_clickid(page, 1101);
+        d.keep_box();
+    });
+    d.step([&] {
+        EXPECT_FALSE(win_state.edit_preserve);
+        EXPECT_TRUE(win_state.edit_vnames && win_state.edit_labels);
         d.click(IDCANCEL);
     });
     d.step([&] {
@@ -639,6 +650,7 @@ TEST(GeneralPreferences, ApplyThenCancelRestores) {
         EXPECT_EQ(settings.scrollbufsize, 32000);
         EXPECT_FALSE(revw_floating());
         EXPECT_FALSE(settings.revwindow);
+        EXPECT_TRUE(win_state.edit_preserve);
         d.submit("exit, clear");
     });
     EXPECT_EQ(d.run(), 0);
