@@ -21,6 +21,7 @@
 #include "zanto/frontend.h"
 #include "zanto/pal.h"
 #include "zanto/pal_canvas.h"
+#include "zanto/pal_dialogs.h"
 #include "zanto/paths.h"
 #include "zanto/print.h"
 #include "zanto/qtx.h"
@@ -53,6 +54,15 @@ int headless(const std::string& dofile) {
     static int idles = 0;
     static std::string file;
     file = dofile;
+    // A view of its own (as the page or the test driver is): boxes take
+    // their default, and the keys come from the idle points.
+    struct quiet_view : pal_view {
+        void request_opened(pal_request& req) override {
+            pal_answer(req.id, req.kind == pal_reqkind::msgbox ? pal_msgbox_default(req.type) : 0);
+        }
+    };
+    static quiet_view view;
+    pal_setview(&view);
     pal_setidlehook([] {
         con_pushstr(++idles == 1 ? ("do " + file + "\r").c_str() : "exit, clear\r");
         return true;

@@ -115,6 +115,7 @@ bool win_exefile(std::string& name) {
 bool win_startup(bool batch) {
     win_state_t& s = win_state;
     batch_run = batch;
+    s.batch = batch;
     pal_registercontrols();
     s.oskind = 1;
     // Visual styles: not on this platform; the user's choice is kept.

@@ -292,7 +292,7 @@ void resw_place(int create) {
                      WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN | WS_CAPTION | WS_SYSMENU |
                          WS_THICKFRAME,
                      x, y, width, height, win_state.desk, 0);
-    if (w.ring) join_output();
+    if (w.ring && !win_state.batch) join_output();
 }
 
 void resw_setlinegap(int gap) {

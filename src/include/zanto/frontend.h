@@ -59,6 +59,9 @@ struct win_state_t {
     // then sets the output's line size and page length.  Not in the console,
     // in batch runs or under the test driver.
     bool viewshows = false;
+    // A batch run: the frame stays minimised and the Results window stores
+    // no output (the log and the terminal have it).
+    bool batch = false;
     // Floating flags of the Review and Variables windows chosen at start-up.
     bool revfloat = false, varfloat = false;
     // Window options kept in the preferences for the windows that read them.
