@@ -166,6 +166,15 @@ void popupmenu(pal_lparam lp) {
     if (id) pal_sendmessage(cw.edit, WM_COMMAND, pal_makewparam(static_cast<unsigned>(id), 0), 0);
 }
 
+// The Review frame may hold the mouse capture (a drag of its border);
+// the Command window's focus and system keys take it away.  True when it held it.
+bool release_review_capture() {
+    const pal_hwnd r = revw_frame();
+    if (!r || pal_getcapture() != r) return false;
+    pal_releasecapture();
+    return true;
+}
+
 void fontdialog_and_apply() {
     if (cmdw_fontdialog()) cmdw_setfont();
 }
@@ -195,7 +204,11 @@ pal_lresult editproc(pal_hwnd h, unsigned msg, pal_wparam wp, pal_lparam lp) {
         }
         return pass();
     }
+    case WM_KILLFOCUS:
+        release_review_capture();
+        return pass();
     case WM_SETFOCUS:
+        release_review_capture();
         if (win_modalstate != 0) {
             // The Data Editor or a programmable dialog keeps the focus.
             if (win_modalstate == 1)
@@ -214,9 +227,13 @@ pal_lresult editproc(pal_hwnd h, unsigned msg, pal_wparam wp, pal_lparam lp) {
     case WM_RBUTTONDOWN: popupmenu(lp); return 0;
     case WM_SYSKEYDOWN:
     case WM_SYSKEYUP:
-    case WM_SYSCHAR:
+    case WM_SYSCHAR: {
+        // Alt and a letter open the main window's menus.
+        const bool held = release_review_capture();
         if (win_state.frame) pal_sendmessage(win_state.frame, msg, wp, lp);
+        if (held && revw_frame()) pal_setcapture(revw_frame());
         return 0;
+    }
     case WM_COMMAND:
         switch (pal_loword(wp)) {
         case CMD_SELECTALL: pal_sendmessage(h, EM_SETSEL, 0, -1); return 0;

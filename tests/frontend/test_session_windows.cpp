@@ -238,6 +238,10 @@ TEST(CommandWindow, FunctionKeysMoreAndTheClosedWindow) {
 TEST(CommandWindow, ContextMenuAndTitle) {
     zdriver d;
     d.step([&] {
+        // The focus takes the mouse capture from the Review frame.
+        pal_setcapture(revw_frame());
+        pal_sendmessage(cmdw_edit(), WM_SETFOCUS);
+        EXPECT_EQ(pal_getcapture(), 0u);
         set_text("abc");
         pal_postmessage(cmdw_edit(), WM_RBUTTONDOWN, 0, pal_makelparam(5, 5));
     });
