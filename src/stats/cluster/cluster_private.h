@@ -126,6 +126,10 @@ std::vector<int> clus_varlist();
 // then reports the option as required).
 std::string clus_nameopt(const char* name, int min);
 
+// The name options of a linkage engine, each required and typed in full, in
+// order; then any other option is reported.  0, or 198 after the message.
+int clus_nameopts(const char* const* options, int count, std::string* names);
+
 // "<name>() option required", r(198).
 int clus_required(const char* name);
 

@@ -10,15 +10,11 @@
 
 #include "cluster_private.h"
 #include "zanto/argparse.h"
-#include "zanto/print.h"
 #include "zanto/rc.h"
 
 int clus_error(const char* text)
 {
-    out_classguard keep;
-    out_class = OUT_ERROR;
-    out_text(text);
-    out_nl();
+    err_print(text);
     return RC_SYNTAX;
 }
 
@@ -32,6 +28,16 @@ std::string clus_nameopt(const char* name, int min)
     char buf[40];
     prs_opt_words(name, min, buf, 33, 1);
     return buf;
+}
+
+int clus_nameopts(const char* const* options, int count, std::string* names)
+{
+    for (int i = 0; i < count; ++i) {
+        names[i] = clus_nameopt(options[i], static_cast<int>(std::strlen(options[i])));
+        if (names[i].empty())
+            return clus_required(options[i]);
+    }
+    return prs_opt_check();
 }
 
 int clus_newvar(const std::string& name, int type, int* var)

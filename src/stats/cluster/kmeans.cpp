@@ -16,7 +16,6 @@
 
 #include "cluster_private.h"
 #include "zanto/mathfn.h"
-#include "zanto/print.h"
 #include "zanto/rc.h"
 
 namespace {
@@ -301,13 +300,8 @@ int clus_kmeans(int k, int code, double power)
         return clus_error("k must be <= to the number of selected observations");
     for (int i = N - k + 1; i <= N; ++i) {
         if (prs_ifobs(i)) {
-            out_classguard keep;
-            out_class = OUT_ERROR;
-            out_text("the last k observations are used as cluster centers");
-            out_nl();
-            out_text("and may not be selected for clustering");
-            out_nl();
-            return RC_SYNTAX;
+            err_print("the last k observations are used as cluster centers");
+            return clus_error("and may not be selected for clustering");
         }
     }
 

@@ -137,12 +137,7 @@ int clus_hier(int code, double power, int method)
 {
     static const char* const kNames[] = {"idvar", "ordvar", "hgtvar", "phtvar"};
     std::string names[4];
-    for (int i = 0; i < 4; ++i) {
-        names[i] = clus_nameopt(kNames[i], static_cast<int>(std::string(kNames[i]).size()));
-        if (names[i].empty())
-            return clus_required(kNames[i]);
-    }
-    if (int rc = prs_opt_check())
+    if (int rc = clus_nameopts(kNames, 4, names))
         return rc;
     int idvar = 0, ordvar = 0, phtvar = 0, hgtvar = 0;
     if (int rc = clus_newvar(names[0], DS_LONG, &idvar))

@@ -139,6 +139,21 @@ onepass onepass_sums(const double* x, const double* y, int p)
     return {sxy - sx * sy / pv, sxx - sx * sx / pv, syy - sy * sy / pv};
 }
 
+// The raw sums of squares and cross-products of two observations.
+struct dot_sums {
+    double sxx = 0, syy = 0, sxy = 0;
+};
+dot_sums dots(const double* x, const double* y, int p)
+{
+    dot_sums s;
+    for (int k = 0; k < p; ++k) {
+        s.sxx += x[k] * x[k];
+        s.syy += y[k] * y[k];
+        s.sxy += x[k] * y[k];
+    }
+    return s;
+}
+
 // S from a cross-product and two sums of squares: 1 when both are zero, 0
 // when one is.
 double cosine(double sxy, double sxx, double syy)
@@ -304,13 +319,8 @@ double clus_measure_value(int code, const double* x, const double* y, int p, dou
         return cosine(sxy, sxx, syy);
     }
     case CLUS_ANGLE: {
-        double sxx = 0, syy = 0, sxy = 0;
-        for (int k = 0; k < p; ++k) {
-            sxx += x[k] * x[k];
-            syy += y[k] * y[k];
-            sxy += x[k] * y[k];
-        }
-        return cosine(sxy, sxx, syy);
+        const dot_sums s = dots(x, y, p);
+        return cosine(s.sxy, s.sxx, s.syy);
     }
     case CLUS_LPOW: return math_pow(sum_powers(x, y, p, power), 1 / power);
     case CLUS_LPOWER: return sum_powers(x, y, p, power);
@@ -371,15 +381,10 @@ double clus_kdist(int code, const double* x, const double* c, int p, double powe
         return 1 - s.cxy / std::sqrt(s.cxx * s.cyy);
     }
     case CLUS_ANGLE: {
-        double sxx = 0, syy = 0, sxy = 0;
-        for (int k = 0; k < p; ++k) {
-            sxx += x[k] * x[k];
-            syy += c[k] * c[k];
-            sxy += x[k] * c[k];
-        }
-        if (sxx == 0 || syy == 0)
+        const dot_sums s = dots(x, c, p);
+        if (s.sxx == 0 || s.syy == 0)
             return 1;
-        return 1 - sxy / std::sqrt(sxx * syy);
+        return 1 - s.sxy / std::sqrt(s.sxx * s.syy);
     }
     case CLUS_LPOW:
     case CLUS_LPOWER: return sum_powers(x, c, p, power);

@@ -128,12 +128,7 @@ int clus_slink(int code, double power)
 {
     static const char* const kNames[] = {"idvar", "ordvar", "hgtvar", "pivar", "lamvar"};
     std::string names[5];
-    for (int i = 0; i < 5; ++i) {
-        names[i] = clus_nameopt(kNames[i], static_cast<int>(std::string(kNames[i]).size()));
-        if (names[i].empty())
-            return clus_required(kNames[i]);
-    }
-    if (int rc = prs_opt_check())
+    if (int rc = clus_nameopts(kNames, 5, names))
         return rc;
     int vars[5] = {};
     static const int kTypes[] = {DS_LONG, DS_LONG, DS_DOUBLE, DS_LONG, DS_DOUBLE};
