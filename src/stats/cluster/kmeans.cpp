@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numeric>
+#include <utility>
 
 #include "cluster_private.h"
 #include "zanto/mathfn.h"
@@ -61,20 +62,48 @@ struct kmeans_state {
         return true;
     }
 
-    double dist(int i, int g)
+    // The dissimilarities of observation i to every centre, into d[0..k-1].
+    // Squared Euclidean distances are summed for four centres at a time:
+    // each sum still adds its terms in variable order, so the values are
+    // those of one centre at a time, only with the four chains interleaved.
+    void distances(int i, double* d)
     {
         const double* a = xrow(i);
-        const double* c = crow(g);
-        if (code == CLUS_L2 || code == CLUS_L2SQUARED) {
+        if (code != CLUS_L2 && code != CLUS_L2SQUARED) {
+            for (int g = 1; g <= k; ++g)
+                d[g - 1] = clus_kdist(code, a, crow(g), p, power);
+            return;
+        }
+        int g = 1;
+        for (; g + 3 <= k; g += 4) {
+            const double *c0 = crow(g), *c1 = crow(g + 1), *c2 = crow(g + 2), *c3 = crow(g + 3);
+            double s0 = 0, s1 = 0, s2 = 0, s3 = 0;
+            for (int v = 0; v < p; ++v) {
+                const double t0 = a[v] - c0[v], t1 = a[v] - c1[v], t2 = a[v] - c2[v], t3 = a[v] - c3[v];
+                s0 += t0 * t0;
+                s1 += t1 * t1;
+                s2 += t2 * t2;
+                s3 += t3 * t3;
+            }
+            d[g - 1] = s0;
+            d[g] = s1;
+            d[g + 1] = s2;
+            d[g + 2] = s3;
+        }
+        for (; g <= k; ++g) {
+            const double* c = crow(g);
             double s = 0;
             for (int v = 0; v < p; ++v) {
-                const double d = a[v] - c[v];
-                s += d * d;
+                const double t = a[v] - c[v];
+                s += t * t;
             }
-            return s;
+            d[g - 1] = s;
         }
-        return clus_kdist(code, a, c, p, power);
     }
+
+    // The order of the selected observations by each variable's value (for
+    // the medians), made once: the values do not change between passes.
+    std::vector<std::vector<int>> sorted;
 };
 
 // One assignment pass with the refilling of empty groups.  0, 198 after
@@ -82,6 +111,7 @@ struct kmeans_state {
 int kassign(kmeans_state& s, bool* changed)
 {
     const int k = s.k;
+    std::vector<double> dist(static_cast<std::size_t>(k));
     // Every refill moves one observation onto an empty group; a pass that
     // keeps emptying groups after as many refills as there are observations
     // and groups is given up as having too few distinct observations.
@@ -96,10 +126,11 @@ int kassign(kmeans_state& s, bool* changed)
             double best = DS_MISSING;
             int choice = kNoGroup;
             const int cur = s.group[std::size_t(i)];
+            s.distances(i, dist.data());
             for (int g = 1; g <= k; ++g) {
                 if (int rc = inner())
                     return rc;
-                const double d = s.dist(i, g);
+                const double d = dist[std::size_t(g - 1)];
                 if (d < best) {
                     best = d;
                     choice = g;
@@ -148,34 +179,39 @@ int kassign(kmeans_state& s, bool* changed)
     }
 }
 
-// Centres as group means (continuous) with compensated sums.
+// Centres as group means (continuous) with compensated sums.  One pass
+// over the observations feeds every variable's sums; each sum still takes
+// its values in observation order.
 int kmeanupd(kmeans_state& s)
 {
-    const std::size_t k = std::size_t(s.k);
-    std::vector<double> sum(k), comp(k);
-    std::vector<int> count(k);
-    for (int v = 0; v < s.p; ++v) {
-        std::fill(sum.begin(), sum.end(), 0.0);
-        std::fill(comp.begin(), comp.end(), 0.0);
-        std::fill(count.begin(), count.end(), 0);
-        for (int i = 0; i < s.n; ++i) {
-            const int g = s.group[std::size_t(i)];
-            if (g < 1)
-                continue;
-            const std::size_t gi = std::size_t(g - 1);
-            const double val = s.xrow(i)[v];
-            const double old = sum[gi];
-            sum[gi] = old + val;
-            sum_kahan(&comp[gi], &sum[gi], &old, val);
-            ++count[gi];
-        }
+    const std::size_t k = std::size_t(s.k), p = std::size_t(s.p);
+    std::vector<double> sum(k * p, 0.0), comp(k * p, 0.0);
+    std::vector<int> count(k, 0);
+    for (int i = 0; i < s.n; ++i) {
         if (int rc = clus_poll())
             return rc;
-        for (std::size_t g = 0; g < k; ++g) {
-            if (count[g] == 0)
-                return 9399;
-            s.crow(int(g) + 1)[v] = (sum[g] + comp[g]) / count[g];
+        const int g = s.group[std::size_t(i)];
+        if (g < 1)
+            continue;
+        const std::size_t gi = std::size_t(g - 1);
+        const double* x = s.xrow(i);
+        double* sg = sum.data() + gi * p;
+        double* cg = comp.data() + gi * p;
+        for (std::size_t v = 0; v < p; ++v) {
+            const double old = sg[v];
+            sg[v] = old + x[v];
+            sum_kahan(&cg[v], &sg[v], &old, x[v]);
         }
+        ++count[gi];
+    }
+    if (int rc = clus_poll())
+        return rc;
+    for (std::size_t g = 0; g < k; ++g) {
+        if (count[g] == 0)
+            return 9399;
+        double* c = s.crow(int(g) + 1);
+        for (std::size_t v = 0; v < p; ++v)
+            c[v] = (sum[g * p + v] + comp[g * p + v]) / count[g];
     }
     return 0;
 }
@@ -183,26 +219,28 @@ int kmeanupd(kmeans_state& s)
 // Centres as the proportions of non-zero values (binary measures).
 int kpropupd(kmeans_state& s)
 {
-    const std::size_t k = std::size_t(s.k);
-    std::vector<int> count(k), nonzero(k);
-    for (int v = 0; v < s.p; ++v) {
-        std::fill(count.begin(), count.end(), 0);
-        std::fill(nonzero.begin(), nonzero.end(), 0);
-        for (int i = 0; i < s.n; ++i) {
-            const int g = s.group[std::size_t(i)];
-            if (g < 1)
-                continue;
-            ++count[std::size_t(g - 1)];
-            if (s.xrow(i)[v] != 0)
-                ++nonzero[std::size_t(g - 1)];
-        }
+    const std::size_t k = std::size_t(s.k), p = std::size_t(s.p);
+    std::vector<int> count(k, 0), nonzero(k * p, 0);
+    for (int i = 0; i < s.n; ++i) {
         if (int rc = clus_poll())
             return rc;
-        for (std::size_t g = 0; g < k; ++g) {
-            if (count[g] == 0)
-                return 9386;
-            s.crow(int(g) + 1)[v] = double(nonzero[g]) / count[g];
-        }
+        const int g = s.group[std::size_t(i)];
+        if (g < 1)
+            continue;
+        const std::size_t gi = std::size_t(g - 1);
+        const double* x = s.xrow(i);
+        ++count[gi];
+        for (std::size_t v = 0; v < p; ++v)
+            nonzero[gi * p + v] += x[v] != 0;
+    }
+    if (int rc = clus_poll())
+        return rc;
+    for (std::size_t g = 0; g < k; ++g) {
+        if (count[g] == 0)
+            return 9386;
+        double* c = s.crow(int(g) + 1);
+        for (std::size_t v = 0; v < p; ++v)
+            c[v] = double(nonzero[g * p + v]) / count[g];
     }
     return 0;
 }
@@ -217,26 +255,35 @@ int kmedianupd(kmeans_state& s)
     for (int i = 0; i < s.n; ++i)
         if (s.group[std::size_t(i)] >= 1)
             ++size[std::size_t(s.group[std::size_t(i)] - 1)];
-    std::vector<int> order;
-    order.reserve(std::size_t(s.n));
+    if (s.sorted.empty()) {
+        s.sorted.resize(std::size_t(s.p));
+        std::vector<std::pair<double, int>> column(std::size_t(s.n));
+        for (int v = 0; v < s.p; ++v) {
+            if (int rc = clus_poll())
+                return rc;
+            std::vector<int>& order = s.sorted[std::size_t(v)];
+            order.reserve(std::size_t(s.n));
+            if (s.binary) {
+                // Zeros first; the order among equal values does not matter.
+                for (int i = 0; i < s.n; ++i)
+                    if (s.xrow(i)[v] == 0)
+                        order.push_back(i);
+                for (int i = 0; i < s.n; ++i)
+                    if (s.xrow(i)[v] != 0)
+                        order.push_back(i);
+                continue;
+            }
+            for (int i = 0; i < s.n; ++i)
+                column[std::size_t(i)] = {s.xrow(i)[v], i};
+            std::sort(column.begin(), column.end());
+            for (const auto& e : column)
+                order.push_back(e.second);
+        }
+    }
     for (int v = 0; v < s.p; ++v) {
         if (int rc = clus_poll())
             return rc;
-        order.clear();
-        if (s.binary) {
-            // Zeros first; the order among equal values does not matter.
-            for (int i = 0; i < s.n; ++i)
-                if (s.xrow(i)[v] == 0)
-                    order.push_back(i);
-            for (int i = 0; i < s.n; ++i)
-                if (s.xrow(i)[v] != 0)
-                    order.push_back(i);
-        } else {
-            order.resize(std::size_t(s.n));
-            std::iota(order.begin(), order.end(), 0);
-            std::stable_sort(order.begin(), order.end(),
-                             [&](int a, int b) { return s.xrow(a)[v] < s.xrow(b)[v]; });
-        }
+        const std::vector<int>& order = s.sorted[std::size_t(v)];
         std::fill(seen.begin(), seen.end(), 0);
         for (int i : order) {
             const int g = s.group[std::size_t(i)];
