@@ -179,6 +179,21 @@ int kassign(kmeans_state& s, bool* changed)
     }
 }
 
+// Calls use(i, group index 0..k-1, values) for every observation that has
+// a group, in observation order.  0 or the Break code.
+template <typename Use>
+int each_member(const kmeans_state& s, Use use)
+{
+    for (int i = 0; i < s.n; ++i) {
+        if (int rc = clus_poll())
+            return rc;
+        const int g = s.group[std::size_t(i)];
+        if (g >= 1)
+            use(std::size_t(g - 1), s.xrow(i));
+    }
+    return 0;
+}
+
 // Centres as group means (continuous) with compensated sums.  One pass
 // over the observations feeds every variable's sums; each sum still takes
 // its values in observation order.
@@ -187,14 +202,7 @@ int kmeanupd(kmeans_state& s)
     const std::size_t k = std::size_t(s.k), p = std::size_t(s.p);
     std::vector<double> sum(k * p, 0.0), comp(k * p, 0.0);
     std::vector<int> count(k, 0);
-    for (int i = 0; i < s.n; ++i) {
-        if (int rc = clus_poll())
-            return rc;
-        const int g = s.group[std::size_t(i)];
-        if (g < 1)
-            continue;
-        const std::size_t gi = std::size_t(g - 1);
-        const double* x = s.xrow(i);
+    const int rc = each_member(s, [&](std::size_t gi, const double* x) {
         double* sg = sum.data() + gi * p;
         double* cg = comp.data() + gi * p;
         for (std::size_t v = 0; v < p; ++v) {
@@ -203,8 +211,8 @@ int kmeanupd(kmeans_state& s)
             sum_kahan(&cg[v], &sg[v], &old, x[v]);
         }
         ++count[gi];
-    }
-    if (int rc = clus_poll())
+    });
+    if (rc)
         return rc;
     for (std::size_t g = 0; g < k; ++g) {
         if (count[g] == 0)
@@ -221,19 +229,12 @@ int kpropupd(kmeans_state& s)
 {
     const std::size_t k = std::size_t(s.k), p = std::size_t(s.p);
     std::vector<int> count(k, 0), nonzero(k * p, 0);
-    for (int i = 0; i < s.n; ++i) {
-        if (int rc = clus_poll())
-            return rc;
-        const int g = s.group[std::size_t(i)];
-        if (g < 1)
-            continue;
-        const std::size_t gi = std::size_t(g - 1);
-        const double* x = s.xrow(i);
+    const int rc = each_member(s, [&](std::size_t gi, const double* x) {
         ++count[gi];
         for (std::size_t v = 0; v < p; ++v)
             nonzero[gi * p + v] += x[v] != 0;
-    }
-    if (int rc = clus_poll())
+    });
+    if (rc)
         return rc;
     for (std::size_t g = 0; g < k; ++g) {
         if (count[g] == 0)
@@ -252,9 +253,8 @@ int kmedianupd(kmeans_state& s)
     const std::size_t k = std::size_t(s.k);
     std::vector<int> size(k, 0), seen(k);
     std::vector<double> lower(k), upper(k);
-    for (int i = 0; i < s.n; ++i)
-        if (s.group[std::size_t(i)] >= 1)
-            ++size[std::size_t(s.group[std::size_t(i)] - 1)];
+    if (int rc = each_member(s, [&](std::size_t gi, const double*) { ++size[gi]; }))
+        return rc;
     if (s.sorted.empty()) {
         s.sorted.resize(std::size_t(s.p));
         std::vector<std::pair<double, int>> column(std::size_t(s.n));

@@ -272,27 +272,22 @@ double clus_binsim(int code, const clus_table& t, double pv)
             return 0;
         return a / std::sqrt((a + b) * (a + c));
     case CLUS_YULE:
+    case CLUS_PEARSON:
+        // The same special cases; the denominators differ.
         if (b + c == 0)
             return 1;
         if (a + d == 0)
             return -1;
         if (a * d - b * c == 0)
             return 0;
-        return (a * d - b * c) / (a * d + b * c);
+        return (a * d - b * c) /
+               (code == CLUS_YULE ? a * d + b * c : std::sqrt((a + b) * (a + c) * (d + b) * (d + c)));
     case CLUS_GOWER2:
         if (b + c == 0)
             return 1;
         if (a * d == 0)
             return 0;
         return a * d / std::sqrt((a + b) * (a + c) * (d + b) * (d + c));
-    case CLUS_PEARSON:
-        if (b + c == 0)
-            return 1;
-        if (a + d == 0)
-            return -1;
-        if (a * d - b * c == 0)
-            return 0;
-        return (a * d - b * c) / std::sqrt((a + b) * (a + c) * (d + b) * (d + c));
     default: return 0;
     }
 }
