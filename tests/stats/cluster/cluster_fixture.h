@@ -1,7 +1,8 @@
-// Shared setup of the cluster engine tests: an empty named-object store, a
-// fresh dataset area, the output captured as plain text, and `_cluster` run
-// on a line as the dispatcher runs it (variables the command does not keep
-// go when it returns).
+// Shared setup of the cluster engine tests: the parsing tests' fixture (a
+// fresh dataset area, the switches reset as the dispatcher resets them) with
+// an empty named-object store, the output captured as plain text, and
+// `_cluster` run on a line as the dispatcher runs it (variables the command
+// does not keep go when it returns).
 #pragma once
 #include <gtest/gtest.h>
 
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "cluster_private.h"
+#include "lang/parse_fixture.h"
 #include "zanto/dataset.h"
 #include "zanto/expr.h"
 #include "zanto/nobj.h"
@@ -18,23 +20,13 @@
 
 int cmd__cluster(int);
 
-class ClusterTest : public ::testing::Test {
+class ClusterTest : public ParseTest {
 protected:
-    static void SetUpTestSuite()
-    {
-        static bool started = false;
-        if (!started) {
-            ASSERT_EQ(ds_startmem(), 0);
-            started = true;
-        }
-    }
-
     void SetUp() override
     {
+        ParseTest::SetUp();
         nobj_freeall();
         nobj_init();
-        ds_freearea();
-        ASSERT_EQ(ds_layout(ds_memsettings.memory), 0);
         reset_switches();
         out_quiet = 0;
         out_class = OUT_RESULT;
@@ -106,9 +98,7 @@ protected:
         reset_switches();
         prs_cmd.spec_varlist = prs_optional;
         prs_cmd.spec_options = prs_optional;
-        line_ = line;
-        tok_begin(line_.c_str());
-        return prs_standard();
+        return ParseTest::parse(line);
     }
 
     // Observation i of a variable by name ("." when it is missing).
@@ -123,6 +113,5 @@ protected:
     void clear_output() { cap_->clear(); }
 
 private:
-    std::string line_;
     std::unique_ptr<out_capture> cap_;
 };
