@@ -333,3 +333,78 @@ TEST_F(ClusterTest, ComputemeasuresChecks)
 }
 
 }  // namespace
+
+namespace {
+
+// ---------------------------------------------------------------------------
+// The engines' own scales
+// ---------------------------------------------------------------------------
+
+// x = (1 1 0 0), y = (1 0 1 0): a = b = c = d = 1, so matching = 1/2,
+// Jaccard = 1/3, Kulczynski = 1/2, Anderberg = 1/2, Hamann = 0.
+TEST_F(ClusterTest, EngineScalesOfTheSimilarities)
+{
+    const double x[] = {1, 1, 0, 0}, y[] = {1, 0, 1, 0};
+    const struct {
+        int code;
+        double slink, kmeans;
+    } cases[] = {
+        {CLUS_MATCHING, 0.5, 0.5},
+        {CLUS_JACCARD, 2.0 / 3, 2.0 / 3},
+        {CLUS_KULCZYNSKI, 1, 1},       // 2 (1 - S)
+        {CLUS_ANDERBERG, 2, 2},        // 4 (1 - S)
+        {CLUS_HAMANN, 0.5, 1},         // 1 - matching, against 1 - S
+    };
+    for (const auto& c : cases) {
+        EXPECT_DOUBLE_EQ(clus_slinkdiss(c.code, x, y, 4, 0), c.slink) << c.code;
+        EXPECT_DOUBLE_EQ(clus_kdist(c.code, x, y, 4, 0), c.kmeans) << c.code;
+    }
+    // k-means takes the centre's values as proportions.
+    const double centre[] = {0.5, 0.5, 0.5, 0.5};
+    EXPECT_DOUBLE_EQ(clus_kdist(CLUS_MATCHING, x, centre, 4, 0), 0.5);
+    EXPECT_DOUBLE_EQ(clus_kdist(CLUS_RUSSELL, x, centre, 4, 0), 0.75);   // a = 1
+}
+
+// Correlation and angle without variance or with a zero vector; powers and
+// squares without roots where the engines take them later.
+TEST_F(ClusterTest, EngineScalesOfTheContinuousMeasures)
+{
+    const double flat[] = {2, 2, 2}, flat2[] = {5, 5, 5}, rise[] = {1, 2, 3}, zero[] = {0, 0, 0};
+    // Single linkage: the similarity's special cases, as 1 - S.
+    EXPECT_EQ(clus_slinkdiss(CLUS_CORRELATION, flat, flat2, 3, 0), 0);
+    EXPECT_EQ(clus_slinkdiss(CLUS_CORRELATION, flat, rise, 3, 0), 1);
+    EXPECT_NEAR(clus_slinkdiss(CLUS_CORRELATION, rise, rise, 3, 0), 0, 1e-15);
+    EXPECT_EQ(clus_slinkdiss(CLUS_ANGLE, zero, zero, 3, 0), 0);
+    // k-means: 1 whenever either side has no variance or is all zeros.
+    EXPECT_EQ(clus_kdist(CLUS_CORRELATION, flat, flat2, 3, 0), 1);
+    EXPECT_EQ(clus_kdist(CLUS_ANGLE, zero, zero, 3, 0), 1);
+    EXPECT_NEAR(clus_kdist(CLUS_ANGLE, flat, flat2, 3, 0), 0, 1e-15);
+    // Sums without roots: L2 and L(p) in both engines.
+    EXPECT_EQ(clus_slinkdiss(CLUS_L2, zero, rise, 3, 0), 14);
+    EXPECT_EQ(clus_kdist(CLUS_L2, zero, rise, 3, 0), 14);
+    EXPECT_EQ(clus_slinkdiss(CLUS_LPOW, zero, rise, 3, 3), 36);
+    EXPECT_EQ(clus_kdist(CLUS_LPOW, zero, rise, 3, 3), 36);
+    EXPECT_EQ(clus_slinkdiss(99, zero, rise, 3, 0), -1);
+    EXPECT_EQ(clus_kdist(99, zero, rise, 3, 0), -1);
+}
+
+// A pending Break stops every engine at its first poll with code 1 and
+// leaves no variable behind.
+TEST_F(ClusterTest, BreakStopsEveryEngine)
+{
+    make_data({"a", "b"}, {{1, 2, 3, 4}, {4, 3, 2, 1}});
+    const char* lines[] = {
+        "a b, L1 computemeasures compare(1) gen(d)",
+        "a b if _n <= 2, L1 kmeans(2) means gen(g)",
+        "a b, L1 complete idvar(i) ordvar(o) hgtvar(h) phtvar(p)",
+        "a b, L1 single idvar(i) ordvar(o) hgtvar(h) pivar(p) lamvar(l)",
+    };
+    for (const char* line : lines) {
+        break_rc = 1;
+        EXPECT_EQ(run(line), 1) << line;
+        break_rc = 0;
+        EXPECT_EQ(ds_nvar(), 2) << line;
+    }
+}
+
+}  // namespace
