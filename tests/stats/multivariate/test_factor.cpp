@@ -5,7 +5,10 @@
 #include <algorithm>
 #include <cmath>
 
+#include "mv_private.h"
 #include "stats/stats_fixture.h"
+#include "zanto/lex.h"
+#include "zanto/nobj.h"
 #include "zanto/multivariate.h"
 
 namespace {
@@ -246,6 +249,35 @@ TEST_F(FactorTest, VarimaxAndPromax)
         ASSERT_EQ(run(cmd_rotate, std::string(", ") + t.rotate), 0);
         EXPECT_EQ(stored("L"), L);
     }
+}
+
+// A variable with no loadings at all has no direction to normalise: under
+// horst its row stays zero (not 0/0) and every other loading stays finite.
+TEST_F(FactorTest, HorstLeavesAZeroRowAlone)
+{
+    ASSERT_EQ(run(cmd_factor, "rating-advance, pcf"), 0);
+    ASSERT_EQ(run(cmd_rotate, ", horst ltolerance(1e-20)"), 0);
+    // The same results with an eighth variable whose loadings are zero.
+    int rows = 0, cols = 0;
+    std::vector<double> ld = stored("Ld", &rows, &cols);
+    ld.insert(ld.end(), static_cast<std::size_t>(cols), 0.0);
+    mv_mat Ld(rows + 1, cols);
+    Ld.a = ld;
+    ASSERT_EQ(mv_store("Ld", Ld), 0);
+    std::vector<double> psi = stored("Psi");
+    psi.push_back(1);
+    ASSERT_EQ(mv_storerow("Psi", psi), 0);
+    std::vector<char> nam(static_cast<std::size_t>(rows + 1) * 33, '\0');
+    for (int i = 0; i <= rows; ++i)
+        lex_copyn(nam.data() + 33 * i, i < rows ? kNames[static_cast<std::size_t>(i)].c_str() : "noise", 33);
+    ASSERT_NE(nobj_put("Nam", NOBJ_EST, rows + 1, nam.data(), nam.size()), nullptr);
+    ASSERT_EQ(run(cmd_rotate, ", horst ltolerance(1e-20)"), 0);
+    const std::vector<double> L = stored("L");
+    ASSERT_EQ(L.size(), static_cast<std::size_t>((rows + 1) * cols));
+    for (double x : L)
+        EXPECT_TRUE(std::isfinite(x) && std::fabs(x) <= 1);
+    for (int c = 0; c < cols; ++c)
+        EXPECT_EQ(L[static_cast<std::size_t>(rows * cols + c)], 0);
 }
 
 TEST_F(FactorTest, ScoringCoefficients)
