@@ -24,7 +24,7 @@ PY
 
 cat > corr.do <<DO
 set memory 600m
-insheet using x.csv, comma clear
+insheet using x.csv, comma clear double
 set rmsg on
 correlate x1-x$K
 correlate x1-x$K
