@@ -235,7 +235,7 @@ int fac_run(fac_record& rec, fac_opts& o)
     }
     est_kind = FAC_RESULTS_KIND;
     est_tsflag = 0;
-    mv_poll();
+    stat_poll();
     return break_rc;
 }
 

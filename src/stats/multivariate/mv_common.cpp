@@ -145,15 +145,6 @@ int mv_sweepinv(mv_mat& A)
     return 0;
 }
 
-int mv_poll()
-{
-    if (++out_pollcount >= settings.pollrate) {
-        out_pollcount = 0;
-        con_pollmessages();
-    }
-    return break_rc;
-}
-
 int mv_pump()
 {
     con_pumpinput();

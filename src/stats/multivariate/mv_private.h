@@ -49,8 +49,6 @@ int mv_symeig(mv_mat& A, std::vector<double>& ev);
 // and columns.  0, 1 (Break), 909.
 int mv_sweepinv(mv_mat& A);
 
-// One step of the periodic pump; the pending Break.
-int mv_poll();
 // Pumps input and returns the pending Break.
 int mv_pump();
 
