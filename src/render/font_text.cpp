@@ -132,6 +132,15 @@ bool sized(const gdev_font* f)
     return f && f->face && f->em > 0 && FT_Set_Pixel_Sizes(f->face->face, 0, static_cast<FT_UInt>(f->em)) == 0;
 }
 
+// A glyph with ink: a blank comes back as an empty bitmap of one pixel.
+bool inked(const FT_Bitmap& b)
+{
+    const std::size_t n = std::size_t(b.rows) * std::size_t(b.pitch);
+    for (std::size_t i = 0; i < n; ++i)
+        if (b.buffer[i]) return true;
+    return false;
+}
+
 }  // namespace
 
 bool gdev_fontselect(gdev_font* f, const char* face, int height, int escapement)
@@ -200,7 +209,7 @@ void gdev_fontdraw(const gdev_font* f, gdev_canvas* c, int x, int y, const char*
             continue;
         const FT_GlyphSlot g = face->glyph;
         const FT_Bitmap& b = g->bitmap;
-        if (b.pixel_mode == FT_PIXEL_MODE_MONO && b.buffer && b.pitch > 0)
+        if (b.pixel_mode == FT_PIXEL_MODE_MONO && b.buffer && b.pitch > 0 && inked(b))
             c->bits(g->bitmap_left, -g->bitmap_top, static_cast<int>(b.width), static_cast<int>(b.rows), b.buffer,
                     b.pitch, color);
         pen.x += g->advance.x;
