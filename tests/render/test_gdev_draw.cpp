@@ -279,12 +279,13 @@ TEST_F(GdevPlotTest, ValueTextsAndValueLabels)
     EXPECT_EQ(plot(GREC_SCATTERVALUE).size(), 6u);
     std::snprintf(grec_args.format, sizeof grec_args.format, "%%n");
     EXPECT_EQ(plot(GREC_SCATTERVALUE).size(), 0u);
-    // Value labels: members __D_3, __D_N3 and __D_0 of object 77; __D_0 is
-    // absent and draws nothing.
+    // Value labels of 3, 1, -3 and 0 (x as both coordinates, so no
+    // observation is passed over): members __D_3, __D_1, __D_N3 and __D_0
+    // of object 77; __D_1 is empty and __D_0 absent, and they draw nothing.
     grec_args.variable = 2;
     grec_args.object = 77;
-    EXPECT_EQ(plot(GREC_SCATTERLABEL).size(), 5u + 6u);
-    EXPECT_EQ(FakeSerset::members, (std::vector<std::string>{"77 __D_3", "77 __D_N3", "77 __D_0"}));
+    EXPECT_EQ(plot(GREC_SCATTERLABEL, 0, 0).size(), 5u + 6u);
+    EXPECT_EQ(FakeSerset::members, (std::vector<std::string>{"77 __D_3", "77 __D_1", "77 __D_N3", "77 __D_0"}));
     EXPECT_EQ(gdi_labelmember(ds_missval(2)), "__D_M.b");
     EXPECT_EQ(gdi_labelmember(-3), "__D_N3");
 }
