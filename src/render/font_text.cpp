@@ -7,6 +7,7 @@
 #include FT_FREETYPE_H
 #include FT_TRUETYPE_TABLES_H
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <map>
@@ -25,6 +26,7 @@ struct gdev_fontface {
 namespace {
 
 constexpr int face_max = 31;   // characters of a face name that count
+constexpr int em_max = 8192;   // largest em drawn, pixels
 
 class font_library {
 public:
@@ -157,6 +159,9 @@ bool gdev_fontselect(gdev_font* f, const char* face, int height, int escapement)
         f->em = -height;
     else if (height > 0)
         f->em = static_cast<int>(std::lround(double(height) * ff.upem / (ff.winascent + ff.windescent)));
+    // A glyph is rendered whole before it is clipped: an em beyond 8192
+    // pixels (8 MB a glyph) is drawn at 8192.
+    f->em = std::min(f->em, em_max);
     f->ascent = scaled(ff.winascent, f->em, ff.upem);
     f->descent = scaled(ff.windescent, f->em, ff.upem);
     f->leading = f->ascent + f->descent - f->em;

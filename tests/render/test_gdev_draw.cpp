@@ -105,6 +105,34 @@ TEST_F(GdevDrawTest, StrokeFontTextsDrawInTheTextColour)
     EXPECT_EQ(grec_args.y2, 1100);
 }
 
+// On a graph of 15 x 11 units a unit is a pixel (devx(x) = x, devy(y) =
+// 12 - y), so graph coordinates of +-20000 are far outside the surface:
+// the line y = x + 6 crosses it from (0, 6) to (6, 0) and nothing else is
+// written.
+TEST_F(GdevDrawTest, LinesFromFarOutsideTheSurface)
+{
+    grec_begin(1, 1, 15, 11, 255, 255, 255, 0, 1);
+    grec_linergb(0, 0, 0);
+    grec_linewidth(0);
+    grec_penchange();
+    grec_line(-20000, -19994, 20000, 20006);
+    grec_line(-32768, 2, 32767, 2);
+    EXPECT_EQ(picture(surface), rows({
+        "......#.........",
+        ".....#..........",
+        "....#...........",
+        "...#............",
+        "..#.............",
+        ".#..............",
+        "#...............",
+        "................",
+        "................",
+        "................",
+        "################",
+        "................",
+    }));
+}
+
 namespace {
 
 // A canvas that lists what it is asked to draw.

@@ -49,6 +49,10 @@ TEST(GdevFont, FacesChosenByFontconfigFromAFamilyName)
     // em of 53 * 2048 / 2288 = 47.4.
     ASSERT_TRUE(gdev_fontselect(&f, "Arial", 53, 0));
     EXPECT_EQ(f.em, 47);
+    // A text size far beyond any page is drawn at an em of 8192 pixels, so
+    // no glyph bitmap needs gigabytes.
+    ASSERT_TRUE(gdev_fontselect(&f, "Arial", -2000000000, 0));
+    EXPECT_EQ(f.em, 8192);
 }
 
 namespace {

@@ -97,7 +97,8 @@ struct gdev_font {
 // Selects the face that fontconfig chooses for `face` (passed as a family
 // name, never parsed as a pattern, and cut to 31 characters) at a font
 // height (negative: the em size in device units; positive: the cell height,
-// ascent + descent) and an escapement.  False when no face could be loaded.
+// ascent + descent; at most 8192 pixels of em) and an escapement.  False
+// when no face could be loaded.
 bool gdev_fontselect(gdev_font* f, const char* face, int height, int escapement);
 // The file of the selected face ("" when none).
 std::string gdev_fontfile(const gdev_font* f);
