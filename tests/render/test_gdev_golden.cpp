@@ -119,34 +119,50 @@ protected:
         GdiDeviceTest::TearDown();
     }
 
+    // The text registers and their change record.
+    static void text_style(int grey, double size, int angle, int halign, int valign)
+    {
+        grec_textrgb(grey, grey, grey);
+        grec_textsize(size);
+        grec_textangle(angle);
+        grec_texthalign(halign);
+        grec_textvalign(valign);
+        grec_textchange();
+    }
+
+    // A surface of w x h with the device over it, the target to be set at begin.
+    struct Target {
+        raster::Surface surface;
+        gdev_rastercanvas canvas{surface};
+        gdev_device dev;
+        Target(int w, int h) : surface(w, h, 0x00FF00)
+        {
+            dev.graph = grwin_current;
+            dev.canvas = &canvas;
+            grwin_current->target = grwin_rect{0, 0, 0, 0};
+        }
+    };
+
     // Draws the graph live on a surface of w x h, then replays its stream on
     // another; both must equal the golden picture.
     template <typename Draw>
     raster::Surface check(const char* name, const char* comment, int w, int h, Draw draw)
     {
         grwin_graph* g = grwin_current;
-        raster::Surface live(w, h, 0x00FF00);
-        gdev_rastercanvas lc(live);
-        gdev_device ld;
-        ld.graph = g;
-        ld.canvas = &lc;
-        g->target = grwin_rect{0, 0, 0, 0};
+        Target first(w, h);
         grec_devsetup(g);
-        grec_devregister(gdev_callback, &ld);
+        grec_devregister(gdev_callback, &first.dev);
         grec_devbegin();
         draw();
         EXPECT_EQ(grec_end() & 255, 1);
         grec_devend();
         grec_devclear();
+        const raster::Surface& live = first.surface;
 
-        raster::Surface again(w, h, 0x00FF00);
-        gdev_rastercanvas ac(again);
-        gdev_device ad;
-        ad.graph = g;
-        ad.canvas = &ac;
-        g->target = grwin_rect{0, 0, 0, 0};
-        EXPECT_EQ(grec_replay(g, &g->stream, gdev_callback, &ad, false), 1);
-        EXPECT_TRUE(live.pixels() == again.pixels()) << name << " replayed:\n" << differences(again, live);
+        Target second(w, h);
+        EXPECT_EQ(grec_replay(g, &g->stream, gdev_callback, &second.dev, false), 1);
+        EXPECT_TRUE(live.pixels() == second.surface.pixels()) << name << " replayed:\n"
+                                                              << differences(second.surface, live);
 
         const std::string path = golden_path(name);
         if (std::getenv("ZANTO_UPDATE_GOLDEN")) {
@@ -179,22 +195,13 @@ TEST_F(GdevGoldenTest, ScatterPlot)
         grec_rect(27000, 3000, 29000, 7500);               // a bar in pattern 3
         for (int x : {4000, 17000, 30000})
             grec_line(x, 3000, x, 2200);                   // ticks below the box
-        grec_textrgb(0, 0, 0);
-        grec_textsize(14);
-        grec_texthalign(1);
-        grec_textvalign(0);
-        grec_textchange();
+        text_style(0, 14, 0, 1, 0);
         grec_text(4000, 2000, "0");
         grec_text(17000, 2000, "5");
         grec_text(30000, 2000, "10");
-        grec_textsize(20);
-        grec_textvalign(3);
-        grec_textchange();
+        text_style(0, 20, 0, 1, 3);
         grec_text(17000, 21600, "Zanto");                  // the title above the box
-        grec_textsize(14);
-        grec_textangle(900);
-        grec_textvalign(1);
-        grec_textchange();
+        text_style(0, 14, 900, 1, 1);
         grec_text(2000, 12000, "y");                       // the axis title, reading upwards
         int dash[GREC_DASHLEN];
         gdi_dashparse(dash, "_");
@@ -262,11 +269,7 @@ TEST_F(GdevGoldenTest, PieOfADarkSchemeCopiedInverted)
             shade(sl.r, sl.g, sl.b, 100, 9);
             grec_pie(16000, 15000, 12000, sl.a1, sl.a2);
         }
-        grec_textrgb(255, 255, 255);
-        grec_textsize(14);
-        grec_texthalign(1);
-        grec_textvalign(3);
-        grec_textchange();
+        text_style(255, 14, 0, 1, 3);
         grec_text(16000, 28000, "Pie");
     });
     EXPECT_EQ(grwin_current->target.right, 80);
