@@ -523,10 +523,10 @@ void dev_logo(gdev_device& d)
 
 void dev_end(gdev_device& d)
 {
-    // The window's finishing belongs to the Graph window; a raster surface
-    // is complete as drawn.
     if (draws(d) && d.graph->printing && d.graph->outset.logo)
         dev_logo(d);
+    if (d.canvas && !d.graph->printing && !d.graph->copying)
+        d.canvas->finish();
 }
 
 gdev_device window_device;   // the graph object's device entry
@@ -733,6 +733,7 @@ int gdev_callback(void* data, int code)
     case GREC_POINT: gdev_marker(d, a.x1, a.y1, grec_state.symbolsize, grec_state.symbol); break;
     case GREC_CPOINT: gdev_marker(d, d.curx, d.cury, grec_state.symbolsize, grec_state.symbol); break;
     case GREC_MARKER: gdev_marker(d, a.x1, a.y1, a.size, grec_state.symbol); break;
+    case GREC_UPDATE: d.canvas->update(); break;
     case GREC_SLEEP:
         if (a.milliseconds > 0)
             std::this_thread::sleep_for(std::chrono::milliseconds(std::min(a.milliseconds, 60000)));

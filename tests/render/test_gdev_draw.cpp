@@ -4,6 +4,7 @@
 // devy(y) = 12 - y / 100, both rounded) or on a canvas that lists the calls.
 #include "gdev_fixture.h"
 
+#include <algorithm>
 #include <set>
 #include <sstream>
 
@@ -161,6 +162,8 @@ public:
         add("path", {});
     }
     void bits(int, int, int, int, const std::uint8_t*, int, Color) override { add("glyph", {}); }
+    void update() override { add("update", {}); }
+    void finish() override { add("finish", {}); }
 
 private:
     void add(const char* what, std::initializer_list<int> v)
@@ -331,6 +334,26 @@ TEST_F(GdevPlotTest, WeightedMarkersScaleWithTheRootOfTheWeight)
     EXPECT_EQ(plot(GREC_SCATTERWEIGHT), (list{"ellipse -2 7 4 13"}));
     grec_args.variable2 = 0;   // weights 1, 5, 7: sizes 166, 371, 439, half-sizes 2, 4, 4
     EXPECT_EQ(plot(GREC_SCATTERWEIGHT), (list{"ellipse -1 8 3 12", "ellipse 1 2 9 10", "ellipse 3 0 11 8"}));
+}
+
+// A window is told of the update opcode and of the end of a screen drawing
+// (once, though both the end record and the end broadcast arrive); a
+// metafile is not.
+TEST_F(GdevPlotTest, AWindowCanvasHearsOfUpdatesAndTheEnd)
+{
+    grec_devbegin();
+    grec_update();
+    EXPECT_EQ(grec_end() & 255, 1);
+    grec_devend();
+    EXPECT_EQ(listing.calls, (list{"update", "finish"}));
+    listing.calls.clear();
+    grwin_current->copying = 1;
+    grec_devbegin();
+    begin();
+    EXPECT_EQ(grec_end() & 255, 1);
+    grec_devend();
+    grwin_current->copying = 0;
+    EXPECT_EQ(std::count(listing.calls.begin(), listing.calls.end(), "finish"), 0);
 }
 
 TEST_F(GdevPlotTest, WithoutSersetsTheOpcodesDrawNothing)
