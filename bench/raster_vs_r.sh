@@ -5,8 +5,8 @@
 # Run after ./dev bench.
 set -e
 cd "$(dirname "$0")/.."
-./build-bench/bench/bench_raster_draw --benchmark_min_time=1s
-./build-bench/bench/bench_gdev_draw --benchmark_min_time=1s
+./build-bench/bench/bench_raster_draw --benchmark_min_time=1
+./build-bench/bench/bench_gdev_draw --benchmark_min_time=1
 out=$(mktemp -d)
 Rscript -e '
 set.seed(1); n <- 100000
