@@ -4,6 +4,8 @@
 #pragma once
 #include "zanto/gdev.h"
 
+// One primitive drawn, for the window's progressive refresh.
+void gdev_tick(gdev_device& d);
 // Sets the current point (graph units, and its device point).
 void gdev_setcurrent(gdev_device& d, int x, int y);
 // Moves and lines from the current point; dashable ones follow the dash

@@ -133,7 +133,7 @@ void plotbox(gdev_device& d, const grec_args_t& a)
             !gdi_plotunit(scalemap(w, hlo, hhi, a.box[1], a.box[3]), &gx))
             continue;
         gdev_marker(d, gx, gy, grec_state.symbolsize, grec_state.symbol);
-        ++d.ticks;
+        gdev_tick(d);
     }
 }
 
@@ -145,7 +145,7 @@ void plotxy(gdev_device& d, const grec_args_t& a)
         if (!position(a, i, &gx, &gy)) continue;
         gdi_plotjitter(&gx, &gy);
         gdev_marker(d, gx, gy, grec_state.symbolsize, grec_state.symbol);
-        ++d.ticks;
+        gdev_tick(d);
     }
 }
 
@@ -168,14 +168,14 @@ void plotline(gdev_device& d, const grec_args_t& a)
             else if (c == 3) gdev_lineto(d, d.curx, gy, true);
             gdev_lineto(d, gx, gy, true);
         }
-        ++d.ticks;
+        gdev_tick(d);
     }
 }
 
 void draw_text(gdev_device& d, int x, int y, const std::string& text)
 {
     gdev_text(d, x, y, static_cast<int>(std::min<std::size_t>(text.size(), GREC_TEXTMAX)), text.c_str());
-    ++d.ticks;
+    gdev_tick(d);
 }
 
 void plotlabels(gdev_device& d, const grec_args_t& a)
@@ -229,7 +229,7 @@ void plotweighted(gdev_device& d, const grec_args_t& a)
         if (!std::isfinite(size)) continue;
         gdi_plotjitter(&gx, &gy);
         gdev_marker(d, gx, gy, static_cast<long long>(std::clamp(size, -1e15, 1e15)), grec_state.symbol);
-        ++d.ticks;
+        gdev_tick(d);
     }
 }
 

@@ -168,6 +168,8 @@ namespace {
 raster::Pen default_pen() { return raster::Pen{false, 0x000000, 1}; }
 raster::Brush default_brush() { return raster::Brush::solid(0xFFFFFF); }
 
+gdev_device window_device;   // the graph object's device entry
+
 // The device draws: graphics on and a context to draw on.
 bool draws(const gdev_device& d) { return settings.graphics && d.canvas; }
 
@@ -191,6 +193,10 @@ void dev_begin(gdev_device& d)
     g->ysize = ysize;
     grwin_rect& r = g->target;
     const double mx = o.mag / 100.0 * o.xmag / 100.0, my = o.mag / 100.0 * o.ymag / 100.0;
+    // The Graph window's device draws on the window's bitmap, which the
+    // window makes (or shows) for a drawing begun on the screen.
+    if (&d == &window_device && settings.graphics && !g->printing && !g->copying && grec_hooks.win_canvas)
+        d.canvas = grec_hooks.win_canvas(g);
     if (!draws(d)) {
         r = grwin_rect{0, 0, xmetric(), ymetric()};
         return;
@@ -202,6 +208,7 @@ void dev_begin(gdev_device& d)
         r.right = clamp_int(r.left + round_half_up(o.resx * xsize * mx));
         r.bottom = clamp_int(r.top + round_half_up(o.resy * ysize * my));
     } else {
+        d.canvas->start();
         r = grwin_rect{0, 0, d.canvas->width(), d.canvas->height()};
     }
     int bg[3] = {grec_state.background[0], grec_state.background[1], grec_state.background[2]};
@@ -529,8 +536,6 @@ void dev_end(gdev_device& d)
         d.canvas->finish();
 }
 
-gdev_device window_device;   // the graph object's device entry
-
 }  // namespace
 
 void gdev_setcurrent(gdev_device& d, int x, int y)
@@ -674,6 +679,12 @@ void gdev_text(gdev_device& d, int x, int y, int length, const char* text)
                   to_color(g->textcolor));
 }
 
+void gdev_tick(gdev_device& d)
+{
+    ++d.ticks;
+    d.canvas->tick();
+}
+
 gdev_device* gdev_windevice()
 {
     return &window_device;
@@ -703,7 +714,7 @@ int gdev_callback(void* data, int code)
         // The target rectangle is set even with graphics off.
         dev_begin(d);
         if (draws(d))
-            ++d.ticks;
+            gdev_tick(d);
         return 0;
     }
     if (!draws(d))
@@ -764,6 +775,6 @@ int gdev_callback(void* data, int code)
         break;
     default: break;
     }
-    ++d.ticks;
+    gdev_tick(d);
     return 0;
 }

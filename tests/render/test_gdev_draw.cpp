@@ -140,6 +140,7 @@ namespace {
 class ListingCanvas : public gdev_canvas {
 public:
     std::vector<std::string> calls;
+    int ticks = 0;
     int width() const override { return 16; }
     int height() const override { return 12; }
     void pixel(int x, int y, Color) override { add("pixel", {x, y}); }
@@ -162,6 +163,8 @@ public:
         add("path", {});
     }
     void bits(int, int, int, int, const std::uint8_t*, int, Color) override { add("glyph", {}); }
+    void start() override { add("start", {}); }
+    void tick() override { ++ticks; }
     void update() override { add("update", {}); }
     void finish() override { add("finish", {}); }
 
@@ -336,16 +339,20 @@ TEST_F(GdevPlotTest, WeightedMarkersScaleWithTheRootOfTheWeight)
     EXPECT_EQ(plot(GREC_SCATTERWEIGHT), (list{"ellipse -1 8 3 12", "ellipse 1 2 9 10", "ellipse 3 0 11 8"}));
 }
 
-// A window is told of the update opcode and of the end of a screen drawing
-// (once, though both the end record and the end broadcast arrive); a
-// metafile is not.
+// A window is told when a screen drawing starts, of every primitive, of the
+// update opcode and of the end (once, though both the end record and the end
+// broadcast arrive); a metafile's end is no window's.
 TEST_F(GdevPlotTest, AWindowCanvasHearsOfUpdatesAndTheEnd)
 {
     grec_devbegin();
+    begin();
+    listing.ticks = 0;
     grec_update();
+    grec_line(100, 200, 300, 400);
     EXPECT_EQ(grec_end() & 255, 1);
     grec_devend();
-    EXPECT_EQ(listing.calls, (list{"update", "finish"}));
+    EXPECT_EQ(listing.calls, (list{"start", "rect -1 -1 17 13", "update", "line 1 10 3 8", "finish"}));
+    EXPECT_EQ(listing.ticks, 2);   // the update and the line; the end is no primitive
     listing.calls.clear();
     grwin_current->copying = 1;
     grec_devbegin();
@@ -431,6 +438,25 @@ TEST_F(GdevDrawTest, TheGraphObjectsDeviceDrawsOnItsCanvas)
     wd->canvas = nullptr;
     EXPECT_EQ(surface.at(1, 1), 0x000000u);
     EXPECT_EQ(surface.at(0, 0), 0xFFFFFFu);
+    // With the Graph window's hook, a drawing begun on the screen asks the
+    // window for its canvas; a printed one does not.
+    static raster::Surface window(16, 12, 0x00FF00);
+    static gdev_rastercanvas wc(window);
+    static int asked = 0;
+    grec_hooks.win_canvas = [](grwin_graph*) -> gdev_canvas* {
+        ++asked;
+        return &wc;
+    };
+    begin();
+    grec_line(100, 1100, 500, 1100);
+    EXPECT_EQ(grec_end() & 255, 1);
+    EXPECT_EQ(wd->canvas, &wc);
+    EXPECT_EQ(window.at(1, 1), 0x000000u);
+    g->printing = 1;
+    begin();
+    g->printing = 0;
+    EXPECT_EQ(asked, 1);
+    wd->canvas = nullptr;
 }
 
 // The colour modes of printing and copying are the settings printcolor and

@@ -61,6 +61,11 @@ public:
     // row r starts at rows + r * pitch, bit 7 - (c & 7) of byte c / 8 set
     // where the pixel takes colour c; clear bits leave the context as it is.
     virtual void bits(int x, int y, int w, int h, const std::uint8_t* rows, int pitch, raster::Color c);
+    // A drawing begins on a screen target: a window makes its bitmap the
+    // size of its client area (width() and height() are read after this).
+    virtual void start() {}
+    // One primitive drawn: a window refreshes every so many.
+    virtual void tick() {}
     // The update opcode (54): a window shows what is drawn so far.
     virtual void update() {}
     // The end of a graph drawn on a screen target (not a printer page or a

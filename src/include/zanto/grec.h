@@ -299,6 +299,8 @@ void grec_outclose(grec_outfile* w);              // writes what is buffered and
 
 // The upward calls of the recorder, filled at start-up by the subsystems
 // above it; a null hook means the subsystem is absent.
+struct grwin_graph;
+class gdev_canvas;
 struct grec_hooks_t {
     // The text of the string object that a class-system reference names
     // (resolved from the globals), or nullptr when there is no such object
@@ -318,6 +320,11 @@ struct grec_hooks_t {
     char* (*ser_getstr)(int v, int i, char* buf) = nullptr;   // buf holds 245 bytes
     // The text of the string member of a class object, or nullptr.
     const char* (*cls_memberstr)(unsigned object, const char* member) = nullptr;
+    // The Graph window's drawing context for a graph begun on the screen by
+    // the graph object's own device (the window made or shown as needed), or
+    // nullptr; filled by the Graph window.  Without it the device draws on
+    // the canvas attached to it, if any.
+    gdev_canvas* (*win_canvas)(grwin_graph* graph) = nullptr;
 };
 extern grec_hooks_t grec_hooks;
 
