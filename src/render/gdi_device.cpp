@@ -160,6 +160,21 @@ void gdev_rastercanvas::path(const raster::Pen& p, const raster::Brush& b, const
     raster::rs_path(s_, p, b, pts, counts);
 }
 
+// Only the rows and columns on the surface are visited: a glyph may be far
+// larger than the surface.
+void gdev_rastercanvas::bits(int x, int y, int w, int h, const std::uint8_t* rows, int pitch, Color c)
+{
+    const long long X = x, Y = y;
+    const int r0 = int(std::clamp(-Y, 0LL, (long long)h)), r1 = int(std::clamp(s_.height() - Y, 0LL, (long long)h));
+    const int k0 = int(std::clamp(-X, 0LL, (long long)w)), k1 = int(std::clamp(s_.width() - X, 0LL, (long long)w));
+    for (int r = r0; r < r1; ++r) {
+        const std::uint8_t* row = rows + std::ptrdiff_t(r) * pitch;
+        for (int k = k0; k < k1; ++k)
+            if (row[k >> 3] & (0x80 >> (k & 7)))
+                raster::rs_pixel(s_, x + k, y + r, c);
+    }
+}
+
 // ---- The device ----------------------------------------------------------------------
 
 namespace {

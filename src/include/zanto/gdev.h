@@ -87,6 +87,7 @@ public:
              raster::Point r2) override;
     void path(const raster::Pen& p, const raster::Brush& b, const std::vector<raster::Point>& pts,
               const std::vector<int>& counts) override;
+    void bits(int x, int y, int w, int h, const std::uint8_t* rows, int pitch, raster::Color c) override;
 
 private:
     raster::Surface& s_;
