@@ -183,3 +183,22 @@ TEST_F(GdevFontTest, AnUnknownFaceStillDraws)
     EXPECT_GT(ink(0).ink, 100);
     EXPECT_EQ(gdev_fontfile(&dev.font).substr(gdev_fontfile(&dev.font).find_last_of('/') + 1), "DejaVuSans.ttf");
 }
+
+// A text size far beyond the page: the glyph is drawn at an em of 8192
+// pixels and only its part on the surface is painted.
+TEST_F(GdevFontTest, AHugeTextIsDrawnAtTheLargestEm)
+{
+    grec_begin(1, 1, 2400, 2400, 255, 255, 255, 0, 1);
+    grec_textrgb(255, 0, 0);
+    grec_textsize(1e6);
+    grec_texthalign(1);
+    grec_textvalign(2);
+    grec_textchange();
+    EXPECT_EQ(dev.font.em, 8192);
+    grec_text(1200, 1200, "I");
+    // The stem of the I, hundreds of pixels wide and centred on the point,
+    // covers the surface above the baseline and leaves it white below.
+    EXPECT_EQ(big.at(120, 60), 0xFF0000u);
+    EXPECT_EQ(big.at(0, 0), 0xFF0000u);
+    EXPECT_EQ(big.at(120, 200), 0xFFFFFFu);
+}
