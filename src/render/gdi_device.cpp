@@ -37,8 +37,15 @@ const std::uint8_t gdev_patterns[10][8] = {
 
 namespace {
 
-// Round to nearest, halves upwards.
-long long round_half_up(double v) { return static_cast<long long>(std::floor(v + 0.5)); }
+// Round to nearest, halves upwards.  The doubles come from recorded
+// registers, which a damaged graph file can fill with anything: a value that
+// is no number rounds to 0, and the result stays within 64 bits.
+long long round_half_up(double v)
+{
+    const double r = std::floor(v + 0.5);
+    if (!(r == r)) return 0;
+    return static_cast<long long>(std::clamp(r, -9.0e18, 9.0e18));
+}
 
 int clamp255(long long v) { return static_cast<int>(std::clamp<long long>(v, 0, 255)); }
 

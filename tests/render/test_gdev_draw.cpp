@@ -5,6 +5,7 @@
 #include "gdev_fixture.h"
 
 #include <algorithm>
+#include <cmath>
 #include <set>
 #include <sstream>
 
@@ -479,4 +480,34 @@ TEST_F(GdevDrawTest, ColourModesComeFromTheSettings)
     EXPECT_EQ(g->outset.colormode, GDEV_AUTOMATIC);
     settings.printcolor = pc;
     settings.copycolor = cc;
+}
+
+// A damaged graph file can hold any double in a register: widths, levels,
+// sizes, angles and scales that are no numbers or far out of range draw
+// without harm (the sanitizers stop a conversion that is undefined).
+TEST_F(GdevDrawTest, RegistersThatAreNoNumbersDrawWithoutHarm)
+{
+    const double bad[] = {std::nan(""), 1e300, -1e300, HUGE_VAL};
+    for (double v : bad) {
+        for (int strokefont : {1, 0}) {
+            grwin_current->outset.strokefont = static_cast<unsigned char>(strokefont);
+            grec_begin(v, v, 1500, 1100, 255, 255, 255, 0, 1);
+            grec_begin(1, 1, 1500, 1100, 255, 255, 255, 0, 1);
+            grec_linewidth(v);
+            grec_penchange();
+            grec_shadergb(255, 0, 0);
+            grec_shadelevel(v);
+            grec_shadepattern(0);
+            grec_shadechange();
+            grec_textsize(v);
+            grec_textchange();
+            grec_line(0, 0, 1500, 1100);
+            grec_text(700, 500, "Zz");
+            grec_pie(700, 500, 300, v, 10);
+            grec_pie(700, 500, 300, 0, v);
+            grec_symbol(1);
+            grec_marker(700, 500, 32767);
+            EXPECT_EQ(grec_end() & 255, 1);
+        }
+    }
 }
