@@ -228,7 +228,9 @@ void plotweighted(gdev_device& d, const grec_args_t& a)
         const double size = std::floor(std::sqrt(w) * a.scale * grec_state.symbolsize + 0.5);
         if (!std::isfinite(size)) continue;
         gdi_plotjitter(&gx, &gy);
-        gdev_marker(d, gx, gy, static_cast<long long>(std::clamp(size, -1e15, 1e15)), grec_state.symbol);
+        // Held to the 16 bits of a marker record's size, as the recorded
+        // expansion of the same plot is.
+        gdev_marker(d, gx, gy, gdi_unit(size), grec_state.symbol);
         gdev_tick(d);
     }
 }

@@ -338,6 +338,9 @@ TEST_F(GdevPlotTest, WeightedMarkersScaleWithTheRootOfTheWeight)
     EXPECT_EQ(plot(GREC_SCATTERWEIGHT), (list{"ellipse -2 7 4 13"}));
     grec_args.variable2 = 0;   // weights 1, 5, 7: sizes 166, 371, 439, half-sizes 2, 4, 4
     EXPECT_EQ(plot(GREC_SCATTERWEIGHT), (list{"ellipse -1 8 3 12", "ellipse 1 2 9 10", "ellipse 3 0 11 8"}));
+    // A scale far beyond any page: sizes held to 32767 (half-size 328).
+    grec_args.scale = 1e300;
+    EXPECT_EQ(plot(GREC_SCATTERWEIGHT).front(), "ellipse -327 -318 329 338");
 }
 
 // A window is told when a screen drawing starts, of every primitive, of the
