@@ -4,14 +4,13 @@
 #include "zanto/gdev.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <thread>
 
 #include "gdev_internal.h"
+#include "zanto/frontend_services.h"
 #include "zanto/gdi.h"
 #include "zanto/grec.h"
 #include "zanto/settings.h"
@@ -766,10 +765,15 @@ int gdev_callback(void* data, int code)
     case GREC_POINT: gdev_marker(d, a.x1, a.y1, grec_state.symbolsize, grec_state.symbol); break;
     case GREC_CPOINT: gdev_marker(d, d.curx, d.cury, grec_state.symbolsize, grec_state.symbol); break;
     case GREC_MARKER: gdev_marker(d, a.x1, a.y1, a.size, grec_state.symbol); break;
-    case GREC_UPDATE: d.canvas->update(); break;
+    case GREC_UPDATE:
+        // The window shows the drawing so far; pending input is dispatched at once.
+        d.canvas->update();
+        con_pumpinput();
+        break;
     case GREC_SLEEP:
+        // A wait that pumps messages and ends early on Break.
         if (a.milliseconds > 0)
-            std::this_thread::sleep_for(std::chrono::milliseconds(std::min(a.milliseconds, 60000)));
+            con_sleep(static_cast<unsigned>(a.milliseconds));
         break;
     case GREC_POLYBEGIN:
     case GREC_PATHBEGIN:

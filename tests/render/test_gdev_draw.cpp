@@ -9,6 +9,7 @@
 #include <set>
 #include <sstream>
 
+#include "zanto/break.h"
 #include "zanto/dataset.h"
 #include "zanto/gdi.h"
 #include "zanto/strokefont.h"
@@ -513,4 +514,15 @@ TEST_F(GdevDrawTest, RegistersThatAreNoNumbersDrawWithoutHarm)
             EXPECT_EQ(grec_end() & 255, 1);
         }
     }
+}
+
+// The sleep opcode waits while pumping and ends at once on a pending Break.
+TEST_F(GdevDrawTest, SleepEndsOnBreak)
+{
+    begin();
+    break_rc = 1;
+    grec_sleep(30000);   // returns at once: the test would take 30 s otherwise
+    break_rc = 0;
+    grec_sleep(1);
+    EXPECT_EQ(grec_end() & 255, 1);
 }
