@@ -32,7 +32,7 @@ constexpr window_subcommand subcommands[] = {
     {"menu", 1, cmd_wmenu},      // user menus
     {"fopen", 2, not_built},     // the open-file chooser
     {"fsave", 2, not_built},     // the save-file chooser
-    {"manage", 3, not_built},    // window management
+    {"manage", 3, cmd_subwin},   // window management: `subwin`
     {"push", 4, cmd_push},       // a line into the command history
 };
 

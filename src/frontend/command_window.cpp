@@ -216,6 +216,7 @@ pal_lresult editproc(pal_hwnd h, unsigned msg, pal_wparam wp, pal_lparam lp) {
             return pass();
         }
         if (cw.frame) pal_bringwindowtotop(cw.frame);
+        varw_commandtarget(h);   // the Command window is the variable target again
         return pass();
     case WM_SETCURSOR:
         if (cw.popup) return 1;
@@ -284,6 +285,12 @@ pal_lresult frameproc(pal_hwnd h, unsigned msg, pal_wparam wp, pal_lparam lp) {
         pal_sendmessage(cw.edit, EM_SETSEL, 0, 0);
         cw.editproc = pal_subclass(cw.edit, editproc);
         cmdw_loadfont();
+        {
+            // The start-up target names the Command window: now its edit.
+            varw_target t;
+            varw_gettarget(&t);
+            if (std::strcmp(t.label, "Command Window") == 0) varw_commandtarget(cw.edit);
+        }
         int shown, x, y, w, hh;
         win_getplacement(WPL_COMMAND, &shown, &x, &y, &w, &hh);
         win_setplacement(WPL_COMMAND, 1, x, y, w, hh);

@@ -144,6 +144,7 @@ void con_prompt()
 int con_getline(std::size_t capacity, bool from_file)
 {
     interp_state_t& st = interp_state;
+    varw_repaint();   // the Variables window follows the dataset
     con_prompt();
     con.pushed = false;
     if (from_file) {

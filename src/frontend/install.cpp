@@ -46,6 +46,10 @@ void setting_changed(const char* word) {
         revw_setfloat(settings.revwindow ? 1 : 0);
     } else if (w == "reventries") {
         revw_trim();
+    } else if (w == "varwindow") {
+        varw_setfloat(settings.varwindow ? 1 : 0);
+    } else if (w == "varlabelpos") {
+        varw_repaint();
     }
 }
 
@@ -56,7 +60,11 @@ void win_installsessionwindows() {
         resw_register();
         revw_register();
         cmdw_register();
+        varw_register();
     };
+    win_hooks.variables_place = varw_place;
+    win_hooks.variables_setfloat = varw_setfloat;
+    menu_hooks.variables_show = varw_show;
     win_hooks.command_place = [] { cmdw_place(0); };
     win_hooks.command_show = cmdw_show;
     win_hooks.command_settext = cmdw_settext;

@@ -104,6 +104,10 @@ int waitfd(int fd, int events, int ms) {
 void childwait(int pidfd) {
     // The child reads the terminal meanwhile: none of its input is taken.
     con_pauseterminal(true);
+    // The Command window's edit is hidden while the child runs.
+    const pal_hwnd edit = cmdw_edit();
+    const bool was_visible = edit && pal_iswindowvisible(edit);
+    if (was_visible) pal_showwindow(edit, SW_HIDE);
     bool ended = false;
     const int watch = pal_watchfd(pidfd, PAL_POLLIN, [&](int, short) { ended = true; });
     while (!ended) {
@@ -112,6 +116,7 @@ void childwait(int pidfd) {
         pal_pump(100);
     }
     pal_unwatchfd(watch);
+    if (was_visible && pal_iswindow(edit)) pal_showwindow(edit, SW_SHOW);
     con_pauseterminal(false);
 }
 

@@ -103,9 +103,12 @@ void refill() {
     }
 }
 
-// Keys and characters typed into the list go to the variable target: the
-// Command window, which takes the focus.
-pal_lresult to_target(unsigned msg, pal_wparam wp, pal_lparam lp) {
+// Keys and characters typed into the list go to the variable target (the
+// Command window, or a dialog's variable field), which takes the focus.
+pal_lresult to_target(unsigned msg, pal_wparam wp, pal_lparam lp) { return varw_totarget(msg, wp, lp); }
+
+// The recall keys go to the Command window itself.
+pal_lresult to_command(unsigned msg, pal_wparam wp, pal_lparam lp) {
     cmdw_show();
     const pal_hwnd edit = cmdw_edit();
     if (!edit) return 0;
@@ -270,10 +273,12 @@ pal_lresult frameproc(pal_hwnd h, unsigned msg, pal_wparam wp, pal_lparam lp) {
         return pal_defwindowproc(h, msg, wp, lp);
     case WM_KEYDOWN: {
         const bool ctrl = pal_getkeystate(VK_CONTROL) < 0;
-        if (wp == VK_PRIOR || wp == VK_NEXT || (wp == 'R' && ctrl)) return to_target(msg, wp, lp);
+        if (wp == VK_PRIOR || wp == VK_NEXT || (wp == 'R' && ctrl)) return to_command(msg, wp, lp);
         return pal_defwindowproc(h, msg, wp, lp);
     }
-    case WM_CHAR: return to_target(msg, wp, lp);
+    case WM_CHAR:
+        cmdw_show();
+        return to_target(msg, wp, lp);
     case WM_SYSKEYDOWN:
     case WM_SYSKEYUP:
     case WM_SYSCHAR:

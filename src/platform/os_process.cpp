@@ -6,6 +6,7 @@
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
+#include <spawn.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -74,4 +75,35 @@ int plat_runwait(const std::vector<std::string>& argv) {
     if (WIFEXITED(status)) return WEXITSTATUS(status);
     if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
     return 0;
+}
+
+plat_spawnresult plat_spawn(const std::vector<std::string>& argv) {
+    if (argv.empty() || argv[0].empty()) return PLAT_SPAWN_NOTFOUND;
+    // Nobody waits for these programs: the ones that have ended since the
+    // last start are reaped now, so they do not stay behind as zombies.
+    static std::vector<pid_t> started;
+    std::erase_if(started, [](pid_t p) { return ::waitpid(p, nullptr, WNOHANG) != 0; });
+    std::vector<char*> args;
+    args.reserve(argv.size() + 1);
+    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    posix_spawnattr_t attr;
+    ::posix_spawnattr_init(&attr);
+    // The child takes the interrupt key as programs normally do.
+    sigset_t deflt;
+    ::sigemptyset(&deflt);
+    ::sigaddset(&deflt, SIGINT);
+    ::sigaddset(&deflt, SIGTERM);
+    ::posix_spawnattr_setsigdefault(&attr, &deflt);
+    ::posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF);
+    pid_t pid = 0;
+    const int err = ::posix_spawnp(&pid, args[0], nullptr, &attr, args.data(), environ);
+    ::posix_spawnattr_destroy(&attr);
+    if (err == 0) {
+        started.push_back(pid);
+        return PLAT_SPAWN_OK;
+    }
+    if (err == ENOENT || err == ENOTDIR) return PLAT_SPAWN_NOTFOUND;
+    if (err == ENOEXEC || err == EACCES) return PLAT_SPAWN_NOTPROGRAM;
+    return PLAT_SPAWN_FAILED;
 }

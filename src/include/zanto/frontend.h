@@ -296,6 +296,32 @@ pal_hwnd revw_frame();
 pal_hwnd revw_list();
 bool revw_floating();
 
+// The variable target: where the Variables window and the drop-down
+// variable list send names (" name").  At start-up the Command window
+// ("Command Window", cmdw_insert), which sets itself again on its focus.
+struct varw_target {
+    char label[81] = "";
+    void (*callback)(const char* text, pal_hwnd window) = nullptr;
+    pal_hwnd window = 0;
+};
+void varw_settarget(const varw_target* t);   // null clears it; the header is repainted
+void varw_gettarget(varw_target* t);
+void varw_cleartarget(varw_target* t);
+void varw_sendtarget(const char* text);      // the callback, then the focus to the target window
+pal_lresult varw_totarget(unsigned msg, pal_wparam wp, pal_lparam lp);   // keys typed elsewhere
+void varw_commandtarget(pal_hwnd edit);      // the Command window as the target
+// The Variables window (frame "ZaVars", pane "ZaVarsCl"), docked (slot 11)
+// or floating (slot 3); varw_repaint runs before every prompt.
+void varw_register();
+void varw_place(int force);
+void varw_show();
+void varw_setfloat(int flag);
+void varw_repaint();
+void varw_setfont();
+pal_hwnd varw_frame();
+pal_hwnd varw_pane();
+int varw_top();
+bool varw_floating();
 // The Results window (frame "ZantoSTextDarea", pane "ZantoSText") around
 // the text engine's record view_results.
 void resw_register();
@@ -308,6 +334,23 @@ pal_hwnd resw_pane();
 // Scrolls a pane one line per 40 units of wheel delta (up for a positive delta).
 void win_wheel(pal_hwnd pane, int delta);
 
+// The commands on windows: `winexec`, `subwin` (also `window manage`),
+// `notify`, `sysmenu`, `printgr`, `doedit`.
+int cmd_winexec(int);
+int cmd_subwin(int);
+int cmd_notify(int);
+int cmd_sysmenu(int);
+int cmd_printgr(int);
+int cmd_doedit(int);
+// Window utilities.
+void win_focus(pal_hwnd h);              // top and focus, when it is still a window
+void win_focusnext(pal_hwnd h);          // the next visible desk window below the topmost one
+// Moves a window; x = y = -1 keeps its position, w = h = -1 its size.
+void win_movewindow(pal_hwnd h, int x, int y, int w, int hh);
+bool win_hasnondigit(const char* text);  // "" gives false
+int win_editend(pal_hwnd edit);          // the position after the last character
+bool win_pastetext(pal_hwnd edit);       // the clipboard's text over the selection, within the limit
+void win_removeprops(pal_hwnd h);        // every property of a window removed
 // The General Preferences sheet, opened at page 0 to 4.
 void genpref_open(int page);
 // The sixteen custom colours of the colour dialog (0x00BBGGRR).

@@ -37,6 +37,7 @@ inline constexpr const char* WCLASS_VIEWER = "ZantoLkParent";
 inline constexpr const char* WCLASS_COMMAND = "ZaCommand";
 inline constexpr const char* WCLASS_REVIEW = "ZaReview";
 inline constexpr const char* WCLASS_VARIABLES = "ZaVars";
+inline constexpr const char* WCLASS_VARIABLES_LIST = "ZaVarsCl";
 inline constexpr const char* WCLASS_DOEDIT = "ZaDoedit";
 inline constexpr const char* WCLASS_DATAEDITOR = "ZantoEd";
 inline constexpr const char* WCLASS_GRAPH = "ZaGph";
@@ -70,6 +71,7 @@ struct menu_hooks_t {
     bool (*graph_drawn)(pal_hwnd graph) = nullptr;
     // Windows shown on request.
     void (*doedit_open)() = nullptr;              // a new Do-file Editor
+    void (*doedit_openfile)(const char* path) = nullptr;   // the Do-file Editor on a file
     void (*review_show)() = nullptr;
     void (*variables_show)() = nullptr;
     // Preference dialogs.

@@ -152,6 +152,10 @@ void plat_closedir(plat_dir* d);
 // or cannot be executed, PLAT_RUN_FAILED when no process could be started.
 enum : int { PLAT_RUN_NOTFOUND = -1, PLAT_RUN_FAILED = -2 };
 int plat_runwait(const std::vector<std::string>& argv);
+// Starts a program (searched along PATH, no shell) without waiting for it;
+// the child is reaped when it ends.  PLAT_SPAWN_OK, or why it failed.
+enum plat_spawnresult : int { PLAT_SPAWN_OK = 0, PLAT_SPAWN_NOTFOUND, PLAT_SPAWN_NOTPROGRAM, PLAT_SPAWN_FAILED };
+plat_spawnresult plat_spawn(const std::vector<std::string>& argv);
 // While set, plat_runwait waits for its child through this hook, which gets
 // a descriptor that becomes readable when the child has ended (a pidfd) and
 // returns then; the front end's pump waits on it with its other descriptors.
