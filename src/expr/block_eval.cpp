@@ -175,11 +175,17 @@ void load_var(int v, int64_t first, int n, double* dst, bool in_order)
     if (t == DS_DOUBLE) {
         if (in_order) {
             const unsigned char* p = col + std::size_t(idx[0]) * lrecl;
-            if (lrecl == 8)
+            if (lrecl == 8) {
                 std::memcpy(dst, p, std::size_t(n) * 8);
-            else
-                for (int j = 0; j < n; j++)
-                    std::memcpy(dst + j, p + std::size_t(j) * lrecl, 8);
+                return;
+            }
+            // Rows one block further on are asked for while these are read:
+            // the processor does not always see the stride by itself.
+            const std::uintptr_t ahead = reinterpret_cast<std::uintptr_t>(p) + std::uintptr_t(EXPR_BLOCK) * lrecl;
+            for (int j = 0; j < n; j++) {
+                __builtin_prefetch(reinterpret_cast<const void*>(ahead + std::size_t(j) * lrecl));
+                std::memcpy(dst + j, p + std::size_t(j) * lrecl, 8);
+            }
             return;
         }
         for (int j = 0; j < n; j++)
