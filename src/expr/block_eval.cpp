@@ -147,19 +147,6 @@ std::vector<double>& stack_area()
     return area;
 }
 
-// Whether the records of observations first..first+n-1 lie in their
-// physical order (no sort since the data were made): then a column is read
-// with one stride, without the index.
-bool records_in_order(int64_t first, int n)
-{
-    const std::uint32_t* idx = ds_obsarea.index + (first - 1);
-    const std::uint32_t i0 = idx[0];
-    std::uint32_t differ = 0;
-    for (int j = 0; j < n; j++)
-        differ |= idx[j] ^ (i0 + std::uint32_t(j));
-    return differ == 0;
-}
-
 // Loads variable v for observations first..first+n-1.
 void load_var(int v, int64_t first, int n, double* dst, bool in_order)
 {
@@ -233,7 +220,7 @@ void expr_evalblock(expr_code* rec, int64_t first, int n, double* out)
     unsigned char missflag[EXPR_BLOCK];
     const expr_bounds_t& bd = expr_bounds;
     const bool ext = interp_state.version >= 800;
-    int in_order = -1;   // records_in_order(), found at the first variable
+    int in_order = -1;   // ds_records_in_order(), found at the first variable
 
     const int16_t* pc = rec->code;
     const int16_t* const end = rec->code + rec->lastcode + 1;
@@ -387,7 +374,7 @@ void expr_evalblock(expr_code* rec, int64_t first, int n, double* out)
         }
         case EXPR_OP_NUMVAR:
             if (in_order < 0)
-                in_order = records_in_order(first, n) ? 1 : 0;
+                in_order = ds_records_in_order(first, n) ? 1 : 0;
             load_var(*pc++, first, n, push_row(), in_order == 1);
             break;
         case EXPR_OP_NUMVAR_SUB: {
