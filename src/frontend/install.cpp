@@ -64,6 +64,7 @@ void win_installsessionwindows() {
     };
     win_hooks.variables_place = varw_place;
     win_hooks.variables_setfloat = varw_setfloat;
+    win_hooks.variables_makelist = varw_dropcreate;
     menu_hooks.variables_show = varw_show;
     win_hooks.command_place = [] { cmdw_place(0); };
     win_hooks.command_show = cmdw_show;

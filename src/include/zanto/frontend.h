@@ -322,6 +322,22 @@ pal_hwnd varw_frame();
 pal_hwnd varw_pane();
 int varw_top();
 bool varw_floating();
+// The drop-down variable list of a dialog's variable field.  The field's
+// frame (class VARW_FIELD_CLASS) is made with a varw_dropcontrol as its
+// creation parameter and carries the property "edit" (its text field) and
+// "height" (the designed height less 20).  varname 1: a field for one
+// variable, whose list closes after a choice.
+inline constexpr const char* VARW_FIELD_CLASS = "varlisthwnd";
+struct varw_dropcontrol {
+    int varname = 0;
+    void (*settarget)(varw_dropcontrol* self) = nullptr;   // the field becomes the variable target
+};
+void varw_dropcreate();                  // classes, and the popup made hidden
+int varw_dropdown(pal_hwnd field);       // 1 when the list opened
+int varw_closedropdown();                // the open list tracks the pointer; 1 when posted
+pal_hwnd varw_droppopup();
+pal_hwnd varw_droplist();
+int varw_dropselected();                 // 1-based, -1 none
 // The Results window (frame "ZantoSTextDarea", pane "ZantoSText") around
 // the text engine's record view_results.
 void resw_register();
