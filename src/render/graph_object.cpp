@@ -68,8 +68,12 @@ void grwin_init(grwin_graph* g)
     g->device.data = g;
 }
 
+void (*grwin_startup_hook)(grwin_graph* g) = nullptr;
+
 void grwin_startup()
 {
     grwin_init(&the_graph);
     grwin_current = &the_graph;
+    if (grwin_startup_hook)
+        grwin_startup_hook(&the_graph);
 }

@@ -144,8 +144,12 @@ extern grwin_graph* grwin_current;
 // The constructor: handles, flags and the pens' flag bytes cleared, the
 // drawing state reset, the device entry pointed at the object.
 void grwin_init(grwin_graph* g);
-// Constructs the process's one graph object and makes it current (start-up).
+// Constructs the process's one graph object and makes it current (start-up),
+// then lets the Graph window's library give it the window's device.
 void grwin_startup();
+// Filled by the Graph window's library at install; null keeps the device
+// that draws nothing.
+extern void (*grwin_startup_hook)(grwin_graph* g);
 // The drawing-state reset: the object's line, fill, text and background
 // colours from the mirrored state, pen width 1, no dash, no drawing objects.
 void grec_devcolors(grwin_graph* g);
