@@ -476,7 +476,8 @@ pal_lresult grwin_wndproc(pal_hwnd hwnd, unsigned msg, pal_wparam wp, pal_lparam
         store_placement(g, hwnd);
         return 0;
     case WM_SIZE:
-        on_size(g, hwnd);
+        // A minimised window keeps its placement and its bitmap.
+        if (wp != SIZE_MINIMIZED) on_size(g, hwnd);
         return 0;
     case WM_PAINT:
         if (g->creating) return pal_defwindowproc(hwnd, msg, wp, lp);

@@ -182,6 +182,23 @@ TEST(GraphWindow, DrawingShowsLiveRefreshesEvery100PrimitivesAndCompletes) {
         EXPECT_EQ(G()->complete, 1);
         EXPECT_EQ(screen_pixels(), grwin_state.bitmap->pixels());
         EXPECT_TRUE(has_ink(*grwin_state.bitmap));
+        // Painting copies the bitmap again, without a replay.
+        const int replays = grwin_state.replays;
+        pal_canvas_bitmap(G()->window).pixels.assign(pal_canvas_bitmap(G()->window).pixels.size(), 0);
+        pal_invalidaterect(G()->window, nullptr, true);
+        pal_updatewindow(G()->window);
+        EXPECT_EQ(screen_pixels(), grwin_state.bitmap->pixels());
+        EXPECT_EQ(grwin_state.replays, replays);
+        // Showing the window gives it the focus; a minimised window keeps
+        // its placement.
+        EXPECT_EQ(grwin_show(G()), 1);
+        EXPECT_EQ(pal_getfocus(), G()->window);
+        const pal_rect before = outer();
+        pal_showwindow(G()->window, SW_MINIMIZE);
+        int show = 0, x = 0, y = 0, w = 0, h = 0;
+        win_getplacement(5, &show, &x, &y, &w, &h);
+        EXPECT_EQ(w, before.width());
+        EXPECT_EQ(h, before.height());
         d.submit("exit, clear");
     });
     d.run();
@@ -295,7 +312,7 @@ TEST(GraphWindow, ContextMenuAndEditMenu) {
     d.step([&] {
         // The frame's Edit menu opening over the Graph window.
         const pal_hmenu edit = wmenu_state.edit;
-        if (!edit) return;   // no menu bar in this run
+        ASSERT_NE(edit, 0u);
         pal_openclipboard(0);
         pal_emptyclipboard();
         pal_setclipboarddata(PAL_CF_TEXT, "x");
