@@ -146,7 +146,7 @@ void take_sizes(grwin_graph* g)
     g->ysize = ysize;
 }
 
-void context_menu(grwin_graph* g, pal_hwnd hwnd, pal_lparam lp)
+void context_menu(pal_hwnd hwnd, pal_lparam lp)
 {
     const pal_hmenu menu = pal_createpopupmenu();
     if (!menu) return;
@@ -161,7 +161,6 @@ void context_menu(grwin_graph* g, pal_hwnd hwnd, pal_lparam lp)
     pal_appendmenu(menu, MF_SEPARATOR, 0, nullptr);
     item(GRCMD_PREFS, "&Graph Preferences...", menu_hooks.graphprefs_open != nullptr);
     const pal_point at = pal_clienttoscreen(hwnd, pal_point{pal_xparam(lp), pal_yparam(lp)});
-    (void)g;
     pal_trackpopupmenu(menu, TPM_RIGHTALIGN | TPM_RIGHTBUTTON, at.x, at.y, hwnd);
     pal_destroymenu(menu);
 }
@@ -499,7 +498,7 @@ pal_lresult grwin_wndproc(pal_hwnd hwnd, unsigned msg, pal_wparam wp, pal_lparam
         edit_menu(static_cast<pal_hmenu>(wp));
         return 0;
     case WM_RBUTTONDOWN:
-        context_menu(g, hwnd, lp);
+        context_menu(hwnd, lp);
         return 0;
     case WM_SIZING:
         on_sizing(g, static_cast<unsigned>(wp), reinterpret_cast<pal_rect*>(lp));

@@ -19,6 +19,8 @@
 
 // Shows one line in a stop message box; null: errors are printed as error text.
 using img_msgboxfn = void (*)(const char* text);
+// A writer's error text: in the box, or printed as error text and a new line.
+void img_report(const char* text, img_msgboxfn msgbox);
 
 // ---- PNG -------------------------------------------------------------------------------------
 inline constexpr std::size_t PNG_OUTBUF = 32000;   // bytes of every full IDAT chunk

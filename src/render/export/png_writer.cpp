@@ -151,9 +151,13 @@ void png_error(int number, const png_state& st)
 {
     static const char* const texts[] = {"Error writing to PNG file...", "Error Allocating memory...",
                                         "Error Creating PNG file...", "Compression error..."};
-    const char* text = number >= 0 && number <= 3 ? texts[number] : texts[0];
-    if (st.msgbox) {
-        st.msgbox(text);
+    img_report(number >= 0 && number <= 3 ? texts[number] : texts[0], st.msgbox);
+}
+
+void img_report(const char* text, img_msgboxfn msgbox)
+{
+    if (msgbox) {
+        msgbox(text);
         return;
     }
     out_err(text);

@@ -9,7 +9,6 @@
 
 #include "zanto/imgexport.h"
 #include "zanto/platform.h"
-#include "zanto/print.h"
 
 namespace {
 
@@ -238,13 +237,7 @@ void tif_error(int number, const tif_state& st)
     static const char* const texts[] = {"Error writing to tif file...", "Error Allocating memory...",
                                         "Error Creating tif file...", "Compression error...",
                                         "Error seeking to tif file..."};
-    const char* text = number >= 0 && number <= 4 ? texts[number] : texts[0];
-    if (st.msgbox) {
-        st.msgbox(text);
-        return;
-    }
-    out_err(text);
-    out_err("\n");
+    img_report(number >= 0 && number <= 4 ? texts[number] : texts[0], st.msgbox);
 }
 
 int tif_writefile(const raster::Surface& picture, const raster::Surface& source, int fd, img_msgboxfn msgbox)
