@@ -339,15 +339,16 @@ TEST(GraphWindow, PngAndTiffOfThePicture) {
     });
     d.step([&] {
         const raster::Surface& b = *grwin_state.bitmap;
+        // Short names in the run's working folder, so that no message wraps.
         const std::string png = d.work_dir() + "/g.png", tif = d.work_dir() + "/g.tif";
         {
             out_capture cap;
-            EXPECT_EQ(trans_run_png(png.c_str(), FIO_WRITE), 0);
-            EXPECT_EQ(cap.text(), "(file " + png + " written in PNG format)\n");
-            EXPECT_EQ(trans_run_tif(tif.c_str(), FIO_WRITE), 0);
+            EXPECT_EQ(trans_run_png("g.png", FIO_WRITE), 0);
+            EXPECT_EQ(cap.text(), "(file g.png written in PNG format)\n");
+            EXPECT_EQ(trans_run_tif("g.tif", FIO_WRITE), 0);
             // Without replace an existing file stays.
             cap.clear();
-            EXPECT_EQ(trans_run_tif(tif.c_str(), FIO_WRITE), 602);
+            EXPECT_EQ(trans_run_tif("g.tif", FIO_WRITE), 602);
         }
         const extest::decoded p = extest::pillow(png), t = extest::pillow(tif);
         EXPECT_TRUE(extest::same_pixels(p, b));
@@ -366,14 +367,13 @@ TEST(GraphWindow, PngAndTiffOfThePicture) {
             out_capture cap;
             EXPECT_EQ(trans_run_png("", FIO_WRITE), 198);
             EXPECT_EQ(cap.text(), "must specify output file\n");
-            const std::string full = d.work_dir() + "/full";
-            ASSERT_EQ(::symlink("/dev/full", full.c_str()), 0);
+            ASSERT_EQ(::symlink("/dev/full", (d.work_dir() + "/full").c_str()), 0);
             cap.clear();
-            EXPECT_EQ(trans_run_png(full.c_str(), FIO_WRITE | FIO_REPLACE), 693);
-            EXPECT_EQ(cap.text(), "Error writing to PNG file...\ncould not create PNG file: " + full + "\n");
+            EXPECT_EQ(trans_run_png("full", FIO_WRITE | FIO_REPLACE), 693);
+            EXPECT_EQ(cap.text(), "Error writing to PNG file...\ncould not create PNG file: full\n");
             cap.clear();
-            EXPECT_EQ(trans_run_tif(full.c_str(), FIO_WRITE | FIO_REPLACE), 693);
-            EXPECT_EQ(cap.text(), "Error writing to tif file...\ncould not create TIFF file: " + full + "\n");
+            EXPECT_EQ(trans_run_tif("full", FIO_WRITE | FIO_REPLACE), 693);
+            EXPECT_EQ(cap.text(), "Error writing to tif file...\ncould not create TIFF file: full\n");
             EXPECT_EQ(plat_stat("/dev/full"), PLAT_OTHER);
         }
         // With message boxes, the text goes to a stop box.
@@ -390,11 +390,10 @@ TEST(GraphWindow, PngAndTiffOfThePicture) {
         // A window whose client area has no pixel gives no picture.
         pal_movewindow(G()->window, 10, 10, 8, 8, true);
         EXPECT_EQ(pal_getclientrect(G()->window).height(), 0);
-        const std::string png = d.work_dir() + "/tiny.png";
         out_capture cap;
-        EXPECT_EQ(trans_run_png(png.c_str(), FIO_WRITE), 693);
-        EXPECT_EQ(cap.text(), "could not create PNG file: " + png + "\n");
-        EXPECT_FALSE(plat_canread(png.c_str()));
+        EXPECT_EQ(trans_run_png("tiny.png", FIO_WRITE), 693);
+        EXPECT_EQ(cap.text(), "could not create PNG file: tiny.png\n");
+        EXPECT_FALSE(plat_canread((d.work_dir() + "/tiny.png").c_str()));
         d.submit("exit, clear");
     });
     d.run();
