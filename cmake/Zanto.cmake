@@ -59,9 +59,8 @@ endfunction()
 # and TMPDIR (the C library's and the fallback of the temporary-file layer).
 # SYSTEM_TMP names the variables left as they are for tests whose expected
 # output shows a temporary path wrapped at 80 columns, which holds only for a
-# path as short as one under /tmp.  The test scratch.clean runs first and
-# removes the instance markers that earlier runs left (a test process ends
-# without the program's exit routine, which would erase its marker).
+# path as short as one under /tmp.  The tests scratch.clean, first, and
+# scratch.cleanup, last, empty the scratch folders (cmake/ScratchClean.cmake).
 function(zanto_unit_tests lib dir)
   cmake_parse_arguments(ARG "" "" "SYSTEM_TMP" ${ARGN})
   file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/${dir}/*.cpp)
@@ -90,5 +89,8 @@ function(zanto_unit_tests lib dir)
     add_test(NAME scratch.clean
       COMMAND ${CMAKE_COMMAND} -DSCRATCH=${CMAKE_BINARY_DIR}/scratch -P ${CMAKE_SOURCE_DIR}/cmake/ScratchClean.cmake)
     set_tests_properties(scratch.clean PROPERTIES FIXTURES_SETUP scratch)
+    add_test(NAME scratch.cleanup
+      COMMAND ${CMAKE_COMMAND} -DSCRATCH=${CMAKE_BINARY_DIR}/scratch -P ${CMAKE_SOURCE_DIR}/cmake/ScratchClean.cmake)
+    set_tests_properties(scratch.cleanup PROPERTIES FIXTURES_CLEANUP scratch)
   endif()
 endfunction()

@@ -768,24 +768,39 @@ int one_var_option(const char* name, int min, int* v)
     return 0;
 }
 
+// The start both commands share: the scalar's and the matrix's names, the
+// standard parse (the varlist as varlist says; no in range) and the by()
+// variable (0 when not given).
+int read_matbysum_start(unsigned char varlist, std::string* sname, std::string* mname, int* byvar)
+{
+    if (int rc = read_two_names(sname, mname))
+        return rc;
+    prs_cmd.spec_varlist = varlist;
+    prs_cmd.spec_in = prs_notallowed;
+    prs_cmd.spec_options = prs_optional;
+    if (int rc = prs_standard())
+        return rc;
+    return one_var_option("by", 2, byvar);
+}
+
+// The end of both commands' options: the equation numbers, then nothing else.
+int read_matbysum_end(int* e1, int* e2)
+{
+    if (int rc = read_equations(e1, e2))
+        return rc;
+    return prs_opt_check();
+}
+
 }  // namespace
 
 int cmd_mlmatbysum(int)
 {
     std::string sname, mname;
-    if (int rc = read_two_names(&sname, &mname))
-        return rc;
-    prs_cmd.spec_varlist = prs_required;
-    prs_cmd.spec_in = prs_notallowed;
-    prs_cmd.spec_options = prs_optional;
-    if (int rc = prs_standard())
-        return rc;
     int byvar = 0;
-    one_var_option("by", 2, &byvar);
-    int e1 = 1, e2 = 1;
-    if (int rc = read_equations(&e1, &e2))
+    if (int rc = read_matbysum_start(prs_required, &sname, &mname, &byvar))
         return rc;
-    if (int rc = prs_opt_check())
+    int e1 = 1, e2 = 1;
+    if (int rc = read_matbysum_end(&e1, &e2))
         return rc;
     const int n = prs_cmd.vl_count;
     if (n < 2)
@@ -807,22 +822,14 @@ int cmd_mlmatbysum(int)
 int cmd__mlmatbysum(int)
 {
     std::string sname, mname;
-    if (int rc = read_two_names(&sname, &mname))
-        return rc;
-    prs_cmd.spec_varlist = prs_notallowed;
-    prs_cmd.spec_in = prs_notallowed;
-    prs_cmd.spec_options = prs_optional;
-    if (int rc = prs_standard())
-        return rc;
     int byvar = 0, va = 0, vb = 0, vc = 0;
-    one_var_option("by", 2, &byvar);
+    if (int rc = read_matbysum_start(prs_notallowed, &sname, &mname, &byvar))
+        return rc;
     one_var_option("a", 1, &va);
     one_var_option("b", 1, &vb);
     one_var_option("c", 1, &vc);
     int e1 = 1, e2 = 1;
-    if (int rc = read_equations(&e1, &e2))
-        return rc;
-    if (int rc = prs_opt_check())
+    if (int rc = read_matbysum_end(&e1, &e2))
         return rc;
     if (!byvar)
         return est_errline("_mlmatbysum: option -by()- required\n", RC_SYNTAX);

@@ -375,6 +375,24 @@ void save_fields(const char* section, const void* record, const pref_field (&fie
 
 const char* printer_section(const char* section) { return section && *section ? section : SEC_PRINTER; }
 
+// A PostScript record (PostScript or EPS) in its section: its printing part,
+// then its own fields, in one batch.
+template <std::size_t N>
+void load_ps_record(const char* section, psw_prefs& r, const pref_field (&fields)[N])
+{
+    win_regbatch batch;
+    gdi_printprefs_load(r.print, section);
+    load_fields(section, &r, fields);
+}
+
+template <std::size_t N>
+void save_ps_record(const char* section, const psw_prefs& r, const pref_field (&fields)[N])
+{
+    win_regbatch batch;
+    gdi_printprefs_save(r.print, section);
+    save_fields(section, &r, fields);
+}
+
 }  // namespace
 
 void grwin_prefs_load(grwin_winprefs& r) { load_fields(SEC_WINDOW, &r, WINDOW_FIELDS); }
@@ -390,33 +408,10 @@ void gdi_printprefs_save(const gdi_printprefs& r, const char* section)
     save_fields(printer_section(section), &r, PRINT_FIELDS);
 }
 
-void psw_prefs_load(psw_prefs& r)
-{
-    win_regbatch batch;
-    gdi_printprefs_load(r.print, SEC_PS);
-    load_fields(SEC_PS, &r, PS_FIELDS);
-}
-
-void psw_prefs_save(const psw_prefs& r)
-{
-    win_regbatch batch;
-    gdi_printprefs_save(r.print, SEC_PS);
-    save_fields(SEC_PS, &r, PS_FIELDS);
-}
-
-void psw_epsprefs_load(psw_prefs& r)
-{
-    win_regbatch batch;
-    gdi_printprefs_load(r.print, SEC_EPS);
-    load_fields(SEC_EPS, &r, EPS_FIELDS);
-}
-
-void psw_epsprefs_save(const psw_prefs& r)
-{
-    win_regbatch batch;
-    gdi_printprefs_save(r.print, SEC_EPS);
-    save_fields(SEC_EPS, &r, EPS_FIELDS);
-}
+void psw_prefs_load(psw_prefs& r) { load_ps_record(SEC_PS, r, PS_FIELDS); }
+void psw_prefs_save(const psw_prefs& r) { save_ps_record(SEC_PS, r, PS_FIELDS); }
+void psw_epsprefs_load(psw_prefs& r) { load_ps_record(SEC_EPS, r, EPS_FIELDS); }
+void psw_epsprefs_save(const psw_prefs& r) { save_ps_record(SEC_EPS, r, EPS_FIELDS); }
 
 void grec_exportprefs_load(grec_exportprefs& r) { load_fields(SEC_EXPORT, &r, EXPORT_FIELDS); }
 void grec_exportprefs_save(const grec_exportprefs& r) { save_fields(SEC_EXPORT, &r, EXPORT_FIELDS); }

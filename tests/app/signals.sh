@@ -17,6 +17,10 @@ zanto=$1
 ASAN_OPTIONS="detect_leaks=0${ASAN_OPTIONS:+:$ASAN_OPTIONS}"
 export ASAN_OPTIONS
 root=$(mktemp -d /tmp/zsig.XXXXXXXX)
+# The scratch folder goes at the end, whatever the outcome; a background run
+# of this script still going (a case cut short) is stopped first.
+trap 'for j in $(jobs -p); do kill -9 "$j" 2>/dev/null; done; rm -rf "$root"' EXIT
+trap 'exit 1' INT TERM HUP
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 
@@ -162,9 +166,7 @@ else
 fi
 
 if [ "$failures" -eq 0 ]; then
-    rm -rf "$root"
     echo "all signal cases passed"
     exit 0
 fi
-echo "kept: $root"
 exit 1

@@ -18,6 +18,7 @@
 #include "zanto/print.h"
 #include "zanto/settings.h"
 #include "zanto/sites.h"
+#include "support/scratch_dir.h"
 
 namespace {
 
@@ -61,13 +62,8 @@ bool exists(const std::string& path) {
 class FileLayer : public ::testing::Test {
 protected:
     void SetUp() override {
-        const char* base = std::getenv("ZANTOTMP");
-        std::string tmpl = std::string(base && *base ? base : "/tmp") + "/fioXXXXXX";
-        ::mkdir(base && *base ? base : "/tmp", 0777);
-        std::vector<char> buf(tmpl.begin(), tmpl.end());
-        buf.push_back('\0');
-        ASSERT_NE(::mkdtemp(buf.data()), nullptr);
-        dir = buf.data();
+        ASSERT_FALSE(scratch.path().empty());
+        dir = scratch.path();
         saved_fio = fio_state;
         saved_paths = paths_state;
         paths_state.tmpdir = dir + "/";
@@ -79,10 +75,9 @@ protected:
         fio_state = saved_fio;
         paths_state = saved_paths;
         break_rc = 0;
-        std::string cmd = "rm -rf '" + dir + "'";
-        (void)std::system(cmd.c_str());
     }
     std::string path(const std::string& name) const { return dir + "/" + name; }
+    ztest::scratch_dir scratch{ztest::temp_root("ZANTOTMP"), "fio"};
     std::string dir;
     fio_state_t saved_fio;
     paths_state_t saved_paths;

@@ -13,6 +13,7 @@
 
 #include "zanto/fileio.h"
 #include "zanto/paths.h"
+#include "support/scratch_dir.h"
 
 namespace {
 
@@ -175,14 +176,8 @@ class TempFiles : public ::testing::Test {
 protected:
     void SetUp() override {
         saved = paths_state;
-        const char* base = std::getenv("ZANTOTMP");
-        const std::string root = base && *base ? base : "/tmp";
-        ::mkdir(root.c_str(), 0777);
-        std::string tmpl = root + "/tmpXXXXXX";
-        std::vector<char> buf(tmpl.begin(), tmpl.end());
-        buf.push_back('\0');
-        ASSERT_NE(::mkdtemp(buf.data()), nullptr);
-        dir = std::string(buf.data()) + "/";
+        ASSERT_FALSE(scratch.path().empty());
+        dir = scratch.path() + "/";
         paths_state.tmpdir = dir;
         paths_state.marker = false;
         paths_state.instance = -1;
@@ -190,10 +185,9 @@ protected:
     }
     void TearDown() override {
         paths_state = saved;
-        std::string cmd = "rm -rf '" + dir + "'";
-        (void)std::system(cmd.c_str());
     }
     paths_state_t saved;
+    ztest::scratch_dir scratch{ztest::temp_root("ZANTOTMP"), "tmp"};
     std::string dir;
 };
 
@@ -427,14 +421,9 @@ TEST_F(TempFiles, VarNamesAndSince) {
 }
 
 TEST(DirListing, SortedFilteredByKind) {
-    const char* base = std::getenv("ZANTOTMP");
-    const std::string root = base && *base ? base : "/tmp";
-    ::mkdir(root.c_str(), 0777);
-    std::string tmpl = root + "/dirXXXXXX";
-    std::vector<char> buf(tmpl.begin(), tmpl.end());
-    buf.push_back('\0');
-    ASSERT_NE(::mkdtemp(buf.data()), nullptr);
-    const std::string d = buf.data();
+    const ztest::scratch_dir scratch(ztest::temp_root("ZANTOTMP"), "dir");
+    ASSERT_FALSE(scratch.path().empty());
+    const std::string d = scratch.path();
     touch(d + "/b.do");
     touch(d + "/A.do");
     ::mkdir((d + "/sub").c_str(), 0777);
@@ -461,8 +450,6 @@ TEST(DirListing, SortedFilteredByKind) {
     EXPECT_EQ(fio_opendir(&h, std::string(600, 'x').c_str()), 1);
     fio_dirent e;
     EXPECT_TRUE(fio_readdir(&h, -1, &e));
-    std::string cmd = "rm -rf '" + d + "'";
-    (void)std::system(cmd.c_str());
 }
 
 }  // namespace

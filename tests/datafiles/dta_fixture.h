@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "data/data_fixture.h"
+#include "support/scratch_dir.h"
 #include "zanto/dtafile.h"
 #include "zanto/parse.h"
 #include "zanto/platform.h"
@@ -147,11 +148,11 @@ inline std::vector<unsigned char> make_old(int release, int byteorder)
     return o.b;
 }
 
-// A scratch file name, by process: tests run in parallel.
-inline std::string scratch(const char* name)
+// A scratch file name in the test process's own folder under ZANTOTMP (or
+// /tmp), which goes when the process ends: tests run in parallel.
+inline std::string scratch(const std::string& name)
 {
-    const char* d = std::getenv("ZANTOTMP");
-    return std::string(d && *d ? d : "/tmp") + "/" + std::to_string(plat_getpid()) + "_" + name;
+    return ztest::process_scratch(ztest::temp_root("ZANTOTMP")).file(name);
 }
 
 // A command handler run on an argument text.

@@ -8,6 +8,7 @@ zanto=$1
 work=$(mktemp -d /tmp/zsh.XXXXXXXX)
 trap 'rm -rf "$work"' EXIT
 cd "$work"
+mkdir .tmp   # the program's temporary files stay in the scratch folder
 printf '%s\n' '!echo hi > f.txt' \
     'shell echo "two  blanks" > g.txt' \
     'xshell echo x; echo y > h.txt' \

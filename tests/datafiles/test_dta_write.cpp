@@ -21,13 +21,7 @@
 
 namespace {
 
-std::string scratch(const char* name)
-{
-    const char* d = std::getenv("ZANTOTMP");
-    std::string dir = d && *d ? d : "/tmp";
-    fio_mkdir(dir.c_str(), true);
-    return dir + "/" + std::to_string(plat_getpid()) + "_" + name;   // tests run in parallel
-}
+using dtafix::scratch;
 
 std::vector<unsigned char> slurp(const std::string& path)
 {

@@ -17,11 +17,7 @@
 
 namespace {
 
-std::string scratch(const char* name)
-{
-    const char* d = std::getenv("ZANTOTMP");
-    return std::string(d && *d ? d : "/tmp") + "/" + std::to_string(plat_getpid()) + "_" + name;   // tests run in parallel
-}
+using dtafix::scratch;
 
 int run(const std::string& args)
 {

@@ -52,8 +52,7 @@ protected:
         DtaTest::SetUp();
         ds_clear(true);
         haver_unload();
-        const char* d = std::getenv("ZANTOTMP");
-        db_ = std::string(d && *d ? d : "/tmp") + "/haver_" + std::to_string(plat_getpid()) + ".hdb";
+        db_ = dtafix::scratch("haver.hdb");
         std::remove((db_ + ".requests").c_str());
     }
     void TearDown() override

@@ -37,8 +37,7 @@ protected:
     {
         DtaTest::SetUp();
         ds_clear(true);
-        const char* d = std::getenv("ZANTOTMP");
-        dir_ = std::string(d && *d ? d : "/tmp") + "/odbc_" + std::to_string(plat_getpid());
+        dir_ = dtafix::scratch("odbc");
         plat_mkdir(dir_.c_str());
         db_ = dir_ + "/test.db";
         std::remove(db_.c_str());
@@ -92,8 +91,7 @@ TEST(OdbcText, ConnectionStringsAndIdentifiers)
 
 TEST(OdbcText, StatementsOfAFile)
 {
-    const char* d = std::getenv("ZANTOTMP");
-    const std::string path = std::string(d && *d ? d : "/tmp") + "/stmts_" + std::to_string(plat_getpid()) + ".sql";
+    const std::string path = dtafix::scratch("stmts.sql");
     const std::string longtext(300, 'x');
     std::ofstream(path) << "INSERT INTO t VALUES ('a;b');\nINSERT INTO t VALUES (\"c;d\", 'it\\'s;');"
                         << "SELECT '" << longtext << "';\nINSERT INTO t VALUES (1)";

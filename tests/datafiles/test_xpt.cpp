@@ -33,8 +33,7 @@ namespace {
 
 std::string scratchdir()
 {
-    const char* d = std::getenv("ZANTOTMP");
-    std::string dir = std::string(d && *d ? d : "/tmp") + "/xpt_" + std::to_string(plat_getpid());
+    std::string dir = dtafix::scratch("xpt");
     plat_mkdir(dir.c_str());
     return dir;
 }

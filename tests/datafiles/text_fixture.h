@@ -18,11 +18,7 @@
 
 namespace textfix {
 
-inline std::string scratch(const std::string& name)
-{
-    const char* d = std::getenv("ZANTOTMP");
-    return std::string(d && *d ? d : "/tmp") + "/" + std::to_string(plat_getpid()) + "_" + name;   // tests run in parallel
-}
+inline std::string scratch(const std::string& name) { return dtafix::scratch(name); }
 
 inline void spit(const std::string& path, const std::string& bytes)
 {

@@ -17,6 +17,9 @@
 # and are stopped at the end.  An optional name.check runs there afterwards
 # and must succeed, and with name.asuser present a run as root is made as the
 # user "nobody", so that file modes apply (skipped when there is no such user).
+# The scratch folder is removed at the end, whatever the outcome (a failure
+# prints the difference and the program's error output first); set
+# ZANTO_KEEP_FAILED=1 to keep it after a failure for a closer look.
 set -eu
 zanto=$1; dofile=$2; root=$3
 name=$(basename "$dofile" .do)
@@ -26,28 +29,45 @@ site_server="$(cd "$(dirname "$0")/../net" && pwd)/site_server.py"
 # that lines showing a path wrap the same way in every run.
 mkdir -p "$root"
 work=$(mktemp -d /tmp/zdo.XXXXXXXX)
+site_pid=""
+fail=0
+stop_helpers() {
+    [ -f "$work/.bgpids" ] && for p in $(cat "$work/.bgpids"); do kill "$p" 2>/dev/null || true; done
+    rm -f "$work/.bgpids"
+}
+finish() {
+    set +e
+    stop_helpers
+    [ -n "$site_pid" ] && { kill "$site_pid" 2>/dev/null; wait "$site_pid" 2>/dev/null; }
+    cd /
+    if [ "$fail" -ne 0 ] && [ "${ZANTO_KEEP_FAILED:-0}" = 1 ]; then
+        echo "kept: $work"
+    else
+        chmod -R u+w "$work" 2>/dev/null
+        rm -rf "$work"
+    fi
+}
+trap 'rc=$?; [ "$rc" -ne 0 ] && [ "$rc" -ne 77 ] && fail=1; finish' EXIT
+trap 'exit 1' INT TERM HUP
 cp -R "$srcdir/." "$work/"
 rm -f "$work/$name.log"
+# The program's temporary folder (ZANTOTMP below) inside the scratch folder:
+# without it the program would fall back to the shared one under /tmp.
+mkdir -p "$work/.tmp"
 expected_exit=0
 [ -f "$srcdir/$name.exit" ] && expected_exit=$(cat "$srcdir/$name.exit")
 flags=-q
 [ -f "$srcdir/$name.flags" ] && flags=$(cat "$srcdir/$name.flags")
 
 cd "$work"
-stop_helpers() {
-    [ -f "$work/.bgpids" ] && for p in $(cat "$work/.bgpids"); do kill "$p" 2>/dev/null || true; done
-    rm -f "$work/.bgpids"
-}
 asuser=""
 if [ -f "$srcdir/$name.asuser" ] && [ "$(id -u)" -eq 0 ]; then
     if ! id nobody >/dev/null 2>&1; then
         echo "skipped: running as root and there is no user nobody to run as"
-        rm -rf "$work"
         exit 77
     fi
     asuser="setpriv --reuid=nobody --regid=$(id -g nobody) --clear-groups"
 fi
-site_pid=""
 site_port=""
 if [ -d "$srcdir/$name.site" ]; then
     set -- --root "$work/$name.site" --port-file "$work/.site.port" --log "$work/$name.requests" --lifetime 300
@@ -56,7 +76,7 @@ if [ -d "$srcdir/$name.site" ]; then
     site_pid=$!
     tries=0
     while [ ! -s "$work/.site.port" ] && [ $tries -lt 100 ]; do sleep 0.1; tries=$((tries + 1)); done
-    [ -s "$work/.site.port" ] || { echo "site server did not start"; kill "$site_pid" 2>/dev/null; exit 1; }
+    [ -s "$work/.site.port" ] || { echo "site server did not start"; exit 1; }
     site_port=$(cat "$work/.site.port")
     ZANTO_SITE="http://127.0.0.1:$site_port"
     export ZANTO_SITE
@@ -75,6 +95,7 @@ set +e
     timeout 300 $asuser "$zanto" $flags -b do "$name.do" </dev/null >"$work/stdout.txt" 2>"$work/stderr.txt")
 status=$?
 [ -n "$site_pid" ] && { kill "$site_pid" 2>/dev/null; wait "$site_pid" 2>/dev/null; }
+site_pid=""
 set -e
 
 mask() {
@@ -89,7 +110,6 @@ mask() {
         -e 's/\r$//'
 }
 
-fail=0
 if [ "$status" -ne "$expected_exit" ]; then
     echo "exit status $status, expected $expected_exit"; fail=1
 fi
@@ -106,6 +126,4 @@ if ! diff -u "$work/expected.txt" "$work/actual.txt"; then
     fail=1
 fi
 [ -s "$work/stderr.txt" ] && { echo "--- stderr:"; cat "$work/stderr.txt"; }
-[ "$fail" -eq 0 ] && rm -rf "$work"
-[ "$fail" -ne 0 ] && echo "kept: $work"
 exit $fail

@@ -25,6 +25,7 @@
 #include "zanto/print.h"
 #include "zanto/qtx.h"
 #include "zanto/settings.h"
+#include "support/scratch_dir.h"
 
 namespace {
 
@@ -91,8 +92,9 @@ const echo_case kCases[] = {
 
 TEST(TypedLineEcho, ShownOnceOnTheTerminalAndAlwaysLogged)
 {
-    const fs::path dir = fs::temp_directory_path() / ("zanto_echo_" + std::to_string(::getpid()));
-    fs::create_directories(dir);
+    const ztest::scratch_dir scratch(fs::temp_directory_path().string(), "zanto_echo_");
+    ASSERT_FALSE(scratch.path().empty());
+    const fs::path dir = scratch.path();
     // A terminal that can move its cursor: lines typed there are edited.
     const char* term_was = std::getenv("TERM");
     const std::string term_saved = term_was ? term_was : "";
@@ -172,8 +174,6 @@ TEST(TypedLineEcho, ShownOnceOnTheTerminalAndAlwaysLogged)
     }
     if (term_was) ::setenv("TERM", term_saved.c_str(), 1);
     else ::unsetenv("TERM");
-    std::error_code ec;
-    fs::remove_all(dir, ec);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "frontend_fixture.h"
+#include "support/scratch_dir.h"
 #include "support/zdriver.h"
 #include "zanto/break.h"
 #include "zanto/console.h"
@@ -36,9 +37,8 @@ TEST(MainWindowTitle, CountedOverRunningCopies) {
 }
 
 TEST(MainWindowTitle, RunningCopiesPublishTheirTitles) {
-    const std::string dir = "/tmp/zfe_titles_" + std::to_string(::getpid()) + "/";
-    std::filesystem::remove_all(dir);
-    std::filesystem::create_directories(dir);
+    const ztest::scratch_dir scratch;
+    const std::string dir = scratch.path() + "/";
     const paths_state_t saved = paths_state;
     paths_state.tmpdir = dir;
     paths_state.instance = 3;
@@ -54,7 +54,6 @@ TEST(MainWindowTitle, RunningCopiesPublishTheirTitles) {
     win_unpublishtitle();
     EXPECT_FALSE(std::filesystem::exists(dir + "ZAT03title.tmp"));
     paths_state = saved;
-    std::filesystem::remove_all(dir);
 }
 
 TEST_F(FrontendTest, SmallAndLargeDefaultLayouts) {

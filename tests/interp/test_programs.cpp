@@ -17,6 +17,7 @@
 #include "zanto/print.h"
 #include "zanto/programs.h"
 #include "zanto/rc.h"
+#include "support/scratch_dir.h"
 
 int cmd__return(int);
 
@@ -156,9 +157,9 @@ TEST_F(Programs, DiscardAutoKeepsTypedPrograms) {
 
 TEST_F(Programs, DiscardDeletesTheGraphStreamsFile) {
     const paths_state_t saved = paths_state;
-    const char* tmp = std::getenv("ZANTOTMP");
-    const fs::path dir = fs::path(tmp && *tmp ? tmp : "/tmp") / ("discard_graph_" + std::to_string(::getpid()));
-    fs::create_directories(dir);
+    const ztest::scratch_dir scratch(ztest::temp_root("ZANTOTMP"), "discard_graph_");
+    ASSERT_FALSE(scratch.path().empty());
+    const fs::path dir = scratch.path();
     paths_state.tmpdir = dir.string() + "/";
     paths_state.instance = 0;
     paths_state.init_done = true;
@@ -173,7 +174,6 @@ TEST_F(Programs, DiscardDeletesTheGraphStreamsFile) {
     EXPECT_EQ(s->open, 0);
     prog_discard();   // nothing left to delete
     paths_state = saved;
-    fs::remove_all(dir);
 }
 
 class AdoPath : public Programs {

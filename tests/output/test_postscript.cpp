@@ -13,15 +13,14 @@
 
 #include "pager_support.h"
 #include "zanto/platform.h"
+#include "support/scratch_dir.h"
 
 namespace {
 
 using namespace pagertest;
 
-std::string scratch(const std::string& tag)
-{
-    return "/tmp/zanto_pstest_" + std::to_string(plat_getpid()) + "_" + tag;
-}
+// A file of the test process's scratch folder, removed when the process ends.
+std::string scratch(const std::string& tag) { return ztest::process_scratch().file(tag); }
 
 std::string slurp(const std::string& path)
 {

@@ -2,6 +2,7 @@
 // it is not a terminal; a flushed partial line is not written twice.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -11,13 +12,15 @@
 #include "zanto/print.h"
 #include "zanto/qtx.h"
 #include "zanto/settings.h"
+#include "support/scratch_dir.h"
 
 namespace {
 
 TEST(TerminalSink, WritesPlainLinesToStdout) {
     std::fflush(stdout);
-    char path[] = "/tmp/zanto_term_XXXXXX";
-    int fd = mkstemp(path);
+    const ztest::scratch_dir scratch;
+    const std::string path = scratch.file("stdout.txt");
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     ASSERT_GE(fd, 0);
     int saved = dup(1);
     dup2(fd, 1);
@@ -42,7 +45,6 @@ TEST(TerminalSink, WritesPlainLinesToStdout) {
     std::ifstream in(path, std::ios::binary);
     std::stringstream ss;
     ss << in.rdbuf();
-    std::remove(path);
     EXPECT_EQ(ss.str(), "abcdef\n+--+\nx\ny\nbad\n");
 }
 

@@ -18,6 +18,7 @@
 #include "zanto/break.h"
 #include "zanto/frontend_services.h"
 #include "zanto/platform.h"
+#include "support/scratch_dir.h"
 
 namespace {
 
@@ -262,20 +263,14 @@ protected:
         const char* old = std::getenv("ZANTO_CONFIG_DIR");
         had = old != nullptr;
         if (had) saved = old;
-        const char* base = std::getenv("ZANTOTMP");
-        std::string root = base && *base ? base : "/tmp";
-        ::mkdir(root.c_str(), 0777);
-        dir = root + "/cfg_" + std::to_string(plat_getpid()) + "/nested";
+        dir = scratch.file("nested");
         ::setenv("ZANTO_CONFIG_DIR", dir.c_str(), 1);
-        std::string cmd = "rm -rf '" + dir + "'";
-        (void)std::system(cmd.c_str());
     }
     void TearDown() override {
-        std::string cmd = "rm -rf '" + dir + "'";
-        (void)std::system(cmd.c_str());
         if (had) ::setenv("ZANTO_CONFIG_DIR", saved.c_str(), 1);
         else ::unsetenv("ZANTO_CONFIG_DIR");
     }
+    ztest::scratch_dir scratch{ztest::temp_root("ZANTOTMP"), "cfg_"};
     bool had = false;
     std::string saved, dir;
 };

@@ -21,6 +21,7 @@
 #include "zanto/grwin.h"
 #include "zanto/paths.h"
 #include "zanto/settings.h"
+#include "support/scratch_dir.h"
 
 namespace rtest {
 
@@ -163,14 +164,8 @@ protected:
     void SetUp() override
     {
         saved_paths = paths_state;
-        const char* base = std::getenv("ZANTOTMP");
-        const std::string root = base && *base ? base : "/tmp";
-        ::mkdir(root.c_str(), 0777);
-        std::string tmpl = root + "/grecXXXXXX";
-        std::vector<char> buf(tmpl.begin(), tmpl.end());
-        buf.push_back('\0');
-        ASSERT_NE(::mkdtemp(buf.data()), nullptr);
-        dir = std::string(buf.data()) + "/";
+        ASSERT_FALSE(scratch.path().empty());
+        dir = scratch.path() + "/";
         paths_state.tmpdir = dir;
         paths_state.marker = false;
         paths_state.instance = 0;
@@ -205,8 +200,6 @@ protected:
         grec_hooks = grec_hooks_t{};
         settings.curscm = saved_curscm;
         paths_state = saved_paths;
-        const std::string cmd = "rm -rf '" + dir + "'";
-        (void)std::system(cmd.c_str());
     }
 
     grec_stream* stream() { return &grwin_current->stream; }
@@ -293,6 +286,7 @@ protected:
 
     paths_state_t saved_paths;
     std::string saved_curscm;
+    ztest::scratch_dir scratch{ztest::temp_root("ZANTOTMP"), "grec"};
     std::string dir;
 };
 

@@ -26,6 +26,7 @@
 #include "zanto/rc.h"
 #include "zanto/settings.h"
 #include "zanto/sites.h"
+#include "support/scratch_dir.h"
 
 namespace {
 
@@ -68,13 +69,8 @@ int fake_resolve(const char* name, std::uint32_t* addr) {
 class Http : public ::testing::Test {
 protected:
     void SetUp() override {
-        const char* base = std::getenv("ZANTOTMP");
-        std::string tmpl = std::string(base && *base ? base : "/tmp") + "/httpXXXXXX";
-        ::mkdir(base && *base ? base : "/tmp", 0777);
-        std::vector<char> buf(tmpl.begin(), tmpl.end());
-        buf.push_back('\0');
-        ASSERT_NE(::mkdtemp(buf.data()), nullptr);
-        dir = buf.data();
+        ASSERT_FALSE(scratch.path().empty());
+        dir = scratch.path();
         saved_settings = settings;
         saved_fio = fio_state;
         saved_paths = paths_state;
@@ -99,11 +95,10 @@ protected:
         http_state = http_state_t{};
         for (int i = 0; i < static_cast<int>(site_id::count_); ++i) site_setaddress(static_cast<site_id>(i), nullptr);
         break_rc = 0;
-        std::string cmd = "rm -rf '" + dir + "'";
-        (void)std::system(cmd.c_str());
     }
     std::string path(const std::string& name) const { return dir + "/" + name; }
 
+    ztest::scratch_dir scratch{ztest::temp_root("ZANTOTMP"), "http"};
     std::string dir;
     settings_state saved_settings;
     fio_state_t saved_fio;

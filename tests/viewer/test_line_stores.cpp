@@ -10,6 +10,7 @@
 
 #include "zanto/paths.h"
 #include "zanto/textwin.h"
+#include "support/scratch_dir.h"
 
 namespace {
 
@@ -186,12 +187,8 @@ TEST(ResultsRing, ConsecutiveFindsWalkOneLink) {
 class Spool : public ::testing::Test {
 protected:
     void SetUp() override {
-        const char* base = std::getenv("ZANTOTMP");
-        std::string tmpl = std::string(base && *base ? base : "/tmp") + "/spXXXXXX";
-        std::vector<char> buf(tmpl.begin(), tmpl.end());
-        buf.push_back('\0');
-        ASSERT_NE(::mkdtemp(buf.data()), nullptr);
-        dir = buf.data();
+        ASSERT_FALSE(scratch.path().empty());
+        dir = scratch.path();
         saved = paths_state;
         paths_state.tmpdir = dir + "/";
         paths_state.instance = 0;
@@ -199,9 +196,8 @@ protected:
     }
     void TearDown() override {
         paths_state = saved;
-        std::string cmd = "rm -rf '" + dir + "'";
-        EXPECT_EQ(std::system(cmd.c_str()), 0);
     }
+    ztest::scratch_dir scratch{ztest::temp_root("ZANTOTMP"), "sp"};
     std::string dir;
     paths_state_t saved;
 };

@@ -17,6 +17,7 @@
 #include "zanto/paths.h"
 #include "zanto/print.h"
 #include "zanto/settings.h"
+#include "support/scratch_dir.h"
 
 namespace {
 
@@ -40,13 +41,8 @@ bool exists(const std::string& path) {
 class Streams : public ::testing::Test {
 protected:
     void SetUp() override {
-        const char* base = std::getenv("ZANTOTMP");
-        std::string tmpl = std::string(base && *base ? base : "/tmp") + "/nsXXXXXX";
-        ::mkdir(base && *base ? base : "/tmp", 0777);
-        std::vector<char> buf(tmpl.begin(), tmpl.end());
-        buf.push_back('\0');
-        ASSERT_NE(::mkdtemp(buf.data()), nullptr);
-        dir = buf.data();
+        ASSERT_FALSE(scratch.path().empty());
+        dir = scratch.path();
         saved_fio = fio_state;
         saved_paths = paths_state;
         paths_state.tmpdir = dir + "/";
@@ -56,9 +52,6 @@ protected:
     void TearDown() override {
         fio_state = saved_fio;
         paths_state = saved_paths;
-        ::chmod(dir.c_str(), 0700);
-        std::string cmd = "rm -rf '" + dir + "'";
-        (void)std::system(cmd.c_str());
     }
     std::string path(const std::string& name) const { return dir + "/" + name; }
 
@@ -76,6 +69,7 @@ protected:
         return out;
     }
 
+    ztest::scratch_dir scratch{ztest::temp_root("ZANTOTMP"), "ns"};
     std::string dir;
     fio_state_t saved_fio;
     paths_state_t saved_paths;

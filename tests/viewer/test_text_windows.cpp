@@ -18,6 +18,7 @@
 #include "zanto/qtx.h"
 #include "zanto/settings.h"
 #include "zanto/textwin.h"
+#include "support/scratch_dir.h"
 
 namespace {
 
@@ -42,12 +43,8 @@ std::uint32_t rgb(int r, int g, int b) { return (static_cast<std::uint32_t>(r) <
 class TextWindowSchemes : public ::testing::Test {
 protected:
     void SetUp() override {
-        const char* base = std::getenv("ZANTOTMP");
-        std::string tmpl = std::string(base && *base ? base : "/tmp") + "/twcXXXXXX";
-        std::vector<char> buf(tmpl.begin(), tmpl.end());
-        buf.push_back('\0');
-        ASSERT_NE(::mkdtemp(buf.data()), nullptr);
-        dir = buf.data();
+        ASSERT_FALSE(scratch.path().empty());
+        dir = scratch.path();
         const char* old = std::getenv("ZANTO_CONFIG_DIR");
         had = old != nullptr;
         if (had) saved = old;
@@ -56,9 +53,8 @@ protected:
     void TearDown() override {
         if (had) ::setenv("ZANTO_CONFIG_DIR", saved.c_str(), 1);
         else ::unsetenv("ZANTO_CONFIG_DIR");
-        std::string cmd = "rm -rf '" + dir + "'";
-        EXPECT_EQ(std::system(cmd.c_str()), 0);
     }
+    ztest::scratch_dir scratch{ztest::temp_root("ZANTOTMP"), "twc"};
     std::string dir, saved;
     bool had = false;
 };
@@ -242,12 +238,8 @@ struct filled {
 class TextWindows : public ::testing::Test {
 protected:
     void SetUp() override {
-        const char* base = std::getenv("ZANTOTMP");
-        std::string tmpl = std::string(base && *base ? base : "/tmp") + "/twXXXXXX";
-        std::vector<char> buf(tmpl.begin(), tmpl.end());
-        buf.push_back('\0');
-        ASSERT_NE(::mkdtemp(buf.data()), nullptr);
-        dir = buf.data();
+        ASSERT_FALSE(scratch.path().empty());
+        dir = scratch.path();
         saved = paths_state;
         paths_state.tmpdir = dir + "/";
         paths_state.instance = 0;
@@ -258,8 +250,6 @@ protected:
     }
     void TearDown() override {
         paths_state = saved;
-        std::string cmd = "rm -rf '" + dir + "'";
-        EXPECT_EQ(std::system(cmd.c_str()), 0);
     }
     std::string clip(const char* format = PAL_CF_TEXT) {
         std::string s;
@@ -268,6 +258,7 @@ protected:
         pal_closeclipboard();
         return s;
     }
+    ztest::scratch_dir scratch{ztest::temp_root("ZANTOTMP"), "tw"};
     std::string dir;
     paths_state_t saved;
 };

@@ -67,17 +67,24 @@ int h_onoff_perm(const set_row& k)
     return 0;
 }
 
+// Reads a number and the permanently option, then checks the number lies in
+// low..high (the message names the keyword word).
+int read_int_perm(const char* word, long low, long high, long* v, bool* perm)
+{
+    int rc = set_readint(v);
+    if (rc == 0)
+        rc = set_permopt(perm);
+    if (rc == 0)
+        rc = set_range(word, *v, low, high);
+    return rc;
+}
+
 // A number in a range with the permanently option.
 int h_int_perm(const set_row& k)
 {
     long v = 0;
     bool perm = false;
-    int rc = set_readint(&v);
-    if (rc == 0)
-        rc = set_permopt(&perm);
-    if (rc == 0)
-        rc = set_range(k.word, v, k.low, k.high);
-    if (rc)
+    if (const int rc = read_int_perm(k.word, k.low, k.high, &v, &perm))
         return rc;
     *k.ivalue = static_cast<int>(v);
     set_recordint(v, k.word, perm);
@@ -129,8 +136,8 @@ void apply_pagesize(long v)
         qtx_setpagelen(qtx_results, static_cast<int>(v));
 }
 
-// The tail of a choice setting: the permanently option, then the code stored
-// and recorded.
+// The tail of a setting whose value was read and checked (a choice's code, a
+// number): the permanently option, then the value stored and recorded.
 int finish_choice(int* dest, int code, const char* keyword)
 {
     bool perm = false;
@@ -145,12 +152,7 @@ int h_level(const set_row& k)
 {
     long v = 0;
     bool perm = false;
-    int rc = set_readint(&v);
-    if (rc == 0)
-        rc = set_permopt(&perm);
-    if (rc == 0)
-        rc = set_range("level", v, 10, 99);
-    if (rc)
+    if (const int rc = read_int_perm("level", 10, 99, &v, &perm))
         return rc;
     set_level(static_cast<int>(v));
     set_recordint(v, k.word, perm);
@@ -376,20 +378,13 @@ int h_scrollbufsize(const set_row& k)
 int h_reventries(const set_row&)
 {
     long v = 0;
-    int rc = set_parseint(&v, nullptr, SET_NO16BIT);
-    if (rc)
+    if (const int rc = set_parseint(&v, nullptr, SET_NO16BIT))
         return rc;
     if (v < 50 || v > 500) {
         out_err("-set reventries- must be between 50 and 500\n");
         return RC_SYNTAX;
     }
-    bool perm = false;
-    rc = set_permopt(&perm);
-    if (rc)
-        return rc;
-    settings.reventries = static_cast<int>(v);
-    set_recordint(v, "reventries", perm);
-    return 0;
+    return finish_choice(&settings.reventries, static_cast<int>(v), "reventries");
 }
 
 int h_colorchoice(const set_row& k)
@@ -413,13 +408,7 @@ int h_colorchoice(const set_row& k)
                 " may be -automatic-, -asis-, -gs1-, -gs2-, or -gs3-\n");
         return RC_SYNTAX;
     }
-    bool perm = false;
-    const int rc = set_permopt(&perm);
-    if (rc)
-        return rc;
-    set_recordint(v, k.word, perm);
-    *k.ivalue = v;
-    return 0;
+    return finish_choice(k.ivalue, v, k.word);
 }
 
 // A text read with the delimiters of the text settings.
@@ -552,12 +541,7 @@ int h_matsize(const set_row&)
 {
     long v = 0;
     bool perm = false;
-    int rc = set_readint(&v);
-    if (rc == 0)
-        rc = set_permopt(&perm);
-    if (rc == 0)
-        rc = set_range("matsize", v, 10, 800);
-    if (rc)
+    if (const int rc = read_int_perm("matsize", 10, 800, &v, &perm))
         return rc;
     void* a = mem_alloc(static_cast<std::size_t>(v) * (v + 11) * 8);
     void* b = a ? mem_alloc(static_cast<std::size_t>(v) * 8) : nullptr;
@@ -825,12 +809,7 @@ int h_maxdb(const set_row&)
 {
     long v = 0;
     bool perm = false;
-    int rc = set_readint(&v);
-    if (rc == 0)
-        rc = set_permopt(&perm);
-    if (rc == 0)
-        rc = set_range("maxdb", v, 5, 500);
-    if (rc)
+    if (const int rc = read_int_perm("maxdb", 5, 500, &v, &perm))
         return rc;
     if (settings_hooks.dialogs_open && settings_hooks.dialogs_open()) {
         out_err("all dialogs must be cleared before using -set maxdb-; type -discard-\n");

@@ -289,27 +289,44 @@ int cmdlog_onoff(int op)   // 0 off, 1 on, 2 close
     return save_cmdlog_results();
 }
 
-int cmdlog_status()
+// What `log` and `cmdlog` without arguments show: "(closed)", or the
+// file's name after label and whether it is on, then the log type when one
+// is given.  False when the log is closed (nothing is saved then).
+bool show_status(bool open, const char* label, const char* name, bool on, const char* type)
 {
-    if (!cmdlog_open()) {
+    if (!open) {
         out_classguard keep;
         out_class = OUT_TEXT;
         out_text("(closed)");
         out_nl();
-        return 0;
+        return false;
     }
-    if (out_quiet < 3) {
-        out_classguard keep;
+    if (out_quiet >= 3)
+        return true;
+    out_classguard keep;
+    out_class = OUT_TEXT;
+    out_text(label);
+    out_class = OUT_RESULT;
+    out_text(name);
+    out_class = OUT_TEXT;
+    out_text(", ");
+    out_class = OUT_RESULT;
+    out_text(on ? "on" : "off");
+    out_nl();
+    if (type) {
         out_class = OUT_TEXT;
-        out_text("    cmdlog:  ");
+        out_text("  log type:  ");
         out_class = OUT_RESULT;
-        out_text(log_state.cmdlog_name);
-        out_class = OUT_TEXT;
-        out_text(", ");
-        out_class = OUT_RESULT;
-        out_text(log_state.cmdlog_on ? "on" : "off");
+        out_text(type);
         out_nl();
     }
+    return true;
+}
+
+int cmdlog_status()
+{
+    if (!show_status(cmdlog_open(), "    cmdlog:  ", log_state.cmdlog_name, log_state.cmdlog_on, nullptr))
+        return 0;
     return save_cmdlog_results();
 }
 
@@ -435,30 +452,8 @@ int log_onoff(int op)   // 0 off, 1 on, 2 close
 
 int log_status()
 {
-    if (!log_open()) {
-        out_classguard keep;
-        out_class = OUT_TEXT;
-        out_text("(closed)");
-        out_nl();
+    if (!show_status(log_open(), "       log:  ", log_state.log_name, log_state.log_on, log_typename()))
         return 0;
-    }
-    if (out_quiet < 3) {
-        out_classguard keep;
-        out_class = OUT_TEXT;
-        out_text("       log:  ");
-        out_class = OUT_RESULT;
-        out_text(log_state.log_name);
-        out_class = OUT_TEXT;
-        out_text(", ");
-        out_class = OUT_RESULT;
-        out_text(log_state.log_on ? "on" : "off");
-        out_nl();
-        out_class = OUT_TEXT;
-        out_text("  log type:  ");
-        out_class = OUT_RESULT;
-        out_text(log_typename());
-        out_nl();
-    }
     return save_log_results();
 }
 

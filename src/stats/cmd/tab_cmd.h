@@ -2,10 +2,14 @@
 // inclusion test of one observation, the collection and ordering of distinct
 // values, counts in a fixed width and the stub header of a table.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <unordered_map>
 #include <vector>
+
+#include "zanto/dataset.h"
+#include "zanto/parse.h"
 
 struct lbl_table;
 
@@ -77,6 +81,34 @@ private:
 // tab_values::index and tab_values::sorted under the names the tables use.
 int tab_valueindex(tab_values& vals, int obs);
 std::vector<int> tab_sortvalues(const tab_values& vals);
+
+// The counting pass of the one- and two-way tables over the in range: each
+// observation that counts (tab_obsweight) has its value found in every one of
+// vals (new values added) and, unless the subpopulation variable subpop
+// (0: none) is zero there, add(indices, weight) is called.  0, or the return
+// code of the first failure.
+template <std::size_t N, class Add>
+int tab_tally(bool allow_missing, int subpop, tab_values* const (&vals)[N], Add&& add)
+{
+    for (int i = prs_cmd.in_first; i <= prs_cmd.in_last; ++i) {
+        double w = 0;
+        const int use = tab_obsweight(allow_missing, i, &w);
+        if (use < 0)
+            continue;
+        if (use > 0)
+            return use;
+        int k[N];
+        for (std::size_t v = 0; v < N; ++v) {
+            k[v] = tab_valueindex(*vals[v], i);
+            if (k[v] < 0)
+                return -k[v];
+        }
+        if (subpop && ds_getnum(subpop, i) == 0)
+            continue;
+        add(k, w);
+    }
+    return 0;
+}
 
 // A count right-aligned in width columns (11 or 10) in the result style.
 int tab_printcount(int width, double value);

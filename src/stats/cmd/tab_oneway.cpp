@@ -238,21 +238,12 @@ int tab_oneway(tab_call& call)
     tab_values vals(var, max_values);
     std::vector<double> freq(max_values + 1, 0.0);
     double counted = 0;
-    for (int i = prs_cmd.in_first; i <= prs_cmd.in_last; ++i) {
-        double w = 0;
-        const int use = tab_obsweight(o.missing, i, &w);
-        if (use < 0)
-            continue;
-        if (use > 0)
-            return use;
-        const int k = tab_valueindex(vals, i);
-        if (k < 0)
-            return -k;
-        if (o.subpop && ds_getnum(o.subpop, i) == 0)
-            continue;
-        ++counted;
-        freq[std::size_t(k)] += w;
-    }
+    tab_values* const tallied[] = {&vals};
+    if (int rc = tab_tally(o.missing, o.subpop, tallied, [&](const int* k, double w) {
+            ++counted;
+            freq[std::size_t(k[0])] += w;
+        }))
+        return rc;
 
     call.take_results();
     const lbl_table* labels = tab_labels(var, o.labels);

@@ -333,24 +333,12 @@ int tab_twoway(tab_call& call)
     tab_values rows(rv, max_rows), cols(cv, max_cols);
     std::vector<double> cell(std::size_t(max_rows + 1) * (max_cols + 1), 0.0);
     double counted = 0;
-    for (int i = prs_cmd.in_first; i <= prs_cmd.in_last; ++i) {
-        double w = 0;
-        const int use = tab_obsweight(o.missing, i, &w);
-        if (use < 0)
-            continue;
-        if (use > 0)
-            return use;
-        const int r = tab_valueindex(rows, i);
-        if (r < 0)
-            return -r;
-        const int c = tab_valueindex(cols, i);
-        if (c < 0)
-            return -c;
-        if (o.subpop && ds_getnum(o.subpop, i) == 0)
-            continue;
-        cell[std::size_t(r) * (max_cols + 1) + std::size_t(c)] += w;
-        ++counted;
-    }
+    tab_values* const tallied[] = {&rows, &cols};
+    if (int rc = tab_tally(o.missing, o.subpop, tallied, [&](const int* k, double w) {
+            cell[std::size_t(k[0]) * (max_cols + 1) + std::size_t(k[1])] += w;
+            ++counted;
+        }))
+        return rc;
     if (rows.count() == 0 || cols.count() == 0) {
         call.take_results();
         tab_setresult("N", 1, 0);

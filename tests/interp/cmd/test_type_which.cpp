@@ -10,13 +10,12 @@
 #include "zanto/parse.h"
 #include "zanto/platform.h"
 #include "zanto/print.h"
+#include "support/scratch_dir.h"
 
 namespace {
 
-std::string scratch(const char* tag)
-{
-    return "/tmp/zanto_typetest_" + std::to_string(plat_getpid()) + "_" + tag;
-}
+// A file of the test process's scratch folder, removed when the process ends.
+std::string scratch(const char* tag) { return ztest::process_scratch().file(tag); }
 
 void write_file(const std::string& path, const std::string& bytes)
 {
