@@ -9,13 +9,13 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "support/scratch_dir.h"
 #include "zanto/imgexport.h"
 #include "zanto/platform.h"
 #include "zanto/raster.h"
@@ -24,23 +24,10 @@ namespace extest {
 
 using bytes = std::vector<unsigned char>;
 
-// A folder of the test's own under the temporary directory, removed with
-// everything in it when the test ends, passed or not.
-struct scratch_dir {
-    std::string path;
-    scratch_dir() {
-        static int counter = 0;
-        const char* base = std::getenv("ZANTOTMP");
-        path = std::string(base && *base ? base : "/tmp") + "/zex_" + std::to_string(::getpid()) + "_" +
-               std::to_string(++counter);
-        std::filesystem::remove_all(path);
-        std::filesystem::create_directories(path);
-    }
-    ~scratch_dir() {
-        std::error_code ec;
-        std::filesystem::remove_all(path, ec);
-    }
-    std::string file(const std::string& name) const { return path + "/" + name; }
+// A folder of the test's own under the system's temporary directory,
+// removed with everything in it when the test ends, passed or not.
+struct scratch_dir : ztest::scratch_dir {
+    scratch_dir() : ztest::scratch_dir(ztest::temp_root("ZANTOTMP"), "zex") {}
 };
 
 // The command's standard output and its exit status.
