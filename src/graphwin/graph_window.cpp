@@ -21,14 +21,35 @@ grwin_state_t grwin_state;
 
 namespace {
 
-// The memory bitmap, the drawing context over it, and the device drawing
-// the graph object's graph.  Without a bitmap the device draws on an empty
-// surface (nothing), as a window without pixels shows nothing.
+// The window's drawing context: the device draws on the memory bitmap
+// through it (on nothing while there is none, as a window without pixels
+// shows nothing), and it hears when a screen drawing starts, of every
+// primitive, of the update opcode and of the drawing's end.
+class grwin_canvas : public gdev_canvas {
+public:
+    int width() const override;
+    int height() const override;
+    void pixel(int x, int y, raster::Color c) override;
+    void line(const raster::Pen& p, int x1, int y1, int x2, int y2) override;
+    void rect(const raster::Pen& p, const raster::Brush& b, int l, int t, int r, int bt) override;
+    void ellipse(const raster::Pen& p, const raster::Brush& b, int l, int t, int r, int bt) override;
+    void pie(const raster::Pen& p, const raster::Brush& b, int l, int t, int r, int bt, raster::Point r1,
+             raster::Point r2) override;
+    void path(const raster::Pen& p, const raster::Brush& b, const std::vector<raster::Point>& pts,
+              const std::vector<int>& counts) override;
+    // The window's begin, its progressive refresh, the update opcode's
+    // refresh and pump, and its finish.
+    void start();
+    void tick();
+    void update();
+    void finish();
+};
+
+// The memory bitmap, the window's context and the device drawing the graph
+// object's graph on it.
 struct window_record {
     std::unique_ptr<raster::Surface> bitmap;
-    raster::Surface empty{0, 0};
-    std::unique_ptr<gdev_rastercanvas> canvas;
-    gdev_canvas* target = nullptr;
+    grwin_canvas canvas;
     gdev_device device;
 };
 window_record rec;
@@ -44,13 +65,7 @@ enum : int { GRCMD_COPY = 146, GRCMD_SAVE = 47, GRCMD_PRINT = 148, GRCMD_PREFS =
 
 pal_hwnd window_of(const grwin_graph* g) { return g && g->window && pal_iswindow(g->window) ? g->window : 0; }
 
-// Points the device at the memory bitmap, or at nothing.
-void point_device()
-{
-    rec.canvas = std::make_unique<gdev_rastercanvas>(rec.bitmap ? *rec.bitmap : rec.empty);
-    rec.device.canvas = rec.canvas.get();
-    grwin_state.bitmap = rec.bitmap.get();
-}
+void publish_bitmap() { grwin_state.bitmap = rec.bitmap.get(); }
 
 // grwin_newbitmap: the old bitmap goes; a new one of the size, or none
 // (bitmap_ok cleared) when the size holds no pixel.
@@ -62,7 +77,7 @@ void new_bitmap(grwin_graph* g, int width, int height)
     else
         g->bitmap_ok = 0;
     g->bitmap = rec.bitmap ? 1 : 0;
-    point_device();
+    publish_bitmap();
 }
 
 void drop_bitmap(grwin_graph* g)
@@ -73,7 +88,7 @@ void drop_bitmap(grwin_graph* g)
     g->windc = 0;
     g->dc = 0;
     g->bitmap_ok = 0;
-    point_device();
+    publish_bitmap();
 }
 
 // The whole memory bitmap into the window's canvas, what a view shows.
@@ -405,31 +420,76 @@ void grwin_replay(bool interruptible, bool quiet)
     grec_devrelease(slot);
 }
 
+// ---- The window's context ---------------------------------------------------------------------------
+
+int grwin_canvas::width() const { return rec.bitmap ? rec.bitmap->width() : 0; }
+int grwin_canvas::height() const { return rec.bitmap ? rec.bitmap->height() : 0; }
+void grwin_canvas::pixel(int x, int y, raster::Color c)
+{
+    if (rec.bitmap) raster::rs_pixel(*rec.bitmap, x, y, c);
+}
+void grwin_canvas::line(const raster::Pen& p, int x1, int y1, int x2, int y2)
+{
+    if (rec.bitmap) raster::rs_line(*rec.bitmap, p, x1, y1, x2, y2);
+}
+void grwin_canvas::rect(const raster::Pen& p, const raster::Brush& b, int l, int t, int r, int bt)
+{
+    if (rec.bitmap) raster::rs_rect(*rec.bitmap, p, b, l, t, r, bt);
+}
+void grwin_canvas::ellipse(const raster::Pen& p, const raster::Brush& b, int l, int t, int r, int bt)
+{
+    if (rec.bitmap) raster::rs_ellipse(*rec.bitmap, p, b, l, t, r, bt);
+}
+void grwin_canvas::pie(const raster::Pen& p, const raster::Brush& b, int l, int t, int r, int bt, raster::Point r1,
+                       raster::Point r2)
+{
+    if (rec.bitmap) raster::rs_pie(*rec.bitmap, p, b, l, t, r, bt, r1, r2);
+}
+void grwin_canvas::path(const raster::Pen& p, const raster::Brush& b, const std::vector<raster::Point>& pts,
+                        const std::vector<int>& counts)
+{
+    if (rec.bitmap) raster::rs_path(*rec.bitmap, p, b, pts, counts);
+}
+
+void grwin_canvas::start()
+{
+    take_sizes(rec.device.graph);
+    grwin_begin(rec.device.graph);
+}
+
+void grwin_canvas::tick() { grwin_tick(); }
+
+void grwin_canvas::update()
+{
+    if (!settings.graphics) return;
+    grwin_refresh();
+    con_pumpinput();
+}
+
+void grwin_canvas::finish() { grwin_finish(rec.device.graph); }
+
+// The device entry: the GDI device on the window's context, with the
+// context told of the drawing's start, its primitives, the update opcode
+// and the end of a screen drawing.
 int grwin_device(void* data, int code)
 {
     gdev_device& d = *static_cast<gdev_device*>(data);
     grwin_graph* g = d.graph;
     const bool screen = !g->printing && !g->copying;
-    if (screen && code == GREC_BEGIN) {
-        take_sizes(g);
-        grwin_begin(g);
-    }
+    if (screen && code == GREC_BEGIN) rec.canvas.start();
     if (screen && code == GREC_SLEEP && settings.graphics) {
         // The wait pumps messages and ends early on Break.
         if (grec_args.milliseconds > 0) con_sleep(static_cast<unsigned>(std::min(grec_args.milliseconds, 60000)));
-        grwin_tick();
+        rec.canvas.tick();
         return 0;
     }
     const int before = d.ticks;
     const bool ended = g->device.ended;
     const int rc = gdev_callback(data, code);
     if (!screen) return rc;
-    for (int n = d.ticks - before; n > 0; --n) grwin_tick();
-    if (code == GREC_UPDATE && settings.graphics) {
-        grwin_refresh();
-        con_pumpinput();
-    }
-    if (code == GREC_END || (code == GREC_DEVEND && !ended)) grwin_finish(g);
+    for (int n = d.ticks - before; n > 0; --n) rec.canvas.tick();
+    if (code == GREC_UPDATE) rec.canvas.update();
+    if (code == GREC_END || (code == GREC_DEVEND && !ended)) rec.canvas.finish();
     return rc;
 }
 
@@ -513,7 +573,7 @@ void grwin_devicesetup(grwin_graph* g)
 {
     rec.device = gdev_device{};
     rec.device.graph = g;
-    point_device();
+    rec.device.canvas = &rec.canvas;
     g->device.callback = grwin_device;
     g->device.data = &rec.device;
 }
