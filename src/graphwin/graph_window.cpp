@@ -4,7 +4,6 @@
 // the resize replay, the context menu and the Edit menu's labels.
 #include <cmath>
 #include <cstring>
-#include <memory>
 
 #include "zanto/frontend.h"
 #include "zanto/frontend_services.h"
@@ -21,36 +20,28 @@ grwin_state_t grwin_state;
 
 namespace {
 
-// The window's drawing context: the device draws on the memory bitmap
-// through it (on nothing while there is none, as a window without pixels
-// shows nothing), and it hears when a screen drawing starts, of every
-// primitive, of the update opcode and of the drawing's end.
-class grwin_canvas : public gdev_canvas {
+// The window's drawing context, which the graph object's device gets
+// through grec_hooks.win_canvas: it paints the memory bitmap (an empty
+// surface while there is none, so nothing is drawn, as a window without
+// pixels shows nothing), and it hears when a screen drawing starts, of
+// every primitive, of the update opcode and of the drawing's end.
+class grwin_canvas : public gdev_rastercanvas {
 public:
-    int width() const override;
-    int height() const override;
-    void pixel(int x, int y, raster::Color c) override;
-    void line(const raster::Pen& p, int x1, int y1, int x2, int y2) override;
-    void rect(const raster::Pen& p, const raster::Brush& b, int l, int t, int r, int bt) override;
-    void ellipse(const raster::Pen& p, const raster::Brush& b, int l, int t, int r, int bt) override;
-    void pie(const raster::Pen& p, const raster::Brush& b, int l, int t, int r, int bt, raster::Point r1,
-             raster::Point r2) override;
-    void path(const raster::Pen& p, const raster::Brush& b, const std::vector<raster::Point>& pts,
-              const std::vector<int>& counts) override;
+    using gdev_rastercanvas::gdev_rastercanvas;
     // The window's begin, its progressive refresh, the update opcode's
-    // refresh and pump, and its finish.
-    void start();
-    void tick();
-    void update();
-    void finish();
+    // refresh, and its finish.
+    void start() override;
+    void tick() override;
+    void update() override;
+    void finish() override;
 };
 
-// The memory bitmap, the window's context and the device drawing the graph
-// object's graph on it.
+// The memory bitmap, the window's context on it and the graph it draws.
 struct window_record {
-    std::unique_ptr<raster::Surface> bitmap;
-    grwin_canvas canvas;
-    gdev_device device;
+    raster::Surface bitmap{0, 0};
+    bool has_bitmap = false;
+    grwin_canvas canvas{bitmap};
+    grwin_graph* graph = nullptr;   // the graph begun on the screen
 };
 window_record rec;
 
@@ -65,24 +56,24 @@ enum : int { GRCMD_COPY = 146, GRCMD_SAVE = 47, GRCMD_PRINT = 148, GRCMD_PREFS =
 
 pal_hwnd window_of(const grwin_graph* g) { return g && g->window && pal_iswindow(g->window) ? g->window : 0; }
 
-void publish_bitmap() { grwin_state.bitmap = rec.bitmap.get(); }
+void publish_bitmap() { grwin_state.bitmap = rec.has_bitmap ? &rec.bitmap : nullptr; }
 
 // grwin_newbitmap: the old bitmap goes; a new one of the size, or none
 // (bitmap_ok cleared) when the size holds no pixel.
 void new_bitmap(grwin_graph* g, int width, int height)
 {
-    rec.bitmap.reset();
-    if (width > 0 && height > 0)
-        rec.bitmap = std::make_unique<raster::Surface>(width, height);
-    else
+    rec.has_bitmap = width > 0 && height > 0;
+    rec.bitmap = rec.has_bitmap ? raster::Surface(width, height) : raster::Surface(0, 0);
+    if (!rec.has_bitmap)
         g->bitmap_ok = 0;
-    g->bitmap = rec.bitmap ? 1 : 0;
+    g->bitmap = rec.has_bitmap ? 1 : 0;
     publish_bitmap();
 }
 
 void drop_bitmap(grwin_graph* g)
 {
-    rec.bitmap.reset();
+    rec.has_bitmap = false;
+    rec.bitmap = raster::Surface(0, 0);
     g->bitmap = 0;
     g->memdc = 0;
     g->windc = 0;
@@ -94,10 +85,10 @@ void drop_bitmap(grwin_graph* g)
 // The whole memory bitmap into the window's canvas, what a view shows.
 void copy_to_window(pal_hwnd hwnd)
 {
-    if (!hwnd || !rec.bitmap)
+    if (!hwnd || !rec.has_bitmap)
         return;
     pal_bitmap& screen = pal_canvas_bitmap(hwnd);
-    const raster::Surface& b = *rec.bitmap;
+    const raster::Surface& b = rec.bitmap;
     if (screen.width != b.width() || screen.height != b.height())
         screen.resize(b.width(), b.height());
     screen.pixels = b.pixels();
@@ -107,7 +98,7 @@ void copy_to_window(pal_hwnd hwnd)
 
 bool refresh_possible(const grwin_graph* g)
 {
-    return g && g->bitmap_ok && rec.bitmap && window_of(g) && settings.graphics;
+    return g && g->bitmap_ok && rec.has_bitmap && window_of(g) && settings.graphics;
 }
 
 // trunc, with a guard against a quotient that exact arithmetic would make
@@ -145,20 +136,6 @@ void focus_next(pal_hwnd hwnd)
             return;
         }
     if (win_state.frame) pal_setfocus(win_state.frame);
-}
-
-// The graph's xsize and ysize for the window: the recorded ones, or with
-// the pens of the preferences and without the graph's own size, those of
-// the output settings (as the device's begin takes them).
-void take_sizes(grwin_graph* g)
-{
-    double xsize = grec_args.xsize, ysize = grec_args.ysize;
-    if (grec_state.usepens && !g->outset.usegphsize) {
-        xsize = g->outset.xsize;
-        ysize = g->outset.ysize;
-    }
-    g->xsize = xsize;
-    g->ysize = ysize;
 }
 
 void context_menu(pal_hwnd hwnd, pal_lparam lp)
@@ -199,7 +176,7 @@ void on_size(grwin_graph* g, pal_hwnd hwnd)
     const pal_rect c = pal_getclientrect(hwnd);
     g->target = grwin_rect{c.left, c.top, c.right, c.bottom};
     if (g->bitmap_ok) new_bitmap(g, c.width(), c.height());
-    if (g->complete && g->bitmap_ok && rec.bitmap) {
+    if (g->complete && g->bitmap_ok && rec.has_bitmap) {
         grwin_replay(false, false);
         copy_to_window(hwnd);
     }
@@ -422,75 +399,18 @@ void grwin_replay(bool interruptible, bool quiet)
 
 // ---- The window's context ---------------------------------------------------------------------------
 
-int grwin_canvas::width() const { return rec.bitmap ? rec.bitmap->width() : 0; }
-int grwin_canvas::height() const { return rec.bitmap ? rec.bitmap->height() : 0; }
-void grwin_canvas::pixel(int x, int y, raster::Color c)
-{
-    if (rec.bitmap) raster::rs_pixel(*rec.bitmap, x, y, c);
-}
-void grwin_canvas::line(const raster::Pen& p, int x1, int y1, int x2, int y2)
-{
-    if (rec.bitmap) raster::rs_line(*rec.bitmap, p, x1, y1, x2, y2);
-}
-void grwin_canvas::rect(const raster::Pen& p, const raster::Brush& b, int l, int t, int r, int bt)
-{
-    if (rec.bitmap) raster::rs_rect(*rec.bitmap, p, b, l, t, r, bt);
-}
-void grwin_canvas::ellipse(const raster::Pen& p, const raster::Brush& b, int l, int t, int r, int bt)
-{
-    if (rec.bitmap) raster::rs_ellipse(*rec.bitmap, p, b, l, t, r, bt);
-}
-void grwin_canvas::pie(const raster::Pen& p, const raster::Brush& b, int l, int t, int r, int bt, raster::Point r1,
-                       raster::Point r2)
-{
-    if (rec.bitmap) raster::rs_pie(*rec.bitmap, p, b, l, t, r, bt, r1, r2);
-}
-void grwin_canvas::path(const raster::Pen& p, const raster::Brush& b, const std::vector<raster::Point>& pts,
-                        const std::vector<int>& counts)
-{
-    if (rec.bitmap) raster::rs_path(*rec.bitmap, p, b, pts, counts);
-}
-
-void grwin_canvas::start()
-{
-    take_sizes(rec.device.graph);
-    grwin_begin(rec.device.graph);
-}
-
+// The device has stored the graph's sizes before it starts a screen
+// drawing; the window's begin makes the bitmap whose size it reads next.
+void grwin_canvas::start() { grwin_begin(rec.graph); }
 void grwin_canvas::tick() { grwin_tick(); }
+// The device dispatches the pending input itself after the update.
+void grwin_canvas::update() { grwin_refresh(); }
+void grwin_canvas::finish() { grwin_finish(rec.graph); }
 
-void grwin_canvas::update()
+gdev_canvas* grwin_context(grwin_graph* g)
 {
-    if (!settings.graphics) return;
-    grwin_refresh();
-    con_pumpinput();
-}
-
-void grwin_canvas::finish() { grwin_finish(rec.device.graph); }
-
-// The device entry: the GDI device on the window's context, with the
-// context told of the drawing's start, its primitives, the update opcode
-// and the end of a screen drawing.
-int grwin_device(void* data, int code)
-{
-    gdev_device& d = *static_cast<gdev_device*>(data);
-    grwin_graph* g = d.graph;
-    const bool screen = !g->printing && !g->copying;
-    if (screen && code == GREC_BEGIN) rec.canvas.start();
-    if (screen && code == GREC_SLEEP && settings.graphics) {
-        // The wait pumps messages and ends early on Break.
-        if (grec_args.milliseconds > 0) con_sleep(static_cast<unsigned>(std::min(grec_args.milliseconds, 60000)));
-        rec.canvas.tick();
-        return 0;
-    }
-    const int before = d.ticks;
-    const bool ended = g->device.ended;
-    const int rc = gdev_callback(data, code);
-    if (!screen) return rc;
-    for (int n = d.ticks - before; n > 0; --n) rec.canvas.tick();
-    if (code == GREC_UPDATE) rec.canvas.update();
-    if (code == GREC_END || (code == GREC_DEVEND && !ended)) rec.canvas.finish();
-    return rc;
+    rec.graph = g;
+    return &rec.canvas;
 }
 
 // ---- Commands and messages ---------------------------------------------------------------------------
@@ -540,7 +460,7 @@ pal_lresult grwin_wndproc(pal_hwnd hwnd, unsigned msg, pal_wparam wp, pal_lparam
         return 0;
     case WM_PAINT:
         if (g->creating) return pal_defwindowproc(hwnd, msg, wp, lp);
-        if (g->bitmap_ok && rec.bitmap) copy_to_window(hwnd);
+        if (g->bitmap_ok && rec.has_bitmap) copy_to_window(hwnd);
         else grwin_replay(false, false);
         return pal_defwindowproc(hwnd, msg, wp, lp);
     case WM_MOUSEACTIVATE:
@@ -566,14 +486,4 @@ pal_lresult grwin_wndproc(pal_hwnd hwnd, unsigned msg, pal_wparam wp, pal_lparam
     default:
         return pal_defwindowproc(hwnd, msg, wp, lp);
     }
-}
-
-// The Graph window's device takes the graph object's device entry.
-void grwin_devicesetup(grwin_graph* g)
-{
-    rec.device = gdev_device{};
-    rec.device.graph = g;
-    rec.device.canvas = &rec.canvas;
-    g->device.callback = grwin_device;
-    g->device.data = &rec.device;
 }

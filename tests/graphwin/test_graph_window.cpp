@@ -174,7 +174,8 @@ TEST(GraphWindow, DrawingShowsLiveRefreshesEvery100PrimitivesAndCompletes) {
     });
     d.step([&] {
         EXPECT_GT(pal_canvas_bitmap(G()->window).serial, serial);
-        EXPECT_EQ(grwin_state.ticks, 0);
+        // The update refreshed, then counted as a primitive itself.
+        EXPECT_EQ(grwin_state.ticks, 1);
         EXPECT_EQ(screen_pixels(), grwin_state.bitmap->pixels());
         d.submit("gdi end");
     });
@@ -270,6 +271,30 @@ TEST(GraphWindow, GraphicsOffDrawsNothingAndStillCompletes) {
         EXPECT_EQ(grwin_state.bitmap, nullptr);
         EXPECT_EQ(G()->complete, 1);
         EXPECT_EQ(grwin_state.refreshes, 0);
+        d.submit("set graphics on");
+        win_setplacement(5, 1, 10, 10, 450, 300);
+        run_do(d, "g.do", graph_program(3));
+    });
+    std::vector<raster::Color> shown;
+    d.step([&] {
+        ASSERT_NE(G()->window, 0u);
+        ASSERT_NE(grwin_state.bitmap, nullptr);
+        EXPECT_EQ(G()->complete, 1);
+        shown = grwin_state.bitmap->pixels();
+        // A graph begun with graphics off is incomplete until its end; the
+        // window keeps the picture of the graph before.
+        d.submit("set graphics off");
+        run_do(d, "open.do", "gdi init 6 4 0 0 0\ngdi line 0 0 32000 32000\n");
+    });
+    d.step([&] {
+        EXPECT_EQ(G()->complete, 0);
+        ASSERT_NE(grwin_state.bitmap, nullptr);
+        EXPECT_EQ(grwin_state.bitmap->pixels(), shown);
+        d.submit("gdi end");
+    });
+    d.step([&] {
+        EXPECT_EQ(G()->complete, 1);
+        EXPECT_EQ(grwin_state.bitmap->pixels(), shown);
         d.submit("exit, clear");
     });
     d.run();

@@ -18,6 +18,8 @@
 #include "zanto/pal.h"
 #include "zanto/raster.h"
 
+class gdev_canvas;   // zanto/gdev.h
+
 inline constexpr const char* GRWIN_CLASS = "ZaGph";
 inline constexpr const char* GRWIN_TITLE = "Zanto Graph";
 inline constexpr int GRWIN_PLACEMENT = 5;       // slot of the placement table
@@ -52,13 +54,13 @@ void grwin_finish(grwin_graph* g);
 bool grwin_command(grwin_graph* g, int id);
 void grwin_prefs();
 pal_lresult grwin_wndproc(pal_hwnd hwnd, unsigned msg, pal_wparam wp, pal_lparam lp);
-// The device entry of the graph object: the GDI device drawing into the
-// window's memory bitmap, with the window's begin, finish and refresh.
-int grwin_device(void* data, int code);
-// Gives the graph object that device (the start-up hook of zanto/grwin.h).
-void grwin_devicesetup(grwin_graph* g);
-// Fills the hooks through which the recorder, the front end's commands and
-// the start-up reach the window.
+// The window's drawing context for the graph object's GDI device
+// (grec_hooks.win_canvas): it paints the memory bitmap and, when a drawing
+// starts on the screen, of its primitives, of the update opcode and at its
+// end, runs grwin_begin, grwin_tick, grwin_refresh and grwin_finish.
+gdev_canvas* grwin_context(grwin_graph* g);
+// Fills the hooks through which the recorder's device and the front end's
+// commands reach the window.
 void zanto_install_graphwin();
 
 // ---- State the tests and the exports read -----------------------------------------------------
