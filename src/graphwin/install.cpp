@@ -8,10 +8,28 @@
 #include "zanto/install.h"
 #include "zanto/menus.h"
 
+namespace {
+
+// The frame's start-up registers the classes of the other windows through
+// one hook, which the session windows fill before this library: the Graph
+// window's class is added to theirs.
+void (*other_classes)() = nullptr;
+
+void register_classes()
+{
+    if (other_classes) other_classes();
+    grwin_register();
+}
+
+}  // namespace
+
 void zanto_install_graphwin()
 {
     grec_hooks.win_canvas = grwin_context;
-    win_hooks.register_classes = grwin_register;
+    if (win_hooks.register_classes != register_classes) {
+        other_classes = win_hooks.register_classes;
+        win_hooks.register_classes = register_classes;
+    }
     menu_hooks.graph_show = grwin_showgraph;
     menu_hooks.graph_drawn = [](pal_hwnd hwnd) {
         const grwin_graph* g = grwin_current;

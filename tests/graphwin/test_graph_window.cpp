@@ -63,6 +63,10 @@ bool has_ink(const raster::Surface& s) {
 TEST(GraphWindow, SizeFromTheSlotKeepsTheDiagonalAndTheAspect) {
     zdriver d;
     d.step([&] {
+        // The frame's start-up registered the window's class beside those
+        // of the session windows.
+        EXPECT_TRUE(pal_classexists(GRWIN_CLASS));
+        EXPECT_TRUE(pal_classexists("ZaCommand"));
         grwin_graph* g = G();
         ASSERT_NE(g, nullptr);
         g->xsize = 6;
