@@ -239,6 +239,21 @@ int parse_options(twoway& o, int nvars)
     static const char letters[4] = {'t', 'y', 'x', 'r'};
     const int provisional = o.rescale ? o.ny : 1;
     for (int a = 0; a < 4; ++a) axisparse(letters[a], o.axis[a], provisional >= 3 && (a == 1 || a == 3));
+    // scales and presence
+    o.nscales = o.rescale ? o.ny : 1;
+    if (o.nscales >= 3) o.axis[1].present = o.axis[3].present = false;
+    o.axis[0].log = o.axis[2].log;
+    o.axis[2].present = true;
+    if (o.axis[3].nscale == 2 && o.ny >= 2 && o.nscales == 1) o.nscales = 2;
+    if (o.nscales == 1) {
+        o.axis[1].present = true;
+        o.axis[3].log = o.axis[1].log;
+    } else if (o.nscales == 2) {
+        o.axis[1].present = true;
+        if (o.rescale) o.axis[3].present = true;
+    } else {
+        o.axis[3].log = o.axis[1].log;
+    }
     if (prs_opt_find(false, 2, "axis")) o.frame = 1;
     else if (prs_opt_find(false, 4, "noaxis")) o.frame = 0;
     else {
@@ -256,21 +271,6 @@ int parse_options(twoway& o, int nvars)
             o.pen[i + 1] = o.pen[i];
             o.sym[i + 1] = o.sym[i];
         }
-    // scales and presence
-    o.nscales = o.rescale ? o.ny : 1;
-    if (o.nscales >= 3) o.axis[1].present = o.axis[3].present = false;
-    o.axis[0].log = o.axis[2].log;
-    o.axis[2].present = true;
-    if (o.axis[3].nscale == 2 && o.ny >= 2 && o.nscales == 1) o.nscales = 2;
-    if (o.nscales == 1) {
-        o.axis[1].present = true;
-        o.axis[3].log = o.axis[1].log;
-    } else if (o.nscales == 2) {
-        o.axis[1].present = true;
-        if (o.rescale) o.axis[3].present = true;
-    } else {
-        o.axis[3].log = o.axis[1].log;
-    }
     return 0;
 }
 
