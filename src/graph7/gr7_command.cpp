@@ -328,6 +328,6 @@ int cmd_graph7(int flag)
         }
     }
     rc = file.finish(rc);
-    if (rc == 0 && prs_cmd.by_state != 0 && !prs_cmd.by_lastgroup) out_waitmore();
+    if (rc == 0 && prs_cmd.by_state != 0 && !prs_cmd.by_lastgroup) rc = out_waitmore();
     return rc;
 }
