@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "zanto/break.h"
 #include "zanto/dataset.h"
 #include "zanto/fileio.h"
 #include "zanto/graph7.h"
@@ -328,6 +329,9 @@ int cmd_graph7(int flag)
         }
     }
     rc = file.finish(rc);
-    if (rc == 0 && prs_cmd.by_state != 0 && !prs_cmd.by_lastgroup) rc = out_waitmore();
+    if (rc == 0 && prs_cmd.by_state != 0 && !prs_cmd.by_lastgroup) {
+        out_waitmore();
+        rc = break_rc;
+    }
     return rc;
 }

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "zanto/argparse.h"
 #include "zanto/dataset.h"
 #include "zanto/gdi.h"
 #include "zanto/graph7.h"
@@ -102,7 +103,15 @@ int list_option(const std::string& name, int min, std::vector<double>& out)
     prs_opt_string(name.c_str(), min, buf, sizeof buf);
     const int f = prs_cmd.opts.last_found;
     if (!f) return 0;
-    if (!read_numbers(buf, out, MAXLIST, false)) {
+    // a number list (ranges such as 0(10)100 too); commas separate like blanks
+    std::string text = buf;
+    for (char& c : text)
+        if (c == ',') c = ' ';
+    double values[MAXLIST];
+    const int n = text.find_first_not_of(' ') == std::string::npos
+                      ? 0 : prs_numlist_real_at(text.c_str(), values, 0, MAXLIST, 0, 0, 0, "");
+    out.assign(values, values + (n > 0 ? n : 0));
+    if (n < 0) {
         prs_cmd.opts.mark[f - 1] = 2;
         out.clear();
         return 0;

@@ -267,3 +267,47 @@ TEST(Gr7Range, SingleValuedRangesWidenToAFiniteWidth)
 }
 
 }  // namespace
+
+namespace {
+
+// The margin layout at two text sizes: the tick slots keep their thickness
+// while the title and label slots grow with the characters.
+TEST(Gr7Layout, TickSlotsKeepTheirSizeWhenTextGrows)
+{
+    const int saved = settings.textsize;
+    struct sizes {
+        int title, label, tick;
+        gr7_margins m;
+    };
+    auto lay = [](int ts) {
+        settings.textsize = ts;
+        gr7_boxrec page;
+        gr7_pagebox(page, nullptr);
+        sizes s;
+        gr7_layoutreset(s.m);
+        EXPECT_EQ(s.m.labelwidth, 8);
+        s.m.used[2][0] = s.m.used[1][2] = s.m.used[2][4] = s.m.used[0][4] = 1;
+        gr7_layout(page, s.m);
+        s.title = s.m.slot[2][0].bottom - s.m.slot[2][0].top;
+        s.label = s.m.slot[1][2].right - s.m.slot[1][2].left;
+        s.tick = s.m.slot[2][4].bottom - s.m.slot[2][4].top;
+        return s;
+    };
+    const sizes a = lay(100), b = lay(150);
+    settings.textsize = saved;
+    EXPECT_EQ(a.tick, gr7_muldiv(923, 45, 100));
+    EXPECT_EQ(b.tick, a.tick);
+    EXPECT_GT(b.title, a.title);
+    EXPECT_GT(b.label, a.label);
+    // the label slot: 8 characters x 1.32 of the width at 70%
+    EXPECT_EQ(a.label, gr7_muldiv(gr7_muldiv(444, 70, 100), 8 * 132, 100));
+    // slots line up with the plot box; the data box is 2% of the width inside it
+    EXPECT_EQ(a.m.slot[2][0].left, a.m.plot.left);
+    EXPECT_EQ(a.m.slot[1][2].top, a.m.plot.top);
+    EXPECT_EQ(a.m.data.left - a.m.plot.left, 640);
+    EXPECT_EQ(a.m.plot.bottom - a.m.data.bottom, 640);
+    // an unused slot is empty
+    EXPECT_EQ(a.m.slot[3][2].right, a.m.slot[3][2].left);
+}
+
+}  // namespace

@@ -107,6 +107,8 @@ def twoway():
     check(2 <= len(g.numbers(1)) <= 5, "xlabel: at most five labels %s" % g.numbers(1))
     g = Graph("xlab3.gph")
     check(g.numbers(1) == ["1", "2", "3"], "xlabel(1,2,3) %s" % g.numbers(1))
+    g = Graph("xlabnl.gph")
+    check(g.numbers(1) == ["0", "4", "8", "12"], "xlabel(0(4)12) %s" % g.numbers(1))
     # y runs from 1001 up, x to 12: the y labels are the right-aligned numbers above 1000
     def ylabels(g):
         return [t for t in g.numbers(2) if float(t) > 1000]

@@ -26,6 +26,7 @@ graph7 y x, saving(afterlog)
 replace x = 1 in 1
 graph7 y x, xlabel saving(xlab)
 graph7 y x, xlabel(1,2,3) saving(xlab3)
+graph7 y x, xlabel(0(4)12) saving(xlabnl)
 graph7 y x, ylog xscale(0,20) saving(logy)
 display r(xmin) " " r(xmax)
 graph7 y x, by(g) saving(by)
