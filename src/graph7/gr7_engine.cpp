@@ -15,11 +15,12 @@
 
 std::int32_t gr7_muldiv(std::int64_t a, std::int64_t b, std::int64_t c)
 {
-    // Operands from files and bbox() can make 2ab pass 32 bits; the 64-bit
-    // product gives the same result wherever 32 bits sufficed.
+    // Operands from files and bbox() can make 2ab pass 32 bits: the product
+    // is formed wide, which gives the same result wherever 32 bits sufficed.
     if (c == 0) return 0;
-    const std::int64_t q = (2 * a * b) / c;
-    std::int64_t r = (q + 1) / 2;
+    __extension__ using wide = __int128;   // 2ab of two 64-bit operands cannot overflow
+    const wide q = (wide(2) * a * b) / c;
+    wide r = (q + 1) / 2;
     if (r > INT32_MAX) r = INT32_MAX;
     if (r < INT32_MIN) r = INT32_MIN;
     return static_cast<std::int32_t>(r);
