@@ -131,3 +131,44 @@ TEST_F(Graph7Test, TextsRecordSizeAngleAndAlignment)
 }
 
 }  // namespace
+
+#include "zanto/gdev.h"
+#include "zanto/raster.h"
+#include "zanto/settings.h"
+
+namespace {
+
+// A picture: the GDI device paints the recorded primitives onto an
+// off-screen surface.  A box over the whole old-graph space in the solid
+// shading 4 leaves the 1% margins at the left, right and top in the
+// background colour, and none at the bottom.
+TEST_F(Graph7Test, PictureKeepsTheMarginsClear)
+{
+    const bool graphics = settings.graphics;
+    settings.graphics = true;
+    raster::Surface surface(600, 400, 0x123456);
+    gdev_rastercanvas canvas(surface);
+    gdev_device dev;
+    dev.graph = grwin_current;
+    dev.canvas = &canvas;
+    ASSERT_GE(grec_devregister(gdev_callback, &dev), 0);
+    bool wasopen = false;
+    grec_gphopen(wasopen, 6, 4, 0);
+    grec_gphpen(2);
+    grec_gphbox(0, 0, GR7_ROWS, GR7_COLS, 4);
+    grec_gphclose(false);
+    settings.graphics = graphics;
+    auto color = [](int pen) {
+        const gdev_pen& p = grwin_current->outset.pens[pen];
+        return raster::rgb(p.red, p.green, p.blue);
+    };
+    ASSERT_NE(color(0), color(2));
+    EXPECT_EQ(surface.at(300, 200), color(2));
+    EXPECT_EQ(surface.at(300, 398), color(2));   // no margin below row 23063
+    EXPECT_EQ(surface.at(1, 200), color(0));     // 1% at the left: 6 pixels
+    EXPECT_EQ(surface.at(598, 200), color(0));   // and at the right
+    EXPECT_EQ(surface.at(300, 1), color(0));     // 1% above row 0: 4 pixels
+    EXPECT_EQ(surface.at(12, 200), color(2));
+}
+
+}  // namespace
