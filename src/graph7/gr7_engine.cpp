@@ -26,35 +26,34 @@ std::int32_t gr7_muldiv(std::int64_t a, std::int64_t b, std::int64_t c)
     return static_cast<std::int32_t>(r);
 }
 
+namespace {
+
+// The edge of a box on a side (0 top, 1 left, 2 bottom, 3 right).
+std::int32_t& edge(gr7_boxrec& b, int side)
+{
+    switch (side) {
+    case 0: return b.top;
+    case 1: return b.left;
+    case 2: return b.bottom;
+    default: return b.right;
+    }
+}
+
+}  // namespace
+
 int gr7_boxcut(const gr7_boxrec& src, int side, int t, gr7_boxrec* strip, gr7_boxrec* rest)
 {
-    const gr7_boxrec s = src;
-    int edge = 0;
-    switch (side) {
-    case 0: edge = s.top + t; break;
-    case 1: edge = s.left + t; break;
-    case 2: edge = s.bottom - t; break;
-    default: edge = s.right - t; break;
-    }
+    gr7_boxrec s = src;
+    const int cut = side < 2 ? edge(s, side) + t : edge(s, side) - t;
     if (strip) {
         *strip = s;
-        switch (side) {
-        case 0: strip->bottom = edge; break;
-        case 1: strip->right = edge; break;
-        case 2: strip->top = edge; break;
-        default: strip->left = edge; break;
-        }
+        edge(*strip, (side + 2) % 4) = cut;   // the strip ends where the rest begins
     }
     if (rest) {
         *rest = s;
-        switch (side) {
-        case 0: rest->top = edge; break;
-        case 1: rest->left = edge; break;
-        case 2: rest->bottom = edge; break;
-        default: rest->right = edge; break;
-        }
+        edge(*rest, side) = cut;
     }
-    return edge;
+    return cut;
 }
 
 void gr7_boxtextscale(gr7_boxrec& box, int p)
