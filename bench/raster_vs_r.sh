@@ -1,10 +1,12 @@
 #!/bin/sh
-# The raster engine's marker and line workloads (bench/raster_draw.cpp) beside
-# R's png() device with type = "cairo" drawing the same on 800 x 600.
+# The raster engine's marker and line workloads (bench/raster_draw.cpp), and
+# the same through the GDI device (bench/gdev_draw.cpp), beside R's png()
+# device with type = "cairo" drawing the same on 800 x 600.
 # Run after ./dev bench.
 set -e
 cd "$(dirname "$0")/.."
-./build-bench/bench/bench_raster_draw --benchmark_min_time=1s
+./build-bench/bench/bench_raster_draw --benchmark_min_time=1
+./build-bench/bench/bench_gdev_draw --benchmark_min_time=1
 out=$(mktemp -d)
 Rscript -e '
 set.seed(1); n <- 100000

@@ -1,6 +1,7 @@
 // Moment-matrix accumulation (zanto/moments.h): corr_accum marks the sample,
 // accumulates through corr_sscp, checks the count and prints the observation
-// count and the table of means.
+// count and the table of means; corr_covmat turns the moments into a
+// covariance or correlation matrix.
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -186,8 +187,10 @@ int corr_accum(bool reuse_marker, double* M, bool show_obs, bool show_means, boo
     // The marking's own count check stays in force: an empty sample prints
     // "no observations" and returns 2000 even when the caller allows it, and
     // the caller (matrix accum) decides whether to go on.
+    // One observation is "insufficient observations" from the marking, but
+    // the accumulation's code for a sample too small is 2000 either way.
     if (int rc = est_marktouse(reuse_marker, 3, 0, extra_var, 0))
-        return rc;
+        return rc == RC_INSUFFOBS ? RC_NOOBS : rc;
     if (int rc = corr_sscp(nullptr, M, mins.data(), maxes.data(), show_means, 1, dev))
         return rc;
     const double N = M[0];
@@ -236,5 +239,56 @@ int corr_accum(bool reuse_marker, double* M, bool show_obs, bool show_means, boo
         if (int rc = out_text("\n"))
             return rc;
     }
+    return break_rc;
+}
+
+int corr_covmat(double* M, bool show_means, bool use_formats, bool center, bool covariance, bool keep_sd_diagonal)
+{
+    // Mean-centred cross-products: the second pass keeps the digits that
+    // raw sums lose on data with large means (the sums in row 0 are the same
+    // in both modes, so the conversion below reads them either way).
+    const unsigned char dev = 1;
+    if (int rc = corr_accum(true, M, true, show_means, use_formats, &dev, 0))
+        return rc;
+    const int k = prs_cmd.vl_count;
+    const std::size_t m = static_cast<std::size_t>(settings.matsize);
+    const double N = M[0];
+    const double c = N / (N - 1);
+    auto at = [&](int i, int j) -> double& { return M[static_cast<std::size_t>(i) * m + static_cast<std::size_t>(j)]; };
+    std::vector<double> mean(static_cast<std::size_t>(k) + 1, 0.0);
+    for (int i = 1; i <= k; ++i)
+        mean[static_cast<std::size_t>(i)] = at(0, i) / N;
+    for (int i = 1; i <= k; ++i) {
+        const double mi = mean[static_cast<std::size_t>(i)];
+        at(0, i) = center ? mi : 0;
+        at(i, 0) = at(0, i);
+        for (int j = 1; j <= i; ++j) {
+            // Centred sums; without centring the moments about zero are the
+            // centred ones plus N times the product of the means.
+            double v = at(i, j) / N;
+            if (!center)
+                v += mi * mean[static_cast<std::size_t>(j)];
+            at(i, j) = v * c;
+            at(j, i) = at(i, j);
+        }
+    }
+    if (!covariance) {
+        for (int i = 1; i <= k; ++i)
+            at(i, i) = std::sqrt(at(i, i));
+        for (int i = 2; i <= k; ++i)
+            for (int j = 1; j < i; ++j) {
+                const double s = at(j, j) * at(i, i);
+                if (s == 0)
+                    at(i, j) = DS_MISSING;
+                else
+                    at(i, j) /= s;
+                at(j, i) = at(i, j);
+            }
+        if (!keep_sd_diagonal)
+            for (int i = 1; i <= k; ++i)
+                if (at(i, i) != 0)
+                    at(i, i) = 1;
+    }
+    est_poll();
     return break_rc;
 }

@@ -4,13 +4,17 @@
 #include "zanto/gdev.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
-#include <thread>
+#include <cstring>
 
+#include "gdev_internal.h"
+#include "zanto/frontend_services.h"
+#include "zanto/gdi.h"
 #include "zanto/grec.h"
 #include "zanto/settings.h"
+#include "zanto/strokefont.h"
 
 using raster::Color;
 using raster::Point;
@@ -32,8 +36,15 @@ const std::uint8_t gdev_patterns[10][8] = {
 
 namespace {
 
-// Round to nearest, halves upwards.
-long long round_half_up(double v) { return static_cast<long long>(std::floor(v + 0.5)); }
+// Round to nearest, halves upwards.  The doubles come from recorded
+// registers, which a damaged graph file can fill with anything: a value that
+// is no number rounds to 0, and the result stays within 64 bits.
+long long round_half_up(double v)
+{
+    const double r = std::floor(v + 0.5);
+    if (!(r == r)) return 0;
+    return static_cast<long long>(std::clamp(r, -9.0e18, 9.0e18));
+}
 
 int clamp255(long long v) { return static_cast<int>(std::clamp<long long>(v, 0, 255)); }
 
@@ -122,6 +133,16 @@ double gdev_width(const grwin_graph* g, double width, int pen)
 
 // ---- The raster context ----------------------------------------------------------------
 
+void gdev_canvas::bits(int x, int y, int w, int h, const std::uint8_t* rows, int pitch, Color c)
+{
+    for (int r = 0; r < h; ++r) {
+        const std::uint8_t* row = rows + std::ptrdiff_t(r) * pitch;
+        for (int k = 0; k < w; ++k)
+            if (row[k >> 3] & (0x80 >> (k & 7)))
+                pixel(x + k, y + r, c);
+    }
+}
+
 void gdev_rastercanvas::line(const raster::Pen& p, int x1, int y1, int x2, int y2)
 {
     raster::rs_line(s_, p, x1, y1, x2, y2);
@@ -145,6 +166,21 @@ void gdev_rastercanvas::path(const raster::Pen& p, const raster::Brush& b, const
     raster::rs_path(s_, p, b, pts, counts);
 }
 
+// Only the rows and columns on the surface are visited: a glyph may be far
+// larger than the surface.
+void gdev_rastercanvas::bits(int x, int y, int w, int h, const std::uint8_t* rows, int pitch, Color c)
+{
+    const long long X = x, Y = y;
+    const int r0 = int(std::clamp(-Y, 0LL, (long long)h)), r1 = int(std::clamp(s_.height() - Y, 0LL, (long long)h));
+    const int k0 = int(std::clamp(-X, 0LL, (long long)w)), k1 = int(std::clamp(s_.width() - X, 0LL, (long long)w));
+    for (int r = r0; r < r1; ++r) {
+        const std::uint8_t* row = rows + std::ptrdiff_t(r) * pitch;
+        for (int k = k0; k < k1; ++k)
+            if (row[k >> 3] & (0x80 >> (k & 7)))
+                raster::rs_pixel(s_, x + k, y + r, c);
+    }
+}
+
 // ---- The device ----------------------------------------------------------------------
 
 namespace {
@@ -153,13 +189,10 @@ namespace {
 raster::Pen default_pen() { return raster::Pen{false, 0x000000, 1}; }
 raster::Brush default_brush() { return raster::Brush::solid(0xFFFFFF); }
 
-void set_current(gdev_device& d, int x, int y)
-{
-    d.curx = x;
-    d.cury = y;
-    d.devx = gdev_devx(d.graph, x);
-    d.devy = gdev_devy(d.graph, y);
-}
+gdev_device window_device;   // the graph object's device entry
+
+// The device draws: graphics on and a context to draw on.
+bool draws(const gdev_device& d) { return settings.graphics && d.canvas; }
 
 void dev_begin(gdev_device& d)
 {
@@ -170,6 +203,7 @@ void dev_begin(gdev_device& d)
     d.inpath = false;
     d.pathpts.clear();
     d.pathcounts.clear();
+    d.dashing = false;
     const gdev_outset& o = g->outset;
     double xsize = grec_args.xsize, ysize = grec_args.ysize;
     if (grec_state.usepens && !o.usegphsize) {
@@ -180,7 +214,11 @@ void dev_begin(gdev_device& d)
     g->ysize = ysize;
     grwin_rect& r = g->target;
     const double mx = o.mag / 100.0 * o.xmag / 100.0, my = o.mag / 100.0 * o.ymag / 100.0;
-    if (!settings.graphics) {
+    // The Graph window's device draws on the window's bitmap, which the
+    // window makes (or shows) for a drawing begun on the screen.
+    if (&d == &window_device && settings.graphics && !g->printing && !g->copying && grec_hooks.win_canvas)
+        d.canvas = grec_hooks.win_canvas(g);
+    if (!draws(d)) {
         r = grwin_rect{0, 0, xmetric(), ymetric()};
         return;
     }
@@ -191,6 +229,7 @@ void dev_begin(gdev_device& d)
         r.right = clamp_int(r.left + round_half_up(o.resx * xsize * mx));
         r.bottom = clamp_int(r.top + round_half_up(o.resy * ysize * my));
     } else {
+        d.canvas->start();
         r = grwin_rect{0, 0, d.canvas->width(), d.canvas->height()};
     }
     int bg[3] = {grec_state.background[0], grec_state.background[1], grec_state.background[2]};
@@ -213,6 +252,7 @@ void dev_setpen(gdev_device& d)
     g->penwidth = gdev_width(g, grec_state.linewidth, grec_state.pen);
     for (int i = 0; i < GREC_DASHLEN; ++i)
         g->dash[i] = grec_state.dash[i];
+    d.dashing = false;   // a new pattern starts afresh
     const long long w = round_half_up(g->penwidth);
     d.pen = raster::Pen{false, to_color(g->linecolor), static_cast<int>(std::clamp<long long>(w, 0, 1 << 15))};
 }
@@ -257,22 +297,40 @@ void dev_setfont(gdev_device& d)
     g->textangle = grec_state.textangle;
     g->halign = grec_state.halign;
     g->valign = grec_state.valign;
+    if (g->outset.strokefont) {
+        grec_fontsetup(grec_state.textsize, g->textangle, g->halign, g->valign);
+        return;
+    }
+    // Character height in device units for a size in points on a graph
+    // ysize inches high; negative, so it is the em size.
+    const grwin_rect& r = g->target;
+    const double h = g->ysize > 0 ? -(double(r.bottom) - r.top) * grec_state.textsize / g->ysize / 72 : 0;
+    gr_fontdesc& f = g->fontdesc;
+    f = gr_fontdesc{};
+    f.height = static_cast<std::int32_t>(std::clamp<long long>(round_half_up(h), -(1 << 20), 0));
+    f.escapement = f.orientation = g->textangle;
+    f.weight = 400;
+    // A face description holds at most 31 characters: a longer face is cut.
+    const std::size_t n = strnlen(g->outset.fontface, sizeof f.face - 1);
+    std::memcpy(f.face, g->outset.fontface, n);
+    f.face[n] = '\0';
+    gdev_fontselect(&d.font, f.face, f.height, f.escapement);
 }
 
 // A move starts a new figure of an open path.
-void dev_moveto(gdev_device& d, int x, int y)
+void plain_moveto(gdev_device& d, int x, int y)
 {
-    set_current(d, x, y);
+    gdev_setcurrent(d, x, y);
     if (d.inpath) {
         d.pathpts.push_back({d.devx, d.devy});
         d.pathcounts.push_back(1);
     }
 }
 
-void dev_lineto(gdev_device& d, int x, int y)
+void plain_lineto(gdev_device& d, int x, int y)
 {
     const int fx = d.devx, fy = d.devy;
-    set_current(d, x, y);
+    gdev_setcurrent(d, x, y);
     if (d.inpath) {
         if (d.pathcounts.empty()) {
             d.pathpts.push_back({fx, fy});
@@ -285,6 +343,57 @@ void dev_lineto(gdev_device& d, int x, int y)
     d.canvas->line(d.pen, fx, fy, d.devx, d.devy);
 }
 
+// ---- Dashes ----------------------------------------------------------------------------
+
+// Lines follow the pen's dash pattern outside path brackets (a path's
+// figures must stay whole to be filled).
+bool dash_active(const gdev_device& d) { return d.graph->dash[0] > 0 && !d.inpath; }
+
+int dash_unit(double v) { return clamp_int(static_cast<std::int64_t>(std::clamp(v, -2e9, 2e9))); }
+
+int dash_move(void* data, double x, double y, int)
+{
+    plain_moveto(*static_cast<gdev_device*>(data), dash_unit(x), dash_unit(y));
+    return 0;
+}
+int dash_line(void* data, double x, double y, int)
+{
+    plain_lineto(*static_cast<gdev_device*>(data), dash_unit(x), dash_unit(y));
+    return 0;
+}
+int dash_seg(void* data, double x1, double y1, double x2, double y2, int)
+{
+    gdev_device& d = *static_cast<gdev_device*>(data);
+    gdev_setcurrent(d, dash_unit(x1), dash_unit(y1));
+    plain_lineto(d, dash_unit(x2), dash_unit(y2));
+    return 0;
+}
+
+// The stroker starts again: the pattern measured in a space of
+// max(xmetric, ymetric) graph units in both directions, the visible pieces
+// drawn as solid lines.
+void dash_restart(gdev_device& d)
+{
+    gdi_dashctx* c = &d.graph->dashctx;
+    const double m = std::max(xmetric(), ymetric());
+    gdi_dashsetup(c, d.graph->dash, 0, m, 0, m);
+    gdi_dashhook_move(c, dash_move);
+    gdi_dashhook_line(c, dash_line);
+    gdi_dashhook_seg(c, dash_seg);
+    gdi_dashhook_data(c, &d);
+    d.dashing = true;
+}
+
+// Hands a point to the stroker (its first axis is y).
+void dash_to(gdev_device& d, int x, int y)
+{
+    gdi_dashto(&d.graph->dashctx, y, x);
+    d.dashx = x;
+    d.dashy = y;
+}
+
+// ---- Shapes ----------------------------------------------------------------------------
+
 void dev_rect(gdev_device& d)
 {
     grwin_graph* g = d.graph;
@@ -295,7 +404,7 @@ void dev_rect(gdev_device& d)
     if (l == r) r = l + 1;
     if (t == b) t = b - 1;
     d.canvas->rect(d.pen, d.brush, l, t, r, b);
-    set_current(d, grec_args.x2, grec_args.y2);
+    gdev_setcurrent(d, grec_args.x2, grec_args.y2);
 }
 
 // The symbol class whose magnification applies to the old symbols 1-7.
@@ -313,11 +422,181 @@ int symbol_class(int symbol)
     }
 }
 
-void dev_marker(gdev_device& d, int x, int y, long long size, int symbol)
+void dev_pie(gdev_device& d)
 {
     grwin_graph* g = d.graph;
     const grwin_rect& tr = g->target;
-    set_current(d, x, y);
+    const std::int64_t r = gdev_muldiv(grec_args.size, std::int64_t(tr.right) - tr.left - 1, xmetric());
+    const int cx = gdev_devx(g, grec_args.x1), cy = gdev_devy(g, grec_args.y1);
+    auto radial = [&](double a) {
+        const double rad = 2 * M_PI * a / 360;
+        return Point{clamp_int(cx + round_half_up(double(r) * std::cos(rad))),
+                     clamp_int(cy - round_half_up(double(r) * std::sin(rad)))};
+    };
+    const double a1 = grec_args.angle1, a2 = grec_args.angle2;
+    const Point p1 = radial(a1), p2 = radial(a2);
+    const double sweep = std::fabs(a2 - a1);
+    const int l = clamp_int(cx - r), t = clamp_int(cy - r), rr = clamp_int(cx + r), b = clamp_int(cy + r);
+    if (p1 == p2 && sweep < 1)
+        return;
+    if (sweep == 360)
+        d.canvas->ellipse(d.pen, d.brush, l, t, rr, b);
+    else
+        d.canvas->pie(d.pen, d.brush, l, t, rr, b, p1, p2);
+}
+
+// Closes the path bracket; false when no path was open or it holds nothing.
+bool close_path(gdev_device& d)
+{
+    const bool ok = d.inpath && !d.pathpts.empty();
+    d.inpath = false;
+    return ok;
+}
+
+void dev_fillpath(gdev_device& d)
+{
+    if (close_path(d))
+        d.canvas->path(d.pen, d.brush, d.pathpts, d.pathcounts);
+    d.pathpts.clear();
+    d.pathcounts.clear();
+}
+
+// Outlines the figures of the path as drawn, without closing them.
+void dev_strokepath(gdev_device& d)
+{
+    if (close_path(d)) {
+        std::size_t k = 0;
+        for (int n : d.pathcounts) {
+            for (int i = 1; i < n; ++i)
+                d.canvas->line(d.pen, d.pathpts[k + i - 1].x, d.pathpts[k + i - 1].y, d.pathpts[k + i].x,
+                               d.pathpts[k + i].y);
+            k += std::size_t(n);
+        }
+    }
+    d.pathpts.clear();
+    d.pathcounts.clear();
+}
+
+// ---- Texts -----------------------------------------------------------------------------
+
+// The stroke font draws through this device's own callback with the text
+// colour as a solid pen; the line registers, the pen and the dash state are
+// the caller's again afterwards, and so are the point registers of
+// grec_args that the font's moves and lines pass on.
+void stroke_text(gdev_device& d, int x, int y, int length, const char* text)
+{
+    grwin_graph* g = d.graph;
+    int linecolor[3], dash[GREC_DASHLEN], gdash[GREC_DASHLEN], linergb[3];
+    std::memcpy(linecolor, grec_state.linecolor, sizeof linecolor);
+    std::memcpy(dash, grec_state.dash, sizeof dash);
+    std::memcpy(gdash, g->dash, sizeof gdash);
+    std::memcpy(linergb, g->linergb, sizeof linergb);
+    const gr_rgb gcolor = g->linecolor;
+    const double gwidth = g->penwidth;
+    const raster::Pen pen = d.pen;
+    const bool dashing = d.dashing;
+    const int ax[4] = {grec_args.x1, grec_args.y1, grec_args.x2, grec_args.y2};
+
+    std::memcpy(grec_state.linecolor, grec_state.textcolor, sizeof linecolor);
+    std::memset(grec_state.dash, 0, sizeof dash);
+    dev_setpen(d);
+    grec_fontdraw(x, y, length, text, &d, gdev_callback);
+
+    std::memcpy(grec_state.linecolor, linecolor, sizeof linecolor);
+    std::memcpy(grec_state.dash, dash, sizeof dash);
+    std::memcpy(g->dash, gdash, sizeof gdash);
+    std::memcpy(g->linergb, linergb, sizeof linergb);
+    g->linecolor = gcolor;
+    g->penwidth = gwidth;
+    d.pen = pen;
+    d.dashing = dashing;
+    grec_args.x1 = ax[0];
+    grec_args.y1 = ax[1];
+    grec_args.x2 = ax[2];
+    grec_args.y2 = ax[3];
+}
+
+// ---- The print logo --------------------------------------------------------------------
+
+// "Zanto" in the stroke font, right-aligned at the lower right corner of the
+// graph and hanging just below it, in black on paper (white on a scheme not
+// naturally white, through the print colour mode).
+void dev_logo(gdev_device& d)
+{
+    grwin_graph* g = d.graph;
+    const grec_font_t font = grec_font;
+    const raster::Pen pen = d.pen;
+    const int level = grec_state.naturallywhite == 2 ? 255 : 0;
+    int c[3] = {level, level, level};
+    if (grec_state.usepens)
+        gdev_color(g, 1, c);
+    else
+        gdev_colormode(c, g->outset.colormode);
+    d.pen = raster::Pen{false, raster::rgb(c[0], c[1], c[2]), 1};
+    grec_fontsetup(g->ysize * 0.0192 * 72, 0, 2, 0);
+    const int x = xmetric(), y = -std::max(1, grec_font.cell / 4);
+    const int ax[4] = {grec_args.x1, grec_args.y1, grec_args.x2, grec_args.y2};
+    const int dash0 = g->dash[0];
+    g->dash[0] = 0;
+    grec_fontdraw(x, y, 5, "Zanto", &d, gdev_callback);
+    g->dash[0] = dash0;
+    grec_args.x1 = ax[0];
+    grec_args.y1 = ax[1];
+    grec_args.x2 = ax[2];
+    grec_args.y2 = ax[3];
+    grec_font = font;
+    grec_fontdefaspect();
+    d.pen = pen;
+}
+
+void dev_end(gdev_device& d)
+{
+    if (draws(d) && d.graph->printing && d.graph->outset.logo)
+        dev_logo(d);
+    if (d.canvas && !d.graph->printing && !d.graph->copying)
+        d.canvas->finish();
+}
+
+}  // namespace
+
+void gdev_setcurrent(gdev_device& d, int x, int y)
+{
+    d.curx = x;
+    d.cury = y;
+    d.devx = gdev_devx(d.graph, x);
+    d.devy = gdev_devy(d.graph, y);
+}
+
+void gdev_moveto(gdev_device& d, int x, int y, bool dashable)
+{
+    if (dashable && dash_active(d)) {
+        dash_restart(d);
+        dash_to(d, x, y);
+    }
+    plain_moveto(d, x, y);
+}
+
+void gdev_lineto(gdev_device& d, int x, int y, bool dashable)
+{
+    if (dashable && dash_active(d)) {
+        // The pattern goes on from the previous piece when the line starts
+        // where the stroker stopped; anywhere else it starts afresh.
+        if (!d.dashing || d.dashx != d.curx || d.dashy != d.cury) {
+            dash_restart(d);
+            dash_to(d, d.curx, d.cury);
+        }
+        dash_to(d, x, y);
+        gdev_setcurrent(d, x, y);
+        return;
+    }
+    plain_lineto(d, x, y);
+}
+
+void gdev_marker(gdev_device& d, int x, int y, long long size, int symbol)
+{
+    grwin_graph* g = d.graph;
+    const grwin_rect& tr = g->target;
+    gdev_setcurrent(d, x, y);
     const int cx = d.devx, cy = d.devy;
     if (symbol >= 4 && symbol <= 7)
         size = 2 * size / 3;
@@ -388,68 +667,49 @@ void dev_marker(gdev_device& d, int x, int y, long long size, int symbol)
     }
 }
 
-void dev_pie(gdev_device& d)
+void gdev_text(gdev_device& d, int x, int y, int length, const char* text)
 {
     grwin_graph* g = d.graph;
-    const grwin_rect& tr = g->target;
-    const std::int64_t r = gdev_muldiv(grec_args.size, std::int64_t(tr.right) - tr.left - 1, xmetric());
-    const int cx = gdev_devx(g, grec_args.x1), cy = gdev_devy(g, grec_args.y1);
-    auto radial = [&](double a) {
-        const double rad = 2 * M_PI * a / 360;
-        return Point{clamp_int(cx + round_half_up(double(r) * std::cos(rad))),
-                     clamp_int(cy - round_half_up(double(r) * std::sin(rad)))};
-    };
-    const double a1 = grec_args.angle1, a2 = grec_args.angle2;
-    const Point p1 = radial(a1), p2 = radial(a2);
-    const double sweep = std::fabs(a2 - a1);
-    const int l = clamp_int(cx - r), t = clamp_int(cy - r), rr = clamp_int(cx + r), b = clamp_int(cy + r);
-    if (p1 == p2 && sweep < 1)
+    if (!text || length <= 0) {
+        gdev_setcurrent(d, x, y);
         return;
-    if (sweep == 360)
-        d.canvas->ellipse(d.pen, d.brush, l, t, rr, b);
-    else
-        d.canvas->pie(d.pen, d.brush, l, t, rr, b, p1, p2);
-}
-
-// Closes the path bracket; false when no path was open or it holds nothing.
-bool close_path(gdev_device& d)
-{
-    const bool ok = d.inpath && !d.pathpts.empty();
-    d.inpath = false;
-    return ok;
-}
-
-void dev_fillpath(gdev_device& d)
-{
-    if (close_path(d))
-        d.canvas->path(d.pen, d.brush, d.pathpts, d.pathcounts);
-    d.pathpts.clear();
-    d.pathcounts.clear();
-}
-
-// Outlines the figures of the path as drawn, without closing them.
-void dev_strokepath(gdev_device& d)
-{
-    if (close_path(d)) {
-        std::size_t k = 0;
-        for (int n : d.pathcounts) {
-            for (int i = 1; i < n; ++i)
-                d.canvas->line(d.pen, d.pathpts[k + i - 1].x, d.pathpts[k + i - 1].y, d.pathpts[k + i].x,
-                               d.pathpts[k + i].y);
-            k += std::size_t(n);
-        }
     }
-    d.pathpts.clear();
-    d.pathcounts.clear();
+    if (g->outset.strokefont) {
+        stroke_text(d, x, y, length, text);
+        gdev_setcurrent(d, x, y);
+        return;
+    }
+    gdev_setcurrent(d, x, y);
+    if (!d.font.face)
+        return;
+    std::int64_t px = x, py = y;
+    if (g->valign == 1) {
+        // Middle: the point moves up half the text height (ascent plus
+        // internal leading, in graph units) across the text's direction,
+        // and the text hangs from it, so it is centred at any angle.
+        const grwin_rect& r = g->target;
+        const double h = double(gdev_muldiv(d.font.ascent + d.font.leading, ymetric(),
+                                            std::int64_t(r.bottom) - r.top - 1));
+        const double a = g->textangle / 10.0 * M_PI / 180;
+        px = round_half_up(x - std::sin(a) * h / 2);
+        py = round_half_up(y + std::cos(a) * h / 2);
+    }
+    const int va = g->valign == 2 ? 2 : g->valign == 3 ? 3 : 0;
+    const int ha = g->halign == 1 ? 1 : g->halign == 2 ? 2 : 0;
+    gdev_fontdraw(&d.font, d.canvas, gdev_devx(g, clamp_int(px)), gdev_devy(g, clamp_int(py)), text, length, ha, va,
+                  to_color(g->textcolor));
 }
 
-void dev_end(gdev_device&)
+void gdev_tick(gdev_device& d)
 {
-    // The window's finishing and the printed logo belong to their targets;
-    // a raster surface is complete as drawn.
+    ++d.ticks;
+    d.canvas->tick();
 }
 
-}  // namespace
+gdev_device* gdev_windevice()
+{
+    return &window_device;
+}
 
 int gdev_callback(void* data, int code)
 {
@@ -474,29 +734,46 @@ int gdev_callback(void* data, int code)
     if (code == GREC_BEGIN) {
         // The target rectangle is set even with graphics off.
         dev_begin(d);
-        if (settings.graphics)
-            ++d.ticks;
+        if (draws(d))
+            gdev_tick(d);
         return 0;
     }
-    if (!settings.graphics)
+    if (!draws(d))
         return 0;
     const grec_args_t& a = grec_args;
     switch (code) {
     case GREC_LINE:
-        set_current(d, a.x1, a.y1);
-        dev_lineto(d, a.x2, a.y2);
+        if (dash_active(d)) {
+            dash_restart(d);
+            dash_to(d, a.x1, a.y1);
+            dash_to(d, a.x2, a.y2);
+            gdev_setcurrent(d, a.x2, a.y2);
+        } else {
+            gdev_setcurrent(d, a.x1, a.y1);
+            plain_lineto(d, a.x2, a.y2);
+        }
         break;
-    case GREC_LINETO: dev_lineto(d, a.x2, a.y2); break;
-    case GREC_MOVETO: dev_moveto(d, a.x1, a.y1); break;
-    case GREC_RLINETO: dev_lineto(d, clamp_int(std::int64_t(d.curx) + a.x2), clamp_int(std::int64_t(d.cury) + a.y2)); break;
-    case GREC_RMOVETO: dev_moveto(d, clamp_int(std::int64_t(d.curx) + a.x1), clamp_int(std::int64_t(d.cury) + a.y1)); break;
+    case GREC_LINETO: gdev_lineto(d, a.x2, a.y2, true); break;
+    case GREC_MOVETO: gdev_moveto(d, a.x1, a.y1, true); break;
+    case GREC_RLINETO:
+        gdev_lineto(d, clamp_int(std::int64_t(d.curx) + a.x2), clamp_int(std::int64_t(d.cury) + a.y2), true);
+        break;
+    case GREC_RMOVETO:
+        gdev_moveto(d, clamp_int(std::int64_t(d.curx) + a.x1), clamp_int(std::int64_t(d.cury) + a.y1), true);
+        break;
     case GREC_RECT: dev_rect(d); break;
-    case GREC_POINT: dev_marker(d, a.x1, a.y1, grec_state.symbolsize, grec_state.symbol); break;
-    case GREC_CPOINT: dev_marker(d, d.curx, d.cury, grec_state.symbolsize, grec_state.symbol); break;
-    case GREC_MARKER: dev_marker(d, a.x1, a.y1, a.size, grec_state.symbol); break;
+    case GREC_POINT: gdev_marker(d, a.x1, a.y1, grec_state.symbolsize, grec_state.symbol); break;
+    case GREC_CPOINT: gdev_marker(d, d.curx, d.cury, grec_state.symbolsize, grec_state.symbol); break;
+    case GREC_MARKER: gdev_marker(d, a.x1, a.y1, a.size, grec_state.symbol); break;
+    case GREC_UPDATE:
+        // The window shows the drawing so far; pending input is dispatched at once.
+        d.canvas->update();
+        con_pumpinput();
+        break;
     case GREC_SLEEP:
+        // A wait that pumps messages and ends early on Break.
         if (a.milliseconds > 0)
-            std::this_thread::sleep_for(std::chrono::milliseconds(std::min(a.milliseconds, 60000)));
+            con_sleep(static_cast<unsigned>(a.milliseconds));
         break;
     case GREC_POLYBEGIN:
     case GREC_PATHBEGIN:
@@ -511,10 +788,19 @@ int gdev_callback(void* data, int code)
         else if (a.subkind == GREC_A_SHADECHANGE) dev_setbrush(d);
         else if (a.subkind == GREC_A_TEXTCHANGE) dev_setfont(d);
         break;
-    case GREC_TEXT: set_current(d, a.x1, a.y1); break;
+    case GREC_TEXT: gdev_text(d, a.x1, a.y1, std::clamp(a.textlength, 0, GREC_TEXTMAX), a.text); break;
+    case GREC_CTEXT: gdev_text(d, d.curx, d.cury, std::clamp(a.textlength, 0, GREC_TEXTMAX), a.text); break;
     case GREC_PIE: dev_pie(d); break;
+    case GREC_POINTCLOUD:
+    case GREC_SCATTER:
+    case GREC_SCATTERLINE:
+    case GREC_SCATTERVALUE:
+    case GREC_SCATTERLABEL:
+    case GREC_SCATTERWEIGHT:
+        gdev_plot(d, code);
+        break;
     default: break;
     }
-    ++d.ticks;
+    gdev_tick(d);
     return 0;
 }

@@ -4,6 +4,7 @@
 // grwin_current.
 #include <cstring>
 
+#include "zanto/gdev.h"
 #include "zanto/grec.h"
 #include "zanto/grwin.h"
 
@@ -40,11 +41,6 @@ void grec_devcolors(grwin_graph* g)
     g->bgbrush = g->oldbgbrush = 0;
 }
 
-int grwin_nulldevice(void*, int code)
-{
-    return code == GREC_END ? 1 : 0;
-}
-
 void grwin_init(grwin_graph* g)
 {
     g->window = 0;
@@ -60,12 +56,14 @@ void grwin_init(grwin_graph* g)
         p.flags[0] = p.flags[1] = 0;
     g->complete = 0;
     grec_devcolors(g);
-    // The Graph window's device takes the entry when it is built; until
-    // then a device that draws nothing stands in, so replays end at the end
-    // record as they will with it.
-    g->device.callback = grwin_nulldevice;
+    // The GDI device of the object: it draws on the canvas that the Graph
+    // window attaches (its memory bitmap), and nothing while there is none.
+    gdev_device* d = gdev_windevice();
+    d->graph = g;
+    d->canvas = nullptr;   // the window and its bitmap are gone with the handles
+    g->device.callback = gdev_callback;
     g->device.ended = 0;
-    g->device.data = g;
+    g->device.data = d;
 }
 
 void grwin_startup()

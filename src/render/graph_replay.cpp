@@ -15,6 +15,7 @@
 #include "zanto/grwin.h"
 #include "zanto/lex.h"
 #include "zanto/print.h"
+#include "zanto/settings.h"
 
 namespace {
 
@@ -368,6 +369,8 @@ void grec_devsetup(grwin_graph* g)
         o.symmag[i] = static_cast<std::int32_t>(
             std::lround(static_cast<double>(sc.symmag_all) * static_cast<double>(sc.symmag[i]) / 100.0));
     o.usepens = sc.usepens;
+    // The colour modes of printing and copying are system settings.
+    o.colormode = g->printing ? settings.printcolor : g->copying ? settings.copycolor : 0;
 }
 
 // ---- Replay results as messages -------------------------------------------------------------

@@ -107,14 +107,68 @@ TEST_F(MomentsTest, BoundsAndEmptySamples)
     settings.matsize = 40;
     ASSERT_EQ(parse("x1 x2 if x1 > 100"), 0);
     EXPECT_EQ(corr_accum(false, M_.data(), false, false, false, &dev, 0), 2000);
+    // One observation: "insufficient observations" from the marking, and the
+    // accumulation's code for a sample too small.
     ASSERT_EQ(parse("x1 x2 if x1 == 1"), 0);
-    EXPECT_EQ(corr_accum(false, M_.data(), false, false, false, &dev, 0), 2001);
+    EXPECT_EQ(corr_accum(false, M_.data(), false, false, false, &dev, 0), 2000);
     // With the allow-empty flag the marking still reports an empty sample
     // (2000); matrix accum takes that code as "go on with zeros".
     corr_allowempty = true;
     ASSERT_EQ(parse("x1 x2 [iw=w] if x1 > 100"), 0);
     EXPECT_EQ(corr_accum(false, M_.data(), false, false, false, &dev, 0), 2000);
     corr_allowempty = false;
+}
+
+// corr_covmat centres in a second pass: data with a mean of 1e9 and a spread
+// of a few units keep every digit of their covariance and correlation.
+TEST_F(MomentsTest, CovarianceMatrixKeepsItsDigitsOnLargeMeans)
+{
+    const double big = 1e9;
+    make_data({"y1", "y2", "c"}, {{big + 1, big + 2, big + 3, big + 4, big + 10},
+                                  {big + 2, big + 1, big + 0, big + 5, big + 3},
+                                  {7, 7, 7, 7, 7}});
+    ASSERT_EQ(est_esamplevar(), 0);
+    // Closed forms from the deviations 1, 2, 3, 4, 10 and 2, 1, 0, 5, 3.
+    const double s11 = 50.0 / 4, s22 = 14.8 / 4, s12 = 10.0 / 4;   // centred sums / (N - 1)
+    ASSERT_EQ(parse("y1 y2 c"), 0);
+    ASSERT_EQ(corr_covmat(M_.data(), false, false, true, true, false), 0);
+    EXPECT_EQ(M(0, 0), 5);
+    EXPECT_NEAR(M(0, 1), big + 4, 1e-6);
+    EXPECT_NEAR(M(1, 1), s11, 1e-12);
+    EXPECT_NEAR(M(2, 1), s12, 1e-12);
+    EXPECT_NEAR(M(1, 2), s12, 1e-12);
+    EXPECT_NEAR(M(2, 2), s22, 1e-12);
+    EXPECT_EQ(M(3, 3), 0);
+    ASSERT_EQ(parse("y1 y2 c"), 0);
+    ASSERT_EQ(corr_covmat(M_.data(), false, false, true, false, false), 0);
+    EXPECT_NEAR(M(2, 1), s12 / std::sqrt(s11 * s22), 1e-13);
+    EXPECT_EQ(M(1, 1), 1);
+    // A constant variable: missing correlations, its diagonal stays 0.
+    EXPECT_EQ(M(3, 1), DS_MISSING);
+    EXPECT_EQ(M(1, 3), DS_MISSING);
+    EXPECT_EQ(M(3, 3), 0);
+    // keep_sd_diagonal leaves the standard deviations.
+    ASSERT_EQ(parse("y1 y2"), 0);
+    ASSERT_EQ(corr_covmat(M_.data(), false, false, true, false, true), 0);
+    EXPECT_NEAR(M(1, 1), std::sqrt(s11), 1e-12);
+    // Without centring: moments about zero, scaled by N / (N - 1).
+    ASSERT_EQ(parse("c"), 0);
+    ASSERT_EQ(corr_covmat(M_.data(), false, false, false, true, false), 0);
+    EXPECT_EQ(M(0, 1), 0);
+    EXPECT_NEAR(M(1, 1), 49.0 * 5 / 4, 1e-12);
+}
+
+// k = matsize - 1 variables fit; the observation line is printed.
+TEST_F(MomentsTest, LargestVarlistThatFits)
+{
+    settings.matsize = 4;
+    ASSERT_EQ(parse("x1 x2 w"), 0);
+    unsigned char dev = 1;
+    EXPECT_EQ(corr_accum(false, M_.data(), true, false, false, &dev, 0), 0);
+    EXPECT_EQ(output(), "(obs=5)\n");
+    settings.matsize = 3;
+    ASSERT_EQ(parse("x1 x2 w"), 0);
+    EXPECT_EQ(corr_accum(false, M_.data(), false, false, false, &dev, 0), 908);
 }
 
 }  // namespace

@@ -333,9 +333,10 @@ TEST_F(ReplayTest, TheReplayLoopDrivesOneDevice)
     EXPECT_EQ(dev.calls.back().code, GREC_DEVEND);
     EXPECT_EQ(dev.calls[dev.calls.size() - 2].code, GREC_END);
     // The slot was released, and the graph object's own device (drawing
-    // nothing until the window's device is built) stops at the end record.
+    // nothing while no canvas is attached) stops at the end record.
     EXPECT_EQ(grec_rec.devtab[0].callback, nullptr);
-    EXPECT_EQ(grec_replay(grwin_current, stream(), grwin_current->device.callback, grwin_current, false), 1);
+    EXPECT_EQ(grec_replay(grwin_current, stream(), grwin_current->device.callback, grwin_current->device.data,
+                          false), 1);
     // A stream that recorded nothing usable replays nothing.
     grec_stream idle{};
     idle.mode = GREC_IDLE;

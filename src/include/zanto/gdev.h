@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "zanto/grwin.h"
@@ -56,6 +57,20 @@ public:
                      raster::Point r1, raster::Point r2) = 0;
     virtual void path(const raster::Pen& p, const raster::Brush& b, const std::vector<raster::Point>& pts,
                       const std::vector<int>& counts) = 0;
+    // A monochrome bitmap of w x h pixels placed with its top left at (x, y):
+    // row r starts at rows + r * pitch, bit 7 - (c & 7) of byte c / 8 set
+    // where the pixel takes colour c; clear bits leave the context as it is.
+    virtual void bits(int x, int y, int w, int h, const std::uint8_t* rows, int pitch, raster::Color c);
+    // A drawing begins on a screen target: a window makes its bitmap the
+    // size of its client area (width() and height() are read after this).
+    virtual void start() {}
+    // One primitive drawn: a window refreshes every so many.
+    virtual void tick() {}
+    // The update opcode (54): a window shows what is drawn so far.
+    virtual void update() {}
+    // The end of a graph drawn on a screen target (not a printer page or a
+    // metafile): a window shows the finished drawing.
+    virtual void finish() {}
 };
 
 // A context over a raster surface.
@@ -72,10 +87,40 @@ public:
              raster::Point r2) override;
     void path(const raster::Pen& p, const raster::Brush& b, const std::vector<raster::Point>& pts,
               const std::vector<int>& counts) override;
+    void bits(int x, int y, int w, int h, const std::uint8_t* rows, int pitch, raster::Color c) override;
 
 private:
     raster::Surface& s_;
 };
+
+// ---- Texts in a system font -----------------------------------------------------------
+
+// A face of the system's fonts (FreeType, chosen by fontconfig) at one pixel
+// size and angle.  Glyphs are drawn monochrome with a transparent background.
+struct gdev_fontface;                    // a loaded face, kept for the process
+struct gdev_font {
+    gdev_fontface* face = nullptr;       // null: no face could be loaded, nothing is drawn
+    int em = 0;                          // em size, device units
+    int angle = 0;                       // escapement, tenths of a degree counter-clockwise
+    int ascent = 0, descent = 0;         // the face's OS/2 win ascent and descent, device units
+    int leading = 0;                     // internal leading: ascent + descent - em
+};
+// Selects the face that fontconfig chooses for `face` (passed as a family
+// name, never parsed as a pattern, and cut to 31 characters) at a font
+// height (negative: the em size in device units; positive: the cell height,
+// ascent + descent; at most 8192 pixels of em) and an escapement.  False
+// when no face could be loaded.
+bool gdev_fontselect(gdev_font* f, const char* face, int height, int escapement);
+// The file of the selected face ("" when none).
+std::string gdev_fontfile(const gdev_font* f);
+// The advance width of the text in device units along its baseline.
+int gdev_fontwidth(const gdev_font* f, const char* text, int length);
+// Draws length characters of text with the anchor at device point (x, y):
+// halign 0 left, 1 centre, 2 right of the advance width; valign 0 top (the
+// win ascent above the baseline), 2 baseline, 3 bottom (the win descent
+// below); the whole run turned by the escapement about the anchor.
+void gdev_fontdraw(const gdev_font* f, gdev_canvas* c, int x, int y, const char* text, int length, int halign,
+                   int valign, raster::Color color);
 
 // ---- The device ----------------------------------------------------------------------
 
@@ -93,7 +138,18 @@ struct gdev_device {
     std::vector<raster::Point> pathpts;
     std::vector<int> pathcounts;
     int ticks = 0;                       // primitives drawn, for the window's progressive refresh
+    // The dash stroker (the graph object's dashctx) holds the point
+    // (dashx, dashy), graph units, as its current point.
+    bool dashing = false;
+    int dashx = 0, dashy = 0;
+    gdev_font font;                      // the system font of texts, without the stroke font
 };
 
 // The device callback: data is a gdev_device.  0 go on; 1 for the end opcode.
+// A device without a canvas draws nothing (as with graphics off).
 int gdev_callback(void* data, int code);
+
+// The graph object's own device: the data of its device entry, with
+// gdev_callback as the callback.  It draws on the canvas the Graph window
+// attaches (its memory bitmap) and nothing while it has none.
+gdev_device* gdev_windevice();

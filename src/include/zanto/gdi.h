@@ -5,6 +5,7 @@
 // mirrored device state grec_state (zanto/grec.h); nothing here keeps a copy.
 #pragma once
 #include <cstddef>
+#include <string>
 
 #include "zanto/grwin.h"
 
@@ -45,6 +46,22 @@ void grec_scatterline(int serset, int xvar, int yvar);
 void grec_scattervalue(int serset, int xvar, int yvar, int var, const char* format);
 void grec_scatterlabel(int serset, int xvar, int yvar, int var, unsigned object);
 void grec_scatterweight(int serset, int xvar, int yvar, int wvar, double scale);
+
+// The pieces that the scatter subcommands and the devices' observation
+// opcodes share: a graph coordinate truncated to an integer unit within 16
+// bits (false for no number); an observation's position (false when x or y
+// is missing); the jitter of a plotted point, which advances the seed
+// register in place (no attribute record); a string variable's format,
+// accepted only as %[-][w]s, and its value text; a number's value text in a
+// display format, stripped of blanks; the class-object member that holds the
+// value label of v ("__D_3", "__D_N3", "__D_M.b").
+bool gdi_plotunit(double v, int* out);
+bool gdi_plotposition(double x, double y, int* gx, int* gy);
+void gdi_plotjitter(int* gx, int* gy);
+bool gdi_strformat(const char* format, bool* left, int* width);
+std::string gdi_strvalue(const std::string& value, bool left, int width);
+std::string gdi_numvalue(const char* format, double value);
+std::string gdi_labelmember(double v);
 
 int cmd_gdi(int);
 

@@ -299,11 +299,32 @@ void grec_outclose(grec_outfile* w);              // writes what is buffered and
 
 // The upward calls of the recorder, filled at start-up by the subsystems
 // above it; a null hook means the subsystem is absent.
+struct grwin_graph;
+class gdev_canvas;
 struct grec_hooks_t {
     // The text of the string object that a class-system reference names
     // (resolved from the globals), or nullptr when there is no such object
     // or it is no string.
     const char* (*cls_strbyname)(const char* reference) = nullptr;
+    // The sersets of the graph library, read by the devices for the
+    // observation opcodes 146-154 (filled by render/cmd; variables and
+    // observations 0-based).  Without them those opcodes draw nothing.
+    int (*ser_curid)() = nullptr;                   // the current serset, or -1
+    bool (*ser_setcurrent)(int serset) = nullptr;   // true on failure
+    void (*ser_select)(int serset) = nullptr;       // -1: none current
+    int (*ser_nobs)() = nullptr;
+    int (*ser_vartype)(int v) = nullptr;            // 0 none, 1-244 a string, else numeric
+    double (*ser_varmin)(int v) = nullptr;
+    double (*ser_varmax)(int v) = nullptr;
+    double (*ser_getnum)(int v, int i) = nullptr;
+    char* (*ser_getstr)(int v, int i, char* buf) = nullptr;   // buf holds 245 bytes
+    // The text of the string member of a class object, or nullptr.
+    const char* (*cls_memberstr)(unsigned object, const char* member) = nullptr;
+    // The Graph window's drawing context for a graph begun on the screen by
+    // the graph object's own device (the window made or shown as needed), or
+    // nullptr; filled by the Graph window.  Without it the device draws on
+    // the canvas attached to it, if any.
+    gdev_canvas* (*win_canvas)(grwin_graph* graph) = nullptr;
 };
 extern grec_hooks_t grec_hooks;
 

@@ -81,7 +81,8 @@ struct gdev_outset {
     std::int32_t scheme;
     unsigned char preview;
     unsigned char usepens;
-    // The colour mode of printing or copying (gdev_colormode); 0 Automatic.
+    // The colour mode of printing or copying (gdev_colormode; the settings
+    // printcolor and copycolor); 0 Automatic, also on the screen.
     std::int32_t colormode;
 };
 
@@ -131,7 +132,7 @@ struct grwin_graph {
     struct {
         grec_devfn callback;             // the Graph window's device
         unsigned char ended;             // the end of the graph has been handled
-        void* data;                      // the graph object itself
+        void* data;                      // its gdev_device (zanto/gdev.h, gdev_windevice)
     } device;
     grwin_rect target;                   // device units
     unsigned char printing;              // the target is a printer page
@@ -142,7 +143,7 @@ struct grwin_graph {
 extern grwin_graph* grwin_current;
 
 // The constructor: handles, flags and the pens' flag bytes cleared, the
-// drawing state reset, the device entry pointed at the object.
+// drawing state reset, the device entry pointed at the object's GDI device.
 void grwin_init(grwin_graph* g);
 // Constructs the process's one graph object and makes it current (start-up).
 void grwin_startup();
@@ -154,6 +155,3 @@ void grec_devcolors(grwin_graph* g);
 // else the export preferences when it is copying to a metafile, else the
 // Graph window's.
 void grec_devsetup(grwin_graph* g);
-// The graph object's device until the Graph window's device is built: draws
-// nothing and answers stop to the end record.
-int grwin_nulldevice(void* data, int code);

@@ -28,3 +28,11 @@ int corr_accum(bool reuse_marker, double* M, bool show_obs, bool show_means, boo
 // mins/maxes: k + 1 floats each (always initialised; filled with want_minmax).
 int corr_sscp(long* count_out, double* M, float* mins, float* maxes, bool want_minmax, int dep_mode,
               unsigned char deviations);
+// Accumulates over the sample marked in the caller's est_state.touse (with
+// the observation line and, with show_means, the table of means) and turns
+// the moments into a matrix: M[0][0] = N, M[0][i] the means (0 without
+// center), rows and columns 1..k the covariances (moments about zero without
+// center), or the correlations unless covariance; with keep_sd_diagonal the
+// correlation matrix keeps the standard deviations on its diagonal.  A zero
+// standard deviation leaves its correlations missing and its diagonal 0.
+int corr_covmat(double* M, bool show_means, bool use_formats, bool center, bool covariance, bool keep_sd_diagonal);

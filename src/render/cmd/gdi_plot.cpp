@@ -23,37 +23,10 @@ namespace {
 
 constexpr int label_max = 491;   // longest value-label text drawn
 
-// Truncated to an integer graph unit within the 16-bit range; false for a
-// value that is no number.
-bool trunc_unit(double v, int* out)
-{
-    if (!std::isfinite(v)) return false;
-    const double t = std::trunc(v);
-    *out = t > 32767 ? 32767 : t < -32768 ? -32768 : static_cast<int>(t);
-    return true;
-}
-
 // The observation's graph position, false when x or y is missing or no number.
 bool position(int xvar, int yvar, int i, int* gx, int* gy)
 {
-    const double x = ser_getnum(xvar, i), y = ser_getnum(yvar, i);
-    if (ds_ismissing(x) || ds_ismissing(y)) return false;
-    return trunc_unit(gdi_xpos(x), gx) && trunc_unit(gdi_ypos(y), gy);
-}
-
-// Jitter of a plotted point: moves it within the transformed bounds and
-// advances the seed register in place (no attribute record).
-void jitter(int* gx, int* gy)
-{
-    if (grec_state.jitter == 0) return;
-    double x = *gx, y = *gy;
-    const double seed = grec_state.jitterseed;
-    std::uint32_t s = (seed >= 0 && seed < 4294967296.0) ? static_cast<std::uint32_t>(seed) : 0;
-    grec_jitterxy(x, y, s, gdi_xpos(grec_state.xbounds[0]), gdi_xpos(grec_state.xbounds[1]),
-                  gdi_ypos(grec_state.ybounds[0]), gdi_ypos(grec_state.ybounds[1]), grec_state.jitter);
-    grec_state.jitterseed = s;
-    if (!trunc_unit(x, gx)) *gx = 0;
-    if (!trunc_unit(y, gy)) *gy = 0;
+    return gdi_plotposition(ser_getnum(xvar, i), ser_getnum(yvar, i), gx, gy);
 }
 
 void plotpoints(int serset, int xvar, int yvar)
@@ -63,7 +36,7 @@ void plotpoints(int serset, int xvar, int yvar)
     for (int i = 0; i < n; ++i) {
         int gx = 0, gy = 0;
         if (!position(xvar, yvar, i, &gx, &gy)) continue;
-        jitter(&gx, &gy);
+        gdi_plotjitter(&gx, &gy);
         grec_point(gx, gy);
     }
 }
@@ -79,7 +52,7 @@ void plotweights(int serset, int xvar, int yvar, int wvar, double scale)
         if (!position(xvar, yvar, i, &gx, &gy)) continue;
         const double size = std::floor(std::sqrt(wv) * scale * grec_state.symbolsize + 0.5);
         if (!std::isfinite(size)) continue;
-        jitter(&gx, &gy);
+        gdi_plotjitter(&gx, &gy);
         grec_marker(gx, gy, gdi_unit(size));
     }
 }
@@ -110,44 +83,21 @@ void plotline(int serset, int xvar, int yvar)
     }
 }
 
-// A string format of the form %[-][w]s: the only form the value text of a
-// string variable takes, so the format never reaches a printf of its own.
-bool string_format(const char* f, bool* left, int* width)
-{
-    if (*f++ != '%') return false;
-    *left = *f == '-';
-    if (*left) ++f;
-    int w = 0;
-    while (*f >= '0' && *f <= '9') {
-        w = w * 10 + (*f++ - '0');
-        if (w > 1000) return false;
-    }
-    *width = w;
-    return f[0] == 's' && f[1] == '\0';
-}
-
 void plotvalues(int serset, int xvar, int yvar, int var, const char* format)
 {
     if (ser_setcurrent(serset)) return;
     const bool isstr = ds_isstrtype(ser_vartype(var));
     bool left = false;
     int width = 0;
-    if (isstr && !string_format(format, &left, &width)) return;
+    if (isstr && !gdi_strformat(format, &left, &width)) return;
     const int n = ser_nobs();
     std::string text;
     char buf[DS_STRMAX + 8];
     for (int i = 0; i < n; ++i) {
         int gx = 0, gy = 0;
         if (!position(xvar, yvar, i, &gx, &gy)) continue;
-        if (isstr) {
-            const std::string v = ser_getstr(var, i, buf);
-            const std::size_t pad = v.size() < static_cast<std::size_t>(width) ? width - v.size() : 0;
-            text = left ? v + std::string(pad, ' ') : std::string(pad, ' ') + v;
-        } else {
-            nfmt_formatto(format, ser_getnum(var, i), text);
-            const std::size_t b = text.find_first_not_of(' ');
-            text = b == std::string::npos ? "" : text.substr(b, text.find_last_not_of(' ') + 1 - b);
-        }
+        text = isstr ? gdi_strvalue(ser_getstr(var, i, buf), left, width)
+                     : gdi_numvalue(format, ser_getnum(var, i));
         grec_text(gx, gy, text.c_str());
     }
 }
@@ -159,19 +109,7 @@ void plotlabels(int serset, int xvar, int yvar, int var, cls_h object)
     for (int i = 0; i < n; ++i) {
         int gx = 0, gy = 0;
         if (!position(xvar, yvar, i, &gx, &gy)) continue;
-        const double v = ser_getnum(var, i);
-        std::string member;
-        if (ds_ismissing(v)) {
-            std::string f;
-            nfmt_formatto("%2.0g", v, f);
-            const std::size_t b = f.find_first_not_of(' ');
-            member = "__D_M" + (b == std::string::npos ? "" : f.substr(b, f.find_last_not_of(' ') + 1 - b));
-        } else if (v < 0) {
-            member = "__D_N" + std::to_string(static_cast<long long>(-v));
-        } else {
-            member = "__D_" + std::to_string(static_cast<long long>(v));
-        }
-        const char* label = cls_getmemberstr(object, member.c_str());
+        const char* label = cls_getmemberstr(object, gdi_labelmember(ser_getnum(var, i)).c_str());
         if (!label || !*label) continue;
         const std::string cut(label, strnlen(label, label_max));
         grec_text(gx, gy, cut.c_str());
@@ -240,7 +178,7 @@ int gdi_scattervalue_cmd(int serset, int xvar, int yvar, int var)
         bool left = false;
         int width = 0;
         const bool ok = format[0] == '%' &&
-                        (isstr ? string_format(format.c_str(), &left, &width)
+                        (isstr ? gdi_strformat(format.c_str(), &left, &width)
                                : nfmt_parse(format.c_str(), NFMT_NUMERIC, nullptr) == 0);
         if (!ok) return err_msg(RC_BADFORMAT);
         const char* r = tok_skip_white();

@@ -1,15 +1,31 @@
 // What the graph preferences serve to the front end: the preference sets of
 // the colour schemes and of the window, printing, export, PostScript and EPS
-// records, which the front end resets, loads at start-up and saves at exit.
+// records, which the front end resets, loads at start-up and saves at exit;
+// and the serset and class-object readers of the recorder's devices.
+#include "zanto/classes.h"
 #include "zanto/frontend.h"
 #include "zanto/gdi.h"
 #include "zanto/gprefs.h"
+#include "zanto/grec.h"
 #include "zanto/install.h"
 #include "zanto/macros.h"
+#include "zanto/serset.h"
 
 void zanto_install_render_cmd()
 {
     mac_hooks.gdi = gdi_value;   // `gdi(name)' of macro expansion
+    // The sersets and value-label objects that the devices read for the
+    // observation opcodes of a replayed graph.
+    grec_hooks.ser_curid = [] { return ser_curid(); };
+    grec_hooks.ser_setcurrent = ser_setcurrent;
+    grec_hooks.ser_select = ser_select;
+    grec_hooks.ser_nobs = ser_nobs;
+    grec_hooks.ser_vartype = ser_vartype;
+    grec_hooks.ser_varmin = ser_varmin;
+    grec_hooks.ser_varmax = ser_varmax;
+    grec_hooks.ser_getnum = ser_getnum;
+    grec_hooks.ser_getstr = ser_getstr;
+    grec_hooks.cls_memberstr = [](unsigned object, const char* member) { return cls_getmemberstr(object, member); };
     win_prefsets[PSET_SCHEMES] = {[] { grec_schemes_defaults(grec_prefs.schemes); },
                                   [](const char*) { grec_schemes_load(grec_prefs.schemes); },
                                   [](const char*) { grec_schemes_save(grec_prefs.schemes); }};

@@ -15,6 +15,7 @@
 #include "render/render_fixture.h"
 #include "zanto/classes.h"
 #include "zanto/dataset.h"
+#include "zanto/gdev.h"
 #include "zanto/gdi.h"
 #include "zanto/install.h"
 #include "zanto/interp_state.h"
@@ -485,3 +486,58 @@ TEST_F(Gdi, JitteredPointsStayInBoundsAndRepeatFromASeed)
 }
 
 }  // namespace
+
+// The GDI device's observation opcodes read the serset itself, through the
+// hooks that render/cmd fills: opcodes 147 and 149 draw exactly what the
+// records that scatter and scatterline expand to draw.  The graph object's
+// own device draws both, the records on one surface and the opcodes on
+// another.
+TEST_F(Gdi, DeviceOpcodesDrawWhatTheExpandedRecordsDraw)
+{
+    const double miss = DS_MISSING;
+    const int id = make_serset(2, {{1000, 1000}, {5000, 20000}, {9000, miss}, {20000, 8000}, {30000, 19000}});
+    ASSERT_GE(id, 0);
+    ser_select(-1);
+    zanto_install_render_cmd();   // the hooks (the recorder's fixture empties them)
+    const bool graphics = settings.graphics;
+    settings.graphics = true;
+    raster::Surface expanded(64, 48), direct(64, 48);
+    gdev_rastercanvas ce(expanded), cd(direct);
+    gdev_device* wd = gdev_windevice();
+    wd->canvas = &ce;
+    grwin_current->outset.strokefont = 1;
+    for (int& m : grwin_current->outset.symmag) m = 100;
+    ASSERT_EQ(gdi("init 6 4 255 255 255"), 0) << printed;
+    grec_linergb(0, 0, 0);
+    grec_penchange();
+    grec_shadergb(255, 0, 0);
+    grec_shadechange();
+    struct Case {
+        const char* sub;
+        int opcode;
+        const char* setup;
+    } cases[] = {
+        {"scatterline", GREC_SCATTERLINE, "scatterline_connect_type = direct"},
+        {"scatterline", GREC_SCATTERLINE, "scatterline_connect_type = stairstep"},
+        {"scatterline", GREC_SCATTERLINE, "scatterline_connect_missing = yes"},
+        {"scatter", GREC_SCATTER, "symbol = circle"},
+    };
+    for (const Case& c : cases) {
+        ASSERT_EQ(gdi(c.setup), 0) << printed;
+        ASSERT_EQ(gdi(std::string(c.sub) + " " + std::to_string(id) + " 1 2"), 0) << printed;
+        wd->canvas = &cd;
+        grec_args.serset = id;
+        grec_args.xvar = 0;
+        grec_args.yvar = 1;
+        gdev_callback(wd, c.opcode);
+        wd->canvas = &ce;
+        EXPECT_EQ(ser_curid(), -1);
+        EXPECT_TRUE(expanded.pixels() == direct.pixels()) << c.setup;
+    }
+    int ink = 0;
+    for (raster::Color p : direct.pixels()) ink += p == 0x000000;
+    EXPECT_GT(ink, 100);
+    wd->canvas = nullptr;
+    grec_devclear();
+    settings.graphics = graphics;
+}
