@@ -1,7 +1,7 @@
 // The version-7 twoway graph of y against x over 1,000,000 observations,
 // recorded into the graph stream and painted as it is drawn by the GDI
-// device onto an off-screen 800 x 533 raster surface (the Graph window's
-// bitmap is not built here, so the raster surface stands in for it).
+// device of the graph object onto an off-screen 800 x 533 raster surface
+// that stands in for the Graph window's bitmap.
 // bench/graph7_vs_r.sh runs this beside R's plot() into png().
 #include <benchmark/benchmark.h>
 
@@ -24,6 +24,7 @@
 namespace {
 
 constexpr int kObs = 1000000;
+gdev_canvas* bench_canvas = nullptr;
 
 bool setup()
 {
@@ -63,11 +64,10 @@ void BM_Graph7Scatter(benchmark::State& state)
     for (auto _ : state) {
         raster::Surface surface(800, 533, 0xFFFFFF);
         gdev_rastercanvas canvas(surface);
-        gdev_device dev;
-        dev.graph = grwin_current;
-        dev.canvas = &canvas;
-        grec_devclear();
-        const int slot = grec_devregister(gdev_callback, &dev);
+        // The graph object's device (the Graph window's GDI device) paints
+        // onto this surface in place of the window's bitmap.
+        bench_canvas = &canvas;
+        grec_hooks.win_canvas = [](grwin_graph*) { return bench_canvas; };
         prs_spec_reset();
         prs_cmd.opts = prs_optlist{};
         ds_vartab.vl_vr[0] = 1;
@@ -77,7 +77,7 @@ void BM_Graph7Scatter(benchmark::State& state)
         prs_cmd.in_last = kObs;
         prs_cmd.if_given = 0;
         const int rc = gr7_style_twoway();
-        if (slot >= 0) grec_devrelease(slot);
+        grec_hooks.win_canvas = nullptr;
         if (rc != 0) {
             state.SkipWithError("graph7 failed");
             return;

@@ -138,26 +138,28 @@ TEST_F(Graph7Test, TextsRecordSizeAngleAndAlignment)
 
 namespace {
 
-// A picture: the GDI device paints the recorded primitives onto an
-// off-screen surface.  A box over the whole old-graph space in the solid
+// A picture: the graph object's device (the Graph window's GDI device)
+// paints the recorded primitives onto an off-screen surface standing in for
+// the window's bitmap.  A box over the whole old-graph space in the solid
 // shading 4 leaves the 1% margins at the left, right and top in the
 // background colour, and none at the bottom.
+gdev_canvas* picture_canvas = nullptr;
+
 TEST_F(Graph7Test, PictureKeepsTheMarginsClear)
 {
     const bool graphics = settings.graphics;
     settings.graphics = true;
     raster::Surface surface(600, 400, 0x123456);
     gdev_rastercanvas canvas(surface);
-    gdev_device dev;
-    dev.graph = grwin_current;
-    dev.canvas = &canvas;
-    ASSERT_GE(grec_devregister(gdev_callback, &dev), 0);
+    picture_canvas = &canvas;
+    grec_hooks.win_canvas = [](grwin_graph*) { return picture_canvas; };
     bool wasopen = false;
     grec_gphopen(wasopen, 6, 4, 0);
     grec_gphpen(2);
     grec_gphbox(0, 0, GR7_ROWS, GR7_COLS, 4);
     grec_gphclose(false);
     settings.graphics = graphics;
+    grec_hooks.win_canvas = nullptr;
     auto color = [](int pen) {
         const gdev_pen& p = grwin_current->outset.pens[pen];
         return raster::rgb(p.red, p.green, p.blue);
