@@ -332,6 +332,8 @@ TEST(MenuCommands, ExitClosesTheViewerAboveResultsThenTheProgram) {
 TEST(MenuCommands, NextWindowAndReviewVariablesToggle) {
     zdriver d;
     d.step([&] {
+        // The session windows go: the desk holds only the windows made here.
+        for (pal_hwnd c : pal_children(win_state.desk)) pal_destroywindow(c);
         // Ctrl+Tab with one visible desk window does nothing.
         desk_window("ZaHidden", false);
         const pal_hwnd a = desk_window(WCLASS_RESULTS);
