@@ -1,8 +1,9 @@
-// Output into the text windows against a batch run: one do-file displays
-// 1,000,000 lines.  Run A is a batch run (zanto -b) writing its log; run B
-// runs the same do-file headlessly with every line going through the
-// Results window's sink into its ring and its pane's text canvas.  Each run
-// is a child process of this one; the times and their ratio are printed.
+// Output into the Results window against a batch run: one do-file displays
+// 100,000 lines (or the number given).  Run A is a batch run (zanto -b)
+// writing its log; run B types the same do-file at the prompt of a headless
+// interactive run, where every line goes through the open Results window's
+// sink into its ring and its pane's text canvas.  Each run is a child
+// process of this one; the times and their ratio are printed.
 //
 //   ./build-bench/bench/bench_text_windows [lines]
 #include <sys/wait.h>
@@ -20,6 +21,7 @@
 #include "zanto/frontend.h"
 #include "zanto/pal.h"
 #include "zanto/pal_canvas.h"
+#include "zanto/pal_dialogs.h"
 #include "zanto/paths.h"
 #include "zanto/print.h"
 #include "zanto/qtx.h"
@@ -28,8 +30,6 @@
 
 namespace {
 
-pal_lresult pane_proc(pal_hwnd h, unsigned m, pal_wparam w, pal_lparam l) { return pal_defwindowproc(h, m, w, l); }
-
 int run_main(std::vector<std::string> words) {
     std::vector<char*> argv;
     for (auto& w : words) argv.push_back(w.data());
@@ -37,7 +37,9 @@ int run_main(std::vector<std::string> words) {
     return zanto_main(static_cast<int>(words.size()), argv.data());
 }
 
-// Run B: the Results record over an 80 x 40 pane, fed by the Results context.
+// Run B: the program as the user has it, headless: the do-file typed at
+// the prompt, every line into the open Results window (its ring and its
+// pane's text canvas) as well as the run's own sink.
 int headless(const std::string& dofile) {
     pal_reset();
     pal_setscreen(1024, 768);
@@ -46,21 +48,28 @@ int headless(const std::string& dofile) {
     con_setterminal(false);
     init_tempdir();
     out_init();
-    pal_wndclass wc;
-    wc.name = "BenchPane";
-    wc.proc = pane_proc;
-    pal_registerclass(wc);
-    view_initwindows();
-    view_results.font.face = "Lucida Console";
-    view_results.font.height = -16;
-    view_results.font.pitchandfamily = 0x31;
-    view_attach(&view_results, pal_createwindow(0, "BenchPane", "", WS_POPUP | WS_VISIBLE, 0, 0, 640, 40 * 17, 0, 0));
-    view_results.ring = resw_ringinit(500000);
-    view_setfonts(&view_results);
-    qtx_setcallback(qtx_results, view_sink, &view_results);
-    const int rc = run_main({"zanto", "-q", "do", dofile});
-    std::fprintf(stderr, "headless: %ld lines stored, canvas rows %zu, row shifts %llu\n", view_results.newest,
-                 pal_canvas_text(view_results.pane).rows.size(),
+    // A sink that keeps nothing, as a view that shows only the window would.
+    qtx_setcallback(qtx_results, [](void*, const qtx_line*, int code) { return code == QTX_SINK_MORE ? ' ' : 0; },
+                    nullptr);
+    static int idles = 0;
+    static std::string file;
+    file = dofile;
+    // A view of its own (as the page or the test driver is): boxes take
+    // their default, and the keys come from the idle points.
+    struct quiet_view : pal_view {
+        void request_opened(pal_request& req) override {
+            pal_answer(req.id, req.kind == pal_reqkind::msgbox ? pal_msgbox_default(req.type) : 0);
+        }
+    };
+    static quiet_view view;
+    pal_setview(&view);
+    pal_setidlehook([] {
+        con_pushstr(++idles == 1 ? ("do " + file + "\r").c_str() : "exit, clear\r");
+        return true;
+    });
+    const int rc = run_main({"zanto", "-q"});
+    std::fprintf(stderr, "headless: %ld lines in the Results ring, canvas rows %zu, row shifts %llu\n",
+                 view_results.newest, view_results.pane ? pal_canvas_text(view_results.pane).rows.size() : 0,
                  static_cast<unsigned long long>(view_results.rowshifts));
     return rc;
 }
@@ -85,7 +94,7 @@ int batch(const std::string& dofile) { return run_main({"zanto", "-b", "do", dof
 }  // namespace
 
 int main(int argc, char** argv) {
-    const long lines = argc > 1 ? std::atol(argv[1]) : 1000000;
+    const long lines = argc > 1 ? std::atol(argv[1]) : 100000;
     const char* t = std::getenv("TMPDIR");
     const std::string dir = std::string(t && *t ? t : "/tmp") + "/zanto_bench_tw_" + std::to_string(::getpid());
     std::system(("mkdir -p '" + dir + "'").c_str());
@@ -103,7 +112,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "batch: log of %lld bytes\n", static_cast<long long>(log ? static_cast<long long>(log.tellg()) : -1));
     }
     const double b = timed_child(headless, "tw.do");
-    std::printf("%ld display lines: batch with log %.2f s, headless into ring and canvas %.2f s, ratio %.2f\n", lines,
+    std::printf("%ld display lines: batch with log %.2f s, interactive into the Results window %.2f s, ratio %.2f\n", lines,
                 a, b, b / a);
     std::system(("rm -rf '" + dir + "'").c_str());
     return 0;

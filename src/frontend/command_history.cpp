@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "zanto/console.h"
+#include "zanto/frontend.h"
 #include "zanto/interp_state.h"
 #include "zanto/macros.h"
 
@@ -66,6 +67,8 @@ void revw_histfree()
 
 void revw_histadd(const char* text)
 {
+    if (text[0])
+        revw_additem(text);
     if (!ready())
         return;
     std::size_t p = hist.wp;

@@ -85,7 +85,7 @@ std::string cmdw_fkeytext(int n)
     return s;
 }
 
-void cmdw_insert(const std::string& text)
+void cmdline_insert(const std::string& text)
 {
     std::string add = text;
     const std::size_t room = max_text() > cmdline.text.size() ? max_text() - cmdline.text.size() : 0;
@@ -107,39 +107,49 @@ void cmdw_insert(const std::string& text)
     cmdline.caret += add.size();
 }
 
-void cmdw_settext(const std::string& text)
+void cmdline_settext(const std::string& text)
 {
     cmdline.text = text.size() > max_text() ? text.substr(0, max_text()) : text;
     cmdline.caret = cmdline.text.size();
 }
 
-void cmdw_recall(int delta)
+std::string cmdw_recalltext(int& index, int delta)
 {
     if (delta > 0) {
-        ++cmdline.recall;
-    } else if (cmdline.recall > 0) {
-        --cmdline.recall;
+        ++index;
+    } else if (index > 0) {
+        --index;
     } else {
         // Back past the newest entry: an empty line.
-        cmdline.recall = -1;
-        cmdw_settext("");
-        return;
+        index = -1;
+        return {};
     }
     std::vector<char> buf(mac_conslen());
-    revw_histget(cmdline.recall, buf.data(), buf.size());
-    cmdw_settext(buf.data());
+    revw_histget(index, buf.data(), buf.size());
+    return buf.data();
 }
 
-void cmdw_submit()
+void cmdw_pushline(const std::string& text)
 {
-    con_pushstr(cmdline.text.c_str());
+    const std::string line = text.size() > max_text() ? text.substr(0, max_text()) : text;
+    con_pushstr(line.c_str());
     con_pushkey(13);
+}
+
+void cmdline_recall(int delta)
+{
+    cmdline_settext(cmdw_recalltext(cmdline.recall, delta));
+}
+
+void cmdline_submit()
+{
+    cmdw_pushline(cmdline.text);
     cmdline.text.clear();
     cmdline.caret = 0;
     cmdline.submitted = true;
 }
 
-void cmdw_left()
+void cmdline_left()
 {
     const std::string& t = cmdline.text;
     std::size_t p = cmdline.caret;
@@ -151,7 +161,7 @@ void cmdw_left()
     cmdline.caret = p;
 }
 
-void cmdw_right()
+void cmdline_right()
 {
     const std::string& t = cmdline.text;
     std::size_t p = cmdline.caret;
@@ -163,17 +173,17 @@ void cmdw_right()
     cmdline.caret = p;
 }
 
-void cmdw_backspace()
+void cmdline_backspace()
 {
     const std::size_t end = cmdline.caret;
-    cmdw_left();
+    cmdline_left();
     cmdline.text.erase(cmdline.caret, end - cmdline.caret);
 }
 
-void cmdw_delete()
+void cmdline_delete()
 {
     const std::size_t start = cmdline.caret;
-    cmdw_right();
+    cmdline_right();
     cmdline.text.erase(start, cmdline.caret - start);
     cmdline.caret = start;
 }

@@ -24,20 +24,30 @@ std::string cmdw_completion(const std::string& text, std::size_t caret, bool& re
 // made a carriage return; empty when the macro does not exist.
 std::string cmdw_fkeytext(int n);
 
+// The rules the Command window and the terminal line share.
+// A recall key moves the recall index (PgUp: delta +1, older; PgDn: -1,
+// newer; from 0 or -1 PgDn gives -1 and an empty line) and returns the text
+// to show: history entry index, empty beyond the oldest.
+std::string cmdw_recalltext(int& index, int delta);
+// Enter: the text (cut to the longest command line) and a carriage return
+// into the keyboard queue.
+void cmdw_pushline(const std::string& text);
+
+// ---- The terminal's line -------------------------------------------------------------------------
 // Inserts text at the caret (cut to the longest command line).
-void cmdw_insert(const std::string& text);
+void cmdline_insert(const std::string& text);
 // Replaces the whole text; the caret goes to the end.
-void cmdw_settext(const std::string& text);
+void cmdline_settext(const std::string& text);
 // Recall keys: PgUp (older, delta +1) and PgDn (newer, delta -1).
-void cmdw_recall(int delta);
+void cmdline_recall(int delta);
 // Enter: the text and a carriage return into the keyboard queue; the line is
 // emptied and the submitted flag set.
-void cmdw_submit();
+void cmdline_submit();
 // The caret one character left or right; the character before or at it deleted.
-void cmdw_left();
-void cmdw_right();
-void cmdw_backspace();
-void cmdw_delete();
+void cmdline_left();
+void cmdline_right();
+void cmdline_backspace();
+void cmdline_delete();
 
 // ---- The terminal line editor (terminal_editor.cpp) --------------------------------------------
 // True when lines are typed in the line editor: standard input and output

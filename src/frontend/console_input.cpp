@@ -12,6 +12,7 @@
 #include "zanto/console.h"
 #include "zanto/menus.h"
 #include "zanto/fileio.h"
+#include "zanto/frontend.h"
 #include "zanto/frontend_services.h"
 #include "zanto/interp_state.h"
 #include "zanto/lex.h"
@@ -155,6 +156,10 @@ int con_getline(std::size_t capacity, bool from_file)
     }
 
     line_begin(st.line, capacity);
+    // A line submitted from the Command window since the last prompt: the
+    // window is placed again (it is there, and recall starts afresh).
+    if (cmdw_takesubmitted())
+        cmdw_place(1);
     std::string expansion;
     std::size_t exppos = 0;
     // Keys already queued were typed ahead, before the prompt: the terminal
@@ -201,7 +206,14 @@ int con_getline(std::size_t capacity, bool from_file)
         if (b == 10) {
             if (con.len > 0 && !con.pushed)
                 revw_histadd(con.line);
-            if (!con.pushed) {
+            if (con.pushed) {
+                // A menu item's command is not echoed, but its output
+                // begins on a line of its own, after the prompt's.
+                const unsigned char cls = out_class;
+                out_class = OUT_COMMAND;
+                out_nl();
+                out_class = cls;
+            } else {
                 const unsigned char cls = out_class;
                 out_class = OUT_COMMAND;
                 // A terminal has shown the line typed after the prompt, and its

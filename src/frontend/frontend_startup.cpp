@@ -13,6 +13,7 @@
 #include "zanto/interp_state.h"
 #include "zanto/platform.h"
 #include "zanto/settings.h"
+#include "zanto/textwin.h"
 
 namespace {
 
@@ -114,6 +115,7 @@ bool win_exefile(std::string& name) {
 bool win_startup(bool batch) {
     win_state_t& s = win_state;
     batch_run = batch;
+    s.batch = batch;
     pal_registercontrols();
     s.oskind = 1;
     // Visual styles: not on this platform; the user's choice is kept.
@@ -125,7 +127,9 @@ bool win_startup(bool batch) {
         s.themed = false;
         win_setthemeappprops(0);
     }
-    // Preferences: factory values, then what is stored.
+    // The text windows' records, then the preferences: factory values,
+    // then what is stored.
+    view_initwindows();
     win_prefdefaults();
     win_prefload();
     // The Do-file Editor's defaults.
@@ -167,6 +171,8 @@ bool win_startup(bool batch) {
     win_loadproxy();
     win_loadsettings();
     win_loadfonts();
+    // The Results window, made once per launch with its scroll-back ring.
+    resw_place(1);
     if (win_hooks.toolbar_create) s.toolbar = win_hooks.toolbar_create(s.frame);
     if (win_hooks.command_show) win_hooks.command_show();
     con_pumpinput();

@@ -1,5 +1,7 @@
 // What the console front end serves to the interpreter: command lines from
 // the keyboard (and the current do-file), the end of input, the history.
+#include <string>
+
 #include "command_line.h"
 #include "zanto/console.h"
 #include "zanto/frontend.h"
@@ -7,6 +9,7 @@
 #include "zanto/install.h"
 #include "zanto/interp.h"
 #include "zanto/menus.h"
+#include "zanto/settings.h"
 #include "zanto/textwin.h"
 
 void zanto_install_frontend()
@@ -20,10 +23,69 @@ void zanto_install_frontend()
     view_hooks.morewaiting = con_morewaiting;
     view_hooks.keypending = con_keypending;
     view_hooks.minimised = [] { return win_state.frame != 0 && pal_isiconic(win_state.frame); };
-    view_hooks.cmdlinetext = [] { return !cmdline.text.empty(); };
+    view_hooks.cmdlinetext = [] { return !cmdline.text.empty() || cmdw_linelength() > 0; };
     view_hooks.modalstate = [] { return win_state.modalstate; };
     view_hooks.getkeymore = con_getkeymore;
     view_hooks.pumpinput = con_pumpinput;
     view_hooks.loadfont = win_loadfont;
     view_hooks.savefont = win_savefont;
+    win_installsessionwindows();
+}
+
+namespace {
+
+// The windows follow the settings that `set` changed.
+void setting_changed(const char* word) {
+    const std::string w = word;
+    if (w == "linegap") {
+        resw_setlinegap(settings.linegap);
+    } else if (w == "cmdtitle") {
+        if (settings.cmdtitle != win_state.cmd_hastitle && cmdw_frame()) cmdw_settitlebar(settings.cmdtitle ? 1 : 0);
+        win_state.cmd_hastitle = settings.cmdtitle;
+    } else if (w == "revwindow") {
+        revw_setfloat(settings.revwindow ? 1 : 0);
+    } else if (w == "reventries") {
+        revw_trim();
+    }
+}
+
+}  // namespace
+
+void win_installsessionwindows() {
+    win_hooks.register_classes = [] {
+        resw_register();
+        revw_register();
+        cmdw_register();
+    };
+    win_hooks.command_place = [] { cmdw_place(0); };
+    win_hooks.command_show = cmdw_show;
+    win_hooks.command_settext = cmdw_settext;
+    win_hooks.command_submit = cmdw_submit;
+    win_hooks.command_applyfont = cmdw_setfont;
+    win_hooks.review_place = revw_place;
+    win_hooks.review_setfloat = revw_setfloat;
+    win_hooks.review_restoreproc = revw_restoreproc;
+    win_hooks.results_place = [] { resw_place(0); };
+    win_hooks.textwin_loadprefs = [] {
+        view_loadprefs(&view_results);
+        view_loadprefs(&view_viewer);
+        settings.linegap = view_results.linegap;
+    };
+    win_hooks.textwin_saveprefs = [] {
+        view_saveprefs(&view_results);
+        view_saveprefs(&view_viewer);
+    };
+    win_hooks.textwin_loadfonts = [] {
+        view_loadfont(&view_results);
+        view_loadfont(&view_viewer);
+    };
+    win_hooks.textwin_savefonts = [] {
+        view_savefont(&view_results);
+        view_savefont(&view_viewer);
+    };
+    menu_hooks.results_raise = [] { view_raise(&view_results); };
+    menu_hooks.review_show = revw_show;
+    menu_hooks.genpref_open = [] { genpref_open(0); };
+    view_hooks.sizesoutput = [] { return win_state.viewshows; };
+    settings_hooks.changed = setting_changed;
 }

@@ -351,23 +351,23 @@ void finish(term_result r) {
 // One key at the prompt.
 void edit_key(const key& k) {
     switch (k.code) {
-    case kc::text: cmdw_insert(k.bytes); break;
+    case kc::text: cmdline_insert(k.bytes); break;
     case kc::enter:
         draw_final();
-        cmdw_submit();
+        cmdline_submit();
         finish(term_result::submitted);
         return;
     case kc::tab: {
         bool refused = false;
         const std::string add = cmdw_completion(cmdline.text, cmdline.caret, refused);
         if (refused) con_beep();
-        else if (!add.empty()) cmdw_insert(add);
+        else if (!add.empty()) cmdline_insert(add);
         break;
     }
-    case kc::backspace: cmdw_backspace(); break;
-    case kc::del: cmdw_delete(); break;
-    case kc::left: cmdw_left(); break;
-    case kc::right: cmdw_right(); break;
+    case kc::backspace: cmdline_backspace(); break;
+    case kc::del: cmdline_delete(); break;
+    case kc::left: cmdline_left(); break;
+    case kc::right: cmdline_right(); break;
     case kc::home: cmdline.caret = 0; break;
     case kc::end: cmdline.caret = cmdline.text.size(); break;
     case kc::cut_to_end: cmdline.text.erase(cmdline.caret); break;
@@ -377,45 +377,45 @@ void edit_key(const key& k) {
         break;
     case kc::up: case kc::pgup: case kc::recall:
         if (k.shift) return;   // Shift scrolls the Results window: the terminal's own
-        cmdw_recall(+1);
+        cmdline_recall(+1);
         break;
     case kc::down: case kc::pgdn:
         if (k.shift) return;
-        cmdw_recall(-1);
+        cmdline_recall(-1);
         break;
-    case kc::esc: cmdw_settext(""); break;
+    case kc::esc: cmdline_settext(""); break;
     case kc::fkey: {
         if (k.fn < 1 || k.fn > 9) return;   // F10 and above have no macro here
         std::string text = cmdw_fkeytext(k.fn);
         if (!text.empty() && text.back() == '\r') {
             // A macro ending in ";" runs the whole line at once.
             text.pop_back();
-            cmdw_insert(text);
+            cmdline_insert(text);
             draw_final();
-            cmdw_submit();
+            cmdline_submit();
             finish(term_result::submitted);
             return;
         }
-        cmdw_insert(text);
+        cmdline_insert(text);
         break;
     }
     case kc::brk:
         // The line is dropped; the reader says so and prompts afresh.
         draw_final();
-        cmdw_settext("");
+        cmdline_settext("");
         cmdline.recall = -1;
         finish(term_result::brk);
         return;
     case kc::ctrl_d:
         if (cmdline.text.empty()) {
             // On an empty line: exit, as typed (refused while data would be lost).
-            cmdw_settext("exit");
+            cmdline_settext("exit");
             draw_final();
-            cmdw_submit();
+            cmdline_submit();
             finish(term_result::submitted);
             return;
         }
-        cmdw_delete();
+        cmdline_delete();
         break;
     case kc::ignore: return;
     }
@@ -530,7 +530,7 @@ term_result term_editline(const std::string& partial) {
             // A Break at the prompt drops the line, as Ctrl-C does.
             brk_clear();
             draw_final();
-            cmdw_settext("");
+            cmdline_settext("");
             cmdline.recall = -1;
             finish(term_result::brk);
             break;

@@ -130,6 +130,11 @@ void qtx_setcallback(qtx_context* ctx, qtx_sink sink, void* user) {
     ctx->user = user;
 }
 
+void qtx_getcallback(const qtx_context* ctx, qtx_sink* sink, void** user) {
+    if (sink) *sink = ctx ? ctx->sink : nullptr;
+    if (user) *user = ctx ? ctx->user : nullptr;
+}
+
 int qtx_setlinesize(qtx_context* ctx, int n) {
     if (n < 40) n = 40;
     if (n > 255) n = 255;

@@ -164,6 +164,8 @@ bool plat_canread(const char* path) {
     return path != nullptr && *path != '\0' && ::access(path, R_OK) == 0 && plat_stat(path) != PLAT_DIR;
 }
 
+bool plat_canwrite(const char* path) { return path != nullptr && *path != '\0' && ::access(path, W_OK) == 0; }
+
 int plat_unlink(const char* path) { return path != nullptr && ::unlink(path) == 0 ? 0 : -1; }
 
 bool plat_resolvelinks(const char* path, std::string& out) {
@@ -283,6 +285,8 @@ bool plat_pidalive(int pid) { return pid > 0 && (::kill(pid, 0) == 0 || errno ==
 
 bool plat_lasterr_notfound() { return errno == ENOENT || errno == ENOTDIR; }
 bool plat_lasterr_interrupted() { return errno == EINTR; }
+bool plat_lasterr_denied() { return errno == EACCES || errno == EPERM || errno == EROFS || errno == EISDIR; }
+bool plat_lasterr_toomany() { return errno == EMFILE || errno == ENFILE; }
 bool plat_lasterr_nospace() { return errno == ENOSPC || errno == EDQUOT || errno == EFBIG; }
 
 struct plat_dir {

@@ -257,7 +257,7 @@ void view_resize(view_window* w, int height, int width) {
     if (height < 20) return;
     if (lineheight(w) > 0) w->pagelines = std::max(0, (height - w->topmargin) / lineheight(w));
     if (charwidth(w) > 0) w->columns = std::max(0, (width - w->leftmargin) / charwidth(w));
-    if (w->kind == 0) {
+    if (w->kind == 0 && (!view_hooks.sizesoutput || view_hooks.sizesoutput())) {
         settings.pagesize = std::max(0, w->pagelines - 2);
         if (qtx_results) {
             settings.linesize = qtx_setlinesize(qtx_results, w->columns);
@@ -502,6 +502,14 @@ void view_hover(view_window* w, int x, int y) {
 }
 
 bool view_linkcursor() { return link_cursor; }
+
+void view_raise(view_window* w) {
+    const pal_hwnd f = w->frame ? w->frame : w->pane;
+    if (!f || !pal_iswindow(f)) return;
+    pal_showwindow(f, SW_SHOW);
+    pal_bringwindowtotop(f);
+    pal_setfocus(f);
+}
 
 void view_attach(view_window* w, pal_hwnd pane) {
     w->pane = pane;

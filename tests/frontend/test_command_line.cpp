@@ -66,55 +66,55 @@ TEST(CommandLineRecall, IndexRulesOfPageUpAndDown) {
     ASSERT_EQ(revw_histinit(), 0);
     cmdline = cmdline_t{};
     // With an empty history: the blank first, then empty texts.
-    cmdw_recall(+1);
+    cmdline_recall(+1);
     EXPECT_EQ(cmdline.text, " ");
-    cmdw_recall(+1);
+    cmdline_recall(+1);
     EXPECT_EQ(cmdline.text, "");
-    cmdw_recall(-1);
+    cmdline_recall(-1);
     EXPECT_EQ(cmdline.text, " ");
-    cmdw_recall(-1);   // from index 0: empty, and nothing recalled
+    cmdline_recall(-1);   // from index 0: empty, and nothing recalled
     EXPECT_EQ(cmdline.text, "");
     EXPECT_EQ(cmdline.recall, -1);
     revw_histadd("display 11");
     revw_histadd("display 22");
-    cmdw_recall(+1);
+    cmdline_recall(+1);
     EXPECT_EQ(cmdline.text, "display 22");
     EXPECT_EQ(cmdline.caret, cmdline.text.size());
-    cmdw_recall(+1);
+    cmdline_recall(+1);
     EXPECT_EQ(cmdline.text, "display 11");
     // No upper bound: as many PgDn as PgUp lead back.
-    for (int i = 0; i < 5; ++i) cmdw_recall(+1);
+    for (int i = 0; i < 5; ++i) cmdline_recall(+1);
     EXPECT_EQ(cmdline.recall, 6);
     EXPECT_EQ(cmdline.text, "");
-    for (int i = 0; i < 4; ++i) cmdw_recall(-1);
+    for (int i = 0; i < 4; ++i) cmdline_recall(-1);
     EXPECT_EQ(cmdline.text, " ");
-    cmdw_recall(-1);
+    cmdline_recall(-1);
     EXPECT_EQ(cmdline.text, "display 11");
-    cmdw_recall(-1);
+    cmdline_recall(-1);
     EXPECT_EQ(cmdline.text, "display 22");
 }
 
 TEST(CommandLineEditing, CharactersAreWholeUtf8Sequences) {
     cmdline = cmdline_t{};
-    cmdw_insert("a\xC3\xA9\xE4\xB8\xAD" "b");   // a é 中 b
-    cmdw_left();
+    cmdline_insert("a\xC3\xA9\xE4\xB8\xAD" "b");   // a é 中 b
+    cmdline_left();
     EXPECT_EQ(cmdline.caret, 6u);
-    cmdw_left();
+    cmdline_left();
     EXPECT_EQ(cmdline.caret, 3u);
-    cmdw_backspace();
+    cmdline_backspace();
     EXPECT_EQ(cmdline.text, "a\xE4\xB8\xAD" "b");
     EXPECT_EQ(cmdline.caret, 1u);
-    cmdw_delete();
+    cmdline_delete();
     EXPECT_EQ(cmdline.text, "ab");
-    cmdw_right();
-    cmdw_right();
-    cmdw_right();
+    cmdline_right();
+    cmdline_right();
+    cmdline_right();
     EXPECT_EQ(cmdline.caret, 2u);
     // The line holds at most the longest command line.
-    cmdw_settext(std::string(mac_conslen() + 10, 'x'));
+    cmdline_settext(std::string(mac_conslen() + 10, 'x'));
     EXPECT_EQ(cmdline.text.size(), mac_conslen() - 1);
     cmdline.caret = 0;
-    cmdw_insert("y");
+    cmdline_insert("y");
     EXPECT_EQ(cmdline.text.size(), mac_conslen() - 1);
     EXPECT_EQ(cmdline.text[0], 'x');
 }

@@ -389,14 +389,9 @@ TEST(Wmenu, TrackPopsTheMenuAndRunsTheChoice) {
     zdriver d;
     pal_hwnd edit = 0;
     d.step([&] {
-        // A stand-in Command window with its edit control.
-        pal_wndclass wc;
-        wc.name = WCLASS_COMMAND;
-        wc.proc = pal_defwindowproc;
-        if (!pal_classexists(WCLASS_COMMAND)) pal_registerclass(wc);
-        const pal_hwnd cmdw = pal_createwindow(0, WCLASS_COMMAND, "Command", WS_CHILD | WS_VISIBLE, 0, 0, 300, 60,
-                                               win_state.desk, 0);
-        edit = pal_createwindow(0, PAL_STATIC, "", WS_CHILD | WS_VISIBLE, 0, 0, 300, 60, cmdw, 201);
+        // The Command window's edit control.
+        edit = cmdw_edit();
+        ASSERT_NE(edit, 0u);
         d.submit("wmenu popup pp");
     });
     d.step([&] { d.submit("wmenu append item pp \"Hello\" \"display 6*7\""); });
@@ -414,8 +409,9 @@ TEST(Wmenu, TrackPopsTheMenuAndRunsTheChoice) {
     });
     d.step([&] {
         EXPECT_TRUE(pal_iswindowvisible(edit));
-        // The line was not echoed: its output follows the prompt.
-        EXPECT_EQ(d.last_line(), ". 42") << d.results_text();
+        // The line was not echoed; its output has a line of its own after
+        // the prompt's.
+        EXPECT_NE(d.results_text().find("\n. \n42\n"), std::string::npos) << d.results_text();
         d.submit("exit, clear");
     });
     EXPECT_EQ(d.run(), 0);

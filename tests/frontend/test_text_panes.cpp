@@ -45,6 +45,8 @@ void use_font(view_window& w) {
 
 // The Results record over a pane of cols x lines cells, fed by the Results context.
 void results_pane(int cols, int lines) {
+    // As when a view shows the window: its size sets the output's.
+    win_state.viewshows = true;
     view_initwindows();
     use_font(view_results);
     view_attach(&view_results, make_pane(cols * CW, lines * LH));

@@ -1057,7 +1057,10 @@ int cmd_set(int)
             continue;
         if (k.handler == owned && !set_owner(k.word))
             continue;   // its subsystem has not installed the command
-        return k.handler(k);
+        const int rc = k.handler(k);
+        if (rc == 0 && settings_hooks.changed)
+            settings_hooks.changed(k.word);
+        return rc;
     }
     out_err("-set " + word + "- not allowed; '" + word + "' not recognized\n");
     return RC_UNRECOGNIZED;

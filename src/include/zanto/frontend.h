@@ -55,6 +55,13 @@ struct win_state_t {
     bool isxp = false;          // the system counts as the version with visual styles: never here
     bool xpok = false;          // the visual-styles library may be used
     bool themed = false;        // visual styles are in use
+    // A view shows the windows (the web page): the Results window's size
+    // then sets the output's line size and page length.  Not in the console,
+    // in batch runs or under the test driver.
+    bool viewshows = false;
+    // A batch run: the frame stays minimised and the Results window stores
+    // no output (the log and the terminal have it).
+    bool batch = false;
     // Floating flags of the Review and Variables windows chosen at start-up.
     bool revfloat = false, varfloat = false;
     // Window options kept in the preferences for the windows that read them.
@@ -247,6 +254,67 @@ struct win_hooks_t {
     void (*register_classes)() = nullptr;
 };
 extern win_hooks_t win_hooks;
+
+// ---- The session windows -------------------------------------------------------------------------
+// System commands the windows add to their system menus.
+inline constexpr unsigned SC_FONT = 0xF200, SC_REVSAVE = 0xF300, SC_REVCOPY = 0xF700;
+
+// The Command window (class "ZaCommand", rich edit 201).  The entry points
+// work whether or not the window exists; without it they type into the
+// keyboard queue (settext: byte 24 first, so the text arrives as typed).
+inline constexpr int CMDW_EDIT_ID = 201;
+void cmdw_register();
+void cmdw_place(int force);
+void cmdw_show();
+void cmdw_settext(const char* text);
+void cmdw_insert(const char* text);
+void cmdw_submit();
+int cmdw_linelength();
+void cmdw_settitlebar(int flag);   // `set cmdtitle`
+void cmdw_setfont();               // win_state.font_cmd onto the edit control
+bool cmdw_fontdialog();            // true when a font was chosen
+void cmdw_complete();              // Tab: the rest of a variable name at the caret
+pal_hwnd cmdw_frame();
+pal_hwnd cmdw_edit();
+int cmdw_recallindex();
+// True once after a line was submitted from the window (the line reader
+// then places the window again, which also resets the recall index).
+bool cmdw_takesubmitted();
+
+// The Review window (class "ZaReview"): a list of the latest commands,
+// docked in the desk (slot 10) or floating (slot 2).
+void revw_register();
+void revw_place(int force);
+void revw_show();
+void revw_setfloat(int flag);
+void revw_additem(const char* text);
+void revw_copyall();
+void revw_saveas();
+void revw_restoreproc();
+void revw_trim();                  // rows beyond `reventries` go, oldest first
+pal_hwnd revw_frame();
+pal_hwnd revw_list();
+bool revw_floating();
+
+// The Results window (frame "ZantoSTextDarea", pane "ZantoSText") around
+// the text engine's record view_results.
+void resw_register();
+void resw_place(int create);
+void resw_setlinegap(int gap);
+int resw_linegap();
+void resw_command(int id);
+pal_hwnd resw_frame();
+pal_hwnd resw_pane();
+// Scrolls a pane one line per 40 units of wheel delta (up for a positive delta).
+void win_wheel(pal_hwnd pane, int delta);
+
+// The General Preferences sheet, opened at page 0 to 4.
+void genpref_open(int page);
+// The sixteen custom colours of the colour dialog (0x00BBGGRR).
+extern std::uint32_t genpref_customcolours[16];
+
+// Fills the front end's hooks for the session windows (install.cpp).
+void win_installsessionwindows();
 
 // ---- The keyboard queue's waits over the window layer ----------------------------------------------
 // Routes one fetched message: the find dialogs, then the accelerator tables

@@ -73,6 +73,7 @@ plat_kind plat_fdkind(int fd);
 plat_kind plat_lkind(const char* path);
 bool plat_exists(const char* path);
 bool plat_canread(const char* path);
+bool plat_canwrite(const char* path);                 // the file or folder may be written
 int  plat_unlink(const char* path);                   // 0 or -1
 // The path a write to `path` lands on: when `path` is a symbolic link, the
 // links are followed to their final target (which need not exist; a relative
@@ -114,6 +115,8 @@ bool plat_pidalive(int pid);
 bool plat_lasterr_notfound();
 bool plat_lasterr_nospace();
 bool plat_lasterr_interrupted();
+bool plat_lasterr_denied();    // no permission, a read-only file system, or a directory
+bool plat_lasterr_toomany();   // too many open files
 
 // Size, kind and time of last change of a file or directory (links
 // followed); false when it does not exist.  The time is local time.

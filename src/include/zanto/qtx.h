@@ -90,6 +90,8 @@ qtx_context* qtx_create();
 void qtx_reset(qtx_context* ctx);
 void qtx_close(qtx_context* ctx);
 void qtx_setcallback(qtx_context* ctx, qtx_sink sink, void* user);
+// The sink and user data in force (a window that joins the output chains them).
+void qtx_getcallback(const qtx_context* ctx, qtx_sink* sink, void** user);
 int qtx_setlinesize(qtx_context* ctx, int n);
 int qtx_getlinesize(const qtx_context* ctx);
 struct qtx_size { int linesize; std::uint8_t option; };   // option: underline titles/abbreviations

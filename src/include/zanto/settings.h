@@ -65,6 +65,9 @@ struct settings_hooks_t {
     // c(jitterseed) (the graph recorder): a new seed drawn from the jitter
     // generator.  Empty: jitterseed is not a c() name.
     double (*jitterseed)() = nullptr;
+    // A `set` command succeeded (the keyword as the table spells it): the
+    // windows follow their settings (the front end).  Empty: nothing.
+    void (*changed)(const char* word) = nullptr;
 };
 extern settings_hooks_t settings_hooks;
 

@@ -175,6 +175,8 @@ void view_mousemove(view_window* w, bool leftdown, int x, int y);
 void view_mouseup(view_window* w, int x, int y, bool shift, bool middle);
 void view_autoscroll(view_window* w);
 void view_hover(view_window* w, int x, int y);
+// Brings the window's frame to the front with the focus.
+void view_raise(view_window* w);
 // Makes pane the window's text pane (its timer and mouse messages find the record).
 void view_attach(view_window* w, pal_hwnd pane);
 bool view_linkcursor();   // the link cursor is showing
@@ -193,6 +195,9 @@ struct view_hooks_t {
     int (*getkeymore)() = nullptr;       // the --more-- key (a blank)
     void (*morebutton)(bool enable) = nullptr;   // the toolbar's More button (nothing)
     void (*repaintvars)() = nullptr;     // the Variables window (nothing)
+    // The Results window's size sets the output's line size and --more--
+    // page length (true); false while no view shows the window.
+    bool (*sizesoutput)() = nullptr;
     void (*pumpinput)() = nullptr;       // queued input dispatched (nothing)
     // The stored font of a section: true when none is stored (the default font).
     bool (*loadfont)(const char* section, pal_logfont& font) = nullptr;
