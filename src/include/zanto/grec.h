@@ -320,6 +320,9 @@ struct grec_hooks_t {
     char* (*ser_getstr)(int v, int i, char* buf) = nullptr;   // buf holds 245 bytes
     // The text of the string member of a class object, or nullptr.
     const char* (*cls_memberstr)(unsigned object, const char* member) = nullptr;
+    // The text of element `index` (0-based) of a class array of strings,
+    // or nullptr when there is no such element or it holds no text.
+    const char* (*cls_arrstr)(unsigned array, int index) = nullptr;
     // The Graph window's drawing context for a graph begun on the screen by
     // the graph object's own device (the context's start makes or shows the
     // window as needed), or nullptr; filled by the Graph window.  Asked at

@@ -104,6 +104,14 @@ int pst_pagerdevice(void* device, const qtx_line* line, int request);
 // Writes what is still buffered; false when a write failed (now or before).
 bool pst_flush(pst_device* d);
 
+// Writes the text and a carriage return and line feed to the open file
+// (src/output/ps_logo.cpp); true when the write failed or was short.
+bool psout_putline(const char* text, int fd);
+// Writes the definition of the logo procedure "Zlogo" (operands: x y size
+// in points; "Zanto" right-aligned at the point, in black).  True when a
+// write failed.
+bool psout_logoprocs(int fd);
+
 // ---------------------------------------------------------------------------
 // The print path (src/output/cmd/print_path.cpp): on this platform a printer
 // is reached through the system's `lp` command, which is given a PostScript

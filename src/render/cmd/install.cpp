@@ -26,6 +26,10 @@ void zanto_install_render_cmd()
     grec_hooks.ser_getnum = ser_getnum;
     grec_hooks.ser_getstr = ser_getstr;
     grec_hooks.cls_memberstr = [](unsigned object, const char* member) { return cls_getmemberstr(object, member); };
+    grec_hooks.cls_arrstr = [](unsigned array, int index) -> const char* {
+        const cls_h h = index >= 0 ? cls_arrelem(array, index) : 0;
+        return h ? cls_getstr(h) : nullptr;
+    };
     win_prefsets[PSET_SCHEMES] = {[] { grec_schemes_defaults(grec_prefs.schemes); },
                                   [](const char*) { grec_schemes_load(grec_prefs.schemes); },
                                   [](const char*) { grec_schemes_save(grec_prefs.schemes); }};
