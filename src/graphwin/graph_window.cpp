@@ -415,6 +415,19 @@ gdev_canvas* grwin_context(grwin_graph* g)
 
 // ---- Commands and messages ---------------------------------------------------------------------------
 
+namespace {
+// Keys, characters and pastes meant for the Command window: the window is
+// shown and its edit control gets the message; a paste also takes the focus.
+void to_command(unsigned msg, pal_wparam wp, pal_lparam lp, bool focus)
+{
+    cmdw_show();
+    const pal_hwnd edit = cmdw_edit();
+    if (!edit) return;
+    if (focus) pal_setfocus(edit);
+    pal_sendmessage(edit, msg, wp, lp);
+}
+}  // namespace
+
 void grwin_prefs()
 {
     if (menu_hooks.graphprefs_open) menu_hooks.graphprefs_open();
@@ -465,6 +478,21 @@ pal_lresult grwin_wndproc(pal_hwnd hwnd, unsigned msg, pal_wparam wp, pal_lparam
         return pal_defwindowproc(hwnd, msg, wp, lp);
     case WM_MOUSEACTIVATE:
         grwin_show(g);
+        return 0;
+    case WM_KEYDOWN:
+        // Paging through and recalling earlier commands work from here too.
+        if (wp == VK_PRIOR || wp == VK_NEXT || (wp == 'R' && pal_getkeystate(VK_CONTROL) < 0)) {
+            to_command(msg, wp, lp, false);
+            return 0;
+        }
+        return pal_defwindowproc(hwnd, msg, wp, lp);
+    case WM_CHAR:
+        // Typing into the graph types into the Command window, unless the
+        // Data Editor or a dialog holds the keys.
+        if (win_modalstate == 0) to_command(msg, wp, lp, false);
+        return 0;
+    case WM_PASTE:
+        to_command(msg, wp, lp, true);
         return 0;
     case WM_SYSKEYDOWN:
     case WM_SYSKEYUP:

@@ -427,3 +427,56 @@ TEST(GraphWindow, PngAndTiffOfThePicture) {
     });
     d.run();
 }
+
+TEST(GraphWindow, KeysCharactersAndPastesGoToTheCommandWindow) {
+    zdriver d;
+    d.step([&] {
+        win_setplacement(5, 1, 10, 10, 450, 300);
+        run_do(d, "g.do", graph_program(0));
+    });
+    d.step([&] {
+        const pal_hwnd gw = G()->window;
+        ASSERT_NE(gw, 0u);
+        ASSERT_NE(cmdw_edit(), 0u);
+        const auto text = [] { return pal_getwindowtext(cmdw_edit()); };
+        // Typed characters land in the Command window's line.
+        cmdw_settext("");
+        for (unsigned char c : std::string("display 7")) EXPECT_EQ(pal_sendmessage(gw, WM_CHAR, c, 1), 0);
+        EXPECT_EQ(text(), "display 7");
+        // While the keys are captured (the Data Editor, a dialog) they are not.
+        win_modalstate = 1;
+        pal_sendmessage(gw, WM_CHAR, 'z', 1);
+        win_modalstate = 0;
+        EXPECT_EQ(text(), "display 7");
+        // Page Up and Ctrl+R recall, Page Down comes back.
+        const struct {
+            unsigned vk;
+            bool ctrl;
+            const char* want;
+            int index;
+        } cases[] = {{VK_PRIOR, false, "do g.do", 0}, {'R', true, "", 1}, {VK_NEXT, false, "do g.do", 0}};
+        for (const auto& c : cases) {
+            pal_setkeystate(VK_CONTROL, c.ctrl);
+            pal_sendmessage(gw, WM_KEYDOWN, c.vk, 1);
+            pal_setkeystate(VK_CONTROL, false);
+            if (*c.want) {
+                EXPECT_EQ(text(), c.want) << c.vk;
+            }
+            EXPECT_EQ(cmdw_recallindex(), c.index) << c.vk;
+        }
+        // Other keys are the window's own: R without Ctrl recalls nothing.
+        pal_sendmessage(gw, WM_KEYDOWN, 'R', 1);
+        EXPECT_EQ(cmdw_recallindex(), 0);
+        // A paste goes to the Command window, which takes the focus.
+        cmdw_settext("");
+        pal_openclipboard(0);
+        pal_emptyclipboard();
+        pal_setclipboarddata(PAL_CF_TEXT, "summarize");
+        pal_closeclipboard();
+        pal_sendmessage(gw, WM_PASTE);
+        EXPECT_EQ(text(), "summarize");
+        EXPECT_EQ(pal_getfocus(), cmdw_edit());
+        d.submit("exit, clear");
+    });
+    d.run();
+}
