@@ -195,6 +195,9 @@ bool web_bridge_apply(const page_msg& m) {
     }
     const pal_hwnd w = m.w;
     if (!pal_iswindow(w)) return true;   // a window closed meanwhile: the input is dropped
+    // Typing into a window gives it the focus first, as a click into it would.
+    if ((m.kind == page_kind::key || m.kind == page_kind::chr || m.kind == page_kind::edit) && pal_getfocus() != w)
+        pal_setfocus(w);
     switch (m.kind) {
     case page_kind::screen: break;
     case page_kind::key:

@@ -114,10 +114,10 @@ void serve_request(connection& c, const http_request& req) {
                  "Sec-WebSocket-Accept: " + ws_acceptkey(key) + "\r\n" + common_headers + "\r\n";
         c.websocket = true;
         // One page at a time: the newer replaces the older, which is told so.
-        if (srv.page && srv.page != &c) {
-            srv.page->out += ws_encode(WS_TEXT, R"({"t":"replaced"})");
-            close_page(*srv.page, 1000);
-            send_now(*srv.page);
+        if (connection* old = srv.page; old && old != &c) {
+            old->out += ws_encode(WS_TEXT, R"({"t":"replaced"})");
+            close_page(*old, 1000);
+            send_now(*old);
         }
         srv.page = &c;
         if (srv.hooks.page_opened) srv.hooks.page_opened();
