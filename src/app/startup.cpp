@@ -15,6 +15,7 @@
 #include "zanto/dataset.h"
 #include "zanto/dtafile.h"
 #include "zanto/filecmd.h"
+#include "zanto/frontend.h"
 #include "zanto/frontend_services.h"
 #include "zanto/grwin.h"
 #include "zanto/interp.h"
@@ -270,6 +271,8 @@ int init_main(int argc, char** argv)
     qtx_setlinesize(qtx_results, settings.linesize);
     qtx_setpagelen(qtx_results, settings.pagesize);
     qtx_setmoreon(qtx_results, settings.more != 1);
+    // The Results window was made before the output context: it joins now.
+    resw_joinoutput();
 
     st.init_stage = 4;
     std::string first_command;   // the command-line words after the switches

@@ -65,6 +65,9 @@ void print_usage() {
         "  -k#          # kilobytes of memory for data (# >= 10)\n"
         "  -d#          matsize # (10 to 800)\n"
         "  -h, --help   this text\n"
+        "  --web [--port N] [--url-file F]\n"
+        "               show the windows in a browser page: prints the page's address\n"
+        "               on 127.0.0.1 with its secret token (also written to F, mode 0600)\n"
         "\n"
         "Switches may also begin with \"/\"; their letters may be upper case.\n"
         "A batch run ends with status 0, or 1 when the first command failed.\n";
@@ -205,14 +208,17 @@ int win_main(int argc, char** argv, int (*interp_main)(int argc, char** argv)) {
     }
     const bool batch = batch_switch(argc, argv);
     con_installpumps();
-    // The console's view unless one (the test driver) is in place already.
-    if (pal_getview() == nullptr) {
+    // The console's view unless one (the test driver, the web page) is in
+    // place already; only the console's terminal goes into key mode, so
+    // elsewhere Ctrl-C at the terminal stays Break.
+    const bool console = pal_getview() == nullptr;
+    if (console) {
         con_installview(batch);
         con_setterminal(!batch);
     }
     // At a terminal, keys typed from now on wait for the line editor; none is
     // echoed or taken by the terminal's own line editing meanwhile.
-    if (!batch && term_editor_usable()) plat_term_keymode();
+    if (!batch && console && term_editor_usable()) plat_term_keymode();
     if (!win_startup(batch)) return 1;
     int status = interp_main(argc, argv);
     // The terminal gets back the modes it had before the line editor's.

@@ -295,6 +295,10 @@ void resw_place(int create) {
     if (w.ring && !win_state.batch) join_output();
 }
 
+void resw_joinoutput() {
+    if (rec().ring && rec().frame && !win_state.batch) join_output();
+}
+
 void resw_setlinegap(int gap) {
     rec().linegap = std::clamp(gap, 0, 10);
     settings.linegap = rec().linegap;

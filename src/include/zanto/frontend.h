@@ -342,6 +342,9 @@ int varw_dropselected();                 // 1-based, -1 none
 // the text engine's record view_results.
 void resw_register();
 void resw_place(int create);
+// Joins the Results window to the main output context once it exists (not in
+// batch runs); start-up calls it when the context is made.
+void resw_joinoutput();
 void resw_setlinegap(int gap);
 int resw_linegap();
 void resw_command(int id);

@@ -1,0 +1,22 @@
+# Writes OUT, a C++ source holding every file of DIR as a byte array with its
+# name (the web view's page files, embedded in the binary).
+#   cmake -DDIR=<folder> -DOUT=<file.cpp> -P EmbedAssets.cmake
+file(GLOB files RELATIVE ${DIR} ${DIR}/*)
+list(SORT files)
+set(body "// Generated from src/webui/assets by cmake/EmbedAssets.cmake.\n#include \"web_assets.h\"\n\n")
+set(table "")
+set(n 0)
+foreach(f ${files})
+  file(READ ${DIR}/${f} hex HEX)
+  string(LENGTH "${hex}" hexlen)
+  math(EXPR size "${hexlen} / 2")
+  string(REGEX REPLACE "([0-9a-f][0-9a-f])" "0x\\1," bytes "${hex}")
+  string(APPEND body "static const unsigned char asset_${n}[] = {${bytes}0};\n")
+  string(APPEND table "    {\"${f}\", asset_${n}, ${size}},\n")
+  math(EXPR n "${n} + 1")
+endforeach()
+string(APPEND body "\nextern const web_assetfile web_assetfiles[] = {\n${table}};\n")
+string(APPEND body "extern const std::size_t web_nassetfiles = ${n};\n")
+file(WRITE ${OUT}.tmp "${body}")
+file(COPY_FILE ${OUT}.tmp ${OUT} ONLY_IF_DIFFERENT)
+file(REMOVE ${OUT}.tmp)

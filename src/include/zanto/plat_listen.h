@@ -1,0 +1,21 @@
+// The listening side of the network for the web view: a TCP socket bound to
+// the loopback address only, accepted connections and the peer check, random
+// bytes for secrets, and a file only the owner can read.
+#pragma once
+#include <cstddef>
+#include <string>
+
+// A non-blocking listening socket on 127.0.0.1:port (0: the system picks a
+// port); the port bound goes to *bound.  -1 when it cannot be made.
+int  plat_listen_loopback(int port, int* bound);
+// The next waiting connection, non-blocking and closed on exec; -1 when none.
+int  plat_accept(int listen_fd);
+// True when the connection's peer address is 127.0.0.1.
+bool plat_peer_isloopback(int fd);
+// The local address of a socket as "a.b.c.d" (empty when unknown).
+std::string plat_sockname(int fd);
+// n random bytes from the kernel's generator; false when it fails.
+bool plat_random(void* buf, std::size_t n);
+// Writes data to path with mode 0600 (an existing file's mode is set to 0600
+// before anything is written).  False on failure.
+bool plat_writeprivate(const char* path, const std::string& data);

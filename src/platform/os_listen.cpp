@@ -1,0 +1,89 @@
+// The server side of the loopback network (the web view): a listening socket
+// bound to 127.0.0.1 only, accepting without blocking, the peer check, the
+// kernel's random bytes, and an owner-only file for the printed address.
+#include "zanto/plat_listen.h"
+
+#include <arpa/inet.h>
+#include <cerrno>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <sys/random.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+int plat_listen_loopback(int port, int* bound) {
+    if (port < 0 || port > 65535) return -1;
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (fd < 0) return -1;
+    const int one = 1;
+    ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+    struct sockaddr_in sin {};
+    sin.sin_family = AF_INET;
+    sin.sin_port = htons(static_cast<std::uint16_t>(port));
+    sin.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof sin;
+    if (::bind(fd, reinterpret_cast<struct sockaddr*>(&sin), sizeof sin) != 0 || ::listen(fd, 16) != 0 ||
+        ::getsockname(fd, reinterpret_cast<struct sockaddr*>(&sin), &len) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    if (bound) *bound = ntohs(sin.sin_port);
+    return fd;
+}
+
+int plat_accept(int listen_fd) {
+    for (;;) {
+        const int fd = ::accept4(listen_fd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+        if (fd >= 0 || errno != EINTR) return fd;
+    }
+}
+
+bool plat_peer_isloopback(int fd) {
+    struct sockaddr_in sin {};
+    socklen_t len = sizeof sin;
+    if (::getpeername(fd, reinterpret_cast<struct sockaddr*>(&sin), &len) != 0 || sin.sin_family != AF_INET)
+        return false;
+    return ntohl(sin.sin_addr.s_addr) == INADDR_LOOPBACK;
+}
+
+std::string plat_sockname(int fd) {
+    struct sockaddr_in sin {};
+    socklen_t len = sizeof sin;
+    if (::getsockname(fd, reinterpret_cast<struct sockaddr*>(&sin), &len) != 0 || sin.sin_family != AF_INET)
+        return {};
+    char text[INET_ADDRSTRLEN] = {};
+    return ::inet_ntop(AF_INET, &sin.sin_addr, text, sizeof text) ? text : "";
+}
+
+bool plat_random(void* buf, std::size_t n) {
+    auto* p = static_cast<unsigned char*>(buf);
+    while (n > 0) {
+        const ssize_t got = ::getrandom(p, n, 0);
+        if (got < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        p += got;
+        n -= static_cast<std::size_t>(got);
+    }
+    return true;
+}
+
+bool plat_writeprivate(const char* path, const std::string& data) {
+    const int fd = ::open(path, O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0) return false;
+    bool ok = ::fchmod(fd, 0600) == 0 && ::ftruncate(fd, 0) == 0;
+    const char* p = data.data();
+    std::size_t left = data.size();
+    while (ok && left > 0) {
+        const ssize_t put = ::write(fd, p, left);
+        if (put < 0 && errno == EINTR) continue;
+        if (put <= 0) ok = false;
+        else {
+            p += put;
+            left -= static_cast<std::size_t>(put);
+        }
+    }
+    return ::close(fd) == 0 && ok;
+}

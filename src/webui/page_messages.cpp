@@ -1,0 +1,106 @@
+// Decoding the page's messages (see page_messages.h).  Each kind names its
+// fields; numbers must be integers within the ranges a real page produces,
+// texts are limited, and unknown kinds are refused.
+#include "page_messages.h"
+
+#include <nlohmann/json.hpp>
+
+namespace {
+
+using json = nlohmann::json;
+
+inline constexpr long COORD = 1L << 20;        // pixels, rows and columns
+inline constexpr std::size_t TEXTCAP = 64 * 1024;
+
+struct reader {
+    const json& j;
+    std::string& why;
+    bool ok = true;
+
+    bool fail(const char* field, const char* what) {
+        if (ok) why = std::string(field) + ": " + what;
+        ok = false;
+        return false;
+    }
+    long num(const char* field, long lo, long hi) {
+        const auto it = j.find(field);
+        if (it == j.end() || !it->is_number_integer()) return fail(field, "integer expected"), 0;
+        const long long v = it->get<long long>();
+        if (v < lo || v > hi) return fail(field, "out of range"), 0;
+        return static_cast<long>(v);
+    }
+    long optnum(const char* field, long lo, long hi) { return j.contains(field) ? num(field, lo, hi) : 0; }
+    bool flag(const char* field) {
+        const auto it = j.find(field);
+        if (it == j.end()) return false;
+        if (!it->is_boolean()) return fail(field, "true or false expected");
+        return it->get<bool>();
+    }
+    std::string str(const char* field) {
+        const auto it = j.find(field);
+        if (it == j.end() || !it->is_string()) return fail(field, "text expected"), std::string();
+        std::string s = it->get<std::string>();
+        if (s.size() > TEXTCAP) return fail(field, "too long"), std::string();
+        return s;
+    }
+};
+
+}  // namespace
+
+bool page_decode(std::string_view bytes, page_msg& out, std::string& why) {
+    out = page_msg{};
+    const json j = json::parse(bytes.begin(), bytes.end(), nullptr, false);
+    if (j.is_discarded() || !j.is_object()) {
+        why = "not a JSON object";
+        return false;
+    }
+    reader r{j, why};
+    const std::string t = r.str("t");
+    if (!r.ok) return false;
+    if (t == "screen") {
+        out.kind = page_kind::screen;
+        out.x = r.num("w", 1, COORD), out.y = r.num("h", 1, COORD);
+        out.cw = r.num("cw", 1, 256), out.chh = r.num("ch", 1, 256);
+        return r.ok;
+    }
+    out.w = static_cast<std::uint32_t>(r.num("w", 1, 0xffffffffL));
+    if (!r.ok) return false;
+    out.seq = static_cast<std::uint64_t>(r.optnum("seq", 0, 1L << 52));
+    if (t == "key") {
+        out.kind = page_kind::key;
+        out.vk = r.num("vk", 1, 254);
+        out.shift = r.flag("shift"), out.ctrl = r.flag("ctrl");
+    } else if (t == "char") {
+        out.kind = page_kind::chr;
+        out.ch = r.num("ch", 1, 0x10ffff);
+    } else if (t == "edit") {
+        out.kind = page_kind::edit;
+        out.text = r.str("text");
+        out.s0 = r.num("s0", 0, static_cast<long>(TEXTCAP)), out.s1 = r.num("s1", 0, static_cast<long>(TEXTCAP));
+    } else if (t == "rect") {
+        out.kind = page_kind::rect;
+        out.x = r.num("x", -COORD, COORD), out.y = r.num("y", -COORD, COORD);
+        out.cx = r.num("cx", 0, COORD), out.cy = r.num("cy", 0, COORD);
+        out.sizing = r.flag("sizing");
+    } else if (t == "mouse") {
+        out.kind = page_kind::mouse;
+        const std::string a = r.str("a");
+        if (!r.ok) return false;
+        if (a == "down") out.action = 0;
+        else if (a == "move") out.action = 1;
+        else if (a == "up") out.action = 2;
+        else return r.fail("a", "down, move or up expected");
+        out.row = r.num("row", 0, COORD), out.col = r.num("col", 0, COORD);
+        out.shift = r.flag("shift"), out.left = r.flag("left");
+    } else if (t == "wheel") {
+        out.kind = page_kind::wheel;
+        out.delta = r.num("delta", -32768, 32767);
+    } else if (t == "scroll") {
+        out.kind = page_kind::scroll;
+        out.code = r.num("code", 0, 8), out.pos = r.num("pos", 0, 0xffff);
+    } else {
+        why = "unknown message kind";
+        return false;
+    }
+    return r.ok;
+}

@@ -1,0 +1,36 @@
+// The decoder of the page's messages: one JSON object per WebSocket text
+// message, turned into a plain record.  The page sends only input events
+// (keys, characters, an edit's text and selection, mouse, wheel and scroll,
+// rectangles from drags, its size); never command text of its own.  Takes a
+// byte buffer so a fuzzer can call it directly; anything malformed is
+// refused with a reason, and the server closes that connection.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+enum class page_kind {
+    screen,   // the viewport and the measured cell: w, h, cw, ch
+    key,      // a key with modifiers to window w: vk, shift, ctrl, seq
+    chr,      // a character to window w: ch, seq
+    edit,     // an edit's text and selection: text, s0, s1, seq
+    rect,     // a window dragged: x, y, cx, cy, sizing
+    mouse,    // a pane's mouse at (row, col): action down/move/up, shift, left
+    wheel,    // a pane's wheel: delta
+    scroll,   // a pane's scroll bar: code, pos
+};
+struct page_msg {
+    page_kind kind = page_kind::key;
+    std::uint32_t w = 0;               // the pal window it is for
+    long vk = 0, ch = 0;
+    bool shift = false, ctrl = false, sizing = false, left = false;
+    std::string text;
+    long s0 = 0, s1 = 0;
+    std::uint64_t seq = 0;
+    long x = 0, y = 0, cx = 0, cy = 0;
+    long row = 0, col = 0, delta = 0, code = 0, pos = 0;
+    long cw = 0, chh = 0;             // the cell of screen
+    int action = 0;                   // mouse: 0 down, 1 move, 2 up
+};
+// True with out filled; false with why set.
+bool page_decode(std::string_view bytes, page_msg& out, std::string& why);

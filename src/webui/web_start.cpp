@@ -1,0 +1,102 @@
+// Starting and ending the web view: the switches, the server, the printed
+// address and the view that stands where the console's would.
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "page_messages.h"
+#include "web_bridge.h"
+#include "web_server.h"
+#include "zanto/console.h"
+#include "zanto/pal_dialogs.h"
+#include "zanto/plat_listen.h"
+#include "zanto/platform.h"
+#include "zanto/webui.h"
+
+namespace {
+
+void say(const std::string& text) { plat_write(2, text.data(), text.size()); }
+
+// The view of the page.  Message boxes and the common dialogs are not drawn
+// on the page yet: each takes its default answer, as without a view.
+class web_view final : public pal_view {
+public:
+    void request_opened(pal_request& req) override {
+        pal_answer(req.id, req.kind == pal_reqkind::msgbox ? pal_msgbox_default(req.type) : 0);
+    }
+};
+web_view the_view;
+
+void send_page(const std::string& msg) { web_sendpage(msg); }
+
+bool on_message(const std::string& text) {
+    page_msg m;
+    std::string why;
+    if (!page_decode(text, m, why)) return false;
+    return web_bridge_apply(m);
+}
+
+}  // namespace
+
+int webui_takeargs(int& argc, char** argv, webui_options& opts) {
+    int out = 1;
+    for (int i = 1; i < argc; ++i) {
+        const char* w = argv[i];
+        if (std::strcmp(w, "--web") == 0) {
+            opts.web = true;
+        } else if (std::strcmp(w, "--port") == 0 || std::strcmp(w, "--url-file") == 0) {
+            if (i + 1 >= argc) {
+                say(std::string("zanto: ") + w + " needs a value\n");
+                return 1;
+            }
+            const char* v = argv[++i];
+            if (w[2] == 'p') {
+                char* end = nullptr;
+                const long port = std::strtol(v, &end, 10);
+                if (!*v || *end || port < 0 || port > 65535) {
+                    say("zanto: --port needs a number from 0 to 65535\n");
+                    return 1;
+                }
+                opts.port = static_cast<int>(port);
+            } else {
+                opts.urlfile = v;
+            }
+        } else {
+            argv[out++] = argv[i];
+        }
+    }
+    if (!opts.web && (opts.port != 0 || !opts.urlfile.empty())) {
+        say("zanto: --port and --url-file go with --web\n");
+        return 1;
+    }
+    argc = out;
+    argv[argc] = nullptr;
+    return 0;
+}
+
+bool webui_start(const webui_options& opts) {
+    web_server_hooks hooks;
+    hooks.page_opened = [] { web_bridge_reset(); };
+    hooks.page_message = on_message;
+    hooks.flush = [] { web_bridge_flush(send_page); };
+    if (!web_serve(opts.port, hooks)) {
+        say("zanto: cannot listen on 127.0.0.1:" + std::to_string(opts.port) + "\n");
+        return false;
+    }
+    const std::string line = web_serverurl() + "\n";
+    if (!opts.urlfile.empty() && !plat_writeprivate(opts.urlfile.c_str(), line)) {
+        say("zanto: cannot write " + opts.urlfile + "\n");
+        return false;
+    }
+    plat_write(1, line.data(), line.size());
+    pal_setview(&the_view);
+    // Commands come from the page: the terminal is no source of keys (Ctrl-C
+    // there is still Break, through the signal).
+    con_setterminal(false);
+    return true;
+}
+
+void webui_end() {
+    web_stop(R"({"t":"ended"})", 500);
+    if (pal_getview() == &the_view) pal_setview(nullptr);
+}

@@ -1,0 +1,446 @@
+// The web view end to end: the real program started with --web, driven over
+// real sockets as a browser would (HTTP requests, a WebSocket with masked
+// frames).  What the page shows is checked in the messages it receives.
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <thread>
+
+#include "ws_protocol.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using json = nlohmann::json;
+
+std::string read_file(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+int connect_port(int port) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in sin{};
+    sin.sin_family = AF_INET;
+    sin.sin_port = htons(static_cast<std::uint16_t>(port));
+    sin.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&sin), sizeof sin) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+void send_all(int fd, const std::string& s) {
+    std::size_t off = 0;
+    while (off < s.size()) {
+        const ssize_t n = ::send(fd, s.data() + off, s.size() - off, MSG_NOSIGNAL);
+        if (n <= 0) return;
+        off += static_cast<std::size_t>(n);
+    }
+}
+
+// Reads what arrives within ms; false when the peer closed.
+bool read_some(int fd, std::string& into, int ms) {
+    pollfd p{fd, POLLIN, 0};
+    if (::poll(&p, 1, ms) <= 0) return true;
+    char buf[65536];
+    const ssize_t n = ::recv(fd, buf, sizeof buf, 0);
+    if (n <= 0) return false;
+    into.append(buf, static_cast<std::size_t>(n));
+    return true;
+}
+
+// A masked text frame, as a browser sends it.
+std::string client_frame(int opcode, const std::string& payload) {
+    std::string f;
+    f += static_cast<char>(0x80 | opcode);
+    if (payload.size() < 126) f += static_cast<char>(0x80 | payload.size());
+    else if (payload.size() < 65536) {
+        f += static_cast<char>(0x80 | 126);
+        f += static_cast<char>(payload.size() >> 8), f += static_cast<char>(payload.size() & 0xff);
+    } else {
+        f += static_cast<char>(0x80 | 127);
+        for (int i = 7; i >= 0; --i) f += static_cast<char>((static_cast<std::uint64_t>(payload.size()) >> (8 * i)) & 0xff);
+    }
+    const char mask[4] = {0x1a, 0x2b, 0x3c, 0x4d};
+    f.append(mask, 4);
+    for (std::size_t i = 0; i < payload.size(); ++i) f += static_cast<char>(payload[i] ^ mask[i % 4]);
+    return f;
+}
+
+// The page as the server sees it: a WebSocket and the model the page keeps
+// (windows, Results rows, the Command line).
+struct page {
+    int fd = -1;
+    std::string in;
+    bool closed = false;
+    json windows;
+    std::vector<json> rows;
+    json info;
+    std::string edit_text;
+    std::uint32_t edit = 0, pane = 0, results_frame = 0;
+    json results_window;
+    std::vector<std::string> texts;   // every text message, in order
+    std::uint64_t seq = 0;
+
+    ~page() {
+        if (fd >= 0) ::close(fd);
+    }
+    void send(const json& j) { send_all(fd, client_frame(WS_TEXT, j.dump())); }
+    void apply(const json& m) {
+        const std::string t = m.value("t", "");
+        if (t == "windows") {
+            windows = m;
+            for (const json& w : m["list"]) {
+                if (w.contains("pane")) pane = w["pane"]["h"], results_frame = w["h"], results_window = w;
+                if (w.contains("edit")) edit = w["edit"]["h"];
+            }
+        } else if (t == "rows") {
+            const std::size_t shift = m["shift"], from = m["from"], n = m["n"];
+            rows.erase(rows.begin(), rows.begin() + static_cast<long>(std::min(shift, rows.size())));
+            rows.resize(n);
+            for (std::size_t i = 0; i < m["rows"].size(); ++i) rows[from + i] = m["rows"][i];
+            info = m["info"];
+        } else if (t == "edit") {
+            if (m["seq"].get<std::uint64_t>() >= seq) edit_text = m["text"];
+        }
+    }
+    // Reads messages until pred holds or ms pass.
+    bool wait(const std::function<bool()>& pred, int ms = 10000) {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+        for (;;) {
+            for (;;) {
+                if (in.size() < 2) break;
+                const auto* b = reinterpret_cast<const unsigned char*>(in.data());
+                std::uint64_t len = b[1] & 0x7f;
+                std::size_t pos = 2;
+                if (len == 126) {
+                    if (in.size() < 4) break;
+                    len = (b[2] << 8) | b[3], pos = 4;
+                } else if (len == 127) {
+                    if (in.size() < 10) break;
+                    len = 0;
+                    for (int i = 0; i < 8; ++i) len = (len << 8) | b[2 + i];
+                    pos = 10;
+                }
+                if (in.size() < pos + len) break;
+                const int op = b[0] & 15;
+                const std::string payload = in.substr(pos, len);
+                in.erase(0, pos + len);
+                if (op == WS_TEXT) {
+                    texts.push_back(payload);
+                    apply(json::parse(payload));
+                } else if (op == WS_CLOSE) {
+                    closed = true;
+                }
+            }
+            if (pred()) return true;
+            if (closed || std::chrono::steady_clock::now() > until) return false;
+            if (!read_some(fd, in, 50)) closed = true;
+        }
+    }
+    // The Results rows' texts.
+    std::vector<std::string> row_texts() const {
+        std::vector<std::string> out;
+        for (const json& r : rows) out.push_back(r.is_array() ? r[0].get<std::string>() : "");
+        return out;
+    }
+    // The colour class of the first run of the last row whose text is text.
+    int colour_of(const std::string& text) const {
+        for (auto it = rows.rbegin(); it != rows.rend(); ++it)
+            if (it->is_array() && (*it)[0] == text && !(*it)[1].empty()) return (*it)[1][0][2];
+        return -1;
+    }
+    bool has_row(const std::string& text) const { return colour_of(text) >= 0; }
+    // Types a line into the Command line and presses Enter, as the page does.
+    void type_line(const std::string& line) {
+        send({{"t", "edit"}, {"w", edit}, {"text", line}, {"s0", line.size()}, {"s1", line.size()}, {"seq", ++seq}});
+        key(13);
+    }
+    void key(int vk, bool shift = false, bool ctrl = false) {
+        send({{"t", "key"}, {"w", edit}, {"vk", vk}, {"shift", shift}, {"ctrl", ctrl}, {"seq", ++seq}});
+    }
+};
+
+class WebServer : public ::testing::Test {
+protected:
+    fs::path dir;
+    pid_t pid = -1;
+    int port = 0;
+    std::string token, cookie;
+
+    void SetUp() override {
+        const char* tmp = std::getenv("TMPDIR");
+        std::string templ = std::string(tmp && *tmp ? tmp : "/tmp") + "/zweb.XXXXXX";
+        ASSERT_NE(::mkdtemp(templ.data()), nullptr);
+        dir = templ;
+        fs::create_directories(dir / "cfg");
+        fs::create_directories(dir / "tmp");
+        pid = ::fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            ::chdir(dir.c_str());
+            ::setenv("ZANTO_CONFIG_DIR", (dir / "cfg").c_str(), 1);
+            // The program's temporary files go under the test's folder, which TearDown removes.
+            ::setenv("ZANTOTMP", (dir / "tmp").c_str(), 1);
+            ::setenv("TMPDIR", (dir / "tmp").c_str(), 1);
+            const int null_in = ::open("/dev/null", O_RDONLY);
+            const int out = ::open((dir / "out.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            ::dup2(null_in, 0), ::dup2(out, 1), ::dup2(out, 2);
+            const std::string url = (dir / "url").string();
+            ::execl(ZANTO_BINARY, ZANTO_BINARY, "-q", "--web", "--port", "0", "--url-file", url.c_str(), nullptr);
+            ::_exit(127);
+        }
+        for (int i = 0; i < 400 && read_file(dir / "url").find('\n') == std::string::npos; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(25));
+        const std::string url = read_file(dir / "url");
+        const std::size_t colon = url.rfind(':'), t = url.find("/?t=");
+        ASSERT_NE(t, std::string::npos) << url << read_file(dir / "out.txt");
+        port = std::stoi(url.substr(colon + 1));
+        token = url.substr(t + 4, url.find('\n') - t - 4);
+        // The cookie, as a browser gets it from the printed address.
+        const std::string r = request("GET /?t=" + token + " HTTP/1.1\r\nHost: " + host() + "\r\n\r\n");
+        const std::size_t c = r.find("zanto_session=");
+        ASSERT_NE(c, std::string::npos) << r;
+        cookie = r.substr(c + 14, 32);
+    }
+    void TearDown() override {
+        if (pid > 0) {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, nullptr, 0);
+        }
+        std::error_code ec;
+        fs::remove_all(dir, ec);
+    }
+    std::string host() const { return "127.0.0.1:" + std::to_string(port); }
+    // One HTTP exchange; the answer read until the server closes.
+    std::string request(const std::string& raw) {
+        const int fd = connect_port(port);
+        if (fd < 0) return {};
+        send_all(fd, raw);
+        std::string out;
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (std::chrono::steady_clock::now() < until && read_some(fd, out, 100)) {
+        }
+        ::close(fd);
+        return out;
+    }
+    std::string upgrade_head(const std::string& origin, bool with_cookie = true) {
+        return "GET /ws HTTP/1.1\r\nHost: " + host() + "\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n" +
+               "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\n" +
+               (origin.empty() ? "" : "Origin: " + origin + "\r\n") +
+               (with_cookie ? "Cookie: zanto_session=" + cookie + "\r\n" : "");
+    }
+    // A page connected and shown the whole state (its size reported).
+    std::unique_ptr<page> open_page() {
+        auto p = std::make_unique<page>();
+        p->fd = connect_port(port);
+        send_all(p->fd, upgrade_head("http://" + host()) + "\r\n");
+        while (p->in.find("\r\n\r\n") == std::string::npos)
+            if (!read_some(p->fd, p->in, 5000)) break;
+        const std::size_t end = p->in.find("\r\n\r\n");
+        EXPECT_NE(p->in.find("101 Switching Protocols"), std::string::npos) << p->in << alive() << read_file(dir / "out.txt");
+        EXPECT_NE(p->in.find("s3pPLMBiTxaQ9kYGzzhZRbK+xOo="), std::string::npos);
+        p->in.erase(0, end == std::string::npos ? p->in.size() : end + 4);
+        p->send({{"t", "screen"}, {"w", 1024}, {"h", 768}, {"cw", 8}, {"ch", 16}});
+        EXPECT_TRUE(p->wait([&] { return p->edit && p->pane && !p->info.is_null(); }));
+        return p;
+    }
+    bool alive() { return ::waitpid(pid, nullptr, WNOHANG) == 0; }
+};
+
+std::string status_line(const std::string& r) { return r.substr(0, r.find("\r\n")); }
+
+TEST_F(WebServer, SecurityTable) {
+    const std::string h = "Host: " + host() + "\r\n";
+    const std::string ck = "Cookie: zanto_session=" + cookie + "\r\n";
+    const struct {
+        std::string head;
+        const char* status;
+    } cases[] = {
+        {"GET / HTTP/1.1\r\n" + h, "HTTP/1.1 403 Forbidden"},
+        {"GET /?t=00000000000000000000000000000000 HTTP/1.1\r\n" + h, "HTTP/1.1 403 Forbidden"},
+        {"GET / HTTP/1.1\r\nHost: evil.test:" + std::to_string(port) + "\r\n" + ck, "HTTP/1.1 403 Forbidden"},
+        {upgrade_head("http://evil.test"), "HTTP/1.1 403 Forbidden"},
+        {upgrade_head("http://" + host(), false), "HTTP/1.1 403 Forbidden"},
+        {"GET /assets/../index.html HTTP/1.1\r\n" + h + ck, "HTTP/1.1 403 Forbidden"},
+        {"GET /assets/%2e%2e/index.html HTTP/1.1\r\n" + h + ck, "HTTP/1.1 403 Forbidden"},
+        {"GET /../../etc/passwd HTTP/1.1\r\n" + h + ck, "HTTP/1.1 403 Forbidden"},
+        {"GET / HTTP/1.1\r\n" + h + ck, "HTTP/1.1 200 OK"},
+        {"GET /assets/app.js HTTP/1.1\r\n" + h + ck, "HTTP/1.1 200 OK"},
+        {"garbage\r\n", "HTTP/1.1 400 Bad Request"},
+    };
+    for (const auto& c : cases) {
+        const std::string r = request(c.head + "\r\n");
+        EXPECT_EQ(status_line(r), c.status) << c.head;
+        // Every answer carries the page's policy headers.
+        EXPECT_NE(r.find("Content-Security-Policy: default-src 'self'; img-src 'self' blob:; frame-ancestors 'none'; "
+                         "base-uri 'none'; form-action 'none'\r\n"),
+                  std::string::npos)
+            << c.head;
+        EXPECT_NE(r.find("X-Content-Type-Options: nosniff"), std::string::npos);
+        EXPECT_NE(r.find("Referrer-Policy: no-referrer"), std::string::npos);
+        if (std::string(c.status).find("403") != std::string::npos) {
+            const std::size_t body = r.find("\r\n\r\n");
+            ASSERT_NE(body, std::string::npos) << c.head;
+            EXPECT_EQ(r.substr(body + 4), "") << "403 and nothing more";
+        }
+    }
+    // The printed address trades its token for an HttpOnly, SameSite=Strict cookie.
+    const std::string login = request("GET /?t=" + token + " HTTP/1.1\r\n" + h + "\r\n");
+    EXPECT_EQ(status_line(login), "HTTP/1.1 303 See Other");
+    EXPECT_NE(login.find("Location: /\r\n"), std::string::npos);
+    EXPECT_NE(login.find("; Path=/; HttpOnly; SameSite=Strict\r\n"), std::string::npos);
+    EXPECT_EQ(login.find(token), std::string::npos) << "the token is not echoed";
+    // The page asks for nothing but its own server's files.
+    const std::string html = request("GET / HTTP/1.1\r\n" + h + ck + "\r\n");
+    EXPECT_EQ(html.find("http:"), std::string::npos);
+    EXPECT_EQ(html.find("style="), std::string::npos);
+    EXPECT_EQ(html.find("<script>"), std::string::npos);
+
+    // The address file is the owner's only; the socket listens on 127.0.0.1 only.
+    struct stat st {};
+    ASSERT_EQ(::stat((dir / "url").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    const std::string tcp = read_file("/proc/" + std::to_string(pid) + "/net/tcp");
+    char want[32];
+    std::snprintf(want, sizeof want, ":%04X ", port);
+    std::istringstream lines(tcp);
+    std::string line;
+    int listening = 0;
+    while (std::getline(lines, line)) {
+        std::istringstream f(line);
+        std::string sl, local, remote, state;
+        f >> sl >> local >> remote >> state;
+        if (state == "0A" && local.size() == 13 && local.substr(9) == std::string(want).substr(1, 4)) {
+            ++listening;
+            EXPECT_EQ(local.substr(0, 8), "0100007F") << line;
+        }
+    }
+    EXPECT_EQ(listening, 1);
+    // The token appears nowhere in what the program printed but its one line.
+    const std::string out = read_file(dir / "out.txt");
+    EXPECT_EQ(out.find(token), out.rfind(token));
+    EXPECT_TRUE(alive());
+}
+
+TEST_F(WebServer, CommandsShowInResultsColours) {
+    auto p = open_page();
+    p->type_line("display 2+2");
+    ASSERT_TRUE(p->wait([&] { return p->has_row("4"); })) << p->closed << ::testing::PrintToString(p->texts.size()) << read_file(dir / "out.txt");
+    EXPECT_EQ(p->colour_of("4"), 1) << "the Result colour";
+    EXPECT_EQ(p->edit_text, "") << "Enter empties the Command line";
+    p->type_line("display 2+");
+    ASSERT_TRUE(p->wait([&] { return p->has_row("r(198);"); })) << ::testing::PrintToString(p->row_texts());
+    // The message in the Error colour, then the return code as a link.
+    const std::vector<std::string> texts = p->row_texts();
+    const auto rc = std::find(texts.begin(), texts.end(), "r(198);");
+    ASSERT_NE(rc, texts.begin());
+    EXPECT_EQ(p->colour_of(*(rc - 1)), 4) << *(rc - 1) << ": the Error colour";
+    const json& rcrow = p->rows[static_cast<std::size_t>(rc - texts.begin())];
+    EXPECT_FALSE(rcrow[2].empty()) << rcrow.dump();
+    // PgUp recalls the last command.
+    p->key(33);
+    EXPECT_TRUE(p->wait([&] { return p->edit_text == "display 2+"; })) << p->edit_text;
+    // The scheme's colours reach the page.
+    bool scheme = false;
+    for (const std::string& t : p->texts) scheme |= t.find(R"("t":"scheme")") != std::string::npos;
+    EXPECT_TRUE(scheme);
+}
+
+TEST_F(WebServer, PaneSizeSetsLineSize) {
+    auto p = open_page();
+    // Widen or narrow the Results window so that its pane holds 60 columns.
+    const int cols = p->info[1], cw = p->info[5];
+    json w = p->results_window;
+    const int cx = w["cx"].get<int>() + (60 - cols) * cw;
+    p->send({{"t", "rect"}, {"w", p->results_frame}, {"x", w["x"]}, {"y", w["y"]}, {"cx", cx}, {"cy", w["cy"]}, {"sizing", true}});
+    ASSERT_TRUE(p->wait([&] { return p->info[1] == 60; })) << p->info.dump();
+    p->type_line("display c(linesize)");
+    EXPECT_TRUE(p->wait([&] { return p->has_row("60"); })) << ::testing::PrintToString(p->row_texts());
+}
+
+TEST_F(WebServer, KeysCompleteAndRunMacros) {
+    auto p = open_page();
+    // Each line runs before the next keys are pressed, as when a person types.
+    p->type_line("set obs 1");
+    p->type_line("generate price = 1");
+    ASSERT_TRUE(p->wait([&] { return p->has_row(". generate price = 1"); }));
+    // Tab after "pri" completes the variable's name.
+    p->send({{"t", "edit"}, {"w", p->edit}, {"text", "list pri"}, {"s0", 8}, {"s1", 8}, {"seq", ++p->seq}});
+    p->key(9);
+    EXPECT_TRUE(p->wait([&] { return p->edit_text.rfind("list price", 0) == 0; })) << p->edit_text;
+    // F2 set to "describe;" runs describe.
+    p->type_line("global F2 \"display 40+2;\"");
+    ASSERT_TRUE(p->wait([&] { return p->has_row(". global F2 \"display 40+2;\""); }));
+    p->send({{"t", "edit"}, {"w", p->edit}, {"text", ""}, {"s0", 0}, {"s1", 0}, {"seq", ++p->seq}});
+    p->key(113);
+    EXPECT_TRUE(p->wait([&] { return p->has_row("42"); })) << ::testing::PrintToString(p->row_texts());
+}
+
+TEST_F(WebServer, ConnectionsReplaceReloadAndRecover) {
+    auto first = open_page();
+    first->type_line("display 6*7");
+    ASSERT_TRUE(first->wait([&] { return first->has_row("42"); }));
+    // A second page takes over; the first is told so and closed.
+    auto second = open_page();
+    EXPECT_TRUE(first->wait([&] { return first->closed; }));
+    bool told = false;
+    for (const std::string& t : first->texts) told |= t == R"({"t":"replaced"})";
+    EXPECT_TRUE(told);
+    // A reload shows the same rows.
+    EXPECT_TRUE(second->has_row("42")) << ::testing::PrintToString(second->row_texts());
+    // Broken JSON, a message kind the page never sends, and a 20 MiB message
+    // close only that connection.
+    for (const std::string& bad : {std::string("{"), std::string(R"({"t":"run","w":1,"text":"display 1"})")}) {
+        auto p = open_page();
+        send_all(p->fd, client_frame(WS_TEXT, bad));
+        EXPECT_TRUE(p->wait([&] { return p->closed; })) << bad;
+    }
+    {
+        auto p = open_page();
+        send_all(p->fd, client_frame(WS_TEXT, std::string(20u << 20, 'x')));
+        EXPECT_TRUE(p->wait([&] { return p->closed; }));
+    }
+    EXPECT_TRUE(alive());
+    auto again = open_page();
+    again->type_line("display 1+1");
+    EXPECT_TRUE(again->wait([&] { return again->has_row("2"); }));
+}
+
+TEST_F(WebServer, ExitTellsThePage) {
+    auto p = open_page();
+    p->type_line("exit, clear");
+    EXPECT_TRUE(p->wait([&] {
+        for (const std::string& t : p->texts)
+            if (t == R"({"t":"ended"})") return true;
+        return false;
+    }));
+    int status = -1;
+    for (int i = 0; i < 200 && ::waitpid(pid, &status, WNOHANG) == 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    pid = -1;
+}
+
+}  // namespace
