@@ -1,6 +1,7 @@
 // Lexical checks and string utilities.
 #include "zanto/lex.h"
 
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -121,9 +122,18 @@ int lex_chkname(const char* name, bool report) {
         if (report) lex_errtext("nothing found where name expected\n");
         return 198;
     }
-    const std::size_t len = std::strlen(name);
-    bool ok = len <= static_cast<std::size_t>(LEX_NAMELEN) && (isalpha_(name[0]) || name[0] == '_') &&
-              std::strpbrk(name, name_badchars) == nullptr;
+    // One pass over a table of the characters a name may not hold; the
+    // length test stops the pass one past the longest name.
+    static constexpr auto bad = [] {
+        std::array<bool, 256> t{};
+        for (const char* c = name_badchars; *c != '\0'; ++c) t[static_cast<unsigned char>(*c)] = true;
+        return t;
+    }();
+    bool ok = isalpha_(name[0]) || name[0] == '_';
+    std::size_t len = 0;
+    for (const char* c = name; ok && *c != '\0'; ++c) {
+        if (bad[static_cast<unsigned char>(*c)] || ++len > static_cast<std::size_t>(LEX_NAMELEN)) ok = false;
+    }
     if (ok) return 0;
     if (report) return err_name(1, name);
     return 198;

@@ -12,8 +12,11 @@
 
 tok_state tok_st;
 
-const char tok_delims_std[] = " \\\"'`~:;,<>/?!@|#$%^&*()-+=[]{}";
-const char tok_delims_nominus[] = " \\\"'`~:;,<>/?!@|#$%^&*()=[]{}";
+// The standard sets are spelled once: the tables below are built from the same text.
+#define ZANTO_DELIMS_STD " \\\"'`~:;,<>/?!@|#$%^&*()-+=[]{}"
+#define ZANTO_DELIMS_NOMINUS " \\\"'`~:;,<>/?!@|#$%^&*()=[]{}"
+const char tok_delims_std[] = ZANTO_DELIMS_STD;
+const char tok_delims_nominus[] = ZANTO_DELIMS_NOMINUS;
 const char tok_delims_notilde[] = " \\\"'`:;,<>/?!@|#$%^&*()-+=[]{}";
 const char tok_delims_varlist[] = " \\\"'`:;,<>/!@|#$%^&()-+=[]{}";
 const char tok_delims_dot[] = " \\\"'`~:;,<>/?!@|#$%^&*()-+=[]{}.";
@@ -24,10 +27,40 @@ namespace {
 
 const char empty_text[] = "";
 
-inline bool is_delim(char c, const char* delims)
-{
-    return c != '\0' && std::strchr(delims, c) != nullptr;
-}
+// A delimiter set as a table of 256 flags: the test of one character is one
+// load instead of a scan of the set.  The NUL is never a delimiter.
+struct delim_flags {
+    bool flag[256] = {};
+    constexpr explicit delim_flags(const char* set)
+    {
+        for (; *set != '\0'; ++set) flag[static_cast<unsigned char>(*set)] = true;
+    }
+};
+
+constexpr delim_flags flags_std{ZANTO_DELIMS_STD};
+constexpr delim_flags flags_nominus{ZANTO_DELIMS_NOMINUS};
+constexpr delim_flags flags_blank{" "};
+
+// The sets the parsers pass most: a pointer test finds their table; any
+// other set is scanned as before.
+class delim_test {
+public:
+    explicit delim_test(const char* delims) : delims_(delims)
+    {
+        if (delims == tok_delims_std) flags_ = &flags_std;
+        else if (delims == tok_delims_nominus) flags_ = &flags_nominus;
+        else if (delims == tok_delims_blank) flags_ = &flags_blank;
+    }
+    bool operator()(char c) const
+    {
+        if (flags_ != nullptr) return flags_->flag[static_cast<unsigned char>(c)];
+        return c != '\0' && std::strchr(delims_, c) != nullptr;
+    }
+
+private:
+    const char* delims_;
+    const delim_flags* flags_ = nullptr;
+};
 
 // Copies a quoted string starting at p (p at the opening quote or the
 // backquote of a compound opening pair) into dst as one leading double quote
@@ -119,7 +152,8 @@ char* tok_next(const char* delims)
         t.cursor = read_quoted(p, t.token, tok_maxlen);
         return t.token;
     }
-    if (is_delim(c, delims)) {
+    const delim_test is_delim(delims);
+    if (is_delim(c)) {
         std::size_t n = 1;
         if (std::strchr("<>=!~", c) && p[1] == '=') t.token[n++] = '=';
         t.token[n] = '\0';
@@ -127,7 +161,7 @@ char* tok_next(const char* delims)
         return t.token;
     }
     std::size_t n = 0;
-    while (p[0] != '\0' && (n == 0 || !is_delim(p[0], delims))) {
+    while (p[0] != '\0' && (n == 0 || !is_delim(p[0]))) {
         if (n >= static_cast<std::size_t>(tok_maxlen)) break;
         t.token[n++] = *p++;
     }
@@ -166,7 +200,8 @@ char* tok_next_grouped(char* buf, std::size_t size, const char* delims, bool kee
         t.cursor = read_quoted(p, buf, limit);
         return buf;
     }
-    if (is_delim(c, delims)) {
+    const delim_test is_delim(delims);
+    if (is_delim(c)) {
         std::size_t n = 1;
         buf[0] = c;
         if (std::strchr("<>=!~", c) && p[1] == '=' && limit >= 2) buf[n++] = '=';
@@ -196,7 +231,7 @@ char* tok_next_grouped(char* buf, std::size_t size, const char* delims, bool kee
             p = span_end;
             continue;
         }
-        if (p[0] == '\0' || is_delim(p[0], delims)) break;
+        if (p[0] == '\0' || is_delim(p[0])) break;
         if (n >= limit) break;
         buf[n++] = *p++;
     }
@@ -447,4 +482,9 @@ const char* tok_skip_group(const char* p, int* unclosed)
     }
     if (unclosed) *unclosed = 1;
     return p + std::strlen(p);
+}
+
+bool tok_isdelim(char c, const char* delims)
+{
+    return delim_test(delims)(c);
 }

@@ -36,7 +36,9 @@ void route_all() {
 void pollmessages() {
     if (win_modalstate != 0) return;   // the modal window runs its own loop
     out_pollcount = 0;
-    const std::uint32_t now = pal_ticks();
+    // Called before every command: the cheap clock decides whether the
+    // poll interval has passed (it lags the precise one by a tick at most).
+    const std::uint32_t now = pal_ticks_coarse();
     if (static_cast<std::int32_t>(now - poll_last) < settings.polltime) return;
     poll_last = now;
     // One look at the descriptors without waiting, then the messages.

@@ -225,6 +225,8 @@ int pal_nexttimer() {
 
 std::uint32_t pal_ticks() { return pal_st.clock_virtual ? pal_st.clock_now : plat_ticks(); }
 
+std::uint32_t pal_ticks_coarse() { return pal_st.clock_virtual ? pal_st.clock_now : plat_ticks_coarse(); }
+
 void pal_clock_setvirtual(bool on) {
     if (on == pal_st.clock_virtual) return;
     // The clock keeps its reading across the switch, so timers stay in step.

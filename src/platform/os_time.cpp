@@ -22,6 +22,17 @@ double since_start() {
 
 double plat_seconds() { return since_start(); }
 
+// The coarse clock is the one the kernel keeps per tick: reading it costs less
+// than the precise one, for callers that read it very often to decide whether
+// a few milliseconds have passed.
+std::uint32_t plat_ticks_coarse() {
+    struct timespec ts {};
+    if (clock_gettime(CLOCK_MONOTONIC_COARSE, &ts) != 0) return plat_ticks();
+    const long long ms = (static_cast<long long>(ts.tv_sec) - process_start.tv_sec) * 1000 +
+                         (ts.tv_nsec - process_start.tv_nsec) / 1000000;
+    return ms > 0 ? static_cast<std::uint32_t>(static_cast<unsigned long long>(ms)) : 0u;
+}
+
 std::uint32_t plat_ticks() {
     // Unsigned arithmetic wraps as the millisecond tick count of the system does.
     return static_cast<std::uint32_t>(static_cast<std::uint64_t>(since_start() * 1000.0));

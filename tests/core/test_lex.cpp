@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <random>
 #include <string>
 
 #include "zanto/lex.h"
@@ -270,3 +271,33 @@ TEST(NfmtCommas, NegativeAndBlanks) {
 }
 
 }  // namespace
+
+// The name check against its plain form (a length and a scan for the
+// characters a name may not hold) over random texts of name-like and other
+// bytes, short and over-long.
+namespace {
+int chkname_plain(const char* name) {
+    if (name == nullptr || *name == '\0') return 198;
+    const bool alpha = (name[0] >= 'a' && name[0] <= 'z') || (name[0] >= 'A' && name[0] <= 'Z');
+    const bool ok = std::strlen(name) <= static_cast<std::size_t>(LEX_NAMELEN) && (alpha || name[0] == '_') &&
+                    std::strpbrk(name, "\\!@#$%^&*()-+=[]{}:;,'\"~<>?/|.") == nullptr;
+    return ok ? 0 : 198;
+}
+}  // namespace
+
+TEST(LexChkname, MatchesPlainCheckOnRandomTexts) {
+    std::mt19937 gen(20261214);
+    const std::string alphabet = "abcXYZ_09 .$-~\t\x80\xff";
+    for (int i = 0; i < 20000; ++i) {
+        const int len = static_cast<int>(gen() % 40);
+        std::string s;
+        for (int k = 0; k < len; ++k) {
+            s += (gen() % 4 == 0) ? static_cast<char>(1 + gen() % 255) : alphabet[gen() % alphabet.size()];
+        }
+        EXPECT_EQ(lex_chkname(s.c_str(), false), chkname_plain(s.c_str())) << '"' << s << '"';
+    }
+    for (int len : {31, 32, 33}) {
+        const std::string s(static_cast<std::size_t>(len), 'a');
+        EXPECT_EQ(lex_chkname(s.c_str(), false), chkname_plain(s.c_str())) << len;
+    }
+}

@@ -2,6 +2,7 @@
 // specifications, the scanning helpers and over-long tokens.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -281,3 +282,18 @@ TEST(Tokenizer, SkipHelpers)
 }
 
 }  // namespace
+
+// The delimiter test reads a table for the common sets and scans any other
+// set: every byte against the plain scan of each set.
+TEST(TokDelims, TableMatchesScanForEveryByte)
+{
+    const char* sets[] = {tok_delims_std,  tok_delims_nominus, tok_delims_notilde, tok_delims_varlist,
+                          tok_delims_dot,  tok_delims_file,    tok_delims_blank,   " ,;"};
+    for (const char* set : sets) {
+        for (int b = 0; b < 256; ++b) {
+            const char c = static_cast<char>(b);
+            const bool scanned = c != '\0' && std::strchr(set, c) != nullptr;
+            EXPECT_EQ(tok_isdelim(c, set), scanned) << "byte " << b << " in set \"" << set << '"';
+        }
+    }
+}

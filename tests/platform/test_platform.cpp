@@ -98,6 +98,10 @@ TEST(PlatTime, ClockAdvancesAndLocalTimeIsSane) {
     plat_sleep_ms(20);
     const std::uint32_t t1 = plat_ticks();
     EXPECT_GE(t1 - t0, 15u);
+    // The coarse clock is the same clock, never ahead of the precise one.
+    const std::uint32_t c = plat_ticks_coarse();
+    EXPECT_GE(c, t0);
+    EXPECT_LE(c, plat_ticks());
     plat_tm tm {};
     plat_localtime(tm);
     EXPECT_GE(tm.year, 2020);

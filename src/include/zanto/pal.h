@@ -291,6 +291,7 @@ std::uintptr_t pal_settimer(pal_hwnd hwnd, std::uintptr_t id, unsigned ms, pal_t
 bool pal_killtimer(pal_hwnd hwnd, std::uintptr_t id);
 // Milliseconds since start; the virtual clock moves only when told to.
 std::uint32_t pal_ticks();
+std::uint32_t pal_ticks_coarse();   // the same, read cheaply (plat_ticks_coarse) when not virtual
 void pal_clock_setvirtual(bool on);
 bool pal_clock_isvirtual();
 // Moves the virtual clock forward, firing the timers that fall due on the way.

@@ -58,6 +58,7 @@ extern const char tok_delims_blank[];
 
 void tok_begin(const char* text);
 char* tok_next(const char* delims);           // empty token at the end of the text
+bool tok_isdelim(char c, const char* delims);   // c in the set (never the NUL)
 void tok_unget();
 void tok_push(const char* text);              // text of at most 503 characters (longer is cut)
 void tok_getpos(tok_pos& pos);

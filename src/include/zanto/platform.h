@@ -163,6 +163,7 @@ extern void (*plat_childwait_hook)(int pidfd);
 
 // ---- Time ----------------------------------------------------------------
 std::uint32_t plat_ticks();      // milliseconds since the process started (wraps after ~49 days)
+std::uint32_t plat_ticks_coarse();   // the same clock read cheaply, a few milliseconds late at most
 double        plat_seconds();    // seconds since the process started, monotonic
 struct plat_tm {
     int year;     // four digits
