@@ -485,7 +485,9 @@ int srch_searchfile(srch_request& r)
     return rc ? rc : break_rc;
 }
 
-void srch_printheader(const std::string& keywords, bool local, bool web)
+}  // namespace
+
+void srch_header(const std::string& keywords, bool local, bool web)
 {
     out_nl();
     out_qtx("{title:Keyword search}\n");
@@ -503,6 +505,8 @@ void srch_printheader(const std::string& keywords, bool local, bool web)
     }
     out_nl();
 }
+
+namespace {
 
 // Searches the standard index files in order; the first failure ends it.
 int srch_standardfiles(srch_request& r)
@@ -594,7 +598,7 @@ int srch_command()
     res_r_scalar("entries", 0);
     out_classguard guard;
     out_class = OUT_TEXT;
-    srch_printheader(keywords, local, web && local);
+    srch_header(keywords, local, web && local);
     r.keywords = srch_parsewords(keywords, true);
     if (local) {
         int rc = 0;
@@ -636,6 +640,14 @@ int srch_command()
     res_r_scalar("matches", static_cast<double>(r.matches));
     res_r_scalar("entries", static_cast<double>(r.entries));
     return 0;
+}
+
+long srch_standard(const std::string& keywords)
+{
+    srch_request r;
+    r.keywords = srch_parsewords(keywords, true);
+    const int rc = srch_standardfiles(r);
+    return rc ? -rc : r.matches;
 }
 
 int cmd_lookup(int)

@@ -47,3 +47,30 @@ bool view_nocapture();                                  // true outside a captur
 // ---- Keyword search (search_cmd.cpp) ----------------------------------------------
 int cmd_lookup(int);
 int srch_command();
+// The heading of a search: the keywords and the sources searched.
+void srch_header(const std::string& keywords, bool local, bool web);
+// The standard index files searched in keyword mode with detail and
+// separation: the number of entries printed, or a negated return code.
+long srch_standard(const std::string& keywords);
+// The Viewer's search (kind 14): "words[, net|all]"; the number of entries
+// printed, or the web part's result (at least 1).
+int srch_viewsearch(const char* request);
+
+// ---- The Viewer request dispatcher and link commands (viewer_dispatch.cpp) ----------
+// Request kinds as the link kinds of rendered lines (zanto/qtx.h QTX_LK_*).
+// Rewrites text to the argument and returns the kind; an unknown first word
+// makes the whole text the argument of kind 19 (defaultview) or 12.
+int view_parselink(std::string& text, bool defaultview);
+// Produces one document of the kind into the viewer, its printing captured:
+// 1 when a document was made (help found, a file shown, ...), 0 when not,
+// or the search's count for kind 14.
+int view_dispatch(view_window* v, int kind, const char* argument, bool continued);
+// Shows a file or URL: "name[, asis|qtx|help]".  0, a return code or Break.
+int view_file(const char* argument);
+
+// What the dispatcher needs of the front end, filled by its owner; an empty
+// entry does nothing.
+struct view_reqhooks_t {
+    void (*toolbar)(bool busy) = nullptr;   // the toolbar's busy (Log button off) and idle states
+};
+extern view_reqhooks_t view_reqhooks;
