@@ -7,7 +7,10 @@
 #   forvalues ... { local s = `s' + `i' }   the same loop in CPython
 #   save / use of a 1 GB dataset            cp / cat of the same file
 #
-#   bench/speed_table.sh [path/to/zanto]    (default: build/zanto)
+#   bench/speed_table.sh [path/to/zanto [path/to/other/zanto]]
+#                                           (default: build/zanto)
+# Given a second program (an earlier build, say), each row also times it in
+# the same run and prints its ratio beside the first one's.
 # Needs python3-numpy (apt-get install python3-numpy).  BENCH_OBS sets the
 # observations of the first three rows (default 10 million), BENCH_GB the
 # size of the dataset file (default 1).  Times are taken by Zanto's own
@@ -16,6 +19,7 @@
 set -eu
 here=$(cd "$(dirname "$0")/.." && pwd)
 zanto=${1:-$here/build/zanto}
+other=${2:-}
 PY=/usr/bin/python3
 [ -x "$PY" ] || PY=python3
 N=${BENCH_OBS:-10000000}
@@ -24,10 +28,10 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cd "$work"
 
-# zrun <do-file>: runs it; prints the seconds of its last command (the
-# rmsg line before the do-file's own).
+# zrun <do-file> [program]: runs it; prints the seconds of its last command
+# (the rmsg line before the do-file's own).
 zrun() {
-    ZANTO_CONFIG_DIR="$work/cfg" ZANTOTMP="$work" "$zanto" -q -b do "$1" >/dev/null 2>&1 || true
+    ZANTO_CONFIG_DIR="$work/cfg" ZANTOTMP="$work" "${2:-$zanto}" -q -b do "$1" >/dev/null 2>&1 || true
     log=${1%.do}.log
     if grep -q '^r([0-9]*);' "$log"; then
         echo "error in $1:" >&2
@@ -38,8 +42,16 @@ zrun() {
 }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0) printf "%.2f", a / b; else print "inf" }'; }
 div() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.4f", a / b }'; }
-row() {  # row <work> <zanto s> <peer name> <peer s> <target>
-    printf '%-44s zanto %8.4f s  %-16s %8.4f s  ratio %6s  (target %s)\n' "$1" "$2" "$3" "$4" "$(ratio "$2" "$4")" "$5"
+row() {  # row <work> <zanto s> <peer name> <peer s> <target> [<other zanto s>]
+    printf '%-44s zanto %8.4f s  %-16s %8.4f s  ratio %6s' "$1" "$2" "$3" "$4" "$(ratio "$2" "$4")"
+    [ -n "${6:-}" ] && printf '  (other %8.4f s, ratio %6s)' "$6" "$(ratio "$6" "$4")"
+    printf '  (target %s)\n' "$5"
+}
+# orun <do-file> [divisor]: the other program's seconds, or nothing.
+orun() {
+    [ -n "$other" ] || return 0
+    t=$(zrun "$1" "$other")
+    div "$t" "${2:-1}"
 }
 MEM=$(( N / 1000000 * 40 + 64 ))m
 
@@ -67,7 +79,9 @@ forvalues k = 1/$R {
 }
 DO
 tgen=$(div "$(zrun gen.do)" $R)
+ogen=$(orun gen.do $R)
 trep=$(div "$(zrun rep.do)" $R)
+orep=$(orun rep.do $R)
 
 # ---- sort ------------------------------------------------------------------
 cat > sort.do <<DO
@@ -79,6 +93,7 @@ set rmsg on
 sort x
 DO
 tsort=$(zrun sort.do)
+osort=$(orun sort.do)
 
 # ---- forvalues --------------------------------------------------------------
 cat > loop.do <<'DO'
@@ -89,6 +104,7 @@ forvalues i = 1/1000000 {
 }
 DO
 tloop=$(zrun loop.do)
+oloop=$(orun loop.do)
 
 # ---- the peers ----------------------------------------------------------------
 $PY - "$N" "$R" > peers.txt <<'PY'
@@ -116,14 +132,14 @@ for i in range(1, 1000001):
 print("loop", time.perf_counter() - t)
 PY
 peer() { awk -v k="$1" '$1 == k { print $2 }' peers.txt; }
-row "generate double y = 2*x + sin(x)/z" "$tgen" "numpy" "$(peer gen)" "<= 1.2"
-row "replace x = x*2" "$trep" "numpy x *= 2" "$(peer rep)" "<= 5"
-row "sort x (one double)" "$tsort" "numpy argsort" "$(peer sort)" "<= 1.5"
+row "generate double y = 2*x + sin(x)/z" "$tgen" "numpy" "$(peer gen)" "<= 1.2" "$ogen"
+row "replace x = x*2" "$trep" "numpy x *= 2" "$(peer rep)" "<= 5" "$orep"
+row "sort x (one double)" "$tsort" "numpy argsort" "$(peer sort)" "<= 1.5" "$osort"
 if command -v Rscript >/dev/null 2>&1; then
     tr=$(Rscript -e "set.seed(12345); u <- runif($N); t <- proc.time()[[3]]; o <- order(u); cat(proc.time()[[3]] - t)" 2>/dev/null || echo 0)
-    row "sort x (one double)" "$tsort" "R order()" "$tr" "< 1"
+    row "sort x (one double)" "$tsort" "R order()" "$tr" "< 1" "$osort"
 fi
-row "forvalues 1/1000000 { local s = ... }" "$tloop" "CPython loop" "$(peer loop)" "<= 10"
+row "forvalues 1/1000000 { local s = ... }" "$tloop" "CPython loop" "$(peer loop)" "<= 10" "$oloop"
 
 # ---- dataset files ------------------------------------------------------------
 OBS=$(( GB * 13421773 ))
@@ -144,10 +160,15 @@ DO
 tsave=$(zrun mk.do)
 sync
 tuse=$(zrun use.do)
+ouse=$(orun use.do)
 t0=$(date +%s%N); cat big.dta > /dev/null; t1=$(date +%s%N)
 tcat=$(awk -v a="$t0" -v b="$t1" 'BEGIN { printf "%.4f", (b - a) / 1e9 }')
 t0=$(date +%s%N); cp big.dta copy.dta; sync copy.dta 2>/dev/null || sync; t1=$(date +%s%N)
 tcp=$(awk -v a="$t0" -v b="$t1" 'BEGIN { printf "%.4f", (b - a) / 1e9 }')
 size=$(( $(stat -c %s big.dta) / 1048576 ))
-row "use of a ${size} MB dataset" "$tuse" "cat > /dev/null" "$tcat" "<= 1.5"
-row "save of a ${size} MB dataset (fsync)" "$tsave" "cp + sync" "$tcp" "<= 1.5"
+row "use of a ${size} MB dataset" "$tuse" "cat > /dev/null" "$tcat" "<= 1.5" "$ouse"
+osave=""
+if [ -n "$other" ]; then
+    osave=$(zrun mk.do "$other")
+fi
+row "save of a ${size} MB dataset (fsync)" "$tsave" "cp + sync" "$tcp" "<= 1.5" "$osave"

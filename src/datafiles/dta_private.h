@@ -21,11 +21,8 @@ inline constexpr std::size_t dta_ioblock = std::size_t(1) << 20;
 inline unsigned char* dta_recordrun(int first, int k, std::size_t width)
 {
     const ds_obsarea_t& a = ds_obsarea;
-    if (k <= 0 || std::size_t(std::uint32_t(a.lrecl)) != width) return nullptr;
-    const std::uint32_t* idx = a.index + (first - 1);
-    for (int j = 1; j < k; ++j)
-        if (idx[j] != idx[0] + std::uint32_t(j)) return nullptr;
-    return a.xtraptr + std::size_t(idx[0]) * width;
+    if (k <= 0 || std::size_t(std::uint32_t(a.lrecl)) != width || !ds_records_in_order(first, k)) return nullptr;
+    return a.xtraptr + std::size_t(a.index[first - 1]) * width;
 }
 
 // Field widths and section layouts of one release.

@@ -147,19 +147,6 @@ std::vector<double>& stack_area()
     return area;
 }
 
-// Whether the records of observations first..first+n-1 lie in their
-// physical order (no sort since the data were made): then a column is read
-// with one stride, without the index.
-bool records_in_order(int64_t first, int n)
-{
-    const std::uint32_t* idx = ds_obsarea.index + (first - 1);
-    const std::uint32_t i0 = idx[0];
-    std::uint32_t differ = 0;
-    for (int j = 0; j < n; j++)
-        differ |= idx[j] ^ (i0 + std::uint32_t(j));
-    return differ == 0;
-}
-
 // Loads variable v for observations first..first+n-1.
 void load_var(int v, int64_t first, int n, double* dst, bool in_order)
 {
@@ -175,11 +162,17 @@ void load_var(int v, int64_t first, int n, double* dst, bool in_order)
     if (t == DS_DOUBLE) {
         if (in_order) {
             const unsigned char* p = col + std::size_t(idx[0]) * lrecl;
-            if (lrecl == 8)
+            if (lrecl == 8) {
                 std::memcpy(dst, p, std::size_t(n) * 8);
-            else
-                for (int j = 0; j < n; j++)
-                    std::memcpy(dst + j, p + std::size_t(j) * lrecl, 8);
+                return;
+            }
+            // Rows one block further on are asked for while these are read:
+            // the processor does not always see the stride by itself.
+            const std::uintptr_t ahead = reinterpret_cast<std::uintptr_t>(p) + std::uintptr_t(EXPR_BLOCK) * lrecl;
+            for (int j = 0; j < n; j++) {
+                __builtin_prefetch(reinterpret_cast<const void*>(ahead + std::size_t(j) * lrecl));
+                std::memcpy(dst + j, p + std::size_t(j) * lrecl, 8);
+            }
             return;
         }
         for (int j = 0; j < n; j++)
@@ -227,7 +220,7 @@ void expr_evalblock(expr_code* rec, int64_t first, int n, double* out)
     unsigned char missflag[EXPR_BLOCK];
     const expr_bounds_t& bd = expr_bounds;
     const bool ext = interp_state.version >= 800;
-    int in_order = -1;   // records_in_order(), found at the first variable
+    int in_order = -1;   // ds_records_in_order(), found at the first variable
 
     const int16_t* pc = rec->code;
     const int16_t* const end = rec->code + rec->lastcode + 1;
@@ -381,7 +374,7 @@ void expr_evalblock(expr_code* rec, int64_t first, int n, double* out)
         }
         case EXPR_OP_NUMVAR:
             if (in_order < 0)
-                in_order = records_in_order(first, n) ? 1 : 0;
+                in_order = ds_records_in_order(first, n) ? 1 : 0;
             load_var(*pc++, first, n, push_row(), in_order == 1);
             break;
         case EXPR_OP_NUMVAR_SUB: {

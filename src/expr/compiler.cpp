@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "expr_internal.h"
@@ -25,6 +27,95 @@ namespace {
 
 constexpr double MISS = MATH_MISSING;
 
+// Numbers-only expressions ("12 + 3*(4-1)", what a loop over macros compiles
+// pass after pass with new numbers) are compiled once per shape: the text with
+// every run of digits and periods written as one "0".  No name, string or
+// function can occur in them, so nothing but the version, the constraint mode,
+// the depth limit and the kind asked for can change what they compile to, and
+// those are part of the key.  Which number each constant word takes is
+// recorded when the shape is first compiled.
+struct shape_entry {
+    std::vector<int16_t> code;                  // the record's words
+    std::vector<std::pair<int, int>> consts;    // (operand word, number run) per constant, in code order
+    uint8_t kind = 0;
+};
+
+constexpr int shape_maxtext = 200;    // longer texts are compiled every time
+constexpr size_t shape_maxentries = 512; // the cache starts afresh beyond this
+
+// A numbers-only text cut into its runs and its shape.
+struct shape_text {
+    char key[shape_maxtext + 16];        // the settings that matter, then the shape
+    int keylen = 0;
+    struct run {
+        int b, e;   // [b, e) of a run of digits and periods
+    } runs[shape_maxtext];
+    int nruns = 0;
+    std::string_view keyview() const { return {key, static_cast<size_t>(keylen)}; }
+};
+
+// What the first compilation of a shape records: one entry per constant word.
+struct shape_recorder {
+    const shape_text* text = nullptr;
+    std::vector<std::pair<int, int>> consts;
+    int leafrun = -1;   // the run a constant about to be emitted reads, or -1
+    bool ok = true;
+};
+
+}  // namespace
+
+// What the compiler keeps between compilations (expr_state.shapes): the
+// compiled shapes, found by a key's view, and the strings that hold the
+// copies of expression texts, one per nesting of compilations, kept with
+// their capacity.
+struct expr_shapecache {
+    struct hash {
+        using is_transparent = void;
+        size_t operator()(std::string_view k) const { return std::hash<std::string_view>{}(k); }
+    };
+    std::unordered_map<std::string, shape_entry, hash, std::equal_to<>> map;
+    long hits = 0;
+    std::string copies[4];
+    int copies_used = 0;
+};
+
+namespace {
+
+expr_shapecache& compiler_cache()
+{
+    if (!expr_state.shapes)
+        expr_state.shapes = new expr_shapecache;
+    return *expr_state.shapes;
+}
+
+// A string for the copy of one expression text, borrowed for one compilation.
+class copy_lease {
+public:
+    copy_lease()
+    {
+        expr_shapecache& c = compiler_cache();
+        if (c.copies_used < 4)
+            s_ = &c.copies[c.copies_used++];
+    }
+    ~copy_lease()
+    {
+        if (s_ == &own_)
+            return;
+        if (s_->capacity() > 4096) {
+            s_->clear();
+            s_->shrink_to_fit();
+        }
+        compiler_cache().copies_used--;
+    }
+    copy_lease(const copy_lease&) = delete;
+    copy_lease& operator=(const copy_lease&) = delete;
+    std::string& str() { return *s_; }
+
+private:
+    std::string own_;
+    std::string* s_ = &own_;
+};
+
 }  // namespace
 
 // The state of one compilation.
@@ -40,6 +131,7 @@ struct expr_cstate {
     bool tsloaded = false;   // time and panel variables fetched
     bool inmissing = false;  // compiling the arguments of missing()
     int depth = 0;           // nesting of the descent
+    shape_recorder* shape = nullptr;   // set while a numbers-only shape is first compiled
 };
 
 namespace {
@@ -113,7 +205,18 @@ void expr_emit(int op, int operand, int pushkind)
     push(pushkind);
 }
 
-void emitconst(double v) { expr_emit(EXPR_OP_CONST, expr_addconst(v), EK_NUM); }
+void emitconst(double v)
+{
+    if (shape_recorder* r = C->shape) {
+        // Only a number read from one run of the text can be renumbered later.
+        if (r->leafrun < 0)
+            r->ok = false;
+        else
+            r->consts.emplace_back(C->rec->lastcode + 2, r->leafrun);
+        r->leafrun = -1;
+    }
+    expr_emit(EXPR_OP_CONST, expr_addconst(v), EK_NUM);
+}
 void emitlit(std::string_view s) { expr_emit(EXPR_OP_LIT, expr_addlit(s), EK_STR); }
 
 // ---- Scanning the copy ------------------------------------------------------
@@ -1207,6 +1310,12 @@ void expr_parse(int b, int e)
         std::string t = sub(b, e);
         double v;
         if (lex_atod(t.c_str(), &v, true) == 0) {
+            if (shape_recorder* r = C->shape) {
+                r->leafrun = -1;
+                for (int k = 0; k < r->text->nruns; k++)
+                    if (r->text->runs[k].b == b && r->text->runs[k].e == e)
+                        r->leafrun = static_cast<int>(k);
+            }
             emitconst(v);
             return;
         }
@@ -1261,6 +1370,7 @@ bool isopchar(char c, bool join)
 int extent(std::string_view text, bool join, bool stop_at_bracket, std::string& out, size_t* endpos)
 {
     out.clear();
+    out.reserve(text.size());
     size_t i = 0;
     const size_t n = text.size();
     auto ch = [&](size_t k) -> char { return k < n ? text[k] : '\0'; };
@@ -1353,14 +1463,161 @@ int extent(std::string_view text, bool join, bool stop_at_bracket, std::string& 
         out.push_back(c);
         prev = c;
         i++;
+        // A run of name and number characters goes across at once: none of
+        // them ends the expression or changes the depth.
+        if (namechar(c) || c == '.') {
+            size_t j = i;
+            while (j < n && (namechar(text[j]) || text[j] == '.'))
+                j++;
+            if (j > i) {
+                out.append(text.data() + i, j - i);
+                prev = text[j - 1];
+                i = j;
+            }
+        }
     }
+}
+
+// ---- The shape cache -----------------------------------------------------------
+
+// Cuts a numbers-only copy into runs and its key; false for any other text.
+bool shape_of(const std::string& copy, int kind, shape_text& sh)
+{
+    const int n = static_cast<int>(copy.size());
+    if (n > shape_maxtext)
+        return false;
+    // The settings the compilation of such a text reads.
+    const int ver = version();
+    const int depth = expr_state.maxdepth;
+    char* k = sh.key;
+    *k++ = static_cast<char>(kind);
+    *k++ = cnsmode ? 'c' : 'n';
+    std::memcpy(k, &ver, sizeof ver);
+    k += sizeof ver;
+    std::memcpy(k, &depth, sizeof depth);
+    k += sizeof depth;
+    sh.nruns = 0;
+    const char* t = copy.data();
+    for (int i = 0; i < n;) {
+        const char c = t[i];
+        if (isdig(c) || c == '.') {
+            int j = i + 1;
+            while (j < n && (isdig(t[j]) || t[j] == '.'))
+                j++;
+            sh.runs[sh.nruns++] = {i, j};
+            *k++ = '0';
+            i = j;
+            continue;
+        }
+        switch (c) {
+        case '+': case '-': case '*': case '/': case '^': case '(': case ')':
+        case '<': case '>': case '=': case '!': case '~': case '&': case '|':
+            *k++ = c;
+            i++;
+            continue;
+        default:
+            return false;
+        }
+    }
+    sh.keylen = static_cast<int>(k - sh.key);
+    return sh.nruns > 0;
+}
+
+// The opcodes a numbers-only text may compile to besides constants.
+bool shape_op(int op)
+{
+    switch (op) {
+    case EXPR_OP_OR: case EXPR_OP_AND: case EXPR_OP_EQ: case EXPR_OP_NE: case EXPR_OP_GE: case EXPR_OP_LE:
+    case EXPR_OP_LT: case EXPR_OP_GT: case EXPR_OP_ADD: case EXPR_OP_SUB: case EXPR_OP_MUL: case EXPR_OP_POW:
+    case EXPR_OP_DIV: case EXPR_OP_NOT: case EXPR_OP_NEG:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Keeps the first compilation of a shape when every constant word came from
+// one run and the code holds nothing else that refers to the pools.
+void shape_keep(const expr_code* rec, std::string_view key, const shape_recorder& r)
+{
+    if (!r.ok)
+        return;
+    size_t k = 0;
+    for (int i = 0; i <= rec->lastcode;) {
+        const int op = rec->code[i];
+        if (op == EXPR_OP_CONST) {
+            if (k >= r.consts.size() || r.consts[k].first != i + 1)
+                return;
+            k++;
+            i += 2;
+        } else if (shape_op(op)) {
+            i++;
+        } else {
+            return;
+        }
+    }
+    if (k != r.consts.size())
+        return;
+    auto& map = compiler_cache().map;
+    if (map.size() >= shape_maxentries)
+        map.clear();
+    shape_entry& e = map[std::string(key)];
+    e.code.assign(rec->code, rec->code + rec->lastcode + 1);
+    e.consts = r.consts;
+    e.kind = rec->kind;
+}
+
+// Fills rec from a compiled shape: the same words, the constants added to the
+// pool in the order the compiler adds them.  False (rec untouched) when the
+// shape is not known or a number must take the compiler's own path.
+bool shape_fill(expr_code* rec, const std::string& copy, const shape_text& sh)
+{
+    if (!expr_state.shapes)
+        return false;
+    auto it = expr_state.shapes->map.find(sh.keyview());
+    if (it == expr_state.shapes->map.end())
+        return false;
+    const shape_entry& e = it->second;
+    if (expr_state.nconst + static_cast<int>(e.consts.size()) > EXPR_MAXCONST)
+        return false;   // the compiler reports a full pool
+    double values[shape_maxtext];
+    char t[32];
+    for (int k = 0; k < sh.nruns; k++) {
+        const size_t n = static_cast<size_t>(sh.runs[k].e - sh.runs[k].b);
+        if (n > 24)
+            return false;   // read as a name by the compiler
+        std::memcpy(t, copy.data() + sh.runs[k].b, n);
+        t[n] = '\0';
+        if (lex_atod(t, &values[k], true) != 0)
+            return false;
+    }
+    rec->lastsum = -1;
+    rec->tmpmat = 0;
+    std::memset(rec->sums, 0, sizeof rec->sums);
+    std::memcpy(rec->code, e.code.data(), e.code.size() * sizeof(int16_t));
+    rec->lastcode = static_cast<int32_t>(e.code.size()) - 1;
+    for (const auto& [pos, run] : e.consts)
+        rec->code[pos] = static_cast<int16_t>(expr_addconst(values[run]));
+    rec->kind = e.kind;
+    expr_state.shapes->hits++;
+    return true;
 }
 
 // Resets the record and the compiler flags, parses the copy and checks the
 // kind of the result against the request.
 int compilecopy(expr_code* rec, const std::string& copy, int kind, bool join)
 {
+    shape_text shape;
+    shape_recorder recorder;
+    const bool numbers_only = !join && kind != EXPR_KIND_MAT && kind != EXPR_KIND_NUMMAT &&
+                              shape_of(copy, kind, shape);
+    if (numbers_only && shape_fill(rec, copy, shape))
+        return 0;
     expr_cstate st;
+    if (numbers_only) {
+        recorder.text = &shape;
+        st.shape = &recorder;
+    }
     st.rec = rec;
     st.text = &copy;
     st.joinops = join;
@@ -1395,6 +1652,8 @@ int compilecopy(expr_code* rec, const std::string& copy, int kind, bool join)
     expr_state.compiling--;
     if (rc)
         rec->lastcode = -1;
+    else if (numbers_only)
+        shape_keep(rec, shape.keyview(), recorder);
     return rc;
 }
 
@@ -1403,7 +1662,8 @@ int compile_at_tokenizer(expr_code* rec, int kind, bool stop_at_bracket, bool ex
     const char* text = tok_rest();
     if (!text)
         text = "";
-    std::string copy;
+    copy_lease lease;
+    std::string& copy = lease.str();
     size_t end = 0;
     rec->srcbeg = text;
     int rc = extent(std::string_view(text), join, stop_at_bracket, copy, &end);
@@ -1439,7 +1699,8 @@ int expr_compilecns(expr_code* rec, int kind, bool stop_at_bracket, bool extent_
 int expr_compile_text(expr_code* rec, std::string_view text, int kind, bool stop_at_bracket, bool join,
                       size_t* endp)
 {
-    std::string copy;
+    copy_lease lease;
+    std::string& copy = lease.str();
     size_t end = 0;
     rec->srcbeg = text.data();
     rec->srcend = text.data();
@@ -1451,6 +1712,14 @@ int expr_compile_text(expr_code* rec, std::string_view text, int kind, bool stop
     rec->srcend = text.data() + end;
     return compilecopy(rec, copy, kind, join);
 }
+
+void expr_shapes_forget()
+{
+    if (expr_state.shapes)
+        expr_state.shapes->map.clear();
+}
+
+long expr_shapes_hits() { return expr_state.shapes ? expr_state.shapes->hits : 0; }
 
 double expr_datelit(char letter, const char* b, const char* e)
 {

@@ -46,6 +46,12 @@ struct expr_abort {
     int rc;
 };
 
+// The compiler's cache of numbers-only shapes: forgetting it makes the next
+// compilation of every such text take the full path; the count of texts
+// compiled from the cache lets tests see that it was used.
+void expr_shapes_forget();
+long expr_shapes_hits();
+
 // Messages.  Each prints in the error class (restoring the class after) and
 // returns the code given.
 int expr_errtext(std::string_view text, int rc);   // text, then a newline

@@ -778,19 +778,21 @@ int cmd_forvalues(int)
     char text[48];
     for (double v = r.first;; v += r.step) {
         loop_pump();
-        mac_drop(r.local);
-        if (rc || st.continue_state == 2)
-            break;
-        if (break_rc) {
+        bool end = rc || st.continue_state == 2;
+        if (!end && break_rc) {
             rc = RC_BREAK;
+            end = true;
+        }
+        if (!end && (r.step > 0 ? v > r.last : v < r.last))
+            end = true;
+        if (!end && ran && v == prev)
+            end = true;   // the step no longer changes the value: the loop would never end
+        if (end) {
+            mac_drop(r.local);
             break;
         }
-        if (r.step > 0 ? v > r.last : v < r.last)
-            break;
-        if (ran && v == prev)
-            break;   // the step no longer changes the value: the loop would never end
         prev = v;
-        mac_set(r.local, mac_fmtnum(v, text));
+        mac_reset(r.local, mac_fmtnum(v, text));   // the counter is dropped and defined anew each pass
         st.prog_lineidx = body_line;
         st.in_loop = true;
         st.continue_state = 0;

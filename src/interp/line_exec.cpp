@@ -198,7 +198,9 @@ int prog_execline()
     prs_cmd.by_state = 0;
 
     prog_stamp start{};
-    const bool timed = settings.rmsg;
+    // Lines of programs and loops show no return message, so their start
+    // time is not read.
+    const bool timed = settings.rmsg && !st.running_program;
     if (timed)
         prog_clock(start, false);
 

@@ -111,10 +111,14 @@ int define_expression(std::string& text)
             text = lex_skipblanks(buf.data());
         } else {
             const double v = expr_evalnum(&rec, prs_cmd.in_first);
-            nfmt_periodguard period;
             char buf[64];
-            nfmt_formatton(interp_state.version < 220 ? "%10.0g" : "%18.0g", v, buf, sizeof buf);
-            text = lex_skipblanks(buf);
+            if (interp_state.version >= 220) {
+                text = mac_fmtnum(v, buf);   // "%18.0g" without the padding
+            } else {
+                nfmt_periodguard period;
+                nfmt_formatton("%10.0g", v, buf, sizeof buf);
+                text = lex_skipblanks(buf);
+            }
         }
     }
     prs_spec_restore(saved);

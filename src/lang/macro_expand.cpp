@@ -5,6 +5,7 @@
 #include "zanto/macros.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -76,6 +77,16 @@ struct expander {
         const std::size_t newlen = n - (e - b) + tn;
         if (newlen >= cap) return 920;
         const std::size_t taillen = n - e + 1;   // with the terminator
+        const auto at = reinterpret_cast<std::uintptr_t>(text);
+        const auto lb = reinterpret_cast<std::uintptr_t>(line);
+        if (at + tn <= lb || at >= lb + cap) {
+            // A text from elsewhere (a stored macro): move the tail, then copy.
+            std::memmove(line + b + tn, line + e, taillen);
+            std::memcpy(line + b, text, tn);
+            n = newlen;
+            oldstyle = false;
+            return 1;
+        }
         char* tail = mac_scratch_alloc(taillen);
         if (!tail) return 920;
         std::memcpy(tail, line + e, taillen);
@@ -195,6 +206,22 @@ struct expander {
     // Step F: quoted forms, p at a backquote.
     int quote(std::size_t p) {
         if (p + 1 < n && line[p + 1] == '"') return 0;   // compound double quote
+        if (p + 1 < n && (is_alpha(line[p + 1]) || line[p + 1] == '_')) {
+            // The common `name' with nothing but a name inside: the steps
+            // below come to the substitution of "_name" (nothing nested, not
+            // an extended form, no bracket or increment after the name).
+            const std::size_t limit = interp_state.version < 700 ? 8 : 32;
+            std::size_t q = p + 2;
+            while (q < n && (is_alpha(line[q]) || is_digit(line[q]) || line[q] == '_')) ++q;
+            if (q < n && line[q] == '\'' && q - p < limit) {
+                char name[40];
+                name[0] = '_';
+                std::memcpy(name + 1, line + p + 1, q - p - 1);
+                name[q - p] = '\0';
+                const char* t = mac_find(name);
+                return replace(p, q + 1, t ? t : "", t ? std::strlen(t) : 0);
+            }
+        }
         std::size_t close = name_end(p, false);
         if (close == npos) return 0;
         if (close > p + 1) {

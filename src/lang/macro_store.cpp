@@ -10,6 +10,7 @@
 #include <cassert>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <string>
 
@@ -41,13 +42,31 @@ void* put_text(const char* name, int ns, const char* text, std::size_t n) {
     return p;
 }
 
+// Refills an object in place when freeing it and making a new one of the
+// same size would leave nothing else changed: the object takes the text and
+// the place of a new one at the head of its chains (the listing order of
+// `macro dir` follows the chains).  size counts the terminator.
+void refill_as_new(void* p, int ns, const char* text, std::size_t size) {
+    nobj_node* node = nobj_nodeof(p);
+    std::memmove(p, text, size - 1);
+    static_cast<char*>(p)[size - 1] = '\0';
+    node->len = node->used = static_cast<std::int32_t>(size);
+    node->hits = 0;
+    if (node->tprev) nobj_settype(p, ns);           // to the head of the type chain
+    if (node->hprev) nobj_rename(p, node->name);    // to the head of the bucket chain
+}
+
+// Objects smaller than this are never kept by nobj_renew: it frees them and
+// makes new ones.
+constexpr std::size_t renew_keeps_from = 128;
+
 }  // namespace
 
 char* mac_fmtnum(double value, char* out) {
     // Whole numbers of at most 15 digits (the usual loop counters and sums)
     // come out of "%18.0g" as their plain digits; write those directly.  The
     // comparisons are false for NaN, and negative zero prints as "0".
-    if (value > -1e15 && value < 1e15 && value == std::trunc(value)) {
+    if (value > -1e15 && value < 1e15 && static_cast<double>(static_cast<long long>(value)) == value) {
         auto r = std::to_chars(out, out + 24, static_cast<long long>(value));
         *r.ptr = '\0';
         return out;
@@ -102,6 +121,11 @@ int mac_set(const char* name, const char* text) {
     // The text may be (part of) the macro being replaced, which renewing can free.
     std::string copy;
     if (void* old = nobj_lookup(name, ns)) {
+        // A loop rewriting a short macro with a text of the same length.
+        if (n + 1 < renew_keeps_from && static_cast<std::size_t>(nobj_capacity(old)) == n + 1) {
+            refill_as_new(old, ns, text, n + 1);
+            return 0;
+        }
         const char* b = static_cast<const char*>(old);
         if (text >= b && text < b + nobj_capacity(old)) {
             copy.assign(text, n);
@@ -113,6 +137,20 @@ int mac_set(const char* name, const char* text) {
     std::memmove(p, text, n);
     p[n] = '\0';
     return 0;
+}
+
+int mac_reset(const char* name, const char* text) {
+    if (!name_fits(name)) return err_msg(198);
+    const int ns = mac_ns(name);
+    const std::size_t n = std::strlen(text);
+    void* old = nobj_lookup(name, ns);
+    if (old && n > 0 && static_cast<std::size_t>(nobj_capacity(old)) == n + 1) {
+        refill_as_new(old, ns, text, n + 1);
+        return 0;
+    }
+    if (old) nobj_free(old);
+    if (n == 0) return 0;
+    return put_text(name, ns, text, n) ? 0 : 950;
 }
 
 int mac_incr(const char* name, char sign, char* out, int which) {

@@ -214,10 +214,15 @@ void dev_begin(gdev_device& d)
     g->ysize = ysize;
     grwin_rect& r = g->target;
     const double mx = o.mag / 100.0 * o.xmag / 100.0, my = o.mag / 100.0 * o.ymag / 100.0;
+    const bool screen = !g->printing && !g->copying;
     // The Graph window's device draws on the window's bitmap, which the
-    // window makes (or shows) for a drawing begun on the screen.
-    if (&d == &window_device && settings.graphics && !g->printing && !g->copying && grec_hooks.win_canvas)
+    // window makes (or shows) for a drawing begun on the screen.  The window
+    // is asked also with graphics off: it then draws nothing, but hears the
+    // start and the end, which completes the graph.
+    if (&d == &window_device && screen && grec_hooks.win_canvas)
         d.canvas = grec_hooks.win_canvas(g);
+    if (screen && d.canvas)
+        d.canvas->start();
     if (!draws(d)) {
         r = grwin_rect{0, 0, xmetric(), ymetric()};
         return;
@@ -229,7 +234,6 @@ void dev_begin(gdev_device& d)
         r.right = clamp_int(r.left + round_half_up(o.resx * xsize * mx));
         r.bottom = clamp_int(r.top + round_half_up(o.resy * ysize * my));
     } else {
-        d.canvas->start();
         r = grwin_rect{0, 0, d.canvas->width(), d.canvas->height()};
     }
     int bg[3] = {grec_state.background[0], grec_state.background[1], grec_state.background[2]};

@@ -7,6 +7,7 @@
 #include "support/zdriver.h"
 #include "zanto/console.h"
 #include "zanto/frontend.h"
+#include "zanto/grwin.h"
 #include "zanto/interp_state.h"
 #include "zanto/menus.h"
 #include "zanto/textwin.h"
@@ -107,8 +108,10 @@ TEST(MenuStates, FileMenuOverBusyModalDataAndWindows) {
         pal_setwindowpos(v, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
         pal_sendmessage(win_state.frame, WM_INITMENUPOPUP, m.file, 0);
         EXPECT_EQ(label(m.file, CMD_PRINTTEXT), "P&rint Results...");
-        // A Graph window makes Save Graph and Print Graph usable.
+        // A Graph window holding a drawn graph makes Save Graph and Print
+        // Graph usable.
         desk_window(WCLASS_GRAPH);
+        grwin_current->complete = 1;
         pal_sendmessage(win_state.frame, WM_INITMENUPOPUP, m.file, 0);
         EXPECT_TRUE(enabled(m.file, CMD_SAVEGRAPH));
         EXPECT_TRUE(enabled(m.file, CMD_PRINTGRAPH));

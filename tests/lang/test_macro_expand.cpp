@@ -186,6 +186,30 @@ TEST_F(MacroExpand, NameLengthLimits) {
     EXPECT_EQ(expand("$" + name40).line, "G8" + name40.substr(8));
 }
 
+TEST_F(MacroExpand, LocalNameLengthLimits) {
+    // A stored local name holds 32 characters with its underscore (8 below
+    // version 7): a longer reference reads its first characters, and the
+    // whole reference is replaced.
+    const std::string name40 = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMN";
+    mac_set(("_" + name40.substr(0, 31)).c_str(), "L31");
+    mac_set(("_" + name40.substr(0, 30)).c_str(), "L30");
+    mac_set(("_" + name40.substr(0, 7)).c_str(), "L7");
+    mac_set(("_" + name40.substr(0, 6)).c_str(), "L6");
+    struct lcase {
+        int version;
+        std::size_t length;
+        const char* want;
+    };
+    const lcase cases[] = {
+        {820, 40, "[L31]"}, {820, 32, "[L31]"}, {820, 31, "[L31]"}, {820, 30, "[L30]"}, {820, 29, "[]"},
+        {820, 7, "[L7]"},   {600, 40, "[L7]"},  {600, 8, "[L7]"},   {600, 7, "[L7]"},   {600, 6, "[L6]"},
+    };
+    for (const lcase& c : cases) {
+        interp_state.version = c.version;
+        EXPECT_EQ(expand("[`" + name40.substr(0, c.length) + "']").line, c.want) << c.version << " " << c.length;
+    }
+}
+
 TEST_F(MacroExpand, DateAndTime) {
     mac_set("S_DATE", "never used");
     const Expanded r = expand("$S_DATE|$S_TIME");

@@ -1,5 +1,6 @@
 // The macro store: define, read, increment, iterate and drop, per level.
 #include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -181,6 +182,89 @@ TEST_F(MacroStore, ReplayReadsLocalZero) {
         if (c.zero) mac_set("_0", c.zero);
         EXPECT_EQ(expr_svc_replay(), c.replay) << (c.zero ? c.zero : "(undefined)");
     }
+}
+
+}  // namespace
+
+namespace {
+
+// The store as a sequence of operations leaves it: per namespace the chain
+// order with each object's fields, and the bucket chains of the names used.
+std::vector<std::string> store_snapshot(const std::vector<std::string>& names) {
+    std::vector<std::string> out;
+    for (int ns : {MAC_GLOBALNS, MAC_LOCALNS0}) {
+        for (const nobj_node* n = nobj_store.types[ns]; n; n = n->tnext) {
+            const char* text = static_cast<const char*>(const_cast<nobj_node*>(n)->payload());
+            out.push_back(std::to_string(ns) + " " + n->name + "=" + std::string(text, static_cast<std::size_t>(n->len - 1)) +
+                          " len " + std::to_string(n->len) + " used " + std::to_string(n->used) + " cap " +
+                          std::to_string(n->capacity) + " hits " + std::to_string(n->hits));
+        }
+    }
+    for (const std::string& name : names) {
+        std::string chain = "bucket of " + name + ":";
+        for (const nobj_node* n = nobj_store.hash[nobj_hash(name.c_str())]; n; n = n->hnext)
+            chain += " " + std::to_string(n->type) + "/" + n->name;
+        out.push_back(chain);
+    }
+    return out;
+}
+
+// The definitions as the store's own operations make them: renew for a
+// definition, free and new for a loop counter.
+void plain_set(const char* name, const char* text) {
+    const int ns = mac_ns(name);
+    const std::size_t n = std::strlen(text);
+    if (n == 0) {
+        if (void* p = nobj_lookup(name, ns)) nobj_free(p);
+        return;
+    }
+    char* p = static_cast<char*>(nobj_renew(name, ns, static_cast<int>(n + 1), n + 1));
+    std::memcpy(p, text, n + 1);
+}
+
+void plain_reset(const char* name, const char* text) {
+    const int ns = mac_ns(name);
+    if (void* p = nobj_lookup(name, ns)) nobj_free(p);
+    const std::size_t n = std::strlen(text);
+    if (n == 0) return;
+    char* p = static_cast<char*>(nobj_new(name, ns, static_cast<int>(n + 1), n + 1));
+    std::memcpy(p, text, n + 1);
+}
+
+TEST_F(MacroStore, RedefinitionsLeaveTheStoreAsRenewAndNewDo) {
+    // Names that share buckets with each other and with a scalar, texts of
+    // equal and different lengths on both sides of the renew's 128 bytes.
+    const std::vector<std::string> names = {"_i", "_s", "g", "_a1", "_b0", "g2", "_i2"};
+    const std::vector<std::string> texts = {"", "1", "9", "12", "99", "100", "abc", std::string(126, 'x'),
+                                            std::string(127, 'y'), std::string(128, 'z'), std::string(200, 'w'),
+                                            std::string(150, 'v')};
+    std::mt19937 rng(20261214);
+    struct op {
+        int kind;   // 0 set, 1 reset, 2 find, 3 drop
+        std::size_t name, text;
+    };
+    std::vector<op> ops;
+    for (int k = 0; k < 4000; ++k)
+        ops.push_back({static_cast<int>(rng() % 4), rng() % names.size(), rng() % texts.size()});
+
+    auto play = [&](bool ours) {
+        nobj_freeall();
+        nobj_new("_i", 15, 0, 8);   // a scalar of the same name: another type in the bucket
+        for (const op& o : ops) {
+            const char* name = names[o.name].c_str();
+            const char* text = texts[o.text].c_str();
+            switch (o.kind) {
+            case 0: ours ? (void)mac_set(name, text) : plain_set(name, text); break;
+            case 1: ours ? (void)mac_reset(name, text) : plain_reset(name, text); break;
+            case 2: mac_find(name); break;
+            default: mac_drop(name); break;
+            }
+        }
+        return store_snapshot(names);
+    };
+    const std::vector<std::string> ours = play(true);
+    const std::vector<std::string> plain = play(false);
+    EXPECT_EQ(ours, plain);
 }
 
 }  // namespace

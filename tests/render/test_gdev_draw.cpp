@@ -368,6 +368,52 @@ TEST_F(GdevPlotTest, AWindowCanvasHearsOfUpdatesAndTheEnd)
     EXPECT_EQ(std::count(listing.calls.begin(), listing.calls.end(), "finish"), 0);
 }
 
+// With graphics off the graph object's device draws nothing, yet it still
+// asks the Graph window for its context, which hears the start and the end
+// of the screen drawing (so the window completes the graph) and nothing
+// between; the target is the graph's own metric.
+TEST_F(GdevPlotTest, WithGraphicsOffTheWindowHearsTheStartAndTheEnd)
+{
+    static ListingCanvas* window = nullptr;
+    static int asked = 0;
+    window = &listing;
+    asked = 0;
+    grec_hooks.win_canvas = [](grwin_graph*) -> gdev_canvas* {
+        ++asked;
+        return window;
+    };
+    grec_devclear();
+    gdev_device* wd = gdev_windevice();
+    ASSERT_GE(grec_devregister(gdev_callback, wd), 0);
+    settings.graphics = false;
+    listing.calls.clear();
+    listing.ticks = 0;
+    grec_devbegin();
+    begin();
+    grec_update();
+    grec_line(100, 200, 300, 400);
+    grec_sleep(5);
+    EXPECT_EQ(grec_end() & 255, 1);
+    grec_devend();
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(wd->canvas, &listing);
+    EXPECT_EQ(listing.calls, (list{"start", "finish"}));
+    EXPECT_EQ(listing.ticks, 0);
+    const grwin_rect& r = grwin_current->target;
+    EXPECT_EQ(r.left, 0);
+    EXPECT_EQ(r.top, 0);
+    EXPECT_EQ(r.right, 1500);
+    EXPECT_EQ(r.bottom, 1100);
+    // An end broadcast without an end record finishes once as well.
+    listing.calls.clear();
+    grec_devbegin();
+    begin();
+    grec_devend();
+    grec_devend();
+    EXPECT_EQ(listing.calls, (list{"start", "finish"}));
+    wd->canvas = nullptr;
+}
+
 TEST_F(GdevPlotTest, WithoutSersetsTheOpcodesDrawNothing)
 {
     grec_hooks = grec_hooks_t{};

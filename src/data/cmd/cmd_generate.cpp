@@ -216,14 +216,16 @@ int cmd_generate(int)
             poll_n(n);
             const int t = var_type(v);
             const column col(v);
+            unsigned char* const run = ds_records_in_order(i, n) ? col.cell(i) : nullptr;
             long missing = 0;
             for (int j = 0; j < n; ++j) {
                 const double x = conds && conds[j] == 0 ? DS_MISSING : vals[j];
                 missing += x >= DS_MISSING;
+                unsigned char* p = run ? run + std::size_t(j) * col.lrecl : col.cell(i + j);
                 if (t == DS_DOUBLE)   // the common type without the type switch
-                    std::memcpy(col.cell(i + j), &x, 8);
+                    std::memcpy(p, &x, 8);
                 else
-                    ds_storenum(t, col.cell(i + j), x);
+                    ds_storenum(t, p, x);
             }
             genrep.gen_missing += missing;
             i += n - 1;
@@ -309,12 +311,14 @@ int cmd_replace(int)
                 // and stored in one loop; a double takes every value as it is.
                 poll_n(n);
                 const column col(v);
+                // Records in their made order are reached by one stride.
+                unsigned char* const run = ds_records_in_order(i, n) ? col.cell(i) : nullptr;
                 long changes = 0, tomissing = 0;
                 for (int j = 0; j < n; ++j) {
                     if (conds && conds[j] == 0)
                         continue;
                     const double x = vals[j];
-                    unsigned char* p = col.cell(i + j);
+                    unsigned char* p = run ? run + std::size_t(j) * col.lrecl : col.cell(i + j);
                     double old;
                     std::memcpy(&old, p, 8);
                     if (x == old || (x != x && old != old))

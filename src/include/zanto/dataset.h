@@ -271,6 +271,15 @@ inline void ds_getrecord(void* buf, int i, int n) noexcept {
 inline void ds_putrecord(const void* buf, int i, int n) noexcept {
     std::memcpy(ds_obsarea.xtraptr + std::size_t(ds_obsarea.index[i - 1]) * std::size_t(ds_obsarea.lrecl), buf, std::size_t(n));
 }
+// Whether the records of observations first..first+k-1 lie one after
+// another in the data area (no sort has moved them since they were made):
+// then they are reached with one stride, without the index.
+inline bool ds_records_in_order(std::int64_t first, int k) noexcept {
+    const std::uint32_t* idx = ds_obsarea.index + (first - 1);
+    std::uint32_t differ = 0;
+    for (int j = 1; j < k; ++j) differ |= idx[j] ^ (idx[0] + std::uint32_t(j));
+    return differ == 0;
+}
 inline void obs_swap(int a, int b) noexcept {
     std::uint32_t t = ds_obsarea.index[a - 1];
     ds_obsarea.index[a - 1] = ds_obsarea.index[b - 1];

@@ -63,13 +63,16 @@ public:
     virtual void bits(int x, int y, int w, int h, const std::uint8_t* rows, int pitch, raster::Color c);
     // A drawing begins on a screen target: a window makes its bitmap the
     // size of its client area (width() and height() are read after this).
+    // Told also with graphics off, when nothing is drawn: a window then
+    // only takes the graph as incomplete until finish.
     virtual void start() {}
     // One primitive drawn: a window refreshes every so many.
     virtual void tick() {}
     // The update opcode (54): a window shows what is drawn so far.
     virtual void update() {}
     // The end of a graph drawn on a screen target (not a printer page or a
-    // metafile): a window shows the finished drawing.
+    // metafile), also with graphics off: a window shows the finished
+    // drawing and takes the graph as complete.
     virtual void finish() {}
 };
 

@@ -321,9 +321,11 @@ struct grec_hooks_t {
     // The text of the string member of a class object, or nullptr.
     const char* (*cls_memberstr)(unsigned object, const char* member) = nullptr;
     // The Graph window's drawing context for a graph begun on the screen by
-    // the graph object's own device (the window made or shown as needed), or
-    // nullptr; filled by the Graph window.  Without it the device draws on
-    // the canvas attached to it, if any.
+    // the graph object's own device (the context's start makes or shows the
+    // window as needed), or nullptr; filled by the Graph window.  Asked at
+    // every such begin, also with graphics off (nothing is drawn then, but
+    // the context hears the start and the end).  Without it the device
+    // draws on the canvas attached to it, if any.
     gdev_canvas* (*win_canvas)(grwin_graph* graph) = nullptr;
 };
 extern grec_hooks_t grec_hooks;

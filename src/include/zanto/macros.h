@@ -42,6 +42,9 @@ char* mac_get(const char* name, char* dest);
 char* mac_getn(const char* name, char* dest, std::size_t size);
 // Defines or replaces; an empty text drops the macro.  0, or 950 out of memory.
 int mac_set(const char* name, const char* text);
+// Drops the macro and defines it anew (an empty text only drops it): the
+// macro of a loop's counter.  0, or 950 out of memory.
+int mac_reset(const char* name, const char* text);
 // Adds or subtracts one ('+' or '-').  out (40 bytes) receives the old text
 // (which = -1), the new text (which = 1) or nothing (which = 0).
 // 0, or 111 (not found), 109 (not a number), 950 (out of memory) after the message.

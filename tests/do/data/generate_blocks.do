@@ -36,3 +36,11 @@ replace i = i + 1/0 in 1/700
 quietly count if missing(i)
 assert r(N) == 700
 replace i = 5 in 1/3
+* records out of their made order (after a sort): the block loops go through
+* the index; w = 2*_n + neg = 3*_n - 1201 sums to 1200*1201/2
+generate double neg = -_n
+sort neg
+generate double w = _n*2
+replace w = w + neg
+quietly summarize w
+assert r(sum) == 1200*1201/2 & w[1] == -1198 & w[1200] == 2399
