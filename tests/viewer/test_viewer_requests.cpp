@@ -3,6 +3,7 @@
 // Viewer's store.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -10,6 +11,8 @@
 #include "zanto/break.h"
 #include "zanto/interp_state.h"
 #include "zanto/macros.h"
+#include "zanto/parse.h"
+#include "zanto/settings.h"
 #include "zanto/print.h"
 #include "zanto/qtx.h"
 #include "zanto/textwin.h"
@@ -152,6 +155,58 @@ TEST_F(ViewerRequests, NetworkKindsAnswerAsAnUnknownCommand) {
     EXPECT_EQ(view_dispatch(&w, 15, "from x", false), 1);
     EXPECT_TRUE(shows("unrecognized command:  net"));
     EXPECT_TRUE(view_nocapture());
+}
+
+// The Results window as the pager sees it: a context that records its lines
+// and answers each --more-- from a script (then with a blank).
+struct results_stub {
+    std::vector<std::string> lines;
+    std::vector<int> keys;
+    std::size_t prompts = 0;
+    static int sink(void* user, const qtx_line* line, int code) {
+        auto& r = *static_cast<results_stub*>(user);
+        if (code == QTX_SINK_MORE) {
+            r.lines.push_back("--more--");
+            return r.prompts < r.keys.size() ? r.keys[r.prompts++] : (++r.prompts, ' ');
+        }
+        if (code == QTX_SINK_LINE && line) r.lines.push_back(qtx_line_text(line));
+        return 0;
+    }
+};
+
+TEST_F(ViewerRequests, HelpPagerPagesBackOnB) {
+    write("paged.hlp", "l1\nl2\nl3\nl4\nl5\n");
+    results_stub r;
+    r.keys = {' ', ' ', 'b'};   // the third prompt is the final --more--
+    qtx_context* results = qtx_create();
+    qtx_setcallback(results, results_stub::sink, &r);
+    qtx_setpagelen(results, 3);
+    qtx_setmoreon(results, true);
+    qtx_context* before = qtx_current;
+    qtx_current = results;
+    const bool batch = interp_state.batch, loghelp = settings.loghelp;
+    interp_state.batch = false;
+    settings.loghelp = false;
+    tok_begin("paged");
+    EXPECT_EQ(cmd_help(0), 0);
+    interp_state.batch = batch;
+    settings.loghelp = loghelp;
+    qtx_current = before;
+    qtx_setcallback(results, nullptr, nullptr);
+    qtx_close(results);
+    // First pass, the final prompt answered "b", then the text again.
+    std::size_t third = 0, seen = 0;
+    for (std::size_t i = 0; i < r.lines.size(); ++i)
+        if (r.lines[i] == "--more--" && ++seen == 3) third = i;
+    ASSERT_GT(third, 0u);
+    const std::vector<std::string> first(r.lines.begin(), r.lines.begin() + static_cast<long>(third));
+    const std::vector<std::string> after(r.lines.begin() + static_cast<long>(third) + 1, r.lines.end());
+    EXPECT_EQ(std::count(first.begin(), first.end(), "l5"), 1);
+    EXPECT_EQ(std::count(after.begin(), after.end(), "l1"), 1);
+    EXPECT_EQ(std::count(after.begin(), after.end(), "l5"), 1);
+    ASSERT_GE(after.size(), 2u);
+    EXPECT_EQ(after[0], "");
+    EXPECT_EQ(after[1], "");
 }
 
 }  // namespace
