@@ -195,7 +195,8 @@ int prog_dispatch()
         return cmd_block(0);
 
     const unsigned char c = static_cast<unsigned char>(word[0]);
-    if (c == '_' || (c >= 'a' && c <= 'z')) {
+    // Capitals start only the few internal words such as HELPCHK.
+    if (c == '_' || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')) {
         const letter_range lr = ranges()[c];
         for (int i = lr.first; i < lr.last; ++i) {
             const cmd_def& e = dispatch.table[i];

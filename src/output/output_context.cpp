@@ -160,6 +160,7 @@ int qtx_notify(qtx_context* ctx, int code) {
 }
 
 void qtx_setpagelen(qtx_context* ctx, int n) { ctx->pagelen = n < 0 ? 0 : n; }
+int qtx_getpagelen(const qtx_context* ctx) { return ctx ? ctx->pagelen : 0; }
 void qtx_setmoreon(qtx_context* ctx, bool on) { ctx->more_on = on ? 1 : 0; }
 void qtx_clearlinecount(qtx_context* ctx) { ctx->linecount = 0; }
 int qtx_getmode(const qtx_context* ctx) { return ctx->mode; }

@@ -68,7 +68,7 @@ TEST(Unabcmd, EveryWordOfTheCommandList)
 #undef FLOW
 #undef UNABALL
     };
-    EXPECT_EQ(std::size(rows), 246u);
+    EXPECT_EQ(std::size(rows), 247u);
     const int saved = interp_state.version;
     for (const row& r : rows) {
         interp_state.version = r.vbelow ? r.vbelow - 100 : r.vfrom ? r.vfrom : 820;

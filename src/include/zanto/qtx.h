@@ -100,6 +100,7 @@ void qtx_setsize(qtx_context* ctx, const qtx_size* rec);
 int qtx_notify(qtx_context* ctx, int code);
 // Paging fields: page length (0 none), `more` on/off, the line counter.
 void qtx_setpagelen(qtx_context* ctx, int n);
+int qtx_getpagelen(const qtx_context* ctx);
 void qtx_setmoreon(qtx_context* ctx, bool on);
 void qtx_clearlinecount(qtx_context* ctx);
 int qtx_getmode(const qtx_context* ctx);
