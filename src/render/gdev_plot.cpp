@@ -83,6 +83,24 @@ std::string gdi_numvalue(const char* format, double v)
     return strip_blanks(text);
 }
 
+bool gdi_valuefmtsetup(const grec_args_t& a, gdi_valuefmt* f)
+{
+    const int type = grec_hooks.ser_vartype(a.variable);
+    if (type == 0) return false;
+    f->isstr = ds_isstrtype(type);
+    // The format comes from the file: a string one only as %[-][w]s, a
+    // numeric one only when it is a valid display format.
+    return f->isstr ? gdi_strformat(a.format, &f->left, &f->width)
+                    : nfmt_parse(a.format, NFMT_NUMERIC, nullptr) == 0;
+}
+
+std::string gdi_valuetext(const grec_args_t& a, const gdi_valuefmt& f, int i)
+{
+    if (!f.isstr) return gdi_numvalue(a.format, grec_hooks.ser_getnum(a.variable, i));
+    char buf[DS_STRMAX + 8];
+    return gdi_strvalue(grec_hooks.ser_getstr(a.variable, i, buf), f.left, f.width);
+}
+
 std::string gdi_labelmember(double v)
 {
     if (ds_ismissing(v)) {
@@ -180,24 +198,13 @@ void draw_text(gdev_device& d, int x, int y, const std::string& text)
 
 void plotlabels(gdev_device& d, const grec_args_t& a)
 {
-    const grec_hooks_t& h = grec_hooks;
-    const int type = h.ser_vartype(a.variable);
-    if (type == 0) return;
-    const bool isstr = ds_isstrtype(type);
-    bool left = false;
-    int width = 0;
-    // The format comes from the file: a string one only as %[-][w]s, a
-    // numeric one only when it is a valid display format.
-    if (isstr ? !gdi_strformat(a.format, &left, &width) : nfmt_parse(a.format, NFMT_NUMERIC, nullptr) != 0)
-        return;
-    const int n = h.ser_nobs();
-    char buf[DS_STRMAX + 8];
+    gdi_valuefmt f;
+    if (!gdi_valuefmtsetup(a, &f)) return;
+    const int n = grec_hooks.ser_nobs();
     for (int i = 0; i < n; ++i) {
         int gx = 0, gy = 0;
         if (!position(a, i, &gx, &gy)) continue;
-        draw_text(d, gx, gy,
-                  isstr ? gdi_strvalue(h.ser_getstr(a.variable, i, buf), left, width)
-                        : gdi_numvalue(a.format, h.ser_getnum(a.variable, i)));
+        draw_text(d, gx, gy, gdi_valuetext(a, f, i));
     }
 }
 

@@ -139,24 +139,13 @@ void text_at(psw_ctx& c, double x, double y, const std::string& text)
 
 void marklabels(psw_ctx& c, const grec_args_t& a)
 {
-    const grec_hooks_t& h = grec_hooks;
-    const int type = h.ser_vartype(a.variable);
-    if (type == 0) return;
-    const bool isstr = ds_isstrtype(type);
-    bool left = false;
-    int width = 0;
-    // The format comes from the file: a string one only as %[-][w]s, a
-    // numeric one only when it is a valid display format.
-    if (isstr ? !gdi_strformat(a.format, &left, &width) : nfmt_parse(a.format, NFMT_NUMERIC, nullptr) != 0)
-        return;
-    const int n = h.ser_nobs();
-    char buf[DS_STRMAX + 8];
+    gdi_valuefmt f;
+    if (!gdi_valuefmtsetup(a, &f)) return;
+    const int n = grec_hooks.ser_nobs();
     for (int i = 0; i < n; ++i) {
         double x = 0, y = 0;
         if (!point(a, i, &x, &y)) continue;
-        text_at(c, x, y,
-                isstr ? gdi_strvalue(h.ser_getstr(a.variable, i, buf), left, width)
-                      : gdi_numvalue(a.format, h.ser_getnum(a.variable, i)));
+        text_at(c, x, y, gdi_valuetext(a, f, i));
     }
 }
 

@@ -62,6 +62,13 @@ bool gdi_strformat(const char* format, bool* left, int* width);
 std::string gdi_strvalue(const std::string& value, bool left, int width);
 std::string gdi_numvalue(const char* format, double value);
 std::string gdi_labelmember(double v);
+// The value texts a device draws for opcode 152: `gdi_valuefmtsetup` reads
+// the plotted variable's type and format (false: nothing is drawn, the
+// variable is gone or its format is not a valid one of its kind), and
+// `gdi_valuetext` gives observation i's text in that format.
+struct gdi_valuefmt { bool isstr = false; bool left = false; int width = 0; };
+bool gdi_valuefmtsetup(const grec_args_t& a, gdi_valuefmt* f);
+std::string gdi_valuetext(const grec_args_t& a, const gdi_valuefmt& f, int i);
 
 int cmd_gdi(int);
 
