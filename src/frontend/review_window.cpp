@@ -371,35 +371,9 @@ void revw_register() {
 }
 
 void revw_place(int force) {
-    int shown = 0, x = 0, y = 0, w = 0, h = 0;
-    win_getplacement(slot(), &shown, &x, &y, &w, &h);
-    const bool exists = rw.frame && pal_iswindow(rw.frame);
-    if (shown || force) {
-        if (!exists) {
-            const pal_hwnd desk = win_state.desk;
-            if (!desk || !pal_iswindowvisible(desk)) return;
-            unsigned style = WS_CLIPSIBLINGS | WS_CLIPCHILDREN | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME;
-            if (!rw.floating) style |= WS_CHILD;
-            const pal_hwnd f = pal_createwindow(0, WCLASS_REVIEW, "Review", style, x, y, w, h, desk, 0);
-            if (!f) return;
-            win_setplacement(slot(), 1, x, y, w, h);
-            rw.created = true;
-            const bool minimised = win_state.frame && pal_isiconic(win_state.frame);
-            if (!(rw.floating && minimised)) win_showonscreen(f, SW_SHOW);
-            return;
-        }
-        if (shown) {
-            if (rw.floating && pal_getkeystate(VK_CONTROL) < 0 && win_state.frame) {
-                // Ctrl held: moved along with the main window.
-                const pal_rect r = pal_getwindowrect(win_state.frame);
-                x += r.left - win_state.frameplace[0];
-                y += r.top - win_state.frameplace[1];
-            }
-            pal_movewindow(rw.frame, x, y, w, h, true);
-        }
-        return;
+    if (win_placeside(slot(), rw.frame, rw.floating, WCLASS_REVIEW, "Review", force)) {
+        rw.created = true;
     }
-    if (exists) pal_sendmessage(rw.frame, WM_CLOSE);
 }
 
 void revw_show() {

@@ -484,35 +484,10 @@ void varw_register() {
 }
 
 void varw_place(int force) {
-    int shown = 0, x = 0, y = 0, w = 0, h = 0;
-    win_getplacement(slot(), &shown, &x, &y, &w, &h);
-    const bool exists = vw.frame && pal_iswindow(vw.frame);
-    if (shown || force) {
-        if (!exists) {
-            const pal_hwnd desk = win_state.desk;
-            if (!desk || !pal_iswindowvisible(desk)) return;
-            unsigned style = WS_CLIPSIBLINGS | WS_CLIPCHILDREN | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME;
-            if (!vw.floating) style |= WS_CHILD;
-            const pal_hwnd f = pal_createwindow(0, WCLASS_VARIABLES, "Variables", style, x, y, w, h, desk, 0);
-            if (!f) return;
-            win_setplacement(slot(), 1, x, y, w, h);
-            vw.created = true;
-            const bool minimised = win_state.frame && pal_isiconic(win_state.frame);
-            if (!(vw.floating && minimised)) win_showonscreen(f, SW_SHOW);
-            repaint_pane();
-            return;
-        }
-        if (shown) {
-            if (vw.floating && pal_getkeystate(VK_CONTROL) < 0 && win_state.frame) {
-                const pal_rect r = pal_getwindowrect(win_state.frame);
-                x += r.left - win_state.frameplace[0];
-                y += r.top - win_state.frameplace[1];
-            }
-            pal_movewindow(vw.frame, x, y, w, h, true);
-        }
-        return;
+    if (win_placeside(slot(), vw.frame, vw.floating, WCLASS_VARIABLES, "Variables", force)) {
+        vw.created = true;
+        repaint_pane();
     }
-    if (exists) pal_sendmessage(vw.frame, WM_CLOSE);
 }
 
 void varw_show() {

@@ -258,3 +258,35 @@ std::vector<std::string> win_runningtitles() {
     plat_closedir(d);
     return titles;
 }
+
+pal_hwnd win_placeside(int slot, pal_hwnd frame, bool floating, const char* wclass, const char* title, int force) {
+    int shown = 0, x = 0, y = 0, w = 0, h = 0;
+    win_getplacement(slot, &shown, &x, &y, &w, &h);
+    const bool exists = frame && pal_iswindow(frame);
+    if (!shown && !force) {
+        if (exists) pal_sendmessage(frame, WM_CLOSE);
+        return pal_hwnd{};
+    }
+    if (!exists) {
+        const pal_hwnd desk = win_state.desk;
+        if (!desk || !pal_iswindowvisible(desk)) return pal_hwnd{};
+        unsigned style = WS_CLIPSIBLINGS | WS_CLIPCHILDREN | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME;
+        if (!floating) style |= WS_CHILD;
+        const pal_hwnd f = pal_createwindow(0, wclass, title, style, x, y, w, h, desk, 0);
+        if (!f) return pal_hwnd{};
+        win_setplacement(slot, 1, x, y, w, h);
+        const bool minimised = win_state.frame && pal_isiconic(win_state.frame);
+        if (!(floating && minimised)) win_showonscreen(f, SW_SHOW);
+        return f;
+    }
+    if (shown) {
+        if (floating && pal_getkeystate(VK_CONTROL) < 0 && win_state.frame) {
+            // Ctrl held: moved along with the main window.
+            const pal_rect r = pal_getwindowrect(win_state.frame);
+            x += r.left - win_state.frameplace[0];
+            y += r.top - win_state.frameplace[1];
+        }
+        pal_movewindow(frame, x, y, w, h, true);
+    }
+    return pal_hwnd{};
+}

@@ -185,6 +185,13 @@ void win_defaultlayout();
 void win_measure(int* reswidth, int* resheight, int* viewwidth, int* statusheight);
 int win_fontmetrics(pal_textmetric* tm, int kind);
 void win_showonscreen(pal_hwnd hwnd, int show);
+// Places a side window (Review, Variables) by its placement slot: when the
+// slot says shown (or force is set) a missing window is created on the desk,
+// docked as its child or floating, and an existing one is moved (a floating
+// one along with the main window while Ctrl is held); when the slot says
+// hidden an existing window is closed. Returns the window created, or a null
+// handle when none was.
+pal_hwnd win_placeside(int slot, pal_hwnd frame, bool floating, const char* wclass, const char* title, int force);
 bool win_exedir(std::string& dir);
 bool win_exefile(std::string& name);
 bool win_isxp();
