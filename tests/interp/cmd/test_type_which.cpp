@@ -70,9 +70,14 @@ TEST(TypeText, LongLinesArePrintedInPiecesOfOneOutputLine)
 
 TEST(TypeText, MissingFileGivesTheFileCode)
 {
-    out_capture cap;
+    // The message names the path, which may be long enough to wrap.
+    out_capture cap(255);
     EXPECT_EQ(type_textfile(scratch("none").c_str(), true, false), 601);
-    EXPECT_NE(cap.text().find("not found"), std::string::npos);
+    std::string text = cap.text();
+    for (char& c : text)
+        if (c == '\n')
+            c = ' ';
+    EXPECT_NE(text.find("not found"), std::string::npos);
 }
 
 TEST(TypeText, PluginVersionLines)
