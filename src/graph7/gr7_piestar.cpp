@@ -12,6 +12,7 @@
 #include "zanto/break.h"
 #include "zanto/dataset.h"
 #include "zanto/graph7.h"
+#include "zanto/lex.h"
 #include "zanto/parse.h"
 #include "zanto/rc.h"
 
@@ -208,12 +209,33 @@ int gr7_star_opts(starrec& star)
     }
     star.first = gr7_cmd.obsfirst;
     star.last = gr7_cmd.obslast;
-    double sel[2] = {DS_MISSING, DS_MISSING};
-    const int k = prs_opt_numbers("select", 1, sel, 2, true);
-    if (k >= 1 && !missing(sel[0])) star.first = sel[0] > 2e9 ? 2000000000 : sel[0] < -2e9 ? -2000000000
-                                                                             : static_cast<int>(sel[0]);
-    if (k >= 2 && !missing(sel[1])) star.last = sel[1] > 2e9 ? 2000000000 : sel[1] < -2e9 ? -2000000000
-                                                                           : static_cast<int>(sel[1]);
+    // select(# [#]): blanks or commas between, missing allowed
+    char text[200];
+    prs_opt_string("select", 1, text, sizeof text);
+    if (const int f = prs_cmd.opts.last_found) {
+        double sel[2] = {DS_MISSING, DS_MISSING};
+        int k = 0;
+        bool ok = true;
+        std::string w;
+        const std::string t = std::string(text) + " ";
+        for (char c : t) {
+            if (c != ' ' && c != ',') {
+                w += c;
+                continue;
+            }
+            if (w.empty()) continue;
+            if (k >= 2 || lex_atod(w.c_str(), &sel[k], true) != 0) ok = false;
+            ++k;
+            w.clear();
+        }
+        if (!ok || k == 0) {
+            prs_cmd.opts.mark[f - 1] = 2;
+        } else {
+            auto whole = [](double v) { return v > 2e9 ? 2000000000 : v < -2e9 ? -2000000000 : static_cast<int>(v); };
+            if (!missing(sel[0])) star.first = whole(sel[0]);
+            if (k >= 2 && !missing(sel[1])) star.last = whole(sel[1]);
+        }
+    }
     if (star.first <= 0 || star.last < star.first) return err_msg(198);
     if (star.last > gr7_cmd.obslast) star.last = gr7_cmd.obslast;
     if (int rc = gr7_relsizeopt(star.headsize, 'b', 1, 90)) return rc;

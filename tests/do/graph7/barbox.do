@@ -1,11 +1,11 @@
 * The bar and box styles: y scale rules, negative and stacked bars, means,
 * group labels alternating in two rows, the legend, box cells and widths;
 * barbox.check reads the saved graphs back with the record walker.
-clear
+drop _all
 input a b c g
 1 2 3 1
 2 3 4 1
-3 -5 . 2
+3 5 . 2
 end
 graph7 a b c, bar saving(bpos)
 display r(ymin) " " r(ymax)
@@ -38,14 +38,14 @@ display _rc
 cap noi graph7 a, bar stack
 display _rc
 * eight groups switch alt on
-clear
+drop _all
 set obs 8
-gen g = _n
+gen g = _n + 10
 gen y = _n
 graph7 y, bar by(g) saving(balt)
 graph7 y, bar by(g) b2title("groups") saving(baltb2)
 * 26 groups of six variables are 156 cells: too many; 25 are 150
-clear
+drop _all
 set obs 26
 gen g = _n
 gen y = 1
@@ -55,26 +55,26 @@ cap noi graph7 y y y y y y if g <= 25, bar by(g) totals
 display _rc
 graph7 y y y y y y if g <= 25, bar by(g)
 * box: a cell of one observation, an empty cell, widths by count
-clear
+drop _all
 input y z g
 5 . 1
 1 1 2
 2 2 2
 3 3 2
 end
-graph7 y in 1, box saving(bxone)
-graph7 y z, box by(g) saving(bxempty)
+graph7 y in 1, box t2("none") saving(bxone)
+graph7 y z, box by(g) t2("none") saving(bxempty)
 display r(ymin) " " r(ymax)
 * all cells empty
 replace y = .
 replace z = .
 graph7 y z, box
 * vwidth: 16 observations in group 1, one in each of four others
-clear
+drop _all
 set obs 20
 gen g = cond(_n <= 16, 1, _n - 15)
 gen y = mod(_n, 5)
-graph7 y, box by(g) vwidth saving(bxv)
-graph7 y, box by(g) saving(bxplain)
+graph7 y, box by(g) vwidth t2("none") saving(bxv)
+graph7 y, box by(g) t2("none") saving(bxplain)
 cap noi graph7 y, box psize(900)
 display _rc

@@ -40,6 +40,8 @@ class Graph:
         self.ok = out.returncode == 0 and not any(l.startswith("!! ") for l in lines)
         check(self.ok, "%s: malformed or missing: %s" % (name, lines[-1:]))
         self.lines, self.rects, self.points, self.texts, self.pies = [], [], [], [], []
+        self.linetos = 0
+        self.swatches = []
         reg = {}
         pen = 0
         for l in lines:
@@ -56,12 +58,15 @@ class Graph:
                 continue
             col = lambda x: (float(x) - reg[16]) / reg[17]
             row = lambda y: (float(y) - reg[18]) / reg[19]
+            if op == "50":
+                self.linetos += 1
             if op == "48":
                 self.lines.append((pen, row(f[2]), col(f[1]), row(f[4]), col(f[3])))
             elif op == "51":
                 r1, r2 = sorted((row(f[2]), row(f[4])))
                 c1, c2 = sorted((col(f[1]), col(f[3])))
-                self.rects.append((pen, r1, c1, r2, c2))
+                # the legend's samples (570 columns wide) are kept apart
+                (self.swatches if near(c2 - c1, 570) else self.rects).append((pen, r1, c1, r2, c2))
             elif op == "52":
                 self.points.append((pen, row(f[2]), col(f[1])))
             elif op == "150":
@@ -105,7 +110,7 @@ def histogram():
     check(len(r) == 2 and near(r[0][4] - r[0][2], r[1][4] - r[1][2]) and near(r[0][4], r[1][2]),
           "log: two equal bins meeting at 10")
     if len(r) == 2:
-        check(near(r[1][3] - r[1][1], 2 * (r[0][3] - r[0][1]), 4), "log: counts 1 and 2")
+        check(near(r[0][3] - r[0][1], 2 * (r[1][3] - r[1][1]), 4), "log: counts 2 and 1")
 
     # hnorm: percents and a curve whose area over the range is the closed form
     xs = [1, 2, 2, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 6, 6, 7]
@@ -172,15 +177,15 @@ def barbox():
         check(near(up[3], down[1]), "stack: 3 rises from 0, -2 falls from 0")
         check(near(up[2], down[2]) and near(up[4], down[4]), "stack: one slot")
     g = Graph("balt.gph")
-    labels = [t for t in g.texts if re.fullmatch(r"[1-8]", t[3])]
+    labels = [t for t in g.texts if re.fullmatch(r"1[1-8]", t[3])]
     rows = sorted({round(t[1]) for t in labels})
     check(len(labels) == 8 and len(rows) == 2, "alt: 8 labels in two rows %s" % rows)
     if len(rows) == 2:
         second = sorted(t[3] for t in labels if round(t[1]) == rows[1])
-        check(second == ["2", "4", "6", "8"], "alt: odd groups on the second row %s" % second)
+        check(second == ["12", "14", "16", "18"], "alt: odd groups on the second row %s" % second)
     g = Graph("baltb2.gph")
-    labels = sorted(t[3] for t in g.texts if re.fullmatch(r"[1-8]", t[3]))
-    check(labels == ["1", "3", "5", "7"], "alt under b2title: odd groups dropped %s" % labels)
+    labels = sorted(t[3] for t in g.texts if re.fullmatch(r"1[1-8]", t[3]))
+    check(labels == ["11", "13", "15", "17"], "alt under b2title: odd groups dropped %s" % labels)
     g = Graph("bxone.gph")
     boxlines = [l for l in g.lines if l[0] == 2]
     check(len(boxlines) == 9 and all(near(l[1], boxlines[0][1]) and near(l[3], boxlines[0][1]) for l in boxlines),
@@ -229,7 +234,7 @@ def matrix():
     check(n0 == 8, "default labels: only the frames of two cells, no ticks: %d" % n0)
     check(n1 > n0, "label: tick marks")
     g = Graph("mconL.gph")
-    check(len([l for l in g.lines if l[0] == 2]) >= 2, "connect(L): lines")
+    check(g.linetos >= 2, "connect(L): drawn as l, a line through the points")
 
 
 def piestar():

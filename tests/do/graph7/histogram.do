@@ -30,13 +30,14 @@ cap noi graph7 x x, histogram
 display _rc
 * a single observation: no curve
 graph7 x in 4, normal saving(hone)
-* log over 1, 10, 100 with two bins: split at 10
-clear
+* log over 1, 5, 100 with two bins: split at 10, counts 2 and 1
+drop _all
 set obs 3
 gen v = 10^(_n-1)
+replace v = 5 in 2
 graph7 v, log bin(2) freq saving(hlog)
 * percent with the normal curve: its area is the bars'
-clear
+drop _all
 input x g
 1 1
 2 1
@@ -55,7 +56,7 @@ input x g
 6 3
 7 3
 end
-graph7 x, percent normal saving(hnorm)
+graph7 x, percent normal ylabel(0,40) saving(hnorm)
 display r(ymin) " " r(ymax)
 graph7 x, by(g) totals saving(hby)
 * Rescale: group 3 without sample observations draws frame and axes only

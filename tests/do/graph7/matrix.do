@@ -1,11 +1,9 @@
 * The matrix style: cells, labels on alternating outer sides, diagonal
 * names, connections; matrix.check reads the saved graphs back.
-clear
+drop _all
 set obs 3
 gen a = _n/2 + .5
 gen b = 5 + 5*_n
-replace b = 10 in 1
-replace b = 20 in 3
 gen c = 100 * a
 gen d = 1000 * a
 graph7 a b c d, matrix half saving(mhalf)

@@ -1,6 +1,6 @@
 * The oneway style: strips, their ranges, tick marks and weighted dots,
 * by() with totals; oneway.check reads the saved graphs back.
-clear
+drop _all
 input x w g a b
 1 1 1 1 5
 2 1 1 2 6
@@ -22,10 +22,10 @@ graph7 a b, oneway by(g) totals saving(oby)
 graph7 a b, oneway box by(g) Rescale
 cap noi graph7 x, oneway jitter(21)
 display _rc
-graph7 x if x > 10, oneway
+cap noi graph7 x if x > 10, oneway
 display _rc
 * 31 groups of two variables are 62 strips
-clear
+drop _all
 set obs 31
 gen g = _n
 gen x = _n

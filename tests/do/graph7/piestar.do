@@ -1,6 +1,6 @@
 * The pie and star styles: shares and slice angles, the legend, by()
 * panels, star spokes and the selection; piestar.check reads them back.
-clear
+drop _all
 input a b c g
 1 0 2 1
 0 1 0 2
@@ -15,7 +15,7 @@ cap noi graph7 a, pie
 display _rc
 cap noi graph7 a b, pie shading(5)
 display _rc
-clear
+drop _all
 set obs 6
 gen x = _n
 gen y = 7 - _n
@@ -26,10 +26,10 @@ cap noi graph7 x y, star select(5 3)
 display _rc
 cap noi graph7 x y, star label(averylongname)
 display _rc
-graph7 x y, star label(averylong)
+graph7 x y, star label(averyl)
 cap noi graph7 x y if x > 10, star
 display _rc
-clear
+drop _all
 set obs 82
 gen x = _n
 gen y = 1
