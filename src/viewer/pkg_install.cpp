@@ -325,6 +325,9 @@ int copyfiles(const net_pkg& pkg, const std::string& adodir, int kind, std::vect
     return 0;
 }
 
+bool readall(const std::string& path, std::string& out);
+void trk_putback(const std::string& adodir, bool had, const std::string& before);
+
 int copyin(net_pkg& pkg, const std::string& adodir)
 {
     out_reset();
@@ -346,13 +349,19 @@ int copyin(net_pkg& pkg, const std::string& adodir)
         const bool breakable = con_setbreakable(false);
         out_text("installing into " + adodir + "...\n");
         out_flush();
-        int rc = trk_add(adodir, pkg);
+        // The tracking file as it was, to be put back should a copy fail.
+        const std::string trk = adodir + "zanto.trk";
+        std::string before;
+        const bool had = exists(trk);
+        int rc = had && !readall(trk, before) ? err_file(603, trk.c_str()) : 0;
+        if (rc == 0)
+            rc = trk_add(adodir, pkg);
         if (rc == 0) {
             rc = copyfiles(pkg, adodir, 1, created);
             if (rc) {
                 // Take the entry out again and the files this run made, so
                 // that the tracking file matches the disk.
-                trk_dropentry(adodir, -pkg.unique);
+                trk_putback(adodir, had, before);
                 for (const std::string& c : created)
                     fio_eraseregular(c.c_str());
             }
@@ -502,6 +511,18 @@ int trk_replace(const std::string& adodir)
     return 0;
 }
 
+// Puts the tracking file back as it was before an entry was added.
+void trk_putback(const std::string& adodir, bool had, const std::string& before)
+{
+    const std::string trk = adodir + "zanto.trk";
+    if (!had) {
+        fio_erase(trk.c_str());
+        return;
+    }
+    if (writefile(adodir + "next.trk", before) == 0)
+        trk_replace(adodir);
+}
+
 // Reads every entry of a tracking file: 0, or a code.
 int trk_entries(const std::string& trk, std::vector<net_pkg>& out)
 {
@@ -591,8 +612,7 @@ int trk_dropentry(const std::string& adodir, int position)
         return rc;
     std::string text = trk_header(number);
     for (const net_pkg& p : entries) {
-        // A negative position names the entry by its unique number.
-        if (position > 0 ? p.position == position : p.unique == -position)
+        if (p.position == position)
             continue;
         text += trk_entry(p, false);
     }
