@@ -331,7 +331,8 @@ int cmd_ado(int)
     const std::int32_t mark = paths_state.filecounter;
     net_state.innet = true;
     net_args a;
-    a.text = tok_rest();
+    const char* rest = tok_rest();
+    a.text = rest ? rest : "";
     const std::size_t start = a.pos;
     const std::string w = a.word();
     int rc;

@@ -480,7 +480,8 @@ int cmd_net(int)
     const std::int32_t mark = paths_state.filecounter;
     net_state.innet = true;
     net_args a;
-    a.text = tok_rest();
+    const char* rest = tok_rest();
+    a.text = rest ? rest : "";
     bool news = false;
     const int rc = net_dispatch(a, &news, nullptr, true);
     tmp_rollback(mark);
