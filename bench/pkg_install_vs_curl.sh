@@ -1,6 +1,6 @@
 #!/bin/sh
 # Installing a 100-file package from the loopback site server against curl
-# fetching the same 100 files one request each:
+# fetching the same 100 files (one curl run, one request per file):
 #   bench/pkg_install_vs_curl.sh [path/to/zanto]   (default: build/zanto)
 # The zanto figure is the whole batch run (start-up included) minus an empty
 # batch run; the installation is made afresh into an empty ado folder each time.
@@ -39,13 +39,15 @@ for run in 1 2 3; do
     t2=$(now)
     grep -q "installation complete" install.log || { echo "installation failed"; cat install.log; exit 1; }
     rm -rf curled && mkdir curled
-    t3=$(now)
+    args=""
     i=1
     while [ $i -le 100 ]; do
         n=$(printf %03d $i)
-        curl -s -o curled/b$n.ado "$url/b$n.ado"
+        args="$args -o curled/b$n.ado $url/b$n.ado"
         i=$((i + 1))
     done
+    t3=$(now)
+    curl -s $args
     t4=$(now)
     echo "run $run: zanto install $(echo "($t2 - $t1) - ($t1 - $t0)" | bc) s, curl 100 files $(echo "$t4 - $t3" | bc) s"
 done
