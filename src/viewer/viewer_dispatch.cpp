@@ -2,9 +2,9 @@
 // the Viewer's command field or carried by a link becomes a request kind and
 // an argument (`view_parselink`), and `view_dispatch` produces the document
 // of a kind with the printed output captured into the Viewer: help, a
-// keyword search, a file.  The package network's kinds (ado, net, update,
-// remote help, news) answer as the command line answers a command it does
-// not know until that network is built.
+// keyword search, a file, and the net and ado pages of the package network.
+// Update, remote help and news answer as the command line answers a command
+// it does not know until they are built.
 #include <algorithm>
 #include <cstring>
 #include <string>
