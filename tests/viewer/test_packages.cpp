@@ -221,4 +221,38 @@ TEST_F(Packages, FailingCopyLeavesNoEntryAndNoPartialFile)
     EXPECT_EQ(slurp(ado + "/t/two.ado"), "program define two\r\nend\r\n");
 }
 
+TEST_F(Packages, ViewerRequestsInstallOnlyAsContinuations)
+{
+    const std::string site = path("vsite");
+    std::filesystem::create_directories(site + "/sub");
+    spit(site + "/zanto.toc", "d site\np one\nt sub below\n");
+    spit(site + "/sub/zanto.toc", "d sub\n");
+    spit(site + "/one.pkg", "v 3\nd one\nf one.ado\ne\n");
+    spit(site + "/one.ado", "program define one\nend\n");
+    const std::string ado = path("vado");
+    std::filesystem::create_directories(ado);
+    ASSERT_EQ(net("set ado " + ado), 0);
+
+    std::string text = "from " + site;
+    EXPECT_EQ(net_fromviewer(text, false), 2);   // the first page's slot
+    // The same words as a new request only describe the package.
+    text = "install one";
+    net_fromviewer(text, false);
+    EXPECT_FALSE(exists(ado + "/o/one.ado"));
+    // Followed from a page (a continuation), they install it.
+    text = "install one";
+    net_fromviewer(text, true);
+    EXPECT_TRUE(exists(ado + "/o/one.ado"));
+    // A net cd from the Viewer rewrites the request to the site it reached,
+    // and a new site takes the next slot of the history.
+    text = "cd sub";
+    EXPECT_EQ(net_fromviewer(text, false), 3);
+    EXPECT_EQ(text, "from \"" + net_state.site + "\"");
+    EXPECT_NE(net_state.site.find("sub"), std::string::npos);
+    // Showing the first page again makes its site current.
+    net_restorestate(2);
+    EXPECT_EQ(net_state.site, site);
+    EXPECT_FALSE(net_state.loaded);
+}
+
 }  // namespace
