@@ -126,14 +126,12 @@ std::string adodir_option()
 {
     char buf[PATH_BUFSIZE + 8] = {};
     std::string d;
-    if (prs_opt_find(true, 2, "from")) {
-        prs_opt_string("from", 2, buf, PATH_BUFSIZE);
-        d = buf;
-        while (!d.empty() && d.back() == ' ')
-            d.pop_back();
-        while (!d.empty() && d.front() == ' ')
-            d.erase(0, 1);
-    }
+    prs_opt_string("from", 2, buf, PATH_BUFSIZE);
+    d = buf;
+    while (!d.empty() && d.back() == ' ')
+        d.pop_back();
+    while (!d.empty() && d.front() == ' ')
+        d.erase(0, 1);
     if (d.empty())
         d = "PLUS";
     char out[PATH_BUFSIZE];

@@ -453,6 +453,7 @@ int net_showsite(const net_toc& toc)
         out_text("- and -");
         out_hilite(fmt, "net get");
         out_text("-.\n");
+        out_reset();
         return out_sepline(2);
     }
     struct group {
@@ -489,6 +490,7 @@ int net_showsite(const net_toc& toc)
             out_nl();
         }
     }
+    out_reset();
     return out_sepline(2);
 }
 
@@ -525,11 +527,11 @@ int net_showpkg(const net_pkg& pkg, int flags)
     }
     out_classguard keep;
     out_class = OUT_TEXT;
-    out_sepline(2);
+    out_sepline(fmt);
     position();
     out_text("package " + shownname + " from " + pkg.site);
     out_nl();
-    out_sepline(2);
+    out_sepline(fmt);
     out_nl();
     out_hilite(fmt, "TITLE");
     if (flags & 32) {

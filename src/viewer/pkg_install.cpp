@@ -70,8 +70,6 @@ int pkgname(net_args& a, std::string& location, std::string& name)
 int fromoption(std::string& location)
 {
     char buf[PATH_BUFSIZE + 8] = {};
-    if (!prs_opt_find(true, 2, "from"))
-        return 0;
     prs_opt_string("from", 2, buf, PATH_BUFSIZE);
     std::string v = buf;
     while (!v.empty() && v.back() == ' ')

@@ -1,2 +1,0 @@
-program define evil
-end
