@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "pkg_common.h"
 #include "zanto/break.h"
 #include "zanto/netstream.h"
 #include "zanto/packages.h"
@@ -17,27 +18,9 @@
 #include "zanto/rc.h"
 #include "zanto/viewer.h"
 
+using namespace pkg;
+
 namespace {
-
-bool inviewer() { return !view_nocapture(); }
-
-int syntax() { return err_msg(RC_SYNTAX); }
-
-void errtext(const std::string& text)
-{
-    out_classguard keep;
-    out_class = OUT_ERROR;
-    out_text(text);
-}
-
-std::string lower(std::string s)
-{
-    for (char& c : s)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return s;
-}
-
-bool sameicase(const std::string& a, const std::string& b) { return lower(a) == lower(b); }
 
 struct ado_spec {
     int position = -1;
@@ -124,14 +107,7 @@ bool matches(const net_pkg& p, const ado_spec& spec, const std::string& find)
 // The ado directory of the from() option (default PLUS), ending in "/".
 std::string adodir_option()
 {
-    char buf[PATH_BUFSIZE + 8] = {};
-    std::string d;
-    prs_opt_string("from", 2, buf, PATH_BUFSIZE);
-    d = buf;
-    while (!d.empty() && d.back() == ' ')
-        d.pop_back();
-    while (!d.empty() && d.front() == ' ')
-        d.erase(0, 1);
+    std::string d = optstring("from", 2, PATH_BUFSIZE);
     if (d.empty())
         d = "PLUS";
     char out[PATH_BUFSIZE];
@@ -143,26 +119,15 @@ std::string adodir_option()
 int ado_listmatches(const std::string& find, const ado_spec& spec, net_stream& s, int& shown, bool describe)
 {
     const bool viewer = inviewer();
-    int rc = 0;
-    for (int position = 1;; ++position) {
-        if ((rc = brk_poll()) != 0)
-            return rc;
-        net_pkg p;
-        rc = net_readpkg(p, s, true);
-        if (rc == -1) {
-            rc = 0;
-            break;
-        }
-        if (rc)
-            return rc;
-        p.position = position;
+    const int flags = viewer ? (describe ? 35 : 18) : (describe ? 3 : 2);
+    const int rc = trk_each(s, [&](net_pkg& p) {
         if (!matches(p, spec, find))
-            continue;
-        const int flags = viewer ? (describe ? 35 : 18) : (describe ? 3 : 2);
-        if ((rc = net_showpkg(p, flags)) != 0)
-            return rc;
+            return 0;
         ++shown;
-    }
+        return net_showpkg(p, flags);
+    });
+    if (rc)
+        return rc;
     if (viewer && !describe)
         out_sepline(2);
     return rc;
@@ -176,32 +141,23 @@ int ado_findpkg(net_pkg& found, const ado_spec& spec, const std::string& dir)
     if (net_stream_open(s, trk.c_str(), NS_READ, true) != 0)
         return err_notfound("package");
     int count = 0;
-    int rc = 0;
-    for (int position = 1;; ++position) {
-        if ((rc = brk_poll()) != 0)
-            break;
-        net_pkg p;
-        rc = net_readpkg(p, s, true);
-        if (rc == -1) {
-            rc = 0;
-            break;
-        }
-        if (rc)
-            break;
-        p.position = position;
+    constexpr int first = -1;   // stops the reading at a match by number
+    int rc = trk_each(s, [&](net_pkg& p) {
         if (!matches(p, spec, std::string()))
-            continue;
+            return 0;
         if (++count == 1)
             found = std::move(p);
         if (spec.position >= 0 || spec.unique >= 0)
-            break;
+            return first;
         if (count > 1) {
             errtext("criterion matches more than one package\n");
-            rc = 111;
-            break;
+            return 111;
         }
-    }
+        return 0;
+    });
     net_stream_close(s);
+    if (rc == first)
+        rc = 0;
     if (rc)
         return rc;
     if (count == 0) {
@@ -324,10 +280,7 @@ int ado_uninstall(net_args& a, bool viewer)
 
 int cmd_ado(int)
 {
-    out_classguard keep;
-    out_class = OUT_TEXT;
-    const std::int32_t mark = paths_state.filecounter;
-    net_state.innet = true;
+    netscope scope;
     net_args a;
     const char* rest = tok_rest();
     a.text = rest ? rest : "";
@@ -346,30 +299,23 @@ int cmd_ado(int)
     } else {
         rc = inviewer() ? RC_SYNTAX : syntax();
     }
-    tmp_rollback(mark);
-    net_state.innet = false;
     return rc;
 }
 
 int ado_fromviewer(const char* text, bool uninstall, bool continued)
 {
-    out_classguard keep;
-    out_class = OUT_TEXT;
-    const std::int32_t mark = paths_state.filecounter;
-    net_state.innet = true;
-    prs_spec_reset();
-    net_args a;
-    a.text = text;
-    const int rc = ado_dispatchviewer(a, uninstall ? 2 : 1, continued);
-    prs_spec_reset();
-    tmp_rollback(mark);
-    out_reset();
-    if (rc) {
-        out_nl();
-        out_qtx("{search r(" + std::to_string(rc) + "):r(" + std::to_string(rc) + ");}\n");
-        out_sepline(2);
+    int rc;
+    {
+        netscope scope;
+        prs_spec_reset();
+        net_args a;
+        a.text = text;
+        rc = ado_dispatchviewer(a, uninstall ? 2 : 1, continued);
+        prs_spec_reset();
     }
+    out_reset();
+    if (rc)
+        viewerfail(rc);
     out_qtx("({back:click here to return to the previous screen})\n");
-    net_state.innet = false;
     return rc;
 }

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <string>
 
+#include "pkg_common.h"
 #include "zanto/break.h"
 #include "zanto/fileio.h"
 #include "zanto/netstream.h"
@@ -22,37 +23,15 @@
 
 namespace {
 
-const char net_delims[] = " \"'`;,<>()=[]{}|";
-
-bool isdelim(char c) { return c != '\0' && std::strchr(net_delims, c) != nullptr; }
-
-std::string trim(const std::string& s)
-{
-    const std::size_t b = s.find_first_not_of(' ');
-    if (b == std::string::npos)
-        return {};
-    return s.substr(b, s.find_last_not_of(' ') - b + 1);
-}
-
 // One token of a site-file line from pos: quotes group, the delimiters end it.
 std::string linetoken(const std::string& line, std::size_t& pos)
 {
-    while (pos < line.size() && line[pos] == ' ')
-        ++pos;
-    if (pos >= line.size())
-        return {};
-    if (line[pos] == '"') {
-        const std::size_t close = line.find('"', pos + 1);
-        std::string t = line.substr(pos + 1, (close == std::string::npos ? line.size() : close) - pos - 1);
-        pos = close == std::string::npos ? line.size() : close + 1;
-        return t;
-    }
-    if (isdelim(line[pos]))
-        return std::string(1, line[pos++]);
-    const std::size_t b = pos;
-    while (pos < line.size() && !isdelim(line[pos]))
-        ++pos;
-    return line.substr(b, pos - b);
+    net_args a;
+    a.text = line;
+    a.pos = pos;
+    std::string t = a.word();
+    pos = a.pos;
+    return t;
 }
 
 // Reads one line (tabs made blanks): 1 a line, 0 the end, -1 an error.
@@ -167,7 +146,7 @@ std::string basepart(const std::string& name)
 
 int pkgneeds(const net_pkg& pkg, const std::string& line)
 {
-    const std::string want = trim(line.substr(2));
+    const std::string want = pkg::trimmed(line.substr(2));
     for (const net_pkgfile& f : pkg.files)
         if (basepart(f.local) == want)
             return 0;
@@ -222,7 +201,27 @@ std::string noext(const std::string& name)
     return name;
 }
 
-bool inviewer() { return !view_nocapture(); }
+// The heading of a package's installation or ancillary files; with pad at 0
+// or more, the hint (or in a Viewer the link) to install or get them after
+// that many blanks.
+void fileshead(int fmt, const char* title, const char* verb, int pad, bool viewer, const std::string& shownname)
+{
+    out_nl();
+    out_hilite(fmt, title);
+    if (pad >= 0) {
+        out_spaces(pad);
+        if (viewer) {
+            out_text("(");
+            link(fmt, "net", verb + (" " + shownname), std::string("click here to ") + verb);
+            out_text(")");
+        } else {
+            out_text("(type ");
+            out_hilite(fmt, std::string("net ") + verb);
+            out_text(" " + shownname + ")");
+        }
+    }
+    out_nl();
+}
 
 // Site and package descriptions come from outside: while they are shown,
 // their command links become links that ask before they run.
@@ -246,10 +245,7 @@ private:
 
 std::string net_localbase(const std::string& name)
 {
-    std::string b = basepart(name);
-    for (char& c : b)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return b;
+    return pkg::lower(basepart(name));
 }
 
 bool net_safename(const std::string& base)
@@ -308,7 +304,7 @@ int net_readtoc(net_toc& toc, net_stream& s)
         e.name = linetoken(line, pos);
         if (kind == NET_TOC_LINK)
             e.location = linetoken(line, pos);
-        e.description = trim(line.substr(std::min(pos, line.size())));
+        e.description = pkg::trimmed(line.substr(std::min(pos, line.size())));
         const int need = static_cast<int>(e.name.size() + e.location.size() + e.description.size()) + 3;
         if (toc.pool + need > NET_TOCPOOL)
             return 0;
@@ -332,14 +328,14 @@ int net_readpkg(net_pkg& pkg, net_stream& s, bool tracking)
         if (tagged(line, 'v')) {
             rc = versionline(line, pkg.version, false);
         } else if (!tracking && tagged(line, 'f')) {
-            const std::string name = trim(line.substr(2));
+            const std::string name = pkg::trimmed(line.substr(2));
             rc = checkedfile(pkg, name, name, path_isadofile(name.c_str()) ? 1 : 0);
         } else if (!tracking && (tagged(line, 'g') || tagged(line, 'G'))) {
             rc = platfile(pkg, line, line[0] == 'G');
         } else if (!tracking && tagged(line, 'h')) {
             rc = pkgneeds(pkg, line);
         } else if (tagged(line, 'F') || (tracking && tagged(line, 'f'))) {
-            const std::string name = trim(line.substr(2));
+            const std::string name = pkg::trimmed(line.substr(2));
             // A stored path is kept as written; uninstalling checks its form.
             rc = tracking ? pkgfile(pkg, name, name, 1) : checkedfile(pkg, name, name, 1);
         } else if (tagged(line, 'd') || tagalone(line, 'd')) {
@@ -348,7 +344,7 @@ int net_readpkg(net_pkg& pkg, net_stream& s, bool tracking)
             return 0;
         } else if (!line.empty() && line[0] == '*') {
             continue;
-        } else if (!trim(line).empty()) {
+        } else if (!pkg::trimmed(line).empty()) {
             if (tracking && (tagged(line, 'S') || tagged(line, 'N') || tagged(line, 'D'))) {
                 const std::string text = line.substr(2);
                 if (!pool_take(pkg, text.size()))
@@ -360,7 +356,7 @@ int net_readpkg(net_pkg& pkg, net_stream& s, bool tracking)
                 else
                     pkg.date = text.substr(0, 11);
             } else if (tracking && tagged(line, 'U')) {
-                const std::string t = trim(line.substr(2));
+                const std::string t = pkg::trimmed(line.substr(2));
                 char* end = nullptr;
                 const long v = std::strtol(t.c_str(), &end, 10);
                 pkg.unique = (!t.empty() && *end == '\0' && v >= 0 && v < 100000000) ? static_cast<int>(v) : -1;
@@ -501,7 +497,7 @@ int net_showpkg(const net_pkg& pkg, int flags)
     out_nl();
     reset_markup(fmt);
     const std::string shownname = noext(pkg.name);
-    const bool viewer = inviewer();
+    const bool viewer = pkg::inviewer();
     auto position = [&] {
         if (pkg.position > 0 && !(flags & 8))
             out_text("[" + std::to_string(pkg.position) + "] ");
@@ -567,22 +563,8 @@ int net_showpkg(const net_pkg& pkg, int flags)
     }
     const int namelen = static_cast<int>(pkg.name.size());
     if (ninst) {
-        out_nl();
-        out_hilite(fmt, "INSTALLATION FILES");
-        if (flags & 4) {
-            if (!viewer) {
-                out_spaces(std::max(0, 41 - namelen));
-                out_text("(type ");
-                out_hilite(fmt, "net install");
-                out_text(" " + shownname + ")");
-            } else {
-                out_spaces(34);
-                out_text("(");
-                link(fmt, "net", "install " + shownname, "click here to install");
-                out_text(")");
-            }
-        }
-        out_nl();
+        fileshead(fmt, "INSTALLATION FILES", "install", (flags & 4) ? (viewer ? 34 : std::max(0, 41 - namelen)) : -1, viewer,
+                  shownname);
         for (const net_pkgfile& f : pkg.files) {
             if (f.kind != 1)
                 continue;
@@ -605,22 +587,7 @@ int net_showpkg(const net_pkg& pkg, int flags)
         }
     }
     if (nanc) {
-        out_nl();
-        out_hilite(fmt, "ANCILLARY FILES");
-        if (flags & 4) {
-            if (!viewer) {
-                out_spaces(std::max(0, 44 - namelen));
-                out_text("(type ");
-                out_hilite(fmt, "net get");
-                out_text(" " + shownname + ")");
-            } else {
-                out_spaces(37);
-                out_text("(");
-                link(fmt, "net", "get " + shownname, "click here to get");
-                out_text(")");
-            }
-        }
-        out_nl();
+        fileshead(fmt, "ANCILLARY FILES", "get", (flags & 4) ? (viewer ? 37 : std::max(0, 44 - namelen)) : -1, viewer, shownname);
         for (const net_pkgfile& f : pkg.files) {
             if (f.kind != 0)
                 continue;

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "pkg_common.h"
 #include "zanto/break.h"
 #include "zanto/fileio.h"
 #include "zanto/netstream.h"
@@ -25,25 +26,9 @@
 #include "zanto/rc.h"
 #include "zanto/viewer.h"
 
+using namespace pkg;
+
 namespace {
-
-bool inviewer() { return !view_nocapture(); }
-
-int syntax() { return err_msg(RC_SYNTAX); }
-
-void errtext(const std::string& text)
-{
-    out_classguard keep;
-    out_class = OUT_ERROR;
-    out_text(text);
-}
-
-std::string join(const std::string& dir, const std::string& name)
-{
-    char out[PATH_BUFSIZE];
-    path_join(out, sizeof out, dir.c_str(), name.c_str());
-    return out;
-}
 
 bool exists(const std::string& path) { return plat_stat(path.c_str()) != PLAT_NONE; }
 
@@ -69,13 +54,7 @@ int pkgname(net_args& a, std::string& location, std::string& name)
 // The from() option when no location came with the name.
 int fromoption(std::string& location)
 {
-    char buf[PATH_BUFSIZE + 8] = {};
-    prs_opt_string("from", 2, buf, PATH_BUFSIZE);
-    std::string v = buf;
-    while (!v.empty() && v.back() == ' ')
-        v.pop_back();
-    while (!v.empty() && v.front() == ' ')
-        v.erase(0, 1);
+    const std::string v = optstring("from", 2, PATH_BUFSIZE);
     if (location.empty())
         location = v;
     return 0;
@@ -528,19 +507,10 @@ int trk_entries(const std::string& trk, std::vector<net_pkg>& out)
     net_stream s;
     if (net_stream_open(s, trk.c_str(), NS_READ, true) != 0)
         return err_file(603, trk.c_str());
-    int rc = 0;
-    for (int position = 1;; ++position) {
-        net_pkg p;
-        rc = net_readpkg(p, s, true);
-        if (rc == -1) {
-            rc = 0;
-            break;
-        }
-        if (rc)
-            break;
-        p.position = position;
+    const int rc = trk_each(s, [&](net_pkg& p) {
         out.push_back(std::move(p));
-    }
+        return 0;
+    });
     net_stream_close(s);
     return rc;
 }
@@ -554,16 +524,6 @@ bool storedform(const std::string& path)
     if (name.find_first_of("/\\:") != std::string::npos || !net_safename(name))
         return false;
     return path[0] == name[0] && path[0] != '.';
-}
-
-bool sameicase(const std::string& a, const std::string& b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
-            return false;
-    return true;
 }
 
 }  // namespace

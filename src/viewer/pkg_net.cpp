@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "pkg_common.h"
 #include "zanto/break.h"
 #include "zanto/fileio.h"
 #include "zanto/http.h"
@@ -21,20 +22,11 @@
 net_state_t net_state;
 net_webhooks_t net_webhooks;
 
+using namespace pkg;
+
 namespace {
 
 const char net_delims[] = " \"'`;,<>()=[]{}|";
-
-bool inviewer() { return !view_nocapture(); }
-
-int syntax() { return err_msg(RC_SYNTAX); }
-
-void errtext(const std::string& text)
-{
-    out_classguard keep;
-    out_class = OUT_ERROR;
-    out_text(text);
-}
 
 // A system-directory word (PLUS, PERSONAL, ...) becomes its directory.
 std::string expandword(const std::string& loc)
@@ -49,13 +41,6 @@ std::string expandword(const std::string& loc)
 bool isurl(const std::string& s) { return path_isurl(s.c_str()); }
 
 bool startssep(const std::string& s) { return !s.empty() && (s[0] == '/' || s[0] == ':' || s[0] == '\\'); }
-
-std::string join(const std::string& dir, const std::string& name)
-{
-    char out[PATH_BUFSIZE];
-    path_join(out, sizeof out, dir.c_str(), name.c_str());
-    return out;
-}
 
 // The directory above a site: its last part dropped.
 std::string parentof(std::string site)
@@ -125,13 +110,7 @@ bool net_args::atend()
 
 bool net_args::atcomma() { return peek() == ","; }
 
-std::string net_args::rest()
-{
-    const std::size_t b = text.find_first_not_of(' ', pos);
-    if (b == std::string::npos)
-        return {};
-    return text.substr(b, text.find_last_not_of(' ') - b + 1);
-}
+std::string net_args::rest() { return trimmed(text.substr(std::min(pos, text.size()))); }
 
 int net_optbegin(net_args& a, net_optscope& scope)
 {
@@ -475,39 +454,31 @@ int net_dispatch(net_args& a, bool* news, std::string* viewertext, bool cmdflag)
 
 int cmd_net(int)
 {
-    out_classguard keep;
-    out_class = OUT_TEXT;
-    const std::int32_t mark = paths_state.filecounter;
-    net_state.innet = true;
-    net_args a;
-    const char* rest = tok_rest();
-    a.text = rest ? rest : "";
-    bool news = false;
-    const int rc = net_dispatch(a, &news, nullptr, true);
-    tmp_rollback(mark);
+    int rc;
+    {
+        netscope scope;
+        net_args a;
+        const char* rest = tok_rest();
+        a.text = rest ? rest : "";
+        bool news = false;
+        rc = net_dispatch(a, &news, nullptr, true);
+    }
     out_reset();
-    net_state.innet = false;
     return rc;
 }
 
 int net_fromviewer(std::string& text, bool continued)
 {
-    out_classguard keep;
-    out_class = OUT_TEXT;
-    net_state.innet = true;
-    const std::int32_t mark = paths_state.filecounter;
+    netscope scope;
     prs_spec_reset();
     net_args a;
     a.text = text;
     bool news = false;
     const int rc = net_dispatch(a, &news, &text, continued);
     prs_spec_reset();
-    tmp_rollback(mark);
     out_reset();
     if (rc) {
-        out_nl();
-        out_qtx("{search r(" + std::to_string(rc) + "):r(" + std::to_string(rc) + ");}\n");
-        out_sepline(2);
+        viewerfail(rc);
         if (!news)
             out_qtx("({back:click here to return to the previous screen})\n");
     }
@@ -519,7 +490,6 @@ int net_fromviewer(std::string& text, bool continued)
             i = (i + 1) % 20;
         net_state.history[i] = net_state.site.substr(0, 498);
     }
-    net_state.innet = false;
     return net_state.histindex + 2;
 }
 
