@@ -15,6 +15,7 @@
 #include "zanto/netstream.h"
 #include "zanto/packages.h"
 #include "zanto/paths.h"
+#include "zanto/sites.h"
 
 namespace {
 
@@ -219,6 +220,20 @@ TEST_F(Packages, FailingCopyLeavesNoEntryAndNoPartialFile)
     EXPECT_EQ(net("install two"), 0);
     EXPECT_TRUE(exists(ado + "/t/three.ado"));
     EXPECT_EQ(slurp(ado + "/t/two.ado"), "program define two\r\nend\r\n");
+}
+
+TEST_F(Packages, NetAloneShowsTheMakersSite)
+{
+    const std::string site = path("maker");
+    std::filesystem::create_directories(site);
+    spit(site + "/zanto.toc", "d the maker's site\n");
+    site_setaddress(site_id::packages, site.c_str());
+    EXPECT_EQ(net(""), 0);
+    site_setaddress(site_id::packages, nullptr);
+    EXPECT_EQ(net_state.site, site);
+    EXPECT_TRUE(net_state.loaded);
+    ASSERT_FALSE(net_state.toc.description.empty());
+    EXPECT_EQ(net_state.toc.description[0], "the maker's site");
 }
 
 TEST_F(Packages, ViewerRequestsInstallOnlyAsContinuations)
