@@ -58,3 +58,5 @@ confirm file myado/e/evil.ado
 ado dir, from(trkdir)
 ado uninstall bad, from(trkdir)
 type trkdir/zanto.trk
+* The tracking file as the installations and removals above left it.
+type myado/zanto.trk
