@@ -8,6 +8,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "support/scratch_dir.h"
@@ -15,6 +16,8 @@
 #include "zanto/netstream.h"
 #include "zanto/packages.h"
 #include "zanto/paths.h"
+#include "zanto/print.h"
+#include "zanto/qtx.h"
 #include "zanto/sites.h"
 
 namespace {
@@ -220,6 +223,57 @@ TEST_F(Packages, FailingCopyLeavesNoEntryAndNoPartialFile)
     EXPECT_EQ(net("install two"), 0);
     EXPECT_TRUE(exists(ado + "/t/three.ado"));
     EXPECT_EQ(slurp(ado + "/t/two.ado"), "program define two\r\nend\r\n");
+}
+
+// The link kinds of the lines a context renders, by the text they show.
+struct link_sink {
+    std::vector<std::pair<std::string, int>> links;
+    static int sink(void* user, const qtx_line* line, int code)
+    {
+        if (code != QTX_SINK_LINE || !line)
+            return 0;
+        auto& me = *static_cast<link_sink*>(user);
+        const std::string text = qtx_line_text(line);
+        for (int col = 0; col < static_cast<int>(text.size()); ++col) {
+            const unsigned char* e = nullptr;
+            if (qtx_linkat(qtx_line_links(line), col, &e) != 0)
+                continue;
+            int kind = 0;
+            const std::string cmd = qtx_linktext(e, &kind);
+            if (me.links.empty() || me.links.back().first != cmd)
+                me.links.emplace_back(cmd, kind);
+        }
+        return 0;
+    }
+    int kind(const std::string& cmd) const
+    {
+        for (const auto& l : links)
+            if (l.first == cmd)
+                return l.second;
+        return -1;
+    }
+};
+
+TEST_F(Packages, CommandLinksFromASiteAskFirst)
+{
+    net_toc toc;
+    toc.version = 2;
+    toc.description = {"title", "{zanto display 1:run it}"};
+    toc.entries.push_back({NET_TOC_PKG, "abc", "a package", ""});
+    link_sink rec;
+    qtx_context* ctx = qtx_create();
+    ASSERT_NE(ctx, nullptr);
+    qtx_setcallback(ctx, link_sink::sink, &rec);
+    qtx_context* before = qtx_current;
+    qtx_current = ctx;
+    EXPECT_EQ(net_showsite(toc), 0);
+    out_qtx("{zanto display 3:ours}\n");
+    qtx_current = before;
+    qtx_close(ctx);
+    EXPECT_EQ(rec.kind("display 1"), QTX_LK_CONFIRM);
+    EXPECT_EQ(rec.kind("describe abc"), QTX_LK_NET);
+    // The system's own command links are direct again afterwards.
+    EXPECT_EQ(rec.kind("display 3"), QTX_LK_COMMAND);
 }
 
 TEST_F(Packages, NetAloneShowsTheMakersSite)
