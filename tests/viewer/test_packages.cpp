@@ -236,7 +236,7 @@ struct link_sink {
         const std::string text = qtx_line_text(line);
         for (int col = 0; col < static_cast<int>(text.size()); ++col) {
             const unsigned char* e = nullptr;
-            if (qtx_linkat(qtx_line_links(line), col, &e) != 0)
+            if (qtx_linkat(qtx_line_links(line), col, &e) < 0)
                 continue;
             int kind = 0;
             const std::string cmd = qtx_linktext(e, &kind);
@@ -259,7 +259,7 @@ TEST_F(Packages, CommandLinksFromASiteAskFirst)
     net_toc toc;
     toc.version = 2;
     toc.description = {"title", "{zanto display 1:run it}"};
-    toc.entries.push_back({NET_TOC_PKG, "abc", "a package", ""});
+    toc.entries.push_back({NET_TOC_PKG, "abc", "{zanto display 2:also}", ""});
     link_sink rec;
     qtx_context* ctx = qtx_create();
     ASSERT_NE(ctx, nullptr);
@@ -271,6 +271,7 @@ TEST_F(Packages, CommandLinksFromASiteAskFirst)
     qtx_current = before;
     qtx_close(ctx);
     EXPECT_EQ(rec.kind("display 1"), QTX_LK_CONFIRM);
+    EXPECT_EQ(rec.kind("display 2"), QTX_LK_CONFIRM);
     EXPECT_EQ(rec.kind("describe abc"), QTX_LK_NET);
     // The system's own command links are direct again afterwards.
     EXPECT_EQ(rec.kind("display 3"), QTX_LK_COMMAND);
