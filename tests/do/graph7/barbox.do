@@ -78,3 +78,8 @@ graph7 y, box by(g) vwidth t2("none") saving(bxv)
 graph7 y, box by(g) t2("none") saving(bxplain)
 cap noi graph7 y, box psize(900)
 display _rc
+* the single value -1, which doubling and adding 1 leave without width:
+* widened by 1 either way, so the map has a finite slope
+replace y = -1
+graph7 y, box
+display r(ymin) " " r(ymax) " " r(ay)

@@ -142,6 +142,8 @@ def histogram():
         want = width * 100 * (phi((hi - mean) / sd) - phi((lo - mean) / sd))
         check(abs(area - want) / want < 0.01, "hnorm: curve area %.3f, closed form %.3f" % (area, want))
         check(abs(sum(p * width for p in pct) - width * 100) < 1e-9, "hnorm: bars' area")
+    g = Graph("hbig.gph")
+    check(len(g.rects) == 1, "a constant of 1e300: one bar holds every value: %d" % len(g.rects))
     g = Graph("hby.gph")
     heads = [t[3] for t in g.texts if t[3].startswith("g==") or t[3] == "Total"]
     check(heads == ["g==1", "g==2", "g==3", "Total"], "by(g) totals: headings %s" % heads)

@@ -64,3 +64,8 @@ replace x = . if g == 3
 graph7 x, by(g) Rescale bin(4) saving(hresc)
 * nothing in the sample: nothing drawn, nothing said
 graph7 x if g == 3
+* a constant too large for adding 1 to widen it: half its size either way,
+* and every value in a bin
+gen double big = 1e300
+graph7 big, freq saving(hbig)
+display r(xmin) " " r(xmax) " " r(ymax)
