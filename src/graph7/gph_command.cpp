@@ -323,7 +323,7 @@ int gph_varcoord(int obs, int var)
 int cmd_gph(int)
 {
     char word[40];
-    lex_copyn(word, tok_next(tok_delims_blank), sizeof word);
+    lex_copyn(word, tok_next(tok_delims_std), sizeof word);
     if (!gph_state.open) {
         if (std::strcmp(word, "open") != 0) return 801;
         return gph_open();

@@ -303,8 +303,9 @@ int cmd_graph7(int flag)
     if (int rc = prs_vl_materialize()) return rc;
 
     if (int rc = gr7_sizeopts(gr7_cmd.xsize, gr7_cmd.ysize)) return rc;
-    gr7_savingfile file;
-    if (int rc = gr7_opensaving(file)) return rc;
+    gr7_savingfile file;   // not offered inside an open gph drawing
+    if (!gph_state.open)
+        if (int rc = gr7_opensaving(file)) return rc;
 
     int rc = 0;
     static const struct {

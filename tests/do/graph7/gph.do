@@ -4,7 +4,8 @@ set obs 4
 gen r = 1000*_n
 gen c = 2000*_n
 replace r = . in 3
-gen s = "t" + string(_n)
+gen str4 s = "t1"
+replace s = "t2" in 2
 gen sz = 30*_n
 gen big = 32000
 * before open: 801 with no message and no effect
@@ -81,6 +82,8 @@ program define leaves
 end
 cap noi leaves
 di _rc
+cap noi gph pen 1
+di _rc
 * the saving() file exists: the open's message and code
 program define exists
     version 7
@@ -90,3 +93,18 @@ cap noi exists
 di _rc
 gphtype drawn.gph
 gphtype left.gph
+* the graph box of a graph passed back through bbox(): a graph inside it
+gen y = _n*_n
+gen x = _n
+graph7 y x
+di r(gbox)
+program define nested
+    version 7
+    gph open, saving(nested, replace)
+    graph7 y x, bbox(0,0,11531,16000,923,444,0)
+    di r(gbox)
+    cap noi graph7 y x, saving(inner)
+    di _rc
+    gph close
+end
+nested

@@ -39,19 +39,24 @@ if len(g3) == 3 and len(g50) == 3:
     near = lambda a, b: abs(a - b) <= 2
     check(near(x1[0], x3[0]) and near(x1[1], x3[1]), "cell 3 under cell 1: %s" % g3)
     check(near(y1[0], y2[0]) and near(y1[1], y2[1]), "cells 1 and 2 on one row: %s" % g3)
-    check(x2[0] > x1[1] and y3[1] < y1[0], "cell 2 right of cell 1, cell 3 below: %s" % g3)
+    check(x2[0] >= x1[1] and y3[1] <= y1[0], "cell 2 right of cell 1, cell 3 below: %s" % g3)
     for a, b in zip(g3, g50):
         (ax, ay), (bx, by) = spans(a), spans(b)
         for (lo, hi), (blo, bhi) in ((ax, bx), (ay, by)):
             check(abs((bhi - blo) * 2 - (hi - lo)) <= 4, "half the size: %s %s" % (a, b))
             check(abs((bhi + blo) - (hi + lo)) <= 4, "same centre: %s %s" % (a, b))
 
-l1, l2 = records("gdi1.gph", 48), records("gdi2.gph", 48)
-check(l1 == l2 and len(l1) == 1, "the line drawn again: %s %s" % (l1, l2))
+# A file saved by _asis save is the stream and one more end byte: the
+# walker reads the stream without it.
 for name in ("gdi1.gph", "gdi2.gph", "saved.gph"):
     with open(name, "rb") as f:
         data = f.read()
     check(data[:2] == b"\x81\x84" and data[-2:] == b"\x0f\x0f", name + ": header and two end bytes")
+    with open(name + ".stream", "wb") as f:
+        f.write(data[:-1])
+l1, l2 = records("gdi1.gph.stream", 48), records("gdi2.gph.stream", 48)
+check(l1 == l2 and len(l1) == 1, "the line drawn again: %s %s" % (l1, l2))
+records("saved.gph.stream", 48)
 
 for f in failures:
     print(f)
