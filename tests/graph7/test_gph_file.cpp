@@ -2,6 +2,8 @@
 // byte, `_asis use` draws it again pixel for pixel, and files that are cut
 // short or damaged (any prefix of a good file, bytes flipped at random) are
 // refused with a return code, never read past their end.
+#include <algorithm>
+#include <fstream>
 #include <random>
 
 #include "graph7/graph7_fixture.h"
@@ -89,13 +91,13 @@ TEST_F(GphFileTest, AsisSaveWritesTheStreamAndAnEndByteAndUseDrawsItAgain)
     grec_pie(20000, 10000, 4000, 0, 120);
     grec_text(5000, 15000, "saved");
     gdi_close();
-    const bytes stream = read_back(stream());
+    const bytes recorded = read_back(stream());
 
     const std::string f = path("g1.gph");
     ASSERT_EQ(gr7_asis_write(false, f.c_str()), 0);
     const bytes saved = read_file(f);
-    ASSERT_EQ(saved.size(), stream.size() + 1);
-    EXPECT_TRUE(std::equal(stream.begin(), stream.end(), saved.begin()));
+    ASSERT_EQ(saved.size(), recorded.size() + 1);
+    EXPECT_TRUE(std::equal(recorded.begin(), recorded.end(), saved.begin()));
     EXPECT_EQ(saved[saved.size() - 2], 0x0F);
     EXPECT_EQ(saved[saved.size() - 1], 0x0F);
 
@@ -107,6 +109,8 @@ TEST_F(GphFileTest, AsisSaveWritesTheStreamAndAnEndByteAndUseDrawsItAgain)
 
     wd->canvas = &c2;
     ASSERT_EQ(gr7_asis_use(f.c_str()), 0);
+    const auto& px = first.pixels();
+    EXPECT_LT(std::count(px.begin(), px.end(), raster::Color(0xFFFFFF)), static_cast<long>(px.size()));
     EXPECT_EQ(first.pixels(), again.pixels());
     wd->canvas = nullptr;
     settings.graphics = graphics;
@@ -146,7 +150,7 @@ TEST_F(GphFileTest, VersionOneFileDrawsItsRecordsRescaled)
 {
     write_file(path("a.gph"), sample_v1());
     const std::string out = path("out.gph");
-    ASSERT_EQ(graph_using("a, saving(" + out + ")"), 0);
+    ASSERT_EQ(graph_using(path("a") + ", saving(" + out + ")"), 0);
     const auto w = walk_many({read_file(out)});
     ASSERT_EQ(w.size(), 1u);
     ASSERT_TRUE(w[0].ok) << w[0].error;
@@ -186,7 +190,7 @@ TEST_F(GphFileTest, DamagedFilesAreRefusedAndTheSavingFileErased)
     for (const Case& c : cases) {
         write_file(path("d.gph"), c.data);
         const std::string out = path("dout.gph");
-        EXPECT_EQ(graph_using("d, saving(" + out + ", replace)"), c.rc) << c.what;
+        EXPECT_EQ(graph_using(path("d") + ", saving(" + out + ", replace)"), c.rc) << c.what;
         EXPECT_FALSE(std::ifstream(out).good()) << c.what;
     }
 }
@@ -207,7 +211,7 @@ TEST_F(GphFileTest, FuzzedFilesNeverCrash)
     for (const bytes& good : {v1, v8}) {
         for (std::size_t n = 0; n <= good.size(); ++n) {
             write_file(path("f.gph"), bytes(good.begin(), good.begin() + static_cast<long>(n)));
-            graph_using("f");
+            graph_using(path("f"));
             EXPECT_FALSE(gph_state.open);
         }
         for (int k = 0; k < 300; ++k) {
@@ -215,7 +219,7 @@ TEST_F(GphFileTest, FuzzedFilesNeverCrash)
             const int flips = 1 + static_cast<int>(rng() % 4);
             for (int i = 0; i < flips; ++i) b[4 + rng() % (b.size() - 4)] = static_cast<unsigned char>(rng());
             write_file(path("f.gph"), b);
-            graph_using("f");
+            graph_using(path("f"));
             EXPECT_FALSE(gph_state.open);
         }
     }
