@@ -48,13 +48,9 @@ int with_gph(const char* name)
     return fname_defext("gph");
 }
 
-// ---- Reading a file -------------------------------------------------------------------
-
-// A point or length whose source extent cannot be divided by: the file is
-// damaged (a replay result that grec_gpherror reports as r(692)).
-constexpr int BADEXTENT = GREC_RREAD;
-
 }  // namespace
+
+// ---- Reading a file -------------------------------------------------------------------
 
 // The state of one file being read.
 struct gr7_gphreader {
@@ -85,12 +81,10 @@ struct gr7_gphreader {
     ~gr7_gphreader() { close(); }
 };
 
-int gr7_rdbyte(gr7_gphreader& r) { return grec_readbyte(r.stream.get()); }
-int gr7_rdshort(gr7_gphreader& r) { return grec_readshort(r.stream.get()); }
-std::int32_t gr7_rdint(gr7_gphreader& r) { return grec_readint(r.stream.get()); }
-double gr7_rddouble(gr7_gphreader& r) { return grec_readdouble(r.stream.get()); }
+static int gr7_rdbyte(gr7_gphreader& r) { return grec_readbyte(r.stream.get()); }
+static int gr7_rdshort(gr7_gphreader& r) { return grec_readshort(r.stream.get()); }
 
-void gr7_rdpair(gr7_gphreader& r)
+static void gr7_rdpair(gr7_gphreader& r)
 {
     r.cur[0] = gr7_rdshort(r);
     r.cur[1] = gr7_rdshort(r);
@@ -111,7 +105,7 @@ bool extents_ok(gr7_gphreader& r)
 }  // namespace
 
 // A version-1 point (row, column) into the target cell, old-graph space.
-void gr7_rdpoint1(gr7_gphreader& r, int& row, int& col)
+static void gr7_rdpoint1(gr7_gphreader& r, int& row, int& col)
 {
     gr7_rdpair(r);
     if (!extents_ok(r)) {
@@ -123,7 +117,7 @@ void gr7_rdpoint1(gr7_gphreader& r, int& row, int& col)
 }
 
 // A point (x, y) of graph units of the source page onto the open page.
-void gr7_scalepoint(gr7_gphreader& r, int& x, int& y)
+static void gr7_scalepoint(gr7_gphreader& r, int& x, int& y)
 {
     if (r.unchanged) return;
     if (!extents_ok(r)) {
@@ -136,23 +130,8 @@ void gr7_scalepoint(gr7_gphreader& r, int& x, int& y)
     y = gr7_muldiv(gr7_muldiv(y, h, r.srch) - r.target.top - h, H, GR7_ROWS) + H;
 }
 
-void gr7_rdpoint(gr7_gphreader& r, int& x, int& y)
-{
-    gr7_rdpair(r);
-    x = r.cur[0];
-    y = r.cur[1];
-    gr7_scalepoint(r, x, y);
-}
-
-void gr7_rdpoint32(gr7_gphreader& r, int& x, int& y)
-{
-    x = gr7_rdint(r);
-    y = gr7_rdint(r);
-    gr7_scalepoint(r, x, y);
-}
-
 // A horizontal length (symbol and marker sizes, pie radii).
-int gr7_xlen(gr7_gphreader& r, int v)
+static int gr7_xlen(gr7_gphreader& r, int v)
 {
     if (r.unchanged) return v;
     if (!extents_ok(r)) return 0;
@@ -160,15 +139,12 @@ int gr7_xlen(gr7_gphreader& r, int v)
 }
 
 // A vertical length (text sizes, line widths).
-double gr7_ylen(gr7_gphreader& r, double v)
+static double gr7_ylen(gr7_gphreader& r, double v)
 {
     if (r.unchanged) return v;
     if (!extents_ok(r)) return 0;
     return v * height_of(r.target) / r.srch * grec_state.height / GR7_ROWS;
 }
-
-int gr7_rdxlen(gr7_gphreader& r) { return gr7_xlen(r, gr7_rdshort(r)); }
-double gr7_rdylen(gr7_gphreader& r) { return gr7_ylen(r, gr7_rddouble(r)); }
 
 namespace {
 
@@ -303,9 +279,6 @@ void record_attribute(gr7_gphreader& r)
     }
 }
 
-// Scaled copies of the point arguments in grec_args.
-void scale_xy(gr7_gphreader& r, int& x, int& y) { gr7_scalepoint(r, x, y); }
-
 // The record in grec_args recorded again through the record function of
 // its opcode, its points and lengths rescaled unless unchanged.
 void record_again(gr7_gphreader& r, int op)
@@ -314,16 +287,16 @@ void record_again(gr7_gphreader& r, int op)
     int x1 = a.x1, y1 = a.y1, x2 = a.x2, y2 = a.y2;
     switch (op) {
     case GREC_LINE: case GREC_RECT:
-        scale_xy(r, x1, y1);
-        scale_xy(r, x2, y2);
+        gr7_scalepoint(r, x1, y1);
+        gr7_scalepoint(r, x2, y2);
         if (op == GREC_LINE) grec_line(x1, y1, x2, y2);
         else grec_rect(x1, y1, x2, y2);
         break;
-    case GREC_LINETO: scale_xy(r, x2, y2); grec_lineto(x2, y2); break;
-    case GREC_RLINETO: scale_xy(r, x2, y2); grec_rlineto(x2, y2); break;
-    case GREC_MOVETO: scale_xy(r, x1, y1); grec_moveto(x1, y1); break;
-    case GREC_RMOVETO: scale_xy(r, x1, y1); grec_rmoveto(x1, y1); break;
-    case GREC_POINT: scale_xy(r, x1, y1); grec_point(x1, y1); break;
+    case GREC_LINETO: gr7_scalepoint(r, x2, y2); grec_lineto(x2, y2); break;
+    case GREC_RLINETO: gr7_scalepoint(r, x2, y2); grec_rlineto(x2, y2); break;
+    case GREC_MOVETO: gr7_scalepoint(r, x1, y1); grec_moveto(x1, y1); break;
+    case GREC_RMOVETO: gr7_scalepoint(r, x1, y1); grec_rmoveto(x1, y1); break;
+    case GREC_POINT: gr7_scalepoint(r, x1, y1); grec_point(x1, y1); break;
     case GREC_SLEEP: grec_sleep(a.milliseconds); break;
     case GREC_UPDATE: grec_update(); break;
     case GREC_CPOINT: grec_cpoint(); break;
@@ -331,7 +304,7 @@ void record_again(gr7_gphreader& r, int op)
     case GREC_POLYBEGIN: grec_polybegin(); break;
     case GREC_POLYEND: grec_polyend(); break;
     case GREC_MARKER: {
-        scale_xy(r, x1, y1);
+        gr7_scalepoint(r, x1, y1);
         grec_marker(x1, y1, gr7_xlen(r, a.size));
         break;
     }
@@ -339,8 +312,8 @@ void record_again(gr7_gphreader& r, int op)
     case GREC_PATHEND: grec_pathend(); break;
     case GREC_POINTCLOUD: {
         int box[4] = {a.box[0], a.box[1], a.box[2], a.box[3]};
-        scale_xy(r, box[0], box[1]);
-        scale_xy(r, box[2], box[3]);
+        gr7_scalepoint(r, box[0], box[1]);
+        gr7_scalepoint(r, box[2], box[3]);
         grec_pointcloud(a.serset, a.xvar, a.yvar, box);
         break;
     }
@@ -352,14 +325,26 @@ void record_again(gr7_gphreader& r, int op)
         break;
     case GREC_SCATTERWEIGHT: grec_scatterweight(a.serset, a.xvar, a.yvar, a.variable2, a.scale); break;
     case GREC_ATTRIBUTE: record_attribute(r); break;
-    case GREC_TEXT: scale_xy(r, x1, y1); grec_text(x1, y1, a.text); break;
+    case GREC_TEXT: gr7_scalepoint(r, x1, y1); grec_text(x1, y1, a.text); break;
     case GREC_PIE: {
-        scale_xy(r, x1, y1);
+        gr7_scalepoint(r, x1, y1);
         grec_pie(x1, y1, gr7_xlen(r, a.size), a.angle1, a.angle2);
         break;
     }
     default: break;
     }
+}
+
+// Records whose points or lengths are rescaled by the source extents.
+bool scaled(int op)
+{
+    if (op == GREC_ATTRIBUTE) {
+        const int k = grec_args.subkind;
+        return k == GREC_A_SYMBOLSIZE || k == GREC_A_TEXTSIZE || k == GREC_A_LINEWIDTH;
+    }
+    return op == GREC_LINE || op == GREC_RECT || op == GREC_LINETO || op == GREC_RLINETO ||
+           op == GREC_MOVETO || op == GREC_RMOVETO || op == GREC_POINT || op == GREC_MARKER ||
+           op == GREC_POINTCLOUD || op == GREC_TEXT || op == GREC_PIE;
 }
 
 bool known_opcode(int op)
@@ -455,6 +440,10 @@ int gr7_gphreplay(gr7_gphreader& r)
             continue;
         }
         if (r.unchanged && !begun) continue;   // nothing drawn before the begin
+        if (!r.unchanged && scaled(op) && !extents_ok(r)) {
+            rc = GREC_RREAD;                   // drawing before any begin record
+            break;
+        }
         record_again(r, op);
         if (r.bad) {
             rc = GREC_RREAD;
