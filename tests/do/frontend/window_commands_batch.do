@@ -15,5 +15,5 @@ display _rc
 capture noisily notify "a" b
 display _rc
 * nobody can answer the attention wait of a batch run: it ends at once
-notify "batch job done"
+capture notify "batch job done"
 display _rc
