@@ -410,7 +410,8 @@ int varw_dropdown(pal_hwnd field) {
     if (!popup || !pal_iswindow(popup)) varw_dropcreate();
     if (!popup) return 0;
     // 1-3: nothing to list, or a state in which the list cannot be used.
-    if (count() <= 0) {
+    const int n = count();
+    if (n <= 0) {
         pal_messagebeep(0);
         return 0;
     }
@@ -426,7 +427,7 @@ int varw_dropdown(pal_hwnd field) {
     }
     // 4: at most ten rows, or the field's designed height when larger.
     const int rh = rowheight();
-    int h = std::min(count(), 10) * rh;
+    int h = std::min(n, 10) * rh;
     h = std::max(h, static_cast<int>(pal_getprop(field, "height")));
     h = h / rh * rh + 2;
     // 5: below the field, as wide as its client area; above it near the screen's bottom.
