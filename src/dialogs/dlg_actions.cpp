@@ -118,7 +118,7 @@ bool run_script(const ctl_info& info)
     if (dlgprog_nest >= 11)
         return false;
     const std::string name = tok_next(tok_delims_std);
-    const cls_h script = info.rck && !name.empty() ? cls_member(info.rck, name.c_str()) : CLS_NULL;
+    const cls_h script = info.rck && !name.empty() ? dlg_deref(cls_member(info.rck, name.c_str())) : CLS_NULL;
     if (!script || *tok_peek_nonblank() != '\0')
         return false;
     // The lines are copied first: an action may change the script.
@@ -306,8 +306,8 @@ cls_h control_list(const ctl_info& info, const char* member)
     const char* name = in.cck ? cls_getmemberstr(in.cck, member) : nullptr;
     if (!name || !*name || !in.rck)
         return CLS_NULL;
-    const cls_h list = cls_member(in.rck, name);
-    return cls_typeof(list) == CLS_ARRAY ? list : CLS_NULL;
+    const cls_h list = dlg_deref(cls_member(in.rck, name));
+    return dlg_typeof(list) == CLS_ARRAY ? list : CLS_NULL;
 }
 
 const char* element_text(cls_h list, int i)

@@ -97,7 +97,7 @@ std::string classname_of(cls_h obj)
 
 }  // namespace
 
-bool dlg_isdialog(cls_h obj) { return cls_typeof(obj) == CLS_INSTANCE && classname_of(obj) == "d_dialog"; }
+bool dlg_isdialog(cls_h obj) { return dlg_typeof(obj) == CLS_INSTANCE && classname_of(obj) == "d_dialog"; }
 
 int dlg_ctltype(cls_h obj)
 {
@@ -170,7 +170,7 @@ int dlg_newmember(cls_h obj, const char* name, const char* classname, cls_h* out
         const int rc = cls_newmember(obj, name, classname, out);
         return rc ? err_msg(rc) : 0;
     }
-    if (cls_typeof(m) != CLS_INSTANCE)
+    if (dlg_typeof(m) != CLS_INSTANCE)
         return err_msg(4018);
     if (classname_of(m) != classname)
         return err_msg(4015);

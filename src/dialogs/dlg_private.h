@@ -18,3 +18,12 @@ inline constexpr char dlgprog_delims[] = " |&()[]{}";
 
 // Blank trimming of both ends.
 std::string dlg_trim(std::string_view text);
+
+// The object a handle names, keys followed (member slots may hold keys).
+inline cls_h dlg_deref(cls_h h)
+{
+    if (h)
+        cls_derefkeys(&h, nullptr, nullptr, nullptr);
+    return h;
+}
+inline int dlg_typeof(cls_h h) { return cls_typeof(dlg_deref(h)); }

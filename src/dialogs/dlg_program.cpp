@@ -68,11 +68,12 @@ struct token {
 
 token next_token()
 {
+    // A quoted string comes back as one leading double quote and its text.
     token t;
-    t.text = tok_next(dlgprog_delims);
-    const char* start = tok_laststart();
-    t.end = t.text.empty() && (!start || *start == '\0');
-    t.literal = start && (*start == '"' || (start[0] == '`' && start[1] == '"'));
+    const char* s = tok_next(dlgprog_delims);
+    t.literal = s[0] == '"';
+    t.text = t.literal ? s + 1 : s;
+    t.end = !t.literal && t.text.empty();
     return t;
 }
 
@@ -146,7 +147,7 @@ bool is_default(const dlgprog_ref& r)
         return s && strvalue(r.h) == s;
     }
     if (r.kind == T_NUM)
-        return cls_typeof(d) == CLS_DOUBLE && cls_getdbl(d) == numvalue(r.h);
+        return dlg_typeof(d) == CLS_DOUBLE && cls_getdbl(d) == numvalue(r.h);
     return false;
 }
 
@@ -547,7 +548,7 @@ int st_prefixed(dlgprog_state& pd, const char* word)
     if (r.hidden || text.empty())
         return 0;
     const bool ifexp = std::strcmp(word, "ifexp") == 0;
-    if (int rc = addtocmd(word, pd, 1, 1))
+    if (int rc = addtocmd(ifexp ? "if" : word, pd, 1, 1))
         return rc;
     if (ifexp)
         return addtocmd(v, pd, 1, 1);
@@ -1033,8 +1034,11 @@ int cond_atom(dlgprog_state& pd, const std::string& atom, bool& result)
     }
     if (static_cast<int>(atom.size()) > kNameMax)
         return fail(9008, "name " + atom + " too long");
+    // A name of a control is evaluated as the control; anything else (a
+    // member such as value or equals()) is object.member.
     dlgprog_ref r;
-    const int rc = lookup(pd, atom, r, true, false);
+    const cls_h whole = cls_relref(pd.dialog, atom.c_str());
+    const int rc = whole && dlg_typeof(whole) != CLS_INSTANCE ? 9016 : lookup(pd, atom, r, true, false);
     if (rc == 0) {
         if (r.kind == T_STR)
             result = !strvalue(r.h).empty();
@@ -1054,7 +1058,7 @@ int cond_atom(dlgprog_state& pd, const std::string& atom, bool& result)
             dot = i;
     }
     if (dot == std::string::npos)
-        return fail(9016, "object " + r.name + " not found");
+        return fail(9016, "object " + atom + " not found");
     const std::string object = atom.substr(0, dot), member = atom.substr(dot + 1);
     dlgprog_ref o;
     if (int orc = lookup(pd, object, o, true))
@@ -1249,8 +1253,8 @@ int dlgprog_run(std::string& out, int size, cls_h program, cls_h dialog, std::st
     tok_stateguard tokens;
     dlgprog_state pd;
     pd.cmdlen = size < DLG_CMDLEN ? size : DLG_CMDLEN;
-    pd.program = program;
-    pd.dialog = dialog;
+    pd.program = dlg_deref(program);
+    pd.dialog = dlg_deref(dialog);
     blamed.clear();
     const int status = dlgprog_exec(pd, blamed);
     out = pd.cmd;
