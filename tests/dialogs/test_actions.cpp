@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "dlg_fixture.h"
+#include "zanto/menus.h"
+#include "zanto/pal_canvas.h"
 #include "zanto/pal_dialogs.h"
 
 namespace {
@@ -471,6 +473,29 @@ TEST_F(ActionTest, EnterAndEscapePressTheStandardButtons)
     ctrlinfo(lone, false);
     ASSERT_EQ(view_.texts.size(), 1u);
     EXPECT_NE(view_.texts[0].find("ctrlinfo couldn't fully resolve!!"), std::string::npos);
+    // Edit-menu states for the field: Copy with a selection, Paste with text
+    // on the clipboard.
+    const pal_hmenu saved = wmenu_state.edit;
+    wmenu_state.edit = pal_createpopupmenu();
+    pal_appendmenu(wmenu_state.edit, MF_STRING, 146, "Copy");
+    pal_appendmenu(wmenu_state.edit, MF_STRING, 147, "Paste");
+    pal_setwindowtext(field, "abc");
+    pal_sendmessage(field, EM_SETSEL, 1, 1);
+    pal_openclipboard(0);
+    pal_emptyclipboard();
+    pal_closeclipboard();
+    dlg_editmenu(field, wmenu_state.edit);
+    EXPECT_TRUE(pal_getmenustate(wmenu_state.edit, 146, MF_BYCOMMAND) & MF_GRAYED);
+    EXPECT_TRUE(pal_getmenustate(wmenu_state.edit, 147, MF_BYCOMMAND) & MF_GRAYED);
+    pal_sendmessage(field, EM_SETSEL, 0, 2);
+    pal_openclipboard(0);
+    pal_setclipboarddata(PAL_CF_TEXT, "x");
+    pal_closeclipboard();
+    dlg_editmenu(field, wmenu_state.edit);
+    EXPECT_FALSE(pal_getmenustate(wmenu_state.edit, 146, MF_BYCOMMAND) & MF_GRAYED);
+    EXPECT_FALSE(pal_getmenustate(wmenu_state.edit, 147, MF_BYCOMMAND) & MF_GRAYED);
+    pal_destroymenu(wmenu_state.edit);
+    wmenu_state.edit = saved;
     pal_unregisterclass("dlgtest_resource");
 }
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "dlg_fixture.h"
+#include "zanto/break.h"
 #include "zanto/pal_dialogs.h"
 
 namespace {
@@ -71,6 +72,16 @@ TEST_F(ZantoStatementTest, StateIsRestoredAroundTheCommand)
     EXPECT_EQ(out_class, OUT_TEXT2);
     EXPECT_FALSE(interp_state.busy);
     EXPECT_EQ(dlgprog_nest, 0);
+    // A Break that stops the command: the same, and _rc sees it.
+    break_rc = 1;
+    const outcome b = run({"put \"display 1\"", "zanto", "if _rc {", "put \"broken\"", "}"});
+    brk_clear();
+    EXPECT_EQ(b.rc, 0);
+    EXPECT_EQ(b.cmd, "broken");
+    EXPECT_STREQ(interp_state.line, "outer words");
+    EXPECT_EQ(cls_current(), main_);
+    EXPECT_EQ(out_class, OUT_TEXT2);
+    EXPECT_FALSE(interp_state.busy);
     out_class = OUT_RESULT;
     cls_clearcurrent();
 }
