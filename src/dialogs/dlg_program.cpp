@@ -428,11 +428,11 @@ int st_put(dlgprog_state& pd)
                     return rc;
             } else if (r.kind == T_NUM) {
                 const std::string v = format_number(fmt.empty() ? "%10.0g" : fmt, numvalue(r.h));
-                fmt.clear();
                 if (int rc = addtocmd(v, pd, 0, 0))
                     return rc;
             }
         }
+        fmt.clear();   // a format applies to the next name only
         mod = NONE;
     }
     return 0;

@@ -91,6 +91,7 @@ TEST_F(ProgramTest, BuildsCommandLines)
         {"optionarg bad prefix", {"optionarg /odd main.ab"}, 9020, "", ""},
         {"optionarg number", {"optionarg %4.1f main.five"}, 9018, "", ""},
         {"put a number", {"put \"n=\" %4.1f main.five \" \" main.seven"}, 0, "n=5.0 7", ""},
+        {"format for the next name only", {"put %4.1f main.ab main.five"}, 0, "a b5", ""},
         {"put /on", {"put /on main.rb /on main.off"}, 0, "robust", ""},
         {"put of a hidden object", {"put \"a\" main.hid \"b\""}, 0, "", ""},
         {"put /hidden", {"put \"a\" /hidden main.hid"}, 0, "asecret", ""},
