@@ -506,7 +506,10 @@ int st_varlist(dlgprog_state& pd)
     return status;
 }
 
-int st_require(dlgprog_state& pd)
+// Calls f on each object operand until the line ends (f returns 0 to go
+// on); 9015 when there is none.
+template <class F>
+int each_object(dlgprog_state& pd, F f)
 {
     bool any = false;
     for (;;) {
@@ -517,15 +520,21 @@ int st_require(dlgprog_state& pd)
         dlgprog_ref r;
         if (int rc = operand(pd, t, r))
             return rc;
-        if (r.hidden || r.kind != T_STR)
-            continue;
-        if (strvalue(r.h).empty()) {
-            dlg_debug("object is required");
-            pd.blamed = r.name;
-            return 101;
-        }
+        if (int rc = f(r))
+            return rc;
     }
     return any ? 0 : nothing_found();
+}
+
+int st_require(dlgprog_state& pd)
+{
+    return each_object(pd, [&](const dlgprog_ref& r) {
+        if (r.hidden || r.kind != T_STR || !strvalue(r.h).empty())
+            return 0;
+        dlg_debug("object is required");
+        pd.blamed = r.name;
+        return 101;
+    });
 }
 
 // ifexp, by and bysort: one text control.
@@ -762,24 +771,16 @@ int st_clear(dlgprog_state& pd)
 
 int st_repfile(dlgprog_state& pd)
 {
-    bool any = false;
-    for (;;) {
-        const token t = next_token();
-        if (t.end)
-            break;
-        any = true;
-        dlgprog_ref r;
-        if (int rc = operand(pd, t, r))
-            return rc;
+    return each_object(pd, [&](const dlgprog_ref& r) {
         if (r.hidden)
-            continue;
+            return 0;
         if (r.kind != T_STR) {
             pd.blamed = r.name;
             return fail(9006, "Non T_STR object in repfile");
         }
         std::string file = strvalue(r.h);
         if (file.empty())
-            continue;
+            return 0;
         if (file.size() > 498)
             file.resize(498);
         if (file.find('.') == std::string::npos) {
@@ -798,8 +799,8 @@ int st_repfile(dlgprog_state& pd)
                 return fail(9022, "file already exists");
             }
         }
-    }
-    return any ? 0 : nothing_found();
+        return 0;
+    });
 }
 
 // Restores what a `zanto` command may change, on every path.

@@ -16,10 +16,23 @@
 #include "zanto/macros.h"
 #include "zanto/pal.h"
 #include "zanto/pal_controls.h"
+#include "zanto/pal_dialogs.h"
 #include "zanto/parse.h"
 #include "zanto/print.h"
 #include "zanto/results.h"
 #include "zanto/settings.h"
+
+// Answers every box with a set button and keeps what the boxes said.
+class box_view : public pal_view {
+public:
+    int button = IDOK;
+    std::vector<std::string> texts;
+    void request_opened(pal_request& r) override
+    {
+        texts.push_back(r.text);
+        pal_answer(r.id, button);
+    }
+};
 
 class DialogTest : public ::testing::Test {
 protected:

@@ -53,18 +53,6 @@ cls_native_routine checkbox_methods(const char* m)
     return s == "fire" ? m_fire : s == "settext" ? m_settext : nullptr;
 }
 
-// Answers every box with a set button and keeps what the boxes said.
-class box_view : public pal_view {
-public:
-    int button = IDOK;
-    std::vector<std::string> texts;
-    void request_opened(pal_request& r) override
-    {
-        texts.push_back(r.text);
-        pal_answer(r.id, button);
-    }
-};
-
 class ActionTest : public DialogTest {
 protected:
     void SetUp() override

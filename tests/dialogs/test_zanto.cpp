@@ -11,17 +11,6 @@
 
 namespace {
 
-class answering_view : public pal_view {
-public:
-    int button = IDOK;
-    std::vector<std::string> texts;
-    void request_opened(pal_request& r) override
-    {
-        texts.push_back(r.text);
-        pal_answer(r.id, button);
-    }
-};
-
 class ZantoStatementTest : public DialogTest {
 protected:
     void SetUp() override
@@ -36,7 +25,7 @@ protected:
         interp_state.batch = false;
         DialogTest::TearDown();
     }
-    answering_view view_;
+    box_view view_;
 };
 
 TEST_F(ZantoStatementTest, RunsTheCommandAndKeepsItsReturnCode)
