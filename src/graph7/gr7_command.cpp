@@ -307,26 +307,23 @@ int cmd_graph7(int flag)
     if (!gph_state.open)
         if (int rc = gr7_opensaving(file)) return rc;
 
-    int rc = 0;
+    // The first style switch present wins, in this order; without one, a
+    // single variable draws a histogram and more draw a twoway graph.
     static const struct {
         const char* name;
         int min;
-    } others[] = {{"oneway", 1}, {"matrix", 1}, {"box", 1}, {"bar", 2}, {"pie", 1}, {"star", 2}, {"histogram", 2}};
-    if (prs_opt_find(false, 1, "twoway")) {
-        rc = gr7_style_twoway();
-    } else {
-        int other = 0;
-        for (const auto& o : others)
-            if ((other = prs_opt_find(false, o.min, o.name)) != 0) break;
-        // Only the twoway style is drawn by this build; a graph of one
-        // variable is the histogram, which is not.
-        if (other) {
-            prs_cmd.opts.mark[other - 1] = 0;
-            rc = prs_opt_check_one(other - 1);
-        } else {
-            rc = gr7_style_twoway();
+        int (*style)();
+    } styles[] = {{"twoway", 1, gr7_style_twoway}, {"oneway", 1, gr7_style_oneway},
+                  {"matrix", 1, gr7_style_matrix}, {"box", 1, gr7_style_box},
+                  {"bar", 2, gr7_style_bar},       {"pie", 1, gr7_style_pie},
+                  {"star", 2, gr7_style_star},     {"histogram", 2, gr7_style_histogram}};
+    int (*style)() = prs_cmd.vl_count == 1 ? gr7_style_histogram : gr7_style_twoway;
+    for (const auto& s : styles)
+        if (prs_opt_find(false, s.min, s.name)) {
+            style = s.style;
+            break;
         }
-    }
+    int rc = style();
     rc = file.finish(rc);
     if (rc == 0 && prs_cmd.by_state != 0 && !prs_cmd.by_lastgroup) {
         out_waitmore();

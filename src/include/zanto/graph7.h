@@ -220,6 +220,18 @@ double gr7_wmedian(int var, int idx, int n, double W, bool logged);
 // ---- Twoway ----------------------------------------------------------------------------------
 int gr7_style_twoway();
 
+// ---- The other styles ------------------------------------------------------------------------
+int gr7_style_oneway();
+int gr7_style_bar();
+int gr7_style_box();
+int gr7_style_histogram();
+int gr7_style_matrix();
+int gr7_style_pie();
+int gr7_style_star();
+// Splits a text at the blank nearest its middle (the right side first at
+// each distance from it); without a blank the whole text is the first line.
+void gr7_splitname(const std::string& text, std::string& first, std::string& second);
+
 // ---- Old-graph files, gph, remembered arguments, the text plot --------------------------------
 
 struct gr7_gphreader;
