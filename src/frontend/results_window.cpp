@@ -21,7 +21,10 @@ view_window& rec() { return view_results; }
 
 // The sink that was in force before the Results window joined the output
 // (the terminal's, or a test's): it keeps receiving every line, and answers
-// the --more-- wait when there is one.
+// the --more-- wait when there is one.  Not while a view shows the windows
+// (the web page): the Results window is then the output's one display, so
+// the terminal repeats nothing, and the --more-- wait is the window's own,
+// answered by a key or the toolbar's button.
 struct sink_chain {
     qtx_sink sink = nullptr;
     void* user = nullptr;
@@ -30,6 +33,7 @@ struct sink_chain {
 sink_chain chain;
 
 int results_sink(void*, const qtx_line* line, int code) {
+    if (win_state.viewshows) return view_sinkline(&rec(), line, code);
     if (code == QTX_SINK_MORE && chain.sink) {
         // The prompt line shows until the next line replaces it; the wait is
         // the other sink's.

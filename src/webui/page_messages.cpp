@@ -98,6 +98,9 @@ bool page_decode(std::string_view bytes, page_msg& out, std::string& why) {
     } else if (t == "scroll") {
         out.kind = page_kind::scroll;
         out.code = r.num("code", 0, 8), out.pos = r.num("pos", 0, 0xffff);
+    } else if (t == "tool") {
+        out.kind = page_kind::tool;
+        out.id = r.num("id", 1, 0xffff);
     } else {
         why = "unknown message kind";
         return false;

@@ -1,9 +1,9 @@
 // The decoder of the page's messages: one JSON object per WebSocket text
 // message, turned into a plain record.  The page sends only input events
 // (keys, characters, an edit's text and selection, mouse, wheel and scroll,
-// rectangles from drags, its size); never command text of its own.  Takes a
-// byte buffer so a fuzzer can call it directly; anything malformed is
-// refused with a reason, and the server closes that connection.
+// rectangles from drags, toolbar clicks, its size); never command text of
+// its own.  Takes a byte buffer so a fuzzer can call it directly; anything
+// malformed is refused with a reason, and the server closes that connection.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -18,6 +18,7 @@ enum class page_kind {
     mouse,    // a pane's mouse at (row, col): action down/move/up, shift, left
     wheel,    // a pane's wheel: delta
     scroll,   // a pane's scroll bar: code, pos
+    tool,     // a toolbar button clicked: id (the button's command)
 };
 struct page_msg {
     page_kind kind = page_kind::key;
@@ -30,6 +31,7 @@ struct page_msg {
     long x = 0, y = 0, cx = 0, cy = 0;
     long row = 0, col = 0, delta = 0, code = 0, pos = 0;
     long cw = 0, chh = 0;             // the cell of screen
+    long id = 0;                      // tool: the button's command
     int action = 0;                   // mouse: 0 down, 1 move, 2 up
 };
 // True with out filled; false with why set.

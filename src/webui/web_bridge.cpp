@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "zanto/frontend.h"
+#include "zanto/menus.h"
 #include "zanto/pal.h"
 #include "zanto/pal_canvas.h"
 #include "zanto/pal_controls.h"
@@ -31,6 +32,8 @@ struct bridge_state {
     long s0 = -1, s1 = -1;
     std::uint64_t seq = 0;        // the page's last input to the edit
     std::uint64_t seqsent = 0;
+    // The toolbar's Clear --more-- button as the page last knew it.
+    std::string more;
 };
 bridge_state br;
 
@@ -63,8 +66,9 @@ json window_entry(pal_hwnd h, int z) {
               {"z", z}};
     if (h == resw_frame() && resw_pane()) {
         const pal_rect pr = pal_getplacementrect(resw_pane());
+        // icx: the width left of the pane's scroll bar.
         j["pane"] = {{"h", resw_pane()}, {"x", pr.left}, {"y", pr.top}, {"cx", pr.right - pr.left},
-                     {"cy", pr.bottom - pr.top}};
+                     {"cy", pr.bottom - pr.top}, {"icx", pal_getclientrect(resw_pane()).right}};
     }
     if (h == cmdw_frame() && cmdw_edit()) {
         const pal_rect er = pal_getplacementrect(cmdw_edit());
@@ -118,7 +122,11 @@ void flush_rows(void (*send)(const std::string&)) {
     const pal_textcanvas& cv = pal_canvas_text(pane);
     json sel = {cv.sel.row0, cv.sel.col0, cv.sel.row1, cv.sel.col1};
     const view_window& v = view_results;
-    const std::string info = json{cv.total, cv.columns, cv.lines, sel, v.lineheight, v.charwidth, v.leftmargin, v.topmargin}.dump(-1, ' ', false, json::error_handler_t::replace);
+    // The last, view_firstindex, places the scroll bar's thumb: the rows run
+    // from first to total.
+    const std::string info = json{cv.total,     cv.columns,   cv.lines,     sel, v.lineheight,
+                                  v.charwidth, v.leftmargin, v.topmargin, view_firstindex(&view_results)}
+                                 .dump(-1, ' ', false, json::error_handler_t::replace);
     if (!br.whole && pane == br.pane && cv.serial == br.serial && cv.top == br.top && info == br.paneinfo) return;
     std::vector<std::string> rows;
     rows.reserve(cv.rows.size());
@@ -156,6 +164,18 @@ void flush_edit(void (*send)(const std::string&)) {
     br.edit = edit, br.text = text, br.s0 = s0, br.s1 = s1, br.seqsent = br.seq;
 }
 
+// The --more-- state: the toolbar's Clear --more-- button is enabled while
+// the Results window waits for a key.  The page shows it, and a click on it
+// comes back as that button's click.
+void flush_more(void (*send)(const std::string&)) {
+    const pal_hwnd tb = win_state.toolbar && pal_iswindow(win_state.toolbar) ? win_state.toolbar : 0;
+    const bool on = tb && pal_sendmessage(tb, TB_ISBUTTONENABLED, CMD_CLEARMORE, 0) != 0;
+    std::string msg = json{{"t", "more"}, {"w", tb}, {"id", CMD_CLEARMORE}, {"on", on}}.dump();
+    if (!br.whole && msg == br.more) return;
+    send(msg);
+    br.more = std::move(msg);
+}
+
 }  // namespace
 
 void web_bridge_reset() {
@@ -177,6 +197,7 @@ void web_bridge_flush(void (*send)(const std::string& msg)) {
     }
     flush_rows(send);
     flush_edit(send);
+    flush_more(send);
     br.whole = false;
 }
 
@@ -253,6 +274,11 @@ bool web_bridge_apply(const page_msg& m) {
         break;
     case page_kind::scroll:
         pal_postmessage(w, WM_VSCROLL, pal_makewparam(static_cast<unsigned>(m.code), static_cast<unsigned>(m.pos)), 0);
+        break;
+    case page_kind::tool:
+        // A grey or hidden button does nothing, as in pal.
+        if (w != win_state.toolbar) return false;
+        pal_user_toolbar(w, static_cast<int>(m.id));
         break;
     }
     return true;

@@ -8,6 +8,7 @@
 #include "web_bridge.h"
 #include "web_server.h"
 #include "zanto/console.h"
+#include "zanto/frontend.h"
 #include "zanto/pal_dialogs.h"
 #include "zanto/plat_listen.h"
 #include "zanto/platform.h"
@@ -90,6 +91,9 @@ bool webui_start(const webui_options& opts) {
     }
     plat_write(1, line.data(), line.size());
     pal_setview(&the_view);
+    // The page shows the windows: the Results window is the output's display
+    // (its size sets the line size; the terminal repeats nothing).
+    win_state.viewshows = true;
     // Commands come from the page: the terminal is no source of keys (Ctrl-C
     // there is still Break, through the signal).
     con_setterminal(false);

@@ -102,6 +102,8 @@ struct page {
     json results_window;
     std::vector<std::string> texts;   // every text message, in order
     std::uint64_t seq = 0;
+    json more;                        // the last --more-- state
+    long top = 0;                     // the Results pane's top line
 
     ~page() {
         if (fd >= 0) ::close(fd);
@@ -121,6 +123,9 @@ struct page {
             rows.resize(n);
             for (std::size_t i = 0; i < m["rows"].size(); ++i) rows[from + i] = m["rows"][i];
             info = m["info"];
+            top = m["top"];
+        } else if (t == "more") {
+            more = m;
         } else if (t == "edit") {
             if (m["seq"].get<std::uint64_t>() >= seq) edit_text = m["text"];
         }
@@ -179,6 +184,15 @@ struct page {
     }
     void key(int vk, bool shift = false, bool ctrl = false) {
         send({{"t", "key"}, {"w", edit}, {"vk", vk}, {"shift", shift}, {"ctrl", ctrl}, {"seq", ++seq}});
+    }
+    // A character typed into window w (the Command line when 0).
+    void chr(int ch, std::uint32_t w = 0) { send({{"t", "char"}, {"w", w ? w : edit}, {"ch", ch}, {"seq", ++seq}}); }
+    bool more_on() const { return more.is_object() && more["on"] == true; }
+    // The last row's text.
+    std::string last_row() const {
+        for (auto it = rows.rbegin(); it != rows.rend(); ++it)
+            if (it->is_array() && !(*it)[0].get<std::string>().empty()) return (*it)[0];
+        return {};
     }
 };
 
@@ -426,6 +440,116 @@ TEST_F(WebServer, ConnectionsReplaceReloadAndRecover) {
     auto again = open_page();
     again->type_line("display 1+1");
     EXPECT_TRUE(again->wait([&] { return again->has_row("2"); }));
+}
+
+// --more-- waits for the page: its state is shown, and a character in the
+// Command line or the pane, or a click on the button, answers it; "q" breaks.
+TEST_F(WebServer, MoreAnsweredFromThePage) {
+    auto p = open_page();
+    p->type_line("set obs 300");
+    p->type_line("generate x = 1000 + _n");
+    ASSERT_TRUE(p->wait([&] { return p->has_row(". generate x = 1000 + _n"); }));
+    EXPECT_FALSE(p->more_on());
+    p->type_line("list x, noobs clean");
+    ASSERT_TRUE(p->wait([&] { return p->more_on(); })) << ::testing::PrintToString(p->row_texts());
+    EXPECT_EQ(p->last_row(), "--more--");
+    const auto shown = [&] {
+        // The largest value listed so far.
+        long most = 0;
+        for (const std::string& t : p->row_texts())
+            if (t.size() > 2 && t.find_first_not_of(" 0123456789") == std::string::npos) most = std::max(most, std::stol(t));
+        return most;
+    };
+    const long first_page = shown();
+    EXPECT_GT(first_page, 1000);
+    EXPECT_LT(first_page, 1300);
+    // Nothing moves while the wait lasts.
+    EXPECT_FALSE(p->wait([&] { return shown() != first_page; }, 300));
+    // A space in the Command line: the next page.
+    p->chr(' ');
+    ASSERT_TRUE(p->wait([&] { return shown() > first_page && p->more_on(); })) << ::testing::PrintToString(p->row_texts());
+    const long second_page = shown();
+    EXPECT_EQ(p->edit_text, "") << "the key answered the wait and went into no line";
+    // The button's click: the next page.
+    ASSERT_NE(p->more["w"].get<std::uint32_t>(), 0u);
+    p->send({{"t", "tool"}, {"w", p->more["w"]}, {"id", p->more["id"]}});
+    ASSERT_TRUE(p->wait([&] { return shown() > second_page && p->more_on(); })) << ::testing::PrintToString(p->row_texts());
+    const long third_page = shown();
+    // A key typed in the Results pane: Enter shows one line more.
+    p->chr(13, p->pane);
+    ASSERT_TRUE(p->wait([&] { return shown() == third_page + 1 && p->more_on(); })) << shown() << " after " << third_page;
+    // "q" ends the listing with a Break.
+    p->chr('q');
+    ASSERT_TRUE(p->wait([&] { return p->has_row("r(1);"); })) << ::testing::PrintToString(p->row_texts());
+    EXPECT_TRUE(p->wait([&] { return !p->more_on(); }));
+    EXPECT_LT(shown(), 1300);
+    // The program goes on: the next command runs.
+    p->type_line("display 5*5");
+    EXPECT_TRUE(p->wait([&] { return p->has_row("25"); }));
+    // A click on the button when no wait is under way changes nothing.
+    p->send({{"t", "tool"}, {"w", p->more["w"]}, {"id", p->more["id"]}});
+    p->type_line("display 6*6");
+    EXPECT_TRUE(p->wait([&] { return p->has_row("36"); }));
+    EXPECT_TRUE(alive());
+}
+
+// The scroll bar and the wheel move the rows; the program keeps the top line.
+TEST_F(WebServer, ScrollBarAndWheelMoveTheRows) {
+    auto p = open_page();
+    p->type_line("set more off");
+    p->type_line("set obs 200");
+    p->type_line("generate z = 5000 + _n");
+    p->type_line("list z, noobs clean");
+    // The last value listed, then the prompt (the list pads its lines).
+    const auto listed = [&] {
+        const std::vector<std::string> t = p->row_texts();
+        for (std::size_t i = 0; i + 2 < t.size(); ++i)
+            if (t[i] == "    5200  " && t[i + 2] == ". ") return true;
+        return false;
+    };
+    ASSERT_TRUE(p->wait(listed)) << ::testing::PrintToString(p->row_texts());
+    const long first = p->info[8], bottom = p->top, lines = p->info[2];
+    ASSERT_GT(bottom - first, 3 * lines);
+    const auto scroll = [&](int code, int pos, long want) {
+        p->send({{"t", "scroll"}, {"w", p->pane}, {"code", code}, {"pos", pos}});
+        EXPECT_TRUE(p->wait([&] { return p->top == want; })) << code << ": top " << p->top << ", not " << want;
+    };
+    scroll(6, 0, first);                       // to the top
+    scroll(4, 5, first + 5);                   // the thumb dropped at line 5
+    scroll(5, 9, first + 9);                   // the thumb dragged
+    scroll(3, 0, first + 9 + lines);           // a page down
+    scroll(2, 0, first + 9);                   // a page up
+    scroll(1, 0, first + 10);                  // a line down
+    // The wheel: one notch down is three lines.
+    p->send({{"t", "wheel"}, {"w", p->pane}, {"delta", -120}});
+    EXPECT_TRUE(p->wait([&] { return p->top == first + 13; })) << p->top;
+    scroll(7, 0, bottom);                      // to the bottom
+    EXPECT_TRUE(listed());
+}
+
+// The terminal shows the address line and nothing of the output; what goes to
+// the page does not go to standard output too.
+TEST_F(WebServer, TerminalShowsOnlyTheAddress) {
+    auto p = open_page();
+    p->type_line("display \"shown on the page\"");
+    ASSERT_TRUE(p->wait([&] { return p->has_row("shown on the page"); }));
+    p->type_line("display 2+");
+    p->type_line("set obs 80");
+    p->type_line("generate y = _n");
+    p->type_line("list y, noobs clean");
+    // The --more-- prompt is the page's too.
+    if (p->wait([&] { return p->more_on(); })) p->chr('q');
+    else ADD_FAILURE() << "no --more-- wait";
+    EXPECT_TRUE(p->wait([&] { return p->has_row("r(1);"); }));
+    p->type_line("exit, clear");
+    bool ended = false;
+    for (int i = 0; i < 400 && !ended; ++i) {
+        ended = ::waitpid(pid, nullptr, WNOHANG) == pid;
+        if (!ended) std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    }
+    ASSERT_TRUE(ended);
+    pid = -1;
+    EXPECT_EQ(read_file(dir / "out.txt"), "http://127.0.0.1:" + std::to_string(port) + "/?t=" + token + "\n");
 }
 
 TEST_F(WebServer, ExitTellsThePage) {

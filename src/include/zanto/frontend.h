@@ -56,8 +56,10 @@ struct win_state_t {
     bool xpok = false;          // the visual-styles library may be used
     bool themed = false;        // visual styles are in use
     // A view shows the windows (the web page): the Results window's size
-    // then sets the output's line size and page length.  Not in the console,
-    // in batch runs or under the test driver.
+    // then sets the output's line size and page length, and the window is
+    // the output's one display (the terminal repeats nothing; --more-- is
+    // its own wait).  Not in the console, in batch runs or under the test
+    // driver.
     bool viewshows = false;
     // A batch run: the frame stays minimised and the Results window stores
     // no output (the log and the terminal have it).

@@ -149,6 +149,7 @@ const results = {
     this.h = pane.h;
     if (this.el.parentNode !== client) client.append(this.el);
     place(this.el, pane.x, pane.y, pane.cx, pane.cy);
+    scrollbar.attach(client, pane);
   },
   onRows(m) {
     if (!this.el || m.w !== this.h) return;
@@ -164,6 +165,72 @@ const results = {
       else { this.el.append(d); this.rows.push(d); }
     }
     this.rows.forEach((d, i) => { d.style.top = `${tm + i * lh}px`; d.style.height = `${lh}px`; d.style.lineHeight = `${lh}px`; d.style.left = `${lm}px`; });
+    scrollbar.show(m.top, total, lines, m.info[8] || 0);
+  },
+};
+
+// The Results pane's scroll bar: the thumb shows the rows from first to
+// total; a drag sends the thumb's line, a click beside it a page.  The
+// program moves the rows.
+const SB = { pageUp: 2, pageDown: 3, position: 4, track: 5 };
+const scrollbar = {
+  el: null, thumb: null, pane: null, state: { top: 0, total: 0, lines: 0, first: 0 }, drag: null,
+  attach(client, pane) {
+    if (!this.el) {
+      this.el = document.createElement('div');
+      this.el.className = 'vscroll';
+      this.thumb = document.createElement('div');
+      this.thumb.className = 'thumb';
+      this.el.append(this.thumb);
+      this.el.addEventListener('mousedown', (ev) => this.down(ev));
+    }
+    this.pane = pane;
+    if (this.el.parentNode !== client) client.append(this.el);
+    const w = Math.max(0, pane.cx - (pane.icx ?? pane.cx));
+    place(this.el, pane.x + pane.cx - w, pane.y, w, pane.cy);
+    this.el.classList.toggle('hidden', w === 0);
+  },
+  range() { return Math.max(0, this.state.total - this.state.first - this.state.lines); },
+  show(top, total, lines, first) {
+    this.state = { top, total, lines, first };
+    if (!this.el || this.drag) return;
+    const h = this.el.clientHeight, all = Math.max(1, total - first);
+    const th = Math.max(12, Math.min(h, Math.round(h * Math.min(1, lines / all))));
+    const r = this.range();
+    const y = r > 0 ? Math.round((h - th) * (top - first) / r) : 0;
+    this.thumb.style.top = `${y}px`;
+    this.thumb.style.height = `${th}px`;
+  },
+  send(code, pos = 0) {
+    if (this.pane) send({ t: 'scroll', w: this.pane.h, code, pos: Math.max(0, Math.min(0xffff, pos)) });
+  },
+  down(ev) {
+    ev.preventDefault();
+    const tr = this.thumb.getBoundingClientRect();
+    if (ev.target !== this.thumb) {
+      this.send(ev.clientY < tr.top ? SB.pageUp : SB.pageDown);
+      return;
+    }
+    const h = this.el.clientHeight - tr.height;
+    this.drag = { y0: ev.clientY, t0: tr.top - this.el.getBoundingClientRect().top, pos: -1 };
+    const at = (e) => {
+      const y = Math.max(0, Math.min(h, this.drag.t0 + e.clientY - this.drag.y0));
+      this.thumb.style.top = `${y}px`;
+      return h > 0 ? Math.round(this.range() * y / h) : 0;
+    };
+    const move = (e) => {
+      const pos = at(e);
+      if (pos !== this.drag.pos) { this.drag.pos = pos; this.send(SB.track, pos); }
+    };
+    const up = (e) => {
+      window.removeEventListener('mousemove', move);
+      window.removeEventListener('mouseup', up);
+      const pos = at(e);
+      this.drag = null;
+      this.send(SB.position, pos);
+    };
+    window.addEventListener('mousemove', move);
+    window.addEventListener('mouseup', up);
   },
 };
 
@@ -239,6 +306,13 @@ const cmdline = {
            s1: bytes(v.slice(0, this.input.selectionEnd)), seq: ++this.seq });
   },
   key(ev) {
+    // While --more-- waits, a typed character answers it instead of going
+    // into the line.
+    if (more.on && ev.key.length === 1 && !ev.ctrlKey && !ev.altKey && !ev.metaKey) {
+      ev.preventDefault();
+      send({ t: 'char', w: this.h, ch: ev.key.codePointAt(0), seq: ++this.seq });
+      return;
+    }
     const vk = ev.keyCode;
     const shiftScroll = ev.shiftKey && (vk === 33 || vk === 34 || vk === 38 || vk === 40);
     const ctrlKey = ev.ctrlKey && (vk === 82 || vk === 76 || vk === 80 || vk === 3 || vk === 19);
@@ -254,12 +328,40 @@ const cmdline = {
   },
 };
 
+// ---- The --more-- wait -----------------------------------------------------------------
+// Shown while the program's Clear --more-- button is enabled; a click on it
+// is that button's click, and a key in the pane or the Command line answers
+// the wait as well.
+const more = {
+  on: false, w: 0, id: 0, el: null,
+  onMore(m) {
+    this.on = m.on;
+    this.w = m.w;
+    this.id = m.id;
+    if (!this.el) {
+      const b = document.createElement('button');
+      b.className = 'more hidden';
+      b.id = 'more';
+      b.textContent = '--more--';
+      b.title = 'Clear --more--';
+      b.addEventListener('mousedown', (ev) => ev.preventDefault());
+      b.addEventListener('click', () => { if (this.on && this.w) send({ t: 'tool', w: this.w, id: this.id }); });
+      this.el = b;
+    }
+    const host = results.el && results.el.parentNode ? results.el.parentNode : desk;
+    if (this.el.parentNode !== host) host.append(this.el);
+    this.el.classList.toggle('hidden', !m.on);
+    if (results.el) results.el.classList.toggle('waiting', m.on);
+  },
+};
+
 // ---- Messages ---------------------------------------------------------------------------
 const handlers = {
   windows: onWindows,
   scheme: onScheme,
   rows: (m) => results.onRows(m),
   edit: (m) => cmdline.onEdit(m),
+  more: (m) => more.onMore(m),
   replaced: () => { ended = true; showNotice('Zanto is shown in another page now.'); },
   ended: () => { ended = true; showNotice('Zanto has ended.'); },
 };
