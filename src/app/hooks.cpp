@@ -24,6 +24,7 @@ void app_install()
     cls_install();        // the class system: cls_hooks (zanto/class_hooks.h)
     http_register();      // the HTTP client: the file layer's fetch, the network preferences
     zanto_install_frontend();
+    zanto_install_viewer_window();
     zanto_install_graph();
     zanto_install_render_cmd();
     zanto_install_graphwin();

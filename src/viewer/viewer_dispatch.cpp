@@ -245,7 +245,6 @@ private:
 
 int view_dispatch(view_window* v, int kind, const char* argument, bool continued)
 {
-    (void)continued;   // for the package network's pages
     v->follow = false;
     v->lastfinished = true;
     dispatch_scope scope(v);
@@ -259,17 +258,10 @@ int view_dispatch(view_window* v, int kind, const char* argument, bool continued
     case 19:
         view_file(argument);
         return 1;
-    case 10: case 16:
-        view_unavailable("ado");
-        return 1;
-    case 17:
-        view_unavailable("update");
-        return 1;
-    case 18:
-        view_unavailable("rnethelp");
-        return 1;
-    case 15: case 20:
-        view_unavailable("net");
+    case 10: case 15: case 16: case 17: case 18: case 20:
+        if (view_reqhooks.package)
+            return view_reqhooks.package(v, kind, argument, continued);
+        view_unavailable(kind == 10 || kind == 16 ? "ado" : kind == 17 ? "update" : kind == 18 ? "rnethelp" : "net");
         return 1;
     default:
         return 0;
