@@ -373,3 +373,65 @@ TEST(ViewerWindow, FrameLayoutAndPlacement)
     });
     d.run();
 }
+
+namespace {
+
+// The Log button's state as the package seam saw it during a request.
+int log_enabled_during = -1;
+
+int record_toolbar(view_window*, int, const char*, bool)
+{
+    log_enabled_during =
+        static_cast<int>(pal_sendmessage(win_state.toolbar, TB_ISBUTTONENABLED, CMD_LOG, 0) != 0);
+    return 1;
+}
+
+}  // namespace
+
+TEST(ViewerWindow, HelpMenuDialogHelpAndLogButton)
+{
+    zdriver d;
+    topics(d);
+    d.step([&] {
+        EXPECT_EQ(viewer().frame, 0u);
+        d.post_frame(WM_COMMAND, CMD_HELPCONTENTS);
+    });
+    d.step([&] {
+        ASSERT_TRUE(viewer().frame);
+        EXPECT_EQ(title(), "Zanto Viewer [Help Contents]");
+        d.post_frame(WM_COMMAND, CMD_HELPNEW);
+    });
+    d.step([&] {
+        EXPECT_EQ(title(), "Zanto Viewer [What's New?]");
+        d.post_frame(WM_COMMAND, CMD_VIEWERHELP);
+    });
+    d.step([&] {
+        EXPECT_EQ(title(), "Zanto Viewer [Advice on Help]");
+        // The dialogs' help buttons.
+        view_dlghelp("help regress");
+        EXPECT_EQ(title(), "Zanto Viewer [help regress]");
+        // The Log button is off while a request runs and on again after.
+        view_reqhooks.package = record_toolbar;
+        EXPECT_TRUE(view_request(&viewer(), "net from here", -1));
+        EXPECT_EQ(log_enabled_during, 0);
+        EXPECT_NE(pal_sendmessage(win_state.toolbar, TB_ISBUTTONENABLED, CMD_LOG, 0), 0);
+        EXPECT_EQ(title(), "Zanto Viewer [net from here]");
+        view_reqhooks.package = nullptr;
+        // File > View with a log open offers the log's name.
+        d.submit("log using session.log, text");
+    });
+    d.step([&] { d.post_frame(WM_COMMAND, CMD_FILEVIEW); });
+    d.step([&] {
+        const pal_hwnd dlg = d.dialog();
+        ASSERT_TRUE(dlg);
+        EXPECT_EQ(pal_dialogname(dlg), "View");
+        EXPECT_NE(pal_getdlgitemtext(dlg, 101).find("session.log"), std::string::npos);
+        d.click(IDOK);
+    });
+    d.step([&] {
+        EXPECT_NE(title().find("session.log"), std::string::npos);
+        d.submit("log close");
+    });
+    d.step([&] { d.submit("exit, clear"); });
+    d.run();
+}
