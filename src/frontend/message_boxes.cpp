@@ -169,6 +169,8 @@ console_view* the_console_view = nullptr;
 
 }  // namespace
 
+bool con_viewisconsole() { return the_console_view && pal_getview() == the_console_view; }
+
 void con_installview(bool batch) {
     static console_view batch_view(true), term_view(false);
     the_console_view = batch ? &batch_view : &term_view;

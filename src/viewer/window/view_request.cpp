@@ -538,7 +538,7 @@ int cmd_view(int flag)
     const std::string line = trimmed(rest ? rest : "");
     if (interp_state.batch)
         return err_msg(RC_BATCHIGNORED);
-    if (!pal_getview()) {
+    if (!pal_getview() || con_viewisconsole()) {
         // The console has no window to show the Viewer in.
         err_msg(RC_BATCHIGNORED);
         out_class = OUT_TEXT;
