@@ -79,6 +79,9 @@ struct view_reqhooks_t {
     // 18 rnethelp, 20 news), filled by the package commands: the
     // dispatcher's result.  Empty: the command line's "unrecognized command".
     int (*package)(view_window* v, int kind, const char* argument, bool continued) = nullptr;
+    // A net document shown again: the net state its request returned, handed
+    // back so that its relative links resolve against its site.
+    void (*netstate)(int state) = nullptr;
 };
 extern view_reqhooks_t view_reqhooks;
 

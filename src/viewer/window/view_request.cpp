@@ -208,6 +208,9 @@ std::string view_cmdtext(const view_window* v)
 
 void view_settitle(pal_hwnd frame, view_window* v)
 {
+    const view_histentry* e = current_entry(v);
+    if (e && e->kind == 15 && view_reqhooks.netstate)
+        view_reqhooks.netstate(e->netstate);
     if (frame && pal_iswindow(frame))
         pal_setwindowtext(frame, view_titletext(v).c_str());
 }
