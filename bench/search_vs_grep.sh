@@ -31,7 +31,7 @@ ls -l big.key | awk '{print "index bytes:", $5}'
 
 cat > s.do <<'DO'
 set rmsg on
-quietly search needleword, using(big.key)
+quietly search needleword, using(big)
 display r(matches)
 DO
 t0=$(date +%s.%N)
@@ -39,7 +39,7 @@ ZANTO_CONFIG_DIR="$work/cfg" ZANTOTMP="$work" "$zanto" -q -b do s.do >/dev/null
 t1=$(date +%s.%N)
 tr -d '\r' < s.log > s.txt
 echo "zanto: search (its rmsg line), then r(matches):"
-grep 't=' s.txt | head -1
+grep -A2 '^\. quietly search' s.txt | grep 't=' | head -1
 grep -x '[0-9][0-9]*' s.txt | tail -1
 echo "zanto whole run: $(echo "$t1 - $t0" | bc) s"
 
