@@ -75,13 +75,6 @@ int view_file(const char* argument);
 // entry does nothing.
 struct view_reqhooks_t {
     void (*toolbar)(bool busy) = nullptr;   // the toolbar's busy (Log button off) and idle states
-    // The package network's kinds (10 adorm, 15 net, 16 ado, 17 update,
-    // 18 rnethelp, 20 news), filled by the package commands: the
-    // dispatcher's result.  Empty: the command line's "unrecognized command".
-    int (*package)(view_window* v, int kind, const char* argument, bool continued) = nullptr;
-    // A net document shown again: the net state its request returned, handed
-    // back so that its relative links resolve against its site.
-    void (*netstate)(int state) = nullptr;
 };
 extern view_reqhooks_t view_reqhooks;
 

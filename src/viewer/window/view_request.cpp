@@ -14,6 +14,7 @@
 #include "zanto/frontend.h"
 #include "zanto/interp_state.h"
 #include "zanto/menus.h"
+#include "zanto/packages.h"
 #include "zanto/pal_dialogs.h"
 #include "zanto/parse.h"
 #include "zanto/platform.h"
@@ -209,8 +210,8 @@ std::string view_cmdtext(const view_window* v)
 void view_settitle(pal_hwnd frame, view_window* v)
 {
     const view_histentry* e = current_entry(v);
-    if (e && e->kind == 15 && view_reqhooks.netstate)
-        view_reqhooks.netstate(e->netstate);
+    if (e && e->kind == 15)
+        net_restorestate(e->netstate);
     if (frame && pal_iswindow(frame))
         pal_setwindowtext(frame, view_titletext(v).c_str());
 }

@@ -11,9 +11,11 @@
 #include "support/zdriver.h"
 #include "zanto/break.h"
 #include "zanto/frontend.h"
+#include "zanto/frontend_services.h"
 #include "zanto/interp_state.h"
 #include "zanto/menus.h"
 #include "zanto/qtx.h"
+#include "zanto/settings.h"
 #include "zanto/textwin.h"
 #include "zanto/viewer.h"
 
@@ -376,14 +378,16 @@ TEST(ViewerWindow, FrameLayoutAndPlacement)
 
 namespace {
 
-// The Log button's state as the package seam saw it during a request.
+// The Log button's state as the pump saw it while a document was printed.
 int log_enabled_during = -1;
+void (*real_pump)() = nullptr;
 
-int record_toolbar(view_window*, int, const char*, bool)
+void recording_pump()
 {
     log_enabled_during =
         static_cast<int>(pal_sendmessage(win_state.toolbar, TB_ISBUTTONENABLED, CMD_LOG, 0) != 0);
-    return 1;
+    if (real_pump)
+        real_pump();
 }
 
 }  // namespace
@@ -411,12 +415,16 @@ TEST(ViewerWindow, HelpMenuDialogHelpAndLogButton)
         view_dlghelp("help regress");
         EXPECT_EQ(title(), "Zanto Viewer [help regress]");
         // The Log button is off while a request runs and on again after.
-        view_reqhooks.package = record_toolbar;
-        EXPECT_TRUE(view_request(&viewer(), "net from here", -1));
+        real_pump = frontend_hooks.pollmessages;
+        frontend_hooks.pollmessages = recording_pump;
+        const int pollrate = settings.pollrate;
+        settings.pollrate = 1;
+        EXPECT_TRUE(view_request(&viewer(), "st", 12));
+        settings.pollrate = pollrate;
+        frontend_hooks.pollmessages = real_pump;
         EXPECT_EQ(log_enabled_during, 0);
         EXPECT_NE(pal_sendmessage(win_state.toolbar, TB_ISBUTTONENABLED, CMD_LOG, 0), 0);
-        EXPECT_EQ(title(), "Zanto Viewer [net from here]");
-        view_reqhooks.package = nullptr;
+        EXPECT_EQ(title(), "Zanto Viewer [help st]");
         // File > View with a log open offers the log's name.
         d.submit("log using session.log, text");
     });
