@@ -4,10 +4,12 @@
 #include "app_private.h"
 #include "zanto/app.h"
 #include "zanto/classes.h"
+#include "zanto/dialogs.h"
 #include "zanto/estimation.h"
 #include "zanto/frontend.h"
 #include "zanto/http.h"
 #include "zanto/install.h"
+#include "zanto/viewer.h"
 
 void app_install()
 {
@@ -24,10 +26,17 @@ void app_install()
     cls_install();        // the class system: cls_hooks (zanto/class_hooks.h)
     http_register();      // the HTTP client: the file layer's fetch, the network preferences
     zanto_install_frontend();
+    zanto_install_viewer_window();
     zanto_install_graph();
     zanto_install_render_cmd();
     zanto_install_graph7();
     zanto_install_graphwin();
+    // A dialog's `view` action opens its topic in the main Viewer; the two
+    // libraries stand side by side, so the link is made here.
+    dlg_hooks.help = [](const char* topic) {
+        view_dlghelp(topic);
+        return 0;
+    };
     app_setcommands();
 }
 

@@ -86,9 +86,6 @@ int  term_morekey();
 // something is typed ahead or queued.
 int  term_onekey(const std::function<int()>& wait);
 
-// True while the console's own view is in place (no page, no test driver):
-// keys then come from the terminal alone (message_boxes.cpp).
-bool con_consoleview();
 
 // ---- What the keyboard queue lends the editor (keyboard_queue.cpp) ----------------------------------
 // The terminal joins the pump's poll set (again) when a wait needs it.

@@ -212,6 +212,8 @@ void pal_setview(pal_view* view) { pal_st.view = view; }
 
 pal_view* pal_getview() { return pal_st.view; }
 
+bool pal_openurl(const std::string& url) { return pal_st.view && !url.empty() && pal_st.view->open_url(url); }
+
 bool pal_answer(int request_id, int result) {
     for (pal_request* r : pal_st.requests) {
         if (r->id != request_id || r->answered) continue;

@@ -201,7 +201,26 @@ int srch_readline(srch_request& r, std::string& line)
     if (r.pos >= r.bytes.size())
         return -1;
     ++r.lineno;
-    while (r.pos < r.bytes.size()) {
+    const char* const data = r.bytes.data();
+    const std::size_t size = r.bytes.size();
+    while (r.pos < size) {
+        // The run of ordinary bytes up to the next line end or tab in one piece.
+        std::size_t end = r.pos;
+        while (end < size && data[end] != '\r' && data[end] != '\n' && data[end] != '\0' && data[end] != '\t')
+            ++end;
+        if (end > r.pos) {
+            // (at most what makes the line too long is kept)
+            const std::size_t room = kLineTooLong + 1 - std::min(line.size(), kLineTooLong);
+            line.append(data + r.pos, std::min(end - r.pos, room));
+            r.pos = end;
+            if (line.size() >= kLineTooLong) {
+                char buf[64];
+                std::snprintf(buf, sizeof buf, "line %ld too long in ", r.lineno);
+                err_print(std::string(buf) + r.path);
+                return 611;
+            }
+            continue;
+        }
         const char c = r.bytes[r.pos++];
         if (c == '\r') {
             if (r.pos < r.bytes.size() && r.bytes[r.pos] == '\n')

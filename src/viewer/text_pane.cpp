@@ -14,10 +14,11 @@
 #include "zanto/settings.h"
 #include "zanto/textwin.h"
 
+bool viewer_busy = false;
+
 namespace {
 
 bool link_cursor = false;   // the link cursor is showing
-bool viewer_busy = false;   // a Viewer request runs
 
 const char* const pane_prop = "ZViewWindow";
 
@@ -440,11 +441,8 @@ void view_mouseup(view_window* w, int x, int y, bool shift, bool middle) {
     const int target = shift || middle ? 1 : (w->kind == 1 ? 0 : 2);
     w->sel.linkline = -1;
     w->sel.linkindex = -1;
-    if (view_hooks.request) {
-        viewer_busy = true;
-        view_hooks.request(w, target_text.c_str(), kind, target);
-        viewer_busy = false;
-    }
+    // The request sets the Viewer-busy flag itself while it runs.
+    if (view_hooks.request) view_hooks.request(w, target_text.c_str(), kind, target);
     if (view_hooks.pumpinput) view_hooks.pumpinput();
     view_hover(w, w->mousex, w->mousey);
 }

@@ -181,6 +181,11 @@ int zdriver::sink(void* user, const qtx_line* line, int code) {
     }
 }
 
+bool zdriver::open_url(const std::string& url) {
+    browsed_.push_back(url);
+    return true;
+}
+
 void zdriver::request_opened(pal_request&) {
     // Answered by the steps at the box's idle point.
 }

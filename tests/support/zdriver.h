@@ -86,9 +86,12 @@ public:
     std::string config_dir() const { return cfg_; }
     std::string work_dir() const { return work_; }
     int exit_status() const { return status_; }
+    // The addresses handed to the browser so far (the driver opens none).
+    const std::vector<std::string>& browsed() const { return browsed_; }
 
 private:
     void request_opened(pal_request& req) override;
+    bool open_url(const std::string& url) override;
     bool idle();
     static int sink(void* user, const struct qtx_line* line, int code);
     void child_main();
@@ -105,5 +108,6 @@ private:
     int own_failures_ = 0;
     std::vector<std::string> results_;
     std::string partial_;
+    std::vector<std::string> browsed_;
     int status_ = -1;
 };

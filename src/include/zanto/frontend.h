@@ -106,6 +106,9 @@ int cmd_cd(int);
 // (the default button) or Escape (Cancel) when the input is a terminal, else
 // they take the default.  Installed for console and batch runs.
 void con_installview(bool batch);
+// The console's own view is the one in force: no window can be shown, and
+// keys come from the terminal alone.
+bool con_consoleview();
 
 // ---- Preferences ------------------------------------------------------------------------------
 void win_readvalues(std::int16_t* values, int count, const char* name);

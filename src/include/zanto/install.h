@@ -12,6 +12,7 @@ void zanto_install_interp_cmd();   // prog_hooks: plug-ins
 void zanto_install_core_cmd();     // expr_hooks: c(); the {ccl} directive's values
 void zanto_install_datafiles();   // prog_hooks: file handles and snapshots at level ends, exit
 void zanto_install_frontend();    // prog_hooks: console line reader, history
+void zanto_install_viewer_window();   // the Viewer's requests: links, Help menu, the window's class
 void zanto_install_matrix();      // expr_hooks: scalars, matrices, matrix opcodes
 void zanto_install_stats();       // sum_hooks: the summary loops for the serset code
 void zanto_install_graph();       // expr_hooks: serset(); ser_hooks: `: serset', file blocks, discard, exit

@@ -217,10 +217,16 @@ public:
     virtual ~pal_view() = default;
     virtual void request_opened(pal_request& req) = 0;
     virtual void request_closed(const pal_request& req) {}
+    // Opens an http or https address for the user (a web page opens it in a
+    // new tab); false when the view cannot.
+    virtual bool open_url(const std::string& /*url*/) { return false; }
     // Called when an open request's owner or text changes (nothing yet).
 };
 void pal_setview(pal_view* view);
 pal_view* pal_getview();
+// Hands an address to the view (pal_view::open_url); false without a view
+// or when the view cannot open it.
+bool pal_openurl(const std::string& url);
 // Answers an open request; the fields of its record (file name, font,
 // colour) are set by the view before.  False when no such request is open.
 bool pal_answer(int request_id, int result);

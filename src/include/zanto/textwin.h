@@ -19,6 +19,7 @@
 #include "zanto/pal_canvas.h"
 
 struct qtx_line;
+struct view_history;
 
 // ---- The ring ------------------------------------------------------------------------------
 // One block: a header of ten 32-bit words (byte offsets from the block's
@@ -128,9 +129,24 @@ struct view_window {
     std::uint64_t rowshifts = 0, repaints = 0;
     std::string status;               // the status bar's part 0
     int mousex = -1, mousey = -1;     // the pointer's last position in the pane
+    // The Viewer's frame (viewer/window): its history of documents, the
+    // seven toolbar buttons and their enabled flags, the toolbar font and
+    // sizes, the command field with the procedure it replaced, and the
+    // flags of an open context menu, an unseen creation and a pressed Ctrl.
+    view_history* history = nullptr;
+    pal_hwnd buttons[7] = {0, 0, 0, 0, 0, 0, 0};
+    bool enabled[7] = {false, false, false, false, false, false, false};
+    pal_logfont tbfont;
+    int tbheight = 20, buttonwidth = 60;
+    pal_hwnd cmdfield = 0, findbutton = 0;
+    pal_wndproc cmdproc = nullptr;
+    bool menuopen = false, creating = false, ctrldown = false;
 };
 extern view_window view_results;      // "Reswind"
 extern view_window view_viewer;       // the main Viewer, "Lookwind"
+// The Viewer-busy flag: set while a Viewer request runs; links are not
+// followed and the Viewer's frame ignores keys and commands meanwhile.
+extern bool viewer_busy;
 
 void view_init(view_window* w);
 void view_initwindows();

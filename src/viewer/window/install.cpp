@@ -1,0 +1,59 @@
+// The Viewer window joins the program: followed links and the Help menu
+// become requests, the toolbar shows a request's busy state, the window
+// classes are registered with the front end's, and exit and the layout
+// commands find the Viewer.
+#include "zanto/frontend.h"
+#include "zanto/install.h"
+#include "zanto/menus.h"
+#include "zanto/textwin.h"
+#include "zanto/viewer.h"
+
+namespace {
+
+void (*other_classes)() = nullptr;
+
+void register_classes()
+{
+    if (other_classes)
+        other_classes();
+    view_register();
+}
+
+// A followed link: target 0 the window itself, 1 the main Viewer, 2 the
+// topmost Viewer or else the main one.
+void link_request(view_window* from, const char* text, int kind, int target)
+{
+    view_window* v = view_mainviewer();
+    if (target == 0 && from && from->kind == 1)
+        v = from;
+    else if (target == 2)
+        if (view_window* top = view_topviewer())
+            v = top;
+    view_request(v, text, kind);
+}
+
+}  // namespace
+
+void zanto_install_viewer_window()
+{
+    view_hooks.request = link_request;
+    view_reqhooks.toolbar = [](bool busy) {
+        if (busy)
+            win_tbbusy();
+        else
+            win_tbidle();
+    };
+    menu_hooks.helpmenu = view_helpmenu;
+    menu_hooks.weblink = view_weblink;
+    menu_hooks.viewer_open = [] { view_open(1, view_mainviewer()); };
+    menu_hooks.viewer_move = view_moveto;
+    win_hooks.viewer_move = view_moveto;
+    win_hooks.topviewer = [] {
+        const view_window* v = view_topviewer();
+        return v ? v->frame : pal_hwnd{0};
+    };
+    if (win_hooks.register_classes != register_classes) {
+        other_classes = win_hooks.register_classes;
+        win_hooks.register_classes = register_classes;
+    }
+}
