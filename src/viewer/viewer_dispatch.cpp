@@ -244,7 +244,7 @@ private:
 
 }  // namespace
 
-int view_dispatch(view_window* v, int kind, const char* argument, bool continued)
+int view_dispatch(view_window* v, int kind, const char* argument, bool continued, std::string* rewritten)
 {
     v->follow = false;
     v->lastfinished = true;
@@ -269,8 +269,12 @@ int view_dispatch(view_window* v, int kind, const char* argument, bool continued
         view_unavailable("rnethelp");
         return 1;
     case 15: {
+        // A net cd or net link rewrites the request to the site it reached.
         std::string text = argument;
-        return net_fromviewer(text, continued);
+        const int state = net_fromviewer(text, continued);
+        if (rewritten)
+            *rewritten = text;
+        return state;
     }
     case 20:
         view_unavailable("net");

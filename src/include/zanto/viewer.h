@@ -66,8 +66,10 @@ int srch_viewsearch(const char* request);
 int view_parselink(std::string& text, bool defaultview);
 // Produces one document of the kind into the viewer, its printing captured:
 // 1 when a document was made (help found, a file shown, ...), 0 when not,
-// or the search's count for kind 14.
-int view_dispatch(view_window* v, int kind, const char* argument, bool continued);
+// or the search's count for kind 14 (the page's net state for kind 15, whose
+// request text, rewritten by a net cd or link, goes to *rewritten).
+int view_dispatch(view_window* v, int kind, const char* argument, bool continued,
+                  std::string* rewritten = nullptr);
 // Shows a file or URL: "name[, asis|qtx|help]".  0, a return code or Break.
 int view_file(const char* argument);
 

@@ -356,9 +356,15 @@ bool view_load(view_window* v, const char* text, int kind)
     view_paint(v);
 
     const bool continued = (kind == 15 && previouskind == 15) || (kind == 10 && previouskind == 16);
-    const int result = view_dispatch(v, kind, e.argument.c_str(), continued);
-    if (kind == 15)
+    std::string rewritten;
+    const int result = view_dispatch(v, kind, e.argument.c_str(), continued, &rewritten);
+    if (kind == 15) {
         e.netstate = result;
+        // Back and Refresh ask for the site the page shows, not the step
+        // (cd, link) that led there.
+        if (!rewritten.empty())
+            e.argument = rewritten.substr(0, 254);
+    }
     if (result == 0) {
         // Only help and search fail; the document is dropped and the one
         // before shown again.

@@ -4,6 +4,7 @@
 // `whelp` commands, and the frame's layout, keys and placement.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -164,6 +165,36 @@ TEST(ViewerWindow, HistoryOfTwentyBackAndRefresh)
         EXPECT_EQ(depth(), 2);
         view_back(&viewer());
         EXPECT_EQ(title(), "Zanto Viewer [help t2]");
+        d.submit("exit, clear");
+    });
+    d.run();
+}
+
+// A net cd typed in the Viewer leaves the page's request naming the site it
+// reached, so the title, Refresh and Back show that site, not the step.
+TEST(ViewerWindow, NetPagesRememberTheSiteTheyShow)
+{
+    zdriver d;
+    const std::string site = d.work_dir() + "/site";
+    std::filesystem::create_directories(site + "/sub");
+    write(site + "/zanto.toc", "d the top site\nt sub below\n");
+    write(site + "/sub/zanto.toc", "d the sub site\n");
+    d.step([&] { d.submit("whelp t1"); });
+    d.step([&] {
+        enter("net from " + site);
+        EXPECT_TRUE(shows("the top site"));
+        enter("net cd sub");
+        EXPECT_TRUE(shows("the sub site"));
+        const std::string here = title();
+        EXPECT_EQ(here.rfind("Zanto Viewer [net from \"", 0), 0u) << here;
+        EXPECT_NE(here.find("sub"), std::string::npos) << here;
+        EXPECT_EQ(cmdtext().rfind("net from \"", 0), 0u) << cmdtext();
+        // Refresh asks for the sub site again, not for a second cd.
+        view_refresh(&viewer());
+        EXPECT_TRUE(shows("the sub site"));
+        EXPECT_EQ(title(), here);
+        view_back(&viewer());
+        EXPECT_TRUE(shows("the top site"));
         d.submit("exit, clear");
     });
     d.run();
