@@ -179,6 +179,7 @@ TEST(ViewerWindow, NetPagesRememberTheSiteTheyShow)
     std::filesystem::create_directories(site + "/sub");
     write(site + "/zanto.toc", "d the top site\nt sub below\n");
     write(site + "/sub/zanto.toc", "d the sub site\n");
+    topics(d);
     d.step([&] { d.submit("whelp t1"); });
     d.step([&] {
         enter("net from " + site);
