@@ -98,6 +98,18 @@ int grwin_printend(grwin_graph* g, bool force_abort);
 // The progress dialog "PrintDlgBox" (Cancel 2, status 1060).
 pal_lresult grwin_printdlgproc(pal_hwnd dlg, unsigned msg, pal_wparam wp, pal_lparam lp);
 
+// ---- Graph Preferences sheets (graph_prefs_sheets.cpp) -----------------------------------------
+// The current sheet (General, Printer, Clipboard; also the settings scheme,
+// printcolor and copycolor, written to "set_w" on OK) and the older one of
+// `oldgprefs` (Graph Window, Printer, Clipboard, Schemes).  Cancel restores
+// every value from before the sheet opened; without a Graph window there is
+// no Apply button.  Both return 0.
+int grwin_prefsheet(pal_hwnd owner);
+int grwin_oldprefsheet(pal_hwnd owner);
+// The Schemes page's current scheme and the colour dialog's custom colours.
+extern int grwin_schemeindex;
+extern std::uint32_t grwin_customcolours[16];
+
 // ---- State the tests and the exports read -----------------------------------------------------
 struct grwin_state_t {
     raster::Surface* bitmap = nullptr;   // the memory bitmap while bitmap_ok

@@ -81,6 +81,7 @@ struct pal_propsheet {
     pal_hwnd owner = 0;
     std::string caption;
     int startpage = 0;
+    bool noapply = false;        // the sheet has no Apply button
     std::vector<pal_propsheetpage> pages;
 };
 inline constexpr int PSN_SETACTIVE = -200, PSN_KILLACTIVE = -201, PSN_APPLY = -202, PSN_RESET = -203;
