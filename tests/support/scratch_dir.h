@@ -21,6 +21,15 @@ inline std::string temp_root(const char* var = "TMPDIR")
     return d && *d ? d : "/tmp";
 }
 
+// A short folder name for tests whose expected output prints the path of a
+// scratch file: messages wrap at the line width, so the folder must not sit
+// under a $TMPDIR of unknown length.  /tmp itself, plus a short unique leaf.
+inline std::string short_scratch_path(const char* tag)
+{
+    static int serial = 0;
+    return "/tmp/" + std::string(tag) + std::to_string(::getpid()) + "_" + std::to_string(++serial);
+}
+
 class scratch_dir {
 public:
     // A new, empty folder root/<prefix>XXXXXX (mkdtemp: unique among the test

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "support/scratch_dir.h"
 #include "zanto/dataset.h"
 #include "zanto/interp_state.h"
 #include "zanto/nobj.h"
@@ -55,9 +56,8 @@ protected:
     {
         ds_freearea();
         ASSERT_EQ(ds_layout(ds_memsettings.memory), 0);
-        dir = fs::temp_directory_path() /
-              ("zanto_logcmd_" + std::to_string(::getpid()) + "_" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        // The messages print this path at 79 columns: keep it short.
+        dir = ztest::short_scratch_path("zlc");
         fs::remove_all(dir);
         fs::create_directories(dir);
         saved_results = qtx_results;

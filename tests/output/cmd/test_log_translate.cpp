@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "log_translate.h"
+#include "support/scratch_dir.h"
 #include "zanto/break.h"
 #include "zanto/print.h"
 
@@ -38,9 +39,8 @@ struct TranslateTest : ::testing::Test {
     out_capture* cap = nullptr;
     void SetUp() override
     {
-        dir = fs::temp_directory_path() /
-              ("zanto_logtr_" + std::to_string(::getpid()) + "_" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        // The messages print this path at 79 columns: keep it short.
+        dir = ztest::short_scratch_path("zlt");
         fs::remove_all(dir);
         fs::create_directories(dir);
         cap = new out_capture(79);
