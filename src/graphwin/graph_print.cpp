@@ -105,11 +105,13 @@ void cleanup(grwin_graph* g)
 // cannot be written.
 bool start_document(grwin_graph* g, const pal_printer& printer, const std::string& file)
 {
-    if (file.empty() || file.size() > FIO_NAMELEN) return false;
+    if (file.empty()) return false;
     job = std::make_unique<print_job>();
     job->printer = printer;
     job->file = file;
-    job->fd = fio_open(file.c_str(), FIO_WRITE | FIO_REPLACE | FIO_QUIET);
+    // A name too long for the file layer is refused with the file error,
+    // never cut to fit.
+    job->fd = fio_open(file.c_str(), FIO_WRITE | FIO_REPLACE);
     if (job->fd < 0) {
         job.reset();
         return false;

@@ -321,11 +321,19 @@ TEST(GraphPrint, PrintGraphIntoTheChosenFile)
         EXPECT_EQ(dark_in(0, 270, 425, 550), 0);
         pal_postmessage(G()->window, WM_COMMAND, 148, 0);
     });
-    // A second print offers the first choice.
+    // A second print offers the first choice; a file name too long for the
+    // file layer is refused with the file error, and nothing is written.
     d.step([&] {
         ASSERT_NE(d.box(), nullptr);
         EXPECT_EQ(d.box()->print->file, ps());
-        d.answer(0);
+        d.box()->print->file = d.work_dir() + "/" + std::string(600, 'p') + ".ps";
+        d.answer(1);
+    });
+    d.step([&] {
+        EXPECT_TRUE(d.results_contain("could not be opened")) << d.results_text();
+        EXPECT_EQ(G()->printing, 0);
+        EXPECT_EQ(G()->printdlg, 0u);
+        EXPECT_TRUE(pal_iswindowenabled(win_state.frame));
     });
     d.step([&] { d.submit("exit, clear"); });
     d.run();
