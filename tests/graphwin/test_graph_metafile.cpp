@@ -301,6 +301,14 @@ TEST(GraphPrint, PrintGraphIntoTheChosenFile)
         const std::string text = slurp(ps());
         EXPECT_EQ(text.rfind("%!PS-Adobe-3.0\n", 0), 0u);
         EXPECT_NE(text.find("%%Pages: 1\n"), std::string::npos);
+        // Ghostscript reads one page (one bounding box per page).
+        const run_result bb = run("gs -q -dSAFER -dNOPAUSE -dBATCH -sDEVICE=bbox '" + ps() + "'");
+        ASSERT_EQ(bb.status, 0) << bb.out;
+        std::size_t boxes = 0;
+        for (std::size_t at = bb.out.find("%%BoundingBox:"); at != std::string::npos;
+             at = bb.out.find("%%BoundingBox:", at + 1))
+            ++boxes;
+        EXPECT_EQ(boxes, 1u) << bb.out;
         // One page, the logo hanging below the graph's lower right corner.
         const std::string pgmfile = d.work_dir() + "/page.pgm";
         const run_result r = run("gs -q -dSAFER -dNOPAUSE -dBATCH -sDEVICE=pgmraw -r50 -sOutputFile='" + pgmfile +
