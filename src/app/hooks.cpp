@@ -26,6 +26,7 @@ void app_install()
     zanto_install_frontend();
     zanto_install_graph();
     zanto_install_render_cmd();
+    zanto_install_graph7();
     zanto_install_graphwin();
     app_setcommands();
 }

@@ -5,6 +5,7 @@
 // keys.  Private to the front end.
 #pragma once
 #include <cstddef>
+#include <functional>
 #include <string>
 
 // ---- The line and its rules (command_line.cpp) -------------------------------------------------
@@ -80,6 +81,14 @@ enum class term_result {
 term_result term_editline(const std::string& partial);
 // The --more-- wait at the terminal: the key that answers it.
 int  term_morekey();
+// A wait for one key at the terminal (--more--, the attention wait): the
+// next key typed goes into the queue and ends it; a blank at once when
+// something is typed ahead or queued.
+int  term_onekey(const std::function<int()>& wait);
+
+// True while the console's own view is in place (no page, no test driver):
+// keys then come from the terminal alone (message_boxes.cpp).
+bool con_consoleview();
 
 // ---- What the keyboard queue lends the editor (keyboard_queue.cpp) ----------------------------------
 // The terminal joins the pump's poll set (again) when a wait needs it.

@@ -2,10 +2,13 @@
 // `chdir`), which changes the current directory of the program, so that
 // relative file names, c(pwd) and the status bar follow it.  Neither may
 // follow `by`: the dispatcher refuses that (the command table's flags).
+// Also the two directory slots that keep the file dialogs' browsing apart
+// from the program's current directory.
 #include <string>
 
 #include "zanto/frontend.h"
 #include "zanto/frontend_services.h"
+#include "zanto/pal_dialogs.h"
 #include "zanto/parse.h"
 #include "zanto/platform.h"
 #include "zanto/print.h"
@@ -72,4 +75,62 @@ int cmd_cd(int)
     out_text(cwd);
     out_nl();
     return 0;
+}
+
+// ---- The directory slots ----------------------------------------------------------------------
+
+namespace {
+
+std::string cwd_slots[2];
+
+std::string& slot_of(int slot) { return cwd_slots[slot == 1 ? 1 : 0]; }
+
+}  // namespace
+
+void win_savecwd(int slot)
+{
+    std::string& s = slot_of(slot);
+    if (!win_getcwd(s))
+        s.clear();
+}
+
+bool win_restorecwd(int slot)
+{
+    const std::string& s = slot_of(slot);
+    return !s.empty() && plat_chdir(s.c_str()) == 0;
+}
+
+const std::string& win_cwdslot(int slot)
+{
+    return slot_of(slot);
+}
+
+bool win_filedialog(pal_openfilename& ofn, bool save)
+{
+    win_savecwd(0);
+    win_restorecwd(1);
+    // A view that lists folders starts where the dialogs last ended.
+    const bool named = !ofn.initialdir.empty();
+    if (!named)
+        ofn.initialdir = slot_of(1);
+    const bool chosen = save ? pal_getsavefilename(ofn) : pal_getopenfilename(ofn);
+    if (!named)
+        ofn.initialdir.clear();
+    if (chosen) {
+        // A name relative to the dialog's folder would mean another file
+        // once the program's directory is back: it is made full here.
+        if (ofn.file.front() != '/') {
+            std::string here;
+            if (win_getcwd(here))
+                ofn.file = (here == "/" ? here : here + "/") + ofn.file;
+        }
+        const std::size_t slash = ofn.file.find_last_of('/');
+        const std::string folder = slash == 0 ? "/" : ofn.file.substr(0, slash);
+        if (plat_chdir(folder.c_str()) == 0)
+            win_savecwd(1);
+    } else {
+        win_savecwd(1);
+    }
+    win_restorecwd(0);
+    return chosen;
 }

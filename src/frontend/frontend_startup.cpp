@@ -141,6 +141,9 @@ bool win_startup(bool batch) {
     s.doed_loaded = false;
     s.doed_size = 10;
     s.doed_ntabs = 6;
+    // The file dialogs start where the program does.
+    win_savecwd(1);
+    win_savecwd(0);
     // Which of the Review and Variables windows float.
     if (has_entry("RevWin")) {
         s.revfloat = has_entry("RevWinNF") ? win_reggetint("set_w", "revwindow", settings.revwindow) != 0 : true;

@@ -16,6 +16,7 @@
 #include "zanto/lex.h"
 #include "zanto/macros.h"
 #include "zanto/parse.h"
+#include "zanto/plat_child.h"
 #include "zanto/platform.h"
 #include "zanto/rc.h"
 
@@ -132,6 +133,9 @@ void con_pauseterminal(bool pause)
 void con_setterminal(bool use)
 {
     keyio.use_terminal = use;
+    // The shell escape's program reads the terminal only when the system
+    // does: not under the web page, the test driver or in batch.
+    plat_childinput_terminal(use);
     if (!use && keyio.watch) {
         pal_unwatchfd(keyio.watch);
         keyio.watch = 0;

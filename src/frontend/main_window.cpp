@@ -312,7 +312,7 @@ bool win_saveas() {
     ofn.defext = "dta";
     ofn.title = "Save Zanto Data File";
     ofn.flags = OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT;
-    if (!pal_getsavefilename(ofn) || ofn.file.empty()) return false;
+    if (!win_filedialog(ofn, true)) return false;
     std::string cmd = ofn.filterindex == 2 ? "saveold" : "save";
     cmd += " \"" + ofn.file + "\"";
     // An existing file is replaced (the dialog asked already); a new one is

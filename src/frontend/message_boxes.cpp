@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "command_line.h"
 #include "zanto/break.h"
 #include "zanto/console.h"
 #include "zanto/frontend.h"
@@ -168,6 +169,8 @@ private:
 console_view* the_console_view = nullptr;
 
 }  // namespace
+
+bool con_consoleview() { return the_console_view != nullptr && pal_getview() == the_console_view; }
 
 void con_installview(bool batch) {
     static console_view batch_view(true), term_view(false);

@@ -10,6 +10,7 @@
 #include "zanto/console.h"
 #include "zanto/frontend.h"
 #include "zanto/frontend_services.h"
+#include "zanto/interp_state.h"
 #include "zanto/pal_dialogs.h"
 #include "zanto/platform.h"
 #include "zanto/print.h"
@@ -209,6 +210,13 @@ int con_getkeyflash(const char* title) {
         int step = 0;   // 0: information icon and title text shown
         int result = -1;
         while (!con_keypending()) {
+            // Nobody can answer: a batch run, or a console whose input has
+            // ended.  The wait ends as the line reader's would.
+            if (interp_state.batch || brk_terminate || (con_consoleview() && con_terminalended())) {
+                result = 10;
+                break;
+            }
+            con_watchterminal();
             if (pal_ticks() - mark > 500 && frame) {
                 mark = pal_ticks();
                 // The icon alternates every step, the title every second step.
@@ -222,8 +230,9 @@ int con_getkeyflash(const char* title) {
                 win_state.last_wparam = static_cast<int>(m.wparam);
                 if (m.message != WM_QUIT) con_dispatchmsg(m);
             } else {
-                pal_pump(-1);
+                pal_pump(term_waitms());
             }
+            term_tick();
             if (break_rc != 0) {
                 result = 7;
                 break;
@@ -252,7 +261,11 @@ int con_getkeyflash(const char* title) {
 
 int con_attention(const char* title) {
     con_setmorewait(true);
-    const int r = con_getkeyflash(title);
+    // At the terminal the line editor hands the next key straight to the
+    // queue, as the Command window does during this wait.
+    const int r = con_consoleview() && term_editor_usable()
+                      ? term_onekey([title] { return con_getkeyflash(title); })
+                      : con_getkeyflash(title);
     con_setmorewait(false);
     if (win_state.frame) {
         pal_setclassicon(win_state.frame, ICON_PROGRAM);

@@ -416,8 +416,6 @@ void revw_copyall() {
 
 void revw_saveas() {
     if (!list_alive()) return;
-    std::string cwd;
-    plat_getcwd(cwd);
     pal_openfilename ofn;
     ofn.owner = win_state.desk;
     ofn.title = "Save Zanto Do File";
@@ -426,9 +424,7 @@ void revw_saveas() {
     ofn.defext = "do";
     ofn.maxfile = 499;
     ofn.flags = OFN_OVERWRITEPROMPT | OFN_HIDEREADONLY;
-    const bool chosen = pal_getsavefilename(ofn);
-    if (!cwd.empty()) plat_chdir(cwd.c_str());
-    if (!chosen) return;
+    if (!win_filedialog(ofn, true)) return;
     const char* box = write_rows(ofn.file);
     if (*box) win_msgbox(0, box, ofn.file.c_str());
 }

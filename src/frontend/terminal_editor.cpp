@@ -15,6 +15,7 @@
 //
 // Every wait is the window layer's pump; the terminal is in its poll set.
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -556,7 +557,7 @@ term_result term_editline(const std::string& partial) {
     return ed.result;
 }
 
-int term_morekey() {
+int term_onekey(const std::function<int()>& wait) {
     // No wait while something is typed or queued: it answers for itself.
     if (ed.m != mode::idle || term_typedahead() || con_keypending() || win_modalstate == 1) return ' ';
     // Without the line editor (a terminal that cannot move its cursor) key
@@ -567,9 +568,11 @@ int term_morekey() {
     ed.done = false;
     ed.waiting_since_set = false;
     process(false);
-    const int answer = con_getkeymore();
+    const int answer = wait();
     ed.m = mode::idle;
     ed.done = false;
     if (!keyed) plat_term_restore();
     return answer;
 }
+
+int term_morekey() { return term_onekey(con_getkeymore); }

@@ -13,6 +13,7 @@
 #include <cstring>
 #include <string>
 
+#include "shown_variables.h"
 #include "zanto/dataset.h"
 #include "zanto/frontend.h"
 #include "zanto/menus.h"
@@ -72,24 +73,13 @@ void load_font() {
     measure();
 }
 
-// The dataset's variable number of "(e)", 0 when there is none.
-int evar() { return var_findlast("(e)"); }
-
-int shown_count() {
-    const int n = ds_nvar();
-    return evar() ? n - 1 : n;
-}
+int shown_count() { return shown_variables().count; }
 
 // The variable number of the i-th shown variable (0-based), 0 beyond the end.
-int variable_at(int i) {
-    if (i < 0 || i >= shown_count()) return 0;
-    const int e = evar();
-    const int v = i + 1;
-    return e && v >= e ? v + 1 : v;
-}
+int variable_at(int i) { return shown_variables().at(i); }
 
-void clamp_top() {
-    vw.top = std::min(vw.top, shown_count() - vw.page);
+void clamp_top(const shown_variables& sv = shown_variables()) {
+    vw.top = std::min(vw.top, sv.count - vw.page);
     vw.top = std::max(vw.top, 0);
 }
 
@@ -105,7 +95,8 @@ void paint_list() {
     const pal_rect c = pal_getclientrect(vw.pane);
     const int p = pitch();
     vw.page = c.bottom / p - 1;
-    clamp_top();
+    const shown_variables sv;
+    clamp_top(sv);
     pal_draw_clear(vw.pane);
     const std::uint32_t back = pal_getsyscolor(COLOR_WINDOW), ink = pal_getsyscolor(COLOR_WINDOWTEXT);
     pal_draw_fill(vw.pane, c, back);
@@ -113,7 +104,7 @@ void paint_list() {
     const int labelx = (cut + 3) * vw.charwidth;
     char label[200];
     for (int i = 0; i <= vw.page; ++i) {
-        const int v = variable_at(vw.top + i);
+        const int v = sv.at(vw.top + i);
         if (!v) break;
         const int y = 1 + i * p;
         std::string name = var_name(v);
@@ -132,7 +123,7 @@ void paint_list() {
         pal_draw_text(vw.pane, 2, y, name, colour);
         pal_draw_text(vw.pane, labelx, y, var_getlabeln(v, label, sizeof label), colour);
     }
-    const int shown = shown_count();
+    const int shown = sv.count;
     if (shown > vw.page + 1) set_scrollbar(shown - 1, vw.page, vw.top);
     else set_scrollbar(0, 0, 0);
 }

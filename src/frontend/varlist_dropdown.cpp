@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <string>
 
+#include "shown_variables.h"
 #include "zanto/console.h"
 #include "zanto/dataset.h"
 #include "zanto/frontend.h"
@@ -37,15 +38,10 @@ int rowheight() {
     return std::max(1, tm.height + tm.externalleading);
 }
 
-int evar() { return var_findlast("(e)"); }
-int count() { return evar() ? ds_nvar() - 1 : ds_nvar(); }
+int count() { return shown_variables().count; }
 
 // The variable of 1-based item k, 0 beyond the end.
-int variable_of(int k) {
-    if (k < 1 || k > count()) return 0;
-    const int e = evar();
-    return e && k >= e ? k + 1 : k;
-}
+int variable_of(int k) { return shown_variables().at(k - 1); }
 
 varw_dropcontrol* control() { return reinterpret_cast<varw_dropcontrol*>(pal_getwindowlong(popup, GWL_USERDATA)); }
 
@@ -56,10 +52,11 @@ void paint() {
     info.page = std::max(1, c.bottom / rh);
     pal_draw_clear(list);
     pal_draw_fill(list, c, pal_getsyscolor(COLOR_WINDOW));
-    const int n = count();
+    const shown_variables sv;
+    const int n = sv.count;
     for (int i = 0; i < info.page; ++i) {
         const int k = info.top + i + 1;
-        const int v = variable_of(k);
+        const int v = sv.at(k - 1);
         if (!v) break;
         std::string name = var_name(v);
         name.resize(std::max<std::size_t>(name.size(), 32), ' ');
@@ -413,7 +410,8 @@ int varw_dropdown(pal_hwnd field) {
     if (!popup || !pal_iswindow(popup)) varw_dropcreate();
     if (!popup) return 0;
     // 1-3: nothing to list, or a state in which the list cannot be used.
-    if (count() <= 0) {
+    const int n = count();
+    if (n <= 0) {
         pal_messagebeep(0);
         return 0;
     }
@@ -429,7 +427,7 @@ int varw_dropdown(pal_hwnd field) {
     }
     // 4: at most ten rows, or the field's designed height when larger.
     const int rh = rowheight();
-    int h = std::min(count(), 10) * rh;
+    int h = std::min(n, 10) * rh;
     h = std::max(h, static_cast<int>(pal_getprop(field, "height")));
     h = h / rh * rh + 2;
     // 5: below the field, as wide as its client area; above it near the screen's bottom.

@@ -24,6 +24,8 @@ namespace {
 
 bool batch() { return interp_state.batch; }
 
+constexpr int TOOLBAR_HEIGHT = 32;   // the frame's strip above the desk
+
 // Words of a line split at blanks; a double-quoted word is kept whole and
 // loses its quotes.
 std::vector<std::string> split_words(const char* p) {
@@ -318,10 +320,14 @@ void win_focusnext(pal_hwnd h) {
 
 void win_movewindow(pal_hwnd h, int x, int y, int w, int hh) {
     if (!h || !pal_iswindow(h)) return;
-    const pal_rect r = pal_getplacementrect(h);
+    const pal_rect r = pal_getwindowrect(h);   // on the screen
     if (x == -1 && y == -1) {
-        x = r.left;
-        y = r.top;
+        // The corner in the frame's client coordinates, less the toolbar's
+        // height: where the desk's windows are placed.
+        pal_point corner{r.left, r.top};
+        if (win_state.frame && pal_iswindow(win_state.frame)) corner = pal_screentoclient(win_state.frame, corner);
+        x = corner.x;
+        y = corner.y - TOOLBAR_HEIGHT;
     }
     if (w == -1 && hh == -1) {
         w = r.width();

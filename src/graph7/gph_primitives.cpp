@@ -78,6 +78,7 @@ void grec_gphclose(bool wasopen)
             fio_erase(gph_state.outname.c_str());
         gph_state.outfd = -1;
         gph_state.save = 0;
+        grec_rec.gphfd = -1;   // the next graph writes no file
     }
 }
 

@@ -33,24 +33,21 @@ std::string trim(const std::string& s)
     return b == std::string::npos ? "" : s.substr(b, s.find_last_not_of(' ') - b + 1);
 }
 
-// The file opened by saving() for the graph being drawn: closed (and erased
-// when the style failed) however the command ends.
-struct saving_file {
-    int fd = -1;
-    std::string name;
-    int finish(int rc)
-    {
-        if (fd < 0) return rc;
-        grec_rec.gphfd = -1;
-        const int crc = fio_close(fd);
-        fd = -1;
-        if (rc != 0 || crc != 0) fio_erase(name.c_str());
-        return rc;
-    }
-    ~saving_file() { finish(1); }
-};
+}  // namespace
 
-int open_saving(saving_file& f)
+// ---- saving() ----------------------------------------------------------------------------------
+
+int gr7_savingfile::finish(int rc)
+{
+    if (fd < 0) return rc;
+    grec_rec.gphfd = -1;
+    const int crc = fio_close(fd);
+    fd = -1;
+    if (rc != 0 || crc != 0) fio_erase(name.c_str());
+    return rc;
+}
+
+int gr7_opensaving(gr7_savingfile& f)
 {
     char name[PATH_BUFSIZE];
     const int given = prs_opt_using(2, name, true);
@@ -66,8 +63,6 @@ int open_saving(saving_file& f)
     grec_rec.gphfd = fd;
     return 0;
 }
-
-}  // namespace
 
 // ---- Options ----------------------------------------------------------------------------------
 
@@ -282,17 +277,20 @@ void gr7_resultvalue(int slot, const char* name, double value)
 
 int cmd_graph7(int flag)
 {
-    (void)flag;
+    bool handled = false;
+    if (int rc = gr7_entry(flag, handled); rc || handled) return rc;
+    const bool textplot = flag == 0 && settings.plot;
     if (prs_cmd.by_state != 0) prs_opt_unmark();
     prs_cmd.spec_varlist = prs_required;
     prs_cmd.spec_if = 0;
     prs_cmd.spec_in = 0;
     prs_cmd.spec_by = 0;
-    prs_cmd.spec_weights = 0;
+    prs_cmd.spec_weights = textplot ? 3 : 0;
     prs_cmd.spec_wgtmask = prs_aweight | prs_fweight | prs_iweight;
     prs_cmd.spec_options = 0;
     prs_cmd.spec_tsops = 0;
     if (int rc = prs_standard()) return rc;
+    if (textplot) return gr7_textplot();
     gr7_cmd.obsfirst = prs_cmd.in_first;
     gr7_cmd.obslast = prs_cmd.in_last;
 
@@ -305,29 +303,27 @@ int cmd_graph7(int flag)
     if (int rc = prs_vl_materialize()) return rc;
 
     if (int rc = gr7_sizeopts(gr7_cmd.xsize, gr7_cmd.ysize)) return rc;
-    saving_file file;
-    if (int rc = open_saving(file)) return rc;
+    gr7_savingfile file;   // not offered inside an open gph drawing
+    if (!gph_state.open)
+        if (int rc = gr7_opensaving(file)) return rc;
 
-    int rc = 0;
+    // The first style switch present wins, in this order; without one, a
+    // single variable draws a histogram and more draw a twoway graph.
     static const struct {
         const char* name;
         int min;
-    } others[] = {{"oneway", 1}, {"matrix", 1}, {"box", 1}, {"bar", 2}, {"pie", 1}, {"star", 2}, {"histogram", 2}};
-    if (prs_opt_find(false, 1, "twoway")) {
-        rc = gr7_style_twoway();
-    } else {
-        int other = 0;
-        for (const auto& o : others)
-            if ((other = prs_opt_find(false, o.min, o.name)) != 0) break;
-        // Only the twoway style is drawn by this build; a graph of one
-        // variable is the histogram, which is not.
-        if (other) {
-            prs_cmd.opts.mark[other - 1] = 0;
-            rc = prs_opt_check_one(other - 1);
-        } else {
-            rc = gr7_style_twoway();
+        int (*style)();
+    } styles[] = {{"twoway", 1, gr7_style_twoway}, {"oneway", 1, gr7_style_oneway},
+                  {"matrix", 1, gr7_style_matrix}, {"box", 1, gr7_style_box},
+                  {"bar", 2, gr7_style_bar},       {"pie", 1, gr7_style_pie},
+                  {"star", 2, gr7_style_star},     {"histogram", 2, gr7_style_histogram}};
+    int (*style)() = prs_cmd.vl_count == 1 ? gr7_style_histogram : gr7_style_twoway;
+    for (const auto& s : styles)
+        if (prs_opt_find(false, s.min, s.name)) {
+            style = s.style;
+            break;
         }
-    }
+    int rc = style();
     rc = file.finish(rc);
     if (rc == 0 && prs_cmd.by_state != 0 && !prs_cmd.by_lastgroup) {
         out_waitmore();

@@ -503,6 +503,7 @@ struct exec_context {
     std::int32_t tmpname_counter = 0;     // temporary-name counter at the start
     std::int32_t tmpfile_counter = 0;     // temporary-file counter at the start
     std::uint64_t files_mark = 0;         // `file` handles opened before the level began
+    bool graph_wasopen = false;           // an old-style graph page was open when it began
     interp_level_t caller;                // the caller's level record
     int hook_word = 0;                    // what est_hooks.level_enter returned
     // What the level changes of other records, put back when it ends.
@@ -555,6 +556,7 @@ int level_enter(exec_context& ctx, int kind, const char* file, const std::string
     ctx.tmpname_counter = paths_state.namecounter;
     ctx.tmpfile_counter = paths_state.filecounter;
     ctx.files_mark = prog_hooks.level_mark ? prog_hooks.level_mark() : 0;
+    ctx.graph_wasopen = prog_hooks.graph_isopen && prog_hooks.graph_isopen();
 
     ++st.mac_localns;
     rc = prog_setargs(args.c_str());
@@ -666,6 +668,8 @@ int level_leave(exec_context& ctx, int kind, int code, bool keep_class_result = 
     // Temporary `file` handles opened at this level are closed with it.
     if (prog_hooks.level_close)
         prog_hooks.level_close(ctx.files_mark);
+    if (prog_hooks.graph_close)
+        prog_hooks.graph_close(ctx.graph_wasopen);
     if (st.version >= 310)
         tmp_rollback(ctx.tmpfile_counter);
 

@@ -51,7 +51,10 @@ void con_beep() {
 
 bool win_getcwd(std::string& out) {
     std::string cwd;
-    if (!plat_getcwd(cwd) || cwd.size() > 499) return false;
+    if (!plat_getcwd(cwd) || cwd.size() > 499) {
+        out.clear();
+        return false;
+    }
     out = cwd;
     return true;
 }

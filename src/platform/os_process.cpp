@@ -1,6 +1,7 @@
 // Running another program on the terminal and waiting for it (the shell
 // escape of the command language).
 #include "zanto/platform.h"
+#include "zanto/plat_child.h"
 
 #include <cerrno>
 #include <csignal>
@@ -12,6 +13,12 @@
 #include <unistd.h>
 
 void (*plat_childwait_hook)(int pidfd) = nullptr;
+
+namespace {
+bool child_reads_terminal = true;
+}
+
+void plat_childinput_terminal(bool terminal) { child_reads_terminal = terminal; }
 
 int plat_runwait(const std::vector<std::string>& argv) {
     if (argv.empty() || argv[0].empty()) return PLAT_RUN_NOTFOUND;
@@ -31,10 +38,21 @@ int plat_runwait(const std::vector<std::string>& argv) {
         keymode_back() { if (was) plat_term_restore(); }
         ~keymode_back() { if (was) plat_term_keymode(); }
     } modes;
+    // Opened before the fork: the child only moves it into place.
+    int devnull = -1;
+    if (!child_reads_terminal) {
+        devnull = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+        if (devnull < 0) {
+            ::close(report[0]);
+            ::close(report[1]);
+            return PLAT_RUN_FAILED;
+        }
+    }
     const pid_t pid = ::fork();
     if (pid < 0) {
         ::close(report[0]);
         ::close(report[1]);
+        if (devnull >= 0) ::close(devnull);
         return PLAT_RUN_FAILED;
     }
     if (pid == 0) {
@@ -43,12 +61,20 @@ int plat_runwait(const std::vector<std::string>& argv) {
         ::signal(SIGTERM, SIG_DFL);
         ::signal(SIGABRT, SIG_DFL);
         ::close(report[0]);
+        // dup2 clears close-on-exec on the copy (on descriptor 0 itself,
+        // when standard input was closed, it is cleared by hand).
+        if (devnull >= 0 && (devnull == 0 ? ::fcntl(0, F_SETFD, 0) : ::dup2(devnull, 0)) < 0) {
+            const int err = errno;
+            (void)!::write(report[1], &err, sizeof err);
+            ::_exit(127);
+        }
         ::execvp(args[0], args.data());
         const int err = errno;
         (void)!::write(report[1], &err, sizeof err);
         ::_exit(127);
     }
     ::close(report[1]);
+    if (devnull >= 0) ::close(devnull);
     int err = 0;
     long got;
     do {

@@ -155,6 +155,7 @@ bool fast_shorts(grec_stream* s, int* const (&dst)[N])
 
 // Every record but the shorts-only ones with their bytes in the buffer.
 [[gnu::noinline]] int replay_general(grec_stream* s, int opcode);
+int read_general(grec_stream* s, int opcode);
 
 }  // namespace
 
@@ -187,6 +188,13 @@ int grec_replayrec(grec_stream* s, int opcode)
 namespace {
 
 int replay_general(grec_stream* s, int opcode)
+{
+    if (const int rc = read_general(s, opcode))
+        return rc;
+    return grec_apply(opcode);
+}
+
+int read_general(grec_stream* s, int opcode)
 {
     grec_args_t& a = grec_args;
     a.opcode = opcode;
@@ -272,10 +280,15 @@ int replay_general(grec_stream* s, int opcode)
     }
     if (s->error)
         return GREC_RREAD;
-    return grec_apply(opcode);
+    return 0;
 }
 
 }  // namespace
+
+int grec_readrec(grec_stream* s, int opcode)
+{
+    return read_general(s, opcode);
+}
 
 int grec_replay(grwin_graph* g, grec_stream* s, grec_devfn device, void* data, bool window)
 {

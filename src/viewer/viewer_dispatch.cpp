@@ -2,9 +2,9 @@
 // the Viewer's command field or carried by a link becomes a request kind and
 // an argument (`view_parselink`), and `view_dispatch` produces the document
 // of a kind with the printed output captured into the Viewer: help, a
-// keyword search, a file.  The package network's kinds (ado, net, update,
-// remote help, news) answer as the command line answers a command it does
-// not know until that network is built.
+// keyword search, a file, and the net and ado pages of the package network.
+// Update, remote help and news answer as the command line answers a command
+// it does not know until they are built.
 #include <algorithm>
 #include <cstring>
 #include <string>
@@ -12,6 +12,7 @@
 #include "zanto/break.h"
 #include "zanto/fileio.h"
 #include "zanto/interp_state.h"
+#include "zanto/packages.h"
 #include "zanto/parse.h"
 #include "zanto/paths.h"
 #include "zanto/print.h"
@@ -245,7 +246,6 @@ private:
 
 int view_dispatch(view_window* v, int kind, const char* argument, bool continued)
 {
-    (void)continued;   // for the package network's pages
     v->follow = false;
     v->lastfinished = true;
     dispatch_scope scope(v);
@@ -260,7 +260,7 @@ int view_dispatch(view_window* v, int kind, const char* argument, bool continued
         view_file(argument);
         return 1;
     case 10: case 16:
-        view_unavailable("ado");
+        ado_fromviewer(argument, kind == 10, continued);
         return 1;
     case 17:
         view_unavailable("update");
@@ -268,7 +268,11 @@ int view_dispatch(view_window* v, int kind, const char* argument, bool continued
     case 18:
         view_unavailable("rnethelp");
         return 1;
-    case 15: case 20:
+    case 15: {
+        std::string text = argument;
+        return net_fromviewer(text, continued);
+    }
+    case 20:
         view_unavailable("net");
         return 1;
     default:

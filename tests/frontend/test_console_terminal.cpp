@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <fstream>
 #include <random>
 #include <string>
 
@@ -351,6 +352,20 @@ TEST(ConsoleTerminal, RandomKeysNeverBreakTheEditor) {
     z.type("display 12345\r");
     ASSERT_TRUE(z.wait_line("12345")) << z.dump();
     ASSERT_TRUE(z.wait_row(".")) << z.dump();
+    z.type("exit\r");
+    EXPECT_EQ(z.wait_exit(), 0);
+    EXPECT_TRUE(z.modes_as_before());
+}
+
+// At the terminal the shell escape's program reads the terminal (under the
+// web page it reads /dev/null instead: test_frontend_commands.cpp).
+TEST(ConsoleTerminal, ShellEscapeHandsTheTerminalToItsProgram) {
+    START(z);
+    ASSERT_TRUE(z.run("!readlink /proc/self/fd/0 > stdin.txt")) << z.dump();
+    std::ifstream in(z.work_dir() + "/stdin.txt");
+    std::string line;
+    std::getline(in, line);
+    EXPECT_EQ(line.rfind("/dev/pts/", 0), 0u) << line;
     z.type("exit\r");
     EXPECT_EQ(z.wait_exit(), 0);
     EXPECT_TRUE(z.modes_as_before());

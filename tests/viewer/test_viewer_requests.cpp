@@ -152,8 +152,16 @@ TEST_F(ViewerRequests, FilesShowBracesAsTextUnlessMarkup) {
 }
 
 TEST_F(ViewerRequests, NetworkKindsAnswerAsAnUnknownCommand) {
-    EXPECT_EQ(view_dispatch(&w, 15, "from x", false), 1);
+    EXPECT_EQ(view_dispatch(&w, 20, "", false), 1);
     EXPECT_TRUE(shows("unrecognized command:  net"));
+    EXPECT_TRUE(view_nocapture());
+}
+
+TEST_F(ViewerRequests, NetRequestsRunTheNetCommand) {
+    // No site has been shown in a page yet: the net state number is 1.
+    EXPECT_EQ(view_dispatch(&w, 15, "from x", false), 1);
+    EXPECT_TRUE(shows("x is not an absolute path or a URL"));
+    EXPECT_TRUE(shows("r(198);"));
     EXPECT_TRUE(view_nocapture());
 }
 

@@ -377,6 +377,20 @@ bool win_hasnondigit(const char* text);  // "" gives false
 int win_editend(pal_hwnd edit);          // the position after the last character
 bool win_pastetext(pal_hwnd edit);       // the clipboard's text over the selection, within the limit
 void win_removeprops(pal_hwnd h);        // every property of a window removed
+// The two directory slots: 0 the program's current directory, 1 the one the
+// file dialogs last ended in; both hold the current directory at start-up.
+// win_savecwd stores the current directory in a slot (an empty text when it
+// cannot be read); win_restorecwd changes to a slot's directory (false when
+// the slot is empty or the change fails).
+void win_savecwd(int slot);
+bool win_restorecwd(int slot);
+const std::string& win_cwdslot(int slot);
+// A file dialog run between the slots: it opens in slot 1's directory
+// (unless the caller named one) and the program's directory is the same
+// after it; slot 1 then holds the folder of the chosen file, which comes
+// back as a full path.  True when a file was chosen.
+struct pal_openfilename;
+bool win_filedialog(pal_openfilename& ofn, bool save);
 // The General Preferences sheet, opened at page 0 to 4.
 void genpref_open(int page);
 // The sixteen custom colours of the colour dialog (0x00BBGGRR).

@@ -153,6 +153,18 @@ void gr7_widen(double& lo, double& hi);
 
 int cmd_graph7(int flag);
 
+// The file of saving() for the graph being drawn, as the recorder's as-is
+// output: closed by finish (erased when rc is not 0 or the close failed),
+// or erased when dropped unfinished.
+struct gr7_savingfile {
+    int fd = -1;
+    std::string name;
+    int finish(int rc);
+    ~gr7_savingfile() { finish(1); }
+};
+// Reads saving(filename[, replace]) (r(190) under by) and opens the file.
+int gr7_opensaving(gr7_savingfile& f);
+
 // ---- Connections (series) ------------------------------------------------------------------
 
 struct gr7_connectent {
@@ -207,3 +219,41 @@ double gr7_wmedian(int var, int idx, int n, double W, bool logged);
 
 // ---- Twoway ----------------------------------------------------------------------------------
 int gr7_style_twoway();
+
+// ---- The other styles ------------------------------------------------------------------------
+int gr7_style_oneway();
+int gr7_style_bar();
+int gr7_style_box();
+int gr7_style_histogram();
+int gr7_style_matrix();
+int gr7_style_pie();
+int gr7_style_star();
+// Splits a text at the blank nearest its middle (the right side first at
+// each distance from it); without a blank the whole text is the first line.
+void gr7_splitname(const std::string& text, std::string& first, std::string& second);
+
+// ---- Old-graph files, gph, remembered arguments, the text plot --------------------------------
+
+struct gr7_gphreader;
+int gr7_gphnext(gr7_gphreader& r);
+int gr7_gphreplay(gr7_gphreader& r);
+int gr7_graphusing();
+int gr7_asis_save();
+int gr7_asis_write(bool replace, const char* filename);
+int gr7_asis_use(const char* filename);
+int cmd__asis(int);
+
+int cmd_gph(int);
+// A coordinate from a variable: the value rounded to an integer, or -1 when
+// it is missing, negative or above 2147483647.
+int gph_varcoord(int obs, int var);
+
+// Remembers what follows the command word under the name, or, with nothing
+// there, puts the remembered text back on the command line.  0, or 1004
+// when the rebuilt line would not fit the command-line buffer.
+int gr7_lastargs(const char* name);
+// The start of cmd_graph7 (flag 1 for graph, graph7 and gr7, 0 for plot):
+// the remembered arguments, then `graph using` (handled set when it ran).
+int gr7_entry(int flag, bool& handled);
+
+int gr7_textplot();

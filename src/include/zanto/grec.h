@@ -451,6 +451,11 @@ enum : int {
 // when the stream's error is set after the arguments or a count read from
 // the data is out of its bounds (nothing is written past grec_args).
 int grec_replayrec(grec_stream* s, int opcode);
+// The same reading without applying the record: the arguments land in
+// grec_args; 0, 6000-6003 or 691 as above.  A replay that records the
+// graph anew (old-graph files rescaled onto a page) calls the record
+// functions with them itself.
+int grec_readrec(grec_stream* s, int opcode);
 // The replay loop over a stream already open for reading: rewinds it,
 // registers the device, fills the graph object's output settings, offers
 // 5000, every record until grec_replayrec gives non-zero, and 5001, then

@@ -61,6 +61,10 @@ struct prog_hooks_t {
     std::uint64_t (*level_mark)() = nullptr;
     // ... and ends: closes what was opened at the level since the mark.
     void (*level_close)(std::uint64_t mark) = nullptr;
+    // A level begins: whether an old-style graph page (gph open) is open ...
+    bool (*graph_isopen)() = nullptr;
+    // ... and ends: a page the level opened and left open is closed.
+    void (*graph_close)(bool was_open) = nullptr;
     // A level ends, before its temporary files are erased: restores a
     // snapshot of the data preserved at the level.
     void (*level_restore)() = nullptr;

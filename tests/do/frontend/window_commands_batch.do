@@ -14,3 +14,6 @@ capture noisily doedit http://example.invalid/x.do
 display _rc
 capture noisily notify "a" b
 display _rc
+* nobody can answer the attention wait of a batch run: it ends at once
+capture notify "batch job done"
+display _rc

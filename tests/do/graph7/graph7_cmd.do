@@ -42,7 +42,7 @@ graph7 y x, t1(12345678901234567890123456789012345678901234567890123456789012345
 cap noi graph7 y x, t1(1234567890123456789012345678901234567890123456789012345678901234567890)
 di _rc
 
-* unknown options and styles not drawn here
+* unknown options; a style switch; one variable draws a histogram
 cap noi graph7 y x, nonsense
 di _rc
 cap noi graph7 y x, oneway

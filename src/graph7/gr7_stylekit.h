@@ -1,0 +1,88 @@
+// Pieces the oneway, bar, box, histogram, matrix, pie and star styles share
+// beyond the engine: the page that closes itself however a style ends, the
+// "no observations" note, the list options of an axis (a switch or up to 25
+// numbers), the automatic lists of an axis scale, by-groups with an added
+// totals group, and the formatting of a number for a label.
+#pragma once
+#include <string>
+#include <vector>
+
+#include "zanto/dataset.h"
+#include "zanto/graph7.h"
+
+namespace gr7k {
+
+constexpr int MAXLIST = 25;
+
+inline bool missing(double v) { return v >= DS_MISSING; }
+
+// The old-graph page of one style: opened with the command's page size and
+// closed when the style returns, on every path.
+struct page {
+    bool wasopen = false;
+    bool opened = false;
+    void open()
+    {
+        grec_gphopen(wasopen, gr7_cmd.xsize, gr7_cmd.ysize, 0);
+        opened = true;
+    }
+    void close()
+    {
+        if (opened) grec_gphclose(wasopen);
+        opened = false;
+    }
+    ~page() { close(); }
+};
+
+// The note "no observations" in the text class (the style then returns 0).
+void noobs_note();
+
+// The scale, tick, line and label options of one axis.
+struct axislists {
+    int nscale = 0;
+    double scale[2] = {DS_MISSING, DS_MISSING};
+    bool present = false;
+    bool tickon = false, lineon = false, labelon = false;
+    bool autoticks = false, autolines = false, autolabels = false;   // filled automatically
+    bool deflabels = false, defticks = false;                      // defaults of the main axis
+    std::vector<double> ticks, lines, labels;
+};
+
+// letter + "scale" (two numbers, missing allowed; any other count leaves
+// the option to the final check as incorrectly specified), then the tick,
+// line and label lists with their minimum abbreviations.
+void axisparse(char letter, axislists& a, int scalemin, int tickmin, int linemin, int labelmin);
+// A switch or a list of up to 25 numbers: 0 absent, 1 switch, 2 list.
+int listoption(const std::string& name, int min, std::vector<double>& out);
+// Empties the lists that were filled automatically or by default.
+void clearauto(axislists& a);
+// Widens lo..hi to the axis's nonmissing scale values and list values.
+void widen(const axislists& a, double& lo, double& hi);
+// Fills every list whose switch is on from the automatic scale of lo..hi
+// (at most 5 ticks); under log a first value at or below 0 becomes lo.
+// True when any list was filled.
+bool autofill(axislists& a, double lo, double hi, bool log);
+// Labels at lo and hi when the axis has none; then, with junk and no ticks,
+// ticks at the midpoint and the quarter points.
+void deflists(axislists& a, double lo, double hi, bool junk);
+
+// By-groups with room for maxgroups and, with totals and more than one
+// group, a totals group over the whole range added last (more than
+// maxgroups - 1 groups then give r(134)).  The number of groups (0 when
+// there is none) or minus a return code after its message.  totals is
+// turned off when it adds nothing.
+int groups(int byvar, int first, int& last, int maxgroups, bool& totals, std::vector<int>& starts,
+           std::vector<int>& ends);
+
+// Does any observation of first..last satisfy if and carry a positive weight.
+bool anyobs(int first, int last);
+
+// A value in a format ("%8.0g" and the like), blanks trimmed.
+std::string fmtnum(const char* fmt, double v);
+std::string trim(const std::string& s);
+
+// A data value's position under a map, held within +-1e9 (a non-finite
+// value gives -1e9).
+int coord(double v, const double map[2]);
+
+}  // namespace gr7k

@@ -1,0 +1,93 @@
+// Small routines shared by the package files.
+#include "pkg_common.h"
+
+#include <cctype>
+
+#include "zanto/break.h"
+#include "zanto/parse.h"
+#include "zanto/paths.h"
+#include "zanto/print.h"
+#include "zanto/rc.h"
+#include "zanto/viewer.h"
+
+namespace pkg {
+
+netscope::netscope() : mark_(paths_state.filecounter)
+{
+    out_class = OUT_TEXT;
+    net_state.innet = true;
+}
+
+netscope::~netscope()
+{
+    tmp_rollback(mark_);
+    net_state.innet = false;
+}
+
+bool inviewer() { return !view_nocapture(); }
+
+int syntax() { return err_msg(RC_SYNTAX); }
+
+void errtext(const std::string& text)
+{
+    out_classguard keep;
+    out_class = OUT_ERROR;
+    out_text(text);
+}
+
+std::string join(const std::string& dir, const std::string& name)
+{
+    char out[PATH_BUFSIZE];
+    path_join(out, sizeof out, dir.c_str(), name.c_str());
+    return out;
+}
+
+std::string trimmed(const std::string& s)
+{
+    const std::size_t b = s.find_first_not_of(' ');
+    if (b == std::string::npos)
+        return {};
+    return s.substr(b, s.find_last_not_of(' ') - b + 1);
+}
+
+std::string lower(std::string s)
+{
+    for (char& c : s)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+}
+
+bool sameicase(const std::string& a, const std::string& b) { return lower(a) == lower(b); }
+
+std::string optstring(const char* name, int min, std::size_t size)
+{
+    std::string buf(size, '\0');
+    prs_opt_string(name, min, buf.data(), size);
+    return trimmed(buf.c_str());
+}
+
+void viewerfail(int rc)
+{
+    out_nl();
+    out_qtx("{search r(" + std::to_string(rc) + "):r(" + std::to_string(rc) + ");}\n");
+    out_sepline(2);
+}
+
+int trk_each(net_stream& s, const std::function<int(net_pkg&)>& each)
+{
+    for (int position = 1;; ++position) {
+        if (int rc = brk_poll())
+            return rc;
+        net_pkg p;
+        const int rc = net_readpkg(p, s, true);
+        if (rc == -1)
+            return 0;
+        if (rc)
+            return rc;
+        p.position = position;
+        if (int stop = each(p))
+            return stop;
+    }
+}
+
+}  // namespace pkg

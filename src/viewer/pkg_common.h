@@ -1,0 +1,51 @@
+// Small routines shared by the package files (pkg_*.cpp), private to the
+// viewer library.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "zanto/packages.h"
+#include "zanto/print.h"
+
+namespace pkg {
+
+// What net, ado and their Viewer requests do around their work: the text
+// class, the in-net flag, and the temporary files made meanwhile erased at
+// the end.
+class netscope {
+public:
+    netscope();
+    ~netscope();
+    netscope(const netscope&) = delete;
+    netscope& operator=(const netscope&) = delete;
+
+private:
+    out_classguard keep_;
+    std::int32_t mark_;
+};
+
+// True when the output goes to a Viewer.
+bool inviewer();
+// The message of 198; 198.
+int syntax();
+// text in the error class.
+void errtext(const std::string& text);
+std::string join(const std::string& dir, const std::string& name);
+std::string trimmed(const std::string& s);
+std::string lower(std::string s);
+bool sameicase(const std::string& a, const std::string& b);
+// The argument of an option of the standard option list, blanks trimmed;
+// empty when it is not given (or longer than size - 1 characters).
+std::string optstring(const char* name, int min, std::size_t size);
+// The end of a Viewer page whose request failed: the code as a search link
+// and a separator line.
+void viewerfail(int rc);
+// Reads the entries of an open tracking file, numbering them from 1, with a
+// poll before each; each(entry) returning nonzero stops the reading with
+// that result.  0 at the end of the file, the Break code, or a read error.
+int trk_each(net_stream& s, const std::function<int(net_pkg&)>& each);
+
+}  // namespace pkg

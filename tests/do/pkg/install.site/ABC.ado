@@ -1,0 +1,3 @@
+program define abc
+    display "abc ran"
+end

@@ -1,0 +1,2 @@
+program define inst
+end

@@ -1,0 +1,2 @@
+program define p1
+end

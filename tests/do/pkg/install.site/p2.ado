@@ -1,0 +1,2 @@
+program define p2
+end

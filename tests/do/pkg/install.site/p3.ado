@@ -1,0 +1,2 @@
+program define p3
+end

@@ -1,0 +1,2 @@
+program define reghelp
+end

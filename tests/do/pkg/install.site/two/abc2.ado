@@ -1,0 +1,2 @@
+program define abc2
+end
