@@ -9,6 +9,7 @@
 #include "zanto/frontend_services.h"
 #include "zanto/gdev.h"
 #include "zanto/graphwin.h"
+#include "zanto/gprefs.h"
 #include "zanto/grec.h"
 #include "zanto/menus.h"
 #include "zanto/pal_canvas.h"
@@ -145,11 +146,9 @@ void context_menu(pal_hwnd hwnd, pal_lparam lp)
     auto item = [&](int id, const char* text, bool enabled) {
         pal_appendmenu(menu, MF_STRING | (enabled ? MF_ENABLED : MF_GRAYED), static_cast<std::uintptr_t>(id), text);
     };
-    // Copying and printing come with the metafile and printer targets; an
-    // item stays grey while its action does not exist.
-    item(GRCMD_COPY, "&Copy Graph", false);
+    item(GRCMD_COPY, "&Copy Graph", true);
     item(GRCMD_SAVE, "&Save Graph...", menu_hooks.savegraph != nullptr);
-    item(GRCMD_PRINT, "&Print Graph...", false);
+    item(GRCMD_PRINT, "&Print Graph...", true);
     pal_appendmenu(menu, MF_SEPARATOR, 0, nullptr);
     item(GRCMD_PREFS, "&Graph Preferences...", menu_hooks.graphprefs_open != nullptr);
     const pal_point at = pal_clienttoscreen(hwnd, pal_point{pal_xparam(lp), pal_yparam(lp)});
@@ -433,9 +432,16 @@ void grwin_prefs()
     if (menu_hooks.graphprefs_open) menu_hooks.graphprefs_open();
 }
 
-bool grwin_command(grwin_graph*, int id)
+bool grwin_command(grwin_graph* g, int id)
 {
     switch (id) {
+    case GRCMD_COPY:
+        if (grec_prefs.exportp.copyasemf) grwin_copyemf(g);
+        else grwin_copywmf(g);
+        return true;
+    case GRCMD_PRINT:
+        grwin_print(g);
+        return true;
     case GRCMD_SAVE:
         if (!menu_hooks.savegraph) return false;
         menu_hooks.savegraph();
@@ -445,7 +451,6 @@ bool grwin_command(grwin_graph*, int id)
         grwin_prefs();
         return true;
     default:
-        // Copy and Print come with the metafile and printer targets.
         return false;
     }
 }

@@ -36,4 +36,5 @@ void zanto_install_graphwin()
         return g && g->window == hwnd && g->complete != 0;
     };
     win_hooks.graph_resize = [] { grwin_create(grwin_current, false); };
+    menu_hooks.graphprefs_open = [] { grwin_prefsheet(win_state.frame); };
 }

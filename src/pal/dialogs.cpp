@@ -509,7 +509,8 @@ int pal_propertysheet(const pal_propsheet& sheet) {
     const int by = ph + 31;
     t.items.push_back({PAL_BUTTON, "OK", IDOK, t.w - 166, by, 50, 14, BS_DEFPUSHBUTTON | WS_TABSTOP, 0});
     t.items.push_back({PAL_BUTTON, "Cancel", IDCANCEL, t.w - 112, by, 50, 14, BS_PUSHBUTTON | WS_TABSTOP, 0});
-    t.items.push_back({PAL_BUTTON, "&Apply", PAL_IDAPPLY, t.w - 58, by, 50, 14, BS_PUSHBUTTON | WS_TABSTOP, 0});
+    if (!sheet.noapply)
+        t.items.push_back({PAL_BUTTON, "&Apply", PAL_IDAPPLY, t.w - 58, by, 50, 14, BS_PUSHBUTTON | WS_TABSTOP, 0});
     sheet_state s;
     s.sheet = &sheet;
     s.pages.assign(sheet.pages.size(), 0);

@@ -188,6 +188,7 @@ void pal_firetimers();
 void pal_forget_window(pal_hwnd hwnd);
 void pal_menus_reset();
 void pal_requests_reset();
+void pal_printer_reset();   // the factory default printer again
 
 template <class F>
 bool pal_modalloop(F done, pal_hwnd dialog) {

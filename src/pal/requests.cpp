@@ -4,6 +4,7 @@
 // transcript.  Without a view a request takes its default answer at once.
 #include <algorithm>
 #include <cstdio>
+#include <memory>
 
 #include "pal_internal.h"
 
@@ -25,7 +26,7 @@ std::string detail_of(const pal_request& r) {
     switch (r.kind) {
     case pal_reqkind::open:
     case pal_reqkind::save: return r.file ? r.file->file : std::string();
-    case pal_reqkind::print: return r.print ? r.print->printer : std::string();
+    case pal_reqkind::print: return r.print ? r.print->printer + (r.print->file.empty() ? "" : "," + r.print->file) : std::string();
     case pal_reqkind::font:
         if (!r.font) return {};
         std::snprintf(buf, sizeof buf, ",%ld,%ld", r.font->font.height, r.font->font.weight);
@@ -177,7 +178,26 @@ bool dialog_request(pal_reqkind kind, R& rec, R* pal_request::*slot, const char*
 
 }  // namespace
 
-bool pal_printdialog(pal_printdlg& pd) { return dialog_request(pal_reqkind::print, pd, &pal_request::print, "Print"); }
+namespace {
+const pal_printer factory_printer{};
+std::unique_ptr<pal_printer> printer = std::make_unique<pal_printer>();
+}  // namespace
+
+const pal_printer* pal_defaultprinter() { return printer.get(); }
+
+void pal_setdefaultprinter(const pal_printer* p) { printer = p ? std::make_unique<pal_printer>(*p) : nullptr; }
+
+void pal_printer_reset() { pal_setdefaultprinter(&factory_printer); }
+
+bool pal_printdialog(pal_printdlg& pd) {
+    if (!printer) return false;
+    if (pd.flags & PD_RETURNDEFAULT) {
+        pd.printer = printer->name;
+        return true;
+    }
+    if (pd.printer.empty()) pd.printer = printer->name;
+    return dialog_request(pal_reqkind::print, pd, &pal_request::print, "Print");
+}
 
 bool pal_choosefontdlg(pal_choosefont& cf) { return dialog_request(pal_reqkind::font, cf, &pal_request::font, "Font"); }
 

@@ -921,6 +921,7 @@ void pal_setkeystate(unsigned vk, bool down) {
 
 void pal_reset() {
     pal_requests_reset();
+    pal_printer_reset();
     while (!pal_st.toplevel.empty()) {
         const pal_hwnd t = pal_st.toplevel.front();
         if (!pal_destroywindow(t)) pal_forget_window(t);

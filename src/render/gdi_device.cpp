@@ -233,6 +233,7 @@ void dev_begin(gdev_device& d)
     } else if (g->copying) {
         r.right = clamp_int(r.left + round_half_up(o.resx * xsize * mx));
         r.bottom = clamp_int(r.top + round_half_up(o.resy * ysize * my));
+        d.canvas->target(r.left, r.top, r.right, r.bottom);
     } else {
         r = grwin_rect{0, 0, d.canvas->width(), d.canvas->height()};
     }

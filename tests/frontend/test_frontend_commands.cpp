@@ -313,7 +313,12 @@ TEST(FrontendCommands, FileDialogsKeepTheirOwnDirectory) {
 pal_wndproc graph_proc = nullptr;
 int graph_prints = 0;
 pal_lresult counting_proc(pal_hwnd h, unsigned msg, pal_wparam wp, pal_lparam lp) {
-    if (msg == WM_COMMAND && pal_loword(wp) == CMD_PRINTGRAPH) ++graph_prints;
+    // Counted and kept from the window: printing itself (its print dialog)
+    // is the Graph window's own test.
+    if (msg == WM_COMMAND && pal_loword(wp) == CMD_PRINTGRAPH) {
+        ++graph_prints;
+        return 0;
+    }
     return pal_callwindowproc(graph_proc, h, msg, wp, lp);
 }
 

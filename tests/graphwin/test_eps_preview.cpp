@@ -137,4 +137,6 @@ TEST(EpsPreview, DosEpsBinaryWithTheWindowsPicture)
         EXPECT_EQ(files_in(d.work_dir()), here);
         std::remove(eps.c_str());
     });
+    d.step([&] { d.submit("exit, clear"); });
+    d.run();
 }

@@ -66,6 +66,9 @@ public:
     // Told also with graphics off, when nothing is drawn: a window then
     // only takes the graph as incomplete until finish.
     virtual void start() {}
+    // The target rectangle of a metafile (copy) target, told by the
+    // device's begin: the metafile's window origin and extent follow it.
+    virtual void target(int left, int top, int right, int bottom) {}
     // One primitive drawn: a window refreshes every so many.
     virtual void tick() {}
     // The update opcode (54): a window shows what is drawn so far.

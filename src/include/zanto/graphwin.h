@@ -63,6 +63,53 @@ gdev_canvas* grwin_context(grwin_graph* g);
 // commands reach the window.
 void zanto_install_graphwin();
 
+// ---- Metafiles and the clipboard (graph_metafile.cpp) -----------------------------------------
+// Each sets copying, fills the output settings from the export preferences,
+// replays the graph into a metafile and leaves copying clear and complete set.
+// The clipboard copies do nothing without a Graph window; the enhanced
+// metafile's also nothing without a default printer (its reference device).
+void grwin_copywmf(grwin_graph* g);
+void grwin_copyemf(grwin_graph* g);
+// Whole exports to the graph's output file: 0, or 1 on failure.
+int grwin_wmfexport(grwin_graph* g);
+int grwin_emfexport(grwin_graph* g);
+// The translators' halves: open a Windows metafile on a new temporary file
+// (its name into tmpname) or an enhanced metafile on the output file, as the
+// device's context; the caller sets copying, runs the device set-up and
+// replays; the finish closes it and writes the output (the temporary file is
+// erased in every case).  0, or 1 on failure.
+int grwin_tmpwmf(grwin_graph* g, std::string& tmpname);
+int grwin_wmffinish(grwin_graph* g, const std::string& tmpname);
+int grwin_emfopen(grwin_graph* g);
+int grwin_emffinish(grwin_graph* g);
+
+// ---- Printing (graph_print.cpp) ----------------------------------------------------------------
+// Prints the graph on the printer the print dialog chooses (the virtual
+// printer prints into the file it names): 0, or 1 when cancelled, aborted or
+// failed.  The choice is offered again next time.
+int grwin_print(grwin_graph* g);
+// The translators' halves: the job started (use_default: the default printer
+// without a dialog, printing into the graph's output file) with the target
+// placed at the margins; the caller has set printing and run the device
+// set-up, and replays between them.  grwin_printend returns 1 when the job
+// was aborted (force_abort, or Cancel in the progress dialog) or failed.
+int grwin_printbegin(grwin_graph* g, bool use_default);
+int grwin_printend(grwin_graph* g, bool force_abort);
+// The progress dialog "PrintDlgBox" (Cancel 2, status 1060).
+pal_lresult grwin_printdlgproc(pal_hwnd dlg, unsigned msg, pal_wparam wp, pal_lparam lp);
+
+// ---- Graph Preferences sheets (graph_prefs_sheets.cpp) -----------------------------------------
+// The current sheet (General, Printer, Clipboard; also the settings scheme,
+// printcolor and copycolor, written to "set_w" on OK) and the older one of
+// `oldgprefs` (Graph Window, Printer, Clipboard, Schemes).  Cancel restores
+// every value from before the sheet opened; without a Graph window there is
+// no Apply button.  Both return 0.
+int grwin_prefsheet(pal_hwnd owner);
+int grwin_oldprefsheet(pal_hwnd owner);
+// The Schemes page's current scheme and the colour dialog's custom colours.
+extern int grwin_schemeindex;
+extern std::uint32_t grwin_customcolours[16];
+
 // ---- State the tests and the exports read -----------------------------------------------------
 struct grwin_state_t {
     raster::Surface* bitmap = nullptr;   // the memory bitmap while bitmap_ok

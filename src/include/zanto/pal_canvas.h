@@ -115,6 +115,10 @@ bool pal_isfixedpitch(const pal_logfont& font);
 // One clipboard keyed by format name: "text" (the system's text format) and
 // registered names such as "HTML Format".
 inline constexpr const char* PAL_CF_TEXT = "text";
+// Metafile formats: a 16-byte picture block followed by a Windows metafile,
+// and an enhanced metafile.
+inline constexpr const char* PAL_CF_METAFILEPICT = "METAFILEPICT";
+inline constexpr const char* PAL_CF_ENHMETAFILE = "ENHMETAFILE";
 bool pal_openclipboard(pal_hwnd owner);
 bool pal_closeclipboard();
 bool pal_emptyclipboard();

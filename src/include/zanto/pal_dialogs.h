@@ -81,6 +81,7 @@ struct pal_propsheet {
     pal_hwnd owner = 0;
     std::string caption;
     int startpage = 0;
+    bool noapply = false;        // the sheet has no Apply button
     std::vector<pal_propsheetpage> pages;
 };
 inline constexpr int PSN_SETACTIVE = -200, PSN_KILLACTIVE = -201, PSN_APPLY = -202, PSN_RESET = -203;
@@ -126,14 +127,38 @@ struct pal_openfilename {
 bool pal_getopenfilename(pal_openfilename& ofn);
 bool pal_getsavefilename(pal_openfilename& ofn);
 
+// The printers.  This platform has none of its own: pal keeps one virtual
+// default printer, which prints only into a file (the print dialog chooses
+// it).  Tests may change its paper and resolution or remove it.
+struct pal_printer {
+    std::string name = "Zanto Virtual Printer";
+    double width_in = 8.5, height_in = 11;   // the paper (letter)
+    int dpi = 300;                           // logical pixels per inch, both directions
+    // Pixels and millimetres of the page, as a printer context reports them.
+    int width_px() const { return static_cast<int>(width_in * dpi + 0.5); }
+    int height_px() const { return static_cast<int>(height_in * dpi + 0.5); }
+    double width_mm() const { return width_in * 25.4; }
+    double height_mm() const { return height_in * 25.4; }
+};
+// The default printer, or null when there is none.
+const pal_printer* pal_defaultprinter();
+// Replaces the default printer (null removes it); pal_reset restores the factory one.
+void pal_setdefaultprinter(const pal_printer* p);
+
+inline constexpr unsigned PD_SELECTION = 0x1, PD_NOSELECTION = 0x4, PD_NOPAGENUMS = 0x8,
+                  PD_COLLATE = 0x10, PD_RETURNDC = 0x100, PD_RETURNDEFAULT = 0x400;
 struct pal_printdlg {
     pal_hwnd owner = 0;
     unsigned flags = 0;
     int copies = 1;
     int frompage = 1, topage = 1, minpage = 1, maxpage = 1;
     bool selection = false;      // out: print the selection only
-    std::string printer;         // out: the printer chosen
+    std::string printer;         // in: offered; out: the printer chosen
+    std::string file;            // in: offered; out: the file the job prints into
 };
+// The print dialog.  With PD_RETURNDEFAULT no dialog is shown: the default
+// printer is taken (false when there is none).  Otherwise the view answers;
+// false when it cancels or there is no printer.
 bool pal_printdialog(pal_printdlg& pd);
 
 inline constexpr unsigned CF_SCREENFONTS = 0x1, CF_INITTOLOGFONTSTRUCT = 0x40, CF_FIXEDPITCHONLY = 0x4000,
