@@ -49,6 +49,9 @@ protected:
     int freeslot();
     void put16(int v);
     void put32(std::uint32_t v);
+    // The 8 x 8 two-colour device-independent bitmap of a pattern brush (its
+    // 40-byte header, two colours, rows bottom up), as both formats store it.
+    void putpatterndib(const raster::Brush& b);
     static std::uint32_t colorref(raster::Color c);   // 0x00BBGGRR
     std::string out_;
     std::size_t records_ = 0;

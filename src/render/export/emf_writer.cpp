@@ -153,21 +153,7 @@ int emf_canvas::createbrush(const raster::Brush& b)
     put32(48);       // of bytes
     put32(80);       // bits at
     put32(32);       // of bytes
-    put32(40);
-    put32(8);
-    put32(8);
-    put16(1);
-    put16(1);
-    put32(0);
-    put32(32);
-    put32(0);
-    put32(0);
-    put32(2);
-    put32(0);
-    for (raster::Color c : {b.color, b.background})
-        put32(c & 0xFFFFFF);
-    for (int r = 7; r >= 0; --r)
-        put32(b.rows[r]);
+    putpatterndib(b);
     return slot;
 }
 

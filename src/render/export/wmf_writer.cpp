@@ -61,6 +61,25 @@ void mf_canvas_base::put32(std::uint32_t v)
         out_.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
 }
 
+void mf_canvas_base::putpatterndib(const raster::Brush& b)
+{
+    put32(40);   // header size
+    put32(8);    // width
+    put32(8);    // height
+    put16(1);    // planes
+    put16(1);    // bits per pixel
+    put32(0);    // uncompressed
+    put32(32);   // image bytes: 8 rows of 4
+    put32(0);
+    put32(0);
+    put32(2);    // colours used
+    put32(0);
+    for (raster::Color c : {b.color, b.background})
+        put32(c & 0xFFFFFF);   // blue, green, red, 0: the colour's bytes in little-endian order
+    for (int r = 7; r >= 0; --r)
+        put32(b.rows[r]);
+}
+
 int mf_canvas_base::freeslot()
 {
     for (std::size_t i = 0; i < slots_.size(); ++i)
@@ -193,21 +212,7 @@ int wmf_canvas::createbrush(const raster::Brush& b)
     record(3 + 2 + (40 + 8 + 32) / 2, META_DIBCREATEPATTERNBRUSH);
     put16(BS_DIBPATTERN);
     put16(0);   // colours are RGB values
-    put32(40);
-    put32(8);
-    put32(8);
-    put16(1);
-    put16(1);
-    put32(0);
-    put32(32);
-    put32(0);
-    put32(0);
-    put32(2);
-    put32(0);
-    for (raster::Color c : {b.color, b.background})
-        put32(c & 0xFFFFFF);   // blue, green, red, 0: the colour's bytes in little-endian order
-    for (int r = 7; r >= 0; --r)
-        put32(b.rows[r]);
+    putpatterndib(b);
     return freeslot();
 }
 
