@@ -2,8 +2,8 @@
 // link record between a control's window and its objects, the one routine
 // that runs an action text, the guard against actions that trigger
 // themselves, text changes at the caret, list mapping, positions, Enter and
-// Esc routing, focus memory, edit-menu states and default-value
-// specifications.
+// Esc routing, focus memory, edit-menu states and the numbers of default-value
+// texts.
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -541,7 +541,7 @@ void dlg_editmenu(pal_hwnd field, pal_hmenu menu)
     pal_enablemenuitem(menu, 147, MF_BYCOMMAND | (pal_isclipboardformatavailable(PAL_CF_TEXT) ? MF_ENABLED : MF_GRAYED));
 }
 
-// ---- Default-value specifications ------------------------------------------------------------
+// ---- Default-value texts ---------------------------------------------------------------------
 
 double dlg_valuespec(const char* text, std::string& indication)
 {

@@ -518,7 +518,7 @@ TEST_F(ActionTest, SetPosition)
     EXPECT_EQ(cls_evalin("setpos 1 2", e2_), 111);
 }
 
-TEST_F(ActionTest, DefaultValueSpecifications)
+TEST_F(ActionTest, DefaultValueTexts)
 {
     mac_set("G1", "12");
     mac_set("G2", "twelve");

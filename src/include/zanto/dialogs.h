@@ -115,8 +115,10 @@ int dlg_raiseowner(pal_hwnd window);
 void dlg_rememberfocus(pal_hwnd window);
 void dlg_editmenu(pal_hwnd field, pal_hmenu menu);
 
-// The value of a default-value specification; indication is set non-empty
-// when the specification gave a value.
+// The number a control's default-value text stands for: "c(name)", "r(name)",
+// "e(name)" or "s(name)", "global name", "literal n" or a plain number;
+// missing when it names nothing usable.  indication receives the name or the
+// text read, empty when there was none.
 double dlg_valuespec(const char* text, std::string& indication);
 
 // ---- Member access ---------------------------------------------------------------------------
