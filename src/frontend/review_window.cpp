@@ -244,14 +244,7 @@ pal_lresult frameproc(pal_hwnd h, unsigned msg, pal_wparam wp, pal_lparam lp) {
         rw.list = 0;
         rw.listproc = nullptr;
         rw.frame = 0;
-        int shown, x, y, w, hh;
-        win_getplacement(slot(), &shown, &x, &y, &w, &hh);
-        win_setplacement(slot(), 0, x, y, w, hh);
-        if (rw.alone) {
-            // Closed by itself: the main window and the Command window come forward.
-            if (win_state.frame) pal_bringwindowtotop(win_state.frame);
-            cmdw_show();
-        }
+        win_sidedestroyed(slot(), rw.alone);
         return 0;
     }
     case WM_CLOSE:

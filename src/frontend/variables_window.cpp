@@ -319,13 +319,7 @@ pal_lresult frameproc(pal_hwnd h, unsigned msg, pal_wparam wp, pal_lparam lp) {
     }
     case WM_DESTROY: {
         vw.frame = 0;
-        int shown, x, y, w, hh;
-        win_getplacement(slot(), &shown, &x, &y, &w, &hh);
-        win_setplacement(slot(), 0, x, y, w, hh);
-        if (vw.alone) {
-            if (win_state.frame) pal_bringwindowtotop(win_state.frame);
-            cmdw_show();
-        }
+        win_sidedestroyed(slot(), vw.alone);
         return 0;
     }
     case WM_CLOSE:

@@ -259,6 +259,16 @@ std::vector<std::string> win_runningtitles() {
     return titles;
 }
 
+void win_sidedestroyed(int slot, bool alone) {
+    int shown, x, y, w, hh;
+    win_getplacement(slot, &shown, &x, &y, &w, &hh);
+    win_setplacement(slot, 0, x, y, w, hh);
+    if (alone) {
+        if (win_state.frame) pal_bringwindowtotop(win_state.frame);
+        cmdw_show();
+    }
+}
+
 pal_hwnd win_placeside(int slot, pal_hwnd frame, bool floating, const char* wclass, const char* title, int force) {
     int shown = 0, x = 0, y = 0, w = 0, h = 0;
     win_getplacement(slot, &shown, &x, &y, &w, &h);

@@ -197,6 +197,10 @@ void win_showonscreen(pal_hwnd hwnd, int show);
 // hidden an existing window is closed. Returns the window created, or a null
 // handle when none was.
 pal_hwnd win_placeside(int slot, pal_hwnd frame, bool floating, const char* wclass, const char* title, int force);
+// A side window's destruction: its slot keeps the place and says hidden; one
+// the user closed by itself (alone) brings the main window and the Command
+// window forward.
+void win_sidedestroyed(int slot, bool alone);
 bool win_exedir(std::string& dir);
 bool win_exefile(std::string& name);
 bool win_isxp();
