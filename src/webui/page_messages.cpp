@@ -98,6 +98,12 @@ bool page_decode(std::string_view bytes, page_msg& out, std::string& why) {
     } else if (t == "scroll") {
         out.kind = page_kind::scroll;
         out.code = r.num("code", 0, 8), out.pos = r.num("pos", 0, 0xffff);
+    } else if (t == "syscmd") {
+        out.kind = page_kind::syscmd;
+        // Only the caption's buttons: minimise, maximise, restore.
+        out.code = r.num("code", 0, 0xffff);
+        if (r.ok && out.code != 0xF020 && out.code != 0xF030 && out.code != 0xF120)
+            return r.fail("code", "minimise, maximise or restore expected");
     } else if (t == "tool") {
         out.kind = page_kind::tool;
         out.id = r.num("id", 1, 0xffff);

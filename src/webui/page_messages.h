@@ -19,6 +19,7 @@ enum class page_kind {
     wheel,    // a pane's wheel: delta
     scroll,   // a pane's scroll bar: code, pos
     tool,     // a toolbar button clicked: id (the button's command)
+    syscmd,   // a caption button: code (minimise, maximise or restore)
 };
 struct page_msg {
     page_kind kind = page_kind::key;

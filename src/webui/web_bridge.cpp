@@ -63,7 +63,10 @@ json window_entry(pal_hwnd h, int z) {
               {"x", r.left - o.x}, {"y", r.top - o.y}, {"cx", r.right - r.left}, {"cy", r.bottom - r.top},
               // the client area inside the panel
               {"ix", c.x - r.left}, {"iy", c.y - r.top}, {"icx", client.right}, {"icy", client.bottom},
-              {"z", z}};
+              {"z", z},
+              // the window's flags: a disabled window takes no input, a
+              // minimised one shows its caption only
+              {"en", pal_iswindowenabled(h)}, {"min", pal_isiconic(h)}, {"max", pal_iszoomed(h)}};
     if (h == resw_frame() && resw_pane()) {
         const pal_rect pr = pal_getplacementrect(resw_pane());
         // icx: the width left of the pane's scroll bar.
@@ -78,18 +81,35 @@ json window_entry(pal_hwnd h, int z) {
     return j;
 }
 
-std::string windows_message() {
-    json list = json::array();
-    int z = 0;
+// The windows the page shows as panels: the desk's children and the
+// captioned windows the frame owns (the Review window when it floats).
+std::vector<pal_hwnd> shown_windows() {
+    std::vector<pal_hwnd> out;
     if (win_state.desk && pal_iswindow(win_state.desk))
         for (pal_hwnd h : pal_children(win_state.desk))
-            if (pal_iswindowvisible(h)) list.push_back(window_entry(h, z++));
-    // Floating windows owned by the frame (the Review window when it floats).
+            if (pal_iswindowvisible(h)) out.push_back(h);
     for (pal_hwnd h : pal_toplevelwindows())
         if (h != win_state.frame && pal_iswindowvisible(h) && pal_getparent(h) == win_state.frame &&
             (pal_getwindowlong(h, GWL_STYLE) & WS_CAPTION) == WS_CAPTION)
-            list.push_back(window_entry(h, z++));
+            out.push_back(h);
+    return out;
+}
+
+bool shown_window(pal_hwnd w) {
+    for (pal_hwnd h : shown_windows())
+        if (h == w) return true;
+    return false;
+}
+
+std::string windows_message() {
+    json list = json::array();
+    int z = 0;
+    for (pal_hwnd h : shown_windows()) list.push_back(window_entry(h, z++));
     json d = {{"t", "windows"}, {"list", list}, {"focus", pal_getfocus()}};
+    // The frame is the page: its title and flags (minimised, disabled under a modal box).
+    if (win_state.frame && pal_iswindow(win_state.frame))
+        d["frame"] = {{"h", win_state.frame}, {"title", pal_getwindowtext(win_state.frame)},
+                      {"en", pal_iswindowenabled(win_state.frame)}, {"min", pal_isiconic(win_state.frame)}};
     if (win_state.desk && pal_iswindow(win_state.desk)) {
         const pal_rect r = pal_getclientrect(win_state.desk);
         d["desk"] = {{"cx", r.right}, {"cy", r.bottom}};
@@ -274,6 +294,12 @@ bool web_bridge_apply(const page_msg& m) {
         break;
     case page_kind::scroll:
         pal_postmessage(w, WM_VSCROLL, pal_makewparam(static_cast<unsigned>(m.code), static_cast<unsigned>(m.pos)), 0);
+        break;
+    case page_kind::syscmd:
+        // Minimise, maximise or restore, as the caption's buttons do: only
+        // the frame and the windows the page shows.
+        if (w != win_state.frame && !shown_window(w)) return false;
+        pal_postmessage(w, WM_SYSCOMMAND, static_cast<pal_wparam>(m.code), 0);
         break;
     case page_kind::tool:
         // A grey or hidden button does nothing, as in pal.

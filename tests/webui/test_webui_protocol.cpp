@@ -176,6 +176,10 @@ TEST(WebPageMessages, DecoderTable) {
         {R"({"t":"tool","w":5})", false, page_kind::key},
         {R"({"t":"tool","w":5,"id":0})", false, page_kind::key},
         {R"({"t":"tool","w":5,"id":65536})", false, page_kind::key},
+        {R"({"t":"syscmd","w":5,"code":61472})", true, page_kind::syscmd},    // minimise
+        {R"({"t":"syscmd","w":5,"code":61728})", true, page_kind::syscmd},    // restore
+        {R"({"t":"syscmd","w":5,"code":61536})", false, page_kind::key},      // close: not from the page
+        {R"({"t":"syscmd","w":5})", false, page_kind::key},
         {R"({)", false, page_kind::key},
         {R"([1,2])", false, page_kind::key},
         {R"({"t":"run","w":5,"text":"shell rm -rf /"})", false, page_kind::key},

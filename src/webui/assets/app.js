@@ -52,6 +52,7 @@ function place(el, x, y, cx, cy) {
   el.style.height = `${cy}px`;
 }
 
+const CAPTION = 22;   // a minimised panel's height: its caption and border
 function makePanel(w) {
   const el = document.createElement('div');
   el.className = 'panel';
@@ -61,19 +62,65 @@ function makePanel(w) {
   client.className = 'client';
   const sizer = document.createElement('div');
   sizer.className = 'sizer';
+  const title = document.createElement('span');
+  title.className = 'title';
+  caption.append(title, captionButton('min', '_', 'Minimize', SC.minimize, w),
+                 captionButton('restore', '\u25a1', 'Restore', SC.restore, w));
   el.append(caption, client, sizer);
   desk.append(el);
-  const p = { el, caption, client, sizer, w };
+  const p = { el, caption, title, client, sizer, w };
   dragger(caption, p, false);
   dragger(sizer, p, true);
   return p;
 }
 
+// The caption's buttons ask the program to minimise or restore the window
+// (WM_SYSCOMMAND); the program decides and the page shows its flags.
+const SC = { minimize: 0xF020, maximize: 0xF030, restore: 0xF120 };
+function captionButton(cls, text, tip, code, w) {
+  const b = document.createElement('button');
+  b.className = `capbtn ${cls}`;
+  b.textContent = text;
+  b.title = tip;
+  b.addEventListener('pointerdown', (ev) => ev.stopPropagation());
+  b.addEventListener('click', () => send({ t: 'syscmd', w: w.h, code }));
+  return b;
+}
+
+// The frame is the page: minimised, it shows only a bar to restore it; while
+// it is disabled (a modal box is up) the desk takes no input.
+const frameBar = document.createElement('div');
+frameBar.id = 'framebar';
+frameBar.className = 'hidden';
+let frameHandle = 0;
+{
+  const t = document.createElement('span');
+  t.className = 'title';
+  const b = document.createElement('button');
+  b.className = 'restore';
+  b.textContent = 'Restore';
+  b.addEventListener('click', () => { if (frameHandle) send({ t: 'syscmd', w: frameHandle, code: SC.restore }); });
+  frameBar.append(t, b);
+  document.body.append(frameBar);
+}
+function onFrame(f) {
+  frameHandle = f ? f.h : 0;
+  const min = !!(f && f.min);
+  frameBar.classList.toggle('hidden', !min);
+  frameBar.firstChild.textContent = f ? f.title : '';
+  desk.classList.toggle('hidden', min);
+  desk.classList.toggle('disabled', !!(f && !f.en));
+  if (f && f.title) document.title = f.title;
+}
+
 // Dragging a caption moves the window, dragging the corner sizes it; the new
 // rectangle goes to the program, which places the panel.
 function dragger(handle, p, sizing) {
-  handle.addEventListener('mousedown', (ev) => {
+  handle.addEventListener('pointerdown', (ev) => {
+    if (ev.button !== 0) return;
     ev.preventDefault();
+    // The drag's moves go to the handle alone, not to the panes under it.
+    handle.setPointerCapture(ev.pointerId);
     const start = { x: ev.clientX, y: ev.clientY };
     const r0 = { x: p.w.x, y: p.w.y, cx: p.w.cx, cy: p.w.cy };
     const move = (e) => {
@@ -84,13 +131,15 @@ function dragger(handle, p, sizing) {
       p.pending = r;
     };
     const up = () => {
-      window.removeEventListener('mousemove', move);
-      window.removeEventListener('mouseup', up);
+      handle.removeEventListener('pointermove', move);
+      handle.removeEventListener('pointerup', up);
+      handle.removeEventListener('pointercancel', up);
       if (p.pending) send({ t: 'rect', w: p.w.h, ...p.pending, sizing });
       p.pending = null;
     };
-    window.addEventListener('mousemove', move);
-    window.addEventListener('mouseup', up);
+    handle.addEventListener('pointermove', move);
+    handle.addEventListener('pointerup', up);
+    handle.addEventListener('pointercancel', up);
   });
 }
 
@@ -101,8 +150,11 @@ function onWindows(m) {
     let p = panels.get(w.h);
     if (!p) { p = makePanel(w); panels.set(w.h, p); }
     p.w = w;
-    p.caption.textContent = w.title;
-    place(p.el, w.x, w.y, w.cx, w.cy);
+    p.title.textContent = w.title;
+    p.el.classList.toggle('min', !!w.min);
+    p.el.classList.toggle('disabled', w.en === false);
+    // A minimised window shows its caption only, where it stood.
+    place(p.el, w.x, w.y, w.cx, w.min ? CAPTION : w.cy);
     place(p.client, w.ix, w.iy, w.icx, w.icy);
     p.el.style.zIndex = String(1000 - w.z);
     if (w.pane) results.attach(p.client, w.pane);
@@ -111,6 +163,7 @@ function onWindows(m) {
   for (const [h, p] of panels) {
     if (!seen.has(h)) { p.el.remove(); panels.delete(h); }
   }
+  onFrame(m.frame);
   if (m.focus === cmdline.h && document.activeElement !== cmdline.input) cmdline.input.focus();
 }
 
