@@ -271,7 +271,11 @@ bool web_bridge_apply(const page_msg& m) {
         }
         break;
     case page_kind::rect: {
-        const pal_point o = desk_origin();
+        // The page places panels in the desk's client coordinates: a desk
+        // window is moved in those, a top-level one in the screen's.
+        const bool child = (pal_getwindowlong(w, GWL_STYLE) & WS_CHILD) != 0;
+        if (child && pal_getparent(w) != win_state.desk) return false;
+        const pal_point o = child ? pal_point{0, 0} : desk_origin();
         pal_rect r;
         r.left = static_cast<int>(m.x) + o.x, r.top = static_cast<int>(m.y) + o.y;
         r.right = r.left + static_cast<int>(m.cx), r.bottom = r.top + static_cast<int>(m.cy);

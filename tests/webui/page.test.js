@@ -89,6 +89,8 @@ sessionTest(test, 'keys from the Command line complete names, and a dragged bord
     await page.mouse.move(box.x + 5 + dx, box.y + 5, { steps: 4 });
     await page.mouse.up();
   };
+  const results = page.locator('.panel:has(.pane)');
+  const at0 = await results.boundingBox();
   let cols = await linesize();
   let cw = await page.$eval('#measure', (m) => Math.max(1, Math.round(m.getBoundingClientRect().width / 10)));
   for (let i = 0; i < 4 && cols !== 60; ++i) {
@@ -99,6 +101,17 @@ sessionTest(test, 'keys from the Command line complete names, and a dragged bord
     cols = now;
   }
   assert.equal(cols, 60);
+  // Sizing kept the window where it stood; dragging its caption moves it by the drag.
+  const at1 = await results.boundingBox();
+  assert.deepEqual([at1.x, at1.y], [at0.x, at0.y]);
+  await page.mouse.move(at1.x + 60, at1.y + 8);
+  await page.mouse.down();
+  await page.mouse.move(at1.x + 90, at1.y + 28, { steps: 3 });
+  await page.mouse.up();
+  await until(async () => {
+    const b = await results.boundingBox();
+    return b.x === at1.x + 30 && b.y === at1.y + 20 && b.width === at1.width;
+  }, 'the window moved by the drag');
 });
 
 sessionTest(test, 'the --more-- button and keys answer the wait', async (s) => {
