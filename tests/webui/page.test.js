@@ -14,7 +14,7 @@ async function runColour(row, page) {
     const s = d.querySelector('span');
     const cls = [...s.classList].find((c) => /^c[0-7]$/.test(c));
     return { cls, colour: getComputedStyle(s).color,
-      scheme: getComputedStyle(document.documentElement).getPropertyValue(`--${cls}`).trim() };
+      scheme: getComputedStyle(s).getPropertyValue(`--${cls}`).trim() };
   });
 }
 const rgb = (hex) => `rgb(${parseInt(hex.slice(1, 3), 16)}, ${parseInt(hex.slice(3, 5), 16)}, ${parseInt(hex.slice(5, 7), 16)})`;
@@ -83,13 +83,13 @@ sessionTest(test, 'keys from the Command line complete names, and a dragged bord
     }, 'the line size'));
   };
   const drag = async (dx) => {
-    const box = await page.locator('.panel:has(.pane) .sizer').boundingBox();
+    const box = await page.locator('.panel.results .sizer').boundingBox();
     await page.mouse.move(box.x + 5, box.y + 5);
     await page.mouse.down();
     await page.mouse.move(box.x + 5 + dx, box.y + 5, { steps: 4 });
     await page.mouse.up();
   };
-  const results = page.locator('.panel:has(.pane)');
+  const results = page.locator('.panel.results');
   const at0 = await results.boundingBox();
   let cols = await linesize();
   let cw = await page.$eval('#measure', (m) => Math.max(1, Math.round(m.getBoundingClientRect().width / 10)));
@@ -164,10 +164,10 @@ sessionTest(test, 'at line gap 1 a table\'s vertical rule has no gap between row
 sessionTest(test, 'window flags: a minimised window shows its caption, and the frame minimises to a bar', async (s) => {
   const { page } = s;
   await s.run('display "still here"');
-  const results = page.locator('.panel:has(.pane)');
+  const results = page.locator('.panel.results');
   await results.locator('.capbtn.min').click();
   await until(async () => (await results.getAttribute('class')).includes('min'), 'the Results window minimised');
-  assert.equal(await page.isVisible('.pane'), false);
+  assert.equal(await page.isVisible('.panel.results .pane'), false);
   const h = (await results.boundingBox()).height;
   assert.ok(h < 40, String(h));
   await results.locator('.capbtn.restore').click();
@@ -192,7 +192,7 @@ sessionTest(test, 'a second page takes over, and a reload shows the same rows', 
   await s.page.waitForSelector('#notice:not(.hidden)');
   assert.match(await s.page.textContent('#notice'), /another page/);
   await second.reload();
-  await second.waitForSelector('.pane .row');
+  await second.waitForSelector('.panel.results .pane .row');
   await s.row('42', second);
   await s.type('display 1+1', second);
   await s.row('2', second);

@@ -91,7 +91,7 @@ class Session {
   async open(page) {
     await page.goto(this.url);
     await page.waitForSelector('.cmdline', { timeout: WAIT });
-    await page.waitForSelector('.pane .row', { timeout: WAIT });
+    await page.waitForSelector('.panel.results .pane .row', { timeout: WAIT });
   }
 
   async newPage() {
@@ -103,14 +103,14 @@ class Session {
 
   // The Results pane's rows as texts.
   rows(page = this.page) {
-    return page.$$eval('.pane .row', (ds) => ds.map((d) => d.textContent.replace(/\u00a0/g, ' ')));
+    return page.$$eval('.panel.results .pane .row', (ds) => ds.map((d) => d.textContent.replace(/\u00a0/g, ' ')));
   }
 
   // Waits for a row whose text is text (trailing blanks ignored); returns its element.
   async row(text, page = this.page) {
     await until(async () => (await this.rows(page)).some((r) => r.trimEnd() === text),
       `a row "${text}" (rows: ${JSON.stringify((await this.rows(page).catch(() => [])).slice(-8))})`);
-    const all = await page.$$('.pane .row');
+    const all = await page.$$('.panel.results .pane .row');
     for (let i = all.length - 1; i >= 0; --i)
       if ((await all[i].textContent()).replace(/\u00a0/g, ' ').trimEnd() === text) return all[i];
     return null;
