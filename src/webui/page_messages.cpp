@@ -93,6 +93,8 @@ bool page_decode(std::string_view bytes, page_msg& out, std::string& why) {
         out.x = r.num("x", -COORD, COORD), out.y = r.num("y", -COORD, COORD);
         out.cx = r.num("cx", 0, COORD), out.cy = r.num("cy", 0, COORD);
         out.sizing = r.flag("sizing");
+        // The edge dragged: right (2), bottom (6) or the bottom-right corner (8, the default).
+        out.code = j.contains("edge") ? r.num("edge", 1, 8) : 8;
     } else if (t == "mouse") {
         out.kind = page_kind::mouse;
         const std::string a = r.str("a");

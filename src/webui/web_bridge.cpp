@@ -84,6 +84,17 @@ pal_hwnd text_pane_of(pal_hwnd h) {
 
 bool is_graph(pal_hwnd h) { return pal_getclassname(h) == GRWIN_CLASS; }
 
+// A press in a window, as the window system handles it: the desk window
+// holding it comes to the top and the window gets the focus.
+void press_activates(pal_hwnd w) {
+    pal_hwnd top = w;
+    while (top && pal_getparent(top) != win_state.desk && (pal_getwindowlong(top, GWL_STYLE) & WS_CHILD))
+        top = pal_getparent(top);
+    if (top && pal_getparent(top) == win_state.desk && pal_gettopwindow(win_state.desk) != top)
+        pal_bringwindowtotop(top);
+    if (pal_getfocus() != w) pal_setfocus(w);
+}
+
 // Windows the page draws itself: the text panes, the Command line, the desk.
 bool drawn_apart(pal_hwnd h) {
     if (h == win_state.desk || h == cmdw_edit()) return true;
@@ -94,12 +105,15 @@ bool drawn_apart(pal_hwnd h) {
 // frame's other visible top-level windows (the Review window floating,
 // dialogs, property sheets, the drop-down variable list).
 std::vector<pal_hwnd> shown_windows() {
+    // pal lists windows top first; the page stacks later panels above, so
+    // each list goes bottom first, and the top-level windows above the desk's.
     std::vector<pal_hwnd> out;
-    if (win_state.desk && pal_iswindow(win_state.desk))
-        for (pal_hwnd h : pal_children(win_state.desk))
-            if (pal_iswindowvisible(h)) out.push_back(h);
-    std::vector<pal_hwnd> tops = pal_toplevelwindows();
-    // pal lists them top first; the page stacks later panels above.
+    if (win_state.desk && pal_iswindow(win_state.desk)) {
+        const std::vector<pal_hwnd> kids = pal_children(win_state.desk);
+        for (auto it = kids.rbegin(); it != kids.rend(); ++it)
+            if (pal_iswindowvisible(*it)) out.push_back(*it);
+    }
+    const std::vector<pal_hwnd> tops = pal_toplevelwindows();
     for (auto it = tops.rbegin(); it != tops.rend(); ++it)
         if (*it != win_state.frame && pal_iswindowvisible(*it)) out.push_back(*it);
     return out;
@@ -378,7 +392,7 @@ bool web_bridge_apply(const page_msg& m) {
         pal_rect r;
         r.left = static_cast<int>(m.x) + o.x, r.top = static_cast<int>(m.y) + o.y;
         r.right = r.left + static_cast<int>(m.cx), r.bottom = r.top + static_cast<int>(m.cy);
-        pal_user_moveresize(w, r, m.sizing);
+        pal_user_moveresize(w, r, m.sizing, static_cast<unsigned>(m.code));
         break;
     }
     case page_kind::mouse: {
@@ -387,8 +401,7 @@ bool web_bridge_apply(const page_msg& m) {
         // as a shifted one does.
         const view_window* v = pane_record(w);
         if (!v) return false;
-        // A press in a pane gives it the focus, as a click does.
-        if (m.action == 0 && pal_getfocus() != w) pal_setfocus(w);
+        if (m.action == 0) press_activates(w);
         const int x = v->leftmargin + static_cast<int>(m.col) * v->charwidth + v->charwidth / 2;
         const int y = v->topmargin + static_cast<int>(m.row) * v->lineheight + v->lineheight / 2;
         static const unsigned msgs[] = {WM_LBUTTONDOWN, WM_MOUSEMOVE, WM_LBUTTONUP};
@@ -423,7 +436,7 @@ bool web_bridge_apply(const page_msg& m) {
         static const unsigned msgs[] = {WM_LBUTTONDOWN, WM_LBUTTONUP, WM_LBUTTONDBLCLK, WM_MOUSEMOVE, WM_MOUSELEAVE,
                                         WM_MBUTTONDOWN, WM_MBUTTONUP, WM_RBUTTONDOWN, WM_RBUTTONUP};
         const pal_wparam wp = (m.action == pm_down || m.action == pm_dblclick ? MK_LBUTTON : 0) | (m.shift ? MK_SHIFT : 0);
-        if ((m.action == pm_down || m.action == pm_rdown) && pal_getfocus() != w) pal_setfocus(w);
+        if (m.action == pm_down || m.action == pm_rdown || m.action == pm_mdown) press_activates(w);
         pal_postmessage(w, msgs[m.action], wp, pal_makelparam(static_cast<int>(m.x), static_cast<int>(m.y)));
         break;
     }

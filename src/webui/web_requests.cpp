@@ -186,8 +186,14 @@ std::string web_clipboard_message(bool whole) {
     // What was there before the page connected is not the page's to copy.
     if (first || whole) return {};
     std::string text, html;
-    pal_getclipboarddata("text", text);
+    if (!pal_openclipboard(0)) return {};
+    pal_getclipboarddata(PAL_CF_TEXT, text);
     pal_getclipboarddata("HTML Format", html);
+    pal_closeclipboard();
+    // "HTML Format" carries a header of offsets before the document: the
+    // browser takes the document.
+    if (const std::size_t at = html.find("<html"); at != std::string::npos) html.erase(0, at);
+    else if (const std::size_t at2 = html.find("<HTML"); at2 != std::string::npos) html.erase(0, at2);
     json j = {{"t", "clip"}, {"text", text}};
     if (!html.empty()) j["html"] = html;
     return j.dump(-1, ' ', false, json::error_handler_t::replace);
@@ -250,7 +256,7 @@ bool web_requests_apply(const page_msg& m) {
         }
         if (pal_openclipboard(m.w)) {
             pal_emptyclipboard();
-            pal_setclipboarddata("text", m.text);
+            pal_setclipboarddata(PAL_CF_TEXT, m.text);
             pal_closeclipboard();
         }
         // The copy the page made is the page's already: no echo back.

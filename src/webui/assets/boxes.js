@@ -11,7 +11,7 @@ layer.id = 'requests';
 document.body.append(layer);
 const shown = new Map();   // request id -> node
 
-const ICONS = { stop: '\u26d4', question: '?', exclamation: '!', information: 'i' };
+const ICONS = { stop: '\u00d7', question: '?', exclamation: '!', information: 'i' };
 const IDCANCEL = 2, IDOK = 1;
 
 function answer(id, code, extra = {}) { send({ t: 'answer', w: id, code, ...extra }); }
@@ -98,6 +98,8 @@ function fontDialog(r) {
 on('requests', (m) => {
   const live = new Set(m.list.map((r) => r.id));
   for (const [id, n] of shown) if (!live.has(id)) { n.remove(); shown.delete(id); }
+  // Shown before the boxes are made, so that a menu can measure itself.
+  if (m.list.length) layer.classList.remove('hidden');
   for (const r of m.list) {
     if (shown.has(r.id)) continue;
     let n;

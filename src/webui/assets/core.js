@@ -104,3 +104,9 @@ export function menuLabel(text) {
   if (keys) out.append(el('span', 'keys', keys));
   return out;
 }
+
+// An address the program asks the page to open (a browser link): http and
+// https only, in a new tab without opener or referrer.
+on('open', (m) => {
+  if (/^https?:\/\//i.test(m.url)) window.open(m.url, '_blank', 'noopener,noreferrer');
+});

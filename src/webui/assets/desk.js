@@ -24,19 +24,25 @@ function captionButton(cls, text, tip, code, p) {
 
 function makePanel(w) {
   const p = { w, el: el('div', 'panel'), caption: el('div', 'caption'), title: el('span', 'title'),
-              client: el('div', 'client'), sizer: el('div', 'sizer') };
+              client: el('div', 'client'), sizer: el('div', 'sizer'),
+              right: el('div', 'edge e'), bottom: el('div', 'edge s') };
   p.el.dataset.h = w.h;
   p.el.dataset.cls = w.cls;
   p.caption.append(p.title, captionButton('min', '_', 'Minimize', SC.minimize, p),
                    captionButton('restore', '\u25a1', 'Restore', SC.restore, p));
-  p.el.append(p.caption, p.client, p.sizer);
+  p.el.append(p.caption, p.client, p.right, p.bottom, p.sizer);
   desk.append(p.el);
-  dragger(p.caption, p, false);
-  dragger(p.sizer, p, true);
+  dragger(p.caption, p, 0);
+  dragger(p.right, p, EDGE.right);
+  dragger(p.bottom, p, EDGE.bottom);
+  dragger(p.sizer, p, EDGE.corner);
   return p;
 }
 
-function dragger(handle, p, sizing) {
+// The edges a drag may size by, as the program numbers them.
+const EDGE = { right: 2, bottom: 6, corner: 8 };
+function dragger(handle, p, edge) {
+  const sizing = edge !== 0;
   handle.addEventListener('pointerdown', (ev) => {
     if (ev.button !== 0) return;
     ev.preventDefault();
@@ -46,7 +52,8 @@ function dragger(handle, p, sizing) {
     const r0 = { x: p.w.x, y: p.w.y, cx: p.w.cx, cy: p.w.cy };
     const move = (e) => {
       const dx = e.clientX - start.x, dy = e.clientY - start.y;
-      const r = sizing ? { x: r0.x, y: r0.y, cx: Math.max(0, r0.cx + dx), cy: Math.max(0, r0.cy + dy) }
+      const r = sizing ? { x: r0.x, y: r0.y, cx: Math.max(0, r0.cx + (edge === EDGE.bottom ? 0 : dx)),
+                           cy: Math.max(0, r0.cy + (edge === EDGE.right ? 0 : dy)) }
                        : { x: r0.x + dx, y: r0.y + dy, cx: r0.cx, cy: r0.cy };
       place(p.el, r.x, r.y, r.cx, r.cy);
       p.pending = r;
@@ -55,7 +62,7 @@ function dragger(handle, p, sizing) {
       handle.removeEventListener('pointermove', move);
       handle.removeEventListener('pointerup', up);
       handle.removeEventListener('pointercancel', up);
-      if (p.pending) send({ t: 'rect', w: p.w.h, ...p.pending, sizing });
+      if (p.pending) send({ t: 'rect', w: p.w.h, ...p.pending, sizing, ...(sizing ? { edge } : {}) });
       p.pending = null;
     };
     handle.addEventListener('pointermove', move);

@@ -37,7 +37,8 @@ function popup(list, x, y, choose, cls, onSub) {
         box.append(child);
       });
     } else if (!it.grey) {
-      row.addEventListener('click', (ev) => { ev.stopPropagation(); choose(it.id); });
+      // Chosen on the button's release, as menus are.
+      row.addEventListener('mouseup', (ev) => { if (ev.button === 0) { ev.stopPropagation(); choose(it.id); } });
     }
     row.dataset.id = it.id || '';
     box.append(row);
@@ -67,7 +68,7 @@ function openTop(i, button) {
     'bar', (sub) => send({ t: 'menu', w: frame, a: 'open', id: sub }));
   node.dataset.sub = it.sub;
   document.body.append(node);
-  open = { index: i, sub: it.sub, node, button };
+  open = { index: i, sub: it.sub, node, button, json: JSON.stringify(it.items) };
 }
 
 on('menubar', (m) => {
@@ -85,7 +86,7 @@ on('menubar', (m) => {
   // An open popup shows the states the program set on opening it.
   if (open) {
     const fresh = findSub(open.sub);
-    if (fresh) {
+    if (fresh && JSON.stringify(fresh) !== open.json) {
       const b = bar.children[open.index];
       const keep = open;
       const node = popup(fresh, keep.node.style.left.replace('px', ''), keep.node.style.top.replace('px', ''),
@@ -94,7 +95,7 @@ on('menubar', (m) => {
       node.dataset.sub = keep.sub;
       keep.node.replaceWith(node);
       if (b) b.classList.add('open');
-      open = { ...keep, node, button: b };
+      open = { ...keep, node, button: b, json: JSON.stringify(fresh) };
     }
   }
 });

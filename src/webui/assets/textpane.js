@@ -38,6 +38,16 @@ class TextPane {
     this.el.addEventListener('mousedown', mouse('down'));
     this.el.addEventListener('mousemove', mouse('move'));
     this.el.addEventListener('mouseup', mouse('up'));
+    // The right button: the program's context menu, at the pixel.
+    this.el.addEventListener('contextmenu', (ev) => {
+      ev.preventDefault();
+      const r = this.el.getBoundingClientRect();
+      const at = { x: Math.round(ev.clientX - r.left), y: Math.round(ev.clientY - r.top) };
+      // The pointer's place first: the menu opens where the program last saw it.
+      send({ t: 'pmouse', w: this.h, a: 'move', ...at });
+      send({ t: 'pmouse', w: this.h, a: 'rdown', ...at });
+      send({ t: 'pmouse', w: this.h, a: 'rup', ...at });
+    });
     // Links are the program's: the browser follows none.
     this.el.addEventListener('click', (ev) => ev.preventDefault());
     this.el.addEventListener('auxclick', (ev) => ev.preventDefault());
