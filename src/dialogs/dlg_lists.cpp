@@ -286,7 +286,7 @@ int cr_lists(std::string& contents, cls_h dialog, std::string& values)
         return 0;
     }
     case source::ereturn: {
-        if (!nobj_lookup(ename.c_str(), NOBJ_E_MACRO))
+        if (res_e_find(ename.c_str()) != RES_KIND_MACRO)
             return 0;   // a number, a matrix or nothing: the array stays empty
         std::string text(5401, '\0');
         res_e_getmacro(ename.c_str(), text.data(), text.size());

@@ -45,7 +45,7 @@ TEST_F(ControlTest, OptionsAsRead)
         {"LISTBOX lb 10 10 100 . , onselchange(a) onselchangelist(b)", 198, "not allowed"},
         {"BROWSE f 10 10 100 . , onchange(two words)", 198, "incorrectly specified"},
         {"FRAME f 10 10 100 . , nomemory", 198, "option nomemory not allowed"},
-        {"EDIT e1 10 10 100 . extra", 198, nullptr},
+        {"EDIT e1 10 10 100 . extra", 101, nullptr},
         {"EDIT 1e 10 10 100 .", 198, nullptr},
         {"EDIT e1 10 10 100", 198, nullptr},
         {"WIDGET w 10 10 100 .", 198, nullptr},

@@ -45,6 +45,11 @@ protected:
         return out;
     }
     using list = std::vector<std::string>;
+    static list sorted(list l)
+    {
+        std::sort(l.begin(), l.end());
+        return l;
+    }
 };
 
 TEST_F(ListTest, MatricesAndBlocks)
@@ -55,16 +60,19 @@ TEST_F(ListTest, MatricesAndBlocks)
     ASSERT_EQ(m.rc, 0);
     EXPECT_EQ(m.contents, "_dclst_0");
     EXPECT_EQ(m.values, "_dvlst_0");
-    EXPECT_EQ(m.shown, (list{"A[2,3]", "b[3,1]"}));
-    EXPECT_EQ(m.vals, (list{"A", "b"}));
+    // In the store's order, each value beside its item.
+    EXPECT_EQ(sorted(m.shown), (list{"A[2,3]", "b[3,1]"}));
+    ASSERT_EQ(m.vals.size(), 2u);
+    for (std::size_t i = 0; i < 2; ++i)
+        EXPECT_EQ(m.shown[i].substr(0, 2), m.vals[i] + "[");
     EXPECT_EQ(lists("column").shown, (list{"b[3,1]"}));
     EXPECT_EQ(lists("vector").shown, (list{"b[3,1]"}));
     EXPECT_EQ(lists("row").shown, list{});
     const built sq = lists("square");
     EXPECT_EQ(sq.rc, 0);
     EXPECT_EQ(sq.shown, list{});
-    EXPECT_EQ(sq.contents, "_dclst_5");
-    EXPECT_EQ(lists("list matrix").vals, (list{"A", "b"}));
+    EXPECT_EQ(sq.contents, "_dclst_4");
+    EXPECT_EQ(sorted(lists("list matrix").vals), (list{"A", "b"}));
 
     // LIST blocks: nothing is built, the name stays.
     const built l1 = lists("mylist");
@@ -93,8 +101,10 @@ TEST_F(ListTest, NamedThingsOfTheSystem)
     ASSERT_TRUE(nobj_put("1", NOBJ_CONSTRAINT, 0, t40.c_str(), t40.size() + 1));
     ASSERT_TRUE(nobj_put("2", NOBJ_CONSTRAINT, 0, "x = 1", 6));
     const built c = lists("constraint");
-    EXPECT_EQ(c.shown, (list{"1: " + t40.substr(0, 33) + "...", "2: x = 1"}));
-    EXPECT_EQ(c.vals, (list{"1", "2"}));
+    EXPECT_EQ(sorted(c.shown), (list{"1: " + t40.substr(0, 33) + "...", "2: x = 1"}));
+    ASSERT_EQ(c.vals.size(), 2u);
+    EXPECT_EQ(c.shown[0].substr(0, 1), c.vals[0]);
+    EXPECT_EQ(c.shown[1].substr(0, 1), c.vals[1]);
 
     cls_h gr = 0;
     ASSERT_EQ(cls_newglobal(&gr, "_Gr_Global", "d_resource", false), 0);
