@@ -11,7 +11,8 @@ matrix A = (1,2\3,4)
 _dialog create full, debug
 display "`.full_dlg.btnok' `.full_dlg.ok1.label' `.full_dlg.hlp1.uaction'"
 display "`.full_dlg.main.cb.contents' `.full_dlg._dclst_0[1]' `.full_dlg._dvlst_0[1]'"
-display "`.full_dlg.choices[2]' `.full_dlg.command[1]'"
+display "`.full_dlg.choices[2]'"
+display `"`.full_dlg.command[1]'"'
 _dialog create unixonly
 _dialog create linux
 _dialog create nopos
