@@ -186,6 +186,26 @@ TEST_F(BuildTest, OpenDialogTable)
     EXPECT_EQ(g_destroyed, 5);
 }
 
+TEST_F(BuildTest, NothingToEvict)
+{
+    // The objects of the recorded dialogs went behind the table's back: the
+    // new dialog is refused after the box and released, and the table stays
+    // within maxdb.
+    settings.maxdb = 5;
+    for (int i = 0; i < 5; ++i) {
+        const std::string name = "d" + std::to_string(i);
+        ASSERT_EQ(dialog("create t " + name).rc, 0);
+        ASSERT_EQ(cls_dropbyname(name.c_str(), false), 0);
+    }
+    view_.texts.clear();
+    EXPECT_EQ(dialog("create t d5").rc, 1000);
+    ASSERT_EQ(view_.texts.size(), 1u);
+    EXPECT_NE(view_.texts[0].find("This error box should never appear."), std::string::npos);
+    EXPECT_FALSE(obj("d5"));
+    EXPECT_FALSE(dlgtab_has("d5"));
+    EXPECT_EQ(dlgtab_count(), 5);
+}
+
 TEST_F(BuildTest, ShowKeepsABackupCopy)
 {
     dlg_hooks.create_window = fake_window;

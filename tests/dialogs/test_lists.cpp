@@ -125,6 +125,21 @@ TEST_F(ListTest, NamedThingsOfTheSystem)
     EXPECT_EQ(lists("ereturn 1x").rc, 198);
 }
 
+TEST_F(ListTest, HeldEstimatesInSlotOrder)
+{
+    ASSERT_EQ(exec("set obs 10"), 0);
+    ASSERT_EQ(exec("generate x = _n"), 0);
+    ASSERT_EQ(exec("generate y = 2*x + mod(_n, 3)"), 0);
+    for (const char* name : {"first", "second", "third", "fourth"}) {
+        ASSERT_EQ(exec("regress y x"), 0);
+        ASSERT_EQ(exec(std::string("_estimates hold ") + name), 0) << name;
+    }
+    ASSERT_EQ(exec("_estimates drop second third"), 0);
+    EXPECT_EQ(lists("estimates").shown, (list{"first", "fourth"}));
+    exec("_estimates clear");
+    exec("drop _all");
+}
+
 TEST_F(ListTest, GraphStyleChoices)
 {
     write("color-red.style", "sequence 2\nlabel \"Red\"\n");
