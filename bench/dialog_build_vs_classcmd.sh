@@ -26,7 +26,7 @@ with open("big.dlg", "w") as f:
 with open("build.do", "w") as f:
     f.write("set rmsg on\n_dialog create big\nset rmsg off\n")
 with open("classes.do", "w") as f:
-    f.write("set rmsg on\nquietly {\n")
+    f.write("program define mk\n")
     f.write(".big = .d_resource.new\n")
     f.write('.big.Declare string rsrcname = "big_dlg"\n')
     f.write(f"forvalues p = 0/{pages - 1} {{\n")
@@ -39,13 +39,13 @@ with open("classes.do", "w") as f:
                  ("onclick", '""'), ("onchange", '""'), ("onreturnkey", '""')]:
         f.write(f"    .big.p`p'.c`c'.Declare string {m} = {v}\n")
     for m, v in [("nomemory", "0"), ("max", "20"), ("numonly", "0"), ("password", "0"), ("iStart", "."), ("iEnd", ".")]:
-        f.write(f"    .big.p`p'.c`c'.Declare double {m} = {v}\n")
+        f.write(f"    .big.p`p'.c`c'.Declare double {m}" + ("" if v == "." else f" = {v}") + "\n")
     f.write("  }\n}\n")
     f.write(f"forvalues k = 0/{programs - 1} {{\n")
     f.write('  .big.Declare array pg`k\' = {' + ", ".join(f'"put line {i}"' for i in range(5)) + "}\n")
-    f.write("}\n}\nset rmsg off\n")
+    f.write("}\nend\nset rmsg on\nmk\nset rmsg off\n")
 PY
 for run in build classes; do
     ZANTO_CONFIG_DIR="$work/cfg" ZANTOTMP="$work" "$zanto" -q -b do $run.do >/dev/null 2>&1 || true
-    echo "$run: $(tr -d '\r' < $run.log | grep -o 't=[0-9.]*' | head -3 | tr '\n' ' ')"
+    echo "$run: $(tr -d '\r' < $run.log | grep -o 't=[0-9.]*' | sed -n 2p)"
 done

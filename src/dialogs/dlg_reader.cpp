@@ -24,7 +24,7 @@ std::array<int, 4> g_lastpos{};
 
 // Position words: '-' and '+' belong to the word, '@' ends it.
 const char* const kPosDelims = tok_delims_nominus;
-// DEFINE values and VERSION numbers: '@', '-' and '+' belong to the word.
+// DEFINE values: '@', '-' and '+' belong to the word.
 constexpr char kValueDelims[] = " \\\"'`~:;,<>/?!|#$%^&*()=[]{}";
 
 std::string next_word(const char* delims = tok_delims_std) { return tok_next(delims); }
@@ -67,7 +67,7 @@ int open_file(dlg_parse& p, const std::string& name, const char* ext)
 
 int st_version(dlg_parse& p)
 {
-    const std::string number = next_word(kValueDelims);
+    const std::string number = next_word(tok_delims_nominus);
     if (number.empty()) {
         dlg_debug("VERSION statement missing version number");
         return 198;
