@@ -294,6 +294,18 @@ TEST_F(BuildTest, PredictDialogs)
     EXPECT_EQ(dlg_invoke("predict"), 301);
     ASSERT_EQ(view_.texts.size(), 1u);
     EXPECT_NE(view_.texts[0].find("Unable to invoke predict dialog;"), std::string::npos);
+
+    // The menus report what dlg_invoke has not reported already.
+    view_.texts.clear();
+    const int rc = dlg_invoke("absent");
+    EXPECT_EQ(rc, 601);
+    dlg_invokeerror(rc, "absent");
+    dlg_invokeerror(301, "predict");
+    dlg_invokeerror(1000, "absent");
+    ASSERT_EQ(view_.texts.size(), 1u);
+    EXPECT_NE(view_.texts[0].find("Unable to invoke absent dialog"), std::string::npos);
+    EXPECT_NE(view_.texts[0].find("(error 601)"), std::string::npos);
+    EXPECT_EQ(dlg_invoke("../x"), 198);
 }
 
 }  // namespace
