@@ -252,6 +252,23 @@ TEST_F(BuildTest, ShowKeepsABackupCopy)
     EXPECT_EQ(name, "_dlg__1");
 }
 
+TEST_F(BuildTest, NoFreeBackupName)
+{
+    // Every backup name up to 100000 taken: the window is made, no copy,
+    // and CLSBCK stays empty.
+    for (int i = 0; i <= 100000; ++i) {
+        cls_h h = 0;
+        ASSERT_EQ(cls_newdbl(&h, ("_dlg__" + std::to_string(i)).c_str(), 0), 0);
+    }
+    std::string name;
+    EXPECT_FALSE(dlg_freebackname(name));
+    dlg_hooks.create_window = fake_window;
+    ASSERT_EQ(dialog("show t").rc, 0);
+    EXPECT_EQ(g_windows, 1);
+    EXPECT_EQ(str("t_dlg.CLSBCK"), "");
+    EXPECT_EQ(str("t_dlg.CLSRNAME"), "t_dlg");
+}
+
 TEST_F(BuildTest, PredictDialogs)
 {
     struct predict_case {

@@ -96,6 +96,11 @@ TEST_F(ControlTest, RecordsAndDefaults)
     EXPECT_EQ(c.min, 2);
     EXPECT_EQ(c.max, 100);
     EXPECT_EQ(c.deflt, "literal 2");
+    // A minimum that names no number is 0; a maximum likewise 100.
+    ASSERT_EQ(control("SPINNER sp 10 10 50 . , min(foo) max(bar) default(literal 5)", c), 0);
+    EXPECT_EQ(c.min, 0);
+    EXPECT_EQ(c.max, 100);
+    EXPECT_EQ(c.deflt, "literal 5");
     ASSERT_EQ(control("BUTTON b1 10 10 80 . , onpush98(script a) onpush(script b)", c), 0);
     EXPECT_EQ(c.onpush, "script b");
     ASSERT_EQ(control("BUTTON b1 10 10 80 . , push(script c)", c), 0);
