@@ -226,8 +226,14 @@ TEST_F(BuildTest, ShowKeepsABackupCopy)
     ASSERT_EQ(dialog("run bk_dlg").rc, 0);
     EXPECT_EQ(g_windows, 1);
     EXPECT_FALSE(obj("_dlg__1"));
-    // An object with a window is not built again.
+    // An object with a window is not built again (said under `set debug`).
     ASSERT_EQ(dialog("create bk").rc, 0);
+    settings.debug = true;
+    const result again = dialog("create bk");
+    settings.debug = false;
+    EXPECT_EQ(again.rc, 0);
+    EXPECT_NE(again.printed.find("Dialog bk_dlg is already on the screen; no action taken\n"), std::string::npos)
+        << again.printed;
     EXPECT_EQ(dialog("show bk").rc, 0);
     EXPECT_EQ(g_windows, 1);
 
