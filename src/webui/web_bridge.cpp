@@ -50,15 +50,6 @@ struct bridge_state {
 };
 bridge_state br;
 
-std::string colour(std::uint32_t rgb) {
-    char buf[8];
-    static const char* hex = "0123456789abcdef";
-    buf[0] = '#';
-    for (int i = 0; i < 6; ++i) buf[1 + i] = hex[(rgb >> (20 - 4 * i)) & 15];
-    buf[7] = 0;
-    return buf;
-}
-
 // The desk's client area in screen coordinates: the page's origin.
 pal_point desk_origin() {
     if (!win_state.desk || !pal_iswindow(win_state.desk)) return {0, 0};
@@ -179,8 +170,8 @@ std::string windows_message() {
 
 std::string scheme_json(const view_window& v) {
     json c = json::array();
-    for (const view_style& s : v.styles) c.push_back({{"c", colour(s.colour)}, {"b", s.bold}, {"u", s.underline}});
-    return dump(json{{"styles", c}, {"bg", colour(v.bgbrush)}});
+    for (const view_style& s : v.styles) c.push_back({{"c", web_colour(s.colour)}, {"b", s.bold}, {"u", s.underline}});
+    return dump(json{{"styles", c}, {"bg", web_colour(v.bgbrush)}});
 }
 
 std::string row_json(const pal_textrow& row) {

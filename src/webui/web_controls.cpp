@@ -15,15 +15,6 @@ using json = nlohmann::json;
 
 std::string cls_of(pal_hwnd h) { return pal_getclassname(h); }
 
-std::string colour(std::uint32_t rgb) {
-    char buf[8];
-    static const char* hex = "0123456789abcdef";
-    buf[0] = '#';
-    for (int i = 0; i < 6; ++i) buf[1 + i] = hex[(rgb >> (20 - 4 * i)) & 15];
-    buf[7] = 0;
-    return buf;
-}
-
 std::vector<std::string> list_items(pal_hwnd h, unsigned count, unsigned gettext) {
     std::vector<std::string> out;
     const long n = static_cast<long>(pal_sendmessage(h, count));
@@ -48,7 +39,7 @@ json drawlist(pal_hwnd h) {
         case pal_drawkind::picture: k = "pic"; break;
         case pal_drawkind::focus: k = "focus"; break;
         }
-        json o = {k, colour(op.colour), op.rect.left, op.rect.top, op.rect.right, op.rect.bottom};
+        json o = {k, web_colour(op.colour), op.rect.left, op.rect.top, op.rect.right, op.rect.bottom};
         if (op.kind == pal_drawkind::line || op.kind == pal_drawkind::text || op.kind == pal_drawkind::picture)
             o.push_back(op.x0), o.push_back(op.y0), o.push_back(op.x1), o.push_back(op.y1);
         if (op.kind == pal_drawkind::text || op.kind == pal_drawkind::picture) o.push_back(op.text);
@@ -58,6 +49,15 @@ json drawlist(pal_hwnd h) {
 }
 
 }  // namespace
+
+std::string web_colour(std::uint32_t rgb) {
+    char buf[8];
+    static const char* hex = "0123456789abcdef";
+    buf[0] = '#';
+    for (int i = 0; i < 6; ++i) buf[1 + i] = hex[(rgb >> (20 - 4 * i)) & 15];
+    buf[7] = 0;
+    return buf;
+}
 
 json web_control(pal_hwnd h, pal_point origin) {
     const pal_rect r = pal_getwindowrect(h);

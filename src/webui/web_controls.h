@@ -4,10 +4,15 @@
 // the page's input on a control turned into the pal_user_* actions a user's
 // click, choice or typing makes.  The rules stay in the window code.
 #pragma once
+#include <cstdint>
 #include <nlohmann/json.hpp>
+#include <string>
 
 #include "page_messages.h"
 #include "zanto/pal.h"
+
+// A colour 0x00RRGGBB as CSS writes it ("#rrggbb").
+std::string web_colour(std::uint32_t rgb);
 
 // Windows the page draws itself and the renderer leaves out (the text panes
 // and the Command line).
