@@ -18,7 +18,8 @@ tok_state tok_st;
 const char tok_delims_std[] = ZANTO_DELIMS_STD;
 const char tok_delims_nominus[] = ZANTO_DELIMS_NOMINUS;
 const char tok_delims_notilde[] = " \\\"'`:;,<>/?!@|#$%^&*()-+=[]{}";
-const char tok_delims_varlist[] = " \\\"'`:;,<>/!@|#$%^&()-+=[]{}";
+#define ZANTO_DELIMS_VARLIST " \\\"'`:;,<>/!@|#$%^&()-+=[]{}"
+const char tok_delims_varlist[] = ZANTO_DELIMS_VARLIST;
 const char tok_delims_dot[] = " \\\"'`~:;,<>/?!@|#$%^&*()-+=[]{}.";
 const char tok_delims_file[] = " \"'`;,<>()=[]{}|";
 const char tok_delims_blank[] = " ";
@@ -40,6 +41,7 @@ struct delim_flags {
 constexpr delim_flags flags_std{ZANTO_DELIMS_STD};
 constexpr delim_flags flags_nominus{ZANTO_DELIMS_NOMINUS};
 constexpr delim_flags flags_blank{" "};
+constexpr delim_flags flags_varlist{ZANTO_DELIMS_VARLIST};
 
 // The sets the parsers pass most: a pointer test finds their table; any
 // other set is scanned as before.
@@ -50,6 +52,7 @@ public:
         if (delims == tok_delims_std) flags_ = &flags_std;
         else if (delims == tok_delims_nominus) flags_ = &flags_nominus;
         else if (delims == tok_delims_blank) flags_ = &flags_blank;
+        else if (delims == tok_delims_varlist) flags_ = &flags_varlist;
     }
     bool operator()(char c) const
     {
