@@ -75,6 +75,16 @@ struct expr_shapecache {
         size_t operator()(std::string_view k) const { return std::hash<std::string_view>{}(k); }
     };
     std::unordered_map<std::string, shape_entry, hash, std::equal_to<>> map;
+    // The shape found last (a loop compiles the same shape pass after pass):
+    // its key and entry, compared before the map is hashed.  Entries stay
+    // where they are until the map is cleared, which forgets this too.
+    std::string last_key;
+    const shape_entry* last = nullptr;
+    void clear()
+    {
+        map.clear();
+        last = nullptr;
+    }
     long hits = 0;
     std::string copies[4];
     int copies_used = 0;
@@ -1631,7 +1641,7 @@ void shape_keep(const expr_code* rec, std::string_view key, const shape_recorder
         return;
     auto& map = compiler_cache().map;
     if (map.size() >= shape_maxentries)
-        map.clear();
+        compiler_cache().clear();
     shape_entry& e = map[std::string(key)];
     e.code.assign(rec->code, rec->code + rec->lastcode + 1);
     e.consts = r.consts;
@@ -1645,10 +1655,15 @@ bool shape_fill(expr_code* rec, const std::string& copy, const shape_text& sh)
 {
     if (!expr_state.shapes)
         return false;
-    auto it = expr_state.shapes->map.find(sh.keyview());
-    if (it == expr_state.shapes->map.end())
-        return false;
-    const shape_entry& e = it->second;
+    expr_shapecache& cache = *expr_state.shapes;
+    if (!cache.last || cache.last_key != sh.keyview()) {
+        auto it = cache.map.find(sh.keyview());
+        if (it == cache.map.end())
+            return false;
+        cache.last_key.assign(sh.keyview());
+        cache.last = &it->second;
+    }
+    const shape_entry& e = *cache.last;
     if (expr_state.nconst + static_cast<int>(e.consts.size()) > EXPR_MAXCONST)
         return false;   // the compiler reports a full pool
     double values[shape_maxtext];
@@ -1788,7 +1803,7 @@ int expr_compile_text(expr_code* rec, std::string_view text, int kind, bool stop
 void expr_shapes_forget()
 {
     if (expr_state.shapes)
-        expr_state.shapes->map.clear();
+        expr_state.shapes->clear();
 }
 
 long expr_shapes_hits() { return expr_state.shapes ? expr_state.shapes->hits : 0; }
