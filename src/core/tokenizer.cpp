@@ -120,6 +120,9 @@ const char* read_quoted(const char* p, char* dst, std::size_t limit)
     return p;
 }
 
+// The delimiters that join a following "=" into one token: <= >= == != ~=.
+inline bool takes_equals(char c) { return c == '<' || c == '>' || c == '=' || c == '!' || c == '~'; }
+
 inline bool at_cquote_open(const char* p) { return p[0] == '`' && p[1] == '"'; }
 
 }  // namespace
@@ -158,7 +161,7 @@ char* tok_next(const char* delims)
     const delim_test is_delim(delims);
     if (is_delim(c)) {
         std::size_t n = 1;
-        if (std::strchr("<>=!~", c) && p[1] == '=') t.token[n++] = '=';
+        if (p[1] == '=' && takes_equals(c)) t.token[n++] = '=';
         t.token[n] = '\0';
         t.cursor = p + n;
         return t.token;
@@ -207,7 +210,7 @@ char* tok_next_grouped(char* buf, std::size_t size, const char* delims, bool kee
     if (is_delim(c)) {
         std::size_t n = 1;
         buf[0] = c;
-        if (std::strchr("<>=!~", c) && p[1] == '=' && limit >= 2) buf[n++] = '=';
+        if (p[1] == '=' && takes_equals(c) && limit >= 2) buf[n++] = '=';
         buf[n] = '\0';
         t.cursor = p + n;
         return buf;
