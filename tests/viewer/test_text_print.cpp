@@ -659,6 +659,8 @@ TEST_F(TextPrint, MarginsOrFontLeavingNoRoomAreRefused)
         {5, 4, 1, 1, 0},
         {1, 1, 5.6, 5.6, 0},     // no line
         {1, 1, 1, 1, 2000},      // a font taller than the page
+        {1e300, 1, 1, 1, 0},     // margins beyond any page
+        {1, 1, 1e300, 1, 0},
     };
     for (const auto& c : cases) {
         view_prnset ps;
@@ -676,6 +678,17 @@ TEST_F(TextPrint, MarginsOrFontLeavingNoRoomAreRefused)
             << cap.text();
         EXPECT_FALSE(exists(file));
         EXPECT_FALSE(view_printing());
+    }
+    // A negative margin is the page's edge.
+    {
+        view_prnset ps;
+        view_prndefaults(&ps);
+        ps.bmargin = -1e300;
+        ps.lmargin = -2;
+        to_file(ps, dir + "/edge.ps");
+        EXPECT_EQ(view_prnwindow(&ps, &t.w, true), 0);
+        EXPECT_EQ(ps.bottomlines, 0);
+        EXPECT_EQ(ps.leftcols, 0);
     }
     // A page of a line or two (too short for the pager's breaks) still
     // prints, page by page.
