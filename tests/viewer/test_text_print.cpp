@@ -797,6 +797,21 @@ TEST_F(TextPrint, NoPrinterOrNoFileNoJob)
     EXPECT_FALSE(exists(file));
     pal_reset();
     pal_setview(&view);
+    // A path longer than the record's field is refused with the file
+    // error, never cut.
+    {
+        view_prnset p;
+        view_prndefaults(&p);
+        const std::string longpath = dir + "/" + std::string(VIEW_PRNPATH, 'x') + ".ps";
+        out_capture cap(255);
+        EXPECT_EQ(view_prnsetfile(&p, longpath.c_str()), 603);
+        EXPECT_NE(cap.text().find("could not be opened"), std::string::npos) << cap.text();
+        EXPECT_FALSE(p.printtofile);
+        EXPECT_STREQ(p.printfile, "");
+        EXPECT_EQ(view_prnsetfile(&p, (dir + "/fits.ps").c_str()), 0);
+        EXPECT_TRUE(p.printtofile);
+        EXPECT_EQ(std::string(p.printfile), dir + "/fits.ps");
+    }
     // A file the file layer cannot make: its error, and no job.
     text_window t2;
     t2.lines(3);
