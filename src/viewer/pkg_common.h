@@ -9,6 +9,7 @@
 
 #include "zanto/packages.h"
 #include "zanto/print.h"
+#include "zanto/qtx.h"
 
 namespace pkg {
 
@@ -25,6 +26,25 @@ public:
 private:
     out_classguard keep_;
     std::int32_t mark_;
+};
+
+// Site and package descriptions, search replies, news and remote help come
+// from outside: while they are shown, their command links become links that
+// ask before they run.
+class outside_links {
+public:
+    outside_links() : ctx_(qtx_current), old_(ctx_ ? qtx_setcmdlinkkind(ctx_, QTX_LK_CONFIRM) : 0) {}
+    ~outside_links()
+    {
+        if (ctx_)
+            qtx_setcmdlinkkind(ctx_, old_);
+    }
+    outside_links(const outside_links&) = delete;
+    outside_links& operator=(const outside_links&) = delete;
+
+private:
+    qtx_context* ctx_;
+    int old_;
 };
 
 // True when the output goes to a Viewer.
