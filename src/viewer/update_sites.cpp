@@ -195,14 +195,14 @@ int checkloc(std::string& out, const std::string& location, bool urlok)
 
 int fromopt(std::string& out)
 {
-    char buf[PATH_BUFSIZE] = {};
-    if (prs_opt_words("from", 4, buf, LOCATION_MAX + 2, 1) == nullptr) {
-        if (prs_cmd.opts.count && prs_opt_find(true, 4, "from"))
-            return syntax();   // more than one word, or too long
+    const std::string v = optstring("from", 4, PATH_BUFSIZE);
+    if (v.empty()) {
         out = site();
         return 0;
     }
-    return checkloc(out, trimmed(buf), true);
+    if (v.find(' ') != std::string::npos)
+        return syntax();
+    return checkloc(out, v, true);
 }
 
 // ---- The index -------------------------------------------------------------------------
