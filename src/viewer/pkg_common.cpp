@@ -4,6 +4,8 @@
 #include <cctype>
 
 #include "zanto/break.h"
+#include "zanto/fileio.h"
+#include "zanto/netstream.h"
 #include "zanto/parse.h"
 #include "zanto/paths.h"
 #include "zanto/print.h"
@@ -71,6 +73,19 @@ void viewerfail(int rc)
     out_nl();
     out_qtx("{search r(" + std::to_string(rc) + "):r(" + std::to_string(rc) + ");}\n");
     out_sepline(2);
+}
+
+int fetchtext(const std::string& url, const std::string& local, bool quiet)
+{
+    char raw[PATH_BUFSIZE];
+    tmp_newname(raw, sizeof raw);
+    int rc = fio_download(url.c_str(), raw, FIO_NOCHECKSUM | (quiet ? FIO_QUIET : 0));
+    if (rc == 0)
+        rc = copytextfile(raw, local.c_str(), !quiet);
+    fio_erase(raw);
+    if (rc)
+        fio_erase(local.c_str());
+    return rc;
 }
 
 int trk_each(net_stream& s, const std::function<int(net_pkg&)>& each)

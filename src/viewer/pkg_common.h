@@ -63,6 +63,10 @@ std::string optstring(const char* name, int min, std::size_t size);
 // The end of a Viewer page whose request failed: the code as a search link
 // and a separator line.
 void viewerfail(int rc);
+// Downloads url (no checksum: replies of programs carry none) and writes it
+// to local as text with CR LF line ends: 0 or the code (the file layer's
+// message printed unless quiet).
+int fetchtext(const std::string& url, const std::string& local, bool quiet);
 // Reads the entries of an open tracking file, numbering them from 1, with a
 // poll before each; each(entry) returning nonzero stops the reading with
 // that result.  0 at the end of the file, the Break code, or a read error.

@@ -292,16 +292,8 @@ int contact(const std::string& location, bool quiet)
         const std::string request = join(updir, "up.cgi") + "?v=" + std::to_string(UPD_RELEASE) + "&r=1";
         char reply[PATH_BUFSIZE];
         tmp_newname(reply, sizeof reply);
-        const bool checksum = settings.checksum;
-        settings.checksum = false;
-        const int rc = copytextfile(request.c_str(), reply, false);
-        settings.checksum = checksum;
-        if (rc) {
-            fio_erase(reply);
-            if (!quiet)
-                errtext(loc + " did not respond or is not a valid update site\n");
+        if (int rc = fetchtext(request, reply, quiet))
             return rc;
-        }
         char head[2] = {};
         const int fd = fio_open(reply, FIO_QUIET);
         const long n = fd >= 0 ? fio_read(fd, head, 2) : 0;

@@ -22,7 +22,6 @@
 #include "zanto/paths.h"
 #include "zanto/print.h"
 #include "zanto/rc.h"
-#include "zanto/settings.h"
 #include "zanto/sites.h"
 #include "zanto/viewer.h"
 
@@ -31,18 +30,6 @@ using namespace pkg;
 namespace {
 
 constexpr int KEYWORDS_MAX = 200;
-
-// Switches checksum verification off while alive (search replies carry none).
-class nochecksum {
-public:
-    nochecksum() : saved_(settings.checksum) { settings.checksum = false; }
-    ~nochecksum() { settings.checksum = saved_; }
-    nochecksum(const nochecksum&) = delete;
-    nochecksum& operator=(const nochecksum&) = delete;
-
-private:
-    decltype(settings.checksum) saved_;
-};
 
 std::string percentencoded(const std::string& word)
 {
@@ -182,14 +169,8 @@ int net_websearch(bool window, const std::string& keywords, char delim, const st
     out_flush();
     char temp[PATH_BUFSIZE];
     tmp_newname(temp, sizeof temp);
-    {
-        nochecksum off;
-        if (int rc = copytextfile(url.c_str(), temp, false)) {
-            fio_erase(temp);
-            errtext(engine + " did not respond\n");
-            return rc;
-        }
-    }
+    if (int rc = fetchtext(url, temp, false))
+        return rc;
     char first[512];
     long n = 0;
     {
