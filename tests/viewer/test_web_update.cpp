@@ -4,11 +4,13 @@
 // its redirection, and the Viewer's update request.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
 
 #include "support/scratch_dir.h"
+#include "zanto/interp_state.h"
 #include "zanto/packages.h"
 #include "zanto/paths.h"
 #include "zanto/print.h"
@@ -167,6 +169,26 @@ TEST_F(WebPages, ViewerUpdateRequestReportsItsCode)
     const std::string text = cap.text();
     EXPECT_NE(text.find("r(198);"), std::string::npos) << text;
     EXPECT_NE(text.find("click here to return to the previous screen"), std::string::npos) << text;
+}
+
+TEST_F(WebPages, DownloadedExecutableIsOnlyReported)
+{
+    const std::string saved = interp_state.progdir;
+    std::snprintf(interp_state.progdir, sizeof interp_state.progdir, "%s/", dir.c_str());
+    EXPECT_FALSE(upd_swappending());
+    spit(dir + "/dirara.bin", "new program");
+    EXPECT_TRUE(upd_swappending());
+    {
+        // The start-up switch names the folder; nothing there is touched.
+        out_capture cap(255);
+        upd_startswitch(dir);
+        EXPECT_NE(cap.text().find(dir + "/dirara.bin is not installed"), std::string::npos) << cap.text();
+    }
+    EXPECT_EQ(upd_state.dldir, dir);
+    EXPECT_TRUE(std::filesystem::exists(dir + "/dirara.bin"));
+    EXPECT_FALSE(std::filesystem::exists(dir + "/dirara.exe"));
+    upd_state = upd_state_t();
+    std::snprintf(interp_state.progdir, sizeof interp_state.progdir, "%s", saved.c_str());
 }
 
 }  // namespace
