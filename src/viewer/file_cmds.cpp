@@ -45,15 +45,7 @@ int copyonto(const std::string& from, const std::string& to, bool replace, bool 
         return rc;
     if (kind == PLAT_OTHER)   // a device or FIFO takes the bytes as they come
         return fio_copy(from.c_str(), target.c_str(), FIO_WRITE | FIO_REPLACE);
-    const std::string beside = tmp_besidename(target);
-    int rc = fio_copy(from.c_str(), beside.c_str(), FIO_WRITE | FIO_QUIET);
-    if (rc == 0 && plat_rename(beside.c_str(), target.c_str()) != 0)
-        rc = 603;
-    if (rc) {
-        fio_erase(beside.c_str());
-        return rc == 1 ? rc : err_file(rc, to.c_str());
-    }
-    return 0;
+    return placefile(from, target);
 }
 
 }  // namespace

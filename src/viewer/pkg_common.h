@@ -67,6 +67,10 @@ void viewerfail(int rc);
 // to local as text with CR LF line ends: 0 or the code (the file layer's
 // message printed unless quiet).
 int fetchtext(const std::string& url, const std::string& local, bool quiet);
+// Copies the local file source to dest through a file beside dest renamed
+// into place, so that dest is either as it was or whole: 0, 1 on Break, or
+// the code (the file message printed for dest).
+int placefile(const std::string& source, const std::string& dest);
 // Reads the entries of an open tracking file, numbering them from 1, with a
 // poll before each; each(entry) returning nonzero stops the reading with
 // that result.  0 at the end of the file, the Break code, or a read error.

@@ -10,6 +10,8 @@
 
 namespace upd {
 
+// A system directory (UPDATES, BASE, ZANTO) with its trailing "/".
+std::string sysdir(const char* word);
 // The update site in effect (the maker's until another was contacted).
 std::string site();
 // The program's folder (with a trailing "/").

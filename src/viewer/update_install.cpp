@@ -35,13 +35,6 @@ namespace {
 
 constexpr std::size_t LOCATION_MAX = 127;
 
-std::string sysdir(const char* word)
-{
-    char out[PATH_BUFSIZE];
-    prog_sysdir_expand(word, out, sizeof out);
-    return out;
-}
-
 // Break held off while alive (files are being replaced).
 class holdbreak {
 public:
@@ -108,21 +101,6 @@ int shortopt(const char* name, std::string& out)
     out = optstring(name, static_cast<int>(std::strlen(name)), PATH_BUFSIZE);
     if (out.size() > 11 || out.find(' ') != std::string::npos)
         return syntax();
-    return 0;
-}
-
-// Writes source to dest through a file beside it renamed into place: 0 or
-// the code (file message printed).
-int placefile(const std::string& source, const std::string& dest)
-{
-    const std::string beside = tmp_besidename(dest);
-    int rc = fio_copy(source.c_str(), beside.c_str(), FIO_WRITE | FIO_QUIET);
-    if (rc == 0 && plat_rename(beside.c_str(), dest.c_str()) != 0)
-        rc = 603;
-    if (rc) {
-        fio_erase(beside.c_str());
-        return err_file(rc, dest.c_str());
-    }
     return 0;
 }
 
@@ -478,7 +456,7 @@ int ado(net_args& a)
     std::string target = into;
     bool letters = lettered;
     if (into.empty()) {
-        target = sysdir("UPDATES");
+        target = upd::sysdir("UPDATES");
         letters = true;
         upd_state.dldir = progdir();
     } else {
@@ -535,7 +513,7 @@ int all(net_args& a)
         out_sepline(2);
     out_hilite(2, "> update ado");
     out_nl();
-    if (int rc = adoinstall(from, sysdir("UPDATES"), false, true))
+    if (int rc = adoinstall(from, upd::sysdir("UPDATES"), false, true))
         return rc;
     out_nl();
     if (!viewer)

@@ -34,13 +34,6 @@ namespace {
 
 constexpr std::size_t LOCATION_MAX = 127;
 
-std::string sysdir(const char* word)
-{
-    char out[PATH_BUFSIZE];
-    prog_sysdir_expand(word, out, sizeof out);
-    return out;
-}
-
 // tabs as blanks, cut at the first CR or LF, blanks trimmed
 std::string cleanline(std::string line)
 {
@@ -133,6 +126,13 @@ double upd_datevalue(const std::string& text)
 
 namespace upd {
 
+std::string sysdir(const char* word)
+{
+    char out[PATH_BUFSIZE];
+    prog_sysdir_expand(word, out, sizeof out);
+    return out;
+}
+
 std::string site() { return upd_state.site.empty() ? site_address(site_id::updates) : upd_state.site; }
 
 std::string progdir() { return sysdir("ZANTO"); }
@@ -140,9 +140,9 @@ std::string progdir() { return sysdir("ZANTO"); }
 std::string adodate()
 {
     bool found = false;
-    std::string t = datefile(join(sysdir("UPDATES"), "update"), &found);
+    std::string t = datefile(join(upd::sysdir("UPDATES"), "update"), &found);
     if (!found)
-        t = datefile(join(sysdir("BASE"), "update"));
+        t = datefile(join(upd::sysdir("BASE"), "update"));
     return t;
 }
 
