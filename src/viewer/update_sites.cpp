@@ -536,8 +536,16 @@ int dispatch(net_args& a)
 // --more-- is off while an update runs.
 class nomore {
 public:
-    nomore() { qtx_setmoreon(qtx_results, false); }
-    ~nomore() { qtx_setmoreon(qtx_results, settings.more != 1); }
+    nomore()
+    {
+        if (qtx_results)
+            qtx_setmoreon(qtx_results, false);
+    }
+    ~nomore()
+    {
+        if (qtx_results)
+            qtx_setmoreon(qtx_results, settings.more != 1);
+    }
     nomore(const nomore&) = delete;
     nomore& operator=(const nomore&) = delete;
 };
