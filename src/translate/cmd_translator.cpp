@@ -7,8 +7,8 @@
 // here is also seen by gprefs and the Graph window's exports.  Nothing is
 // written to the settings store here: the front end saves the records with
 // the other preferences.
-#include <cctype>
 #include <cstring>
+#include <iterator>
 #include <string>
 
 #include "translator_cmd.h"
@@ -123,27 +123,11 @@ namespace {
 // after lower-casing), then the end check.
 int trans_set_prnscheme(std::int32_t* dst)
 {
-    const std::string word = next_word();
-    if (word.empty())
-        return err_msg(RC_SYNTAX);
-    std::string lower = word;
-    for (char& c : lower)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    static const struct { const char* name; int min; int scheme; } schemes[] = {
+    static const trans_word schemes[] = {
         {"monochrome", 4, TRANS_SCHEME_MONO}, {"color", 5, TRANS_SCHEME_COLOR},
         {"custom1", 7, TRANS_SCHEME_CUSTOM1}, {"custom2", 7, TRANS_SCHEME_CUSTOM2},
     };
-    for (const auto& s : schemes) {
-        if (prs_isabbrev(lower.c_str(), s.name, s.min)) {
-            if (const int rc = set_endofcmd(true))
-                return rc;
-            *dst = s.scheme;
-            return 0;
-        }
-    }
-    out_classguard guard;
-    out_err("scheme \"" + word + "\" invalid \n");
-    return RC_SYNTAX;
+    return trans_set_word(dst, "scheme", schemes, std::size(schemes));
 }
 
 // Three integers red, green and blue, each 0 to 255, then the end check.
