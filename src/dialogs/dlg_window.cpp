@@ -26,6 +26,7 @@ namespace {
 
 constexpr const char* kDialogClass = "resourceclass";   // the dialog window
 constexpr const char* kPageClass = "dialogclass";       // one page
+constexpr unsigned kDialogStyle = WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | WS_CAPTION | WS_SYSMENU;
 
 bool g_classes = false;
 // Where the most recently moved dialog window is, in the desk's client area.
@@ -635,15 +636,21 @@ pal_hwnd dlg_openwindow(cls_h dialog)
     const int t = pages.size() >= 2 ? DLGW_TABINSET : 0;
     const int brow = button_row(dialog);
     const std::string title = member_text(pages.front().obj, "label");
-    const int bw = pal_getsystemmetrics(SM_CXBORDER), bh = pal_getsystemmetrics(SM_CYBORDER);
+    const int bw = pal_getsystemmetrics(SM_CXBORDER);
     const int y = pos.y == DLGW_LASTPOS ? g_lastpos.y : pos.y;
     const int x = pos.x == DLGW_LASTPOS ? g_lastpos.x : pos.x - t - 2 * bw;
-    const int width = pos.w + 4 * bw + 2 * t + 1;
-    const int height = pal_getsystemmetrics(SM_CYCAPTION) + bh + pos.h + brow + (t ? 10 + 29 : 0);
+    // The frame is sized from the window layer's own frame metrics, so that
+    // the client area holds the pages (with the tab control's margins) and
+    // the button row exactly.
+    pal_rect client;
+    client.right = pos.w + 2 * t;
+    client.bottom = pos.h + brow + (t ? 10 + 29 : 0);
+    const pal_rect frame = pal_adjustwindowrect(client, kDialogStyle, WS_EX_CONTROLPARENT, false);
+    const int width = frame.width(), height = frame.height();
     const pal_hwnd parent = win_state.desk ? win_state.desk : win_state.frame;
     const pal_hwnd h =
         pal_createwindow(WS_EX_CONTROLPARENT, kDialogClass, title.c_str(),
-                         WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | WS_CAPTION | WS_SYSMENU, x, y, width, height, parent,
+                         kDialogStyle, x, y, width, height, parent,
                          0, static_cast<pal_lparam>(dialog));
     if (h) {
         pal_setprop(h, "dialog", 1);
