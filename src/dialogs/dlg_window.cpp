@@ -666,6 +666,7 @@ pal_hwnd dlg_openwindow(cls_h dialog)
 
 void dlgw_install()
 {
+    dlgc_install();
     dlg_hooks.create_window = [](cls_h dialog) {
         // Without the main window (console and batch runs) no dialog is shown.
         if (!win_state.frame || win_state.batch)

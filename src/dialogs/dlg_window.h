@@ -1,5 +1,7 @@
 // What the dialog windows share with the control classes and the u-actions.
 #pragma once
+#include <string>
+
 #include "zanto/dialogs.h"
 
 // Control identifiers: the tab control and the small Help and Reset buttons,
@@ -23,3 +25,9 @@ void dlgw_install();
 // Edit fields: the creating routine and the change handler.
 bool dlg_edit_create(pal_hwnd page, cls_h control, int id);
 void dlg_edit_changed(const ctl_info& info);
+
+// The control classes' native methods and the dialog objects' member programs.
+void dlgc_install();
+cls_native_routine dlg_method(const char* name);
+// The text a control's default stands for ("c(name)", "global name", ...).
+std::string dlg_textdefault(const std::string& text);
