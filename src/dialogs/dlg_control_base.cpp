@@ -249,7 +249,9 @@ int run_withvalue(const char* who, pal_hwnd window, const std::string& action)
     ctrlinfo(in, true);
     if (settings.debug)
         dlg_debug(std::string(who) + " calling |" + action + "|");
-    return handle_message(in, action.c_str()) ? 1 : 0;
+    // The action reports its own failure; the method itself succeeded.
+    handle_message(in, action.c_str());
+    return 0;
 }
 
 int control_withvalue()
