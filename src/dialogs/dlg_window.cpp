@@ -214,6 +214,8 @@ bool create_control(pal_hwnd page, cls_h control, int id)
     switch (dlg_ctltype(control)) {
     case DLG_EDIT:
         return dlg_edit_create(page, control, id);
+    case DLG_SPINNER:
+        return dlg_spinner_create(page, control, id);
     default:
         return false;
     }
@@ -274,6 +276,8 @@ void page_command(pal_hwnd page, pal_wparam wp, pal_lparam lp)
         }
         if (in.type == DLG_EDIT)
             dlg_edit_changed(in);
+        else if (in.type == DLG_SPINNER)
+            dlg_spinner_changed(in);
     }
 }
 
@@ -667,6 +671,7 @@ pal_hwnd dlg_openwindow(cls_h dialog)
 void dlgw_install()
 {
     dlgc_install();
+    dlg_spinner_install();
     dlg_hooks.create_window = [](cls_h dialog) {
         // Without the main window (console and batch runs) no dialog is shown.
         if (!win_state.frame || win_state.batch)

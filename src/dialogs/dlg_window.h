@@ -31,3 +31,8 @@ void dlgc_install();
 cls_native_routine dlg_method(const char* name);
 // The text a control's default stands for ("c(name)", "global name", ...).
 std::string dlg_textdefault(const std::string& text);
+
+// Spinners: the creating routine, the change handler and the methods.
+bool dlg_spinner_create(pal_hwnd page, cls_h control, int id);
+void dlg_spinner_changed(const ctl_info& info);
+void dlg_spinner_install();

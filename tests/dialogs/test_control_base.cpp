@@ -191,4 +191,60 @@ TEST_F(ControlBaseTest, EditFields)
     EXPECT_EQ(call("e_dlg", "create STRING"), 198);
 }
 
+TEST_F(ControlBaseTest, Spinners)
+{
+    dlg("s", "DIALOG main\nBEGIN\n"
+             "SPINNER s4 1 1 . ., min(1) max(30) default(4)\n"
+             "SPINNER s25 1 30 60 ., min(1) max(30) default(25)\n"
+             "END\n");
+    ASSERT_EQ(dialog("create s").rc, 0);
+    ASSERT_NE(open("s_dlg"), 0u);
+    const pal_hwnd s4 = field("s_dlg.main.s4");
+    EXPECT_EQ(pal_getwindowtext(s4), "4");
+    EXPECT_EQ(pal_getplacementrect(s4).width(), 60);
+    // A digit then a letter typed: the value 4 comes back.
+    pal_sendmessage(s4, EM_SETSEL, 1, 1);
+    pal_sendmessage(s4, WM_CHAR, '5', 1);
+    EXPECT_EQ(dbl("s_dlg.main.s4.value"), 4);   // 45 is out of range
+    pal_sendmessage(s4, WM_CHAR, 'a', 1);
+    EXPECT_EQ(pal_getwindowtext(s4), "4");
+    EXPECT_EQ(dbl("s_dlg.main.s4.value"), 4);
+    pal_user_settext(s4, "12", 2, 2);
+    pal_msg m;
+    while (pal_peekmessage(m, 0, PM_REMOVE))
+        pal_dispatchmessage(m);
+    EXPECT_EQ(dbl("s_dlg.main.s4.value"), 12);
+    // setrange moves a value outside the new range to the new minimum.
+    EXPECT_EQ(call("s_dlg", "main.s25.setrange 10 20"), 0);
+    EXPECT_EQ(dbl("s_dlg.main.s25.value"), 10);
+    EXPECT_EQ(pal_getwindowtext(field("s_dlg.main.s25")), "10");
+    EXPECT_EQ(call("s_dlg", "main.s25.setrange . 5"), 198);
+    EXPECT_EQ(dbl("s_dlg.main.s25.min"), 10);
+    EXPECT_EQ(call("s_dlg", "main.s25.setrange x 5"), 109);
+    // setdefault changes only defaultval; setvalue keeps to the range.
+    EXPECT_EQ(call("s_dlg", "main.s25.setdefault 15"), 0);
+    EXPECT_EQ(dbl("s_dlg.main.s25.defaultval"), 15);
+    EXPECT_EQ(dbl("s_dlg.main.s25.value"), 10);
+    EXPECT_EQ(call("s_dlg", "main.s25.setdefault 25"), 198);
+    EXPECT_EQ(call("s_dlg", "main.s25.setvalue 17"), 0);
+    EXPECT_EQ(pal_getwindowtext(field("s_dlg.main.s25")), "17");
+    EXPECT_EQ(call("s_dlg", "main.s25.setvalue 21"), 198);
+    EXPECT_EQ(dbl("s_dlg.main.s25.value"), 17);
+    // The arrows step the value through the field.
+    const void* b = dlg_memberblob(obj("s_dlg.main.s25"), "cwnd2");
+    pal_hwnd arrows = 0;
+    ASSERT_TRUE(b);
+    std::memcpy(&arrows, b, sizeof arrows);
+    ASSERT_TRUE(pal_user_updown(arrows, 1));
+    while (pal_peekmessage(m, 0, PM_REMOVE))
+        pal_dispatchmessage(m);
+    EXPECT_EQ(dbl("s_dlg.main.s25.value"), 18);
+    // disable needs the member it keeps current.
+    EXPECT_EQ(call("s_dlg", "main.s25.disable"), 111);
+    ASSERT_EQ(dlg_setmemberdbl(obj("s_dlg.main.s25"), "disabled", 0), 0);
+    EXPECT_EQ(call("s_dlg", "main.s25.disable"), 0);
+    EXPECT_FALSE(pal_iswindowenabled(arrows));
+    EXPECT_EQ(dbl("s_dlg.main.s25.disabled"), 1);
+}
+
 }  // namespace
