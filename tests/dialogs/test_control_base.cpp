@@ -16,6 +16,10 @@ protected:
     void SetUp() override
     {
         DialogFileTest::SetUp();
+        // Other tests put stand-ins for some control methods: the real
+        // tables come back.
+        dlgc_install();
+        dlg_spinner_install();
         saved_desk_ = win_state.desk;
         desk_ = pal_createwindow(0, PAL_STATIC, "desk", WS_VISIBLE, 0, 0, 800, 600, 0, 0);
         win_state.desk = desk_;
