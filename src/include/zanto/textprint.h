@@ -22,6 +22,7 @@
 #include "zanto/pager.h"
 #include "zanto/pal.h"
 #include "zanto/pal_canvas.h"
+#include "zanto/pal_dialogs.h"
 #include "zanto/textwin.h"
 
 inline constexpr int VIEW_PRNSCHEMES = 4;        // Monochrome, Color, Custom 1, Custom 2
@@ -113,6 +114,9 @@ int view_prnprefsdlg(view_prnset* ps);
 pal_lresult view_prnprefsproc(pal_hwnd dlg, unsigned msg, pal_wparam wp, pal_lparam lp);
 // The "Settings" dialog ("Printer Settings"); lp of WM_INITDIALOG is the record.
 pal_lresult view_prnsettingsproc(pal_hwnd dlg, unsigned msg, pal_wparam wp, pal_lparam lp);
+// The dialogs' resources.
+pal_dlgtemplate view_prnsettingstemplate();
+pal_dlgtemplate view_prnprefstemplate();
 // The modeless progress dialog "PrintDlgBox".
 pal_lresult view_prndlgproc(pal_hwnd dlg, unsigned msg, pal_wparam wp, pal_lparam lp);
 
