@@ -49,6 +49,16 @@ bool window_translator(int code)
     }
 }
 
+// A file name (or window name): a missing one is a syntax error, one the
+// reader refuses (too long) gets the reader's message.
+int read_name(char* dst)
+{
+    const char* next = tok_peek_nonblank();
+    if (next[0] == '\0' || next[0] == ',') return err_msg(RC_SYNTAX);
+    if (int rc = tok_filespec(dst)) return err_msg(rc);
+    return 0;
+}
+
 // The Results window's record while its ring exists.
 view_window* results_window() { return view_results.ring ? &view_results : nullptr; }
 
@@ -146,7 +156,7 @@ int cmd_translate(int)
     trans_firstcall();
 
     char input[PATH_BUFSIZE];
-    if (int rc = tok_filespec(input)) return err_msg(rc);
+    if (int rc = read_name(input)) return rc;
     const bool pseudo = input[0] == '@';
     std::string inkind = pseudo ? std::string(input + 1) : trans_extension(input);
 
@@ -159,7 +169,7 @@ int cmd_translate(int)
         } else {
             tok_setpos(before);
             char name[PATH_BUFSIZE];
-            if (int rc = tok_filespec(name)) return err_msg(rc);
+            if (int rc = read_name(name)) return rc;
             output = name;
             outkind = trans_extension(name);
         }
