@@ -353,6 +353,18 @@ TEST(TranslateWindows, ResultsAndViewer)
     d.step([&] {
         EXPECT_TRUE(d.results_contain("Viewer not open")) << d.results_text();
         EXPECT_FALSE(exists(d.work_dir() + "/v.txt"));
+        spit(d.work_dir() + "/shown.qtx", "{txt}shown in the {res}Viewer\n");
+        d.submit("view shown.qtx");
+    });
+    d.step([&] { d.submit("translate @Viewer v.txt"); });
+    d.step([&] {
+        const std::string text = slurp(d.work_dir() + "/v.txt");
+        EXPECT_NE(text.find("      shown in the Viewer\r\n"), std::string::npos) << text << d.results_text();
+        d.submit("translate @Viewer v.ps, scheme(color)");
+    });
+    d.step([&] {
+        EXPECT_NE(slurp(d.work_dir() + "/v.ps").find("(Viewer)"), std::string::npos) << d.results_text();
+        EXPECT_EQ(gs_pages(d.work_dir() + "/v.ps"), 1);
         d.submit("exit, clear");
     });
     d.run();
