@@ -137,20 +137,6 @@ std::string trans_extension(const char* name)
     return ext;
 }
 
-void trans_note_written(const char* output, const char* format)
-{
-    out_classguard keep;
-    out_class = OUT_TEXT;
-    out_text("(file ");
-    out_text(output);
-    out_text(" written");
-    out_text(" in ");
-    out_text(format);
-    out_text(" format");
-    out_text(")");
-    out_nl();
-}
-
 int cmd_translate(int)
 {
     trans_firstcall();

@@ -14,6 +14,7 @@
 #pragma once
 #include <string>
 
+#include "zanto/graphwin.h"
 #include "zanto/qtx.h"
 
 struct trans_txtset;
@@ -24,8 +25,8 @@ struct psw_ctx;
 struct gdev_outset;
 struct pst_device;
 
-// "(file <output> written in <format> format)" in the text class.
-void trans_note_written(const char* output, const char* format);
+// The written-file note, trans_note_written, is the Graph window library's
+// (zanto/graphwin.h), whose PNG and TIFF runs print it too.
 
 // The extension of a file name, as translate reads it: the text after the
 // last dot, lower-cased, when that dot lies within the last 31 characters,
