@@ -15,6 +15,7 @@
 #include "zanto/parse.h"
 #include "zanto/print.h"
 #include "zanto/rc.h"
+#include "zanto/translate.h"
 
 namespace {
 
@@ -117,11 +118,41 @@ int topt_real(const char* name, int min, double* dst, bool* given)
     return 0;
 }
 
+int topt_realin(const char* name, int min, double* dst, double low, double high, bool* given)
+{
+    double v = *dst;
+    bool there = false;
+    if (int rc = topt_real(name, min, &v, &there)) return rc;
+    if (!there) return 0;
+    if (int rc = prs_check_rrange(name, v, low, high)) return rc;
+    *dst = v;
+    if (given) *given = true;
+    return 0;
+}
+
 bool topt_word(const char* name, int min, std::string& word)
 {
     if (!raw(name, min, word)) return false;
     for (char& c : word) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return true;
+}
+
+bool topt_schemeword(const std::string& word, int* scheme)
+{
+    static const struct {
+        const char* name;
+        int min;
+        int scheme;
+    } schemes[] = {{"monochrome", 4, TRANS_SCHEME_MONO},
+                   {"color", 5, TRANS_SCHEME_COLOR},
+                   {"custom1", 7, TRANS_SCHEME_CUSTOM1},
+                   {"custom2", 7, TRANS_SCHEME_CUSTOM2}};
+    for (const auto& s : schemes)
+        if (prs_isabbrev(word.c_str(), s.name, s.min)) {
+            *scheme = s.scheme;
+            return true;
+        }
+    return false;
 }
 
 int topt_invalidword(const char* name, const std::string& word)

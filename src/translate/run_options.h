@@ -20,8 +20,14 @@ void topt_text(const char* name, int min, char* dst, std::size_t size, std::size
 int topt_int(const char* name, int min, int* dst, bool* given = nullptr);
 // A number: not one gives "text found where number expected", 198.
 int topt_real(const char* name, int min, double* dst, bool* given = nullptr);
+// A number from low to high: topt_real, then the range message (bounds
+// "%5.3f"), 198.  The destination changes only when the value is good.
+int topt_realin(const char* name, int min, double* dst, double low, double high, bool* given = nullptr);
 // The argument as a single word, lower-cased (scheme and page-size words).
 bool topt_word(const char* name, int min, std::string& word);
+// A text scheme word (monochrome 4, color 5, custom1 7, custom2 7 letters at
+// least) as its scheme number; false for any other word.
+bool topt_schemeword(const std::string& word, int* scheme);
 // "name \"word\" invalid " in the error class, 198.
 int topt_invalidword(const char* name, const std::string& word);
 // Splits a text into blank-separated parts.

@@ -131,26 +131,13 @@ gsettings view_of(gdev_outset* o)
 
 int opt_size(const char* name, double* dst, unsigned char* usegphsize)
 {
-    double v = *dst;
     bool given = false;
-    if (int rc = topt_real(name, 2, &v, &given)) return rc;
-    if (!given) return 0;
-    if (int rc = prs_check_rrange(name, v, 0.5, 20)) return rc;
-    *dst = v;
-    *usegphsize = 0;
+    if (int rc = topt_realin(name, 2, dst, 0.5, 20, &given)) return rc;
+    if (given) *usegphsize = 0;
     return 0;
 }
 
-int opt_margin(const char* name, double* dst)
-{
-    double v = *dst;
-    bool given = false;
-    if (int rc = topt_real(name, 2, &v, &given)) return rc;
-    if (!given) return 0;
-    if (int rc = prs_check_rrange(name, v, 0, 20)) return rc;
-    *dst = v;
-    return 0;
-}
+int opt_margin(const char* name, double* dst) { return topt_realin(name, 2, dst, 0, 20); }
 
 // A graph scheme word: its scheme record's background, pens, thicknesses and
 // symbol magnifications.

@@ -44,17 +44,6 @@ int print_to_file(view_prnset* copy, const char* output, int flags)
     return 0;
 }
 
-int margin(const char* name, double* dst)
-{
-    double v = *dst;
-    bool given = false;
-    if (int rc = topt_real(name, 2, &v, &given)) return rc;
-    if (!given) return 0;
-    if (int rc = prs_check_rrange(name, v, 0, 20)) return rc;
-    *dst = v;
-    return 0;
-}
-
 }  // namespace
 
 int trans_opts_prn(view_prnset* c)
@@ -72,27 +61,13 @@ int trans_opts_prn(view_prnset* c)
     if (given)
         if (int rc = prs_check_irange("fontsize", fontsize, 1, INT_MAX)) return rc;
     c->fontsize = fontsize;
-    if (int rc = margin("lmargin", &c->lmargin)) return rc;
-    if (int rc = margin("rmargin", &c->rmargin)) return rc;
-    if (int rc = margin("tmargin", &c->tmargin)) return rc;
-    if (int rc = margin("bmargin", &c->bmargin)) return rc;
+    if (int rc = topt_realin("lmargin", 2, &c->lmargin, 0, 20)) return rc;
+    if (int rc = topt_realin("rmargin", 2, &c->rmargin, 0, 20)) return rc;
+    if (int rc = topt_realin("tmargin", 2, &c->tmargin, 0, 20)) return rc;
+    if (int rc = topt_realin("bmargin", 2, &c->bmargin, 0, 20)) return rc;
     std::string word;
     if (topt_word("scheme", 5, word)) {
-        static const struct {
-            const char* name;
-            int min;
-            int scheme;
-        } schemes[] = {{"monochrome", 4, TRANS_SCHEME_MONO},
-                       {"color", 5, TRANS_SCHEME_COLOR},
-                       {"custom1", 7, TRANS_SCHEME_CUSTOM1},
-                       {"custom2", 7, TRANS_SCHEME_CUSTOM2}};
-        bool known = false;
-        for (const auto& s : schemes)
-            if (prs_isabbrev(word.c_str(), s.name, s.min)) {
-                c->scheme = s.scheme;
-                known = true;
-            }
-        if (!known) return topt_invalidword("scheme", word);
+        if (!topt_schemeword(word, &c->scheme)) return topt_invalidword("scheme", word);
         view_prnapplyscheme(c);
     }
     return prs_opt_check();

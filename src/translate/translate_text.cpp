@@ -161,25 +161,6 @@ int feed_window(view_window* w, out_pager* pager)
     return 0;
 }
 
-// Scheme words of the PostScript and print options.
-bool scheme_of(const std::string& word, int* scheme)
-{
-    static const struct {
-        const char* name;
-        int min;
-        int scheme;
-    } schemes[] = {{"monochrome", 4, TRANS_SCHEME_MONO},
-                   {"color", 5, TRANS_SCHEME_COLOR},
-                   {"custom1", 7, TRANS_SCHEME_CUSTOM1},
-                   {"custom2", 7, TRANS_SCHEME_CUSTOM2}};
-    for (const auto& s : schemes)
-        if (prs_isabbrev(word.c_str(), s.name, s.min)) {
-            *scheme = s.scheme;
-            return true;
-        }
-    return false;
-}
-
 bool has_colours(int kind) { return kind == TRANS_QTX2PS || kind == TRANS_VIEWER2PS || kind == TRANS_RESULTS2PS; }
 
 void note_failed_write(const std::string& name) { err_file(693, name.c_str()); }
@@ -279,25 +260,13 @@ int trans_opts_ps(trans_psset* c, int kind)
     }
     if (int rc = topt_int("fontsize", 4, &c->fontsize)) return rc;
     if (int rc = check_fontsize(c->fontsize)) return rc;
-    bool given = false;
-    if (int rc = topt_real("lmargin", 2, &c->lmargin, &given)) return rc;
-    if (given)
-        if (int rc = prs_check_rrange("lmargin", c->lmargin, 0, c->pagewidth)) return rc;
-    given = false;
-    if (int rc = topt_real("rmargin", 2, &c->rmargin, &given)) return rc;
-    if (given)
-        if (int rc = prs_check_rrange("rmargin", c->rmargin, 0, c->pagewidth - c->lmargin)) return rc;
-    given = false;
-    if (int rc = topt_real("tmargin", 2, &c->tmargin, &given)) return rc;
-    if (given)
-        if (int rc = prs_check_rrange("tmargin", c->tmargin, 0, c->pageheight)) return rc;
-    given = false;
-    if (int rc = topt_real("bmargin", 2, &c->bmargin, &given)) return rc;
-    if (given)
-        if (int rc = prs_check_rrange("bmargin", c->bmargin, 0, c->pageheight - c->tmargin)) return rc;
+    if (int rc = topt_realin("lmargin", 2, &c->lmargin, 0, c->pagewidth)) return rc;
+    if (int rc = topt_realin("rmargin", 2, &c->rmargin, 0, c->pagewidth - c->lmargin)) return rc;
+    if (int rc = topt_realin("tmargin", 2, &c->tmargin, 0, c->pageheight)) return rc;
+    if (int rc = topt_realin("bmargin", 2, &c->bmargin, 0, c->pageheight - c->tmargin)) return rc;
     if (has_colours(kind) && topt_word("scheme", 5, word)) {
         int scheme = 0;
-        if (!scheme_of(word, &scheme)) return topt_invalidword("scheme", word);
+        if (!topt_schemeword(word, &scheme)) return topt_invalidword("scheme", word);
         c->scheme = scheme;
     }
     return prs_opt_check();
