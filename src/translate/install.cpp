@@ -46,6 +46,14 @@ void ps_set(win_prefset_hooks& h)
     }
 }
 
+template <int Code>
+void prn_set(win_prefset_hooks& h)
+{
+    h.defaults = [] { trans_record_defaults(Code); };
+    h.load = [](const char* section) { trans_prn_load(*trans_prnrec(Code), section); };
+    h.save = [](const char* section) { trans_prn_save(*trans_prnrec(Code), section); };
+}
+
 }  // namespace
 
 void zanto_install_translate()
@@ -61,4 +69,9 @@ void zanto_install_translate()
     ps_set<TRANS_TXT2PS>(win_prefsets[PSET_TXT2PS]);
     ps_set<TRANS_VIEWER2PS>(win_prefsets[PSET_VIEWER2PS]);
     ps_set<TRANS_RESULTS2PS>(win_prefsets[PSET_RESULTS2PS]);
+    prn_set<TRANS_QTX2PRN>(win_prefsets[PSET_QTX2PRN]);
+    prn_set<TRANS_LOG2PRN>(win_prefsets[PSET_LOG2PRN]);
+    prn_set<TRANS_TXT2PRN>(win_prefsets[PSET_TXT2PRN]);
+    prn_set<TRANS_VIEWER2PRN>(win_prefsets[PSET_VIEWER2PRN]);
+    prn_set<TRANS_RESULTS2PRN>(win_prefsets[PSET_RESULTS2PRN]);
 }

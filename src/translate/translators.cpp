@@ -9,6 +9,7 @@
 #include "zanto/parse.h"
 #include "zanto/print.h"
 #include "zanto/rc.h"
+#include "translator_cmd.h"
 #include "zanto/translate.h"
 
 // ---- The table ------------------------------------------------------------------------------
@@ -230,7 +231,7 @@ bool trans_record_defaults(int code)
         trans_txtps_defaults(*trans_psrec(code));
         return true;
     default:
-        return false;
+        return trans_prn_record_defaults(code);
     }
 }
 

@@ -15,6 +15,7 @@
 #include "zanto/frontend_services.h"
 #include "zanto/pal_controls.h"
 #include "zanto/pal_dialogs.h"
+#include "zanto/platform.h"
 #include "zanto/print.h"
 #include "zanto/prnpages.h"
 #include "zanto/qtx.h"
@@ -35,6 +36,10 @@ struct view_prndc {
     bool aborted = false;       // a page could not be ended: the document is abandoned
     int row = 0;                // the next body row of the page
     int bodylines = 0;          // body rows a page holds
+    // The print font's bold, italic and bold italic faces at its em size,
+    // chosen when first used (index: 1 bold, 2 italic).
+    gdev_font styled[4];
+    bool styledset[4] = {false, false, false, false};
 };
 
 namespace {
@@ -120,8 +125,10 @@ bool begin_document(view_prnset* ps)
 {
     view_prndc* dc = ps->dc;
     // A name too long for the file layer is refused with the file error,
-    // never cut to fit.
-    dc->fd = fio_open(dc->file.c_str(), FIO_WRITE | FIO_REPLACE);
+    // never cut to fit.  A job replaces its file without the note of a file
+    // that was not there.
+    const int replace = plat_lexists(dc->file.c_str()) ? FIO_REPLACE : 0;
+    dc->fd = fio_open(dc->file.c_str(), FIO_WRITE | replace);
     if (dc->fd < 0) {
         dc->fd = -1;
         return false;
@@ -181,14 +188,31 @@ void draw_box(view_prnset* ps, int x, int y, unsigned char c, raster::Color colo
     if (pen.width <= 1) cv->pixel(xm, ym, colour);
 }
 
-// Text at cell (x, y): bold is struck twice, a stroke width apart; underline
-// is a bar below the baseline.
-void draw_text(view_prnset* ps, int x, int y, const char* text, int n, raster::Color colour, bool bold,
+// The print font with the attributes: the family's bold or italic face when
+// fontconfig has one, else the print font itself.
+const gdev_font& styled_font(view_prnset* ps, bool bold, bool italic)
+{
+    const int k = (bold ? 1 : 0) | (italic ? 2 : 0);
+    view_prndc* dc = ps->dc;
+    if (k == 0) return ps->font;
+    if (!dc->styledset[k]) {
+        dc->styledset[k] = true;
+        if (!gdev_fontselectstyle(&dc->styled[k], ps->logfont.face.c_str(), -ps->font.em, 0, bold, italic))
+            dc->styled[k] = ps->font;
+    }
+    return dc->styled[k];
+}
+
+// Text at cell (x, y): bold in the bold face (struck twice, a stroke width
+// apart, when the family has none); underline is a bar below the baseline.
+void draw_text(view_prnset* ps, int x, int y, const char* text, int n, raster::Color colour, bool bold, bool italic,
                bool underline)
 {
     gdev_canvas* cv = ps->dc->canvas.get();
-    gdev_fontdraw(&ps->font, cv, x, y, text, n, 0, 0, colour);
-    if (bold) gdev_fontdraw(&ps->font, cv, x + std::max(1, ps->font.em / 24), y, text, n, 0, 0, colour);
+    const gdev_font& f = styled_font(ps, bold, italic);
+    gdev_fontdraw(&f, cv, x, y, text, n, 0, 0, colour);
+    if (bold && gdev_fontfile(&f) == gdev_fontfile(&ps->font))
+        gdev_fontdraw(&f, cv, x + std::max(1, ps->font.em / 24), y, text, n, 0, 0, colour);
     if (underline) {
         const int base = y + ps->font.ascent + std::max(1, ps->font.descent / 3);
         const int thick = std::max(1, ps->font.em / 20);
@@ -448,6 +472,7 @@ void view_prnline(const qtx_line* line, view_prnset* ps, int column, int row, bo
         const raster::Color colour = ps->styles[entry == 0 ? 3 : entry].colour;
         const int font = style & QTX_FONTMASK;
         const bool bold = ps->styles[entry].bold || font == QTX_BOLD;
+        const bool italic = font == QTX_ITALIC;
         const bool underline = ps->styles[entry].underline || (style & QTX_UNDERLINE);
         const int x = (start + col) * cw;
         if (style & QTX_LINEDRAW) {
@@ -455,9 +480,9 @@ void view_prnline(const qtx_line* line, view_prnset* ps, int column, int row, bo
                 draw_box(ps, (start + c) * cw, y, static_cast<unsigned char>(text[c]), colour);
         } else if (bold) {
             // One cell at a time, so that the columns stay aligned.
-            for (int c = col; c < end; ++c) draw_text(ps, (start + c) * cw, y, text + c, 1, colour, true, underline);
+            for (int c = col; c < end; ++c) draw_text(ps, (start + c) * cw, y, text + c, 1, colour, true, italic, underline);
         } else {
-            draw_text(ps, x, y, text + col, end - col, colour, false, underline);
+            draw_text(ps, x, y, text + col, end - col, colour, false, italic, underline);
         }
         col = end;
     }

@@ -11,7 +11,7 @@
 #include <cstdint>
 #include <string>
 
-struct view_prnset;   // the text display engine's print-settings record (zanto/viewer_print.h)
+struct view_prnset;   // the text printing engine's settings record (zanto/textprint.h)
 
 // ---- The table ------------------------------------------------------------------------------
 
