@@ -169,6 +169,14 @@ TEST(TranslateText, MarginsCommandNumbersAndLineDrawing)
         const auto lines = crlf_lines(slurp(d.work_dir() + "/nonum.txt"));
         ASSERT_EQ(lines.size(), 200u);
         EXPECT_EQ(lines[198], "      . display 100");
+        // qtx2log: its own record, no margin and no identification block.
+        d.submit("translate doc.qtx doc.log");
+    });
+    d.step([&] {
+        EXPECT_TRUE(d.results_contain("(file doc.log written in .log format)")) << d.results_text();
+        const auto lines = crlf_lines(slurp(d.work_dir() + "/doc.log"));
+        ASSERT_GE(lines.size(), 1u);
+        EXPECT_EQ(lines[0], "first line");
         d.submit("exit, clear");
     });
     d.run();
@@ -329,6 +337,15 @@ TEST(TranslatePostScript, PagesRenderAndOptionsHold)
         EXPECT_NE(ps.find("/error {1.000000 0.000000 0.000000 setrgbcolor} def"), std::string::npos);
         EXPECT_EQ(gs_pages(d.work_dir() + "/color.ps"), 1);
         EXPECT_EQ(trans_psrec(TRANS_QTX2PS)->scheme, TRANS_SCHEME_MONO);
+        // A page size stored by the translator command changes the code
+        // only: the runs lay out for the stored width and height.
+        d.submit("translator set txt2ps pagesize a4");
+    });
+    d.step([&] { d.submit("translate long.txt stored.ps"); });
+    d.step([&] {
+        const auto pages = page_lengths(slurp(d.work_dir() + "/stored.ps"));
+        ASSERT_GE(pages.size(), 2u) << d.results_text();
+        EXPECT_EQ(pages[0], 72u);
         d.submit("exit, clear");
     });
     d.run();
