@@ -11,8 +11,10 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "zanto/fileio.h"
 #include "zanto/lex.h"
 #include "zanto/parse.h"
+#include "zanto/paths.h"
 #include "zanto/print.h"
 #include "zanto/rc.h"
 #include "zanto/translate.h"
@@ -176,4 +178,22 @@ int topt_split(const std::string& text, std::string parts[], int max)
         i = j == std::string::npos ? text.size() : j;
     }
     return n;
+}
+
+int run_noviewer()
+{
+    out_classguard keep;
+    out_err("Viewer not open\n");
+    return 601;
+}
+
+int run_testcreate(const char* output, int flags, char* path)
+{
+    const int fd = fio_open(output, flags | FIO_WRITE);
+    if (fd < 0) return -fd;
+    fio_close(fd);
+    fio_erase(output);
+    lex_copyn(path, output, PATH_BUFSIZE);
+    fname_absolute(path);
+    return 0;
 }

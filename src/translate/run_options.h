@@ -1,5 +1,5 @@
 // Private to the translators' runs: readers of the per-run options of
-// `translate`.  Each looks for one option among those the standard parser
+// `translate`, and the steps every run shares.  Each looks for one option among those the standard parser
 // kept (an abbreviation of at least min letters), marks it used, and either
 // stores its value and returns 0 or prints the message and returns the code;
 // an option that is absent changes nothing.  `given` (when not null) tells
@@ -34,3 +34,25 @@ int topt_invalidword(const char* name, const std::string& word);
 int topt_split(const std::string& text, std::string parts[], int max);
 // The integer a text holds exactly; false when it holds none.
 bool topt_readint(const std::string& text, int* out);
+
+// The six page-header options of the text, PostScript and print runs, in
+// their order: cmdnumber, header, logo (switches), headertext, projecttext,
+// user (texts).
+template <class Record>
+int topt_header(Record* c)
+{
+    if (int rc = topt_onoff("cmdnumber", 4, &c->cmdnumber)) return rc;
+    if (int rc = topt_onoff("header", 6, &c->header)) return rc;
+    if (int rc = topt_onoff("logo", 4, &c->logo)) return rc;
+    topt_text("headertext", 7, c->headertext, sizeof c->headertext);
+    topt_text("projecttext", 7, c->projecttext, sizeof c->projecttext);
+    topt_text("user", 4, c->user, sizeof c->user);
+    return 0;
+}
+
+// "Viewer not open" in the error class, 601.
+int run_noviewer();
+// Test-creates an output: opened with translate's flags (so an existing
+// file needs replace), closed and erased at once; its absolute path goes to
+// path (PATH_BUFSIZE bytes).  0, or the opener's code after its message.
+int run_testcreate(const char* output, int flags, char* path);

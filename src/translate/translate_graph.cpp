@@ -381,17 +381,11 @@ struct gph_input {
     }
 };
 
-// Test-creates the output: opened with translate's flags, closed, erased;
-// its absolute path kept for the graph object.
+// Test-creates the output; its absolute path kept for the graph object.
 int test_create(const char* output, int flags)
 {
-    const int fd = fio_open(output, flags | FIO_WRITE);
-    if (fd < 0) return -fd;
-    fio_close(fd);
-    fio_erase(output);
     char path[PATH_BUFSIZE];
-    lex_copyn(path, output, sizeof path);
-    fname_absolute(path);
+    if (int rc = run_testcreate(output, flags, path)) return rc;
     run_outname = path;
     return 0;
 }

@@ -32,13 +32,8 @@ int print_to_file(view_prnset* copy, const char* output, int flags)
     copy->printtofile = false;
     copy->printfile[0] = '\0';
     if (!output || !*output) return 0;
-    const int fd = fio_open(output, flags | FIO_WRITE);
-    if (fd < 0) return -fd;
-    fio_close(fd);
-    fio_erase(output);
     char path[PATH_BUFSIZE];
-    lex_copyn(path, output, sizeof path);
-    fname_absolute(path);
+    if (int rc = run_testcreate(output, flags, path)) return rc;
     lex_copyn(copy->printfile, path, sizeof copy->printfile);
     copy->printtofile = true;
     return 0;
@@ -48,12 +43,7 @@ int print_to_file(view_prnset* copy, const char* output, int flags)
 
 int trans_opts_prn(view_prnset* c)
 {
-    if (int rc = topt_onoff("cmdnumber", 4, &c->cmdnumber)) return rc;
-    if (int rc = topt_onoff("header", 6, &c->header)) return rc;
-    if (int rc = topt_onoff("logo", 4, &c->logo)) return rc;
-    topt_text("headertext", 7, c->headertext, sizeof c->headertext);
-    topt_text("projecttext", 7, c->projecttext, sizeof c->projecttext);
-    topt_text("user", 4, c->user, sizeof c->user);
+    if (int rc = topt_header(c)) return rc;
     bool given = false;
     int fontsize = c->fontsize;
     if (int rc = topt_int("fontsize", 4, &fontsize, &given)) return rc;
@@ -93,11 +83,7 @@ int trans_run_winprn(const char* output, int flags, const view_prnset* set, int 
     view_window* w = &view_results;
     if (kind == TRANS_VIEWER2PRN) {
         w = view_topviewer();
-        if (!w) {
-            out_classguard keep;
-            out_err("Viewer not open\n");
-            return 601;
-        }
+        if (!w) return run_noviewer();
     }
     view_prnset copy;
     view_prncopy(&copy, set);

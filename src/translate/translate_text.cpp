@@ -57,13 +57,17 @@ struct run_output {
         name = output;
         return 0;
     }
-    // Closes the file and keeps it: false when the close failed.
-    bool finish()
+    // The end of a run that wrote the pages with result rc: the file closed
+    // and kept, and its note; any failure erases it.
+    int finish(int rc, const char* format)
     {
+        if (rc) return rc;
         const bool ok = fio_close(fd) == 0;
         fd = -1;
-        keep = ok;
-        return ok;
+        if (!ok) return err_file(693, name.c_str());
+        keep = true;
+        trans_note_written(name.c_str(), format);
+        return 0;
     }
 };
 
@@ -221,12 +225,7 @@ int check_fontsize(int fontsize) { return prs_check_irange("fontsize", fontsize,
 
 int trans_opts_txt(trans_txtset* c)
 {
-    if (int rc = topt_onoff("cmdnumber", 4, &c->cmdnumber)) return rc;
-    if (int rc = topt_onoff("header", 6, &c->header)) return rc;
-    if (int rc = topt_onoff("logo", 4, &c->logo)) return rc;
-    topt_text("headertext", 7, c->headertext, sizeof c->headertext);
-    topt_text("projecttext", 7, c->projecttext, sizeof c->projecttext);
-    topt_text("user", 4, c->user, sizeof c->user);
+    if (int rc = topt_header(c)) return rc;
     // The line size and the margin are tested also when the record gives them.
     if (int rc = topt_int("linesize", 4, &c->linesize)) return rc;
     if (int rc = prs_check_irange("linesize", c->linesize, 40, 255)) return rc;
@@ -241,12 +240,7 @@ int trans_opts_txt(trans_txtset* c)
 
 int trans_opts_ps(trans_psset* c, int kind)
 {
-    if (int rc = topt_onoff("cmdnumber", 4, &c->cmdnumber)) return rc;
-    if (int rc = topt_onoff("header", 6, &c->header)) return rc;
-    if (int rc = topt_onoff("logo", 4, &c->logo)) return rc;
-    topt_text("headertext", 7, c->headertext, sizeof c->headertext);
-    topt_text("projecttext", 7, c->projecttext, sizeof c->projecttext);
-    topt_text("user", 4, c->user, sizeof c->user);
+    if (int rc = topt_header(c)) return rc;
     std::string word;
     if (topt_word("pagesize", 8, word)) {
         int code = c->pagesize;
@@ -363,10 +357,7 @@ int trans_run_filetxt(const char* output, const trans_txtset* set, int in, int f
     qtx_context* source = qtx_create();
     if (!source) return RC_NOCONTEXT;
     const int rc = text_pages(*run, out, source, [&](out_pager*) { return render_file(source, in, true); });
-    if (rc) return rc;
-    if (!out.finish()) return err_file(693, output);
-    trans_note_written(output, kind == TRANS_QTX2LOG ? ".log" : ".txt");
-    return 0;
+    return out.finish(rc, kind == TRANS_QTX2LOG ? ".log" : ".txt");
 }
 
 int trans_run_fileps(const trans_psset* set, const char* output, int in, int flags, int kind)
@@ -381,46 +372,29 @@ int trans_run_fileps(const trans_psset* set, const char* output, int in, int fla
     if (!source) return RC_NOCONTEXT;
     const bool markup = kind == TRANS_QTX2PS;
     const int rc = ps_pages(*copy, out, source, [&](out_pager*) { return render_file(source, in, markup); });
-    if (rc) return rc;
-    if (!out.finish()) return err_file(693, output);
-    trans_note_written(output, "PostScript");
-    return 0;
+    return out.finish(rc, "PostScript");
 }
 
 int trans_run_wintxt(const trans_txtset* set, view_window* w, const char* output, int flags)
 {
-    if (!w) {
-        out_classguard keep;
-        out_err("Viewer not open\n");
-        return 601;
-    }
+    if (!w) return run_noviewer();
     auto run = std::make_unique<text_run>();
     run->set = *set;
     if (int rc = trans_opts_txt(&run->set)) return rc;
     run_output out;
     if (int rc = out.open(output, flags)) return rc;
     const int rc = text_pages(*run, out, nullptr, [&](out_pager* p) { return feed_window(w, p); });
-    if (rc) return rc;
-    if (!out.finish()) return err_file(693, output);
-    trans_note_written(output, ".txt");
-    return 0;
+    return out.finish(rc, ".txt");
 }
 
 int trans_run_winps(const trans_psset* set, view_window* w, const char* output, int flags)
 {
-    if (!w) {
-        out_classguard keep;
-        out_err("Viewer not open\n");
-        return 601;
-    }
+    if (!w) return run_noviewer();
     auto copy = std::make_unique<trans_psset>(*set);
     if (int rc = trans_opts_ps(copy.get(), TRANS_VIEWER2PS)) return rc;
     if (copy->scheme >= 0 && copy->scheme < TRANS_NSCHEMES) copy->colors = copy->schemes[copy->scheme];
     run_output out;
     if (int rc = out.open(output, flags)) return rc;
     const int rc = ps_pages(*copy, out, nullptr, [&](out_pager* p) { return feed_window(w, p); });
-    if (rc) return rc;
-    if (!out.finish()) return err_file(693, output);
-    trans_note_written(output, "PostScript");
-    return 0;
+    return out.finish(rc, "PostScript");
 }
