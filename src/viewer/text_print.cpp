@@ -236,6 +236,15 @@ void default_font(view_prnset* ps, const pal_printer& printer)
     ps->logfont = f;
 }
 
+// A margin in printer pixels.  A negative one is the page's edge (beyond it
+// lines would be lost); one beyond any page is held to a size that still
+// leaves no room rather than overflowing.
+int margin_px(int dpi, double inches)
+{
+    if (!(inches == inches)) return 0;
+    return static_cast<int>(std::clamp(dpi * inches, 0.0, 1e7));
+}
+
 // Tears a job down: the main window enabled, the progress window, the page
 // and the device context gone, the job flag cleared.
 void job_end(view_prnset* ps)
@@ -283,7 +292,7 @@ int job_begin(view_prnset* ps, view_window* w, bool nodialog, bool* chose_select
     // The font: a translator's size, else the stored font, else the default.
     if (nodialog && ps->fontsize > 0) {
         default_font(ps, *printer);
-        ps->logfont.height = -static_cast<long>(ps->fontsize) * SCREEN_DPI / 72;
+        ps->logfont.height = -static_cast<long>(std::min(ps->fontsize, 100000)) * SCREEN_DPI / 72;
         ps->logfont.width = 0;
     } else if (!view_hooks.loadfont || view_hooks.loadfont(ps->name.c_str(), ps->logfont)) {
         default_font(ps, *printer);
@@ -305,7 +314,7 @@ int job_begin(view_prnset* ps, view_window* w, bool nodialog, bool* chose_select
 
     // The font at the printer's resolution.
     const int dpi = std::max(1, printer->dpi);
-    const long height = ps->logfont.height * dpi / SCREEN_DPI;
+    const long height = std::clamp(ps->logfont.height, -100000L, 100000L) * dpi / SCREEN_DPI;
     gdev_fontselect(&ps->font, ps->logfont.face.c_str(), static_cast<int>(height), 0);
     ps->prevfont = ps->font;
     ps->lineheight = ps->font.ascent + ps->font.descent;   // no external leading
@@ -313,10 +322,10 @@ int job_begin(view_prnset* ps, view_window* w, bool nodialog, bool* chose_select
 
     // Margins in characters and lines, and what the page holds.
     const int lh = std::max(1, ps->lineheight), cw = std::max(1, ps->charwidth);
-    ps->leftcols = static_cast<int>(dpi * ps->lmargin) / cw;
-    ps->rightcols = static_cast<int>(dpi * ps->rmargin) / cw;
-    ps->toplines = static_cast<int>(dpi * ps->tmargin) / lh;
-    ps->bottomlines = static_cast<int>(dpi * ps->bmargin) / lh;
+    ps->leftcols = margin_px(dpi, ps->lmargin) / cw;
+    ps->rightcols = margin_px(dpi, ps->rmargin) / cw;
+    ps->toplines = margin_px(dpi, ps->tmargin) / lh;
+    ps->bottomlines = margin_px(dpi, ps->bmargin) / lh;
     const int lines = ps->lineheight > 0 ? printer->height_px() / lh : 0;
     const int columns = ps->charwidth > 0 ? printer->width_px() / cw : 0;
     const int width = columns - ps->leftcols - ps->rightcols;

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "zanto/fileio.h"
 #include "zanto/frontend_services.h"
 #include "zanto/textprint.h"
 
@@ -116,4 +117,13 @@ void view_prnsaveprefs(view_prnset* ps)
     win_regbatch batch;
     win_regputint(section, "scheme", ps->scheme);
     for (int n = 1; n <= 2; ++n) view_writescheme(ps->schemes[1 + n], custom_section(ps, n).c_str());
+}
+
+int view_prnsetfile(view_prnset* ps, const char* path)
+{
+    const std::size_t n = path ? std::strlen(path) : 0;
+    if (n == 0 || n >= sizeof ps->printfile) return err_file(603, path ? path : "");
+    std::memcpy(ps->printfile, path, n + 1);
+    ps->printtofile = true;
+    return 0;
 }

@@ -659,6 +659,8 @@ TEST_F(TextPrint, MarginsOrFontLeavingNoRoomAreRefused)
         {5, 4, 1, 1, 0},
         {1, 1, 5.6, 5.6, 0},     // no line
         {1, 1, 1, 1, 2000},      // a font taller than the page
+        {1e300, 1, 1, 1, 0},     // margins beyond any page
+        {1, 1, 1e300, 1, 0},
     };
     for (const auto& c : cases) {
         view_prnset ps;
@@ -676,6 +678,17 @@ TEST_F(TextPrint, MarginsOrFontLeavingNoRoomAreRefused)
             << cap.text();
         EXPECT_FALSE(exists(file));
         EXPECT_FALSE(view_printing());
+    }
+    // A negative margin is the page's edge.
+    {
+        view_prnset ps;
+        view_prndefaults(&ps);
+        ps.bmargin = -1e300;
+        ps.lmargin = -2;
+        to_file(ps, dir + "/edge.ps");
+        EXPECT_EQ(view_prnwindow(&ps, &t.w, true), 0);
+        EXPECT_EQ(ps.bottomlines, 0);
+        EXPECT_EQ(ps.leftcols, 0);
     }
     // A page of a line or two (too short for the pager's breaks) still
     // prints, page by page.
@@ -784,6 +797,21 @@ TEST_F(TextPrint, NoPrinterOrNoFileNoJob)
     EXPECT_FALSE(exists(file));
     pal_reset();
     pal_setview(&view);
+    // A path longer than the record's field is refused with the file
+    // error, never cut.
+    {
+        view_prnset p;
+        view_prndefaults(&p);
+        const std::string longpath = dir + "/" + std::string(VIEW_PRNPATH, 'x') + ".ps";
+        out_capture cap(255);
+        EXPECT_EQ(view_prnsetfile(&p, longpath.c_str()), 603);
+        EXPECT_NE(cap.text().find("could not be opened"), std::string::npos) << cap.text();
+        EXPECT_FALSE(p.printtofile);
+        EXPECT_STREQ(p.printfile, "");
+        EXPECT_EQ(view_prnsetfile(&p, (dir + "/fits.ps").c_str()), 0);
+        EXPECT_TRUE(p.printtofile);
+        EXPECT_EQ(std::string(p.printfile), dir + "/fits.ps");
+    }
     // A file the file layer cannot make: its error, and no job.
     text_window t2;
     t2.lines(3);

@@ -76,6 +76,11 @@ void view_prndefaults(view_prnset* ps);
 // not copied: the copy has none).
 void view_prncopy(view_prnset* to, const view_prnset* from);
 
+// Makes a job print into a file: the path and the print-to-file flag.  A
+// path longer than the record's field is refused with the file error
+// (603, after its message), never cut; the record is left as it was.
+int view_prnsetfile(view_prnset* ps, const char* path);
+
 // Prints a window with fresh settings: the defaults, then the stored scheme
 // and custom schemes (view_prnloadprefs), the window's selection flag; then
 // view_prnwindow with dialogs.  The front end's print commands call it for
