@@ -7,8 +7,8 @@
 // here is also seen by gprefs and the Graph window's exports.  Nothing is
 // written to the settings store here: the front end saves the records with
 // the other preferences.
-#include <cctype>
 #include <cstring>
+#include <iterator>
 #include <string>
 
 #include "translator_cmd.h"
@@ -123,27 +123,11 @@ namespace {
 // after lower-casing), then the end check.
 int trans_set_prnscheme(std::int32_t* dst)
 {
-    const std::string word = next_word();
-    if (word.empty())
-        return err_msg(RC_SYNTAX);
-    std::string lower = word;
-    for (char& c : lower)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    static const struct { const char* name; int min; int scheme; } schemes[] = {
+    static const trans_word schemes[] = {
         {"monochrome", 4, TRANS_SCHEME_MONO}, {"color", 5, TRANS_SCHEME_COLOR},
         {"custom1", 7, TRANS_SCHEME_CUSTOM1}, {"custom2", 7, TRANS_SCHEME_CUSTOM2},
     };
-    for (const auto& s : schemes) {
-        if (prs_isabbrev(lower.c_str(), s.name, s.min)) {
-            if (const int rc = set_endofcmd(true))
-                return rc;
-            *dst = s.scheme;
-            return 0;
-        }
-    }
-    out_classguard guard;
-    out_err("scheme \"" + word + "\" invalid \n");
-    return RC_SYNTAX;
+    return trans_set_word(dst, "scheme", schemes, std::size(schemes));
 }
 
 // Three integers red, green and blue, each 0 to 255, then the end check.
@@ -418,19 +402,40 @@ int trans_set_ps(trans_psset& r, bool colors, const std::string& w)
     return trans_invalid_option(w);
 }
 
+// The words that the graph and export records share; none of them is an
+// abbreviation of another word of either kind, so they may be tried first.
+// The reader's result, or -1 when the word is none of them.
+template <class Record>
+int set_graphcommon(Record& r, const char* o)
+{
+    if (prs_isabbrev(o, "scheme", 5))
+        return trans_set_gscheme(&r.scheme);
+    if (prs_isabbrev(o, "fontface", 8))
+        return trans_set_text(r.fontface, sizeof r.fontface);
+    if (prs_isabbrev(o, "usegphsize", 7))
+        return trans_set_onoff(&r.usegphsize);
+    if (prs_isabbrev(o, "zantofonts", 6))
+        return trans_set_onoff(&r.zantofonts);
+    if (prs_isabbrev(o, "xsize", 2))
+        return trans_set_real(&r.xsize, "xsize", 0.5, 20);
+    if (prs_isabbrev(o, "ysize", 2))
+        return trans_set_real(&r.ysize, "ysize", 0.5, 20);
+    if (prs_isabbrev(o, "mag", 3))
+        return trans_set_int(&r.mag);
+    if (prs_isabbrev(o, "xmag", 4))
+        return trans_set_int(&r.xmag);
+    if (prs_isabbrev(o, "ymag", 4))
+        return trans_set_int(&r.ymag);
+    return -1;
+}
+
 int trans_set_graph(gdi_printprefs& p, psw_prefs* ps, graph_form form, const std::string& w)
 {
     const char* o = w.c_str();
-    if (prs_isabbrev(o, "scheme", 5))
-        return trans_set_gscheme(&p.scheme);
-    if (prs_isabbrev(o, "fontface", 8))
-        return trans_set_text(p.fontface, sizeof p.fontface);
-    if (prs_isabbrev(o, "usegphsize", 7))
-        return trans_set_onoff(&p.usegphsize);
+    if (const int rc = set_graphcommon(p, o); rc >= 0)
+        return rc;
     if (prs_isabbrev(o, "logo", 4))
         return trans_set_onoff(&p.prlogo);
-    if (prs_isabbrev(o, "zantofonts", 6))
-        return trans_set_onoff(&p.zantofonts);
     if (form != graph_form::eps) {
         if (prs_isabbrev(o, "lmargin", 2))
             return trans_set_real(&p.lmargin, "lmargin", 0, 20);
@@ -439,16 +444,6 @@ int trans_set_graph(gdi_printprefs& p, psw_prefs* ps, graph_form form, const std
     }
     if (form == graph_form::eps && prs_isabbrev(o, "preview", 3))
         return trans_set_onoff(&p.preview);
-    if (prs_isabbrev(o, "xsize", 2))
-        return trans_set_real(&p.xsize, "xsize", 0.5, 20);
-    if (prs_isabbrev(o, "ysize", 2))
-        return trans_set_real(&p.ysize, "ysize", 0.5, 20);
-    if (prs_isabbrev(o, "mag", 3))
-        return trans_set_int(&p.mag);
-    if (prs_isabbrev(o, "xmag", 4))
-        return trans_set_int(&p.xmag);
-    if (prs_isabbrev(o, "ymag", 4))
-        return trans_set_int(&p.ymag);
     if (form != graph_form::printer) {
         if (prs_isabbrev(o, "cmyk", 4))
             return trans_set_onoff(&ps->prcmyk);
@@ -469,28 +464,12 @@ int trans_set_graph(gdi_printprefs& p, psw_prefs* ps, graph_form form, const std
 int trans_set_export(grec_exportprefs& r, const std::string& w)
 {
     const char* o = w.c_str();
-    if (prs_isabbrev(o, "scheme", 5))
-        return trans_set_gscheme(&r.scheme);
-    if (prs_isabbrev(o, "fontface", 8))
-        return trans_set_text(r.fontface, sizeof r.fontface);
-    if (prs_isabbrev(o, "usegphsize", 7))
-        return trans_set_onoff(&r.usegphsize);
-    if (prs_isabbrev(o, "zantofonts", 6))
-        return trans_set_onoff(&r.zantofonts);
+    if (const int rc = set_graphcommon(r, o); rc >= 0)
+        return rc;
     if (prs_isabbrev(o, "resx", 4))
         return trans_set_int(&r.resx);
     if (prs_isabbrev(o, "resy", 4))
         return trans_set_int(&r.resy);
-    if (prs_isabbrev(o, "xsize", 2))
-        return trans_set_real(&r.xsize, "xsize", 0.5, 20);
-    if (prs_isabbrev(o, "ysize", 2))
-        return trans_set_real(&r.ysize, "ysize", 0.5, 20);
-    if (prs_isabbrev(o, "mag", 3))
-        return trans_set_int(&r.mag);
-    if (prs_isabbrev(o, "xmag", 4))
-        return trans_set_int(&r.xmag);
-    if (prs_isabbrev(o, "ymag", 4))
-        return trans_set_int(&r.ymag);
     return trans_invalid_option(w);
 }
 

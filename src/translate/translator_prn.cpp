@@ -43,13 +43,6 @@ void prn_common(view_prnset& r, bool on)
     r.logo = r.header = r.cmdnumber = on;
 }
 
-void load_flag(const char* section, const char* key, bool& field)
-{
-    unsigned char v = field ? 1 : 0;
-    trst_load_flag(section, key, v);
-    field = v != 0;
-}
-
 }  // namespace
 
 view_prnset* trans_prnrec(int code)
@@ -118,25 +111,23 @@ void trans_prn_settab(view_prnset& r, int scheme, const trans_colortab& t)
 
 // ---- The settings store ------------------------------------------------------------------------------
 
+namespace {
+
+template <class Record, class Visit>
+void prn_fields(Record& r, const Visit& v)
+{
+    // A scheme number outside 0-3 is ignored on load.
+    v.ranged("scheme", r.scheme, 0, TRANS_NSCHEMES - 1);
+    trst_margins(r, v);
+    v("fontsize", r.fontsize);
+    trst_header(r, v);
+}
+
+}  // namespace
+
 void trans_prn_load(view_prnset& r, const char* section)
 {
-    std::int32_t scheme = r.scheme;
-    // A scheme number outside 0-3 is ignored.
-    trst_load_intin(section, "scheme", scheme, 0, TRANS_NSCHEMES - 1);
-    r.scheme = scheme;
-    trst_load_real(section, "lmargin", r.lmargin);
-    trst_load_real(section, "rmargin", r.rmargin);
-    trst_load_real(section, "tmargin", r.tmargin);
-    trst_load_real(section, "bmargin", r.bmargin);
-    std::int32_t fontsize = r.fontsize;
-    trst_load_int(section, "fontsize", fontsize);
-    r.fontsize = fontsize;
-    load_flag(section, "header", r.header);
-    load_flag(section, "cmdnumber", r.cmdnumber);
-    load_flag(section, "logo", r.logo);
-    trst_load_text(section, "headertext", r.headertext);
-    trst_load_text(section, "user", r.user);
-    trst_load_text(section, "projecttext", r.projecttext);
+    prn_fields(r, trst_loader{section});
     for (int which : {TRANS_SCHEME_CUSTOM1, TRANS_SCHEME_CUSTOM2}) {
         trans_colortab t;
         trans_prn_gettab(r, which, t);
@@ -148,18 +139,7 @@ void trans_prn_load(view_prnset& r, const char* section)
 void trans_prn_save(const view_prnset& r, const char* section)
 {
     win_regbatch batch;
-    trst_save_int(section, "scheme", r.scheme);
-    trst_save_real(section, "lmargin", r.lmargin);
-    trst_save_real(section, "rmargin", r.rmargin);
-    trst_save_real(section, "tmargin", r.tmargin);
-    trst_save_real(section, "bmargin", r.bmargin);
-    trst_save_int(section, "fontsize", r.fontsize);
-    trst_save_flag(section, "header", r.header);
-    trst_save_flag(section, "cmdnumber", r.cmdnumber);
-    trst_save_flag(section, "logo", r.logo);
-    win_regput(section, "headertext", r.headertext);
-    win_regput(section, "user", r.user);
-    win_regput(section, "projecttext", r.projecttext);
+    prn_fields(r, trst_saver{section});
     for (int which : {TRANS_SCHEME_CUSTOM1, TRANS_SCHEME_CUSTOM2}) {
         trans_colortab t;
         trans_prn_gettab(r, which, t);

@@ -26,7 +26,7 @@ bool read_value(const char* section, const char* key, char (&buf)[VALUE_BUF])
 
 }  // namespace
 
-void trst_load_int(const char* section, const char* key, std::int32_t& field)
+void trst_loader::operator()(const char* key, std::int32_t& field) const
 {
     char buf[VALUE_BUF];
     int v = 0;
@@ -34,15 +34,15 @@ void trst_load_int(const char* section, const char* key, std::int32_t& field)
         field = v;
 }
 
-void trst_load_intin(const char* section, const char* key, std::int32_t& field, int low, int high)
+void trst_loader::ranged(const char* key, std::int32_t& field, int low, int high) const
 {
     std::int32_t v = low - 1;
-    trst_load_int(section, key, v);
+    (*this)(key, v);
     if (v >= low && v <= high)
         field = v;
 }
 
-void trst_load_real(const char* section, const char* key, double& field)
+void trst_loader::operator()(const char* key, double& field) const
 {
     char buf[VALUE_BUF];
     double v = 0;
@@ -50,7 +50,7 @@ void trst_load_real(const char* section, const char* key, double& field)
         field = v;
 }
 
-void trst_load_flag(const char* section, const char* key, unsigned char& field)
+void trst_loader::operator()(const char* key, unsigned char& field) const
 {
     char buf[VALUE_BUF];
     int v = 0;
@@ -58,29 +58,40 @@ void trst_load_flag(const char* section, const char* key, unsigned char& field)
         field = v > 0 ? 1 : 0;
 }
 
-void trst_load_text(const char* section, const char* key, char (&field)[TRANS_TEXTFIELD])
+void trst_loader::operator()(const char* key, bool& field) const
 {
-    // An absent key leaves the field empty.
+    unsigned char v = field ? 1 : 0;
+    (*this)(key, v);
+    field = v != 0;
+}
+
+void trst_loader::operator()(const char* key, char (&field)[TRANS_TEXTFIELD]) const
+{
+    // Read whole, so that a long text is cut rather than lost.
     std::string buf(TEXT_BUF, '\0');
     win_regget(section, key, "", buf.data(), buf.size());
     lex_copyn(field, buf.c_str(), TRANS_TEXTKEPT + 1);
 }
 
-void trst_save_int(const char* section, const char* key, std::int32_t v)
+void trst_saver::operator()(const char* key, std::int32_t v) const
 {
     win_regput(section, key, std::to_string(v).c_str());
 }
 
-void trst_save_real(const char* section, const char* key, double v)
+void trst_saver::operator()(const char* key, double v) const
 {
     char buf[VALUE_BUF];
     std::snprintf(buf, sizeof buf, "%.3f", v);
     win_regput(section, key, buf);
 }
 
-void trst_save_flag(const char* section, const char* key, unsigned char v)
+void trst_saver::operator()(const char* key, unsigned char v) const { win_regput(section, key, v ? "1" : "0"); }
+
+void trst_saver::operator()(const char* key, bool v) const { win_regput(section, key, v ? "1" : "0"); }
+
+void trst_saver::operator()(const char* key, const char (&text)[TRANS_TEXTFIELD]) const
 {
-    win_regput(section, key, v ? "1" : "0");
+    win_regput(section, key, text);
 }
 
 // ---- Colour tables ---------------------------------------------------------------------------
@@ -149,81 +160,55 @@ void trans_colors_save(const trans_colortab& table, int which, const char* secti
     }
 }
 
-// ---- Text records ------------------------------------------------------------------------------
+// ---- Text and PostScript records ------------------------------------------------------------------------
 
-void trans_txt_load(trans_txtset& r, const char* section)
+namespace {
+
+template <class Record, class Visit>
+void txt_fields(Record& r, const Visit& v)
 {
-    trst_load_int(section, "lmargin", r.lmargin);
-    trst_load_int(section, "linesize", r.linesize);
-    trst_load_int(section, "pagelines", r.pagelines);
-    trst_load_flag(section, "header", r.header);
-    trst_load_flag(section, "cmdnumber", r.cmdnumber);
-    trst_load_flag(section, "logo", r.logo);
-    trst_load_text(section, "headertext", r.headertext);
-    trst_load_text(section, "user", r.user);
-    trst_load_text(section, "projecttext", r.projecttext);
+    v("lmargin", r.lmargin);
+    v("linesize", r.linesize);
+    v("pagelines", r.pagelines);
+    trst_header(r, v);
 }
+
+template <class Record, class Visit>
+void ps_fields(Record& r, const Visit& v)
+{
+    trst_margins(r, v);
+    v("fontsize", r.fontsize);
+    trst_header(r, v);
+    // A page-size code outside the table is ignored on load, so no table is
+    // indexed past its end.
+    v.ranged("pagesize", r.pagesize, TRANS_PAGE_LETTER, TRANS_PAGE_CUSTOM);
+    v("pagewidth", r.pagewidth);
+    v("pageheight", r.pageheight);
+}
+
+}  // namespace
+
+void trans_txt_load(trans_txtset& r, const char* section) { txt_fields(r, trst_loader{section}); }
 
 void trans_txt_save(const trans_txtset& r, const char* section)
 {
     win_regbatch batch;
-    trst_save_int(section, "lmargin", r.lmargin);
-    trst_save_int(section, "linesize", r.linesize);
-    trst_save_int(section, "pagelines", r.pagelines);
-    trst_save_flag(section, "header", r.header);
-    trst_save_flag(section, "cmdnumber", r.cmdnumber);
-    trst_save_flag(section, "logo", r.logo);
-    win_regput(section, "headertext", r.headertext);
-    win_regput(section, "user", r.user);
-    win_regput(section, "projecttext", r.projecttext);
+    txt_fields(r, trst_saver{section});
 }
 
-// ---- PostScript records ------------------------------------------------------------------------
-
-void trans_textps_load(trans_psset& r, const char* section)
-{
-    trst_load_real(section, "lmargin", r.lmargin);
-    trst_load_real(section, "rmargin", r.rmargin);
-    trst_load_real(section, "tmargin", r.tmargin);
-    trst_load_real(section, "bmargin", r.bmargin);
-    trst_load_int(section, "fontsize", r.fontsize);
-    trst_load_flag(section, "header", r.header);
-    trst_load_flag(section, "cmdnumber", r.cmdnumber);
-    trst_load_flag(section, "logo", r.logo);
-    trst_load_text(section, "headertext", r.headertext);
-    trst_load_text(section, "user", r.user);
-    trst_load_text(section, "projecttext", r.projecttext);
-    // A page-size code outside the table is ignored, so no table is indexed
-    // past its end.
-    trst_load_intin(section, "pagesize", r.pagesize, TRANS_PAGE_LETTER, TRANS_PAGE_CUSTOM);
-    trst_load_real(section, "pagewidth", r.pagewidth);
-    trst_load_real(section, "pageheight", r.pageheight);
-}
+void trans_textps_load(trans_psset& r, const char* section) { ps_fields(r, trst_loader{section}); }
 
 void trans_textps_save(const trans_psset& r, const char* section)
 {
     win_regbatch batch;
-    trst_save_real(section, "lmargin", r.lmargin);
-    trst_save_real(section, "rmargin", r.rmargin);
-    trst_save_real(section, "tmargin", r.tmargin);
-    trst_save_real(section, "bmargin", r.bmargin);
-    trst_save_int(section, "fontsize", r.fontsize);
-    trst_save_flag(section, "header", r.header);
-    trst_save_flag(section, "cmdnumber", r.cmdnumber);
-    trst_save_flag(section, "logo", r.logo);
-    win_regput(section, "headertext", r.headertext);
-    win_regput(section, "user", r.user);
-    win_regput(section, "projecttext", r.projecttext);
-    trst_save_int(section, "pagesize", r.pagesize);
-    trst_save_real(section, "pagewidth", r.pagewidth);
-    trst_save_real(section, "pageheight", r.pageheight);
+    ps_fields(r, trst_saver{section});
 }
 
 void trans_qtxps_load(trans_psset& r, const char* section)
 {
     trans_textps_load(r, section);
     // A scheme number outside 0-3 is ignored.
-    trst_load_intin(section, "scheme", r.scheme, 0, TRANS_NSCHEMES - 1);
+    trst_loader{section}.ranged("scheme", r.scheme, 0, TRANS_NSCHEMES - 1);
     trans_colors_load(section, r.schemes[TRANS_SCHEME_CUSTOM1], TRANS_SCHEME_CUSTOM1);
     trans_colors_load(section, r.schemes[TRANS_SCHEME_CUSTOM2], TRANS_SCHEME_CUSTOM2);
 }
@@ -232,7 +217,7 @@ void trans_qtxps_save(const trans_psset& r, const char* section)
 {
     win_regbatch batch;
     trans_textps_save(r, section);
-    trst_save_int(section, "scheme", r.scheme);
+    trst_saver{section}("scheme", r.scheme);
     trans_colors_save(r.schemes[TRANS_SCHEME_CUSTOM1], TRANS_SCHEME_CUSTOM1, section);
     trans_colors_save(r.schemes[TRANS_SCHEME_CUSTOM2], TRANS_SCHEME_CUSTOM2, section);
 }

@@ -131,7 +131,7 @@ void trans_mapsave()
     for (int i = 0; i < TRANS_MAPSLOTS; ++i) {
         const trans_mapslot& s = trans_map[i];
         const std::string section = section_of(i);
-        trst_save_int(section.c_str(), "inuse", s.inuse);
+        trst_saver{section.c_str()}("inuse", std::int32_t{s.inuse});
         if (s.inuse) {
             win_regput(section.c_str(), "from", s.from);
             win_regput(section.c_str(), "to", s.to);
