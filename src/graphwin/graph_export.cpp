@@ -26,19 +26,6 @@ const raster::Surface* memory_bitmap(const grwin_graph* g)
     return grwin_state.bitmap;
 }
 
-// The written-file note of the translator runs.
-void note_written(const char* output, const char* format)
-{
-    out_classguard keep;
-    out_class = OUT_TEXT;
-    out_text("(file ");
-    out_text(output);
-    out_text(" written in ");
-    out_text(format);
-    out_text(" format)");
-    out_nl();
-}
-
 int run_picture(const char* output, int flags, const char* format, const char* failure,
                 int (*write)(const grwin_graph* g, const char* path, int fd))
 {
@@ -60,7 +47,7 @@ int run_picture(const char* output, int flags, const char* format, const char* f
         return 693;
     }
     fio_close(fd);
-    note_written(output, format);
+    trans_note_written(output, format);
     return 0;
 }
 
@@ -114,6 +101,18 @@ int tif_export(const grwin_graph* g, const char*, int fd, bool msgbox, int, int 
     // The palette is read from the window's own picture at the requested
     // size's coordinates.
     return tif_writefile(*pic, *memory_bitmap(g), fd, msgbox ? stop_box : nullptr);
+}
+
+void trans_note_written(const char* output, const char* format)
+{
+    out_classguard keep;
+    out_class = OUT_TEXT;
+    out_text("(file ");
+    out_text(output);
+    out_text(" written in ");
+    out_text(format);
+    out_text(" format)");
+    out_nl();
 }
 
 int trans_run_png(const char* output, int flags)

@@ -165,6 +165,8 @@ void prolog(pst_device* d)
         linef(d, "/%s {%f %f %f setrgbcolor} def", c.name, e.red / 255.0, e.green / 255.0, e.blue / 255.0);
     }
     line(d, "");
+    if (d->logo && pst_flush(d) && psout_logoprocs(d->fd))
+        d->write_failed = true;
     if (d->page_length == 0) {
         // Without pages the lines run on in pages of 60: start at the top
         // of the paper, and begin each new page there.
@@ -332,6 +334,7 @@ void pst_factory(pst_device* d, int fd)
     d->left = d->top = d->right = d->bottom = 72;
     d->header = true;
     d->cmdnumbers = true;
+    d->logo = false;
     d->fontsize = 9;
     d->paper_width = 8.5;
     d->paper_height = 11;
@@ -361,6 +364,9 @@ int pst_pagerdevice(void* device, const qtx_line* l, int request)
             body_line(d, l);
         break;
     case PAGER_ENDPAGE:
+        if (d->logo)   // at the right margin, below the body
+            linef(d, "stroke %i %i 8 Zlogo", points(d->paper_width * 72 - d->right),
+                  points(d->bottom > 20 ? d->bottom / 2 : 10));
         line(d, "stroke showpage");
         ++page_counter;
         break;

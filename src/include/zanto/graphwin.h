@@ -130,6 +130,9 @@ std::unique_ptr<raster::Surface> tif_capture(const grwin_graph* g, int width, in
 // message).  With msgbox set errors go to stop message boxes.
 int png_export(const grwin_graph* g, const char* path, int fd, bool msgbox);
 int tif_export(const grwin_graph* g, const char* path, int fd, bool msgbox, int ignored, int width, int height);
+// The note of every translator run that wrote a file: "(file <output>
+// written in <format> format)" in the text class.
+void trans_note_written(const char* output, const char* format);
 // The Graph2png and Graph2tif translator runs: the window's picture into
 // the output file opened with the file layer's flags; 0 or a return code
 // after its message.

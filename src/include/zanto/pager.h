@@ -81,6 +81,7 @@ struct pst_device {
     double left = 72, top = 72, right = 72, bottom = 72;   // margins in points
     bool header = true;          // draw the page header
     bool cmdnumbers = true;      // draw command numbers in the margin
+    bool logo = false;           // the logo procedure in the prolog, the logo on every page
     int fontsize = 9;            // points; also the line spacing
     double paper_width = 8.5, paper_height = 11;   // inches
     pst_colour colours[8];       // per colour class 0 to 7

@@ -1,0 +1,205 @@
+// The translate command:
+//     translate input output [, replace translator(name) options]
+// The input is a file or one of the windows @Results, @Viewer and @Graph;
+// the output a file or __PRINT (the printer, output kind "prn").  The
+// translator is the one named in translator(), or the one whose name is the
+// input's kind (passed through the extension map), "2" and the output's
+// kind.  The input file is opened here whatever the translator; the run
+// then writes the output with the options left on the line.
+#include <cctype>
+#include <cstring>
+#include <string>
+
+#include "zanto/fileio.h"
+#include "zanto/graphwin.h"
+#include "zanto/parse.h"
+#include "zanto/print.h"
+#include "zanto/psw.h"
+#include "zanto/rc.h"
+#include "zanto/textwin.h"
+#include "zanto/translate.h"
+#include "zanto/translate_runs.h"
+#include "zanto/viewer.h"
+
+namespace {
+
+constexpr std::size_t EXT_WITHIN = 31;     // an extension's dot lies within the last 31 characters
+constexpr std::size_t TRANSLATOR_MAX = 32; // characters of a translator() name
+
+// Closes the input file on every way out.
+struct input_file {
+    int fd = -1;
+    ~input_file()
+    {
+        if (fd >= 0) fio_close(fd);
+    }
+};
+
+// The translators whose input is a window.
+bool window_translator(int code)
+{
+    switch (code) {
+    case TRANS_VIEWER2TXT: case TRANS_RESULTS2TXT: case TRANS_VIEWER2PS: case TRANS_RESULTS2PS:
+    case TRANS_VIEWER2PRN: case TRANS_RESULTS2PRN: case TRANS_GRAPH2PRN: case TRANS_GRAPH2PS:
+    case TRANS_GRAPH2EPS: case TRANS_GRAPH2WMF: case TRANS_GRAPH2EMF: case TRANS_GRAPH2PNG:
+    case TRANS_GRAPH2TIF:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// A file name (or window name): a missing one is a syntax error, one the
+// reader refuses (too long) gets the reader's message.
+int read_name(char* dst)
+{
+    const char* next = tok_peek_nonblank();
+    if (next[0] == '\0' || next[0] == ',') return err_msg(RC_SYNTAX);
+    if (int rc = tok_filespec(dst)) return err_msg(rc);
+    return 0;
+}
+
+// The Results window's record while its ring exists.
+view_window* results_window() { return view_results.ring ? &view_results : nullptr; }
+
+int do_not_match(const std::string& kind, const std::string& name)
+{
+    out_classguard keep;
+    out_err("@" + kind + " and translator " + name + " do not match\n");
+    return RC_SYNTAX;
+}
+
+int run(int code, const std::string& output, int in, int flags)
+{
+    const char* out = output.c_str();
+    switch (code) {
+    case TRANS_QTX2TXT:
+    case TRANS_QTX2LOG:
+        return trans_run_filetxt(out, trans_txtrec(code), in, flags, code);
+    case TRANS_QTX2PS:
+    case TRANS_LOG2PS:
+    case TRANS_TXT2PS:
+        return trans_run_fileps(trans_psrec(code), out, in, flags, code);
+    case TRANS_VIEWER2TXT:
+        return trans_run_wintxt(trans_txtrec(code), view_topviewer(), out, flags);
+    case TRANS_RESULTS2TXT:
+        return trans_run_wintxt(trans_txtrec(code), results_window(), out, flags);
+    case TRANS_VIEWER2PS:
+        return trans_run_winps(trans_psrec(code), view_topviewer(), out, flags);
+    case TRANS_RESULTS2PS:
+        return trans_run_winps(trans_psrec(code), results_window(), out, flags);
+    case TRANS_QTX2PRN:
+    case TRANS_LOG2PRN:
+    case TRANS_TXT2PRN:
+        return trans_run_fileprn(out, in, flags, trans_prnrec(code), code);
+    case TRANS_VIEWER2PRN:
+    case TRANS_RESULTS2PRN:
+        return trans_run_winprn(out, flags, trans_prnrec(code), code);
+    case TRANS_GPH2PS:
+        return trans_run_gphps(out, psw_context(false), in, flags);
+    case TRANS_GPH2EPS:
+        return trans_run_gphps(out, psw_context(true), in, flags);
+    case TRANS_GRAPH2PS:
+        return trans_run_graphps(out, flags, psw_context(false));
+    case TRANS_GRAPH2EPS:
+        return trans_run_graphps(out, flags, psw_context(true));
+    case TRANS_GPH2PRN:
+        return trans_run_gphprn(out, in, flags);
+    case TRANS_GRAPH2PRN:
+        return trans_run_graphprn(out, flags);
+    case TRANS_GPH2WMF:
+        return trans_run_gphwmf(out, in, flags);
+    case TRANS_GRAPH2WMF:
+        return trans_run_graphwmf(out, flags);
+    case TRANS_GPH2EMF:
+        return trans_run_gphemf(out, in, flags);
+    case TRANS_GRAPH2EMF:
+        return trans_run_graphemf(out, flags);
+    case TRANS_GRAPH2PNG:
+        return trans_run_png(out, flags);
+    case TRANS_GRAPH2TIF:
+        return trans_run_tif(out, flags);
+    default:
+        return 0;
+    }
+}
+
+}  // namespace
+
+std::string trans_extension(const char* name)
+{
+    const std::string n(name ? name : "");
+    const std::size_t dot = n.rfind('.');
+    if (dot == std::string::npos || dot == 0 || n.size() - dot > EXT_WITHIN) return {};
+    if (n.find_first_of("/:\\", dot) != std::string::npos) return {};
+    std::string ext = n.substr(dot + 1);
+    for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return ext;
+}
+
+int cmd_translate(int)
+{
+    trans_firstcall();
+
+    char input[PATH_BUFSIZE];
+    if (int rc = read_name(input)) return rc;
+    const bool pseudo = input[0] == '@';
+    std::string inkind = pseudo ? std::string(input + 1) : trans_extension(input);
+
+    std::string output, outkind;
+    {
+        tok_pos before;
+        tok_getpos(before);
+        if (std::strcmp(tok_next(tok_delims_std), "__PRINT") == 0) {
+            outkind = "prn";
+        } else {
+            tok_setpos(before);
+            char name[PATH_BUFSIZE];
+            if (int rc = read_name(name)) return rc;
+            output = name;
+            outkind = trans_extension(name);
+        }
+    }
+
+    if (int rc = prs_standard_plain(prs_notallowed, prs_optional)) return rc;
+    const int flags = FIO_WRITE | (prs_opt_find(false, 7, "replace") ? FIO_REPLACE : 0);
+    char tname[TRANSLATOR_MAX + 1];
+    prs_opt_words("translator", 1, tname, sizeof tname, 1);
+    if (const int found = prs_cmd.opts.last_found; found && !(prs_cmd.opts.mark[found - 1] & 1))
+        return prs_opt_check_one(found - 1);
+    const bool named = prs_cmd.opts.last_found != 0;
+
+    std::string name;
+    if (named) {
+        name = tname;
+        if (pseudo && name.compare(0, inkind.size(), inkind) != 0) return do_not_match(inkind, name);
+    } else {
+        if (inkind.empty() || outkind.empty()) {
+            out_classguard keep;
+            out_err("translator option required\n");
+            return RC_SYNTAX;
+        }
+        trans_mapapply(inkind);
+        name = inkind + "2" + outkind;
+    }
+    const int code = trans_lookup(name.c_str());
+    // A window named as the input of a file translator (or an input "@"
+    // alone) would leave the run without its input file.
+    if (pseudo && code != 0 && (inkind.empty() || !window_translator(code))) return do_not_match(inkind, name);
+
+    input_file in;
+    if (!pseudo) {
+        in.fd = fio_open(input, 0);
+        if (in.fd < 0) {
+            const int rc = -in.fd;
+            in.fd = -1;
+            return rc;
+        }
+    }
+    if (code == 0) {
+        out_classguard keep;
+        out_err("translator " + name + " not found\n");
+        return 111;
+    }
+    return run(code, output, in.fd, flags);
+}
