@@ -181,8 +181,9 @@ protected:
     fs::path root;
     void SetUp() override {
         Programs::SetUp();
-        const char* tmp = std::getenv("ZANTOTMP");
-        root = fs::path(tmp && *tmp ? tmp : "/tmp") / ("adopath_test_" + std::to_string(::getpid()));
+        // Under /tmp, not the build tree: the PERSONAL folder is held in a
+        // 128-byte system-directory field, which a long checkout path overflows.
+        root = fs::path("/tmp") / ("adopath_test_" + std::to_string(::getpid()));
         fs::remove_all(root);
         fs::create_directories(root);
         std::memcpy(saved_personal, interp_state.sysdir_personal, sizeof saved_personal);
