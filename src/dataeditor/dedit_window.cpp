@@ -13,6 +13,7 @@
 #include "zanto/dedit.h"
 #include "zanto/dedit_grid.h"
 #include "zanto/frontend.h"
+#include "zanto/install.h"
 #include "zanto/menus.h"
 #include "zanto/pal.h"
 #include "zanto/pal_canvas.h"
@@ -838,4 +839,26 @@ int dedit_run(int mode, bool show_labels)
     win_tbenable(3, true);
     win_tbenable(mode ? 9 : 8, true);
     return 0;
+}
+
+void zanto_install_dataeditor()
+{
+    menu_hooks.dataeditor_browsing = [] { return dedit_st.frame != 0 && !dedit_st.edit_mode; };
+    win_hooks.dataeditor_applyfont = [] {
+        dedit_state& s = dedit_st;
+        if (!s.frame) return;
+        const pal_textmetric tm = pal_fontmetrics(win_state.font_edit);
+        s.font_height = tm.height;
+        s.char_width = tm.avecharwidth;
+        dedit_layout(2);
+        frame_layout();
+        show_current();
+    };
+    win_hooks.dataeditor_move = [] {
+        dedit_state& s = dedit_st;
+        if (!s.frame) return;
+        int shown = 0, x = 0, y = 0, w = 0, h = 0;
+        win_getplacement(WPL_DATAEDITOR, &shown, &x, &y, &w, &h);
+        if (w > 0 && h > 0) pal_movewindow(s.frame, x, y, w, h);
+    };
 }

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "dedit_fixture.h"
+#include "zanto/dedit_grid.h"
 #include "zanto/dtafile.h"
 #include "zanto/interp_state.h"
 
@@ -401,6 +402,19 @@ TEST_F(Backend, CallersPreserveIsParked)
     EXPECT_EQ(num("x", 1), 1);
     int cc, cr, lc, tr;
     EXPECT_EQ(dedit_restore(rp, &cc, &cr, &lc, &tr), 0);   // nothing preserved now
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Backend, TheConsoleNamesTheWebPage)
+{
+    numvar("x", DS_BYTE, {1});
+    pal_setview(nullptr);
+    ASSERT_EQ(run(cmd_browse, "x"), 0);
+    EXPECT_EQ(output, "request ignored due to batch mode\n(the Data Editor shows in the browser page of zanto --web)\n");
+    EXPECT_NE(run(cmd_browse, ", badoption"), 0);   // the options are checked first
 }
 
 }  // namespace
