@@ -753,6 +753,11 @@ void dedit_paint()
     const pal_hwnd g = s.grid_window;
     if (!g || !pal_iswindow(g)) return;
     const dedit_selection& sel = dedit_sel;
+    // The scroll bars' positions and ranges, for the views that draw them.
+    pal_setprop(g, "vpos", s.vscroll_pos);
+    pal_setprop(g, "vmax", s.vscroll_range);
+    pal_setprop(g, "hpos", s.left_col);
+    pal_setprop(g, "hmax", std::max(1, ncolumns()));
     pal_draw_clear(g);
     const int W = s.client_width, H = s.client_height, P = s.row_pitch;
     pal_draw_fill(g, pal_rect{s.col_edge[1], P, W, H}, WINDOW);

@@ -2,6 +2,7 @@
 // it shows what is sent here and reports input, which goes to the window
 // code through the same pal_user_* routines the test driver uses.
 #include "web_bridge.h"
+#include "web_dedit.h"
 
 #include <nlohmann/json.hpp>
 #include <vector>
@@ -198,6 +199,7 @@ void web_bridge_flush(void (*send)(const std::string& msg)) {
     flush_rows(send);
     flush_edit(send);
     flush_more(send);
+    web_dedit_flush(send, br.whole);
     br.whole = false;
 }
 
@@ -259,7 +261,7 @@ bool web_bridge_apply(const page_msg& m) {
         break;
     }
     case page_kind::mouse: {
-        if (w != resw_pane()) return false;
+        if (w != resw_pane()) return web_dedit_mouse(m);
         const view_window& v = view_results;
         const int x = v.leftmargin + static_cast<int>(m.col) * v.charwidth + v.charwidth / 2;
         const int y = v.topmargin + static_cast<int>(m.row) * v.lineheight + v.lineheight / 2;
@@ -277,7 +279,7 @@ bool web_bridge_apply(const page_msg& m) {
         break;
     case page_kind::tool:
         // A grey or hidden button does nothing, as in pal.
-        if (w != win_state.toolbar) return false;
+        if (w != win_state.toolbar) return web_dedit_button(m);
         pal_user_toolbar(w, static_cast<int>(m.id));
         break;
     }

@@ -567,4 +567,63 @@ TEST_F(WebServer, ExitTellsThePage) {
     pid = -1;
 }
 
+// The Data Editor on the page: its grid's drawing list, the cell box typed
+// into and committed with Enter (echoed in the Results pane), a click on a
+// cell, a button, and the thumb dragged over a million observations.
+TEST_F(WebServer, DataEditorGridCellBoxAndThumb) {
+    auto p = open_page();
+    p->type_line("set memory 64m");
+    p->type_line("set obs 1000000");
+    p->type_line("generate x = _n");
+    p->type_line("edit");
+    json ed;
+    const auto editor = [&](const std::function<bool(const json&)>& pred) {
+        return p->wait([&] {
+            for (auto it = p->texts.rbegin(); it != p->texts.rend(); ++it)
+                if (it->find(R"("t":"dedit")") != std::string::npos) {
+                    ed = json::parse(*it);
+                    return pred(ed);
+                }
+            return false;
+        });
+    };
+    const auto drawn = [&](const std::string& text) {
+        for (const json& op : ed["ops"])
+            if (op[0] == "t" && op[3].get<std::string>().find(text) != std::string::npos) return true;
+        return false;
+    };
+    ASSERT_TRUE(editor([&](const json& m) { return m["w"] != 0 && m.contains("edit"); }))
+        << ::testing::PrintToString(p->texts.size());
+    EXPECT_TRUE(drawn("x"));
+    ASSERT_TRUE(p->wait([&] { return p->has_row("- preserve"); })) << ::testing::PrintToString(p->row_texts());   // auto-preserve
+    // The cell box: 5 typed and Enter.
+    const std::uint32_t box = ed["edit"]["h"];
+    p->send({{"t", "edit"}, {"w", box}, {"text", "5"}, {"s0", 1}, {"s1", 1}, {"seq", ++p->seq}});
+    p->send({{"t", "key"}, {"w", box}, {"vk", 13}, {"seq", ++p->seq}});
+    ASSERT_TRUE(p->wait([&] { return p->has_row("- replace x = 5 in 1"); })) << ::testing::PrintToString(p->row_texts());
+    // A click into the grid's third data row makes its cell current.
+    const std::uint32_t grid = ed["grid"];
+    // The row pitch from where the observation numbers 1 and 2 are drawn.
+    const auto number_y = [&](const std::string& n) {
+        long y = -1, x = 1L << 30;
+        for (const json& op : ed["ops"])
+            if (op[0] == "t" && op[3] == " " + n && op[1].get<long>() < x) x = op[1], y = op[2];
+        return y;
+    };
+    const long pitch = number_y("2") - number_y("1");
+    ASSERT_GT(pitch, 0);
+    p->send({{"t", "mouse"}, {"w", grid}, {"a", "down"}, {"row", 3 * pitch + 5}, {"col", 100}, {"left", true}});
+    p->send({{"t", "mouse"}, {"w", grid}, {"a", "up"}, {"row", 3 * pitch + 5}, {"col", 100}});
+    EXPECT_TRUE(editor([&](const json& m) { return m["edit"]["text"] == "3"; })) << ed["edit"].dump();
+    // The thumb dropped in the middle shows observations near 500,000.
+    p->send({{"t", "scroll"}, {"w", grid}, {"code", 4}, {"pos", 50}});
+    EXPECT_TRUE(editor([&](const json& m) { return m["v"][0] == 50; })) << ed["v"].dump();
+    EXPECT_TRUE(drawn(" 505051"));
+    // Sort, a button of the editor, echoes.
+    for (const json& b : ed["buttons"])
+        if (b["id"] == 2) p->send({{"t", "tool"}, {"w", b["h"]}, {"id", 2}});
+    EXPECT_TRUE(p->wait([&] { return p->has_row("- sort x"); }));
+    EXPECT_TRUE(alive());
+}
+
 }  // namespace

@@ -2,6 +2,8 @@
 // reports input; every rule (what a key does, what is selected, where a link
 // leads) runs in the program.  Messages are JSON over one WebSocket.
 
+import { dedit } from './dedit.js';
+
 const desk = document.getElementById('desk');
 const notice = document.getElementById('notice');
 const panels = new Map();        // window handle -> {el, caption, client, ...}
@@ -362,8 +364,10 @@ const handlers = {
   rows: (m) => results.onRows(m),
   edit: (m) => cmdline.onEdit(m),
   more: (m) => more.onMore(m),
+  dedit: (m) => dedit.onDedit(m),
   replaced: () => { ended = true; showNotice('Zanto is shown in another page now.'); },
   ended: () => { ended = true; showNotice('Zanto has ended.'); },
 };
 
+dedit.init({ send, panels });
 connect();
