@@ -213,28 +213,29 @@ std::string dedit_celllabel()
 
 namespace {
 
-void row_down()
-{
-    dedit_state& s = dedit_st;
-    ++s.cur_row;
-    if (s.cur_row > s.visible_rows) {
-        ++s.top_row;
-        s.cur_row = s.visible_rows;
-    }
-}
+// Moves of the cursor; leaving the visible area scrolls, and the layout
+// that follows (how 2) keeps the cursor on its data.
+void row_down() { ++dedit_st.cur_row; }   // below the last visible row: clamping scrolls
 
 void row_up()
 {
     dedit_state& s = dedit_st;
-    if (s.cur_row > 1) --s.cur_row;
-    else if (s.top_row > 1) --s.top_row;
+    if (--s.cur_row < 1) --s.top_row;
 }
 
 void col_left()
 {
     dedit_state& s = dedit_st;
-    if (s.cur_col > 1) --s.cur_col;
-    else if (s.left_col > 1) --s.left_col;
+    if (--s.cur_col < 1) --s.left_col;
+}
+
+// The cursor was placed on the screen: the layout keeps it there.
+void placed()
+{
+    dedit_state& s = dedit_st;
+    s.top_row = std::clamp(s.top_row, 1, std::max(1, s.subset_rows));
+    s.saved_top_row = s.top_row;
+    s.saved_left_col = s.left_col;
 }
 
 void col_right()
@@ -291,6 +292,7 @@ bool dedit_navkey(unsigned key, void (*press)(int button))
         } else if (ds_nobs() > 1 && dedit_curcolumn() + 1 > ncolumns()) {
             s.left_col = 1;
             s.cur_col = 1;
+            s.saved_left_col = 1;
             row_down();
         } else {
             col_right();
@@ -306,7 +308,7 @@ bool dedit_navkey(unsigned key, void (*press)(int button))
         const int step = std::max(1, s.visible_rows - 2);
         const int before = s.top_row;
         s.top_row += key == VK_NEXT ? step : -step;
-        dedit_clamp(0);
+        placed();
         if (s.top_row == before) s.cur_row = key == VK_NEXT ? s.visible_rows : 1;
         break;
     }
@@ -317,6 +319,7 @@ bool dedit_navkey(unsigned key, void (*press)(int button))
             s.top_row = 1;
             s.cur_row = 1;
         }
+        placed();
         break;
     case VK_END:
         s.left_col = std::max(1, ncolumns());
@@ -325,6 +328,7 @@ bool dedit_navkey(unsigned key, void (*press)(int button))
             s.top_row = std::max(1, s.subset_rows);
             s.cur_row = 1;
         }
+        placed();
         break;
     default: return false;
     }
