@@ -733,7 +733,9 @@ int dedit_deleteobs(int obs)
         int rc;
         {
             parsed_scope scope(0, obs, obs);
+            const int nvar = ds_nvar();
             rc = obs_dropkeep(0, 0, 0);
+            ds_obsarea.nvar = nvar;   // the drop's marks were a scratch variable
         }
         if (rc != 0) {
             mask = fail(t, E_DROPOBS);
@@ -756,7 +758,9 @@ int dedit_deletewhere(int col, int obs, const char* text)
         int rc;
         {
             parsed_scope scope(0, 1, ds_nobs());
+            const int nvar = ds_nvar();
             rc = obs_dropkeep(3, v, obs);
+            ds_obsarea.nvar = nvar;   // the drop's marks were a scratch variable
         }
         if (rc != 0) {
             mask = fail(t, E_DROPOBS);

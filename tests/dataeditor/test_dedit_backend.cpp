@@ -222,6 +222,8 @@ TEST_F(Backend, Deletes)
     EXPECT_EQ(echo, "- drop in 1\n");
     EXPECT_EQ(ds_nobs(), 0);
     EXPECT_EQ(op([] { return dedit_deleteobs(1); }), 0);   // beyond the data
+    EXPECT_EQ(ds_nvar(), 2);   // no scratch variable is left behind
+    EXPECT_EQ(ds_obsarea.nvar_committed, 2);
 }
 
 TEST_F(Backend, DeletingVariables)

@@ -325,3 +325,67 @@ TEST(DataEditorWindow, SortButtonKeepsTheChangedFlag)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(DataEditorWindow, DeleteAndPropertiesDialogs)
+{
+    zdriver d;
+    d.step([&] { d.submit("set obs 3"); });
+    d.step([&] { d.submit("generate str5 s = \"abc\""); });
+    d.step([&] { d.submit("replace s = \"zz\" in 2"); });
+    d.step([&] { d.submit("generate n = _n"); });
+    d.step([&] { win_state.edit_preserve = false; d.submit("edit"); });
+    d.step([&] {
+        goto_cell(1, 1);
+        pal_user_clickid(dedit_st.frame, 6);   // Delete...
+    });
+    d.step([&] {
+        ASSERT_NE(d.dialog(), 0u);
+        EXPECT_EQ(pal_getwindowtext(d.dialog()), "Zanto Editor Delete Options");
+        EXPECT_EQ(pal_getwindowtext(pal_getdlgitem(d.dialog(), 1104)), "Delete &variable s");
+        EXPECT_EQ(pal_getwindowtext(pal_getdlgitem(d.dialog(), 1105)), "Delete &observation 1");
+        EXPECT_EQ(pal_getwindowtext(pal_getdlgitem(d.dialog(), 1106)), "Delete &all 2 obs. where s == \"abc\"");
+        pal_sendmessage(pal_getdlgitem(d.dialog(), 1104), BM_SETCHECK, 0, 0);
+        pal_sendmessage(pal_getdlgitem(d.dialog(), 1106), BM_SETCHECK, 1, 0);
+        d.click(IDOK);
+    });
+    d.step([&] {
+        EXPECT_TRUE(d.results_contain("- drop if s == \"abc\""));
+        EXPECT_EQ(ds_nobs(), 1);
+        // Variable Properties on the second column.
+        goto_cell(2, 1);
+        pal_sendmessage(dedit_st.frame, WM_COMMAND, 178, 0);
+    });
+    d.step([&] {
+        ASSERT_NE(d.dialog(), 0u);
+        EXPECT_EQ(pal_getwindowtext(pal_getdlgitem(d.dialog(), 1030)), "n");
+        pal_setwindowtext(pal_getdlgitem(d.dialog(), 1030), "num");
+        pal_setwindowtext(pal_getdlgitem(d.dialog(), 1031), "The number");
+        pal_setwindowtext(pal_getdlgitem(d.dialog(), 1032), "%6.1f");
+        d.click(IDOK);
+    });
+    d.step([&] {
+        EXPECT_TRUE(d.results_contain("- rename n num"));
+        EXPECT_TRUE(d.results_contain("- label var num \"The number\""));
+        EXPECT_TRUE(d.results_contain("- format num %6.1f"));
+        // On an empty column the rename is refused with its box.
+        goto_cell(3, 1);
+        pal_sendmessage(dedit_st.frame, WM_COMMAND, 178, 0);
+    });
+    d.step([&] {
+        EXPECT_EQ(pal_getwindowtext(pal_getdlgitem(d.dialog(), 1030)), "var3");
+        d.click(IDOK);
+    });
+    d.step([&] {
+        EXPECT_EQ(d.box_text(), "Variable does not exist yet.\r\nPut some data in the column first.");
+        d.answer(IDOK);
+    });
+    d.step([&] {
+        close_editor();
+    });
+    d.step([&] { d.submit("exit, clear"); });
+    d.run();
+}
+
+}  // namespace
