@@ -69,8 +69,17 @@ cls_h ctrlinfo(ctl_info& in, bool quiet)
         in.rck = window_object(in.hr);
     if (!in.hr && in.rck)
         in.hr = blob_window(in.rck, "hwnd");
-    if (!in.rck && in.dck)
-        in.rck = follow(cls_member(in.dck, "resource"));
+    if (!in.rck && in.dck) {
+        // A built page holds its dialog's handle in a 4-byte blob.
+        cls_h m = cls_member(in.dck, "resource");
+        std::uint32_t size = 0;
+        int type = 0;
+        const void* b = m ? cls_derefkeys(&m, &type, &size, nullptr) : nullptr;
+        if (b && type == CLS_BLOB && size >= sizeof(cls_h))
+            std::memcpy(&in.rck, b, sizeof in.rck);
+        else
+            in.rck = follow(m);
+    }
     if (!in.hp && in.dck)
         in.hp = blob_window(in.dck, "dwnd");
     if (!in.type && in.cck)

@@ -367,6 +367,8 @@ est_hooks_t est_hooks;
 
 void prog_discard()
 {
+    if (prog_hooks.discard)
+        prog_hooks.discard();
     if (est_hooks.discard)
         est_hooks.discard();
     else

@@ -46,6 +46,11 @@ struct dlg_hooks_t {
     // Shows a help topic in the main Viewer (`view` actions); 0 when shown.
     // Empty: the action fails.
     int (*help)(const char* topic) = nullptr;
+    // Creates the window of a built dialog object (sets its `hwnd` member);
+    // 0 when it exists.  Empty: dialogs are built but not shown.
+    int (*create_window)(cls_h dialog) = nullptr;
+    // Destroys the window of a dialog object (`discard`).  Empty: nothing.
+    void (*destroy_window)(cls_h dialog, pal_hwnd window) = nullptr;
 };
 extern dlg_hooks_t dlg_hooks;
 
@@ -151,6 +156,23 @@ bool dlg_tabkey(pal_hwnd window, int key);
 void dlg_checkbutton(const ctl_info& info, int state);
 using dlg_brush = std::uintptr_t;
 dlg_brush dlg_tabbrush(pal_hwnd dialog, pal_hwnd control, dlg_brush brush);
+
+// ---- Opening dialogs -------------------------------------------------------------------------
+// Opens a dialog by name for the menus and the Viewer ("predict": the predict
+// dialog of the last estimates); messages go to message boxes.  0 or a code.
+int dlg_invoke(const char* name);
+// The box "Unable to invoke %s dialog" for a code dlg_invoke has not reported.
+void dlg_invokeerror(int rc, const char* name);
+// Shows the dialog object of that instance name, creating its window when it
+// has none and keeping a backup copy ("_dlg__N", named in `CLSBCK`).  111
+// when there is no such object.
+int dlg_show(const char* iname);
+// Deep copy of a class instance: a new global `name` (target null) or a new
+// member `name` of target; declared doubles and strings and the instance
+// members are copied.  The null handle on failure; properties are shared.
+cls_h dlg_copyinst(cls_h obj, cls_h target, const char* name);
+// The first free backup name "_dlg__N", N from 0 to 100000; false when none.
+bool dlg_freebackname(std::string& out);
 
 // ---- The PROGRAM interpreter -----------------------------------------------------------------
 // Runs a PROGRAM (an array of lines) of a dialog object into out (at most

@@ -82,6 +82,9 @@ struct prog_hooks_t {
     int  (*plugin_define)(const char* name, const char* file) = nullptr;
     int  (*plugin_run)(void* record) = nullptr;
     void (*plugin_unload)(void* record) = nullptr;
+    // `discard`, before the class objects go: the dialog system destroys the
+    // windows of its dialogs and empties its open-dialog table.  Empty: nothing.
+    void (*discard)() = nullptr;
 };
 extern prog_hooks_t prog_hooks;
 

@@ -56,6 +56,10 @@ struct prog_stream;
 // Reads one logical do-file line into buf (capacity cap); returns its length;
 // sets *eof at the end of the file or when the line is too long.
 int  prog_readline(char* buf, std::size_t cap, prog_stream* s, int delimit, bool* eof);
+// Opens a file as a buffered command input stream (null and the code on
+// failure) and closes it (the dialog-file reader reads through these).
+prog_stream* prog_fopen(const char* path, int* rc);
+void prog_fclose(prog_stream* s);
 
 // ---- Autoload, ado path, system directories ----------------------------------------
 int  prog_autoload(const char* ext, bool check);

@@ -1,0 +1,1 @@
+do dialog_cases, nostop
