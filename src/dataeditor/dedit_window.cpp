@@ -390,6 +390,90 @@ void paste()
     refresh_all(DEDIT_REDRAW_CELLS | DEDIT_REDRAW_HEADINGS | DEDIT_REDRAW_OBS | DEDIT_REDRAW_COLUMNS);
 }
 
+// The Font item: the cell font, fixed-pitch screen fonts only.
+void font_dialog()
+{
+    dedit_state& s = dedit_st;
+    pal_choosefont cf;
+    cf.owner = s.frame;
+    cf.font = win_state.font_edit;
+    cf.flags = CF_SCREENFONTS | CF_FIXEDPITCHONLY | CF_INITTOLOGFONTSTRUCT;
+    if (!pal_choosefontdlg(cf)) return;
+    win_state.font_edit = cf.font;
+    if (win_hooks.dataeditor_applyfont) win_hooks.dataeditor_applyfont();
+}
+
+bool box_has_text()
+{
+    const dedit_state& s = dedit_st;
+    return s.edit_window && !pal_getwindowtext(s.edit_window).empty();
+}
+
+bool clipboard_has_text() { return pal_isclipboardformatavailable(PAL_CF_TEXT); }
+
+void command(unsigned id);
+
+// The grid's context menu (right button): the cell under the mouse first
+// becomes current when no block is selected.
+void grid_menu(int x, int y)
+{
+    dedit_state& s = dedit_st;
+    if (dedit_sel.mode == 0) {
+        pal_sendmessage(s.grid_window, WM_LBUTTONDOWN, MK_LBUTTON, pal_makelparam(x, y));
+        pal_sendmessage(s.grid_window, WM_LBUTTONUP, 0, pal_makelparam(x, y));
+    }
+    const bool noblock = dedit_sel.mode == 0;
+    const bool onvar = s.edit_mode && noblock && cur_exists() && cur_var() >= 1;
+    auto grey = [](bool on) { return on ? MF_ENABLED : MF_GRAYED; };
+    const pal_hmenu sub = pal_createpopupmenu();
+    pal_appendmenu(sub, MF_STRING | grey(onvar), CMD_PROPERTIES, "&Properties");
+    pal_appendmenu(sub, MF_SEPARATOR, 0, nullptr);
+    pal_appendmenu(sub, MF_STRING | grey(onvar), 2, "&Sort");
+    pal_appendmenu(sub, MF_STRING | grey(onvar), 5, "&Hide");
+    pal_appendmenu(sub, MF_STRING | grey(onvar), 6, "&Delete...");
+    const pal_hmenu m = pal_createpopupmenu();
+    pal_appendmenu(m, MF_STRING | grey(!noblock || box_has_text()), CMD_COPY, "&Copy");
+    pal_appendmenu(m, MF_STRING | grey(s.edit_mode && noblock && !s.subset && clipboard_has_text()), CMD_PASTE,
+                   "&Paste");
+    pal_appendmenu(m, MF_SEPARATOR, 0, nullptr);
+    pal_appendmenu(m, MF_POPUP, sub, "&Variable");
+    pal_appendmenu(m, MF_SEPARATOR, 0, nullptr);
+    pal_appendmenu(m, MF_STRING, SC_FONT, "&Font...");
+    const pal_point at = pal_clienttoscreen(s.grid_window, {x, y});
+    const int id = pal_trackpopupmenu(m, TPM_RIGHTALIGN | TPM_RETURNCMD, at.x, at.y, s.frame);
+    pal_destroymenu(m);
+    if (id) command(unsigned(id));
+}
+
+// The cell box's context menu; the box carries out its own items.
+void edit_menu(int x, int y)
+{
+    dedit_state& s = dedit_st;
+    const pal_lresult sel = pal_sendmessage(s.edit_window, EM_GETSEL, 0, 0);
+    const bool selected = pal_loword(std::uintptr_t(sel)) != pal_hiword(std::uintptr_t(sel));
+    auto grey = [](bool on) { return on ? MF_ENABLED : MF_GRAYED; };
+    const pal_hmenu m = pal_createpopupmenu();
+    pal_appendmenu(m, MF_STRING | grey(selected), 166, "Cu&t\tCtrl+X");
+    pal_appendmenu(m, MF_STRING | grey(selected), CMD_COPY, "&Copy\tCtrl+C");
+    pal_appendmenu(m, MF_STRING | grey(s.edit_mode && clipboard_has_text()), CMD_PASTE, "&Paste\tCtrl+V");
+    pal_appendmenu(m, MF_STRING | grey(selected), 103, "Cle&ar\tDel");
+    pal_appendmenu(m, MF_SEPARATOR, 0, nullptr);
+    pal_appendmenu(m, MF_STRING, 102, "Select A&ll\tCtrl+A");
+    pal_appendmenu(m, MF_STRING, SC_FONT, "&Font...");
+    const pal_point at = pal_clienttoscreen(s.edit_window, {x, y});
+    const int id = pal_trackpopupmenu(m, TPM_RIGHTALIGN | TPM_RETURNCMD, at.x, at.y, s.edit_window);
+    pal_destroymenu(m);
+    switch (id) {
+    case 166: pal_sendmessage(s.edit_window, WM_CUT); break;
+    case CMD_COPY: pal_sendmessage(s.edit_window, WM_COPY); break;
+    case CMD_PASTE: pal_sendmessage(s.edit_window, WM_PASTE); break;
+    case 103: pal_sendmessage(s.edit_window, WM_CLEAR); break;
+    case 102: pal_sendmessage(s.edit_window, EM_SETSEL, 0, -1); break;
+    case SC_FONT: font_dialog(); break;
+    default: break;
+    }
+}
+
 void command(unsigned id)
 {
     switch (id) {
@@ -397,6 +481,7 @@ void command(unsigned id)
     case CMD_COPY: copy(); break;
     case CMD_PASTE: paste(); break;
     case CMD_PROPERTIES: properties(); break;
+    case SC_FONT: font_dialog(); break;
     default: break;
     }
 }
@@ -431,6 +516,10 @@ pal_lresult edit_proc(pal_hwnd h, unsigned msg, pal_wparam wp, pal_lparam lp)
         }
     }
     if (msg == WM_CHAR && (wp == '\t' || wp == '\r' || wp == 27)) return 0;
+    if (msg == WM_RBUTTONUP) {
+        edit_menu(pal_xparam(lp), pal_yparam(lp));
+        return 0;
+    }
     return pal_callwindowproc(old_edit_proc, h, msg, wp, lp);
 }
 
@@ -573,6 +662,7 @@ pal_lresult grid_proc(pal_hwnd h, unsigned msg, pal_wparam wp, pal_lparam lp)
         dedit_sel.timer_running = false;
         if (pal_getcapture() == h) pal_releasecapture();
         return 0;
+    case WM_RBUTTONUP: grid_menu(pal_xparam(lp), pal_yparam(lp)); return 0;
     case WM_VSCROLL:
     case WM_HSCROLL:
         dedit_scroll(msg == WM_VSCROLL ? 1 : 0, int(pal_loword(wp)), int(std::int16_t(pal_hiword(wp))));
@@ -667,6 +757,12 @@ pal_lresult frame_proc(pal_hwnd h, unsigned msg, pal_wparam wp, pal_lparam lp)
             return pal_sendmessage(s.edit_window, msg, wp, lp);
         }
         return 0;
+    case WM_SYSCOMMAND:
+        if ((wp & 0xFFF0u) == SC_FONT) {
+            font_dialog();
+            return 0;
+        }
+        return pal_defwindowproc(h, msg, wp, lp);
     case WM_CLOSE: close_editor(); return 0;
     case WM_DESTROY: {
         const pal_rect r = pal_getwindowrect(h);
@@ -723,6 +819,9 @@ void create_windows()
     s.frame = pal_createwindow(0, WCLASS_DATAEDITOR, s.edit_mode ? "Zanto Editor" : "Zanto Browser",
                                WS_CHILD | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | WS_CLIPCHILDREN, x, y, w, hgt,
                                win_state.desk, 0);
+    const pal_hmenu sys = pal_getsystemmenu(s.frame, false);
+    pal_appendmenu(sys, MF_SEPARATOR, 0, nullptr);
+    pal_appendmenu(sys, MF_STRING, SC_FONT, "&Font...");
     for (int i = 0; i < 7; ++i) {
         s.buttons[i] = pal_createwindow(0, PAL_BUTTON, BUTTON_TEXT[i], WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON, 0, 0,
                                         s.button_width, s.button_height, s.frame, std::uint32_t(i));

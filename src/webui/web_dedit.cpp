@@ -85,7 +85,8 @@ void web_dedit_flush(void (*send)(const std::string& msg), bool whole)
     if (edit) {
         long s0 = 0, s1 = 0;
         pal_sendmessage(edit, EM_GETSEL, reinterpret_cast<pal_wparam>(&s0), reinterpret_cast<pal_lparam>(&s1));
-        m["edit"] = {{"h", edit}, {"r", place(edit)}, {"text", pal_getwindowtext(edit)}, {"s0", s0}, {"s1", s1}};
+        m["edit"] = {{"h", edit},  {"r", place(edit)}, {"text", pal_getwindowtext(edit)},
+                     {"s0", s0},   {"s1", s1},         {"focus", pal_getfocus() == edit}};
     }
     std::string msg = m.dump(-1, ' ', false, json::error_handler_t::replace);
     if (!whole && frame == dv.frame && msg == dv.last) return;

@@ -389,3 +389,40 @@ TEST(DataEditorWindow, DeleteAndPropertiesDialogs)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(DataEditorWindow, GridContextMenu)
+{
+    zdriver d;
+    d.step([&] { d.submit("set obs 3"); });
+    d.step([&] { d.submit("generate x = 4 - _n"); });
+    d.step([&] { win_state.edit_preserve = false; d.submit("edit"); });
+    d.step([&] {
+        clip_clear();
+        // A right click on the second data row of the first column.
+        const int y = 2 * dedit_st.row_pitch + 2, x = dedit_st.col_edge[1] + 2;
+        pal_postmessage(dedit_st.grid_window, WM_RBUTTONDOWN, MK_RBUTTON, pal_makelparam(x, y));
+        pal_postmessage(dedit_st.grid_window, WM_RBUTTONUP, 0, pal_makelparam(x, y));
+    });
+    d.step([&] {
+        pal_request* r = d.box();
+        ASSERT_NE(r, nullptr);
+        ASSERT_EQ(r->kind, pal_reqkind::menu);
+        EXPECT_EQ(dedit_curgridrow(), 2);   // the cell under the mouse became current
+        EXPECT_EQ(pal_getmenustring(r->menu, 0, MF_BYPOSITION), "&Copy");
+        EXPECT_TRUE(pal_getmenustate(r->menu, 147, MF_BYCOMMAND) & MF_GRAYED);   // nothing to paste
+        EXPECT_FALSE(pal_getmenustate(r->menu, 0xF200, MF_BYCOMMAND) & MF_GRAYED);
+        EXPECT_FALSE(pal_getmenustate(r->menu, 2, MF_BYCOMMAND) & MF_GRAYED);
+        d.answer(2);   // Sort
+    });
+    d.step([&] {
+        EXPECT_TRUE(d.results_contain("- sort x"));
+        EXPECT_EQ(ds_getnum(1, 1), 1);
+        close_editor();
+    });
+    d.step([&] { d.submit("exit, clear"); });
+    d.run();
+}
+
+}  // namespace

@@ -577,7 +577,9 @@ TEST_F(WebServer, DataEditorGridCellBoxAndThumb) {
     p->type_line("generate x = _n");
     p->type_line("edit");
     json ed;
-    const auto editor = [&](const std::function<bool(const json&)>& pred) {
+    // A million observations under the sanitizers and a loaded machine: the
+    // generate and the editor's automatic Preserve take their time.
+    const auto editor = [&](const std::function<bool(const json&)>& pred, int ms = 10000) {
         return p->wait([&] {
             for (auto it = p->texts.rbegin(); it != p->texts.rend(); ++it)
                 if (it->find(R"("t":"dedit")") != std::string::npos) {
@@ -585,17 +587,17 @@ TEST_F(WebServer, DataEditorGridCellBoxAndThumb) {
                     return pred(ed);
                 }
             return false;
-        });
+        }, ms);
     };
     const auto drawn = [&](const std::string& text) {
         for (const json& op : ed["ops"])
             if (op[0] == "t" && op[3].get<std::string>().find(text) != std::string::npos) return true;
         return false;
     };
-    ASSERT_TRUE(editor([&](const json& m) { return m["w"] != 0 && m.contains("edit"); }))
+    ASSERT_TRUE(editor([&](const json& m) { return m["w"] != 0 && m.contains("edit"); }, 120000))
         << ::testing::PrintToString(p->texts.size());
     EXPECT_TRUE(drawn("x"));
-    ASSERT_TRUE(p->wait([&] { return p->has_row("- preserve"); })) << ::testing::PrintToString(p->row_texts());   // auto-preserve
+    ASSERT_TRUE(p->wait([&] { return p->has_row("- preserve"); }, 60000)) << ::testing::PrintToString(p->row_texts());   // auto-preserve
     // The cell box: 5 typed and Enter.
     const std::uint32_t box = ed["edit"]["h"];
     p->send({{"t", "edit"}, {"w", box}, {"text", "5"}, {"s0", 1}, {"s1", 1}, {"seq", ++p->seq}});

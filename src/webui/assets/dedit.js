@@ -191,6 +191,8 @@ export const dedit = {
         this.input.value = m.edit.text;
         try { this.input.setSelectionRange(m.edit.s0, m.edit.s1); } catch (e) { /* not focused */ }
       }
+      // Typing into the grid moves the program's focus to the cell box.
+      if (m.edit.focus && document.activeElement !== this.input) this.input.focus();
     }
   },
 };
