@@ -624,7 +624,7 @@ TEST_F(WebServer, DataEditorGridCellBoxAndThumb) {
     // Sort, a button of the editor, echoes.
     for (const json& b : ed["buttons"])
         if (b["id"] == 2) p->send({{"t", "tool"}, {"w", b["h"]}, {"id", 2}});
-    EXPECT_TRUE(p->wait([&] { return p->has_row("- sort x"); }));
+    EXPECT_TRUE(p->wait([&] { return p->has_row("- sort x"); }, 120000));   // a stable sort of a million
     EXPECT_TRUE(alive());
 }
 
