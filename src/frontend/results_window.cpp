@@ -243,6 +243,14 @@ pal_lresult paneproc(pal_hwnd h, unsigned msg, pal_wparam wp, pal_lparam lp) {
     case WM_LBUTTONUP:
         view_mouseup(&w, x, y, (wp & MK_SHIFT) != 0, false);
         return 0;
+    // The middle button presses and follows a link as the left does, with
+    // the middle flag (a link opened in a new Viewer).
+    case WM_MBUTTONDOWN:
+        view_mousedown(&w, x, y);
+        return 0;
+    case WM_MBUTTONUP:
+        view_mouseup(&w, x, y, (wp & MK_SHIFT) != 0, true);
+        return 0;
     case WM_VSCROLL:
         view_scroll(&w, static_cast<int>(pal_loword(wp)), static_cast<long>(pal_hiword(wp)));
         return 0;

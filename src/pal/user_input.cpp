@@ -95,11 +95,11 @@ void pal_user_settext(pal_hwnd edit, const std::string& text, long selstart, lon
     });
 }
 
-void pal_user_moveresize(pal_hwnd hwnd, const pal_rect& rect, bool sizing) {
-    pal_postaction(hwnd, [hwnd, rect, sizing] {
+void pal_user_moveresize(pal_hwnd hwnd, const pal_rect& rect, bool sizing, unsigned edge) {
+    pal_postaction(hwnd, [hwnd, rect, sizing, edge] {
         pal_rect r = rect;
-        // WMSZ_BOTTOMRIGHT: the window may correct the rectangle it is offered.
-        if (sizing) pal_sendmessage(hwnd, WM_SIZING, 8, reinterpret_cast<pal_lparam>(&r));
+        // The window may correct the rectangle it is offered.
+        if (sizing) pal_sendmessage(hwnd, WM_SIZING, edge, reinterpret_cast<pal_lparam>(&r));
         pal_setwindowpos(hwnd, HWND_TOP, r.left, r.top, r.width(), r.height(), SWP_NOZORDER | SWP_NOACTIVATE);
     });
 }

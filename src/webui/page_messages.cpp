@@ -5,6 +5,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "ws_protocol.h"
+
 namespace {
 
 using json = nlohmann::json;
@@ -36,14 +38,23 @@ struct reader {
         if (!it->is_boolean()) return fail(field, "true or false expected");
         return it->get<bool>();
     }
-    std::string str(const char* field) {
+    std::string str(const char* field, std::size_t cap = TEXTCAP) {
         const auto it = j.find(field);
         if (it == j.end() || !it->is_string()) return fail(field, "text expected"), std::string();
         std::string s = it->get<std::string>();
-        if (s.size() > TEXTCAP) return fail(field, "too long"), std::string();
+        if (s.size() > cap) return fail(field, "too long"), std::string();
         return s;
     }
 };
+
+// The name of an action among names; false (with why) when it is none of them.
+bool pick(reader& r, const char* field, const char* const* names, int n, int& out) {
+    const std::string a = r.str(field);
+    if (!r.ok) return false;
+    for (int i = 0; i < n; ++i)
+        if (a == names[i]) return out = i, true;
+    return r.fail(field, "unknown action");
+}
 
 }  // namespace
 
@@ -82,6 +93,8 @@ bool page_decode(std::string_view bytes, page_msg& out, std::string& why) {
         out.x = r.num("x", -COORD, COORD), out.y = r.num("y", -COORD, COORD);
         out.cx = r.num("cx", 0, COORD), out.cy = r.num("cy", 0, COORD);
         out.sizing = r.flag("sizing");
+        // The edge dragged: right (2), bottom (6) or the bottom-right corner (8, the default).
+        out.code = j.contains("edge") ? r.num("edge", 1, 8) : 8;
     } else if (t == "mouse") {
         out.kind = page_kind::mouse;
         const std::string a = r.str("a");
@@ -91,13 +104,47 @@ bool page_decode(std::string_view bytes, page_msg& out, std::string& why) {
         else if (a == "up") out.action = 2;
         else return r.fail("a", "down, move or up expected");
         out.row = r.num("row", 0, COORD), out.col = r.num("col", 0, COORD);
-        out.shift = r.flag("shift"), out.left = r.flag("left");
+        out.shift = r.flag("shift"), out.left = r.flag("left"), out.middle = r.flag("middle");
     } else if (t == "wheel") {
         out.kind = page_kind::wheel;
         out.delta = r.num("delta", -32768, 32767);
     } else if (t == "scroll") {
         out.kind = page_kind::scroll;
         out.code = r.num("code", 0, 8), out.pos = r.num("pos", 0, 0xffff);
+    } else if (t == "syscmd") {
+        out.kind = page_kind::syscmd;
+        // Only the caption's buttons: minimise, maximise, restore.
+        out.code = r.num("code", 0, 0xffff);
+        if (r.ok && out.code != 0xF020 && out.code != 0xF030 && out.code != 0xF120)
+            return r.fail("code", "minimise, maximise or restore expected");
+    } else if (t == "ctl") {
+        out.kind = page_kind::ctl;
+        static const char* const acts[] = {"click", "dblclick", "select", "dblselect", "updown", "focus"};
+        if (!pick(r, "a", acts, 6, out.action)) return false;
+        out.pos = r.optnum("pos", -1, 1000000);
+        out.delta = r.optnum("delta", -1000, 1000);
+    } else if (t == "pmouse") {
+        out.kind = page_kind::pmouse;
+        static const char* const acts[] = {"down", "up", "dblclick", "move", "leave", "mdown", "mup", "rdown", "rup"};
+        if (!pick(r, "a", acts, 9, out.action)) return false;
+        out.x = r.optnum("x", -COORD, COORD), out.y = r.optnum("y", -COORD, COORD);
+        out.shift = r.flag("shift"), out.ctrl = r.flag("ctrl"), out.left = r.flag("left");
+    } else if (t == "menu") {
+        out.kind = page_kind::menu;
+        static const char* const acts[] = {"open", "choose"};
+        if (!pick(r, "a", acts, 2, out.action)) return false;
+        out.id = r.num("id", 1, 0xffffffffL);
+    } else if (t == "answer") {
+        // w is the request's id.
+        out.kind = page_kind::answer;
+        out.code = r.num("code", 0, 0xffff);
+        out.pos = r.optnum("rgb", 0, 0xffffff);
+        if (j.contains("text")) out.text = r.str("text");
+        if (j.contains("size")) out.cx = r.num("size", 1, 400);
+    } else if (t == "paste") {
+        out.kind = page_kind::paste;
+        if (j.contains("over")) out.cx = r.num("over", 1, 1L << 40);
+        else out.text = r.str("text", WS_MESSAGECAP);
     } else if (t == "tool") {
         out.kind = page_kind::tool;
         out.id = r.num("id", 1, 0xffff);

@@ -19,12 +19,21 @@ enum class page_kind {
     wheel,    // a pane's wheel: delta
     scroll,   // a pane's scroll bar: code, pos
     tool,     // a toolbar button clicked: id (the button's command)
+    syscmd,   // a caption button: code (minimise, maximise or restore)
+    ctl,      // a control's input: action (ctl_action), pos (an item), delta (up-down)
+    pmouse,   // a pane's mouse in pixels: action (pmouse_action), x, y, shift, left (held in a move)
+    menu,     // a menu: action open (id the popup's handle) or choose (id the command)
+    answer,   // an open request answered: id, code (the button or command), pos (a colour), text
+    paste,    // text pasted into window w: text, or over (its size, when too large to send)
 };
+enum ctl_action { ctl_click, ctl_dblclick, ctl_select, ctl_dblselect, ctl_updown, ctl_focus };
+enum pmouse_action { pm_down, pm_up, pm_dblclick, pm_move, pm_leave, pm_mdown, pm_mup, pm_rdown, pm_rup };
+enum menu_action { menu_open, menu_choose };
 struct page_msg {
     page_kind kind = page_kind::key;
     std::uint32_t w = 0;               // the pal window it is for
     long vk = 0, ch = 0;
-    bool shift = false, ctrl = false, sizing = false, left = false;
+    bool shift = false, ctrl = false, sizing = false, left = false, middle = false;
     std::string text;
     long s0 = 0, s1 = 0;
     std::uint64_t seq = 0;

@@ -4,29 +4,42 @@
 #include "web_bridge.h"
 #include "web_dedit.h"
 
+#include <algorithm>
+#include <map>
 #include <nlohmann/json.hpp>
 #include <vector>
 
+#include "web_controls.h"
+#include "web_graph.h"
+#include "web_requests.h"
 #include "zanto/frontend.h"
+#include "zanto/graphwin.h"
 #include "zanto/menus.h"
 #include "zanto/pal.h"
 #include "zanto/pal_canvas.h"
 #include "zanto/pal_controls.h"
 #include "zanto/textwin.h"
+#include "zanto/viewer.h"
 
 namespace {
 
 using json = nlohmann::json;
 
-struct bridge_state {
-    bool whole = true;
-    std::string windows, scheme;
-    // The Results rows the page holds.
-    pal_hwnd pane = 0;
+std::string dump(const json& j) { return j.dump(-1, ' ', false, json::error_handler_t::replace); }
+
+// The rows of one text pane as the page holds them.
+struct pane_state {
     std::uint64_t serial = 0;
     long top = 0;
     std::vector<std::string> rows;
-    std::string paneinfo;
+    std::string info, scheme;
+};
+
+struct bridge_state {
+    bool whole = true;
+    std::string windows, menubar, requests, frame_controls;
+    std::map<pal_hwnd, pane_state> panes;
+    std::map<pal_hwnd, std::string> controls;   // per panel, the controls as last sent
     // The Command line as the page last knew it.
     pal_hwnd edit = 0;
     std::string text;
@@ -38,19 +51,71 @@ struct bridge_state {
 };
 bridge_state br;
 
-std::string colour(std::uint32_t rgb) {
-    char buf[8];
-    static const char* hex = "0123456789abcdef";
-    buf[0] = '#';
-    for (int i = 0; i < 6; ++i) buf[1 + i] = hex[(rgb >> (20 - 4 * i)) & 15];
-    buf[7] = 0;
-    return buf;
-}
-
 // The desk's client area in screen coordinates: the page's origin.
 pal_point desk_origin() {
     if (!win_state.desk || !pal_iswindow(win_state.desk)) return {0, 0};
     return pal_clienttoscreen(win_state.desk, {0, 0});
+}
+
+// The text window record a pane shows: the Results window's or a Viewer's.
+view_window* pane_record(pal_hwnd pane) {
+    if (!pane || !pal_iswindow(pane)) return nullptr;
+    if (pane == resw_pane()) return &view_results;
+    const pal_hwnd frame = pal_getparent(pane);
+    view_window* v = view_isviewer(frame) ? view_fromwindow(frame) : nullptr;
+    return v && v->pane == pane ? v : nullptr;
+}
+
+// The text pane of a panel, if it has one.
+pal_hwnd text_pane_of(pal_hwnd h) {
+    if (h == resw_frame()) return resw_pane();
+    if (view_isviewer(h))
+        if (view_window* v = view_fromwindow(h)) return v->pane;
+    return 0;
+}
+
+bool is_graph(pal_hwnd h) { return pal_getclassname(h) == GRWIN_CLASS; }
+
+// A press in a window, as the window system handles it: the desk window
+// holding it comes to the top and the window gets the focus.
+void press_activates(pal_hwnd w) {
+    pal_hwnd top = w;
+    while (top && pal_getparent(top) != win_state.desk && (pal_getwindowlong(top, GWL_STYLE) & WS_CHILD))
+        top = pal_getparent(top);
+    if (top && pal_getparent(top) == win_state.desk && pal_gettopwindow(win_state.desk) != top)
+        pal_bringwindowtotop(top);
+    if (pal_getfocus() != w) pal_setfocus(w);
+}
+
+// Windows the page draws itself: the text panes, the Command line, the desk,
+// the Data Editor's grid.
+bool drawn_apart(pal_hwnd h) {
+    if (h == win_state.desk || h == cmdw_edit() || web_dedit_isgrid(h)) return true;
+    return pane_record(h) != nullptr;
+}
+
+// The windows the page shows as panels: the desk's children, then the
+// frame's other visible top-level windows (the Review window floating,
+// dialogs, property sheets, the drop-down variable list).
+std::vector<pal_hwnd> shown_windows() {
+    // pal lists windows top first; the page stacks later panels above, so
+    // each list goes bottom first, and the top-level windows above the desk's.
+    std::vector<pal_hwnd> out;
+    if (win_state.desk && pal_iswindow(win_state.desk)) {
+        const std::vector<pal_hwnd> kids = pal_children(win_state.desk);
+        for (auto it = kids.rbegin(); it != kids.rend(); ++it)
+            if (pal_iswindowvisible(*it)) out.push_back(*it);
+    }
+    const std::vector<pal_hwnd> tops = pal_toplevelwindows();
+    for (auto it = tops.rbegin(); it != tops.rend(); ++it)
+        if (*it != win_state.frame && pal_iswindowvisible(*it)) out.push_back(*it);
+    return out;
+}
+
+bool shown_window(pal_hwnd w) {
+    for (pal_hwnd h : shown_windows())
+        if (h == w) return true;
+    return false;
 }
 
 json window_entry(pal_hwnd h, int z) {
@@ -58,51 +123,57 @@ json window_entry(pal_hwnd h, int z) {
     const pal_point o = desk_origin();
     const pal_rect client = pal_getclientrect(h);
     const pal_point c = pal_clienttoscreen(h, {0, 0});
+    const unsigned style = static_cast<unsigned>(pal_getwindowlong(h, GWL_STYLE));
     json j = {{"h", h},
               {"cls", pal_getclassname(h)},
               {"title", pal_getwindowtext(h)},
               {"x", r.left - o.x}, {"y", r.top - o.y}, {"cx", r.right - r.left}, {"cy", r.bottom - r.top},
               // the client area inside the panel
               {"ix", c.x - r.left}, {"iy", c.y - r.top}, {"icx", client.right}, {"icy", client.bottom},
-              {"z", z}};
-    if (h == resw_frame() && resw_pane()) {
-        const pal_rect pr = pal_getplacementrect(resw_pane());
+              {"z", z},
+              // a window without a caption (a popup) is drawn bare
+              {"cap", (style & WS_CAPTION) == WS_CAPTION},
+              {"top", pal_getparent(h) != win_state.desk},
+              // the window's flags: a disabled window takes no input, a
+              // minimised one shows its caption only
+              {"en", pal_iswindowenabled(h)}, {"min", pal_isiconic(h)}, {"max", pal_iszoomed(h)}};
+    if (const pal_hwnd pane = text_pane_of(h); pane && pal_iswindowvisible(pane)) {
+        const pal_rect pr = pal_getplacementrect(pane);
         // icx: the width left of the pane's scroll bar.
-        j["pane"] = {{"h", resw_pane()}, {"x", pr.left}, {"y", pr.top}, {"cx", pr.right - pr.left},
-                     {"cy", pr.bottom - pr.top}, {"icx", pal_getclientrect(resw_pane()).right}};
+        j["pane"] = {{"h", pane}, {"x", pr.left}, {"y", pr.top}, {"cx", pr.right - pr.left},
+                     {"cy", pr.bottom - pr.top}, {"icx", pal_getclientrect(pane).right}};
     }
     if (h == cmdw_frame() && cmdw_edit()) {
         const pal_rect er = pal_getplacementrect(cmdw_edit());
         j["edit"] = {{"h", cmdw_edit()}, {"x", er.left}, {"y", er.top}, {"cx", er.right - er.left},
                      {"cy", er.bottom - er.top}};
     }
+    if (is_graph(h)) j["graph"] = true;
     return j;
 }
 
 std::string windows_message() {
     json list = json::array();
     int z = 0;
-    if (win_state.desk && pal_iswindow(win_state.desk))
-        for (pal_hwnd h : pal_children(win_state.desk))
-            if (pal_iswindowvisible(h)) list.push_back(window_entry(h, z++));
-    // Floating windows owned by the frame (the Review window when it floats).
-    for (pal_hwnd h : pal_toplevelwindows())
-        if (h != win_state.frame && pal_iswindowvisible(h) && pal_getparent(h) == win_state.frame &&
-            (pal_getwindowlong(h, GWL_STYLE) & WS_CAPTION) == WS_CAPTION)
-            list.push_back(window_entry(h, z++));
+    for (pal_hwnd h : shown_windows()) list.push_back(window_entry(h, z++));
     json d = {{"t", "windows"}, {"list", list}, {"focus", pal_getfocus()}};
-    if (win_state.desk && pal_iswindow(win_state.desk)) {
-        const pal_rect r = pal_getclientrect(win_state.desk);
-        d["desk"] = {{"cx", r.right}, {"cy", r.bottom}};
+    // The frame is the page: its title and flags (minimised, disabled under a modal box).
+    if (win_state.frame && pal_iswindow(win_state.frame)) {
+        d["frame"] = {{"h", win_state.frame}, {"title", pal_getwindowtext(win_state.frame)},
+                      {"en", pal_iswindowenabled(win_state.frame)}, {"min", pal_isiconic(win_state.frame)}};
+        // Where the desk stands in the frame's client area (below the toolbar).
+        if (win_state.desk && pal_iswindow(win_state.desk)) {
+            const pal_rect dr = pal_getplacementrect(win_state.desk);
+            d["desk"] = {{"x", dr.left}, {"y", dr.top}, {"cx", dr.right - dr.left}, {"cy", dr.bottom - dr.top}};
+        }
     }
-    return d.dump(-1, ' ', false, json::error_handler_t::replace);
+    return dump(d);
 }
 
-std::string scheme_message() {
+std::string scheme_json(const view_window& v) {
     json c = json::array();
-    for (const view_style& s : view_results.styles)
-        c.push_back({{"c", colour(s.colour)}, {"b", s.bold}, {"u", s.underline}});
-    return json{{"t", "scheme"}, {"styles", c}, {"bg", colour(view_results.bgbrush)}}.dump(-1, ' ', false, json::error_handler_t::replace);
+    for (const view_style& s : v.styles) c.push_back({{"c", web_colour(s.colour)}, {"b", s.bold}, {"u", s.underline}});
+    return dump(json{{"styles", c}, {"bg", web_colour(v.bgbrush)}});
 }
 
 std::string row_json(const pal_textrow& row) {
@@ -111,32 +182,35 @@ std::string row_json(const pal_textrow& row) {
         runs.push_back({r.start, r.length, r.colour,
                         (r.bold ? 1 : 0) | (r.italic ? 2 : 0) | (r.underline ? 4 : 0) | (r.box ? 8 : 0)});
     for (const pal_textlink& l : row.links) links.push_back({l.start, l.length, l.kind, l.index});
-    return json::array({row.text, runs, links}).dump(-1, ' ', false, json::error_handler_t::replace);
+    return dump(json::array({row.text, runs, links}));
 }
 
-// The Results rows as changes: a shift of whole rows (output scrolling by),
-// then the rows from the first that differs.
-void flush_rows(void (*send)(const std::string&)) {
-    const pal_hwnd pane = resw_pane();
-    if (!pane || !pal_iswindow(pane)) return;
+// A text pane's rows as changes: a shift of whole rows (output scrolling
+// by), then the rows from the first that differs.
+void flush_rows(pal_hwnd pane, view_window& v, void (*send)(const std::string&)) {
     pal_updatewindow(pane);
     const pal_textcanvas& cv = pal_canvas_text(pane);
+    pane_state& ps = br.panes[pane];
+    const bool fresh = br.whole || ps.info.empty();
+    const std::string scheme = scheme_json(v);
+    if (fresh || scheme != ps.scheme) {
+        send(R"({"t":"scheme","w":)" + std::to_string(pane) + R"(,"s":)" + scheme + "}");
+        ps.scheme = scheme;
+    }
     json sel = {cv.sel.row0, cv.sel.col0, cv.sel.row1, cv.sel.col1};
-    const view_window& v = view_results;
     // The last, view_firstindex, places the scroll bar's thumb: the rows run
     // from first to total.
-    const std::string info = json{cv.total,     cv.columns,   cv.lines,     sel, v.lineheight,
-                                  v.charwidth, v.leftmargin, v.topmargin, view_firstindex(&view_results)}
-                                 .dump(-1, ' ', false, json::error_handler_t::replace);
-    if (!br.whole && pane == br.pane && cv.serial == br.serial && cv.top == br.top && info == br.paneinfo) return;
+    const std::string info = dump(json{cv.total, cv.columns, cv.lines, sel, v.lineheight, v.charwidth, v.leftmargin,
+                                       v.topmargin, view_firstindex(&v)});
+    if (!fresh && cv.serial == ps.serial && cv.top == ps.top && info == ps.info) return;
     std::vector<std::string> rows;
     rows.reserve(cv.rows.size());
     for (const pal_textrow& r : cv.rows) rows.push_back(row_json(r));
-    std::size_t shift = br.rows.size();
-    if (!br.whole && pane == br.pane && cv.top >= br.top && cv.top - br.top < static_cast<long>(br.rows.size()))
-        shift = static_cast<std::size_t>(cv.top - br.top);
+    std::size_t shift = ps.rows.size();
+    if (!fresh && cv.top >= ps.top && cv.top - ps.top < static_cast<long>(ps.rows.size()))
+        shift = static_cast<std::size_t>(cv.top - ps.top);
     std::size_t from = 0;
-    while (from < rows.size() && shift + from < br.rows.size() && rows[from] == br.rows[shift + from]) ++from;
+    while (from < rows.size() && shift + from < ps.rows.size() && rows[from] == ps.rows[shift + from]) ++from;
     std::string msg = R"({"t":"rows","w":)" + std::to_string(pane) + R"(,"top":)" + std::to_string(cv.top) +
                       R"(,"info":)" + info + R"(,"shift":)" + std::to_string(shift) + R"(,"from":)" +
                       std::to_string(from) + R"(,"n":)" + std::to_string(rows.size()) + R"(,"rows":[)";
@@ -146,11 +220,37 @@ void flush_rows(void (*send)(const std::string&)) {
     }
     msg += "]}";
     send(msg);
-    br.pane = pane;
-    br.serial = cv.serial;
-    br.top = cv.top;
-    br.rows = std::move(rows);
-    br.paneinfo = info;
+    ps.serial = cv.serial;
+    ps.top = cv.top;
+    ps.rows = std::move(rows);
+    ps.info = info;
+}
+
+void flush_panes(const std::vector<pal_hwnd>& shown, void (*send)(const std::string&)) {
+    std::vector<pal_hwnd> live;
+    for (pal_hwnd h : shown) {
+        const pal_hwnd pane = text_pane_of(h);
+        view_window* v = pane_record(pane);
+        if (!v || !pal_iswindowvisible(pane)) continue;
+        flush_rows(pane, *v, send);
+        live.push_back(pane);
+    }
+    // A pane shown again later starts afresh.
+    std::erase_if(br.panes, [&](const auto& e) { return std::find(live.begin(), live.end(), e.first) == live.end(); });
+}
+
+void flush_controls(const std::vector<pal_hwnd>& shown, void (*send)(const std::string&)) {
+    std::map<pal_hwnd, std::string> now;
+    auto one = [&](pal_hwnd root) {
+        std::string msg = dump(json{{"t", "controls"}, {"w", root}, {"list", web_controls(root, drawn_apart)}});
+        auto it = br.controls.find(root);
+        if (br.whole || it == br.controls.end() || it->second != msg) send(msg);
+        now[root] = std::move(msg);
+    };
+    if (win_state.frame && pal_iswindow(win_state.frame)) one(win_state.frame);
+    for (pal_hwnd h : shown)
+        if (!is_graph(h)) one(h);
+    br.controls = std::move(now);
 }
 
 void flush_edit(void (*send)(const std::string&)) {
@@ -161,7 +261,7 @@ void flush_edit(void (*send)(const std::string&)) {
     pal_sendmessage(edit, EM_GETSEL, reinterpret_cast<pal_wparam>(&s0), reinterpret_cast<pal_lparam>(&s1));
     if (!br.whole && edit == br.edit && text == br.text && s0 == br.s0 && s1 == br.s1 && br.seq == br.seqsent)
         return;
-    send(json{{"t", "edit"}, {"w", edit}, {"text", text}, {"s0", s0}, {"s1", s1}, {"seq", br.seq}}.dump(-1, ' ', false, json::error_handler_t::replace));
+    send(dump(json{{"t", "edit"}, {"w", edit}, {"text", text}, {"s0", s0}, {"s1", s1}, {"seq", br.seq}}));
     br.edit = edit, br.text = text, br.s0 = s0, br.s1 = s1, br.seqsent = br.seq;
 }
 
@@ -177,29 +277,49 @@ void flush_more(void (*send)(const std::string&)) {
     br.more = std::move(msg);
 }
 
+// The toolbar's twelve pictures, once per page.
+void send_glyphs(void (*send)(const std::string&)) {
+    json list = json::array();
+    for (int i = 0; i < 12; ++i) {
+        const char* const* g = win_toolbarglyph(i);
+        json rows = json::array();
+        for (int r = 0; g && r < 18; ++r) rows.push_back(g[r]);
+        list.push_back(rows);
+    }
+    send(dump(json{{"t", "glyphs"}, {"list", list}}));
+}
+
+void flush_changed(std::string& last, std::string now, void (*send)(const std::string&)) {
+    if (br.whole || now != last) {
+        send(now);
+        last = std::move(now);
+    }
+}
+
 }  // namespace
 
 void web_bridge_reset() {
     br = bridge_state{};
+    web_graph_reset();
     // A page shows the Results window: its size sets the output's.
     win_state.viewshows = true;
 }
 
 void web_bridge_flush(void (*send)(const std::string& msg)) {
-    std::string w = windows_message();
-    if (br.whole || w != br.windows) {
-        send(w);
-        br.windows = std::move(w);
-    }
-    std::string s = scheme_message();
-    if (br.whole || s != br.scheme) {
-        send(s);
-        br.scheme = std::move(s);
-    }
-    flush_rows(send);
+    if (br.whole) send_glyphs(send);
+    const std::vector<pal_hwnd> shown = shown_windows();
+    flush_changed(br.windows, windows_message(), send);
+    flush_changed(br.menubar, web_menubar_message(), send);
+    flush_panes(shown, send);
+    flush_controls(shown, send);
     flush_edit(send);
     flush_more(send);
     web_dedit_flush(send, br.whole);
+    flush_changed(br.requests, web_requests_message(), send);
+    for (const std::string& url : web_requests_takeurls()) send(dump(json{{"t", "open"}, {"url", url}}));
+    if (std::string clip = web_clipboard_message(br.whole); !clip.empty()) send(clip);
+    for (pal_hwnd h : shown)
+        if (is_graph(h)) web_graph_flush(h, br.whole);
     br.whole = false;
 }
 
@@ -216,13 +336,18 @@ bool web_bridge_apply(const page_msg& m) {
         }
         return true;
     }
+    if (m.kind == page_kind::answer || m.kind == page_kind::menu || m.kind == page_kind::paste)
+        return web_requests_apply(m);
     const pal_hwnd w = m.w;
     if (!pal_iswindow(w)) return true;   // a window closed meanwhile: the input is dropped
     // Typing into a window gives it the focus first, as a click into it would.
     if ((m.kind == page_kind::key || m.kind == page_kind::chr || m.kind == page_kind::edit) && pal_getfocus() != w)
         pal_setfocus(w);
     switch (m.kind) {
-    case page_kind::screen: break;
+    case page_kind::screen:
+    case page_kind::answer:
+    case page_kind::menu:
+    case page_kind::paste: break;
     case page_kind::key:
         if (w == cmdw_edit()) br.seq = std::max(br.seq, m.seq);
         pal_user_key(w, static_cast<unsigned>(m.vk), m.shift, m.ctrl);
@@ -253,25 +378,34 @@ bool web_bridge_apply(const page_msg& m) {
         }
         break;
     case page_kind::rect: {
-        const pal_point o = desk_origin();
+        // The page places panels in the desk's client coordinates: a desk
+        // window is moved in those, a top-level one in the screen's.
+        const bool child = (pal_getwindowlong(w, GWL_STYLE) & WS_CHILD) != 0;
+        if (child && pal_getparent(w) != win_state.desk) return false;
+        const pal_point o = child ? pal_point{0, 0} : desk_origin();
         pal_rect r;
         r.left = static_cast<int>(m.x) + o.x, r.top = static_cast<int>(m.y) + o.y;
         r.right = r.left + static_cast<int>(m.cx), r.bottom = r.top + static_cast<int>(m.cy);
-        pal_user_moveresize(w, r, m.sizing);
+        pal_user_moveresize(w, r, m.sizing, static_cast<unsigned>(m.code));
         break;
     }
     case page_kind::mouse: {
-        if (w != resw_pane()) return web_dedit_mouse(m);
-        const view_window& v = view_results;
-        const int x = v.leftmargin + static_cast<int>(m.col) * v.charwidth + v.charwidth / 2;
-        const int y = v.topmargin + static_cast<int>(m.row) * v.lineheight + v.lineheight / 2;
+        // A text pane's mouse at (row, column): the selection and the links
+        // are the window code's.  A middle button's release follows a link
+        // as a shifted one does.
+        const view_window* v = pane_record(w);
+        if (!v) return false;
+        if (m.action == 0) press_activates(w);
+        const int x = v->leftmargin + static_cast<int>(m.col) * v->charwidth + v->charwidth / 2;
+        const int y = v->topmargin + static_cast<int>(m.row) * v->lineheight + v->lineheight / 2;
         static const unsigned msgs[] = {WM_LBUTTONDOWN, WM_MOUSEMOVE, WM_LBUTTONUP};
-        pal_wparam wp = (m.left ? MK_LBUTTON : 0) | (m.shift ? MK_SHIFT : 0);
-        pal_postmessage(w, msgs[m.action], wp, pal_makelparam(x, y));
+        const pal_wparam wp = (m.left ? MK_LBUTTON : 0) | (m.shift ? MK_SHIFT : 0);
+        const unsigned msg = m.middle ? (m.action == 2 ? WM_MBUTTONUP : WM_MBUTTONDOWN) : msgs[m.action];
+        pal_postmessage(w, msg, wp, pal_makelparam(x, y));
         break;
     }
     case page_kind::wheel:
-        if (w != resw_pane()) return false;
+        if (!pane_record(w)) return false;
         win_wheel(w, static_cast<int>(m.delta));
         break;
     case page_kind::scroll:
@@ -279,9 +413,29 @@ bool web_bridge_apply(const page_msg& m) {
         break;
     case page_kind::tool:
         // A grey or hidden button does nothing, as in pal.
-        if (w != win_state.toolbar) return web_dedit_button(m);
+        if (pal_getclassname(w) != PAL_TOOLBAR) return false;
         pal_user_toolbar(w, static_cast<int>(m.id));
         break;
+    case page_kind::syscmd:
+        // Minimise, maximise or restore, as the caption's buttons do: only
+        // the frame and the windows the page shows.
+        if (w != win_state.frame && !shown_window(w)) return false;
+        pal_postmessage(w, WM_SYSCOMMAND, static_cast<pal_wparam>(m.code), 0);
+        break;
+    case page_kind::ctl:
+        return web_controlinput(m);
+    case page_kind::pmouse: {
+        // A pane of the program's own drawing (the Variables list, the
+        // Graph window): mouse messages at the pixel.
+        static const unsigned msgs[] = {WM_LBUTTONDOWN, WM_LBUTTONUP, WM_LBUTTONDBLCLK, WM_MOUSEMOVE, WM_MOUSELEAVE,
+                                        WM_MBUTTONDOWN, WM_MBUTTONUP, WM_RBUTTONDOWN, WM_RBUTTONUP};
+        // A move with the left button held drags (the Data Editor's selection).
+        const bool left = m.action == pm_down || m.action == pm_dblclick || (m.action == pm_move && m.left);
+        const pal_wparam wp = (left ? MK_LBUTTON : 0) | (m.shift ? MK_SHIFT : 0);
+        if (m.action == pm_down || m.action == pm_rdown || m.action == pm_mdown) press_activates(w);
+        pal_postmessage(w, msgs[m.action], wp, pal_makelparam(static_cast<int>(m.x), static_cast<int>(m.y)));
+        break;
+    }
     }
     return true;
 }

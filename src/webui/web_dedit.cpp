@@ -1,9 +1,9 @@
-// The Data Editor on the page: what pal holds of its windows (the grid's
-// drawing list, the label strip, the seven buttons, the cell box with its
-// text and selection, the scroll bars' positions) sent when it changes, and
-// the page's clicks into the grid and on the buttons turned into pal input.
-// Keys, characters, the cell box's text and the scroll bar's moves arrive as
-// the bridge's ordinary messages for those windows.
+// The Data Editor on the page: what the controls renderer cannot show of its
+// windows (the grid's drawing list, the label strip the frame draws, the
+// scroll bars' positions, where the keys go), sent when it changes.  The
+// seven buttons and the cell box are pal controls: the one renderer shows
+// them.  The grid's mouse, keys, characters and scroll bar arrive as the
+// bridge's ordinary messages for its windows.
 #include "web_dedit.h"
 
 #include <nlohmann/json.hpp>
@@ -21,7 +21,7 @@ using json = nlohmann::json;
 constexpr const char* GRID_CLASS = "ZantoEdHwnd";
 
 struct dedit_view {
-    pal_hwnd frame = 0, grid = 0, edit = 0;
+    pal_hwnd frame = 0;
     std::string last;   // the message the page holds
 };
 dedit_view dv;
@@ -58,6 +58,11 @@ json ops(pal_hwnd h)
 
 }  // namespace
 
+bool web_dedit_isgrid(pal_hwnd h)
+{
+    return h && pal_iswindow(h) && pal_getclassname(h) == GRID_CLASS && pal_getclassname(pal_getparent(h)) == WCLASS_DATAEDITOR;
+}
+
 void web_dedit_flush(void (*send)(const std::string& msg), bool whole)
 {
     const pal_hwnd frame = find_frame();
@@ -66,51 +71,21 @@ void web_dedit_flush(void (*send)(const std::string& msg), bool whole)
         dv = dedit_view{};
         return;
     }
-    pal_hwnd grid = 0, edit = 0;
-    json buttons = json::array();
-    for (pal_hwnd c : pal_children(frame)) {
-        const std::string cls = pal_getclassname(c);
-        if (cls == GRID_CLASS) grid = c;
-        else if (cls == PAL_RICHEDIT) edit = c;
-        else if (cls == PAL_BUTTON)
-            buttons.push_back({{"h", c}, {"id", pal_getdlgctrlid(c)}, {"text", pal_getwindowtext(c)},
-                               {"on", pal_iswindowenabled(c)}, {"r", place(c)}});
-    }
+    pal_hwnd grid = 0;
+    for (pal_hwnd c : pal_children(frame))
+        if (pal_getclassname(c) == GRID_CLASS) grid = c;
     if (!grid) return;
     pal_updatewindow(grid);
-    json m = {{"t", "dedit"}, {"w", frame}, {"grid", grid}, {"g", place(grid)}, {"buttons", buttons},
-              {"ops", ops(grid)}, {"label", ops(frame)},
-              {"v", {pal_getprop(grid, "vpos"), pal_getprop(grid, "vmax")}},
-              {"hs", {pal_getprop(grid, "hpos"), pal_getprop(grid, "hmax")}}};
-    if (edit) {
-        long s0 = 0, s1 = 0;
-        pal_sendmessage(edit, EM_GETSEL, reinterpret_cast<pal_wparam>(&s0), reinterpret_cast<pal_lparam>(&s1));
-        m["edit"] = {{"h", edit},  {"r", place(edit)}, {"text", pal_getwindowtext(edit)},
-                     {"s0", s0},   {"s1", s1},         {"focus", pal_getfocus() == edit}};
-    }
+    const pal_hwnd focus = pal_getfocus();
+    const json m = {{"t", "dedit"}, {"w", frame}, {"grid", grid}, {"g", place(grid)},
+                    {"ops", ops(grid)}, {"label", ops(frame)},
+                    {"v", {pal_getprop(grid, "vpos"), pal_getprop(grid, "vmax")}},
+                    {"hs", {pal_getprop(grid, "hpos"), pal_getprop(grid, "hmax")}},
+                    // the keys are the grid's while it or the frame has the focus
+                    {"keys", focus == grid || focus == frame}};
     std::string msg = m.dump(-1, ' ', false, json::error_handler_t::replace);
     if (!whole && frame == dv.frame && msg == dv.last) return;
     send(msg);
-    dv.frame = frame, dv.grid = grid, dv.edit = edit;
+    dv.frame = frame;
     dv.last = std::move(msg);
-}
-
-bool web_dedit_mouse(const page_msg& m)
-{
-    // The grid's mouse comes in pixels of its client area (col x, row y).
-    if (!dv.grid || m.w != dv.grid || !pal_iswindow(dv.grid)) return false;
-    static const unsigned msgs[] = {WM_LBUTTONDOWN, WM_MOUSEMOVE, WM_LBUTTONUP};
-    const pal_wparam wp = (m.left ? MK_LBUTTON : 0) | (m.shift ? MK_SHIFT : 0);
-    pal_postmessage(dv.grid, msgs[m.action], wp, pal_makelparam(static_cast<int>(m.col), static_cast<int>(m.row)));
-    return true;
-}
-
-bool web_dedit_button(const page_msg& m)
-{
-    // One of the editor's buttons: a grey one does nothing, as in pal.
-    if (!dv.frame || !pal_iswindow(dv.frame) || pal_getparent(m.w) != dv.frame ||
-        pal_getclassname(m.w) != PAL_BUTTON)
-        return false;
-    pal_user_click(m.w);
-    return true;
 }

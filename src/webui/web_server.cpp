@@ -256,6 +256,10 @@ void web_sendpage(const std::string& msg) {
     if (srv.page) srv.page->out += ws_encode(WS_TEXT, msg);
 }
 
+void web_sendpagebinary(const std::string& data) {
+    if (srv.page) srv.page->out += ws_encode(WS_BINARY, data);
+}
+
 bool web_pageconnected() { return srv.page != nullptr; }
 
 void web_stop(const std::string& farewell, int ms) {

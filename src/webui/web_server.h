@@ -25,6 +25,8 @@ const web_secrets& web_serversecrets();
 std::string web_serverurl();
 // Queues a text message to the page (nothing when none is connected).
 void web_sendpage(const std::string& msg);
+// Queues a binary message (a graph frame).
+void web_sendpagebinary(const std::string& data);
 bool web_pageconnected();
 // Sends the last message, waits up to ms for the page's output to leave, and
 // closes everything.

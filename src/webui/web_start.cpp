@@ -6,6 +6,7 @@
 
 #include "page_messages.h"
 #include "web_bridge.h"
+#include "web_requests.h"
 #include "web_server.h"
 #include "zanto/console.h"
 #include "zanto/frontend.h"
@@ -17,16 +18,6 @@
 namespace {
 
 void say(const std::string& text) { plat_write(2, text.data(), text.size()); }
-
-// The view of the page.  Message boxes and the common dialogs are not drawn
-// on the page yet: each takes its default answer, as without a view.
-class web_view final : public pal_view {
-public:
-    void request_opened(pal_request& req) override {
-        pal_answer(req.id, req.kind == pal_reqkind::msgbox ? pal_msgbox_default(req.type) : 0);
-    }
-};
-web_view the_view;
 
 void send_page(const std::string& msg) { web_sendpage(msg); }
 
@@ -90,7 +81,9 @@ bool webui_start(const webui_options& opts) {
         return false;
     }
     plat_write(1, line.data(), line.size());
-    pal_setview(&the_view);
+    // The page is pal's view: boxes, popup menus and the colour and font
+    // dialogs wait for its answer.
+    web_requests_install();
     // The page shows the windows: the Results window is the output's display
     // (its size sets the line size; the terminal repeats nothing).
     win_state.viewshows = true;
@@ -102,5 +95,5 @@ bool webui_start(const webui_options& opts) {
 
 void webui_end() {
     web_stop(R"({"t":"ended"})", 500);
-    if (pal_getview() == &the_view) pal_setview(nullptr);
+    web_requests_uninstall();
 }

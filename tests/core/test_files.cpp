@@ -77,7 +77,9 @@ protected:
         break_rc = 0;
     }
     std::string path(const std::string& name) const { return dir + "/" + name; }
-    ztest::scratch_dir scratch{ztest::temp_root("ZANTOTMP"), "fio"};
+    // Under /tmp, not the build tree: the messages print these paths and wrap
+    // at the line width, so the folder must not sit at a path of unknown length.
+    ztest::scratch_dir scratch{"/tmp", "fio"};
     std::string dir;
     fio_state_t saved_fio;
     paths_state_t saved_paths;

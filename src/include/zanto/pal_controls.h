@@ -283,6 +283,7 @@ bool pal_user_toolbar(pal_hwnd toolbar, int command);
 bool pal_user_menu(pal_hwnd hwnd, int command);
 // Text and selection of an edit as a view's input field reports them.
 void pal_user_settext(pal_hwnd edit, const std::string& text, long selstart, long selend);
-// Moves or resizes a top-level window as a user's drag does (WM_SIZING first
-// when sizing).
-void pal_user_moveresize(pal_hwnd hwnd, const pal_rect& rect, bool sizing);
+// Moves or resizes a window as a user's drag does (WM_SIZING first when
+// sizing, with the edge dragged: WMSZ_RIGHT 2, WMSZ_BOTTOM 6, the bottom-right
+// corner 8).
+void pal_user_moveresize(pal_hwnd hwnd, const pal_rect& rect, bool sizing, unsigned edge = 8);

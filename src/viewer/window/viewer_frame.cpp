@@ -291,6 +291,9 @@ pal_lresult paneproc(pal_hwnd h, unsigned msg, pal_wparam wp, pal_lparam lp)
     case WM_MOUSEMOVE: view_mousemove(v, (wp & MK_LBUTTON) != 0, x, y); return 0;
     case WM_LBUTTONDOWN: view_mousedown(v, x, y); return 0;
     case WM_LBUTTONUP: view_mouseup(v, x, y, (wp & MK_SHIFT) != 0, false); return 0;
+    // The middle button follows a link with the middle flag (a new Viewer).
+    case WM_MBUTTONDOWN: view_mousedown(v, x, y); return 0;
+    case WM_MBUTTONUP: view_mouseup(v, x, y, (wp & MK_SHIFT) != 0, true); return 0;
     case WM_RBUTTONDOWN: view_popupmenu(v); return 0;
     case WM_MOUSEWHEEL: win_wheel(h, static_cast<int>(static_cast<std::int16_t>(pal_hiword(wp)))); return 0;
     default: return pal_defwindowproc(h, msg, wp, lp);

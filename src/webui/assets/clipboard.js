@@ -1,0 +1,46 @@
+// The clipboard: a copy made in the program (Copy Text, Copy Table, a Review
+// copy) fills the program's clipboard, and the page writes the same text to
+// the browser's (with text/html for "HTML Format").  A paste in the page
+// carries the browser's text to the program's clipboard before the program
+// pastes it; text too large for one message is refused by the program.
+
+import { on, send, messageBytes } from './core.js';
+import { cmdline } from './cmdline.js';
+
+const CAP = 1024 * 1024;   // the most one page message may carry
+
+on('clip', async (m) => {
+  try {
+    if (m.html && window.ClipboardItem) {
+      await navigator.clipboard.write([new ClipboardItem({
+        'text/plain': new Blob([m.text], { type: 'text/plain' }),
+        'text/html': new Blob([m.html], { type: 'text/html' }),
+      })]);
+    } else {
+      await navigator.clipboard.writeText(m.text);
+    }
+  } catch (e) {
+    // The browser refused (no permission): the program's clipboard still holds it.
+  }
+});
+
+// The window a paste goes to: the Command line, else the control or pane
+// under the focus.
+function target(ev) {
+  if (cmdline.input && ev.target === cmdline.input) return cmdline.h;
+  const n = ev.target.closest && ev.target.closest('[data-h]');
+  return n ? Number(n.dataset.h) : 0;
+}
+
+document.addEventListener('paste', (ev) => {
+  const w = target(ev);
+  if (!w) return;
+  ev.preventDefault();
+  const text = ev.clipboardData ? ev.clipboardData.getData('text/plain') : '';
+  const msg = { t: 'paste', w, text };
+  if (messageBytes(msg) > CAP - 64) send({ t: 'paste', w, over: messageBytes(msg) });
+  else {
+    if (w === cmdline.h) cmdline.sendText();
+    send(msg);
+  }
+});

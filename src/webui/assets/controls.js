@@ -1,0 +1,311 @@
+// The one renderer of the program's controls: every control under a window
+// (dialogs and property sheets, the Review list, the Viewer's buttons and
+// Command field, tool and status bars, panes the program draws itself) as
+// absolutely positioned HTML.  The state comes from the program; clicks,
+// choices, typing and focus go back as the user's actions, and the program's
+// answer redraws the control.
+
+import { on, send, place, el, bytes, units, menuLabel } from './core.js';
+import { panels } from './desk.js';
+
+const roots = new Map();   // root window -> {box, items: Map(handle -> {kind, node, state})}
+let glyphs = [];
+on('glyphs', (m) => { glyphs = m.list; });
+
+// The container a root's controls are drawn in: a panel's client area, or
+// the strip of the frame above the desk (the toolbar).
+function container(w) {
+  if (panels.has(w)) return panels.get(w).client;
+  const strip = document.getElementById('framestrip');
+  return strip;
+}
+
+on('controls', (m) => {
+  const host = container(m.w);
+  if (!host) return;
+  let r = roots.get(m.w);
+  if (!r || r.host !== host) {
+    if (r) r.box.remove();
+    r = { host, box: el('div', 'controls'), items: new Map() };
+    host.append(r.box);
+    roots.set(m.w, r);
+  }
+  const seen = new Set();
+  m.list.forEach((c, i) => {
+    seen.add(c.h);
+    let it = r.items.get(c.h);
+    const sig = `${c.k}`;
+    if (!it || it.sig !== sig) {
+      if (it) it.node.remove();
+      it = { sig, node: make(c), c };
+      r.items.set(c.h, it);
+    }
+    update(it, c);
+    it.node.style.zIndex = String(i + 1);
+    if (it.node.parentNode !== r.box) r.box.append(it.node);
+  });
+  for (const [h, it] of r.items) if (!seen.has(h)) { it.node.remove(); r.items.delete(h); }
+});
+on('windows', (m) => {
+  // Controls of windows that closed go with them.
+  const live = new Set(m.list.map((w) => w.h));
+  for (const [w, r] of roots) {
+    if (!live.has(w) && !(m.frame && w === m.frame.h)) { r.box.remove(); roots.delete(w); }
+  }
+});
+
+const ctl = (c, a, extra = {}) => send({ t: 'ctl', w: c.h, a, ...extra });
+
+function make(c) {
+  let n;
+  switch (c.k) {
+  case 'button':
+    n = el('button', 'ctl button');
+    n.addEventListener('click', () => ctl(n.c, 'click'));
+    break;
+  case 'check':
+  case 'radio': {
+    n = el('label', `ctl ${c.k}`);
+    const box = el('input');
+    box.type = c.k === 'check' ? 'checkbox' : 'radio';
+    n.append(box, el('span', 'text'));
+    // The program sets the check: the browser's own toggle is undone.
+    n.addEventListener('click', (ev) => { ev.preventDefault(); ctl(n.c, 'click'); });
+    break;
+  }
+  case 'group':
+    n = el('fieldset', 'ctl group');
+    n.append(el('legend'));
+    break;
+  case 'edit': {
+    n = el(c.ml ? 'textarea' : 'input', 'ctl edit');
+    if (!c.ml) n.type = c.pw ? 'password' : 'text';
+    n.spellcheck = false;
+    n.autocomplete = 'off';
+    const sendText = () => {
+      const v = n.value;
+      n.sent = v;
+      send({ t: 'edit', w: n.c.h, text: v, s0: bytes(v.slice(0, n.selectionStart)), s1: bytes(v.slice(0, n.selectionEnd)) });
+    };
+    n.addEventListener('input', sendText);
+    n.addEventListener('focus', () => ctl(n.c, 'focus'));
+    n.addEventListener('keydown', (ev) => {
+      // Dialog keys go to the program: Enter (the default button), Esc, Tab.
+      if ((ev.keyCode === 13 && !n.c.ml) || ev.keyCode === 27 || ev.keyCode === 9) {
+        ev.preventDefault();
+        sendText();
+        send({ t: 'key', w: n.c.h, vk: ev.keyCode, shift: ev.shiftKey, ctrl: ev.ctrlKey });
+      }
+    });
+    break;
+  }
+  case 'list':
+    n = el('div', 'ctl list mono');
+    break;
+  case 'combo':
+    n = el('select', 'ctl combo');
+    n.addEventListener('change', () => ctl(n.c, 'select', { pos: n.selectedIndex }));
+    break;
+  case 'tab':
+    n = el('div', 'ctl tabs');
+    break;
+  case 'updown': {
+    n = el('div', 'ctl updown');
+    const up = el('button', '', '\u25b2'), down = el('button', '', '\u25bc');
+    up.addEventListener('click', () => ctl(n.c, 'updown', { delta: 1 }));
+    down.addEventListener('click', () => ctl(n.c, 'updown', { delta: -1 }));
+    n.append(up, down);
+    break;
+  }
+  case 'toolbar':
+    n = el('div', 'ctl toolbar');
+    break;
+  case 'status':
+    n = el('div', 'ctl status');
+    break;
+  case 'listview':
+    n = el('div', 'ctl list listview mono');
+    break;
+  case 'dialog':
+    n = el('div', 'ctl dialogpage');
+    break;
+  default:
+    n = el('div', `ctl ${c.k}`);
+    if (c.k === 'pane') pixelMouse(n);
+  }
+  n.dataset.id = c.id;
+  n.dataset.h = c.h;
+  return n;
+}
+
+// A pane the program draws: mouse messages at the pixel, hover and leave.
+function pixelMouse(n) {
+  const at = (ev) => { const r = n.getBoundingClientRect(); return { x: Math.round(ev.clientX - r.left), y: Math.round(ev.clientY - r.top) }; };
+  const names = { 0: ['down', 'up'], 1: ['mdown', 'mup'], 2: ['rdown', 'rup'] };
+  n.addEventListener('mousedown', (ev) => { ev.preventDefault(); send({ t: 'pmouse', w: n.c.h, a: names[ev.button][0], ...at(ev), shift: ev.shiftKey }); });
+  n.addEventListener('mouseup', (ev) => send({ t: 'pmouse', w: n.c.h, a: names[ev.button][1], ...at(ev), shift: ev.shiftKey }));
+  n.addEventListener('dblclick', (ev) => send({ t: 'pmouse', w: n.c.h, a: 'dblclick', ...at(ev), shift: ev.shiftKey }));
+  let last = 0;
+  n.addEventListener('mousemove', (ev) => {
+    const now = performance.now();
+    if (now - last < 40) return;   // hover needs no more than 25 a second
+    last = now;
+    send({ t: 'pmouse', w: n.c.h, a: 'move', ...at(ev) });
+  });
+  n.addEventListener('mouseleave', () => send({ t: 'pmouse', w: n.c.h, a: 'leave' }));
+  n.addEventListener('contextmenu', (ev) => ev.preventDefault());
+}
+
+function update(it, c) {
+  const n = it.node;
+  n.c = c;
+  place(n, c.x, c.y, c.cx, c.cy);
+  n.classList.toggle('grey', !c.en);
+  n.classList.toggle('focus', !!c.f);
+  switch (c.k) {
+  case 'button':
+    n.replaceChildren(menuLabel(c.t));
+    n.disabled = !c.en;
+    n.classList.toggle('def', !!c.def);
+    break;
+  case 'check':
+  case 'radio':
+    n.firstChild.checked = c.on === 1;
+    n.firstChild.indeterminate = c.on === 2;
+    n.firstChild.disabled = !c.en;
+    n.lastChild.replaceChildren(menuLabel(c.t));
+    break;
+  case 'group':
+    n.firstChild.replaceChildren(menuLabel(c.t));
+    break;
+  case 'static':
+    if (c.draw) drawInto(n, c);
+    else n.replaceChildren(menuLabel(c.t));
+    n.classList.toggle('right', c.al === 2);
+    n.classList.toggle('center', c.al === 1);
+    break;
+  case 'edit':
+    n.disabled = !c.en;
+    n.readOnly = !!c.ro;
+    // The program's text, unless it is what this page typed.
+    if (n.value !== c.t && (document.activeElement !== n || n.sent !== n.value)) {
+      n.value = c.t;
+      if (document.activeElement === n) n.setSelectionRange(units(c.t, c.s0), units(c.t, c.s1));
+    }
+    if (c.f && document.activeElement !== n && !n.disabled) n.focus();
+    break;
+  case 'list':
+  case 'listview': {
+    const rows = c.items.map((t, i) => {
+      const d = el('div', i === c.sel ? 'item sel' : 'item', t || '\u00a0');
+      d.addEventListener('click', () => ctl(c, 'select', { pos: i }));
+      d.addEventListener('dblclick', () => ctl(c, 'dblselect', { pos: i }));
+      return d;
+    });
+    n.replaceChildren(...rows);
+    break;
+  }
+  case 'combo': {
+    const opts = c.items.map((t, i) => { const o = el('option', '', t); o.value = String(i); return o; });
+    n.replaceChildren(...opts);
+    n.selectedIndex = c.sel;
+    n.disabled = !c.en;
+    break;
+  }
+  case 'tab': {
+    const tabs = c.items.map((t, i) => {
+      const b = el('button', i === c.sel ? 'tab sel' : 'tab');
+      b.append(menuLabel(t));
+      b.addEventListener('click', () => ctl(c, 'select', { pos: i }));
+      return b;
+    });
+    n.replaceChildren(...tabs);
+    break;
+  }
+  case 'updown':
+    for (const b of n.children) b.disabled = !c.en;
+    break;
+  case 'toolbar': {
+    const bs = c.buttons.map(([id, image, state, style, tip]) => {
+      if (style & 1) return el('span', 'sep');
+      const b = el('button', 'tool');
+      b.dataset.id = id;
+      b.title = tip || '';
+      b.disabled = !(state & 4);
+      b.classList.toggle('hidden', !!(state & 8));
+      b.classList.toggle('checked', !!(state & 1));
+      b.append(glyph(image));
+      b.addEventListener('mousedown', (ev) => ev.preventDefault());
+      b.addEventListener('click', () => send({ t: 'tool', w: c.h, id }));
+      return b;
+    });
+    n.replaceChildren(...bs);
+    break;
+  }
+  case 'status': {
+    let left = 0;
+    const parts = c.parts.map(([edge, text]) => {
+      const d = el('div', 'part', text);
+      const right = edge < 0 ? c.cx : edge;
+      d.style.left = `${left}px`;
+      d.style.width = `${Math.max(0, right - left - 2)}px`;
+      left = right;
+      return d;
+    });
+    n.replaceChildren(...parts);
+    break;
+  }
+  default:
+    if (c.draw) drawInto(n, c);
+  }
+}
+
+// A toolbar picture: 19 x 18 cells, '#' for ink.
+function glyph(image) {
+  const cv = el('canvas', 'glyph');
+  cv.width = 19;
+  cv.height = 18;
+  const g = glyphs[image];
+  if (g) {
+    const ctx = cv.getContext('2d');
+    ctx.fillStyle = '#000';
+    g.forEach((row, y) => { for (let x = 0; x < row.length; x++) if (row[x] === '#') ctx.fillRect(x, y, 1, 1); });
+  }
+  return cv;
+}
+
+// A drawing list: fills, frames, lines and focus rectangles on a canvas;
+// texts as spans over it (clipped to their rectangle), so that they can be
+// read and found.
+function drawInto(n, c) {
+  let cv = n.querySelector('canvas.draw');
+  if (!cv) { cv = el('canvas', 'draw'); n.replaceChildren(cv); }
+  for (const s of [...n.querySelectorAll('.dclip')]) s.remove();
+  cv.width = Math.max(1, c.cx);
+  cv.height = Math.max(1, c.cy);
+  const ctx = cv.getContext('2d');
+  for (const op of c.draw) {
+    const [k, col, l, t, r, b] = op;
+    ctx.fillStyle = col;
+    ctx.strokeStyle = col;
+    switch (k) {
+    case 'fill': ctx.fillRect(l, t, r - l, b - t); break;
+    case 'frame': ctx.strokeRect(l + 0.5, t + 0.5, r - l - 1, b - t - 1); break;
+    case 'focus': ctx.setLineDash([1, 1]); ctx.strokeRect(l + 0.5, t + 0.5, r - l - 1, b - t - 1); ctx.setLineDash([]); break;
+    case 'line': ctx.beginPath(); ctx.moveTo(op[6] + 0.5, op[7] + 0.5); ctx.lineTo(op[8] + 0.5, op[9] + 0.5); ctx.stroke(); break;
+    case 'text': {
+      const clip = el('div', 'dclip');
+      const hasClip = r > l && b > t;
+      place(clip, hasClip ? l : 0, hasClip ? t : 0, hasClip ? r - l : c.cx, hasClip ? b - t : c.cy);
+      const s = el('span', 'dtext mono', op[10]);
+      s.style.left = `${op[6] - (hasClip ? l : 0)}px`;
+      s.style.top = `${op[7] - (hasClip ? t : 0)}px`;
+      s.style.color = col;
+      clip.append(s);
+      n.append(clip);
+      break;
+    }
+    default: break;
+    }
+  }
+}

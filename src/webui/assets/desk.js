@@ -1,0 +1,127 @@
+// The desk: each window the program shows is a panel at its rectangle, with
+// a caption (dragged to move it) and a corner (dragged to size it); the new
+// rectangle goes to the program, which places the panel.  Other views attach
+// what a panel holds through onPanel().
+
+import { desk, on, send, place, el } from './core.js';
+
+export const panels = new Map();   // window handle -> panel
+const attachers = [];
+// Adds fn(panel, entry), called for every panel each time the windows change.
+export function onPanel(fn) { attachers.push(fn); }
+
+const CAPTION = 22;   // a minimised panel's height: its caption and border
+const SC = { minimize: 0xF020, maximize: 0xF030, restore: 0xF120 };
+let deskTop = 0;      // where the desk stands below the menu bar and the toolbar
+
+function captionButton(cls, text, tip, code, p) {
+  const b = el('button', `capbtn ${cls}`, text);
+  b.title = tip;
+  b.addEventListener('pointerdown', (ev) => ev.stopPropagation());
+  b.addEventListener('click', () => send({ t: 'syscmd', w: p.w.h, code }));
+  return b;
+}
+
+function makePanel(w) {
+  const p = { w, el: el('div', 'panel'), caption: el('div', 'caption'), title: el('span', 'title'),
+              client: el('div', 'client'), sizer: el('div', 'sizer'),
+              right: el('div', 'edge e'), bottom: el('div', 'edge s') };
+  p.el.dataset.h = w.h;
+  p.el.dataset.cls = w.cls;
+  p.caption.append(p.title, captionButton('min', '_', 'Minimize', SC.minimize, p),
+                   captionButton('restore', '\u25a1', 'Restore', SC.restore, p));
+  p.el.append(p.caption, p.client, p.right, p.bottom, p.sizer);
+  desk.append(p.el);
+  dragger(p.caption, p, 0);
+  dragger(p.right, p, EDGE.right);
+  dragger(p.bottom, p, EDGE.bottom);
+  dragger(p.sizer, p, EDGE.corner);
+  return p;
+}
+
+// The edges a drag may size by, as the program numbers them.
+const EDGE = { right: 2, bottom: 6, corner: 8 };
+function dragger(handle, p, edge) {
+  const sizing = edge !== 0;
+  handle.addEventListener('pointerdown', (ev) => {
+    if (ev.button !== 0) return;
+    ev.preventDefault();
+    // The drag's moves go to the handle alone, not to the panes under it.
+    handle.setPointerCapture(ev.pointerId);
+    const start = { x: ev.clientX, y: ev.clientY };
+    const r0 = { x: p.w.x, y: p.w.y, cx: p.w.cx, cy: p.w.cy };
+    const move = (e) => {
+      const dx = e.clientX - start.x, dy = e.clientY - start.y;
+      const r = sizing ? { x: r0.x, y: r0.y, cx: Math.max(0, r0.cx + (edge === EDGE.bottom ? 0 : dx)),
+                           cy: Math.max(0, r0.cy + (edge === EDGE.right ? 0 : dy)) }
+                       : { x: r0.x + dx, y: r0.y + dy, cx: r0.cx, cy: r0.cy };
+      place(p.el, r.x, r.y, r.cx, r.cy);
+      p.pending = r;
+    };
+    const up = () => {
+      handle.removeEventListener('pointermove', move);
+      handle.removeEventListener('pointerup', up);
+      handle.removeEventListener('pointercancel', up);
+      if (p.pending) send({ t: 'rect', w: p.w.h, ...p.pending, sizing, ...(sizing ? { edge } : {}) });
+      p.pending = null;
+    };
+    handle.addEventListener('pointermove', move);
+    handle.addEventListener('pointerup', up);
+    handle.addEventListener('pointercancel', up);
+  });
+}
+
+// The frame is the page: minimised, it shows only a bar to restore it; while
+// it is disabled (a modal box is up) the desk takes no input.
+const frameBar = el('div', 'hidden');
+frameBar.id = 'framebar';
+const frameTitle = el('span', 'title');
+const frameRestore = el('button', 'restore', 'Restore');
+frameBar.append(frameTitle, frameRestore);
+document.body.append(frameBar);
+let frame = null;
+frameRestore.addEventListener('click', () => { if (frame) send({ t: 'syscmd', w: frame.h, code: SC.restore }); });
+export const frameInfo = () => frame;
+
+function onFrame(f, d) {
+  frame = f || null;
+  const min = !!(f && f.min);
+  frameBar.classList.toggle('hidden', !min);
+  frameTitle.textContent = f ? f.title : '';
+  desk.classList.toggle('hidden', min);
+  document.body.classList.toggle('framedisabled', !!(f && !f.en));
+  // The title follows the frame's, also while notify flashes it.
+  if (f) document.title = f.title || 'Zanto';
+  const bar = document.getElementById('menubar');
+  deskTop = (bar ? bar.offsetHeight : 0) + (d ? d.y : 0);
+  desk.style.top = `${deskTop}px`;
+}
+export const deskOffset = () => deskTop;
+
+on('windows', (m) => {
+  const seen = new Set();
+  for (const w of m.list) {
+    seen.add(w.h);
+    let p = panels.get(w.h);
+    if (!p) { p = makePanel(w); panels.set(w.h, p); }
+    p.w = w;
+    p.title.textContent = w.title;
+    p.el.classList.toggle('min', !!w.min);
+    p.el.classList.toggle('disabled', w.en === false);
+    p.el.classList.toggle('bare', !w.cap);
+    p.el.classList.toggle('dialog', w.cls === '#32770');
+    // A minimised window shows its caption only, where it stood.
+    place(p.el, w.x, w.y, w.cx, w.min ? CAPTION : w.cy);
+    place(p.client, w.ix, w.iy, w.icx, w.icy);
+    p.el.style.zIndex = String(10 + w.z);
+    for (const fn of attachers) fn(p, w);
+  }
+  for (const [h, p] of panels) {
+    if (!seen.has(h)) { p.el.remove(); panels.delete(h); }
+  }
+  onFrame(m.frame, m.desk);
+  for (const fn of focusers) fn(m.focus);
+});
+const focusers = [];
+// Adds fn(handle), told which window has the focus.
+export function onFocus(fn) { focusers.push(fn); }

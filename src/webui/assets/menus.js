@@ -1,0 +1,116 @@
+// Menus: the frame's menu bar and the popup menus the program tracks
+// (context menus, `wmenu track`).  Opening a menu of the bar asks the program
+// first (WM_INITMENUPOPUP), so greying, labels and check marks come from the
+// window code; a choice goes back as the item's command.
+
+import { on, send, el, menuLabel } from './core.js';
+import { deskOffset } from './desk.js';
+
+const bar = document.getElementById('menubar');
+let frame = 0;
+let items = [];
+let open = null;          // {index, sub, node} of the bar's open popup
+
+function closeAll() {
+  for (const n of document.querySelectorAll('.menupopup.bar')) n.remove();
+  for (const b of bar.querySelectorAll('.top.open')) b.classList.remove('open');
+  open = null;
+}
+
+// A popup's items; choose(id) is called with the chosen command.
+function popup(list, x, y, choose, cls, onSub) {
+  const box = el('div', `menupopup ${cls}`);
+  for (const it of list) {
+    if (it.sep) { box.append(el('div', 'sep')); continue; }
+    const row = el('div', 'item');
+    row.append(el('span', 'check', it.check ? '\u2713' : ''), menuLabel(it.t));
+    if (it.grey) row.classList.add('grey');
+    if (it.items) {
+      row.classList.add('sub');
+      row.append(el('span', 'arrow', '\u25b8'));
+      row.addEventListener('mouseenter', () => {
+        for (const n of box.querySelectorAll(':scope > .menupopup')) n.remove();
+        if (onSub) onSub(it.sub);
+        const r = row.getBoundingClientRect(), br = box.getBoundingClientRect();
+        const child = popup(findSub(it.sub) || it.items, r.right - br.left, r.top - br.top, choose, 'child', onSub);
+        child.dataset.sub = it.sub;
+        box.append(child);
+      });
+    } else if (!it.grey) {
+      // Chosen on the button's release, as menus are.
+      row.addEventListener('mouseup', (ev) => { if (ev.button === 0) { ev.stopPropagation(); choose(it.id); } });
+    }
+    row.dataset.id = it.id || '';
+    box.append(row);
+  }
+  box.style.left = `${x}px`;
+  box.style.top = `${y}px`;
+  return box;
+}
+
+// The latest items of a submenu (its states may have changed since it was drawn).
+function findSub(sub, list = items) {
+  for (const it of list) {
+    if (it.sub === sub) return it.items;
+    if (it.items) { const f = findSub(sub, it.items); if (f) return f; }
+  }
+  return null;
+}
+
+function openTop(i, button) {
+  closeAll();
+  const it = items[i];
+  if (!it || !it.items) return;
+  send({ t: 'menu', w: frame, a: 'open', id: it.sub });
+  button.classList.add('open');
+  const r = button.getBoundingClientRect();
+  const node = popup(it.items, r.left, r.bottom, (id) => { closeAll(); send({ t: 'menu', w: frame, a: 'choose', id }); },
+    'bar', (sub) => send({ t: 'menu', w: frame, a: 'open', id: sub }));
+  node.dataset.sub = it.sub;
+  document.body.append(node);
+  open = { index: i, sub: it.sub, node, button, json: JSON.stringify(it.items) };
+}
+
+on('menubar', (m) => {
+  frame = m.w;
+  items = m.items;
+  const tops = items.map((it, i) => {
+    const b = el('button', 'top');
+    b.append(menuLabel(it.t));
+    b.dataset.i = i;
+    b.addEventListener('mousedown', (ev) => { ev.preventDefault(); ev.stopPropagation(); if (open && open.index === i) closeAll(); else openTop(i, b); });
+    b.addEventListener('mouseenter', () => { if (open && open.index !== i) openTop(i, b); });
+    return b;
+  });
+  bar.replaceChildren(...tops);
+  // An open popup shows the states the program set on opening it.
+  if (open) {
+    const fresh = findSub(open.sub);
+    if (fresh && JSON.stringify(fresh) !== open.json) {
+      const b = bar.children[open.index];
+      const keep = open;
+      const node = popup(fresh, keep.node.style.left.replace('px', ''), keep.node.style.top.replace('px', ''),
+        (id) => { closeAll(); send({ t: 'menu', w: frame, a: 'choose', id }); }, 'bar',
+        (sub) => send({ t: 'menu', w: frame, a: 'open', id: sub }));
+      node.dataset.sub = keep.sub;
+      keep.node.replaceWith(node);
+      if (b) b.classList.add('open');
+      open = { ...keep, node, button: b, json: JSON.stringify(fresh) };
+    }
+  }
+});
+document.addEventListener('mousedown', (ev) => {
+  if (open && !ev.target.closest('.menupopup')) closeAll();
+});
+document.addEventListener('keydown', (ev) => { if (open && ev.key === 'Escape') closeAll(); });
+
+// A popup menu the program tracks: shown at its position (right-aligned when
+// asked), answered with the chosen command or 0.
+export function trackPopup(r, layer) {
+  const box = popup(r.items, 0, 0, (id) => send({ t: 'answer', w: r.id, code: id }), 'track');
+  layer.append(box);
+  const w = box.offsetWidth;
+  box.style.left = `${r.right ? r.x - w : r.x}px`;
+  box.style.top = `${r.y + deskOffset()}px`;
+  return box;
+}

@@ -1,0 +1,217 @@
+// The text panes (the Results window and every Viewer): the rows the program
+// sends, each a <div> of styled runs, links and box-drawing cells, with the
+// pane's scroll bar.  The program owns the top line, the selection and the
+// links; the page reports wheel, scroll bar, keys and the mouse at (row,
+// column).
+
+import { on, send, place, el, cell } from './core.js';
+import { onPanel } from './desk.js';
+
+const BOX = { 1: 'L R D', 2: 'L R U', 3: 'U D R', 4: 'U D L', 5: 'U L', 6: 'U R', 7: 'D L', 8: 'D R',
+              45: 'L R', 43: 'U D L R', 124: 'U D' };
+const SB = { pageUp: 2, pageDown: 3, position: 4, track: 5 };
+
+export const panes = new Map();   // pane handle -> TextPane
+
+class TextPane {
+  constructor(h) {
+    this.h = h;
+    this.rows = [];
+    this.lh = 16;
+    this.el = el('div', 'pane mono');
+    this.el.dataset.h = h;
+    this.el.tabIndex = 0;
+    this.el.addEventListener('wheel', (ev) => {
+      ev.preventDefault();
+      send({ t: 'wheel', w: this.h, delta: ev.deltaY > 0 ? -120 : 120 });
+    }, { passive: false });
+    const mouse = (a) => (ev) => {
+      if (a !== 'move' && ev.button === 2) return;
+      const r = this.el.getBoundingClientRect();
+      const row = Math.max(0, Math.floor((ev.clientY - r.top) / this.lh));
+      const col = Math.max(0, Math.floor((ev.clientX - r.left - this.lm) / cell.w));
+      if (a === 'move' && !(ev.buttons & 1)) return;
+      if (ev.button === 1) ev.preventDefault();   // no autoscroll on a middle press
+      send({ t: 'mouse', w: this.h, a, row, col, shift: ev.shiftKey, left: (ev.buttons & 1) !== 0,
+             middle: a !== 'move' && ev.button === 1 });
+    };
+    this.el.addEventListener('mousedown', mouse('down'));
+    this.el.addEventListener('mousemove', mouse('move'));
+    this.el.addEventListener('mouseup', mouse('up'));
+    // The right button: the program's context menu, at the pixel.
+    this.el.addEventListener('contextmenu', (ev) => {
+      ev.preventDefault();
+      const r = this.el.getBoundingClientRect();
+      const at = { x: Math.round(ev.clientX - r.left), y: Math.round(ev.clientY - r.top) };
+      // The pointer's place first: the menu opens where the program last saw it.
+      send({ t: 'pmouse', w: this.h, a: 'move', ...at });
+      send({ t: 'pmouse', w: this.h, a: 'rdown', ...at });
+      send({ t: 'pmouse', w: this.h, a: 'rup', ...at });
+    });
+    // Links are the program's: the browser follows none.
+    this.el.addEventListener('click', (ev) => ev.preventDefault());
+    this.el.addEventListener('auxclick', (ev) => ev.preventDefault());
+    // A key typed in the pane (a --more-- wait, say) goes to the program.
+    this.el.addEventListener('keydown', (ev) => {
+      if (ev.ctrlKey && (ev.key === 'v' || ev.key === 'V')) return;   // the paste event carries it
+      ev.preventDefault();
+      if (ev.key.length === 1 && !ev.ctrlKey) send({ t: 'char', w: this.h, ch: ev.key.codePointAt(0) });
+      else if (ev.keyCode) send({ t: 'key', w: this.h, vk: ev.keyCode, shift: ev.shiftKey, ctrl: ev.ctrlKey });
+    });
+    this.scroll = new ScrollBar(this);
+    this.lm = 0;
+  }
+
+  attach(client, pane) {
+    if (this.el.parentNode !== client) client.append(this.el);
+    place(this.el, pane.x, pane.y, pane.cx, pane.cy);
+    this.scroll.attach(client, pane);
+  }
+
+  onScheme(s) {
+    s.styles.forEach((st, i) => this.el.style.setProperty(`--c${i}`, st.c));
+    this.el.style.setProperty('--bg', s.bg);
+  }
+
+  onRows(m) {
+    const [total, , lines, sel, lh, , lm, tm] = m.info;
+    this.lh = lh;
+    this.lm = lm;
+    // Whole rows leave at the top; the rest keep their elements.
+    for (const d of this.rows.splice(0, m.shift)) d.remove();
+    while (this.rows.length > m.n) this.rows.pop().remove();
+    for (let i = 0; i < m.rows.length; i++) {
+      const at = m.from + i;
+      const d = renderRow(m.rows[i], at + m.top, sel);
+      if (at < this.rows.length) { this.rows[at].replaceWith(d); this.rows[at] = d; }
+      else { this.el.append(d); this.rows.push(d); }
+    }
+    this.rows.forEach((d, i) => {
+      d.style.top = `${tm + i * lh}px`;
+      d.style.height = `${lh}px`;
+      d.style.lineHeight = `${lh}px`;
+      d.style.left = `${lm}px`;
+    });
+    this.scroll.show(m.top, total, lines, m.info[8] || 0);
+  }
+}
+
+// A pane's scroll bar: the thumb shows the rows from first to total; a drag
+// sends the thumb's line, a click beside it a page.  The program moves the rows.
+class ScrollBar {
+  constructor(pane) {
+    this.pane = pane;
+    this.el = el('div', 'vscroll');
+    this.thumb = el('div', 'thumb');
+    this.el.append(this.thumb);
+    this.el.addEventListener('mousedown', (ev) => this.down(ev));
+    this.state = { top: 0, total: 0, lines: 0, first: 0 };
+    this.drag = null;
+  }
+  attach(client, pane) {
+    if (this.el.parentNode !== client) client.append(this.el);
+    const w = Math.max(0, pane.cx - (pane.icx ?? pane.cx));
+    place(this.el, pane.x + pane.cx - w, pane.y, w, pane.cy);
+    this.el.classList.toggle('hidden', w === 0);
+  }
+  range() { return Math.max(0, this.state.total - this.state.first - this.state.lines); }
+  show(top, total, lines, first) {
+    this.state = { top, total, lines, first };
+    if (this.drag) return;
+    const h = this.el.clientHeight, all = Math.max(1, total - first);
+    const th = Math.max(12, Math.min(h, Math.round(h * Math.min(1, lines / all))));
+    const r = this.range();
+    const y = r > 0 ? Math.round((h - th) * (top - first) / r) : 0;
+    this.thumb.style.top = `${y}px`;
+    this.thumb.style.height = `${th}px`;
+  }
+  send(code, pos = 0) { send({ t: 'scroll', w: this.pane.h, code, pos: Math.max(0, Math.min(0xffff, pos)) }); }
+  down(ev) {
+    ev.preventDefault();
+    const tr = this.thumb.getBoundingClientRect();
+    if (ev.target !== this.thumb) {
+      this.send(ev.clientY < tr.top ? SB.pageUp : SB.pageDown);
+      return;
+    }
+    const h = this.el.clientHeight - tr.height;
+    this.drag = { y0: ev.clientY, t0: tr.top - this.el.getBoundingClientRect().top, pos: -1 };
+    const at = (e) => {
+      const y = Math.max(0, Math.min(h, this.drag.t0 + e.clientY - this.drag.y0));
+      this.thumb.style.top = `${y}px`;
+      return h > 0 ? Math.round(this.range() * y / h) : 0;
+    };
+    const move = (e) => {
+      const pos = at(e);
+      if (pos !== this.drag.pos) { this.drag.pos = pos; this.send(SB.track, pos); }
+    };
+    const up = (e) => {
+      window.removeEventListener('mousemove', move);
+      window.removeEventListener('mouseup', up);
+      const pos = at(e);
+      this.drag = null;
+      this.send(SB.position, pos);
+    };
+    window.addEventListener('mousemove', move);
+    window.addEventListener('mouseup', up);
+  }
+}
+
+function renderRow(row, line, sel) {
+  const [text, runs, links] = row;
+  const d = el('div', 'row');
+  const linkAt = (pos) => links.find((l) => pos >= l[0] && pos < l[0] + l[1]);
+  let link = null, linkEl = null;
+  for (const [start, len, colour, flags] of runs) {
+    const cls = [`c${colour}`];
+    if (flags & 1) cls.push('b');
+    if (flags & 2) cls.push('i');
+    if (flags & 4) cls.push('u');
+    const l = linkAt(start);
+    if (l !== link) {
+      link = l;
+      linkEl = null;
+      if (l) { linkEl = el('a'); linkEl.dataset.k = l[2]; linkEl.dataset.i = l[3]; d.append(linkEl); }
+    }
+    const s = el('span');
+    const chunk = text.substr(start, len);
+    if (flags & 8) {
+      const dirs = BOX[chunk.charCodeAt(0)];
+      if (dirs) { cls.push('box', ...dirs.split(' ')); s.textContent = '\u00a0'; }
+      else s.textContent = chunk;
+    } else s.textContent = chunk;
+    if (sel && sel[0] >= 0 && line >= sel[0] && line <= sel[2]) {
+      const c0 = line === sel[0] ? sel[1] : 0, c1 = line === sel[2] ? sel[3] : 1e9;
+      if (start >= c0 && start < c1) cls.push('sel');
+    }
+    s.className = cls.join(' ');
+    (linkEl || d).append(s);
+  }
+  return d;
+}
+
+function pane(h) {
+  let p = panes.get(h);
+  if (!p) { p = new TextPane(h); panes.set(h, p); }
+  return p;
+}
+
+onPanel((p, w) => {
+  if (!w.pane) return;
+  const tp = pane(w.pane.h);
+  tp.panel = p;
+  tp.attach(p.client, w.pane);
+  p.el.classList.toggle('results', w.cls === 'ZantoSTextDarea');
+});
+on('windows', (m) => {
+  // Panes of windows that closed go with them.
+  const live = new Set(m.list.filter((w) => w.pane).map((w) => w.pane.h));
+  for (const [h, p] of panes) if (!live.has(h)) { p.el.remove(); p.scroll.el.remove(); panes.delete(h); }
+});
+on('scheme', (m) => pane(m.w).onScheme(m.s));
+on('rows', (m) => pane(m.w).onRows(m));
+
+// The Results pane: the one in the Results window.
+export function resultsPane() {
+  for (const p of panes.values()) if (p.panel && p.panel.w.cls === 'ZantoSTextDarea') return p;
+  return null;
+}

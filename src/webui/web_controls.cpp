@@ -1,0 +1,227 @@
+// The page's renderer of pal controls (see web_controls.h).  Each control is
+// read through the messages its class answers, as any program would read it;
+// the page draws what it is told and reports clicks, choices and typing.
+#include "web_controls.h"
+
+#include <algorithm>
+
+#include "zanto/pal_canvas.h"
+#include "zanto/pal_controls.h"
+#include "zanto/pal_dialogs.h"
+
+namespace {
+
+using json = nlohmann::json;
+
+std::string cls_of(pal_hwnd h) { return pal_getclassname(h); }
+
+std::vector<std::string> list_items(pal_hwnd h, unsigned count, unsigned gettext) {
+    std::vector<std::string> out;
+    const long n = static_cast<long>(pal_sendmessage(h, count));
+    for (long i = 0; i < n && i < 100000; ++i) {
+        std::string s;
+        pal_sendmessage(h, gettext, static_cast<pal_wparam>(i), reinterpret_cast<pal_lparam>(&s));
+        out.push_back(std::move(s));
+    }
+    return out;
+}
+
+json drawlist(pal_hwnd h) {
+    const pal_drawlist& dl = pal_canvas_draw(h);
+    json ops = json::array();
+    for (const pal_drawop& op : dl.ops) {
+        const char* k = "fill";
+        switch (op.kind) {
+        case pal_drawkind::fill: k = "fill"; break;
+        case pal_drawkind::frame: k = "frame"; break;
+        case pal_drawkind::line: k = "line"; break;
+        case pal_drawkind::text: k = "text"; break;
+        case pal_drawkind::picture: k = "pic"; break;
+        case pal_drawkind::focus: k = "focus"; break;
+        }
+        json o = {k, web_colour(op.colour), op.rect.left, op.rect.top, op.rect.right, op.rect.bottom};
+        if (op.kind == pal_drawkind::line || op.kind == pal_drawkind::text || op.kind == pal_drawkind::picture)
+            o.push_back(op.x0), o.push_back(op.y0), o.push_back(op.x1), o.push_back(op.y1);
+        if (op.kind == pal_drawkind::text || op.kind == pal_drawkind::picture) o.push_back(op.text);
+        ops.push_back(std::move(o));
+    }
+    return ops;
+}
+
+}  // namespace
+
+std::string web_colour(std::uint32_t rgb) {
+    char buf[8];
+    static const char* hex = "0123456789abcdef";
+    buf[0] = '#';
+    for (int i = 0; i < 6; ++i) buf[1 + i] = hex[(rgb >> (20 - 4 * i)) & 15];
+    buf[7] = 0;
+    return buf;
+}
+
+json web_control(pal_hwnd h, pal_point origin) {
+    const pal_rect r = pal_getwindowrect(h);
+    const std::string cls = cls_of(h);
+    const unsigned style = static_cast<unsigned>(pal_getwindowlong(h, GWL_STYLE));
+    json j = {{"h", h}, {"cls", cls}, {"id", pal_getdlgctrlid(h)}, {"x", r.left - origin.x}, {"y", r.top - origin.y},
+              {"cx", r.right - r.left}, {"cy", r.bottom - r.top}, {"en", pal_iswindowenabled(h)},
+              {"f", pal_getfocus() == h}, {"p", pal_getparent(h)}};
+    if (cls == PAL_BUTTON) {
+        const unsigned t = style & BS_TYPEMASK;
+        const char* kind = "button";
+        if (t == BS_CHECKBOX || t == BS_AUTOCHECKBOX || t == BS_3STATE || t == BS_AUTO3STATE) kind = "check";
+        else if (t == BS_RADIOBUTTON || t == BS_AUTORADIOBUTTON) kind = "radio";
+        else if (t == BS_GROUPBOX) kind = "group";
+        else if (t == BS_OWNERDRAW) kind = "owner";
+        j["k"] = kind;
+        j["t"] = pal_getwindowtext(h);
+        j["def"] = t == BS_DEFPUSHBUTTON;
+        j["on"] = pal_sendmessage(h, BM_GETCHECK);
+        if (t == BS_OWNERDRAW) j["draw"] = drawlist(h);
+    } else if (cls == PAL_EDIT || cls == PAL_RICHEDIT) {
+        long s0 = 0, s1 = 0;
+        pal_sendmessage(h, EM_GETSEL, reinterpret_cast<pal_wparam>(&s0), reinterpret_cast<pal_lparam>(&s1));
+        j["k"] = "edit";
+        j["t"] = pal_getwindowtext(h);
+        j["s0"] = s0, j["s1"] = s1;
+        j["pw"] = (style & ES_PASSWORD) != 0;
+        j["ml"] = (style & ES_MULTILINE) != 0;
+        j["ro"] = (style & ES_READONLY) != 0;
+    } else if (cls == PAL_STATIC) {
+        j["k"] = "static";
+        j["t"] = pal_getwindowtext(h);
+        j["al"] = style & 3;
+        const pal_drawlist& dl = pal_canvas_draw(h);
+        if (!dl.ops.empty()) j["draw"] = drawlist(h);
+    } else if (cls == PAL_LISTBOX) {
+        j["k"] = "list";
+        j["items"] = list_items(h, LB_GETCOUNT, LB_GETTEXT);
+        j["sel"] = pal_sendmessage(h, LB_GETCURSEL);
+        j["top"] = pal_sendmessage(h, LB_GETTOPINDEX);
+    } else if (cls == PAL_COMBOBOX) {
+        j["k"] = "combo";
+        j["kind"] = style & 3;   // 1 simple, 2 drop-down, 3 drop-down list
+        j["items"] = list_items(h, CB_GETCOUNT, CB_GETLBTEXT);
+        j["sel"] = pal_sendmessage(h, CB_GETCURSEL);
+        j["t"] = pal_getwindowtext(h);
+    } else if (cls == PAL_TABCONTROL) {
+        j["k"] = "tab";
+        json items = json::array();
+        const long n = static_cast<long>(pal_sendmessage(h, TCM_GETITEMCOUNT));
+        for (long i = 0; i < n; ++i) {
+            pal_tcitem it;
+            pal_sendmessage(h, TCM_GETITEM, static_cast<pal_wparam>(i), reinterpret_cast<pal_lparam>(&it));
+            items.push_back(it.text);
+        }
+        j["items"] = items;
+        j["sel"] = pal_sendmessage(h, TCM_GETCURSEL);
+    } else if (cls == PAL_UPDOWN) {
+        j["k"] = "updown";
+        j["pos"] = pal_sendmessage(h, UDM_GETPOS32);
+    } else if (cls == PAL_TOOLBAR) {
+        j["k"] = "toolbar";
+        json b = json::array();
+        const long n = static_cast<long>(pal_sendmessage(h, TB_BUTTONCOUNT));
+        for (long i = 0; i < n; ++i) {
+            pal_tbbutton tb;
+            pal_sendmessage(h, TB_GETBUTTON, static_cast<pal_wparam>(i), reinterpret_cast<pal_lparam>(&tb));
+            // The tooltip as the toolbar asks its parent for it.
+            pal_nmttdispinfo tip;
+            tip.hdr = {h, static_cast<std::uintptr_t>(tb.command), TTN_GETDISPINFO};
+            if (tb.style != TBSTYLE_SEP && pal_getparent(h))
+                pal_sendmessage(pal_getparent(h), WM_NOTIFY, static_cast<pal_wparam>(tb.command),
+                                reinterpret_cast<pal_lparam>(&tip));
+            b.push_back({tb.command, tb.bitmap, tb.state, tb.style, tip.text});
+        }
+        j["buttons"] = b;
+    } else if (cls == PAL_STATUSBAR) {
+        j["k"] = "status";
+        json parts = json::array();
+        if (pal_sendmessage(h, SB_ISSIMPLE)) {
+            std::string s;
+            pal_sendmessage(h, SB_GETTEXT, SB_SIMPLEID, reinterpret_cast<pal_lparam>(&s));
+            parts.push_back({-1, s});
+        } else {
+            const long n = static_cast<long>(pal_sendmessage(h, SB_GETPARTS, 0, 0));
+            std::vector<int> edges(static_cast<std::size_t>(std::max(0L, n)));
+            pal_sendmessage(h, SB_GETPARTS, static_cast<pal_wparam>(n), reinterpret_cast<pal_lparam>(edges.data()));
+            for (long i = 0; i < n; ++i) {
+                std::string s;
+                pal_sendmessage(h, SB_GETTEXT, static_cast<pal_wparam>(i), reinterpret_cast<pal_lparam>(&s));
+                parts.push_back({edges[static_cast<std::size_t>(i)], s});
+            }
+        }
+        j["parts"] = parts;
+    } else if (cls == PAL_LISTVIEW) {
+        j["k"] = "listview";
+        json rows = json::array();
+        const long n = static_cast<long>(pal_sendmessage(h, LVM_GETITEMCOUNT));
+        long sel = -1;
+        for (long i = 0; i < n && i < 100000; ++i) {
+            pal_lvitem it;
+            it.subitem = 0;
+            pal_sendmessage(h, LVM_GETITEMTEXT, static_cast<pal_wparam>(i), reinterpret_cast<pal_lparam>(&it));
+            rows.push_back(it.text);
+            if (sel < 0 && (pal_sendmessage(h, LVM_GETITEMSTATE, static_cast<pal_wparam>(i), LVIS_SELECTED) & LVIS_SELECTED))
+                sel = i;
+        }
+        j["items"] = rows;
+        j["sel"] = sel;
+    } else if (cls == PAL_DIALOGCLASS) {
+        j["k"] = "dialog";
+    } else {
+        // A window of the program's own class: what it drew, if anything.
+        j["k"] = "pane";
+        j["t"] = pal_getwindowtext(h);
+        const pal_drawlist& dl = pal_canvas_draw(h);
+        if (!dl.ops.empty()) j["draw"] = drawlist(h);
+    }
+    return j;
+}
+
+json web_controls(pal_hwnd root, web_skipfn skip) {
+    json out = json::array();
+    const pal_point origin = pal_clienttoscreen(root, {0, 0});
+    // Depth first, parents before children; pal lists children top first and
+    // the page stacks later entries above earlier ones, so siblings go bottom first.
+    std::vector<pal_hwnd> order;
+    auto walk = [&](auto&& self, pal_hwnd parent) -> void {
+        std::vector<pal_hwnd> kids = pal_children(parent);
+        std::reverse(kids.begin(), kids.end());
+        for (pal_hwnd k : kids) {
+            if (!pal_iswindowvisible(k) || (skip && skip(k))) continue;
+            order.push_back(k);
+            self(self, k);
+        }
+    };
+    walk(walk, root);
+    for (pal_hwnd h : order) out.push_back(web_control(h, origin));
+    return out;
+}
+
+bool web_controlinput(const page_msg& m) {
+    const pal_hwnd h = m.w;
+    if (!pal_iswindowvisible(h) || !pal_iswindowenabled(h)) return true;   // dropped, as a click on grey does nothing
+    const std::string cls = cls_of(h);
+    switch (m.action) {
+    case ctl_click: return pal_user_click(h), true;
+    case ctl_dblclick: return pal_user_dblclick(h), true;
+    case ctl_select:
+        if (cls == PAL_LISTBOX) return pal_user_listselect(h, static_cast<int>(m.pos), false);
+        if (cls == PAL_COMBOBOX) return pal_user_comboselect(h, static_cast<int>(m.pos));
+        if (cls == PAL_TABCONTROL) return pal_user_tabselect(h, static_cast<int>(m.pos));
+        if (cls == PAL_LISTVIEW) return pal_user_lvselect(h, static_cast<int>(m.pos), false);
+        return false;
+    case ctl_dblselect:
+        if (cls == PAL_LISTBOX) return pal_user_listselect(h, static_cast<int>(m.pos), true);
+        if (cls == PAL_LISTVIEW) return pal_user_lvselect(h, static_cast<int>(m.pos), true);
+        return false;
+    case ctl_updown:
+        if (cls != PAL_UPDOWN) return false;
+        return pal_user_updown(h, static_cast<int>(m.delta));
+    case ctl_focus:
+        pal_setfocus(h);
+        return true;
+    }
+    return false;
+}
