@@ -31,6 +31,7 @@ void app_install()
     zanto_install_render_cmd();
     zanto_install_graph7();
     zanto_install_graphwin();
+    zanto_install_translate();
     zanto_install_dialogs();
     zanto_install_dataeditor();
     // A dialog's `view` action opens its topic in the main Viewer; the two

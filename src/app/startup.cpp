@@ -31,6 +31,7 @@
 #include "zanto/qtx.h"
 #include "zanto/rc.h"
 #include "zanto/settings.h"
+#include "zanto/update.h"
 
 
 
@@ -43,6 +44,8 @@ struct init_switches {
     bool qtxlog = false;
     bool no_final_wait = false;
     bool quiet_batch = false;
+    bool swap = false;        // "/u directory": the executable swap's second start
+    std::string swapdir;
 };
 
 // Puts start-up message n ("Invalid option in File-Properties",
@@ -90,7 +93,7 @@ int init_switch(init_switches& sw, const char* text)
         settings.matsize = static_cast<int>(v);
         ds_memsettings.requested_matsize = static_cast<int>(v);
         return 0;
-    case 'U': return 1;   // installing a downloaded executable is not offered on this platform
+    case 'U': return 1;   // "/u" stands alone, followed by a directory (init_main)
     case 'X': sw.x = true; return 0;
     case 'O': return number() ? 0 : 1;
     case '$': return 0;
@@ -128,6 +131,12 @@ void init_notes()
     init_note(counter, buf);
     if (interp_state.batch)
         init_note(counter, "Zanto running in batch mode");
+    if (upd_swappending()) {
+        char buf[200];
+        std::snprintf(buf, sizeof buf, "     %2d.  New executable previously downloaded; type -{zanto update swap}- to install\n",
+                      counter++);
+        qtx_write(qtx_current, buf, static_cast<int>(std::strlen(buf)));
+    }
 }
 
 // The program directory: the executable's directory holding the marker file
@@ -252,6 +261,17 @@ int init_main(int argc, char** argv)
         const char* w = argv[i];
         if (w[0] != '/' && w[0] != '-')
             break;
+        if ((w[1] == 'u' || w[1] == 'U') && w[2] == '\0') {
+            // The rest of the command line is the folder of the downloaded
+            // executable.
+            sw.swap = true;
+            for (++i; i < argc; ++i) {
+                if (!sw.swapdir.empty())
+                    sw.swapdir += ' ';
+                sw.swapdir += argv[i];
+            }
+            break;
+        }
         if (init_switch(sw, w + 1) != 0)
             return init_fail(0);
     }
@@ -325,6 +345,8 @@ int init_main(int argc, char** argv)
     st.init_stage = 13;
     if (sw.notes)
         init_notes();
+    if (sw.swap)
+        upd_startswitch(sw.swapdir);
     st.init_stage = 14;
     prog_sysglobals_init();
     st.init_stage = 15;

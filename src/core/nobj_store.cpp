@@ -66,8 +66,15 @@ int bucket_of(const char* name) {
 }
 
 // Stored names are cut at 32 characters, so only the first 32 compare.
+// Written out (strncmp's test): the names looked up most are a few
+// characters long, and a call costs more than the comparison.
 bool name_is(const nobj_node* n, const char* name) {
-    return std::strncmp(n->name, name, nobj_namelen) == 0;
+    const char* a = n->name;
+    for (int i = 0; i < nobj_namelen; ++i) {
+        if (a[i] != name[i]) return false;
+        if (a[i] == '\0') return true;
+    }
+    return true;
 }
 
 nobj_node* search(const char* name, int type) {

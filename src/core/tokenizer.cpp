@@ -18,7 +18,8 @@ tok_state tok_st;
 const char tok_delims_std[] = ZANTO_DELIMS_STD;
 const char tok_delims_nominus[] = ZANTO_DELIMS_NOMINUS;
 const char tok_delims_notilde[] = " \\\"'`:;,<>/?!@|#$%^&*()-+=[]{}";
-const char tok_delims_varlist[] = " \\\"'`:;,<>/!@|#$%^&()-+=[]{}";
+#define ZANTO_DELIMS_VARLIST " \\\"'`:;,<>/!@|#$%^&()-+=[]{}"
+const char tok_delims_varlist[] = ZANTO_DELIMS_VARLIST;
 const char tok_delims_dot[] = " \\\"'`~:;,<>/?!@|#$%^&*()-+=[]{}.";
 const char tok_delims_file[] = " \"'`;,<>()=[]{}|";
 const char tok_delims_blank[] = " ";
@@ -40,6 +41,7 @@ struct delim_flags {
 constexpr delim_flags flags_std{ZANTO_DELIMS_STD};
 constexpr delim_flags flags_nominus{ZANTO_DELIMS_NOMINUS};
 constexpr delim_flags flags_blank{" "};
+constexpr delim_flags flags_varlist{ZANTO_DELIMS_VARLIST};
 
 // The sets the parsers pass most: a pointer test finds their table; any
 // other set is scanned as before.
@@ -50,6 +52,7 @@ public:
         if (delims == tok_delims_std) flags_ = &flags_std;
         else if (delims == tok_delims_nominus) flags_ = &flags_nominus;
         else if (delims == tok_delims_blank) flags_ = &flags_blank;
+        else if (delims == tok_delims_varlist) flags_ = &flags_varlist;
     }
     bool operator()(char c) const
     {
@@ -117,6 +120,9 @@ const char* read_quoted(const char* p, char* dst, std::size_t limit)
     return p;
 }
 
+// The delimiters that join a following "=" into one token: <= >= == != ~=.
+inline bool takes_equals(char c) { return c == '<' || c == '>' || c == '=' || c == '!' || c == '~'; }
+
 inline bool at_cquote_open(const char* p) { return p[0] == '`' && p[1] == '"'; }
 
 }  // namespace
@@ -155,7 +161,7 @@ char* tok_next(const char* delims)
     const delim_test is_delim(delims);
     if (is_delim(c)) {
         std::size_t n = 1;
-        if (std::strchr("<>=!~", c) && p[1] == '=') t.token[n++] = '=';
+        if (p[1] == '=' && takes_equals(c)) t.token[n++] = '=';
         t.token[n] = '\0';
         t.cursor = p + n;
         return t.token;
@@ -204,7 +210,7 @@ char* tok_next_grouped(char* buf, std::size_t size, const char* delims, bool kee
     if (is_delim(c)) {
         std::size_t n = 1;
         buf[0] = c;
-        if (std::strchr("<>=!~", c) && p[1] == '=' && limit >= 2) buf[n++] = '=';
+        if (p[1] == '=' && takes_equals(c) && limit >= 2) buf[n++] = '=';
         buf[n] = '\0';
         t.cursor = p + n;
         return buf;

@@ -5,6 +5,7 @@
 // on the run-time stack.  Names are resolved and scalars, saved results and
 // c() values folded while compiling.  Any error prints its message once and
 // unwinds to the entry point, which returns the code.
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -74,6 +75,16 @@ struct expr_shapecache {
         size_t operator()(std::string_view k) const { return std::hash<std::string_view>{}(k); }
     };
     std::unordered_map<std::string, shape_entry, hash, std::equal_to<>> map;
+    // The shape found last (a loop compiles the same shape pass after pass):
+    // its key and entry, compared before the map is hashed.  Entries stay
+    // where they are until the map is cleared, which forgets this too.
+    std::string last_key;
+    const shape_entry* last = nullptr;
+    void clear()
+    {
+        map.clear();
+        last = nullptr;
+    }
     long hits = 0;
     std::string copies[4];
     int copies_used = 0;
@@ -1478,6 +1489,76 @@ int extent(std::string_view text, bool join, bool stop_at_bracket, std::string& 
     }
 }
 
+// The characters of a plain text: digits, periods, blanks, parentheses and
+// the operators a numbers-only shape may hold.
+enum : unsigned char { PLAIN_NO, PLAIN_CHAR, PLAIN_DIGIT, PLAIN_BLANK, PLAIN_OPEN, PLAIN_CLOSE };
+constexpr auto plain_class = [] {
+    std::array<unsigned char, 256> t{};
+    for (const char* c = "+-*/^<>=!~&|"; *c; c++)
+        t[static_cast<unsigned char>(*c)] = PLAIN_CHAR;
+    for (const char* c = "0123456789."; *c; c++)
+        t[static_cast<unsigned char>(*c)] = PLAIN_DIGIT;
+    t[' '] = PLAIN_BLANK;
+    t['('] = PLAIN_OPEN;
+    t[')'] = PLAIN_CLOSE;
+    return t;
+}();
+
+// The extent scan of a plain text that runs to its end (what a loop's
+// `local s = <numbers>` compiles each pass), in one pass over a table: the
+// same copy and end as extent() gives.  False, with nothing else to say,
+// when the text holds any other character or when extent() would stop
+// before the end or fail (its top-level stopping rules are tested here in
+// the same order); extent() then runs as usual.
+bool plain_extent(std::string_view text, std::string& out, size_t* endpos)
+{
+    const size_t n = text.size();
+    char copy[256];   // longer texts go to extent()
+    if (n > sizeof copy)
+        return false;
+    size_t k = 0;
+    int parens = 0;
+    char prev = '+';
+    bool skipped = false;
+    for (size_t i = 0; i < n; i++) {
+        const char c = text[i];
+        const unsigned char cls = plain_class[static_cast<unsigned char>(c)];
+        if (cls == PLAIN_NO)
+            return false;
+        if (cls == PLAIN_BLANK) {
+            skipped = true;
+            continue;
+        }
+        if (parens == 0 && (skipped || c == '=')) {
+            const bool prevop = isopchar(prev, false);
+            if (c == '=' && (i + 1 >= n || text[i + 1] != '=') && !prevop)
+                return false;
+            if (skipped && !prevop && !isopchar(c, false))
+                return false;
+        }
+        if (cls == PLAIN_OPEN) {
+            parens++;
+        } else if (cls == PLAIN_CLOSE) {
+            if (parens == 0)
+                return false;
+            parens--;
+        }
+        copy[k++] = c;
+        prev = c;
+        skipped = false;
+        // The rest of a number goes across at once: it stops nothing.
+        if (cls == PLAIN_DIGIT) {
+            while (i + 1 < n && plain_class[static_cast<unsigned char>(text[i + 1])] == PLAIN_DIGIT)
+                copy[k++] = prev = text[++i];
+        }
+    }
+    if (parens != 0 || isopchar(prev, false))
+        return false;
+    out.assign(copy, k);
+    *endpos = n;
+    return true;
+}
+
 // ---- The shape cache -----------------------------------------------------------
 
 // Cuts a numbers-only copy into runs and its key; false for any other text.
@@ -1560,7 +1641,7 @@ void shape_keep(const expr_code* rec, std::string_view key, const shape_recorder
         return;
     auto& map = compiler_cache().map;
     if (map.size() >= shape_maxentries)
-        map.clear();
+        compiler_cache().clear();
     shape_entry& e = map[std::string(key)];
     e.code.assign(rec->code, rec->code + rec->lastcode + 1);
     e.consts = r.consts;
@@ -1574,10 +1655,15 @@ bool shape_fill(expr_code* rec, const std::string& copy, const shape_text& sh)
 {
     if (!expr_state.shapes)
         return false;
-    auto it = expr_state.shapes->map.find(sh.keyview());
-    if (it == expr_state.shapes->map.end())
-        return false;
-    const shape_entry& e = it->second;
+    expr_shapecache& cache = *expr_state.shapes;
+    if (!cache.last || cache.last_key != sh.keyview()) {
+        auto it = cache.map.find(sh.keyview());
+        if (it == cache.map.end())
+            return false;
+        cache.last_key.assign(sh.keyview());
+        cache.last = &it->second;
+    }
+    const shape_entry& e = *cache.last;
     if (expr_state.nconst + static_cast<int>(e.consts.size()) > EXPR_MAXCONST)
         return false;   // the compiler reports a full pool
     double values[shape_maxtext];
@@ -1666,7 +1752,8 @@ int compile_at_tokenizer(expr_code* rec, int kind, bool stop_at_bracket, bool ex
     std::string& copy = lease.str();
     size_t end = 0;
     rec->srcbeg = text;
-    int rc = extent(std::string_view(text), join, stop_at_bracket, copy, &end);
+    const std::string_view view(text);
+    int rc = !join && plain_extent(view, copy, &end) ? 0 : extent(view, join, stop_at_bracket, copy, &end);
     if (rc)
         return rc;
     rec->srcend = text + end;
@@ -1704,7 +1791,7 @@ int expr_compile_text(expr_code* rec, std::string_view text, int kind, bool stop
     size_t end = 0;
     rec->srcbeg = text.data();
     rec->srcend = text.data();
-    int rc = extent(text, join, stop_at_bracket, copy, &end);
+    int rc = !join && plain_extent(text, copy, &end) ? 0 : extent(text, join, stop_at_bracket, copy, &end);
     if (endp)
         *endp = end;
     if (rc)
@@ -1716,10 +1803,20 @@ int expr_compile_text(expr_code* rec, std::string_view text, int kind, bool stop
 void expr_shapes_forget()
 {
     if (expr_state.shapes)
-        expr_state.shapes->map.clear();
+        expr_state.shapes->clear();
 }
 
 long expr_shapes_hits() { return expr_state.shapes ? expr_state.shapes->hits : 0; }
+
+int expr_extent_full(std::string_view text, bool join, bool stop_at_bracket, std::string& out, size_t* endpos)
+{
+    return extent(text, join, stop_at_bracket, out, endpos);
+}
+
+bool expr_extent_plain(std::string_view text, std::string& out, size_t* endpos)
+{
+    return plain_extent(text, out, endpos);
+}
 
 double expr_datelit(char letter, const char* b, const char* e)
 {

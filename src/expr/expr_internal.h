@@ -1,7 +1,9 @@
 // Private declarations shared by the compiler, the interpreter and the
 // function tables of the expression library.
 #pragma once
+#include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "zanto/expr.h"
@@ -51,6 +53,12 @@ struct expr_abort {
 // compiled from the cache lets tests see that it was used.
 void expr_shapes_forget();
 long expr_shapes_hits();
+
+// The two extent scans, for the test that holds them together: the full scan
+// (0 or a code after its message) and the one-pass scan of plain texts
+// (false when it leaves the text to the full scan).
+int expr_extent_full(std::string_view text, bool join, bool stop_at_bracket, std::string& out, size_t* endpos);
+bool expr_extent_plain(std::string_view text, std::string& out, size_t* endpos);
 
 // Messages.  Each prints in the error class (restoring the class after) and
 // returns the code given.

@@ -5,6 +5,7 @@
 #include "zanto/macros.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -32,6 +33,13 @@ constexpr int max_subst_at = 20;
 // References nested deeper than this end the line with "too many macros"
 // instead of exhausting the stack.
 constexpr int max_depth = 200;
+
+// The characters the expansion stops at: references and the escape.
+constexpr auto ref_start = [] {
+    std::array<bool, 256> t{};
+    t['$'] = t['`'] = t['\\'] = true;
+    return t;
+}();
 
 bool is_alpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
@@ -448,6 +456,9 @@ int mac_expand_line(char* line, std::size_t cap) {
     x.oldstyle = interp_state.version < 320;
     int rc = 0;
     for (std::size_t p = 0; p < x.n;) {
+        // Plain characters go by at one table load each.
+        while (p < x.n && !ref_start[static_cast<unsigned char>(line[p])]) ++p;
+        if (p >= x.n) break;
         const char c = line[p];
         if (c == '$' || c == '`') {
             const int r = x.at(p);

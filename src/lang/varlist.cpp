@@ -273,15 +273,35 @@ int prs_varlist()
     for (int& b : c.vl_bounds) b = 0;
     c.vl_nops = 0;
     const bool existing = c.spec_existing != 0;
-    const char* t = tok_next(existing ? tok_delims_varlist : tok_delims_std);
-    if (prs_is_stopword_w(t)) {
+    const char* delims = existing ? tok_delims_varlist : tok_delims_std;
+    // No list given: an existing-variables list means every variable.
+    auto take_all = [&]() -> int {
         c.vl_count = 0;
-        if (existing) {
-            const int nvar = ds_nvar();
-            for (int v = 1; v <= nvar; ++v)
-                if (!is_hidden(v))
-                    if (int rc = prs_vl_append(v, nullptr)) return rc;
+        if (!existing) return 0;
+        const int nvar = ds_nvar();
+        for (int v = 1; v <= nvar; ++v)
+            if (!is_hidden(v))
+                if (int rc = prs_vl_append(v, nullptr)) return rc;
+        return 0;
+    };
+    // "=", "," or the end next (as in `local s = ...`, run pass after pass in
+    // loops): the word is a stopword, so the list is empty; the tokenizer is
+    // left as reading the word and putting it back leaves it.
+    const char* p = tok_peek_nonblank();
+    if (!tok_st.pending && c.spec_varlist != prs_required &&
+        (p[0] == '\0' || p[0] == ',' || (p[0] == '=' && p[1] != '='))) {
+        if (int rc = take_all()) {
+            tok_next(delims);
+            return rc;
         }
+        tok_st.token[0] = p[0];
+        tok_st.token[1] = '\0';
+        tok_setpos(tok_pos{p, nullptr});
+        return 0;
+    }
+    const char* t = tok_next(delims);
+    if (prs_is_stopword_w(t)) {
+        if (int rc = take_all()) return rc;
         if (c.spec_varlist == prs_required) return err_required("varlist");
         tok_unget();
         return 0;

@@ -9,6 +9,7 @@
 #include <netdb.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <strings.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -25,6 +26,14 @@ int fail() {
 
 int plat_resolve4(const char* name, std::uint32_t* addr) {
     if (name == nullptr || *name == '\0') return EAI_NONAME;
+    // Names under the reserved domain "invalid" never resolve: they are
+    // refused without asking the resolver, so a placeholder address sends
+    // nothing off the machine.
+    const std::size_t n = std::strlen(name);
+    const char* const tld = ".invalid";
+    const std::size_t t = std::strlen(tld);
+    const std::size_t trail = name[n - 1] == '.' ? 1 : 0;
+    if (n >= t + trail && strncasecmp(name + n - t - trail, tld, t) == 0) return EAI_NONAME;
     struct addrinfo hints {};
     hints.ai_family = AF_INET;
     hints.ai_socktype = SOCK_STREAM;

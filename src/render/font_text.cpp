@@ -37,14 +37,17 @@ public:
         if (ft_) FT_Done_FreeType(ft_);
     }
 
-    // The face for a family name, nullptr when none can be loaded.
-    gdev_fontface* face(const std::string& family)
+    // The face for a family name, nullptr when none can be loaded; style
+    // bit 1 asks for the bold weight, bit 2 for the italic slant.
+    gdev_fontface* face(const std::string& family, int style = 0)
     {
-        auto it = byname_.find(family);
+        const std::string key = style ? family + '\n' + std::to_string(style) : family;
+        auto it = byname_.find(key);
         if (it != byname_.end()) return it->second;
-        gdev_fontface* f = load(family);
-        if (!f && !family.empty()) f = face("");   // the default face of fontconfig
-        byname_[family] = f;
+        gdev_fontface* f = load(family, style);
+        if (!f && style) f = face(family);          // the family's regular face
+        else if (!f && !family.empty()) f = face("");   // the default face of fontconfig
+        byname_[key] = f;
         return f;
     }
 
@@ -60,12 +63,14 @@ private:
 
     // fontconfig's choice for the family: the name is a family value of the
     // pattern, never parsed, so ':' or '=' in it cannot add properties.
-    bool match(const std::string& family, std::string* file, int* index)
+    bool match(const std::string& family, int style, std::string* file, int* index)
     {
         FcPattern* p = FcPatternCreate();
         if (!p) return false;
         if (!family.empty())
             FcPatternAddString(p, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
+        if (style & 1) FcPatternAddInteger(p, FC_WEIGHT, FC_WEIGHT_BOLD);
+        if (style & 2) FcPatternAddInteger(p, FC_SLANT, FC_SLANT_ITALIC);
         FcConfigSubstitute(nullptr, p, FcMatchPattern);
         FcDefaultSubstitute(p);
         FcResult r = FcResultNoMatch;
@@ -82,12 +87,12 @@ private:
         return ok;
     }
 
-    gdev_fontface* load(const std::string& family)
+    gdev_fontface* load(const std::string& family, int style)
     {
         if (!init()) return nullptr;
         std::string file;
         int index = 0;
-        if (!match(family, &file, &index)) return nullptr;
+        if (!match(family, style, &file, &index)) return nullptr;
         const std::string key = file + '\n' + std::to_string(index);
         auto it = byfile_.find(key);
         if (it != byfile_.end()) return it->second.get();
@@ -147,9 +152,14 @@ bool inked(const FT_Bitmap& b)
 
 bool gdev_fontselect(gdev_font* f, const char* face, int height, int escapement)
 {
+    return gdev_fontselectstyle(f, face, height, escapement, false, false);
+}
+
+bool gdev_fontselectstyle(gdev_font* f, const char* face, int height, int escapement, bool bold, bool italic)
+{
     const std::string name(face ? face : "", face ? strnlen(face, face_max) : 0);
     *f = gdev_font{};
-    f->face = library().face(name);
+    f->face = library().face(name, (bold ? 1 : 0) | (italic ? 2 : 0));
     f->angle = escapement;
     if (!f->face) return false;
     const gdev_fontface& ff = *f->face;

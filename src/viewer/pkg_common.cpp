@@ -4,8 +4,11 @@
 #include <cctype>
 
 #include "zanto/break.h"
+#include "zanto/fileio.h"
+#include "zanto/netstream.h"
 #include "zanto/parse.h"
 #include "zanto/paths.h"
+#include "zanto/platform.h"
 #include "zanto/print.h"
 #include "zanto/rc.h"
 #include "zanto/viewer.h"
@@ -71,6 +74,32 @@ void viewerfail(int rc)
     out_nl();
     out_qtx("{search r(" + std::to_string(rc) + "):r(" + std::to_string(rc) + ");}\n");
     out_sepline(2);
+}
+
+int fetchtext(const std::string& url, const std::string& local, bool quiet)
+{
+    char raw[PATH_BUFSIZE];
+    tmp_newname(raw, sizeof raw);
+    int rc = fio_download(url.c_str(), raw, FIO_NOCHECKSUM | (quiet ? FIO_QUIET : 0));
+    if (rc == 0)
+        rc = copytextfile(raw, local.c_str(), !quiet);
+    fio_erase(raw);
+    if (rc)
+        fio_erase(local.c_str());
+    return rc;
+}
+
+int placefile(const std::string& source, const std::string& dest)
+{
+    const std::string beside = tmp_besidename(dest);
+    int rc = fio_copy(source.c_str(), beside.c_str(), FIO_WRITE | FIO_QUIET);
+    if (rc == 0 && plat_rename(beside.c_str(), dest.c_str()) != 0)
+        rc = 603;
+    if (rc) {
+        fio_erase(beside.c_str());
+        return rc == 1 ? rc : err_file(rc, dest.c_str());
+    }
+    return 0;
 }
 
 int trk_each(net_stream& s, const std::function<int(net_pkg&)>& each)

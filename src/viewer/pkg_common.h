@@ -9,6 +9,7 @@
 
 #include "zanto/packages.h"
 #include "zanto/print.h"
+#include "zanto/qtx.h"
 
 namespace pkg {
 
@@ -27,6 +28,25 @@ private:
     std::int32_t mark_;
 };
 
+// Site and package descriptions, search replies, news and remote help come
+// from outside: while they are shown, their command links become links that
+// ask before they run.
+class outside_links {
+public:
+    outside_links() : ctx_(qtx_current), old_(ctx_ ? qtx_setcmdlinkkind(ctx_, QTX_LK_CONFIRM) : 0) {}
+    ~outside_links()
+    {
+        if (ctx_)
+            qtx_setcmdlinkkind(ctx_, old_);
+    }
+    outside_links(const outside_links&) = delete;
+    outside_links& operator=(const outside_links&) = delete;
+
+private:
+    qtx_context* ctx_;
+    int old_;
+};
+
 // True when the output goes to a Viewer.
 bool inviewer();
 // The message of 198; 198.
@@ -43,6 +63,14 @@ std::string optstring(const char* name, int min, std::size_t size);
 // The end of a Viewer page whose request failed: the code as a search link
 // and a separator line.
 void viewerfail(int rc);
+// Downloads url (no checksum: replies of programs carry none) and writes it
+// to local as text with CR LF line ends: 0 or the code (the file layer's
+// message printed unless quiet).
+int fetchtext(const std::string& url, const std::string& local, bool quiet);
+// Copies the local file source to dest through a file beside dest renamed
+// into place, so that dest is either as it was or whole: 0, 1 on Break, or
+// the code (the file message printed for dest).
+int placefile(const std::string& source, const std::string& dest);
 // Reads the entries of an open tracking file, numbering them from 1, with a
 // poll before each; each(entry) returning nonzero stops the reading with
 // that result.  0 at the end of the file, the Break code, or a read error.

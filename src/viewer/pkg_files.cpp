@@ -223,24 +223,6 @@ void fileshead(int fmt, const char* title, const char* verb, int pad, bool viewe
     out_nl();
 }
 
-// Site and package descriptions come from outside: while they are shown,
-// their command links become links that ask before they run.
-class outside_links {
-public:
-    outside_links() : ctx_(qtx_current), old_(ctx_ ? qtx_setcmdlinkkind(ctx_, QTX_LK_CONFIRM) : 0) {}
-    ~outside_links()
-    {
-        if (ctx_)
-            qtx_setcmdlinkkind(ctx_, old_);
-    }
-    outside_links(const outside_links&) = delete;
-    outside_links& operator=(const outside_links&) = delete;
-
-private:
-    qtx_context* ctx_;
-    int old_;
-};
-
 }  // namespace
 
 std::string net_localbase(const std::string& name)
@@ -415,7 +397,7 @@ int net_loadpkg(net_pkg& pkg, const char* site, const char* name)
 
 int net_showsite(const net_toc& toc)
 {
-    outside_links asking;
+    pkg::outside_links asking;
     const int fmt = markup(toc.version);
     reset_markup(fmt);
     out_sepline(fmt);
@@ -492,7 +474,7 @@ int net_showsite(const net_toc& toc)
 
 int net_showpkg(const net_pkg& pkg, int flags)
 {
-    outside_links asking;
+    pkg::outside_links asking;
     const int fmt = markup(pkg.version);
     out_nl();
     reset_markup(fmt);

@@ -20,7 +20,6 @@
 #include "zanto/viewer.h"
 
 net_state_t net_state;
-net_webhooks_t net_webhooks;
 
 using namespace pkg;
 
@@ -53,12 +52,6 @@ std::string parentof(std::string site)
     if (isurl(site) && site.find("://") + 2 == p)
         return site;   // "http://host": nothing above
     return site.substr(0, p + 1);
-}
-
-int unavailable_word()
-{
-    err_print("unrecognized command:  net");
-    return RC_UNRECOGNIZED;
 }
 
 int nothingafter(net_args& a)
@@ -416,7 +409,7 @@ int net_dispatch(net_args& a, bool* news, std::string* viewertext, bool cmdflag)
     if (prs_isabbrev(word, "describe", 1))
         return net_describe(a);
     if (w == "krb" || w == "KRB" || w == "qj" || w == "QJ")
-        return net_webhooks.qj ? net_webhooks.qj(w == "krb" || w == "KRB") : unavailable_word();
+        return net_journal(a, w == "krb" || w == "KRB");
     if (prs_isabbrev(word, "get", 3))
         return cmdflag ? net_install(a, false) : net_describe(a);
     if (prs_isabbrev(word, "install", 3))
@@ -445,10 +438,10 @@ int net_dispatch(net_args& a, bool* news, std::string* viewertext, bool cmdflag)
     if (w == "news") {
         if (news)
             *news = true;
-        return net_webhooks.news ? net_webhooks.news() : unavailable_word();
+        return net_news();
     }
     if (prs_isabbrev(word, "search", 3))
-        return net_webhooks.search ? net_webhooks.search(a.rest().c_str()) : unavailable_word();
+        return net_searchcmd(a);
     return inviewer() ? RC_SYNTAX : syntax();
 }
 

@@ -12,6 +12,7 @@
 #include "zanto/break.h"
 #include "zanto/fileio.h"
 #include "zanto/parse.h"
+#include "zanto/packages.h"
 #include "zanto/paths.h"
 #include "zanto/print.h"
 #include "zanto/programs.h"
@@ -542,14 +543,6 @@ int srch_standardfiles(srch_request& r)
     return 0;
 }
 
-// The web part waits for the package network: until it is here, a search of
-// the web answers as the command line answers an unknown command.
-int srch_websearch()
-{
-    err_print("unrecognized command:  net");
-    return RC_UNRECOGNIZED;
-}
-
 }  // namespace
 
 int srch_command()
@@ -651,7 +644,7 @@ int srch_command()
         out_nl();
         out_qtx("{title:Web resources from Zanto and other users}\n");
         out_nl();
-        if (int rc = srch_websearch())
+        if (int rc = net_websearch(false, keywords, '\0', std::string(), "bds", false, false))
             return rc;
     }
     out_nl();

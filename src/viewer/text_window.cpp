@@ -40,8 +40,8 @@ std::uint32_t rgb(int r, int g, int b) {
            static_cast<std::uint32_t>(b & 255);
 }
 
-// Reads up to 8 comma-separated numbers into the custom scheme's entries.
-void read_list(view_window* w, int scheme, const char* section, int which) {
+// Reads up to 8 comma-separated numbers of one pen list into a scheme's entries.
+void read_pens(view_schemeentry* entries, const char* section, int which) {
     char buf[200];
     if (!win_regget(section, pen_lists[which], nullptr, buf, sizeof buf)) return;
     const char* p = buf;
@@ -49,7 +49,7 @@ void read_list(view_window* w, int scheme, const char* section, int which) {
         char* endp = nullptr;
         const long v = std::strtol(p, &endp, 10);
         if (endp == p) break;
-        view_schemeentry& e = w->schemes[scheme][i];
+        view_schemeentry& e = entries[i];
         switch (which) {
         case 0: e.underline = v > 0; break;
         case 1: e.bold = v > 0; break;
@@ -62,10 +62,10 @@ void read_list(view_window* w, int scheme, const char* section, int which) {
     }
 }
 
-void write_list(const view_window* w, int scheme, const char* section, int which) {
+void write_pens(const view_schemeentry* entries, const char* section, int which) {
     std::string text;
     for (int i = 0; i < VIEW_NSTYLES; ++i) {
-        const view_schemeentry& e = w->schemes[scheme][i];
+        const view_schemeentry& e = entries[i];
         int v;
         switch (which) {
         case 0: v = e.underline ? 1 : 0; break;
@@ -87,6 +87,14 @@ std::string custom_section(const view_window* w, int n) {
 }
 
 }  // namespace
+
+void view_readscheme(view_schemeentry* entries, const char* section) {
+    for (int which = 0; which < 5; ++which) read_pens(entries, section, which);
+}
+
+void view_writescheme(const view_schemeentry* entries, const char* section) {
+    for (int which = 0; which < 5; ++which) write_pens(entries, section, which);
+}
 
 const char* view_schemename(int scheme) {
     return scheme >= 0 && scheme < VIEW_NSCHEMES ? scheme_names[scheme] : "";
@@ -186,7 +194,7 @@ void view_loadprefs(view_window* w) {
     if (defaults) view_defaultscheme(w);
     for (int n = 1; n <= 3; ++n) {
         const std::string sec = custom_section(w, n);
-        for (int which = 0; which < 5; ++which) read_list(w, 2 + n, sec.c_str(), which);
+        view_readscheme(w->schemes[2 + n], sec.c_str());
     }
     w->lineheight = w->charheight + w->linegap;
     view_applyscheme(w);
@@ -199,7 +207,7 @@ void view_saveprefs(view_window* w) {
     win_regputint(section, "scheme", w->scheme);
     for (int n = 1; n <= 3; ++n) {
         const std::string sec = custom_section(w, n);
-        for (int which = 0; which < 5; ++which) write_list(w, 2 + n, sec.c_str(), which);
+        view_writescheme(w->schemes[2 + n], sec.c_str());
     }
 }
 

@@ -2,9 +2,8 @@
 // the Viewer's command field or carried by a link becomes a request kind and
 // an argument (`view_parselink`), and `view_dispatch` produces the document
 // of a kind with the printed output captured into the Viewer: help, a
-// keyword search, a file, and the net and ado pages of the package network.
-// Update, remote help and news answer as the command line answers a command
-// it does not know until they are built.
+// keyword search, a file, the net and ado pages of the package network,
+// news, remote help and the update pages.
 #include <algorithm>
 #include <cstring>
 #include <string>
@@ -19,6 +18,7 @@
 #include "zanto/qtx.h"
 #include "zanto/rc.h"
 #include "zanto/textwin.h"
+#include "zanto/update.h"
 #include "zanto/viewer.h"
 
 namespace {
@@ -29,14 +29,6 @@ std::string trimmed(std::string s)
     if (b == std::string::npos)
         return {};
     return s.substr(b, s.find_last_not_of(' ') - b + 1);
-}
-
-// The package network is not here yet: its kinds print what the command
-// line prints for a command it does not know.
-int view_unavailable(const char* word)
-{
-    err_print(std::string("unrecognized command:  ") + word);
-    return RC_UNRECOGNIZED;
 }
 
 }  // namespace
@@ -115,15 +107,19 @@ int srch_viewsearch(const char* request)
     out_qtx("search for {hi:" + keywords + "}{right:(manual:  {hi:[R] search})}\n");
     out_qtx("{hline}\n\n");
     if (net || all) {
-        // The web part waits for the package network.
         srch_header(keywords, !net || all, true);
+        if (all) {
+            srch_standard(keywords);
+            out_nl();
+        }
         out_nl();
         out_qtx("{title:Web resources from Zanto and other users}\n");
         out_nl();
-        view_unavailable("net");
+        std::string request = "search " + keywords;
+        const int state = net_fromviewer(request, true);
         out_nl();
         out_text("(end of search)\n");
-        return 1;
+        return std::max(state, 1);
     }
     srch_header(keywords, true, false);
     const long n = srch_standard(keywords);
@@ -263,22 +259,20 @@ int view_dispatch(view_window* v, int kind, const char* argument, bool continued
         ado_fromviewer(argument, kind == 10, continued);
         return 1;
     case 17:
-        view_unavailable("update");
+        upd_fromviewer(argument);
         return 1;
     case 18:
-        view_unavailable("rnethelp");
+        net_rnethelp(argument);
         return 1;
-    case 15: {
+    case 15:
+    case 20: {
         // A net cd or net link rewrites the request to the site it reached.
-        std::string text = argument;
+        std::string text = kind == 20 ? std::string("news") : std::string(argument);
         const int state = net_fromviewer(text, continued);
         if (rewritten)
             *rewritten = text;
         return state;
     }
-    case 20:
-        view_unavailable("net");
-        return 1;
     default:
         return 0;
     }

@@ -190,3 +190,21 @@ TEST(ExprShapeCache, SettingsThatChangeTheCodeAreInTheKey)
     EXPECT_EQ(compile("7+8", EXPR_KIND_STR).rc, 109);
     EXPECT_EQ(num("7+8"), 15);
 }
+
+TEST(ExprShapeCache, ForgettingDropsTheShapeFoundLast)
+{
+    settings_guard keep;
+    expr_shapes_forget();
+    EXPECT_EQ(num("1+2"), 3);
+    const long hits = expr_shapes_hits();
+    EXPECT_EQ(num("4+5"), 9);      // the shape found last
+    EXPECT_EQ(expr_shapes_hits(), hits + 1);
+    EXPECT_EQ(num("(4)-5"), -1);   // another shape, then the first again
+    EXPECT_EQ(num("10+11"), 21);
+    EXPECT_EQ(expr_shapes_hits(), hits + 2);
+    expr_shapes_forget();
+    EXPECT_EQ(num("6+7"), 13);     // compiled afresh
+    EXPECT_EQ(expr_shapes_hits(), hits + 2);
+    EXPECT_EQ(num("8+9"), 17);
+    EXPECT_EQ(expr_shapes_hits(), hits + 3);
+}

@@ -109,6 +109,12 @@ TEST(FrontendCommands, SubwinWordsAndGeometry) {
         EXPECT_EQ(d.last_line(), cases[std::size(cases) - 1].second);
         d.submit("version 6: subwin print log");
     });
+    // Printing the Results window starts with the print dialog.
+    d.step([&] {
+        ASSERT_NE(d.box(), nullptr);
+        EXPECT_EQ(d.box()->kind, pal_reqkind::print);
+        d.answer(0);
+    });
     d.step([&] {
         EXPECT_FALSE(d.results_contain("r(101);\nr("));
         EXPECT_NE(d.last_line(), "r(101);");

@@ -279,3 +279,64 @@ TEST_F(Varlist, NameFind)
 }
 
 }  // namespace
+
+// With "=", "," or the end next, the list is read without tokenizing the
+// word; the results and the tokenizer must be those of reading the word and
+// putting it back (the path every other stopword takes), which the test
+// runs by hand on the same line.
+TEST_F(Varlist, ClauseWordNextLeavesTheStateOfTheStopwordPath)
+{
+    const char* lines[] = {"= 1", "  =x + 2", "", "   ", ", opt", " ,", "=", "= =", "=(1)",
+                           "==1", "[w=a]", "if a", "a = 1", " =`x'", ",", "=,"};
+    for (bool with_data : {false, true}) {
+        ds_freearea();
+        ASSERT_EQ(ds_layout(ds_memsettings.memory), 0);
+        if (with_data) make_data({{"a", DS_FLOAT}, {"(e)", DS_BYTE}, {"b", DS_INT}}, 2);
+        for (const char* line : lines) {
+            for (unsigned char existing : {0, 1}) {
+                for (unsigned char spec : {prs_optional, prs_notallowed}) {
+                    SCOPED_TRACE(std::string(line) + (existing ? " existing" : " new") +
+                                 (spec == prs_optional ? " optional" : " not allowed") + (with_data ? " data" : ""));
+                    const char* delims = existing ? tok_delims_varlist : tok_delims_std;
+                    // The stopword path by hand.
+                    tok_begin(line);
+                    const std::string word = tok_next(delims);
+                    if (!prs_is_stopword_w(word.c_str())) continue;
+                    tok_unget();
+                    const tok_state want = tok_st;
+                    std::string want_names;
+                    if (existing && with_data) want_names = "a b";
+
+                    prs_spec_reset();
+                    prs_cmd.spec_existing = existing;
+                    prs_cmd.spec_varlist = spec;
+                    prs_cmd.vl_count = 99;
+                    tok_begin(line);
+                    tok_next(tok_delims_std);   // a token read before, as the command word is
+                    tok_begin(line);
+                    out_capture cap;
+                    ASSERT_EQ(prs_varlist(), 0);
+                    EXPECT_EQ(cap.text(), "");
+                    EXPECT_EQ(join(names()), want_names);
+                    EXPECT_EQ(prs_cmd.vl_given, 0);
+                    EXPECT_EQ(tok_st.cursor, want.cursor);
+                    EXPECT_EQ(tok_st.last_start, want.last_start);
+                    EXPECT_EQ(tok_st.pending, want.pending);
+                    EXPECT_EQ(tok_st.replayed, want.replayed);
+                    EXPECT_STREQ(tok_st.token, want.token);
+                    EXPECT_STREQ(tok_next(tok_delims_std), word.c_str());
+                }
+            }
+        }
+    }
+    // A word pushed back is read by the list, not looked past.
+    ds_freearea();
+    ASSERT_EQ(ds_layout(ds_memsettings.memory), 0);
+    make_data({{"a", DS_FLOAT}});
+    prs_spec_reset();
+    tok_begin("= 1");
+    tok_push("a");
+    ASSERT_EQ(prs_varlist(), 0);
+    EXPECT_EQ(join(names()), "a");
+    EXPECT_EQ(prs_cmd.vl_given, 1);
+}

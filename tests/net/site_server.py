@@ -38,6 +38,7 @@ import struct
 import sys
 import threading
 import time
+import urllib.parse
 
 HEAD_LIMIT = 65536
 
@@ -159,6 +160,7 @@ class Site:
         query = path.find("?")
         if query >= 0:
             path = path[:query]
+        path = urllib.parse.unquote(path)
         fault = self.paths.get(path, {})
         if "stall" in fault:
             time.sleep(float(fault["stall"]))

@@ -15,6 +15,7 @@
 #include "zanto/settings.h"
 #include "zanto/print.h"
 #include "zanto/qtx.h"
+#include "zanto/sites.h"
 #include "zanto/textwin.h"
 #include "zanto/viewer.h"
 #include "support/scratch_dir.h"
@@ -151,9 +152,12 @@ TEST_F(ViewerRequests, FilesShowBracesAsTextUnlessMarkup) {
     EXPECT_TRUE(shows("request was:"));
 }
 
-TEST_F(ViewerRequests, NetworkKindsAnswerAsAnUnknownCommand) {
+TEST_F(ViewerRequests, NewsKindShowsTheMakersNews) {
+    write("news.qtx", "the ^latest^ news\n");
+    site_setaddress(site_id::news, dir.c_str());
     EXPECT_EQ(view_dispatch(&w, 20, "", false), 1);
-    EXPECT_TRUE(shows("unrecognized command:  net"));
+    site_setaddress(site_id::news, nullptr);
+    EXPECT_TRUE(shows("the latest news"));
     EXPECT_TRUE(view_nocapture());
 }
 

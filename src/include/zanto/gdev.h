@@ -117,6 +117,9 @@ struct gdev_font {
 // ascent + descent; at most 8192 pixels of em) and an escapement.  False
 // when no face could be loaded.
 bool gdev_fontselect(gdev_font* f, const char* face, int height, int escapement);
+// The same with fontconfig asked for the family's bold weight and italic
+// slant (a family without such a face gives its regular one).
+bool gdev_fontselectstyle(gdev_font* f, const char* face, int height, int escapement, bool bold, bool italic);
 // The file of the selected face ("" when none).
 std::string gdev_fontfile(const gdev_font* f);
 // The advance width of the text in device units along its baseline.

@@ -18,6 +18,7 @@ void zanto_install_stats();       // sum_hooks: the summary loops for the serset
 void zanto_install_graph();       // expr_hooks: serset(); ser_hooks: `: serset', file blocks, discard, exit
 void zanto_install_render_cmd();  // the front end's preference sets of the graph preferences
 void zanto_install_graph7();      // prog_hooks: the gph page a failing level leaves open
+void zanto_install_translate();  // the front end's preference sets of the extension map and the translators
 void zanto_install_graphwin();    // the graph object's device; the Graph window's menu, toolbar and layout hooks
 void zanto_install_dialogs();     // settings_hooks: open dialogs; menu_hooks: dialogs by name; prog_hooks: discard
 void zanto_install_dataeditor();  // the Data Editor's menu state, font and placement hooks

@@ -148,13 +148,32 @@ int ado_fromviewer(const char* text, bool uninstall, bool continued);
 int ado_uninstall(net_args& a, bool viewer);
 int ado_list(net_args& a, bool describe);
 
-// ---- Words that the web part of the network answers (filled by its owner) ------------
-struct net_webhooks_t {
-    int (*qj)(bool bulletin) = nullptr;   // net qj / net krb
-    int (*news)() = nullptr;              // net news
-    int (*search)(const char* rest) = nullptr;   // net search
-};
-extern net_webhooks_t net_webhooks;
+// ---- Web search, news, remote help and the archives (web_search.cpp) -------------------
+struct net_args;
+// net search keywords [, options]: the rest of a's text.
+int net_searchcmd(net_args& a);
+// The keywords of text up to delim joined by "+", each byte other than a
+// letter, a digit or "-._~" percent-encoded: 0 or 198 (message printed).
+int net_keywords(std::string& out, const std::string& text, char delim);
+// Searches the web index at site (empty: the maker's search site) with the
+// scope code (three letters), the join letter o/a, and errnone.
+int net_websearch(bool window, const std::string& keywords, char delim, const std::string& site,
+                  const std::string& scope, bool orflag, bool errnone);
+// A reply file that begins with "++": its message shown in the error class;
+// the code it gives (198 when it carries none).
+int net_errresponse(const char* path);
+int cmd_news(int);
+int net_news();
+// The Viewer's remote-help request (kind 18).
+void net_rnethelp(const char* text);
+int net_showremotehelp(net_args& a);
+// net qj (bulletin false) and net krb (bulletin true) on the rest of a.
+int net_journal(net_args& a, bool bulletin);
+
+// ---- copy, mkdir, rmdir (file_cmds.cpp) ----------------------------------------------
+int cmd_cp(int);
+int cmd_mkdir(int);
+int cmd_rmdir(int);
 
 // A cursor over the text of a net or ado command: words as the site files
 // read them (delimited by blanks and " \"'`;,<>()=[]{}|", double quotes

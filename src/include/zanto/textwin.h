@@ -158,6 +158,11 @@ void view_stylecolor(view_window* w, int entry);
 void view_bgbrush(view_window* w);
 void view_loadprefs(view_window* w);
 void view_saveprefs(view_window* w);
+// One custom scheme's eight entries read from or written to a registry
+// section as the lists "pen_ul", "pen_bold", "pen_red", "pen_green" and
+// "pen_blue" (up to eight comma-separated numbers; absent values kept).
+void view_readscheme(view_schemeentry* entries, const char* section);
+void view_writescheme(const view_schemeentry* entries, const char* section);
 void view_loadscrollbuf(const char* section);
 void view_savescrollbuf(const char* section);
 void view_defaultfont(view_window* w);

@@ -41,6 +41,16 @@ int trans_read_int(int* dst);
 // number expected", 198; out of range: "word must be between low and high"
 // (bounds "%5.3f"), 198.
 int trans_set_real(double* dst, const char* word, double low, double high);
+// One word of a list (lower-cased, abbreviated to at least min letters)
+// and the value it stands for.
+struct trans_word {
+    const char* name;
+    int min;
+    int value;
+};
+// The next word as one of the list's values, then the end check.  Missing:
+// 198; another word: "what \"word\" invalid ", 198.
+int trans_set_word(int* dst, const char* what, const trans_word* words, std::size_t count);
 // A graph scheme word (blackbg 5, whitebg 5, monochrome 4, custom1-3 in
 // full, after lower-casing) as its number.  Missing: 198; other: "scheme
 // \"word\" invalid ", 198.

@@ -5,6 +5,7 @@
 #include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 
 #include "zanto/break.h"
 #include "zanto/gprefs.h"
@@ -158,7 +159,7 @@ int trans_set_real(double* dst, const char* word, double low, double high)
     return 0;
 }
 
-int trans_set_gscheme(int* dst)
+int trans_set_word(int* dst, const char* what, const trans_word* words, std::size_t count)
 {
     std::string word = tok_next(tok_delims_std);
     if (word.empty())
@@ -166,22 +167,27 @@ int trans_set_gscheme(int* dst)
     std::string lower = word;
     for (char& c : lower)
         c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    static const struct { const char* name; int min; int scheme; } schemes[] = {
-        {"blackbg", 5, GREC_SCHEME_BLACKBG}, {"whitebg", 5, GREC_SCHEME_WHITEBG},
-        {"monochrome", 4, GREC_SCHEME_MONOCHROME}, {"custom1", 7, GREC_SCHEME_CUSTOM1},
-        {"custom2", 7, GREC_SCHEME_CUSTOM2}, {"custom3", 7, GREC_SCHEME_CUSTOM3},
-    };
-    for (const auto& s : schemes) {
-        if (prs_isabbrev(lower.c_str(), s.name, s.min)) {
+    for (std::size_t i = 0; i < count; ++i) {
+        if (prs_isabbrev(lower.c_str(), words[i].name, words[i].min)) {
             if (const int rc = set_endofcmd(true))
                 return rc;
-            *dst = s.scheme;
+            *dst = words[i].value;
             return 0;
         }
     }
     out_classguard guard;
-    out_err("scheme \"" + word + "\" invalid \n");
+    out_err(std::string(what) + " \"" + word + "\" invalid \n");
     return RC_SYNTAX;
+}
+
+int trans_set_gscheme(int* dst)
+{
+    static const trans_word schemes[] = {
+        {"blackbg", 5, GREC_SCHEME_BLACKBG}, {"whitebg", 5, GREC_SCHEME_WHITEBG},
+        {"monochrome", 4, GREC_SCHEME_MONOCHROME}, {"custom1", 7, GREC_SCHEME_CUSTOM1},
+        {"custom2", 7, GREC_SCHEME_CUSTOM2}, {"custom3", 7, GREC_SCHEME_CUSTOM3},
+    };
+    return trans_set_word(dst, "scheme", schemes, std::size(schemes));
 }
 
 int trans_set_onoff(unsigned char* dst)

@@ -1,10 +1,13 @@
 // The Viewer window joins the program: followed links and the Help menu
 // become requests, the toolbar shows a request's busy state, the window
 // classes are registered with the front end's, and exit and the layout
-// commands find the Viewer.
+// commands find the Viewer; the print commands print the Viewer and the
+// Results window.
 #include "zanto/frontend.h"
 #include "zanto/install.h"
 #include "zanto/menus.h"
+#include "zanto/pal.h"
+#include "zanto/textprint.h"
 #include "zanto/textwin.h"
 #include "zanto/viewer.h"
 
@@ -47,6 +50,15 @@ void zanto_install_viewer_window()
     menu_hooks.weblink = view_weblink;
     menu_hooks.viewer_open = [] { view_open(1, view_mainviewer()); };
     menu_hooks.viewer_move = view_moveto;
+    // Print Viewer... and Print Results...: the text windows' printing.
+    menu_hooks.viewer_print = [](pal_hwnd viewer) {
+        if (view_window* v = view_fromwindow(viewer)) view_print(v);
+    };
+    menu_hooks.results_print = [] { view_print(&view_results); };
+    view_prnhooks.enablemain = [](bool enable) {
+        if (win_state.frame && pal_iswindow(win_state.frame)) pal_enablewindow(win_state.frame, enable);
+    };
+    view_prnhooks.mainwindow = [] { return win_state.frame; };
     win_hooks.viewer_move = view_moveto;
     win_hooks.topviewer = [] {
         const view_window* v = view_topviewer();

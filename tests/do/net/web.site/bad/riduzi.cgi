@@ -1,0 +1,2 @@
+++x
+the index is broken

@@ -1,0 +1,2 @@
+++ 601 extra words
+{err}no index for that request

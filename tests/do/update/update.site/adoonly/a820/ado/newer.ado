@@ -1,0 +1,2 @@
+program newer
+end

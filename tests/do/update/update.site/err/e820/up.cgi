@@ -1,0 +1,2 @@
+++ 198
+{err}updates for this release are withdrawn

@@ -1,0 +1,4 @@
+*! Kbar
+program Kbar
+    display "Kbar"
+end

@@ -1,0 +1,2 @@
+program hash
+end

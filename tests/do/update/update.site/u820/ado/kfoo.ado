@@ -1,0 +1,4 @@
+*! kfoo
+program kfoo
+    display "kfoo"
+end

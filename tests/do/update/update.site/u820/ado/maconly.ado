@@ -1,0 +1,4 @@
+*! maconly
+program maconly
+    display "maconly"
+end

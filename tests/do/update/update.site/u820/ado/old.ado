@@ -1,0 +1,4 @@
+*! old
+program old
+    display "old"
+end

@@ -1,0 +1,4 @@
+*! winmac
+program winmac
+    display "winmac"
+end

@@ -1,0 +1,117 @@
+// The one-pass scan of plain texts (numbers, operators, parentheses, blanks)
+// against the full extent scan: wherever the one-pass scan takes a text, the
+// full scan must end at the same place with the same copy and say nothing.
+// Every text of up to five characters over a small alphabet, then random
+// longer texts with blanks anywhere and characters that are not plain.
+#include <random>
+#include <string>
+
+#include "expr_internal.h"
+#include "expr_test_util.h"
+
+using namespace exprtest;
+
+namespace {
+
+struct scan_counts {
+    long taken = 0, declined = 0;
+};
+
+// Holds the two scans together on text; counts what the one-pass scan took.
+void agree(const std::string& text, scan_counts& n)
+{
+    std::string plain, full;
+    size_t pend = 0, fend = 0;
+    if (!expr_extent_plain(text, plain, &pend)) {
+        n.declined++;
+        return;
+    }
+    n.taken++;
+    for (bool at_bracket : {false, true}) {
+        out_capture cap;
+        const int rc = expr_extent_full(text, false, at_bracket, full, &fend);
+        ASSERT_EQ(rc, 0) << '"' << text << '"';
+        EXPECT_EQ(cap.text(), "") << '"' << text << '"';
+        ASSERT_EQ(full, plain) << '"' << text << '"';
+        ASSERT_EQ(fend, pend) << '"' << text << '"';
+    }
+}
+
+}  // namespace
+
+TEST(ExprExtentScan, EveryShortTextAgrees)
+{
+    static const char alphabet[] = "1 .+-=<()!^";
+    const int k = static_cast<int>(sizeof alphabet - 1);
+    scan_counts n;
+    std::string text;
+    for (int len = 0; len <= 5; len++) {
+        long total = 1;
+        for (int i = 0; i < len; i++)
+            total *= k;
+        for (long code = 0; code < total; code++) {
+            text.clear();
+            for (long c = code, i = 0; i < len; i++, c /= k)
+                text += alphabet[c % k];
+            agree(text, n);
+            if (HasFatalFailure())
+                return;
+        }
+    }
+    EXPECT_GT(n.taken, 10000);
+    EXPECT_GT(n.declined, 10000);
+}
+
+TEST(ExprExtentScan, RandomTextsAgree)
+{
+    std::mt19937 rng(20261214);
+    auto pick = [&](int m) { return std::uniform_int_distribution<int>(0, m - 1)(rng); };
+    static const char* pieces[] = {"5000050000", "100000", "1", ".5", "3.", ".", "+", "-", "*", "/", "^",
+                                   "==", "=", "!=", "~=", "<=", ">=", "<", ">", "&", "|", "!", "~",
+                                   "(", ")", " ", "  ", "x", ",", "[", "]", "{", "\"a\"", "`", "'", ":"};
+    scan_counts n;
+    for (int t = 0; t < 40000; t++) {
+        std::string text;
+        const bool plain_only = pick(3) != 0;
+        for (int m = 1 + pick(14); m > 0; m--) {
+            const int limit = plain_only ? 25 : static_cast<int>(std::size(pieces));
+            text += pieces[pick(limit)];
+        }
+        agree(text, n);
+        if (HasFatalFailure())
+            return;
+    }
+    EXPECT_GT(n.taken, 2000);
+}
+
+TEST(ExprExtentScan, LoopSumsTakeTheOnePass)
+{
+    // What a loop body compiles each pass, and the texts around it that
+    // must stay with the full scan.
+    struct Case { const char* text; bool taken; const char* copy; };
+    const Case cases[] = {
+        {" 5000050000 + 100000", true, "5000050000+100000"},
+        {"1+2  ", true, "1+2"},
+        {"(1 + 2) * 3", true, "(1+2)*3"},
+        {"1 == 2", true, "1==2"},
+        {"1 2", false, nullptr},       // the scan stops at the blank: "2" is left over
+        {"1 = 2", false, nullptr},     // stops at "="
+        {"1 +", false, nullptr},       // an operator at the end is an error
+        {"(1", false, nullptr},        // too few ')'
+        {"1)", false, nullptr},        // too many ')'
+        {"x + 1", false, nullptr},
+        {"1e5", false, nullptr},
+        {"", false, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        std::string copy;
+        size_t end = 0;
+        const bool taken = expr_extent_plain(c.text, copy, &end);
+        EXPECT_EQ(taken, c.taken);
+        if (taken) {
+            EXPECT_EQ(copy, c.copy);
+            EXPECT_EQ(end, std::string(c.text).size());
+        }
+    }
+}
