@@ -9,6 +9,7 @@
 #include <string>
 
 #include "dlg_file.h"
+#include "dlg_window.h"
 #include "zanto/frontend.h"
 #include "zanto/install.h"
 #include "zanto/interp.h"
@@ -276,13 +277,14 @@ int dlg_show(const char* iname)
     }
     if (const int rc = dlg_setmemberstr(obj, "CLSRNAME", iname))
         return rc;
-    if (!dlg_hooks.create_window) {
+    const int made = dlg_hooks.create_window ? dlg_hooks.create_window(obj) : -1;
+    if (made == -1) {
         // No window layer for dialogs: the object stays built and recorded.
         if (interp_state.batch)
             err_msg(8002);
         return 0;
     }
-    if (dlg_hooks.create_window(obj) != 0) {
+    if (made != 0) {
         dlgtab_removename(iname);
         return 0;
     }
@@ -376,4 +378,5 @@ void zanto_install_dialogs()
     menu_hooks.dlg_invoke = dlg_invoke;
     menu_hooks.dlg_invokeerror = dlg_invokeerror;
     prog_hooks.discard = dlgtab_destroyall;
+    dlgw_install();
 }

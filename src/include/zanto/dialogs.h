@@ -47,7 +47,8 @@ struct dlg_hooks_t {
     // Empty: the action fails.
     int (*help)(const char* topic) = nullptr;
     // Creates the window of a built dialog object (sets its `hwnd` member);
-    // 0 when it exists.  Empty: dialogs are built but not shown.
+    // 0 when it exists, -1 when no dialog can be shown here (console and
+    // batch runs), another value when it failed.  Empty: as -1.
     int (*create_window)(cls_h dialog) = nullptr;
     // Destroys the window of a dialog object (`discard`).  Empty: nothing.
     void (*destroy_window)(cls_h dialog, pal_hwnd window) = nullptr;

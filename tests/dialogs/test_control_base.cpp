@@ -1,0 +1,254 @@
+// The shared control machinery: initial values from `default` (postnew),
+// `withvalue` on controls and properties, the edit field's methods and keys,
+// and the dialog objects' `create`, `settitle` and `settabtitle`.  Dialogs
+// are built from small files and, where a window is needed, opened on pal
+// without the rest of the front end.
+#include "dlg_file_fixture.h"
+#include "dlg_window.h"
+#include "zanto/frontend.h"
+#include "zanto/results.h"
+
+namespace {
+
+class ControlBaseTest : public DialogFileTest {
+protected:
+    // Dialog windows are children of the desk: a plain window stands in.
+    void SetUp() override
+    {
+        DialogFileTest::SetUp();
+        // Other tests put stand-ins for some control methods: the real
+        // tables come back.
+        dlgc_install();
+        dlg_spinner_install();
+        saved_desk_ = win_state.desk;
+        desk_ = pal_createwindow(0, PAL_STATIC, "desk", WS_VISIBLE, 0, 0, 800, 600, 0, 0);
+        win_state.desk = desk_;
+    }
+    void TearDown() override
+    {
+        if (window_ && pal_iswindow(window_))
+            pal_destroywindow(window_);
+        pal_destroywindow(desk_);
+        win_state.desk = saved_desk_;
+        DialogFileTest::TearDown();
+    }
+    pal_hwnd desk_ = 0, saved_desk_ = 0;
+    // Evaluates a member call with the dialog object current.
+    int call(const std::string& dialog, const std::string& text)
+    {
+        out_capture cap(255);
+        const int rc = cls_evalin(text.c_str(), obj(dialog));
+        printed_ = cap.text();
+        return rc;
+    }
+    pal_hwnd open(const std::string& dialog)
+    {
+        window_ = dlg_openwindow(obj(dialog));
+        return window_;
+    }
+    pal_hwnd field(const std::string& ref)
+    {
+        const void* b = dlg_memberblob(obj(ref), "cwnd");
+        pal_hwnd h = 0;
+        if (b)
+            std::memcpy(&h, b, sizeof h);
+        return h;
+    }
+    void set_r(double x)
+    {
+        res_r_clear();
+        res_rclass_begin();
+        res_r_scalar("x", x);
+        res_r_flush();
+    }
+    pal_hwnd window_ = 0;
+};
+
+TEST_F(ControlBaseTest, InitialValuesFromDefaults)
+{
+    set_r(5);
+    mac_set("g", "from the macro");
+    dlg("d", "DIALOG main\nBEGIN\n"
+             "CHECKBOX cb 1 1 1 1, default(r(x))\n"
+             "CHECKBOX cn 1 1 1 1, default(r(x)) nomemory\n"
+             "EDIT eg 1 1 1 1, default(global g)\n"
+             "EDIT el 1 1 1 1, default(literal c(x))\n"
+             "EDIT ec 1 1 1 1, default(c(abcdefghijabcdefghijabcdefghijabc))\n"
+             "COLOR co 1 1 1 1, default(300 0 0)\n"
+             "COLOR ok 1 1 1 1, default(1 2 3)\n"
+             "END\n");
+    ASSERT_EQ(dialog("create d").rc, 0);
+    EXPECT_EQ(dbl("d_dlg.main.cb.value"), 5);
+    EXPECT_EQ(dbl("d_dlg.main.cb.defaultval"), 5);
+    EXPECT_EQ(dbl("d_dlg.main.cn.value"), 5);
+    EXPECT_EQ(str("d_dlg.main.eg.value"), "from the macro");
+    EXPECT_EQ(str("d_dlg.main.el.value"), "c(x)");
+    // A name longer than 32 characters between the parentheses gives "".
+    EXPECT_EQ(str("d_dlg.main.ec.value"), "");
+    EXPECT_EQ(str("d_dlg.main.co.value"), "255 255 255 ");
+    EXPECT_EQ(str("d_dlg.main.ok.value"), "1 2 3");
+    // Built again after r(x) changed: the remembered value stays, the value
+    // without memory is computed again.
+    set_r(7);
+    ASSERT_EQ(dialog("create d").rc, 0);
+    EXPECT_EQ(dbl("d_dlg.main.cb.value"), 5);
+    EXPECT_EQ(dbl("d_dlg.main.cb.defaultval"), 7);
+    EXPECT_EQ(dbl("d_dlg.main.cn.value"), 7);
+    mac_drop("g");
+}
+
+TEST_F(ControlBaseTest, WithValue)
+{
+    dlg("w", "DIALOG main\nBEGIN\nEDIT e1 1 1 100 ., default(abc)\nEDIT e2 1 30 100 .\nEND\n"
+             "DIALOG other\nBEGIN\nCHECKBOX cb 1 1 1 1\nEND\n");
+    ASSERT_EQ(dialog("create w").rc, 0);
+    // Never shown: nothing happens.
+    EXPECT_EQ(call("w_dlg", "main.e1.withvalue main.e2.setvalue \"@\""), 0);
+    EXPECT_EQ(str("w_dlg.main.e2.value"), "");
+    settings.debug = true;
+    EXPECT_EQ(call("w_dlg", "other.cb.withvalue main.e2.setvalue \"@\""), 109);
+    EXPECT_NE(printed_.find("type mismatch (1) in control_withvalue"), std::string::npos) << printed_;
+    settings.debug = false;
+    EXPECT_EQ(call("w_dlg", "main.e1.withvalue main.e2.setvalue x"), 111);
+    // A control without a window of its own makes the page, and the
+    // dialog, fail: the box says so.
+    view_.texts.clear();
+    EXPECT_EQ(open("w_dlg"), 0u);
+    ASSERT_EQ(view_.texts.size(), 1u);
+    EXPECT_EQ(view_.texts[0], "Insufficient memory to load dialog");
+    EXPECT_EQ(dlg_window(obj("w_dlg")), 0u);
+    ASSERT_EQ(cls_clearmember(obj("w_dlg"), "other"), 0);
+    // Shown: the value takes the place of the "@", quotes kept.
+    ASSERT_NE(open("w_dlg"), 0u);
+    EXPECT_EQ(call("w_dlg", "main.e1.withvalue main.e2.setvalue \"@\""), 0);
+    EXPECT_EQ(str("w_dlg.main.e2.value"), "abc");
+    EXPECT_EQ(pal_getwindowtext(field("w_dlg.main.e2")), "abc");
+
+    // A property names a control of its dialog by page.control.
+    ASSERT_EQ(call("w_dlg", "create STRING s"), 0);
+    EXPECT_EQ(str("w_dlg.s.pname"), "w_dlg");
+    cls_h prop = CLS_NULL;
+    ASSERT_EQ(cls_newmember(obj("w_dlg"), "p", "d_property", &prop), 0);
+    prop = dlg_deref(prop);
+    ASSERT_EQ(dlg_setmemberstr(prop, "pname", "w_dlg"), 0);
+    EXPECT_EQ(call("w_dlg", "p.setstring \"xyz\""), 0);
+    EXPECT_EQ(str("w_dlg.p.value"), "xyz");
+    EXPECT_EQ(call("w_dlg", "p.withvalue main.e2.setvalue \"@\""), 0);
+    EXPECT_EQ(str("w_dlg.main.e2.value"), "xyz");
+    EXPECT_EQ(call("w_dlg", "p.withvalue maine2.setvalue \"@\""), 198);
+    ASSERT_EQ(dlg_setmemberstr(prop, "pname", "a_dialog_name_long_enough_to_pass"), 0);
+    EXPECT_EQ(call("w_dlg", "p.withvalue main.e2.setvalue \"@\""), 198);
+}
+
+TEST_F(ControlBaseTest, EditFields)
+{
+    dlg("e", "DIALOG main, label(First) tabtitle(One)\nBEGIN\n"
+             "EDIT e3 1 1 100 ., default(abcdef) max(3)\n"
+             "EDIT en 1 30 100 ., numonly\n"
+             "EDIT ev 1 60 100 ., onchange(gaction main.cnt.append x)\n"
+             "EDIT cnt 1 90 100 .\n"
+             "END\n"
+             "DIALOG two, tabtitle(Two)\nBEGIN\nEND\n");
+    ASSERT_EQ(dialog("create e").rc, 0);
+    ASSERT_NE(open("e_dlg"), 0u);
+    // max(3): three letters held and typing stops there.
+    const pal_hwnd e3 = field("e_dlg.main.e3");
+    EXPECT_EQ(pal_getwindowtext(e3), "abc");
+    EXPECT_EQ(str("e_dlg.main.e3.value"), "abc");
+    pal_user_settext(e3, "abc", 3, 3);
+    pal_user_type(e3, "d");
+    pal_msg m;
+    while (pal_peekmessage(m, 0, PM_REMOVE))
+        pal_dispatchmessage(m);
+    EXPECT_EQ(pal_getwindowtext(e3), "abc");
+    // numonly: a letter beeps and goes nowhere; a negative decimal types.
+    const pal_hwnd en = field("e_dlg.main.en");
+    const auto beeps = pal_beepcount();
+    for (char c : std::string("-1.5x"))
+        pal_sendmessage(en, WM_CHAR, static_cast<unsigned char>(c), 1);
+    EXPECT_EQ(pal_getwindowtext(en), "-1.5");
+    EXPECT_EQ(str("e_dlg.main.en.value"), "-1.5");
+    EXPECT_EQ(pal_beepcount(), beeps + 1);
+    // setvalue runs onchange once; append runs nothing.
+    EXPECT_EQ(call("e_dlg", "main.ev.setvalue \"one\""), 0);
+    EXPECT_EQ(str("e_dlg.main.cnt.value"), "x");
+    EXPECT_EQ(call("e_dlg", "main.ev.append \" two\""), 0);
+    EXPECT_EQ(str("e_dlg.main.ev.value"), "one two");
+    EXPECT_EQ(pal_getwindowtext(field("e_dlg.main.ev")), "one two");
+    EXPECT_EQ(str("e_dlg.main.cnt.value"), "x");
+    // The selection saved at focus loss is where insert puts text.
+    const pal_hwnd ev = field("e_dlg.main.ev");
+    pal_setfocus(ev);
+    pal_sendmessage(ev, EM_SETSEL, 3, 3);
+    pal_setfocus(en);
+    EXPECT_EQ(dbl("e_dlg.main.ev.iStart"), 3);
+    EXPECT_EQ(call("e_dlg", "main.ev.insert \"!\""), 0);
+    EXPECT_EQ(str("e_dlg.main.ev.value"), "one! two");
+    // Titles of the window and the tabs.
+    EXPECT_EQ(call("e_dlg", "main.settitle \"New title\""), 0);
+    EXPECT_EQ(pal_getwindowtext(window_), "New title");
+    EXPECT_EQ(call("e_dlg", "two.settabtitle \"Second\""), 0);
+    pal_tcitem item;
+    pal_sendmessage(pal_getdlgitem(window_, 96), TCM_GETITEM, 1, reinterpret_cast<pal_lparam>(&item));
+    EXPECT_EQ(item.text, "Second");
+    EXPECT_EQ(call("e_dlg", "create WHAT x"), 198);
+    EXPECT_EQ(call("e_dlg", "create STRING"), 198);
+}
+
+TEST_F(ControlBaseTest, Spinners)
+{
+    dlg("s", "DIALOG main\nBEGIN\n"
+             "SPINNER s4 1 1 . ., min(1) max(30) default(4)\n"
+             "SPINNER s25 1 30 60 ., min(1) max(30) default(25)\n"
+             "END\n");
+    ASSERT_EQ(dialog("create s").rc, 0);
+    ASSERT_NE(open("s_dlg"), 0u);
+    const pal_hwnd s4 = field("s_dlg.main.s4");
+    EXPECT_EQ(pal_getwindowtext(s4), "4");
+    EXPECT_EQ(pal_getplacementrect(s4).width(), 60);
+    // A digit then a letter typed: the value 4 comes back.
+    pal_sendmessage(s4, EM_SETSEL, 1, 1);
+    pal_sendmessage(s4, WM_CHAR, '5', 1);
+    EXPECT_EQ(dbl("s_dlg.main.s4.value"), 4);   // 45 is out of range
+    pal_sendmessage(s4, WM_CHAR, 'a', 1);
+    EXPECT_EQ(pal_getwindowtext(s4), "4");
+    EXPECT_EQ(dbl("s_dlg.main.s4.value"), 4);
+    pal_user_settext(s4, "12", 2, 2);
+    pal_msg m;
+    while (pal_peekmessage(m, 0, PM_REMOVE))
+        pal_dispatchmessage(m);
+    EXPECT_EQ(dbl("s_dlg.main.s4.value"), 12);
+    // setrange moves a value outside the new range to the new minimum.
+    EXPECT_EQ(call("s_dlg", "main.s25.setrange 10 20"), 0);
+    EXPECT_EQ(dbl("s_dlg.main.s25.value"), 10);
+    EXPECT_EQ(pal_getwindowtext(field("s_dlg.main.s25")), "10");
+    EXPECT_EQ(call("s_dlg", "main.s25.setrange . 5"), 198);
+    EXPECT_EQ(dbl("s_dlg.main.s25.min"), 10);
+    EXPECT_EQ(call("s_dlg", "main.s25.setrange x 5"), 109);
+    // setdefault changes only defaultval; setvalue keeps to the range.
+    EXPECT_EQ(call("s_dlg", "main.s25.setdefault 15"), 0);
+    EXPECT_EQ(dbl("s_dlg.main.s25.defaultval"), 15);
+    EXPECT_EQ(dbl("s_dlg.main.s25.value"), 10);
+    EXPECT_EQ(call("s_dlg", "main.s25.setdefault 25"), 198);
+    EXPECT_EQ(call("s_dlg", "main.s25.setvalue 17"), 0);
+    EXPECT_EQ(pal_getwindowtext(field("s_dlg.main.s25")), "17");
+    EXPECT_EQ(call("s_dlg", "main.s25.setvalue 21"), 198);
+    EXPECT_EQ(dbl("s_dlg.main.s25.value"), 17);
+    // The arrows step the value through the field.
+    const void* b = dlg_memberblob(obj("s_dlg.main.s25"), "cwnd2");
+    pal_hwnd arrows = 0;
+    ASSERT_TRUE(b);
+    std::memcpy(&arrows, b, sizeof arrows);
+    ASSERT_TRUE(pal_user_updown(arrows, 1));
+    while (pal_peekmessage(m, 0, PM_REMOVE))
+        pal_dispatchmessage(m);
+    EXPECT_EQ(dbl("s_dlg.main.s25.value"), 18);
+    // disable needs the member it keeps current.
+    EXPECT_EQ(call("s_dlg", "main.s25.disable"), 111);
+    ASSERT_EQ(dlg_setmemberdbl(obj("s_dlg.main.s25"), "disabled", 0), 0);
+    EXPECT_EQ(call("s_dlg", "main.s25.disable"), 0);
+    EXPECT_FALSE(pal_iswindowenabled(arrows));
+    EXPECT_EQ(dbl("s_dlg.main.s25.disabled"), 1);
+}
+
+}  // namespace
