@@ -38,12 +38,15 @@ bool dedit_clipopen(int format) {
     // The stream reads what the clipboard holds now.
     if (clip_hooks.get) clip_state.has_text = clip_hooks.get(clip_state.text);
     if (!clip_state.has_text) return false;
+    // The stream's length ends at the text's first NUL byte.
+    if (const std::size_t nul = clip_state.text.find('\0'); nul != std::string::npos) clip_state.text.resize(nul);
     clip_state.open = true;
     clip_state.pos = 0;
     return true;
 }
 
 std::size_t dedit_clipread(void* buf, std::size_t n) {
+    if (buf != nullptr && n > 0) static_cast<char*>(buf)[0] = '\0';
     if (!clip_state.open || buf == nullptr) return 0;
     const std::size_t left = clip_state.text.size() - clip_state.pos;
     if (n > left) n = left;
@@ -55,10 +58,10 @@ std::size_t dedit_clipread(void* buf, std::size_t n) {
 void dedit_clipseek(long offset, int origin) {
     if (!clip_state.open) return;
     const long size = static_cast<long>(clip_state.text.size());
-    long base = origin == 1 ? static_cast<long>(clip_state.pos) : origin == 2 ? size : 0;
-    long p = base + offset;
-    if (p < 0) p = 0;
-    if (p > size) p = size;
+    // From the end the offset is ignored; a position outside the text leaves
+    // the stream where it was.
+    const long p = origin == 2 ? size : (origin == 1 ? static_cast<long>(clip_state.pos) : 0) + offset;
+    if (p < 0 || p > size) return;
     clip_state.pos = static_cast<std::size_t>(p);
 }
 

@@ -128,7 +128,7 @@ bool page_decode(std::string_view bytes, page_msg& out, std::string& why) {
         static const char* const acts[] = {"down", "up", "dblclick", "move", "leave", "mdown", "mup", "rdown", "rup"};
         if (!pick(r, "a", acts, 9, out.action)) return false;
         out.x = r.optnum("x", -COORD, COORD), out.y = r.optnum("y", -COORD, COORD);
-        out.shift = r.flag("shift"), out.ctrl = r.flag("ctrl");
+        out.shift = r.flag("shift"), out.ctrl = r.flag("ctrl"), out.left = r.flag("left");
     } else if (t == "menu") {
         out.kind = page_kind::menu;
         static const char* const acts[] = {"open", "choose"};

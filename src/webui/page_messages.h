@@ -21,7 +21,7 @@ enum class page_kind {
     tool,     // a toolbar button clicked: id (the button's command)
     syscmd,   // a caption button: code (minimise, maximise or restore)
     ctl,      // a control's input: action (ctl_action), pos (an item), delta (up-down)
-    pmouse,   // a pane's mouse in pixels: action (pmouse_action), x, y, shift
+    pmouse,   // a pane's mouse in pixels: action (pmouse_action), x, y, shift, left (held in a move)
     menu,     // a menu: action open (id the popup's handle) or choose (id the command)
     answer,   // an open request answered: id, code (the button or command), pos (a colour), text
     paste,    // text pasted into window w: text, or over (its size, when too large to send)

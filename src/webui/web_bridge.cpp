@@ -2,6 +2,7 @@
 // it shows what is sent here and reports input, which goes to the window
 // code through the same pal_user_* routines the test driver uses.
 #include "web_bridge.h"
+#include "web_dedit.h"
 
 #include <algorithm>
 #include <map>
@@ -86,9 +87,10 @@ void press_activates(pal_hwnd w) {
     if (pal_getfocus() != w) pal_setfocus(w);
 }
 
-// Windows the page draws itself: the text panes, the Command line, the desk.
+// Windows the page draws itself: the text panes, the Command line, the desk,
+// the Data Editor's grid.
 bool drawn_apart(pal_hwnd h) {
-    if (h == win_state.desk || h == cmdw_edit()) return true;
+    if (h == win_state.desk || h == cmdw_edit() || web_dedit_isgrid(h)) return true;
     return pane_record(h) != nullptr;
 }
 
@@ -312,6 +314,7 @@ void web_bridge_flush(void (*send)(const std::string& msg)) {
     flush_controls(shown, send);
     flush_edit(send);
     flush_more(send);
+    web_dedit_flush(send, br.whole);
     flush_changed(br.requests, web_requests_message(), send);
     for (const std::string& url : web_requests_takeurls()) send(dump(json{{"t", "open"}, {"url", url}}));
     if (std::string clip = web_clipboard_message(br.whole); !clip.empty()) send(clip);
@@ -426,7 +429,9 @@ bool web_bridge_apply(const page_msg& m) {
         // Graph window): mouse messages at the pixel.
         static const unsigned msgs[] = {WM_LBUTTONDOWN, WM_LBUTTONUP, WM_LBUTTONDBLCLK, WM_MOUSEMOVE, WM_MOUSELEAVE,
                                         WM_MBUTTONDOWN, WM_MBUTTONUP, WM_RBUTTONDOWN, WM_RBUTTONUP};
-        const pal_wparam wp = (m.action == pm_down || m.action == pm_dblclick ? MK_LBUTTON : 0) | (m.shift ? MK_SHIFT : 0);
+        // A move with the left button held drags (the Data Editor's selection).
+        const bool left = m.action == pm_down || m.action == pm_dblclick || (m.action == pm_move && m.left);
+        const pal_wparam wp = (left ? MK_LBUTTON : 0) | (m.shift ? MK_SHIFT : 0);
         if (m.action == pm_down || m.action == pm_rdown || m.action == pm_mdown) press_activates(w);
         pal_postmessage(w, msgs[m.action], wp, pal_makelparam(static_cast<int>(m.x), static_cast<int>(m.y)));
         break;

@@ -567,4 +567,85 @@ TEST_F(WebServer, ExitTellsThePage) {
     pid = -1;
 }
 
+// The Data Editor on the page: its grid's drawing list, the cell box (a
+// control of the one renderer) typed into and committed with Enter (echoed
+// in the Results pane), a click on a cell, a button, and the thumb dragged
+// over a million observations.
+TEST_F(WebServer, DataEditorGridCellBoxAndThumb) {
+    auto p = open_page();
+    p->type_line("set memory 64m");
+    p->type_line("set obs 1000000");
+    p->type_line("generate x = _n");
+    p->type_line("edit");
+    json ed, ctls;
+    // The latest message of kind t (for controls: of the editor's window)
+    // that pred accepts.
+    const auto latest = [&](const std::string& kind, json& out, const std::function<bool(const json&)>& pred,
+                            int ms) {
+        return p->wait([&] {
+            for (auto it = p->texts.rbegin(); it != p->texts.rend(); ++it)
+                if (it->find(R"("t":")" + kind + '"') != std::string::npos) {
+                    json m = json::parse(*it);
+                    if (kind == "controls" && (ed.is_null() || m["w"] != ed["w"])) continue;
+                    out = std::move(m);
+                    return pred(out);
+                }
+            return false;
+        }, ms);
+    };
+    // A million observations under the sanitizers and a loaded machine: the
+    // generate and the editor's automatic Preserve take their time.
+    const auto editor = [&](const std::function<bool(const json&)>& pred, int ms = 10000) {
+        return latest("dedit", ed, pred, ms);
+    };
+    const auto control = [&](const std::string& k, long id) {
+        for (const json& c : ctls["list"])
+            if (c["k"] == k && (id < 0 || c["id"] == id)) return c;
+        return json();
+    };
+    const auto controls = [&](const std::function<bool(const json&)>& pred, int ms = 10000) {
+        return latest("controls", ctls, pred, ms);
+    };
+    const auto drawn = [&](const std::string& text) {
+        for (const json& op : ed["ops"])
+            if (op[0] == "t" && op[3].get<std::string>().find(text) != std::string::npos) return true;
+        return false;
+    };
+    ASSERT_TRUE(editor([&](const json& m) { return m["w"] != 0; }, 120000)) << ::testing::PrintToString(p->texts.size());
+    EXPECT_TRUE(drawn("x"));
+    // The buttons and the cell box come from the controls renderer; the grid
+    // is drawn apart, not twice.
+    ASSERT_TRUE(controls([&](const json&) { return !control("edit", -1).is_null(); }));
+    EXPECT_FALSE(control("button", 2).is_null());
+    for (const json& c : ctls["list"]) EXPECT_NE(c["h"], ed["grid"]);
+    ASSERT_TRUE(p->wait([&] { return p->has_row("- preserve"); }, 60000)) << ::testing::PrintToString(p->row_texts());   // auto-preserve
+    // The cell box: 5 typed and Enter.
+    const std::uint32_t box = control("edit", -1)["h"];
+    p->send({{"t", "edit"}, {"w", box}, {"text", "5"}, {"s0", 1}, {"s1", 1}});
+    p->send({{"t", "key"}, {"w", box}, {"vk", 13}});
+    ASSERT_TRUE(p->wait([&] { return p->has_row("- replace x = 5 in 1"); })) << ::testing::PrintToString(p->row_texts());
+    // A click into the grid's third data row makes its cell current.
+    const std::uint32_t grid = ed["grid"];
+    // The row pitch from where the observation numbers 1 and 2 are drawn.
+    const auto number_y = [&](const std::string& n) {
+        long y = -1, x = 1L << 30;
+        for (const json& op : ed["ops"])
+            if (op[0] == "t" && op[3] == " " + n && op[1].get<long>() < x) x = op[1], y = op[2];
+        return y;
+    };
+    const long pitch = number_y("2") - number_y("1");
+    ASSERT_GT(pitch, 0);
+    p->send({{"t", "pmouse"}, {"w", grid}, {"a", "down"}, {"y", 3 * pitch + 5}, {"x", 100}});
+    p->send({{"t", "pmouse"}, {"w", grid}, {"a", "up"}, {"y", 3 * pitch + 5}, {"x", 100}});
+    EXPECT_TRUE(controls([&](const json&) { return control("edit", -1)["t"] == "3"; })) << ctls.dump();
+    // The thumb dropped in the middle shows observations near 500,000.
+    p->send({{"t", "scroll"}, {"w", grid}, {"code", 4}, {"pos", 50}});
+    EXPECT_TRUE(editor([&](const json& m) { return m["v"][0] == 50; })) << ed["v"].dump();
+    EXPECT_TRUE(drawn(" 505051"));
+    // Sort, a button of the editor, echoes.
+    p->send({{"t", "ctl"}, {"w", control("button", 2)["h"]}, {"a", "click"}});
+    EXPECT_TRUE(p->wait([&] { return p->has_row("- sort x"); }, 120000));   // a stable sort of a million
+    EXPECT_TRUE(alive());
+}
+
 }  // namespace

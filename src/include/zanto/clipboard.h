@@ -25,11 +25,14 @@ struct clip_hooks_t {
 extern clip_hooks_t clip_hooks;
 
 // The read stream of the clipboard.  dedit_clipopen is true when the
-// clipboard holds data of the format; the stream is then open at its start.
+// clipboard holds data of the format; the stream is then open at its start
+// and ends at the text's first NUL byte.
 bool dedit_clipopen(int format);
-// Up to n bytes into buf; 0 at the end (or when the stream is not open).
+// Up to n bytes into buf (whose first byte is set to NUL first); 0 at the
+// end (or when the stream is not open).
 std::size_t dedit_clipread(void* buf, std::size_t n);
 // Moves the read position: origin 0 from the start, 1 from the current
-// position, 2 from the end; the position is kept within the text.
+// position, 2 to the end (the offset is ignored); a position before the
+// start or beyond the end leaves the position unchanged.
 void dedit_clipseek(long offset, int origin);
 void dedit_clipclose();

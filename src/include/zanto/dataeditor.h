@@ -3,9 +3,7 @@
 // The paste of delimited text (datafiles) writes cell by cell through the
 // editor that calls it: the editor says which observation and variable its
 // rows and columns show and stores each cell text as typing it would.  The
-// window front end is not built yet; src/frontend/dedit_standin.cpp offers a
-// stand-in editor over the dataset in memory (rows are observations,
-// columns variables) whose message box prints to the console.
+// Data Editor hands in its back end (dedit_pasteeditor, zanto/dedit_grid.h).
 #pragma once
 
 // Outcomes of a cell update.
@@ -45,6 +43,3 @@ int sheet_paste(int firstcol, int firstrow, dedit_editor& editor);
 // itself: empty, a quoted text, or no tab or line end in its first 82 bytes.
 // False when the clipboard holds no text at all.
 bool sheet_iscell();
-
-// The stand-in editor over the dataset (src/frontend).
-dedit_editor& dedit_standin();

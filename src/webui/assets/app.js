@@ -10,5 +10,6 @@ import './controls.js';
 import './boxes.js';
 import './clipboard.js';
 import './graph.js';
+import './dedit.js';
 
 connect();

@@ -1,0 +1,141 @@
+// The Data Editor on the page: what the controls renderer does not draw of
+// it — the grid from the program's drawing list, the label strip the frame
+// draws above it, and the grid's vertical scroll bar.  Its seven buttons and
+// the cell box are controls (controls.js).  Every rule (what a key does, what
+// a click selects, what is stored) runs in the program; this only draws and
+// reports input.
+
+import { on, send, place, el } from './core.js';
+import { panels } from './desk.js';
+
+const THUMBTRACK = 5, THUMBPOSITION = 4, LINEUP = 0, LINEDOWN = 1, PAGEUP = 2, PAGEDOWN = 3;
+
+const rgb = (c) => `#${(c >>> 0).toString(16).padStart(6, '0').slice(-6)}`;
+const at = (node, r) => place(node, r[0], r[1], r[2], r[3]);
+
+const view = { m: null, host: null, grid: null, label: null, vbar: null, thumb: null };
+
+function build(client) {
+  view.host = el('div', 'dedit');
+  view.label = el('canvas', 'dedit-label');
+  view.grid = el('canvas', 'dedit-grid mono');
+  view.grid.tabIndex = 0;
+  view.vbar = el('div', 'dedit-vbar');
+  view.thumb = el('div', 'dedit-thumb');
+  view.vbar.append(view.thumb);
+  view.host.append(view.label, view.grid, view.vbar);
+  // Beneath the controls, so that the buttons and the cell box stay on top.
+  client.prepend(view.host);
+  wire();
+}
+
+function wire() {
+  const g = view.grid;
+  // The grid's mouse at the pixel, as for any pane the program draws; a move
+  // with the left button held drags a selection.
+  const mouse = (a) => (ev) => {
+    if (!view.m) return;
+    const r = g.getBoundingClientRect();
+    if (a === 'down') g.focus();
+    send({ t: 'pmouse', w: view.m.grid, a, x: Math.max(0, Math.round(ev.clientX - r.left)),
+           y: Math.max(0, Math.round(ev.clientY - r.top)), shift: ev.shiftKey, left: (ev.buttons & 1) === 1 });
+    ev.preventDefault();
+  };
+  g.addEventListener('mousedown', (ev) => { if (ev.button === 0) mouse('down')(ev); else if (ev.button === 2) mouse('rdown')(ev); });
+  g.addEventListener('mouseup', (ev) => { if (ev.button === 0) mouse('up')(ev); else if (ev.button === 2) mouse('rup')(ev); });
+  g.addEventListener('mousemove', (ev) => { if (ev.buttons & 1) mouse('move')(ev); });
+  g.addEventListener('contextmenu', (ev) => ev.preventDefault());
+  g.addEventListener('wheel', (ev) => {
+    ev.preventDefault();
+    if (view.m) send({ t: 'scroll', w: view.m.grid, code: ev.deltaY > 0 ? LINEDOWN : LINEUP, pos: 0 });
+  }, { passive: false });
+  // Keys typed on the grid go to the editor's window: a printable character
+  // starts editing the cell (the program moves the focus to the cell box).
+  g.addEventListener('keydown', (ev) => {
+    if (!view.m) return;
+    if (ev.key.length === 1 && !ev.ctrlKey && !ev.altKey) return;   // a character: keypress sends it
+    ev.preventDefault();
+    send({ t: 'key', w: view.m.w, vk: ev.keyCode, shift: ev.shiftKey, ctrl: ev.ctrlKey });
+  });
+  g.addEventListener('keypress', (ev) => {
+    if (!view.m || ev.ctrlKey || ev.key.length !== 1) return;
+    ev.preventDefault();
+    send({ t: 'char', w: view.m.w, ch: ev.key.codePointAt(0) });
+  });
+  // The thumb: dragged, it tracks; released, it lands (positions 0 to 99).
+  view.thumb.addEventListener('mousedown', (ev) => {
+    ev.preventDefault();
+    const track = view.vbar.getBoundingClientRect();
+    const pos = (e) => Math.max(0, Math.min(99, Math.round((e.clientY - track.top) / Math.max(1, track.height) * 99)));
+    const move = (e) => { if (view.m) send({ t: 'scroll', w: view.m.grid, code: THUMBTRACK, pos: pos(e) }); };
+    const up = (e) => {
+      window.removeEventListener('mousemove', move);
+      window.removeEventListener('mouseup', up);
+      if (view.m) send({ t: 'scroll', w: view.m.grid, code: THUMBPOSITION, pos: pos(e) });
+    };
+    window.addEventListener('mousemove', move);
+    window.addEventListener('mouseup', up);
+  });
+  view.vbar.addEventListener('mousedown', (ev) => {
+    if (ev.target !== view.vbar || !view.m) return;
+    const t = view.thumb.getBoundingClientRect();
+    send({ t: 'scroll', w: view.m.grid, code: ev.clientY < t.top ? PAGEUP : PAGEDOWN, pos: 0 });
+  });
+}
+
+// A drawing list of fills, lines and texts on a canvas.
+function draw(canvas, list, w, h, clear) {
+  canvas.width = Math.max(1, w);
+  canvas.height = Math.max(1, h);
+  const c = canvas.getContext('2d');
+  if (!c) return;
+  c.fillStyle = rgb(clear);
+  c.fillRect(0, 0, canvas.width, canvas.height);
+  c.textBaseline = 'top';
+  c.font = getComputedStyle(canvas).font;
+  for (const op of list) {
+    if (op[0] === 'f') {
+      c.fillStyle = rgb(op[5]);
+      c.fillRect(op[1], op[2], op[3] - op[1], op[4] - op[2]);
+    } else if (op[0] === 'l') {
+      c.strokeStyle = rgb(op[5]);
+      c.beginPath();
+      c.moveTo(op[1] + 0.5, op[2] + 0.5);
+      c.lineTo(op[3] + 0.5, op[4] + 0.5);
+      c.stroke();
+    } else if (op[0] === 't') {
+      c.fillStyle = rgb(op[4]);
+      c.fillText(op[3], op[1], op[2]);
+    }
+  }
+}
+
+on('dedit', (m) => {
+  if (!m.w) {
+    if (view.host) view.host.remove();
+    view.host = null;
+    view.m = null;
+    return;
+  }
+  const p = panels.get(m.w);
+  if (!p) return;   // the windows message places the panel first
+  if (!view.host || view.host.parentNode !== p.client) {
+    if (view.host) view.host.remove();
+    build(p.client);
+  }
+  view.m = m;
+  view.grid.dataset.h = m.grid;
+  // The label strip, the grid and its scroll bar.
+  const strip = m.g[1];
+  at(view.label, [0, 0, m.g[2], strip]);
+  draw(view.label, m.label, m.g[2], strip, 0xc0c0c0);
+  at(view.grid, m.g);
+  draw(view.grid, m.ops, m.g[2], m.g[3], 0xffffff);
+  at(view.vbar, [m.g[0] + m.g[2] - 14, m.g[1], 14, m.g[3]]);
+  const v = m.v || [0, 99];
+  const span = Math.max(1, m.g[3] - 20);
+  view.thumb.style.top = `${Math.round((v[0] / Math.max(1, v[1])) * span)}px`;
+  // After Enter, Tab or Esc in the cell box the program gives the keys back
+  // to the grid.
+  if (m.keys && document.activeElement !== view.grid) view.grid.focus();
+});
