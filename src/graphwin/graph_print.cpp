@@ -21,7 +21,6 @@
 
 namespace {
 
-enum : int { IDC_STATUS = 1060 };
 constexpr unsigned WM_PRINTSTATE = WM_USER;
 
 // The printer page: a raster surface whose resolution is the printer's.
@@ -54,22 +53,6 @@ std::string remembered_printer, remembered_file;
 pal_printdlg window_pd, translator_pd;
 
 pal_hwnd window_of(const grwin_graph* g) { return g && g->window && pal_iswindow(g->window) ? g->window : 0; }
-
-pal_dlgtemplate progress_template()
-{
-    pal_dlgtemplate t;
-    t.name = "PrintDlgBox";
-    t.title = "Printing";
-    t.w = 140;
-    t.h = 70;
-    t.style = WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_VISIBLE;
-    t.items = {
-        {PAL_STATIC, "Press Cancel to Abort", -1, 10, 8, 120, 10, SS_CENTER, 0},
-        {PAL_STATIC, "", IDC_STATUS, 10, 22, 120, 10, SS_CENTER, 0},
-        {PAL_BUTTON, "Cancel", IDCANCEL, 45, 44, 50, 14, BS_DEFPUSHBUTTON | WS_TABSTOP, 0},
-    };
-    return t;
-}
 
 void frame_enable(bool on)
 {
@@ -170,7 +153,7 @@ bool choose_printer(grwin_graph* g, pal_printdlg& pd, bool use_default, pal_prin
 pal_hwnd make_progress(grwin_graph* g)
 {
     const pal_hwnd owner = window_of(g) ? window_of(g) : win_state.frame;
-    g->printdlg = pal_createdialog(progress_template(), owner, grwin_printdlgproc, 0);
+    g->printdlg = pal_createdialog(pal_printprogress_template(), owner, grwin_printdlgproc, 0);
     return g->printdlg;
 }
 
@@ -196,14 +179,14 @@ pal_lresult grwin_printdlgproc(pal_hwnd dlg, unsigned msg, pal_wparam wp, pal_lp
     case WM_PRINTSTATE:
         if (wp == 0) {
             if (const pal_hwnd b = pal_getdlgitem(dlg, IDCANCEL)) pal_enablewindow(b, false);
-            pal_setdlgitemtext(dlg, IDC_STATUS, "Sending to Printer.");
+            pal_setdlgitemtext(dlg, PRINTDLG_STATUS, "Sending to Printer.");
             for (pal_hwnd c : pal_children(dlg))
                 if (pal_getdlgctrlid(c) == -1) {
                     pal_setwindowtext(c, "");
                     break;
                 }
         } else {
-            pal_setdlgitemtext(dlg, IDC_STATUS, "Printing in progress.");
+            pal_setdlgitemtext(dlg, PRINTDLG_STATUS, "Printing in progress.");
         }
         return 1;
     default:

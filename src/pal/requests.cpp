@@ -189,6 +189,21 @@ void pal_setdefaultprinter(const pal_printer* p) { printer = p ? std::make_uniqu
 
 void pal_printer_reset() { pal_setdefaultprinter(&factory_printer); }
 
+pal_dlgtemplate pal_printprogress_template() {
+    pal_dlgtemplate t;
+    t.name = "PrintDlgBox";
+    t.title = "Printing";
+    t.w = 140;
+    t.h = 70;
+    t.style = WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_VISIBLE;
+    t.items = {
+        {PAL_STATIC, "Press Cancel to Abort", -1, 10, 8, 120, 10, SS_CENTER, 0},
+        {PAL_STATIC, "", PRINTDLG_STATUS, 10, 22, 120, 10, SS_CENTER, 0},
+        {PAL_BUTTON, "Cancel", IDCANCEL, 45, 44, 50, 14, BS_DEFPUSHBUTTON | WS_TABSTOP, 0},
+    };
+    return t;
+}
+
 bool pal_printdialog(pal_printdlg& pd) {
     if (!printer) return false;
     if (pd.flags & PD_RETURNDEFAULT) {

@@ -47,7 +47,6 @@ namespace {
 // The screen's logical pixels per inch: font heights are kept in screen units.
 constexpr int SCREEN_DPI = 96;
 constexpr unsigned WM_PRNSTATE = WM_USER;   // wp 1: printing; 0: sending
-enum : int { IDC_STATUS = 1060 };
 
 bool job_running = false;
 view_prnset* job = nullptr;       // the record of the running job
@@ -63,22 +62,6 @@ pal_hwnd owner_of(const view_window* w)
 {
     if (w && w->pane && pal_iswindow(w->pane)) return w->pane;
     return view_prnhooks.mainwindow ? view_prnhooks.mainwindow() : 0;
-}
-
-pal_dlgtemplate progress_template()
-{
-    pal_dlgtemplate t;
-    t.name = "PrintDlgBox";
-    t.title = "Printing";
-    t.w = 140;
-    t.h = 70;
-    t.style = WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_VISIBLE;
-    t.items = {
-        {PAL_STATIC, "Press Cancel to Abort", -1, 10, 8, 120, 10, SS_CENTER, 0},
-        {PAL_STATIC, "", IDC_STATUS, 10, 22, 120, 10, SS_CENTER, 0},
-        {PAL_BUTTON, "Cancel", IDCANCEL, 45, 44, 50, 14, BS_DEFPUSHBUTTON | WS_TABSTOP, 0},
-    };
-    return t;
 }
 
 // ---- The page ------------------------------------------------------------------------------------
@@ -343,7 +326,7 @@ int job_begin(view_prnset* ps, view_window* w, bool nodialog, bool* chose_select
     ps->dc->bodylines = length;
     ps->docoutput = pd.file;
 
-    ps->progress = pal_createdialog(progress_template(), owner, view_prndlgproc, reinterpret_cast<pal_lparam>(ps));
+    ps->progress = pal_createdialog(pal_printprogress_template(), owner, view_prndlgproc, reinterpret_cast<pal_lparam>(ps));
 
     std::snprintf(ps->pager.title, sizeof ps->pager.title, "%s", ps->headertext);
     std::snprintf(ps->pager.user, sizeof ps->pager.user, "%s", ps->user);
@@ -376,9 +359,9 @@ pal_lresult view_prndlgproc(pal_hwnd dlg, unsigned msg, pal_wparam wp, pal_lpara
     case WM_PRNSTATE:
         if (wp == 0) {
             if (const pal_hwnd b = pal_getdlgitem(dlg, IDCANCEL)) pal_enablewindow(b, false);
-            pal_setdlgitemtext(dlg, IDC_STATUS, "Sending to Printer.");
+            pal_setdlgitemtext(dlg, PRINTDLG_STATUS, "Sending to Printer.");
         } else {
-            pal_setdlgitemtext(dlg, IDC_STATUS, "Printing in progress.");
+            pal_setdlgitemtext(dlg, PRINTDLG_STATUS, "Printing in progress.");
         }
         return 1;
     default:

@@ -160,6 +160,12 @@ struct pal_printdlg {
 // printer is taken (false when there is none).  Otherwise the view answers;
 // false when it cancels or there is no printer.
 bool pal_printdialog(pal_printdlg& pd);
+// The "PrintDlgBox" a print job shows while it runs: "Press Cancel to Abort",
+// a status line (PRINTDLG_STATUS, which the job sets to "Printing in
+// progress." or "Sending to Printer.") and a Cancel button.  Graph and text
+// printing both use it.
+inline constexpr int PRINTDLG_STATUS = 1060;
+pal_dlgtemplate pal_printprogress_template();
 
 inline constexpr unsigned CF_SCREENFONTS = 0x1, CF_INITTOLOGFONTSTRUCT = 0x40, CF_FIXEDPITCHONLY = 0x4000,
                   CF_EFFECTS = 0x100;
