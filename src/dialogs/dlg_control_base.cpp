@@ -513,3 +513,22 @@ void dlgc_install()
     cls_native_register("d_resource", dlg_method);
     cls_native_register("d_dialog", dlg_method);
 }
+
+void dlg_applycreatedstate(cls_h control, std::initializer_list<pal_hwnd> windows)
+{
+    auto is_one = [control](const char* name) {
+        const cls_h m = cls_member(control, name);
+        return m && cls_getdbl(dlg_deref(m)) == 1;
+    };
+    const bool disabled = is_one("disabled"), hidden = is_one("hidden");
+    for (const pal_hwnd h : windows) {
+        if (disabled)
+            pal_enablewindow(h, false);
+        if (hidden)
+            pal_showwindow(h, SW_HIDE);
+    }
+    if (!disabled && cls_member(control, "disabled"))
+        dlg_setmemberdbl(control, "disabled", 0);
+    if (!hidden && cls_member(control, "hidden"))
+        dlg_setmemberdbl(control, "hidden", 0);
+}

@@ -155,15 +155,7 @@ bool dlg_edit_create(pal_hwnd page, cls_h control, int id)
     pal_setprop(h, "wndproc", reinterpret_cast<pal_lparam>(pal_subclass(h, edit_proc)));
     if (limited)
         pal_sendmessage(h, EM_LIMITTEXT, static_cast<pal_wparam>(max));
-    const bool disabled = is_one(control, "disabled"), hidden = is_one(control, "hidden");
-    if (disabled)
-        pal_enablewindow(h, false);
-    if (hidden)
-        pal_showwindow(h, SW_HIDE);
-    if (!disabled && cls_member(control, "disabled"))
-        dlg_setmemberdbl(control, "disabled", 0);
-    if (!hidden && cls_member(control, "hidden"))
-        dlg_setmemberdbl(control, "hidden", 0);
+    dlg_applycreatedstate(control, {h});
     return true;
 }
 

@@ -334,17 +334,7 @@ bool dlg_spinner_create(pal_hwnd page, cls_h control, int id)
     dlg_changefromprogram = false;
     if (!ds_ismissing(value))
         show_quietly(field, whole(value));
-    const bool disabled = member_dbl(control, "disabled") == 1, hidden = member_dbl(control, "hidden") == 1;
-    for (const pal_hwnd h : {field, arrows}) {
-        if (disabled)
-            pal_enablewindow(h, false);
-        if (hidden)
-            pal_showwindow(h, SW_HIDE);
-    }
-    if (!disabled && cls_member(control, "disabled"))
-        dlg_setmemberdbl(control, "disabled", 0);
-    if (!hidden && cls_member(control, "hidden"))
-        dlg_setmemberdbl(control, "hidden", 0);
+    dlg_applycreatedstate(control, {field, arrows});
     return true;
 }
 

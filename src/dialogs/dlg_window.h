@@ -1,5 +1,6 @@
 // What the dialog windows share with the control classes and the u-actions.
 #pragma once
+#include <initializer_list>
 #include <string>
 
 #include "zanto/dialogs.h"
@@ -21,6 +22,11 @@ int dlg_uaction(cls_h dialog, int kind);
 pal_point& dlgw_lastpos();
 // Fills dlg_hooks.create_window and destroy_window.
 void dlgw_install();
+
+// The end of a control's creation: its windows take the "disabled" and
+// "hidden" members (1 disables or hides them), and a member that is not 1
+// is set to 0.
+void dlg_applycreatedstate(cls_h control, std::initializer_list<pal_hwnd> windows);
 
 // Edit fields: the creating routine and the change handler.
 bool dlg_edit_create(pal_hwnd page, cls_h control, int id);
