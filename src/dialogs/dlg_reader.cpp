@@ -18,7 +18,7 @@
 
 namespace {
 
-// The last position read: every position specification replaces it, and it
+// The last position read: every POSITION statement or control position replaces it, and it
 // is kept from file to file.
 std::array<int, 4> g_lastpos{};
 
