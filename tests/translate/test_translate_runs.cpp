@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "support/run_tool.h"
 #include "support/zdriver.h"
 #include "zanto/break.h"
 #include "zanto/fileio.h"
@@ -27,36 +28,12 @@
 
 namespace {
 
-struct run_result {
-    std::string out;
-    int status = -1;
-};
-run_result run(const std::string& cmd)
-{
-    run_result r;
-    if (FILE* p = ::popen((cmd + " 2>&1").c_str(), "r")) {
-        char buf[65536];
-        std::size_t n;
-        while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) r.out.append(buf, n);
-        const int st = ::pclose(p);
-        r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-    }
-    return r;
-}
-
-std::string slurp(const std::string& path)
-{
-    std::ifstream f(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
-}
-
+using ztest::run_result;
+inline run_result run(const std::string& cmd) { return ztest::run_tool(cmd); }
+inline std::string slurp(const std::string& path) { return ztest::slurp_file(path); }
 void spit(const std::string& path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
 
-bool exists(const std::string& path)
-{
-    struct stat st;
-    return ::stat(path.c_str(), &st) == 0;
-}
+inline bool exists(const std::string& path) { return ztest::file_exists(path); }
 
 // The lines of a file that ends its lines with CR LF.
 std::vector<std::string> crlf_lines(const std::string& text)

@@ -30,40 +30,17 @@
 #include "zanto/qtx.h"
 #include "zanto/textprint.h"
 #include "zanto/textwin.h"
+#include "support/run_tool.h"
 #include "support/scratch_dir.h"
 
 namespace {
 
 // ---- Helpers --------------------------------------------------------------------------------------
 
-struct run_result {
-    std::string out;
-    int status = -1;
-};
-run_result run(const std::string& cmd)
-{
-    run_result r;
-    if (FILE* p = ::popen((cmd + " 2>&1").c_str(), "r")) {
-        char buf[65536];
-        std::size_t n;
-        while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) r.out.append(buf, n);
-        const int st = ::pclose(p);
-        r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-    }
-    return r;
-}
-
-std::string slurp(const std::string& path)
-{
-    std::ifstream f(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
-}
-
-bool exists(const std::string& path)
-{
-    struct stat st;
-    return ::stat(path.c_str(), &st) == 0;
-}
+using ztest::run_result;
+inline run_result run(const std::string& cmd) { return ztest::run_tool(cmd); }
+inline std::string slurp(const std::string& path) { return ztest::slurp_file(path); }
+inline bool exists(const std::string& path) { return ztest::file_exists(path); }
 
 // Pages ghostscript finds: one bounding box per page.
 int gs_pages(const std::string& ps)
