@@ -315,7 +315,15 @@ TEST(GraphPrint, PrintGraphIntoTheChosenFile)
         d.answer(1);
     });
     d.step([&] {
-        EXPECT_TRUE(d.results_contain("could not be opened")) << d.results_text();
+        // The message names a long path, so it wraps wherever the scratch
+        // folder's length puts the break: look at it with the lines joined.
+        std::string text = d.results_text();
+        for (std::size_t at; (at = text.find("\n> ")) != std::string::npos;) text.erase(at, 3);
+        for (std::size_t at; (at = text.find('\n')) != std::string::npos;) {
+            const std::size_t end = text.find_first_not_of(' ', at + 1);
+            text.replace(at, (end == std::string::npos ? text.size() : end) - at, " ");
+        }
+        EXPECT_NE(text.find("could not be opened"), std::string::npos) << d.results_text();
         EXPECT_EQ(G()->printing, 0);
         EXPECT_EQ(G()->printdlg, 0u);
         EXPECT_TRUE(pal_iswindowenabled(win_state.frame));
