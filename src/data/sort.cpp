@@ -171,11 +171,13 @@ int quicksort(T* a, long lo, long hi, const Cmp& cmp)
 struct numrec {
     double key;
     std::uint32_t rec;
+    std::uint32_t pos;   // place in the array as loaded
 };
 
 // Sorts numeric records by key with a least-significant-digit radix sort
-// (four passes of 16 bits over the key's bits mapped to an unsigned order),
-// stable, so where the keys differ the order is the one any sort gives.
+// (six passes of 11 bits over the key's bits mapped to an unsigned order;
+// 2048 buckets keep the pass's write heads in the cache), stable, so where
+// the keys differ the order is the one any sort gives.
 // False, with the array as it was, when a key is not a number (no order).
 bool radix_sort(numrec* a, long n)
 {
@@ -190,32 +192,35 @@ bool radix_sort(numrec* a, long n)
     auto from_bits = [](std::uint64_t k) {
         return std::bit_cast<double>((k >> 63) ? k & ~(std::uint64_t(1) << 63) : ~k);
     };
+    constexpr int bits = 11, passes = 6;
+    constexpr std::size_t buckets = std::size_t(1) << bits;
+    constexpr std::uint64_t mask = buckets - 1;
     std::unique_ptr<numrec[]> tmp(new numrec[std::size_t(n)]);
-    std::vector<std::size_t> count(4 * 65536, 0);
+    std::vector<std::size_t> count(passes * buckets, 0);
     for (long i = 0; i < n; ++i) {
         const std::uint64_t k = to_bits(a[i].key);
         a[i].key = std::bit_cast<double>(k);
-        for (int d = 0; d < 4; ++d) ++count[std::size_t(d) * 65536 + ((k >> (16 * d)) & 0xFFFF)];
+        for (int d = 0; d < passes; ++d) ++count[std::size_t(d) * buckets + ((k >> (bits * d)) & mask)];
     }
     numrec* src = a;
     numrec* dst = tmp.get();
-    for (int d = 0; d < 4; ++d) {
-        std::size_t* c = count.data() + std::size_t(d) * 65536;
+    for (int d = 0; d < passes; ++d) {
+        std::size_t* c = count.data() + std::size_t(d) * buckets;
         const std::uint64_t k0 = std::bit_cast<std::uint64_t>(src[0].key);
-        if (c[(k0 >> (16 * d)) & 0xFFFF] == std::size_t(n)) continue;   // one digit throughout
+        if (c[(k0 >> (bits * d)) & mask] == std::size_t(n)) continue;   // one digit throughout
         std::size_t sum = 0;
-        for (int b = 0; b < 65536; ++b) {
+        for (std::size_t b = 0; b < buckets; ++b) {
             const std::size_t t = c[b];
             c[b] = sum;
             sum += t;
         }
         for (long i = 0; i < n; ++i) {
             const std::uint64_t k = std::bit_cast<std::uint64_t>(src[i].key);
-            dst[c[(k >> (16 * d)) & 0xFFFF]++] = src[i];
+            dst[c[(k >> (bits * d)) & mask]++] = src[i];
         }
         std::swap(src, dst);
     }
-    for (long i = 0; i < n; ++i) a[i] = {from_bits(std::bit_cast<std::uint64_t>(src[i].key)), src[i].rec};
+    for (long i = 0; i < n; ++i) a[i] = {from_bits(std::bit_cast<std::uint64_t>(src[i].key)), src[i].rec, src[i].pos};
     return true;
 }
 
@@ -237,16 +242,55 @@ int monotone(const T* a, long n, const Cmp& cmp)
     return c < 0 ? 1 : -1;
 }
 
+// `swaps` swaps of two elements drawn from the tie-break generator.  The
+// draws do not depend on the data, so they are taken a batch ahead and the
+// elements they name fetched while earlier swaps are done; the swaps
+// themselves still happen one after another, in the order drawn.
 template <class T>
-void shuffle(T* a, long n, long swaps, bool twodraws_per_swap = true)
+void shuffle(T* a, long n, long swaps)
 {
-    (void)twodraws_per_swap;
     sortseed_range(0, int(n - 1));
-    for (long s = 0; s < swaps; ++s) {
-        const int x = sortseed_next();
-        const int y = sortseed_next();
-        std::swap(a[x], a[y]);
+    constexpr long batch = 64;
+    int x[batch], y[batch];
+    for (long s = 0; s < swaps; s += batch) {
+        const long m = std::min(batch, swaps - s);
+        for (long k = 0; k < m; ++k) {
+            x[k] = sortseed_next();
+            y[k] = sortseed_next();
+            __builtin_prefetch(a + x[k], 1);
+            __builtin_prefetch(a + y[k], 1);
+        }
+        for (long k = 0; k < m; ++k) std::swap(a[x[k]], a[y[k]]);
     }
+}
+
+// A single numeric key with ties, sorted as the shuffle and quicksort sort
+// it, with each key replaced by its rank among the distinct keys.  Ranks
+// compare exactly as the keys do (equal where the keys compare equal, in the
+// same order otherwise), so every comparison, and with it every swap of the
+// quicksort, is the same; the elements are half as wide.  a[] comes in key
+// order, each element's `pos` its place as loaded; it leaves in the final
+// order (records and keys).
+int sort_ranked(numrec* a, long n, long swaps)
+{
+    const numrec* sorted = a;
+    struct ranked {
+        std::uint32_t rank;
+        std::uint32_t rec;
+    };
+    std::unique_ptr<ranked[]> r(new ranked[std::size_t(n)]);
+    std::vector<double> keyofrank;
+    keyofrank.reserve(std::size_t(n));
+    for (long j = 0; j < n; ++j) {
+        if (j + 16 < n) __builtin_prefetch(r.get() + sorted[j + 16].pos, 1);
+        if (j == 0 || sorted[j - 1].key < sorted[j].key) keyofrank.push_back(sorted[j].key);
+        r[sorted[j].pos] = {std::uint32_t(keyofrank.size() - 1), sorted[j].rec};
+    }
+    shuffle(r.get(), n, swaps);
+    auto cmp = [](const ranked& x, const ranked& y) { return x.rank < y.rank ? -1 : x.rank > y.rank ? 1 : 0; };
+    const int rc = quicksort(r.get(), 0, n - 1, cmp);
+    for (long k = 0; k < n; ++k) a[k] = {keyofrank[r[k].rank], r[k].rec, std::uint32_t(k)};
+    return rc;
 }
 
 // Sorts an array by the comparison: monotone runs are kept or reversed,
@@ -268,8 +312,10 @@ int sort_array(T* a, long n, long swaps, const Cmp& cmp, bool* differ, const Rel
     // When no two elements compare equal the sorted order is unique, so the
     // shuffle cannot change it: sort directly and only advance the generator
     // as the shuffle would have.  With ties, shuffle and quicksort.
+    bool ranked = false;
     if constexpr (std::is_same_v<T, numrec>) {
-        if (!radix_sort(a, n))
+        ranked = radix_sort(a, n);
+        if (!ranked)
             std::sort(a, a + n, [](const numrec& x, const numrec& y) { return x.key < y.key; });
     } else
         std::sort(a, a + n, [&](const T& x, const T& y) { return cmp(x, y) < 0; });
@@ -278,6 +324,10 @@ int sort_array(T* a, long n, long swaps, const Cmp& cmp, bool* differ, const Rel
     if (!ties) {
         sortseed_skip(2 * swaps);
         return 0;
+    }
+    if constexpr (std::is_same_v<T, numrec>) {
+        // Keys that are all numbers have a total order: the ranks stand in.
+        if (ranked) return sort_ranked(a, n, swaps);
     }
     reload();   // back to the order before sorting
     shuffle(a, n, swaps);
@@ -299,7 +349,8 @@ int sort_obs(const std::vector<int>& vars, int first, int last, bool* differ)
         std::unique_ptr<numrec[]> a(new numrec[static_cast<std::size_t>(n)]);
         auto load = [&] {
             for (long k = 0; k < n; ++k)
-                a[std::size_t(k)] = {ds_loadnum(keys[0].type, base + std::size_t(idx[k]) * lrecl + keys[0].off), idx[k]};
+                a[std::size_t(k)] = {ds_loadnum(keys[0].type, base + std::size_t(idx[k]) * lrecl + keys[0].off), idx[k],
+                                     std::uint32_t(k)};
         };
         load();
         auto cmp = [](const numrec& x, const numrec& y) { return x.key < y.key ? -1 : x.key > y.key ? 1 : 0; };

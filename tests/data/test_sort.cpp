@@ -387,4 +387,118 @@ TEST_F(Sorting, DistinctKeysAdvanceTheGeneratorAsTheShuffleWould)
     for (int i = 1; i <= n; ++i) EXPECT_EQ(ds_getnum(1, i), i);
 }
 
+
+// The tie order of a one-key numeric sort, computed the plain way: the
+// records as they stand, n swaps of two elements drawn from the tie-break
+// generator, then the quicksort (last element as pivot, runs equal to the
+// pivot taken out at once) comparing the keys.  The engine gets there by
+// ranks, batched draws and a radix pass; the order must be this one.
+std::vector<std::uint32_t> reference_tie_order(int var)
+{
+    struct el {
+        double key;
+        std::uint32_t rec;
+    };
+    const long n = ds_nobs();
+    std::vector<el> a;
+    for (int i = 1; i <= n; ++i) a.push_back({ds_getnum(var, i), ds_obsarea.index[i - 1]});
+    sortseed_range(0, int(n - 1));
+    for (long s = 0; s < n; ++s) {
+        const int x = sortseed_next();
+        const int y = sortseed_next();
+        std::swap(a[std::size_t(x)], a[std::size_t(y)]);
+    }
+    auto cmp = [](const el& x, const el& y) { return x.key < y.key ? -1 : x.key > y.key ? 1 : 0; };
+    auto qs = [&](auto&& self, long lo, long hi) -> void {
+        while (lo < hi) {
+            const el pivot = a[std::size_t(hi)];
+            long i = lo - 1, j = hi;
+            int d = 0;
+            for (;;) {
+                ++i;
+                while (cmp(a[std::size_t(i)], pivot) < 0) ++i;
+                d = cmp(a[std::size_t(i)], pivot);
+                --j;
+                if (j <= i) break;
+                while (cmp(a[std::size_t(j)], pivot) > 0) {
+                    --j;
+                    if (j <= i) break;
+                }
+                if (j <= i) break;
+                std::swap(a[std::size_t(i)], a[std::size_t(j)]);
+            }
+            long llo, lhi, rlo, rhi;
+            if (d != 0 || i == hi) {
+                std::swap(a[std::size_t(i)], a[std::size_t(hi)]);
+                llo = lo; lhi = i - 1; rlo = i + 1; rhi = hi;
+            } else {
+                long k = i + 1;
+                while (k < hi && cmp(a[std::size_t(k)], pivot) == 0) ++k;
+                std::swap(a[std::size_t(k)], a[std::size_t(hi)]);
+                rlo = k + 1; rhi = hi;
+                long h = i - 1;
+                while (h >= lo && cmp(a[std::size_t(h)], a[std::size_t(i)]) == 0) --h;
+                llo = lo; lhi = h;
+            }
+            if (lhi - llo < rhi - rlo) {
+                self(self, llo, lhi);
+                lo = rlo; hi = rhi;
+            } else {
+                self(self, rlo, rhi);
+                lo = llo; hi = lhi;
+            }
+        }
+    };
+    qs(qs, 0, n - 1);
+    std::vector<std::uint32_t> recs;
+    for (const el& e : a) recs.push_back(e.rec);
+    return recs;
+}
+
+TEST_F(Sorting, TiesComeOutInTheOrderOfTheShuffleAndQuicksort)
+{
+    // Every numeric storage type; keys with many and with few ties, -0 and
+    // 0, missing values of several codes, extremes; sizes around the
+    // shuffle's batch of draws and far above it; a second sort of data an
+    // earlier sort left out of record order.
+    const int types[] = {DS_BYTE, DS_INT, DS_LONG, DS_FLOAT, DS_DOUBLE};
+    std::mt19937 gen(20261215);
+    int cases = 0;
+    for (int type : types)
+        for (int n : {2, 3, 63, 64, 65, 129, 1000, 20000})
+            for (int spread : {1, 2, 7, 100, 1000000}) {
+                TearDown();
+                init(1048576);
+                ASSERT_EQ(var_add("k", type), 0);
+                set_obs(n);
+                auto draw = [&]() -> double {
+                    const unsigned u = gen() % 100;
+                    if (u < 5) return ds_missval(int(gen() % 4));
+                    if (u < 8) return (gen() & 1) ? -0.0 : 0.0;
+                    const double v = double(int(gen() % unsigned(spread)) - spread / 3);
+                    if (type == DS_BYTE) return std::clamp(v, -127.0, 100.0);
+                    if (type == DS_INT) return std::clamp(v, -32767.0, 32740.0);
+                    if (type == DS_FLOAT || type == DS_DOUBLE) return v / 8;
+                    return v;
+                };
+                for (int pass = 0; pass < 2; ++pass) {
+                    for (int i = 1; i <= n; ++i) ds_putnum(1, i, draw());
+                    settings.sortseed = long(1 + gen() % 2147483646u);
+                    const long seed = settings.sortseed;
+                    const std::vector<std::uint32_t> want = reference_tie_order(1);
+                    const long after = settings.sortseed;
+                    settings.sortseed = seed;
+                    parse_vars({1});
+                    ASSERT_EQ(obs_sortvarlist(false), 0);
+                    const std::vector<std::uint32_t> got = index_entries();
+                    // Monotone data are kept or reversed without a shuffle.
+                    if (settings.sortseed == seed) continue;
+                    ASSERT_EQ(got, want) << "type " << type << " n " << n << " spread " << spread << " pass " << pass;
+                    EXPECT_EQ(settings.sortseed, after);
+                    ++cases;
+                }
+            }
+    EXPECT_GT(cases, 300);
+}
+
 }  // namespace
