@@ -123,7 +123,56 @@ std::vector<int> parsed_vars()
 // taken out at once.  It recurses on the smaller side and loops on the larger
 // one, so the stack stays logarithmic whatever the data.
 // ---------------------------------------------------------------------------
+
+// The first swaps of a partition step, found a block at a time.  The step
+// swaps the k-th element from the left that is not below the pivot with the
+// k-th from the right (before the pivot) that is not above it, for as long
+// as the first lies before the second; while the two scans work in blocks
+// that do not meet, every such pair is one the step swaps, in the same order.
+// The blocks only record offsets (no branch on the comparison), then the
+// pairs are swapped.  On return *i and *j are the last pair swapped (or
+// lo - 1 and hi): the step's own loop goes on from there, finding again any
+// element a block had seen but not yet paired.
 template <class T, class Cmp>
+void block_pairs(T* a, long lo, long hi, const T& pivot, const Cmp& cmp, long* i, long* j)
+{
+    constexpr long B = 128;
+    unsigned char offl[B], offr[B];
+    long l = lo, r = hi - 1;          // the next elements neither scan has seen
+    long basel = 0, baser = 0;
+    int nl = 0, sl = 0, nr = 0, sr = 0;
+    while (r - l + 1 >= B) {
+        if (sl == nl) {
+            sl = nl = 0;
+            basel = l;
+            for (long t = 0; t < B; ++t) {
+                offl[nl] = static_cast<unsigned char>(t);
+                nl += !(cmp(a[l + t], pivot) < 0);
+            }
+            l += B;
+        }
+        if (sr == nr) {
+            if (r - l + 1 < B) break;
+            sr = nr = 0;
+            baser = r;
+            for (long t = 0; t < B; ++t) {
+                offr[nr] = static_cast<unsigned char>(t);
+                nr += !(cmp(a[r - t], pivot) > 0);
+            }
+            r -= B;
+        }
+        const int m = std::min(nl - sl, nr - sr);
+        for (int k = 0; k < m; ++k) std::swap(a[basel + offl[sl + k]], a[baser - offr[sr + k]]);
+        if (m > 0) {
+            *i = basel + offl[sl + m - 1];
+            *j = baser - offr[sr + m - 1];
+        }
+        sl += m;
+        sr += m;
+    }
+}
+
+template <class T, class Cmp, bool Blocked = false>
 int quicksort(T* a, long lo, long hi, const Cmp& cmp)
 {
     while (lo < hi) {
@@ -131,6 +180,9 @@ int quicksort(T* a, long lo, long hi, const Cmp& cmp)
         const T pivot = a[hi];
         long i = lo - 1, j = hi;
         int d = 0;
+        if constexpr (Blocked) {
+            if (hi - lo > 256) block_pairs(a, lo, hi, pivot, cmp, &i, &j);
+        }
         for (;;) {
             ++i;
             while (cmp(a[i], pivot) < 0) ++i;
@@ -158,10 +210,10 @@ int quicksort(T* a, long lo, long hi, const Cmp& cmp)
             llo = lo; lhi = h;
         }
         if (lhi - llo < rhi - rlo) {
-            if (int rc = quicksort(a, llo, lhi, cmp)) return rc;
+            if (int rc = quicksort<T, Cmp, Blocked>(a, llo, lhi, cmp)) return rc;
             lo = rlo; hi = rhi;
         } else {
-            if (int rc = quicksort(a, rlo, rhi, cmp)) return rc;
+            if (int rc = quicksort<T, Cmp, Blocked>(a, rlo, rhi, cmp)) return rc;
             lo = llo; hi = lhi;
         }
     }
@@ -288,7 +340,7 @@ int sort_ranked(numrec* a, long n, long swaps)
     }
     shuffle(r.get(), n, swaps);
     auto cmp = [](const ranked& x, const ranked& y) { return x.rank < y.rank ? -1 : x.rank > y.rank ? 1 : 0; };
-    const int rc = quicksort(r.get(), 0, n - 1, cmp);
+    const int rc = quicksort<ranked, decltype(cmp), true>(r.get(), 0, n - 1, cmp);
     for (long k = 0; k < n; ++k) a[k] = {keyofrank[r[k].rank], r[k].rec, std::uint32_t(k)};
     return rc;
 }

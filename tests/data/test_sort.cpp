@@ -465,7 +465,7 @@ TEST_F(Sorting, TiesComeOutInTheOrderOfTheShuffleAndQuicksort)
     std::mt19937 gen(20261215);
     int cases = 0;
     for (int type : types)
-        for (int n : {2, 3, 63, 64, 65, 129, 1000, 20000})
+        for (int n : {2, 3, 63, 64, 65, 129, 1000, 1100, 20000, 70000})
             for (int spread : {1, 2, 7, 100, 1000000}) {
                 TearDown();
                 init(1048576);
