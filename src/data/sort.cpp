@@ -227,9 +227,12 @@ struct numrec {
 };
 
 // Sorts numeric records by key with a least-significant-digit radix sort
-// (six passes of 11 bits over the key's bits mapped to an unsigned order;
-// 2048 buckets keep the pass's write heads in the cache), stable, so where
-// the keys differ the order is the one any sort gives.
+// over the key's bits mapped to an unsigned order, stable, so where the keys
+// differ the order is the one any sort gives.  Only the span of bits that
+// differ between keys is sorted on (whole numbers and values of limited
+// precision leave their low bits alike, and keys of one size their high
+// ones), in as few passes of at most 12 bits as cover it; 4096 buckets keep
+// a pass's write heads in the cache.
 // False, with the array as it was, when a key is not a number (no order).
 bool radix_sort(numrec* a, long n)
 {
@@ -244,35 +247,52 @@ bool radix_sort(numrec* a, long n)
     auto from_bits = [](std::uint64_t k) {
         return std::bit_cast<double>((k >> 63) ? k & ~(std::uint64_t(1) << 63) : ~k);
     };
-    constexpr int bits = 11, passes = 6;
-    constexpr std::size_t buckets = std::size_t(1) << bits;
-    constexpr std::uint64_t mask = buckets - 1;
-    std::unique_ptr<numrec[]> tmp(new numrec[std::size_t(n)]);
-    std::vector<std::size_t> count(passes * buckets, 0);
+    std::uint64_t all = ~std::uint64_t(0), any = 0;
     for (long i = 0; i < n; ++i) {
         const std::uint64_t k = to_bits(a[i].key);
         a[i].key = std::bit_cast<double>(k);
-        for (int d = 0; d < passes; ++d) ++count[std::size_t(d) * buckets + ((k >> (bits * d)) & mask)];
+        all &= k;
+        any |= k;
     }
-    numrec* src = a;
-    numrec* dst = tmp.get();
-    for (int d = 0; d < passes; ++d) {
-        std::size_t* c = count.data() + std::size_t(d) * buckets;
-        const std::uint64_t k0 = std::bit_cast<std::uint64_t>(src[0].key);
-        if (c[(k0 >> (bits * d)) & mask] == std::size_t(n)) continue;   // one digit throughout
-        std::size_t sum = 0;
-        for (std::size_t b = 0; b < buckets; ++b) {
-            const std::size_t t = c[b];
-            c[b] = sum;
-            sum += t;
-        }
+    const std::uint64_t differ = all ^ any;
+    if (differ != 0) {
+        const int low = std::countr_zero(differ), high = 63 - std::countl_zero(differ);
+        const int span = high - low + 1;
+        const int passes = (span + 11) / 12;
+        const int bits = (span + passes - 1) / passes;
+        const std::size_t buckets = std::size_t(1) << bits;
+        const std::uint64_t mask = buckets - 1;
+        std::unique_ptr<numrec[]> tmp(new numrec[std::size_t(n)]);
+        std::vector<std::size_t> count(std::size_t(passes) * buckets, 0);
         for (long i = 0; i < n; ++i) {
-            const std::uint64_t k = std::bit_cast<std::uint64_t>(src[i].key);
-            dst[c[(k >> (bits * d)) & mask]++] = src[i];
+            const std::uint64_t k = std::bit_cast<std::uint64_t>(a[i].key) >> low;
+            for (int d = 0; d < passes; ++d) ++count[std::size_t(d) * buckets + ((k >> (bits * d)) & mask)];
         }
-        std::swap(src, dst);
+        numrec* src = a;
+        numrec* dst = tmp.get();
+        for (int d = 0; d < passes; ++d) {
+            std::size_t* c = count.data() + std::size_t(d) * buckets;
+            const int shift = low + bits * d;
+            const std::uint64_t k0 = std::bit_cast<std::uint64_t>(src[0].key);
+            if (c[(k0 >> shift) & mask] == std::size_t(n)) continue;   // one digit throughout
+            std::size_t sum = 0;
+            for (std::size_t b = 0; b < buckets; ++b) {
+                const std::size_t t = c[b];
+                c[b] = sum;
+                sum += t;
+            }
+            for (long i = 0; i < n; ++i) {
+                const std::uint64_t k = std::bit_cast<std::uint64_t>(src[i].key);
+                dst[c[(k >> shift) & mask]++] = src[i];
+            }
+            std::swap(src, dst);
+        }
+        if (src != a) {
+            for (long i = 0; i < n; ++i) a[i] = {from_bits(std::bit_cast<std::uint64_t>(src[i].key)), src[i].rec, src[i].pos};
+            return true;
+        }
     }
-    for (long i = 0; i < n; ++i) a[i] = {from_bits(std::bit_cast<std::uint64_t>(src[i].key)), src[i].rec, src[i].pos};
+    for (long i = 0; i < n; ++i) a[i].key = from_bits(std::bit_cast<std::uint64_t>(a[i].key));
     return true;
 }
 
