@@ -101,6 +101,26 @@ struct rec_compare {
     }
 };
 
+// A record number with its first key's value: the number, or for a string
+// its first eight bytes (those after the string's end taken as 0) read as a
+// big-endian number, so that comparing two prefixes orders them as the
+// string comparison orders their first eight bytes.  Where the values do not
+// decide, the records are compared in full, so every comparison comes out
+// as rec_compare's.
+struct firstkey_rec {
+    std::uint64_t value;   // the prefix, or the number's bits
+    std::uint32_t rec;
+    double num() const { return std::bit_cast<double>(value); }
+};
+
+std::uint64_t string_prefix(const unsigned char* cell, int width)
+{
+    std::uint64_t p = 0;
+    int k = 0;
+    for (; k < 8 && k < width && cell[k] != 0; ++k) p = (p << 8) | cell[k];
+    return k == 0 ? 0 : p << (8 * (8 - k));
+}
+
 std::vector<sort_key> keys_of(const int* vars, int n)
 {
     std::vector<sort_key> k(std::size_t(std::max(n, 0)));
@@ -430,10 +450,40 @@ int sort_obs(const std::vector<int>& vars, int first, int last, bool* differ)
         for (long k = 0; k < n; ++k) idx[k] = a[std::size_t(k)].rec;
         return rc;
     }
-    std::vector<std::uint32_t> a(idx, idx + n);
+    // Several keys, or one string key: the first key's value (a number, or
+    // a string's first eight bytes as one unsigned number) goes next to the
+    // record number; records are read only where those are equal.
     rec_compare rc_cmp{&keys, base, lrecl};
-    const int rc = sort_array(a.data(), n, n, rc_cmp, differ, [&] { std::copy(idx, idx + n, a.begin()); });
-    std::copy(a.begin(), a.end(), idx);
+    const sort_key k0 = keys[0];
+    std::unique_ptr<firstkey_rec[]> a(new firstkey_rec[static_cast<std::size_t>(n)]);
+    auto load = [&] {
+        for (long k = 0; k < n; ++k) {
+            const unsigned char* cell = base + std::size_t(idx[k]) * lrecl + k0.off;
+            a[std::size_t(k)].rec = idx[k];
+            if (ds_isstrtype(k0.type))
+                a[std::size_t(k)].value = string_prefix(cell, k0.type);
+            else
+                a[std::size_t(k)].value = std::bit_cast<std::uint64_t>(ds_loadnum(k0.type, cell));
+        }
+    };
+    load();
+    int rc;
+    if (ds_isstrtype(k0.type)) {
+        auto cmp = [&](const firstkey_rec& x, const firstkey_rec& y) {
+            if (x.value != y.value) return x.value < y.value ? -1 : 1;
+            return rc_cmp(x.rec, y.rec);
+        };
+        rc = sort_array(a.get(), n, n, cmp, differ, load);
+    } else {
+        auto cmp = [&](const firstkey_rec& x, const firstkey_rec& y) {
+            const double u = x.num(), v = y.num();
+            if (u < v) return -1;
+            if (u > v) return 1;
+            return rc_cmp(x.rec, y.rec);
+        };
+        rc = sort_array(a.get(), n, n, cmp, differ, load);
+    }
+    for (long k = 0; k < n; ++k) idx[k] = a[std::size_t(k)].rec;
     return rc;
 }
 

@@ -388,27 +388,51 @@ TEST_F(Sorting, DistinctKeysAdvanceTheGeneratorAsTheShuffleWould)
 }
 
 
-// The tie order of a one-key numeric sort, computed the plain way: the
-// records as they stand, n swaps of two elements drawn from the tie-break
-// generator, then the quicksort (last element as pivot, runs equal to the
-// pivot taken out at once) comparing the keys.  The engine gets there by
-// ranks, batched draws and a radix pass; the order must be this one.
-std::vector<std::uint32_t> reference_tie_order(int var)
+// The tie order of a sort, computed the plain way: the records as they
+// stand, n swaps of two elements drawn from the tie-break generator, then
+// the quicksort (last element as pivot, runs equal to the pivot taken out at
+// once) comparing the records.  The engine gets there by ranks, batched
+// draws, a radix pass and first-key values kept beside the records; the
+// order must be this one.
+// Compares two records on the variables as the sort engine's comparison
+// does: strings byte by byte as unsigned characters to the end of the
+// string or the width, numbers by value.
+int reference_compare(const std::vector<int>& vars, std::uint32_t ra, std::uint32_t rb)
+{
+    const std::size_t lrecl = std::size_t(ds_obsarea.lrecl);
+    for (int v : vars) {
+        const int type = ds_vartab.typ[v - 1];
+        const unsigned char* pa = ds_obsarea.xtraptr + std::size_t(ra) * lrecl + std::size_t(ds_vartab.mapi[v - 1]);
+        const unsigned char* pb = ds_obsarea.xtraptr + std::size_t(rb) * lrecl + std::size_t(ds_vartab.mapi[v - 1]);
+        if (ds_isstrtype(type)) {
+            for (int k = 0; k < type; ++k) {
+                if (pa[k] != pb[k]) return pa[k] < pb[k] ? -1 : 1;
+                if (pa[k] == 0) break;
+            }
+        } else {
+            const double x = ds_loadnum(type, pa), y = ds_loadnum(type, pb);
+            if (x < y) return -1;
+            if (x > y) return 1;
+        }
+    }
+    return 0;
+}
+
+std::vector<std::uint32_t> reference_tie_order(const std::vector<int>& vars)
 {
     struct el {
-        double key;
         std::uint32_t rec;
     };
     const long n = ds_nobs();
     std::vector<el> a;
-    for (int i = 1; i <= n; ++i) a.push_back({ds_getnum(var, i), ds_obsarea.index[i - 1]});
+    for (int i = 1; i <= n; ++i) a.push_back({ds_obsarea.index[i - 1]});
     sortseed_range(0, int(n - 1));
     for (long s = 0; s < n; ++s) {
         const int x = sortseed_next();
         const int y = sortseed_next();
         std::swap(a[std::size_t(x)], a[std::size_t(y)]);
     }
-    auto cmp = [](const el& x, const el& y) { return x.key < y.key ? -1 : x.key > y.key ? 1 : 0; };
+    auto cmp = [&](const el& x, const el& y) { return reference_compare(vars, x.rec, y.rec); };
     auto qs = [&](auto&& self, long lo, long hi) -> void {
         while (lo < hi) {
             const el pivot = a[std::size_t(hi)];
@@ -485,7 +509,7 @@ TEST_F(Sorting, TiesComeOutInTheOrderOfTheShuffleAndQuicksort)
                     for (int i = 1; i <= n; ++i) ds_putnum(1, i, draw());
                     settings.sortseed = long(1 + gen() % 2147483646u);
                     const long seed = settings.sortseed;
-                    const std::vector<std::uint32_t> want = reference_tie_order(1);
+                    const std::vector<std::uint32_t> want = reference_tie_order({1});
                     const long after = settings.sortseed;
                     settings.sortseed = seed;
                     parse_vars({1});
@@ -499,6 +523,57 @@ TEST_F(Sorting, TiesComeOutInTheOrderOfTheShuffleAndQuicksort)
                 }
             }
     EXPECT_GT(cases, 300);
+}
+
+
+TEST_F(Sorting, StringAndSeveralKeysTiesComeOutInTheOrderOfTheShuffleAndQuicksort)
+{
+    // First keys that are strings (shorter, as long as and longer than the
+    // eight bytes kept beside each record; common beginnings; bytes above
+    // 127; empty strings; bytes after a string's end that differ) or
+    // numbers with ties, followed by further keys.
+    std::mt19937 gen(151215);
+    const char* stems[] = {"", "a", "ab", "abcdefg", "abcdefgh", "abcdefghi", "abcdefghij", "\xc8x", "\x7f"};
+    int cases = 0;
+    for (int width : {1, 3, 8, 9, 20})
+        for (int n : {50, 300, 5000}) {
+            TearDown();
+            init(1048576);
+            ASSERT_EQ(var_add("s", width), 0);
+            ASSERT_EQ(var_add("g", DS_BYTE), 0);
+            ASSERT_EQ(var_add("x", DS_DOUBLE), 0);
+            ASSERT_EQ(var_add("t", 2), 0);
+            set_obs(n);
+            for (int pass = 0; pass < 3; ++pass) {
+                for (int i = 1; i <= n; ++i) {
+                    std::string v = stems[gen() % std::size(stems)];
+                    if (gen() % 2) v += char('0' + gen() % 3);
+                    unsigned char* cell = ds_celladdr(1, i);
+                    std::memset(cell, 0, std::size_t(width));
+                    std::memcpy(cell, v.data(), std::min<std::size_t>(v.size(), std::size_t(width)));
+                    // Leftovers after the end of a shorter string.
+                    if (v.size() + 1 < std::size_t(width)) cell[v.size() + 1] = static_cast<unsigned char>(gen());
+                    ds_putnum(2, i, double(gen() % 4));
+                    ds_putnum(3, i, (gen() % 9 == 0) ? ds_missval(int(gen() % 2)) : double(gen() % 6) / 4);
+                    ds_putstr(4, i, gen() % 2 ? "p" : "q");
+                }
+                const std::vector<std::vector<int>> lists = {{1}, {1, 2}, {2, 1}, {2, 3}, {3, 4, 1}, {4, 2}};
+                const std::vector<int>& vars = lists[std::size_t(pass + 3 * (n % 2)) % lists.size()];
+                settings.sortseed = long(1 + gen() % 2147483646u);
+                const long seed = settings.sortseed;
+                const std::vector<std::uint32_t> want = reference_tie_order(vars);
+                settings.sortseed = seed;
+                prs_cmd.vl_count = 0;
+                for (int v : vars) ds_vartab.vl_vr[prs_cmd.vl_count++] = v;
+                prs_cmd.in_first = 1;
+                prs_cmd.in_last = n;
+                ASSERT_EQ(obs_sortvarlist(false), 0);
+                if (settings.sortseed == seed) continue;   // kept or reversed whole
+                ASSERT_EQ(index_entries(), want) << "width " << width << " n " << n << " pass " << pass;
+                ++cases;
+            }
+        }
+    EXPECT_GT(cases, 30);
 }
 
 }  // namespace
