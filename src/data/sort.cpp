@@ -101,16 +101,19 @@ struct rec_compare {
     }
 };
 
-// A record number with its first key's value: the number, or for a string
-// its first eight bytes (those after the string's end taken as 0) read as a
-// big-endian number, so that comparing two prefixes orders them as the
-// string comparison orders their first eight bytes.  Where the values do not
-// decide, the records are compared in full, so every comparison comes out
-// as rec_compare's.
-struct firstkey_rec {
-    std::uint64_t value;   // the prefix, or the number's bits
+// A record number with the values of its leading keys: a number, or for a
+// string its first eight bytes (those after the string's end taken as 0)
+// read as a big-endian number, so that comparing two prefixes orders them
+// as the string comparison orders their first eight bytes.  A second key is
+// kept only after a first one whose kept value says all there is to say
+// (a number, or a string at most eight bytes wide): where those are equal
+// the order is the next key's; equal prefixes of longer strings are not.
+// Where the values do not decide, the records are compared in full, so
+// every comparison comes out as rec_compare's.
+template <int K>
+struct leadkeys_rec {
+    std::uint64_t value[K];   // the prefix, or the number's bits
     std::uint32_t rec;
-    double num() const { return std::bit_cast<double>(value); }
 };
 
 std::uint64_t string_prefix(const unsigned char* cell, int width)
@@ -119,6 +122,57 @@ std::uint64_t string_prefix(const unsigned char* cell, int width)
     int k = 0;
     for (; k < 8 && k < width && cell[k] != 0; ++k) p = (p << 8) | cell[k];
     return k == 0 ? 0 : p << (8 * (8 - k));
+}
+
+template <int K>
+struct leadkeys_compare {
+    const rec_compare* full;
+    bool isstr[K];
+    bool whole[K];   // a string's kept bytes are the whole string
+    int operator()(const leadkeys_rec<K>& x, const leadkeys_rec<K>& y) const
+    {
+        for (int j = 0; j < K; ++j) {
+            if (isstr[j]) {
+                if (x.value[j] != y.value[j]) return x.value[j] < y.value[j] ? -1 : 1;
+                if (!whole[j]) break;
+                continue;
+            }
+            const double u = std::bit_cast<double>(x.value[j]), v = std::bit_cast<double>(y.value[j]);
+            if (u < v) return -1;
+            if (u > v) return 1;
+        }
+        return (*full)(x.rec, y.rec);
+    }
+};
+
+// Sorts idx[0..n-1] by the keys, K leading ones kept beside the records.
+template <int K>
+int sort_leadkeys(std::uint32_t* idx, long n, const std::vector<sort_key>& keys, const rec_compare& full,
+                  bool* differ)
+{
+    const std::size_t lrecl = std::size_t(ds_obsarea.lrecl);
+    const unsigned char* base = ds_obsarea.xtraptr;
+    leadkeys_compare<K> cmp{&full, {}, {}};
+    for (int j = 0; j < K; ++j) {
+        cmp.isstr[j] = ds_isstrtype(keys[std::size_t(j)].type);
+        cmp.whole[j] = cmp.isstr[j] && keys[std::size_t(j)].type <= 8;
+    }
+    std::unique_ptr<leadkeys_rec<K>[]> a(new leadkeys_rec<K>[static_cast<std::size_t>(n)]);
+    auto load = [&] {
+        for (long k = 0; k < n; ++k) {
+            const unsigned char* rec = base + std::size_t(idx[k]) * lrecl;
+            a[std::size_t(k)].rec = idx[k];
+            for (int j = 0; j < K; ++j) {
+                const sort_key& key = keys[std::size_t(j)];
+                a[std::size_t(k)].value[j] = cmp.isstr[j] ? string_prefix(rec + key.off, key.type)
+                                                          : std::bit_cast<std::uint64_t>(ds_loadnum(key.type, rec + key.off));
+            }
+        }
+    };
+    load();
+    const int rc = sort_array(a.get(), n, n, cmp, differ, load);
+    for (long k = 0; k < n; ++k) idx[k] = a[std::size_t(k)].rec;
+    return rc;
 }
 
 std::vector<sort_key> keys_of(const int* vars, int n)
@@ -450,41 +504,12 @@ int sort_obs(const std::vector<int>& vars, int first, int last, bool* differ)
         for (long k = 0; k < n; ++k) idx[k] = a[std::size_t(k)].rec;
         return rc;
     }
-    // Several keys, or one string key: the first key's value (a number, or
-    // a string's first eight bytes as one unsigned number) goes next to the
-    // record number; records are read only where those are equal.
-    rec_compare rc_cmp{&keys, base, lrecl};
-    const sort_key k0 = keys[0];
-    std::unique_ptr<firstkey_rec[]> a(new firstkey_rec[static_cast<std::size_t>(n)]);
-    auto load = [&] {
-        for (long k = 0; k < n; ++k) {
-            const unsigned char* cell = base + std::size_t(idx[k]) * lrecl + k0.off;
-            a[std::size_t(k)].rec = idx[k];
-            if (ds_isstrtype(k0.type))
-                a[std::size_t(k)].value = string_prefix(cell, k0.type);
-            else
-                a[std::size_t(k)].value = std::bit_cast<std::uint64_t>(ds_loadnum(k0.type, cell));
-        }
-    };
-    load();
-    int rc;
-    if (ds_isstrtype(k0.type)) {
-        auto cmp = [&](const firstkey_rec& x, const firstkey_rec& y) {
-            if (x.value != y.value) return x.value < y.value ? -1 : 1;
-            return rc_cmp(x.rec, y.rec);
-        };
-        rc = sort_array(a.get(), n, n, cmp, differ, load);
-    } else {
-        auto cmp = [&](const firstkey_rec& x, const firstkey_rec& y) {
-            const double u = x.num(), v = y.num();
-            if (u < v) return -1;
-            if (u > v) return 1;
-            return rc_cmp(x.rec, y.rec);
-        };
-        rc = sort_array(a.get(), n, n, cmp, differ, load);
-    }
-    for (long k = 0; k < n; ++k) idx[k] = a[std::size_t(k)].rec;
-    return rc;
+    // Several keys, or one string key: the leading keys' values go next to
+    // the record numbers; records are read only where those do not decide.
+    const rec_compare full{&keys, base, lrecl};
+    if (keys.size() >= 2 && (ds_isnumtype(keys[0].type) || keys[0].type <= 8))
+        return sort_leadkeys<2>(idx, n, keys, full, differ);
+    return sort_leadkeys<1>(idx, n, keys, full, differ);
 }
 
 void sortlist_set(const std::vector<int>& vars, std::size_t count)
