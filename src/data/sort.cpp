@@ -415,8 +415,9 @@ void shuffle(T* a, long n, long swaps)
 // compare exactly as the keys do (equal where the keys compare equal, in the
 // same order otherwise), so every comparison, and with it every swap of the
 // quicksort, is the same; the elements are half as wide.  a[] comes in key
-// order, each element's `pos` its place as loaded; it leaves in the final
-// order (records and keys).
+// order, each element's `pos` its place as loaded; it leaves with its
+// records in the final order (its keys stay in key order: they are the same
+// up to the sign of a zero).
 int sort_ranked(numrec* a, long n, long swaps)
 {
     const numrec* sorted = a;
@@ -425,17 +426,16 @@ int sort_ranked(numrec* a, long n, long swaps)
         std::uint32_t rec;
     };
     std::unique_ptr<ranked[]> r(new ranked[std::size_t(n)]);
-    std::vector<double> keyofrank;
-    keyofrank.reserve(std::size_t(n));
+    std::uint32_t rank = 0;
     for (long j = 0; j < n; ++j) {
         if (j + 16 < n) __builtin_prefetch(r.get() + sorted[j + 16].pos, 1);
-        if (j == 0 || sorted[j - 1].key < sorted[j].key) keyofrank.push_back(sorted[j].key);
-        r[sorted[j].pos] = {std::uint32_t(keyofrank.size() - 1), sorted[j].rec};
+        if (j > 0 && sorted[j - 1].key < sorted[j].key) ++rank;
+        r[sorted[j].pos] = {rank, sorted[j].rec};
     }
     shuffle(r.get(), n, swaps);
     auto cmp = [](const ranked& x, const ranked& y) { return x.rank < y.rank ? -1 : x.rank > y.rank ? 1 : 0; };
     const int rc = quicksort<ranked, decltype(cmp), true>(r.get(), 0, n - 1, cmp);
-    for (long k = 0; k < n; ++k) a[k] = {keyofrank[r[k].rank], r[k].rec, std::uint32_t(k)};
+    for (long k = 0; k < n; ++k) a[k].rec = r[k].rec;
     return rc;
 }
 
