@@ -246,15 +246,50 @@ void block_pairs(T* a, long lo, long hi, const T& pivot, const Cmp& cmp, long* i
     }
 }
 
-template <class T, class Cmp, bool Blocked = false>
+// An element of a sort on one numeric key with ties: the key's rank among
+// the distinct keys, and the record.
+struct ranked {
+    std::uint32_t rank;
+    std::uint32_t rec;
+};
+
+// A part of a ranked sort whose ranks are all different has one sorted
+// order, the one the quicksort would leave.  Ranks are dense, so the part
+// (which holds the elements of consecutive sorted places) has all different
+// ranks exactly when its largest and smallest differ by its length less
+// one; then each element goes straight to its place.  False, with nothing
+// moved, for a longer part or one with equal ranks.
+bool place_distinct(ranked* a, long lo, long hi)
+{
+    constexpr long most = 4096;
+    const long size = hi - lo + 1;
+    if (size > most) return false;
+    std::uint32_t mn = a[lo].rank, mx = a[lo].rank;
+    for (long k = lo + 1; k <= hi; ++k) {
+        mn = std::min(mn, a[k].rank);
+        mx = std::max(mx, a[k].rank);
+    }
+    if (mx - mn != std::uint32_t(size - 1)) return false;
+    ranked buf[most];
+    for (long k = lo; k <= hi; ++k) buf[a[k].rank - mn] = a[k];
+    std::copy(buf, buf + size, a + lo);
+    return true;
+}
+
+// Ranked: the elements are `ranked` ones; parts with all ranks different
+// are placed at once, and long parts find their first swaps by blocks.
+template <class T, class Cmp, bool Ranked = false>
 int quicksort(T* a, long lo, long hi, const Cmp& cmp)
 {
     while (lo < hi) {
         if (brk_poll() != 0) return break_rc;
+        if constexpr (Ranked) {
+            if (place_distinct(a, lo, hi)) return 0;
+        }
         const T pivot = a[hi];
         long i = lo - 1, j = hi;
         int d = 0;
-        if constexpr (Blocked) {
+        if constexpr (Ranked) {
             if (hi - lo > 256) block_pairs(a, lo, hi, pivot, cmp, &i, &j);
         }
         for (;;) {
@@ -284,10 +319,10 @@ int quicksort(T* a, long lo, long hi, const Cmp& cmp)
             llo = lo; lhi = h;
         }
         if (lhi - llo < rhi - rlo) {
-            if (int rc = quicksort<T, Cmp, Blocked>(a, llo, lhi, cmp)) return rc;
+            if (int rc = quicksort<T, Cmp, Ranked>(a, llo, lhi, cmp)) return rc;
             lo = rlo; hi = rhi;
         } else {
-            if (int rc = quicksort<T, Cmp, Blocked>(a, rlo, rhi, cmp)) return rc;
+            if (int rc = quicksort<T, Cmp, Ranked>(a, rlo, rhi, cmp)) return rc;
             lo = llo; hi = lhi;
         }
     }
@@ -421,10 +456,6 @@ void shuffle(T* a, long n, long swaps)
 int sort_ranked(numrec* a, long n, long swaps)
 {
     const numrec* sorted = a;
-    struct ranked {
-        std::uint32_t rank;
-        std::uint32_t rec;
-    };
     std::unique_ptr<ranked[]> r(new ranked[std::size_t(n)]);
     std::uint32_t rank = 0;
     for (long j = 0; j < n; ++j) {
