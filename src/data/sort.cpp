@@ -114,6 +114,7 @@ template <int K>
 struct leadkeys_rec {
     std::uint64_t value[K];   // the prefix, or the number's bits
     std::uint32_t rec;
+    std::uint32_t pos;        // place in the array as loaded
 };
 
 std::uint64_t string_prefix(const unsigned char* cell, int width)
@@ -162,6 +163,7 @@ int sort_leadkeys(std::uint32_t* idx, long n, const std::vector<sort_key>& keys,
         for (long k = 0; k < n; ++k) {
             const unsigned char* rec = base + std::size_t(idx[k]) * lrecl;
             a[std::size_t(k)].rec = idx[k];
+            a[std::size_t(k)].pos = std::uint32_t(k);
             for (int j = 0; j < K; ++j) {
                 const sort_key& key = keys[std::size_t(j)];
                 a[std::size_t(k)].value[j] = cmp.isstr[j] ? string_prefix(rec + key.off, key.type)
@@ -170,7 +172,19 @@ int sort_leadkeys(std::uint32_t* idx, long n, const std::vector<sort_key>& keys,
         }
     };
     load();
-    const int rc = sort_array(a.get(), n, n, cmp, differ, load);
+    // Whether no numeric key holds a value that is not a number (which
+    // compares equal to everything and so orders nothing).
+    auto numbers_only = [&] {
+        for (const sort_key& key : keys) {
+            if (ds_isstrtype(key.type)) continue;
+            for (long k = 0; k < n; ++k) {
+                const double v = ds_loadnum(key.type, base + std::size_t(idx[k]) * lrecl + key.off);
+                if (v != v) return false;
+            }
+        }
+        return true;
+    };
+    const int rc = sort_array(a.get(), n, n, cmp, differ, load, numbers_only);
     for (long k = 0; k < n; ++k) idx[k] = a[std::size_t(k)].rec;
     return rc;
 }
@@ -246,8 +260,8 @@ void block_pairs(T* a, long lo, long hi, const T& pivot, const Cmp& cmp, long* i
     }
 }
 
-// An element of a sort on one numeric key with ties: the key's rank among
-// the distinct keys, and the record.
+// An element of a sort with ties once the order is known: its keys' rank
+// among the distinct key values, and the record.
 struct ranked {
     std::uint32_t rank;
     std::uint32_t rec;
@@ -445,22 +459,24 @@ void shuffle(T* a, long n, long swaps)
     }
 }
 
-// A single numeric key with ties, sorted as the shuffle and quicksort sort
-// it, with each key replaced by its rank among the distinct keys.  Ranks
-// compare exactly as the keys do (equal where the keys compare equal, in the
-// same order otherwise), so every comparison, and with it every swap of the
-// quicksort, is the same; the elements are half as wide.  a[] comes in key
-// order, each element's `pos` its place as loaded; it leaves with its
-// records in the final order (its keys stay in key order: they are the same
-// up to the sign of a zero).
-int sort_ranked(numrec* a, long n, long swaps)
+// Keys with ties, sorted as the shuffle and quicksort sort them, with each
+// element's keys replaced by their rank among the distinct key values.
+// Ranks compare exactly as the keys do (equal where the keys compare equal,
+// in the same order otherwise), so every comparison, and with it every swap
+// of the quicksort, is the same; the elements are small and compared
+// without reading the records.  a[] comes in key order (before(x, y): x's
+// keys come before y's), each element's `pos` its place as loaded; it
+// leaves with its records in the final order (the rest of each element
+// stays in key order).
+template <class T, class Before>
+int sort_ranked(T* a, long n, long swaps, const Before& before)
 {
-    const numrec* sorted = a;
+    const T* sorted = a;
     std::unique_ptr<ranked[]> r(new ranked[std::size_t(n)]);
     std::uint32_t rank = 0;
     for (long j = 0; j < n; ++j) {
         if (j + 16 < n) __builtin_prefetch(r.get() + sorted[j + 16].pos, 1);
-        if (j > 0 && sorted[j - 1].key < sorted[j].key) ++rank;
+        if (j > 0 && before(sorted[j - 1], sorted[j])) ++rank;
         r[sorted[j].pos] = {rank, sorted[j].rec};
     }
     shuffle(r.get(), n, swaps);
@@ -473,8 +489,9 @@ int sort_ranked(numrec* a, long n, long swaps)
 // Sorts an array by the comparison: monotone runs are kept or reversed,
 // otherwise `swaps` random swaps and the quicksort.  *moved tells whether
 // two elements differ.  0 or the Break code.
-template <class T, class Cmp, class Reload>
-int sort_array(T* a, long n, long swaps, const Cmp& cmp, bool* differ, const Reload& reload)
+template <class T, class Cmp, class Reload, class Rankable>
+int sort_array(T* a, long n, long swaps, const Cmp& cmp, bool* differ, const Reload& reload,
+               const Rankable& rankable)
 {
     *differ = false;
     if (n < 2) return 0;
@@ -504,7 +521,11 @@ int sort_array(T* a, long n, long swaps, const Cmp& cmp, bool* differ, const Rel
     }
     if constexpr (std::is_same_v<T, numrec>) {
         // Keys that are all numbers have a total order: the ranks stand in.
-        if (ranked) return sort_ranked(a, n, swaps);
+        if (ranked) return sort_ranked(a, n, swaps, [](const numrec& x, const numrec& y) { return x.key < y.key; });
+    } else if constexpr (requires(T t) { t.pos; }) {
+        // The same with the comparison where it is a total order (no key is
+        // "not a number"): equal elements lie together in the sorted array.
+        if (rankable()) return sort_ranked(a, n, swaps, [&](const T& x, const T& y) { return cmp(x, y) < 0; });
     }
     reload();   // back to the order before sorting
     shuffle(a, n, swaps);
@@ -531,7 +552,7 @@ int sort_obs(const std::vector<int>& vars, int first, int last, bool* differ)
         };
         load();
         auto cmp = [](const numrec& x, const numrec& y) { return x.key < y.key ? -1 : x.key > y.key ? 1 : 0; };
-        const int rc = sort_array(a.get(), n, n, cmp, differ, load);
+        const int rc = sort_array(a.get(), n, n, cmp, differ, load, [] { return false; });
         for (long k = 0; k < n; ++k) idx[k] = a[std::size_t(k)].rec;
         return rc;
     }
@@ -580,7 +601,7 @@ int sort_entries(const std::vector<int>& vars, int idx, int first, int last, lon
         return rcmp(ds_obsarea.index[x - 1], ds_obsarea.index[y - 1]);
     };
     bool differ = false;
-    const int rc = sort_array(obs.data(), n, swaps, cmp, &differ, load);
+    const int rc = sort_array(obs.data(), n, swaps, cmp, &differ, load, [] { return false; });
     for (long k = 0; k < n; ++k) ds_putlong(idx, first + int(k), obs[std::size_t(k)]);
     return rc;
 }

@@ -531,7 +531,8 @@ TEST_F(Sorting, StringAndSeveralKeysTiesComeOutInTheOrderOfTheShuffleAndQuicksor
     // First keys that are strings (shorter, as long as and longer than the
     // eight bytes kept beside each record; common beginnings; bytes above
     // 127; empty strings; bytes after a string's end that differ) or
-    // numbers with ties, followed by further keys.
+    // numbers with ties (and values that are not numbers), followed by
+    // further keys.
     std::mt19937 gen(151215);
     const char* stems[] = {"", "a", "ab", "abcdefg", "abcdefgh", "abcdefghi", "abcdefghij", "\xc8x", "\x7f"};
     int cases = 0;
@@ -544,7 +545,8 @@ TEST_F(Sorting, StringAndSeveralKeysTiesComeOutInTheOrderOfTheShuffleAndQuicksor
             ASSERT_EQ(var_add("x", DS_DOUBLE), 0);
             ASSERT_EQ(var_add("t", 2), 0);
             set_obs(n);
-            for (int pass = 0; pass < 3; ++pass) {
+            const std::vector<std::vector<int>> lists = {{1}, {1, 2}, {2, 1}, {2, 3}, {3, 4, 1}, {4, 2}};
+            for (int pass = 0; pass < 2 * int(lists.size()); ++pass) {
                 for (int i = 1; i <= n; ++i) {
                     std::string v = stems[gen() % std::size(stems)];
                     if (gen() % 2) v += char('0' + gen() % 3);
@@ -557,8 +559,11 @@ TEST_F(Sorting, StringAndSeveralKeysTiesComeOutInTheOrderOfTheShuffleAndQuicksor
                     ds_putnum(3, i, (gen() % 9 == 0) ? ds_missval(int(gen() % 2)) : double(gen() % 6) / 4);
                     ds_putstr(4, i, gen() % 2 ? "p" : "q");
                 }
-                const std::vector<std::vector<int>> lists = {{1}, {1, 2}, {2, 1}, {2, 3}, {3, 4, 1}, {4, 2}};
-                const std::vector<int>& vars = lists[std::size_t(pass + 3 * (n % 2)) % lists.size()];
+                // A double that is not a number compares equal to every
+                // value: such keys take the plain shuffle and quicksort.
+                if (pass % 2)
+                    for (int i = 1; i <= n; i += 37) ds_putnum(3, i, std::nan(""));
+                const std::vector<int>& vars = lists[std::size_t(pass / 2)];
                 settings.sortseed = long(1 + gen() % 2147483646u);
                 const long seed = settings.sortseed;
                 const std::vector<std::uint32_t> want = reference_tie_order(vars);
@@ -573,7 +578,7 @@ TEST_F(Sorting, StringAndSeveralKeysTiesComeOutInTheOrderOfTheShuffleAndQuicksor
                 ++cases;
             }
         }
-    EXPECT_GT(cases, 30);
+    EXPECT_GT(cases, 150);
 }
 
 }  // namespace
