@@ -104,10 +104,9 @@ struct rec_compare {
 // A record number with the values of its leading keys: a number, or for a
 // string its first eight bytes (those after the string's end taken as 0)
 // read as a big-endian number, so that comparing two prefixes orders them
-// as the string comparison orders their first eight bytes.  A second key is
-// kept only after a first one whose kept value says all there is to say
-// (a number, or a string at most eight bytes wide): where those are equal
-// the order is the next key's; equal prefixes of longer strings are not.
+// as the string comparison orders their first eight bytes.  The second key
+// decides where the first ones are equal: numbers that are neither below
+// nor above each other, or equal prefixes of strings that end within them.
 // Where the values do not decide, the records are compared in full, so
 // every comparison comes out as rec_compare's.
 template <int K>
@@ -130,19 +129,22 @@ struct leadkeys_compare {
     const rec_compare* full;
     bool isstr[K];
     bool whole[K];   // a string's kept bytes are the whole string
+    bool all;        // the kept keys are all the keys
     int operator()(const leadkeys_rec<K>& x, const leadkeys_rec<K>& y) const
     {
         for (int j = 0; j < K; ++j) {
             if (isstr[j]) {
                 if (x.value[j] != y.value[j]) return x.value[j] < y.value[j] ? -1 : 1;
-                if (!whole[j]) break;
+                // Equal prefixes are equal strings when the strings end
+                // within them (a last kept byte of 0) or are no longer.
+                if (!whole[j] && (x.value[j] & 0xFF) != 0) return (*full)(x.rec, y.rec);
                 continue;
             }
             const double u = std::bit_cast<double>(x.value[j]), v = std::bit_cast<double>(y.value[j]);
             if (u < v) return -1;
             if (u > v) return 1;
         }
-        return (*full)(x.rec, y.rec);
+        return all ? 0 : (*full)(x.rec, y.rec);
     }
 };
 
@@ -153,7 +155,7 @@ int sort_leadkeys(std::uint32_t* idx, long n, const std::vector<sort_key>& keys,
 {
     const std::size_t lrecl = std::size_t(ds_obsarea.lrecl);
     const unsigned char* base = ds_obsarea.xtraptr;
-    leadkeys_compare<K> cmp{&full, {}, {}};
+    leadkeys_compare<K> cmp{&full, {}, {}, keys.size() == std::size_t(K)};
     for (int j = 0; j < K; ++j) {
         cmp.isstr[j] = ds_isstrtype(keys[std::size_t(j)].type);
         cmp.whole[j] = cmp.isstr[j] && keys[std::size_t(j)].type <= 8;
@@ -559,8 +561,7 @@ int sort_obs(const std::vector<int>& vars, int first, int last, bool* differ)
     // Several keys, or one string key: the leading keys' values go next to
     // the record numbers; records are read only where those do not decide.
     const rec_compare full{&keys, base, lrecl};
-    if (keys.size() >= 2 && (ds_isnumtype(keys[0].type) || keys[0].type <= 8))
-        return sort_leadkeys<2>(idx, n, keys, full, differ);
+    if (keys.size() >= 2) return sort_leadkeys<2>(idx, n, keys, full, differ);
     return sort_leadkeys<1>(idx, n, keys, full, differ);
 }
 
