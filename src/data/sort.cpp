@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <string>
 #include <type_traits>
 #include <vector>
@@ -561,8 +562,19 @@ int sort_obs(const std::vector<int>& vars, int first, int last, bool* differ)
     // Several keys, or one string key: the leading keys' values go next to
     // the record numbers; records are read only where those do not decide.
     const rec_compare full{&keys, base, lrecl};
-    if (keys.size() >= 2) return sort_leadkeys<2>(idx, n, keys, full, differ);
-    return sort_leadkeys<1>(idx, n, keys, full, differ);
+    try {
+        if (keys.size() >= 2) return sort_leadkeys<2>(idx, n, keys, full, differ);
+        return sort_leadkeys<1>(idx, n, keys, full, differ);
+    } catch (const std::bad_alloc&) {
+        // No room for the kept keys (six times the record numbers' room):
+        // the index and the generator are as they were; sort the record
+        // numbers alone, comparing the records.
+    }
+    std::vector<std::uint32_t> a(idx, idx + n);
+    const int rc = sort_array(a.data(), n, n, full, differ, [&] { std::copy(idx, idx + n, a.begin()); },
+                              [] { return false; });
+    std::copy(a.begin(), a.end(), idx);
+    return rc;
 }
 
 void sortlist_set(const std::vector<int>& vars, std::size_t count)
