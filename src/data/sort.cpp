@@ -9,6 +9,7 @@
 // number so that comparisons read no records at all.
 #include <algorithm>
 #include <bit>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -512,10 +513,20 @@ int sort_array(T* a, long n, long swaps, const Cmp& cmp, bool* differ, const Rel
     bool ranked = false;
     if constexpr (std::is_same_v<T, numrec>) {
         ranked = radix_sort(a, n);
+        // A "not a number" key compares equal to every key, which is no
+        // order std::sort may be given (it can then run past the array):
+        // here such keys are put last, which only decides where ties are
+        // looked for; the shuffle and quicksort below settle the order.
         if (!ranked)
-            std::sort(a, a + n, [](const numrec& x, const numrec& y) { return x.key < y.key; });
-    } else
+            std::sort(a, a + n, [](const numrec& x, const numrec& y) {
+                return std::isnan(y.key) ? !std::isnan(x.key) : x.key < y.key;
+            });
+    } else if (rankable())
         std::sort(a, a + n, [&](const T& x, const T& y) { return cmp(x, y) < 0; });
+    else
+        // The comparison may not be a strict order (a NaN key): the merge
+        // sort never leaves the array whatever the comparison answers.
+        std::stable_sort(a, a + n, [&](const T& x, const T& y) { return cmp(x, y) < 0; });
     bool ties = false;
     for (long p = 1; p < n && !ties; ++p) ties = cmp(a[p - 1], a[p]) == 0;
     if (!ties) {

@@ -526,6 +526,26 @@ TEST_F(Sorting, TiesComeOutInTheOrderOfTheShuffleAndQuicksort)
 }
 
 
+TEST_F(Sorting, NotANumberKeysAmongDistinctNumbersTakeTheShuffleAndQuicksort)
+{
+    // A NaN compares equal to every number, so no ordering of the keys is a
+    // strict one: the order is the plain shuffle and quicksort's, and the
+    // sort stays inside its array (the sanitizers watch).
+    for (int n : {40, 5000}) {
+        TearDown();
+        init(1048576);
+        ASSERT_EQ(var_add("k", DS_DOUBLE), 0);
+        set_obs(n);
+        for (int i = 1; i <= n; ++i) ds_putnum(1, i, (i % 17 == 0) ? std::nan("") : double((i * 7919L) % 104729));
+        settings.sortseed = 4242;
+        const std::vector<std::uint32_t> want = reference_tie_order({1});
+        settings.sortseed = 4242;
+        parse_vars({1});
+        ASSERT_EQ(obs_sortvarlist(false), 0);
+        EXPECT_EQ(index_entries(), want) << n;
+    }
+}
+
 TEST_F(Sorting, StringAndSeveralKeysTiesComeOutInTheOrderOfTheShuffleAndQuicksort)
 {
     // First keys that are strings (shorter, as long as and longer than the
