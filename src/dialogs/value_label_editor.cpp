@@ -402,6 +402,8 @@ pal_lresult drop_proc(pal_hwnd dlg, unsigned msg, pal_wparam wp, pal_lparam lp)
 
 // ---- The editor's buttons --------------------------------------------------------------------
 
+void add_values(bool modify);
+
 void define_label()
 {
     std::string name;
@@ -429,6 +431,8 @@ void define_label()
     const auto at = pal_sendmessage(ed.names, LB_ADDSTRING, 0, reinterpret_cast<pal_lparam>(name.c_str()));
     if (at < 0) return;
     select_name(static_cast<int>(at));
+    // Further values of the new label.
+    if (ed.result == 0) add_values(false);
 }
 
 // Add (modify false) or Modify: ADDVALUE until Cancel, an error, or one modification.
