@@ -181,6 +181,17 @@ std::string quoted_option(const char* word, const std::string& text)
     return std::string(word) + (compound ? "(`\"" : "(\"") + text + (compound ? "\"') " : "\") ");
 }
 
+// word(text) for a user name or password; one that the option parser
+// would misread (parentheses, quotes, commas, outer blanks) goes in
+// compound double quotes, so that no part of it is taken as another
+// option, and so shown in an error message.
+std::string plain_option(const char* word, const std::string& text)
+{
+    const bool compound = text.find_first_of("()\"'`,") != std::string::npos || text.front() == ' ' ||
+                          text.back() == ' ';
+    return std::string(word) + (compound ? "(`\"" : "(") + text + (compound ? "\"') " : ") ");
+}
+
 bool refuse(const char* line1, const char* line2 = "")
 {
     win_msgboxfor(0, od.dlg, line1, line2);
@@ -230,11 +241,11 @@ bool build_command(std::string& cmd, std::string& shown)
     cmd += quoted_option("dsn", dsn);
     shown = cmd;
     if (const std::string user = text_of(ID_USER); !user.empty()) {
-        cmd += "user(" + user + ") ";
-        shown += "user(" + user + ") ";
+        cmd += plain_option("user", user);
+        shown += plain_option("user", user);
     }
     if (const std::string password = text_of(ID_PASSWORD); !password.empty()) {
-        cmd += "password(" + password + ") ";
+        cmd += plain_option("password", password);
         shown += "password(" + std::string(password.size(), '*') + ") ";
     }
     std::string tail;

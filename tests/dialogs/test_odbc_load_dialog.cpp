@@ -317,7 +317,9 @@ TEST_F(OdbcLoadDialog, APasswordReachesNoWindowOrLog)
     });
     d.step([&] {
         type_into(dlg, 1223, "u");
-        type_into(dlg, 1224, "s3cret");
+        // A password the option parser would misread unless it is quoted: no
+        // part of it may appear in an error message either.
+        type_into(dlg, 1224, "s3c)r,et");
         ASSERT_TRUE(pal_user_clickid(dlg, 1227));
         ASSERT_TRUE(pal_user_tabselect(pal_getdlgitem(dlg, 1201), 0));
         d.keep_box();
@@ -341,24 +343,25 @@ TEST_F(OdbcLoadDialog, APasswordReachesNoWindowOrLog)
     });
     d.step([&] {
         EXPECT_EQ(d.dialog(), 0u);
-        EXPECT_TRUE(d.results_contain(". odbc load b , table(\"t\") dsn(\"d\") user(u) password(******) lowercase"))
+        EXPECT_TRUE(d.results_contain(". odbc load b , table(\"t\") dsn(\"d\") user(u) password(********) lowercase"))
             << d.results_text();
         EXPECT_EQ(ds_nvar(), 1);
         EXPECT_EQ(ds_nobs(), 2);
-        EXPECT_EQ(pal_getwindowtext(cmdw_edit()).find("s3cret"), std::string::npos);
+        EXPECT_EQ(pal_getwindowtext(cmdw_edit()).find("s3c"), std::string::npos);
         for (int i = 0; i < 20; ++i) {
             char entry[300] = {};
             revw_histget(i, entry, sizeof entry);
-            EXPECT_EQ(std::string(entry).find("s3cret"), std::string::npos) << entry;
+            EXPECT_EQ(std::string(entry).find("s3c"), std::string::npos) << entry;
         }
         d.submit("cmdlog close");
         d.submit("log close");
     });
     d.step([&] {
         const std::string log = ztest::slurp_file("session.log"), cmds = ztest::slurp_file("commands.txt");
-        EXPECT_NE(log.find("password(******)"), std::string::npos) << log;
-        EXPECT_NE(cmds.find("password(******)"), std::string::npos) << cmds;
-        EXPECT_EQ((log + cmds + d.results_text()).find("s3cret"), std::string::npos);
+        EXPECT_NE(log.find("password(********)"), std::string::npos) << log;
+        EXPECT_NE(cmds.find("password(********)"), std::string::npos) << cmds;
+        for (const char* part : {"s3c", "r,et"})
+            EXPECT_EQ((log + cmds + d.results_text()).find(part), std::string::npos) << part;
         d.submit("exit, clear");
     });
     EXPECT_EQ(d.run(), 0);
