@@ -121,6 +121,11 @@ bool err_hasmsg(int code) {
     return find_entry(code) != nullptr;
 }
 
+const char* err_msgtext(int code) {
+    const rc_entry* e = find_entry(code);
+    return e && e->text ? e->text : "";
+}
+
 int err_remap(int code) {
     const rc_entry* e = find_entry(code);
     return e ? e->ret : code;

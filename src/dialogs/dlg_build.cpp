@@ -377,6 +377,7 @@ void zanto_install_dialogs()
     settings_hooks.dialogs_open = [] { return dlgtab_count() > 0; };
     menu_hooks.dlg_invoke = dlg_invoke;
     menu_hooks.dlg_invokeerror = dlg_invokeerror;
+    menu_hooks.dlg_builtin = dlg_builtin;
     prog_hooks.discard = dlgtab_destroyall;
     dlgw_install();
 }

@@ -35,6 +35,8 @@ struct console_t {
     char startup[4][80] = {};   // start-up message queue
     std::string batch_logname;
     std::string batch_job;
+    // A pushed line holding a secret, and its text with the secret as stars.
+    std::string secret_line, secret_shown;
 };
 console_t con;
 
@@ -119,6 +121,15 @@ int con_readkey()
         default: return b;
         }
     }
+}
+
+void con_pushsecret(const char* line, const char* shown)
+{
+    con.secret_line = line ? line : "";
+    con.secret_shown = shown ? shown : "";
+    con_pushkey(255);
+    con_pushstr(con.secret_line.c_str());
+    con_pushkey(13);
 }
 
 // ---- The prompt and one raw line ---------------------------------------------------------
@@ -207,6 +218,19 @@ int con_getline(std::size_t capacity, bool from_file)
         if (b == 10) {
             if (con.len > 0 && !con.pushed)
                 revw_histadd(con.line);
+            if (con.pushed && !con.secret_line.empty() && con.secret_line == con.line) {
+                // A line with a secret is echoed and recorded as shown.
+                const std::string shown = con.secret_shown;
+                con.secret_line.clear();
+                con.secret_shown.clear();
+                const unsigned char cls = out_class;
+                out_class = OUT_COMMAND;
+                out_text(shown);
+                out_nl();
+                out_class = cls;
+                log_cmdlogwrite(shown.c_str());
+                return static_cast<int>(con.len);
+            }
             if (con.pushed) {
                 // A menu item's command is not echoed, but its output
                 // begins on a line of its own, after the prompt's.

@@ -158,10 +158,16 @@ json web_control(pal_hwnd h, pal_point origin) {
         const long n = static_cast<long>(pal_sendmessage(h, LVM_GETITEMCOUNT));
         long sel = -1;
         for (long i = 0; i < n && i < 100000; ++i) {
-            pal_lvitem it;
-            it.subitem = 0;
-            pal_sendmessage(h, LVM_GETITEMTEXT, static_cast<pal_wparam>(i), reinterpret_cast<pal_lparam>(&it));
-            rows.push_back(it.text);
+            // A row of a report view: the texts of its columns, blanks between.
+            std::string row;
+            for (int c = 0; c < 16; ++c) {
+                pal_lvitem it;
+                it.subitem = c;
+                pal_sendmessage(h, LVM_GETITEMTEXT, static_cast<pal_wparam>(i), reinterpret_cast<pal_lparam>(&it));
+                if (it.text.empty()) continue;
+                row += (row.empty() ? "" : "  ") + it.text;
+            }
+            rows.push_back(row);
             if (sel < 0 && (pal_sendmessage(h, LVM_GETITEMSTATE, static_cast<pal_wparam>(i), LVIS_SELECTED) & LVIS_SELECTED))
                 sel = i;
         }

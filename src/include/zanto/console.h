@@ -46,6 +46,11 @@ int  con_getline(std::size_t capacity, bool from_file);
 void con_prompt();
 int  con_hashline(const char* text, bool from_file, bool keep_unrecognised);
 int  con_readkey();
+// Submits a line that holds a secret (a dialog's password) behind the marker
+// byte 255: it runs without entering the history, and the line reader
+// echoes and records `shown` (the secret as stars) in its place, so that
+// the secret reaches no window, log or command log.
+void con_pushsecret(const char* line, const char* shown);
 // True once the terminal (standard input) has no more input: the console's
 // equivalent of closing the window.
 bool con_input_ended();

@@ -164,6 +164,12 @@ dlg_brush dlg_tabbrush(pal_hwnd dialog, pal_hwnd control, dlg_brush brush);
 int dlg_invoke(const char* name);
 // The box "Unable to invoke %s dialog" for a code dlg_invoke has not reported.
 void dlg_invokeerror(int rc, const char* name);
+// Opens a built-in dialog by its command word (about_dlg, do_dlg, search_dlg,
+// log_dlg, save_dlg, use_dlg: the main window's menu command; odbcload_dlg,
+// labeldefine_dlg: the modal ODBC load dialog and value-label editor).  0,
+// the modal dialog's non-zero result after its message, or 1 when the word
+// is none of the eight.
+int dlg_builtin(const char* word);
 // Shows the dialog object of that instance name, creating its window when it
 // has none and keeping a backup copy ("_dlg__N", named in `CLSBCK`).  111
 // when there is no such object.

@@ -84,6 +84,9 @@ struct menu_hooks_t {
     // error code, which the second entry reports.
     int (*dlg_invoke)(const char* name) = nullptr;
     void (*dlg_invokeerror)(int rc, const char* name) = nullptr;
+    // A built-in dialog by its command word (about_dlg ... labeldefine_dlg):
+    // 0 or the dialog's reported code, 1 when the name is none of them.
+    int (*dlg_builtin)(const char* word) = nullptr;
 };
 extern menu_hooks_t menu_hooks;
 

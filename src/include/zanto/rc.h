@@ -87,6 +87,9 @@ int err_msgctx(const char* context, int code, bool colon);
 int err_remap(int code);
 // True when the code has a standard message of its own.
 bool err_hasmsg(int code);
+// The one-line standard message of a code ("" when it has none), for a
+// message box that reports the code without printing it.
+const char* err_msgtext(int code);
 
 // Catalogues.  err_fragment copies fragment n (min(n, 72)) into buf (at least
 // 80 bytes); err_text copies phrase n (0 to 104) into buf (buf at least 80

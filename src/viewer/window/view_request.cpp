@@ -122,6 +122,9 @@ std::string take_marker(std::string& text)
 
 void open_named_dialog(const std::string& name)
 {
+    // A built-in dialog first; any other name is a dialog file.
+    if (menu_hooks.dlg_builtin && menu_hooks.dlg_builtin(name.c_str()) != 1)
+        return;
     if (!menu_hooks.dlg_invoke)
         return;
     const int rc = menu_hooks.dlg_invoke(name.c_str());
