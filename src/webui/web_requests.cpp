@@ -10,6 +10,7 @@
 #include "zanto/pal_canvas.h"
 #include "zanto/pal_controls.h"
 #include "zanto/pal_dialogs.h"
+#include "web_filedlg.h"
 #include "ws_protocol.h"
 
 namespace {
@@ -33,11 +34,13 @@ public:
         case pal_reqkind::font:
             return;   // shown on the page, answered from it
         default:
-            // The file, print and folder dialogs are not drawn on the page:
-            // each takes its default (Cancel), as without a view.
-            pal_answer(req.id, 0);
+            // The file, print and folder dialogs list the server's folders
+            // on the page; anything else takes its default, as without a view.
+            if (web_filedlg_kind(req)) web_filedlg_opened(req);
+            else pal_answer(req.id, 0);
         }
     }
+    void request_closed(const pal_request& req) override { web_filedlg_closed(req); }
     // Only web addresses: the page opens them in a new tab without opener or referrer.
     bool open_url(const std::string& url) override {
         if (!web_address(url)) return false;
@@ -94,7 +97,9 @@ json request_json(const pal_request& r) {
             j["fixed"] = (r.font->flags & CF_FIXEDPITCHONLY) != 0;
         }
         break;
-    default: break;
+    default:
+        if (web_filedlg_kind(r)) web_filedlg_json(r, j);
+        break;
     }
     return j;
 }
@@ -247,6 +252,7 @@ bool web_requests_apply(const page_msg& m) {
         }
         return true;
     }
+    case page_kind::filedlg: return web_filedlg_apply(m);
     case page_kind::paste: {
         if (!pal_iswindow(m.w)) return true;
         if (m.cx > 0) {
