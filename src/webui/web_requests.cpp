@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "zanto/frontend.h"
+#include "zanto/interp_state.h"
 #include "zanto/pal_canvas.h"
 #include "zanto/pal_controls.h"
 #include "zanto/pal_dialogs.h"
@@ -129,6 +130,32 @@ bool find_popup(pal_hmenu menu, pal_hmenu sub, pal_hmenu& parent, int& pos, int 
     return false;
 }
 
+// The popups of the bar the page has opened, outermost first, with the
+// state they were initialised in.  A popup opened just before a typed line
+// started shows the prompt's states; when the program becomes busy or modal
+// (or idle again) while it is open, its states are set again, as they would
+// be had it been opened then.
+struct opened_popup {
+    pal_hmenu sub = 0;
+    int pos = 0;
+    bool top = false;
+};
+std::vector<opened_popup> popups;
+bool popups_busy = false;
+int popups_modal = 0;
+
+void init_popups() {
+    const pal_hwnd f = win_state.frame;
+    if (!f || !pal_iswindow(f)) return;
+    for (const opened_popup& p : popups) {
+        if (!pal_ismenu(p.sub)) continue;
+        if (p.top) pal_sendmessage(f, WM_INITMENU, pal_getmenu(f), 0);
+        pal_sendmessage(f, WM_INITMENUPOPUP, p.sub, pal_makelparam(p.pos, 0));
+    }
+    popups_busy = interp_state.busy;
+    popups_modal = win_modalstate;
+}
+
 std::uint64_t clip_serial = ~0ULL;
 
 // The stop box of a paste too large to carry.  Shown from a timer, in the
@@ -168,6 +195,7 @@ json web_menuitems(pal_hmenu menu) {
 }
 
 std::string web_menubar_message() {
+    if (!popups.empty() && (interp_state.busy != popups_busy || win_modalstate != popups_modal)) init_popups();
     const pal_hwnd f = win_state.frame;
     const pal_hmenu bar = f && pal_iswindow(f) ? pal_getmenu(f) : 0;
     return json{{"t", "menubar"}, {"w", f}, {"items", web_menuitems(bar)}}.dump(-1, ' ', false,
@@ -245,9 +273,15 @@ bool web_requests_apply(const page_msg& m) {
             int pos = 0;
             const pal_hmenu sub = static_cast<pal_hmenu>(m.id);
             if (!bar || !find_popup(bar, sub, parent, pos)) return false;
+            if (parent == bar) popups.clear();
+            popups.push_back({sub, pos, parent == bar});
+            if (popups.size() > 16) popups.erase(popups.begin());
             if (parent == bar) pal_sendmessage(f, WM_INITMENU, bar, 0);
             pal_sendmessage(f, WM_INITMENUPOPUP, sub, pal_makelparam(pos, 0));
+            popups_busy = interp_state.busy;
+            popups_modal = win_modalstate;
         } else {
+            popups.clear();
             pal_user_menu(f, static_cast<int>(m.id));
         }
         return true;

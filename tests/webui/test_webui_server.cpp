@@ -103,6 +103,7 @@ struct page {
     std::vector<std::string> texts;   // every text message, in order
     std::uint64_t seq = 0;
     json more;                        // the last --more-- state
+    json menubar;                     // the last menu bar
     long top = 0;                     // the Results pane's top line
 
     ~page() {
@@ -126,6 +127,8 @@ struct page {
             top = m["top"];
         } else if (t == "more") {
             more = m;
+        } else if (t == "menubar") {
+            menubar = m;
         } else if (t == "edit") {
             if (m["seq"].get<std::uint64_t>() >= seq) edit_text = m["text"];
         }
@@ -645,6 +648,62 @@ TEST_F(WebServer, DataEditorGridCellBoxAndThumb) {
     // Sort, a button of the editor, echoes.
     p->send({{"t", "ctl"}, {"w", control("button", 2)["h"]}, {"a", "click"}});
     EXPECT_TRUE(p->wait([&] { return p->has_row("- sort x"); }, 120000));   // a stable sort of a million
+    EXPECT_TRUE(alive());
+}
+
+TEST_F(WebServer, MenuOpenedJustBeforeALineStartsTakesTheBusyStates) {
+    auto p = open_page();
+    ASSERT_TRUE(p->wait([&] { return p->menubar.is_object(); }));
+    const auto file_items = [&] { return p->menubar["items"][0]["items"]; };
+    const json sub = p->menubar["items"][0]["sub"];
+    // The line and the File menu's opening in one burst: the menu opens
+    // before the line starts.
+    const std::string line = "sleep 3000";
+    send_all(p->fd, client_frame(WS_TEXT, json{{"t", "edit"}, {"w", p->edit}, {"text", line}, {"s0", line.size()},
+                                               {"s1", line.size()}, {"seq", ++p->seq}}.dump()) +
+                        client_frame(WS_TEXT, json{{"t", "key"}, {"w", p->edit}, {"vk", 13}, {"shift", false},
+                                                   {"ctrl", false}, {"seq", ++p->seq}}.dump()) +
+                        client_frame(WS_TEXT, json{{"t", "menu"}, {"w", p->menubar["w"]}, {"a", "open"}, {"id", sub}}.dump()));
+    // While the sleep runs the Log submenu (item 7) is grey and Open is not;
+    // after it, Log is usable again.
+    EXPECT_TRUE(p->wait([&] { return p->has_row(". sleep 3000") && file_items()[7]["grey"] == true; }))
+        << file_items().dump();
+    EXPECT_EQ(file_items()[0]["grey"], false);
+    p->type_line("display \"after\"");
+    EXPECT_TRUE(p->wait([&] { return p->has_row("after") && file_items()[7]["grey"] == false; }, 15000))
+        << file_items().dump();
+}
+
+TEST_F(WebServer, DataEditorHorizontalScrollBar) {
+    auto p = open_page();
+    p->type_line("set obs 3");
+    p->type_line("forvalues i = 1/40 {");
+    p->type_line("generate v`i' = `i'");
+    p->type_line("}");
+    p->type_line("edit");
+    json ed;
+    const auto editor = [&](const std::function<bool(const json&)>& pred) {
+        return p->wait([&] {
+            for (auto it = p->texts.rbegin(); it != p->texts.rend(); ++it)
+                if (it->find(R"("t":"dedit")") != std::string::npos) {
+                    ed = json::parse(*it);
+                    return ed["w"] != 0 && pred(ed);
+                }
+            return false;
+        }, 30000);
+    };
+    ASSERT_TRUE(editor([](const json& m) { return m["hs"][0] == 1 && m["hs"][1] == 40; })) << ed.dump();
+    const json grid = ed["grid"];
+    // The thumb dropped at column 30, then a page to the left, as the page's bar sends them.
+    p->send({{"t", "scroll"}, {"w", grid}, {"code", 4}, {"pos", 30}, {"h", true}});
+    EXPECT_TRUE(editor([](const json& m) { return m["hs"][0] == 30; })) << ed["hs"].dump();
+    // The label strip and the headings follow: v30 is the first column heading.
+    bool heading = false;
+    for (const json& op : ed["ops"])
+        if (op[0] == "t" && op[3] == "v30") heading = true;
+    EXPECT_TRUE(heading);
+    p->send({{"t", "scroll"}, {"w", grid}, {"code", 2}, {"pos", 0}, {"h", true}});
+    EXPECT_TRUE(editor([](const json& m) { return m["hs"][0] < 30; })) << ed["hs"].dump();
     EXPECT_TRUE(alive());
 }
 
