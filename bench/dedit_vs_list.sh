@@ -26,11 +26,11 @@ forvalues j = 1/20 {
 }
 save big.dta
 DO
-"$zanto" -q -b do make.do
+"$zanto" -q -b do make.do >/dev/null
 printf 'set memory 400m\nuse big.dta\n' > use.do
 printf 'set memory 400m\nuse big.dta\nlist in 1/20000\n' > list.do
-t0=$(now); "$zanto" -q -b do use.do; t1=$(now)
-"$zanto" -q -b do list.do; t2=$(now)
+t0=$(now); "$zanto" -q -b do use.do >/dev/null; t1=$(now)
+"$zanto" -q -b do list.do >/dev/null; t2=$(now)
 list=$(echo "($t2 - $t1) - ($t1 - $t0)" | bc -l)
 printf 'list (batch): 20,000 rows in %.3f s (use alone %.3f s)\n' "$list" "$(echo "$t1 - $t0" | bc -l)"
 
