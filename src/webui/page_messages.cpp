@@ -154,6 +154,7 @@ bool page_decode(std::string_view bytes, page_msg& out, std::string& why) {
         if (j.contains("text")) out.text = r.str("text", 4096);
         out.pos = r.optnum("filter", 1, 64);
         out.code = r.flag("confirm") ? 1 : 0;
+        out.selection = r.flag("selection");
     } else if (t == "tool") {
         out.kind = page_kind::tool;
         out.id = r.num("id", 1, 0xffff);

@@ -25,7 +25,7 @@ enum class page_kind {
     menu,     // a menu: action open (id the popup's handle) or choose (id the command)
     answer,   // an open request answered: id, code (the button or command), pos (a colour), text
     paste,    // text pasted into window w: text, or over (its size, when too large to send)
-    filedlg,  // a file dialog (w the request's id): action, text (a folder or name), pos (a filter), code 1 (replace confirmed)
+    filedlg,  // a file dialog (w the request's id): action, text (a folder or name), pos (a filter), code 1 (replace confirmed), selection
 };
 enum ctl_action { ctl_click, ctl_dblclick, ctl_select, ctl_dblselect, ctl_updown, ctl_focus };
 enum pmouse_action { pm_down, pm_up, pm_dblclick, pm_move, pm_leave, pm_mdown, pm_mup, pm_rdown, pm_rup };
@@ -44,6 +44,7 @@ struct page_msg {
     long cw = 0, chh = 0;             // the cell of screen
     long id = 0;                      // tool: the button's command
     int action = 0;                   // mouse: 0 down, 1 move, 2 up
+    bool selection = false;           // filedlg: print the selection only
 };
 // True with out filled; false with why set.
 bool page_decode(std::string_view bytes, page_msg& out, std::string& why);

@@ -195,6 +195,7 @@ void web_filedlg_json(const pal_request& req, json& j) {
     if (req.print) {
         const pal_printer* p = pal_defaultprinter();
         j["printer"] = !req.print->printer.empty() ? req.print->printer : p ? p->name : std::string();
+        j["canselect"] = (req.print->flags & PD_NOSELECTION) == 0;
     }
 }
 
@@ -275,6 +276,7 @@ bool web_filedlg_apply(const page_msg& m) {
         r->file->filterindex = st.filter;
     } else if (r->print) {
         r->print->file = path;
+        r->print->selection = m.selection && !(r->print->flags & PD_NOSELECTION);
         if (r->print->printer.empty())
             if (const pal_printer* p = pal_defaultprinter()) r->print->printer = p->name;
     }

@@ -707,4 +707,59 @@ TEST_F(WebServer, DataEditorHorizontalScrollBar) {
     EXPECT_TRUE(alive());
 }
 
+TEST_F(WebServer, PrintDialogListsFoldersAndPrintsIntoTheChosenFile) {
+    auto p = open_page();
+    ASSERT_TRUE(p->wait([&] { return p->menubar.is_object(); }));
+    fs::create_directories(dir / "out");
+    p->type_line("display \"printed line\"");
+    ASSERT_TRUE(p->wait([&] { return p->has_row("printed line"); }));
+    // Print Results...: the print dialog on the page, with the folders of the program's directory.
+    p->send({{"t", "menu"}, {"w", p->menubar["w"]}, {"a", "choose"}, {"id", 149}});
+    json req;
+    const auto dialog = [&](const std::function<bool(const json&)>& pred) {
+        return p->wait([&] {
+            for (auto it = p->texts.rbegin(); it != p->texts.rend(); ++it)
+                if (it->find(R"("t":"requests")") != std::string::npos) {
+                    const json m = json::parse(*it);
+                    if (m["list"].empty()) return false;
+                    req = m["list"].back();
+                    return pred(req);
+                }
+            return false;
+        });
+    };
+    ASSERT_TRUE(dialog([](const json& r) { return r["kind"] == "print"; })) << req.dump();
+    EXPECT_EQ(req["dir"], fs::canonical(dir).string());
+    EXPECT_EQ(req["printer"], "Zanto Virtual Printer");
+    bool listed = false;
+    for (const json& e : req["entries"]) listed = listed || (e[0] == "out" && e[1] == true);
+    EXPECT_TRUE(listed) << req["entries"].dump();
+    // Into the folder, then OK with a name: the file is printed there and the dialog is gone.
+    p->send({{"t", "filedlg"}, {"w", req["id"]}, {"a", "folder"}, {"text", "out"}});
+    ASSERT_TRUE(dialog([&](const json& r) { return r["dir"] == (fs::canonical(dir) / "out").string(); }));
+    p->send({{"t", "filedlg"}, {"w", req["id"]}, {"a", "ok"}, {"text", "results.ps"}});
+    // The print settings dialog follows (drawn by the controls renderer): its OK prints.
+    json ok;
+    ASSERT_TRUE(p->wait([&] {
+        for (auto it = p->texts.rbegin(); it != p->texts.rend(); ++it)
+            if (it->find(R"("t":"controls")") != std::string::npos) {
+                const json m = json::parse(*it);
+                for (const json& c : m["list"])
+                    if (c["k"] == "button" && c["id"] == 1) return ok = c, true;
+            }
+        return false;
+    })) << "no dialog with an OK button";
+    p->send({{"t", "ctl"}, {"w", ok["h"]}, {"a", "click"}});
+    EXPECT_TRUE(p->wait([&] { return fs::exists(dir / "out" / "results.ps"); }, 20000));
+    EXPECT_TRUE(p->wait([&] {
+        for (auto it = p->texts.rbegin(); it != p->texts.rend(); ++it)
+            if (it->find(R"("t":"requests")") != std::string::npos) return json::parse(*it)["list"].empty();
+        return false;
+    }));
+    // The page was drawn (as pictures of the text) into a PostScript file.
+    EXPECT_TRUE(p->wait([&] { return read_file(dir / "out" / "results.ps").find("%%EOF") != std::string::npos; }));
+    EXPECT_EQ(read_file(dir / "out" / "results.ps").rfind("%!PS-Adobe-3.0\n", 0), 0u);
+    EXPECT_TRUE(alive());
+}
+
 }  // namespace

@@ -34,6 +34,12 @@ export function fileDialog(r) {
   const filter = el('select', 'fdfilter');
   filterRow.append(el('span', 'fdlabel', 'Files of type:'), filter);
   const printer = el('div', 'fdrow fdprinter');
+  const printerName = el('span', 'fdprintername');
+  const selRow = el('label', 'fdselection');
+  const sel = el('input');
+  sel.type = 'checkbox';
+  selRow.append(sel, ' Selection only');
+  printer.append(printerName, selRow);
   const buttons = el('div', 'buttons');
   const ok = el('button', 'boxbutton def fdok', OK_LABEL[r.kind] || 'OK');
   const cancel = el('button', 'boxbutton fdcancel', 'Cancel');
@@ -47,7 +53,8 @@ export function fileDialog(r) {
 
   let state = r;
   let lastName = null;
-  const accept = (confirm) => post(state.id, 'ok', { text: r.kind === 'folder' ? '' : name.value, confirm });
+  const accept = (confirm) => post(state.id, 'ok', { text: r.kind === 'folder' ? '' : name.value, confirm,
+    selection: r.kind === 'print' && sel.checked });
   up.addEventListener('click', () => post(state.id, 'folder', { text: '..' }));
   ok.addEventListener('click', () => accept(false));
   cancel.addEventListener('click', () => post(state.id, 'cancel'));
@@ -64,7 +71,8 @@ export function fileDialog(r) {
     caption.textContent = s.title || '';
     folder.textContent = s.dir;
     up.disabled = s.dir === '/';
-    printer.textContent = s.printer !== undefined ? `Printer: ${s.printer}` : '';
+    printerName.textContent = s.printer !== undefined ? `Printer: ${s.printer}` : '';
+    selRow.classList.toggle('hidden', !s.canselect);
     list.replaceChildren();
     for (const [n, isDir] of s.entries) {
       const row = el('div', isDir ? 'fdentry dir' : 'fdentry', isDir && n !== '..' ? `${n}/` : n);
