@@ -36,22 +36,21 @@ pal_openfilename file_dialog(filter_list filters, const char* initial, const cha
     return ofn;
 }
 
-// Types the text and a carriage return.
-void type_line(const std::string& line) {
-    con_pushstr(line.c_str());
-    con_pushkey(13);
-}
-
 // Runs an open-style dialog and types prefix, the quoted name and a carriage return.
 bool open_and_type(pal_openfilename ofn, const char* prefix, const char* suffix = "") {
     if (!win_filedialog(ofn, false)) return false;
     std::string q;
     if (!win_quotename(ofn.file, q)) return false;
-    type_line(prefix + q + suffix);
+    win_typecommand(prefix + q + suffix);
     return true;
 }
 
 }  // namespace
+
+void win_typecommand(const std::string& line) {
+    con_pushstr(line.c_str());
+    con_pushkey(13);
+}
 
 // ---- The chosen name as it is typed ---------------------------------------------------------------
 
@@ -129,7 +128,7 @@ bool win_saveas() {
         plat_close(fd);
         fio_erase(ofn.file.c_str());
     }
-    type_line(cmd);
+    win_typecommand(cmd);
     return true;
 }
 
@@ -143,7 +142,7 @@ void win_savedata() {
     if (win_msgbox(3, "Overwrite existing file?", fn) != 0) return;
     std::string q;
     if (!win_quotename(fn, q)) return;
-    type_line("save " + q + ", replace");
+    win_typecommand("save " + q + ", replace");
 }
 
 void win_installfiledialogs() {

@@ -25,11 +25,6 @@ constexpr int RADIO_1103 = 1103, RADIO_1104 = 1104, RADIO_1105 = 1105, RADIO_110
 constexpr int TR_INPUT = 1001, TR_OUTPUT = 1002, TR_WIDTH = 1003, TR_BROWSEOUT = 86, TR_BROWSEIN = 87;
 constexpr int TR_MINWIDTH = 40, TR_MAXWIDTH = 255;
 
-void type_line(const std::string& line) {
-    con_pushstr(line.c_str());
-    con_pushkey(13);
-}
-
 void view_file(const char* path) {
     if (menu_hooks.viewfile) menu_hooks.viewfile(path);
 }
@@ -139,7 +134,7 @@ bool translate_confirmed(pal_hwnd dlg) {
     std::string qin, qout;
     if (!win_quotename(in, qin) || !win_quotename(out, qout)) return false;
     win_translatewidth = width;
-    type_line("translate " + qin + " " + qout + ", replace linesize(" + std::to_string(width) +
+    win_typecommand("translate " + qin + " " + qout + ", replace linesize(" + std::to_string(width) +
               ") translator(qtx2log)");
     return true;
 }
@@ -246,7 +241,7 @@ void win_logbegin() {
     if (!type.empty()) options += options.empty() ? "," + type : type;
     std::string q;
     if (!win_quotename(name, q)) return;
-    type_line("log using " + q + options);
+    win_typecommand("log using " + q + options);
 }
 
 int win_logupdlg() {

@@ -49,11 +49,6 @@ bool live_graph() {
 
 void stop(const char* text, const std::string& name) { win_msgbox(0, text, name.c_str()); }
 
-void type_line(const std::string& line) {
-    con_pushstr(line.c_str());
-    con_pushkey(13);
-}
-
 // The file created for a picture: its descriptor, or -1 after the box that
 // says why it could not be.
 int create_picture(const std::string& name) {
@@ -147,10 +142,10 @@ void win_savegraph() {
     std::string q;
     if (!win_quotename(name, q)) return;
     switch (f.kind) {
-    case form::live: type_line("graph save " + q + ", replace"); return;
-    case form::ps: type_line("graph export " + q + ", as(ps) replace"); return;
-    case form::epspreview: type_line("graph export " + q + ", as(eps) preview(on) replace"); return;
-    case form::eps: type_line("graph export " + q + ", as(eps) preview(off) replace"); return;
+    case form::live: win_typecommand("graph save " + q + ", replace"); return;
+    case form::ps: win_typecommand("graph export " + q + ", as(ps) replace"); return;
+    case form::epspreview: win_typecommand("graph export " + q + ", as(eps) preview(on) replace"); return;
+    case form::eps: win_typecommand("graph export " + q + ", as(eps) preview(off) replace"); return;
     default: break;
     }
     switch (f.kind) {

@@ -226,6 +226,8 @@ void win_shutdown();
 // it holds a double quote; false after a stop box when it holds a control
 // character (it would end or edit the command line).
 bool win_quotename(const std::string& name, std::string& quoted);
+// Types a command line and a carriage return into the keyboard queue.
+void win_typecommand(const std::string& line);
 bool win_filename();     // 130: " name " at the Command window's caret
 bool win_opendata();     // 160: use "name", clear (asking first when the data changed)
 bool win_opengraph();    // 48: graph use "name"
