@@ -59,8 +59,8 @@ class FramePage(webui_page.Page):
 
 def main():
     urlfile, work = sys.argv[1:3]
-    graphs = int(sys.argv[3]) if len(sys.argv) > 3 else 100
-    exports = int(sys.argv[4]) if len(sys.argv) > 4 else 100
+    graphs = int(sys.argv[3]) if len(sys.argv) > 3 else 2000
+    exports = int(sys.argv[4]) if len(sys.argv) > 4 else 200
     with open(os.path.join(work, "one.do"), "w") as f:
         f.write(GRAPH + 'display "drawn"\n')
     with open(os.path.join(work, "loop.do"), "w") as f:

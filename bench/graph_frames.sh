@@ -3,7 +3,7 @@
 # (see bench/graph_frames.py): an 800 x 600 graph redrawn in a loop while
 # the page counts its frames, then the same picture exported to /dev/shm in
 # a loop.  Target: the page keeps up with 10 frames a second.
-#   bench/graph_frames.sh [path/to/zanto] [graphs] [exports]   (default: build/zanto 100 100)
+#   bench/graph_frames.sh [path/to/zanto] [graphs] [exports]   (default: build/zanto 2000 200)
 set -eu
 here=$(cd "$(dirname "$0")/.." && pwd)
 zanto=${1:-$here/build/zanto}
@@ -15,6 +15,6 @@ cd "$work"
 ZANTO_CONFIG_DIR="$work/cfg" ZANTOTMP="$work" "$zanto" -q --web --port 0 --url-file "$work/url" \
     >"$work/web.out" 2>&1 &
 pid=$!
-python3 "$here/bench/graph_frames.py" "$work/url" "$work" "${2:-100}" "${3:-100}"
+python3 "$here/bench/graph_frames.py" "$work/url" "$work" "${2:-2000}" "${3:-200}"
 wait "$pid" || true
 pid=
