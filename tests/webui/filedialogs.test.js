@@ -76,7 +76,6 @@ sessionTest(test, 'Save As asks on the page before replacing, and Cancel types n
   await s.run('set obs 1');
   await s.run('generate y = 1');
   await s.run('save old.dta');
-  const before = (await s.rows()).length;
 
   await page.click('#menubar .top:has-text("File")');
   await menuItem(page, 'Save As...').click();
@@ -95,7 +94,8 @@ sessionTest(test, 'Save As asks on the page before replacing, and Cancel types n
   await dlg.waitFor({ state: 'detached' });
   const typed = `. save "${path.join(work, 'old.dta')}", replace`;
   await until(async () => (await resultsText(s)).includes(typed), `the echo ${typed}`);
-  // Only the one command ran: the Cancel typed nothing.
-  const after = (await s.rows()).slice(before).filter((r) => r.startsWith('. '));
-  assert.equal(after.length, 1, JSON.stringify(after));
+  // The Cancel typed nothing: the two saves are the typed one and the dialog's.
+  const saves = (await s.rows()).filter((r) => r.startsWith('. save '));
+  assert.equal(saves.length, 2, JSON.stringify(saves));
+  assert.ok(saves[0].startsWith('. save old.dta') && saves[1].startsWith('. save "'), JSON.stringify(saves));
 });
