@@ -85,6 +85,9 @@ class Page:
             for i, r in enumerate(m["rows"]):
                 self.rows[m["from"] + i] = r
 
+    def binary(self, payload):
+        """A binary message (a graph frame); the benches that count them override it."""
+
     def pump(self, timeout):
         """Reads and applies what arrives within timeout seconds."""
         r, _, _ = select.select([self.sock], [], [], timeout)
@@ -116,6 +119,8 @@ class Page:
             if op == 1:
                 self.messages += 1
                 self.apply(json.loads(payload))
+            elif op == 2:
+                self.binary(payload)
             elif op == 8:
                 raise SystemExit("page: the connection closed")
 
@@ -137,9 +142,9 @@ def cputime(pid):
     return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
 
 
-def main():
-    urlfile, pid, command, lastrow = sys.argv[1:5]
-    idle = float(sys.argv[5]) if len(sys.argv) > 5 else 10.0
+def connect(urlfile, cls=None):
+    """Waits for the address file, logs in and returns a connected page
+    (of class cls, Page by default) with the Command line and Results pane known."""
     for _ in range(400):
         if os.path.exists(urlfile) and open(urlfile).read().endswith("\n"):
             break
@@ -150,11 +155,18 @@ def main():
     host = f"127.0.0.1:{port}"
     answer = http(port, f"GET /?t={token} HTTP/1.1\r\nHost: {host}\r\n\r\n")
     cookie = re.search(r"zanto_session=([0-9a-f]+)", answer).group(1)
-    page = Page(port, cookie)
+    page = (cls or Page)(port, cookie)
     page.send({"t": "screen", "w": 1024, "h": 768, "cw": 8, "ch": 16})
     until = time.monotonic() + 10
     while not (page.edit and page.pane) and time.monotonic() < until:
         page.pump(0.05)
+    return page
+
+
+def main():
+    urlfile, pid, command, lastrow = sys.argv[1:5]
+    idle = float(sys.argv[5]) if len(sys.argv) > 5 else 10.0
+    page = connect(urlfile)
     # Settle, then type the command and wait for the row.
     page.pump(0.3)
     page.messages = page.bytes = 0

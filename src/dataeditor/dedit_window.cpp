@@ -728,6 +728,17 @@ pal_lresult frame_proc(pal_hwnd h, unsigned msg, pal_wparam wp, pal_lparam lp)
     }
     case WM_COPY: copy(); return 0;
     case WM_PASTE: paste(); return 0;
+    case WM_INITMENUPOPUP:
+        // The main window's Edit menu, forwarded by the frame while the
+        // editor is the top window: Copy and Paste from the editor's state.
+        if (pal_hmenu(wp) == wmenu_state.edit && wmenu_state.edit) {
+            const bool noblock = dedit_sel.mode == 0;
+            auto state = [](bool on) { return MF_BYCOMMAND | (on ? MF_ENABLED : MF_GRAYED); };
+            pal_enablemenuitem(wmenu_state.edit, CMD_COPY, state(!noblock || box_has_text()));
+            pal_enablemenuitem(wmenu_state.edit, CMD_PASTE, state(s.edit_mode && noblock && clipboard_has_text()));
+            return 0;
+        }
+        return pal_defwindowproc(h, msg, wp, lp);
     case WM_KEYUP:
         if (wp == VK_SHIFT) s.shift_down = false;
         if (wp == VK_CONTROL) s.ctrl_down = false;

@@ -18,6 +18,7 @@ void zanto_install_frontend()
     prog_hooks.input_ended = con_input_ended;
     prog_hooks.histadd = revw_histadd;
     win_installmenus();
+    win_installfiledialogs();
     // What the text windows ask of the front end.  The toolbar's More
     // button (view_hooks.morebutton) is filled with the menus' hooks.
     view_hooks.morewaiting = con_morewaiting;

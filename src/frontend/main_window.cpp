@@ -302,33 +302,6 @@ void win_exitfree() {
     if (win_hooks.textwin_freefonts) win_hooks.textwin_freefonts();
 }
 
-// ---- The save-as dialog of the data -------------------------------------------------------------------
-
-bool win_saveas() {
-    pal_openfilename ofn;
-    ofn.owner = win_state.desk;
-    ofn.filters = {{"Zanto Data (*.dta)", "*.dta"}, {"Zanto 7 Data (*.dta)", "*.dta"}, {"All Files (*.*)", "*.*"}};
-    ofn.file = "*.dta";
-    ofn.defext = "dta";
-    ofn.title = "Save Zanto Data File";
-    ofn.flags = OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT;
-    if (!win_filedialog(ofn, true)) return false;
-    std::string cmd = ofn.filterindex == 2 ? "saveold" : "save";
-    cmd += " \"" + ofn.file + "\"";
-    // An existing file is replaced (the dialog asked already); a new one is
-    // made for the test and removed again.
-    const int fd = plat_open(ofn.file.c_str(), PLAT_RDWR | PLAT_CREATE | PLAT_EXCL);
-    if (fd < 0) {
-        if (plat_exists(ofn.file.c_str())) cmd += ", replace";
-    } else {
-        plat_close(fd);
-        fio_erase(ofn.file.c_str());
-    }
-    con_pushstr(cmd.c_str());
-    con_pushkey(13);
-    return true;
-}
-
 void win_setstatus(const char* text) {
     if (win_state.statusbar && pal_iswindow(win_state.statusbar))
         pal_sendmessage(win_state.statusbar, SB_SETTEXT, SB_SIMPLEID, reinterpret_cast<pal_lparam>(text ? text : ""));

@@ -31,6 +31,7 @@ void zanto_install_graphwin()
         win_hooks.register_classes = register_classes;
     }
     menu_hooks.graph_show = grwin_showgraph;
+    menu_hooks.savegraph = win_savegraph;
     menu_hooks.graph_drawn = [](pal_hwnd hwnd) {
         const grwin_graph* g = grwin_current;
         return g && g->window == hwnd && g->complete != 0;

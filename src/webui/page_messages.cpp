@@ -111,6 +111,7 @@ bool page_decode(std::string_view bytes, page_msg& out, std::string& why) {
     } else if (t == "scroll") {
         out.kind = page_kind::scroll;
         out.code = r.num("code", 0, 8), out.pos = r.num("pos", 0, 0xffff);
+        out.action = r.flag("h") ? 1 : 0;   // the horizontal bar
     } else if (t == "syscmd") {
         out.kind = page_kind::syscmd;
         // Only the caption's buttons: minimise, maximise, restore.
@@ -145,6 +146,15 @@ bool page_decode(std::string_view bytes, page_msg& out, std::string& why) {
         out.kind = page_kind::paste;
         if (j.contains("over")) out.cx = r.num("over", 1, 1L << 40);
         else out.text = r.str("text", WS_MESSAGECAP);
+    } else if (t == "filedlg") {
+        // w is the request's id.
+        out.kind = page_kind::filedlg;
+        static const char* const acts[] = {"folder", "filter", "ok", "cancel"};
+        if (!pick(r, "a", acts, 4, out.action)) return false;
+        if (j.contains("text")) out.text = r.str("text", 4096);
+        out.pos = r.optnum("filter", 1, 64);
+        out.code = r.flag("confirm") ? 1 : 0;
+        out.selection = r.flag("selection");
     } else if (t == "tool") {
         out.kind = page_kind::tool;
         out.id = r.num("id", 1, 0xffff);

@@ -17,7 +17,7 @@ enum class page_kind {
     rect,     // a window dragged: x, y, cx, cy, sizing
     mouse,    // a pane's mouse at (row, col): action down/move/up, shift, left
     wheel,    // a pane's wheel: delta
-    scroll,   // a pane's scroll bar: code, pos
+    scroll,   // a pane's scroll bar: code, pos, action 1 for the horizontal bar
     tool,     // a toolbar button clicked: id (the button's command)
     syscmd,   // a caption button: code (minimise, maximise or restore)
     ctl,      // a control's input: action (ctl_action), pos (an item), delta (up-down)
@@ -25,10 +25,12 @@ enum class page_kind {
     menu,     // a menu: action open (id the popup's handle) or choose (id the command)
     answer,   // an open request answered: id, code (the button or command), pos (a colour), text
     paste,    // text pasted into window w: text, or over (its size, when too large to send)
+    filedlg,  // a file dialog (w the request's id): action, text (a folder or name), pos (a filter), code 1 (replace confirmed), selection
 };
 enum ctl_action { ctl_click, ctl_dblclick, ctl_select, ctl_dblselect, ctl_updown, ctl_focus };
 enum pmouse_action { pm_down, pm_up, pm_dblclick, pm_move, pm_leave, pm_mdown, pm_mup, pm_rdown, pm_rup };
 enum menu_action { menu_open, menu_choose };
+enum filedlg_action { filedlg_folder, filedlg_filter, filedlg_ok, filedlg_cancel };
 struct page_msg {
     page_kind kind = page_kind::key;
     std::uint32_t w = 0;               // the pal window it is for
@@ -42,6 +44,7 @@ struct page_msg {
     long cw = 0, chh = 0;             // the cell of screen
     long id = 0;                      // tool: the button's command
     int action = 0;                   // mouse: 0 down, 1 move, 2 up
+    bool selection = false;           // filedlg: print the selection only
 };
 // True with out filled; false with why set.
 bool page_decode(std::string_view bytes, page_msg& out, std::string& why);

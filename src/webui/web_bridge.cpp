@@ -336,7 +336,8 @@ bool web_bridge_apply(const page_msg& m) {
         }
         return true;
     }
-    if (m.kind == page_kind::answer || m.kind == page_kind::menu || m.kind == page_kind::paste)
+    if (m.kind == page_kind::answer || m.kind == page_kind::menu || m.kind == page_kind::paste ||
+        m.kind == page_kind::filedlg)
         return web_requests_apply(m);
     const pal_hwnd w = m.w;
     if (!pal_iswindow(w)) return true;   // a window closed meanwhile: the input is dropped
@@ -347,7 +348,8 @@ bool web_bridge_apply(const page_msg& m) {
     case page_kind::screen:
     case page_kind::answer:
     case page_kind::menu:
-    case page_kind::paste: break;
+    case page_kind::paste:
+    case page_kind::filedlg: break;
     case page_kind::key:
         if (w == cmdw_edit()) br.seq = std::max(br.seq, m.seq);
         pal_user_key(w, static_cast<unsigned>(m.vk), m.shift, m.ctrl);
@@ -409,7 +411,8 @@ bool web_bridge_apply(const page_msg& m) {
         win_wheel(w, static_cast<int>(m.delta));
         break;
     case page_kind::scroll:
-        pal_postmessage(w, WM_VSCROLL, pal_makewparam(static_cast<unsigned>(m.code), static_cast<unsigned>(m.pos)), 0);
+        pal_postmessage(w, m.action == 1 ? WM_HSCROLL : WM_VSCROLL,
+                        pal_makewparam(static_cast<unsigned>(m.code), static_cast<unsigned>(m.pos)), 0);
         break;
     case page_kind::tool:
         // A grey or hidden button does nothing, as in pal.

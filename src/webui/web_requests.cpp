@@ -7,9 +7,11 @@
 #include <vector>
 
 #include "zanto/frontend.h"
+#include "zanto/interp_state.h"
 #include "zanto/pal_canvas.h"
 #include "zanto/pal_controls.h"
 #include "zanto/pal_dialogs.h"
+#include "web_filedlg.h"
 #include "ws_protocol.h"
 
 namespace {
@@ -33,11 +35,13 @@ public:
         case pal_reqkind::font:
             return;   // shown on the page, answered from it
         default:
-            // The file, print and folder dialogs are not drawn on the page:
-            // each takes its default (Cancel), as without a view.
-            pal_answer(req.id, 0);
+            // The file, print and folder dialogs list the server's folders
+            // on the page; anything else takes its default, as without a view.
+            if (web_filedlg_kind(req)) web_filedlg_opened(req);
+            else pal_answer(req.id, 0);
         }
     }
+    void request_closed(const pal_request& req) override { web_filedlg_closed(req); }
     // Only web addresses: the page opens them in a new tab without opener or referrer.
     bool open_url(const std::string& url) override {
         if (!web_address(url)) return false;
@@ -94,7 +98,9 @@ json request_json(const pal_request& r) {
             j["fixed"] = (r.font->flags & CF_FIXEDPITCHONLY) != 0;
         }
         break;
-    default: break;
+    default:
+        if (web_filedlg_kind(r)) web_filedlg_json(r, j);
+        break;
     }
     return j;
 }
@@ -122,6 +128,32 @@ bool find_popup(pal_hmenu menu, pal_hmenu sub, pal_hmenu& parent, int& pos, int 
         if (find_popup(s, sub, parent, pos, depth + 1)) return true;
     }
     return false;
+}
+
+// The popups of the bar the page has opened, outermost first, with the
+// state they were initialised in.  A popup opened just before a typed line
+// started shows the prompt's states; when the program becomes busy or modal
+// (or idle again) while it is open, its states are set again, as they would
+// be had it been opened then.
+struct opened_popup {
+    pal_hmenu sub = 0;
+    int pos = 0;
+    bool top = false;
+};
+std::vector<opened_popup> popups;
+bool popups_busy = false;
+int popups_modal = 0;
+
+void init_popups() {
+    const pal_hwnd f = win_state.frame;
+    if (!f || !pal_iswindow(f)) return;
+    for (const opened_popup& p : popups) {
+        if (!pal_ismenu(p.sub)) continue;
+        if (p.top) pal_sendmessage(f, WM_INITMENU, pal_getmenu(f), 0);
+        pal_sendmessage(f, WM_INITMENUPOPUP, p.sub, pal_makelparam(p.pos, 0));
+    }
+    popups_busy = interp_state.busy;
+    popups_modal = win_modalstate;
 }
 
 std::uint64_t clip_serial = ~0ULL;
@@ -163,6 +195,7 @@ json web_menuitems(pal_hmenu menu) {
 }
 
 std::string web_menubar_message() {
+    if (!popups.empty() && (interp_state.busy != popups_busy || win_modalstate != popups_modal)) init_popups();
     const pal_hwnd f = win_state.frame;
     const pal_hmenu bar = f && pal_iswindow(f) ? pal_getmenu(f) : 0;
     return json{{"t", "menubar"}, {"w", f}, {"items", web_menuitems(bar)}}.dump(-1, ' ', false,
@@ -240,13 +273,20 @@ bool web_requests_apply(const page_msg& m) {
             int pos = 0;
             const pal_hmenu sub = static_cast<pal_hmenu>(m.id);
             if (!bar || !find_popup(bar, sub, parent, pos)) return false;
+            if (parent == bar) popups.clear();
+            popups.push_back({sub, pos, parent == bar});
+            if (popups.size() > 16) popups.erase(popups.begin());
             if (parent == bar) pal_sendmessage(f, WM_INITMENU, bar, 0);
             pal_sendmessage(f, WM_INITMENUPOPUP, sub, pal_makelparam(pos, 0));
+            popups_busy = interp_state.busy;
+            popups_modal = win_modalstate;
         } else {
+            popups.clear();
             pal_user_menu(f, static_cast<int>(m.id));
         }
         return true;
     }
+    case page_kind::filedlg: return web_filedlg_apply(m);
     case page_kind::paste: {
         if (!pal_iswindow(m.w)) return true;
         if (m.cx > 0) {

@@ -333,10 +333,9 @@ TEST(GraphWindow, ContextMenuAndEditMenu) {
             }
             EXPECT_EQ(pal_getmenuitemid(menu, i), ids[i]);
             EXPECT_EQ(pal_getmenustring(menu, static_cast<unsigned>(ids[i]), MF_BYCOMMAND), texts[i]);
-            // Copy, Print and Graph Preferences are enabled; Save Graph waits
-            // for the frame's Save Graph dialog.
+            // Every item is enabled (Save Graph opens the Save Graph dialog).
             const bool grey = (pal_getmenustate(menu, static_cast<unsigned>(ids[i]), MF_BYCOMMAND) & MF_GRAYED) != 0;
-            EXPECT_EQ(grey, ids[i] == 47) << ids[i];
+            EXPECT_FALSE(grey) << ids[i];
         }
         d.answer(0);
     });

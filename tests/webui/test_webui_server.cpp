@@ -103,6 +103,7 @@ struct page {
     std::vector<std::string> texts;   // every text message, in order
     std::uint64_t seq = 0;
     json more;                        // the last --more-- state
+    json menubar;                     // the last menu bar
     long top = 0;                     // the Results pane's top line
 
     ~page() {
@@ -126,6 +127,8 @@ struct page {
             top = m["top"];
         } else if (t == "more") {
             more = m;
+        } else if (t == "menubar") {
+            menubar = m;
         } else if (t == "edit") {
             if (m["seq"].get<std::uint64_t>() >= seq) edit_text = m["text"];
         }
@@ -645,6 +648,117 @@ TEST_F(WebServer, DataEditorGridCellBoxAndThumb) {
     // Sort, a button of the editor, echoes.
     p->send({{"t", "ctl"}, {"w", control("button", 2)["h"]}, {"a", "click"}});
     EXPECT_TRUE(p->wait([&] { return p->has_row("- sort x"); }, 120000));   // a stable sort of a million
+    EXPECT_TRUE(alive());
+}
+
+TEST_F(WebServer, MenuOpenedJustBeforeALineStartsTakesTheBusyStates) {
+    auto p = open_page();
+    ASSERT_TRUE(p->wait([&] { return p->menubar.is_object(); }));
+    const auto file_items = [&] { return p->menubar["items"][0]["items"]; };
+    const json sub = p->menubar["items"][0]["sub"];
+    // The line and the File menu's opening in one burst: the menu opens
+    // before the line starts.
+    const std::string line = "sleep 3000";
+    send_all(p->fd, client_frame(WS_TEXT, json{{"t", "edit"}, {"w", p->edit}, {"text", line}, {"s0", line.size()},
+                                               {"s1", line.size()}, {"seq", ++p->seq}}.dump()) +
+                        client_frame(WS_TEXT, json{{"t", "key"}, {"w", p->edit}, {"vk", 13}, {"shift", false},
+                                                   {"ctrl", false}, {"seq", ++p->seq}}.dump()) +
+                        client_frame(WS_TEXT, json{{"t", "menu"}, {"w", p->menubar["w"]}, {"a", "open"}, {"id", sub}}.dump()));
+    // While the sleep runs the Log submenu (item 7) is grey and Open is not;
+    // after it, Log is usable again.
+    EXPECT_TRUE(p->wait([&] { return p->has_row(". sleep 3000") && file_items()[7]["grey"] == true; }))
+        << file_items().dump();
+    EXPECT_EQ(file_items()[0]["grey"], false);
+    p->type_line("display \"after\"");
+    EXPECT_TRUE(p->wait([&] { return p->has_row("after") && file_items()[7]["grey"] == false; }, 15000))
+        << file_items().dump();
+}
+
+TEST_F(WebServer, DataEditorHorizontalScrollBar) {
+    auto p = open_page();
+    p->type_line("set obs 3");
+    p->type_line("forvalues i = 1/40 {");
+    p->type_line("generate v`i' = `i'");
+    p->type_line("}");
+    p->type_line("edit");
+    json ed;
+    const auto editor = [&](const std::function<bool(const json&)>& pred) {
+        return p->wait([&] {
+            for (auto it = p->texts.rbegin(); it != p->texts.rend(); ++it)
+                if (it->find(R"("t":"dedit")") != std::string::npos) {
+                    ed = json::parse(*it);
+                    return ed["w"] != 0 && pred(ed);
+                }
+            return false;
+        }, 30000);
+    };
+    ASSERT_TRUE(editor([](const json& m) { return m["hs"][0] == 1 && m["hs"][1] == 40; })) << ed.dump();
+    const json grid = ed["grid"];
+    // The thumb dropped at column 30, then a page to the left, as the page's bar sends them.
+    p->send({{"t", "scroll"}, {"w", grid}, {"code", 4}, {"pos", 30}, {"h", true}});
+    EXPECT_TRUE(editor([](const json& m) { return m["hs"][0] == 30; })) << ed["hs"].dump();
+    // The label strip and the headings follow: v30 is the first column heading.
+    bool heading = false;
+    for (const json& op : ed["ops"])
+        if (op[0] == "t" && op[3] == "v30") heading = true;
+    EXPECT_TRUE(heading);
+    p->send({{"t", "scroll"}, {"w", grid}, {"code", 2}, {"pos", 0}, {"h", true}});
+    EXPECT_TRUE(editor([](const json& m) { return m["hs"][0] < 30; })) << ed["hs"].dump();
+    EXPECT_TRUE(alive());
+}
+
+TEST_F(WebServer, PrintDialogListsFoldersAndPrintsIntoTheChosenFile) {
+    auto p = open_page();
+    ASSERT_TRUE(p->wait([&] { return p->menubar.is_object(); }));
+    fs::create_directories(dir / "out");
+    p->type_line("display \"printed line\"");
+    ASSERT_TRUE(p->wait([&] { return p->has_row("printed line"); }));
+    // Print Results...: the print dialog on the page, with the folders of the program's directory.
+    p->send({{"t", "menu"}, {"w", p->menubar["w"]}, {"a", "choose"}, {"id", 149}});
+    json req;
+    const auto dialog = [&](const std::function<bool(const json&)>& pred) {
+        return p->wait([&] {
+            for (auto it = p->texts.rbegin(); it != p->texts.rend(); ++it)
+                if (it->find(R"("t":"requests")") != std::string::npos) {
+                    const json m = json::parse(*it);
+                    if (m["list"].empty()) return false;
+                    req = m["list"].back();
+                    return pred(req);
+                }
+            return false;
+        });
+    };
+    ASSERT_TRUE(dialog([](const json& r) { return r["kind"] == "print"; })) << req.dump();
+    EXPECT_EQ(req["dir"], fs::canonical(dir).string());
+    EXPECT_EQ(req["printer"], "Zanto Virtual Printer");
+    bool listed = false;
+    for (const json& e : req["entries"]) listed = listed || (e[0] == "out" && e[1] == true);
+    EXPECT_TRUE(listed) << req["entries"].dump();
+    // Into the folder, then OK with a name: the file is printed there and the dialog is gone.
+    p->send({{"t", "filedlg"}, {"w", req["id"]}, {"a", "folder"}, {"text", "out"}});
+    ASSERT_TRUE(dialog([&](const json& r) { return r["dir"] == (fs::canonical(dir) / "out").string(); }));
+    p->send({{"t", "filedlg"}, {"w", req["id"]}, {"a", "ok"}, {"text", "results.ps"}});
+    // The print settings dialog follows (drawn by the controls renderer): its OK prints.
+    json ok;
+    ASSERT_TRUE(p->wait([&] {
+        for (auto it = p->texts.rbegin(); it != p->texts.rend(); ++it)
+            if (it->find(R"("t":"controls")") != std::string::npos) {
+                const json m = json::parse(*it);
+                for (const json& c : m["list"])
+                    if (c["k"] == "button" && c["id"] == 1) return ok = c, true;
+            }
+        return false;
+    })) << "no dialog with an OK button";
+    p->send({{"t", "ctl"}, {"w", ok["h"]}, {"a", "click"}});
+    EXPECT_TRUE(p->wait([&] { return fs::exists(dir / "out" / "results.ps"); }, 20000));
+    EXPECT_TRUE(p->wait([&] {
+        for (auto it = p->texts.rbegin(); it != p->texts.rend(); ++it)
+            if (it->find(R"("t":"requests")") != std::string::npos) return json::parse(*it)["list"].empty();
+        return false;
+    }));
+    // The page was drawn (as pictures of the text) into a PostScript file.
+    EXPECT_TRUE(p->wait([&] { return read_file(dir / "out" / "results.ps").find("%%EOF") != std::string::npos; }));
+    EXPECT_EQ(read_file(dir / "out" / "results.ps").rfind("%!PS-Adobe-3.0\n", 0), 0u);
     EXPECT_TRUE(alive());
 }
 

@@ -219,8 +219,37 @@ void win_unpublishtitle();
 // not be made.  win_shutdown undoes it after the interpreter returns.
 bool win_startup(bool batch);
 void win_shutdown();
-// The save-as dialog of the data (typed as a "save" command): false when cancelled.
-bool win_saveas();
+// ---- The dialog boxes of the File, Log and Help menus ---------------------------------------
+// Each types a command into the keyboard queue (win_filename: a name into the
+// Command window); true when it typed one.  Cancelling types nothing.
+// A chosen name as it is typed: in double quotes, or in compound quotes when
+// it holds a double quote; false after a stop box when it holds a control
+// character (it would end or edit the command line).
+bool win_quotename(const std::string& name, std::string& quoted);
+// Types a command line and a carriage return into the keyboard queue.
+void win_typecommand(const std::string& line);
+bool win_filename();     // 130: " name " at the Command window's caret
+bool win_opendata();     // 160: use "name", clear (asking first when the data changed)
+bool win_opengraph();    // 48: graph use "name"
+bool win_dodialog();     // 142: do "name"
+bool win_saveas();       // 161 and the exit's save: save or saveold "name"[, replace]
+void win_savedata();     // 46: save "S_FN", replace, or win_saveas without a name
+void win_logbegin();     // 110: log using "name"[, append|replace][ qtx|text]
+void win_logcmd(int id); // 79, 110-113, 115
+// "Logup1"/"Logup2": 111 close, 112 suspend, 113 resume, or -1 (nothing, or
+// the log shown in the Viewer).
+int win_logupdlg();
+void win_translatedlg(); // "Translate": translate "in" "out", replace linesize(#) translator(qtx2log)
+void win_aboutbox(pal_hwnd owner);
+// The dialog procedures of "Logapnd", "Logup1"/"Logup2", "Translate" and "AboutBox".
+pal_lresult win_logapndproc(pal_hwnd dlg, unsigned msg, pal_wparam wp, pal_lparam lp);
+pal_lresult win_logupproc(pal_hwnd dlg, unsigned msg, pal_wparam wp, pal_lparam lp);
+pal_lresult win_translateproc(pal_hwnd dlg, unsigned msg, pal_wparam wp, pal_lparam lp);
+pal_lresult win_aboutproc(pal_hwnd dlg, unsigned msg, pal_wparam wp, pal_lparam lp);
+// The last line width of the translate dialog (79 at first).
+extern int win_translatewidth;
+// Fills the menus' hooks of these dialogs.
+void win_installfiledialogs();
 // The status bar's text.
 void win_setstatus(const char* text);
 

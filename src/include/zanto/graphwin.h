@@ -83,6 +83,12 @@ int grwin_wmffinish(grwin_graph* g, const std::string& tmpname);
 int grwin_emfopen(grwin_graph* g);
 int grwin_emffinish(grwin_graph* g);
 
+// ---- Save Graph (save_graph_dialog.cpp) --------------------------------------------------------
+// Command 47: the save dialog of the current graph in nine forms (live,
+// as-is, WMF, EMF, PNG, TIFF, PS, EPS with and without preview); the live
+// and PostScript forms are typed as commands, the rest written here.
+void win_savegraph();
+
 // ---- Printing (graph_print.cpp) ----------------------------------------------------------------
 // Prints the graph on the printer the print dialog chooses (the virtual
 // printer prints into the file it names): 0, or 1 when cancelled, aborted or

@@ -56,6 +56,8 @@ struct menu_hooks_t {
     bool (*filename)() = nullptr;                 // a quoted file name into the Command window
     void (*logcmd)(int id) = nullptr;             // begin, close, suspend, resume, translate the log
     void (*aboutbox)(pal_hwnd owner) = nullptr;
+    // A file shown in the Viewer (the log dialogs' View).
+    void (*viewfile)(const char* path) = nullptr;
     // The Viewer: help menus and web links by command id, raise-or-open,
     // opening at its placement, printing one Viewer or the Results window.
     void (*helpmenu)(int id) = nullptr;

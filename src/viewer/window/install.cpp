@@ -7,6 +7,7 @@
 #include "zanto/install.h"
 #include "zanto/menus.h"
 #include "zanto/pal.h"
+#include "zanto/qtx.h"
 #include "zanto/textprint.h"
 #include "zanto/textwin.h"
 #include "zanto/viewer.h"
@@ -49,6 +50,10 @@ void zanto_install_viewer_window()
     menu_hooks.helpmenu = view_helpmenu;
     menu_hooks.weblink = view_weblink;
     menu_hooks.viewer_open = [] { view_open(1, view_mainviewer()); };
+    menu_hooks.viewfile = [](const char* path) {
+        view_window* v = view_mainviewer();
+        if (view_request(v, path, QTX_LK_VIEW)) view_open(1, v);
+    };
     menu_hooks.viewer_move = view_moveto;
     // Print Viewer... and Print Results...: the text windows' printing.
     menu_hooks.viewer_print = [](pal_hwnd viewer) {

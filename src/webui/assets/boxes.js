@@ -5,6 +5,7 @@
 
 import { on, send, el } from './core.js';
 import { trackPopup } from './menus.js';
+import { fileDialog } from './filedlg.js';
 
 const layer = el('div', 'requests hidden');
 layer.id = 'requests';
@@ -13,6 +14,7 @@ const shown = new Map();   // request id -> node
 
 const ICONS = { stop: '\u00d7', question: '?', exclamation: '!', information: 'i' };
 const IDCANCEL = 2, IDOK = 1;
+const FILE_KINDS = new Set(['open', 'save', 'print', 'folder']);
 
 function answer(id, code, extra = {}) { send({ t: 'answer', w: id, code, ...extra }); }
 
@@ -101,9 +103,14 @@ on('requests', (m) => {
   // Shown before the boxes are made, so that a menu can measure itself.
   if (m.list.length) layer.classList.remove('hidden');
   for (const r of m.list) {
-    if (shown.has(r.id)) continue;
+    if (shown.has(r.id)) {
+      const n = shown.get(r.id);
+      if (n.update) n.update(r);   // a file dialog's folder, listing or note changed
+      continue;
+    }
     let n;
     if (r.kind === 'menu') n = trackPopup(r, layer);
+    else if (FILE_KINDS.has(r.kind)) n = fileDialog(r);
     else if (r.kind === 'colour') n = colourDialog(r);
     else if (r.kind === 'font') n = fontDialog(r);
     else n = msgbox(r);

@@ -1,6 +1,6 @@
 // The Data Editor on the page: what the controls renderer does not draw of
 // it — the grid from the program's drawing list, the label strip the frame
-// draws above it, and the grid's vertical scroll bar.  Its seven buttons and
+// draws above it, and the grid's scroll bars.  Its seven buttons and
 // the cell box are controls (controls.js).  Every rule (what a key does, what
 // a click selects, what is stored) runs in the program; this only draws and
 // reports input.
@@ -13,7 +13,7 @@ const THUMBTRACK = 5, THUMBPOSITION = 4, LINEUP = 0, LINEDOWN = 1, PAGEUP = 2, P
 const rgb = (c) => `#${(c >>> 0).toString(16).padStart(6, '0').slice(-6)}`;
 const at = (node, r) => place(node, r[0], r[1], r[2], r[3]);
 
-const view = { m: null, host: null, grid: null, label: null, vbar: null, thumb: null };
+const view = { m: null, host: null, grid: null, label: null, vbar: null, thumb: null, hbar: null, hthumb: null };
 
 function build(client) {
   view.host = el('div', 'dedit');
@@ -23,7 +23,10 @@ function build(client) {
   view.vbar = el('div', 'dedit-vbar');
   view.thumb = el('div', 'dedit-thumb');
   view.vbar.append(view.thumb);
-  view.host.append(view.label, view.grid, view.vbar);
+  view.hbar = el('div', 'dedit-hbar');
+  view.hthumb = el('div', 'dedit-hthumb');
+  view.hbar.append(view.hthumb);
+  view.host.append(view.label, view.grid, view.vbar, view.hbar);
   // Beneath the controls, so that the buttons and the cell box stay on top.
   client.prepend(view.host);
   wire();
@@ -75,6 +78,29 @@ function wire() {
     };
     window.addEventListener('mousemove', move);
     window.addEventListener('mouseup', up);
+  });
+  // The horizontal thumb: positions 1 to the number of columns (the first
+  // column shown); a press on the track pages left or right.
+  view.hthumb.addEventListener('mousedown', (ev) => {
+    ev.preventDefault();
+    const track = view.hbar.getBoundingClientRect();
+    const max = () => Math.max(1, (view.m && view.m.hs ? view.m.hs[1] : 1));
+    const pos = (e) => 1 + Math.max(0, Math.min(max() - 1,
+      Math.round((e.clientX - track.left) / Math.max(1, track.width) * (max() - 1))));
+    const send1 = (code, e) => { if (view.m) send({ t: 'scroll', w: view.m.grid, code, pos: pos(e), h: true }); };
+    const move = (e) => send1(THUMBTRACK, e);
+    const up = (e) => {
+      window.removeEventListener('mousemove', move);
+      window.removeEventListener('mouseup', up);
+      send1(THUMBPOSITION, e);
+    };
+    window.addEventListener('mousemove', move);
+    window.addEventListener('mouseup', up);
+  });
+  view.hbar.addEventListener('mousedown', (ev) => {
+    if (ev.target !== view.hbar || !view.m) return;
+    const t = view.hthumb.getBoundingClientRect();
+    send({ t: 'scroll', w: view.m.grid, code: ev.clientX < t.left ? PAGEUP : PAGEDOWN, pos: 0, h: true });
   });
   view.vbar.addEventListener('mousedown', (ev) => {
     if (ev.target !== view.vbar || !view.m) return;
@@ -135,6 +161,10 @@ on('dedit', (m) => {
   const v = m.v || [0, 99];
   const span = Math.max(1, m.g[3] - 20);
   view.thumb.style.top = `${Math.round((v[0] / Math.max(1, v[1])) * span)}px`;
+  at(view.hbar, [m.g[0], m.g[1] + m.g[3] - 14, Math.max(0, m.g[2] - 14), 14]);
+  const hs = m.hs || [1, 1];
+  const hspan = Math.max(1, m.g[2] - 14 - 40);
+  view.hthumb.style.left = `${Math.round(((hs[0] - 1) / Math.max(1, hs[1] - 1)) * hspan)}px`;
   // After Enter, Tab or Esc in the cell box the program gives the keys back
   // to the grid.
   if (m.keys && document.activeElement !== view.grid) view.grid.focus();

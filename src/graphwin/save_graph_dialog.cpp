@@ -1,0 +1,159 @@
+// Save Graph (File menu and the Graph window's menu, command 47): the
+// current graph saved in one of nine forms.  The live graph and the
+// PostScript forms are typed as `graph save` and `graph export` commands;
+// the as-is copy, the metafiles, PNG and TIFF are written here from the
+// window's graph.  Every failure is a two-line stop box (the text and the
+// name) and leaves no partial file behind.
+#include <string>
+#include <vector>
+
+#include "zanto/console.h"
+#include "zanto/fileio.h"
+#include "zanto/frontend.h"
+#include "zanto/graphwin.h"
+#include "zanto/menus.h"
+#include "zanto/pal_dialogs.h"
+#include "zanto/platform.h"
+
+namespace {
+
+enum class form { live, asis, wmf, emf, png, tif, ps, epspreview, eps };
+
+struct form_row {
+    form kind;
+    const char* label;
+    const char* pattern;
+    const char* extension;
+};
+
+constexpr form_row FORMS[] = {
+    {form::live, "Zanto Graph (*.gph)", "*.gph", "GPH"},
+    {form::asis, "As-is graph (*.gph)", "*.gph", "GPH"},
+    {form::wmf, "Windows Metafile (*.wmf)", "*.wmf", "WMF"},
+    {form::emf, "Enhanced Metafile (*.emf)", "*.emf", "EMF"},
+    {form::png, "Portable Network Graphics (*.png)", "*.png", "PNG"},
+    {form::tif, "TIFF (*.tif)", "*.tif", "TIF"},
+    {form::ps, "PostScript (*.ps)", "*.ps", "PS"},
+    {form::epspreview, "Encapsulated PostScript with TIFF preview (*.eps)", "*.eps", "EPS"},
+    {form::eps, "Encapsulated PostScript (*.eps)", "*.eps", "EPS"},
+};
+
+constexpr int ASIS_BLOCK = 512;
+
+// The class system names a current graph: the graph is live.
+bool live_graph() {
+    if (!grec_hooks.cls_strbyname) return false;
+    const char* s = grec_hooks.cls_strbyname("_Gr_Global.current_graph");
+    return s && *s;
+}
+
+void stop(const char* text, const std::string& name) { win_msgbox(0, text, name.c_str()); }
+
+// The file created for a picture: its descriptor, or -1 after the box that
+// says why it could not be.
+int create_picture(const std::string& name) {
+    const int fd = plat_open(name.c_str(), PLAT_WRONLY | PLAT_CREATE | PLAT_TRUNC);
+    if (fd >= 0) return fd;
+    if (plat_lasterr_notfound()) stop("Path or file not found:", name);
+    else if (plat_lasterr_denied()) stop("File is read only or is a directory:", name);
+    else if (plat_lasterr_toomany()) stop("Too many open files:", name);
+    else stop("File error, could not save graph:", name);
+    return -1;
+}
+
+// The recorded stream copied as it is, in blocks of 512, ended by one more
+// end opcode.
+void save_asis(grwin_graph* g, const std::string& name) {
+    if (grec_rewindread(&g->stream) != 0) {
+        stop("Could not save graph:", name);
+        return;
+    }
+    const int fd = create_picture(name);
+    if (fd < 0) return;
+    unsigned char block[ASIS_BLOCK];
+    int n = 0;
+    bool ended = false, ok = true;
+    while (ok && !ended) {
+        const int b = grec_readbyte(&g->stream);
+        if (b < 0) {
+            block[n++] = GREC_END;
+            ended = true;
+        } else {
+            block[n++] = static_cast<unsigned char>(b);
+        }
+        if (n == ASIS_BLOCK || ended) {
+            ok = plat_write(fd, block, static_cast<std::size_t>(n)) == n;
+            n = 0;
+        }
+    }
+    if (plat_close(fd) != 0) ok = false;
+    if (!ok) {
+        fio_erase(name.c_str());
+        stop("Insufficient disk space:", name);
+    }
+}
+
+void save_metafile(grwin_graph* g, const std::string& name, bool enhanced) {
+    const char* before = g->outname;
+    g->outname = name.c_str();
+    const int rc = enhanced ? grwin_emfexport(g) : grwin_wmfexport(g);
+    g->outname = before;
+    if (rc != 0) {
+        fio_erase(name.c_str());
+        stop(enhanced ? "Could not save enhanced metafile:" : "Could not save metafile:", name);
+    }
+}
+
+void save_picture(grwin_graph* g, const std::string& name, bool tiff) {
+    const int fd = create_picture(name);
+    if (fd < 0) return;
+    const int rc = tiff ? tif_export(g, name.c_str(), fd, true, 8, -1, -1) : png_export(g, name.c_str(), fd, true);
+    if (plat_close(fd) != 0 || rc != 0) {
+        fio_erase(name.c_str());
+        stop(tiff ? "Could not save TIFF file:" : "Could not save PNG file:", name);
+    }
+}
+
+}  // namespace
+
+void win_savegraph() {
+    grwin_graph* g = grwin_current;
+    const pal_hwnd window = win_deskwindow(GRWIN_CLASS);
+    if (!g || !window || g->window != window || !g->complete) {
+        win_msgbox(0, "There is no current graph to save.");
+        return;
+    }
+    std::vector<const form_row*> offered;
+    for (const form_row& f : FORMS)
+        if (f.kind != form::live || live_graph()) offered.push_back(&f);
+    pal_openfilename ofn;
+    ofn.owner = win_state.desk;
+    for (const form_row* f : offered) ofn.filters.emplace_back(f->label, f->pattern);
+    ofn.file = "untitled";
+    ofn.title = "Save Zanto Graph File";
+    ofn.flags = OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT;
+    if (!win_filedialog(ofn, true)) return;
+    const int index = ofn.filterindex >= 1 && ofn.filterindex <= static_cast<int>(offered.size()) ? ofn.filterindex : 1;
+    const form_row& f = *offered[static_cast<std::size_t>(index - 1)];
+    std::string name = ofn.file;
+    const std::size_t slash = name.find_last_of('/');
+    if (name.find('.', slash == std::string::npos ? 0 : slash + 1) == std::string::npos)
+        name += std::string(".") + f.extension;
+    std::string q;
+    if (!win_quotename(name, q)) return;
+    switch (f.kind) {
+    case form::live: win_typecommand("graph save " + q + ", replace"); return;
+    case form::ps: win_typecommand("graph export " + q + ", as(ps) replace"); return;
+    case form::epspreview: win_typecommand("graph export " + q + ", as(eps) preview(on) replace"); return;
+    case form::eps: win_typecommand("graph export " + q + ", as(eps) preview(off) replace"); return;
+    default: break;
+    }
+    switch (f.kind) {
+    case form::asis: save_asis(g, name); break;
+    case form::wmf: save_metafile(g, name, false); break;
+    case form::emf: save_metafile(g, name, true); break;
+    case form::png: save_picture(g, name, false); break;
+    case form::tif: save_picture(g, name, true); break;
+    default: break;
+    }
+}
