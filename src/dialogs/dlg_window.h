@@ -42,3 +42,24 @@ std::string dlg_textdefault(const std::string& text);
 bool dlg_spinner_create(pal_hwnd page, cls_h control, int id);
 void dlg_spinner_changed(const ctl_info& info);
 void dlg_spinner_install();
+
+// Field-with-button controls (`d_browse`, `d_exp`): the creating routine, the
+// field's change handler, the button's click handler, the chosen path of a
+// browse control (0 or 111), the expression field as the variable target,
+// and the methods.
+bool dlg_fieldbutton_create(pal_hwnd page, cls_h control, int id);
+void dlg_fieldbutton_changed(const ctl_info& info);
+void dlg_fieldbutton_clicked(const ctl_info& info);
+int dlg_browse_setpath(cls_h control, const char* path);
+void dlg_exptarget(pal_hwnd field, cls_h control);
+void dlg_fieldbutton_install();
+
+// The expression builder of a `d_exp` control: true when it ran (after OK
+// and Cancel alike), false when it could not open.
+bool exp_dialog(const ctl_info& info);
+
+// The variable-list control `d_varlist`: the creating routine, the field as
+// the variable target, and the methods.
+bool dlg_varlist_create(pal_hwnd page, cls_h control, int id);
+void ctl_setvartarget(pal_hwnd field);
+void dlg_varlist_install();

@@ -1,0 +1,391 @@
+// The variable-list control `d_varlist`: a one-line text field inside a
+// frame of the Variables window's class "varlisthwnd", which draws the border
+// and the drop-down button and opens the list of the dataset's variables.
+// While the field has the focus it is the Variables window's target: a
+// chosen name replaces the whole text of a field for one variable
+// (`varname` 1) or goes in at the caret.  F4, Down and Alt+Down open the
+// list; while it is open the navigation keys go to it and Escape closes it
+// without reaching the dialog's Cancel button.
+#include <cstdint>
+#include <cstring>
+#include <string>
+
+#include "dlg_file.h"
+#include "dlg_private.h"
+#include "dlg_window.h"
+#include "zanto/frontend.h"
+#include "zanto/pal.h"
+#include "zanto/pal_controls.h"
+#include "zanto/parse.h"
+#include "zanto/rc.h"
+
+namespace {
+
+constexpr int kHeight = 20, kDefaultWidth = 210, kTextMax = 512;
+constexpr std::size_t kTitleMax = 80;
+
+// What the frame of the Variables window keeps of its field: the drop-down
+// list calls back through it to make the field the variable target.  It is
+// owned by the field (property "drop") and freed with it.
+struct field_drop : varw_dropcontrol {
+    pal_hwnd field = 0;
+};
+
+pal_hwnd window_of(cls_h obj, const char* name)
+{
+    const void* b = obj ? dlg_memberblob(obj, name) : nullptr;
+    pal_hwnd h = 0;
+    if (b)
+        std::memcpy(&h, b, sizeof h);
+    return h;
+}
+
+int store_window(cls_h obj, const char* name, pal_hwnd h)
+{
+    if (const cls_h m = cls_member(obj, name))
+        return cls_setblob(dlg_deref(m), &h, sizeof h);
+    return cls_setmemberblob(obj, name, &h, sizeof h);
+}
+
+int fail(const std::string& text, int rc)
+{
+    dlg_debug(text);
+    return rc;
+}
+
+cls_h object_of(pal_hwnd h) { return h ? static_cast<cls_h>(pal_getwindowlong(h, GWL_USERDATA)) : CLS_NULL; }
+
+pal_hwnd frame_of(pal_hwnd field) { return static_cast<pal_hwnd>(pal_getprop(field, "combo")); }
+
+bool list_open()
+{
+    const pal_hwnd popup = varw_droppopup();
+    return popup && pal_iswindowvisible(popup);
+}
+
+// Opens the drop-down list under the field's frame; the open list then
+// follows the pointer.
+void drop(pal_hwnd field)
+{
+    const pal_hwnd frame = frame_of(field);
+    if (frame && varw_dropdown(frame))
+        varw_closedropdown();
+}
+
+bool run_event(const ctl_info& info, const char* member, const char* label)
+{
+    const cls_h m = cls_member(info.cck, member);
+    if (!m)
+        return dlg_msgguard(info, "", label);
+    const char* text = cls_getstr(dlg_deref(m));
+    return text ? dlg_msgguard(info, text, label) : false;
+}
+
+ctl_info info_of(pal_hwnd h)
+{
+    ctl_info in;
+    in.hc = h;
+    ctrlinfo(in, true);
+    return in;
+}
+
+// A chosen name: the whole text of a field for one variable, else at the caret.
+void chosen_variable(const char* text, pal_hwnd field)
+{
+    if (!field || !pal_iswindow(field) || !text)
+        return;
+    if (dlg_memberdbl(object_of(field), "varname") == 1) {
+        pal_setwindowtext(field, dlg_trim(text).c_str());
+        return;
+    }
+    pal_sendmessage(field, EM_REPLACESEL, 1, reinterpret_cast<pal_lparam>(text));
+    pal_setfocus(field);
+}
+
+void forget_drop(pal_hwnd field)
+{
+    auto* d = reinterpret_cast<field_drop*>(pal_getprop(field, "drop"));
+    if (!d)
+        return;
+    pal_removeprop(field, "drop");
+    // The shared list must not call back into a control that is gone.
+    if (const pal_hwnd popup = varw_droppopup();
+        popup && pal_getwindowlong(popup, GWL_USERDATA) == reinterpret_cast<pal_lparam>(static_cast<varw_dropcontrol*>(d))) {
+        pal_showwindow(popup, SW_HIDE);
+        pal_setwindowlong(popup, GWL_USERDATA, 0);
+    }
+    if (const pal_hwnd frame = frame_of(field); frame && pal_iswindow(frame))
+        pal_setwindowlong(frame, GWL_USERDATA, 0);
+    delete d;
+}
+
+pal_lresult field_proc(pal_hwnd h, unsigned msg, pal_wparam wp, pal_lparam lp)
+{
+    const auto old = reinterpret_cast<pal_wndproc>(pal_getprop(h, "wndproc"));
+    const auto pass = [&] { return old ? pal_callwindowproc(old, h, msg, wp, lp) : pal_defwindowproc(h, msg, wp, lp); };
+    switch (msg) {
+    case WM_SETFOCUS:
+        ctl_setvartarget(h);
+        break;
+    case WM_KILLFOCUS: {
+        const cls_h obj = object_of(h);
+        long start = 0, end = 0;
+        pal_sendmessage(h, EM_GETSEL, reinterpret_cast<pal_wparam>(&start), reinterpret_cast<pal_lparam>(&end));
+        if (obj && cls_member(obj, "iStart"))
+            dlg_setmemberdbl(obj, "iStart", static_cast<double>(start));
+        if (obj && cls_member(obj, "iEnd"))
+            dlg_setmemberdbl(obj, "iEnd", static_cast<double>(end));
+        const auto to = static_cast<pal_hwnd>(wp);
+        if (!to || (to != varw_droppopup() && to != varw_droplist()))
+            dlg_ncdeactivate(pal_getparent(pal_getparent(h)), to);
+        break;
+    }
+    case WM_ENABLE:
+    case WM_SHOWWINDOW: {
+        const pal_lresult r = pass();
+        if (const pal_hwnd frame = frame_of(h); frame && pal_iswindow(frame)) {
+            if (msg == WM_ENABLE)
+                pal_enablewindow(frame, wp != 0);
+            else
+                pal_showwindow(frame, wp ? SW_SHOW : SW_HIDE);
+        }
+        return r;
+    }
+    case WM_LBUTTONDOWN: {
+        dlg_raiseowner(h);
+        pal_setfocus(h);
+        const ctl_info in = info_of(h);
+        if (in.cck)
+            run_event(in, "onclick", "varlist onclick");
+        break;
+    }
+    case WM_KEYDOWN: {
+        const unsigned vk = static_cast<unsigned>(wp);
+        if ((vk == VK_RETURN || vk == VK_SPACE || vk == VK_PRIOR || vk == VK_NEXT || vk == VK_UP || vk == VK_DOWN) &&
+            list_open()) {
+            const pal_hwnd popup = varw_droppopup();
+            pal_setfocus(popup);
+            pal_sendmessage(popup, WM_KEYDOWN, wp, lp);
+            return 0;
+        }
+        if (dlg_tabkey(h, static_cast<int>(wp)))
+            return 0;
+        if (vk == VK_RETURN) {
+            const ctl_info in = info_of(h);
+            if (in.cck && cls_member(in.cck, "onreturnkey") && run_event(in, "onreturnkey", "varlist onreturnkey"))
+                return 0;
+        }
+        if (vk == VK_DOWN || vk == VK_F4) {
+            drop(h);
+            return 0;
+        }
+        break;
+    }
+    case WM_CHAR:
+        if (list_open()) {
+            if (wp == VK_TAB || wp == 27) {
+                pal_sendmessage(varw_droppopup(), WM_CLOSE);
+                pal_setfocus(h);
+                return 0;
+            }
+            if (wp == 13)
+                return 0;
+            break;
+        }
+        if (wp == VK_TAB)
+            return 0;
+        if ((wp == 13 || wp == 27) && dlg_enteresc(h, 0, static_cast<int>(wp)))
+            return 0;
+        break;
+    case WM_SYSKEYDOWN:
+    case WM_SYSKEYUP:
+    case WM_SYSCHAR:
+        if (msg == WM_SYSKEYDOWN && wp == VK_DOWN)
+            drop(h);
+        if (win_state.frame)
+            pal_sendmessage(win_state.frame, msg, wp, lp);
+        return 0;
+    case WM_INITMENUPOPUP:
+        dlg_editmenu(h, static_cast<pal_hmenu>(wp));
+        return 0;
+    case WM_DESTROY: {
+        forget_drop(h);
+        const pal_lresult r = pass();
+        pal_removeprop(h, "wndproc");
+        pal_removeprop(h, "combo");
+        return r;
+    }
+    default:
+        break;
+    }
+    return pass();
+}
+
+// ---- Methods --------------------------------------------------------------------------------------
+
+int text_method(int (*routine)(pal_hwnd, int), const char* who)
+{
+    const int rc = routine(window_of(cls_current(), "cwnd"), kTextMax);
+    if (rc == 111)
+        return fail(std::string(who) + " value not found", 111);
+    return rc;
+}
+
+int vl_setvalue() { return text_method(ctl_setvaluetext, "vl_setvalue"); }
+int vl_append() { return text_method(ctl_appendtext, "vl_append"); }
+int vl_prepend() { return text_method(ctl_prependtext, "vl_prepend"); }
+int vl_insert() { return text_method(ctl_inserttext, "vl_insert"); }
+int vl_smartinsert() { return text_method(ctl_smartinserttext, "vl_smartinsert"); }
+
+int vl_setlabel()
+{
+    const cls_h cur = cls_current();
+    const cls_h m = cur ? cls_member(cur, "label") : CLS_NULL;
+    if (!m)
+        return fail("vl_setlabel label not found", 111);
+    std::string t = tok_next(tok_delims_std);
+    if (!t.empty() && t[0] == '"')
+        t.erase(0, 1);
+    if (const int rc = cls_setstr(dlg_deref(m), t.c_str()))
+        return err_msg(rc == 950 ? 909 : rc);
+    return 0;
+}
+
+int vl_setposition()
+{
+    const cls_h cur = cls_current();
+    const cls_h m = cur ? cls_member(cur, "pos") : CLS_NULL;
+    if (!m)
+        return fail("vl_setposition pos key not found", 111);
+    cls_h h = m;
+    std::uint32_t size = 0;
+    int type = 0;
+    const void* b = cls_derefkeys(&h, &type, &size, nullptr);
+    if (!b || type != CLS_BLOB || size < sizeof(dlg_pos))
+        return fail("vl_setposition pos not found", 111);
+    dlg_pos pos;
+    std::memcpy(&pos, b, sizeof pos);
+    if (const int rc = ctl_parsepos(pos))
+        return rc;
+    pos.h = kHeight;
+    if (const int rc = cls_setblob(dlg_deref(m), &pos, sizeof pos))
+        return err_msg(rc == 950 ? 909 : rc);
+    const pal_hwnd field = window_of(cur, "cwnd"), frame = window_of(cur, "cwnd2");
+    if (field && frame) {
+        ctl_move(field, pos.x + 3, pos.y + 3, pos.w - 24, 14);
+        ctl_move(frame, pos.x, pos.y, pos.w, kHeight);
+    }
+    return 0;
+}
+
+// The shared member update, then the field, whose procedure carries the
+// change to the frame.
+template <int (*Update)(), bool On, bool Show>
+int shared()
+{
+    if (const int rc = Update())
+        return rc;
+    if (const pal_hwnd field = window_of(cls_current(), "cwnd")) {
+        if (Show)
+            pal_showwindow(field, On ? SW_SHOW : SW_HIDE);
+        else
+            pal_enablewindow(field, On);
+    }
+    return 0;
+}
+
+struct method {
+    const char* name;
+    cls_native_routine routine;
+};
+constexpr method kMethods[] = {
+    {"append", vl_append},
+    {"disable", shared<disable_curcontrol, false, false>},
+    {"enable", shared<enable_curcontrol, true, false>},
+    {"hide", shared<hide_curcontrol, false, true>},
+    {"insert", vl_insert},
+    {"prepend", vl_prepend},
+    {"setlabel", vl_setlabel},
+    {"setposition", vl_setposition},
+    {"setvalue", vl_setvalue},
+    {"show", shared<show_curcontrol, true, true>},
+    {"smartinsert", vl_smartinsert},
+};
+
+}  // namespace
+
+void ctl_setvartarget(pal_hwnd field)
+{
+    dlg_rememberfocus(field);
+    const char* label = cls_getmemberstr(object_of(field), "label");
+    std::string title = label ? label : "";
+    if (title.size() > kTitleMax)
+        title.resize(kTitleMax);
+    varw_target t;
+    std::strncpy(t.label, title.c_str(), sizeof t.label - 1);
+    t.callback = chosen_variable;
+    t.window = field;
+    varw_settarget(&t);
+}
+
+bool dlg_varlist_create(pal_hwnd page, cls_h control, int id)
+{
+    const cls_h pm = cls_member(control, "pos");
+    const void* b = pm ? dlg_memberblob(control, "pos") : nullptr;
+    if (!b)
+        return false;
+    std::int32_t pos[4];
+    std::memcpy(pos, b, sizeof pos);
+    // The field is always one line high.
+    pos[3] = kHeight;
+    if (pos[2] == DLGW_LASTPOS)
+        pos[2] = kDefaultWidth;
+    cls_setblob(dlg_deref(pm), pos, sizeof pos);
+    const char* v = cls_getmemberstr(control, "value");
+    const std::string value = v ? v : "";
+    if (!varw_droppopup())
+        varw_dropcreate();
+    dlg_changefromprogram = true;
+    const pal_hwnd field =
+        pal_createwindow(0, PAL_EDIT, value.c_str(), WS_CHILD | WS_VISIBLE | WS_TABSTOP | ES_AUTOHSCROLL, pos[0] + 3,
+                         pos[1] + 3, pos[2] - 24, 14, page, static_cast<std::uint32_t>(id));
+    dlg_changefromprogram = false;
+    if (!field)
+        return false;
+    auto* d = new field_drop;
+    d->field = field;
+    d->varname = dlg_memberdbl(control, "varname") == 1 ? 1 : 0;
+    d->settarget = [](varw_dropcontrol* self) {
+        const pal_hwnd f = static_cast<field_drop*>(self)->field;
+        if (f && pal_iswindow(f))
+            ctl_setvartarget(f);
+    };
+    pal_setprop(field, "drop", reinterpret_cast<pal_lparam>(d));
+    const pal_hwnd frame =
+        pal_createwindow(0, VARW_FIELD_CLASS, value.c_str(), WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, pos[0], pos[1],
+                         pos[2], kHeight, page, static_cast<std::uint32_t>(id),
+                         reinterpret_cast<pal_lparam>(static_cast<varw_dropcontrol*>(d)));
+    if (!frame || store_window(control, "cwnd", field) != 0 || store_window(control, "cwnd2", frame) != 0) {
+        forget_drop(field);
+        if (frame)
+            pal_destroywindow(frame);
+        pal_destroywindow(field);
+        return false;
+    }
+    pal_setprop(frame, "edit", static_cast<pal_lparam>(field));
+    pal_setprop(field, "combo", static_cast<pal_lparam>(frame));
+    pal_setwindowlong(field, GWL_USERDATA, static_cast<pal_lparam>(control));
+    pal_setprop(field, "wndproc", reinterpret_cast<pal_lparam>(pal_subclass(field, field_proc)));
+    dlg_applycreatedstate(control, {field});
+    return true;
+}
+
+void dlg_varlist_install()
+{
+    cls_native_register("d_varlist", [](const char* name) -> cls_native_routine {
+        for (const method& m : kMethods)
+            if (std::strcmp(m.name, name) == 0)
+                return m.routine;
+        return nullptr;
+    });
+}
