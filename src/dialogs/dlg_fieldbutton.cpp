@@ -220,10 +220,15 @@ void browse_dialog(const ctl_info& info)
     const cls_h obj = info.cck;
     pal_openfilename ofn;
     ofn.owner = window_of(obj, "cwnd");
-    ofn.filters = filter_pairs(cls_getmemberstr(obj, "filter"));
+    // An option left out of the control statement is an empty text.
+    const auto given = [obj](const char* name) -> const char* {
+        const char* s = cls_getmemberstr(obj, name);
+        return s && *s ? s : nullptr;
+    };
+    ofn.filters = filter_pairs(given("filter"));
     ofn.filterindex = 1;
     ofn.maxfile = kBrowseMax;
-    const char* defext = cls_getmemberstr(obj, "defext");
+    const char* defext = given("defext");
     ofn.defext = defext ? defext : ".txt";
     const cls_h vm = cls_member(obj, "value");
     if (vm && dlg_typeof(vm) == CLS_STRING) {
@@ -236,7 +241,7 @@ void browse_dialog(const ctl_info& info)
     } else {
         ofn.file = "*.*";
     }
-    if (const char* title = cls_getmemberstr(obj, "dialogtitle"))
+    if (const char* title = given("dialogtitle"))
         ofn.title = title;
     ofn.flags = OFN_HIDEREADONLY;
     // The program's directory is kept in slot 0 and the dialog starts where
@@ -416,11 +421,15 @@ void dlg_fieldbutton_clicked(const ctl_info& info)
 {
     if (!info.cck)
         return;
+    // The dialog may have been closed while the file dialog or the builder
+    // was open: its actions then have nothing left to act on.
+    const pal_hwnd button = window_of(info.cck, "cwnd");
     if (info.type == DLG_BROWSE) {
         browse_dialog(info);
-        run_event(info, "onchange", "browse onchange");
+        if (pal_iswindow(button))
+            run_event(info, "onchange", "browse onchange");
     } else if (info.type == DLG_EXP) {
-        if (exp_dialog(info))
+        if (exp_dialog(info) && pal_iswindow(button))
             run_event(info, "onchange", "exp onchange");
     }
 }

@@ -185,6 +185,9 @@ TEST(FieldButtons, LengthsSelectionAndPlacement)
         // setlabel names the button; hide and disable reach both windows.
         EXPECT_EQ(call("t_dlg", "main.x1.setlabel \"More\""), 0);
         EXPECT_EQ(pal_getwindowtext(window("t_dlg.main.x1", "cwnd")), "More");
+        // disable and hide keep the members they need current.
+        ASSERT_EQ(dlg_setmemberdbl(obj("t_dlg.main.f2"), "disabled", 0), 0);
+        ASSERT_EQ(dlg_setmemberdbl(obj("t_dlg.main.f2"), "hidden", 0), 0);
         EXPECT_EQ(call("t_dlg", "main.f2.disable"), 0);
         EXPECT_FALSE(pal_iswindowenabled(window("t_dlg.main.f2", "cwnd")));
         EXPECT_FALSE(pal_iswindowenabled(window("t_dlg.main.f2", "cwnd2")));

@@ -60,6 +60,7 @@ TEST(VarlistControl, SizeTargetAndDropDown)
         EXPECT_EQ(place(frame), "20 12 180 20");
         EXPECT_EQ(place(f1), "23 15 156 14");
         // hide reaches the frame through the field.
+        ASSERT_EQ(dlg_setmemberdbl(obj("t_dlg.main.v1"), "hidden", 0), 0);
         EXPECT_EQ(call("t_dlg", "main.v1.hide"), 0);
         EXPECT_FALSE(pal_iswindowvisible(frame));
         EXPECT_EQ(call("t_dlg", "main.v1.show"), 0);
