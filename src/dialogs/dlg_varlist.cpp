@@ -8,6 +8,7 @@
 // without reaching the dialog's Cancel button.
 #include <cstdint>
 #include <cstring>
+#include <map>
 #include <string>
 
 #include "dlg_file.h"
@@ -25,11 +26,16 @@ constexpr int kHeight = 20, kDefaultWidth = 210, kTextMax = 512;
 constexpr std::size_t kTitleMax = 80;
 
 // What the frame of the Variables window keeps of its field: the drop-down
-// list calls back through it to make the field the variable target.  It is
-// owned by the field (property "drop") and freed with it.
+// list calls back through it to make the field the variable target.  One
+// record per field, from its creation until it is destroyed.
 struct field_drop : varw_dropcontrol {
     pal_hwnd field = 0;
 };
+std::map<pal_hwnd, field_drop>& drops()
+{
+    static std::map<pal_hwnd, field_drop> records;
+    return records;
+}
 
 pal_hwnd window_of(cls_h obj, const char* name)
 {
@@ -104,10 +110,10 @@ void chosen_variable(const char* text, pal_hwnd field)
 
 void forget_drop(pal_hwnd field)
 {
-    auto* d = reinterpret_cast<field_drop*>(pal_getprop(field, "drop"));
-    if (!d)
+    const auto it = drops().find(field);
+    if (it == drops().end())
         return;
-    pal_removeprop(field, "drop");
+    field_drop* d = &it->second;
     // The shared list must not call back into a control that is gone.
     if (const pal_hwnd popup = varw_droppopup();
         popup && pal_getwindowlong(popup, GWL_USERDATA) == reinterpret_cast<pal_lparam>(static_cast<varw_dropcontrol*>(d))) {
@@ -116,7 +122,7 @@ void forget_drop(pal_hwnd field)
     }
     if (const pal_hwnd frame = frame_of(field); frame && pal_iswindow(frame))
         pal_setwindowlong(frame, GWL_USERDATA, 0);
-    delete d;
+    drops().erase(it);
 }
 
 pal_lresult field_proc(pal_hwnd h, unsigned msg, pal_wparam wp, pal_lparam lp)
@@ -352,7 +358,7 @@ bool dlg_varlist_create(pal_hwnd page, cls_h control, int id)
     dlg_changefromprogram = false;
     if (!field)
         return false;
-    auto* d = new field_drop;
+    field_drop* d = &drops()[field];
     d->field = field;
     d->varname = dlg_memberdbl(control, "varname") == 1 ? 1 : 0;
     d->settarget = [](varw_dropcontrol* self) {
@@ -360,7 +366,6 @@ bool dlg_varlist_create(pal_hwnd page, cls_h control, int id)
         if (f && pal_iswindow(f))
             ctl_setvartarget(f);
     };
-    pal_setprop(field, "drop", reinterpret_cast<pal_lparam>(d));
     const pal_hwnd frame =
         pal_createwindow(0, VARW_FIELD_CLASS, value.c_str(), WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, pos[0], pos[1],
                          pos[2], kHeight, page, static_cast<std::uint32_t>(id),

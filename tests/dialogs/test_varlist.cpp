@@ -118,6 +118,18 @@ TEST(VarlistControl, SizeTargetAndDropDown)
         EXPECT_FALSE(list_open());
         ASSERT_NE(dialog_window(), 0u);
         EXPECT_EQ(str("t_dlg.main.v2.value"), "xprice");
+        pal_user_key(window("t_dlg.main.v2", "cwnd"), VK_F4);
+    });
+    // Closing the dialog while its list is open closes the list, which then
+    // names no field.
+    d.step([&] {
+        EXPECT_TRUE(list_open());
+        ASSERT_TRUE(pal_user_clickid(dialog_window(), 98));
+    });
+    d.step([&] {
+        EXPECT_EQ(dialog_window(), 0u);
+        EXPECT_FALSE(list_open());
+        EXPECT_EQ(pal_getwindowlong(varw_droppopup(), GWL_USERDATA), 0);
         d.submit("exit, clear");
     });
     EXPECT_EQ(d.run(), 0);
