@@ -31,36 +31,10 @@ constexpr int kBrowseMax = 499, kExpMax = 2064;
 constexpr std::size_t kValueMax = 498;    // what a change of the field keeps
 constexpr std::size_t kTitleMax = 80;     // the Variables window's target title
 
-pal_hwnd window_of(cls_h obj, const char* name)
-{
-    const void* b = obj ? dlg_memberblob(obj, name) : nullptr;
-    pal_hwnd h = 0;
-    if (b)
-        std::memcpy(&h, b, sizeof h);
-    return h;
-}
-
-int store_window(cls_h obj, const char* name, pal_hwnd h)
-{
-    if (const cls_h m = cls_member(obj, name))
-        return cls_setblob(dlg_deref(m), &h, sizeof h);
-    return cls_setmemberblob(obj, name, &h, sizeof h);
-}
-
 int button_width(cls_h obj)
 {
     const double b = dlg_memberdbl(obj, "buttonwidth");
     return std::isnan(b) || b < 0 || b > 30000 ? kButtonWidth : static_cast<int>(b);
-}
-
-// An action member that may run: a text, or no member at all.
-bool run_event(const ctl_info& info, const char* member, const char* label)
-{
-    const cls_h m = cls_member(info.cck, member);
-    if (!m)
-        return dlg_msgguard(info, "", label);
-    const char* text = cls_getstr(dlg_deref(m));
-    return text ? dlg_msgguard(info, text, label) : false;
 }
 
 // A diagnostic of a method with its code (printed under `set debug`).
@@ -105,11 +79,8 @@ pal_lresult button_proc(pal_hwnd h, unsigned msg, pal_wparam wp, pal_lparam lp)
         dlg_raiseowner(h);
         break;
     case WM_KEYDOWN:
-        if (dlg_tabkey(h, static_cast<int>(wp)))
-            return 0;
-        break;
     case WM_CHAR:
-        if ((wp == 13 || wp == 27) && dlg_enteresc(h, 0, static_cast<int>(wp)))
+        if (dlg_ctlkeys(h, msg, wp))
             return 0;
         break;
     case WM_DESTROY: {
@@ -144,29 +115,18 @@ pal_lresult field_proc(pal_hwnd h, unsigned msg, pal_wparam wp, pal_lparam lp)
         if (dlg_ctltype(obj) == DLG_EXP)
             dlg_exptarget(h, obj);
         break;
-    case WM_KILLFOCUS: {
-        long start = 0, end = 0;
-        pal_sendmessage(h, EM_GETSEL, reinterpret_cast<pal_wparam>(&start), reinterpret_cast<pal_lparam>(&end));
-        if (obj && cls_member(obj, "iStart"))
-            dlg_setmemberdbl(obj, "iStart", static_cast<double>(start));
-        if (obj && cls_member(obj, "iEnd"))
-            dlg_setmemberdbl(obj, "iEnd", static_cast<double>(end));
+    case WM_KILLFOCUS:
+        dlg_savesel(h, obj);
         dlg_ncdeactivate(pal_getparent(pal_getparent(h)), static_cast<pal_hwnd>(wp));
         break;
-    }
     case WM_LBUTTONDOWN:
         dlg_raiseowner(h);
         if (pal_iswindowenabled(h))
             pal_setfocus(h);
         break;
     case WM_KEYDOWN:
-        if (dlg_tabkey(h, static_cast<int>(wp)))
-            return 0;
-        break;
     case WM_CHAR:
-        if (wp == VK_TAB)
-            return 0;
-        if ((wp == 13 || wp == 27) && dlg_enteresc(h, 0, static_cast<int>(wp)))
+        if (dlg_ctlkeys(h, msg, wp))
             return 0;
         break;
     case WM_INITMENUPOPUP:
@@ -219,7 +179,7 @@ void browse_dialog(const ctl_info& info)
 {
     const cls_h obj = info.cck;
     pal_openfilename ofn;
-    ofn.owner = window_of(obj, "cwnd");
+    ofn.owner = dlg_ctlwindow(obj, "cwnd");
     // An option left out of the control statement is an empty text.
     const auto given = [obj](const char* name) -> const char* {
         const char* s = cls_getmemberstr(obj, name);
@@ -257,7 +217,7 @@ int max_of(cls_h obj) { return dlg_ctltype(obj) == DLG_EXP ? kExpMax : kBrowseMa
 int text_method(int (*routine)(pal_hwnd, int), const char* who)
 {
     const cls_h cur = cls_current();
-    const int rc = routine(window_of(cur, "cwnd2"), max_of(cur));
+    const int rc = routine(dlg_ctlwindow(cur, "cwnd2"), max_of(cur));
     if (rc == 111)
         return fail(std::string(who) + " value not found", 111);
     return rc;
@@ -272,7 +232,7 @@ int editbutton_smartinsert() { return text_method(ctl_smartinserttext, "editbutt
 int editbutton_setlabel()
 {
     const cls_h cur = cls_current();
-    const pal_hwnd button = window_of(cur, "cwnd");
+    const pal_hwnd button = dlg_ctlwindow(cur, "cwnd");
     if (!button)
         return fail("editbutton_setlabel cwnd not found", 111);
     const cls_h m = cls_member(cur, "label");
@@ -306,7 +266,7 @@ int editbutton_setposition()
         return rc;
     if (const int rc = cls_setblob(dlg_deref(m), &pos, sizeof pos))
         return err_msg(rc == 950 ? 909 : rc);
-    const pal_hwnd button = window_of(cur, "cwnd"), field = window_of(cur, "cwnd2");
+    const pal_hwnd button = dlg_ctlwindow(cur, "cwnd"), field = dlg_ctlwindow(cur, "cwnd2");
     if (button && field) {
         const int bw = button_width(cur);
         ctl_move(field, pos.x, pos.y, pos.w - bw - 1, pos.h);
@@ -315,52 +275,27 @@ int editbutton_setposition()
     return 0;
 }
 
-// The shared member update, then the button and the field.
-template <int (*Update)(), bool Enable, bool Show>
+template <dlg_state What>
 int both()
 {
-    if (const int rc = Update())
-        return rc;
-    const cls_h cur = cls_current();
-    const pal_hwnd button = window_of(cur, "cwnd");
-    if (!button)
-        return 0;
-    for (const pal_hwnd h : {button, window_of(cur, "cwnd2")}) {
-        if (!h)
-            continue;
-        if (Show)
-            pal_showwindow(h, Enable ? SW_SHOW : SW_HIDE);
-        else
-            pal_enablewindow(h, Enable);
-    }
-    return 0;
+    return dlg_changestate(What, {"cwnd", "cwnd2"});
 }
 
-struct method {
-    const char* name;
-    cls_native_routine routine;
-};
-constexpr method kMethods[] = {
+constexpr dlg_native kMethods[] = {
     {"append", editbutton_append},
-    {"disable", both<disable_curcontrol, false, false>},
-    {"enable", both<enable_curcontrol, true, false>},
-    {"hide", both<hide_curcontrol, false, true>},
+    {"disable", both<dlg_state::disable>},
+    {"enable", both<dlg_state::enable>},
+    {"hide", both<dlg_state::hide>},
     {"insert", editbutton_insert},
     {"prepend", editbutton_prepend},
     {"setlabel", editbutton_setlabel},
     {"setposition", editbutton_setposition},
     {"setvalue", editbutton_setvalue},
     {"smartinsert", editbutton_smartinsert},
-    {"show", both<show_curcontrol, true, true>},
+    {"show", both<dlg_state::show>},
 };
 
-cls_native_routine find_method(const char* name)
-{
-    for (const method& m : kMethods)
-        if (std::strcmp(m.name, name) == 0)
-            return m.routine;
-    return nullptr;
-}
+cls_native_routine find_method(const char* name) { return dlg_findnative(kMethods, name); }
 
 }  // namespace
 
@@ -389,7 +324,7 @@ bool dlg_fieldbutton_create(pal_hwnd page, cls_h control, int id)
     const pal_hwnd button = pal_createwindow(0, PAL_BUTTON, label ? label : "", WS_CHILD | WS_VISIBLE | WS_TABSTOP,
                                              pos[0] + pos[2] - bw, pos[1], bw, pos[3], page,
                                              static_cast<std::uint32_t>(id));
-    if (!button || store_window(control, "cwnd", button) != 0 || store_window(control, "cwnd2", field) != 0) {
+    if (!button || dlg_setctlwindow(control, "cwnd", button) != 0 || dlg_setctlwindow(control, "cwnd2", field) != 0) {
         if (button)
             pal_destroywindow(button);
         pal_destroywindow(field);
@@ -407,14 +342,14 @@ void dlg_fieldbutton_changed(const ctl_info& info)
 {
     if (!info.cck)
         return;
-    const pal_hwnd field = window_of(info.cck, "cwnd2");
+    const pal_hwnd field = dlg_ctlwindow(info.cck, "cwnd2");
     if (!field || !pal_iswindow(field))
         return;
     std::string text = pal_getwindowtext(field);
     if (text.size() > kValueMax)
         text.resize(kValueMax);
     dlg_setmemberstr(info.cck, "value", text.c_str());
-    run_event(info, "onchange", "editbutton onchange");
+    dlg_runevent(info, "onchange", "editbutton onchange");
 }
 
 void dlg_fieldbutton_clicked(const ctl_info& info)
@@ -423,14 +358,14 @@ void dlg_fieldbutton_clicked(const ctl_info& info)
         return;
     // The dialog may have been closed while the file dialog or the builder
     // was open: its actions then have nothing left to act on.
-    const pal_hwnd button = window_of(info.cck, "cwnd");
+    const pal_hwnd button = dlg_ctlwindow(info.cck, "cwnd");
     if (info.type == DLG_BROWSE) {
         browse_dialog(info);
         if (pal_iswindow(button))
-            run_event(info, "onchange", "browse onchange");
+            dlg_runevent(info, "onchange", "browse onchange");
     } else if (info.type == DLG_EXP) {
         if (exp_dialog(info) && pal_iswindow(button))
-            run_event(info, "onchange", "exp onchange");
+            dlg_runevent(info, "onchange", "exp onchange");
     }
 }
 
@@ -438,7 +373,7 @@ int dlg_browse_setpath(cls_h control, const char* path)
 {
     if (!path)
         return fail("browse_setpath path not found", 111);
-    const pal_hwnd field = window_of(control, "cwnd2");
+    const pal_hwnd field = dlg_ctlwindow(control, "cwnd2");
     if (!field || !pal_iswindow(field))
         return fail("browse_setpath edit_win not found", 111);
     if (!cls_member(control, "value"))

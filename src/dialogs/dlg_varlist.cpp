@@ -37,22 +37,6 @@ std::map<pal_hwnd, field_drop>& drops()
     return records;
 }
 
-pal_hwnd window_of(cls_h obj, const char* name)
-{
-    const void* b = obj ? dlg_memberblob(obj, name) : nullptr;
-    pal_hwnd h = 0;
-    if (b)
-        std::memcpy(&h, b, sizeof h);
-    return h;
-}
-
-int store_window(cls_h obj, const char* name, pal_hwnd h)
-{
-    if (const cls_h m = cls_member(obj, name))
-        return cls_setblob(dlg_deref(m), &h, sizeof h);
-    return cls_setmemberblob(obj, name, &h, sizeof h);
-}
-
 int fail(const std::string& text, int rc)
 {
     dlg_debug(text);
@@ -76,23 +60,6 @@ void drop(pal_hwnd field)
     const pal_hwnd frame = frame_of(field);
     if (frame && varw_dropdown(frame))
         varw_closedropdown();
-}
-
-bool run_event(const ctl_info& info, const char* member, const char* label)
-{
-    const cls_h m = cls_member(info.cck, member);
-    if (!m)
-        return dlg_msgguard(info, "", label);
-    const char* text = cls_getstr(dlg_deref(m));
-    return text ? dlg_msgguard(info, text, label) : false;
-}
-
-ctl_info info_of(pal_hwnd h)
-{
-    ctl_info in;
-    in.hc = h;
-    ctrlinfo(in, true);
-    return in;
 }
 
 // A chosen name: the whole text of a field for one variable, else at the caret.
@@ -134,13 +101,7 @@ pal_lresult field_proc(pal_hwnd h, unsigned msg, pal_wparam wp, pal_lparam lp)
         ctl_setvartarget(h);
         break;
     case WM_KILLFOCUS: {
-        const cls_h obj = object_of(h);
-        long start = 0, end = 0;
-        pal_sendmessage(h, EM_GETSEL, reinterpret_cast<pal_wparam>(&start), reinterpret_cast<pal_lparam>(&end));
-        if (obj && cls_member(obj, "iStart"))
-            dlg_setmemberdbl(obj, "iStart", static_cast<double>(start));
-        if (obj && cls_member(obj, "iEnd"))
-            dlg_setmemberdbl(obj, "iEnd", static_cast<double>(end));
+        dlg_savesel(h, object_of(h));
         const auto to = static_cast<pal_hwnd>(wp);
         if (!to || (to != varw_droppopup() && to != varw_droplist()))
             dlg_ncdeactivate(pal_getparent(pal_getparent(h)), to);
@@ -160,9 +121,9 @@ pal_lresult field_proc(pal_hwnd h, unsigned msg, pal_wparam wp, pal_lparam lp)
     case WM_LBUTTONDOWN: {
         dlg_raiseowner(h);
         pal_setfocus(h);
-        const ctl_info in = info_of(h);
+        const ctl_info in = dlg_infoof(h);
         if (in.cck)
-            run_event(in, "onclick", "varlist onclick");
+            dlg_runevent(in, "onclick", "varlist onclick");
         break;
     }
     case WM_KEYDOWN: {
@@ -177,8 +138,8 @@ pal_lresult field_proc(pal_hwnd h, unsigned msg, pal_wparam wp, pal_lparam lp)
         if (dlg_tabkey(h, static_cast<int>(wp)))
             return 0;
         if (vk == VK_RETURN) {
-            const ctl_info in = info_of(h);
-            if (in.cck && cls_member(in.cck, "onreturnkey") && run_event(in, "onreturnkey", "varlist onreturnkey"))
+            const ctl_info in = dlg_infoof(h);
+            if (in.cck && cls_member(in.cck, "onreturnkey") && dlg_runevent(in, "onreturnkey", "varlist onreturnkey"))
                 return 0;
         }
         if (vk == VK_DOWN || vk == VK_F4) {
@@ -198,9 +159,7 @@ pal_lresult field_proc(pal_hwnd h, unsigned msg, pal_wparam wp, pal_lparam lp)
                 return 0;
             break;
         }
-        if (wp == VK_TAB)
-            return 0;
-        if ((wp == 13 || wp == 27) && dlg_enteresc(h, 0, static_cast<int>(wp)))
+        if (dlg_ctlkeys(h, msg, wp))
             return 0;
         break;
     case WM_SYSKEYDOWN:
@@ -231,7 +190,7 @@ pal_lresult field_proc(pal_hwnd h, unsigned msg, pal_wparam wp, pal_lparam lp)
 
 int text_method(int (*routine)(pal_hwnd, int), const char* who)
 {
-    const int rc = routine(window_of(cls_current(), "cwnd"), kTextMax);
+    const int rc = routine(dlg_ctlwindow(cls_current(), "cwnd"), kTextMax);
     if (rc == 111)
         return fail(std::string(who) + " value not found", 111);
     return rc;
@@ -276,7 +235,7 @@ int vl_setposition()
     pos.h = kHeight;
     if (const int rc = cls_setblob(dlg_deref(m), &pos, sizeof pos))
         return err_msg(rc == 950 ? 909 : rc);
-    const pal_hwnd field = window_of(cur, "cwnd"), frame = window_of(cur, "cwnd2");
+    const pal_hwnd field = dlg_ctlwindow(cur, "cwnd"), frame = dlg_ctlwindow(cur, "cwnd2");
     if (field && frame) {
         ctl_move(field, pos.x + 3, pos.y + 3, pos.w - 24, 14);
         ctl_move(frame, pos.x, pos.y, pos.w, kHeight);
@@ -286,35 +245,23 @@ int vl_setposition()
 
 // The shared member update, then the field, whose procedure carries the
 // change to the frame.
-template <int (*Update)(), bool On, bool Show>
+template <dlg_state What>
 int shared()
 {
-    if (const int rc = Update())
-        return rc;
-    if (const pal_hwnd field = window_of(cls_current(), "cwnd")) {
-        if (Show)
-            pal_showwindow(field, On ? SW_SHOW : SW_HIDE);
-        else
-            pal_enablewindow(field, On);
-    }
-    return 0;
+    return dlg_changestate(What, {"cwnd"});
 }
 
-struct method {
-    const char* name;
-    cls_native_routine routine;
-};
-constexpr method kMethods[] = {
+constexpr dlg_native kMethods[] = {
     {"append", vl_append},
-    {"disable", shared<disable_curcontrol, false, false>},
-    {"enable", shared<enable_curcontrol, true, false>},
-    {"hide", shared<hide_curcontrol, false, true>},
+    {"disable", shared<dlg_state::disable>},
+    {"enable", shared<dlg_state::enable>},
+    {"hide", shared<dlg_state::hide>},
     {"insert", vl_insert},
     {"prepend", vl_prepend},
     {"setlabel", vl_setlabel},
     {"setposition", vl_setposition},
     {"setvalue", vl_setvalue},
-    {"show", shared<show_curcontrol, true, true>},
+    {"show", shared<dlg_state::show>},
     {"smartinsert", vl_smartinsert},
 };
 
@@ -370,7 +317,7 @@ bool dlg_varlist_create(pal_hwnd page, cls_h control, int id)
         pal_createwindow(0, VARW_FIELD_CLASS, value.c_str(), WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, pos[0], pos[1],
                          pos[2], kHeight, page, static_cast<std::uint32_t>(id),
                          reinterpret_cast<pal_lparam>(static_cast<varw_dropcontrol*>(d)));
-    if (!frame || store_window(control, "cwnd", field) != 0 || store_window(control, "cwnd2", frame) != 0) {
+    if (!frame || dlg_setctlwindow(control, "cwnd", field) != 0 || dlg_setctlwindow(control, "cwnd2", frame) != 0) {
         forget_drop(field);
         if (frame)
             pal_destroywindow(frame);
@@ -387,10 +334,5 @@ bool dlg_varlist_create(pal_hwnd page, cls_h control, int id)
 
 void dlg_varlist_install()
 {
-    cls_native_register("d_varlist", [](const char* name) -> cls_native_routine {
-        for (const method& m : kMethods)
-            if (std::strcmp(m.name, name) == 0)
-                return m.routine;
-        return nullptr;
-    });
+    cls_native_register("d_varlist", [](const char* name) { return dlg_findnative(kMethods, name); });
 }
