@@ -2,7 +2,9 @@
 // its members, its event actions, the selection its text field remembers,
 // the keys every focusable control handles alike, and the shared
 // enable/disable/show/hide applied to a control's windows.
+#include <cstdint>
 #include <cstring>
+#include <string>
 
 #include "dlg_private.h"
 #include "dlg_window.h"
@@ -86,4 +88,36 @@ int dlg_changestate(dlg_state what, std::initializer_list<const char*> windows)
             pal_showwindow(h, what == dlg_state::show ? SW_SHOW : SW_HIDE);
     }
     return 0;
+}
+
+int dlg_textmethod(int (*routine)(pal_hwnd, int), pal_hwnd field, int max, const char* who)
+{
+    const int rc = routine(field, max);
+    if (rc == 111)
+        dlg_debug(std::string(who) + " value not found");
+    return rc;
+}
+
+int dlg_newpos(const char* who, dlg_pos& pos, int fixedheight)
+{
+    const cls_h cur = cls_current();
+    const cls_h m = cur ? cls_member(cur, "pos") : CLS_NULL;
+    if (!m) {
+        dlg_debug(std::string(who) + " pos key not found");
+        return 111;
+    }
+    cls_h h = m;
+    std::uint32_t size = 0;
+    int type = 0;
+    const void* b = cls_derefkeys(&h, &type, &size, nullptr);
+    if (!b || type != CLS_BLOB || size < sizeof(dlg_pos)) {
+        dlg_debug(std::string(who) + " pos not found");
+        return 111;
+    }
+    std::memcpy(&pos, b, sizeof pos);
+    if (const int rc = ctl_parsepos(pos))
+        return rc;
+    if (fixedheight)
+        pos.h = fixedheight;
+    return cls_setblob(h, &pos, sizeof pos) == 0 ? 0 : 909;
 }

@@ -217,10 +217,7 @@ int max_of(cls_h obj) { return dlg_ctltype(obj) == DLG_EXP ? kExpMax : kBrowseMa
 int text_method(int (*routine)(pal_hwnd, int), const char* who)
 {
     const cls_h cur = cls_current();
-    const int rc = routine(dlg_ctlwindow(cur, "cwnd2"), max_of(cur));
-    if (rc == 111)
-        return fail(std::string(who) + " value not found", 111);
-    return rc;
+    return dlg_textmethod(routine, dlg_ctlwindow(cur, "cwnd2"), max_of(cur), who);
 }
 
 int editbutton_setvalue() { return text_method(ctl_setvaluetext, "editbutton_setvalue"); }
@@ -249,23 +246,10 @@ int editbutton_setlabel()
 
 int editbutton_setposition()
 {
-    const cls_h cur = cls_current();
-    const cls_h m = cur ? cls_member(cur, "pos") : CLS_NULL;
-    if (!m)
-        return fail("editbutton_setposition pos key not found", 111);
-    const void* b = dlg_memberblob(cur, "pos");
-    std::uint32_t size = 0;
-    int type = 0;
-    cls_h h = m;
-    cls_derefkeys(&h, &type, &size, nullptr);
-    if (!b || type != CLS_BLOB || size < sizeof(dlg_pos))
-        return fail("editbutton_setposition pos not found", 111);
     dlg_pos pos;
-    std::memcpy(&pos, b, sizeof pos);
-    if (const int rc = ctl_parsepos(pos))
+    if (const int rc = dlg_newpos("editbutton_setposition", pos))
         return rc;
-    if (const int rc = cls_setblob(dlg_deref(m), &pos, sizeof pos))
-        return err_msg(rc == 950 ? 909 : rc);
+    const cls_h cur = cls_current();
     const pal_hwnd button = dlg_ctlwindow(cur, "cwnd"), field = dlg_ctlwindow(cur, "cwnd2");
     if (button && field) {
         const int bw = button_width(cur);

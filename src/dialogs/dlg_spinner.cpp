@@ -206,20 +206,10 @@ int spinner_setdefault()
 
 int spinner_setposition()
 {
-    const cls_h cur = cls_current();
-    if (!cur || !cls_member(cur, "pos"))
-        return fail("spinner_setposition pos key not found", 111);
-    const void* b = dlg_memberblob(cur, "pos");
-    if (!b)
-        return fail("spinner_setposition pos not found", 111);
     dlg_pos pos;
-    std::int32_t v[4];
-    std::memcpy(v, b, sizeof v);
-    pos = {v[0], v[1], v[2], v[3]};
-    if (const int rc = ctl_parsepos(pos))
+    if (const int rc = dlg_newpos("spinner_setposition", pos))
         return rc;
-    const std::int32_t nv[4] = {pos.x, pos.y, pos.w, pos.h};
-    cls_setblob(dlg_deref(cls_member(cur, "pos")), nv, sizeof nv);
+    const cls_h cur = cls_current();
     const pal_hwnd field = dlg_ctlwindow(cur, "cwnd"), arrows = dlg_ctlwindow(cur, "cwnd2");
     if (!field || !arrows)
         return 0;

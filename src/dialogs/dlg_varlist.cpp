@@ -190,10 +190,7 @@ pal_lresult field_proc(pal_hwnd h, unsigned msg, pal_wparam wp, pal_lparam lp)
 
 int text_method(int (*routine)(pal_hwnd, int), const char* who)
 {
-    const int rc = routine(dlg_ctlwindow(cls_current(), "cwnd"), kTextMax);
-    if (rc == 111)
-        return fail(std::string(who) + " value not found", 111);
-    return rc;
+    return dlg_textmethod(routine, dlg_ctlwindow(cls_current(), "cwnd"), kTextMax, who);
 }
 
 int vl_setvalue() { return text_method(ctl_setvaluetext, "vl_setvalue"); }
@@ -218,23 +215,10 @@ int vl_setlabel()
 
 int vl_setposition()
 {
-    const cls_h cur = cls_current();
-    const cls_h m = cur ? cls_member(cur, "pos") : CLS_NULL;
-    if (!m)
-        return fail("vl_setposition pos key not found", 111);
-    cls_h h = m;
-    std::uint32_t size = 0;
-    int type = 0;
-    const void* b = cls_derefkeys(&h, &type, &size, nullptr);
-    if (!b || type != CLS_BLOB || size < sizeof(dlg_pos))
-        return fail("vl_setposition pos not found", 111);
     dlg_pos pos;
-    std::memcpy(&pos, b, sizeof pos);
-    if (const int rc = ctl_parsepos(pos))
+    if (const int rc = dlg_newpos("vl_setposition", pos, kHeight))
         return rc;
-    pos.h = kHeight;
-    if (const int rc = cls_setblob(dlg_deref(m), &pos, sizeof pos))
-        return err_msg(rc == 950 ? 909 : rc);
+    const cls_h cur = cls_current();
     const pal_hwnd field = dlg_ctlwindow(cur, "cwnd"), frame = dlg_ctlwindow(cur, "cwnd2");
     if (field && frame) {
         ctl_move(field, pos.x + 3, pos.y + 3, pos.w - 24, 14);

@@ -89,6 +89,16 @@ bool dlg_ctlkeys(pal_hwnd window, unsigned msg, pal_wparam wp);
 enum class dlg_state { enable, disable, show, hide };
 int dlg_changestate(dlg_state what, std::initializer_list<const char*> windows);
 
+// A text method (`setvalue`, `append`, ...; the routines of
+// ctl_setvaluetext and its kin) on a control's field; 111 (with "<who>
+// value not found" under `set debug`) when the control has no value.
+int dlg_textmethod(int (*routine)(pal_hwnd, int), pal_hwnd field, int max, const char* who);
+// The new position of a `setposition` method: the current control's `pos`
+// changed by the arguments (height forced when fixedheight is not 0) and
+// stored.  0, 111 ("<who> pos key not found", "<who> pos not found"), or
+// the arguments' code.
+int dlg_newpos(const char* who, dlg_pos& pos, int fixedheight = 0);
+
 // A class's native methods by name.
 struct dlg_native {
     const char* name;
