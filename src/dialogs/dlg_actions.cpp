@@ -216,7 +216,10 @@ enum class text_op { set, append, prepend, insert, smart };
 
 int text_routine(pal_hwnd window, int max, text_op op)
 {
-    const char* tk = tok_next(tok_delims_std);
+    // The argument may be longer than a token of the command language (an
+    // expression field holds 2064 characters).
+    std::string arg(static_cast<std::size_t>(std::max(max, tok_bufsize)) + 2, '\0');
+    const char* tk = tok_next_grouped(arg.data(), arg.size(), tok_delims_std, false);
     if (*tk == '"')
         ++tk;
     std::string t = tk;

@@ -27,24 +27,6 @@ double member_dbl(cls_h obj, const char* name)
 
 bool is_one(cls_h obj, const char* name) { return member_dbl(obj, name) == 1; }
 
-// An action member that may run: a text, or no member at all.
-bool run_event(const ctl_info& info, const char* member, const char* label)
-{
-    const cls_h m = cls_member(info.cck, member);
-    if (!m)
-        return dlg_msgguard(info, "", label);
-    const char* text = cls_getstr(dlg_deref(m));
-    return text ? dlg_msgguard(info, text, label) : false;
-}
-
-ctl_info info_of(pal_hwnd h)
-{
-    ctl_info in;
-    in.hc = h;
-    ctrlinfo(in, true);
-    return in;
-}
-
 pal_lresult edit_proc(pal_hwnd h, unsigned msg, pal_wparam wp, pal_lparam lp)
 {
     const auto old = reinterpret_cast<pal_wndproc>(pal_getprop(h, "wndproc"));
@@ -54,30 +36,24 @@ pal_lresult edit_proc(pal_hwnd h, unsigned msg, pal_wparam wp, pal_lparam lp)
     case WM_SETFOCUS:
         dlg_rememberfocus(h);
         break;
-    case WM_KILLFOCUS: {
-        long start = 0, end = 0;
-        pal_sendmessage(h, EM_GETSEL, reinterpret_cast<pal_wparam>(&start), reinterpret_cast<pal_lparam>(&end));
-        if (obj && cls_member(obj, "iStart"))
-            dlg_setmemberdbl(obj, "iStart", static_cast<double>(start));
-        if (obj && cls_member(obj, "iEnd"))
-            dlg_setmemberdbl(obj, "iEnd", static_cast<double>(end));
+    case WM_KILLFOCUS:
+        dlg_savesel(h, obj);
         dlg_ncdeactivate(pal_getparent(pal_getparent(h)), static_cast<pal_hwnd>(wp));
         break;
-    }
     case WM_LBUTTONDOWN: {
         dlg_raiseowner(h);
         pal_setfocus(h);
-        const ctl_info in = info_of(h);
+        const ctl_info in = dlg_infoof(h);
         if (in.cck)
-            run_event(in, "onclick", "edit onclick");
+            dlg_runevent(in, "onclick", "edit onclick");
         break;
     }
     case WM_KEYDOWN:
         if (dlg_tabkey(h, static_cast<int>(wp)))
             return 0;
         if (wp == VK_RETURN) {
-            const ctl_info in = info_of(h);
-            if (in.cck && cls_member(in.cck, "onreturnkey") && run_event(in, "onreturnkey", "edit onreturnkey"))
+            const ctl_info in = dlg_infoof(h);
+            if (in.cck && cls_member(in.cck, "onreturnkey") && dlg_runevent(in, "onreturnkey", "edit onreturnkey"))
                 return 0;
         }
         break;
@@ -145,12 +121,8 @@ bool dlg_edit_create(pal_hwnd page, cls_h control, int id)
     dlg_changefromprogram = false;
     if (!h)
         return false;
-    if (cls_member(control, "cwnd")) {
-        if (cls_setblob(dlg_deref(cls_member(control, "cwnd")), &h, sizeof h) != 0)
-            return false;
-    } else if (cls_setmemberblob(control, "cwnd", &h, sizeof h) != 0) {
+    if (dlg_setctlwindow(control, "cwnd", h) != 0)
         return false;
-    }
     pal_setwindowlong(h, GWL_USERDATA, static_cast<pal_lparam>(control));
     pal_setprop(h, "wndproc", reinterpret_cast<pal_lparam>(pal_subclass(h, edit_proc)));
     if (limited)
@@ -167,5 +139,5 @@ void dlg_edit_changed(const ctl_info& info)
     if (text.size() > kValueMax)
         text.resize(kValueMax);
     dlg_setmemberstr(info.cck, "value", text.c_str());
-    run_event(info, "onchange", "edit onchange");
+    dlg_runevent(info, "onchange", "edit onchange");
 }

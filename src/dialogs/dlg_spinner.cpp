@@ -27,15 +27,6 @@ double member_dbl(cls_h obj, const char* name)
     return m ? cls_getdbl(dlg_deref(m)) : DS_MISSING;
 }
 
-pal_hwnd window_of(cls_h obj, const char* name)
-{
-    const void* b = obj ? dlg_memberblob(obj, name) : nullptr;
-    pal_hwnd h = 0;
-    if (b)
-        std::memcpy(&h, b, sizeof h);
-    return h;
-}
-
 std::string whole(double v)
 {
     char buf[64];
@@ -44,13 +35,6 @@ std::string whole(double v)
 }
 
 int clamp_int(double v) { return v < -2e9 ? -2000000000 : v > 2e9 ? 2000000000 : static_cast<int>(v); }
-
-int store_window(cls_h obj, const char* name, pal_hwnd h)
-{
-    if (const cls_h m = cls_member(obj, name))
-        return cls_setblob(dlg_deref(m), &h, sizeof h);
-    return cls_setmemberblob(obj, name, &h, sizeof h);
-}
 
 // Shows a text in the field without raising the change handler.
 void show_quietly(pal_hwnd field, const std::string& text)
@@ -156,7 +140,7 @@ int spinner_setvalue()
     if (!value)
         return fail("spinner_setvalue value not found", 111);
     cls_setdbl(dlg_deref(value), v);
-    if (const pal_hwnd field = window_of(cur, "cwnd"); field && pal_iswindow(field)) {
+    if (const pal_hwnd field = dlg_ctlwindow(cur, "cwnd"); field && pal_iswindow(field)) {
         show_quietly(field, whole(v));
         run_change(field);
     }
@@ -190,12 +174,12 @@ int spinner_setrange()
         return 198;
     dlg_setmemberdbl(cur, "min", nlo);
     dlg_setmemberdbl(cur, "max", nhi);
-    if (const pal_hwnd arrows = window_of(cur, "cwnd2"); arrows && pal_iswindow(arrows)) {
+    if (const pal_hwnd arrows = dlg_ctlwindow(cur, "cwnd2"); arrows && pal_iswindow(arrows)) {
         pal_sendmessage(arrows, UDM_SETRANGE32, static_cast<pal_wparam>(clamp_int(nlo)), clamp_int(nhi));
         const double v = cls_getdbl(dlg_deref(value));
         if (v < nlo || v > nhi) {
             cls_setdbl(dlg_deref(value), nlo);
-            if (const pal_hwnd field = window_of(cur, "cwnd"); field && pal_iswindow(field)) {
+            if (const pal_hwnd field = dlg_ctlwindow(cur, "cwnd"); field && pal_iswindow(field)) {
                 show_quietly(field, whole(nlo));
                 run_change(field);
             }
@@ -222,21 +206,11 @@ int spinner_setdefault()
 
 int spinner_setposition()
 {
-    const cls_h cur = cls_current();
-    if (!cur || !cls_member(cur, "pos"))
-        return fail("spinner_setposition pos key not found", 111);
-    const void* b = dlg_memberblob(cur, "pos");
-    if (!b)
-        return fail("spinner_setposition pos not found", 111);
     dlg_pos pos;
-    std::int32_t v[4];
-    std::memcpy(v, b, sizeof v);
-    pos = {v[0], v[1], v[2], v[3]};
-    if (const int rc = ctl_parsepos(pos))
+    if (const int rc = dlg_newpos("spinner_setposition", pos))
         return rc;
-    const std::int32_t nv[4] = {pos.x, pos.y, pos.w, pos.h};
-    cls_setblob(dlg_deref(cls_member(cur, "pos")), nv, sizeof nv);
-    const pal_hwnd field = window_of(cur, "cwnd"), arrows = window_of(cur, "cwnd2");
+    const cls_h cur = cls_current();
+    const pal_hwnd field = dlg_ctlwindow(cur, "cwnd"), arrows = dlg_ctlwindow(cur, "cwnd2");
     if (!field || !arrows)
         return 0;
     ctl_move(field, pos.x, pos.y, pos.w, pos.h);
@@ -247,39 +221,17 @@ int spinner_setposition()
 }
 
 // The shared member update, then the arrows and the field.
-template <int (*Update)(), int Show>
+template <dlg_state What>
 int both()
 {
-    if (const int rc = Update())
-        return rc;
-    const cls_h cur = cls_current();
-    const pal_hwnd arrows = window_of(cur, "cwnd2");
-    if (!arrows)
-        return 0;
-    for (const pal_hwnd h : {arrows, window_of(cur, "cwnd")}) {
-        if (!h)
-            continue;
-        if (Show == 0)
-            pal_enablewindow(h, true);
-        else if (Show == 1)
-            pal_enablewindow(h, false);
-        else if (Show == 2)
-            pal_showwindow(h, SW_SHOW);
-        else
-            pal_showwindow(h, SW_HIDE);
-    }
-    return 0;
+    return dlg_changestate(What, {"cwnd2", "cwnd"});
 }
 
-struct method {
-    const char* name;
-    cls_native_routine routine;
-};
-constexpr method kSpinner[] = {
-    {"disable", both<disable_curcontrol, 1>}, {"enable", both<enable_curcontrol, 0>},
-    {"hide", both<hide_curcontrol, 3>},       {"setdefault", spinner_setdefault},
-    {"setposition", spinner_setposition},     {"setrange", spinner_setrange},
-    {"setvalue", spinner_setvalue},           {"show", both<show_curcontrol, 2>},
+constexpr dlg_native kSpinner[] = {
+    {"disable", both<dlg_state::disable>}, {"enable", both<dlg_state::enable>},
+    {"hide", both<dlg_state::hide>},       {"setdefault", spinner_setdefault},
+    {"setposition", spinner_setposition},  {"setrange", spinner_setrange},
+    {"setvalue", spinner_setvalue},        {"show", both<dlg_state::show>},
 };
 
 }  // namespace
@@ -306,7 +258,7 @@ bool dlg_spinner_create(pal_hwnd page, cls_h control, int id)
     dlg_changefromprogram = false;
     if (!field)
         return false;
-    if (store_window(control, "cwnd", field) != 0) {
+    if (dlg_setctlwindow(control, "cwnd", field) != 0) {
         pal_destroywindow(field);
         return false;
     }
@@ -316,7 +268,7 @@ bool dlg_spinner_create(pal_hwnd page, cls_h control, int id)
         pal_createwindow(0, PAL_UPDOWN, "",
                          WS_CHILD | WS_VISIBLE | UDS_SETBUDDYINT | UDS_ALIGNRIGHT | UDS_ARROWKEYS | UDS_NOTHOUSANDS,
                          0, 0, 0, 0, page, static_cast<std::uint32_t>(id));
-    if (!arrows || store_window(control, "cwnd2", arrows) != 0) {
+    if (!arrows || dlg_setctlwindow(control, "cwnd2", arrows) != 0) {
         if (arrows)
             pal_destroywindow(arrows);
         pal_destroywindow(field);
@@ -352,7 +304,7 @@ void dlg_spinner_changed(const ctl_info& info)
     const double lo = member_dbl(obj, "min"), hi = member_dbl(obj, "max");
     const double now = cls_getdbl(dlg_deref(value));
     // The field's own window: the arrows share the control's object.
-    const pal_hwnd field = window_of(obj, "cwnd");
+    const pal_hwnd field = dlg_ctlwindow(obj, "cwnd");
     std::string text = pal_getwindowtext(field ? field : info.hc);
     if (text.size() > 499)
         text.resize(499);
@@ -366,7 +318,7 @@ void dlg_spinner_changed(const ctl_info& info)
     if (number >= lo && number <= hi) {
         cls_setdbl(dlg_deref(value), number);
         // The arrows step on from the value the field shows.
-        if (const pal_hwnd arrows = window_of(obj, "cwnd2"); arrows && pal_iswindow(arrows)) {
+        if (const pal_hwnd arrows = dlg_ctlwindow(obj, "cwnd2"); arrows && pal_iswindow(arrows)) {
             dlg_changefromprogram = true;
             pal_sendmessage(arrows, UDM_SETPOS32, 0, clamp_int(number));
             dlg_changefromprogram = false;
@@ -378,10 +330,5 @@ void dlg_spinner_changed(const ctl_info& info)
 
 void dlg_spinner_install()
 {
-    cls_native_register("d_spinner", [](const char* m) -> cls_native_routine {
-        for (const method& x : kSpinner)
-            if (std::strcmp(x.name, m) == 0)
-                return x.routine;
-        return nullptr;
-    });
+    cls_native_register("d_spinner", [](const char* m) { return dlg_findnative(kSpinner, m); });
 }

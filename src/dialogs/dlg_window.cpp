@@ -216,6 +216,11 @@ bool create_control(pal_hwnd page, cls_h control, int id)
         return dlg_edit_create(page, control, id);
     case DLG_SPINNER:
         return dlg_spinner_create(page, control, id);
+    case DLG_BROWSE:
+    case DLG_EXP:
+        return dlg_fieldbutton_create(page, control, id);
+    case DLG_VARLIST:
+        return dlg_varlist_create(page, control, id);
     default:
         return false;
     }
@@ -274,10 +279,14 @@ void page_command(pal_hwnd page, pal_wparam wp, pal_lparam lp)
             dlg_changefromprogram = false;
             return;
         }
-        if (in.type == DLG_EDIT)
+        if (in.type == DLG_EDIT || in.type == DLG_VARLIST)
             dlg_edit_changed(in);
         else if (in.type == DLG_SPINNER)
             dlg_spinner_changed(in);
+        else if (in.type == DLG_BROWSE || in.type == DLG_EXP)
+            dlg_fieldbutton_changed(in);
+    } else if (code == BN_CLICKED && (in.type == DLG_BROWSE || in.type == DLG_EXP)) {
+        dlg_fieldbutton_clicked(in);
     }
 }
 
@@ -672,6 +681,8 @@ void dlgw_install()
 {
     dlgc_install();
     dlg_spinner_install();
+    dlg_fieldbutton_install();
+    dlg_varlist_install();
     dlg_hooks.create_window = [](cls_h dialog) {
         // Without the main window (console and batch runs) no dialog is shown.
         if (!win_state.frame || win_state.batch)

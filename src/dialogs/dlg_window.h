@@ -1,5 +1,7 @@
 // What the dialog windows share with the control classes and the u-actions.
 #pragma once
+#include <cstddef>
+#include <cstring>
 #include <initializer_list>
 #include <string>
 
@@ -42,3 +44,71 @@ std::string dlg_textdefault(const std::string& text);
 bool dlg_spinner_create(pal_hwnd page, cls_h control, int id);
 void dlg_spinner_changed(const ctl_info& info);
 void dlg_spinner_install();
+
+// Field-with-button controls (`d_browse`, `d_exp`): the creating routine, the
+// field's change handler, the button's click handler, the chosen path of a
+// browse control (0 or 111), the expression field as the variable target,
+// and the methods.
+bool dlg_fieldbutton_create(pal_hwnd page, cls_h control, int id);
+void dlg_fieldbutton_changed(const ctl_info& info);
+void dlg_fieldbutton_clicked(const ctl_info& info);
+int dlg_browse_setpath(cls_h control, const char* path);
+void dlg_exptarget(pal_hwnd field, cls_h control);
+void dlg_fieldbutton_install();
+
+// The expression builder of a `d_exp` control: true when it ran (after OK
+// and Cancel alike), false when it could not open.
+bool exp_dialog(const ctl_info& info);
+
+// The variable-list control `d_varlist`: the creating routine, the field as
+// the variable target, and the methods.
+bool dlg_varlist_create(pal_hwnd page, cls_h control, int id);
+void ctl_setvartarget(pal_hwnd field);
+void dlg_varlist_install();
+
+// ---- What the control classes share -------------------------------------------------------------
+// The window a control keeps in a member ("cwnd", "cwnd2"); 0 when none.
+pal_hwnd dlg_ctlwindow(cls_h control, const char* member);
+// Keeps a window in a member (made when missing); 0 or the class system's code.
+int dlg_setctlwindow(cls_h control, const char* member, pal_hwnd h);
+// The link record of a control's window.
+ctl_info dlg_infoof(pal_hwnd window);
+// Runs an event member of a control when it is a text or missing (an
+// absent member is an empty action); true when the action ran.
+bool dlg_runevent(const ctl_info& info, const char* member, const char* label);
+// Keeps a text field's selection in the control's iStart and iEnd (those
+// present), so that insert works where the user left the caret.
+void dlg_savesel(pal_hwnd field, cls_h control);
+// The keys of every focusable control: Tab moves the focus, the Tab
+// character goes nowhere, Enter and Escape press the dialog's buttons.
+// True when the message was consumed.
+bool dlg_ctlkeys(pal_hwnd window, unsigned msg, pal_wparam wp);
+// `enable`, `disable`, `show` and `hide`: the shared member update, then
+// the change applied to the control's windows named by members, in order;
+// when the first is missing nothing more happens.  0 or the update's code.
+enum class dlg_state { enable, disable, show, hide };
+int dlg_changestate(dlg_state what, std::initializer_list<const char*> windows);
+
+// A text method (`setvalue`, `append`, ...; the routines of
+// ctl_setvaluetext and its kin) on a control's field; 111 (with "<who>
+// value not found" under `set debug`) when the control has no value.
+int dlg_textmethod(int (*routine)(pal_hwnd, int), pal_hwnd field, int max, const char* who);
+// The new position of a `setposition` method: the current control's `pos`
+// changed by the arguments (height forced when fixedheight is not 0) and
+// stored.  0, 111 ("<who> pos key not found", "<who> pos not found"), or
+// the arguments' code.
+int dlg_newpos(const char* who, dlg_pos& pos, int fixedheight = 0);
+
+// A class's native methods by name.
+struct dlg_native {
+    const char* name;
+    cls_native_routine routine;
+};
+template <std::size_t N>
+cls_native_routine dlg_findnative(const dlg_native (&table)[N], const char* name)
+{
+    for (const dlg_native& m : table)
+        if (std::strcmp(m.name, name) == 0)
+            return m.routine;
+    return nullptr;
+}
