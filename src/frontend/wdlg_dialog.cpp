@@ -621,7 +621,7 @@ int cmd_wdlg(int) {
         out_err("You must specify a title for the dialog\n");
         return 198;
     }
-    std::string title = first.substr(1);
+    std::string title = first[0] == '"' ? first.substr(1) : first;   // the opening quote goes
     if (title.size() > 80) title.resize(80);
     int x = 0, y = 0, w = 0, h = 0;
     bool xdflt = false, ydflt = false;

@@ -23,6 +23,13 @@ pal_hwnd ctl(int i) { return pal_getdlgitem(wdlg_window(), i); }
 
 unsigned checked(int i) { return static_cast<unsigned>(pal_sendmessage(ctl(i), BM_GETCHECK)); }
 
+// A Results line exactly as given (not the echo of a command that holds it).
+bool has_line(zdriver& d, const std::string& text) {
+    for (const std::string& l : d.results())
+        if (l == text) return true;
+    return false;
+}
+
 std::vector<std::string> combo_items(pal_hwnd c) {
     std::vector<std::string> out;
     const long n = static_cast<long>(pal_sendmessage(c, CB_GETCOUNT));
@@ -96,17 +103,16 @@ TEST(Wdlg, EmptyDialogIsPlacedInTheMiddleAndClosingItReturnsZero) {
 TEST(Wdlg, ButtonCommandsRunAndAReturnCodeFrom3000ClosesTheDialog) {
     zdriver d;
     d.step([&] {
+        d.submit("global e \"first\"");
         d.submit("global say `\"display \"said \" \"$e\"\"'");
         d.submit("global done \"exit 3000\"");
-        d.submit("global e \"first\"");
-        d.submit("global n \"0\"");
         d.submit("global more `\"global e \"second\"\"'");
         d.submit("wdctl button \"&Say\" 5 5 40 12 say");
         d.submit("wdctl button \"Set\" 50 5 40 12 more");
         d.submit("wdctl static e 5 20 80 10");
         d.submit("wdctl edit 5 35 80 12 e");
         d.submit("wdctl button \"Done\" 5 50 40 12 done");
-        d.submit("capture wdlg \"Buttons\" 20 30 120 80");
+        d.submit("wdlg \"Buttons\" 20 30 120 80");
     });
     d.step([&] {
         ASSERT_NE(wdlg_window(), 0u);
@@ -116,7 +122,7 @@ TEST(Wdlg, ButtonCommandsRunAndAReturnCodeFrom3000ClosesTheDialog) {
         EXPECT_TRUE(pal_user_clickid(wdlg_window(), 0));
     });
     d.step([&] {
-        EXPECT_TRUE(d.results_contain("said first")) << d.results_text();
+        EXPECT_TRUE(has_line(d, "said first")) << d.results_text();
         ASSERT_NE(wdlg_window(), 0u) << "a command that returns 0 leaves the dialog open";
         // A command that changes a macro: the controls show the new value.
         EXPECT_TRUE(pal_user_clickid(wdlg_window(), 1));
@@ -124,12 +130,13 @@ TEST(Wdlg, ButtonCommandsRunAndAReturnCodeFrom3000ClosesTheDialog) {
     d.step([&] {
         EXPECT_EQ(pal_getwindowtext(ctl(2)), "second");
         EXPECT_EQ(pal_getwindowtext(ctl(3)), "second");
-        d.submit("display \"rc=\" _rc \" x=\" r(x) \" y=\" r(y)");
+        d.submit("display \"x=\" r(x) \" y=\" r(y)");
         EXPECT_TRUE(pal_user_clickid(wdlg_window(), 4));
     });
     d.step([&] {
         EXPECT_EQ(wdlg_window(), 0u);
-        EXPECT_TRUE(d.results_contain("rc=3000 x=20 y=30")) << d.results_text();
+        EXPECT_TRUE(has_line(d, "r(3000);")) << d.results_text();
+        EXPECT_TRUE(has_line(d, "x=20 y=30")) << d.results_text();
         // The table was used up: a new dialog is empty.
         d.submit("wdlg \"Empty\" . . 50 50");
     });
@@ -259,7 +266,7 @@ TEST(Wdlg, EditFieldsAndTheKeys) {
         d.submit("wdctl button \"OK\" 5 50 40 12 ok default");
         d.submit("wdctl button \"Help\" 50 50 40 12 hl help");
         d.submit("wdctl button \"Cancel\" 95 50 40 12 no escape");
-        d.submit("capture wdlg \"Keys\" . . 150 80");
+        d.submit("wdlg \"Keys\" . . 150 80");
     });
     d.step([&] {
         const pal_hwnd e = ctl(0);
@@ -294,25 +301,21 @@ TEST(Wdlg, EditFieldsAndTheKeys) {
         pal_user_key(ctl(0), VK_F1);
     });
     d.step([&] {
-        EXPECT_TRUE(d.results_contain("help pressed")) << d.results_text();
+        EXPECT_TRUE(has_line(d, "help pressed")) << d.results_text();
         // Enter in an edit field presses the default button.
-        d.submit("display \"rc=\" _rc");
         pal_user_key(ctl(0), VK_RETURN);
     });
     d.step([&] {
         EXPECT_EQ(wdlg_window(), 0u);
-        EXPECT_TRUE(d.results_contain("rc=3001")) << d.results_text();
+        EXPECT_EQ(d.last_line(), "r(3001);") << d.results_text();
         d.submit("wdctl edit 5 5 80 12 e");
         d.submit("wdctl button \"Cancel\" 95 50 40 12 no escape");
-        d.submit("capture wdlg \"Esc\" . . 150 80");
+        d.submit("wdlg \"Esc\" . . 150 80");
     });
-    d.step([&] {
-        d.submit("display \"rc=\" _rc");
-        pal_user_key(ctl(0), VK_ESCAPE);
-    });
+    d.step([&] { pal_user_key(ctl(0), VK_ESCAPE); });
     d.step([&] {
         EXPECT_EQ(wdlg_window(), 0u);
-        EXPECT_TRUE(d.results_contain("rc=3002")) << d.results_text();
+        EXPECT_EQ(d.last_line(), "r(3002);") << d.results_text();
         d.submit("exit, clear");
     });
     EXPECT_EQ(d.run(), 0);
@@ -327,7 +330,7 @@ TEST(Wdlg, WhileADialogIsOpen) {
         d.submit("wdctl button \"Again\" 5 5 40 12 again");
         d.submit("wdctl button \"Declare\" 5 20 40 12 decl");
         d.submit("wdctl button \"Update\" 5 35 40 12 up");
-        d.submit("capture wdlg \"Open\" . . 100 80");
+        d.submit("wdlg \"Open\" . . 100 80");
     });
     d.step([&] {
         // The frame refuses to close, the other windows hand on the focus.
@@ -345,17 +348,16 @@ TEST(Wdlg, WhileADialogIsOpen) {
         pal_user_clickid(wdlg_window(), 2);
     });
     d.step([&] {
-        EXPECT_TRUE(d.results_contain("There is already a dialog on the screen")) << d.results_text();
-        EXPECT_TRUE(d.results_contain("You cannot define dialog controls while a dialog is on the screen"));
-        EXPECT_FALSE(d.results_contain("There is no dialog to update."));
+        EXPECT_TRUE(has_line(d, "There is already a dialog on the screen")) << d.results_text();
+        EXPECT_TRUE(has_line(d, "You cannot define dialog controls while a dialog is on the screen"));
+        EXPECT_FALSE(has_line(d, "There is no dialog to update."));
         ASSERT_NE(wdlg_window(), 0u);
-        d.submit("display \"rc=\" _rc");
         pal_user_clickid(wdlg_window(), 0);
     });
     d.step([&] { close_dialog(); });
     d.step([&] {
         // The last button command's code is the result.
-        EXPECT_TRUE(d.results_contain("rc=198")) << d.results_text();
+        EXPECT_EQ(d.last_line(), "r(198);") << d.results_text();
         d.submit("exit, clear");
     });
     EXPECT_EQ(d.run(), 0);

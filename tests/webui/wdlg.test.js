@@ -23,7 +23,7 @@ sessionTest(test, 'a wdlg button ending with 3000 round-trips through the page',
   await dlg.waitFor();
   assert.equal(await dlg.locator('.caption .title').textContent(), 'Web dialog');
   // The Command window is hidden while the dialog runs.
-  await until(async () => (await page.locator('.cmdline').count()) === 0, 'the Command line hidden');
+  await until(async () => !(await page.locator('.cmdline').isVisible()), 'the Command line hidden');
 
   const edit = dlg.locator('input.ctl.edit');
   await until(async () => (await edit.inputValue()) === 'first', 'the edit field showing its macro');
