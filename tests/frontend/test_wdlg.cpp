@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "pty_console.h"
 #include "support/zdriver.h"
 #include "zanto/frontend.h"
 #include "zanto/macros.h"
@@ -486,6 +487,24 @@ TEST(Wdlg, FileChoosersStoreTheChosenFile) {
         d.submit("exit, clear");
     });
     EXPECT_EQ(d.run(), 0);
+}
+
+// At a terminal no dialog can be shown: the note and where it can be seen.
+TEST(Wdlg, TheConsoleNamesTheWebPage) {
+    ptytest::pty_console z;
+    ASSERT_TRUE(z.started());
+    ASSERT_TRUE(z.wait_row(".")) << z.dump();
+    ASSERT_TRUE(z.run("wdctl button \"B\" 1 1 10 10 b")) << z.dump();
+    ASSERT_TRUE(z.run("wdlg \"T\" . . 50 50")) << z.dump();
+    EXPECT_TRUE(z.wait_line("request ignored due to batch mode", 5)) << z.dump();
+    EXPECT_TRUE(z.wait_line("(the dialog shows in the browser page of zanto --web)", 5)) << z.dump();
+    ASSERT_TRUE(z.run("global f \"kept\"")) << z.dump();
+    ASSERT_TRUE(z.run("window fopen f \"Open\" \"All|*.*\"")) << z.dump();
+    EXPECT_TRUE(z.wait_line("(the file dialog shows in the browser page of zanto --web)", 5)) << z.dump();
+    ASSERT_TRUE(z.run("display \"$f\"")) << z.dump();
+    EXPECT_TRUE(z.wait_line("kept", 5)) << z.dump();
+    z.type("exit\r");
+    EXPECT_EQ(z.wait_exit(), 0);
 }
 
 }  // namespace
