@@ -13,10 +13,9 @@ int cmd_push(int);
 
 namespace {
 
-// A subcommand whose window has not been built answers as an unknown word.
-int not_built(int) { return -1; }
-
 int stopbox(int) { return win_stopbox(1); }
+int fopen_chooser(int) { return dlg_filechooser(0); }
+int fsave_chooser(int) { return dlg_filechooser(1); }
 
 struct window_subcommand {
     const char* word;
@@ -27,11 +26,11 @@ struct window_subcommand {
 // Tried in this order; the first word the typed one abbreviates wins.
 constexpr window_subcommand subcommands[] = {
     {"stopbox", 4, stopbox},
-    {"control", 1, not_built},   // the programmable dialog's controls
-    {"dialog", 1, not_built},    // the programmable dialog
+    {"control", 1, cmd_wdctl},   // the programmable dialog's controls
+    {"dialog", 1, cmd_wdlg},     // the programmable dialog
     {"menu", 1, cmd_wmenu},      // user menus
-    {"fopen", 2, not_built},     // the open-file chooser
-    {"fsave", 2, not_built},     // the save-file chooser
+    {"fopen", 2, fopen_chooser}, // the open-file chooser
+    {"fsave", 2, fsave_chooser}, // the save-file chooser
     {"manage", 3, cmd_subwin},   // window management: `subwin`
     {"push", 4, cmd_push},       // a line into the command history
 };

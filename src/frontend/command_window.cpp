@@ -213,6 +213,7 @@ pal_lresult editproc(pal_hwnd h, unsigned msg, pal_wparam wp, pal_lparam lp) {
             // The Data Editor or a programmable dialog keeps the focus.
             if (win_modalstate == 1)
                 if (const pal_hwnd de = win_deskwindow(WCLASS_DATAEDITOR)) pal_setfocus(de);
+            if (win_modalstate == 2) wdlg_focus();
             return pass();
         }
         if (cw.frame) pal_bringwindowtotop(cw.frame);
@@ -317,6 +318,8 @@ pal_lresult frameproc(pal_hwnd h, unsigned msg, pal_wparam wp, pal_lparam lp) {
     case WM_SETFOCUS:
         if (win_modalstate == 1) {
             if (const pal_hwnd de = win_deskwindow(WCLASS_DATAEDITOR)) pal_setfocus(de);
+        } else if (win_modalstate == 2) {
+            wdlg_focus();
         } else if (win_modalstate == 0 && edit_alive()) {
             pal_setfocus(cw.edit);
         }

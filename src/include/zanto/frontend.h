@@ -98,6 +98,18 @@ int win_msgboxfor(unsigned kind, pal_hwnd owner, const char* l1, const char* l2 
 std::string win_msgboxtext(const char* l1, const char* l2, const char* l3, const char* l4);
 int win_stopbox(int report);
 int cmd_window(int);
+// The programmable dialogs: `window control` (`wdctl`), `window dialog`
+// (`wdlg`), `window dialog update` (`wdupdate`, quiet 0; quiet 1 is the
+// refresh after a button's command), and the file choosers `window fopen`
+// (save 0) and `window fsave` (save 1).
+int cmd_wdctl(int);
+int cmd_wdlg(int);
+int cmd_wdupdate(int quiet);
+int dlg_filechooser(int save);
+// The programmable dialog's window while it is on the screen, else 0; and
+// the focus given to it (the other windows hand it on while it runs).
+pal_hwnd wdlg_window();
+void wdlg_focus();
 // `pwd`, and `cd` (also `chdir`): the current directory shown or changed.
 int cmd_pwd(int);
 int cmd_cd(int);

@@ -13,7 +13,7 @@ capture noisily window stopbox
 display _rc
 capture noisily window wibble
 display _rc
-* subcommands whose windows do not exist answer as an unknown word
+* subcommands that open windows are ignored in batch mode
 capture noisily window dialog
 display _rc
 capture noisily window menu append
