@@ -302,7 +302,15 @@ void send_glyphs(void (*send)(const std::string&)) {
         for (int r = 0; g && r < 18; ++r) rows.push_back(g[r]);
         list.push_back(rows);
     }
-    send(dump(json{{"t", "glyphs"}, {"list", list}}));
+    // The small buttons' pictures (Help, Reset, Find), 16 x 16, by name.
+    json pics = json::object();
+    for (const char* name : {"help", "reset", "find"}) {
+        json rows = json::array();
+        const char* const* g = win_pictureglyph(name);
+        for (int r = 0; g && r < 16; ++r) rows.push_back(g[r]);
+        pics[name] = rows;
+    }
+    send(dump(json{{"t", "glyphs"}, {"list", list}, {"pics", pics}}));
 }
 
 void flush_changed(std::string& last, std::string now, void (*send)(const std::string&)) {

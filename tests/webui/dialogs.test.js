@@ -75,6 +75,10 @@ sessionTest(test, 'a two-page dialog: its controls at their pixel places, y type
   const arrows = await boxIn(dlg, '.ctl.updown[data-id="101"]');
   assert.deepEqual([field[0], field[1], field[2] + arrows[2], arrows[0]], [18, 69, 60, field[0] + field[2]]);
   assert.equal(await dlg.locator('.ctl.edit[data-id="101"]').inputValue(), '4');
+  // Help and Reset show their pictures; the controls use the dialog font.
+  assert.deepEqual(await dlg.locator('.ctl.button.pic').evaluateAll((bs) => bs.map((b) => [b.title, b.querySelectorAll('canvas').length]).sort()),
+    [['?', 1], ['R', 1]]);
+  assert.equal(await dlg.locator('.ctl.edit[data-id="100"]').evaluate((n) => n.classList.contains('gui')), true);
   // Nothing covers the field.
   const inside = await dlg.evaluate((d) => {
     const r = d.querySelector('.ctl.edit[data-id="100"]').getBoundingClientRect();
