@@ -13,6 +13,7 @@
 #include "zanto/dialogs.h"
 #include "zanto/frontend.h"
 #include "zanto/macros.h"
+#include "zanto/menus.h"
 #include "zanto/pal.h"
 #include "zanto/pal_canvas.h"
 #include "zanto/pal_controls.h"
@@ -402,4 +403,48 @@ TEST(DialogWindows, PicturesThemesAndTheGuiFont)
     EXPECT_EQ(d.run(), 0);
     // Exit deleted the bitmaps.
     EXPECT_EQ(win_bitmapname(helpbmp), nullptr);
+}
+
+TEST(DialogWindows, LastPositionAndMenuInvokeError)
+{
+    zdriver d;
+    d.step([&] {
+        write("t.dlg", dialog_file("OK ok1\nCANCEL can1\n"));
+        // "." places the dialog where the last dialog was moved to.
+        write("l.dlg", "VERSION 8.2\nPOSITION . . 200 100\nOK ok1\nDIALOG main, label(\"Last\")\nBEGIN\nEND\n");
+        d.submit("_dialog show t");
+    });
+    d.step([&] {
+        const pal_hwnd w = dialog_window();
+        ASSERT_NE(w, 0u);
+        const pal_rect r = pal_getplacementrect(w);
+        pal_movewindow(w, 100, 80, r.width(), r.height());
+        pal_sendmessage(w, WM_SYSCOMMAND, SC_CLOSE, 0);
+        d.submit("_dialog show l");
+    });
+    d.step([&] {
+        const pal_hwnd w = dialog_window();
+        ASSERT_NE(w, 0u);
+        EXPECT_EQ(pal_getwindowtext(w), "Last");
+        const pal_rect r = pal_getplacementrect(w);
+        EXPECT_EQ(r.left, 100);
+        EXPECT_EQ(r.top, 80);
+        pal_sendmessage(w, WM_SYSCOMMAND, SC_CLOSE, 0);
+        // A menu item naming a dialog that cannot be found.
+        d.submit("wmenu append item zaUserData \"Nosuch\" \"DB nosuch\"");
+    });
+    d.step([&] {
+        int id = -1;
+        for (const auto& e : wmenu_state.table)
+            if (e.action == "DB nosuch")
+                id = e.id;
+        ASSERT_GE(id, 0);
+        EXPECT_TRUE(pal_user_menu(win_state.frame, id));
+    });
+    d.step([&] {
+        EXPECT_EQ(d.box_text(), "Unable to invoke nosuch dialog\r\n(error 601)");
+        d.answer(IDOK);
+    });
+    d.step([&] { d.submit("exit, clear"); });
+    EXPECT_EQ(d.run(), 0);
 }
