@@ -31,17 +31,24 @@ on('controls', (m) => {
     host.append(r.box);
     roots.set(m.w, r);
   }
+  // Changes: every control shown in order (bottom first), the state of those
+  // that changed; the others keep theirs.
+  const changed = new Map(m.list.map((c) => [c.h, c]));
   const seen = new Set();
-  m.list.forEach((c, i) => {
-    seen.add(c.h);
-    let it = r.items.get(c.h);
-    const sig = `${c.k}`;
-    if (!it || it.sig !== sig) {
-      if (it) it.node.remove();
-      it = { sig, node: make(c), c };
-      r.items.set(c.h, it);
+  m.order.forEach((h, i) => {
+    seen.add(h);
+    let it = r.items.get(h);
+    const c = changed.get(h);
+    if (!c && !it) return;
+    if (c) {
+      const sig = `${c.k}`;
+      if (!it || it.sig !== sig) {
+        if (it) it.node.remove();
+        it = { sig, node: make(c), c };
+        r.items.set(h, it);
+      }
+      update(it, c);
     }
-    update(it, c);
     it.node.style.zIndex = String(i + 1);
     if (it.node.parentNode !== r.box) r.box.append(it.node);
   });
