@@ -382,10 +382,9 @@ pal_lresult tab_proc(pal_hwnd h, unsigned msg, pal_wparam wp, pal_lparam lp)
     case WM_LBUTTONDOWN:
         win_focus(dialog);
         break;
-    case WM_NCDESTROY: {
+    case WM_NCDESTROY:
         pal_removeprop(h, "wndproc");
-        return old ? pal_callwindowproc(old, h, msg, wp, lp) : pal_defwindowproc(h, msg, wp, lp);
-    }
+        break;
     default:
         break;
     }
