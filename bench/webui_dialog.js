@@ -3,11 +3,13 @@
 //
 //  1. `_dialog show` of a two-page dialog of 60 controls (per page 20 edit
 //     fields and 10 spinners, a spinner being a field and its arrows), typed
-//     into the Command line, until the page has drawn the first page's
-//     controls (the next animation frame after they are all in place);
+//     into the Command line: from the Enter key's event in the page to the
+//     animation frame in which the first page's controls are all there;
 //     closed with its close box between runs;
 //  2. the dialog panel as the page drew it (its HTML and the page's style
-//     sheet), loaded as a static page in the same browser, until drawn.
+//     sheet) as a static page in the same browser: from the start of its
+//     navigation to the animation frame in which its controls are all there.
+// Both are timed by the page itself.
 //
 //   NODE_PATH=build-test/webui-node/node_modules node bench/webui_dialog.js [path/to/zanto] [runs]
 // (playwright-core as ./dev test installs it; Debian's chromium-headless-shell.)
@@ -45,11 +47,22 @@ const median = (xs) => { const s = [...xs].sort((a, b) => a - b); return s[Math.
     const { page } = s;
     fs.writeFileSync(path.join(s.dir, 'work', 'sixty.dlg'), DIALOG);
     const cmd = page.locator('.cmdline');
-    const drawn = () => page.waitForFunction((n) => {
-      const d = document.querySelector('.panel.dlgfile');
-      return d && d.querySelectorAll('.ctl.edit, .ctl.updown').length >= n;
-    }, FIRST_PAGE, { polling: 'raf', timeout: 60000 });
-    const frame = () => page.evaluate(() => new Promise((r) => requestAnimationFrame(() => r())));
+    // Timed in the page: from the Enter key's event in the Command line to
+    // the animation frame in which the first page's controls are all there.
+    await page.evaluate((n) => {
+      const line = document.querySelector('.cmdline');
+      line.addEventListener('keydown', (ev) => {
+        if (ev.key !== 'Enter') return;
+        const t0 = performance.now();
+        window.benchTime = null;
+        const check = () => {
+          const d = document.querySelector('.panel.dlgfile');
+          if (d && d.querySelectorAll('.ctl.edit, .ctl.updown').length >= n) window.benchTime = performance.now() - t0;
+          else requestAnimationFrame(check);
+        };
+        requestAnimationFrame(check);
+      }, true);
+    }, FIRST_PAGE);
 
     // 1. The dialog through the program.
     const shown = [];
@@ -57,30 +70,28 @@ const median = (xs) => { const s = [...xs].sort((a, b) => a - b); return s[Math.
     for (let i = 0; i <= RUNS; ++i) {
       await cmd.click();
       await cmd.fill('_dialog show sixty');
-      const t0 = performance.now();
       await cmd.press('Enter');
-      await drawn();
-      await frame();
-      const t = performance.now() - t0;
+      const t = await (await page.waitForFunction(() => window.benchTime, null, { timeout: 60000 })).jsonValue();
       if (i > 0) shown.push(t);   // the first run also reads the file
       if (!html) html = await page.locator('.panel.dlgfile').evaluate((d) => d.outerHTML);
       await page.locator('.panel.dlgfile .capbtn.close').click();
       await page.locator('.panel.dlgfile').waitFor({ state: 'detached' });
     }
 
-    // 2. The same elements as a static page, in a page of the same browser.
+    // 2. The same elements as a static page, in a page of the same browser,
+    // timed in that page: from the start of its navigation to the animation
+    // frame in which its controls are all there.
     const css = await page.evaluate(async () => (await fetch('/style.css')).text());
-    const doc = `<!doctype html><html><head><style>${css}</style></head><body><div id="desk">${html}</div></body></html>`;
+    const probe = `<script>(function check(){ if (document.querySelectorAll('.panel .ctl.edit, .panel .ctl.updown').length >= ${FIRST_PAGE}) window.benchTime = performance.now(); else requestAnimationFrame(check); })();</script>`;
+    const doc = `<!doctype html><html><head><style>${css}</style></head><body><div id="desk">${html}</div>${probe}</body></html>`;
+    const file = path.join(s.dir, 'static.html');
+    fs.writeFileSync(file, doc);
     const other = await s.context.newPage();
     await other.setViewportSize({ width: 1024, height: 768 });
     const statics = [];
     for (let i = 0; i <= RUNS; ++i) {
-      const t0 = performance.now();
-      await other.setContent(doc, { waitUntil: 'commit' });
-      await other.waitForFunction((n) => document.querySelectorAll('.panel .ctl.edit, .panel .ctl.updown').length >= n,
-        FIRST_PAGE, { polling: 'raf', timeout: 60000 });
-      await other.evaluate(() => new Promise((r) => requestAnimationFrame(() => r())));
-      const t = performance.now() - t0;
+      await other.goto(`file://${file}`);
+      const t = await (await other.waitForFunction(() => window.benchTime, null, { timeout: 60000 })).jsonValue();
       if (i > 0) statics.push(t);
     }
     await other.close();
