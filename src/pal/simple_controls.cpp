@@ -13,6 +13,7 @@ struct button_model : pal_model {
     unsigned check = BST_UNCHECKED;
     bool pushed = false;
     bool focused = false;
+    pal_lparam image = 0;   // BM_SETIMAGE: the picture of a BS_BITMAP button
 };
 
 unsigned btype(const pal_window* w) { return w->style & BS_TYPEMASK; }
@@ -100,6 +101,14 @@ pal_lresult pal_buttonproc(pal_hwnd h, unsigned msg, pal_wparam wp, pal_lparam l
         w->style = (w->style & ~0xFFFFu) | (static_cast<unsigned>(wp) & 0xFFFFu);
         pal_touch(h);
         return 0;
+    case BM_GETIMAGE: return wp == IMAGE_BITMAP ? m->image : 0;
+    case BM_SETIMAGE: {
+        if (wp != IMAGE_BITMAP) return 0;
+        const pal_lparam old = m->image;
+        m->image = lp;
+        pal_touch(h);
+        return old;
+    }
     case BM_CLICK:
         if (!pal_iswindowenabled(h)) return 0;
         pal_sendmessage(h, WM_LBUTTONDOWN, MK_LBUTTON, 0);
@@ -446,6 +455,23 @@ void update_buddy(pal_hwnd h, updown_model* m) {
     pal_setwindowtext(m->buddy, s.c_str());
 }
 
+// UDS_ALIGNRIGHT (UDS_ALIGNLEFT): the arrows take the buddy's right (left)
+// edge at its height, and the buddy narrows by their width.
+void align_to_buddy(pal_hwnd h, updown_model* m) {
+    pal_window* w = pal_win(h);
+    if (!w || !m->buddy || !pal_iswindow(m->buddy) || pal_getparent(m->buddy) != w->parent) return;
+    if (!(w->style & (UDS_ALIGNRIGHT | UDS_ALIGNLEFT))) return;
+    const pal_rect b = pal_getplacementrect(m->buddy);
+    const int cx = std::clamp(pal_getsystemmetrics(SM_CXVSCROLL), 0, std::max(0, b.width()));
+    if (w->style & UDS_ALIGNRIGHT) {
+        pal_movewindow(m->buddy, b.left, b.top, b.width() - cx, b.height());
+        pal_movewindow(h, b.right - cx, b.top, cx, b.height());
+    } else {
+        pal_movewindow(m->buddy, b.left + cx, b.top, b.width() - cx, b.height());
+        pal_movewindow(h, b.left, b.top, cx, b.height());
+    }
+}
+
 }  // namespace
 
 pal_lresult pal_updownproc(pal_hwnd h, unsigned msg, pal_wparam wp, pal_lparam lp) {
@@ -458,6 +484,7 @@ pal_lresult pal_updownproc(pal_hwnd h, unsigned msg, pal_wparam wp, pal_lparam l
             // The buddy is the sibling created just before.
             const pal_hwnd prev = pal_getwindow(h, GW_HWNDPREV);
             m->buddy = prev;
+            align_to_buddy(h, m);
         }
         return 0;
     case UDM_SETRANGE:
@@ -490,6 +517,7 @@ pal_lresult pal_updownproc(pal_hwnd h, unsigned msg, pal_wparam wp, pal_lparam l
     case UDM_SETBUDDY: {
         const pal_hwnd old = m->buddy;
         m->buddy = static_cast<pal_hwnd>(wp);
+        align_to_buddy(h, m);
         update_buddy(h, m);
         return old;
     }

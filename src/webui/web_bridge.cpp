@@ -39,7 +39,13 @@ struct bridge_state {
     bool whole = true;
     std::string windows, menubar, requests, frame_controls;
     std::map<pal_hwnd, pane_state> panes;
-    std::map<pal_hwnd, std::string> controls;   // per panel, the controls as last sent
+    // Per panel (and the frame), the controls as last sent: their order and
+    // each one's state.
+    struct root_controls {
+        std::vector<pal_hwnd> order;
+        std::map<pal_hwnd, std::string> items;
+    };
+    std::map<pal_hwnd, root_controls> controls;
     // The Command line as the page last knew it.
     pal_hwnd edit = 0;
     std::string text;
@@ -118,6 +124,19 @@ bool shown_window(pal_hwnd w) {
     return false;
 }
 
+// Whether page input may reach w: a window the page was shown, that is a
+// visible window whose ancestors up to a shown window (or the frame) are
+// visible too.  Input naming a closed or hidden window, or a handle the page
+// was never shown, is dropped.
+bool shown_target(pal_hwnd w) {
+    const std::vector<pal_hwnd> shown = shown_windows();
+    for (pal_hwnd h = w; h && pal_iswindow(h); h = pal_getparent(h)) {
+        if (!pal_iswindowvisible(h)) return false;
+        if (h == win_state.frame || std::find(shown.begin(), shown.end(), h) != shown.end()) return true;
+    }
+    return false;
+}
+
 json window_entry(pal_hwnd h, int z) {
     const pal_rect r = pal_getwindowrect(h);
     const pal_point o = desk_origin();
@@ -149,6 +168,9 @@ json window_entry(pal_hwnd h, int z) {
                      {"cy", er.bottom - er.top}};
     }
     if (is_graph(h)) j["graph"] = true;
+    // A dialog window of a dialog file: a close box in place of minimising,
+    // and a fixed size.
+    if (pal_getprop(h, "dialog") == 1) j["dlg"] = true;
     return j;
 }
 
@@ -239,13 +261,28 @@ void flush_panes(const std::vector<pal_hwnd>& shown, void (*send)(const std::str
     std::erase_if(br.panes, [&](const auto& e) { return std::find(live.begin(), live.end(), e.first) == live.end(); });
 }
 
+// The controls of each panel as changes: the order of every control shown
+// (bottom first) and the state of those that changed since the last message;
+// a control left out of the order is gone.
 void flush_controls(const std::vector<pal_hwnd>& shown, void (*send)(const std::string&)) {
-    std::map<pal_hwnd, std::string> now;
+    std::map<pal_hwnd, bridge_state::root_controls> now;
     auto one = [&](pal_hwnd root) {
-        std::string msg = dump(json{{"t", "controls"}, {"w", root}, {"list", web_controls(root, drawn_apart)}});
-        auto it = br.controls.find(root);
-        if (br.whole || it == br.controls.end() || it->second != msg) send(msg);
-        now[root] = std::move(msg);
+        const json list = web_controls(root, drawn_apart);
+        const auto it = br.controls.find(root);
+        const bool fresh = br.whole || it == br.controls.end();
+        bridge_state::root_controls& rc = now[root];
+        json order = json::array(), changed = json::array();
+        for (const json& c : list) {
+            const pal_hwnd h = c["h"];
+            std::string state = dump(c);
+            const auto was = fresh ? rc.items.end() : it->second.items.find(h);
+            if (fresh || was == it->second.items.end() || was->second != state) changed.push_back(c);
+            order.push_back(h);
+            rc.order.push_back(h);
+            rc.items[h] = std::move(state);
+        }
+        if (fresh || !changed.empty() || rc.order != it->second.order)
+            send(dump(json{{"t", "controls"}, {"w", root}, {"order", order}, {"list", changed}}));
     };
     if (win_state.frame && pal_iswindow(win_state.frame)) one(win_state.frame);
     for (pal_hwnd h : shown)
@@ -286,7 +323,15 @@ void send_glyphs(void (*send)(const std::string&)) {
         for (int r = 0; g && r < 18; ++r) rows.push_back(g[r]);
         list.push_back(rows);
     }
-    send(dump(json{{"t", "glyphs"}, {"list", list}}));
+    // The small buttons' pictures (Help, Reset, Find), 16 x 16, by name.
+    json pics = json::object();
+    for (const char* name : {"help", "reset", "find"}) {
+        json rows = json::array();
+        const char* const* g = win_pictureglyph(name);
+        for (int r = 0; g && r < 16; ++r) rows.push_back(g[r]);
+        pics[name] = rows;
+    }
+    send(dump(json{{"t", "glyphs"}, {"list", list}, {"pics", pics}}));
 }
 
 void flush_changed(std::string& last, std::string now, void (*send)(const std::string&)) {
@@ -340,7 +385,9 @@ bool web_bridge_apply(const page_msg& m) {
         m.kind == page_kind::filedlg)
         return web_requests_apply(m);
     const pal_hwnd w = m.w;
-    if (!pal_iswindow(w)) return true;   // a window closed meanwhile: the input is dropped
+    // A window closed meanwhile (a dialog's control after OK), hidden (a
+    // page under another) or never shown: the input is dropped.
+    if (!pal_iswindow(w) || !shown_target(w)) return true;
     // Typing into a window gives it the focus first, as a click into it would.
     if ((m.kind == page_kind::key || m.kind == page_kind::chr || m.kind == page_kind::edit) && pal_getfocus() != w)
         pal_setfocus(w);
@@ -423,6 +470,8 @@ bool web_bridge_apply(const page_msg& m) {
         // Minimise, maximise or restore, as the caption's buttons do: only
         // the frame and the windows the page shows.
         if (w != win_state.frame && !shown_window(w)) return false;
+        // The close box is a dialog's alone (it presses Cancel there).
+        if ((m.code & 0xFFF0) == SC_CLOSE && pal_getprop(w, "dialog") != 1) return true;
         pal_postmessage(w, WM_SYSCOMMAND, static_cast<pal_wparam>(m.code), 0);
         break;
     case page_kind::ctl:

@@ -46,9 +46,10 @@ protected:
         window_ = dlg_openwindow(obj(dialog));
         return window_;
     }
-    pal_hwnd field(const std::string& ref)
+    // A control's window: its "cwnd" (or "cwnd2", a spinner's arrows).
+    pal_hwnd field(const std::string& ref, const char* member = "cwnd")
     {
-        const void* b = dlg_memberblob(obj(ref), "cwnd");
+        const void* b = dlg_memberblob(obj(ref), member);
         pal_hwnd h = 0;
         if (b)
             std::memcpy(&h, b, sizeof h);
@@ -205,7 +206,12 @@ TEST_F(ControlBaseTest, Spinners)
     ASSERT_NE(open("s_dlg"), 0u);
     const pal_hwnd s4 = field("s_dlg.main.s4");
     EXPECT_EQ(pal_getwindowtext(s4), "4");
-    EXPECT_EQ(pal_getplacementrect(s4).width(), 60);
+    // The default width, 60, holds the field and the arrows at its right edge.
+    const pal_rect fr = pal_getplacementrect(s4);
+    const pal_rect ar = pal_getplacementrect(field("s_dlg.main.s4", "cwnd2"));
+    EXPECT_EQ(fr.width() + ar.width(), 60);
+    EXPECT_EQ(ar.left, fr.right);
+    EXPECT_EQ(ar.height(), 20);
     // A digit then a letter typed: the value 4 comes back.
     pal_sendmessage(s4, EM_SETSEL, 1, 1);
     pal_sendmessage(s4, WM_CHAR, '5', 1);

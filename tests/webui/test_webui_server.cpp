@@ -105,6 +105,9 @@ struct page {
     json more;                        // the last --more-- state
     json menubar;                     // the last menu bar
     long top = 0;                     // the Results pane's top line
+    // The controls of each panel as the page holds them: sent as changes.
+    std::map<std::uint32_t, std::map<std::uint32_t, json>> ctl_items;
+    std::map<std::uint32_t, std::vector<std::uint32_t>> ctl_order;
 
     ~page() {
         if (fd >= 0) ::close(fd);
@@ -125,6 +128,15 @@ struct page {
             for (std::size_t i = 0; i < m["rows"].size(); ++i) rows[from + i] = m["rows"][i];
             info = m["info"];
             top = m["top"];
+        } else if (t == "controls") {
+            const std::uint32_t root = m["w"];
+            auto& items = ctl_items[root];
+            for (const json& c : m["list"]) items[c["h"]] = c;
+            ctl_order[root] = m["order"].get<std::vector<std::uint32_t>>();
+            std::erase_if(items, [&](const auto& e) {
+                const auto& o = ctl_order[root];
+                return std::find(o.begin(), o.end(), e.first) == o.end();
+            });
         } else if (t == "more") {
             more = m;
         } else if (t == "menubar") {
@@ -191,6 +203,16 @@ struct page {
     // A character typed into window w (the Command line when 0).
     void chr(int ch, std::uint32_t w = 0) { send({{"t", "char"}, {"w", w ? w : edit}, {"ch", ch}, {"seq", ++seq}}); }
     bool more_on() const { return more.is_object() && more["on"] == true; }
+    // The controls of a panel in order, as {"list": [...]}.
+    json controls(std::uint32_t root) const {
+        json list = json::array();
+        const auto o = ctl_order.find(root);
+        const auto it = ctl_items.find(root);
+        if (o != ctl_order.end() && it != ctl_items.end())
+            for (std::uint32_t h : o->second)
+                if (const auto c = it->second.find(h); c != it->second.end()) list.push_back(c->second);
+        return json{{"list", list}};
+    }
     // The last row's text.
     std::string last_row() const {
         for (auto it = rows.rbegin(); it != rows.rend(); ++it)
@@ -589,7 +611,6 @@ TEST_F(WebServer, DataEditorGridCellBoxAndThumb) {
             for (auto it = p->texts.rbegin(); it != p->texts.rend(); ++it)
                 if (it->find(R"("t":")" + kind + '"') != std::string::npos) {
                     json m = json::parse(*it);
-                    if (kind == "controls" && (ed.is_null() || m["w"] != ed["w"])) continue;
                     out = std::move(m);
                     return pred(out);
                 }
@@ -607,7 +628,11 @@ TEST_F(WebServer, DataEditorGridCellBoxAndThumb) {
         return json();
     };
     const auto controls = [&](const std::function<bool(const json&)>& pred, int ms = 10000) {
-        return latest("controls", ctls, pred, ms);
+        return p->wait([&] {
+            if (ed.is_null()) return false;
+            ctls = p->controls(ed["w"]);
+            return pred(ctls);
+        }, ms);
     };
     const auto drawn = [&](const std::string& text) {
         for (const json& op : ed["ops"])
@@ -760,6 +785,78 @@ TEST_F(WebServer, PrintDialogListsFoldersAndPrintsIntoTheChosenFile) {
     EXPECT_TRUE(p->wait([&] { return read_file(dir / "out" / "results.ps").find("%%EOF") != std::string::npos; }));
     EXPECT_EQ(read_file(dir / "out" / "results.ps").rfind("%!PS-Adobe-3.0\n", 0), 0u);
     EXPECT_TRUE(alive());
+}
+
+// A dialog of a dialog file on the page: its controls come from the one
+// renderer; the page's input reaches them as a user's; once the dialog is
+// closed, input naming its windows is dropped, as is input naming a window
+// the page was never shown, and the close box is a dialog's alone.
+TEST_F(WebServer, DialogInputAndClosedDialogs) {
+    {
+        std::ofstream f(dir / "say.dlg");
+        f << "VERSION 8.2\nPOSITION 40 30 300 120\nOK ok1\nCANCEL can1\n"
+             "DIALOG main, label(\"Say it\")\nBEGIN\nEDIT e1 10 10 100 .\nEND\n"
+             "PROGRAM command\nBEGIN\nput \"display \" main.e1\nEND\n";
+    }
+    auto p = open_page();
+    p->type_line("_dialog show say");
+    json dlg, ctls;
+    ASSERT_TRUE(p->wait([&] {
+        for (const json& w : p->windows["list"])
+            if (w.value("dlg", false)) dlg = w;
+        return !dlg.is_null();
+    }));
+    EXPECT_EQ(dlg["title"], "Say it");
+    const auto control = [&](long id) {
+        for (const json& c : ctls["list"])
+            if (c["id"] == id) return c;
+        return json();
+    };
+    ASSERT_TRUE(p->wait([&] {
+        ctls = p->controls(dlg["h"]);
+        return !control(100).is_null() && !control(97).is_null();
+    }));
+    // The controls go as changes: typing into the edit sends that control alone.
+    const std::size_t before = p->texts.size();
+    const json edit = control(100), ok = control(97);
+    EXPECT_EQ(edit["k"], "edit");
+    EXPECT_EQ(ok["t"], "OK");
+    // The close box of a window that is no dialog does nothing.
+    p->send({{"t", "syscmd"}, {"w", p->results_frame}, {"code", 0xF060}});
+    // 123 typed and OK: the built command runs through the Command line.
+    p->send({{"t", "edit"}, {"w", edit["h"]}, {"text", "123"}, {"s0", 3}, {"s1", 3}});
+    ASSERT_TRUE(p->wait([&] {
+        for (std::size_t i = before; i < p->texts.size(); ++i)
+            if (p->texts[i].find(R"("t":"controls")") != std::string::npos) {
+                const json m = json::parse(p->texts[i]);
+                if (m["w"] == dlg["h"] && m["list"].size() == 1 && m["list"][0]["t"] == "123") return true;
+            }
+        return false;
+    }));
+    EXPECT_EQ(p->controls(dlg["h"])["list"].size(), ctls["list"].size());
+    p->send({{"t", "ctl"}, {"w", ok["h"]}, {"a", "click"}});
+    ASSERT_TRUE(p->wait([&] { return p->has_row(". display 123") && p->has_row("123"); }))
+        << ::testing::PrintToString(p->row_texts());
+    // The dialog is closed: input naming its edit and button, and a handle
+    // never shown, change nothing and run nothing.
+    ASSERT_TRUE(p->wait([&] {
+        for (const json& w : p->windows["list"])
+            if (w.value("dlg", false)) return false;
+        return true;
+    }));
+    p->send({{"t", "edit"}, {"w", edit["h"]}, {"text", "display 456"}, {"s0", 11}, {"s1", 11}});
+    p->send({{"t", "key"}, {"w", edit["h"]}, {"vk", 13}});
+    p->send({{"t", "ctl"}, {"w", ok["h"]}, {"a", "click"}});
+    p->send({{"t", "char"}, {"w", 987654}, {"ch", 'x'}});
+    p->send({{"t", "ctl"}, {"w", 987654}, {"a", "click"}});
+    p->type_line("display 789");
+    ASSERT_TRUE(p->wait([&] { return p->has_row("789"); })) << ::testing::PrintToString(p->row_texts());
+    for (const std::string& r : p->row_texts()) EXPECT_EQ(r.find("456"), std::string::npos) << r;
+    EXPECT_FALSE(p->closed);
+    EXPECT_TRUE(alive());
+    bool results = false;
+    for (const json& w : p->windows["list"]) results = results || w["h"] == p->results_frame;
+    EXPECT_TRUE(results);
 }
 
 }  // namespace
