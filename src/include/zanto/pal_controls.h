@@ -62,8 +62,15 @@ inline constexpr unsigned EN_SETFOCUS = 0x0100, EN_KILLFOCUS = 0x0200, EN_CHANGE
                   EN_MAXTEXT = 0x0501;
 // Rich edit event mask bits (EN_CHANGE is sent only when ENM_CHANGE is set).
 inline constexpr unsigned ENM_CHANGE = 0x00000001, ENM_UPDATE = 0x00000002, ENM_SELCHANGE = 0x00080000;
+// A rich edit whose event mask has ENM_SELCHANGE tells its parent of every
+// change of its selection: WM_NOTIFY with EN_SELCHANGE and a pal_selchange.
+inline constexpr int EN_SELCHANGE = 0x0702;
 struct pal_charrange {
     long min = 0, max = 0;
+};
+struct pal_selchange {
+    pal_nmhdr hdr;
+    pal_charrange range;
 };
 struct pal_textrange {
     pal_charrange range;
