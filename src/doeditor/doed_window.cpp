@@ -393,6 +393,13 @@ void doed_open(int force, const char* file) {
     int shown = 0, x = 0, y = 0, w = 0, h = 0;
     win_getplacement(WPL_DOEDITOR, &shown, &x, &y, &w, &h);
     if (w <= 0 || h <= 0) w = 550, h = 400;
+    // A place above or left of the desk (the factory 15, 15 is near the
+    // screen's corner) is taken from the desk's corner, so that the editor
+    // opens where the desk shows it.
+    if (win_state.desk && pal_iswindow(win_state.desk)) {
+        const pal_point o = pal_clienttoscreen(win_state.desk, {0, 0});
+        if (x < o.x || y < o.y) x += o.x, y += o.y;
+    }
     if (shown || force) {
         if (s.window && pal_iswindow(s.window)) {
             pal_movewindow(s.window, x, y, w, h);

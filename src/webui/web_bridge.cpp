@@ -3,6 +3,7 @@
 // code through the same pal_user_* routines the test driver uses.
 #include "web_bridge.h"
 #include "web_dedit.h"
+#include "web_doedit.h"
 
 #include <algorithm>
 #include <map>
@@ -315,6 +316,7 @@ void web_bridge_flush(void (*send)(const std::string& msg)) {
     flush_edit(send);
     flush_more(send);
     web_dedit_flush(send, br.whole);
+    web_doedit_flush(send, br.whole);
     flush_changed(br.requests, web_requests_message(), send);
     for (const std::string& url : web_requests_takeurls()) send(dump(json{{"t", "open"}, {"url", url}}));
     if (std::string clip = web_clipboard_message(br.whole); !clip.empty()) send(clip);
@@ -336,6 +338,7 @@ bool web_bridge_apply(const page_msg& m) {
         }
         return true;
     }
+    if (m.kind == page_kind::menu && web_doedit_menu(m)) return true;
     if (m.kind == page_kind::answer || m.kind == page_kind::menu || m.kind == page_kind::paste)
         return web_requests_apply(m);
     const pal_hwnd w = m.w;

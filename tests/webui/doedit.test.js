@@ -1,0 +1,37 @@
+// The Do-file Editor on the page: `doedit` opens it with its menus, toolbar
+// and status line; two lines typed into its text and Ctrl+D run in the
+// Results pane; File > Close asks about the changes, and Don't Save closes it.
+'use strict';
+
+const { test } = require('node:test');
+const assert = require('node:assert/strict');
+const { sessionTest, until } = require('./support.js');
+
+sessionTest(test, 'the Do-file Editor: two typed lines and Ctrl+D run in the Results pane', async (s) => {
+  const { page } = s;
+  await s.run('doedit');
+  const editor = page.locator('.panel[data-cls="ZaDoedit"]');
+  const text = editor.locator('textarea.ctl.edit');
+  await text.waitFor();
+  await until(async () => (await editor.locator('.doedit-menubar .top').count()) === 4, 'the four menus');
+  const status = editor.locator('.ctl.status');
+  await until(async () => (await status.textContent()).includes('Line number: 1'), 'the status line');
+  assert.equal(await editor.locator('.ctl.toolbar').count(), 1, 'one toolbar');
+
+  await text.click();
+  await page.keyboard.type('display 40+2');
+  await page.keyboard.press('Enter');
+  await page.keyboard.type('display "two lines"');
+  await until(async () => (await status.textContent()).includes('Line number: 2'), 'the caret on line 2');
+  await page.keyboard.press('Control+d');
+  await s.row('42');
+  await s.row('two lines');
+
+  // File > Close: the text has changed, so the question; Don't Save closes.
+  await editor.locator('.doedit-menubar .top', { hasText: 'File' }).click();
+  await page.locator('.doedit-popup .item', { hasText: 'Close' }).click();
+  const dontSave = page.locator('button', { hasText: /Don.t Save/ });
+  await dontSave.waitFor();
+  await dontSave.click();
+  await until(async () => (await editor.count()) === 0, 'the editor closed');
+});
