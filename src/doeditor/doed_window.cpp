@@ -27,9 +27,11 @@ namespace {
 pal_wndproc old_textproc = nullptr;
 bool class_registered = false;
 
-constexpr int TB_IMAGE_NEW = 0, TB_IMAGE_OPEN = 1, TB_IMAGE_SAVE = 2, TB_IMAGE_PRINT = 3, TB_IMAGE_FIND = 4,
-              TB_IMAGE_CUT = 5, TB_IMAGE_COPY = 6, TB_IMAGE_PASTE = 7, TB_IMAGE_UNDO = 8, TB_IMAGE_DO = 9,
-              TB_IMAGE_RUN = 10;
+// The pictures of the buttons (zanto/menus.h win_toolbarglyph): Open, Save
+// and Print are the main toolbar's.
+constexpr int TB_IMAGE_NEW = 12, TB_IMAGE_OPEN = 0, TB_IMAGE_SAVE = 1, TB_IMAGE_PRINT = 2, TB_IMAGE_FIND = 13,
+              TB_IMAGE_CUT = 14, TB_IMAGE_COPY = 15, TB_IMAGE_PASTE = 16, TB_IMAGE_UNDO = 17, TB_IMAGE_DO = 18,
+              TB_IMAGE_RUN = 19;
 
 const char* tooltip(int id) {
     switch (id) {
@@ -590,20 +592,20 @@ void doed_prefsdialog() {
     pal_dlgtemplate t;
     t.name = "Doedpref";
     t.title = "Do-file Editor Preferences";
-    t.w = 200;
-    t.h = 120;
+    t.w = 220;
+    t.h = 100;
     t.style = WS_POPUP | WS_CAPTION | WS_SYSMENU;
-    t.items = {{PAL_STATIC, "Font:", 0, 8, 10, 40, 10, SS_LEFT, 0},
-               {PAL_COMBOBOX, "", PREF_FONT, 60, 8, 130, 80, CBS_DROPDOWNLIST | WS_TABSTOP | WS_GROUP, 0},
-               {PAL_STATIC, "Size:", 0, 8, 28, 50, 10, SS_LEFT, 0},
-               {PAL_EDIT, "", PREF_SIZE, 60, 26, 30, 12, ES_AUTOHSCROLL | WS_TABSTOP | WS_BORDER, 0},
-               {PAL_STATIC, "Spaces per tab:", 0, 8, 46, 52, 10, SS_LEFT, 0},
-               {PAL_EDIT, "", PREF_TABS, 60, 44, 30, 12, ES_AUTOHSCROLL | WS_TABSTOP | WS_BORDER, 0},
-               {PAL_BUTTON, "Auto-&indent", PREF_INDENT, 100, 26, 90, 10, BS_AUTOCHECKBOX | WS_TABSTOP, 0},
-               {PAL_BUTTON, "Auto-&save on Do/Run", PREF_SAVE, 100, 44, 90, 10, BS_AUTOCHECKBOX | WS_TABSTOP, 0},
-               {PAL_BUTTON, "OK", IDOK, 20, 96, 50, 14, BS_DEFPUSHBUTTON | WS_TABSTOP, 0},
-               {PAL_BUTTON, "Cancel", IDCANCEL, 76, 96, 50, 14, BS_PUSHBUTTON | WS_TABSTOP, 0},
-               {PAL_BUTTON, "&Apply", PREF_APPLY, 132, 96, 50, 14, BS_PUSHBUTTON | WS_TABSTOP, 0}};
+    t.items = {{PAL_STATIC, "Font:", 0, 8, 10, 60, 10, SS_LEFT, 0},
+               {PAL_COMBOBOX, "", PREF_FONT, 70, 8, 140, 12, CBS_DROPDOWNLIST | WS_TABSTOP | WS_GROUP, 0},
+               {PAL_STATIC, "Size:", 0, 8, 30, 60, 10, SS_LEFT, 0},
+               {PAL_EDIT, "", PREF_SIZE, 70, 28, 30, 12, ES_AUTOHSCROLL | WS_TABSTOP | WS_BORDER, 0},
+               {PAL_STATIC, "Spaces per tab:", 0, 8, 50, 60, 10, SS_LEFT, 0},
+               {PAL_EDIT, "", PREF_TABS, 70, 48, 30, 12, ES_AUTOHSCROLL | WS_TABSTOP | WS_BORDER, 0},
+               {PAL_BUTTON, "Auto-&indent", PREF_INDENT, 112, 30, 98, 10, BS_AUTOCHECKBOX | WS_TABSTOP, 0},
+               {PAL_BUTTON, "Auto-&save on Do/Run", PREF_SAVE, 112, 50, 98, 10, BS_AUTOCHECKBOX | WS_TABSTOP, 0},
+               {PAL_BUTTON, "OK", IDOK, 30, 76, 50, 14, BS_DEFPUSHBUTTON | WS_TABSTOP, 0},
+               {PAL_BUTTON, "Cancel", IDCANCEL, 86, 76, 50, 14, BS_PUSHBUTTON | WS_TABSTOP, 0},
+               {PAL_BUTTON, "&Apply", PREF_APPLY, 142, 76, 50, 14, BS_PUSHBUTTON | WS_TABSTOP, 0}};
     pal_dialogbox(t, doed_st.window, pref_proc, reinterpret_cast<pal_lparam>(&snap));
 }
 

@@ -19,7 +19,17 @@ void pal_user_type(pal_hwnd hwnd, const std::string& text) {
     for (unsigned char c : text) pal_user_char(hwnd, c);
 }
 
-void pal_user_key(pal_hwnd hwnd, unsigned vk, bool shift, bool ctrl) {
+void pal_user_key(pal_hwnd hwnd, unsigned vk, bool shift, bool ctrl, bool alt) {
+    if (alt) {
+        // Alt with a key: system keys, as the window system reports them.
+        pal_postmessage(hwnd, WM_SYSKEYDOWN, VK_MENU, 1);
+        if (shift) pal_postmessage(hwnd, WM_KEYDOWN, VK_SHIFT, 1);
+        pal_postmessage(hwnd, WM_SYSKEYDOWN, vk, 1);
+        pal_postmessage(hwnd, WM_SYSKEYUP, vk, 1);
+        if (shift) pal_postmessage(hwnd, WM_KEYUP, VK_SHIFT, 1);
+        pal_postmessage(hwnd, WM_KEYUP, VK_MENU, 1);
+        return;
+    }
     if (ctrl) pal_postmessage(hwnd, WM_KEYDOWN, VK_CONTROL, 1);
     if (shift) pal_postmessage(hwnd, WM_KEYDOWN, VK_SHIFT, 1);
     pal_postmessage(hwnd, WM_KEYDOWN, vk, 1);

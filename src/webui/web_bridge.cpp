@@ -278,10 +278,10 @@ void flush_more(void (*send)(const std::string&)) {
     br.more = std::move(msg);
 }
 
-// The toolbar's twelve pictures, once per page.
+// The toolbars' pictures, once per page.
 void send_glyphs(void (*send)(const std::string&)) {
     json list = json::array();
-    for (int i = 0; i < 12; ++i) {
+    for (int i = 0; win_toolbarglyph(i); ++i) {
         const char* const* g = win_toolbarglyph(i);
         json rows = json::array();
         for (int r = 0; g && r < 18; ++r) rows.push_back(g[r]);
@@ -353,7 +353,7 @@ bool web_bridge_apply(const page_msg& m) {
     case page_kind::paste: break;
     case page_kind::key:
         if (w == cmdw_edit()) br.seq = std::max(br.seq, m.seq);
-        pal_user_key(w, static_cast<unsigned>(m.vk), m.shift, m.ctrl);
+        pal_user_key(w, static_cast<unsigned>(m.vk), m.shift, m.ctrl, m.alt);
         break;
     case page_kind::chr: {
         if (w == cmdw_edit()) br.seq = std::max(br.seq, m.seq);

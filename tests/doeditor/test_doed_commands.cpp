@@ -315,3 +315,188 @@ TEST(DoEditorCommands, RtfKeepsTheTextAndDropsTheRest) {
                              "a\\tab b\\line c\\'41}"),
               "bold\r\na\tb\r\ncA");
 }
+
+TEST(DoEditorCommands, GoToLineTakesANumberWithinTheText) {
+    zdriver d;
+    d.step([&] { d.submit("doedit"); });
+    d.step([&] {
+        set_text(twelve());
+        doed_setsel(at(3, 2), at(3, 2));
+        pal_user_key(doed_st.text, 'L', false, true);
+    });
+    d.step([&] {
+        ASSERT_NE(d.dialog(), 0u);
+        EXPECT_EQ(pal_dialogname(d.dialog()), "Gotoline");
+        EXPECT_EQ(pal_getwindowtext(d.dialog()), "Go to Line");
+        EXPECT_EQ(pal_getdlgitemtext(d.dialog(), 1030), "3");
+        EXPECT_EQ(pal_getdlgitemtext(d.dialog(), 1101), "of 12\n");
+        // Not a number: a beep, and the dialog stays.
+        pal_setdlgitemtext(d.dialog(), 1030, "x1");
+        const auto beeps = pal_beepcount();
+        pal_sendmessage(d.dialog(), WM_COMMAND, IDOK, 0);
+        EXPECT_EQ(pal_beepcount(), beeps + 1);
+        EXPECT_NE(d.dialog(), 0u);
+        pal_setdlgitemtext(d.dialog(), 1030, "99");
+        d.click(IDOK);
+    });
+    d.step([&] {
+        // Beyond the last line: the last line.
+        EXPECT_EQ(sel(), std::make_pair(at(12, 1), at(12, 1)));
+        std::string s;
+        pal_sendmessage(doed_st.status, SB_GETTEXT, SB_SIMPLEID, reinterpret_cast<pal_lparam>(&s));
+        EXPECT_EQ(s, "Line number: 12");
+        pal_postmessage(doed_st.window, WM_COMMAND, DOED_GOTOLINE, 0);
+    });
+    d.step([&] { d.click(IDCANCEL); });
+    d.step([&] {
+        EXPECT_EQ(sel(), std::make_pair(at(12, 1), at(12, 1)));
+        pal_sendmessage(doed_st.text, EM_SETMODIFY, 0);
+        d.submit("exit, clear");
+    });
+    d.run();
+}
+
+TEST(DoEditorCommands, FindDialogWrapsAndReplaces) {
+    zdriver d;
+    d.step([&] { d.submit("doedit"); });
+    d.step([&] {
+        set_text("one two one");
+        doed_setsel(0, 0);
+        pal_user_key(doed_st.text, 'H', false, true);   // Replace...
+    });
+    d.step([&] {
+        const pal_hwnd f = doed_st.find.dialog;
+        ASSERT_NE(f, 0u);
+        EXPECT_EQ(con_routing.doedit_find, f);
+        pal_setdlgitemtext(f, PAL_FIND_WHAT, "one");
+        pal_setdlgitemtext(f, PAL_FIND_REPLACEWITH, "1");
+        pal_sendmessage(f, WM_COMMAND, IDOK, 0);   // Find Next
+        EXPECT_EQ(sel(), std::make_pair(0L, 3L));
+        pal_sendmessage(f, WM_COMMAND, PAL_FIND_REPLACE, 0);   // replaces it, finds the next
+        EXPECT_EQ(doed_gettext(), "1 two one");
+        EXPECT_EQ(sel(), std::make_pair(6L, 9L));
+        // The next search wraps to the top and reaches where it began: the box.
+        pal_postmessage(f, WM_COMMAND, IDOK, 0);
+    });
+    d.step([&] {
+        EXPECT_EQ(d.box_text(), "Zanto has finished searching the document");
+        d.answer(IDOK);
+    });
+    d.step([&] {
+        const pal_hwnd f = doed_st.find.dialog;
+        pal_setdlgitemtext(f, PAL_FIND_WHAT, "zzz");
+        pal_postmessage(f, WM_COMMAND, IDOK, 0);
+    });
+    d.step([&] {
+        EXPECT_EQ(d.box_text(), "Text not found.");
+        d.answer(IDOK);
+    });
+    d.step([&] {
+        const pal_hwnd f = doed_st.find.dialog;
+        pal_setdlgitemtext(f, PAL_FIND_WHAT, "o");
+        pal_setdlgitemtext(f, PAL_FIND_REPLACEWITH, "0");
+        pal_postmessage(f, WM_COMMAND, PAL_FIND_REPLACEALL, 0);
+    });
+    d.step([&] {
+        EXPECT_EQ(d.box_text(), "2 changes made.");
+        d.answer(IDOK);
+    });
+    d.step([&] {
+        EXPECT_EQ(doed_gettext(), "1 tw0 0ne");
+        // Closing the dialog keeps its texts for Find Next.
+        pal_sendmessage(doed_st.find.dialog, WM_COMMAND, IDCANCEL, 0);
+        EXPECT_EQ(doed_st.find.dialog, 0u);
+        EXPECT_EQ(con_routing.doedit_find, 0u);
+        doed_setsel(0, 0);
+        pal_postmessage(doed_st.window, WM_COMMAND, DOED_FINDNEXT, 0);
+    });
+    d.step([&] {
+        EXPECT_EQ(d.box_text(), "Text not found.");   // no "o" is left
+        d.answer(IDOK);
+    });
+    d.step([&] {
+        pal_sendmessage(doed_st.text, EM_SETMODIFY, 0);
+        d.submit("exit, clear");
+    });
+    d.run();
+}
+
+TEST(DoEditorCommands, ContextMenuAndPreferences) {
+    zdriver d;
+    d.step([&] { d.submit("doedit"); });
+    d.step([&] {
+        set_text("abc");
+        doed_setsel(1, 1);
+        pal_postmessage(doed_st.text, WM_RBUTTONUP, 0, pal_makelparam(5, 5));
+    });
+    d.step([&] {
+        ASSERT_NE(d.box(), nullptr);
+        ASSERT_EQ(d.box()->kind, pal_reqkind::menu);
+        const pal_hmenu m = d.box()->menu;
+        EXPECT_EQ(pal_getmenuitemcount(m), 10);
+        EXPECT_TRUE(pal_getmenustate(m, DOED_CUT, MF_BYCOMMAND) & MF_GRAYED);   // nothing selected
+        EXPECT_FALSE(pal_getmenustate(m, DOED_SELECTALL, MF_BYCOMMAND) & MF_GRAYED);
+        d.answer(DOED_SELECTALL);
+    });
+    d.step([&] {
+        EXPECT_EQ(sel(), std::make_pair(0L, 3L));
+        pal_postmessage(doed_st.window, WM_COMMAND, DOED_PREFERENCES, 0);
+    });
+    d.step([&] {
+        ASSERT_NE(d.dialog(), 0u);
+        EXPECT_EQ(pal_dialogname(d.dialog()), "Doedpref");
+        EXPECT_EQ(pal_getwindowtext(d.dialog()), "Do-file Editor Preferences");
+        EXPECT_EQ(pal_getdlgitemtext(d.dialog(), 1001), "10");
+        EXPECT_EQ(pal_getdlgitemtext(d.dialog(), 1002), "6");
+        pal_setdlgitemtext(d.dialog(), 1001, "12");
+        pal_setdlgitemtext(d.dialog(), 1002, "4");
+        d.click(1101);   // Auto-indent, at once
+        d.keep_box();
+    });
+    d.step([&] {
+        EXPECT_TRUE(win_state.doedit_autoindent);
+        d.click(6);      // Apply
+        d.keep_box();
+    });
+    d.step([&] {
+        EXPECT_EQ(win_state.doed_size, 12);
+        EXPECT_EQ(win_state.doed_ntabs, 4);
+        pal_charformat cf;
+        pal_sendmessage(doed_st.text, EM_GETCHARFORMAT, 1, reinterpret_cast<pal_lparam>(&cf));
+        EXPECT_EQ(cf.height, 240);   // twips
+        EXPECT_EQ(pal_getprop(doed_st.text, "ntabs"), 4);
+        // Cancel puts back what was in force when the dialog opened.
+        d.click(IDCANCEL);
+    });
+    d.step([&] {
+        EXPECT_EQ(win_state.doed_size, 10);
+        EXPECT_EQ(win_state.doed_ntabs, 6);
+        EXPECT_FALSE(win_state.doedit_autoindent);
+        pal_sendmessage(doed_st.text, EM_SETMODIFY, 0);
+        d.submit("exit, clear");
+    });
+    d.run();
+}
+
+TEST(DoEditorCommands, PrintGoesToThePrintersFile) {
+    zdriver d;
+    d.step([&] { d.submit("doedit"); });
+    d.step([&] {
+        set_text("display 1\rdisplay 2");
+        pal_postmessage(doed_st.window, WM_COMMAND, DOED_PRINT, 0);
+    });
+    d.step([&] {
+        ASSERT_NE(d.box(), nullptr);
+        ASSERT_EQ(d.box()->kind, pal_reqkind::print);
+        EXPECT_TRUE(d.box()->print->flags & PD_NOSELECTION);
+        d.box()->print->file = d.work_dir() + "/out.ps";
+        d.answer(1);
+    });
+    d.step([&] {
+        const std::string ps = read_file(d.work_dir() + "/out.ps");
+        EXPECT_EQ(ps.rfind("%!PS", 0), 0u);
+        pal_sendmessage(doed_st.text, EM_SETMODIFY, 0);
+        d.submit("exit, clear");
+    });
+    d.run();
+}

@@ -220,6 +220,14 @@ TEST(DoEditorWindow, AutoIndentRepeatsTheLeadingBlanks) {
     });
     d.step([&] {
         EXPECT_EQ(doed_gettext(), "\t\t x\r\t\t \r");
+        // As the page sends it: the field's text, then Enter.
+        win_state.doedit_autoindent = true;
+        pal_user_settext(doed_st.text, "a\n  b", 5, 5);
+        pal_user_key(doed_st.text, VK_RETURN);
+    });
+    d.step([&] {
+        EXPECT_EQ(doed_gettext(), "a\r  b\r  ");
+        win_state.doedit_autoindent = false;
         pal_sendmessage(doed_st.text, EM_SETMODIFY, 0);
         d.submit("exit, clear");
     });

@@ -27,6 +27,31 @@ sessionTest(test, 'the Do-file Editor: two typed lines and Ctrl+D run in the Res
   await s.row('42');
   await s.row('two lines');
 
+  // Go to Line through the dialog renderer: the field holds the current line.
+  await page.keyboard.press('Control+l');
+  const gotoLine = page.locator('.panel', { hasText: 'Go to Line' });
+  const field = gotoLine.locator('input.ctl.edit');
+  await until(async () => (await field.count()) === 1 && (await field.inputValue()) === '2', 'the line in Go to Line');
+  await field.fill('1');
+  await gotoLine.locator('button', { hasText: /^OK$/ }).click();
+  await until(async () => (await status.textContent()).includes('Line number: 1'), 'the caret on line 1');
+
+  // Edit > Preferences: Auto-indent on; Enter then repeats the line's blanks.
+  await editor.locator('.doedit-menubar .top', { hasText: 'Edit' }).click();
+  await page.locator('.doedit-popup .item', { hasText: 'Preferences' }).click();
+  const prefs = page.locator('.panel', { hasText: 'Do-file Editor Preferences' });
+  await prefs.locator('.ctl.check', { hasText: 'indent' }).click();
+  await prefs.locator('button', { hasText: /^OK$/ }).click();
+  await until(async () => (await prefs.count()) === 0, 'the preferences closed');
+  await text.click();
+  await page.keyboard.press('Control+End');
+  await page.keyboard.press('Enter');
+  await page.keyboard.type('\t x');
+  await page.keyboard.press('Enter');
+  await page.keyboard.type('y');
+  await until(async () => (await text.inputValue()).endsWith('\n\t x\n\t y'), 'the new line indented',
+    5000);
+
   // File > Close: the text has changed, so the question; Don't Save closes.
   await editor.locator('.doedit-menubar .top', { hasText: 'File' }).click();
   await page.locator('.doedit-popup .item', { hasText: 'Close' }).click();

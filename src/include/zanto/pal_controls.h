@@ -276,7 +276,8 @@ bool pal_translateaccelerator(pal_hwnd hwnd, pal_haccel table, const pal_msg& ms
 // the same paths.
 void pal_user_char(pal_hwnd hwnd, unsigned ch);                 // WM_CHAR
 void pal_user_type(pal_hwnd hwnd, const std::string& text);     // WM_CHAR per byte
-void pal_user_key(pal_hwnd hwnd, unsigned vk, bool shift = false, bool ctrl = false);   // down and up
+// Down and up; with alt the key comes as a system key with Alt held.
+void pal_user_key(pal_hwnd hwnd, unsigned vk, bool shift = false, bool ctrl = false, bool alt = false);
 bool pal_user_click(pal_hwnd button);                           // a click of a button or static
 bool pal_user_dblclick(pal_hwnd button);
 bool pal_user_clickid(pal_hwnd parent, int id);                 // the child with that id

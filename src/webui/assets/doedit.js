@@ -4,7 +4,7 @@
 // the toolbar and status line are controls too; the program holds the text,
 // its 30000-byte limit and the selection, and runs every command.
 
-import { on, send, place, el, menuLabel } from './core.js';
+import { on, send, place, el, menuLabel, bytes } from './core.js';
 import { panels } from './desk.js';
 
 const MENU_H = 20;
@@ -93,23 +93,113 @@ document.addEventListener('mousedown', (ev) => {
   if (view.open && !ev.target.closest('.doedit-popup')) closeMenu();
 });
 
-// Keys of the editor's text that the program handles: its accelerators
-// (Ctrl with a letter or digit, F3).  Copy, cut, select all and undo stay the
-// browser's; a paste goes through the page's paste.  Enter is typed here like
-// any character (a key sent ahead of text typed after it would lose that
-// text), so the page's field does not indent new lines.
+// Keys of the editor's text that the program handles: its accelerators (Ctrl
+// with a letter or digit, F3, Alt with an arrow) and Enter, which indents the
+// new line when auto-indent is on.  Copy, cut, select all and undo stay the
+// browser's; a paste goes through the page's paste.  While the program's
+// answer to Enter is on its way, characters typed are held and typed after
+// it, so that none is lost and none lands before the line break.
 const LOCAL = new Set(['c', 'x', 'a', 'z', 'v']);
+const ARROWS = { ArrowLeft: 37, ArrowUp: 38, ArrowRight: 39, ArrowDown: 40 };
+const HOLD_MS = 2000;
+
+function replay(n, keys) {
+  for (let i = 0; i < keys.length; ++i) {
+    const k = keys[i];
+    if (k === 'Enter') { enter(n, keys.slice(i + 1)); return; }
+    if (typeof k === 'object') {
+      // A key for the program, after the text typed before it.
+      n.dispatchEvent(new Event('input'));
+      programKey(n, k);
+      continue;
+    }
+    const a = n.selectionStart, b = n.selectionEnd;
+    if (k === 'Backspace') {
+      if (a === b && a > 0) n.setRangeText('', a - 1, a, 'end');
+      else n.setRangeText('', a, b, 'end');
+    } else {
+      n.setRangeText(k === 'Tab' ? '\t' : k, a, b, 'end');
+    }
+  }
+  if (keys.length) n.dispatchEvent(new Event('input'));
+}
+
+function enter(n, held = []) {
+  // The program's answer: the text before the caret, the line break, then
+  // (after any indent) the rest.  Older answers may arrive first.
+  const head = n.value.slice(0, n.selectionStart) + '\n';
+  const tail = n.value.slice(n.selectionEnd);
+  const answered = () => n.value.startsWith(head) && n.value.endsWith(tail) && n.value.length >= head.length + tail.length;
+  // The field's text goes first, so that the program's is the same.
+  n.sent = n.value;
+  send({ t: 'edit', w: Number(n.dataset.h), text: n.value, s0: bytes(n.value.slice(0, n.selectionStart)),
+         s1: bytes(n.value.slice(0, n.selectionEnd)) });
+  n.sent = undefined;
+  n.held = held;
+  send({ t: 'key', w: Number(n.dataset.h), vk: 13, shift: false, ctrl: false });
+  const t0 = Date.now();
+  const wait = () => {
+    if (!answered() && Date.now() - t0 < HOLD_MS) { setTimeout(wait, 10); return; }
+    const keys = n.held;
+    n.held = null;
+    replay(n, keys);
+  };
+  setTimeout(wait, 10);
+}
+
+// The program's key an event is, or null.
+function programKeyOf(ev) {
+  const key = ev.key.length === 1 ? ev.key.toLowerCase() : ev.key;
+  const ctrlKey = ev.ctrlKey && !ev.altKey && ev.key.length === 1 && !LOCAL.has(key);
+  const altArrow = ev.altKey && !ev.ctrlKey && ARROWS[ev.key] !== undefined;
+  if (!(ctrlKey || altArrow || ev.key === 'F3')) return null;
+  const vk = altArrow ? ARROWS[ev.key] : ev.key.length === 1 ? ev.key.toUpperCase().charCodeAt(0) : ev.keyCode;
+  return { vk, shift: ev.shiftKey, ctrl: ev.ctrlKey, alt: altArrow };
+}
+
+function programKey(n, k) {
+  // The program answers with its text: the field takes it even while it has the focus.
+  n.sent = undefined;
+  send({ t: 'key', w: Number(n.dataset.h), ...k });
+}
+
 document.addEventListener('keydown', (ev) => {
   const n = ev.target;
   if (!(n instanceof HTMLTextAreaElement) || !n.closest('.panel[data-cls="ZaDoedit"]')) return;
-  const key = ev.key.length === 1 ? ev.key.toLowerCase() : ev.key;
-  const ctrlKey = ev.ctrlKey && !ev.altKey && ev.key.length === 1 && !LOCAL.has(key);
-  const program = ctrlKey || ev.key === 'F3';
-  if (!program) return;
+  const plain = !ev.ctrlKey && !ev.altKey && !ev.metaKey;
+  const pk = programKeyOf(ev);
+  if (n.held) {
+    if (pk || (plain && (ev.key.length === 1 || ev.key === 'Enter' || ev.key === 'Backspace' || ev.key === 'Tab'))) {
+      ev.preventDefault();
+      ev.stopPropagation();
+      n.held.push(pk || ev.key);
+    }
+    return;
+  }
+  if (plain && ev.key === 'Enter') {
+    ev.preventDefault();
+    ev.stopPropagation();
+    enter(n);
+    return;
+  }
+  if (plain && ev.key === 'Tab' && !ev.shiftKey) {
+    // A tab is text here, typed like any character.
+    ev.preventDefault();
+    ev.stopPropagation();
+    replay(n, ['Tab']);
+    return;
+  }
+  if (!pk) return;
   ev.preventDefault();
   ev.stopPropagation();
-  // The program answers with its text: the field takes it even while it has the focus.
-  n.sent = undefined;
-  const vk = ev.key.length === 1 ? ev.key.toUpperCase().charCodeAt(0) : ev.keyCode;
-  send({ t: 'key', w: Number(n.dataset.h), vk, shift: ev.shiftKey, ctrl: ev.ctrlKey });
+  programKey(n, pk);
+}, true);
+
+// Text that arrives without a key (an input method, a drop) is held as well.
+document.addEventListener('beforeinput', (ev) => {
+  const n = ev.target;
+  if (!(n instanceof HTMLTextAreaElement) || !n.held) return;
+  ev.preventDefault();
+  if (ev.inputType === 'insertLineBreak' || ev.inputType === 'insertParagraph') n.held.push('Enter');
+  else if (ev.data) for (const ch of ev.data) n.held.push(ch === '\t' ? 'Tab' : ch === '\n' ? 'Enter' : ch);
 }, true);
