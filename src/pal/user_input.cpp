@@ -96,11 +96,34 @@ bool pal_user_menu(pal_hwnd hwnd, int command) {
     return post(hwnd, [=] { pal_now_menu(hwnd, command); });
 }
 
+namespace {
+
+// A text with every line end as "\n".
+std::string plain_breaks(const std::string& s) {
+    std::string r;
+    r.reserve(s.size());
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        if (s[i] == '\r') {
+            if (i + 1 < s.size() && s[i + 1] == '\n') ++i;
+            r += '\n';
+        } else {
+            r += s[i];
+        }
+    }
+    return r;
+}
+
+}  // namespace
+
 void pal_user_settext(pal_hwnd edit, const std::string& text, long selstart, long selend) {
     pal_postaction(edit, [edit, text, selstart, selend] {
-        // Replaced as typing would: the limit applies and the modify flag is set.
-        pal_sendmessage(edit, EM_SETSEL, 0, -1);
-        pal_sendmessage(edit, EM_REPLACESEL, 1, reinterpret_cast<pal_lparam>(text.c_str()));
+        // Replaced as typing would: the limit applies and the modify flag is
+        // set.  The same text again only moves the selection (a click or an
+        // arrow key in the view's field), as typing nothing changes nothing.
+        if (plain_breaks(pal_getwindowtext(edit)) != plain_breaks(text)) {
+            pal_sendmessage(edit, EM_SETSEL, 0, -1);
+            pal_sendmessage(edit, EM_REPLACESEL, 1, reinterpret_cast<pal_lparam>(text.c_str()));
+        }
         pal_sendmessage(edit, EM_SETSEL, static_cast<pal_wparam>(selstart), selend);
     });
 }

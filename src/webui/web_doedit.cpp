@@ -1,5 +1,5 @@
 // The Do-file Editor on the page: its menu bar (the window's own, not the
-// frame's) and the tab width of its text, sent when they change; a menu
+// frame's), the tab width of its text and its selection, sent when they change; a menu
 // opened on the bar asks the window for its states (WM_INITMENUPOPUP) and a
 // choice goes to the window as the user's menu command.  Everything else of
 // the editor (the text with its selection, the toolbar, the status bar) is a
@@ -53,8 +53,15 @@ void web_doedit_flush(void (*send)(const std::string& msg), bool whole) {
         return;
     }
     const pal_hwnd text = text_of(w);
+    long s0 = 0, s1 = 0, len = 0;
+    if (text) {
+        pal_sendmessage(text, EM_GETSEL, reinterpret_cast<pal_wparam>(&s0), reinterpret_cast<pal_lparam>(&s1));
+        len = static_cast<long>(pal_sendmessage(text, EM_GETTEXTLENGTHEX, 0));
+    }
+    // The selection with the length of the text it belongs to: the page
+    // shows it when its field holds a text of that length.
     const json m = {{"t", "doedit"}, {"w", w}, {"text", text}, {"items", web_menuitems(pal_getmenu(w))},
-                    {"tabs", text ? pal_getprop(text, "ntabs") : 0}};
+                    {"tabs", text ? pal_getprop(text, "ntabs") : 0}, {"sel", {s0, s1}}, {"len", len}};
     std::string msg = m.dump(-1, ' ', false, json::error_handler_t::replace);
     if (!whole && w == dv.window && msg == dv.last) return;
     send(msg);

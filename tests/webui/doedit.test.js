@@ -1,6 +1,9 @@
 // The Do-file Editor on the page: `doedit` opens it with its menus, toolbar
 // and status line; two lines typed into its text and Ctrl+D run in the
-// Results pane; File > Close asks about the changes, and Don't Save closes it.
+// Results pane; a selection made in the field and Do Selection run its line;
+// Go to Line, Find and the preferences through the dialog renderer; Enter
+// indents with auto-indent on; File > Close asks about the changes, and
+// Don't Save closes it.
 'use strict';
 
 const { test } = require('node:test');
@@ -27,14 +30,38 @@ sessionTest(test, 'the Do-file Editor: two typed lines and Ctrl+D run in the Res
   await s.row('42');
   await s.row('two lines');
 
+  // Line 1 selected in the field, then Tools > Do Selection: line 1 alone runs.
+  await page.keyboard.press('Control+Home');
+  await page.keyboard.press('Shift+ArrowDown');
+  const rowsOf = async (t) => (await s.rows()).filter((r) => r.trimEnd() === t).length;
+  await editor.locator('.doedit-menubar .top', { hasText: 'Tools' }).click();
+  await page.locator('.doedit-popup .item', { hasText: 'Do Selection' }).click();
+  await until(async () => (await rowsOf('42')) === 2, 'line 1 run again');
+  assert.equal(await rowsOf('two lines'), 1, 'line 2 not run again');
+
   // Go to Line through the dialog renderer: the field holds the current line.
+  await text.focus();
   await page.keyboard.press('Control+l');
   const gotoLine = page.locator('.panel', { hasText: 'Go to Line' });
   const field = gotoLine.locator('input.ctl.edit');
-  await until(async () => (await field.count()) === 1 && (await field.inputValue()) === '2', 'the line in Go to Line');
-  await field.fill('1');
+  await until(async () => (await field.count()) === 1 && (await field.inputValue()) === '1', 'the line in Go to Line');
+  await field.fill('2');
   await gotoLine.locator('button', { hasText: /^OK$/ }).click();
-  await until(async () => (await status.textContent()).includes('Line number: 1'), 'the caret on line 1');
+  await until(async () => (await status.textContent()).includes('Line number: 2'), 'the caret on line 2');
+
+  // Find through the dialog renderer: the match selected, on line 1.
+  await text.click();
+  await page.keyboard.press('Control+f');
+  const find = page.locator('.panel', { has: page.locator('.title', { hasText: /^Find$/ }) });
+  const what = find.locator('input.ctl.edit');
+  await what.waitFor();
+  await what.fill('40');
+  await find.locator('button', { hasText: 'Find Next' }).click();
+  await until(async () => (await status.textContent()).includes('Line number: 1'), 'the match on line 1');
+  await until(async () => await text.evaluate((n) => n.value.slice(n.selectionStart, n.selectionEnd)) === '40',
+    'the match selected');
+  await find.locator('button', { hasText: 'Cancel' }).click();
+  await until(async () => (await find.count()) === 0, 'the Find dialog closed');
 
   // Edit > Preferences: Auto-indent on; Enter then repeats the line's blanks.
   await editor.locator('.doedit-menubar .top', { hasText: 'Edit' }).click();

@@ -4,7 +4,7 @@
 // the toolbar and status line are controls too; the program holds the text,
 // its 30000-byte limit and the selection, and runs every command.
 
-import { on, send, place, el, menuLabel, bytes } from './core.js';
+import { on, send, place, el, menuLabel, bytes, units } from './core.js';
 import { panels } from './desk.js';
 
 const MENU_H = 20;
@@ -86,6 +86,13 @@ on('doedit', (m) => {
   if (text) {
     text.classList.add('doedit-text');
     text.style.tabSize = String(m.tabs || 6);
+    // The program's selection (Find, Go to Line, Match, ...), when the field
+    // holds the text it belongs to and nothing typed is on its way.
+    const v = text.value;
+    if (!text.held && bytes(v) === m.len) {
+      const a = units(v, m.sel[0]), b = units(v, m.sel[1]);
+      if (text.selectionStart !== a || text.selectionEnd !== b) text.setSelectionRange(a, b);
+    }
   }
 });
 
@@ -203,3 +210,19 @@ document.addEventListener('beforeinput', (ev) => {
   if (ev.inputType === 'insertLineBreak' || ev.inputType === 'insertParagraph') n.held.push('Enter');
   else if (ev.data) for (const ch of ev.data) n.held.push(ch === '\t' ? 'Tab' : ch === '\n' ? 'Enter' : ch);
 }, true);
+
+// A click or a key that moves the caret in the text tells the program where
+// the selection now is (the same text again only moves its selection).
+function sendSelection(ev) {
+  const n = ev.target;
+  if (!(n instanceof HTMLTextAreaElement) || !n.closest('.panel[data-cls="ZaDoedit"]') || n.held) return;
+  // The release of a key the program handles: its answer sets the selection.
+  if (ev.type === 'keyup' && (ev.ctrlKey || ev.altKey || ['Control', 'Alt', 'F3', 'Enter'].includes(ev.key))) return;
+  const v = n.value;
+  const s0 = bytes(v.slice(0, n.selectionStart)), s1 = bytes(v.slice(0, n.selectionEnd));
+  if (n.lastSel && n.lastSel[0] === s0 && n.lastSel[1] === s1 && n.lastSel[2] === v) return;
+  n.lastSel = [s0, s1, v];
+  n.sent = v;
+  send({ t: 'edit', w: Number(n.dataset.h), text: v, s0, s1 });
+}
+for (const type of ['mouseup', 'keyup', 'select']) document.addEventListener(type, sendSelection, true);
