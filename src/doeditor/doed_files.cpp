@@ -239,16 +239,34 @@ bool doed_writefile(const std::string& path, pal_hwnd window, bool selection, bo
             s.lastchar = '\n';
         }
     }
-    // Written beside the target, then renamed over it.
-    const std::string tmp = tmp_besidename(path);
-    const int fd = plat_open(tmp.c_str(), PLAT_WRONLY | PLAT_CREATE | PLAT_TRUNC);
+    const plat_kind kind = plat_stat(path.c_str());
+    if (kind == PLAT_DIR || (kind != PLAT_NONE && !plat_canwrite(path.c_str()))) {
+        box3("Could not open", path, "for writing.");
+        return false;
+    }
+    if (kind == PLAT_OTHER) {
+        // A device or pipe is written to as it is: it cannot be replaced.
+        const int fd = plat_open(path.c_str(), PLAT_WRONLY);
+        const bool ok = fd >= 0 && write_all(fd, data);
+        if (fd >= 0) plat_close(fd);
+        if (!ok) box3("Could not open", path, "for writing.");
+        return ok;
+    }
+    // Written beside the file (a link's final target, so that the link
+    // stays), then renamed over it: a failed write leaves the old file whole.
+    std::string target = path;
+    if (!plat_resolvelinks(path.c_str(), target)) target = path;
+    const std::string tmp = tmp_besidename(target);
+    const int fd = plat_open(tmp.c_str(), PLAT_WRONLY | PLAT_CREATE | PLAT_EXCL | PLAT_TRUNC);
     if (fd < 0) {
         box3("Could not open", path, "for writing.");
         return false;
     }
-    const bool ok = write_all(fd, data);
-    const bool closed = plat_close(fd) == 0;
-    if (!ok || !closed || plat_rename(tmp.c_str(), path.c_str()) != 0) {
+    if (kind == PLAT_FILE) plat_copymode(target.c_str(), fd);
+    bool ok = write_all(fd, data);
+    ok = plat_fsync(fd) == 0 && ok;
+    ok = plat_close(fd) == 0 && ok;
+    if (!ok || plat_rename(tmp.c_str(), target.c_str()) != 0) {
         plat_unlink(tmp.c_str());
         box3("Could not open", path, "for writing.");
         return false;

@@ -4,6 +4,7 @@
 // process with its own working directory.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -186,6 +187,15 @@ TEST(DoEditorWindow, SaveReplacesTheFileWholeOrNotAtAll) {
         EXPECT_TRUE(doed_save());
         EXPECT_EQ(read_file(dir + "/keep.do"), "new\r\n");
         EXPECT_EQ(pal_sendmessage(doed_st.text, EM_GETMODIFY), 0);
+        // Through a link: the link stays, its file gets the text and keeps its mode.
+        std::filesystem::permissions(dir + "/keep.do", std::filesystem::perms(0640));
+        std::filesystem::create_symlink(dir + "/keep.do", dir + "/link.do");
+        set_text("linked");
+        EXPECT_TRUE(doed_writefile(dir + "/link.do", doed_st.window, false, false));
+        EXPECT_TRUE(std::filesystem::is_symlink(dir + "/link.do"));
+        EXPECT_EQ(read_file(dir + "/keep.do"), "linked\r\n");
+        EXPECT_EQ(std::filesystem::status(dir + "/keep.do").permissions() & std::filesystem::perms::all,
+                  std::filesystem::perms(0640));
         // A folder that does not exist: the box, and nothing is written.
         doed_settitle(dir + "/missing/keep.do");
         pal_sendmessage(doed_st.text, EM_SETMODIFY, 1);
