@@ -34,6 +34,7 @@ void app_install()
     zanto_install_translate();
     zanto_install_dialogs();
     zanto_install_dataeditor();
+    zanto_install_doeditor();
     // A dialog's `view` action opens its topic in the main Viewer; the two
     // libraries stand side by side, so the link is made here.
     dlg_hooks.help = [](const char* topic) {

@@ -300,6 +300,7 @@ void win_closeviewers() {
 
 void win_exitfree() {
     if (win_hooks.textwin_freefonts) win_hooks.textwin_freefonts();
+    if (win_hooks.doedit_exit) win_hooks.doedit_exit();
 }
 
 void win_setstatus(const char* text) {

@@ -13,6 +13,7 @@
 #include "zanto/frontend.h"
 #include "zanto/interp_state.h"
 #include "zanto/menus.h"
+#include "zanto/pal_dialogs.h"
 #include "zanto/parse.h"
 #include "zanto/paths.h"
 #include "zanto/platform.h"
@@ -274,6 +275,21 @@ int cmd_printgr(int) {
     return 0;
 }
 
+namespace {
+
+// The terminal (and a batch run) cannot show the editor: the note, and where it shows.
+bool doedit_unshown() {
+    if (pal_getview() && !con_consoleview()) return false;
+    err_msg(RC_BATCHIGNORED);
+    if (!batch()) {
+        out_class = OUT_TEXT;
+        out_text("(the Do-file Editor shows in the browser page of zanto --web)\n");
+    }
+    return true;
+}
+
+}  // namespace
+
 int cmd_doedit(int) {
     const char* p = tok_rest();
     while (*p == ' ') ++p;
@@ -282,6 +298,7 @@ int cmd_doedit(int) {
         while (*p == ' ') ++p;
     }
     if (!*p) {
+        if (doedit_unshown()) return 0;
         if (menu_hooks.doedit_open) menu_hooks.doedit_open();
         return 0;
     }
@@ -294,6 +311,7 @@ int cmd_doedit(int) {
     if (path_isurl(name)) return err_msg(632);
     std::string file = name;
     if (!std::strchr(path_base(name), '.')) file += ".do";
+    if (doedit_unshown()) return 0;
     if (menu_hooks.doedit_openfile) menu_hooks.doedit_openfile(file.c_str());
     return 0;
 }

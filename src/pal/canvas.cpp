@@ -157,16 +157,25 @@ int pal_cellheight() { return pal_st.cell_h; }
 int pal_dialogxunit() { return pal_st.dlg_x; }
 int pal_dialogyunit() { return pal_st.dlg_y; }
 
+namespace {
+
+const char* const fixed_faces[] = {"Courier", "Courier New", "Lucida Console", "Terminal", "Fixedsys",
+                                   "Consolas", "DejaVu Sans Mono", "Monospace"};
+
+}  // namespace
+
 bool pal_isfixedpitch(const pal_logfont& font) {
     // Fixed pitch (1) or the modern family (0x30) of the pitch-and-family byte;
     // the usual fixed faces count too when the byte says nothing.
     if ((font.pitchandfamily & 0x3) == 1 || (font.pitchandfamily & 0xF0) == 0x30) return true;
     if ((font.pitchandfamily & 0x3) == 2) return false;
-    static const char* const fixed[] = {"Courier", "Courier New", "Lucida Console", "Terminal", "Fixedsys",
-                                        "Consolas", "DejaVu Sans Mono", "Monospace"};
-    for (const char* f : fixed)
+    for (const char* f : fixed_faces)
         if (font.face == f) return true;
     return false;
+}
+
+std::vector<std::string> pal_fixedfaces() {
+    return std::vector<std::string>(std::begin(fixed_faces), std::end(fixed_faces));
 }
 
 pal_textmetric pal_fontmetrics(const pal_logfont& font) {

@@ -341,9 +341,32 @@ long find_text(const edit_model* m, unsigned flags, const pal_findtextex* f) {
 
 }  // namespace
 
+namespace {
+
+pal_lresult edit_dispatch(edit_ref e, pal_hwnd h, unsigned msg, pal_wparam wp, pal_lparam lp);
+
+}  // namespace
+
 pal_lresult pal_editproc(pal_hwnd h, unsigned msg, pal_wparam wp, pal_lparam lp) {
     edit_ref e = get(h);
     if (!e.m) return 0;
+    const long anchor = e.m->anchor, caret = e.m->caret;
+    const pal_lresult r = edit_dispatch(e, h, msg, wp, lp);
+    if (msg == WM_NCDESTROY || msg == WM_DESTROY) return r;
+    // A rich edit asked for them reports each change of its selection.
+    const edit_ref after = get(h);
+    if (after.m && after.m->rich && (after.m->eventmask & ENM_SELCHANGE) &&
+        (after.m->anchor != anchor || after.m->caret != caret)) {
+        pal_selchange sc;
+        sc.range = {selmin(after.m), selmax(after.m)};
+        pal_notify(h, sc.hdr, EN_SELCHANGE);
+    }
+    return r;
+}
+
+namespace {
+
+pal_lresult edit_dispatch(edit_ref e, pal_hwnd h, unsigned msg, pal_wparam wp, pal_lparam lp) {
     edit_model* m = e.m;
     switch (msg) {
     case WM_NCCREATE: {
@@ -503,3 +526,5 @@ pal_lresult pal_editproc(pal_hwnd h, unsigned msg, pal_wparam wp, pal_lparam lp)
         return pal_defwindowproc(h, msg, wp, lp);
     }
 }
+
+}  // namespace

@@ -19,7 +19,17 @@ void pal_user_type(pal_hwnd hwnd, const std::string& text) {
     for (unsigned char c : text) pal_user_char(hwnd, c);
 }
 
-void pal_user_key(pal_hwnd hwnd, unsigned vk, bool shift, bool ctrl) {
+void pal_user_key(pal_hwnd hwnd, unsigned vk, bool shift, bool ctrl, bool alt) {
+    if (alt) {
+        // Alt with a key: system keys, as the window system reports them.
+        pal_postmessage(hwnd, WM_SYSKEYDOWN, VK_MENU, 1);
+        if (shift) pal_postmessage(hwnd, WM_KEYDOWN, VK_SHIFT, 1);
+        pal_postmessage(hwnd, WM_SYSKEYDOWN, vk, 1);
+        pal_postmessage(hwnd, WM_SYSKEYUP, vk, 1);
+        if (shift) pal_postmessage(hwnd, WM_KEYUP, VK_SHIFT, 1);
+        pal_postmessage(hwnd, WM_KEYUP, VK_MENU, 1);
+        return;
+    }
     if (ctrl) pal_postmessage(hwnd, WM_KEYDOWN, VK_CONTROL, 1);
     if (shift) pal_postmessage(hwnd, WM_KEYDOWN, VK_SHIFT, 1);
     pal_postmessage(hwnd, WM_KEYDOWN, vk, 1);
@@ -86,11 +96,34 @@ bool pal_user_menu(pal_hwnd hwnd, int command) {
     return post(hwnd, [=] { pal_now_menu(hwnd, command); });
 }
 
+namespace {
+
+// A text with every line end as "\n".
+std::string plain_breaks(const std::string& s) {
+    std::string r;
+    r.reserve(s.size());
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        if (s[i] == '\r') {
+            if (i + 1 < s.size() && s[i + 1] == '\n') ++i;
+            r += '\n';
+        } else {
+            r += s[i];
+        }
+    }
+    return r;
+}
+
+}  // namespace
+
 void pal_user_settext(pal_hwnd edit, const std::string& text, long selstart, long selend) {
     pal_postaction(edit, [edit, text, selstart, selend] {
-        // Replaced as typing would: the limit applies and the modify flag is set.
-        pal_sendmessage(edit, EM_SETSEL, 0, -1);
-        pal_sendmessage(edit, EM_REPLACESEL, 1, reinterpret_cast<pal_lparam>(text.c_str()));
+        // Replaced as typing would: the limit applies and the modify flag is
+        // set.  The same text again only moves the selection (a click or an
+        // arrow key in the view's field), as typing nothing changes nothing.
+        if (plain_breaks(pal_getwindowtext(edit)) != plain_breaks(text)) {
+            pal_sendmessage(edit, EM_SETSEL, 0, -1);
+            pal_sendmessage(edit, EM_REPLACESEL, 1, reinterpret_cast<pal_lparam>(text.c_str()));
+        }
         pal_sendmessage(edit, EM_SETSEL, static_cast<pal_wparam>(selstart), selend);
     });
 }

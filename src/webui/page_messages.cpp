@@ -80,7 +80,7 @@ bool page_decode(std::string_view bytes, page_msg& out, std::string& why) {
     if (t == "key") {
         out.kind = page_kind::key;
         out.vk = r.num("vk", 1, 254);
-        out.shift = r.flag("shift"), out.ctrl = r.flag("ctrl");
+        out.shift = r.flag("shift"), out.ctrl = r.flag("ctrl"), out.alt = r.flag("alt");
     } else if (t == "char") {
         out.kind = page_kind::chr;
         out.ch = r.num("ch", 1, 0x10ffff);

@@ -11,7 +11,7 @@
 
 enum class page_kind {
     screen,   // the viewport and the measured cell: w, h, cw, ch
-    key,      // a key with modifiers to window w: vk, shift, ctrl, seq
+    key,      // a key with modifiers to window w: vk, shift, ctrl, alt, seq
     chr,      // a character to window w: ch, seq
     edit,     // an edit's text and selection: text, s0, s1, seq
     rect,     // a window dragged: x, y, cx, cy, sizing
@@ -35,7 +35,7 @@ struct page_msg {
     page_kind kind = page_kind::key;
     std::uint32_t w = 0;               // the pal window it is for
     long vk = 0, ch = 0;
-    bool shift = false, ctrl = false, sizing = false, left = false, middle = false;
+    bool shift = false, ctrl = false, alt = false, sizing = false, left = false, middle = false;
     std::string text;
     long s0 = 0, s1 = 0;
     std::uint64_t seq = 0;

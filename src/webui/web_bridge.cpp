@@ -3,6 +3,7 @@
 // code through the same pal_user_* routines the test driver uses.
 #include "web_bridge.h"
 #include "web_dedit.h"
+#include "web_doedit.h"
 
 #include <algorithm>
 #include <map>
@@ -314,10 +315,10 @@ void flush_more(void (*send)(const std::string&)) {
     br.more = std::move(msg);
 }
 
-// The toolbar's twelve pictures, once per page.
+// The toolbars' pictures, once per page.
 void send_glyphs(void (*send)(const std::string&)) {
     json list = json::array();
-    for (int i = 0; i < 12; ++i) {
+    for (int i = 0; win_toolbarglyph(i); ++i) {
         const char* const* g = win_toolbarglyph(i);
         json rows = json::array();
         for (int r = 0; g && r < 18; ++r) rows.push_back(g[r]);
@@ -360,6 +361,7 @@ void web_bridge_flush(void (*send)(const std::string& msg)) {
     flush_edit(send);
     flush_more(send);
     web_dedit_flush(send, br.whole);
+    web_doedit_flush(send, br.whole);
     flush_changed(br.requests, web_requests_message(), send);
     for (const std::string& url : web_requests_takeurls()) send(dump(json{{"t", "open"}, {"url", url}}));
     if (std::string clip = web_clipboard_message(br.whole); !clip.empty()) send(clip);
@@ -381,6 +383,7 @@ bool web_bridge_apply(const page_msg& m) {
         }
         return true;
     }
+    if (m.kind == page_kind::menu && web_doedit_menu(m)) return true;
     if (m.kind == page_kind::answer || m.kind == page_kind::menu || m.kind == page_kind::paste ||
         m.kind == page_kind::filedlg)
         return web_requests_apply(m);
@@ -399,7 +402,7 @@ bool web_bridge_apply(const page_msg& m) {
     case page_kind::filedlg: break;
     case page_kind::key:
         if (w == cmdw_edit()) br.seq = std::max(br.seq, m.seq);
-        pal_user_key(w, static_cast<unsigned>(m.vk), m.shift, m.ctrl);
+        pal_user_key(w, static_cast<unsigned>(m.vk), m.shift, m.ctrl, m.alt);
         break;
     case page_kind::chr: {
         if (w == cmdw_edit()) br.seq = std::max(br.seq, m.seq);

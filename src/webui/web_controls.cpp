@@ -89,6 +89,15 @@ json web_control(pal_hwnd h, pal_point origin) {
         pal_sendmessage(h, EM_GETSEL, reinterpret_cast<pal_wparam>(&s0), reinterpret_cast<pal_lparam>(&s1));
         j["k"] = "edit";
         j["t"] = pal_getwindowtext(h);
+        // A rich edit's positions count a line break as one byte, as the
+        // page's text fields do: its text goes with "\n" breaks.
+        if (cls == PAL_RICHEDIT) {
+            std::string t = j["t"];
+            std::string u;
+            for (std::size_t i = 0; i < t.size(); ++i)
+                if (!(t[i] == '\r' && i + 1 < t.size() && t[i + 1] == '\n')) u += t[i];
+            j["t"] = u;
+        }
         j["s0"] = s0, j["s1"] = s1;
         j["pw"] = (style & ES_PASSWORD) != 0;
         j["ml"] = (style & ES_MULTILINE) != 0;

@@ -1,5 +1,7 @@
 // Control models: edits, lists, combos, buttons, status bar, toolbar, tabs,
 // up-down and list view.
+#include <algorithm>
+
 #include "pal_fixture.h"
 
 using namespace paltest;
@@ -131,6 +133,34 @@ TEST_F(PalTest, RichEditConvertsLineEndsAndFinds) {
     pal_sendmessage(r, EM_SETEVENTMASK, 0, ENM_CHANGE);
     pal_sendmessage(r, WM_CHAR, 'z');
     EXPECT_FALSE(messages_of(t, {WM_COMMAND}).empty());
+    // EN_SELCHANGE with its mask, for every change of the selection and only then.
+    seen_log.clear();
+    pal_sendmessage(r, EM_SETSEL, 2, 4);
+    EXPECT_TRUE(messages_of(t, {WM_NOTIFY}).empty());
+    pal_sendmessage(r, EM_SETEVENTMASK, 0, ENM_SELCHANGE);
+    pal_sendmessage(r, EM_SETSEL, 1, 3);
+    pal_sendmessage(r, EM_SETSEL, 1, 3);
+    pal_sendmessage(r, WM_KEYDOWN, VK_RIGHT);
+    EXPECT_EQ(messages_of(t, {WM_NOTIFY}).size(), 2u);
+}
+
+TEST_F(PalTest, AltKeysComeAsSystemKeys) {
+    const pal_hwnd t = top();
+    seen_log.clear();
+    pal_user_key(t, VK_LEFT, false, false, true);
+    pal_msg m;
+    std::vector<unsigned> got;
+    while (pal_peekmessage(m, 0, PM_REMOVE)) {
+        if (m.message == WM_SYSKEYDOWN && m.wparam == VK_LEFT) {
+            EXPECT_LT(pal_getkeystate(VK_MENU), 0);
+        }
+        got.push_back(m.message);
+    }
+    EXPECT_EQ(got, (std::vector<unsigned>{WM_SYSKEYDOWN, WM_SYSKEYDOWN, WM_SYSKEYUP, WM_KEYUP}));
+    EXPECT_EQ(pal_getkeystate(VK_MENU), 0);
+    // The fixed-pitch faces a font list offers.
+    const std::vector<std::string> faces = pal_fixedfaces();
+    EXPECT_NE(std::find(faces.begin(), faces.end(), "Courier New"), faces.end());
 }
 
 TEST_F(PalTest, ListBoxItemsSelectionAndNotifications) {

@@ -221,6 +221,7 @@ TEST(WebPageMessages, DecoderTable) {
         {R"({"t":"key","w":5,"vk":"13"})", false, page_kind::key},
         {R"({"t":"key","w":5,"vk":300})", false, page_kind::key},
         {R"({"t":"key","w":5,"vk":13,"shift":1})", false, page_kind::key},
+        {R"({"t":"key","w":5,"vk":37,"alt":"yes"})", false, page_kind::key},
         {R"({"t":"char","w":5,"ch":1114112})", false, page_kind::key},
         {R"({"t":"mouse","w":5,"a":"drag","row":2,"col":7})", false, page_kind::key},
         {R"({"t":"screen","w":0,"h":768,"cw":8,"ch":16})", false, page_kind::key},
@@ -239,6 +240,11 @@ TEST(WebPageMessages, DecoderTable) {
     }
     page_msg m;
     std::string why;
+    // Alt with a key (the Do-file Editor's Alt+arrows).
+    ASSERT_TRUE(page_decode(R"({"t":"key","w":5,"vk":37,"alt":true})", m, why)) << why;
+    EXPECT_TRUE(m.alt);
+    ASSERT_TRUE(page_decode(R"({"t":"key","w":5,"vk":37})", m, why)) << why;
+    EXPECT_FALSE(m.alt);
     std::string long_text = R"({"t":"edit","w":5,"s0":0,"s1":0,"text":")" + std::string(70000, 'a') + "\"}";
     EXPECT_FALSE(page_decode(long_text, m, why));
 }

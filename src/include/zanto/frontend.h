@@ -304,6 +304,8 @@ struct win_hooks_t {
     // Exit: the topmost Viewer (0 when none), the open Do-file Editor.
     pal_hwnd (*topviewer)() = nullptr;
     pal_hwnd (*doedit_window)() = nullptr;
+    // The Do-file Editor's temporary do-files, erased at exit.
+    void (*doedit_exit)() = nullptr;
     // The toolbar, the frame's commands and menus.
     pal_hwnd (*toolbar_create)(pal_hwnd frame) = nullptr;
     void (*command)(pal_hwnd frame, pal_wparam wp, pal_lparam lp) = nullptr;

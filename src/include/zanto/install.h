@@ -21,6 +21,7 @@ void zanto_install_graph7();      // prog_hooks: the gph page a failing level le
 void zanto_install_translate();  // the front end's preference sets of the extension map and the translators
 void zanto_install_graphwin();    // the graph object's device; the Graph window's menu, toolbar and layout hooks
 void zanto_install_dialogs();     // settings_hooks: open dialogs; menu_hooks: dialogs by name; prog_hooks: discard
+void zanto_install_doeditor();    // the Do-file Editor: doedit, the menus' and the exit's hooks
 void zanto_install_dataeditor();  // the Data Editor's menu state, font and placement hooks
 void zanto_install_models_anova();   // reg_anova_hooks, est_termhook, est_designhook, est_anovatest_hook
 // Installed by routines of their own (called in src/app/hooks.cpp as well):

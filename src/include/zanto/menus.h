@@ -99,8 +99,9 @@ pal_hwnd win_tbcreate(pal_hwnd frame);
 void win_tbenable(int index, bool enable);
 void win_tbbusy();
 void win_tbidle();
-// The picture of toolbar image 0 to 11: 18 rows of 19 characters, '#' for
-// ink (null for another number).
+// The picture of toolbar image 0 to 19 (0 to 11 the main toolbar's, 12 to 19
+// the Do-file Editor's own): 18 rows of 19 characters, '#' for ink (null for
+// another number).
 const char* const* win_toolbarglyph(int image);
 // The tooltip text of a toolbar button ("" for none).
 const char* win_tooltip(int id);

@@ -113,6 +113,8 @@ struct pal_logfont {
 pal_textmetric pal_fontmetrics(const pal_logfont& font);
 int pal_textwidth(const pal_logfont& font, const std::string& text);
 bool pal_isfixedpitch(const pal_logfont& font);
+// The fixed-pitch faces the view offers (the font lists of preference dialogs).
+std::vector<std::string> pal_fixedfaces();
 
 // ---- Clipboard ------------------------------------------------------------------------------------
 // One clipboard keyed by format name: "text" (the system's text format) and

@@ -62,8 +62,15 @@ inline constexpr unsigned EN_SETFOCUS = 0x0100, EN_KILLFOCUS = 0x0200, EN_CHANGE
                   EN_MAXTEXT = 0x0501;
 // Rich edit event mask bits (EN_CHANGE is sent only when ENM_CHANGE is set).
 inline constexpr unsigned ENM_CHANGE = 0x00000001, ENM_UPDATE = 0x00000002, ENM_SELCHANGE = 0x00080000;
+// A rich edit whose event mask has ENM_SELCHANGE tells its parent of every
+// change of its selection: WM_NOTIFY with EN_SELCHANGE and a pal_selchange.
+inline constexpr int EN_SELCHANGE = 0x0702;
 struct pal_charrange {
     long min = 0, max = 0;
+};
+struct pal_selchange {
+    pal_nmhdr hdr;
+    pal_charrange range;
 };
 struct pal_textrange {
     pal_charrange range;
@@ -272,7 +279,8 @@ bool pal_translateaccelerator(pal_hwnd hwnd, pal_haccel table, const pal_msg& ms
 // the same paths.
 void pal_user_char(pal_hwnd hwnd, unsigned ch);                 // WM_CHAR
 void pal_user_type(pal_hwnd hwnd, const std::string& text);     // WM_CHAR per byte
-void pal_user_key(pal_hwnd hwnd, unsigned vk, bool shift = false, bool ctrl = false);   // down and up
+// Down and up; with alt the key comes as a system key with Alt held.
+void pal_user_key(pal_hwnd hwnd, unsigned vk, bool shift = false, bool ctrl = false, bool alt = false);
 bool pal_user_click(pal_hwnd button);                           // a click of a button or static
 bool pal_user_dblclick(pal_hwnd button);
 bool pal_user_clickid(pal_hwnd parent, int id);                 // the child with that id

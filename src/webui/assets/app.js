@@ -11,5 +11,6 @@ import './boxes.js';
 import './clipboard.js';
 import './graph.js';
 import './dedit.js';
+import './doedit.js';
 
 connect();

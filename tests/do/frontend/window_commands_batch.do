@@ -9,6 +9,8 @@ sysmenu
 display _rc
 printgr
 display _rc
+doedit
+display _rc
 * these check their words first
 capture noisily doedit http://example.invalid/x.do
 display _rc

@@ -1,0 +1,88 @@
+// The Do-file Editor on the page: its menu bar (the window's own, not the
+// frame's), the tab width of its text and its selection, sent when they change; a menu
+// opened on the bar asks the window for its states (WM_INITMENUPOPUP) and a
+// choice goes to the window as the user's menu command.  Everything else of
+// the editor (the text with its selection, the toolbar, the status bar) is a
+// pal control shown by the one renderer; the rules stay in src/doeditor.
+#include "web_doedit.h"
+
+#include <nlohmann/json.hpp>
+
+#include "web_requests.h"
+#include "zanto/menus.h"
+#include "zanto/pal.h"
+#include "zanto/pal_controls.h"
+
+namespace {
+
+using json = nlohmann::json;
+
+struct doedit_view {
+    pal_hwnd window = 0;
+    std::string last;
+};
+doedit_view dv;
+
+pal_hwnd find_window() {
+    for (pal_hwnd h : pal_toplevelwindows())
+        if (pal_getclassname(h) == WCLASS_DOEDIT && pal_iswindowvisible(h)) return h;
+    return 0;
+}
+
+pal_hwnd text_of(pal_hwnd w) { return pal_getdlgitem(w, 202); }
+
+// The popup holding sub in menu, and its position.
+bool find_popup(pal_hmenu menu, pal_hmenu sub, pal_hmenu& parent, int& pos) {
+    const int n = pal_getmenuitemcount(menu);
+    for (int i = 0; i < n; ++i) {
+        const pal_hmenu s = pal_getsubmenu(menu, i);
+        if (!s) continue;
+        if (s == sub) return parent = menu, pos = i, true;
+        if (find_popup(s, sub, parent, pos)) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+void web_doedit_flush(void (*send)(const std::string& msg), bool whole) {
+    const pal_hwnd w = find_window();
+    if (!w) {
+        if (dv.window) send(R"({"t":"doedit","w":0})");
+        dv = doedit_view{};
+        return;
+    }
+    const pal_hwnd text = text_of(w);
+    long s0 = 0, s1 = 0, len = 0;
+    if (text) {
+        pal_sendmessage(text, EM_GETSEL, reinterpret_cast<pal_wparam>(&s0), reinterpret_cast<pal_lparam>(&s1));
+        len = static_cast<long>(pal_sendmessage(text, EM_GETTEXTLENGTHEX, 0));
+    }
+    // The selection with the length of the text it belongs to: the page
+    // shows it when its field holds a text of that length.
+    const json m = {{"t", "doedit"}, {"w", w}, {"text", text}, {"items", web_menuitems(pal_getmenu(w))},
+                    {"tabs", text ? pal_getprop(text, "ntabs") : 0}, {"sel", {s0, s1}}, {"len", len}};
+    std::string msg = m.dump(-1, ' ', false, json::error_handler_t::replace);
+    if (!whole && w == dv.window && msg == dv.last) return;
+    send(msg);
+    dv.window = w;
+    dv.last = std::move(msg);
+}
+
+bool web_doedit_menu(const page_msg& m) {
+    const pal_hwnd w = static_cast<pal_hwnd>(m.w);
+    if (!w || !pal_iswindow(w) || pal_getclassname(w) != WCLASS_DOEDIT) return false;
+    if (!pal_iswindowenabled(w)) return true;
+    const pal_hmenu bar = pal_getmenu(w);
+    if (m.action == menu_open) {
+        pal_hmenu parent = 0;
+        int pos = 0;
+        const pal_hmenu sub = static_cast<pal_hmenu>(m.id);
+        if (!bar || !find_popup(bar, sub, parent, pos)) return true;
+        if (parent == bar) pal_sendmessage(w, WM_INITMENU, bar, 0);
+        pal_sendmessage(w, WM_INITMENUPOPUP, sub, pal_makelparam(pos, 0));
+    } else {
+        pal_user_menu(w, static_cast<int>(m.id));
+    }
+    return true;
+}
