@@ -1,8 +1,8 @@
 // What every dialog control shares: the native-method tables through which
 // the class system finds the controls' methods, `postnew` (the initial value
-// from `default`), `withvalue`, the methods of `d_property`, the shared
-// methods enable/disable/show/hide/setposition, the methods of the edit
-// field, and the dialog objects' own `create`, `settitle` and `settabtitle`.
+// from `default`), `withvalue`, the methods of `d_property`, the methods of
+// the edit field, and the dialog objects' own `create`, `settitle` and
+// `settabtitle`.
 #include <cmath>
 #include <cstdio>
 #include <cstring>
