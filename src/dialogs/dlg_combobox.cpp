@@ -164,13 +164,11 @@ pal_lresult field_proc(pal_hwnd h, unsigned msg, pal_wparam wp, pal_lparam lp)
         dlg_raiseowner(h);
         break;
     case WM_CHAR:
-        if (wp == VK_TAB)
-            return 0;
         if ((wp == 13 || wp == 27) && pal_getprop(h, "visible")) {
             pal_removeprop(h, "visible");
             return 0;
         }
-        if ((wp == 13 || wp == 27) && dlg_enteresc(h, 0, static_cast<int>(wp)))
+        if (dlgc_shared(h, msg, wp, lp, false))
             return 0;
         break;
     case WM_INITMENUPOPUP:
@@ -186,39 +184,18 @@ pal_lresult field_proc(pal_hwnd h, unsigned msg, pal_wparam wp, pal_lparam lp)
 
 pal_lresult combo_proc(pal_hwnd h, unsigned msg, pal_wparam wp, pal_lparam lp)
 {
-    switch (msg) {
-    case WM_DESTROY: {
+    if (msg == WM_DESTROY) {
         const pal_lresult r = call_saved(h, "wndproc", msg, wp, lp);
         pal_removeprop(h, "wndproc");
         return r;
     }
-    case WM_SETFOCUS:
-        dlg_rememberfocus(h);
-        break;
-    case WM_KILLFOCUS:
-        dlg_ncdeactivate(h, static_cast<pal_hwnd>(wp));
-        break;
-    case WM_LBUTTONDOWN:
-    case WM_NCLBUTTONDOWN:
-        dlg_raiseowner(h);
-        break;
-    case WM_KEYDOWN:
-        if ((wp == VK_RETURN || wp == VK_ESCAPE) && pal_sendmessage(h, CB_GETDROPPEDSTATE)) {
-            pal_setprop(h, "visible", 1);
-            break;
-        }
-        if (dlg_tabkey(h, static_cast<int>(wp)))
-            return 0;
-        break;
-    case WM_CHAR:
-        if (wp == VK_TAB)
-            return 0;
-        if ((wp == 13 || wp == 27) && dlg_enteresc(h, 0, static_cast<int>(wp)))
-            return 0;
-        break;
-    default:
-        break;
+    // Enter or Escape in the open list only closes it.
+    if (msg == WM_KEYDOWN && (wp == VK_RETURN || wp == VK_ESCAPE) && pal_sendmessage(h, CB_GETDROPPEDSTATE)) {
+        pal_setprop(h, "visible", 1);
+        return call_saved(h, "wndproc", msg, wp, lp);
     }
+    if (dlgc_shared(h, msg, wp, lp, false))
+        return 0;
     return call_saved(h, "wndproc", msg, wp, lp);
 }
 

@@ -435,42 +435,28 @@ int dlg_settabtitle()
 
 // ---- The tables -----------------------------------------------------------------------------------
 
-struct method {
-    const char* name;
-    cls_native_routine routine;
-};
-
-template <std::size_t N>
-cls_native_routine find(const method (&table)[N], const char* name)
-{
-    for (const method& m : table)
-        if (std::strcmp(m.name, name) == 0)
-            return m.routine;
-    return nullptr;
-}
-
-constexpr method kControl[] = {{"postnew", control_postnew}, {"withvalue", control_withvalue}};
-constexpr method kProperty[] = {{"setfalse", property_setfalse},
+constexpr dlgc_method kControl[] = {{"postnew", control_postnew}, {"withvalue", control_withvalue}};
+constexpr dlgc_method kProperty[] = {{"setfalse", property_setfalse},
                                 {"settrue", property_settrue},
                                 {"setstring", property_setstring},
                                 {"withvalue", property_withvalue}};
-constexpr method kEdit[] = {{"append", edit_append},      {"disable", dlgc_disable},
+constexpr dlgc_method kEdit[] = {{"append", edit_append},      {"disable", dlgc_disable},
                             {"enable", dlgc_enable},    {"hide", dlgc_hide},
                             {"insert", edit_insert},      {"prepend", edit_prepend},
                             {"setlabel", edit_setlabel},  {"setposition", ctl_setposition},
                             {"setvalue", edit_setvalue},  {"show", dlgc_show},
                             {"smartinsert", edit_smartinsert}};
-constexpr method kDialog[] = {{"create", dlg_create}, {"settitle", dlg_settitle}, {"settabtitle", dlg_settabtitle}};
+constexpr dlgc_method kDialog[] = {{"create", dlg_create}, {"settitle", dlg_settitle}, {"settabtitle", dlg_settabtitle}};
 
 }  // namespace
 
-cls_native_routine dlg_method(const char* name) { return find(kDialog, name); }
+cls_native_routine dlg_method(const char* name) { return dlgc_find(kDialog, name); }
 
 void dlgc_install()
 {
-    cls_native_register("d_control", [](const char* m) { return find(kControl, m); });
-    cls_native_register("d_property", [](const char* m) { return find(kProperty, m); });
-    cls_native_register("d_edit", [](const char* m) { return find(kEdit, m); });
+    cls_native_register("d_control", [](const char* m) { return dlgc_find(kControl, m); });
+    cls_native_register("d_property", [](const char* m) { return dlgc_find(kProperty, m); });
+    cls_native_register("d_edit", [](const char* m) { return dlgc_find(kEdit, m); });
     cls_native_register("d_resource", dlg_method);
     cls_native_register("d_dialog", dlg_method);
 }
