@@ -295,10 +295,13 @@ int combobox_setvalue_external()
     const cls_h cur = cls_current();
     if (!cur || !cls_member(cur, "value"))
         return dlgc_fail("combobox_setvalue_external value not found", 111);
+    const std::string text = dlgc_nextarg();
     const pal_hwnd h = dlgc_curwindow("cwnd");
+    // Without a window (a PREINIT script) the text is kept as the value
+    // the window starts from.
     if (!h || !pal_iswindow(h))
-        return 0;
-    if (!set_value(h, false, dlgc_nextarg()))
+        return dlg_setmemberstr(cur, "value", text.c_str());
+    if (!set_value(h, false, text))
         return dlgc_fail("combobox_setvalue_external value not found", 111);
     return 0;
 }

@@ -102,7 +102,8 @@ int listbox_setvalue_external()
     const std::string text = dlgc_nextarg();
     const pal_hwnd h = dlgc_curwindow("cwnd");
     if (!h || !pal_iswindow(h)) {
-        // Without a window the value is simply kept.
+        // Without a window (a PREINIT script) the text is kept as the
+        // value the window starts from.
         return cls_setstr(dlg_deref(m), text.c_str());
     }
     if (!select_by_value(dlgc_info(h), text))

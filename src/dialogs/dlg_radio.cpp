@@ -174,10 +174,14 @@ int radio_seton()
     const cls_h cur = cls_current();
     if (!cur)
         return 111;
+    if (!cls_member(cur, "value"))
+        return dlgc_fail("rad_seton value not found", 111);
+    // The value first: before the windows exist (a PREINIT script) it is
+    // what makes the member the checked one.
+    set_value(cur, 1);
     int first = 0, last = 0;
     if (const int rc = group_range(cur, first, last))
         return rc;
-    set_value(cur, 1);
     if (const pal_hwnd h = dlgc_curwindow("cwnd"); h && pal_iswindow(h))
         check_radio(pal_getparent(h), first, last, pal_getdlgctrlid(h));
     return 0;

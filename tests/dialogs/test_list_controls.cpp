@@ -234,4 +234,24 @@ TEST_F(ListControlsTest, DropDownKeys)
     EXPECT_FALSE(pal_iswindow(window_));
 }
 
+TEST_F(ListControlsTest, ValuesSetBeforeTheWindowsExist)
+{
+    // PREINIT runs before the windows are made: what it sets is where the
+    // windows start.
+    dlg("p", kLists + "SCRIPT PREINIT\nBEGIN\nmain.co.setvalue 3\nmain.lb.setvalue 2\nmain.r2.seton\nEND\n" +
+                 "DIALOG main\nBEGIN\n"
+                 "COMBOBOX co 10 10 80 ., dropdownlist contents(shown) values(vals)\n"
+                 "LISTBOX lb 10 40 80 60, contents(shown) values(vals)\n"
+                 "RADIO r1 100 10 80 ., first\nRADIO r2 100 30 80 .\nRADIO r3 100 50 80 ., last\n"
+                 "END\n");
+    ASSERT_EQ(dialog("create p").rc, 0);
+    ASSERT_NE(open("p_dlg"), 0u);
+    EXPECT_EQ(pal_getwindowtext(field("p_dlg.main.co")), "c");
+    EXPECT_EQ(str("p_dlg.main.co.value"), "3");
+    EXPECT_EQ(cursel(field("p_dlg.main.lb"), false), 1);
+    EXPECT_EQ(pal_sendmessage(field("p_dlg.main.r2"), BM_GETCHECK), BST_CHECKED);
+    EXPECT_EQ(pal_sendmessage(field("p_dlg.main.r1"), BM_GETCHECK), BST_UNCHECKED);
+    EXPECT_EQ(dbl("p_dlg.main.r2.value"), 1);
+}
+
 }  // namespace
