@@ -446,6 +446,23 @@ void update_buddy(pal_hwnd h, updown_model* m) {
     pal_setwindowtext(m->buddy, s.c_str());
 }
 
+// UDS_ALIGNRIGHT (UDS_ALIGNLEFT): the arrows take the buddy's right (left)
+// edge at its height, and the buddy narrows by their width.
+void align_to_buddy(pal_hwnd h, updown_model* m) {
+    pal_window* w = pal_win(h);
+    if (!w || !m->buddy || !pal_iswindow(m->buddy) || pal_getparent(m->buddy) != w->parent) return;
+    if (!(w->style & (UDS_ALIGNRIGHT | UDS_ALIGNLEFT))) return;
+    const pal_rect b = pal_getplacementrect(m->buddy);
+    const int cx = std::clamp(pal_getsystemmetrics(SM_CXVSCROLL), 0, std::max(0, b.width()));
+    if (w->style & UDS_ALIGNRIGHT) {
+        pal_movewindow(m->buddy, b.left, b.top, b.width() - cx, b.height());
+        pal_movewindow(h, b.right - cx, b.top, cx, b.height());
+    } else {
+        pal_movewindow(m->buddy, b.left + cx, b.top, b.width() - cx, b.height());
+        pal_movewindow(h, b.left, b.top, cx, b.height());
+    }
+}
+
 }  // namespace
 
 pal_lresult pal_updownproc(pal_hwnd h, unsigned msg, pal_wparam wp, pal_lparam lp) {
@@ -458,6 +475,7 @@ pal_lresult pal_updownproc(pal_hwnd h, unsigned msg, pal_wparam wp, pal_lparam l
             // The buddy is the sibling created just before.
             const pal_hwnd prev = pal_getwindow(h, GW_HWNDPREV);
             m->buddy = prev;
+            align_to_buddy(h, m);
         }
         return 0;
     case UDM_SETRANGE:
@@ -490,6 +508,7 @@ pal_lresult pal_updownproc(pal_hwnd h, unsigned msg, pal_wparam wp, pal_lparam l
     case UDM_SETBUDDY: {
         const pal_hwnd old = m->buddy;
         m->buddy = static_cast<pal_hwnd>(wp);
+        align_to_buddy(h, m);
         update_buddy(h, m);
         return old;
     }

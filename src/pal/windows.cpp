@@ -175,6 +175,13 @@ bool pal_unregisterclass(const char* name) {
 
 bool pal_classexists(const char* name) { return name && pal_st.classes.count(name) > 0; }
 
+int pal_getclassbackground(pal_hwnd hwnd) {
+    pal_window* w = pal_win(hwnd);
+    if (!w) return 0;
+    auto it = pal_st.classes.find(w->classname);
+    return it == pal_st.classes.end() ? 0 : it->second.wc.background;
+}
+
 std::string pal_getclassicon(pal_hwnd hwnd) {
     pal_window* w = pal_win(hwnd);
     if (!w) return {};

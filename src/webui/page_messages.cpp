@@ -113,10 +113,11 @@ bool page_decode(std::string_view bytes, page_msg& out, std::string& why) {
         out.code = r.num("code", 0, 8), out.pos = r.num("pos", 0, 0xffff);
     } else if (t == "syscmd") {
         out.kind = page_kind::syscmd;
-        // Only the caption's buttons: minimise, maximise, restore.
+        // Only the caption's buttons: minimise, maximise, restore, and a
+        // dialog's close box (the bridge takes that for dialogs only).
         out.code = r.num("code", 0, 0xffff);
-        if (r.ok && out.code != 0xF020 && out.code != 0xF030 && out.code != 0xF120)
-            return r.fail("code", "minimise, maximise or restore expected");
+        if (r.ok && out.code != 0xF020 && out.code != 0xF030 && out.code != 0xF120 && out.code != 0xF060)
+            return r.fail("code", "minimise, maximise, restore or close expected");
     } else if (t == "ctl") {
         out.kind = page_kind::ctl;
         static const char* const acts[] = {"click", "dblclick", "select", "dblselect", "updown", "focus"};

@@ -118,6 +118,19 @@ bool shown_window(pal_hwnd w) {
     return false;
 }
 
+// Whether page input may reach w: a window the page was shown, that is a
+// visible window whose ancestors up to a shown window (or the frame) are
+// visible too.  Input naming a closed or hidden window, or a handle the page
+// was never shown, is dropped.
+bool shown_target(pal_hwnd w) {
+    const std::vector<pal_hwnd> shown = shown_windows();
+    for (pal_hwnd h = w; h && pal_iswindow(h); h = pal_getparent(h)) {
+        if (!pal_iswindowvisible(h)) return false;
+        if (h == win_state.frame || std::find(shown.begin(), shown.end(), h) != shown.end()) return true;
+    }
+    return false;
+}
+
 json window_entry(pal_hwnd h, int z) {
     const pal_rect r = pal_getwindowrect(h);
     const pal_point o = desk_origin();
@@ -149,6 +162,9 @@ json window_entry(pal_hwnd h, int z) {
                      {"cy", er.bottom - er.top}};
     }
     if (is_graph(h)) j["graph"] = true;
+    // A dialog window of a dialog file: a close box in place of minimising,
+    // and a fixed size.
+    if (pal_getprop(h, "dialog") == 1) j["dlg"] = true;
     return j;
 }
 
@@ -339,7 +355,9 @@ bool web_bridge_apply(const page_msg& m) {
     if (m.kind == page_kind::answer || m.kind == page_kind::menu || m.kind == page_kind::paste)
         return web_requests_apply(m);
     const pal_hwnd w = m.w;
-    if (!pal_iswindow(w)) return true;   // a window closed meanwhile: the input is dropped
+    // A window closed meanwhile (a dialog's control after OK), hidden (a
+    // page under another) or never shown: the input is dropped.
+    if (!pal_iswindow(w) || !shown_target(w)) return true;
     // Typing into a window gives it the focus first, as a click into it would.
     if ((m.kind == page_kind::key || m.kind == page_kind::chr || m.kind == page_kind::edit) && pal_getfocus() != w)
         pal_setfocus(w);
@@ -420,6 +438,8 @@ bool web_bridge_apply(const page_msg& m) {
         // Minimise, maximise or restore, as the caption's buttons do: only
         // the frame and the windows the page shows.
         if (w != win_state.frame && !shown_window(w)) return false;
+        // The close box is a dialog's alone (it presses Cancel there).
+        if ((m.code & 0xFFF0) == SC_CLOSE && pal_getprop(w, "dialog") != 1) return true;
         pal_postmessage(w, WM_SYSCOMMAND, static_cast<pal_wparam>(m.code), 0);
         break;
     case page_kind::ctl:

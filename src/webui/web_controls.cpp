@@ -173,6 +173,8 @@ json web_control(pal_hwnd h, pal_point origin) {
         // A window of the program's own class: what it drew, if anything.
         j["k"] = "pane";
         j["t"] = pal_getwindowtext(h);
+        // Its class's background (a dialog's page covers the pages under it).
+        if (const int bg = pal_getclassbackground(h); bg > 0) j["bg"] = web_colour(pal_getsyscolor(bg - 1));
         const pal_drawlist& dl = pal_canvas_draw(h);
         if (!dl.ops.empty()) j["draw"] = drawlist(h);
     }

@@ -150,7 +150,12 @@ TEST_F(ControlBaseTest, Spinners)
     ASSERT_NE(open("s_dlg"), 0u);
     const pal_hwnd s4 = field("s_dlg.main.s4");
     EXPECT_EQ(pal_getwindowtext(s4), "4");
-    EXPECT_EQ(pal_getplacementrect(s4).width(), 60);
+    // The default width, 60, holds the field and the arrows at its right edge.
+    const pal_rect fr = pal_getplacementrect(s4);
+    const pal_rect ar = pal_getplacementrect(field("s_dlg.main.s4", "cwnd2"));
+    EXPECT_EQ(fr.width() + ar.width(), 60);
+    EXPECT_EQ(ar.left, fr.right);
+    EXPECT_EQ(ar.height(), 20);
     // A digit then a letter typed: the value 4 comes back.
     pal_sendmessage(s4, EM_SETSEL, 1, 1);
     pal_sendmessage(s4, WM_CHAR, '5', 1);

@@ -178,7 +178,8 @@ TEST(WebPageMessages, DecoderTable) {
         {R"({"t":"tool","w":5,"id":65536})", false, page_kind::key},
         {R"({"t":"syscmd","w":5,"code":61472})", true, page_kind::syscmd},    // minimise
         {R"({"t":"syscmd","w":5,"code":61728})", true, page_kind::syscmd},    // restore
-        {R"({"t":"syscmd","w":5,"code":61536})", false, page_kind::key},      // close: not from the page
+        {R"({"t":"syscmd","w":5,"code":61536})", true, page_kind::syscmd},    // close: a dialog's close box
+        {R"({"t":"syscmd","w":5,"code":61440})", false, page_kind::key},      // size: not from the page
         {R"({"t":"syscmd","w":5})", false, page_kind::key},
         {R"({"t":"rect","w":5,"x":0,"y":0,"cx":10,"cy":10,"sizing":true,"edge":2})", true, page_kind::rect},
         {R"({"t":"rect","w":5,"x":0,"y":0,"cx":10,"cy":10,"sizing":true,"edge":9})", false, page_kind::key},

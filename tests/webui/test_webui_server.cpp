@@ -648,4 +648,71 @@ TEST_F(WebServer, DataEditorGridCellBoxAndThumb) {
     EXPECT_TRUE(alive());
 }
 
+// A dialog of a dialog file on the page: its controls come from the one
+// renderer; the page's input reaches them as a user's; once the dialog is
+// closed, input naming its windows is dropped, as is input naming a window
+// the page was never shown, and the close box is a dialog's alone.
+TEST_F(WebServer, DialogInputAndClosedDialogs) {
+    {
+        std::ofstream f(dir / "say.dlg");
+        f << "VERSION 8.2\nPOSITION 40 30 300 120\nOK ok1\nCANCEL can1\n"
+             "DIALOG main, label(\"Say it\")\nBEGIN\nEDIT e1 10 10 100 .\nEND\n"
+             "PROGRAM command\nBEGIN\nput \"display \" main.e1\nEND\n";
+    }
+    auto p = open_page();
+    p->type_line("_dialog show say");
+    json dlg, ctls;
+    ASSERT_TRUE(p->wait([&] {
+        for (const json& w : p->windows["list"])
+            if (w.value("dlg", false)) dlg = w;
+        return !dlg.is_null();
+    }));
+    EXPECT_EQ(dlg["title"], "Say it");
+    const auto control = [&](long id) {
+        for (const json& c : ctls["list"])
+            if (c["id"] == id) return c;
+        return json();
+    };
+    ASSERT_TRUE(p->wait([&] {
+        for (auto it = p->texts.rbegin(); it != p->texts.rend(); ++it)
+            if (it->find(R"("t":"controls")") != std::string::npos) {
+                json m = json::parse(*it);
+                if (m["w"] != dlg["h"]) continue;
+                ctls = m;
+                return !control(100).is_null() && !control(97).is_null();
+            }
+        return false;
+    }));
+    const json edit = control(100), ok = control(97);
+    EXPECT_EQ(edit["k"], "edit");
+    EXPECT_EQ(ok["t"], "OK");
+    // The close box of a window that is no dialog does nothing.
+    p->send({{"t", "syscmd"}, {"w", p->results_frame}, {"code", 0xF060}});
+    // 123 typed and OK: the built command runs through the Command line.
+    p->send({{"t", "edit"}, {"w", edit["h"]}, {"text", "123"}, {"s0", 3}, {"s1", 3}});
+    p->send({{"t", "ctl"}, {"w", ok["h"]}, {"a", "click"}});
+    ASSERT_TRUE(p->wait([&] { return p->has_row(". display 123") && p->has_row("123"); }))
+        << ::testing::PrintToString(p->row_texts());
+    // The dialog is closed: input naming its edit and button, and a handle
+    // never shown, change nothing and run nothing.
+    ASSERT_TRUE(p->wait([&] {
+        for (const json& w : p->windows["list"])
+            if (w.value("dlg", false)) return false;
+        return true;
+    }));
+    p->send({{"t", "edit"}, {"w", edit["h"]}, {"text", "display 456"}, {"s0", 11}, {"s1", 11}});
+    p->send({{"t", "key"}, {"w", edit["h"]}, {"vk", 13}});
+    p->send({{"t", "ctl"}, {"w", ok["h"]}, {"a", "click"}});
+    p->send({{"t", "char"}, {"w", 987654}, {"ch", 'x'}});
+    p->send({{"t", "ctl"}, {"w", 987654}, {"a", "click"}});
+    p->type_line("display 789");
+    ASSERT_TRUE(p->wait([&] { return p->has_row("789"); })) << ::testing::PrintToString(p->row_texts());
+    for (const std::string& r : p->row_texts()) EXPECT_EQ(r.find("456"), std::string::npos) << r;
+    EXPECT_FALSE(p->closed);
+    EXPECT_TRUE(alive());
+    bool results = false;
+    for (const json& w : p->windows["list"]) results = results || w["h"] == p->results_frame;
+    EXPECT_TRUE(results);
+}
+
 }  // namespace

@@ -161,6 +161,8 @@ bool pal_classexists(const char* name);
 std::string pal_getclassicon(pal_hwnd hwnd);
 void pal_setclassicon(pal_hwnd hwnd, const char* icon);
 std::string pal_getclassname(pal_hwnd hwnd);
+// The background of a window's class: a system colour index + 1, or 0 (none).
+int pal_getclassbackground(pal_hwnd hwnd);
 
 // The record whose address WM_NCCREATE and WM_CREATE carry in their lparam.
 struct pal_createstruct {

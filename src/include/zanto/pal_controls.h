@@ -182,7 +182,7 @@ struct pal_tcitem {
 
 // ---- Up-down control ----------------------------------------------------------------------------------
 inline constexpr unsigned UDS_WRAP = 0x0001, UDS_SETBUDDYINT = 0x0002, UDS_ALIGNRIGHT = 0x0004,
-                  UDS_AUTOBUDDY = 0x0010, UDS_ARROWKEYS = 0x0020, UDS_NOTHOUSANDS = 0x0080;
+                  UDS_ALIGNLEFT = 0x0008, UDS_AUTOBUDDY = 0x0010, UDS_ARROWKEYS = 0x0020, UDS_NOTHOUSANDS = 0x0080;
 inline constexpr unsigned UDM_SETRANGE = WM_USER + 101, UDM_GETRANGE = WM_USER + 102, UDM_SETPOS = WM_USER + 103,
                   UDM_GETPOS = WM_USER + 104, UDM_SETBUDDY = WM_USER + 105, UDM_GETBUDDY = WM_USER + 106,
                   UDM_SETRANGE32 = WM_USER + 111, UDM_GETRANGE32 = WM_USER + 112,

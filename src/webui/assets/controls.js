@@ -265,6 +265,7 @@ function update(it, c) {
     break;
   }
   default:
+    n.style.background = c.bg || '';
     if (c.draw) drawInto(n, c);
   }
 }

@@ -11,7 +11,7 @@ const attachers = [];
 export function onPanel(fn) { attachers.push(fn); }
 
 const CAPTION = 22;   // a minimised panel's height: its caption and border
-const SC = { minimize: 0xF020, maximize: 0xF030, restore: 0xF120 };
+const SC = { minimize: 0xF020, maximize: 0xF030, restore: 0xF120, close: 0xF060 };
 let deskTop = 0;      // where the desk stands below the menu bar and the toolbar
 
 function captionButton(cls, text, tip, code, p) {
@@ -29,7 +29,8 @@ function makePanel(w) {
   p.el.dataset.h = w.h;
   p.el.dataset.cls = w.cls;
   p.caption.append(p.title, captionButton('min', '_', 'Minimize', SC.minimize, p),
-                   captionButton('restore', '\u25a1', 'Restore', SC.restore, p));
+                   captionButton('restore', '\u25a1', 'Restore', SC.restore, p),
+                   captionButton('close', '\u00d7', 'Close', SC.close, p));
   p.el.append(p.caption, p.client, p.right, p.bottom, p.sizer);
   desk.append(p.el);
   dragger(p.caption, p, 0);
@@ -109,7 +110,8 @@ on('windows', (m) => {
     p.el.classList.toggle('min', !!w.min);
     p.el.classList.toggle('disabled', w.en === false);
     p.el.classList.toggle('bare', !w.cap);
-    p.el.classList.toggle('dialog', w.cls === '#32770');
+    p.el.classList.toggle('dialog', w.cls === '#32770' || !!w.dlg);
+    p.el.classList.toggle('dlgfile', !!w.dlg);
     // A minimised window shows its caption only, where it stood.
     place(p.el, w.x, w.y, w.cx, w.min ? CAPTION : w.cy);
     place(p.client, w.ix, w.iy, w.icx, w.icy);
