@@ -23,13 +23,8 @@ constexpr dlgc_method kButton[] = {
 bool dlg_button_create(pal_hwnd page, cls_h control, int id)
 {
     std::int32_t pos[4];
-    if (!dlgc_readpos(control, pos))
+    if (!dlgc_sizedpos(control, pos, 20, 80))
         return false;
-    if (pos[3] == DLGW_LASTPOS)
-        pos[3] = 20;
-    if (pos[2] == DLGW_LASTPOS)
-        pos[2] = 80;
-    dlgc_writepos(control, pos);
     const char* label = dlgc_str(control, "label");
     const pal_hwnd h = pal_createwindow(0, PAL_BUTTON, label ? label : "",
                                         WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON, pos[0], pos[1], pos[2],

@@ -70,12 +70,8 @@ int chk_setoff() { return chk_set(false, "chk_setoff"); }
 
 int chk_setlabel()
 {
-    const cls_h cur = cls_current();
-    const cls_h m = cur ? cls_member(cur, "label") : CLS_NULL;
-    if (!m)
-        return dlgc_fail("chk_setlabel label not found", 111);
-    const std::string text = dlgc_nextarg();
-    if (const int rc = cls_setstr(dlg_deref(m), text.c_str()))
+    std::string text;
+    if (const int rc = dlgc_takelabel("chk_setlabel", text))
         return rc;
     const pal_hwnd h = dlgc_curwindow("cwnd");
     if (!h || !pal_iswindow(h))
@@ -137,11 +133,8 @@ constexpr dlgc_method kCheckbox[] = {
 bool dlg_checkbox_create(pal_hwnd page, cls_h control, int id)
 {
     std::int32_t pos[4];
-    if (!dlgc_readpos(control, pos))
+    if (!dlgc_sizedpos(control, pos, 20))
         return false;
-    if (pos[3] == DLGW_LASTPOS)
-        pos[3] = 20;
-    dlgc_writepos(control, pos);
     const char* label = dlgc_str(control, "label");
     const std::string text = label ? label : "";
     const bool grouped = has_groupbox(control);

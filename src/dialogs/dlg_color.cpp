@@ -104,11 +104,8 @@ bool dlg_parsecolour(const std::string& text, int rgb[3])
 bool dlg_color_create(pal_hwnd page, cls_h control, int id)
 {
     std::int32_t pos[4];
-    if (!dlgc_readpos(control, pos))
+    if (!dlgc_sizedpos(control, pos, 20))
         return false;
-    if (pos[3] == DLGW_LASTPOS)
-        pos[3] = 20;
-    dlgc_writepos(control, pos);
     const pal_hwnd h = pal_createwindow(0, PAL_BUTTON, "", WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_OWNERDRAW, pos[0],
                                         pos[1], pos[2], pos[3], page, static_cast<std::uint32_t>(id));
     if (!h || !dlgc_attach(h, control, "cwnd", dlgc_sharedproc_keys))

@@ -315,11 +315,8 @@ int combobox_forceselchange()
 
 int combobox_setlabel()
 {
-    const cls_h cur = cls_current();
-    const cls_h m = cur ? cls_member(cur, "label") : CLS_NULL;
-    if (!m)
-        return dlgc_fail("edit_setlabel label not found", 111);
-    return cls_setstr(dlg_deref(m), dlgc_nextarg().c_str());
+    std::string text;
+    return dlgc_takelabel("edit_setlabel", text);
 }
 
 int combobox_setposition()

@@ -63,6 +63,18 @@ void dlgc_writepos(cls_h obj, const std::int32_t pos[4])
         cls_setblob(dlg_deref(m), pos, 4 * sizeof(std::int32_t));
 }
 
+bool dlgc_sizedpos(cls_h obj, std::int32_t pos[4], int height, int width)
+{
+    if (!dlgc_readpos(obj, pos))
+        return false;
+    if (height > 0 && pos[3] == DLGW_LASTPOS)
+        pos[3] = height;
+    if (width > 0 && pos[2] == DLGW_LASTPOS)
+        pos[2] = width;
+    dlgc_writepos(obj, pos);
+    return true;
+}
+
 // ---- Methods ------------------------------------------------------------------------------
 
 int dlgc_fail(const std::string& text, int rc)
@@ -132,14 +144,20 @@ int dlgc_parseposition(const char* who, std::int32_t pos[4])
     return 0;
 }
 
-int dlgc_setlabel(const char* who)
+int dlgc_takelabel(const char* who, std::string& text)
 {
     const cls_h cur = cls_current();
     const cls_h m = cur ? cls_member(cur, "label") : CLS_NULL;
     if (!m)
         return dlgc_fail(std::string(who) + " label not found", 111);
-    const std::string text = dlgc_nextarg();
-    if (const int rc = cls_setstr(dlg_deref(m), text.c_str()))
+    text = dlgc_nextarg();
+    return cls_setstr(dlg_deref(m), text.c_str());
+}
+
+int dlgc_setlabel(const char* who)
+{
+    std::string text;
+    if (const int rc = dlgc_takelabel(who, text))
         return rc;
     if (const pal_hwnd h = dlgc_curwindow("cwnd"); h && pal_iswindow(h))
         pal_setwindowtext(h, text.c_str());

@@ -21,6 +21,9 @@ const char* dlgc_str(cls_h obj, const char* member);
 // The `pos` blob: false when there is none or it holds no four numbers.
 bool dlgc_readpos(cls_h obj, std::int32_t pos[4]);
 void dlgc_writepos(cls_h obj, const std::int32_t pos[4]);
+// The `pos` blob with the class's default height (and width, when given)
+// in place of the word 40000, written back; false without `pos`.
+bool dlgc_sizedpos(cls_h obj, std::int32_t pos[4], int height, int width = 0);
 
 // ---- Methods ------------------------------------------------------------------------------
 // A method's diagnostic (under `set debug`) and its code.
@@ -42,6 +45,9 @@ int dlgc_parseposition(const char* who, std::int32_t pos[4]);
 // argument, and the window's text when there is a window; without `label`
 // "<who> label not found", 111.
 int dlgc_setlabel(const char* who);
+// The first step of every setlabel: `label` := the argument, which text
+// receives; 0, or 111 with "<who> label not found".
+int dlgc_takelabel(const char* who, std::string& text);
 
 struct dlgc_method {
     const char* name;

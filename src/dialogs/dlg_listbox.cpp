@@ -126,11 +126,8 @@ constexpr dlgc_method kListbox[] = {
 bool dlg_listbox_create(pal_hwnd page, cls_h control, int id)
 {
     std::int32_t pos[4];
-    if (!dlgc_readpos(control, pos))
+    if (!dlgc_sizedpos(control, pos, 100))
         return false;
-    if (pos[3] == DLGW_LASTPOS)
-        pos[3] = 100;
-    dlgc_writepos(control, pos);
     const pal_hwnd h =
         pal_createwindow(WS_EX_CLIENTEDGE, PAL_LISTBOX, "",
                          WS_CHILD | WS_VISIBLE | WS_VSCROLL | WS_TABSTOP | LBS_NOINTEGRALHEIGHT | LBS_NOTIFY, pos[0],

@@ -115,12 +115,8 @@ pal_lresult groupbox_proc(pal_hwnd h, unsigned msg, pal_wparam wp, pal_lparam lp
 
 int groupbox_setlabel()
 {
-    const cls_h cur = cls_current();
-    const cls_h m = cur ? cls_member(cur, "label") : CLS_NULL;
-    if (!m)
-        return dlgc_fail("groupbox_setlabel label not found", 111);
-    const std::string text = dlgc_nextarg();
-    if (const int rc = cls_setstr(dlg_deref(m), text.c_str()))
+    std::string text;
+    if (const int rc = dlgc_takelabel("groupbox_setlabel", text))
         return rc;
     const pal_hwnd box = dlgc_curwindow("cwnd");
     if (!box || !pal_iswindow(box))
@@ -190,12 +186,8 @@ constexpr dlgc_method kGroupbox[] = {
 bool dlg_text_create(pal_hwnd page, cls_h control, int id)
 {
     std::int32_t pos[4];
-    if (!dlgc_readpos(control, pos))
+    if (!dlgc_sizedpos(control, pos, 20))
         return false;
-    if (pos[3] == DLGW_LASTPOS) {
-        pos[3] = 20;
-        dlgc_writepos(control, pos);
-    }
     const double align = dlgc_dbl(control, "align");
     const unsigned style = WS_CHILD | WS_VISIBLE | (align == 1 ? SS_CENTER : align == 2 ? SS_RIGHT : SS_LEFT);
     const char* label = dlgc_str(control, "label");
