@@ -19,6 +19,7 @@
 #include "zanto/frontend.h"
 #include "zanto/menus.h"
 #include "zanto/pal.h"
+#include "zanto/pal_canvas.h"
 #include "zanto/pal_controls.h"
 #include "zanto/print.h"
 #include "zanto/settings.h"
@@ -30,6 +31,8 @@ constexpr const char* kPageClass = "dialogclass";       // one page
 constexpr unsigned kDialogStyle = WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | WS_CAPTION | WS_SYSMENU;
 
 bool g_classes = false;
+// The Help and Reset bitmaps (resources 110 and 109).
+pal_lparam g_helpbmp = 0, g_resetbmp = 0;
 // Where the most recently moved dialog window is, in the desk's client area.
 pal_point g_lastpos{};
 
@@ -173,6 +176,32 @@ bool make_button(pal_hwnd dialog, cls_h button, int id, int x, int y, int w, int
         return false;
     pal_setwindowlong(b, GWL_USERDATA, static_cast<pal_lparam>(button));
     pal_setprop(b, "wndproc", reinterpret_cast<pal_lparam>(pal_subclass(b, button_proc)));
+    dlg_setguifont(b);
+    return true;
+}
+
+// The small Help (btnid 5) or Reset (4) button: with visual styles in use an
+// owner-drawn button painted by the themed small-button painter, else a
+// button showing its bitmap.  Its text names it for readers of the window.
+bool make_smallbutton(pal_hwnd dialog, cls_h button, int btnid, int x, int y, const char* text)
+{
+    pal_hwnd b = 0;
+    if (win_state.themed) {
+        b = win_makebmpbutton(dialog, DLGW_ID_TAB, btnid, x, y, 20, 20);
+        if (b) {
+            pal_setwindowtext(b, text);
+            pal_setprop(b, "ismouseover", 0);
+        }
+    } else {
+        b = pal_createwindow(0, PAL_BUTTON, text, WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON | BS_BITMAP, x, y, 20, 20,
+                             dialog, DLGW_ID_TAB);
+        if (b)
+            pal_sendmessage(b, BM_SETIMAGE, IMAGE_BITMAP, btnid == 5 ? g_helpbmp : g_resetbmp);
+    }
+    if (!b || set_window(button, "cwnd", b) != 0)
+        return false;
+    pal_setwindowlong(b, GWL_USERDATA, static_cast<pal_lparam>(button));
+    dlg_setguifont(b);
     return true;
 }
 
@@ -200,8 +229,13 @@ bool make_buttons(pal_hwnd h, cls_h dialog)
     for (const spec& sp : specs) {
         if (!sp.obj)
             continue;
-        // The small Help and Reset buttons show a sign of their own.
-        const std::string text = sp.obj == help ? "?" : sp.obj == reset ? "R" : member_text(sp.obj, "label");
+        if (sp.obj == help || sp.obj == reset) {
+            // The small buttons show their pictures; "?" and "R" name them.
+            if (!make_smallbutton(h, sp.obj, sp.obj == help ? 5 : 4, sp.x, y, sp.obj == help ? "?" : "R"))
+                return false;
+            continue;
+        }
+        const std::string text = member_text(sp.obj, "label");
         if (!make_button(h, sp.obj, sp.id, sp.x, y, sp.w, 20, text.c_str()))
             return false;
     }
@@ -255,6 +289,10 @@ int page_create(pal_hwnd h, cls_h page)
         }
         if (!create_control(h, m.obj, id++))
             return -1;
+        // Every control's windows take the default GUI font.
+        for (const char* w : {"cwnd", "cwnd2"})
+            if (const pal_hwnd cw = get_window(m.obj, w); cw && pal_iswindow(cw))
+                dlg_setguifont(cw);
     }
     return 0;
 }
@@ -331,6 +369,40 @@ pal_lresult page_proc(pal_hwnd h, unsigned msg, pal_wparam wp, pal_lparam lp)
     return pal_defwindowproc(h, msg, wp, lp);
 }
 
+// ---- The tab control --------------------------------------------------------------------------------
+
+// The tab control's background brush (its themed face, taken when it is
+// shown) goes with it; without visual styles it has none.
+void drop_tabbrush(pal_hwnd tab) { pal_removeprop(tab, "brush"); }
+
+pal_lresult tab_proc(pal_hwnd h, unsigned msg, pal_wparam wp, pal_lparam lp)
+{
+    const auto old = reinterpret_cast<pal_wndproc>(pal_getprop(h, "wndproc"));
+    const pal_hwnd dialog = pal_getparent(h);
+    switch (msg) {
+    case WM_DESTROY:
+        drop_tabbrush(h);
+        break;
+    case WM_KILLFOCUS:
+        dlg_ncdeactivate(dialog, static_cast<pal_hwnd>(wp));
+        break;
+    case WM_SHOWWINDOW:
+        // The old brush is dropped; a themed face would be painted into a
+        // new one here, which needs the visual-styles library.
+        drop_tabbrush(h);
+        break;
+    case WM_LBUTTONDOWN:
+        win_focus(dialog);
+        break;
+    case WM_NCDESTROY:
+        pal_removeprop(h, "wndproc");
+        break;
+    default:
+        break;
+    }
+    return old ? pal_callwindowproc(old, h, msg, wp, lp) : pal_defwindowproc(h, msg, wp, lp);
+}
+
 // ---- The dialog window ---------------------------------------------------------------------------
 
 int dialog_create(pal_hwnd h, cls_h dialog)
@@ -350,6 +422,10 @@ int dialog_create(pal_hwnd h, cls_h dialog)
                                cr.bottom - brow - 5, h, DLGW_ID_TAB);
         if (!tab || set_window(dialog, "thwnd", tab) != 0)
             return -1;
+        pal_setprop(tab, "wndproc", reinterpret_cast<pal_lparam>(pal_subclass(tab, tab_proc)));
+        if (win_state.themed)
+            pal_setprop(h, "tab", static_cast<pal_lparam>(tab));
+        dlg_setguifont(tab);
     }
     if (!make_buttons(h, dialog))
         return -1;
@@ -530,6 +606,23 @@ pal_lresult dialog_proc(pal_hwnd h, unsigned msg, pal_wparam wp, pal_lparam lp)
     case WM_KILLFOCUS:
         dlg_ncdeactivate(h, static_cast<pal_hwnd>(wp));
         break;
+    case WM_SHOWWINDOW:
+    case WM_THEMECHANGED:
+        // The tab control rebuilds its brush.
+        if (const pal_hwnd tab = get_window(dialog, "thwnd"); tab && pal_iswindow(tab)) {
+            if (msg == WM_SHOWWINDOW)
+                pal_postmessage(tab, WM_SHOWWINDOW, wp, lp);
+            else
+                pal_sendmessage(tab, WM_SHOWWINDOW, 1, 0);
+        }
+        break;
+    case WM_DRAWITEM:
+        // The small Help and Reset buttons under visual styles.
+        if (lp) {
+            win_drawbmpbutton(*reinterpret_cast<const pal_drawitem*>(lp));
+            return 1;
+        }
+        break;
     case WM_NOTIFY:
         if (lp) {
             const auto* nm = reinterpret_cast<const pal_nmhdr*>(lp);
@@ -627,6 +720,21 @@ void register_classes()
 
 pal_point& dlgw_lastpos() { return g_lastpos; }
 
+void dlg_loadbitmaps()
+{
+    g_helpbmp = win_loadbitmap(110);
+    g_resetbmp = win_loadbitmap(109);
+}
+
+void dlg_freebitmaps()
+{
+    win_deletebitmap(g_helpbmp);
+    win_deletebitmap(g_resetbmp);
+    g_helpbmp = g_resetbmp = 0;
+}
+
+void dlg_setguifont(pal_hwnd h) { pal_sendmessage(h, WM_SETFONT, PAL_DEFAULT_GUI_FONT, 1); }
+
 pal_hwnd dlg_openwindow(cls_h dialog)
 {
     run_action(dialog, 0, "script PREINIT");
@@ -691,6 +799,8 @@ void dlgw_install()
             return -1;
         return dlg_openwindow(dialog) ? 0 : 1;
     };
+    win_hooks.dialogs_loadbitmaps = dlg_loadbitmaps;
+    win_hooks.dialogs_freebitmaps = dlg_freebitmaps;
     dlg_hooks.destroy_window = [](cls_h, pal_hwnd h) {
         if (pal_iswindow(h))
             pal_destroywindow(h);

@@ -20,8 +20,14 @@ pal_hwnd dlg_openwindow(cls_h dialog);
 int dlg_uaction(cls_h dialog, int kind);
 // The last dialog position, in the desk's client area.
 pal_point& dlgw_lastpos();
-// Fills dlg_hooks.create_window and destroy_window.
+// Fills dlg_hooks.create_window and destroy_window, and the main window's
+// hooks that load and delete the button bitmaps.
 void dlgw_install();
+// The Help and Reset bitmaps, loaded at start-up and deleted at exit.
+void dlg_loadbitmaps();
+void dlg_freebitmaps();
+// Gives a control's window the default GUI font, redrawn.
+void dlg_setguifont(pal_hwnd h);
 
 // The end of a control's creation: its windows take the "disabled" and
 // "hidden" members (1 disables or hides them), and a member that is not 1

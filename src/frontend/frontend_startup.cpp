@@ -155,6 +155,7 @@ bool win_startup(bool batch) {
     settings.revwindow = s.revfloat;
     settings.varwindow = s.varfloat;
     register_classes();
+    if (win_hooks.dialogs_loadbitmaps) win_hooks.dialogs_loadbitmaps();
     // The layout for the view's screen, then the stored frame placement.
     s.largescreen = pal_getsystemmetrics(SM_CXSCREEN) > 801 && pal_getsystemmetrics(SM_CYSCREEN) > 601;
     s.measured = false;
@@ -196,6 +197,7 @@ void win_shutdown() {
     win_exitfree();
     if (win_hooks.review_restoreproc) win_hooks.review_restoreproc();
     if (win_hooks.menus_destroy) win_hooks.menus_destroy();
+    if (win_hooks.dialogs_freebitmaps) win_hooks.dialogs_freebitmaps();
     if (s.frame && pal_iswindow(s.frame)) pal_destroywindow(s.frame);
     s.frame = s.desk = s.statusbar = s.toolbar = 0;
     win_themefree();

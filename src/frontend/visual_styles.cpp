@@ -5,6 +5,8 @@
 // that did not happen) and every control is drawn the classic way.  The
 // user's `xptheme` choice is still kept in the preferences.
 #include <cstdint>
+#include <cstring>
+#include <set>
 
 #include "zanto/frontend.h"
 #include "zanto/pal_dialogs.h"
@@ -51,6 +53,17 @@ const picture* picture_of(int btnid) {
     return nullptr;
 }
 
+// Loaded bitmaps: a handle is the resource number under a tag, so that a
+// stray number is never taken for a bitmap.
+constexpr pal_lparam BITMAP_TAG = 0x5A420000;
+std::set<pal_lparam> loaded_bitmaps;
+
+const picture* picture_of_resource(int resource) {
+    for (const auto& p : PICTURES)
+        if (p.themed == resource || p.classic == resource) return &p;
+    return nullptr;
+}
+
 }  // namespace
 
 bool win_themeload() {
@@ -75,6 +88,27 @@ bool win_themeactive() { return false; }
 const char* const* win_buttonglyph(int btnid) {
     const picture* p = picture_of(btnid);
     return p ? p->glyph : nullptr;
+}
+
+const char* const* win_pictureglyph(const char* name) {
+    for (const auto& p : PICTURES)
+        if (name && std::strcmp(p.name, name) == 0) return p.glyph;
+    return nullptr;
+}
+
+pal_lparam win_loadbitmap(int resource) {
+    if (!picture_of_resource(resource)) return 0;
+    const pal_lparam h = BITMAP_TAG | resource;
+    loaded_bitmaps.insert(h);
+    return h;
+}
+
+void win_deletebitmap(pal_lparam bitmap) { loaded_bitmaps.erase(bitmap); }
+
+const char* win_bitmapname(pal_lparam bitmap) {
+    if (!loaded_bitmaps.count(bitmap)) return nullptr;
+    const picture* p = picture_of_resource(static_cast<int>(bitmap & 0xFFFF));
+    return p ? p->name : nullptr;
 }
 
 void win_drawbmpbutton(const pal_drawitem& item) {

@@ -13,6 +13,7 @@ struct button_model : pal_model {
     unsigned check = BST_UNCHECKED;
     bool pushed = false;
     bool focused = false;
+    pal_lparam image = 0;   // BM_SETIMAGE: the picture of a BS_BITMAP button
 };
 
 unsigned btype(const pal_window* w) { return w->style & BS_TYPEMASK; }
@@ -100,6 +101,14 @@ pal_lresult pal_buttonproc(pal_hwnd h, unsigned msg, pal_wparam wp, pal_lparam l
         w->style = (w->style & ~0xFFFFu) | (static_cast<unsigned>(wp) & 0xFFFFu);
         pal_touch(h);
         return 0;
+    case BM_GETIMAGE: return wp == IMAGE_BITMAP ? m->image : 0;
+    case BM_SETIMAGE: {
+        if (wp != IMAGE_BITMAP) return 0;
+        const pal_lparam old = m->image;
+        m->image = lp;
+        pal_touch(h);
+        return old;
+    }
     case BM_CLICK:
         if (!pal_iswindowenabled(h)) return 0;
         pal_sendmessage(h, WM_LBUTTONDOWN, MK_LBUTTON, 0);

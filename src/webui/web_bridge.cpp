@@ -39,7 +39,13 @@ struct bridge_state {
     bool whole = true;
     std::string windows, menubar, requests, frame_controls;
     std::map<pal_hwnd, pane_state> panes;
-    std::map<pal_hwnd, std::string> controls;   // per panel, the controls as last sent
+    // Per panel (and the frame), the controls as last sent: their order and
+    // each one's state.
+    struct root_controls {
+        std::vector<pal_hwnd> order;
+        std::map<pal_hwnd, std::string> items;
+    };
+    std::map<pal_hwnd, root_controls> controls;
     // The Command line as the page last knew it.
     pal_hwnd edit = 0;
     std::string text;
@@ -255,13 +261,28 @@ void flush_panes(const std::vector<pal_hwnd>& shown, void (*send)(const std::str
     std::erase_if(br.panes, [&](const auto& e) { return std::find(live.begin(), live.end(), e.first) == live.end(); });
 }
 
+// The controls of each panel as changes: the order of every control shown
+// (bottom first) and the state of those that changed since the last message;
+// a control left out of the order is gone.
 void flush_controls(const std::vector<pal_hwnd>& shown, void (*send)(const std::string&)) {
-    std::map<pal_hwnd, std::string> now;
+    std::map<pal_hwnd, bridge_state::root_controls> now;
     auto one = [&](pal_hwnd root) {
-        std::string msg = dump(json{{"t", "controls"}, {"w", root}, {"list", web_controls(root, drawn_apart)}});
-        auto it = br.controls.find(root);
-        if (br.whole || it == br.controls.end() || it->second != msg) send(msg);
-        now[root] = std::move(msg);
+        const json list = web_controls(root, drawn_apart);
+        const auto it = br.controls.find(root);
+        const bool fresh = br.whole || it == br.controls.end();
+        bridge_state::root_controls& rc = now[root];
+        json order = json::array(), changed = json::array();
+        for (const json& c : list) {
+            const pal_hwnd h = c["h"];
+            std::string state = dump(c);
+            const auto was = fresh ? rc.items.end() : it->second.items.find(h);
+            if (fresh || was == it->second.items.end() || was->second != state) changed.push_back(c);
+            order.push_back(h);
+            rc.order.push_back(h);
+            rc.items[h] = std::move(state);
+        }
+        if (fresh || !changed.empty() || rc.order != it->second.order)
+            send(dump(json{{"t", "controls"}, {"w", root}, {"order", order}, {"list", changed}}));
     };
     if (win_state.frame && pal_iswindow(win_state.frame)) one(win_state.frame);
     for (pal_hwnd h : shown)
@@ -302,7 +323,15 @@ void send_glyphs(void (*send)(const std::string&)) {
         for (int r = 0; g && r < 18; ++r) rows.push_back(g[r]);
         list.push_back(rows);
     }
-    send(dump(json{{"t", "glyphs"}, {"list", list}}));
+    // The small buttons' pictures (Help, Reset, Find), 16 x 16, by name.
+    json pics = json::object();
+    for (const char* name : {"help", "reset", "find"}) {
+        json rows = json::array();
+        const char* const* g = win_pictureglyph(name);
+        for (int r = 0; g && r < 16; ++r) rows.push_back(g[r]);
+        pics[name] = rows;
+    }
+    send(dump(json{{"t", "glyphs"}, {"list", list}, {"pics", pics}}));
 }
 
 void flush_changed(std::string& last, std::string now, void (*send)(const std::string&)) {

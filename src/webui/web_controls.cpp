@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "zanto/frontend.h"
 #include "zanto/pal_canvas.h"
 #include "zanto/pal_controls.h"
 #include "zanto/pal_dialogs.h"
@@ -66,6 +67,8 @@ json web_control(pal_hwnd h, pal_point origin) {
     json j = {{"h", h}, {"cls", cls}, {"id", pal_getdlgctrlid(h)}, {"x", r.left - origin.x}, {"y", r.top - origin.y},
               {"cx", r.right - r.left}, {"cy", r.bottom - r.top}, {"en", pal_iswindowenabled(h)},
               {"f", pal_getfocus() == h}, {"p", pal_getparent(h)}};
+    // The default GUI font (dialog controls) rather than the page's own.
+    if (static_cast<pal_wparam>(pal_sendmessage(h, WM_GETFONT)) == PAL_DEFAULT_GUI_FONT) j["gui"] = true;
     if (cls == PAL_BUTTON) {
         const unsigned t = style & BS_TYPEMASK;
         const char* kind = "button";
@@ -77,6 +80,9 @@ json web_control(pal_hwnd h, pal_point origin) {
         j["t"] = pal_getwindowtext(h);
         j["def"] = t == BS_DEFPUSHBUTTON;
         j["on"] = pal_sendmessage(h, BM_GETCHECK);
+        // A picture button shows its bitmap (the page has the pictures).
+        if (style & BS_BITMAP)
+            if (const char* img = win_bitmapname(pal_sendmessage(h, BM_GETIMAGE, IMAGE_BITMAP))) j["img"] = img;
         if (t == BS_OWNERDRAW) j["draw"] = drawlist(h);
     } else if (cls == PAL_EDIT || cls == PAL_RICHEDIT) {
         long s0 = 0, s1 = 0;

@@ -13,7 +13,9 @@
 #include "zanto/dialogs.h"
 #include "zanto/frontend.h"
 #include "zanto/macros.h"
+#include "zanto/menus.h"
 #include "zanto/pal.h"
+#include "zanto/pal_canvas.h"
 #include "zanto/pal_controls.h"
 #include "zanto/settings.h"
 
@@ -328,5 +330,121 @@ TEST(DialogWindows, ResetBringsBackTheDefaults)
         EXPECT_EQ(pal_getwindowtext(edit_e1(w)), "start");
         d.submit("exit, clear");
     });
+    EXPECT_EQ(d.run(), 0);
+}
+
+TEST(DialogWindows, PicturesThemesAndTheGuiFont)
+{
+    zdriver d;
+    pal_lparam helpbmp = 0;
+    const auto font_of = [](pal_hwnd h) { return static_cast<pal_wparam>(pal_sendmessage(h, WM_GETFONT)); };
+    d.step([&] {
+        write("p.dlg", dialog_file("OK ok1\nCANCEL can1\nRESET res1\nHELP hlp1\n",
+                                   "DIALOG opt, label(\"Options\") tabtitle(\"More\")\nBEGIN\n"
+                                   "SPINNER sp 10 10 . ., min(0) max(9) default(3)\nEND\n"));
+        d.submit("_dialog show p");
+    });
+    d.step([&] {
+        const pal_hwnd w = dialog_window();
+        ASSERT_NE(w, 0u);
+        // Without visual styles the small buttons show the bitmaps loaded at start-up.
+        const pal_hwnd help = child_with_text(w, "?"), reset = child_with_text(w, "R");
+        ASSERT_NE(help, 0u);
+        ASSERT_NE(reset, 0u);
+        EXPECT_NE(pal_getwindowlong(help, GWL_STYLE) & BS_BITMAP, 0);
+        helpbmp = pal_sendmessage(help, BM_GETIMAGE, IMAGE_BITMAP);
+        EXPECT_STREQ(win_bitmapname(helpbmp), "help");
+        EXPECT_STREQ(win_bitmapname(pal_sendmessage(reset, BM_GETIMAGE, IMAGE_BITMAP)), "reset");
+        EXPECT_FALSE(pal_hasprop(w, "tab"));
+        // The tab control, the buttons and both windows of every control take the GUI font.
+        std::vector<pal_hwnd> all = {child_with_text(w, "OK"), help, reset};
+        for (const pal_hwnd c : pal_children(w))
+            if (pal_getclassname(c) == PAL_TABCONTROL)
+                all.push_back(c);
+        for (const pal_hwnd p : pages(w))
+            for (const pal_hwnd c : pal_children(p))
+                all.push_back(c);
+        EXPECT_EQ(all.size(), 7u);   // e1, OK, Help, Reset, the tab control, the spinner's field and arrows
+        for (const pal_hwnd c : all)
+            EXPECT_EQ(font_of(c), PAL_DEFAULT_GUI_FONT) << pal_getclassname(c) << " " << pal_getwindowtext(c);
+        pal_sendmessage(w, WM_SYSCOMMAND, SC_CLOSE, 0);
+        // With visual styles in use the small buttons are drawn by the themed painter.
+        win_state.themed = true;
+        d.submit("_dialog show p");
+    });
+    d.step([&] {
+        win_state.themed = false;
+        const pal_hwnd w = dialog_window();
+        ASSERT_NE(w, 0u);
+        const pal_hwnd help = child_with_text(w, "?"), reset = child_with_text(w, "R");
+        ASSERT_NE(help, 0u);
+        EXPECT_EQ(pal_getwindowlong(help, GWL_STYLE) & BS_TYPEMASK, BS_OWNERDRAW);
+        EXPECT_EQ(pal_getprop(help, "btnid"), 5);
+        EXPECT_EQ(pal_getprop(reset, "btnid"), 4);
+        for (const char* prop : {"wndproc", "ismouseover"})
+            EXPECT_TRUE(pal_hasprop(help, prop)) << prop;
+        EXPECT_NE(pal_getprop(w, "tab"), 0);
+        // Pressed, the button is painted with its picture; released, Reset
+        // brings the dialog back.
+        pal_sendmessage(reset, BM_SETSTATE, 1);
+        bool picture = false;
+        for (const pal_drawop& op : pal_canvas_draw(reset).ops)
+            picture = picture || (op.kind == pal_drawkind::picture && op.text == "reset");
+        EXPECT_TRUE(picture);
+        pal_sendmessage(reset, BM_SETSTATE, 0);
+        ASSERT_TRUE(pal_user_click(reset));
+    });
+    d.step([&] {
+        const pal_hwnd w = dialog_window();
+        ASSERT_NE(w, 0u);
+        EXPECT_NE(pal_getwindowlong(child_with_text(w, "?"), GWL_STYLE) & BS_BITMAP, 0);
+        d.submit("exit, clear");
+    });
+    EXPECT_EQ(d.run(), 0);
+    // Exit deleted the bitmaps.
+    EXPECT_EQ(win_bitmapname(helpbmp), nullptr);
+}
+
+TEST(DialogWindows, LastPositionAndMenuInvokeError)
+{
+    zdriver d;
+    d.step([&] {
+        write("t.dlg", dialog_file("OK ok1\nCANCEL can1\n"));
+        // "." places the dialog where the last dialog was moved to.
+        write("l.dlg", "VERSION 8.2\nPOSITION . . 200 100\nOK ok1\nDIALOG main, label(\"Last\")\nBEGIN\nEND\n");
+        d.submit("_dialog show t");
+    });
+    d.step([&] {
+        const pal_hwnd w = dialog_window();
+        ASSERT_NE(w, 0u);
+        const pal_rect r = pal_getplacementrect(w);
+        pal_movewindow(w, 100, 80, r.width(), r.height());
+        pal_sendmessage(w, WM_SYSCOMMAND, SC_CLOSE, 0);
+        d.submit("_dialog show l");
+    });
+    d.step([&] {
+        const pal_hwnd w = dialog_window();
+        ASSERT_NE(w, 0u);
+        EXPECT_EQ(pal_getwindowtext(w), "Last");
+        const pal_rect r = pal_getplacementrect(w);
+        EXPECT_EQ(r.left, 100);
+        EXPECT_EQ(r.top, 80);
+        pal_sendmessage(w, WM_SYSCOMMAND, SC_CLOSE, 0);
+        // A menu item naming a dialog that cannot be found.
+        d.submit("wmenu append item zaUserData \"Nosuch\" \"DB nosuch\"");
+    });
+    d.step([&] {
+        int id = -1;
+        for (const auto& e : wmenu_state.table)
+            if (e.action == "DB nosuch")
+                id = e.id;
+        ASSERT_GE(id, 0);
+        EXPECT_TRUE(pal_user_menu(win_state.frame, id));
+    });
+    d.step([&] {
+        EXPECT_EQ(d.box_text(), "Unable to invoke nosuch dialog\r\n(error 601)");
+        d.answer(IDOK);
+    });
+    d.step([&] { d.submit("exit, clear"); });
     EXPECT_EQ(d.run(), 0);
 }

@@ -73,6 +73,30 @@ TEST_F(FrontendTest, PictureButtonDoubleClickCountsTwice) {
     EXPECT_EQ(win_buttonglyph(6), nullptr);
 }
 
+TEST_F(FrontendTest, ButtonBitmapsByResource) {
+    // Each small button's picture, classic and themed; any other resource is none.
+    const struct {
+        int resource;
+        const char* name;
+    } cases[] = {{109, "reset"}, {110, "help"}, {111, "find"}, {112, "find"}, {113, "help"}, {114, "reset"},
+                 {108, nullptr}, {115, nullptr}};
+    for (const auto& c : cases) {
+        const pal_lparam b = win_loadbitmap(c.resource);
+        if (!c.name) {
+            EXPECT_EQ(b, 0) << c.resource;
+            continue;
+        }
+        ASSERT_NE(b, 0) << c.resource;
+        EXPECT_STREQ(win_bitmapname(b), c.name);
+        EXPECT_EQ(win_pictureglyph(c.name), win_buttonglyph(std::string(c.name) == "reset" ? 4
+                                                             : std::string(c.name) == "help" ? 5 : 7));
+        win_deletebitmap(b);
+        EXPECT_EQ(win_bitmapname(b), nullptr) << "deleted";
+    }
+    EXPECT_EQ(win_bitmapname(110), nullptr) << "a number that was never loaded";
+    EXPECT_EQ(win_pictureglyph("nosuch"), nullptr);
+}
+
 TEST_F(FrontendTest, PictureButtonHoverAndCleanUp) {
     const pal_hwnd owner = make_owner();
     const pal_hwnd help = win_makebmpbutton(owner, 3002, 5, 30, 4, 22, 22);

@@ -1,6 +1,12 @@
 // The operating-system layer, the Break words and the settings store.
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -15,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "zanto/plat_listen.h"
 #include "zanto/break.h"
 #include "zanto/frontend_services.h"
 #include "zanto/platform.h"
@@ -325,3 +332,33 @@ TEST_F(SettingsStore, ReadsDefaultsThenWrittenValues) {
 }
 
 }  // namespace
+
+// A connection taken by the loopback listener sends small messages at once
+// (no wait for the peer's delayed acknowledgement) and knows its peer is local.
+TEST(PlatListen, AcceptedConnectionsSendAtOnce) {
+    int port = 0;
+    const int lfd = plat_listen_loopback(0, &port);
+    ASSERT_GE(lfd, 0);
+    ASSERT_GT(port, 0);
+    const int cfd = ::socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_GE(cfd, 0);
+    sockaddr_in sin{};
+    sin.sin_family = AF_INET;
+    sin.sin_port = htons(static_cast<std::uint16_t>(port));
+    sin.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::connect(cfd, reinterpret_cast<sockaddr*>(&sin), sizeof sin), 0);
+    int fd = -1;
+    for (int i = 0; i < 200 && fd < 0; ++i) {
+        fd = plat_accept(lfd);
+        if (fd < 0) ::usleep(5000);
+    }
+    ASSERT_GE(fd, 0);
+    int on = 0;
+    socklen_t len = sizeof on;
+    ASSERT_EQ(::getsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, &len), 0);
+    EXPECT_NE(on, 0);
+    EXPECT_TRUE(plat_peer_isloopback(fd));
+    ::close(fd);
+    ::close(cfd);
+    ::close(lfd);
+}

@@ -75,6 +75,10 @@ sessionTest(test, 'a two-page dialog: its controls at their pixel places, y type
   const arrows = await boxIn(dlg, '.ctl.updown[data-id="101"]');
   assert.deepEqual([field[0], field[1], field[2] + arrows[2], arrows[0]], [18, 69, 60, field[0] + field[2]]);
   assert.equal(await dlg.locator('.ctl.edit[data-id="101"]').inputValue(), '4');
+  // Help and Reset show their pictures; the controls use the dialog font.
+  assert.deepEqual(await dlg.locator('.ctl.button.pic').evaluateAll((bs) => bs.map((b) => [b.title, b.querySelectorAll('canvas').length]).sort()),
+    [['?', 1], ['R', 1]]);
+  assert.equal(await dlg.locator('.ctl.edit[data-id="100"]').evaluate((n) => n.classList.contains('gui')), true);
   // Nothing covers the field.
   const inside = await dlg.evaluate((d) => {
     const r = d.querySelector('.ctl.edit[data-id="100"]').getBoundingClientRect();
@@ -94,7 +98,7 @@ sessionTest(test, 'a two-page dialog: its controls at their pixel places, y type
   await s.row('[y]');
 });
 
-sessionTest(test, 'a tab click shows the other page, and the close box cancels', async (s) => {
+sessionTest(test, 'a tab click shows the other page, the close box cancels, and keys press the buttons', async (s) => {
   const { page } = s;
   const dlg = await showDialog(s);
   // The control on top at the first edit's place.
@@ -115,4 +119,15 @@ sessionTest(test, 'a tab click shows the other page, and the close box cancels',
   await page.locator('.panel.dlgfile').waitFor({ state: 'detached' });
   await s.run('display "after"');
   assert.ok(!(await s.rows()).some((r) => r.startsWith('. global dlgv')));
+
+  // Keys in a field: Shift+Enter presses Submit (the dialog stays), Esc Cancel.
+  await s.run('_dialog show two');
+  const e1 = page.locator('.panel.dlgfile .ctl.edit[data-id="100"]').first();
+  await e1.click();
+  await e1.pressSequentially('z');
+  await e1.press('Shift+Enter');
+  await s.row('. global dlgv z');
+  assert.equal(await page.locator('.panel.dlgfile').count(), 1);
+  await e1.press('Escape');
+  await page.locator('.panel.dlgfile').waitFor({ state: 'detached' });
 });

@@ -104,6 +104,9 @@ struct page {
     std::uint64_t seq = 0;
     json more;                        // the last --more-- state
     long top = 0;                     // the Results pane's top line
+    // The controls of each panel as the page holds them: sent as changes.
+    std::map<std::uint32_t, std::map<std::uint32_t, json>> ctl_items;
+    std::map<std::uint32_t, std::vector<std::uint32_t>> ctl_order;
 
     ~page() {
         if (fd >= 0) ::close(fd);
@@ -124,6 +127,15 @@ struct page {
             for (std::size_t i = 0; i < m["rows"].size(); ++i) rows[from + i] = m["rows"][i];
             info = m["info"];
             top = m["top"];
+        } else if (t == "controls") {
+            const std::uint32_t root = m["w"];
+            auto& items = ctl_items[root];
+            for (const json& c : m["list"]) items[c["h"]] = c;
+            ctl_order[root] = m["order"].get<std::vector<std::uint32_t>>();
+            std::erase_if(items, [&](const auto& e) {
+                const auto& o = ctl_order[root];
+                return std::find(o.begin(), o.end(), e.first) == o.end();
+            });
         } else if (t == "more") {
             more = m;
         } else if (t == "edit") {
@@ -188,6 +200,16 @@ struct page {
     // A character typed into window w (the Command line when 0).
     void chr(int ch, std::uint32_t w = 0) { send({{"t", "char"}, {"w", w ? w : edit}, {"ch", ch}, {"seq", ++seq}}); }
     bool more_on() const { return more.is_object() && more["on"] == true; }
+    // The controls of a panel in order, as {"list": [...]}.
+    json controls(std::uint32_t root) const {
+        json list = json::array();
+        const auto o = ctl_order.find(root);
+        const auto it = ctl_items.find(root);
+        if (o != ctl_order.end() && it != ctl_items.end())
+            for (std::uint32_t h : o->second)
+                if (const auto c = it->second.find(h); c != it->second.end()) list.push_back(c->second);
+        return json{{"list", list}};
+    }
     // The last row's text.
     std::string last_row() const {
         for (auto it = rows.rbegin(); it != rows.rend(); ++it)
@@ -586,7 +608,6 @@ TEST_F(WebServer, DataEditorGridCellBoxAndThumb) {
             for (auto it = p->texts.rbegin(); it != p->texts.rend(); ++it)
                 if (it->find(R"("t":")" + kind + '"') != std::string::npos) {
                     json m = json::parse(*it);
-                    if (kind == "controls" && (ed.is_null() || m["w"] != ed["w"])) continue;
                     out = std::move(m);
                     return pred(out);
                 }
@@ -604,7 +625,11 @@ TEST_F(WebServer, DataEditorGridCellBoxAndThumb) {
         return json();
     };
     const auto controls = [&](const std::function<bool(const json&)>& pred, int ms = 10000) {
-        return latest("controls", ctls, pred, ms);
+        return p->wait([&] {
+            if (ed.is_null()) return false;
+            ctls = p->controls(ed["w"]);
+            return pred(ctls);
+        }, ms);
     };
     const auto drawn = [&](const std::string& text) {
         for (const json& op : ed["ops"])
@@ -674,15 +699,11 @@ TEST_F(WebServer, DialogInputAndClosedDialogs) {
         return json();
     };
     ASSERT_TRUE(p->wait([&] {
-        for (auto it = p->texts.rbegin(); it != p->texts.rend(); ++it)
-            if (it->find(R"("t":"controls")") != std::string::npos) {
-                json m = json::parse(*it);
-                if (m["w"] != dlg["h"]) continue;
-                ctls = m;
-                return !control(100).is_null() && !control(97).is_null();
-            }
-        return false;
+        ctls = p->controls(dlg["h"]);
+        return !control(100).is_null() && !control(97).is_null();
     }));
+    // The controls go as changes: typing into the edit sends that control alone.
+    const std::size_t before = p->texts.size();
     const json edit = control(100), ok = control(97);
     EXPECT_EQ(edit["k"], "edit");
     EXPECT_EQ(ok["t"], "OK");
@@ -690,6 +711,15 @@ TEST_F(WebServer, DialogInputAndClosedDialogs) {
     p->send({{"t", "syscmd"}, {"w", p->results_frame}, {"code", 0xF060}});
     // 123 typed and OK: the built command runs through the Command line.
     p->send({{"t", "edit"}, {"w", edit["h"]}, {"text", "123"}, {"s0", 3}, {"s1", 3}});
+    ASSERT_TRUE(p->wait([&] {
+        for (std::size_t i = before; i < p->texts.size(); ++i)
+            if (p->texts[i].find(R"("t":"controls")") != std::string::npos) {
+                const json m = json::parse(p->texts[i]);
+                if (m["w"] == dlg["h"] && m["list"].size() == 1 && m["list"][0]["t"] == "123") return true;
+            }
+        return false;
+    }));
+    EXPECT_EQ(p->controls(dlg["h"])["list"].size(), ctls["list"].size());
     p->send({{"t", "ctl"}, {"w", ok["h"]}, {"a", "click"}});
     ASSERT_TRUE(p->wait([&] { return p->has_row(". display 123") && p->has_row("123"); }))
         << ::testing::PrintToString(p->row_texts());

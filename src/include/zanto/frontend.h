@@ -176,6 +176,15 @@ pal_lresult win_bmpbuttonproc(pal_hwnd hwnd, unsigned msg, pal_wparam wp, pal_lp
 pal_hwnd win_makebmpbutton(pal_hwnd parent, int id, int btnid, int x, int y, int w, int h);
 // The 16 x 16 glyph of a picture (rows of 0/1, 1 for ink): used by views.
 const char* const* win_buttonglyph(int btnid);
+// The same by the picture's name ("reset", "help", "find"); null for another.
+const char* const* win_pictureglyph(const char* name);
+// The small buttons' pictures as bitmap resources (109 Reset, 110 Help,
+// 111 Find for classic drawing; 112 Find, 113 Help, 114 Reset themed): a
+// loaded bitmap is a handle for BM_SETIMAGE, 0 for another resource; the
+// name of the picture a loaded bitmap shows, null for a deleted or unknown one.
+pal_lparam win_loadbitmap(int resource);
+void win_deletebitmap(pal_lparam bitmap);
+const char* win_bitmapname(pal_lparam bitmap);
 
 // ---- Main window, start-up and exit ----------------------------------------------------------------
 // The front end's part of the program: its start-up, the interpreter's main
@@ -268,6 +277,9 @@ struct win_hooks_t {
     void (*menus_destroy)() = nullptr;
     // Window classes of the other windows, registered at start-up.
     void (*register_classes)() = nullptr;
+    // The dialog system's button bitmaps, loaded at start-up and deleted at exit.
+    void (*dialogs_loadbitmaps)() = nullptr;
+    void (*dialogs_freebitmaps)() = nullptr;
 };
 extern win_hooks_t win_hooks;
 

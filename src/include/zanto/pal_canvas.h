@@ -91,6 +91,9 @@ struct pal_textmetric {
     int externalleading = 0;
     bool fixedpitch = true;
 };
+// The stock font of dialog controls, the system's default GUI font: the
+// handle a WM_SETFONT carries (as GetStockObject(DEFAULT_GUI_FONT) gives it).
+inline constexpr pal_wparam PAL_DEFAULT_GUI_FONT = 17;
 // The fixed cell of fixed-pitch fonts and the base units of dialog fonts
 // (pixels of 4 horizontal and 8 vertical dialog units), set by the view.
 void pal_setcell(int width, int height);

@@ -92,7 +92,10 @@ inline constexpr unsigned BS_PUSHBUTTON = 0x0, BS_DEFPUSHBUTTON = 0x1, BS_CHECKB
                   BS_AUTORADIOBUTTON = 0x9, BS_OWNERDRAW = 0xB, BS_TYPEMASK = 0xF, BS_BITMAP = 0x80,
                   BS_NOTIFY = 0x4000;
 inline constexpr unsigned BM_GETCHECK = 0x00F0, BM_SETCHECK = 0x00F1, BM_GETSTATE = 0x00F2, BM_SETSTATE = 0x00F3,
-                  BM_SETSTYLE = 0x00F4, BM_CLICK = 0x00F5;
+                  BM_SETSTYLE = 0x00F4, BM_CLICK = 0x00F5, BM_GETIMAGE = 0x00F6, BM_SETIMAGE = 0x00F7;
+// BM_SETIMAGE (wparam IMAGE_BITMAP, lparam the bitmap) gives a BS_BITMAP
+// button its picture and returns the one it replaced.
+inline constexpr unsigned IMAGE_BITMAP = 0;
 inline constexpr unsigned BST_UNCHECKED = 0, BST_CHECKED = 1, BST_INDETERMINATE = 2, BST_PUSHED = 4,
                   BST_FOCUS = 8;
 inline constexpr unsigned BN_CLICKED = 0, BN_DBLCLK = 5;

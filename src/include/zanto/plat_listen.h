@@ -8,7 +8,8 @@
 // A non-blocking listening socket on 127.0.0.1:port (0: the system picks a
 // port); the port bound goes to *bound.  -1 when it cannot be made.
 int  plat_listen_loopback(int port, int* bound);
-// The next waiting connection, non-blocking and closed on exec; -1 when none.
+// The next waiting connection, non-blocking, closed on exec and sending small
+// messages at once (no Nagle delay); -1 when none.
 int  plat_accept(int listen_fd);
 // True when the connection's peer address is 127.0.0.1.
 bool plat_peer_isloopback(int fd);

@@ -10,7 +10,8 @@ import { panels } from './desk.js';
 
 const roots = new Map();   // root window -> {box, items: Map(handle -> {kind, node, state})}
 let glyphs = [];
-on('glyphs', (m) => { glyphs = m.list; });
+let pics = {};
+on('glyphs', (m) => { glyphs = m.list; pics = m.pics || {}; });
 
 // The container a root's controls are drawn in: a panel's client area, or
 // the strip of the frame above the desk (the toolbar).
@@ -30,17 +31,24 @@ on('controls', (m) => {
     host.append(r.box);
     roots.set(m.w, r);
   }
+  // Changes: every control shown in order (bottom first), the state of those
+  // that changed; the others keep theirs.
+  const changed = new Map(m.list.map((c) => [c.h, c]));
   const seen = new Set();
-  m.list.forEach((c, i) => {
-    seen.add(c.h);
-    let it = r.items.get(c.h);
-    const sig = `${c.k}`;
-    if (!it || it.sig !== sig) {
-      if (it) it.node.remove();
-      it = { sig, node: make(c), c };
-      r.items.set(c.h, it);
+  m.order.forEach((h, i) => {
+    seen.add(h);
+    let it = r.items.get(h);
+    const c = changed.get(h);
+    if (!c && !it) return;
+    if (c) {
+      const sig = `${c.k}`;
+      if (!it || it.sig !== sig) {
+        if (it) it.node.remove();
+        it = { sig, node: make(c), c };
+        r.items.set(h, it);
+      }
+      update(it, c);
     }
-    update(it, c);
     it.node.style.zIndex = String(i + 1);
     if (it.node.parentNode !== r.box) r.box.append(it.node);
   });
@@ -169,11 +177,14 @@ function update(it, c) {
   n.c = c;
   // A drop-down combo box's height holds its open list; closed it is a field.
   place(n, c.x, c.y, c.cx, c.k === 'combo' && c.kind !== 1 ? Math.min(c.cy, DROPPED_FIELD) : c.cy);
+  n.classList.toggle('gui', !!c.gui);
   n.classList.toggle('grey', !c.en);
   n.classList.toggle('focus', !!c.f);
   switch (c.k) {
   case 'button':
-    n.replaceChildren(menuLabel(c.t));
+    // A picture button shows its picture, named by its text.
+    if (c.img) { n.replaceChildren(picture(c.img)); n.title = c.t; } else n.replaceChildren(menuLabel(c.t));
+    n.classList.toggle('pic', !!c.img);
     n.disabled = !c.en;
     n.classList.toggle('def', !!c.def);
     break;
@@ -284,6 +295,20 @@ function glyph(image) {
   return cv;
 }
 
+// A small button's picture (Help, Reset, Find): 16 x 16 cells, '#' for ink.
+function picture(name) {
+  const cv = el('canvas', 'glyph');
+  cv.width = 16;
+  cv.height = 16;
+  inkInto(cv.getContext('2d'), pics[name], 0, 0);
+  return cv;
+}
+function inkInto(ctx, rows, x0, y0) {
+  if (!rows) return;
+  ctx.fillStyle = '#000';
+  rows.forEach((row, y) => { for (let x = 0; x < row.length; x++) if (row[x] === '#') ctx.fillRect(x0 + x, y0 + y, 1, 1); });
+}
+
 // A drawing list: fills, frames, lines and focus rectangles on a canvas;
 // texts as spans over it (clipped to their rectangle), so that they can be
 // read and found.
@@ -303,6 +328,8 @@ function drawInto(n, c) {
     case 'frame': ctx.strokeRect(l + 0.5, t + 0.5, r - l - 1, b - t - 1); break;
     case 'focus': ctx.setLineDash([1, 1]); ctx.strokeRect(l + 0.5, t + 0.5, r - l - 1, b - t - 1); ctx.setLineDash([]); break;
     case 'line': ctx.beginPath(); ctx.moveTo(op[6] + 0.5, op[7] + 0.5); ctx.lineTo(op[8] + 0.5, op[9] + 0.5); ctx.stroke(); break;
+    // A picture combined with the face: its ink drawn, its white left out.
+    case 'pic': ctx.save(); ctx.beginPath(); ctx.rect(l, t, r - l, b - t); ctx.clip(); inkInto(ctx, pics[op[10]], op[6], op[7]); ctx.restore(); break;
     case 'text': {
       const clip = el('div', 'dclip');
       const hasClip = r > l && b > t;
