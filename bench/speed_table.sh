@@ -4,6 +4,7 @@
 #   generate double y = 2*x + sin(x)/z      numpy y = 2*x + np.sin(x)/z
 #   replace x = x*2                         numpy x *= 2
 #   sort x (one double)                     numpy argsort; R order() when Rscript is there
+#   sort s (str12), sort g x (two keys)     numpy argsort, lexsort (a fifth of the observations)
 #   forvalues ... { local s = `s' + `i' }   the same loop in CPython
 #   save / use of a 1 GB dataset            cp / cat of the same file
 #
@@ -95,6 +96,30 @@ DO
 tsort=$(zrun sort.do)
 osort=$(orun sort.do)
 
+# ---- sorts on a string key and on two keys (a fifth of the observations) -----
+NS=$(( N / 5 ))
+cat > ssort.do <<DO
+set memory $MEM
+set obs $NS
+set seed 12345
+generate str12 s = string(int(uniform()*1000000))
+set rmsg on
+sort s
+DO
+cat > ksort.do <<DO
+set memory $MEM
+set obs $NS
+set seed 12345
+generate int g = int(uniform()*100)
+generate double x = uniform()
+set rmsg on
+sort g x
+DO
+tssort=$(zrun ssort.do)
+ossort=$(orun ssort.do)
+tksort=$(zrun ksort.do)
+oksort=$(orun ksort.do)
+
 # ---- forvalues --------------------------------------------------------------
 cat > loop.do <<'DO'
 local s 0
@@ -107,9 +132,9 @@ tloop=$(zrun loop.do)
 oloop=$(orun loop.do)
 
 # ---- the peers ----------------------------------------------------------------
-$PY - "$N" "$R" > peers.txt <<'PY'
+$PY - "$N" "$R" "$NS" > peers.txt <<'PY'
 import sys, time
-n, reps = int(sys.argv[1]), int(sys.argv[2])
+n, reps, ns = int(sys.argv[1]), int(sys.argv[2]), int(sys.argv[3])
 import numpy as np
 x = np.arange(1, n + 1, dtype=np.float64) / 1000
 z = 1 + np.mod(np.arange(1, n + 1), 7).astype(np.float64)
@@ -125,6 +150,16 @@ u = np.random.default_rng(12345).random(n)
 t = time.perf_counter()
 np.argsort(u)
 print("sort", time.perf_counter() - t)
+rng = np.random.default_rng(12345)
+s = (rng.random(ns) * 1000000).astype(np.int64).astype("S12")
+t = time.perf_counter()
+np.argsort(s)
+print("ssort", time.perf_counter() - t)
+g = (rng.random(ns) * 100).astype(np.int16)
+v = rng.random(ns)
+t = time.perf_counter()
+np.lexsort((v, g))
+print("ksort", time.perf_counter() - t)
 t = time.perf_counter()
 s = 0
 for i in range(1, 1000001):
@@ -139,6 +174,8 @@ if command -v Rscript >/dev/null 2>&1; then
     tr=$(Rscript -e "set.seed(12345); u <- runif($N); t <- proc.time()[[3]]; o <- order(u); cat(proc.time()[[3]] - t)" 2>/dev/null || echo 0)
     row "sort x (one double)" "$tsort" "R order()" "$tr" "< 1" "$osort"
 fi
+row "sort s (str12, $NS obs)" "$tssort" "numpy argsort" "$(peer ssort)" "-" "$ossort"
+row "sort g x (int, double; $NS obs)" "$tksort" "numpy lexsort" "$(peer ksort)" "-" "$oksort"
 row "forvalues 1/1000000 { local s = ... }" "$tloop" "CPython loop" "$(peer loop)" "<= 10" "$oloop"
 
 # ---- dataset files ------------------------------------------------------------

@@ -9,9 +9,11 @@
 // number so that comparisons read no records at all.
 #include <algorithm>
 #include <bit>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <string>
 #include <type_traits>
 #include <vector>
@@ -101,6 +103,96 @@ struct rec_compare {
     }
 };
 
+// A record number with the values of its leading keys: a number, or for a
+// string its first eight bytes (those after the string's end taken as 0)
+// read as a big-endian number, so that comparing two prefixes orders them
+// as the string comparison orders their first eight bytes.  The second key
+// decides where the first ones are equal: numbers that are neither below
+// nor above each other, or equal prefixes of strings that end within them.
+// Where the values do not decide, the records are compared in full, so
+// every comparison comes out as rec_compare's.
+template <int K>
+struct leadkeys_rec {
+    std::uint64_t value[K];   // the prefix, or the number's bits
+    std::uint32_t rec;
+    std::uint32_t pos;        // place in the array as loaded
+};
+
+std::uint64_t string_prefix(const unsigned char* cell, int width)
+{
+    std::uint64_t p = 0;
+    int k = 0;
+    for (; k < 8 && k < width && cell[k] != 0; ++k) p = (p << 8) | cell[k];
+    return k == 0 ? 0 : p << (8 * (8 - k));
+}
+
+template <int K>
+struct leadkeys_compare {
+    const rec_compare* full;
+    bool isstr[K];
+    bool whole[K];   // a string's kept bytes are the whole string
+    bool all;        // the kept keys are all the keys
+    int operator()(const leadkeys_rec<K>& x, const leadkeys_rec<K>& y) const
+    {
+        for (int j = 0; j < K; ++j) {
+            if (isstr[j]) {
+                if (x.value[j] != y.value[j]) return x.value[j] < y.value[j] ? -1 : 1;
+                // Equal prefixes are equal strings when the strings end
+                // within them (a last kept byte of 0) or are no longer.
+                if (!whole[j] && (x.value[j] & 0xFF) != 0) return (*full)(x.rec, y.rec);
+                continue;
+            }
+            const double u = std::bit_cast<double>(x.value[j]), v = std::bit_cast<double>(y.value[j]);
+            if (u < v) return -1;
+            if (u > v) return 1;
+        }
+        return all ? 0 : (*full)(x.rec, y.rec);
+    }
+};
+
+// Sorts idx[0..n-1] by the keys, K leading ones kept beside the records.
+template <int K>
+int sort_leadkeys(std::uint32_t* idx, long n, const std::vector<sort_key>& keys, const rec_compare& full,
+                  bool* differ)
+{
+    const std::size_t lrecl = std::size_t(ds_obsarea.lrecl);
+    const unsigned char* base = ds_obsarea.xtraptr;
+    leadkeys_compare<K> cmp{&full, {}, {}, keys.size() == std::size_t(K)};
+    for (int j = 0; j < K; ++j) {
+        cmp.isstr[j] = ds_isstrtype(keys[std::size_t(j)].type);
+        cmp.whole[j] = cmp.isstr[j] && keys[std::size_t(j)].type <= 8;
+    }
+    std::unique_ptr<leadkeys_rec<K>[]> a(new leadkeys_rec<K>[static_cast<std::size_t>(n)]);
+    auto load = [&] {
+        for (long k = 0; k < n; ++k) {
+            const unsigned char* rec = base + std::size_t(idx[k]) * lrecl;
+            a[std::size_t(k)].rec = idx[k];
+            a[std::size_t(k)].pos = std::uint32_t(k);
+            for (int j = 0; j < K; ++j) {
+                const sort_key& key = keys[std::size_t(j)];
+                a[std::size_t(k)].value[j] = cmp.isstr[j] ? string_prefix(rec + key.off, key.type)
+                                                          : std::bit_cast<std::uint64_t>(ds_loadnum(key.type, rec + key.off));
+            }
+        }
+    };
+    load();
+    // Whether no numeric key holds a value that is not a number (which
+    // compares equal to everything and so orders nothing).
+    auto numbers_only = [&] {
+        for (const sort_key& key : keys) {
+            if (ds_isstrtype(key.type)) continue;
+            for (long k = 0; k < n; ++k) {
+                const double v = ds_loadnum(key.type, base + std::size_t(idx[k]) * lrecl + key.off);
+                if (v != v) return false;
+            }
+        }
+        return true;
+    };
+    const int rc = sort_array(a.get(), n, n, cmp, differ, load, numbers_only);
+    for (long k = 0; k < n; ++k) idx[k] = a[std::size_t(k)].rec;
+    return rc;
+}
+
 std::vector<sort_key> keys_of(const int* vars, int n)
 {
     std::vector<sort_key> k(std::size_t(std::max(n, 0)));
@@ -123,14 +215,101 @@ std::vector<int> parsed_vars()
 // taken out at once.  It recurses on the smaller side and loops on the larger
 // one, so the stack stays logarithmic whatever the data.
 // ---------------------------------------------------------------------------
+
+// The first swaps of a partition step, found a block at a time.  The step
+// swaps the k-th element from the left that is not below the pivot with the
+// k-th from the right (before the pivot) that is not above it, for as long
+// as the first lies before the second; while the two scans work in blocks
+// that do not meet, every such pair is one the step swaps, in the same order.
+// The blocks only record offsets (no branch on the comparison), then the
+// pairs are swapped.  On return *i and *j are the last pair swapped (or
+// lo - 1 and hi): the step's own loop goes on from there, finding again any
+// element a block had seen but not yet paired.
 template <class T, class Cmp>
+void block_pairs(T* a, long lo, long hi, const T& pivot, const Cmp& cmp, long* i, long* j)
+{
+    constexpr long B = 128;
+    unsigned char offl[B], offr[B];
+    long l = lo, r = hi - 1;          // the next elements neither scan has seen
+    long basel = 0, baser = 0;
+    int nl = 0, sl = 0, nr = 0, sr = 0;
+    while (r - l + 1 >= B) {
+        if (sl == nl) {
+            sl = nl = 0;
+            basel = l;
+            for (long t = 0; t < B; ++t) {
+                offl[nl] = static_cast<unsigned char>(t);
+                nl += !(cmp(a[l + t], pivot) < 0);
+            }
+            l += B;
+        }
+        if (sr == nr) {
+            if (r - l + 1 < B) break;
+            sr = nr = 0;
+            baser = r;
+            for (long t = 0; t < B; ++t) {
+                offr[nr] = static_cast<unsigned char>(t);
+                nr += !(cmp(a[r - t], pivot) > 0);
+            }
+            r -= B;
+        }
+        const int m = std::min(nl - sl, nr - sr);
+        for (int k = 0; k < m; ++k) std::swap(a[basel + offl[sl + k]], a[baser - offr[sr + k]]);
+        if (m > 0) {
+            *i = basel + offl[sl + m - 1];
+            *j = baser - offr[sr + m - 1];
+        }
+        sl += m;
+        sr += m;
+    }
+}
+
+// An element of a sort with ties once the order is known: its keys' rank
+// among the distinct key values, and the record.
+struct ranked {
+    std::uint32_t rank;
+    std::uint32_t rec;
+};
+
+// A part of a ranked sort whose ranks are all different has one sorted
+// order, the one the quicksort would leave.  Ranks are dense, so the part
+// (which holds the elements of consecutive sorted places) has all different
+// ranks exactly when its largest and smallest differ by its length less
+// one; then each element goes straight to its place.  False, with nothing
+// moved, for a longer part or one with equal ranks.
+bool place_distinct(ranked* a, long lo, long hi)
+{
+    constexpr long most = 4096;
+    const long size = hi - lo + 1;
+    if (size > most) return false;
+    std::uint32_t mn = a[lo].rank, mx = a[lo].rank;
+    for (long k = lo + 1; k <= hi; ++k) {
+        mn = std::min(mn, a[k].rank);
+        mx = std::max(mx, a[k].rank);
+    }
+    if (mx - mn != std::uint32_t(size - 1)) return false;
+    ranked buf[most];
+    for (long k = lo; k <= hi; ++k) buf[a[k].rank - mn] = a[k];
+    std::copy(buf, buf + size, a + lo);
+    return true;
+}
+
+// Ranked: the elements are `ranked` ones; parts with all ranks different
+// are placed at once, and long parts find their first swaps by blocks.
+template <class T, class Cmp, bool Ranked = false>
 int quicksort(T* a, long lo, long hi, const Cmp& cmp)
 {
     while (lo < hi) {
         if (brk_poll() != 0) return break_rc;
+        if constexpr (Ranked) {
+            if (place_distinct(a, lo, hi)) return 0;
+        }
         const T pivot = a[hi];
         long i = lo - 1, j = hi;
         int d = 0;
+        if constexpr (Ranked) {
+            if (hi - lo > 256) block_pairs(a, lo, hi, pivot, cmp, &i, &j);
+        }
         for (;;) {
             ++i;
             while (cmp(a[i], pivot) < 0) ++i;
@@ -158,10 +337,10 @@ int quicksort(T* a, long lo, long hi, const Cmp& cmp)
             llo = lo; lhi = h;
         }
         if (lhi - llo < rhi - rlo) {
-            if (int rc = quicksort(a, llo, lhi, cmp)) return rc;
+            if (int rc = quicksort<T, Cmp, Ranked>(a, llo, lhi, cmp)) return rc;
             lo = rlo; hi = rhi;
         } else {
-            if (int rc = quicksort(a, rlo, rhi, cmp)) return rc;
+            if (int rc = quicksort<T, Cmp, Ranked>(a, rlo, rhi, cmp)) return rc;
             lo = llo; hi = lhi;
         }
     }
@@ -171,11 +350,16 @@ int quicksort(T* a, long lo, long hi, const Cmp& cmp)
 struct numrec {
     double key;
     std::uint32_t rec;
+    std::uint32_t pos;   // place in the array as loaded
 };
 
 // Sorts numeric records by key with a least-significant-digit radix sort
-// (four passes of 16 bits over the key's bits mapped to an unsigned order),
-// stable, so where the keys differ the order is the one any sort gives.
+// over the key's bits mapped to an unsigned order, stable, so where the keys
+// differ the order is the one any sort gives.  Only the span of bits that
+// differ between keys is sorted on (whole numbers and values of limited
+// precision leave their low bits alike, and keys of one size their high
+// ones), in as few passes of at most 12 bits as cover it; 4096 buckets keep
+// a pass's write heads in the cache.
 // False, with the array as it was, when a key is not a number (no order).
 bool radix_sort(numrec* a, long n)
 {
@@ -190,32 +374,52 @@ bool radix_sort(numrec* a, long n)
     auto from_bits = [](std::uint64_t k) {
         return std::bit_cast<double>((k >> 63) ? k & ~(std::uint64_t(1) << 63) : ~k);
     };
-    std::unique_ptr<numrec[]> tmp(new numrec[std::size_t(n)]);
-    std::vector<std::size_t> count(4 * 65536, 0);
+    std::uint64_t all = ~std::uint64_t(0), any = 0;
     for (long i = 0; i < n; ++i) {
         const std::uint64_t k = to_bits(a[i].key);
         a[i].key = std::bit_cast<double>(k);
-        for (int d = 0; d < 4; ++d) ++count[std::size_t(d) * 65536 + ((k >> (16 * d)) & 0xFFFF)];
+        all &= k;
+        any |= k;
     }
-    numrec* src = a;
-    numrec* dst = tmp.get();
-    for (int d = 0; d < 4; ++d) {
-        std::size_t* c = count.data() + std::size_t(d) * 65536;
-        const std::uint64_t k0 = std::bit_cast<std::uint64_t>(src[0].key);
-        if (c[(k0 >> (16 * d)) & 0xFFFF] == std::size_t(n)) continue;   // one digit throughout
-        std::size_t sum = 0;
-        for (int b = 0; b < 65536; ++b) {
-            const std::size_t t = c[b];
-            c[b] = sum;
-            sum += t;
-        }
+    const std::uint64_t differ = all ^ any;
+    if (differ != 0) {
+        const int low = std::countr_zero(differ), high = 63 - std::countl_zero(differ);
+        const int span = high - low + 1;
+        const int passes = (span + 11) / 12;
+        const int bits = (span + passes - 1) / passes;
+        const std::size_t buckets = std::size_t(1) << bits;
+        const std::uint64_t mask = buckets - 1;
+        std::unique_ptr<numrec[]> tmp(new numrec[std::size_t(n)]);
+        std::vector<std::size_t> count(std::size_t(passes) * buckets, 0);
         for (long i = 0; i < n; ++i) {
-            const std::uint64_t k = std::bit_cast<std::uint64_t>(src[i].key);
-            dst[c[(k >> (16 * d)) & 0xFFFF]++] = src[i];
+            const std::uint64_t k = std::bit_cast<std::uint64_t>(a[i].key) >> low;
+            for (int d = 0; d < passes; ++d) ++count[std::size_t(d) * buckets + ((k >> (bits * d)) & mask)];
         }
-        std::swap(src, dst);
+        numrec* src = a;
+        numrec* dst = tmp.get();
+        for (int d = 0; d < passes; ++d) {
+            std::size_t* c = count.data() + std::size_t(d) * buckets;
+            const int shift = low + bits * d;
+            const std::uint64_t k0 = std::bit_cast<std::uint64_t>(src[0].key);
+            if (c[(k0 >> shift) & mask] == std::size_t(n)) continue;   // one digit throughout
+            std::size_t sum = 0;
+            for (std::size_t b = 0; b < buckets; ++b) {
+                const std::size_t t = c[b];
+                c[b] = sum;
+                sum += t;
+            }
+            for (long i = 0; i < n; ++i) {
+                const std::uint64_t k = std::bit_cast<std::uint64_t>(src[i].key);
+                dst[c[(k >> shift) & mask]++] = src[i];
+            }
+            std::swap(src, dst);
+        }
+        if (src != a) {
+            for (long i = 0; i < n; ++i) a[i] = {from_bits(std::bit_cast<std::uint64_t>(src[i].key)), src[i].rec, src[i].pos};
+            return true;
+        }
     }
-    for (long i = 0; i < n; ++i) a[i] = {from_bits(std::bit_cast<std::uint64_t>(src[i].key)), src[i].rec};
+    for (long i = 0; i < n; ++i) a[i].key = from_bits(std::bit_cast<std::uint64_t>(a[i].key));
     return true;
 }
 
@@ -237,23 +441,61 @@ int monotone(const T* a, long n, const Cmp& cmp)
     return c < 0 ? 1 : -1;
 }
 
+// `swaps` swaps of two elements drawn from the tie-break generator.  The
+// draws do not depend on the data, so they are taken a batch ahead and the
+// elements they name fetched while earlier swaps are done; the swaps
+// themselves still happen one after another, in the order drawn.
 template <class T>
-void shuffle(T* a, long n, long swaps, bool twodraws_per_swap = true)
+void shuffle(T* a, long n, long swaps)
 {
-    (void)twodraws_per_swap;
     sortseed_range(0, int(n - 1));
-    for (long s = 0; s < swaps; ++s) {
-        const int x = sortseed_next();
-        const int y = sortseed_next();
-        std::swap(a[x], a[y]);
+    constexpr long batch = 64;
+    int x[batch], y[batch];
+    for (long s = 0; s < swaps; s += batch) {
+        const long m = std::min(batch, swaps - s);
+        for (long k = 0; k < m; ++k) {
+            x[k] = sortseed_next();
+            y[k] = sortseed_next();
+            __builtin_prefetch(a + x[k], 1);
+            __builtin_prefetch(a + y[k], 1);
+        }
+        for (long k = 0; k < m; ++k) std::swap(a[x[k]], a[y[k]]);
     }
+}
+
+// Keys with ties, sorted as the shuffle and quicksort sort them, with each
+// element's keys replaced by their rank among the distinct key values.
+// Ranks compare exactly as the keys do (equal where the keys compare equal,
+// in the same order otherwise), so every comparison, and with it every swap
+// of the quicksort, is the same; the elements are small and compared
+// without reading the records.  a[] comes in key order (before(x, y): x's
+// keys come before y's), each element's `pos` its place as loaded; it
+// leaves with its records in the final order (the rest of each element
+// stays in key order).
+template <class T, class Before>
+int sort_ranked(T* a, long n, long swaps, const Before& before)
+{
+    const T* sorted = a;
+    std::unique_ptr<ranked[]> r(new ranked[std::size_t(n)]);
+    std::uint32_t rank = 0;
+    for (long j = 0; j < n; ++j) {
+        if (j + 16 < n) __builtin_prefetch(r.get() + sorted[j + 16].pos, 1);
+        if (j > 0 && before(sorted[j - 1], sorted[j])) ++rank;
+        r[sorted[j].pos] = {rank, sorted[j].rec};
+    }
+    shuffle(r.get(), n, swaps);
+    auto cmp = [](const ranked& x, const ranked& y) { return x.rank < y.rank ? -1 : x.rank > y.rank ? 1 : 0; };
+    const int rc = quicksort<ranked, decltype(cmp), true>(r.get(), 0, n - 1, cmp);
+    for (long k = 0; k < n; ++k) a[k].rec = r[k].rec;
+    return rc;
 }
 
 // Sorts an array by the comparison: monotone runs are kept or reversed,
 // otherwise `swaps` random swaps and the quicksort.  *moved tells whether
 // two elements differ.  0 or the Break code.
-template <class T, class Cmp, class Reload>
-int sort_array(T* a, long n, long swaps, const Cmp& cmp, bool* differ, const Reload& reload)
+template <class T, class Cmp, class Reload, class Rankable>
+int sort_array(T* a, long n, long swaps, const Cmp& cmp, bool* differ, const Reload& reload,
+               const Rankable& rankable)
 {
     *differ = false;
     if (n < 2) return 0;
@@ -268,16 +510,36 @@ int sort_array(T* a, long n, long swaps, const Cmp& cmp, bool* differ, const Rel
     // When no two elements compare equal the sorted order is unique, so the
     // shuffle cannot change it: sort directly and only advance the generator
     // as the shuffle would have.  With ties, shuffle and quicksort.
+    bool ranked = false;
     if constexpr (std::is_same_v<T, numrec>) {
-        if (!radix_sort(a, n))
-            std::sort(a, a + n, [](const numrec& x, const numrec& y) { return x.key < y.key; });
-    } else
+        ranked = radix_sort(a, n);
+        // A "not a number" key compares equal to every key, which is no
+        // order std::sort may be given (it can then run past the array):
+        // here such keys are put last, which only decides where ties are
+        // looked for; the shuffle and quicksort below settle the order.
+        if (!ranked)
+            std::sort(a, a + n, [](const numrec& x, const numrec& y) {
+                return std::isnan(y.key) ? !std::isnan(x.key) : x.key < y.key;
+            });
+    } else if (rankable())
         std::sort(a, a + n, [&](const T& x, const T& y) { return cmp(x, y) < 0; });
+    else
+        // The comparison may not be a strict order (a NaN key): the merge
+        // sort never leaves the array whatever the comparison answers.
+        std::stable_sort(a, a + n, [&](const T& x, const T& y) { return cmp(x, y) < 0; });
     bool ties = false;
     for (long p = 1; p < n && !ties; ++p) ties = cmp(a[p - 1], a[p]) == 0;
     if (!ties) {
         sortseed_skip(2 * swaps);
         return 0;
+    }
+    if constexpr (std::is_same_v<T, numrec>) {
+        // Keys that are all numbers have a total order: the ranks stand in.
+        if (ranked) return sort_ranked(a, n, swaps, [](const numrec& x, const numrec& y) { return x.key < y.key; });
+    } else if constexpr (requires(T t) { t.pos; }) {
+        // The same with the comparison where it is a total order (no key is
+        // "not a number"): equal elements lie together in the sorted array.
+        if (rankable()) return sort_ranked(a, n, swaps, [&](const T& x, const T& y) { return cmp(x, y) < 0; });
     }
     reload();   // back to the order before sorting
     shuffle(a, n, swaps);
@@ -299,17 +561,29 @@ int sort_obs(const std::vector<int>& vars, int first, int last, bool* differ)
         std::unique_ptr<numrec[]> a(new numrec[static_cast<std::size_t>(n)]);
         auto load = [&] {
             for (long k = 0; k < n; ++k)
-                a[std::size_t(k)] = {ds_loadnum(keys[0].type, base + std::size_t(idx[k]) * lrecl + keys[0].off), idx[k]};
+                a[std::size_t(k)] = {ds_loadnum(keys[0].type, base + std::size_t(idx[k]) * lrecl + keys[0].off), idx[k],
+                                     std::uint32_t(k)};
         };
         load();
         auto cmp = [](const numrec& x, const numrec& y) { return x.key < y.key ? -1 : x.key > y.key ? 1 : 0; };
-        const int rc = sort_array(a.get(), n, n, cmp, differ, load);
+        const int rc = sort_array(a.get(), n, n, cmp, differ, load, [] { return false; });
         for (long k = 0; k < n; ++k) idx[k] = a[std::size_t(k)].rec;
         return rc;
     }
+    // Several keys, or one string key: the leading keys' values go next to
+    // the record numbers; records are read only where those do not decide.
+    const rec_compare full{&keys, base, lrecl};
+    try {
+        if (keys.size() >= 2) return sort_leadkeys<2>(idx, n, keys, full, differ);
+        return sort_leadkeys<1>(idx, n, keys, full, differ);
+    } catch (const std::bad_alloc&) {
+        // No room for the kept keys (six times the record numbers' room):
+        // the index and the generator are as they were; sort the record
+        // numbers alone, comparing the records.
+    }
     std::vector<std::uint32_t> a(idx, idx + n);
-    rec_compare rc_cmp{&keys, base, lrecl};
-    const int rc = sort_array(a.data(), n, n, rc_cmp, differ, [&] { std::copy(idx, idx + n, a.begin()); });
+    const int rc = sort_array(a.data(), n, n, full, differ, [&] { std::copy(idx, idx + n, a.begin()); },
+                              [] { return false; });
     std::copy(a.begin(), a.end(), idx);
     return rc;
 }
@@ -351,7 +625,7 @@ int sort_entries(const std::vector<int>& vars, int idx, int first, int last, lon
         return rcmp(ds_obsarea.index[x - 1], ds_obsarea.index[y - 1]);
     };
     bool differ = false;
-    const int rc = sort_array(obs.data(), n, swaps, cmp, &differ, load);
+    const int rc = sort_array(obs.data(), n, swaps, cmp, &differ, load, [] { return false; });
     for (long k = 0; k < n; ++k) ds_putlong(idx, first + int(k), obs[std::size_t(k)]);
     return rc;
 }

@@ -387,4 +387,218 @@ TEST_F(Sorting, DistinctKeysAdvanceTheGeneratorAsTheShuffleWould)
     for (int i = 1; i <= n; ++i) EXPECT_EQ(ds_getnum(1, i), i);
 }
 
+
+// The tie order of a sort, computed the plain way: the records as they
+// stand, n swaps of two elements drawn from the tie-break generator, then
+// the quicksort (last element as pivot, runs equal to the pivot taken out at
+// once) comparing the records.  The engine gets there by ranks, batched
+// draws, a radix pass and first-key values kept beside the records; the
+// order must be this one.
+// Compares two records on the variables as the sort engine's comparison
+// does: strings byte by byte as unsigned characters to the end of the
+// string or the width, numbers by value.
+int reference_compare(const std::vector<int>& vars, std::uint32_t ra, std::uint32_t rb)
+{
+    const std::size_t lrecl = std::size_t(ds_obsarea.lrecl);
+    for (int v : vars) {
+        const int type = ds_vartab.typ[v - 1];
+        const unsigned char* pa = ds_obsarea.xtraptr + std::size_t(ra) * lrecl + std::size_t(ds_vartab.mapi[v - 1]);
+        const unsigned char* pb = ds_obsarea.xtraptr + std::size_t(rb) * lrecl + std::size_t(ds_vartab.mapi[v - 1]);
+        if (ds_isstrtype(type)) {
+            for (int k = 0; k < type; ++k) {
+                if (pa[k] != pb[k]) return pa[k] < pb[k] ? -1 : 1;
+                if (pa[k] == 0) break;
+            }
+        } else {
+            const double x = ds_loadnum(type, pa), y = ds_loadnum(type, pb);
+            if (x < y) return -1;
+            if (x > y) return 1;
+        }
+    }
+    return 0;
+}
+
+std::vector<std::uint32_t> reference_tie_order(const std::vector<int>& vars)
+{
+    struct el {
+        std::uint32_t rec;
+    };
+    const long n = ds_nobs();
+    std::vector<el> a;
+    for (int i = 1; i <= n; ++i) a.push_back({ds_obsarea.index[i - 1]});
+    sortseed_range(0, int(n - 1));
+    for (long s = 0; s < n; ++s) {
+        const int x = sortseed_next();
+        const int y = sortseed_next();
+        std::swap(a[std::size_t(x)], a[std::size_t(y)]);
+    }
+    auto cmp = [&](const el& x, const el& y) { return reference_compare(vars, x.rec, y.rec); };
+    auto qs = [&](auto&& self, long lo, long hi) -> void {
+        while (lo < hi) {
+            const el pivot = a[std::size_t(hi)];
+            long i = lo - 1, j = hi;
+            int d = 0;
+            for (;;) {
+                ++i;
+                while (cmp(a[std::size_t(i)], pivot) < 0) ++i;
+                d = cmp(a[std::size_t(i)], pivot);
+                --j;
+                if (j <= i) break;
+                while (cmp(a[std::size_t(j)], pivot) > 0) {
+                    --j;
+                    if (j <= i) break;
+                }
+                if (j <= i) break;
+                std::swap(a[std::size_t(i)], a[std::size_t(j)]);
+            }
+            long llo, lhi, rlo, rhi;
+            if (d != 0 || i == hi) {
+                std::swap(a[std::size_t(i)], a[std::size_t(hi)]);
+                llo = lo; lhi = i - 1; rlo = i + 1; rhi = hi;
+            } else {
+                long k = i + 1;
+                while (k < hi && cmp(a[std::size_t(k)], pivot) == 0) ++k;
+                std::swap(a[std::size_t(k)], a[std::size_t(hi)]);
+                rlo = k + 1; rhi = hi;
+                long h = i - 1;
+                while (h >= lo && cmp(a[std::size_t(h)], a[std::size_t(i)]) == 0) --h;
+                llo = lo; lhi = h;
+            }
+            if (lhi - llo < rhi - rlo) {
+                self(self, llo, lhi);
+                lo = rlo; hi = rhi;
+            } else {
+                self(self, rlo, rhi);
+                lo = llo; hi = lhi;
+            }
+        }
+    };
+    qs(qs, 0, n - 1);
+    std::vector<std::uint32_t> recs;
+    for (const el& e : a) recs.push_back(e.rec);
+    return recs;
+}
+
+TEST_F(Sorting, TiesComeOutInTheOrderOfTheShuffleAndQuicksort)
+{
+    // Every numeric storage type; keys with many and with few ties, -0 and
+    // 0, missing values of several codes, extremes; sizes around the
+    // shuffle's batch of draws and far above it; a second sort of data an
+    // earlier sort left out of record order.
+    const int types[] = {DS_BYTE, DS_INT, DS_LONG, DS_FLOAT, DS_DOUBLE};
+    std::mt19937 gen(20261215);
+    int cases = 0;
+    for (int type : types)
+        for (int n : {2, 3, 63, 64, 65, 129, 1000, 1100, 20000, 70000})
+            for (int spread : {1, 2, 7, 100, 1000000}) {
+                TearDown();
+                init(1048576);
+                ASSERT_EQ(var_add("k", type), 0);
+                set_obs(n);
+                auto draw = [&]() -> double {
+                    const unsigned u = gen() % 100;
+                    if (u < 5) return ds_missval(int(gen() % 4));
+                    if (u < 8) return (gen() & 1) ? -0.0 : 0.0;
+                    const double v = double(int(gen() % unsigned(spread)) - spread / 3);
+                    if (type == DS_BYTE) return std::clamp(v, -127.0, 100.0);
+                    if (type == DS_INT) return std::clamp(v, -32767.0, 32740.0);
+                    if (type == DS_FLOAT || type == DS_DOUBLE) return v / 8;
+                    return v;
+                };
+                for (int pass = 0; pass < 2; ++pass) {
+                    for (int i = 1; i <= n; ++i) ds_putnum(1, i, draw());
+                    settings.sortseed = long(1 + gen() % 2147483646u);
+                    const long seed = settings.sortseed;
+                    const std::vector<std::uint32_t> want = reference_tie_order({1});
+                    const long after = settings.sortseed;
+                    settings.sortseed = seed;
+                    parse_vars({1});
+                    ASSERT_EQ(obs_sortvarlist(false), 0);
+                    const std::vector<std::uint32_t> got = index_entries();
+                    // Monotone data are kept or reversed without a shuffle.
+                    if (settings.sortseed == seed) continue;
+                    ASSERT_EQ(got, want) << "type " << type << " n " << n << " spread " << spread << " pass " << pass;
+                    EXPECT_EQ(settings.sortseed, after);
+                    ++cases;
+                }
+            }
+    EXPECT_GT(cases, 300);
+}
+
+
+TEST_F(Sorting, NotANumberKeysAmongDistinctNumbersTakeTheShuffleAndQuicksort)
+{
+    // A NaN compares equal to every number, so no ordering of the keys is a
+    // strict one: the order is the plain shuffle and quicksort's, and the
+    // sort stays inside its array (the sanitizers watch).
+    for (int n : {40, 5000}) {
+        TearDown();
+        init(1048576);
+        ASSERT_EQ(var_add("k", DS_DOUBLE), 0);
+        set_obs(n);
+        for (int i = 1; i <= n; ++i) ds_putnum(1, i, (i % 17 == 0) ? std::nan("") : double((i * 7919L) % 104729));
+        settings.sortseed = 4242;
+        const std::vector<std::uint32_t> want = reference_tie_order({1});
+        settings.sortseed = 4242;
+        parse_vars({1});
+        ASSERT_EQ(obs_sortvarlist(false), 0);
+        EXPECT_EQ(index_entries(), want) << n;
+    }
+}
+
+TEST_F(Sorting, StringAndSeveralKeysTiesComeOutInTheOrderOfTheShuffleAndQuicksort)
+{
+    // First keys that are strings (shorter, as long as and longer than the
+    // eight bytes kept beside each record; common beginnings; bytes above
+    // 127; empty strings; bytes after a string's end that differ) or
+    // numbers with ties (and values that are not numbers), followed by
+    // further keys.
+    std::mt19937 gen(151215);
+    const char* stems[] = {"", "a", "ab", "abcdefg", "abcdefgh", "abcdefghi", "abcdefghij", "\xc8x", "\x7f"};
+    int cases = 0;
+    for (int width : {1, 3, 8, 9, 20})
+        for (int n : {50, 300, 5000}) {
+            TearDown();
+            init(1048576);
+            ASSERT_EQ(var_add("s", width), 0);
+            ASSERT_EQ(var_add("g", DS_BYTE), 0);
+            ASSERT_EQ(var_add("x", DS_DOUBLE), 0);
+            ASSERT_EQ(var_add("t", 2), 0);
+            set_obs(n);
+            const std::vector<std::vector<int>> lists = {{1}, {1, 2}, {2, 1}, {2, 3}, {3, 4, 1}, {4, 2}};
+            for (int pass = 0; pass < 2 * int(lists.size()); ++pass) {
+                for (int i = 1; i <= n; ++i) {
+                    std::string v = stems[gen() % std::size(stems)];
+                    if (gen() % 2) v += char('0' + gen() % 3);
+                    unsigned char* cell = ds_celladdr(1, i);
+                    std::memset(cell, 0, std::size_t(width));
+                    std::memcpy(cell, v.data(), std::min<std::size_t>(v.size(), std::size_t(width)));
+                    // Leftovers after the end of a shorter string.
+                    if (v.size() + 1 < std::size_t(width)) cell[v.size() + 1] = static_cast<unsigned char>(gen());
+                    ds_putnum(2, i, double(gen() % 4));
+                    ds_putnum(3, i, (gen() % 9 == 0) ? ds_missval(int(gen() % 2)) : double(gen() % 6) / 4);
+                    ds_putstr(4, i, gen() % 2 ? "p" : "q");
+                }
+                // A double that is not a number compares equal to every
+                // value: such keys take the plain shuffle and quicksort.
+                if (pass % 2)
+                    for (int i = 1; i <= n; i += 37) ds_putnum(3, i, std::nan(""));
+                const std::vector<int>& vars = lists[std::size_t(pass / 2)];
+                settings.sortseed = long(1 + gen() % 2147483646u);
+                const long seed = settings.sortseed;
+                const std::vector<std::uint32_t> want = reference_tie_order(vars);
+                settings.sortseed = seed;
+                prs_cmd.vl_count = 0;
+                for (int v : vars) ds_vartab.vl_vr[prs_cmd.vl_count++] = v;
+                prs_cmd.in_first = 1;
+                prs_cmd.in_last = n;
+                ASSERT_EQ(obs_sortvarlist(false), 0);
+                if (settings.sortseed == seed) continue;   // kept or reversed whole
+                ASSERT_EQ(index_entries(), want) << "width " << width << " n " << n << " pass " << pass;
+                ++cases;
+            }
+        }
+    EXPECT_GT(cases, 150);
+}
+
 }  // namespace
