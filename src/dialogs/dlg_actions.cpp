@@ -340,6 +340,8 @@ int find_text(cls_h list, const std::string& text)
 
 }  // namespace
 
+cls_h dlg_controllist(const ctl_info& info, const char* member) { return control_list(info, member); }
+
 void ctl_contents2value(const ctl_info& info, std::string& text)
 {
     const int i = find_text(control_list(info, "contents"), text);

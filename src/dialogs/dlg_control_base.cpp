@@ -1,13 +1,14 @@
 // What every dialog control shares: the native-method tables through which
 // the class system finds the controls' methods, `postnew` (the initial value
-// from `default`), `withvalue`, the methods of `d_property`, the shared
-// methods enable/disable/show/hide/setposition, the methods of the edit
-// field, and the dialog objects' own `create`, `settitle` and `settabtitle`.
+// from `default`), `withvalue`, the methods of `d_property`, the methods of
+// the edit field, and the dialog objects' own `create`, `settitle` and
+// `settabtitle`.
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <string>
 
+#include "dlg_controls.h"
 #include "dlg_file.h"
 #include "dlg_private.h"
 #include "dlg_window.h"
@@ -163,12 +164,8 @@ void numeric_initial(cls_h obj)
 
 bool valid_colour(const std::string& s)
 {
-    int r = 0, g = 0, b = 0;
-    char extra = 0;
-    const std::string head = s.substr(0, 11);
-    if (std::sscanf(head.c_str(), "%d %d %d%c", &r, &g, &b, &extra) < 3)
-        return false;
-    return r >= 0 && r <= 255 && g >= 0 && g <= 255 && b >= 0 && b <= 255;
+    int rgb[3];
+    return dlg_parsecolour(s, rgb);
 }
 
 void text_initial(cls_h obj, bool colour)
@@ -316,42 +313,6 @@ int property_setbool(double v, const char* who)
 int property_settrue() { return property_setbool(1, "property_settrue value not found"); }
 int property_setfalse() { return property_setbool(0, "property_setfalse value not found"); }
 
-// ---- Shared methods -------------------------------------------------------------------------
-
-int shared_enable()
-{
-    if (const int rc = enable_curcontrol())
-        return rc;
-    if (const pal_hwnd h = cur_window("cwnd"))
-        pal_enablewindow(h, true);
-    return 0;
-}
-int shared_disable()
-{
-    if (const int rc = disable_curcontrol())
-        return rc;
-    if (const pal_hwnd h = cur_window("cwnd"))
-        pal_enablewindow(h, false);
-    return 0;
-}
-int shared_show()
-{
-    if (const int rc = show_curcontrol())
-        return rc;
-    if (const pal_hwnd h = cur_window("cwnd"))
-        pal_showwindow(h, SW_SHOW);
-    return 0;
-}
-int shared_hide()
-{
-    if (const int rc = hide_curcontrol())
-        return rc;
-    if (const pal_hwnd h = cur_window("cwnd"))
-        pal_showwindow(h, SW_HIDE);
-    return 0;
-}
-int shared_setposition() { return ctl_setposition(); }
-
 // ---- d_edit -----------------------------------------------------------------------------------
 
 int edit_text(int (*routine)(pal_hwnd, int), const char* who, int max)
@@ -474,42 +435,28 @@ int dlg_settabtitle()
 
 // ---- The tables -----------------------------------------------------------------------------------
 
-struct method {
-    const char* name;
-    cls_native_routine routine;
-};
-
-template <std::size_t N>
-cls_native_routine find(const method (&table)[N], const char* name)
-{
-    for (const method& m : table)
-        if (std::strcmp(m.name, name) == 0)
-            return m.routine;
-    return nullptr;
-}
-
-constexpr method kControl[] = {{"postnew", control_postnew}, {"withvalue", control_withvalue}};
-constexpr method kProperty[] = {{"setfalse", property_setfalse},
+constexpr dlgc_method kControl[] = {{"postnew", control_postnew}, {"withvalue", control_withvalue}};
+constexpr dlgc_method kProperty[] = {{"setfalse", property_setfalse},
                                 {"settrue", property_settrue},
                                 {"setstring", property_setstring},
                                 {"withvalue", property_withvalue}};
-constexpr method kEdit[] = {{"append", edit_append},      {"disable", shared_disable},
-                            {"enable", shared_enable},    {"hide", shared_hide},
+constexpr dlgc_method kEdit[] = {{"append", edit_append},      {"disable", dlgc_disable},
+                            {"enable", dlgc_enable},    {"hide", dlgc_hide},
                             {"insert", edit_insert},      {"prepend", edit_prepend},
-                            {"setlabel", edit_setlabel},  {"setposition", shared_setposition},
-                            {"setvalue", edit_setvalue},  {"show", shared_show},
+                            {"setlabel", edit_setlabel},  {"setposition", ctl_setposition},
+                            {"setvalue", edit_setvalue},  {"show", dlgc_show},
                             {"smartinsert", edit_smartinsert}};
-constexpr method kDialog[] = {{"create", dlg_create}, {"settitle", dlg_settitle}, {"settabtitle", dlg_settabtitle}};
+constexpr dlgc_method kDialog[] = {{"create", dlg_create}, {"settitle", dlg_settitle}, {"settabtitle", dlg_settabtitle}};
 
 }  // namespace
 
-cls_native_routine dlg_method(const char* name) { return find(kDialog, name); }
+cls_native_routine dlg_method(const char* name) { return dlgc_find(kDialog, name); }
 
 void dlgc_install()
 {
-    cls_native_register("d_control", [](const char* m) { return find(kControl, m); });
-    cls_native_register("d_property", [](const char* m) { return find(kProperty, m); });
-    cls_native_register("d_edit", [](const char* m) { return find(kEdit, m); });
+    cls_native_register("d_control", [](const char* m) { return dlgc_find(kControl, m); });
+    cls_native_register("d_property", [](const char* m) { return dlgc_find(kProperty, m); });
+    cls_native_register("d_edit", [](const char* m) { return dlgc_find(kEdit, m); });
     cls_native_register("d_resource", dlg_method);
     cls_native_register("d_dialog", dlg_method);
 }

@@ -16,6 +16,10 @@ void dlg_errline(std::string_view text);
 // PROGRAM statements read their operands with these delimiters.
 inline constexpr char dlgprog_delims[] = " |&()[]{}";
 
+// The list of the dialog that a control's member ("contents", "values",
+// "onselchangelist") names; the null handle when it names none.
+cls_h dlg_controllist(const ctl_info& info, const char* member);
+
 // Blank trimming of both ends.
 std::string dlg_trim(std::string_view text);
 

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "dlg_controls.h"
 #include "dlg_file.h"
 #include "dlg_private.h"
 #include "dlg_window.h"
@@ -256,7 +257,7 @@ bool create_control(pal_hwnd page, cls_h control, int id)
     case DLG_VARLIST:
         return dlg_varlist_create(page, control, id);
     default:
-        return false;
+        return dlgc_create(page, control, id);
     }
 }
 
@@ -323,9 +324,13 @@ void page_command(pal_hwnd page, pal_wparam wp, pal_lparam lp)
             dlg_spinner_changed(in);
         else if (in.type == DLG_BROWSE || in.type == DLG_EXP)
             dlg_fieldbutton_changed(in);
-    } else if (code == BN_CLICKED && (in.type == DLG_BROWSE || in.type == DLG_EXP)) {
-        dlg_fieldbutton_clicked(in);
+        return;
     }
+    if (code == BN_CLICKED && (in.type == DLG_BROWSE || in.type == DLG_EXP)) {
+        dlg_fieldbutton_clicked(in);
+        return;
+    }
+    dlgc_notify(in, code);
 }
 
 pal_lresult page_proc(pal_hwnd h, unsigned msg, pal_wparam wp, pal_lparam lp)
@@ -336,6 +341,15 @@ pal_lresult page_proc(pal_hwnd h, unsigned msg, pal_wparam wp, pal_lparam lp)
     case WM_COMMAND:
         page_command(h, wp, lp);
         return 0;
+    case WM_DRAWITEM:
+        if (const auto* di = reinterpret_cast<const pal_drawitem*>(lp)) {
+            ctl_info in;
+            in.hc = di->item;
+            in.hp = h;
+            ctrlinfo(in, true);
+            dlgc_drawitem(in, di);
+        }
+        return 1;
     case WM_SETFOCUS: {
         const pal_hwnd last = get_window(window_object(h), "lastfocused");
         if (last && pal_iswindow(last) && pal_ischild(h, last)) {
@@ -791,6 +805,7 @@ void dlgw_install()
     dlg_spinner_install();
     dlg_fieldbutton_install();
     dlg_varlist_install();
+    dlgc_install_controls();
     dlg_hooks.create_window = [](cls_h dialog) {
         // Without the main window (console and batch runs) no dialog is shown.
         if (!win_state.frame || win_state.batch)

@@ -3,67 +3,11 @@
 // and the dialog objects' `create`, `settitle` and `settabtitle`.  Dialogs
 // are built from small files and, where a window is needed, opened on pal
 // without the rest of the front end.
-#include "dlg_file_fixture.h"
-#include "dlg_window.h"
-#include "zanto/frontend.h"
-#include "zanto/results.h"
+#include "dlg_window_fixture.h"
 
 namespace {
 
-class ControlBaseTest : public DialogFileTest {
-protected:
-    // Dialog windows are children of the desk: a plain window stands in.
-    void SetUp() override
-    {
-        DialogFileTest::SetUp();
-        // Other tests put stand-ins for some control methods: the real
-        // tables come back.
-        dlgc_install();
-        dlg_spinner_install();
-        saved_desk_ = win_state.desk;
-        desk_ = pal_createwindow(0, PAL_STATIC, "desk", WS_VISIBLE, 0, 0, 800, 600, 0, 0);
-        win_state.desk = desk_;
-    }
-    void TearDown() override
-    {
-        if (window_ && pal_iswindow(window_))
-            pal_destroywindow(window_);
-        pal_destroywindow(desk_);
-        win_state.desk = saved_desk_;
-        DialogFileTest::TearDown();
-    }
-    pal_hwnd desk_ = 0, saved_desk_ = 0;
-    // Evaluates a member call with the dialog object current.
-    int call(const std::string& dialog, const std::string& text)
-    {
-        out_capture cap(255);
-        const int rc = cls_evalin(text.c_str(), obj(dialog));
-        printed_ = cap.text();
-        return rc;
-    }
-    pal_hwnd open(const std::string& dialog)
-    {
-        window_ = dlg_openwindow(obj(dialog));
-        return window_;
-    }
-    // A control's window: its "cwnd" (or "cwnd2", a spinner's arrows).
-    pal_hwnd field(const std::string& ref, const char* member = "cwnd")
-    {
-        const void* b = dlg_memberblob(obj(ref), member);
-        pal_hwnd h = 0;
-        if (b)
-            std::memcpy(&h, b, sizeof h);
-        return h;
-    }
-    void set_r(double x)
-    {
-        res_r_clear();
-        res_rclass_begin();
-        res_r_scalar("x", x);
-        res_r_flush();
-    }
-    pal_hwnd window_ = 0;
-};
+class ControlBaseTest : public DialogWindowTest {};
 
 TEST_F(ControlBaseTest, InitialValuesFromDefaults)
 {
@@ -101,7 +45,7 @@ TEST_F(ControlBaseTest, InitialValuesFromDefaults)
 TEST_F(ControlBaseTest, WithValue)
 {
     dlg("w", "DIALOG main\nBEGIN\nEDIT e1 1 1 100 ., default(abc)\nEDIT e2 1 30 100 .\nEND\n"
-             "DIALOG other\nBEGIN\nCHECKBOX cb 1 1 1 1\nEND\n");
+             "DIALOG other\nBEGIN\nCHECKBOX cb 1 1 1 1\nRADIO rm 1 20 1 1\nEND\n");
     ASSERT_EQ(dialog("create w").rc, 0);
     // Never shown: nothing happens.
     EXPECT_EQ(call("w_dlg", "main.e1.withvalue main.e2.setvalue \"@\""), 0);
@@ -111,8 +55,8 @@ TEST_F(ControlBaseTest, WithValue)
     EXPECT_NE(printed_.find("type mismatch (1) in control_withvalue"), std::string::npos) << printed_;
     settings.debug = false;
     EXPECT_EQ(call("w_dlg", "main.e1.withvalue main.e2.setvalue x"), 111);
-    // A control without a window of its own makes the page, and the
-    // dialog, fail: the box says so.
+    // A control that cannot be made (a middle radio button with no group
+    // open) makes the page, and the dialog, fail: the box says so.
     view_.texts.clear();
     EXPECT_EQ(open("w_dlg"), 0u);
     ASSERT_EQ(view_.texts.size(), 1u);

@@ -62,6 +62,9 @@ on('windows', (m) => {
   }
 });
 
+// The height of a drop-down combo box's field.
+const DROPPED_FIELD = 22;
+
 const ctl = (c, a, extra = {}) => send({ t: 'ctl', w: c.h, a, ...extra });
 
 function make(c) {
@@ -125,6 +128,11 @@ function make(c) {
     n.append(up, down);
     break;
   }
+  case 'owner':
+    // A button the program draws (a colour swatch): clicked like any button.
+    n = el('div', 'ctl owner');
+    n.addEventListener('click', () => ctl(n.c, 'click'));
+    break;
   case 'toolbar':
     n = el('div', 'ctl toolbar');
     break;
@@ -167,7 +175,8 @@ function pixelMouse(n) {
 function update(it, c) {
   const n = it.node;
   n.c = c;
-  place(n, c.x, c.y, c.cx, c.cy);
+  // A drop-down combo box's height holds its open list; closed it is a field.
+  place(n, c.x, c.y, c.cx, c.k === 'combo' && c.kind !== 1 ? Math.min(c.cy, DROPPED_FIELD) : c.cy);
   n.classList.toggle('gui', !!c.gui);
   n.classList.toggle('grey', !c.en);
   n.classList.toggle('focus', !!c.f);
