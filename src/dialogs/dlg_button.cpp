@@ -13,7 +13,7 @@ namespace {
 
 int btn_setlabel() { return dlgc_setlabel("btn_setlabel"); }
 
-constexpr dlgc_method kButton[] = {
+constexpr dlg_native kButton[] = {
     {"disable", dlgc_disable},   {"enable", dlgc_enable},           {"hide", dlgc_hide},
     {"setlabel", btn_setlabel},  {"setposition", ctl_setposition},  {"show", dlgc_show},
 };
@@ -39,5 +39,5 @@ void dlg_button_clicked(const ctl_info& info) { dlgc_runevent(info, "onpush"); }
 
 void dlg_button_install()
 {
-    cls_native_register("d_button", [](const char* m) { return dlgc_find(kButton, m); });
+    cls_native_register("d_button", [](const char* m) { return dlg_findnative(kButton, m); });
 }

@@ -62,7 +62,7 @@ int chk_set(bool on, const char* who)
         return dlgc_fail(std::string(who) + " value not found", 111);
     set_value(cur, on ? 1 : 0);
     if (const pal_hwnd h = dlgc_curwindow("cwnd"); h && pal_iswindow(h))
-        chk_msg(dlgc_info(h), on);
+        chk_msg(dlg_infoof(h), on);
     return 0;
 }
 int chk_seton() { return chk_set(true, "chk_seton"); }
@@ -117,7 +117,7 @@ int chk_showhide()
     return 0;
 }
 
-constexpr dlgc_method kCheckbox[] = {
+constexpr dlg_native kCheckbox[] = {
     {"disable", dlgc_disable},
     {"enable", dlgc_enable},
     {"hide", chk_showhide<hide_curcontrol, SW_HIDE>},
@@ -166,7 +166,7 @@ bool dlg_checkbox_create(pal_hwnd page, cls_h control, int id)
         return false;
     }
     if (box) {
-        if (dlgc_storewindow(control, "cwnd2", box) != 0) {
+        if (dlg_setctlwindow(control, "cwnd2", box) != 0) {
             pal_destroywindow(h);
             pal_destroywindow(box);
             return false;
@@ -179,7 +179,7 @@ bool dlg_checkbox_create(pal_hwnd page, cls_h control, int id)
     if (box && dlgc_dbl(control, "hidden") == 1)
         pal_showwindow(box, SW_HIDE);
     if (pal_sendmessage(h, BM_GETCHECK) != BST_INDETERMINATE)
-        chk_msg(dlgc_info(h), dlgc_dbl(control, "value") == 1);
+        chk_msg(dlg_infoof(h), dlgc_dbl(control, "value") == 1);
     return true;
 }
 
@@ -194,5 +194,5 @@ void dlg_checkbox_clicked(const ctl_info& info)
 
 void dlg_checkbox_install()
 {
-    cls_native_register("d_checkbox", [](const char* m) { return dlgc_find(kCheckbox, m); });
+    cls_native_register("d_checkbox", [](const char* m) { return dlg_findnative(kCheckbox, m); });
 }

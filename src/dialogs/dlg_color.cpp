@@ -77,7 +77,7 @@ int cpic_setrgb()
     return 0;
 }
 
-constexpr dlgc_method kColor[] = {
+constexpr dlg_native kColor[] = {
     {"disable", dlgc_disable},        {"enable", dlgc_enable},       {"hide", dlgc_hide},
     {"setposition", ctl_setposition}, {"setvalue", cpic_setrgb},     {"show", dlgc_show},
 };
@@ -162,5 +162,5 @@ void dlg_color_clicked(const ctl_info& info)
 
 void dlg_color_install()
 {
-    cls_native_register("d_color", [](const char* m) { return dlgc_find(kColor, m); });
+    cls_native_register("d_color", [](const char* m) { return dlg_findnative(kColor, m); });
 }

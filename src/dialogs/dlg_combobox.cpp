@@ -78,7 +78,7 @@ void store_selection(pal_hwnd field, cls_h obj)
 // text is added after the old one.
 pal_lresult field_settext(pal_hwnd h, pal_wparam wp, pal_lparam lp)
 {
-    const ctl_info info = dlgc_info(h);
+    const ctl_info info = dlg_infoof(h);
     const std::string text = lp ? reinterpret_cast<const char*>(lp) : "";
     const auto take = [&](const std::string& t) {
         return call_saved(h, "wndproc2", WM_SETTEXT, wp, reinterpret_cast<pal_lparam>(t.c_str()));
@@ -203,7 +203,7 @@ pal_lresult combo_proc(pal_hwnd h, unsigned msg, pal_wparam wp, pal_lparam lp)
 // combo box set by the user), shows the text, and takes the value.
 bool set_value(pal_hwnd combo, bool external, std::string text)
 {
-    const ctl_info info = dlgc_info(combo);
+    const ctl_info info = dlg_infoof(combo);
     const bool droplist = is_droplist(info.cck), dropdown = is_dropdown(info.cck);
     int index = -1;
     if (droplist || (dropdown && !external)) {
@@ -211,7 +211,7 @@ bool set_value(pal_hwnd combo, bool external, std::string text)
         if (droplist && index < 0)
             index = 0;
     }
-    if (const pal_hwnd field = dlgc_window(info.cck, "cwnd2"); field && pal_iswindow(field)) {
+    if (const pal_hwnd field = dlg_ctlwindow(info.cck, "cwnd2"); field && pal_iswindow(field)) {
         if (is_one(info.cck, "appendtxt"))
             g_externalset = true;
         if (index < 0 && !external)
@@ -309,7 +309,7 @@ int combobox_setvalue_external()
 int combobox_forceselchange()
 {
     if (const pal_hwnd h = dlgc_curwindow("cwnd"); h && pal_iswindow(h))
-        dlg_combobox_selchange(dlgc_info(h));
+        dlg_combobox_selchange(dlg_infoof(h));
     return 0;
 }
 
@@ -329,7 +329,7 @@ int combobox_setposition()
     return 0;
 }
 
-constexpr dlgc_method kCombobox[] = {
+constexpr dlg_native kCombobox[] = {
     {"additem", combobox_additem},
     {"append", combobox_append},
     {"clearlist", combobox_clearall},
@@ -367,12 +367,12 @@ bool dlg_combobox_create(pal_hwnd page, cls_h control, int id)
                                         pos[1], pos[2], pos[3], page, static_cast<std::uint32_t>(id));
     if (!h || !dlgc_attach(h, control, "cwnd", combo_proc))
         return false;
-    if (dlgc_storewindow(control, "cwnd2", h) != 0) {
+    if (dlg_setctlwindow(control, "cwnd2", h) != 0) {
         pal_destroywindow(h);
         return false;
     }
     pal_setprop(h, "wndproc2", reinterpret_cast<pal_lparam>(pal_subclass(h, field_proc)));
-    const ctl_info info = dlgc_info(h);
+    const ctl_info info = dlg_infoof(h);
     if (const cls_h list = dlg_controllist(info, "contents")) {
         for (int i = 0, n = cls_arrmaxindex(list); i <= n; ++i) {
             const char* s = item_text(list, i);
@@ -448,5 +448,5 @@ void dlg_combobox_selchange(const ctl_info& info)
 
 void dlg_combobox_install()
 {
-    cls_native_register("d_combobox", [](const char* m) { return dlgc_find(kCombobox, m); });
+    cls_native_register("d_combobox", [](const char* m) { return dlg_findnative(kCombobox, m); });
 }

@@ -435,28 +435,28 @@ int dlg_settabtitle()
 
 // ---- The tables -----------------------------------------------------------------------------------
 
-constexpr dlgc_method kControl[] = {{"postnew", control_postnew}, {"withvalue", control_withvalue}};
-constexpr dlgc_method kProperty[] = {{"setfalse", property_setfalse},
+constexpr dlg_native kControl[] = {{"postnew", control_postnew}, {"withvalue", control_withvalue}};
+constexpr dlg_native kProperty[] = {{"setfalse", property_setfalse},
                                 {"settrue", property_settrue},
                                 {"setstring", property_setstring},
                                 {"withvalue", property_withvalue}};
-constexpr dlgc_method kEdit[] = {{"append", edit_append},      {"disable", dlgc_disable},
+constexpr dlg_native kEdit[] = {{"append", edit_append},      {"disable", dlgc_disable},
                             {"enable", dlgc_enable},    {"hide", dlgc_hide},
                             {"insert", edit_insert},      {"prepend", edit_prepend},
                             {"setlabel", edit_setlabel},  {"setposition", ctl_setposition},
                             {"setvalue", edit_setvalue},  {"show", dlgc_show},
                             {"smartinsert", edit_smartinsert}};
-constexpr dlgc_method kDialog[] = {{"create", dlg_create}, {"settitle", dlg_settitle}, {"settabtitle", dlg_settabtitle}};
+constexpr dlg_native kDialog[] = {{"create", dlg_create}, {"settitle", dlg_settitle}, {"settabtitle", dlg_settabtitle}};
 
 }  // namespace
 
-cls_native_routine dlg_method(const char* name) { return dlgc_find(kDialog, name); }
+cls_native_routine dlg_method(const char* name) { return dlg_findnative(kDialog, name); }
 
 void dlgc_install()
 {
-    cls_native_register("d_control", [](const char* m) { return dlgc_find(kControl, m); });
-    cls_native_register("d_property", [](const char* m) { return dlgc_find(kProperty, m); });
-    cls_native_register("d_edit", [](const char* m) { return dlgc_find(kEdit, m); });
+    cls_native_register("d_control", [](const char* m) { return dlg_findnative(kControl, m); });
+    cls_native_register("d_property", [](const char* m) { return dlg_findnative(kProperty, m); });
+    cls_native_register("d_edit", [](const char* m) { return dlg_findnative(kEdit, m); });
     cls_native_register("d_resource", dlg_method);
     cls_native_register("d_dialog", dlg_method);
 }

@@ -17,22 +17,6 @@
 
 // ---- Members ------------------------------------------------------------------------------
 
-pal_hwnd dlgc_window(cls_h obj, const char* member)
-{
-    const void* b = obj ? dlg_memberblob(obj, member) : nullptr;
-    pal_hwnd h = 0;
-    if (b)
-        std::memcpy(&h, b, sizeof h);
-    return h;
-}
-
-int dlgc_storewindow(cls_h obj, const char* member, pal_hwnd h)
-{
-    if (const cls_h m = cls_member(obj, member))
-        return cls_setblob(dlg_deref(m), &h, sizeof h);
-    return cls_setmemberblob(obj, member, &h, sizeof h);
-}
-
 double dlgc_dbl(cls_h obj, const char* member)
 {
     const cls_h m = obj ? cls_member(obj, member) : CLS_NULL;
@@ -91,7 +75,7 @@ std::string dlgc_nextarg()
     return t;
 }
 
-pal_hwnd dlgc_curwindow(const char* member) { return dlgc_window(cls_current(), member); }
+pal_hwnd dlgc_curwindow(const char* member) { return dlg_ctlwindow(cls_current(), member); }
 
 namespace {
 
@@ -101,7 +85,7 @@ int shared_state(int (*update)(), void (*apply)(pal_hwnd))
     if (const int rc = update())
         return rc;
     if (const pal_hwnd h = dlgc_curwindow("cwnd"); h && pal_iswindow(h)) {
-        ctl_info in = dlgc_info(h);
+        ctl_info in = dlg_infoof(h);
         apply(in.hc);
     }
     return 0;
@@ -166,17 +150,9 @@ int dlgc_setlabel(const char* who)
 
 // ---- Windows ------------------------------------------------------------------------------
 
-ctl_info dlgc_info(pal_hwnd h)
-{
-    ctl_info in;
-    in.hc = h;
-    ctrlinfo(in, true);
-    return in;
-}
-
 bool dlgc_attach(pal_hwnd h, cls_h control, const char* member, pal_wndproc proc)
 {
-    if (dlgc_storewindow(control, member, h) != 0) {
+    if (dlg_setctlwindow(control, member, h) != 0) {
         pal_destroywindow(h);
         return false;
     }
@@ -289,7 +265,7 @@ void dlgc_notify(const ctl_info& info, unsigned code)
             dlg_button_clicked(info);
         break;
     case DLG_CHECKBOX:
-        if (code == BN_CLICKED && info.hc == dlgc_window(info.cck, "cwnd"))
+        if (code == BN_CLICKED && info.hc == dlg_ctlwindow(info.cck, "cwnd"))
             dlg_checkbox_clicked(info);
         break;
     case DLG_COLOR:

@@ -5,15 +5,13 @@
 #pragma once
 #include <cstdint>
 #include <string>
-#include <string_view>
 
 #include "zanto/dialogs.h"
 #include "zanto/pal.h"
 
 // ---- Members ------------------------------------------------------------------------------
-// A window handle kept in a 4-byte blob member ("cwnd", "cwnd2"); 0 when none.
-pal_hwnd dlgc_window(cls_h obj, const char* member);
-int dlgc_storewindow(cls_h obj, const char* member, pal_hwnd h);
+// A window handle kept in a blob member ("cwnd", "cwnd2") is read and stored
+// with dlg_ctlwindow and dlg_setctlwindow (dlg_window.h).
 // A double member, missing when there is none.
 double dlgc_dbl(cls_h obj, const char* member);
 // A string member, null when there is none or it is no string.
@@ -48,23 +46,11 @@ int dlgc_setlabel(const char* who);
 // The first step of every setlabel: `label` := the argument, which text
 // receives; 0, or 111 with "<who> label not found".
 int dlgc_takelabel(const char* who, std::string& text);
-
-struct dlgc_method {
-    const char* name;
-    cls_native_routine routine;
-};
-template <std::size_t N>
-cls_native_routine dlgc_find(const dlgc_method (&table)[N], const char* name)
-{
-    for (const dlgc_method& m : table)
-        if (name && std::string_view(m.name) == name)
-            return m.routine;
-    return nullptr;
-}
+// A class's native-method table is a dlg_native array read with
+// dlg_findnative (dlg_window.h).
 
 // ---- Windows ------------------------------------------------------------------------------
-// The link record of a control window.
-ctl_info dlgc_info(pal_hwnd h);
+// The link record of a control window: dlg_infoof (dlg_window.h).
 // Creation steps after the window exists: the handle stored in `member`, the
 // control object in the user data, the class's procedure in place with the
 // replaced one in the property "wndproc".  False (the window destroyed) when

@@ -63,7 +63,7 @@ int listbox_additem()
     if (pal_sendmessage(h, LB_GETCOUNT) > 0 && pal_sendmessage(h, LB_GETCURSEL) < 0) {
         if (pal_sendmessage(h, LB_SETCURSEL, 0) == LB_ERR)
             return say("Error in selecting default list item");
-        dlg_listbox_selchange(dlgc_info(h));
+        dlg_listbox_selchange(dlg_infoof(h));
     }
     return 0;
 }
@@ -81,7 +81,7 @@ int listbox_delitem()
         return 0;
     }
     pal_sendmessage(h, LB_DELETESTRING, static_cast<pal_wparam>(i));
-    dlg_listbox_selchange(dlgc_info(h));
+    dlg_listbox_selchange(dlg_infoof(h));
     return 0;
 }
 
@@ -106,14 +106,14 @@ int listbox_setvalue_external()
         // value the window starts from.
         return cls_setstr(dlg_deref(m), text.c_str());
     }
-    if (!select_by_value(dlgc_info(h), text))
+    if (!select_by_value(dlg_infoof(h), text))
         return dlgc_fail("listbox_setvalue_external value not found", 111);
     return 0;
 }
 
 int listbox_setlabel() { return dlgc_setlabel("listbox_setlabel"); }
 
-constexpr dlgc_method kListbox[] = {
+constexpr dlg_native kListbox[] = {
     {"additem", listbox_additem},        {"clearlist", listbox_clearall},
     {"disable", dlgc_disable},           {"delitem", listbox_delitem},
     {"enable", dlgc_enable},             {"hide", dlgc_hide},
@@ -134,7 +134,7 @@ bool dlg_listbox_create(pal_hwnd page, cls_h control, int id)
                          pos[1], pos[2], pos[3], page, static_cast<std::uint32_t>(id));
     if (!h || !dlgc_attach(h, control, "cwnd", dlgc_sharedproc_keys))
         return false;
-    const ctl_info info = dlgc_info(h);
+    const ctl_info info = dlg_infoof(h);
     if (const cls_h list = dlg_controllist(info, "contents")) {
         for (int i = 0, n = cls_arrmaxindex(list); i <= n; ++i) {
             const char* s = item_text(list, i);
@@ -185,5 +185,5 @@ void dlg_listbox_dblclick(const ctl_info& info) { dlgc_runevent(info, "ondblclic
 
 void dlg_listbox_install()
 {
-    cls_native_register("d_listbox", [](const char* m) { return dlgc_find(kListbox, m); });
+    cls_native_register("d_listbox", [](const char* m) { return dlg_findnative(kListbox, m); });
 }

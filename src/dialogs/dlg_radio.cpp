@@ -123,10 +123,10 @@ pal_lresult radio_proc(pal_hwnd h, unsigned msg, pal_wparam wp, pal_lparam lp)
     case WM_LBUTTONDOWN:
     case WM_NCLBUTTONDOWN:
         dlg_raiseowner(h);
-        rad_seton(dlgc_info(h));
+        rad_seton(dlg_infoof(h));
         break;
     case WM_COMMAND:
-        rad_seton(dlgc_info(h));
+        rad_seton(dlg_infoof(h));
         break;
     case BM_SETCHECK:
         if (wp == BST_CHECKED) {
@@ -136,9 +136,9 @@ pal_lresult radio_proc(pal_hwnd h, unsigned msg, pal_wparam wp, pal_lparam lp)
                 set_value(object_of(last), 0);
             if (first)
                 pal_setprop(first, "last", static_cast<pal_lparam>(h));
-            rad_msg(dlgc_info(h), true);
+            rad_msg(dlg_infoof(h), true);
         } else if (wp == BST_UNCHECKED) {
-            rad_msg(dlgc_info(h), false);
+            rad_msg(dlg_infoof(h), false);
         }
         break;
     case WM_KEYDOWN:
@@ -203,7 +203,7 @@ int radio_setposition()
     return 0;
 }
 
-constexpr dlgc_method kRadio[] = {
+constexpr dlg_native kRadio[] = {
     {"disable", dlgc_disable},  {"enable", dlgc_enable},           {"hide", dlgc_hide},
     {"setlabel", rad_setlabel}, {"seton", radio_seton},            {"setposition", radio_setposition},
     {"show", dlgc_show},
@@ -266,5 +266,5 @@ bool dlg_radio_create(pal_hwnd page, cls_h control, int id)
 
 void dlg_radio_install()
 {
-    cls_native_register("d_radio", [](const char* m) { return dlgc_find(kRadio, m); });
+    cls_native_register("d_radio", [](const char* m) { return dlg_findnative(kRadio, m); });
 }

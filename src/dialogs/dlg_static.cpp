@@ -164,15 +164,15 @@ int groupbox_state()
     return 0;
 }
 
-constexpr dlgc_method kText[] = {
+constexpr dlg_native kText[] = {
     {"disable", dlgc_disable},  {"enable", dlgc_enable},              {"hide", dlgc_hide},
     {"setlabel", txt_setlabel}, {"setposition", text_setposition},    {"show", dlgc_show},
 };
-constexpr dlgc_method kFrame[] = {
+constexpr dlg_native kFrame[] = {
     {"disable", dlgc_disable}, {"enable", dlgc_enable},                {"hide", dlgc_hide},
     {"setposition", frame_setposition}, {"show", dlgc_show},
 };
-constexpr dlgc_method kGroupbox[] = {
+constexpr dlg_native kGroupbox[] = {
     {"disable", groupbox_state<disable_curcontrol, 1>},
     {"enable", groupbox_state<enable_curcontrol, 0>},
     {"hide", groupbox_state<hide_curcontrol, 3>},
@@ -255,7 +255,7 @@ bool dlg_groupbox_create(pal_hwnd page, cls_h control, int id)
 
 void dlg_static_install()
 {
-    cls_native_register("d_text", [](const char* m) { return dlgc_find(kText, m); });
-    cls_native_register("d_frame", [](const char* m) { return dlgc_find(kFrame, m); });
-    cls_native_register("d_groupbox", [](const char* m) { return dlgc_find(kGroupbox, m); });
+    cls_native_register("d_text", [](const char* m) { return dlg_findnative(kText, m); });
+    cls_native_register("d_frame", [](const char* m) { return dlg_findnative(kFrame, m); });
+    cls_native_register("d_groupbox", [](const char* m) { return dlg_findnative(kGroupbox, m); });
 }

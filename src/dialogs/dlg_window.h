@@ -114,7 +114,7 @@ template <std::size_t N>
 cls_native_routine dlg_findnative(const dlg_native (&table)[N], const char* name)
 {
     for (const dlg_native& m : table)
-        if (std::strcmp(m.name, name) == 0)
+        if (name && std::strcmp(m.name, name) == 0)
             return m.routine;
     return nullptr;
 }
