@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "dlg_file.h"
+#include "dlg_controls.h"
 #include "dlg_private.h"
 #include "dlg_window.h"
 #include "zanto/frontend.h"
@@ -285,15 +286,12 @@ cls_native_routine find_method(const char* name) { return dlg_findnative(kMethod
 
 bool dlg_fieldbutton_create(pal_hwnd page, cls_h control, int id)
 {
-    const cls_h pm = cls_member(control, "pos");
-    const void* b = pm ? dlg_memberblob(control, "pos") : nullptr;
-    if (!b)
-        return false;
     std::int32_t pos[4];
-    std::memcpy(pos, b, sizeof pos);
+    if (!dlgc_readpos(control, pos))
+        return false;
     if (pos[3] == DLGW_LASTPOS) {
         pos[3] = 20;
-        cls_setblob(dlg_deref(pm), pos, sizeof pos);
+        dlgc_writepos(control, pos);
     }
     const char* label = cls_getmemberstr(control, "label");
     const char* value = cls_getmemberstr(control, "value");

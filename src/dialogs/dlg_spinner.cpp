@@ -9,6 +9,7 @@
 #include <string>
 
 #include "dlg_file.h"
+#include "dlg_controls.h"
 #include "dlg_private.h"
 #include "dlg_window.h"
 #include "zanto/dataset.h"
@@ -238,17 +239,14 @@ constexpr dlg_native kSpinner[] = {
 
 bool dlg_spinner_create(pal_hwnd page, cls_h control, int id)
 {
-    const cls_h pm = cls_member(control, "pos");
-    const void* b = pm ? dlg_memberblob(control, "pos") : nullptr;
-    if (!b)
-        return false;
     std::int32_t pos[4];
-    std::memcpy(pos, b, sizeof pos);
+    if (!dlgc_readpos(control, pos))
+        return false;
     if (pos[3] == DLGW_LASTPOS)
         pos[3] = 20;
     if (pos[2] == DLGW_LASTPOS)
         pos[2] = 60;
-    cls_setblob(dlg_deref(pm), pos, sizeof pos);
+    dlgc_writepos(control, pos);
     const double value = member_dbl(control, "value");
     dlg_changefromprogram = true;
     const pal_hwnd field =

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "dlg_file.h"
+#include "dlg_controls.h"
 #include "dlg_private.h"
 #include "dlg_window.h"
 #include "zanto/frontend.h"
@@ -267,17 +268,14 @@ void ctl_setvartarget(pal_hwnd field)
 
 bool dlg_varlist_create(pal_hwnd page, cls_h control, int id)
 {
-    const cls_h pm = cls_member(control, "pos");
-    const void* b = pm ? dlg_memberblob(control, "pos") : nullptr;
-    if (!b)
-        return false;
     std::int32_t pos[4];
-    std::memcpy(pos, b, sizeof pos);
+    if (!dlgc_readpos(control, pos))
+        return false;
     // The field is always one line high.
     pos[3] = kHeight;
     if (pos[2] == DLGW_LASTPOS)
         pos[2] = kDefaultWidth;
-    cls_setblob(dlg_deref(pm), pos, sizeof pos);
+    dlgc_writepos(control, pos);
     const char* v = cls_getmemberstr(control, "value");
     const std::string value = v ? v : "";
     if (!varw_droppopup())
