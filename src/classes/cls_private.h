@@ -110,7 +110,7 @@ struct cls_state_t {
     int walk_rc = 0;
 };
 
-extern cls_state_t cls_st;
+extern cls_state_t& cls_st;
 
 inline cls_hdr* cls_rec(cls_h h)
 {

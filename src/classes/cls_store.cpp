@@ -18,7 +18,11 @@
 #include "zanto/programs.h"
 #include "zanto/rc.h"
 
-cls_state_t cls_st;
+// The store lives as long as the process and is never destroyed: its
+// records are reached only through its tables, and the program may end from
+// anywhere (the page's `exit` returns through main); a table torn down by a
+// static destructor would leave every record behind unreachable.
+cls_state_t& cls_st = *new cls_state_t;
 
 namespace {
 
@@ -35,7 +39,7 @@ cls_h null_slot_value = 0;
 constexpr std::size_t kPoolStep = 8;
 constexpr std::size_t kPoolClasses = 17;
 constexpr std::size_t kPoolDepth = 4096;
-std::vector<void*> pools[kPoolClasses];
+std::vector<void*>* const pools = new std::vector<void*>[kPoolClasses];   // never destroyed, as cls_st
 
 std::size_t record_bytes(std::size_t named_data) { return sizeof(cls_hdr) + named_data; }
 
