@@ -830,6 +830,9 @@ void create_windows()
     s.frame = pal_createwindow(0, WCLASS_DATAEDITOR, s.edit_mode ? "Zanto Editor" : "Zanto Browser",
                                WS_CHILD | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | WS_CLIPCHILDREN, x, y, w, hgt,
                                win_state.desk, 0);
+    // Closing is the only way out of the editor: a view shows this window
+    // a close box (the session's own windows have none).
+    pal_setprop(s.frame, "closebox", 1);
     const pal_hmenu sys = pal_getsystemmenu(s.frame, false);
     pal_appendmenu(sys, MF_SEPARATOR, 0, nullptr);
     pal_appendmenu(sys, MF_STRING, SC_FONT, "&Font...");

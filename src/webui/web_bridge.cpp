@@ -172,6 +172,8 @@ json window_entry(pal_hwnd h, int z) {
     // A dialog window of a dialog file: a close box in place of minimising,
     // and a fixed size.
     if (pal_getprop(h, "dialog") == 1) j["dlg"] = true;
+    // A window whose owner asks for a close box (the Data Editor).
+    if (pal_getprop(h, "closebox") == 1) j["close"] = true;
     return j;
 }
 
@@ -473,8 +475,10 @@ bool web_bridge_apply(const page_msg& m) {
         // Minimise, maximise or restore, as the caption's buttons do: only
         // the frame and the windows the page shows.
         if (w != win_state.frame && !shown_window(w)) return false;
-        // The close box is a dialog's alone (it presses Cancel there).
-        if ((m.code & 0xFFF0) == SC_CLOSE && pal_getprop(w, "dialog") != 1) return true;
+        // The close box is a dialog's (it presses Cancel there) and a
+        // window's that asks for one.
+        if ((m.code & 0xFFF0) == SC_CLOSE && pal_getprop(w, "dialog") != 1 && pal_getprop(w, "closebox") != 1)
+            return true;
         pal_postmessage(w, WM_SYSCOMMAND, static_cast<pal_wparam>(m.code), 0);
         break;
     case page_kind::ctl:

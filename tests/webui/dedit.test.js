@@ -58,3 +58,35 @@ sessionTest(test, 'the Data Editor: the grid, a typed value echoed, the thumb ov
     return v > 490000 && v < 515000;
   }, 'an observation near 500,000 in the cell box', LONG);
 });
+
+// The exit question is a dialog on the page: closing the editor after a
+// change made since its Preserve shows "Exit Editor"; Discard Changes puts
+// the data back as they were and closes the editor.
+sessionTest(test, 'the Data Editor: the exit question after a change, and Discard Changes', async (s) => {
+  const { page } = s;
+  await s.run('set obs 3');
+  await s.run('generate x = _n');
+  await s.type('edit');
+  const editor = page.locator('.panel[data-cls="ZantoEd"]');
+  const grid = editor.locator('canvas.dedit-grid');
+  await grid.waitFor({ timeout: LONG });
+  await s.row('- preserve');
+  const box = editor.locator('.ctl.edit');
+  await until(async () => (await box.inputValue()) === '1', 'the first cell in the cell box');
+  await grid.focus();
+  await until(() => page.evaluate(() => document.activeElement?.classList.contains('dedit-grid')), 'the grid focused');
+  await page.keyboard.type('7');
+  await until(async () => (await box.inputValue()) === '7', 'the 7 in the cell box');
+  await page.keyboard.press('Enter');
+  await s.row('- replace x = 7 in 1');
+
+  await editor.locator('.caption .capbtn.close').first().click();
+  const ask = page.locator('.panel.dialog')
+    .filter({ has: page.locator('.caption .title', { hasText: /^Exit Editor$/ }) });
+  await ask.waitFor();
+  assert.equal(await ask.locator('.ctl.button').count(), 3, 'Accept, Discard and Don\'t Exit');
+  await ask.locator('.ctl.button', { hasText: /^Discard Changes$/ }).click();
+  await editor.waitFor({ state: 'detached' });
+  await s.run('display x[1]');
+  await s.row('1');
+});

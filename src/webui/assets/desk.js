@@ -112,6 +112,7 @@ on('windows', (m) => {
     p.el.classList.toggle('bare', !w.cap);
     p.el.classList.toggle('dialog', w.cls === '#32770' || !!w.dlg);
     p.el.classList.toggle('dlgfile', !!w.dlg);
+    p.el.classList.toggle('closable', !!w.close);
     // A minimised window shows its caption only, where it stood.
     place(p.el, w.x, w.y, w.cx, w.min ? CAPTION : w.cy);
     place(p.client, w.ix, w.iy, w.icx, w.icy);
