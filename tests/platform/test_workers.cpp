@@ -1,0 +1,67 @@
+// Worker threads for pure kernels: every item is worked once, pieces keep
+// their bounds, a Break stops the handing out, and a failure comes back.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <numeric>
+#include <stdexcept>
+#include <vector>
+
+#include "zanto/workers.h"
+
+namespace {
+
+struct WorkersGuard {
+    explicit WorkersGuard(unsigned n) { plat_setworkers(n); }
+    ~WorkersGuard() { plat_setworkers(0); }
+};
+
+TEST(Workers, EveryItemOnceForAnyCountAndGrain) {
+    struct Case { unsigned workers; std::size_t n, grain; };
+    for (Case c : {Case{1, 1000, 64}, Case{4, 1000, 64}, Case{8, 7, 3}, Case{3, 1, 100},
+                   Case{4, 100000, 1}, Case{2, 0, 10}, Case{5, 64, 0}}) {
+        WorkersGuard g(c.workers);
+        std::vector<std::atomic<int>> hits(c.n);
+        bool done = plat_parallel(c.n, c.grain, [&](std::size_t b, std::size_t e) {
+            ASSERT_LT(b, e);
+            ASSERT_LE(e, c.n);
+            for (std::size_t i = b; i < e; ++i) hits[i].fetch_add(1);
+        });
+        EXPECT_TRUE(done);
+        for (std::size_t i = 0; i < c.n; ++i) ASSERT_EQ(hits[i].load(), 1) << i;
+    }
+}
+
+TEST(Workers, PollStopsFurtherPieces) {
+    WorkersGuard g(4);
+    std::atomic<std::size_t> worked{0};
+    int polls = 0;
+    bool done = plat_parallel(
+        1000, 1, [&](std::size_t b, std::size_t e) { worked += e - b; },
+        [&] { return ++polls > 3; });
+    EXPECT_FALSE(done);
+    EXPECT_LT(worked.load(), 1000u);
+}
+
+TEST(Workers, FailureIsThrownOnTheCaller) {
+    for (unsigned w : {1u, 4u}) {
+        WorkersGuard g(w);
+        EXPECT_THROW(plat_parallel(100, 10,
+                                   [](std::size_t b, std::size_t) {
+                                       if (b == 50) throw std::runtime_error("piece");
+                                   }),
+                     std::runtime_error);
+    }
+}
+
+TEST(Workers, CountFollowsTheSetting) {
+    plat_setworkers(3);
+    EXPECT_EQ(plat_workers(), 3u);
+    plat_setworkers(100);
+    EXPECT_EQ(plat_workers(), 8u);
+    plat_setworkers(0);
+    EXPECT_GE(plat_workers(), 1u);
+    EXPECT_LE(plat_workers(), 8u);
+}
+
+}  // namespace
