@@ -28,6 +28,7 @@
 #include "zanto/rc.h"
 #include "zanto/settings.h"
 #include "zanto/sort.h"
+#include "zanto/workers.h"
 
 // ---------------------------------------------------------------------------
 // The sort tie-break generator.  Its state is the `sortseed` setting.
@@ -62,13 +63,36 @@ int sortseed_next()
 
 namespace {
 
-// Advances the generator by count draws.
+// Advances the generator by count draws.  A draw multiplies the state by
+// 3433 + 65536 modulo 2^31 (the two products are each taken modulo 2^31 and
+// so is their sum), so count draws multiply it by 68969^count, found by
+// squaring.
 void sortseed_skip(long count)
 {
-    std::uint32_t s = std::uint32_t(settings.sortseed);
-    for (long k = 0; k < count; ++k)
-        s = (((3433u * s) & 0x7FFFFFFFu) + ((65536u * s) & 0x7FFFFFFFu)) & 0x7FFFFFFFu;
-    settings.sortseed = long(s);
+    if (count <= 0) return;
+    constexpr std::uint64_t mod = 0x7FFFFFFFu;
+    std::uint64_t m = 68969, r = 1;
+    for (unsigned long c = static_cast<unsigned long>(count); c != 0; c >>= 1) {
+        if (c & 1) r = (r * m) & mod;
+        m = (m * m) & mod;
+    }
+    settings.sortseed = long((std::uint64_t(std::uint32_t(settings.sortseed)) * r) & mod);
+}
+
+// Work over the elements of a large sort goes to worker threads in pieces
+// of about a quarter of each worker's share, none shorter than `least`
+// elements.  Every such kernel only reads shared data and writes its own
+// piece, so the result does not depend on the pieces or the threads.
+std::size_t piece_grain(long n)
+{
+    constexpr std::size_t least = 1024;
+    const std::size_t parts = 4 * std::size_t(plat_workers());
+    return std::max(least, (std::size_t(n) + parts - 1) / parts);
+}
+
+std::size_t pieces_of(long n, std::size_t grain)
+{
+    return (std::size_t(n) + grain - 1) / grain;
 }
 
 // ---------------------------------------------------------------------------
@@ -294,57 +318,119 @@ bool place_distinct(ranked* a, long lo, long hi)
     return true;
 }
 
-// Ranked: the elements are `ranked` ones; parts with all ranks different
-// are placed at once, and long parts find their first swaps by blocks.
-template <class T, class Cmp, bool Ranked = false>
+// One partition step of the quicksort on a[lo..hi] (lo < hi).  Ranked: the
+// elements are `ranked` ones; a part with all ranks different is placed at
+// once (false: nothing is left to sort), and long parts find their first
+// swaps by blocks.  Otherwise true with the two parts still to sort.
+template <class T, class Cmp, bool Ranked>
+bool quicksort_step(T* a, long lo, long hi, const Cmp& cmp, long* llo, long* lhi, long* rlo, long* rhi)
+{
+    if constexpr (Ranked) {
+        if (place_distinct(a, lo, hi)) return false;
+    }
+    const T pivot = a[hi];
+    long i = lo - 1, j = hi;
+    int d = 0;
+    if constexpr (Ranked) {
+        if (hi - lo > 256) block_pairs(a, lo, hi, pivot, cmp, &i, &j);
+    }
+    for (;;) {
+        ++i;
+        while (cmp(a[i], pivot) < 0) ++i;
+        d = cmp(a[i], pivot);
+        --j;
+        if (j <= i) break;
+        while (cmp(a[j], pivot) > 0) {
+            --j;
+            if (j <= i) break;
+        }
+        if (j <= i) break;
+        std::swap(a[i], a[j]);
+    }
+    if (d != 0 || i == hi) {
+        std::swap(a[i], a[hi]);
+        *llo = lo; *lhi = i - 1; *rlo = i + 1; *rhi = hi;
+    } else {
+        long k = i + 1;
+        while (k < hi && cmp(a[k], pivot) == 0) ++k;
+        std::swap(a[k], a[hi]);
+        *rlo = k + 1; *rhi = hi;
+        long h = i - 1;
+        while (h >= lo && cmp(a[h], a[i]) == 0) --h;
+        *llo = lo; *lhi = h;
+    }
+    return true;
+}
+
+// The quicksort of a[lo..hi]; Polls: between steps it looks for a Break
+// (only the calling thread may).
+template <class T, class Cmp, bool Ranked = false, bool Polls = true>
 int quicksort(T* a, long lo, long hi, const Cmp& cmp)
 {
     while (lo < hi) {
-        if (brk_poll() != 0) return break_rc;
-        if constexpr (Ranked) {
-            if (place_distinct(a, lo, hi)) return 0;
+        if constexpr (Polls) {
+            if (brk_poll() != 0) return break_rc;
         }
-        const T pivot = a[hi];
-        long i = lo - 1, j = hi;
-        int d = 0;
-        if constexpr (Ranked) {
-            if (hi - lo > 256) block_pairs(a, lo, hi, pivot, cmp, &i, &j);
-        }
-        for (;;) {
-            ++i;
-            while (cmp(a[i], pivot) < 0) ++i;
-            d = cmp(a[i], pivot);
-            --j;
-            if (j <= i) break;
-            while (cmp(a[j], pivot) > 0) {
-                --j;
-                if (j <= i) break;
-            }
-            if (j <= i) break;
-            std::swap(a[i], a[j]);
-        }
-        long llo, lhi, rlo, rhi;   // the two parts still to sort
-        if (d != 0 || i == hi) {
-            std::swap(a[i], a[hi]);
-            llo = lo; lhi = i - 1; rlo = i + 1; rhi = hi;
-        } else {
-            long k = i + 1;
-            while (k < hi && cmp(a[k], pivot) == 0) ++k;
-            std::swap(a[k], a[hi]);
-            rlo = k + 1; rhi = hi;
-            long h = i - 1;
-            while (h >= lo && cmp(a[h], a[i]) == 0) --h;
-            llo = lo; lhi = h;
-        }
+        long llo, lhi, rlo, rhi;
+        if (!quicksort_step<T, Cmp, Ranked>(a, lo, hi, cmp, &llo, &lhi, &rlo, &rhi)) return 0;
         if (lhi - llo < rhi - rlo) {
-            if (int rc = quicksort<T, Cmp, Ranked>(a, llo, lhi, cmp)) return rc;
+            if (int rc = quicksort<T, Cmp, Ranked, Polls>(a, llo, lhi, cmp)) return rc;
             lo = rlo; hi = rhi;
         } else {
-            if (int rc = quicksort<T, Cmp, Ranked>(a, rlo, rhi, cmp)) return rc;
+            if (int rc = quicksort<T, Cmp, Ranked, Polls>(a, rlo, rhi, cmp)) return rc;
             lo = llo; hi = lhi;
         }
     }
     return 0;
+}
+
+// The ranked quicksort of a[0..n-1] with its parts on worker threads.  The
+// parts a step leaves are disjoint ranges whose sorting depends on nothing
+// else, so each is sorted exactly as the quicksort would sort it whatever
+// thread does it.  Parts longer than a piece take a step each, side by side,
+// round after round (the first round has the whole array), until every part
+// is a piece long or less; those are then sorted side by side, the longest
+// first.  The calling thread looks for a Break between its parts.
+template <class Cmp>
+int quicksort_ranked(ranked* a, long n, const Cmp& cmp)
+{
+    const long grain = long(piece_grain(n));
+    auto poll = [] { return brk_poll() != 0; };
+    std::vector<std::pair<long, long>> parts, round{{0, n - 1}};
+    while (!round.empty()) {
+        if (poll()) return break_rc;
+        // Each long part's step leaves up to two parts in its own slots.
+        std::vector<std::pair<long, long>> next(2 * round.size(), {0, -1});
+        const bool all = plat_parallel(
+            round.size(), 1,
+            [&](std::size_t b, std::size_t e) {
+                for (std::size_t p = b; p < e; ++p) {
+                    long llo, lhi, rlo, rhi;
+                    if (quicksort_step<ranked, Cmp, true>(a, round[p].first, round[p].second, cmp, &llo, &lhi, &rlo,
+                                                          &rhi)) {
+                        next[2 * p] = {llo, lhi};
+                        next[2 * p + 1] = {rlo, rhi};
+                    }
+                }
+            },
+            poll);
+        if (!all) return break_rc;
+        round.clear();
+        for (const auto& part : next) {
+            if (part.first >= part.second) continue;
+            (part.second - part.first + 1 <= grain ? parts : round).push_back(part);
+        }
+    }
+    std::stable_sort(parts.begin(), parts.end(),
+                     [](const auto& x, const auto& y) { return x.second - x.first > y.second - y.first; });
+    const bool all = plat_parallel(
+        parts.size(), 1,
+        [&](std::size_t b, std::size_t e) {
+            for (std::size_t p = b; p < e; ++p)
+                quicksort<ranked, Cmp, true, false>(a, parts[p].first, parts[p].second, cmp);
+        },
+        poll);
+    return all ? 0 : break_rc;
 }
 
 struct numrec {
@@ -360,11 +446,14 @@ struct numrec {
 // precision leave their low bits alike, and keys of one size their high
 // ones), in as few passes of at most 12 bits as cover it; 4096 buckets keep
 // a pass's write heads in the cache.
+// Each pass runs on worker threads over pieces of the array: every piece
+// counts its digits, the counts give each piece its own write heads in each
+// bucket (after those of the same bucket in earlier pieces), and each piece
+// then moves its elements in order: the same stable order as one pass over
+// the whole array.
 // False, with the array as it was, when a key is not a number (no order).
 bool radix_sort(numrec* a, long n)
 {
-    for (long i = 0; i < n; ++i)
-        if (a[i].key != a[i].key) return false;
     // -0 and 0 compare equal: mapping them apart would order a tie, which
     // the caller detects with the comparison and sorts as ties are sorted.
     auto to_bits = [](double d) {
@@ -374,14 +463,53 @@ bool radix_sort(numrec* a, long n)
     auto from_bits = [](std::uint64_t k) {
         return std::bit_cast<double>((k >> 63) ? k & ~(std::uint64_t(1) << 63) : ~k);
     };
+    const std::size_t grain = piece_grain(n);
+    const std::size_t pieces = pieces_of(n, grain);
+    // Per piece: whether it holds a key that is not a number (then it is
+    // left as it was), and the AND and OR of its mapped keys.
+    struct piece_bits {
+        bool nan;
+        std::uint64_t all, any;
+    };
+    std::vector<piece_bits> pb(pieces);
+    plat_parallel(std::size_t(n), grain, [&](std::size_t b, std::size_t e) {
+        piece_bits& r = pb[b / grain];
+        r = {false, ~std::uint64_t(0), 0};
+        for (std::size_t i = b; i < e; ++i)
+            if (a[i].key != a[i].key) {
+                r.nan = true;
+                return;
+            }
+        for (std::size_t i = b; i < e; ++i) {
+            const std::uint64_t k = to_bits(a[i].key);
+            a[i].key = std::bit_cast<double>(k);
+            r.all &= k;
+            r.any |= k;
+        }
+    });
     std::uint64_t all = ~std::uint64_t(0), any = 0;
-    for (long i = 0; i < n; ++i) {
-        const std::uint64_t k = to_bits(a[i].key);
-        a[i].key = std::bit_cast<double>(k);
-        all &= k;
-        any |= k;
+    bool nan = false;
+    for (const piece_bits& r : pb) {
+        nan = nan || r.nan;
+        all &= r.all;
+        any |= r.any;
+    }
+    // Maps the keys of pieces [0, n) back to numbers, those flagged as not
+    // mapped excepted.
+    auto unmap = [&](numrec* src, bool check) {
+        plat_parallel(std::size_t(n), grain, [&](std::size_t b, std::size_t e) {
+            if (check && pb[b / grain].nan) return;
+            for (std::size_t i = b; i < e; ++i)
+                a[i] = {from_bits(std::bit_cast<std::uint64_t>(src[i].key)), src[i].rec, src[i].pos};
+        });
+    };
+    if (nan) {
+        unmap(a, true);
+        return false;
     }
     const std::uint64_t differ = all ^ any;
+    numrec* src = a;
+    std::unique_ptr<numrec[]> tmp;
     if (differ != 0) {
         const int low = std::countr_zero(differ), high = 63 - std::countl_zero(differ);
         const int span = high - low + 1;
@@ -389,37 +517,38 @@ bool radix_sort(numrec* a, long n)
         const int bits = (span + passes - 1) / passes;
         const std::size_t buckets = std::size_t(1) << bits;
         const std::uint64_t mask = buckets - 1;
-        std::unique_ptr<numrec[]> tmp(new numrec[std::size_t(n)]);
-        std::vector<std::size_t> count(std::size_t(passes) * buckets, 0);
-        for (long i = 0; i < n; ++i) {
-            const std::uint64_t k = std::bit_cast<std::uint64_t>(a[i].key) >> low;
-            for (int d = 0; d < passes; ++d) ++count[std::size_t(d) * buckets + ((k >> (bits * d)) & mask)];
-        }
-        numrec* src = a;
+        tmp.reset(new numrec[std::size_t(n)]);
         numrec* dst = tmp.get();
+        // count[p * buckets + d]: piece p's elements with digit d, then its
+        // write head for them.
+        std::vector<std::size_t> count(pieces * buckets);
         for (int d = 0; d < passes; ++d) {
-            std::size_t* c = count.data() + std::size_t(d) * buckets;
             const int shift = low + bits * d;
-            const std::uint64_t k0 = std::bit_cast<std::uint64_t>(src[0].key);
-            if (c[(k0 >> shift) & mask] == std::size_t(n)) continue;   // one digit throughout
+            plat_parallel(std::size_t(n), grain, [&](std::size_t b, std::size_t e) {
+                std::size_t* c = count.data() + (b / grain) * buckets;
+                std::fill(c, c + buckets, std::size_t(0));
+                for (std::size_t i = b; i < e; ++i) ++c[(std::bit_cast<std::uint64_t>(src[i].key) >> shift) & mask];
+            });
             std::size_t sum = 0;
-            for (std::size_t b = 0; b < buckets; ++b) {
-                const std::size_t t = c[b];
-                c[b] = sum;
-                sum += t;
+            bool one_digit = false;
+            for (std::size_t k = 0; k < buckets; ++k) {
+                const std::size_t first = sum;
+                for (std::size_t p = 0; p < pieces; ++p) {
+                    const std::size_t t = count[p * buckets + k];
+                    count[p * buckets + k] = sum;
+                    sum += t;
+                }
+                if (sum - first == std::size_t(n)) one_digit = true;
             }
-            for (long i = 0; i < n; ++i) {
-                const std::uint64_t k = std::bit_cast<std::uint64_t>(src[i].key);
-                dst[c[(k >> shift) & mask]++] = src[i];
-            }
+            if (one_digit) continue;   // one digit throughout: nothing moves
+            plat_parallel(std::size_t(n), grain, [&](std::size_t b, std::size_t e) {
+                std::size_t* c = count.data() + (b / grain) * buckets;
+                for (std::size_t i = b; i < e; ++i) dst[c[(std::bit_cast<std::uint64_t>(src[i].key) >> shift) & mask]++] = src[i];
+            });
             std::swap(src, dst);
         }
-        if (src != a) {
-            for (long i = 0; i < n; ++i) a[i] = {from_bits(std::bit_cast<std::uint64_t>(src[i].key)), src[i].rec, src[i].pos};
-            return true;
-        }
     }
-    for (long i = 0; i < n; ++i) a[i].key = from_bits(std::bit_cast<std::uint64_t>(a[i].key));
+    unmap(src, false);
     return true;
 }
 
@@ -477,16 +606,35 @@ int sort_ranked(T* a, long n, long swaps, const Before& before)
 {
     const T* sorted = a;
     std::unique_ptr<ranked[]> r(new ranked[std::size_t(n)]);
-    std::uint32_t rank = 0;
-    for (long j = 0; j < n; ++j) {
-        if (j + 16 < n) __builtin_prefetch(r.get() + sorted[j + 16].pos, 1);
-        if (j > 0 && before(sorted[j - 1], sorted[j])) ++rank;
-        r[sorted[j].pos] = {rank, sorted[j].rec};
+    // The ranks on worker threads: each piece counts where its keys go up,
+    // which gives the rank it starts from, then writes its elements.
+    const std::size_t grain = piece_grain(n);
+    std::vector<std::uint32_t> start(pieces_of(n, grain));
+    plat_parallel(std::size_t(n), grain, [&](std::size_t b, std::size_t e) {
+        std::uint32_t up = 0;
+        for (std::size_t j = std::max<std::size_t>(b, 1); j < e; ++j) up += before(sorted[j - 1], sorted[j]) ? 1 : 0;
+        start[b / grain] = up;
+    });
+    std::uint32_t sum = 0;
+    for (std::uint32_t& v : start) {
+        const std::uint32_t t = v;
+        v = sum;
+        sum += t;
     }
+    plat_parallel(std::size_t(n), grain, [&](std::size_t b, std::size_t e) {
+        std::uint32_t rank = start[b / grain];
+        for (std::size_t j = b; j < e; ++j) {
+            if (j + 16 < e) __builtin_prefetch(r.get() + sorted[j + 16].pos, 1);
+            if (j > 0 && before(sorted[j - 1], sorted[j])) ++rank;
+            r[sorted[j].pos] = {rank, sorted[j].rec};
+        }
+    });
     shuffle(r.get(), n, swaps);
     auto cmp = [](const ranked& x, const ranked& y) { return x.rank < y.rank ? -1 : x.rank > y.rank ? 1 : 0; };
-    const int rc = quicksort<ranked, decltype(cmp), true>(r.get(), 0, n - 1, cmp);
-    for (long k = 0; k < n; ++k) a[k].rec = r[k].rec;
+    const int rc = quicksort_ranked(r.get(), n, cmp);
+    plat_parallel(std::size_t(n), grain, [&](std::size_t b, std::size_t e) {
+        for (std::size_t k = b; k < e; ++k) a[k].rec = r[k].rec;
+    });
     return rc;
 }
 
@@ -527,8 +675,19 @@ int sort_array(T* a, long n, long swaps, const Cmp& cmp, bool* differ, const Rel
         // The comparison may not be a strict order (a NaN key): the merge
         // sort never leaves the array whatever the comparison answers.
         std::stable_sort(a, a + n, [&](const T& x, const T& y) { return cmp(x, y) < 0; });
-    bool ties = false;
-    for (long p = 1; p < n && !ties; ++p) ties = cmp(a[p - 1], a[p]) == 0;
+    // Whether two neighbours compare equal, a piece at a time on worker
+    // threads (the comparison only reads).
+    const std::size_t grain = piece_grain(n);
+    std::unique_ptr<char[]> piece_ties(new char[pieces_of(n, grain)]());
+    plat_parallel(std::size_t(n), grain, [&](std::size_t b, std::size_t e) {
+        for (std::size_t p = std::max<std::size_t>(b, 1); p < e; ++p)
+            if (cmp(a[p - 1], a[p]) == 0) {
+                piece_ties[b / grain] = 1;
+                return;
+            }
+    });
+    const bool ties = std::find(piece_ties.get(), piece_ties.get() + pieces_of(n, grain), 1) !=
+                      piece_ties.get() + pieces_of(n, grain);
     if (!ties) {
         sortseed_skip(2 * swaps);
         return 0;
@@ -557,17 +716,24 @@ int sort_obs(const std::vector<int>& vars, int first, int last, bool* differ)
     const unsigned char* base = ds_obsarea.xtraptr;
     const std::vector<sort_key> keys = keys_of(vars.data(), int(vars.size()));
     if (keys.size() == 1 && ds_isnumtype(keys[0].type)) {
-        // Left uninitialised: load() fills every element.
+        // Left uninitialised: load() fills every element.  Loading reads
+        // one record per element, and putting the record numbers back is
+        // as long: both go to worker threads.
         std::unique_ptr<numrec[]> a(new numrec[static_cast<std::size_t>(n)]);
+        const std::size_t grain = piece_grain(n);
+        const sort_key key = keys[0];
         auto load = [&] {
-            for (long k = 0; k < n; ++k)
-                a[std::size_t(k)] = {ds_loadnum(keys[0].type, base + std::size_t(idx[k]) * lrecl + keys[0].off), idx[k],
-                                     std::uint32_t(k)};
+            plat_parallel(std::size_t(n), grain, [&](std::size_t b, std::size_t e) {
+                for (std::size_t k = b; k < e; ++k)
+                    a[k] = {ds_loadnum(key.type, base + std::size_t(idx[k]) * lrecl + key.off), idx[k], std::uint32_t(k)};
+            });
         };
         load();
         auto cmp = [](const numrec& x, const numrec& y) { return x.key < y.key ? -1 : x.key > y.key ? 1 : 0; };
         const int rc = sort_array(a.get(), n, n, cmp, differ, load, [] { return false; });
-        for (long k = 0; k < n; ++k) idx[k] = a[std::size_t(k)].rec;
+        plat_parallel(std::size_t(n), grain, [&](std::size_t b, std::size_t e) {
+            for (std::size_t k = b; k < e; ++k) idx[k] = a[k].rec;
+        });
         return rc;
     }
     // Several keys, or one string key: the leading keys' values go next to

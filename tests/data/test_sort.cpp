@@ -14,8 +14,18 @@
 #include "zanto/parse.h"
 #include "zanto/print.h"
 #include "zanto/sort.h"
+#include "zanto/workers.h"
 
 namespace {
+
+// Runs the sort's pieces of work on n worker threads for its lifetime, then
+// gives the machine's number back.
+struct workers_guard {
+    explicit workers_guard(unsigned n) { plat_setworkers(n); }
+    ~workers_guard() { plat_setworkers(0); }
+    workers_guard(const workers_guard&) = delete;
+    workers_guard& operator=(const workers_guard&) = delete;
+};
 
 class Sorting : public DataStore {
 protected:
@@ -485,44 +495,90 @@ TEST_F(Sorting, TiesComeOutInTheOrderOfTheShuffleAndQuicksort)
     // 0, missing values of several codes, extremes; sizes around the
     // shuffle's batch of draws and far above it; a second sort of data an
     // earlier sort left out of record order.
+    // Each with the work on one worker thread and on four, in pieces short
+    // enough that several run.
     const int types[] = {DS_BYTE, DS_INT, DS_LONG, DS_FLOAT, DS_DOUBLE};
-    std::mt19937 gen(20261215);
-    int cases = 0;
-    for (int type : types)
-        for (int n : {2, 3, 63, 64, 65, 129, 1000, 1100, 20000, 70000})
-            for (int spread : {1, 2, 7, 100, 1000000}) {
-                TearDown();
-                init(1048576);
-                ASSERT_EQ(var_add("k", type), 0);
-                set_obs(n);
-                auto draw = [&]() -> double {
-                    const unsigned u = gen() % 100;
-                    if (u < 5) return ds_missval(int(gen() % 4));
-                    if (u < 8) return (gen() & 1) ? -0.0 : 0.0;
-                    const double v = double(int(gen() % unsigned(spread)) - spread / 3);
-                    if (type == DS_BYTE) return std::clamp(v, -127.0, 100.0);
-                    if (type == DS_INT) return std::clamp(v, -32767.0, 32740.0);
-                    if (type == DS_FLOAT || type == DS_DOUBLE) return v / 8;
-                    return v;
-                };
-                for (int pass = 0; pass < 2; ++pass) {
-                    for (int i = 1; i <= n; ++i) ds_putnum(1, i, draw());
-                    settings.sortseed = long(1 + gen() % 2147483646u);
-                    const long seed = settings.sortseed;
-                    const std::vector<std::uint32_t> want = reference_tie_order({1});
-                    const long after = settings.sortseed;
-                    settings.sortseed = seed;
-                    parse_vars({1});
-                    ASSERT_EQ(obs_sortvarlist(false), 0);
-                    const std::vector<std::uint32_t> got = index_entries();
-                    // Monotone data are kept or reversed without a shuffle.
-                    if (settings.sortseed == seed) continue;
-                    ASSERT_EQ(got, want) << "type " << type << " n " << n << " spread " << spread << " pass " << pass;
-                    EXPECT_EQ(settings.sortseed, after);
-                    ++cases;
+    for (unsigned workers : {1u, 4u}) {
+        workers_guard threads(workers);
+        std::mt19937 gen(20261215);
+        int cases = 0;
+        for (int type : types)
+            for (int n : {2, 3, 63, 64, 65, 129, 1000, 1100, 20000, 70000})
+                for (int spread : {1, 2, 7, 100, 1000000}) {
+                    TearDown();
+                    init(1048576);
+                    ASSERT_EQ(var_add("k", type), 0);
+                    set_obs(n);
+                    auto draw = [&]() -> double {
+                        const unsigned u = gen() % 100;
+                        if (u < 5) return ds_missval(int(gen() % 4));
+                        if (u < 8) return (gen() & 1) ? -0.0 : 0.0;
+                        const double v = double(int(gen() % unsigned(spread)) - spread / 3);
+                        if (type == DS_BYTE) return std::clamp(v, -127.0, 100.0);
+                        if (type == DS_INT) return std::clamp(v, -32767.0, 32740.0);
+                        if (type == DS_FLOAT || type == DS_DOUBLE) return v / 8;
+                        return v;
+                    };
+                    for (int pass = 0; pass < 2; ++pass) {
+                        for (int i = 1; i <= n; ++i) ds_putnum(1, i, draw());
+                        settings.sortseed = long(1 + gen() % 2147483646u);
+                        const long seed = settings.sortseed;
+                        const std::vector<std::uint32_t> want = reference_tie_order({1});
+                        const long after = settings.sortseed;
+                        settings.sortseed = seed;
+                        parse_vars({1});
+                        ASSERT_EQ(obs_sortvarlist(false), 0);
+                        const std::vector<std::uint32_t> got = index_entries();
+                        // Monotone data are kept or reversed without a shuffle.
+                        if (settings.sortseed == seed) continue;
+                        ASSERT_EQ(got, want) << "type " << type << " n " << n << " spread " << spread << " pass " << pass
+                                             << " workers " << workers;
+                        EXPECT_EQ(settings.sortseed, after);
+                        ++cases;
+                    }
                 }
+        EXPECT_GT(cases, 300);
+    }
+}
+
+TEST_F(Sorting, DistinctKeysInPiecesComeOutInOrderAndLeaveTheGeneratorAsTheShuffleWould)
+{
+    // Keys that all differ (numbers of every sign and size, -0 without 0,
+    // each missing value once) need no shuffle; the order and the state the
+    // generator is left in must still be those of the shuffle and quicksort,
+    // on one worker thread and on four.
+    for (unsigned workers : {1u, 4u})
+        for (int n : {1500, 20000, 70000}) {
+            workers_guard threads(workers);
+            TearDown();
+            init(1048576);
+            ASSERT_EQ(var_add("k", DS_DOUBLE), 0);
+            set_obs(n);
+            std::mt19937_64 gen(std::uint64_t(n) * 31 + workers);
+            std::vector<double> keys;
+            for (int c = 0; c < 27; ++c) keys.push_back(ds_missval(c));
+            keys.push_back(-0.0);
+            for (int i = 1; static_cast<int>(keys.size()) < n; ++i) {
+                // (i mod 1000003, i mod 400) differ for every i used here.
+                const double mag = std::ldexp(1.0 + double(i * 7919L % 1000003) / 1000003.0, i % 400 - 200);
+                keys.push_back((i % 2) ? mag : -mag);
             }
-    EXPECT_GT(cases, 300);
+            std::sort(keys.begin(), keys.end());
+            keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
+            ASSERT_EQ(keys.size(), std::size_t(n));
+            std::shuffle(keys.begin(), keys.end(), gen);
+            for (int i = 1; i <= n; ++i) ds_putnum(1, i, keys[std::size_t(i - 1)]);
+            settings.sortseed = long(1 + gen() % 2147483646u);
+            const long seed = settings.sortseed;
+            const std::vector<std::uint32_t> want = reference_tie_order({1});
+            const long after = settings.sortseed;
+            settings.sortseed = seed;
+            parse_vars({1});
+            ASSERT_EQ(obs_sortvarlist(false), 0);
+            ASSERT_EQ(index_entries(), want) << "n " << n << " workers " << workers;
+            EXPECT_EQ(settings.sortseed, after) << "n " << n << " workers " << workers;
+            EXPECT_EQ(ds_vartab.srt[0], 1);
+        }
 }
 
 
@@ -531,19 +587,23 @@ TEST_F(Sorting, NotANumberKeysAmongDistinctNumbersTakeTheShuffleAndQuicksort)
     // A NaN compares equal to every number, so no ordering of the keys is a
     // strict one: the order is the plain shuffle and quicksort's, and the
     // sort stays inside its array (the sanitizers watch).
-    for (int n : {40, 5000}) {
-        TearDown();
-        init(1048576);
-        ASSERT_EQ(var_add("k", DS_DOUBLE), 0);
-        set_obs(n);
-        for (int i = 1; i <= n; ++i) ds_putnum(1, i, (i % 17 == 0) ? std::nan("") : double((i * 7919L) % 104729));
-        settings.sortseed = 4242;
-        const std::vector<std::uint32_t> want = reference_tie_order({1});
-        settings.sortseed = 4242;
-        parse_vars({1});
-        ASSERT_EQ(obs_sortvarlist(false), 0);
-        EXPECT_EQ(index_entries(), want) << n;
-    }
+    for (unsigned workers : {1u, 4u})
+        for (int n : {40, 5000, 30000}) {
+            workers_guard threads(workers);
+            TearDown();
+            init(1048576);
+            ASSERT_EQ(var_add("k", DS_DOUBLE), 0);
+            set_obs(n);
+            for (int i = 1; i <= n; ++i) ds_putnum(1, i, (i % 17 == 0) ? std::nan("") : double((i * 7919L) % 104729));
+            settings.sortseed = 4242;
+            const std::vector<std::uint32_t> want = reference_tie_order({1});
+            const long after = settings.sortseed;
+            settings.sortseed = 4242;
+            parse_vars({1});
+            ASSERT_EQ(obs_sortvarlist(false), 0);
+            EXPECT_EQ(index_entries(), want) << n << " workers " << workers;
+            EXPECT_EQ(settings.sortseed, after) << n << " workers " << workers;
+        }
 }
 
 TEST_F(Sorting, StringAndSeveralKeysTiesComeOutInTheOrderOfTheShuffleAndQuicksort)
@@ -553,52 +613,58 @@ TEST_F(Sorting, StringAndSeveralKeysTiesComeOutInTheOrderOfTheShuffleAndQuicksor
     // 127; empty strings; bytes after a string's end that differ) or
     // numbers with ties (and values that are not numbers), followed by
     // further keys.
-    std::mt19937 gen(151215);
-    const char* stems[] = {"", "a", "ab", "abcdefg", "abcdefgh", "abcdefghi", "abcdefghij", "\xc8x", "\x7f"};
-    int cases = 0;
-    for (int width : {1, 3, 8, 9, 20})
-        for (int n : {50, 300, 5000}) {
-            TearDown();
-            init(1048576);
-            ASSERT_EQ(var_add("s", width), 0);
-            ASSERT_EQ(var_add("g", DS_BYTE), 0);
-            ASSERT_EQ(var_add("x", DS_DOUBLE), 0);
-            ASSERT_EQ(var_add("t", 2), 0);
-            set_obs(n);
-            const std::vector<std::vector<int>> lists = {{1}, {1, 2}, {2, 1}, {2, 3}, {3, 4, 1}, {4, 2}};
-            for (int pass = 0; pass < 2 * int(lists.size()); ++pass) {
-                for (int i = 1; i <= n; ++i) {
-                    std::string v = stems[gen() % std::size(stems)];
-                    if (gen() % 2) v += char('0' + gen() % 3);
-                    unsigned char* cell = ds_celladdr(1, i);
-                    std::memset(cell, 0, std::size_t(width));
-                    std::memcpy(cell, v.data(), std::min<std::size_t>(v.size(), std::size_t(width)));
-                    // Leftovers after the end of a shorter string.
-                    if (v.size() + 1 < std::size_t(width)) cell[v.size() + 1] = static_cast<unsigned char>(gen());
-                    ds_putnum(2, i, double(gen() % 4));
-                    ds_putnum(3, i, (gen() % 9 == 0) ? ds_missval(int(gen() % 2)) : double(gen() % 6) / 4);
-                    ds_putstr(4, i, gen() % 2 ? "p" : "q");
+    for (unsigned workers : {1u, 4u}) {
+        workers_guard threads(workers);
+        std::mt19937 gen(151215);
+        const char* stems[] = {"", "a", "ab", "abcdefg", "abcdefgh", "abcdefghi", "abcdefghij", "\xc8x", "\x7f"};
+        int cases = 0;
+        for (int width : {1, 3, 8, 9, 20})
+            for (int n : {50, 300, 5000}) {
+                TearDown();
+                init(1048576);
+                ASSERT_EQ(var_add("s", width), 0);
+                ASSERT_EQ(var_add("g", DS_BYTE), 0);
+                ASSERT_EQ(var_add("x", DS_DOUBLE), 0);
+                ASSERT_EQ(var_add("t", 2), 0);
+                set_obs(n);
+                const std::vector<std::vector<int>> lists = {{1}, {1, 2}, {2, 1}, {2, 3}, {3, 4, 1}, {4, 2}};
+                for (int pass = 0; pass < 2 * int(lists.size()); ++pass) {
+                    for (int i = 1; i <= n; ++i) {
+                        std::string v = stems[gen() % std::size(stems)];
+                        if (gen() % 2) v += char('0' + gen() % 3);
+                        unsigned char* cell = ds_celladdr(1, i);
+                        std::memset(cell, 0, std::size_t(width));
+                        std::memcpy(cell, v.data(), std::min<std::size_t>(v.size(), std::size_t(width)));
+                        // Leftovers after the end of a shorter string.
+                        if (v.size() + 1 < std::size_t(width)) cell[v.size() + 1] = static_cast<unsigned char>(gen());
+                        ds_putnum(2, i, double(gen() % 4));
+                        ds_putnum(3, i, (gen() % 9 == 0) ? ds_missval(int(gen() % 2)) : double(gen() % 6) / 4);
+                        ds_putstr(4, i, gen() % 2 ? "p" : "q");
+                    }
+                    // A double that is not a number compares equal to every
+                    // value: such keys take the plain shuffle and quicksort.
+                    if (pass % 2)
+                        for (int i = 1; i <= n; i += 37) ds_putnum(3, i, std::nan(""));
+                    const std::vector<int>& vars = lists[std::size_t(pass / 2)];
+                    settings.sortseed = long(1 + gen() % 2147483646u);
+                    const long seed = settings.sortseed;
+                    const std::vector<std::uint32_t> want = reference_tie_order(vars);
+                    const long after = settings.sortseed;
+                    settings.sortseed = seed;
+                    prs_cmd.vl_count = 0;
+                    for (int v : vars) ds_vartab.vl_vr[prs_cmd.vl_count++] = v;
+                    prs_cmd.in_first = 1;
+                    prs_cmd.in_last = n;
+                    ASSERT_EQ(obs_sortvarlist(false), 0);
+                    if (settings.sortseed == seed) continue;   // kept or reversed whole
+                    ASSERT_EQ(index_entries(), want) << "width " << width << " n " << n << " pass " << pass
+                                                     << " workers " << workers;
+                    EXPECT_EQ(settings.sortseed, after);
+                    ++cases;
                 }
-                // A double that is not a number compares equal to every
-                // value: such keys take the plain shuffle and quicksort.
-                if (pass % 2)
-                    for (int i = 1; i <= n; i += 37) ds_putnum(3, i, std::nan(""));
-                const std::vector<int>& vars = lists[std::size_t(pass / 2)];
-                settings.sortseed = long(1 + gen() % 2147483646u);
-                const long seed = settings.sortseed;
-                const std::vector<std::uint32_t> want = reference_tie_order(vars);
-                settings.sortseed = seed;
-                prs_cmd.vl_count = 0;
-                for (int v : vars) ds_vartab.vl_vr[prs_cmd.vl_count++] = v;
-                prs_cmd.in_first = 1;
-                prs_cmd.in_last = n;
-                ASSERT_EQ(obs_sortvarlist(false), 0);
-                if (settings.sortseed == seed) continue;   // kept or reversed whole
-                ASSERT_EQ(index_entries(), want) << "width " << width << " n " << n << " pass " << pass;
-                ++cases;
             }
-        }
-    EXPECT_GT(cases, 150);
+        EXPECT_GT(cases, 150);
+    }
 }
 
 }  // namespace
