@@ -507,48 +507,106 @@ bool radix_sort(numrec* a, long n)
         unmap(a, true);
         return false;
     }
-    const std::uint64_t differ = all ^ any;
-    numrec* src = a;
-    std::unique_ptr<numrec[]> tmp;
-    if (differ != 0) {
-        const int low = std::countr_zero(differ), high = 63 - std::countl_zero(differ);
-        const int span = high - low + 1;
-        const int passes = (span + 11) / 12;
-        const int bits = (span + passes - 1) / passes;
-        const std::size_t buckets = std::size_t(1) << bits;
-        const std::uint64_t mask = buckets - 1;
-        tmp.reset(new numrec[std::size_t(n)]);
-        numrec* dst = tmp.get();
-        // count[p * buckets + d]: piece p's elements with digit d, then its
-        // write head for them.
-        std::vector<std::size_t> count(pieces * buckets);
-        for (int d = 0; d < passes; ++d) {
-            const int shift = low + bits * d;
-            plat_parallel(std::size_t(n), grain, [&](std::size_t b, std::size_t e) {
-                std::size_t* c = count.data() + (b / grain) * buckets;
-                std::fill(c, c + buckets, std::size_t(0));
-                for (std::size_t i = b; i < e; ++i) ++c[(std::bit_cast<std::uint64_t>(src[i].key) >> shift) & mask];
-            });
-            std::size_t sum = 0;
-            bool one_digit = false;
-            for (std::size_t k = 0; k < buckets; ++k) {
-                const std::size_t first = sum;
-                for (std::size_t p = 0; p < pieces; ++p) {
-                    const std::size_t t = count[p * buckets + k];
-                    count[p * buckets + k] = sum;
-                    sum += t;
-                }
-                if (sum - first == std::size_t(n)) one_digit = true;
-            }
-            if (one_digit) continue;   // one digit throughout: nothing moves
-            plat_parallel(std::size_t(n), grain, [&](std::size_t b, std::size_t e) {
-                std::size_t* c = count.data() + (b / grain) * buckets;
-                for (std::size_t i = b; i < e; ++i) dst[c[(std::bit_cast<std::uint64_t>(src[i].key) >> shift) & mask]++] = src[i];
-            });
-            std::swap(src, dst);
+    if ((all ^ any) == 0) {   // every key the same: nothing moves
+        unmap(a, false);
+        return true;
+    }
+    // The elements go to buckets of consecutive places in the sorted order,
+    // splitting at keys (with the place in the array deciding between equal
+    // keys) taken from a sample; each piece counts its elements per bucket,
+    // then moves them, in order, to its own write heads (after those of
+    // earlier pieces).  Each bucket, short enough for the cache, is then
+    // sorted on its own by the bits that differ within it, stably, and
+    // written back with the keys mapped back; the buckets go to worker
+    // threads.  The splitters only decide the buckets' sizes: whatever they
+    // are, the result is the array sorted by key and place.
+    auto wide = [&](std::size_t i) {
+        return (static_cast<unsigned __int128>(std::bit_cast<std::uint64_t>(a[i].key)) << 32) | i;
+    };
+    std::size_t nb = 1;
+    while (nb < 1024 && nb * 8192 < std::size_t(n)) nb <<= 1;
+    std::vector<unsigned __int128> split;
+    {
+        const std::size_t samples = std::min(std::size_t(n), nb * 16);
+        for (std::size_t k = 0; k < samples; ++k) split.push_back(wide(k * std::size_t(n) / samples));
+        std::sort(split.begin(), split.end());
+        std::vector<unsigned __int128> chosen;
+        for (std::size_t k = 1; k < nb; ++k) chosen.push_back(split[k * samples / nb]);
+        split = std::move(chosen);
+    }
+    std::unique_ptr<std::uint16_t[]> bucket_of(new std::uint16_t[std::size_t(n)]);
+    std::vector<std::size_t> count(pieces * nb);
+    plat_parallel(std::size_t(n), grain, [&](std::size_t b, std::size_t e) {
+        std::size_t* c = count.data() + (b / grain) * nb;
+        std::fill(c, c + nb, std::size_t(0));
+        for (std::size_t i = b; i < e; ++i) {
+            // The number of splitters not above the element.
+            const unsigned __int128 x = wide(i);
+            std::size_t k = 0;
+            for (std::size_t step = nb / 2; step >= 1; step /= 2) k += split[k + step - 1] <= x ? step : 0;
+            bucket_of[i] = static_cast<std::uint16_t>(k);
+            ++c[k];
+        }
+    });
+    std::vector<std::size_t> bucket_start(nb + 1);
+    std::size_t sum = 0;
+    for (std::size_t k = 0; k < nb; ++k) {
+        bucket_start[k] = sum;
+        for (std::size_t p = 0; p < pieces; ++p) {
+            const std::size_t t = count[p * nb + k];
+            count[p * nb + k] = sum;
+            sum += t;
         }
     }
-    unmap(src, false);
+    bucket_start[nb] = sum;
+    std::unique_ptr<numrec[]> tmp(new numrec[std::size_t(n)]);
+    plat_parallel(std::size_t(n), grain, [&](std::size_t b, std::size_t e) {
+        std::size_t* c = count.data() + (b / grain) * nb;
+        for (std::size_t i = b; i < e; ++i) tmp[c[bucket_of[i]]++] = a[i];
+    });
+    bucket_of.reset();
+    plat_parallel(nb, 1, [&](std::size_t kb, std::size_t ke) {
+        std::vector<numrec> buf;
+        for (std::size_t k = kb; k < ke; ++k) {
+            const std::size_t lo = bucket_start[k], m = bucket_start[k + 1] - lo;
+            buf.resize(m);
+            numrec* src = tmp.get() + lo;
+            numrec* dst = buf.data();
+            std::uint64_t ball = ~std::uint64_t(0), bany = 0;
+            for (std::size_t i = 0; i < m; ++i) {
+                ball &= std::bit_cast<std::uint64_t>(src[i].key);
+                bany |= std::bit_cast<std::uint64_t>(src[i].key);
+            }
+            const std::uint64_t differ = ball ^ bany;
+            if (differ != 0) {
+                const int low = std::countr_zero(differ), high = 63 - std::countl_zero(differ);
+                const int span = high - low + 1;
+                const int passes = (span + 10) / 11;
+                const int bits = (span + passes - 1) / passes;
+                const std::size_t digits = std::size_t(1) << bits;
+                const std::uint64_t mask = digits - 1;
+                std::vector<std::size_t> c(digits);
+                for (int d = 0; d < passes; ++d) {
+                    const int shift = low + bits * d;
+                    std::fill(c.begin(), c.end(), std::size_t(0));
+                    for (std::size_t i = 0; i < m; ++i) ++c[(std::bit_cast<std::uint64_t>(src[i].key) >> shift) & mask];
+                    std::size_t s = 0;
+                    bool one_digit = false;
+                    for (std::size_t& v : c) {
+                        one_digit = one_digit || v == m;
+                        const std::size_t t = v;
+                        v = s;
+                        s += t;
+                    }
+                    if (one_digit) continue;   // one digit throughout: nothing moves
+                    for (std::size_t i = 0; i < m; ++i) dst[c[(std::bit_cast<std::uint64_t>(src[i].key) >> shift) & mask]++] = src[i];
+                    std::swap(src, dst);
+                }
+            }
+            for (std::size_t i = 0; i < m; ++i)
+                a[lo + i] = {from_bits(std::bit_cast<std::uint64_t>(src[i].key)), src[i].rec, src[i].pos};
+        }
+    });
     return true;
 }
 
