@@ -8,6 +8,7 @@
 // the keys close together.  A single numeric key is copied next to its record
 // number so that comparisons read no records at all.
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -47,18 +48,28 @@ void sortseed_range(int low, int high)
     sortseed_rng.width = double(high) - double(low);
 }
 
-int sortseed_next()
+namespace {
+// One draw from state s (which moves on) in the range low .. low + width.
+int sortseed_draw(std::uint32_t& s, int low, double width)
 {
-    const std::uint32_t s = std::uint32_t(settings.sortseed);
     const std::uint32_t a = (3433u * s) & 0x7FFFFFFFu;
     const std::uint32_t b = (65536u * s) & 0x7FFFFFFFu;
     const std::uint32_t n = (a + b) & 0x7FFFFFFFu;
-    settings.sortseed = long(n);
-    double r = double(sortseed_rng.low) + double(std::int64_t(double(n) / 2147483646.0 * sortseed_rng.width + 0.5));
+    s = n;
+    double r = double(low) + double(std::int64_t(double(n) / 2147483646.0 * width + 0.5));
     // The draw may land a hair above the range when the state is 2^31 - 1.
-    const double hi = double(sortseed_rng.low) + sortseed_rng.width;
+    const double hi = double(low) + width;
     if (r > hi) r = hi;
     return int(r);
+}
+}  // namespace
+
+int sortseed_next()
+{
+    std::uint32_t s = std::uint32_t(settings.sortseed);
+    const int r = sortseed_draw(s, sortseed_rng.low, sortseed_rng.width);
+    settings.sortseed = long(s);
+    return r;
 }
 
 namespace {
@@ -650,6 +661,67 @@ void shuffle(T* a, long n, long swaps)
     }
 }
 
+// The shuffle's swaps applied to the places 0 .. n-1 instead of the
+// elements, from a copy of the generator's state (the generator itself is
+// not touched): afterwards perm[k] is the place of the element the shuffle
+// would leave at k.  The draws do not depend on the data, so this can run
+// on a thread of its own while the keys are still being sorted.
+void shuffle_places(std::uint32_t* perm, long n, long swaps, std::uint32_t state, const std::atomic<bool>& cancel)
+{
+    for (long k = 0; k < n; ++k) perm[k] = std::uint32_t(k);
+    const double width = double(n - 1);
+    constexpr long batch = 64;
+    int x[batch], y[batch];
+    for (long s = 0; s < swaps; s += batch) {
+        if ((s & 0xFFFF) == 0 && cancel.load(std::memory_order_relaxed)) return;
+        const long m = std::min(batch, swaps - s);
+        for (long k = 0; k < m; ++k) {
+            x[k] = sortseed_draw(state, 0, width);
+            y[k] = sortseed_draw(state, 0, width);
+            __builtin_prefetch(perm + x[k], 1);
+            __builtin_prefetch(perm + y[k], 1);
+        }
+        for (long k = 0; k < m; ++k) std::swap(perm[x[k]], perm[y[k]]);
+    }
+}
+
+// The places the shuffle would leave, worked out beside the sort when there
+// is a processor to spare and the data are long; get() waits for them and
+// gives nullptr when they are not being worked out.
+class shuffled_places {
+public:
+    shuffled_places(long n, long swaps)
+    {
+        if (plat_workers() < 3 || n < 16384) return;
+        try {
+            perm_.reset(new std::uint32_t[std::size_t(n)]);
+        } catch (const std::bad_alloc&) {
+            return;
+        }
+        task_ = std::make_unique<plat_task>([p = perm_.get(), n, swaps, state = std::uint32_t(settings.sortseed),
+                                             c = &cancel_] { shuffle_places(p, n, swaps, state, *c); });
+    }
+    // Not needed after all (no ties): the work stops early.
+    ~shuffled_places()
+    {
+        cancel_.store(true, std::memory_order_relaxed);
+        task_.reset();
+    }
+    shuffled_places(const shuffled_places&) = delete;
+    shuffled_places& operator=(const shuffled_places&) = delete;
+    const std::uint32_t* get()
+    {
+        if (!task_) return nullptr;
+        task_->wait();
+        return perm_.get();
+    }
+
+private:
+    std::atomic<bool> cancel_{false};
+    std::unique_ptr<std::uint32_t[]> perm_;
+    std::unique_ptr<plat_task> task_;
+};
+
 // Keys with ties, sorted as the shuffle and quicksort sort them, with each
 // element's keys replaced by their rank among the distinct key values.
 // Ranks compare exactly as the keys do (equal where the keys compare equal,
@@ -660,7 +732,7 @@ void shuffle(T* a, long n, long swaps)
 // leaves with its records in the final order (the rest of each element
 // stays in key order).
 template <class T, class Before>
-int sort_ranked(T* a, long n, long swaps, const Before& before)
+int sort_ranked(T* a, long n, long swaps, const Before& before, shuffled_places& places)
 {
     const T* sorted = a;
     std::unique_ptr<ranked[]> r(new ranked[std::size_t(n)]);
@@ -687,7 +759,27 @@ int sort_ranked(T* a, long n, long swaps, const Before& before)
             r[sorted[j].pos] = {rank, sorted[j].rec};
         }
     });
-    shuffle(r.get(), n, swaps);
+    // The shuffle: where its places were worked out beside the sort, each
+    // element is fetched from its place and the generator moved on as the
+    // draws moved it; otherwise the swaps are made here.
+    const std::uint32_t* perm = places.get();
+    std::unique_ptr<ranked[]> shuffled;
+    if (perm) {
+        try {
+            shuffled.reset(new ranked[std::size_t(n)]);
+        } catch (const std::bad_alloc&) {
+            perm = nullptr;
+        }
+    }
+    if (perm) {
+        plat_parallel(std::size_t(n), grain, [&](std::size_t b, std::size_t e) {
+            for (std::size_t k = b; k < e; ++k) shuffled[k] = r[perm[k]];
+        });
+        sortseed_range(0, int(n - 1));
+        sortseed_skip(2 * swaps);
+        r = std::move(shuffled);
+    } else
+        shuffle(r.get(), n, swaps);
     auto cmp = [](const ranked& x, const ranked& y) { return x.rank < y.rank ? -1 : x.rank > y.rank ? 1 : 0; };
     const int rc = quicksort_ranked(r.get(), n, cmp);
     plat_parallel(std::size_t(n), grain, [&](std::size_t b, std::size_t e) {
@@ -716,6 +808,9 @@ int sort_array(T* a, long n, long swaps, const Cmp& cmp, bool* differ, const Rel
     // When no two elements compare equal the sorted order is unique, so the
     // shuffle cannot change it: sort directly and only advance the generator
     // as the shuffle would have.  With ties, shuffle and quicksort.
+    // Where ties turn up, the shuffle's places are worked out meanwhile.
+    std::unique_ptr<shuffled_places> places;
+    if constexpr (requires(T t) { t.pos; }) places = std::make_unique<shuffled_places>(n, swaps);
     bool ranked = false;
     if constexpr (std::is_same_v<T, numrec>) {
         ranked = radix_sort(a, n);
@@ -752,11 +847,12 @@ int sort_array(T* a, long n, long swaps, const Cmp& cmp, bool* differ, const Rel
     }
     if constexpr (std::is_same_v<T, numrec>) {
         // Keys that are all numbers have a total order: the ranks stand in.
-        if (ranked) return sort_ranked(a, n, swaps, [](const numrec& x, const numrec& y) { return x.key < y.key; });
+        if (ranked)
+            return sort_ranked(a, n, swaps, [](const numrec& x, const numrec& y) { return x.key < y.key; }, *places);
     } else if constexpr (requires(T t) { t.pos; }) {
         // The same with the comparison where it is a total order (no key is
         // "not a number"): equal elements lie together in the sorted array.
-        if (rankable()) return sort_ranked(a, n, swaps, [&](const T& x, const T& y) { return cmp(x, y) < 0; });
+        if (rankable()) return sort_ranked(a, n, swaps, [&](const T& x, const T& y) { return cmp(x, y) < 0; }, *places);
     }
     reload();   // back to the order before sorting
     shuffle(a, n, swaps);

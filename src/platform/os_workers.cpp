@@ -10,6 +10,7 @@
 #include <atomic>
 #include <exception>
 #include <mutex>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -95,4 +96,37 @@ bool plat_parallel(std::size_t n, std::size_t grain,
     for (auto& t : helpers) t.join();
     if (failure) std::rethrow_exception(failure);
     return finished.load() == pieces;
+}
+
+struct plat_task::state {
+    std::thread thread;
+    std::exception_ptr failure;
+};
+
+plat_task::plat_task(std::function<void()> fn) : st_(std::make_unique<state>()) {
+    auto run = [st = st_.get(), fn = std::move(fn)] {
+        try {
+            fn();
+        } catch (...) {
+            st->failure = std::current_exception();
+        }
+    };
+    try {
+        st_->thread = std::thread(run);
+    } catch (const std::system_error&) {
+        run();
+    }
+}
+
+void plat_task::wait() {
+    if (st_->thread.joinable()) st_->thread.join();
+    if (st_->failure) {
+        std::exception_ptr f = st_->failure;
+        st_->failure = nullptr;
+        std::rethrow_exception(f);
+    }
+}
+
+plat_task::~plat_task() {
+    if (st_->thread.joinable()) st_->thread.join();
 }

@@ -65,3 +65,29 @@ TEST(Workers, CountFollowsTheSetting) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Workers, TaskRunsBesideTheCallerAndHandsBackItsFailure) {
+    // The task fills one array while the caller fills another with
+    // plat_parallel; both are whole after wait().
+    std::vector<int> mine(5000), theirs(5000);
+    {
+        plat_task task([&] { std::iota(theirs.begin(), theirs.end(), 1); });
+        plat_parallel(mine.size(), 100, [&](std::size_t b, std::size_t e) {
+            for (std::size_t i = b; i < e; ++i) mine[i] = int(i) + 1;
+        });
+        task.wait();
+        EXPECT_EQ(theirs, mine);
+    }
+    plat_task failing([] { throw std::runtime_error("task"); });
+    EXPECT_THROW(failing.wait(), std::runtime_error);
+    failing.wait();   // thrown once
+    int ran = 0;
+    {
+        plat_task joined_on_destruction([&] { ran = 1; });
+    }
+    EXPECT_EQ(ran, 1);
+}
+
+}  // namespace

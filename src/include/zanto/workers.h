@@ -11,6 +11,7 @@
 #pragma once
 #include <cstddef>
 #include <functional>
+#include <memory>
 
 // Threads this process may use for such work: the processors it is allowed
 // to run on, at most 8 (memory-bound loops gain nothing past that).
@@ -32,3 +33,21 @@ void plat_setworkers(unsigned n);
 bool plat_parallel(std::size_t n, std::size_t grain,
                    const std::function<void(std::size_t, std::size_t)>& fn,
                    const std::function<bool()>& poll = {});
+
+// A pure kernel run on a thread of its own while the calling thread goes
+// on with other work (which may use plat_parallel); the same rules as for
+// plat_parallel's work functions.  wait() (or the destructor) joins it; an
+// exception thrown by fn is thrown again by wait().  Without a thread to be
+// had, fn runs at once on the calling thread.
+class plat_task {
+public:
+    explicit plat_task(std::function<void()> fn);
+    ~plat_task();
+    void wait();
+    plat_task(const plat_task&) = delete;
+    plat_task& operator=(const plat_task&) = delete;
+
+private:
+    struct state;
+    std::unique_ptr<state> st_;
+};
