@@ -6,7 +6,11 @@
 // Swapping two array elements is exactly swapping two index entries, so the
 // result is the order the quicksort would give in place; the array only keeps
 // the keys close together.  A single numeric key is copied next to its record
-// number so that comparisons read no records at all.
+// number so that comparisons read no records at all.  Long passes over the
+// array (loading keys, the radix sort, ranks, the quicksort's parts) run on
+// worker threads over disjoint pieces; the result is the same whatever the
+// number of threads, and only the calling thread draws from the generator,
+// looks for a Break or touches any other state.
 #include <algorithm>
 #include <atomic>
 #include <bit>
@@ -450,18 +454,14 @@ struct numrec {
     std::uint32_t pos;   // place in the array as loaded
 };
 
-// Sorts numeric records by key with a least-significant-digit radix sort
-// over the key's bits mapped to an unsigned order, stable, so where the keys
-// differ the order is the one any sort gives.  Only the span of bits that
-// differ between keys is sorted on (whole numbers and values of limited
-// precision leave their low bits alike, and keys of one size their high
-// ones), in as few passes of at most 12 bits as cover it; 4096 buckets keep
-// a pass's write heads in the cache.
-// Each pass runs on worker threads over pieces of the array: every piece
-// counts its digits, the counts give each piece its own write heads in each
-// bucket (after those of the same bucket in earlier pieces), and each piece
-// then moves its elements in order: the same stable order as one pass over
-// the whole array.
+// Sorts numeric records by key, stably, so where the keys differ the order
+// is the one any sort gives, and equal keys keep their order.  The keys are
+// mapped to unsigned numbers in the same order; the array is split into
+// buckets of consecutive sorted places (below), and each bucket is sorted
+// by a least-significant-digit radix sort over only the span of bits that
+// differ within it (whole numbers and values of limited precision leave
+// their low bits alike, and keys of one size their high ones), in passes of
+// at most 11 bits.  The passes over the whole array run on worker threads.
 // False, with the array as it was, when a key is not a number (no order).
 bool radix_sort(numrec* a, long n)
 {
