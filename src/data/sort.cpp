@@ -790,10 +790,11 @@ int sort_ranked(T* a, long n, long swaps, const Before& before, shuffled_places&
 
 // Sorts an array by the comparison: monotone runs are kept or reversed,
 // otherwise `swaps` random swaps and the quicksort.  *moved tells whether
-// two elements differ.  0 or the Break code.
+// two elements differ.  0 or the Break code.  places: the shuffle's places
+// if the caller started working them out (before loading the keys).
 template <class T, class Cmp, class Reload, class Rankable>
 int sort_array(T* a, long n, long swaps, const Cmp& cmp, bool* differ, const Reload& reload,
-               const Rankable& rankable)
+               const Rankable& rankable, std::unique_ptr<shuffled_places> places = nullptr)
 {
     *differ = false;
     if (n < 2) return 0;
@@ -809,8 +810,9 @@ int sort_array(T* a, long n, long swaps, const Cmp& cmp, bool* differ, const Rel
     // shuffle cannot change it: sort directly and only advance the generator
     // as the shuffle would have.  With ties, shuffle and quicksort.
     // Where ties turn up, the shuffle's places are worked out meanwhile.
-    std::unique_ptr<shuffled_places> places;
-    if constexpr (requires(T t) { t.pos; }) places = std::make_unique<shuffled_places>(n, swaps);
+    if constexpr (requires(T t) { t.pos; }) {
+        if (!places) places = std::make_unique<shuffled_places>(n, swaps);
+    }
     bool ranked = false;
     if constexpr (std::is_same_v<T, numrec>) {
         ranked = radix_sort(a, n);
@@ -874,6 +876,7 @@ int sort_obs(const std::vector<int>& vars, int first, int last, bool* differ)
         // one record per element, and putting the record numbers back is
         // as long: both go to worker threads.
         std::unique_ptr<numrec[]> a(new numrec[static_cast<std::size_t>(n)]);
+        auto places = std::make_unique<shuffled_places>(n, n);
         const std::size_t grain = piece_grain(n);
         const sort_key key = keys[0];
         auto load = [&] {
@@ -884,7 +887,7 @@ int sort_obs(const std::vector<int>& vars, int first, int last, bool* differ)
         };
         load();
         auto cmp = [](const numrec& x, const numrec& y) { return x.key < y.key ? -1 : x.key > y.key ? 1 : 0; };
-        const int rc = sort_array(a.get(), n, n, cmp, differ, load, [] { return false; });
+        const int rc = sort_array(a.get(), n, n, cmp, differ, load, [] { return false; }, std::move(places));
         plat_parallel(std::size_t(n), grain, [&](std::size_t b, std::size_t e) {
             for (std::size_t k = b; k < e; ++k) idx[k] = a[k].rec;
         });
