@@ -522,43 +522,87 @@ bool radix_sort(numrec* a, long n)
         unmap(a, false);
         return true;
     }
-    // The elements go to buckets of consecutive places in the sorted order,
-    // splitting at keys (with the place in the array deciding between equal
-    // keys) taken from a sample; each piece counts its elements per bucket,
-    // then moves them, in order, to its own write heads (after those of
-    // earlier pieces).  Each bucket, short enough for the cache, is then
-    // sorted on its own by the bits that differ within it, stably, and
-    // written back with the keys mapped back; the buckets go to worker
-    // threads.  The splitters only decide the buckets' sizes: whatever they
-    // are, the result is the array sorted by key and place.
-    auto wide = [&](std::size_t i) {
-        return (static_cast<unsigned __int128>(std::bit_cast<std::uint64_t>(a[i].key)) << 32) | i;
+    // The elements go to buckets of consecutive places in the sorted order;
+    // each piece counts its elements per bucket, then moves them, in order,
+    // to its own write heads (after those of earlier pieces).  Each bucket,
+    // short enough for the cache, is then sorted on its own by the bits that
+    // differ within it, stably, and written back with the keys mapped back;
+    // the buckets go to worker threads.  How the buckets are cut only
+    // decides their sizes: whatever it is, the result is the array sorted by
+    // key and place.
+    // Buckets are first cut from the leading 14 bits of the span that
+    // differs: runs of such digits holding about `target` elements.
+    const std::uint64_t differ = all ^ any;
+    const int high = 63 - std::countl_zero(differ);
+    const int dbits = std::min(14, high - std::countr_zero(differ) + 1);
+    const int dshift = high + 1 - dbits;
+    const std::size_t ndig = std::size_t(1) << dbits;
+    auto digit = [&](std::size_t i) {
+        return std::size_t(std::bit_cast<std::uint64_t>(a[i].key) >> dshift) & (ndig - 1);
     };
-    std::size_t nb = 1;
-    while (nb < 1024 && nb * 8192 < std::size_t(n)) nb <<= 1;
-    std::vector<unsigned __int128> split;
-    {
-        const std::size_t samples = std::min(std::size_t(n), nb * 16);
-        for (std::size_t k = 0; k < samples; ++k) split.push_back(wide(k * std::size_t(n) / samples));
-        std::sort(split.begin(), split.end());
-        std::vector<unsigned __int128> chosen;
-        for (std::size_t k = 1; k < nb; ++k) chosen.push_back(split[k * samples / nb]);
-        split = std::move(chosen);
-    }
-    std::unique_ptr<std::uint16_t[]> bucket_of(new std::uint16_t[std::size_t(n)]);
-    std::vector<std::size_t> count(pieces * nb);
+    std::vector<std::uint32_t> dcount(pieces * ndig, 0);
     plat_parallel(std::size_t(n), grain, [&](std::size_t b, std::size_t e) {
-        std::size_t* c = count.data() + (b / grain) * nb;
-        std::fill(c, c + nb, std::size_t(0));
-        for (std::size_t i = b; i < e; ++i) {
-            // The number of splitters not above the element.
-            const unsigned __int128 x = wide(i);
-            std::size_t k = 0;
-            for (std::size_t step = nb / 2; step >= 1; step /= 2) k += split[k + step - 1] <= x ? step : 0;
-            bucket_of[i] = static_cast<std::uint16_t>(k);
-            ++c[k];
-        }
+        std::uint32_t* c = dcount.data() + (b / grain) * ndig;
+        for (std::size_t i = b; i < e; ++i) ++c[digit(i)];
     });
+    const std::size_t target = std::max<std::size_t>(8192, std::size_t(n) / 1024);
+    std::vector<std::uint16_t> digit_bucket(ndig);
+    std::size_t nb = 0, largest = 0;
+    {
+        std::size_t cur = 0;
+        for (std::size_t d = 0; d < ndig; ++d) {
+            std::size_t g = 0;
+            for (std::size_t p = 0; p < pieces; ++p) g += dcount[p * ndig + d];
+            largest = std::max(largest, g);
+            if (cur > 0 && cur + g > target) {
+                ++nb;
+                cur = 0;
+            }
+            digit_bucket[d] = static_cast<std::uint16_t>(nb);
+            cur += g;
+        }
+        ++nb;
+    }
+    // When one digit holds much of the data (keys bunched together apart from
+    // a few), the buckets are cut instead at keys (with the place in the
+    // array deciding between equal keys) taken from a sample.
+    const bool by_digit = largest <= std::max(target, std::size_t(n) / 4);
+    std::vector<std::size_t> count;
+    std::unique_ptr<std::uint16_t[]> bucket_of;
+    if (by_digit) {
+        count.assign(pieces * nb, 0);
+        for (std::size_t p = 0; p < pieces; ++p)
+            for (std::size_t d = 0; d < ndig; ++d) count[p * nb + digit_bucket[d]] += dcount[p * ndig + d];
+    } else {
+        auto wide = [&](std::size_t i) {
+            return (static_cast<unsigned __int128>(std::bit_cast<std::uint64_t>(a[i].key)) << 32) | i;
+        };
+        nb = 1;
+        while (nb < 1024 && nb * 8192 < std::size_t(n)) nb <<= 1;
+        std::vector<unsigned __int128> split;
+        {
+            const std::size_t samples = std::min(std::size_t(n), nb * 16);
+            for (std::size_t k = 0; k < samples; ++k) split.push_back(wide(k * std::size_t(n) / samples));
+            std::sort(split.begin(), split.end());
+            std::vector<unsigned __int128> chosen;
+            for (std::size_t k = 1; k < nb; ++k) chosen.push_back(split[k * samples / nb]);
+            split = std::move(chosen);
+        }
+        bucket_of.reset(new std::uint16_t[std::size_t(n)]);
+        count.assign(pieces * nb, 0);
+        plat_parallel(std::size_t(n), grain, [&](std::size_t b, std::size_t e) {
+            std::size_t* c = count.data() + (b / grain) * nb;
+            for (std::size_t i = b; i < e; ++i) {
+                // The number of splitters not above the element.
+                const unsigned __int128 x = wide(i);
+                std::size_t k = 0;
+                for (std::size_t step = nb / 2; step >= 1; step /= 2) k += split[k + step - 1] <= x ? step : 0;
+                bucket_of[i] = static_cast<std::uint16_t>(k);
+                ++c[k];
+            }
+        });
+    }
+    dcount = {};
     std::vector<std::size_t> bucket_start(nb + 1);
     std::size_t sum = 0;
     for (std::size_t k = 0; k < nb; ++k) {
@@ -573,7 +617,10 @@ bool radix_sort(numrec* a, long n)
     std::unique_ptr<numrec[]> tmp(new numrec[std::size_t(n)]);
     plat_parallel(std::size_t(n), grain, [&](std::size_t b, std::size_t e) {
         std::size_t* c = count.data() + (b / grain) * nb;
-        for (std::size_t i = b; i < e; ++i) tmp[c[bucket_of[i]]++] = a[i];
+        if (by_digit)
+            for (std::size_t i = b; i < e; ++i) tmp[c[digit_bucket[digit(i)]]++] = a[i];
+        else
+            for (std::size_t i = b; i < e; ++i) tmp[c[bucket_of[i]]++] = a[i];
     });
     bucket_of.reset();
     plat_parallel(nb, 1, [&](std::size_t kb, std::size_t ke) {
