@@ -733,13 +733,15 @@ void shuffle_places(std::uint32_t* perm, long n, long swaps, std::uint32_t state
 }
 
 // The places the shuffle would leave, worked out beside the sort when there
-// is a processor to spare and the data are long; get() waits for them and
-// gives nullptr when they are not being worked out.
+// are several processors and the data are long (the swaps mostly wait on
+// memory, so they gain even on two processors shared with the key sort's
+// pieces); get() waits for them and gives nullptr when they are not being
+// worked out.
 class shuffled_places {
 public:
     shuffled_places(long n, long swaps)
     {
-        if (plat_workers() < 3 || n < 16384) return;
+        if (plat_workers() < 2 || n < 16384) return;
         try {
             perm_.reset(new std::uint32_t[std::size_t(n)]);
         } catch (const std::bad_alloc&) {
