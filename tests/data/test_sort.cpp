@@ -64,6 +64,14 @@ protected:
         ASSERT_EQ(obs_sortvarlist(false), 0);
         EXPECT_EQ(column(2), first);
     }
+    // A fresh dataset of n observations of one key variable k.
+    void fresh_key(int type, int n)
+    {
+        TearDown();
+        init(1048576);
+        ASSERT_EQ(var_add("k", type), 0);
+        set_obs(n);
+    }
     static std::vector<std::uint32_t> index_entries()
     {
         return {ds_obsarea.index, ds_obsarea.index + ds_nobs()};
@@ -489,6 +497,26 @@ std::vector<std::uint32_t> reference_tie_order(const std::vector<int>& vars)
     return recs;
 }
 
+// Sorts by vars under the seed and expects the order and the generator's
+// state afterwards of the plain shuffle and quicksort.  Data kept or
+// reversed whole (monotone: no draw is taken) are not compared: false.
+bool expect_reference_sort(const std::vector<int>& vars, long seed, const std::string& what)
+{
+    settings.sortseed = seed;
+    const std::vector<std::uint32_t> want = reference_tie_order(vars);
+    const long after = settings.sortseed;
+    settings.sortseed = seed;
+    prs_cmd.vl_count = 0;
+    for (int v : vars) ds_vartab.vl_vr[prs_cmd.vl_count++] = v;
+    prs_cmd.in_first = 1;
+    prs_cmd.in_last = ds_nobs();
+    EXPECT_EQ(obs_sortvarlist(false), 0) << what;
+    if (settings.sortseed == seed) return false;
+    EXPECT_EQ(std::vector<std::uint32_t>(ds_obsarea.index, ds_obsarea.index + ds_nobs()), want) << what;
+    EXPECT_EQ(settings.sortseed, after) << what;
+    return true;
+}
+
 TEST_F(Sorting, TiesComeOutInTheOrderOfTheShuffleAndQuicksort)
 {
     // Every numeric storage type; keys with many and with few ties, -0 and
@@ -505,10 +533,7 @@ TEST_F(Sorting, TiesComeOutInTheOrderOfTheShuffleAndQuicksort)
         for (int type : types)
             for (int n : {2, 3, 63, 64, 65, 129, 1000, 1100, 20000, 70000})
                 for (int spread : {1, 2, 7, 100, 1000000}) {
-                    TearDown();
-                    init(1048576);
-                    ASSERT_EQ(var_add("k", type), 0);
-                    set_obs(n);
+                    fresh_key(type, n);
                     auto draw = [&]() -> double {
                         const unsigned u = gen() % 100;
                         if (u < 5) return ds_missval(int(gen() % 4));
@@ -521,20 +546,11 @@ TEST_F(Sorting, TiesComeOutInTheOrderOfTheShuffleAndQuicksort)
                     };
                     for (int pass = 0; pass < 2; ++pass) {
                         for (int i = 1; i <= n; ++i) ds_putnum(1, i, draw());
-                        settings.sortseed = long(1 + gen() % 2147483646u);
-                        const long seed = settings.sortseed;
-                        const std::vector<std::uint32_t> want = reference_tie_order({1});
-                        const long after = settings.sortseed;
-                        settings.sortseed = seed;
-                        parse_vars({1});
-                        ASSERT_EQ(obs_sortvarlist(false), 0);
-                        const std::vector<std::uint32_t> got = index_entries();
-                        // Monotone data are kept or reversed without a shuffle.
-                        if (settings.sortseed == seed) continue;
-                        ASSERT_EQ(got, want) << "type " << type << " n " << n << " spread " << spread << " pass " << pass
-                                             << " workers " << workers;
-                        EXPECT_EQ(settings.sortseed, after);
-                        ++cases;
+                        const std::string what = "type " + std::to_string(type) + " n " + std::to_string(n) +
+                                                 " spread " + std::to_string(spread) + " pass " +
+                                                 std::to_string(pass) + " workers " + std::to_string(workers);
+                        if (expect_reference_sort({1}, long(1 + gen() % 2147483646u), what)) ++cases;
+                        if (HasFailure()) return;
                     }
                 }
         EXPECT_GT(cases, 300);
@@ -550,10 +566,7 @@ TEST_F(Sorting, DistinctKeysInPiecesComeOutInOrderAndLeaveTheGeneratorAsTheShuff
     for (unsigned workers : {1u, 4u})
         for (int n : {1500, 20000, 70000}) {
             workers_guard threads(workers);
-            TearDown();
-            init(1048576);
-            ASSERT_EQ(var_add("k", DS_DOUBLE), 0);
-            set_obs(n);
+            fresh_key(DS_DOUBLE, n);
             std::mt19937_64 gen(std::uint64_t(n) * 31 + workers);
             std::vector<double> keys;
             for (int c = 0; c < 27; ++c) keys.push_back(ds_missval(c));
@@ -568,15 +581,8 @@ TEST_F(Sorting, DistinctKeysInPiecesComeOutInOrderAndLeaveTheGeneratorAsTheShuff
             ASSERT_EQ(keys.size(), std::size_t(n));
             std::shuffle(keys.begin(), keys.end(), gen);
             for (int i = 1; i <= n; ++i) ds_putnum(1, i, keys[std::size_t(i - 1)]);
-            settings.sortseed = long(1 + gen() % 2147483646u);
-            const long seed = settings.sortseed;
-            const std::vector<std::uint32_t> want = reference_tie_order({1});
-            const long after = settings.sortseed;
-            settings.sortseed = seed;
-            parse_vars({1});
-            ASSERT_EQ(obs_sortvarlist(false), 0);
-            ASSERT_EQ(index_entries(), want) << "n " << n << " workers " << workers;
-            EXPECT_EQ(settings.sortseed, after) << "n " << n << " workers " << workers;
+            expect_reference_sort({1}, long(1 + gen() % 2147483646u),
+                                  "n " + std::to_string(n) + " workers " + std::to_string(workers));
             EXPECT_EQ(ds_vartab.srt[0], 1);
         }
 }
@@ -590,19 +596,9 @@ TEST_F(Sorting, NotANumberKeysAmongDistinctNumbersTakeTheShuffleAndQuicksort)
     for (unsigned workers : {1u, 4u})
         for (int n : {40, 5000, 30000}) {
             workers_guard threads(workers);
-            TearDown();
-            init(1048576);
-            ASSERT_EQ(var_add("k", DS_DOUBLE), 0);
-            set_obs(n);
+            fresh_key(DS_DOUBLE, n);
             for (int i = 1; i <= n; ++i) ds_putnum(1, i, (i % 17 == 0) ? std::nan("") : double((i * 7919L) % 104729));
-            settings.sortseed = 4242;
-            const std::vector<std::uint32_t> want = reference_tie_order({1});
-            const long after = settings.sortseed;
-            settings.sortseed = 4242;
-            parse_vars({1});
-            ASSERT_EQ(obs_sortvarlist(false), 0);
-            EXPECT_EQ(index_entries(), want) << n << " workers " << workers;
-            EXPECT_EQ(settings.sortseed, after) << n << " workers " << workers;
+            expect_reference_sort({1}, 4242, "n " + std::to_string(n) + " workers " + std::to_string(workers));
         }
 }
 
@@ -646,21 +642,10 @@ TEST_F(Sorting, StringAndSeveralKeysTiesComeOutInTheOrderOfTheShuffleAndQuicksor
                     if (pass % 2)
                         for (int i = 1; i <= n; i += 37) ds_putnum(3, i, std::nan(""));
                     const std::vector<int>& vars = lists[std::size_t(pass / 2)];
-                    settings.sortseed = long(1 + gen() % 2147483646u);
-                    const long seed = settings.sortseed;
-                    const std::vector<std::uint32_t> want = reference_tie_order(vars);
-                    const long after = settings.sortseed;
-                    settings.sortseed = seed;
-                    prs_cmd.vl_count = 0;
-                    for (int v : vars) ds_vartab.vl_vr[prs_cmd.vl_count++] = v;
-                    prs_cmd.in_first = 1;
-                    prs_cmd.in_last = n;
-                    ASSERT_EQ(obs_sortvarlist(false), 0);
-                    if (settings.sortseed == seed) continue;   // kept or reversed whole
-                    ASSERT_EQ(index_entries(), want) << "width " << width << " n " << n << " pass " << pass
-                                                     << " workers " << workers;
-                    EXPECT_EQ(settings.sortseed, after);
-                    ++cases;
+                    const std::string what = "width " + std::to_string(width) + " n " + std::to_string(n) +
+                                             " pass " + std::to_string(pass) + " workers " + std::to_string(workers);
+                    if (expect_reference_sort(vars, long(1 + gen() % 2147483646u), what)) ++cases;
+                    if (HasFailure()) return;
                 }
             }
         EXPECT_GT(cases, 150);
