@@ -811,6 +811,17 @@ int sort_ranked(T* a, long n, long swaps, const Before& before, shuffled_places&
     // The shuffle: where its places were worked out beside the sort, each
     // element is fetched from its place and the generator moved on as the
     // draws moved it; otherwise the swaps are made here.
+    // An allocation that fails from here on (the quicksort's lists of parts)
+    // leaves the generator as it was, so that a caller sorting again
+    // another way draws the same swaps.
+    struct restore_seed {
+        long seed = settings.sortseed;
+        bool done = false;
+        ~restore_seed()
+        {
+            if (!done) settings.sortseed = seed;
+        }
+    } seed_guard;
     const std::uint32_t* perm = places.get();
     std::unique_ptr<ranked[]> shuffled;
     if (perm) {
@@ -831,6 +842,7 @@ int sort_ranked(T* a, long n, long swaps, const Before& before, shuffled_places&
         shuffle(r.get(), n, swaps);
     auto cmp = [](const ranked& x, const ranked& y) { return x.rank < y.rank ? -1 : x.rank > y.rank ? 1 : 0; };
     const int rc = quicksort_ranked(r.get(), n, cmp);
+    seed_guard.done = true;
     plat_parallel(std::size_t(n), grain, [&](std::size_t b, std::size_t e) {
         for (std::size_t k = b; k < e; ++k) a[k].rec = r[k].rec;
     });
