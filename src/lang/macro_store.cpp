@@ -8,7 +8,6 @@
 
 #include <algorithm>
 #include <cassert>
-#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -66,10 +65,39 @@ char* mac_fmtnum(double value, char* out) {
     // Whole numbers of at most 15 digits (the usual loop counters and sums)
     // come out of "%18.0g" as their plain digits; write those directly.  The
     // comparisons are false for NaN, and negative zero prints as "0".
-    if (value > -1e15 && value < 1e15 && static_cast<double>(static_cast<long long>(value)) == value) {
-        auto r = std::to_chars(out, out + 24, static_cast<long long>(value));
-        *r.ptr = '\0';
-        return out;
+    if (value > -1e15 && value < 1e15) {
+        const long long whole = static_cast<long long>(value);
+        if (static_cast<double>(whole) == value) {
+            // Two digits at a time from the right, then one copy.
+            static constexpr char pairs[] =
+                "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+                "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+                "8081828384858687888990919293949596979899";
+            char buf[24];
+            char* e = buf + sizeof buf;
+            char* b = e;
+            unsigned long long m = whole < 0 ? 0ULL - static_cast<unsigned long long>(whole)
+                                             : static_cast<unsigned long long>(whole);
+            while (m >= 100) {
+                const unsigned d = static_cast<unsigned>(m % 100) * 2;
+                m /= 100;
+                b -= 2;
+                b[0] = pairs[d];
+                b[1] = pairs[d + 1];
+            }
+            if (m >= 10) {
+                b -= 2;
+                b[0] = pairs[m * 2];
+                b[1] = pairs[m * 2 + 1];
+            } else {
+                *--b = static_cast<char>('0' + m);
+            }
+            if (whole < 0) *--b = '-';
+            const std::size_t n = static_cast<std::size_t>(e - b);
+            std::memcpy(out, b, n);
+            out[n] = '\0';
+            return out;
+        }
     }
     nfmt_periodguard period;
     char buf[64];
