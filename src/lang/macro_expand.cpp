@@ -463,7 +463,6 @@ constexpr std::size_t plan_maxline = 256;
 struct plan_cache {
     line_plan slot[plan_slots];
     int next = 0;
-    std::string out;
 };
 
 plan_cache& plans() {
@@ -528,24 +527,31 @@ const line_plan* plan_for(const char* line, std::size_t n) {
     return &fresh;
 }
 
-// Builds the line from its plan; false (line untouched) when this pass needs
-// the general expansion.
+// Builds the line from its plan, in place; false (the line as written) when
+// this pass needs the general expansion.
 bool plan_expand(const line_plan& plan, char* line, std::size_t cap) {
-    std::string& out = plans().out;
-    out.clear();
     const char* text = plan.text.data();
+    const int ns = interp_state.mac_localns;
+    std::size_t k = 0;
+    auto give_up = [&] {
+        std::memcpy(line, text, plan.text.size() + 1);
+        return false;
+    };
     for (const line_plan::ref& r : plan.refs) {
-        out.append(text + r.lit_b, r.lit_e - r.lit_b);
-        const char* t = mac_find(r.name);
-        if (!t || !*t) return false;
-        std::size_t k = 0;
-        for (; t[k]; ++k)
-            if (ref_start[static_cast<unsigned char>(t[k])]) return false;
-        out.append(t, k);
+        const std::size_t lit = r.lit_e - r.lit_b;
+        if (k + lit >= cap) return give_up();
+        std::memcpy(line + k, text + r.lit_b, lit);
+        k += lit;
+        const char* t = static_cast<const char*>(nobj_find(r.name, ns, nullptr));
+        if (!t || !*t) return give_up();
+        for (; *t; ++t) {
+            if (ref_start[static_cast<unsigned char>(*t)] || k + 1 >= cap) return give_up();
+            line[k++] = *t;
+        }
     }
-    out.append(text + plan.tail, plan.text.size() - plan.tail);
-    if (out.size() >= cap) return false;
-    std::memcpy(line, out.c_str(), out.size() + 1);
+    const std::size_t tail = plan.text.size() - plan.tail;
+    if (k + tail >= cap) return give_up();
+    std::memcpy(line + k, text + plan.tail, tail + 1);   // with the terminator
     return true;
 }
 
