@@ -76,21 +76,32 @@ char* mac_fmtnum(double value, char* out) {
             char buf[24];
             char* e = buf + sizeof buf;
             char* b = e;
-            unsigned long long m = whole < 0 ? 0ULL - static_cast<unsigned long long>(whole)
-                                             : static_cast<unsigned long long>(whole);
-            while (m >= 100) {
-                const unsigned d = static_cast<unsigned>(m % 100) * 2;
-                m /= 100;
+            auto put2 = [&b](std::uint32_t d) {
                 b -= 2;
-                b[0] = pairs[d];
-                b[1] = pairs[d + 1];
-            }
-            if (m >= 10) {
-                b -= 2;
-                b[0] = pairs[m * 2];
-                b[1] = pairs[m * 2 + 1];
+                b[0] = pairs[d * 2];
+                b[1] = pairs[d * 2 + 1];
+            };
+            // 32-bit arithmetic: a magnitude beyond 2^32 gives its last eight
+            // digits first (its head is then at least 42, never empty).
+            auto put32 = [&](std::uint32_t m) {
+                while (m >= 100) {
+                    put2(m % 100);
+                    m /= 100;
+                }
+                if (m >= 10) put2(m);
+                else *--b = static_cast<char>('0' + m);
+            };
+            const std::uint64_t m = whole < 0 ? 0ULL - static_cast<std::uint64_t>(whole)
+                                              : static_cast<std::uint64_t>(whole);
+            if (m >> 32) {
+                std::uint32_t low = static_cast<std::uint32_t>(m % 100000000);
+                for (int k = 0; k < 4; ++k) {
+                    put2(low % 100);
+                    low /= 100;
+                }
+                put32(static_cast<std::uint32_t>(m / 100000000));
             } else {
-                *--b = static_cast<char>('0' + m);
+                put32(static_cast<std::uint32_t>(m));
             }
             if (whole < 0) *--b = '-';
             const std::size_t n = static_cast<std::size_t>(e - b);
