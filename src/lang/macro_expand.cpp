@@ -473,28 +473,25 @@ plan_cache& plans() {
 bool name_start(char c) { return is_alpha(c) || c == '_'; }
 bool name_char(char c) { return is_alpha(c) || is_digit(c) || c == '_'; }
 
-// Cuts line (n characters) into a plan; false when the line has no reference
-// character at all (it is then not worth a slot).
-bool plan_cut(const char* line, std::size_t n, int version, line_plan& plan) {
+// Cuts line (n characters) into a plan.
+void plan_cut(const char* line, std::size_t n, int version, line_plan& plan) {
     plan.text.assign(line, n);
     plan.version = version;
     plan.refs.clear();
     plan.usable = false;
     const std::size_t limit = version < 700 ? 8 : 32;
     std::size_t lit = 0;
-    bool any = false;
     for (std::size_t p = 0; p < n;) {
         const char c = line[p];
         if (!ref_start[static_cast<unsigned char>(c)]) {
             ++p;
             continue;
         }
-        any = true;
-        if (c != '`' || version < 320) return true;   // usable stays false
-        if (p + 1 >= n || !name_start(line[p + 1])) return true;
+        if (c != '`' || version < 320) return;   // usable stays false
+        if (p + 1 >= n || !name_start(line[p + 1])) return;
         std::size_t q = p + 2;
         while (q < n && name_char(line[q])) ++q;
-        if (q >= n || line[q] != '\'' || q - p >= limit) return true;
+        if (q >= n || line[q] != '\'' || q - p >= limit) return;
         line_plan::ref r{};
         r.lit_b = lit;
         r.lit_e = p;
@@ -507,7 +504,6 @@ bool plan_cut(const char* line, std::size_t n, int version, line_plan& plan) {
     }
     plan.tail = lit;
     plan.usable = !plan.refs.empty();
-    return any;
 }
 
 // The plan of line, cut and kept when it is new; null when there is none.
@@ -518,11 +514,13 @@ const line_plan* plan_for(const char* line, std::size_t n) {
     for (const line_plan& p : c.slot)
         if (p.text.size() == n && p.version == version && std::memcmp(p.text.data(), line, n) == 0)
             return &p;
+    // A line without reference characters is left to the general scan and
+    // takes no slot.
+    std::size_t p = 0;
+    while (p < n && !ref_start[static_cast<unsigned char>(line[p])]) ++p;
+    if (p == n) return nullptr;
     line_plan& fresh = c.slot[c.next];
-    if (!plan_cut(line, n, version, fresh)) {
-        fresh.text.clear();
-        return nullptr;
-    }
+    plan_cut(line, n, version, fresh);
     c.next = (c.next + 1) % plan_slots;
     return &fresh;
 }
