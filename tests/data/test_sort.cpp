@@ -497,24 +497,34 @@ std::vector<std::uint32_t> reference_tie_order(const std::vector<int>& vars)
     return recs;
 }
 
-// Sorts by vars under the seed and expects the order and the generator's
-// state afterwards of the plain shuffle and quicksort.  Data kept or
-// reversed whole (monotone: no draw is taken) are not compared: false.
+// Sorts by vars under the seed, with the work on one worker thread and on
+// four (in pieces short enough that several run), each time from the same
+// index, and expects the order and the generator's state afterwards of the
+// plain shuffle and quicksort.  Data kept or reversed whole (monotone: no
+// draw is taken) are not compared: false.
 bool expect_reference_sort(const std::vector<int>& vars, long seed, const std::string& what)
 {
+    const std::vector<std::uint32_t> before(ds_obsarea.index, ds_obsarea.index + ds_nobs());
     settings.sortseed = seed;
     const std::vector<std::uint32_t> want = reference_tie_order(vars);
     const long after = settings.sortseed;
-    settings.sortseed = seed;
-    prs_cmd.vl_count = 0;
-    for (int v : vars) ds_vartab.vl_vr[prs_cmd.vl_count++] = v;
-    prs_cmd.in_first = 1;
-    prs_cmd.in_last = ds_nobs();
-    EXPECT_EQ(obs_sortvarlist(false), 0) << what;
-    if (settings.sortseed == seed) return false;
-    EXPECT_EQ(std::vector<std::uint32_t>(ds_obsarea.index, ds_obsarea.index + ds_nobs()), want) << what;
-    EXPECT_EQ(settings.sortseed, after) << what;
-    return true;
+    bool compared = false;
+    for (unsigned workers : {1u, 4u}) {
+        workers_guard threads(workers);
+        std::copy(before.begin(), before.end(), ds_obsarea.index);
+        settings.sortseed = seed;
+        prs_cmd.vl_count = 0;
+        for (int v : vars) ds_vartab.vl_vr[prs_cmd.vl_count++] = v;
+        prs_cmd.in_first = 1;
+        prs_cmd.in_last = ds_nobs();
+        EXPECT_EQ(obs_sortvarlist(false), 0) << what;
+        if (settings.sortseed == seed) continue;
+        EXPECT_EQ(std::vector<std::uint32_t>(ds_obsarea.index, ds_obsarea.index + ds_nobs()), want)
+            << what << " workers " << workers;
+        EXPECT_EQ(settings.sortseed, after) << what << " workers " << workers;
+        compared = true;
+    }
+    return compared;
 }
 
 TEST_F(Sorting, TiesComeOutInTheOrderOfTheShuffleAndQuicksort)
@@ -523,38 +533,33 @@ TEST_F(Sorting, TiesComeOutInTheOrderOfTheShuffleAndQuicksort)
     // 0, missing values of several codes, extremes; sizes around the
     // shuffle's batch of draws and far above it; a second sort of data an
     // earlier sort left out of record order.
-    // Each with the work on one worker thread and on four, in pieces short
-    // enough that several run.
     const int types[] = {DS_BYTE, DS_INT, DS_LONG, DS_FLOAT, DS_DOUBLE};
-    for (unsigned workers : {1u, 4u}) {
-        workers_guard threads(workers);
-        std::mt19937 gen(20261215);
-        int cases = 0;
-        for (int type : types)
-            for (int n : {2, 3, 63, 64, 65, 129, 1000, 1100, 20000, 70000})
-                for (int spread : {1, 2, 7, 100, 1000000}) {
-                    fresh_key(type, n);
-                    auto draw = [&]() -> double {
-                        const unsigned u = gen() % 100;
-                        if (u < 5) return ds_missval(int(gen() % 4));
-                        if (u < 8) return (gen() & 1) ? -0.0 : 0.0;
-                        const double v = double(int(gen() % unsigned(spread)) - spread / 3);
-                        if (type == DS_BYTE) return std::clamp(v, -127.0, 100.0);
-                        if (type == DS_INT) return std::clamp(v, -32767.0, 32740.0);
-                        if (type == DS_FLOAT || type == DS_DOUBLE) return v / 8;
-                        return v;
-                    };
-                    for (int pass = 0; pass < 2; ++pass) {
-                        for (int i = 1; i <= n; ++i) ds_putnum(1, i, draw());
-                        const std::string what = "type " + std::to_string(type) + " n " + std::to_string(n) +
-                                                 " spread " + std::to_string(spread) + " pass " +
-                                                 std::to_string(pass) + " workers " + std::to_string(workers);
-                        if (expect_reference_sort({1}, long(1 + gen() % 2147483646u), what)) ++cases;
-                        if (HasFailure()) return;
-                    }
+    std::mt19937 gen(20261215);
+    int cases = 0;
+    for (int type : types)
+        for (int n : {2, 3, 63, 64, 65, 129, 1000, 1100, 20000, 70000})
+            for (int spread : {1, 2, 7, 100, 1000000}) {
+                fresh_key(type, n);
+                auto draw = [&]() -> double {
+                    const unsigned u = gen() % 100;
+                    if (u < 5) return ds_missval(int(gen() % 4));
+                    if (u < 8) return (gen() & 1) ? -0.0 : 0.0;
+                    const double v = double(int(gen() % unsigned(spread)) - spread / 3);
+                    if (type == DS_BYTE) return std::clamp(v, -127.0, 100.0);
+                    if (type == DS_INT) return std::clamp(v, -32767.0, 32740.0);
+                    if (type == DS_FLOAT || type == DS_DOUBLE) return v / 8;
+                    return v;
+                };
+                for (int pass = 0; pass < 2; ++pass) {
+                    for (int i = 1; i <= n; ++i) ds_putnum(1, i, draw());
+                    const std::string what = "type " + std::to_string(type) + " n " + std::to_string(n) +
+                                             " spread " + std::to_string(spread) + " pass " +
+                                             std::to_string(pass);
+                    if (expect_reference_sort({1}, long(1 + gen() % 2147483646u), what)) ++cases;
+                    if (HasFailure()) return;
                 }
-        EXPECT_GT(cases, 300);
-    }
+            }
+    EXPECT_GT(cases, 300);
 }
 
 TEST_F(Sorting, DistinctKeysInPiecesComeOutInOrderAndLeaveTheGeneratorAsTheShuffleWould)
@@ -563,28 +568,25 @@ TEST_F(Sorting, DistinctKeysInPiecesComeOutInOrderAndLeaveTheGeneratorAsTheShuff
     // each missing value once) need no shuffle; the order and the state the
     // generator is left in must still be those of the shuffle and quicksort,
     // on one worker thread and on four.
-    for (unsigned workers : {1u, 4u})
-        for (int n : {1500, 20000, 70000}) {
-            workers_guard threads(workers);
-            fresh_key(DS_DOUBLE, n);
-            std::mt19937_64 gen(std::uint64_t(n) * 31 + workers);
-            std::vector<double> keys;
-            for (int c = 0; c < 27; ++c) keys.push_back(ds_missval(c));
-            keys.push_back(-0.0);
-            for (int i = 1; static_cast<int>(keys.size()) < n; ++i) {
-                // (i mod 1000003, i mod 400) differ for every i used here.
-                const double mag = std::ldexp(1.0 + double(i * 7919L % 1000003) / 1000003.0, i % 400 - 200);
-                keys.push_back((i % 2) ? mag : -mag);
-            }
-            std::sort(keys.begin(), keys.end());
-            keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
-            ASSERT_EQ(keys.size(), std::size_t(n));
-            std::shuffle(keys.begin(), keys.end(), gen);
-            for (int i = 1; i <= n; ++i) ds_putnum(1, i, keys[std::size_t(i - 1)]);
-            expect_reference_sort({1}, long(1 + gen() % 2147483646u),
-                                  "n " + std::to_string(n) + " workers " + std::to_string(workers));
-            EXPECT_EQ(ds_vartab.srt[0], 1);
+    for (int n : {1500, 20000, 70000}) {
+        fresh_key(DS_DOUBLE, n);
+        std::mt19937_64 gen(std::uint64_t(n) * 31);
+        std::vector<double> keys;
+        for (int c = 0; c < 27; ++c) keys.push_back(ds_missval(c));
+        keys.push_back(-0.0);
+        for (int i = 1; static_cast<int>(keys.size()) < n; ++i) {
+            // (i mod 1000003, i mod 400) differ for every i used here.
+            const double mag = std::ldexp(1.0 + double(i * 7919L % 1000003) / 1000003.0, i % 400 - 200);
+            keys.push_back((i % 2) ? mag : -mag);
         }
+        std::sort(keys.begin(), keys.end());
+        keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
+        ASSERT_EQ(keys.size(), std::size_t(n));
+        std::shuffle(keys.begin(), keys.end(), gen);
+        for (int i = 1; i <= n; ++i) ds_putnum(1, i, keys[std::size_t(i - 1)]);
+        EXPECT_TRUE(expect_reference_sort({1}, long(1 + gen() % 2147483646u), "n " + std::to_string(n)));
+        EXPECT_EQ(ds_vartab.srt[0], 1);
+    }
 }
 
 
@@ -593,13 +595,11 @@ TEST_F(Sorting, NotANumberKeysAmongDistinctNumbersTakeTheShuffleAndQuicksort)
     // A NaN compares equal to every number, so no ordering of the keys is a
     // strict one: the order is the plain shuffle and quicksort's, and the
     // sort stays inside its array (the sanitizers watch).
-    for (unsigned workers : {1u, 4u})
-        for (int n : {40, 5000, 30000}) {
-            workers_guard threads(workers);
-            fresh_key(DS_DOUBLE, n);
-            for (int i = 1; i <= n; ++i) ds_putnum(1, i, (i % 17 == 0) ? std::nan("") : double((i * 7919L) % 104729));
-            expect_reference_sort({1}, 4242, "n " + std::to_string(n) + " workers " + std::to_string(workers));
-        }
+    for (int n : {40, 5000, 30000}) {
+        fresh_key(DS_DOUBLE, n);
+        for (int i = 1; i <= n; ++i) ds_putnum(1, i, (i % 17 == 0) ? std::nan("") : double((i * 7919L) % 104729));
+        EXPECT_TRUE(expect_reference_sort({1}, 4242, "n " + std::to_string(n)));
+    }
 }
 
 TEST_F(Sorting, StringAndSeveralKeysTiesComeOutInTheOrderOfTheShuffleAndQuicksort)
@@ -609,47 +609,44 @@ TEST_F(Sorting, StringAndSeveralKeysTiesComeOutInTheOrderOfTheShuffleAndQuicksor
     // 127; empty strings; bytes after a string's end that differ) or
     // numbers with ties (and values that are not numbers), followed by
     // further keys.
-    for (unsigned workers : {1u, 4u}) {
-        workers_guard threads(workers);
-        std::mt19937 gen(151215);
-        const char* stems[] = {"", "a", "ab", "abcdefg", "abcdefgh", "abcdefghi", "abcdefghij", "\xc8x", "\x7f"};
-        int cases = 0;
-        for (int width : {1, 3, 8, 9, 20})
-            for (int n : {50, 300, 5000}) {
-                TearDown();
-                init(1048576);
-                ASSERT_EQ(var_add("s", width), 0);
-                ASSERT_EQ(var_add("g", DS_BYTE), 0);
-                ASSERT_EQ(var_add("x", DS_DOUBLE), 0);
-                ASSERT_EQ(var_add("t", 2), 0);
-                set_obs(n);
-                const std::vector<std::vector<int>> lists = {{1}, {1, 2}, {2, 1}, {2, 3}, {3, 4, 1}, {4, 2}};
-                for (int pass = 0; pass < 2 * int(lists.size()); ++pass) {
-                    for (int i = 1; i <= n; ++i) {
-                        std::string v = stems[gen() % std::size(stems)];
-                        if (gen() % 2) v += char('0' + gen() % 3);
-                        unsigned char* cell = ds_celladdr(1, i);
-                        std::memset(cell, 0, std::size_t(width));
-                        std::memcpy(cell, v.data(), std::min<std::size_t>(v.size(), std::size_t(width)));
-                        // Leftovers after the end of a shorter string.
-                        if (v.size() + 1 < std::size_t(width)) cell[v.size() + 1] = static_cast<unsigned char>(gen());
-                        ds_putnum(2, i, double(gen() % 4));
-                        ds_putnum(3, i, (gen() % 9 == 0) ? ds_missval(int(gen() % 2)) : double(gen() % 6) / 4);
-                        ds_putstr(4, i, gen() % 2 ? "p" : "q");
-                    }
-                    // A double that is not a number compares equal to every
-                    // value: such keys take the plain shuffle and quicksort.
-                    if (pass % 2)
-                        for (int i = 1; i <= n; i += 37) ds_putnum(3, i, std::nan(""));
-                    const std::vector<int>& vars = lists[std::size_t(pass / 2)];
-                    const std::string what = "width " + std::to_string(width) + " n " + std::to_string(n) +
-                                             " pass " + std::to_string(pass) + " workers " + std::to_string(workers);
-                    if (expect_reference_sort(vars, long(1 + gen() % 2147483646u), what)) ++cases;
-                    if (HasFailure()) return;
+    std::mt19937 gen(151215);
+    const char* stems[] = {"", "a", "ab", "abcdefg", "abcdefgh", "abcdefghi", "abcdefghij", "\xc8x", "\x7f"};
+    int cases = 0;
+    for (int width : {1, 3, 8, 9, 20})
+        for (int n : {50, 300, 5000}) {
+            TearDown();
+            init(1048576);
+            ASSERT_EQ(var_add("s", width), 0);
+            ASSERT_EQ(var_add("g", DS_BYTE), 0);
+            ASSERT_EQ(var_add("x", DS_DOUBLE), 0);
+            ASSERT_EQ(var_add("t", 2), 0);
+            set_obs(n);
+            const std::vector<std::vector<int>> lists = {{1}, {1, 2}, {2, 1}, {2, 3}, {3, 4, 1}, {4, 2}};
+            for (int pass = 0; pass < 2 * int(lists.size()); ++pass) {
+                for (int i = 1; i <= n; ++i) {
+                    std::string v = stems[gen() % std::size(stems)];
+                    if (gen() % 2) v += char('0' + gen() % 3);
+                    unsigned char* cell = ds_celladdr(1, i);
+                    std::memset(cell, 0, std::size_t(width));
+                    std::memcpy(cell, v.data(), std::min<std::size_t>(v.size(), std::size_t(width)));
+                    // Leftovers after the end of a shorter string.
+                    if (v.size() + 1 < std::size_t(width)) cell[v.size() + 1] = static_cast<unsigned char>(gen());
+                    ds_putnum(2, i, double(gen() % 4));
+                    ds_putnum(3, i, (gen() % 9 == 0) ? ds_missval(int(gen() % 2)) : double(gen() % 6) / 4);
+                    ds_putstr(4, i, gen() % 2 ? "p" : "q");
                 }
+                // A double that is not a number compares equal to every
+                // value: such keys take the plain shuffle and quicksort.
+                if (pass % 2)
+                    for (int i = 1; i <= n; i += 37) ds_putnum(3, i, std::nan(""));
+                const std::vector<int>& vars = lists[std::size_t(pass / 2)];
+                const std::string what = "width " + std::to_string(width) + " n " + std::to_string(n) +
+                                         " pass " + std::to_string(pass);
+                if (expect_reference_sort(vars, long(1 + gen() % 2147483646u), what)) ++cases;
+                if (HasFailure()) return;
             }
-        EXPECT_GT(cases, 150);
-    }
+        }
+    EXPECT_GT(cases, 150);
 }
 
 }  // namespace
