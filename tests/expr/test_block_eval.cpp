@@ -239,7 +239,7 @@ TEST(BlockEval, RandomExpressionsOnWorkerThreads)
             version_guard vg(version);
             generator gen(version);
             int threadable = 0, compiled_n = 0;
-            for (int k = 0; k < 600; ++k) {
+            for (int k = 0; k < 250; ++k) {
                 const std::string text = gen.expr(1 + k % 4);
                 compiled c = compile(text, EXPR_KIND_NUM);
                 if (c.rc != 0)

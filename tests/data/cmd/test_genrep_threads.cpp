@@ -207,7 +207,7 @@ TEST_F(GenRepThreads, GenerateMatchesTheOneThreadLoop)
         "generate float y = d/3 if mod(_n, 3) in 7/2500",
         "generate y = ttail(5, d) + max(b, i, l) - _N/_n",
         "generate double y = d[_n-1] + f[_N-_n+1] + missing(b, i)",
-        "generate double y = invttail(5, abs(f)/10)",  // stays on one thread
+        "generate double y = gammap(2, abs(f))",        // stays on one thread
         "generate double y = d if .",
     };
     for (const char* line : lines)
@@ -238,7 +238,7 @@ TEST_F(GenRepThreads, ReplaceMatchesTheOneThreadLoop)
         "replace i = i*2 if d > 0",                     // checked for fit, nothing promoted
         "replace l = l*3000000",                        // long to double
         "replace d = d[_n-1]",                          // reads what it writes: one thread
-        "replace d = invttail(5, abs(f)/10)",           // stays on one thread
+        "replace d = gammap(2, abs(f))",                // stays on one thread
     };
     for (const char* line : lines)
         check(line);
