@@ -98,20 +98,12 @@ struct rep_counts {
     }
 };
 
-// replace of one numeric cell of type t by x, without promotion: a double
-// compares before it stores; a float stores and compares what it holds; an
-// integer type stores a different value and counts what it could not hold.
+// replace of one float or integer cell of type t by x, without promotion: a
+// float stores and compares what it holds; an integer type stores a
+// different value and counts what it could not hold.
 inline void replace_cell(int t, unsigned char* p, double x, rep_counts& c)
 {
     const double old = ds_loadnum(t, p);
-    if (t == DS_DOUBLE) {
-        if (x == old || (x != x && old != old))
-            return;
-        std::memcpy(p, &x, 8);
-        ++c.changes;
-        c.tomissing += x >= DS_MISSING;
-        return;
-    }
     if (t == DS_FLOAT) {
         ds_storenum(t, p, x);
         const double now = ds_loadnum(t, p);
