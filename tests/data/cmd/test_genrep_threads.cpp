@@ -82,7 +82,7 @@ protected:
     void make_data(bool scramble)
     {
         ds_freearea();
-        ASSERT_EQ(ds_layout(std::size_t(16) << 20), 0);
+        ASSERT_EQ(ds_layout(std::size_t(1) << 20), 0);
         if (kObs > ds_obsarea.mobs) {
             ASSERT_EQ(ds_growobs(kObs), 0);
         }
@@ -91,28 +91,13 @@ protected:
         for (auto& v : vars)
             ASSERT_EQ(var_add(v.name, v.type), 0);
         ds_obsarea.nobs = kObs;
-        std::mt19937 rng(5);
-        auto u = [&](double lo, double hi) { return std::uniform_real_distribution<double>(lo, hi)(rng); };
+        const std::vector<double>& values = cell_values();
         for (int i = 1; i <= kObs; ++i) {
-            for (int v = 1; v <= 5; ++v) {
-                const int kind = int(u(0, 12));
-                double x;
-                if (kind == 0)
-                    x = math_missingcode(int(u(0, 27)));
-                else if (kind == 1)
-                    x = 0;
-                else if (v == 1)
-                    x = std::trunc(u(-100, 99.99));
-                else if (v <= 3)
-                    x = std::trunc(u(-1000, 1000));
-                else
-                    x = u(-3, 3) * (kind == 2 ? 1000 : 1);
-                ds_putnum(v, i, x);
-            }
-            ds_putstrz(6, i, i % 3 ? "ab" : "");
+            for (int v = 1; v <= 5; ++v)
+                ds_putnum(v, i, values[std::size_t(i - 1) * 5 + std::size_t(v - 1)]);
+            const char text[4] = {i % 3 ? 'a' : '\0', i % 3 ? 'b' : '\0', '\0', '\0'};
+            ds_putstr(6, i, text);   // every byte of the cell, as the comparison reads them all
         }
-        ds_putnum(1, 1400, 100);
-        ds_putnum(1, 2200, 100);
         if (scramble) {
             std::mt19937 mix(11);
             for (int k = 0; k < kObs; ++k)
@@ -120,6 +105,37 @@ protected:
         }
         ds_obsarea.nvar_committed = ds_nvar();
         prs_cmd.exp_varlimit = ds_nvar();
+    }
+
+    // The numeric cells, observation by observation, drawn once.
+    static const std::vector<double>& cell_values()
+    {
+        static const std::vector<double> values = [] {
+            std::vector<double> out;
+            std::mt19937 rng(5);
+            auto u = [&](double lo, double hi) { return std::uniform_real_distribution<double>(lo, hi)(rng); };
+            for (int i = 1; i <= kObs; ++i) {
+                for (int v = 1; v <= 5; ++v) {
+                    const int kind = int(u(0, 12));
+                    double x;
+                    if (kind == 0)
+                        x = math_missingcode(int(u(0, 27)));
+                    else if (kind == 1)
+                        x = 0;
+                    else if (v == 1)
+                        x = std::trunc(u(-100, 99.99));
+                    else if (v <= 3)
+                        x = std::trunc(u(-1000, 1000));
+                    else
+                        x = u(-3, 3) * (kind == 2 ? 1000 : 1);
+                    out.push_back(x);
+                }
+            }
+            out[std::size_t(1400 - 1) * 5] = 100;
+            out[std::size_t(2200 - 1) * 5] = 100;
+            return out;
+        }();
+        return values;
     }
 
     // Runs "generate ..." or "replace ..." as the dispatcher would and
