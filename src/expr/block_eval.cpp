@@ -8,6 +8,7 @@
 // so the values are the same, observation by observation.
 #include <cstdint>
 #include <cstring>
+#include <stdexcept>
 #include <vector>
 
 #include "expr_internal.h"
@@ -60,9 +61,36 @@ const specop_arity_table& specop_arity()
     return t;
 }
 
-// Walks the program: -1 when it cannot run by blocks, else the deepest
-// stack it reaches.
-int block_depth(const expr_code* rec, int target)
+// The special-function opcodes that may run on worker threads: routines that
+// compute from their arguments alone.  The others (the incomplete gamma
+// function and its derivatives, the inverses found by search, the noncentral
+// beta and F) pump the front end's messages through a shared counter and
+// read the Break word inside their loops, so they stay on the calling thread.
+struct specop_pure_table {
+    bool ok[256] = {};
+    specop_pure_table()
+    {
+        for (int op : {EXPR_OP_LNGAMMA, EXPR_OP_DIGAMMA, EXPR_OP_TRIGAMMA, EXPR_OP_LNFACTORIAL, EXPR_OP_HYP2F1,
+                       EXPR_OP_COMB, EXPR_OP_IBETA, EXPR_OP_LNBK, EXPR_OP_DIBK, EXPR_OP_TRIBK, EXPR_OP_GAMMADEN,
+                       EXPR_OP_FDEN, EXPR_OP_FDIST, EXPR_OP_FTAIL, EXPR_OP_TDEN, EXPR_OP_TTAIL, EXPR_OP_TPROB,
+                       EXPR_OP_BETADEN, EXPR_OP_BINOMIAL, EXPR_OP_NCHI2, EXPR_OP_EABSK, EXPR_OP_MDY, EXPR_OP_DOW,
+                       EXPR_OP_DAY, EXPR_OP_MONTH, EXPR_OP_YEAR, EXPR_OP_DOFY, EXPR_OP_DOFH, EXPR_OP_DOFQ,
+                       EXPR_OP_DOFM, EXPR_OP_DOFW, EXPR_OP_DOFD, EXPR_OP_HOFD, EXPR_OP_QOFD, EXPR_OP_MOFD,
+                       EXPR_OP_WOFD, EXPR_OP_HALFYEAR, EXPR_OP_QUARTER, EXPR_OP_WEEK, EXPR_OP_DOY, EXPR_OP_YW,
+                       EXPR_OP_YM, EXPR_OP_YQ, EXPR_OP_YH})
+            ok[op] = true;
+    }
+};
+
+const specop_pure_table& specop_pure()
+{
+    static const specop_pure_table t;
+    return t;
+}
+
+// Walks the program: -1 when it cannot run by blocks (or, with `threads`,
+// not on worker threads), else the deepest stack it reaches.
+int block_depth(const expr_code* rec, int target, bool threads = false)
 {
     if (rec->kind != 0 || rec->lastcode < 0 || rec->lastcode >= EXPR_MAXCODE)
         return -1;
@@ -103,7 +131,11 @@ int block_depth(const expr_code* rec, int target)
             pops = operand;
             break;
         case EXPR_OP_AUTOCODE: pops = 4; break;
-        case EXPR_OP_CONST: case EXPR_OP_CONS: case EXPR_OP_RC: case EXPR_OP_OBSNO: case EXPR_OP_NOBS: case EXPR_OP_NUMVAR:
+        case EXPR_OP_RC:
+            if (threads)
+                return -1;   // asks the interpreter through its hook
+            break;
+        case EXPR_OP_CONST: case EXPR_OP_CONS: case EXPR_OP_OBSNO: case EXPR_OP_NOBS: case EXPR_OP_NUMVAR:
             break;
         case EXPR_OP_NUMVAR_SUB:
             if (operand == target)
@@ -123,7 +155,7 @@ int block_depth(const expr_code* rec, int target)
             inmissing = false;
             break;
         default: {
-            if (op < 0 || op > 255 || specop_arity().n[op] < 0)
+            if (op < 0 || op > 255 || specop_arity().n[op] < 0 || (threads && !specop_pure().ok[op]))
                 return -1;
             const int k = specop_arity().n[op];
             pops = k;
@@ -140,10 +172,11 @@ int block_depth(const expr_code* rec, int target)
     return sp == 0 && !inmissing ? deepest + 1 : -1;
 }
 
-// The block's value stacks: one row of EXPR_BLOCK values per stack slot.
+// The block's value stacks: one row of EXPR_BLOCK values per stack slot,
+// one set per thread.
 std::vector<double>& stack_area()
 {
-    static std::vector<double> area;
+    static thread_local std::vector<double> area;
     return area;
 }
 
@@ -190,15 +223,19 @@ bool expr_blockable(const expr_code* rec, int target)
     return block_depth(rec, target) > 0;
 }
 
-void expr_evalblock(expr_code* rec, int64_t first, int n, double* out)
+bool expr_blockable_mt(const expr_code* rec, int target)
 {
-    const int depth = block_depth(rec, -1);
-    if (depth <= 0 || n <= 0 || n > EXPR_BLOCK) {
-        // Not a block program: the per-observation run.
-        for (int j = 0; j < n; j++)
-            out[j] = expr_evalnum(rec, first + j);
-        return;
-    }
+    return block_depth(rec, target, true) > 0;
+}
+
+int expr_threadgrain = 16384;
+
+namespace {
+
+// The block run proper: reads the program, the constant pool, the bounds and
+// the data, and writes only `out` and this thread's stacks.
+void evalblock(const expr_code* rec, int depth, int64_t first, int n, double* out)
+{
     std::vector<double>& area = stack_area();
     if (area.size() < std::size_t(depth) * EXPR_BLOCK)
         area.resize(std::size_t(depth) * EXPR_BLOCK);
@@ -435,5 +472,29 @@ void expr_evalblock(expr_code* rec, int64_t first, int n, double* out)
     const double* r = S(0);
     for (int j = 0; j < n; j++)
         out[j] = std::isfinite(r[j]) ? r[j] : MISS;
+}
+
+}  // namespace
+
+void expr_evalblock(expr_code* rec, int64_t first, int n, double* out)
+{
+    const int depth = block_depth(rec, -1);
+    if (depth <= 0 || n <= 0 || n > EXPR_BLOCK) {
+        // Not a block program: the per-observation run.
+        for (int j = 0; j < n; j++)
+            out[j] = expr_evalnum(rec, first + j);
+        return;
+    }
+    evalblock(rec, depth, first, n, out);
     expr_state.lastresult = out[n - 1];
+}
+
+void expr_evalblock_mt(const expr_code* rec, int64_t first, int n, double* out)
+{
+    if (n <= 0)
+        return;
+    const int depth = block_depth(rec, -1, true);
+    if (depth <= 0 || n > EXPR_BLOCK)
+        throw std::logic_error("expr_evalblock_mt: not a program for worker threads");
+    evalblock(rec, depth, first, n, out);
 }

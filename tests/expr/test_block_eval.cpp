@@ -3,7 +3,9 @@
 // that takes and gives numbers), the operators, missing(), _n, _N and
 // subscripts, on variables of every numeric storage type holding missing
 // values, must give the same value bit for bit at every observation, for
-// blocks of every length and under by-group bounds.  Fixed seed.
+// blocks of every length and under by-group bounds.  Fixed seed.  The same
+// programs run in pieces on worker threads (one thread and four, pieces
+// smaller than a block) where they may, with the same values.
 #include <bit>
 #include <cstdint>
 #include <random>
@@ -12,6 +14,7 @@
 
 #include "expr_internal.h"
 #include "expr_test_util.h"
+#include "zanto/workers.h"
 
 using namespace exprtest;
 
@@ -131,6 +134,36 @@ int compare(expr_code& rec, int lo, int hi, std::mt19937& rng, const std::string
     return bad;
 }
 
+// Sets the number of worker threads for the life of the guard (0 restores
+// the machine's).
+struct workers_guard {
+    explicit workers_guard(unsigned n) { plat_setworkers(n); }
+    ~workers_guard() { plat_setworkers(0); }
+};
+
+// Runs rec over lo..hi in pieces of `grain` observations on the worker
+// threads, each piece in blocks (the last of a piece shorter), and compares
+// each value with expr_evalnum's; returns the number that differ.
+int compare_threads(expr_code& rec, int lo, int hi, std::size_t grain, const std::string& text)
+{
+    std::vector<double> got(std::size_t(hi - lo + 1));
+    plat_parallel(got.size(), grain, [&](std::size_t b, std::size_t e) {
+        for (std::size_t i = b; i < e; i += EXPR_BLOCK) {
+            const int n = int(std::min<std::size_t>(EXPR_BLOCK, e - i));
+            expr_evalblock_mt(&rec, lo + int64_t(i), n, got.data() + i);
+        }
+    });
+    int bad = 0;
+    for (int i = lo; i <= hi; ++i) {
+        const double want = expr_evalnum(&rec, i);
+        const double have = got[std::size_t(i - lo)];
+        if (std::bit_cast<std::uint64_t>(want) != std::bit_cast<std::uint64_t>(have) && ++bad <= 3)
+            ADD_FAILURE() << text << " at observation " << i << " on threads: " << have << ", per observation "
+                          << want;
+    }
+    return bad;
+}
+
 }  // namespace
 
 TEST(BlockEval, RandomExpressionsMatchThePerObservationRun)
@@ -195,4 +228,66 @@ TEST(BlockEval, WhatRunsByBlocks)
     compiled s = compile("\"a\" + \"b\"", EXPR_KIND_STR);
     ASSERT_EQ(s.rc, 0);
     EXPECT_FALSE(expr_blockable(&s.rec, 0));
+}
+
+TEST(BlockEval, RandomExpressionsOnWorkerThreads)
+{
+    fill_dataset();
+    for (unsigned threads : {1u, 4u}) {
+        workers_guard wg(threads);
+        for (int version : {820, 700}) {
+            version_guard vg(version);
+            generator gen(version);
+            int threadable = 0, compiled_n = 0;
+            for (int k = 0; k < 250; ++k) {
+                const std::string text = gen.expr(1 + k % 4);
+                compiled c = compile(text, EXPR_KIND_NUM);
+                if (c.rc != 0)
+                    continue;
+                ++compiled_n;
+                if (!expr_blockable_mt(&c.rec, 0))
+                    continue;
+                EXPECT_TRUE(expr_blockable(&c.rec, 0)) << text;
+                ++threadable;
+                const std::size_t grain = 37 + std::size_t(k % 3) * 200;   // pieces inside and across blocks
+                expr_bounds = expr_bounds_t{1, kObs, 1, kObs};
+                if (compare_threads(c.rec, 1, kObs, grain, text))
+                    break;
+                expr_bounds = expr_bounds_t{101, 450, 101, 450};
+                if (compare_threads(c.rec, 101, 450, grain, text))
+                    break;
+            }
+            expr_bounds = expr_bounds_t{1, kObs, 1, kObs};
+            EXPECT_GT(threadable, compiled_n * 3 / 4) << version;
+        }
+    }
+}
+
+TEST(BlockEval, WhatRunsOnWorkerThreads)
+{
+    fill_dataset();
+    version_guard vg(820);
+    workers_guard wg(4);
+    struct { const char* text; int target; bool threads; } cases[] = {
+        {"2*d + sin(d)/f", 0, true},
+        {"d + 1", 5, true},
+        {"d[_n-1] + 1", 5, false},                        // not a block program
+        {"ttail(5, d) + Binomial(10, 3, 0.5) + mdy(1, 2, 2000) + lngamma(f) + ibeta(2, 3, 0.5)", 0, true},
+        {"Ftail(3, 4, d) + tden(3, d) + nchi2(2, 1, d) + dofm(l) + yw(2000, b)", 0, true},
+        {"_rc + d", 0, false},                            // asks the interpreter
+        // Searches that pump the front end's messages and read the Break word.
+        {"invttail(5, f) + d", 0, false},
+        {"gammap(2, d)", 0, false},
+        {"chi2tail(3, d)", 0, false},
+        {"invibeta(2, 3, f) + d", 0, false},
+        {"nFtail(2, 3, 1, d)", 0, false},
+    };
+    for (auto& c : cases) {
+        compiled r = compile(c.text, EXPR_KIND_NUM);
+        ASSERT_EQ(r.rc, 0) << c.text << r.msg;
+        EXPECT_EQ(expr_blockable_mt(&r.rec, c.target), c.threads) << c.text;
+        if (c.threads) {
+            EXPECT_EQ(compare_threads(r.rec, 1, kObs, 50, c.text), 0);
+        }
+    }
 }

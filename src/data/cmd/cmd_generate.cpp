@@ -3,9 +3,13 @@
 // `if` condition.  replace promotes the storage type when a value does not
 // fit; generate sizes a string variable automatically.  Both run once per group
 // under `by`, so their counters are kept across the groups.
+#include <algorithm>
+#include <atomic>
+#include <climits>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 #include <string>
 
 #include "zanto/argparse.h"
@@ -18,6 +22,7 @@
 #include "zanto/print.h"
 #include "zanto/rc.h"
 #include "zanto/settings.h"
+#include "zanto/workers.h"
 
 namespace {
 
@@ -54,7 +59,153 @@ struct column {
         : base(ds_obsarea.xtraptr + std::size_t(std::uint32_t(ds_vartab.mapi[v - 1]))),
           index(ds_obsarea.index), lrecl(std::size_t(std::uint32_t(ds_obsarea.lrecl))) {}
     unsigned char* cell(int i) const { return base + std::size_t(index[i - 1]) * lrecl; }
+    // The cell of observation i + j of a block starting at i: by one stride
+    // from `run` when the block's records lie in their made order.
+    unsigned char* cell(int i, int j, unsigned char* run) const
+    {
+        return run ? run + std::size_t(j) * lrecl : cell(i + j);
+    }
+    unsigned char* run_start(int i, int n) const { return ds_records_in_order(i, n) ? cell(i) : nullptr; }
 };
+
+// generate's stores of a block of n observations from i: the values, "."
+// where the `if` condition is false; returns the number of missing values.
+long store_generated(const column& col, int t, int i, int n, const double* vals, const double* conds)
+{
+    unsigned char* const run = col.run_start(i, n);
+    long missing = 0;
+    for (int j = 0; j < n; ++j) {
+        const double x = conds && conds[j] == 0 ? DS_MISSING : vals[j];
+        missing += x >= DS_MISSING;
+        unsigned char* p = col.cell(i, j, run);
+        if (t == DS_DOUBLE)   // the common type without the type switch
+            std::memcpy(p, &x, 8);
+        else
+            ds_storenum(t, p, x);
+    }
+    return missing;
+}
+
+// replace's counts.
+struct rep_counts {
+    long changes = 0, tomissing = 0, truncated = 0, typemissing = 0;
+    void add(const rep_counts& o)
+    {
+        changes += o.changes;
+        tomissing += o.tomissing;
+        truncated += o.truncated;
+        typemissing += o.typemissing;
+    }
+};
+
+// replace of one float or integer cell of type t by x, without promotion: a
+// float stores and compares what it holds; an integer type stores a
+// different value and counts what it could not hold.
+inline void replace_cell(int t, unsigned char* p, double x, rep_counts& c)
+{
+    const double old = ds_loadnum(t, p);
+    if (t == DS_FLOAT) {
+        ds_storenum(t, p, x);
+        const double now = ds_loadnum(t, p);
+        if (now != old) {
+            ++c.changes;
+            c.tomissing += now >= DS_MISSING;
+        }
+        return;
+    }
+    if (x == old)
+        return;
+    ds_storenum(t, p, x);
+    ++c.changes;
+    c.tomissing += x >= DS_MISSING;
+    const double back = ds_loadnum(t, p);
+    if (back != x) {
+        if (back >= DS_MISSING) {
+            ++c.typemissing;
+            ++c.tomissing;
+        } else {
+            ++c.truncated;
+        }
+    }
+}
+
+// replace of a block of n observations from i whose values all go in
+// without promotion (conds: the `if` condition, null without `if`).
+void replace_block(const column& col, int t, int i, int n, const double* vals, const double* conds, rep_counts& c)
+{
+    unsigned char* const run = col.run_start(i, n);
+    if (t == DS_DOUBLE) {   // the common type without the type switch
+        long changes = 0, tomissing = 0;
+        for (int j = 0; j < n; ++j) {
+            if (conds && conds[j] == 0)
+                continue;
+            const double x = vals[j];
+            unsigned char* p = col.cell(i, j, run);
+            double old;
+            std::memcpy(&old, p, 8);
+            if (x == old || (x != x && old != old))
+                continue;
+            std::memcpy(p, &x, 8);
+            ++changes;
+            tomissing += x >= DS_MISSING;
+        }
+        c.changes += changes;
+        c.tomissing += tomissing;
+        return;
+    }
+    for (int j = 0; j < n; ++j)
+        if (!conds || conds[j] != 0)
+            replace_cell(t, col.cell(i, j, run), vals[j], c);
+}
+
+// The storage types the pieces on worker threads handle.
+bool plain_numtype(int t)
+{
+    return t == DS_BYTE || t == DS_INT || t == DS_LONG || t == DS_FLOAT || t == DS_DOUBLE;
+}
+
+// Observations from lo to end - 1 in pieces of expr_threadgrain on worker
+// threads: piece(b, e) for each piece [b, e).  The calling thread polls for
+// messages between its pieces; a Break does not stop the run, as the loop
+// over observations on one thread runs to its end and the command then
+// returns the Break.
+template <class Piece>
+void run_pieces(int lo, int end, const Piece& piece)
+{
+    const std::size_t grain = std::size_t(std::max(expr_threadgrain, 1));
+    plat_parallel(
+        std::size_t(end - lo), grain,
+        [&](std::size_t b, std::size_t e) { piece(lo + int(b), lo + int(e)); },
+        [&] {
+            brk_pollcount += int(std::min<std::size_t>(grain, INT_MAX / 2)) - 1;
+            brk_poll();
+            return false;
+        });
+}
+
+// Whether the run from first to last is long enough for worker threads.
+bool worth_threads(int first, int last)
+{
+    return std::int64_t(last) - first + 1 >= 2 * std::int64_t(std::max(expr_threadgrain, 1));
+}
+
+// The values of the expression (and of the `if` condition, null without
+// `if`) for the blocks of observations b..e-1, on any thread: calls
+// f(i, n, vals, conds) for each block until f returns false.
+template <class F>
+void for_blocks(const expr_code* exp, const expr_code* ifc, int b, int e, F f)
+{
+    double vals[EXPR_BLOCK], conds[EXPR_BLOCK];
+    for (int i = b; i < e;) {
+        const int n = std::min(EXPR_BLOCK, e - i);
+        if (ifc)
+            expr_evalblock_mt(ifc, i, n, conds);
+        expr_evalblock_mt(exp, i, n, vals);
+        if (!f(i, n, static_cast<const double*>(vals), ifc ? static_cast<const double*>(conds) : nullptr))
+            return;
+        i += n;
+    }
+}
 
 // The values of the expression and of the `if` condition, observation by
 // observation in increasing order.  A program whose value for an observation
@@ -68,7 +219,12 @@ public:
     obs_blocks(expr_code& exp, int target)
         : exp_(exp), ifc_(prs_cmd.if_given ? &prs_ifcode() : nullptr),
           expblock_(expr_blockable(&exp, target)),
-          ifblock_(ifc_ && expr_blockable(ifc_, target)) {}
+          ifblock_(ifc_ && expr_blockable(ifc_, target)),
+          threads_(expr_blockable_mt(&exp, target) && (!ifc_ || expr_blockable_mt(ifc_, target))) {}
+    // Whether the expression and the `if` condition may run on worker threads.
+    bool threads() const { return threads_; }
+    const expr_code* exp() const { return &exp_; }
+    const expr_code* ifc() const { return ifc_; }
     // The `if` test of observation i (true without `if`).
     bool selected(int i)
     {
@@ -115,10 +271,87 @@ private:
     }
     expr_code& exp_;
     expr_code* ifc_;
-    bool expblock_, ifblock_;
+    bool expblock_, ifblock_, threads_;
     int first_ = 0, count_ = 0;
     double val_[EXPR_BLOCK], cond_[EXPR_BLOCK];
 };
+
+// generate's numeric stores over first..last on worker threads; returns the
+// number of missing values.
+long generate_pieces(const obs_blocks& blocks, int v, int first, int last)
+{
+    const int t = var_type(v);
+    const column col(v);
+    std::atomic<long> missing{0};
+    double last_value = 0;
+    run_pieces(first, last + 1, [&](int b, int e) {
+        long m = 0;
+        for_blocks(blocks.exp(), blocks.ifc(), b, e, [&](int i, int n, const double* vals, const double* conds) {
+            m += store_generated(col, t, i, n, vals, conds);
+            if (i + n == last + 1)
+                last_value = vals[n - 1];
+            return true;
+        });
+        missing.fetch_add(m, std::memory_order_relaxed);
+    });
+    expr_state.lastresult = last_value;   // as the one-thread run leaves it
+    return missing.load();
+}
+
+// replace over first..last on worker threads, as far as no value asks for a
+// promotion: adds the counts and returns the first observation not done
+// (last + 1 when all are).
+int replace_pieces(const obs_blocks& blocks, int v, int first, int last, bool promote, rep_counts& total)
+{
+    const int t = var_type(v);
+    const column col(v);
+    int end = last + 1;
+    if (promote && var_isinttype(t)) {
+        // The first value the type cannot hold promotes the variable there,
+        // and the observations after it go in under the new type: that
+        // observation is found first, reading only, and the stores stop
+        // before it.
+        std::atomic<int> unfit{end};
+        run_pieces(first, end, [&](int b, int e) {
+            if (unfit.load(std::memory_order_relaxed) < b)
+                return;
+            for_blocks(blocks.exp(), blocks.ifc(), b, e, [&](int i, int n, const double* vals, const double* conds) {
+                if (unfit.load(std::memory_order_relaxed) < i)
+                    return false;
+                unsigned char* const run = col.run_start(i, n);
+                for (int j = 0; j < n; ++j) {
+                    if (conds && conds[j] == 0)
+                        continue;
+                    const double x = vals[j];
+                    if (x == ds_loadnum(t, col.cell(i, j, run)) || var_fittype(t, x) == t)
+                        continue;
+                    int seen = unfit.load(std::memory_order_relaxed);
+                    while (i + j < seen && !unfit.compare_exchange_weak(seen, i + j, std::memory_order_relaxed)) {
+                    }
+                    return false;
+                }
+                return true;
+            });
+        });
+        end = unfit.load();
+    }
+    std::mutex counts_lock;
+    double last_value = 0;
+    run_pieces(first, end, [&](int b, int e) {
+        rep_counts c;
+        for_blocks(blocks.exp(), blocks.ifc(), b, e, [&](int i, int n, const double* vals, const double* conds) {
+            replace_block(col, t, i, n, vals, conds, c);
+            if (i + n == end)
+                last_value = vals[n - 1];
+            return true;
+        });
+        std::lock_guard<std::mutex> g(counts_lock);
+        total.add(c);
+    });
+    if (end > first)
+        expr_state.lastresult = last_value;   // as the one-thread run leaves it
+    return end;
+}
 
 void print_plural_note(long count, const char* what, const char* tail)
 {
@@ -209,25 +442,18 @@ int cmd_generate(int)
 
     char buf[EXPR_STRBUF + 8];
     obs_blocks blocks(e, v);
-    for (int i = prs_cmd.in_first; i <= prs_cmd.in_last; ++i) {
+    int i = prs_cmd.in_first;
+    if (!isstr && blocks.threads() && plain_numtype(var_type(v)) && worth_threads(i, prs_cmd.in_last)) {
+        // Every observation's value is its own: pieces on worker threads.
+        genrep.gen_missing += generate_pieces(blocks, v, i, prs_cmd.in_last);
+        i = prs_cmd.in_last + 1;
+    }
+    for (; i <= prs_cmd.in_last; ++i) {
         const double *vals, *conds;
         if (const int n = isstr ? 0 : blocks.whole_block(i, &vals, &conds)) {
             // A block evaluated ahead: stored in one loop.
             poll_n(n);
-            const int t = var_type(v);
-            const column col(v);
-            unsigned char* const run = ds_records_in_order(i, n) ? col.cell(i) : nullptr;
-            long missing = 0;
-            for (int j = 0; j < n; ++j) {
-                const double x = conds && conds[j] == 0 ? DS_MISSING : vals[j];
-                missing += x >= DS_MISSING;
-                unsigned char* p = run ? run + std::size_t(j) * col.lrecl : col.cell(i + j);
-                if (t == DS_DOUBLE)   // the common type without the type switch
-                    std::memcpy(p, &x, 8);
-                else
-                    ds_storenum(t, p, x);
-            }
-            genrep.gen_missing += missing;
+            genrep.gen_missing += store_generated(column(v), var_type(v), i, n, vals, conds);
             i += n - 1;
             continue;
         }
@@ -303,33 +529,33 @@ int cmd_replace(int)
     char cell[DS_STRMAX + 1];
     long changes_here = 0;
     obs_blocks blocks(e, v);
+    auto add_counts = [&](const rep_counts& c) {
+        genrep.rep_changes += c.changes;
+        genrep.rep_tomissing += c.tomissing;
+        genrep.rep_truncated += c.truncated;
+        genrep.rep_typemissing += c.typemissing;
+        changes_here += c.changes;
+    };
     for (int i = prs_cmd.in_first; i <= prs_cmd.in_last; ++i) {
+        if (blocks.threads() && plain_numtype(var_type(v)) && worth_threads(i, prs_cmd.in_last)) {
+            // Every observation's value is its own: pieces on worker threads,
+            // up to the observation (if any) whose value promotes the
+            // variable; that one goes through the loop below.
+            rep_counts c;
+            i = replace_pieces(blocks, v, i, prs_cmd.in_last, promote, c);
+            add_counts(c);
+            if (i > prs_cmd.in_last)
+                break;
+        }
         const double *vals, *conds;
         if (var_type(v) == DS_DOUBLE) {
             if (const int n = blocks.whole_block(i, &vals, &conds)) {
                 // A double variable and a block evaluated ahead: compared
                 // and stored in one loop; a double takes every value as it is.
                 poll_n(n);
-                const column col(v);
-                // Records in their made order are reached by one stride.
-                unsigned char* const run = ds_records_in_order(i, n) ? col.cell(i) : nullptr;
-                long changes = 0, tomissing = 0;
-                for (int j = 0; j < n; ++j) {
-                    if (conds && conds[j] == 0)
-                        continue;
-                    const double x = vals[j];
-                    unsigned char* p = run ? run + std::size_t(j) * col.lrecl : col.cell(i + j);
-                    double old;
-                    std::memcpy(&old, p, 8);
-                    if (x == old || (x != x && old != old))
-                        continue;
-                    std::memcpy(p, &x, 8);
-                    ++changes;
-                    tomissing += x >= DS_MISSING;
-                }
-                genrep.rep_changes += changes;
-                genrep.rep_tomissing += tomissing;
-                changes_here += changes;
+                rep_counts c;
+                replace_block(column(v), DS_DOUBLE, i, n, vals, conds, c);
+                add_counts(c);
                 i += n - 1;
                 continue;
             }

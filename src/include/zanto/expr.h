@@ -99,6 +99,18 @@ bool expr_blockable(const expr_code* rec, int target);
 // The values of observations first..first+n-1 (n <= EXPR_BLOCK) into out.
 // A program that cannot run by blocks runs once per observation.
 void expr_evalblock(expr_code* rec, int64_t first, int n, double* out);
+// Worker threads (zanto/workers.h).  A block program that also reads nothing
+// another thread may change (no _rc, no function whose search pumps the
+// front end's messages or reads the Break word) may run on several threads
+// over disjoint runs of observations at once.
+bool expr_blockable_mt(const expr_code* rec, int target);
+// expr_evalblock for such a program on any thread: the same values, but the
+// last result (expr_state.lastresult) is left for the calling thread to set.
+void expr_evalblock_mt(const expr_code* rec, int64_t first, int n, double* out);
+// Observations per piece when a command runs a block program on worker
+// threads; commands use threads only for at least two pieces (tests lower it
+// to run the pieces on small data).
+extern int expr_threadgrain;
 
 void expr_resetpools();   // empty the constant and literal pools
 void expr_resetall();     // pools and the accumulators of both standing records

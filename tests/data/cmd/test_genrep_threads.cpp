@@ -1,0 +1,277 @@
+// generate and replace on worker threads against the one-thread loop: each
+// command runs on the same data three times (pieces too large to take
+// threads; pieces of a few dozen observations on one thread; the same on
+// four threads) and must leave the same return code, the same printed
+// counts and messages, the same storage types and the same bytes in every
+// cell.  The cases cover every numeric storage type, missing values of
+// every kind, `if` and `in`, promotions at the start, middle and end of the
+// run, nopromote, records out of their made order, programs that stay on
+// one thread, and a Break during the run.
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cstdint>
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "zanto/break.h"
+#include "zanto/dataset.h"
+#include "zanto/expr.h"
+#include "zanto/frontend_services.h"
+#include "zanto/interp_state.h"
+#include "zanto/mathfn.h"
+#include "zanto/parse.h"
+#include "zanto/print.h"
+#include "zanto/settings.h"
+#include "zanto/workers.h"
+
+int cmd_generate(int);
+int cmd_replace(int);
+
+namespace {
+
+constexpr int kObs = 3000;
+
+// Everything a command leaves behind that the comparison looks at.
+struct outcome {
+    int rc = 0;
+    std::string printed;
+    std::vector<std::string> names;
+    std::vector<int> types;
+    std::vector<unsigned char> cells;   // every cell's bytes, variable by variable
+    std::uint64_t lastresult = 0;
+};
+
+// Runs the pieces of a block program as configured for the life of the
+// guard, and restores the defaults after it.
+struct threads_guard {
+    threads_guard(unsigned workers, int grain)
+    {
+        plat_setworkers(workers);
+        expr_threadgrain = grain;
+    }
+    ~threads_guard()
+    {
+        plat_setworkers(0);
+        expr_threadgrain = saved;
+    }
+    int saved = expr_threadgrain;
+};
+
+// The pump of the front end during a case that asks for a Break: the first
+// poll delivers it.
+void break_at_first_poll() { break_rc = 1; }
+
+class GenRepThreads : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        static bool started = false;
+        if (!started) {
+            ASSERT_EQ(ds_startmem(), 0);
+            started = true;
+        }
+    }
+
+    // Variables of every numeric storage type with values that include
+    // every kind of missing value, zeros, negatives and fractions; b holds
+    // 100 first at observation 1400 (b + 1 then needs an int).  `scramble`
+    // puts the records out of their made order, as a sort leaves them.
+    void make_data(bool scramble)
+    {
+        ds_freearea();
+        ASSERT_EQ(ds_layout(std::size_t(1) << 20), 0);
+        if (kObs > ds_obsarea.mobs) {
+            ASSERT_EQ(ds_growobs(kObs), 0);
+        }
+        const struct { const char* name; int type; } vars[] = {
+            {"b", DS_BYTE}, {"i", DS_INT}, {"l", DS_LONG}, {"f", DS_FLOAT}, {"d", DS_DOUBLE}, {"s", 4}};
+        for (auto& v : vars)
+            ASSERT_EQ(var_add(v.name, v.type), 0);
+        ds_obsarea.nobs = kObs;
+        const std::vector<double>& values = cell_values();
+        for (int i = 1; i <= kObs; ++i) {
+            for (int v = 1; v <= 5; ++v)
+                ds_putnum(v, i, values[std::size_t(i - 1) * 5 + std::size_t(v - 1)]);
+            const char text[4] = {i % 3 ? 'a' : '\0', i % 3 ? 'b' : '\0', '\0', '\0'};
+            ds_putstr(6, i, text);   // every byte of the cell, as the comparison reads them all
+        }
+        if (scramble) {
+            std::mt19937 mix(11);
+            for (int k = 0; k < kObs; ++k)
+                obs_swap(1 + int(mix() % kObs), 1 + int(mix() % kObs));
+        }
+        ds_obsarea.nvar_committed = ds_nvar();
+        prs_cmd.exp_varlimit = ds_nvar();
+    }
+
+    // The numeric cells, observation by observation, drawn once.
+    static const std::vector<double>& cell_values()
+    {
+        static const std::vector<double> values = [] {
+            std::vector<double> out;
+            std::mt19937 rng(5);
+            auto u = [&](double lo, double hi) { return std::uniform_real_distribution<double>(lo, hi)(rng); };
+            for (int i = 1; i <= kObs; ++i) {
+                for (int v = 1; v <= 5; ++v) {
+                    const int kind = int(u(0, 12));
+                    double x;
+                    if (kind == 0)
+                        x = math_missingcode(int(u(0, 27)));
+                    else if (kind == 1)
+                        x = 0;
+                    else if (v == 1)
+                        x = std::trunc(u(-100, 99.99));
+                    else if (v <= 3)
+                        x = std::trunc(u(-1000, 1000));
+                    else
+                        x = u(-3, 3) * (kind == 2 ? 1000 : 1);
+                    out.push_back(x);
+                }
+            }
+            out[std::size_t(1400 - 1) * 5] = 100;
+            out[std::size_t(2200 - 1) * 5] = 100;
+            return out;
+        }();
+        return values;
+    }
+
+    // Runs "generate ..." or "replace ..." as the dispatcher would and
+    // records what it leaves.
+    outcome run(const std::string& line, bool scramble, bool with_break = false)
+    {
+        make_data(scramble);
+        outcome o;
+        const bool gen = line.rfind("generate ", 0) == 0;
+        line_ = line.substr(line.find(' ') + 1);
+        ds_obsarea.nvar_committed = ds_obsarea.nvar;
+        prs_spec_reset_noby();
+        prs_cmd.vl_count = 0;
+        prs_cmd.vl_nops = 0;
+        expr_resetpools();
+        expr_bounds = expr_bounds_t{1, kObs, 1, kObs};
+        expr_state.lastresult = -1;
+        out_quiet = 0;
+        out_class = OUT_RESULT;
+        settings.linesize = 79;
+        const frontend_hooks_t saved_hooks = frontend_hooks;
+        if (with_break)
+            frontend_hooks.pollmessages = break_at_first_poll;
+        {
+            out_capture cap(255);
+            tok_begin(line_.c_str());
+            o.rc = gen ? cmd_generate(0) : cmd_replace(0);
+            o.printed = cap.text();
+        }
+        frontend_hooks = saved_hooks;
+        brk_clear();
+        if (o.rc != 0)
+            ds_obsarea.nvar = ds_obsarea.nvar_committed;   // a failed command takes back its variables
+        o.lastresult = std::bit_cast<std::uint64_t>(expr_state.lastresult);
+        for (int v = 1; v <= ds_nvar(); ++v) {
+            o.names.emplace_back(var_name(v));
+            const int t = var_type(v);
+            o.types.push_back(t);
+            const int w = ds_typewidth(t);
+            for (int i = 1; i <= kObs; ++i) {
+                const unsigned char* p = ds_celladdr(v, i);
+                o.cells.insert(o.cells.end(), p, p + w);
+            }
+        }
+        return o;
+    }
+
+    // The command on one thread as before, then in pieces on one and on
+    // four threads: the same outcome each time.
+    void check(const std::string& line, bool with_break = false)
+    {
+        for (bool scramble : {false, true}) {
+            SCOPED_TRACE(line + (scramble ? " (records out of order)" : ""));
+            outcome want;
+            {
+                threads_guard g(4, 1 << 30);   // too few observations for threads
+                want = run(line, scramble, with_break);
+            }
+            for (unsigned workers : {1u, 4u}) {
+                for (int grain : {37, 300}) {
+                    SCOPED_TRACE("workers " + std::to_string(workers) + ", grain " + std::to_string(grain));
+                    threads_guard g(workers, grain);
+                    const outcome got = run(line, scramble, with_break);
+                    EXPECT_EQ(got.rc, want.rc);
+                    EXPECT_EQ(got.printed, want.printed);
+                    EXPECT_EQ(got.names, want.names);
+                    EXPECT_EQ(got.types, want.types);
+                    EXPECT_TRUE(got.cells == want.cells) << "cells differ";
+                    EXPECT_EQ(got.lastresult, want.lastresult);
+                }
+            }
+        }
+    }
+
+    std::string line_;
+};
+
+TEST_F(GenRepThreads, GenerateMatchesTheOneThreadLoop)
+{
+    const char* lines[] = {
+        "generate double y = 2*d + sin(d)/f",
+        "generate byte y = d*40",                       // too large for a byte: missing
+        "generate int y = l*300 if b > 0",
+        "generate long y = f*1e6 in 50/2950",
+        "generate float y = d/3 if mod(_n, 3) in 7/2500",
+        "generate y = ttail(5, d) + max(b, i, l) - _N/_n",
+        "generate double y = d[_n-1] + f[_N-_n+1] + missing(b, i)",
+        "generate double y = gammap(2, abs(f))",        // stays on one thread
+        "generate double y = d if .",
+    };
+    for (const char* line : lines)
+        check(line);
+    // The counts printed are those of the one-thread loop, which the
+    // comparison takes as given: a plain case checked by hand.
+    const outcome o = run("generate double y = 1 if _n <= 1000", false);
+    EXPECT_EQ(o.rc, 0);
+    EXPECT_EQ(o.printed, "(2000 missing values generated)\n");
+}
+
+TEST_F(GenRepThreads, ReplaceMatchesTheOneThreadLoop)
+{
+    const char* lines[] = {
+        "replace d = d*2",
+        "replace d = . if mod(_n, 7) == 0",
+        "replace d = d + 1 if f > 0 in 5/2990",
+        "replace f = f*3",
+        "replace f = f",
+        "replace b = b + 1",                            // byte to int at observation 1400
+        "replace i = cond(_n == 1700, 1e6, cond(_n == 2600, 2.5, i + 1))",   // int, long, double
+        "replace b = cond(_n == 150, 1000, b)",         // early: the rest runs as int
+        "replace b = cond(_n > 2900, 200, b)",          // late: most of the run before it
+        "replace b = b*1000, nopromote",                // missing by storage type
+        "replace b = b/3, nopromote",                   // truncated
+        "replace l = l/3",                              // long to double at the first fraction
+        "replace b = .a in 10/2000",
+        "replace i = i*2 if d > 0",                     // checked for fit, nothing promoted
+        "replace l = l*3000000",                        // long to double
+        "replace d = d[_n-1]",                          // reads what it writes: one thread
+        "replace d = gammap(2, abs(f))",                // stays on one thread
+    };
+    for (const char* line : lines)
+        check(line);
+    const outcome o = run("replace i = 7 in 1/2500", false);
+    EXPECT_EQ(o.rc, 0);
+    EXPECT_NE(o.printed.find(" real changes made"), std::string::npos) << o.printed;
+}
+
+TEST_F(GenRepThreads, BreakDuringTheRunLeavesWhatTheOneThreadLoopLeaves)
+{
+    // The loop on one thread runs to its end and the command then returns
+    // the Break; the pieces on threads do the same.
+    check("generate double y = 2*d + sin(d)/f", true);
+    check("replace d = d*2", true);
+    check("replace b = b + 1", true);
+    const outcome o = run("replace d = d*2", false, true);
+    EXPECT_EQ(o.rc, 1);
+}
+
+}  // namespace
