@@ -24,7 +24,7 @@ namespace dta_detail {
 namespace {
 
 // Bytes of file records a worker reads with one positional read: small
-// enough to stay in the processor's cache until they are copied into their
+// enough to stay in the processor's cache while they are moved to their
 // slots.
 constexpr std::size_t read_chunk = std::size_t(128) << 10;
 
@@ -34,6 +34,14 @@ void swap_cells(unsigned char* p, std::size_t k, std::size_t stride, const swap_
     if (cells.empty()) return;
     for (std::size_t j = 0; j < k; ++j)
         for (const auto& [off, w] : cells) fio_byteswap(p + j * stride + off, w);
+}
+
+// Moves k records of `width` bytes laid one after another at p to their
+// slots `lrecl` bytes apart from p, from the top down so that no record is
+// overwritten before it has moved.
+void spread_records(unsigned char* p, std::size_t k, std::size_t width, std::size_t lrecl)
+{
+    for (std::size_t j = k; j-- > 1;) std::memmove(p + j * lrecl, p + j * width, width);
 }
 
 // The records of observations first..first+k-1 (1-based) from bytes laid
@@ -91,9 +99,14 @@ bool read_records(dta_src& in, int nobs, std::size_t width, const swap_list& cel
     // read in chunks that stay in the cache.  Workers write only the slots
     // of their own observations (the index entries are distinct) and read
     // only the file; a failed or short read is noted and stops the rest.
+    // Observations whose slots lie in order are read straight into the
+    // first slots of the chunk and moved up to their places in the cache
+    // (the bytes between records are not data, whatever they hold); others
+    // go through a buffer and the index.
     const std::size_t grain = std::max<std::size_t>(dta_ioblock / width, 2);
     const std::size_t chunk = std::max<std::size_t>(read_chunk / width, 1);
     const int fd = in.fd;
+    const std::size_t lrecl = std::size_t(ds_obsarea.lrecl);
     auto* const pread = in.pread != nullptr ? in.pread : plat_pread;
     std::atomic<bool> failed{false};
     auto piece = [&](std::size_t begin, std::size_t end) {
@@ -101,14 +114,21 @@ bool read_records(dta_src& in, int nobs, std::size_t width, const swap_list& cel
             const std::size_t k = std::min(chunk, end - i);
             const std::size_t bytes = k * width;
             const std::int64_t at = start + std::int64_t(i) * std::int64_t(width);
-            unsigned char* run = dta_recordrun(int(i) + 1, int(k), width);
-            unsigned char* dst = run ? run : bounce_buffer(bytes);
+            const bool inorder = ds_records_in_order(std::int64_t(i) + 1, int(k));
+            unsigned char* slots = inorder ? ds_obsarea.xtraptr + std::size_t(ds_obsarea.index[i]) * lrecl : nullptr;
+            unsigned char* dst = inorder ? slots : bounce_buffer(bytes);
             if (pread(fd, dst, bytes, at) != long(bytes)) {
                 failed.store(true, std::memory_order_relaxed);
                 return;
             }
-            swap_cells(dst, k, width, cells);
-            if (!run) put_records(dst, int(i) + 1, k, width);
+            if (inorder) {
+                // Spread from the top down: each record moves up to its slot.
+                if (lrecl != width) spread_records(slots, k, width, lrecl);
+                swap_cells(slots, k, lrecl, cells);
+            } else {
+                swap_cells(dst, k, width, cells);
+                put_records(dst, int(i) + 1, k, width);
+            }
             i += k;
         }
     };

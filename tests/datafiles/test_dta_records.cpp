@@ -4,6 +4,7 @@
 // strings and missing values in both byte orders; files that end early or
 // fail half-way; a pipe.
 #include <algorithm>
+#include <cstring>
 #include <cstdio>
 #include <string>
 #include <thread>
@@ -12,6 +13,7 @@
 #include <unistd.h>
 
 #include "dta_fixture.h"
+#include "dta_private.h"
 #include "dta_snapshot.h"
 #include "zanto/datamgmt.h"
 #include "zanto/paths.h"
@@ -176,13 +178,31 @@ TEST_F(DtaRecords, ThreadedReadsGiveTheInOrderBytes)
         EXPECT_STREQ(ds_getstr(6, 2, s), "s1");
         for (unsigned n : {1u, 4u}) {
             workers_guard g(n);
-            // A dataset in memory whose observations a sort has moved: the
-            // slots are found through the index.
-            for (int i = 1; i <= ds_nobs() / 2; ++i) obs_swap(i, ds_nobs() + 1 - i);
             ASSERT_EQ(read_fd(path), 0) << order << ' ' << n;
+            EXPECT_GT(ds_obsarea.lrecl, kWidth);   // records moved up to wider slots
             EXPECT_EQ(records(), expect) << order << ' ' << n;
             EXPECT_TRUE(same_data(whole, dta_snapshot::take())) << order << ' ' << n;
             EXPECT_FALSE(ds_obsarea.changed);
+        }
+        // Slots that a sort has moved (every other pair swapped, so that no
+        // chunk lies in order): the records go through the index.
+        for (unsigned n : {1u, 4u}) {
+            workers_guard g(n);
+            for (int i = 1; i + 1 <= ds_nobs(); i += 4) obs_swap(i, i + 1);
+            for (int i = 1; i <= ds_nobs(); ++i) std::memset(ds_celladdr(1, i), 0, kWidth);
+            const int fd = plat_open(path.c_str(), PLAT_RDONLY);
+            ASSERT_GE(fd, 0);
+            dta_src in;
+            in.fd = fd;
+            ASSERT_TRUE(in.seek(std::int64_t(file.size()) - std::int64_t(kObs) * kWidth));
+            dta_detail::swap_list cells;
+            if (order == 1)
+                for (int v = 1; v <= 5; ++v)
+                    if (ds_typewidth(var_type(v)) > 1) cells.emplace_back(std::uint32_t(ds_vartab.mapi[v - 1]), ds_typewidth(var_type(v)));
+            EXPECT_TRUE(dta_detail::read_records(in, kObs, kWidth, cells));
+            EXPECT_EQ(in.tell(), std::int64_t(file.size()));
+            plat_close(fd);
+            EXPECT_EQ(records(), expect) << order << ' ' << n;
         }
     }
     // Both byte orders load the same records.
