@@ -51,6 +51,10 @@ struct shape_text {
     struct run {
         int b, e;   // [b, e) of a run of digits and periods
     } runs[shape_maxtext];
+    // The value of each run of at most 15 digits (no period), read while the
+    // runs were cut; other runs are read by lex_atod when the shape is filled.
+    double values[shape_maxtext];
+    bool known[shape_maxtext];
     int nruns = 0;
     std::string_view keyview() const { return {key, static_cast<size_t>(keylen)}; }
 };
@@ -1489,6 +1493,21 @@ int extent(std::string_view text, bool join, bool stop_at_bracket, std::string& 
     }
 }
 
+// The settings the compilation of a numbers-only text reads, at the head of
+// its shape's key.
+constexpr int shape_prefixlen = 2 + 2 * static_cast<int>(sizeof(int));
+void shape_prefix(shape_text& sh, int kind)
+{
+    const int ver = version();
+    const int depth = expr_state.maxdepth;
+    char* k = sh.key;
+    *k++ = static_cast<char>(kind);
+    *k++ = cnsmode ? 'c' : 'n';
+    std::memcpy(k, &ver, sizeof ver);
+    k += sizeof ver;
+    std::memcpy(k, &depth, sizeof depth);
+}
+
 // The characters of a plain text: digits, periods, blanks, parentheses and
 // the operators a numbers-only shape may hold.
 enum : unsigned char { PLAIN_NO, PLAIN_CHAR, PLAIN_DIGIT, PLAIN_BLANK, PLAIN_OPEN, PLAIN_CLOSE };
@@ -1510,12 +1529,21 @@ constexpr auto plain_class = [] {
 // when the text holds any other character or when extent() would stop
 // before the end or fail (its top-level stopping rules are tested here in
 // the same order); extent() then runs as usual.
-bool plain_extent(std::string_view text, std::string& out, size_t* endpos)
+bool plain_extent(std::string_view text, std::string& out, size_t* endpos, shape_text* sh = nullptr)
 {
     const size_t n = text.size();
     char copy[256];   // longer texts go to extent()
     if (n > sizeof copy)
         return false;
+    // The shape is cut in the same pass when it fits (the copy is never
+    // longer than the text); its settings prefix is written by shape_prefix.
+    char* key = nullptr;
+    if (sh) {
+        sh->nruns = 0;
+        sh->keylen = 0;
+        if (n <= static_cast<size_t>(shape_maxtext))
+            key = sh->key + shape_prefixlen;
+    }
     size_t k = 0;
     int parens = 0;
     char prev = '+';
@@ -1543,19 +1571,42 @@ bool plain_extent(std::string_view text, std::string& out, size_t* endpos)
                 return false;
             parens--;
         }
+        const size_t b = k;
         copy[k++] = c;
         prev = c;
         skipped = false;
         // The rest of a number goes across at once: it stops nothing.
         if (cls == PLAIN_DIGIT) {
-            while (i + 1 < n && plain_class[static_cast<unsigned char>(text[i + 1])] == PLAIN_DIGIT)
-                copy[k++] = prev = text[++i];
+            // Its value is read on the way when it is digits only.
+            bool period = c == '.';
+            std::uint64_t v = static_cast<std::uint64_t>(c - '0');
+            while (i + 1 < n && plain_class[static_cast<unsigned char>(text[i + 1])] == PLAIN_DIGIT) {
+                const char d = text[++i];
+                copy[k++] = d;
+                period |= d == '.';
+                v = v * 10 + static_cast<std::uint64_t>(d - '0');
+            }
+            prev = copy[k - 1];
+            if (key) {
+                // A run of digits and periods is one "0" of the shape; up to
+                // 15 digits without a period are an exact integer, the value
+                // lex_atod gives.
+                const int r = sh->nruns++;
+                sh->runs[r] = {static_cast<int>(b), static_cast<int>(k)};
+                *key++ = '0';
+                sh->known[r] = !period && k - b <= 15;
+                sh->values[r] = static_cast<double>(v);
+            }
+        } else if (key) {
+            *key++ = c;
         }
     }
     if (parens != 0 || isopchar(prev, false))
         return false;
     out.assign(copy, k);
     *endpos = n;
+    if (key)
+        sh->keylen = static_cast<int>(key - sh->key);
     return true;
 }
 
@@ -1567,16 +1618,8 @@ bool shape_of(const std::string& copy, int kind, shape_text& sh)
     const int n = static_cast<int>(copy.size());
     if (n > shape_maxtext)
         return false;
-    // The settings the compilation of such a text reads.
-    const int ver = version();
-    const int depth = expr_state.maxdepth;
-    char* k = sh.key;
-    *k++ = static_cast<char>(kind);
-    *k++ = cnsmode ? 'c' : 'n';
-    std::memcpy(k, &ver, sizeof ver);
-    k += sizeof ver;
-    std::memcpy(k, &depth, sizeof depth);
-    k += sizeof depth;
+    shape_prefix(sh, kind);
+    char* k = sh.key + shape_prefixlen;
     sh.nruns = 0;
     const char* t = copy.data();
     for (int i = 0; i < n;) {
@@ -1585,6 +1628,7 @@ bool shape_of(const std::string& copy, int kind, shape_text& sh)
             int j = i + 1;
             while (j < n && (isdig(t[j]) || t[j] == '.'))
                 j++;
+            sh.known[sh.nruns] = false;
             sh.runs[sh.nruns++] = {i, j};
             *k++ = '0';
             i = j;
@@ -1669,6 +1713,10 @@ bool shape_fill(expr_code* rec, const std::string& copy, const shape_text& sh)
     double values[shape_maxtext];
     char t[32];
     for (int k = 0; k < sh.nruns; k++) {
+        if (sh.known[k]) {
+            values[k] = sh.values[k];
+            continue;
+        }
         const size_t n = static_cast<size_t>(sh.runs[k].e - sh.runs[k].b);
         if (n > 24)
             return false;   // read as a name by the compiler
@@ -1691,12 +1739,18 @@ bool shape_fill(expr_code* rec, const std::string& copy, const shape_text& sh)
 
 // Resets the record and the compiler flags, parses the copy and checks the
 // kind of the result against the request.
-int compilecopy(expr_code* rec, const std::string& copy, int kind, bool join)
+int compilecopy(expr_code* rec, const std::string& copy, int kind, bool join, shape_text* cut = nullptr)
 {
-    shape_text shape;
+    shape_text own;
+    shape_text& shape = cut ? *cut : own;
     shape_recorder recorder;
-    const bool numbers_only = !join && kind != EXPR_KIND_MAT && kind != EXPR_KIND_NUMMAT &&
-                              shape_of(copy, kind, shape);
+    bool numbers_only = !join && kind != EXPR_KIND_MAT && kind != EXPR_KIND_NUMMAT;
+    if (numbers_only && cut && cut->keylen > 0) {
+        shape_prefix(shape, kind);
+        numbers_only = shape.nruns > 0;
+    } else if (numbers_only) {
+        numbers_only = shape_of(copy, kind, shape);
+    }
     if (numbers_only && shape_fill(rec, copy, shape))
         return 0;
     expr_cstate st;
@@ -1753,14 +1807,17 @@ int compile_at_tokenizer(expr_code* rec, int kind, bool stop_at_bracket, bool ex
     size_t end = 0;
     rec->srcbeg = text;
     const std::string_view view(text);
-    int rc = !join && plain_extent(view, copy, &end) ? 0 : extent(view, join, stop_at_bracket, copy, &end);
+    shape_text shape;
+    shape.keylen = 0;
+    const bool plain = !join && plain_extent(view, copy, &end, extent_only ? nullptr : &shape);
+    int rc = plain ? 0 : extent(view, join, stop_at_bracket, copy, &end);
     if (rc)
         return rc;
     rec->srcend = text + end;
     tok_begin(text + end);
     if (extent_only)
         return 0;
-    return compilecopy(rec, copy, kind, join);
+    return compilecopy(rec, copy, kind, join, plain ? &shape : nullptr);
 }
 
 }  // namespace
@@ -1791,13 +1848,16 @@ int expr_compile_text(expr_code* rec, std::string_view text, int kind, bool stop
     size_t end = 0;
     rec->srcbeg = text.data();
     rec->srcend = text.data();
-    int rc = !join && plain_extent(text, copy, &end) ? 0 : extent(text, join, stop_at_bracket, copy, &end);
+    shape_text shape;
+    shape.keylen = 0;
+    const bool plain = !join && plain_extent(text, copy, &end, &shape);
+    int rc = plain ? 0 : extent(text, join, stop_at_bracket, copy, &end);
     if (endp)
         *endp = end;
     if (rc)
         return rc;
     rec->srcend = text.data() + end;
-    return compilecopy(rec, copy, kind, join);
+    return compilecopy(rec, copy, kind, join, plain ? &shape : nullptr);
 }
 
 void expr_shapes_forget()

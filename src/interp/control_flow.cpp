@@ -1006,27 +1006,38 @@ int cmd_foreach(int)
     bool ran = false;
     std::string elem;
     int pos = 0;
+    // The loop local is dropped at the top of each pass and defined anew
+    // from the next element; when it is itself the list, it must be gone
+    // before the list is read.  Otherwise it is refilled (mac_reset), which
+    // leaves the store as dropping and defining would.
+    const bool local_is_list = listmac == local;
     for (;;) {
         loop_pump();
-        mac_drop(local);
-        if (rc || st.continue_state == 2)
+        if (local_is_list)
+            mac_drop(local);
+        if (rc || st.continue_state == 2) {
+            mac_drop(local);
             break;
+        }
         if (break_rc) {
+            mac_drop(local);
             rc = RC_BREAK;
             break;
         }
-        const char* list = mac_find(listmac.c_str());
-        if (!list)
+        // The list's length from its object (text length plus one), not by
+        // counting it again each pass: a long list would cost its square.
+        int size = 0;
+        const char* list = mac_find_len(listmac.c_str(), &size);
+        if (!list) {
             list = "";
-        if (pos > static_cast<int>(std::strlen(list)))
-            break;
-        if (!flow_list_next(list, pos, elem))
-            break;
-        st.fe_pos = pos;
-        if (elem.empty())
+            size = 1;
+        }
+        if (pos > size - 1 || !flow_list_next(list, pos, elem)) {
             mac_drop(local);
-        else
-            mac_set(local, elem.c_str());
+            break;
+        }
+        st.fe_pos = pos;
+        mac_reset(local, elem.c_str());   // an empty element leaves it undefined
         st.prog_lineidx = body_line;
         st.in_loop = true;
         st.continue_state = 0;

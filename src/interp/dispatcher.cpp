@@ -35,6 +35,12 @@ struct dispatch_state {
     std::span<const cmd_def> table;
     std::array<letter_range, 256> ranges{};
     cmd_tableinfo found;
+    // The word the dispatcher ran last, at which version, and its row: a
+    // loop's body runs the same words pass after pass.  The row depends on
+    // nothing else while the table stays.
+    char last_word[40] = {};
+    int last_version = -1;
+    int last_row = -1;
 };
 dispatch_state dispatch;
 
@@ -122,6 +128,7 @@ int dispatch_shell_escape()
 void prog_setcommands(std::span<const cmd_def> table)
 {
     dispatch.table = table;
+    dispatch.last_row = -1;
     build_ranges();
 }
 
@@ -197,13 +204,30 @@ int prog_dispatch()
     const unsigned char c = static_cast<unsigned char>(word[0]);
     // Capitals start only the few internal words such as HELPCHK.
     if (c == '_' || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')) {
-        const letter_range lr = ranges()[c];
-        for (int i = lr.first; i < lr.last; ++i) {
-            const cmd_def& e = dispatch.table[i];
-            if (!version_ok(e) || !prs_isabbrev(word, e.word, e.minabbrev))
-                continue;
-            if (!e.handler)
-                break;   // the command's subsystem is not built: treat the word as not built in
+        int row = -1;
+        if (dispatch.last_row >= 0 && dispatch.last_version == st.version &&
+            std::strcmp(word, dispatch.last_word) == 0) {
+            row = dispatch.last_row;
+        } else {
+            const letter_range lr = ranges()[c];
+            for (int i = lr.first; i < lr.last; ++i) {
+                const cmd_def& e = dispatch.table[i];
+                if (!version_ok(e) || !prs_isabbrev(word, e.word, e.minabbrev))
+                    continue;
+                if (!e.handler)
+                    break;   // the command's subsystem is not built: treat the word as not built in
+                row = i;
+                const std::size_t n = std::strlen(word);
+                if (n < sizeof dispatch.last_word) {
+                    std::memcpy(dispatch.last_word, word, n + 1);
+                    dispatch.last_version = st.version;
+                    dispatch.last_row = i;
+                }
+                break;
+            }
+        }
+        if (row >= 0) {
+            const cmd_def& e = dispatch.table[row];
             // Under `by` only the commands the table allows run.
             if (prs_cmd.by_state != 0 && !(e.flags & CMD_BYABLE))
                 return err_msg(RC_NOTBYABLE);

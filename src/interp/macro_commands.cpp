@@ -142,8 +142,13 @@ int mac_define(int kind)
         name = tok_next(tok_delims_std);
         if (name.empty()) return err_msg(198);
     }
-    std::string stored = name;
-    if (kind == 1 || kind == 7) stored = "_" + name.substr(0, 504);
+    std::string stored;
+    if (kind == 1 || kind == 7) {
+        stored += '_';
+        stored.append(name, 0, 504);
+    } else {
+        stored = name;
+    }
     if (kind == 2 && name[0] == '_') return err_msg(198);
     if (int rc = lex_chkname(stored.c_str(), true)) return rc;
 
@@ -154,15 +159,18 @@ int mac_define(int kind)
 
     tok_pos after_name;
     tok_getpos(after_name);
-    const std::string t = tok_next(tok_delims_std);
-    if (t.empty()) return define_drop(kind, name, stored);
+    // Only the word's first characters matter: "=", ":" or nothing.
+    const char* t = tok_next(tok_delims_std);
+    if (t[0] == '\0') return define_drop(kind, name, stored);
+    const bool equals = t[0] == '=' && t[1] == '\0';
+    const bool colon = t[0] == ':' && t[1] == '\0';
 
     std::string text;
     const std::size_t macrolen = mac_macrolen();
-    if (t == "=") {
+    if (equals) {
         tok_setpos(after_name);
         if (int rc = define_expression(text)) return rc;
-    } else if (t == ":") {
+    } else if (colon) {
         if (int rc = mac_xfn(work, macrolen)) return rc;
         work[macrolen - 1] = '\0';
         text = work;

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <ctime>
 #include <string>
+#include <vector>
 
 #include "zanto/chars.h"
 #include "zanto/class_hooks.h"
@@ -432,6 +433,126 @@ struct expander {
     }
 };
 
+// ---- Lines of plain references -------------------------------------------------
+//
+// A loop's body line such as "local s = `s' + `i'" is expanded pass after
+// pass with new values.  A line whose only reference characters are plain
+// `name' references (the quick form of step F) is cut once into its literal
+// pieces and names; a later line with the same text is then built from the
+// pieces and the macros' current texts in one pass.  The result is the
+// general expansion's whenever every inserted text is non-empty and holds no
+// reference character, so that nothing inserted is expanded in its turn and
+// no two references meet at one position; any other pass, and any other
+// line, takes the general expansion.
+
+struct line_plan {
+    struct ref {
+        std::size_t lit_b, lit_e;   // the literal text before the reference
+        char name[36];              // "_" and the name
+    };
+    std::string text;       // the line as written
+    int version = 0;
+    bool usable = false;    // false: the line is known to need the general expansion
+    std::vector<ref> refs;
+    std::size_t tail = 0;   // the literal text after the last reference
+};
+
+constexpr int plan_slots = 8;
+constexpr std::size_t plan_maxline = 256;
+
+struct plan_cache {
+    line_plan slot[plan_slots];
+    int next = 0;
+};
+
+plan_cache& plans() {
+    static plan_cache cache;
+    return cache;
+}
+
+bool name_start(char c) { return is_alpha(c) || c == '_'; }
+bool name_char(char c) { return is_alpha(c) || is_digit(c) || c == '_'; }
+
+// Cuts line (n characters) into a plan.
+void plan_cut(const char* line, std::size_t n, int version, line_plan& plan) {
+    plan.text.assign(line, n);
+    plan.version = version;
+    plan.refs.clear();
+    plan.usable = false;
+    const std::size_t limit = version < 700 ? 8 : 32;
+    std::size_t lit = 0;
+    for (std::size_t p = 0; p < n;) {
+        const char c = line[p];
+        if (!ref_start[static_cast<unsigned char>(c)]) {
+            ++p;
+            continue;
+        }
+        if (c != '`' || version < 320) return;   // usable stays false
+        if (p + 1 >= n || !name_start(line[p + 1])) return;
+        std::size_t q = p + 2;
+        while (q < n && name_char(line[q])) ++q;
+        if (q >= n || line[q] != '\'' || q - p >= limit) return;
+        line_plan::ref r{};
+        r.lit_b = lit;
+        r.lit_e = p;
+        r.name[0] = '_';
+        std::memcpy(r.name + 1, line + p + 1, q - p - 1);
+        r.name[q - p] = '\0';
+        plan.refs.push_back(r);
+        p = q + 1;
+        lit = p;
+    }
+    plan.tail = lit;
+    plan.usable = !plan.refs.empty();
+}
+
+// The plan of line, cut and kept when it is new; null when there is none.
+const line_plan* plan_for(const char* line, std::size_t n) {
+    if (n > plan_maxline) return nullptr;
+    plan_cache& c = plans();
+    const int version = interp_state.version;
+    for (const line_plan& p : c.slot)
+        if (p.text.size() == n && p.version == version && std::memcmp(p.text.data(), line, n) == 0)
+            return &p;
+    // A line without reference characters is left to the general scan and
+    // takes no slot.
+    std::size_t p = 0;
+    while (p < n && !ref_start[static_cast<unsigned char>(line[p])]) ++p;
+    if (p == n) return nullptr;
+    line_plan& fresh = c.slot[c.next];
+    plan_cut(line, n, version, fresh);
+    c.next = (c.next + 1) % plan_slots;
+    return &fresh;
+}
+
+// Builds the line from its plan, in place; false (the line as written) when
+// this pass needs the general expansion.
+bool plan_expand(const line_plan& plan, char* line, std::size_t cap) {
+    const char* text = plan.text.data();
+    const int ns = interp_state.mac_localns;
+    std::size_t k = 0;
+    auto give_up = [&] {
+        std::memcpy(line, text, plan.text.size() + 1);
+        return false;
+    };
+    for (const line_plan::ref& r : plan.refs) {
+        const std::size_t lit = r.lit_e - r.lit_b;
+        if (k + lit >= cap) return give_up();
+        std::memcpy(line + k, text + r.lit_b, lit);
+        k += lit;
+        const char* t = static_cast<const char*>(nobj_find(r.name, ns, nullptr));
+        if (!t || !*t) return give_up();
+        for (; *t; ++t) {
+            if (ref_start[static_cast<unsigned char>(*t)] || k + 1 >= cap) return give_up();
+            line[k++] = *t;
+        }
+    }
+    const std::size_t tail = plan.text.size() - plan.tail;
+    if (k + tail >= cap) return give_up();
+    std::memcpy(line + k, text + plan.tail, tail + 1);   // with the terminator
+    return true;
+}
+
 }  // namespace
 
 void mac_timestr(char* buf, int flag) {
@@ -454,6 +575,11 @@ int mac_expand_line(char* line, std::size_t cap) {
         line[x.n] = '\0';
     }
     x.oldstyle = interp_state.version < 320;
+    if (const line_plan* plan = mac_lineplans ? plan_for(line, x.n) : nullptr;
+        plan && plan->usable && plan_expand(*plan, line, cap)) {
+        tok_begin(line);
+        return 0;
+    }
     int rc = 0;
     for (std::size_t p = 0; p < x.n;) {
         // Plain characters go by at one table load each.
@@ -481,6 +607,7 @@ int mac_expand_line(char* line, std::size_t cap) {
 }
 
 mac_hooks_t mac_hooks;
+bool mac_lineplans = true;
 
 std::string mac_class_ref(const char* ref) {
     std::string text;

@@ -8,7 +8,6 @@
 
 #include <algorithm>
 #include <cassert>
-#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -66,10 +65,50 @@ char* mac_fmtnum(double value, char* out) {
     // Whole numbers of at most 15 digits (the usual loop counters and sums)
     // come out of "%18.0g" as their plain digits; write those directly.  The
     // comparisons are false for NaN, and negative zero prints as "0".
-    if (value > -1e15 && value < 1e15 && static_cast<double>(static_cast<long long>(value)) == value) {
-        auto r = std::to_chars(out, out + 24, static_cast<long long>(value));
-        *r.ptr = '\0';
-        return out;
+    if (value > -1e15 && value < 1e15) {
+        const long long whole = static_cast<long long>(value);
+        if (static_cast<double>(whole) == value) {
+            // Two digits at a time from the right, then one copy.
+            static constexpr char pairs[] =
+                "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+                "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+                "8081828384858687888990919293949596979899";
+            char buf[24];
+            char* e = buf + sizeof buf;
+            char* b = e;
+            auto put2 = [&b](std::uint32_t d) {
+                b -= 2;
+                b[0] = pairs[d * 2];
+                b[1] = pairs[d * 2 + 1];
+            };
+            // 32-bit arithmetic: a magnitude beyond 2^32 gives its last eight
+            // digits first (its head is then at least 42, never empty).
+            auto put32 = [&](std::uint32_t m) {
+                while (m >= 100) {
+                    put2(m % 100);
+                    m /= 100;
+                }
+                if (m >= 10) put2(m);
+                else *--b = static_cast<char>('0' + m);
+            };
+            const std::uint64_t m = whole < 0 ? 0ULL - static_cast<std::uint64_t>(whole)
+                                              : static_cast<std::uint64_t>(whole);
+            if (m >> 32) {
+                std::uint32_t low = static_cast<std::uint32_t>(m % 100000000);
+                for (int k = 0; k < 4; ++k) {
+                    put2(low % 100);
+                    low /= 100;
+                }
+                put32(static_cast<std::uint32_t>(m / 100000000));
+            } else {
+                put32(static_cast<std::uint32_t>(m));
+            }
+            if (whole < 0) *--b = '-';
+            const std::size_t n = static_cast<std::size_t>(e - b);
+            std::memcpy(out, b, n);
+            out[n] = '\0';
+            return out;
+        }
     }
     nfmt_periodguard period;
     char buf[64];

@@ -402,19 +402,7 @@ int prs_standard_scan()
 
     const char* t = tok_next(tok_delims_std);
     while (t[0] != '\0') {
-        if (is_tok(t, "if")) {
-            if (c.spec_if == prs_notallowed) return err_notallowed("if");
-            if (c.if_given) {
-                if (c.spec_trailing) break;
-                return err_msg(198);
-            }
-            c.if_given = 1;
-            rc = compile_if();
-        } else if (is_tok(t, "in")) {
-            rc = prs_in_range();
-        } else if (is_tok(t, "using")) {
-            rc = prs_using();
-        } else if (t[0] == '=') {
+        if (t[0] == '=') {
             if (c.spec_exp == prs_notallowed && c.spec_weights == prs_notallowed)
                 return err_notallowed("=exp");
             if (c.exp_given) return err_msg(198);
@@ -427,6 +415,18 @@ int prs_standard_scan()
             }
             c.exp_given = 1;
             rc = compile_into(prs_expcode(), kind, false, false);
+        } else if (is_tok(t, "if")) {
+            if (c.spec_if == prs_notallowed) return err_notallowed("if");
+            if (c.if_given) {
+                if (c.spec_trailing) break;
+                return err_msg(198);
+            }
+            c.if_given = 1;
+            rc = compile_if();
+        } else if (is_tok(t, "in")) {
+            rc = prs_in_range();
+        } else if (is_tok(t, "using")) {
+            rc = prs_using();
         } else if (t[0] == ',') {
             rc = prs_options();
         } else if (t[0] == '[') {

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <numeric>
 #include <stdexcept>
+#include <thread>
 #include <vector>
 
 #include "zanto/workers.h"
@@ -33,14 +34,32 @@ TEST(Workers, EveryItemOnceForAnyCountAndGrain) {
 }
 
 TEST(Workers, PollStopsFurtherPieces) {
-    WorkersGuard g(4);
-    std::atomic<std::size_t> worked{0};
-    int polls = 0;
-    bool done = plat_parallel(
-        1000, 1, [&](std::size_t b, std::size_t e) { worked += e - b; },
-        [&] { return ++polls > 3; });
-    EXPECT_FALSE(done);
-    EXPECT_LT(worked.load(), 1000u);
+    // The other threads hold their first piece until the caller's poll has
+    // asked to stop, so they cannot run through the work before it polls.
+    for (unsigned w : {1u, 4u}) {
+        WorkersGuard g(w);
+        const auto caller = std::this_thread::get_id();
+        std::atomic<bool> stopped{false};
+        std::atomic<std::size_t> worked{0};
+        int polls = 0;
+        bool done = plat_parallel(
+            1000, 1,
+            [&](std::size_t b, std::size_t e) {
+                while (std::this_thread::get_id() != caller && !stopped.load())
+                    std::this_thread::yield();
+                worked += e - b;
+            },
+            [&] {
+                if (++polls <= 3) return false;
+                stopped = true;
+                return true;
+            });
+        EXPECT_FALSE(done);
+        // The caller's three pieces, and at most one piece of each other
+        // thread (one that starts late sees the stop and takes none).
+        EXPECT_GE(worked.load(), 3u) << w;
+        EXPECT_LE(worked.load(), 3u + (w - 1)) << w;
+    }
 }
 
 TEST(Workers, FailureIsThrownOnTheCaller) {

@@ -116,6 +116,10 @@ private:
 // characters.  Restarts the tokenizer on the line before returning.
 // 0, or 920 after printing "too many macros".
 int mac_expand_line(char* line, std::size_t cap);
+// Lines made of literal text and plain `name' references (a loop's body
+// lines) are cut once and built from their pieces on later passes, with the
+// same result.  On by default; the tests compare both ways.
+extern bool mac_lineplans;
 
 // Today's date (flag 0: "%2d Mon %5d") or the time of day (flag 1: "%02d:%02d:%02d").
 // buf holds at least 16 bytes.
