@@ -12,6 +12,7 @@
 #include "zanto/nobj.h"
 #include "zanto/rc.h"
 #include "zanto/settings.h"
+#include "zanto/workers.h"
 #include "data_private.h"
 
 namespace {
@@ -88,6 +89,17 @@ int ds_moverecords(unsigned char* newbase, std::int32_t neww) {
     return 0;
 }
 
+// Numbers index entries from..to-1 as records from..to-1.  A large data
+// area holds millions of entries on fresh pages, which the system zeroes on
+// first touch: large fills run on worker threads, each over its own entries.
+void fill_index(std::int64_t from, std::int64_t to) {
+    if (to <= from) return;
+    std::uint32_t* const idx = ds_obsarea.index;
+    plat_parallel(std::size_t(to - from), std::size_t(1) << 20, [idx, from](std::size_t b, std::size_t e) {
+        for (std::size_t j = b; j < e; ++j) idx[std::size_t(from) + j] = std::uint32_t(std::size_t(from) + j);
+    });
+}
+
 }  // namespace
 
 int ds_usedwidth() noexcept {
@@ -133,9 +145,9 @@ int ds_repartition(int dwidth, std::int64_t dobs) {
     ++a.n_repart;
     if (a.nvar > 0) {
         if (int rc = ds_moverecords(p.xtraptr, std::int32_t(w))) return rc;
-        for (std::int64_t j = a.nobs; j < p.tobs; ++j) a.index[j] = std::uint32_t(j);
+        fill_index(a.nobs, p.tobs);
     } else {
-        for (std::int64_t j = 0; j < p.tobs; ++j) a.index[j] = std::uint32_t(j);
+        fill_index(0, p.tobs);
     }
     a.tobs = std::int32_t(p.tobs);
     a.xtraptr = p.xtraptr;

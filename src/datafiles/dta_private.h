@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "zanto/dataset.h"
 #include "zanto/dtafile.h"
@@ -24,6 +26,17 @@ inline unsigned char* dta_recordrun(int first, int k, std::size_t width)
     if (k <= 0 || std::size_t(std::uint32_t(a.lrecl)) != width || !ds_records_in_order(first, k)) return nullptr;
     return a.xtraptr + std::size_t(a.index[first - 1]) * width;
 }
+
+// The cells of a record whose bytes are swapped on the way in: offset and
+// width of each multi-byte number.
+using swap_list = std::vector<std::pair<std::uint32_t, int>>;
+
+// Reads nobs records of `width` bytes from the source's position into the
+// slots of observations 1..nobs (the dataset's variables and observation
+// room already made), swapping `cells` on the way.  A regular file is read
+// on worker threads and its position left after the records.  False when a
+// read fails or the source ends early.
+bool read_records(dta_src& in, int nobs, std::size_t width, const swap_list& cells);
 
 // Field widths and section layouts of one release.
 struct layout {

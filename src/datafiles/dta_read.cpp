@@ -392,34 +392,12 @@ int load_staged(dta_src& in, staged_file& f, bool labels)
     }
     const std::size_t width = f.width;
     if (width > std::size_t(a.lrecl)) return fail(err_msg(1000));
-    std::vector<std::pair<std::uint32_t, int>> numcells;   // offset, width of cells to swap
+    swap_list numcells;
     if (f.swap)
         for (int v = 0; v < nvar; ++v)
             if (ds_isnumtype(f.types[std::size_t(v)]) && ds_typewidth(f.types[std::size_t(v)]) > 1)
                 numcells.emplace_back(std::uint32_t(ds_vartab.mapi[v]), ds_typewidth(f.types[std::size_t(v)]));
-    if (width > 0 && nobs > 0) {
-        const std::size_t b = std::max<std::size_t>(dta_ioblock / width, 2);
-        std::vector<unsigned char> block;
-        int i = 0;
-        while (i < nobs) {
-            const std::size_t k = std::min<std::size_t>(b, std::size_t(nobs - i));
-            if (unsigned char* run = dta_recordrun(i + 1, int(k), width)) {
-                // Records that lie one after another in memory: read in place.
-                if (!in.exact(run, k * width)) return fail(corrupt());
-                for (std::size_t j = 0; j < k && !numcells.empty(); ++j)
-                    for (const auto& [off, w] : numcells) fio_byteswap(run + j * width + off, w);
-                i += int(k);
-                continue;
-            }
-            block.resize(k * width);
-            if (!in.exact(block.data(), k * width)) return fail(corrupt());
-            for (std::size_t j = 0; j < k; ++j) {
-                unsigned char* rec = block.data() + j * width;
-                for (const auto& [off, w] : numcells) fio_byteswap(rec + off, w);
-                ds_putrecord(rec, ++i, int(width));
-            }
-        }
-    }
+    if (!read_records(in, nobs, width, numcells)) return fail(corrupt());
     a.nobs = nobs;
     a.nvar_committed = a.nvar;
 

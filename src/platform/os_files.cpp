@@ -70,6 +70,24 @@ long plat_write(int fd, const void* buf, std::size_t n) {
     return static_cast<long>(done);
 }
 
+long plat_pread(int fd, void* buf, std::size_t n, std::int64_t offset) {
+    // The system may deliver a large read in parts; the loop asks again
+    // until the end of the file.  Reads of regular files are not ended by
+    // signals, but an interrupted one is retried all the same.
+    char* p = static_cast<char*>(buf);
+    std::size_t done = 0;
+    while (done < n) {
+        const ssize_t r = ::pread(fd, p + done, n - done, static_cast<off_t>(offset) + static_cast<off_t>(done));
+        if (r < 0) {
+            if (errno == EINTR) continue;
+            return -1;
+        }
+        if (r == 0) break;
+        done += static_cast<std::size_t>(r);
+    }
+    return static_cast<long>(done);
+}
+
 int plat_close(int fd) {
     if (fd < 0) { errno = EBADF; return -1; }
     return ::close(fd) == 0 || errno == EINTR ? 0 : -1;

@@ -47,6 +47,47 @@ TEST(PlatBigalloc, ZeroFilledPagesAndRefusal) {
     plat_bigfree(nullptr, 10);
 }
 
+// Positional reads: the bytes at an offset, the descriptor's position left
+// where it was, fewer bytes only at the end of the file, -1 on a failure
+// (a closed descriptor, a pipe that has no positions).
+TEST(PlatFiles, PositionalReads) {
+    const char* base = std::getenv("ZANTOTMP");
+    std::string root = base && *base ? base : "/tmp";
+    ::mkdir(root.c_str(), 0777);
+    const std::string f = root + "/plat_pread_" + std::to_string(plat_getpid()) + ".bin";
+    struct eraser {
+        std::string name;
+        ~eraser() { plat_unlink(name.c_str()); }
+    } erase_at_end{f};
+    std::string big(3 << 20, '\0');
+    for (std::size_t k = 0; k < big.size(); ++k) big[k] = char('a' + k % 23);
+    int fd = plat_open(f.c_str(), PLAT_WRONLY | PLAT_CREATE | PLAT_TRUNC);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(plat_write(fd, big.data(), big.size()), long(big.size()));
+    plat_close(fd);
+    fd = plat_open(f.c_str(), PLAT_RDONLY);
+    ASSERT_GE(fd, 0);
+    char buf[8] = {};
+    EXPECT_EQ(plat_read(fd, buf, 3), 3);
+    EXPECT_EQ(plat_pread(fd, buf, 5, 100), 5);
+    EXPECT_EQ(std::string(buf, 5), big.substr(100, 5));
+    EXPECT_EQ(plat_seek(fd, 0, 1), 3);                          // position unmoved
+    std::string all(big.size(), '\0');
+    EXPECT_EQ(plat_pread(fd, all.data(), all.size(), 0), long(big.size()));   // one call for megabytes
+    EXPECT_EQ(all, big);
+    EXPECT_EQ(plat_pread(fd, buf, 8, std::int64_t(big.size()) - 2), 2);       // the end comes first
+    EXPECT_EQ(std::string(buf, 2), big.substr(big.size() - 2));
+    EXPECT_EQ(plat_pread(fd, buf, 8, std::int64_t(big.size()) + 10), 0);      // past the end
+    plat_close(fd);
+    EXPECT_EQ(plat_pread(fd, buf, 8, 0), -1);                   // closed
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+    ASSERT_EQ(::write(fds[1], "xy", 2), 2);
+    EXPECT_EQ(plat_pread(fds[0], buf, 2, 0), -1);               // a pipe has no positions
+    ::close(fds[0]);
+    ::close(fds[1]);
+}
+
 TEST(PlatFiles, OpenReadWriteStat) {
     const char* base = std::getenv("ZANTOTMP");
     std::string root = base && *base ? base : "/tmp";

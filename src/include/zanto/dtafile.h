@@ -34,6 +34,9 @@ struct dta_src {
     int fd = -1;
     const unsigned char* mem = nullptr;
     std::size_t memlen = 0, mempos = 0;
+    // The positional read that fetches the observations of a regular file
+    // (plat_pread when null; tests put one in its place that fails).
+    long (*pread)(int fd, void* buf, std::size_t n, std::int64_t offset) = nullptr;
     // Bytes delivered (fewer than n at the end of the file; -1 on failure).
     long read(void* dst, std::size_t n);
     bool exact(void* dst, std::size_t n) { return read(dst, n) == long(n); }

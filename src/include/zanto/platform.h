@@ -37,6 +37,11 @@ int  plat_open(const char* path, int mode);           // descriptor >= 0, or -1
 // (plat_lasterr_interrupted), so that the caller can test break_rc.
 long plat_read(int fd, void* buf, std::size_t n);
 long plat_write(int fd, const void* buf, std::size_t n);  // bytes written, -1 error
+// Reads n bytes at byte `offset` of a regular file without moving the
+// descriptor's position, so that several threads may read disjoint parts of
+// one file at once.  Bytes read (fewer than n only when the file ends first),
+// -1 on an error (also one after part of the bytes came).
+long plat_pread(int fd, void* buf, std::size_t n, std::int64_t offset);
 int  plat_close(int fd);                              // 0 or -1
 std::int64_t plat_seek(int fd, std::int64_t offset, int whence);  // whence 0 set, 1 cur, 2 end; -1 error
 std::int64_t plat_filesize(int fd);                   // -1 on error

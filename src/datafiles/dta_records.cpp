@@ -1,0 +1,141 @@
+// Reading the observations of a dataset file into the data area.
+//
+// From a regular file the records are read with positional reads on worker
+// threads, each thread taking its own runs of observations: the kernel's
+// zeroing of the data area's fresh pages, the copy out of the page cache,
+// the byte swaps and the copy into the record slots then run side by side.
+// A pipe, a FIFO or a buffer in memory is read in order, a block at a time.
+// Either way the slots end up holding the same bytes, and a read that fails
+// or ends early is reported the same way (the caller empties the dataset).
+#include <algorithm>
+#include <atomic>
+#include <cstring>
+#include <vector>
+
+#include "zanto/dataset.h"
+#include "zanto/dtafile.h"
+#include "zanto/fileio.h"
+#include "zanto/platform.h"
+#include "zanto/workers.h"
+#include "dta_private.h"
+
+namespace dta_detail {
+
+namespace {
+
+// Bytes of file records a worker reads with one positional read: small
+// enough to stay in the processor's cache while they are moved to their
+// slots.
+constexpr std::size_t read_chunk = std::size_t(128) << 10;
+
+// Swaps the multi-byte numeric cells of k records lying `stride` bytes apart.
+void swap_cells(unsigned char* p, std::size_t k, std::size_t stride, const swap_list& cells)
+{
+    if (cells.empty()) return;
+    for (std::size_t j = 0; j < k; ++j)
+        for (const auto& [off, w] : cells) fio_byteswap(p + j * stride + off, w);
+}
+
+// Moves k records of `width` bytes laid one after another at p to their
+// slots `lrecl` bytes apart from p, from the top down so that no record is
+// overwritten before it has moved.
+void spread_records(unsigned char* p, std::size_t k, std::size_t width, std::size_t lrecl)
+{
+    for (std::size_t j = k; j-- > 1;) std::memmove(p + j * lrecl, p + j * width, width);
+}
+
+// The records of observations first..first+k-1 (1-based) from bytes laid
+// out one record after another.
+void put_records(const unsigned char* src, int first, std::size_t k, std::size_t width)
+{
+    const ds_obsarea_t& a = ds_obsarea;
+    const std::size_t lrecl = std::size_t(a.lrecl);
+    const std::uint32_t* idx = a.index + (first - 1);
+    for (std::size_t j = 0; j < k; ++j) std::memcpy(a.xtraptr + std::size_t(idx[j]) * lrecl, src + j * width, width);
+}
+
+// Reads in order from any source, a block of about dta_ioblock bytes at a
+// time.
+bool read_inorder(dta_src& in, int nobs, std::size_t width, const swap_list& cells)
+{
+    const std::size_t b = std::max<std::size_t>(dta_ioblock / width, 2);
+    std::vector<unsigned char> block;
+    int i = 0;
+    while (i < nobs) {
+        const std::size_t k = std::min<std::size_t>(b, std::size_t(nobs - i));
+        if (unsigned char* run = dta_recordrun(i + 1, int(k), width)) {
+            // Records that lie one after another in memory: read in place.
+            if (!in.exact(run, k * width)) return false;
+            swap_cells(run, k, width, cells);
+        } else {
+            block.resize(k * width);
+            if (!in.exact(block.data(), k * width)) return false;
+            swap_cells(block.data(), k, width, cells);
+            put_records(block.data(), i + 1, k, width);
+        }
+        i += int(k);
+    }
+    return true;
+}
+
+// A worker's buffer for the records on their way to their slots (threads
+// live for one parallel call, so each buffer goes with its thread).
+unsigned char* bounce_buffer(std::size_t n)
+{
+    thread_local std::vector<unsigned char> buf;
+    if (buf.size() < n) buf.resize(n);
+    return buf.data();
+}
+
+}  // namespace
+
+bool read_records(dta_src& in, int nobs, std::size_t width, const swap_list& cells)
+{
+    if (nobs <= 0 || width == 0) return true;
+    const std::int64_t start = in.mem == nullptr && in.fd >= 0 && plat_fdkind(in.fd) == PLAT_FILE ? in.tell() : -1;
+    if (start < 0) return read_inorder(in, nobs, width, cells);
+
+    // Pieces of about dta_ioblock bytes, handed out in order; each piece is
+    // read in chunks that stay in the cache.  Workers write only the slots
+    // of their own observations (the index entries are distinct) and read
+    // only the file; a failed or short read is noted and stops the rest.
+    // Observations whose slots lie in order are read straight into the
+    // first slots of the chunk and moved up to their places in the cache
+    // (the bytes between records are not data, whatever they hold); others
+    // go through a buffer and the index.
+    const std::size_t grain = std::max<std::size_t>(dta_ioblock / width, 2);
+    const std::size_t chunk = std::max<std::size_t>(read_chunk / width, 1);
+    const int fd = in.fd;
+    const std::size_t lrecl = std::size_t(ds_obsarea.lrecl);
+    auto* const pread = in.pread != nullptr ? in.pread : plat_pread;
+    std::atomic<bool> failed{false};
+    auto piece = [&](std::size_t begin, std::size_t end) {
+        for (std::size_t i = begin; i < end && !failed.load(std::memory_order_relaxed);) {
+            const std::size_t k = std::min(chunk, end - i);
+            const std::size_t bytes = k * width;
+            const std::int64_t at = start + std::int64_t(i) * std::int64_t(width);
+            const bool inorder = ds_records_in_order(std::int64_t(i) + 1, int(k));
+            unsigned char* slots = inorder ? ds_obsarea.xtraptr + std::size_t(ds_obsarea.index[i]) * lrecl : nullptr;
+            unsigned char* dst = inorder ? slots : bounce_buffer(bytes);
+            if (pread(fd, dst, bytes, at) != long(bytes)) {
+                failed.store(true, std::memory_order_relaxed);
+                return;
+            }
+            if (inorder) {
+                // Spread from the top down: each record moves up to its slot.
+                if (lrecl != width) spread_records(slots, k, width, lrecl);
+                swap_cells(slots, k, lrecl, cells);
+            } else {
+                swap_cells(dst, k, width, cells);
+                put_records(dst, int(i) + 1, k, width);
+            }
+            i += k;
+        }
+    };
+    plat_parallel(std::size_t(nobs), grain, piece);
+    if (failed.load()) return false;
+    // The labels that follow are read from the descriptor's position.
+    return in.seek(start + std::int64_t(nobs) * std::int64_t(width));
+}
+
+}  // namespace dta_detail

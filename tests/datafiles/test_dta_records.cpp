@@ -1,0 +1,333 @@
+// Reading the observations of a dataset file: the positional reads on worker
+// threads against the in-order reads of the same bytes (a buffer source, as
+// from a pipe), with one and with four threads, over every storage type,
+// strings and missing values in both byte orders; files that end early or
+// fail half-way; a pipe.
+#include <algorithm>
+#include <cstring>
+#include <cstdio>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <unistd.h>
+
+#include "dta_fixture.h"
+#include "dta_private.h"
+#include "dta_snapshot.h"
+#include "zanto/datamgmt.h"
+#include "zanto/paths.h"
+#include "zanto/platform.h"
+#include "zanto/print.h"
+#include "zanto/workers.h"
+int cmd_use(int);
+int cmd_save(int);
+
+namespace {
+
+using dtafix::run;
+using dtafix::scratch;
+
+// Several pieces of about a megabyte each (and several read chunks in each).
+constexpr int kObs = 100000;
+constexpr int kWidth = 1 + 2 + 4 + 4 + 8 + 7;   // byte int long float double str7
+
+// A release-113 file of kObs observations in the given byte order (1 most
+// significant byte first, 2 least first): every numeric type with some
+// values missing (every missing code in turn), a str7 with empty texts.
+std::vector<unsigned char> make_file(int byteorder, int nobs = kObs)
+{
+    dtafix::bytes_out o;
+    o.big = byteorder == 1;
+    o.u8(113);
+    o.u8(unsigned(byteorder));
+    o.u8(1);
+    o.u8(0);
+    o.i16(6);
+    o.i32(nobs);
+    o.text("many records", 81);
+    o.text("15 Dec 2026 03:30", 18);
+    const unsigned char types[6] = {DS_BYTE, DS_INT, DS_LONG, DS_FLOAT, DS_DOUBLE, 7};
+    o.raw(types, 6);
+    for (const char* n : {"b", "i", "l", "f", "d", "s"}) o.text(n, 33);
+    for (int k = 0; k < 7; ++k) o.i16(0);
+    for (const char* f : {"%8.0g", "%8.0g", "%12.0g", "%9.0g", "%10.0g", "%9s"}) o.text(f, 12);
+    for (int k = 0; k < 6; ++k) o.text("", 33);
+    for (int k = 0; k < 6; ++k) o.text(k == 4 ? "a double" : "", 81);
+    o.u8(0);
+    o.i32(0);
+    for (int i = 0; i < nobs; ++i) {
+        const std::uint32_t code = std::uint32_t(i / 7 % 27);
+        if (i % 7 == 0) o.u8(101 + code); else o.u8(std::uint8_t(std::int8_t(i % 201 - 100)));
+        if (i % 11 == 0) o.i16(32741 + int(code)); else o.i16(i * 7919 % 65000 - 32500);
+        if (i % 13 == 0) o.i32(2147483621 + std::int64_t(code));
+        else o.i32(std::int64_t(i) * 40503 % 4000000000 - 2000000000);
+        if (i % 17 == 0) o.f32bits(0x7F000000u + code * 0x800u); else o.f32(float(i) * 0.37f - 1000.0f);
+        if (i % 19 == 0) o.f64bits(0x7FE0000000000000ull + (std::uint64_t(code) << 40)); else o.f64(double(i) / 3.0 - 1e4);
+        o.text(i % 5 == 0 ? "" : "s" + std::to_string(i), 7);
+    }
+    return o.b;
+}
+
+// The records of every observation, byte for byte.
+std::vector<unsigned char> records()
+{
+    const int w = ds_usedwidth();
+    std::vector<unsigned char> out(std::size_t(ds_nobs()) * std::size_t(w));
+    for (int i = 1; i <= ds_nobs(); ++i) ds_getrecord(out.data() + std::size_t(i - 1) * std::size_t(w), i, w);
+    return out;
+}
+
+void write_file(const std::string& path, const std::vector<unsigned char>& b)
+{
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    ASSERT_EQ(std::fwrite(b.data(), 1, b.size(), f), b.size());
+    std::fclose(f);
+}
+
+// Runs with n worker threads; back to the machine's number at the end.
+struct workers_guard {
+    explicit workers_guard(unsigned n) { plat_setworkers(n); }
+    ~workers_guard() { plat_setworkers(0); }
+};
+
+// Erases a scratch file at the end, also when the test fails.
+struct eraser {
+    std::string path;
+    ~eraser() { std::remove(path.c_str()); }
+};
+
+class DtaRecords : public DataStore {
+protected:
+    void SetUp() override
+    {
+        init(std::size_t(16) << 20);
+        ds_obsarea.nvar = 0;
+        ds_obsarea.nobs = 0;
+    }
+    static int read_mem(const std::vector<unsigned char>& file)
+    {
+        dta_src in;
+        in.mem = file.data();
+        in.memlen = file.size();
+        return dta_read(in, dta_loadopts{});
+    }
+    // Reads a file through its descriptor, with an optional positional read
+    // in place of the system's.
+    static int read_fd(const std::string& path, long (*pread)(int, void*, std::size_t, std::int64_t) = nullptr)
+    {
+        std::snprintf(fname_buf, sizeof fname_buf, "%s", "rec.dta");
+        const int fd = plat_open(path.c_str(), PLAT_RDONLY);
+        EXPECT_GE(fd, 0);
+        dta_src in;
+        in.fd = fd;
+        in.pread = pread;
+        const int rc = dta_read(in, dta_loadopts{});
+        plat_close(fd);
+        return rc;
+    }
+    // Reads bytes written into a pipe by another thread.
+    static int read_pipe(const std::vector<unsigned char>& file)
+    {
+        std::snprintf(fname_buf, sizeof fname_buf, "%s", "rec.dta");
+        int fds[2];
+        EXPECT_EQ(::pipe(fds), 0);
+        std::thread writer([&] {
+            std::size_t done = 0;
+            while (done < file.size()) {
+                const ssize_t w = ::write(fds[1], file.data() + done, file.size() - done);
+                if (w <= 0) break;
+                done += std::size_t(w);
+            }
+            ::close(fds[1]);
+        });
+        dta_src in;
+        in.fd = fds[0];
+        const int rc = dta_read(in, dta_loadopts{});
+        // Whatever the reader left in the pipe, so that the writer ends.
+        char sink[4096];
+        while (::read(fds[0], sink, sizeof sink) > 0) {}
+        writer.join();
+        ::close(fds[0]);
+        return rc;
+    }
+};
+
+TEST_F(DtaRecords, ThreadedReadsGiveTheInOrderBytes)
+{
+    for (int order : {1, 2}) {
+        const auto file = make_file(order);
+        const std::string path = scratch("rec" + std::to_string(order) + ".dta");
+        eraser gone{path};
+        write_file(path, file);
+        ASSERT_EQ(read_mem(file), 0);
+        ASSERT_EQ(ds_nobs(), kObs);
+        ASSERT_EQ(ds_usedwidth(), kWidth);
+        const auto expect = records();
+        const dta_snapshot whole = dta_snapshot::take();
+        // Values read independently of the reader: observation 2 (i = 1) and
+        // observation 1, whose numbers are all ".".
+        EXPECT_EQ(ds_getnum(1, 2), -99.0);
+        EXPECT_EQ(ds_getnum(2, 2), 7919.0 - 32500.0);
+        EXPECT_EQ(ds_getnum(3, 2), 40503.0 - 2e9);
+        EXPECT_EQ(ds_getnum(4, 2), double(0.37f - 1000.0f));
+        EXPECT_EQ(ds_getnum(5, 2), 1.0 / 3.0 - 1e4);
+        for (int v = 1; v <= 5; ++v) EXPECT_EQ(bits(ds_getnum(v, 1)), bits(DS_MISSING)) << v;
+        char s[16];
+        EXPECT_STREQ(ds_getstr(6, 2, s), "s1");
+        for (unsigned n : {1u, 4u}) {
+            workers_guard g(n);
+            ASSERT_EQ(read_fd(path), 0) << order << ' ' << n;
+            EXPECT_GT(ds_obsarea.lrecl, kWidth);   // records moved up to wider slots
+            EXPECT_EQ(records(), expect) << order << ' ' << n;
+            EXPECT_TRUE(same_data(whole, dta_snapshot::take())) << order << ' ' << n;
+            EXPECT_FALSE(ds_obsarea.changed);
+        }
+        // Slots that a sort has moved (every other pair swapped, so that no
+        // chunk lies in order): the records go through the index.
+        for (unsigned n : {1u, 4u}) {
+            workers_guard g(n);
+            for (int i = 1; i + 1 <= ds_nobs(); i += 4) obs_swap(i, i + 1);
+            for (int i = 1; i <= ds_nobs(); ++i) std::memset(ds_celladdr(1, i), 0, kWidth);
+            const int fd = plat_open(path.c_str(), PLAT_RDONLY);
+            ASSERT_GE(fd, 0);
+            dta_src in;
+            in.fd = fd;
+            ASSERT_TRUE(in.seek(std::int64_t(file.size()) - std::int64_t(kObs) * kWidth));
+            dta_detail::swap_list cells;
+            if (order == 1)
+                for (int v = 1; v <= 5; ++v)
+                    if (ds_typewidth(var_type(v)) > 1) cells.emplace_back(std::uint32_t(ds_vartab.mapi[v - 1]), ds_typewidth(var_type(v)));
+            EXPECT_TRUE(dta_detail::read_records(in, kObs, kWidth, cells));
+            EXPECT_EQ(in.tell(), std::int64_t(file.size()));
+            plat_close(fd);
+            EXPECT_EQ(records(), expect) << order << ' ' << n;
+        }
+    }
+    // Both byte orders load the same records.
+    ASSERT_EQ(read_mem(make_file(1)), 0);
+    const auto hilo = records();
+    ASSERT_EQ(read_mem(make_file(2)), 0);
+    EXPECT_EQ(records(), hilo);
+}
+
+// A data area just large enough for the file's observations holds records
+// exactly as wide as the file's, one after another: they are read in place.
+TEST_F(DtaRecords, RecordsAsWideAsTheFileAreReadInPlace)
+{
+    const auto file = make_file(2);
+    const std::string path = scratch("inplace.dta");
+    eraser gone{path};
+    write_file(path, file);
+    ASSERT_EQ(read_mem(file), 0);
+    const auto expect = records();
+    bool inplace = false;
+    for (std::size_t extra = 0; extra < 8192 && !inplace; extra += 256) {
+        ds_freearea();
+        ASSERT_EQ(ds_layout(std::size_t(kObs + 1) * (kWidth + 4) + 64 + extra), 0);
+        for (unsigned n : {1u, 4u}) {
+            workers_guard g(n);
+            if (read_fd(path) != 0) break;
+            if (ds_obsarea.lrecl != kWidth) break;
+            inplace = true;
+            EXPECT_EQ(records(), expect) << n;
+        }
+    }
+    EXPECT_TRUE(inplace);
+}
+
+// `save` and `use` of the same data: what comes back is what was saved, with
+// one thread and with four, whether or not the records lie in memory as wide
+// as in the file.
+TEST_F(DtaRecords, SaveAndUseRoundTrip)
+{
+    const std::string path = scratch("round.dta");
+    eraser gone{path};
+    for (int nobs : {1, 3, 40000, kObs}) {
+        ASSERT_EQ(read_mem(make_file(2, nobs)), 0);
+        ASSERT_EQ(run(cmd_save, path + ", replace"), 0);
+        const auto expect = records();
+        const dta_snapshot before = dta_snapshot::take();
+        for (unsigned n : {1u, 4u}) {
+            workers_guard g(n);
+            ASSERT_EQ(run(cmd_use, path + ", clear"), 0) << nobs << ' ' << n;
+            EXPECT_EQ(records(), expect) << nobs << ' ' << n;
+            EXPECT_TRUE(same_data(before, dta_snapshot::take())) << nobs << ' ' << n;
+        }
+    }
+}
+
+// A file that ends before its observations do is refused before anything is
+// loaded: the data in memory stay.
+TEST_F(DtaRecords, TruncatedFileLeavesTheData)
+{
+    ASSERT_EQ(read_mem(make_file(2, 50)), 0);
+    const dta_snapshot before = dta_snapshot::take();
+    auto file = make_file(2);
+    file.resize(file.size() / 2);
+    const std::string path = scratch("cut.dta");
+    eraser gone{path};
+    write_file(path, file);
+    for (unsigned n : {1u, 4u}) {
+        workers_guard g(n);
+        out_capture cap(255);
+        EXPECT_EQ(read_fd(path), 688);
+        EXPECT_NE(cap.text().find("file rec.dta is corrupt"), std::string::npos) << cap.text();
+        EXPECT_TRUE(same_data(before, dta_snapshot::take()));
+    }
+}
+
+// A read that fails or comes back short half-way through the observations
+// (the file shrank, the disk failed): "is corrupt", and the dataset is empty,
+// as when an in-order read ends early.
+long short_at_half(int fd, void* buf, std::size_t n, std::int64_t offset)
+{
+    const long r = plat_pread(fd, buf, n, offset);
+    return offset > std::int64_t(kObs / 2) * kWidth ? std::min<long>(r, long(n / 2)) : r;
+}
+long fails_at_half(int fd, void* buf, std::size_t n, std::int64_t offset)
+{
+    return offset > std::int64_t(kObs / 2) * kWidth ? -1 : plat_pread(fd, buf, n, offset);
+}
+
+TEST_F(DtaRecords, FailedReadHalfWayEmptiesTheDataset)
+{
+    const std::string path = scratch("half.dta");
+    eraser gone{path};
+    const auto file = make_file(1);
+    write_file(path, file);
+    auto cut = file;
+    cut.resize(file.size() - std::size_t(kObs / 2) * kWidth);
+    for (auto* pread : {short_at_half, fails_at_half}) {
+        for (unsigned n : {1u, 4u}) {
+            workers_guard g(n);
+            ASSERT_EQ(read_mem(make_file(2, 50)), 0);
+            out_capture cap(255);
+            EXPECT_EQ(read_fd(path, pread), 688);
+            EXPECT_NE(cap.text().find("file rec.dta is corrupt"), std::string::npos) << cap.text();
+            EXPECT_EQ(ds_nvar(), 0);
+            EXPECT_EQ(ds_nobs(), 0);
+        }
+    }
+    // A pipe that ends half-way through the observations, read in order:
+    // the same code, the same empty dataset.
+    ASSERT_EQ(read_mem(make_file(2, 50)), 0);
+    EXPECT_EQ(read_pipe(cut), 688);
+    EXPECT_EQ(ds_nvar(), 0);
+    EXPECT_EQ(ds_nobs(), 0);
+}
+
+// A pipe has no positions: it is read in order, and reads the same.
+TEST_F(DtaRecords, PipeIsReadInOrder)
+{
+    const auto file = make_file(1, 30000);
+    ASSERT_EQ(read_mem(file), 0);
+    const auto expect = records();
+    workers_guard g(4);
+    const int rc = read_pipe(file);
+    ASSERT_EQ(rc, 0);
+    EXPECT_EQ(records(), expect);
+}
+
+}  // namespace
