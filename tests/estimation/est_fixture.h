@@ -18,16 +18,13 @@
 #include "zanto/parse.h"
 #include "zanto/print.h"
 #include "zanto/settings.h"
+#include "support/data_memory.h"
 
 class EstTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        static bool started = false;
-        if (!started) {
-            ASSERT_EQ(ds_startmem(), 0);
-            started = true;
-        }
+        ztest::start_data_memory();
     }
 
     void SetUp() override

@@ -14,6 +14,7 @@
 #include "zanto/parse.h"
 #include "zanto/print.h"
 #include "zanto/settings.h"
+#include "support/data_memory.h"
 
 struct VarSpec {
     const char* name;
@@ -24,11 +25,7 @@ class ParseTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        static bool started = false;
-        if (!started) {
-            ASSERT_EQ(ds_startmem(), 0);
-            started = true;
-        }
+        ztest::start_data_memory();
     }
 
     void SetUp() override

@@ -26,6 +26,7 @@
 #include "zanto/print.h"
 #include "zanto/settings.h"
 #include "zanto/workers.h"
+#include "support/data_memory.h"
 
 int cmd_generate(int);
 int cmd_replace(int);
@@ -68,11 +69,7 @@ class GenRepThreads : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        static bool started = false;
-        if (!started) {
-            ASSERT_EQ(ds_startmem(), 0);
-            started = true;
-        }
+        ztest::start_data_memory();
     }
 
     // Variables of every numeric storage type with values that include

@@ -20,6 +20,7 @@
 #include "zanto/print.h"
 #include "zanto/qtx.h"
 #include "zanto/settings.h"
+#include "support/data_memory.h"
 
 namespace logtest {
 
@@ -45,11 +46,7 @@ class LogCommand : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        static bool started = false;
-        if (!started) {
-            ASSERT_EQ(ds_startmem(), 0);
-            started = true;
-        }
+        ztest::start_data_memory();
     }
 
     void SetUp() override

@@ -18,6 +18,7 @@
 #include "zanto/print.h"
 #include "zanto/results.h"
 #include "zanto/settings.h"
+#include "support/data_memory.h"
 
 int cmd_tabulate(int oneway);
 
@@ -25,11 +26,7 @@ class StatsTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        static bool started = false;
-        if (!started) {
-            ASSERT_EQ(ds_startmem(), 0);
-            started = true;
-        }
+        ztest::start_data_memory();
     }
 
     void SetUp() override
