@@ -686,26 +686,38 @@ int monotone(const T* a, long n, const Cmp& cmp)
     return c < 0 ? 1 : -1;
 }
 
-// `swaps` swaps of two elements drawn from the tie-break generator.  The
-// draws do not depend on the data, so they are taken a batch ahead and the
-// elements they name fetched while earlier swaps are done; the swaps
-// themselves still happen one after another, in the order drawn.
+// `swaps` swaps of two of a[0] .. a[n-1] drawn from the tie-break generator
+// at `state` (which moves on).  The draws do not depend on the data, so they
+// are taken a batch ahead and the elements they name fetched while earlier
+// swaps are done; the swaps themselves still happen one after another, in
+// the order drawn.  With `cancel`, stops early once it is set.
 template <class T>
-void shuffle(T* a, long n, long swaps)
+void swap_drawn(T* a, long n, long swaps, std::uint32_t& state, const std::atomic<bool>* cancel)
 {
-    sortseed_range(0, int(n - 1));
+    const double width = double(n - 1);
     constexpr long batch = 64;
     int x[batch], y[batch];
     for (long s = 0; s < swaps; s += batch) {
+        if (cancel && (s & 0xFFFF) == 0 && cancel->load(std::memory_order_relaxed)) return;
         const long m = std::min(batch, swaps - s);
         for (long k = 0; k < m; ++k) {
-            x[k] = sortseed_next();
-            y[k] = sortseed_next();
+            x[k] = sortseed_draw(state, 0, width);
+            y[k] = sortseed_draw(state, 0, width);
             __builtin_prefetch(a + x[k], 1);
             __builtin_prefetch(a + y[k], 1);
         }
         for (long k = 0; k < m; ++k) std::swap(a[x[k]], a[y[k]]);
     }
+}
+
+// The shuffle of the elements, moving the generator itself on.
+template <class T>
+void shuffle(T* a, long n, long swaps)
+{
+    sortseed_range(0, int(n - 1));
+    std::uint32_t state = std::uint32_t(settings.sortseed);
+    swap_drawn(a, n, swaps, state, nullptr);
+    settings.sortseed = long(state);
 }
 
 // The shuffle's swaps applied to the places 0 .. n-1 instead of the
@@ -716,20 +728,7 @@ void shuffle(T* a, long n, long swaps)
 void shuffle_places(std::uint32_t* perm, long n, long swaps, std::uint32_t state, const std::atomic<bool>& cancel)
 {
     for (long k = 0; k < n; ++k) perm[k] = std::uint32_t(k);
-    const double width = double(n - 1);
-    constexpr long batch = 64;
-    int x[batch], y[batch];
-    for (long s = 0; s < swaps; s += batch) {
-        if ((s & 0xFFFF) == 0 && cancel.load(std::memory_order_relaxed)) return;
-        const long m = std::min(batch, swaps - s);
-        for (long k = 0; k < m; ++k) {
-            x[k] = sortseed_draw(state, 0, width);
-            y[k] = sortseed_draw(state, 0, width);
-            __builtin_prefetch(perm + x[k], 1);
-            __builtin_prefetch(perm + y[k], 1);
-        }
-        for (long k = 0; k < m; ++k) std::swap(perm[x[k]], perm[y[k]]);
-    }
+    swap_drawn(perm, n, swaps, state, &cancel);
 }
 
 // The places the shuffle would leave, worked out beside the sort when there

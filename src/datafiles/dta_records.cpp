@@ -48,10 +48,7 @@ void spread_records(unsigned char* p, std::size_t k, std::size_t width, std::siz
 // out one record after another.
 void put_records(const unsigned char* src, int first, std::size_t k, std::size_t width)
 {
-    const ds_obsarea_t& a = ds_obsarea;
-    const std::size_t lrecl = std::size_t(a.lrecl);
-    const std::uint32_t* idx = a.index + (first - 1);
-    for (std::size_t j = 0; j < k; ++j) std::memcpy(a.xtraptr + std::size_t(idx[j]) * lrecl, src + j * width, width);
+    for (std::size_t j = 0; j < k; ++j) ds_putrecord(src + j * width, first + int(j), int(width));
 }
 
 // Reads in order from any source, a block of about dta_ioblock bytes at a

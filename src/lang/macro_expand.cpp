@@ -45,6 +45,24 @@ constexpr auto ref_start = [] {
 bool is_alpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
+// Where the closing quote of a plain `name' reference lies, the backquote
+// at p: a name and nothing else inside, shorter than the version's limit
+// (a local's name then is "_" and the name); npos for any other form.
+std::size_t plain_ref_close(const char* line, std::size_t p, std::size_t n, int version) {
+    if (p + 1 >= n || !(is_alpha(line[p + 1]) || line[p + 1] == '_')) return npos;
+    const std::size_t limit = version < 700 ? 8 : 32;
+    std::size_t q = p + 2;
+    while (q < n && (is_alpha(line[q]) || is_digit(line[q]) || line[q] == '_')) ++q;
+    return q < n && line[q] == '\'' && q - p < limit ? q : npos;
+}
+
+// The local's name "_name" of the plain reference from p to its close q.
+void plain_ref_name(const char* line, std::size_t p, std::size_t q, char* name) {
+    name[0] = '_';
+    std::memcpy(name + 1, line + p + 1, q - p - 1);
+    name[q - p] = '\0';
+}
+
 std::string trim_blanks(const std::string& s) {
     std::size_t b = s.find_first_not_of(' ');
     if (b == npos) return {};
@@ -215,21 +233,14 @@ struct expander {
     // Step F: quoted forms, p at a backquote.
     int quote(std::size_t p) {
         if (p + 1 < n && line[p + 1] == '"') return 0;   // compound double quote
-        if (p + 1 < n && (is_alpha(line[p + 1]) || line[p + 1] == '_')) {
-            // The common `name' with nothing but a name inside: the steps
-            // below come to the substitution of "_name" (nothing nested, not
-            // an extended form, no bracket or increment after the name).
-            const std::size_t limit = interp_state.version < 700 ? 8 : 32;
-            std::size_t q = p + 2;
-            while (q < n && (is_alpha(line[q]) || is_digit(line[q]) || line[q] == '_')) ++q;
-            if (q < n && line[q] == '\'' && q - p < limit) {
-                char name[40];
-                name[0] = '_';
-                std::memcpy(name + 1, line + p + 1, q - p - 1);
-                name[q - p] = '\0';
-                const char* t = mac_find(name);
-                return replace(p, q + 1, t ? t : "", t ? std::strlen(t) : 0);
-            }
+        // The common `name' with nothing but a name inside: the steps below
+        // come to the substitution of "_name" (nothing nested, not an
+        // extended form, no bracket or increment after the name).
+        if (const std::size_t q = plain_ref_close(line, p, n, interp_state.version); q != npos) {
+            char name[40];
+            plain_ref_name(line, p, q, name);
+            const char* t = mac_find(name);
+            return replace(p, q + 1, t ? t : "", t ? std::strlen(t) : 0);
         }
         std::size_t close = name_end(p, false);
         if (close == npos) return 0;
@@ -470,16 +481,12 @@ plan_cache& plans() {
     return cache;
 }
 
-bool name_start(char c) { return is_alpha(c) || c == '_'; }
-bool name_char(char c) { return is_alpha(c) || is_digit(c) || c == '_'; }
-
 // Cuts line (n characters) into a plan.
 void plan_cut(const char* line, std::size_t n, int version, line_plan& plan) {
     plan.text.assign(line, n);
     plan.version = version;
     plan.refs.clear();
     plan.usable = false;
-    const std::size_t limit = version < 700 ? 8 : 32;
     std::size_t lit = 0;
     for (std::size_t p = 0; p < n;) {
         const char c = line[p];
@@ -488,16 +495,12 @@ void plan_cut(const char* line, std::size_t n, int version, line_plan& plan) {
             continue;
         }
         if (c != '`' || version < 320) return;   // usable stays false
-        if (p + 1 >= n || !name_start(line[p + 1])) return;
-        std::size_t q = p + 2;
-        while (q < n && name_char(line[q])) ++q;
-        if (q >= n || line[q] != '\'' || q - p >= limit) return;
+        const std::size_t q = plain_ref_close(line, p, n, version);
+        if (q == npos) return;
         line_plan::ref r{};
         r.lit_b = lit;
         r.lit_e = p;
-        r.name[0] = '_';
-        std::memcpy(r.name + 1, line + p + 1, q - p - 1);
-        r.name[q - p] = '\0';
+        plain_ref_name(line, p, q, r.name);
         plan.refs.push_back(r);
         p = q + 1;
         lit = p;
