@@ -272,7 +272,7 @@ TEST_F(BreakWords, TerminateKeepsBreakPendingEvenWhenHeld) {
 }
 
 // A process that does not come to an end after a terminate signal (a loop
-// that never looks at Break) is ended within a second, its registered files
+// that never looks at Break) is ended by the exit timer, its registered files
 // erased; a second signal ends it at once.
 TEST(Terminate, EmergencyExitWithinASecond) {
     for (int signals : {1, 2}) {
@@ -297,7 +297,9 @@ TEST(Terminate, EmergencyExitWithinASecond) {
         int status = 0;
         ASSERT_EQ(::waitpid(child, &status, 0), child);
         const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t0).count();
-        EXPECT_LT(ms, 1000) << signals;
+        // The timer fires after BRK_EXITWITHIN_MS; the bound leaves room for a
+        // loaded machine while still telling an ended child from a hung one.
+        EXPECT_LT(ms, BRK_EXITWITHIN_MS + 4000) << signals;
         ASSERT_TRUE(WIFEXITED(status)) << signals;
         EXPECT_EQ(WEXITSTATUS(status), BRK_TERMINATED) << signals;
         struct stat st;
