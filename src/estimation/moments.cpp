@@ -186,11 +186,11 @@ int corr_accum(bool reuse_marker, double* M, bool show_obs, bool show_means, boo
         maxes(static_cast<std::size_t>(settings.matsize) + 1);
     // The marking's own count check stays in force: an empty sample prints
     // "no observations" and returns 2000 even when the caller allows it, and
-    // the caller (matrix accum) decides whether to go on.
-    // One observation is "insufficient observations" from the marking, but
-    // the accumulation's code for a sample too small is 2000 either way.
+    // the caller (matrix accum) decides whether to go on.  A single
+    // observation is "insufficient observations", 2001, and stays so: the
+    // code must match the message the user saw.
     if (int rc = est_marktouse(reuse_marker, 3, 0, extra_var, 0))
-        return rc == RC_INSUFFOBS ? RC_NOOBS : rc;
+        return rc;
     if (int rc = corr_sscp(nullptr, M, mins.data(), maxes.data(), show_means, 1, dev))
         return rc;
     const double N = M[0];

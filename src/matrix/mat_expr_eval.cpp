@@ -218,6 +218,12 @@ void run_op(int op, int operand, expr_stacks& st)
         };
         binary(lo, left, right, f);
         --msp;
+        // The Kronecker product has named its rows and columns by its own
+        // rule (an unnamed entry of the left operand gives the equation "r" or
+        // "c" and its position): those names stand, rather than the default
+        // names that a number made a matrix would otherwise bring.
+        if (op == 126)
+            matrun.scalarflag = false;
         return;
     }
     case 121: {

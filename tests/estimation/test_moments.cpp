@@ -107,10 +107,10 @@ TEST_F(MomentsTest, BoundsAndEmptySamples)
     settings.matsize = 40;
     ASSERT_EQ(parse("x1 x2 if x1 > 100"), 0);
     EXPECT_EQ(corr_accum(false, M_.data(), false, false, false, &dev, 0), 2000);
-    // One observation: "insufficient observations" from the marking, and the
-    // accumulation's code for a sample too small.
+    // One observation: "insufficient observations" from the marking, and
+    // its code 2001 with it.
     ASSERT_EQ(parse("x1 x2 if x1 == 1"), 0);
-    EXPECT_EQ(corr_accum(false, M_.data(), false, false, false, &dev, 0), 2000);
+    EXPECT_EQ(corr_accum(false, M_.data(), false, false, false, &dev, 0), 2001);
     // With the allow-empty flag the marking still reports an empty sample
     // (2000); matrix accum takes that code as "go on with zeros".
     corr_allowempty = true;

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <algorithm>
 #include <cstring>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -113,19 +114,19 @@ void setresult(const char* name, int slot, double value)
     res_store.oldres[slot] = value;
 }
 
-// Stores the k x k block of work (rows and columns from i0) symmetric as
-// "<mat1>" with the given names and moves it to the target.
-int store_named(const accum_line& L, double* work, int i0, int k, const std::vector<mat_stripe>& names)
+// Stores the k x k block of work (rows and columns from i0, row stride
+// stride) symmetric as "<mat1>" with the given names and moves it to the
+// target.
+int store_named(const accum_line& L, double* work, int stride, int i0, int k, const std::vector<mat_stripe>& names)
 {
-    const int m = settings.matsize;
     for (int i = 0; i < k; ++i)
         for (int j = 0; j <= i; ++j) {
-            double& x = work[static_cast<std::size_t>(i0 + i) * m + i0 + j];
+            double& x = work[static_cast<std::size_t>(i0 + i) * stride + i0 + j];
             if (!std::isfinite(x))
                 x = MAT_MISSING;
         }
     mat_state.curns = MAT_NS_USER;
-    if (!mat_storeblock("<mat1>", MAT_SYM, work, i0, i0 + k - 1, i0, i0 + k - 1))
+    if (!mat_store("<mat1>", MAT_SYM, work, stride, i0, i0 + k - 1, i0, i0 + k - 1))
         return RC_NOMEM;
     if (int rc = mat_setnames("m<mat1>", names, names))
         return rc;
@@ -264,11 +265,24 @@ int cmd_matrix_accum(int)
         return rc;
     const double N = at(0, 0);
     const int k = nv + (L.constant ? 1 : 0);
+    // With the constant the result is X'X with the constant last: the
+    // variables' block, then row 0 (the sums and N) as the last row and
+    // column.  With matsize - 1 variables that last index is matsize, one past
+    // the work array, so the result is laid out in an array of its own.
+    std::vector<double> xx;
     if (L.constant) {
-        // Row 0 (the sums and N) becomes the last row and column.
-        for (int j = 1; j <= nv; ++j)
-            at(k, j) = at(j, k) = at(0, j);
-        at(k, k) = N;
+        try {
+            xx.assign(static_cast<std::size_t>(k) * static_cast<std::size_t>(k), 0.0);
+        } catch (const std::bad_alloc&) {
+            return err_msg(909);
+        }
+        auto r = [&xx, k](int i, int j) -> double& { return xx[static_cast<std::size_t>(i) * k + j]; };
+        for (int i = 0; i < nv; ++i) {
+            for (int j = 0; j < nv; ++j)
+                r(i, j) = at(i + 1, j + 1);
+            r(nv, i) = r(i, nv) = at(0, i + 1);
+        }
+        r(nv, nv) = N;
     }
     const auto names = names_of(0, nv, L.constant);
     if (means) {
@@ -279,7 +293,7 @@ int cmd_matrix_accum(int)
                                  names))
             return rc2;
     }
-    if (int rc2 = store_named(L, W, 1, k, names))
+    if (int rc2 = L.constant ? store_named(L, xx.data(), k, 0, k, names) : store_named(L, W, m, 1, k, names))
         return rc2;
     if (means)
         mat_replace(mname, "<mat2>");
@@ -542,7 +556,7 @@ int cmd_matrix_glsaccum(int)
     };
     if (int rc = group_pairs(L, gv, w.get(), k, info, begin, weight))
         return rc;
-    if (int rc = store_named(L, w.get(), 0, k, names_of(0, L.nvars, L.constant)))
+    if (int rc = store_named(L, w.get(), settings.matsize, 0, k, names_of(0, L.nvars, L.constant)))
         return rc;
     const bool sumweights = L.weighted && L.wtype != prs_aweight;
     setresult("N", 1, sumweights ? sumw : count);
@@ -591,7 +605,7 @@ int cmd_matrix_opaccum(int)
     auto weight = [](const pairobs& u, const pairobs& t) { return u.a * t.a; };
     if (int rc = group_pairs(L, gv, w.get(), k, info, begin, weight))
         return rc;
-    if (int rc = store_named(L, w.get(), 0, k, names_of(0, L.nvars, L.constant)))
+    if (int rc = store_named(L, w.get(), settings.matsize, 0, k, names_of(0, L.nvars, L.constant)))
         return rc;
     setresult("N", 1, count);
     rg.ok = true;

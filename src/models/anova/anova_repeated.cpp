@@ -410,6 +410,11 @@ int anova_repeated(const anova_model& m, const anova_opts& o, const std::vector<
         mat_nsguard g(MAT_NS_E);
         if (p > 0 && !mat_store("Srep", MAT_FULL, S.data(), p, 0, p - 1, 0, p - 1))
             return RC_NOMEM;
+        // Default names r1.. and c1.. (without a name object the entries
+        // would read _0 _1 ...).
+        if (p > 0)
+            if (int rc = mat_defstripes_ns("Srep", MAT_NS_E))
+                return rc;
     }
     if (firstsubj.empty() && n >= static_cast<std::size_t>(p))
         for (std::size_t e = n - static_cast<std::size_t>(p); e < n; ++e)

@@ -50,6 +50,16 @@ bool store(const char* name, int ns, const std::vector<double>& a, int rows, int
     return mat_store(name, kind, a.data(), cols, 0, rows - 1, 0, cols - 1) != nullptr;
 }
 
+// store, then the default names r1.. and c1.. on both dimensions (without a
+// name object the entries would read _0 _1 ...).
+bool store_defnames(const char* name, int ns, const std::vector<double>& a, int rows, int cols,
+                    int kind = MAT_FULL)
+{
+    if (!store(name, ns, a, rows, cols, kind))
+        return false;
+    return rows <= 0 || cols <= 0 || mat_defstripes_ns(name, ns) == 0;
+}
+
 int stripes(const char* name, int ns, const std::vector<mat_stripe>& rows, const std::vector<mat_stripe>& cols)
 {
     mat_nsguard g(ns);
@@ -137,7 +147,7 @@ int manova_fit(anova_model& m, std::vector<double>& W, manova_fitres& f)
     m.rank = (m.constant ? 1 : 0) + m.ncols - dropped;
     if (anova_savemodel(m, q, true))
         return res_e_fail(false);
-    if (!store("xpxinv", MAT_NS_E, f.G, q, q, MAT_SYM))
+    if (!store_defnames("xpxinv", MAT_NS_E, f.G, q, q, MAT_SYM))
         return res_e_fail(false);
     f.L.assign(static_cast<std::size_t>(q) * q, 0.0);
     for (int i = 0; i < q; ++i)
@@ -170,7 +180,7 @@ int manova_fit(anova_model& m, std::vector<double>& W, manova_fitres& f)
         for (int j = 0; j < i; ++j)
             f.E[static_cast<std::size_t>(i) * p + j] = f.E[static_cast<std::size_t>(j) * p + i] =
                 (f.E[static_cast<std::size_t>(i) * p + j] + f.E[static_cast<std::size_t>(j) * p + i]) / 2;
-    if (!store("B", MAT_NS_E, f.B, q, p) || !store("E", MAT_NS_E, f.E, p, p, MAT_SYM))
+    if (!store_defnames("B", MAT_NS_E, f.B, q, p) || !store("E", MAT_NS_E, f.E, p, p, MAT_SYM))
         return res_e_fail(false);
     const std::vector<mat_stripe> dn = names_of(m.deps, p);
     if (stripes("B", MAT_NS_E, {}, dn) || stripes("E", MAT_NS_E, dn, dn))
@@ -424,7 +434,7 @@ int manova_storeH(const char* name, int ns, const std::vector<double>& H, const 
 
 int manova_storeeig(const char* name, int ns, const std::vector<double>& lam)
 {
-    return store(name, ns, lam, 1, static_cast<int>(lam.size())) ? 0 : RC_NOMEM;
+    return store_defnames(name, ns, lam, 1, static_cast<int>(lam.size())) ? 0 : RC_NOMEM;
 }
 
 namespace {
@@ -546,7 +556,7 @@ int postbv(const anova_model& m, manova_fitres& f)
     if (m.constant)
         for (int d = 0; d < p; ++d)
             f.B[static_cast<std::size_t>(d)] += m.means[static_cast<std::size_t>(d)];
-    if (!store("B", MAT_NS_E, f.B, q, p) || stripes("B", MAT_NS_E, {}, names_of(m.deps, p)))
+    if (!store_defnames("B", MAT_NS_E, f.B, q, p) || stripes("B", MAT_NS_E, {}, names_of(m.deps, p)))
         return RC_NOMEM;
     const int k = q * p;
     if (k > settings.matsize)

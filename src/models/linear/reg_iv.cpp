@@ -267,7 +267,7 @@ int reg_iv(reg_opts& o, rob_req& rob)
     reg_model rec{};
     int k = 0, e = 0;
     if (int rc = iv_fit(o, rob, W, Bk.get(), rec, &k, &e)) {
-        if (rc != RC_SYNTAX && rc != 481 && rc != 908 && rc != RC_NOOBS)
+        if (rc != RC_SYNTAX && rc != 481 && rc != 908 && rc != RC_NOOBS && rc != RC_INSUFFOBS)
             est_clear();
         return rc;
     }

@@ -269,7 +269,9 @@ int correlate_body()
         const unsigned char dev = 1;
         if (int rc = corr_accum(false, v.G.data(), true, means, format, &dev, 0)) {
             stat_setresult("N", 1, 0);
-            return reg_byrc(rc);
+            // correlate reports a sample too small as 2000, after either
+            // message ("no observations" or "insufficient observations").
+            return reg_byrc(rc == RC_INSUFFOBS ? RC_NOOBS : rc);
         }
         const double N = v.at(0, 0);
         stat_setresult("N", 1, N);

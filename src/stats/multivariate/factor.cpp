@@ -52,7 +52,11 @@ int fac_prepare(fac_record& rec, const fac_opts& o, mv_mat& M, std::vector<doubl
     } catch (const std::bad_alloc&) {
         return err_msg(RC_NOMEM_OS);
     }
-    const int rc = corr_covmat(W.data(), o.means, o.format, o.constant, o.covariance, true);
+    int rc = corr_covmat(W.data(), o.means, o.format, o.constant, o.covariance, true);
+    // A single observation ("insufficient observations") ends factor as an
+    // empty sample does: 2000, with N kept in the record.
+    if (rc == RC_INSUFFOBS)
+        rc = RC_NOOBS;
     res_e_clear();
     if (rc && rc != RC_NOOBS)
         return rc;

@@ -29,6 +29,13 @@ matrix S = (1\1)
 matrix rownames S = x y
 matrix K = R # S
 matrix list K
+* a left operand written as numbers has unnamed entries: the equations are
+* r and c followed by their positions, the names those of I(2)
+matrix K2 = (1,2\3,4) # I(2)
+matrix list K2
+local r : rowfullnames K2
+local c : colfullnames K2
+display "`r' / `c'"
 * joins
 matrix H = A , A
 matrix list H
