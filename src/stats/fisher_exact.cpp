@@ -639,10 +639,18 @@ private:
         double lw = 0;
         stage* X = nullptr;
     } st;
-    // The node being expanded: its totals as runs of equal values, the
-    // capacity of the runs from each on, and the vector being built.
-    std::vector<std::pair<i64, int>> runs_;   // (total, rows)
-    std::vector<i64> cap_;
+    // The node being expanded: its sorted totals, what the rows from each on
+    // can take, where its runs of equal totals start and how many rows of a
+    // run follow each, the levels of the enumeration and the vector built.
+    struct level {
+        i64 x = 0, lo = 0, hi = 0, left = 0;
+        i64 k = 0, same = 0;   // position in the run, and among equal values
+        double ways = 0, sx = 0, st = 0;
+    };
+    std::vector<i64> s_, cap_;
+    std::vector<char> first_;
+    std::vector<int> after_;
+    std::vector<level> lv_;
     std::vector<i64> t_, u_;
     past_values past_;
     std::vector<std::pair<std::size_t, std::size_t>> ranges_;
@@ -650,7 +658,6 @@ private:
     int cur_ = 1;               // the current stage
     i64 radix_next_ = 0;        // radix of the keys of the next stage
     int expand(const node_key& key, i64 D, std::uint32_t root);
-    int enumerate(std::size_t r, i64 v, int rows, i64 left, double count, double arc, double tp);
     int complete(double count, double arc, double tp);
 
     int find_node(stage& s, const node_key& key, std::uint32_t& out);
@@ -749,68 +756,93 @@ int network::bounds_of(const node_key& key, const std::vector<i64>& t, int q, do
 }
 
 // Expands one node of the current stage: every column vector for column j.
-// Rows with equal remaining totals are interchangeable, so a vector is
-// enumerated once per distinct assignment of values to each run of equal
-// totals, with the number of ways (a multinomial count) as its weight.
+// Rows with equal remaining totals are interchangeable, so within each run of
+// equal totals the values are enumerated in ascending order only, with the
+// number of distinct orders (a multinomial count) as the vector's weight.
+// The rows are filled as an odometer over an explicit stack of one level per
+// row, so no depth grows with the counts.
 int network::expand(const node_key& key, i64 D, std::uint32_t root)
 {
-    std::vector<i64> s(static_cast<std::size_t>(a_));
+    const std::size_t a = static_cast<std::size_t>(a_);
+    std::vector<i64>& s = s_;
+    s.resize(a);
     decode(key, a_, D, s.data());
-    runs_.clear();
-    for (i64 v : s) {
-        if (!runs_.empty() && runs_.back().first == v)
-            ++runs_.back().second;
-        else
-            runs_.push_back({v, 1});
+    // cap[p]: the most that rows p.. can take; first[p]: row p starts a run;
+    // after[p]: rows of p's run after p.
+    cap_.assign(a + 1, 0);
+    for (std::size_t p = a; p-- > 0;)
+        cap_[p] = cap_[p + 1] + s[p];
+    first_.assign(a, 0);
+    after_.assign(a, 0);
+    for (std::size_t p = a; p-- > 0;) {
+        first_[p] = p == 0 || s[p - 1] != s[p];
+        after_[p] = p + 1 < a && s[p + 1] == s[p] ? after_[p + 1] + 1 : 0;
     }
-    cap_.assign(runs_.size() + 1, 0);
-    for (std::size_t r = runs_.size(); r-- > 0;)
-        cap_[r] = cap_[r + 1] + runs_[r].first * runs_[r].second;
     // The radix of the next keys exceeds every remaining total they can hold.
     radix_next_ = std::max(radix_next_, std::min(s.back(), st.w) + 1);
     if (int rc = past_.load(st_[cur_], root))
         return rc;
-    t_.clear();
-    return enumerate(0, 0, runs_.empty() ? 0 : runs_[0].second, st.cj, 1.0, lf_(st.cj), st.lw);
-}
 
-// Run r: rows of it still to place take values from v upward; left is what
-// the column still needs.
-int network::enumerate(std::size_t r, i64 v, int rows, i64 left, double count, double arc, double tp)
-{
-    if (rows == 0) {
-        if (r + 1 >= runs_.size())
-            return left == 0 ? complete(count, arc, tp) : 0;
-        return enumerate(r + 1, 0, runs_[r + 1].second, left, count, arc, tp);
-    }
-    const i64 sv = runs_[r].first;
-    if (left > i64(rows) * sv + cap_[r + 1])
-        return 0;
-    const std::size_t mark = t_.size();
-    if (v == sv || v == left) {
-        // Every row left takes this value.
-        if (v * rows > left)
-            return 0;
-        t_.insert(t_.end(), std::size_t(rows), sv - v);
-        const int rc = enumerate(r, v, 0, left - v * rows, count, arc - rows * lf_(v), tp - rows * lf_(sv - v));
-        t_.resize(mark);
-        return rc;
-    }
-    double ways = 1;   // rows choose n
-    for (int n = 0; n <= rows; ++n) {
-        if (v * n > left)
-            break;
-        if (n > 0) {
-            ways = ways * double(rows - n + 1) / double(n);
-            t_.push_back(sv - v);
+    // Level p: x[p] runs from lo to hi; left[p] is what the column still
+    // needs before row p, ways[p] the number of orders so far, same[p] the
+    // rows of the run before p with the value of row p - 1, and sx[p], st[p]
+    // the sums of ln x! and ln t! over the rows before p.
+    lv_.resize(a + 1);
+    auto open = [&](std::size_t p) {
+        level& L = lv_[p];
+        const i64 left = L.left;
+        // Later rows of the run take at least as much as this one.
+        const i64 floor_run = first_[p] ? 0 : lv_[p - 1].x;
+        L.lo = std::max(floor_run, left - cap_[p + 1]);
+        L.hi = std::min(s[p], left / i64(after_[p] + 1));
+        L.x = L.lo;
+        return L.lo <= L.hi;
+    };
+    lv_[0] = level{};
+    lv_[0].left = st.cj;
+    lv_[0].ways = 1;
+    std::size_t p = 0;
+    bool ok = open(0);
+    for (;;) {
+        if (ok) {
+            level& L = lv_[p];
+            level& N = lv_[p + 1];
+            // Multinomial weight: the k-th row of a run (k from 1) whose value
+            // is the m-th equal one in a row multiplies by k / m.
+            const i64 k = first_[p] ? 1 : lv_[p].k + 1;
+            const i64 m = !first_[p] && lv_[p - 1].x == L.x ? L.same + 1 : 1;
+            N.k = k;
+            N.same = m;
+            N.ways = L.ways * double(k) / double(m);
+            N.sx = L.sx + lf_(L.x);
+            N.st = L.st + lf_(s[p] - L.x);
+            N.left = L.left - L.x;
+            if (p + 1 == a) {
+                if (N.left == 0) {
+                    t_.resize(a);
+                    for (std::size_t q = 0; q < a; ++q)
+                        t_[q] = s[q] - lv_[q].x;
+                    if (int rc = complete(N.ways, lf_(st.cj) - N.sx, st.lw - N.st))
+                        return rc;
+                }
+            } else {
+                ++p;
+                ok = open(p);
+                continue;
+            }
         }
-        if (int rc = enumerate(r, v + 1, rows - n, left - v * n, count * ways, arc - n * lf_(v), tp - n * lf_(sv - v))) {
-            t_.resize(mark);
-            return rc;
+        // Next value at this level, or back to the level above.
+        for (;;) {
+            if (ok && lv_[p].x < lv_[p].hi) {
+                ++lv_[p].x;
+                break;
+            }
+            if (p == 0)
+                return 0;
+            --p;
+            ok = true;
         }
     }
-    t_.resize(mark);
-    return 0;
 }
 
 // A complete column vector: the node's paths through it.
@@ -877,7 +909,14 @@ int network::run(std::vector<i64> rows, std::vector<i64> cols, double Lobs, doub
     K0_ = lf_(N);
     for (i64 r : rows)
         K0_ -= lf_(r);
-    T_ = Lobs * (1 + 100 * eps);
+    // The observed table's value is summed once here and again along the
+    // network in another order, with past values merged within tau at each
+    // stage.  Its terms are log-factorials as large as ln N! while Lobs may
+    // be a small difference of them, so the threshold allows for the rounding
+    // of every sum (about 4 k (a + 2) roundings of at most eps/2 ln N! each,
+    // lngamma's own error included) and for k merges of at most tau |Lobs|:
+    // the observed table and the tables tied with it always count.
+    T_ = Lobs + eps * (100.0 * k * std::fabs(Lobs) + 8.0 * (a_ + 2) * k * lf_(N));
 
     // Both stages' radixes start above the largest row total; the root node
     // (all row totals) goes into stage 0, which the first step expands.

@@ -1,11 +1,13 @@
 // Fisher's exact test: the enumeration of 2 x 2 tables and the network
 // algorithm against the sum over every table with the observed margins
-// (computed here by brute force), and against R's fisher.test.
+// (computed here by brute force, and exactly by fisher_enum.py), and against
+// R's fisher.test.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <functional>
 #include <random>
+#include <stdexcept>
 #include <vector>
 
 #include "count_table.h"
@@ -116,6 +118,78 @@ TEST(FisherExact, SmallTablesEqualTheSumOverAllTables)
         ++checked;
     }
     EXPECT_GT(checked, 150);
+}
+
+// Tables with large and small counts, 2 x k and r x c, and the exact p of
+// each from fisher_enum.py (every table with the margins enumerated, the
+// comparison with the observed table made exactly).
+struct enum_case {
+    int R, C;
+    std::vector<std::int64_t> cells;
+    double p;
+};
+const enum_case enum_cases[] = {
+#include "fisher_enum.inc"
+};
+
+const enum_case& enum_case_of(const std::vector<std::int64_t>& cells)
+{
+    for (const enum_case& e : enum_cases)
+        if (e.cells == cells)
+            return e;
+    throw std::logic_error("no such case in fisher_enum.inc");
+}
+
+// The engine works in logarithms whose terms are as large as ln N!, so p
+// carries a relative rounding error of a few units of eps ln N!.
+double rel_tol(const enum_case& e)
+{
+    std::int64_t N = 0;
+    for (std::int64_t n : e.cells)
+        N += n;
+    return 1e-12 + 16 * 0x1p-52 * lfact(N);
+}
+
+double network_p(const enum_case& e)
+{
+    table t(e.R, e.C, e.cells);
+    tab_counts tc = t.counts();
+    fisher_result r;
+    EXPECT_EQ(fisher_compute(tc, 1, r), 0);
+    return r.p;
+}
+
+TEST(FisherExact, TablesAgainstExactEnumeration)
+{
+    for (const enum_case& e : enum_cases) {
+        SCOPED_TRACE(::testing::Message() << e.R << "x" << e.C << " first cell " << e.cells[0]);
+        EXPECT_NEAR(network_p(e), e.p, rel_tol(e) * e.p);
+    }
+}
+
+// The observed table always counts, also when its path value is a small
+// difference of large log-factorials (the three tables once lost exactly
+// the observed table's probability).
+TEST(FisherExact, ObservedTableAlwaysCounted)
+{
+    for (const auto& cells : {std::vector<std::int64_t>{2706, 1873, 2038, 4, 0, 2},
+                              std::vector<std::int64_t>{9401, 9402, 9403, 8, 9, 10},
+                              std::vector<std::int64_t>{4229, 5247, 7375, 1, 6, 2},
+                              std::vector<std::int64_t>{2706, 4, 1873, 0, 2038, 2}}) {
+        const enum_case& e = enum_case_of(cells);
+        SCOPED_TRACE(::testing::Message() << "first cell " << e.cells[0]);
+        EXPECT_NEAR(network_p(e), e.p, rel_tol(e) * e.p);
+    }
+}
+
+// Tens of thousands per cell: the enumeration of a column's vectors does not
+// go deeper with the counts.
+TEST(FisherExact, LargeCellCountsFinish)
+{
+    const enum_case& e = enum_case_of({30001, 30002, 30003, 8, 9, 10});
+    EXPECT_NEAR(network_p(e), e.p, rel_tol(e) * e.p);
+    const enum_case& e10 = enum_case_of({300001, 300002, 300003, 8, 9, 10});
+    EXPECT_NEAR(network_p(e10), e10.p, rel_tol(e10) * e10.p);
 }
 
 TEST(FisherExact, RandomTablesEqualR)

@@ -1,7 +1,8 @@
 * Two-way tables: panels of columns, the value limit, options that need
 * frequency weights, nofreq, a single row, a zero cell, and the statistics of
 * Agresti's income by job-satisfaction table (gamma 0.2211, ASE 0.117; tau-b
-* 0.1524, ASE 0.082; V 0.1439; chi2 5.9655, p 0.743; Fisher 0.7827).
+* 0.1524, ASE 0.082; V 0.1439; chi2 5.9655, p 0.743; Fisher 0.7827, exactly
+* 0.78268493896639 over all 90,208,550 tables by tests/stats/fisher_enum.py).
 drop _all
 set linesize 79
 set obs 24

@@ -1,0 +1,143 @@
+#!/usr/bin/python3
+"""Exact p-values of Fisher's exact test, in integers.
+
+With both margins fixed a table's probability is
+P = prod r_i! prod c_j! / (N! prod n_ij!) = W / sum(W over all tables), where
+W = prod_j c_j! / prod_i n_ij! is the product of the columns' multinomial
+coefficients, an integer.  So the p-value, the sum of P over the tables with
+P <= P(observed), is the exact fraction
+
+    sum(W <= W_obs) / sum(W)
+
+and every comparison with the observed table is an exact comparison of
+integers.  The tables are reached column by column: for every vector of
+remaining row totals (sorted, as rows with equal totals are alike) the
+distinct products of the columns so far are kept with their counts; the last
+two columns are enumerated per vector of remaining totals and matched with
+those products through a sorted list and prefix sums.
+
+Run once by hand (plain Python 3, no extra packages); writes
+fisher_enum.inc, the fixture read by test_fisher.cpp:
+
+    python3 tests/stats/fisher_enum.py > tests/stats/fisher_enum.inc
+
+Each entry also records the number of tables and the smallest gap
+|ln P - ln P(observed)| to a table not tied with the observed one.
+"""
+from bisect import bisect_right
+from collections import defaultdict
+from fractions import Fraction
+from math import comb, log
+import sys
+
+# (rows, columns, cells row by row)
+CASES = [
+    (2, 3, [2706, 1873, 2038, 4, 0, 2]),
+    (2, 3, [9401, 9402, 9403, 8, 9, 10]),
+    (2, 3, [4229, 5247, 7375, 1, 6, 2]),
+    (2, 3, [30001, 30002, 30003, 8, 9, 10]),
+    (2, 3, [300001, 300002, 300003, 8, 9, 10]),
+    (3, 2, [2706, 4, 1873, 0, 2038, 2]),
+    (2, 3, [20000, 20010, 20000, 6, 0, 4]),
+    (2, 5, [1000, 1100, 1200, 1300, 1400, 1, 2, 0, 3, 1]),
+    (2, 6, [12, 5, 8, 3, 9, 4, 3, 2, 1, 4, 0, 2]),
+    (2, 3, [5, 3, 2, 2, 3, 5]),
+    (3, 3, [500, 600, 700, 3, 4, 5, 1, 0, 2]),
+    (3, 3, [1, 2, 3, 2, 3, 1, 3, 1, 2]),
+    (3, 4, [2, 0, 1, 3, 1, 2, 2, 0, 0, 3, 1, 1]),
+    (3, 5, [40, 35, 30, 25, 20, 2, 0, 1, 3, 1, 0, 1, 2, 0, 2]),
+    (4, 3, [2, 2, 2, 2, 2, 2, 1, 3, 2, 3, 1, 2]),
+    (4, 4, [1, 0, 2, 1, 0, 3, 1, 0, 2, 1, 0, 1, 1, 1, 1, 2]),
+    (5, 3, [3, 1, 0, 1, 4, 2, 0, 2, 3, 2, 0, 1, 1, 1, 1]),
+    (4, 4, [1, 3, 10, 6, 2, 3, 10, 7, 1, 6, 14, 12, 0, 1, 9, 11]),
+]
+
+
+def multinomial(c, xs):
+    w, left = 1, c
+    for x in xs:
+        w *= comb(left, x)
+        left -= x
+    return w
+
+
+def vectors(total, caps):
+    """Every vector x with sum total and 0 <= x_i <= caps_i."""
+    n = len(caps)
+    room = [0] * (n + 1)
+    for i in range(n - 1, -1, -1):
+        room[i] = room[i + 1] + caps[i]
+    x = [0] * n
+
+    def go(i, left):
+        if i == n - 1:
+            if left <= caps[i]:
+                x[i] = left
+                yield tuple(x)
+            return
+        for v in range(max(0, left - room[i + 1]), min(left, caps[i]) + 1):
+            x[i] = v
+            yield from go(i + 1, left - v)
+
+    if total <= room[0]:
+        yield from go(0, total)
+
+
+def exact_p(R, C, cells):
+    obs = [cells[i * C:(i + 1) * C] for i in range(R)]
+    rows = [sum(r) for r in obs]
+    cols = [sum(obs[i][j] for i in range(R)) for j in range(C)]
+    w_obs = 1
+    for j in range(C):
+        w_obs *= multinomial(cols[j], [obs[i][j] for i in range(R)])
+    # Products of the columns before the last two, per sorted remaining totals.
+    stage = {tuple(sorted(rows)): {1: 1}}
+    for j in range(C - 2):
+        nxt = defaultdict(lambda: defaultdict(int))
+        for rem, pasts in stage.items():
+            for x in vectors(cols[j], rem):
+                w = multinomial(cols[j], x)
+                key = tuple(sorted(r - v for r, v in zip(rem, x)))
+                bucket = nxt[key]
+                for past, n in pasts.items():
+                    bucket[past * w] += n
+        stage = nxt
+    included = total = 0
+    count = 0
+    below = above = None   # nearest products on either side of w_obs
+    for rem, pasts in stage.items():
+        rest = []
+        for x in vectors(cols[C - 2], rem):
+            last = [r - v for r, v in zip(rem, x)]
+            rest.append(multinomial(cols[C - 2], x) * multinomial(cols[C - 1], last))
+        rest.sort()
+        prefix = [0]
+        for w in rest:
+            prefix.append(prefix[-1] + w)
+        for past, n in pasts.items():
+            count += n * len(rest)
+            total += n * past * prefix[-1]
+            k = bisect_right(rest, w_obs // past)   # past * w <= w_obs
+            included += n * past * prefix[k]
+            i = bisect_right(rest, (w_obs - 1) // past)   # past * w < w_obs
+            if i > 0 and (below is None or past * rest[i - 1] > below):
+                below = past * rest[i - 1]
+            if k < len(rest) and (above is None or past * rest[k] < above):
+                above = past * rest[k]
+    gaps = [abs(log(w) - log(w_obs)) for w in (below, above) if w is not None]
+    return Fraction(included, total), count, min(gaps) if gaps else None
+
+
+def main():
+    out = sys.stdout
+    out.write("// Generated by fisher_enum.py: exact p-values of Fisher's exact test over\n"
+              "// every table with the observed margins.  Do not edit.\n")
+    for R, C, cells in CASES:
+        p, count, gap = exact_p(R, C, cells)
+        gap_s = "none" if gap is None else "%.3e" % gap
+        out.write("// %d tables; smallest gap to a table not tied with the observed one %s\n" % (count, gap_s))
+        out.write("{%d, %d, {%s}, %s},\n" % (R, C, ", ".join(str(c) for c in cells), "%.17e" % float(p)))
+
+
+if __name__ == "__main__":
+    main()
