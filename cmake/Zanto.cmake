@@ -6,7 +6,10 @@
 # A library sees src/include (the declarations shared across the system) and
 # its own folder; a command library (a cmd/ subfolder) also sees its
 # subsystem's folder, so that it may include the engine's private headers.
-set(ZANTO_SRC ${CMAKE_SOURCE_DIR}/src)
+# The checkout's root, also when a separate project (the fuzz targets)
+# builds the libraries.
+get_filename_component(ZANTO_ROOT "${CMAKE_CURRENT_LIST_DIR}/.." ABSOLUTE)
+set(ZANTO_SRC ${ZANTO_ROOT}/src)
 set(ZANTO_LIBS "" CACHE INTERNAL "")
 
 # zanto_library(<name> <folder> [USES <lower libraries>...])

@@ -295,9 +295,18 @@ int init_main(int argc, char** argv)
     resw_joinoutput();
 
     st.init_stage = 4;
-    std::string first_command;   // the command-line words after the switches
+    // The command-line words after the switches.  A word that holds a blank
+    // (the shell took its quotes, as in -b run "a b.do") is quoted again,
+    // so that it stays one word of the first command.
+    std::string first_command;
     for (; i < argc; ++i) {
-        first_command += argv[i];
+        const std::string word = argv[i];
+        if (word.find(' ') == std::string::npos)
+            first_command += word;
+        else if (word.find('"') == std::string::npos)
+            first_command += '"' + word + '"';
+        else
+            first_command += "`\"" + word + "\"'";
         first_command += ' ';
     }
     con_pumpinput();

@@ -84,10 +84,11 @@ pal_lresult field_proc(pal_hwnd h, unsigned msg, pal_wparam wp, pal_lparam lp)
     return old ? pal_callwindowproc(old, h, msg, wp, lp) : pal_defwindowproc(h, msg, wp, lp);
 }
 
-// Reads a number argument: 0, 109 when it is no number.
+// Reads a number argument, which may be quoted ("4", as withvalue hands
+// on another control's value): 0, 109 when it is no number.
 int number_arg(double& out, bool dot_keeps)
 {
-    const std::string t = tok_next(tok_delims_std);
+    const std::string t = dlgc_nextarg();
     if (dot_keeps && t == ".")
         return -1;
     if (t.empty() || lex_atod(t.c_str(), &out, false) != 0)

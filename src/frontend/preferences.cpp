@@ -163,7 +163,7 @@ void win_writevalues(const char* name, const std::int16_t* values, int count) {
     std::string s;
     char buf[16];
     for (int i = 0; i < count; ++i) {
-        std::snprintf(buf, sizeof buf, "%d,", values[i]);
+        std::snprintf(buf, sizeof buf, i ? ",%d" : "%d", values[i]);
         s += buf;
     }
     win_regput(ZANTO, name, s.c_str());

@@ -65,9 +65,12 @@ int psw_epspreview(grwin_graph* g, psw_ctx* ctx, const char* path)
     if (!plat_resolvelinks(path, target)) target = path;
     temp_file combined;
     combined.name = tmp_besidename(target);
-    combined.fd = fio_open(combined.name.c_str(), FIO_WRITE | FIO_REPLACE);
+    // Temporary files are opened quietly (a fresh name is no news to the
+    // user); a failure is reported here.
+    constexpr int TEMP_WRITE = FIO_WRITE | FIO_REPLACE | FIO_QUIET;
+    combined.fd = fio_open(combined.name.c_str(), TEMP_WRITE);
     if (combined.fd < 0) {
-        const int rc = -combined.fd;
+        const int rc = combined.fd == -1 ? RC_BREAK : err_file(-combined.fd, combined.name.c_str());
         combined.name.clear();
         return rc;
     }
@@ -79,7 +82,7 @@ int psw_epspreview(grwin_graph* g, psw_ctx* ctx, const char* path)
     temp_file tiff;
     char name[PATH_BUFSIZE];
     tiff.name = tmp_newname(name, sizeof name);
-    tiff.fd = fio_open(tiff.name.c_str(), FIO_WRITE | FIO_REPLACE);
+    tiff.fd = fio_open(tiff.name.c_str(), TEMP_WRITE);
     if (tiff.fd < 0) {
         tiff.fd = -1;
         return 691;

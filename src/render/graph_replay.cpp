@@ -6,7 +6,9 @@
 //
 // The data may come from any file, so every count read from it (text
 // lengths, the dash count) is bounded by the field it fills before it is
-// used; a record that breaks a bound ends the replay as damaged data.
+// used, and the values that size the drawing or the waits are bounded as
+// the commands that write them bound them; a record that breaks a bound
+// ends the replay as damaged data.
 #include <cmath>
 #include <cstring>
 
@@ -20,6 +22,17 @@
 namespace {
 
 constexpr int FORMATMAX = 11;            // longest scattervalue format
+constexpr double PAGE_MIN = 0.5;         // page sizes in inches, as the graph commands allow
+constexpr double PAGE_MAX = 20;
+constexpr int SLEEP_MAX = 100000;        // the longest wait of `gdi sleep`, in milliseconds
+
+// A begin record's page and extents: the sizes within the commands' range
+// (a NaN is outside it), the extents positive 16-bit values.
+bool begin_ok(const grec_args_t& a)
+{
+    return a.xsize >= PAGE_MIN && a.xsize <= PAGE_MAX && a.ysize >= PAGE_MIN && a.ysize <= PAGE_MAX &&
+           a.width > 0 && a.height > 0;
+}
 
 // A text argument: the short length (characters + 1) and that many bytes,
 // into dst of cap bytes.  False when the length does not fit dst: the
@@ -205,6 +218,8 @@ int read_general(grec_stream* s, int opcode)
         a.xsize = grec_readdouble(s);
         a.ysize = grec_readdouble(s);
         read_rgb(s);
+        if (!s->error && !begin_ok(a))
+            return GREC_RREAD;
         break;
     case GREC_LINE: case GREC_RECT:
         a.x1 = grec_readshort(s);
@@ -225,7 +240,11 @@ int read_general(grec_stream* s, int opcode)
         a.y1 = grec_readshort(s);
         a.size = grec_readshort(s);
         break;
-    case GREC_SLEEP: a.milliseconds = grec_readint(s); break;
+    case GREC_SLEEP:
+        a.milliseconds = grec_readint(s);
+        if (!s->error && (a.milliseconds < 1 || a.milliseconds > SLEEP_MAX))
+            return GREC_RREAD;
+        break;
     case GREC_CTEXT:
         if (!read_text(s, a.text, GREC_TEXTMAX + 1, &a.textlength))
             return GREC_RREAD;

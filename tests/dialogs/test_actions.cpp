@@ -329,13 +329,16 @@ TEST_F(ActionTest, MemberAccess)
     EXPECT_EQ(enable_curcontrol(), 0);
     EXPECT_EQ(dlg_curdbl("disabled"), 0);
     settings.debug = true;
+    cls_setcurrent(main_);   // a page, which has no such member
     {
         out_capture cap;
         EXPECT_EQ(hide_curcontrol(), 111);
         EXPECT_EQ(cap.text(), "hide_curcontrol hidden not found\n");
     }
-    cls_setcurrent(e2_);
-    EXPECT_EQ(dlg_setmemberstr(e2_, "disabled", "yes"), 0);
+    // A control's own member holds a number only; another object's member
+    // of that name may hold a text, which the update cannot set.
+    EXPECT_EQ(dlg_setmemberstr(e2_, "disabled", "yes"), 4005);
+    EXPECT_EQ(dlg_setmemberstr(main_, "disabled", "yes"), 0);
     {
         out_capture cap;
         EXPECT_EQ(enable_curcontrol(), 111);

@@ -3,6 +3,8 @@
 // and the dialog objects' `create`, `settitle` and `settabtitle`.  Dialogs
 // are built from small files and, where a window is needed, opened on pal
 // without the rest of the front end.
+#include <utility>
+
 #include "dlg_window_fixture.h"
 
 namespace {
@@ -193,12 +195,93 @@ TEST_F(ControlBaseTest, Spinners)
     while (pal_peekmessage(m, 0, PM_REMOVE))
         pal_dispatchmessage(m);
     EXPECT_EQ(dbl("s_dlg.main.s25.value"), 18);
-    // disable needs the member it keeps current.
-    EXPECT_EQ(call("s_dlg", "main.s25.disable"), 111);
-    ASSERT_EQ(dlg_setmemberdbl(obj("s_dlg.main.s25"), "disabled", 0), 0);
+    // disable keeps the member current.
     EXPECT_EQ(call("s_dlg", "main.s25.disable"), 0);
     EXPECT_FALSE(pal_iswindowenabled(arrows));
     EXPECT_EQ(dbl("s_dlg.main.s25.disabled"), 1);
+}
+
+// A quoted number is the number: setvalue "4", and so the value of another
+// control handed on by withvalue.
+TEST_F(ControlBaseTest, SpinnerTakesAQuotedNumber)
+{
+    dlg("q", "DIALOG main\nBEGIN\n"
+             "SPINNER sp 1 1 60 ., min(1) max(30) default(2)\n"
+             "EDIT e 1 30 100 ., default(7)\n"
+             "END\n");
+    ASSERT_EQ(dialog("create q").rc, 0);
+    ASSERT_NE(open("q_dlg"), 0u);
+    EXPECT_EQ(call("q_dlg", "main.sp.setvalue \"4\""), 0);
+    EXPECT_EQ(dbl("q_dlg.main.sp.value"), 4);
+    EXPECT_EQ(pal_getwindowtext(field("q_dlg.main.sp")), "4");
+    EXPECT_EQ(call("q_dlg", "main.e.withvalue main.sp.setvalue \"@\""), 0);
+    EXPECT_EQ(dbl("q_dlg.main.sp.value"), 7);
+    // Still a number, and still inside the range.
+    EXPECT_EQ(call("q_dlg", "main.sp.setvalue \"x7\""), 109);
+    EXPECT_EQ(call("q_dlg", "main.sp.setvalue \"40\""), 198);
+    EXPECT_EQ(call("q_dlg", "main.sp.setvalue \"\""), 109);
+    EXPECT_EQ(dbl("q_dlg.main.sp.value"), 7);
+}
+
+// Every kind of control is disabled, enabled, hidden and shown by its
+// methods, which keep its members current for D() and H() of a PROGRAM.
+TEST_F(ControlBaseTest, EveryControlDisablesAndHides)
+{
+    const std::vector<std::pair<std::string, std::string>> controls = {
+        {"CHECKBOX", "c"}, {"BUTTON", "b"},   {"TEXT", "t"},     {"RADIO", "r"},    {"GROUPBOX", "g"},
+        {"EDIT", "e"},     {"LISTBOX", "l"},  {"COMBOBOX", "cb"}, {"COLOR", "co"},  {"VARLIST", "v"},
+        {"SPINNER", "sp"}, {"FILE", "f"},     {"EXP", "x"},      {"FRAME", "fr"}};
+    std::string body = "DIALOG main\nBEGIN\n";
+    int y = 1;
+    for (const auto& [keyword, name] : controls) {
+        body += keyword + " " + name + " 1 " + std::to_string(y) + " 100 .";
+        if (keyword == "RADIO") body += ", first";
+        body += "\n";
+        y += 25;
+    }
+    body += "RADIO r2 1 " + std::to_string(y) + " 100 ., last\nEND\n";
+    dlg("h", body);
+    ASSERT_EQ(dialog("create h").rc, 0);
+    ASSERT_NE(open("h_dlg"), 0u);
+    // What D() and H() say of a control, as a PROGRAM puts it.
+    auto flags = [&](const std::string& name) {
+        const cls_h dlgobj = obj("h_dlg");
+        const std::string prog = "p_" + name;
+        EXPECT_EQ(cls_setmemberarray(dlgobj, prog.c_str()), 0);
+        cls_h arr = cls_member(dlgobj, prog.c_str());
+        cls_derefkeys(&arr, nullptr, nullptr, nullptr);
+        const std::vector<std::string> text = {"if D(main." + name + ") {", "put \"D\"", "}",
+                                               "if H(main." + name + ") {", "put \"H\"", "}", "put \"-\""};
+        for (const std::string& l : text)
+            EXPECT_EQ(cls_arrpushstr(arr, l.c_str()), 0);
+        std::string out, blamed;
+        out_capture cap(255);
+        EXPECT_EQ(dlgprog_run(out, DLG_CMDLEN, arr, dlgobj, blamed), 0) << name << " " << cap.text();
+        EXPECT_EQ(cls_clearmember(dlgobj, prog.c_str()), 0);
+        return out;
+    };
+    for (const auto& [keyword, name] : controls) {
+        SCOPED_TRACE(keyword);
+        const std::string ref = "h_dlg.main." + name;
+        const pal_hwnd w = field(ref);
+        ASSERT_NE(w, 0u);
+        EXPECT_EQ(flags(name), "-");
+        EXPECT_EQ(call("h_dlg", "main." + name + ".disable"), 0);
+        EXPECT_EQ(dbl(ref + ".disabled"), 1);
+        EXPECT_FALSE(pal_iswindowenabled(w));
+        EXPECT_EQ(flags(name), "DH-");
+        EXPECT_EQ(call("h_dlg", "main." + name + ".enable"), 0);
+        EXPECT_EQ(dbl(ref + ".disabled"), 0);
+        EXPECT_TRUE(pal_iswindowenabled(w));
+        EXPECT_EQ(call("h_dlg", "main." + name + ".hide"), 0);
+        EXPECT_EQ(dbl(ref + ".hidden"), 1);
+        EXPECT_FALSE(pal_iswindowvisible(w));
+        EXPECT_EQ(flags(name), "H-");
+        EXPECT_EQ(call("h_dlg", "main." + name + ".show"), 0);
+        EXPECT_EQ(dbl(ref + ".hidden"), 0);
+        EXPECT_TRUE(pal_iswindowvisible(w));
+        EXPECT_EQ(flags(name), "-");
+    }
 }
 
 }  // namespace

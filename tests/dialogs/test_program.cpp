@@ -52,7 +52,7 @@ protected:
         ctl("wexp", "d_edit", "pop");
         ctl("btn", "d_button");
         const cls_h hid = ctl("hid", "d_edit", "secret");
-        cls_setmemberdbl(hid, "hidden", 1);
+        dlg_setmemberdbl(hid, "hidden", 1);
     }
 };
 

@@ -302,6 +302,35 @@ TEST(MainWindow, InteractiveRunEndsWithZeroAfterExit) {
     EXPECT_EQ(d.run(), 0);
 }
 
+// A do-file whose name holds a blank (the shell took the quotes): the job
+// runs that file, its arguments kept as words, and its log is named after
+// it, with run (which shows nothing) and with do.
+TEST(MainWindow, BatchJobOfAFileNameWithABlank) {
+    for (const char* command : {"run", "do"}) {
+        SCOPED_TRACE(command);
+        zdriver::options o;
+        o.args = {"-q", "-b", command, "a b.do", "x y", "z"};
+        zdriver d(o);
+        std::ofstream(d.work_dir() + "/a b.do") << "file open m using ran.txt, write replace\n"
+                                                   "file write m `\"ab `0'\"'\n"
+                                                   "file close m\n";
+        std::ofstream(d.work_dir() + "/a.do") << "file open m using ran.txt, write replace\n"
+                                                 "file write m \"a\"\n"
+                                                 "file close m\n";
+        d.finally([&] {
+            std::ifstream in(d.work_dir() + "/ran.txt");
+            std::stringstream ran;
+            ran << in.rdbuf();
+            std::string words = ran.str();
+            while (!words.empty() && words.back() == ' ') words.pop_back();
+            EXPECT_EQ(words, "ab \"x y\" z");
+            EXPECT_TRUE(std::ifstream(d.work_dir() + "/a b.log").good());
+            EXPECT_FALSE(std::ifstream(d.work_dir() + "/a.log").good());
+        });
+        d.run();
+    }
+}
+
 TEST(MainWindow, BatchJobAsksBeforeStoppingWhenRestored) {
     zdriver::options o;
     o.args = {"-q", "-b", "do", "job.do"};

@@ -70,7 +70,12 @@ TEST_F(FrontendTest, EmptyStoreReadsEveryDefaultAndSaveWritesEveryKey) {
     EXPECT_EQ(get("Table", "Barflag"), "RmAll");
     EXPECT_EQ(get("Network", "httpproxyport"), "80");
     // Loading the placements moved the frame to the default layout.
-    EXPECT_EQ(get("Zanto", "ZantoWin"), "144,99,820,570,");
+    // The values joined by commas, nothing after the last.
+    EXPECT_EQ(get("Zanto", "ZantoWin"), "144,99,820,570");
+    const win_placement& graph = win_state.placements[WPL_GRAPH];
+    EXPECT_EQ(get("Zanto", "GphWin"), std::to_string(graph.shown) + "," + std::to_string(graph.x) + "," +
+                                          std::to_string(graph.y) + "," + std::to_string(graph.width) + "," +
+                                          std::to_string(graph.height));
     EXPECT_EQ(mode_of(dir + "/cfg/settings"), 0600u);
 }
 
@@ -83,7 +88,8 @@ TEST_F(FrontendTest, PlacementValuesReadAsFarAsTheyGo) {
     };
     const std::vector<placement_case> cases = {
         {"1,10,20", 1, 10, 20, before.width, before.height},           // three numbers: shown, x, y only
-        {"0,5,6,7,8,", 0, 5, 6, 7, 8},                                  // the stored form
+        {"0,5,6,7,8", 0, 5, 6, 7, 8},                                   // the stored form
+        {"0,5,6,7,8,", 0, 5, 6, 7, 8},                                  // the earlier form with a trailing comma
         {"1,,30,40,50", 1, before.x, before.y, before.width, before.height},   // stops at an empty piece
         {"1,2,x,4,5", 1, 2, before.y, before.width, before.height},     // and at a word
         {"", before.shown, before.x, before.y, before.width, before.height},

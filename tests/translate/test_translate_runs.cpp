@@ -535,6 +535,36 @@ TEST(TranslateGraph, OptionsLastOneRun)
     d.run();
 }
 
+// An EPS file with a preview, of the Graph window and of a .gph file: the
+// run notes the file it wrote and nothing of its own temporary files.
+TEST(TranslateGraph, PreviewNotesOnlyTheWrittenFile)
+{
+    zdriver d;
+    d.step([&] { draw(d); });
+    d.step([&] { d.submit("_asis save g.gph"); });
+    d.step([&] {
+        d.submit("translate @Graph p.eps, preview(on)");
+    });
+    std::size_t before = 0;
+    d.step([&] {
+        EXPECT_TRUE(d.results_contain("(file p.eps written in EPS format)")) << d.results_text();
+        EXPECT_FALSE(d.results_contain("not found")) << d.results_text();
+        EXPECT_EQ(slurp(d.work_dir() + "/p.eps").substr(0, 4), std::string("\xC5\xD0\xD3\xC6", 4));
+        before = d.results().size();
+        d.submit("translate g.gph q.eps, preview(on)");
+    });
+    d.step([&] {
+        const std::vector<std::string> lines(d.results().begin() + static_cast<long>(before), d.results().end());
+        std::string shown;
+        for (const std::string& l : lines) shown += l + "\n";
+        EXPECT_EQ(count(shown, "(note:"), 0u) << shown;
+        EXPECT_EQ(count(shown, "(file q.eps written in EPS format)"), 1u) << shown;
+        EXPECT_EQ(slurp(d.work_dir() + "/q.eps").substr(0, 4), std::string("\xC5\xD0\xD3\xC6", 4));
+        d.submit("exit, clear");
+    });
+    d.run();
+}
+
 TEST(TranslatePrint, PrintIntoAFileOrOnThePrinter)
 {
     zdriver d;

@@ -22,6 +22,7 @@
 #include "zanto/netstream.h"
 #include "zanto/parse.h"
 #include "zanto/paths.h"
+#include "zanto/platform.h"
 #include "zanto/print.h"
 #include "zanto/programs.h"
 #include "zanto/rc.h"
@@ -270,6 +271,17 @@ void drop_if_instance(const std::string& name)
     if (find_global(name, &type) && type == CLS_INSTANCE) cls_dropbyname(name.c_str(), false);
 }
 
+// Creates the directory and those of its parents that are missing (a fresh
+// home has no ado folder yet), each made writable.
+void make_dirs(const std::string& dir)
+{
+    for (std::size_t at = dir.find_first_of("/\\", 1); at != std::string::npos; at = dir.find_first_of("/\\", at + 1)) {
+        const std::string parent = dir.substr(0, at);
+        if (plat_stat(parent.c_str()) == PLAT_NONE) fio_mkdir(parent.c_str(), true);
+    }
+    if (plat_stat(dir.c_str()) == PLAT_NONE) fio_mkdir(dir.c_str(), true);
+}
+
 // stypop stylefile <class> <style> [<ext>]: where the style file is, or
 // where a new one may be written.
 void stylefile(const std::string& cls, const std::string& style)
@@ -313,7 +325,7 @@ void stylefile(const std::string& cls, const std::string& style)
     const std::string personal = expand_dir("PERSONAL");
     bool ok = !personal.empty() && writable(personal);
     if (!ok && !personal.empty()) {
-        fio_mkdir(personal.c_str(), true);
+        make_dirs(personal);
         ok = writable(personal);
     }
     if (ok) {

@@ -28,7 +28,20 @@ stypop stylefile color local
 return list
 stypop stylefile color nothere
 return list
-sysdir set PERSONAL /nonexistent/zanto/personal
+* a personal folder that does not exist yet is made, with its missing
+* parents, and the new style file may be written there
+sysdir set PERSONAL fresh/ado/personal
+stypop stylefile color nothere
+return list
+file open h using `"`r(filename)'"', write
+file write h "label New" _n
+file close h
+stypop stylefile color nothere
+return list
+* one that cannot be made (a file stands where a folder should be)
+file open h using blocker, write
+file close h
+sysdir set PERSONAL blocker/zanto/personal
 stypop stylefile color nothere
 return list
 * syntax
