@@ -195,12 +195,14 @@ int checkloc(std::string& out, const std::string& location, bool urlok)
 
 int fromopt(std::string& out)
 {
-    const std::string v = optstring("from", 4, PATH_BUFSIZE);
+    bool quoted = false;
+    const std::string v = unquoted(optstring("from", 4, PATH_BUFSIZE), &quoted);
     if (v.empty()) {
         out = site();
         return 0;
     }
-    if (v.find(' ') != std::string::npos)
+    // One word: blanks only inside quotes.
+    if (!quoted && v.find(' ') != std::string::npos)
         return syntax();
     return checkloc(out, v, true);
 }
