@@ -254,13 +254,12 @@ int readindex(net_stream& s, const std::string& loc, bool web, bool quiet, std::
 
 int contact(const std::string& location, bool quiet)
 {
+    // The site contacted last is not validated again, but its index is
+    // read again every time: the site may have changed meanwhile.
     std::string loc = location;
-    if (!(loc == site() && upd_state.contacted)) {
+    if (!(loc == site() && upd_state.contacted))
         if (int rc = checkloc(loc, location, true))
             return rc;
-    } else {
-        return 0;
-    }
     const bool web = isurl(loc);
     if (!quiet) {
         out_text((web ? "(contacting " : "(examining ") + loc + ")\n");
