@@ -209,8 +209,6 @@ int fromopt(std::string& out)
 
 // ---- The index -------------------------------------------------------------------------
 
-namespace {
-
 int readindex(net_stream& s, const std::string& loc, bool web, bool quiet, std::string& dir)
 {
     const char* kind = web ? "site\n" : "disk\n";
@@ -249,8 +247,6 @@ int readindex(net_stream& s, const std::string& loc, bool web, bool quiet, std::
     }
     return 610;
 }
-
-}  // namespace
 
 int contact(const std::string& location, bool quiet)
 {
