@@ -98,12 +98,20 @@ char* path_join(char* out, std::size_t outsize, const char* dir, const char* nam
         res = d.empty() ? n : d;
     } else {
         const bool url = path_isurl(d.c_str());
+        // A URL's root is its scheme and host ("http://host:port"): folding
+        // never cuts into it, or the rest of the name would become a local
+        // path and a site could name files on this machine.
+        std::size_t root = 0;
+        if (url) {
+            const std::size_t host = d.find("//") + 2;
+            root = std::min(d.find_first_of("/\\", host), d.size());
+        }
         // Fold leading "../" steps of the name into the directory.  A
         // trailing separator of the directory does not count as a component;
-        // at the root ("/") a ".." step stays at the root.
+        // at the root ("/", or a URL's root) a ".." step stays at the root.
         while (n.size() > 2 && n[0] == '.' && n[1] == '.' && issep(n[2]) && !d.empty()) {
-            while (d.size() > 1 && issep(d.back())) d.pop_back();
-            if (d == "/") {
+            while (d.size() > 1 && d.size() > root && issep(d.back())) d.pop_back();
+            if (d == "/" || (url && d.size() <= root)) {
                 n.erase(0, 3);
                 continue;
             }

@@ -68,8 +68,16 @@ int cmd_cp(int)
     const bool text = prs_opt_onoff("text", 1, 0) != 0;
     if (int rc = prs_opt_check())
         return rc;
+    // Files are never written over the Internet: the file layer's refusal,
+    // before the source is fetched.
+    if (fio_isurl(destination.c_str()))
+        return err_msg(633);
     if (!replace && !append && plat_stat(destination.c_str()) != PLAT_NONE)
         return err_file(602, destination.c_str());
+    // A missing local source is named as such (the copy below writes beside
+    // the destination quietly and would name the destination).
+    if (!text && !fio_isurl(source.c_str()) && plat_stat(source.c_str()) == PLAT_NONE)
+        return err_file(601, source.c_str());
     std::string from = source;
     char temp[PATH_BUFSIZE] = {};
     if (text || fio_isurl(source.c_str())) {

@@ -466,10 +466,16 @@ int http_response() {
     // The body: what is left in the receive buffer, then pieces of 2,048 bytes.
     std::int64_t received = 0;
     if (length > 0) status_set("Percent complete: 0");
+    // A body is what its Content-Length announces: bytes the server sends
+    // beyond it are not part of the file and are dropped.
+    const auto within = [&](long n) {
+        return given && n > length - received ? static_cast<long>(length - received) : n;
+    };
     const long left = conn.filled - (conn.position + 1);
     if (left > 0) {
-        if (!write_body(conn.rbuf + conn.position + 1, left)) return http_state.result;
-        received += left;
+        const long keep = within(left);
+        if (!write_body(conn.rbuf + conn.position + 1, keep)) return http_state.result;
+        received += keep;
         conn.position = conn.filled - 1;
     }
     int shown = 0;
@@ -477,6 +483,7 @@ int http_response() {
     while (!(given && received >= length) && !conn.eos) {
         n = http_recv(line, LINE_SIZE);
         if (n < 1) break;
+        n = within(n);
         received += n;
         count_poll();
         if (break_rc != 0) {

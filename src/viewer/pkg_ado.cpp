@@ -107,7 +107,7 @@ bool matches(const net_pkg& p, const ado_spec& spec, const std::string& find)
 // The ado directory of the from() option (default PLUS), ending in "/".
 std::string adodir_option()
 {
-    std::string d = optstring("from", 2, PATH_BUFSIZE);
+    std::string d = unquoted(optstring("from", 2, PATH_BUFSIZE));
     if (d.empty())
         d = "PLUS";
     char out[PATH_BUFSIZE];

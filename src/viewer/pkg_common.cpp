@@ -69,6 +69,22 @@ std::string optstring(const char* name, int min, std::size_t size)
     return trimmed(buf.c_str());
 }
 
+std::string unquoted(const std::string& s, bool* quoted)
+{
+    if (quoted)
+        *quoted = false;
+    std::size_t open = 0, close = 0;
+    if (s.size() >= 4 && s.compare(0, 2, "`\"") == 0 && s.compare(s.size() - 2, 2, "\"'") == 0)
+        open = close = 2;
+    else if (s.size() >= 2 && s.front() == '"' && s.back() == '"')
+        open = close = 1;
+    if (open == 0)
+        return s;
+    if (quoted)
+        *quoted = true;
+    return s.substr(open, s.size() - open - close);
+}
+
 void viewerfail(int rc)
 {
     out_nl();

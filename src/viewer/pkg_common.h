@@ -60,6 +60,9 @@ bool sameicase(const std::string& a, const std::string& b);
 // The argument of an option of the standard option list, blanks trimmed;
 // empty when it is not given (or longer than size - 1 characters).
 std::string optstring(const char* name, int min, std::size_t size);
+// An option's argument given in double quotes (or compound quotes) without
+// them; quoted, a location may hold blanks.  *quoted tells whether it was.
+std::string unquoted(const std::string& s, bool* quoted = nullptr);
 // The end of a Viewer page whose request failed: the code as a search link
 // and a separator line.
 void viewerfail(int rc);

@@ -124,6 +124,10 @@ int platfile(net_pkg& pkg, const std::string& line, bool always)
         return 0;
     if (platform != "WIN" && platform != "win")
         return 0;
+    // The platform alone (nothing after it, not even a blank) names no file:
+    // the line is ignored; anything after it must begin with the file.
+    if (pos >= line.size())
+        return 0;
     const std::string file = linetoken(line, pos);
     if (file.empty()) {
         out_classguard keep;
@@ -228,6 +232,46 @@ void fileshead(int fmt, const char* title, const char* verb, int pad, bool viewe
 std::string net_localbase(const std::string& name)
 {
     return pkg::lower(basepart(name));
+}
+
+bool net_climbsout(const std::string& site, const std::string& name)
+{
+    if (!path_isurl(site.c_str()))
+        return false;
+    // The depth of the site below its URL's root, then each part of the name.
+    const std::size_t host = site.find("//") + 2;
+    const std::size_t root = site.find_first_of("/\\", host);
+    long depth = 0;
+    const auto walk = [&depth](const std::string& path) {
+        std::size_t p = 0;
+        while (p <= path.size()) {
+            const std::size_t e = std::min(path.find_first_of("/\\", p), path.size());
+            const std::string part = path.substr(p, e - p);
+            if (part == "..")
+                --depth;
+            else if (!part.empty() && part != ".")
+                ++depth;
+            if (depth < 0)
+                return false;
+            p = e + 1;
+        }
+        return true;
+    };
+    if (root != std::string::npos && !walk(site.substr(root)))
+        return true;
+    return !walk(name);
+}
+
+int net_checkclimb(const net_pkg& pkg)
+{
+    for (const net_pkgfile& f : pkg.files) {
+        const std::string& name = f.site.empty() ? f.local : f.site;
+        if (net_climbsout(pkg.site, name)) {
+            pkg::errtext("\"" + name + "\"\n");
+            return err_msg(641);
+        }
+    }
+    return 0;
 }
 
 bool net_safename(const std::string& base)
@@ -380,6 +424,8 @@ int net_loadpkg(net_pkg& pkg, const char* site, const char* name)
             net_stream_close(s);
             if (rc == -1)
                 rc = 0;
+            if (rc == 0)
+                rc = net_checkclimb(pkg);
         }
     }
     fio_erase(temp);

@@ -54,7 +54,7 @@ int pkgname(net_args& a, std::string& location, std::string& name)
 // The from() option when no location came with the name.
 int fromoption(std::string& location)
 {
-    const std::string v = optstring("from", 2, PATH_BUFSIZE);
+    const std::string v = unquoted(optstring("from", 2, PATH_BUFSIZE));
     if (location.empty())
         location = v;
     return 0;

@@ -4,7 +4,9 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
+#include "zanto/netstream.h"
 #include "zanto/packages.h"
 #include "zanto/update.h"
 
@@ -21,6 +23,22 @@ std::string progdir();
 int checkloc(std::string& out, const std::string& location, bool urlok);
 // The option from(): the location given, or the update site.  0 or 198.
 int fromopt(std::string& out);
+// Reads the index "zanto.upd" of the site loc from an open stream: 0 and
+// the release's directory, or 610 / 696 (message printed unless quiet).
+int readindex(net_stream& s, const std::string& loc, bool web, bool quiet, std::string& dir);
+// One file of an ado-file update.
+struct upd_file {
+    std::string date;     // the date text
+    std::string site;     // the name in the site's ado folder, escaped for a URL
+    std::string local;    // the base name it is installed under
+    std::string temp;     // the downloaded copy
+};
+// The applicable lines of the contents file at path (a local copy) of the
+// folder adodir: a date above the installed date, and no class words or the
+// class "win" among them.  0, 9610, 692, or 641 for a name that climbs above
+// a web site's root.
+int readcontents(const std::string& path, double installed, const std::string& adodir,
+                 std::vector<upd_file>& files);
 // Contacts an update site and makes it the update site: 0 or a code.
 int contact(const std::string& location, bool quiet);
 // The installed and available dates as text ("(none)" when missing).

@@ -150,13 +150,6 @@ int mkdirs(const std::string& target, bool lettered)
 
 // ---- The contents file -----------------------------------------------------------
 
-struct upd_file {
-    std::string date;     // the date text
-    std::string site;     // the name in the site's ado folder, escaped for a URL
-    std::string local;    // the base name it is installed under
-    std::string temp;     // the downloaded copy
-};
-
 std::vector<std::string> words(const std::string& s)
 {
     std::vector<std::string> out;
@@ -172,10 +165,13 @@ std::vector<std::string> words(const std::string& s)
     return out;
 }
 
-// The applicable lines of the contents file: a date above the installed
-// date, and no class words or the class "win" among them.
-int readcontents(const std::string& path, double installed, bool url, std::vector<upd_file>& files)
+}  // namespace
+
+namespace upd {
+
+int readcontents(const std::string& path, double installed, const std::string& adodir, std::vector<upd_file>& files)
 {
+    const bool url = path_isurl(adodir.c_str());
     net_stream s;
     if (net_stream_open(s, path.c_str(), NS_READ, true) != 0)
         return 9610;
@@ -197,6 +193,14 @@ int readcontents(const std::string& path, double installed, bool url, std::vecto
                 applies = true;
         if (!applies)
             continue;
+        // A name that climbs above the web site's root is refused before
+        // anything is fetched: joined with the site it would name no file
+        // of that site.
+        if (net_climbsout(adodir, w[0])) {
+            net_stream_close(s);
+            errtext("\"" + w[0] + "\"\n");
+            return err_msg(641);
+        }
         std::string local = w.size() >= 2 ? w[1] : w[0];
         if (local.size() > LOCATION_MAX)
             continue;
@@ -219,6 +223,10 @@ int readcontents(const std::string& path, double installed, bool url, std::vecto
     return r < 0 ? 692 : 0;
 }
 
+}  // namespace upd
+
+namespace {
+
 // ---- update ado -----------------------------------------------------------------------
 
 int adosteps(const std::string& target, bool lettered, double installed, const std::string& latest)
@@ -240,10 +248,10 @@ int adosteps(const std::string& target, bool lettered, double installed, const s
 
     out_text("    3.  downloading relevant files to temporary area\n");
     out_flush();
-    std::vector<upd_file> files;
-    if (int rc = readcontents(contents, installed, path_isurl(adodir.c_str()), files))
+    std::vector<upd::upd_file> files;
+    if (int rc = upd::readcontents(contents, installed, adodir, files))
         return rc;
-    for (upd_file& f : files) {
+    for (upd::upd_file& f : files) {
         out_spaces(8);
         out_text("downloading ");
         out_hilite(2, f.local);
@@ -258,7 +266,7 @@ int adosteps(const std::string& target, bool lettered, double installed, const s
 
     out_text("    4.  examining files\n");
     out_flush();
-    for (upd_file& f : files) {
+    for (upd::upd_file& f : files) {
         char temp[PATH_BUFSIZE];
         tmp_newname(temp, sizeof temp);
         const int rc = path_istextfile(f.local.c_str()) ? copytextfile(f.temp.c_str(), temp, true)
@@ -273,7 +281,7 @@ int adosteps(const std::string& target, bool lettered, double installed, const s
     out_flush();
     prog_discard();
     holdbreak held;
-    for (upd_file& f : files) {
+    for (upd::upd_file& f : files) {
         const std::string dest = destpath(target, lettered, f.local);
         if (int rc = placefile(f.temp, dest))
             return rc;

@@ -195,19 +195,19 @@ int checkloc(std::string& out, const std::string& location, bool urlok)
 
 int fromopt(std::string& out)
 {
-    const std::string v = optstring("from", 4, PATH_BUFSIZE);
+    bool quoted = false;
+    const std::string v = unquoted(optstring("from", 4, PATH_BUFSIZE), &quoted);
     if (v.empty()) {
         out = site();
         return 0;
     }
-    if (v.find(' ') != std::string::npos)
+    // One word: blanks only inside quotes.
+    if (!quoted && v.find(' ') != std::string::npos)
         return syntax();
     return checkloc(out, v, true);
 }
 
 // ---- The index -------------------------------------------------------------------------
-
-namespace {
 
 int readindex(net_stream& s, const std::string& loc, bool web, bool quiet, std::string& dir)
 {
@@ -248,17 +248,14 @@ int readindex(net_stream& s, const std::string& loc, bool web, bool quiet, std::
     return 610;
 }
 
-}  // namespace
-
 int contact(const std::string& location, bool quiet)
 {
+    // The site contacted last is not validated again, but its index is
+    // read again every time: the site may have changed meanwhile.
     std::string loc = location;
-    if (!(loc == site() && upd_state.contacted)) {
+    if (!(loc == site() && upd_state.contacted))
         if (int rc = checkloc(loc, location, true))
             return rc;
-    } else {
-        return 0;
-    }
     const bool web = isurl(loc);
     if (!quiet) {
         out_text((web ? "(contacting " : "(examining ") + loc + ")\n");

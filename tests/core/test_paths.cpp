@@ -48,6 +48,12 @@ TEST(PathJoin, Table) {
         {"/a", nullptr, "/a"},
         {nullptr, nullptr, ""},
         {"/a", "..", "/a/.."},                   // only "../" folds
+        // A URL's steps stop at its root: the rest never becomes a local path.
+        {"http://127.0.0.1:8080", "../../secret.txt", "http://127.0.0.1:8080/secret.txt"},
+        {"http://127.0.0.1:8080/", "../../../../../../dev/zero", "http://127.0.0.1:8080/dev/zero"},
+        {"http://h/site/sub", "..\\..\\..\\x.ado", "http://h/x.ado"},
+        {"http://h/upd/u820/ado", "../../../../../secret.txt", "http://h/secret.txt"},
+        {"http://h/a/b", "../c/d.ado", "http://h/a/c/d.ado"},
     };
     for (const auto& c : cases) {
         char out[PATH_BUFSIZE];

@@ -156,7 +156,7 @@ TEST(Pager, HeaderForms)
     const std::string date = "(Sunday|Monday|Tuesday|Wednesday|Thursday|Friday|Saturday) "
                              "(January|February|March|April|May|June|July|August|September|October|November|"
                              "December) [0-9]+ [0-9]{2}:[0-9]{2}:[0-9]{2} [0-9]{4}   Page 1";
-    EXPECT_TRUE(std::regex_match(header(79, "log.smcl"), std::regex("log\\.smcl  " + date))) << header(79, "log.smcl");
+    EXPECT_TRUE(std::regex_match(header(79, "log.qtx"), std::regex("log\\.qtx  " + date))) << header(79, "log.qtx");
     const std::string title80(80, 'T');
     EXPECT_TRUE(std::regex_match(header(120, title80.c_str()), std::regex(date))) << header(120, title80.c_str());
     const std::string title79(79, 'T');

@@ -199,6 +199,14 @@ TEST_F(Http, ResponsesAndFaults) {
          nullptr},
         {"no length: read to the end", http_reply("HTTP/1.0 200 OK", big), false, 0, "", big.c_str()},
         {"length 0", http_reply("HTTP/1.0 200 OK", "", {"Content-Length: 0"}), false, 0, "", ""},
+        // Bytes beyond the announced length are not part of the file, whether
+        // they come with the head or in a later piece.
+        {"body longer than its length", http_reply("HTTP/1.0 200 OK", "0123456789ABCDE", {"Content-Length: 10"}),
+         false, 0, "", "0123456789"},
+        {"length 0 with bytes behind", http_reply("HTTP/1.0 200 OK", "junk", {"Content-Length: 0"}), false, 0, "",
+         ""},
+        {"long body with bytes behind", http_reply("HTTP/1.0 200 OK", big + "EXTRA", {"Content-Length: 5000"}),
+         false, 0, "", big.c_str()},
         {"bare 404 line is not a status line", script_reply{"HTTP/1.0 404\r\n\r\nbody"}, false, 0, "", "body"},
         {"bare LF line ends", script_reply{"HTTP/1.0 200 OK\ncontent-LENGTH: 3\n\nabc"}, false, 0, "", "abc"},
         {"lone CR line ends", script_reply{"HTTP/1.0 200 OK\rContent-Length: 3\r\rxyz"}, false, 0, "", "xyz"},

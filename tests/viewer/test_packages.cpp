@@ -94,8 +94,9 @@ protected:
 TEST_F(Packages, FileLinesGiveTheirKinds)
 {
     net_pkg p;
-    EXPECT_EQ(readpkg("v 3\nd title\nf doc/readme.txt\nF readme.txt\ng mac x\ng WIN x win32/prog.dll\n"
-                      "h prog.dll\nf abc.ado\nf ../../evil.ado\ne\n",
+    // A platform line with the platform alone names no file and is ignored.
+    EXPECT_EQ(readpkg("v 3\nd title\nf doc/readme.txt\nF readme.txt\ng mac x\ng WIN\nG win\ng\tWIN\n"
+                      "g WIN x win32/prog.dll\nh prog.dll\nf abc.ado\nf ../../evil.ado\ne\n",
                       p),
               0);
     ASSERT_EQ(p.files.size(), 5u);
@@ -126,6 +127,31 @@ TEST_F(Packages, BadDescriptionsAreRefused)
         net_pkg p;
         EXPECT_EQ(readpkg(c.text, p), c.rc) << c.text;
     }
+}
+
+TEST(PackageNames, ClimbingAboveAWebSiteIsSeen)
+{
+    struct {
+        const char* site;
+        const char* name;
+        bool climbs;
+    } cases[] = {
+        {"http://127.0.0.1:8080", "../../secret.txt", true},
+        {"http://127.0.0.1:8080/", "../x.ado", true},
+        {"http://h/site", "../x.ado", false},
+        {"http://h/site", "../../x.ado", true},
+        {"http://h/site/", "..\\..\\x.ado", true},
+        {"http://h/site", "sub/../../x.ado", false},
+        {"http://h/site", "sub/../../../x.ado", true},
+        {"http://h/a/b", "./../../x.ado", false},
+        {"http://h/upd/u820/ado", "../../../../../secret.txt", true},
+        {"http://h/a", "x.ado", false},
+        {"http://h/a/../..", "x.ado", true},
+        // A local site may name local files: nothing is refused there.
+        {"/home/u/site", "../../../etc/x.txt", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(net_climbsout(c.site, c.name), c.climbs) << c.site << " + " << c.name;
 }
 
 TEST_F(Packages, TrackingEntriesRoundTrip)

@@ -89,6 +89,12 @@ std::string net_localbase(const std::string& name);
 // True when a base name may be written: not empty, not "." or "..", no
 // control character.
 bool net_safename(const std::string& base);
+// True when site is a URL and name, taken relative to it, climbs above the
+// URL's root ("http://host/"): such a name is refused, never fetched.
+bool net_climbsout(const std::string& site, const std::string& name);
+// The same for the files of a package read from site: 0, or 641 after the
+// offending name was shown.
+int net_checkclimb(const net_pkg& pkg);
 
 // ---- The net command and the current site (pkg_net.cpp) ----------------------------
 

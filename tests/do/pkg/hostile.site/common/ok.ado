@@ -1,0 +1,4 @@
+*! ok
+program ok
+    display "ok from the site"
+end

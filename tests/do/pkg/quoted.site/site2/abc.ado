@@ -1,0 +1,3 @@
+program abc
+    display "abc of site2"
+end

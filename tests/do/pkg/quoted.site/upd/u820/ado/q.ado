@@ -1,0 +1,3 @@
+program q
+    display "q from the web"
+end
