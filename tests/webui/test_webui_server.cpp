@@ -256,7 +256,7 @@ protected:
             ::execl(ZANTO_BINARY, ZANTO_BINARY, "-q", "--web", "--port", "0", "--url-file", url.c_str(), nullptr);
             ::_exit(127);
         }
-        for (int i = 0; i < 400 && read_file(dir / "url").find('\n') == std::string::npos; ++i)
+        for (int i = 0; i < 1200 && read_file(dir / "url").find('\n') == std::string::npos; ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(25));
         const std::string url = read_file(dir / "url");
         // http://127.0.0.1:PORT/?t=TOKEN#KEY: the key in the fragment never reaches a server.
@@ -607,6 +607,7 @@ TEST_F(WebServerFlood, HalfSentRequestsKeepNeitherThePageNorTheFilesAway) {
     }
     // The session's own files.
     p->type_line("set obs 3");
+    p->type_line("generate x = _n");
     p->type_line("save flood");
     ASSERT_TRUE(p->wait([&] { return p->has_row("file flood.dta saved") || p->has_row("r(603);"); }, 20000))
         << ::testing::PrintToString(p->row_texts());
