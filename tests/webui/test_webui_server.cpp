@@ -609,9 +609,10 @@ TEST_F(WebServerFlood, HalfSentRequestsKeepNeitherThePageNorTheFilesAway) {
     p->type_line("set obs 3");
     p->type_line("generate x = _n");
     p->type_line("save flood");
-    ASSERT_TRUE(p->wait([&] { return p->has_row("file flood.dta saved") || p->has_row("r(603);"); }, 20000))
+    const std::string saved = "file " + (dir / "flood.dta").string() + " saved";
+    ASSERT_TRUE(p->wait([&] { return p->has_row(saved) || p->has_row("r(603);"); }, 20000))
         << ::testing::PrintToString(p->row_texts());
-    EXPECT_TRUE(p->has_row("file flood.dta saved")) << ::testing::PrintToString(p->row_texts());
+    EXPECT_TRUE(p->has_row(saved)) << ::testing::PrintToString(p->row_texts());
     p->type_line("use flood, clear");
     p->type_line("display _N*11");
     EXPECT_TRUE(p->wait([&] { return p->has_row("33"); }, 20000)) << ::testing::PrintToString(p->row_texts());
