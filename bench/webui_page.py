@@ -34,7 +34,7 @@ def http(port, head):
 
 
 class Page:
-    def __init__(self, port, cookie):
+    def __init__(self, port, cookie, pagekey):
         self.sock = socket.create_connection(("127.0.0.1", port))
         self.sock.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
         key = base64.b64encode(os.urandom(16)).decode()
@@ -42,7 +42,7 @@ class Page:
         self.sock.sendall((f"GET /ws HTTP/1.1\r\nHost: {host}\r\nUpgrade: websocket\r\n"
                            f"Connection: Upgrade\r\nSec-WebSocket-Key: {key}\r\n"
                            f"Sec-WebSocket-Version: 13\r\nOrigin: http://{host}\r\n"
-                           f"Cookie: zanto_session={cookie}\r\n\r\n").encode())
+                           f"Cookie: zanto_session_{port}={cookie}\r\n\r\n").encode())
         self.buf = b""
         while b"\r\n\r\n" not in self.buf:
             self.buf += self.sock.recv(65536)
@@ -55,9 +55,14 @@ class Page:
         self.seq = 0
         self.messages = 0
         self.bytes = 0
+        # The page's key first: the program hears nothing else before it.
+        self.send_text(pagekey)
 
     def send(self, obj):
-        data = json.dumps(obj).encode()
+        self.send_text(json.dumps(obj))
+
+    def send_text(self, text):
+        data = text.encode()
         mask = os.urandom(4)
         n = len(data)
         if n < 126:
@@ -150,12 +155,12 @@ def connect(urlfile, cls=None):
             break
         time.sleep(0.025)
     url = open(urlfile).read().strip()
-    m = re.match(r"http://127\.0\.0\.1:(\d+)/\?t=([0-9a-f]+)$", url)
-    port, token = int(m.group(1)), m.group(2)
+    m = re.match(r"http://127\.0\.0\.1:(\d+)/\?t=([0-9a-f]+)#([0-9a-f]+)$", url)
+    port, token, pagekey = int(m.group(1)), m.group(2), m.group(3)
     host = f"127.0.0.1:{port}"
     answer = http(port, f"GET /?t={token} HTTP/1.1\r\nHost: {host}\r\n\r\n")
-    cookie = re.search(r"zanto_session=([0-9a-f]+)", answer).group(1)
-    page = (cls or Page)(port, cookie)
+    cookie = re.search(rf"zanto_session_{port}=([0-9a-f]+)", answer).group(1)
+    page = (cls or Page)(port, cookie, pagekey)
     page.send({"t": "screen", "w": 1024, "h": 768, "cw": 8, "ch": 16})
     until = time.monotonic() + 10
     while not (page.edit and page.pane) and time.monotonic() < until:

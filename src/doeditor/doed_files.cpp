@@ -12,6 +12,7 @@
 
 #include "zanto/doedit.h"
 #include "zanto/frontend.h"
+#include "zanto/mac_literal.h"
 #include "zanto/paths.h"
 #include "zanto/platform.h"
 
@@ -341,7 +342,9 @@ void doed_deltemp() {
 bool doed_quotepath(const std::string& path, std::string& quoted) {
     for (unsigned char c : path)
         if (c < 32 || c == 127) return false;
-    if (path.find('"') != std::string::npos) quoted = "`\"" + path + "\"'";
-    else quoted = "\"" + path + "\"";
+    // Escaped against macro expansion: the command gets the path itself.
+    const std::string literal = mac_literal(path);
+    if (path.find('"') != std::string::npos) quoted = "`\"" + literal + "\"'";
+    else quoted = "\"" + literal + "\"";
     return true;
 }

@@ -10,6 +10,7 @@
 #include "zanto/dataset.h"
 #include "zanto/fileio.h"
 #include "zanto/frontend.h"
+#include "zanto/mac_literal.h"
 #include "zanto/macros.h"
 #include "zanto/menus.h"
 #include "zanto/pal_dialogs.h"
@@ -66,8 +67,12 @@ bool win_quotename(const std::string& name, std::string& quoted) {
             return false;
         }
     }
-    if (name.find('"') != std::string::npos) quoted = "`\"" + name + "\"'";
-    else quoted = "\"" + name + "\"";
+    // The line is macro-expanded before the command reads it: a dollar sign,
+    // backquote or backslash of the name is escaped so that the command gets
+    // the name itself ("keep$HOME.dta", not "keep.dta").
+    const std::string literal = mac_literal(name);
+    if (name.find('"') != std::string::npos) quoted = "`\"" + literal + "\"'";
+    else quoted = "\"" + literal + "\"";
     return true;
 }
 

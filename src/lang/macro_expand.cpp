@@ -3,6 +3,7 @@
 // text, innermost first, before the line's first word is read.  Inserted text
 // is scanned in its turn, so a macro's text may itself hold references.
 #include "zanto/macros.h"
+#include "zanto/mac_literal.h"
 
 #include <algorithm>
 #include <array>
@@ -618,4 +619,14 @@ std::string mac_class_ref(const char* ref) {
     // A macro text holds less than macrolen characters.
     if (text.size() >= mac_macrolen()) text.resize(mac_macrolen() - 1);
     return text;
+}
+
+std::string mac_literal(const std::string& text) {
+    std::string out;
+    out.reserve(text.size());
+    for (const char c : text) {
+        if (c == '\\' || c == '$' || c == '`') out += '\\';
+        out += c;
+    }
+    return out;
 }

@@ -1,12 +1,15 @@
 // The console form of the Results window: a line sink that writes rendered
 // lines to standard output, with ANSI styles when it is a terminal, and waits
 // for one key at the --more-- prompt when both ends are terminals (the front
-// end's wait, in its pump).
+// end's wait, in its pump).  Standard output gets the text in the terminal's
+// encoding: a terminal, and any standard output under a UTF-8 locale, gets
+// the Latin-1 letters as UTF-8 (the log file keeps the program's own bytes).
 #include <cstring>
 #include <string>
 
 #include "qtx_impl.h"
 #include "zanto/frontend_services.h"
+#include "zanto/plat_locale.h"
 #include "zanto/platform.h"
 #include "zanto/print.h"
 #include "zanto/settings.h"
@@ -18,6 +21,7 @@ struct terminal_state {
     std::string last;     // text of the partial line already written
     bool tty_out = false;
     bool tty_in = false;
+    bool utf8 = false;    // standard output takes UTF-8 (a terminal, or a UTF-8 locale)
 };
 terminal_state term;
 
@@ -41,6 +45,19 @@ std::string ansi_for(std::uint8_t style) {
     return a;
 }
 
+// One byte of text in UTF-8: a Latin-1 letter as its two bytes; a byte of
+// another character set, and on a terminal a control character, as "?".
+void put_char(std::string& out, unsigned char b, bool controls = false) {
+    if (b >= 0xA0 && settings.charset == 1) {
+        out += static_cast<char>(0xC0 | (b >> 6));
+        out += static_cast<char>(0x80 | (b & 0x3F));
+    } else if ((b < 32 && !controls) || b >= 0x80) {
+        out += '?';
+    } else {
+        out += static_cast<char>(b);
+    }
+}
+
 // Text of a record from column `from`, with styles on a terminal.
 std::string render(const qtx_line* line, int from) {
     int n = qtx_line_textlen(line);
@@ -52,7 +69,9 @@ std::string render(const qtx_line* line, int from) {
     if (qtx_hasbox(runs)) qtx_asciibox(runs, text);
     std::string out;
     if (!term.tty_out) {
-        if (from < n) out.assign(text + from, n - from);
+        if (from >= n) return out;
+        if (!term.utf8) return out.assign(text + from, n - from);
+        for (int i = from; i < n; ++i) put_char(out, static_cast<unsigned char>(text[i]), true);
         return out;
     }
     int col = 0;
@@ -68,17 +87,7 @@ std::string render(const qtx_line* line, int from) {
             if (!plain) out += ansi_for(st);
             else if (styled) out += "\x1b[0m";
             styled = styled || !plain;
-            for (int i = a; i < end; ++i) {
-                unsigned char b = static_cast<unsigned char>(text[i]);
-                if (b >= 0xA0 && settings.charset == 1) {
-                    out += static_cast<char>(0xC0 | (b >> 6));
-                    out += static_cast<char>(0x80 | (b & 0x3F));
-                } else if (b < 32 || b >= 0x80) {
-                    out += '?';
-                } else {
-                    out += static_cast<char>(b);
-                }
-            }
+            for (int i = a; i < end; ++i) put_char(out, static_cast<unsigned char>(text[i]));
         }
         col = end;
     }
@@ -161,6 +170,7 @@ bool out_init() {
     if (!ctx) return false;
     term.tty_out = plat_isatty(1);
     term.tty_in = plat_isatty(0);
+    term.utf8 = term.tty_out || plat_localeutf8();
     qtx_setcallback(ctx, terminal_sink, nullptr);
     qtx_setlinesize(ctx, settings.linesize);
     qtx_setpagelen(ctx, settings.pagesize);

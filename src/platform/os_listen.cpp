@@ -9,6 +9,7 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <sys/random.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -24,7 +25,7 @@ int plat_listen_loopback(int port, int* bound) {
     sin.sin_port = htons(static_cast<std::uint16_t>(port));
     sin.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     socklen_t len = sizeof sin;
-    if (::bind(fd, reinterpret_cast<struct sockaddr*>(&sin), sizeof sin) != 0 || ::listen(fd, 16) != 0 ||
+    if (::bind(fd, reinterpret_cast<struct sockaddr*>(&sin), sizeof sin) != 0 || ::listen(fd, 64) != 0 ||
         ::getsockname(fd, reinterpret_cast<struct sockaddr*>(&sin), &len) != 0) {
         ::close(fd);
         return -1;
@@ -42,8 +43,24 @@ int plat_accept(int listen_fd) {
             const int on = 1;
             ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
         }
-        if (fd >= 0 || errno != EINTR) return fd;
+        if (fd >= 0) return fd;
+        switch (errno) {
+        case EINTR:
+        case ECONNABORTED:
+        case EPROTO: continue;   // that connection is gone; the next may wait
+        case EMFILE:
+        case ENFILE:
+        case ENOBUFS:
+        case ENOMEM: return PLAT_ACCEPT_FULL;
+        default: return -1;
+        }
     }
+}
+
+int plat_fdlimit() {
+    struct rlimit rl {};
+    if (::getrlimit(RLIMIT_NOFILE, &rl) != 0 || rl.rlim_cur == RLIM_INFINITY || rl.rlim_cur > 1 << 20) return 1 << 20;
+    return static_cast<int>(rl.rlim_cur);
 }
 
 bool plat_peer_isloopback(int fd) {

@@ -12,6 +12,10 @@ namespace {
 using json = nlohmann::json;
 
 inline constexpr long COORD = 1L << 20;        // pixels, rows and columns
+// The page's size and a window's size and position, in pixels: held to a
+// few times the largest screen, since the program allocates from them (a
+// Graph window's bitmap is its size).
+inline constexpr long SIZEMAX = 8192, POSMAX = 2 * SIZEMAX;
 inline constexpr std::size_t TEXTCAP = 64 * 1024;
 
 struct reader {
@@ -70,7 +74,7 @@ bool page_decode(std::string_view bytes, page_msg& out, std::string& why) {
     if (!r.ok) return false;
     if (t == "screen") {
         out.kind = page_kind::screen;
-        out.x = r.num("w", 1, COORD), out.y = r.num("h", 1, COORD);
+        out.x = r.num("w", 1, SIZEMAX), out.y = r.num("h", 1, SIZEMAX);
         out.cw = r.num("cw", 1, 256), out.chh = r.num("ch", 1, 256);
         return r.ok;
     }
@@ -90,8 +94,8 @@ bool page_decode(std::string_view bytes, page_msg& out, std::string& why) {
         out.s0 = r.num("s0", 0, static_cast<long>(TEXTCAP)), out.s1 = r.num("s1", 0, static_cast<long>(TEXTCAP));
     } else if (t == "rect") {
         out.kind = page_kind::rect;
-        out.x = r.num("x", -COORD, COORD), out.y = r.num("y", -COORD, COORD);
-        out.cx = r.num("cx", 0, COORD), out.cy = r.num("cy", 0, COORD);
+        out.x = r.num("x", -POSMAX, POSMAX), out.y = r.num("y", -POSMAX, POSMAX);
+        out.cx = r.num("cx", 0, SIZEMAX), out.cy = r.num("cy", 0, SIZEMAX);
         out.sizing = r.flag("sizing");
         // The edge dragged: right (2), bottom (6) or the bottom-right corner (8, the default).
         out.code = j.contains("edge") ? r.num("edge", 1, 8) : 8;

@@ -206,6 +206,12 @@ bool web_filedlg_apply(const page_msg& m) {
     if (it == dialogs.end()) return true;
     dialog_state& st = it->second;
     st.note.clear();
+    // The system's calls read a name up to its first NUL byte: "a\0b" would
+    // open the folder or file "a".
+    if (m.text.find('\0') != std::string::npos && (m.action == filedlg_folder || m.action == filedlg_ok)) {
+        st.note = "A name may not hold a NUL character.";
+        return true;
+    }
     switch (m.action) {
     case filedlg_cancel:
         pal_answer(r->id, 0);

@@ -39,12 +39,15 @@ bool host_ok(const std::string& host, int port) {
 }  // namespace
 
 bool web_makesecrets(web_secrets& s) {
-    unsigned char bytes[32];
+    unsigned char bytes[48];
     if (!plat_random(bytes, sizeof bytes)) return false;
     s.token = hex(bytes, 16);
     s.cookie = hex(bytes + 16, 16);
+    s.key = hex(bytes + 32, 16);
     return true;
 }
+
+std::string web_cookiename(const web_secrets& s) { return "zanto_session_" + std::to_string(s.port); }
 
 bool web_secretequal(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
@@ -56,7 +59,7 @@ bool web_secretequal(std::string_view a, std::string_view b) {
 
 web_decision web_authorize(const http_request& req, const web_secrets& s) {
     web_decision no;
-    if (req.method != "GET" || s.token.empty() || s.cookie.empty()) return no;
+    if (req.method != "GET" || s.token.empty() || s.cookie.empty() || s.key.empty()) return no;
     if (!host_ok(req.header("host"), s.port)) return no;
     const std::string& target = req.target;
     // The printed address: its token is traded for the cookie.
@@ -64,7 +67,7 @@ web_decision web_authorize(const http_request& req, const web_secrets& s) {
         if (!web_secretequal(std::string_view(target).substr(4), s.token)) return no;
         return {web_route::login, {}};
     }
-    if (!web_secretequal(cookie_value(req.header("cookie"), WEB_COOKIE), s.cookie)) return no;
+    if (!web_secretequal(cookie_value(req.header("cookie"), web_cookiename(s)), s.cookie)) return no;
     if (target == "/ws") {
         // The upgrade must come from our own page: its Origin names the Host.
         if (req.header("origin") != "http://" + req.header("host")) return no;

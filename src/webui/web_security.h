@@ -10,20 +10,30 @@
 #include "ws_protocol.h"
 
 struct web_secrets {
-    std::string token;    // in the printed address, 32 hex digits
+    std::string token;    // in the printed address's query, 32 hex digits
     std::string cookie;   // the session cookie's value, 32 hex digits
+    // The page's key, in the printed address's fragment: never sent in a
+    // request, so a server on another port of 127.0.0.1 (which the browser
+    // sends the cookie to as well) never sees it.  The page keeps it in its
+    // origin's storage and sends it as its first WebSocket message.
+    std::string key;
     int port = 0;
 };
-// Two fresh 128-bit secrets from the kernel's generator; false on failure.
+// Three fresh 128-bit secrets from the kernel's generator; false on failure.
 bool web_makesecrets(web_secrets& s);
 
-inline constexpr const char* WEB_COOKIE = "zanto_session";
+// The session cookie's name, apart for each instance (cookies of 127.0.0.1
+// are shared by every port): "zanto_session_PORT".
+std::string web_cookiename(const web_secrets& s);
+// The body of a refusal: how to get back in.
+inline constexpr const char* WEB_REFUSED =
+    "Zanto does not know this page. To show Zanto here, open the address Zanto printed when it started.\n";
 
 enum class web_route {
     forbid,    // 403 and nothing more
     login,     // 303 to "/" with the session cookie
     asset,     // an embedded file, by exact name
-    upgrade,   // the page's WebSocket
+    upgrade,   // the page's WebSocket (heard once its first message holds the key)
 };
 struct web_decision {
     web_route route = web_route::forbid;

@@ -2,9 +2,19 @@
 // once and the connection closed; the page's WebSocket stays open.  Input is
 // capped everywhere: a request head at 16 KiB, a page message at 1 MiB;
 // anything oversized or malformed closes that connection only.
+//
+// A peer without the page's key costs little: a connection that has not
+// become the page within a few seconds is closed, the connections are
+// capped (a new one pushes out the oldest that is not the page, so that a
+// flood of half-sent requests never keeps the page out), accepting pauses
+// instead of spinning when no descriptor is left, and descriptors are kept
+// in reserve for the session's own files.
 #include "web_server.h"
 
+#include <algorithm>
 #include <memory>
+#include <new>
+#include <stdexcept>
 #include <vector>
 
 #include "web_assets.h"
@@ -15,13 +25,24 @@
 
 namespace {
 
+// How long a connection may live without becoming the page (a request
+// head arriving, its answer leaving, a WebSocket sending the key), and how
+// long a closing connection may take to let its last output go.
+constexpr std::uint32_t PENDING_MS = 5000;
+// The sweep of overdue connections, and the pause after running out of descriptors.
+constexpr unsigned SWEEP_MS = 1000, FULL_PAUSE_MS = 250;
+// Connections at most, and descriptors kept for the session's own files.
+constexpr int MAX_CONNS = 64, FD_RESERVE = 64;
+
 struct connection {
     int fd = -1;
     int watch = 0;
     std::string in, out;
     bool websocket = false;
+    bool keyed = false;        // a WebSocket whose first message held the page's key
     bool closing = false;      // close once out has left
     bool dead = false;
+    std::uint32_t deadline = 0;   // plat_ticks() by which it is closed (not for the keyed page)
     ws_assembler assembler;
 };
 
@@ -31,6 +52,9 @@ struct server_state {
     web_server_hooks hooks;
     std::vector<std::unique_ptr<connection>> conns;
     connection* page = nullptr;
+    int fdlimit = 0, cap = MAX_CONNS;
+    bool paused = false;          // accepting stopped (no descriptor left)
+    std::uintptr_t sweep_timer = 0, resume_timer = 0;
 };
 server_state srv;
 
@@ -46,6 +70,30 @@ void update_events(connection& c) {
     pal_setfdevents(c.watch, static_cast<short>(PAL_POLLIN | (c.out.empty() ? 0 : PAL_POLLOUT)));
 }
 
+bool overdue(std::uint32_t deadline) { return static_cast<std::int32_t>(plat_ticks() - deadline) >= 0; }
+
+void resume_accepting() {
+    if (!srv.paused || srv.listen_fd < 0) return;
+    srv.paused = false;
+    if (srv.resume_timer) pal_killtimer(0, srv.resume_timer), srv.resume_timer = 0;
+    pal_setfdevents(srv.listen_watch, PAL_POLLIN);
+}
+
+void resume_timer(pal_hwnd, unsigned, std::uintptr_t id, std::uint32_t) {
+    pal_killtimer(0, id);
+    if (srv.resume_timer == id) srv.resume_timer = 0;
+    resume_accepting();
+}
+
+// Stops watching the listening socket (a waiting connection would make the
+// poll return at once, again and again) for ms.
+void pause_accepting(unsigned ms) {
+    if (srv.paused) return;
+    srv.paused = true;
+    pal_setfdevents(srv.listen_watch, 0);
+    srv.resume_timer = pal_settimer(0, 0, ms, resume_timer);
+}
+
 void kill(connection& c) {
     if (c.dead) return;
     c.dead = true;
@@ -53,6 +101,39 @@ void kill(connection& c) {
     plat_closesocket(c.fd);
     c.fd = -1;
     if (srv.page == &c) srv.page = nullptr;
+}
+
+void set_closing(connection& c) {
+    if (!c.closing) c.deadline = plat_ticks() + PENDING_MS;
+    c.closing = true;
+}
+
+int live_connections() {
+    int n = 0;
+    for (const auto& c : srv.conns) n += c->dead ? 0 : 1;
+    return n;
+}
+
+// Makes room for a new connection: closes the oldest that is not the page,
+// first one whose request is still incomplete, then a WebSocket still
+// without the key, then one whose answer is still leaving.  False when
+// every connection is the page's.
+bool evict_one() {
+    for (int pass = 0; pass < 3; ++pass)
+        for (auto& c : srv.conns) {
+            if (c->dead || c->keyed) continue;
+            const int kind = c->closing ? 2 : c->websocket ? 1 : 0;
+            if (kind != pass) continue;
+            kill(*c);
+            return true;
+        }
+    return false;
+}
+
+// Closes the connections past their time.
+void sweep(pal_hwnd, unsigned, std::uintptr_t, std::uint32_t) {
+    for (auto& c : srv.conns)
+        if (!c->dead && (!c->keyed || c->closing) && overdue(c->deadline)) kill(*c);
 }
 
 void send_now(connection& c) {
@@ -75,7 +156,7 @@ void send_now(connection& c) {
 void answer(connection& c, const std::string& status, const std::string& extra, const std::string& body = {}) {
     c.out += "HTTP/1.1 " + status + "\r\n" + common_headers + extra + "Content-Length: " +
              std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
-    c.closing = true;
+    set_closing(c);
 }
 
 void close_page(connection& c, int code) {
@@ -83,17 +164,54 @@ void close_page(connection& c, int code) {
     payload += static_cast<char>((code >> 8) & 0xff);
     payload += static_cast<char>(code & 0xff);
     c.out += ws_encode(WS_CLOSE, payload);
-    c.closing = true;
+    set_closing(c);
     if (srv.page == &c) srv.page = nullptr;
+}
+
+// The close code of a WebSocket whose first message was not the page's key.
+constexpr int CLOSE_NOKEY = 4003;
+
+// The page's first message holds its key: only then is it the page.  One
+// page at a time: the newer replaces the older, which is told so.
+void take_key(connection& c, int op, const std::string& msg) {
+    if (op != WS_TEXT || !web_secretequal(msg, srv.secrets.key)) {
+        close_page(c, CLOSE_NOKEY);
+        return;
+    }
+    c.keyed = true;
+    if (connection* old = srv.page; old && old != &c) {
+        old->out += ws_encode(WS_TEXT, R"({"t":"replaced"})");
+        close_page(*old, 1000);
+        send_now(*old);
+    }
+    srv.page = &c;
+    if (srv.hooks.page_opened) srv.hooks.page_opened();
+}
+
+// A page message through the program; an allocation it cannot have
+// (whatever the decoder let through) closes the connection, never the program.
+bool hear(const std::string& msg) {
+    try {
+        return srv.hooks.page_message && srv.hooks.page_message(msg);
+    } catch (const std::bad_alloc&) {
+        return false;
+    } catch (const std::length_error&) {
+        return false;
+    }
 }
 
 void serve_request(connection& c, const http_request& req) {
     const web_decision d = web_authorize(req, srv.secrets);
     switch (d.route) {
-    case web_route::forbid: answer(c, "403 Forbidden", ""); return;
+    case web_route::forbid:
+        // Says how to get back in; nothing of the request or the secrets.
+        answer(c, "403 Forbidden", "Content-Type: text/plain; charset=utf-8\r\n", WEB_REFUSED);
+        return;
     case web_route::login:
+        // The browser keeps the address's fragment (the page's key) across
+        // the redirect; the server never sees it.
         answer(c, "303 See Other",
-               "Location: /\r\nSet-Cookie: " + std::string(WEB_COOKIE) + "=" + srv.secrets.cookie +
+               "Location: /\r\nSet-Cookie: " + web_cookiename(srv.secrets) + "=" + srv.secrets.cookie +
                    "; Path=/; HttpOnly; SameSite=Strict\r\n");
         return;
     case web_route::asset: {
@@ -107,20 +225,14 @@ void serve_request(connection& c, const http_request& req) {
         std::string upgrade = req.header("upgrade");
         for (char& ch : upgrade) ch = static_cast<char>(ch | 0x20);
         if (upgrade != "websocket" || req.header("sec-websocket-version") != "13" || key.size() != 24) {
-            answer(c, "403 Forbidden", "");
+            answer(c, "403 Forbidden", "Content-Type: text/plain; charset=utf-8\r\n", WEB_REFUSED);
             return;
         }
         c.out += "HTTP/1.1 101 Switching Protocols\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
                  "Sec-WebSocket-Accept: " + ws_acceptkey(key) + "\r\n" + common_headers + "\r\n";
+        // Not the page yet: its first message must hold the key (take_key),
+        // within the time any connection has to become the page.
         c.websocket = true;
-        // One page at a time: the newer replaces the older, which is told so.
-        if (connection* old = srv.page; old && old != &c) {
-            old->out += ws_encode(WS_TEXT, R"({"t":"replaced"})");
-            close_page(*old, 1000);
-            send_now(*old);
-        }
-        srv.page = &c;
-        if (srv.hooks.page_opened) srv.hooks.page_opened();
         return;
     }
     }
@@ -153,8 +265,16 @@ void read_websocket(connection& c) {
             }
             break;
         case ws_assembler::result::message:
+            if (!c.keyed) {
+                take_key(c, op, msg);
+                if (c.closing) {
+                    c.in.clear();
+                    return;
+                }
+                break;
+            }
             // Only the current page is heard; binary messages are not part of its protocol.
-            if (srv.page != &c || op != WS_TEXT || !srv.hooks.page_message || !srv.hooks.page_message(msg)) {
+            if (srv.page != &c || op != WS_TEXT || !hear(msg)) {
                 c.in.clear();
                 close_page(c, 1007);
                 return;
@@ -208,25 +328,51 @@ void on_connection(connection* c, short revents) {
 }
 
 void on_listen(int, short) {
-    for (;;) {
+    // A bounded batch: the poll comes back for the rest.
+    for (int n = 0; n < MAX_CONNS; ++n) {
+        if (live_connections() >= srv.cap && !evict_one()) {
+            pause_accepting(FULL_PAUSE_MS);
+            return;
+        }
         const int fd = plat_accept(srv.listen_fd);
+        if (fd == PLAT_ACCEPT_FULL) {
+            pause_accepting(FULL_PAUSE_MS);
+            return;
+        }
         if (fd < 0) return;
-        if (!plat_peer_isloopback(fd)) {
+        // The descriptors above the reserve line are the session's own.
+        if (!plat_peer_isloopback(fd) || fd >= srv.fdlimit - FD_RESERVE) {
             plat_closesocket(fd);
+            if (fd >= srv.fdlimit - FD_RESERVE) {
+                pause_accepting(FULL_PAUSE_MS);
+                return;
+            }
             continue;
         }
         auto c = std::make_unique<connection>();
         c->fd = fd;
+        c->deadline = plat_ticks() + PENDING_MS;
         connection* raw = c.get();
         c->watch = pal_watchfd(fd, PAL_POLLIN, [raw](int, short ev) { on_connection(raw, ev); });
         srv.conns.push_back(std::move(c));
+        // A browser's request is usually there already: it is answered now,
+        // before newer connections could push it out.
+        on_connection(raw, PAL_POLLIN);
     }
 }
 
 // Before each wait: the bridge's output for the page, then POLLOUT where
 // output waits, and the closed connections freed.
 void prepoll() {
-    if (srv.page && srv.hooks.flush) srv.hooks.flush();
+    if (srv.page && srv.hooks.flush) {
+        try {
+            srv.hooks.flush();
+        } catch (const std::bad_alloc&) {
+            if (srv.page) close_page(*srv.page, 1011);
+        } catch (const std::length_error&) {
+            if (srv.page) close_page(*srv.page, 1011);
+        }
+    }
     for (auto& c : srv.conns)
         if (!c->dead && !c->out.empty()) send_now(*c);
     std::erase_if(srv.conns, [](const std::unique_ptr<connection>& c) { return c->dead; });
@@ -241,7 +387,10 @@ bool web_serve(int port, web_server_hooks hooks) {
     if (srv.listen_fd < 0) return false;
     srv.secrets.port = bound;
     srv.hooks = std::move(hooks);
+    srv.fdlimit = plat_fdlimit();
+    srv.cap = std::clamp((srv.fdlimit - FD_RESERVE) / 2, 4, MAX_CONNS);
     srv.listen_watch = pal_watchfd(srv.listen_fd, PAL_POLLIN, on_listen);
+    srv.sweep_timer = pal_settimer(0, 0, SWEEP_MS, sweep);
     pal_setprepoll(prepoll);
     return true;
 }
@@ -249,7 +398,7 @@ bool web_serve(int port, web_server_hooks hooks) {
 const web_secrets& web_serversecrets() { return srv.secrets; }
 
 std::string web_serverurl() {
-    return "http://127.0.0.1:" + std::to_string(srv.secrets.port) + "/?t=" + srv.secrets.token;
+    return "http://127.0.0.1:" + std::to_string(srv.secrets.port) + "/?t=" + srv.secrets.token + "#" + srv.secrets.key;
 }
 
 void web_sendpage(const std::string& msg) {
@@ -265,6 +414,8 @@ bool web_pageconnected() { return srv.page != nullptr; }
 void web_stop(const std::string& farewell, int ms) {
     if (srv.listen_fd < 0) return;
     pal_setprepoll(nullptr);
+    if (srv.sweep_timer) pal_killtimer(0, srv.sweep_timer), srv.sweep_timer = 0;
+    if (srv.resume_timer) pal_killtimer(0, srv.resume_timer), srv.resume_timer = 0;
     pal_unwatchfd(srv.listen_watch);
     plat_closesocket(srv.listen_fd);
     srv.listen_fd = -1;

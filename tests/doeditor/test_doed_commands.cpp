@@ -298,6 +298,8 @@ TEST(DoEditorCommands, TypedPathsAreQuotedOrRefused) {
         {"/tmp/a\"b.do", true, "`\"/tmp/a\"b.do\"'"},
         {"/tmp/a\rb.do", false, ""},
         {"/tmp/a\nexit.do", false, ""},
+        // Escaped against macro expansion: the command gets the path itself.
+        {"/tmp/k$HOME`x'\\y.do", true, "\"/tmp/k\\$HOME\\`x'\\\\y.do\""},
     };
     for (const auto& c : cases) {
         std::string q;

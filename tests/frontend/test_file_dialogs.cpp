@@ -103,6 +103,58 @@ TEST(FileDialogs, SaveAsTypesReplaceOnlyForAnExistingName) {
     }
 }
 
+// A name chosen in Save As and then in Open reaches save and use as itself,
+// not as what macro expansion would make of it (the decoy: another file
+// holding other data, which must stay untouched and never be loaded).
+TEST(FileDialogs, AChosenNameRoundTripsAsItself) {
+    struct row {
+        const char* name;
+        const char* decoy;   // what expansion would make of the name ("" none)
+    };
+    const row rows[] = {
+        {"keep$HOME.dta", "keep.dta"},
+        {"b`c'.dta", "b.dta"},
+        {"d${HOME}e.dta", "de.dta"},
+        {"f`=1+1'.dta", "f2.dta"},
+        {"g\\$HOME.dta", "g$HOME.dta"},
+        {"h\\\\i.dta", "h\\i.dta"},
+        {"j\\.dta", ""},
+        {"k\"$HOME.dta", "k\".dta"},
+    };
+    for (const row& r : rows) {
+        zdriver d;
+        const std::string dir = d.work_dir();
+        d.step([&] {
+            d.submit("set obs 2");
+            d.submit("generate x = 2");
+            d.submit("save \"" + dir + "/two.dta\"");
+        });
+        d.step([&] {
+            if (*r.decoy) fs::copy_file(dir + "/two.dta", dir + "/" + r.decoy);
+            d.submit("drop _all");
+            d.submit("set obs 1");
+            d.submit("generate x = 1");
+            d.post_frame(WM_COMMAND, CMD_SAVEAS);
+        });
+        d.step([&] { choose(dir + "/" + r.name, 3, "Save Zanto Data File")(d); });
+        d.step([&] {
+            EXPECT_TRUE(fs::exists(dir + "/" + r.name)) << r.name << "\n" << d.results_text();
+            if (*r.decoy) {
+                EXPECT_EQ(fs::file_size(dir + "/" + r.decoy), fs::file_size(dir + "/two.dta")) << r.decoy;
+            }
+            d.submit("drop _all");
+            d.post_frame(WM_COMMAND, CMD_OPEN);
+        });
+        d.step([&] { choose(dir + "/" + r.name, 2, "Use New Data")(d); });
+        d.step([&] { d.submit("display \"N=\" _N \" x=\" x[1]"); });
+        d.step([&] {
+            EXPECT_TRUE(d.results_contain("N=1 x=1")) << r.name << "\n" << d.results_text();
+            d.submit("exit, clear");
+        });
+        EXPECT_EQ(d.run(), 0) << r.name;
+    }
+}
+
 TEST(FileDialogs, ANameWithAControlCharacterIsRefused) {
     zdriver d;
     const std::string dir = d.work_dir();

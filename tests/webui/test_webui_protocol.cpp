@@ -112,9 +112,15 @@ TEST(WebSecurity, RequestTable) {
     ASSERT_TRUE(web_makesecrets(s));
     EXPECT_EQ(s.token.size(), 32u);
     EXPECT_NE(s.token, s.cookie);
+    EXPECT_EQ(s.key.size(), 32u);
+    EXPECT_NE(s.key, s.token);
+    EXPECT_NE(s.key, s.cookie);
     s.port = 4242;
+    // Each instance names its cookie apart: another instance's (port 4243)
+    // neither counts nor is overwritten.
+    EXPECT_EQ(web_cookiename(s), "zanto_session_4242");
     const std::string host = "Host: 127.0.0.1:4242\r\n";
-    const std::string cookie = "Cookie: other=1; zanto_session=" + s.cookie + "\r\n";
+    const std::string cookie = "Cookie: other=1; zanto_session_4242=" + s.cookie + "\r\n";
     const std::string origin = "Origin: http://127.0.0.1:4242\r\n";
     const struct {
         std::string head;
@@ -132,7 +138,9 @@ TEST(WebSecurity, RequestTable) {
         {"GET / HTTP/1.1\r\nHost: evil.test:4242\r\n" + cookie, web_route::forbid, ""},
         {"GET / HTTP/1.1\r\nHost: 127.0.0.1:4243\r\n" + cookie, web_route::forbid, ""},
         {"GET / HTTP/1.1\r\n" + cookie, web_route::forbid, ""},
-        {"GET / HTTP/1.1\r\n" + host + "Cookie: zanto_session=" + s.token + "\r\n", web_route::forbid, ""},
+        {"GET / HTTP/1.1\r\n" + host + "Cookie: zanto_session_4242=" + s.token + "\r\n", web_route::forbid, ""},
+        {"GET / HTTP/1.1\r\n" + host + "Cookie: zanto_session_4243=" + s.cookie + "\r\n", web_route::forbid, ""},
+        {"GET / HTTP/1.1\r\n" + host + "Cookie: zanto_session=" + s.cookie + "\r\n", web_route::forbid, ""},
         {"POST / HTTP/1.1\r\n" + host + cookie, web_route::forbid, ""},
         {"GET /assets/app.js HTTP/1.1\r\n" + host + cookie, web_route::asset, "app.js"},
         {"GET /assets/../index.html HTTP/1.1\r\n" + host + cookie, web_route::forbid, ""},
@@ -225,6 +233,14 @@ TEST(WebPageMessages, DecoderTable) {
         {R"({"t":"char","w":5,"ch":1114112})", false, page_kind::key},
         {R"({"t":"mouse","w":5,"a":"drag","row":2,"col":7})", false, page_kind::key},
         {R"({"t":"screen","w":0,"h":768,"cw":8,"ch":16})", false, page_kind::key},
+        // Sizes and positions the program would allocate from are held to a
+        // few times the largest screen.
+        {R"({"t":"rect","w":5,"x":0,"y":0,"cx":1048576,"cy":1048576})", false, page_kind::key},
+        {R"({"t":"rect","w":5,"x":0,"y":0,"cx":60000,"cy":60000})", false, page_kind::key},
+        {R"({"t":"rect","w":5,"x":-900000,"y":0,"cx":100,"cy":100})", false, page_kind::key},
+        {R"({"t":"rect","w":5,"x":16384,"y":-16384,"cx":8192,"cy":8192})", true, page_kind::rect},
+        {R"({"t":"screen","w":60000,"h":60000,"cw":8,"ch":16})", false, page_kind::key},
+        {R"({"t":"screen","w":7680,"h":4320,"cw":8,"ch":16})", true, page_kind::screen},
         {R"({"t":"key","w":99999999999,"vk":13})", false, page_kind::key},
         {"{\"t\":\"edit\",\"w\":5,\"text\":\"\xff\",\"s0\":0,\"s1\":0}", false, page_kind::key},
     };

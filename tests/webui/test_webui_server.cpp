@@ -9,6 +9,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/socket.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -226,7 +227,8 @@ protected:
     fs::path dir;
     pid_t pid = -1;
     int port = 0;
-    std::string token, cookie;
+    std::string token, cookie, key;
+    rlim_t nofile = 0;   // the program's limit of open descriptors (0: inherited)
 
     void SetUp() override {
         const char* tmp = std::getenv("TMPDIR");
@@ -246,23 +248,34 @@ protected:
             const int null_in = ::open("/dev/null", O_RDONLY);
             const int out = ::open((dir / "out.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
             ::dup2(null_in, 0), ::dup2(out, 1), ::dup2(out, 2);
+            if (nofile) {
+                const rlimit rl{nofile, nofile};
+                ::setrlimit(RLIMIT_NOFILE, &rl);
+            }
             const std::string url = (dir / "url").string();
             ::execl(ZANTO_BINARY, ZANTO_BINARY, "-q", "--web", "--port", "0", "--url-file", url.c_str(), nullptr);
             ::_exit(127);
         }
-        for (int i = 0; i < 400 && read_file(dir / "url").find('\n') == std::string::npos; ++i)
+        for (int i = 0; i < 1200 && read_file(dir / "url").find('\n') == std::string::npos; ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(25));
         const std::string url = read_file(dir / "url");
-        const std::size_t colon = url.rfind(':'), t = url.find("/?t=");
+        // http://127.0.0.1:PORT/?t=TOKEN#KEY: the key in the fragment never reaches a server.
+        const std::size_t colon = url.rfind(':'), t = url.find("/?t="), hash = url.find('#');
         ASSERT_NE(t, std::string::npos) << url << read_file(dir / "out.txt");
+        ASSERT_NE(hash, std::string::npos) << url;
         port = std::stoi(url.substr(colon + 1));
-        token = url.substr(t + 4, url.find('\n') - t - 4);
+        token = url.substr(t + 4, hash - t - 4);
+        key = url.substr(hash + 1, url.find('\n') - hash - 1);
+        EXPECT_EQ(token.size(), 32u);
+        EXPECT_EQ(key.size(), 32u);
         // The cookie, as a browser gets it from the printed address.
         const std::string r = request("GET /?t=" + token + " HTTP/1.1\r\nHost: " + host() + "\r\n\r\n");
-        const std::size_t c = r.find("zanto_session=");
+        const std::size_t c = r.find(cookie_name() + "=");
         ASSERT_NE(c, std::string::npos) << r;
-        cookie = r.substr(c + 14, 32);
+        cookie = r.substr(c + cookie_name().size() + 1, 32);
     }
+    // Each instance names its cookie apart (a browser sends every port's cookies of 127.0.0.1).
+    std::string cookie_name() const { return "zanto_session_" + std::to_string(port); }
     void TearDown() override {
         if (pid > 0) {
             ::kill(pid, SIGKILL);
@@ -288,10 +301,10 @@ protected:
         return "GET /ws HTTP/1.1\r\nHost: " + host() + "\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n" +
                "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\n" +
                (origin.empty() ? "" : "Origin: " + origin + "\r\n") +
-               (with_cookie ? "Cookie: zanto_session=" + cookie + "\r\n" : "");
+               (with_cookie ? "Cookie: " + cookie_name() + "=" + cookie + "\r\n" : "");
     }
-    // A page connected and shown the whole state (its size reported).
-    std::unique_ptr<page> open_page() {
+    // A WebSocket upgraded with the cookie, Host and Origin, before its first message.
+    std::unique_ptr<page> upgraded() {
         auto p = std::make_unique<page>();
         p->fd = connect_port(port);
         send_all(p->fd, upgrade_head("http://" + host()) + "\r\n");
@@ -301,6 +314,12 @@ protected:
         EXPECT_NE(p->in.find("101 Switching Protocols"), std::string::npos) << p->in << alive() << read_file(dir / "out.txt");
         EXPECT_NE(p->in.find("s3pPLMBiTxaQ9kYGzzhZRbK+xOo="), std::string::npos);
         p->in.erase(0, end == std::string::npos ? p->in.size() : end + 4);
+        return p;
+    }
+    // A page connected and shown the whole state (its key sent first, its size reported).
+    std::unique_ptr<page> open_page() {
+        auto p = upgraded();
+        send_all(p->fd, client_frame(WS_TEXT, key));
         p->send({{"t", "screen"}, {"w", 1024}, {"h", 768}, {"cw", 8}, {"ch", 16}});
         EXPECT_TRUE(p->wait([&] { return p->edit && p->pane && !p->info.is_null(); }));
         return p;
@@ -312,7 +331,7 @@ std::string status_line(const std::string& r) { return r.substr(0, r.find("\r\n"
 
 TEST_F(WebServer, SecurityTable) {
     const std::string h = "Host: " + host() + "\r\n";
-    const std::string ck = "Cookie: zanto_session=" + cookie + "\r\n";
+    const std::string ck = "Cookie: " + cookie_name() + "=" + cookie + "\r\n";
     const struct {
         std::string head;
         const char* status;
@@ -342,7 +361,11 @@ TEST_F(WebServer, SecurityTable) {
         if (std::string(c.status).find("403") != std::string::npos) {
             const std::size_t body = r.find("\r\n\r\n");
             ASSERT_NE(body, std::string::npos) << c.head;
-            EXPECT_EQ(r.substr(body + 4), "") << "403 and nothing more";
+            // A refusal says how to get back in, and nothing of the request or the secrets.
+            EXPECT_EQ(r.substr(body + 4),
+                      "Zanto does not know this page. To show Zanto here, open the address Zanto printed when "
+                      "it started.\n")
+                << c.head;
         }
     }
     // The printed address trades its token for an HttpOnly, SameSite=Strict cookie.
@@ -380,6 +403,11 @@ TEST_F(WebServer, SecurityTable) {
     // The token appears nowhere in what the program printed but its one line.
     const std::string out = read_file(dir / "out.txt");
     EXPECT_EQ(out.find(token), out.rfind(token));
+    EXPECT_EQ(out.find(key), out.rfind(key));
+    // The key is in no answer of the server (a browser keeps the fragment across the redirect).
+    EXPECT_EQ(login.find(key), std::string::npos);
+    EXPECT_EQ(html.find(key), std::string::npos);
+    EXPECT_NE(login.find("Set-Cookie: " + cookie_name() + "="), std::string::npos);
     EXPECT_TRUE(alive());
 }
 
@@ -465,6 +493,166 @@ TEST_F(WebServer, ConnectionsReplaceReloadAndRecover) {
     auto again = open_page();
     again->type_line("display 1+1");
     EXPECT_TRUE(again->wait([&] { return again->has_row("2"); }));
+}
+
+// A browser sends the cookies of 127.0.0.1 to every port, so any local web
+// server it visits may capture this one, and a program can set Host and
+// Origin itself.  The cookie alone opens no page: a socket whose first
+// message is not the page's key is closed, is shown nothing, replaces no
+// page and runs nothing.
+TEST_F(WebServer, TheCookieAloneOpensNoPage) {
+    auto real = open_page();
+    real->type_line("display 6*7");
+    ASSERT_TRUE(real->wait([&] { return real->has_row("42"); }));
+    const std::string typed = "!touch stolen";
+    const std::string firsts[] = {
+        json{{"t", "screen"}, {"w", 1024}, {"h", 768}, {"cw", 8}, {"ch", 16}}.dump(),
+        std::string(32, '0'),
+        key.substr(0, 31),
+        key + " ",
+        "",
+    };
+    for (const std::string& first : firsts) {
+        auto thief = upgraded();
+        send_all(thief->fd, client_frame(WS_TEXT, first));
+        // What it would type had it become the page.
+        thief->edit = real->edit;
+        thief->type_line(typed);
+        EXPECT_TRUE(thief->wait([&] { return thief->closed; })) << first;
+        EXPECT_TRUE(thief->texts.empty()) << first << ": it is shown nothing";
+    }
+    {
+        // The key in a binary message does not count either.
+        auto thief = upgraded();
+        send_all(thief->fd, client_frame(WS_BINARY, key));
+        EXPECT_TRUE(thief->wait([&] { return thief->closed; }));
+    }
+    // The page is still the page, and nothing the others typed ran.
+    real->type_line("display 5*5");
+    EXPECT_TRUE(real->wait([&] { return real->has_row("25"); }));
+    EXPECT_FALSE(real->closed);
+    EXPECT_FALSE(fs::exists(dir / "stolen"));
+    EXPECT_TRUE(alive());
+}
+
+// A window size from the page is held to sane bounds before anything is
+// allocated from it: a Graph window dragged to 1,048,576 pixels square closes
+// that connection only; the program, its data and its windows stay.
+TEST_F(WebServer, OversizedWindowFromThePageClosesOnlyThatConnection) {
+    auto p = open_page();
+    p->type_line("set obs 5");
+    p->type_line("generate x = _n");
+    p->type_line("graph7 x x");
+    std::uint32_t graph = 0;
+    ASSERT_TRUE(p->wait(
+        [&] {
+            if (p->windows.is_object())
+                for (const json& w : p->windows["list"])
+                    if (w["cls"] == "ZaGph") graph = w["h"];
+            return graph != 0;
+        },
+        30000))
+        << ::testing::PrintToString(p->row_texts());
+    p->send({{"t", "rect"}, {"w", graph}, {"x", 0}, {"y", 0}, {"cx", 1048576}, {"cy", 1048576}, {"sizing", true}});
+    EXPECT_TRUE(p->wait([&] { return p->closed; }));
+    EXPECT_TRUE(alive());
+    auto q = open_page();
+    q->type_line("display _N*5");
+    EXPECT_TRUE(q->wait([&] { return q->has_row("25"); })) << ::testing::PrintToString(q->row_texts());
+    bool shown = false;
+    for (const json& w : q->windows["list"]) shown = shown || w["cls"] == "ZaGph";
+    EXPECT_TRUE(shown) << "the Graph window stays";
+}
+
+// Anyone local may connect without a credential; that must cost little.
+// With the program's descriptors limited to 256, 400 connections holding
+// half a request each neither keep a new page out nor take the descriptors
+// the session's own file commands need; they are closed within seconds, as
+// is a socket that never sends the key.
+class WebServerFlood : public WebServer {
+protected:
+    WebServerFlood() { nofile = 256; }
+};
+
+TEST_F(WebServerFlood, HalfSentRequestsKeepNeitherThePageNorTheFilesAway) {
+    auto p = open_page();
+    constexpr int N = 400;
+    std::vector<int> flood;
+    for (int i = 0; i < N; ++i) {
+        const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+        ASSERT_GE(fd, 0);
+        sockaddr_in sin{};
+        sin.sin_family = AF_INET;
+        sin.sin_port = htons(static_cast<std::uint16_t>(port));
+        sin.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ::connect(fd, reinterpret_cast<sockaddr*>(&sin), sizeof sin);   // under way, or done
+        flood.push_back(fd);
+    }
+    // Each sends half a request head once it is connected (a bounded wait).
+    const std::string half = "GET / HTTP/1.1\r\nHost: " + host() + "\r\n";
+    std::vector<bool> sent(N, false);
+    for (auto until = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+         std::chrono::steady_clock::now() < until;) {
+        int left = 0;
+        for (int i = 0; i < N; ++i) {
+            if (sent[static_cast<std::size_t>(i)]) continue;
+            pollfd w{flood[static_cast<std::size_t>(i)], POLLOUT, 0};
+            if (::poll(&w, 1, 0) == 1 && (w.revents & POLLOUT))
+                sent[static_cast<std::size_t>(i)] =
+                    ::send(flood[static_cast<std::size_t>(i)], half.data(), half.size(), MSG_NOSIGNAL) > 0;
+            left += sent[static_cast<std::size_t>(i)] ? 0 : 1;
+        }
+        if (!left) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    // The session's own files.
+    p->type_line("set obs 3");
+    p->type_line("generate x = _n");
+    p->type_line("save flood");
+    const std::string saved = "file " + (dir / "flood.dta").string() + " saved";
+    ASSERT_TRUE(p->wait([&] { return p->has_row(saved) || p->has_row("r(603);"); }, 20000))
+        << ::testing::PrintToString(p->row_texts());
+    EXPECT_TRUE(p->has_row(saved)) << ::testing::PrintToString(p->row_texts());
+    p->type_line("use flood, clear");
+    p->type_line("display _N*11");
+    EXPECT_TRUE(p->wait([&] { return p->has_row("33"); }, 20000)) << ::testing::PrintToString(p->row_texts());
+    // A new page loads meanwhile: the document, an asset, the socket.
+    const std::string ck = "Cookie: " + cookie_name() + "=" + cookie + "\r\n";
+    EXPECT_EQ(status_line(request("GET / HTTP/1.1\r\nHost: " + host() + "\r\n" + ck + "\r\n")), "HTTP/1.1 200 OK");
+    EXPECT_EQ(status_line(request("GET /assets/app.js HTTP/1.1\r\nHost: " + host() + "\r\n" + ck + "\r\n")),
+              "HTTP/1.1 200 OK");
+    auto q = open_page();
+    q->type_line("display 4*4");
+    EXPECT_TRUE(q->wait([&] { return q->has_row("16"); }, 20000));
+    // Every half-sent request is closed within seconds.
+    int closed = 0;
+    for (const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(12);
+         closed < N && std::chrono::steady_clock::now() < until;) {
+        closed = 0;
+        for (int& fd : flood) {
+            if (fd < 0) {
+                ++closed;
+                continue;
+            }
+            char buf[256];
+            const ssize_t n = ::recv(fd, buf, sizeof buf, 0);
+            if (n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK)) {
+                ::close(fd);
+                fd = -1;
+                ++closed;
+            }
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    EXPECT_EQ(closed, N);
+    for (int fd : flood)
+        if (fd >= 0) ::close(fd);
+    // A socket that never sends the key is closed as well.
+    auto silent = upgraded();
+    EXPECT_TRUE(silent->wait([&] { return silent->closed; }, 12000));
+    q->type_line("display 2*3");
+    EXPECT_TRUE(q->wait([&] { return q->has_row("6"); }));
+    EXPECT_TRUE(alive());
 }
 
 // --more-- waits for the page: its state is shown, and a character in the
@@ -574,7 +762,7 @@ TEST_F(WebServer, TerminalShowsOnlyTheAddress) {
     }
     ASSERT_TRUE(ended);
     pid = -1;
-    EXPECT_EQ(read_file(dir / "out.txt"), "http://127.0.0.1:" + std::to_string(port) + "/?t=" + token + "\n");
+    EXPECT_EQ(read_file(dir / "out.txt"), "http://127.0.0.1:" + std::to_string(port) + "/?t=" + token + "#" + key + "\n");
 }
 
 TEST_F(WebServer, ExitTellsThePage) {
@@ -759,6 +947,12 @@ TEST_F(WebServer, PrintDialogListsFoldersAndPrintsIntoTheChosenFile) {
     bool listed = false;
     for (const json& e : req["entries"]) listed = listed || (e[0] == "out" && e[1] == true);
     EXPECT_TRUE(listed) << req["entries"].dump();
+    // A folder name holding a NUL byte is refused: it would open the folder
+    // named by the bytes before the NUL.
+    p->send({{"t", "filedlg"}, {"w", req["id"]}, {"a", "folder"}, {"text", std::string("out\0x", 5)}});
+    ASSERT_TRUE(dialog([](const json& r) { return r["note"] == "A name may not hold a NUL character."; }))
+        << req.dump();
+    EXPECT_EQ(req["dir"], fs::canonical(dir).string());
     // Into the folder, then OK with a name: the file is printed there and the dialog is gone.
     p->send({{"t", "filedlg"}, {"w", req["id"]}, {"a", "folder"}, {"text", "out"}});
     ASSERT_TRUE(dialog([&](const json& r) { return r["dir"] == (fs::canonical(dir) / "out").string(); }));

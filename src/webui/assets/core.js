@@ -3,6 +3,7 @@
 // views show what the program sends and report input.  A view lives in its
 // own module, imports what it needs from here and registers its handlers
 // with on(); app.js imports every view.
+import { pageKey, NOT_SIGNED_IN, SIGN_IN_TEXT } from './signin.js';
 
 export const desk = document.getElementById('desk');
 const notice = document.getElementById('notice');
@@ -33,7 +34,8 @@ export function showNotice(text) {
 export function connect() {
   ws = new WebSocket(`ws://${location.host}/ws`);
   ws.binaryType = 'arraybuffer';
-  ws.addEventListener('open', () => { sendScreen(); });
+  // The key first: the program hears nothing else before it.
+  ws.addEventListener('open', () => { ws.send(pageKey); sendScreen(); });
   ws.addEventListener('message', (ev) => {
     if (typeof ev.data !== 'string') {
       for (const fn of binaryHandlers) fn(ev.data);
@@ -42,8 +44,10 @@ export function connect() {
     const m = JSON.parse(ev.data);
     for (const fn of handlers.get(m.t) || []) fn(m);
   });
-  ws.addEventListener('close', () => {
-    if (!ended) showNotice('The connection to Zanto was closed. Reload the page to show it again.');
+  ws.addEventListener('close', (ev) => {
+    if (ended) return;
+    if (ev.code === NOT_SIGNED_IN) showNotice(SIGN_IN_TEXT);
+    else showNotice('The connection to Zanto was closed. Reload the page to show it again.');
   });
 }
 on('replaced', () => { ended = true; showNotice('Zanto is shown in another page now.'); });
