@@ -152,7 +152,7 @@ void build_standard_bar() {
                             {CMD_WINCOMMAND, "&Command\tCtrl+4"},
                             {CMD_WINREVIEW, "R&eview\tCtrl+5"},
                             {CMD_WINVARIABLES, "&Variables\tCtrl+6"},
-                            {CMD_DATAEDITOR, "Data &Editor\tCtrl+7"},
+                            {CMD_DATAEDITOR, "D&ata Editor\tCtrl+7"},
                             {CMD_DOEDIT, "&Do-file Editor\tCtrl+8"}});
     pal_enablemenuitem(M.window, CMD_WINGRAPH, MF_BYCOMMAND | MF_GRAYED);
     win_addstdmenu("zaHelp", M.bar, &M.help, "&Help");

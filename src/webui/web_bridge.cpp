@@ -26,6 +26,9 @@ namespace {
 
 using json = nlohmann::json;
 
+// The height of the page's menu bar above the frame's client area.
+constexpr int PAGE_MENUBAR = 20;
+
 std::string dump(const json& j) { return j.dump(-1, ' ', false, json::error_handler_t::replace); }
 
 // The rows of one text pane as the page holds them.
@@ -82,6 +85,31 @@ pal_hwnd text_pane_of(pal_hwnd h) {
 }
 
 bool is_graph(pal_hwnd h) { return pal_getclassname(h) == GRWIN_CLASS; }
+
+// Windows the page gives a close box: a dialog file's (it presses Cancel
+// there), one whose owner asks for it (the Data Editor), the Graph window and
+// a Viewer, as their system menus offer Close.
+bool has_closebox(pal_hwnd h) {
+    return pal_getprop(h, "dialog") == 1 || pal_getprop(h, "closebox") == 1 || is_graph(h) || view_isviewer(h);
+}
+
+// The frame is the page: its client area is the page below the menu bar,
+// so that the desk, the status bar and a maximised window follow the page's size.
+void frame_fills_page(int width, int height) {
+    const pal_hwnd f = win_state.frame;
+    if (!f || !pal_iswindow(f) || pal_isiconic(f) || width <= 0 || height <= 0) return;
+    const pal_rect wr = pal_getwindowrect(f), cr = pal_getclientrect(f);
+    const int cx = width + (wr.right - wr.left - cr.right);
+    const int cy = std::max(1, height - PAGE_MENUBAR) + (wr.bottom - wr.top - cr.bottom);
+    if (cr.right == width && wr.bottom - wr.top == cy) return;
+    pal_movewindow(f, wr.left, wr.top, cx, cy, true);
+    // A maximised desk window fills the desk at its new size.
+    if (win_state.desk && pal_iswindow(win_state.desk)) {
+        const pal_rect dc = pal_getclientrect(win_state.desk);
+        for (pal_hwnd c : pal_children(win_state.desk))
+            if (pal_iszoomed(c)) pal_movewindow(c, 0, 0, dc.right, dc.bottom, true);
+    }
+}
 
 // A press in a window, as the window system handles it: the desk window
 // holding it comes to the top and the window gets the focus.
@@ -172,8 +200,8 @@ json window_entry(pal_hwnd h, int z) {
     // A dialog window of a dialog file: a close box in place of minimising,
     // and a fixed size.
     if (pal_getprop(h, "dialog") == 1) j["dlg"] = true;
-    // A window whose owner asks for a close box (the Data Editor).
-    if (pal_getprop(h, "closebox") == 1) j["close"] = true;
+    // A window with a close box (the Data Editor, the Graph window, a Viewer).
+    if (pal_getprop(h, "dialog") != 1 && has_closebox(h)) j["close"] = true;
     return j;
 }
 
@@ -223,10 +251,10 @@ void flush_rows(pal_hwnd pane, view_window& v, void (*send)(const std::string&))
         ps.scheme = scheme;
     }
     json sel = {cv.sel.row0, cv.sel.col0, cv.sel.row1, cv.sel.col1};
-    // The last, view_firstindex, places the scroll bar's thumb: the rows run
-    // from first to total.
+    // view_firstindex places the scroll bar's thumb (the rows run from first
+    // to total); the last, the font's height, sizes the page's characters.
     const std::string info = dump(json{cv.total, cv.columns, cv.lines, sel, v.lineheight, v.charwidth, v.leftmargin,
-                                       v.topmargin, view_firstindex(&v)});
+                                       v.topmargin, view_firstindex(&v), v.charheight});
     if (!fresh && cv.serial == ps.serial && cv.top == ps.top && info == ps.info) return;
     std::vector<std::string> rows;
     rows.reserve(cv.rows.size());
@@ -377,6 +405,7 @@ bool web_bridge_apply(const page_msg& m) {
         pal_setcell(static_cast<int>(m.cw), static_cast<int>(m.chh));
         pal_setscreen(static_cast<int>(m.x), static_cast<int>(m.y));
         win_state.viewshows = true;
+        frame_fills_page(static_cast<int>(m.x), static_cast<int>(m.y));
         if (const pal_hwnd pane = resw_pane()) {
             // The measured cell changes the pane's rows and columns.
             pal_sendmessage(pane, WM_SETFONT, 0, 1);
@@ -477,8 +506,11 @@ bool web_bridge_apply(const page_msg& m) {
         if (w != win_state.frame && !shown_window(w)) return false;
         // The close box is a dialog's (it presses Cancel there) and a
         // window's that asks for one.
-        if ((m.code & 0xFFF0) == SC_CLOSE && pal_getprop(w, "dialog") != 1 && pal_getprop(w, "closebox") != 1)
-            return true;
+        if ((m.code & 0xFFF0) == SC_CLOSE && !has_closebox(w)) return true;
+        // A press on a caption's button activates its window first: a window
+        // maximised or restored comes to the top.
+        if ((m.code & 0xFFF0) == SC_MAXIMIZE || (m.code & 0xFFF0) == SC_RESTORE)
+            if (w != win_state.frame) press_activates(w);
         pal_postmessage(w, WM_SYSCOMMAND, static_cast<pal_wparam>(m.code), 0);
         break;
     case page_kind::ctl:

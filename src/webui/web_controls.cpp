@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "zanto/frontend.h"
+#include "zanto/menus.h"
 #include "zanto/pal_canvas.h"
 #include "zanto/pal_controls.h"
 #include "zanto/pal_dialogs.h"
@@ -83,7 +84,10 @@ json web_control(pal_hwnd h, pal_point origin) {
         // A picture button shows its bitmap (the page has the pictures).
         if (style & BS_BITMAP)
             if (const char* img = win_bitmapname(pal_sendmessage(h, BM_GETIMAGE, IMAGE_BITMAP))) j["img"] = img;
-        if (t == BS_OWNERDRAW) j["draw"] = drawlist(h);
+        if (t == BS_OWNERDRAW) {
+            pal_updatewindow(h);   // its owner draws it when it is painted
+            j["draw"] = drawlist(h);
+        }
     } else if (cls == PAL_EDIT || cls == PAL_RICHEDIT) {
         long s0 = 0, s1 = 0;
         pal_sendmessage(h, EM_GETSEL, reinterpret_cast<pal_wparam>(&s0), reinterpret_cast<pal_lparam>(&s1));
@@ -105,7 +109,17 @@ json web_control(pal_hwnd h, pal_point origin) {
     } else if (cls == PAL_STATIC) {
         j["k"] = "static";
         j["t"] = pal_getwindowtext(h);
-        j["al"] = style & 3;
+        const unsigned type = style & SS_TYPEMASK;
+        if (type == SS_ETCHEDFRAME || type == SS_ETCHEDHORZ || type == SS_ETCHEDVERT) {
+            // an etched frame or line: drawn, never a text
+            j["etched"] = type == SS_ETCHEDFRAME ? "frame" : type == SS_ETCHEDHORZ ? "horz" : "vert";
+            j["al"] = 0;
+        } else {
+            j["al"] = style & 3;
+        }
+        // a static without SS_NOTIFY is transparent to the mouse
+        j["notify"] = (style & SS_NOTIFY) != 0;
+        pal_updatewindow(h);
         const pal_drawlist& dl = pal_canvas_draw(h);
         if (!dl.ops.empty()) j["draw"] = drawlist(h);
     } else if (cls == PAL_LISTBOX) {
@@ -113,6 +127,7 @@ json web_control(pal_hwnd h, pal_point origin) {
         j["items"] = list_items(h, LB_GETCOUNT, LB_GETTEXT);
         j["sel"] = pal_sendmessage(h, LB_GETCURSEL);
         j["top"] = pal_sendmessage(h, LB_GETTOPINDEX);
+        j["ih"] = pal_sendmessage(h, LB_GETITEMHEIGHT);
     } else if (cls == PAL_COMBOBOX) {
         j["k"] = "combo";
         j["kind"] = style & 3;   // 1 simple, 2 drop-down, 3 drop-down list
@@ -196,6 +211,7 @@ json web_control(pal_hwnd h, pal_point origin) {
         j["t"] = pal_getwindowtext(h);
         // Its class's background (a dialog's page covers the pages under it).
         if (const int bg = pal_getclassbackground(h); bg > 0) j["bg"] = web_colour(pal_getsyscolor(bg - 1));
+        pal_updatewindow(h);
         const pal_drawlist& dl = pal_canvas_draw(h);
         if (!dl.ops.empty()) j["draw"] = drawlist(h);
     }
@@ -218,6 +234,17 @@ json web_controls(pal_hwnd root, web_skipfn skip) {
         }
     };
     walk(walk, root);
+    // What the root window draws on itself (the Viewer's "Command:" label and
+    // toolbar strip), beneath its controls.
+    pal_updatewindow(root);
+    // (The Data Editor's label strip is drawn with its grid, by its own view;
+    // the main window's controls lie in a strip over the desk.)
+    if (!pal_canvas_draw(root).ops.empty() && !(skip && skip(root)) && root != win_state.frame &&
+        cls_of(root) != WCLASS_DATAEDITOR) {
+        const pal_rect c = pal_getclientrect(root);
+        out.push_back({{"h", root}, {"k", "backdrop"}, {"id", 0}, {"x", 0}, {"y", 0}, {"cx", c.right}, {"cy", c.bottom},
+                       {"en", true}, {"f", false}, {"p", 0}, {"draw", drawlist(root)}});
+    }
     for (pal_hwnd h : order) out.push_back(web_control(h, origin));
     return out;
 }

@@ -49,7 +49,14 @@ json ops(pal_hwnd h)
             list.push_back({"f", op.rect.left, op.rect.top, op.rect.right, op.rect.bottom, op.colour});
             break;
         case pal_drawkind::line: list.push_back({"l", op.x0, op.y0, op.x1, op.y1, op.colour}); break;
-        case pal_drawkind::text: list.push_back({"t", op.x0, op.y0, op.text, op.colour}); break;
+        case pal_drawkind::text: {
+            json t = {"t", op.x0, op.y0, op.text, op.colour};
+            // a cell's value is clipped to its cell
+            if (op.rect.right > op.rect.left && op.rect.bottom > op.rect.top)
+                t.push_back({op.rect.left, op.rect.top, op.rect.right, op.rect.bottom});
+            list.push_back(std::move(t));
+            break;
+        }
         default: break;
         }
     }
@@ -77,10 +84,13 @@ void web_dedit_flush(void (*send)(const std::string& msg), bool whole)
     if (!grid) return;
     pal_updatewindow(grid);
     const pal_hwnd focus = pal_getfocus();
+    const pal_textmetric tm = pal_fontmetrics(win_state.font_edit);
     const json m = {{"t", "dedit"}, {"w", frame}, {"grid", grid}, {"g", place(grid)},
                     {"ops", ops(grid)}, {"label", ops(frame)},
                     {"v", {pal_getprop(grid, "vpos"), pal_getprop(grid, "vmax")}},
                     {"hs", {pal_getprop(grid, "hpos"), pal_getprop(grid, "hmax")}},
+                    // the editor's font: its height and the width it gives a character
+                    {"font", {tm.height, tm.avecharwidth}},
                     // the keys are the grid's while it or the frame has the focus
                     {"keys", focus == grid || focus == frame}};
     std::string msg = m.dump(-1, ' ', false, json::error_handler_t::replace);

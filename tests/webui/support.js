@@ -181,6 +181,23 @@ function sessionTest(t, name, fn) {
   });
 }
 
+// One program and one browser for every test of a file (quicker than a
+// session each): started before the first test, closed after the last; a
+// failing test keeps its screenshot.  Returns the file's test function.
+function sharedSession(t, before, after) {
+  const s = new Session();
+  before(async () => { await s.start(); });
+  after(async () => { await s.close(); });
+  return (name, fn) => t(name, async () => {
+    try {
+      await fn(s);
+    } catch (e) {
+      await s.keepFailure(name);
+      throw e;
+    }
+  });
+}
+
 // ---- PNG pixels (screenshots) -------------------------------------------------------
 // Decodes an 8-bit RGB or RGBA, non-interlaced PNG (what Chromium writes).
 function decodePng(buf) {
@@ -223,4 +240,4 @@ function decodePng(buf) {
   return { width, height, at: (x, y) => [px[(y * width + x) * 3], px[(y * width + x) * 3 + 1], px[(y * width + x) * 3 + 2]] };
 }
 
-module.exports = { Session, sessionTest, until, sleep, decodePng, WAIT };
+module.exports = { Session, sessionTest, sharedSession, until, sleep, decodePng, WAIT };

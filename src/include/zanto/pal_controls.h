@@ -120,6 +120,8 @@ struct pal_drawitem {
 
 // ---- Static ----------------------------------------------------------------------------------
 inline constexpr unsigned SS_LEFT = 0x0, SS_CENTER = 0x1, SS_RIGHT = 0x2, SS_ICON = 0x3, SS_NOTIFY = 0x100;
+// The kinds of a static's low five bits that draw an etched line or frame.
+inline constexpr unsigned SS_TYPEMASK = 0x1F, SS_ETCHEDHORZ = 0x10, SS_ETCHEDVERT = 0x11, SS_ETCHEDFRAME = 0x12;
 inline constexpr unsigned STN_CLICKED = 0, STN_DBLCLK = 1;
 
 // ---- List box ----------------------------------------------------------------------------------

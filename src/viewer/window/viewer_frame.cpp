@@ -109,7 +109,10 @@ void painttoolbar(view_window* v)
     pal_draw_frame(f, area, pal_getsyscolor(COLOR_BTNFACE));
     pal_draw_line(f, 0, bottom, c.right, bottom, pal_getsyscolor(COLOR_BTNSHADOW));
     const int texttop = v->tbheight + 22 - pal_fontmetrics(v->tbfont).height;
-    pal_draw_text(f, 3, texttop, "Command:", pal_getsyscolor(COLOR_BTNTEXT));
+    // The label's box as the toolbar font measures it, which the layout
+    // leaves free left of the command field.
+    const pal_rect box{3, texttop, 3 + pal_textwidth(v->tbfont, "Command:"), v->tbheight + 22};
+    pal_draw_text(f, 3, texttop, "Command:", pal_getsyscolor(COLOR_BTNTEXT), &box);
 }
 
 // The Edit menu of the main window as it opens over the Viewer.
@@ -365,6 +368,8 @@ void makecmdfield(pal_hwnd frame, view_window* v)
     v->cmdproc = pal_subclass(v->cmdfield, cmdfieldproc);
     v->findbutton = pal_createwindow(0, PAL_BUTTON, "Find", WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON | BS_BITMAP, 0, 0, 22,
                                      22, frame, VIEW_FIND_ID);
+    // a plain button showing the Find picture
+    if (v->findbutton) pal_sendmessage(v->findbutton, BM_SETIMAGE, IMAGE_BITMAP, win_loadbitmap(111));
     pal_setprop(v->cmdfield, "Find", static_cast<pal_lparam>(v->findbutton));
 }
 

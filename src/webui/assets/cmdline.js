@@ -3,8 +3,8 @@
 // go as keys; its answer comes back with the sequence number of the last
 // input it has seen, and older answers are dropped.
 
-import { on, send, place, el, bytes, units } from './core.js';
-import { onPanel, onFocus } from './desk.js';
+import { on, send, place, el, bytes, units, isAccelerator, acceleratorMessage, inactive } from './core.js';
+import { onPanel, onFocus, frameInfo } from './desk.js';
 import { resultsPane } from './textpane.js';
 
 const KEYS = new Set([9, 13, 27, 33, 34, 112, 113, 114, 115, 116, 117, 118, 119, 120]);
@@ -40,8 +40,14 @@ export const cmdline = {
     }
     const vk = ev.keyCode;
     const shiftScroll = ev.shiftKey && (vk === 33 || vk === 34 || vk === 38 || vk === 40);
-    const ctrlKey = ev.ctrlKey && (vk === 82 || vk === 76 || vk === 80 || vk === 3 || vk === 19);
+    const ctrlKey = (ev.ctrlKey && (vk === 82 || vk === 3 || vk === 19)) || isAccelerator(ev);
     if (!(KEYS.has(vk) || shiftScroll || ctrlKey)) return;
+    if (isAccelerator(ev)) {
+      ev.preventDefault();
+      this.sendText();
+      send({ ...acceleratorMessage(ev, this.h), seq: ++this.seq });
+      return;
+    }
     ev.preventDefault();
     this.sendText();
     send({ t: 'key', w: this.h, vk: vk === 19 ? 3 : vk, shift: ev.shiftKey, ctrl: ev.ctrlKey, seq: ++this.seq });
@@ -87,3 +93,18 @@ export const more = {
   },
 };
 on('more', (m) => more.onMore(m));
+
+// ---- The main window's shortcut keys from every window --------------------------------
+// A shortcut typed where no view of the program took it (a list, a dialog's
+// field, a button, the desk) goes to the window that has the focus, whose
+// message loop hands it to the main window's accelerator table.
+let focused = 0;
+onFocus((h) => { focused = h; });
+document.addEventListener('keydown', (ev) => {
+  if (ev.defaultPrevented || inactive || !isAccelerator(ev)) return;
+  const f = frameInfo();
+  const w = focused || (f ? f.h : 0);
+  if (!w) return;
+  ev.preventDefault();
+  send(acceleratorMessage(ev, w));
+});

@@ -28,7 +28,9 @@ on('controls', (m) => {
   if (!r || r.host !== host) {
     if (r) r.box.remove();
     r = { host, box: el('div', 'controls'), items: new Map() };
-    host.append(r.box);
+    // First in the panel, so that what the window draws on itself lies
+    // beneath the panes the page draws apart.
+    host.prepend(r.box);
     roots.set(m.w, r);
   }
   // Changes: every control shown in order (bottom first), the state of those
@@ -47,13 +49,34 @@ on('controls', (m) => {
         it = { sig, node: make(c), c };
         r.items.set(h, it);
       }
+      it.c = c;
       update(it, c);
     }
-    it.node.style.zIndex = String(i + 1);
+    it.node.style.zIndex = it.c.k === 'backdrop' ? '0' : String(i + 1);
     if (it.node.parentNode !== r.box) r.box.append(it.node);
   });
   for (const [h, it] of r.items) if (!seen.has(h)) { it.node.remove(); r.items.delete(h); }
+  fitTexts(r.box);
 });
+
+// Texts drawn into a box the program measured for them, narrowed to fit it
+// where the page's face is wider than the program counts.
+const probe = document.createElement('canvas').getContext('2d');
+function fitTexts(box) {
+  for (const s of box.querySelectorAll('.dtext[data-room]')) {
+    const room = Number(s.dataset.room);
+    delete s.dataset.room;
+    // Trailing blanks pad a text; they may run out of its box.
+    const text = s.textContent.replace(/\s+$/, '');
+    if (!text) continue;
+    probe.font = getComputedStyle(s).font;
+    const w = probe.measureText(text).width;
+    if (w > room + 0.5) {
+      s.style.transformOrigin = '0 0';
+      s.style.transform = `scaleX(${room / w})`;
+    }
+  }
+}
 on('windows', (m) => {
   // Controls of windows that closed go with them.
   const live = new Set(m.list.map((w) => w.h));
@@ -93,19 +116,29 @@ function make(c) {
     if (!c.ml) n.type = c.pw ? 'password' : 'text';
     n.spellcheck = false;
     n.autocomplete = 'off';
+    // The texts this page typed that the program has not yet shown back.
+    n.pending = [];
     const sendText = () => {
       const v = n.value;
       n.sent = v;
+      if (n.pending[n.pending.length - 1] !== v) n.pending.push(v);
+      if (n.pending.length > 64) n.pending.shift();
       send({ t: 'edit', w: n.c.h, text: v, s0: bytes(v.slice(0, n.selectionStart)), s1: bytes(v.slice(0, n.selectionEnd)) });
     };
     n.addEventListener('input', sendText);
     n.addEventListener('focus', () => ctl(n.c, 'focus'));
     n.addEventListener('keydown', (ev) => {
-      // Dialog keys go to the program: Enter (the default button), Esc, Tab.
-      if ((ev.keyCode === 13 && !n.c.ml) || ev.keyCode === 27 || ev.keyCode === 9) {
+      // Dialog keys go to the program: Enter (the default button), Esc, Tab;
+      // F4 and Alt+Down (a variable field's drop-down list), and, while that
+      // list is open, the keys that move in it.
+      const vk = ev.keyCode;
+      const listOpen = !n.c.ml && !!document.querySelector('.panel[data-cls="vlhwnd"]');
+      const drop = !n.c.ml && (vk === 115 || (ev.altKey && vk === 40));
+      const inList = listOpen && !ev.altKey && (vk === 38 || vk === 40 || vk === 33 || vk === 34);
+      if ((vk === 13 && !n.c.ml) || vk === 27 || vk === 9 || drop || inList) {
         ev.preventDefault();
         sendText();
-        send({ t: 'key', w: n.c.h, vk: ev.keyCode, shift: ev.shiftKey, ctrl: ev.ctrlKey });
+        send({ t: 'key', w: n.c.h, vk, shift: ev.shiftKey, ctrl: ev.ctrlKey, alt: ev.altKey && vk === 40 });
       }
     });
     break;
@@ -144,6 +177,10 @@ function make(c) {
     break;
   case 'dialog':
     n = el('div', 'ctl dialogpage');
+    break;
+  case 'backdrop':
+    // What a window draws on itself, beneath its controls; the mouse passes.
+    n = el('div', 'ctl backdrop');
     break;
   default:
     n = el('div', `ctl ${c.k}`);
@@ -200,17 +237,40 @@ function update(it, c) {
     break;
   case 'static':
     if (c.draw) drawInto(n, c);
+    else if (c.etched) n.replaceChildren();
     else n.replaceChildren(menuLabel(c.t));
     n.classList.toggle('right', c.al === 2);
     n.classList.toggle('center', c.al === 1);
+    n.classList.toggle('etched', !!c.etched);
+    for (const e of ['frame', 'horz', 'vert']) n.classList.toggle(e, c.etched === e);
+    n.classList.toggle('notify', !!c.notify);
+    break;
+  case 'backdrop':
+    drawInto(n, c);
     break;
   case 'edit':
     n.disabled = !c.en;
     n.readOnly = !!c.ro;
-    // The program's text, unless it is what this page typed.
-    if (n.value !== c.t && (document.activeElement !== n || n.sent !== n.value)) {
-      n.value = c.t;
-      if (document.activeElement === n) n.setSelectionRange(units(c.t, c.s0), units(c.t, c.s1));
+    // The program's text, unless it is what this page typed: a text the
+    // page sent comes back (perhaps behind newer typing) and changes
+    // nothing; any other text is the program's own (a variable name
+    // clicked in, a value set) and shows at once.
+    // (The Do-file Editor's text keeps its own exchange, doedit.js.)
+    if (c.ml) {
+      if (n.value !== c.t && (document.activeElement !== n || n.sent !== n.value)) {
+        n.value = c.t;
+        if (document.activeElement === n) n.setSelectionRange(units(c.t, c.s0), units(c.t, c.s1));
+      }
+    } else {
+      const echo = n.pending.indexOf(c.t);
+      if (echo >= 0) n.pending.splice(0, echo + 1);
+      else n.pending = [];
+      const typing = document.activeElement === n && echo >= 0;
+      if (n.value !== c.t && !typing) {
+        n.value = c.t;
+        n.sent = c.t;
+        if (document.activeElement === n) n.setSelectionRange(units(c.t, c.s0), units(c.t, c.s1));
+      }
     }
     if (c.f && document.activeElement !== n && !n.disabled) n.focus();
     break;
@@ -223,6 +283,10 @@ function update(it, c) {
       return d;
     });
     n.replaceChildren(...rows);
+    // Rows as high as the program counts them, and its first visible row at
+    // the top (the Review window follows the newest command so).
+    if (c.ih > 0) for (const d of rows) { d.style.height = `${c.ih}px`; d.style.lineHeight = `${c.ih}px`; }
+    if (c.top >= 0 && rows[c.top]) n.scrollTop = rows[c.top].offsetTop - rows[0].offsetTop;
     break;
   }
   case 'combo': {
@@ -340,6 +404,10 @@ function drawInto(n, c) {
       s.style.color = col;
       clip.append(s);
       n.append(clip);
+      // A text drawn into a box the program measured for it is fitted to
+      // that box, where the page's font is wider than the program's.
+      // (Measured once the control is on the page: fitTexts.)
+      if (hasClip && r > op[6]) s.dataset.room = String(r - op[6]);
       break;
     }
     default: break;

@@ -45,13 +45,32 @@ export function connect() {
     for (const fn of handlers.get(m.t) || []) fn(m);
   });
   ws.addEventListener('close', (ev) => {
-    if (ended) return;
-    if (ev.code === NOT_SIGNED_IN) showNotice(SIGN_IN_TEXT);
-    else showNotice('The connection to Zanto was closed. Reload the page to show it again.');
+    if (!ended) {
+      if (ev.code === NOT_SIGNED_IN) showNotice(SIGN_IN_TEXT);
+      else showNotice('The connection to Zanto was closed. Reload the page to show it again.');
+    }
+    goInactive();
   });
 }
-on('replaced', () => { ended = true; showNotice('Zanto is shown in another page now.'); });
-on('ended', () => { ended = true; showNotice('Zanto has ended.'); });
+on('replaced', () => { ended = true; showNotice('Zanto is shown in another page now.'); goInactive(); });
+on('ended', () => { ended = true; showNotice('Zanto has ended.'); goInactive(); });
+
+// A page that no longer reaches the program (replaced by a newer page, the
+// program ended, the connection lost) looks inactive and takes no input, so
+// that nothing typed into it is lost unseen.
+export let inactive = false;
+function goInactive() {
+  if (inactive) return;
+  inactive = true;
+  document.body.classList.add('inactive');
+  const cover = el('div', 'inactivecover');
+  cover.id = 'inactivecover';
+  document.body.append(cover);
+  for (const n of document.querySelectorAll('input, textarea, select, button')) n.disabled = true;
+  if (document.activeElement && document.activeElement.blur) document.activeElement.blur();
+}
+const swallow = (ev) => { if (inactive) { ev.preventDefault(); ev.stopImmediatePropagation(); } };
+for (const type of ['keydown', 'keypress', 'keyup', 'beforeinput', 'paste']) window.addEventListener(type, swallow, true);
 
 // ---- Size and the measured cell ------------------------------------------------------
 export const cell = { w: 8, h: 16 };
@@ -66,6 +85,42 @@ function sendScreen() {
   send({ t: 'screen', w: Math.max(1, window.innerWidth), h: Math.max(1, window.innerHeight), cw: cell.w, ch: cell.h });
 }
 window.addEventListener('resize', sendScreen);
+
+// The advance of one character of the fixed-pitch font at a size, in pixels.
+const probe = document.createElement('canvas').getContext('2d');
+export function monoAdvance(px) {
+  const family = getComputedStyle(document.getElementById('measure')).fontFamily;
+  probe.font = `${px}px ${family}`;
+  return probe.measureText('M'.repeat(100)).width / 100;
+}
+// The size and letter spacing that draw the fixed-pitch font with exactly
+// pitch pixels a character, as the program counts them: the program's height
+// when its characters fit that pitch, else smaller.
+export function monoFit(height, pitch) {
+  let size = Math.max(1, height);
+  const adv = monoAdvance(size);
+  if (adv > pitch) size = Math.max(1, size * pitch / adv);
+  return { size, spacing: pitch - monoAdvance(size) };
+}
+
+// ---- The main window's shortcut keys -------------------------------------------------
+// The keys of the main window's accelerator table, which reach the program
+// from whichever window has the focus: Ctrl with a digit, S, O, K, L or P,
+// Ctrl+Shift+S, Ctrl+Shift+C (with Alt too), Ctrl+Tab with or without Shift,
+// and Alt+F4.  Copy and paste stay the browser's, which carries them.
+export function isAccelerator(ev) {
+  const vk = ev.keyCode;
+  if (ev.altKey && !ev.ctrlKey) return vk === 115;
+  if (!ev.ctrlKey || ev.metaKey) return false;
+  if (ev.altKey) return ev.shiftKey && vk === 67;
+  if (vk >= 49 && vk <= 57) return !ev.shiftKey;
+  if (vk === 9) return true;
+  if (ev.shiftKey) return vk === 83 || vk === 67;
+  return vk === 83 || vk === 79 || vk === 75 || vk === 76 || vk === 80;
+}
+export function acceleratorMessage(ev, w) {
+  return { t: 'key', w, vk: ev.keyCode, shift: ev.shiftKey, ctrl: ev.ctrlKey, alt: ev.altKey && !ev.ctrlKey };
+}
 
 // ---- Helpers ---------------------------------------------------------------------------
 export function place(el, x, y, cx, cy) {

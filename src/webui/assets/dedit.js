@@ -5,7 +5,7 @@
 // a click selects, what is stored) runs in the program; this only draws and
 // reports input.
 
-import { on, send, place, el } from './core.js';
+import { on, send, place, el, monoFit } from './core.js';
 import { panels } from './desk.js';
 
 const THUMBTRACK = 5, THUMBPOSITION = 4, LINEUP = 0, LINEDOWN = 1, PAGEUP = 2, PAGEDOWN = 3;
@@ -109,8 +109,10 @@ function wire() {
   });
 }
 
-// A drawing list of fills, lines and texts on a canvas.
-function draw(canvas, list, w, h, clear) {
+// A drawing list of fills, lines and texts on a canvas.  Texts are drawn in
+// the editor's font with each character as wide as the program counts it, so
+// that a value stands where the program placed it, inside its cell.
+function draw(canvas, list, w, h, clear, font) {
   canvas.width = Math.max(1, w);
   canvas.height = Math.max(1, h);
   const c = canvas.getContext('2d');
@@ -118,7 +120,12 @@ function draw(canvas, list, w, h, clear) {
   c.fillStyle = rgb(clear);
   c.fillRect(0, 0, canvas.width, canvas.height);
   c.textBaseline = 'top';
-  c.font = getComputedStyle(canvas).font;
+  const family = getComputedStyle(canvas).fontFamily;
+  if (font && font[0] > 0 && font[1] > 0) {
+    const f = monoFit(font[0], font[1]);
+    c.font = `${f.size}px ${family}`;
+    c.letterSpacing = `${f.spacing}px`;
+  } else c.font = getComputedStyle(canvas).font;
   for (const op of list) {
     if (op[0] === 'f') {
       c.fillStyle = rgb(op[5]);
@@ -131,7 +138,15 @@ function draw(canvas, list, w, h, clear) {
       c.stroke();
     } else if (op[0] === 't') {
       c.fillStyle = rgb(op[4]);
+      const clip = op[5];
+      if (clip) {
+        c.save();
+        c.beginPath();
+        c.rect(clip[0], clip[1], clip[2] - clip[0], clip[3] - clip[1]);
+        c.clip();
+      }
       c.fillText(op[3], op[1], op[2]);
+      if (clip) c.restore();
     }
   }
 }
@@ -154,9 +169,9 @@ on('dedit', (m) => {
   // The label strip, the grid and its scroll bar.
   const strip = m.g[1];
   at(view.label, [0, 0, m.g[2], strip]);
-  draw(view.label, m.label, m.g[2], strip, 0xc0c0c0);
+  draw(view.label, m.label, m.g[2], strip, 0xc0c0c0, m.font);
   at(view.grid, m.g);
-  draw(view.grid, m.ops, m.g[2], m.g[3], 0xffffff);
+  draw(view.grid, m.ops, m.g[2], m.g[3], 0xffffff, m.font);
   at(view.vbar, [m.g[0] + m.g[2] - 14, m.g[1], 14, m.g[3]]);
   const v = m.v || [0, 99];
   const span = Math.max(1, m.g[3] - 20);

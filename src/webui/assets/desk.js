@@ -28,9 +28,10 @@ function makePanel(w) {
               right: el('div', 'edge e'), bottom: el('div', 'edge s') };
   p.el.dataset.h = w.h;
   p.el.dataset.cls = w.cls;
-  p.caption.append(p.title, captionButton('min', '_', 'Minimize', SC.minimize, p),
-                   captionButton('restore', '\u25a1', 'Restore', SC.restore, p),
-                   captionButton('close', '\u00d7', 'Close', SC.close, p));
+  p.caption.append(p.title, captionButton('close', '\u00d7', 'Close', SC.close, p),
+                   captionButton('max', '\u25a1', 'Maximize', SC.maximize, p),
+                   captionButton('restore', '\u2750', 'Restore', SC.restore, p),
+                   captionButton('min', '_', 'Minimize', SC.minimize, p));
   p.el.append(p.caption, p.client, p.right, p.bottom, p.sizer);
   desk.append(p.el);
   dragger(p.caption, p, 0);
@@ -45,7 +46,8 @@ const EDGE = { right: 2, bottom: 6, corner: 8 };
 function dragger(handle, p, edge) {
   const sizing = edge !== 0;
   handle.addEventListener('pointerdown', (ev) => {
-    if (ev.button !== 0) return;
+    // A minimised or maximised window keeps its place.
+    if (ev.button !== 0 || p.w.min || p.w.max) return;
     ev.preventDefault();
     // The drag's moves go to the handle alone, not to the panes under it.
     handle.setPointerCapture(ev.pointerId);
@@ -99,8 +101,26 @@ function onFrame(f, d) {
 }
 export const deskOffset = () => deskTop;
 
+// Minimised desk windows stand side by side along the desk's bottom edge,
+// over no other window's contents.
+const MIN_WIDTH = 160;
+function minimisedPlaces(list, d) {
+  const places = new Map();
+  const height = d ? d.cy : desk.clientHeight, width = Math.max(MIN_WIDTH, desk.clientWidth);
+  const perRow = Math.max(1, Math.floor(width / MIN_WIDTH));
+  let i = 0;
+  for (const w of list) {
+    if (!w.min || !w.cap) continue;
+    places.set(w.h, { x: (i % perRow) * MIN_WIDTH, y: height - CAPTION * (1 + Math.floor(i / perRow)) });
+    ++i;
+  }
+  return places;
+}
+
 on('windows', (m) => {
   const seen = new Set();
+  onFrame(m.frame, m.desk);
+  const mins = minimisedPlaces(m.list, m.desk);
   for (const w of m.list) {
     seen.add(w.h);
     let p = panels.get(w.h);
@@ -108,13 +128,17 @@ on('windows', (m) => {
     p.w = w;
     p.title.textContent = w.title;
     p.el.classList.toggle('min', !!w.min);
+    p.el.classList.toggle('max', !!w.max);
+    p.el.classList.toggle('toplevel', !!w.top);
     p.el.classList.toggle('disabled', w.en === false);
     p.el.classList.toggle('bare', !w.cap);
     p.el.classList.toggle('dialog', w.cls === '#32770' || !!w.dlg);
     p.el.classList.toggle('dlgfile', !!w.dlg);
     p.el.classList.toggle('closable', !!w.close);
-    // A minimised window shows its caption only, where it stood.
-    place(p.el, w.x, w.y, w.cx, w.min ? CAPTION : w.cy);
+    // A minimised window shows its caption only.
+    const at = mins.get(w.h);
+    if (at) place(p.el, at.x, at.y, MIN_WIDTH, CAPTION);
+    else place(p.el, w.x, w.y, w.cx, w.min ? CAPTION : w.cy);
     place(p.client, w.ix, w.iy, w.icx, w.icy);
     p.el.style.zIndex = String(10 + w.z);
     for (const fn of attachers) fn(p, w);
@@ -122,7 +146,6 @@ on('windows', (m) => {
   for (const [h, p] of panels) {
     if (!seen.has(h)) { p.el.remove(); panels.delete(h); }
   }
-  onFrame(m.frame, m.desk);
   for (const fn of focusers) fn(m.focus);
 });
 const focusers = [];

@@ -4,7 +4,7 @@
 // links; the page reports wheel, scroll bar, keys and the mouse at (row,
 // column).
 
-import { on, send, place, el, cell } from './core.js';
+import { on, send, place, el, monoFit } from './core.js';
 import { onPanel } from './desk.js';
 
 const BOX = { 1: 'L R D', 2: 'L R U', 3: 'U D R', 4: 'U D L', 5: 'U L', 6: 'U R', 7: 'D L', 8: 'D R',
@@ -22,6 +22,8 @@ class TextPane {
     this.el.dataset.h = h;
     this.el.tabIndex = 0;
     this.el.addEventListener('wheel', (ev) => {
+      // A sideways wheel scrolls a line wider than the pane; the rest are the program's.
+      if (Math.abs(ev.deltaX) > Math.abs(ev.deltaY)) return;
       ev.preventDefault();
       send({ t: 'wheel', w: this.h, delta: ev.deltaY > 0 ? -120 : 120 });
     }, { passive: false });
@@ -29,7 +31,7 @@ class TextPane {
       if (a !== 'move' && ev.button === 2) return;
       const r = this.el.getBoundingClientRect();
       const row = Math.max(0, Math.floor((ev.clientY - r.top) / this.lh));
-      const col = Math.max(0, Math.floor((ev.clientX - r.left - this.lm) / cell.w));
+      const col = Math.max(0, Math.floor((ev.clientX - r.left + this.el.scrollLeft - this.lm) / this.cw));
       if (a === 'move' && !(ev.buttons & 1)) return;
       if (ev.button === 1) ev.preventDefault();   // no autoscroll on a middle press
       send({ t: 'mouse', w: this.h, a, row, col, shift: ev.shiftKey, left: (ev.buttons & 1) !== 0,
@@ -60,11 +62,25 @@ class TextPane {
     });
     this.scroll = new ScrollBar(this);
     this.lm = 0;
+    this.cw = 8;
+    this.font = '';
+  }
+
+  // Characters are drawn exactly as wide as the program counts them, so that
+  // the columns it lays out (its line size among them) are the columns shown.
+  fitFont(height, pitch) {
+    const key = `${height}/${pitch}`;
+    if (key === this.font || !(height > 0) || !(pitch > 0)) return;
+    this.font = key;
+    const f = monoFit(height, pitch);
+    this.el.style.fontSize = `${f.size}px`;
+    this.el.style.letterSpacing = `${f.spacing}px`;
   }
 
   attach(client, pane) {
     if (this.el.parentNode !== client) client.append(this.el);
-    place(this.el, pane.x, pane.y, pane.cx, pane.cy);
+    // The text beside the scroll bar, not under it.
+    place(this.el, pane.x, pane.y, Math.min(pane.cx, pane.icx ?? pane.cx), pane.cy);
     this.scroll.attach(client, pane);
   }
 
@@ -74,9 +90,11 @@ class TextPane {
   }
 
   onRows(m) {
-    const [total, , lines, sel, lh, , lm, tm] = m.info;
+    const [total, , lines, sel, lh, cw, lm, tm] = m.info;
     this.lh = lh;
     this.lm = lm;
+    this.cw = Math.max(1, cw);
+    this.fitFont(m.info[9] || lh, this.cw);
     // Whole rows leave at the top; the rest keep their elements.
     for (const d of this.rows.splice(0, m.shift)) d.remove();
     while (this.rows.length > m.n) this.rows.pop().remove();
