@@ -256,7 +256,7 @@ extern est_anovatest_t est_anovatest_hook;
 
 // The one-line labels of the design columns of the current anova results
 // (class 2: its k coefficients, as a[2]*b[1]) or manova results (class 9:
-// the columns of one equation), which the linear-models library registers
+// the columns of one equation), which the analysis-of-variance library registers
 // for the rows of `_test`; empty when the saved model cannot be rebuilt.
 using est_collabels_t = std::vector<std::string> (*)(int cls);
 extern est_collabels_t est_collabelhook;
