@@ -556,6 +556,10 @@ int cmd__predict(int)
         if (cls == EST_CLASS_ML)
             if (const void* p = nobj_lookup("probit", NOBJ_EST); p && nobj_used(p) >= static_cast<int>(sizeof(ml_state)))
                 used -= std::clamp(static_cast<const ml_state*>(p)->est_word2, 0, ps.k);
+        // Censored-normal regression keeps sigma ("_se") after the
+        // coefficients: an ancillary parameter, not a regressor.
+        if (cls == EST_CLASS_ML && (est_kind == 8 || est_kind == 9) && used > 0)
+            --used;
         if (static_cast<int>(names.size()) < used)
             return err_msg(321);
         if (int rc = map_columns(ps, names, 0, used, 0, 1))

@@ -262,7 +262,7 @@ int test_wald(bool minimum, const char* matvlc)
 
 namespace {
 
-int test_general(int form, int cls, const std::string& hyp, const std::string& opts)
+int test_general(int form, const std::string& hyp, const std::string& opts)
 {
     // Options: the standard parser over the text after the hypothesis.
     {
@@ -283,12 +283,8 @@ int test_general(int form, int cls, const std::string& hyp, const std::string& o
         if (int rc = lex_chkname(matvlc, true))
             return rc;
     test_rowreq req;
-    if (int rc = test_initreq(req, "Rr", form, accumulate, true)) {
-        if (rc == 9502 || rc == 9503)
-            return err_msg(301);
+    if (int rc = test_inittest(req, form, accumulate))
         return rc;
-    }
-    (void)cls;
     req.blankline = true;
     req.common = common;
     req.constant = constant;
@@ -338,5 +334,5 @@ int cmd__test(int)
                 return rc;
         }
     }
-    return test_general(form, cls, hyp, opts);
+    return test_general(form, hyp, opts);
 }

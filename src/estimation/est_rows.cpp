@@ -15,6 +15,8 @@
 #include "zanto/parse.h"
 #include "zanto/rc.h"
 
+est_collabels_t est_collabelhook = nullptr;
+
 namespace {
 
 // A linear form: k coefficients and the constant (last).
@@ -126,6 +128,10 @@ int resolve_eq(const std::string& text, int* out)
 // The name of coefficient j for listings.
 std::string coef_label(const test_rowreq& req, int j)
 {
+    if (req.cls == EST_CLASS_ANOVA && j < static_cast<int>(req.collabels.size()))
+        return req.collabels[static_cast<std::size_t>(j)];
+    if (req.cls == EST_CLASS_MANOVA && req.eqcols > 0 && j % req.eqcols < static_cast<int>(req.collabels.size()))
+        return "[" + est_outcomelabel(j / req.eqcols) + "]" + req.collabels[static_cast<std::size_t>(j % req.eqcols)];
     if (req.cls == EST_CLASS_MULTI) {
         const int cols = bcols();
         const mat_stripe& s = req.names[static_cast<std::size_t>(j % cols)];
@@ -333,6 +339,38 @@ int test_initreq(test_rowreq& req, const char* target, int form, bool accumulate
         return 9503;
     req.ncoef = static_cast<int>(req.names.size());
     req.k = req.cls == EST_CLASS_MULTI ? b.rows * b.cols : req.ncoef;
+    return 0;
+}
+
+int test_inittest(test_rowreq& req, int form, bool accumulate)
+{
+    const int cls = res_e_kind();
+    if (cls != EST_CLASS_ANOVA && cls != EST_CLASS_MANOVA) {
+        const int rc = test_initreq(req, "Rr", form, accumulate, true);
+        return rc == 9502 || rc == 9503 ? err_msg(301) : rc;
+    }
+    // The coefficients follow the design columns of the saved model: k of
+    // them after anova, q per dependent variable after manova.
+    req = test_rowreq{};
+    req.target = "Rr";
+    req.form = form;
+    req.accumulate = accumulate;
+    req.display = true;
+    req.cls = cls;
+    int len = 0;
+    if (!nobj_find(cls == EST_CLASS_ANOVA ? "anova" : "manova", NOBJ_EST, &len) || len <= 0)
+        return err_msg(301);
+    mat_nsguard g(MAT_NS_EST);
+    mat_desc b;
+    if (!mat_open("_b", &b))
+        return err_msg(301);
+    req.collabels = est_collabelhook ? est_collabelhook(cls) : std::vector<std::string>{};
+    if (static_cast<int>(req.collabels.size()) != len)
+        return err_msg(301);
+    req.names = est_coefnames();
+    req.eqcols = len;
+    req.ncoef = len;
+    req.k = cls == EST_CLASS_ANOVA ? len : b.cols;
     return 0;
 }
 

@@ -39,6 +39,10 @@ struct test_rowreq {
     bool common = false;             // form 5: skip coefficients eq2 lacks
     bool constant = false;           // forms 3 and 5: include "_cons"
     bool blankline = false;          // an empty line before the listing
+    // After anova and manova: the labels of the design columns (all k after
+    // anova, the eqcols of one equation after manova).
+    std::vector<std::string> collabels;
+    int eqcols = 0;
 };
 
 // The form of a text; turns every "==" into "= " in place.
@@ -46,6 +50,10 @@ int test_spectype(std::string& text);
 // Prepares a request from the current results: 0, or 9501 (class not
 // allowed), 9502 (no coefficient names), 9503 (no "_b").
 int test_initreq(test_rowreq& req, const char* target, int form, bool accumulate, bool display);
+// Prepares the request of a test ("Rr", listed): after anova and manova
+// from their saved model, otherwise as test_initreq.  0 or a return code
+// after its message.
+int test_inittest(test_rowreq& req, int form, bool accumulate);
 // One row from the left and right sides compiled in constraint mode.
 int test_exprow(test_rowreq& req, expr_code* left, expr_code* right);
 // The rows of forms 2 to 7 from a text.

@@ -254,6 +254,13 @@ extern est_termhook_t est_termhook;
 using est_anovatest_t = int (*)(const char* text);
 extern est_anovatest_t est_anovatest_hook;
 
+// The one-line labels of the design columns of the current anova results
+// (class 2: its k coefficients, as a[2]*b[1]) or manova results (class 9:
+// the columns of one equation), which the analysis-of-variance library registers
+// for the rows of `_test`; empty when the saved model cannot be rebuilt.
+using est_collabels_t = std::vector<std::string> (*)(int cls);
+extern est_collabels_t est_collabelhook;
+
 // ---------------------------------------------------------------------------
 // The linear-model record "regress" (written by regress, anova and _qreg;
 // read by predict, _test and the coefficient references).  Fields in order.

@@ -23,7 +23,7 @@ void zanto_install_graphwin();    // the graph object's device; the Graph window
 void zanto_install_dialogs();     // settings_hooks: open dialogs; menu_hooks: dialogs by name; prog_hooks: discard
 void zanto_install_doeditor();    // the Do-file Editor: doedit, the menus' and the exit's hooks
 void zanto_install_dataeditor();  // the Data Editor's menu state, font and placement hooks
-void zanto_install_models_anova();   // reg_anova_hooks, est_termhook, est_designhook, est_anovatest_hook
+void zanto_install_models_anova();   // reg_anova_hooks, est_termhook, est_designhook, est_anovatest_hook, est_collabelhook
 // Installed by routines of their own (called in src/app/hooks.cpp as well):
 // est_register (zanto/estimation.h: est_hooks, expr_hooks.coef), cls_install
 // (zanto/classes.h: cls_hooks), http_register (zanto/http.h: the file layer's

@@ -429,7 +429,7 @@ int anova_accumulate(anova_model& m, const anova_opts& o, std::vector<double>& W
         return rc;
     ordercells(m);
     if (o.detail)
-        if (int rc = anova_detail(m))
+        if (int rc = o.manova ? manova_detail(m) : anova_detail(m))
             return rc;
     reorder(fw);
     return 0;
@@ -561,6 +561,49 @@ int anova_post(double centre)
     return rc ? res_e_fail(false) : 0;
 }
 
+namespace {
+
+// The heading of the factor listing, up to its rule (the line stays open).
+int detail_head()
+{
+    anova_text("\n  Factor" + anova_blanks(8) + "Value" + anova_blanks(10) + "Value" + anova_blanks(10) + "Value" +
+               anova_blanks(10) + "Value\n  ");
+    return anova_qtx("{hline 72}");
+}
+
+// One categorical variable (model position p) on a new line: its name and
+// its levels, code and value, four to a line; the last line stays open.
+int detail_factor(const anova_model& m, std::size_t p)
+{
+    std::vector<std::pair<int, float>> lv;
+    for (const anova_term& t : m.terms)
+        for (int v = 0; v < t.nvars(); ++v)
+            if (t.pos[static_cast<std::size_t>(v)] == static_cast<int>(p))
+                for (const anova_level& l : t.levels)
+                    lv.emplace_back(l.code[static_cast<std::size_t>(v)], l.val[static_cast<std::size_t>(v)]);
+    std::sort(lv.begin(), lv.end());
+    lv.erase(std::unique(lv.begin(), lv.end()), lv.end());
+    std::string nm = prs_varname_abbrev(m.names[p].c_str(), 11);
+    nm.resize(13, ' ');
+    anova_text("\n  " + nm);
+    int n = 0;
+    for (const auto& [code, val] : lv) {
+        if (n && n % 4 == 0)
+            anova_text("\n" + anova_blanks(15));
+        char buf[8];
+        std::snprintf(buf, sizeof buf, "%2d ", code);
+        std::string v = est_fmttrim("%9.0g", val);
+        v.resize(std::max<std::size_t>(v.size(), 12), ' ');
+        anova_text(buf);
+        if (int rc = anova_result(v))
+            return rc;
+        ++n;
+    }
+    return 0;
+}
+
+}  // namespace
+
 int anova_detail(const anova_model& m)
 {
     bool head = false;
@@ -569,36 +612,33 @@ int anova_detail(const anova_model& m)
             continue;
         if (!head) {
             head = true;
-            anova_text("\n  Factor" + anova_blanks(8) + "Value" + anova_blanks(10) + "Value" + anova_blanks(10) +
-                       "Value" + anova_blanks(10) + "Value\n  ");
-            anova_qtx("{hline 72}");
+            detail_head();
         }
-        std::vector<std::pair<int, float>> lv;
-        for (const anova_term& t : m.terms)
-            for (int v = 0; v < t.nvars(); ++v)
-                if (t.pos[static_cast<std::size_t>(v)] == static_cast<int>(p))
-                    for (const anova_level& l : t.levels)
-                        lv.emplace_back(l.code[static_cast<std::size_t>(v)], l.val[static_cast<std::size_t>(v)]);
-        std::sort(lv.begin(), lv.end());
-        lv.erase(std::unique(lv.begin(), lv.end()), lv.end());
-        std::string nm = prs_varname_abbrev(m.names[p].c_str(), 11);
-        nm.resize(13, ' ');
-        anova_text("\n  " + nm);
-        int n = 0;
-        for (const auto& [code, val] : lv) {
-            if (n && n % 4 == 0)
-                anova_text("\n" + anova_blanks(15));
-            char buf[8];
-            std::snprintf(buf, sizeof buf, "%2d ", code);
-            std::string v = est_fmttrim("%9.0g", val);
-            v.resize(std::max<std::size_t>(v.size(), 12), ' ');
-            anova_text(buf);
-            if (int rc = anova_result(v))
-                return rc;
-            ++n;
-        }
+        if (int rc = detail_factor(m, p))
+            return rc;
     }
     if (head)
         return anova_text("\n");
     return break_rc;
+}
+
+int manova_detail(const anova_model& m)
+{
+    // Each factor ends its own line, so consecutive factors stand apart by
+    // an empty line; the closing rule comes even without any factor.
+    bool head = false;
+    for (std::size_t p = 0; p < m.vars.size(); ++p) {
+        if (m.kind[p] != 0)
+            continue;
+        if (!head) {
+            head = true;
+            detail_head();
+        }
+        if (int rc = detail_factor(m, p))
+            return rc;
+        anova_text("\n");
+    }
+    anova_text("  ");
+    anova_qtx("{hline 72}");
+    return anova_text("\n");
 }

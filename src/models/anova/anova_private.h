@@ -76,6 +76,7 @@ struct anova_opts {
     bool regress = false;
     bool output = true;
     bool detail = false;
+    bool manova = false;              // the command is manova (its own factor listing)
     std::vector<int> repvars;         // repeated(): variable numbers, at most 4
     int bse = -1;                     // bse(): chain position of the between-subjects error term
     int bseunit = -1;                 // bseunit(): variable number
@@ -145,6 +146,9 @@ void anova_snapints(std::vector<double>& a);
 int anova_post(double centre);
 // The detail table of the categorical variables' values and codes.
 int anova_detail(const anova_model& m);
+// The factor listing of manova: each factor followed by an empty line and
+// a closing rule, also when there is no categorical variable.
+int manova_detail(const anova_model& m);
 // The value used for design entry of observation i under term t (1 for a
 // term of categorical variables), and its cell column (0 when the cell was
 // not seen in the fit).

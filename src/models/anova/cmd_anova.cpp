@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "anova_private.h"
+#include "manova_private.h"
 #include "zanto/argparse.h"
 #include "zanto/break.h"
 #include "zanto/expr.h"
@@ -54,6 +55,24 @@ std::vector<std::string> label_hook(int coef)
     if (!current || !current->deps.empty())
         return {};
     return anova_colname(*current, coef);
+}
+
+// The labels of the design columns for the rows of `_test`: the k
+// coefficients after anova, the columns of one equation after manova.
+std::vector<std::string> collabel_hook(int cls)
+{
+    if (cls != EST_CLASS_ANOVA && cls != EST_CLASS_MANOVA)
+        return {};
+    anova_model m;
+    {
+        mat_nsguard g(MAT_NS_EST);
+        if (anova_loadmodel(m, cls == EST_CLASS_MANOVA))
+            return {};
+    }
+    std::vector<std::string> out;
+    for (int j = 0; j < m.k(); ++j)
+        out.push_back(cls == EST_CLASS_MANOVA ? manova_collabel(m, j) : anova_collabel(m, j));
+    return out;
 }
 
 // ---- the anova variables by name: exact, else a unique abbreviation ----
@@ -658,6 +677,7 @@ void zanto_install_models_anova()
     reg_anova_hooks.label = label_hook;
     est_termhook = term_hook;
     est_anovatest_hook = test_hook;
+    est_collabelhook = collabel_hook;
     est_designhook.prepare = predict_prepare;
     est_designhook.row = predict_row;
     est_designhook.equation = predict_equation;

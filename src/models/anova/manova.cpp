@@ -810,6 +810,7 @@ int parse(anova_model& m, anova_opts& o, bool* replay)
     const bool output = prs_opt_onoff("output", 1, 1) != 0;
     o.table = prs_opt_onoff("manova", 4, 1) != 0 && output;
     o.detail = prs_opt_onoff("detail", 1, 0) != 0 && output;
+    o.manova = true;
     return prs_opt_check();
 }
 
@@ -853,7 +854,7 @@ int run(anova_model& m)
         est_kind = 25;
         est_tsflag = 0;
     } else if (o.detail) {
-        if (int rc = anova_detail(m))
+        if (int rc = manova_detail(m))
             return rc;
     }
     if (o.table)
