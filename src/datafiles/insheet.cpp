@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "zanto/break.h"
 #include "zanto/clipboard.h"
 #include "zanto/dataeditor.h"
 #include "zanto/dataset.h"
@@ -38,6 +39,7 @@ constexpr int SHEET_BUFSIZE = 65536;
 constexpr int SHEET_CELLMAX = 80;
 constexpr int SHEET_END = 1000;       // the source is used up
 constexpr int SHEET_READERR = 1001;   // a read failed
+constexpr int SHEET_BREAK = 1002;     // a Break ended the read
 constexpr int CELL_END = -1;          // next_cell: no more data
 
 // Column type codes: 1 byte, 2 int, 3 long, 4 float, 5 double; strings are
@@ -231,6 +233,8 @@ struct sheet_reader {
                 srcend = true;
                 return SHEET_END;
             }
+            // A huge file or an endless device ends at a Break.
+            if (brk_pollread(n)) return SHEET_BREAK;
             fill = int(n);
             pos = 0;
         }
@@ -298,6 +302,7 @@ struct sheet_reader {
             const int c = raw();
             if (c == SHEET_END) return 612;
             if (c == SHEET_READERR) return 691;
+            if (c == SHEET_BREAK) return RC_BREAK;
             ++offset;
             if (c == '\r') {
                 const int d = raw();
@@ -348,6 +353,7 @@ struct sheet_reader {
         for (;;) {
             const int c = getc();
             if (c == SHEET_READERR) return 691;
+            if (c == SHEET_BREAK) return RC_BREAK;
             if (c == SHEET_END) {
                 if (at_start && !any) return CELL_END;
                 eol = true;
@@ -402,6 +408,7 @@ struct sheet_reader {
         for (;;) {
             const int c = getc();
             if (c == SHEET_READERR) return 691;
+            if (c == SHEET_BREAK) return RC_BREAK;
             if (c == SHEET_END) return 0;
             any = true;
             if (c == '"') inq = !inq;
