@@ -106,7 +106,8 @@ for reader in checksum insheet do; do
     mkdir -p "$root/$name" && mkfifo "$root/$name/stream.fifo"
     case $reader in
     checksum) cmd='checksum stream.fifo' ;;
-    insheet)  cmd='insheet using /dev/zero, clear' ;;
+    insheet)  cmd='insheet using zero.raw, clear'
+              ln -s /dev/zero "$root/$name/zero.raw" ;;
     do)       cmd='do stream.fifo' ;;
     esac
     cat /dev/zero > "$root/$name/stream.fifo" 2>/dev/null &
@@ -123,7 +124,8 @@ di \"code \" _rc \" obs \" _N"
             want="^code 1 obs 2$"
             # insheet, clear gives up the data in memory when it starts.
             [ "$reader" = insheet ] && want="^code 1 obs [02]$"
-            grep -q "$want" "$dir/$name.log" || fail "$name: not r(1) with the data kept"
+            # (the log's lines end in a carriage return and a line feed)
+            tr -d '\r' < "$dir/$name.log" | grep -q "$want" || fail "$name: not r(1) with the data kept"
         else
             fail "$name: still running 3 s after the Break"
         fi
