@@ -146,7 +146,9 @@ bool cell_number(const char* s, int n, double* out)
 
 int fit_code(double v, bool dbl)
 {
-    if (v == double(long(v)) && v >= DS_BYTE_MIN && v <= DS_BYTE_MAX) return T_BYTE;   // the usual case
+    // The usual case; the range is tested first, as a number beyond the range
+    // of long cannot be converted to one.
+    if (v >= DS_BYTE_MIN && v <= DS_BYTE_MAX && v == double(long(v))) return T_BYTE;
     const int t = var_fittype(DS_BYTE, v);
     int c = t == DS_BYTE ? T_BYTE : t == DS_INT ? T_INT : t == DS_LONG ? T_LONG : t == DS_FLOAT ? T_FLOAT : T_DOUBLE;
     if (c == T_FLOAT && dbl) c = T_DOUBLE;
