@@ -366,6 +366,13 @@ int init_main(int argc, char** argv)
 
     st.init_stage = 17;
     ds_memnote();
+    // Stored settings that start-up could not use.
+    if (!settings.stored_notes.empty()) {
+        out_classguard keep;
+        out_class = OUT_TEXT;
+        out_text(settings.stored_notes);
+        settings.stored_notes.clear();
+    }
     prog_setline(first_command.c_str());
     if (st.line[0]) {
         out_nl();

@@ -15,12 +15,24 @@ namespace {
 constexpr int TMP_MAXINSTANCE = 998;
 
 
-// Tries the directory dir (already ending in "/" or empty) for an instance.
+// This copy's private folder inside the shared one: "ZA_", the instance's two
+// digits, "-" and six random characters.
+constexpr std::size_t SESSION_NAMELEN = 12;
+
+bool open_session();
+
+// Tries the directory dir (already ending in "/" or empty) for an instance,
+// and makes this copy's private folder there.
 bool claim_in(const std::string& dir) {
-    if (dir.size() > static_cast<std::size_t>(TMP_DIRMAX)) return false;
+    if (dir.size() + SESSION_NAMELEN + 1 > static_cast<std::size_t>(TMP_DIRMAX)) return false;
+    paths_state.claimdir.clear();
     paths_state.tmpdir = dir;
-    if (tmp_claiminstance()) return true;
+    if (tmp_claiminstance()) {
+        if (open_session()) return true;
+        tmp_erasemarker();
+    }
     paths_state.tmpdir.clear();
+    paths_state.claimdir.clear();
     paths_state.instance = -1;
     return false;
 }
@@ -45,7 +57,58 @@ void make_absolute(char* buf) {
 
 std::int32_t next_filenumber(std::int32_t n) { return n >= TMP_FILEMAX ? 1 : n + 1; }
 
+// The folder of the instance markers.
+const std::string& marker_dir() { return paths_state.claimdir.empty() ? paths_state.tmpdir : paths_state.claimdir; }
+
+// The two base-34 digits of the current instance.
+std::string instance_digits() {
+    char inst[7];
+    tmp_base34(paths_state.instance < 0 ? 0u : std::uint32_t(paths_state.instance), inst);
+    return inst + 4;
+}
+
+// True for the name of a private folder of the current instance number.
+bool is_session_name(const std::string& name) {
+    return name.size() == SESSION_NAMELEN && name.compare(0, 3, "ZA_") == 0 &&
+           name.compare(3, 2, instance_digits()) == 0 && name[5] == '-';
+}
+
+// Erases the regular files in a private folder of this user's and the folder.
+// A folder that is not a real directory owned by this user and closed to
+// others is left alone.
+void remove_session(const std::string& dir) {
+    if (plat_lkind(dir.c_str()) != PLAT_DIR || plat_privatedir(dir.c_str()) != 0) return;
+    plat_dir* d = plat_opendir(dir.c_str());
+    if (d != nullptr) {
+        std::string name;
+        plat_kind kind;
+        std::vector<std::string> gone;
+        while (plat_readdir(d, name, kind)) gone.push_back(dir + "/" + name);
+        plat_closedir(d);
+        for (const std::string& f : gone)
+            if (plat_lkind(f.c_str()) == PLAT_FILE) plat_unlink(f.c_str());
+    }
+    plat_rmdir(dir.c_str());
+}
+
+bool open_session() {
+    std::string base = paths_state.tmpdir;
+    if (base.empty()) {
+        // The current directory: the folder's path is made absolute once, so
+        // that a later `cd` does not move it.
+        if (!plat_getcwd(base)) return false;
+        if (base.empty() || base.back() != '/') base += '/';
+    }
+    std::string session = base + "ZA_" + instance_digits() + "-XXXXXX";
+    if (plat_mkdtemp(session) != 0) return false;
+    paths_state.claimdir = paths_state.tmpdir;
+    paths_state.tmpdir = session + "/";
+    return true;
+}
+
 }  // namespace
+
+const std::string& tmp_shareddir() { return marker_dir(); }
 
 bool tmp_init() {
     paths_state.init_done = true;
@@ -65,11 +128,12 @@ bool tmp_init() {
 
 namespace {
 
-// The current instance's marker, absolute.
+// The current instance's marker, absolute.  It lies in the shared folder.
 std::string marker_path() {
+    std::string name = marker_dir() + "ZA_" + instance_digits() + "000000.tmp";
     char buf[PATH_BUFSIZE];
-    tmp_filename(buf, sizeof buf, '_', 0);
-    make_absolute(buf);
+    lex_copyn(buf, name.c_str(), sizeof buf);
+    if (marker_dir().empty()) fname_absolute(buf);
     return buf;
 }
 
@@ -93,21 +157,23 @@ int marker_pid(const std::string& path) {
 // its two digits + six digits + ".tmp") left by a process that ended without
 // its exit steps (killed), the marker last.
 void sweep_instance(const std::string& marker) {
-    const std::string dir = paths_state.tmpdir.empty() ? std::string() : paths_state.tmpdir;
+    const std::string dir = marker_dir();
     char inst[7];
     tmp_base34(std::uint32_t(paths_state.instance), inst);
     plat_dir* d = plat_opendir(dir.empty() ? "." : dir.c_str());
     if (d != nullptr) {
         std::string name;
         plat_kind kind;
-        std::vector<std::string> gone;
+        std::vector<std::string> gone, sessions;
         while (plat_readdir(d, name, kind))
-            if (name.size() == 15 && name.compare(0, 2, "ZA") == 0 && name.compare(3, 2, inst + 4) == 0 &&
+            if (is_session_name(name)) sessions.push_back(dir + name);
+            else if (name.size() == 15 && name.compare(0, 2, "ZA") == 0 && name.compare(3, 2, inst + 4) == 0 &&
                 name.compare(11, 4, ".tmp") == 0 && name != path_base(marker.c_str()))
                 gone.push_back(dir + name);
         plat_closedir(d);
         for (const std::string& f : gone)
             if (plat_lkind(f.c_str()) == PLAT_FILE) plat_unlink(f.c_str());
+        for (const std::string& f : sessions) remove_session(f);
     }
     plat_unlink(marker.c_str());
 }
@@ -117,7 +183,7 @@ void sweep_instance(const std::string& marker) {
 bool tmp_claiminstance() {
     // Copies starting at once claim one after the other, so that a copy that
     // clears a dead instance never clears one another copy has just taken.
-    const std::string lockname = (paths_state.tmpdir.empty() ? std::string() : paths_state.tmpdir) + "ZAlock.tmp";
+    const std::string lockname = marker_dir() + "ZAlock.tmp";
     char lockabs[PATH_BUFSIZE];
     lex_copyn(lockabs, lockname.c_str(), sizeof lockabs);
     make_absolute(lockabs);
@@ -161,9 +227,8 @@ bool tmp_claiminstance() {
 }
 
 bool tmp_markerexists() {
-    char buf[PATH_BUFSIZE];
-    tmp_filename(buf, sizeof buf, '_', 0);
-    make_absolute(buf);
+    const std::string m = marker_path();
+    const char* buf = m.c_str();
     const int fd = plat_open(buf, PLAT_RDONLY);
     if (fd < 0) return plat_stat(buf) != PLAT_NONE;   // present but unreadable still counts as taken
     plat_close(fd);
@@ -172,10 +237,7 @@ bool tmp_markerexists() {
 
 void tmp_erasemarker() {
     if (!paths_state.marker) return;
-    char buf[PATH_BUFSIZE];
-    tmp_filename(buf, sizeof buf, '_', 0);
-    make_absolute(buf);
-    fio_erase(buf);
+    fio_erase(marker_path().c_str());
     paths_state.marker = false;
     plat_cleanup_remove(paths_state.marker_cleanup);
     paths_state.marker_cleanup = -1;
@@ -186,6 +248,11 @@ void tmp_exit() {
     for (int i = 0; i < FIO_DLSLOTS; ++i)
         if (fio_state.dlslot[i] >= 0) fio_close(fio_state.dlslot[i]);
     tmp_erasemarker();
+    if (!paths_state.claimdir.empty()) {
+        std::string session = paths_state.tmpdir;
+        if (!session.empty() && session.back() == '/') session.pop_back();
+        remove_session(session);
+    }
 }
 
 void tmp_base34(std::uint32_t value, char* out) {

@@ -31,6 +31,8 @@ namespace {
 constexpr std::size_t default_memory = 1048576;
 constexpr std::size_t smallest_memory = 102400;
 constexpr int default_maxvar = 2048;
+constexpr int largest_maxvar = 32767;
+constexpr int smallest_matsize = 10, largest_matsize = 800;
 constexpr int default_matsize = 40;
 
 unsigned char* round_up16(unsigned char* base, std::size_t off) {
@@ -73,8 +75,16 @@ void ds_memprefs() {
     settings.maxvar = default_maxvar;
     ds_memsettings.memory = default_memory;
     ds_memsettings.memory = win_reggetuint("mem_pl_w", "memory", unsigned(default_memory));
-    settings.maxvar = win_reggetint("mem_pl_w", "maxvar", default_maxvar);
-    settings.matsize = win_reggetint("mem_pl_w", "matsize", default_matsize);
+    // Stored numbers out of range (a file damaged or edited by hand) would
+    // make every start fail or take gigabytes: the default is used, with a
+    // note.  maxvar runs to the largest variable number the 16-bit sort and
+    // by tables hold; matsize has the range of `set matsize`.
+    const int maxvar = win_reggetint("mem_pl_w", "maxvar", default_maxvar);
+    if (maxvar < default_maxvar || maxvar > largest_maxvar) set_storedignored("maxvar", maxvar, default_maxvar);
+    else settings.maxvar = maxvar;
+    const int matsize = win_reggetint("mem_pl_w", "matsize", default_matsize);
+    if (matsize < smallest_matsize || matsize > largest_matsize) set_storedignored("matsize", matsize, default_matsize);
+    else settings.matsize = matsize;
 }
 
 bool ds_alloctables() {

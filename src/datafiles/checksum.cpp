@@ -1,5 +1,6 @@
 // Checksums and checksum files: the `checksum` command and the verification
 // of fetched files against the ".sum" file beside their source.
+#include "zanto/break.h"
 #include "zanto/checksum.h"
 
 #include <array>
@@ -111,6 +112,11 @@ int cksum_file(const char* name, cksum_record& rec)
             return 2;
         }
         if (n == 0) break;
+        // A huge file or an endless device ends at a Break.
+        if (brk_pollread(n)) {
+            fio_close(fd);
+            return 3;
+        }
         crc = cksum_update(crc, buf, std::size_t(n));
         length += std::uint32_t(n);   // a count modulo 2^32, as the file format keeps it
     }
@@ -169,7 +175,9 @@ int cksum_verify(const char* source, const char* local, bool report)
     if (rrc == 3) return report ? err_msg(616) : 616;
 
     cksum_record have;
-    if (cksum_file(local, have) == 0) {
+    const int crc = cksum_file(local, have);
+    if (crc == 3) return RC_BREAK;
+    if (crc == 0) {
         if (want.version != 1) return 0;
         if (have.length == want.length && have.checksum == want.checksum) return 0;
     }
@@ -206,11 +214,13 @@ int cmd_checksum(int)
         }
         const int crc = cksum_file(tmp, rec);
         fio_erase(tmp);
+        if (crc == 3) return RC_BREAK;
         if (crc != 0) return err_file(692, file.c_str());
     } else {
         const int crc = cksum_file(file.c_str(), rec);
         if (crc == 1) return err_file(601, file.c_str());
         if (crc == 2) return err_file(692, file.c_str());
+        if (crc == 3) return RC_BREAK;
     }
 
     if (saving_given) return write_sumfile(saving, saving_given == 2, rec);

@@ -391,6 +391,11 @@ int xpt_write_member(xpt_writer& w, const save_job& job, const std::string& dsna
 }
 
 // Labels that go into the files: the table exists, has entries and a text.
+// A start value holds a whole number; the labels of the extended missing
+// values (.a to .z) have none there and are left out (with a note), so that
+// the value-label file reads back.
+bool start_holds(std::int32_t code) { return code <= DS_LONG_MAX; }
+
 const lbl_table* writable_table(const label_entry& e)
 {
     const lbl_table* t = lbl_find(e.oldname.c_str());
@@ -416,6 +421,7 @@ int xpt_write_formats(xpt_writer& w, const save_job& job)
             const char* text = nullptr;
             std::int32_t code = 0;
             lbl_entryref(t, k, &text, &code);
+            if (!start_holds(code)) continue;
             char start[16];
             std::snprintf(start, sizeof start, "%-12d", code);
             xpt_write_text(w, e.newname.c_str(), 8);
@@ -443,6 +449,7 @@ std::string xpt_sascode(const save_job& job, const std::string& datafile)
             const char* text = nullptr;
             std::int32_t code = 0;
             lbl_entryref(t, k, &text, &code);
+            if (!start_holds(code)) continue;
             char head[24];
             std::snprintf(head, sizeof head, "\n%12d = '", code);
             s += head;
@@ -645,6 +652,22 @@ int cmd_fdasave(int)
     if (labels) {
         if (sas.written) err_file(697, sas.target.c_str());
         if (xpf.written) err_file(697, xpf.target.c_str());
+        if (sas.written || xpf.written) {
+            for (const label_entry& e : job.labels) {
+                const lbl_table* t = writable_table(e);
+                if (!t) continue;
+                bool left_out = false;
+                for (int k = 0; k < t->n && !left_out; ++k) {
+                    std::int32_t code = 0;
+                    lbl_entryref(t, k, nullptr, &code);
+                    left_out = !start_holds(code);
+                }
+                if (!left_out) continue;
+                out_classguard keep;
+                out_class = OUT_TEXT;
+                out_text("(note: value label " + e.oldname + ": labels of missing values .a to .z not saved)\n");
+            }
+        }
     }
     return 0;
 }

@@ -230,6 +230,12 @@ int read_labelfile(xpt_reader& r, const std::string& file)
             any = true;
         }
         double value = 0;
+        // Files saved before the labels of extended missing values were left
+        // out hold them under their 32-bit codes, above the largest long:
+        // only such an entry is passed over.
+        if (lex_atod(start.c_str(), &value, true) == 0 && value > DS_LONG_MAX && value <= 2147483647.0 &&
+            value == double(std::int64_t(value)))
+            continue;
         if (lex_atod(start.c_str(), &value, true) != 0 || lbl_checkvalue(value, false) != 0) {
             out_err(file + " is not a valid value label file\n");
             return 610;

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "zanto/break.h"
 #include "zanto/argparse.h"
 #include "zanto/dataset.h"
 #include "zanto/datamgmt.h"
@@ -53,8 +54,10 @@ int dct_reader::getc()
             end = true;
             return DCT_END;
         }
-        const long n = fio_read(fd, rbuf.data(), rbuf.size());
+        long n = fio_read(fd, rbuf.data(), rbuf.size());
         if (n < 0) failed = true;
+        // A Break ends the input here (the readers then return it).
+        if (n > 0 && brk_pollread(n)) n = 0;
         if (n <= 0) {
             close();
             end = true;

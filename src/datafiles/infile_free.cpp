@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "zanto/break.h"
 #include "zanto/dataset.h"
 #include "zanto/datamgmt.h"
 #include "zanto/argparse.h"
@@ -53,6 +54,8 @@ struct infl_reader {
             failed = true;
             n = 0;
         }
+        // A Break ends the input here (the readers then return it).
+        if (n > 0 && brk_pollread(n)) n = 0;
         pos = 2;
         unread = int(n);
         if (n < INFL_BUFSIZE) close();

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "zanto/break.h"
 #include "zanto/clipboard.h"
 #include "zanto/dataeditor.h"
 #include "zanto/dataset.h"
@@ -38,6 +39,7 @@ constexpr int SHEET_BUFSIZE = 65536;
 constexpr int SHEET_CELLMAX = 80;
 constexpr int SHEET_END = 1000;       // the source is used up
 constexpr int SHEET_READERR = 1001;   // a read failed
+constexpr int SHEET_BREAK = 1002;     // a Break ended the read
 constexpr int CELL_END = -1;          // next_cell: no more data
 
 // Column type codes: 1 byte, 2 int, 3 long, 4 float, 5 double; strings are
@@ -144,7 +146,9 @@ bool cell_number(const char* s, int n, double* out)
 
 int fit_code(double v, bool dbl)
 {
-    if (v == double(long(v)) && v >= DS_BYTE_MIN && v <= DS_BYTE_MAX) return T_BYTE;   // the usual case
+    // The usual case; the range is tested first, as a number beyond the range
+    // of long cannot be converted to one.
+    if (v >= DS_BYTE_MIN && v <= DS_BYTE_MAX && v == double(long(v))) return T_BYTE;
     const int t = var_fittype(DS_BYTE, v);
     int c = t == DS_BYTE ? T_BYTE : t == DS_INT ? T_INT : t == DS_LONG ? T_LONG : t == DS_FLOAT ? T_FLOAT : T_DOUBLE;
     if (c == T_FLOAT && dbl) c = T_DOUBLE;
@@ -231,6 +235,8 @@ struct sheet_reader {
                 srcend = true;
                 return SHEET_END;
             }
+            // A huge file or an endless device ends at a Break.
+            if (brk_pollread(n)) return SHEET_BREAK;
             fill = int(n);
             pos = 0;
         }
@@ -298,6 +304,7 @@ struct sheet_reader {
             const int c = raw();
             if (c == SHEET_END) return 612;
             if (c == SHEET_READERR) return 691;
+            if (c == SHEET_BREAK) return RC_BREAK;
             ++offset;
             if (c == '\r') {
                 const int d = raw();
@@ -348,6 +355,7 @@ struct sheet_reader {
         for (;;) {
             const int c = getc();
             if (c == SHEET_READERR) return 691;
+            if (c == SHEET_BREAK) return RC_BREAK;
             if (c == SHEET_END) {
                 if (at_start && !any) return CELL_END;
                 eol = true;
@@ -402,6 +410,7 @@ struct sheet_reader {
         for (;;) {
             const int c = getc();
             if (c == SHEET_READERR) return 691;
+            if (c == SHEET_BREAK) return RC_BREAK;
             if (c == SHEET_END) return 0;
             any = true;
             if (c == '"') inq = !inq;

@@ -214,7 +214,25 @@ int con_getline(std::size_t capacity, bool from_file)
         con.pushed = true;
         b = con_readkey();
     }
+    // A line longer than the buffer (from a pipe, where nothing limits what
+    // arrives) is refused as a do-file refuses one: never cut and run.
+    bool too_long = false;
     for (;;) {
+        if (b == 10 && too_long) {
+            const unsigned char cls = out_class;
+            out_class = OUT_COMMAND;
+            {
+                std::string shown = con.line;
+                settings_maskpassword(shown);
+                out_text(shown);
+                out_nl();
+            }
+            out_class = OUT_ERROR;
+            out_text("input too long\n");
+            out_class = cls;
+            line_begin(st.line, capacity);
+            return 0;
+        }
         if (b == 10) {
             if (con.len > 0 && !con.pushed)
                 revw_histadd(con.line);
@@ -261,6 +279,8 @@ int con_getline(std::size_t capacity, bool from_file)
             expansion = fkeytext(b);
             exppos = 0;
         } else if (b >= 1 && b <= 254) {
+            if (con.len >= con.cap)
+                too_long = true;
             line_add(b, con.pushed);
         }
         if (exppos < expansion.size())

@@ -201,7 +201,7 @@ namespace {
 std::string title_file(int instance) {
     char inst[7];
     tmp_base34(static_cast<std::uint32_t>(instance < 0 ? 0 : instance), inst);
-    return paths_state.tmpdir + "ZAT" + std::string(inst + 4) + "title.tmp";
+    return tmp_shareddir() + "ZAT" + std::string(inst + 4) + "title.tmp";
 }
 
 std::string published;   // the file this copy wrote
@@ -211,7 +211,10 @@ std::string published;   // the file this copy wrote
 void win_publishtitle(const std::string& title) {
     if (paths_state.instance < 0) return;
     const std::string path = title_file(paths_state.instance);
-    const int fd = plat_open(path.c_str(), PLAT_WRONLY | PLAT_CREATE | PLAT_TRUNC | PLAT_PRIVATE);
+    // The shared folder: whatever stands under the name (a link someone put
+    // there) is removed, and the file is made afresh, never written through.
+    plat_unlink(path.c_str());
+    const int fd = plat_open(path.c_str(), PLAT_WRONLY | PLAT_CREATE | PLAT_EXCL | PLAT_PRIVATE);
     if (fd < 0) return;
     const std::string text = std::to_string(plat_getpid()) + "\n" + title + "\n";
     plat_write(fd, text.data(), text.size());
@@ -227,7 +230,7 @@ void win_unpublishtitle() {
 
 std::vector<std::string> win_runningtitles() {
     std::vector<std::string> titles;
-    const std::string dir = paths_state.tmpdir.empty() ? std::string(".") : paths_state.tmpdir;
+    const std::string dir = tmp_shareddir().empty() ? std::string(".") : tmp_shareddir();
     plat_dir* d = plat_opendir(dir.c_str());
     if (!d) return titles;
     std::string name;
@@ -237,7 +240,7 @@ std::vector<std::string> win_runningtitles() {
         if (kind != PLAT_FILE || name.size() != 3 + 2 + 9 || name.compare(0, 3, "ZAT") != 0 ||
             name.compare(5, 9, "title.tmp") != 0)
             continue;
-        const std::string path = paths_state.tmpdir + name;
+        const std::string path = tmp_shareddir() + name;
         if (path == mine) continue;
         const int fd = plat_open(path.c_str(), PLAT_RDONLY);
         if (fd < 0) continue;

@@ -42,6 +42,7 @@ struct prog_stream {
     unsigned char buf[512] = {};
     long long length = 0;  // file length in bytes (batch progress)
     long long consumed = 0;
+    bool toolong = false;  // ended by a line longer than the command buffer
 };
 
 prog_stream* prog_fopen(const char* path, int* rc)
@@ -68,7 +69,9 @@ int prog_fgetc_raw(prog_stream* s)
     }
     if (s->pos >= s->count) {
         const long n = fio_read(s->fd, s->buf, sizeof s->buf);
-        if (n <= 0)
+        // A Break ends the stream, however much more it holds (an endless
+        // device or FIFO, a huge file).
+        if (n <= 0 || brk_pollread(n))
             return -1;
         s->count = static_cast<int>(n);
         s->pos = 0;
@@ -197,6 +200,7 @@ int prog_readline(char* buf, std::size_t cap, prog_stream* s, int delimit, bool*
         out_class = cls;
         buf[0] = '\0';
         *eof = true;
+        s->toolong = true;
         return 0;
     };
 
@@ -752,7 +756,9 @@ int level_run(int kind)
                 out_nl();
         }
         if (prog_nextline(true) != 0) {
-            code = break_rc ? RC_BREAK : 0;
+            // A line too long for the command buffer ends the do-file as a
+            // failure, not as its end: the lines after it never ran.
+            code = break_rc ? RC_BREAK : (kind != 3 && st.cur_stream && st.cur_stream->toolong) ? RC_CMDTOOLONG : 0;
             break;
         }
         if (break_rc) {

@@ -5,6 +5,8 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <string>
+#include <vector>
 #include <ctime>
 #include <dirent.h>
 #include <fnmatch.h>
@@ -270,6 +272,15 @@ int plat_privatedir(const char* path) {
     struct stat st;
     if (::lstat(path, &st) != 0) return -1;
     if (!S_ISDIR(st.st_mode) || st.st_uid != ::getuid() || (st.st_mode & 077) != 0) return -1;
+    return 0;
+}
+
+int plat_mkdtemp(std::string& templ) {
+    if (templ.size() < 6 || templ.compare(templ.size() - 6, 6, "XXXXXX") != 0) return -1;
+    std::vector<char> buf(templ.begin(), templ.end());
+    buf.push_back('\0');
+    if (::mkdtemp(buf.data()) == nullptr) return -1;
+    templ.assign(buf.data());
     return 0;
 }
 

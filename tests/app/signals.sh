@@ -97,6 +97,60 @@ while 1 {
 }' "start"
 kill "$writer" 2>/dev/null
 
+# Reads of an endless stream end at a Break, whatever reads them: checksum
+# and do of a FIFO that a writer keeps feeding with NUL bytes, insheet of a
+# device that never ends (insheet reads its file more than once, which a
+# FIFO refuses).  The dataset in memory stays as it was.
+for reader in checksum insheet do; do
+    name=feed_$reader
+    mkdir -p "$root/$name" && mkfifo "$root/$name/stream.fifo"
+    case $reader in
+    checksum) cmd='checksum stream.fifo' ;;
+    insheet)  cmd='insheet using zero.raw, clear'
+              ln -s /dev/zero "$root/$name/zero.raw" ;;
+    do)       cmd='do stream.fifo' ;;
+    esac
+    cat /dev/zero > "$root/$name/stream.fifo" 2>/dev/null &
+    writer=$!
+    run "$name" "set obs 2
+gen kept = _n
+di \"start\"
+capture noisily $cmd
+di \"code \" _rc \" obs \" _N"
+    if wait_text "$dir/$name.log" "start"; then
+        sleep 0.5
+        kill -INT "$pid" 2>/dev/null
+        if ends_within 30; then
+            want="^code 1 obs 2$"
+            # insheet, clear gives up the data in memory when it starts.
+            [ "$reader" = insheet ] && want="^code 1 obs [02]$"
+            # (the log's lines end in a carriage return and a line feed)
+            tr -d '\r' < "$dir/$name.log" | grep -q "$want" || fail "$name: not r(1) with the data kept"
+        else
+            fail "$name: still running 3 s after the Break"
+        fi
+    else
+        fail "$name: did not start"; kill -9 "$pid"
+    fi
+    kill "$writer" 2>/dev/null; wait "$writer" 2>/dev/null
+done
+
+# A terminate signal during such a read ends the process within a second.
+name=feed_term
+mkdir -p "$root/$name" && mkfifo "$root/$name/stream.fifo"
+yes "1,2,3" > "$root/$name/stream.fifo" 2>/dev/null &
+writer=$!
+run "$name" 'di "start"
+checksum stream.fifo'
+if wait_text "$dir/$name.log" "start"; then
+    sleep 0.5
+    kill -TERM "$pid"
+    ends_within 10 || fail "$name: still running 1 s after SIGTERM"
+else
+    fail "$name: did not start"; kill -9 "$pid"
+fi
+kill "$writer" 2>/dev/null; wait "$writer" 2>/dev/null
+
 # Terminate and hang-up: the process ends within a second, after its exit
 # steps, even where Break is held off and captured.
 for sig in TERM HUP; do

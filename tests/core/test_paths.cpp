@@ -185,6 +185,7 @@ protected:
         ASSERT_FALSE(scratch.path().empty());
         dir = scratch.path() + "/";
         paths_state.tmpdir = dir;
+        paths_state.claimdir.clear();
         paths_state.marker = false;
         paths_state.instance = -1;
         paths_state.init_done = true;
@@ -311,10 +312,52 @@ TEST_F(TempFiles, InitTrimsTheEnvironmentDirectory) {
     const bool ok = tmp_init();
     if (old) ::setenv("ZANTOTMP", keep.c_str(), 1); else ::unsetenv("ZANTOTMP");
     ASSERT_TRUE(ok);
-    EXPECT_EQ(paths_state.tmpdir, dir);
+    EXPECT_EQ(paths_state.claimdir, dir);
     EXPECT_EQ(paths_state.instance, 0);
     EXPECT_TRUE(exists(dir + "ZA_00000000.tmp"));
-    tmp_erasemarker();
+    tmp_exit();
+}
+
+// Temporary files go into a folder of this copy's alone, made afresh under a
+// name no one can guess: links planted in the shared folder under the names
+// the files would have had there are never written through.
+TEST_F(TempFiles, FilesLieInAPrivateFolderOfTheirOwn) {
+    const char* old = std::getenv("ZANTOTMP");
+    const std::string keep = old ? old : "";
+    const std::string victim = dir + "victim";
+    { std::ofstream(victim) << "victim"; }
+    for (int n = 1; n <= 3; ++n)
+        ASSERT_EQ(::symlink(victim.c_str(), (dir + "ZA_0000000" + std::to_string(n) + ".tmp").c_str()), 0);
+    ::setenv("ZANTOTMP", dir.c_str(), 1);
+    const bool ok = tmp_init();
+    if (old) ::setenv("ZANTOTMP", keep.c_str(), 1); else ::unsetenv("ZANTOTMP");
+    ASSERT_TRUE(ok);
+    const std::string session = paths_state.tmpdir;
+    ASSERT_EQ(session.rfind(dir + "ZA_00-", 0), 0u) << session;
+    EXPECT_EQ(session.size(), dir.size() + 13);
+    struct stat st;
+    ASSERT_EQ(::lstat(session.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISDIR(st.st_mode));
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+    paths_state.filecounter = 0;
+    char buf[PATH_BUFSIZE];
+    tmp_newname(buf, sizeof buf);
+    EXPECT_EQ(std::string(buf), session + "ZA_00000001.tmp");
+    const int fd = fio_open(buf, FIO_WRITE | FIO_REPLACE | FIO_QUIET);
+    ASSERT_GE(fd, 0);
+    fio_write(fd, "x", 1);
+    fio_close(fd);
+    std::ifstream in(victim);
+    std::string text;
+    in >> text;
+    EXPECT_EQ(text, "victim");
+    // The end of the process takes the folder and what is left in it.
+    tmp_filename(buf, sizeof buf, 'J', 1);
+    { std::ofstream(buf) << "left"; }
+    tmp_exit();
+    EXPECT_FALSE(exists(session));
+    EXPECT_FALSE(exists(dir + "ZA_00000000.tmp"));
+    EXPECT_TRUE(::lstat((dir + "ZA_00000001.tmp").c_str(), &st) == 0 && S_ISLNK(st.st_mode));
 }
 
 TEST_F(TempFiles, InitFallsBackWhenTheDirectoryIsUnusable) {
@@ -332,13 +375,13 @@ TEST_F(TempFiles, InitFallsBackWhenTheDirectoryIsUnusable) {
     ASSERT_TRUE(ok);
     // The shared directory, in a subdirectory of this user's alone.
     const std::string mine = "zanto-" + std::to_string(::getuid()) + "/";
-    ASSERT_GE(paths_state.tmpdir.size(), mine.size());
-    EXPECT_EQ(paths_state.tmpdir.substr(paths_state.tmpdir.size() - mine.size()), mine);
+    ASSERT_GE(paths_state.claimdir.size(), mine.size());
+    EXPECT_EQ(paths_state.claimdir.substr(paths_state.claimdir.size() - mine.size()), mine);
     struct stat st;
-    ASSERT_EQ(::lstat(paths_state.tmpdir.c_str(), &st), 0);
+    ASSERT_EQ(::lstat(paths_state.claimdir.c_str(), &st), 0);
     EXPECT_TRUE(S_ISDIR(st.st_mode));
     EXPECT_EQ(st.st_mode & 077, 0u);
-    tmp_erasemarker();
+    tmp_exit();
     EXPECT_FALSE(paths_state.marker);
 }
 
@@ -351,9 +394,10 @@ TEST_F(TempFiles, NameBeforeStartupClaimsFirst) {
     char buf[PATH_BUFSIZE];
     tmp_newname(buf, sizeof buf);
     if (old) ::setenv("ZANTOTMP", keep.c_str(), 1); else ::unsetenv("ZANTOTMP");
-    EXPECT_EQ(std::string(buf), dir + "ZA_00000001.tmp");
+    EXPECT_EQ(paths_state.claimdir, dir);
+    EXPECT_EQ(std::string(buf), paths_state.tmpdir + "ZA_00000001.tmp");
     EXPECT_TRUE(exists(dir + "ZA_00000000.tmp"));
-    tmp_erasemarker();
+    tmp_exit();
     EXPECT_FALSE(exists(dir + "ZA_00000000.tmp"));
 }
 

@@ -3,7 +3,8 @@
 #   run_do.sh <zanto binary> <path/to/name.do> <scratch root>
 # The do-file's folder is copied to a fresh scratch folder, `zanto -b do name.do`
 # runs there, and the log it writes is compared with name.log beside the
-# do-file after masking what truly varies (the scratch path, dates, times).
+# do-file after masking what truly varies (the scratch path, dates, times,
+# the random part of the folder of the temporary files).
 # An optional name.exit holds the expected exit status (default 0); an
 # optional name.flags holds the start-up switches (default -q: no banner).
 # A folder name.site/ beside the do-file is served by tests/net/site_server.py
@@ -107,6 +108,7 @@ mask() {
         -e 's/t=[0-9]*\.[0-9][0-9] [0-9]*:[0-9][0-9]:[0-9][0-9]/t=<T>/g' \
         -e 's/[0-9][0-9]* [A-Z][a-z][a-z] [0-9][0-9][0-9][0-9]/<DATE>/g' \
         -e 's/[0-9][0-9]:[0-9][0-9]:[0-9][0-9]/<TIME>/g' \
+        -e 's#/ZA_\([0-9a-x][0-9a-x]\)-[A-Za-z0-9]\{6\}/#/ZA_\1-XXXXXX/#g' \
         -e 's/\r$//'
 }
 

@@ -41,6 +41,7 @@ TEST(MainWindowTitle, RunningCopiesPublishTheirTitles) {
     const std::string dir = scratch.path() + "/";
     const paths_state_t saved = paths_state;
     paths_state.tmpdir = dir;
+    paths_state.claimdir.clear();   // the folder is the shared one
     paths_state.instance = 3;
     // A copy that runs (this process) and one whose process has ended.
     std::ofstream(dir + "ZAT01title.tmp") << ::getpid() << "\nPlenar Zanto 8.2\n";

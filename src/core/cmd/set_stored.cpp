@@ -1,7 +1,7 @@
 // Start-up loads of the settings made permanent with `set ..., permanently`:
 // they live in section "set_w" of the settings store, one entry per row of
-// settings.def marked STORE_*.  A missing entry, or one whose text is not an
-// integer, leaves the current value.
+// settings.def marked STORE_*.  A missing entry, one whose text is not an
+// integer, or a number out of the row's range leaves the current value.
 #include "set_private.h"
 #include "zanto/frontend_services.h"
 #include "zanto/macros.h"
@@ -14,7 +14,13 @@ void set_loadstored()
         const set_row& r = set_rows[i];
         const char* name = r.word;
         if (r.flags & STORE_INT) {
-            *r.ivalue = win_reggetint("set_w", name, *r.ivalue);
+            // A value `set` would refuse (a file damaged or edited by hand)
+            // is not used: the current value stays, with a note.
+            const int v = win_reggetint("set_w", name, *r.ivalue);
+            if (r.high > r.low && (v < r.low || v > r.high))
+                set_storedignored(name, v, *r.ivalue);
+            else
+                *r.ivalue = v;
         } else if (r.flags & STORE_FLAG) {
             *r.flag = win_reggetint("set_w", name, *r.flag ? 1 : 0) != 0;
         } else if (r.flags & STORE_IS1) {

@@ -42,6 +42,16 @@ inline int brk_poll()
     return break_rc;
 }
 
+// One read of a long read: the bytes read count as poll steps, one per
+// kilobyte (at least one per read), so that reading a huge file or an
+// endless device or FIFO polls Break as a long loop does.
+inline int brk_pollread(long bytes)
+{
+    brk_pollcount += bytes > 1024 ? int(bytes / 1024) : 1;
+    if (brk_pollcount >= settings.pollrate) con_pollmessages();
+    return break_rc;
+}
+
 // Installs con_onsignal for the interrupt, abort, terminate and hang-up
 // signals; called once at start-up.
 void con_catchsignals();

@@ -27,6 +27,9 @@ constexpr int TMP_DIRMAX = PATH_BUFSIZE - 1 - TMP_NAMETAIL;
 // The process-wide record of paths and temporary files.
 struct paths_state_t {
     std::string tmpdir;           // ends in "/", or empty for the current directory
+    // The shared folder where the instance markers live (and tmpdir is this
+    // copy's private folder inside it); empty while tmpdir is that folder.
+    std::string claimdir;
     int instance = -1;            // claimed instance 0..998, -1 before the claim
     bool marker = false;          // this process created the instance marker
     int marker_cleanup = -1;      // its slot among the files of an emergency exit
@@ -42,9 +45,15 @@ inline char (&fname_buf)[PATH_BUFSIZE] = paths_state.fname;
 // ---- Temporary files and names -----------------------------------------------
 // Chooses the temporary directory and claims an instance: $ZANTOTMP as
 // given; else a subdirectory "zanto-<uid>" of $TMPDIR (or /tmp) that only
-// this user may enter; else the current directory.  False when no instance
-// could be claimed anywhere.
+// this user may enter; else the current directory.  The instance marker goes
+// there; the temporary files themselves go into a folder of this copy's
+// alone made inside it under a name no one can guess ("ZA_" + the instance's
+// two digits + "-" + six random characters), so that nobody sharing the
+// folder can plant a link where a temporary file will be written.  False when
+// no instance could be claimed anywhere.
 bool tmp_init();
+// The shared temporary folder (where the markers of all copies are).
+const std::string& tmp_shareddir();
 inline bool init_tempdir() { return tmp_init(); }
 // Claims the first free instance number in the temporary directory.  The
 // marker holds this process's id; an instance whose marker names a process
@@ -54,7 +63,8 @@ bool tmp_claiminstance();
 bool tmp_markerexists();
 void tmp_erasemarker();
 // End of the process: erases the numbered temporary files this process made
-// (tmp_rollback to 0), the copies of downloads never closed, and the marker.
+// (tmp_rollback to 0), the copies of downloads never closed, the marker, and
+// this copy's private folder with whatever is left in it.
 void tmp_exit();
 // Builds the temporary file name of kind and number into buf (size bytes,
 // at least PATH_BUFSIZE).  Returns buf.

@@ -107,6 +107,10 @@ int  plat_rmdir(const char* path);                    // 0 or -1
 // permission when missing; an existing one must be a real directory (not a
 // link) owned by this user and closed to others.  0 or -1.
 int  plat_privatedir(const char* path);
+// Creates a new directory of this user's alone (owner-only permission) under
+// a name no one can guess: templ ends in "XXXXXX", which is replaced.  The
+// directory is created by this call and did not exist before.  0 or -1.
+int  plat_mkdtemp(std::string& templ);
 unsigned plat_getuid();
 bool plat_getcwd(std::string& out);
 int  plat_chdir(const char* path);                    // 0 or -1

@@ -36,6 +36,14 @@ struct settings_state {
 
 extern settings_state settings;
 
+// A stored value outside the range `set` accepts is not used at start-up:
+// value used instead; the note is added to settings.stored_notes.
+inline void set_storedignored(const char* word, long stored, long used)
+{
+    settings.stored_notes += "(note: stored " + std::string(word) + " of " + std::to_string(stored) +
+                             " out of range; " + std::to_string(used) + " used)\n";
+}
+
 // The stored (permanent) settings, read at start-up by the program
 // (src/core/cmd/set_stored.cpp): the settings record's fields, then the
 // settings that need the dataset store (after the memory is laid out).
