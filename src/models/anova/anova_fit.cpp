@@ -604,41 +604,50 @@ int detail_factor(const anova_model& m, std::size_t p)
 
 }  // namespace
 
-int anova_detail(const anova_model& m)
+namespace {
+
+// The factor blocks of the detail listing under their heading (printed before
+// the first factor); `any` tells whether there was a factor.  Under `apart`
+// each block ends its own line, so consecutive factors stand apart by an
+// empty line.
+int detail_factors(const anova_model& m, bool apart, bool& any)
 {
-    bool head = false;
+    any = false;
     for (std::size_t p = 0; p < m.vars.size(); ++p) {
         if (m.kind[p] != 0)
             continue;
-        if (!head) {
-            head = true;
+        if (!any) {
+            any = true;
             detail_head();
         }
         if (int rc = detail_factor(m, p))
             return rc;
+        if (apart)
+            if (int rc = anova_text("\n"))
+                return rc;
     }
-    if (head)
-        return anova_text("\n");
     return break_rc;
+}
+
+}  // namespace
+
+int anova_detail(const anova_model& m)
+{
+    bool any = false;
+    if (int rc = detail_factors(m, false, any))
+        return rc;
+    return any ? anova_text("\n") : break_rc;
 }
 
 int manova_detail(const anova_model& m)
 {
-    // Each factor ends its own line, so consecutive factors stand apart by
-    // an empty line; the closing rule comes even without any factor.
-    bool head = false;
-    for (std::size_t p = 0; p < m.vars.size(); ++p) {
-        if (m.kind[p] != 0)
-            continue;
-        if (!head) {
-            head = true;
-            detail_head();
-        }
-        if (int rc = detail_factor(m, p))
-            return rc;
-        anova_text("\n");
-    }
-    anova_text("  ");
-    anova_qtx("{hline 72}");
+    // The closing rule comes even without any factor.
+    bool any = false;
+    if (int rc = detail_factors(m, true, any))
+        return rc;
+    if (int rc = anova_text("  "))
+        return rc;
+    if (int rc = anova_qtx("{hline 72}"))
+        return rc;
     return anova_text("\n");
 }

@@ -7,6 +7,7 @@
 #include <string>
 #include <unistd.h>
 
+#include "zanto/dataset.h"
 #include "zanto/parse.h"
 #include "zanto/print.h"
 
@@ -23,6 +24,16 @@ inline const std::string& folder()
         return std::string(d);
     }();
     return dir;
+}
+
+// The scratch folder and the data area, made once for the whole run.
+inline void start_data()
+{
+    static const bool ready = [] {
+        folder();
+        return ds_startmem() == 0;
+    }();
+    if (!ready) std::abort();
 }
 
 inline std::string file(const std::string& name) { return folder() + "/" + name; }

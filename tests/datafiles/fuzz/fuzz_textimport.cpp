@@ -9,11 +9,7 @@ int cmd_infile(int);
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t n)
 {
-    static const bool ready = [] {
-        zfuzz::folder();
-        return ds_startmem() == 0;
-    }();
-    if (!ready) std::abort();
+    zfuzz::start_data();
     if (n == 0) return 0;
     ds_clear(true);
     switch (data[0] % 4) {
