@@ -188,7 +188,9 @@ function sharedSession(t, before, after) {
   const s = new Session();
   before(async () => { await s.start(); });
   after(async () => { await s.close(); });
-  return (name, fn) => t(name, async () => {
+  // opts: node:test's options of one test ({ todo: 'why' } runs it and
+  // reports its failure without failing the file).
+  return (name, fn, opts = {}) => t(name, opts, async () => {
     try {
       await fn(s);
     } catch (e) {
