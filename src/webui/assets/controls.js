@@ -139,6 +139,10 @@ function make(c) {
         ev.preventDefault();
         sendText();
         send({ t: 'key', w: n.c.h, vk, shift: ev.shiftKey, ctrl: ev.ctrlKey, alt: ev.altKey && vk === 40 });
+        // The key may change the text (a cell committed, a list chosen), so
+        // the echo of the typing may never come: the program's next text
+        // shows.
+        n.pending = [];
       }
     });
     break;
@@ -262,11 +266,13 @@ function update(it, c) {
         if (document.activeElement === n) n.setSelectionRange(units(c.t, c.s0), units(c.t, c.s1));
       }
     } else {
+      // The program handles the page's edits in order, so while a text the
+      // page sent has not come back, any other text was the program's
+      // before that edit reached it: stale, and it must not undo the typing.
       const echo = n.pending.indexOf(c.t);
       if (echo >= 0) n.pending.splice(0, echo + 1);
-      else n.pending = [];
-      const typing = document.activeElement === n && echo >= 0;
-      if (n.value !== c.t && !typing) {
+      const awaiting = n.pending.length > 0;
+      if (n.value !== c.t && echo < 0 && !awaiting) {
         n.value = c.t;
         n.sent = c.t;
         if (document.activeElement === n) n.setSelectionRange(units(c.t, c.s0), units(c.t, c.s1));
