@@ -2,6 +2,7 @@
 // every reference of the language relies on), the current object, reading
 // and writing values in place, adding dynamic members and global objects,
 // dropping and renaming globals, and loading class files.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -174,6 +175,18 @@ cls_h cls_relref(cls_h h, const char* ref)
 
 int cls_loadclass(const char* name)
 {
+    // A class file asks for its own class while it runs (a member reference
+    // in its body, a member program it has not defined yet): running the
+    // file again would ask again at the same line, without end.  The load
+    // under way decides what the class holds; the inner one is refused.
+    std::vector<std::string>& loading = cls_st.loading;
+    if (std::find(loading.begin(), loading.end(), name) != loading.end())
+        return 4018;
+    loading.emplace_back(name);
+    struct loaded {
+        std::vector<std::string>& list;
+        ~loaded() { list.pop_back(); }
+    } unmark{loading};
     interp_state_t& st = interp_state;
     // The line, the tokenizer and the command word are the caller's; the
     // loader uses all three.

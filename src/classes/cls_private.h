@@ -108,6 +108,8 @@ struct cls_state_t {
     int call_depth = 0;
     // Set by a walk that met an index no array can hold (message printed).
     int walk_rc = 0;
+    // The classes whose files are being loaded, outermost first.
+    std::vector<std::string> loading;
 };
 
 extern cls_state_t& cls_st;
