@@ -454,6 +454,10 @@ bool web_bridge_apply(const page_msg& m) {
     case page_kind::edit:
         if (static_cast<std::size_t>(std::max(m.s0, m.s1)) > m.text.size()) return false;
         pal_user_settext(w, m.text, m.s0, m.s1);
+        // The number of the page's last text or caret goes back with the
+        // field's state (web_control), so that the page knows a state sent
+        // before its typing reached the program.
+        pal_setprop(w, EDIT_PAGESEQ, static_cast<pal_lparam>(m.seq));
         if (w == br.edit) {
             // The page holds this text now; only a different answer goes back.
             br.seq = std::max(br.seq, m.seq);

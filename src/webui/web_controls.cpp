@@ -103,6 +103,7 @@ json web_control(pal_hwnd h, pal_point origin) {
             j["t"] = u;
         }
         j["s0"] = s0, j["s1"] = s1;
+        j["q"] = static_cast<std::uint64_t>(pal_getprop(h, EDIT_PAGESEQ));
         j["pw"] = (style & ES_PASSWORD) != 0;
         j["ml"] = (style & ES_MULTILINE) != 0;
         j["ro"] = (style & ES_READONLY) != 0;

@@ -11,6 +11,10 @@
 #include "page_messages.h"
 #include "zanto/pal.h"
 
+// The edit control's property holding the number of the page's last text or
+// caret the program applied to it (sent with the control's state as "q").
+inline constexpr const char* EDIT_PAGESEQ = "web.pageseq";
+
 // A colour 0x00RRGGBB as CSS writes it ("#rrggbb").
 std::string web_colour(std::uint32_t rgb);
 

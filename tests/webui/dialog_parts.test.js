@@ -142,26 +142,45 @@ it('a variable field shows its drop-down button, and F4 or Alt+Down opens the li
   await dialog.waitFor({ state: 'detached' });
 });
 
-it('a variable clicked into an expression field after typing in it shows at once', async (s) => {
+it('a variable clicked into an expression field after typing in it shows at once, at the caret', async (s) => {
   const { page } = s;
   const dialog = await openDialog(s);
   const field = dialog.locator('input.ctl.edit[data-id="103"]');
+  // (On their first letters: the dialog covers the rest of the rows.)
+  const variable = async (v) => {
+    const b = await page.locator('.panel[data-cls="ZaVars"] .dtext', { hasText: new RegExp(`^\\s*${v}\\s*$`) }).boundingBox();
+    return { x: b.x + 6, y: b.y + 6 };
+  };
+  const cyl = await variable('cyl'), disp = await variable('disp');
   await field.click();
-  await page.keyboard.type('2 * ');
   await sleep(300);
-  // (On its first letters: the dialog covers the rest of the row.)
-  const name = await page.locator('.panel[data-cls="ZaVars"] .dtext', { hasText: /^\s*cyl\s*$/ }).boundingBox();
-  await page.mouse.click(name.x + 6, name.y + 6);
-  await until(async () => /^2 \* +cyl/.test(await field.inputValue()), 'the variable in the field', 5000);
+  // The typing and the click reach the program together, as over a slow
+  // line: the program is held while they are made, so it answers them all
+  // with one state and never shows the typing back on its own.
+  const together = async (fn) => {
+    s.proc.kill('SIGSTOP');
+    try {
+      await fn();
+      await sleep(200);
+    } finally {
+      s.proc.kill('SIGCONT');
+    }
+  };
+  await together(async () => {
+    await page.keyboard.type('2 * ');
+    await page.mouse.click(cyl.x, cyl.y);
+  });
+  await until(async () => /^2 \* +cyl$/.test(await field.inputValue()), 'the variable after the typing', 5000);
+  // The caret moved without typing (Home): the next name goes in there.
+  await together(async () => {
+    await page.keyboard.press('Home');
+    await page.mouse.click(disp.x, disp.y);
+  });
+  await until(async () => /^ *disp *2 \* +cyl$/.test(await field.inputValue()), 'the variable at the caret', 5000);
   await dialog.locator('.ctl.button', { hasText: 'OK' }).click();
   await dialog.waitFor({ state: 'detached' });
   await s.run('display "[$built]"');
-  assert.ok((await s.rows()).some((r) => /^\[2 \* +cyl\]/.test(r)), 'the command holds it');
-}, {
-  // In about half the runs the name replaces part of the typed text instead
-  // of going in at the caret (the field's selection in the program is not
-  // the caret the page shows): still to be mended.
-  todo: 'the name sometimes replaces part of the typed text',
+  await until(async () => (await s.rows()).some((r) => /^\[ *disp *2 \* +cyl\]/.test(r)), 'the command holding it', 5000);
 });
 
 it('the expression builder takes the mouse: its keypad types, OK fills the field', async (s) => {

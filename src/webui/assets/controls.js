@@ -116,16 +116,25 @@ function make(c) {
     if (!c.ml) n.type = c.pw ? 'password' : 'text';
     n.spellcheck = false;
     n.autocomplete = 'off';
-    // The texts this page typed that the program has not yet shown back.
-    n.pending = [];
+    // The text and caret go to the program numbered (n.seq); the program's
+    // state of the field comes back with the number of the last of them it
+    // has applied, so a state that predates the page's typing is known.
+    n.seq = 0;
+    n.sentState = '';
     const sendText = () => {
       const v = n.value;
+      const s0 = bytes(v.slice(0, n.selectionStart)), s1 = bytes(v.slice(0, n.selectionEnd));
+      const state = `${s0} ${s1} ${v}`;
+      if (state === n.sentState) return;
       n.sent = v;
-      if (n.pending[n.pending.length - 1] !== v) n.pending.push(v);
-      if (n.pending.length > 64) n.pending.shift();
-      send({ t: 'edit', w: n.c.h, text: v, s0: bytes(v.slice(0, n.selectionStart)), s1: bytes(v.slice(0, n.selectionEnd)) });
+      n.sentState = state;
+      send({ t: 'edit', w: n.c.h, text: v, s0, s1, seq: ++n.seq });
     };
     n.addEventListener('input', sendText);
+    // A caret moved or a stretch selected without typing (arrow keys, Home,
+    // the mouse) goes too: a name clicked in the Variables window goes in at
+    // the caret the page shows.
+    for (const what of ['select', 'keyup', 'mouseup']) n.addEventListener(what, sendText);
     n.addEventListener('focus', () => ctl(n.c, 'focus'));
     n.addEventListener('keydown', (ev) => {
       // Dialog keys go to the program: Enter (the default button), Esc, Tab;
@@ -139,10 +148,6 @@ function make(c) {
         ev.preventDefault();
         sendText();
         send({ t: 'key', w: n.c.h, vk, shift: ev.shiftKey, ctrl: ev.ctrlKey, alt: ev.altKey && vk === 40 });
-        // The key may change the text (a cell committed, a list chosen), so
-        // the echo of the typing may never come: the program's next text
-        // shows.
-        n.pending = [];
       }
     });
     break;
@@ -266,16 +271,16 @@ function update(it, c) {
         if (document.activeElement === n) n.setSelectionRange(units(c.t, c.s0), units(c.t, c.s1));
       }
     } else {
-      // The program handles the page's edits in order, so while a text the
-      // page sent has not come back, any other text was the program's
-      // before that edit reached it: stale, and it must not undo the typing.
-      const echo = n.pending.indexOf(c.t);
-      if (echo >= 0) n.pending.splice(0, echo + 1);
-      const awaiting = n.pending.length > 0;
-      if (n.value !== c.t && echo < 0 && !awaiting) {
+      // c.q is the number of the page's last text or caret the program had
+      // applied when it sent this state.  An older one predates typing still
+      // on its way and must not undo it; otherwise the program's text is the
+      // field's (the typing with a variable name clicked in, a value set, a
+      // list's choice after a key) and shows at once.
+      if ((c.q || 0) >= n.seq && n.value !== c.t) {
         n.value = c.t;
         n.sent = c.t;
         if (document.activeElement === n) n.setSelectionRange(units(c.t, c.s0), units(c.t, c.s1));
+        n.sentState = `${c.s0} ${c.s1} ${c.t}`;
       }
     }
     if (c.f && document.activeElement !== n && !n.disabled) n.focus();
