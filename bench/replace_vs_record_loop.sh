@@ -25,6 +25,11 @@ REPS=10
 THREADS=$(nproc)
 [ "$THREADS" -gt 8 ] && THREADS=8
 MEM=$(( N / 1000000 * 40 + 64 ))m
+for prog in "$zanto" "$anchor"; do
+    [ -x "$prog" ] || { echo "$prog: not found (./dev bench builds it)" >&2; exit 2; }
+done
+zanto=$(cd "$(dirname "$zanto")" && pwd)/$(basename "$zanto")
+anchor=$(cd "$(dirname "$anchor")" && pwd)/$(basename "$anchor")
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cd "$work"

@@ -3,7 +3,10 @@
 # 100 levels) against numpy's stable argsort of the same values
 # (np.argsort(g, kind='stable') on the same storage width), timed side by
 # side, run after run.
-#   bench/sort_ties_vs_numpy.sh [path/to/zanto]   (default: build-bench/zanto)
+#   bench/sort_ties_vs_numpy.sh [path/to/zanto [path/to/other/zanto]]
+#                                   (default: build-bench/zanto)
+# Given a second program (an earlier build, say), each run also times it and
+# each row gets a second line with its figures.
 # Rows: an int variable (2 bytes) of 100 levels, a byte of 100 levels, a
 # long of 1000 levels.  Each run times one Zanto process (`set rmsg on`) and
 # one Python process (the values read from the file Zanto wrote once), in
@@ -16,18 +19,24 @@
 set -eu
 here=$(cd "$(dirname "$0")/.." && pwd)
 zanto=${1:-$here/build-bench/zanto}
+other=${2:-}
 PY=/usr/bin/python3
 [ -x "$PY" ] || PY=python3
 N=${BENCH_OBS:-10000000}
 RUNS=${BENCH_RUNS:-5}
 MEM=$(( N / 1000000 * 40 + 64 ))m
+for prog in "$zanto" ${other:+"$other"}; do
+    [ -x "$prog" ] || { echo "$prog: not found (./dev bench builds it)" >&2; exit 2; }
+done
+zanto=$(cd "$(dirname "$zanto")" && pwd)/$(basename "$zanto")
+[ -n "$other" ] && other=$(cd "$(dirname "$other")" && pwd)/$(basename "$other")
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cd "$work"
 
 # zrun <do-file>: runs it; prints the seconds of its last command.
 zrun() {
-    ZANTO_CONFIG_DIR="$work/cfg" ZANTOTMP="$work" "$zanto" -q -b do "$1" >/dev/null 2>&1 || true
+    ZANTO_CONFIG_DIR="$work/cfg" ZANTOTMP="$work" "${2:-$zanto}" -q -b do "$1" >/dev/null 2>&1 || true
     log=${1%.do}.log
     if grep -q '^r([0-9]*);' "$log"; then
         echo "error in $1:" >&2
@@ -82,6 +91,9 @@ t = time.perf_counter()
 np.argsort(g, kind='stable')
 print(time.perf_counter() - t)")
         echo "$name $zt $nt" >> pairs.txt
+        if [ -n "$other" ]; then
+            echo "${name}_other $(zrun $name.do "$other") $nt" >> pairs.txt
+        fi
     done
     run=$((run + 1))
 done
@@ -95,5 +107,8 @@ stats() {
     printf '%-40s %-26s %-26s %-20s %s\n' "$2" "$(s 1)" "$(s 2)" "$(s 3)" "$3"
 }
 stats int100 "sort g (int, 100 levels)" "<= 2"
+stats int100_other "  other program" "<= 2"
 stats byte100 "sort g (byte, 100 levels)" "-"
+stats byte100_other "  other program" "-"
 stats long1000 "sort g (long, 1000 levels)" "-"
+stats long1000_other "  other program" "-"

@@ -7,8 +7,9 @@
 // result is the order the quicksort would give in place; the array only keeps
 // the keys close together.  A single numeric key is copied next to its record
 // number so that comparisons read no records at all.  Long passes over the
-// array (loading keys, the radix sort, ranks, the quicksort's parts) run on
-// worker threads over disjoint pieces; the result is the same whatever the
+// array (loading keys, the radix sort, ranks, the quicksort's parts and the
+// partition steps of its longest parts) run on worker threads over disjoint
+// pieces; the result is the same whatever the
 // number of threads, and only the calling thread draws from the generator,
 // looks for a Break or touches any other state.
 #include <algorithm>
@@ -29,6 +30,7 @@
 #include "zanto/frontend_services.h"
 #include "zanto/parse.h"
 #include "zanto/paths.h"
+#include "zanto/platform.h"
 #include "zanto/print.h"
 #include "zanto/rc.h"
 #include "zanto/settings.h"
@@ -92,6 +94,35 @@ void sortseed_skip(long count)
         m = (m * m) & mod;
     }
     settings.sortseed = long((std::uint64_t(std::uint32_t(settings.sortseed)) * r) & mod);
+}
+
+// The sort's long arrays of plain elements come straight from the operating
+// system, in large pages where it offers them: filling them then takes one
+// page fault per 2 MB instead of one per 4 KB.  Short ones come from new.
+// Either way a failure throws std::bad_alloc.
+struct big_free {
+    std::size_t bytes = 0;   // 0: from new[]
+    template <class T>
+    void operator()(T* p) const
+    {
+        if (bytes)
+            plat_bigfree(p, bytes);
+        else
+            delete[] p;
+    }
+};
+template <class T>
+using big_ptr = std::unique_ptr<T[], big_free>;
+
+template <class T>
+big_ptr<T> big_new(std::size_t n)
+{
+    static_assert(std::is_trivially_default_constructible_v<T> && std::is_trivially_destructible_v<T>);
+    const std::size_t bytes = n * sizeof(T);
+    if (bytes < (std::size_t(8) << 20)) return big_ptr<T>(new T[n], big_free{0});
+    void* p = plat_bigalloc(bytes);
+    if (!p) throw std::bad_alloc();
+    return big_ptr<T>(static_cast<T*>(p), big_free{bytes});
 }
 
 // Work over the elements of a large sort goes to worker threads in pieces
@@ -201,7 +232,7 @@ int sort_leadkeys(std::uint32_t* idx, long n, const std::vector<sort_key>& keys,
         cmp.isstr[j] = ds_isstrtype(keys[std::size_t(j)].type);
         cmp.whole[j] = cmp.isstr[j] && keys[std::size_t(j)].type <= 8;
     }
-    std::unique_ptr<leadkeys_rec<K>[]> a(new leadkeys_rec<K>[static_cast<std::size_t>(n)]);
+    big_ptr<leadkeys_rec<K>> a = big_new<leadkeys_rec<K>>(static_cast<std::size_t>(n));
     auto load = [&] {
         for (long k = 0; k < n; ++k) {
             const unsigned char* rec = base + std::size_t(idx[k]) * lrecl;
@@ -715,7 +746,7 @@ bool radix_sort(numrec* a, long n)
         }
     }
     bucket_start[nb] = sum;
-    std::unique_ptr<numrec[]> tmp(new numrec[std::size_t(n)]);
+    big_ptr<numrec> tmp = big_new<numrec>(std::size_t(n));
     plat_parallel(std::size_t(n), grain, [&](std::size_t b, std::size_t e) {
         std::size_t* c = count.data() + (b / grain) * nb;
         if (by_digit)
@@ -843,7 +874,7 @@ public:
     {
         if (plat_workers() < 2 || n < 16384) return;
         try {
-            perm_.reset(new std::uint32_t[std::size_t(n)]);
+            perm_ = big_new<std::uint32_t>(std::size_t(n));
         } catch (const std::bad_alloc&) {
             return;
         }
@@ -867,7 +898,7 @@ public:
 
 private:
     std::atomic<bool> cancel_{false};
-    std::unique_ptr<std::uint32_t[]> perm_;
+    big_ptr<std::uint32_t> perm_;
     std::unique_ptr<plat_task> task_;
 };
 
@@ -884,7 +915,7 @@ template <class T, class Before>
 int sort_ranked(T* a, long n, long swaps, const Before& before, shuffled_places& places)
 {
     const T* sorted = a;
-    std::unique_ptr<ranked[]> r(new ranked[std::size_t(n)]);
+    big_ptr<ranked> r = big_new<ranked>(std::size_t(n));
     // The ranks on worker threads: each piece counts where its keys go up,
     // which gives the rank it starts from, then writes its elements.
     const std::size_t grain = piece_grain(n);
@@ -923,10 +954,10 @@ int sort_ranked(T* a, long n, long swaps, const Before& before, shuffled_places&
         }
     } seed_guard;
     const std::uint32_t* perm = places.get();
-    std::unique_ptr<ranked[]> shuffled;
+    big_ptr<ranked> shuffled;
     if (perm) {
         try {
-            shuffled.reset(new ranked[std::size_t(n)]);
+            shuffled = big_new<ranked>(std::size_t(n));
         } catch (const std::bad_alloc&) {
             perm = nullptr;
         }
@@ -1036,7 +1067,7 @@ int sort_obs(const std::vector<int>& vars, int first, int last, bool* differ)
         // Left uninitialised: load() fills every element.  Loading reads
         // one record per element, and putting the record numbers back is
         // as long: both go to worker threads.
-        std::unique_ptr<numrec[]> a(new numrec[static_cast<std::size_t>(n)]);
+        big_ptr<numrec> a = big_new<numrec>(static_cast<std::size_t>(n));
         auto places = std::make_unique<shuffled_places>(n, n);
         const std::size_t grain = piece_grain(n);
         const sort_key key = keys[0];

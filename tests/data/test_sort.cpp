@@ -720,6 +720,11 @@ TEST_F(Sorting, SmallRangeKeysWithManyTiesComeOutInTheOrderOfTheShuffleAndQuicks
                 }
                 const std::string what = "type " + std::to_string(type) + " n " + std::to_string(n) + " levels " +
                                          std::to_string(levels);
+                // The range first, while the records are in no order (a
+                // sort of the whole leaves it ordered by the key).
+                if (expect_reference_range_sort({1}, n / 5, n - n / 7, long(1 + gen() % 2147483646u), what + " in"))
+                    ++cases;
+                if (HasFailure()) return;
                 // The long data only with one key (the several-key lists
                 // take the same quicksort on ranks).
                 const std::vector<std::vector<int>> lists =
@@ -728,9 +733,6 @@ TEST_F(Sorting, SmallRangeKeysWithManyTiesComeOutInTheOrderOfTheShuffleAndQuicks
                     if (expect_reference_range_sort(vars, 1, n, long(1 + gen() % 2147483646u), what)) ++cases;
                     if (HasFailure()) return;
                 }
-                if (expect_reference_range_sort({1}, n / 5, n - n / 7, long(1 + gen() % 2147483646u), what + " in"))
-                    ++cases;
-                if (HasFailure()) return;
             }
     EXPECT_EQ(cases, 6 * 2 * (4 + 2));
 }
