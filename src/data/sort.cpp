@@ -7,8 +7,9 @@
 // result is the order the quicksort would give in place; the array only keeps
 // the keys close together.  A single numeric key is copied next to its record
 // number so that comparisons read no records at all.  Long passes over the
-// array (loading keys, the radix sort, ranks, the quicksort's parts) run on
-// worker threads over disjoint pieces; the result is the same whatever the
+// array (loading keys, the radix sort, ranks, the quicksort's parts and the
+// partition steps of its longest parts) run on worker threads over disjoint
+// pieces; the result is the same whatever the
 // number of threads, and only the calling thread draws from the generator,
 // looks for a Break or touches any other state.
 #include <algorithm>
@@ -29,6 +30,7 @@
 #include "zanto/frontend_services.h"
 #include "zanto/parse.h"
 #include "zanto/paths.h"
+#include "zanto/platform.h"
 #include "zanto/print.h"
 #include "zanto/rc.h"
 #include "zanto/settings.h"
@@ -92,6 +94,35 @@ void sortseed_skip(long count)
         m = (m * m) & mod;
     }
     settings.sortseed = long((std::uint64_t(std::uint32_t(settings.sortseed)) * r) & mod);
+}
+
+// The sort's long arrays of plain elements come straight from the operating
+// system, in large pages where it offers them: filling them then takes one
+// page fault per 2 MB instead of one per 4 KB.  Short ones come from new.
+// Either way a failure throws std::bad_alloc.
+struct big_free {
+    std::size_t bytes = 0;   // 0: from new[]
+    template <class T>
+    void operator()(T* p) const
+    {
+        if (bytes)
+            plat_bigfree(p, bytes);
+        else
+            delete[] p;
+    }
+};
+template <class T>
+using big_ptr = std::unique_ptr<T[], big_free>;
+
+template <class T>
+big_ptr<T> big_new(std::size_t n)
+{
+    static_assert(std::is_trivially_default_constructible_v<T> && std::is_trivially_destructible_v<T>);
+    const std::size_t bytes = n * sizeof(T);
+    if (bytes < (std::size_t(8) << 20)) return big_ptr<T>(new T[n], big_free{0});
+    void* p = plat_bigalloc(bytes);
+    if (!p) throw std::bad_alloc();
+    return big_ptr<T>(static_cast<T*>(p), big_free{bytes});
 }
 
 // Work over the elements of a large sort goes to worker threads in pieces
@@ -201,7 +232,7 @@ int sort_leadkeys(std::uint32_t* idx, long n, const std::vector<sort_key>& keys,
         cmp.isstr[j] = ds_isstrtype(keys[std::size_t(j)].type);
         cmp.whole[j] = cmp.isstr[j] && keys[std::size_t(j)].type <= 8;
     }
-    std::unique_ptr<leadkeys_rec<K>[]> a(new leadkeys_rec<K>[static_cast<std::size_t>(n)]);
+    big_ptr<leadkeys_rec<K>> a = big_new<leadkeys_rec<K>>(static_cast<std::size_t>(n));
     auto load = [&] {
         for (long k = 0; k < n; ++k) {
             const unsigned char* rec = base + std::size_t(idx[k]) * lrecl;
@@ -333,12 +364,93 @@ bool place_distinct(ranked* a, long lo, long hi)
     return true;
 }
 
+// The same swaps as block_pairs' (and as the step's own loop) for a long
+// part, found and made by all the threads.  The k-th element from the left
+// not below the pivot (a "left" element) is swapped with the k-th from the
+// right, before the pivot, not above it (a "right" one) exactly when the
+// first lies before the second: the elements between them are not yet
+// seen, so which elements are left and right ones is decided by the values
+// before the step.  The number of such pairs is the largest k for which
+// some cut of the part has k left elements before it and k right ones from
+// it on: the cut where the counts cross.  All left elements of those pairs
+// lie before all right ones, so the swaps touch disjoint places and are
+// made side by side.  *i and *j as block_pairs leaves them.
+template <class Cmp>
+void parallel_pairs(ranked* a, long lo, long hi, const ranked& pivot, const Cmp& cmp, long* i, long* j)
+{
+    const std::size_t len = std::size_t(hi - lo);   // the places before the pivot
+    const std::size_t grain = std::max<std::size_t>(4096, piece_grain(long(len)));
+    const std::size_t pieces = pieces_of(long(len), grain);
+    std::vector<std::size_t> nl(pieces), nr(pieces);
+    plat_parallel(len, grain, [&](std::size_t b, std::size_t e) {
+        std::size_t l = 0, r = 0;
+        for (std::size_t k = b; k < e; ++k) {
+            const int c = cmp(a[lo + long(k)], pivot);
+            l += c >= 0;
+            r += c <= 0;
+        }
+        nl[b / grain] = l;
+        nr[b / grain] = r;
+    });
+    // before[p]: left elements before piece p; after[p]: right ones from
+    // piece p on.
+    std::vector<std::size_t> before(pieces + 1, 0), after(pieces + 1, 0);
+    for (std::size_t p = 0; p < pieces; ++p) before[p + 1] = before[p] + nl[p];
+    for (std::size_t p = pieces; p-- > 0;) after[p] = after[p + 1] + nr[p];
+    // The piece where the counts cross, then the cut within it.
+    std::size_t cp = 0;
+    while (cp < pieces && before[cp + 1] < after[cp + 1]) ++cp;
+    std::size_t m = 0;
+    if (cp < pieces) {
+        std::size_t l = before[cp], r = after[cp];
+        m = std::min(l, r);
+        const std::size_t e = std::min(len, (cp + 1) * grain);
+        for (std::size_t k = cp * grain; k < e; ++k) {
+            const int c = cmp(a[lo + long(k)], pivot);
+            l += c >= 0;
+            r -= c <= 0;
+            m = std::max(m, std::min(l, r));
+        }
+    }
+    if (m == 0) return;
+    // The places of the right elements of the pairs, by their count from
+    // the right; then each left element of a pair swaps with its partner.
+    std::unique_ptr<std::uint32_t[]> right(new std::uint32_t[m]);
+    plat_parallel(len, grain, [&](std::size_t b, std::size_t e) {
+        std::size_t r = after[b / grain + 1];
+        if (r >= m) return;
+        for (std::size_t k = e; k-- > b;)
+            if (cmp(a[lo + long(k)], pivot) <= 0) {
+                right[r] = std::uint32_t(k);
+                if (++r == m) return;
+            }
+    });
+    std::atomic<long> last_left{lo - 1};
+    plat_parallel(len, grain, [&](std::size_t b, std::size_t e) {
+        std::size_t l = before[b / grain];
+        if (l >= m) return;
+        for (std::size_t k = b; k < e; ++k)
+            if (cmp(a[lo + long(k)], pivot) >= 0) {
+                std::swap(a[lo + long(k)], a[lo + long(right[l])]);
+                if (++l == m) {
+                    last_left.store(lo + long(k), std::memory_order_relaxed);
+                    return;
+                }
+            }
+    });
+    *i = last_left.load();
+    *j = lo + long(right[m - 1]);
+}
+
 // One partition step of the quicksort on a[lo..hi] (lo < hi).  Ranked: the
 // elements are `ranked` ones; a part with all ranks different is placed at
 // once (false: nothing is left to sort), and long parts find their first
-// swaps by blocks.  Otherwise true with the two parts still to sort.
+// swaps by blocks, or with `all_threads` (only on the calling thread, outside
+// any piece of work on worker threads) by all the threads.  Otherwise true
+// with the two parts still to sort.
 template <class T, class Cmp, bool Ranked>
-bool quicksort_step(T* a, long lo, long hi, const Cmp& cmp, long* llo, long* lhi, long* rlo, long* rhi)
+bool quicksort_step(T* a, long lo, long hi, const Cmp& cmp, long* llo, long* lhi, long* rlo, long* rhi,
+                    bool all_threads = false)
 {
     if constexpr (Ranked) {
         if (place_distinct(a, lo, hi)) return false;
@@ -347,7 +459,10 @@ bool quicksort_step(T* a, long lo, long hi, const Cmp& cmp, long* llo, long* lhi
     long i = lo - 1, j = hi;
     int d = 0;
     if constexpr (Ranked) {
-        if (hi - lo > 256) block_pairs(a, lo, hi, pivot, cmp, &i, &j);
+        if (all_threads)
+            parallel_pairs(a, lo, hi, pivot, cmp, &i, &j);
+        else if (hi - lo > 256)
+            block_pairs(a, lo, hi, pivot, cmp, &i, &j);
     }
     for (;;) {
         ++i;
@@ -410,16 +525,33 @@ template <class Cmp>
 int quicksort_ranked(ranked* a, long n, const Cmp& cmp)
 {
     const long grain = long(piece_grain(n));
+    // A part longer than a worker's share of the array takes its step with
+    // all the threads (while there are fewer such parts than threads), one
+    // part after another; the others take theirs side by side.
+    const long share = std::max<long>(65536, n / long(plat_workers()));
     auto poll = [] { return brk_poll() != 0; };
     std::vector<std::pair<long, long>> parts, round{{0, n - 1}};
     while (!round.empty()) {
         if (poll()) return break_rc;
         // Each long part's step leaves up to two parts in its own slots.
         std::vector<std::pair<long, long>> next(2 * round.size(), {0, -1});
+        std::vector<char> stepped(round.size(), 0);
+        for (std::size_t p = 0; p < round.size(); ++p) {
+            if (plat_workers() < 2 || round[p].second - round[p].first + 1 <= share) continue;
+            long llo, lhi, rlo, rhi;
+            if (quicksort_step<ranked, Cmp, true>(a, round[p].first, round[p].second, cmp, &llo, &lhi, &rlo, &rhi,
+                                                  true)) {
+                next[2 * p] = {llo, lhi};
+                next[2 * p + 1] = {rlo, rhi};
+            }
+            stepped[p] = 1;
+            if (poll()) return break_rc;
+        }
         const bool all = plat_parallel(
             round.size(), 1,
             [&](std::size_t b, std::size_t e) {
                 for (std::size_t p = b; p < e; ++p) {
+                    if (stepped[p]) continue;
                     long llo, lhi, rlo, rhi;
                     if (quicksort_step<ranked, Cmp, true>(a, round[p].first, round[p].second, cmp, &llo, &lhi, &rlo,
                                                           &rhi)) {
@@ -614,7 +746,7 @@ bool radix_sort(numrec* a, long n)
         }
     }
     bucket_start[nb] = sum;
-    std::unique_ptr<numrec[]> tmp(new numrec[std::size_t(n)]);
+    big_ptr<numrec> tmp = big_new<numrec>(std::size_t(n));
     plat_parallel(std::size_t(n), grain, [&](std::size_t b, std::size_t e) {
         std::size_t* c = count.data() + (b / grain) * nb;
         if (by_digit)
@@ -742,7 +874,7 @@ public:
     {
         if (plat_workers() < 2 || n < 16384) return;
         try {
-            perm_.reset(new std::uint32_t[std::size_t(n)]);
+            perm_ = big_new<std::uint32_t>(std::size_t(n));
         } catch (const std::bad_alloc&) {
             return;
         }
@@ -766,7 +898,7 @@ public:
 
 private:
     std::atomic<bool> cancel_{false};
-    std::unique_ptr<std::uint32_t[]> perm_;
+    big_ptr<std::uint32_t> perm_;
     std::unique_ptr<plat_task> task_;
 };
 
@@ -783,7 +915,7 @@ template <class T, class Before>
 int sort_ranked(T* a, long n, long swaps, const Before& before, shuffled_places& places)
 {
     const T* sorted = a;
-    std::unique_ptr<ranked[]> r(new ranked[std::size_t(n)]);
+    big_ptr<ranked> r = big_new<ranked>(std::size_t(n));
     // The ranks on worker threads: each piece counts where its keys go up,
     // which gives the rank it starts from, then writes its elements.
     const std::size_t grain = piece_grain(n);
@@ -822,10 +954,10 @@ int sort_ranked(T* a, long n, long swaps, const Before& before, shuffled_places&
         }
     } seed_guard;
     const std::uint32_t* perm = places.get();
-    std::unique_ptr<ranked[]> shuffled;
+    big_ptr<ranked> shuffled;
     if (perm) {
         try {
-            shuffled.reset(new ranked[std::size_t(n)]);
+            shuffled = big_new<ranked>(std::size_t(n));
         } catch (const std::bad_alloc&) {
             perm = nullptr;
         }
@@ -935,7 +1067,7 @@ int sort_obs(const std::vector<int>& vars, int first, int last, bool* differ)
         // Left uninitialised: load() fills every element.  Loading reads
         // one record per element, and putting the record numbers back is
         // as long: both go to worker threads.
-        std::unique_ptr<numrec[]> a(new numrec[static_cast<std::size_t>(n)]);
+        big_ptr<numrec> a = big_new<numrec>(static_cast<std::size_t>(n));
         auto places = std::make_unique<shuffled_places>(n, n);
         const std::size_t grain = piece_grain(n);
         const sort_key key = keys[0];

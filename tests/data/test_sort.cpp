@@ -436,14 +436,16 @@ int reference_compare(const std::vector<int>& vars, std::uint32_t ra, std::uint3
     return 0;
 }
 
-std::vector<std::uint32_t> reference_tie_order(const std::vector<int>& vars)
+// Observations first..last (the whole dataset by default) in that order.
+std::vector<std::uint32_t> reference_tie_order(const std::vector<int>& vars, int first = 1, int last = -1)
 {
     struct el {
         std::uint32_t rec;
     };
-    const long n = ds_nobs();
+    if (last < 0) last = ds_nobs();
+    const long n = long(last) - long(first) + 1;
     std::vector<el> a;
-    for (int i = 1; i <= n; ++i) a.push_back({ds_obsarea.index[i - 1]});
+    for (int i = first; i <= last; ++i) a.push_back({ds_obsarea.index[i - 1]});
     sortseed_range(0, int(n - 1));
     for (long s = 0; s < n; ++s) {
         const int x = sortseed_next();
@@ -647,6 +649,92 @@ TEST_F(Sorting, StringAndSeveralKeysTiesComeOutInTheOrderOfTheShuffleAndQuicksor
             }
         }
     EXPECT_GT(cases, 150);
+}
+
+// Sorts observations first..last by vars under the seed with the work on
+// one, two, three and eight worker threads, each time from the same index,
+// and expects the plain shuffle and quicksort's order of those
+// observations, the others left where they were, and the generator's state
+// afterwards.  False when no draw was taken (data kept or reversed whole).
+bool expect_reference_range_sort(const std::vector<int>& vars, int first, int last, long seed,
+                                 const std::string& what)
+{
+    const std::vector<std::uint32_t> before(ds_obsarea.index, ds_obsarea.index + ds_nobs());
+    settings.sortseed = seed;
+    std::vector<std::uint32_t> want = before;
+    const std::vector<std::uint32_t> part = reference_tie_order(vars, first, last);
+    std::copy(part.begin(), part.end(), want.begin() + (first - 1));
+    const long after = settings.sortseed;
+    bool compared = false;
+    for (unsigned workers : {1u, 2u, 3u, 8u}) {
+        workers_guard threads(workers);
+        std::copy(before.begin(), before.end(), ds_obsarea.index);
+        settings.sortseed = seed;
+        prs_cmd.vl_count = 0;
+        for (int v : vars) ds_vartab.vl_vr[prs_cmd.vl_count++] = v;
+        prs_cmd.in_first = first;
+        prs_cmd.in_last = last;
+        EXPECT_EQ(obs_sortvarlist(false), 0) << what;
+        if (settings.sortseed == seed) continue;
+        EXPECT_EQ(std::vector<std::uint32_t>(ds_obsarea.index, ds_obsarea.index + ds_nobs()), want)
+            << what << " workers " << workers;
+        EXPECT_EQ(settings.sortseed, after) << what << " workers " << workers;
+        compared = true;
+    }
+    return compared;
+}
+
+TEST_F(Sorting, SmallRangeKeysWithManyTiesComeOutInTheOrderOfTheShuffleAndQuicksort)
+{
+    // Keys of every storage type taking few values (two, a hundred) with
+    // every missing value among them, long enough that the sort's large
+    // parts are split among threads; one key and several, the whole
+    // dataset and an `in` range.
+    const int types[] = {DS_BYTE, DS_INT, DS_LONG, DS_FLOAT, DS_DOUBLE, 5};
+    std::mt19937 gen(20261216);
+    int cases = 0;
+    for (int type : types)
+        for (int n : {3000, 100000})
+            for (int levels : {2, 100}) {
+                TearDown();
+                init(std::size_t(n) * 40 + 1048576);
+                ASSERT_EQ(var_add("k", type), 0);
+                ASSERT_EQ(var_add("h", DS_BYTE), 0);
+                ASSERT_EQ(var_add("x", DS_DOUBLE), 0);
+                set_obs(n);
+                for (int i = 1; i <= n; ++i) {
+                    const bool missing = gen() % 25 == 0;
+                    const int level = int(gen() % unsigned(levels));
+                    if (ds_isstrtype(type)) {
+                        std::string v = missing ? "" : "v" + std::to_string(level);
+                        v.resize(8, '\0');
+                        ds_putstr(1, i, v.c_str());
+                    }
+                    else if (missing)
+                        ds_putnum(1, i, ds_missval(int(gen() % 27)));
+                    else
+                        ds_putnum(1, i, (type == DS_FLOAT || type == DS_DOUBLE) ? (level - levels / 3) / 4.0
+                                                                                : double(level - levels / 3));
+                    ds_putnum(2, i, gen() % 30 == 0 ? ds_missval(int(gen() % 27)) : double(gen() % 3));
+                    ds_putnum(3, i, double(gen() % 1000) / 8);
+                }
+                const std::string what = "type " + std::to_string(type) + " n " + std::to_string(n) + " levels " +
+                                         std::to_string(levels);
+                // The range first, while the records are in no order (a
+                // sort of the whole leaves it ordered by the key).
+                if (expect_reference_range_sort({1}, n / 5, n - n / 7, long(1 + gen() % 2147483646u), what + " in"))
+                    ++cases;
+                if (HasFailure()) return;
+                // The long data only with one key (the several-key lists
+                // take the same quicksort on ranks).
+                const std::vector<std::vector<int>> lists =
+                    n > 10000 ? std::vector<std::vector<int>>{{1}} : std::vector<std::vector<int>>{{1}, {1, 2}, {2, 1, 3}};
+                for (const std::vector<int>& vars : lists) {
+                    if (expect_reference_range_sort(vars, 1, n, long(1 + gen() % 2147483646u), what)) ++cases;
+                    if (HasFailure()) return;
+                }
+            }
+    EXPECT_EQ(cases, 6 * 2 * (4 + 2));
 }
 
 }  // namespace
