@@ -55,25 +55,35 @@ inline int stat_poll()
 }
 
 // The loop over observations first..last of a pass that calls nothing per
-// observation: body(i) runs in blocks that end where the periodic pump is
-// due, the shared counter advancing by the block, so that the body's sums
-// can stay in registers.  The pump runs at the same observations as with a
-// step per observation.  0 or the Break code.
-template <typename Body>
-int stat_blocks(int first, int last, Body body)
+// observation, in runs: run(i, end) handles observations i..end, the runs
+// ending where the periodic pump is due, the shared counter advancing by the
+// run, so that the run's sums can stay in registers.  The pump runs at the
+// same observations as with a step per observation.  0 or the Break code.
+template <typename Run>
+int stat_runs(int first, int last, Run run)
 {
     for (int i = first; i <= last;) {
         const int room = std::max(settings.pollrate - out_pollcount, 1);
         const int end = last - i >= room ? i + room - 1 : last;
         out_pollcount += end - i + 1;
-        for (; i <= end; ++i)
-            body(i);
+        run(i, end);
+        i = end + 1;
         if (out_pollcount >= settings.pollrate)
             con_pollmessages();
         if (break_rc)
             return break_rc;
     }
     return 0;
+}
+
+// The same loop with body(i) per observation.
+template <typename Body>
+int stat_blocks(int first, int last, Body body)
+{
+    return stat_runs(first, last, [&](int i, int end) {
+        for (; i <= end; ++i)
+            body(i);
+    });
 }
 
 // Weights were given on the command line.
@@ -131,6 +141,37 @@ struct stat_column {
     double operator()(int obs) const { return ds_loadnum(type, base + std::size_t(index[obs - 1]) * lrecl); }
 };
 
+// body(x) for the values of col at observations first..last in order, as
+// a plain stride over the records wherever a run of them lies in order in
+// the data area (no sort has moved them), read by a loop made for the
+// column's storage type; through the index elsewhere.  0 or the Break code.
+template <int Type, typename Body>
+inline void stat_strided(const unsigned char* p, std::size_t stride, int n, Body& body)
+{
+    for (int j = 0; j < n; ++j, p += stride)
+        body(ds_loadnum(Type, p));
+}
+template <typename Body>
+int stat_values(const stat_column& col, int first, int last, Body body)
+{
+    return stat_runs(first, last, [&](int i, int end) {
+        const int n = end - i + 1;
+        if (ds_records_in_order(i, n)) {
+            const unsigned char* p = col.base + std::size_t(col.index[i - 1]) * col.lrecl;
+            switch (col.type) {
+            case DS_DOUBLE: return stat_strided<DS_DOUBLE>(p, col.lrecl, n, body);
+            case DS_FLOAT: return stat_strided<DS_FLOAT>(p, col.lrecl, n, body);
+            case DS_LONG: return stat_strided<DS_LONG>(p, col.lrecl, n, body);
+            case DS_INT: return stat_strided<DS_INT>(p, col.lrecl, n, body);
+            case DS_BYTE: return stat_strided<DS_BYTE>(p, col.lrecl, n, body);
+            default: break;
+            }
+        }
+        for (; i <= end; ++i)
+            body(col(i));
+    });
+}
+
 // The first pass over the sample of variable v, shared by summarize, its
 // detailed block and _pctile: for every observation of the range that
 // passes the `if` condition, has a usable weight and a non-missing value,
@@ -143,8 +184,7 @@ int stat_firstpass(int v, Use use)
     const bool weighted = stat_weighted(), hasif = prs_cmd.if_given != 0;
     const stat_column col(v);
     if (!weighted && !hasif)
-        return stat_blocks(prs_cmd.in_first, prs_cmd.in_last, [&](int i) {
-            const double x = col(i);
+        return stat_values(col, prs_cmd.in_first, prs_cmd.in_last, [&](double x) {
             if (!stat_missing(x))
                 use(x, 1.0);
         });

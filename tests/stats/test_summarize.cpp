@@ -1,7 +1,10 @@
 // summarize: compensated summation, the weight test, the table's layout and
-// separators, the saved results of meanonly, the errors of weights and the
-// seam through which the serset code runs the summary loops.
+// separators, the saved results of meanonly, the errors of weights, the
+// seam through which the serset code runs the summary loops, the stride
+// reader of the passes against the read through the index, and the table's
+// figures bit for bit against the two passes done here.
 #include <cmath>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -214,6 +217,156 @@ TEST_F(SummarizeTest, SersetSeamRunsTheLoopsQuietly)
     EXPECT_EQ(r("max"), 10);
     out_quiet = 0;
     EXPECT_EQ(output(), "");
+}
+
+// The values of observations first..last of a column read one by one
+// through the index: what the stride reader must reproduce.
+std::vector<double> indexed_values(int v, int first, int last)
+{
+    const stat_column col(v);
+    std::vector<double> out;
+    for (int i = first; i <= last; ++i)
+        out.push_back(col(i));
+    return out;
+}
+
+bool same_bits(const std::vector<double>& a, const std::vector<double>& b)
+{
+    return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(double)) == 0);
+}
+
+// 1,000 observations of every storage type: whole numbers, fractions where
+// the type holds them, negatives, "." and the extended missing values.
+void fill_types()
+{
+    const int n = 1000;
+    ds_obsarea.nobs = n;
+    const int types[] = {DS_BYTE, DS_INT, DS_LONG, DS_FLOAT, DS_DOUBLE};
+    const char* names[] = {"b", "i", "l", "f", "d"};
+    for (int t = 0; t < 5; ++t) {
+        ASSERT_EQ(var_add(names[t], types[t]), 0);
+        for (int i = 1; i <= n; ++i) {
+            double x = (i * 37) % 201 - 100 + (types[t] >= DS_FLOAT ? 0.3125 * (i % 3) : 0);
+            if (i % 97 == 0)
+                x = DS_MISSING;
+            else if (i % 89 == 0)
+                x = ds_missval(i % 27);
+            ds_putnum(t + 1, i, x);
+        }
+    }
+    ds_obsarea.nvar_committed = ds_nvar();
+    prs_cmd.exp_varlimit = ds_nvar();
+}
+
+TEST_F(SummarizeTest, StrideReaderGivesTheIndexedValuesOnEveryTypeAndOrder)
+{
+    fill_types();
+    const int saved_rate = settings.pollrate;
+    struct rcase {
+        const char* what;
+        int first, last, pollrate, count;   // count: the poll counter at the start
+    };
+    const rcase ranges[] = {
+        {"all, runs of 100", 1, 1000, 100, 0},
+        {"all, runs of 7 from a counter part-way", 1, 1000, 7, 3},
+        {"an in range", 37, 901, 100, 55},
+        {"one observation", 500, 500, 100, 0},
+        {"a counter past the rate", 1, 1000, 10, 25},
+    };
+    for (int sorted = 0; sorted < 2; ++sorted) {
+        if (sorted) {
+            // records out of order in places: swapped pairs and a reversed stretch
+            for (int i = 3; i <= 990; i += 41)
+                obs_swap(i, i + 5);
+            for (int a = 600, b = 700; a < b; ++a, --b)
+                obs_swap(a, b);
+        }
+        for (int v = 1; v <= 5; ++v)
+            for (const rcase& c : ranges) {
+                settings.pollrate = c.pollrate;
+                out_pollcount = c.count;
+                std::vector<double> got;
+                const stat_column col(v);
+                EXPECT_EQ(stat_values(col, c.first, c.last, [&](double x) { got.push_back(x); }), 0);
+                EXPECT_TRUE(same_bits(got, indexed_values(v, c.first, c.last)))
+                    << c.what << ", variable " << v << (sorted ? ", records moved" : "");
+            }
+    }
+    settings.pollrate = saved_rate;
+    out_pollcount = 0;
+}
+
+// The two compensated passes of summarize done here observation by
+// observation, as the table's figures must come out bit for bit: the sum
+// and extremes, then the sum of squared deviations from the mean.
+struct sum_reference {
+    double N = 0, sum = 0, mean = 0, var = 0, min = DS_MISSING, max = -DS_MISSING;
+};
+sum_reference reference_summary(const std::vector<double>& x)
+{
+    stat_ksum S, SS;
+    sum_reference r;
+    for (double v : x)
+        if (v < DS_MISSING) {
+            S.add(v);
+            r.min = v < r.min ? v : r.min;
+            r.max = v > r.max ? v : r.max;
+            ++r.N;
+        }
+    r.sum = S.value();
+    r.mean = S.value() / r.N;
+    for (double v : x)
+        if (v < DS_MISSING) {
+            const double d = v - r.mean;
+            SS.add(d * d);
+        }
+    r.var = SS.value() / (r.N - 1);
+    return r;
+}
+
+bool same_bits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+TEST_F(SummarizeTest, TableFiguresMatchTheTwoPassesBitForBit)
+{
+    fill_types();
+    // a long double column whose sums round at every step
+    ASSERT_EQ(var_add("z", DS_DOUBLE), 0);
+    for (int i = 1; i <= 1000; ++i)
+        ds_putnum(6, i, i % 113 == 0 ? DS_MISSING : 1e8 + std::sin(i) * 1e-3 + 1.0 / i);
+    ds_obsarea.nvar_committed = ds_nvar();
+    prs_cmd.exp_varlimit = ds_nvar();
+    struct scase {
+        const char* line;
+        int first, last;   // the observations summarized
+        int keep;          // 0 all, else observations with i % keep != 0 (the if condition)
+    };
+    const scase cases[] = {
+        {"", 1, 1000, 0},
+        {" in 37/901", 37, 901, 0},
+        {" if mod(_n, 3) != 0", 1, 1000, 3},
+    };
+    for (int sorted = 0; sorted < 2; ++sorted) {
+        if (sorted)
+            for (int a = 200, b = 800; a < b; ++a, --b)
+                obs_swap(a, b);
+        for (const char* name : {"b", "i", "l", "f", "d", "z"})
+            for (const scase& c : cases) {
+                const int v = varname_lookup(name, 1, false);
+                std::vector<double> x;
+                for (int i = c.first; i <= c.last; ++i)
+                    if (c.keep == 0 || i % c.keep != 0)
+                        x.push_back(ds_getnum(v, i));
+                const sum_reference want = reference_summary(x);
+                const std::string line = std::string(name) + c.line;
+                ASSERT_EQ(run(cmd_summarize, line), 0) << line;
+                EXPECT_TRUE(same_bits(r("N"), want.N)) << line;
+                EXPECT_TRUE(same_bits(r("sum"), want.sum)) << line;
+                EXPECT_TRUE(same_bits(r("mean"), want.mean)) << line;
+                EXPECT_TRUE(same_bits(r("Var"), want.var)) << line;
+                EXPECT_TRUE(same_bits(r("min"), want.min)) << line;
+                EXPECT_TRUE(same_bits(r("max"), want.max)) << line;
+            }
+    }
 }
 
 }  // namespace

@@ -251,6 +251,61 @@ std::vector<int> tab_values::sorted() const
 std::vector<int> tab_sortvalues(const tab_values& vals) { return vals.sorted(); }
 
 // ---------------------------------------------------------------------------
+// The cache of whole numbers
+// ---------------------------------------------------------------------------
+
+namespace {
+
+// The slots of a window opened at the first whole number met.
+constexpr int window_slots = 65536;
+
+}  // namespace
+
+tab_direct::tab_direct(const tab_values& vals)
+{
+    if (vals.is_string())
+        return;
+    const int t = var_type(vals.var());
+    if (t == DS_BYTE) {
+        lo_ = DS_BYTE_MIN;
+        hi_ = DS_BYTE_MAX;
+    } else if (t == DS_INT) {
+        lo_ = DS_INT_MIN;
+        hi_ = DS_INT_MAX;
+    } else {
+        open_ = true;
+        return;
+    }
+    slot_.assign(std::size_t(hi_ - lo_) + 1, -1);
+    rawlo_ = std::int32_t(lo_);
+    rawslots_ = std::uint32_t(slot_.size());
+}
+
+int tab_direct::first_meeting(tab_values& vals, int& k, int obs)
+{
+    const int found = vals.index(obs);
+    if (found >= 0)
+        k = found;
+    return found;
+}
+
+int tab_direct::outside(tab_values& vals, double x, int obs)
+{
+    // The window opens at the first whole number well inside the range of
+    // int, so that its ends and slots stay exact.
+    if (open_ && std::floor(x) == x && std::fabs(x) <= 1073741824.0) {
+        open_ = false;
+        lo_ = x - window_slots / 2;
+        hi_ = lo_ + (window_slots - 1);
+        slot_.assign(window_slots, -1);
+        rawlo_ = std::int32_t(lo_);
+        rawslots_ = window_slots;
+        return index(vals, x, obs);
+    }
+    return vals.index(obs);
+}
+
+// ---------------------------------------------------------------------------
 // Printing
 // ---------------------------------------------------------------------------
 

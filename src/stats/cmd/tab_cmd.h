@@ -2,14 +2,18 @@
 // inclusion test of one observation, the collection and ordering of distinct
 // values, counts in a fixed width and the stub header of a table.
 #pragma once
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
+#include "zanto/break.h"
 #include "zanto/dataset.h"
 #include "zanto/parse.h"
+#include "zanto/settings.h"
 
 struct lbl_table;
 
@@ -82,6 +86,89 @@ private:
 int tab_valueindex(tab_values& vals, int obs);
 std::vector<int> tab_sortvalues(const tab_values& vals);
 
+// A cache in front of tab_values::index for a numeric variable: the
+// discovery index of each whole number of a window, the range of the storage
+// type for byte and int, else 65,536 numbers around the first whole number
+// met.  The first meeting of a value, missing codes, fractions and numbers
+// outside the window go through tab_values::index itself, so that the
+// indices, their order and the limit on values stay what they are.
+class tab_direct {
+public:
+    // A cache for vals (none for a string variable).
+    explicit tab_direct(const tab_values& vals);
+    // The discovery index of x, the value of vals' variable in obs: as
+    // tab_values::index.
+    int index(tab_values& vals, double x, int obs)
+    {
+        if (x >= lo_ && x <= hi_) {
+            const auto slot = static_cast<std::size_t>(x - lo_);
+            if (lo_ + double(slot) == x) {
+                int& k = slot_[slot];
+                if (k < 0)
+                    return first_meeting(vals, k, obs);
+                return k;
+            }
+        }
+        return outside(vals, x, obs);
+    }
+    // The same for a variable stored as whole numbers (byte, int, long):
+    // raw is the stored number, x its value.
+    int index_whole(tab_values& vals, std::int32_t raw, double x, int obs)
+    {
+        const auto slot = static_cast<std::uint32_t>(raw) - static_cast<std::uint32_t>(rawlo_);
+        if (slot < rawslots_) {
+            int& k = slot_[slot];
+            if (k < 0)
+                return first_meeting(vals, k, obs);
+            return k;
+        }
+        return index(vals, x, obs);
+    }
+
+private:
+    double lo_ = 1, hi_ = 0;   // the whole numbers lo_..hi_ have a slot
+    std::int32_t rawlo_ = 0;   // lo_, and the slots, for index_whole
+    std::uint32_t rawslots_ = 0;
+    bool open_ = false;        // the window waits for the first whole number
+    std::vector<int> slot_;    // -1: not met yet
+    int first_meeting(tab_values& vals, int& k, int obs);
+    int outside(tab_values& vals, double x, int obs);
+};
+
+// Reads one numeric column by observation number.
+struct tab_column {
+    const unsigned char* base;
+    std::size_t lrecl;
+    int type;
+    explicit tab_column(int var)
+        : base(ds_obsarea.xtraptr + std::size_t(std::uint32_t(ds_vartab.mapi[var - 1]))),
+          lrecl(std::size_t(std::uint32_t(ds_obsarea.lrecl))),
+          type(ds_vartab.typ[var - 1])
+    {
+    }
+    const unsigned char* cell(int obs) const { return base + std::size_t(ds_obsarea.index[obs - 1]) * lrecl; }
+    double operator()(int obs) const { return ds_loadnum(type, cell(obs)); }
+};
+
+// step.template operator()<Type>(i, p) for observations i..end, p the cell
+// of column c: with one stride along records that lie in order in the data
+// area, else through the index.  0, or the first nonzero step.
+template <int Type, class Step>
+int tab_columnrun(const tab_column& c, int i, int end, Step& step)
+{
+    if (ds_records_in_order(i, end - i + 1)) {
+        const unsigned char* p = c.cell(i);
+        for (; i <= end; ++i, p += c.lrecl)
+            if (int rc = step.template operator()<Type>(i, p))
+                return rc;
+        return 0;
+    }
+    for (; i <= end; ++i)
+        if (int rc = step.template operator()<Type>(i, c.cell(i)))
+            return rc;
+    return 0;
+}
+
 // The counting pass of the one- and two-way tables over the in range: each
 // observation that counts (tab_obsweight) has its value found in every one of
 // vals (new values added) and, unless the subpopulation variable subpop
@@ -90,6 +177,93 @@ std::vector<int> tab_sortvalues(const tab_values& vals);
 template <std::size_t N, class Add>
 int tab_tally(bool allow_missing, int subpop, tab_values* const (&vals)[N], Add&& add)
 {
+    std::vector<tab_direct> direct;
+    bool plain = prs_cmd.if_given == 0 && prs_cmd.exp_given == 0 && prs_cmd.vl_count == int(N);
+    for (std::size_t v = 0; v < N; ++v) {
+        direct.emplace_back(*vals[v]);
+        plain = plain && !vals[v]->is_string();
+    }
+    int k[N];
+    // The values of observation i found in every one of vals: 0, or the code
+    // of the failure.
+    auto find = [&](int i, const double* x) {
+        for (std::size_t v = 0; v < N; ++v) {
+            k[v] = x ? direct[v].index(*vals[v], x[v], i)
+                 : vals[v]->is_string() ? tab_valueindex(*vals[v], i)
+                 : direct[v].index(*vals[v], ds_getnum(vals[v]->var(), i), i);
+            if (k[v] < 0)
+                return -k[v];
+        }
+        return 0;
+    };
+    if (plain) {
+        // Neither if condition nor weights: the values are read straight
+        // from their columns (the first by a loop made for its storage
+        // type), the pump polled once per run of observations.
+        std::vector<tab_column> cols;
+        for (std::size_t v = 0; v < N; ++v)
+            cols.emplace_back(vals[v]->var());
+        // The first value read as storage type Type (0: any type); a whole
+        // number stored as such is looked up by its stored form.
+        auto step = [&]<int Type>(int i, const unsigned char* p) {
+            double x[N];
+            x[0] = ds_loadnum(Type == 0 ? cols[0].type : Type, p);
+            bool missing = ds_ismissing(x[0]);
+            for (std::size_t v = 1; v < N; ++v) {
+                x[v] = cols[v](i);
+                missing = missing || ds_ismissing(x[v]);
+            }
+            if (missing && !allow_missing)
+                return 0;
+            std::int32_t raw = 0;
+            if constexpr (Type == DS_BYTE)
+                raw = std::int8_t(*p);
+            else if constexpr (Type == DS_INT) {
+                std::int16_t t;
+                std::memcpy(&t, p, sizeof t);
+                raw = t;
+            } else if constexpr (Type == DS_LONG)
+                std::memcpy(&raw, p, sizeof raw);
+            if constexpr (Type == DS_BYTE || Type == DS_INT || Type == DS_LONG) {
+                k[0] = direct[0].index_whole(*vals[0], raw, x[0], i);
+                if (k[0] < 0)
+                    return -k[0];
+                for (std::size_t v = 1; v < N; ++v) {
+                    k[v] = direct[v].index(*vals[v], x[v], i);
+                    if (k[v] < 0)
+                        return -k[v];
+                }
+            } else if (int rc = find(i, x)) {
+                return rc;
+            }
+            if (subpop && ds_getnum(subpop, i) == 0)
+                return 0;
+            add(static_cast<const int*>(k), 1.0);
+            return 0;
+        };
+        for (int i = prs_cmd.in_first; i <= prs_cmd.in_last;) {
+            const int room = std::max(settings.pollrate - brk_pollcount, 1);
+            const int end = prs_cmd.in_last - i >= room ? i + room - 1 : prs_cmd.in_last;
+            brk_pollcount += end - i + 1;
+            int rc = 0;
+            switch (cols[0].type) {
+            case DS_BYTE: rc = tab_columnrun<DS_BYTE>(cols[0], i, end, step); break;
+            case DS_INT: rc = tab_columnrun<DS_INT>(cols[0], i, end, step); break;
+            case DS_LONG: rc = tab_columnrun<DS_LONG>(cols[0], i, end, step); break;
+            case DS_FLOAT: rc = tab_columnrun<DS_FLOAT>(cols[0], i, end, step); break;
+            case DS_DOUBLE: rc = tab_columnrun<DS_DOUBLE>(cols[0], i, end, step); break;
+            default: rc = tab_columnrun<0>(cols[0], i, end, step); break;
+            }
+            if (rc)
+                return rc;
+            i = end + 1;
+            if (brk_pollcount >= settings.pollrate)
+                con_pollmessages();
+            if (break_rc)
+                return break_rc;
+        }
+        return 0;
+    }
     for (int i = prs_cmd.in_first; i <= prs_cmd.in_last; ++i) {
         double w = 0;
         const int use = tab_obsweight(allow_missing, i, &w);
@@ -97,15 +271,11 @@ int tab_tally(bool allow_missing, int subpop, tab_values* const (&vals)[N], Add&
             continue;
         if (use > 0)
             return use;
-        int k[N];
-        for (std::size_t v = 0; v < N; ++v) {
-            k[v] = tab_valueindex(*vals[v], i);
-            if (k[v] < 0)
-                return -k[v];
-        }
+        if (int rc = find(i, nullptr))
+            return rc;
         if (subpop && ds_getnum(subpop, i) == 0)
             continue;
-        add(k, w);
+        add(static_cast<const int*>(k), w);
     }
     return 0;
 }

@@ -237,13 +237,16 @@ int tab_oneway(tab_call& call)
 
     tab_values vals(var, max_values);
     std::vector<double> freq(max_values + 1, 0.0);
-    double counted = 0;
+    // The observations counted, kept whole while the pass runs (exact, and
+    // off the sums' chain of additions).
+    long long tallied_obs = 0;
     tab_values* const tallied[] = {&vals};
     if (int rc = tab_tally(o.missing, o.subpop, tallied, [&](const int* k, double w) {
-            ++counted;
+            ++tallied_obs;
             freq[std::size_t(k[0])] += w;
         }))
         return rc;
+    const double counted = double(tallied_obs);
 
     call.take_results();
     const lbl_table* labels = tab_labels(var, o.labels);

@@ -332,13 +332,15 @@ int tab_twoway(tab_call& call)
 
     tab_values rows(rv, max_rows), cols(cv, max_cols);
     std::vector<double> cell(std::size_t(max_rows + 1) * (max_cols + 1), 0.0);
-    double counted = 0;
+    // The observations counted, kept whole while the pass runs.
+    long long tallied_obs = 0;
     tab_values* const tallied[] = {&rows, &cols};
     if (int rc = tab_tally(o.missing, o.subpop, tallied, [&](const int* k, double w) {
             cell[std::size_t(k[0]) * (max_cols + 1) + std::size_t(k[1])] += w;
-            ++counted;
+            ++tallied_obs;
         }))
         return rc;
+    const double counted = double(tallied_obs);
     if (rows.count() == 0 || cols.count() == 0) {
         call.take_results();
         tab_setresult("N", 1, 0);

@@ -1,0 +1,223 @@
+// The counting pass of tabulate against the plain lookup of every value:
+// the same calls with the same indices and weights, the same distinct values
+// found in the same order, the same failures, over variables of every
+// storage type, missing codes, fractions, wide ranges, strings, weights,
+// if and in, the subpopulation and the limit on values.
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "tab_cmd.h"
+#include "tab_fixture.h"
+#include "zanto/lex.h"
+
+namespace {
+
+class TabulateTally : public StatsTest {
+protected:
+    static constexpr int n = 3000;
+
+    void SetUp() override
+    {
+        StatsTest::SetUp();
+        std::vector<double> b(n), i16(n), l(n), lh(n), f(n), d(n), d2(n), w(n), wa(n), sp(n);
+        std::vector<std::string> s(n);
+        for (int k = 0; k < n; ++k) {
+            const int h = (k * 7919 + 13) % 10007;   // a scrambled order
+            b[k] = h % 228 - 127;
+            i16[k] = (h * 13) % 65508 - 32767;
+            l[k] = 1000000 + h % 100;
+            lh[k] = (h % 3) * 1e9;
+            f[k] = (h % 41 - 20) * 0.5;
+            d[k] = h % 17 == 0 ? 1e15 * (h % 2 ? 1 : -1) : h % 19 == 0 ? 3.25 : h % 60 - 30;
+            d2[k] = k == 0 ? DS_MISSING : k == 1 ? 0.75 : h % 7;
+            w[k] = 1 + h % 4;
+            wa[k] = h % 23 == 0 ? 0 : h % 29 == 0 ? DS_MISSING : 0.5 + h % 5;
+            sp[k] = h % 3 != 0;
+            s[k] = h % 31 == 0 ? "" : std::string(1, char('a' + h % 26)) + (h % 2 ? "x" : "");
+            // missing codes in every numeric variable
+            if (h % 37 == 0)
+                b[k] = i16[k] = l[k] = lh[k] = f[k] = d[k] = DS_MISSING;
+            else if (h % 41 == 0)
+                b[k] = i16[k] = l[k] = lh[k] = f[k] = d[k] = ds_missval(1 + h % 26);
+        }
+        f[5] = -0.0;
+        f[6] = 0.0;
+        num("b", b, DS_BYTE);
+        num("i", i16, DS_INT);
+        num("l", l, DS_LONG);
+        num("lh", lh, DS_LONG);
+        num("f", f, DS_FLOAT);
+        num("d", d, DS_DOUBLE);
+        num("d2", d2, DS_DOUBLE);
+        num("w", w, DS_BYTE);
+        num("wa", wa, DS_DOUBLE);
+        num("sp", sp, DS_BYTE);
+        str("s", 4, s);
+    }
+
+    // Parses a tabulate line (varlist, if, in, weights) as the entry does.
+    int parse(const std::string& args)
+    {
+        line_ = args;
+        prs_spec_reset_noby();
+        prs_cmd.vl_count = 0;
+        prs_cmd.vl_nops = 0;
+        expr_resetpools();
+        prs_cmd.spec_varlist = prs_required;
+        prs_cmd.spec_weights = prs_optional;
+        prs_cmd.spec_wgtmask = prs_aweight | prs_fweight | prs_iweight;
+        prs_cmd.spec_options = prs_optional;
+        prs_cmd.spec_by = 0;
+        tok_begin(line_.c_str());
+        return prs_standard();
+    }
+
+    std::string line_;
+};
+
+// One call of the tally's add.
+struct tally_call {
+    int k[2];
+    double w;
+};
+
+struct tally_run {
+    int rc = 0;
+    std::vector<tally_call> calls;
+    std::vector<double> values;   // the distinct numbers (or nothing for strings) by discovery index
+    std::vector<std::string> texts;
+    std::string output;
+};
+
+bool operator==(const tally_call& a, const tally_call& b)
+{
+    return a.k[0] == b.k[0] && a.k[1] == b.k[1] && std::memcmp(&a.w, &b.w, sizeof a.w) == 0;
+}
+
+// The pass as it was: every observation through the inclusion test and
+// every value through tab_values::index.
+template <std::size_t N>
+int lookup_tally(bool allow_missing, int subpop, tab_values* const (&vals)[N], std::vector<tally_call>& out)
+{
+    for (int i = prs_cmd.in_first; i <= prs_cmd.in_last; ++i) {
+        double w = 0;
+        const int use = tab_obsweight(allow_missing, i, &w);
+        if (use < 0)
+            continue;
+        if (use > 0)
+            return use;
+        tally_call c{{-1, -1}, w};
+        for (std::size_t v = 0; v < N; ++v) {
+            c.k[v] = tab_valueindex(*vals[v], i);
+            if (c.k[v] < 0)
+                return -c.k[v];
+        }
+        if (subpop && ds_getnum(subpop, i) == 0)
+            continue;
+        out.push_back(c);
+    }
+    return 0;
+}
+
+template <std::size_t N>
+void collect(tally_run& r, tab_values* const (&vals)[N])
+{
+    for (std::size_t v = 0; v < N; ++v)
+        for (int k = 0; k < vals[v]->count(); ++k) {
+            if (vals[v]->is_string())
+                r.texts.push_back(vals[v]->text(k));
+            else
+                r.values.push_back(vals[v]->number(k));
+        }
+}
+
+bool same(const tally_run& a, const tally_run& b)
+{
+    return a.rc == b.rc && a.calls == b.calls && a.values.size() == b.values.size() &&
+           (a.values.empty() || std::memcmp(a.values.data(), b.values.data(), a.values.size() * sizeof(double)) == 0) &&
+           a.texts == b.texts && a.output == b.output;
+}
+
+TEST_F(TabulateTally, CachedLookupMatchesThePlainLookup)
+{
+    struct tcase {
+        const char* line;
+        int limit;   // of distinct values of each variable
+    };
+    const tcase cases[] = {
+        {"b", 3000},           {"b in 10/2900", 3000}, {"b if i > 0", 3000},  {"b [fw=w]", 3000},
+        {"b [aw=wa]", 3000},   {"b [iw=wa]", 3000},    {"i", 12000},          {"i", 50},
+        {"l", 3000},           {"lh", 3000},           {"f", 3000},           {"d", 3000},
+        {"d2", 3000},          {"d", 40},              {"s", 3000},           {"b i", 12000},
+        {"f s", 3000},         {"d l [fw=w]", 3000},   {"lh d2 in 2/2999", 3000}, {"s b if f > 0", 3000},
+    };
+    const int saved_rate = settings.pollrate;
+    for (const tcase& c : cases)
+        for (int pollrate : {100, 7})
+            for (bool allow_missing : {false, true})
+                for (int subpop : {0, 10}) {
+                    settings.pollrate = pollrate;
+                    tally_run want, got;
+                    for (int pass = 0; pass < 2; ++pass) {
+                        tally_run& r = pass == 0 ? want : got;
+                        ASSERT_EQ(parse(c.line), 0) << c.line;
+                        clear_output();
+                        const int nv = prs_cmd.vl_count;
+                        tab_values a(prs_vl_var(0), c.limit);
+                        if (nv == 1) {
+                            tab_values* const vals[] = {&a};
+                            if (pass == 0)
+                                r.rc = lookup_tally(allow_missing, subpop, vals, r.calls);
+                            else
+                                r.rc = tab_tally(allow_missing, subpop, vals, [&](const int* k, double w) {
+                                    r.calls.push_back({{k[0], -1}, w});
+                                });
+                            collect(r, vals);
+                        } else {
+                            tab_values b(prs_vl_var(1), c.limit);
+                            tab_values* const vals[] = {&a, &b};
+                            if (pass == 0)
+                                r.rc = lookup_tally(allow_missing, subpop, vals, r.calls);
+                            else
+                                r.rc = tab_tally(allow_missing, subpop, vals, [&](const int* k, double w) {
+                                    r.calls.push_back({{k[0], k[1]}, w});
+                                });
+                            collect(r, vals);
+                        }
+                        r.output = output();
+                    }
+                    EXPECT_TRUE(same(want, got))
+                        << c.line << ", limit " << c.limit << ", pollrate " << pollrate
+                        << (allow_missing ? ", missing" : "") << (subpop ? ", subpop" : "") << ": rc " << want.rc
+                        << "/" << got.rc << ", calls " << want.calls.size() << "/" << got.calls.size() << ", values "
+                        << want.values.size() << "/" << got.values.size();
+                }
+    settings.pollrate = saved_rate;
+}
+
+// Whole tables through the cached lookup: the rows of a byte variable in
+// value order with the missing codes last under `missing`, and a value that
+// is not whole among whole ones.
+class TabulateWhole : public StatsTest {};
+
+TEST_F(TabulateWhole, TablesOfWholeNumbersAndMissingCodes)
+{
+    num("g", {3, -2, 3, DS_MISSING, ds_missval(2), -2, 3, 100, -127}, DS_BYTE);
+    ASSERT_EQ(run("g, missing matcell(F) matrow(V)"), 0);
+    EXPECT_EQ(r("N"), 9);
+    EXPECT_EQ(r("r"), 6);
+    EXPECT_EQ(matrix("F"), (std::vector<double>{1, 2, 3, 1, 1, 1}));
+    const std::vector<double> v = matrix("V");
+    ASSERT_EQ(v.size(), 6u);
+    EXPECT_EQ(std::vector<double>(v.begin(), v.begin() + 4), (std::vector<double>{-127, -2, 3, 100}));
+    EXPECT_EQ(v[4], DS_MISSING);
+    EXPECT_EQ(v[5], ds_missval(2));
+    num("h", {2, 2.5, 1e12, 2, -1, 1e12, 2, 2.5, -1}, DS_DOUBLE);
+    ASSERT_EQ(run("h, matcell(G) matrow(H)"), 0);
+    EXPECT_EQ(matrix("G"), (std::vector<double>{2, 3, 2, 2}));
+    EXPECT_EQ(matrix("H"), (std::vector<double>{-1, 2, 2.5, 1e12}));
+}
+
+}  // namespace
