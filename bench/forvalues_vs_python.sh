@@ -1,31 +1,33 @@
 #!/bin/sh
 # One million iterations of a forvalues loop that sums into a local macro,
 #   forvalues i = 1/1000000 { local s = `s' + `i' }
-# against the same loop in CPython, in one run.
-#   bench/forvalues_vs_python.sh [path/to/zanto]   (default: build/zanto)
+# against the same loop in CPython, side by side in each run, on all cores and
+# on two (taskset -c 0,1).  Prints min/median/max of the seconds and of the
+# ratio over the runs.  Target: ratio <= 5.
+#   bench/forvalues_vs_python.sh [path/to/zanto] [runs]   (default: build/zanto, 5)
 set -eu
 here=$(cd "$(dirname "$0")/.." && pwd)
 zanto=${1:-$here/build/zanto}
+RUNS=${2:-5}
+PY=/usr/bin/python3
+[ -x "$PY" ] || PY=python3
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cd "$work"
 N=1000000
 
-cat > loop.do <<'DO'
-set rmsg on
+# The loop's own time is its return message (set rmsg on; hundredths of a
+# second): the process start is left out, as it is for Python.
+cat > loop.do <<DO
 local s 0
-forvalues i = 1/1000000 {
-    local s = `s' + `i'
+set rmsg on
+forvalues i = 1/$N {
+    local s = \`s' + \`i'
 }
-display "`s'"
+set rmsg off
+display "sum " "\`s'"
 DO
-ZANTO_CONFIG_DIR="$work/cfg" ZANTOTMP="$work" "$zanto" -q -b do loop.do >/dev/null
-tr -d '\r' < loop.log > loop.txt
-echo "zanto: forvalues loop (its rmsg line), then the sum:"
-grep -A1 '^  3\. }' loop.txt | grep 't='
-grep -x '[0-9][0-9]*' loop.txt | tail -1
-
-python3 - <<PY
+cat > py.py <<PY
 import time
 n = $N
 t = time.perf_counter()
@@ -33,5 +35,41 @@ s = 0
 for i in range(1, n + 1):
     s = s + i
 t1 = time.perf_counter() - t
-print(f"CPython: {t1:.3f} s, sum {s}")
+print(f"{t1:.6f} {s}")
 PY
+
+# stats: min/median/max of the numbers on standard input.
+stats() {
+    sort -g | awk '{ a[NR] = $1 } END {
+        m = (NR % 2) ? a[(NR + 1) / 2] : (a[NR / 2] + a[NR / 2 + 1]) / 2
+        printf "min %8.4f  median %8.4f  max %8.4f", a[1], m, a[NR] }'
+}
+
+zanto_secs() {
+    ZANTO_CONFIG_DIR="$work/cfg" ZANTOTMP="$work" taskset -c "$1" "$zanto" -q -b do loop.do >/dev/null 2>&1 || true
+    tr -d '\r' < loop.log > loop.txt
+    sum=$(sed -n 's/^sum \([0-9][0-9]*\)$/\1/p' loop.txt | tail -1)
+    if [ "$sum" != "500000500000" ]; then
+        echo "zanto: wrong sum or error:" >&2
+        tail -15 loop.txt >&2
+        exit 1
+    fi
+    grep -A1 '^  3\. }' loop.txt | sed -n 's/^r; t=\([0-9.]*\) .*/\1/p' | head -1
+}
+
+echo "work: forvalues i = 1/$N { local s = \`s' + \`i' }  vs  CPython for-loop; $RUNS runs; target ratio <= 5"
+for cores in 0-$(($(nproc) - 1)) 0,1; do
+    : > z.txt; : > p.txt; : > r.txt
+    i=0
+    while [ $i -lt "$RUNS" ]; do
+        z=$(zanto_secs "$cores")
+        p=$(taskset -c "$cores" "$PY" py.py | cut -d' ' -f1)
+        echo "$z" >> z.txt; echo "$p" >> p.txt
+        awk -v a="$z" -v b="$p" 'BEGIN { printf "%.4f\n", a / b }' >> r.txt
+        i=$((i + 1))
+    done
+    echo "cores $cores:"
+    echo "  zanto s   $(stats < z.txt)"
+    echo "  CPython s $(stats < p.txt)"
+    echo "  ratio     $(stats < r.txt)   (target <= 5)"
+done

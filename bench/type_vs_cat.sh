@@ -1,12 +1,16 @@
 #!/bin/sh
-# `type` of a 200 MB text file into a text log, against `cat` of the same
-# file into a file.  Run by hand after ./dev build (or ./dev bench); prints
-# seconds.
-#   bench/type_vs_cat.sh [path/to/zanto] [megabytes]
+# `type` of a 200 MB text file into a text log (batch mode, the Results going
+# to standard output redirected to a file), against `cat` of the same file
+# into a file, side by side in each run, on all cores and on two
+# (taskset -c 0,1).  Prints min/median/max of the seconds and of the ratio
+# over the runs.  Target: ratio <= 3.
+#   bench/type_vs_cat.sh [path/to/zanto] [megabytes] [runs]
+#                                      (default: build/zanto, 200, 5)
 set -eu
 here=$(cd "$(dirname "$0")/.." && pwd)
 zanto=${1:-$here/build/zanto}
 MB=${2:-200}
+RUNS=${3:-5}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cd "$work"
@@ -23,16 +27,40 @@ with open("big.txt", "w") as f:
             f.write("".join(rows)); rows = []
     f.write("".join(rows))
 PY
-echo "file: $(du -m big.txt | cut -f1) MB, $(wc -l < big.txt) lines"
-start=$(date +%s%N); cat big.txt > cat.out; end=$(date +%s%N)
-echo "cat > file: $(( (end - start) / 1000000 )) ms"
 cat > t.do <<DO
 log using typed.log, text replace
 type big.txt
 log close
 DO
-start=$(date +%s%N)
-ZANTO_CONFIG_DIR="$work/cfg" ZANTOTMP="$work" "$zanto" -q -b do t.do >/dev/null
-end=$(date +%s%N)
-echo "zanto type into a log: $(( (end - start) / 1000000 )) ms"
+
+# stats: min/median/max of the numbers on standard input.
+stats() {
+    sort -g | awk '{ a[NR] = $1 } END {
+        m = (NR % 2) ? a[(NR + 1) / 2] : (a[NR / 2] + a[NR / 2 + 1]) / 2
+        printf "min %8.4f  median %8.4f  max %8.4f", a[1], m, a[NR] }'
+}
+secs() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.4f\n", (b - a) / 1e9 }'; }
+
+echo "work: type of a $(du -m big.txt | cut -f1) MB file of $(wc -l < big.txt) lines into a text log" \
+     "(Results to a file)  vs  cat of it into a file; $RUNS runs; target ratio <= 3"
+for cores in 0-$(($(nproc) - 1)) 0,1; do
+    : > z.txt; : > c.txt; : > r.txt
+    i=0
+    while [ $i -lt "$RUNS" ]; do
+        rm -f cat.out typed.log results.out
+        start=$(date +%s%N); taskset -c "$cores" cat big.txt > cat.out; end=$(date +%s%N)
+        c=$(secs "$start" "$end")
+        start=$(date +%s%N)
+        ZANTO_CONFIG_DIR="$work/cfg" ZANTOTMP="$work" taskset -c "$cores" "$zanto" -q -b do t.do > results.out
+        end=$(date +%s%N)
+        z=$(secs "$start" "$end")
+        echo "$z" >> z.txt; echo "$c" >> c.txt
+        awk -v a="$z" -v b="$c" 'BEGIN { printf "%.4f\n", a / b }' >> r.txt
+        i=$((i + 1))
+    done
+    echo "cores $cores:"
+    echo "  zanto s  $(stats < z.txt)"
+    echo "  cat s    $(stats < c.txt)"
+    echo "  ratio    $(stats < r.txt)   (target <= 3)"
+done
 echo "log: $(du -m typed.log | cut -f1) MB"
