@@ -145,19 +145,12 @@ bool prog_drop(const char* name)
 
 int prog_braces(const char* text)
 {
-    int n = 0, cq = 0;
+    int n = 0;
     bool dq = false;
     for (const char* p = text; *p; ++p) {
         if (p[0] == '`' && p[1] == '"') {
-            ++cq;
-            ++p;
-            continue;
-        }
-        if (cq > 0) {
-            if (p[0] == '"' && p[1] == '\'') {
-                --cq;
-                ++p;
-            }
+            // Past the compound quote; an open one hides the rest.
+            p = tok_skip_cquote(p, nullptr) - 1;
             continue;
         }
         if (*p == '"') {
