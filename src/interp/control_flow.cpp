@@ -67,6 +67,24 @@ bool flow_ends_brace(const char* text)
     return final_brace(text) != std::string::npos;
 }
 
+const char* flow_unquoted(const char* p, bool& dq)
+{
+    for (; *p; ++p) {
+        if (p[0] == '`' && p[1] == '"') {
+            // Past the compound quote; an open one hides the rest.
+            p = tok_skip_cquote(p, nullptr) - 1;
+            continue;
+        }
+        if (*p == '"') {
+            dq = !dq;
+            continue;
+        }
+        if (!dq)
+            return p;
+    }
+    return nullptr;
+}
+
 const char* flow_cquote_text(const char* p, std::string& out)
 {
     int depth = 0;
@@ -81,18 +99,7 @@ int flow_open_brace(const char* text, bool report)
 {
     int depth = 0;
     bool dq = false;
-    for (const char* p = text; *p; ++p) {
-        if (p[0] == '`' && p[1] == '"') {
-            // Past the compound quote; an open one hides the rest.
-            p = tok_skip_cquote(p, nullptr) - 1;
-            continue;
-        }
-        if (*p == '"') {
-            dq = !dq;
-            continue;
-        }
-        if (dq)
-            continue;
+    for (const char* p = text; (p = flow_unquoted(p, dq)) != nullptr; ++p) {
         if (*p == '(' || *p == '[')
             ++depth;
         else if ((*p == ')' || *p == ']') && depth > 0)

@@ -147,18 +147,7 @@ int prog_braces(const char* text)
 {
     int n = 0;
     bool dq = false;
-    for (const char* p = text; *p; ++p) {
-        if (p[0] == '`' && p[1] == '"') {
-            // Past the compound quote; an open one hides the rest.
-            p = tok_skip_cquote(p, nullptr) - 1;
-            continue;
-        }
-        if (*p == '"') {
-            dq = !dq;
-            continue;
-        }
-        if (dq)
-            continue;
+    for (const char* p = text; (p = flow_unquoted(p, dq)) != nullptr; ++p) {
         if (*p == '{')
             ++n;
         else if (*p == '}')
