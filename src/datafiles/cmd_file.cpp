@@ -356,18 +356,12 @@ bool quoted(cursor& c, std::string& text, bool& bad)
         return true;
     }
     if (c.i + 1 < s.size() && s[c.i] == '`' && s[c.i + 1] == '"') {
-        int depth = 1;
-        std::size_t j = c.i + 2;
-        for (; j < s.size(); ++j) {
-            if (s[j] == '`' && j + 1 < s.size() && s[j + 1] == '"') { ++depth; ++j; }
-            else if (s[j] == '"' && j + 1 < s.size() && s[j + 1] == '\'') {
-                if (--depth == 0) break;
-                ++j;
-            }
-        }
-        if (j >= s.size()) { bad = true; return false; }
-        text = s.substr(c.i + 2, j - c.i - 2);
-        c.i = j + 2;
+        int depth = 0;
+        const char* after = tok_skip_cquote(s.c_str() + c.i, &depth);
+        if (depth != 0) { bad = true; return false; }
+        const std::size_t end = static_cast<std::size_t>(after - s.c_str());
+        text = s.substr(c.i + 2, end - 2 - c.i - 2);
+        c.i = end;
         return true;
     }
     return false;

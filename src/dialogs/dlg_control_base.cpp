@@ -10,6 +10,7 @@
 
 #include "dlg_controls.h"
 #include "dlg_file.h"
+#include "dlg_kinds.h"
 #include "dlg_private.h"
 #include "dlg_window.h"
 #include "zanto/chars.h"
@@ -191,23 +192,18 @@ void text_initial(cls_h obj, bool colour)
 int control_postnew()
 {
     const cls_h obj = cls_current();
-    switch (dlg_ctltype(obj)) {
-    case DLG_CHECKBOX:
-    case DLG_RADIO:
-    case DLG_SPINNER:
+    const dlg_kind* kind = dlg_kindof(dlg_ctltype(obj));
+    switch (kind ? kind->start : dlgk_start::none) {
+    case dlgk_start::number:
         numeric_initial(obj);
         break;
-    case DLG_EDIT:
-    case DLG_COMBOBOX:
-    case DLG_VARLIST:
-    case DLG_BROWSE:
-    case DLG_EXP:
+    case dlgk_start::text:
         text_initial(obj, false);
         break;
-    case DLG_COLOR:
+    case dlgk_start::colour:
         text_initial(obj, true);
         break;
-    default:
+    case dlgk_start::none:
         break;
     }
     return 0;

@@ -7,6 +7,7 @@
 
 #include <cstring>
 
+#include "dlg_kinds.h"
 #include "dlg_private.h"
 #include "dlg_window.h"
 #include "zanto/dataset.h"
@@ -233,60 +234,22 @@ int dlgc_textwidth(pal_hwnd h, const std::string& text) { return ctl_textextent(
 
 bool dlgc_create(pal_hwnd page, cls_h control, int id)
 {
-    switch (dlg_ctltype(control)) {
-    case DLG_BUTTON:
-        return dlg_button_create(page, control, id);
-    case DLG_CHECKBOX:
-        return dlg_checkbox_create(page, control, id);
-    case DLG_RADIO:
-        return dlg_radio_create(page, control, id);
-    case DLG_COLOR:
-        return dlg_color_create(page, control, id);
-    case DLG_TEXT:
-        return dlg_text_create(page, control, id);
-    case DLG_FRAME:
-        return dlg_frame_create(page, control, id);
-    case DLG_GROUPBOX:
-        return dlg_groupbox_create(page, control, id);
-    case DLG_LISTBOX:
-        return dlg_listbox_create(page, control, id);
-    case DLG_COMBOBOX:
-        return dlg_combobox_create(page, control, id);
-    default:
-        return false;
-    }
+    const dlg_kind* kind = dlg_kindof(dlg_ctltype(control));
+    return kind && kind->create && kind->create(page, control, id);
+}
+
+void dlgc_changed(const ctl_info& info)
+{
+    const dlg_kind* kind = dlg_kindof(info.type);
+    if (kind && kind->changed)
+        kind->changed(info);
 }
 
 void dlgc_notify(const ctl_info& info, unsigned code)
 {
-    switch (info.type) {
-    case DLG_BUTTON:
-        if (code == BN_CLICKED)
-            dlg_button_clicked(info);
-        break;
-    case DLG_CHECKBOX:
-        if (code == BN_CLICKED && info.hc == dlg_ctlwindow(info.cck, "cwnd"))
-            dlg_checkbox_clicked(info);
-        break;
-    case DLG_COLOR:
-        if (code == BN_CLICKED)
-            dlg_color_clicked(info);
-        break;
-    case DLG_LISTBOX:
-        if (code == LBN_SELCHANGE)
-            dlg_listbox_selchange(info);
-        else if (code == LBN_DBLCLK)
-            dlg_listbox_dblclick(info);
-        break;
-    case DLG_COMBOBOX:
-        if (code == CBN_SELCHANGE)
-            dlg_combobox_selchange(info);
-        else if (code == CBN_EDITCHANGE)
-            combobox_setvalue(info, true);
-        break;
-    default:
-        break;
-    }
+    const dlg_kind* kind = dlg_kindof(info.type);
+    if (kind && kind->notify)
+        kind->notify(info, code);
 }
 
 void dlgc_drawitem(const ctl_info& info, const void* drawitem)
@@ -297,13 +260,4 @@ void dlgc_drawitem(const ctl_info& info, const void* drawitem)
     dlg_color_paint(info, di->canvas ? di->canvas : info.hc, di->rect, (di->state & ODS_SELECTED) != 0);
 }
 
-void dlgc_install_controls()
-{
-    dlg_button_install();
-    dlg_checkbox_install();
-    dlg_radio_install();
-    dlg_color_install();
-    dlg_static_install();
-    dlg_listbox_install();
-    dlg_combobox_install();
-}
+void dlgc_install_controls() { dlg_kinds_install(); }

@@ -74,14 +74,17 @@ bool dlgc_runevent(const ctl_info& info, const char* member);
 int dlgc_textwidth(pal_hwnd h, const std::string& text);
 
 // ---- The classes ---------------------------------------------------------------------------
-// The creating routine of a class of this family (false when the type is
-// none of them or creation failed).
+// The creating routine of the control's kind (dlg_kinds.def): false when the
+// object is no control or creation failed.
 bool dlgc_create(pal_hwnd page, cls_h control, int id);
-// A notification (WM_COMMAND high word) from one of their windows.
+// A change of a field's text by the user (EN_CHANGE), routed to its kind.
+void dlgc_changed(const ctl_info& info);
+// Any other notification (WM_COMMAND high word) of a control's windows,
+// routed to its kind.
 void dlgc_notify(const ctl_info& info, unsigned code);
 // An owner-drawn item of the page (the colour swatch).
 void dlgc_drawitem(const ctl_info& info, const void* drawitem);
-// Registers their native-method tables.
+// Registers the native-method tables of every kind.
 void dlgc_install_controls();
 
 bool dlg_button_create(pal_hwnd page, cls_h control, int id);

@@ -101,21 +101,18 @@ bool dlg_isdialog(cls_h obj) { return dlg_typeof(obj) == CLS_INSTANCE && classna
 
 int dlg_ctltype(cls_h obj)
 {
-    // Compared in this order; a derived class is not recognised.
+    // The classes of the kinds' rows; a derived class is not recognised.
     struct entry {
         const char* name;
         int code;
     };
-    static constexpr entry order[] = {
-        {"d_checkbox", DLG_CHECKBOX}, {"d_button", DLG_BUTTON},   {"d_text", DLG_TEXT},
-        {"d_radio", DLG_RADIO},       {"d_groupbox", DLG_GROUPBOX}, {"d_frame", DLG_FRAME},
-        {"d_edit", DLG_EDIT},         {"d_listbox", DLG_LISTBOX}, {"d_combobox", DLG_COMBOBOX},
-        {"d_color", DLG_COLOR},       {"d_varlist", DLG_VARLIST}, {"d_spinner", DLG_SPINNER},
-        {"d_browse", DLG_BROWSE},     {"d_exp", DLG_EXP},         {"d_boolean", DLG_BOOLEAN},
-        {"d_string", DLG_STRING},
+    static constexpr entry kinds[] = {
+#define DLG_CONTROL(code, klass, record) {klass, code},
+#define DLG_VALUE(code, klass) {klass, code},
+#include "dlg_kinds.def"
     };
     const std::string name = classname_of(obj);
-    for (const entry& e : order)
+    for (const entry& e : kinds)
         if (name == e.name)
             return e.code;
     return DLG_NOTCONTROL;

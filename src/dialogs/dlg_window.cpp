@@ -242,25 +242,6 @@ bool make_buttons(pal_hwnd h, cls_h dialog)
     return true;
 }
 
-// ---- Controls ----------------------------------------------------------------------------------
-
-bool create_control(pal_hwnd page, cls_h control, int id)
-{
-    switch (dlg_ctltype(control)) {
-    case DLG_EDIT:
-        return dlg_edit_create(page, control, id);
-    case DLG_SPINNER:
-        return dlg_spinner_create(page, control, id);
-    case DLG_BROWSE:
-    case DLG_EXP:
-        return dlg_fieldbutton_create(page, control, id);
-    case DLG_VARLIST:
-        return dlg_varlist_create(page, control, id);
-    default:
-        return dlgc_create(page, control, id);
-    }
-}
-
 // ---- Page windows ------------------------------------------------------------------------------
 
 void save_target(cls_h obj)
@@ -292,7 +273,7 @@ int page_create(pal_hwnd h, cls_h page)
             std::snprintf(line, sizeof line, "Creating class %x of type %d", m.obj, dlg_ctltype(m.obj));
             dlg_debug(line);
         }
-        if (!create_control(h, m.obj, id++))
+        if (!dlgc_create(h, m.obj, id++))
             return -1;
         // Every control's windows take the default GUI font.
         for (const char* w : {"cwnd", "cwnd2"})
@@ -318,16 +299,7 @@ void page_command(pal_hwnd page, pal_wparam wp, pal_lparam lp)
             dlg_changefromprogram = false;
             return;
         }
-        if (in.type == DLG_EDIT || in.type == DLG_VARLIST)
-            dlg_edit_changed(in);
-        else if (in.type == DLG_SPINNER)
-            dlg_spinner_changed(in);
-        else if (in.type == DLG_BROWSE || in.type == DLG_EXP)
-            dlg_fieldbutton_changed(in);
-        return;
-    }
-    if (code == BN_CLICKED && (in.type == DLG_BROWSE || in.type == DLG_EXP)) {
-        dlg_fieldbutton_clicked(in);
+        dlgc_changed(in);
         return;
     }
     dlgc_notify(in, code);
@@ -802,9 +774,6 @@ pal_hwnd dlg_openwindow(cls_h dialog)
 void dlgw_install()
 {
     dlgc_install();
-    dlg_spinner_install();
-    dlg_fieldbutton_install();
-    dlg_varlist_install();
     dlgc_install_controls();
     dlg_hooks.create_window = [](cls_h dialog) {
         // Without the main window (console and batch runs) no dialog is shown.

@@ -14,6 +14,7 @@
 #include "zanto/mathfn.h"
 #include "zanto/settings.h"
 #include "zanto/specialfn.h"
+#include "root_finder.h"
 
 namespace {
 
@@ -31,56 +32,23 @@ void pump_outer()
 
 inline double fix(double r) { return (miss(r) || !std::isfinite(r)) ? MISS : r; }
 
-// True when the next midpoint of [lo, hi] can no longer differ from both ends.
-inline bool stuck(double lo, double hi)
+// The searches' poll: the message pump, then the Break test.
+bool poll()
 {
-    double m = (lo + hi) / 2;
-    return m <= lo || m >= hi;
+    pump_outer();
+    return break_rc != 0;
 }
 
-// The coarse and fine bisection shared by the inverse F, noncentral beta and
-// noncentral F: f decreasing (up=false: d < 0 moves hi) or increasing.
+// The coarse and fine bisection shared by the inverse F tail, noncentral beta
+// and noncentral F: f decreasing (increasing false) or increasing.
 double bisect_coarse_fine(double lo, double hi, double p, bool increasing, double (*f)(double, const double*),
                           const double* par)
 {
-    double mid = (lo + hi) / 2, d = 1;
-    while (std::fabs(d) > 1e-06) {
-        mid = (lo + hi) / 2;
-        double v = f(mid, par);
-        if (miss(v))
-            return MISS;
-        d = v - p;
-        bool movehi = increasing ? d >= 0 : d < 0;
-        if (movehi)
-            hi = mid;
-        else
-            lo = mid;
-        pump_outer();
-        if (break_rc)
-            return MISS;
-        if (std::fabs(d) > 1e-06 && stuck(lo, hi))
-            return MISS;
-    }
-    double tol = std::fabs(1e-15 * mid);
-    for (int k = 0; k < 60; k++) {
-        double next = (lo + hi) / 2;
-        if (std::fabs(next - mid) <= tol)
-            break;
-        mid = next;
-        double v = f(mid, par);
-        if (miss(v))
-            return MISS;
-        d = v - p;
-        bool movehi = increasing ? d >= 0 : d < 0;
-        if (movehi)
-            hi = mid;
-        else
-            lo = mid;
-        pump_outer();
-        if (break_rc)
-            return MISS;
-    }
-    return fix(mid);
+    const root::rules r{.tol = 1e-06,
+                        .dir = increasing ? root::side::rising : root::side::falling,
+                        .stop = root::stall::fail,
+                        .fine = 1e-15};
+    return fix(root::bisect(lo, hi, p, r, [&](double x) { return f(x, par); }, poll));
 }
 
 }  // namespace
@@ -200,22 +168,9 @@ double dist_invftail(double df1, double df2, double p)
         return MISS;
     if (p == 1)
         return 0;
-    if (p <= v) {
-        for (;;) {
-            double h2 = 2 * hi;
-            double v2 = ftail_at(h2, par);
-            pump_outer();
-            if (break_rc || miss(v2))
-                return MISS;
-            if (p <= v2) {
-                hi = h2;
-            } else {
-                lo = hi;
-                hi = h2;
-                break;
-            }
-        }
-    }
+    if (!root::widen(lo, hi, v, false, [p](double w) { return p <= w; }, [&](double x) { return ftail_at(x, par); },
+                     poll))
+        return MISS;
     return bisect_coarse_fine(lo, hi, p, false, ftail_at, par);
 }
 
@@ -228,66 +183,15 @@ double dist_invf(double df1, double df2, double p)
     double v = fcdf_at(hi, par);
     if (miss(v))
         return MISS;
-    if (p >= v) {
-        for (;;) {
-            double h2 = 2 * hi;
-            double v2 = fcdf_at(h2, par);
-            pump_outer();
-            if (break_rc || miss(v2))
-                return MISS;
-            if (p >= v2) {
-                hi = h2;
-            } else {
-                lo = hi;
-                hi = h2;
-                break;
-            }
-        }
-    }
-    double mid = (lo + hi) / 2, d = 1;
-    int same_exp = 0;
-    while (std::fabs(d) > 1e-06) {
-        mid = (lo + hi) / 2;
-        v = fcdf_at(mid, par);
-        if (miss(v))
-            return MISS;
-        d = v - p;
-        if (d >= 0) {
-            if (mid == hi)
-                return MISS;
-            hi = mid;
-        } else {
-            if (mid == lo)
-                return MISS;
-            lo = mid;
-        }
-        int e1, e2;
-        std::frexp(lo, &e1);
-        std::frexp(hi, &e2);
-        if (lo != 0 && e1 == e2 && ++same_exp >= 55)
-            return MISS;
-        pump_outer();
-        if (break_rc)
-            return MISS;
-    }
-    double tol = std::fabs(1.1102230246251565e-16 * mid);
-    for (int k = 0; k < 60; k++) {
-        double next = (lo + hi) / 2;
-        if (std::fabs(next - mid) <= tol)
-            break;
-        mid = next;
-        v = fcdf_at(mid, par);
-        if (miss(v))
-            return MISS;
-        if (v - p >= 0)
-            hi = mid;
-        else
-            lo = mid;
-        pump_outer();
-        if (break_rc)
-            return MISS;
-    }
-    return fix(mid);
+    if (!root::widen(lo, hi, v, false, [p](double w) { return p >= w; }, [&](double x) { return fcdf_at(x, par); },
+                     poll))
+        return MISS;
+    const root::rules r{.tol = 1e-06,
+                        .dir = root::side::rising,
+                        .stop = root::stall::exponent,
+                        .steps = 55,
+                        .fine = 1.1102230246251565e-16};
+    return fix(root::bisect(lo, hi, p, r, [&](double x) { return fcdf_at(x, par); }, poll));
 }
 
 // ---- Student t ---------------------------------------------------------------------------
@@ -468,24 +372,8 @@ double dist_invnchi2(double df, double lambda, double p)
     }
     if (std::fabs(g - p) <= 1e-05)
         return 720;
-    for (;;) {
-        double mid = (lo + hi) / 2;
-        double v = dist_nchi2(df, lambda, mid);
-        if (miss(v))
-            return MISS;
-        double d = v - p;
-        if (d < 0)
-            lo = mid;
-        else
-            hi = mid;
-        pump_outer();
-        if (break_rc)
-            return MISS;
-        if (std::fabs(d) <= 1e-05)
-            return mid;
-        if (stuck(lo, hi))
-            return MISS;
-    }
+    const root::rules r{.tol = 1e-05, .dir = root::side::rising, .stop = root::stall::fail};
+    return root::bisect(lo, hi, p, r, [&](double x) { return dist_nchi2(df, lambda, x); }, poll);
 }
 
 double dist_npnchi2(double df, double x, double p)
@@ -504,25 +392,8 @@ double dist_npnchi2(double df, double x, double p)
         return 0;
     if (p < h || p > c)
         return MISS;
-    double lo = 0, hi = 1000;
-    for (;;) {
-        double mid = (lo + hi) / 2;
-        double v = dist_nchi2(n, mid, x);
-        if (miss(v))
-            return MISS;
-        double d = v - p;
-        if (d < 0)
-            hi = mid;
-        else
-            lo = mid;
-        pump_outer();
-        if (break_rc)
-            return MISS;
-        if (std::fabs(d) <= 1e-06)
-            return mid;
-        if (stuck(lo, hi))
-            return MISS;
-    }
+    const root::rules r{.tol = 1e-06, .dir = root::side::falling, .stop = root::stall::fail};
+    return root::bisect(0, 1000, p, r, [&](double lambda) { return dist_nchi2(n, lambda, x); }, poll);
 }
 
 // ---- noncentral beta and F -----------------------------------------------------------------
@@ -663,14 +534,9 @@ double dist_invnftail(double df1, double df2, double lambda, double p)
     double v = nftail_at(hi, par);
     if (miss(v))
         return MISS;
-    while (p <= v) {
-        lo = hi;
-        hi *= 2;
-        v = nftail_at(hi, par);
-        pump_outer();
-        if (break_rc || miss(v))
-            return MISS;
-    }
+    if (!root::widen(lo, hi, v, false, [p](double w) { return p <= w; }, [&](double x) { return nftail_at(x, par); },
+                     poll))
+        return MISS;
     return bisect_coarse_fine(lo, hi, p, false, nftail_at, par);
 }
 

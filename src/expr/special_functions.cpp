@@ -12,6 +12,7 @@
 #include "zanto/mathfn.h"
 #include "zanto/settings.h"
 #include "zanto/specialfn.h"
+#include "root_finder.h"
 
 math_iter_state math_iter;
 
@@ -567,59 +568,23 @@ double invgamma(double a, double p, bool upper)
     if (!(p >= 0) || p >= 1)
         return MISS;
     auto f = [&](double x) { return upper ? math_gammaq(a, x) : math_gammap(a, x); };
-    // Side of the root: true when the search must move lo up.
-    auto below = [&](double d) { return upper ? d > 0 : d < 0; };
+    auto poll = [] {
+        pump_outer();
+        return break_rc != 0;
+    };
     double lo = 0, hi = 500;
     double v = f(hi);
     if (miss(v))
         return MISS;
-    while (upper ? v > p : v <= p) {
-        pump_outer();
-        if (break_rc)
-            return MISS;
-        lo = hi;
-        hi *= 2;
-        v = f(hi);
-        if (miss(v))
-            return MISS;
-    }
-    double mid = 0, d = 1;
-    int steps = 0;
-    do {
-        if (++steps > 100)
-            return MISS;
-        mid = (lo + hi) / 2;
-        v = f(mid);
-        if (miss(v))
-            return MISS;
-        d = v - p;
-        if (below(d))
-            lo = mid;
-        else
-            hi = mid;
-        pump_outer();
-        if (break_rc)
-            return MISS;
-    } while (std::fabs(d) > 1e-07);
-    double tol = 1e-14 * mid;
-    for (int k = 0; k < 60; k++) {
-        double next = (lo + hi) / 2;
-        if (std::fabs(next - mid) <= tol)
-            break;
-        mid = next;
-        v = f(mid);
-        if (miss(v))
-            return MISS;
-        d = v - p;
-        if (below(d))
-            lo = mid;
-        else
-            hi = mid;
-        pump_outer();
-        if (break_rc)
-            return MISS;
-    }
-    return mid;
+    // The root lies above hi while Q is still above p (P at or below it).
+    if (!root::widen(lo, hi, v, true, [&](double w) { return upper ? w > p : w <= p; }, f, poll))
+        return MISS;
+    const root::rules r{.tol = 1e-07,
+                        .dir = upper ? root::side::falling_upper : root::side::rising,
+                        .stop = root::stall::steps,
+                        .steps = 100,
+                        .fine = 1e-14};
+    return root::bisect(lo, hi, p, r, f, poll);
 }
 
 }  // namespace
@@ -786,45 +751,15 @@ double math_invibeta(double a, double b, double p)
         return MISS;
     if (p <= 0 || p >= 1 || a <= 0 || b <= 0)
         return MISS;
-    double lo = 0, hi = 1, mid = 0.5, d = 1;
-    for (;;) {
-        mid = (lo + hi) / 2;
-        double v = math_ibeta(a, b, mid);
-        if (miss(v))
-            return MISS;
-        d = v - p;
-        if (d < 0)
-            lo = mid;
-        else
-            hi = mid;
+    const root::rules r{.tol = 1e-06,
+                        .dir = root::side::rising,
+                        .stop = root::stall::refine,
+                        .fine = 1e-15,
+                        .must_settle = true};
+    return root::bisect(0, 1, p, r, [&](double x) { return math_ibeta(a, b, x); }, [] {
         pump_outer();
-        if (break_rc)
-            return MISS;
-        if (std::fabs(d) <= 1e-06)
-            break;
-        // The bisection cannot go finer than adjacent doubles: stop there
-        // rather than loop for ever (the fine phase then decides).
-        if ((lo + hi) / 2 == lo || (lo + hi) / 2 == hi)
-            break;
-    }
-    double tol = std::fabs(1e-15 * mid);
-    for (int k = 0; k < 60; k++) {
-        double next = (lo + hi) / 2;
-        if (std::fabs(next - mid) <= tol)
-            return mid;
-        mid = next;
-        double v = math_ibeta(a, b, mid);
-        if (miss(v))
-            return MISS;
-        if (v - p < 0)
-            lo = mid;
-        else
-            hi = mid;
-        pump_outer();
-        if (break_rc)
-            return MISS;
-    }
-    return MISS;
+        return break_rc != 0;
+    });
 }
 
 // ---- Gauss hypergeometric function ---------------------------------------------

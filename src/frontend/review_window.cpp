@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "side_panes.h"
 #include "zanto/console.h"
 #include "zanto/frontend.h"
 #include "zanto/frontend_services.h"
@@ -41,37 +42,18 @@ std::string row(int i) {
     return s;
 }
 
-pal_logfont default_font() {
-    pal_logfont f;
-    f.height = -11;
-    f.weight = 400;
-    f.outprecision = 1;
-    f.clipprecision = 2;
-    f.quality = 1;
-    f.pitchandfamily = 0x22;
-    f.face = "MS Sans Serif";
-    return f;
-}
-
 void apply_font() {
     if (list_alive()) pal_sendmessage(rw.list, WM_SETFONT, 1, 1);
 }
 
 void load_font() {
     win_state.font_rev_set = !win_loadfont("Revwind", win_state.font_rev);
-    if (!win_state.font_rev_set) win_state.font_rev = default_font();
+    if (!win_state.font_rev_set) win_state.font_rev = side_default_font();
     apply_font();
 }
 
 void fontdialog() {
-    pal_choosefont cf;
-    cf.owner = rw.frame;
-    cf.font = win_state.font_rev;
-    cf.flags = CF_SCREENFONTS | CF_INITTOLOGFONTSTRUCT;
-    if (!pal_choosefontdlg(cf)) return;
-    win_state.font_rev = cf.font;
-    win_state.font_rev_set = true;
-    apply_font();
+    if (side_choosefont(rw.frame, win_state.font_rev, win_state.font_rev_set)) apply_font();
 }
 
 // Shows the newest row when it is not in view.
@@ -106,15 +88,6 @@ void refill() {
 // Keys and characters typed into the list go to the variable target (the
 // Command window, or a dialog's variable field), which takes the focus.
 pal_lresult to_target(unsigned msg, pal_wparam wp, pal_lparam lp) { return varw_totarget(msg, wp, lp); }
-
-// The recall keys go to the Command window itself.
-pal_lresult to_command(unsigned msg, pal_wparam wp, pal_lparam lp) {
-    cmdw_show();
-    const pal_hwnd edit = cmdw_edit();
-    if (!edit) return 0;
-    pal_setfocus(edit);
-    return pal_sendmessage(edit, msg, wp, lp);
-}
 
 void focus_frame() {
     if (!rw.frame) return;
@@ -177,16 +150,7 @@ pal_lresult listproc(pal_hwnd h, unsigned msg, pal_wparam wp, pal_lparam lp) {
     }
 }
 
-void store(pal_hwnd frame, bool size_only) {
-    int shown, x, y, w, h;
-    win_getplacement(slot(), &shown, &x, &y, &w, &h);
-    const pal_rect r = pal_getplacementrect(frame);
-    if (!size_only) {
-        x = r.left;
-        y = r.top;
-    }
-    win_setplacement(slot(), shown, x, y, r.width(), r.height());
-}
+void store(pal_hwnd frame, bool size_only) { side_storeplacement(slot(), frame, size_only); }
 
 void selected_to_command(bool run) {
     const int i = static_cast<int>(pal_sendmessage(rw.list, LB_GETCURSEL));
@@ -264,19 +228,13 @@ pal_lresult frameproc(pal_hwnd h, unsigned msg, pal_wparam wp, pal_lparam lp) {
     case WM_NCLBUTTONDOWN:
         focus_frame();
         return pal_defwindowproc(h, msg, wp, lp);
-    case WM_KEYDOWN: {
-        const bool ctrl = pal_getkeystate(VK_CONTROL) < 0;
-        if (wp == VK_PRIOR || wp == VK_NEXT || (wp == 'R' && ctrl)) return to_command(msg, wp, lp);
-        return pal_defwindowproc(h, msg, wp, lp);
-    }
+    case WM_KEYDOWN: return side_keydown(h, msg, wp, lp);
     case WM_CHAR:
         cmdw_show();
         return to_target(msg, wp, lp);
     case WM_SYSKEYDOWN:
     case WM_SYSKEYUP:
-    case WM_SYSCHAR:
-        if (win_state.frame) return pal_sendmessage(win_state.frame, msg, wp, lp);
-        return 0;
+    case WM_SYSCHAR: return side_syskey(msg, wp, lp);
     case WM_COMMAND: {
         const unsigned code = pal_hiword(wp), id = pal_loword(wp);
         if (static_cast<pal_hwnd>(lp) == rw.list && lp != 0) {
@@ -295,17 +253,12 @@ pal_lresult frameproc(pal_hwnd h, unsigned msg, pal_wparam wp, pal_lparam lp) {
     case WM_MOUSEWHEEL:
         if (list_alive()) return pal_sendmessage(rw.list, msg, wp, lp);
         return 0;
-    case WM_PASTE:
-        if (const pal_hwnd edit = (cmdw_show(), cmdw_edit())) {
-            pal_setfocus(edit);
-            pal_sendmessage(edit, WM_PASTE);
-        }
-        return 0;
+    case WM_PASTE: side_paste(); return 0;
     case WM_USER:
         if (wp == 1) win_savefont("Revwind", win_state.font_rev);
         else if (wp == 2) load_font();
         else if (wp == 3) {
-            win_state.font_rev = default_font();
+            win_state.font_rev = side_default_font();
             apply_font();
         }
         return 0;
@@ -351,17 +304,7 @@ const char* write_rows(const std::string& path) {
 
 }  // namespace
 
-void revw_register() {
-    pal_wndclass wc;
-    wc.name = WCLASS_REVIEW;
-    wc.proc = frameproc;
-    wc.style = CS_HREDRAW | CS_VREDRAW;
-    wc.extra = 4;
-    wc.icon = "IDI_APPLICATION";
-    wc.cursor = "IDC_ARROW";
-    wc.background = COLOR_WINDOW + 1;
-    pal_registerclass(wc);
-}
+void revw_register() { pal_registerclass(side_windowclass(WCLASS_REVIEW, frameproc)); }
 
 void revw_place(int force) {
     if (win_placeside(slot(), rw.frame, rw.floating, WCLASS_REVIEW, "Review", force)) {

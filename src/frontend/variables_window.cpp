@@ -14,6 +14,7 @@
 #include <string>
 
 #include "shown_variables.h"
+#include "side_panes.h"
 #include "zanto/dataset.h"
 #include "zanto/frontend.h"
 #include "zanto/menus.h"
@@ -49,27 +50,15 @@ int slot() { return vw.floating ? WPL_VARIABLES : WPL_VARIABLES_DOCKED; }
 bool pane_alive() { return vw.pane && pal_iswindow(vw.pane); }
 int pitch() { return vw.rowheight + 2; }
 
-pal_logfont default_font() {
-    pal_logfont f;
-    f.height = -11;
-    f.weight = 400;
-    f.outprecision = 1;
-    f.clipprecision = 2;
-    f.quality = 1;
-    f.pitchandfamily = 0x22;
-    f.face = "MS Sans Serif";
-    return f;
-}
-
 void measure() {
-    const pal_textmetric tm = pal_fontmetrics(win_state.font_var_set ? win_state.font_var : default_font());
+    const pal_textmetric tm = pal_fontmetrics(win_state.font_var_set ? win_state.font_var : side_default_font());
     vw.rowheight = std::max(1, tm.height + tm.externalleading);
     vw.charwidth = std::max(1, tm.avecharwidth);
 }
 
 void load_font() {
     win_state.font_var_set = !win_loadfont("Varwind", win_state.font_var);
-    if (!win_state.font_var_set) win_state.font_var = default_font();
+    if (!win_state.font_var_set) win_state.font_var = side_default_font();
     measure();
 }
 
@@ -149,13 +138,7 @@ void focus_frame() {
 }
 
 void fontdialog() {
-    pal_choosefont cf;
-    cf.owner = vw.frame;
-    cf.font = win_state.font_var;
-    cf.flags = CF_SCREENFONTS | CF_INITTOLOGFONTSTRUCT;
-    if (!pal_choosefontdlg(cf)) return;
-    win_state.font_var = cf.font;
-    win_state.font_var_set = true;
+    if (!side_choosefont(vw.frame, win_state.font_var, win_state.font_var_set)) return;
     measure();
     repaint_pane();
 }
@@ -290,16 +273,7 @@ pal_lresult listproc(pal_hwnd h, unsigned msg, pal_wparam wp, pal_lparam lp) {
     }
 }
 
-void store(pal_hwnd frame, bool size_only) {
-    int shown, x, y, w, h;
-    win_getplacement(slot(), &shown, &x, &y, &w, &h);
-    const pal_rect r = pal_getplacementrect(frame);
-    if (!size_only) {
-        x = r.left;
-        y = r.top;
-    }
-    win_setplacement(slot(), shown, x, y, r.width(), r.height());
-}
+void store(pal_hwnd frame, bool size_only) { side_storeplacement(slot(), frame, size_only); }
 
 pal_lresult frameproc(pal_hwnd h, unsigned msg, pal_wparam wp, pal_lparam lp) {
     switch (msg) {
@@ -341,26 +315,13 @@ pal_lresult frameproc(pal_hwnd h, unsigned msg, pal_wparam wp, pal_lparam lp) {
     case WM_PAINT: paint_header(h); return 0;
     case WM_LBUTTONDOWN:
     case WM_NCLBUTTONDOWN: focus_frame(); return pal_defwindowproc(h, msg, wp, lp);
-    case WM_KEYDOWN: {
-        const bool ctrl = pal_getkeystate(VK_CONTROL) < 0;
-        if (wp == VK_PRIOR || wp == VK_NEXT || (wp == 'R' && ctrl)) {
-            cmdw_show();
-            if (const pal_hwnd e = cmdw_edit()) {
-                pal_setfocus(e);
-                return pal_sendmessage(e, msg, wp, lp);
-            }
-            return 0;
-        }
-        return pal_defwindowproc(h, msg, wp, lp);
-    }
+    case WM_KEYDOWN: return side_keydown(h, msg, wp, lp);
     case WM_CHAR:
         cmdw_show();
         return varw_totarget(msg, wp, lp);
     case WM_SYSKEYDOWN:
     case WM_SYSKEYUP:
-    case WM_SYSCHAR:
-        if (win_state.frame) return pal_sendmessage(win_state.frame, msg, wp, lp);
-        return 0;
+    case WM_SYSCHAR: return side_syskey(msg, wp, lp);
     case WM_SYSCOMMAND:
         if ((static_cast<unsigned>(wp) & 0xFFF0u) == SC_FONT) {
             fontdialog();
@@ -378,18 +339,12 @@ pal_lresult frameproc(pal_hwnd h, unsigned msg, pal_wparam wp, pal_lparam lp) {
     case WM_MOUSEWHEEL:
         if (pane_alive()) return pal_sendmessage(vw.pane, msg, wp, lp);
         return 0;
-    case WM_PASTE:
-        cmdw_show();
-        if (const pal_hwnd e = cmdw_edit()) {
-            pal_setfocus(e);
-            pal_sendmessage(e, WM_PASTE);
-        }
-        return 0;
+    case WM_PASTE: side_paste(); return 0;
     case WM_USER:
         if (wp == 1) win_savefont("Varwind", win_state.font_var);
         else if (wp == 2) load_font();
         else if (wp == 3) {
-            win_state.font_var = default_font();
+            win_state.font_var = side_default_font();
             win_state.font_var_set = false;
             measure();
         }
@@ -453,18 +408,8 @@ void varw_commandtarget(pal_hwnd edit) {
 // ---- The window ----------------------------------------------------------------------------------
 
 void varw_register() {
-    pal_wndclass wc;
-    wc.name = WCLASS_VARIABLES;
-    wc.proc = frameproc;
-    wc.style = CS_HREDRAW | CS_VREDRAW;
-    wc.extra = 4;
-    wc.icon = "IDI_APPLICATION";
-    wc.cursor = "IDC_ARROW";
-    wc.background = COLOR_WINDOW + 1;
-    pal_registerclass(wc);
-    wc.name = WCLASS_VARIABLES_LIST;
-    wc.proc = listproc;
-    pal_registerclass(wc);
+    pal_registerclass(side_windowclass(WCLASS_VARIABLES, frameproc));
+    pal_registerclass(side_windowclass(WCLASS_VARIABLES_LIST, listproc));
     varw_commandtarget(cmdw_edit());
 }
 

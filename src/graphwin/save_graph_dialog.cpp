@@ -17,27 +17,6 @@
 
 namespace {
 
-enum class form { live, asis, wmf, emf, png, tif, ps, epspreview, eps };
-
-struct form_row {
-    form kind;
-    const char* label;
-    const char* pattern;
-    const char* extension;
-};
-
-constexpr form_row FORMS[] = {
-    {form::live, "Zanto Graph (*.gph)", "*.gph", "GPH"},
-    {form::asis, "As-is graph (*.gph)", "*.gph", "GPH"},
-    {form::wmf, "Windows Metafile (*.wmf)", "*.wmf", "WMF"},
-    {form::emf, "Enhanced Metafile (*.emf)", "*.emf", "EMF"},
-    {form::png, "Portable Network Graphics (*.png)", "*.png", "PNG"},
-    {form::tif, "TIFF (*.tif)", "*.tif", "TIF"},
-    {form::ps, "PostScript (*.ps)", "*.ps", "PS"},
-    {form::epspreview, "Encapsulated PostScript with TIFF preview (*.eps)", "*.eps", "EPS"},
-    {form::eps, "Encapsulated PostScript (*.eps)", "*.eps", "EPS"},
-};
-
 constexpr int ASIS_BLOCK = 512;
 
 // The class system names a current graph: the graph is live.
@@ -114,6 +93,44 @@ void save_picture(grwin_graph* g, const std::string& name, bool tiff) {
     }
 }
 
+// The forms offered, in the dialog's order: the live graph and the
+// PostScript forms are typed as commands (q: the quoted name), the others
+// written here from the window's graph.
+struct form_row {
+    const char* label;
+    const char* pattern;
+    const char* extension;
+    bool live;   // offered only while the class system names a current graph
+    void (*save)(grwin_graph* g, const std::string& name, const std::string& q);
+};
+
+constexpr form_row FORMS[] = {
+    {"Zanto Graph (*.gph)", "*.gph", "GPH", true,
+     [](grwin_graph*, const std::string&, const std::string& q) { win_typecommand("graph save " + q + ", replace"); }},
+    {"As-is graph (*.gph)", "*.gph", "GPH", false,
+     [](grwin_graph* g, const std::string& name, const std::string&) { save_asis(g, name); }},
+    {"Windows Metafile (*.wmf)", "*.wmf", "WMF", false,
+     [](grwin_graph* g, const std::string& name, const std::string&) { save_metafile(g, name, false); }},
+    {"Enhanced Metafile (*.emf)", "*.emf", "EMF", false,
+     [](grwin_graph* g, const std::string& name, const std::string&) { save_metafile(g, name, true); }},
+    {"Portable Network Graphics (*.png)", "*.png", "PNG", false,
+     [](grwin_graph* g, const std::string& name, const std::string&) { save_picture(g, name, false); }},
+    {"TIFF (*.tif)", "*.tif", "TIF", false,
+     [](grwin_graph* g, const std::string& name, const std::string&) { save_picture(g, name, true); }},
+    {"PostScript (*.ps)", "*.ps", "PS", false,
+     [](grwin_graph*, const std::string&, const std::string& q) {
+         win_typecommand("graph export " + q + ", as(ps) replace");
+     }},
+    {"Encapsulated PostScript with TIFF preview (*.eps)", "*.eps", "EPS", false,
+     [](grwin_graph*, const std::string&, const std::string& q) {
+         win_typecommand("graph export " + q + ", as(eps) preview(on) replace");
+     }},
+    {"Encapsulated PostScript (*.eps)", "*.eps", "EPS", false,
+     [](grwin_graph*, const std::string&, const std::string& q) {
+         win_typecommand("graph export " + q + ", as(eps) preview(off) replace");
+     }},
+};
+
 }  // namespace
 
 void win_savegraph() {
@@ -125,7 +142,7 @@ void win_savegraph() {
     }
     std::vector<const form_row*> offered;
     for (const form_row& f : FORMS)
-        if (f.kind != form::live || live_graph()) offered.push_back(&f);
+        if (!f.live || live_graph()) offered.push_back(&f);
     pal_openfilename ofn;
     ofn.owner = win_state.desk;
     for (const form_row* f : offered) ofn.filters.emplace_back(f->label, f->pattern);
@@ -141,19 +158,5 @@ void win_savegraph() {
         name += std::string(".") + f.extension;
     std::string q;
     if (!win_quotename(name, q)) return;
-    switch (f.kind) {
-    case form::live: win_typecommand("graph save " + q + ", replace"); return;
-    case form::ps: win_typecommand("graph export " + q + ", as(ps) replace"); return;
-    case form::epspreview: win_typecommand("graph export " + q + ", as(eps) preview(on) replace"); return;
-    case form::eps: win_typecommand("graph export " + q + ", as(eps) preview(off) replace"); return;
-    default: break;
-    }
-    switch (f.kind) {
-    case form::asis: save_asis(g, name); break;
-    case form::wmf: save_metafile(g, name, false); break;
-    case form::emf: save_metafile(g, name, true); break;
-    case form::png: save_picture(g, name, false); break;
-    case form::tif: save_picture(g, name, true); break;
-    default: break;
-    }
+    f.save(g, name, q);
 }

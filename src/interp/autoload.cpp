@@ -55,23 +55,7 @@ std::vector<std::string> adopath_entries()
             break;
         std::string e;
         if (p[0] == '`' && p[1] == '"') {
-            int depth = 0;
-            while (*p) {
-                if (p[0] == '`' && p[1] == '"') {
-                    if (depth++ > 0)
-                        e += "`\"";
-                    p += 2;
-                    continue;
-                }
-                if (p[0] == '"' && p[1] == '\'') {
-                    p += 2;
-                    if (--depth == 0)
-                        break;
-                    e += "\"'";
-                    continue;
-                }
-                e += *p++;
-            }
+            p = flow_cquote_text(p, e);
             while (*p && *p != ';')
                 ++p;
         } else if (*p == '"') {

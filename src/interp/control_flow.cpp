@@ -67,31 +67,39 @@ bool flow_ends_brace(const char* text)
     return final_brace(text) != std::string::npos;
 }
 
-// Position of the first "{" at bracket depth 0 outside quotes; -1 when none
-// (after the required message when asked).
-int flow_open_brace(const char* text, bool report)
+const char* flow_unquoted(const char* p, bool& dq)
 {
-    int depth = 0, cq = 0;
-    bool dq = false;
-    for (const char* p = text; *p; ++p) {
+    for (; *p; ++p) {
         if (p[0] == '`' && p[1] == '"') {
-            ++cq;
-            ++p;
-            continue;
-        }
-        if (cq) {
-            if (p[0] == '"' && p[1] == '\'') {
-                --cq;
-                ++p;
-            }
+            // Past the compound quote; an open one hides the rest.
+            p = tok_skip_cquote(p, nullptr) - 1;
             continue;
         }
         if (*p == '"') {
             dq = !dq;
             continue;
         }
-        if (dq)
-            continue;
+        if (!dq)
+            return p;
+    }
+    return nullptr;
+}
+
+const char* flow_cquote_text(const char* p, std::string& out)
+{
+    int depth = 0;
+    const char* q = tok_skip_cquote(p, &depth);
+    out.append(p + 2, depth == 0 ? q - 2 : q);
+    return q;
+}
+
+// Position of the first "{" at bracket depth 0 outside quotes; -1 when none
+// (after the required message when asked).
+int flow_open_brace(const char* text, bool report)
+{
+    int depth = 0;
+    bool dq = false;
+    for (const char* p = text; (p = flow_unquoted(p, dq)) != nullptr; ++p) {
         if (*p == '(' || *p == '[')
             ++depth;
         else if ((*p == ')' || *p == ']') && depth > 0)
@@ -828,23 +836,7 @@ bool flow_list_next(const char* list, int& pos, std::string& out)
         return false;
     }
     if (p[0] == '`' && p[1] == '"') {
-        int depth = 0;
-        while (*p) {
-            if (p[0] == '`' && p[1] == '"') {
-                if (depth++ > 0)
-                    out += "`\"";
-                p += 2;
-                continue;
-            }
-            if (p[0] == '"' && p[1] == '\'') {
-                p += 2;
-                if (--depth == 0)
-                    break;
-                out += "\"'";
-                continue;
-            }
-            out += *p++;
-        }
+        p = flow_cquote_text(p, out);
     } else if (*p == '"') {
         ++p;
         while (*p && *p != '"')

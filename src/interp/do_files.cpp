@@ -453,29 +453,7 @@ int prog_setargs(const char* text)
             break;
         tok.clear();
         if (p[0] == '`' && p[1] == '"') {
-            int depth = 0;
-            const char* q = p;
-            while (*q) {
-                if (q[0] == '`' && q[1] == '"') {
-                    ++depth;
-                    if (depth > 1)
-                        tok += "`\"";
-                    q += 2;
-                    continue;
-                }
-                if (q[0] == '"' && q[1] == '\'') {
-                    --depth;
-                    if (depth == 0) {
-                        q += 2;
-                        break;
-                    }
-                    tok += "\"'";
-                    q += 2;
-                    continue;
-                }
-                tok += *q++;
-            }
-            p = q;
+            p = flow_cquote_text(p, tok);
         } else if (*p == '"') {
             const char* q = p + 1;
             while (*q && *q != '"' && !(q[0] == '`' && q[1] == '"'))

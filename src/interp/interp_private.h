@@ -1,6 +1,7 @@
 // Declarations shared by the files of the interpreter.
 #pragma once
 #include <cstddef>
+#include <string>
 
 // What the command table says of a word: the built-in command it names.
 struct cmd_tableinfo {
@@ -21,6 +22,15 @@ void prog_showrc(const prog_stamp* start);
 
 // True when, behind capture/noisily/quietly, the line's command is a loop.
 bool flow_loop_ahead();
+
+// The first character from p on outside double and compound quotes (dq:
+// whether p is inside a double quote, kept up to date), null at the end of
+// the text; an open compound quote hides the rest.
+const char* flow_unquoted(const char* p, bool& dq);
+// The text inside the compound quote at p (nested compound quotes kept)
+// appended to out; the position after its closing quote, or the end of the
+// text when it is not closed (tok_skip_cquote).
+const char* flow_cquote_text(const char* p, std::string& out);
 
 // Do-file input streams.
 struct prog_stream;

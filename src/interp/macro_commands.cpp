@@ -370,13 +370,7 @@ std::size_t match_paren(const std::string& text, std::size_t open, char* closer)
     while (i < text.size()) {
         const char c = text[i];
         if (c == '`' && i + 1 < text.size() && text[i + 1] == '"') {
-            int nest = 1;
-            i += 2;
-            while (i < text.size() && nest > 0) {
-                if (text[i] == '`' && i + 1 < text.size() && text[i + 1] == '"') { ++nest; i += 2; }
-                else if (text[i] == '"' && i + 1 < text.size() && text[i + 1] == '\'') { --nest; i += 2; }
-                else ++i;
-            }
+            i = static_cast<std::size_t>(tok_skip_cquote(text.c_str() + i, nullptr) - text.c_str());
             continue;
         }
         if (c == '"') {

@@ -110,20 +110,11 @@ std::vector<word> mac_words(const std::string& s)
             w.quote = 1;
             i = e == std::string::npos ? n : e + 1;
         } else if (s[i] == '`' && i + 1 < n && s[i + 1] == '"') {
-            int depth = 1;
-            std::size_t j = i + 2;
-            while (j < n) {
-                if (s[j] == '`' && j + 1 < n && s[j + 1] == '"') { ++depth; j += 2; continue; }
-                if (s[j] == '"' && j + 1 < n && s[j + 1] == '\'') {
-                    if (--depth == 0) break;
-                    j += 2;
-                    continue;
-                }
-                ++j;
-            }
-            w.text = s.substr(i + 2, std::min(j, n) - i - 2);
+            int depth = 0;
+            const std::size_t after = static_cast<std::size_t>(tok_skip_cquote(s.c_str() + i, &depth) - s.c_str());
+            w.text = s.substr(i + 2, (depth == 0 ? after - 2 : after) - i - 2);
             w.quote = 2;
-            i = j >= n ? n : j + 2;
+            i = after;
         } else {
             const std::size_t e = s.find(' ', i);
             const std::size_t end = e == std::string::npos ? n : e;

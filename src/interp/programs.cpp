@@ -145,27 +145,9 @@ bool prog_drop(const char* name)
 
 int prog_braces(const char* text)
 {
-    int n = 0, cq = 0;
+    int n = 0;
     bool dq = false;
-    for (const char* p = text; *p; ++p) {
-        if (p[0] == '`' && p[1] == '"') {
-            ++cq;
-            ++p;
-            continue;
-        }
-        if (cq > 0) {
-            if (p[0] == '"' && p[1] == '\'') {
-                --cq;
-                ++p;
-            }
-            continue;
-        }
-        if (*p == '"') {
-            dq = !dq;
-            continue;
-        }
-        if (dq)
-            continue;
+    for (const char* p = text; (p = flow_unquoted(p, dq)) != nullptr; ++p) {
         if (*p == '{')
             ++n;
         else if (*p == '}')

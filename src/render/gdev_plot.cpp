@@ -12,6 +12,7 @@
 #include <string>
 
 #include "gdev_internal.h"
+#include "plot_walk.h"
 #include "zanto/dataset.h"
 #include "zanto/gdi.h"
 #include "zanto/grec.h"
@@ -116,149 +117,55 @@ std::string gdi_labelmember(double v)
 
 namespace {
 
-bool hooks_ready()
-{
-    const grec_hooks_t& h = grec_hooks;
-    return h.ser_curid && h.ser_setcurrent && h.ser_select && h.ser_nobs && h.ser_vartype && h.ser_varmin &&
-           h.ser_varmax && h.ser_getnum && h.ser_getstr;
-}
+// The device's part of the walk: points are truncated to graph units first
+// and jittered after, every primitive ticks the progressive refresh, labels
+// are the members "__D_<value>" of the record's object (an empty one draws
+// nothing).
+struct raster_device {
+    gdev_device& d;
 
-bool position(const grec_args_t& a, int i, int* gx, int* gy)
-{
-    return gdi_plotposition(grec_hooks.ser_getnum(a.xvar, i), grec_hooks.ser_getnum(a.yvar, i), gx, gy);
-}
-
-// The straight line through (lo, first) and (hi, second); a variable of
-// one value lands on the first.
-double scalemap(double v, double lo, double hi, double first, double second)
-{
-    if (hi == lo) return first;
-    return first + (v - lo) * (second - first) / (hi - lo);
-}
-
-void plotbox(gdev_device& d, const grec_args_t& a)
-{
-    const grec_hooks_t& h = grec_hooks;
-    const int vv = a.xvar, hv = a.yvar;   // the record's first variable is vertical
-    const double vlo = h.ser_varmin(vv), vhi = h.ser_varmax(vv);
-    const double hlo = h.ser_varmin(hv), hhi = h.ser_varmax(hv);
-    const int n = h.ser_nobs();
-    for (int i = 0; i < n; ++i) {
-        const double v = h.ser_getnum(vv, i), w = h.ser_getnum(hv, i);
-        if (ds_ismissing(v) || ds_ismissing(w)) continue;
+    struct point {
         int gx = 0, gy = 0;
-        if (!gdi_plotunit(scalemap(v, vlo, vhi, a.box[0], a.box[2]), &gy) ||
-            !gdi_plotunit(scalemap(w, hlo, hhi, a.box[1], a.box[3]), &gx))
-            continue;
-        gdev_marker(d, gx, gy, grec_state.symbolsize, grec_state.symbol);
+    };
+    bool locate(const grec_args_t& a, int i, point& p)
+    {
+        return gdi_plotposition(grec_hooks.ser_getnum(a.xvar, i), grec_hooks.ser_getnum(a.yvar, i), &p.gx, &p.gy);
+    }
+    bool place(point& p, bool jitter, int& gx, int& gy)
+    {
+        if (jitter) gdi_plotjitter(&p.gx, &p.gy);
+        gx = p.gx;
+        gy = p.gy;
+        return true;
+    }
+    void marker(int gx, int gy) { gdev_marker(d, gx, gy, grec_state.symbolsize, grec_state.symbol); }
+    // Held to the 16 bits of a marker record's size, as the recorded
+    // expansion of the same plot is.
+    void sized_marker(int gx, int gy, double size) { gdev_marker(d, gx, gy, gdi_unit(size), grec_state.symbol); }
+    void moveto(int gx, int gy) { gdev_moveto(d, gx, gy, true); }
+    void lineto(int gx, int gy) { gdev_lineto(d, gx, gy, true); }
+    int curx() const { return d.curx; }
+    int cury() const { return d.cury; }
+    bool restart_after_missing(int connectmissing) const { return connectmissing != 1; }
+    void text(int gx, int gy, const std::string& text)
+    {
+        gdev_text(d, gx, gy, static_cast<int>(std::min<std::size_t>(text.size(), GREC_TEXTMAX)), text.c_str());
         gdev_tick(d);
     }
-}
-
-void plotxy(gdev_device& d, const grec_args_t& a)
-{
-    const int n = grec_hooks.ser_nobs();
-    for (int i = 0; i < n; ++i) {
-        int gx = 0, gy = 0;
-        if (!position(a, i, &gx, &gy)) continue;
-        gdi_plotjitter(&gx, &gy);
-        gdev_marker(d, gx, gy, grec_state.symbolsize, grec_state.symbol);
-        gdev_tick(d);
+    bool labels_ready() const { return grec_hooks.cls_memberstr != nullptr; }
+    const char* label(const grec_args_t& a, int i)
+    {
+        const char* found = grec_hooks.cls_memberstr(static_cast<unsigned>(a.object),
+                                                     gdi_labelmember(grec_hooks.ser_getnum(a.variable, i)).c_str());
+        return found && *found ? found : nullptr;
     }
-}
-
-void plotline(gdev_device& d, const grec_args_t& a)
-{
-    const int c = grec_state.connecttype, m = grec_state.connectmissing;
-    bool newline = true;
-    const int n = grec_hooks.ser_nobs();
-    for (int i = 0; i < n; ++i) {
-        int gx = 0, gy = 0;
-        if (!position(a, i, &gx, &gy)) {
-            if (m != 1) newline = true;
-            continue;
-        }
-        if (newline || (c == 4 && gx < d.curx)) {
-            gdev_moveto(d, gx, gy, true);
-            newline = false;
-        } else {
-            if (c == 2) gdev_lineto(d, gx, d.cury, true);
-            else if (c == 3) gdev_lineto(d, d.curx, gy, true);
-            gdev_lineto(d, gx, gy, true);
-        }
-        gdev_tick(d);
-    }
-}
-
-void draw_text(gdev_device& d, int x, int y, const std::string& text)
-{
-    gdev_text(d, x, y, static_cast<int>(std::min<std::size_t>(text.size(), GREC_TEXTMAX)), text.c_str());
-    gdev_tick(d);
-}
-
-void plotlabels(gdev_device& d, const grec_args_t& a)
-{
-    gdi_valuefmt f;
-    if (!gdi_valuefmtsetup(a, &f)) return;
-    const int n = grec_hooks.ser_nobs();
-    for (int i = 0; i < n; ++i) {
-        int gx = 0, gy = 0;
-        if (!position(a, i, &gx, &gy)) continue;
-        draw_text(d, gx, gy, gdi_valuetext(a, f, i));
-    }
-}
-
-void plotvlabels(gdev_device& d, const grec_args_t& a)
-{
-    const grec_hooks_t& h = grec_hooks;
-    if (!h.cls_memberstr) return;
-    const int n = h.ser_nobs();
-    for (int i = 0; i < n; ++i) {
-        int gx = 0, gy = 0;
-        if (!position(a, i, &gx, &gy)) continue;
-        const char* label = h.cls_memberstr(static_cast<unsigned>(a.object),
-                                            gdi_labelmember(h.ser_getnum(a.variable, i)).c_str());
-        if (!label || !*label) continue;
-        draw_text(d, gx, gy, std::string(label, strnlen(label, GREC_TEXTMAX)));
-    }
-}
-
-void plotweighted(gdev_device& d, const grec_args_t& a)
-{
-    const grec_hooks_t& h = grec_hooks;
-    const int n = h.ser_nobs();
-    for (int i = 0; i < n; ++i) {
-        const double w = h.ser_getnum(a.variable2, i);
-        if (ds_ismissing(w) || w < 0) continue;
-        int gx = 0, gy = 0;
-        if (!position(a, i, &gx, &gy)) continue;
-        const double size = std::floor(std::sqrt(w) * a.scale * grec_state.symbolsize + 0.5);
-        if (!std::isfinite(size)) continue;
-        gdi_plotjitter(&gx, &gy);
-        // Held to the 16 bits of a marker record's size, as the recorded
-        // expansion of the same plot is.
-        gdev_marker(d, gx, gy, gdi_unit(size), grec_state.symbol);
-        gdev_tick(d);
-    }
-}
+    void tick() { gdev_tick(d); }
+};
 
 }  // namespace
 
 void gdev_plot(gdev_device& d, int code)
 {
-    if (!hooks_ready()) return;
-    const grec_args_t a = grec_args;   // texts drawn in the stroke font pass points through grec_args
-    const int saved = grec_hooks.ser_curid();
-    if (!grec_hooks.ser_setcurrent(a.serset)) {
-        switch (code) {
-        case GREC_POINTCLOUD: plotbox(d, a); break;
-        case GREC_SCATTER: plotxy(d, a); break;
-        case GREC_SCATTERLINE: plotline(d, a); break;
-        case GREC_SCATTERVALUE: plotlabels(d, a); break;
-        case GREC_SCATTERLABEL: plotvlabels(d, a); break;
-        case GREC_SCATTERWEIGHT: plotweighted(d, a); break;
-        default: break;
-        }
-    }
-    grec_hooks.ser_select(saved);
+    raster_device r{d};
+    plot_walk::plot(r, code);
 }

@@ -301,27 +301,6 @@ const trans_entry* named_translator(int* rc)
     return e;
 }
 
-int trans_query()
-{
-    if (tok_peek_nonblank()[0] == '\0')
-        return trans_query_list();
-    int rc = 0;
-    const trans_entry* e = named_translator(&rc);
-    if (!e)
-        return rc;
-    switch (e->kind) {
-    case TRANS_KIND_TEXT: return trans_query_txt(*trans_txtrec(e->code));
-    case TRANS_KIND_PS: return trans_query_ps(*trans_psrec(e->code), e->colors);
-    case TRANS_KIND_PRN: return trans_query_prn(*trans_prnrec(e->code), e->colors);
-    case TRANS_KIND_GRAPHPS: return trans_query_graph(grec_prefs.ps.print, &grec_prefs.ps, graph_form::ps);
-    case TRANS_KIND_GRAPHEPS: return trans_query_graph(grec_prefs.eps.print, &grec_prefs.eps, graph_form::eps);
-    case TRANS_KIND_GRAPHPRN: return trans_query_graph(grec_prefs.printer, nullptr, graph_form::printer);
-    case TRANS_KIND_EXPORT: return trans_query_export(grec_prefs.exportp);
-    case TRANS_KIND_BITMAP: break;
-    }
-    return err_msg(RC_SYNTAX);
-}
-
 // ---- set ----------------------------------------------------------------------------------------------------
 
 // An orientation word (portrait or landscape, one letter suffices) as 0 or
@@ -473,29 +452,90 @@ int trans_set_export(grec_exportprefs& r, const std::string& w)
     return trans_invalid_option(w);
 }
 
+// ---- query, set and reset by kind ---------------------------------------------------------------------
+
+// What `translator query`, `set` and `reset` do for each kind of settings
+// (trans_kind), one row per kind; a null query: the kind has nothing to
+// show; a null set: the kind has no settings.
+struct kind_ops {
+    trans_kind kind;
+    int (*query)(const trans_entry& e);
+    int (*set)(const trans_entry& e, const std::string& word);
+    void (*reset)(const trans_entry& e);
+};
+
+const kind_ops kKinds[] = {
+    {TRANS_KIND_TEXT, [](const trans_entry& e) { return trans_query_txt(*trans_txtrec(e.code)); },
+     [](const trans_entry& e, const std::string& w) { return trans_set_txt(*trans_txtrec(e.code), w); },
+     [](const trans_entry& e) { trans_record_defaults(e.code); }},
+    {TRANS_KIND_PS, [](const trans_entry& e) { return trans_query_ps(*trans_psrec(e.code), e.colors); },
+     [](const trans_entry& e, const std::string& w) { return trans_set_ps(*trans_psrec(e.code), e.colors, w); },
+     [](const trans_entry& e) { trans_record_defaults(e.code); }},
+    {TRANS_KIND_PRN, [](const trans_entry& e) { return trans_query_prn(*trans_prnrec(e.code), e.colors); },
+     [](const trans_entry& e, const std::string& w) { return trans_set_prn(*trans_prnrec(e.code), e.colors, w); },
+     [](const trans_entry& e) { trans_record_defaults(e.code); }},
+    {TRANS_KIND_GRAPHPS,
+     [](const trans_entry&) { return trans_query_graph(grec_prefs.ps.print, &grec_prefs.ps, graph_form::ps); },
+     [](const trans_entry&, const std::string& w) {
+         return trans_set_graph(grec_prefs.ps.print, &grec_prefs.ps, graph_form::ps, w);
+     },
+     [](const trans_entry&) { psw_prefs_defaults(grec_prefs.ps); }},
+    {TRANS_KIND_GRAPHEPS,
+     [](const trans_entry&) { return trans_query_graph(grec_prefs.eps.print, &grec_prefs.eps, graph_form::eps); },
+     [](const trans_entry&, const std::string& w) {
+         return trans_set_graph(grec_prefs.eps.print, &grec_prefs.eps, graph_form::eps, w);
+     },
+     [](const trans_entry&) { psw_epsprefs_defaults(grec_prefs.eps); }},
+    {TRANS_KIND_GRAPHPRN,
+     [](const trans_entry&) { return trans_query_graph(grec_prefs.printer, nullptr, graph_form::printer); },
+     [](const trans_entry&, const std::string& w) {
+         return trans_set_graph(grec_prefs.printer, nullptr, graph_form::printer, w);
+     },
+     [](const trans_entry&) {
+         gdi_printprefs_defaults(grec_prefs.printer);
+         grec_prefs.printer.zantofonts = 0;
+     }},
+    {TRANS_KIND_EXPORT, [](const trans_entry&) { return trans_query_export(grec_prefs.exportp); },
+     [](const trans_entry&, const std::string& w) { return trans_set_export(grec_prefs.exportp, w); },
+     [](const trans_entry&) { grec_exportprefs_defaults(grec_prefs.exportp); }},
+    // Graph2png and Graph2tif have no settings: set is accepted and changes nothing.
+    {TRANS_KIND_BITMAP, nullptr, nullptr, [](const trans_entry&) {}},
+};
+
+const kind_ops& kind_row(trans_kind kind)
+{
+    for (const kind_ops& k : kKinds)
+        if (k.kind == kind)
+            return k;
+    return kKinds[std::size(kKinds) - 1];
+}
+
+int trans_query()
+{
+    if (tok_peek_nonblank()[0] == '\0')
+        return trans_query_list();
+    int rc = 0;
+    const trans_entry* e = named_translator(&rc);
+    if (!e)
+        return rc;
+    if (const auto query = kind_row(e->kind).query)
+        return query(*e);
+    return err_msg(RC_SYNTAX);
+}
+
 int trans_set()
 {
     int rc = 0;
     const trans_entry* e = named_translator(&rc);
     if (!e)
         return rc;
-    if (e->kind == TRANS_KIND_BITMAP)
-        return 0;   // Graph2png and Graph2tif have no settings: accepted, nothing changes
+    const auto set = kind_row(e->kind).set;
+    if (!set)
+        return 0;   // no settings: accepted, nothing changes
     const std::string word = next_word();
     if (word.empty())
         return err_msg(RC_SYNTAX);
-    switch (e->kind) {
-    case TRANS_KIND_TEXT: return trans_set_txt(*trans_txtrec(e->code), word);
-    case TRANS_KIND_PS: return trans_set_ps(*trans_psrec(e->code), e->colors, word);
-    case TRANS_KIND_PRN: return trans_set_prn(*trans_prnrec(e->code), e->colors, word);
-    case TRANS_KIND_GRAPHPS: return trans_set_graph(grec_prefs.ps.print, &grec_prefs.ps, graph_form::ps, word);
-    case TRANS_KIND_GRAPHEPS:
-        return trans_set_graph(grec_prefs.eps.print, &grec_prefs.eps, graph_form::eps, word);
-    case TRANS_KIND_GRAPHPRN: return trans_set_graph(grec_prefs.printer, nullptr, graph_form::printer, word);
-    case TRANS_KIND_EXPORT: return trans_set_export(grec_prefs.exportp, word);
-    case TRANS_KIND_BITMAP: break;
-    }
-    return 0;
+    return set(*e, word);
 }
 
 // ---- reset ------------------------------------------------------------------------------------------------
@@ -507,17 +547,7 @@ int trans_reset()
     if (!e)
         return rc;
     // A graph translator shares its record with its partner and gprefs.
-    switch (e->kind) {
-    case TRANS_KIND_GRAPHPS: psw_prefs_defaults(grec_prefs.ps); break;
-    case TRANS_KIND_GRAPHEPS: psw_epsprefs_defaults(grec_prefs.eps); break;
-    case TRANS_KIND_GRAPHPRN:
-        gdi_printprefs_defaults(grec_prefs.printer);
-        grec_prefs.printer.zantofonts = 0;
-        break;
-    case TRANS_KIND_EXPORT: grec_exportprefs_defaults(grec_prefs.exportp); break;
-    case TRANS_KIND_BITMAP: break;
-    default: trans_record_defaults(e->code); break;
-    }
+    kind_row(e->kind).reset(*e);
     return 0;
 }
 

@@ -35,20 +35,6 @@ struct input_file {
     }
 };
 
-// The translators whose input is a window.
-bool window_translator(int code)
-{
-    switch (code) {
-    case TRANS_VIEWER2TXT: case TRANS_RESULTS2TXT: case TRANS_VIEWER2PS: case TRANS_RESULTS2PS:
-    case TRANS_VIEWER2PRN: case TRANS_RESULTS2PRN: case TRANS_GRAPH2PRN: case TRANS_GRAPH2PS:
-    case TRANS_GRAPH2EPS: case TRANS_GRAPH2WMF: case TRANS_GRAPH2EMF: case TRANS_GRAPH2PNG:
-    case TRANS_GRAPH2TIF:
-        return true;
-    default:
-        return false;
-    }
-}
-
 // A file name (or window name): a missing one is a syntax error, one the
 // reader refuses (too long) gets the reader's message.
 int read_name(char* dst)
@@ -69,59 +55,78 @@ int do_not_match(const std::string& kind, const std::string& name)
     return RC_SYNTAX;
 }
 
+}  // namespace
+
+// ---- The runs -------------------------------------------------------------------------------------
+// The run of each row of zanto/translators.def: it writes output from the
+// input file in (file translators) or from its window.  A new format's run
+// may stand in the format's own file: every run is declared here.
+#define TRANS_ROW(id, code, name, input, output, kind, colors, window, run) \
+    int trans_row_##run(int, const char*, int, int);
+#include "zanto/translators.def"
+
+int trans_row_filetxt(int code, const char* out, int in, int flags)
+{
+    return trans_run_filetxt(out, trans_txtrec(code), in, flags, code);
+}
+int trans_row_fileps(int code, const char* out, int in, int flags)
+{
+    return trans_run_fileps(trans_psrec(code), out, in, flags, code);
+}
+int trans_row_viewertxt(int code, const char* out, int, int flags)
+{
+    return trans_run_wintxt(trans_txtrec(code), view_topviewer(), out, flags);
+}
+int trans_row_resultstxt(int code, const char* out, int, int flags)
+{
+    return trans_run_wintxt(trans_txtrec(code), results_window(), out, flags);
+}
+int trans_row_viewerps(int code, const char* out, int, int flags)
+{
+    return trans_run_winps(trans_psrec(code), view_topviewer(), out, flags);
+}
+int trans_row_resultsps(int code, const char* out, int, int flags)
+{
+    return trans_run_winps(trans_psrec(code), results_window(), out, flags);
+}
+int trans_row_fileprn(int code, const char* out, int in, int flags)
+{
+    return trans_run_fileprn(out, in, flags, trans_prnrec(code), code);
+}
+int trans_row_winprn(int code, const char* out, int, int flags)
+{
+    return trans_run_winprn(out, flags, trans_prnrec(code), code);
+}
+int trans_row_gphps(int, const char* out, int in, int flags) { return trans_run_gphps(out, psw_context(false), in, flags); }
+int trans_row_gpheps(int, const char* out, int in, int flags) { return trans_run_gphps(out, psw_context(true), in, flags); }
+int trans_row_graphps(int, const char* out, int, int flags) { return trans_run_graphps(out, flags, psw_context(false)); }
+int trans_row_grapheps(int, const char* out, int, int flags) { return trans_run_graphps(out, flags, psw_context(true)); }
+int trans_row_gphprn(int, const char* out, int in, int flags) { return trans_run_gphprn(out, in, flags); }
+int trans_row_graphprn(int, const char* out, int, int flags) { return trans_run_graphprn(out, flags); }
+int trans_row_gphwmf(int, const char* out, int in, int flags) { return trans_run_gphwmf(out, in, flags); }
+int trans_row_graphwmf(int, const char* out, int, int flags) { return trans_run_graphwmf(out, flags); }
+int trans_row_gphemf(int, const char* out, int in, int flags) { return trans_run_gphemf(out, in, flags); }
+int trans_row_graphemf(int, const char* out, int, int flags) { return trans_run_graphemf(out, flags); }
+int trans_row_png(int, const char* out, int, int flags) { return trans_run_png(out, flags); }
+int trans_row_tif(int, const char* out, int, int flags) { return trans_run_tif(out, flags); }
+
+namespace {
+
+struct run_row {
+    int code;
+    int (*run)(int code, const char* out, int in, int flags);
+};
+constexpr run_row kRuns[] = {
+#define TRANS_ROW(id, code, name, input, output, kind, colors, window, run) {TRANS_##id, trans_row_##run},
+#include "zanto/translators.def"
+};
+
 int run(int code, const std::string& output, int in, int flags)
 {
-    const char* out = output.c_str();
-    switch (code) {
-    case TRANS_QTX2TXT:
-    case TRANS_QTX2LOG:
-        return trans_run_filetxt(out, trans_txtrec(code), in, flags, code);
-    case TRANS_QTX2PS:
-    case TRANS_LOG2PS:
-    case TRANS_TXT2PS:
-        return trans_run_fileps(trans_psrec(code), out, in, flags, code);
-    case TRANS_VIEWER2TXT:
-        return trans_run_wintxt(trans_txtrec(code), view_topviewer(), out, flags);
-    case TRANS_RESULTS2TXT:
-        return trans_run_wintxt(trans_txtrec(code), results_window(), out, flags);
-    case TRANS_VIEWER2PS:
-        return trans_run_winps(trans_psrec(code), view_topviewer(), out, flags);
-    case TRANS_RESULTS2PS:
-        return trans_run_winps(trans_psrec(code), results_window(), out, flags);
-    case TRANS_QTX2PRN:
-    case TRANS_LOG2PRN:
-    case TRANS_TXT2PRN:
-        return trans_run_fileprn(out, in, flags, trans_prnrec(code), code);
-    case TRANS_VIEWER2PRN:
-    case TRANS_RESULTS2PRN:
-        return trans_run_winprn(out, flags, trans_prnrec(code), code);
-    case TRANS_GPH2PS:
-        return trans_run_gphps(out, psw_context(false), in, flags);
-    case TRANS_GPH2EPS:
-        return trans_run_gphps(out, psw_context(true), in, flags);
-    case TRANS_GRAPH2PS:
-        return trans_run_graphps(out, flags, psw_context(false));
-    case TRANS_GRAPH2EPS:
-        return trans_run_graphps(out, flags, psw_context(true));
-    case TRANS_GPH2PRN:
-        return trans_run_gphprn(out, in, flags);
-    case TRANS_GRAPH2PRN:
-        return trans_run_graphprn(out, flags);
-    case TRANS_GPH2WMF:
-        return trans_run_gphwmf(out, in, flags);
-    case TRANS_GRAPH2WMF:
-        return trans_run_graphwmf(out, flags);
-    case TRANS_GPH2EMF:
-        return trans_run_gphemf(out, in, flags);
-    case TRANS_GRAPH2EMF:
-        return trans_run_graphemf(out, flags);
-    case TRANS_GRAPH2PNG:
-        return trans_run_png(out, flags);
-    case TRANS_GRAPH2TIF:
-        return trans_run_tif(out, flags);
-    default:
-        return 0;
-    }
+    for (const run_row& r : kRuns)
+        if (r.code == code)
+            return r.run(code, output.c_str(), in, flags);
+    return 0;
 }
 
 }  // namespace
@@ -185,7 +190,7 @@ int cmd_translate(int)
     const int code = trans_lookup(name.c_str());
     // A window named as the input of a file translator (or an input "@"
     // alone) would leave the run without its input file.
-    if (pseudo && code != 0 && (inkind.empty() || !window_translator(code))) return do_not_match(inkind, name);
+    if (pseudo && code != 0 && (inkind.empty() || !trans_entryof(code)->window)) return do_not_match(inkind, name);
 
     input_file in;
     if (!pseudo) {

@@ -14,47 +14,10 @@
 
 // ---- The table ------------------------------------------------------------------------------
 
-namespace {
-
-constexpr const char* QTX = "QTX";
-constexpr const char* LOG = "Zanto ASCII text log";
-constexpr const char* TXT = "generic ASCII text file";
-constexpr const char* GPH = "gph";
-constexpr const char* PS = "PostScript";
-constexpr const char* PRN = "default printer format";
-constexpr const char* VIEWER = "Viewer window";
-constexpr const char* RESULTS = "Results window";
-constexpr const char* GRAPH = "Graph window";
-
-}  // namespace
-
 const trans_entry trans_table[] = {
-    {"qtx2txt", TRANS_QTX2TXT, QTX, TXT, TRANS_KIND_TEXT, false},
-    {"qtx2log", TRANS_QTX2LOG, QTX, LOG, TRANS_KIND_TEXT, false},
-    {"qtx2ps", TRANS_QTX2PS, QTX, PS, TRANS_KIND_PS, true},
-    {"log2ps", TRANS_LOG2PS, LOG, PS, TRANS_KIND_PS, false},
-    {"txt2ps", TRANS_TXT2PS, TXT, PS, TRANS_KIND_PS, false},
-    {"gph2ps", TRANS_GPH2PS, GPH, PS, TRANS_KIND_GRAPHPS, false},
-    {"qtx2prn", TRANS_QTX2PRN, QTX, PRN, TRANS_KIND_PRN, true},
-    {"log2prn", TRANS_LOG2PRN, LOG, PRN, TRANS_KIND_PRN, false},
-    {"txt2prn", TRANS_TXT2PRN, TXT, PRN, TRANS_KIND_PRN, false},
-    {"gph2prn", TRANS_GPH2PRN, GPH, PRN, TRANS_KIND_GRAPHPRN, false},
-    {"Viewer2txt", TRANS_VIEWER2TXT, VIEWER, TXT, TRANS_KIND_TEXT, false},
-    {"Results2txt", TRANS_RESULTS2TXT, RESULTS, TXT, TRANS_KIND_TEXT, false},
-    {"Viewer2ps", TRANS_VIEWER2PS, VIEWER, PS, TRANS_KIND_PS, true},
-    {"Results2ps", TRANS_RESULTS2PS, RESULTS, PS, TRANS_KIND_PS, true},
-    {"Viewer2prn", TRANS_VIEWER2PRN, VIEWER, PRN, TRANS_KIND_PRN, true},
-    {"Results2prn", TRANS_RESULTS2PRN, RESULTS, PRN, TRANS_KIND_PRN, true},
-    {"Graph2prn", TRANS_GRAPH2PRN, GRAPH, PRN, TRANS_KIND_GRAPHPRN, false},
-    {"Graph2ps", TRANS_GRAPH2PS, GRAPH, PS, TRANS_KIND_GRAPHPS, false},
-    {"Graph2eps", TRANS_GRAPH2EPS, GRAPH, "encapsulated PostScript", TRANS_KIND_GRAPHEPS, false},
-    {"gph2eps", TRANS_GPH2EPS, GPH, "encapsulated PostScript", TRANS_KIND_GRAPHEPS, false},
-    {"gph2wmf", TRANS_GPH2WMF, GPH, "Windows Metafile", TRANS_KIND_EXPORT, false},
-    {"Graph2wmf", TRANS_GRAPH2WMF, GRAPH, "Windows Metafile", TRANS_KIND_EXPORT, false},
-    {"gph2emf", TRANS_GPH2EMF, GPH, "Enhanced Metafile", TRANS_KIND_EXPORT, false},
-    {"Graph2emf", TRANS_GRAPH2EMF, GRAPH, "Enhanced Metafile", TRANS_KIND_EXPORT, false},
-    {"Graph2png", TRANS_GRAPH2PNG, "", "PNG file", TRANS_KIND_BITMAP, false},
-    {"Graph2tif", TRANS_GRAPH2TIF, "", "TIFF file", TRANS_KIND_BITMAP, false},
+#define TRANS_ROW(id, code, name, input, output, kind, colors, window, run) \
+    {name, TRANS_##id, input, output, TRANS_KIND_##kind, colors, window},
+#include "zanto/translators.def"
 };
 const std::size_t trans_count = std::size(trans_table);
 

@@ -74,19 +74,11 @@ std::vector<std::string> quoted_words(const char* text, const char* seps)
             words.emplace_back(p + 1, std::size_t(e - p - 1));
             p = *e ? e + 1 : e;
         } else if (p[0] == '`' && p[1] == '"') {
-            int depth = 1;
-            const char* e = p + 2;
-            for (; *e; ++e) {
-                if (e[0] == '`' && e[1] == '"') {
-                    ++depth;
-                    ++e;
-                } else if (e[0] == '"' && e[1] == '\'') {
-                    if (--depth == 0) break;
-                    ++e;
-                }
-            }
+            int depth = 0;
+            const char* after = tok_skip_cquote(p, &depth);
+            const char* e = depth == 0 ? after - 2 : after;
             words.emplace_back(p + 2, std::size_t(e - p - 2));
-            p = *e ? e + 2 : e;
+            p = after;
         } else {
             const char* b = p;
             while (*p && !std::strchr(seps, *p)) ++p;

@@ -15,17 +15,12 @@ struct view_prnset;   // the text printing engine's settings record (zanto/textp
 
 // ---- The table ------------------------------------------------------------------------------
 
-// Translator codes: what trans_lookup returns and the commands dispatch on.
-// 0 is "no such translator"; 18 and 26-29 are unused.
+// Translator codes (zanto/translators.def): what trans_lookup returns and the
+// commands dispatch on.  0 is "no such translator"; 18 and 26-29 are unused.
 enum trans_code : int {
     TRANS_NONE = 0,
-    TRANS_QTX2TXT = 1, TRANS_QTX2LOG = 2, TRANS_QTX2PS = 3, TRANS_LOG2PS = 4, TRANS_TXT2PS = 5,
-    TRANS_GPH2PS = 6, TRANS_QTX2PRN = 7, TRANS_LOG2PRN = 8, TRANS_TXT2PRN = 9, TRANS_GPH2PRN = 10,
-    TRANS_VIEWER2TXT = 11, TRANS_RESULTS2TXT = 12, TRANS_VIEWER2PS = 13, TRANS_RESULTS2PS = 14,
-    TRANS_VIEWER2PRN = 15, TRANS_RESULTS2PRN = 16, TRANS_GRAPH2PRN = 17,
-    TRANS_GRAPH2PS = 19, TRANS_GRAPH2EPS = 20, TRANS_GPH2EPS = 21, TRANS_GPH2WMF = 22,
-    TRANS_GRAPH2WMF = 23, TRANS_GPH2EMF = 24, TRANS_GRAPH2EMF = 25,
-    TRANS_GRAPH2PNG = 30, TRANS_GRAPH2TIF = 31,
+#define TRANS_ROW(id, code, name, input, output, kind, colors, window, run) TRANS_##id = code,
+#include "zanto/translators.def"
 };
 
 // The settings a translator works with.
@@ -47,9 +42,10 @@ struct trans_entry {
     const char* output;
     trans_kind kind;
     bool colors;            // a text translator whose record carries the colour schemes
+    bool window;            // its input is a window, not a file
 };
 
-// The 26 translators in code order.
+// The translators in code order, one per row of zanto/translators.def.
 extern const trans_entry trans_table[];
 extern const std::size_t trans_count;
 

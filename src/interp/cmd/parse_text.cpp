@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "zanto/parse.h"
 #include "zanto/print.h"
 #include "zanto/rc.h"
 
@@ -13,17 +14,8 @@ std::size_t skip_quoted(const std::string& t, std::size_t i)
 {
     if (cquote_at(t, i)) {
         int depth = 0;
-        for (std::size_t k = i; k < t.size(); ++k) {
-            if (cquote_at(t, k)) {
-                ++depth;
-                ++k;
-            } else if (t[k] == '"' && k + 1 < t.size() && t[k + 1] == '\'') {
-                ++k;
-                if (--depth == 0)
-                    return k + 1;
-            }
-        }
-        return npos;
+        const char* after = tok_skip_cquote(t.c_str() + i, &depth);
+        return depth == 0 ? static_cast<std::size_t>(after - t.c_str()) : npos;
     }
     const std::size_t close = t.find('"', i + 1);
     return close == npos ? npos : close + 1;
