@@ -242,6 +242,9 @@ int tab_tally(bool allow_missing, int subpop, tab_values* const (&vals)[N], Add&
             return 0;
         };
         for (int i = prs_cmd.in_first; i <= prs_cmd.in_last;) {
+            // A Break already pending stops the pass before its next run.
+            if (break_rc)
+                return break_rc;
             const int room = std::max(settings.pollrate - brk_pollcount, 1);
             const int end = prs_cmd.in_last - i >= room ? i + room - 1 : prs_cmd.in_last;
             brk_pollcount += end - i + 1;
@@ -259,8 +262,6 @@ int tab_tally(bool allow_missing, int subpop, tab_values* const (&vals)[N], Add&
             i = end + 1;
             if (brk_pollcount >= settings.pollrate)
                 con_pollmessages();
-            if (break_rc)
-                return break_rc;
         }
         return 0;
     }

@@ -10,6 +10,7 @@
 
 #include "tab_cmd.h"
 #include "tab_fixture.h"
+#include "zanto/break.h"
 #include "zanto/lex.h"
 
 namespace {
@@ -200,6 +201,22 @@ TEST_F(TabulateTally, CachedLookupMatchesThePlainLookup)
 // Whole tables through the cached lookup: the rows of a byte variable in
 // value order with the missing codes last under `missing`, and a value that
 // is not whole among whole ones.
+TEST_F(TabulateTally, APendingBreakStopsThePassBeforeAnyObservation)
+{
+    for (const char* line : {"b", "b i", "d [fw=w]", "s"}) {
+        ASSERT_EQ(parse(line), 0) << line;
+        tab_values a(prs_vl_var(0), 3000);
+        tab_values* const vals[] = {&a};
+        int calls = 0;
+        break_rc = 1;
+        const int rc = tab_tally(false, 0, vals, [&](const int*, double) { ++calls; });
+        break_rc = 0;
+        EXPECT_EQ(rc, 1) << line;
+        EXPECT_EQ(calls, 0) << line;
+        EXPECT_EQ(a.count(), 0) << line;
+    }
+}
+
 class TabulateWhole : public StatsTest {};
 
 TEST_F(TabulateWhole, TablesOfWholeNumbersAndMissingCodes)
