@@ -22,11 +22,26 @@ struct terminal_state {
     bool tty_out = false;
     bool tty_in = false;
     bool utf8 = false;    // standard output takes UTF-8 (a terminal, or a UTF-8 locale)
+    std::string held;     // bulk output for a standard output that is no terminal
 };
 terminal_state term;
 
+constexpr std::size_t held_max = 65536;
+
+void write_held() {
+    if (!term.held.empty()) plat_write(1, term.held.data(), term.held.size());
+    term.held.clear();
+}
+
 void emit(const std::string& s) {
-    if (!s.empty()) plat_write(1, s.data(), s.size());
+    if (s.empty()) return;
+    if (out_bulkdepth > 0 && !term.tty_out) {
+        term.held += s;
+        if (term.held.size() >= held_max) write_held();
+        return;
+    }
+    write_held();
+    plat_write(1, s.data(), s.size());
 }
 
 std::string ansi_for(std::uint8_t style) {
@@ -183,9 +198,13 @@ bool out_init() {
 
 int out_termcolumn() { return term.tty_out ? term.shown : 0; }
 
+void out_termflush() { write_held(); }
+
 void out_shutdown() {
+    write_held();
     if (!qtx_results) return;
     qtx_flush(qtx_results);
+    write_held();
     if (qtx_current == qtx_results) qtx_current = nullptr;
     qtx_close(qtx_results);
     qtx_results = nullptr;
