@@ -34,19 +34,19 @@ void qtx_logset_write(qtx_logset* set, const char* bytes, int len) {
 
 void qtx_logbuf_flush(qtx_logbuf* buf, qtx_logset* set) {
     if (buf->n > 0) {
-        qtx_logset_write(set, buf->data, buf->n);
+        qtx_logset_write(set, buf->data.data(), buf->n);
         buf->n = 0;
     }
 }
 
 void qtx_logbuf_put(qtx_logbuf* buf, qtx_logset* set, const char* bytes, int len) {
     if (len <= 0 || set->count == 0) return;
-    if (buf->n + len > 512) qtx_logbuf_flush(buf, set);
-    if (len > 512) {
+    if (buf->n + len > buf->cap) qtx_logbuf_flush(buf, set);
+    if (len > buf->cap) {
         qtx_logset_write(set, bytes, len);
         return;
     }
-    std::memcpy(buf->data + buf->n, bytes, len);
+    std::memcpy(buf->data.data() + buf->n, bytes, len);
     buf->n += len;
 }
 
@@ -143,6 +143,16 @@ bool qtx_textlog(qtx_context* ctx, int fd, int op) {
     if (!ctx) return true;
     if (op == 1 || op == 2) qtx_logbuf_flush(ctx->tbuf, &ctx->tlogs);
     return qtx_logset_update(fd, op, &ctx->tlogs);
+}
+
+void qtx_setbulk(qtx_context* ctx, bool on) {
+    if (!ctx) return;
+    constexpr std::int32_t bulk_cap = 65536;
+    for (qtx_logbuf* buf : {ctx->mbuf, ctx->tbuf}) {
+        qtx_logbuf_flush(buf, buf == ctx->mbuf ? &ctx->mlogs : &ctx->tlogs);
+        buf->cap = on ? bulk_cap : 512;
+        if (static_cast<std::int32_t>(buf->data.size()) < buf->cap) buf->data.resize(static_cast<std::size_t>(buf->cap));
+    }
 }
 
 bool qtx_logfailed() {

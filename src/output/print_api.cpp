@@ -7,6 +7,7 @@
 #include "zanto/break.h"
 #include "zanto/frontend_services.h"
 #include "zanto/print.h"
+#include "zanto/print_bulk.h"
 #include "zanto/settings.h"
 
 out_state_t out_state;
@@ -158,6 +159,19 @@ int out_reset() {
     if (!out_shown()) return suppressed();
     if (qtx_context* c = ctx_or_init()) qtx_sendheader(c);
     return break_rc;
+}
+
+int out_bulkdepth = 0;
+
+out_bulkguard::out_bulkguard() : ctx_(qtx_current) {
+    ++out_bulkdepth;
+    qtx_setbulk(ctx_, true);
+}
+
+out_bulkguard::~out_bulkguard() {
+    qtx_setbulk(ctx_, false);
+    if (--out_bulkdepth == 0) out_termflush();
+    if (out_state.logfail_pending) report_logfail();
 }
 
 int out_flush() {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "zanto/qtx.h"
 
@@ -12,9 +13,12 @@ struct qtx_logset {
     std::uint8_t enabled[5] = {};
 };
 
+// The write-behind buffer of a set of logs: 512 bytes, more while bulk
+// output runs (qtx_setbulk).
 struct qtx_logbuf {
     std::int32_t n = 0;
-    char data[512];
+    std::int32_t cap = 512;
+    std::vector<char> data = std::vector<char>(512);
 };
 
 struct qtx_context {
@@ -142,6 +146,13 @@ void qtx_logset_write(qtx_logset* set, const char* bytes, int len);
 void qtx_logbuf_put(qtx_logbuf* buf, qtx_logset* set, const char* bytes, int len);
 void qtx_logbuf_line(qtx_logbuf* buf, qtx_logset* set, const char* bytes, int len);
 void qtx_logbuf_flush(qtx_logbuf* buf, qtx_logset* set);
+// On: the logs' buffers hold up to 64 KB before a write (bulk output); off:
+// back to 512 bytes.  Either way what is held is written first.
+void qtx_setbulk(qtx_context* ctx, bool on);
+// Bulk output scopes open (out_bulkguard), and the writing of what the
+// console sink holds for standard output meanwhile.
+extern int out_bulkdepth;
+void out_termflush();
 bool qtx_logset_update(int fd, int op, qtx_logset* set);
 // Writes text to the markup logs, its final newline as CR LF.
 void qtx_mlog(qtx_context* ctx, const char* text, int len);

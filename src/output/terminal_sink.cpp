@@ -6,6 +6,7 @@
 // the Latin-1 letters as UTF-8 (the log file keeps the program's own bytes).
 #include <cstring>
 #include <string>
+#include <string_view>
 
 #include "qtx_impl.h"
 #include "zanto/frontend_services.h"
@@ -22,11 +23,26 @@ struct terminal_state {
     bool tty_out = false;
     bool tty_in = false;
     bool utf8 = false;    // standard output takes UTF-8 (a terminal, or a UTF-8 locale)
+    std::string held;     // bulk output for a standard output that is no terminal
 };
 terminal_state term;
 
+constexpr std::size_t held_max = 65536;
+
+void write_held() {
+    if (!term.held.empty()) plat_write(1, term.held.data(), term.held.size());
+    term.held.clear();
+}
+
 void emit(const std::string& s) {
-    if (!s.empty()) plat_write(1, s.data(), s.size());
+    if (s.empty()) return;
+    if (out_bulkdepth > 0 && !term.tty_out) {
+        term.held += s;
+        if (term.held.size() >= held_max) write_held();
+        return;
+    }
+    write_held();
+    plat_write(1, s.data(), s.size());
 }
 
 std::string ansi_for(std::uint8_t style) {
@@ -58,8 +74,8 @@ void put_char(std::string& out, unsigned char b, bool controls = false) {
     }
 }
 
-// Text of a record from column `from`, with styles on a terminal.
-std::string render(const qtx_line* line, int from) {
+// Text of a record from column `from`, with styles on a terminal, added to out.
+void render_into(std::string& out, const qtx_line* line, int from) {
     int n = qtx_line_textlen(line);
     if (n > 255) n = 255;
     char text[260];
@@ -67,12 +83,17 @@ std::string render(const qtx_line* line, int from) {
     text[n] = 0;
     const unsigned char* runs = qtx_line_runs(line);
     if (qtx_hasbox(runs)) qtx_asciibox(runs, text);
-    std::string out;
     if (!term.tty_out) {
-        if (from >= n) return out;
-        if (!term.utf8) return out.assign(text + from, n - from);
+        if (from >= n) return;
+        // ASCII text is the same in UTF-8: copied at once.
+        bool ascii = true;
+        for (int i = from; i < n && ascii; ++i) ascii = static_cast<unsigned char>(text[i]) < 0x80;
+        if (!term.utf8 || ascii) {
+            out.append(text + from, static_cast<std::size_t>(n - from));
+            return;
+        }
         for (int i = from; i < n; ++i) put_char(out, static_cast<unsigned char>(text[i]), true);
-        return out;
+        return;
     }
     int col = 0;
     bool styled = false;
@@ -92,18 +113,25 @@ std::string render(const qtx_line* line, int from) {
         col = end;
     }
     if (styled) out += "\x1b[0m";
+}
+
+std::string render(const qtx_line* line, int from) {
+    std::string out;
+    render_into(out, line, from);
     return out;
 }
 
 // Writes the part of the line not shown yet.
 void write_line(const qtx_line* line, bool finished) {
-    std::string text(qtx_line_text(line), static_cast<std::size_t>(qtx_line_textlen(line)));
+    const std::string_view text(qtx_line_text(line), static_cast<std::size_t>(qtx_line_textlen(line)));
     int from = term.shown;
     if (from > 0 && text.compare(0, term.last.size(), term.last) != 0) {
         emit("\n");   // the shown part changed: start afresh
         from = 0;
     }
-    std::string s = render(line, from);
+    static std::string s;   // kept with its capacity from line to line
+    s.clear();
+    render_into(s, line, from);
     if (finished) {
         s += "\n";
         term.shown = 0;
@@ -183,9 +211,13 @@ bool out_init() {
 
 int out_termcolumn() { return term.tty_out ? term.shown : 0; }
 
+void out_termflush() { write_held(); }
+
 void out_shutdown() {
+    write_held();
     if (!qtx_results) return;
     qtx_flush(qtx_results);
+    write_held();
     if (qtx_current == qtx_results) qtx_current = nullptr;
     qtx_close(qtx_results);
     qtx_results = nullptr;

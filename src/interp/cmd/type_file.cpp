@@ -13,6 +13,7 @@
 #include "zanto/parse.h"
 #include "zanto/paths.h"
 #include "zanto/print.h"
+#include "zanto/print_bulk.h"
 #include "zanto/qtx.h"
 #include "zanto/rc.h"
 
@@ -171,6 +172,7 @@ int type_textfile(const char* name, bool showall, bool showtabs)
     open_file file(fd);
     out_classguard guard;
     out_class = OUT_RESULT;
+    out_bulkguard bulk;
     text_lines lines(showall, showtabs);
     // Read in large blocks, taken in pieces of 512 bytes: the pump runs and a
     // Break is seen between pieces.
@@ -200,6 +202,7 @@ int type_qtxfile(const char* name)
     open_file file(fd);
     if (out_quiet >= OUT_QUIETLY || !qtx_current)
         return 0;
+    out_bulkguard bulk;
     int lineend = 0;
     qtx_writetext_begin(&lineend);
     char buf[PIECE];
