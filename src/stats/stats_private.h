@@ -45,37 +45,6 @@ inline int stat_qtx(unsigned char cls, std::string_view text)
     return out_qtx(text);
 }
 
-// One step of a loop over observations: the shared poll counter advances
-// and the periodic pump runs every `pollrate` steps.  The pending Break.
-inline int stat_poll()
-{
-    if (++out_pollcount >= settings.pollrate)
-        con_pollmessages();
-    return break_rc;
-}
-
-// The loop over observations first..last of a pass that calls nothing per
-// observation: body(i) runs in blocks that end where the periodic pump is
-// due, the shared counter advancing by the block, so that the body's sums
-// can stay in registers.  The pump runs at the same observations as with a
-// step per observation.  0 or the Break code.
-template <typename Body>
-int stat_blocks(int first, int last, Body body)
-{
-    for (int i = first; i <= last;) {
-        const int room = std::max(settings.pollrate - out_pollcount, 1);
-        const int end = last - i >= room ? i + room - 1 : last;
-        out_pollcount += end - i + 1;
-        for (; i <= end; ++i)
-            body(i);
-        if (out_pollcount >= settings.pollrate)
-            con_pollmessages();
-        if (break_rc)
-            return break_rc;
-    }
-    return 0;
-}
-
 // Weights were given on the command line.
 inline bool stat_weighted() { return prs_cmd.exp_given != 0 && prs_cmd.spec_weights != prs_notallowed; }
 
@@ -143,13 +112,13 @@ int stat_firstpass(int v, Use use)
     const bool weighted = stat_weighted(), hasif = prs_cmd.if_given != 0;
     const stat_column col(v);
     if (!weighted && !hasif)
-        return stat_blocks(prs_cmd.in_first, prs_cmd.in_last, [&](int i) {
+        return brk_blocks(prs_cmd.in_first, prs_cmd.in_last, [&](int i) {
             const double x = col(i);
             if (!stat_missing(x))
                 use(x, 1.0);
         });
     for (int i = prs_cmd.in_first; i <= prs_cmd.in_last; ++i) {
-        if (int rc = stat_poll())
+        if (int rc = brk_poll())
             return rc;
         if (hasif && !prs_ifobs(i))
             continue;
