@@ -10,7 +10,6 @@
 // loops.  Right after, it tests the pending Break.
 #pragma once
 #include "zanto/frontend_services.h"
-#include "zanto/settings.h"
 
 extern int break_rc;        // 0, or 1 (the Break return code) when a Break is pending
 extern int break_held;      // a Break that arrived while held off: 0 or 1
