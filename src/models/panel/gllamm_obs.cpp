@@ -73,7 +73,6 @@ int mindex(double v, int limit, const char* what, int* out)
     return 0;
 }
 
-
 }  // namespace gllamm
 
 using namespace gllamm;
