@@ -832,3 +832,6 @@ int nfmt_datetext(char* out, int month, int day, int year) {
     std::snprintf(out, 12, "%2d %s%5d", day, abbrev[month - 1], year);
     return 0;
 }
+
+nfmt_periodguard::nfmt_periodguard() : saved_(settings.dp_comma) { settings.dp_comma = false; }
+nfmt_periodguard::~nfmt_periodguard() { settings.dp_comma = saved_; }

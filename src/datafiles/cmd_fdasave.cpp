@@ -31,7 +31,6 @@
 #include "xpt_private.h"
 #include "dta_private.h"
 
-using dta_detail::poll_break;
 using dta_detail::temp_beside;
 
 namespace {
@@ -118,7 +117,7 @@ int xpt_check_save(const save_job& job)
     for (int v : job.vars) {
         if (var_type(v) != DS_DOUBLE) continue;
         for (int i : job.obs) {
-            if (poll_break()) return break_rc;
+            if (brk_poll()) return break_rc;
             const double x = ds_getnum(v, i);
             if (x < DS_MISSING && (x >= XPT_HUGE || x <= -XPT_HUGE)) {
                 toolarge.push_back(v);
@@ -140,7 +139,7 @@ int xpt_check_save(const save_job& job)
     for (int v : job.vars) {
         if (!ds_isstrtype(var_type(v))) continue;
         for (int i : job.obs) {
-            if (poll_break()) return break_rc;
+            if (brk_poll()) return break_rc;
             const std::size_t n = std::strlen(ds_getstr(v, i, cell.data()));
             if (n > 0 && cell[n - 1] == ' ') {
                 blanks.push_back(v);
@@ -213,7 +212,7 @@ int xpt_rename_vars(save_job& job)
     std::vector<std::pair<std::string, std::string>> renamed;
     job.newnames.clear();
     for (int v : job.vars) {
-        if (poll_break()) return break_rc;
+        if (brk_poll()) return break_rc;
         std::string n = lower(std::string(var_name(v)).substr(0, 8));
         for (const auto& r : reserved)
             if (n == r[0]) n = r[1];
@@ -360,7 +359,7 @@ int xpt_write_member(xpt_writer& w, const save_job& job, const std::string& dsna
         else total += var_type(v);
     }
     for (int i : job.obs) {
-        if (poll_break()) return break_rc;
+        if (brk_poll()) return break_rc;
         for (int v : job.vars) {
             const int t = var_type(v);
             if (ds_isstrtype(t)) xpt_write_text(w, ds_getstr(v, i, cell.data()), std::size_t(t));
@@ -417,7 +416,7 @@ int xpt_write_formats(xpt_writer& w, const save_job& job)
         const lbl_table* t = writable_table(e);
         if (!t) continue;
         for (int k = 0; k < t->n; ++k) {
-            if (poll_break()) return break_rc;
+            if (brk_poll()) return break_rc;
             const char* text = nullptr;
             std::int32_t code = 0;
             lbl_entryref(t, k, &text, &code);
@@ -558,7 +557,7 @@ int cmd_fdasave(int)
     if (int rc = settle_target(data, replace)) return rc;
 
     for (int i = prs_cmd.in_first; i <= prs_cmd.in_last; ++i) {
-        if (poll_break()) return break_rc;
+        if (brk_poll()) return break_rc;
         if (prs_ifobs(i)) job.obs.push_back(i);
     }
     if (const int rc = xpt_check_save(job)) return rc;

@@ -27,7 +27,6 @@
 #include "xpt_private.h"
 #include "dta_private.h"
 
-using dta_detail::poll_break;
 
 namespace {
 
@@ -79,7 +78,7 @@ void string_field(const unsigned char* p, std::size_t width, char* out)
 int xpt_make_vars(const std::vector<xpt_varinfo>& vars)
 {
     for (const xpt_varinfo& x : vars) {
-        if (poll_break()) return break_rc;
+        if (brk_poll()) return break_rc;
         const int type = x.kind == 0 ? std::min<int>(x.length, DS_STRUSER) : DS_DOUBLE;
         if (const int rc = var_add(x.name, type)) return rc;
         const int v = ds_nvar();
@@ -107,7 +106,7 @@ int xpt_read_obs(xpt_reader& r, const std::vector<xpt_varinfo>& vars)
     if (const int rc = start_obs(r, vars, offsets, obslen, obs)) return rc;
     char text[DS_STRUSER + 1];
     for (;;) {
-        if (poll_break()) return break_rc;
+        if (brk_poll()) return break_rc;
         const int rc = xpt_read(r, true, obs.data(), obslen);
         if (rc == 459) return rc;
         if (rc) break;
@@ -198,7 +197,7 @@ int read_labelfile(xpt_reader& r, const std::string& file)
     std::string current;
     bool any = false;
     for (;;) {
-        if (poll_break()) return break_rc;
+        if (brk_poll()) return break_rc;
         const int rc = xpt_read(r, true, obs.data(), obslen);
         if (rc == 459) return rc;
         if (rc) break;
@@ -260,7 +259,7 @@ int xpt_describe_member(xpt_reader& r, const xpt_member& mem0)
     if (const int rc = start_obs(r, vars, offsets, obslen, obs)) return rc;
     double nobs = 0;
     for (;;) {
-        if (poll_break()) return break_rc;
+        if (brk_poll()) return break_rc;
         const int rc = xpt_read(r, true, obs.data(), obslen);
         if (rc == 459) return rc;
         if (rc) break;

@@ -202,7 +202,7 @@ int assemble(dct_spec& s, dct_reader& r, infl_labels& L, int& obs)
     const bool old_empty = interp_state.version < 300;
     for (std::size_t k = 0; k < s.entries.size(); ++k) {
         const dct_entry& e = s.entries[k];
-        if (int rc = txt_detail::poll()) return rc;
+        if (int rc = brk_poll()) return rc;
         while (e.line > curline) {
             if (dct_readrec(r, s.lrecl, false)) {
                 for (std::size_t j = k; j < s.entries.size(); ++j) store_missing(s.entries[j].var, obs);
@@ -260,8 +260,7 @@ int dct_read(dct_spec& s, dct_reader& r)
     for (int k = 0; k < s.firstskip; ++k)
         if (dct_readrec(r, s.lrecl, false)) return 0;
     for (int n = 1; n < first; ++n) {
-        con_pollmessages();
-        if (break_rc) return break_rc;
+        if (int rc = brk_pollnow()) return rc;
         for (int k = 0; k < s.nlines; ++k)
             if (dct_readrec(r, s.lrecl, false)) return 0;
     }

@@ -182,15 +182,6 @@ int corrupt()
     return err_file(688, fname_buf);
 }
 
-bool poll_break()
-{
-    if (++out_pollcount >= settings.pollrate) {
-        out_pollcount = 0;
-        con_pollmessages();
-    }
-    return break_rc != 0;
-}
-
 std::string temp_beside(const std::string& target)
 {
     // Leftovers of killed processes in that folder go first.

@@ -99,10 +99,6 @@ inline void errline(const std::string& text)
     out_nl();
 }
 
-// Counts one step of a long loop and pumps the window messages every
-// `pollrate` steps; true when a Break is pending.
-bool poll_break();
-
 // A fresh temporary name in the folder of target (tmp_besidename), for files
 // that are renamed into place once complete; temporary files that ended
 // processes left in that folder are erased first.

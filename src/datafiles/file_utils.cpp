@@ -72,7 +72,7 @@ int list_entries(const std::vector<dir_entry>& entries, bool wide)
     out_classguard keep;
     int onrow = 0;
     for (const dir_entry& e : entries) {
-        if (int rc = txt_detail::poll()) return rc;
+        if (int rc = brk_poll()) return rc;
         std::string lead = e.info.kind == PLAT_DIR ? "  <dir>" : size_text(e.info.size);
         if (wide) {
             lead += ' ';

@@ -138,7 +138,7 @@ struct ffilt_copier {
     {
         const std::size_t f = from.size();
         for (;;) {
-            if (txt_detail::poll()) return break_rc;
+            if (brk_poll()) return break_rc;
             if (start == end && !refill()) break;
             if (f == 0) {
                 put(buf.data() + start, end - start);

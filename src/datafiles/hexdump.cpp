@@ -167,7 +167,7 @@ struct dumper {
         for (std::int64_t off = start; off < to; ++off) {
             const int c = src.next();
             if (c < 0) break;
-            if (int rc = txt_detail::poll()) return rc;
+            if (int rc = brk_poll()) return rc;
             line[n++] = static_cast<unsigned char>(c);
             if (n == 16) {
                 if (int rc = complete(lineoff, line)) return rc;
@@ -213,7 +213,7 @@ struct analysis {
         for (std::int64_t off = start; off < to; ++off) {
             const int c = src.next();
             if (c < 0) break;
-            if (int rc = txt_detail::poll()) return rc;
+            if (int rc = brk_poll()) return rc;
             count[std::size_t(c)] += 1;
             total += 1;
             if (prev_cr) {

@@ -221,7 +221,7 @@ int read_byobs(infl_fields& in, infl_labels& L, bool automatic)
         if (rec > last) return infl_finish(0, obs, in, false, L);
         if (rec < first) {
             for (std::size_t i = 0; i < nitems; ++i)
-                if (txt_detail::poll() || in.field(f) < 0) return infl_finish(0, obs, in, false, L);
+                if (brk_poll() || in.field(f) < 0) return infl_finish(0, obs, in, false, L);
             continue;
         }
         if (obs > ds_obsarea.mobs) {
@@ -232,7 +232,7 @@ int read_byobs(infl_fields& in, infl_labels& L, bool automatic)
             }
         }
         for (std::size_t i = 0; i < nitems; ++i) {
-            if (txt_detail::poll() || in.field(f) < 0) return infl_finish(i, obs, in, true, L);
+            if (brk_poll() || in.field(f) < 0) return infl_finish(i, obs, in, true, L);
             store_field(L, i, obs, f, automatic);
         }
         ds_obsarea.nobs = obs;
@@ -256,7 +256,7 @@ int read_byvar(infl_fields& in, infl_labels& L, bool automatic, int count)
     for (std::size_t item = 0; item < L.vars.size() && complete; ++item) {
         int stored = 0;
         for (int p = 1; p <= count; ++p) {
-            if (txt_detail::poll() || in.field(f) < 0) {
+            if (brk_poll() || in.field(f) < 0) {
                 complete = false;
                 break;
             }

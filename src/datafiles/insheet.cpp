@@ -397,7 +397,7 @@ struct sheet_reader {
             cell[celllen] = '\0';
         }
         preveol = eol;
-        return txt_detail::poll();
+        return brk_poll();
     }
 
     // Commas and tabs outside quotes on the next line; any is false at the

@@ -224,7 +224,8 @@ int mrg_openusing(mrg_using& u, const std::string& keep)
     if (u.keepusing) {
         const std::int64_t free = std::int64_t(ds_obsarea.mobs) - ds_obsarea.nobs;
         if (std::int64_t(u.h.nobs) >= free)
-            ds_growobs(int(std::min<std::int64_t>(std::int64_t(u.h.nobs) - free + 1, INT32_MAX)));
+            // Asked for ahead; a shortfall is reported where each row is added.
+            (void)ds_growobs(int(std::min<std::int64_t>(std::int64_t(u.h.nobs) - free + 1, INT32_MAX)));
     }
 
     // Map onto the master: add, promote or note.
@@ -430,7 +431,8 @@ void mrg_undo(mrg_using& u, int nobs)
     ds_obsarea.nobs = nobs;
     std::vector<int> added;
     for (int v = u.mnvar + 1; v <= ds_nvar(); ++v) added.push_back(v);
-    if (!added.empty()) var_dropset(added.data(), int(added.size()));
+    // Undoing: a failure has printed its message, the merge's own code stands.
+    if (!added.empty()) (void)var_dropset(added.data(), int(added.size()));
     ds_charmerge(true, false);
 }
 

@@ -26,7 +26,6 @@
 #include "odbc_private.h"
 #include "dta_private.h"
 
-using dta_detail::poll_break;
 
 namespace {
 
@@ -387,7 +386,7 @@ int odbc_load_cmd(odbc_handles& h)
     // The rows.
     long row = 0;
     for (;;) {
-        if (poll_break()) return break_rc;
+        if (brk_poll()) return break_rc;
         last = f.SQLFetch(h.stmt);
         if (last == SQL_NO_DATA) break;
         if (!odbc_ok(last)) {

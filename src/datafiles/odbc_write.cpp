@@ -25,7 +25,6 @@
 #include "odbc_private.h"
 #include "dta_private.h"
 
-using dta_detail::poll_break;
 
 namespace {
 
@@ -396,7 +395,7 @@ int odbc_insert_cmd(odbc_handles& h, bool update)
         params.push_back(std::move(p));
     }
     for (int i = first; i <= last; ++i) {
-        if (poll_break()) return break_rc;
+        if (brk_poll()) return break_rc;
         if (!prs_ifobs(i)) continue;
         for (auto& p : params) fill_param(*p, i);
         if (sqlshow) {
@@ -513,7 +512,7 @@ int odbc_sqlfile_cmd(odbc_handles& h)
             if (odbc_ok(f.SQLNumResultCols(h.stmt, &ncols)) && ncols > 0)
                 if ((rc = show_results(h, ncols, rowno, nrows)) != 0) break;
         }
-        if (poll_break()) {
+        if (brk_poll()) {
             rc = break_rc;
             break;
         }

@@ -260,7 +260,7 @@ template <class Write>
 int each_obs(text_out& out, Write write)
 {
     for (int i = prs_cmd.in_first; i <= prs_cmd.in_last; ++i) {
-        if (txt_detail::poll()) {
+        if (brk_poll()) {
             out.abandon();
             return break_rc;
         }

@@ -11,14 +11,6 @@
 
 namespace txt_detail {
 
-// One step of the shared poll counter: the message pump runs every
-// `pollrate` steps.  Returns the pending Break code.
-inline int poll()
-{
-    if (++out_pollcount >= settings.pollrate) con_pollmessages();
-    return break_rc;
-}
-
 // Prints text in the given class, restoring the class afterwards.
 inline int say(unsigned char cls, std::string_view text)
 {

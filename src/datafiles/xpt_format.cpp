@@ -30,7 +30,6 @@ const char xpt_nsheader[] = "HEADER RECORD*******NAMESTR HEADER RECORD!!!!!!!000
 static_assert(sizeof xpt_libheader == 79 && sizeof xpt_memheader == 79 && sizeof xpt_dscheader == 79 &&
               sizeof xpt_obsheader == 79 && sizeof xpt_nsheader == 55);
 
-using dta_detail::poll_break;
 
 namespace {
 
@@ -529,7 +528,7 @@ int xpt_next_member(xpt_reader& r, xpt_member& m)
 {
     unsigned char rec[80];
     for (;;) {
-        if (poll_break()) return break_rc;
+        if (brk_poll()) return break_rc;
         const int rc = xpt_read(r, false, rec, 80);
         if (rc == -1 || rc == -2 || rc == -3) return -1;
         if (rc) return rc;
@@ -598,7 +597,7 @@ int xpt_read_namestrs(xpt_reader& r, const xpt_member& m, std::vector<xpt_varinf
     vars.assign(std::size_t(m.nvar), xpt_varinfo{});
     unsigned char ns[140];
     for (xpt_varinfo& v : vars) {
-        if (poll_break()) return break_rc;
+        if (brk_poll()) return break_rc;
         const int rc = xpt_read(r, false, ns, sizeof ns);
         if (rc == 459) return rc;
         if (rc) return err_msg(612);

@@ -178,7 +178,7 @@ int cmd__huber(int)
     bool any = false;
     const int first = c.in_first, last = c.in_last;
     for (int i = first; i <= last; ++i) {
-        if (int rc = est_poll())
+        if (int rc = brk_poll())
             return rc;
         const bool newclust = i == first || (gv ? !same_group(gv, i - 1, i) : true);
         if (newclust) {

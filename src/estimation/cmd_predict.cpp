@@ -589,14 +589,9 @@ int cmd__predict(int)
     std::vector<double> xrow(static_cast<std::size_t>(std::max(ps.cols, 1)), 0.0);
     std::vector<double> x(static_cast<std::size_t>(std::max(ps.k, 1)) + bd.cols);
     long missing = 0;
-    int poll = 0;
     for (int i = 1; i <= ds_nobs(); ++i) {
-        if (++poll >= settings.pollrate) {
-            poll = 0;
-            con_pollmessages();
-            if (break_rc)
-                return break_rc;
-        }
+        if (int rc = brk_poll())
+            return rc;
         double value = DS_MISSING;
         if (i >= prs_cmd.in_first && i <= prs_cmd.in_last) {
             double y = 0;

@@ -148,7 +148,7 @@ int mark(svy_req& q)
     const prs_cmdline& c = prs_cmd;
     expr_code* wexp = q.weighted ? &prs_expcode() : nullptr;
     for (int j = c.in_first; j <= c.in_last; ++j) {
-        if (int rc = est_poll())
+        if (int rc = brk_poll())
             return rc;
         if (!prs_ifobs(j))
             continue;
@@ -228,7 +228,7 @@ int accumulate(svy_req& q, std::vector<double>& G, std::vector<double>& S)
             return rob_errline("only one observation detected", 460);
         const double Nd = static_cast<double>(N);
         for (std::size_t t = 0; t < N; ++t) {
-            if ((rc = est_poll()) || (rc = fpc.check(q.list[t])))
+            if ((rc = brk_poll()) || (rc = fpc.check(q.list[t])))
                 return rc;
             zvec(q, t, z.data());
             rob_rank1c(G.data(), n, 1 / (Nd * (Nd - 1)), Nd, z.data(), Z.data(), tmp.data());
@@ -248,7 +248,7 @@ int accumulate(svy_req& q, std::vector<double>& G, std::vector<double>& S)
         const double md = static_cast<double>(m);
         std::fill(zi.begin(), zi.end(), 0.0);
         for (std::size_t t = 0; t < N; ++t) {
-            if ((rc = est_poll()) || (rc = fpc.check(q.list[t])))
+            if ((rc = brk_poll()) || (rc = fpc.check(q.list[t])))
                 return rc;
             if (t == 0 || !rob_samevalue(q.psu_var, q.list[t - 1], q.list[t]))
                 std::fill(zi.begin(), zi.end(), 0.0);
@@ -283,7 +283,7 @@ int accumulate(svy_req& q, std::vector<double>& G, std::vector<double>& S)
         std::fill(zh.begin(), zh.end(), 0.0);
         double nh = 0;
         for (std::size_t t = s0; t < s1; ++t) {
-            if ((rc = est_poll()) || (rc = fpc.check(q.list[t])))
+            if ((rc = brk_poll()) || (rc = fpc.check(q.list[t])))
                 return rc;
             if (newunit(t))
                 nh += 1;

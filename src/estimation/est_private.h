@@ -47,10 +47,6 @@ inline int est_printq(unsigned char cls, std::string_view text)
 
 inline bool est_missing(double v) { return !(v < DS_MISSING); }
 
-// The periodic pump: advances the shared counter and returns the Break code
-// when a Break is pending.
-int est_poll();
-
 // A user-typed word that must end the command.
 bool est_restblank();
 

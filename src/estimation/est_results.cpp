@@ -61,8 +61,9 @@ void est_dropvar(int v)
         a.nvar_committed = keep_committed;
         return;
     }
-    // No scratch record for the move: drop by compaction.
-    var_dropset(&v, 1);
+    // No scratch record for the move: drop by compaction (its message, if it
+    // fails, is the only report this cleanup gives).
+    (void)var_dropset(&v, 1);
     a.nvar_committed = keep_committed;
 }
 
@@ -212,15 +213,6 @@ std::string est_fmttrim(const char* fmt, double v)
         return "";
     const std::size_t e = s.find_last_not_of(' ');
     return s.substr(b, e - b + 1);
-}
-
-int est_poll()
-{
-    if (++out_pollcount >= settings.pollrate) {
-        out_pollcount = 0;
-        con_pollmessages();
-    }
-    return break_rc;
 }
 
 bool est_restblank()

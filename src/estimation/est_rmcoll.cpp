@@ -107,7 +107,7 @@ int rules_pass(ml_state& st, int mode)
         const int code = ds_getlong(yv, i);
         if (code == 0)
             continue;
-        if (int rc = est_poll())
+        if (int rc = brk_poll())
             return rc;
         (code == 1 ? c0 : c1) += 1;
         for (int j = 1; j < n; ++j) {

@@ -108,7 +108,7 @@ int est_marktouse(bool usee, int kind, int offset, int second, int third)
     long count = 0;
     double isum = 0;
     for (int i = first; i <= last; ++i) {
-        if (int rc = est_poll())
+        if (int rc = brk_poll())
             return rc;
         bool in = prs_ifobs(i);
         double w = 1;

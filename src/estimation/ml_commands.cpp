@@ -345,18 +345,6 @@ int parse_exp_line()
     return prs_standard();
 }
 
-struct poller {
-    int n = 0;
-    bool step()
-    {
-        if (++n >= settings.pollrate) {
-            n = 0;
-            con_pollmessages();
-        }
-        return break_rc != 0;
-    }
-};
-
 }  // namespace
 
 // ---- mleval ------------------------------------------------------------------------------
@@ -429,9 +417,8 @@ int cmd_mleval(int)
     const layout L = layout_of(elems);
     const std::size_t nvoff = static_cast<std::uint32_t>(ds_vartab.mapi[nv - 1]);
     std::vector<double> x(static_cast<std::size_t>(n));
-    poller poll;
     for (int i = 1; i <= ds_nobs(); ++i) {
-        if (poll.step())
+        if (brk_poll())
             return break_rc;
         const unsigned char* rec = record(i);
         double xb = DS_MISSING;
@@ -490,9 +477,8 @@ int cmd_mlsum(int)
     expr_code* rec = &prs_expcode();
     const int var = plain_variable(rec);
     double s = 0, c = 0;
-    poller poll;
     for (int i = 1; i <= ds_nobs(); ++i) {
-        if (poll.step())
+        if (brk_poll())
             return break_rc;
         const unsigned char* r = record(i);
         if (byteat(r, samp) == 0 || (use_if && !prs_ifobs(i)))
@@ -549,9 +535,8 @@ int cmd_mlvecsum(int)
     std::vector<double> gsum(static_cast<std::size_t>(n), 0.0), x(static_cast<std::size_t>(n));
     const layout L = layout_of(elems);
     bool leftout = false;
-    poller poll;
     for (int i = 1; i <= ds_nobs(); ++i) {
-        if (poll.step())
+        if (brk_poll())
             return break_rc;
         const unsigned char* r = record(i);
         if (byteat(r, samp) == 0 || (use_if && !prs_ifobs(i)))
@@ -620,10 +605,9 @@ int cmd_mlmatsum(int)
     std::vector<double> x(static_cast<std::size_t>(na)), z(static_cast<std::size_t>(nb));
     const layout La = layout_of(a), Lb = layout_of(b);
     bool leftout = false;
-    poller poll;
     double* h = H.get();
     for (int i = 1; i <= ds_nobs(); ++i) {
-        if (poll.step())
+        if (brk_poll())
             return break_rc;
         const unsigned char* r = record(i);
         if (byteat(r, samp) == 0 || (use_if && !prs_ifobs(i)))
@@ -706,7 +690,6 @@ int matbysum(const std::string& sname, const std::string& mname, int byvar, int 
         u(static_cast<std::size_t>(na)), t(static_cast<std::size_t>(nb));
     const layout La = layout_of(a), Lb = layout_of(b);
     bool leftout = false;
-    poller poll;
     const int N = ds_nobs();
     for (int i = 1; i <= N;) {
         const double key = ds_getnum(byvar, i);
@@ -716,7 +699,7 @@ int matbysum(const std::string& sname, const std::string& mname, int byvar, int 
         std::fill(t.begin(), t.end(), 0.0);
         int j = i;
         for (; j <= N && ds_getnum(byvar, j) == key; ++j) {
-            if (poll.step())
+            if (brk_poll())
                 return break_rc;
             const unsigned char* r = record(j);
             if (byteat(r, samp) == 0 || (use_if && !prs_ifobs(j)))

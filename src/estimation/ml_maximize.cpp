@@ -243,9 +243,8 @@ int ml_maximize(int mode, ml_state& st, const ml_evaluator& eval, double* b, dou
             log_line(st, it, crit);
             if (st.trace)
                 trace_params(st, b);
-            con_pollmessages();
-            if (break_rc)
-                return break_rc;
+            if (int rc = brk_pollnow())
+                return rc;
             out_flush();
         }
         if (int rc = invert(mode, H, k))

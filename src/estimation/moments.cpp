@@ -38,16 +38,6 @@ inline void read_row(double* row, int i, int k, bool weighted, int dep_mode)
         row[1] = ds_getlong(est_state.ycode, i) - 1;
 }
 
-// Advances the poll counter; true when a Break is pending.
-inline bool polled(int* count)
-{
-    if (++*count >= settings.pollrate) {
-        *count = 0;
-        con_pollmessages();
-    }
-    return break_rc != 0;
-}
-
 }  // namespace
 
 int corr_sscp(long* count_out, double* M, float* mins, float* maxes, bool want_minmax, int dep_mode,
@@ -92,33 +82,29 @@ int corr_sscp(long* count_out, double* M, float* mins, float* maxes, bool want_m
         wbar = sum / static_cast<double>(n);
     }
     long count = 0;
-    int poll = 0;
     double* r = row.data();
     // One pass adds the counts and sums; in raw mode the cross-products too.
-    for (int i = first; i <= last; ++i) {
-        if (polled(&poll))
-            return break_rc;
-        if (ds_getlong(ycode, i) == 0)
-            continue;
-        ++count;
-        read_row(r, i, k, weighted, dep_mode);
-        double u = r[0];
-        if (aw) {
-            u = r[0] / wbar;
-            ds_putnum(est_state.wvar, i, u);
-            M[0] += 1;
-        } else {
-            M[0] += u;
-        }
-        for (int a = 1; a <= k; ++a) {
-            const double ux = u * r[a];
-            double* Ma = M + static_cast<std::size_t>(a) * m;
-            Ma[0] += ux;
-            if (!deviations)
-                for (int b = 1; b <= a; ++b)
-                    Ma[b] += r[b] * ux;
-        }
-    }
+    if (int rc = est_forsample(first, last, ycode, [&](int i) {
+            ++count;
+            read_row(r, i, k, weighted, dep_mode);
+            double u = r[0];
+            if (aw) {
+                u = r[0] / wbar;
+                ds_putnum(est_state.wvar, i, u);
+                M[0] += 1;
+            } else {
+                M[0] += u;
+            }
+            for (int a = 1; a <= k; ++a) {
+                const double ux = u * r[a];
+                double* Ma = M + static_cast<std::size_t>(a) * m;
+                Ma[0] += ux;
+                if (!deviations)
+                    for (int b = 1; b <= a; ++b)
+                        Ma[b] += r[b] * ux;
+            }
+        }))
+        return rc;
     if (deviations) {
         if (M[0] <= 0) {
             if (count_out)
@@ -128,26 +114,19 @@ int corr_sscp(long* count_out, double* M, float* mins, float* maxes, bool want_m
         std::vector<double> mean(static_cast<std::size_t>(k) + 1);
         for (int a = 1; a <= k; ++a)
             mean[static_cast<std::size_t>(a)] = M[a * m] / M[0];
-        for (int i = first; i <= last; ++i) {
-            if (++poll >= settings.pollrate) {
-                poll = 0;
-                con_pollmessages();
-                if (break_rc)
-                    return break_rc;
-            }
-            if (ds_getlong(ycode, i) == 0)
-                continue;
-            read_row(r, i, k, weighted, dep_mode);
-            const double u = aw ? ds_getnum(est_state.wvar, i) : r[0];
-            for (int a = 1; a <= k; ++a)
-                r[a] -= mean[static_cast<std::size_t>(a)];
-            for (int a = 1; a <= k; ++a) {
-                const double ud = u * r[a];
-                double* Ma = M + static_cast<std::size_t>(a) * m;
-                for (int b = 1; b <= a; ++b)
-                    Ma[b] += ud * r[b];
-            }
-        }
+        if (int rc = est_forsample(first, last, ycode, [&](int i) {
+                read_row(r, i, k, weighted, dep_mode);
+                const double u = aw ? ds_getnum(est_state.wvar, i) : r[0];
+                for (int a = 1; a <= k; ++a)
+                    r[a] -= mean[static_cast<std::size_t>(a)];
+                for (int a = 1; a <= k; ++a) {
+                    const double ud = u * r[a];
+                    double* Ma = M + static_cast<std::size_t>(a) * m;
+                    for (int b = 1; b <= a; ++b)
+                        Ma[b] += ud * r[b];
+                }
+            }))
+            return rc;
     }
     if (count_out)
         *count_out = count;
@@ -205,7 +184,7 @@ int corr_accum(bool reuse_marker, double* M, bool show_obs, bool show_means, boo
         out_class = OUT_TEXT;
         out_text("(obs=" + est_fmttrim("%12.0g", iw ? N : std::floor(N + 0.5)) + ")\n");
     }
-    est_poll();
+    brk_poll();
     if (show_means && !iw && !corr_allowempty) {
         const int m = settings.matsize;
         out_class = OUT_TEXT;
@@ -289,6 +268,6 @@ int corr_covmat(double* M, bool show_means, bool use_formats, bool center, bool 
                 if (at(i, i) != 0)
                     at(i, i) = 1;
     }
-    est_poll();
+    brk_poll();
     return break_rc;
 }

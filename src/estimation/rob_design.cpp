@@ -215,7 +215,7 @@ int variant_unstratified(design_run& r, bool marker)
     double wsum = 0, wsub = 0;
     int count = 0, nsub = 0;
     for (std::size_t t = 0; t < d.list.size(); ++t) {
-        if (int rc = est_poll())
+        if (int rc = brk_poll())
             return rc;
         const int j = d.list[t];
         const double w = r.wt[t];
@@ -271,7 +271,7 @@ int variant_psu(design_run& r)
     std::vector<double> z(static_cast<std::size_t>(k));
     long M = 0;
     for (std::size_t t = 0; t < d.list.size(); ++t) {
-        if (int rc = est_poll())
+        if (int rc = brk_poll())
             return rc;
         const int j = d.list[t];
         if (t == 0 || !rob_samevalue(d.psu_var, d.list[t - 1], j))
@@ -347,7 +347,7 @@ int variant_strata(design_run& r)
         std::fill(zh.begin(), zh.end(), 0.0);
         double nh = 0;
         for (std::size_t t = s0; t < s1; ++t) {
-            if (int rc = est_poll())
+            if (int rc = brk_poll())
                 return rc;
             const int j = d.list[t];
             if (int rc = fpc.check(j))
@@ -435,7 +435,7 @@ int mark_sample(design_run& r)
     const int wtype = c.wgt_typeeff;
     double wsum = 0, wsub = 0;
     for (int j = c.in_first; j <= c.in_last; ++j) {
-        if (int rc = est_poll())
+        if (int rc = brk_poll())
             return rc;
         if (!prs_ifobs(j))
             continue;

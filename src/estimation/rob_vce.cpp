@@ -167,7 +167,7 @@ int rob_obslist(rob_req& r)
 {
     r.list.clear();
     for (int i = prs_cmd.in_first; i <= prs_cmd.in_last; ++i) {
-        if (int rc = est_poll())
+        if (int rc = brk_poll())
             return rc;
         if (ds_getlong(r.sample_var, i) != 0)
             r.list.push_back(i);
@@ -213,7 +213,7 @@ int rob_vce(rob_req& r, double* work, double* /*scratch*/)
         std::vector<double> sum(static_cast<std::size_t>(p), 0.0);
         long clusters = 0;
         for (std::size_t t = 0; t < obs.size(); ++t) {
-            if (int rc = est_poll())
+            if (int rc = brk_poll())
                 return rc;
             const int i = obs[t];
             ov.fill(i, v.data());
@@ -233,7 +233,7 @@ int rob_vce(rob_req& r, double* work, double* /*scratch*/)
     } else {
         const std::vector<int> obs = sample_obs(r);
         for (int i : obs) {
-            if (int rc = est_poll())
+            if (int rc = brk_poll())
                 return rc;
             const double f = fw ? ds_getnum(r.wgt_var, i) : 1;
             const double s = r.score_var ? ds_getnum(r.score_var, i) : 1;
@@ -301,7 +301,7 @@ int rob_unweight(const rob_req& r)
         return 0;
     const std::vector<int> obs = sample_obs(r);
     for (int i : obs) {
-        if (int rc = est_poll())
+        if (int rc = brk_poll())
             return rc;
         const double w = ds_getnum(r.wgt_var ? r.wgt_var : est_state.wvar, i);
         ds_putnum(r.score_var, i, ds_getnum(r.score_var, i) / w);
@@ -365,7 +365,7 @@ int rob_namescores(int first, int n, const char* text)
     const int firstvar = last - n + 1 - (est_state.wvar > 0 ? 1 : 0) - (est_state.ycode > 0 ? 1 : 0);
     const int e = est_esample();
     for (int i = 1; i <= ds_nobs(); ++i) {
-        if (int rc = est_poll())
+        if (int rc = brk_poll())
             return rc;
         const bool in = i >= prs_cmd.in_first && i <= prs_cmd.in_last && (!e || ds_getbyte(e, i) != 0);
         if (in)

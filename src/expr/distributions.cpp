@@ -12,7 +12,6 @@
 #include "zanto/break.h"
 #include "zanto/frontend_services.h"
 #include "zanto/mathfn.h"
-#include "zanto/settings.h"
 #include "zanto/specialfn.h"
 #include "root_finder.h"
 
@@ -22,13 +21,7 @@ constexpr double MISS = MATH_MISSING;
 inline bool miss(double x) { return !(x < MISS) || std::isnan(x); }
 constexpr double PI = 3.14159265358979323846;
 
-void pump_outer()
-{
-    if (++math_iter.count >= (settings.pollrate > 0 ? settings.pollrate : 1)) {
-        math_iter.count = 0;
-        con_pollmessages();
-    }
-}
+inline void pump_outer() { (void)brk_poll(); }
 
 inline double fix(double r) { return (miss(r) || !std::isfinite(r)) ? MISS : r; }
 

@@ -10,11 +10,8 @@
 #include "zanto/break.h"
 #include "zanto/frontend_services.h"
 #include "zanto/mathfn.h"
-#include "zanto/settings.h"
 #include "zanto/specialfn.h"
 #include "root_finder.h"
-
-math_iter_state math_iter;
 
 namespace {
 
@@ -28,17 +25,10 @@ constexpr double MINLOG = -708.3964185322641;
 constexpr double BIG = 9.223372036854776e+18;
 constexpr double BIGINV = 1.0842021724855044e-19;
 
-// One iteration of a pumping loop: the counter reaches the limit, the
-// messages are pumped and the counter starts again.
-void pump(int limit)
-{
-    if (++math_iter.count >= limit) {
-        math_iter.count = 0;
-        con_pollmessages();
-    }
-}
-inline void pump_outer() { pump(settings.pollrate > 0 ? settings.pollrate : 1); }
-inline void pump_inner() { pump(settings.pollrate > 0 ? 10 * settings.pollrate : 10); }
+// One iteration of a pumping loop: the bisections count at `pollrate`, the
+// series at ten times it.  The loops test break_rc themselves.
+inline void pump_outer() { (void)brk_poll(); }
+inline void pump_inner() { (void)brk_poll10(); }
 
 inline double fix(double r) { return (miss(r) || !std::isfinite(r)) ? MISS : r; }
 

@@ -314,7 +314,7 @@ int run_recall(int mode, bool rc0)
     by_state.call_mode = 0;
     if (const int v = var_find(marker)) {
         const int drop[1] = {v};
-        var_dropset(drop, 1);
+        (void)var_dropset(drop, 1);   // cleanup: the command's own code stands
         ds_obsarea.nvar_committed = ds_obsarea.nvar;
     }
     mac_drop(cmdname.c_str());
@@ -458,7 +458,7 @@ int by_sortsave()
     if (int rc = mac_set("_sortindex", name)) {
         const int v = var_find(name);
         if (v) {
-            var_dropset(&v, 1);
+            (void)var_dropset(&v, 1);   // cleanup before returning rc
             ds_obsarea.nvar_committed = ds_obsarea.nvar;
         }
         return rc;
@@ -502,7 +502,7 @@ int by_sortrestore()
     ds_vartab.srt[k] = 0;
     const int v = var_find(s.ordervar.c_str());
     if (v) {
-        var_dropset(&v, 1);
+        (void)var_dropset(&v, 1);   // cleanup: a failure has printed its message
         ds_obsarea.nvar_committed = ds_obsarea.nvar;
     }
     // Renumber after the drop: the order variable was the last, so the

@@ -820,7 +820,7 @@ int prs_syn_engine(char* buf)
         } else if (ds_nvar() > nvar_before) {
             std::vector<int> added;
             for (int v = nvar_before + 1; v <= ds_nvar(); ++v) added.push_back(v);
-            var_dropset(added.data(), static_cast<int>(added.size()));
+            (void)var_dropset(added.data(), static_cast<int>(added.size()));
         }
     }
     return 0;

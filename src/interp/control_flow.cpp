@@ -888,7 +888,7 @@ int varlist_text(const std::string& text, bool existing, std::string& out)
         std::vector<int> added;
         for (int v = nvar_before + 1; v <= ds_nvar(); ++v)
             added.push_back(v);
-        var_dropset(added.data(), static_cast<int>(added.size()));
+        (void)var_dropset(added.data(), static_cast<int>(added.size()));
     }
     prs_spec_restore(saved);
     return rc;

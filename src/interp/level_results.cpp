@@ -117,7 +117,7 @@ void prog_droptempvars(std::int32_t start)
         if (tmp_isnamesince(var_name(v), start))
             vars.push_back(v);
     if (!vars.empty())
-        var_dropset(vars.data(), static_cast<int>(vars.size()));
+        (void)var_dropset(vars.data(), static_cast<int>(vars.size()));
 }
 
 void ret_drop_temp(std::int32_t start)

@@ -49,12 +49,6 @@ inline void rotate(double* cp, double* cq, int len, double c, double s)
     }
 }
 
-int poll()
-{
-    con_pollmessages();
-    return break_rc;
-}
-
 int decompose(int m, int n, double* u, double* w, double* v, double* rv1, double* tmp)
 {
     auto U = [u, m](int i, int j) -> double& { return u[static_cast<std::size_t>(j) * m + i]; };
@@ -66,7 +60,7 @@ int decompose(int m, int n, double* u, double* w, double* v, double* rv1, double
     double g = 0, scale = 0, anorm = 0;
     int l = 0;
     for (int i = 0; i < n; ++i) {
-        if (poll())
+        if (brk_poll())
             return break_rc;
         l = i + 1;
         rv1[i] = scale * g;
@@ -138,7 +132,7 @@ int decompose(int m, int n, double* u, double* w, double* v, double* rv1, double
 
     // Accumulation of the right-hand transformations.
     for (int i = n - 1; i >= 0; --i) {
-        if (poll())
+        if (brk_poll())
             return break_rc;
         if (i < n - 1) {
             if (g != 0) {
@@ -166,7 +160,7 @@ int decompose(int m, int n, double* u, double* w, double* v, double* rv1, double
 
     // Accumulation of the left-hand transformations.
     for (int i = n - 1; i >= 0; --i) {
-        if (poll())
+        if (brk_poll())
             return break_rc;
         l = i + 1;
         g = w[i];
@@ -195,7 +189,7 @@ int decompose(int m, int n, double* u, double* w, double* v, double* rv1, double
 
     // Diagonalisation of the bidiagonal form.
     for (int k = n - 1; k >= 0; --k) {
-        if (poll())
+        if (brk_poll())
             return break_rc;
         for (int its = 1; its <= 30; ++its) {
             // Splitting: rv1[0] is always 0, so the search stops at l = 0.

@@ -47,12 +47,6 @@ struct sweeper {
     }
 };
 
-int poll()
-{
-    con_pollmessages();
-    return break_rc;
-}
-
 std::string fmt_e(double v)
 {
     char buf[64];
@@ -191,7 +185,7 @@ int mat_sweepinv_stride(double* a, int stride, int i0, int i1, const int* order,
                 tol[p] = settings.tol0;
         }
         state[p] = UNSWEPT;
-        if (poll())
+        if (brk_pollnow())
             return break_rc;
     }
     int norder = 0;
@@ -199,7 +193,7 @@ int mat_sweepinv_stride(double* a, int stride, int i0, int i1, const int* order,
         while (order[norder] >= 0)
             ++norder;
     for (int step = 0; step < n; ++step) {
-        if (poll())
+        if (brk_pollnow())
             return break_rc;
         const int k = choose(s, step, order, norder, last);
         if (k < 0 || k >= n)
@@ -209,7 +203,7 @@ int mat_sweepinv_stride(double* a, int stride, int i0, int i1, const int* order,
     for (int i = 0; i < n; ++i) {
         for (int j = i + 1; j < n; ++j)
             s.at(j, i) = s.at(i, j);
-        if (poll())
+        if (brk_pollnow())
             return break_rc;
     }
     if (settings.debug)

@@ -2,12 +2,14 @@
 #include "zanto/break.h"
 #include "zanto/frontend_services.h"
 #include "zanto/platform.h"
+#include "zanto/settings.h"
 
 int break_rc = 0;
 int break_held = 0;
 int break_ok = 1;
 int break_blocked = 0;
 int brk_pollcount = 0;
+const int& brk_pollrate = settings.pollrate;
 int brk_terminate = 0;
 
 void con_onsignal(int kind) {

@@ -821,7 +821,8 @@ grec_outfile* grec_outopen(int descriptor)
 void grec_outbyte(grec_outfile* w, int b)
 {
     if (w->count >= GREC_OUTBUFSIZE) {
-        fio_write(w->descriptor, w->buffer, static_cast<std::size_t>(w->count));
+        // A short write is not reported: the stream has no error state yet.
+        (void)fio_write(w->descriptor, w->buffer, static_cast<std::size_t>(w->count));
         w->count = 0;
     }
     w->buffer[w->count++] = static_cast<unsigned char>(b);
@@ -830,7 +831,7 @@ void grec_outbyte(grec_outfile* w, int b)
 void grec_outbytes(grec_outfile* w, const void* bytes, int n)
 {
     if (w->count + n >= GREC_OUTBUFSIZE) {
-        fio_write(w->descriptor, w->buffer, static_cast<std::size_t>(w->count));
+        (void)fio_write(w->descriptor, w->buffer, static_cast<std::size_t>(w->count));
         w->count = 0;
     }
     std::memcpy(w->buffer + w->count, bytes, static_cast<std::size_t>(n));
@@ -842,6 +843,6 @@ void grec_outclose(grec_outfile* w)
     if (!w)
         return;
     if (w->count)
-        fio_write(w->descriptor, w->buffer, static_cast<std::size_t>(w->count));
+        (void)fio_write(w->descriptor, w->buffer, static_cast<std::size_t>(w->count));
     mem_free(w);
 }

@@ -169,7 +169,7 @@ int kde_run(bool squared)
     std::vector<double> x, w;
     double sumw = 0;
     for (int i = c.in_first; i <= c.in_last; ++i) {
-        if (int rc = stat_poll())
+        if (int rc = brk_poll())
             return rc;
         if (!ds_getbyte(touse, i))
             continue;
@@ -188,7 +188,7 @@ int kde_run(bool squared)
 
     const std::size_t n = x.size();
     for (int k = 1; k <= ds_nobs(); ++k) {
-        if (int rc = stat_poll())
+        if (int rc = brk_poll())
             return rc;
         const double a = ds_getnum(atvar, k);
         if (stat_missing(a)) {
@@ -198,7 +198,7 @@ int kde_run(bool squared)
         double s = 0;
         if (h > 0) {
             for (std::size_t l = 0; l < n; ++l) {
-                if (int rc = stat_poll())
+                if (int rc = brk_poll())
                     return rc;
                 const double K = kernel((x[l] - a) / h);
                 s += (squared ? K * K : K) * w[l];

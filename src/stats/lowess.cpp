@@ -121,7 +121,7 @@ int low_run()
     const int marker = est_state.ycode;
     low_sample raw;
     for (int i = 1; i <= ds_nobs(); ++i) {
-        if (int rc = stat_poll())
+        if (int rc = brk_poll())
             return rc;
         if (i < c.in_first || i > c.in_last || ds_getlong(marker, i) == 0) {
             ds_putnum(lowvar, i, DS_MISSING);
@@ -154,7 +154,7 @@ int low_run()
     const double kk = (n * bw[0] - 0.5) / 2;
     const long k = kk > n ? n : static_cast<long>(kk);
     for (int j = 0; j < n; ++j) {
-        if (int rc = stat_poll())
+        if (int rc = brk_poll())
             return rc;
         const int lo = static_cast<int>(std::max<long>(0, j - k));
         const int hi = static_cast<int>(std::min<long>(n - 1, j + k));

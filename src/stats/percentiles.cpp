@@ -155,7 +155,7 @@ int pct_compute(const pct_sample& s, bool altdef, double d, double W, int np, do
     for (int k = 0; k < np; ++k) {
         const double o = p[k] * W;
         while (d * F < o && i <= n) {
-            if (int rc = stat_poll())
+            if (int rc = brk_poll())
                 return rc;
             L = F;
             F += w[i];

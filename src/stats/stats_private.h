@@ -45,47 +45,6 @@ inline int stat_qtx(unsigned char cls, std::string_view text)
     return out_qtx(text);
 }
 
-// One step of a loop over observations: the shared poll counter advances
-// and the periodic pump runs every `pollrate` steps.  The pending Break.
-inline int stat_poll()
-{
-    if (++out_pollcount >= settings.pollrate)
-        con_pollmessages();
-    return break_rc;
-}
-
-// The loop over observations first..last of a pass that calls nothing per
-// observation, in runs: run(i, end) handles observations i..end, the runs
-// ending where the periodic pump is due, the shared counter advancing by the
-// run, so that the run's sums can stay in registers.  The pump runs at the
-// same observations as with a step per observation.  0 or the Break code.
-template <typename Run>
-int stat_runs(int first, int last, Run run)
-{
-    for (int i = first; i <= last;) {
-        const int room = std::max(settings.pollrate - out_pollcount, 1);
-        const int end = last - i >= room ? i + room - 1 : last;
-        out_pollcount += end - i + 1;
-        run(i, end);
-        i = end + 1;
-        if (out_pollcount >= settings.pollrate)
-            con_pollmessages();
-        if (break_rc)
-            return break_rc;
-    }
-    return 0;
-}
-
-// The same loop with body(i) per observation.
-template <typename Body>
-int stat_blocks(int first, int last, Body body)
-{
-    return stat_runs(first, last, [&](int i, int end) {
-        for (; i <= end; ++i)
-            body(i);
-    });
-}
-
 // Weights were given on the command line.
 inline bool stat_weighted() { return prs_cmd.exp_given != 0 && prs_cmd.spec_weights != prs_notallowed; }
 
@@ -154,7 +113,7 @@ inline void stat_strided(const unsigned char* p, std::size_t stride, int n, Body
 template <typename Body>
 int stat_values(const stat_column& col, int first, int last, Body body)
 {
-    return stat_runs(first, last, [&](int i, int end) {
+    return brk_runs(first, last, [&](int i, int end) {
         const int n = end - i + 1;
         if (ds_records_in_order(i, n)) {
             const unsigned char* p = col.base + std::size_t(col.index[i - 1]) * col.lrecl;
@@ -189,7 +148,7 @@ int stat_firstpass(int v, Use use)
                 use(x, 1.0);
         });
     for (int i = prs_cmd.in_first; i <= prs_cmd.in_last; ++i) {
-        if (int rc = stat_poll())
+        if (int rc = brk_poll())
             return rc;
         if (hasif && !prs_ifobs(i))
             continue;

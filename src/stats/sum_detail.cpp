@@ -116,7 +116,7 @@ int sum_detailvar(int i, bool format)
     double M3 = 0, M4 = 0;
     const double* xs = s.x.data();
     const double* ws = weighted ? s.w.data() : nullptr;
-    if (int rc = stat_blocks(0, count - 1, [&](int k) {
+    if (int rc = brk_blocks(0, count - 1, [&](int k) {
             const double w = ws ? ws[k] : 1;
             const double d = xs[k] - mean;
             const double d2 = d * d;
@@ -149,7 +149,7 @@ int sum_detailvar(int i, bool format)
         }
         pct_select(s.x.data(), count, at);
     }
-    if (int rc = stat_poll())
+    if (int rc = brk_poll())
         return rc;
     double smallest[5], largest[5];
     for (int k = 1; k <= 4; ++k) {

@@ -136,7 +136,7 @@ int tab_collect(tab_state& t)
         if (!dm.var)
             continue;
         for (int obs : t.sample) {
-            if (int rc = stat_poll())
+            if (int rc = brk_poll())
                 return rc;
             int lo = 0, hi = dm.count;
             bool found = false;
@@ -247,7 +247,7 @@ int tab_run()
 
     tab_prepdims(t);
     for (int i = c.in_first; i <= c.in_last; ++i) {
-        if (int rc = stat_poll())
+        if (int rc = brk_poll())
             return rc;
         if (prs_ifobs(i))
             t.sample.push_back(i);

@@ -200,7 +200,7 @@ int panel_groups(tab_state& t, RowFn row)
         first = false;
         const int nrows = t.dim[TAB_ROW].count;
         for (int r = 0; r < nrows; ++r) {
-            if (int rc = stat_poll())
+            if (int rc = brk_poll())
                 return rc;
             t.cur[TAB_ROW] = r;
             if (int rc = row(r == nrows - 1))

@@ -104,9 +104,7 @@ std::string shown_data(const std::string& s) {
 std::uint32_t since(std::uint32_t start) { return plat_ticks() - start; }
 
 // Counts one poll on the shared counter; at `pollrate` the periodic pump runs.
-void count_poll() {
-    if (++out_pollcount >= settings.pollrate) con_pollmessages();
-}
+void count_poll() { (void)brk_poll(); }
 
 // The next wait: at most one slice, and no longer than what is left of the
 // time-out of `secs` whole seconds begun at start.

@@ -232,7 +232,7 @@ int net_lockdir(const char* dir, bool create) {
         return 689;
     }
     if (fd < 0) return err_file(-fd, lock);
-    fio_write(fd, "locked", 6);
+    (void)fio_write(fd, "locked", 6);   // the lock is the file; its text is a courtesy
     fio_close(fd);
     return 0;
 }

@@ -229,7 +229,7 @@ int view_sinkline(view_window* w, const qtx_line* line, int code) {
         paint_index(w, w->newest - 1);
         view_hover(w, w->mousex, w->mousey);
     }
-    if (++brk_pollcount >= settings.pollrate) con_pollmessages();
+    (void)brk_poll();   // the Break is the print routines' to report
     if (code == QTX_SINK_MORE) return view_more();
     return 0;
 }

@@ -144,7 +144,7 @@ TEST_F(FileLayer, AppendToMissingGivesNoteAndCreates) {
         const int fd = fio_open(f.c_str(), FIO_APPEND);
         ASSERT_GE(fd, 0);
         EXPECT_EQ(unbroken(cap.text()), "(note: file " + f + " not found)\n");
-        fio_write(fd, "ab", 2);
+        EXPECT_EQ(fio_write(fd, "ab", 2), 2);
         fio_close(fd);
     }
     {
@@ -152,7 +152,7 @@ TEST_F(FileLayer, AppendToMissingGivesNoteAndCreates) {
         const int fd = fio_open(f.c_str(), FIO_APPEND);
         ASSERT_GE(fd, 0);
         EXPECT_EQ(cap.text(), "");
-        fio_write(fd, "cd", 2);
+        EXPECT_EQ(fio_write(fd, "cd", 2), 2);
         fio_close(fd);
     }
     EXPECT_EQ(slurp(f), "abcd");

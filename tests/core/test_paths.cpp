@@ -345,7 +345,7 @@ TEST_F(TempFiles, FilesLieInAPrivateFolderOfTheirOwn) {
     EXPECT_EQ(std::string(buf), session + "ZA_00000001.tmp");
     const int fd = fio_open(buf, FIO_WRITE | FIO_REPLACE | FIO_QUIET);
     ASSERT_GE(fd, 0);
-    fio_write(fd, "x", 1);
+    EXPECT_EQ(fio_write(fd, "x", 1), 1);
     fio_close(fd);
     std::ifstream in(victim);
     std::string text;

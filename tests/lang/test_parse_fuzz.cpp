@@ -81,7 +81,7 @@ TEST_F(ParseFuzz, TokenizerNeverFails)
         }
         char dst[500];
         tok_begin(text.c_str());
-        tok_filespec(dst);
+        (void)tok_filespec(dst);   // any result will do: the fuzz looks for crashes
         int flag = 0;
         for (std::size_t i = 0; i < text.size(); ++i) {
             const char* p = text.c_str() + i;

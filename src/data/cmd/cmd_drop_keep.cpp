@@ -37,7 +37,6 @@ struct dropkeep_state_t {
 };
 dropkeep_state_t dropkeep;
 
-inline void poll() { brk_poll(); }
 
 void print_deleted(long n)
 {
@@ -90,7 +89,7 @@ int obs_dropkeep(int mode, int var, int obs)
         }
     }
     for (int i = first; i <= last; ++i) {
-        poll();
+        (void)brk_poll();
         if (break_rc) return break_rc;
         bool selected = prs_ifobs(i);
         if (selected && mode == 3) {

@@ -41,7 +41,6 @@ bool last_pass() { return prs_cmd.by_state == 0 || prs_cmd.by_lastgroup; }
 
 
 // Polls the window messages every `pollrate` observations.
-inline void poll() { brk_poll(); }
 // The same for n observations at once.
 inline void poll_n(int n)
 {
@@ -457,7 +456,7 @@ int cmd_generate(int)
             i += n - 1;
             continue;
         }
-        poll();
+        (void)brk_poll();
         if (!blocks.selected(i)) {
             store_missing(i);
             ++genrep.gen_missing;
@@ -560,7 +559,7 @@ int cmd_replace(int)
                 continue;
             }
         }
-        poll();
+        (void)brk_poll();
         if (!blocks.selected(i))
             continue;
         const int t = var_type(v);

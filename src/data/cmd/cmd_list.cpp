@@ -38,7 +38,6 @@ std::string pad(const std::string& s, int w, bool left)
     return left ? s + blanks : blanks + s;
 }
 
-bool poll() { return brk_poll() != 0; }
 
 void errline(const std::string& s)
 {
@@ -123,7 +122,7 @@ int set_widths(const list_opts& o, list_ctx& c)
         if (o.compress) {
             w = 0;
             for (int i = c.first; i <= c.last; ++i) {
-                if (poll()) return break_rc;
+                if (brk_poll()) return break_rc;
                 if (!list_selected(i)) continue;
                 int len = isstr ? int(std::strlen(strvalue(col, i).c_str())) : int(numtext(o, col, list_value(col, i)).size());
                 w = std::max(w, len);
@@ -357,7 +356,7 @@ int cmd_list(int fast_default)
     if (main.cols.empty() || main.last < main.first) return 0;
     int nsel = 0, firstsel = 0;
     for (int i = main.first; i <= main.last; ++i) {
-        if (poll()) return break_rc;
+        if (brk_poll()) return break_rc;
         if (list_selected(i)) {
             if (!nsel) firstsel = i;
             ++nsel;
@@ -382,7 +381,7 @@ int cmd_list(int fast_default)
                 } else if (cf.bare) {
                     move = true;
                     for (int i = firstsel + 1; i <= main.last && move; ++i) {
-                        if (poll()) return break_rc;
+                        if (brk_poll()) return break_rc;
                         if (list_selected(i) && !same_value(c, firstsel, i)) move = false;
                     }
                 }
@@ -394,7 +393,7 @@ int cmd_list(int fast_default)
             list_col probe;
             probe.var = v;
             for (int i = firstsel + 1; i <= main.last; ++i) {
-                if (poll()) return break_rc;
+                if (brk_poll()) return break_rc;
                 if (list_selected(i) && !same_value(probe, firstsel, i)) {
                     errline(std::string(var_name(v)) + " not constant");
                     return 459;
@@ -433,7 +432,7 @@ int cmd_list(int fast_default)
     }
     if (o.anyfoot) {
         for (int i = main.first; i <= main.last; ++i) {
-            if (poll()) return break_rc;
+            if (brk_poll()) return break_rc;
             if (!list_selected(i)) continue;
             for (list_col& c : main.cols) {
                 if (!(c.fsum || c.fmean || c.fN)) continue;

@@ -218,20 +218,16 @@ int cmd_datatimer(int)
         const double x = expr_evalnum(&prs_expcode(), 1);
         for (std::int64_t k = 0; k < n; ++k) {
             ds_putnum(v, obs, x);
-            if ((k & 0xFFFFF) == 0) {
-                con_pollmessages();
-                if (break_rc) return break_rc;
-            }
+            if ((k & 0xFFFFF) == 0)
+                if (int rc = brk_pollnow()) return rc;
         }
         return 0;
     }
     if (prs_cmd.exp_given) return err_line("may not specify =<exp> without sto option", RC_SYNTAX);
     for (std::int64_t k = 0; k < n; ++k) {
         sink = ds_getnum(v, obs);
-        if ((k & 0xFFFFF) == 0) {
-            con_pollmessages();
-            if (break_rc) return break_rc;
-        }
+        if ((k & 0xFFFFF) == 0)
+            if (int rc = brk_pollnow()) return rc;
     }
     (void)sink;
     return 0;

@@ -49,12 +49,6 @@ int release_current()
     return rc ? ser_ioerrmsg(rc) : 0;
 }
 
-bool poll_break()
-{
-    if (++out_pollcount >= settings.pollrate) con_pollmessages();
-    return break_rc != 0;
-}
-
 std::vector<std::string> words_to_comma()
 {
     std::vector<std::string> words;

@@ -18,9 +18,6 @@ int need_current();
 // Writes the current serset back and closes it; a failure is reported
 // (the serset is dropped then) and its code returned.
 int release_current();
-// Counts one observation toward `pollrate`, running the message pump when
-// due; true when a Break is pending.
-bool poll_break();
 // The words up to the end of the line or a comma (left for the options).
 std::vector<std::string> words_to_comma();
 // Serset variable references of words: indexes from 0, or minus the code

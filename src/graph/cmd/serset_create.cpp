@@ -135,10 +135,8 @@ int ser_cmd_create()
 
     int kept = 0;
     bool prev_allmiss = false;
-    const int pollrate = settings.pollrate;
     for (int obs = c.in_first; obs <= c.in_last; ++obs) {
-        if (++out_pollcount >= pollrate) con_pollmessages();
-        if (break_rc) return fail(RC_BREAK);
+        if (brk_poll()) return fail(RC_BREAK);
         if (c.if_given && !prs_ifobs(obs)) continue;
         src.read(obs);
         bool keep = true;
@@ -162,7 +160,7 @@ int ser_cmd_create()
         keys.push_back(0);
         if (int rc = obs_sortidx(keys.data(), idx, 1, kept, false)) return fail(rc);
         for (int j = 1; j <= kept; ++j) {
-            if (poll_break()) return fail(RC_BREAK);
+            if (brk_poll()) return fail(RC_BREAK);
             const int obs = ds_getlong(idx, j);
             src.read(obs);
             if (!src.append(obs)) return fail(ser_ioerrmsg(ser_takeerror()));

@@ -120,7 +120,7 @@ int ser_cmd_xmedians()
     try {
         const int no = ser_nobs();
         for (int i = 0; i < no; ++i) {
-            if (poll_break()) return RC_BREAK;
+            if (brk_poll()) return RC_BREAK;
             double x = ser_getnum(xv, i), y = ser_getnum(yv, i);
             const double w = wv >= 0 ? ser_getnum(wv, i) : 1.0;
             if (ds_ismissing(x) || ds_ismissing(y) || ds_ismissing(w) || !(w > 0)) continue;

@@ -22,13 +22,13 @@ enum : int {
 // Read a number list from the tokenizer position up to the end of the text or
 // a token holding one of endchars (given back).  out holds maxcount elements.
 // The count, or minus a code 121..127 (no message: report it with err_msg).
-int prs_numlist_int(int* out, int mincount, int maxcount, int flags, int lower, int upper,
+[[nodiscard]] int prs_numlist_int(int* out, int mincount, int maxcount, int flags, int lower, int upper,
                     const char* endchars);
-int prs_numlist_int_at(const char* text, int* out, int mincount, int maxcount, int flags,
+[[nodiscard]] int prs_numlist_int_at(const char* text, int* out, int mincount, int maxcount, int flags,
                        int lower, int upper, const char* endchars);
-int prs_numlist_real(double* out, int mincount, int maxcount, int flags, double lower,
+[[nodiscard]] int prs_numlist_real(double* out, int mincount, int maxcount, int flags, double lower,
                      double upper, const char* endchars);
-int prs_numlist_real_at(const char* text, double* out, int mincount, int maxcount, int flags,
+[[nodiscard]] int prs_numlist_real_at(const char* text, double* out, int mincount, int maxcount, int flags,
                         double lower, double upper, const char* endchars);
 // Parses text with the double parser and stores the elements ("%15.0g",
 // period, joined by blanks) into the macro of that stored name, or into
@@ -38,7 +38,7 @@ int prs_numlist_result(const char* text, const char* macname, int mincount, int 
                        int flags, double lower, double upper);
 // The integer range list ("1-5 7") or, without "-", a number list of 1..2000.
 // out holds 2000 elements.  0 or a return code after its message.
-int prs_intlist(const char* text, int* count, int* out);
+[[nodiscard]] int prs_intlist(const char* text, int* count, int* out);
 
 // ---- Sample markers and if/in tests ---------------------------------------------
 // True when no `if` was given or the compiled `if` holds for observation obs.

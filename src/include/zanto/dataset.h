@@ -296,7 +296,7 @@ int var_newtypecode(int code) noexcept;
 inline bool var_isinttype(int t) noexcept { return t == DS_BYTE || t == DS_INT || t == DS_LONG; }
 int var_fittype(int current, double v) noexcept;
 void ds_tooldmissing() noexcept;
-int ds_upgradetypes();
+[[nodiscard]] int ds_upgradetypes();
 
 // ---------------------------------------------------------------------------
 // Variables (variables.cpp)
@@ -315,25 +315,25 @@ int var_findlast(const char* name) noexcept;        // exact, from the last; 0 n
 int varname_lookup(const char* name, int mode, bool noabbrev);
 // Existing variable by name or unique abbreviation as `varabbrev` allows.
 int var_lookup(const char* name);
-int var_add(const char* name, int type);            // 0 or rc; new variable is nvar
+[[nodiscard]] int var_add(const char* name, int type);            // 0 or rc; new variable is nvar
 // The display format a new variable of the type gets (fmt: 12 bytes).
 void var_defaultformat(int type, char* fmt);
-int var_addtemp(int type, bool force);               // number of "_delete", or -rc
-int var_addslot(int type);                           // 0, 900 or a widening code
+[[nodiscard]] int var_addtemp(int type, bool force);               // number of "_delete", or -rc
+[[nodiscard]] int var_addslot(int type);                           // 0, 900 or a widening code
 void ds_recalcoffsets() noexcept;
 void var_compact();
 int var_findmark(int highest, int mark) noexcept;
 bool var_move(int v, int pos, bool renumber_varlist);
 int var_esamplelast();
-int var_retype(int v, int newtype, int nobs);
-int var_setstrwidth(int width, int v, int nobs);
+[[nodiscard]] int var_retype(int v, int newtype, int nobs);
+[[nodiscard]] int var_setstrwidth(int width, int v, int nobs);
 int ds_sortlist_find(int v) noexcept;
 int ds_sortlist_cut(int pos) noexcept;
 int var_changed(int v) noexcept;
 void var_changedsince(int n) noexcept;
 // Drops the given variables (numbers 1..nvar, any order); keeps every other
 // value; the sorted-by list is cut at the first dropped key.  0 or rc.
-int var_dropset(const int* vars, int count);
+[[nodiscard]] int var_dropset(const int* vars, int count);
 // The parsed varlist: `order` moves its variables to the front (true on
 // failure); the sorted-by list is cut at its first variable before a drop.
 bool var_ordertofront();
@@ -343,9 +343,9 @@ inline bool ds_changed() noexcept { return ds_obsarea.changed; }
 // ---------------------------------------------------------------------------
 // Data area layout (data_area.cpp) and memory set-up (core)
 // ---------------------------------------------------------------------------
-int ds_growobs(int n);
-int ds_growwidth(int n);
-int ds_repartition(int dwidth, std::int64_t dobs);
+[[nodiscard]] int ds_growobs(int n);
+[[nodiscard]] int ds_growwidth(int n);
+[[nodiscard]] int ds_repartition(int dwidth, std::int64_t dobs);
 int ds_maxobs() noexcept;
 int ds_maxwidth() noexcept;
 int ds_maxvars() noexcept;
@@ -361,8 +361,8 @@ bool ds_matsizeprobe(int matsize);
 int ds_startmem();
 int ds_startmemfallback();
 void ds_memnote();
-int ds_setmemory(std::size_t size);
-int ds_savestore(char* name);        // name: 500 bytes; 0, 7 or 8
+[[nodiscard]] int ds_setmemory(std::size_t size);
+[[nodiscard]] int ds_savestore(char* name);        // name: 500 bytes; 0, 7 or 8
 void ds_loadstore(const char* name);
 
 // Process-wide memory settings of the data area.

@@ -15,9 +15,12 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
+#include "zanto/break.h"
+#include "zanto/dataset.h"
 #include "zanto/matrix.h"
 #include "zanto/results.h"
 
@@ -166,6 +169,28 @@ int est_makebn(const std::vector<mat_stripe>& names);
 
 int est_esamplevar();
 int est_marktouse(bool usee, int kind, int offset, int second, int third);
+
+// The loop over the estimation sample: the observations first..last whose
+// long sample code (ycode, est_state.ycode by default) is not 0, in order.
+// Every observation of the range is one step of the periodic poll, so a
+// pending Break ends the loop with its code.  body(i) returns nothing, or a
+// code that ends the loop when nonzero.  0, the Break code or body's code.
+template <typename Body>
+int est_forsample(int first, int last, int ycode, Body body)
+{
+    for (int i = first; i <= last; ++i) {
+        if (int rc = brk_poll())
+            return rc;
+        if (ds_getlong(ycode, i) == 0)
+            continue;
+        if constexpr (std::is_void_v<decltype(body(i))>) {
+            body(i);
+        } else if (int rc = body(i)) {
+            return rc;
+        }
+    }
+    return 0;
+}
 // Weights were given on the command line (typed or untyped).
 bool est_hasweights();
 void est_wgtassumed(int kind);

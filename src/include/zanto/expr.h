@@ -70,14 +70,14 @@ extern expr_state_t expr_state;
 // the return code after printing its message; the tokenizer is left after the
 // expression.  stop_at_bracket: an unbalanced "]" ends the expression.
 // extent_only: only find the extent (srcbeg, srcend) and move past it.
-int expr_compile(expr_code* rec, int kind, bool stop_at_bracket, bool extent_only);
+[[nodiscard]] int expr_compile(expr_code* rec, int kind, bool stop_at_bracket, bool extent_only);
 // The same with the matrix join operators "," and "\" when join is set.
-int expr_compilemat(expr_code* rec, int kind, bool stop_at_bracket, bool extent_only, bool join);
+[[nodiscard]] int expr_compilemat(expr_code* rec, int kind, bool stop_at_bracket, bool extent_only, bool join);
 // The same in constraint mode (coefficient references compile to 0).
-int expr_compilecns(expr_code* rec, int kind, bool stop_at_bracket, bool extent_only);
+[[nodiscard]] int expr_compilecns(expr_code* rec, int kind, bool stop_at_bracket, bool extent_only);
 // Compile a text buffer directly, without the tokenizer (fuzz-friendly entry).
 // *end receives the offset in text where the expression ended.
-int expr_compile_text(expr_code* rec, std::string_view text, int kind, bool stop_at_bracket = false,
+[[nodiscard]] int expr_compile_text(expr_code* rec, std::string_view text, int kind, bool stop_at_bracket = false,
                       bool join = false, size_t* end = nullptr);
 
 // Run a compiled record for observation obs (1-based).  buf receives a string

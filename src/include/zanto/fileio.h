@@ -61,7 +61,7 @@ extern fio_state_t fio_state;
 // 603 a directory, or a device or FIFO under FIO_REGULAR; 602 an existing
 // target without FIO_REPLACE; 608 a regular file that may not be written;
 // 604 a file the system holds open.  Nothing is changed.
-int fio_writetarget(const char* name, int flags, std::string& target, plat_kind& kind);
+[[nodiscard]] int fio_writetarget(const char* name, int flags, std::string& target, plat_kind& kind);
 // Marks a file as held open (by its descriptor, or by name for a file that
 // is reopened at every write); the token releases it.  0 when there is no
 // such file.
@@ -73,16 +73,16 @@ bool fio_isheld(const char* path);
 // a device, FIFO or directory named in its place is never removed.
 int  fio_eraseregular(const char* name);
 
-int  fio_open(const char* name, int flags);
+[[nodiscard]] int  fio_open(const char* name, int flags);
 bool fio_isurl(const char* text);
-int  fio_openlocal(int flags, const char* name);
-int  fio_openappend(const char* name, int flags);
+[[nodiscard]] int  fio_openlocal(int flags, const char* name);
+[[nodiscard]] int  fio_openappend(const char* name, int flags);
 int  fio_rawopen(const char* name, int mode);     // mode bit 0 read-write; -1 on failure
-int  fio_openurl(const char* url, int flags);
-int  fio_fetch(const char* source, const char* local, int flags);
+[[nodiscard]] int  fio_openurl(const char* url, int flags);
+[[nodiscard]] int  fio_fetch(const char* source, const char* local, int flags);
 // fio_fetch, then (while `set checksum` is on) the check of the copy against
 // its source's checksum: a copy that fails it is erased.
-int  fio_download(const char* source, const char* local, int flags);
+[[nodiscard]] int  fio_download(const char* source, const char* local, int flags);
 int  fio_close(int fd);
 int  fio_erase(const char* name);                 // 0, or -1 when the last attempt failed
 // The erase that commands offer users: 0, or 608 (with its message when
@@ -92,11 +92,11 @@ int  prog_file_erase(const char* name, bool report);
 // Copies source to destination in 1 KB pieces: 0, 1 on Break, or a return
 // code.  A copy that does not finish leaves no partial destination (an
 // appended-to destination is cut back to its former length).
-int  fio_copy(const char* source, const char* destination, int flags);
+[[nodiscard]] int  fio_copy(const char* source, const char* destination, int flags);
 int  fio_mkdir(const char* path, bool writable); // 0 or 1
 int  fio_rmdir(const char* path);                 // 0 or 1
-long fio_read(int fd, void* buf, std::size_t n);
-long fio_write(int fd, const void* buf, std::size_t n);
+[[nodiscard]] long fio_read(int fd, void* buf, std::size_t n);
+[[nodiscard]] long fio_write(int fd, const void* buf, std::size_t n);
 void fio_clearerr();
 bool fio_writechk(int fd, const void* buf, std::size_t n);   // true when failed
 void fio_byteswap(void* value, int n);            // n at most 80

@@ -96,7 +96,7 @@ int prog_nextline(bool allow_program);
 // asked to stop.
 int prog_execline();
 // Runs the command named by the command word of the current line.
-int prog_dispatch();
+[[nodiscard]] int prog_dispatch();
 // Takes the next token with the standard delimiter set as the command word
 // (its first 32 characters).
 void prog_take_cmdword();
@@ -117,5 +117,5 @@ std::uint32_t prog_linehash(const char* text);
 
 // ---- Do-files and levels ------------------------------------------------------
 // do (kind 0), run (kind 1), a defined program (kind 3).
-int cmd_do(int kind);
+[[nodiscard]] int cmd_do(int kind);
 int cmd_exit(int);

@@ -26,9 +26,6 @@ struct reg_ksum {
 // option marks for every group.  *given: a varlist was typed.
 int reg_startcmd(unsigned char wgtmask, bool byable, bool tsops, bool* given);
 
-// The poll of loops over observations: the Break code when one is pending.
-int reg_poll();
-
 // Turns "no observations" (2000) and "insufficient observations" (2001) into
 // success inside a by-group; a negative code becomes 2000.
 int reg_byrc(int rc);

@@ -92,8 +92,8 @@ bool mat_rename(const char* oldname, const char* newname);
 void mat_replace(const char* target, const char* source);
 void mat_drop(const char* name);
 void mat_dropname(const char* name, int ns);
-int mat_move(const char* newtag, const char* oldtag, bool replace);
-int mat_new(mat_desc* d, const char* name, int kind, int rows, int cols);
+[[nodiscard]] int mat_move(const char* newtag, const char* oldtag, bool replace);
+[[nodiscard]] int mat_new(mat_desc* d, const char* name, int kind, int rows, int cols);
 int mat_nomissing(const mat_desc* d, bool lower, const char* text);
 bool mat_issym(const char* name, int ns);
 bool mat_issym_desc(const mat_desc* d);
@@ -202,11 +202,11 @@ std::string mat_stripe_full(const mat_stripe& e);
 // place; pivots found negligible come back as zero rows and columns.  last is
 // -1 or the absolute index to sweep at the final step; order is a list of
 // absolute indices ended by -1, swept first.  0, 1 (Break), or 909.
-int mat_sweepinv(double* a, int i0, int i1, int last);
-int mat_sweepinv_ord(double* a, int i0, int i1, const int* order, int last);
-int mat_sweepinv_ridge(double* a, int i0, int i1, int last);
+[[nodiscard]] int mat_sweepinv(double* a, int i0, int i1, int last);
+[[nodiscard]] int mat_sweepinv_ord(double* a, int i0, int i1, const int* order, int last);
+[[nodiscard]] int mat_sweepinv_ridge(double* a, int i0, int i1, int last);
 // The same engine with an explicit row stride.
-int mat_sweepinv_stride(double* a, int stride, int i0, int i1, const int* order, int last);
+[[nodiscard]] int mat_sweepinv_stride(double* a, int stride, int i0, int i1, const int* order, int last);
 
 int mat_luinv(const char* result, int rns, const char* operand, int ons, double* work);
 int mat_ludcmp(double* a, int stride, int n, int* pivot, double* scale);
@@ -226,20 +226,20 @@ void mat_lubksb(double* b, const double* a, int stride, int n, const int* pivot)
 // columns scaled by B's first row, 2 op(B) with its rows scaled by A's first
 // row, 3 op(A) scaled on both sides by B's first row.
 inline constexpr int MAT_XP_TB = 1, MAT_XP_TA = 2, MAT_XP_COLSCALE = 4, MAT_XP_ROWSCALE = 8, MAT_XP_BOTHSCALE = 12;
-int mat_xprod(const char* res, const char* a, const char* b, int flags, double* work);
-int mat_xprod_tmp(const char* res, const char* a, const char* b, int flags);
+[[nodiscard]] int mat_xprod(const char* res, const char* a, const char* b, int flags, double* work);
+[[nodiscard]] int mat_xprod_tmp(const char* res, const char* a, const char* b, int flags);
 int mat_xident(const char* name, int n, double x);
 int mat_diag(const char* vec, const char* res, double* buf);
 int mat_diag_tmp(const char* res, const char* vec);
-int mat_syminv(const char* res, const char* src, double* work);
-int mat_syminv_tmp(const char* res, const char* src);
+[[nodiscard]] int mat_syminv(const char* res, const char* src, double* work);
+[[nodiscard]] int mat_syminv_tmp(const char* res, const char* src);
 // The matrix is replaced by its eigenvectors (by columns), the eigenvalues
 // go to a 1 x n row vector; 9802 (no message) when the decomposition fails.
-int mat_symeig(const char* name, const char* evname, double* work, double* vec);
+[[nodiscard]] int mat_symeig(const char* name, const char* evname, double* work, double* vec);
 int mat_symeig_tmp(const char* name, const char* evname);
 int mat_apply(const char* res, const char* src, double (*f)(double));
 int mat_apply2(const char* res, const char* a, const char* b, double (*f)(double, double));
-int mat_copyns(const char* dst, int dns, const char* src, int sns, bool diagonly);
+[[nodiscard]] int mat_copyns(const char* dst, int dns, const char* src, int sns, bool diagonly);
 int mat_submat(const char* res, int nrows, int ncols, const char* src, int r0, int c0, double* work);
 int mat_submat_tmp(const char* res, int nrows, int ncols, const char* src, int r0, int c0);
 double mat_trace(const char* name, int ns);
@@ -257,7 +257,7 @@ int mat_orthorows(const char* a, const char* b);
 // receives the eigenvectors as columns, eig the eigenvalues in descending
 // order; each vector sums to a non-negative number.  0, 1 (no convergence
 // within 30 iterations, or a Break), 909.
-int lin_symeig(int n, double* a, double* eig);
+[[nodiscard]] int lin_symeig(int n, double* a, double* eig);
 // The two steps, on a column-major array z (element (i, j) at z[j * ld + i])
 // whose lower triangle holds the matrix: the tridiagonal reduction (d the
 // diagonal, e the subdiagonal with e[0] = 0, z the orthogonal reduction) and
@@ -268,7 +268,7 @@ int lin_ql(int n, double* d, double* e, double* z, int ld);
 // by Golub-Reinsch.  a (m x n, row by row) becomes U, v (n x n, row by row)
 // receives V, w the singular values in the order found; rv1 holds n doubles.
 // 0, 430 after "convergence not achieved", 909, or the Break code.
-int lin_svd(int m, int n, double* a, double* w, double* v, double* rv1);
+[[nodiscard]] int lin_svd(int m, int n, double* a, double* w, double* v, double* rv1);
 // The discrete Fourier transform of x (+ i y when y is given) of length
 // N >= 1: R_j + i I_j = sum over m of (x_m + i y_m) exp(i sigma 2 pi m j / N)
 // for j = 0 .. count - 1 (sigma -1 forward, +1 inverse, no 1/N factor).
@@ -415,6 +415,6 @@ int sca_get(const char* name, double* value, bool report);
 // *text), 0 none (expr_hooks.scalar).
 int sca_exprvalue(const char* name, double* value, std::string* text);
 int sca_getstr(const char* name, std::string* text, bool report);
-int sca_set(const char* name, const double* value);
-int sca_setstr(const char* name, const char* text);
+[[nodiscard]] int sca_set(const char* name, const double* value);
+[[nodiscard]] int sca_setstr(const char* name, const char* text);
 int sca_display(const char* name);

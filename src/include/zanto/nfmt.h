@@ -12,8 +12,6 @@
 #include <cstdint>
 #include <string>
 
-#include "zanto/settings.h"
-
 struct lbl_table;   // a value-label table (the dataset store's labels)
 
 constexpr int NFMT_MAXLEN = 11;        // longest format text, "%" included
@@ -114,8 +112,8 @@ int nfmt_datetext(char* out, int month, int day, int year);
 // as macro values and number lists, always use a period.
 class nfmt_periodguard {
 public:
-    nfmt_periodguard() : saved_(settings.dp_comma) { settings.dp_comma = false; }
-    ~nfmt_periodguard() { settings.dp_comma = saved_; }
+    nfmt_periodguard();
+    ~nfmt_periodguard();
     nfmt_periodguard(const nfmt_periodguard&) = delete;
     nfmt_periodguard& operator=(const nfmt_periodguard&) = delete;
 private:

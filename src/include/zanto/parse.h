@@ -71,8 +71,8 @@ char tok_peekchar();
 const char* tok_peek_nonblank();
 const char* tok_skip_run(char c);
 const char* tok_skip_white();
-int tok_filespec(char* dst);                  // dst: at least 500 bytes; 0 or 7197
-int tok_expect(char c);                       // 0, 198 or the pending Break
+[[nodiscard]] int tok_filespec(char* dst);                  // dst: at least 500 bytes; 0 or 7197
+[[nodiscard]] int tok_expect(char c);                       // 0, 198 or the pending Break
 int tok_quoted_span(const char* text, const char** inner_start, const char** inner_end,
                     const char** after);      // 0 found, 1 not
 const char* tok_skip_quote(const char* p, int* unterminated);
@@ -238,7 +238,7 @@ struct prs_specsave {
     int by_state = 0;
 };
 
-int  prs_standard();
+[[nodiscard]] int  prs_standard();
 // The standard parser with no varlist, =exp, if, in or weights allowed, and
 // `using` and options as given (prs_notallowed, prs_optional, prs_required).
 int  prs_standard_plain(unsigned char using_spec, unsigned char options_spec);

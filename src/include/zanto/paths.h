@@ -144,7 +144,7 @@ struct fio_dirlist {
 };
 // 0, or 1 when the directory cannot be searched (a null or empty directory
 // means "."; longer than 498 characters fails).
-int fio_opendir(fio_dirlist* h, const char* dir);
+[[nodiscard]] int fio_opendir(fio_dirlist* h, const char* dir);
 // kind 1 files, 2 directories, -1 any.  false when an entry was delivered,
 // true at the end (entry name empty, kind 0).  "." and ".." are skipped.
 bool fio_readdir(fio_dirlist* h, int kind, fio_dirent* entry);

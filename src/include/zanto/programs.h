@@ -33,7 +33,7 @@ inline const prog_hdr* prog_header(const void* body) { return static_cast<const 
 // Runs a program handed over by the class system as a program level, with
 // the argument text and the version recorded in the program; a pending
 // `class exit` result survives the level when keep_class_result is set.
-int prog_call(void* prog, const char* args, bool keep_class_result);
+[[nodiscard]] int prog_call(void* prog, const char* args, bool keep_class_result);
 
 // Lookup: mode 1 programs, 2 plug-ins, 3 both.  The object owned by `owner`
 // wins, else the unowned one, else null.
@@ -46,8 +46,8 @@ bool prog_drop(const char* name);
 int prog_bymode(const char* name);
 // Reads a program body (up to `end`, or in brace mode until the braces of
 // first_line balance) and stores it.  0 or a return code.
-int prog_define(const char* name, int rclass, int bymode, bool sortpreserve, const char* first_line);
-int prog_braces(const char* text);
+[[nodiscard]] int prog_define(const char* name, int rclass, int bymode, bool sortpreserve, const char* first_line);
+[[nodiscard]] int prog_braces(const char* text);
 int prog_listone(const void* body);
 int prog_listfamily(const char* name);
 
@@ -91,7 +91,7 @@ void ret_drop_temp(std::int32_t start_counter);
 
 // ---- Control statements ------------------------------------------------------------
 // Runs the lines of the block that follows in the current program up to its "}".
-int flow_block_run();
+[[nodiscard]] int flow_block_run();
 // The rest of the innermost foreach list after its current element.
 void flow_ferest(char* buf, std::size_t size);
 

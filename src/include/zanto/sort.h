@@ -15,15 +15,15 @@ int sortseed_next();
 int obs_cmpvarlist(int a, int b);
 // Sorts observations first..last by the parsed varlist (no shuffle, no
 // bookkeeping).  0 or the Break code.
-int obs_qsort(int first, int last);
+[[nodiscard]] int obs_qsort(int first, int last);
 // Sorts the parsed range (prs_cmd.in_first..in_last) by the parsed varlist;
 // records the sorted-by list when the range is the whole dataset.
-int obs_sortrange(bool stable);
+[[nodiscard]] int obs_sortrange(bool stable);
 // obs_sortrange with the stable scratch key handled: 0, 103, or a code.
-int obs_sortvarlist(bool stable);
+[[nodiscard]] int obs_sortvarlist(bool stable);
 // Sorts all observations by the parsed varlist with the named long index
 // variable as the last key.  0, 111 or the Break code.
-int obs_sortbyindex(const char* name, bool allowbreak);
+[[nodiscard]] int obs_sortbyindex(const char* name, bool allowbreak);
 // A new long temporary variable (named by tmp_newvarname, written to name,
 // 33 bytes) holding 1..nobs.  0 or var_add's code.
 int var_addobsno(char* name);
@@ -31,9 +31,9 @@ inline int ds_ordervar(char* name) { return var_addobsno(name); }
 
 // Index-variable sorts: `idx` is a long variable whose entries first..last
 // hold observation numbers.  keys: 0-terminated list of variable numbers.
-int obs_sortidx(const int* keys, int idx, int first, int last, bool checksorted);
-int obs_sortidx1(int key, int idx, int first, int last);
+[[nodiscard]] int obs_sortidx(const int* keys, int idx, int first, int last, bool checksorted);
+[[nodiscard]] int obs_sortidx1(int key, int idx, int first, int last);
 // Fills idx first..last with the observations that satisfy the parsed `if`
 // (and are not missing in optvar when it is not 0) from the front, the others
 // from the back, then sorts the marked part by key.
-int obs_sortidxmarked(int key, int idx, int first, int last, int optvar);
+[[nodiscard]] int obs_sortidxmarked(int key, int idx, int first, int last, int optvar);

@@ -7,12 +7,6 @@
 // counter and return "." as soon as a Break is pending (break_rc stays set).
 #pragma once
 
-// ---- iteration bookkeeping shared by the pumping loops ---------------------
-struct math_iter_state {
-    int count = 0;   // iterations since the last pump
-};
-extern math_iter_state math_iter;
-
 // ---- rounding and polynomials -------------------------------------------------
 double math_abs(double x);
 double math_copysign(double x, double y);

@@ -72,9 +72,8 @@ int parse_literal(const char*& p, double* work, int* rows_out, int* cols_out)
             return err_msg(908);
         work[static_cast<std::size_t>(rows) * m + n] = v;
         ++n;
-        con_pollmessages();
-        if (break_rc)
-            return break_rc;
+        if (int rc = brk_pollnow())
+            return rc;
     }
     if (rows == 0 || cols <= 0)
         return err_msg(RC_SYNTAX);

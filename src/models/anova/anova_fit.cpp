@@ -117,21 +117,11 @@ int addlevel(fitwork& fw, anova_term& t, const float* key)
     return t.levels.back().col;
 }
 
-int poll(int* count)
-{
-    if (++*count >= settings.pollrate) {
-        *count = 0;
-        con_pollmessages();
-    }
-    return break_rc;
-}
-
 int passes(fitwork& fw)
 {
     anova_model& m = fw.m;
     const int p = fw.p;
     const int first = prs_cmd.in_first, last = prs_cmd.in_last;
-    int pc = 0;
     std::vector<double> y(static_cast<std::size_t>(p));
     double w = 1;
     m.means.assign(static_cast<std::size_t>(p), 0.0);
@@ -140,7 +130,7 @@ int passes(fitwork& fw)
         ksum s;
         long n = 0;
         for (int i = first; i <= last; ++i) {
-            if (int rc = poll(&pc))
+            if (int rc = brk_poll())
                 return rc;
             if (usable(m, i, true, y.data(), &w)) {
                 s.add(w);
@@ -166,7 +156,7 @@ int passes(fitwork& fw)
         std::vector<ksum> num(static_cast<std::size_t>(p));
         ksum den;
         for (int i = first; i <= last; ++i) {
-            if (int rc = poll(&pc))
+            if (int rc = brk_poll())
                 return rc;
             if (!usable(m, i, fw.weighted, y.data(), &w))
                 continue;
@@ -197,7 +187,7 @@ int passes(fitwork& fw)
     float key[ANOVA_MAXTERMVARS];
     ksum n1;
     for (int i = first; i <= last; ++i) {
-        if (int rc = poll(&pc))
+        if (int rc = brk_poll())
             return rc;
         if (!usable(m, i, fw.weighted, y.data(), &w)) {
             if (esamp)

@@ -212,7 +212,9 @@ int anova_ginv(std::vector<double>& A, int n)
 {
     if (n <= 0)
         return 0;
-    mat_sweepinv_stride(A.data(), n, 0, n - 1, nullptr, -1);
+    // Not checked: out of memory or a Break leaves A partly swept; the
+    // caller's next poll returns a pending Break.
+    (void)mat_sweepinv_stride(A.data(), n, 0, n - 1, nullptr, -1);
     int rank = 0;
     for (int i = 0; i < n; ++i)
         if (A[static_cast<std::size_t>(i) * n + i] != 0)

@@ -34,7 +34,7 @@ int clog_load(clog_data& d, int groupvar, int offsetvar, bool sorted)
         for (int i = prs_cmd.in_first; i <= prs_cmd.in_last; ++i) {
             if (ds_getlong(est_state.ycode, i) == 0)
                 continue;
-            if (int rc = lik_poll10())
+            if (int rc = brk_poll10())
                 return rc;
             obs.push_back(i);
         }
@@ -88,7 +88,7 @@ int clog_load(clog_data& d, int groupvar, int offsetvar, bool sorted)
         d.w.clear();
         d.off.clear();
         for (int i : obs) {
-            if (int rc = lik_poll10())
+            if (int rc = brk_poll10())
                 return rc;
             for (int j = 1; j < n; ++j)
                 d.X.push_back(ds_getnum(prs_vl_var(j), i));
@@ -144,7 +144,7 @@ int clog_groupscan(clog_data& d, int groupvar, bool fweights, bool notes, bool e
     while (a < n) {
         std::size_t z = a + 1;
         while (z < n && samegroup(groupvar, strgroup, d.obs[a], d.obs[z])) {
-            if (int rc = lik_poll10())
+            if (int rc = brk_poll10())
                 return rc;
             ++z;
         }
@@ -321,7 +321,7 @@ int clog_eval(const clog_data& d, const double* b, int deriv, double* lnL, doubl
     group_work gw;
     std::vector<double> B, D, F, G, E, Ex(static_cast<std::size_t>(nx)), z(static_cast<std::size_t>(nx));
     for (int g = 0; g < d.ngroups(); ++g) {
-        if (int rc = lik_poll10())
+        if (int rc = brk_poll10())
             return rc;
         const int a = d.gstart[static_cast<std::size_t>(g)], zend = d.gstart[static_cast<std::size_t>(g) + 1];
         const int dd = zend - a, t = d.gt[static_cast<std::size_t>(g)];

@@ -325,7 +325,7 @@ int cox_lf(cox_state& c, const double* b, double* crit, double* g, double* H, in
     const int nrec = static_cast<int>(c.rec.size());
     int stratum_start = 0;
     for (int J = 0; J < nrec;) {
-        if (int rc = lik_poll())
+        if (int rc = brk_poll())
             return rc;
         const int r = c.rec[static_cast<std::size_t>(J)];
         const std::size_t s = static_cast<std::size_t>(r >> 1);

@@ -95,7 +95,7 @@ int cox_marksample(cox_state& c)
         }
     const int m = c.m;
     for (int i = prs_cmd.in_first; i <= prs_cmd.in_last; ++i) {
-        if (int rc = lik_poll())
+        if (int rc = brk_poll())
             return rc;
         bool in = false;
         double w = 1;
@@ -124,7 +124,7 @@ int cox_loadsample(cox_state& c)
         for (int i = prs_cmd.in_first; i <= prs_cmd.in_last; ++i) {
             if (ds_getlong(est_state.ycode, i) == 0)
                 continue;
-            if (int rc = lik_poll())
+            if (int rc = brk_poll())
                 return rc;
             c.obs.push_back(i);
             c.t.push_back(ds_getnum(c.timevar, i));
@@ -183,7 +183,7 @@ int cox_texp(cox_state& c)
     if (int rc = expr_compile_text(&code, c.texp, EXPR_KIND_NUM))
         return lik_error("texp() contains invalid expression\n", rc);
     for (std::size_t s = 0; s < static_cast<std::size_t>(c.N); ++s) {
-        if (int rc = lik_poll())
+        if (int rc = brk_poll())
             return rc;
         if (!c.fail[s]) {
             c.tau[s] = DS_MISSING;

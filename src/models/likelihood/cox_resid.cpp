@@ -69,7 +69,7 @@ struct post_sweep {
         const int nrec = static_cast<int>(c.rec.size());
         int start = 0;
         for (int J = 0; J < nrec;) {
-            if (int rc = lik_poll())
+            if (int rc = brk_poll())
                 return rc;
             const int r = c.rec[static_cast<std::size_t>(J)];
             const std::size_t s = static_cast<std::size_t>(r >> 1);
@@ -162,9 +162,8 @@ int basestep(const post_sweep& sw, const std::vector<std::size_t>& fails, double
     };
     double lo = 0, hi = 1, a = 0.5, fa = 0;
     for (;;) {
-        con_pollmessages();
-        if (break_rc)
-            return break_rc;
+        if (int rc = brk_pollnow())
+            return rc;
         a = (lo + hi) / 2;
         fa = f(a);
         if (fa < 0) {

@@ -11,15 +11,6 @@
 #include "zanto/rc.h"
 #include "zanto/results.h"
 
-int lik_poll10()
-{
-    if (++out_pollcount >= 10 * settings.pollrate) {
-        out_pollcount = 0;
-        con_pollmessages();
-    }
-    return break_rc;
-}
-
 void lik_robustopts(int robust_min, bool* robust, int* clustvar)
 {
     prs_cmdline& c = prs_cmd;
@@ -140,7 +131,7 @@ int lik_loadsample(lik_sample& s, int offsetvar, bool weighted)
         for (int i = prs_cmd.in_first; i <= prs_cmd.in_last; ++i) {
             if (ds_getlong(est_state.ycode, i) == 0)
                 continue;
-            if (int rc = lik_poll())
+            if (int rc = brk_poll())
                 return rc;
             s.obs.push_back(i);
             for (int j = 0; j < n; ++j) {

@@ -21,12 +21,6 @@
 #include "zanto/print.h"
 #include "zanto/settings.h"
 
-// The poll of loops over observations: the Break code when one is pending.
-// lik_poll counts against pollrate (reg_poll), lik_poll10 against ten times
-// pollrate.
-inline int lik_poll() { return reg_poll(); }
-int lik_poll10();
-
 inline bool lik_missing(double v) { return !(v < DS_MISSING); }
 
 // robust and cluster() of the models whose robust variance comes from the

@@ -47,7 +47,7 @@ struct binary_eval {
         std::vector<double> x(static_cast<std::size_t>(k) + 1);
         double c = 0;
         for (std::size_t o = 0; o < s.n(); ++o) {
-            if (int rc = lik_poll())
+            if (int rc = brk_poll())
                 return rc;
             const double* xo = s.x(o);
             double xb = 0;
@@ -106,7 +106,7 @@ int write_scores(int v, const ml_state& st, const lik_sample& s, const double* b
 {
     const int nx = s.nx;
     for (std::size_t o = 0; o < s.n(); ++o) {
-        if (int rc = lik_poll())
+        if (int rc = brk_poll())
             return rc;
         const double* xo = s.x(o);
         double xb = 0;

@@ -87,7 +87,7 @@ int mlog_full(const mlog_fitdata& d, int kfull, const double* b, double* crit, d
     double c = 0;
     bool missing = false;
     for (std::size_t o = 0; o < d.s.n(); ++o) {
-        if (int rc = lik_poll())
+        if (int rc = brk_poll())
             return rc;
         const double* xo = d.s.x(o);
         for (int m = 0; m < nx; ++m)
@@ -190,7 +190,7 @@ int mlog_scan(ml_state& st, mlog_outcomes& oc, bool base_given, const lik_sample
     oc.ncat = 0;
     double wsum = 0;
     for (std::size_t o = 0; o < s.n(); ++o) {
-        if (int rc = lik_poll())
+        if (int rc = brk_poll())
             return rc;
         const double y = s.y[o], w = s.w[o];
         int i = 0;
@@ -403,7 +403,7 @@ int mlog_scores(int first, const mlog_fitdata& d, const double* b)
     const int ne = d.oc.ncat - 1, p = d.p, nx = d.s.nx;
     std::vector<double> xb(static_cast<std::size_t>(ne)), e(static_cast<std::size_t>(ne));
     for (std::size_t o = 0; o < d.s.n(); ++o) {
-        if (int rc = lik_poll())
+        if (int rc = brk_poll())
             return rc;
         const double* xo = d.s.x(o);
         double W = 0;
@@ -750,7 +750,7 @@ int cmd_mlogit(int)
 {
     bool given = false;
     // A failed temporary variable of an earlier command does not stop this one.
-    var_addtemp(0, false);
+    (void)var_addtemp(0, false);
     if (int rc = reg_startcmd(prs_aweight | prs_fweight | prs_pweight | prs_iweight, true, false, &given))
         return rc;
     prs_cmdline& c = prs_cmd;

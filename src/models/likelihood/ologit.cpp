@@ -171,7 +171,7 @@ struct olog_eval {
         st.n_determined[1] = 0;
         const int ms = settings.matsize;
         for (std::size_t o = 0; o < d.s.n(); ++o) {
-            if (int rc = lik_poll())
+            if (int rc = brk_poll())
                 return rc;
             if (!olog_obs(st, d, o, b, crit, g, H, ms, deriv)) {
                 *crit = DS_MISSING;
@@ -261,7 +261,7 @@ int olog_scores(int first, const olog_fitdata& d, const double* b)
 {
     std::vector<double> s(static_cast<std::size_t>(d.J));
     for (std::size_t o = 0; o < d.s.n(); ++o) {
-        if (int rc = lik_poll())
+        if (int rc = brk_poll())
             return rc;
         olog_obsscores(d, o, b, s.data());
         for (int m = 0; m < d.J; ++m)
@@ -346,7 +346,7 @@ int olog_fit(ml_state& st, const olog_request& rq, const lik_sample& s, bool log
     olog_fitdata d{s, {}, 0, logit};
     double wsum = 0;
     for (std::size_t o = 0; o < s.n(); ++o) {
-        if (int rc = lik_poll())
+        if (int rc = brk_poll())
             return rc;
         const double y = s.y[o];
         int i = 0;

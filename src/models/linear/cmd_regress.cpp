@@ -270,7 +270,8 @@ int reg_byrc(int rc)
 
 int cmd_regress(int)
 {
-    var_addtemp(0, false);
+    // A failed temporary variable of an earlier command does not stop this one.
+    (void)var_addtemp(0, false);
     bool given = false;
     if (int rc = reg_startcmd(prs_aweight | prs_fweight | prs_pweight | prs_iweight, true, true, &given))
         return rc;

@@ -157,7 +157,7 @@ struct evaluator {
             return 0;
         }
         for (std::size_t o = 0; o < dd.obs.size(); ++o) {
-            if (int rc = reg_poll())
+            if (int rc = brk_poll())
                 return rc;
             obsll(sp, dd, o, b, nx, cons, crit, g, H, deriv, aw);
         }

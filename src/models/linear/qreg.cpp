@@ -276,14 +276,9 @@ int iterate(qreg_state& st, int maxiter, bool trace)
         std::vector<ratio_entry> list;
         int cand = -1, fallback = -1;
         double lmax = kBig, lmin = kBig, K = st.eps, L = 0;
-        int poll = 0;
         for (int i = 0; i < st.n; ++i) {
-            if (++poll >= settings.pollrate) {
-                poll = 0;
-                con_pollmessages();
-                if (break_rc)
-                    return break_rc;
-            }
+            if (int rc = brk_poll())
+                return rc;
             const double a = st.s[i] * st.t[i];
             if (!(a > st.eps))
                 continue;

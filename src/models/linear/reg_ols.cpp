@@ -35,12 +35,6 @@ constexpr int kRecipeLen = 20;
 
 double& at(double* W, int i, int j) { return W[static_cast<std::size_t>(i) * settings.matsize + j]; }
 
-int poll_rows()
-{
-    con_pollmessages();
-    return break_rc;
-}
-
 // The fit: accumulation, the constant, the sweep, the named objects and the
 // record.  k receives the number of coefficients.
 int ols_fit(const reg_opts& o, const rob_req& rob, double* W, double* scratch, reg_model& rec, int* kout)
@@ -83,7 +77,7 @@ int ols_fit(const reg_opts& o, const rob_req& rob, double* W, double* scratch, r
                     v.add(-(at(W, 0, j) / N) * at(W, i, j));
             at(W, c, i) = at(W, i, c) = v.value();
             cc.add((at(W, 0, i) / N) * v.value());
-            if ((rc = poll_rows()))
+            if ((rc = brk_pollnow()))
                 return rc;
         }
         at(W, c, c) = 1 / N - cc.value();
@@ -175,7 +169,7 @@ int cholsolve(int kp, double* b, double* W, double* q)
         }
         for (int j = i + 1; j < kp; ++j)
             at(W, i, j) = 0;
-        if (int rc = poll_rows())
+        if (int rc = brk_pollnow())
             return rc;
     }
     std::vector<double> z(static_cast<std::size_t>(kp));
@@ -215,7 +209,7 @@ int hcresid(rob_req& rob, const double* b, const double* W, int k, bool cons)
     const int y = prs_vl_var(0);
     std::vector<double> x(static_cast<std::size_t>(k));
     for (int i = prs_cmd.in_first; i <= prs_cmd.in_last; ++i) {
-        if (int rc = reg_poll())
+        if (int rc = brk_poll())
             return rc;
         if (ds_getlong(est_state.ycode, i) == 0)
             continue;
@@ -280,15 +274,6 @@ void reg_zeroblock(double* W, int n)
 {
     for (int i = 0; i <= n; ++i)
         std::memset(&at(W, i, 0), 0, sizeof(double) * static_cast<std::size_t>(n + 1));
-}
-
-int reg_poll()
-{
-    if (++out_pollcount >= settings.pollrate) {
-        out_pollcount = 0;
-        con_pollmessages();
-    }
-    return break_rc;
 }
 
 int reg_s2(const double* W, int last, bool centred, bool zero_last)
@@ -404,17 +389,14 @@ int reg_rss(double* rss, const double* b, int k, bool cons)
         vars[j] = prs_vl_var(j + 1);
     const double bc = cons ? b[k - 1] : 0;
     reg_ksum s;
-    for (int i = prs_cmd.in_first; i <= prs_cmd.in_last; ++i) {
-        if (int rc = reg_poll())
-            return rc;
-        if (ds_getlong(ycode, i) == 0)
-            continue;
-        double xb = bc;
-        for (int j = 0; j < nreg; ++j)
-            xb += ds_getnum(vars[j], i) * b[j];
-        const double e = xb - ds_getnum(y, i);
-        s.add(weighted ? e * e * ds_getnum(wvar, i) : e * e);
-    }
+    if (int rc = est_forsample(prs_cmd.in_first, prs_cmd.in_last, ycode, [&](int i) {
+            double xb = bc;
+            for (int j = 0; j < nreg; ++j)
+                xb += ds_getnum(vars[j], i) * b[j];
+            const double e = xb - ds_getnum(y, i);
+            s.add(weighted ? e * e * ds_getnum(wvar, i) : e * e);
+        }))
+        return rc;
     *rss = s.value();
     return 0;
 }
@@ -424,11 +406,7 @@ int reg_resid(int v, const double* b, int k, bool cons)
     const int nreg = k - (cons ? 1 : 0);
     const bool weighted = est_hasweights();
     const int y = prs_vl_var(0);
-    for (int i = prs_cmd.in_first; i <= prs_cmd.in_last; ++i) {
-        if (int rc = reg_poll())
-            return rc;
-        if (ds_getlong(est_state.ycode, i) == 0)
-            continue;
+    return est_forsample(prs_cmd.in_first, prs_cmd.in_last, est_state.ycode, [&](int i) {
         double xb = cons ? b[k - 1] : 0;
         for (int j = 0; j < nreg; ++j)
             xb += reg_cell(j + 1, i) * b[j];
@@ -436,8 +414,7 @@ int reg_resid(int v, const double* b, int k, bool cons)
         if (weighted)
             e *= ds_getnum(est_state.wvar, i);
         ds_putnum(v, i, e);
-    }
-    return 0;
+    });
 }
 
 int reg_robust(rob_req& rob, const double* b, int k, bool cons, int rank, double N, double* W, int* df_r,
@@ -543,7 +520,9 @@ void reg_wald(int* df, double* chi2, int expected_df, int k, const int* excluded
     std::vector<bool> dropped(static_cast<std::size_t>(k), false);
     for (int j = 0; j < k; ++j)
         dropped[j] = v(j, j) == 0;
-    mat_sweepinv_ord(V, 0, k - 1, excluded, -1);
+    // Not checked: out of memory or a Break leaves V partly swept (a Break
+    // is returned at the next poll).
+    (void)mat_sweepinv_ord(V, 0, k - 1, excluded, -1);
     bool marked = false;
     std::vector<bool> aside(static_cast<std::size_t>(k), false);
     for (int j = 0; j < k; ++j) {
@@ -561,7 +540,7 @@ void reg_wald(int* df, double* chi2, int expected_df, int k, const int* excluded
         for (int l = 0; l < k; ++l)
             v(j, l) = v(l, j) = 0;
     }
-    mat_sweepinv(V, 0, k - 1, -1);
+    (void)mat_sweepinv(V, 0, k - 1, -1);   // as above
     int rank = 0;
     for (int j = 0; j < k; ++j)
         if (v(j, j) != 0)

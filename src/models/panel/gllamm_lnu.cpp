@@ -223,7 +223,7 @@ int level(lnu_args& a)
             }
             for (int v : prvmoments)
                 for (int i = a.from; i <= a.to; ++i) {
-                    if (int rc = poll())
+                    if (int rc = brk_poll())
                         return rc;
                     ds_putnum(v, i, mdiv(get(v, i), get(a.lintprv, a.lastprv[static_cast<std::size_t>(i - a.from)])));
                 }
@@ -240,7 +240,7 @@ int level(lnu_args& a)
     {
         double sum = 0;
         for (int i = a.from; i <= a.to; ++i) {
-            if (int rc = poll())
+            if (int rc = brk_poll())
                 return rc;
             const double x = get(a.lintprv, i);
             if (!miss(x))
@@ -258,7 +258,7 @@ int level(lnu_args& a)
         return rc;
     // 4. Accumulate.
     for (int i = a.from; i <= a.to; ++i) {
-        if (int rc = poll())
+        if (int rc = brk_poll())
             return rc;
         const double sc = a.scratch[static_cast<std::size_t>(i - a.from)], lp = get(a.lprodlv, i);
         if (a.first) {
@@ -288,7 +288,7 @@ int level(lnu_args& a)
             return rc;
         for (std::size_t m = 0; m < upper.size(); ++m)
             for (int i = a.from; i <= a.to; ++i) {
-                if (int rc = poll())
+                if (int rc = brk_poll())
                     return rc;
                 const double sc = a.scratch[static_cast<std::size_t>(i - a.from)];
                 const double u = madd(mmul(mexp(unitval(a.extra, i)), get(upper[m], i)),

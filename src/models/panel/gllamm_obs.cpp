@@ -73,8 +73,6 @@ int mindex(double v, int limit, const char* what, int* out)
     return 0;
 }
 
-int poll() { return brk_poll(); }
-
 }  // namespace gllamm
 
 using namespace gllamm;
@@ -119,7 +117,7 @@ int fl_links(fl_args& a)
             return err_print("invalid link"), RC_SYNTAX;
         const double code = a.has_oth ? mround(mget(a.oth, 0, static_cast<double>(k))) : 0;
         for (int i = a.first; i <= a.last; ++i) {
-            if (int rc = poll())
+            if (int rc = brk_poll())
                 return rc;
             if (a.lv && mround(ds_getnum(a.lv, i)) != code)
                 continue;
@@ -173,7 +171,7 @@ int fl_composite(fl_args& a)
                 ++l;
             double S = 0;
             for (int i = f; i <= l; ++i) {
-                if (int rc = poll())
+                if (int rc = brk_poll())
                     return rc;
                 const double t = mmul(ds_getnum(a.mu, i), ds_getnum(wv, i));
                 if (!miss(t))
@@ -202,7 +200,7 @@ int fl_families(fl_args& a)
         if (F != "binom" && F != "poiss" && F != "gauss" && F != "gamma")
             return err_print("invalid family"), RC_SYNTAX;
         for (int i = a.first; i <= a.last; ++i) {
-            if (int rc = poll())
+            if (int rc = brk_poll())
                 return rc;
             if (!prs_ifobs(i))
                 continue;
@@ -437,7 +435,7 @@ int cmd__gllamm_ord(int)
         const int Kk = K[static_cast<std::size_t>(k)];
         const double code = mround(mget(mo, 0, k));
         for (int i = c.in_first; i <= c.in_last; ++i) {
-            if (int rc = poll())
+            if (int rc = brk_poll())
                 return rc;
             if (lv && mround(ds_getnum(lv, i)) != code)
                 continue;

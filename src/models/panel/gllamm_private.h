@@ -37,7 +37,4 @@ double mget(const mat_desc& d, double row, double col);
 // message "invalid <what>" and 198.
 int mindex(double v, int limit, const char* what, int* out);
 
-// Observation polls: the pending Break code, every `pollrate' calls.
-int poll();
-
 }  // namespace gllamm

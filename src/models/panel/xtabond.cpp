@@ -84,17 +84,6 @@ private:
     std::vector<bool> scratch_;
 };
 
-// The polls of these engines count against ten times `pollrate'.
-int xtab_poll()
-{
-    static int count = 0;
-    if (++count >= 10 * settings.pollrate) {
-        count = 0;
-        con_pollmessages();
-    }
-    return break_rc;
-}
-
 int optname(const char* name, std::string& out, bool required)
 {
     char buf[64];
@@ -307,7 +296,7 @@ int xtab_findpanel(xtab_state& s, int p, int* first)
         return xtab_interr("initial observation is greater than starting id values");
     const int N = ds_nobs();
     for (; i <= N; ++i) {
-        if (int rc = xtab_poll())
+        if (int rc = brk_poll10())
             return rc;
         const double v = idval(s, i);
         if (v != kPassed && v >= p)
@@ -384,7 +373,7 @@ int xtab_panels(xtab_state& s, F body)
 {
     s.start = 1;
     for (int p = 1; p <= s.imax; ++p) {
-        if (int rc = xtab_poll())
+        if (int rc = brk_poll10())
             return rc;
         s.panel = p;
         int d = 0;

@@ -89,22 +89,6 @@ double clus_kdist(int code, const double* x, const double* c, int p, double powe
 // Observations, values, polling, options
 // ---------------------------------------------------------------------------
 
-// One step of an outer loop (the periodic pump every `pollrate` steps); the
-// pending Break.
-inline int clus_poll() { return brk_poll(); }
-
-// The inner loops poll ten times less often: a counter kept by the loop.
-struct clus_innerpoll {
-    int count = 0;
-    int operator()()
-    {
-        if (++count < 10)
-            return 0;
-        count = 0;
-        return brk_poll();
-    }
-};
-
 // The selected observations: those of the `in` range that pass the `if`
 // condition, in observation order.  Position p (1-based) is obs[p - 1].
 int clus_selected(std::vector<int>& obs);

@@ -58,7 +58,7 @@ int clus_selected(std::vector<int>& obs)
 {
     obs.clear();
     for (int i = prs_cmd.in_first; i <= prs_cmd.in_last; ++i) {
-        if (int rc = clus_poll())
+        if (int rc = brk_poll())
             return rc;
         if (prs_ifobs(i))
             obs.push_back(i);
@@ -82,7 +82,7 @@ int clus_loadvalues(const std::vector<int>& obs, clus_values& out)
     out.x.assign(obs.size() * std::size_t(p), 0.0);
     double* dst = out.x.data();
     for (int i : obs) {
-        if (int rc = clus_poll())
+        if (int rc = brk_poll())
             return rc;
         for (int v : vars)
             *dst++ = ds_getnum(v, i);
@@ -124,7 +124,7 @@ int cluster_run()
     c.spec_options = prs_optional;
     if (int rc = prs_standard())
         return rc;
-    if (int rc = clus_poll())
+    if (int rc = brk_poll())
         return rc;
     int code = 0;
     double power = 0;

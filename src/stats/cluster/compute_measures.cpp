@@ -34,7 +34,7 @@ int clus_compmeasures(int resvar, int j0, int code, double power, bool propcompa
                 return clus_error("comparison observation values must be between 0 and 1 inclusive");
     if (propvars) {
         for (std::size_t r = 0; r < obs.size(); ++r) {
-            if (int rc = clus_poll())
+            if (int rc = brk_poll())
                 return rc;
             const double* y = yv.row(r);
             for (int k = 0; k < p; ++k)
@@ -48,7 +48,7 @@ int clus_compmeasures(int resvar, int j0, int code, double power, bool propcompa
         return 9388;
 
     for (std::size_t r = 0; r < obs.size(); ++r) {
-        if (int rc = clus_poll())
+        if (int rc = brk_poll())
             return rc;
         const double* y = yv.row(r);
         const double v = clus_isbinary(code)

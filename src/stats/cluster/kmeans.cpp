@@ -119,16 +119,15 @@ int kassign(kmeans_state& s, bool* changed)
         std::fill(s.size.begin(), s.size.end(), 0);
         std::fill(s.far.begin(), s.far.end(), -1);
         std::fill(s.largest.begin(), s.largest.end(), -DS_MISSING);
-        clus_innerpoll inner;
         for (int i = 0; i < s.n; ++i) {
-            if (int rc = clus_poll())
+            if (int rc = brk_poll())
                 return rc;
             double best = DS_MISSING;
             int choice = kNoGroup;
             const int cur = s.group[std::size_t(i)];
             s.distances(i, dist.data());
             for (int g = 1; g <= k; ++g) {
-                if (int rc = inner())
+                if (int rc = brk_poll10())
                     return rc;
                 const double d = dist[std::size_t(g - 1)];
                 if (d < best) {
@@ -185,7 +184,7 @@ template <typename Use>
 int each_member(const kmeans_state& s, Use use)
 {
     for (int i = 0; i < s.n; ++i) {
-        if (int rc = clus_poll())
+        if (int rc = brk_poll())
             return rc;
         const int g = s.group[std::size_t(i)];
         if (g >= 1)
@@ -259,7 +258,7 @@ int kmedianupd(kmeans_state& s)
         s.sorted.resize(std::size_t(s.p));
         std::vector<std::pair<double, int>> column(std::size_t(s.n));
         for (int v = 0; v < s.p; ++v) {
-            if (int rc = clus_poll())
+            if (int rc = brk_poll())
                 return rc;
             std::vector<int>& order = s.sorted[std::size_t(v)];
             order.reserve(std::size_t(s.n));
@@ -281,7 +280,7 @@ int kmedianupd(kmeans_state& s)
         }
     }
     for (int v = 0; v < s.p; ++v) {
-        if (int rc = clus_poll())
+        if (int rc = brk_poll())
             return rc;
         const std::vector<int>& order = s.sorted[std::size_t(v)];
         std::fill(seen.begin(), seen.end(), 0);

@@ -58,17 +58,16 @@ int agglomerate(double* D, int n, int method, sequence& seq, bool* reversal)
     std::vector<double> size(std::size_t(n) + 1, 1.0);
     double previous = -DS_MISSING;
     for (int t = 1; t <= n - 1; ++t) {
-        if (int rc = clus_poll())
+        if (int rc = brk_poll())
             return rc;
         // The closest active pair; on ties the first found (smallest k,
         // then smallest l).  A dissimilarity of "." or above never wins.
         double best = DS_MISSING;
         int A = 0, B = 0;
-        clus_innerpoll inner;
         for (int k = 2; k <= n; ++k) {
             if (size[std::size_t(k)] == 0)
                 continue;
-            if (int rc = inner())
+            if (int rc = brk_poll10())
                 return rc;
             const double* row = D + tri(std::size_t(k), 1);
             for (int l = 1; l < k; ++l)
@@ -107,7 +106,7 @@ int agglomerate(double* D, int n, int method, sequence& seq, bool* reversal)
         for (int J = 1; J <= n; ++J) {
             if (J == A || J == B)
                 continue;
-            if (int rc = inner())
+            if (int rc = brk_poll10())
                 return rc;
             double& dAJ = D[tri(std::size_t(A), std::size_t(J))];
             const double dBJ = D[tri(std::size_t(B), std::size_t(J))];
@@ -184,13 +183,12 @@ int clus_hier(int code, double power, int method)
         return rc;
     if (code < 1 || code > CLUS_CANBERRA)
         return 9385;
-    clus_innerpoll inner;
     for (int i = 2; i <= n; ++i) {
-        if (int rc = clus_poll())
+        if (int rc = brk_poll())
             return rc;
         double* row = D + tri(std::size_t(i), 1);
         for (int j = 1; j < i; ++j) {
-            if (int rc = inner())
+            if (int rc = brk_poll10())
                 return rc;
             const double d = stored_diss(code, x.row(std::size_t(i - 1)), x.row(std::size_t(j - 1)), x.p, power);
             row[j - 1] = std::isnan(d) ? DS_MISSING : d;

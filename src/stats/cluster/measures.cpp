@@ -224,7 +224,7 @@ int clus_parsemeasure(int* code, double* power)
     if (prs_cmd.vl_count < 2)
         if (const char* msg = twovar_message(*code))
             return clus_error(msg);
-    return clus_poll();
+    return brk_poll();
 }
 
 clus_table clus_maketable(const double* x, const double* y, int p, bool xprop, bool yprop)

@@ -34,15 +34,14 @@ int build_pointers(const clus_values& x, int n, int code, double power, pointer_
     std::vector<double> M(std::size_t(n) + 1, 0.0);
     if (n >= 1)
         r.pi[1] = 1;
-    clus_innerpoll inner;
     for (int i = 2; i <= n; ++i) {
-        if (int rc = clus_poll())
+        if (int rc = brk_poll())
             return rc;
         r.pi[std::size_t(i)] = i;
         r.lambda[std::size_t(i)] = kInf;
         const double* xi = x.row(std::size_t(i - 1));
         for (int j = 1; j < i; ++j) {
-            if (int rc = inner())
+            if (int rc = brk_poll10())
                 return rc;
             const double d = clus_slinkdiss(code, xi, x.row(std::size_t(j - 1)), x.p, power);
             if (d == -1 && (code < 1 || code > CLUS_CANBERRA))

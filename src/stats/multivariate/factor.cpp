@@ -239,7 +239,7 @@ int fac_run(fac_record& rec, fac_opts& o)
     }
     est_kind = FAC_RESULTS_KIND;
     est_tsflag = 0;
-    stat_poll();
+    brk_poll();
     return break_rc;
 }
 

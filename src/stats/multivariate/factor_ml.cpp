@@ -121,7 +121,7 @@ int fac_mlstep(ml_fit& f, double* H, const double* psi, double* g)
     for (int i = 0; i < k; ++i)
         for (int j = 0; j < k; ++j)
             H[static_cast<std::size_t>(i) * ms + static_cast<std::size_t>(j)] = Hm(i, j);
-    stat_poll();
+    brk_poll();
     return break_rc;
 }
 

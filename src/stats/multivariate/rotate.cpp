@@ -110,7 +110,7 @@ int rot_run(fac_record& rec, const rot_opts& o, bool print)
             for (int i = 0;; ++i) {
                 if ((i > 2 && crit - prev < crit * o.ltol) || i >= 1000 || break_rc)
                     break;
-                stat_poll();
+                brk_poll();
                 std::vector<double> d(static_cast<std::size_t>(m), 0.0);
                 for (int c = 0; c < m; ++c)
                     for (int r = 0; r < k; ++r)

@@ -97,7 +97,7 @@ int score_vars(const fac_record& rec, const std::vector<int>& vars, const std::v
     std::vector<double> z(static_cast<std::size_t>(k));
     const bool centre = rec.constant && !rec.covariance;
     for (int obs = 1; obs <= ds_nobs(); ++obs) {
-        if (int rc = stat_poll())
+        if (int rc = brk_poll())
             return rc;
         bool ok = obs >= prs_cmd.in_first && obs <= prs_cmd.in_last && prs_ifobs(obs);
         for (int j = 0; ok && j < k; ++j) {

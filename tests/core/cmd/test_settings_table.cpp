@@ -1,12 +1,10 @@
-// The rows of settings.def as set, query and the start-up loads read them,
-// and a keyword owned by a later subsystem.
+// The rows of settings.def as set, query and the start-up loads read them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "set_private.h"
-#include "zanto/parse.h"
-#include "zanto/print.h"
 #include "zanto/settings.h"
 
 namespace {
@@ -37,33 +35,6 @@ TEST(SettingsTable, RowsFitTheirColumns)
                 << a << " and " << b;
         }
     }
-}
-
-int owned_calls = 0;
-int fake_owner()
-{
-    ++owned_calls;
-    return 0;
-}
-
-TEST(SettingsTable, OwnedKeywordWaitsForItsSubsystem)
-{
-    const set_row* row = nullptr;
-    for (int i = 0; i < set_nrows && !row; ++i)
-        if (set_row_isowned(set_rows[i]) && !set_owner(set_rows[i].word))
-            row = &set_rows[i];
-    if (!row)
-        GTEST_SKIP() << "no keyword waits for a later subsystem";
-    {
-        out_capture cap;
-        tok_begin(row->word);
-        EXPECT_EQ(cmd_set(0), 199);
-        EXPECT_NE(cap.text().find("not recognized"), std::string::npos) << cap.text();
-    }
-    set_own(row->word, fake_owner);
-    tok_begin(row->word);
-    EXPECT_EQ(cmd_set(0), 0);
-    EXPECT_EQ(owned_calls, 1);
 }
 
 }  // namespace
