@@ -11,7 +11,6 @@
 #include "zanto/parse.h"
 #include "zanto/print.h"
 #include "zanto/rc.h"
-#include "zanto/results.h"
 #include "zanto/varlabels.h"
 #include "data_private.h"
 

@@ -26,7 +26,6 @@
 
 #include "zanto/break.h"
 #include "zanto/dataset.h"
-#include "zanto/expr.h"
 #include "zanto/frontend_services.h"
 #include "zanto/parse.h"
 #include "zanto/paths.h"

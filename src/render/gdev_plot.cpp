@@ -13,7 +13,7 @@
 
 #include "gdev_internal.h"
 #include "plot_walk.h"
-#include "zanto/dataset.h"
+#include "zanto/values.h"
 #include "zanto/gdi.h"
 #include "zanto/grec.h"
 #include "zanto/nfmt.h"

@@ -28,7 +28,7 @@
 #include <cmath>
 #include <string>
 
-#include "zanto/dataset.h"
+#include "zanto/values.h"
 #include "zanto/gdi.h"
 #include "zanto/grec.h"
 

@@ -10,7 +10,7 @@
 
 #include "plot_walk.h"
 #include "ps_internal.h"
-#include "zanto/dataset.h"
+#include "zanto/values.h"
 #include "zanto/gdi.h"
 #include "zanto/grec.h"
 #include "zanto/nfmt.h"
