@@ -20,7 +20,7 @@
 #include "zanto/results.h"
 #include "zanto/settings.h"
 #include "zanto/textwin.h"
-#include "zanto/viewer.h"
+#include "zanto/help.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include "zanto/platform.h"
 #include "zanto/print.h"
 #include "zanto/rc.h"
-#include "zanto/viewer.h"
+#include "zanto/textwin.h"
 
 namespace pkg {
 

@@ -19,7 +19,6 @@
 #include "zanto/print.h"
 #include "zanto/qtx.h"
 #include "zanto/rc.h"
-#include "zanto/viewer.h"
 
 namespace {
 

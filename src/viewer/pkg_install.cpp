@@ -24,7 +24,6 @@
 #include "zanto/print.h"
 #include "zanto/programs.h"
 #include "zanto/rc.h"
-#include "zanto/viewer.h"
 
 using namespace pkg;
 

@@ -17,7 +17,6 @@
 #include "zanto/programs.h"
 #include "zanto/rc.h"
 #include "zanto/sites.h"
-#include "zanto/viewer.h"
 
 net_state_t net_state;
 

@@ -27,7 +27,6 @@
 #include "zanto/qtx.h"
 #include "zanto/rc.h"
 #include "zanto/update.h"
-#include "zanto/viewer.h"
 
 using namespace pkg;
 

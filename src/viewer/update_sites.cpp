@@ -24,7 +24,6 @@
 #include "zanto/settings.h"
 #include "zanto/sites.h"
 #include "zanto/update.h"
-#include "zanto/viewer.h"
 
 upd_state_t upd_state;
 

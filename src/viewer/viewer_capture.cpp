@@ -11,7 +11,6 @@
 #include "zanto/print.h"
 #include "zanto/qtx.h"
 #include "zanto/textwin.h"
-#include "zanto/viewer.h"
 
 namespace {
 

@@ -19,7 +19,7 @@
 #include "zanto/rc.h"
 #include "zanto/textwin.h"
 #include "zanto/update.h"
-#include "zanto/viewer.h"
+#include "zanto/help.h"
 
 namespace {
 

@@ -23,7 +23,6 @@
 #include "zanto/print.h"
 #include "zanto/rc.h"
 #include "zanto/sites.h"
-#include "zanto/viewer.h"
 
 using namespace pkg;
 

@@ -17,7 +17,7 @@
 #include "zanto/qtx.h"
 #include "zanto/sites.h"
 #include "zanto/textwin.h"
-#include "zanto/viewer.h"
+#include "zanto/help.h"
 #include "support/scratch_dir.h"
 
 namespace {

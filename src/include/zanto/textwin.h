@@ -254,3 +254,9 @@ bool view_findwrap(view_window* w, const char* text, bool down, bool matchcase);
 void view_showmatch(view_window* w);
 long view_findmarker(view_window* w, const char* name);
 void view_reverse(char* text);
+
+// ---- Capture of printed output into a Viewer (viewer_capture.cpp) -----------------
+bool view_capturebegin(view_window* v, int linesize);   // true on failure
+bool view_capturestart(view_window* v, int linesize);
+void view_captureend();
+bool view_nocapture();                                  // true outside a capture

@@ -10,6 +10,7 @@
 #include "zanto/qtx.h"
 #include "zanto/textprint.h"
 #include "zanto/textwin.h"
+#include "zanto/help.h"
 #include "zanto/viewer.h"
 
 namespace {

@@ -22,6 +22,7 @@
 #include "zanto/rc.h"
 #include "zanto/sites.h"
 #include "zanto/textwin.h"
+#include "zanto/help.h"
 #include "zanto/viewer.h"
 #include "viewer_window.h"
 

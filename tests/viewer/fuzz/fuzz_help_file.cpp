@@ -6,7 +6,7 @@
 
 #include "fuzz_common.h"
 #include "zanto/print.h"
-#include "zanto/viewer.h"
+#include "zanto/help.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
