@@ -2,7 +2,7 @@
 // buffer, and a one-step push-back.  Every parser of the interpreter reads its
 // words through it; nested parses save and restore the position.
 #include "zanto/break.h"
-#include "zanto/parse.h"
+#include "zanto/tokenize.h"
 #include "zanto/print.h"
 #include "zanto/rc.h"
 #include "zanto/settings.h"
