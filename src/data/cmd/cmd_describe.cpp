@@ -19,6 +19,12 @@
 #include "zanto/textwrap.h"
 #include "zanto/varlabels.h"
 
+constexpr prs_spec describe_syntax{
+    .if_clause = prs_notallowed,
+    .in_range = prs_notallowed,
+    .options = prs_allowed
+};
+
 namespace {
 
 std::string commas(double v, int width)
@@ -78,11 +84,7 @@ int cmd_describe(int)
         if (isusing) return dta_describe();
     }
     res_r_scalar("changed", ds_changed() ? 1 : 0);
-    prs_cmd.spec_varlist = prs_optional;
-    prs_cmd.spec_if = prs_notallowed;
-    prs_cmd.spec_in = prs_notallowed;
-    prs_cmd.spec_options = prs_optional;
-    if (int rc = prs_standard()) return rc;
+    if (int rc = prs_standard(describe_syntax)) return rc;
     const bool shrt = prs_opt_find(false, 1, "short") != 0;
     const bool detail = prs_opt_find(false, 1, "detail") != 0;
     const bool date = prs_opt_onoff("date", 2, 1) != 0;

@@ -19,6 +19,9 @@
 #include "zanto/settings.h"
 #include "zanto/sort.h"
 
+constexpr prs_spec encode_syntax{.varlist = prs_required, .options = prs_allowed};
+constexpr prs_spec decode_syntax{.varlist = prs_required, .options = prs_allowed};
+
 namespace {
 
 constexpr int LBL_KIND = 1;     // named-object kind of value labels
@@ -122,11 +125,7 @@ int enc_codes(const char* lblname, int src, int nv, bool extend)
 // encode strvar [if] [in], generate(newvar) [label(name) noextend]
 int cmd_encode(int)
 {
-    prs_cmd.spec_varlist = prs_required;
-    prs_cmd.spec_if = prs_optional;
-    prs_cmd.spec_in = prs_optional;
-    prs_cmd.spec_options = prs_optional;
-    if (int rc = prs_standard()) return rc;
+    if (int rc = prs_standard(encode_syntax)) return rc;
     if (prs_cmd.vl_count != 1) return err_msg(RC_TOOMANYVARS);
     const int src = prs_vl_var(0);
     if (!ds_isstrtype(var_type(src))) return err_msg(RC_NUMVAR);
@@ -168,11 +167,7 @@ int cmd_encode(int)
 // decode numvar [if] [in], generate(newvar) [maxlength(#)]
 int cmd_decode(int)
 {
-    prs_cmd.spec_varlist = prs_required;
-    prs_cmd.spec_if = prs_optional;
-    prs_cmd.spec_in = prs_optional;
-    prs_cmd.spec_options = prs_optional;
-    if (int rc = prs_standard()) return rc;
+    if (int rc = prs_standard(decode_syntax)) return rc;
     if (prs_cmd.vl_count != 1) return err_msg(RC_TOOMANYVARS);
     const int src = prs_vl_var(0);
     if (ds_isstrtype(var_type(src))) return err_msg(RC_STRVAR);

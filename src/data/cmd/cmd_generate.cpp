@@ -24,6 +24,21 @@
 #include "zanto/settings.h"
 #include "zanto/workers.h"
 
+constexpr prs_spec generate_syntax{
+    .by = prs_allowed,
+    .varlist = prs_required,
+    .existing = false,
+    .exp = prs_required,
+    .exp_kind = EXPR_KIND_ANY
+};
+constexpr prs_spec replace_syntax{
+    .by = prs_allowed,
+    .varlist = prs_required,
+    .exp = prs_required,
+    .exp_kind = EXPR_KIND_ANY,
+    .options = prs_allowed
+};
+
 namespace {
 
 // Counters carried across the groups of a `by`.
@@ -387,14 +402,7 @@ int cmd_generate(int)
             tok_setpos(start);
         }
     }
-    prs_cmd.spec_existing = 0;
-    prs_cmd.spec_varlist = prs_required;
-    prs_cmd.spec_exp = prs_required;
-    prs_cmd.exp_kind = EXPR_KIND_ANY;
-    prs_cmd.spec_if = prs_optional;
-    prs_cmd.spec_in = prs_optional;
-    prs_cmd.spec_by = 0;
-    int rc = prs_standard();
+    int rc = prs_standard(generate_syntax);
     if (rc)
         return rc;
     if (prs_cmd.vl_count == 0)
@@ -494,15 +502,7 @@ int cmd_generate(int)
 int cmd_replace(int)
 {
     ds_obsarea_t& a = ds_obsarea;
-    prs_cmd.spec_existing = 1;
-    prs_cmd.spec_varlist = prs_required;
-    prs_cmd.spec_exp = prs_required;
-    prs_cmd.exp_kind = EXPR_KIND_ANY;
-    prs_cmd.spec_if = prs_optional;
-    prs_cmd.spec_in = prs_optional;
-    prs_cmd.spec_options = prs_optional;
-    prs_cmd.spec_by = 0;
-    int rc = prs_standard();
+    int rc = prs_standard(replace_syntax);
     if (rc)
         return rc;
     if (prs_cmd.by_state != 0)

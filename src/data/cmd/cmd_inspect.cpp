@@ -20,6 +20,8 @@
 #include "zanto/settings.h"
 #include "zanto/varlabels.h"
 
+constexpr prs_spec inspect_syntax{.by = prs_allowed};
+
 namespace {
 
 struct profile {
@@ -210,12 +212,7 @@ int print_profile(int v, const profile& p)
 
 int cmd_inspect(int)
 {
-    prs_cmd.spec_varlist = prs_optional;
-    prs_cmd.spec_if = prs_optional;
-    prs_cmd.spec_in = prs_optional;
-    prs_cmd.spec_options = prs_notallowed;
-    prs_cmd.spec_by = 0;
-    if (int rc = prs_standard()) return rc;
+    if (int rc = prs_standard(inspect_syntax)) return rc;
     std::vector<int> vars;
     for (int i = 0; i < prs_cmd.vl_count; ++i)
         if (prs_vl_var(i) > 0) vars.push_back(prs_vl_var(i));

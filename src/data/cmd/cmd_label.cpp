@@ -21,6 +21,13 @@
 #include "zanto/varlabels.h"
 #include "data_private.h"
 
+constexpr prs_spec label_define_syntax{
+    .varlist = prs_notallowed,
+    .if_clause = prs_notallowed,
+    .in_range = prs_notallowed,
+    .options = prs_allowed
+};
+
 namespace {
 
 bool is_tok(const char* t, const char* s) { return std::strcmp(t, s) == 0; }
@@ -270,11 +277,7 @@ int label_define()
     after_name_pos = tok_rest();
     if (comma_pos) {
         tok_begin(comma_pos);
-        prs_cmd.spec_varlist = prs_notallowed;
-        prs_cmd.spec_if = prs_notallowed;
-        prs_cmd.spec_in = prs_notallowed;
-        prs_cmd.spec_options = prs_optional;
-        if (int rc = prs_standard()) return rc;
+        if (int rc = prs_standard(label_define_syntax)) return rc;
         add = prs_opt_find(false, 1, "add") != 0;
         modify = prs_opt_find(false, 6, "modify") != 0;
         fix = prs_opt_onoff("fix", 3, 1) != 0;

@@ -14,6 +14,13 @@
 #include "zanto/results.h"
 #include "zanto/varlabels.h"
 
+constexpr prs_spec lang_command_syntax{
+    .varlist = prs_notallowed,
+    .if_clause = prs_notallowed,
+    .in_range = prs_notallowed,
+    .options = prs_allowed
+};
+
 namespace {
 
 const char DTA[] = "_dta";
@@ -106,11 +113,7 @@ int lang_command()
     if (t[0] == 0) return listing();
     const std::string name = t;
     if (!lang_validname(name)) return err_name(1, name.c_str());
-    prs_cmd.spec_varlist = prs_notallowed;
-    prs_cmd.spec_if = prs_notallowed;
-    prs_cmd.spec_in = prs_notallowed;
-    prs_cmd.spec_options = prs_optional;
-    if (int rc = prs_standard()) return rc;
+    if (int rc = prs_standard(lang_command_syntax)) return rc;
     const bool rename = prs_opt_find(false, 3, "rename") != 0;
     const bool isnew = prs_opt_find(false, 3, "new") != 0;
     const bool copy = prs_opt_find(false, 4, "copy") != 0;
