@@ -506,13 +506,10 @@ int cmd_fdasave(int)
     const bool form1 = varlist_form(rest.c_str());
     const std::string line = form1 ? rest : "using " + rest;
     prs_spec_reset();
-    prs_cmd.spec_varlist = form1 ? prs_required : prs_notallowed;
-    prs_cmd.spec_if = prs_optional;
-    prs_cmd.spec_in = prs_optional;
-    prs_cmd.spec_using = prs_required;
-    prs_cmd.spec_options = 0;
     tok_begin(line.c_str());
-    if (const int rc = prs_standard()) return rc;
+    if (const int rc = prs_standard({.varlist = form1 ? prs_required : prs_notallowed,
+                                     .using_file = prs_required,
+                                     .options = prs_allowed})) return rc;
     if (ds_nobs() == 0) {
         err_msg(RC_NOOBS);
         return RC_NOOBS;

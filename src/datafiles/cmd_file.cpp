@@ -27,6 +27,14 @@
 #include "zanto/results.h"
 #include "dta_private.h"
 
+constexpr prs_spec file_open_syntax{
+    .varlist = prs_notallowed,
+    .if_clause = prs_notallowed,
+    .in_range = prs_notallowed,
+    .using_file = prs_required,
+    .options = prs_allowed
+};
+
 fcmd_state_t fcmd_state;
 
 namespace {
@@ -137,12 +145,7 @@ int file_open(cursor& c)
     const std::string rest = c.s.substr(c.i);
     tok_begin(rest.c_str());
     prs_spec_reset();
-    prs_cmd.spec_varlist = prs_notallowed;
-    prs_cmd.spec_if = prs_notallowed;
-    prs_cmd.spec_in = prs_notallowed;
-    prs_cmd.spec_using = prs_required;
-    prs_cmd.spec_options = 0;
-    if (int rc = prs_standard()) return rc;
+    if (int rc = prs_standard(file_open_syntax)) return rc;
     const bool rd = prs_opt_find(false, 1, "read") != 0;
     const bool wr = prs_opt_find(false, 1, "write") != 0;
     const bool text = prs_opt_find(false, 4, "text") != 0;

@@ -156,12 +156,11 @@ int read_varspec(const std::string& pre, std::vector<std::pair<std::string, std:
 int parse_post(const std::string& post, bool syntax_only)
 {
     prs_spec_reset();
-    prs_cmd.spec_varlist = prs_notallowed;
-    prs_cmd.spec_if = syntax_only ? 4 : prs_optional;
-    prs_cmd.spec_in = 2;
-    prs_cmd.spec_options = 0;
     tok_begin(post.c_str());
-    return prs_standard();
+    return prs_standard({.varlist = prs_notallowed,
+                         .if_clause = syntax_only ? prs_if_syntaxonly : prs_optional,
+                         .in_range = prs_in_unbounded,
+                         .options = prs_allowed});
 }
 
 // Stores the fetched row into observation i.

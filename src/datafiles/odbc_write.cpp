@@ -25,6 +25,8 @@
 #include "odbc_private.h"
 #include "dta_private.h"
 
+constexpr prs_spec odbc_insert_cmd_syntax{.options = prs_allowed};
+
 using dta_detail::poll_break;
 
 namespace {
@@ -294,11 +296,7 @@ int odbc_insert_cmd(odbc_handles& h, bool update)
     if (ds_nobs() == 0) return err_msg(RC_NOOBS);   // a note; nothing is sent
     if (ds_nvar() == 0) return err_msg(RC_NOTFOUND);
     prs_spec_reset();
-    prs_cmd.spec_varlist = prs_optional;
-    prs_cmd.spec_if = prs_optional;
-    prs_cmd.spec_in = prs_optional;
-    prs_cmd.spec_options = 0;
-    if (const int rc = prs_standard()) return rc;
+    if (const int rc = prs_standard(odbc_insert_cmd_syntax)) return rc;
     std::vector<int> vars;
     for (int k = 0; k < prs_cmd.vl_count; ++k) vars.push_back(prs_vl_var(k));
     if (vars.empty())
