@@ -27,6 +27,13 @@
 #include "zanto/settings.h"
 #include "zanto/sort.h"
 
+constexpr prs_spec by_syntax{
+    .varlist = prs_required,
+    .if_clause = prs_notallowed,
+    .in_range = prs_notallowed,
+    .options = prs_allowed
+};
+
 by_state_t by_state;
 
 namespace {
@@ -341,11 +348,7 @@ int cmd_by(int sort)
 
     // The text before the colon: varlist [, options].
     tok_begin(prefix.c_str());
-    prs_cmd.spec_varlist = prs_required;
-    prs_cmd.spec_if = prs_notallowed;
-    prs_cmd.spec_in = prs_notallowed;
-    prs_cmd.spec_options = prs_optional;
-    if (int rc = prs_standard()) return rc;
+    if (int rc = prs_standard(by_syntax)) return rc;
     const bool dosort = prs_opt_onoff("sort", 1, sort ? 1 : 0) != 0;
     const bool rc0 = prs_opt_onoff("rc0", 3, 0) != 0;
     if (int rc = prs_opt_check()) return rc;

@@ -22,6 +22,8 @@
 #include "zanto/rc.h"
 #include "zanto/settings.h"
 
+constexpr prs_spec byobs_syntax{.varlist = prs_notallowed};
+
 namespace {
 
 constexpr int BYOBS_MAXCMDS = 128;
@@ -172,11 +174,7 @@ int cmd__byobs(int)
 
     // The qualifiers after the closing brace: if and in only.
     tok_begin(quals.c_str());
-    prs_cmd.spec_varlist = prs_notallowed;
-    prs_cmd.spec_if = prs_optional;
-    prs_cmd.spec_in = prs_optional;
-    prs_cmd.spec_options = prs_notallowed;
-    if ((rc = prs_standard()) != 0) return rc;
+    if ((rc = prs_standard(byobs_syntax)) != 0) return rc;
 
     if (lowest >= 0) ds_sortlist_cut(lowest);
     for (int i = prs_cmd.in_first; i <= prs_cmd.in_last; ++i) {

@@ -27,6 +27,13 @@
 #include "zanto/rc.h"
 #include "zanto/settings.h"
 
+constexpr prs_spec continue_syntax{
+    .varlist = prs_notallowed,
+    .if_clause = prs_notallowed,
+    .in_range = prs_notallowed,
+    .options = prs_allowed
+};
+
 namespace {
 
 interp_state_t& st = interp_state;
@@ -875,13 +882,12 @@ int varlist_text(const std::string& text, bool existing, std::string& out)
     prs_specsave saved;
     prs_spec_save(saved);
     prs_spec_reset_bytes();
-    prs_cmd.spec_varlist = prs_required;
-    prs_cmd.spec_existing = existing ? 1 : 0;
-    prs_cmd.spec_if = prs_notallowed;
-    prs_cmd.spec_in = prs_notallowed;
     tok_begin(text.c_str());
     const int nvar_before = ds_nvar();
-    int rc = prs_standard();
+    int rc = prs_standard({.varlist = prs_required,
+                           .existing = existing,
+                           .if_clause = prs_notallowed,
+                           .in_range = prs_notallowed});
     if (rc == 0) {
         out.clear();
         // New names come expanded from the parser (n1-n3 is n1 n2 n3).
@@ -1082,11 +1088,7 @@ int cmd_continue(int)
 {
     if (!st.in_loop)
         return err_msg(119);
-    prs_cmd.spec_varlist = prs_notallowed;
-    prs_cmd.spec_if = prs_notallowed;
-    prs_cmd.spec_in = prs_notallowed;
-    prs_cmd.spec_options = 0;
-    int rc = prs_standard();
+    int rc = prs_standard(continue_syntax);
     if (rc)
         return rc;
     const bool brk = prs_opt_onoff("break", 2, 0) != 0;

@@ -32,6 +32,14 @@
 #include "zanto/rc.h"
 #include "zanto/settings.h"
 
+constexpr prs_spec exit_syntax{
+    .varlist = prs_notallowed,
+    .exp = prs_optional,
+    .if_clause = prs_notallowed,
+    .in_range = prs_notallowed,
+    .options = prs_allowed
+};
+
 // ---- Streams -----------------------------------------------------------------------
 
 struct prog_stream {
@@ -409,9 +417,7 @@ int parse_do_line(char* file, std::string& args, bool& stop)
     tok_begin(at);
     tok_next(tok_delims_std);   // the comma
     // A fresh option list every time: one refused before must not linger.
-    prs_cmd.spec_options = 0;
-    prs_cmd.opts.count = 0;
-    prs_cmd.opts.last_found = 0;
+    prs_options_fresh();
     rc = prs_options();
     if (rc)
         return rc;
@@ -905,13 +911,8 @@ bool prog_ctx_pop(int depth)
 int cmd_exit(int)
 {
     interp_state_t& st = interp_state;
-    prs_cmd.spec_exp = 0;
-    prs_cmd.spec_options = 0;
-    prs_cmd.spec_varlist = 3;
-    prs_cmd.spec_if = 3;
-    prs_cmd.spec_in = 3;
     prs_imply_equals();
-    int rc = prs_standard();
+    int rc = prs_standard(exit_syntax);
     if (rc)
         return rc;
     const bool clear = prs_opt_onoff("clear", 5, 0) != 0;

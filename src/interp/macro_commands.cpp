@@ -22,6 +22,19 @@
 #include "zanto/results.h"
 #include "zanto/settings.h"
 
+constexpr prs_spec define_expression_syntax{
+    .varlist = prs_notallowed,
+    .exp = prs_required,
+    .exp_kind = EXPR_KIND_ANY,
+    .if_clause = prs_notallowed
+};
+constexpr prs_spec gettoken_syntax{
+    .varlist = prs_notallowed,
+    .if_clause = prs_notallowed,
+    .in_range = prs_notallowed,
+    .options = prs_allowed
+};
+
 // ---- helpers shared by the argument-handling files ---------------------------
 
 
@@ -98,11 +111,7 @@ int define_expression(std::string& text)
     prs_specsave saved;
     prs_spec_save(saved);
     prs_spec_reset_bytes();
-    prs_cmd.spec_exp = prs_required;
-    prs_cmd.exp_kind = 3;
-    prs_cmd.spec_if = prs_notallowed;
-    prs_cmd.spec_varlist = prs_notallowed;
-    int rc = prs_standard();
+    int rc = prs_standard(define_expression_syntax);
     if (rc == 0) {
         expr_code& rec = prs_expcode();
         if (rec.kind == 1) {
@@ -465,15 +474,11 @@ int cmd_gettoken(int)
         prs_specsave saved;
         prs_spec_save(saved);
         prs_spec_reset_bytes();
-        prs_cmd.spec_varlist = prs_notallowed;
-        prs_cmd.spec_if = prs_notallowed;
-        prs_cmd.spec_in = prs_notallowed;
-        prs_cmd.spec_options = prs_optional;
         struct restore_spec {
             prs_specsave& s;
             ~restore_spec() { prs_spec_restore(s); }
         } restore{saved};
-        if (int rc = prs_standard()) return rc;
+        if (int rc = prs_standard(gettoken_syntax)) return rc;
         char buf[520];
         if (prs_opt_find(true, 1, "parse")) {
             prs_opt_rawarg(buf, sizeof buf);

@@ -21,6 +21,13 @@
 #include "zanto/results.h"
 #include "zanto/settings.h"
 
+constexpr prs_spec program_define_syntax{
+    .varlist = prs_notallowed,
+    .if_clause = prs_notallowed,
+    .in_range = prs_notallowed,
+    .options = prs_allowed
+};
+
 namespace {
 
 constexpr std::size_t HDR = (sizeof(prog_hdr) + 3) & ~std::size_t{3};
@@ -570,11 +577,7 @@ int program_define(const char* typed)
         return rc;
     }
     // Options.
-    prs_cmd.spec_varlist = prs_notallowed;
-    prs_cmd.spec_if = prs_notallowed;
-    prs_cmd.spec_in = prs_notallowed;
-    prs_cmd.spec_options = 0;
-    int rc = prs_standard();
+    int rc = prs_standard(program_define_syntax);
     if (rc)
         return rc;
     int rclass = 0, bymode = 0;
