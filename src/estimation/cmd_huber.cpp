@@ -23,6 +23,12 @@
 #include "zanto/parse.h"
 #include "zanto/rc.h"
 
+constexpr prs_spec huber_syntax{
+    .weights = prs_optional,
+    .wgtmask = prs_allweights,
+    .options = prs_allowed
+};
+
 namespace {
 
 constexpr int kHuberKind = 12;
@@ -87,11 +93,7 @@ int cmd__huber(int)
         !(kind == 1 || kind == 11 || kind == 20 || ours) || recp->depts[0])
         return err_msg(301);
     prs_cmdline& c = prs_cmd;
-    c.spec_varlist = prs_optional;
-    c.spec_weights = prs_optional;
-    c.spec_wgtmask = prs_aweight | prs_fweight | prs_pweight | prs_iweight;
-    c.spec_options = prs_optional;
-    if (int rc = prs_standard())
+    if (int rc = prs_standard(huber_syntax))
         return rc;
     if (int rc = prs_opt_level(1))
         return rc;

@@ -21,10 +21,17 @@
 #include "zanto/frontend_services.h"
 #include "zanto/interp_state.h"
 #include "zanto/mathfn.h"
+#include "zanto/nfmt.h"
 #include "zanto/nobj.h"
 #include "zanto/parse.h"
 #include "zanto/rc.h"
 #include "zanto/varlabels.h"
+
+constexpr prs_spec predict_syntax{
+    .varlist = prs_required,
+    .existing = false,
+    .options = prs_allowed
+};
 
 est_designhook_t est_designhook;
 
@@ -381,10 +388,7 @@ int setup_offset(pred_state& ps, int eqindex)
 
 int cmd__predict(int)
 {
-    prs_cmd.spec_existing = 0;
-    prs_cmd.spec_varlist = prs_required;
-    prs_cmd.spec_options = prs_optional;
-    if (int rc = prs_standard())
+    if (int rc = prs_standard(predict_syntax))
         return rc;
     if (prs_cmd.vl_count != 1)
         return err_msg(RC_TOOMANYVARS);

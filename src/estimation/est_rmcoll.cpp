@@ -23,6 +23,13 @@
 #include "zanto/parse.h"
 #include "zanto/rc.h"
 
+constexpr prs_spec rmcoll_syntax{
+    .tsops = prs_allowed,
+    .weights = prs_optional,
+    .wgtmask = prs_allweights,
+    .options = prs_allowed
+};
+
 namespace {
 
 // The name of varlist element i with its operator prefix (L.x), and the parts.
@@ -375,11 +382,7 @@ int cmd__rmcoll(int)
 {
     res_r_clear();
     mac_drop("S_1");
-    prs_cmd.spec_tsops = 0;
-    prs_cmd.spec_weights = prs_optional;
-    prs_cmd.spec_wgtmask = prs_aweight | prs_fweight | prs_pweight | prs_iweight;
-    prs_cmd.spec_options = prs_optional;
-    if (int rc = prs_standard())
+    if (int rc = prs_standard(rmcoll_syntax))
         return rc;
     const bool cons = prs_opt_onoff("constant", 3, 1) != 0;
     if (int rc = prs_opt_check())

@@ -24,6 +24,13 @@
 #include "zanto/parse.h"
 #include "zanto/rc.h"
 
+constexpr prs_spec parse_exp_line_syntax{
+    .varlist = prs_notallowed,
+    .exp = prs_required,
+    .in_range = prs_notallowed,
+    .options = prs_allowed
+};
+
 namespace {
 
 // One element of an equation: a variable with its operator, or the constant.
@@ -337,12 +344,7 @@ inline double exp_value(expr_code* code, int var, int obs, const unsigned char* 
 // The common start of mlsum, mlvecsum and mlmatsum: "= exp [if] [, options]".
 int parse_exp_line()
 {
-    prs_cmd.spec_varlist = prs_notallowed;
-    prs_cmd.spec_in = prs_notallowed;
-    prs_cmd.spec_exp = prs_required;
-    prs_cmd.exp_kind = EXPR_KIND_NUM;
-    prs_cmd.spec_options = prs_optional;
-    return prs_standard();
+    return prs_standard(parse_exp_line_syntax);
 }
 
 struct poller {
@@ -775,10 +777,9 @@ int read_matbysum_start(unsigned char varlist, std::string* sname, std::string* 
 {
     if (int rc = read_two_names(sname, mname))
         return rc;
-    prs_cmd.spec_varlist = varlist;
-    prs_cmd.spec_in = prs_notallowed;
-    prs_cmd.spec_options = prs_optional;
-    if (int rc = prs_standard())
+    if (int rc = prs_standard({.varlist = varlist,
+                               .in_range = prs_notallowed,
+                               .options = prs_allowed}))
         return rc;
     return one_var_option("by", 2, byvar);
 }

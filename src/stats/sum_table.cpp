@@ -16,6 +16,14 @@
 #include "zanto/install.h"
 #include "zanto/summarize.h"
 
+constexpr prs_spec summarize_syntax{
+    .by = prs_allowed,
+    .tsops = prs_allowed,
+    .weights = prs_optional,
+    .wgtmask = prs_aweight | prs_fweight | prs_iweight,
+    .options = prs_allowed
+};
+
 int sum_wgtobs(double* w, int obs)
 {
     const double v = expr_evalnum(&prs_expcode(), obs);
@@ -227,13 +235,7 @@ int cmd_summarize(int)
 {
     res_rclass_begin();
     prs_cmdline& c = prs_cmd;
-    c.spec_varlist = prs_optional;
-    c.spec_weights = prs_optional;
-    c.spec_wgtmask = prs_aweight | prs_fweight | prs_iweight;
-    c.spec_by = prs_optional;
-    c.spec_options = prs_optional;
-    c.spec_tsops = 0;
-    if (int rc = prs_standard())
+    if (int rc = prs_standard(summarize_syntax))
         return rc;
     if (c.by_state != 0)
         prs_opt_unmark();

@@ -90,9 +90,7 @@ int srch_viewsearch(const char* request)
         tok_save(saved);
         tok_begin(text.c_str() + comma);
         tok_next(tok_delims_std);
-        prs_cmd.spec_options = 0;
-        prs_cmd.opts.count = 0;
-        prs_cmd.opts.last_found = 0;
+        prs_options_fresh();
         int rc = prs_options();
         if (rc == 0) {
             all = prs_opt_onoff("all", 3, 0) != 0;

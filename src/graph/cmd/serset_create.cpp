@@ -18,6 +18,12 @@
 #include "zanto/settings.h"
 #include "zanto/sort.h"
 
+constexpr prs_spec ser_cmd_create_syntax{
+    .varlist = prs_required,
+    .tsops = prs_allowed,
+    .options = prs_allowed
+};
+
 using namespace graph_cmd;
 
 namespace {
@@ -72,12 +78,7 @@ int ser_cmd_create()
 {
     res_r_clear();
     prs_cmdline& c = prs_cmd;
-    c.spec_varlist = prs_required;
-    c.spec_if = prs_optional;
-    c.spec_in = prs_optional;
-    c.spec_options = prs_optional;
-    c.spec_tsops = prs_optional;
-    if (int rc = prs_standard()) return rc;
+    if (int rc = prs_standard(ser_cmd_create_syntax)) return rc;
     if (c.vl_count > SER_MAXVARS) return err_msg(RC_TOOMANYVARS);
     struct { const char* name; int min; omit rule; } rules[] = {
         {"omitanymiss", 8, omit::anymiss},

@@ -756,12 +756,10 @@ int parse(anova_model& m, anova_opts& o, bool* replay)
         tok_unget();
     }
     prs_cmdline& c = prs_cmd;
-    c.spec_varlist = prs_notallowed;
-    c.spec_weights = prs_optional;
-    c.spec_wgtmask = prs_aweight | prs_fweight;
-    c.spec_options = prs_optional;
-    c.spec_by = *replay ? prs_notallowed : 0;
-    if (int rc = prs_standard())
+    if (int rc = prs_standard({.by = *replay ? prs_notallowed : prs_allowed,
+                               .varlist = prs_notallowed,
+                               .weights = prs_optional,
+                               .options = prs_allowed}))
         return rc;
     if (c.by_state != 0)
         prs_opt_unmark();

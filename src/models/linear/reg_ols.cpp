@@ -259,13 +259,11 @@ int reg_startcmd(unsigned char wgtmask, bool byable, bool tsops, bool* given)
     if (int rc = est_esamplevar())
         return rc;
     prs_cmdline& c = prs_cmd;
-    c.spec_varlist = prs_optional;
-    c.spec_tsops = tsops ? 0 : 3;
-    c.spec_weights = prs_optional;
-    c.spec_wgtmask = wgtmask;
-    c.spec_options = prs_optional;
-    c.spec_by = byable ? 0 : 3;
-    if (int rc = prs_standard())
+    if (int rc = prs_standard({.by = byable ? prs_allowed : prs_notallowed,
+                               .tsops = tsops ? prs_allowed : prs_notallowed,
+                               .weights = prs_optional,
+                               .wgtmask = wgtmask,
+                               .options = prs_allowed}))
         return rc;
     *given = c.vl_given && c.vl_count > 0;
     if (byable && c.by_state != 0) {

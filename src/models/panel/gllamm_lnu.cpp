@@ -21,6 +21,8 @@
 #include "zanto/rc.h"
 #include "zanto/settings.h"
 
+constexpr prs_spec gllamm_lnu_syntax{.varlist = prs_notallowed, .options = prs_required};
+
 using namespace gllamm;
 
 namespace {
@@ -377,9 +379,7 @@ int short_macro(const char* name, std::string& out)
 int cmd__gllamm_lnu(int)
 {
     prs_cmdline& c = prs_cmd;
-    c.spec_varlist = prs_notallowed;
-    c.spec_options = prs_required;
-    if (int rc = prs_standard())
+    if (int rc = prs_standard(gllamm_lnu_syntax))
         return rc;
     lnu_args a;
     a.from = c.in_first;

@@ -36,6 +36,8 @@
 #include "zanto/results.h"
 #include "zanto/settings.h"
 
+constexpr prs_spec XTRENORM_syntax{.if_clause = prs_notallowed, .options = prs_allowed};
+
 namespace {
 
 constexpr double kFloor = 1e-307;
@@ -697,10 +699,7 @@ int cmd__XTRENORM(int)
     if (int rc = est_esamplevar())
         return rc;
     prs_cmdline& pc = prs_cmd;
-    pc.spec_varlist = prs_optional;
-    pc.spec_if = 3;
-    pc.spec_options = prs_optional;
-    if (int rc = prs_standard())
+    if (int rc = prs_standard(XTRENORM_syntax))
         return rc;
     if (int rc = prs_opt_level(1))
         return rc;

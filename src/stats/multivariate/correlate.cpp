@@ -10,6 +10,13 @@
 #include "zanto/moments.h"
 #include "zanto/nobj.h"
 
+constexpr prs_spec correlate_syntax{
+    .by = prs_allowed,
+    .tsops = prs_allowed,
+    .weights = prs_optional,
+    .options = prs_allowed
+};
+
 namespace {
 
 // The matrix to show with its labels.  G has stride matsize; the displayed
@@ -322,13 +329,7 @@ int cmd_correlate(int)
 {
     res_rclass_begin();
     prs_cmdline& c = prs_cmd;
-    c.spec_varlist = prs_optional;
-    c.spec_weights = prs_optional;
-    c.spec_wgtmask = prs_aweight | prs_fweight;
-    c.spec_by = prs_optional;
-    c.spec_options = prs_optional;
-    c.spec_tsops = 0;
-    if (int rc = prs_standard())
+    if (int rc = prs_standard(correlate_syntax))
         return rc;
     if (c.by_state != 0)
         prs_opt_unmark();

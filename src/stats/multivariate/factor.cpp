@@ -13,6 +13,12 @@
 #include "zanto/moments.h"
 #include "zanto/nobj.h"
 
+constexpr prs_spec factor_syntax{
+    .by = prs_allowed,
+    .weights = prs_optional,
+    .options = prs_allowed
+};
+
 namespace {
 
 // Iterated principal factors without citerate() stop by themselves when the
@@ -313,12 +319,7 @@ int cmd_factor(int)
     if (int rc = est_esamplevar())
         return rc;
     prs_cmdline& c = prs_cmd;
-    c.spec_varlist = prs_optional;
-    c.spec_weights = prs_optional;
-    c.spec_wgtmask = prs_aweight | prs_fweight;
-    c.spec_by = prs_optional;
-    c.spec_options = prs_optional;
-    if (int rc = prs_standard())
+    if (int rc = prs_standard(factor_syntax))
         return rc;
     if (c.by_state != 0) {
         if (!c.vl_given)

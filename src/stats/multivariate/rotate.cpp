@@ -7,6 +7,13 @@
 
 #include "mv_private.h"
 
+constexpr prs_spec rotate_syntax{
+    .varlist = prs_notallowed,
+    .if_clause = prs_notallowed,
+    .in_range = prs_notallowed,
+    .options = prs_allowed
+};
+
 namespace {
 
 struct rot_opts {
@@ -206,12 +213,7 @@ int rot_run(fac_record& rec, const rot_opts& o, bool print)
 
 int cmd_rotate(int)
 {
-    prs_cmdline& c = prs_cmd;
-    c.spec_varlist = prs_notallowed;
-    c.spec_if = prs_notallowed;
-    c.spec_in = prs_notallowed;
-    c.spec_options = prs_optional;
-    if (int rc = prs_standard())
+    if (int rc = prs_standard(rotate_syntax))
         return rc;
     fac_record rec{};
     if (int rc = fac_require(rec))

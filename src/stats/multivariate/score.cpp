@@ -6,6 +6,8 @@
 #include "mv_private.h"
 #include "zanto/argparse.h"
 
+constexpr prs_spec score_syntax{.existing = false, .options = prs_allowed};
+
 namespace {
 
 // The coefficients "B" (k x c) and, for the factor methods, "scov".
@@ -130,10 +132,7 @@ int cmd_score(int)
 {
     res_rclass_begin();
     prs_cmdline& pc = prs_cmd;
-    pc.spec_existing = 0;
-    pc.spec_varlist = prs_optional;
-    pc.spec_options = prs_optional;
-    if (int rc = prs_standard())
+    if (int rc = prs_standard(score_syntax))
         return rc;
     fac_record rec{};
     if (int rc = fac_require(rec))
