@@ -47,8 +47,7 @@ int display(const huber_opts& o)
         return err_msg(301);
     out_classguard g;
     if (o.group[0]) {
-        out_class = OUT_TEXT;
-        out_text(std::string("Grouping variable: ") + o.group + "\n");
+        out_textin(OUT_TEXT, std::string("Grouping variable: ") + o.group + "\n");
     }
     if (break_rc)
         return break_rc;

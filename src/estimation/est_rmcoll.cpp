@@ -96,8 +96,7 @@ int store_rule(const est_rule& r)
 int fail_text(const std::string& text)
 {
     out_classguard g;
-    out_class = OUT_ERROR;
-    out_text(text);
+    out_textin(OUT_ERROR, text);
     return -2;
 }
 
@@ -327,8 +326,7 @@ int est_printrule(const est_rule& r)
 int est_listrules()
 {
     out_classguard g;
-    out_class = OUT_TEXT;
-    int rc = out_text("\n");
+    int rc = out_textin(OUT_TEXT, "\n");
     int n = 0;
     const est_rule* rules = static_cast<const est_rule*>(nobj_find("rules", NOBJ_EST, &n));
     for (int i = 0; rules && i < n && !rc; ++i)
@@ -347,8 +345,7 @@ int est_rmcoll(int mode, ml_state& st, bool blankline)
         return err_msg(908);
     if (blankline && (prs_cmd.by_state != 0 || st.log)) {
         out_classguard g;
-        out_class = OUT_TEXT;
-        out_text("\n");
+        out_textin(OUT_TEXT, "\n");
     }
     int rc = 0;
     if (mode == 1) {

@@ -80,13 +80,12 @@ bool rob_design_ok(int v, int i)
     return !est_missing(ds_getnum(v, i));
 }
 
-int rob_errline(const std::string& text, int code) { return est_errline(text + "\n", code); }
+int rob_errline(const std::string& text, int code) { return out_errline(text + "\n", code); }
 
 void rob_noobs_note()
 {
     out_classguard g;
-    out_class = OUT_TEXT;
-    out_text("no observations\n");
+    out_textin(OUT_TEXT, "no observations\n");
 }
 
 int rob_fpc::check(int obs)

@@ -117,8 +117,7 @@ constexpr kde_kernel kKernels[] = {
 int kde_errline(const char* text)
 {
     out_classguard keep;
-    out_class = OUT_ERROR;
-    out_text(text);
+    out_textin(OUT_ERROR, text);
     out_nl();
     return RC_SYNTAX;
 }

@@ -186,8 +186,7 @@ namespace {
 int pct_errline(const std::string& text)
 {
     out_classguard keep;
-    out_class = OUT_ERROR;
-    out_text(text);
+    out_textin(OUT_ERROR, text);
     out_nl();
     return RC_SYNTAX;
 }

@@ -121,7 +121,7 @@ int cmd__clogit_lf(int)
         if (int rc = mat_checkname(r.beta, &bd))
             return rc;
         if (bd.cols != k)
-            return lik_error("dimension of beta incorrect\n", RC_CONFORMABILITY);
+            return out_errline("dimension of beta incorrect\n", RC_CONFORMABILITY);
         for (int j = 0; j < k; ++j)
             b[static_cast<std::size_t>(j)] = mat_get(&bd, 0, j);
     }

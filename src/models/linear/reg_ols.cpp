@@ -746,20 +746,3 @@ int reg_ols(reg_opts& o, rob_req& rob)
 
 // ---- shared printing helpers -------------------------------------------------------------
 
-int reg_text(std::string_view s)
-{
-    out_class = OUT_TEXT;
-    return out_text(s);
-}
-
-int reg_qtx(std::string_view s)
-{
-    out_class = OUT_TEXT;
-    return out_qtx(s);
-}
-
-int reg_result(std::string_view s)
-{
-    out_class = OUT_RESULT;
-    return out_text(s);
-}

@@ -204,8 +204,7 @@ int level(lnu_args& a)
         for (int i = a.from; i <= a.to; ++i)
             if (get(a.lintprv, i) < 1e-308) {
                 out_classguard g;
-                out_class = OUT_RESULT;
-                out_text("overflow at level " + num(a.L - 1) + " ");
+                out_textin(OUT_RESULT, "overflow at level " + num(a.L - 1) + " ");
                 const double m = DS_MISSING;
                 return sca_set(a.lnf.c_str(), &m);
             }

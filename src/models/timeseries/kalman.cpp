@@ -131,8 +131,7 @@ void kal_symm(double* A, int n)
 void etext(const std::string& s)
 {
     out_classguard g;
-    out_class = OUT_ERROR;
-    out_text(s);
+    out_textin(OUT_ERROR, s);
 }
 
 // A product test of the set-up: ok, or the product text, the scalar hint or
