@@ -86,8 +86,7 @@ void to_file_order(const fcmd_handle& h, unsigned char* p, int n)
 int check_name(const std::string& w)
 {
     if (!dta_detail::valid_name(w) || w == "_all") {
-        out_class = OUT_ERROR;
-        out_text("\"" + w + "\" invalid file-handle name");
+        out_textin(OUT_ERROR, "\"" + w + "\" invalid file-handle name");
         out_nl();
         return 198;
     }
@@ -99,8 +98,7 @@ int find(const std::string& w, fcmd_handle** out)
     if (int rc = check_name(w)) return rc;
     auto it = fcmd_state.handles.find(w);
     if (it == fcmd_state.handles.end()) {
-        out_class = OUT_ERROR;
-        out_text("file handle ");
+        out_textin(OUT_ERROR, "file handle ");
         return err_notfound(w.c_str());
     }
     *out = &it->second;
@@ -226,8 +224,7 @@ int file_query(cursor& c)
     for (const auto& [name, h] : fcmd_state.handles) {
         std::snprintf(line, sizeof line, "%-6s %-5s %s", h.type ? "binary" : "text",
                       h.mode == 1 ? "read" : h.mode == 2 ? "write" : "r/w", name.c_str());
-        out_class = OUT_TEXT;
-        out_text(line);
+        out_textin(OUT_TEXT, line);
         out_nl();
         ++n;
     }
@@ -315,8 +312,7 @@ int file_debug(cursor& c)
     std::snprintf(line, sizeof line, "fd=%d, mode=%s, type=%s, border=%d", h->fd,
                   h->mode == 1 ? "r" : h->mode == 2 ? "w" : h->mode == 3 ? "rw" : "X",
                   h->type == 0 ? "txt" : h->type == 1 ? "bin" : "X", h->border);
-    out_class = OUT_TEXT;
-    out_text(line);
+    out_textin(OUT_TEXT, line);
     out_nl();
     std::snprintf(line, sizeof line, "  pos=%d len=%d eof=%d bufisoutput=%d", h->pos, h->len, h->eof, h->bufisoutput);
     out_text(line);

@@ -231,8 +231,7 @@ int cmd__merge(int)
         bool sorted = true;
         for (std::size_t k = 0; k < keys.size() && sorted; ++k) sorted = ds_vartab.srt[k] == keys[k];
         if (!sorted) {
-            out_class = OUT_ERROR;
-            out_text("master data not sorted");
+            out_textin(OUT_ERROR, "master data not sorted");
             out_nl();
             return 5;
         }

@@ -108,8 +108,7 @@ int find_handle(const std::string& name, post_handle** out)
 {
     auto it = post_state.handles.find(name);
     if (it == post_state.handles.end()) {
-        out_class = OUT_ERROR;
-        out_text("post ");
+        out_textin(OUT_ERROR, "post ");
         return dta_detail::errline(name + " not found", 111);
     }
     *out = &it->second;

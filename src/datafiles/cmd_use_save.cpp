@@ -164,13 +164,11 @@ int cmd_save(int)
 
     if (ds_nvar() == 0 && !emptyok) return err_msg(111);
     if (plenar) {
-        out_class = OUT_TEXT;
-        out_text("(option plenar irrelevant with Plenar Zanto)");
+        out_textin(OUT_TEXT, "(option plenar irrelevant with Plenar Zanto)");
         out_nl();
     }
     if (ds_nobs() == 0) {
-        out_class = OUT_TEXT;
-        out_text("(note: dataset contains 0 observations)");
+        out_textin(OUT_TEXT, "(note: dataset contains 0 observations)");
         out_nl();
     }
     const int rc = dta_save(replace, labels, orphans, oldformat, all);

@@ -124,8 +124,7 @@ bool dct_readrec(dct_reader& r, int lrecl, bool echo)
     r.rec[std::size_t(r.reclen)] = '\0';
     if (echo) {
         out_classguard keep;
-        out_class = OUT_TEXT;
-        out_text(std::string(r.rec.data(), std::size_t(r.reclen)));
+        out_textin(OUT_TEXT, std::string(r.rec.data(), std::size_t(r.reclen)));
         out_nl();
     }
     return finish(false);

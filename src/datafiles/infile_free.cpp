@@ -151,8 +151,7 @@ struct infl_fields {
         f[n] = '\0';
         if (truncated) {
             out_classguard keep;
-            out_class = OUT_TEXT;
-            out_qtx("{bf:Data over " + std::to_string(INFL_FIELDMAX) + " characters truncated}\n");
+            out_markupin(OUT_TEXT, "{bf:Data over " + std::to_string(INFL_FIELDMAX) + " characters truncated}\n");
         }
         // The separator after the field.
         while (end == ' ' || end == '\t') end = rd.getc();

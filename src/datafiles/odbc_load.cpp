@@ -261,8 +261,7 @@ int odbc_load_cmd(odbc_handles& h)
     const std::string sql =
         !execsql.empty() ? execsql : "SELECT * FROM " + (noquote ? table : odbc_quoteid(table));
     if (sqlshow) {
-        out_class = OUT_TEXT;
-        out_text(sql);
+        out_textin(OUT_TEXT, sql);
         out_nl();
     }
     last = f.SQLExecDirect(h.stmt, reinterpret_cast<SQLCHAR*>(const_cast<char*>(sql.c_str())), SQL_NTS);
@@ -299,8 +298,7 @@ int odbc_load_cmd(odbc_handles& h)
             b->column = SQLUSMALLINT(c);
             column_type(ci.type, ci.size, o, *b);
             if (b->kind == bound::none) {
-                out_class = OUT_TEXT;
-                out_text("note: " + ci.name + " is of a type not supported in Zanto; skipped\n");
+                out_textin(OUT_TEXT, "note: " + ci.name + " is of a type not supported in Zanto; skipped\n");
                 continue;
             }
             std::string vn = var_from_column(ci.name, o.lowercase);
@@ -328,8 +326,7 @@ int odbc_load_cmd(odbc_handles& h)
             const column_info& ci = cols[std::size_t(found - 1)];
             column_type(ci.type, ci.size, o, *b);
             if (b->kind == bound::none) {
-                out_class = OUT_TEXT;
-                out_text("note: " + ci.name + " is of a type not supported in Zanto; stored as missing\n");
+                out_textin(OUT_TEXT, "note: " + ci.name + " is of a type not supported in Zanto; stored as missing\n");
                 b->type = DS_BYTE;
             }
             names.push_back(vn);

@@ -278,8 +278,7 @@ int prog_autoload(const char* ext, bool check)
         return 9403;
     if (rc) {
         out_classguard guard;
-        out_class = OUT_COMMAND;
-        out_text("(error occurred while loading " + word + "." + ext + ")\n");
+        out_textin(OUT_COMMAND, "(error occurred while loading " + word + "." + ext + ")\n");
         prog_discard_auto();
         return rc;
     }

@@ -37,8 +37,7 @@ struct byobs_update {
 
 int err_line(const std::string& text, int code)
 {
-    out_class = OUT_ERROR;
-    out_text(text);
+    out_textin(OUT_ERROR, text);
     out_nl();
     return code;
 }

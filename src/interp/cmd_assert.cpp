@@ -70,8 +70,7 @@ int cmd_assert(int)
         if (constant && prs_cmd.if_given) constant = !depends_on_obs(prs_ifcode());
         assert_st.constant = constant;
         if (constant && settings.debug) {
-            out_class = OUT_TEXT;
-            out_text("*");
+            out_textin(OUT_TEXT, "*");
         }
     }
     const int first = prs_cmd.in_first;
@@ -98,8 +97,7 @@ int cmd_assert(int)
             out_nl();
         }
         if (c > 0) {
-            out_class = OUT_ERROR;
-            out_text("assertion is false");
+            out_textin(OUT_ERROR, "assertion is false");
             out_nl();
         }
     }

@@ -264,8 +264,7 @@ int flow_loop_collect(const char* word)
 {
     if (st.line_expanded) {
         out_classguard guard;
-        out_class = OUT_ERROR;
-        out_text(std::string(word) + " command may not result from a macro expansion " +
+        out_textin(OUT_ERROR, std::string(word) + " command may not result from a macro expansion " +
                  "interactively or in do files\n");
         return RC_SYNTAX;
     }
@@ -515,8 +514,7 @@ int cmd_if(int is_while)
     }
     if (!rest.empty() && rest.compare(0, 4, "else") == 0 && (rest.size() == 4 || rest[4] == ' ')) {
         out_classguard guard;
-        out_class = OUT_ERROR;
-        out_text("if may not be immedately followed by else\n");
+        out_textin(OUT_ERROR, "if may not be immedately followed by else\n");
         return RC_SYNTAX;
     }
     if ((rc = eval_condition(cond, &truth)))
@@ -699,8 +697,7 @@ int flow_range_parse(const char* text, fv_range& r)
         return err_msg(RC_SYNTAX);
     if (r.step == 0) {
         out_classguard guard;
-        out_class = OUT_ERROR;
-        out_text("forvalues:  increment may not be zero\n");
+        out_textin(OUT_ERROR, "forvalues:  increment may not be zero\n");
         return RC_SYNTAX;
     }
     return 0;

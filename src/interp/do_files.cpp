@@ -203,8 +203,7 @@ int prog_readline(char* buf, std::size_t cap, prog_stream* s, int delimit, bool*
         if (echo.on)
             out_echo("\n");
         const unsigned char cls = out_class;
-        out_class = OUT_ERROR;
-        out_text("input too long\n");
+        out_textin(OUT_ERROR, "input too long\n");
         out_class = cls;
         buf[0] = '\0';
         *eof = true;
@@ -863,8 +862,7 @@ bool prog_ctx_push(int depth, bool classfile, const char* path)
     void* p = nobj_new(name, NOBJ_CMDBUF, 0, sizeof(ado_ctx_header) + linelen);
     if (!p) {
         out_classguard guard;
-        out_class = OUT_ERROR;
-        out_text("...meaning insufficient memory to load ado-file\n");
+        out_textin(OUT_ERROR, "...meaning insufficient memory to load ado-file\n");
         return false;
     }
     auto* h = static_cast<ado_ctx_header*>(p);

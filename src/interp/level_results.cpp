@@ -53,8 +53,7 @@ void free_slot(int slot)
 int err_line(const std::string& text, int code)
 {
     out_classguard guard;
-    out_class = OUT_ERROR;
-    out_text(text);
+    out_textin(OUT_ERROR, text);
     return code;
 }
 

@@ -210,17 +210,14 @@ int mac_list_one(const char* name, char* line)
     line[0] = '\0';
     if (text) mac_copytext(text, len, line);
     out_classguard keep;
-    out_class = OUT_TEXT;
-    out_qtx("{p 0 16}\n");
+    out_markupin(OUT_TEXT, "{p 0 16}\n");
     out_qtx(name);
     const std::size_t n = std::strlen(name);
     if (n < 15) out_qtx(":{space " + std::to_string(15 - n) + "}");
     else out_qtx(":{break}\n");
-    out_class = OUT_RESULT;
-    out_qtx(line);
+    out_markupin(OUT_RESULT, line);
     out_qtx("\n");
-    out_class = OUT_TEXT;
-    return out_qtx("{p_end}\n");
+    return out_markupin(OUT_TEXT, "{p_end}\n");
 }
 
 // Every stored name in mac_next order (globals, then the current locals).

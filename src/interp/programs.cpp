@@ -233,8 +233,7 @@ int prog_bodyline(body_reader& r, std::string& out, std::size_t room, int lineno
             char num[16];
             std::snprintf(num, sizeof num, "%3d", lineno);
             const unsigned char cls = out_class;
-            out_class = OUT_TEXT2;
-            out_text(num);
+            out_textin(OUT_TEXT2, num);
             out_class = cls;
         }
         if (prog_nextline(true) != 0) {
@@ -534,8 +533,7 @@ int program_drop()
         typed_name t = split_name(w);
         if (!t.file.empty()) {
             out_classguard guard;
-            out_class = OUT_ERROR;
-            out_text("subprograms not allowed:  " + t.file + "." + t.name + "\n");
+            out_textin(OUT_ERROR, "subprograms not allowed:  " + t.file + "." + t.name + "\n");
             return RC_SYNTAX;
         }
         if (!prog_find(w.c_str(), interp_state.prog_owner, 3))
@@ -592,8 +590,7 @@ int program_define(const char* typed)
             return err_msg(RC_SYNTAX);
         if (!prog_hooks.plugin_define) {
             out_classguard guard;
-            out_class = OUT_ERROR;
-            out_text("plug-ins not available\n");
+            out_textin(OUT_ERROR, "plug-ins not available\n");
             return 199;
         }
         return prog_hooks.plugin_define(name.c_str(), lib);
@@ -644,8 +641,7 @@ int program_define(const char* typed)
             bymode = 3;
         else {
             out_classguard guard;
-            out_class = OUT_ERROR;
-            out_text("option byable() incorrectly specified\n");
+            out_textin(OUT_ERROR, "option byable() incorrectly specified\n");
             return RC_SYNTAX;
         }
     }

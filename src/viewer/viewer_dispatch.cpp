@@ -133,10 +133,8 @@ int view_file(const char* argument)
     std::string name = trimmed(arg.substr(0, comma));
     const std::string option = comma == std::string::npos ? std::string() : trimmed(arg.substr(comma + 1));
     auto refuse = [&](int code) {
-        out_class = OUT_TEXT;
-        out_text("request was:\n");
-        out_class = OUT_COMMAND;
-        out_text("view " + arg + "\n\n");
+        out_textin(OUT_TEXT, "request was:\n");
+        out_textin(OUT_COMMAND, "view " + arg + "\n\n");
         out_class = OUT_TEXT;
         return code;
     };

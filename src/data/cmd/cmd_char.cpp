@@ -95,8 +95,7 @@ int char_rename()
     for (const std::string& n : names) {
         if (!ds_chartext(to.c_str(), n.c_str())) continue;
         if (!replace) {
-            out_class = OUT_ERROR;
-            out_text("characteristic " + to + "[" + n + "] already exists");
+            out_textin(OUT_ERROR, "characteristic " + to + "[" + n + "] already exists");
             out_nl();
             return RC_ALREADYDEFINED;
         }

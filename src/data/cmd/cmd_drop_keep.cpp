@@ -45,8 +45,7 @@ void print_deleted(long n)
 {
     char buf[48];
     std::snprintf(buf, sizeof buf, "(%ld observation", n);
-    out_class = OUT_TEXT;
-    out_text(buf);
+    out_textin(OUT_TEXT, buf);
     err_plural(n);
     out_text("deleted)");
     out_nl();

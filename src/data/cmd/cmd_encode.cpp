@@ -49,8 +49,7 @@ std::string trimmed(const char* s)
 // generate() is required: its message, with the invalid-syntax code.
 int gen_required()
 {
-    out_class = OUT_ERROR;
-    out_text("generate() required");
+    out_textin(OUT_ERROR, "generate() required");
     out_nl();
     return RC_SYNTAX;
 }
@@ -103,13 +102,11 @@ int enc_codes(const char* lblname, int src, int nv, bool extend)
                 code = nvv;
             } else {
                 if (!failed) {
-                    out_class = OUT_ERROR;
-                    out_text("Unexpected values encountered:");
+                    out_textin(OUT_ERROR, "Unexpected values encountered:");
                     out_nl();
                 }
                 failed = true;
-                out_class = OUT_ERROR;
-                out_text(prev);
+                out_textin(OUT_ERROR, prev);
                 out_nl();
             }
         }
@@ -136,8 +133,7 @@ int cmd_encode(int)
     const bool haslbl = prs_cmd.opts.last_found != 0;
     const bool extend = prs_opt_onoff("extend", 3, 1) != 0;
     if (!haslbl && !extend) {
-        out_class = OUT_ERROR;
-        out_text("noextend option not allowed without label() option");
+        out_textin(OUT_ERROR, "noextend option not allowed without label() option");
         out_nl();
         return RC_SYNTAX;
     }
@@ -175,8 +171,7 @@ int cmd_decode(int)
     if (lname.empty()) return err_name(6, var_name(src));
     const lbl_table* table = lbl_find(lname.c_str());
     if (!table) {
-        out_class = OUT_ERROR;
-        out_text("value label ");
+        out_textin(OUT_ERROR, "value label ");
         return err_notfound(lname.c_str());
     }
     char gen[200] = {};

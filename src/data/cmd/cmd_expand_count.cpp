@@ -149,8 +149,7 @@ int cmd_count(int)
     res_r_scalar("N", static_cast<double>(n));
     char buf[32];
     std::snprintf(buf, sizeof buf, "%5ld", n);
-    out_class = OUT_RESULT;
-    out_text(buf);
+    out_textin(OUT_RESULT, buf);
     if (prs_cmd.by_state == 0)
         out_nl();
     return 0;

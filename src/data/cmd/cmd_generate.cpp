@@ -653,16 +653,11 @@ int cmd_replace(int)
         if (newtype != genrep.rep_oldtype) {
             const std::string oldname = var_typename(genrep.rep_oldtype);
             const std::string newname = var_typename(newtype);
-            out_class = OUT_RESULT;
-            out_text(var_name(v));
-            out_class = OUT_TEXT;
-            out_text(" was ");
-            out_class = OUT_RESULT;
-            out_text(oldname);
-            out_class = OUT_TEXT;
-            out_text(" now ");
-            out_class = OUT_RESULT;
-            out_text(newname);
+            out_textin(OUT_RESULT, var_name(v));
+            out_textin(OUT_TEXT, " was ");
+            out_textin(OUT_RESULT, oldname);
+            out_textin(OUT_TEXT, " now ");
+            out_textin(OUT_RESULT, newname);
             out_class = OUT_TEXT;
             out_nl();
         }

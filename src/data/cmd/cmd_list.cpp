@@ -45,8 +45,7 @@ bool poll() { return brk_poll() != 0; }
 void errline(const std::string& s)
 {
     out_classguard keep;
-    out_class = OUT_ERROR;
-    out_text(s);
+    out_textin(OUT_ERROR, s);
     out_nl();
 }
 

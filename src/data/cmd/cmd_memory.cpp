@@ -64,8 +64,7 @@ void row(const char* label, std::int64_t value, bool lead, bool share, double to
 
 void qtxline(const char* text)
 {
-    out_class = OUT_TEXT;
-    out_qtx(text);
+    out_markupin(OUT_TEXT, text);
     out_nl();
 }
 
@@ -83,8 +82,7 @@ int usage_lines(int rc)
 
 int err_line(const char* text, int code)
 {
-    out_class = OUT_ERROR;
-    out_text(text);
+    out_textin(OUT_ERROR, text);
     out_nl();
     return code;
 }

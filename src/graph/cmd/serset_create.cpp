@@ -33,8 +33,7 @@ enum class omit { anymiss, allmiss, dupmiss, nothing };
 int one_rule_only()
 {
     out_classguard g;
-    out_class = OUT_ERROR;
-    out_qtx("{p}may only specify one of options omitanymiss, omitallmiss, omitdupmiss, and omitnothing{p_end}\n");
+    out_markupin(OUT_ERROR, "{p}may only specify one of options omitanymiss, omitallmiss, omitdupmiss, and omitnothing{p_end}\n");
     return RC_SYNTAX;
 }
 
