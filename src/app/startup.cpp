@@ -230,8 +230,7 @@ void prog_profile(bool first_waiting)
     if (first_waiting)
         saved = st.line;
     out_nl();
-    out_class = OUT_TEXT2;
-    out_text("running ");
+    out_textin(OUT_TEXT2, "running ");
     out_text(path);
     out_text(" ...\n");
     const std::string cmd = "run \"" + path + "\"";
@@ -369,8 +368,7 @@ int init_main(int argc, char** argv)
     // Stored settings that start-up could not use.
     if (!settings.stored_notes.empty()) {
         out_classguard keep;
-        out_class = OUT_TEXT;
-        out_text(settings.stored_notes);
+        out_textin(OUT_TEXT, settings.stored_notes);
         settings.stored_notes.clear();
     }
     prog_setline(first_command.c_str());
@@ -397,8 +395,7 @@ int prog_main(int argc, char** argv)
         con_startupdone();
         if (init == 1) {
             if (st.batch_mode != 2) {
-                out_class = OUT_COMMAND;
-                out_text(". ");
+                out_textin(OUT_COMMAND, ". ");
                 out_text(st.line);
                 out_nl();
             }
@@ -437,14 +434,12 @@ int cmd_about(int)
     if (con_physmem(&total, &avail)) {
         char buf[64];
         out_nl();
-        out_class = OUT_TEXT;
-        out_text("Total physical memory: ");
+        out_textin(OUT_TEXT, "Total physical memory: ");
         int n = std::snprintf(buf, sizeof buf, "%u KB\n", static_cast<unsigned>(total / 1024));
         out_class = OUT_RESULT;
         out_spaces(15 - n);
         out_text(buf);
-        out_class = OUT_TEXT;
-        out_text("Available physical memory: ");
+        out_textin(OUT_TEXT, "Available physical memory: ");
         n = std::snprintf(buf, sizeof buf, "%u KB\n", static_cast<unsigned>(avail / 1024));
         out_class = OUT_RESULT;
         out_spaces(11 - n);

@@ -207,8 +207,7 @@ int cls_arrdropel(cls_h arr, int n)
         return 0;
     if (!*cls_arrslot(a, n)) {
         out_classguard g;
-        out_class = OUT_TEXT;
-        out_text("HI -- nothing to do\n");
+        out_textin(OUT_TEXT, "HI -- nothing to do\n");
         return 0;
     }
     if (int rc = cls_arrstore(arr, n, 0))

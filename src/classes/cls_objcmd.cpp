@@ -18,6 +18,14 @@
 #include "zanto/print.h"
 #include "zanto/rc.h"
 
+constexpr prs_spec cls_expvalue_syntax{
+    .varlist = prs_notallowed,
+    .exp = prs_optional,
+    .exp_kind = EXPR_KIND_ANY,
+    .if_clause = prs_notallowed,
+    .in_range = prs_notallowed
+};
+
 namespace {
 
 // Array initialisers nested deeper than this are refused.
@@ -158,12 +166,7 @@ int cls_expvalue(const char* text, cls_result& res, bool* numeric)
     prs_spec_reset();
     tok_begin(text);
     prs_imply_equals();
-    prs_cmd.spec_varlist = prs_notallowed;
-    prs_cmd.spec_if = prs_notallowed;
-    prs_cmd.spec_in = prs_notallowed;
-    prs_cmd.spec_exp = prs_optional;
-    prs_cmd.exp_kind = EXPR_KIND_ANY;
-    int rc = prs_standard();
+    int rc = prs_standard(cls_expvalue_syntax);
     if (rc == 0)
         rc = prs_opt_check();
     if (rc == 0 && !prs_cmd.exp_given)

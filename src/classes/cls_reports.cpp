@@ -82,8 +82,7 @@ int cls_describeref(const char* ref)
         for (int i = 0; i <= a.maxdex; ++i) {
             if (room - keys.size() < 12) {
                 out_classguard g;
-                out_class = OUT_TEXT;
-                out_text("note: too many keys for macro\n");
+                out_textin(OUT_TEXT, "note: too many keys for macro\n");
                 break;
             }
             std::string k = hex(*cls_arrslotof(h, i));
@@ -138,11 +137,9 @@ namespace {
 
 int heading_line(const char* label, int column, const std::string& value)
 {
-    out_class = OUT_TEXT;
-    out_text(label);
+    out_textin(OUT_TEXT, label);
     out_spaces(column - 1 - static_cast<int>(std::strlen(label)));
-    out_class = OUT_RESULT;
-    out_text(value);
+    out_textin(OUT_RESULT, value);
     return out_nl();
 }
 
@@ -195,8 +192,7 @@ int inspect_row(const char* name, cls_h elem)
     char buf[160];
     std::snprintf(buf, sizeof buf, "%32s %8s  %8s  %-9s %14s", name, hex(elem).c_str(), hex(obj).c_str(),
                   cls_typename(type), value.c_str());
-    out_class = OUT_RESULT;
-    out_text(buf);
+    out_textin(OUT_RESULT, buf);
     return out_nl();
 }
 
@@ -270,23 +266,20 @@ int cls_inspect(const char* ref)
     heading_line("Prototype reference:", 33, hex(ct.prototype));
     int rc = heading_line("Prototype array reference:", 33, hex(proto.instancemv));
 
-    out_class = OUT_TEXT;
-    out_text("Class attributes:\n");
+    out_textin(OUT_TEXT, "Class attributes:\n");
     if (cls_arrmaxindex(ct.classmv) >= 0) {
         table_heading(false);
         if ((rc = member_rows(ct.classmv, 0)) != 0)
             return rc;
     }
-    out_class = OUT_TEXT;
-    out_text(inst ? "Instance attributes:\n" : "Prototype attributes:\n");
+    out_textin(OUT_TEXT, inst ? "Instance attributes:\n" : "Prototype attributes:\n");
     if (cls_arrmaxindex(proto.instancemv) >= 0) {
         table_heading(true);
         if ((rc = member_rows(proto.instancemv, inst ? in.instancemv : 0)) != 0)
             return rc;
     }
     if (inst) {
-        out_class = OUT_TEXT;
-        out_text("Dynamic attributes:\n");
+        out_textin(OUT_TEXT, "Dynamic attributes:\n");
         if (cls_arrmaxindex(in.dynamicmv) >= 0) {
             table_heading(false);
             if ((rc = member_rows(in.dynamicmv, 0)) != 0)
@@ -339,8 +332,7 @@ int cls_listnames()
                 const std::string item = std::string(list.empty() ? "" : " ") + (dots ? "." : "") + nm;
                 if (list.size() + item.size() >= limit) {
                     out_classguard g;
-                    out_class = OUT_TEXT;
-                    out_text("note: names exceed macro length, list truncated\n");
+                    out_textin(OUT_TEXT, "note: names exceed macro length, list truncated\n");
                     b = CLS_NBUCKETS;
                     break;
                 }

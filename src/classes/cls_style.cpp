@@ -33,8 +33,7 @@ void qtx_note(std::initializer_list<std::string> lines)
 void plain_note(const char* text)
 {
     out_classguard g;
-    out_class = OUT_COMMAND;
-    out_text(std::string("(note:  in style._restyle ") + text + ")\n");
+    out_textin(OUT_COMMAND, std::string("(note:  in style._restyle ") + text + ")\n");
 }
 
 std::string class_of(cls_h obj)

@@ -184,7 +184,6 @@ int err_msgctx(const char* context, int code, bool colon) {
         err_state.fresh_start = false;
         rc = err_msg(code);
     }
-    out_class = OUT_ERROR;
-    out_qtx("{p_end}\n");
+    out_markupin(OUT_ERROR, "{p_end}\n");
     return rc;
 }

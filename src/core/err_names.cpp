@@ -47,8 +47,7 @@ int err_catfmt(const char* arg, int n, int code) {
 
 int err_print(std::string_view text) {
     out_classguard keep;
-    out_class = OUT_ERROR;
-    out_text(text);
+    out_textin(OUT_ERROR, text);
     return out_nl();
 }
 

@@ -137,15 +137,13 @@ int err_file(int code, const char* name) {
             file_paragraph("host or file ", name, "not found");
             return code;
         case 697:
-            out_class = OUT_TEXT;
-            out_text("file ");
+            out_textin(OUT_TEXT, "file ");
             out_text(name != nullptr ? name : "");
             out_text(" saved");
             out_nl();
             return code;
         case 698:
-            out_class = OUT_TEXT;
-            out_text("(note: file ");
+            out_textin(OUT_TEXT, "(note: file ");
             out_text(name != nullptr ? name : "");
             out_text(" not found)");
             out_nl();
@@ -314,8 +312,7 @@ int fio_openurl(const char* url, int flags) {
         if (const int rc = fio_state.verify(local, url)) {
             {
                 out_classguard keep;
-                out_class = OUT_ERROR;
-                out_text(url);
+                out_textin(OUT_ERROR, url);
                 out_text(" not downloaded\n");
             }
             fio_state.dlslot[slot] = -1;
@@ -362,8 +359,7 @@ int fio_download(const char* source, const char* local, int flags) {
     if (const int vrc = fio_state.verify(local, source)) {
         {
             out_classguard keep;
-            out_class = OUT_ERROR;
-            out_text(source);
+            out_textin(OUT_ERROR, source);
             out_text(" not copied\n");
         }
         fio_erase(local);

@@ -674,6 +674,12 @@ void nfmt_formatto(const char* fmt, double value, std::string& out) {
     out.assign(outbuf_view());
 }
 
+std::string nfmt_text(const char* fmt, double value) {
+    std::string s;
+    nfmt_formatto(fmt, value, s);
+    return s;
+}
+
 void nfmt_formatton(const char* fmt, double value, char* out, std::size_t size) {
     char quick[NFMT_NUMWIDTH + 1];
     if (fmt) {

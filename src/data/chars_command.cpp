@@ -51,8 +51,7 @@ int ds_charlist(const char* text, const char* name, const char* owner) {
     } else if (int rc = out_qtx("{break}")) {
         return rc;
     }
-    out_class = OUT_RESULT;
-    if (int rc = out_text(text)) return rc;
+    if (int rc = out_textin(OUT_RESULT, text)) return rc;
     if (int rc = out_nl()) return rc;
     return out_qtx("{p_end}");
 }

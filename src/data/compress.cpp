@@ -19,15 +19,11 @@ void cmp_printchange(const char* name, int oldtype, int newtype)
 {
     const std::string o = var_typename(oldtype);
     const std::string n = var_typename(newtype);
-    out_class = OUT_TEXT;
-    out_text(name);
+    out_textin(OUT_TEXT, name);
     out_text(" was ");
-    out_class = OUT_RESULT;
-    out_text(o);
-    out_class = OUT_TEXT;
-    out_text(" now ");
-    out_class = OUT_RESULT;
-    out_text(n);
+    out_textin(OUT_RESULT, o);
+    out_textin(OUT_TEXT, " now ");
+    out_textin(OUT_RESULT, n);
     out_nl();
 }
 

@@ -6,12 +6,10 @@ ds_work_t ds_work;
 
 void ds_errtext(std::string_view text) {
     out_classguard guard;
-    out_class = OUT_ERROR;
-    out_text(text);
+    out_textin(OUT_ERROR, text);
 }
 
 void ds_txttext(std::string_view text) {
     out_classguard guard;
-    out_class = OUT_TEXT;
-    out_text(text);
+    out_textin(OUT_TEXT, text);
 }

@@ -45,13 +45,10 @@ void print_wrapped(const std::string& text)
 void ds_descline(const char* label, double value, bool showmax, double maxvalue, const char* note)
 {
     out_classguard keep;
-    out_class = OUT_TEXT;
-    out_text(label);
-    out_class = OUT_RESULT;
-    out_text(commas(value, 14));
+    out_textin(OUT_TEXT, label);
+    out_textin(OUT_RESULT, commas(value, 14));
     if (showmax) {
-        out_class = OUT_TEXT;
-        out_text(" (max=" + commas(maxvalue, 13) + ")");
+        out_textin(OUT_TEXT, " (max=" + commas(maxvalue, 13) + ")");
     }
     if (note) {
         const bool star = note[0] == '*';

@@ -63,8 +63,7 @@ char* mac_scratch_alloc(std::size_t n) {
         return p;
     }
     out_classguard guard;
-    out_class = OUT_ERROR;
-    out_text("unexpectedly out of memory\n");
+    out_textin(OUT_ERROR, "unexpectedly out of memory\n");
     return nullptr;
 }
 

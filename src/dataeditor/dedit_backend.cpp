@@ -552,8 +552,7 @@ int dedit_preserve(dedit_restorepoint& rp, int cur_col, int cur_row, int left_co
     rp.cols.assign(ed.columns.begin(), ed.columns.end());
     ed.preserved = true;
     out_classguard keep;
-    out_class = OUT_TEXT;
-    out_text("- preserve");
+    out_textin(OUT_TEXT, "- preserve");
     out_nl();
     out_flush();
     return 0;
@@ -575,8 +574,7 @@ int dedit_restore(dedit_restorepoint& rp, int* cur_col, int* cur_row, int* left_
     *top_row = rp.top_row;
     ed.columns.assign(rp.cols.begin(), rp.cols.begin() + std::min<std::size_t>(rp.cols.size(), std::size_t(rp.ncols)));
     out_classguard keep;
-    out_class = OUT_TEXT;
-    out_text("- restore");
+    out_textin(OUT_TEXT, "- restore");
     out_nl();
     out_flush();
     return 3;

@@ -18,6 +18,8 @@
 #include "zanto/print.h"
 #include "zanto/rc.h"
 
+constexpr prs_spec browse_syntax{.options = prs_allowed};
+
 namespace {
 
 // The variable now called name, 0 when there is none.
@@ -181,18 +183,13 @@ void dedit_close()
 int cmd_browse(int mode)
 {
     if (interp_state.batch) return err_msg(RC_BATCHIGNORED);
-    prs_cmd.spec_varlist = prs_optional;
-    prs_cmd.spec_if = prs_optional;
-    prs_cmd.spec_in = prs_optional;
-    prs_cmd.spec_options = prs_optional;
-    if (int rc = prs_standard()) return rc;
+    if (int rc = prs_standard(browse_syntax)) return rc;
     const bool labels = prs_opt_onoff("label", 1, 1) != 0;
     if (int rc = prs_opt_check()) return rc;
     if (!pal_getview() || con_consoleview()) {
         // The terminal cannot show the editor.
         err_msg(RC_BATCHIGNORED);
-        out_class = OUT_TEXT;
-        out_text("(the Data Editor shows in the browser page of zanto --web)\n");
+        out_textin(OUT_TEXT, "(the Data Editor shows in the browser page of zanto --web)\n");
         return 0;
     }
     return dedit_run(mode, labels);

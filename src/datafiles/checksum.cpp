@@ -228,8 +228,7 @@ int cmd_checksum(int)
 
     char text[PATH_BUFSIZE + 80];
     std::snprintf(text, sizeof text, "Checksum for %s = %u, size = %u", file.c_str(), rec.checksum, rec.length);
-    out_class = OUT_RESULT;
-    out_text(text);
+    out_textin(OUT_RESULT, text);
     out_nl();
     res_rclass_begin();
     res_r_scalar("version", rec.version);

@@ -10,6 +10,14 @@
 #include "zanto/rc.h"
 #include "mrg_using.h"
 
+constexpr prs_spec append_syntax{
+    .varlist = prs_notallowed,
+    .if_clause = prs_notallowed,
+    .in_range = prs_notallowed,
+    .using_file = prs_required,
+    .options = prs_allowed
+};
+
 namespace {
 
 // Sets "(e)" to 0 from observation `from` on.
@@ -26,12 +34,7 @@ int cmd_append(int)
 {
     tok_stateguard guard;
     prs_spec_reset();
-    prs_cmd.spec_varlist = prs_notallowed;
-    prs_cmd.spec_if = prs_notallowed;
-    prs_cmd.spec_in = prs_notallowed;
-    prs_cmd.spec_using = prs_required;
-    prs_cmd.spec_options = 0;
-    if (int rc = prs_standard()) return rc;
+    if (int rc = prs_standard(append_syntax)) return rc;
     const bool labels = prs_opt_onoff("label", 1, 1) != 0;
     const bool notes = prs_opt_onoff("notes", 4, 1) != 0;
     char keep[1024] = {};

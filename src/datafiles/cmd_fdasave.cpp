@@ -83,8 +83,7 @@ std::string letter_counter(int n)
 // The paragraph of a failed check: "{p 0 4}", the names, then the tail.
 void names_paragraph(const std::vector<int>& vars)
 {
-    out_class = OUT_ERROR;
-    out_qtx("{p 0 4}\n");
+    out_markupin(OUT_ERROR, "{p 0 4}\n");
     for (std::size_t k = 0; k < vars.size(); ++k) {
         if (k) out_text(", ");
         out_text(var_name(vars[k]));
@@ -167,12 +166,10 @@ void report_renames(const std::vector<std::pair<std::string, std::string>>& rena
 {
     if (renamed.empty()) return;
     if (rename) {
-        out_class = OUT_TEXT;
-        out_text(std::string("the following ") + what + "(s) were renamed in the output file:\n");
+        out_textin(OUT_TEXT, std::string("the following ") + what + "(s) were renamed in the output file:\n");
         out_nl();
     } else {
-        out_class = OUT_ERROR;
-        out_qtx("{p}\n");
+        out_markupin(OUT_ERROR, "{p}\n");
         out_text(std::string("the following ") + what + "(s) have names that\n");
         out_text("must be changed to fit into .xpt format:\n");
         out_text("(suggested renamings shown):\n");
@@ -183,12 +180,9 @@ void report_renames(const std::vector<std::pair<std::string, std::string>>& rena
         if (rename) {
             out_class = OUT_TEXT;
             out_spaces(pad);
-            out_class = OUT_RESULT;
-            out_text(oldname);
-            out_class = OUT_TEXT;
-            out_text(" -> ");
-            out_class = OUT_RESULT;
-            out_text(upper(newname));
+            out_textin(OUT_RESULT, oldname);
+            out_textin(OUT_TEXT, " -> ");
+            out_textin(OUT_RESULT, upper(newname));
             out_class = OUT_TEXT;
         } else {
             out_spaces(pad);
@@ -243,8 +237,7 @@ int xpt_rename_labels(save_job& job)
         if (std::any_of(job.labels.begin(), job.labels.end(), [l](const label_entry& e) { return e.oldname == l; }))
             continue;
         if ((job.want_xpf || job.want_sas) && !lbl_find(l)) {
-            out_class = OUT_ERROR;
-            out_text("value label ");
+            out_textin(OUT_ERROR, "value label ");
             return err_notfound(l);
         }
         job.labels.push_back({l, "", 0});
@@ -292,17 +285,12 @@ std::string xpt_dsname(const std::string& path)
     name = name.substr(0, name.find('.'));
     if (name.size() > 8) {
         name.resize(8);
-        out_class = OUT_TEXT;
-        out_qtx("{p 0 10}\n");
+        out_markupin(OUT_TEXT, "{p 0 10}\n");
         out_text("warning:\ninternally recorded dataset name was shortened to ");
-        out_class = OUT_RESULT;
-        out_text(name);
-        out_class = OUT_TEXT;
-        out_text(" in ");
-        out_class = OUT_RESULT;
-        out_text(path);
-        out_class = OUT_TEXT;
-        out_text("\n");
+        out_textin(OUT_RESULT, name);
+        out_textin(OUT_TEXT, " in ");
+        out_textin(OUT_RESULT, path);
+        out_textin(OUT_TEXT, "\n");
         out_qtx("{p_end}\n");
         out_nl();
     }
@@ -375,8 +363,7 @@ int xpt_write_member(xpt_writer& w, const save_job& job, const std::string& dsna
                 if (*p != ' ') blank = false;
         }
         if (blank) {
-            out_class = OUT_TEXT;
-            out_qtx("{p 0 10}\n");
+            out_markupin(OUT_TEXT, "{p 0 10}\n");
             out_text("warning:\n"
                      "due to limitations of the .xpt format, this dataset may read\n"
                      "back into Zanto and other systems with fewer observations\n"
@@ -505,13 +492,10 @@ int cmd_fdasave(int)
     const bool form1 = varlist_form(rest.c_str());
     const std::string line = form1 ? rest : "using " + rest;
     prs_spec_reset();
-    prs_cmd.spec_varlist = form1 ? prs_required : prs_notallowed;
-    prs_cmd.spec_if = prs_optional;
-    prs_cmd.spec_in = prs_optional;
-    prs_cmd.spec_using = prs_required;
-    prs_cmd.spec_options = 0;
     tok_begin(line.c_str());
-    if (const int rc = prs_standard()) return rc;
+    if (const int rc = prs_standard({.varlist = form1 ? prs_required : prs_notallowed,
+                                     .using_file = prs_required,
+                                     .options = prs_allowed})) return rc;
     if (ds_nobs() == 0) {
         err_msg(RC_NOOBS);
         return RC_NOOBS;
@@ -663,8 +647,7 @@ int cmd_fdasave(int)
                 }
                 if (!left_out) continue;
                 out_classguard keep;
-                out_class = OUT_TEXT;
-                out_text("(note: value label " + e.oldname + ": labels of missing values .a to .z not saved)\n");
+                out_textin(OUT_TEXT, "(note: value label " + e.oldname + ": labels of missing values .a to .z not saved)\n");
             }
         }
     }

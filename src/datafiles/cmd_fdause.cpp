@@ -91,8 +91,7 @@ int xpt_make_vars(const std::vector<xpt_varinfo>& vars)
         if (x.kind == 0 && x.length > DS_STRUSER) {
             char buf[120];
             std::snprintf(buf, sizeof buf, "note: %s was str%d, now truncated to str80\n", x.name, int(x.length));
-            out_class = OUT_TEXT;
-            out_text(buf);
+            out_textin(OUT_TEXT, buf);
         }
     }
     return 0;
@@ -136,8 +135,7 @@ int xpt_read_obs(xpt_reader& r, const std::vector<xpt_varinfo>& vars)
 
 int invalid_labelfile(const std::string& file)
 {
-    out_class = OUT_ERROR;
-    out_qtx("{p}\n");
+    out_markupin(OUT_ERROR, "{p}\n");
     out_text(file + " is not a valid value label file\n");
     out_qtx("{p_end}\n");
     return 610;
@@ -203,16 +201,14 @@ int read_labelfile(xpt_reader& r, const std::string& file)
         if (rc) break;
         const std::string fmtname = get(cols[0], true), start = get(cols[1], false), label = get(cols[2], false);
         if (cols[3].index >= 0 && get(cols[3], false) != start) {
-            out_class = OUT_ERROR;
-            out_qtx("{p}\n");
+            out_markupin(OUT_ERROR, "{p}\n");
             out_text("start and end variables are not identical in " + file + " for " + fmtname +
                      " format;\nvalue label ranges not allowed\n");
             out_qtx("{p_end}\n");
             return 610;
         }
         if (cols[4].index >= 0 && get(cols[4], true) != "n") {
-            out_class = OUT_ERROR;
-            out_qtx("{p}\n");
+            out_markupin(OUT_ERROR, "{p}\n");
             out_text("\"type\" variable not equal to \"N\" in " + file + " for " + fmtname +
                      " format; value labels only\nallowed for numeric variables\n");
             out_qtx("{p_end}\n");
@@ -272,24 +268,18 @@ int xpt_describe_member(xpt_reader& r, const xpt_member& mem0)
     const auto number = [](const char* label, double v) {
         std::string s;
         nfmt_formatto("%16.0fc", v, s);
-        out_class = OUT_TEXT;
-        out_text(label);
-        out_class = OUT_RESULT;
-        out_text(s);
+        out_textin(OUT_TEXT, label);
+        out_textin(OUT_RESULT, s);
         out_class = OUT_TEXT;
     };
     out_class = OUT_TEXT;
     out_nl();
     out_qtx("{p}\n");
     out_text("data from\n");
-    out_class = OUT_RESULT;
-    out_text(r.filename);
-    out_class = OUT_TEXT;
-    out_text(",\nmember(");
-    out_class = OUT_RESULT;
-    out_text(m.name);
-    out_class = OUT_TEXT;
-    out_text(")\n");
+    out_textin(OUT_RESULT, r.filename);
+    out_textin(OUT_TEXT, ",\nmember(");
+    out_textin(OUT_RESULT, m.name);
+    out_textin(OUT_TEXT, ")\n");
     out_qtx("{p_end}\n");
     number("  obs: ", nobs);
     out_spaces(13);
@@ -309,10 +299,8 @@ int xpt_describe_member(xpt_reader& r, const xpt_member& mem0)
     out_qtx("{hline 76}\n");
     static const char* const kinds[] = {nullptr, "numeric", "date", "time", "datetime"};
     for (const xpt_varinfo& x : vars) {
-        out_class = OUT_RESULT;
-        out_text(x.name);
-        out_class = OUT_TEXT;
-        out_qtx("{col 13}");
+        out_textin(OUT_RESULT, x.name);
+        out_markupin(OUT_TEXT, "{col 13}");
         if (x.kind == 0) out_text("str" + std::to_string(std::min<int>(x.length, DS_STRUSER)));
         else out_text(x.kind >= 1 && x.kind <= 4 ? kinds[x.kind] : "unknown");
         if (x.vlname[0]) {
@@ -321,8 +309,7 @@ int xpt_describe_member(xpt_reader& r, const xpt_member& mem0)
         }
         if (x.label[0]) {
             out_qtx("{col 37}");
-            out_class = OUT_RESULT;
-            out_text(x.label);
+            out_textin(OUT_RESULT, x.label);
             out_class = OUT_TEXT;
         }
         if (out_nl()) return break_rc;
@@ -394,8 +381,7 @@ int xpt_read_formats(const std::string& datafile)
         fd = fio_open(path.c_str(), FIO_QUIET);
     }
     if (fd < 0) {
-        out_class = OUT_TEXT;
-        out_qtx("{p 0 10}\n");
+        out_markupin(OUT_TEXT, "{p 0 10}\n");
         out_text("Warning:  file " + datafile + " contains variables with value\nlabels, but value label file\n" +
                  first + " or " + second + " could not be opened\n");
         out_qtx("{p_end}\n");

@@ -27,6 +27,14 @@
 #include "zanto/results.h"
 #include "dta_private.h"
 
+constexpr prs_spec file_open_syntax{
+    .varlist = prs_notallowed,
+    .if_clause = prs_notallowed,
+    .in_range = prs_notallowed,
+    .using_file = prs_required,
+    .options = prs_allowed
+};
+
 fcmd_state_t fcmd_state;
 
 namespace {
@@ -78,8 +86,7 @@ void to_file_order(const fcmd_handle& h, unsigned char* p, int n)
 int check_name(const std::string& w)
 {
     if (!dta_detail::valid_name(w) || w == "_all") {
-        out_class = OUT_ERROR;
-        out_text("\"" + w + "\" invalid file-handle name");
+        out_textin(OUT_ERROR, "\"" + w + "\" invalid file-handle name");
         out_nl();
         return 198;
     }
@@ -91,8 +98,7 @@ int find(const std::string& w, fcmd_handle** out)
     if (int rc = check_name(w)) return rc;
     auto it = fcmd_state.handles.find(w);
     if (it == fcmd_state.handles.end()) {
-        out_class = OUT_ERROR;
-        out_text("file handle ");
+        out_textin(OUT_ERROR, "file handle ");
         return err_notfound(w.c_str());
     }
     *out = &it->second;
@@ -137,12 +143,7 @@ int file_open(cursor& c)
     const std::string rest = c.s.substr(c.i);
     tok_begin(rest.c_str());
     prs_spec_reset();
-    prs_cmd.spec_varlist = prs_notallowed;
-    prs_cmd.spec_if = prs_notallowed;
-    prs_cmd.spec_in = prs_notallowed;
-    prs_cmd.spec_using = prs_required;
-    prs_cmd.spec_options = 0;
-    if (int rc = prs_standard()) return rc;
+    if (int rc = prs_standard(file_open_syntax)) return rc;
     const bool rd = prs_opt_find(false, 1, "read") != 0;
     const bool wr = prs_opt_find(false, 1, "write") != 0;
     const bool text = prs_opt_find(false, 4, "text") != 0;
@@ -223,8 +224,7 @@ int file_query(cursor& c)
     for (const auto& [name, h] : fcmd_state.handles) {
         std::snprintf(line, sizeof line, "%-6s %-5s %s", h.type ? "binary" : "text",
                       h.mode == 1 ? "read" : h.mode == 2 ? "write" : "r/w", name.c_str());
-        out_class = OUT_TEXT;
-        out_text(line);
+        out_textin(OUT_TEXT, line);
         out_nl();
         ++n;
     }
@@ -312,8 +312,7 @@ int file_debug(cursor& c)
     std::snprintf(line, sizeof line, "fd=%d, mode=%s, type=%s, border=%d", h->fd,
                   h->mode == 1 ? "r" : h->mode == 2 ? "w" : h->mode == 3 ? "rw" : "X",
                   h->type == 0 ? "txt" : h->type == 1 ? "bin" : "X", h->border);
-    out_class = OUT_TEXT;
-    out_text(line);
+    out_textin(OUT_TEXT, line);
     out_nl();
     std::snprintf(line, sizeof line, "  pos=%d len=%d eof=%d bufisoutput=%d", h->pos, h->len, h->eof, h->bufisoutput);
     out_text(line);

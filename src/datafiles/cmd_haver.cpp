@@ -122,8 +122,7 @@ int describe_row(const std::string& name, const std::string& desc, const std::st
 // Two columns of the detail block: the left 40 characters wide.
 void detail_pair(const std::string& l1, const std::string& v1, const std::string& l2, const std::string& v2)
 {
-    out_class = OUT_TEXT;
-    out_text(l1);
+    out_textin(OUT_TEXT, l1);
     padded(v1, 40 > l1.size() ? 40 - l1.size() : 0, true);
     out_text(l2);
     padded(v2, 0, true);
@@ -132,16 +131,14 @@ void detail_pair(const std::string& l1, const std::string& v1, const std::string
 
 void describe_series(const haver_series& s)
 {
-    out_class = OUT_TEXT;
-    out_qtx("{hline 79}\n");
+    out_markupin(OUT_TEXT, "{hline 79}\n");
     const std::string name = s.name(), desc = cut(s.description(), 67);
     padded(name, 12, true);
     out_class = OUT_RESULT;
     if (desc.size() < 67) out_spaces(int(67 - desc.size()));
     out_text(desc);
     out_nl();
-    out_class = OUT_TEXT;
-    out_qtx("{hline 79}\n");
+    out_markupin(OUT_TEXT, "{hline 79}\n");
     detail_pair("        Frequency: ", haver_freqname(s.freq()), "Time span: ", timespan(s, " - "));
     detail_pair("        Group: ", s.group(), "Number of Observations: ", std::to_string(s.nobs()));
     detail_pair("        Source: ", s.source(), "Date Modified: ", haver_moddate(s));
@@ -171,10 +168,8 @@ int haver_describe(const std::string& rest)
         for (const std::string& n : l.names) link += n + " ";
         if (!l.names.empty()) link += "using ";
         out_text("Dataset:      ");
-        out_class = OUT_RESULT;
-        out_text(l.path);
-        out_class = OUT_TEXT;
-        out_qtx(" ({zanto `\"" + link + "\"" + l.path + "\", clear\"':use})\n");
+        out_textin(OUT_RESULT, l.path);
+        out_markupin(OUT_TEXT, " ({zanto `\"" + link + "\"" + l.path + "\", clear\"':use})\n");
         out_qtx("{hline 79}\n");
         describe_row("Variable", "Description", "Time span", "Format", "Group", "Source", true);
         out_qtx("{hline 79}\n");
@@ -244,8 +239,7 @@ int fix_name(haver_series& s)
         const std::string n = "var" + std::to_string(k);
         if (varname_lookup(n.c_str(), 0, true) > 0) {
             s.set_name(n);
-            out_class = OUT_TEXT;
-            out_text("\"" + old + "\" has been renamed to \"" + n + "\"\n");
+            out_textin(OUT_TEXT, "\"" + old + "\" has been renamed to \"" + n + "\"\n");
             return 0;
         }
     }

@@ -19,6 +19,13 @@
 #include "text_private.h"
 #include "../interp/commands.h"
 
+constexpr prs_spec input_syntax{
+    .existing = false,
+    .if_clause = prs_notallowed,
+    .in_range = prs_notallowed,
+    .options = prs_allowed
+};
+
 namespace {
 
 constexpr int INPUT_END = -1;   // the line was "end"
@@ -94,12 +101,7 @@ int cmd_input(int)
     const int nobs0 = a.nobs;
     const int nvar0 = var_esamplelast();   // variables other than "(e)"
     const bool has_e = nvar0 < a.nvar;
-    prs_cmd.spec_varlist = prs_optional;
-    prs_cmd.spec_existing = 0;
-    prs_cmd.spec_if = prs_notallowed;
-    prs_cmd.spec_in = prs_notallowed;
-    prs_cmd.spec_options = 0;
-    if (int rc = prs_standard()) return rc;
+    if (int rc = prs_standard(input_syntax)) return rc;
     const bool automatic = prs_opt_find(false, 1, "automatic") != 0;
     const bool label = prs_opt_find(false, 1, "label") != 0 || automatic;
     if (int rc = prs_opt_check()) return rc;

@@ -13,6 +13,13 @@
 #include "zanto/rc.h"
 #include "mrg_using.h"
 
+constexpr prs_spec merge_syntax{
+    .if_clause = prs_notallowed,
+    .in_range = prs_notallowed,
+    .using_file = prs_required,
+    .options = prs_allowed
+};
+
 namespace {
 
 struct walk {
@@ -197,13 +204,8 @@ int cmd__merge(int)
 {
     tok_stateguard guard;
     prs_spec_reset();
-    prs_cmd.spec_varlist = prs_optional;
-    prs_cmd.spec_if = prs_notallowed;
-    prs_cmd.spec_in = prs_notallowed;
-    prs_cmd.spec_using = prs_required;
-    prs_cmd.spec_options = 0;
     if (ds_nvar() == 0) return err_msg(3);
-    if (int rc = prs_standard()) return rc;
+    if (int rc = prs_standard(merge_syntax)) return rc;
     std::vector<int> keys;
     if (prs_cmd.vl_given)
         for (int k = 0; k < prs_cmd.vl_count; ++k) keys.push_back(prs_vl_var(k));
@@ -229,8 +231,7 @@ int cmd__merge(int)
         bool sorted = true;
         for (std::size_t k = 0; k < keys.size() && sorted; ++k) sorted = ds_vartab.srt[k] == keys[k];
         if (!sorted) {
-            out_class = OUT_ERROR;
-            out_text("master data not sorted");
+            out_textin(OUT_ERROR, "master data not sorted");
             out_nl();
             return 5;
         }

@@ -38,8 +38,7 @@ std::string first_word(std::string& rest)
 
 void result_text(const std::string& s)
 {
-    out_class = OUT_RESULT;
-    out_text(s);
+    out_textin(OUT_RESULT, s);
     out_class = OUT_TEXT;
 }
 
@@ -157,8 +156,7 @@ int odbc_describe(odbc_handles& h)
         return RC_SYNTAX;
     }
     if (!odbc_ok(odbc_driverconnect(h, false))) {
-        out_class = OUT_ERROR;
-        out_qtx("{p}failure to connect to the datasource; check ODBC datasource name settings in odbc.ini{p_end}\n");
+        out_markupin(OUT_ERROR, "{p}failure to connect to the datasource; check ODBC datasource name settings in odbc.ini{p_end}\n");
         return 682;
     }
     odbc_state.last = f.SQLAllocHandle(SQL_HANDLE_STMT, h.dbc, &h.stmt);

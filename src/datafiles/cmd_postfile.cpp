@@ -20,6 +20,14 @@
 #include "zanto/settings.h"
 #include "dta_private.h"
 
+constexpr prs_spec postfile_syntax{
+    .varlist = prs_notallowed,
+    .if_clause = prs_notallowed,
+    .in_range = prs_notallowed,
+    .using_file = prs_required,
+    .options = prs_allowed
+};
+
 using namespace dta_detail;
 
 post_state_t post_state;
@@ -100,8 +108,7 @@ int find_handle(const std::string& name, post_handle** out)
 {
     auto it = post_state.handles.find(name);
     if (it == post_state.handles.end()) {
-        out_class = OUT_ERROR;
-        out_text("post ");
+        out_textin(OUT_ERROR, "post ");
         return dta_detail::errline(name + " not found", 111);
     }
     *out = &it->second;
@@ -173,11 +180,6 @@ int cmd_postfile(int)
 
     // The options and the file first: double decides the default type.
     prs_spec_reset();
-    prs_cmd.spec_varlist = prs_notallowed;
-    prs_cmd.spec_if = prs_notallowed;
-    prs_cmd.spec_in = prs_notallowed;
-    prs_cmd.spec_using = prs_required;
-    prs_cmd.spec_options = 0;
     const std::string rest = stop == std::string::npos ? "" : line.substr(stop);
 
     post_handle h;
@@ -214,7 +216,7 @@ int cmd_postfile(int)
                 return dta_detail::errline("postfile: variable " + pending[a].first + " already exists", 110);
 
     tok_begin(rest.c_str());
-    if (int rc = prs_standard()) return rc;
+    if (int rc = prs_standard(postfile_syntax)) return rc;
     const bool replace = prs_opt_find(false, 7, "replace") != 0;
     if (prs_opt_find(false, 1, "double")) deftype = DS_DOUBLE;
     const int every = prs_opt_int("every", 1, -1);

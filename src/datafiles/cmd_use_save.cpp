@@ -11,6 +11,24 @@
 #include "zanto/print.h"
 #include "zanto/rc.h"
 
+constexpr prs_spec use_syntax{
+    .varlist = prs_notallowed,
+    .if_clause = prs_if_syntaxonly,
+    .in_range = prs_in_unbounded,
+    .using_file = prs_required,
+    .options = prs_allowed
+};
+constexpr prs_spec use_reparse_syntax{
+    .varlist = prs_notallowed,
+    .using_file = prs_required,
+    .options = prs_allowed
+};
+constexpr prs_spec use_varlist_syntax{
+    .varlist = prs_required,
+    .if_clause = prs_notallowed,
+    .in_range = prs_notallowed
+};
+
 namespace {
 
 bool is_word(const std::string& w, const char* s) { return w == s; }
@@ -76,13 +94,8 @@ int cmd_use(int)
     // Options and the file name; `if` and `in` are only checked for syntax
     // here (the variables they name are the file's).
     prs_spec_reset();
-    prs_cmd.spec_varlist = prs_notallowed;
-    prs_cmd.spec_if = 4;
-    prs_cmd.spec_in = 2;
-    prs_cmd.spec_using = prs_required;
-    prs_cmd.spec_options = 0;
     tok_begin(post.c_str());
-    if (int rc = prs_standard()) return rc;
+    if (int rc = prs_standard(use_syntax)) return rc;
     const bool clear = prs_opt_find(false, 5, "clear") || prs_opt_find(false, 7, "replace");
     const bool labels = prs_opt_onoff("label", 1, 1) != 0;
     if (int rc = prs_opt_check()) return rc;
@@ -97,21 +110,15 @@ int cmd_use(int)
     if (selection) {
         o.reparse = [post] {
             prs_spec_reset();
-            prs_cmd.spec_varlist = prs_notallowed;
-            prs_cmd.spec_using = prs_required;
-            prs_cmd.spec_options = 0;
             tok_begin(post.c_str());
-            return prs_standard();
+            return prs_standard(use_reparse_syntax);
         };
     }
     if (!pre.empty()) {
         o.selectvars = [pre] {
             prs_spec_reset();
-            prs_cmd.spec_varlist = prs_required;
-            prs_cmd.spec_if = prs_notallowed;
-            prs_cmd.spec_in = prs_notallowed;
             tok_begin(pre.c_str());
-            return prs_standard();
+            return prs_standard(use_varlist_syntax);
         };
     }
     return dta_loadx(o);
@@ -138,13 +145,12 @@ int cmd_save(int)
         parsed = "using " + line;
     }
     prs_spec_reset();
-    prs_cmd.spec_varlist = prs_notallowed;
-    prs_cmd.spec_if = prs_notallowed;
-    prs_cmd.spec_in = prs_notallowed;
-    prs_cmd.spec_using = from_sfn ? prs_notallowed : prs_required;
-    prs_cmd.spec_options = 0;
     tok_begin(parsed.c_str());
-    if (int rc = prs_standard()) return rc;
+    if (int rc = prs_standard({.varlist = prs_notallowed,
+                               .if_clause = prs_notallowed,
+                               .in_range = prs_notallowed,
+                               .using_file = from_sfn ? prs_notallowed : prs_required,
+                               .options = prs_allowed})) return rc;
     const bool replace = prs_opt_find(false, 7, "replace") != 0;
     const bool labels = prs_opt_onoff("label", 1, 1) != 0;
     const bool orphans = prs_opt_find(false, 1, "orphans") != 0 && labels;
@@ -158,13 +164,11 @@ int cmd_save(int)
 
     if (ds_nvar() == 0 && !emptyok) return err_msg(111);
     if (plenar) {
-        out_class = OUT_TEXT;
-        out_text("(option plenar irrelevant with Plenar Zanto)");
+        out_textin(OUT_TEXT, "(option plenar irrelevant with Plenar Zanto)");
         out_nl();
     }
     if (ds_nobs() == 0) {
-        out_class = OUT_TEXT;
-        out_text("(note: dataset contains 0 observations)");
+        out_textin(OUT_TEXT, "(note: dataset contains 0 observations)");
         out_nl();
     }
     const int rc = dta_save(replace, labels, orphans, oldformat, all);

@@ -124,8 +124,7 @@ bool dct_readrec(dct_reader& r, int lrecl, bool echo)
     r.rec[std::size_t(r.reclen)] = '\0';
     if (echo) {
         out_classguard keep;
-        out_class = OUT_TEXT;
-        out_text(std::string(r.rec.data(), std::size_t(r.reclen)));
+        out_textin(OUT_TEXT, std::string(r.rec.data(), std::size_t(r.reclen)));
         out_nl();
     }
     return finish(false);
@@ -296,12 +295,11 @@ int parse_failed(dct_reader& r, int rc)
 // options (using is allowed only for infix on the command line).
 int parse_rest(bool using_required)
 {
-    prs_cmd.spec_varlist = prs_notallowed;
-    prs_cmd.spec_in = 2;
-    prs_cmd.spec_using = using_required ? prs_required : prs_notallowed;
-    prs_cmd.spec_options = 0;
     txt_detail::txt_newvars_visible visible;
-    return prs_standard();
+    return prs_standard({.varlist = prs_notallowed,
+                         .in_range = prs_in_unbounded,
+                         .using_file = using_required ? prs_required : prs_notallowed,
+                         .options = prs_allowed});
 }
 
 // Chooses the data source: the using() option's file, else the file the

@@ -15,6 +15,14 @@
 #include "zanto/varlabels.h"
 #include "dta_private.h"
 
+constexpr prs_spec dta_describe_syntax{
+    .varlist = prs_notallowed,
+    .if_clause = prs_notallowed,
+    .in_range = prs_notallowed,
+    .using_file = prs_required,
+    .options = prs_allowed
+};
+
 using namespace dta_detail;
 
 namespace {
@@ -74,14 +82,9 @@ int dta_describe()
     const std::string pre = line.substr(0, u);
     const bool whole = pre.find_first_not_of(' ') == std::string::npos;
     prs_spec_reset();
-    prs_cmd.spec_varlist = prs_notallowed;
-    prs_cmd.spec_if = prs_notallowed;
-    prs_cmd.spec_in = prs_notallowed;
-    prs_cmd.spec_using = prs_required;
-    prs_cmd.spec_options = 0;
     const std::string post = line.substr(u);
     tok_begin(post.c_str());
-    if (int rc = prs_standard()) return rc;
+    if (int rc = prs_standard(dta_describe_syntax)) return rc;
     const bool shortopt = prs_opt_find(false, 1, "short") != 0;
     const bool detail = prs_opt_find(false, 1, "detail") != 0;
     const bool varlist = prs_opt_find(false, 4, "varlist") != 0;

@@ -163,8 +163,7 @@ int decode_type(const layout& L, unsigned char raw, int* code)
     int c = L.letters ? typecode_fromletter(raw) : raw;
     if (c >= 1 && c <= DS_STRMAX) {
         if (c > DS_STRUSER) {
-            out_class = OUT_ERROR;
-            out_text("data contains strings longer than 80 characters");
+            out_textin(OUT_ERROR, "data contains strings longer than 80 characters");
             out_nl();
             return 459;
         }

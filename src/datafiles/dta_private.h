@@ -75,8 +75,7 @@ int read_labels(dta_src& in, const dta_header& h, bool attachedonly);
 // Prints one line in the error class and returns rc.
 inline int errline(const std::string& text, int rc)
 {
-    out_class = OUT_ERROR;
-    out_text(text);
+    out_textin(OUT_ERROR, text);
     out_nl();
     return rc;
 }
@@ -94,8 +93,7 @@ inline bool valid_name(const std::string& n)
 // One line in the error class.
 inline void errline(const std::string& text)
 {
-    out_class = OUT_ERROR;
-    out_text(text);
+    out_textin(OUT_ERROR, text);
     out_nl();
 }
 

@@ -44,8 +44,7 @@ constexpr int OLD_LABEL_MAX = 500;
 
 void text_line(const std::string& s)
 {
-    out_class = OUT_TEXT;
-    out_text(s);
+    out_textin(OUT_TEXT, s);
     out_nl();
 }
 
@@ -142,16 +141,14 @@ void define_labels(const std::vector<staged_label>& tables, bool attachedonly)
             const int k = int(s.values.size());
             if (k == 0) continue;
             if (lbl_fromold(name, k, s.values.data(), reinterpret_cast<const char(*)[8]>(s.texts.data()))) {
-                out_class = OUT_ERROR;
-                out_text(std::string("above message refers to value label ") + name + "; value label not loaded");
+                out_textin(OUT_ERROR, std::string("above message refers to value label ") + name + "; value label not loaded");
                 out_nl();
             }
             continue;
         }
         lbl_table* t = lbl_fromblock(name, s.block.data(), s.block.size());
         if (!t) {
-            out_class = OUT_ERROR;
-            out_text(std::string("above message refers to value label ") + name + "; value label not loaded");
+            out_textin(OUT_ERROR, std::string("above message refers to value label ") + name + "; value label not loaded");
             out_nl();
             continue;
         }

@@ -229,8 +229,7 @@ int dta_save(bool replace, bool labels, bool orphans, bool oldformat, bool allva
         fio_clearerr();
         return err_file(699, target.c_str());
     }
-    out_class = OUT_TEXT;
-    out_text("file " + target + " saved");
+    out_textin(OUT_TEXT, "file " + target + " saved");
     out_nl();
     a.changed = false;
     mac_set("S_FN", target.c_str());

@@ -82,8 +82,7 @@ int list_entries(const std::vector<dir_entry>& entries, bool wide)
                           e.info.mtime.year % 100, e.info.mtime.hour, e.info.mtime.minute);
             lead += when;
         }
-        out_class = OUT_TEXT;
-        out_text(lead);
+        out_textin(OUT_TEXT, lead);
         out_class = OUT_RESULT;
         const bool longname = e.name.size() >= 19;
         if (longname) {

@@ -63,8 +63,7 @@ int haver_loadlib()
     const auto find = [lib](const char* name, auto& slot) {
         slot = reinterpret_cast<std::remove_reference_t<decltype(slot)>>(plat_dlsym(lib, name));
         if (slot) return true;
-        out_class = OUT_ERROR;
-        out_text(std::string("The function ") + name + " could not be found in DLXAPI32.DLL, ");
+        out_textin(OUT_ERROR, std::string("The function ") + name + " could not be found in DLXAPI32.DLL, ");
         out_nl();
         errline("therefore, some haver features may be unavailable.");
         return false;

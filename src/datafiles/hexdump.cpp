@@ -109,14 +109,11 @@ struct dumper {
     {
         char off[24];
         std::snprintf(off, sizeof off, "%16llx ", static_cast<unsigned long long>(offset));
-        out_class = OUT_TEXT;
-        out_text(off);
+        out_textin(OUT_TEXT, off);
         out_qtx("{c |}");
         out_text(" ");
-        out_class = OUT_RESULT;
-        out_text(hex);
-        out_class = OUT_TEXT;
-        out_qtx("{c |}");
+        out_textin(OUT_RESULT, hex);
+        out_markupin(OUT_TEXT, "{c |}");
         out_text(" ");
         out_text(chars);
         return out_nl();
@@ -144,12 +141,10 @@ struct dumper {
             previous = key;
             if (repeating) return break_rc;
             repeating = true;
-            out_class = OUT_TEXT;
-            return out_qtx(std::string(15, ' ') + "* {c |}" + std::string(41, ' ') + "{c |}\n");
+            return out_markupin(OUT_TEXT, std::string(15, ' ') + "* {c |}" + std::string(41, ' ') + "{c |}\n");
         }
         if (printed_any && (offset & 0x30) == 0) {
-            out_class = OUT_TEXT;
-            out_qtx(std::string(17, ' ') + "{c |}" + std::string(41, ' ') + "{c |}\n");
+            out_markupin(OUT_TEXT, std::string(17, ' ') + "{c |}" + std::string(41, ' ') + "{c |}\n");
         }
         previous = key;
         printed_any = true;
@@ -390,17 +385,13 @@ int print_report(const analysis& a, bool extended, bool tabulate)
             if (a.count[std::size_t(c)] == 0) continue;
             char head[48];
             std::snprintf(head, sizeof head, "     %03d  %02x  %-5s ", c, c, char_name(c, extended).c_str());
-            out_class = OUT_TEXT;
-            out_text(head);
-            out_class = OUT_RESULT;
-            out_text(num15(a.count[std::size_t(c)]));
+            out_textin(OUT_TEXT, head);
+            out_textin(OUT_RESULT, num15(a.count[std::size_t(c)]));
             if (int rc = out_nl()) return rc;
         }
-        out_class = OUT_TEXT;
-        out_qtx("     {hline 30}\n");
+        out_markupin(OUT_TEXT, "     {hline 30}\n");
         out_text("     Total" + std::string(10, ' '));
-        out_class = OUT_RESULT;
-        out_text(num15(a.total));
+        out_textin(OUT_RESULT, num15(a.total));
         out_nl();
     }
     return break_rc;

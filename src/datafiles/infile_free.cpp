@@ -20,6 +20,15 @@
 #include "text_private.h"
 #include "../interp/commands.h"
 
+constexpr prs_spec infile_syntax{
+    .varlist = prs_required,
+    .existing = false,
+    .skip = true,
+    .in_range = prs_in_unbounded,
+    .using_file = prs_required,
+    .options = prs_allowed
+};
+
 namespace {
 
 constexpr int INFL_BUFSIZE = 512;
@@ -142,8 +151,7 @@ struct infl_fields {
         f[n] = '\0';
         if (truncated) {
             out_classguard keep;
-            out_class = OUT_TEXT;
-            out_qtx("{bf:Data over " + std::to_string(INFL_FIELDMAX) + " characters truncated}\n");
+            out_markupin(OUT_TEXT, "{bf:Data over " + std::to_string(INFL_FIELDMAX) + " characters truncated}\n");
         }
         // The separator after the field.
         while (end == ' ' || end == '\t') end = rd.getc();
@@ -286,15 +294,9 @@ int cmd_infile(int)
             return dct_infile();
         }
     }
-    prs_cmd.spec_varlist = prs_required;
-    prs_cmd.spec_existing = 0;
-    prs_cmd.spec_skip = 1;
-    prs_cmd.spec_in = 2;
-    prs_cmd.spec_using = prs_required;
-    prs_cmd.spec_options = 0;
     {
         txt_detail::txt_newvars_visible visible;
-        if (int rc = prs_standard()) return rc;
+        if (int rc = prs_standard(infile_syntax)) return rc;
     }
     const bool automatic = prs_opt_find(false, 1, "automatic") != 0;
     const int byvar = prs_opt_int("byvariable", 1, -1);

@@ -29,6 +29,14 @@
 #include "text_private.h"
 #include "../interp/commands.h"
 
+constexpr prs_spec insheet_syntax{
+    .existing = false,
+    .if_clause = prs_notallowed,
+    .in_range = prs_notallowed,
+    .using_file = prs_required,
+    .options = prs_allowed
+};
+
 namespace {
 
 using txt_detail::errline;
@@ -637,13 +645,7 @@ int cmd_insheet(int)
 {
     prs_clear_first();
     if (ds_nvar() > 0 || ds_nobs() > 0) return err_msg(18);
-    prs_cmd.spec_varlist = prs_optional;
-    prs_cmd.spec_existing = 0;
-    prs_cmd.spec_if = prs_notallowed;
-    prs_cmd.spec_in = prs_notallowed;
-    prs_cmd.spec_using = prs_required;
-    prs_cmd.spec_options = 0;
-    if (int rc = prs_standard()) return rc;
+    if (int rc = prs_standard(insheet_syntax)) return rc;
     for (int v = 1; v <= ds_nvar(); ++v)
         if (var_type(v) != settings.type) return errline("may not specify variable types", 198);
     const bool tab = prs_opt_find(false, 1, "tab") != 0;

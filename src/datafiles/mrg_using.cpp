@@ -35,8 +35,7 @@ std::string tname(int t) { return var_typename(t); }
 
 void type_note(const char* name, int ut, int mt)
 {
-    out_class = OUT_TEXT;
-    out_text(std::string("(note: ") + name + " is " + tname(ut) + " in using data but will be " + tname(mt) + " now)");
+    out_textin(OUT_TEXT, std::string("(note: ") + name + " is " + tname(ut) + " in using data but will be " + tname(mt) + " now)");
     out_nl();
 }
 
@@ -62,8 +61,7 @@ int keepword(mrg_using& u, const std::string& word, std::vector<char>& read)
     if (!pattern) {
         for (std::size_t k = 0; k < u.names.size(); ++k)
             if (u.names[k] == word) { read[k] = 1; return 0; }
-        out_class = OUT_ERROR;
-        out_text("variable " + word + " not found in using dataset");
+        out_textin(OUT_ERROR, "variable " + word + " not found in using dataset");
         out_nl();
         return 111;
     }
@@ -75,16 +73,14 @@ int keepword(mrg_using& u, const std::string& word, std::vector<char>& read)
         if (prs_wildmatch(pat.c_str(), pat.size(), u.names[k].c_str(), u.names[k].size())) {
             ++found;
             if (tilde && found > 1) {
-                out_class = OUT_ERROR;
-                out_text(word + " matches more than one using variable");
+                out_textin(OUT_ERROR, word + " matches more than one using variable");
                 out_nl();
                 return 111;
             }
             read[k] = 1;
         }
     if (found == 0) {
-        out_class = OUT_ERROR;
-        out_text("no using variables found matching " + word);
+        out_textin(OUT_ERROR, "no using variables found matching " + word);
         out_nl();
         return 111;
     }
@@ -157,8 +153,7 @@ int mrg_openusing(mrg_using& u, const std::string& keep)
         for (int v = 0; v < nvar && !found; ++v)
             if (u.names[std::size_t(v)] == var_name(mk)) found = v + 1;
         if (!found) {
-            out_class = OUT_ERROR;
-            out_text(std::string("variable ") + var_name(mk) + " not found in using data");
+            out_textin(OUT_ERROR, std::string("variable ") + var_name(mk) + " not found in using data");
             out_nl();
             return 111;
         }
@@ -169,16 +164,14 @@ int mrg_openusing(mrg_using& u, const std::string& keep)
         bool sorted = u.sortlist.size() >= u.keymap.size();
         for (std::size_t k = 0; sorted && k < u.keymap.size(); ++k) sorted = u.sortlist[k] == u.keymap[k];
         if (!sorted) {
-            out_class = OUT_ERROR;
-            out_text("using data not sorted");
+            out_textin(OUT_ERROR, "using data not sorted");
             out_nl();
             return 5;
         }
         for (std::size_t k = 0; k < u.keys.size(); ++k) {
             const int ut = u.types[std::size_t(u.keymap[k] - 1)];
             if (ds_isstrtype(ut) != ds_isstrtype(var_type(u.keys[k]))) {
-                out_class = OUT_ERROR;
-                out_text(std::string(var_name(u.keys[k])) + " is " + tname(current_type(ut)) + " in using data");
+                out_textin(OUT_ERROR, std::string(var_name(u.keys[k])) + " is " + tname(current_type(ut)) + " in using data");
                 out_nl();
                 return 106;
             }

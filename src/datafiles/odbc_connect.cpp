@@ -299,8 +299,7 @@ void odbc_diag(SQLHENV env, SQLHDBC dbc, SQLHSTMT stmt)
             if (!odbc_ok(f.SQLError(env, c, s, state, &native, msg, sizeof msg, &len))) break;
             any = true;
             if (settings.debug) {
-                out_class = OUT_ERROR;
-                out_text(std::string(reinterpret_cast<const char*>(msg)) + ", SQLSTATE=" +
+                out_textin(OUT_ERROR, std::string(reinterpret_cast<const char*>(msg)) + ", SQLSTATE=" +
                          reinterpret_cast<const char*>(state));
                 out_nl();
             }
@@ -309,8 +308,7 @@ void odbc_diag(SQLHENV env, SQLHDBC dbc, SQLHSTMT stmt)
     drain(dbc, stmt);
     drain(SQL_NULL_HDBC, SQL_NULL_HSTMT);
     if (any && !settings.debug) {
-        out_class = OUT_ERROR;
-        out_qtx("{p}ODBC error; type -{cmd:set debug on}- and re-run command to see extended error information{p_end}\n");
+        out_markupin(OUT_ERROR, "{p}ODBC error; type -{cmd:set debug on}- and re-run command to see extended error information{p_end}\n");
     }
 }
 
@@ -323,8 +321,7 @@ void odbc_sqlerror(SQLRETURN last, SQLHANDLE handle, SQLSMALLINT type)
     SQLSMALLINT len = 0;
     if (handle && odbc_ok(odbc_state.fn.SQLGetDiagRec(type, handle, 1, state, &native, msg, sizeof msg, &len)) &&
         settings.debug) {
-        out_class = OUT_ERROR;
-        out_text(reinterpret_cast<const char*>(msg));
+        out_textin(OUT_ERROR, reinterpret_cast<const char*>(msg));
         out_nl();
     }
 }

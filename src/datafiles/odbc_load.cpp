@@ -155,12 +155,11 @@ int read_varspec(const std::string& pre, std::vector<std::pair<std::string, std:
 int parse_post(const std::string& post, bool syntax_only)
 {
     prs_spec_reset();
-    prs_cmd.spec_varlist = prs_notallowed;
-    prs_cmd.spec_if = syntax_only ? 4 : prs_optional;
-    prs_cmd.spec_in = 2;
-    prs_cmd.spec_options = 0;
     tok_begin(post.c_str());
-    return prs_standard();
+    return prs_standard({.varlist = prs_notallowed,
+                         .if_clause = syntax_only ? prs_if_syntaxonly : prs_optional,
+                         .in_range = prs_in_unbounded,
+                         .options = prs_allowed});
 }
 
 // Stores the fetched row into observation i.
@@ -261,8 +260,7 @@ int odbc_load_cmd(odbc_handles& h)
     const std::string sql =
         !execsql.empty() ? execsql : "SELECT * FROM " + (noquote ? table : odbc_quoteid(table));
     if (sqlshow) {
-        out_class = OUT_TEXT;
-        out_text(sql);
+        out_textin(OUT_TEXT, sql);
         out_nl();
     }
     last = f.SQLExecDirect(h.stmt, reinterpret_cast<SQLCHAR*>(const_cast<char*>(sql.c_str())), SQL_NTS);
@@ -299,8 +297,7 @@ int odbc_load_cmd(odbc_handles& h)
             b->column = SQLUSMALLINT(c);
             column_type(ci.type, ci.size, o, *b);
             if (b->kind == bound::none) {
-                out_class = OUT_TEXT;
-                out_text("note: " + ci.name + " is of a type not supported in Zanto; skipped\n");
+                out_textin(OUT_TEXT, "note: " + ci.name + " is of a type not supported in Zanto; skipped\n");
                 continue;
             }
             std::string vn = var_from_column(ci.name, o.lowercase);
@@ -328,8 +325,7 @@ int odbc_load_cmd(odbc_handles& h)
             const column_info& ci = cols[std::size_t(found - 1)];
             column_type(ci.type, ci.size, o, *b);
             if (b->kind == bound::none) {
-                out_class = OUT_TEXT;
-                out_text("note: " + ci.name + " is of a type not supported in Zanto; stored as missing\n");
+                out_textin(OUT_TEXT, "note: " + ci.name + " is of a type not supported in Zanto; stored as missing\n");
                 b->type = DS_BYTE;
             }
             names.push_back(vn);

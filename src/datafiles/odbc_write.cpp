@@ -25,6 +25,8 @@
 #include "odbc_private.h"
 #include "dta_private.h"
 
+constexpr prs_spec odbc_insert_cmd_syntax{.options = prs_allowed};
+
 
 namespace {
 
@@ -129,8 +131,7 @@ std::vector<std::string> as_words(const std::string& text)
 int run_direct(odbc_handles& h, const std::string& sql, bool show)
 {
     if (show) {
-        out_class = OUT_TEXT;
-        out_text(sql);
+        out_textin(OUT_TEXT, sql);
         out_nl();
     }
     odbc_state.fn.SQLCloseCursor(h.stmt);
@@ -156,34 +157,26 @@ int showrow(long number, const std::vector<std::string>& names, const std::vecto
         for (int j = 0; j < k; ++j) r += s;
         return r;
     };
-    out_class = OUT_TEXT;
-    out_text(head);
+    out_textin(OUT_TEXT, head);
     out_qtx("{c TLC}" + repeat("{c -}", n) + "{c TT}{hline " + std::to_string(hw) + "}{c TRC}\n");
     const std::string indent(std::size_t(p), ' ');
     for (std::size_t c = 0; c < names.size(); ++c) {
-        out_class = OUT_TEXT;
-        out_text(indent);
+        out_textin(OUT_TEXT, indent);
         out_qtx("{c |}");
-        out_class = OUT_RESULT;
-        out_text(names[c] + std::string(std::size_t(n) - names[c].size(), ' '));
-        out_class = OUT_TEXT;
-        out_qtx("{c |} ");
+        out_textin(OUT_RESULT, names[c] + std::string(std::size_t(n) - names[c].size(), ' '));
+        out_markupin(OUT_TEXT, "{c |} ");
         const std::string& v = values[c];
         std::size_t at = 0;
         while (v.size() - at > std::size_t(vw)) {
-            out_class = OUT_RESULT;
-            out_text(v.substr(at, std::size_t(vw)));
-            out_class = OUT_TEXT;
-            out_qtx(" {c |}\n");
+            out_textin(OUT_RESULT, v.substr(at, std::size_t(vw)));
+            out_markupin(OUT_TEXT, " {c |}\n");
             out_text(indent);
             out_qtx("{c |}" + std::string(std::size_t(n), ' ') + "{c |} ");
             at += std::size_t(vw);
         }
         const std::string last = v.substr(at);
-        out_class = OUT_RESULT;
-        out_text(last + std::string(std::size_t(vw) - last.size(), ' '));
-        out_class = OUT_TEXT;
-        out_qtx(" {c |}\n");
+        out_textin(OUT_RESULT, last + std::string(std::size_t(vw) - last.size(), ' '));
+        out_markupin(OUT_TEXT, " {c |}\n");
     }
     out_text(indent);
     out_qtx("{c BLC}" + repeat("{c -}", n) + "{c BT}{hline " + std::to_string(hw) + "}{c BRC}\n");
@@ -293,11 +286,7 @@ int odbc_insert_cmd(odbc_handles& h, bool update)
     if (ds_nobs() == 0) return err_msg(RC_NOOBS);   // a note; nothing is sent
     if (ds_nvar() == 0) return err_msg(RC_NOTFOUND);
     prs_spec_reset();
-    prs_cmd.spec_varlist = prs_optional;
-    prs_cmd.spec_if = prs_optional;
-    prs_cmd.spec_in = prs_optional;
-    prs_cmd.spec_options = 0;
-    if (const int rc = prs_standard()) return rc;
+    if (const int rc = prs_standard(odbc_insert_cmd_syntax)) return rc;
     std::vector<int> vars;
     for (int k = 0; k < prs_cmd.vl_count; ++k) vars.push_back(prs_vl_var(k));
     if (vars.empty())
@@ -410,8 +399,7 @@ int odbc_insert_cmd(odbc_handles& h, bool update)
                     s += (k ? ", " : "") + odbc_quoteid(colnames[k]) + " = " + shown_value(vars[k], i, quoted, false);
                 s += " WHERE " + odbc_quoteid(var_name(wherevar)) + " = " + shown_value(wherevar, i, false, true);
             }
-            out_class = OUT_TEXT;
-            out_text(s);
+            out_textin(OUT_TEXT, s);
             out_nl();
         }
         odbc_state.last = f.SQLExecute(h.stmt);
@@ -492,16 +480,14 @@ int odbc_sqlfile_cmd(odbc_handles& h)
         std::string statement;
         if ((rc = odbc_nextsql(r, statement)) != 0 || statement.empty()) break;
         if (settings.debug) {
-            out_class = OUT_TEXT;
-            out_text(statement);
+            out_textin(OUT_TEXT, statement);
             out_nl();
         }
         f.SQLCloseCursor(h.stmt);
         odbc_state.last = f.SQLExecDirect(h.stmt, sqltext(statement), SQL_NTS);
         if (!odbc_ok(odbc_state.last) && odbc_state.last != SQL_NO_DATA) {
             if (!settings.debug) {
-                out_class = OUT_ERROR;
-                out_text(statement);
+                out_textin(OUT_ERROR, statement);
                 out_nl();
             }
             rc = odbc_fail(h);

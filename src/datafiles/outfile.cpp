@@ -23,6 +23,9 @@
 #include "text_private.h"
 #include "../interp/commands.h"
 
+// outfile and outsheet: [varlist] [if] [in] using filename [, options]
+constexpr prs_spec output_syntax{.using_file = prs_required, .options = prs_allowed};
+
 namespace {
 
 using txt_detail::errline;
@@ -282,19 +285,11 @@ int open_output(text_out& out, const char* ext, bool replace)
     return 0;
 }
 
-void spec_for_output()
-{
-    prs_cmd.spec_varlist = prs_optional;
-    prs_cmd.spec_using = prs_required;
-    prs_cmd.spec_options = 0;
-}
-
 }  // namespace
 
 int cmd_outfile(int)
 {
-    spec_for_output();
-    if (int rc = prs_standard()) return rc;
+    if (int rc = prs_standard(output_syntax)) return rc;
     const bool replace = prs_opt_find(false, 7, "replace") != 0;
     const bool runtogether = prs_opt_find(false, 11, "runtogether") != 0;
     outfile_opts o;
@@ -340,8 +335,7 @@ int cmd_outfile(int)
 
 int cmd_outsheet(int)
 {
-    spec_for_output();
-    if (int rc = prs_standard()) return rc;
+    if (int rc = prs_standard(output_syntax)) return rc;
     const bool comma = prs_opt_find(false, 1, "comma") != 0;
     const bool names = prs_opt_onoff("names", 1, 1) != 0;
     const bool label = prs_opt_onoff("label", 1, 1) != 0;

@@ -15,6 +15,19 @@
 #include "zanto/print.h"
 #include "zanto/rc.h"
 
+constexpr prs_spec preserve_syntax{
+    .varlist = prs_notallowed,
+    .if_clause = prs_notallowed,
+    .in_range = prs_notallowed,
+    .options = prs_allowed
+};
+constexpr prs_spec restore_syntax{
+    .varlist = prs_notallowed,
+    .if_clause = prs_notallowed,
+    .in_range = prs_notallowed,
+    .options = prs_allowed
+};
+
 pres_state_t pres_state;
 
 namespace {
@@ -119,11 +132,7 @@ int cmd_preserve(int)
 {
     tok_stateguard guard;
     prs_spec_reset();
-    prs_cmd.spec_varlist = prs_notallowed;
-    prs_cmd.spec_if = prs_notallowed;
-    prs_cmd.spec_in = prs_notallowed;
-    prs_cmd.spec_options = 0;
-    if (int rc = prs_standard()) return rc;
+    if (int rc = prs_standard(preserve_syntax)) return rc;
     const bool changed = prs_opt_find(false, 2, "changed") != 0;
     if (int rc = prs_opt_check()) return rc;
     return pres_save(!changed);
@@ -133,11 +142,7 @@ int cmd_restore(int)
 {
     tok_stateguard guard;
     prs_spec_reset();
-    prs_cmd.spec_varlist = prs_notallowed;
-    prs_cmd.spec_if = prs_notallowed;
-    prs_cmd.spec_in = prs_notallowed;
-    prs_cmd.spec_options = 0;
-    if (int rc = prs_standard()) return rc;
+    if (int rc = prs_standard(restore_syntax)) return rc;
     const bool notopt = prs_opt_find(false, 3, "not") != 0;
     const bool keep = prs_opt_find(false, 4, "preserve") != 0;
     if (int rc = prs_opt_check()) return rc;

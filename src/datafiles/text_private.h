@@ -23,8 +23,7 @@ inline int say(unsigned char cls, std::string_view text)
 inline int errline(std::string_view text, int rc)
 {
     out_classguard keep;
-    out_class = OUT_ERROR;
-    out_text(text);
+    out_textin(OUT_ERROR, text);
     out_nl();
     return rc;
 }
@@ -33,8 +32,7 @@ inline int errline(std::string_view text, int rc)
 inline int note(std::string_view text)
 {
     out_classguard keep;
-    out_class = OUT_TEXT;
-    out_text(text);
+    out_textin(OUT_TEXT, text);
     return out_nl();
 }
 

@@ -26,8 +26,7 @@ void print_obsread(int n)
     char text[80];
     std::snprintf(text, sizeof text, err_textptr(85), n);
     out_classguard keep;
-    out_class = OUT_TEXT;
-    out_text(text);
+    out_textin(OUT_TEXT, text);
 }
 
 }  // namespace txt_detail
@@ -97,7 +96,6 @@ int infl_tonumber(const char* field, double* out, infl_labels& labels, int item,
         msg += qtx_literal(std::string(" for ") + var_name(labels.vars[i]) + "[" + std::to_string(obs) + "]");
     msg += "}\n";
     out_classguard keep;
-    out_class = OUT_TEXT;
-    out_qtx(msg);
+    out_markupin(OUT_TEXT, msg);
     return -1;
 }

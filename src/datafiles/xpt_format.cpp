@@ -562,8 +562,7 @@ int xpt_find_member(const char* name, xpt_member& m, xpt_reader& r)
     while (std::strcmp(m.name, want) != 0) {
         rc = xpt_next_member(r, m);
         if (rc == -1) {
-            out_class = OUT_ERROR;
-            out_text("member ");
+            out_textin(OUT_ERROR, "member ");
             return err_notfound(want);
         }
         if (rc) return rc;
@@ -614,8 +613,7 @@ int xpt_read_namestrs(xpt_reader& r, const xpt_member& m, std::vector<xpt_varinf
         } else {
             v.kind = 0;
             if (vlcheck && v.format[0]) {
-                out_class = OUT_ERROR;
-                out_qtx("{p}\n");
+                out_markupin(OUT_ERROR, "{p}\n");
                 out_text(r.filename + " has string variable " + v.name + " with format (value label) " + v.format +
                          "; value labels for string variables are not allowed in Zanto\n");
                 out_qtx("{p_end}\n");

@@ -138,8 +138,7 @@ int dlgb_resource(dlg_parse& p, bool boxes)
                        "See help maxdb for more information.");
         else {
             out_classguard guard;
-            out_class = OUT_ERROR;
-            out_qtx("too many dialogs; see help {help maxdb}.\n");
+            out_markupin(OUT_ERROR, "too many dialogs; see help {help maxdb}.\n");
         }
         return 1000;
     }

@@ -78,8 +78,7 @@ int cmd_builtin_dlg(int)
         // The terminal cannot show the dialog.
         err_msg(RC_BATCHIGNORED);
         out_classguard keep;
-        out_class = OUT_TEXT;
-        out_text("(the dialog shows in the browser page of zanto --web)\n");
+        out_textin(OUT_TEXT, "(the dialog shows in the browser page of zanto --web)\n");
         return 0;
     }
     return dlg_builtin(interp_state.cmdword);

@@ -345,8 +345,7 @@ int dlgf_read(dlg_parse& p)
         }
         if (settings.debug) {
             out_classguard guard;
-            out_class = OUT_RESULT;
-            out_text(std::string("- ") + p.line.data() + "\n");
+            out_textin(OUT_RESULT, std::string("- ") + p.line.data() + "\n");
         }
         const char* t = p.line.data();
         while (*t == ' ')

@@ -88,8 +88,7 @@ int dlg_uaction(cls_h dialog, int kind)
     }
     if (settings.debug) {
         const auto saved = out_class;
-        out_class = OUT_ERROR;
-        out_text(("error " + std::to_string(rc) + "\n").c_str());
+        out_textin(OUT_ERROR, ("error " + std::to_string(rc) + "\n").c_str());
         out_text(("cmd was |" + cmd + "|\n").c_str());
         out_class = saved;
     }

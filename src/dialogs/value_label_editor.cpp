@@ -99,8 +99,7 @@ std::string shown_value(double v)
 void record(const std::string& line)
 {
     out_classguard keep;
-    out_class = OUT_TEXT;
-    out_text(line);
+    out_textin(OUT_TEXT, line);
     out_nl();
     out_flush();
 }

@@ -57,7 +57,7 @@ int cns_define(const std::string& word)
     if (lex_atoi(word.c_str(), &n) != 0)
         return err_msg(RC_SYNTAX);
     if (n < 1 || n > kMaxCns)
-        return est_errline("constraint number must be between 1 and 1999\n", RC_SYNTAX);
+        return out_errline("constraint number must be between 1 and 1999\n", RC_SYNTAX);
     const std::string text = rest_of_line();
     const std::string name = std::to_string(n);
     if (text.empty()) {
@@ -86,10 +86,8 @@ int cns_list()
             continue;
         char head[16];
         std::snprintf(head, sizeof head, "%6d:  ", n);
-        out_class = OUT_TEXT;
-        out_text(head);
-        out_class = OUT_RESULT;
-        out_text(t);
+        out_textin(OUT_TEXT, head);
+        out_textin(OUT_RESULT, t);
         if (out_nl())
             return RC_BREAK;
     }
@@ -118,7 +116,7 @@ int cns_free()
     for (int n = kMaxCns - 1; n >= 1; --n)
         if (!stored(n))
             return res_r_macro("free", std::to_string(n).c_str());
-    return est_errline("no free constraints\n", RC_LIMIT);
+    return out_errline("no free constraints\n", RC_LIMIT);
 }
 
 int cns_get()
@@ -245,7 +243,7 @@ int est_makecns(int kind, const char* list)
             if (const char* t = stored(nums[static_cast<std::size_t>(i)]))
                 rc = cns_apply(t);
         if (!rc && !nobj_lookup("Cns", NOBJ_EST))
-            rc = est_errline("constraint Cns not found\n", RC_NOTFOUND);
+            rc = out_errline("constraint Cns not found\n", RC_NOTFOUND);
     }
     (void)saved_kind;
     est_kind = 0;

@@ -12,6 +12,12 @@
 #include "zanto/parse.h"
 #include "zanto/rc.h"
 
+constexpr prs_spec eret_scalar_syntax{
+    .varlist = prs_notallowed,
+    .exp = prs_required,
+    .if_clause = prs_notallowed
+};
+
 namespace {
 
 // local, scalar and matrix store e() results: only an e-class program may.
@@ -27,11 +33,7 @@ int eret_scalar()
         return err_msg(RC_SYNTAX);
     if (int rc = lex_chkname(name.c_str(), true))
         return rc;
-    prs_cmd.spec_varlist = prs_notallowed;
-    prs_cmd.spec_if = prs_notallowed;
-    prs_cmd.spec_exp = prs_required;
-    prs_cmd.exp_kind = EXPR_KIND_NUM;
-    if (int rc = prs_standard())
+    if (int rc = prs_standard(eret_scalar_syntax))
         return rc;
     const double v = expr_evalnum(&prs_expcode(), prs_cmd.in_first);
     return res_e_setscalar(name.c_str(), v);

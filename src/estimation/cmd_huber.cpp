@@ -23,6 +23,12 @@
 #include "zanto/parse.h"
 #include "zanto/rc.h"
 
+constexpr prs_spec huber_syntax{
+    .weights = prs_optional,
+    .wgtmask = prs_allweights,
+    .options = prs_allowed
+};
+
 namespace {
 
 constexpr int kHuberKind = 12;
@@ -41,8 +47,7 @@ int display(const huber_opts& o)
         return err_msg(301);
     out_classguard g;
     if (o.group[0]) {
-        out_class = OUT_TEXT;
-        out_text(std::string("Grouping variable: ") + o.group + "\n");
+        out_textin(OUT_TEXT, std::string("Grouping variable: ") + o.group + "\n");
     }
     if (break_rc)
         return break_rc;
@@ -87,11 +92,7 @@ int cmd__huber(int)
         !(kind == 1 || kind == 11 || kind == 20 || ours) || recp->depts[0])
         return err_msg(301);
     prs_cmdline& c = prs_cmd;
-    c.spec_varlist = prs_optional;
-    c.spec_weights = prs_optional;
-    c.spec_wgtmask = prs_aweight | prs_fweight | prs_pweight | prs_iweight;
-    c.spec_options = prs_optional;
-    if (int rc = prs_standard())
+    if (int rc = prs_standard(huber_syntax))
         return rc;
     if (int rc = prs_opt_level(1))
         return rc;

@@ -21,10 +21,17 @@
 #include "zanto/frontend_services.h"
 #include "zanto/interp_state.h"
 #include "zanto/mathfn.h"
+#include "zanto/nfmt.h"
 #include "zanto/nobj.h"
 #include "zanto/parse.h"
 #include "zanto/rc.h"
 #include "zanto/varlabels.h"
+
+constexpr prs_spec predict_syntax{
+    .varlist = prs_required,
+    .existing = false,
+    .options = prs_allowed
+};
 
 est_designhook_t est_designhook;
 
@@ -145,7 +152,7 @@ int resolve_equation(const std::string& text, int cls, int* out)
         e = est_outcomeparse(t.c_str());
     }
     if (e < 0)
-        return est_errline("equation " + t + " not found\n", RC_NOEQUATION);
+        return out_errline("equation " + t + " not found\n", RC_NOEQUATION);
     *out = e;
     return 0;
 }
@@ -317,8 +324,7 @@ int load_rules(pred_state& ps)
         const int v = var_find(rules[i].name);
         if (!v) {
             out_classguard g;
-            out_class = OUT_TEXT;
-            out_text(std::string("(note: assuming ") + rules[i].name + " == " + est_fmt("%9.0g", rules[i].value) +
+            out_textin(OUT_TEXT, std::string("(note: assuming ") + rules[i].name + " == " + nfmt_text("%9.0g", rules[i].value) +
                      ")\n");
             continue;
         }
@@ -381,10 +387,7 @@ int setup_offset(pred_state& ps, int eqindex)
 
 int cmd__predict(int)
 {
-    prs_cmd.spec_existing = 0;
-    prs_cmd.spec_varlist = prs_required;
-    prs_cmd.spec_options = prs_optional;
-    if (int rc = prs_standard())
+    if (int rc = prs_standard(predict_syntax))
         return rc;
     if (prs_cmd.vl_count != 1)
         return err_msg(RC_TOOMANYVARS);
@@ -540,13 +543,13 @@ int cmd__predict(int)
     } else if (cls == EST_CLASS_POSTEDEQ) {
         int f = 0, end = 0;
         if (expr_eqrange(eq1, &f, &end))
-            return est_errline("equation " + e1 + " not found\n", RC_NOEQUATION);
+            return out_errline("equation " + e1 + " not found\n", RC_NOEQUATION);
         if (int rc = map_columns(ps, names, f, end, 0, 1))
             return rc;
         if (eq2 >= 0) {
             int f2 = 0, end2 = 0;
             if (expr_eqrange(eq2, &f2, &end2))
-                return est_errline("equation " + e2 + " not found\n", RC_NOEQUATION);
+                return out_errline("equation " + e2 + " not found\n", RC_NOEQUATION);
             if (int rc = map_columns(ps, names, f2, end2, 0, -1))
                 return rc;
         }

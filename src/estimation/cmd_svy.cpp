@@ -26,6 +26,13 @@
 #include "zanto/parse.h"
 #include "zanto/rc.h"
 
+constexpr prs_spec svy_syntax{
+    .varlist = prs_required,
+    .weights = prs_optional,
+    .wgtmask = prs_pweight | prs_iweight,
+    .options = prs_allowed
+};
+
 namespace {
 
 enum : unsigned char { SVY_MEAN = 0, SVY_TOTAL = 1, SVY_RATIO = 2 };
@@ -374,11 +381,7 @@ int parse_types(svy_req& q, const char* text)
 int cmd__svy(int)
 {
     prs_cmdline& c = prs_cmd;
-    c.spec_varlist = prs_required;
-    c.spec_weights = prs_optional;
-    c.spec_wgtmask = prs_pweight | prs_iweight;
-    c.spec_options = prs_optional;
-    if (int rc = prs_standard())
+    if (int rc = prs_standard(svy_syntax))
         return rc;
     svy_req q;
     int v = 0;

@@ -13,6 +13,7 @@
 #include "zanto/break.h"
 #include "zanto/est_ml.h"
 #include "zanto/est_tests.h"
+#include "zanto/nfmt.h"
 #include "zanto/nobj.h"
 #include "zanto/parse.h"
 #include "zanto/rc.h"
@@ -93,10 +94,8 @@ std::string trim(const std::string& s)
 
 int print_stats_line(const std::string& label, const std::string& value)
 {
-    out_class = OUT_TEXT;
-    out_text(label);
-    out_class = OUT_RESULT;
-    out_text(value);
+    out_textin(OUT_TEXT, label);
+    out_textin(OUT_RESULT, value);
     return out_nl();
 }
 
@@ -203,8 +202,7 @@ int test_wald(bool minimum, const char* matvlc)
             ++ndropped;
             char buf[64];
             std::snprintf(buf, sizeof buf, "       Constraint %d dropped\n", i + 1);
-            out_class = OUT_TEXT;
-            out_text(buf);
+            out_textin(OUT_TEXT, buf);
             res_r_scalar(("dropped_" + std::to_string(ndropped)).c_str(), i + 1);
         } else {
             ++kept;
@@ -231,23 +229,22 @@ int test_wald(bool minimum, const char* matvlc)
             W += d[static_cast<std::size_t>(i)] * d[static_cast<std::size_t>(h)] * T[static_cast<std::size_t>(i) * m + h];
     const double ms = kept * md.scale;
     const double F = ms > 0 ? W / ms : DS_MISSING;
-    out_class = OUT_TEXT;
-    out_text("\n");
+    out_textin(OUT_TEXT, "\n");
     char buf[80];
     double p, stat;
     if (!md.has_dfr) {
         stat = est_missing(F) ? DS_MISSING : F * kept;
         p = dist_chi2tail(stat, kept);
         std::snprintf(buf, sizeof buf, "%11schi2(%3d) =", "", kept);
-        print_stats_line(buf, est_fmt("%8.2f", stat));
-        print_stats_line(std::string(9, ' ') + "Prob > chi2 =", est_fmt("%10.4f", p));
+        print_stats_line(buf, nfmt_text("%8.2f", stat));
+        print_stats_line(std::string(9, ' ') + "Prob > chi2 =", nfmt_text("%10.4f", p));
         res_r_scalar("chi2", stat);
     } else {
         stat = F;
         p = dist_ftail(F, kept, md.dfr);
         std::snprintf(buf, sizeof buf, "%7sF(%3d,%6ld) =", "", kept, static_cast<long>(md.dfr));
-        print_stats_line(buf, est_fmt("%8.2f", F));
-        print_stats_line(std::string(12, ' ') + "Prob > F =", est_fmt("%10.4f", p));
+        print_stats_line(buf, nfmt_text("%8.2f", F));
+        print_stats_line(std::string(12, ' ') + "Prob > F =", nfmt_text("%10.4f", p));
         res_r_scalar("df_r", md.dfr);
         res_r_scalar("F", F);
         oldres[5] = md.dfr;
@@ -256,8 +253,7 @@ int test_wald(bool minimum, const char* matvlc)
     res_r_scalar("p", p);
     oldres[3] = kept;
     oldres[6] = stat;
-    out_class = OUT_TEXT;
-    return out_text("\n");
+    return out_textin(OUT_TEXT, "\n");
 }
 
 namespace {

@@ -137,7 +137,7 @@ int hold()
     if (est_kind == 0 && !nullok)
         return err_msg(301);
     if (restore && est_state.autorestore)
-        return est_errline("already exist held estimates for automatic restore\n", 621);
+        return out_errline("already exist held estimates for automatic restore\n", 621);
     int s = -1;
     if (estsystem && est_state.holds[EST_SYSSLOT].state == 0) {
         s = EST_SYSSLOT;
@@ -216,7 +216,7 @@ int unhold()
         name.resize(32);
     const int s = find_hold(name.c_str());
     if (s < 0)
-        return est_errline("estimates " + name + " not found\n", RC_NOTFOUND);
+        return out_errline("estimates " + name + " not found\n", RC_NOTFOUND);
     if (int rc = prs_standard_plain(prs_notallowed, prs_optional))
         return rc;
     const bool is_not = prs_opt_find(false, 3, "not") != 0;
@@ -231,7 +231,7 @@ int unhold()
         est_state.autorestore = 0;
         return 0;
     }
-    return est_errline("estimates " + name + " not preserved with restore option\n", RC_SYNTAX);
+    return out_errline("estimates " + name + " not preserved with restore option\n", RC_SYNTAX);
 }
 
 int drop()
@@ -269,8 +269,7 @@ int dir()
     for (const est_holdslot& h : est_state.holds) {
         if (h.state == 0 || (estimates && !h.estimates))
             continue;
-        out_class = OUT_RESULT;
-        out_text(h.name);
+        out_textin(OUT_RESULT, h.name);
         if (int rc = out_nl())
             return rc;
         if (names.size() + 1 + std::strlen(h.name) < limit)

@@ -23,26 +23,6 @@ inline constexpr int EST_HOLD_EST = 237, EST_HOLD_ESCALAR = 48, EST_HOLD_EMACRO 
 // Drops variable v (moved to the end first), keeping the committed count right.
 void est_dropvar(int v);
 
-// Prints text in the error class and returns code.
-inline int est_errline(std::string_view text, int code)
-{
-    out_classguard g;
-    out_class = OUT_ERROR;
-    out_text(text);
-    return code;
-}
-
-// Prints text in a class; returns the pending Break.
-inline int est_print(unsigned char cls, std::string_view text)
-{
-    out_class = cls;
-    return out_text(text);
-}
-inline int est_printq(unsigned char cls, std::string_view text)
-{
-    out_class = cls;
-    return out_qtx(text);
-}
 
 
 inline bool est_missing(double v) { return !(v < DS_MISSING); }

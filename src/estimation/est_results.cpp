@@ -198,16 +198,9 @@ int est_makebn(const std::vector<mat_stripe>& names)
 
 // ---- small helpers ---------------------------------------------------------------------
 
-std::string est_fmt(const char* fmt, double v)
-{
-    std::string s;
-    nfmt_formatto(fmt, v, s);
-    return s;
-}
-
 std::string est_fmttrim(const char* fmt, double v)
 {
-    std::string s = est_fmt(fmt, v);
+    std::string s = nfmt_text(fmt, v);
     const std::size_t b = s.find_first_not_of(' ');
     if (b == std::string::npos)
         return "";

@@ -23,6 +23,13 @@
 #include "zanto/parse.h"
 #include "zanto/rc.h"
 
+constexpr prs_spec rmcoll_syntax{
+    .tsops = prs_allowed,
+    .weights = prs_optional,
+    .wgtmask = prs_allweights,
+    .options = prs_allowed
+};
+
 namespace {
 
 // The name of varlist element i with its operator prefix (L.x), and the parts.
@@ -89,8 +96,7 @@ int store_rule(const est_rule& r)
 int fail_text(const std::string& text)
 {
     out_classguard g;
-    out_class = OUT_ERROR;
-    out_text(text);
+    out_textin(OUT_ERROR, text);
     return -2;
 }
 
@@ -320,8 +326,7 @@ int est_printrule(const est_rule& r)
 int est_listrules()
 {
     out_classguard g;
-    out_class = OUT_TEXT;
-    int rc = out_text("\n");
+    int rc = out_textin(OUT_TEXT, "\n");
     int n = 0;
     const est_rule* rules = static_cast<const est_rule*>(nobj_find("rules", NOBJ_EST, &n));
     for (int i = 0; rules && i < n && !rc; ++i)
@@ -340,8 +345,7 @@ int est_rmcoll(int mode, ml_state& st, bool blankline)
         return err_msg(908);
     if (blankline && (prs_cmd.by_state != 0 || st.log)) {
         out_classguard g;
-        out_class = OUT_TEXT;
-        out_text("\n");
+        out_textin(OUT_TEXT, "\n");
     }
     int rc = 0;
     if (mode == 1) {
@@ -375,11 +379,7 @@ int cmd__rmcoll(int)
 {
     res_r_clear();
     mac_drop("S_1");
-    prs_cmd.spec_tsops = 0;
-    prs_cmd.spec_weights = prs_optional;
-    prs_cmd.spec_wgtmask = prs_aweight | prs_fweight | prs_pweight | prs_iweight;
-    prs_cmd.spec_options = prs_optional;
-    if (int rc = prs_standard())
+    if (int rc = prs_standard(rmcoll_syntax))
         return rc;
     const bool cons = prs_opt_onoff("constant", 3, 1) != 0;
     if (int rc = prs_opt_check())

@@ -477,8 +477,7 @@ int test_listforms(test_rowreq& req, const std::string& text, bool rbuf)
             const auto [f2, end2] = run_of(eqs, eq2);
             if (end - f != end2 - f2) {
                 out_classguard g;
-                out_class = OUT_ERROR;
-                out_qtx("{p}variables differ between equations{break}"
+                out_markupin(OUT_ERROR, "{p}variables differ between equations{break}"
                         "(to test equality of coefficients in common, specify option -common-){p_end}\n");
                 return RC_NOTFOUND;
             }
@@ -598,8 +597,7 @@ int test_listrows(const test_rowreq& req, bool rbuf, const std::vector<double>& 
     if (rbuf) {
         res_r_clear();
     } else if (req.blankline) {
-        out_class = OUT_TEXT;
-        out_text("\n");
+        out_textin(OUT_TEXT, "\n");
     }
     for (int i = 0; i < count; ++i) {
         const double* r = rows.data() + static_cast<std::size_t>(i) * (k + 1);
@@ -626,10 +624,8 @@ int test_listrows(const test_rowreq& req, bool rbuf, const std::vector<double>& 
         }
         char head[16];
         std::snprintf(head, sizeof head, " (%2d) ", i + 1);
-        out_class = OUT_TEXT;
-        out_text(head);
-        out_class = OUT_RESULT;
-        out_text(s);
+        out_textin(OUT_TEXT, head);
+        out_textin(OUT_RESULT, s);
         if (int rc = out_nl())
             return rc;
     }

@@ -164,8 +164,7 @@ void est_wgtassumed(int kind)
     if (interp_state.depth > 0 && !est_state.internalop)
         return;
     out_classguard g;
-    out_class = OUT_TEXT;
-    out_text(std::string("(") + est_wgtkindname() + " weights assumed)");
+    out_textin(OUT_TEXT, std::string("(") + est_wgtkindname() + " weights assumed)");
     out_nl();
 }
 

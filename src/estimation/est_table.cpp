@@ -16,6 +16,7 @@
 #include "zanto/est_ml.h"
 #include "zanto/macros.h"
 #include "zanto/mathfn.h"
+#include "zanto/nfmt.h"
 #include "zanto/nobj.h"
 #include "zanto/parse.h"
 #include "zanto/rc.h"
@@ -27,11 +28,9 @@ constexpr const char* kRule = "{hline 13}{c +}{hline 64}\n";
 
 std::string abbrev12(const std::string& name) { return prs_varname_abbrev(name.c_str(), 12); }
 
-std::string blanks(int n) { return n > 0 ? std::string(static_cast<std::size_t>(n), ' ') : std::string(); }
-
-int print_text(const std::string& s) { return est_print(OUT_TEXT, s); }
-int print_qtx(const std::string& s) { return est_printq(OUT_TEXT, s); }
-int print_result(const std::string& s) { return est_print(OUT_RESULT, s); }
+int print_text(const std::string& s) { return out_textin(OUT_TEXT, s); }
+int print_qtx(const std::string& s) { return out_markupin(OUT_TEXT, s); }
+int print_result(const std::string& s) { return out_textin(OUT_RESULT, s); }
 
 // The stub text of a column-title line (est_stubtext).
 int stubtext(const std::string& rawname, const std::string& prefix, bool nobar)
@@ -39,26 +38,26 @@ int stubtext(const std::string& rawname, const std::string& prefix, bool nobar)
     const std::string bar = nobar ? " " : "{c |}";
     const std::string name = abbrev12(rawname);
     if (!est_tsflag) {
-        print_text(blanks(12 - static_cast<int>(name.size())) + name + " ");
+        print_text(out_blanks(12 - static_cast<int>(name.size())) + name + " ");
         return print_qtx(bar);
     }
     std::string pre = prefix;
     for (;;) {
         if (pre.empty()) {
-            print_text(name + blanks(13 - static_cast<int>(name.size())));
+            print_text(name + out_blanks(13 - static_cast<int>(name.size())));
             return print_qtx(bar);
         }
         if (pre.size() + name.size() + 1 < 13) {
             const std::string s = pre + "." + name;
-            print_text(s + blanks(13 - static_cast<int>(s.size())));
+            print_text(s + out_blanks(13 - static_cast<int>(s.size())));
             return print_qtx(bar);
         }
         if (pre.size() <= 12) {
             const std::string s = pre.size() < 12 ? pre + "." : pre;
-            print_text(s + blanks(13 - static_cast<int>(s.size())));
+            print_text(s + out_blanks(13 - static_cast<int>(s.size())));
             if (!nobar)
                 print_qtx(bar);
-            print_text("\n" + blanks(12 - static_cast<int>(name.size())) + name + " ");
+            print_text("\n" + out_blanks(12 - static_cast<int>(name.size())) + name + " ");
             return print_qtx(bar);
         }
         print_text(pre.substr(0, 12) + " ");
@@ -80,7 +79,7 @@ int tsopstub(int width, std::string op)
         print_text(" " + piece + " ");
         print_qtx(" {c |}\n");
     }
-    print_text(blanks(width - 2 - static_cast<int>(op.size())) + op);
+    print_text(out_blanks(width - 2 - static_cast<int>(op.size())) + op);
     return print_qtx(" {c |}");
 }
 
@@ -154,7 +153,7 @@ int est_tabsep(const char* eqname)
     if (eqname) {
         const std::string n = abbrev12(eqname);
         print_result(n);
-        print_text(blanks(13 - static_cast<int>(n.size())));
+        print_text(out_blanks(13 - static_cast<int>(n.size())));
         rc = print_qtx("{c |}\n");
     }
     return rc;
@@ -185,13 +184,13 @@ int est_tabhead(int df, const char* title, const char* name, const char* prefix,
     const std::string vcetype = vce;
     if (!vcetype.empty()) {
         if (!est_state.stub_started) {
-            print_text(blanks(13));
+            print_text(out_blanks(13));
             if (nobar)
                 print_text(" ");
             else
                 print_qtx("{c |}");
         }
-        print_text(blanks(18 - static_cast<int>(vcetype.size()) / 2) + vcetype + "\n");
+        print_text(out_blanks(18 - static_cast<int>(vcetype.size()) / 2) + vcetype + "\n");
     } else if (est_state.stub_started) {
         print_text("\n");
     }
@@ -208,7 +207,7 @@ int est_tabhead(int df, const char* title, const char* name, const char* prefix,
         s += zt;
         s += "|";
         if (beta) {
-            s += blanks(21) + "Beta";
+            s += out_blanks(21) + "Beta";
         } else {
             std::snprintf(buf, sizeof buf, "     [%d%% Conf. Interval]", prs_cmd.level);
             s += buf;
@@ -283,7 +282,7 @@ int est_hdrnobs(const ml_state& st, const char* title)
         print_text(t);
         used = static_cast<int>(t.size());
     }
-    print_text(blanks(50 - used) + "Number of obs   = ");
+    print_text(out_blanks(50 - used) + "Number of obs   = ");
     char buf[32];
     std::snprintf(buf, sizeof buf, "%10d", st.nobs);
     print_result(buf);
@@ -296,7 +295,7 @@ int est_critline(const char* label, double value)
     if (!l.empty() && l[0] >= 'a' && l[0] <= 'z')
         l[0] = static_cast<char>(l[0] - 'a' + 'A');
     print_text(l + " = ");
-    const std::string v = est_fmt("%10.0g", value);
+    const std::string v = nfmt_text("%10.0g", value);
     print_result(v);
     return static_cast<int>(l.size() + 3 + v.size());
 }
@@ -327,7 +326,7 @@ int est_hdrstats(const ml_state& st)
         left = buf;
     } else if (st.code == ML_CONV_RIDGE)
         left = "(estimated coefficients questionable)";
-    print_text(left + blanks(50 - static_cast<int>(left.size())));
+    print_text(left + out_blanks(50 - static_cast<int>(left.size())));
     const std::string dftext = std::to_string(df);
     const std::string label = (type.empty() ? "" : type + " ") + "chi2(" + dftext + ")";
     if (type == "Wald" && est_missing(stat))
@@ -335,8 +334,8 @@ int est_hdrstats(const ml_state& st)
     else
         print_text(label);
     const int pad = 10 - (type.empty() ? 0 : static_cast<int>(type.size()) + 1) - static_cast<int>(dftext.size());
-    print_text(blanks(pad) + "= ");
-    print_result(est_fmt(!est_missing(stat) && std::fabs(stat) > 10000000 ? "%10.0e" : "%10.2f", stat));
+    print_text(out_blanks(pad) + "= ");
+    print_result(nfmt_text(!est_missing(stat) && std::fabs(stat) > 10000000 ? "%10.0e" : "%10.2f", stat));
     print_text("\n");
 
     // Line 2: the criterion (without a pseudo R2) and the p-value.
@@ -344,13 +343,13 @@ int est_hdrstats(const ml_state& st)
     if (!has_r2)
         used = est_critline(st.crittitle, st.ll);
     out_class = OUT_TEXT;
-    print_text(blanks(50 - used) + "Prob > chi2     = ");
-    print_result(est_fmt("%10.4f", dist_chi2tail(stat, df)));
+    print_text(out_blanks(50 - used) + "Prob > chi2     = ");
+    print_result(nfmt_text("%10.4f", dist_chi2tail(stat, df)));
     print_text("\n");
     if (has_r2) {
         used = est_critline(st.crittitle, st.ll);
-        print_text(blanks(50 - used) + "Pseudo R2       = ");
-        print_result(est_fmt(!est_missing(r2) && std::fabs(r2) > 1000 ? "%10.0e" : "%10.4f", r2));
+        print_text(out_blanks(50 - used) + "Pseudo R2       = ");
+        print_result(nfmt_text(!est_missing(r2) && std::fabs(r2) > 1000 ? "%10.0e" : "%10.4f", r2));
         print_text("\n");
     }
     return print_text("\n");
@@ -403,19 +402,19 @@ int est_stubvar(const std::vector<mat_stripe>* names, int i, int count, int widt
     const std::string name = abbrev12(e.nametext());
     const bool grouping = names ? est_tsflag != 0 : varlist_has_ops();
     if (!grouping) {
-        print_text(blanks(width - static_cast<int>(name.size()) - 2) + name);
+        print_text(out_blanks(width - static_cast<int>(name.size()) - 2) + name);
         return print_qtx(" {c |}");
     }
     const bool first = !same_group(names, i - 1, i, count);
     const bool next_same = same_group(names, i, i + 1, count);
     if (next_same || !first) {
         if (first) {
-            print_text(name + blanks(width - 2 - static_cast<int>(name.size())));
+            print_text(name + out_blanks(width - 2 - static_cast<int>(name.size())));
             print_qtx(" {c |}\n");
         }
         return tsopstub(width, e.optext());
     }
-    print_text(name + blanks(width - 2 - static_cast<int>(name.size())));
+    print_text(name + out_blanks(width - 2 - static_cast<int>(name.size())));
     int rc = print_qtx(" {c |}");
     if (!e.optext().empty()) {
         print_text("\n");
@@ -444,9 +443,9 @@ int est_offsetrow(int eq)
     }
     const std::string name = abbrev12(text);
     if (est_tsflag)
-        print_text(name + blanks(12 - static_cast<int>(name.size())));
+        print_text(name + out_blanks(12 - static_cast<int>(name.size())));
     else
-        print_text(blanks(12 - static_cast<int>(name.size())) + name);
+        print_text(out_blanks(12 - static_cast<int>(name.size())) + name);
     print_qtx(" {c |}");
     return print_text(exposure ? " (exposure)\n" : "   (offset)\n");
 }
@@ -495,19 +494,19 @@ int est_coefrowsx(int start, int nanc, bool eform, int df, int row, int end, int
         est_coefstat(eform, mat_get(&b, row, c), var, rec);
         out_class = OUT_RESULT;
         if (!withvar) {
-            print_result(est_fmt("%9.0g", rec.coef) + "  ");
+            print_result(nfmt_text("%9.0g", rec.coef) + "  ");
         } else if (rec.coef == 0 && est_missing(rec.se)) {
             print_text("(dropped)");
         } else {
-            std::string s = est_fmt("%9.0g", rec.coef) + "  " + est_fmt("%9.0g", rec.se) + " ";
+            std::string s = nfmt_text("%9.0g", rec.coef) + "  " + nfmt_text("%9.0g", rec.se) + " ";
             if (!anc) {
-                s += est_fmt("%8.2f", rec.stat) + "   " + est_fmt("%5.3f", rec.p) + "    " +
-                     est_fmt("%9.0g", rec.lower) + "   " + est_fmt("%9.0g", rec.upper);
+                s += nfmt_text("%8.2f", rec.stat) + "   " + nfmt_text("%5.3f", rec.p) + "    " +
+                     nfmt_text("%9.0g", rec.lower) + "   " + nfmt_text("%9.0g", rec.upper);
                 print_result(s);
             } else {
                 print_result(s);
                 if (c == ancfirst)
-                    print_text(nanc == 1 ? blanks(10) + "(Ancillary parameter)" : blanks(9) + "(Ancillary parameters)");
+                    print_text(nanc == 1 ? out_blanks(10) + "(Ancillary parameter)" : out_blanks(9) + "(Ancillary parameters)");
             }
         }
         if (int rc = print_text("\n"))
@@ -541,7 +540,7 @@ int rob_clustnote()
         return break_rc;
     out_classguard g;
     const int L = static_cast<int>(std::strlen(buf));
-    return print_text(blanks(33 - L) + "(standard errors adjusted for clustering on " + buf + ")\n");
+    return print_text(out_blanks(33 - L) + "(standard errors adjusted for clustering on " + buf + ")\n");
 }
 
 // ---- matrix mlout and ereturn display ---------------------------------------------------

@@ -24,6 +24,13 @@
 #include "zanto/parse.h"
 #include "zanto/rc.h"
 
+constexpr prs_spec parse_exp_line_syntax{
+    .varlist = prs_notallowed,
+    .exp = prs_required,
+    .in_range = prs_notallowed,
+    .options = prs_allowed
+};
+
 namespace {
 
 // One element of an equation: a variable with its operator, or the constant.
@@ -66,7 +73,7 @@ int ml_checkeq(int eq)
     if (!read_int(n, &neq))
         return err_msg(305);
     if (eq < 1 || eq > neq || eq >= 1000)
-        return est_errline("equation " + std::to_string(eq) + " out of range\n", RC_SYNTAX);
+        return out_errline("equation " + std::to_string(eq) + " out of range\n", RC_SYNTAX);
     return 0;
 }
 
@@ -313,7 +320,7 @@ int read_equations(int* e1, int* e2)
         v[1] = v[0];
     for (double& x : v)
         if (x != std::floor(x) || est_missing(x) || std::fabs(x) > 1e9)
-            return est_errline("equation " + est_fmttrim("%9.0g", x) + " out of range\n", RC_SYNTAX);
+            return out_errline("equation " + est_fmttrim("%9.0g", x) + " out of range\n", RC_SYNTAX);
     *e1 = static_cast<int>(v[0]);
     *e2 = static_cast<int>(v[1]);
     if (int rc = ml_checkeq(*e1))
@@ -337,12 +344,7 @@ inline double exp_value(expr_code* code, int var, int obs, const unsigned char* 
 // The common start of mlsum, mlvecsum and mlmatsum: "= exp [if] [, options]".
 int parse_exp_line()
 {
-    prs_cmd.spec_varlist = prs_notallowed;
-    prs_cmd.spec_in = prs_notallowed;
-    prs_cmd.spec_exp = prs_required;
-    prs_cmd.exp_kind = EXPR_KIND_NUM;
-    prs_cmd.spec_options = prs_optional;
-    return prs_standard();
+    return prs_standard(parse_exp_line_syntax);
 }
 
 }  // namespace
@@ -370,7 +372,7 @@ int cmd_mleval(int)
     mat_nsguard g(MAT_NS_USER);
     mat_desc b;
     if (!mat_open(vecname.c_str(), &b) || b.rows == 0 || b.cols == 0)
-        return est_errline("vector " + vecname + " not found\n", RC_NOTFOUND);
+        return out_errline("vector " + vecname + " not found\n", RC_NOTFOUND);
     int first = 0, last = 0;
     if (int rc = ml_eqrange(eq, b.cols, &first, &last))
         return rc;
@@ -382,7 +384,7 @@ int cmd_mleval(int)
         const std::string ip = macro("ML_ip" + e);
         if (!ip.empty() && ip[0] == '1' && !offset && !exposure)
             return set_scalar(newname.c_str(), mat_get(&b, 0, first));
-        return est_errline("mleval, scalar: eq(" + e + (offset || exposure ? ") may not have offset\n" : ") not constant\n"),
+        return out_errline("mleval, scalar: eq(" + e + (offset || exposure ? ") may not have offset\n" : ") not constant\n"),
                            RC_SYNTAX);
     }
     int samp = 0;
@@ -470,7 +472,7 @@ int cmd_mlsum(int)
     if (w && use_if && macro_exists("ML_wtyp")) {
         for (int i = 1; i <= ds_nobs(); ++i) {
             if (ds_getbyte(samp, i) != 0 && !prs_ifobs(i))
-                return est_errline("mlsum must be over entire estimation sample when weights\nare specified\n", 499);
+                return out_errline("mlsum must be over entire estimation sample when weights\nare specified\n", 499);
         }
         use_if = false;
     }
@@ -758,10 +760,9 @@ int read_matbysum_start(unsigned char varlist, std::string* sname, std::string* 
 {
     if (int rc = read_two_names(sname, mname))
         return rc;
-    prs_cmd.spec_varlist = varlist;
-    prs_cmd.spec_in = prs_notallowed;
-    prs_cmd.spec_options = prs_optional;
-    if (int rc = prs_standard())
+    if (int rc = prs_standard({.varlist = varlist,
+                               .in_range = prs_notallowed,
+                               .options = prs_allowed}))
         return rc;
     return one_var_option("by", 2, byvar);
 }
@@ -791,13 +792,13 @@ int cmd_mlmatbysum(int)
     if (n > 3)
         return err_msg(RC_TOOMANYVARS);
     if (!byvar)
-        return est_errline("mlmatbysum: option -by()- required\n", RC_SYNTAX);
+        return out_errline("mlmatbysum: option -by()- required\n", RC_SYNTAX);
     if (ds_vartab.srt[0] != byvar)
-        return est_errline("mlmatbysum: data not sorted\n", RC_NOTSORTED);
+        return out_errline("mlmatbysum: data not sorted\n", RC_NOTSORTED);
     if (e1 == e2 && n == 3)
-        return est_errline("mlmatbysum: only two variables allowed when equation numbers are equal\n", RC_TOOMANYVARS);
+        return out_errline("mlmatbysum: only two variables allowed when equation numbers are equal\n", RC_TOOMANYVARS);
     if (e1 != e2 && n == 2)
-        return est_errline("mlmatbysum: three variables required when equation numbers are not equal\n",
+        return out_errline("mlmatbysum: three variables required when equation numbers are not equal\n",
                            RC_TOOFEWVARS);
     return matbysum(sname, mname, byvar, prs_vl_var(0), prs_vl_var(1), n == 3 ? prs_vl_var(2) : 0, e1, e2);
 }
@@ -815,14 +816,14 @@ int cmd__mlmatbysum(int)
     if (int rc = read_matbysum_end(&e1, &e2))
         return rc;
     if (!byvar)
-        return est_errline("_mlmatbysum: option -by()- required\n", RC_SYNTAX);
+        return out_errline("_mlmatbysum: option -by()- required\n", RC_SYNTAX);
     if (vc && e1 == e2)
-        return est_errline("_mlmatbysum: option c() not allowed when equation numbers equal\n", RC_SYNTAX);
+        return out_errline("_mlmatbysum: option c() not allowed when equation numbers equal\n", RC_SYNTAX);
     if (!va)
-        return est_errline("_mlmatbysum: option a() required\n", RC_SYNTAX);
+        return out_errline("_mlmatbysum: option a() required\n", RC_SYNTAX);
     if (!vb)
-        return est_errline("_mlmatbysum: option b() required\n", RC_SYNTAX);
+        return out_errline("_mlmatbysum: option b() required\n", RC_SYNTAX);
     if (!vc && e1 != e2)
-        return est_errline("_mlmatbysum: option c() required when equation numbers are not equal\n", RC_SYNTAX);
+        return out_errline("_mlmatbysum: option c() required when equation numbers are not equal\n", RC_SYNTAX);
     return matbysum(sname, mname, byvar, va, vb, vc, e1, e2);
 }

@@ -16,6 +16,7 @@
 #include "zanto/break.h"
 #include "zanto/est_ml.h"
 #include "zanto/frontend_services.h"
+#include "zanto/nfmt.h"
 #include "zanto/parse.h"
 #include "zanto/rc.h"
 
@@ -61,10 +62,8 @@ int log_line(const ml_state& st, int it, double crit)
     char head[32];
     std::snprintf(head, sizeof head, "Iteration %d:", it);
     const int pad = std::max(1, 15 - static_cast<int>(std::strlen(head)));
-    out_class = OUT_TEXT;
-    out_text(std::string(head) + std::string(static_cast<std::size_t>(pad), ' ') + st.crittitle + " = ");
-    out_class = OUT_RESULT;
-    out_text(est_fmt("%10.0g", est_missing(crit) ? DS_MISSING : -crit));
+    out_textin(OUT_TEXT, std::string(head) + std::string(static_cast<std::size_t>(pad), ' ') + st.crittitle + " = ");
+    out_textin(OUT_RESULT, nfmt_text("%10.0g", est_missing(crit) ? DS_MISSING : -crit));
     return out_nl();
 }
 
@@ -73,7 +72,7 @@ int trace_params(const ml_state& st, const double* b)
     out_classguard g;
     out_class = OUT_RESULT;
     for (int i = 0; i < st.k; ++i) {
-        out_text(std::string(i % 5 == 0 ? 12 : 2, ' ') + est_fmt("%9.0g", b[i]));
+        out_text(std::string(i % 5 == 0 ? 12 : 2, ' ') + nfmt_text("%9.0g", b[i]));
         if (i % 5 == 4)
             out_nl();
     }
@@ -105,7 +104,7 @@ int ml_tolopt(const char* name, int min, double deflt, double* value, std::uint8
         return 0;
     }
     if (!(v >= 0 && v <= 0.1))
-        return est_errline(std::string(name) + " must be between 0 and .1\n", RC_SYNTAX);
+        return out_errline(std::string(name) + " must be between 0 and .1\n", RC_SYNTAX);
     *value = v;
     *given = 1;
     return 0;

@@ -68,8 +68,7 @@ int corr_sscp(long* count_out, double* M, float* mins, float* maxes, bool want_m
         }
         {
             out_classguard g;
-            out_class = OUT_TEXT;
-            out_text("(sum of wgt is " + est_fmt("%12.4e", sum) + ")\n");
+            out_textin(OUT_TEXT, "(sum of wgt is " + nfmt_text("%12.4e", sum) + ")\n");
         }
         if (sum == 0) {
             if (count_out)
@@ -181,14 +180,12 @@ int corr_accum(bool reuse_marker, double* M, bool show_obs, bool show_means, boo
         return err_msg(RC_OVERFLOW);
     out_classguard g;
     if ((show_obs || show_means) && out_quiet < OUT_QUIETLY) {
-        out_class = OUT_TEXT;
-        out_text("(obs=" + est_fmttrim("%12.0g", iw ? N : std::floor(N + 0.5)) + ")\n");
+        out_textin(OUT_TEXT, "(obs=" + est_fmttrim("%12.0g", iw ? N : std::floor(N + 0.5)) + ")\n");
     }
     brk_poll();
     if (show_means && !iw && !corr_allowempty) {
         const int m = settings.matsize;
-        out_class = OUT_TEXT;
-        out_text("\n");
+        out_textin(OUT_TEXT, "\n");
         char buf[128];
         std::snprintf(buf, sizeof buf, "%13s%13s%13s%13s", "Mean", "Std. Dev.", "Min", "Max");
         out_qtx("    Variable {c |}");
@@ -207,15 +204,13 @@ int corr_accum(bool reuse_marker, double* M, bool show_obs, bool show_means, boo
             std::snprintf(buf, sizeof buf, "%12s ", prs_varname_abbrev(prs_vl_name(a - 1), 12));
             out_text(buf);
             out_qtx("{c |} ");
-            out_class = OUT_RESULT;
-            out_text("   " + est_fmt(fmt, mean) + "    " + est_fmt(fmt, sd) + "    " +
-                     est_fmt(fmt, static_cast<double>(mins[static_cast<std::size_t>(a)])) + "    " +
-                     est_fmt(fmt, static_cast<double>(maxes[static_cast<std::size_t>(a)])));
+            out_textin(OUT_RESULT, "   " + nfmt_text(fmt, mean) + "    " + nfmt_text(fmt, sd) + "    " +
+                     nfmt_text(fmt, static_cast<double>(mins[static_cast<std::size_t>(a)])) + "    " +
+                     nfmt_text(fmt, static_cast<double>(maxes[static_cast<std::size_t>(a)])));
             if (int rc = out_nl())
                 return rc;
         }
-        out_class = OUT_TEXT;
-        if (int rc = out_text("\n"))
+        if (int rc = out_textin(OUT_TEXT, "\n"))
             return rc;
     }
     return break_rc;

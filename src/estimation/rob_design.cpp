@@ -26,6 +26,13 @@
 #include "zanto/parse.h"
 #include "zanto/rc.h"
 
+constexpr prs_spec robust_syntax{
+    .varlist = prs_required,
+    .weights = prs_optional,
+    .wgtmask = prs_allweights,
+    .options = prs_allowed
+};
+
 // ---- shared helpers ----------------------------------------------------------------------
 
 bool rob_samevalue(int v, int a, int b)
@@ -73,13 +80,12 @@ bool rob_design_ok(int v, int i)
     return !est_missing(ds_getnum(v, i));
 }
 
-int rob_errline(const std::string& text, int code) { return est_errline(text + "\n", code); }
+int rob_errline(const std::string& text, int code) { return out_errline(text + "\n", code); }
 
 void rob_noobs_note()
 {
     out_classguard g;
-    out_class = OUT_TEXT;
-    out_text("no observations\n");
+    out_textin(OUT_TEXT, "no observations\n");
 }
 
 int rob_fpc::check(int obs)
@@ -728,11 +734,7 @@ int rob_designvce(rob_design& d, double* work)
 int cmd__robust(int)
 {
     prs_cmdline& c = prs_cmd;
-    c.spec_varlist = prs_required;
-    c.spec_weights = prs_optional;
-    c.spec_wgtmask = prs_aweight | prs_fweight | prs_pweight | prs_iweight;
-    c.spec_options = prs_optional;
-    if (int rc = prs_standard())
+    if (int rc = prs_standard(robust_syntax))
         return rc;
     if (c.vl_count > 200)
         return err_msg(RC_TOOMANYVARS);

@@ -331,12 +331,12 @@ int rob_namescores(int first, int n, const char* text)
         if (int rc = lex_chkname(s.c_str(), true))
             return rc;
         if (static_cast<int>(s.size()) > (n >= 10 ? 6 : 7))
-            return est_errline("invalid score()\n", RC_SYNTAX);
+            return out_errline("invalid score()\n", RC_SYNTAX);
         for (int j = 0; j < n; ++j)
             names.push_back(s + std::to_string(first + j));
     } else {
         if (star_more || static_cast<int>(words.size()) != n)
-            return est_errline("invalid score()\n", RC_SYNTAX);
+            return out_errline("invalid score()\n", RC_SYNTAX);
         names = words;
     }
     for (const std::string& nm : names) {
@@ -410,18 +410,15 @@ int rob_nclustline(int width)
     char name[80], count[80];
     res_e_get_clustvar(name);
     if (!name[0]) {
-        out_class = OUT_TEXT;
-        return out_text(std::string(static_cast<std::size_t>(std::max(width, 0)), ' '));
+        return out_textin(OUT_TEXT, std::string(static_cast<std::size_t>(std::max(width, 0)), ' '));
     }
     const std::string head = std::string("Number of clusters (") + prs_varname_abbrev(name, 16) + ") = ";
     res_e_get_nclust(count);
     std::string c = count;
     const std::size_t b = c.find_first_not_of(' ');
     c = b == std::string::npos ? "" : c.substr(b);
-    out_class = OUT_TEXT;
-    out_text(head);
-    out_class = OUT_RESULT;
-    out_text(c);
+    out_textin(OUT_TEXT, head);
+    out_textin(OUT_RESULT, c);
     out_class = OUT_TEXT;
     const int used = static_cast<int>(head.size() + c.size());
     return out_text(std::string(static_cast<std::size_t>(std::max(width - used, 0)), ' '));

@@ -10,8 +10,7 @@
 int expr_errtext(std::string_view text, int rc)
 {
     out_classguard g;
-    out_class = OUT_ERROR;
-    out_text(text);
+    out_textin(OUT_ERROR, text);
     out_nl();
     return rc;
 }
@@ -21,8 +20,7 @@ int expr_errstd(int rc) { return err_msg(rc); }
 void expr_notetext(std::string_view text)
 {
     out_classguard g;
-    out_class = OUT_TEXT;
-    out_text(text);
+    out_textin(OUT_TEXT, text);
     out_nl();
 }
 

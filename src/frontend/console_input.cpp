@@ -227,8 +227,7 @@ int con_getline(std::size_t capacity, bool from_file)
                 out_text(shown);
                 out_nl();
             }
-            out_class = OUT_ERROR;
-            out_text("input too long\n");
+            out_textin(OUT_ERROR, "input too long\n");
             out_class = cls;
             line_begin(st.line, capacity);
             return 0;
@@ -242,8 +241,7 @@ int con_getline(std::size_t capacity, bool from_file)
                 con.secret_line.clear();
                 con.secret_shown.clear();
                 const unsigned char cls = out_class;
-                out_class = OUT_COMMAND;
-                out_text(shown);
+                out_textin(OUT_COMMAND, shown);
                 out_nl();
                 out_class = cls;
                 log_cmdlogwrite(shown.c_str());

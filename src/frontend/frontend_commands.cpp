@@ -30,12 +30,10 @@ int print_cwd()
 {
     std::string cwd;
     if (!win_getcwd(cwd)) {
-        out_class = OUT_ERROR;
-        out_text("Windows refuses to provide that information\n");
+        out_textin(OUT_ERROR, "Windows refuses to provide that information\n");
         return 9001;
     }
-    out_class = OUT_TEXT;
-    out_text(cwd);
+    out_textin(OUT_TEXT, cwd);
     out_nl();
     return 0;
 }
@@ -59,8 +57,7 @@ int cmd_cd(int)
     if (!nothing_follows())
         return err_msg(198);
     if (plat_chdir(path) != 0) {
-        out_class = OUT_ERROR;
-        out_text("unable to change to ");
+        out_textin(OUT_ERROR, "unable to change to ");
         out_text(path);
         out_nl();
         return 170;
@@ -71,8 +68,7 @@ int cmd_cd(int)
     if (!win_getcwd(cwd))
         cwd.clear();
     win_setstatus(cwd.c_str());
-    out_class = OUT_TEXT;
-    out_text(cwd);
+    out_textin(OUT_TEXT, cwd);
     out_nl();
     return 0;
 }

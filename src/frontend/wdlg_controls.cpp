@@ -248,8 +248,7 @@ int dlg_filechooser(int save) {
     if (con_consoleview()) {
         // The terminal cannot show the dialog.
         err_msg(RC_BATCHIGNORED);
-        out_class = OUT_TEXT;
-        out_text("(the file dialog shows in the browser page of zanto --web)\n");
+        out_textin(OUT_TEXT, "(the file dialog shows in the browser page of zanto --web)\n");
         return 0;
     }
 

@@ -635,8 +635,7 @@ int cmd_wdlg(int) {
         // The terminal cannot show the dialog; its controls are used up as
         // the dialog would use them.
         err_msg(RC_BATCHIGNORED);
-        out_class = OUT_TEXT;
-        out_text("(the dialog shows in the browser page of zanto --web)\n");
+        out_textin(OUT_TEXT, "(the dialog shows in the browser page of zanto --web)\n");
         wdlg_cleartable();
         return 0;
     }
@@ -647,8 +646,7 @@ int cmd_wdupdate(int quiet) {
     if (interp_state.batch) return quiet ? 0 : err_msg(RC_BATCHIGNORED);
     if (!S.exists || !S.dialog) {
         if (!quiet) {
-            out_class = OUT_TEXT;
-            out_text("There is no dialog to update.\n");
+            out_textin(OUT_TEXT, "There is no dialog to update.\n");
         }
         return 651;
     }

@@ -219,8 +219,7 @@ int cmd_winexec(int) {
     case PLAT_SPAWN_OK: return 0;
     case PLAT_SPAWN_NOTFOUND: return err_file(601, p);
     case PLAT_SPAWN_NOTPROGRAM:
-        out_class = OUT_ERROR;
-        out_text(p);
+        out_textin(OUT_ERROR, p);
         out_text(" is not a Windows executable.");
         out_nl();
         return 9000;
@@ -282,8 +281,7 @@ bool doedit_unshown() {
     if (pal_getview() && !con_consoleview()) return false;
     err_msg(RC_BATCHIGNORED);
     if (!batch()) {
-        out_class = OUT_TEXT;
-        out_text("(the Do-file Editor shows in the browser page of zanto --web)\n");
+        out_textin(OUT_TEXT, "(the Do-file Editor shows in the browser page of zanto --web)\n");
     }
     return true;
 }

@@ -147,11 +147,8 @@ int gph_font()
 int parse_vars(int code, bool options, int minvars, int maxvars, bool even = false)
 {
     prs_spec_reset();
-    prs_cmd.spec_varlist = prs_required;
-    prs_cmd.spec_if = 0;
-    prs_cmd.spec_in = 0;
-    prs_cmd.spec_options = options ? 0 : 3;
-    if (prs_standard() != 0) return code;
+    if (prs_standard({.varlist = prs_required,
+                      .options = options ? prs_allowed : prs_notallowed}) != 0) return code;
     const int n = prs_cmd.vl_count;
     if (n < minvars || n > maxvars || (even && n % 2 != 0)) return code;
     return 0;

@@ -281,15 +281,12 @@ int cmd_graph7(int flag)
     if (int rc = gr7_entry(flag, handled); rc || handled) return rc;
     const bool textplot = flag == 0 && settings.plot;
     if (prs_cmd.by_state != 0) prs_opt_unmark();
-    prs_cmd.spec_varlist = prs_required;
-    prs_cmd.spec_if = 0;
-    prs_cmd.spec_in = 0;
-    prs_cmd.spec_by = 0;
-    prs_cmd.spec_weights = textplot ? 3 : 0;
-    prs_cmd.spec_wgtmask = prs_aweight | prs_fweight | prs_iweight;
-    prs_cmd.spec_options = 0;
-    prs_cmd.spec_tsops = 0;
-    if (int rc = prs_standard()) return rc;
+    if (int rc = prs_standard({.by = prs_allowed,
+                               .varlist = prs_required,
+                               .tsops = prs_allowed,
+                               .weights = textplot ? prs_notallowed : prs_optional,
+                               .wgtmask = prs_aweight | prs_fweight | prs_iweight,
+                               .options = prs_allowed})) return rc;
     if (textplot) return gr7_textplot();
     gr7_cmd.obsfirst = prs_cmd.in_first;
     gr7_cmd.obslast = prs_cmd.in_last;

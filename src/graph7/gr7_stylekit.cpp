@@ -17,8 +17,7 @@ namespace gr7k {
 void noobs_note()
 {
     out_classguard g;
-    out_class = OUT_TEXT;
-    out_text("no observations\n");
+    out_textin(OUT_TEXT, "no observations\n");
 }
 
 std::string trim(const std::string& s)

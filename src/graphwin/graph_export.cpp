@@ -106,8 +106,7 @@ int tif_export(const grwin_graph* g, const char*, int fd, bool msgbox, int, int 
 void trans_note_written(const char* output, const char* format)
 {
     out_classguard keep;
-    out_class = OUT_TEXT;
-    out_text("(file ");
+    out_textin(OUT_TEXT, "(file ");
     out_text(output);
     out_text(" written in ");
     out_text(format);

@@ -30,13 +30,18 @@
 #include "zanto/results.h"
 #include "zanto/settings.h"
 
+constexpr prs_spec discard_syntax{
+    .varlist = prs_notallowed,
+    .if_clause = prs_notallowed,
+    .in_range = prs_notallowed
+};
+
 namespace {
 
 int err_line(const std::string& text, int code)
 {
     out_classguard guard;
-    out_class = OUT_ERROR;
-    out_text(text);
+    out_textin(OUT_ERROR, text);
     return code;
 }
 
@@ -257,8 +262,7 @@ int prog_autoload(const char* ext, bool check)
         return 9403;
     if (rc) {
         out_classguard guard;
-        out_class = OUT_COMMAND;
-        out_text("(error occurred while loading " + word + "." + ext + ")\n");
+        out_textin(OUT_COMMAND, "(error occurred while loading " + word + "." + ext + ")\n");
         prog_discard_auto();
         return rc;
     }
@@ -372,10 +376,7 @@ void prog_discard()
 
 int cmd_discard(int)
 {
-    prs_cmd.spec_varlist = prs_notallowed;
-    prs_cmd.spec_if = prs_notallowed;
-    prs_cmd.spec_in = prs_notallowed;
-    if (int rc = prs_standard())
+    if (int rc = prs_standard(discard_syntax))
         return rc;
     prog_discard();
     return 0;

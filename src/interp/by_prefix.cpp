@@ -27,6 +27,13 @@
 #include "zanto/settings.h"
 #include "zanto/sort.h"
 
+constexpr prs_spec by_syntax{
+    .varlist = prs_required,
+    .if_clause = prs_notallowed,
+    .in_range = prs_notallowed,
+    .options = prs_allowed
+};
+
 by_state_t by_state;
 
 namespace {
@@ -94,8 +101,7 @@ void print_rc(int rc)
 {
     char buf[48];
     std::snprintf(buf, sizeof buf, "(return code was %d)", rc);
-    out_class = OUT_TEXT;
-    out_text(buf);
+    out_textin(OUT_TEXT, buf);
     out_nl();
 }
 
@@ -283,8 +289,7 @@ int run_recall(int mode, bool rc0)
         if ((rc = reread_byvars(d)) != 0) break;
         mv = var_find(marker);
         if (!mv) {
-            out_class = OUT_ERROR;
-            out_text(std::string("by marker variable ") + marker + " not found");
+            out_textin(OUT_ERROR, std::string("by marker variable ") + marker + " not found");
             out_nl();
             rc = RC_NOTFOUND;
             break;
@@ -341,11 +346,7 @@ int cmd_by(int sort)
 
     // The text before the colon: varlist [, options].
     tok_begin(prefix.c_str());
-    prs_cmd.spec_varlist = prs_required;
-    prs_cmd.spec_if = prs_notallowed;
-    prs_cmd.spec_in = prs_notallowed;
-    prs_cmd.spec_options = prs_optional;
-    if (int rc = prs_standard()) return rc;
+    if (int rc = prs_standard(by_syntax)) return rc;
     const bool dosort = prs_opt_onoff("sort", 1, sort ? 1 : 0) != 0;
     const bool rc0 = prs_opt_onoff("rc0", 3, 0) != 0;
     if (int rc = prs_opt_check()) return rc;
@@ -369,8 +370,7 @@ int cmd_by(int sort)
         }
     }
     if (nby > settings.maxvar) {
-        out_class = OUT_ERROR;
-        out_text("too many by variables");
+        out_textin(OUT_ERROR, "too many by variables");
         out_nl();
         return 1002;
     }
@@ -386,8 +386,7 @@ int cmd_by(int sort)
     if (const cmd_tableinfo* info = cmd_lookup(word.c_str())) {
         // A second prefix is the nesting error, not a command refused by `by`.
         if (!std::strcmp(info->word, "by") || !std::strcmp(info->word, "bysort")) return err_msg(RC_MULTIBY);
-        out_class = OUT_ERROR;
-        out_text(std::string(info->word) + " may not be combined with by");
+        out_textin(OUT_ERROR, std::string(info->word) + " may not be combined with by");
         out_nl();
         return RC_NOTBYABLE;
     }
@@ -403,14 +402,12 @@ int cmd_by(int sort)
         if (mode == 9) return 9733;
     }
     if (mode == 0) {
-        out_class = OUT_ERROR;
-        out_text(word + " may not be combined with by");
+        out_textin(OUT_ERROR, word + " may not be combined with by");
         out_nl();
         return RC_NOTBYABLE;
     }
     if (by_state.depth >= 100) {
-        out_class = OUT_ERROR;
-        out_text("too many nested by's");
+        out_textin(OUT_ERROR, "too many nested by's");
         out_nl();
         return RC_TOOMANYMACROS;
     }
@@ -478,8 +475,7 @@ int by_sortrestore()
     for (const std::string& nm : s.sortvars) {
         const int v = var_find(nm.c_str());
         if (!v) {
-            out_class = OUT_ERROR;
-            out_text("could not restore sort order because variables were dropped");
+            out_textin(OUT_ERROR, "could not restore sort order because variables were dropped");
             out_nl();
             return 196;
         }
@@ -487,8 +483,7 @@ int by_sortrestore()
     }
     const int ov = var_find(s.ordervar.c_str());
     if (!ov) {
-        out_class = OUT_ERROR;
-        out_text("could not restore sort order because variables were dropped");
+        out_textin(OUT_ERROR, "could not restore sort order because variables were dropped");
         out_nl();
         return 196;
     }

@@ -22,6 +22,8 @@
 #include "zanto/rc.h"
 #include "zanto/settings.h"
 
+constexpr prs_spec byobs_syntax{.varlist = prs_notallowed};
+
 namespace {
 
 constexpr int BYOBS_MAXCMDS = 128;
@@ -35,8 +37,7 @@ struct byobs_update {
 
 int err_line(const std::string& text, int code)
 {
-    out_class = OUT_ERROR;
-    out_text(text);
+    out_textin(OUT_ERROR, text);
     out_nl();
     return code;
 }
@@ -172,11 +173,7 @@ int cmd__byobs(int)
 
     // The qualifiers after the closing brace: if and in only.
     tok_begin(quals.c_str());
-    prs_cmd.spec_varlist = prs_notallowed;
-    prs_cmd.spec_if = prs_optional;
-    prs_cmd.spec_in = prs_optional;
-    prs_cmd.spec_options = prs_notallowed;
-    if ((rc = prs_standard()) != 0) return rc;
+    if ((rc = prs_standard(byobs_syntax)) != 0) return rc;
 
     if (lowest >= 0) ds_sortlist_cut(lowest);
     for (int i = prs_cmd.in_first; i <= prs_cmd.in_last; ++i) {

@@ -15,6 +15,13 @@
 #include "zanto/rc.h"
 #include "zanto/settings.h"
 
+constexpr prs_spec assert_syntax{
+    .by = prs_allowed,
+    .varlist = prs_notallowed,
+    .exp = prs_required,
+    .options = prs_allowed
+};
+
 namespace {
 
 // Counts that survive from one by-group to the next.
@@ -49,14 +56,7 @@ int cmd_assert(int)
 {
     const int by = prs_cmd.by_state;
     if (by <= 1) tok_push("=");
-    prs_cmd.spec_varlist = prs_notallowed;
-    prs_cmd.spec_exp = prs_required;
-    prs_cmd.exp_kind = EXPR_KIND_NUM;
-    prs_cmd.spec_if = prs_optional;
-    prs_cmd.spec_in = prs_optional;
-    prs_cmd.spec_options = prs_optional;
-    prs_cmd.spec_by = 0;
-    if (int rc = prs_standard()) return rc;
+    if (int rc = prs_standard(assert_syntax)) return rc;
     if (by != 0) prs_opt_unmark();
     const bool rc0 = prs_opt_onoff("rc0", 1, 0) != 0;
     const bool null = prs_opt_onoff("null", 1, 0) != 0;
@@ -70,8 +70,7 @@ int cmd_assert(int)
         if (constant && prs_cmd.if_given) constant = !depends_on_obs(prs_ifcode());
         assert_st.constant = constant;
         if (constant && settings.debug) {
-            out_class = OUT_TEXT;
-            out_text("*");
+            out_textin(OUT_TEXT, "*");
         }
     }
     const int first = prs_cmd.in_first;
@@ -98,8 +97,7 @@ int cmd_assert(int)
             out_nl();
         }
         if (c > 0) {
-            out_class = OUT_ERROR;
-            out_text("assertion is false");
+            out_textin(OUT_ERROR, "assertion is false");
             out_nl();
         }
     }

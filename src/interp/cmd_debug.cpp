@@ -174,8 +174,7 @@ int cmd_debug(int)
     out_classguard output;
     const std::string w = tok_next(tok_delims_std);
     if (w.empty()) {
-        out_class = OUT_TEXT;
-        out_qtx("{p}\nall basics sizes term memory map\nobstest os retvals{break}\nonly shown if specified:  class\n{p_end}\n");
+        out_markupin(OUT_TEXT, "{p}\nall basics sizes term memory map\nobstest os retvals{break}\nonly shown if specified:  class\n{p_end}\n");
         return 0;
     }
     struct section {

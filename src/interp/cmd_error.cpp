@@ -5,14 +5,17 @@
 #include "zanto/parse.h"
 #include "zanto/rc.h"
 
+constexpr prs_spec error_syntax{
+    .varlist = prs_notallowed,
+    .exp = prs_required,
+    .if_clause = prs_notallowed,
+    .in_range = prs_notallowed
+};
+
 int cmd_error(int)
 {
-    prs_cmd.spec_varlist = 3;
-    prs_cmd.spec_if = 3;
-    prs_cmd.spec_in = 3;
-    prs_cmd.spec_exp = 1;
     prs_imply_equals();
-    if (prs_standard() != 0)
+    if (prs_standard(error_syntax) != 0)
         return RC_SYNTAX197;
     return err_errorcmd(expr_evalnum(&prs_expcode(), 1));
 }

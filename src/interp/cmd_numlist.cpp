@@ -10,6 +10,13 @@
 #include "zanto/rc.h"
 #include "zanto/results.h"
 
+constexpr prs_spec numlist_syntax{
+    .varlist = prs_notallowed,
+    .if_clause = prs_notallowed,
+    .in_range = prs_notallowed,
+    .options = prs_allowed
+};
+
 // numlist "numlist" [, ascending descending integer sort missingokay min(#)
 // max(#) range(operators and numbers)]
 int cmd_numlist(int)
@@ -32,11 +39,7 @@ int cmd_numlist(int)
     }
     lex_copyn(line, list.c_str(), macrolen);
 
-    prs_cmd.spec_if = prs_notallowed;
-    prs_cmd.spec_in = prs_notallowed;
-    prs_cmd.spec_varlist = prs_notallowed;
-    prs_cmd.spec_options = prs_optional;
-    if (int rc = prs_standard()) return rc;
+    if (int rc = prs_standard(numlist_syntax)) return rc;
 
     int flags = 0;
     if (prs_opt_onoff("ascending", 3, 0)) flags |= NUMLIST_ASCENDING;

@@ -18,6 +18,13 @@
 #include "zanto/rc.h"
 #include "zanto/settings.h"
 
+constexpr prs_spec read_parse_option_syntax{
+    .varlist = prs_notallowed,
+    .if_clause = prs_notallowed,
+    .in_range = prs_notallowed,
+    .options = prs_allowed
+};
+
 prs_syn_state_t prs_syn_state;
 
 namespace {
@@ -46,11 +53,7 @@ int leading_quoted(const char* p, std::string& inner, const char** after)
 // Reads the rest of the line as options; parse() gives the characters.
 int read_parse_option(char* chars, std::size_t size)
 {
-    prs_cmd.spec_if = prs_notallowed;
-    prs_cmd.spec_in = prs_notallowed;
-    prs_cmd.spec_varlist = prs_notallowed;
-    prs_cmd.spec_options = prs_optional;
-    if (int rc = prs_standard()) return rc;
+    if (int rc = prs_standard(read_parse_option_syntax)) return rc;
     prs_opt_words("parse", 1, chars, size, 1000);
     return prs_opt_check();
 }

@@ -14,6 +14,8 @@
 #include "zanto/results.h"
 #include "zanto/matrix.h"
 
+constexpr prs_spec return_scalar_syntax{.varlist = prs_notallowed, .exp = prs_required};
+
 namespace {
 
 // The words after a subcommand that takes none: "<word> not allowed", 101.
@@ -42,10 +44,7 @@ int return_scalar() {
     prs_specsave saved;
     prs_spec_save(saved);
     prs_spec_reset_bytes();
-    prs_cmd.spec_varlist = prs_notallowed;
-    prs_cmd.spec_exp = prs_required;
-    prs_cmd.exp_kind = 0;
-    int rc = prs_standard();
+    int rc = prs_standard(return_scalar_syntax);
     if (rc == 0) rc = res_ret_scalar(name.c_str(), expr_evalnum(&prs_expcode(), prs_cmd.in_first));
     prs_spec_restore(saved);
     return rc;

@@ -681,21 +681,25 @@ int prs_syn_engine(char* buf)
     }
     if (dv.allowed && dv.ts) res_s_clear();
 
-    prs_cmd.spec_varlist = !dv.allowed ? prs_notallowed : dv.required ? prs_required : prs_optional;
-    prs_cmd.spec_existing = dv.existing ? 1 : 0;
-    prs_cmd.spec_tsops = dv.ts ? 0 : 3;
-    prs_cmd.spec_using = !du.allowed ? prs_notallowed : du.required ? prs_required : prs_optional;
-    prs_cmd.spec_in = !din.allowed ? prs_notallowed : din.required ? prs_required : prs_optional;
-    prs_cmd.spec_if = !dif.allowed ? prs_notallowed : prs_optional;
-    prs_cmd.spec_exp = !dexp.allowed ? prs_notallowed : dexp.required ? prs_required : prs_optional;
-    prs_cmd.exp_kind = 3;
-    prs_cmd.spec_weights = dw.allowed ? prs_optional : prs_notallowed;
-    if (dw.allowed) prs_cmd.spec_wgtmask = static_cast<unsigned char>(dw.wmask);
-    prs_cmd.spec_options = table.empty() ? prs_notallowed : prs_optional;
-    prs_cmd.spec_by = 0;
+    // The declared clauses: not allowed, optional or required.
+    auto clause = [](bool allowed, bool required) {
+        return !allowed ? prs_notallowed : required ? prs_required : prs_optional;
+    };
+    const prs_spec spec{.by = prs_allowed,
+                        .varlist = clause(dv.allowed, dv.required),
+                        .existing = dv.existing,
+                        .tsops = dv.ts ? prs_allowed : prs_notallowed,
+                        .exp = clause(dexp.allowed, dexp.required),
+                        .exp_kind = EXPR_KIND_ANY,
+                        .if_clause = clause(dif.allowed, false),
+                        .in_range = clause(din.allowed, din.required),
+                        .weights = clause(dw.allowed, false),
+                        .wgtmask = dw.allowed ? static_cast<unsigned char>(dw.wmask) : prs_spec{}.wgtmask,
+                        .using_file = clause(du.allowed, du.required),
+                        .options = table.empty() ? prs_notallowed : prs_allowed};
     tok_setpos(start);
     const int nvar_before = ds_nvar();
-    if (int rc = prs_standard()) return rc;
+    if (int rc = prs_standard(spec)) return rc;
 
     // The variables, leaving out the auxiliary ones.
     std::vector<int> elems;

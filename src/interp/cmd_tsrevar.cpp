@@ -15,13 +15,13 @@
 #include "zanto/rc.h"
 #include "zanto/results.h"
 
+constexpr prs_spec tsrevar_syntax{.tsops = prs_allowed, .options = prs_allowed};
+
 // tsrevar [varlist] [if] [in] [, substitute list]
 int cmd_tsrevar(int)
 {
     prs_cmdline& c = prs_cmd;
-    c.spec_options = 0;
-    c.spec_tsops = 0;
-    if (int rc = prs_standard()) return rc;
+    if (int rc = prs_standard(tsrevar_syntax)) return rc;
     const int list = prs_opt_onoff("list", 1, 0);
     const int subst = prs_opt_onoff("substitute", 3, 0);
     if (list && subst) return err_msg(198);

@@ -27,6 +27,13 @@
 #include "zanto/rc.h"
 #include "zanto/settings.h"
 
+constexpr prs_spec continue_syntax{
+    .varlist = prs_notallowed,
+    .if_clause = prs_notallowed,
+    .in_range = prs_notallowed,
+    .options = prs_allowed
+};
+
 namespace {
 
 interp_state_t& st = interp_state;
@@ -265,8 +272,7 @@ int flow_loop_collect(const char* word)
 {
     if (st.line_expanded) {
         out_classguard guard;
-        out_class = OUT_ERROR;
-        out_text(std::string(word) + " command may not result from a macro expansion " +
+        out_textin(OUT_ERROR, std::string(word) + " command may not result from a macro expansion " +
                  "interactively or in do files\n");
         return RC_SYNTAX;
     }
@@ -516,8 +522,7 @@ int cmd_if(int is_while)
     }
     if (!rest.empty() && rest.compare(0, 4, "else") == 0 && (rest.size() == 4 || rest[4] == ' ')) {
         out_classguard guard;
-        out_class = OUT_ERROR;
-        out_text("if may not be immedately followed by else\n");
+        out_textin(OUT_ERROR, "if may not be immedately followed by else\n");
         return RC_SYNTAX;
     }
     if ((rc = eval_condition(cond, &truth)))
@@ -700,8 +705,7 @@ int flow_range_parse(const char* text, fv_range& r)
         return err_msg(RC_SYNTAX);
     if (r.step == 0) {
         out_classguard guard;
-        out_class = OUT_ERROR;
-        out_text("forvalues:  increment may not be zero\n");
+        out_textin(OUT_ERROR, "forvalues:  increment may not be zero\n");
         return RC_SYNTAX;
     }
     return 0;
@@ -867,13 +871,12 @@ int varlist_text(const std::string& text, bool existing, std::string& out)
     prs_specsave saved;
     prs_spec_save(saved);
     prs_spec_reset_bytes();
-    prs_cmd.spec_varlist = prs_required;
-    prs_cmd.spec_existing = existing ? 1 : 0;
-    prs_cmd.spec_if = prs_notallowed;
-    prs_cmd.spec_in = prs_notallowed;
     tok_begin(text.c_str());
     const int nvar_before = ds_nvar();
-    int rc = prs_standard();
+    int rc = prs_standard({.varlist = prs_required,
+                           .existing = existing,
+                           .if_clause = prs_notallowed,
+                           .in_range = prs_notallowed});
     if (rc == 0) {
         out.clear();
         // New names come expanded from the parser (n1-n3 is n1 n2 n3).
@@ -1074,11 +1077,7 @@ int cmd_continue(int)
 {
     if (!st.in_loop)
         return err_msg(119);
-    prs_cmd.spec_varlist = prs_notallowed;
-    prs_cmd.spec_if = prs_notallowed;
-    prs_cmd.spec_in = prs_notallowed;
-    prs_cmd.spec_options = 0;
-    int rc = prs_standard();
+    int rc = prs_standard(continue_syntax);
     if (rc)
         return rc;
     const bool brk = prs_opt_onoff("break", 2, 0) != 0;

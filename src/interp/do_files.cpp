@@ -29,6 +29,14 @@
 #include "zanto/rc.h"
 #include "zanto/settings.h"
 
+constexpr prs_spec exit_syntax{
+    .varlist = prs_notallowed,
+    .exp = prs_optional,
+    .if_clause = prs_notallowed,
+    .in_range = prs_notallowed,
+    .options = prs_allowed
+};
+
 // ---- Streams -----------------------------------------------------------------------
 
 struct prog_stream {
@@ -192,8 +200,7 @@ int prog_readline(char* buf, std::size_t cap, prog_stream* s, int delimit, bool*
         if (echo.on)
             out_echo("\n");
         const unsigned char cls = out_class;
-        out_class = OUT_ERROR;
-        out_text("input too long\n");
+        out_textin(OUT_ERROR, "input too long\n");
         out_class = cls;
         buf[0] = '\0';
         *eof = true;
@@ -406,9 +413,7 @@ int parse_do_line(char* file, std::string& args, bool& stop)
     tok_begin(at);
     tok_next(tok_delims_std);   // the comma
     // A fresh option list every time: one refused before must not linger.
-    prs_cmd.spec_options = 0;
-    prs_cmd.opts.count = 0;
-    prs_cmd.opts.last_found = 0;
+    prs_options_fresh();
     rc = prs_options();
     if (rc)
         return rc;
@@ -832,8 +837,7 @@ bool prog_ctx_push(int depth, bool classfile, const char* path)
     void* p = nobj_new(name, NOBJ_CMDBUF, 0, sizeof(ado_ctx_header) + linelen);
     if (!p) {
         out_classguard guard;
-        out_class = OUT_ERROR;
-        out_text("...meaning insufficient memory to load ado-file\n");
+        out_textin(OUT_ERROR, "...meaning insufficient memory to load ado-file\n");
         return false;
     }
     auto* h = static_cast<ado_ctx_header*>(p);
@@ -880,13 +884,8 @@ bool prog_ctx_pop(int depth)
 int cmd_exit(int)
 {
     interp_state_t& st = interp_state;
-    prs_cmd.spec_exp = 0;
-    prs_cmd.spec_options = 0;
-    prs_cmd.spec_varlist = 3;
-    prs_cmd.spec_if = 3;
-    prs_cmd.spec_in = 3;
     prs_imply_equals();
-    int rc = prs_standard();
+    int rc = prs_standard(exit_syntax);
     if (rc)
         return rc;
     const bool clear = prs_opt_onoff("clear", 5, 0) != 0;

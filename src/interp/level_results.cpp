@@ -20,6 +20,13 @@
 #include "zanto/rc.h"
 #include "zanto/results.h"
 
+constexpr prs_spec restore_syntax{
+    .varlist = prs_notallowed,
+    .if_clause = prs_notallowed,
+    .in_range = prs_notallowed,
+    .options = prs_allowed
+};
+
 namespace {
 
 constexpr int RHOLD_SLOTS = 10;
@@ -46,8 +53,7 @@ void free_slot(int slot)
 int err_line(const std::string& text, int code)
 {
     out_classguard guard;
-    out_class = OUT_ERROR;
-    out_text(text);
+    out_textin(OUT_ERROR, text);
     return code;
 }
 
@@ -179,11 +185,7 @@ int restore(const std::string& name)
 {
     if (int rc = lex_chkname(name.c_str(), true))
         return rc;
-    prs_cmd.spec_varlist = prs_notallowed;
-    prs_cmd.spec_if = prs_notallowed;
-    prs_cmd.spec_in = prs_notallowed;
-    prs_cmd.spec_options = 0;
-    if (int rc = prs_standard())
+    if (int rc = prs_standard(restore_syntax))
         return rc;
     const bool keep = prs_opt_onoff("hold", 1, 0) != 0;
     if (int rc = prs_opt_check())

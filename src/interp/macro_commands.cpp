@@ -22,6 +22,19 @@
 #include "zanto/results.h"
 #include "zanto/settings.h"
 
+constexpr prs_spec define_expression_syntax{
+    .varlist = prs_notallowed,
+    .exp = prs_required,
+    .exp_kind = EXPR_KIND_ANY,
+    .if_clause = prs_notallowed
+};
+constexpr prs_spec gettoken_syntax{
+    .varlist = prs_notallowed,
+    .if_clause = prs_notallowed,
+    .in_range = prs_notallowed,
+    .options = prs_allowed
+};
+
 // ---- helpers shared by the argument-handling files ---------------------------
 
 
@@ -98,11 +111,7 @@ int define_expression(std::string& text)
     prs_specsave saved;
     prs_spec_save(saved);
     prs_spec_reset_bytes();
-    prs_cmd.spec_exp = prs_required;
-    prs_cmd.exp_kind = 3;
-    prs_cmd.spec_if = prs_notallowed;
-    prs_cmd.spec_varlist = prs_notallowed;
-    int rc = prs_standard();
+    int rc = prs_standard(define_expression_syntax);
     if (rc == 0) {
         expr_code& rec = prs_expcode();
         if (rec.kind == 1) {
@@ -201,17 +210,14 @@ int mac_list_one(const char* name, char* line)
     line[0] = '\0';
     if (text) mac_copytext(text, len, line);
     out_classguard keep;
-    out_class = OUT_TEXT;
-    out_qtx("{p 0 16}\n");
+    out_markupin(OUT_TEXT, "{p 0 16}\n");
     out_qtx(name);
     const std::size_t n = std::strlen(name);
     if (n < 15) out_qtx(":{space " + std::to_string(15 - n) + "}");
     else out_qtx(":{break}\n");
-    out_class = OUT_RESULT;
-    out_qtx(line);
+    out_markupin(OUT_RESULT, line);
     out_qtx("\n");
-    out_class = OUT_TEXT;
-    return out_qtx("{p_end}\n");
+    return out_markupin(OUT_TEXT, "{p_end}\n");
 }
 
 // Every stored name in mac_next order (globals, then the current locals).
@@ -459,15 +465,11 @@ int cmd_gettoken(int)
         prs_specsave saved;
         prs_spec_save(saved);
         prs_spec_reset_bytes();
-        prs_cmd.spec_varlist = prs_notallowed;
-        prs_cmd.spec_if = prs_notallowed;
-        prs_cmd.spec_in = prs_notallowed;
-        prs_cmd.spec_options = prs_optional;
         struct restore_spec {
             prs_specsave& s;
             ~restore_spec() { prs_spec_restore(s); }
         } restore{saved};
-        if (int rc = prs_standard()) return rc;
+        if (int rc = prs_standard(gettoken_syntax)) return rc;
         char buf[520];
         if (prs_opt_find(true, 1, "parse")) {
             prs_opt_rawarg(buf, sizeof buf);

@@ -71,8 +71,7 @@ int regex_replace(std::string& result)
     const std::size_t macrolen = mac_macrolen();
     if (count == 0) {
         out_classguard keep;
-        out_class = OUT_TEXT;
-        out_text("Setting count to zero prevents all substitutions.  Original string will be returned.");
+        out_textin(OUT_TEXT, "Setting count to zero prevents all substitutions.  Original string will be returned.");
         out_nl();
         result = subject.substr(0, macrolen - 1);
         return 0;

@@ -42,8 +42,7 @@ int old_display(char* out, std::size_t size)
 int log_removed()
 {
     out_classguard guard;
-    out_class = OUT_ERROR;
-    out_qtx("{p}The :log extended macro function works under version\n"
+    out_markupin(OUT_ERROR, "{p}The :log extended macro function works under version\n"
             "control but has been removed from Zanto 7.  Modern\n"
             "programs obtain information about the current log using\n"
             "the returned values from the\n"

@@ -21,6 +21,13 @@
 #include "zanto/results.h"
 #include "zanto/settings.h"
 
+constexpr prs_spec program_define_syntax{
+    .varlist = prs_notallowed,
+    .if_clause = prs_notallowed,
+    .in_range = prs_notallowed,
+    .options = prs_allowed
+};
+
 namespace {
 
 constexpr std::size_t HDR = (sizeof(prog_hdr) + 3) & ~std::size_t{3};
@@ -208,8 +215,7 @@ int prog_bodyline(body_reader& r, std::string& out, std::size_t room, int lineno
             char num[16];
             std::snprintf(num, sizeof num, "%3d", lineno);
             const unsigned char cls = out_class;
-            out_class = OUT_TEXT2;
-            out_text(num);
+            out_textin(OUT_TEXT2, num);
             out_class = cls;
         }
         if (prog_nextline(true) != 0) {
@@ -509,8 +515,7 @@ int program_drop()
         typed_name t = split_name(w);
         if (!t.file.empty()) {
             out_classguard guard;
-            out_class = OUT_ERROR;
-            out_text("subprograms not allowed:  " + t.file + "." + t.name + "\n");
+            out_textin(OUT_ERROR, "subprograms not allowed:  " + t.file + "." + t.name + "\n");
             return RC_SYNTAX;
         }
         if (!prog_find(w.c_str(), interp_state.prog_owner, 3))
@@ -552,11 +557,7 @@ int program_define(const char* typed)
         return rc;
     }
     // Options.
-    prs_cmd.spec_varlist = prs_notallowed;
-    prs_cmd.spec_if = prs_notallowed;
-    prs_cmd.spec_in = prs_notallowed;
-    prs_cmd.spec_options = 0;
-    int rc = prs_standard();
+    int rc = prs_standard(program_define_syntax);
     if (rc)
         return rc;
     int rclass = 0, bymode = 0;
@@ -571,8 +572,7 @@ int program_define(const char* typed)
             return err_msg(RC_SYNTAX);
         if (!prog_hooks.plugin_define) {
             out_classguard guard;
-            out_class = OUT_ERROR;
-            out_text("plug-ins not available\n");
+            out_textin(OUT_ERROR, "plug-ins not available\n");
             return 199;
         }
         return prog_hooks.plugin_define(name.c_str(), lib);
@@ -623,8 +623,7 @@ int program_define(const char* typed)
             bymode = 3;
         else {
             out_classguard guard;
-            out_class = OUT_ERROR;
-            out_text("option byable() incorrectly specified\n");
+            out_textin(OUT_ERROR, "option byable() incorrectly specified\n");
             return RC_SYNTAX;
         }
     }

@@ -21,6 +21,27 @@
 #include "zanto/settings.h"
 #include "zanto/sort.h"
 
+constexpr prs_spec mark_syntax{
+    .varlist = prs_notallowed,
+    .weights = prs_optional,
+    .wgtmask = prs_allweights,
+    .options = prs_allowed
+};
+constexpr prs_spec markout_syntax{
+    .varlist = prs_required,
+    .tsops = prs_allowed,
+    .if_clause = prs_notallowed,
+    .in_range = prs_notallowed,
+    .options = prs_allowed
+};
+constexpr prs_spec markin_syntax{.varlist = prs_notallowed, .options = prs_allowed};
+constexpr prs_spec marksample_syntax{
+    .varlist = prs_notallowed,
+    .if_clause = prs_notallowed,
+    .in_range = prs_notallowed,
+    .options = prs_allowed
+};
+
 namespace {
 
 bool recall_mode() { return by_state.call_mode == 2 || by_state.call_mode == 3 || by_state.group_running; }
@@ -69,11 +90,7 @@ int cmd_mark(int)
     // the line executor takes back uncommitted variables.
     const int marker = ds_nvar();
 
-    prs_cmd.spec_varlist = prs_notallowed;
-    prs_cmd.spec_weights = prs_optional;
-    prs_cmd.spec_wgtmask = 15;
-    prs_cmd.spec_options = prs_optional;
-    if (int rc = prs_standard()) return rc;
+    if (int rc = prs_standard(mark_syntax)) return rc;
     const bool zeroweight = prs_opt_onoff("zeroweight", 4, 0) != 0;
     const bool by = prs_opt_onoff("by", 2, 1) != 0;
     if (int rc = prs_opt_check()) return rc;
@@ -115,12 +132,7 @@ int cmd_mark(int)
 // markout marker [varlist] [, strok]
 int cmd_markout(int)
 {
-    prs_cmd.spec_varlist = prs_required;
-    prs_cmd.spec_if = prs_notallowed;
-    prs_cmd.spec_in = prs_notallowed;
-    prs_cmd.spec_options = prs_optional;
-    prs_cmd.spec_tsops = 0;
-    if (int rc = prs_standard()) return rc;
+    if (int rc = prs_standard(markout_syntax)) return rc;
     const bool strok = prs_opt_onoff("strok", 1, 0) != 0;
     if (int rc = prs_opt_check()) return rc;
 
@@ -160,9 +172,7 @@ int cmd_markout(int)
 // markin [if] [in] [, name(lclname) noby]
 int cmd_markin(int)
 {
-    prs_cmd.spec_varlist = prs_notallowed;
-    prs_cmd.spec_options = prs_optional;
-    if (int rc = prs_standard()) return rc;
+    if (int rc = prs_standard(markin_syntax)) return rc;
     char namebuf[64];
     prs_opt_words("name", 1, namebuf, 33, 1);
     const bool by = prs_opt_onoff("by", 2, 1) != 0;
@@ -211,11 +221,7 @@ int cmd_marksample(int)
     const std::string name = tok_next(tok_delims_std);
     if (name.size() > 31) return err_msg(198);
     if (int rc = lex_chkname(name.c_str(), true)) return rc;
-    prs_cmd.spec_varlist = prs_notallowed;
-    prs_cmd.spec_if = prs_notallowed;
-    prs_cmd.spec_in = prs_notallowed;
-    prs_cmd.spec_options = prs_optional;
-    if (int rc = prs_standard()) return rc;
+    if (int rc = prs_standard(marksample_syntax)) return rc;
     const bool zeroweight = prs_opt_onoff("zeroweight", 4, 0) != 0;
     const bool strok = prs_opt_onoff("strok", 1, 0) != 0;
     const bool varlist = prs_opt_onoff("varlist", 1, 1) != 0;

@@ -32,8 +32,7 @@ constexpr const char* RELEASE_DATE = "10 Jan 2005";
 int err_line(const std::string& text, int code)
 {
     out_classguard guard;
-    out_class = OUT_ERROR;
-    out_text(text);
+    out_textin(OUT_ERROR, text);
     return code;
 }
 
@@ -189,8 +188,7 @@ int cmd_version(int)
         res_r_clear();
         res_store.oldres[1] = st.version / 100.0;
         out_classguard guard;
-        out_class = OUT_TEXT2;
-        out_text("version ");
+        out_textin(OUT_TEXT2, "version ");
         version_show(st.version);
         if (st.version < 800 && st.version_missing)
             out_text(" (with modern treatment of missing values)");

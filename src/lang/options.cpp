@@ -151,6 +151,13 @@ int prs_skip_parens()
     }
 }
 
+void prs_options_fresh()
+{
+    prs_cmd.spec_options = prs_allowed;
+    prs_cmd.opts.count = 0;
+    prs_cmd.opts.last_found = 0;
+}
+
 int prs_options()
 {
     prs_optlist& o = opts();

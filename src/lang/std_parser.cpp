@@ -58,8 +58,8 @@ int compile_into(expr_code& rec, int kind, bool stop_at_bracket, bool extent_onl
 int compile_if()
 {
     int saved_limit = prs_cmd.exp_varlimit;
-    if (prs_cmd.spec_in == 2) prs_cmd.exp_varlimit = ds_nvar();
-    int rc = compile_into(prs_ifcode(), EXPR_KIND_NUM, false, prs_cmd.spec_if == 4);
+    if (prs_cmd.spec_in == prs_in_unbounded) prs_cmd.exp_varlimit = ds_nvar();
+    int rc = compile_into(prs_ifcode(), EXPR_KIND_NUM, false, prs_cmd.spec_if == prs_if_syntaxonly);
     prs_cmd.exp_varlimit = saved_limit;
     return rc;
 }
@@ -94,22 +94,7 @@ expr_code& prs_expcode()
 
 void prs_spec_reset_bytes()
 {
-    prs_cmdline& c = prs_cmd;
-    c.exp_kind = 0;
-    c.spec_varlist = 0;
-    c.spec_existing = 1;
-    c.spec_skip = 0;
-    c.spec_tsops = 3;
-    c.spec_if = 0;
-    c.spec_in = 0;
-    c.spec_exp = 3;
-    c.spec_weights = 3;
-    c.spec_wgtmask = 3;
-    c.spec_using = 3;
-    c.spec_options = 3;
-    c.spec_by = 3;
-    c.spec_vl_or_in = 0;
-    c.spec_trailing = 0;
+    prs_spec_set(prs_spec{});
 }
 
 void prs_spec_reset()
@@ -229,7 +214,7 @@ void prs_clear_first()
 int prs_in_obsno(const char* t, int* obs)
 {
     const int nobs = ds_nobs();
-    const bool unbounded = prs_cmd.spec_in == 2;
+    const bool unbounded = prs_cmd.spec_in == prs_in_unbounded;
     int v = 0;
     if (is_tok(t, "f")) {
         v = 1;
@@ -271,7 +256,7 @@ int prs_in_range()
     } else {
         tok_unget();
     }
-    if (last < first || first < 1 || (c.spec_in != 2 && last > ds_nobs())) {
+    if (last < first || first < 1 || (c.spec_in != prs_in_unbounded && last > ds_nobs())) {
         err_print("Obs. nos. out of range");
         return 198;
     }
@@ -288,7 +273,7 @@ int prs_using()
     if (tok_filespec(c.using_name) == 0) return 0;
     tok_unget();
     const char* t = tok_st.token;
-    if (c.spec_using == 2 && (t[0] == '\0' || is_tok(t, ","))) {
+    if (c.spec_using == prs_using_noname && (t[0] == '\0' || is_tok(t, ","))) {
         std::strcpy(c.using_name, "*.*");
         return 0;
     }
@@ -368,6 +353,32 @@ int prs_standard()
     return rc;
 }
 
+void prs_spec_set(const prs_spec& spec)
+{
+    prs_cmdline& c = prs_cmd;
+    c.spec_by = spec.by;
+    c.spec_varlist = spec.varlist;
+    c.spec_existing = spec.existing ? 1 : 0;
+    c.spec_skip = spec.skip ? 1 : 0;
+    c.spec_tsops = spec.tsops;
+    c.spec_exp = spec.exp;
+    c.exp_kind = spec.exp_kind;
+    c.spec_if = spec.if_clause;
+    c.spec_in = spec.in_range;
+    c.spec_weights = spec.weights;
+    c.spec_wgtmask = spec.wgtmask;
+    c.spec_using = spec.using_file;
+    c.spec_options = spec.options;
+    c.spec_vl_or_in = spec.vl_or_in ? 1 : 0;
+    c.spec_trailing = spec.trailing ? 1 : 0;
+}
+
+int prs_standard(const prs_spec& spec)
+{
+    prs_spec_set(spec);
+    return prs_standard();
+}
+
 int prs_standard_scan()
 {
     prs_cmdline& c = prs_cmd;
@@ -395,7 +406,7 @@ int prs_standard_scan()
     c.using_name[0] = '\0';
     c.opts.count = 0;
     c.opts.last_found = 0;
-    if (c.spec_in == 2) c.in_last = c.grp_last = 2147483646;
+    if (c.spec_in == prs_in_unbounded) c.in_last = c.grp_last = 2147483646;
 
     int rc = prs_varlist();
     if (rc) return rc;
@@ -440,8 +451,8 @@ int prs_standard_scan()
         t = tok_next(tok_delims_std);
     }
 
-    if (c.spec_in == 2) c.spec_in = 0;
-    if (c.spec_using == 2) c.spec_using = 1;
+    if (c.spec_in == prs_in_unbounded) c.spec_in = prs_optional;
+    if (c.spec_using == prs_using_noname) c.spec_using = prs_required;
 
     if (c.spec_in == prs_required && !c.in_given) return err_required("in range");
     if (c.spec_vl_or_in == 1 && !c.in_given && !c.vl_given && !c.if_given)
@@ -576,12 +587,9 @@ void prs_vl_drop()
 int prs_standard_plain(unsigned char using_spec, unsigned char options_spec)
 {
     prs_spec_reset();
-    prs_cmd.spec_varlist = prs_notallowed;
-    prs_cmd.spec_if = prs_notallowed;
-    prs_cmd.spec_in = prs_notallowed;
-    prs_cmd.spec_exp = prs_notallowed;
-    prs_cmd.spec_weights = prs_notallowed;
-    prs_cmd.spec_using = using_spec;
-    prs_cmd.spec_options = options_spec;
-    return prs_standard();
+    return prs_standard({.varlist = prs_notallowed,
+                         .if_clause = prs_notallowed,
+                         .in_range = prs_notallowed,
+                         .using_file = using_spec,
+                         .options = options_spec});
 }

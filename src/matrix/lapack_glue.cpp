@@ -22,8 +22,7 @@ lapack_glue_t lapack_glue;
 void lapack_print(const char* text)
 {
     out_classguard g;
-    out_class = OUT_ERROR;
-    out_text("lapack: ");
+    out_textin(OUT_ERROR, "lapack: ");
     // Line by line; a last piece without a newline is printed without one.
     for (const char* p = text; *p;) {
         const char* nl = std::strchr(p, '\n');
@@ -60,8 +59,7 @@ extern "C" void xerbla_(const char* srname, const int* info, std::size_t len)
         " had an illegal value)";
     {
         out_classguard g;
-        out_class = OUT_ERROR;
-        out_text(msg);
+        out_textin(OUT_ERROR, msg);
         out_nl();
     }
     out_flush();
@@ -75,8 +73,7 @@ int lapack_call(const std::function<void()>& call)
     } catch (const lapack_fatal& f) {
         if (f.code != -9999) {
             out_classguard g;
-            out_class = OUT_ERROR;
-            out_text("lapack error " + std::to_string(f.code));
+            out_textin(OUT_ERROR, "lapack error " + std::to_string(f.code));
             out_nl();
         }
         lapack_glue.error = 9506;

@@ -81,8 +81,7 @@ int mat_macnames(char* out, std::size_t size, int dim, int part)
             const std::string name = tok_next(tok_delims_std);
             if (name.empty() || std::string(tok_next(tok_delims_std)) != ")") {
                 out_classguard g;
-                out_class = OUT_ERROR;
-                out_text("too few ')'");
+                out_textin(OUT_ERROR, "too few ')'");
                 out_nl();
                 return 132;
             }

@@ -131,8 +131,7 @@ void pivot(sweeper& s, int k)
         char buf[64];
         std::snprintf(buf, sizeof buf, "*%2d %s %s", k, fmt_e(akk).c_str(), fmt_e(s.tol[k]).c_str());
         out_classguard g;
-        out_class = OUT_RESULT;
-        out_text(std::string(buf) + (drop ? "*" : "") + "\n");
+        out_textin(OUT_RESULT, std::string(buf) + (drop ? "*" : "") + "\n");
     }
     if (drop) {
         s.state[k] = DROPPED;

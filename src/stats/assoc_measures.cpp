@@ -51,10 +51,8 @@ int tab_statline(const char* text, int len, long long df, double value, double s
     out_qtx(text);
     if (df >= 0) {
         out_text("(");
-        out_class = OUT_RESULT;
-        out_text(std::to_string(df));
-        out_class = OUT_TEXT;
-        out_text(")");
+        out_textin(OUT_RESULT, std::to_string(df));
+        out_textin(OUT_TEXT, ")");
     }
     out_text(" = ");
     out_class = OUT_RESULT;

@@ -196,8 +196,7 @@ int exceeded(int m)
 int overflow()
 {
     out_classguard keep;
-    out_class = OUT_ERROR;
-    out_text("integer overflow due to large row margin frequencies");
+    out_textin(OUT_ERROR, "integer overflow due to large row margin frequencies");
     out_nl();
     return 1401;
 }

@@ -15,6 +15,13 @@
 #include "zanto/linear.h"
 #include "zanto/stats.h"
 
+constexpr prs_spec kde_run_syntax{
+    .varlist = prs_required,
+    .weights = prs_optional,
+    .wgtmask = prs_aweight | prs_fweight | prs_iweight,
+    .options = prs_allowed
+};
+
 namespace {
 
 constexpr double kSqrt5 = 2.23606797749979;
@@ -110,8 +117,7 @@ constexpr kde_kernel kKernels[] = {
 int kde_errline(const char* text)
 {
     out_classguard keep;
-    out_class = OUT_ERROR;
-    out_text(text);
+    out_textin(OUT_ERROR, text);
     out_nl();
     return RC_SYNTAX;
 }
@@ -119,11 +125,7 @@ int kde_errline(const char* text)
 int kde_run(bool squared)
 {
     prs_cmdline& c = prs_cmd;
-    c.spec_varlist = prs_required;
-    c.spec_options = prs_optional;
-    c.spec_weights = prs_optional;
-    c.spec_wgtmask = prs_aweight | prs_fweight | prs_iweight;
-    if (int rc = prs_standard())
+    if (int rc = prs_standard(kde_run_syntax))
         return rc;
     if (c.vl_count < 1)
         return err_msg(RC_TOOFEWVARS);

@@ -14,6 +14,8 @@
 #include "zanto/estimation.h"
 #include "zanto/linear.h"
 
+constexpr prs_spec low_run_syntax{.varlist = prs_required, .options = prs_allowed};
+
 double low_tricube(double u)
 {
     if (stat_missing(u))
@@ -89,9 +91,7 @@ double low_line(const low_sample& s, int j, int lo, int hi, bool weights)
 int low_run()
 {
     prs_cmdline& c = prs_cmd;
-    c.spec_varlist = prs_required;
-    c.spec_options = prs_optional;
-    if (int rc = prs_standard())
+    if (int rc = prs_standard(low_run_syntax))
         return rc;
     if (c.vl_count < 2)
         return err_msg(RC_TOOFEWVARS);

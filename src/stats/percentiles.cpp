@@ -20,6 +20,13 @@
 #include "zanto/estimation.h"
 #include "zanto/stats.h"
 
+constexpr prs_spec pctile_syntax{
+    .varlist = prs_required,
+    .weights = prs_optional,
+    .wgtmask = prs_aweight | prs_fweight | prs_pweight,
+    .options = prs_allowed
+};
+
 namespace {
 
 // How a point's value is read from the sorted sample: x(a) alone, the mean
@@ -179,8 +186,7 @@ namespace {
 int pct_errline(const std::string& text)
 {
     out_classguard keep;
-    out_class = OUT_ERROR;
-    out_text(text);
+    out_textin(OUT_ERROR, text);
     out_nl();
     return RC_SYNTAX;
 }
@@ -253,11 +259,7 @@ int cmd__pctile(int)
 {
     res_rclass_begin();
     prs_cmdline& c = prs_cmd;
-    c.spec_varlist = prs_required;
-    c.spec_options = prs_optional;
-    c.spec_weights = prs_optional;
-    c.spec_wgtmask = prs_aweight | prs_fweight | prs_pweight;
-    if (int rc = prs_standard())
+    if (int rc = prs_standard(pctile_syntax))
         return rc;
     if (c.vl_count > 1)
         return err_msg(RC_TOOMANYVARS);

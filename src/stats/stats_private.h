@@ -30,31 +30,8 @@ inline bool stat_missing(double x) { return !(x < DS_MISSING); }
 // x, or "." when it is missing or not finite.
 inline double stat_finite(double x) { return std::isfinite(x) && x < DS_MISSING ? x : DS_MISSING; }
 
-inline std::string stat_blanks(int n) { return n > 0 ? std::string(static_cast<std::size_t>(n), ' ') : std::string(); }
-
-// Prints plain text (or qtx markup) in an output class; returns the pending Break.
-inline int stat_text(unsigned char cls, std::string_view text)
-{
-    out_class = cls;
-    return out_text(text);
-}
-inline int stat_qtx(unsigned char cls, std::string_view text)
-{
-    out_class = cls;
-    out_applyclass();
-    return out_qtx(text);
-}
-
 // Weights were given on the command line.
 inline bool stat_weighted() { return prs_cmd.exp_given != 0 && prs_cmd.spec_weights != prs_notallowed; }
-
-// A number in a display format, as text (right-justified in the format's width).
-inline std::string stat_fmt(const char* fmt, double v)
-{
-    std::string s;
-    nfmt_formatto(fmt, v, s);
-    return s;
-}
 
 // Saves r(name) and, for a slot from 1 to 20, the old-style result read by
 // _result(slot).
@@ -176,8 +153,7 @@ std::string sum_statformat(bool format, int v);
 inline int stat_notnumeric(const char* name)
 {
     out_classguard keep;
-    out_class = OUT_ERROR;
-    out_text(std::string("'") + name + "' found where numeric variable expected");
+    out_textin(OUT_ERROR, std::string("'") + name + "' found where numeric variable expected");
     out_nl();
     return 7;
 }

@@ -26,18 +26,18 @@ constexpr double kPoints[9] = {1, 5, 10, 25, 50, 75, 90, 95, 99};
 // an extreme value.
 int sum_detailrow(int p, const char* label, const std::string& fmt, const double* extreme, double pct)
 {
-    stat_text(OUT_TEXT, std::string(label) + stat_blanks(p + 4));
-    std::string s = stat_fmt(fmt.c_str(), pct) + stat_blanks(p + 6);
+    out_textin(OUT_TEXT, std::string(label) + out_blanks(p + 4));
+    std::string s = nfmt_text(fmt.c_str(), pct) + out_blanks(p + 6);
     if (extreme)
-        s += stat_fmt(fmt.c_str(), *extreme);
-    return stat_text(OUT_RESULT, s);
+        s += nfmt_text(fmt.c_str(), *extreme);
+    return out_textin(OUT_RESULT, s);
 }
 
 // A label of the right-hand column: b blanks, the label, n blanks; the
 // figure that follows is in the result class.
 void sum_detaillabel(int b, const char* label, int n)
 {
-    stat_text(OUT_TEXT, stat_blanks(b) + label + stat_blanks(n));
+    out_textin(OUT_TEXT, out_blanks(b) + label + out_blanks(n));
     out_class = OUT_RESULT;
 }
 
@@ -48,13 +48,13 @@ int sum_detailtitle(int i)
     const prs_tsop* op = prs_vl_tsop(i);
     const bool hasop = op && !prs_tsop_iszero(*op);
     const int base = hasop ? prs_vl_basevar(i) : prs_vl_var(i);
-    stat_text(OUT_TEXT, "\n");
+    out_textin(OUT_TEXT, "\n");
     char label[VAR_LABELMAX + 2] = {};
     var_getlabeln(base, label, sizeof label);
     std::string text = label;
     if (hasop) {
         const std::string head = std::string(prs_tsop_text(op, true)) + var_name(base);
-        stat_text(OUT_TEXT, stat_blanks((61 - static_cast<int>(head.size())) / 2) + head + "\n");
+        out_textin(OUT_TEXT, out_blanks((61 - static_cast<int>(head.size())) / 2) + head + "\n");
     } else if (text.empty()) {
         text = var_name(base);
     }
@@ -63,9 +63,9 @@ int sum_detailtitle(int i)
         tab_textpiece(piece, sizeof piece, k, 50, text.c_str(), true);
         if (!piece[0])
             break;
-        stat_text(OUT_TEXT, stat_blanks((61 - static_cast<int>(std::strlen(piece))) / 2) + piece + "\n");
+        out_textin(OUT_TEXT, out_blanks((61 - static_cast<int>(std::strlen(piece))) / 2) + piece + "\n");
     }
-    return stat_qtx(OUT_TEXT, "{hline 61}\n");
+    return out_qtxin(OUT_TEXT, "{hline 61}\n");
 }
 
 // The block of element i.
@@ -163,7 +163,7 @@ int sum_detailvar(int i, bool format)
         out_classguard keep;
         int p = 0;
         if (fmt.compare(0, 2, "%d") == 0) {
-            const std::string t = stat_fmt(fmt.c_str(), pct[0]);
+            const std::string t = nfmt_text(fmt.c_str(), pct[0]);
             if (t.size() > 9)
                 fmt = "%d";
             else
@@ -171,11 +171,11 @@ int sum_detailvar(int i, bool format)
         }
         const bool date = fmt.compare(0, 2, "%d") == 0;
         const std::string mf = date ? "%9.0g" : fmt;   // the moments of a date
-        const auto fig = [&](const std::string& f, double x) { stat_text(OUT_RESULT, stat_fmt(f.c_str(), x)); };
+        const auto fig = [&](const std::string& f, double x) { out_textin(OUT_RESULT, nfmt_text(f.c_str(), x)); };
         // The twelve lines; a Break seen at a line end stops the block.
         for (int line = 1; line <= 12; ++line) {
             switch (line) {
-            case 1: stat_text(OUT_TEXT, "      Percentiles      Smallest"); break;
+            case 1: out_textin(OUT_TEXT, "      Percentiles      Smallest"); break;
             case 2: sum_detailrow(p, " 1%", fmt, &smallest[1], pct[0]); break;
             case 3: sum_detailrow(p, " 5%", fmt, &smallest[2], pct[1]); break;
             case 4:
@@ -195,7 +195,7 @@ int sum_detailvar(int i, bool format)
                 fig(fmt, mean);
                 break;
             case 8:
-                stat_text(OUT_TEXT, stat_blanks(24) + "Largest");
+                out_textin(OUT_TEXT, out_blanks(24) + "Largest");
                 sum_detaillabel(7, "Std. Dev.", 5);
                 fig(mf, sd);
                 break;
@@ -216,7 +216,7 @@ int sum_detailvar(int i, bool format)
                 fig(mf, kurt);
                 break;
             }
-            if (int rc = stat_text(OUT_TEXT, "\n"))
+            if (int rc = out_textin(OUT_TEXT, "\n"))
                 return rc;
         }
     }

@@ -16,6 +16,14 @@
 #include "zanto/install.h"
 #include "zanto/summarize.h"
 
+constexpr prs_spec summarize_syntax{
+    .by = prs_allowed,
+    .tsops = prs_allowed,
+    .weights = prs_optional,
+    .wgtmask = prs_aweight | prs_fweight | prs_iweight,
+    .options = prs_allowed
+};
+
 int sum_wgtobs(double* w, int obs)
 {
     const double v = expr_evalnum(&prs_expcode(), obs);
@@ -77,16 +85,16 @@ int sum_secondpass(int v, double mean, stat_ksum& total)
 int sum_header(bool wcol, int separator, int i)
 {
     if (i == 0) {
-        stat_text(OUT_TEXT, "\n");
+        out_textin(OUT_TEXT, "\n");
         std::string h = "    Variable {c |}     ";
         h += wcol ? "Obs      Weight      " : "  Obs      ";
         h += wcol ? "  Mean   " : "  Mean    ";
         h += "Std. Dev.       Min        Max\n";
-        if (int rc = stat_qtx(OUT_TEXT, h))
+        if (int rc = out_qtxin(OUT_TEXT, h))
             return rc;
     }
     if (separator == 0 ? i == 0 : i % separator == 0)
-        return stat_qtx(OUT_TEXT, wcol ? "{hline 13}{c +}{hline 65}\n" : "{hline 13}{c +}{hline 56}\n");
+        return out_qtxin(OUT_TEXT, wcol ? "{hline 13}{c +}{hline 65}\n" : "{hline 13}{c +}{hline 56}\n");
     return break_rc;
 }
 
@@ -95,24 +103,24 @@ int sum_figures(bool wcol, const std::string& fmt, double mean, double sd, doubl
 {
     std::string f = fmt;
     int p = 0;
-    std::string m = stat_fmt(f.c_str(), mean);
+    std::string m = nfmt_text(f.c_str(), mean);
     if (f.compare(0, 2, "%d") == 0) {
         // Dates stand right-aligned in 9-column fields; the standard
         // deviation is a plain number.
         if (m.size() > 9) {
             f = "%d";
-            m = stat_fmt(f.c_str(), mean);
+            m = nfmt_text(f.c_str(), mean);
         } else {
             p = 9 - static_cast<int>(m.size());
         }
-        std::string s = "   " + stat_blanks(p) + m + (wcol ? "  " : "   ");
-        s += stat_fmt("%9.0g", sd) + "  " + stat_blanks(p) + stat_fmt(f.c_str(), min) + "  " + stat_blanks(p) +
-             stat_fmt(f.c_str(), max);
-        return stat_text(OUT_RESULT, s);
+        std::string s = "   " + out_blanks(p) + m + (wcol ? "  " : "   ");
+        s += nfmt_text("%9.0g", sd) + "  " + out_blanks(p) + nfmt_text(f.c_str(), min) + "  " + out_blanks(p) +
+             nfmt_text(f.c_str(), max);
+        return out_textin(OUT_RESULT, s);
     }
     std::string s = "   " + m + (wcol ? "  " : "   ");
-    s += stat_fmt(f.c_str(), sd) + "  " + stat_fmt(f.c_str(), min) + "  " + stat_fmt(f.c_str(), max);
-    return stat_text(OUT_RESULT, s);
+    s += nfmt_text(f.c_str(), sd) + "  " + nfmt_text(f.c_str(), min) + "  " + nfmt_text(f.c_str(), max);
+    return out_textin(OUT_RESULT, s);
 }
 
 // Element i of the parsed varlist: one row of the table (Algorithms of the
@@ -137,8 +145,8 @@ int sum_onevar(int i, bool format, bool meanonly, int separator)
         if (int rc = est_stubvar(nullptr, i, -1, 14))
             return rc;
         const std::string obs =
-            wcol ? stat_fmt("%8.0g", N) + " " + stat_fmt("%11.0g", stat_finite(W)) : stat_fmt("%10.0g", N);
-        if (int rc = stat_text(OUT_RESULT, obs))
+            wcol ? nfmt_text("%8.0g", N) + " " + nfmt_text("%11.0g", stat_finite(W)) : nfmt_text("%10.0g", N);
+        if (int rc = out_textin(OUT_RESULT, obs))
             return rc;
     }
 
@@ -155,7 +163,7 @@ int sum_onevar(int i, bool format, bool meanonly, int separator)
             res_r_scalar("min", a.min);
             res_r_scalar("max", a.max);
         }
-        return meanonly ? break_rc : stat_text(OUT_TEXT, "\n");
+        return meanonly ? break_rc : out_textin(OUT_TEXT, "\n");
     }
 
     double var = DS_MISSING;
@@ -185,7 +193,7 @@ int sum_onevar(int i, bool format, bool meanonly, int separator)
         return break_rc;
     if (int rc = sum_figures(wcol, sum_statformat(format, v), mean, sd, a.min, a.max))
         return rc;
-    return stat_text(OUT_TEXT, "\n");
+    return out_textin(OUT_TEXT, "\n");
 }
 
 int sum_varlist_plain() { return sum_varlist(false, false, 5); }
@@ -227,13 +235,7 @@ int cmd_summarize(int)
 {
     res_rclass_begin();
     prs_cmdline& c = prs_cmd;
-    c.spec_varlist = prs_optional;
-    c.spec_weights = prs_optional;
-    c.spec_wgtmask = prs_aweight | prs_fweight | prs_iweight;
-    c.spec_by = prs_optional;
-    c.spec_options = prs_optional;
-    c.spec_tsops = 0;
-    if (int rc = prs_standard())
+    if (int rc = prs_standard(summarize_syntax))
         return rc;
     if (c.by_state != 0)
         prs_opt_unmark();

@@ -17,6 +17,12 @@
 #include "tabdisp_private.h"
 #include "zanto/varlabels.h"
 
+constexpr prs_spec tab_run_syntax{
+    .by = prs_allowed,
+    .varlist = prs_required,
+    .options = prs_allowed
+};
+
 namespace {
 
 // A numeric cell as a double; a NaN bit pattern reads as ".".
@@ -192,10 +198,7 @@ int tab_readwidth(const char* name, int min, int deflt, int low, int high, int& 
 int tab_run()
 {
     prs_cmdline& c = prs_cmd;
-    c.spec_varlist = prs_required;
-    c.spec_by = prs_optional;
-    c.spec_options = prs_optional;
-    if (int rc = prs_standard())
+    if (int rc = prs_standard(tab_run_syntax))
         return rc;
     if (c.by_state != 0)
         prs_opt_unmark();

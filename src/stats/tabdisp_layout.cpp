@@ -25,13 +25,13 @@ std::string cutto(const std::string& s, int width)
 std::string centred(const std::string& s, int width)
 {
     const int g = width - static_cast<int>(s.size());
-    return stat_blanks(g - g / 2) + s + stat_blanks(g / 2);
+    return out_blanks(g - g / 2) + s + out_blanks(g / 2);
 }
 
-int txt(const std::string& s) { return stat_text(OUT_TEXT, s); }
-int qtx(const std::string& s) { return stat_qtx(OUT_TEXT, s); }
-int res(const std::string& s) { return stat_text(OUT_RESULT, s); }
-int endline() { return stat_text(OUT_TEXT, "\n"); }
+int txt(const std::string& s) { return out_textin(OUT_TEXT, s); }
+int qtx(const std::string& s) { return out_qtxin(OUT_TEXT, s); }
+int res(const std::string& s) { return out_textin(OUT_RESULT, s); }
+int endline() { return out_textin(OUT_TEXT, "\n"); }
 
 // The rule hline(sw + 1), the character, hline(W).
 int rule(const tab_state& t, const char* ch) { return qtx(hline(t.sw + 1) + ch + hline(t.W) + "\n"); }
@@ -54,17 +54,17 @@ std::vector<std::string> stubtitle(const tab_state& t)
 std::string stubline(const tab_state& t, const std::vector<std::string>& lines, int k)
 {
     if (k < 0 || k >= static_cast<int>(lines.size()))
-        return stat_blanks(t.sw);
+        return out_blanks(t.sw);
     const std::string& l = lines[static_cast<std::size_t>(k)];
     const int pad = t.sw - static_cast<int>(l.size());
-    return lines.size() == 1 ? stat_blanks(pad) + l : l + stat_blanks(pad);
+    return lines.size() == 1 ? out_blanks(pad) + l : l + out_blanks(pad);
 }
 
 // A text placed in a cell: cut to cw, right-aligned or centred.
 std::string puttext(const tab_state& t, const std::string& s)
 {
     const std::string c = cutto(s, t.cw);
-    return t.center ? centred(c, t.cw) : stat_blanks(t.cw - static_cast<int>(c.size())) + c;
+    return t.center ? centred(c, t.cw) : out_blanks(t.cw - static_cast<int>(c.size())) + c;
 }
 
 // The heading of a cell variable in a one-way table.
@@ -123,9 +123,9 @@ std::string putcell(const tab_state& t, int d, int col, int super)
     // block of the widest cell text, the block centred in the cell.
     const int len = static_cast<int>(c.text.size());
     if (!t.center)
-        return stat_blanks(t.cw - len) + c.text;
+        return out_blanks(t.cw - len) + c.text;
     const int g = t.cw - t.K;
-    return stat_blanks((t.K - len) + (g - g / 2)) + c.text + stat_blanks(g / 2);
+    return out_blanks((t.K - len) + (g - g / 2)) + c.text + out_blanks(g / 2);
 }
 
 // Whether every cell the current row would show in the panel is empty.
@@ -146,22 +146,22 @@ int rowstub(const tab_state& t, bool totalgap)
     const tab_text v = tab_valuetext(t, TAB_ROW, tab_rep(t, TAB_ROW, t.cur[TAB_ROW]), false);
     const std::string shown = tab_shown(t, TAB_ROW, v);
     if (t.totals && v.empty && totalgap) {
-        qtx(stat_blanks(t.sw + 1) + "{c |} ");
+        qtx(out_blanks(t.sw + 1) + "{c |} ");
         if (int rc = endline())
             return rc;
     }
     std::string s;
     if (v.istext) {
         const std::string c = cutto(shown, t.sw);
-        s = t.left ? c + stat_blanks(t.sw - static_cast<int>(c.size())) : stat_blanks(t.sw - static_cast<int>(c.size())) + c;
+        s = t.left ? c + out_blanks(t.sw - static_cast<int>(c.size())) : out_blanks(t.sw - static_cast<int>(c.size())) + c;
     } else {
-        s = stat_blanks(t.sw - static_cast<int>(shown.size())) + shown;
+        s = out_blanks(t.sw - static_cast<int>(shown.size())) + shown;
     }
     txt(s);
     return qtx(" {c |} ");
 }
 
-int contstub(const tab_state& t) { return qtx(stat_blanks(t.sw + 1) + "{c |} "); }
+int contstub(const tab_state& t) { return qtx(out_blanks(t.sw + 1) + "{c |} "); }
 
 // The opening of a by-group: a rule (but before a panel's first group),
 // then one line per by variable with its current value.
@@ -178,7 +178,7 @@ int bygroup(const tab_state& t, bool first)
         std::string s = tab_shown(t, d, v);
         if (v.istext)
             s = cutto(s, t.sw);
-        txt(s + stat_blanks(t.sw - static_cast<int>(s.size()) + 1));
+        txt(s + out_blanks(t.sw - static_cast<int>(s.size()) + 1));
         qtx("{c |}");
         if (int rc = endline())
             return rc;
@@ -237,7 +237,7 @@ int panel1(tab_state& t, int start, int end)
     }
     std::string h = " ";
     for (int d = TAB_CELL + start; d < TAB_CELL + end; ++d)
-        h += (d > TAB_CELL + start ? stat_blanks(t.cs) : "") + colhead(t, d);
+        h += (d > TAB_CELL + start ? out_blanks(t.cs) : "") + colhead(t, d);
     txt(h);
     if (int rc = endline())
         return rc;
@@ -249,7 +249,7 @@ int panel1(tab_state& t, int start, int end)
         rowstub(t, true);
         std::string cells;
         for (int d = TAB_CELL + start; d < TAB_CELL + end; ++d)
-            cells += (d > TAB_CELL + start ? stat_blanks(t.cs) : "") + putcell(t, d, -1, -1);
+            cells += (d > TAB_CELL + start ? out_blanks(t.cs) : "") + putcell(t, d, -1, -1);
         res(cells);
         return endline();
     });
@@ -273,9 +273,9 @@ int row23(tab_state& t, int c0, int c1, int s0, int s1, bool three, bool last)
         std::string cells;
         for (int s = supers0; s < std::max(supers1, supers0 + 1); ++s) {
             if (s > supers0)
-                cells += stat_blanks(t.scs);
+                cells += out_blanks(t.scs);
             for (int c = c0; c < c1; ++c)
-                cells += (c > c0 ? stat_blanks(t.cs) : "") + putcell(t, d, c, s);
+                cells += (c > c0 ? out_blanks(t.cs) : "") + putcell(t, d, c, s);
         }
         res(cells);
         if (int rc = endline())
@@ -322,7 +322,7 @@ int panel2(tab_state& t, int c0, int c1)
     const int rc = header23(t, tab_vartitle(t.dim[TAB_COL].var), 1, [&](bool) {
         std::string s = " ";
         for (int c = c0; c < c1; ++c)
-            s += (c > c0 ? stat_blanks(t.cs) : "") + colvalue(t, c);
+            s += (c > c0 ? out_blanks(t.cs) : "") + colvalue(t, c);
         txt(s);
     });
     if (rc)
@@ -344,7 +344,7 @@ int panel3(tab_state& t, int s0, int s1)
             txt(s);
             for (int sc = s0; sc < s1; ++sc) {
                 if (sc > s0)
-                    txt(stat_blanks(t.scs));
+                    txt(out_blanks(t.scs));
                 const tab_text v = tab_valuetext(t, TAB_SUPER, tab_rep(t, TAB_SUPER, sc), false);
                 std::string text = tab_shown(t, TAB_SUPER, v);
                 int room = B - static_cast<int>(text.size());
@@ -363,9 +363,9 @@ int panel3(tab_state& t, int s0, int s1)
         }
         for (int sc = s0; sc < s1; ++sc) {
             if (sc > s0)
-                s += stat_blanks(t.scs);
+                s += out_blanks(t.scs);
             for (int c = 0; c < m; ++c)
-                s += (c > 0 ? stat_blanks(t.cs) : "") + colvalue(t, c);
+                s += (c > 0 ? out_blanks(t.cs) : "") + colvalue(t, c);
         }
         txt(s);
     });
@@ -448,8 +448,7 @@ int tab_show3(tab_state& t)
             return rc;
         if (t.nby == TAB_NBY) {
             out_classguard keep;
-            out_class = OUT_ERROR;
-            out_text(std::string("too many ") + "by() variables");
+            out_textin(OUT_ERROR, std::string("too many ") + "by() variables");
             out_nl();
             return RC_TOOMANYVARS;
         }

@@ -59,8 +59,7 @@ int trans_query_list()
             if (!name)
                 break;
             const trans_entry* e = trans_entryof(trans_lookup(name));
-            out_class = OUT_TEXT;
-            out_qtx(std::string("{zanto translator query ") + name + ":" + name + "}");
+            out_markupin(OUT_TEXT, std::string("{zanto translator query ") + name + ":" + name + "}");
             out_spaces(15 - static_cast<int>(std::strlen(name)));
             out_padded(e->input, 30);
             out_padded(e->output, 30);

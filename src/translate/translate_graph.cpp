@@ -453,8 +453,7 @@ int run_ps(const char* output, psw_ctx* ctx, grec_stream* s, int flags)
             }
         } else {
             out_classguard keep;
-            out_class = OUT_TEXT;
-            out_text("(note: preview() option ignored because Graph window not open)");
+            out_textin(OUT_TEXT, "(note: preview() option ignored because Graph window not open)");
             out_nl();
         }
     }

@@ -62,11 +62,9 @@ void print_heading()
 // text) in the result class and the line end.
 int print_mapping(const std::string& from, const std::string& to)
 {
-    out_class = OUT_TEXT;
-    out_text("." + from);
+    out_textin(OUT_TEXT, "." + from);
     out_spaces(MAP_COLUMN - static_cast<int>(from.size()));
-    out_class = OUT_RESULT;
-    out_text(to);
+    out_textin(OUT_RESULT, to);
     out_class = OUT_TEXT;
     return out_nl();
 }

@@ -259,8 +259,7 @@ int help_show(const char* topic_text, bool checkonly)
         return 0;
     out_classguard guard;
     if (found) {
-        out_class = OUT_TEXT;
-        out_qtx("{s6hlp}\n");
+        out_markupin(OUT_TEXT, "{s6hlp}\n");
         out_nl();
         const int rc = help_printfile(f, 1);
         if (rc == 0 && qtx_current)

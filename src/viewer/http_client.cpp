@@ -77,8 +77,7 @@ void trace(const char* fmt, ...) {
     std::vsnprintf(buf, sizeof buf, fmt, ap);
     va_end(ap);
     out_classguard keep;
-    out_class = OUT_ERROR;
-    out_text(buf);
+    out_textin(OUT_ERROR, buf);
 }
 
 // A pointer-valued argument of the trace, in hexadecimal.

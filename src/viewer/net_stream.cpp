@@ -34,8 +34,7 @@ void finish_line_end(net_stream& s, int c) {
 // A line printed in the error class.
 void say(const std::string& text) {
     out_classguard keep;
-    out_class = OUT_ERROR;
-    out_text(text);
+    out_textin(OUT_ERROR, text);
 }
 
 // The first "empty%d" name in dir under which nothing exists (a dangling

@@ -34,8 +34,7 @@ int syntax() { return err_msg(RC_SYNTAX); }
 void errtext(const std::string& text)
 {
     out_classguard keep;
-    out_class = OUT_ERROR;
-    out_text(text);
+    out_textin(OUT_ERROR, text);
 }
 
 std::string join(const std::string& dir, const std::string& name)

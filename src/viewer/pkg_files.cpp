@@ -66,8 +66,7 @@ int versionline(const std::string& line, int& version, bool toc)
         return 0;
     if (value > 3) {
         out_classguard keep;
-        out_class = OUT_ERROR;
-        out_text("your version of Zanto does not understand version " + std::to_string(value) +
+        out_textin(OUT_ERROR, "your version of Zanto does not understand version " + std::to_string(value) +
                  (toc ? " zanto.toc files;\n" : " package files;\n"));
         out_qtx("you should update your copy of Zanto -- see help {help update}\n");
         return 610;
@@ -130,8 +129,7 @@ int platfile(net_pkg& pkg, const std::string& line, bool always)
     const std::string file = linetoken(line, pos);
     if (file.empty()) {
         out_classguard keep;
-        out_class = OUT_ERROR;
-        out_text(std::string("\"") + line[0] + " " + platform + "\"\n");
+        out_textin(OUT_ERROR, std::string("\"") + line[0] + " " + platform + "\"\n");
         return err_msg(641);
     }
     std::string local = linetoken(line, pos);
@@ -154,8 +152,7 @@ int pkgneeds(const net_pkg& pkg, const std::string& line)
         if (basepart(f.local) == want)
             return 0;
     out_classguard keep;
-    out_class = OUT_ERROR;
-    out_qtx("{p 0 4}\n");
+    out_markupin(OUT_ERROR, "{p 0 4}\n");
     out_text("package does not contain\n" + want + "\nfor WIN platform\n");
     out_qtx("{p_end}\n");
     return 601;
@@ -430,8 +427,7 @@ int net_loadpkg(net_pkg& pkg, const char* site, const char* name)
     fio_erase(temp);
     if (rc) {
         out_classguard keep;
-        out_class = OUT_TEXT;
-        out_text("could not load ");
+        out_textin(OUT_TEXT, "could not load ");
         out_hilite(2, name);
         out_text(" from ");
         out_hilite(2, site);

@@ -184,8 +184,7 @@ int conflicts(net_pkg& pkg, const std::string& adodir, bool replace)
             out_qtx("{ado dir, find(\"" + f.local + "\"):" + dest + "}");
         } else {
             out_classguard keep;
-            out_class = OUT_ERROR;
-            out_text(dest);
+            out_textin(OUT_ERROR, dest);
         }
         out_nl();
         out_flush();

@@ -106,9 +106,7 @@ std::string net_args::rest() { return trimmed(text.substr(std::min(pos, text.siz
 
 int net_optbegin(net_args& a, net_optscope& scope)
 {
-    prs_cmd.spec_options = 0;
-    prs_cmd.opts.count = 0;
-    prs_cmd.opts.last_found = 0;
+    prs_options_fresh();
     if (a.atend())
         return 0;
     if (!a.atcomma())

@@ -560,9 +560,7 @@ int srch_command()
     {
         tok_begin(comma == std::string::npos ? "" : rest.c_str() + comma);
         tok_next(tok_delims_std);
-        prs_cmd.spec_options = 0;
-        prs_cmd.opts.count = 0;
-        prs_cmd.opts.last_found = 0;
+        prs_options_fresh();
         if (int rc = prs_options())
             return rc;
         all = prs_opt_onoff("all", 2, 0) != 0;

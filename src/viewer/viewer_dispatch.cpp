@@ -90,9 +90,7 @@ int srch_viewsearch(const char* request)
         tok_save(saved);
         tok_begin(text.c_str() + comma);
         tok_next(tok_delims_std);
-        prs_cmd.spec_options = 0;
-        prs_cmd.opts.count = 0;
-        prs_cmd.opts.last_found = 0;
+        prs_options_fresh();
         int rc = prs_options();
         if (rc == 0) {
             all = prs_opt_onoff("all", 3, 0) != 0;
@@ -135,10 +133,8 @@ int view_file(const char* argument)
     std::string name = trimmed(arg.substr(0, comma));
     const std::string option = comma == std::string::npos ? std::string() : trimmed(arg.substr(comma + 1));
     auto refuse = [&](int code) {
-        out_class = OUT_TEXT;
-        out_text("request was:\n");
-        out_class = OUT_COMMAND;
-        out_text("view " + arg + "\n\n");
+        out_textin(OUT_TEXT, "request was:\n");
+        out_textin(OUT_COMMAND, "view " + arg + "\n\n");
         out_class = OUT_TEXT;
         return code;
     };

@@ -262,14 +262,12 @@ int cmd_query(int)
         return err_msg(RC_SYNTAX);
     const char* w = word.c_str();
     if (word == "born") {
-        out_class = OUT_TEXT;
-        out_text("10 Jan 2005\n");
+        out_textin(OUT_TEXT, "10 Jan 2005\n");
         mac_set("S_1", "16446");
         return break_rc;
     }
     if (word == "compilenumber") {
-        out_class = OUT_TEXT;
-        out_text("Compile number 384\n");
+        out_textin(OUT_TEXT, "Compile number 384\n");
         return break_rc;
     }
     if (prs_isabbrev(w, "efficiency", 3))

@@ -321,8 +321,7 @@ int h_logtype(const set_row&)
         v = 2;
     else {
         const unsigned char cls = out_class;
-        out_class = OUT_ERROR;
-        out_text("syntax error:  the valid valid default logtypes are ");
+        out_textin(OUT_ERROR, "syntax error:  the valid valid default logtypes are ");
         out_qtx("{wh:text} and {wh:qtx}\n");
         out_class = cls;
         return RC_SYNTAX;
@@ -335,8 +334,7 @@ int h_charset(const set_row&)
     const std::string w = tok_next(set_delims);
     if (w.empty()) {
         const unsigned char cls = out_class;
-        out_class = OUT_TEXT;
-        out_text(settings.charset == 1 ? "latin1\n" : "mac\n");
+        out_textin(OUT_TEXT, settings.charset == 1 ? "latin1\n" : "mac\n");
         out_class = cls;
         return 0;
     }
@@ -516,8 +514,7 @@ int h_httpproxy(const set_row&)
             settings.httpproxyhost = host;
             settings.httpproxyport = static_cast<int>(port);
             out_classguard guard;
-            out_class = OUT_TEXT;
-            out_text("(httpproxyhost and port obtained from operating system)\n");
+            out_textin(OUT_TEXT, "(httpproxyhost and port obtained from operating system)\n");
         }
     } else {
         rc = set_endofcmd(true);
@@ -578,8 +575,7 @@ int set_memapply(std::size_t bytes)
         char buf[48];
         std::snprintf(buf, sizeof buf, "(%zuk)\n", ds_memsettings.memory / 1024);
         const unsigned char cls = out_class;
-        out_class = OUT_TEXT;
-        out_text(buf);
+        out_textin(OUT_TEXT, buf);
         out_class = cls;
         return 0;
     }
@@ -684,8 +680,7 @@ int h_obs(const set_row&)
     char buf[64];
     std::snprintf(buf, sizeof buf, "obs was %d, now %ld\n", old, v);
     const unsigned char cls = out_class;
-    out_class = OUT_TEXT;
-    out_text(buf);
+    out_textin(OUT_TEXT, buf);
     out_class = cls;
     if (v != old)
         ds_obsarea.changed = true;
@@ -716,8 +711,7 @@ int h_oldmaxvar(const set_row& k)
     }
     if (interp_state.version >= 500 && (maxobs < 0 || (oldmaxvar < 0 && width < 0))) {
         const unsigned char cls = out_class;
-        out_class = OUT_TEXT;
-        out_text("(maxvar and maxobs no longer need be set with this version of Zanto)\n");
+        out_textin(OUT_TEXT, "(maxvar and maxobs no longer need be set with this version of Zanto)\n");
         out_class = cls;
     }
     if (ds_obsarea.nvar > 0 || ds_obsarea.nobs > 0)

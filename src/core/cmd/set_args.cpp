@@ -151,8 +151,7 @@ void set_note(const char* keyword, const char* tail)
 int set_obsolete(const char* keyword)
 {
     const unsigned char cls = out_class;
-    out_class = OUT_TEXT;
-    out_text(std::string("(-set ") + keyword + "- is irrelvant nowadays)\n");
+    out_textin(OUT_TEXT, std::string("(-set ") + keyword + "- is irrelvant nowadays)\n");
     out_class = cls;
     return 0;
 }
@@ -160,8 +159,7 @@ int set_obsolete(const char* keyword)
 int set_irrelevant(const char* keyword)
 {
     const unsigned char cls = out_class;
-    out_class = OUT_TEXT;
-    out_text(std::string("(-set ") + keyword + "- irrelevant in this version of Zanto)\n");
+    out_textin(OUT_TEXT, std::string("(-set ") + keyword + "- irrelevant in this version of Zanto)\n");
     out_class = cls;
     return 0;
 }

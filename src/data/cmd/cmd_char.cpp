@@ -11,6 +11,13 @@
 #include "zanto/print.h"
 #include "zanto/rc.h"
 
+constexpr prs_spec char_rename_syntax{
+    .varlist = prs_required,
+    .if_clause = prs_notallowed,
+    .in_range = prs_notallowed,
+    .options = prs_allowed
+};
+
 namespace {
 
 constexpr int CHAR_KIND = 17;   // named-object kind of characteristics
@@ -73,11 +80,7 @@ int char_list()
 
 int char_rename()
 {
-    prs_cmd.spec_varlist = prs_required;
-    prs_cmd.spec_if = prs_notallowed;
-    prs_cmd.spec_in = prs_notallowed;
-    prs_cmd.spec_options = prs_optional;
-    if (int rc = prs_standard()) return rc;
+    if (int rc = prs_standard(char_rename_syntax)) return rc;
     const bool replace = prs_opt_onoff("replace", 7, 0) != 0;
     if (int rc = prs_opt_check()) return rc;
     if (prs_cmd.vl_count < 2) return err_msg(RC_TOOFEWVARS);
@@ -92,8 +95,7 @@ int char_rename()
     for (const std::string& n : names) {
         if (!ds_chartext(to.c_str(), n.c_str())) continue;
         if (!replace) {
-            out_class = OUT_ERROR;
-            out_text("characteristic " + to + "[" + n + "] already exists");
+            out_textin(OUT_ERROR, "characteristic " + to + "[" + n + "] already exists");
             out_nl();
             return RC_ALREADYDEFINED;
         }

@@ -12,15 +12,11 @@
 #include "zanto/settings.h"
 #include "zanto/varlabels.h"
 
+constexpr prs_spec clist_syntax{.by = prs_allowed, .tsops = prs_allowed, .options = prs_allowed};
+
 int cmd_clist(int)
 {
-    prs_cmd.spec_varlist = prs_optional;
-    prs_cmd.spec_tsops = 0;
-    prs_cmd.spec_if = prs_optional;
-    prs_cmd.spec_in = prs_optional;
-    prs_cmd.spec_options = prs_optional;
-    prs_cmd.spec_by = 0;
-    if (int rc = prs_standard()) return rc;
+    if (int rc = prs_standard(clist_syntax)) return rc;
     // Later by-groups reuse the first group's parse: read the options again.
     if (prs_cmd.by_state == 2) prs_opt_unmark();
     const bool label = prs_opt_onoff("label", 1, 1) != 0;

@@ -14,13 +14,12 @@
 #include "zanto/rc.h"
 #include "zanto/settings.h"
 
+constexpr prs_spec compress_syntax{.if_clause = prs_notallowed, .in_range = prs_notallowed};
+
 // compress [varlist]
 int cmd_compress(int)
 {
-    prs_cmd.spec_varlist = prs_optional;
-    prs_cmd.spec_if = prs_notallowed;
-    prs_cmd.spec_in = prs_notallowed;
-    if (int rc = prs_standard()) return rc;
+    if (int rc = prs_standard(compress_syntax)) return rc;
     ds_obsarea_t& a = ds_obsarea;
     if (a.nvar == 0) return err_msg(RC_NODATA);
     if (a.nobs == 0) return 0;

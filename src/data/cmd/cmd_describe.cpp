@@ -19,6 +19,12 @@
 #include "zanto/textwrap.h"
 #include "zanto/varlabels.h"
 
+constexpr prs_spec describe_syntax{
+    .if_clause = prs_notallowed,
+    .in_range = prs_notallowed,
+    .options = prs_allowed
+};
+
 namespace {
 
 std::string commas(double v, int width)
@@ -78,11 +84,7 @@ int cmd_describe(int)
         if (isusing) return dta_describe();
     }
     res_r_scalar("changed", ds_changed() ? 1 : 0);
-    prs_cmd.spec_varlist = prs_optional;
-    prs_cmd.spec_if = prs_notallowed;
-    prs_cmd.spec_in = prs_notallowed;
-    prs_cmd.spec_options = prs_optional;
-    if (int rc = prs_standard()) return rc;
+    if (int rc = prs_standard(describe_syntax)) return rc;
     const bool shrt = prs_opt_find(false, 1, "short") != 0;
     const bool detail = prs_opt_find(false, 1, "detail") != 0;
     const bool date = prs_opt_onoff("date", 2, 1) != 0;
@@ -92,8 +94,7 @@ int cmd_describe(int)
     if (int rc = prs_opt_check()) return rc;
     if (numbers && fullnames) {
         out_classguard keep;
-        out_class = OUT_ERROR;
-        out_text("options numbers and fullnames may not be combined");
+        out_textin(OUT_ERROR, "options numbers and fullnames may not be combined");
         out_nl();
         return RC_SYNTAX;
     }
@@ -114,14 +115,12 @@ int cmd_describe(int)
         res_r_scalar("width", used - 1);
     }
     if (!typed) {
-        out_class = OUT_TEXT;
-        out_text("Contains ");
+        out_textin(OUT_TEXT, "Contains ");
         out_text("data");
         char fn[512];
         mac_getn("S_FN", fn, sizeof fn);
         if (fn[0]) {
-            out_class = OUT_RESULT;
-            out_text(" from ");
+            out_textin(OUT_RESULT, " from ");
             out_text(fn);
         }
         out_nl();
@@ -143,10 +142,8 @@ int cmd_describe(int)
         if (detail) {
             ds_descline(" size:", size, true, usable, notes);
         } else {
-            out_class = OUT_TEXT;
-            out_text(" size:");
-            out_class = OUT_RESULT;
-            out_text(commas(size, 14));
+            out_textin(OUT_TEXT, " size:");
+            out_textin(OUT_RESULT, commas(size, 14));
             double share = 0;
             if (ds_memsettings.memory > 0)
                 share = 100.0 * (usable - nobs * double(used + 4)) / double(ds_memsettings.memory);
@@ -156,8 +153,7 @@ int cmd_describe(int)
             nfmt_formatto("%5.1f", share, s);
             const std::size_t b = s.find_first_not_of(' ');
             s = b == std::string::npos ? "" : s.substr(b);
-            out_class = OUT_TEXT;
-            out_text(" (" + s + "% of memory free)");
+            out_textin(OUT_TEXT, " (" + s + "% of memory free)");
             if (notes) {
                 const int pad = 5 - int(s.size());
                 if (pad > 0) out_spaces(pad);
@@ -166,8 +162,7 @@ int cmd_describe(int)
             out_nl();
         }
         if (!shrt && !vars.empty()) {
-            out_class = OUT_TEXT;
-            out_qtx("{hline 79}");
+            out_markupin(OUT_TEXT, "{hline 79}");
             out_nl();
         }
     }
@@ -207,8 +202,7 @@ int cmd_describe(int)
         }
         out_nl();
         if (ds_changed()) {
-            out_class = OUT_RESULT;
-            out_text("     Note:  dataset has changed since last saved");
+            out_textin(OUT_RESULT, "     Note:  dataset has changed since last saved");
             out_nl();
         }
     }

@@ -28,6 +28,8 @@
 #include "zanto/rc.h"
 #include "zanto/settings.h"
 
+constexpr prs_spec drop_syntax{.by = prs_allowed};
+
 namespace {
 
 // Totals carried across the groups of a `by`.
@@ -42,8 +44,7 @@ void print_deleted(long n)
 {
     char buf[48];
     std::snprintf(buf, sizeof buf, "(%ld observation", n);
-    out_class = OUT_TEXT;
-    out_text(buf);
+    out_textin(OUT_TEXT, buf);
     err_plural(n);
     out_text("deleted)");
     out_nl();
@@ -172,11 +173,7 @@ int cmd_drop(int keep)
     std::string restw = rest ? rest : "";
     while (!restw.empty() && restw.front() == ' ') restw.erase(restw.begin());
     while (!restw.empty() && restw.back() == ' ') restw.pop_back();
-    prs_cmd.spec_varlist = prs_optional;
-    prs_cmd.spec_if = prs_optional;
-    prs_cmd.spec_in = prs_optional;
-    prs_cmd.spec_by = 0;
-    if (int rc = prs_standard()) return rc;
+    if (int rc = prs_standard(drop_syntax)) return rc;
     const bool by = prs_cmd.by_state != 0;
     // The varlist form is told by the first word of the line.
     const std::string w0 = restw.substr(0, restw.find_first_of(" ,"));

@@ -19,6 +19,9 @@
 #include "zanto/settings.h"
 #include "zanto/sort.h"
 
+constexpr prs_spec encode_syntax{.varlist = prs_required, .options = prs_allowed};
+constexpr prs_spec decode_syntax{.varlist = prs_required, .options = prs_allowed};
+
 namespace {
 
 constexpr int LBL_KIND = 1;     // named-object kind of value labels
@@ -46,8 +49,7 @@ std::string trimmed(const char* s)
 // generate() is required: its message, with the invalid-syntax code.
 int gen_required()
 {
-    out_class = OUT_ERROR;
-    out_text("generate() required");
+    out_textin(OUT_ERROR, "generate() required");
     out_nl();
     return RC_SYNTAX;
 }
@@ -100,13 +102,11 @@ int enc_codes(const char* lblname, int src, int nv, bool extend)
                 code = nvv;
             } else {
                 if (!failed) {
-                    out_class = OUT_ERROR;
-                    out_text("Unexpected values encountered:");
+                    out_textin(OUT_ERROR, "Unexpected values encountered:");
                     out_nl();
                 }
                 failed = true;
-                out_class = OUT_ERROR;
-                out_text(prev);
+                out_textin(OUT_ERROR, prev);
                 out_nl();
             }
         }
@@ -122,11 +122,7 @@ int enc_codes(const char* lblname, int src, int nv, bool extend)
 // encode strvar [if] [in], generate(newvar) [label(name) noextend]
 int cmd_encode(int)
 {
-    prs_cmd.spec_varlist = prs_required;
-    prs_cmd.spec_if = prs_optional;
-    prs_cmd.spec_in = prs_optional;
-    prs_cmd.spec_options = prs_optional;
-    if (int rc = prs_standard()) return rc;
+    if (int rc = prs_standard(encode_syntax)) return rc;
     if (prs_cmd.vl_count != 1) return err_msg(RC_TOOMANYVARS);
     const int src = prs_vl_var(0);
     if (!ds_isstrtype(var_type(src))) return err_msg(RC_NUMVAR);
@@ -137,8 +133,7 @@ int cmd_encode(int)
     const bool haslbl = prs_cmd.opts.last_found != 0;
     const bool extend = prs_opt_onoff("extend", 3, 1) != 0;
     if (!haslbl && !extend) {
-        out_class = OUT_ERROR;
-        out_text("noextend option not allowed without label() option");
+        out_textin(OUT_ERROR, "noextend option not allowed without label() option");
         out_nl();
         return RC_SYNTAX;
     }
@@ -168,11 +163,7 @@ int cmd_encode(int)
 // decode numvar [if] [in], generate(newvar) [maxlength(#)]
 int cmd_decode(int)
 {
-    prs_cmd.spec_varlist = prs_required;
-    prs_cmd.spec_if = prs_optional;
-    prs_cmd.spec_in = prs_optional;
-    prs_cmd.spec_options = prs_optional;
-    if (int rc = prs_standard()) return rc;
+    if (int rc = prs_standard(decode_syntax)) return rc;
     if (prs_cmd.vl_count != 1) return err_msg(RC_TOOMANYVARS);
     const int src = prs_vl_var(0);
     if (ds_isstrtype(var_type(src))) return err_msg(RC_STRVAR);
@@ -180,8 +171,7 @@ int cmd_decode(int)
     if (lname.empty()) return err_name(6, var_name(src));
     const lbl_table* table = lbl_find(lname.c_str());
     if (!table) {
-        out_class = OUT_ERROR;
-        out_text("value label ");
+        out_textin(OUT_ERROR, "value label ");
         return err_notfound(lname.c_str());
     }
     char gen[200] = {};

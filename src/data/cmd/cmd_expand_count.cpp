@@ -17,6 +17,13 @@
 #include "zanto/results.h"
 #include "zanto/settings.h"
 
+constexpr prs_spec expand_syntax{
+    .varlist = prs_notallowed,
+    .exp = prs_required,
+    .options = prs_allowed
+};
+constexpr prs_spec count_syntax{.by = prs_allowed, .varlist = prs_notallowed};
+
 namespace {
 
 
@@ -39,13 +46,8 @@ void ignored_note(long n, const char* what)
 int cmd_expand(int)
 {
     ds_obsarea_t& a = ds_obsarea;
-    prs_cmd.spec_varlist = prs_notallowed;
-    prs_cmd.spec_exp = prs_required;
-    prs_cmd.spec_if = prs_optional;
-    prs_cmd.spec_in = prs_optional;
-    prs_cmd.spec_options = prs_optional;
     prs_imply_equals();
-    int rc = prs_standard();
+    int rc = prs_standard(expand_syntax);
     if (rc)
         return rc;
     prs_opt_onoff("clear", 5, 0);
@@ -131,11 +133,7 @@ int cmd_expand(int)
 
 int cmd_count(int)
 {
-    prs_cmd.spec_varlist = prs_notallowed;
-    prs_cmd.spec_if = prs_optional;
-    prs_cmd.spec_in = prs_optional;
-    prs_cmd.spec_by = 0;
-    int rc = prs_standard();
+    int rc = prs_standard(count_syntax);
     if (rc)
         return rc;
     long n = 0;
@@ -151,8 +149,7 @@ int cmd_count(int)
     res_r_scalar("N", static_cast<double>(n));
     char buf[32];
     std::snprintf(buf, sizeof buf, "%5ld", n);
-    out_class = OUT_RESULT;
-    out_text(buf);
+    out_textin(OUT_RESULT, buf);
     if (prs_cmd.by_state == 0)
         out_nl();
     return 0;

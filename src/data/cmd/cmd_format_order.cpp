@@ -9,12 +9,26 @@
 #include "zanto/print.h"
 #include "zanto/rc.h"
 
+constexpr prs_spec parse_varlist_text_syntax{
+    .if_clause = prs_notallowed,
+    .in_range = prs_notallowed
+};
+constexpr prs_spec order_syntax{
+    .varlist = prs_required,
+    .if_clause = prs_notallowed,
+    .in_range = prs_notallowed
+};
+constexpr prs_spec move_syntax{
+    .varlist = prs_required,
+    .if_clause = prs_notallowed,
+    .in_range = prs_notallowed
+};
+
 namespace {
 
 int err_line(const char* text, int code)
 {
-    out_class = OUT_ERROR;
-    out_text(text);
+    out_textin(OUT_ERROR, text);
     out_nl();
     return code;
 }
@@ -23,10 +37,7 @@ int err_line(const char* text, int code)
 int parse_varlist_text(const std::string& text)
 {
     tok_begin(text.c_str());
-    prs_cmd.spec_varlist = prs_optional;
-    prs_cmd.spec_if = prs_notallowed;
-    prs_cmd.spec_in = prs_notallowed;
-    return prs_standard();
+    return prs_standard(parse_varlist_text_syntax);
 }
 
 }  // namespace
@@ -89,10 +100,7 @@ int cmd_format(int)
 // order varlist
 int cmd_order(int)
 {
-    prs_cmd.spec_varlist = prs_required;
-    prs_cmd.spec_if = prs_notallowed;
-    prs_cmd.spec_in = prs_notallowed;
-    if (int rc = prs_standard()) return rc;
+    if (int rc = prs_standard(order_syntax)) return rc;
     if (var_ordertofront()) return err_msg(901);
     return 0;
 }
@@ -100,10 +108,7 @@ int cmd_order(int)
 // move var1 var2
 int cmd_move(int)
 {
-    prs_cmd.spec_varlist = prs_required;
-    prs_cmd.spec_if = prs_notallowed;
-    prs_cmd.spec_in = prs_notallowed;
-    if (int rc = prs_standard()) return rc;
+    if (int rc = prs_standard(move_syntax)) return rc;
     if (prs_cmd.vl_count < 2) return err_msg(RC_TOOFEWVARS);
     if (prs_cmd.vl_count > 2) return err_msg(RC_TOOMANYVARS);
     if (var_move(prs_vl_var(0), prs_vl_var(1), true)) return err_msg(901);

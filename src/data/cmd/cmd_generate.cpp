@@ -24,6 +24,21 @@
 #include "zanto/settings.h"
 #include "zanto/workers.h"
 
+constexpr prs_spec generate_syntax{
+    .by = prs_allowed,
+    .varlist = prs_required,
+    .existing = false,
+    .exp = prs_required,
+    .exp_kind = EXPR_KIND_ANY
+};
+constexpr prs_spec replace_syntax{
+    .by = prs_allowed,
+    .varlist = prs_required,
+    .exp = prs_required,
+    .exp_kind = EXPR_KIND_ANY,
+    .options = prs_allowed
+};
+
 namespace {
 
 // Counters carried across the groups of a `by`.
@@ -386,14 +401,7 @@ int cmd_generate(int)
             tok_setpos(start);
         }
     }
-    prs_cmd.spec_existing = 0;
-    prs_cmd.spec_varlist = prs_required;
-    prs_cmd.spec_exp = prs_required;
-    prs_cmd.exp_kind = EXPR_KIND_ANY;
-    prs_cmd.spec_if = prs_optional;
-    prs_cmd.spec_in = prs_optional;
-    prs_cmd.spec_by = 0;
-    int rc = prs_standard();
+    int rc = prs_standard(generate_syntax);
     if (rc)
         return rc;
     if (prs_cmd.vl_count == 0)
@@ -493,15 +501,7 @@ int cmd_generate(int)
 int cmd_replace(int)
 {
     ds_obsarea_t& a = ds_obsarea;
-    prs_cmd.spec_existing = 1;
-    prs_cmd.spec_varlist = prs_required;
-    prs_cmd.spec_exp = prs_required;
-    prs_cmd.exp_kind = EXPR_KIND_ANY;
-    prs_cmd.spec_if = prs_optional;
-    prs_cmd.spec_in = prs_optional;
-    prs_cmd.spec_options = prs_optional;
-    prs_cmd.spec_by = 0;
-    int rc = prs_standard();
+    int rc = prs_standard(replace_syntax);
     if (rc)
         return rc;
     if (prs_cmd.by_state != 0)
@@ -652,16 +652,11 @@ int cmd_replace(int)
         if (newtype != genrep.rep_oldtype) {
             const std::string oldname = var_typename(genrep.rep_oldtype);
             const std::string newname = var_typename(newtype);
-            out_class = OUT_RESULT;
-            out_text(var_name(v));
-            out_class = OUT_TEXT;
-            out_text(" was ");
-            out_class = OUT_RESULT;
-            out_text(oldname);
-            out_class = OUT_TEXT;
-            out_text(" now ");
-            out_class = OUT_RESULT;
-            out_text(newname);
+            out_textin(OUT_RESULT, var_name(v));
+            out_textin(OUT_TEXT, " was ");
+            out_textin(OUT_RESULT, oldname);
+            out_textin(OUT_TEXT, " now ");
+            out_textin(OUT_RESULT, newname);
             out_class = OUT_TEXT;
             out_nl();
         }

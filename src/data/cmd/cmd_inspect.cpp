@@ -20,6 +20,8 @@
 #include "zanto/settings.h"
 #include "zanto/varlabels.h"
 
+constexpr prs_spec inspect_syntax{.by = prs_allowed};
+
 namespace {
 
 struct profile {
@@ -41,8 +43,7 @@ std::string count5(long n)
 
 int count_line(long total, long ints)
 {
-    out_class = OUT_RESULT;
-    out_text(count5(total) + "     " + count5(ints) + "      " + count5(total - ints));
+    out_textin(OUT_RESULT, count5(total) + "     " + count5(ints) + "      " + count5(total - ints));
     return out_nl();
 }
 
@@ -111,8 +112,7 @@ int print_profile(int v, const profile& p)
     out_class = OUT_RESULT;
     out_flush();
     out_text(head);
-    out_class = OUT_TEXT;
-    out_text("Number of Observations");
+    out_textin(OUT_TEXT, "Number of Observations");
     out_nl();
     out_qtx("{hline " + std::to_string(headlen) + "}");
     if (headlen < 67) out_spaces(int(67 - headlen));
@@ -124,8 +124,7 @@ int print_profile(int v, const profile& p)
     const long total = p.neg + p.zero + p.pos;
     const long ints = p.negint + p.zero + p.posint;
     for (int level = 6; level >= 1; --level) {
-        out_class = OUT_TEXT;
-        out_qtx("{c |}");
+        out_markupin(OUT_TEXT, "{c |}");
         out_text("  ");
         out_class = OUT_RESULT;
         std::string bars;
@@ -151,14 +150,12 @@ int print_profile(int v, const profile& p)
         case 2: out_text("Total          "); count_line(total, ints); break;
         default:
             out_text("Missing        ");
-            out_class = OUT_RESULT;
-            out_text(count5(p.missing));
+            out_textin(OUT_RESULT, count5(p.missing));
             out_nl();
         }
         if (break_rc) return break_rc;
     }
-    out_class = OUT_TEXT;
-    out_qtx("{c +}{hline 22}{col 48}{hline 5}");
+    out_markupin(OUT_TEXT, "{c +}{hline 22}{col 48}{hline 5}");
     out_nl();
     out_class = OUT_RESULT;
     std::string mn;
@@ -210,12 +207,7 @@ int print_profile(int v, const profile& p)
 
 int cmd_inspect(int)
 {
-    prs_cmd.spec_varlist = prs_optional;
-    prs_cmd.spec_if = prs_optional;
-    prs_cmd.spec_in = prs_optional;
-    prs_cmd.spec_options = prs_notallowed;
-    prs_cmd.spec_by = 0;
-    if (int rc = prs_standard()) return rc;
+    if (int rc = prs_standard(inspect_syntax)) return rc;
     std::vector<int> vars;
     for (int i = 0; i < prs_cmd.vl_count; ++i)
         if (prs_vl_var(i) > 0) vars.push_back(prs_vl_var(i));

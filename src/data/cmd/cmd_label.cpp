@@ -21,6 +21,13 @@
 #include "zanto/varlabels.h"
 #include "data_private.h"
 
+constexpr prs_spec label_define_syntax{
+    .varlist = prs_notallowed,
+    .if_clause = prs_notallowed,
+    .in_range = prs_notallowed,
+    .options = prs_allowed
+};
+
 namespace {
 
 bool is_tok(const char* t, const char* s) { return std::strcmp(t, s) == 0; }
@@ -28,8 +35,7 @@ bool is_tok(const char* t, const char* s) { return std::strcmp(t, s) == 0; }
 void errtext(const std::string& s)
 {
     out_classguard keep;
-    out_class = OUT_ERROR;
-    out_text(s);
+    out_textin(OUT_ERROR, s);
 }
 
 // The next token as a label text: a quoted string without its quotes, or one
@@ -145,8 +151,7 @@ int label_dir()
     const std::size_t limit = std::size_t(ds_vartab.macrolen > 0 ? ds_vartab.macrolen : 1 << 20);
     out_classguard keep;
     for (const std::string& n : all_labels()) {
-        out_class = OUT_RESULT;
-        out_text(n);
+        out_textin(OUT_RESULT, n);
         if (int rc = out_nl()) return rc;
         const std::size_t add = (joined.empty() ? 0 : 1) + n.size();
         if (joined.size() + add <= limit) {
@@ -191,8 +196,7 @@ int label_list()
     for (const std::string& n : names) {
         const lbl_table* t = lbl_find(n.c_str());
         if (!t) continue;
-        out_class = OUT_TEXT;
-        out_text(n + ":");
+        out_textin(OUT_TEXT, n + ":");
         if (int rc = out_nl()) return rc;
         out_class = OUT_RESULT;
         if (int rc = lbl_print(t)) return rc;
@@ -270,11 +274,7 @@ int label_define()
     after_name_pos = tok_rest();
     if (comma_pos) {
         tok_begin(comma_pos);
-        prs_cmd.spec_varlist = prs_notallowed;
-        prs_cmd.spec_if = prs_notallowed;
-        prs_cmd.spec_in = prs_notallowed;
-        prs_cmd.spec_options = prs_optional;
-        if (int rc = prs_standard()) return rc;
+        if (int rc = prs_standard(label_define_syntax)) return rc;
         add = prs_opt_find(false, 1, "add") != 0;
         modify = prs_opt_find(false, 6, "modify") != 0;
         fix = prs_opt_onoff("fix", 3, 1) != 0;
@@ -396,8 +396,7 @@ int label_save()
         return rc;
     }
     out_classguard keep;
-    out_class = OUT_TEXT;
-    out_text("file " + fname + " saved");
+    out_textin(OUT_TEXT, "file " + fname + " saved");
     out_nl();
     return 0;
 }

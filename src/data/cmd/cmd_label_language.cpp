@@ -14,6 +14,13 @@
 #include "zanto/results.h"
 #include "zanto/varlabels.h"
 
+constexpr prs_spec lang_command_syntax{
+    .varlist = prs_notallowed,
+    .if_clause = prs_notallowed,
+    .in_range = prs_notallowed,
+    .options = prs_allowed
+};
+
 namespace {
 
 const char DTA[] = "_dta";
@@ -21,20 +28,16 @@ const char DTA[] = "_dta";
 void err_line(const std::string& text)
 {
     out_classguard keep;
-    out_class = OUT_ERROR;
-    out_text(text);
+    out_textin(OUT_ERROR, text);
     out_nl();
 }
 
 int now_current(const std::string& name)
 {
     out_classguard keep;
-    out_class = OUT_TEXT;
-    out_text("(language ");
-    out_class = OUT_RESULT;
-    out_text(name);
-    out_class = OUT_TEXT;
-    out_text(" now current language)");
+    out_textin(OUT_TEXT, "(language ");
+    out_textin(OUT_RESULT, name);
+    out_textin(OUT_TEXT, " now current language)");
     return out_nl();
 }
 
@@ -52,11 +55,9 @@ int listing()
         out_qtx("In this dataset, value and variable labels\n");
         out_qtx("have been defined in only one\n");
         out_qtx("language:  ");
-        out_class = OUT_RESULT;
-        out_text(langs.empty() ? cur : langs[0]);
+        out_textin(OUT_RESULT, langs.empty() ? cur : langs[0]);
         out_nl();
-        out_class = OUT_TEXT;
-        out_qtx("{p_end}\n");
+        out_markupin(OUT_TEXT, "{p_end}\n");
     } else {
         out_text("    Available languages:");
         out_nl();
@@ -67,26 +68,18 @@ int listing()
             if (int rc = out_nl()) return rc;
         }
         out_nl();
-        out_class = OUT_TEXT;
-        out_qtx("{col 5}Currently set is:{col 37}");
-        out_class = OUT_RESULT;
-        out_text(". label language " + cur);
+        out_markupin(OUT_TEXT, "{col 5}Currently set is:{col 37}");
+        out_textin(OUT_RESULT, ". label language " + cur);
         out_nl();
         out_nl();
-        out_class = OUT_TEXT;
-        out_qtx("{col 5}To select different language:{col 37}");
-        out_class = OUT_RESULT;
-        out_qtx(". label language <{it:name}>\n");
+        out_markupin(OUT_TEXT, "{col 5}To select different language:{col 37}");
+        out_markupin(OUT_RESULT, ". label language <{it:name}>\n");
     }
     out_nl();
-    out_class = OUT_TEXT;
-    out_qtx("{col 5}To create new language:{col 37}");
-    out_class = OUT_RESULT;
-    out_qtx(". label language <{it:name}>, new\n");
-    out_class = OUT_TEXT;
-    out_qtx("{col 5}To rename current language:{col 37}");
-    out_class = OUT_RESULT;
-    out_qtx(". label language <{it:name}>, rename\n");
+    out_markupin(OUT_TEXT, "{col 5}To create new language:{col 37}");
+    out_markupin(OUT_RESULT, ". label language <{it:name}>, new\n");
+    out_markupin(OUT_TEXT, "{col 5}To rename current language:{col 37}");
+    out_markupin(OUT_RESULT, ". label language <{it:name}>, rename\n");
     res_r_scalar("k", double(langs.size()));
     res_r_macro("language", cur.c_str());
     std::string all;
@@ -106,11 +99,7 @@ int lang_command()
     if (t[0] == 0) return listing();
     const std::string name = t;
     if (!lang_validname(name)) return err_name(1, name.c_str());
-    prs_cmd.spec_varlist = prs_notallowed;
-    prs_cmd.spec_if = prs_notallowed;
-    prs_cmd.spec_in = prs_notallowed;
-    prs_cmd.spec_options = prs_optional;
-    if (int rc = prs_standard()) return rc;
+    if (int rc = prs_standard(lang_command_syntax)) return rc;
     const bool rename = prs_opt_find(false, 3, "rename") != 0;
     const bool isnew = prs_opt_find(false, 3, "new") != 0;
     const bool copy = prs_opt_find(false, 4, "copy") != 0;
@@ -150,16 +139,11 @@ int lang_command()
         lang_setcurrent(name);
         lang_dropcopies(name.c_str());
         out_classguard keep;
-        out_class = OUT_TEXT;
-        out_text("(language ");
-        out_class = OUT_RESULT;
-        out_text(cur);
-        out_class = OUT_TEXT;
-        out_text(" renamed ");
-        out_class = OUT_RESULT;
-        out_text(name);
-        out_class = OUT_TEXT;
-        out_text(")");
+        out_textin(OUT_TEXT, "(language ");
+        out_textin(OUT_RESULT, cur);
+        out_textin(OUT_TEXT, " renamed ");
+        out_textin(OUT_RESULT, name);
+        out_textin(OUT_TEXT, ")");
         return out_nl();
     }
     if (del) {
@@ -184,12 +168,9 @@ int lang_command()
     }
     if (name == cur) {
         out_classguard keep;
-        out_class = OUT_TEXT;
-        out_text("(");
-        out_class = OUT_RESULT;
-        out_text(name);
-        out_class = OUT_TEXT;
-        out_text(" already current language)");
+        out_textin(OUT_TEXT, "(");
+        out_textin(OUT_RESULT, name);
+        out_textin(OUT_TEXT, " already current language)");
         return out_nl();
     }
     if (!exists) { err_line("language " + name + " not defined"); return RC_NOTFOUND; }

@@ -21,6 +21,8 @@
 #include "zanto/varlabels.h"
 #include "list_private.h"
 
+constexpr prs_spec list_syntax{.by = prs_allowed, .tsops = prs_allowed, .options = prs_allowed};
+
 namespace {
 
 std::string strip(const std::string& s)
@@ -42,8 +44,7 @@ std::string pad(const std::string& s, int w, bool left)
 void errline(const std::string& s)
 {
     out_classguard keep;
-    out_class = OUT_ERROR;
-    out_text(s);
+    out_textin(OUT_ERROR, s);
     out_nl();
 }
 
@@ -213,13 +214,7 @@ std::string list_footcell(const list_opts& o, const list_ctx& c, int colidx, int
 
 int cmd_list(int fast_default)
 {
-    prs_cmd.spec_varlist = prs_optional;
-    prs_cmd.spec_tsops = 0;
-    prs_cmd.spec_if = prs_optional;
-    prs_cmd.spec_in = prs_optional;
-    prs_cmd.spec_options = prs_optional;
-    prs_cmd.spec_by = 0;
-    if (int rc = prs_standard()) return rc;
+    if (int rc = prs_standard(list_syntax)) return rc;
     // Later by-groups reuse the first group's parse: read the options again.
     if (prs_cmd.by_state == 2) prs_opt_unmark();
     // The varlist first: option getters may reuse the parser's arrays.

@@ -178,8 +178,7 @@ int list_dispbuild(const list_ctx& c, const list_opts& o, program& pg, bool insi
     if (pg.full) {
         const std::string used = std::to_string(pg.limit);
         out_classguard keep;
-        out_class = OUT_ERROR;
-        out_qtx("{p}\n");
+        out_markupin(OUT_ERROR, "{p}\n");
         out_qtx("Area for internal area alloc2 needs to be larger than " + used + ".\n");
         out_qtx("This should not happen but, to get around the problem, you can specify\n");
         out_qtx("option ALLOC2(#) with a value larger than " + used + ".\n");
@@ -233,8 +232,7 @@ int list_disprun(const list_ctx& c, const program& pg, const list_opts& o, int k
                 if (int(dcol) != o.labcol) out_class = OUT_RESULT;
                 out_text(list_footcell(o, c, int(dcol), kind));
             } else {
-                out_class = OUT_RESULT;
-                out_text(list_datacell(o, col, kind));
+                out_textin(OUT_RESULT, list_datacell(o, col, kind));
             }
             ++dcol;
             if (break_rc) return break_rc;

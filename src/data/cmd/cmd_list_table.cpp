@@ -27,8 +27,7 @@ int list_rule(const list_opts& o, const list_ctx& c, int kind)
         else s += rights[kind];
     }
     out_classguard keep;
-    out_class = OUT_TEXT;
-    out_qtx(s);
+    out_markupin(OUT_TEXT, s);
     return out_nl();
 }
 
@@ -36,8 +35,7 @@ int list_rule(const list_opts& o, const list_ctx& c, int kind)
 int list_row(const list_opts& o, const list_ctx& c, int kind)
 {
     out_classguard keep;
-    out_class = OUT_TEXT;
-    out_text(list_obscell(o, c, kind, kind) + " ");
+    out_textin(OUT_TEXT, list_obscell(o, c, kind, kind) + " ");
     if (o.clean) out_text(" ");
     else out_qtx("{c |}");
     for (std::size_t k = 0; k < c.cols.size(); ++k) {

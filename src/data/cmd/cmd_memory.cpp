@@ -19,6 +19,13 @@
 #include "zanto/results.h"
 #include "zanto/settings.h"
 
+constexpr prs_spec datatimer_syntax{
+    .varlist = prs_required,
+    .exp = prs_optional,
+    .if_clause = prs_notallowed,
+    .options = prs_allowed
+};
+
 namespace {
 
 // An integer with thousands separators.
@@ -57,8 +64,7 @@ void row(const char* label, std::int64_t value, bool lead, bool share, double to
 
 void qtxline(const char* text)
 {
-    out_class = OUT_TEXT;
-    out_qtx(text);
+    out_markupin(OUT_TEXT, text);
     out_nl();
 }
 
@@ -76,8 +82,7 @@ int usage_lines(int rc)
 
 int err_line(const char* text, int code)
 {
-    out_class = OUT_ERROR;
-    out_text(text);
+    out_textin(OUT_ERROR, text);
     out_nl();
     return code;
 }
@@ -191,13 +196,7 @@ int cmd_showpoint(int)
 // datatimer varname [=exp] [in], rep(#) [store | null]
 int cmd_datatimer(int)
 {
-    prs_cmd.spec_varlist = prs_required;
-    prs_cmd.spec_exp = prs_optional;
-    prs_cmd.exp_kind = EXPR_KIND_NUM;
-    prs_cmd.spec_if = prs_notallowed;
-    prs_cmd.spec_in = prs_optional;
-    prs_cmd.spec_options = prs_optional;
-    if (int rc = prs_standard()) return usage_lines(rc);
+    if (int rc = prs_standard(datatimer_syntax)) return usage_lines(rc);
     if (prs_cmd.vl_count != 1) return err_msg(RC_TOOMANYVARS);
     const int rep = prs_opt_int("rep", 3, 0);
     const bool store = prs_opt_onoff("store", 3, 0) != 0;

@@ -5,14 +5,16 @@
 #include "zanto/rc.h"
 #include "zanto/sort.h"
 
+constexpr prs_spec sort_syntax{
+    .varlist = prs_required,
+    .if_clause = prs_notallowed,
+    .options = prs_allowed
+};
+
 // sort varlist [in] [, stable index(name)]
 int cmd_sort(int)
 {
-    prs_cmd.spec_varlist = prs_required;
-    prs_cmd.spec_if = prs_notallowed;
-    prs_cmd.spec_in = prs_optional;
-    prs_cmd.spec_options = prs_optional;
-    if (int rc = prs_standard()) return rc;
+    if (int rc = prs_standard(sort_syntax)) return rc;
     const bool stable = prs_opt_onoff("stable", 5, 0) != 0;
     char name[200] = {};
     prs_opt_string("index", 5, name, sizeof name);

@@ -18,6 +18,12 @@
 #include "zanto/settings.h"
 #include "zanto/sort.h"
 
+constexpr prs_spec ser_cmd_create_syntax{
+    .varlist = prs_required,
+    .tsops = prs_allowed,
+    .options = prs_allowed
+};
+
 using namespace graph_cmd;
 
 namespace {
@@ -27,8 +33,7 @@ enum class omit { anymiss, allmiss, dupmiss, nothing };
 int one_rule_only()
 {
     out_classguard g;
-    out_class = OUT_ERROR;
-    out_qtx("{p}may only specify one of options omitanymiss, omitallmiss, omitdupmiss, and omitnothing{p_end}\n");
+    out_markupin(OUT_ERROR, "{p}may only specify one of options omitanymiss, omitallmiss, omitdupmiss, and omitnothing{p_end}\n");
     return RC_SYNTAX;
 }
 
@@ -72,12 +77,7 @@ int ser_cmd_create()
 {
     res_r_clear();
     prs_cmdline& c = prs_cmd;
-    c.spec_varlist = prs_required;
-    c.spec_if = prs_optional;
-    c.spec_in = prs_optional;
-    c.spec_options = prs_optional;
-    c.spec_tsops = prs_optional;
-    if (int rc = prs_standard()) return rc;
+    if (int rc = prs_standard(ser_cmd_create_syntax)) return rc;
     if (c.vl_count > SER_MAXVARS) return err_msg(RC_TOOMANYVARS);
     struct { const char* name; int min; omit rule; } rules[] = {
         {"omitanymiss", 8, omit::anymiss},

@@ -222,9 +222,7 @@ struct est_coefrow {
 
 struct ml_state;
 
-// A number in a display format, as text; the same with leading (and
-// trailing) blanks removed.
-std::string est_fmt(const char* fmt, double v);
+// A number in a display format, as text with leading and trailing blanks removed.
 std::string est_fmttrim(const char* fmt, double v);
 
 int est_tabtop();

@@ -46,15 +46,12 @@ inline int mdl_optvar0(const char* name, int min, int& var)
 // allowed or not, `if' and `in' allowed or not.
 inline int mdl_standard(unsigned char varlist, bool tsops, bool ifin)
 {
-    prs_cmdline& c = prs_cmd;
-    c.spec_varlist = varlist;
-    c.spec_tsops = tsops ? 0 : 3;
-    if (!ifin) {
-        c.spec_if = 3;
-        c.spec_in = 3;
-    }
-    c.spec_options = prs_required;
-    return prs_standard();
+    const unsigned char ifin_spec = ifin ? prs_optional : prs_notallowed;
+    return prs_standard({.varlist = varlist,
+                         .tsops = tsops ? prs_allowed : prs_notallowed,
+                         .if_clause = ifin_spec,
+                         .in_range = ifin_spec,
+                         .options = prs_required});
 }
 
 // Exactly n varlist elements: 102 for fewer, 103 for more.

@@ -55,6 +55,8 @@ int nfmt_print(const char* fmt, double value);
 // characters); out_buf is left unchanged.
 void nfmt_formatto(const char* fmt, double value, std::string& out);
 void nfmt_formatton(const char* fmt, double value, char* out, std::size_t size);
+// The value laid out in the format, as a string (nfmt_formatto).
+std::string nfmt_text(const char* fmt, double value);
 
 // The value's label from the table (when it labels the value) laid out with
 // the string format of the same width and justification, else nfmt_format.

@@ -60,12 +60,41 @@ struct prs_optlist {
 inline constexpr unsigned char prs_optional = 0;
 inline constexpr unsigned char prs_required = 1;
 inline constexpr unsigned char prs_notallowed = 3;
+inline constexpr unsigned char prs_allowed = 0;         // options, operators, the by prefix
+inline constexpr unsigned char prs_in_unbounded = 2;    // `in`: optional, may pass the last observation
+inline constexpr unsigned char prs_using_noname = 2;    // `using`: required, the name may be left out
+inline constexpr unsigned char prs_if_syntaxonly = 4;   // `if`: its span recorded, no code generated
 
 // Weight types (bit values of the allowed mask).
 inline constexpr unsigned char prs_aweight = 1;
 inline constexpr unsigned char prs_fweight = 2;
 inline constexpr unsigned char prs_pweight = 4;
 inline constexpr unsigned char prs_iweight = 8;
+
+inline constexpr unsigned char prs_allweights = prs_aweight | prs_fweight | prs_pweight | prs_iweight;
+
+// One command's syntax: which clauses of
+//   [by varlist:] command [varlist] [=exp] [if exp] [in range] [weight] [using filename] [, options]
+// it allows or requires.  A handler declares it once, as a constant written
+// with designated initialisers, and hands it to prs_standard; the fields it
+// leaves out keep the defaults the dispatcher resets the switches to.
+struct prs_spec {
+    unsigned char by = prs_notallowed;               // prs_allowed: may run under the by prefix
+    unsigned char varlist = prs_optional;
+    bool existing = true;                            // false: the varlist names new variables
+    bool skip = false;                               // `_skip` placeholders in a new-variable list
+    unsigned char tsops = prs_notallowed;            // prs_allowed: time-series operators in the varlist
+    unsigned char exp = prs_notallowed;              // =exp
+    unsigned char exp_kind = 0;                      // result kind of =exp (numeric)
+    unsigned char if_clause = prs_optional;          // or prs_if_syntaxonly
+    unsigned char in_range = prs_optional;           // or prs_in_unbounded
+    unsigned char weights = prs_notallowed;
+    unsigned char wgtmask = prs_aweight | prs_fweight;
+    unsigned char using_file = prs_notallowed;       // or prs_using_noname
+    unsigned char options = prs_notallowed;          // prs_allowed
+    bool vl_or_in = false;                           // one of varlist, `in`, `if` must be given
+    bool trailing = false;                           // unrecognised text is left to the handler
+};
 
 struct prs_cmdline {
     // --- switches (set by handlers; reset before each command) ---
@@ -153,6 +182,11 @@ struct prs_specsave {
 };
 
 [[nodiscard]] int  prs_standard();
+// Copies the declaration into the switches of prs_cmd and runs prs_standard.
+[[nodiscard]] int  prs_standard(const prs_spec& spec);
+// Copies the declaration into the switches of prs_cmd (for parses that run
+// through prs_ifin_opts or later, after more set-up).
+void prs_spec_set(const prs_spec& spec);
 // The standard parser with no varlist, =exp, if, in or weights allowed, and
 // `using` and options as given (prs_notallowed, prs_optional, prs_required).
 int  prs_standard_plain(unsigned char using_spec, unsigned char options_spec);
@@ -184,6 +218,9 @@ const char* prs_wgt_keyword(int type);        // "aweight", "fweight", "pweight"
 bool prs_isabbrev(const char* word, const char* name, int min);
 bool prs_isabbrev_nc(const char* word, const char* name, int min);
 int  prs_options();
+// Options allowed and an empty option list, for a command that reads only an
+// option list (prs_options) after text of its own.
+void prs_options_fresh();
 int  prs_skip_parens();
 int  prs_opt_find(bool wantarg, int min, const char* name);
 int  prs_opt_find_nc(bool wantarg, int min, const char* name);

@@ -172,6 +172,43 @@ private:
 };
 
 // ---------------------------------------------------------------------------
+// The output kit every module prints through.
+
+// n blanks (none when n <= 0), for laying out aligned columns.
+inline std::string out_blanks(int n)
+{
+    return n > 0 ? std::string(static_cast<std::size_t>(n), ' ') : std::string();
+}
+// Plain text in output class cls; the class stays in force for the prints
+// that follow.  Returns the pending Break.
+inline int out_textin(unsigned char cls, std::string_view text)
+{
+    out_class = cls;
+    return out_text(text);
+}
+// qtx markup in output class cls, the class's style applied first.
+inline int out_qtxin(unsigned char cls, std::string_view text)
+{
+    out_class = cls;
+    out_applyclass();
+    return out_qtx(text);
+}
+// qtx markup in output class cls with the style in force left alone (the
+// markup sets its own).
+inline int out_markupin(unsigned char cls, std::string_view text)
+{
+    out_class = cls;
+    return out_qtx(text);
+}
+// Text in the error class, the class in force put back; returns code.
+inline int out_errline(std::string_view text, int code)
+{
+    out_classguard keep;
+    out_textin(OUT_ERROR, text);
+    return code;
+}
+
+// ---------------------------------------------------------------------------
 // The log and the command log kept by the `log` and `cmdlog` commands.
 struct log_state_t {
     // the log: descriptor (-1 closed), absolute name, kind, on or paused

@@ -254,8 +254,7 @@ std::string quoted_value(const std::string& w, bool rmquotes)
 int after_ellipsis(const std::string& name, const std::string& arg)
 {
     out_classguard guard;
-    out_class = OUT_ERROR;
-    out_qtx("{p 0 4}\n");
+    out_markupin(OUT_ERROR, "{p 0 4}\n");
     out_text(name + "(" + arg + "):\n");
     out_text("invalid syntax\n");
     out_qtx("{p_end}\n");
@@ -398,8 +397,7 @@ int sub_factor()
                 continue;
             if (k > n) {
                 out_classguard guard;
-                out_class = OUT_ERROR;
-                out_qtx("{p 0 4}\n");
+                out_markupin(OUT_ERROR, "{p 0 4}\n");
                 out_text(item_text(t, o) + ":\n");
                 out_text("too many arguments\n");
                 out_qtx("{p_end}\n");

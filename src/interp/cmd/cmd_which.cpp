@@ -20,8 +20,7 @@ namespace {
 
 int text_line(const std::string& t)
 {
-    out_class = OUT_TEXT;
-    return out_text(t);
+    return out_textin(OUT_TEXT, t);
 }
 
 // The full path of a file found along the ado path.

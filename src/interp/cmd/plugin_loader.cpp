@@ -23,6 +23,8 @@
 #include "zanto/programs.h"
 #include "zanto/rc.h"
 
+constexpr prs_spec plugin_callcmd_syntax{.options = prs_allowed};
+
 namespace {
 
 constexpr int RC_NOTLOADED = 9999;    // library not loaded or not held
@@ -204,11 +206,7 @@ int plugin_callcmd()
     plugin_rec rec;
     if (int rc = named_plugin(&rec))
         return rc;
-    prs_cmd.spec_varlist = prs_optional;
-    prs_cmd.spec_if = prs_optional;
-    prs_cmd.spec_in = prs_optional;
-    prs_cmd.spec_options = prs_optional;
-    if (int rc = prs_standard())
+    if (int rc = prs_standard(plugin_callcmd_syntax))
         return rc;
     std::vector<char> buffer;
     std::vector<char*> args;

@@ -20,6 +20,8 @@
 #include "zanto/rc.h"
 #include "zanto/settings.h"
 
+constexpr prs_spec fft_syntax{.options = prs_allowed};
+
 namespace {
 
 bool ifobs(int i) { return !prs_cmd.if_given || expr_evalnum(&prs_ifcode(), i) != 0; }
@@ -28,9 +30,7 @@ bool ifobs(int i) { return !prs_cmd.if_given || expr_evalnum(&prs_ifcode(), i) !
 
 int cmd_fft(int)
 {
-    prs_cmd.spec_varlist = prs_optional;
-    prs_cmd.spec_options = prs_optional;
-    if (int rc = prs_standard())
+    if (int rc = prs_standard(fft_syntax))
         return rc;
     const int nv = prs_cmd.vl_given ? prs_cmd.vl_count : 0;
     if (nv == 0)

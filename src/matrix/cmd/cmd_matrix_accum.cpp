@@ -46,12 +46,10 @@ int parse_head(accum_line& L, unsigned char wgtmask)
         return rc;
     if (int rc = tok_expect('='))
         return rc;
-    prs_cmd.spec_varlist = prs_optional;
-    prs_cmd.spec_tsops = 0;
-    prs_cmd.spec_weights = wgtmask ? prs_optional : prs_notallowed;
-    prs_cmd.spec_wgtmask = wgtmask;
-    prs_cmd.spec_options = prs_optional;
-    if (int rc = prs_standard())
+    if (int rc = prs_standard({.tsops = prs_allowed,
+                               .weights = wgtmask ? prs_optional : prs_notallowed,
+                               .wgtmask = wgtmask,
+                               .options = prs_allowed}))
         return rc;
     // A varlist left out means no variables, not all of them.
     L.nvars = prs_cmd.vl_given ? prs_cmd.vl_count : 0;

@@ -21,6 +21,8 @@
 #include "zanto/rc.h"
 #include "zanto/settings.h"
 
+constexpr prs_spec matrix_score_syntax{.varlist = prs_notallowed, .options = prs_allowed};
+
 namespace {
 
 // One coefficient of the equation.
@@ -69,9 +71,7 @@ int cmd_matrix_score(int)
     if (int rc = mat_parsename(bname, &bd))
         return rc;
 
-    prs_cmd.spec_varlist = prs_notallowed;
-    prs_cmd.spec_options = prs_optional;
-    if (int rc = prs_standard())
+    if (int rc = prs_standard(matrix_score_syntax))
         return rc;
     char eqtext[200];
     prs_opt_words("equation", 1, eqtext, sizeof eqtext, 1);

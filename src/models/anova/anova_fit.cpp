@@ -139,7 +139,7 @@ int passes(fitwork& fw)
         }
         char buf[48];
         std::snprintf(buf, sizeof buf, "(sum of wgt is %12.4e)", s.value());
-        anova_text(buf);
+        out_textin(OUT_TEXT, buf);
         out_nl();
         if (s.value() == 0 || n == 0)
             return RC_NOOBS;
@@ -556,9 +556,9 @@ namespace {
 // The heading of the factor listing, up to its rule (the line stays open).
 int detail_head()
 {
-    anova_text("\n  Factor" + anova_blanks(8) + "Value" + anova_blanks(10) + "Value" + anova_blanks(10) + "Value" +
-               anova_blanks(10) + "Value\n  ");
-    return anova_qtx("{hline 72}");
+    out_textin(OUT_TEXT, "\n  Factor" + out_blanks(8) + "Value" + out_blanks(10) + "Value" + out_blanks(10) + "Value" +
+               out_blanks(10) + "Value\n  ");
+    return out_markupin(OUT_TEXT, "{hline 72}");
 }
 
 // One categorical variable (model position p) on a new line: its name and
@@ -575,17 +575,17 @@ int detail_factor(const anova_model& m, std::size_t p)
     lv.erase(std::unique(lv.begin(), lv.end()), lv.end());
     std::string nm = prs_varname_abbrev(m.names[p].c_str(), 11);
     nm.resize(13, ' ');
-    anova_text("\n  " + nm);
+    out_textin(OUT_TEXT, "\n  " + nm);
     int n = 0;
     for (const auto& [code, val] : lv) {
         if (n && n % 4 == 0)
-            anova_text("\n" + anova_blanks(15));
+            out_textin(OUT_TEXT, "\n" + out_blanks(15));
         char buf[8];
         std::snprintf(buf, sizeof buf, "%2d ", code);
         std::string v = est_fmttrim("%9.0g", val);
         v.resize(std::max<std::size_t>(v.size(), 12), ' ');
-        anova_text(buf);
-        if (int rc = anova_result(v))
+        out_textin(OUT_TEXT, buf);
+        if (int rc = out_textin(OUT_RESULT, v))
             return rc;
         ++n;
     }
@@ -613,7 +613,7 @@ int detail_factors(const anova_model& m, bool apart, bool& any)
         if (int rc = detail_factor(m, p))
             return rc;
         if (apart)
-            if (int rc = anova_text("\n"))
+            if (int rc = out_textin(OUT_TEXT, "\n"))
                 return rc;
     }
     return break_rc;
@@ -626,7 +626,7 @@ int anova_detail(const anova_model& m)
     bool any = false;
     if (int rc = detail_factors(m, false, any))
         return rc;
-    return any ? anova_text("\n") : break_rc;
+    return any ? out_textin(OUT_TEXT, "\n") : break_rc;
 }
 
 int manova_detail(const anova_model& m)
@@ -635,9 +635,9 @@ int manova_detail(const anova_model& m)
     bool any = false;
     if (int rc = detail_factors(m, true, any))
         return rc;
-    if (int rc = anova_text("  "))
+    if (int rc = out_textin(OUT_TEXT, "  "))
         return rc;
-    if (int rc = anova_qtx("{hline 72}"))
+    if (int rc = out_markupin(OUT_TEXT, "{hline 72}"))
         return rc;
-    return anova_text("\n");
+    return out_textin(OUT_TEXT, "\n");
 }

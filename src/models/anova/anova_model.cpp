@@ -351,7 +351,7 @@ std::vector<std::string> anova_colname(const anova_model& m, int coef)
     const anova_level& lv = t.levels[static_cast<std::size_t>(li)];
     const int n = t.nvars();
     bool anycode = false;
-    std::string codes = n == 1 ? anova_blanks(10) : n == 2 ? anova_blanks(7) : std::string();
+    std::string codes = n == 1 ? out_blanks(10) : n == 2 ? out_blanks(7) : std::string();
     std::vector<std::string> codelines;
     for (int v = 0; v < n; ++v) {
         const int c = lv.code[static_cast<std::size_t>(v)];

@@ -238,8 +238,3 @@ int anova_termlist(const anova_model& m, anova_termspec& spec, const char* who);
 // Frequency weights must be integers: 401 after its message.
 int anova_checkfweights();
 
-// Printing in the text and result classes.
-int anova_text(std::string_view s);
-int anova_qtx(std::string_view s);
-int anova_result(std::string_view s);
-inline std::string anova_blanks(int n) { return n > 0 ? std::string(static_cast<std::size_t>(n), ' ') : std::string(); }

@@ -15,6 +15,7 @@
 #include "zanto/break.h"
 #include "zanto/matrix.h"
 #include "zanto/matrix_state.h"
+#include "zanto/nfmt.h"
 #include "zanto/nobj.h"
 #include "zanto/parse.h"
 #include "zanto/rc.h"
@@ -148,8 +149,8 @@ std::vector<double> readarray(const char* name)
 std::string probtext(double p)
 {
     if (missing(p))
-        return anova_blanks(5) + "." + anova_blanks(3);
-    return "  " + est_fmt("%7.4f", p);
+        return out_blanks(5) + "." + out_blanks(3);
+    return "  " + nfmt_text("%7.4f", p);
 }
 
 int repline(const anova_model& m, const anova_term& t, int df, double F, int dfden, double hf, double gg, double box)
@@ -159,7 +160,7 @@ int repline(const anova_model& m, const anova_term& t, int df, double F, int dfd
     std::snprintf(buf, sizeof buf, "%6d", df);
     std::string s = buf;
     if (df != 0 && F < DS_MISSING && F < 99999999) {
-        s += " " + est_fmt("%8.2f", F);
+        s += " " + nfmt_text("%8.2f", F);
         auto prob = [&](double eps) {
             if (missing(eps))
                 return DS_MISSING;
@@ -170,8 +171,8 @@ int repline(const anova_model& m, const anova_term& t, int df, double F, int dfd
         while (!s.empty() && s.back() == ' ')
             s.pop_back();
     }
-    anova_result(s);
-    return anova_text("\n");
+    out_textin(OUT_RESULT, s);
+    return out_textin(OUT_TEXT, "\n");
 }
 
 }  // namespace
@@ -578,18 +579,18 @@ int anova_reptables(const anova_model& m, int width)
     const double Nb = res_e_getscalar("N_bse"), dfb = res_e_getscalar("df_bse");
     while (!names.empty() && names.back() == ' ')
         names.pop_back();
-    anova_text("\n\nBetween-subjects error term:  " + names + "\n");
+    out_textin(OUT_TEXT, "\n\nBetween-subjects error term:  " + names + "\n");
     char nb[32], db[32];
     std::snprintf(nb, sizeof nb, "%d", missing(Nb) ? 0 : static_cast<int>(Nb));
     std::snprintf(db, sizeof db, "%d", missing(dfb) ? 0 : static_cast<int>(dfb));
-    anova_text(anova_blanks(21) + "Levels:  ");
-    anova_result(nb);
-    anova_text(anova_blanks(10 - static_cast<int>(std::strlen(nb))) + "(");
-    anova_result(db);
-    anova_text(" df)\n" + anova_blanks(5) + "Lowest b.s.e. variable:  " + prs_varname_abbrev(subvname.c_str(), 11) + "\n");
+    out_textin(OUT_TEXT, out_blanks(21) + "Levels:  ");
+    out_textin(OUT_RESULT, nb);
+    out_textin(OUT_TEXT, out_blanks(10 - static_cast<int>(std::strlen(nb))) + "(");
+    out_textin(OUT_RESULT, db);
+    out_textin(OUT_TEXT, " df)\n" + out_blanks(5) + "Lowest b.s.e. variable:  " + prs_varname_abbrev(subvname.c_str(), 11) + "\n");
     if (!pooled.empty())
-        anova_text(anova_blanks(5) + "Covariance pooled over:  " + pooled +
-                   anova_blanks(pooled.size() >= 9 ? 2 : 10 - static_cast<int>(pooled.size())) + "(for repeated variable" +
+        out_textin(OUT_TEXT, out_blanks(5) + "Covariance pooled over:  " + pooled +
+                   out_blanks(pooled.size() >= 9 ? 2 : 10 - static_cast<int>(pooled.size())) + "(for repeated variable" +
                    (rlen > 1 ? "s" : "") + ")\n");
 
     anova_mats a;
@@ -609,24 +610,24 @@ int anova_reptables(const anova_model& m, int width)
         if (own < 0)
             continue;
         const anova_term& ot = m.terms[static_cast<std::size_t>(own)];
-        anova_text(std::string("\nRepeated variable") + (ot.nvars() > 1 ? "s" : "") + ": " +
+        out_textin(OUT_TEXT, std::string("\nRepeated variable") + (ot.nvars() > 1 ? "s" : "") + ": " +
                    anova_termname(m, ot, true) + "\n");
-        auto eps = [](double v) { return missing(v) ? anova_blanks(3) + "." : est_fmt("%7.4f", v); };
-        anova_text(anova_blanks(42) + "Huynh-Feldt epsilon        = ");
-        anova_result(eps(h));
-        anova_text("\n");
+        auto eps = [](double v) { return missing(v) ? out_blanks(3) + "." : nfmt_text("%7.4f", v); };
+        out_textin(OUT_TEXT, out_blanks(42) + "Huynh-Feldt epsilon        = ");
+        out_textin(OUT_RESULT, eps(h));
+        out_textin(OUT_TEXT, "\n");
         if (!missing(h) && h > 1)
-            anova_text(anova_blanks(42) + "*Huynh-Feldt epsilon reset to 1.0000\n");
-        anova_text(anova_blanks(42) + "Greenhouse-Geisser epsilon = ");
-        anova_result(eps(g));
-        anova_text("\n" + anova_blanks(42) + "Box's conservative epsilon = ");
-        anova_result(eps(b));
-        anova_text("\n\n" + anova_blanks(44));
-        anova_qtx("{hline 12} Prob > F {hline 12}\n");
-        anova_text(anova_blanks(18) + "Source ");
-        anova_qtx("{c |}");
-        anova_text(anova_blanks(5) + "df" + anova_blanks(6) + "F" + anova_blanks(4) + "Regular" + anova_blanks(4) + "H-F" +
-                   anova_blanks(6) + "G-G" + anova_blanks(6) + "Box\n");
+            out_textin(OUT_TEXT, out_blanks(42) + "*Huynh-Feldt epsilon reset to 1.0000\n");
+        out_textin(OUT_TEXT, out_blanks(42) + "Greenhouse-Geisser epsilon = ");
+        out_textin(OUT_RESULT, eps(g));
+        out_textin(OUT_TEXT, "\n" + out_blanks(42) + "Box's conservative epsilon = ");
+        out_textin(OUT_RESULT, eps(b));
+        out_textin(OUT_TEXT, "\n\n" + out_blanks(44));
+        out_markupin(OUT_TEXT, "{hline 12} Prob > F {hline 12}\n");
+        out_textin(OUT_TEXT, out_blanks(18) + "Source ");
+        out_markupin(OUT_TEXT, "{c |}");
+        out_textin(OUT_TEXT, out_blanks(5) + "df" + out_blanks(6) + "F" + out_blanks(4) + "Regular" + out_blanks(4) + "H-F" +
+                   out_blanks(6) + "G-G" + out_blanks(6) + "Box\n");
         anova_rule(width);
         bool open = false, pending = false;
         for (std::size_t w = 0; w < m.terms.size(); ++w) {
@@ -665,12 +666,12 @@ int anova_reptables(const anova_model& m, int width)
         if (open && !m.terms.empty() && m.terms.back().link == -1) {
             char buf[64];
             std::snprintf(buf, sizeof buf, "%24s", "Residual");
-            anova_text(buf);
-            anova_qtx(" {c |} ");
+            out_textin(OUT_TEXT, buf);
+            out_markupin(OUT_TEXT, " {c |} ");
             char d[16];
             std::snprintf(d, sizeof d, "%6d", df_r);
-            anova_result(d);
-            anova_text("\n");
+            out_textin(OUT_RESULT, d);
+            out_textin(OUT_TEXT, "\n");
             anova_rule(width);
         }
     }

@@ -15,6 +15,7 @@
 #include "zanto/linear.h"
 #include "zanto/matrix.h"
 #include "zanto/matrix_state.h"
+#include "zanto/nfmt.h"
 #include "zanto/nobj.h"
 #include "zanto/parse.h"
 #include "zanto/rc.h"
@@ -140,8 +141,6 @@ std::vector<termrow> termrows(const anova_model& m, const anova_mats& a, int sst
     return rows;
 }
 
-std::string fmt(const char* f, double v) { return est_fmt(f, v); }
-
 std::string fmtd(const char* f, int v)
 {
     char buf[32];
@@ -154,24 +153,24 @@ std::string fmtd(const char* f, int v)
 int anova_tableline(const std::vector<std::string>& names, double ss, int df, bool withF, double F, int dfden)
 {
     anova_namelines(names);
-    std::string s = fmt("%11.0g", df == 0 ? 0 : ss) + fmtd("%6d", df);
+    std::string s = nfmt_text("%11.0g", df == 0 ? 0 : ss) + fmtd("%6d", df);
     if (df != 0) {
-        s += " " + fmt("%11.0g", ss / df) + "   ";
+        s += " " + nfmt_text("%11.0g", ss / df) + "   ";
         if (withF && F < DS_MISSING && F < 99999999)
-            s += fmt("%8.2f", F) + "    " + fmt("%7.4f", dist_ftail(F, df, dfden));
+            s += nfmt_text("%8.2f", F) + "    " + nfmt_text("%7.4f", dist_ftail(F, df, dfden));
     }
-    anova_result(s);
-    return anova_text("\n");
+    out_textin(OUT_RESULT, s);
+    return out_textin(OUT_TEXT, "\n");
 }
 
 namespace {
 
 int tablehead(int a, bool partial)
 {
-    anova_text("\n" + anova_blanks(18) + "Source ");
-    anova_qtx("{c |}");
-    anova_text(std::string(partial ? "  Partial SS    " : "    Seq. SS     ") + "df" + anova_blanks(7) + "MS" +
-               anova_blanks(11) + "F" + anova_blanks(5) + "Prob > F\n");
+    out_textin(OUT_TEXT, "\n" + out_blanks(18) + "Source ");
+    out_markupin(OUT_TEXT, "{c |}");
+    out_textin(OUT_TEXT, std::string(partial ? "  Partial SS    " : "    Seq. SS     ") + "df" + out_blanks(7) + "MS" +
+               out_blanks(11) + "F" + out_blanks(5) + "Prob > F\n");
     return anova_rule(a);
 }
 
@@ -204,8 +203,8 @@ std::vector<std::string> anova_speclines(const anova_model& m, const anova_terms
 
 int anova_rule(int a)
 {
-    anova_text(anova_blanks(25 - a));
-    return anova_qtx("{hline " + std::to_string(a) + "}{c +}{hline 52}\n");
+    out_textin(OUT_TEXT, out_blanks(25 - a));
+    return out_markupin(OUT_TEXT, "{hline " + std::to_string(a) + "}{c +}{hline 52}\n");
 }
 
 int anova_ginv(std::vector<double>& A, int n)
@@ -453,17 +452,17 @@ int anova_table(const anova_model& m)
         return err_msg(rc);
     const reg_model& r = a.rec;
     const std::vector<termrow> rows = anova_tablerows(m, a);
-    anova_text("\n" + anova_blanks(27) + "Number of obs =");
-    anova_result(fmtd("%8d", static_cast<int>(std::trunc(r.N))));
-    anova_text(anova_blanks(5) + "R-squared" + anova_blanks(5) + "=");
+    out_textin(OUT_TEXT, "\n" + out_blanks(27) + "Number of obs =");
+    out_textin(OUT_RESULT, fmtd("%8d", static_cast<int>(std::trunc(r.N))));
+    out_textin(OUT_TEXT, out_blanks(5) + "R-squared" + out_blanks(5) + "=");
     if (!missing(r.r2))
-        anova_result(fmt("%8.4f", r.r2));
-    anova_text("\n" + anova_blanks(27) + "Root MSE" + anova_blanks(6) + "=");
-    anova_result(fmt("%8.0g", std::sqrt(r.s2)));
-    anova_text(anova_blanks(5) + "Adj R-squared =");
+        out_textin(OUT_RESULT, nfmt_text("%8.4f", r.r2));
+    out_textin(OUT_TEXT, "\n" + out_blanks(27) + "Root MSE" + out_blanks(6) + "=");
+    out_textin(OUT_RESULT, nfmt_text("%8.0g", std::sqrt(r.s2)));
+    out_textin(OUT_TEXT, out_blanks(5) + "Adj R-squared =");
     if (!missing(r.r2_a))
-        anova_result(fmt("%8.4f", r.r2_a));
-    anova_text("\n");
+        out_textin(OUT_RESULT, nfmt_text("%8.4f", r.r2_a));
+    out_textin(OUT_TEXT, "\n");
     int a_w = 10;
     for (const anova_term& t : m.terms)
         for (const std::string& l : anova_termlines(m, t, 24))
@@ -471,8 +470,8 @@ int anova_table(const anova_model& m)
     ++a_w;
     tablehead(a_w, m.sstype != 2);
     anova_tableline({"Model"}, r.mss, r.df_m, true, r.F, r.df_r);
-    anova_text(anova_blanks(25));
-    anova_qtx("{c |}\n");
+    out_textin(OUT_TEXT, out_blanks(25));
+    out_markupin(OUT_TEXT, "{c |}\n");
     bool pending = false;
     for (std::size_t t = 0; t < m.terms.size(); ++t) {
         const anova_term& term = m.terms[t];
@@ -500,8 +499,8 @@ int anova_table(const anova_model& m)
         if (break_rc)
             return break_rc;
     }
-    anova_text(anova_blanks(25));
-    anova_qtx("{c |}\n");
+    out_textin(OUT_TEXT, out_blanks(25));
+    out_markupin(OUT_TEXT, "{c |}\n");
     anova_tableline({"Residual"}, r.rss, r.df_r, false, 0, 0);
     anova_rule(a_w);
     if (int rc = anova_tableline({"Total"}, r.tss, r.N1, false, 0, 0))

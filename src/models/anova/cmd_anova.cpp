@@ -101,8 +101,7 @@ int model_var(const anova_model& m, const std::string& name, int* pos, const cha
     if (count > 1)
         return err_name(4, name.c_str());
     out_classguard g;
-    out_class = OUT_ERROR;
-    out_text(std::string(who) + " variable ");
+    out_textin(OUT_ERROR, std::string(who) + " variable ");
     return err_name(5, name.c_str());
 }
 
@@ -343,17 +342,17 @@ int test_symbolic(const anova_model& m, const anova_termspec& spec)
     for (int j = 0; j < n; ++j) {
         std::vector<std::string> pieces = anova_colname(m, j);
         for (std::size_t p = 0; p + 1 < pieces.size(); ++p)
-            anova_text(pieces[p] + "\n");
+            out_textin(OUT_TEXT, pieces[p] + "\n");
         const std::string& last = pieces.back();
         if (last.size() >= 14)
-            anova_text(last + "\n" + anova_blanks(14));
+            out_textin(OUT_TEXT, last + "\n" + out_blanks(14));
         else
-            anova_text(last + anova_blanks(14 - static_cast<int>(last.size())));
+            out_textin(OUT_TEXT, last + out_blanks(14 - static_cast<int>(last.size())));
         std::vector<double> c(static_cast<std::size_t>(rows));
         for (int r = 0; r < rows; ++r)
             c[static_cast<std::size_t>(r)] = H[static_cast<std::size_t>(r) * n + j];
-        anova_result(symbolic_line(c, labels));
-        if (int rc = anova_text("\n"))
+        out_textin(OUT_RESULT, symbolic_line(c, labels));
+        if (int rc = out_textin(OUT_TEXT, "\n"))
             return rc;
     }
     return 0;
@@ -484,12 +483,10 @@ int run(anova_model& m)
         tok_unget();
     }
     prs_cmdline& c = prs_cmd;
-    c.spec_varlist = prs_notallowed;
-    c.spec_weights = prs_optional;
-    c.spec_wgtmask = prs_aweight | prs_fweight;
-    c.spec_options = prs_optional;
-    c.spec_by = replay ? prs_notallowed : 0;
-    if (int rc = prs_standard())
+    if (int rc = prs_standard({.by = replay ? prs_notallowed : prs_allowed,
+                               .varlist = prs_notallowed,
+                               .weights = prs_optional,
+                               .options = prs_allowed}))
         return rc;
     if (c.by_state != 0)
         prs_opt_unmark();
@@ -623,8 +620,7 @@ anova_sweepsettings::~anova_sweepsettings()
 int anova_error(std::string_view text, int rc)
 {
     out_classguard g;
-    out_class = OUT_ERROR;
-    out_qtx(text);
+    out_markupin(OUT_ERROR, text);
     return rc;
 }
 
@@ -635,31 +631,13 @@ void anova_namelines(const std::vector<std::string>& names)
         if (n.empty())
             continue;
         if (!first)
-            anova_text("\n");
+            out_textin(OUT_TEXT, "\n");
         first = false;
         char buf[64];
         std::snprintf(buf, sizeof buf, "%24s", n.c_str());
-        anova_text(buf);
-        anova_qtx(" {c |} ");
+        out_textin(OUT_TEXT, buf);
+        out_markupin(OUT_TEXT, " {c |} ");
     }
-}
-
-int anova_text(std::string_view s)
-{
-    out_class = OUT_TEXT;
-    return out_text(s);
-}
-
-int anova_qtx(std::string_view s)
-{
-    out_class = OUT_TEXT;
-    return out_qtx(s);
-}
-
-int anova_result(std::string_view s)
-{
-    out_class = OUT_RESULT;
-    return out_text(s);
 }
 
 int cmd_anova(int)

@@ -20,6 +20,7 @@
 #include "zanto/mathfn.h"
 #include "zanto/matrix.h"
 #include "zanto/matrix_state.h"
+#include "zanto/nfmt.h"
 #include "zanto/nobj.h"
 #include "zanto/parse.h"
 #include "zanto/rc.h"
@@ -256,7 +257,7 @@ int manova_hsscp(const manova_fitres& f, const std::vector<double>& Lr, int j, b
     if (report)
         for (int i = 0; i < j; ++i)
             if (Z[static_cast<std::size_t>(i) * j + i] == 0)
-                anova_text(" Constraint " + std::to_string(i + 1) + " dropped\n");
+                out_textin(OUT_TEXT, " Constraint " + std::to_string(i + 1) + " dropped\n");
     if (*r == 0)
         return break_rc;
     for (int a = 0; a < p; ++a)
@@ -595,23 +596,23 @@ int labelwidth(const anova_model& m)
 
 int manova_rule(int d, const char* corner)
 {
-    anova_text(anova_blanks(25 - d));
-    return anova_qtx("{hline " + std::to_string(d) + "}" + corner + "{hline 50}\n");
+    out_textin(OUT_TEXT, out_blanks(25 - d));
+    return out_markupin(OUT_TEXT, "{hline " + std::to_string(d) + "}" + corner + "{hline 50}\n");
 }
 
 int manova_ruleright()
 {
-    anova_text(anova_blanks(25));
-    return anova_qtx("{c LT}{hline 50}\n");
+    out_textin(OUT_TEXT, out_blanks(25));
+    return out_markupin(OUT_TEXT, "{c LT}{hline 50}\n");
 }
 
 int manova_tablehead(int d)
 {
-    anova_text("\n" + anova_blanks(27) + "W = Wilks' lambda" + anova_blanks(6) + "L = Lawley-Hotelling trace\n");
-    anova_text(anova_blanks(27) + "P = Pillai's trace" + anova_blanks(5) + "R = Roy's largest root\n\n");
-    anova_text(anova_blanks(18) + "Source ");
-    anova_qtx("{c |}");
-    anova_text("  Statistic     df   F(df1,    df2) =   F   Prob>F\n");
+    out_textin(OUT_TEXT, "\n" + out_blanks(27) + "W = Wilks' lambda" + out_blanks(6) + "L = Lawley-Hotelling trace\n");
+    out_textin(OUT_TEXT, out_blanks(27) + "P = Pillai's trace" + out_blanks(5) + "R = Roy's largest root\n\n");
+    out_textin(OUT_TEXT, out_blanks(18) + "Source ");
+    out_markupin(OUT_TEXT, "{c |}");
+    out_textin(OUT_TEXT, "  Statistic     df   F(df1,    df2) =   F   Prob>F\n");
     return manova_rule(d, "{c +}");
 }
 
@@ -628,24 +629,24 @@ int manova_statblock(const std::vector<std::string>& label, const char* statname
         const double* x = &st[static_cast<std::size_t>(i) * 6];
         const char letter = x[5] == 1 ? 'e' : (i < 3 ? 'a' : 'u');
         if (i)
-            anova_text("\n");
+            out_textin(OUT_TEXT, "\n");
         char buf[64];
         std::snprintf(buf, sizeof buf, "%24s", static_cast<std::size_t>(i) < label.size() ? label[static_cast<std::size_t>(i)].c_str() : "");
-        anova_text(buf);
-        anova_qtx(" {c |} ");
-        anova_text(std::string(1, "WPLR"[i]) + " ");
-        std::string s = est_fmt("%8.4f", x[0]);
+        out_textin(OUT_TEXT, buf);
+        out_markupin(OUT_TEXT, " {c |} ");
+        out_textin(OUT_TEXT, std::string(1, "WPLR"[i]) + " ");
+        std::string s = nfmt_text("%8.4f", x[0]);
         if (i == 0) {
             std::snprintf(buf, sizeof buf, " %6d ", df);
             s += buf;
         } else {
-            s += anova_blanks(8);
+            s += out_blanks(8);
         }
-        s += est_fmt("%7.1f", x[2]) + " " + est_fmt("%7.1f", x[3]) + " " + est_fmt("%8.2f", x[1]) + est_fmt("%7.4f", x[4]) +
+        s += nfmt_text("%7.1f", x[2]) + " " + nfmt_text("%7.1f", x[3]) + " " + nfmt_text("%8.2f", x[1]) + nfmt_text("%7.4f", x[4]) +
              " " + letter;
-        anova_result(s);
+        out_textin(OUT_RESULT, s);
     }
-    return anova_text("\n");
+    return out_textin(OUT_TEXT, "\n");
 }
 
 int manova_dfrow(const std::vector<std::string>& label, int df)
@@ -655,19 +656,19 @@ int manova_dfrow(const std::vector<std::string>& label, int df)
         if (l.empty())
             continue;
         if (!first)
-            anova_text("\n");
+            out_textin(OUT_TEXT, "\n");
         char buf[64];
         std::snprintf(buf, sizeof buf, "%24s", l.c_str());
-        anova_text(buf);
-        anova_qtx(" {c |} ");
-        anova_text(anova_blanks(10));
+        out_textin(OUT_TEXT, buf);
+        out_markupin(OUT_TEXT, " {c |} ");
+        out_textin(OUT_TEXT, out_blanks(10));
         if (first) {
             std::snprintf(buf, sizeof buf, " %6d", df);
-            anova_result(buf);
+            out_textin(OUT_RESULT, buf);
         }
         first = false;
     }
-    return anova_text("\n");
+    return out_textin(OUT_TEXT, "\n");
 }
 
 int manova_table(const anova_model& m)
@@ -677,11 +678,11 @@ int manova_table(const anova_model& m)
     const int dfr = static_cast<int>(res_e_getscalar("df_r"));
     const int dfm = static_cast<int>(res_e_getscalar("df_m"));
     const int d = labelwidth(m);
-    anova_text("\n" + anova_blanks(27) + "Number of obs =");
+    out_textin(OUT_TEXT, "\n" + out_blanks(27) + "Number of obs =");
     char buf[32];
     std::snprintf(buf, sizeof buf, "%8d", static_cast<int>(res_e_getscalar("N")));
-    anova_result(buf);
-    anova_text("\n");
+    out_textin(OUT_RESULT, buf);
+    out_textin(OUT_TEXT, "\n");
     manova_tablehead(d);
     if (break_rc)
         return 1;
@@ -727,7 +728,7 @@ int manova_table(const anova_model& m)
     manova_rule(d, "{c +}");
     manova_dfrow({"Total"}, dfr + dfm);
     manova_rule(d, "{c BT}");
-    anova_text(anova_blanks(27) + "e = exact, a = approximate, u = upper bound on F\n");
+    out_textin(OUT_TEXT, out_blanks(27) + "e = exact, a = approximate, u = upper bound on F\n");
     return break_rc;
 }
 
@@ -756,12 +757,10 @@ int parse(anova_model& m, anova_opts& o, bool* replay)
         tok_unget();
     }
     prs_cmdline& c = prs_cmd;
-    c.spec_varlist = prs_notallowed;
-    c.spec_weights = prs_optional;
-    c.spec_wgtmask = prs_aweight | prs_fweight;
-    c.spec_options = prs_optional;
-    c.spec_by = *replay ? prs_notallowed : 0;
-    if (int rc = prs_standard())
+    if (int rc = prs_standard({.by = *replay ? prs_notallowed : prs_allowed,
+                               .varlist = prs_notallowed,
+                               .weights = prs_optional,
+                               .options = prs_allowed}))
         return rc;
     if (c.by_state != 0)
         prs_opt_unmark();

@@ -59,7 +59,7 @@ int anovadef_list(const anova_model& m, bool manova, bool print, bool note)
 {
     period_dp dp;
     if (print)
-        anova_text("\n Order of columns in the design matrix\n");
+        out_textin(OUT_TEXT, "\n Order of columns in the design matrix\n");
     const int k = columns(m);
     for (int j = 0; j < k; ++j) {
         if (int rc = brk_poll())
@@ -81,15 +81,14 @@ int anovadef_list(const anova_model& m, bool manova, bool print, bool note)
             }
         }
         if (print) {
-            anova_qtx("{ralign 8:" + std::to_string(j + 1) + "}");
-            out_class = OUT_RESULT;
-            out_qtx("{col 10}" + label + "\n");
+            out_markupin(OUT_TEXT, "{ralign 8:" + std::to_string(j + 1) + "}");
+            out_markupin(OUT_RESULT, "{col 10}" + label + "\n");
         } else if (int rc = res_r_macro(("tid" + std::to_string(j + 1)).c_str(), label.c_str())) {
             return rc;
         }
     }
     if (manova && print && note && m.ndep() > 1)
-        anova_text(" repeated for each of the " + std::to_string(m.ndep()) + " dependent variables\n");
+        out_textin(OUT_TEXT, " repeated for each of the " + std::to_string(m.ndep()) + " dependent variables\n");
     return break_rc;
 }
 
@@ -197,9 +196,9 @@ int usermatrix(const char* name, std::vector<double>& out, int* rows, int* cols)
 // One printed row of coefficients and names.
 void coefrow(int i, const double* v, int n, const std::vector<std::string>& names, const char* tail)
 {
-    anova_qtx("{p 1 8}\n");
+    out_markupin(OUT_TEXT, "{p 1 8}\n");
     const char* sp = i <= 9 ? "{space 3}" : i <= 99 ? "{space 2}" : "{space 1}";
-    anova_qtx("(" + std::to_string(i) + ")" + sp);
+    out_markupin(OUT_TEXT, "(" + std::to_string(i) + ")" + sp);
     std::string s;
     bool first = true;
     for (int j = 0; j < n; ++j) {
@@ -219,9 +218,8 @@ void coefrow(int i, const double* v, int n, const std::vector<std::string>& name
         s += names[static_cast<std::size_t>(j)];
         first = false;
     }
-    out_class = OUT_RESULT;
-    out_qtx(s + tail);
-    anova_qtx("{p_end}\n");
+    out_markupin(OUT_RESULT, s + tail);
+    out_markupin(OUT_TEXT, "{p_end}\n");
 }
 
 struct transform {
@@ -241,7 +239,7 @@ int ytransform(const anova_model& m, const char* name, transform& t)
     std::vector<std::string> names;
     for (int d : m.deps)
         names.emplace_back(var_name(d));
-    anova_text(std::string("\n Transformation") + (rows > 1 ? "s" : "") + " of the dependent variables\n");
+    out_textin(OUT_TEXT, std::string("\n Transformation") + (rows > 1 ? "s" : "") + " of the dependent variables\n");
     for (int i = 0; i < rows; ++i)
         coefrow(i + 1, &t.A[static_cast<std::size_t>(i) * p], p, names, "");
     return 0;
@@ -264,7 +262,7 @@ int finish(const anova_model& m, const std::vector<double>& H, const std::vector
 
 int footnote()
 {
-    return anova_text(anova_blanks(27) + "e = exact, a = approximate, u = upper bound on F\n");
+    return out_textin(OUT_TEXT, out_blanks(27) + "e = exact, a = approximate, u = upper bound on F\n");
 }
 
 int testmatrix(const anova_model& m, const manova_fitres& f, const char* cname, const transform& t)
@@ -278,7 +276,7 @@ int testmatrix(const anova_model& m, const manova_fitres& f, const char* cname, 
     std::vector<std::string> names;
     for (int j = 0; j < f.q; ++j)
         names.push_back(anova_collabel(m, j));
-    anova_text(std::string("\n Test constraint") + (rows > 1 ? "s\n" : "\n"));
+    out_textin(OUT_TEXT, std::string("\n Test constraint") + (rows > 1 ? "s\n" : "\n"));
     for (int i = 0; i < rows; ++i)
         coefrow(i + 1, &C[static_cast<std::size_t>(i) * f.q], f.q, names, " = 0");
     std::vector<double> H, E = f.E, lam;

@@ -85,7 +85,7 @@ int clog_prepare(ml_state& st, int groupvar, bool warn)
             if (sc.varies[static_cast<std::size_t>(j)])
                 continue;
             if (warn)
-                lik_text(std::string("note: ") + var_name(prs_vl_var(j + 1)) +
+                out_textin(OUT_TEXT, std::string("note: ") + var_name(prs_vl_var(j + 1)) +
                          " omitted due to no within-group variance.\n");
             clog_dropcol(d, j);
             for (int i = j + 1; i + 1 < prs_cmd.vl_count; ++i) {
@@ -96,7 +96,7 @@ int clog_prepare(ml_state& st, int groupvar, bool warn)
         }
         if (st.offsetvar && !sc.offvaries) {
             if (warn)
-                lik_text(std::string("note: offset ") + var_name(st.offsetvar) +
+                out_textin(OUT_TEXT, std::string("note: offset ") + var_name(st.offsetvar) +
                          " omitted due to no within-group variance.\n");
             st.offsetvar = 0;
             d.hasoff = false;

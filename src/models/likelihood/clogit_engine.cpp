@@ -16,7 +16,7 @@ namespace {
 int text_rc(const char* text, int rc)
 {
     out_classguard g;
-    lik_text(text);
+    out_textin(OUT_TEXT, text);
     return rc;
 }
 
@@ -154,7 +154,7 @@ int clog_groupscan(clog_data& d, int groupvar, bool fweights, bool notes, bool e
         bool offv = false;
         for (std::size_t i = a; i < z; ++i) {
             if (weighted && i > a && d.w[i] != w)
-                return lik_error("weights must be the same for all observations in a group\n", 407);
+                return out_errline("weights must be the same for all observations in a group\n", 407);
             t += d.y[i];
             for (int j = 0; j < nx; ++j)
                 if (d.x(i)[j] != d.x(a)[j])
@@ -191,7 +191,7 @@ int clog_groupscan(clog_data& d, int groupvar, bool fweights, bool notes, bool e
         return text_rc("outcome does not vary in any group\n", RC_NOOBS);
     out_classguard og;
     if (d.several && notes)
-        lik_text("note: multiple positive outcomes within groups encountered.\n");
+        out_textin(OUT_TEXT, "note: multiple positive outcomes within groups encountered.\n");
     if (out.ndropgroups > 0 && notes) {
         char buf[64];
         if (out.ndropgroups == 1)
@@ -203,7 +203,7 @@ int clog_groupscan(clog_data& d, int groupvar, bool fweights, bool notes, bool e
             cnt = est_fmttrim("%12.0g", out.ndropobs);
         else
             cnt = std::to_string(static_cast<long>(out.ndropobs));
-        lik_text(std::string("note: ") + buf + cnt + " obs) dropped due to all positive or\n" +
+        out_textin(OUT_TEXT, std::string("note: ") + buf + cnt + " obs) dropped due to all positive or\n" +
                  "      all negative outcomes.\n");
     }
     // Squeeze the dropped groups out.

@@ -12,6 +12,13 @@
 #include "zanto/rc.h"
 #include "zanto/results.h"
 
+constexpr prs_spec clogit_lf_syntax{
+    .varlist = prs_required,
+    .weights = prs_optional,
+    .wgtmask = prs_fweight | prs_iweight,
+    .options = prs_allowed
+};
+
 namespace {
 
 struct clogf_request {
@@ -74,11 +81,7 @@ int cmd__clogit_lf(int)
 {
     res_rclass_begin();
     prs_cmdline& c = prs_cmd;
-    c.spec_varlist = prs_required;
-    c.spec_weights = prs_optional;
-    c.spec_wgtmask = prs_fweight | prs_iweight;
-    c.spec_options = prs_optional;
-    if (int rc = prs_standard())
+    if (int rc = prs_standard(clogit_lf_syntax))
         return rc;
     clogf_request r;
     int v = 0;
@@ -118,7 +121,7 @@ int cmd__clogit_lf(int)
         if (int rc = mat_checkname(r.beta, &bd))
             return rc;
         if (bd.cols != k)
-            return lik_error("dimension of beta incorrect\n", RC_CONFORMABILITY);
+            return out_errline("dimension of beta incorrect\n", RC_CONFORMABILITY);
         for (int j = 0; j < k; ++j)
             b[static_cast<std::size_t>(j)] = mat_get(&bd, 0, j);
     }

@@ -68,7 +68,7 @@ int cox_residopt(const char* name, int min, int m, bool create, int* first, bool
     const std::string text = buf.data();
     if (text.empty()) {
         if (prs_opt_find(true, min, name))
-            return lik_error(std::string(name) + "() incorrectly specified\n", RC_SYNTAX);
+            return out_errline(std::string(name) + "() incorrectly specified\n", RC_SYNTAX);
         return 0;
     }
     *given = true;
@@ -82,16 +82,16 @@ int cox_residopt(const char* name, int min, int m, bool create, int* first, bool
     if (words.size() == 1 && words[0].size() > 1 && words[0].back() == '*') {
         const std::string stub = words[0].substr(0, words[0].size() - 1);
         if (stub.size() > 32)
-            return lik_error(std::string(name) + "() incorrectly specified\n", RC_SYNTAX);
+            return out_errline(std::string(name) + "() incorrectly specified\n", RC_SYNTAX);
         for (int j = 1; j <= m; ++j)
             names.push_back(stub + std::to_string(j));
     } else if (static_cast<int>(words.size()) == m) {
         for (const std::string& w : words)
             if (w.find('*') != std::string::npos)
-                return lik_error(std::string(name) + "() incorrectly specified\n", RC_SYNTAX);
+                return out_errline(std::string(name) + "() incorrectly specified\n", RC_SYNTAX);
         names = words;
     } else {
-        return lik_error(std::string(name) + "() incorrectly specified\n", RC_SYNTAX);
+        return out_errline(std::string(name) + "() incorrectly specified\n", RC_SYNTAX);
     }
     if (!create)
         return 0;
@@ -156,7 +156,7 @@ int cox_display(const display_opts& o)
             title += " -- exact partial likelihood";
         else if (ties == "marginal")
             title += " -- exact marginal likelihood";
-        lik_text("\n" + title);
+        out_textin(OUT_TEXT, "\n" + title);
         const std::string label = !tvid.empty() ? "tvid(" + tvid + ")" : "Entry time " + (t0.empty() ? "0" : t0);
         est_hdrnobs(st, label.c_str());
         if (int rc = est_hdrstats(st))
@@ -186,14 +186,14 @@ int cox_display(const display_opts& o)
     }
     est_tabbottom();
     if (!strata.empty())
-        lik_text(lik_blanks(64 - static_cast<int>(strata.size())) + "Stratified by " + strata + "\n");
+        out_textin(OUT_TEXT, out_blanks(64 - static_cast<int>(strata.size())) + "Stratified by " + strata + "\n");
     if (est_kind == 24) {
-        lik_text("\n");
-        lik_qtx("{p 0 6}\n");
-        lik_text("Note: Second equation contains variables that continuously vary with "
+        out_textin(OUT_TEXT, "\n");
+        out_qtxin(OUT_TEXT, "{p 0 6}\n");
+        out_textin(OUT_TEXT, "Note: Second equation contains variables that continuously vary with "
                  "respect to time; variables are interacted with current values of " +
                  emacro("texp"));
-        lik_qtx(".{p_end}\n");
+        out_qtxin(OUT_TEXT, ".{p_end}\n");
     }
     return break_rc;
 }
@@ -252,7 +252,7 @@ int cox_fit(cox_state& c, ml_state& st, rob_req& rob, double* b, double* g, doub
         if (c.refine) {
             if (st.log) {
                 out_classguard og;
-                lik_text("Refining estimates:\n");
+                out_textin(OUT_TEXT, "Refining estimates:\n");
                 out_flush();
             }
             if (int rc = ml_maximize(1, st, eval, b, g, H))
@@ -429,7 +429,7 @@ int cox_setup(cox_state& c, ml_state& st, rob_req& rob)
                 continue;
             const double v = ds_getnum(c.gampenvar, i);
             if (!(v >= 1 && v == std::floor(v) && v < 2147483647.0))
-                return lik_error("gampen() variable not positive integers\n", 459);
+                return out_errline("gampen() variable not positive integers\n", 459);
             c.G = std::max(c.G, static_cast<int>(v));
         }
     }
@@ -487,7 +487,7 @@ int cox_setup(cox_state& c, ml_state& st, rob_req& rob)
     return break_rc;
 }
 
-int notallowed101(const std::string& text) { return lik_error(text + "\n", RC_NOTALLOWED); }
+int notallowed101(const std::string& text) { return out_errline(text + "\n", RC_NOTALLOWED); }
 
 }  // namespace
 
@@ -512,7 +512,7 @@ int cmd_cox(int)
         const int nb = prs_opt_onoff("breslow", 3, 0), ne = prs_opt_onoff("efron", 3, 0),
                   np = prs_opt_onoff("exactp", 6, 0), nm = prs_opt_onoff("exactm", 6, 0);
         if (nb + ne + np + nm > 1)
-            return lik_error("must choose only one of: breslow, efron, exactp, exactm\n", RC_SYNTAX);
+            return out_errline("must choose only one of: breslow, efron, exactp, exactm\n", RC_SYNTAX);
         c.method = ne ? COX_EFRON : np ? COX_EXACTP : nm ? COX_EXACTM : COX_BRESLOW;
         st.log = 1;
         if (int rc = ml_parseopts(st, 4, 3, 4, 2, 2, 3))
@@ -545,11 +545,11 @@ int cmd_cox(int)
         prs_opt_words("texp", 4, texp, 999, 999);
         c.texp = texp;
         if (!c.texp.empty() && c.tvc.empty())
-            return lik_error("may not specify option texp() without option tvc()\n", RC_SYNTAX);
+            return out_errline("may not specify option texp() without option tvc()\n", RC_SYNTAX);
         double th = 0;
         if (prs_opt_numbers("theta", 5, &th, 1, true) == 1 || prs_opt_find(true, 5, "theta")) {
             if (!(th > 0 && th < DS_MISSING))
-                return lik_error("theta must be strictly positive and nonmissing\n", RC_SYNTAX);
+                return out_errline("theta must be strictly positive and nonmissing\n", RC_SYNTAX);
             c.theta = th;
             int gv[2];
             if (prs_opt_varlist("gampen", 6, gv, 2) != 1)

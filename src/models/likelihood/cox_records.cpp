@@ -51,7 +51,7 @@ int cox_markobs(cox_state& c, int i, expr_code* wexp, bool* in, double* w)
         if (v && missing_cell(v, i))
             return 0;
     if (c.t0var && !c.id_given && ds_getnum(c.t0var, i) >= ds_getnum(c.timevar, i)) {
-        return lik_error(std::string("t0(") + var_name(c.t0var) + ") >= " + var_name(c.timevar) + " in some obs.\n",
+        return out_errline(std::string("t0(") + var_name(c.t0var) + ") >= " + var_name(c.timevar) + " in some obs.\n",
                          498);
     }
     *w = 1;
@@ -181,7 +181,7 @@ int cox_texp(cox_state& c)
         return 0;
     expr_code code;
     if (int rc = expr_compile_text(&code, c.texp, EXPR_KIND_NUM))
-        return lik_error("texp() contains invalid expression\n", rc);
+        return out_errline("texp() contains invalid expression\n", rc);
     for (std::size_t s = 0; s < static_cast<std::size_t>(c.N); ++s) {
         if (int rc = brk_poll())
             return rc;
@@ -191,7 +191,7 @@ int cox_texp(cox_state& c)
         }
         const double v = expr_evalnum(&code, c.obs[s]);
         if (lik_missing(v))
-            return lik_error("texp() evaluates to missing at one or more failure times\n", 459);
+            return out_errline("texp() evaluates to missing at one or more failure times\n", 459);
         c.tau[s] = v;
     }
     return 0;
@@ -255,7 +255,7 @@ int cox_records(cox_state& c)
             if (q > 0 && sameid(idx[static_cast<std::size_t>(q) - 1], s))
                 x = c.t[static_cast<std::size_t>(idx[static_cast<std::size_t>(q) - 1])];
             if (!(c.t[static_cast<std::size_t>(s)] > x))
-                return lik_error(std::string("implied t0() >= ") + var_name(c.timevar) + "\n", 498);
+                return out_errline(std::string("implied t0() >= ") + var_name(c.timevar) + "\n", 498);
             c.t0[static_cast<std::size_t>(s)] = x;
             if (c.t0var)
                 ds_putnum(c.t0var, c.obs[static_cast<std::size_t>(s)], x);

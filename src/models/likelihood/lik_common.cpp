@@ -41,33 +41,6 @@ int lik_postrobust(int clustvar, int nclust)
     return rc;
 }
 
-int lik_text(std::string_view s)
-{
-    out_class = OUT_TEXT;
-    return out_text(s);
-}
-
-int lik_qtx(std::string_view s)
-{
-    out_class = OUT_TEXT;
-    out_applyclass();
-    return out_qtx(s);
-}
-
-int lik_result(std::string_view s)
-{
-    out_class = OUT_RESULT;
-    return out_text(s);
-}
-
-int lik_error(std::string_view s, int rc)
-{
-    out_classguard g;
-    out_class = OUT_ERROR;
-    out_text(s);
-    return rc;
-}
-
 int lik_storestate(const ml_state& st, int len, const void* extra, std::size_t nextra)
 {
     if (void* old = nobj_find("probit", NOBJ_EST, nullptr))

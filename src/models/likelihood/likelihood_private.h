@@ -33,14 +33,6 @@ void lik_robustopts(int robust_min, bool* robust, int* clustvar);
 // e(N_clust) = nclust; 0 or a code.
 int lik_postrobust(int clustvar, int nclust);
 
-// Printing helpers: text and numbers in their classes (the caller keeps an
-// out_classguard).
-int lik_text(std::string_view s);
-int lik_qtx(std::string_view s);
-int lik_result(std::string_view s);
-int lik_error(std::string_view s, int rc);   // prints s in the error class, returns rc
-inline std::string lik_blanks(int n) { return n > 0 ? std::string(static_cast<std::size_t>(n), ' ') : std::string(); }
-
 // Stores the maximizer record (followed by `extra` bytes) as the estimation
 // object "probit" with count word len.  0 or 950.
 int lik_storestate(const ml_state& st, int len, const void* extra = nullptr, std::size_t nextra = 0);

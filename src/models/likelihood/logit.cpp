@@ -17,6 +17,7 @@
 #include "zanto/break.h"
 #include "zanto/interp_state.h"
 #include "zanto/matrix.h"
+#include "zanto/nfmt.h"
 #include "zanto/nobj.h"
 #include "zanto/rc.h"
 #include "zanto/results.h"
@@ -237,31 +238,31 @@ std::string notecount(long n, const char* word, const char* plural)
 
 int outcome_rule()
 {
-    return lik_qtx("{hline 13}{c +}{hline 24}{c +}{hline 11}\n");
+    return out_qtxin(OUT_TEXT, "{hline 13}{c +}{hline 24}{c +}{hline 11}\n");
 }
 
 int outcome_row(const char* label, long a, long b)
 {
     char buf[64];
     std::snprintf(buf, sizeof buf, "%12s ", label);
-    lik_text(buf);
-    lik_qtx("{c |}");
+    out_textin(OUT_TEXT, buf);
+    out_qtxin(OUT_TEXT, "{c |}");
     std::snprintf(buf, sizeof buf, " %10ld  %10ld ", a, b);
-    lik_result(buf);
-    lik_qtx("{c |}");
+    out_textin(OUT_RESULT, buf);
+    out_qtxin(OUT_TEXT, "{c |}");
     std::snprintf(buf, sizeof buf, " %10ld", a + b);
-    lik_result(buf);
-    return lik_text("\n");
+    out_textin(OUT_RESULT, buf);
+    return out_textin(OUT_TEXT, "\n");
 }
 
 int weight_row(double a, double b)
 {
-    lik_text(lik_blanks(7) + "(wgt) ");
-    lik_qtx("{c |}");
-    lik_result(" " + est_fmt("%10.0g", a) + "  " + est_fmt("%10.0g", b) + " ");
-    lik_qtx("{c |}");
-    lik_result(" " + est_fmt("%10.0g", a + b));
-    return lik_text("\n");
+    out_textin(OUT_TEXT, out_blanks(7) + "(wgt) ");
+    out_qtxin(OUT_TEXT, "{c |}");
+    out_textin(OUT_RESULT, " " + nfmt_text("%10.0g", a) + "  " + nfmt_text("%10.0g", b) + " ");
+    out_qtxin(OUT_TEXT, "{c |}");
+    out_textin(OUT_RESULT, " " + nfmt_text("%10.0g", a + b));
+    return out_textin(OUT_TEXT, "\n");
 }
 
 int outcome_table(const ml_state& st)
@@ -269,20 +270,20 @@ int outcome_table(const ml_state& st)
     char wtype[40];
     res_e_getmacro("wtype", wtype, sizeof wtype);
     const bool wrows = st.weighted && wtype[0] && std::strcmp(wtype, "fweight") != 0;
-    lik_text("\n    Comparison of Outcomes and Probabilities\n\n");
-    lik_text("     Outcome ");
-    lik_qtx("{c |}");
-    lik_text("    Pr < .5    Pr >= .5 ");
-    lik_qtx("{c |}");
-    lik_text("      Total\n");
+    out_textin(OUT_TEXT, "\n    Comparison of Outcomes and Probabilities\n\n");
+    out_textin(OUT_TEXT, "     Outcome ");
+    out_qtxin(OUT_TEXT, "{c |}");
+    out_textin(OUT_TEXT, "    Pr < .5    Pr >= .5 ");
+    out_qtxin(OUT_TEXT, "{c |}");
+    out_textin(OUT_TEXT, "      Total\n");
     outcome_rule();
     const auto& n = st.n_by_outcome_sign;
     const auto& w = st.w_by_outcome_sign;
     outcome_row("Failure", n[0][0], n[0][1]);
     if (wrows) {
         weight_row(w[0][0], w[0][1]);
-        lik_text(lik_blanks(13));
-        lik_qtx("{c |}" + lik_blanks(24) + "{c |}\n");
+        out_textin(OUT_TEXT, out_blanks(13));
+        out_qtxin(OUT_TEXT, "{c |}" + out_blanks(24) + "{c |}\n");
     }
     outcome_row("Success", n[1][0], n[1][1]);
     if (wrows)
@@ -324,14 +325,14 @@ int logit_display(const display_opts& d)
         est_tabbottom();
         const long f = st.n_determined[0], s = st.n_determined[1];
         if (f + s > 0) {
-            lik_text("\nnote: " + notecount(f, "failure", "s") + " and " + notecount(s, "success", "es") +
+            out_textin(OUT_TEXT, "\nnote: " + notecount(f, "failure", "s") + " and " + notecount(s, "success", "es") +
                      " completely determined.\n");
         }
     }
     if (d.tabulate)
         if (int rc = outcome_table(st))
             return rc;
-    return lik_text("\n");
+    return out_textin(OUT_TEXT, "\n");
 }
 
 }  // namespace

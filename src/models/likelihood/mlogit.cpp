@@ -198,7 +198,7 @@ int mlog_scan(ml_state& st, mlog_outcomes& oc, bool base_given, const lik_sample
             ++i;
         if (i == oc.ncat || oc.values[i] != y) {
             if (oc.ncat == kMaxCat)
-                return lik_error("too many categories\n", 149);
+                return out_errline("too many categories\n", 149);
             std::move_backward(oc.values + i, oc.values + oc.ncat, oc.values + oc.ncat + 1);
             std::move_backward(oc.wcount + i, oc.wcount + oc.ncat, oc.wcount + oc.ncat + 1);
             oc.values[i] = y;
@@ -221,12 +221,12 @@ int mlog_scan(ml_state& st, mlog_outcomes& oc, bool base_given, const lik_sample
             if (oc.values[i] == oc.basevalue)
                 oc.ibase = i;
         if (oc.ibase < 0)
-            return lik_error("basecategory not found\n", RC_NOTFOUND);
+            return out_errline("basecategory not found\n", RC_NOTFOUND);
     }
     if (s.n() < 2)
         return err_msg(RC_INSUFFOBS);
     if (oc.ncat < 2)
-        return lik_error("too few categories\n", 148);
+        return out_errline("too few categories\n", 148);
     st.w_determined[1] = wsum;
     return 0;
 }
@@ -249,7 +249,7 @@ int mlog_valuematrix(const mlog_outcomes& oc)
 
 // ---- constraints ----------------------------------------------------------------------------
 
-int redundant() { return lik_error("redundant or inconsistent constraints\n", 412); }
+int redundant() { return out_errline("redundant or inconsistent constraints\n", 412); }
 
 // Whether the first n rows (ac columns, stride matsize) are linearly
 // dependent: Gram-Schmidt in order, a row whose remainder is below 1e-12 of
@@ -665,7 +665,7 @@ int mlog_display(bool rrr)
             return rc;
     }
     est_tabbottom();
-    return lik_text("(Outcome " + std::string(st.depname) + "==" + est_outcomelabel(oc.ncat - 1) +
+    return out_textin(OUT_TEXT, "(Outcome " + std::string(st.depname) + "==" + est_outcomelabel(oc.ncat - 1) +
                     " is the comparison group)\n");
 }
 
@@ -771,7 +771,7 @@ int cmd_mlogit(int)
         prs_opt_words("constraints", 1, rq.cnstext, sizeof rq.cnstext, 20);
         prs_opt_words("score", 2, rq.scoretext, sizeof rq.scoretext, 49);
         if (rq.scoretext[0] && c.by_state != 0)
-            return lik_error("option score may not be combined with by\n", RC_NOTBYABLE);
+            return out_errline("option score may not be combined with by\n", RC_NOTBYABLE);
         st.log = 1;
         if (int rc = ml_parseopts(st, 4, 3, 4, 2, 2, 0))
             return rc;

@@ -354,7 +354,7 @@ int olog_fit(ml_state& st, const olog_request& rq, const lik_sample& s, bool log
             ++i;
         if (i == oc.ncat || oc.values[i] != y) {
             if (oc.ncat == kMaxCat)
-                return lik_error("too many categories\n", 149);
+                return out_errline("too many categories\n", 149);
             if (oc.ncat + prs_cmd.vl_count + 1 > ms)
                 return err_msg(908);
             std::move_backward(oc.values + i, oc.values + oc.ncat, oc.values + oc.ncat + 1);
@@ -494,10 +494,10 @@ int olog_probtable(const ml_state& st, const olog_outcomes& oc)
     if (dv > 0 && ds_vartab.lbl[dv - 1][0])
         lt = lbl_find(ds_vartab.lbl[dv - 1]);
     std::snprintf(buf, sizeof buf, "%12s", prs_varname_abbrev(st.depname, 12));
-    lik_text(std::string("\n") + buf);
-    lik_qtx(" {c |}");
-    lik_text(lik_blanks(6) + "Probability" + lik_blanks(12) + "Observed\n");
-    lik_qtx("{hline 13}{c +}{hline 37}\n");
+    out_textin(OUT_TEXT, std::string("\n") + buf);
+    out_qtxin(OUT_TEXT, " {c |}");
+    out_textin(OUT_TEXT, out_blanks(6) + "Probability" + out_blanks(12) + "Observed\n");
+    out_qtxin(OUT_TEXT, "{hline 13}{c +}{hline 37}\n");
     const int J = oc.ncat;
     for (int j = 1; j <= J; ++j) {
         std::string label;
@@ -506,28 +506,28 @@ int olog_probtable(const ml_state& st, const olog_outcomes& oc)
             label = lb;
             if (label.size() > 12)
                 label.resize(12);
-            label = lik_blanks(12 - static_cast<int>(label.size())) + label;
+            label = out_blanks(12 - static_cast<int>(label.size())) + label;
         } else {
-            label = est_fmt("%12.0g", oc.values[j - 1]);
+            label = nfmt_text("%12.0g", oc.values[j - 1]);
         }
-        lik_result(label);
-        lik_text(" ");
-        lik_qtx("{c |}");
+        out_textin(OUT_RESULT, label);
+        out_textin(OUT_TEXT, " ");
+        out_qtxin(OUT_TEXT, "{c |}");
         std::string t;
         if (J == 1) {
-            t = lik_blanks(13) + "1";
+            t = out_blanks(13) + "1";
         } else {
             t = "Pr(";
-            t += j > 1 ? "_cut" + std::to_string(j - 1) + "<" : lik_blanks(6);
+            t += j > 1 ? "_cut" + std::to_string(j - 1) + "<" : out_blanks(6);
             t += "xb+u";
             if (j < J)
                 t += "<_cut" + std::to_string(j);
             t += ")";
         }
-        lik_text(lik_blanks(3) + t + lik_blanks(27 - static_cast<int>(t.size())));
+        out_textin(OUT_TEXT, out_blanks(3) + t + out_blanks(27 - static_cast<int>(t.size())));
         std::snprintf(buf, sizeof buf, "%7.4f", oc.props[j - 1]);
-        lik_result(buf);
-        if (int rc = lik_text("\n"))
+        out_textin(OUT_RESULT, buf);
+        if (int rc = out_textin(OUT_TEXT, "\n"))
             return rc;
     }
     return break_rc;
@@ -556,9 +556,9 @@ int olog_display(bool coef, bool table, bool odds)
         est_tabbottom();
         const int n = st.n_determined[1];
         if (n > 0) {
-            lik_text("note: ");
-            lik_result(std::to_string(n) + " ");
-            lik_text(std::string("observation") + (n == 1 ? "" : "s") +
+            out_textin(OUT_TEXT, "note: ");
+            out_textin(OUT_RESULT, std::to_string(n) + " ");
+            out_textin(OUT_TEXT, std::string("observation") + (n == 1 ? "" : "s") +
                      " completely determined.  Standard errors questionable.\n");
         }
         if (table)

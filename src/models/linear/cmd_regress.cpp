@@ -12,6 +12,7 @@
 #include "linear_private.h"
 #include "zanto/break.h"
 #include "zanto/matrix.h"
+#include "zanto/nfmt.h"
 #include "zanto/nobj.h"
 #include "zanto/rc.h"
 #include "zanto/results.h"
@@ -34,8 +35,8 @@ int stat_item(const char* label, double v)
 {
     char buf[32];
     std::snprintf(buf, sizeof buf, "%-14s= ", label);
-    reg_text(reg_blanks(11) + buf);
-    return reg_result(est_fmt("%7.4f", v));
+    out_textin(OUT_TEXT, out_blanks(11) + buf);
+    return out_textin(OUT_RESULT, nfmt_text("%7.4f", v));
 }
 
 // One sum-of-squares row: label, SS, df, MS.
@@ -43,10 +44,10 @@ void ss_row(const char* label, double ss, int df)
 {
     char buf[64];
     std::snprintf(buf, sizeof buf, "    %8s ", label);
-    reg_text(buf);
-    reg_qtx("{char |} ");
+    out_textin(OUT_TEXT, buf);
+    out_markupin(OUT_TEXT, "{char |} ");
     std::snprintf(buf, sizeof buf, "%6d ", df);
-    reg_result(est_fmt("%11.0g", ss) + buf + est_fmt("%11.0g", df != 0 ? ss / df : DS_MISSING));
+    out_textin(OUT_RESULT, nfmt_text("%11.0g", ss) + buf + nfmt_text("%11.0g", df != 0 ? ss / df : DS_MISSING));
 }
 
 std::string fheader(int dfm, int dfr)
@@ -61,62 +62,62 @@ double shown_F(double F) { return !reg_missing(F) && F > 99999 ? DS_MISSING : F;
 void anova_header(const reg_model& r, bool iv, bool anova)
 {
     if (r.step >= 0)
-        reg_text(reg_blanks(68) + "(stepwise)");
+        out_textin(OUT_TEXT, out_blanks(68) + "(stepwise)");
     else if (iv && !anova)
-        reg_text("\nInstrumental variables (2SLS) regression");
-    reg_text("\n");
-    reg_text(reg_blanks(6) + "Source" + " ");
-    reg_qtx("{c |}");
+        out_textin(OUT_TEXT, "\nInstrumental variables (2SLS) regression");
+    out_textin(OUT_TEXT, "\n");
+    out_textin(OUT_TEXT, out_blanks(6) + "Source" + " ");
+    out_markupin(OUT_TEXT, "{c |}");
     char buf[32];
     std::snprintf(buf, sizeof buf, "%8d", static_cast<int>(std::trunc(r.N)));
-    reg_text(reg_blanks(7) + "SS" + reg_blanks(7) + "df" + reg_blanks(7) + "MS" + reg_blanks(14) + "Number of obs =");
-    reg_result(buf);
-    reg_text("\n");
-    reg_qtx("{hline 13}{char +}{hline 30}");
-    reg_text(reg_blanks(11) + fheader(r.df_m, r.df_r));
-    reg_result(est_fmt("%8.2f", shown_F(r.F)));
-    reg_text("\n");
+    out_textin(OUT_TEXT, out_blanks(7) + "SS" + out_blanks(7) + "df" + out_blanks(7) + "MS" + out_blanks(14) + "Number of obs =");
+    out_textin(OUT_RESULT, buf);
+    out_textin(OUT_TEXT, "\n");
+    out_markupin(OUT_TEXT, "{hline 13}{char +}{hline 30}");
+    out_textin(OUT_TEXT, out_blanks(11) + fheader(r.df_m, r.df_r));
+    out_textin(OUT_RESULT, nfmt_text("%8.2f", shown_F(r.F)));
+    out_textin(OUT_TEXT, "\n");
     ss_row("Model", r.mss, r.df_m);
     stat_item("Prob > F", dist_ftail(r.F, r.df_m, r.df_r));
-    reg_text("\n");
+    out_textin(OUT_TEXT, "\n");
     ss_row("Residual", r.rss, r.df_r);
     stat_item("R-squared", r.r2);
-    reg_text("\n");
-    reg_qtx("{hline 13}{char +}{hline 30}");
+    out_textin(OUT_TEXT, "\n");
+    out_markupin(OUT_TEXT, "{hline 13}{char +}{hline 30}");
     stat_item("Adj R-squared", r.r2_a);
-    reg_text("\n");
+    out_textin(OUT_TEXT, "\n");
     ss_row("Total", r.tss, r.N1);
-    reg_text(reg_blanks(11) + "Root MSE" + reg_blanks(6) + "= ");
-    reg_result(est_fmt("%7.0g", std::sqrt(r.s2)));
-    reg_text("\n\n");
+    out_textin(OUT_TEXT, out_blanks(11) + "Root MSE" + out_blanks(6) + "= ");
+    out_textin(OUT_RESULT, nfmt_text("%7.0g", std::sqrt(r.s2)));
+    out_textin(OUT_TEXT, "\n\n");
 }
 
 void robust_header(const reg_model& r, bool iv)
 {
-    reg_text("\n");
+    out_textin(OUT_TEXT, "\n");
     if (iv)
-        reg_text("IV (2SLS) r" + std::string("egression with robust standard errors") + reg_blanks(7));
+        out_textin(OUT_TEXT, "IV (2SLS) r" + std::string("egression with robust standard errors") + out_blanks(7));
     else
-        reg_text("R" + std::string("egression with robust standard errors") + reg_blanks(17));
+        out_textin(OUT_TEXT, "R" + std::string("egression with robust standard errors") + out_blanks(17));
     char buf[32];
     std::snprintf(buf, sizeof buf, "%8d", static_cast<int>(std::trunc(r.N)));
-    reg_text("Number of obs =");
-    reg_result(buf);
-    reg_text("\n" + reg_blanks(55));
+    out_textin(OUT_TEXT, "Number of obs =");
+    out_textin(OUT_RESULT, buf);
+    out_textin(OUT_TEXT, "\n" + out_blanks(55));
     if (reg_missing(r.F))
-        reg_qtx("{help j_robustsingular:" + fheader(r.df_m, r.df_r) + "}");
+        out_markupin(OUT_TEXT, "{help j_robustsingular:" + fheader(r.df_m, r.df_r) + "}");
     else
-        reg_text(fheader(r.df_m, r.df_r));
-    reg_result(est_fmt("%8.2f", shown_F(r.F)));
-    reg_text("\n" + reg_blanks(44));
+        out_textin(OUT_TEXT, fheader(r.df_m, r.df_r));
+    out_textin(OUT_RESULT, nfmt_text("%8.2f", shown_F(r.F)));
+    out_textin(OUT_TEXT, "\n" + out_blanks(44));
     stat_item("Prob > F", dist_ftail(r.F, r.df_m, r.df_r));
-    reg_text("\n" + reg_blanks(44));
+    out_textin(OUT_TEXT, "\n" + out_blanks(44));
     stat_item("R-squared", r.r2);
-    reg_text("\n");
+    out_textin(OUT_TEXT, "\n");
     rob_nclustline(55);
-    reg_text("Root MSE" + reg_blanks(6) + "= ");
-    reg_result(est_fmt("%7.0g", std::sqrt(r.s2)));
-    reg_text("\n\n");
+    out_textin(OUT_TEXT, "Root MSE" + out_blanks(6) + "= ");
+    out_textin(OUT_RESULT, nfmt_text("%7.0g", std::sqrt(r.s2)));
+    out_textin(OUT_TEXT, "\n\n");
 }
 
 // The stub of coefficient row i (regression form).
@@ -124,13 +125,13 @@ void row_stub(const std::vector<mat_stripe>& names, int i, int k, bool tsnames)
 {
     if (tsnames) {
         est_stubvar(&names, i, k, 14);
-        reg_text("  ");
+        out_textin(OUT_TEXT, "  ");
         return;
     }
     char buf[64];
     std::snprintf(buf, sizeof buf, "%12s ", prs_varname_abbrev(names[static_cast<std::size_t>(i)].nametext().c_str(), 12));
-    reg_text(buf);
-    reg_qtx("{c |}  ");
+    out_textin(OUT_TEXT, buf);
+    out_markupin(OUT_TEXT, "{c |}  ");
 }
 
 // The stub of an analysis-of-variance row: its label in up to three lines,
@@ -141,12 +142,12 @@ void anova_stub(int i)
     if (lines.empty())
         lines.push_back("");
     for (std::size_t l = 0; l + 1 < lines.size() && l < 2; ++l)
-        reg_text(lines[l] + "\n");
+        out_textin(OUT_TEXT, lines[l] + "\n");
     const std::string& last = lines[std::min<std::size_t>(lines.size() - 1, 2)];
     if (last.size() >= 16)
-        reg_text(last + "\n" + reg_blanks(16));
+        out_textin(OUT_TEXT, last + "\n" + out_blanks(16));
     else
-        reg_text(last + reg_blanks(16 - static_cast<int>(last.size())));
+        out_textin(OUT_TEXT, last + out_blanks(16 - static_cast<int>(last.size())));
 }
 
 int display(const display_opts& d)
@@ -190,7 +191,7 @@ int display(const display_opts& d)
             --k;
             r.cons = 0;
         } else {
-            reg_text("(note: " + std::string("hascons false)") + "\n");
+            out_textin(OUT_TEXT, "(note: " + std::string("hascons false)") + "\n");
         }
     }
     reg_setresult(r);
@@ -215,7 +216,7 @@ int display(const display_opts& d)
     else
         est_tabtop();
     est_tabhead(r.df_r, title, r.depname, r.depts, anova, d.beta);
-    reg_qtx(anova ? "{hline 13}{char -}{hline 64}\n" : "{hline 13}{char +}{hline 64}\n");
+    out_markupin(OUT_TEXT, anova ? "{hline 13}{char -}{hline 64}\n" : "{hline 13}{char +}{hline 64}\n");
     const double tcrit = dist_invt(prs_cmd.level / 100.0, r.df_r);
     const double y2 = d.beta && !s2v.empty() ? s2v[0] : 0;
     for (int i = 0; i < k; ++i) {
@@ -229,32 +230,32 @@ int display(const display_opts& d)
         const double bi = b[static_cast<std::size_t>(i)];
         const double vii = V(i);
         if (vii == 0 && bi == 0) {
-            reg_text("(dropped)");
+            out_textin(OUT_TEXT, "(dropped)");
         } else {
             const double v = robust ? vii : r.s2 * vii;
             est_coefrow row;
             row.df = r.df_r;
             row.crit = d.beta ? 0 : tcrit;
             est_coefstat(ef, bi, v, row);
-            std::string s = est_fmt("%9.0g", row.coef) + "  " + est_fmt("%9.0g", row.se) + " " +
-                            est_fmt("%8.2f", row.stat) + "   " + est_fmt("%5.3f", row.p);
+            std::string s = nfmt_text("%9.0g", row.coef) + "  " + nfmt_text("%9.0g", row.se) + " " +
+                            nfmt_text("%8.2f", row.stat) + "   " + nfmt_text("%5.3f", row.p);
             if (d.beta) {
                 double beta = DS_MISSING;
                 const std::size_t xi = static_cast<std::size_t>(i) + 1;
                 if (xi < s2v.size() && s2v[xi] != 0 && y2 != 0)
                     beta = bi * std::sqrt(s2v[xi] / y2);
-                s += reg_blanks(16) + est_fmt("%9.0g", beta);
+                s += out_blanks(16) + nfmt_text("%9.0g", beta);
             } else {
-                s += reg_blanks(4) + est_fmt("%9.0g", row.lower) + reg_blanks(3) + est_fmt("%9.0g", row.upper);
+                s += out_blanks(4) + nfmt_text("%9.0g", row.lower) + out_blanks(3) + nfmt_text("%9.0g", row.upper);
             }
-            reg_result(s);
+            out_textin(OUT_RESULT, s);
         }
-        if (int rc = reg_text("\n"))
+        if (int rc = out_textin(OUT_TEXT, "\n"))
             return rc;
     }
     if (anova)
-        return reg_qtx("{hline 78}\n");
-    return reg_qtx(std::string("{hline 13}") + (d.plus ? "{c +}" : "{c BT}") + "{hline 64}\n");
+        return out_markupin(OUT_TEXT, "{hline 78}\n");
+    return out_markupin(OUT_TEXT, std::string("{hline 13}") + (d.plus ? "{c +}" : "{c BT}") + "{hline 64}\n");
 }
 
 }  // namespace
@@ -294,8 +295,7 @@ int cmd_regress(int)
         if (prs_opt_numbers("dof", 3, &dof, 1, true) == 1) {
             if (!(dof > 0 && dof < 2147483647.0)) {
                 out_classguard g;
-                out_class = OUT_ERROR;
-                out_text("dof() must be greater than 0\n");
+                out_textin(OUT_ERROR, "dof() must be greater than 0\n");
                 return RC_SYNTAX;
             }
             o.dof = static_cast<int>(dof);
@@ -329,8 +329,7 @@ int cmd_regress(int)
             return err_msg(RC_TOOFEWVARS);
         if (rob.clust_var && d.beta) {
             out_classguard g;
-            out_class = OUT_ERROR;
-            out_text("options cluster() and beta\n");
+            out_textin(OUT_ERROR, "options cluster() and beta\n");
             return err_msg(RC_MAYNOTCOMBINE);
         }
     }

@@ -18,6 +18,7 @@
 #include "zanto/est_ml.h"
 #include "zanto/frontend_services.h"
 #include "zanto/matrix.h"
+#include "zanto/nfmt.h"
 #include "zanto/nobj.h"
 #include "zanto/rc.h"
 
@@ -223,13 +224,13 @@ int summary_lines(const ml_state& st, const cnreg_spec& sp, bool tobit)
     for (int c = 0; c < 3; ++c) {
         if (counts[c] == 0)
             continue;
-        reg_text(first ? "  Obs. summary:  " : reg_blanks(17));
+        out_textin(OUT_TEXT, first ? "  Obs. summary:  " : out_blanks(17));
         first = false;
-        reg_result(est_fmt("%9.0g", counts[c]));
+        out_textin(OUT_RESULT, nfmt_text("%9.0g", counts[c]));
         std::string s = std::string(kinds[c]) + "censored observation" + (counts[c] == 1 ? " " : "s");
         if (tobit && c != 1)
             s += " at " + abbrev8(st.depname) + (c == 0 ? "<=" : ">=") + est_fmttrim("%9.0g", c == 0 ? sp.lower : sp.upper);
-        if (int rc = reg_text(s + "\n"))
+        if (int rc = out_textin(OUT_TEXT, s + "\n"))
             return rc;
     }
     return break_rc;
@@ -260,7 +261,7 @@ int display(bool table)
         if (int rc = est_coefrows(false, 1, 0))
             return rc;
         est_tabbottom();
-        reg_text("\n");
+        out_textin(OUT_TEXT, "\n");
         if (int rc = summary_lines(st, sp, est_kind == 8))
             return rc;
     }
@@ -394,7 +395,7 @@ int estimate(ml_state& st, cnreg_spec& sp)
         if (ds_getlong(est_state.ycode, i) != 0 && classify(sp, i, ds_getnum(yv, i)) == 1)
             ++unc;
     if (unc == 0) {
-        reg_text("no uncensored observations\n");
+        out_textin(OUT_TEXT, "no uncensored observations\n");
         return RC_NOOBS;
     }
     if (int rc = est_rmcoll(1, st, true))
@@ -490,8 +491,7 @@ int cmd_cnreg(int tobit)
                 if (int rc = prs_opt_check())
                     return rc;
                 out_classguard g;
-                out_class = OUT_ERROR;
-                out_text("must specify ll() and/or ul()\n");
+                out_textin(OUT_ERROR, "must specify ll() and/or ul()\n");
                 return RC_SYNTAX;
             }
         } else {
@@ -502,8 +502,7 @@ int cmd_cnreg(int tobit)
                 if (int rc = prs_opt_check())
                     return rc;
                 out_classguard g;
-                out_class = OUT_ERROR;
-                out_text("censored() required\n");
+                out_textin(OUT_ERROR, "censored() required\n");
                 return RC_SYNTAX;
             }
         }

@@ -96,8 +96,3 @@ inline bool reg_hasops()
 
 inline bool reg_missing(double v) { return !(v < DS_MISSING); }
 
-// Printing helpers: text and numbers in their classes.
-int reg_text(std::string_view s);
-int reg_qtx(std::string_view s);
-int reg_result(std::string_view s);
-inline std::string reg_blanks(int n) { return n > 0 ? std::string(static_cast<std::size_t>(n), ' ') : std::string(); }

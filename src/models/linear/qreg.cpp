@@ -26,6 +26,7 @@
 #include "zanto/est_ml.h"
 #include "zanto/frontend_services.h"
 #include "zanto/matrix.h"
+#include "zanto/nfmt.h"
 #include "zanto/nobj.h"
 #include "zanto/rc.h"
 
@@ -164,9 +165,9 @@ int iteration_line(int it, double S)
 {
     char buf[64];
     std::snprintf(buf, sizeof buf, "Iteration %2d: sum of abs. weighted deviations = ", it);
-    reg_text(buf);
-    reg_result(est_fmt("%10.0g", S));
-    return reg_text("\n");
+    out_textin(OUT_TEXT, buf);
+    out_textin(OUT_RESULT, nfmt_text("%10.0g", S));
+    return out_textin(OUT_TEXT, "\n");
 }
 
 int trace_line(const qreg_state& st)
@@ -174,7 +175,7 @@ int trace_line(const qreg_state& st)
     out_class = OUT_RESULT;
     std::string line;
     for (int v = 0; v < st.k; ++v) {
-        line += (v % 5 == 0 ? reg_blanks(12) : reg_blanks(2)) + est_fmt("%9.0g", st.b[v]);
+        line += (v % 5 == 0 ? out_blanks(12) : out_blanks(2)) + nfmt_text("%9.0g", st.b[v]);
         if (v % 5 == 4 || v == st.k - 1) {
             out_text(line);
             out_nl();
@@ -332,7 +333,7 @@ int iterate(qreg_state& st, int maxiter, bool trace)
             if (st.weighted)
                 lambda *= st.w[cand];
             list.clear();
-            reg_text("(small step)\n");
+            out_textin(OUT_TEXT, "(small step)\n");
         }
         for (const ratio_entry& u : list) {
             const double f = 2 * st.s[u.i] * st.w[u.i];
@@ -364,7 +365,7 @@ int iterate(qreg_state& st, int maxiter, bool trace)
         for (int vv = 0; vv < k; ++vv)
             st.b[vv] += e * lambda * st.delta[vv];
         if (K - v < st.eps)
-            reg_text("note:  alternate solutions exist\n");
+            out_textin(OUT_TEXT, "note:  alternate solutions exist\n");
     }
     if (it > maxiter)
         st.code = 3;
@@ -553,8 +554,7 @@ int cmd__qreg(int)
         return rc;
     if (!(st.q > 0 && st.q < 1)) {
         out_classguard g;
-        out_class = OUT_ERROR;
-        out_text("quantile() must be between 0 and 1\n");
+        out_textin(OUT_ERROR, "quantile() must be between 0 and 1\n");
         return RC_SYNTAX;
     }
     if (given) {

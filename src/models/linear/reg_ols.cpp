@@ -253,13 +253,11 @@ int reg_startcmd(unsigned char wgtmask, bool byable, bool tsops, bool* given)
     if (int rc = est_esamplevar())
         return rc;
     prs_cmdline& c = prs_cmd;
-    c.spec_varlist = prs_optional;
-    c.spec_tsops = tsops ? 0 : 3;
-    c.spec_weights = prs_optional;
-    c.spec_wgtmask = wgtmask;
-    c.spec_options = prs_optional;
-    c.spec_by = byable ? 0 : 3;
-    if (int rc = prs_standard())
+    if (int rc = prs_standard({.by = byable ? prs_allowed : prs_notallowed,
+                               .tsops = tsops ? prs_allowed : prs_notallowed,
+                               .weights = prs_optional,
+                               .wgtmask = wgtmask,
+                               .options = prs_allowed}))
         return rc;
     *given = c.vl_given && c.vl_count > 0;
     if (byable && c.by_state != 0) {
@@ -727,20 +725,3 @@ int reg_ols(reg_opts& o, rob_req& rob)
 
 // ---- shared printing helpers -------------------------------------------------------------
 
-int reg_text(std::string_view s)
-{
-    out_class = OUT_TEXT;
-    return out_text(s);
-}
-
-int reg_qtx(std::string_view s)
-{
-    out_class = OUT_TEXT;
-    return out_qtx(s);
-}
-
-int reg_result(std::string_view s)
-{
-    out_class = OUT_RESULT;
-    return out_text(s);
-}

@@ -21,6 +21,8 @@
 #include "zanto/rc.h"
 #include "zanto/settings.h"
 
+constexpr prs_spec gllamm_lnu_syntax{.varlist = prs_notallowed, .options = prs_required};
+
 using namespace gllamm;
 
 namespace {
@@ -202,8 +204,7 @@ int level(lnu_args& a)
         for (int i = a.from; i <= a.to; ++i)
             if (get(a.lintprv, i) < 1e-308) {
                 out_classguard g;
-                out_class = OUT_RESULT;
-                out_text("overflow at level " + num(a.L - 1) + " ");
+                out_textin(OUT_RESULT, "overflow at level " + num(a.L - 1) + " ");
                 const double m = DS_MISSING;
                 return sca_set(a.lnf.c_str(), &m);
             }
@@ -377,9 +378,7 @@ int short_macro(const char* name, std::string& out)
 int cmd__gllamm_lnu(int)
 {
     prs_cmdline& c = prs_cmd;
-    c.spec_varlist = prs_notallowed;
-    c.spec_options = prs_required;
-    if (int rc = prs_standard())
+    if (int rc = prs_standard(gllamm_lnu_syntax))
         return rc;
     lnu_args a;
     a.from = c.in_first;

@@ -40,8 +40,7 @@ int macro_var(const std::string& name, int* var)
         t.erase(0, 1);
     if (t.empty()) {
         out_classguard g;
-        out_class = OUT_ERROR;
-        out_text("Global macro " + name + " missing");
+        out_textin(OUT_ERROR, "Global macro " + name + " missing");
         return RC_SYNTAX;
     }
     if (t.size() > 32) {

@@ -29,12 +29,15 @@
 #include "zanto/lex.h"
 #include "zanto/mathfn.h"
 #include "zanto/matrix.h"
+#include "zanto/nfmt.h"
 #include "zanto/nobj.h"
 #include "zanto/parse.h"
 #include "zanto/print.h"
 #include "zanto/rc.h"
 #include "zanto/results.h"
 #include "zanto/settings.h"
+
+constexpr prs_spec XTRENORM_syntax{.if_clause = prs_notallowed, .options = prs_allowed};
 
 namespace {
 
@@ -449,14 +452,10 @@ int xtre_search(xtre_ctx& c, const ml_state& st, const double* b, double* rho0)
             return rc;
         if (st.log) {
             out_classguard g;
-            out_class = OUT_TEXT;
-            out_text(c.model == M_PROBIT ? "rho = " : "tau = ");
-            out_class = OUT_RESULT;
-            out_text(est_fmt("%4.1f", rho));
-            out_class = OUT_TEXT;
-            out_text(std::string("     ") + st.crittitle + " = ");
-            out_class = OUT_RESULT;
-            out_text(est_fmt("%10.0g", ll));
+            out_textin(OUT_TEXT, c.model == M_PROBIT ? "rho = " : "tau = ");
+            out_textin(OUT_RESULT, nfmt_text("%4.1f", rho));
+            out_textin(OUT_TEXT, std::string("     ") + st.crittitle + " = ");
+            out_textin(OUT_RESULT, nfmt_text("%10.0g", ll));
             out_nl();
             out_flush();
         }
@@ -506,8 +505,7 @@ int xtre_run(xtre_ctx& c, ml_state& st, double* b, double* g, double* H)
         return rc;
     if (st.code == ML_CONV_MAXITER) {
         out_classguard gd;
-        out_class = OUT_RESULT;
-        out_text("convergence not achieved\n");
+        out_textin(OUT_RESULT, "convergence not achieved\n");
     }
     st.ll_0 = DS_MISSING;
     res_e_clear();
@@ -697,10 +695,7 @@ int cmd__XTRENORM(int)
     if (int rc = est_esamplevar())
         return rc;
     prs_cmdline& pc = prs_cmd;
-    pc.spec_varlist = prs_optional;
-    pc.spec_if = 3;
-    pc.spec_options = prs_optional;
-    if (int rc = prs_standard())
+    if (int rc = prs_standard(XTRENORM_syntax))
         return rc;
     if (int rc = prs_opt_level(1))
         return rc;

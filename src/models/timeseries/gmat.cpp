@@ -14,14 +14,12 @@ namespace {
 void etext(const std::string& s)
 {
     out_classguard g;
-    out_class = OUT_ERROR;
-    out_text(s);
+    out_textin(OUT_ERROR, s);
 }
 void eqtx(const std::string& s)
 {
     out_classguard g;
-    out_class = OUT_ERROR;
-    out_qtx(s);
+    out_markupin(OUT_ERROR, s);
 }
 
 bool same_shape(const mat_desc* a, const mat_desc* b) { return a->rows == b->rows && a->cols == b->cols; }

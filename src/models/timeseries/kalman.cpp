@@ -25,6 +25,8 @@
 #include "zanto/rc.h"
 #include "zanto/settings.h"
 
+constexpr prs_spec kalman1_syntax{.varlist = prs_notallowed, .options = prs_allowed};
+
 namespace {
 
 // A matrix copied into a dense row-major array (row stride = columns).
@@ -129,8 +131,7 @@ void kal_symm(double* A, int n)
 void etext(const std::string& s)
 {
     out_classguard g;
-    out_class = OUT_ERROR;
-    out_text(s);
+    out_textin(OUT_ERROR, s);
 }
 
 // A product test of the set-up: ok, or the product text, the scalar hint or
@@ -191,9 +192,7 @@ int cmd__kalman1(int)
             return rc;
 
     prs_cmdline& c = prs_cmd;
-    c.spec_varlist = prs_notallowed;
-    c.spec_options = prs_optional;
-    if (int rc = prs_standard())
+    if (int rc = prs_standard(kalman1_syntax))
         return rc;
     const bool stateonly = prs_opt_onoff("stateonly", 1, 0) != 0;
     const bool p0 = prs_opt_onoff("p0", 1, 0) != 0;

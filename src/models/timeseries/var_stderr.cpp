@@ -24,8 +24,7 @@ namespace {
 void etext(const std::string& s)
 {
     out_classguard g;
-    out_class = OUT_ERROR;
-    out_text(s);
+    out_textin(OUT_ERROR, s);
 }
 
 // The scratch matrices of one call: created in order, dropped together.

@@ -20,6 +20,13 @@
 #include "zanto/results.h"
 #include "zanto/scales.h"
 
+constexpr prs_spec read_exp_syntax{
+    .varlist = prs_notallowed,
+    .exp = prs_required,
+    .if_clause = prs_notallowed,
+    .in_range = prs_notallowed
+};
+
 namespace {
 
 // ---- Reading the line -------------------------------------------------------------------
@@ -80,11 +87,7 @@ int read_exp(double* v)
     if (int rc = read_equals()) return rc;
     tok_unget();
     prs_spec_reset();
-    prs_cmd.spec_varlist = prs_notallowed;
-    prs_cmd.spec_if = prs_notallowed;
-    prs_cmd.spec_in = prs_notallowed;
-    prs_cmd.spec_exp = prs_required;
-    if (int rc = prs_standard()) return rc;
+    if (int rc = prs_standard(read_exp_syntax)) return rc;
     const double x = expr_evalnum(&prs_expcode(), 1);
     if (ds_ismissing(x) || !std::isfinite(x)) return err_msg(RC_SYNTAX);
     *v = x;

@@ -56,8 +56,7 @@ int custom_scheme(const std::string& word)
 
 int query_list()
 {
-    out_class = OUT_TEXT;
-    out_text("please query one of the following:\n");
+    out_textin(OUT_TEXT, "please query one of the following:\n");
     out_qtx("{p 4 4}");
     for (int i = 0; i <= GREC_NSCHEMES; ++i) {
         const char* word = i == 0 ? "window" : grec_schemeword(i - 1);

@@ -12,6 +12,8 @@
 #include "zanto/argparse.h"
 #include "zanto/rc.h"
 
+constexpr prs_spec cluster_run_syntax{.options = prs_allowed};
+
 int clus_error(const char* text)
 {
     err_print(text);
@@ -119,10 +121,7 @@ int run_computemeasures(int code, double power)
 
 int cluster_run()
 {
-    prs_cmdline& c = prs_cmd;
-    c.spec_varlist = prs_optional;
-    c.spec_options = prs_optional;
-    if (int rc = prs_standard())
+    if (int rc = prs_standard(cluster_run_syntax))
         return rc;
     if (int rc = brk_poll())
         return rc;

@@ -24,6 +24,14 @@
 #include "zanto/textwrap.h"
 #include "zanto/varlabels.h"
 
+constexpr prs_spec tab_dispatch_syntax{
+    .by = prs_allowed,
+    .varlist = prs_required,
+    .weights = prs_optional,
+    .wgtmask = prs_aweight | prs_fweight | prs_iweight,
+    .options = prs_allowed
+};
+
 void tab_call::take_results()
 {
     res_rclass_begin();
@@ -69,12 +77,7 @@ int tab_dispatch(tab_call& call, int oneway)
 {
     if (prs_cmd.by_state != 0)
         prs_opt_unmark();
-    prs_cmd.spec_varlist = prs_required;
-    prs_cmd.spec_weights = prs_optional;
-    prs_cmd.spec_wgtmask = prs_aweight | prs_fweight | prs_iweight;
-    prs_cmd.spec_options = prs_optional;
-    prs_cmd.spec_by = 0;
-    if (int rc = prs_standard())
+    if (int rc = prs_standard(tab_dispatch_syntax))
         return rc;
     const int n = prs_cmd.vl_count;
     if (n < 1 || (oneway && n < 2))

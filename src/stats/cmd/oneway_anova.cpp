@@ -22,8 +22,7 @@ namespace {
 
 void text(const std::string& s)
 {
-    out_class = OUT_TEXT;
-    out_text(s);
+    out_textin(OUT_TEXT, s);
 }
 
 void number(const char* fmt, double v)
@@ -36,8 +35,7 @@ void integer(double v)
 {
     char buf[32];
     std::snprintf(buf, sizeof buf, "%7ld", long(v));
-    out_class = OUT_RESULT;
-    out_text(buf);
+    out_textin(OUT_RESULT, buf);
 }
 
 int rule72()
@@ -115,8 +113,7 @@ int print_bartlett(const ow_bartlett& b)
     out_nl();
     out_msg(27);   // "Bartlett's test for equal variances:  "
     text("chi2(");
-    out_class = OUT_RESULT;
-    out_text(std::to_string(long(b.df)));
+    out_textin(OUT_RESULT, std::to_string(long(b.df)));
     text(") = ");
     number("%8.4f", b.chi2);
     text("  Prob>chi2 = ");
@@ -257,8 +254,7 @@ int ow_compare(int method, const ow_options& o, int response, int group, const s
                 if (math_ismissing(level)) {
                     out_class = OUT_TEXT;
                     out_spaces(8);
-                    out_class = OUT_RESULT;
-                    out_text(".");
+                    out_textin(OUT_RESULT, ".");
                 } else {
                     out_spaces(2);
                     number("%9.3f", level);

@@ -10,6 +10,13 @@
 #include "zanto/moments.h"
 #include "zanto/nobj.h"
 
+constexpr prs_spec correlate_syntax{
+    .by = prs_allowed,
+    .tsops = prs_allowed,
+    .weights = prs_optional,
+    .options = prs_allowed
+};
+
 namespace {
 
 // The matrix to show with its labels.  G has stride matsize; the displayed
@@ -27,18 +34,18 @@ struct corr_view {
     double& at(int i, int j) { return G[static_cast<std::size_t>(i) * m + static_cast<std::size_t>(j)]; }
 };
 
-int text(const std::string& s) { return stat_text(OUT_TEXT, s); }
-int qtx(const std::string& s) { return stat_qtx(OUT_TEXT, s); }
-int result(const std::string& s) { return stat_text(OUT_RESULT, s); }
+int text(const std::string& s) { return out_textin(OUT_TEXT, s); }
+int qtx(const std::string& s) { return out_qtxin(OUT_TEXT, s); }
+int result(const std::string& s) { return out_textin(OUT_RESULT, s); }
 
 // An operator text in the header: right-aligned in 8 columns with a period,
 // cut to 6 characters and "." when longer than 7.
 std::string optext(const std::string& op)
 {
     if (op.empty())
-        return stat_blanks(9);
+        return out_blanks(9);
     std::string t = op.size() > 7 ? op.substr(0, 6) + "." : op;
-    return stat_blanks(8 - static_cast<int>(t.size())) + t + ".";
+    return out_blanks(8 - static_cast<int>(t.size())) + t + ".";
 }
 
 // The row stub of index r: the grouped stub of the estimation library for
@@ -61,7 +68,7 @@ int eqline(const std::string& eq)
 {
     result(std::string(prs_varname_abbrev(eq.c_str(), 12)));
     const int w = static_cast<int>(std::string(prs_varname_abbrev(eq.c_str(), 12)).size());
-    text(stat_blanks(13 - w));
+    text(out_blanks(13 - w));
     qtx("{c |}");
     return out_nl();
 }
@@ -77,22 +84,22 @@ int display(corr_view& v, bool wrap)
     per = std::max(per, 1);
     for (int c0 = v.first; c0 < v.count; c0 += per) {
         const int c1 = std::min(c0 + per, v.count) - 1;
-        text(stat_blanks(13));
+        text(out_blanks(13));
         qtx("{c |}");
         if (v.multieq) {
             text(" ");
             for (int c = c0; c <= c1; ++c) {
                 const std::string& e = v.eq[static_cast<std::size_t>(c)];
                 if (c > c0 && e == v.eq[static_cast<std::size_t>(c - 1)]) {
-                    text(stat_blanks(9));
+                    text(out_blanks(9));
                     continue;
                 }
                 const std::string a = std::string(prs_varname_abbrev(e.c_str(), 8)) + ":";
                 result(a);
-                text(stat_blanks(9 - static_cast<int>(a.size())));
+                text(out_blanks(9 - static_cast<int>(a.size())));
             }
             out_nl();
-            text(stat_blanks(13));
+            text(out_blanks(13));
             qtx("{c |}");
         }
         if (v.tsrow) {
@@ -100,7 +107,7 @@ int display(corr_view& v, bool wrap)
             for (int c = c0; c <= c1; ++c)
                 text(optext(v.op[static_cast<std::size_t>(c)]));
             out_nl();
-            text(stat_blanks(13));
+            text(out_blanks(13));
             qtx("{c |}");
         }
         for (int c = c0; c <= c1; ++c) {
@@ -117,21 +124,21 @@ int display(corr_view& v, bool wrap)
             out_class = OUT_RESULT;
             for (int c = c0; c <= std::min(r, c1); ++c) {
                 if (v.covariance) {
-                    result(" " + stat_fmt("%8.0g", v.at(r, c)));
+                    result(" " + nfmt_text("%8.0g", v.at(r, c)));
                     continue;
                 }
                 const double a = v.at(c, c) * v.at(r, r);
                 if (a != 0) {
                     if (r == c) {
-                        result(stat_fmt("%9.4f", 1.0));
+                        result(nfmt_text("%9.4f", 1.0));
                     } else {
                         v.at(r, c) /= a;
-                        result(stat_fmt("%9.4f", v.at(r, c)));
+                        result(nfmt_text("%9.4f", v.at(r, c)));
                     }
                 } else {
                     if (r != c)
                         v.at(r, c) = DS_MISSING;
-                    result(stat_fmt("%9.0f", DS_MISSING));
+                    result(nfmt_text("%9.0f", DS_MISSING));
                 }
             }
             if (out_nl())
@@ -322,13 +329,7 @@ int cmd_correlate(int)
 {
     res_rclass_begin();
     prs_cmdline& c = prs_cmd;
-    c.spec_varlist = prs_optional;
-    c.spec_weights = prs_optional;
-    c.spec_wgtmask = prs_aweight | prs_fweight;
-    c.spec_by = prs_optional;
-    c.spec_options = prs_optional;
-    c.spec_tsops = 0;
-    if (int rc = prs_standard())
+    if (int rc = prs_standard(correlate_syntax))
         return rc;
     if (c.by_state != 0)
         prs_opt_unmark();

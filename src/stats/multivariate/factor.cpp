@@ -13,6 +13,12 @@
 #include "zanto/moments.h"
 #include "zanto/nobj.h"
 
+constexpr prs_spec factor_syntax{
+    .by = prs_allowed,
+    .weights = prs_optional,
+    .options = prs_allowed
+};
+
 namespace {
 
 // Iterated principal factors without citerate() stop by themselves when the
@@ -35,7 +41,7 @@ struct fac_opts {
 int error_line(const char* text, int code)
 {
     out_classguard g;
-    stat_text(OUT_ERROR, text);
+    out_textin(OUT_ERROR, text);
     return code;
 }
 
@@ -72,7 +78,7 @@ int fac_prepare(fac_record& rec, const fac_opts& o, mv_mat& M, std::vector<doubl
         const char* name = prs_vl_name(i - 1);
         if (at(i, i) == 0) {
             out_classguard g;
-            stat_text(OUT_TEXT, std::string("note:  ") + name + " dropped due to zero variance\n");
+            out_textin(OUT_TEXT, std::string("note:  ") + name + " dropped due to zero variance\n");
             continue;
         }
         keep.push_back(i);
@@ -122,7 +128,7 @@ int fac_prepare(fac_record& rec, const fac_opts& o, mv_mat& M, std::vector<doubl
         if (collinear) {
             if (o.method == FAC_ML)
                 return error_line("collinear variables specified\n", 459);
-            stat_text(OUT_TEXT, "(collinear variables specified)\n");
+            out_textin(OUT_TEXT, "(collinear variables specified)\n");
             mv_mat ridge = M;
             for (int i = 0; i < k; ++i)
                 if (psi[static_cast<std::size_t>(i)] == 0)
@@ -187,7 +193,7 @@ int fac_extract(fac_record& rec, const fac_opts& o, mv_mat& M, std::vector<doubl
         if (!again)
             break;
         if (o.citerate < 0 && iteration >= kIpfMaxIterations) {
-            stat_text(OUT_TEXT, "note: iterated principal factors did not converge in " +
+            out_textin(OUT_TEXT, "note: iterated principal factors did not converge in " +
                                     std::to_string(kIpfMaxIterations) + " iterations\n");
             break;
         }
@@ -296,7 +302,7 @@ int fac_replay()
     fac_record rec{};
     if (int rc = fac_require(rec))
         return rc;
-    stat_text(OUT_TEXT, "(obs=" + std::to_string(rec.N) + ")\n");
+    out_textin(OUT_TEXT, "(obs=" + std::to_string(rec.N) + ")\n");
     if (int rc = fac_evtable(rec))
         return rc;
     if (rec.method == FAC_ML)
@@ -313,12 +319,7 @@ int cmd_factor(int)
     if (int rc = est_esamplevar())
         return rc;
     prs_cmdline& c = prs_cmd;
-    c.spec_varlist = prs_optional;
-    c.spec_weights = prs_optional;
-    c.spec_wgtmask = prs_aweight | prs_fweight;
-    c.spec_by = prs_optional;
-    c.spec_options = prs_optional;
-    if (int rc = prs_standard())
+    if (int rc = prs_standard(factor_syntax))
         return rc;
     if (c.by_state != 0) {
         if (!c.vl_given)

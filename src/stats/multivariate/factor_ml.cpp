@@ -31,8 +31,8 @@ struct ml_fit {
     mv_mat omega;                 // their eigenvectors ("W")
 };
 
-int text(const std::string& s) { return stat_text(OUT_TEXT, s); }
-int result(const std::string& s) { return stat_text(OUT_RESULT, s); }
+int text(const std::string& s) { return out_textin(OUT_TEXT, s); }
+int result(const std::string& s) { return out_textin(OUT_RESULT, s); }
 
 // The bounded step: the Newton direction A^-1 g shortened so that no
 // uniqueness leaves [0, 1], uniquenesses at a bound held, and the scaled
@@ -224,7 +224,7 @@ int fac_mlrun(ml_fit& f, ml_state& st, std::vector<double>& psi, bool log)
         }
     } else if (st.code == ML_CONV_MAXITER) {
         out_classguard cg;
-        stat_text(OUT_ERROR, std::string(log ? "" : ", ") + "convergence not achieved\n");
+        out_textin(OUT_ERROR, std::string(log ? "" : ", ") + "convergence not achieved\n");
         out_flush();
     }
     return 0;
@@ -291,7 +291,7 @@ int fac_mlprotect(ml_fit& f, ml_state& st, int* distinct)
             if (st.code == ML_CONV_MAXITER)
                 continue;
             text(", maximum = ");
-            result(stat_fmt("%9.4f", st.ll));
+            result(nfmt_text("%9.4f", st.ll));
             text("\n");
             out_flush();
         }
@@ -327,9 +327,9 @@ int lrline(int m, const char* which, int df, double chi2)
     std::snprintf(buf, sizeof buf, "%4d", df);
     result(buf);
     text(") = ");
-    result(stat_fmt("%7.2f", chi2));
+    result(nfmt_text("%7.2f", chi2));
     text(", Prob > chi2 = ");
-    result(stat_fmt("%7.4f", stat_finite(dist_chi2tail(chi2, df))));
+    result(nfmt_text("%7.4f", stat_finite(dist_chi2tail(chi2, df))));
     return out_nl();
 }
 

@@ -26,8 +26,8 @@ std::string plural(int n) { return n == 1 ? "" : "s"; }
 int loadblock(const std::vector<std::string>& names, const mv_mat& X, const std::vector<double>& psi, int c0,
               int c1, bool uniq, const char* title)
 {
-    stat_text(OUT_TEXT, "\n" + stat_blanks(15) + title + "\n");
-    stat_qtx(OUT_TEXT, "    Variable {c |}");
+    out_textin(OUT_TEXT, "\n" + out_blanks(15) + title + "\n");
+    out_qtxin(OUT_TEXT, "    Variable {c |}");
     std::string head;
     for (int c = c0; c <= c1; ++c) {
         char buf[32];
@@ -36,24 +36,24 @@ int loadblock(const std::vector<std::string>& names, const mv_mat& X, const std:
     }
     if (uniq)
         head += (c1 >= c0 ? "    " : "") + std::string("Uniqueness");
-    stat_text(OUT_TEXT, head + "\n");
+    out_textin(OUT_TEXT, head + "\n");
     const int ncol = (c1 - c0 + 1) + (uniq ? 1 : 0);
-    stat_qtx(OUT_TEXT, "{hline 13}{c +}{hline " + std::to_string(11 * ncol - 1) + "}\n");
+    out_qtxin(OUT_TEXT, "{hline 13}{c +}{hline " + std::to_string(11 * ncol - 1) + "}\n");
     for (int i = 0; i < static_cast<int>(names.size()); ++i) {
         if (int rc = mv_pump())
             return rc;
         char buf[64];
         std::snprintf(buf, sizeof buf, "%12s ", prs_varname_abbrev(names[static_cast<std::size_t>(i)].c_str(), 12));
-        stat_text(OUT_TEXT, buf);
-        stat_qtx(OUT_TEXT, "{c |} ");
+        out_textin(OUT_TEXT, buf);
+        out_qtxin(OUT_TEXT, "{c |} ");
         std::string row;
         for (int c = c0; c <= c1; ++c)
-            row += (c > c0 ? "  " : "") + stat_fmt("%9.5f", i < X.rows && c < X.cols ? X(i, c) : DS_MISSING);
+            row += (c > c0 ? "  " : "") + nfmt_text("%9.5f", i < X.rows && c < X.cols ? X(i, c) : DS_MISSING);
         if (uniq)
             row += (c1 >= c0 ? "  " : "") +
-                   stat_fmt("%9.5f", static_cast<std::size_t>(i) < psi.size() ? psi[static_cast<std::size_t>(i)]
+                   nfmt_text("%9.5f", static_cast<std::size_t>(i) < psi.size() ? psi[static_cast<std::size_t>(i)]
                                                                               : DS_MISSING);
-        stat_text(OUT_RESULT, row);
+        out_textin(OUT_RESULT, row);
         if (int rc = out_nl())
             return rc;
     }
@@ -67,21 +67,21 @@ int fac_evtable(const fac_record& rec)
     std::vector<double> ev;
     if (!mv_loadrow("Ev", ev))
         return err_msg(RC_NOMEM);
-    stat_text(OUT_TEXT, "\n" + stat_blanks(12) + "(" + method_name(rec.method) + "; ");
+    out_textin(OUT_TEXT, "\n" + out_blanks(12) + "(" + method_name(rec.method) + "; ");
     if (rec.citerate >= 0) {
-        stat_text(OUT_RESULT, std::to_string(rec.citerate));
-        stat_text(OUT_TEXT, " iteration" + plural(rec.citerate) + "; ");
+        out_textin(OUT_RESULT, std::to_string(rec.citerate));
+        out_textin(OUT_TEXT, " iteration" + plural(rec.citerate) + "; ");
     }
-    stat_text(OUT_RESULT, std::to_string(rec.nfactors));
-    stat_text(OUT_TEXT, std::string(rec.method == FAC_PC ? " component" : " factor") + plural(rec.nfactors) +
+    out_textin(OUT_RESULT, std::to_string(rec.nfactors));
+    out_textin(OUT_TEXT, std::string(rec.method == FAC_PC ? " component" : " factor") + plural(rec.nfactors) +
                             " retained)\n");
     std::string head = "Component    Eigenvalue     Difference    Proportion    Cumulative";
     if (rec.method != FAC_PC)
         head.replace(0, 9, "  Factor ");
     if (rec.method == FAC_ML)
         head.replace(13, 10, "Variance  ");
-    stat_text(OUT_TEXT, head + "\n");
-    stat_qtx(OUT_TEXT, "{hline 66}\n");
+    out_textin(OUT_TEXT, head + "\n");
+    out_qtxin(OUT_TEXT, "{hline 66}\n");
     double total = 0;
     for (double x : ev)
         if (!stat_missing(x))
@@ -95,10 +95,10 @@ int fac_evtable(const fac_record& rec)
         cum += x;
         char buf[16];
         std::snprintf(buf, sizeof buf, "%6d", static_cast<int>(i) + 1);
-        stat_text(OUT_TEXT, buf);
-        stat_text(OUT_RESULT, "   " + stat_fmt("%12.5f", x) + "    " +
-                                  stat_fmt("%12.5f", stat_missing(next) ? DS_MISSING : x - next) + "     " +
-                                  stat_fmt("%7.4f", x / total) + "        " + stat_fmt("%7.4f", cum / total));
+        out_textin(OUT_TEXT, buf);
+        out_textin(OUT_RESULT, "   " + nfmt_text("%12.5f", x) + "    " +
+                                  nfmt_text("%12.5f", stat_missing(next) ? DS_MISSING : x - next) + "     " +
+                                  nfmt_text("%7.4f", x / total) + "        " + nfmt_text("%7.4f", cum / total));
         if (i < 13)
             stat_setresult(("lambda" + std::to_string(i + 1)).c_str(), 7 + static_cast<int>(i), x);
         if (int rc = out_nl())
@@ -133,6 +133,6 @@ int fac_tables(const fac_record& rec, int kind)
         if (int rc = loadblock(names, X, psi, ncols, ncols - 1, true, title))
             return rc;
     if (prs_cmd.by_state == 1)
-        return stat_text(OUT_TEXT, "\n");
+        return out_textin(OUT_TEXT, "\n");
     return break_rc;
 }

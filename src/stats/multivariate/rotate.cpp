@@ -7,6 +7,13 @@
 
 #include "mv_private.h"
 
+constexpr prs_spec rotate_syntax{
+    .varlist = prs_notallowed,
+    .if_clause = prs_notallowed,
+    .in_range = prs_notallowed,
+    .options = prs_allowed
+};
+
 namespace {
 
 struct rot_opts {
@@ -136,8 +143,8 @@ int rot_run(fac_record& rec, const rot_opts& o, bool print)
                 for (int j = 0; j < m; ++j)
                     crit += std::sqrt(std::max(V[static_cast<std::size_t>(j)], 0.0));
                 if (o.trace) {
-                    stat_text(OUT_TEXT, "criterion = ");
-                    stat_text(OUT_RESULT, stat_fmt("%12.7f", crit) + "\n");
+                    out_textin(OUT_TEXT, "criterion = ");
+                    out_textin(OUT_RESULT, nfmt_text("%12.7f", crit) + "\n");
                 }
                 if (!(V[static_cast<std::size_t>(m) - 1] > 0)) {
                     failed = true;
@@ -159,7 +166,7 @@ int rot_run(fac_record& rec, const rot_opts& o, bool print)
         if (!failed)
             break;
         --m;
-        stat_text(OUT_TEXT, "cannot rotate; attempting fewer factors\n");
+        out_textin(OUT_TEXT, "cannot rotate; attempting fewer factors\n");
         out_flush();
     }
     mv_mat M2;
@@ -195,7 +202,7 @@ int rot_run(fac_record& rec, const rot_opts& o, bool print)
     if (print) {
         if (fac_saverecord(rec))
             return err_msg(RC_NOMEM);
-        stat_text(OUT_TEXT, "\n" + stat_blanks(12) + "(" + (o.method == 2 ? "promax" : "varimax") + " rotation)");
+        out_textin(OUT_TEXT, "\n" + out_blanks(12) + "(" + (o.method == 2 ? "promax" : "varimax") + " rotation)");
         if (int r = fac_tables(rec, 1))
             return r;
     }
@@ -206,12 +213,7 @@ int rot_run(fac_record& rec, const rot_opts& o, bool print)
 
 int cmd_rotate(int)
 {
-    prs_cmdline& c = prs_cmd;
-    c.spec_varlist = prs_notallowed;
-    c.spec_if = prs_notallowed;
-    c.spec_in = prs_notallowed;
-    c.spec_options = prs_optional;
-    if (int rc = prs_standard())
+    if (int rc = prs_standard(rotate_syntax))
         return rc;
     fac_record rec{};
     if (int rc = fac_require(rec))
@@ -219,7 +221,7 @@ int cmd_rotate(int)
     out_classguard g;
     if (rec.method == FAC_PC) {
         err_msg(301);
-        stat_qtx(OUT_ERROR, "{p 3 4 4}(You previously estimated using -factor, pc-, but you probably\n"
+        out_qtxin(OUT_ERROR, "{p 3 4 4}(You previously estimated using -factor, pc-, but you probably\n"
                             "intended to use -factor, pcf-.  -factor, pc- means principal\n"
                             "component analysis and -factor, pcf- means principal component\n"
                             "FACTOR analysis.  You need to reestimate the model.){p_end}\n");
@@ -238,7 +240,7 @@ int cmd_rotate(int)
     o.horst = prs_opt_onoff("horst", 1, 0) != 0;
     if (prs_opt_numbers("factors", 1, &v, 1, true) == 1) {
         if (!(v >= 1)) {
-            stat_qtx(OUT_ERROR, "{p}factors() must be greater than 0{p_end}\n");
+            out_qtxin(OUT_ERROR, "{p}factors() must be greater than 0{p_end}\n");
             return RC_SYNTAX;
         }
         o.factors = static_cast<int>(std::min(v, static_cast<double>(rec.nfactors)));

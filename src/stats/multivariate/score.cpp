@@ -6,6 +6,8 @@
 #include "mv_private.h"
 #include "zanto/argparse.h"
 
+constexpr prs_spec score_syntax{.existing = false, .options = prs_allowed};
+
 namespace {
 
 // The coefficients "B" (k x c) and, for the factor methods, "scov".
@@ -130,10 +132,7 @@ int cmd_score(int)
 {
     res_rclass_begin();
     prs_cmdline& pc = prs_cmd;
-    pc.spec_existing = 0;
-    pc.spec_varlist = prs_optional;
-    pc.spec_options = prs_optional;
-    if (int rc = prs_standard())
+    if (int rc = prs_standard(score_syntax))
         return rc;
     fac_record rec{};
     if (int rc = fac_require(rec))
@@ -156,13 +155,13 @@ int cmd_score(int)
     out_classguard g;
     if (said == 1 && !rec.rotated) {
         // Rotated loadings that belong to these results do not exist.
-        stat_text(OUT_ERROR, "option rotate not allowed: the factors have not been rotated\n");
+        out_textin(OUT_ERROR, "option rotate not allowed: the factors have not been rotated\n");
         return RC_SYNTAX;
     }
     rec.score_rotated = said < 0 ? rec.rotated : said;
     const bool rotated = rec.score_rotated != 0;
     if (said < 0)
-        stat_text(OUT_TEXT, stat_blanks(12) + "(based on " + (rec.rotated ? "" : "un") + "rotated " +
+        out_textin(OUT_TEXT, out_blanks(12) + "(based on " + (rec.rotated ? "" : "un") + "rotated " +
                                 (rec.method == FAC_PC ? "principal components" : "factors") + ")");
     int c = rotated ? rec.nrotated : rec.nfactors;
     const int n = pc.vl_count;
@@ -170,15 +169,15 @@ int cmd_score(int)
     for (int i = 0; i < n; ++i)
         newvars.push_back(prs_vl_var(i));
     if (n != c) {
-        stat_text(OUT_TEXT, "\n" + stat_blanks(12));
+        out_textin(OUT_TEXT, "\n" + out_blanks(12));
         if (n > c) {
-            stat_text(OUT_TEXT, "(excess variables dropped)\n");
+            out_textin(OUT_TEXT, "(excess variables dropped)\n");
             std::vector<int> drop(newvars.begin() + c, newvars.end());
             if (int rc = var_dropset(drop.data(), static_cast<int>(drop.size())))
                 return rc;
             newvars.resize(static_cast<std::size_t>(c));
         } else if (n > 0) {
-            stat_text(OUT_TEXT, "(" + std::to_string(c - n) + " scoring" + (c - n == 1 ? "" : "s") + " not used)\n");
+            out_textin(OUT_TEXT, "(" + std::to_string(c - n) + " scoring" + (c - n == 1 ? "" : "s") + " not used)\n");
             c = n;
         }
     }

@@ -555,13 +555,11 @@ int cmd_view(int flag)
     if (!pal_getview() || con_consoleview()) {
         // The console has no window to show the Viewer in.
         err_msg(RC_BATCHIGNORED);
-        out_class = OUT_TEXT;
-        out_text("(the Viewer shows in the browser page of zanto --web)\n");
+        out_textin(OUT_TEXT, "(the Viewer shows in the browser page of zanto --web)\n");
         return 0;
     }
     if (viewer_busy) {
-        out_class = OUT_TEXT;
-        out_text("help system busy -- cannot complete request\n");
+        out_textin(OUT_TEXT, "help system busy -- cannot complete request\n");
         return 0;
     }
     unbusy_scope scope;
