@@ -7,9 +7,9 @@
 #include <cstring>
 #include <vector>
 
-#include "zanto/dataset.h"
-#include "zanto/nobj.h"
-#include "zanto/settings.h"
+#include "zanto/data/dataset.h"
+#include "zanto/core/nobj.h"
+#include "zanto/platform/settings.h"
 
 namespace {
 

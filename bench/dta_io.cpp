@@ -9,12 +9,12 @@
 #include <string>
 #include <vector>
 
-#include "zanto/dataset.h"
-#include "zanto/dtafile.h"
-#include "zanto/nobj.h"
-#include "zanto/paths.h"
-#include "zanto/print.h"
-#include "zanto/settings.h"
+#include "zanto/data/dataset.h"
+#include "zanto/datafiles/dtafile.h"
+#include "zanto/core/nobj.h"
+#include "zanto/core/paths.h"
+#include "zanto/output/print.h"
+#include "zanto/platform/settings.h"
 
 namespace {
 

@@ -6,9 +6,9 @@
 #include <cmath>
 #include <vector>
 
-#include "zanto/dataset.h"
-#include "zanto/expr.h"
-#include "zanto/nobj.h"
+#include "zanto/data/dataset.h"
+#include "zanto/expr/expr.h"
+#include "zanto/core/nobj.h"
 
 namespace {
 

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "zanto/fileio.h"
-#include "zanto/lex.h"
-#include "zanto/platform.h"
+#include "zanto/core/fileio.h"
+#include "zanto/core/lex.h"
+#include "zanto/platform/platform.h"
 
 namespace {
 

@@ -9,10 +9,10 @@
 #include <cstdint>
 #include <vector>
 
-#include "zanto/gdev.h"
-#include "zanto/grec.h"
-#include "zanto/grwin.h"
-#include "zanto/settings.h"
+#include "zanto/render/gdev.h"
+#include "zanto/render/grec.h"
+#include "zanto/render/grwin.h"
+#include "zanto/platform/settings.h"
 
 namespace {
 

@@ -10,18 +10,18 @@
 #include <string>
 #include <unistd.h>
 
-#include "zanto/classes.h"
-#include "zanto/dataset.h"
-#include "zanto/gdev.h"
-#include "zanto/graph7.h"
-#include "zanto/lex.h"
-#include "zanto/grec.h"
-#include "zanto/grwin.h"
-#include "zanto/install.h"
-#include "zanto/parse.h"
-#include "zanto/paths.h"
-#include "zanto/raster.h"
-#include "zanto/settings.h"
+#include "zanto/classes/classes.h"
+#include "zanto/data/dataset.h"
+#include "zanto/render/gdev.h"
+#include "zanto/graph7/graph7.h"
+#include "zanto/core/lex.h"
+#include "zanto/render/grec.h"
+#include "zanto/render/grwin.h"
+#include "zanto/app/install.h"
+#include "zanto/data/parse.h"
+#include "zanto/core/paths.h"
+#include "zanto/raster/raster.h"
+#include "zanto/platform/settings.h"
 
 namespace {
 

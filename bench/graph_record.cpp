@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "zanto/grec.h"
-#include "zanto/grwin.h"
-#include "zanto/paths.h"
-#include "zanto/platform.h"
+#include "zanto/render/grec.h"
+#include "zanto/render/grwin.h"
+#include "zanto/core/paths.h"
+#include "zanto/platform/platform.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <unordered_map>
 #include <vector>
 
-#include "zanto/mem.h"
-#include "zanto/nobj.h"
+#include "zanto/core/mem.h"
+#include "zanto/core/nobj.h"
 
 namespace {
 

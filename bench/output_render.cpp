@@ -6,8 +6,8 @@
 #include <cstring>
 #include <string>
 
-#include "zanto/print.h"
-#include "zanto/qtx.h"
+#include "zanto/output/print.h"
+#include "zanto/output/qtx.h"
 
 namespace {
 

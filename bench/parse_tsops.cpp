@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "zanto/chars.h"
-#include "zanto/dataset.h"
-#include "zanto/parse.h"
-#include "zanto/settings.h"
+#include "zanto/data/chars.h"
+#include "zanto/data/dataset.h"
+#include "zanto/data/parse.h"
+#include "zanto/platform/settings.h"
 
 namespace {
 

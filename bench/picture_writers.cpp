@@ -11,9 +11,9 @@
 #include <random>
 #include <string>
 
-#include "zanto/imgexport.h"
-#include "zanto/platform.h"
-#include "zanto/raster.h"
+#include "zanto/render_export/imgexport.h"
+#include "zanto/platform/platform.h"
+#include "zanto/raster/raster.h"
 
 namespace {
 

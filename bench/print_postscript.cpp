@@ -7,9 +7,9 @@
 #include <cstdio>
 #include <memory>
 
-#include "zanto/pager.h"
-#include "zanto/platform.h"
-#include "zanto/qtx.h"
+#include "zanto/output/pager.h"
+#include "zanto/platform/platform.h"
+#include "zanto/output/qtx.h"
 
 int main(int argc, char** argv)
 {

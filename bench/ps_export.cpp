@@ -6,13 +6,13 @@
 #include <cstdlib>
 #include <string>
 
-#include "zanto/fileio.h"
-#include "zanto/gprefs.h"
-#include "zanto/grec.h"
-#include "zanto/grwin.h"
-#include "zanto/paths.h"
-#include "zanto/platform.h"
-#include "zanto/psw.h"
+#include "zanto/core/fileio.h"
+#include "zanto/render/gprefs.h"
+#include "zanto/render/grec.h"
+#include "zanto/render/grwin.h"
+#include "zanto/core/paths.h"
+#include "zanto/platform/platform.h"
+#include "zanto/render/psw.h"
 
 namespace {
 

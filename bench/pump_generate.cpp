@@ -15,14 +15,14 @@
 #include <string>
 #include <vector>
 
-#include "zanto/app.h"
-#include "zanto/console.h"
-#include "zanto/frontend.h"
-#include "zanto/frontend_services.h"
-#include "zanto/pal_dialogs.h"
-#include "zanto/paths.h"
-#include "zanto/print.h"
-#include "zanto/qtx.h"
+#include "zanto/app/app.h"
+#include "zanto/frontend/console.h"
+#include "zanto/frontend/frontend.h"
+#include "zanto/platform/frontend_services.h"
+#include "zanto/pal/pal_dialogs.h"
+#include "zanto/core/paths.h"
+#include "zanto/output/print.h"
+#include "zanto/output/qtx.h"
 
 namespace {
 

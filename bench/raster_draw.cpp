@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "zanto/raster.h"
+#include "zanto/raster/raster.h"
 
 namespace {
 

@@ -5,9 +5,9 @@
 #include <cstring>
 #include <string>
 
-#include "zanto/regex.h"
-#include "zanto/rng.h"
-#include "zanto/strfn.h"
+#include "zanto/expr/regex.h"
+#include "zanto/expr/rng.h"
+#include "zanto/expr/strfn.h"
 
 namespace {
 

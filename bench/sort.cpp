@@ -10,11 +10,11 @@
 #include <utility>
 #include <vector>
 
-#include "zanto/dataset.h"
-#include "zanto/nobj.h"
-#include "zanto/parse.h"
-#include "zanto/settings.h"
-#include "zanto/sort.h"
+#include "zanto/data/dataset.h"
+#include "zanto/core/nobj.h"
+#include "zanto/data/parse.h"
+#include "zanto/platform/settings.h"
+#include "zanto/data/sort.h"
 
 namespace {
 

@@ -16,17 +16,17 @@
 #include <string>
 #include <vector>
 
-#include "zanto/app.h"
-#include "zanto/console.h"
-#include "zanto/frontend.h"
-#include "zanto/pal.h"
-#include "zanto/pal_canvas.h"
-#include "zanto/pal_dialogs.h"
-#include "zanto/paths.h"
-#include "zanto/print.h"
-#include "zanto/qtx.h"
-#include "zanto/settings.h"
-#include "zanto/textwin.h"
+#include "zanto/app/app.h"
+#include "zanto/frontend/console.h"
+#include "zanto/frontend/frontend.h"
+#include "zanto/pal/pal.h"
+#include "zanto/pal/pal_canvas.h"
+#include "zanto/pal/pal_dialogs.h"
+#include "zanto/core/paths.h"
+#include "zanto/output/print.h"
+#include "zanto/output/qtx.h"
+#include "zanto/platform/settings.h"
+#include "zanto/textwin/textwin.h"
 
 namespace {
 

@@ -19,16 +19,16 @@
 #include <string>
 #include <vector>
 
-#include "zanto/app.h"
-#include "zanto/console.h"
-#include "zanto/dataset.h"
-#include "zanto/frontend.h"
-#include "zanto/frontend_services.h"
-#include "zanto/pal.h"
-#include "zanto/pal_dialogs.h"
-#include "zanto/paths.h"
-#include "zanto/settings.h"
-#include "zanto/varlabels.h"
+#include "zanto/app/app.h"
+#include "zanto/frontend/console.h"
+#include "zanto/data/dataset.h"
+#include "zanto/frontend/frontend.h"
+#include "zanto/platform/frontend_services.h"
+#include "zanto/pal/pal.h"
+#include "zanto/pal/pal_dialogs.h"
+#include "zanto/core/paths.h"
+#include "zanto/platform/settings.h"
+#include "zanto/data/varlabels.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <iterator>
 
 #include "app_private.h"
-#include "zanto/interp.h"
+#include "zanto/interp/interp.h"
 
 // Marks a row whose subsystem has not landed; never called.
 int unbuilt(int);

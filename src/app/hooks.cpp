@@ -2,14 +2,14 @@
 // layer's hook records in its own install routine; the program calls them
 // here, lowest first, and hands the command table to the dispatcher.
 #include "app_private.h"
-#include "zanto/app.h"
-#include "zanto/classes.h"
-#include "zanto/dialogs.h"
-#include "zanto/estimation.h"
-#include "zanto/frontend.h"
-#include "zanto/http.h"
-#include "zanto/install.h"
-#include "zanto/viewer.h"
+#include "zanto/app/app.h"
+#include "zanto/classes/classes.h"
+#include "zanto/dialogs/dialogs.h"
+#include "zanto/estimation/estimation.h"
+#include "zanto/frontend/frontend.h"
+#include "zanto/net/http.h"
+#include "zanto/app/install.h"
+#include "zanto/viewer_window/viewer.h"
 
 void app_install()
 {
@@ -23,7 +23,7 @@ void app_install()
     est_register();       // the estimation results: est_hooks, expr_hooks.coef
     zanto_install_models_anova();   // anova results for regress, _b[], _predict, _test
     zanto_install_stats();
-    cls_install();        // the class system: cls_hooks (zanto/class_hooks.h)
+    cls_install();        // the class system: cls_hooks (zanto/core/class_hooks.h)
     http_register();      // the HTTP client: the file layer's fetch, the network preferences
     zanto_install_frontend();
     zanto_install_viewer_window();

@@ -3,9 +3,9 @@
 // table installed, the front end making its windows and running the
 // interpreter's main routine).  Switches begin with "/" or "-" (batch mode:
 // -b do file.do).
-#include "zanto/app.h"
-#include "zanto/paths.h"
-#include "zanto/webui.h"
+#include "zanto/app/app.h"
+#include "zanto/core/paths.h"
+#include "zanto/webui/webui.h"
 
 int main(int argc, char** argv)
 {

@@ -6,9 +6,9 @@
 #include <string>
 
 #include "cls_private.h"
-#include "zanto/macros.h"
-#include "zanto/print.h"
-#include "zanto/rc.h"
+#include "zanto/data/macros.h"
+#include "zanto/output/print.h"
+#include "zanto/core/rc.h"
 
 namespace {
 

@@ -8,17 +8,17 @@
 #include <string>
 
 #include "cls_private.h"
-#include "zanto/break.h"
-#include "zanto/interp.h"
-#include "zanto/interp_state.h"
-#include "zanto/lex.h"
-#include "zanto/macros.h"
-#include "zanto/nobj.h"
-#include "zanto/parse.h"
-#include "zanto/print.h"
-#include "zanto/programs.h"
-#include "zanto/rc.h"
-#include "zanto/results.h"
+#include "zanto/platform/break.h"
+#include "zanto/interp/interp.h"
+#include "zanto/core/interp_state.h"
+#include "zanto/core/lex.h"
+#include "zanto/data/macros.h"
+#include "zanto/core/nobj.h"
+#include "zanto/data/parse.h"
+#include "zanto/output/print.h"
+#include "zanto/interp/programs.h"
+#include "zanto/core/rc.h"
+#include "zanto/lang/results.h"
 
 namespace {
 

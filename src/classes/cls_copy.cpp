@@ -5,9 +5,9 @@
 #include <string>
 
 #include "cls_private.h"
-#include "zanto/lex.h"
-#include "zanto/print.h"
-#include "zanto/rc.h"
+#include "zanto/core/lex.h"
+#include "zanto/output/print.h"
+#include "zanto/core/rc.h"
 
 namespace {
 

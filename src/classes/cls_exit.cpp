@@ -6,12 +6,12 @@
 #include <string>
 
 #include "cls_private.h"
-#include "zanto/interp_state.h"
-#include "zanto/macros.h"
-#include "zanto/mathfn.h"
-#include "zanto/parse.h"
-#include "zanto/print.h"
-#include "zanto/rc.h"
+#include "zanto/core/interp_state.h"
+#include "zanto/data/macros.h"
+#include "zanto/expr/mathfn.h"
+#include "zanto/data/parse.h"
+#include "zanto/output/print.h"
+#include "zanto/core/rc.h"
 
 void cls_dropresult()
 {

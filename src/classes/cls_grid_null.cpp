@@ -6,10 +6,10 @@
 #include <string>
 
 #include "cls_private.h"
-#include "zanto/lex.h"
-#include "zanto/mathfn.h"
-#include "zanto/parse.h"
-#include "zanto/rc.h"
+#include "zanto/core/lex.h"
+#include "zanto/expr/mathfn.h"
+#include "zanto/data/parse.h"
+#include "zanto/core/rc.h"
 
 int cls_noop() { return 0; }
 

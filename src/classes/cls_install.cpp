@@ -7,13 +7,13 @@
 #include <string>
 
 #include "cls_private.h"
-#include "zanto/class_hooks.h"
-#include "zanto/grec.h"
-#include "zanto/interp.h"
-#include "zanto/interp_state.h"
-#include "zanto/mathfn.h"
-#include "zanto/parse.h"
-#include "zanto/rc.h"
+#include "zanto/core/class_hooks.h"
+#include "zanto/render/grec.h"
+#include "zanto/interp/interp.h"
+#include "zanto/core/interp_state.h"
+#include "zanto/expr/mathfn.h"
+#include "zanto/data/parse.h"
+#include "zanto/core/rc.h"
 
 namespace {
 

@@ -9,15 +9,15 @@
 #include <string>
 
 #include "cls_private.h"
-#include "zanto/expr.h"
-#include "zanto/interp_state.h"
-#include "zanto/macros.h"
-#include "zanto/mathfn.h"
-#include "zanto/nobj.h"
-#include "zanto/parse.h"
-#include "zanto/print.h"
-#include "zanto/programs.h"
-#include "zanto/rc.h"
+#include "zanto/expr/expr.h"
+#include "zanto/core/interp_state.h"
+#include "zanto/data/macros.h"
+#include "zanto/expr/mathfn.h"
+#include "zanto/core/nobj.h"
+#include "zanto/data/parse.h"
+#include "zanto/output/print.h"
+#include "zanto/interp/programs.h"
+#include "zanto/core/rc.h"
 
 namespace {
 

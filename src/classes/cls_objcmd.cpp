@@ -9,14 +9,14 @@
 #include <string>
 
 #include "cls_private.h"
-#include "zanto/dataset.h"
-#include "zanto/expr.h"
-#include "zanto/interp_state.h"
-#include "zanto/lex.h"
-#include "zanto/mathfn.h"
-#include "zanto/parse.h"
-#include "zanto/print.h"
-#include "zanto/rc.h"
+#include "zanto/data/dataset.h"
+#include "zanto/expr/expr.h"
+#include "zanto/core/interp_state.h"
+#include "zanto/core/lex.h"
+#include "zanto/expr/mathfn.h"
+#include "zanto/data/parse.h"
+#include "zanto/output/print.h"
+#include "zanto/core/rc.h"
 
 constexpr prs_spec cls_expvalue_syntax{
     .varlist = prs_notallowed,

@@ -1,7 +1,7 @@
 // Internals shared by the files of the class system: the record layout of the
 // object store, the store's process-wide state and the routines that only the
 // class system calls.  The member interface that other subsystems use is
-// declared in zanto/classes.h.
+// declared in zanto/classes/classes.h.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "zanto/classes.h"
+#include "zanto/classes/classes.h"
 
 // ---- Records ----------------------------------------------------------------
 

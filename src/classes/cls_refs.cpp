@@ -8,12 +8,12 @@
 #include <string>
 
 #include "cls_private.h"
-#include "zanto/expr.h"
-#include "zanto/lex.h"
-#include "zanto/mathfn.h"
-#include "zanto/print.h"
-#include "zanto/rc.h"
-#include "zanto/results.h"
+#include "zanto/expr/expr.h"
+#include "zanto/core/lex.h"
+#include "zanto/expr/mathfn.h"
+#include "zanto/output/print.h"
+#include "zanto/core/rc.h"
+#include "zanto/lang/results.h"
 
 namespace {
 

@@ -8,15 +8,15 @@
 #include <string>
 
 #include "cls_private.h"
-#include "zanto/break.h"
-#include "zanto/mathfn.h"
-#include "zanto/mem.h"
-#include "zanto/nfmt.h"
-#include "zanto/nobj.h"
-#include "zanto/paths.h"
-#include "zanto/print.h"
-#include "zanto/programs.h"
-#include "zanto/rc.h"
+#include "zanto/platform/break.h"
+#include "zanto/expr/mathfn.h"
+#include "zanto/core/mem.h"
+#include "zanto/core/nfmt.h"
+#include "zanto/core/nobj.h"
+#include "zanto/core/paths.h"
+#include "zanto/output/print.h"
+#include "zanto/interp/programs.h"
+#include "zanto/core/rc.h"
 
 // The store lives as long as the process and is never destroyed: its
 // records are reached only through its tables, and the program may end from

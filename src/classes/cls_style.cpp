@@ -9,13 +9,13 @@
 #include <string>
 
 #include "cls_private.h"
-#include "zanto/lex.h"
-#include "zanto/mathfn.h"
-#include "zanto/parse.h"
-#include "zanto/print.h"
-#include "zanto/rc.h"
-#include "zanto/results.h"
-#include "zanto/settings.h"
+#include "zanto/core/lex.h"
+#include "zanto/expr/mathfn.h"
+#include "zanto/data/parse.h"
+#include "zanto/output/print.h"
+#include "zanto/core/rc.h"
+#include "zanto/lang/results.h"
+#include "zanto/platform/settings.h"
 
 namespace {
 

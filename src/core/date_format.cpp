@@ -7,7 +7,7 @@
 // 01jan1960 is 0.  Arithmetic is done in 64 bits so that out-of-range inputs
 // can be recognised without overflow; within the range the results are those
 // of the 32-bit truncating arithmetic.
-#include "zanto/dates.h"
+#include "zanto/core/dates.h"
 
 #include <cmath>
 #include <cstdint>
@@ -16,8 +16,8 @@
 #include <string>
 #include <string_view>
 
-#include "zanto/nfmt.h"
-#include "zanto/print.h"
+#include "zanto/core/nfmt.h"
+#include "zanto/output/print.h"
 
 namespace {
 

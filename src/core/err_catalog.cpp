@@ -3,7 +3,7 @@
 #include <array>
 #include <cstring>
 
-#include "zanto/rc.h"
+#include "zanto/core/rc.h"
 
 namespace {
 

@@ -3,9 +3,9 @@
 #include <cmath>
 #include <limits>
 
-#include "zanto/fileio.h"
-#include "zanto/print.h"
-#include "zanto/rc.h"
+#include "zanto/core/fileio.h"
+#include "zanto/output/print.h"
+#include "zanto/core/rc.h"
 #include "err_private.h"
 
 namespace {

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "zanto/print.h"
-#include "zanto/rc.h"
-#include "zanto/settings.h"
+#include "zanto/output/print.h"
+#include "zanto/core/rc.h"
+#include "zanto/platform/settings.h"
 #include "err_private.h"
 
 err_state_t err_state;

@@ -3,8 +3,8 @@
 #include <cstring>
 #include <string>
 
-#include "zanto/print.h"
-#include "zanto/rc.h"
+#include "zanto/output/print.h"
+#include "zanto/core/rc.h"
 #include "err_private.h"
 
 namespace {

@@ -2,7 +2,7 @@
 #pragma once
 #include <string_view>
 
-#include "zanto/print.h"
+#include "zanto/output/print.h"
 
 // Prints plain text in the current class; each newline in it ends the line
 // through the markup path, so that it never pushes a colour change.

@@ -1,19 +1,19 @@
 // The file access layer and the file messages.
-#include "zanto/fileio.h"
+#include "zanto/core/fileio.h"
 
 #include <cassert>
 #include <cstring>
 #include <string>
 
-#include "zanto/break.h"
-#include "zanto/frontend_services.h"
-#include "zanto/lex.h"
-#include "zanto/paths.h"
-#include "zanto/platform.h"
-#include "zanto/print.h"
-#include "zanto/rc.h"
-#include "zanto/settings.h"
-#include "zanto/sites.h"
+#include "zanto/platform/break.h"
+#include "zanto/platform/frontend_services.h"
+#include "zanto/core/lex.h"
+#include "zanto/core/paths.h"
+#include "zanto/platform/platform.h"
+#include "zanto/output/print.h"
+#include "zanto/core/rc.h"
+#include "zanto/platform/settings.h"
+#include "zanto/core/sites.h"
 
 fio_state_t fio_state;
 

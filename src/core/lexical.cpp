@@ -1,5 +1,5 @@
 // Lexical checks and string utilities.
-#include "zanto/lex.h"
+#include "zanto/core/lex.h"
 
 #include <array>
 #include <cmath>
@@ -10,9 +10,9 @@
 #include <limits>
 #include <string>
 
-#include "zanto/print.h"
-#include "zanto/rc.h"
-#include "zanto/settings.h"
+#include "zanto/output/print.h"
+#include "zanto/core/rc.h"
+#include "zanto/platform/settings.h"
 
 namespace {
 

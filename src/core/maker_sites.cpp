@@ -1,5 +1,5 @@
-// The table of the maker's site addresses (zanto/sites.h).
-#include "zanto/sites.h"
+// The table of the maker's site addresses (zanto/core/sites.h).
+#include "zanto/core/sites.h"
 
 #include <cstring>
 #include <string>

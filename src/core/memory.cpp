@@ -1,6 +1,6 @@
 // Memory allocation: tagged blocks from the C heap or from the operating
 // system, the tracking wrapper for the start-up tables, and byte moves.
-#include "zanto/mem.h"
+#include "zanto/core/mem.h"
 
 #include <cassert>
 #include <cinttypes>
@@ -9,8 +9,8 @@
 #include <cstring>
 #include <string>
 
-#include "zanto/platform.h"
-#include "zanto/print.h"
+#include "zanto/platform/platform.h"
+#include "zanto/output/print.h"
 #include "mem_private.h"
 
 mem_state_t mem_state;

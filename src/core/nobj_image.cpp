@@ -7,8 +7,8 @@
 #include <cstring>
 #include <vector>
 
-#include "zanto/nobj.h"
-#include "zanto/fileio.h"
+#include "zanto/core/nobj.h"
+#include "zanto/core/fileio.h"
 #include "nobj_private.h"
 
 namespace {

@@ -6,9 +6,9 @@
 #include <cstring>
 #include <string>
 
-#include "zanto/nfmt.h"
-#include "zanto/nobj.h"
-#include "zanto/print.h"
+#include "zanto/core/nfmt.h"
+#include "zanto/core/nobj.h"
+#include "zanto/output/print.h"
 #include "err_private.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string>
 
-#include "zanto/nobj.h"
+#include "zanto/core/nobj.h"
 
 // The text of the out-of-memory message (without the newline).
 std::string nobj_nomemtext(int type, const char* name);

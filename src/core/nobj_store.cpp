@@ -1,16 +1,16 @@
 // The named-object store: typed names in one hash of 1009 buckets with
 // move-to-front on frequent finds, per-type chains for listing and freeing a
 // whole namespace, and the file image that `set memory` writes and reads back.
-#include "zanto/nobj.h"
+#include "zanto/core/nobj.h"
 
 #include <algorithm>
 #include <cassert>
 #include <cstring>
 #include <string>
 
-#include "zanto/mem.h"
-#include "zanto/print.h"
-#include "zanto/rc.h"
+#include "zanto/core/mem.h"
+#include "zanto/output/print.h"
+#include "zanto/core/rc.h"
 #include "nobj_private.h"
 
 nobj_store_t nobj_store;

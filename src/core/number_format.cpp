@@ -8,7 +8,7 @@
 // the correctly rounded "%W.mf" text.  Every layout builds its text in a
 // bounded local buffer and the result is copied into the shared format buffer
 // `out_buf`.
-#include "zanto/nfmt.h"
+#include "zanto/core/nfmt.h"
 
 #include <algorithm>
 #include <bit>
@@ -22,9 +22,9 @@
 #include <string_view>
 #include <system_error>
 
-#include "zanto/dates.h"
-#include "zanto/print.h"
-#include "zanto/settings.h"
+#include "zanto/core/dates.h"
+#include "zanto/output/print.h"
+#include "zanto/platform/settings.h"
 
 namespace {
 

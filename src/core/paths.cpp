@@ -6,14 +6,14 @@
 #include <utility>
 #include <vector>
 
-#include "zanto/frontend_services.h"
-#include "zanto/lex.h"
-#include "zanto/paths.h"
-#include "zanto/rc.h"
-#include "zanto/platform.h"
-#include "zanto/print.h"
-#include "zanto/rc.h"
-#include "zanto/settings.h"
+#include "zanto/platform/frontend_services.h"
+#include "zanto/core/lex.h"
+#include "zanto/core/paths.h"
+#include "zanto/core/rc.h"
+#include "zanto/platform/platform.h"
+#include "zanto/output/print.h"
+#include "zanto/core/rc.h"
+#include "zanto/platform/settings.h"
 
 namespace {
 

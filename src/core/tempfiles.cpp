@@ -3,10 +3,10 @@
 #include <string>
 #include <vector>
 
-#include "zanto/fileio.h"
-#include "zanto/lex.h"
-#include "zanto/paths.h"
-#include "zanto/platform.h"
+#include "zanto/core/fileio.h"
+#include "zanto/core/lex.h"
+#include "zanto/core/paths.h"
+#include "zanto/platform/platform.h"
 
 paths_state_t paths_state;
 

@@ -1,5 +1,5 @@
 // Word-wrapping of texts into pieces of at most a given width.
-#include "zanto/textwrap.h"
+#include "zanto/core/textwrap.h"
 
 #include <cstring>
 

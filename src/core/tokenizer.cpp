@@ -1,11 +1,11 @@
 // The process-wide tokenizer: one position in a NUL-terminated text, one token
 // buffer, and a one-step push-back.  Every parser of the interpreter reads its
 // words through it; nested parses save and restore the position.
-#include "zanto/break.h"
-#include "zanto/tokenize.h"
-#include "zanto/print.h"
-#include "zanto/rc.h"
-#include "zanto/settings.h"
+#include "zanto/platform/break.h"
+#include "zanto/core/tokenize.h"
+#include "zanto/output/print.h"
+#include "zanto/core/rc.h"
+#include "zanto/platform/settings.h"
 
 #include <cstring>
 

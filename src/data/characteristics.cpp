@@ -5,12 +5,12 @@
 #include <string>
 #include <vector>
 
-#include "zanto/chars.h"
-#include "zanto/dataset.h"
-#include "zanto/lex.h"
-#include "zanto/nobj.h"
-#include "zanto/rc.h"
-#include "zanto/settings.h"
+#include "zanto/data/chars.h"
+#include "zanto/data/dataset.h"
+#include "zanto/core/lex.h"
+#include "zanto/core/nobj.h"
+#include "zanto/core/rc.h"
+#include "zanto/platform/settings.h"
 #include "data_private.h"
 
 namespace {

@@ -4,13 +4,13 @@
 #include <cstring>
 #include <string>
 
-#include "zanto/chars.h"
-#include "zanto/dataset.h"
-#include "zanto/lex.h"
-#include "zanto/nobj.h"
-#include "zanto/parse.h"
-#include "zanto/print.h"
-#include "zanto/rc.h"
+#include "zanto/data/chars.h"
+#include "zanto/data/dataset.h"
+#include "zanto/core/lex.h"
+#include "zanto/core/nobj.h"
+#include "zanto/data/parse.h"
+#include "zanto/output/print.h"
+#include "zanto/core/rc.h"
 #include "data_private.h"
 
 int ds_charparseref(char* owner, char* name, bool owner_optional, bool name_optional) {

@@ -6,13 +6,13 @@
 #include <cstdint>
 #include <cstring>
 
-#include "zanto/chars.h"
-#include "zanto/datamgmt.h"
-#include "zanto/dataset.h"
-#include "zanto/nobj.h"
-#include "zanto/rc.h"
-#include "zanto/settings.h"
-#include "zanto/workers.h"
+#include "zanto/data/chars.h"
+#include "zanto/data/datamgmt.h"
+#include "zanto/data/dataset.h"
+#include "zanto/core/nobj.h"
+#include "zanto/core/rc.h"
+#include "zanto/platform/settings.h"
+#include "zanto/platform/workers.h"
 #include "data_private.h"
 
 namespace {

@@ -1,5 +1,5 @@
 // Small printing helpers of the dataset store.
-#include "zanto/print.h"
+#include "zanto/output/print.h"
 #include "data_private.h"
 
 ds_work_t ds_work;

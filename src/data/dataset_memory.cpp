@@ -9,16 +9,16 @@
 #include <cstring>
 #include <string>
 
-#include "zanto/dataset.h"
-#include "zanto/frontend_services.h"
-#include "zanto/macros.h"
-#include "zanto/mem.h"
-#include "zanto/nobj.h"
-#include "zanto/print.h"
-#include "zanto/settings.h"
-#if __has_include("zanto/fileio.h") && __has_include("zanto/paths.h")
-#include "zanto/fileio.h"
-#include "zanto/paths.h"
+#include "zanto/data/dataset.h"
+#include "zanto/platform/frontend_services.h"
+#include "zanto/data/macros.h"
+#include "zanto/core/mem.h"
+#include "zanto/core/nobj.h"
+#include "zanto/output/print.h"
+#include "zanto/platform/settings.h"
+#if __has_include("zanto/core/fileio.h") && __has_include("zanto/core/paths.h")
+#include "zanto/core/fileio.h"
+#include "zanto/core/paths.h"
 #define ZANTO_HAVE_FILEIO 1
 #endif
 

@@ -5,12 +5,12 @@
 #include <cstring>
 #include <string>
 
-#include "zanto/dataset.h"
-#include "zanto/nfmt.h"
-#include "zanto/parse.h"
-#include "zanto/print.h"
-#include "zanto/textwrap.h"
-#include "zanto/varlabels.h"
+#include "zanto/data/dataset.h"
+#include "zanto/core/nfmt.h"
+#include "zanto/data/parse.h"
+#include "zanto/output/print.h"
+#include "zanto/core/textwrap.h"
+#include "zanto/data/varlabels.h"
 
 namespace {
 

@@ -5,13 +5,13 @@
 #include <string>
 #include <vector>
 
-#include "zanto/chars.h"
-#include "zanto/dataset.h"
-#include "zanto/lex.h"
-#include "zanto/parse.h"
-#include "zanto/print.h"
-#include "zanto/rc.h"
-#include "zanto/varlabels.h"
+#include "zanto/data/chars.h"
+#include "zanto/data/dataset.h"
+#include "zanto/core/lex.h"
+#include "zanto/data/parse.h"
+#include "zanto/output/print.h"
+#include "zanto/core/rc.h"
+#include "zanto/data/varlabels.h"
 #include "data_private.h"
 
 namespace {

@@ -1,16 +1,16 @@
 // Numbers shown through their value labels: the label of a value laid out in
 // the width and justification of its display format, or the formatted
-// number when the table does not label it (zanto/nfmt.h; the formats
+// number when the table does not label it (zanto/core/nfmt.h; the formats
 // themselves are src/core/number_format.cpp).
 #include <algorithm>
 #include <cstring>
 #include <string>
 #include <string_view>
 
-#include "zanto/dataset.h"
-#include "zanto/labels.h"
-#include "zanto/nfmt.h"
-#include "zanto/print.h"
+#include "zanto/data/dataset.h"
+#include "zanto/data/labels.h"
+#include "zanto/core/nfmt.h"
+#include "zanto/output/print.h"
 
 namespace {
 

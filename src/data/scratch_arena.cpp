@@ -1,15 +1,15 @@
 // The scratch string arena: one process-wide block from which line- and
 // macro-sized work buffers are taken in order and given back in reverse order.
 // Taking and giving back are pointer moves only; nothing is cleared.
-#include "zanto/macros.h"
+#include "zanto/data/macros.h"
 
 #include <algorithm>
 #include <cassert>
 
-#include "zanto/dataset.h"
-#include "zanto/mem.h"
-#include "zanto/print.h"
-#include "zanto/settings.h"
+#include "zanto/data/dataset.h"
+#include "zanto/core/mem.h"
+#include "zanto/output/print.h"
+#include "zanto/platform/settings.h"
 
 mac_scratch_t mac_scratch;
 

@@ -24,17 +24,17 @@
 #include <type_traits>
 #include <vector>
 
-#include "zanto/break.h"
-#include "zanto/dataset.h"
-#include "zanto/frontend_services.h"
-#include "zanto/parse.h"
-#include "zanto/paths.h"
-#include "zanto/platform.h"
-#include "zanto/print.h"
-#include "zanto/rc.h"
-#include "zanto/settings.h"
-#include "zanto/sort.h"
-#include "zanto/workers.h"
+#include "zanto/platform/break.h"
+#include "zanto/data/dataset.h"
+#include "zanto/platform/frontend_services.h"
+#include "zanto/data/parse.h"
+#include "zanto/core/paths.h"
+#include "zanto/platform/platform.h"
+#include "zanto/output/print.h"
+#include "zanto/core/rc.h"
+#include "zanto/platform/settings.h"
+#include "zanto/data/sort.h"
+#include "zanto/platform/workers.h"
 
 // ---------------------------------------------------------------------------
 // The sort tie-break generator.  Its state is the `sortseed` setting.

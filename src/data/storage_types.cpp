@@ -6,8 +6,8 @@
 #include <cstring>
 
 #include "data_private.h"
-#include "zanto/dataset.h"
-#include "zanto/settings.h"
+#include "zanto/data/dataset.h"
+#include "zanto/platform/settings.h"
 
 namespace {
 

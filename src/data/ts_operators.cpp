@@ -10,12 +10,12 @@
 #include <vector>
 
 #include "data_private.h"
-#include "zanto/chars.h"
-#include "zanto/dataset.h"
-#include "zanto/lex.h"
-#include "zanto/parse.h"
-#include "zanto/rc.h"
-#include "zanto/settings.h"
+#include "zanto/data/chars.h"
+#include "zanto/data/dataset.h"
+#include "zanto/core/lex.h"
+#include "zanto/data/parse.h"
+#include "zanto/core/rc.h"
+#include "zanto/platform/settings.h"
 
 namespace {
 

@@ -1,11 +1,11 @@
 // The store of variable labels: one named object (NOBJ_VARLABEL) per
-// labelled variable, under the variable's name (zanto/varlabels.h).
+// labelled variable, under the variable's name (zanto/data/varlabels.h).
 #include <cstring>
 
-#include "zanto/dataset.h"
-#include "zanto/lex.h"
-#include "zanto/nobj.h"
-#include "zanto/varlabels.h"
+#include "zanto/data/dataset.h"
+#include "zanto/core/lex.h"
+#include "zanto/core/nobj.h"
+#include "zanto/data/varlabels.h"
 
 const char* var_labelobj(const char* name)
 {

@@ -4,12 +4,12 @@
 #include <cstring>
 #include <vector>
 
-#include "zanto/dataset.h"
-#include "zanto/labels.h"
-#include "zanto/mem.h"
-#include "zanto/rc.h"
-#include "zanto/parse.h"
-#include "zanto/settings.h"
+#include "zanto/data/dataset.h"
+#include "zanto/data/labels.h"
+#include "zanto/core/mem.h"
+#include "zanto/core/rc.h"
+#include "zanto/data/parse.h"
+#include "zanto/platform/settings.h"
 #include "data_private.h"
 
 namespace {

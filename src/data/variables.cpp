@@ -9,14 +9,14 @@
 #include <string>
 #include <vector>
 
-#include "zanto/break.h"
-#include "zanto/dataset.h"
-#include "zanto/frontend_services.h"
-#include "zanto/lex.h"
-#include "zanto/nfmt.h"
-#include "zanto/nobj.h"
-#include "zanto/rc.h"
-#include "zanto/settings.h"
+#include "zanto/platform/break.h"
+#include "zanto/data/dataset.h"
+#include "zanto/platform/frontend_services.h"
+#include "zanto/core/lex.h"
+#include "zanto/core/nfmt.h"
+#include "zanto/core/nobj.h"
+#include "zanto/core/rc.h"
+#include "zanto/platform/settings.h"
 #include "data_private.h"
 
 namespace {

@@ -9,13 +9,13 @@
 #include <string>
 
 #include "data_private.h"
-#include "zanto/break.h"
-#include "zanto/dataset.h"
-#include "zanto/lex.h"
-#include "zanto/parse.h"
-#include "zanto/print.h"
-#include "zanto/rc.h"
-#include "zanto/settings.h"
+#include "zanto/platform/break.h"
+#include "zanto/data/dataset.h"
+#include "zanto/core/lex.h"
+#include "zanto/data/parse.h"
+#include "zanto/output/print.h"
+#include "zanto/core/rc.h"
+#include "zanto/platform/settings.h"
 
 namespace {
 

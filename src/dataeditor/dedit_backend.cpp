@@ -13,21 +13,21 @@
 #include <string>
 #include <vector>
 
-#include "zanto/chars.h"
-#include "zanto/datamgmt.h"
-#include "zanto/dataset.h"
-#include "zanto/dedit.h"
-#include "zanto/dtafile.h"
-#include "zanto/frontend.h"
-#include "zanto/interp_state.h"
-#include "zanto/lex.h"
-#include "zanto/nfmt.h"
-#include "zanto/parse.h"
-#include "zanto/print.h"
-#include "zanto/rc.h"
-#include "zanto/settings.h"
-#include "zanto/sort.h"
-#include "zanto/varlabels.h"
+#include "zanto/data/chars.h"
+#include "zanto/data/datamgmt.h"
+#include "zanto/data/dataset.h"
+#include "zanto/dataeditor/dedit.h"
+#include "zanto/datafiles/dtafile.h"
+#include "zanto/frontend/frontend.h"
+#include "zanto/core/interp_state.h"
+#include "zanto/core/lex.h"
+#include "zanto/core/nfmt.h"
+#include "zanto/data/parse.h"
+#include "zanto/output/print.h"
+#include "zanto/core/rc.h"
+#include "zanto/platform/settings.h"
+#include "zanto/data/sort.h"
+#include "zanto/data/varlabels.h"
 
 namespace {
 

@@ -4,14 +4,14 @@
 #include <algorithm>
 #include <string>
 
-#include "zanto/clipboard.h"
-#include "zanto/dataeditor.h"
-#include "zanto/dataset.h"
-#include "zanto/dedit.h"
-#include "zanto/dedit_grid.h"
-#include "zanto/frontend.h"
-#include "zanto/labels.h"
-#include "zanto/nfmt.h"
+#include "zanto/platform/clipboard.h"
+#include "zanto/datafiles/dataeditor.h"
+#include "zanto/data/dataset.h"
+#include "zanto/dataeditor/dedit.h"
+#include "zanto/dataeditor/dedit_grid.h"
+#include "zanto/frontend/frontend.h"
+#include "zanto/data/labels.h"
+#include "zanto/core/nfmt.h"
 
 namespace {
 

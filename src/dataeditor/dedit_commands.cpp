@@ -6,17 +6,17 @@
 #include <string>
 #include <vector>
 
-#include "zanto/argparse.h"
-#include "zanto/dataset.h"
-#include "zanto/dedit.h"
-#include "zanto/dedit_grid.h"
-#include "zanto/frontend.h"
-#include "zanto/interp_state.h"
-#include "zanto/pal_dialogs.h"
-#include "zanto/parse.h"
-#include "zanto/paths.h"
-#include "zanto/print.h"
-#include "zanto/rc.h"
+#include "zanto/lang/argparse.h"
+#include "zanto/data/dataset.h"
+#include "zanto/dataeditor/dedit.h"
+#include "zanto/dataeditor/dedit_grid.h"
+#include "zanto/frontend/frontend.h"
+#include "zanto/core/interp_state.h"
+#include "zanto/pal/pal_dialogs.h"
+#include "zanto/data/parse.h"
+#include "zanto/core/paths.h"
+#include "zanto/output/print.h"
+#include "zanto/core/rc.h"
 
 constexpr prs_spec browse_syntax{.options = prs_allowed};
 

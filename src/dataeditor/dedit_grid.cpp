@@ -7,11 +7,11 @@
 #include <cstring>
 #include <string>
 
-#include "zanto/dataset.h"
-#include "zanto/dedit.h"
-#include "zanto/dedit_grid.h"
-#include "zanto/labels.h"
-#include "zanto/nfmt.h"
+#include "zanto/data/dataset.h"
+#include "zanto/dataeditor/dedit.h"
+#include "zanto/dataeditor/dedit_grid.h"
+#include "zanto/data/labels.h"
+#include "zanto/core/nfmt.h"
 
 dedit_state dedit_st;
 dedit_selection dedit_sel;

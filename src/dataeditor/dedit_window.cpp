@@ -7,19 +7,19 @@
 #include <cstring>
 #include <string>
 
-#include "zanto/clipboard.h"
-#include "zanto/dataeditor.h"
-#include "zanto/dataset.h"
-#include "zanto/dedit.h"
-#include "zanto/dedit_grid.h"
-#include "zanto/frontend.h"
-#include "zanto/install.h"
-#include "zanto/menus.h"
-#include "zanto/pal.h"
-#include "zanto/pal_canvas.h"
-#include "zanto/pal_controls.h"
-#include "zanto/pal_dialogs.h"
-#include "zanto/varlabels.h"
+#include "zanto/platform/clipboard.h"
+#include "zanto/datafiles/dataeditor.h"
+#include "zanto/data/dataset.h"
+#include "zanto/dataeditor/dedit.h"
+#include "zanto/dataeditor/dedit_grid.h"
+#include "zanto/frontend/frontend.h"
+#include "zanto/app/install.h"
+#include "zanto/frontend/menus.h"
+#include "zanto/pal/pal.h"
+#include "zanto/pal/pal_canvas.h"
+#include "zanto/pal/pal_controls.h"
+#include "zanto/pal/pal_dialogs.h"
+#include "zanto/data/varlabels.h"
 
 namespace {
 

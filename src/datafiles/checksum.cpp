@@ -1,20 +1,20 @@
 // Checksums and checksum files: the `checksum` command and the verification
 // of fetched files against the ".sum" file beside their source.
-#include "zanto/break.h"
-#include "zanto/checksum.h"
+#include "zanto/platform/break.h"
+#include "zanto/datafiles/checksum.h"
 
 #include <array>
 #include <cstdio>
 #include <cstring>
 #include <string>
 
-#include "zanto/fileio.h"
-#include "zanto/lex.h"
-#include "zanto/parse.h"
-#include "zanto/paths.h"
-#include "zanto/print.h"
-#include "zanto/rc.h"
-#include "zanto/results.h"
+#include "zanto/core/fileio.h"
+#include "zanto/core/lex.h"
+#include "zanto/data/parse.h"
+#include "zanto/core/paths.h"
+#include "zanto/output/print.h"
+#include "zanto/core/rc.h"
+#include "zanto/lang/results.h"
 #include "text_private.h"
 #include "../interp/commands.h"
 

@@ -2,12 +2,12 @@
 #include <cstring>
 #include <string>
 
-#include "zanto/chars.h"
-#include "zanto/dataset.h"
-#include "zanto/parse.h"
-#include "zanto/paths.h"
-#include "zanto/print.h"
-#include "zanto/rc.h"
+#include "zanto/data/chars.h"
+#include "zanto/data/dataset.h"
+#include "zanto/data/parse.h"
+#include "zanto/core/paths.h"
+#include "zanto/output/print.h"
+#include "zanto/core/rc.h"
 #include "mrg_using.h"
 
 constexpr prs_spec append_syntax{

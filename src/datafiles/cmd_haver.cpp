@@ -7,17 +7,17 @@
 #include <string>
 #include <vector>
 
-#include "zanto/break.h"
-#include "zanto/chars.h"
-#include "zanto/dataset.h"
-#include "zanto/datamgmt.h"
-#include "zanto/fileio.h"
-#include "zanto/lex.h"
-#include "zanto/nfmt.h"
-#include "zanto/parse.h"
-#include "zanto/print.h"
-#include "zanto/rc.h"
-#include "zanto/varlabels.h"
+#include "zanto/platform/break.h"
+#include "zanto/data/chars.h"
+#include "zanto/data/dataset.h"
+#include "zanto/data/datamgmt.h"
+#include "zanto/core/fileio.h"
+#include "zanto/core/lex.h"
+#include "zanto/core/nfmt.h"
+#include "zanto/data/parse.h"
+#include "zanto/output/print.h"
+#include "zanto/core/rc.h"
+#include "zanto/data/varlabels.h"
 #include "haver_private.h"
 #include "dta_private.h"
 

@@ -4,10 +4,10 @@
 #include <cstring>
 #include <string>
 
-#include "zanto/break.h"
-#include "zanto/parse.h"
-#include "zanto/print.h"
-#include "zanto/rc.h"
+#include "zanto/platform/break.h"
+#include "zanto/data/parse.h"
+#include "zanto/output/print.h"
+#include "zanto/core/rc.h"
 #include "odbc_private.h"
 
 namespace {

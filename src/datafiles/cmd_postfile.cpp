@@ -6,18 +6,18 @@
 #include <string>
 #include <vector>
 
-#include "zanto/break.h"
-#include "zanto/dataset.h"
-#include "zanto/dtafile.h"
-#include "zanto/expr.h"
-#include "zanto/fileio.h"
-#include "zanto/interp_state.h"
-#include "zanto/parse.h"
-#include "zanto/paths.h"
-#include "zanto/platform.h"
-#include "zanto/print.h"
-#include "zanto/rc.h"
-#include "zanto/settings.h"
+#include "zanto/platform/break.h"
+#include "zanto/data/dataset.h"
+#include "zanto/datafiles/dtafile.h"
+#include "zanto/expr/expr.h"
+#include "zanto/core/fileio.h"
+#include "zanto/core/interp_state.h"
+#include "zanto/data/parse.h"
+#include "zanto/core/paths.h"
+#include "zanto/platform/platform.h"
+#include "zanto/output/print.h"
+#include "zanto/core/rc.h"
+#include "zanto/platform/settings.h"
 #include "dta_private.h"
 
 constexpr prs_spec postfile_syntax{

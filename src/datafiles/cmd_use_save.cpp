@@ -2,14 +2,14 @@
 #include <cstring>
 #include <string>
 
-#include "zanto/dataset.h"
-#include "zanto/datamgmt.h"
-#include "zanto/dtafile.h"
-#include "zanto/macros.h"
-#include "zanto/parse.h"
-#include "zanto/paths.h"
-#include "zanto/print.h"
-#include "zanto/rc.h"
+#include "zanto/data/dataset.h"
+#include "zanto/data/datamgmt.h"
+#include "zanto/datafiles/dtafile.h"
+#include "zanto/data/macros.h"
+#include "zanto/data/parse.h"
+#include "zanto/core/paths.h"
+#include "zanto/output/print.h"
+#include "zanto/core/rc.h"
 
 constexpr prs_spec use_syntax{
     .varlist = prs_notallowed,

@@ -5,12 +5,12 @@
 #include <cstring>
 #include <string>
 
-#include "zanto/dataset.h"
-#include "zanto/lex.h"
-#include "zanto/parse.h"
-#include "zanto/print.h"
-#include "zanto/rc.h"
-#include "zanto/varlabels.h"
+#include "zanto/data/dataset.h"
+#include "zanto/core/lex.h"
+#include "zanto/data/parse.h"
+#include "zanto/output/print.h"
+#include "zanto/core/rc.h"
+#include "zanto/data/varlabels.h"
 #include "dct_private.h"
 #include "text_private.h"
 

@@ -3,16 +3,16 @@
 #include <string>
 #include <vector>
 
-#include "zanto/break.h"
-#include "zanto/dataset.h"
-#include "zanto/dtafile.h"
-#include "zanto/fileio.h"
-#include "zanto/parse.h"
-#include "zanto/paths.h"
-#include "zanto/print.h"
-#include "zanto/rc.h"
-#include "zanto/results.h"
-#include "zanto/varlabels.h"
+#include "zanto/platform/break.h"
+#include "zanto/data/dataset.h"
+#include "zanto/datafiles/dtafile.h"
+#include "zanto/core/fileio.h"
+#include "zanto/data/parse.h"
+#include "zanto/core/paths.h"
+#include "zanto/output/print.h"
+#include "zanto/core/rc.h"
+#include "zanto/lang/results.h"
+#include "zanto/data/varlabels.h"
 #include "dta_private.h"
 
 constexpr prs_spec dta_describe_syntax{

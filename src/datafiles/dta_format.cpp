@@ -6,16 +6,16 @@
 #include <cstring>
 #include <string>
 
-#include "zanto/break.h"
-#include "zanto/dataset.h"
-#include "zanto/dtafile.h"
-#include "zanto/fileio.h"
-#include "zanto/paths.h"
-#include "zanto/platform.h"
-#include "zanto/print.h"
-#include "zanto/rc.h"
-#include "zanto/settings.h"
-#include "zanto/frontend_services.h"
+#include "zanto/platform/break.h"
+#include "zanto/data/dataset.h"
+#include "zanto/datafiles/dtafile.h"
+#include "zanto/core/fileio.h"
+#include "zanto/core/paths.h"
+#include "zanto/platform/platform.h"
+#include "zanto/output/print.h"
+#include "zanto/core/rc.h"
+#include "zanto/platform/settings.h"
+#include "zanto/platform/frontend_services.h"
 #include "dta_private.h"
 
 long dta_src::read(void* dst, std::size_t n)

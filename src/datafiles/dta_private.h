@@ -8,9 +8,9 @@
 #include <utility>
 #include <vector>
 
-#include "zanto/dataset.h"
-#include "zanto/dtafile.h"
-#include "zanto/print.h"
+#include "zanto/data/dataset.h"
+#include "zanto/datafiles/dtafile.h"
+#include "zanto/output/print.h"
 
 namespace dta_detail {
 

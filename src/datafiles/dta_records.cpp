@@ -12,11 +12,11 @@
 #include <cstring>
 #include <vector>
 
-#include "zanto/dataset.h"
-#include "zanto/dtafile.h"
-#include "zanto/fileio.h"
-#include "zanto/platform.h"
-#include "zanto/workers.h"
+#include "zanto/data/dataset.h"
+#include "zanto/datafiles/dtafile.h"
+#include "zanto/core/fileio.h"
+#include "zanto/platform/platform.h"
+#include "zanto/platform/workers.h"
 #include "dta_private.h"
 
 namespace dta_detail {

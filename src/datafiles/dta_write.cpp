@@ -11,19 +11,19 @@
 #include <string>
 #include <vector>
 
-#include "zanto/chars.h"
-#include "zanto/dataset.h"
-#include "zanto/dtafile.h"
-#include "zanto/fileio.h"
-#include "zanto/labels.h"
-#include "zanto/lex.h"
-#include "zanto/macros.h"
-#include "zanto/nobj.h"
-#include "zanto/paths.h"
-#include "zanto/platform.h"
-#include "zanto/print.h"
-#include "zanto/rc.h"
-#include "zanto/varlabels.h"
+#include "zanto/data/chars.h"
+#include "zanto/data/dataset.h"
+#include "zanto/datafiles/dtafile.h"
+#include "zanto/core/fileio.h"
+#include "zanto/data/labels.h"
+#include "zanto/core/lex.h"
+#include "zanto/data/macros.h"
+#include "zanto/core/nobj.h"
+#include "zanto/core/paths.h"
+#include "zanto/platform/platform.h"
+#include "zanto/output/print.h"
+#include "zanto/core/rc.h"
+#include "zanto/data/varlabels.h"
 #include "dta_private.h"
 
 using namespace dta_detail;

@@ -6,15 +6,15 @@
 #include <string>
 #include <vector>
 
-#include "zanto/fileio.h"
-#include "zanto/interp_state.h"
-#include "zanto/lex.h"
-#include "zanto/macros.h"
-#include "zanto/parse.h"
-#include "zanto/paths.h"
-#include "zanto/platform.h"
-#include "zanto/print.h"
-#include "zanto/rc.h"
+#include "zanto/core/fileio.h"
+#include "zanto/core/interp_state.h"
+#include "zanto/core/lex.h"
+#include "zanto/data/macros.h"
+#include "zanto/data/parse.h"
+#include "zanto/core/paths.h"
+#include "zanto/platform/platform.h"
+#include "zanto/output/print.h"
+#include "zanto/core/rc.h"
 #include "text_private.h"
 #include "../interp/commands.h"
 

@@ -6,15 +6,15 @@
 #include <string>
 #include <type_traits>
 
-#include "zanto/dataset.h"
-#include "zanto/dates.h"
-#include "zanto/expr.h"
-#include "zanto/fileio.h"
-#include "zanto/nfmt.h"
-#include "zanto/platform.h"
-#include "zanto/print.h"
-#include "zanto/rc.h"
-#include "zanto/settings.h"
+#include "zanto/data/dataset.h"
+#include "zanto/core/dates.h"
+#include "zanto/expr/expr.h"
+#include "zanto/core/fileio.h"
+#include "zanto/core/nfmt.h"
+#include "zanto/platform/platform.h"
+#include "zanto/output/print.h"
+#include "zanto/core/rc.h"
+#include "zanto/platform/settings.h"
 #include "haver_private.h"
 #include "dta_private.h"
 

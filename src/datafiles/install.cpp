@@ -3,12 +3,12 @@
 // restored when it ends, and at exit open postfiles and handles are closed
 // so that what was written reaches the files; and the file layer checks
 // downloads against their checksums.
-#include "zanto/checksum.h"
-#include "zanto/dtafile.h"
-#include "zanto/fileio.h"
-#include "zanto/filecmd.h"
-#include "zanto/install.h"
-#include "zanto/interp.h"
+#include "zanto/datafiles/checksum.h"
+#include "zanto/datafiles/dtafile.h"
+#include "zanto/core/fileio.h"
+#include "zanto/datafiles/filecmd.h"
+#include "zanto/app/install.h"
+#include "zanto/interp/interp.h"
 
 namespace {
 

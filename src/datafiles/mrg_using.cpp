@@ -7,18 +7,18 @@
 #include <cstring>
 #include <string>
 
-#include "zanto/chars.h"
-#include "zanto/datamgmt.h"
-#include "zanto/dataset.h"
-#include "zanto/fileio.h"
-#include "zanto/interp_state.h"
-#include "zanto/nfmt.h"
-#include "zanto/nobj.h"
-#include "zanto/parse.h"
-#include "zanto/paths.h"
-#include "zanto/print.h"
-#include "zanto/rc.h"
-#include "zanto/varlabels.h"
+#include "zanto/data/chars.h"
+#include "zanto/data/datamgmt.h"
+#include "zanto/data/dataset.h"
+#include "zanto/core/fileio.h"
+#include "zanto/core/interp_state.h"
+#include "zanto/core/nfmt.h"
+#include "zanto/core/nobj.h"
+#include "zanto/data/parse.h"
+#include "zanto/core/paths.h"
+#include "zanto/output/print.h"
+#include "zanto/core/rc.h"
+#include "zanto/data/varlabels.h"
 
 using namespace dta_detail;
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "zanto/dtafile.h"
+#include "zanto/datafiles/dtafile.h"
 #include "dta_private.h"
 
 struct mrg_using {

@@ -9,12 +9,12 @@
 #include <cstring>
 #include <string>
 
-#include "zanto/parse.h"
-#include "zanto/platform.h"
-#include "zanto/print.h"
-#include "zanto/rc.h"
-#include "zanto/results.h"
-#include "zanto/settings.h"
+#include "zanto/data/parse.h"
+#include "zanto/platform/platform.h"
+#include "zanto/output/print.h"
+#include "zanto/core/rc.h"
+#include "zanto/lang/results.h"
+#include "zanto/platform/settings.h"
 #include "odbc_private.h"
 #include "dta_private.h"
 

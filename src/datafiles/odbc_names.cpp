@@ -1,7 +1,7 @@
 // The listings of the ODBC load dialog: data sources, tables and columns,
 // each on a connection of its own that is closed again at once.
 #include "odbc_private.h"
-#include "zanto/odbc.h"
+#include "zanto/datafiles/odbc.h"
 
 int odbc_listnames(int kind, const std::string& dsn, const std::string& table, const std::string& user,
                    const std::string& password, std::vector<std::string>& names)

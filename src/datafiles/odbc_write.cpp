@@ -12,16 +12,16 @@
 #include <string>
 #include <vector>
 
-#include "zanto/argparse.h"
-#include "zanto/break.h"
-#include "zanto/dataset.h"
-#include "zanto/fileio.h"
-#include "zanto/frontend_services.h"
-#include "zanto/parse.h"
-#include "zanto/print.h"
-#include "zanto/rc.h"
-#include "zanto/results.h"
-#include "zanto/settings.h"
+#include "zanto/lang/argparse.h"
+#include "zanto/platform/break.h"
+#include "zanto/data/dataset.h"
+#include "zanto/core/fileio.h"
+#include "zanto/platform/frontend_services.h"
+#include "zanto/data/parse.h"
+#include "zanto/output/print.h"
+#include "zanto/core/rc.h"
+#include "zanto/lang/results.h"
+#include "zanto/platform/settings.h"
 #include "odbc_private.h"
 #include "dta_private.h"
 

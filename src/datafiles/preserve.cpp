@@ -3,17 +3,17 @@
 #include <cstring>
 #include <string>
 
-#include "zanto/dataset.h"
-#include "zanto/datamgmt.h"
-#include "zanto/dtafile.h"
-#include "zanto/fileio.h"
-#include "zanto/interp_state.h"
-#include "zanto/macros.h"
-#include "zanto/parse.h"
-#include "zanto/paths.h"
-#include "zanto/platform.h"
-#include "zanto/print.h"
-#include "zanto/rc.h"
+#include "zanto/data/dataset.h"
+#include "zanto/data/datamgmt.h"
+#include "zanto/datafiles/dtafile.h"
+#include "zanto/core/fileio.h"
+#include "zanto/core/interp_state.h"
+#include "zanto/data/macros.h"
+#include "zanto/data/parse.h"
+#include "zanto/core/paths.h"
+#include "zanto/platform/platform.h"
+#include "zanto/output/print.h"
+#include "zanto/core/rc.h"
 
 constexpr prs_spec preserve_syntax{
     .varlist = prs_notallowed,

@@ -3,11 +3,11 @@
 #include <string>
 #include <string_view>
 
-#include "zanto/break.h"
-#include "zanto/dataset.h"
-#include "zanto/frontend_services.h"
-#include "zanto/print.h"
-#include "zanto/settings.h"
+#include "zanto/platform/break.h"
+#include "zanto/data/dataset.h"
+#include "zanto/platform/frontend_services.h"
+#include "zanto/output/print.h"
+#include "zanto/platform/settings.h"
 
 namespace txt_detail {
 

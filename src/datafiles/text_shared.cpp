@@ -6,11 +6,11 @@
 
 #include "infile_private.h"
 #include "text_private.h"
-#include "zanto/dataset.h"
-#include "zanto/labels.h"
-#include "zanto/lex.h"
-#include "zanto/parse.h"
-#include "zanto/rc.h"
+#include "zanto/data/dataset.h"
+#include "zanto/data/labels.h"
+#include "zanto/core/lex.h"
+#include "zanto/data/parse.h"
+#include "zanto/core/rc.h"
 
 namespace txt_detail {
 

@@ -10,15 +10,15 @@
 #include <cstdio>
 #include <cstring>
 
-#include "zanto/break.h"
-#include "zanto/dataset.h"
-#include "zanto/fileio.h"
-#include "zanto/frontend_services.h"
-#include "zanto/lex.h"
-#include "zanto/platform.h"
-#include "zanto/print.h"
-#include "zanto/rc.h"
-#include "zanto/settings.h"
+#include "zanto/platform/break.h"
+#include "zanto/data/dataset.h"
+#include "zanto/core/fileio.h"
+#include "zanto/platform/frontend_services.h"
+#include "zanto/core/lex.h"
+#include "zanto/platform/platform.h"
+#include "zanto/output/print.h"
+#include "zanto/core/rc.h"
+#include "zanto/platform/settings.h"
 #include "xpt_private.h"
 #include "dta_private.h"
 

@@ -11,18 +11,18 @@
 #include <vector>
 
 #include "dlg_private.h"
-#include "zanto/dataset.h"
-#include "zanto/expr.h"
-#include "zanto/frontend.h"
-#include "zanto/interp_state.h"
-#include "zanto/lex.h"
-#include "zanto/macros.h"
-#include "zanto/menus.h"
-#include "zanto/pal_canvas.h"
-#include "zanto/pal_controls.h"
-#include "zanto/parse.h"
-#include "zanto/rc.h"
-#include "zanto/setcmd.h"
+#include "zanto/data/dataset.h"
+#include "zanto/expr/expr.h"
+#include "zanto/frontend/frontend.h"
+#include "zanto/core/interp_state.h"
+#include "zanto/core/lex.h"
+#include "zanto/data/macros.h"
+#include "zanto/frontend/menus.h"
+#include "zanto/pal/pal_canvas.h"
+#include "zanto/pal/pal_controls.h"
+#include "zanto/data/parse.h"
+#include "zanto/core/rc.h"
+#include "zanto/core_cmd/setcmd.h"
 
 namespace {
 

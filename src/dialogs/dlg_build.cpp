@@ -10,15 +10,15 @@
 
 #include "dlg_file.h"
 #include "dlg_window.h"
-#include "zanto/frontend.h"
-#include "zanto/install.h"
-#include "zanto/interp.h"
-#include "zanto/lex.h"
-#include "zanto/menus.h"
-#include "zanto/parse.h"
-#include "zanto/print.h"
-#include "zanto/rc.h"
-#include "zanto/settings.h"
+#include "zanto/frontend/frontend.h"
+#include "zanto/app/install.h"
+#include "zanto/interp/interp.h"
+#include "zanto/core/lex.h"
+#include "zanto/frontend/menus.h"
+#include "zanto/data/parse.h"
+#include "zanto/output/print.h"
+#include "zanto/core/rc.h"
+#include "zanto/platform/settings.h"
 
 namespace {
 

@@ -7,15 +7,15 @@
 #include <cstring>
 
 #include "dlg_builtin.h"
-#include "zanto/dialogs.h"
-#include "zanto/frontend.h"
-#include "zanto/interp_state.h"
-#include "zanto/menus.h"
-#include "zanto/pal.h"
-#include "zanto/pal_dialogs.h"
-#include "zanto/print.h"
-#include "zanto/rc.h"
-#include "zanto/parse.h"
+#include "zanto/dialogs/dialogs.h"
+#include "zanto/frontend/frontend.h"
+#include "zanto/core/interp_state.h"
+#include "zanto/frontend/menus.h"
+#include "zanto/pal/pal.h"
+#include "zanto/pal/pal_dialogs.h"
+#include "zanto/output/print.h"
+#include "zanto/core/rc.h"
+#include "zanto/data/parse.h"
 
 namespace {
 

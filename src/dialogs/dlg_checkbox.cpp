@@ -10,7 +10,7 @@
 #include "dlg_controls.h"
 #include "dlg_private.h"
 #include "dlg_window.h"
-#include "zanto/pal_controls.h"
+#include "zanto/pal/pal_controls.h"
 
 namespace {
 

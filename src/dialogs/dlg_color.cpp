@@ -12,11 +12,11 @@
 #include "dlg_controls.h"
 #include "dlg_private.h"
 #include "dlg_window.h"
-#include "zanto/lex.h"
-#include "zanto/pal_canvas.h"
-#include "zanto/pal_controls.h"
-#include "zanto/pal_dialogs.h"
-#include "zanto/parse.h"
+#include "zanto/core/lex.h"
+#include "zanto/pal/pal_canvas.h"
+#include "zanto/pal/pal_controls.h"
+#include "zanto/pal/pal_dialogs.h"
+#include "zanto/data/parse.h"
 
 std::uint32_t dlg_customcolours[16] = {};
 

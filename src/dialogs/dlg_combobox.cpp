@@ -17,9 +17,9 @@
 #include "dlg_controls.h"
 #include "dlg_private.h"
 #include "dlg_window.h"
-#include "zanto/frontend.h"
-#include "zanto/pal_controls.h"
-#include "zanto/print.h"
+#include "zanto/frontend/frontend.h"
+#include "zanto/pal/pal_controls.h"
+#include "zanto/output/print.h"
 
 namespace {
 

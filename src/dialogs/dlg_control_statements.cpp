@@ -6,8 +6,8 @@
 
 #include "dlg_file.h"
 #include "dlg_kinds.h"
-#include "zanto/lex.h"
-#include "zanto/parse.h"
+#include "zanto/core/lex.h"
+#include "zanto/data/parse.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 
 #include "dlg_private.h"
 #include "dlg_window.h"
-#include "zanto/pal.h"
-#include "zanto/pal_controls.h"
+#include "zanto/pal/pal.h"
+#include "zanto/pal/pal_controls.h"
 
 pal_hwnd dlg_ctlwindow(cls_h control, const char* member)
 {

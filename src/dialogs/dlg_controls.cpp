@@ -10,11 +10,11 @@
 #include "dlg_kinds.h"
 #include "dlg_private.h"
 #include "dlg_window.h"
-#include "zanto/dataset.h"
-#include "zanto/frontend.h"
-#include "zanto/pal_canvas.h"
-#include "zanto/pal_controls.h"
-#include "zanto/parse.h"
+#include "zanto/data/dataset.h"
+#include "zanto/frontend/frontend.h"
+#include "zanto/pal/pal_canvas.h"
+#include "zanto/pal/pal_controls.h"
+#include "zanto/data/parse.h"
 
 // ---- Members ------------------------------------------------------------------------------
 

@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <string>
 
-#include "zanto/dialogs.h"
-#include "zanto/pal.h"
+#include "zanto/dialogs/dialogs.h"
+#include "zanto/pal/pal.h"
 
 // ---- Members ------------------------------------------------------------------------------
 // A window handle kept in a blob member ("cwnd", "cwnd2") is read and stored

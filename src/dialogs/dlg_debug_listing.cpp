@@ -6,7 +6,7 @@
 
 #include "dlg_file.h"
 #include "dlg_kinds.h"
-#include "zanto/print.h"
+#include "zanto/output/print.h"
 
 namespace {
 

@@ -15,11 +15,11 @@
 #include "dlg_file.h"
 #include "dlg_private.h"
 #include "dlg_window.h"
-#include "zanto/frontend.h"
-#include "zanto/pal.h"
-#include "zanto/pal_canvas.h"
-#include "zanto/pal_controls.h"
-#include "zanto/pal_dialogs.h"
+#include "zanto/frontend/frontend.h"
+#include "zanto/pal/pal.h"
+#include "zanto/pal/pal_canvas.h"
+#include "zanto/pal/pal_controls.h"
+#include "zanto/pal/pal_dialogs.h"
 
 namespace {
 

@@ -11,11 +11,11 @@
 
 #include "dlg_controls.h"
 #include "dlg_window.h"
-#include "zanto/dataset.h"
-#include "zanto/lex.h"
-#include "zanto/pal_controls.h"
-#include "zanto/parse.h"
-#include "zanto/print.h"
+#include "zanto/data/dataset.h"
+#include "zanto/core/lex.h"
+#include "zanto/pal/pal_controls.h"
+#include "zanto/data/parse.h"
+#include "zanto/output/print.h"
 
 // ---- The table ---------------------------------------------------------------------------------
 

@@ -7,8 +7,8 @@
 #include <string>
 
 #include "dlg_file.h"
-#include "zanto/dialogs.h"
-#include "zanto/pal.h"
+#include "zanto/dialogs/dialogs.h"
+#include "zanto/pal/pal.h"
 
 // ---- Reading a control statement's options ---------------------------------------------------
 // A text option of at most max characters ("" when absent).

@@ -9,8 +9,8 @@
 #include "dlg_controls.h"
 #include "dlg_private.h"
 #include "dlg_window.h"
-#include "zanto/pal_controls.h"
-#include "zanto/print.h"
+#include "zanto/pal/pal_controls.h"
+#include "zanto/output/print.h"
 
 namespace {
 

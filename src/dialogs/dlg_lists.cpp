@@ -10,15 +10,15 @@
 #include <vector>
 
 #include "dlg_file.h"
-#include "zanto/chars.h"
-#include "zanto/estimation.h"
-#include "zanto/lex.h"
-#include "zanto/matrix.h"
-#include "zanto/matrix_state.h"
-#include "zanto/nobj.h"
-#include "zanto/parse.h"
-#include "zanto/results.h"
-#include "zanto/stylelists.h"
+#include "zanto/data/chars.h"
+#include "zanto/estimation/estimation.h"
+#include "zanto/core/lex.h"
+#include "zanto/matrix/matrix.h"
+#include "zanto/core/matrix_state.h"
+#include "zanto/core/nobj.h"
+#include "zanto/data/parse.h"
+#include "zanto/lang/results.h"
+#include "zanto/graph_cmd/stylelists.h"
 
 namespace {
 

@@ -7,14 +7,14 @@
 #include <string>
 
 #include "dlg_private.h"
-#include "zanto/dataset.h"
-#include "zanto/frontend.h"
-#include "zanto/menus.h"
-#include "zanto/pal_controls.h"
-#include "zanto/parse.h"
-#include "zanto/print.h"
-#include "zanto/rc.h"
-#include "zanto/settings.h"
+#include "zanto/data/dataset.h"
+#include "zanto/frontend/frontend.h"
+#include "zanto/frontend/menus.h"
+#include "zanto/pal/pal_controls.h"
+#include "zanto/data/parse.h"
+#include "zanto/output/print.h"
+#include "zanto/core/rc.h"
+#include "zanto/platform/settings.h"
 
 dlg_hooks_t dlg_hooks;
 int dlgprog_nest = 0;

@@ -6,9 +6,9 @@
 #include <string>
 
 #include "dlg_file.h"
-#include "zanto/frontend.h"
-#include "zanto/results.h"
-#include "zanto/settings.h"
+#include "zanto/frontend/frontend.h"
+#include "zanto/lang/results.h"
+#include "zanto/platform/settings.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "zanto/dialogs.h"
+#include "zanto/dialogs/dialogs.h"
 
 // Prints text and a newline in the error class while `set debug` is on.
 void dlg_debug(std::string_view text);

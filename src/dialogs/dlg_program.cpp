@@ -12,17 +12,17 @@
 #include <vector>
 
 #include "dlg_private.h"
-#include "zanto/dataset.h"
-#include "zanto/frontend.h"
-#include "zanto/interp.h"
-#include "zanto/interp_state.h"
-#include "zanto/lex.h"
-#include "zanto/nfmt.h"
-#include "zanto/parse.h"
-#include "zanto/platform.h"
-#include "zanto/print.h"
-#include "zanto/rc.h"
-#include "zanto/settings.h"
+#include "zanto/data/dataset.h"
+#include "zanto/frontend/frontend.h"
+#include "zanto/interp/interp.h"
+#include "zanto/core/interp_state.h"
+#include "zanto/core/lex.h"
+#include "zanto/core/nfmt.h"
+#include "zanto/data/parse.h"
+#include "zanto/platform/platform.h"
+#include "zanto/output/print.h"
+#include "zanto/core/rc.h"
+#include "zanto/platform/settings.h"
 
 namespace {
 

@@ -12,9 +12,9 @@
 #include "dlg_controls.h"
 #include "dlg_private.h"
 #include "dlg_window.h"
-#include "zanto/dataset.h"
-#include "zanto/frontend.h"
-#include "zanto/pal_controls.h"
+#include "zanto/data/dataset.h"
+#include "zanto/frontend/frontend.h"
+#include "zanto/pal/pal_controls.h"
 
 namespace {
 

@@ -7,14 +7,14 @@
 #include <string>
 
 #include "dlg_file.h"
-#include "zanto/frontend.h"
-#include "zanto/lex.h"
-#include "zanto/macros.h"
-#include "zanto/parse.h"
-#include "zanto/print.h"
-#include "zanto/programs.h"
-#include "zanto/rc.h"
-#include "zanto/settings.h"
+#include "zanto/frontend/frontend.h"
+#include "zanto/core/lex.h"
+#include "zanto/data/macros.h"
+#include "zanto/data/parse.h"
+#include "zanto/output/print.h"
+#include "zanto/interp/programs.h"
+#include "zanto/core/rc.h"
+#include "zanto/platform/settings.h"
 
 namespace {
 

@@ -8,11 +8,11 @@
 #include "dlg_file.h"
 #include "dlg_private.h"
 #include "dlg_window.h"
-#include "zanto/frontend.h"
-#include "zanto/lex.h"
-#include "zanto/parse.h"
-#include "zanto/print.h"
-#include "zanto/settings.h"
+#include "zanto/frontend/frontend.h"
+#include "zanto/core/lex.h"
+#include "zanto/data/parse.h"
+#include "zanto/output/print.h"
+#include "zanto/platform/settings.h"
 
 namespace {
 

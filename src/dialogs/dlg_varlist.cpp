@@ -15,11 +15,11 @@
 #include "dlg_controls.h"
 #include "dlg_private.h"
 #include "dlg_window.h"
-#include "zanto/frontend.h"
-#include "zanto/pal.h"
-#include "zanto/pal_controls.h"
-#include "zanto/parse.h"
-#include "zanto/rc.h"
+#include "zanto/frontend/frontend.h"
+#include "zanto/pal/pal.h"
+#include "zanto/pal/pal_controls.h"
+#include "zanto/data/parse.h"
+#include "zanto/core/rc.h"
 
 namespace {
 

@@ -15,14 +15,14 @@
 #include "dlg_file.h"
 #include "dlg_private.h"
 #include "dlg_window.h"
-#include "zanto/dialogs.h"
-#include "zanto/frontend.h"
-#include "zanto/menus.h"
-#include "zanto/pal.h"
-#include "zanto/pal_canvas.h"
-#include "zanto/pal_controls.h"
-#include "zanto/print.h"
-#include "zanto/settings.h"
+#include "zanto/dialogs/dialogs.h"
+#include "zanto/frontend/frontend.h"
+#include "zanto/frontend/menus.h"
+#include "zanto/pal/pal.h"
+#include "zanto/pal/pal_canvas.h"
+#include "zanto/pal/pal_controls.h"
+#include "zanto/output/print.h"
+#include "zanto/platform/settings.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <initializer_list>
 #include <string>
 
-#include "zanto/dialogs.h"
+#include "zanto/dialogs/dialogs.h"
 
 // Control identifiers: the tab control and the small Help and Reset buttons,
 // OK, Cancel, Submit, and the controls of a page from 100 in member order.

@@ -4,7 +4,7 @@
 // submits it through the Command window.  The resource ODBCLOADDLG holds the
 // Main page; the controls of the "if/in" and "Options" pages are made when
 // the dialog opens.  Data sources, tables and columns are listed through the
-// ODBC layer of the data files (zanto/odbc.h).
+// ODBC layer of the data files (zanto/datafiles/odbc.h).
 //
 // A password never reaches the Command window, the history or the logs: a
 // command with one is submitted behind the marker byte 255 and shown with
@@ -14,15 +14,15 @@
 #include <vector>
 
 #include "dlg_builtin.h"
-#include "zanto/console.h"
-#include "zanto/dialogs.h"
-#include "zanto/frontend.h"
-#include "zanto/odbc.h"
-#include "zanto/pal.h"
-#include "zanto/pal_controls.h"
-#include "zanto/pal_dialogs.h"
-#include "zanto/parse.h"
-#include "zanto/rc.h"
+#include "zanto/frontend/console.h"
+#include "zanto/dialogs/dialogs.h"
+#include "zanto/frontend/frontend.h"
+#include "zanto/datafiles/odbc.h"
+#include "zanto/pal/pal.h"
+#include "zanto/pal/pal_controls.h"
+#include "zanto/pal/pal_dialogs.h"
+#include "zanto/data/parse.h"
+#include "zanto/core/rc.h"
 
 namespace {
 

@@ -13,17 +13,17 @@
 #include <string>
 
 #include "dlg_builtin.h"
-#include "zanto/dataset.h"
-#include "zanto/frontend.h"
-#include "zanto/labels.h"
-#include "zanto/lex.h"
-#include "zanto/nfmt.h"
-#include "zanto/nobj.h"
-#include "zanto/pal.h"
-#include "zanto/pal_canvas.h"
-#include "zanto/pal_controls.h"
-#include "zanto/pal_dialogs.h"
-#include "zanto/print.h"
+#include "zanto/data/dataset.h"
+#include "zanto/frontend/frontend.h"
+#include "zanto/data/labels.h"
+#include "zanto/core/lex.h"
+#include "zanto/core/nfmt.h"
+#include "zanto/core/nobj.h"
+#include "zanto/pal/pal.h"
+#include "zanto/pal/pal_canvas.h"
+#include "zanto/pal/pal_controls.h"
+#include "zanto/pal/pal_dialogs.h"
+#include "zanto/output/print.h"
 
 namespace {
 

@@ -11,11 +11,11 @@
 #include <cstdlib>
 #include <string>
 
-#include "zanto/console.h"
-#include "zanto/doedit.h"
-#include "zanto/frontend.h"
-#include "zanto/menus.h"
-#include "zanto/paths.h"
+#include "zanto/frontend/console.h"
+#include "zanto/doeditor/doedit.h"
+#include "zanto/frontend/frontend.h"
+#include "zanto/frontend/menus.h"
+#include "zanto/core/paths.h"
 
 namespace {
 

@@ -10,11 +10,11 @@
 #include <cstring>
 #include <string>
 
-#include "zanto/doedit.h"
-#include "zanto/frontend.h"
-#include "zanto/mac_literal.h"
-#include "zanto/paths.h"
-#include "zanto/platform.h"
+#include "zanto/doeditor/doedit.h"
+#include "zanto/frontend/frontend.h"
+#include "zanto/lang/mac_literal.h"
+#include "zanto/core/paths.h"
+#include "zanto/platform/platform.h"
 
 namespace {
 

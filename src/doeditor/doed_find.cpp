@@ -7,8 +7,8 @@
 #include <cstdio>
 #include <string>
 
-#include "zanto/doedit.h"
-#include "zanto/frontend.h"
+#include "zanto/doeditor/doedit.h"
+#include "zanto/frontend/frontend.h"
 
 namespace {
 

@@ -8,17 +8,17 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "zanto/console.h"
-#include "zanto/doedit.h"
-#include "zanto/fileio.h"
-#include "zanto/frontend.h"
-#include "zanto/install.h"
-#include "zanto/menus.h"
-#include "zanto/pal_canvas.h"
-#include "zanto/pal_controls.h"
-#include "zanto/paths.h"
-#include "zanto/platform.h"
-#include "zanto/textprint.h"
+#include "zanto/frontend/console.h"
+#include "zanto/doeditor/doedit.h"
+#include "zanto/core/fileio.h"
+#include "zanto/frontend/frontend.h"
+#include "zanto/app/install.h"
+#include "zanto/frontend/menus.h"
+#include "zanto/pal/pal_canvas.h"
+#include "zanto/pal/pal_controls.h"
+#include "zanto/core/paths.h"
+#include "zanto/platform/platform.h"
+#include "zanto/textwin/textprint.h"
 
 doed_state doed_st;
 
@@ -27,7 +27,7 @@ namespace {
 pal_wndproc old_textproc = nullptr;
 bool class_registered = false;
 
-// The pictures of the buttons (zanto/menus.h win_toolbarglyph): Open, Save
+// The pictures of the buttons (zanto/frontend/menus.h win_toolbarglyph): Open, Save
 // and Print are the main toolbar's.
 constexpr int TB_IMAGE_NEW = 12, TB_IMAGE_OPEN = 0, TB_IMAGE_SAVE = 1, TB_IMAGE_PRINT = 2, TB_IMAGE_FIND = 13,
               TB_IMAGE_CUT = 14, TB_IMAGE_COPY = 15, TB_IMAGE_PASTE = 16, TB_IMAGE_UNDO = 17, TB_IMAGE_DO = 18,

@@ -7,14 +7,14 @@
 #include <vector>
 
 #include "est_private.h"
-#include "zanto/argparse.h"
-#include "zanto/break.h"
-#include "zanto/est_tests.h"
-#include "zanto/expr.h"
-#include "zanto/macros.h"
-#include "zanto/nobj.h"
-#include "zanto/parse.h"
-#include "zanto/rc.h"
+#include "zanto/lang/argparse.h"
+#include "zanto/platform/break.h"
+#include "zanto/estimation/est_tests.h"
+#include "zanto/expr/expr.h"
+#include "zanto/data/macros.h"
+#include "zanto/core/nobj.h"
+#include "zanto/data/parse.h"
+#include "zanto/core/rc.h"
 
 namespace {
 

@@ -5,12 +5,12 @@
 #include <string>
 
 #include "est_private.h"
-#include "zanto/break.h"
-#include "zanto/expr.h"
-#include "zanto/interp_state.h"
-#include "zanto/macros.h"
-#include "zanto/parse.h"
-#include "zanto/rc.h"
+#include "zanto/platform/break.h"
+#include "zanto/expr/expr.h"
+#include "zanto/core/interp_state.h"
+#include "zanto/data/macros.h"
+#include "zanto/data/parse.h"
+#include "zanto/core/rc.h"
 
 constexpr prs_spec eret_scalar_syntax{
     .varlist = prs_notallowed,

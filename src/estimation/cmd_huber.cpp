@@ -13,15 +13,15 @@
 #include <vector>
 
 #include "est_private.h"
-#include "zanto/argparse.h"
-#include "zanto/break.h"
-#include "zanto/est_robust.h"
-#include "zanto/expr.h"
-#include "zanto/macros.h"
-#include "zanto/matrix.h"
-#include "zanto/nobj.h"
-#include "zanto/parse.h"
-#include "zanto/rc.h"
+#include "zanto/lang/argparse.h"
+#include "zanto/platform/break.h"
+#include "zanto/estimation/est_robust.h"
+#include "zanto/expr/expr.h"
+#include "zanto/data/macros.h"
+#include "zanto/matrix/matrix.h"
+#include "zanto/core/nobj.h"
+#include "zanto/data/parse.h"
+#include "zanto/core/rc.h"
 
 constexpr prs_spec huber_syntax{
     .weights = prs_optional,

@@ -15,17 +15,17 @@
 #include <vector>
 
 #include "est_private.h"
-#include "zanto/argparse.h"
-#include "zanto/break.h"
-#include "zanto/est_ml.h"
-#include "zanto/frontend_services.h"
-#include "zanto/interp_state.h"
-#include "zanto/mathfn.h"
-#include "zanto/nfmt.h"
-#include "zanto/nobj.h"
-#include "zanto/parse.h"
-#include "zanto/rc.h"
-#include "zanto/varlabels.h"
+#include "zanto/lang/argparse.h"
+#include "zanto/platform/break.h"
+#include "zanto/estimation/est_ml.h"
+#include "zanto/platform/frontend_services.h"
+#include "zanto/core/interp_state.h"
+#include "zanto/expr/mathfn.h"
+#include "zanto/core/nfmt.h"
+#include "zanto/core/nobj.h"
+#include "zanto/data/parse.h"
+#include "zanto/core/rc.h"
+#include "zanto/data/varlabels.h"
 
 constexpr prs_spec predict_syntax{
     .varlist = prs_required,

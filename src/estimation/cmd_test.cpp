@@ -10,14 +10,14 @@
 #include <vector>
 
 #include "est_private.h"
-#include "zanto/break.h"
-#include "zanto/est_ml.h"
-#include "zanto/est_tests.h"
-#include "zanto/nfmt.h"
-#include "zanto/nobj.h"
-#include "zanto/parse.h"
-#include "zanto/rc.h"
-#include "zanto/specialfn.h"
+#include "zanto/platform/break.h"
+#include "zanto/estimation/est_ml.h"
+#include "zanto/estimation/est_tests.h"
+#include "zanto/core/nfmt.h"
+#include "zanto/core/nobj.h"
+#include "zanto/data/parse.h"
+#include "zanto/core/rc.h"
+#include "zanto/expr/specialfn.h"
 
 std::size_t est_toplevel(const std::string& text, char c);
 int est_exprrow(test_rowreq& req, const std::string& text);

@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "est_private.h"
-#include "zanto/expr.h"
-#include "zanto/nobj.h"
-#include "zanto/rc.h"
+#include "zanto/expr/expr.h"
+#include "zanto/core/nobj.h"
+#include "zanto/core/rc.h"
 
 namespace {
 

@@ -12,13 +12,13 @@
 #include <vector>
 
 #include "est_private.h"
-#include "zanto/chars.h"
-#include "zanto/interp_state.h"
-#include "zanto/macros.h"
-#include "zanto/nobj.h"
-#include "zanto/parse.h"
-#include "zanto/rc.h"
-#include "zanto/varlabels.h"
+#include "zanto/data/chars.h"
+#include "zanto/core/interp_state.h"
+#include "zanto/data/macros.h"
+#include "zanto/core/nobj.h"
+#include "zanto/data/parse.h"
+#include "zanto/core/rc.h"
+#include "zanto/data/varlabels.h"
 
 namespace {
 

@@ -5,11 +5,11 @@
 #include <string>
 #include <string_view>
 
-#include "zanto/dataset.h"
-#include "zanto/estimation.h"
-#include "zanto/lex.h"
-#include "zanto/print.h"
-#include "zanto/settings.h"
+#include "zanto/data/dataset.h"
+#include "zanto/estimation/estimation.h"
+#include "zanto/core/lex.h"
+#include "zanto/output/print.h"
+#include "zanto/platform/settings.h"
 
 // One "recipes" entry: a time-series operator text of at most 19 characters.
 inline constexpr int EST_RECIPELEN = 20;

@@ -7,18 +7,18 @@
 #include <vector>
 
 #include "est_private.h"
-#include "zanto/break.h"
-#include "zanto/chars.h"
-#include "zanto/dataset.h"
-#include "zanto/expr.h"
-#include "zanto/frontend_services.h"
-#include "zanto/nfmt.h"
-#include "zanto/parse.h"
-#include "zanto/macros.h"
-#include "zanto/nobj.h"
-#include "zanto/est_hooks.h"
-#include "zanto/rc.h"
-#include "zanto/varlabels.h"
+#include "zanto/platform/break.h"
+#include "zanto/data/chars.h"
+#include "zanto/data/dataset.h"
+#include "zanto/expr/expr.h"
+#include "zanto/platform/frontend_services.h"
+#include "zanto/core/nfmt.h"
+#include "zanto/data/parse.h"
+#include "zanto/data/macros.h"
+#include "zanto/core/nobj.h"
+#include "zanto/interp/est_hooks.h"
+#include "zanto/core/rc.h"
+#include "zanto/data/varlabels.h"
 
 est_state_t est_state;
 

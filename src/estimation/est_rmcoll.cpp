@@ -14,14 +14,14 @@
 #include <vector>
 
 #include "est_private.h"
-#include "zanto/break.h"
-#include "zanto/est_ml.h"
-#include "zanto/frontend_services.h"
-#include "zanto/macros.h"
-#include "zanto/moments.h"
-#include "zanto/nobj.h"
-#include "zanto/parse.h"
-#include "zanto/rc.h"
+#include "zanto/platform/break.h"
+#include "zanto/estimation/est_ml.h"
+#include "zanto/platform/frontend_services.h"
+#include "zanto/data/macros.h"
+#include "zanto/estimation/moments.h"
+#include "zanto/core/nobj.h"
+#include "zanto/data/parse.h"
+#include "zanto/core/rc.h"
 
 constexpr prs_spec rmcoll_syntax{
     .tsops = prs_allowed,

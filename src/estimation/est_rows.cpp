@@ -8,12 +8,12 @@
 #include <vector>
 
 #include "est_private.h"
-#include "zanto/est_tests.h"
-#include "zanto/expr.h"
-#include "zanto/interp_state.h"
-#include "zanto/nobj.h"
-#include "zanto/parse.h"
-#include "zanto/rc.h"
+#include "zanto/estimation/est_tests.h"
+#include "zanto/expr/expr.h"
+#include "zanto/core/interp_state.h"
+#include "zanto/core/nobj.h"
+#include "zanto/data/parse.h"
+#include "zanto/core/rc.h"
 
 est_collabels_t est_collabelhook = nullptr;
 

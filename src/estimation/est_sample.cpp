@@ -8,15 +8,15 @@
 #include <vector>
 
 #include "est_private.h"
-#include "zanto/argparse.h"
-#include "zanto/break.h"
-#include "zanto/expr.h"
-#include "zanto/interp_state.h"
-#include "zanto/labels.h"
-#include "zanto/macros.h"
-#include "zanto/nobj.h"
-#include "zanto/parse.h"
-#include "zanto/rc.h"
+#include "zanto/lang/argparse.h"
+#include "zanto/platform/break.h"
+#include "zanto/expr/expr.h"
+#include "zanto/core/interp_state.h"
+#include "zanto/data/labels.h"
+#include "zanto/data/macros.h"
+#include "zanto/core/nobj.h"
+#include "zanto/data/parse.h"
+#include "zanto/core/rc.h"
 
 // ---- the sample variable ---------------------------------------------------------------
 

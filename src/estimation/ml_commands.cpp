@@ -14,15 +14,15 @@
 #include <vector>
 
 #include "est_private.h"
-#include "zanto/argparse.h"
-#include "zanto/break.h"
-#include "zanto/expr.h"
-#include "zanto/frontend_services.h"
-#include "zanto/macros.h"
-#include "zanto/mathfn.h"
-#include "zanto/nobj.h"
-#include "zanto/parse.h"
-#include "zanto/rc.h"
+#include "zanto/lang/argparse.h"
+#include "zanto/platform/break.h"
+#include "zanto/expr/expr.h"
+#include "zanto/platform/frontend_services.h"
+#include "zanto/data/macros.h"
+#include "zanto/expr/mathfn.h"
+#include "zanto/core/nobj.h"
+#include "zanto/data/parse.h"
+#include "zanto/core/rc.h"
 
 constexpr prs_spec parse_exp_line_syntax{
     .varlist = prs_notallowed,

@@ -13,12 +13,12 @@
 #include <vector>
 
 #include "est_private.h"
-#include "zanto/break.h"
-#include "zanto/est_ml.h"
-#include "zanto/frontend_services.h"
-#include "zanto/nfmt.h"
-#include "zanto/parse.h"
-#include "zanto/rc.h"
+#include "zanto/platform/break.h"
+#include "zanto/estimation/est_ml.h"
+#include "zanto/platform/frontend_services.h"
+#include "zanto/core/nfmt.h"
+#include "zanto/data/parse.h"
+#include "zanto/core/rc.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-// Moment-matrix accumulation (zanto/moments.h): corr_accum marks the sample,
+// Moment-matrix accumulation (zanto/estimation/moments.h): corr_accum marks the sample,
 // accumulates through corr_sscp, checks the count and prints the observation
 // count and the table of means; corr_covmat turns the moments into a
 // covariance or correlation matrix.
@@ -8,12 +8,12 @@
 #include <vector>
 
 #include "est_private.h"
-#include "zanto/break.h"
-#include "zanto/frontend_services.h"
-#include "zanto/moments.h"
-#include "zanto/nfmt.h"
-#include "zanto/parse.h"
-#include "zanto/rc.h"
+#include "zanto/platform/break.h"
+#include "zanto/platform/frontend_services.h"
+#include "zanto/estimation/moments.h"
+#include "zanto/core/nfmt.h"
+#include "zanto/data/parse.h"
+#include "zanto/core/rc.h"
 
 bool corr_allowempty = false;
 

@@ -18,11 +18,11 @@
 #include <vector>
 
 #include "rob_private.h"
-#include "zanto/break.h"
-#include "zanto/est_robust.h"
-#include "zanto/matrix.h"
-#include "zanto/parse.h"
-#include "zanto/rc.h"
+#include "zanto/platform/break.h"
+#include "zanto/estimation/est_robust.h"
+#include "zanto/matrix/matrix.h"
+#include "zanto/data/parse.h"
+#include "zanto/core/rc.h"
 
 rob_state_t rob_state;
 

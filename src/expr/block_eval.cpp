@@ -14,8 +14,8 @@
 #include "expr_internal.h"
 #include "expr_ops.h"
 #include "special_ops.h"
-#include "zanto/dataset.h"
-#include "zanto/interp_state.h"
+#include "zanto/data/dataset.h"
+#include "zanto/core/interp_state.h"
 
 namespace {
 

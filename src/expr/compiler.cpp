@@ -15,14 +15,14 @@
 #include <vector>
 
 #include "expr_internal.h"
-#include "zanto/chars.h"
-#include "zanto/dataset.h"
-#include "zanto/dates.h"
-#include "zanto/interp_state.h"
-#include "zanto/lex.h"
-#include "zanto/mathfn.h"
-#include "zanto/parse.h"
-#include "zanto/rc.h"
+#include "zanto/data/chars.h"
+#include "zanto/data/dataset.h"
+#include "zanto/core/dates.h"
+#include "zanto/core/interp_state.h"
+#include "zanto/core/lex.h"
+#include "zanto/expr/mathfn.h"
+#include "zanto/data/parse.h"
+#include "zanto/core/rc.h"
 
 namespace {
 

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "zanto/dates.h"
-#include "zanto/interp_state.h"
-#include "zanto/mathfn.h"
+#include "zanto/core/dates.h"
+#include "zanto/core/interp_state.h"
+#include "zanto/expr/mathfn.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <cstring>
 
-#include "zanto/dataset.h"
-#include "zanto/mathfn.h"
+#include "zanto/data/dataset.h"
+#include "zanto/expr/mathfn.h"
 
 namespace {
 constexpr double MISS = MATH_MISSING;

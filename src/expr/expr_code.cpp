@@ -5,7 +5,7 @@
 #include <iterator>
 
 #include "expr_internal.h"
-#include "zanto/matrix_state.h"
+#include "zanto/core/matrix_state.h"
 
 expr_state_t expr_state;
 expr_bounds_t expr_bounds;
@@ -51,7 +51,7 @@ struct opname {
 };
 constexpr opname opnames[] = {
 #define EXPR_OP(c, n, w, r) opname(#n),
-#include "zanto/opcodes.def"
+#include "zanto/expr/opcodes.def"
 #undef EXPR_OP
 };
 struct opcols {
@@ -60,7 +60,7 @@ struct opcols {
 };
 constexpr opcols opcolumns[] = {
 #define EXPR_OP(c, n, w, r) {c, w, r != 0},
-#include "zanto/opcodes.def"
+#include "zanto/expr/opcodes.def"
 #undef EXPR_OP
 };
 

@@ -5,11 +5,11 @@
 // objects.
 #include <string>
 
-#include "zanto/class_hooks.h"
-#include "zanto/expr.h"
-#include "zanto/interp_state.h"
-#include "zanto/labels.h"
-#include "zanto/mathfn.h"
+#include "zanto/core/class_hooks.h"
+#include "zanto/expr/expr.h"
+#include "zanto/core/interp_state.h"
+#include "zanto/data/labels.h"
+#include "zanto/expr/mathfn.h"
 
 expr_hooks_t expr_hooks;
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "zanto/expr.h"
+#include "zanto/expr/expr.h"
 
 // Kinds on the compiler's kind stack.
 enum : int { EK_NUM = 0, EK_STR = 1, EK_MAT = 2, EK_NONE = 128 };

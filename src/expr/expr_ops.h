@@ -8,8 +8,8 @@
 #pragma once
 #include <cmath>
 
-#include "zanto/expr.h"
-#include "zanto/mathfn.h"
+#include "zanto/expr/expr.h"
+#include "zanto/expr/mathfn.h"
 
 namespace exop {
 

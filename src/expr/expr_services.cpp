@@ -2,10 +2,10 @@
 #include <cstring>
 
 #include "expr_internal.h"
-#include "zanto/dataset.h"
-#include "zanto/print.h"
-#include "zanto/rc.h"
-#include "zanto/settings.h"
+#include "zanto/data/dataset.h"
+#include "zanto/output/print.h"
+#include "zanto/core/rc.h"
+#include "zanto/platform/settings.h"
 
 int expr_errtext(std::string_view text, int rc)
 {

@@ -9,10 +9,10 @@
 
 #include "expr_internal.h"
 #include "expr_ops.h"
-#include "zanto/dataset.h"
-#include "zanto/interp_state.h"
-#include "zanto/mathfn.h"
-#include "zanto/parse.h"
+#include "zanto/data/dataset.h"
+#include "zanto/core/interp_state.h"
+#include "zanto/expr/mathfn.h"
+#include "zanto/data/parse.h"
 #include "string_functions.h"
 #include "special_ops.h"
 

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstdint>
 
-#include "zanto/mathfn.h"
+#include "zanto/expr/mathfn.h"
 
 namespace {
 constexpr double MISS = MATH_MISSING;

@@ -2,11 +2,11 @@
 #include <cstring>
 #include <string>
 
-#include "zanto/lex.h"
-#include "zanto/parse.h"
-#include "zanto/print.h"
-#include "zanto/rc.h"
-#include "zanto/rng.h"
+#include "zanto/core/lex.h"
+#include "zanto/data/parse.h"
+#include "zanto/output/print.h"
+#include "zanto/core/rc.h"
+#include "zanto/expr/rng.h"
 
 rng_state_t rng_state;
 

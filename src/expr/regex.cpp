@@ -11,9 +11,9 @@
 #include <cstring>
 #include <string>
 
-#include "zanto/mathfn.h"
-#include "zanto/print.h"
-#include "zanto/rc.h"
+#include "zanto/expr/mathfn.h"
+#include "zanto/output/print.h"
+#include "zanto/core/rc.h"
 
 rex_state_t rex_state;
 

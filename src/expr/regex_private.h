@@ -4,8 +4,8 @@
 #include <memory>
 #include <string>
 
-#include "zanto/expr.h"
-#include "zanto/regex.h"
+#include "zanto/expr/expr.h"
+#include "zanto/expr/regex.h"
 
 struct rex_state_t {
     std::unique_ptr<zaregexp> prog;   // program of the cached pattern

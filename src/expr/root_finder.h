@@ -8,7 +8,7 @@
 #pragma once
 #include <cmath>
 
-#include "zanto/mathfn.h"
+#include "zanto/expr/mathfn.h"
 
 namespace root {
 

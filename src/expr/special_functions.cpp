@@ -7,10 +7,10 @@
 #include <algorithm>
 #include <cmath>
 
-#include "zanto/break.h"
-#include "zanto/frontend_services.h"
-#include "zanto/mathfn.h"
-#include "zanto/specialfn.h"
+#include "zanto/platform/break.h"
+#include "zanto/platform/frontend_services.h"
+#include "zanto/expr/mathfn.h"
+#include "zanto/expr/specialfn.h"
 #include "root_finder.h"
 
 namespace {

@@ -5,9 +5,9 @@
 #include <cmath>
 
 #include "expr_internal.h"
-#include "zanto/dates.h"
-#include "zanto/mathfn.h"
-#include "zanto/specialfn.h"
+#include "zanto/core/dates.h"
+#include "zanto/expr/mathfn.h"
+#include "zanto/expr/specialfn.h"
 
 namespace {
 

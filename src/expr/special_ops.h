@@ -2,6 +2,6 @@
 // opcodes: runs opcode op on the run's stacks (first argument on top).
 #pragma once
 
-#include "zanto/expr.h"
+#include "zanto/expr/expr.h"
 
 void expr_runspecop(int op, double* num, int& sp, char (*str)[EXPR_STRBUF], int& ssp);

@@ -12,14 +12,14 @@
 
 #include "regex_private.h"
 #include "expr_internal.h"
-#include "zanto/interp_state.h"
-#include "zanto/lex.h"
-#include "zanto/mathfn.h"
-#include "zanto/nfmt.h"
-#include "zanto/parse.h"
-#include "zanto/rng.h"
-#include "zanto/settings.h"
-#include "zanto/strfn.h"
+#include "zanto/core/interp_state.h"
+#include "zanto/core/lex.h"
+#include "zanto/expr/mathfn.h"
+#include "zanto/core/nfmt.h"
+#include "zanto/data/parse.h"
+#include "zanto/expr/rng.h"
+#include "zanto/platform/settings.h"
+#include "zanto/expr/strfn.h"
 
 namespace {
 

@@ -3,9 +3,9 @@
 #include <cstdint>
 #include <string>
 
-#include "zanto/console.h"
-#include "zanto/frontend.h"
-#include "zanto/pal_dialogs.h"
+#include "zanto/frontend/console.h"
+#include "zanto/frontend/frontend.h"
+#include "zanto/pal/pal_dialogs.h"
 
 namespace {
 

@@ -2,12 +2,12 @@
 #include <cstring>
 #include <string>
 
-#include "zanto/frontend.h"
-#include "zanto/interp_state.h"
-#include "zanto/menus.h"
-#include "zanto/parse.h"
-#include "zanto/print.h"
-#include "zanto/rc.h"
+#include "zanto/frontend/frontend.h"
+#include "zanto/core/interp_state.h"
+#include "zanto/frontend/menus.h"
+#include "zanto/data/parse.h"
+#include "zanto/output/print.h"
+#include "zanto/core/rc.h"
 
 int cmd_push(int);
 

@@ -14,10 +14,10 @@
 #include <new>
 #include <vector>
 
-#include "zanto/console.h"
-#include "zanto/frontend.h"
-#include "zanto/interp_state.h"
-#include "zanto/macros.h"
+#include "zanto/frontend/console.h"
+#include "zanto/frontend/frontend.h"
+#include "zanto/core/interp_state.h"
+#include "zanto/data/macros.h"
 
 namespace {
 

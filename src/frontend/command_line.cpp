@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "command_line.h"
-#include "zanto/console.h"
-#include "zanto/dataset.h"
-#include "zanto/frontend_services.h"
-#include "zanto/macros.h"
+#include "zanto/frontend/console.h"
+#include "zanto/data/dataset.h"
+#include "zanto/platform/frontend_services.h"
+#include "zanto/data/macros.h"
 
 cmdline_t cmdline;
 

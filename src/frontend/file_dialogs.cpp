@@ -6,15 +6,15 @@
 #include <cstring>
 #include <string>
 
-#include "zanto/console.h"
-#include "zanto/dataset.h"
-#include "zanto/fileio.h"
-#include "zanto/frontend.h"
-#include "zanto/mac_literal.h"
-#include "zanto/macros.h"
-#include "zanto/menus.h"
-#include "zanto/pal_dialogs.h"
-#include "zanto/platform.h"
+#include "zanto/frontend/console.h"
+#include "zanto/data/dataset.h"
+#include "zanto/core/fileio.h"
+#include "zanto/frontend/frontend.h"
+#include "zanto/lang/mac_literal.h"
+#include "zanto/data/macros.h"
+#include "zanto/frontend/menus.h"
+#include "zanto/pal/pal_dialogs.h"
+#include "zanto/platform/platform.h"
 
 namespace {
 

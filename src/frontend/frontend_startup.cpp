@@ -5,15 +5,15 @@
 #include <string>
 
 #include "command_line.h"
-#include "zanto/console.h"
-#include "zanto/frontend.h"
-#include "zanto/pal_dialogs.h"
-#include "zanto/frontend_services.h"
-#include "zanto/interp.h"
-#include "zanto/interp_state.h"
-#include "zanto/platform.h"
-#include "zanto/settings.h"
-#include "zanto/textwin.h"
+#include "zanto/frontend/console.h"
+#include "zanto/frontend/frontend.h"
+#include "zanto/pal/pal_dialogs.h"
+#include "zanto/platform/frontend_services.h"
+#include "zanto/interp/interp.h"
+#include "zanto/core/interp_state.h"
+#include "zanto/platform/platform.h"
+#include "zanto/platform/settings.h"
+#include "zanto/textwin/textwin.h"
 
 namespace {
 

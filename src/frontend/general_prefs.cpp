@@ -8,11 +8,11 @@
 #include <cstdlib>
 #include <string>
 
-#include "zanto/frontend.h"
-#include "zanto/http.h"
-#include "zanto/pal_dialogs.h"
-#include "zanto/settings.h"
-#include "zanto/textwin.h"
+#include "zanto/frontend/frontend.h"
+#include "zanto/net/http.h"
+#include "zanto/pal/pal_dialogs.h"
+#include "zanto/platform/settings.h"
+#include "zanto/textwin/textwin.h"
 
 std::uint32_t genpref_customcolours[16] = {};
 

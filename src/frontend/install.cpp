@@ -3,14 +3,14 @@
 #include <string>
 
 #include "command_line.h"
-#include "zanto/console.h"
-#include "zanto/frontend.h"
-#include "zanto/frontend_services.h"
-#include "zanto/install.h"
-#include "zanto/interp.h"
-#include "zanto/menus.h"
-#include "zanto/settings.h"
-#include "zanto/textwin.h"
+#include "zanto/frontend/console.h"
+#include "zanto/frontend/frontend.h"
+#include "zanto/platform/frontend_services.h"
+#include "zanto/app/install.h"
+#include "zanto/interp/interp.h"
+#include "zanto/frontend/menus.h"
+#include "zanto/platform/settings.h"
+#include "zanto/textwin/textwin.h"
 
 void zanto_install_frontend()
 {

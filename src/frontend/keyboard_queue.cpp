@@ -8,17 +8,17 @@
 #include <vector>
 
 #include "command_line.h"
-#include "zanto/break.h"
-#include "zanto/console.h"
-#include "zanto/frontend.h"
-#include "zanto/pal_dialogs.h"
-#include "zanto/frontend_services.h"
-#include "zanto/lex.h"
-#include "zanto/macros.h"
-#include "zanto/parse.h"
-#include "zanto/plat_child.h"
-#include "zanto/platform.h"
-#include "zanto/rc.h"
+#include "zanto/platform/break.h"
+#include "zanto/frontend/console.h"
+#include "zanto/frontend/frontend.h"
+#include "zanto/pal/pal_dialogs.h"
+#include "zanto/platform/frontend_services.h"
+#include "zanto/core/lex.h"
+#include "zanto/data/macros.h"
+#include "zanto/data/parse.h"
+#include "zanto/platform/plat_child.h"
+#include "zanto/platform/platform.h"
+#include "zanto/core/rc.h"
 
 namespace {
 

@@ -9,12 +9,12 @@
 #include <cstring>
 #include <string>
 
-#include "zanto/console.h"
-#include "zanto/frontend.h"
-#include "zanto/menus.h"
-#include "zanto/pal_dialogs.h"
-#include "zanto/platform.h"
-#include "zanto/print.h"
+#include "zanto/frontend/console.h"
+#include "zanto/frontend/frontend.h"
+#include "zanto/frontend/menus.h"
+#include "zanto/pal/pal_dialogs.h"
+#include "zanto/platform/platform.h"
+#include "zanto/output/print.h"
 
 int win_translatewidth = 79;
 

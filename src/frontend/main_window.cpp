@@ -6,15 +6,15 @@
 #include <cstring>
 #include <string>
 
-#include "zanto/break.h"
-#include "zanto/console.h"
-#include "zanto/dataset.h"
-#include "zanto/fileio.h"
-#include "zanto/frontend.h"
-#include "zanto/interp_state.h"
-#include "zanto/pal_dialogs.h"
-#include "zanto/platform.h"
-#include "zanto/print.h"
+#include "zanto/platform/break.h"
+#include "zanto/frontend/console.h"
+#include "zanto/data/dataset.h"
+#include "zanto/core/fileio.h"
+#include "zanto/frontend/frontend.h"
+#include "zanto/core/interp_state.h"
+#include "zanto/pal/pal_dialogs.h"
+#include "zanto/platform/platform.h"
+#include "zanto/output/print.h"
 
 namespace {
 

@@ -9,17 +9,17 @@
 #include <string>
 #include <vector>
 
-#include "zanto/console.h"
-#include "zanto/frontend.h"
-#include "zanto/interp_state.h"
-#include "zanto/macros.h"
-#include "zanto/menus.h"
-#include "zanto/pal_dialogs.h"
-#include "zanto/parse.h"
-#include "zanto/platform.h"
-#include "zanto/print.h"
-#include "zanto/programs.h"
-#include "zanto/rc.h"
+#include "zanto/frontend/console.h"
+#include "zanto/frontend/frontend.h"
+#include "zanto/core/interp_state.h"
+#include "zanto/data/macros.h"
+#include "zanto/frontend/menus.h"
+#include "zanto/pal/pal_dialogs.h"
+#include "zanto/data/parse.h"
+#include "zanto/platform/platform.h"
+#include "zanto/output/print.h"
+#include "zanto/interp/programs.h"
+#include "zanto/core/rc.h"
 
 wmenu_state_t wmenu_state;
 

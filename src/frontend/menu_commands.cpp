@@ -6,17 +6,17 @@
 #include <cstring>
 #include <string>
 
-#include "zanto/break.h"
-#include "zanto/console.h"
-#include "zanto/dataset.h"
-#include "zanto/frontend.h"
-#include "zanto/frontend_services.h"
-#include "zanto/interp_state.h"
-#include "zanto/menus.h"
-#include "zanto/pal_dialogs.h"
-#include "zanto/print.h"
-#include "zanto/settings.h"
-#include "zanto/textwin.h"
+#include "zanto/platform/break.h"
+#include "zanto/frontend/console.h"
+#include "zanto/data/dataset.h"
+#include "zanto/frontend/frontend.h"
+#include "zanto/platform/frontend_services.h"
+#include "zanto/core/interp_state.h"
+#include "zanto/frontend/menus.h"
+#include "zanto/pal/pal_dialogs.h"
+#include "zanto/output/print.h"
+#include "zanto/platform/settings.h"
+#include "zanto/textwin/textwin.h"
 
 menu_hooks_t menu_hooks;
 

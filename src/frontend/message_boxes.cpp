@@ -5,12 +5,12 @@
 #include <string>
 
 #include "command_line.h"
-#include "zanto/break.h"
-#include "zanto/console.h"
-#include "zanto/frontend.h"
-#include "zanto/pal_dialogs.h"
-#include "zanto/platform.h"
-#include "zanto/print.h"
+#include "zanto/platform/break.h"
+#include "zanto/frontend/console.h"
+#include "zanto/frontend/frontend.h"
+#include "zanto/pal/pal_dialogs.h"
+#include "zanto/platform/platform.h"
+#include "zanto/output/print.h"
 
 namespace {
 

@@ -8,10 +8,10 @@
 #include <cstring>
 #include <string>
 
-#include "zanto/frontend.h"
-#include "zanto/frontend_services.h"
-#include "zanto/lex.h"
-#include "zanto/settings.h"
+#include "zanto/frontend/frontend.h"
+#include "zanto/platform/frontend_services.h"
+#include "zanto/core/lex.h"
+#include "zanto/platform/settings.h"
 
 win_prefset_hooks win_prefsets[PSET_COUNT];
 

@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
-#include "zanto/frontend.h"
-#include "zanto/frontend_services.h"
-#include "zanto/platform.h"
+#include "zanto/frontend/frontend.h"
+#include "zanto/platform/frontend_services.h"
+#include "zanto/platform/platform.h"
 
 namespace {
 

@@ -5,16 +5,16 @@
 #include <algorithm>
 
 #include "command_line.h"
-#include "zanto/break.h"
-#include "zanto/clipboard.h"
-#include "zanto/console.h"
-#include "zanto/frontend.h"
-#include "zanto/frontend_services.h"
-#include "zanto/interp_state.h"
-#include "zanto/pal_dialogs.h"
-#include "zanto/platform.h"
-#include "zanto/print.h"
-#include "zanto/settings.h"
+#include "zanto/platform/break.h"
+#include "zanto/platform/clipboard.h"
+#include "zanto/frontend/console.h"
+#include "zanto/frontend/frontend.h"
+#include "zanto/platform/frontend_services.h"
+#include "zanto/core/interp_state.h"
+#include "zanto/pal/pal_dialogs.h"
+#include "zanto/platform/platform.h"
+#include "zanto/output/print.h"
+#include "zanto/platform/settings.h"
 
 bool con_waiting = false;
 bool con_restored = false;

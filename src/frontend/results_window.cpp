@@ -7,13 +7,13 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "zanto/frontend.h"
-#include "zanto/menus.h"
-#include "zanto/pal_dialogs.h"
-#include "zanto/print.h"
-#include "zanto/qtx.h"
-#include "zanto/settings.h"
-#include "zanto/textwin.h"
+#include "zanto/frontend/frontend.h"
+#include "zanto/frontend/menus.h"
+#include "zanto/pal/pal_dialogs.h"
+#include "zanto/output/print.h"
+#include "zanto/output/qtx.h"
+#include "zanto/platform/settings.h"
+#include "zanto/textwin/textwin.h"
 
 namespace {
 

@@ -8,14 +8,14 @@
 #include <vector>
 
 #include "side_panes.h"
-#include "zanto/console.h"
-#include "zanto/frontend.h"
-#include "zanto/frontend_services.h"
-#include "zanto/macros.h"
-#include "zanto/menus.h"
-#include "zanto/pal_dialogs.h"
-#include "zanto/platform.h"
-#include "zanto/settings.h"
+#include "zanto/frontend/console.h"
+#include "zanto/frontend/frontend.h"
+#include "zanto/platform/frontend_services.h"
+#include "zanto/data/macros.h"
+#include "zanto/frontend/menus.h"
+#include "zanto/pal/pal_dialogs.h"
+#include "zanto/platform/platform.h"
+#include "zanto/platform/settings.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // variable of the dataset in order, but the estimation sample's "(e)",
 // which is neither shown nor counted.  Private to the front end.
 #pragma once
-#include "zanto/dataset.h"
+#include "zanto/data/dataset.h"
 
 struct shown_variables {
     int e;       // the variable number of "(e)", 0 when there is none

@@ -1,8 +1,8 @@
 // What the Review and Variables windows share (side_panes.h).
 #include "side_panes.h"
 
-#include "zanto/console.h"
-#include "zanto/menus.h"
+#include "zanto/frontend/console.h"
+#include "zanto/frontend/menus.h"
 
 pal_logfont side_default_font() {
     pal_logfont f;

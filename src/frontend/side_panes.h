@@ -3,8 +3,8 @@
 // and the keys, characters and pastes that go on to the Command window or
 // the main window.
 #pragma once
-#include "zanto/frontend.h"
-#include "zanto/pal_dialogs.h"
+#include "zanto/frontend/frontend.h"
+#include "zanto/pal/pal_dialogs.h"
 
 // The list font before the user chooses one.
 pal_logfont side_default_font();

@@ -20,15 +20,15 @@
 #include <vector>
 
 #include "command_line.h"
-#include "zanto/break.h"
-#include "zanto/console.h"
-#include "zanto/frontend.h"
-#include "zanto/frontend_services.h"
-#include "zanto/interp_state.h"
-#include "zanto/macros.h"
-#include "zanto/pal.h"
-#include "zanto/platform.h"
-#include "zanto/print.h"
+#include "zanto/platform/break.h"
+#include "zanto/frontend/console.h"
+#include "zanto/frontend/frontend.h"
+#include "zanto/platform/frontend_services.h"
+#include "zanto/core/interp_state.h"
+#include "zanto/data/macros.h"
+#include "zanto/pal/pal.h"
+#include "zanto/platform/platform.h"
+#include "zanto/output/print.h"
 
 namespace {
 

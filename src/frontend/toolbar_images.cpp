@@ -3,7 +3,7 @@
 // Viewer, Results, Graph, Do-file Editor, Data Editor, Data Browser, Clear
 // --more-- and Break (0 to 11), then the Do-file Editor's New, Find, Cut,
 // Copy, Paste, Undo, Do and Run (12 to 19; it shares Open, Save and Print).  Views draw them; the window code only names the image.
-#include "zanto/menus.h"
+#include "zanto/frontend/menus.h"
 
 namespace {
 

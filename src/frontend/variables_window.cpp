@@ -15,12 +15,12 @@
 
 #include "shown_variables.h"
 #include "side_panes.h"
-#include "zanto/dataset.h"
-#include "zanto/frontend.h"
-#include "zanto/menus.h"
-#include "zanto/pal_dialogs.h"
-#include "zanto/settings.h"
-#include "zanto/varlabels.h"
+#include "zanto/data/dataset.h"
+#include "zanto/frontend/frontend.h"
+#include "zanto/frontend/menus.h"
+#include "zanto/pal/pal_dialogs.h"
+#include "zanto/platform/settings.h"
+#include "zanto/data/varlabels.h"
 
 namespace {
 

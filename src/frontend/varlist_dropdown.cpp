@@ -7,11 +7,11 @@
 #include <string>
 
 #include "shown_variables.h"
-#include "zanto/console.h"
-#include "zanto/dataset.h"
-#include "zanto/frontend.h"
-#include "zanto/interp_state.h"
-#include "zanto/pal_dialogs.h"
+#include "zanto/frontend/console.h"
+#include "zanto/data/dataset.h"
+#include "zanto/frontend/frontend.h"
+#include "zanto/core/interp_state.h"
+#include "zanto/pal/pal_dialogs.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include <cstring>
 #include <set>
 
-#include "zanto/frontend.h"
-#include "zanto/pal_dialogs.h"
+#include "zanto/frontend/frontend.h"
+#include "zanto/pal/pal_dialogs.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "zanto/pal.h"
+#include "zanto/pal/pal.h"
 
 // Kinds of control, as `window control` numbers them.
 enum wdlg_kind : int {

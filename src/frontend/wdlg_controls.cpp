@@ -8,16 +8,16 @@
 #include <vector>
 
 #include "wdlg.h"
-#include "zanto/console.h"
-#include "zanto/frontend.h"
-#include "zanto/interp_state.h"
-#include "zanto/lex.h"
-#include "zanto/macros.h"
-#include "zanto/pal_dialogs.h"
-#include "zanto/parse.h"
-#include "zanto/platform.h"
-#include "zanto/print.h"
-#include "zanto/rc.h"
+#include "zanto/frontend/console.h"
+#include "zanto/frontend/frontend.h"
+#include "zanto/core/interp_state.h"
+#include "zanto/core/lex.h"
+#include "zanto/data/macros.h"
+#include "zanto/pal/pal_dialogs.h"
+#include "zanto/data/parse.h"
+#include "zanto/platform/platform.h"
+#include "zanto/output/print.h"
+#include "zanto/core/rc.h"
 
 wdlg_state_t wdlg_state;
 

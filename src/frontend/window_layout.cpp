@@ -7,10 +7,10 @@
 #include <cstring>
 #include <string>
 
-#include "zanto/frontend.h"
-#include "zanto/paths.h"
-#include "zanto/platform.h"
-#include "zanto/settings.h"
+#include "zanto/frontend/frontend.h"
+#include "zanto/core/paths.h"
+#include "zanto/platform/platform.h"
+#include "zanto/platform/settings.h"
 
 win_state_t win_state;
 win_hooks_t win_hooks;

@@ -4,8 +4,8 @@
 // however wide, overflows an integer.
 #include <cmath>
 
-#include "zanto/dataset.h"
-#include "zanto/scales.h"
+#include "zanto/data/dataset.h"
+#include "zanto/graph/scales.h"
 
 namespace {
 

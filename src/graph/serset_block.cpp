@@ -10,12 +10,12 @@
 #include <cstring>
 #include <string>
 
-#include "zanto/dataset.h"
-#include "zanto/fileio.h"
-#include "zanto/print.h"
-#include "zanto/rc.h"
-#include "zanto/results.h"
-#include "zanto/serset.h"
+#include "zanto/data/dataset.h"
+#include "zanto/core/fileio.h"
+#include "zanto/output/print.h"
+#include "zanto/core/rc.h"
+#include "zanto/lang/results.h"
+#include "zanto/graph/serset.h"
 
 namespace {
 

@@ -11,16 +11,16 @@
 #include <memory>
 #include <string>
 
-#include "zanto/dataset.h"
-#include "zanto/fileio.h"
-#include "zanto/lex.h"
-#include "zanto/parse.h"
-#include "zanto/paths.h"
-#include "zanto/platform.h"
-#include "zanto/print.h"
-#include "zanto/rc.h"
-#include "zanto/results.h"
-#include "zanto/serset.h"
+#include "zanto/data/dataset.h"
+#include "zanto/core/fileio.h"
+#include "zanto/core/lex.h"
+#include "zanto/data/parse.h"
+#include "zanto/core/paths.h"
+#include "zanto/platform/platform.h"
+#include "zanto/output/print.h"
+#include "zanto/core/rc.h"
+#include "zanto/lang/results.h"
+#include "zanto/graph/serset.h"
 
 ser_state_t ser_state;
 

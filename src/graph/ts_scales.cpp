@@ -9,9 +9,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "zanto/dataset.h"
-#include "zanto/dates.h"
-#include "zanto/scales.h"
+#include "zanto/data/dataset.h"
+#include "zanto/core/dates.h"
+#include "zanto/graph/scales.h"
 
 namespace {
 

@@ -13,18 +13,18 @@
 #include <cstring>
 #include <string>
 
-#include "zanto/break.h"
-#include "zanto/dataset.h"
-#include "zanto/fileio.h"
-#include "zanto/graph7.h"
-#include "zanto/grec.h"
-#include "zanto/interp_state.h"
-#include "zanto/lex.h"
-#include "zanto/parse.h"
-#include "zanto/paths.h"
-#include "zanto/print.h"
-#include "zanto/rc.h"
-#include "zanto/results.h"
+#include "zanto/platform/break.h"
+#include "zanto/data/dataset.h"
+#include "zanto/core/fileio.h"
+#include "zanto/graph7/graph7.h"
+#include "zanto/render/grec.h"
+#include "zanto/core/interp_state.h"
+#include "zanto/core/lex.h"
+#include "zanto/data/parse.h"
+#include "zanto/core/paths.h"
+#include "zanto/output/print.h"
+#include "zanto/core/rc.h"
+#include "zanto/lang/results.h"
 
 namespace {
 

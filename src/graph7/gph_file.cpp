@@ -13,16 +13,16 @@
 #include <memory>
 #include <string>
 
-#include "zanto/break.h"
-#include "zanto/fileio.h"
-#include "zanto/gdi.h"
-#include "zanto/graph7.h"
-#include "zanto/grec.h"
-#include "zanto/lex.h"
-#include "zanto/parse.h"
-#include "zanto/paths.h"
-#include "zanto/print.h"
-#include "zanto/rc.h"
+#include "zanto/platform/break.h"
+#include "zanto/core/fileio.h"
+#include "zanto/render/gdi.h"
+#include "zanto/graph7/graph7.h"
+#include "zanto/render/grec.h"
+#include "zanto/core/lex.h"
+#include "zanto/data/parse.h"
+#include "zanto/core/paths.h"
+#include "zanto/output/print.h"
+#include "zanto/core/rc.h"
 
 namespace {
 

@@ -7,13 +7,13 @@
 #include <cmath>
 #include <cstring>
 
-#include "zanto/fileio.h"
-#include "zanto/gdi.h"
-#include "zanto/graph7.h"
-#include "zanto/grec.h"
-#include "zanto/grwin.h"
-#include "zanto/qtx.h"
-#include "zanto/strokefont.h"
+#include "zanto/core/fileio.h"
+#include "zanto/render/gdi.h"
+#include "zanto/graph7/graph7.h"
+#include "zanto/render/grec.h"
+#include "zanto/render/grwin.h"
+#include "zanto/output/qtx.h"
+#include "zanto/render/strokefont.h"
 
 gph_state_t gph_state;
 

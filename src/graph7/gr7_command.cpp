@@ -7,21 +7,21 @@
 #include <cstring>
 #include <string>
 
-#include "zanto/break.h"
-#include "zanto/dataset.h"
-#include "zanto/fileio.h"
-#include "zanto/graph7.h"
-#include "zanto/grec.h"
-#include "zanto/labels.h"
-#include "zanto/nfmt.h"
-#include "zanto/parse.h"
-#include "zanto/paths.h"
-#include "zanto/print.h"
-#include "zanto/rc.h"
-#include "zanto/results.h"
-#include "zanto/rng.h"
-#include "zanto/settings.h"
-#include "zanto/varlabels.h"
+#include "zanto/platform/break.h"
+#include "zanto/data/dataset.h"
+#include "zanto/core/fileio.h"
+#include "zanto/graph7/graph7.h"
+#include "zanto/render/grec.h"
+#include "zanto/data/labels.h"
+#include "zanto/core/nfmt.h"
+#include "zanto/data/parse.h"
+#include "zanto/core/paths.h"
+#include "zanto/output/print.h"
+#include "zanto/core/rc.h"
+#include "zanto/lang/results.h"
+#include "zanto/expr/rng.h"
+#include "zanto/platform/settings.h"
+#include "zanto/data/varlabels.h"
 
 gr7_cmdstate_t gr7_cmd;
 

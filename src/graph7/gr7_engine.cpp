@@ -6,12 +6,12 @@
 #include <cstring>
 #include <string>
 
-#include "zanto/graph7.h"
-#include "zanto/lex.h"
-#include "zanto/macros.h"
-#include "zanto/parse.h"
-#include "zanto/results.h"
-#include "zanto/settings.h"
+#include "zanto/graph7/graph7.h"
+#include "zanto/core/lex.h"
+#include "zanto/data/macros.h"
+#include "zanto/data/parse.h"
+#include "zanto/lang/results.h"
+#include "zanto/platform/settings.h"
 
 std::int32_t gr7_muldiv(std::int64_t a, std::int64_t b, std::int64_t c)
 {

@@ -8,11 +8,11 @@
 #include <vector>
 
 #include "gr7_stylekit.h"
-#include "zanto/break.h"
-#include "zanto/dataset.h"
-#include "zanto/graph7.h"
-#include "zanto/parse.h"
-#include "zanto/rc.h"
+#include "zanto/platform/break.h"
+#include "zanto/data/dataset.h"
+#include "zanto/graph7/graph7.h"
+#include "zanto/data/parse.h"
+#include "zanto/core/rc.h"
 
 using gr7k::missing;
 

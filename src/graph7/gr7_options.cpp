@@ -6,14 +6,14 @@
 #include <cstring>
 #include <string>
 
-#include "zanto/break.h"
-#include "zanto/dataset.h"
-#include "zanto/expr.h"
-#include "zanto/graph7.h"
-#include "zanto/lex.h"
-#include "zanto/parse.h"
-#include "zanto/rc.h"
-#include "zanto/sort.h"
+#include "zanto/platform/break.h"
+#include "zanto/data/dataset.h"
+#include "zanto/expr/expr.h"
+#include "zanto/graph7/graph7.h"
+#include "zanto/core/lex.h"
+#include "zanto/data/parse.h"
+#include "zanto/core/rc.h"
+#include "zanto/data/sort.h"
 
 namespace {
 

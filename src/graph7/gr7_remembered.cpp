@@ -5,13 +5,13 @@
 #include <cstring>
 #include <string>
 
-#include "zanto/graph7.h"
-#include "zanto/interp.h"
-#include "zanto/interp_state.h"
-#include "zanto/nobj.h"
-#include "zanto/parse.h"
-#include "zanto/print.h"
-#include "zanto/settings.h"
+#include "zanto/graph7/graph7.h"
+#include "zanto/interp/interp.h"
+#include "zanto/core/interp_state.h"
+#include "zanto/core/nobj.h"
+#include "zanto/data/parse.h"
+#include "zanto/output/print.h"
+#include "zanto/platform/settings.h"
 
 int gr7_lastargs(const char* name)
 {

@@ -9,16 +9,16 @@
 #include <string>
 #include <vector>
 
-#include "zanto/break.h"
-#include "zanto/dataset.h"
-#include "zanto/gdi.h"
-#include "zanto/graph7.h"
-#include "zanto/grwin.h"
-#include "zanto/labels.h"
-#include "zanto/nfmt.h"
-#include "zanto/parse.h"
-#include "zanto/rc.h"
-#include "zanto/sort.h"
+#include "zanto/platform/break.h"
+#include "zanto/data/dataset.h"
+#include "zanto/render/gdi.h"
+#include "zanto/graph7/graph7.h"
+#include "zanto/render/grwin.h"
+#include "zanto/data/labels.h"
+#include "zanto/core/nfmt.h"
+#include "zanto/data/parse.h"
+#include "zanto/core/rc.h"
+#include "zanto/data/sort.h"
 
 namespace {
 

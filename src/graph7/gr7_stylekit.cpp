@@ -4,13 +4,13 @@
 #include <cmath>
 #include <cstring>
 
-#include "zanto/argparse.h"
-#include "zanto/lex.h"
-#include "zanto/nfmt.h"
-#include "zanto/parse.h"
-#include "zanto/print.h"
-#include "zanto/rc.h"
-#include "zanto/scales.h"
+#include "zanto/lang/argparse.h"
+#include "zanto/core/lex.h"
+#include "zanto/core/nfmt.h"
+#include "zanto/data/parse.h"
+#include "zanto/output/print.h"
+#include "zanto/core/rc.h"
+#include "zanto/graph/scales.h"
 
 namespace gr7k {
 

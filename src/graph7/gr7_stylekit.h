@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "zanto/dataset.h"
-#include "zanto/graph7.h"
+#include "zanto/data/dataset.h"
+#include "zanto/graph7/graph7.h"
 
 namespace gr7k {
 

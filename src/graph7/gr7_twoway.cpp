@@ -7,16 +7,16 @@
 #include <string>
 #include <vector>
 
-#include "zanto/argparse.h"
-#include "zanto/dataset.h"
-#include "zanto/gdi.h"
-#include "zanto/graph7.h"
-#include "zanto/lex.h"
-#include "zanto/nfmt.h"
-#include "zanto/labels.h"
-#include "zanto/parse.h"
-#include "zanto/rc.h"
-#include "zanto/scales.h"
+#include "zanto/lang/argparse.h"
+#include "zanto/data/dataset.h"
+#include "zanto/render/gdi.h"
+#include "zanto/graph7/graph7.h"
+#include "zanto/core/lex.h"
+#include "zanto/core/nfmt.h"
+#include "zanto/data/labels.h"
+#include "zanto/data/parse.h"
+#include "zanto/core/rc.h"
+#include "zanto/graph/scales.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
 // The version-7 graph's entries in the interpreter's hooks: a page opened
 // by `gph open` inside a do-file or program is closed when that level
 // ends with it still open, so a failing program leaves no graph half open.
-#include "zanto/graph7.h"
-#include "zanto/install.h"
-#include "zanto/interp.h"
+#include "zanto/graph7/graph7.h"
+#include "zanto/app/install.h"
+#include "zanto/interp/interp.h"
 
 namespace {
 

@@ -5,12 +5,12 @@
 #include <cstring>
 #include <string>
 
-#include "zanto/fileio.h"
-#include "zanto/graphwin.h"
-#include "zanto/paths.h"
-#include "zanto/platform.h"
-#include "zanto/psw.h"
-#include "zanto/rc.h"
+#include "zanto/core/fileio.h"
+#include "zanto/graphwin/graphwin.h"
+#include "zanto/core/paths.h"
+#include "zanto/platform/platform.h"
+#include "zanto/render/psw.h"
+#include "zanto/core/rc.h"
 
 namespace {
 

@@ -3,11 +3,11 @@
 // runs Graph2png and Graph2tif.
 #include <string>
 
-#include "zanto/fileio.h"
-#include "zanto/frontend.h"
-#include "zanto/graphwin.h"
-#include "zanto/imgexport.h"
-#include "zanto/print.h"
+#include "zanto/core/fileio.h"
+#include "zanto/frontend/frontend.h"
+#include "zanto/graphwin/graphwin.h"
+#include "zanto/render_export/imgexport.h"
+#include "zanto/output/print.h"
 
 namespace {
 

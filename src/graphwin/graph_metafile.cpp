@@ -9,16 +9,16 @@
 #include <memory>
 #include <string>
 
-#include "zanto/fileio.h"
-#include "zanto/frontend.h"
-#include "zanto/gdev.h"
-#include "zanto/gprefs.h"
-#include "zanto/graphwin.h"
-#include "zanto/metafile.h"
-#include "zanto/pal_canvas.h"
-#include "zanto/pal_dialogs.h"
-#include "zanto/paths.h"
-#include "zanto/platform.h"
+#include "zanto/core/fileio.h"
+#include "zanto/frontend/frontend.h"
+#include "zanto/render/gdev.h"
+#include "zanto/render/gprefs.h"
+#include "zanto/graphwin/graphwin.h"
+#include "zanto/render_export/metafile.h"
+#include "zanto/pal/pal_canvas.h"
+#include "zanto/pal/pal_dialogs.h"
+#include "zanto/core/paths.h"
+#include "zanto/platform/platform.h"
 
 namespace {
 

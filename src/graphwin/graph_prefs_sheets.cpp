@@ -13,17 +13,17 @@
 #include <string>
 #include <vector>
 
-#include "zanto/classes.h"
-#include "zanto/frontend.h"
-#include "zanto/frontend_services.h"
-#include "zanto/gprefs.h"
-#include "zanto/graphwin.h"
-#include "zanto/interp.h"
-#include "zanto/interp_state.h"
-#include "zanto/pal_dialogs.h"
-#include "zanto/rc.h"
-#include "zanto/settings.h"
-#include "zanto/stylelists.h"
+#include "zanto/classes/classes.h"
+#include "zanto/frontend/frontend.h"
+#include "zanto/platform/frontend_services.h"
+#include "zanto/render/gprefs.h"
+#include "zanto/graphwin/graphwin.h"
+#include "zanto/interp/interp.h"
+#include "zanto/core/interp_state.h"
+#include "zanto/pal/pal_dialogs.h"
+#include "zanto/core/rc.h"
+#include "zanto/platform/settings.h"
+#include "zanto/graph_cmd/stylelists.h"
 
 std::uint32_t grwin_customcolours[16] = {};
 int grwin_schemeindex = 0;

@@ -2,7 +2,7 @@
 // default printer, which prints into a file: the page is drawn by the
 // raster engine at the printer's resolution (the graph placed at the
 // margins) and written as one PostScript page holding a compressed RGB
-// image (zanto/prnpages.h).  The print dialog chooses the file; the choice
+// image (zanto/render_export/prnpages.h).  The print dialog chooses the file; the choice
 // is remembered for the next print.  A modeless progress dialog
 // ("PrintDlgBox") offers Cancel, which the replay checks before every opcode.
 #include <cstdio>
@@ -10,14 +10,14 @@
 #include <memory>
 #include <string>
 
-#include "zanto/fileio.h"
-#include "zanto/frontend.h"
-#include "zanto/gdev.h"
-#include "zanto/gprefs.h"
-#include "zanto/graphwin.h"
-#include "zanto/pal_dialogs.h"
-#include "zanto/prnpages.h"
-#include "zanto/raster.h"
+#include "zanto/core/fileio.h"
+#include "zanto/frontend/frontend.h"
+#include "zanto/render/gdev.h"
+#include "zanto/render/gprefs.h"
+#include "zanto/graphwin/graphwin.h"
+#include "zanto/pal/pal_dialogs.h"
+#include "zanto/render_export/prnpages.h"
+#include "zanto/raster/raster.h"
 
 namespace {
 

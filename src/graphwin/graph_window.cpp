@@ -5,17 +5,17 @@
 #include <cmath>
 #include <cstring>
 
-#include "zanto/frontend.h"
-#include "zanto/frontend_services.h"
-#include "zanto/gdev.h"
-#include "zanto/graphwin.h"
-#include "zanto/gprefs.h"
-#include "zanto/grec.h"
-#include "zanto/menus.h"
-#include "zanto/pal_canvas.h"
-#include "zanto/pal_controls.h"
-#include "zanto/pal_dialogs.h"
-#include "zanto/settings.h"
+#include "zanto/frontend/frontend.h"
+#include "zanto/platform/frontend_services.h"
+#include "zanto/render/gdev.h"
+#include "zanto/graphwin/graphwin.h"
+#include "zanto/render/gprefs.h"
+#include "zanto/render/grec.h"
+#include "zanto/frontend/menus.h"
+#include "zanto/pal/pal_canvas.h"
+#include "zanto/pal/pal_controls.h"
+#include "zanto/pal/pal_dialogs.h"
+#include "zanto/platform/settings.h"
 
 grwin_state_t grwin_state;
 

@@ -2,11 +2,11 @@
 // object's device asks the window for its drawing context when a drawing
 // begins on the screen; the front end's menus, toolbar button and layout
 // reach the window through their hooks.
-#include "zanto/frontend.h"
-#include "zanto/graphwin.h"
-#include "zanto/grec.h"
-#include "zanto/install.h"
-#include "zanto/menus.h"
+#include "zanto/frontend/frontend.h"
+#include "zanto/graphwin/graphwin.h"
+#include "zanto/render/grec.h"
+#include "zanto/app/install.h"
+#include "zanto/frontend/menus.h"
 
 namespace {
 

@@ -7,13 +7,13 @@
 #include <string>
 #include <vector>
 
-#include "zanto/console.h"
-#include "zanto/fileio.h"
-#include "zanto/frontend.h"
-#include "zanto/graphwin.h"
-#include "zanto/menus.h"
-#include "zanto/pal_dialogs.h"
-#include "zanto/platform.h"
+#include "zanto/frontend/console.h"
+#include "zanto/core/fileio.h"
+#include "zanto/frontend/frontend.h"
+#include "zanto/graphwin/graphwin.h"
+#include "zanto/frontend/menus.h"
+#include "zanto/pal/pal_dialogs.h"
+#include "zanto/platform/platform.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <string>
 
-#include "zanto/settings.h"
+#include "zanto/platform/settings.h"
 
 // Blanks removed at both ends.
 std::string args_trim(const std::string& s);
@@ -27,7 +27,7 @@ int prs_syn_compile(const char* description);
 // ---- regular-expression state of the extended macro functions ----------------
 #include <memory>
 
-#include "zanto/regex.h"
+#include "zanto/expr/regex.h"
 
 // The last compiled pattern (with its text, so that the same pattern is not
 // compiled twice in a row) and the subject of the last regexmatch, kept for

@@ -8,19 +8,19 @@
 #include <string>
 
 #include "commands.h"
-#include "zanto/break.h"
-#include "zanto/class_hooks.h"
-#include "zanto/dataset.h"
-#include "zanto/interp_state.h"
-#include "zanto/lex.h"
-#include "zanto/macros.h"
-#include "zanto/mem.h"
-#include "zanto/nobj.h"
-#include "zanto/parse.h"
-#include "zanto/print.h"
-#include "zanto/rc.h"
-#include "zanto/results.h"
-#include "zanto/settings.h"
+#include "zanto/platform/break.h"
+#include "zanto/core/class_hooks.h"
+#include "zanto/data/dataset.h"
+#include "zanto/core/interp_state.h"
+#include "zanto/core/lex.h"
+#include "zanto/data/macros.h"
+#include "zanto/core/mem.h"
+#include "zanto/core/nobj.h"
+#include "zanto/data/parse.h"
+#include "zanto/output/print.h"
+#include "zanto/core/rc.h"
+#include "zanto/lang/results.h"
+#include "zanto/platform/settings.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
 // The error command: `error exp` raises the return code that exp evaluates to,
 // with its standard message.
 #include "commands.h"
-#include "zanto/expr.h"
-#include "zanto/parse.h"
-#include "zanto/rc.h"
+#include "zanto/expr/expr.h"
+#include "zanto/data/parse.h"
+#include "zanto/core/rc.h"
 
 constexpr prs_spec error_syntax{
     .varlist = prs_notallowed,

@@ -3,12 +3,12 @@
 
 #include "args_internal.h"
 #include "commands.h"
-#include "zanto/argparse.h"
-#include "zanto/lex.h"
-#include "zanto/macros.h"
-#include "zanto/parse.h"
-#include "zanto/rc.h"
-#include "zanto/results.h"
+#include "zanto/lang/argparse.h"
+#include "zanto/core/lex.h"
+#include "zanto/data/macros.h"
+#include "zanto/data/parse.h"
+#include "zanto/core/rc.h"
+#include "zanto/lang/results.h"
 
 constexpr prs_spec numlist_syntax{
     .varlist = prs_notallowed,

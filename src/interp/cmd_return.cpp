@@ -1,18 +1,18 @@
 // The `return` and `sreturn` commands: pending r-class results of a running
-// program and the s() results (the stores are in zanto/results.h).
+// program and the s() results (the stores are in zanto/lang/results.h).
 #include <string>
 
 #include "commands.h"
-#include "zanto/expr.h"
-#include "zanto/interp.h"
-#include "zanto/interp_state.h"
-#include "zanto/lex.h"
-#include "zanto/macros.h"
-#include "zanto/parse.h"
-#include "zanto/print.h"
-#include "zanto/rc.h"
-#include "zanto/results.h"
-#include "zanto/matrix.h"
+#include "zanto/expr/expr.h"
+#include "zanto/interp/interp.h"
+#include "zanto/core/interp_state.h"
+#include "zanto/core/lex.h"
+#include "zanto/data/macros.h"
+#include "zanto/data/parse.h"
+#include "zanto/output/print.h"
+#include "zanto/core/rc.h"
+#include "zanto/lang/results.h"
+#include "zanto/matrix/matrix.h"
 
 constexpr prs_spec return_scalar_syntax{.varlist = prs_notallowed, .exp = prs_required};
 

@@ -5,15 +5,15 @@
 #include <vector>
 
 #include "commands.h"
-#include "zanto/break.h"
-#include "zanto/chars.h"
-#include "zanto/dataset.h"
-#include "zanto/lex.h"
-#include "zanto/macros.h"
-#include "zanto/parse.h"
-#include "zanto/paths.h"
-#include "zanto/rc.h"
-#include "zanto/results.h"
+#include "zanto/platform/break.h"
+#include "zanto/data/chars.h"
+#include "zanto/data/dataset.h"
+#include "zanto/core/lex.h"
+#include "zanto/data/macros.h"
+#include "zanto/data/parse.h"
+#include "zanto/core/paths.h"
+#include "zanto/core/rc.h"
+#include "zanto/lang/results.h"
 
 constexpr prs_spec tsrevar_syntax{.tsops = prs_allowed, .options = prs_allowed};
 

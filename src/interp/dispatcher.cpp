@@ -11,14 +11,14 @@
 
 #include "commands.h"
 #include "interp_private.h"
-#include "zanto/dataset.h"
-#include "zanto/expr.h"
-#include "zanto/frontend_services.h"
-#include "zanto/interp.h"
-#include "zanto/interp_state.h"
-#include "zanto/parse.h"
-#include "zanto/print.h"
-#include "zanto/rc.h"
+#include "zanto/data/dataset.h"
+#include "zanto/expr/expr.h"
+#include "zanto/platform/frontend_services.h"
+#include "zanto/interp/interp.h"
+#include "zanto/core/interp_state.h"
+#include "zanto/data/parse.h"
+#include "zanto/output/print.h"
+#include "zanto/core/rc.h"
 
 namespace {
 

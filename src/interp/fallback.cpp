@@ -4,16 +4,16 @@
 #include <string>
 
 #include "commands.h"
-#include "zanto/class_hooks.h"
+#include "zanto/core/class_hooks.h"
 #include "interp_private.h"
-#include "zanto/interp.h"
-#include "zanto/interp_state.h"
-#include "zanto/lex.h"
-#include "zanto/nobj.h"
-#include "zanto/parse.h"
-#include "zanto/print.h"
-#include "zanto/programs.h"
-#include "zanto/rc.h"
+#include "zanto/interp/interp.h"
+#include "zanto/core/interp_state.h"
+#include "zanto/core/lex.h"
+#include "zanto/core/nobj.h"
+#include "zanto/data/parse.h"
+#include "zanto/output/print.h"
+#include "zanto/interp/programs.h"
+#include "zanto/core/rc.h"
 
 namespace {
 

@@ -1,11 +1,11 @@
 // What the interpreter serves to the expression library and to macro
 // expansion.
-#include "zanto/by.h"
-#include "zanto/expr.h"
-#include "zanto/install.h"
-#include "zanto/interp_state.h"
-#include "zanto/macros.h"
-#include "zanto/programs.h"
+#include "zanto/interp/by.h"
+#include "zanto/expr/expr.h"
+#include "zanto/app/install.h"
+#include "zanto/core/interp_state.h"
+#include "zanto/data/macros.h"
+#include "zanto/interp/programs.h"
 
 namespace {
 

@@ -8,17 +8,17 @@
 
 #include "commands.h"
 #include "interp_private.h"
-#include "zanto/break.h"
-#include "zanto/dataset.h"
-#include "zanto/interp_state.h"
-#include "zanto/lex.h"
-#include "zanto/nobj.h"
-#include "zanto/parse.h"
-#include "zanto/paths.h"
-#include "zanto/print.h"
-#include "zanto/programs.h"
-#include "zanto/rc.h"
-#include "zanto/results.h"
+#include "zanto/platform/break.h"
+#include "zanto/data/dataset.h"
+#include "zanto/core/interp_state.h"
+#include "zanto/core/lex.h"
+#include "zanto/core/nobj.h"
+#include "zanto/data/parse.h"
+#include "zanto/core/paths.h"
+#include "zanto/output/print.h"
+#include "zanto/interp/programs.h"
+#include "zanto/core/rc.h"
+#include "zanto/lang/results.h"
 
 constexpr prs_spec restore_syntax{
     .varlist = prs_notallowed,

@@ -5,14 +5,14 @@
 #include <string>
 
 #include "args_internal.h"
-#include "zanto/dataset.h"
-#include "zanto/interp_state.h"
-#include "zanto/lex.h"
-#include "zanto/parse.h"
-#include "zanto/print.h"
-#include "zanto/rc.h"
-#include "zanto/rng.h"
-#include "zanto/settings.h"
+#include "zanto/data/dataset.h"
+#include "zanto/core/interp_state.h"
+#include "zanto/core/lex.h"
+#include "zanto/data/parse.h"
+#include "zanto/output/print.h"
+#include "zanto/core/rc.h"
+#include "zanto/expr/rng.h"
+#include "zanto/platform/settings.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 // What the command-language library serves to the expression library.
-#include "zanto/expr.h"
-#include "zanto/install.h"
-#include "zanto/macros.h"
-#include "zanto/results.h"
+#include "zanto/expr/expr.h"
+#include "zanto/app/install.h"
+#include "zanto/data/macros.h"
+#include "zanto/lang/results.h"
 
 void zanto_install_lang()
 {

@@ -2,8 +2,8 @@
 // `=exp', `:function', `r(name)', `++i', ...) is replaced in place by its
 // text, innermost first, before the line's first word is read.  Inserted text
 // is scanned in its turn, so a macro's text may itself hold references.
-#include "zanto/macros.h"
-#include "zanto/mac_literal.h"
+#include "zanto/data/macros.h"
+#include "zanto/lang/mac_literal.h"
 
 #include <algorithm>
 #include <array>
@@ -14,17 +14,17 @@
 #include <string>
 #include <vector>
 
-#include "zanto/chars.h"
-#include "zanto/class_hooks.h"
-#include "zanto/dataset.h"
-#include "zanto/expr.h"
-#include "zanto/interp_state.h"
-#include "zanto/nfmt.h"
-#include "zanto/nobj.h"
-#include "zanto/parse.h"
-#include "zanto/rc.h"
-#include "zanto/results.h"
-#include "zanto/settings.h"
+#include "zanto/data/chars.h"
+#include "zanto/core/class_hooks.h"
+#include "zanto/data/dataset.h"
+#include "zanto/expr/expr.h"
+#include "zanto/core/interp_state.h"
+#include "zanto/core/nfmt.h"
+#include "zanto/core/nobj.h"
+#include "zanto/data/parse.h"
+#include "zanto/core/rc.h"
+#include "zanto/lang/results.h"
+#include "zanto/platform/settings.h"
 
 namespace {
 

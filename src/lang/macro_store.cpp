@@ -4,7 +4,7 @@
 // "_" + name in the namespace of the current execution level.  A macro's
 // payload is its text and a terminating zero; the object's len holds the text
 // length plus one.
-#include "zanto/macros.h"
+#include "zanto/data/macros.h"
 
 #include <algorithm>
 #include <cassert>
@@ -13,15 +13,15 @@
 #include <cstring>
 #include <string>
 
-#include "zanto/expr.h"
-#include "zanto/interp_state.h"
-#include "zanto/lex.h"
-#include "zanto/nfmt.h"
-#include "zanto/nobj.h"
-#include "zanto/parse.h"
-#include "zanto/rc.h"
-#include "zanto/results.h"
-#include "zanto/settings.h"
+#include "zanto/expr/expr.h"
+#include "zanto/core/interp_state.h"
+#include "zanto/core/lex.h"
+#include "zanto/core/nfmt.h"
+#include "zanto/core/nobj.h"
+#include "zanto/data/parse.h"
+#include "zanto/core/rc.h"
+#include "zanto/lang/results.h"
+#include "zanto/platform/settings.h"
 
 namespace {
 

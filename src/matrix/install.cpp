@@ -1,8 +1,8 @@
 // What the matrix store serves to the expression library: scalars and
 // matrices named in expressions, and the matrix opcodes.
-#include "zanto/expr.h"
-#include "zanto/install.h"
-#include "zanto/matrix.h"
+#include "zanto/expr/expr.h"
+#include "zanto/app/install.h"
+#include "zanto/matrix/matrix.h"
 
 void zanto_install_matrix()
 {

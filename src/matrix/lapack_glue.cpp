@@ -13,7 +13,7 @@
 #include <string>
 
 #include "matrix_private.h"
-#include "zanto/print.h"
+#include "zanto/output/print.h"
 
 // ---- the library glue ----------------------------------------------------------------
 

@@ -7,11 +7,11 @@
 #include <vector>
 
 #include "matrix_private.h"
-#include "zanto/break.h"
-#include "zanto/frontend_services.h"
-#include "zanto/parse.h"
-#include "zanto/print.h"
-#include "zanto/settings.h"
+#include "zanto/platform/break.h"
+#include "zanto/platform/frontend_services.h"
+#include "zanto/data/parse.h"
+#include "zanto/output/print.h"
+#include "zanto/platform/settings.h"
 
 int lin_fft(const double* x, const double* y, int N, int count, double sigma, double* R, double* I)
 {

@@ -16,9 +16,9 @@
 #include <vector>
 
 #include "matrix_private.h"
-#include "zanto/break.h"
-#include "zanto/frontend_services.h"
-#include "zanto/rc.h"
+#include "zanto/platform/break.h"
+#include "zanto/platform/frontend_services.h"
+#include "zanto/core/rc.h"
 
 namespace {
 

@@ -13,10 +13,10 @@
 #include <cstddef>
 
 #include "matrix_private.h"
-#include "zanto/break.h"
-#include "zanto/frontend_services.h"
-#include "zanto/mathfn.h"
-#include "zanto/settings.h"
+#include "zanto/platform/break.h"
+#include "zanto/platform/frontend_services.h"
+#include "zanto/expr/mathfn.h"
+#include "zanto/platform/settings.h"
 
 namespace {
 

@@ -10,11 +10,11 @@
 #include <string>
 
 #include "matrix_private.h"
-#include "zanto/break.h"
-#include "zanto/expr.h"
-#include "zanto/interp_state.h"
-#include "zanto/rc.h"
-#include "zanto/settings.h"
+#include "zanto/platform/break.h"
+#include "zanto/expr/expr.h"
+#include "zanto/core/interp_state.h"
+#include "zanto/core/rc.h"
+#include "zanto/platform/settings.h"
 
 namespace {
 

@@ -5,11 +5,11 @@
 #include <cstring>
 
 #include "matrix_private.h"
-#include "zanto/break.h"
-#include "zanto/print.h"
-#include "zanto/rc.h"
-#include "zanto/rng.h"
-#include "zanto/settings.h"
+#include "zanto/platform/break.h"
+#include "zanto/output/print.h"
+#include "zanto/core/rc.h"
+#include "zanto/expr/rng.h"
+#include "zanto/platform/settings.h"
 
 namespace {
 

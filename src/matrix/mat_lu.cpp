@@ -8,9 +8,9 @@
 #include <cstring>
 
 #include "matrix_private.h"
-#include "zanto/mem.h"
-#include "zanto/rc.h"
-#include "zanto/settings.h"
+#include "zanto/core/mem.h"
+#include "zanto/core/rc.h"
+#include "zanto/platform/settings.h"
 
 int mat_ludcmp(double* a, int stride, int n, int* pivot, double* scale)
 {

@@ -5,12 +5,12 @@
 #include <string>
 
 #include "matrix_private.h"
-#include "zanto/lex.h"
-#include "zanto/nobj.h"
-#include "zanto/parse.h"
-#include "zanto/print.h"
-#include "zanto/rc.h"
-#include "zanto/results.h"
+#include "zanto/core/lex.h"
+#include "zanto/core/nobj.h"
+#include "zanto/data/parse.h"
+#include "zanto/output/print.h"
+#include "zanto/core/rc.h"
+#include "zanto/lang/results.h"
 
 namespace {
 

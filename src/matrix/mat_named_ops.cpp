@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "matrix_private.h"
-#include "zanto/break.h"
-#include "zanto/nobj.h"
-#include "zanto/rc.h"
-#include "zanto/settings.h"
+#include "zanto/platform/break.h"
+#include "zanto/core/nobj.h"
+#include "zanto/core/rc.h"
+#include "zanto/platform/settings.h"
 
 namespace {
 

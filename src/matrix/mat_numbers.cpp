@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "matrix_private.h"
-#include "zanto/interp_state.h"
-#include "zanto/parse.h"
+#include "zanto/core/interp_state.h"
+#include "zanto/data/parse.h"
 
 namespace {
 

@@ -8,9 +8,9 @@
 #include <cstring>
 
 #include "matrix_private.h"
-#include "zanto/nobj.h"
-#include "zanto/rc.h"
-#include "zanto/settings.h"
+#include "zanto/core/nobj.h"
+#include "zanto/core/rc.h"
+#include "zanto/platform/settings.h"
 
 // ---- shared helpers --------------------------------------------------------------
 

@@ -15,13 +15,13 @@
 #include <vector>
 
 #include "matrix_private.h"
-#include "zanto/break.h"
-#include "zanto/frontend_services.h"
-#include "zanto/mem.h"
-#include "zanto/nobj.h"
-#include "zanto/print.h"
-#include "zanto/rc.h"
-#include "zanto/settings.h"
+#include "zanto/platform/break.h"
+#include "zanto/platform/frontend_services.h"
+#include "zanto/core/mem.h"
+#include "zanto/core/nobj.h"
+#include "zanto/output/print.h"
+#include "zanto/core/rc.h"
+#include "zanto/platform/settings.h"
 
 namespace {
 

@@ -3,10 +3,10 @@
 #include <string>
 #include <vector>
 
-#include "zanto/dataset.h"
-#include "zanto/expr.h"
-#include "zanto/mathfn.h"
-#include "zanto/matrix.h"
+#include "zanto/data/dataset.h"
+#include "zanto/expr/expr.h"
+#include "zanto/expr/mathfn.h"
+#include "zanto/matrix/matrix.h"
 
 inline constexpr double MAT_MISSING = MATH_MISSING;
 inline bool mat_ismiss(double x) { return !(x < MAT_MISSING); }

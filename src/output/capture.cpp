@@ -2,7 +2,7 @@
 #include <cstring>
 
 #include "qtx_impl.h"
-#include "zanto/print.h"
+#include "zanto/output/print.h"
 
 out_capture::out_capture(int linesize) {
     saved_ = qtx_current;

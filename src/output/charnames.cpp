@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "qtx_impl.h"
-#include "zanto/settings.h"
+#include "zanto/platform/settings.h"
 
 namespace {
 

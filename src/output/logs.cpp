@@ -5,8 +5,8 @@
 #include <cstring>
 
 #include "qtx_impl.h"
-#include "zanto/platform.h"
-#include "zanto/print.h"
+#include "zanto/platform/platform.h"
+#include "zanto/output/print.h"
 
 // The record of the `log` and `cmdlog` commands (src/output/cmd): kept here,
 // beside the logs themselves, so that the layers below the commands (the

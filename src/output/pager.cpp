@@ -7,9 +7,9 @@
 #include <cstring>
 #include <string>
 
-#include "zanto/pager.h"
-#include "zanto/platform.h"
-#include "zanto/qtx.h"
+#include "zanto/output/pager.h"
+#include "zanto/platform/platform.h"
+#include "zanto/output/qtx.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // --more-- paging: the prompt is shown through the context's own sink, which
 // waits for one key; "q" and Ctrl-C turn the pause into a Break.
 #include "qtx_impl.h"
-#include "zanto/break.h"
+#include "zanto/platform/break.h"
 
 namespace {
 

@@ -4,11 +4,11 @@
 #include <string>
 
 #include "qtx_impl.h"
-#include "zanto/break.h"
-#include "zanto/frontend_services.h"
-#include "zanto/print.h"
-#include "zanto/print_bulk.h"
-#include "zanto/settings.h"
+#include "zanto/platform/break.h"
+#include "zanto/platform/frontend_services.h"
+#include "zanto/output/print.h"
+#include "zanto/output/print_bulk.h"
+#include "zanto/platform/settings.h"
 
 out_state_t out_state;
 

@@ -4,8 +4,8 @@
 #include <cstring>
 #include <string>
 
-#include "zanto/pager.h"
-#include "zanto/platform.h"
+#include "zanto/output/pager.h"
+#include "zanto/platform/platform.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "qtx_impl.h"
-#include "zanto/print.h"
+#include "zanto/output/print.h"
 
 namespace {
 

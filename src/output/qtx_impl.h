@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "zanto/qtx.h"
+#include "zanto/output/qtx.h"
 
 struct qtx_logset {
     std::int32_t count = 0;

@@ -9,11 +9,11 @@
 #include <string_view>
 
 #include "qtx_impl.h"
-#include "zanto/frontend_services.h"
-#include "zanto/plat_locale.h"
-#include "zanto/platform.h"
-#include "zanto/print.h"
-#include "zanto/settings.h"
+#include "zanto/platform/frontend_services.h"
+#include "zanto/platform/plat_locale.h"
+#include "zanto/platform/platform.h"
+#include "zanto/output/print.h"
+#include "zanto/platform/settings.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <algorithm>
 
 #include "pal_internal.h"
-#include "zanto/platform.h"
+#include "zanto/platform/platform.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 // The Break words and their switch.
-#include "zanto/break.h"
-#include "zanto/frontend_services.h"
-#include "zanto/platform.h"
-#include "zanto/settings.h"
+#include "zanto/platform/break.h"
+#include "zanto/platform/frontend_services.h"
+#include "zanto/platform/platform.h"
+#include "zanto/platform/settings.h"
 
 int break_rc = 0;
 int break_held = 0;

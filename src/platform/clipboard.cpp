@@ -1,7 +1,7 @@
-// The clipboard's text as a stream (see zanto/clipboard.h): the window
+// The clipboard's text as a stream (see zanto/platform/clipboard.h): the window
 // layer's clipboard through clip_hooks once the front end has installed
 // them, else one text held in the process.
-#include "zanto/clipboard.h"
+#include "zanto/platform/clipboard.h"
 
 #include <cstring>
 

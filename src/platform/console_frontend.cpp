@@ -3,9 +3,9 @@
 // only reset the shared poll counter (an interrupt has already set break_rc
 // through the signal handler).  The front end installs its own forms through
 // frontend_hooks at start-up.
-#include "zanto/break.h"
-#include "zanto/frontend_services.h"
-#include "zanto/platform.h"
+#include "zanto/platform/break.h"
+#include "zanto/platform/frontend_services.h"
+#include "zanto/platform/platform.h"
 
 frontend_hooks_t frontend_hooks;
 

@@ -1,5 +1,5 @@
 // Run-time loading of libraries (plug-ins).
-#include "zanto/platform.h"
+#include "zanto/platform/platform.h"
 
 #include <dlfcn.h>
 

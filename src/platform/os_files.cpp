@@ -1,6 +1,6 @@
 // Files, directories and the environment.
-#include "zanto/platform.h"
-#include "zanto/break.h"
+#include "zanto/platform/platform.h"
+#include "zanto/platform/break.h"
 
 #include <cerrno>
 #include <climits>

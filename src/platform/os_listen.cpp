@@ -1,7 +1,7 @@
 // The server side of the loopback network (the web view): a listening socket
 // bound to 127.0.0.1 only, accepting without blocking, the peer check, the
 // kernel's random bytes, and an owner-only file for the printed address.
-#include "zanto/plat_listen.h"
+#include "zanto/platform/plat_listen.h"
 
 #include <arpa/inet.h>
 #include <cerrno>

@@ -1,7 +1,7 @@
 // The encoding of the user's terminal: asked of a locale object made from
 // the environment, so that the process's own locale (the "C" locale its
 // number formatting and character classes rely on) stays untouched.
-#include "zanto/plat_locale.h"
+#include "zanto/platform/plat_locale.h"
 
 #include <cstring>
 #include <langinfo.h>

@@ -1,5 +1,5 @@
 // Large blocks straight from the operating system.
-#include "zanto/platform.h"
+#include "zanto/platform/platform.h"
 
 #include <sys/mman.h>
 #include <unistd.h>

@@ -1,7 +1,7 @@
 // IPv4 TCP sockets and host lookup for the HTTP client.  The sockets are
 // non-blocking; every wait on one goes through plat_waitfd (a poll), so the
 // client never spins.
-#include "zanto/platform.h"
+#include "zanto/platform/platform.h"
 
 #include <arpa/inet.h>
 #include <cerrno>

@@ -7,7 +7,7 @@
 
 #include <vector>
 
-#include "zanto/platform.h"
+#include "zanto/platform/platform.h"
 
 #include <cerrno>
 

@@ -1,7 +1,7 @@
 // Running another program on the terminal and waiting for it (the shell
 // escape of the command language).
-#include "zanto/platform.h"
-#include "zanto/plat_child.h"
+#include "zanto/platform/platform.h"
+#include "zanto/platform/plat_child.h"
 
 #include <cerrno>
 #include <csignal>

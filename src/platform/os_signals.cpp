@@ -6,7 +6,7 @@
 // here but a failed write (EPIPE), reported like any other.  The emergency
 // exit runs when a requested end does not come in time: it erases the files
 // registered for it and ends the process at once.
-#include "zanto/platform.h"
+#include "zanto/platform/platform.h"
 
 #include <atomic>
 #include <cerrno>

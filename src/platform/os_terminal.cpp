@@ -7,7 +7,7 @@
 // that ends the program arrives, while a program started from the shell
 // escape runs, and while the program is stopped (Ctrl-Z), so that the shell
 // never gets a terminal without echo.
-#include "zanto/platform.h"
+#include "zanto/platform/platform.h"
 
 #include <csignal>
 #include <cstdlib>

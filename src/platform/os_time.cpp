@@ -1,5 +1,5 @@
 // Clocks and local time.
-#include "zanto/platform.h"
+#include "zanto/platform/platform.h"
 
 #include <cerrno>
 #include <ctime>

@@ -1,8 +1,8 @@
-// Worker threads for pure kernels over disjoint ranges (zanto/workers.h).
+// Worker threads for pure kernels over disjoint ranges (zanto/platform/workers.h).
 // Threads are started for each call and joined before it returns: a call
 // that is worth splitting runs for milliseconds, against some tens of
 // microseconds to start a thread, and nothing outlives the call.
-#include "zanto/workers.h"
+#include "zanto/platform/workers.h"
 
 #include <sched.h>
 

@@ -1,4 +1,4 @@
-// The settings record (zanto/settings.h).  It is defined in the lowest layer
+// The settings record (zanto/platform/settings.h).  It is defined in the lowest layer
 // because every layer reads it, the output engine and the Break poll first;
 // so are the registry of `set` keywords owned by later subsystems (set_own)
 // and the hooks of the settings commands (settings_hooks), so that any library
@@ -6,8 +6,8 @@
 #include <cstring>
 #include <string>
 
-#include "zanto/frontend_services.h"
-#include "zanto/settings.h"
+#include "zanto/platform/frontend_services.h"
+#include "zanto/platform/settings.h"
 
 settings_state settings;
 settings_hooks_t settings_hooks;

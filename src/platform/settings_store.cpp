@@ -9,9 +9,9 @@
 #include <string>
 #include <utility>
 
-#include "zanto/frontend_services.h"
+#include "zanto/platform/frontend_services.h"
 #include <cstring>
-#include "zanto/platform.h"
+#include "zanto/platform/platform.h"
 
 namespace {
 

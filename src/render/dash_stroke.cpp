@@ -7,9 +7,9 @@
 #include <cmath>
 #include <cstring>
 
-#include "zanto/gdi.h"
-#include "zanto/grec.h"
-#include "zanto/grwin.h"
+#include "zanto/render/gdi.h"
+#include "zanto/render/grec.h"
+#include "zanto/render/grwin.h"
 
 namespace {
 

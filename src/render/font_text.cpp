@@ -14,7 +14,7 @@
 #include <memory>
 #include <string>
 
-#include "zanto/gdev.h"
+#include "zanto/render/gdev.h"
 
 struct gdev_fontface {
     FT_Face face = nullptr;

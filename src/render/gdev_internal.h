@@ -2,7 +2,7 @@
 // (gdi_device.cpp draws the recorded primitives, gdev_plot.cpp the
 // observations of a serset).
 #pragma once
-#include "zanto/gdev.h"
+#include "zanto/render/gdev.h"
 
 // One primitive drawn, for the window's progressive refresh.
 void gdev_tick(gdev_device& d);

@@ -13,10 +13,10 @@
 
 #include "gdev_internal.h"
 #include "plot_walk.h"
-#include "zanto/values.h"
-#include "zanto/gdi.h"
-#include "zanto/grec.h"
-#include "zanto/nfmt.h"
+#include "zanto/core/values.h"
+#include "zanto/render/gdi.h"
+#include "zanto/render/grec.h"
+#include "zanto/core/nfmt.h"
 
 // ---- Shared with the gdi scatter subcommands ---------------------------------------------
 

@@ -1,7 +1,7 @@
 // The GDI device: maps graph units onto the target rectangle, converts
 // colours for the target, and draws each offered opcode on the device's
 // drawing context with integer device coordinates.
-#include "zanto/gdev.h"
+#include "zanto/render/gdev.h"
 
 #include <algorithm>
 #include <cmath>
@@ -10,11 +10,11 @@
 #include <cstring>
 
 #include "gdev_internal.h"
-#include "zanto/frontend_services.h"
-#include "zanto/gdi.h"
-#include "zanto/grec.h"
-#include "zanto/settings.h"
-#include "zanto/strokefont.h"
+#include "zanto/platform/frontend_services.h"
+#include "zanto/render/gdi.h"
+#include "zanto/render/grec.h"
+#include "zanto/platform/settings.h"
+#include "zanto/render/strokefont.h"
 
 using raster::Color;
 using raster::Point;

@@ -4,9 +4,9 @@
 // grwin_current.
 #include <cstring>
 
-#include "zanto/gdev.h"
-#include "zanto/grec.h"
-#include "zanto/grwin.h"
+#include "zanto/render/gdev.h"
+#include "zanto/render/grec.h"
+#include "zanto/render/grwin.h"
 
 grwin_graph* grwin_current = nullptr;
 

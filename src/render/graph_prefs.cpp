@@ -11,9 +11,9 @@
 #include <cstring>
 #include <string>
 
-#include "zanto/frontend_services.h"
-#include "zanto/gprefs.h"
-#include "zanto/lex.h"
+#include "zanto/platform/frontend_services.h"
+#include "zanto/render/gprefs.h"
+#include "zanto/core/lex.h"
 
 namespace {
 

@@ -8,12 +8,12 @@
 #include <cstdint>
 #include <cstring>
 
-#include "zanto/fileio.h"
-#include "zanto/grec.h"
-#include "zanto/grwin.h"
-#include "zanto/lex.h"
-#include "zanto/mem.h"
-#include "zanto/settings.h"
+#include "zanto/core/fileio.h"
+#include "zanto/render/grec.h"
+#include "zanto/render/grwin.h"
+#include "zanto/core/lex.h"
+#include "zanto/core/mem.h"
+#include "zanto/platform/settings.h"
 
 grec_args_t grec_args;
 grec_state_t grec_state;

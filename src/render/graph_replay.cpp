@@ -12,12 +12,12 @@
 #include <cmath>
 #include <cstring>
 
-#include "zanto/gprefs.h"
-#include "zanto/grec.h"
-#include "zanto/grwin.h"
-#include "zanto/lex.h"
-#include "zanto/print.h"
-#include "zanto/settings.h"
+#include "zanto/render/gprefs.h"
+#include "zanto/render/grec.h"
+#include "zanto/render/grwin.h"
+#include "zanto/core/lex.h"
+#include "zanto/output/print.h"
+#include "zanto/platform/settings.h"
 
 namespace {
 

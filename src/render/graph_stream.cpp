@@ -12,11 +12,11 @@
 #include <cstdint>
 #include <cstring>
 
-#include "zanto/fileio.h"
-#include "zanto/grec.h"
-#include "zanto/lex.h"
-#include "zanto/paths.h"
-#include "zanto/platform.h"
+#include "zanto/core/fileio.h"
+#include "zanto/render/grec.h"
+#include "zanto/core/lex.h"
+#include "zanto/core/paths.h"
+#include "zanto/platform/platform.h"
 
 namespace {
 

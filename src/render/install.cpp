@@ -1,9 +1,9 @@
 // What the graph recorder serves through the settings hooks (platform):
 // c(jitterseed), which the c() lookup of the settings commands answers with a
 // new seed from the jitter generator at each reading.
-#include "zanto/grec.h"
-#include "zanto/install.h"
-#include "zanto/settings.h"
+#include "zanto/render/grec.h"
+#include "zanto/app/install.h"
+#include "zanto/platform/settings.h"
 
 void zanto_install_render()
 {

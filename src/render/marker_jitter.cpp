@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <utility>
 
-#include "zanto/grec.h"
+#include "zanto/render/grec.h"
 
 namespace {
 

@@ -28,9 +28,9 @@
 #include <cmath>
 #include <string>
 
-#include "zanto/values.h"
-#include "zanto/gdi.h"
-#include "zanto/grec.h"
+#include "zanto/core/values.h"
+#include "zanto/render/gdi.h"
+#include "zanto/render/grec.h"
 
 namespace plot_walk {
 

@@ -8,15 +8,15 @@
 #include <cstring>
 
 #include "ps_internal.h"
-#include "zanto/fileio.h"
-#include "zanto/gdev.h"
-#include "zanto/gdi.h"
-#include "zanto/gprefs.h"
-#include "zanto/grec.h"
-#include "zanto/lex.h"
-#include "zanto/pager.h"
-#include "zanto/settings.h"
-#include "zanto/strokefont.h"
+#include "zanto/core/fileio.h"
+#include "zanto/render/gdev.h"
+#include "zanto/render/gdi.h"
+#include "zanto/render/gprefs.h"
+#include "zanto/render/grec.h"
+#include "zanto/core/lex.h"
+#include "zanto/output/pager.h"
+#include "zanto/platform/settings.h"
+#include "zanto/render/strokefont.h"
 
 namespace {
 

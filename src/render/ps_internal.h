@@ -2,7 +2,7 @@
 // (ps_device.cpp writes the prolog, styles and primitives, ps_plot.cpp the
 // observations of a serset).
 #pragma once
-#include "zanto/psw.h"
+#include "zanto/render/psw.h"
 
 // One line of the program (CR LF added); nothing after a failed write.
 void psw_line(psw_ctx& c, const char* text);

@@ -10,10 +10,10 @@
 
 #include "plot_walk.h"
 #include "ps_internal.h"
-#include "zanto/values.h"
-#include "zanto/gdi.h"
-#include "zanto/grec.h"
-#include "zanto/nfmt.h"
+#include "zanto/core/values.h"
+#include "zanto/render/gdi.h"
+#include "zanto/render/grec.h"
+#include "zanto/core/nfmt.h"
 
 namespace {
 

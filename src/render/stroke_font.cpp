@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "zanto/gdev.h"
-#include "zanto/grec.h"
-#include "zanto/strokefont.h"
+#include "zanto/render/gdev.h"
+#include "zanto/render/grec.h"
+#include "zanto/render/strokefont.h"
 
 grec_font_t grec_font;
 

@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "tab_engine.h"
-#include "zanto/mathfn.h"
-#include "zanto/nfmt.h"
-#include "zanto/print.h"
-#include "zanto/specialfn.h"
+#include "zanto/expr/mathfn.h"
+#include "zanto/core/nfmt.h"
+#include "zanto/output/print.h"
+#include "zanto/expr/specialfn.h"
 
 namespace {
 

@@ -19,14 +19,14 @@
 #include <vector>
 
 #include "tab_engine.h"
-#include "zanto/break.h"
-#include "zanto/frontend_services.h"
-#include "zanto/mathfn.h"
-#include "zanto/parse.h"
-#include "zanto/print.h"
-#include "zanto/rc.h"
-#include "zanto/results.h"
-#include "zanto/specialfn.h"
+#include "zanto/platform/break.h"
+#include "zanto/platform/frontend_services.h"
+#include "zanto/expr/mathfn.h"
+#include "zanto/data/parse.h"
+#include "zanto/output/print.h"
+#include "zanto/core/rc.h"
+#include "zanto/lang/results.h"
+#include "zanto/expr/specialfn.h"
 
 namespace {
 

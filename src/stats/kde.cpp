@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "stats_private.h"
-#include "zanto/estimation.h"
-#include "zanto/linear.h"
-#include "zanto/stats.h"
+#include "zanto/estimation/estimation.h"
+#include "zanto/models_linear/linear.h"
+#include "zanto/stats/stats.h"
 
 constexpr prs_spec kde_run_syntax{
     .varlist = prs_required,

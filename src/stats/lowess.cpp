@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "stats_private.h"
-#include "zanto/estimation.h"
-#include "zanto/linear.h"
+#include "zanto/estimation/estimation.h"
+#include "zanto/models_linear/linear.h"
 
 constexpr prs_spec low_run_syntax{.varlist = prs_required, .options = prs_allowed};
 

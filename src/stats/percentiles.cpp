@@ -17,8 +17,8 @@
 #include <vector>
 
 #include "stats_private.h"
-#include "zanto/estimation.h"
-#include "zanto/stats.h"
+#include "zanto/estimation/estimation.h"
+#include "zanto/stats/stats.h"
 
 constexpr prs_spec pctile_syntax{
     .varlist = prs_required,

@@ -9,19 +9,19 @@
 #include <string>
 #include <string_view>
 
-#include "zanto/argparse.h"
-#include "zanto/break.h"
-#include "zanto/dataset.h"
-#include "zanto/frontend_services.h"
-#include "zanto/linear.h"
-#include "zanto/mathfn.h"
-#include "zanto/nfmt.h"
-#include "zanto/parse.h"
-#include "zanto/print.h"
-#include "zanto/rc.h"
-#include "zanto/results.h"
-#include "zanto/settings.h"
-#include "zanto/stats.h"
+#include "zanto/lang/argparse.h"
+#include "zanto/platform/break.h"
+#include "zanto/data/dataset.h"
+#include "zanto/platform/frontend_services.h"
+#include "zanto/models_linear/linear.h"
+#include "zanto/expr/mathfn.h"
+#include "zanto/core/nfmt.h"
+#include "zanto/data/parse.h"
+#include "zanto/output/print.h"
+#include "zanto/core/rc.h"
+#include "zanto/lang/results.h"
+#include "zanto/platform/settings.h"
+#include "zanto/stats/stats.h"
 
 // "." and every other missing value; NaN counts as missing too, so that no
 // such bit pattern reaches a sort or a sum.
@@ -56,7 +56,7 @@ inline void stat_setmoments(double N, double W, double mean, double var, double 
 }
 
 // A running sum with its compensation term: the one of the linear models
-// (zanto/linear.h).
+// (zanto/models_linear/linear.h).
 using stat_ksum = reg_ksum;
 
 // Reads one numeric column of the dataset by observation number without the

@@ -14,9 +14,9 @@
 #include <string>
 
 #include "stats_private.h"
-#include "zanto/stats.h"
-#include "zanto/textwrap.h"
-#include "zanto/varlabels.h"
+#include "zanto/stats/stats.h"
+#include "zanto/core/textwrap.h"
+#include "zanto/data/varlabels.h"
 
 namespace {
 

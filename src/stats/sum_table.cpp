@@ -10,11 +10,11 @@
 #include <string>
 
 #include "stats_private.h"
-#include "zanto/estimation.h"
-#include "zanto/expr.h"
-#include "zanto/stats.h"
-#include "zanto/install.h"
-#include "zanto/summarize.h"
+#include "zanto/estimation/estimation.h"
+#include "zanto/expr/expr.h"
+#include "zanto/stats/stats.h"
+#include "zanto/app/install.h"
+#include "zanto/core/summarize.h"
 
 constexpr prs_spec summarize_syntax{
     .by = prs_allowed,
@@ -251,7 +251,7 @@ int cmd_summarize(int)
     return sum_varlist(format, meanonly, separator);
 }
 
-// The summary loops as the serset code runs them (zanto/summarize.h).
+// The summary loops as the serset code runs them (zanto/core/summarize.h).
 void zanto_install_stats()
 {
     sum_hooks = sum_hooks_t{sum_varlist_plain, sum_detail_plain};

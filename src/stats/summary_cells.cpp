@@ -4,8 +4,8 @@
 #include <cmath>
 
 #include "tab_engine.h"
-#include "zanto/mathfn.h"
-#include "zanto/specialfn.h"
+#include "zanto/expr/mathfn.h"
+#include "zanto/expr/specialfn.h"
 
 void sum_moments::merge(const sum_moments& o)
 {

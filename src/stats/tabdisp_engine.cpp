@@ -15,7 +15,7 @@
 #include <string>
 
 #include "tabdisp_private.h"
-#include "zanto/varlabels.h"
+#include "zanto/data/varlabels.h"
 
 constexpr prs_spec tab_run_syntax{
     .by = prs_allowed,

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "tabdisp_private.h"
-#include "zanto/varlabels.h"
+#include "zanto/data/varlabels.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "stats_private.h"
-#include "zanto/labels.h"
+#include "zanto/data/labels.h"
 
 // Dimension slots: row, column, supercolumn, four by variables, five cell
 // variables.

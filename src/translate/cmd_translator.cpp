@@ -12,15 +12,15 @@
 #include <string>
 
 #include "translator_cmd.h"
-#include "zanto/break.h"
-#include "zanto/gprefs.h"
-#include "zanto/lex.h"
-#include "zanto/parse.h"
-#include "zanto/print.h"
-#include "zanto/rc.h"
-#include "zanto/setcmd.h"
-#include "zanto/trans_rows.h"
-#include "zanto/translate.h"
+#include "zanto/platform/break.h"
+#include "zanto/render/gprefs.h"
+#include "zanto/core/lex.h"
+#include "zanto/data/parse.h"
+#include "zanto/output/print.h"
+#include "zanto/core/rc.h"
+#include "zanto/core_cmd/setcmd.h"
+#include "zanto/render_cmd/trans_rows.h"
+#include "zanto/translate/translate.h"
 
 namespace {
 

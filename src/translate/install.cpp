@@ -2,10 +2,10 @@
 // preference sets of the extension map and the fourteen translator records,
 // which the front end resets, loads at start-up and saves at exit, and the
 // one-time set-up of the translation commands.
-#include "zanto/frontend.h"
-#include "zanto/install.h"
-#include "zanto/psw.h"
-#include "zanto/translate.h"
+#include "zanto/frontend/frontend.h"
+#include "zanto/app/install.h"
+#include "zanto/render/psw.h"
+#include "zanto/translate/translate.h"
 
 void trans_firstcall()
 {

@@ -11,13 +11,13 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "zanto/fileio.h"
-#include "zanto/lex.h"
-#include "zanto/parse.h"
-#include "zanto/paths.h"
-#include "zanto/print.h"
-#include "zanto/rc.h"
-#include "zanto/translate.h"
+#include "zanto/core/fileio.h"
+#include "zanto/core/lex.h"
+#include "zanto/data/parse.h"
+#include "zanto/core/paths.h"
+#include "zanto/output/print.h"
+#include "zanto/core/rc.h"
+#include "zanto/translate/translate.h"
 
 namespace {
 

@@ -10,16 +10,16 @@
 #include <cstring>
 #include <string>
 
-#include "zanto/fileio.h"
-#include "zanto/graphwin.h"
-#include "zanto/parse.h"
-#include "zanto/print.h"
-#include "zanto/psw.h"
-#include "zanto/rc.h"
-#include "zanto/textwin.h"
-#include "zanto/translate.h"
-#include "zanto/translate_runs.h"
-#include "zanto/viewer.h"
+#include "zanto/core/fileio.h"
+#include "zanto/graphwin/graphwin.h"
+#include "zanto/data/parse.h"
+#include "zanto/output/print.h"
+#include "zanto/render/psw.h"
+#include "zanto/core/rc.h"
+#include "zanto/textwin/textwin.h"
+#include "zanto/translate/translate.h"
+#include "zanto/translate/translate_runs.h"
+#include "zanto/viewer_window/viewer.h"
 
 namespace {
 
@@ -58,12 +58,12 @@ int do_not_match(const std::string& kind, const std::string& name)
 }  // namespace
 
 // ---- The runs -------------------------------------------------------------------------------------
-// The run of each row of zanto/translators.def: it writes output from the
+// The run of each row of zanto/translate/translators.def: it writes output from the
 // input file in (file translators) or from its window.  A new format's run
 // may stand in the format's own file: every run is declared here.
 #define TRANS_ROW(id, code, name, input, output, kind, colors, window, run) \
     int trans_row_##run(int, const char*, int, int);
-#include "zanto/translators.def"
+#include "zanto/translate/translators.def"
 
 int trans_row_filetxt(int code, const char* out, int in, int flags)
 {
@@ -118,7 +118,7 @@ struct run_row {
 };
 constexpr run_row kRuns[] = {
 #define TRANS_ROW(id, code, name, input, output, kind, colors, window, run) {TRANS_##id, trans_row_##run},
-#include "zanto/translators.def"
+#include "zanto/translate/translators.def"
 };
 
 int run(int code, const std::string& output, int in, int flags)

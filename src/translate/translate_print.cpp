@@ -10,17 +10,17 @@
 #include <string>
 
 #include "run_options.h"
-#include "zanto/fileio.h"
-#include "zanto/lex.h"
-#include "zanto/parse.h"
-#include "zanto/paths.h"
-#include "zanto/print.h"
-#include "zanto/rc.h"
-#include "zanto/textprint.h"
-#include "zanto/textwin.h"
-#include "zanto/translate.h"
-#include "zanto/translate_runs.h"
-#include "zanto/viewer.h"
+#include "zanto/core/fileio.h"
+#include "zanto/core/lex.h"
+#include "zanto/data/parse.h"
+#include "zanto/core/paths.h"
+#include "zanto/output/print.h"
+#include "zanto/core/rc.h"
+#include "zanto/textwin/textprint.h"
+#include "zanto/textwin/textwin.h"
+#include "zanto/translate/translate.h"
+#include "zanto/translate/translate_runs.h"
+#include "zanto/viewer_window/viewer.h"
 
 namespace {
 

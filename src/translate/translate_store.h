@@ -6,7 +6,7 @@
 #pragma once
 #include <cstdint>
 
-#include "zanto/translate.h"
+#include "zanto/translate/translate.h"
 
 // Reads each field from a section: an integer or a real when it reads, a
 // flag on exactly when the stored integer is above 0, a text of at most 47

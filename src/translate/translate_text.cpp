@@ -14,18 +14,18 @@
 #include <string>
 
 #include "run_options.h"
-#include "zanto/break.h"
-#include "zanto/fileio.h"
-#include "zanto/lex.h"
-#include "zanto/pager.h"
-#include "zanto/parse.h"
-#include "zanto/platform.h"
-#include "zanto/print.h"
-#include "zanto/qtx.h"
-#include "zanto/rc.h"
-#include "zanto/textwin.h"
-#include "zanto/translate.h"
-#include "zanto/translate_runs.h"
+#include "zanto/platform/break.h"
+#include "zanto/core/fileio.h"
+#include "zanto/core/lex.h"
+#include "zanto/output/pager.h"
+#include "zanto/data/parse.h"
+#include "zanto/platform/platform.h"
+#include "zanto/output/print.h"
+#include "zanto/output/qtx.h"
+#include "zanto/core/rc.h"
+#include "zanto/textwin/textwin.h"
+#include "zanto/translate/translate.h"
+#include "zanto/translate/translate_runs.h"
 
 namespace {
 

@@ -5,12 +5,12 @@
 #pragma once
 #include <string>
 
-#include "zanto/break.h"
-#include "zanto/parse.h"
-#include "zanto/print.h"
-#include "zanto/rc.h"
-#include "zanto/trans_rows.h"
-#include "zanto/translate.h"
+#include "zanto/platform/break.h"
+#include "zanto/data/parse.h"
+#include "zanto/output/print.h"
+#include "zanto/core/rc.h"
+#include "zanto/render_cmd/trans_rows.h"
+#include "zanto/translate/translate.h"
 
 // The rules of the tables: one column of values (1) or two (2).
 inline constexpr const char* TRANS_RULE_TOP1 = "{hline 23}{c TT}{hline 49}";

@@ -9,9 +9,9 @@
 
 #include "translate_store.h"
 #include "translator_cmd.h"
-#include "zanto/frontend_services.h"
-#include "zanto/textprint.h"
-#include "zanto/translate.h"
+#include "zanto/platform/frontend_services.h"
+#include "zanto/textwin/textprint.h"
+#include "zanto/translate/translate.h"
 
 namespace {
 

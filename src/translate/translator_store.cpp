@@ -10,9 +10,9 @@
 #include <string>
 
 #include "translate_store.h"
-#include "zanto/frontend_services.h"
-#include "zanto/lex.h"
-#include "zanto/translate.h"
+#include "zanto/platform/frontend_services.h"
+#include "zanto/core/lex.h"
+#include "zanto/translate/translate.h"
 
 namespace {
 

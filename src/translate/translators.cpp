@@ -6,18 +6,18 @@
 #include <cstring>
 #include <string>
 
-#include "zanto/parse.h"
-#include "zanto/print.h"
-#include "zanto/rc.h"
+#include "zanto/data/parse.h"
+#include "zanto/output/print.h"
+#include "zanto/core/rc.h"
 #include "translator_cmd.h"
-#include "zanto/translate.h"
+#include "zanto/translate/translate.h"
 
 // ---- The table ------------------------------------------------------------------------------
 
 const trans_entry trans_table[] = {
 #define TRANS_ROW(id, code, name, input, output, kind, colors, window, run) \
     {name, TRANS_##id, input, output, TRANS_KIND_##kind, colors, window},
-#include "zanto/translators.def"
+#include "zanto/translate/translators.def"
 };
 const std::size_t trans_count = std::size(trans_table);
 

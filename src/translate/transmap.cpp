@@ -9,13 +9,13 @@
 #include <string>
 
 #include "translate_store.h"
-#include "zanto/frontend_services.h"
-#include "zanto/lex.h"
-#include "zanto/parse.h"
-#include "zanto/print.h"
-#include "zanto/rc.h"
-#include "zanto/results.h"
-#include "zanto/translate.h"
+#include "zanto/platform/frontend_services.h"
+#include "zanto/core/lex.h"
+#include "zanto/data/parse.h"
+#include "zanto/output/print.h"
+#include "zanto/core/rc.h"
+#include "zanto/lang/results.h"
+#include "zanto/translate/translate.h"
 
 // Factory contents from the start: hlp maps to qtx.
 trans_mapslot trans_map[TRANS_MAPSLOTS] = {{1, "hlp", "qtx"}};

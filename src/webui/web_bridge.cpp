@@ -13,14 +13,14 @@
 #include "web_controls.h"
 #include "web_graph.h"
 #include "web_requests.h"
-#include "zanto/frontend.h"
-#include "zanto/graphwin.h"
-#include "zanto/menus.h"
-#include "zanto/pal.h"
-#include "zanto/pal_canvas.h"
-#include "zanto/pal_controls.h"
-#include "zanto/textwin.h"
-#include "zanto/viewer.h"
+#include "zanto/frontend/frontend.h"
+#include "zanto/graphwin/graphwin.h"
+#include "zanto/frontend/menus.h"
+#include "zanto/pal/pal.h"
+#include "zanto/pal/pal_canvas.h"
+#include "zanto/pal/pal_controls.h"
+#include "zanto/textwin/textwin.h"
+#include "zanto/viewer_window/viewer.h"
 
 namespace {
 

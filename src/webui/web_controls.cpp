@@ -5,11 +5,11 @@
 
 #include <algorithm>
 
-#include "zanto/frontend.h"
-#include "zanto/menus.h"
-#include "zanto/pal_canvas.h"
-#include "zanto/pal_controls.h"
-#include "zanto/pal_dialogs.h"
+#include "zanto/frontend/frontend.h"
+#include "zanto/frontend/menus.h"
+#include "zanto/pal/pal_canvas.h"
+#include "zanto/pal/pal_controls.h"
+#include "zanto/pal/pal_dialogs.h"
 
 namespace {
 

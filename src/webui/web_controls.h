@@ -9,7 +9,7 @@
 #include <string>
 
 #include "page_messages.h"
-#include "zanto/pal.h"
+#include "zanto/pal/pal.h"
 
 // The edit control's property holding the number of the page's last text or
 // caret the program applied to it (sent with the control's state as "q").

@@ -8,11 +8,11 @@
 
 #include <nlohmann/json.hpp>
 
-#include "zanto/frontend.h"
-#include "zanto/menus.h"
-#include "zanto/pal.h"
-#include "zanto/pal_canvas.h"
-#include "zanto/pal_controls.h"
+#include "zanto/frontend/frontend.h"
+#include "zanto/frontend/menus.h"
+#include "zanto/pal/pal.h"
+#include "zanto/pal/pal_canvas.h"
+#include "zanto/pal/pal_controls.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #pragma once
 #include <string>
 
-#include "zanto/pal.h"
+#include "zanto/pal/pal.h"
 
 // Sends the editor's state when it changed (always when whole); a message
 // with w 0 when the editor has closed.

@@ -9,9 +9,9 @@
 #include <nlohmann/json.hpp>
 
 #include "web_requests.h"
-#include "zanto/menus.h"
-#include "zanto/pal.h"
-#include "zanto/pal_controls.h"
+#include "zanto/frontend/menus.h"
+#include "zanto/pal/pal.h"
+#include "zanto/pal/pal_controls.h"
 
 namespace {
 

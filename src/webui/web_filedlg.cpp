@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "zanto/platform.h"
+#include "zanto/platform/platform.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "page_messages.h"
-#include "zanto/pal_dialogs.h"
+#include "zanto/pal/pal_dialogs.h"
 
 // True for the request kinds this file serves.
 bool web_filedlg_kind(const pal_request& req);

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "web_server.h"
-#include "zanto/pal_canvas.h"
+#include "zanto/pal/pal_canvas.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #pragma once
 #include <string>
 
-#include "zanto/pal.h"
+#include "zanto/pal/pal.h"
 
 void web_graph_reset();
 // Sends the window's bitmap when it changed (or whole) and the pace allows.

@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "zanto/frontend.h"
-#include "zanto/interp_state.h"
-#include "zanto/pal_canvas.h"
-#include "zanto/pal_controls.h"
-#include "zanto/pal_dialogs.h"
+#include "zanto/frontend/frontend.h"
+#include "zanto/core/interp_state.h"
+#include "zanto/pal/pal_canvas.h"
+#include "zanto/pal/pal_controls.h"
+#include "zanto/pal/pal_dialogs.h"
 #include "web_filedlg.h"
 #include "ws_protocol.h"
 

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "page_messages.h"
-#include "zanto/pal.h"
+#include "zanto/pal/pal.h"
 
 // Becomes pal's view (pal_setview).
 void web_requests_install();

@@ -2,7 +2,7 @@
 #include "web_security.h"
 
 #include "web_assets.h"
-#include "zanto/plat_listen.h"
+#include "zanto/platform/plat_listen.h"
 
 namespace {
 

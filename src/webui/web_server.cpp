@@ -19,9 +19,9 @@
 
 #include "web_assets.h"
 #include "ws_protocol.h"
-#include "zanto/pal.h"
-#include "zanto/plat_listen.h"
-#include "zanto/platform.h"
+#include "zanto/pal/pal.h"
+#include "zanto/platform/plat_listen.h"
+#include "zanto/platform/platform.h"
 
 namespace {
 

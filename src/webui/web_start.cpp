@@ -8,12 +8,12 @@
 #include "web_bridge.h"
 #include "web_requests.h"
 #include "web_server.h"
-#include "zanto/console.h"
-#include "zanto/frontend.h"
-#include "zanto/pal_dialogs.h"
-#include "zanto/plat_listen.h"
-#include "zanto/platform.h"
-#include "zanto/webui.h"
+#include "zanto/frontend/console.h"
+#include "zanto/frontend/frontend.h"
+#include "zanto/pal/pal_dialogs.h"
+#include "zanto/platform/plat_listen.h"
+#include "zanto/platform/platform.h"
+#include "zanto/webui/webui.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <string>
 
 #include "app_private.h"
-#include "zanto/interp.h"
-#include "zanto/interp_state.h"
+#include "zanto/interp/interp.h"
+#include "zanto/core/interp_state.h"
 
 namespace {
 

@@ -9,13 +9,13 @@
 #include <vector>
 
 #include "cls_private.h"
-#include "zanto/dataset.h"
-#include "zanto/interp_state.h"
-#include "zanto/macros.h"
-#include "zanto/nobj.h"
-#include "zanto/parse.h"
-#include "zanto/print.h"
-#include "zanto/results.h"
+#include "zanto/data/dataset.h"
+#include "zanto/core/interp_state.h"
+#include "zanto/data/macros.h"
+#include "zanto/core/nobj.h"
+#include "zanto/data/parse.h"
+#include "zanto/output/print.h"
+#include "zanto/lang/results.h"
 
 class ClassTest : public ::testing::Test {
 protected:

@@ -1,8 +1,8 @@
 // The graph recorder reads the current scheme's system.naturally_white
 // through the hook the class system installs.
 #include "cls_fixture.h"
-#include "zanto/grec.h"
-#include "zanto/settings.h"
+#include "zanto/render/grec.h"
+#include "zanto/platform/settings.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "cls_fixture.h"
-#include "zanto/mathfn.h"
+#include "zanto/expr/mathfn.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "cls_fixture.h"
-#include "zanto/break.h"
-#include "zanto/mathfn.h"
+#include "zanto/platform/break.h"
+#include "zanto/expr/mathfn.h"
 
 namespace {
 

@@ -4,9 +4,9 @@
 #include <string>
 
 #include "cls_fixture.h"
-#include "zanto/break.h"
-#include "zanto/mathfn.h"
-#include "zanto/paths.h"
+#include "zanto/platform/break.h"
+#include "zanto/expr/mathfn.h"
+#include "zanto/core/paths.h"
 
 namespace {
 

@@ -12,12 +12,12 @@
 #include <sstream>
 #include <string>
 
-#include "zanto/break.h"
-#include "zanto/fileio.h"
-#include "zanto/paths.h"
-#include "zanto/print.h"
-#include "zanto/settings.h"
-#include "zanto/sites.h"
+#include "zanto/platform/break.h"
+#include "zanto/core/fileio.h"
+#include "zanto/core/paths.h"
+#include "zanto/output/print.h"
+#include "zanto/platform/settings.h"
+#include "zanto/core/sites.h"
 #include "support/scratch_dir.h"
 
 namespace {

@@ -6,9 +6,9 @@
 #include <random>
 #include <string>
 
-#include "zanto/lex.h"
-#include "zanto/print.h"
-#include "zanto/settings.h"
+#include "zanto/core/lex.h"
+#include "zanto/output/print.h"
+#include "zanto/platform/settings.h"
 
 namespace {
 

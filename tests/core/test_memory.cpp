@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "zanto/mem.h"
+#include "zanto/core/mem.h"
 #include "mem_private.h"
 
 namespace {
@@ -148,7 +148,7 @@ TEST(Memory, CopyBetweenSeparateAreas) {
 
 }  // namespace
 
-#include "zanto/print.h"
+#include "zanto/output/print.h"
 
 namespace {
 

@@ -16,10 +16,10 @@
 #include <utility>
 #include <vector>
 
-#include "zanto/dates.h"
-#include "zanto/nfmt.h"
-#include "zanto/print.h"
-#include "zanto/settings.h"
+#include "zanto/core/dates.h"
+#include "zanto/core/nfmt.h"
+#include "zanto/output/print.h"
+#include "zanto/platform/settings.h"
 
 namespace {
 

@@ -12,9 +12,9 @@
 #include <random>
 #include <string>
 
-#include "zanto/nfmt.h"
-#include "zanto/print.h"
-#include "zanto/settings.h"
+#include "zanto/core/nfmt.h"
+#include "zanto/output/print.h"
+#include "zanto/platform/settings.h"
 
 namespace {
 

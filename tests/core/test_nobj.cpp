@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "zanto/nobj.h"
-#include "zanto/break.h"
-#include "zanto/platform.h"
-#include "zanto/print.h"
+#include "zanto/core/nobj.h"
+#include "zanto/platform/break.h"
+#include "zanto/platform/platform.h"
+#include "zanto/output/print.h"
 #include "nobj_private.h"
 
 namespace {

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "zanto/fileio.h"
-#include "zanto/paths.h"
+#include "zanto/core/fileio.h"
+#include "zanto/core/paths.h"
 #include "support/scratch_dir.h"
 
 namespace {

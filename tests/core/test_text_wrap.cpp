@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "zanto/textwrap.h"
+#include "zanto/core/textwrap.h"
 
 namespace {
 

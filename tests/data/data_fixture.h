@@ -8,9 +8,9 @@
 #include <cstdint>
 #include <string>
 
-#include "zanto/dataset.h"
-#include "zanto/nobj.h"
-#include "zanto/settings.h"
+#include "zanto/data/dataset.h"
+#include "zanto/core/nobj.h"
+#include "zanto/platform/settings.h"
 
 class DataStore : public ::testing::Test {
 protected:

@@ -4,9 +4,9 @@
 #include <string>
 
 #include "data_fixture.h"
-#include "zanto/chars.h"
-#include "zanto/parse.h"
-#include "zanto/print.h"
+#include "zanto/data/chars.h"
+#include "zanto/data/parse.h"
+#include "zanto/output/print.h"
 
 #include <vector>
 

@@ -3,8 +3,8 @@
 #include <vector>
 
 #include "data_fixture.h"
-#include "zanto/chars.h"
-#include "zanto/varlabels.h"
+#include "zanto/data/chars.h"
+#include "zanto/data/varlabels.h"
 
 namespace {
 

@@ -8,12 +8,12 @@
 #include <string>
 #include <vector>
 
-#include "zanto/dataset.h"
-#include "zanto/labels.h"
-#include "zanto/nfmt.h"
-#include "zanto/nobj.h"
-#include "zanto/print.h"
-#include "zanto/settings.h"
+#include "zanto/data/dataset.h"
+#include "zanto/data/labels.h"
+#include "zanto/core/nfmt.h"
+#include "zanto/core/nobj.h"
+#include "zanto/output/print.h"
+#include "zanto/platform/settings.h"
 
 namespace {
 

@@ -6,10 +6,10 @@
 #include <vector>
 
 #include "data_fixture.h"
-#include "zanto/interp_state.h"
-#include "zanto/labels.h"
-#include "zanto/nobj.h"
-#include "zanto/print.h"
+#include "zanto/core/interp_state.h"
+#include "zanto/data/labels.h"
+#include "zanto/core/nobj.h"
+#include "zanto/output/print.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "data_fixture.h"
-#include "zanto/nobj.h"
+#include "zanto/core/nobj.h"
 
 namespace {
 
@@ -153,8 +153,8 @@ TEST_F(DataStore, SetMemoryWithoutDataRelocatesAndKeepsObjects) {
 
 }  // namespace
 
-#include "zanto/frontend_services.h"
-#include "zanto/print.h"
+#include "zanto/platform/frontend_services.h"
+#include "zanto/output/print.h"
 
 namespace {
 

@@ -10,11 +10,11 @@
 #include <vector>
 
 #include "data_fixture.h"
-#include "zanto/datamgmt.h"
-#include "zanto/parse.h"
-#include "zanto/print.h"
-#include "zanto/sort.h"
-#include "zanto/workers.h"
+#include "zanto/data/datamgmt.h"
+#include "zanto/data/parse.h"
+#include "zanto/output/print.h"
+#include "zanto/data/sort.h"
+#include "zanto/platform/workers.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "data_fixture.h"
-#include "zanto/print.h"
+#include "zanto/output/print.h"
 
 namespace {
 
@@ -218,9 +218,9 @@ TEST_F(DataStore, ScratchVariablesAndCommittedCount) {
 
 }  // namespace
 
-#include "zanto/labels.h"
-#include "zanto/mem.h"
-#include "zanto/parse.h"
+#include "zanto/data/labels.h"
+#include "zanto/core/mem.h"
+#include "zanto/data/parse.h"
 
 namespace {
 
@@ -264,7 +264,7 @@ TEST_F(DataStore, OrderMovesTheParsedVarlistToTheFront) {
 
 }  // namespace
 
-#include "zanto/break.h"
+#include "zanto/platform/break.h"
 
 namespace {
 

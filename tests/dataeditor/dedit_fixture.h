@@ -5,10 +5,10 @@
 #include <vector>
 
 #include "datafiles/text_fixture.h"
-#include "zanto/dedit.h"
-#include "zanto/pal_dialogs.h"
-#include "zanto/print.h"
-#include "zanto/varlabels.h"
+#include "zanto/dataeditor/dedit.h"
+#include "zanto/pal/pal_dialogs.h"
+#include "zanto/output/print.h"
+#include "zanto/data/varlabels.h"
 
 class DeditTest : public TextTest {
 protected:

@@ -4,9 +4,9 @@
 #include <vector>
 
 #include "dedit_fixture.h"
-#include "zanto/dedit_grid.h"
-#include "zanto/dtafile.h"
-#include "zanto/interp_state.h"
+#include "zanto/dataeditor/dedit_grid.h"
+#include "zanto/datafiles/dtafile.h"
+#include "zanto/core/interp_state.h"
 
 namespace {
 

@@ -6,12 +6,12 @@
 #include <string>
 
 #include "support/zdriver.h"
-#include "zanto/clipboard.h"
-#include "zanto/dataset.h"
-#include "zanto/dedit.h"
-#include "zanto/dedit_grid.h"
-#include "zanto/frontend.h"
-#include "zanto/menus.h"
+#include "zanto/platform/clipboard.h"
+#include "zanto/data/dataset.h"
+#include "zanto/dataeditor/dedit.h"
+#include "zanto/dataeditor/dedit_grid.h"
+#include "zanto/frontend/frontend.h"
+#include "zanto/frontend/menus.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 #include <string>
 
 #include "dedit_fixture.h"
-#include "zanto/clipboard.h"
-#include "zanto/dedit_grid.h"
+#include "zanto/platform/clipboard.h"
+#include "zanto/dataeditor/dedit_grid.h"
 
 namespace {
 

@@ -3,12 +3,12 @@
 #include <string>
 
 #include "dedit_fixture.h"
-#include "zanto/clipboard.h"
-#include "zanto/dataeditor.h"
-#include "zanto/datamgmt.h"
-#include "zanto/dedit_grid.h"
-#include "zanto/frontend.h"
-#include "zanto/labels.h"
+#include "zanto/platform/clipboard.h"
+#include "zanto/datafiles/dataeditor.h"
+#include "zanto/data/datamgmt.h"
+#include "zanto/dataeditor/dedit_grid.h"
+#include "zanto/frontend/frontend.h"
+#include "zanto/data/labels.h"
 
 namespace {
 

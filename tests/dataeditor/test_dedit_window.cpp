@@ -7,12 +7,12 @@
 #include <vector>
 
 #include "support/zdriver.h"
-#include "zanto/clipboard.h"
-#include "zanto/dataset.h"
-#include "zanto/dedit.h"
-#include "zanto/dedit_grid.h"
-#include "zanto/frontend.h"
-#include "zanto/pal_canvas.h"
+#include "zanto/platform/clipboard.h"
+#include "zanto/data/dataset.h"
+#include "zanto/dataeditor/dedit.h"
+#include "zanto/dataeditor/dedit_grid.h"
+#include "zanto/frontend/frontend.h"
+#include "zanto/pal/pal_canvas.h"
 
 namespace {
 

@@ -15,9 +15,9 @@
 
 #include "data/data_fixture.h"
 #include "support/scratch_dir.h"
-#include "zanto/dtafile.h"
-#include "zanto/parse.h"
-#include "zanto/platform.h"
+#include "zanto/datafiles/dtafile.h"
+#include "zanto/data/parse.h"
+#include "zanto/platform/platform.h"
 
 namespace dtafix {
 

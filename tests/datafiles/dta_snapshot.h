@@ -11,12 +11,12 @@
 #include <string>
 #include <vector>
 
-#include "zanto/chars.h"
-#include "zanto/dataset.h"
-#include "zanto/labels.h"
-#include "zanto/macros.h"
-#include "zanto/nobj.h"
-#include "zanto/varlabels.h"
+#include "zanto/data/chars.h"
+#include "zanto/data/dataset.h"
+#include "zanto/data/labels.h"
+#include "zanto/data/macros.h"
+#include "zanto/core/nobj.h"
+#include "zanto/data/varlabels.h"
 
 struct dta_snapshot {
     std::vector<std::string> vars;     // one line per variable

@@ -4,9 +4,9 @@
 #include <string>
 
 #include "text_fixture.h"
-#include "zanto/checksum.h"
-#include "zanto/paths.h"
-#include "zanto/results.h"
+#include "zanto/datafiles/checksum.h"
+#include "zanto/core/paths.h"
+#include "zanto/lang/results.h"
 int cmd_checksum(int);
 
 using textfix::scratch;

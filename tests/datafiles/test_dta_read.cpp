@@ -5,12 +5,12 @@
 #include <vector>
 
 #include "dta_fixture.h"
-#include "zanto/chars.h"
-#include "zanto/datamgmt.h"
-#include "zanto/labels.h"
-#include "zanto/macros.h"
-#include "zanto/nobj.h"
-#include "zanto/paths.h"
+#include "zanto/data/chars.h"
+#include "zanto/data/datamgmt.h"
+#include "zanto/data/labels.h"
+#include "zanto/data/macros.h"
+#include "zanto/core/nobj.h"
+#include "zanto/core/paths.h"
 
 namespace {
 

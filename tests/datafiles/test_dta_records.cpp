@@ -15,11 +15,11 @@
 #include "dta_fixture.h"
 #include "dta_private.h"
 #include "dta_snapshot.h"
-#include "zanto/datamgmt.h"
-#include "zanto/paths.h"
-#include "zanto/platform.h"
-#include "zanto/print.h"
-#include "zanto/workers.h"
+#include "zanto/data/datamgmt.h"
+#include "zanto/core/paths.h"
+#include "zanto/platform/platform.h"
+#include "zanto/output/print.h"
+#include "zanto/platform/workers.h"
 int cmd_use(int);
 int cmd_save(int);
 

@@ -9,15 +9,15 @@
 #include <vector>
 
 #include "dta_fixture.h"
-#include "zanto/chars.h"
-#include "zanto/fileio.h"
-#include "zanto/varlabels.h"
-#include "zanto/datamgmt.h"
-#include "zanto/labels.h"
-#include "zanto/macros.h"
-#include "zanto/nobj.h"
-#include "zanto/paths.h"
-#include "zanto/platform.h"
+#include "zanto/data/chars.h"
+#include "zanto/core/fileio.h"
+#include "zanto/data/varlabels.h"
+#include "zanto/data/datamgmt.h"
+#include "zanto/data/labels.h"
+#include "zanto/data/macros.h"
+#include "zanto/core/nobj.h"
+#include "zanto/core/paths.h"
+#include "zanto/platform/platform.h"
 
 namespace {
 

@@ -10,12 +10,12 @@
 
 #include "dta_fixture.h"
 #include "dta_snapshot.h"
-#include "zanto/datamgmt.h"
-#include "zanto/labels.h"
-#include "zanto/parse.h"
-#include "zanto/paths.h"
-#include "zanto/platform.h"
-#include "zanto/varlabels.h"
+#include "zanto/data/datamgmt.h"
+#include "zanto/data/labels.h"
+#include "zanto/data/parse.h"
+#include "zanto/core/paths.h"
+#include "zanto/platform/platform.h"
+#include "zanto/data/varlabels.h"
 int cmd_append(int);
 int cmd__merge(int);
 

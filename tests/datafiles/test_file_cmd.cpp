@@ -9,11 +9,11 @@
 #include <vector>
 
 #include "dta_fixture.h"
-#include "zanto/filecmd.h"
-#include "zanto/macros.h"
-#include "zanto/nobj.h"
-#include "zanto/parse.h"
-#include "zanto/platform.h"
+#include "zanto/datafiles/filecmd.h"
+#include "zanto/data/macros.h"
+#include "zanto/core/nobj.h"
+#include "zanto/data/parse.h"
+#include "zanto/platform/platform.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "text_fixture.h"
-#include "zanto/results.h"
+#include "zanto/lang/results.h"
 int cmd_hexdump(int);
 int cmd_dir(int);
 int cmd_erase(int);

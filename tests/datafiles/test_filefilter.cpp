@@ -7,7 +7,7 @@
 
 #include "text_fixture.h"
 #include "text_private.h"
-#include "zanto/results.h"
+#include "zanto/lang/results.h"
 int cmd_filefilter(int);
 
 using textfix::scratch;

@@ -10,13 +10,13 @@
 
 #include "dta_fixture.h"
 #include "dta_snapshot.h"
-#include "zanto/datamgmt.h"
-#include "zanto/fileio.h"
-#include "zanto/labels.h"
-#include "zanto/parse.h"
-#include "zanto/paths.h"
-#include "zanto/platform.h"
-#include "zanto/varlabels.h"
+#include "zanto/data/datamgmt.h"
+#include "zanto/core/fileio.h"
+#include "zanto/data/labels.h"
+#include "zanto/data/parse.h"
+#include "zanto/core/paths.h"
+#include "zanto/platform/platform.h"
+#include "zanto/data/varlabels.h"
 int cmd_use(int);
 int cmd_save(int);
 int cmd_append(int);

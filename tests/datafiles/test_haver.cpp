@@ -6,13 +6,13 @@
 
 #include "dta_fixture.h"
 #include "haver_private.h"
-#include "zanto/dates.h"
-#include "zanto/datamgmt.h"
-#include "zanto/parse.h"
-#include "zanto/paths.h"
-#include "zanto/platform.h"
-#include "zanto/print.h"
-#include "zanto/settings.h"
+#include "zanto/core/dates.h"
+#include "zanto/data/datamgmt.h"
+#include "zanto/data/parse.h"
+#include "zanto/core/paths.h"
+#include "zanto/platform/platform.h"
+#include "zanto/output/print.h"
+#include "zanto/platform/settings.h"
 
 int cmd_haver(int);
 

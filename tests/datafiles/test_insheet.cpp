@@ -3,10 +3,10 @@
 #include <string>
 
 #include "text_fixture.h"
-#include "zanto/clipboard.h"
-#include "zanto/dataeditor.h"
-#include "zanto/datamgmt.h"
-#include "zanto/varlabels.h"
+#include "zanto/platform/clipboard.h"
+#include "zanto/datafiles/dataeditor.h"
+#include "zanto/data/datamgmt.h"
+#include "zanto/data/varlabels.h"
 int cmd_insheet(int);
 
 using textfix::scratch;

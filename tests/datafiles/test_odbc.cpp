@@ -9,12 +9,12 @@
 
 #include "dta_fixture.h"
 #include "odbc_private.h"
-#include "zanto/datamgmt.h"
-#include "zanto/parse.h"
-#include "zanto/platform.h"
-#include "zanto/print.h"
-#include "zanto/results.h"
-#include "zanto/settings.h"
+#include "zanto/data/datamgmt.h"
+#include "zanto/data/parse.h"
+#include "zanto/platform/platform.h"
+#include "zanto/output/print.h"
+#include "zanto/lang/results.h"
+#include "zanto/platform/settings.h"
 
 int cmd_odbc(int);
 

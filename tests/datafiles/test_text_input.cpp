@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "text_fixture.h"
-#include "zanto/datamgmt.h"
-#include "zanto/labels.h"
-#include "zanto/varlabels.h"
+#include "zanto/data/datamgmt.h"
+#include "zanto/data/labels.h"
+#include "zanto/data/varlabels.h"
 int cmd_infile(int);
 int cmd_infix(int);
 

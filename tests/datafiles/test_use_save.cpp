@@ -4,10 +4,10 @@
 #include <string>
 
 #include "dta_fixture.h"
-#include "zanto/macros.h"
-#include "zanto/parse.h"
-#include "zanto/paths.h"
-#include "zanto/platform.h"
+#include "zanto/data/macros.h"
+#include "zanto/data/parse.h"
+#include "zanto/core/paths.h"
+#include "zanto/platform/platform.h"
 int cmd_use(int);
 int cmd_save(int);
 

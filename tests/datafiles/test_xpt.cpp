@@ -16,14 +16,14 @@
 
 #include "dta_fixture.h"
 #include "xpt_private.h"
-#include "zanto/datamgmt.h"
-#include "zanto/labels.h"
-#include "zanto/parse.h"
-#include "zanto/paths.h"
-#include "zanto/platform.h"
-#include "zanto/print.h"
-#include "zanto/results.h"
-#include "zanto/varlabels.h"
+#include "zanto/data/datamgmt.h"
+#include "zanto/data/labels.h"
+#include "zanto/data/parse.h"
+#include "zanto/core/paths.h"
+#include "zanto/platform/platform.h"
+#include "zanto/output/print.h"
+#include "zanto/lang/results.h"
+#include "zanto/data/varlabels.h"
 
 int cmd_fdasave(int);
 int cmd_fdause(int);

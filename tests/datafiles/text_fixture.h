@@ -10,11 +10,11 @@
 #include <vector>
 
 #include "dta_fixture.h"
-#include "zanto/expr.h"
-#include "zanto/parse.h"
-#include "zanto/platform.h"
-#include "zanto/print.h"
-#include "zanto/settings.h"
+#include "zanto/expr/expr.h"
+#include "zanto/data/parse.h"
+#include "zanto/platform/platform.h"
+#include "zanto/output/print.h"
+#include "zanto/platform/settings.h"
 
 namespace textfix {
 

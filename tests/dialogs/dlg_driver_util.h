@@ -8,11 +8,11 @@
 #include <string>
 
 #include "dlg_private.h"
-#include "zanto/dialogs.h"
-#include "zanto/frontend.h"
-#include "zanto/pal.h"
-#include "zanto/pal_canvas.h"
-#include "zanto/pal_controls.h"
+#include "zanto/dialogs/dialogs.h"
+#include "zanto/frontend/frontend.h"
+#include "zanto/pal/pal.h"
+#include "zanto/pal/pal_canvas.h"
+#include "zanto/pal/pal_controls.h"
 
 namespace dlgt {
 

@@ -9,8 +9,8 @@
 #include "dlg_file.h"
 #include "dlg_fixture.h"
 #include "support/scratch_dir.h"
-#include "zanto/interp.h"
-#include "zanto/programs.h"
+#include "zanto/interp/interp.h"
+#include "zanto/interp/programs.h"
 
 int cmd__dialog(int);
 

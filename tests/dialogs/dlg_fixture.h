@@ -9,18 +9,18 @@
 #include <vector>
 
 #include "app_private.h"
-#include "zanto/classes.h"
-#include "zanto/dataset.h"
-#include "zanto/dialogs.h"
-#include "zanto/interp_state.h"
-#include "zanto/macros.h"
-#include "zanto/pal.h"
-#include "zanto/pal_controls.h"
-#include "zanto/pal_dialogs.h"
-#include "zanto/parse.h"
-#include "zanto/print.h"
-#include "zanto/results.h"
-#include "zanto/settings.h"
+#include "zanto/classes/classes.h"
+#include "zanto/data/dataset.h"
+#include "zanto/dialogs/dialogs.h"
+#include "zanto/core/interp_state.h"
+#include "zanto/data/macros.h"
+#include "zanto/pal/pal.h"
+#include "zanto/pal/pal_controls.h"
+#include "zanto/pal/pal_dialogs.h"
+#include "zanto/data/parse.h"
+#include "zanto/output/print.h"
+#include "zanto/lang/results.h"
+#include "zanto/platform/settings.h"
 
 // Answers every box with a set button and keeps what the boxes said.
 class box_view : public pal_view {

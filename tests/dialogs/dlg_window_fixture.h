@@ -10,8 +10,8 @@
 #include "dlg_controls.h"
 #include "dlg_file_fixture.h"
 #include "dlg_window.h"
-#include "zanto/frontend.h"
-#include "zanto/results.h"
+#include "zanto/frontend/frontend.h"
+#include "zanto/lang/results.h"
 
 class DialogWindowTest : public DialogFileTest {
 protected:

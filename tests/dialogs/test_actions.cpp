@@ -5,9 +5,9 @@
 #include <vector>
 
 #include "dlg_fixture.h"
-#include "zanto/menus.h"
-#include "zanto/pal_canvas.h"
-#include "zanto/pal_dialogs.h"
+#include "zanto/frontend/menus.h"
+#include "zanto/pal/pal_canvas.h"
+#include "zanto/pal/pal_dialogs.h"
 
 namespace {
 

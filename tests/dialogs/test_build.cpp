@@ -3,7 +3,7 @@
 // window hook (a test double) with the backup copy, the predict map and the
 // debug listing.
 #include "dlg_file_fixture.h"
-#include "zanto/results.h"
+#include "zanto/lang/results.h"
 
 namespace {
 

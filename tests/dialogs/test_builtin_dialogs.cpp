@@ -8,13 +8,13 @@
 #include <vector>
 
 #include "support/zdriver.h"
-#include "zanto/frontend.h"
-#include "zanto/interp_state.h"
-#include "zanto/labels.h"
-#include "zanto/nobj.h"
-#include "zanto/pal.h"
-#include "zanto/pal_controls.h"
-#include "zanto/pal_dialogs.h"
+#include "zanto/frontend/frontend.h"
+#include "zanto/core/interp_state.h"
+#include "zanto/data/labels.h"
+#include "zanto/core/nobj.h"
+#include "zanto/pal/pal.h"
+#include "zanto/pal/pal_controls.h"
+#include "zanto/pal/pal_dialogs.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 // window of themed tabbed dialogs).  Each test's actions append a word to an
 // edit field "log", so that what ran, and in which order, can be read back.
 #include "dlg_window_fixture.h"
-#include "zanto/pal_canvas.h"
+#include "zanto/pal/pal_canvas.h"
 
 namespace {
 

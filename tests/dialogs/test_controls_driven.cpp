@@ -9,10 +9,10 @@
 #include <string>
 
 #include "support/zdriver.h"
-#include "zanto/frontend.h"
-#include "zanto/pal.h"
-#include "zanto/pal_canvas.h"
-#include "zanto/pal_controls.h"
+#include "zanto/frontend/frontend.h"
+#include "zanto/pal/pal.h"
+#include "zanto/pal/pal_canvas.h"
+#include "zanto/pal/pal_controls.h"
 
 namespace {
 

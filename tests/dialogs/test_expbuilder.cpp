@@ -11,7 +11,7 @@
 #include "dlg_driver_util.h"
 #include "dlg_expbuilder.h"
 #include "support/zdriver.h"
-#include "zanto/pal_dialogs.h"
+#include "zanto/pal/pal_dialogs.h"
 
 using namespace dlgt;
 

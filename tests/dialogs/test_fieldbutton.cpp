@@ -15,8 +15,8 @@
 
 #include "dlg_driver_util.h"
 #include "support/zdriver.h"
-#include "zanto/frontend_services.h"
-#include "zanto/pal_dialogs.h"
+#include "zanto/platform/frontend_services.h"
+#include "zanto/pal/pal_dialogs.h"
 
 using namespace dlgt;
 

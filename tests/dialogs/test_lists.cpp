@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "dlg_file_fixture.h"
-#include "zanto/chars.h"
-#include "zanto/nobj.h"
+#include "zanto/data/chars.h"
+#include "zanto/core/nobj.h"
 
 namespace {
 

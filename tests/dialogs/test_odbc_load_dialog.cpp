@@ -13,12 +13,12 @@
 #include "support/run_tool.h"
 #include "support/scratch_dir.h"
 #include "support/zdriver.h"
-#include "zanto/console.h"
-#include "zanto/dataset.h"
-#include "zanto/frontend.h"
-#include "zanto/pal.h"
-#include "zanto/pal_controls.h"
-#include "zanto/pal_dialogs.h"
+#include "zanto/frontend/console.h"
+#include "zanto/data/dataset.h"
+#include "zanto/frontend/frontend.h"
+#include "zanto/pal/pal.h"
+#include "zanto/pal/pal_controls.h"
+#include "zanto/pal/pal_dialogs.h"
 
 namespace {
 

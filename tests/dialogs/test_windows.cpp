@@ -10,14 +10,14 @@
 #include <vector>
 
 #include "support/zdriver.h"
-#include "zanto/dialogs.h"
-#include "zanto/frontend.h"
-#include "zanto/macros.h"
-#include "zanto/menus.h"
-#include "zanto/pal.h"
-#include "zanto/pal_canvas.h"
-#include "zanto/pal_controls.h"
-#include "zanto/settings.h"
+#include "zanto/dialogs/dialogs.h"
+#include "zanto/frontend/frontend.h"
+#include "zanto/data/macros.h"
+#include "zanto/frontend/menus.h"
+#include "zanto/pal/pal.h"
+#include "zanto/pal/pal_canvas.h"
+#include "zanto/pal/pal_controls.h"
+#include "zanto/platform/settings.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "dlg_fixture.h"
-#include "zanto/break.h"
-#include "zanto/pal_dialogs.h"
+#include "zanto/platform/break.h"
+#include "zanto/pal/pal_dialogs.h"
 
 namespace {
 

@@ -9,10 +9,10 @@
 #include <string>
 
 #include "support/zdriver.h"
-#include "zanto/console.h"
-#include "zanto/doedit.h"
-#include "zanto/frontend.h"
-#include "zanto/pal_controls.h"
+#include "zanto/frontend/console.h"
+#include "zanto/doeditor/doedit.h"
+#include "zanto/frontend/frontend.h"
+#include "zanto/pal/pal_controls.h"
 
 namespace {
 

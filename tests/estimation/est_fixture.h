@@ -10,14 +10,14 @@
 #include <string>
 #include <vector>
 
-#include "zanto/dataset.h"
-#include "zanto/estimation.h"
-#include "zanto/expr.h"
-#include "zanto/matrix.h"
-#include "zanto/nobj.h"
-#include "zanto/parse.h"
-#include "zanto/print.h"
-#include "zanto/settings.h"
+#include "zanto/data/dataset.h"
+#include "zanto/estimation/estimation.h"
+#include "zanto/expr/expr.h"
+#include "zanto/matrix/matrix.h"
+#include "zanto/core/nobj.h"
+#include "zanto/data/parse.h"
+#include "zanto/output/print.h"
+#include "zanto/platform/settings.h"
 #include "support/data_memory.h"
 
 class EstTest : public ::testing::Test {

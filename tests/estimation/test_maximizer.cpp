@@ -6,8 +6,8 @@
 #include <numeric>
 
 #include "est_fixture.h"
-#include "zanto/est_ml.h"
-#include "zanto/nfmt.h"
+#include "zanto/estimation/est_ml.h"
+#include "zanto/core/nfmt.h"
 
 namespace {
 

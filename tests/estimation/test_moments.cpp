@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "est_fixture.h"
-#include "zanto/moments.h"
+#include "zanto/estimation/moments.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include <cstring>
 
 #include "est_fixture.h"
-#include "zanto/est_ml.h"
-#include "zanto/nobj.h"
+#include "zanto/estimation/est_ml.h"
+#include "zanto/core/nobj.h"
 
 namespace {
 

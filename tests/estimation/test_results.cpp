@@ -5,10 +5,10 @@
 #include <cstring>
 
 #include "est_fixture.h"
-#include "zanto/est_ml.h"
-#include "zanto/interp_state.h"
-#include "zanto/mathfn.h"
-#include "zanto/nobj.h"
+#include "zanto/estimation/est_ml.h"
+#include "zanto/core/interp_state.h"
+#include "zanto/expr/mathfn.h"
+#include "zanto/core/nobj.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 
 #include "est_fixture.h"
 #include "rob_private.h"
-#include "zanto/est_robust.h"
-#include "zanto/results.h"
+#include "zanto/estimation/est_robust.h"
+#include "zanto/lang/results.h"
 
 namespace {
 

@@ -8,11 +8,11 @@
 #include <utility>
 #include <vector>
 
-#include "zanto/dataset.h"
-#include "zanto/expr.h"
-#include "zanto/interp_state.h"
-#include "zanto/mathfn.h"
-#include "zanto/print.h"
+#include "zanto/data/dataset.h"
+#include "zanto/expr/expr.h"
+#include "zanto/core/interp_state.h"
+#include "zanto/expr/mathfn.h"
+#include "zanto/output/print.h"
 
 namespace exprtest {
 

@@ -14,7 +14,7 @@
 
 #include "expr_internal.h"
 #include "expr_test_util.h"
-#include "zanto/workers.h"
+#include "zanto/platform/workers.h"
 
 using namespace exprtest;
 

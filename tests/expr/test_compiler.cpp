@@ -4,7 +4,7 @@
 #include <string>
 
 #include "expr_test_util.h"
-#include "zanto/parse.h"
+#include "zanto/data/parse.h"
 
 using namespace exprtest;
 

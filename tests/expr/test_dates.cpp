@@ -3,9 +3,9 @@
 #include <string>
 
 #include "expr_test_util.h"
-#include "zanto/dates.h"
-#include "zanto/nfmt.h"
-#include "zanto/print.h"
+#include "zanto/core/dates.h"
+#include "zanto/core/nfmt.h"
+#include "zanto/output/print.h"
 
 using exprtest::MISS;
 using exprtest::num;

@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "expr_test_util.h"
-#include "zanto/specialfn.h"
+#include "zanto/expr/specialfn.h"
 
 using exprtest::MISS;
 using exprtest::num;

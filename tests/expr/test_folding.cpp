@@ -3,9 +3,9 @@
 #include <string>
 
 #include "expr_test_util.h"
-#include "zanto/chars.h"
-#include "zanto/labels.h"
-#include "zanto/parse.h"
+#include "zanto/data/chars.h"
+#include "zanto/data/labels.h"
+#include "zanto/data/parse.h"
 
 using namespace exprtest;
 

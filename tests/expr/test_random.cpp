@@ -7,9 +7,9 @@
 #include <string>
 
 #include "expr_test_util.h"
-#include "zanto/parse.h"
-#include "zanto/print.h"
-#include "zanto/rng.h"
+#include "zanto/data/parse.h"
+#include "zanto/output/print.h"
+#include "zanto/expr/rng.h"
 
 using namespace exprtest;
 

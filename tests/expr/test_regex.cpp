@@ -4,7 +4,7 @@
 #include <string>
 
 #include "expr_test_util.h"
-#include "zanto/regex.h"
+#include "zanto/expr/regex.h"
 
 using namespace exprtest;
 

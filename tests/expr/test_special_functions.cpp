@@ -4,8 +4,8 @@
 #include <cmath>
 
 #include "expr_test_util.h"
-#include "zanto/break.h"
-#include "zanto/specialfn.h"
+#include "zanto/platform/break.h"
+#include "zanto/expr/specialfn.h"
 
 using exprtest::MISS;
 using exprtest::mv;

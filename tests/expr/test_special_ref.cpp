@@ -10,8 +10,8 @@
 #include <cstring>
 #include <string>
 
-#include "zanto/mathfn.h"
-#include "zanto/specialfn.h"
+#include "zanto/expr/mathfn.h"
+#include "zanto/expr/specialfn.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <cmath>
 #include <vector>
 
-#include "zanto/mathfn.h"
-#include "zanto/specialfn.h"
+#include "zanto/expr/mathfn.h"
+#include "zanto/expr/specialfn.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include <string>
 
 #include "expr_test_util.h"
-#include "zanto/settings.h"
-#include "zanto/strfn.h"
+#include "zanto/platform/settings.h"
+#include "zanto/expr/strfn.h"
 
 using namespace exprtest;
 

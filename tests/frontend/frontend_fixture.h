@@ -11,10 +11,10 @@
 #include <sstream>
 #include <string>
 
-#include "zanto/frontend.h"
-#include "zanto/frontend_services.h"
-#include "zanto/pal_dialogs.h"
-#include "zanto/settings.h"
+#include "zanto/frontend/frontend.h"
+#include "zanto/platform/frontend_services.h"
+#include "zanto/pal/pal_dialogs.h"
+#include "zanto/platform/settings.h"
 
 namespace fetest {
 

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "output/cmd/log_fixture.h"
-#include "zanto/console.h"
+#include "zanto/frontend/console.h"
 
 namespace {
 

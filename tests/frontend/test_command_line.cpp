@@ -8,8 +8,8 @@
 
 #include "command_line.h"
 #include "data/data_fixture.h"
-#include "zanto/console.h"
-#include "zanto/macros.h"
+#include "zanto/frontend/console.h"
+#include "zanto/data/macros.h"
 
 namespace {
 

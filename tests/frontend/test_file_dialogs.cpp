@@ -10,11 +10,11 @@
 #include <vector>
 
 #include "support/zdriver.h"
-#include "zanto/console.h"
-#include "zanto/dataset.h"
-#include "zanto/frontend.h"
-#include "zanto/menus.h"
-#include "zanto/print.h"
+#include "zanto/frontend/console.h"
+#include "zanto/data/dataset.h"
+#include "zanto/frontend/frontend.h"
+#include "zanto/frontend/menus.h"
+#include "zanto/output/print.h"
 
 namespace {
 

@@ -16,10 +16,10 @@
 #include <thread>
 
 #include "support/zdriver.h"
-#include "zanto/console.h"
-#include "zanto/frontend.h"
-#include "zanto/menus.h"
-#include "zanto/platform.h"
+#include "zanto/frontend/console.h"
+#include "zanto/frontend/frontend.h"
+#include "zanto/frontend/menus.h"
+#include "zanto/platform/platform.h"
 
 namespace {
 

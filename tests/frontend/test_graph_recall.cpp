@@ -6,7 +6,7 @@
 #include <string>
 
 #include "support/zdriver.h"
-#include "zanto/console.h"
+#include "zanto/frontend/console.h"
 
 namespace {
 

@@ -19,12 +19,12 @@
 #include <string>
 #include <vector>
 
-#include "zanto/console.h"
-#include "zanto/interp_state.h"
-#include "zanto/platform.h"
-#include "zanto/print.h"
-#include "zanto/qtx.h"
-#include "zanto/settings.h"
+#include "zanto/frontend/console.h"
+#include "zanto/core/interp_state.h"
+#include "zanto/platform/platform.h"
+#include "zanto/output/print.h"
+#include "zanto/output/qtx.h"
+#include "zanto/platform/settings.h"
 #include "support/scratch_dir.h"
 
 namespace {

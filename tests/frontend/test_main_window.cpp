@@ -7,9 +7,9 @@
 #include "frontend_fixture.h"
 #include "support/scratch_dir.h"
 #include "support/zdriver.h"
-#include "zanto/break.h"
-#include "zanto/console.h"
-#include "zanto/paths.h"
+#include "zanto/platform/break.h"
+#include "zanto/frontend/console.h"
+#include "zanto/core/paths.h"
 
 using namespace fetest;
 

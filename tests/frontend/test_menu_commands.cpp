@@ -5,12 +5,12 @@
 #include <string>
 
 #include "support/zdriver.h"
-#include "zanto/console.h"
-#include "zanto/frontend.h"
-#include "zanto/grwin.h"
-#include "zanto/interp_state.h"
-#include "zanto/menus.h"
-#include "zanto/textwin.h"
+#include "zanto/frontend/console.h"
+#include "zanto/frontend/frontend.h"
+#include "zanto/render/grwin.h"
+#include "zanto/core/interp_state.h"
+#include "zanto/frontend/menus.h"
+#include "zanto/textwin/textwin.h"
 
 namespace {
 

@@ -7,10 +7,10 @@
 #include <map>
 
 #include "support/zdriver.h"
-#include "zanto/console.h"
-#include "zanto/frontend.h"
-#include "zanto/macros.h"
-#include "zanto/menus.h"
+#include "zanto/frontend/console.h"
+#include "zanto/frontend/frontend.h"
+#include "zanto/data/macros.h"
+#include "zanto/frontend/menus.h"
 
 namespace {
 

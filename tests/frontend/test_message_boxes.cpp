@@ -1,6 +1,6 @@
 // The box routines: kinds, results and the joining of lines.
 #include "frontend_fixture.h"
-#include "zanto/clipboard.h"
+#include "zanto/platform/clipboard.h"
 
 using namespace fetest;
 

@@ -13,13 +13,13 @@
 #include <vector>
 
 #include "support/zdriver.h"
-#include "zanto/break.h"
-#include "zanto/console.h"
-#include "zanto/frontend.h"
-#include "zanto/menus.h"
-#include "zanto/qtx.h"
-#include "zanto/settings.h"
-#include "zanto/textwin.h"
+#include "zanto/platform/break.h"
+#include "zanto/frontend/console.h"
+#include "zanto/frontend/frontend.h"
+#include "zanto/frontend/menus.h"
+#include "zanto/output/qtx.h"
+#include "zanto/platform/settings.h"
+#include "zanto/textwin/textwin.h"
 
 namespace {
 

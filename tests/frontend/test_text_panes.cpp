@@ -9,14 +9,14 @@
 
 #include "command_line.h"
 #include "support/zdriver.h"
-#include "zanto/break.h"
-#include "zanto/console.h"
-#include "zanto/frontend.h"
-#include "zanto/interp_state.h"
-#include "zanto/print.h"
-#include "zanto/qtx.h"
-#include "zanto/settings.h"
-#include "zanto/textwin.h"
+#include "zanto/platform/break.h"
+#include "zanto/frontend/console.h"
+#include "zanto/frontend/frontend.h"
+#include "zanto/core/interp_state.h"
+#include "zanto/output/print.h"
+#include "zanto/output/qtx.h"
+#include "zanto/platform/settings.h"
+#include "zanto/textwin/textwin.h"
 
 namespace {
 

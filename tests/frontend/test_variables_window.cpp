@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "support/zdriver.h"
-#include "zanto/frontend.h"
-#include "zanto/menus.h"
-#include "zanto/pal_canvas.h"
-#include "zanto/settings.h"
+#include "zanto/frontend/frontend.h"
+#include "zanto/frontend/menus.h"
+#include "zanto/pal/pal_canvas.h"
+#include "zanto/platform/settings.h"
 
 namespace {
 

@@ -7,10 +7,10 @@
 #include <string>
 
 #include "support/zdriver.h"
-#include "zanto/console.h"
-#include "zanto/frontend.h"
-#include "zanto/interp_state.h"
-#include "zanto/pal_canvas.h"
+#include "zanto/frontend/console.h"
+#include "zanto/frontend/frontend.h"
+#include "zanto/core/interp_state.h"
+#include "zanto/pal/pal_canvas.h"
 
 namespace {
 

@@ -9,9 +9,9 @@
 
 #include "pty_console.h"
 #include "support/zdriver.h"
-#include "zanto/frontend.h"
-#include "zanto/macros.h"
-#include "zanto/menus.h"
+#include "zanto/frontend/frontend.h"
+#include "zanto/data/macros.h"
+#include "zanto/frontend/menus.h"
 
 namespace {
 

@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "support/zdriver.h"
-#include "zanto/break.h"
-#include "zanto/console.h"
-#include "zanto/frontend.h"
+#include "zanto/platform/break.h"
+#include "zanto/frontend/console.h"
+#include "zanto/frontend/frontend.h"
 
 namespace {
 

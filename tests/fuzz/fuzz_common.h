@@ -14,18 +14,18 @@
 #include <vector>
 
 #include "app_private.h"
-#include "zanto/classes.h"
-#include "zanto/dataset.h"
-#include "zanto/frontend_services.h"
-#include "zanto/grec.h"
-#include "zanto/grwin.h"
-#include "zanto/interp.h"
-#include "zanto/interp_state.h"
-#include "zanto/macros.h"
-#include "zanto/pal_controls.h"
-#include "zanto/paths.h"
-#include "zanto/print.h"
-#include "zanto/settings.h"
+#include "zanto/classes/classes.h"
+#include "zanto/data/dataset.h"
+#include "zanto/platform/frontend_services.h"
+#include "zanto/render/grec.h"
+#include "zanto/render/grwin.h"
+#include "zanto/interp/interp.h"
+#include "zanto/core/interp_state.h"
+#include "zanto/data/macros.h"
+#include "zanto/pal/pal_controls.h"
+#include "zanto/core/paths.h"
+#include "zanto/output/print.h"
+#include "zanto/platform/settings.h"
 
 namespace zfuzz {
 

@@ -11,16 +11,16 @@
 #include <cstdio>
 #include <string>
 
-#include "zanto/fileio.h"
-#include "zanto/frontend_services.h"
-#include "zanto/gdev.h"
-#include "zanto/grec.h"
-#include "zanto/grwin.h"
-#include "zanto/paths.h"
-#include "zanto/print.h"
-#include "zanto/psw.h"
-#include "zanto/raster.h"
-#include "zanto/settings.h"
+#include "zanto/core/fileio.h"
+#include "zanto/platform/frontend_services.h"
+#include "zanto/render/gdev.h"
+#include "zanto/render/grec.h"
+#include "zanto/render/grwin.h"
+#include "zanto/core/paths.h"
+#include "zanto/output/print.h"
+#include "zanto/render/psw.h"
+#include "zanto/raster/raster.h"
+#include "zanto/platform/settings.h"
 
 namespace {
 

@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "zanto/dataset.h"
-#include "zanto/paths.h"
-#include "zanto/print.h"
-#include "zanto/rc.h"
-#include "zanto/serset.h"
+#include "zanto/data/dataset.h"
+#include "zanto/core/paths.h"
+#include "zanto/output/print.h"
+#include "zanto/core/rc.h"
+#include "zanto/graph/serset.h"
 
 // At the end of the run every serset file goes, and so does the marker of the
 // temporary-file instance the first serset claimed, as at the program's exit.

@@ -6,8 +6,8 @@
 
 #include <cmath>
 
-#include "zanto/dataset.h"
-#include "zanto/scales.h"
+#include "zanto/data/dataset.h"
+#include "zanto/graph/scales.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "serset_fixture.h"
-#include "zanto/paths.h"
+#include "zanto/core/paths.h"
 
 namespace {
 

@@ -7,13 +7,13 @@
 #include <vector>
 
 #include "render/render_fixture.h"
-#include "zanto/classes.h"
-#include "zanto/dataset.h"
-#include "zanto/datamgmt.h"
-#include "zanto/graph7.h"
-#include "zanto/install.h"
-#include "zanto/parse.h"
-#include "zanto/print.h"
+#include "zanto/classes/classes.h"
+#include "zanto/data/dataset.h"
+#include "zanto/data/datamgmt.h"
+#include "zanto/graph7/graph7.h"
+#include "zanto/app/install.h"
+#include "zanto/data/parse.h"
+#include "zanto/output/print.h"
 
 namespace g7test {
 

@@ -7,10 +7,10 @@
 #include <random>
 
 #include "graph7/graph7_fixture.h"
-#include "zanto/gdev.h"
-#include "zanto/gdi.h"
-#include "zanto/raster.h"
-#include "zanto/settings.h"
+#include "zanto/render/gdev.h"
+#include "zanto/render/gdi.h"
+#include "zanto/raster/raster.h"
+#include "zanto/platform/settings.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "graph7/graph7_fixture.h"
-#include "zanto/gdi.h"
+#include "zanto/render/gdi.h"
 
 namespace {
 
@@ -132,9 +132,9 @@ TEST_F(Graph7Test, TextsRecordSizeAngleAndAlignment)
 
 }  // namespace
 
-#include "zanto/gdev.h"
-#include "zanto/raster.h"
-#include "zanto/settings.h"
+#include "zanto/render/gdev.h"
+#include "zanto/raster/raster.h"
+#include "zanto/platform/settings.h"
 
 namespace {
 

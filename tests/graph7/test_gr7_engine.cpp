@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "graph7/graph7_fixture.h"
-#include "zanto/settings.h"
+#include "zanto/platform/settings.h"
 
 namespace {
 

@@ -14,9 +14,9 @@
 
 #include "graph7/graph7_fixture.h"
 #include "render/golden_surface.h"
-#include "zanto/gdev.h"
-#include "zanto/gprefs.h"
-#include "zanto/raster.h"
+#include "zanto/render/gdev.h"
+#include "zanto/render/gprefs.h"
+#include "zanto/raster/raster.h"
 
 namespace {
 

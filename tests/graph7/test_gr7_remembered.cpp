@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "graph7/graph7_fixture.h"
-#include "zanto/interp_state.h"
-#include "zanto/nobj.h"
+#include "zanto/core/interp_state.h"
+#include "zanto/core/nobj.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "zanto/graph7.h"
+#include "zanto/graph7/graph7.h"
 
 namespace {
 

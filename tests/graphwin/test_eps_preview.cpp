@@ -13,13 +13,13 @@
 #include <string>
 
 #include "support/zdriver.h"
-#include "zanto/fileio.h"
-#include "zanto/frontend.h"
-#include "zanto/graphwin.h"
-#include "zanto/grec.h"
-#include "zanto/paths.h"
-#include "zanto/print.h"
-#include "zanto/psw.h"
+#include "zanto/core/fileio.h"
+#include "zanto/frontend/frontend.h"
+#include "zanto/graphwin/graphwin.h"
+#include "zanto/render/grec.h"
+#include "zanto/core/paths.h"
+#include "zanto/output/print.h"
+#include "zanto/render/psw.h"
 
 namespace {
 

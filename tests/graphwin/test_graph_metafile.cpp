@@ -17,12 +17,12 @@
 
 #include "support/run_tool.h"
 #include "support/zdriver.h"
-#include "zanto/frontend.h"
-#include "zanto/gprefs.h"
-#include "zanto/graphwin.h"
-#include "zanto/grec.h"
-#include "zanto/pal_canvas.h"
-#include "zanto/pal_dialogs.h"
+#include "zanto/frontend/frontend.h"
+#include "zanto/render/gprefs.h"
+#include "zanto/graphwin/graphwin.h"
+#include "zanto/render/grec.h"
+#include "zanto/pal/pal_canvas.h"
+#include "zanto/pal/pal_dialogs.h"
 
 namespace {
 

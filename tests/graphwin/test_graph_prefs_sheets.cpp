@@ -9,14 +9,14 @@
 #include <sys/stat.h>
 
 #include "support/zdriver.h"
-#include "zanto/frontend.h"
-#include "zanto/frontend_services.h"
-#include "zanto/menus.h"
-#include "zanto/gprefs.h"
-#include "zanto/graphwin.h"
-#include "zanto/grec.h"
-#include "zanto/pal_dialogs.h"
-#include "zanto/settings.h"
+#include "zanto/frontend/frontend.h"
+#include "zanto/platform/frontend_services.h"
+#include "zanto/frontend/menus.h"
+#include "zanto/render/gprefs.h"
+#include "zanto/graphwin/graphwin.h"
+#include "zanto/render/grec.h"
+#include "zanto/pal/pal_dialogs.h"
+#include "zanto/platform/settings.h"
 
 namespace {
 

@@ -11,12 +11,12 @@
 
 #include "render/export/export_fixture.h"
 #include "support/zdriver.h"
-#include "zanto/fileio.h"
-#include "zanto/frontend.h"
-#include "zanto/graphwin.h"
-#include "zanto/grec.h"
-#include "zanto/menus.h"
-#include "zanto/print.h"
+#include "zanto/core/fileio.h"
+#include "zanto/frontend/frontend.h"
+#include "zanto/graphwin/graphwin.h"
+#include "zanto/render/grec.h"
+#include "zanto/frontend/menus.h"
+#include "zanto/output/print.h"
 
 namespace {
 

@@ -12,11 +12,11 @@
 #include <vector>
 
 #include "support/zdriver.h"
-#include "zanto/console.h"
-#include "zanto/frontend.h"
-#include "zanto/graphwin.h"
-#include "zanto/grec.h"
-#include "zanto/menus.h"
+#include "zanto/frontend/console.h"
+#include "zanto/frontend/frontend.h"
+#include "zanto/graphwin/graphwin.h"
+#include "zanto/render/grec.h"
+#include "zanto/frontend/menus.h"
 
 namespace {
 

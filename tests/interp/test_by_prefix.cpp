@@ -5,10 +5,10 @@
 #include <vector>
 
 #include "lang/parse_fixture.h"
-#include "zanto/by.h"
-#include "zanto/interp_state.h"
-#include "zanto/macros.h"
-#include "zanto/sort.h"
+#include "zanto/interp/by.h"
+#include "zanto/core/interp_state.h"
+#include "zanto/data/macros.h"
+#include "zanto/data/sort.h"
 
 namespace {
 

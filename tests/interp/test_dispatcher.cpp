@@ -7,9 +7,9 @@
 #include <string>
 
 #include "lang/parse_fixture.h"
-#include "zanto/interp.h"
-#include "zanto/interp_state.h"
-#include "zanto/rc.h"
+#include "zanto/interp/interp.h"
+#include "zanto/core/interp_state.h"
+#include "zanto/core/rc.h"
 
 namespace {
 

@@ -5,9 +5,9 @@
 
 #include "commands.h"
 #include "lang/macro_test_support.h"
-#include "zanto/argparse.h"
-#include "zanto/parse.h"
-#include "zanto/print.h"
+#include "zanto/lang/argparse.h"
+#include "zanto/data/parse.h"
+#include "zanto/output/print.h"
 
 namespace {
 

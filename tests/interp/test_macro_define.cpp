@@ -6,9 +6,9 @@
 
 #include "commands.h"
 #include "lang/macro_test_support.h"
-#include "zanto/expr.h"
-#include "zanto/parse.h"
-#include "zanto/print.h"
+#include "zanto/expr/expr.h"
+#include "zanto/data/parse.h"
+#include "zanto/output/print.h"
 
 namespace {
 

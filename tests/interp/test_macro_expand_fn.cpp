@@ -3,8 +3,8 @@
 #include <string>
 
 #include "lang/macro_expand_support.h"
-#include "zanto/install.h"
-#include "zanto/interp_state.h"
+#include "zanto/app/install.h"
+#include "zanto/core/interp_state.h"
 
 namespace {
 

@@ -11,12 +11,12 @@
 #include <unistd.h>
 
 #include "lang/macro_test_support.h"
-#include "zanto/grwin.h"
-#include "zanto/parse.h"
-#include "zanto/paths.h"
-#include "zanto/print.h"
-#include "zanto/programs.h"
-#include "zanto/rc.h"
+#include "zanto/render/grwin.h"
+#include "zanto/data/parse.h"
+#include "zanto/core/paths.h"
+#include "zanto/output/print.h"
+#include "zanto/interp/programs.h"
+#include "zanto/core/rc.h"
 #include "support/scratch_dir.h"
 
 int cmd__return(int);

@@ -5,9 +5,9 @@
 
 #include "commands.h"
 #include "lang/parse_fixture.h"
-#include "zanto/chars.h"
-#include "zanto/rc.h"
-#include "zanto/results.h"
+#include "zanto/data/chars.h"
+#include "zanto/core/rc.h"
+#include "zanto/lang/results.h"
 
 namespace {
 

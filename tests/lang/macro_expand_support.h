@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "macro_test_support.h"
-#include "zanto/macros.h"
-#include "zanto/print.h"
+#include "zanto/data/macros.h"
+#include "zanto/output/print.h"
 
 struct Expanded {
     int rc;

@@ -3,11 +3,11 @@
 #pragma once
 #include <gtest/gtest.h>
 
-#include "zanto/interp_state.h"
-#include "zanto/macros.h"
-#include "zanto/nobj.h"
-#include "zanto/results.h"
-#include "zanto/settings.h"
+#include "zanto/core/interp_state.h"
+#include "zanto/data/macros.h"
+#include "zanto/core/nobj.h"
+#include "zanto/lang/results.h"
+#include "zanto/platform/settings.h"
 
 class MacroFixture : public ::testing::Test {
 protected:

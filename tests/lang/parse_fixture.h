@@ -9,11 +9,11 @@
 #include <utility>
 #include <vector>
 
-#include "zanto/dataset.h"
-#include "zanto/nobj.h"
-#include "zanto/parse.h"
-#include "zanto/print.h"
-#include "zanto/settings.h"
+#include "zanto/data/dataset.h"
+#include "zanto/core/nobj.h"
+#include "zanto/data/parse.h"
+#include "zanto/output/print.h"
+#include "zanto/platform/settings.h"
 #include "support/data_memory.h"
 
 struct VarSpec {

@@ -3,8 +3,8 @@
 #include <string>
 
 #include "expr/expr_test_util.h"
-#include "zanto/install.h"
-#include "zanto/results.h"
+#include "zanto/app/install.h"
+#include "zanto/lang/results.h"
 
 using namespace exprtest;
 

@@ -4,9 +4,9 @@
 #include <vector>
 
 #include "macro_expand_support.h"
-#include "zanto/chars.h"
-#include "zanto/nobj.h"
-#include "zanto/print.h"
+#include "zanto/data/chars.h"
+#include "zanto/core/nobj.h"
+#include "zanto/output/print.h"
 
 namespace {
 

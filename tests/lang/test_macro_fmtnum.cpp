@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "macro_test_support.h"
-#include "zanto/lex.h"
-#include "zanto/mathfn.h"
-#include "zanto/nfmt.h"
-#include "zanto/settings.h"
+#include "zanto/core/lex.h"
+#include "zanto/expr/mathfn.h"
+#include "zanto/core/nfmt.h"
+#include "zanto/platform/settings.h"
 
 namespace {
 

@@ -5,10 +5,10 @@
 #include <vector>
 
 #include "macro_test_support.h"
-#include "zanto/expr.h"
-#include "zanto/install.h"
-#include "zanto/parse.h"
-#include "zanto/print.h"
+#include "zanto/expr/expr.h"
+#include "zanto/app/install.h"
+#include "zanto/data/parse.h"
+#include "zanto/output/print.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "parse_fixture.h"
-#include "zanto/chars.h"
+#include "zanto/data/chars.h"
 
 namespace {
 

@@ -5,9 +5,9 @@
 #include <vector>
 
 #include "macro_test_support.h"
-#include "zanto/dataset.h"
-#include "zanto/parse.h"
-#include "zanto/print.h"
+#include "zanto/data/dataset.h"
+#include "zanto/data/parse.h"
+#include "zanto/output/print.h"
 
 namespace {
 

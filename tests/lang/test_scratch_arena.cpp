@@ -3,10 +3,10 @@
 
 #include <gtest/gtest.h>
 
-#include "zanto/dataset.h"
-#include "zanto/macros.h"
-#include "zanto/print.h"
-#include "zanto/settings.h"
+#include "zanto/data/dataset.h"
+#include "zanto/data/macros.h"
+#include "zanto/output/print.h"
+#include "zanto/platform/settings.h"
 
 namespace {
 

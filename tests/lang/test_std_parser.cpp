@@ -3,9 +3,9 @@
 #include <string>
 
 #include "parse_fixture.h"
-#include "zanto/expr.h"
-#include "zanto/interp_state.h"
-#include "zanto/rc.h"
+#include "zanto/expr/expr.h"
+#include "zanto/core/interp_state.h"
+#include "zanto/core/rc.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "parse_fixture.h"
-#include "zanto/rc.h"
+#include "zanto/core/rc.h"
 
 namespace {
 

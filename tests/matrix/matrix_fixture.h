@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "zanto/matrix.h"
-#include "zanto/nobj.h"
-#include "zanto/print.h"
-#include "zanto/settings.h"
+#include "zanto/matrix/matrix.h"
+#include "zanto/core/nobj.h"
+#include "zanto/output/print.h"
+#include "zanto/platform/settings.h"
 
 namespace mattest {
 

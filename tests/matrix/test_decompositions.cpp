@@ -8,8 +8,8 @@
 #include <random>
 
 #include "matrix_fixture.h"
-#include "zanto/break.h"
-#include "zanto/nobj.h"
+#include "zanto/platform/break.h"
+#include "zanto/core/nobj.h"
 
 namespace mattest {
 #include "r_ref.inc"

@@ -3,9 +3,9 @@
 #include <cstring>
 
 #include "matrix_fixture.h"
-#include "zanto/parse.h"
-#include "zanto/mathfn.h"
-#include "zanto/results.h"
+#include "zanto/data/parse.h"
+#include "zanto/expr/mathfn.h"
+#include "zanto/lang/results.h"
 
 using namespace mattest;
 

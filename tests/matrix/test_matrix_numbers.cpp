@@ -4,8 +4,8 @@
 // and the positions of named rows and columns.
 #include "matrix_fixture.h"
 #include "matrix_private.h"
-#include "zanto/interp_state.h"
-#include "zanto/nobj.h"
+#include "zanto/core/interp_state.h"
+#include "zanto/core/nobj.h"
 
 using namespace mattest;
 

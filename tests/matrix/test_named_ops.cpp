@@ -6,8 +6,8 @@
 #include <cmath>
 
 #include "matrix_fixture.h"
-#include "zanto/nobj.h"
-#include "zanto/rc.h"
+#include "zanto/core/nobj.h"
+#include "zanto/core/rc.h"
 #include "matrix_private.h"
 
 using namespace mattest;

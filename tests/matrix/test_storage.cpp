@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "matrix_fixture.h"
-#include "zanto/mathfn.h"
+#include "zanto/expr/mathfn.h"
 
 using namespace mattest;
 

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "zanto/pager.h"
-#include "zanto/qtx.h"
+#include "zanto/output/pager.h"
+#include "zanto/output/qtx.h"
 
 namespace pagertest {
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "qtx_impl.h"
-#include "zanto/qtx.h"
+#include "zanto/output/qtx.h"
 
 struct rendered_line {
     std::string text;    // bytes as rendered

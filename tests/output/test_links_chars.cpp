@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "render_helper.h"
-#include "zanto/settings.h"
+#include "zanto/platform/settings.h"
 
 namespace {
 

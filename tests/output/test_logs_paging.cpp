@@ -6,9 +6,9 @@
 #include <sstream>
 
 #include "render_helper.h"
-#include "zanto/break.h"
-#include "zanto/platform.h"
-#include "zanto/print.h"
+#include "zanto/platform/break.h"
+#include "zanto/platform/platform.h"
+#include "zanto/output/print.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "pager_support.h"
-#include "zanto/platform.h"
+#include "zanto/platform/platform.h"
 #include "support/scratch_dir.h"
 
 namespace {

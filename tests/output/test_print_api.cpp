@@ -1,10 +1,10 @@
 // The print API: quiet levels, class colours, Break return, repeat and echo.
 #include <gtest/gtest.h>
 
-#include "zanto/break.h"
-#include "zanto/print.h"
-#include "zanto/qtx.h"
-#include "zanto/rc.h"
+#include "zanto/platform/break.h"
+#include "zanto/output/print.h"
+#include "zanto/output/qtx.h"
+#include "zanto/core/rc.h"
 
 namespace {
 

@@ -9,9 +9,9 @@
 #include <fstream>
 #include <sstream>
 
-#include "zanto/print.h"
-#include "zanto/qtx.h"
-#include "zanto/settings.h"
+#include "zanto/output/print.h"
+#include "zanto/output/qtx.h"
+#include "zanto/platform/settings.h"
 #include "support/scratch_dir.h"
 
 namespace {

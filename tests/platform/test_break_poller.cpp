@@ -6,9 +6,9 @@
 
 #include <vector>
 
-#include "zanto/break.h"
-#include "zanto/frontend_services.h"
-#include "zanto/settings.h"
+#include "zanto/platform/break.h"
+#include "zanto/platform/frontend_services.h"
+#include "zanto/platform/settings.h"
 
 namespace {
 

@@ -21,10 +21,10 @@
 #include <string>
 #include <vector>
 
-#include "zanto/plat_listen.h"
-#include "zanto/break.h"
-#include "zanto/frontend_services.h"
-#include "zanto/platform.h"
+#include "zanto/platform/plat_listen.h"
+#include "zanto/platform/break.h"
+#include "zanto/platform/frontend_services.h"
+#include "zanto/platform/platform.h"
 #include "support/scratch_dir.h"
 
 namespace {

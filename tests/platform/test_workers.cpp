@@ -8,7 +8,7 @@
 #include <thread>
 #include <vector>
 
-#include "zanto/workers.h"
+#include "zanto/platform/workers.h"
 
 namespace {
 

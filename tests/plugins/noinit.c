@@ -1,4 +1,4 @@
 /* A library that exports no pginit. */
-#include "zanto/zanto_plugin.h"
+#include "zanto/interp_cmd/zanto_plugin.h"
 
 int32_t zanto_entry(void) { return 0; }

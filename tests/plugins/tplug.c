@@ -4,7 +4,7 @@
 #include <stdio.h>
 #include <string.h>
 
-#include "zanto/zanto_plugin.h"
+#include "zanto/interp_cmd/zanto_plugin.h"
 
 static zanto_callbacks* zt;
 

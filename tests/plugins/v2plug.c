@@ -1,5 +1,5 @@
 /* A plug-in built for interface version 2.0, which this system refuses. */
-#include "zanto/zanto_plugin.h"
+#include "zanto/interp_cmd/zanto_plugin.h"
 
 int32_t pginit(zanto_callbacks* table)
 {

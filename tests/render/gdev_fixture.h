@@ -4,8 +4,8 @@
 #pragma once
 #include "render_fixture.h"
 
-#include "zanto/gdev.h"
-#include "zanto/raster.h"
+#include "zanto/render/gdev.h"
+#include "zanto/raster/raster.h"
 
 #include <map>
 

@@ -10,7 +10,7 @@
 #include <sstream>
 #include <string>
 
-#include "zanto/raster.h"
+#include "zanto/raster/raster.h"
 
 namespace gtest_gdev {
 

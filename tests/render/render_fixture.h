@@ -17,10 +17,10 @@
 #include <string>
 #include <vector>
 
-#include "zanto/grec.h"
-#include "zanto/grwin.h"
-#include "zanto/paths.h"
-#include "zanto/settings.h"
+#include "zanto/render/grec.h"
+#include "zanto/render/grwin.h"
+#include "zanto/core/paths.h"
+#include "zanto/platform/settings.h"
 #include "support/scratch_dir.h"
 
 namespace rtest {

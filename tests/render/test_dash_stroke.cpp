@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "render_fixture.h"
-#include "zanto/gdi.h"
+#include "zanto/render/gdi.h"
 
 namespace {
 

@@ -9,10 +9,10 @@
 #include <set>
 #include <sstream>
 
-#include "zanto/break.h"
-#include "zanto/dataset.h"
-#include "zanto/gdi.h"
-#include "zanto/strokefont.h"
+#include "zanto/platform/break.h"
+#include "zanto/data/dataset.h"
+#include "zanto/render/gdi.h"
+#include "zanto/render/strokefont.h"
 
 using namespace gtest_gdev;
 using raster::Color;

@@ -18,8 +18,8 @@
 #include <map>
 #include <sstream>
 
-#include "zanto/gdi.h"
-#include "zanto/gprefs.h"
+#include "zanto/render/gdi.h"
+#include "zanto/render/gprefs.h"
 
 using namespace gtest_gdev;
 using raster::Color;

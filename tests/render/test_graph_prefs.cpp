@@ -3,8 +3,8 @@
 #include <cstdlib>
 
 #include "render_fixture.h"
-#include "zanto/frontend_services.h"
-#include "zanto/gprefs.h"
+#include "zanto/platform/frontend_services.h"
+#include "zanto/render/gprefs.h"
 
 using namespace rtest;
 

@@ -4,8 +4,8 @@
 #include <random>
 
 #include "render_fixture.h"
-#include "zanto/gprefs.h"
-#include "zanto/print.h"
+#include "zanto/render/gprefs.h"
+#include "zanto/output/print.h"
 
 using namespace rtest;
 

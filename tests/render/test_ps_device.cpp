@@ -12,14 +12,14 @@
 #include <map>
 
 #include "render_fixture.h"
-#include "zanto/dataset.h"
-#include "zanto/fileio.h"
-#include "zanto/gdi.h"
-#include "zanto/gprefs.h"
-#include "zanto/lex.h"
-#include "zanto/print.h"
-#include "zanto/psw.h"
-#include "zanto/strokefont.h"
+#include "zanto/data/dataset.h"
+#include "zanto/core/fileio.h"
+#include "zanto/render/gdi.h"
+#include "zanto/render/gprefs.h"
+#include "zanto/core/lex.h"
+#include "zanto/output/print.h"
+#include "zanto/render/psw.h"
+#include "zanto/render/strokefont.h"
 
 using namespace rtest;
 

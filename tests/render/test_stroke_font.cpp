@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "zanto/grec.h"
-#include "zanto/strokefont.h"
+#include "zanto/render/grec.h"
+#include "zanto/render/strokefont.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "estimation/est_fixture.h"
-#include "zanto/results.h"
+#include "zanto/lang/results.h"
 
 class StatsTest : public EstTest {
 protected:

@@ -9,8 +9,8 @@
 #include "count_table.h"
 #include "r_ref.h"
 #include "tab_engine.h"
-#include "zanto/mathfn.h"
-#include "zanto/specialfn.h"
+#include "zanto/expr/mathfn.h"
+#include "zanto/expr/specialfn.h"
 
 namespace {
 

@@ -13,9 +13,9 @@
 #include "count_table.h"
 #include "r_ref.h"
 #include "tab_engine.h"
-#include "zanto/break.h"
-#include "zanto/print.h"
-#include "zanto/results.h"
+#include "zanto/platform/break.h"
+#include "zanto/output/print.h"
+#include "zanto/lang/results.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <random>
 #include <vector>
 
-#include "zanto/stats.h"
+#include "zanto/stats/stats.h"
 
 namespace {
 

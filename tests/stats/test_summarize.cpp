@@ -9,11 +9,11 @@
 #include <vector>
 
 #include "stats_fixture.h"
-#include "zanto/break.h"
+#include "zanto/platform/break.h"
 #include "stats_private.h"
-#include "zanto/stats.h"
-#include "zanto/install.h"
-#include "zanto/summarize.h"
+#include "zanto/stats/stats.h"
+#include "zanto/app/install.h"
+#include "zanto/core/summarize.h"
 
 namespace {
 

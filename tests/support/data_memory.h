@@ -3,7 +3,7 @@
 #pragma once
 #include <gtest/gtest.h>
 
-#include "zanto/dataset.h"
+#include "zanto/data/dataset.h"
 
 namespace ztest {
 

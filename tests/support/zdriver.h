@@ -25,10 +25,10 @@
 #include <string>
 #include <vector>
 
-#include "zanto/pal.h"
-#include "zanto/pal_canvas.h"
-#include "zanto/pal_controls.h"
-#include "zanto/pal_dialogs.h"
+#include "zanto/pal/pal.h"
+#include "zanto/pal/pal_canvas.h"
+#include "zanto/pal/pal_controls.h"
+#include "zanto/pal/pal_dialogs.h"
 
 class zdriver : public pal_view {
 public:

@@ -15,16 +15,16 @@
 
 #include "support/run_tool.h"
 #include "support/zdriver.h"
-#include "zanto/break.h"
-#include "zanto/fileio.h"
-#include "zanto/gprefs.h"
-#include "zanto/graphwin.h"
-#include "zanto/grwin.h"
-#include "zanto/pager.h"
-#include "zanto/parse.h"
-#include "zanto/psw.h"
-#include "zanto/translate.h"
-#include "zanto/translate_runs.h"
+#include "zanto/platform/break.h"
+#include "zanto/core/fileio.h"
+#include "zanto/render/gprefs.h"
+#include "zanto/graphwin/graphwin.h"
+#include "zanto/render/grwin.h"
+#include "zanto/output/pager.h"
+#include "zanto/data/parse.h"
+#include "zanto/render/psw.h"
+#include "zanto/translate/translate.h"
+#include "zanto/translate/translate_runs.h"
 
 namespace {
 

@@ -10,12 +10,12 @@
 #include <vector>
 
 #include "support/scratch_dir.h"
-#include "zanto/frontend.h"
-#include "zanto/frontend_services.h"
-#include "zanto/install.h"
-#include "zanto/print.h"
-#include "zanto/textprint.h"
-#include "zanto/translate.h"
+#include "zanto/frontend/frontend.h"
+#include "zanto/platform/frontend_services.h"
+#include "zanto/app/install.h"
+#include "zanto/output/print.h"
+#include "zanto/textwin/textprint.h"
+#include "zanto/translate/translate.h"
 
 namespace {
 

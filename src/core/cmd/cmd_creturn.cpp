@@ -4,13 +4,13 @@
 #include <string>
 
 #include "set_private.h"
-#include "zanto/break.h"
-#include "zanto/interp_state.h"
-#include "zanto/parse.h"
-#include "zanto/print.h"
-#include "zanto/rc.h"
-#include "zanto/setcmd.h"
-#include "zanto/settings.h"
+#include "zanto/platform/break.h"
+#include "zanto/core/interp_state.h"
+#include "zanto/data/parse.h"
+#include "zanto/output/print.h"
+#include "zanto/core/rc.h"
+#include "zanto/core_cmd/setcmd.h"
+#include "zanto/platform/settings.h"
 
 namespace {
 

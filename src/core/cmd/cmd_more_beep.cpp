@@ -1,11 +1,11 @@
 // `more`, the --more-- prompt on demand, and `beep`.  (The dispatcher
 // refuses both under `by`.)
 #include "set_private.h"
-#include "zanto/break.h"
-#include "zanto/frontend_services.h"
-#include "zanto/parse.h"
-#include "zanto/print.h"
-#include "zanto/rc.h"
+#include "zanto/platform/break.h"
+#include "zanto/platform/frontend_services.h"
+#include "zanto/data/parse.h"
+#include "zanto/output/print.h"
+#include "zanto/core/rc.h"
 
 int cmd_more(int)
 {

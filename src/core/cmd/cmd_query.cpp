@@ -5,18 +5,18 @@
 #include <string>
 
 #include "set_private.h"
-#include "zanto/break.h"
-#include "zanto/dataset.h"
-#include "zanto/interp_state.h"
-#include "zanto/macros.h"
-#include "zanto/nfmt.h"
-#include "zanto/parse.h"
-#include "zanto/print.h"
-#include "zanto/rc.h"
-#include "zanto/results.h"
-#include "zanto/rng.h"
-#include "zanto/setcmd.h"
-#include "zanto/settings.h"
+#include "zanto/platform/break.h"
+#include "zanto/data/dataset.h"
+#include "zanto/core/interp_state.h"
+#include "zanto/data/macros.h"
+#include "zanto/core/nfmt.h"
+#include "zanto/data/parse.h"
+#include "zanto/output/print.h"
+#include "zanto/core/rc.h"
+#include "zanto/lang/results.h"
+#include "zanto/expr/rng.h"
+#include "zanto/core_cmd/setcmd.h"
+#include "zanto/platform/settings.h"
 
 namespace {
 

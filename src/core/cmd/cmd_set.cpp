@@ -7,24 +7,24 @@
 #include <string>
 
 #include "set_private.h"
-#include "zanto/class_hooks.h"
-#include "zanto/dataset.h"
-#include "zanto/frontend_services.h"
-#include "zanto/interp_state.h"
-#include "zanto/lex.h"
-#include "zanto/macros.h"
-#include "zanto/mathfn.h"
-#include "zanto/mem.h"
-#include "zanto/parse.h"
-#include "zanto/paths.h"
-#include "zanto/platform.h"
-#include "zanto/print.h"
-#include "zanto/programs.h"
-#include "zanto/qtx.h"
-#include "zanto/rc.h"
-#include "zanto/rng.h"
-#include "zanto/setcmd.h"
-#include "zanto/settings.h"
+#include "zanto/core/class_hooks.h"
+#include "zanto/data/dataset.h"
+#include "zanto/platform/frontend_services.h"
+#include "zanto/core/interp_state.h"
+#include "zanto/core/lex.h"
+#include "zanto/data/macros.h"
+#include "zanto/expr/mathfn.h"
+#include "zanto/core/mem.h"
+#include "zanto/data/parse.h"
+#include "zanto/core/paths.h"
+#include "zanto/platform/platform.h"
+#include "zanto/output/print.h"
+#include "zanto/interp/programs.h"
+#include "zanto/output/qtx.h"
+#include "zanto/core/rc.h"
+#include "zanto/expr/rng.h"
+#include "zanto/core_cmd/setcmd.h"
+#include "zanto/platform/settings.h"
 
 namespace {
 
@@ -997,7 +997,7 @@ const set_row set_rows[] = {
 #define ZKEY(kw, shortest, when, handler, flags, section, shown, note, topic) \
     {#kw, shortest, when, handler, nullptr, nullptr, nullptr, nullptr, 0, 0, flags, section, &shown, note, topic},
 #define ZFIELD(type, field, dflt)
-#include "zanto/settings.def"
+#include "zanto/platform/settings.def"
 #undef ZSET
 #undef ZKEY
 #undef ZFIELD

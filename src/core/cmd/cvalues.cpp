@@ -8,14 +8,14 @@
 #include <string>
 
 #include "set_private.h"
-#include "zanto/dataset.h"
-#include "zanto/frontend_services.h"
-#include "zanto/interp_state.h"
-#include "zanto/macros.h"
-#include "zanto/nfmt.h"
-#include "zanto/rng.h"
-#include "zanto/setcmd.h"
-#include "zanto/settings.h"
+#include "zanto/data/dataset.h"
+#include "zanto/platform/frontend_services.h"
+#include "zanto/core/interp_state.h"
+#include "zanto/data/macros.h"
+#include "zanto/core/nfmt.h"
+#include "zanto/expr/rng.h"
+#include "zanto/core_cmd/setcmd.h"
+#include "zanto/platform/settings.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
 // What the settings commands serve to the layers below them: the c() lookup,
 // read by expressions, macro expansion and the {ccl} directive.
-#include "zanto/expr.h"
-#include "zanto/install.h"
-#include "zanto/qtx.h"
-#include "zanto/setcmd.h"
+#include "zanto/expr/expr.h"
+#include "zanto/app/install.h"
+#include "zanto/output/qtx.h"
+#include "zanto/core_cmd/setcmd.h"
 
 void zanto_install_core_cmd()
 {

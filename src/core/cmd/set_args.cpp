@@ -6,11 +6,11 @@
 #include <string>
 
 #include "set_private.h"
-#include "zanto/frontend_services.h"
-#include "zanto/lex.h"
-#include "zanto/parse.h"
-#include "zanto/print.h"
-#include "zanto/rc.h"
+#include "zanto/platform/frontend_services.h"
+#include "zanto/core/lex.h"
+#include "zanto/data/parse.h"
+#include "zanto/output/print.h"
+#include "zanto/core/rc.h"
 
 // The delimiter set of `set`: the standard set without "-" and "+" is used
 // for numbers so that a sign belongs to the number.

@@ -3,8 +3,8 @@
 #pragma once
 #include <string>
 
-#include "zanto/settings.h"
-#include "zanto/setcmd.h"
+#include "zanto/platform/settings.h"
+#include "zanto/core_cmd/setcmd.h"
 
 struct set_row;
 using set_handler = int (*)(const set_row&);

@@ -3,9 +3,9 @@
 // settings.def marked STORE_*.  A missing entry, one whose text is not an
 // integer, or a number out of the row's range leaves the current value.
 #include "set_private.h"
-#include "zanto/frontend_services.h"
-#include "zanto/macros.h"
-#include "zanto/settings.h"
+#include "zanto/platform/frontend_services.h"
+#include "zanto/data/macros.h"
+#include "zanto/platform/settings.h"
 
 void set_loadstored()
 {

@@ -3,13 +3,13 @@
 #include <string>
 #include <vector>
 
-#include "zanto/break.h"
-#include "zanto/chars.h"
-#include "zanto/dataset.h"
-#include "zanto/nobj.h"
-#include "zanto/parse.h"
-#include "zanto/print.h"
-#include "zanto/rc.h"
+#include "zanto/platform/break.h"
+#include "zanto/data/chars.h"
+#include "zanto/data/dataset.h"
+#include "zanto/core/nobj.h"
+#include "zanto/data/parse.h"
+#include "zanto/output/print.h"
+#include "zanto/core/rc.h"
 
 constexpr prs_spec char_rename_syntax{
     .varlist = prs_required,

@@ -1,16 +1,16 @@
 // clist: the plain listing of observations, a line each, or a block each
 // when the line is too narrow.
-#include "zanto/break.h"
-#include "zanto/dataset.h"
-#include "zanto/expr.h"
-#include "zanto/frontend_services.h"
-#include "zanto/labels.h"
-#include "zanto/mem.h"
-#include "zanto/nfmt.h"
-#include "zanto/parse.h"
-#include "zanto/print.h"
-#include "zanto/settings.h"
-#include "zanto/varlabels.h"
+#include "zanto/platform/break.h"
+#include "zanto/data/dataset.h"
+#include "zanto/expr/expr.h"
+#include "zanto/platform/frontend_services.h"
+#include "zanto/data/labels.h"
+#include "zanto/core/mem.h"
+#include "zanto/core/nfmt.h"
+#include "zanto/data/parse.h"
+#include "zanto/output/print.h"
+#include "zanto/platform/settings.h"
+#include "zanto/data/varlabels.h"
 
 constexpr prs_spec clist_syntax{.by = prs_allowed, .tsops = prs_allowed, .options = prs_allowed};
 

@@ -5,14 +5,14 @@
 #include <string>
 #include <vector>
 
-#include "zanto/break.h"
-#include "zanto/datamgmt.h"
-#include "zanto/dataset.h"
-#include "zanto/frontend_services.h"
-#include "zanto/parse.h"
-#include "zanto/print.h"
-#include "zanto/rc.h"
-#include "zanto/settings.h"
+#include "zanto/platform/break.h"
+#include "zanto/data/datamgmt.h"
+#include "zanto/data/dataset.h"
+#include "zanto/platform/frontend_services.h"
+#include "zanto/data/parse.h"
+#include "zanto/output/print.h"
+#include "zanto/core/rc.h"
+#include "zanto/platform/settings.h"
 
 constexpr prs_spec compress_syntax{.if_clause = prs_notallowed, .in_range = prs_notallowed};
 

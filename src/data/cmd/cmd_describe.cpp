@@ -5,19 +5,19 @@
 #include <string>
 #include <vector>
 
-#include "zanto/break.h"
-#include "zanto/chars.h"
-#include "zanto/dataset.h"
-#include "zanto/dtafile.h"
-#include "zanto/interp_state.h"
-#include "zanto/macros.h"
-#include "zanto/nfmt.h"
-#include "zanto/parse.h"
-#include "zanto/print.h"
-#include "zanto/rc.h"
-#include "zanto/results.h"
-#include "zanto/textwrap.h"
-#include "zanto/varlabels.h"
+#include "zanto/platform/break.h"
+#include "zanto/data/chars.h"
+#include "zanto/data/dataset.h"
+#include "zanto/datafiles/dtafile.h"
+#include "zanto/core/interp_state.h"
+#include "zanto/data/macros.h"
+#include "zanto/core/nfmt.h"
+#include "zanto/data/parse.h"
+#include "zanto/output/print.h"
+#include "zanto/core/rc.h"
+#include "zanto/lang/results.h"
+#include "zanto/core/textwrap.h"
+#include "zanto/data/varlabels.h"
 
 constexpr prs_spec describe_syntax{
     .if_clause = prs_notallowed,

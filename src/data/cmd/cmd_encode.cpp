@@ -4,20 +4,20 @@
 #include <cstring>
 #include <string>
 
-#include "zanto/argparse.h"
-#include "zanto/break.h"
-#include "zanto/datamgmt.h"
-#include "zanto/dataset.h"
-#include "zanto/expr.h"
-#include "zanto/frontend_services.h"
-#include "zanto/labels.h"
-#include "zanto/lex.h"
-#include "zanto/nobj.h"
-#include "zanto/parse.h"
-#include "zanto/print.h"
-#include "zanto/rc.h"
-#include "zanto/settings.h"
-#include "zanto/sort.h"
+#include "zanto/lang/argparse.h"
+#include "zanto/platform/break.h"
+#include "zanto/data/datamgmt.h"
+#include "zanto/data/dataset.h"
+#include "zanto/expr/expr.h"
+#include "zanto/platform/frontend_services.h"
+#include "zanto/data/labels.h"
+#include "zanto/core/lex.h"
+#include "zanto/core/nobj.h"
+#include "zanto/data/parse.h"
+#include "zanto/output/print.h"
+#include "zanto/core/rc.h"
+#include "zanto/platform/settings.h"
+#include "zanto/data/sort.h"
 
 constexpr prs_spec encode_syntax{.varlist = prs_required, .options = prs_allowed};
 constexpr prs_spec decode_syntax{.varlist = prs_required, .options = prs_allowed};

@@ -3,11 +3,11 @@
 #include <cstring>
 #include <string>
 
-#include "zanto/dataset.h"
-#include "zanto/nfmt.h"
-#include "zanto/parse.h"
-#include "zanto/print.h"
-#include "zanto/rc.h"
+#include "zanto/data/dataset.h"
+#include "zanto/core/nfmt.h"
+#include "zanto/data/parse.h"
+#include "zanto/output/print.h"
+#include "zanto/core/rc.h"
 
 constexpr prs_spec parse_varlist_text_syntax{
     .if_clause = prs_notallowed,

@@ -12,17 +12,17 @@
 #include <mutex>
 #include <string>
 
-#include "zanto/argparse.h"
-#include "zanto/break.h"
-#include "zanto/dataset.h"
-#include "zanto/expr.h"
-#include "zanto/frontend_services.h"
-#include "zanto/interp_state.h"
-#include "zanto/parse.h"
-#include "zanto/print.h"
-#include "zanto/rc.h"
-#include "zanto/settings.h"
-#include "zanto/workers.h"
+#include "zanto/lang/argparse.h"
+#include "zanto/platform/break.h"
+#include "zanto/data/dataset.h"
+#include "zanto/expr/expr.h"
+#include "zanto/platform/frontend_services.h"
+#include "zanto/core/interp_state.h"
+#include "zanto/data/parse.h"
+#include "zanto/output/print.h"
+#include "zanto/core/rc.h"
+#include "zanto/platform/settings.h"
+#include "zanto/platform/workers.h"
 
 constexpr prs_spec generate_syntax{
     .by = prs_allowed,

@@ -6,13 +6,13 @@
 #include <vector>
 
 #include "data_private.h"
-#include "zanto/chars.h"
-#include "zanto/dataset.h"
-#include "zanto/parse.h"
-#include "zanto/print.h"
-#include "zanto/rc.h"
-#include "zanto/results.h"
-#include "zanto/varlabels.h"
+#include "zanto/data/chars.h"
+#include "zanto/data/dataset.h"
+#include "zanto/data/parse.h"
+#include "zanto/output/print.h"
+#include "zanto/core/rc.h"
+#include "zanto/lang/results.h"
+#include "zanto/data/varlabels.h"
 
 constexpr prs_spec lang_command_syntax{
     .varlist = prs_notallowed,

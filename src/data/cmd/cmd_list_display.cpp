@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "zanto/break.h"
-#include "zanto/frontend_services.h"
-#include "zanto/print.h"
-#include "zanto/settings.h"
+#include "zanto/platform/break.h"
+#include "zanto/platform/frontend_services.h"
+#include "zanto/output/print.h"
+#include "zanto/platform/settings.h"
 #include "list_private.h"
 
 namespace {

@@ -2,11 +2,11 @@
 #include <cstring>
 #include <string>
 
-#include "zanto/break.h"
-#include "zanto/dataset.h"
-#include "zanto/frontend_services.h"
-#include "zanto/print.h"
-#include "zanto/settings.h"
+#include "zanto/platform/break.h"
+#include "zanto/data/dataset.h"
+#include "zanto/platform/frontend_services.h"
+#include "zanto/output/print.h"
+#include "zanto/platform/settings.h"
 #include "list_private.h"
 
 namespace {

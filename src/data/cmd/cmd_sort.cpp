@@ -1,9 +1,9 @@
 // The sort command (the sort engine is src/data/sort.cpp).
 #include <string>
 
-#include "zanto/parse.h"
-#include "zanto/rc.h"
-#include "zanto/sort.h"
+#include "zanto/data/parse.h"
+#include "zanto/core/rc.h"
+#include "zanto/data/sort.h"
 
 constexpr prs_spec sort_syntax{
     .varlist = prs_required,

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "zanto/parse.h"
+#include "zanto/data/parse.h"
 
 struct lbl_table;
 

@@ -6,15 +6,15 @@
 #include <string>
 
 #include "graph_cmd.h"
-#include "zanto/dataset.h"
-#include "zanto/lex.h"
-#include "zanto/macros.h"
-#include "zanto/mathfn.h"
-#include "zanto/parse.h"
-#include "zanto/print.h"
-#include "zanto/rc.h"
-#include "zanto/results.h"
-#include "zanto/scales.h"
+#include "zanto/data/dataset.h"
+#include "zanto/core/lex.h"
+#include "zanto/data/macros.h"
+#include "zanto/expr/mathfn.h"
+#include "zanto/data/parse.h"
+#include "zanto/output/print.h"
+#include "zanto/core/rc.h"
+#include "zanto/lang/results.h"
+#include "zanto/graph/scales.h"
 
 namespace {
 

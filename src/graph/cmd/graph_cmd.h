@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "zanto/dataset.h"
+#include "zanto/data/dataset.h"
 
 namespace graph_cmd {
 

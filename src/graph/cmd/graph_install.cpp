@@ -2,11 +2,11 @@
 // extended macro functions, the file command, `discard` and the exit reach
 // the sersets.
 #include "graph_cmd.h"
-#include "zanto/expr.h"
-#include "zanto/filecmd.h"
-#include "zanto/graph_hooks.h"
-#include "zanto/install.h"
-#include "zanto/serset.h"
+#include "zanto/expr/expr.h"
+#include "zanto/datafiles/filecmd.h"
+#include "zanto/core/graph_hooks.h"
+#include "zanto/app/install.h"
+#include "zanto/graph/serset.h"
 
 namespace {
 

@@ -9,14 +9,14 @@
 #include <vector>
 
 #include "graph_cmd.h"
-#include "zanto/dataset.h"
-#include "zanto/frontend_services.h"
-#include "zanto/break.h"
-#include "zanto/parse.h"
-#include "zanto/print.h"
-#include "zanto/rc.h"
-#include "zanto/results.h"
-#include "zanto/serset.h"
+#include "zanto/data/dataset.h"
+#include "zanto/platform/frontend_services.h"
+#include "zanto/platform/break.h"
+#include "zanto/data/parse.h"
+#include "zanto/output/print.h"
+#include "zanto/core/rc.h"
+#include "zanto/lang/results.h"
+#include "zanto/graph/serset.h"
 
 using namespace graph_cmd;
 

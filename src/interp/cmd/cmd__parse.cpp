@@ -11,11 +11,11 @@
 #include <vector>
 
 #include "parse_text.h"
-#include "zanto/lex.h"
-#include "zanto/macros.h"
-#include "zanto/parse.h"
-#include "zanto/print.h"
-#include "zanto/rc.h"
+#include "zanto/core/lex.h"
+#include "zanto/data/macros.h"
+#include "zanto/data/parse.h"
+#include "zanto/output/print.h"
+#include "zanto/core/rc.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 // plug-in interface behind `program define NAME, plugin`, calls by program
 // name and `program drop`.
 #include "plugin_private.h"
-#include "zanto/install.h"
-#include "zanto/interp.h"
+#include "zanto/app/install.h"
+#include "zanto/interp/interp.h"
 
 void zanto_install_interp_cmd()
 {

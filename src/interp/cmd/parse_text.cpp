@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "zanto/parse.h"
-#include "zanto/print.h"
-#include "zanto/rc.h"
+#include "zanto/data/parse.h"
+#include "zanto/output/print.h"
+#include "zanto/core/rc.h"
 
 namespace parsetext {
 

@@ -5,11 +5,11 @@
 #include <string>
 
 #include "plugin_private.h"
-#include "zanto/lex.h"
-#include "zanto/matrix.h"
-#include "zanto/matrix_state.h"
-#include "zanto/rc.h"
-#include "zanto/settings.h"
+#include "zanto/core/lex.h"
+#include "zanto/matrix/matrix.h"
+#include "zanto/core/matrix_state.h"
+#include "zanto/core/rc.h"
+#include "zanto/platform/settings.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "zanto/zanto_plugin.h"
+#include "zanto/interp_cmd/zanto_plugin.h"
 
 // The payload of a named object of type 31, named by the program name in the
 // namespace of programs.  Its first two fields are those of a program's
@@ -51,7 +51,7 @@ int32_t plugin_matrix_store_raw(const char* name, int32_t row, int32_t col, doub
 int32_t plugin_matrix_cols(const char* name);
 int32_t plugin_matrix_rows(const char* name);
 
-// The hooks the interpreter calls (prog_hooks, zanto/interp.h): load the
+// The hooks the interpreter calls (prog_hooks, zanto/interp/interp.h): load the
 // library of `program define NAME, plugin`, run a record by its program
 // name, unload a record's library before the record is dropped.
 int plugin_load(const char* name, const char* using_file);

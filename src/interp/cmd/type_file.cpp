@@ -8,14 +8,14 @@
 #include <vector>
 
 #include "interp_cmd_private.h"
-#include "zanto/break.h"
-#include "zanto/fileio.h"
-#include "zanto/parse.h"
-#include "zanto/paths.h"
-#include "zanto/print.h"
-#include "zanto/print_bulk.h"
-#include "zanto/qtx.h"
-#include "zanto/rc.h"
+#include "zanto/platform/break.h"
+#include "zanto/core/fileio.h"
+#include "zanto/data/parse.h"
+#include "zanto/core/paths.h"
+#include "zanto/output/print.h"
+#include "zanto/output/print_bulk.h"
+#include "zanto/output/qtx.h"
+#include "zanto/core/rc.h"
 
 namespace {
 

@@ -10,15 +10,15 @@
 
 #include "matrix_cmd.h"
 #include "matrix_private.h"
-#include "zanto/dataset.h"
-#include "zanto/estimation.h"
-#include "zanto/expr.h"
-#include "zanto/interp_state.h"
-#include "zanto/lex.h"
-#include "zanto/nobj.h"
-#include "zanto/parse.h"
-#include "zanto/rc.h"
-#include "zanto/settings.h"
+#include "zanto/data/dataset.h"
+#include "zanto/estimation/estimation.h"
+#include "zanto/expr/expr.h"
+#include "zanto/core/interp_state.h"
+#include "zanto/core/lex.h"
+#include "zanto/core/nobj.h"
+#include "zanto/data/parse.h"
+#include "zanto/core/rc.h"
+#include "zanto/platform/settings.h"
 
 // ---- matrix references -------------------------------------------------------------
 

@@ -15,17 +15,17 @@
 
 #include "matrix_cmd.h"
 #include "matrix_private.h"
-#include "zanto/break.h"
-#include "zanto/dataset.h"
-#include "zanto/frontend_services.h"
-#include "zanto/lex.h"
-#include "zanto/estimation.h"
-#include "zanto/moments.h"
-#include "zanto/parse.h"
-#include "zanto/print.h"
-#include "zanto/rc.h"
-#include "zanto/results.h"
-#include "zanto/settings.h"
+#include "zanto/platform/break.h"
+#include "zanto/data/dataset.h"
+#include "zanto/platform/frontend_services.h"
+#include "zanto/core/lex.h"
+#include "zanto/estimation/estimation.h"
+#include "zanto/estimation/moments.h"
+#include "zanto/data/parse.h"
+#include "zanto/output/print.h"
+#include "zanto/core/rc.h"
+#include "zanto/lang/results.h"
+#include "zanto/platform/settings.h"
 
 namespace {
 

@@ -8,10 +8,10 @@
 
 #include "matrix_cmd.h"
 #include "matrix_private.h"
-#include "zanto/break.h"
-#include "zanto/frontend_services.h"
-#include "zanto/print.h"
-#include "zanto/rc.h"
+#include "zanto/platform/break.h"
+#include "zanto/platform/frontend_services.h"
+#include "zanto/output/print.h"
+#include "zanto/core/rc.h"
 
 extern "C" {
 void dgeev_(const char* jobvl, const char* jobvr, const int* n, double* a, const int* lda, double* wr, double* wi,

@@ -10,16 +10,16 @@
 
 #include "matrix_cmd.h"
 #include "matrix_private.h"
-#include "zanto/break.h"
-#include "zanto/dataset.h"
-#include "zanto/expr.h"
-#include "zanto/frontend_services.h"
-#include "zanto/interp_state.h"
-#include "zanto/lex.h"
-#include "zanto/parse.h"
-#include "zanto/print.h"
-#include "zanto/rc.h"
-#include "zanto/settings.h"
+#include "zanto/platform/break.h"
+#include "zanto/data/dataset.h"
+#include "zanto/expr/expr.h"
+#include "zanto/platform/frontend_services.h"
+#include "zanto/core/interp_state.h"
+#include "zanto/core/lex.h"
+#include "zanto/data/parse.h"
+#include "zanto/output/print.h"
+#include "zanto/core/rc.h"
+#include "zanto/platform/settings.h"
 
 constexpr prs_spec matrix_score_syntax{.varlist = prs_notallowed, .options = prs_allowed};
 

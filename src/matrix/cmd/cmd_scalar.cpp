@@ -6,17 +6,17 @@
 #include <vector>
 
 #include "matrix_private.h"
-#include "zanto/break.h"
-#include "zanto/dataset.h"
-#include "zanto/expr.h"
-#include "zanto/interp_state.h"
-#include "zanto/lex.h"
-#include "zanto/matrix.h"
-#include "zanto/nfmt.h"
-#include "zanto/nobj.h"
-#include "zanto/parse.h"
-#include "zanto/print.h"
-#include "zanto/rc.h"
+#include "zanto/platform/break.h"
+#include "zanto/data/dataset.h"
+#include "zanto/expr/expr.h"
+#include "zanto/core/interp_state.h"
+#include "zanto/core/lex.h"
+#include "zanto/matrix/matrix.h"
+#include "zanto/core/nfmt.h"
+#include "zanto/core/nobj.h"
+#include "zanto/data/parse.h"
+#include "zanto/output/print.h"
+#include "zanto/core/rc.h"
 
 // ---- the scalar command ---------------------------------------------------------------
 

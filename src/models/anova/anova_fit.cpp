@@ -14,18 +14,18 @@
 #include <numbers>
 
 #include "anova_private.h"
-#include "zanto/break.h"
-#include "zanto/expr.h"
-#include "zanto/argparse.h"
-#include "zanto/lex.h"
-#include "zanto/linear.h"
-#include "zanto/mathfn.h"
-#include "zanto/matrix.h"
-#include "zanto/matrix_state.h"
-#include "zanto/nobj.h"
-#include "zanto/parse.h"
-#include "zanto/rc.h"
-#include "zanto/settings.h"
+#include "zanto/platform/break.h"
+#include "zanto/expr/expr.h"
+#include "zanto/lang/argparse.h"
+#include "zanto/core/lex.h"
+#include "zanto/models_linear/linear.h"
+#include "zanto/expr/mathfn.h"
+#include "zanto/matrix/matrix.h"
+#include "zanto/core/matrix_state.h"
+#include "zanto/core/nobj.h"
+#include "zanto/data/parse.h"
+#include "zanto/core/rc.h"
+#include "zanto/platform/settings.h"
 
 namespace {
 

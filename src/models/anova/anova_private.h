@@ -14,8 +14,8 @@
 #include <string_view>
 #include <vector>
 
-#include "zanto/estimation.h"
-#include "zanto/print.h"
+#include "zanto/estimation/estimation.h"
+#include "zanto/output/print.h"
 
 inline constexpr int ANOVA_MAXTERMVARS = 8;
 inline constexpr int ANOVA_CHAINCAP = 40000;       // bytes of a new model's packed chain

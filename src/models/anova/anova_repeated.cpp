@@ -12,16 +12,16 @@
 #include <numeric>
 
 #include "anova_private.h"
-#include "zanto/break.h"
-#include "zanto/matrix.h"
-#include "zanto/matrix_state.h"
-#include "zanto/nfmt.h"
-#include "zanto/nobj.h"
-#include "zanto/parse.h"
-#include "zanto/rc.h"
-#include "zanto/results.h"
-#include "zanto/settings.h"
-#include "zanto/specialfn.h"
+#include "zanto/platform/break.h"
+#include "zanto/matrix/matrix.h"
+#include "zanto/core/matrix_state.h"
+#include "zanto/core/nfmt.h"
+#include "zanto/core/nobj.h"
+#include "zanto/data/parse.h"
+#include "zanto/core/rc.h"
+#include "zanto/lang/results.h"
+#include "zanto/platform/settings.h"
+#include "zanto/expr/specialfn.h"
 
 namespace {
 

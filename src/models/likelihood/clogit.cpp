@@ -9,11 +9,11 @@
 #include <new>
 
 #include "clogit_private.h"
-#include "zanto/break.h"
-#include "zanto/matrix.h"
-#include "zanto/nobj.h"
-#include "zanto/rc.h"
-#include "zanto/results.h"
+#include "zanto/platform/break.h"
+#include "zanto/matrix/matrix.h"
+#include "zanto/core/nobj.h"
+#include "zanto/core/rc.h"
+#include "zanto/lang/results.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <numeric>
 
 #include "clogit_private.h"
-#include "zanto/break.h"
-#include "zanto/rc.h"
+#include "zanto/platform/break.h"
+#include "zanto/core/rc.h"
 
 namespace {
 

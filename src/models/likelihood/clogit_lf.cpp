@@ -7,10 +7,10 @@
 #include <new>
 
 #include "clogit_private.h"
-#include "zanto/break.h"
-#include "zanto/matrix.h"
-#include "zanto/rc.h"
-#include "zanto/results.h"
+#include "zanto/platform/break.h"
+#include "zanto/matrix/matrix.h"
+#include "zanto/core/rc.h"
+#include "zanto/lang/results.h"
 
 constexpr prs_spec clogit_lf_syntax{
     .varlist = prs_required,

@@ -11,13 +11,13 @@
 #include <new>
 
 #include "cox_private.h"
-#include "zanto/break.h"
-#include "zanto/interp_state.h"
-#include "zanto/macros.h"
-#include "zanto/matrix.h"
-#include "zanto/nobj.h"
-#include "zanto/rc.h"
-#include "zanto/results.h"
+#include "zanto/platform/break.h"
+#include "zanto/core/interp_state.h"
+#include "zanto/data/macros.h"
+#include "zanto/matrix/matrix.h"
+#include "zanto/core/nobj.h"
+#include "zanto/core/rc.h"
+#include "zanto/lang/results.h"
 
 namespace {
 

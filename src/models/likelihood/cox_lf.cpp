@@ -9,9 +9,9 @@
 #include <new>
 
 #include "cox_private.h"
-#include "zanto/break.h"
-#include "zanto/rc.h"
-#include "zanto/specialfn.h"
+#include "zanto/platform/break.h"
+#include "zanto/core/rc.h"
+#include "zanto/expr/specialfn.h"
 
 const double cox_glnodes[15] = {0.093307812017, 0.492691740302, 1.215595412071, 2.269949526204, 3.667622721751,
                                 5.425336627414, 7.565916226613, 10.120228568019, 13.130282482176, 16.654407708330,

@@ -7,11 +7,11 @@
 #include <numeric>
 
 #include "cox_private.h"
-#include "zanto/argparse.h"
-#include "zanto/break.h"
-#include "zanto/expr.h"
-#include "zanto/rc.h"
-#include "zanto/sort.h"
+#include "zanto/lang/argparse.h"
+#include "zanto/platform/break.h"
+#include "zanto/expr/expr.h"
+#include "zanto/core/rc.h"
+#include "zanto/data/sort.h"
 
 namespace {
 

@@ -7,9 +7,9 @@
 #include <new>
 
 #include "cox_private.h"
-#include "zanto/break.h"
-#include "zanto/frontend_services.h"
-#include "zanto/rc.h"
+#include "zanto/platform/break.h"
+#include "zanto/platform/frontend_services.h"
+#include "zanto/core/rc.h"
 
 namespace {
 

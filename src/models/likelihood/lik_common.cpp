@@ -4,12 +4,12 @@
 #include <new>
 
 #include "likelihood_private.h"
-#include "zanto/break.h"
-#include "zanto/frontend_services.h"
-#include "zanto/matrix.h"
-#include "zanto/nobj.h"
-#include "zanto/rc.h"
-#include "zanto/results.h"
+#include "zanto/platform/break.h"
+#include "zanto/platform/frontend_services.h"
+#include "zanto/matrix/matrix.h"
+#include "zanto/core/nobj.h"
+#include "zanto/core/rc.h"
+#include "zanto/lang/results.h"
 
 void lik_robustopts(int robust_min, bool* robust, int* clustvar)
 {

@@ -9,17 +9,17 @@
 #include <string_view>
 #include <vector>
 
-#include "zanto/dataset.h"
-#include "zanto/est_ml.h"
-#include "zanto/est_robust.h"
-#include "zanto/estimation.h"
-#include "zanto/lex.h"
-#include "zanto/likelihood.h"
-#include "zanto/linear.h"
-#include "zanto/mathfn.h"
-#include "zanto/parse.h"
-#include "zanto/print.h"
-#include "zanto/settings.h"
+#include "zanto/data/dataset.h"
+#include "zanto/estimation/est_ml.h"
+#include "zanto/estimation/est_robust.h"
+#include "zanto/estimation/estimation.h"
+#include "zanto/core/lex.h"
+#include "zanto/models_likelihood/likelihood.h"
+#include "zanto/models_linear/linear.h"
+#include "zanto/expr/mathfn.h"
+#include "zanto/data/parse.h"
+#include "zanto/output/print.h"
+#include "zanto/platform/settings.h"
 
 inline bool lik_missing(double v) { return !(v < DS_MISSING); }
 

@@ -13,14 +13,14 @@
 #include <vector>
 
 #include "likelihood_private.h"
-#include "zanto/break.h"
-#include "zanto/est_tests.h"
-#include "zanto/interp_state.h"
-#include "zanto/labels.h"
-#include "zanto/matrix.h"
-#include "zanto/nobj.h"
-#include "zanto/rc.h"
-#include "zanto/results.h"
+#include "zanto/platform/break.h"
+#include "zanto/estimation/est_tests.h"
+#include "zanto/core/interp_state.h"
+#include "zanto/data/labels.h"
+#include "zanto/matrix/matrix.h"
+#include "zanto/core/nobj.h"
+#include "zanto/core/rc.h"
+#include "zanto/lang/results.h"
 
 namespace {
 

@@ -10,13 +10,13 @@
 #include <vector>
 
 #include "linear_private.h"
-#include "zanto/break.h"
-#include "zanto/matrix.h"
-#include "zanto/nfmt.h"
-#include "zanto/nobj.h"
-#include "zanto/rc.h"
-#include "zanto/results.h"
-#include "zanto/specialfn.h"
+#include "zanto/platform/break.h"
+#include "zanto/matrix/matrix.h"
+#include "zanto/core/nfmt.h"
+#include "zanto/core/nobj.h"
+#include "zanto/core/rc.h"
+#include "zanto/lang/results.h"
+#include "zanto/expr/specialfn.h"
 
 reg_anova_hooks_t reg_anova_hooks;
 

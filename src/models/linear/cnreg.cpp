@@ -14,13 +14,13 @@
 #include <vector>
 
 #include "linear_private.h"
-#include "zanto/break.h"
-#include "zanto/est_ml.h"
-#include "zanto/frontend_services.h"
-#include "zanto/matrix.h"
-#include "zanto/nfmt.h"
-#include "zanto/nobj.h"
-#include "zanto/rc.h"
+#include "zanto/platform/break.h"
+#include "zanto/estimation/est_ml.h"
+#include "zanto/platform/frontend_services.h"
+#include "zanto/matrix/matrix.h"
+#include "zanto/core/nfmt.h"
+#include "zanto/core/nobj.h"
+#include "zanto/core/rc.h"
 
 namespace {
 

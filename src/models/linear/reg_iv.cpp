@@ -10,11 +10,11 @@
 #include <vector>
 
 #include "linear_private.h"
-#include "zanto/break.h"
-#include "zanto/matrix.h"
-#include "zanto/moments.h"
-#include "zanto/nobj.h"
-#include "zanto/rc.h"
+#include "zanto/platform/break.h"
+#include "zanto/matrix/matrix.h"
+#include "zanto/estimation/moments.h"
+#include "zanto/core/nobj.h"
+#include "zanto/core/rc.h"
 
 namespace {
 

@@ -18,14 +18,14 @@
 #include <vector>
 
 #include "linear_private.h"
-#include "zanto/break.h"
-#include "zanto/frontend_services.h"
-#include "zanto/matrix.h"
-#include "zanto/moments.h"
-#include "zanto/nfmt.h"
-#include "zanto/nobj.h"
-#include "zanto/rc.h"
-#include "zanto/specialfn.h"
+#include "zanto/platform/break.h"
+#include "zanto/platform/frontend_services.h"
+#include "zanto/matrix/matrix.h"
+#include "zanto/estimation/moments.h"
+#include "zanto/core/nfmt.h"
+#include "zanto/core/nobj.h"
+#include "zanto/core/rc.h"
+#include "zanto/expr/specialfn.h"
 
 namespace {
 

@@ -11,13 +11,13 @@
 #include <vector>
 
 #include "gee_private.h"
-#include "zanto/break.h"
-#include "zanto/dataset.h"
-#include "zanto/matrix.h"
-#include "zanto/model_opts.h"
-#include "zanto/parse.h"
-#include "zanto/rc.h"
-#include "zanto/settings.h"
+#include "zanto/platform/break.h"
+#include "zanto/data/dataset.h"
+#include "zanto/matrix/matrix.h"
+#include "zanto/estimation/model_opts.h"
+#include "zanto/data/parse.h"
+#include "zanto/core/rc.h"
+#include "zanto/platform/settings.h"
 
 namespace {
 

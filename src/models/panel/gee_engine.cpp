@@ -17,16 +17,16 @@
 #include <vector>
 
 #include "gee_private.h"
-#include "zanto/break.h"
-#include "zanto/dataset.h"
-#include "zanto/macros.h"
-#include "zanto/mathfn.h"
-#include "zanto/matrix.h"
-#include "zanto/model_opts.h"
-#include "zanto/parse.h"
-#include "zanto/print.h"
-#include "zanto/rc.h"
-#include "zanto/settings.h"
+#include "zanto/platform/break.h"
+#include "zanto/data/dataset.h"
+#include "zanto/data/macros.h"
+#include "zanto/expr/mathfn.h"
+#include "zanto/matrix/matrix.h"
+#include "zanto/estimation/model_opts.h"
+#include "zanto/data/parse.h"
+#include "zanto/output/print.h"
+#include "zanto/core/rc.h"
+#include "zanto/platform/settings.h"
 
 namespace {
 

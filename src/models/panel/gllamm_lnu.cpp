@@ -16,10 +16,10 @@
 #include <vector>
 
 #include "gllamm_private.h"
-#include "zanto/parse.h"
-#include "zanto/print.h"
-#include "zanto/rc.h"
-#include "zanto/settings.h"
+#include "zanto/data/parse.h"
+#include "zanto/output/print.h"
+#include "zanto/core/rc.h"
+#include "zanto/platform/settings.h"
 
 constexpr prs_spec gllamm_lnu_syntax{.varlist = prs_notallowed, .options = prs_required};
 

@@ -12,16 +12,16 @@
 #include <vector>
 
 #include "gllamm_private.h"
-#include "zanto/model_opts.h"
-#include "zanto/argparse.h"
-#include "zanto/break.h"
-#include "zanto/frontend_services.h"
-#include "zanto/macros.h"
-#include "zanto/mathfn.h"
-#include "zanto/parse.h"
-#include "zanto/print.h"
-#include "zanto/rc.h"
-#include "zanto/settings.h"
+#include "zanto/estimation/model_opts.h"
+#include "zanto/lang/argparse.h"
+#include "zanto/platform/break.h"
+#include "zanto/platform/frontend_services.h"
+#include "zanto/data/macros.h"
+#include "zanto/expr/mathfn.h"
+#include "zanto/data/parse.h"
+#include "zanto/output/print.h"
+#include "zanto/core/rc.h"
+#include "zanto/platform/settings.h"
 
 namespace gllamm {
 

@@ -5,8 +5,8 @@
 #include <cmath>
 #include <string>
 
-#include "zanto/dataset.h"
-#include "zanto/matrix.h"
+#include "zanto/data/dataset.h"
+#include "zanto/matrix/matrix.h"
 
 namespace gllamm {
 

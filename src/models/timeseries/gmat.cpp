@@ -1,12 +1,12 @@
 // Dense operations on opened matrices.  Each routine tests every shape before
 // it writes an element, so a failing call leaves its output untouched; the
 // products accumulate in double precision in the natural order.
-#include "zanto/gmat.h"
+#include "zanto/models_timeseries/gmat.h"
 
 #include <string>
 
-#include "zanto/print.h"
-#include "zanto/rc.h"
+#include "zanto/output/print.h"
+#include "zanto/core/rc.h"
 
 namespace {
 

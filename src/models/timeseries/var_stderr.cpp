@@ -10,14 +10,14 @@
 #include <string>
 #include <vector>
 
-#include "zanto/break.h"
-#include "zanto/dataset.h"
-#include "zanto/gmat.h"
-#include "zanto/matrix.h"
-#include "zanto/model_opts.h"
-#include "zanto/parse.h"
-#include "zanto/print.h"
-#include "zanto/rc.h"
+#include "zanto/platform/break.h"
+#include "zanto/data/dataset.h"
+#include "zanto/models_timeseries/gmat.h"
+#include "zanto/matrix/matrix.h"
+#include "zanto/estimation/model_opts.h"
+#include "zanto/data/parse.h"
+#include "zanto/output/print.h"
+#include "zanto/core/rc.h"
 
 namespace {
 

@@ -8,13 +8,13 @@
 #include <string>
 
 #include "log_translate.h"
-#include "zanto/break.h"
-#include "zanto/fileio.h"
-#include "zanto/lex.h"
-#include "zanto/paths.h"
-#include "zanto/print.h"
-#include "zanto/qtx.h"
-#include "zanto/rc.h"
+#include "zanto/platform/break.h"
+#include "zanto/core/fileio.h"
+#include "zanto/core/lex.h"
+#include "zanto/core/paths.h"
+#include "zanto/output/print.h"
+#include "zanto/output/qtx.h"
+#include "zanto/core/rc.h"
 
 logtr_emphasis logtr_emphasis_for(unsigned flags)
 {

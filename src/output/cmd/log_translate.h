@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "zanto/qtx.h"
+#include "zanto/output/qtx.h"
 
 // Emphasis of each colour class (index 1 to 7; 0 unused) in TeX and HTML.
 struct logtr_emphasis {

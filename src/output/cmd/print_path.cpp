@@ -7,14 +7,14 @@
 #include <string>
 #include <vector>
 
-#include "zanto/break.h"
-#include "zanto/fileio.h"
-#include "zanto/pager.h"
-#include "zanto/paths.h"
-#include "zanto/platform.h"
-#include "zanto/print.h"
-#include "zanto/qtx.h"
-#include "zanto/rc.h"
+#include "zanto/platform/break.h"
+#include "zanto/core/fileio.h"
+#include "zanto/output/pager.h"
+#include "zanto/core/paths.h"
+#include "zanto/platform/platform.h"
+#include "zanto/output/print.h"
+#include "zanto/output/qtx.h"
+#include "zanto/core/rc.h"
 
 namespace {
 

@@ -8,17 +8,17 @@
 #include <string>
 
 #include "render_cmd.h"
-#include "zanto/dataset.h"
-#include "zanto/expr.h"
-#include "zanto/gdi.h"
-#include "zanto/graph_hooks.h"
-#include "zanto/grec.h"
-#include "zanto/lex.h"
-#include "zanto/parse.h"
-#include "zanto/qtx.h"
-#include "zanto/rc.h"
-#include "zanto/results.h"
-#include "zanto/scales.h"
+#include "zanto/data/dataset.h"
+#include "zanto/expr/expr.h"
+#include "zanto/render/gdi.h"
+#include "zanto/core/graph_hooks.h"
+#include "zanto/render/grec.h"
+#include "zanto/core/lex.h"
+#include "zanto/data/parse.h"
+#include "zanto/output/qtx.h"
+#include "zanto/core/rc.h"
+#include "zanto/lang/results.h"
+#include "zanto/graph/scales.h"
 
 constexpr prs_spec read_exp_syntax{
     .varlist = prs_notallowed,

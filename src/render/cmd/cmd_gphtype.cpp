@@ -10,12 +10,12 @@
 #include <string>
 
 #include "render_cmd.h"
-#include "zanto/fileio.h"
-#include "zanto/grec.h"
-#include "zanto/netstream.h"
-#include "zanto/parse.h"
-#include "zanto/print.h"
-#include "zanto/rc.h"
+#include "zanto/core/fileio.h"
+#include "zanto/render/grec.h"
+#include "zanto/net/netstream.h"
+#include "zanto/data/parse.h"
+#include "zanto/output/print.h"
+#include "zanto/core/rc.h"
 
 namespace {
 

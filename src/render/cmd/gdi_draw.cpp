@@ -4,11 +4,11 @@
 #include <cstring>
 #include <string>
 
-#include "zanto/classes.h"
-#include "zanto/gdi.h"
-#include "zanto/grec.h"
-#include "zanto/grwin.h"
-#include "zanto/nfmt.h"
+#include "zanto/classes/classes.h"
+#include "zanto/render/gdi.h"
+#include "zanto/render/grec.h"
+#include "zanto/render/grwin.h"
+#include "zanto/core/nfmt.h"
 
 namespace {
 

@@ -10,14 +10,14 @@
 #include <string>
 
 #include "render_cmd.h"
-#include "zanto/classes.h"
-#include "zanto/dataset.h"
-#include "zanto/gdi.h"
-#include "zanto/grec.h"
-#include "zanto/nfmt.h"
-#include "zanto/parse.h"
-#include "zanto/rc.h"
-#include "zanto/serset.h"
+#include "zanto/classes/classes.h"
+#include "zanto/data/dataset.h"
+#include "zanto/render/gdi.h"
+#include "zanto/render/grec.h"
+#include "zanto/core/nfmt.h"
+#include "zanto/data/parse.h"
+#include "zanto/core/rc.h"
+#include "zanto/graph/serset.h"
 
 namespace {
 

@@ -2,14 +2,14 @@
 // the colour schemes and of the window, printing, export, PostScript and EPS
 // records, which the front end resets, loads at start-up and saves at exit;
 // and the serset and class-object readers of the recorder's devices.
-#include "zanto/classes.h"
-#include "zanto/frontend.h"
-#include "zanto/gdi.h"
-#include "zanto/gprefs.h"
-#include "zanto/grec.h"
-#include "zanto/install.h"
-#include "zanto/macros.h"
-#include "zanto/serset.h"
+#include "zanto/classes/classes.h"
+#include "zanto/frontend/frontend.h"
+#include "zanto/render/gdi.h"
+#include "zanto/render/gprefs.h"
+#include "zanto/render/grec.h"
+#include "zanto/app/install.h"
+#include "zanto/data/macros.h"
+#include "zanto/graph/serset.h"
 
 void zanto_install_render_cmd()
 {

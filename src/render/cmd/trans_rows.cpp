@@ -7,15 +7,15 @@
 #include <cstring>
 #include <iterator>
 
-#include "zanto/break.h"
-#include "zanto/gprefs.h"
-#include "zanto/lex.h"
-#include "zanto/parse.h"
-#include "zanto/print.h"
-#include "zanto/rc.h"
-#include "zanto/results.h"
-#include "zanto/setcmd.h"
-#include "zanto/trans_rows.h"
+#include "zanto/platform/break.h"
+#include "zanto/render/gprefs.h"
+#include "zanto/core/lex.h"
+#include "zanto/data/parse.h"
+#include "zanto/output/print.h"
+#include "zanto/core/rc.h"
+#include "zanto/lang/results.h"
+#include "zanto/core_cmd/setcmd.h"
+#include "zanto/render_cmd/trans_rows.h"
 
 namespace {
 

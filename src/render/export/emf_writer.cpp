@@ -9,7 +9,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "zanto/metafile.h"
+#include "zanto/render_export/metafile.h"
 
 namespace {
 

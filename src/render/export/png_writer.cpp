@@ -6,9 +6,9 @@
 #include <cstring>
 #include <new>
 
-#include "zanto/imgexport.h"
-#include "zanto/platform.h"
-#include "zanto/print.h"
+#include "zanto/render_export/imgexport.h"
+#include "zanto/platform/platform.h"
+#include "zanto/output/print.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <cstring>
 #include <vector>
 
-#include "zanto/platform.h"
-#include "zanto/prnpages.h"
+#include "zanto/platform/platform.h"
+#include "zanto/render_export/prnpages.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <new>
 #include <unordered_map>
 
-#include "zanto/imgexport.h"
-#include "zanto/platform.h"
+#include "zanto/render_export/imgexport.h"
+#include "zanto/platform/platform.h"
 
 namespace {
 

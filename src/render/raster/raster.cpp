@@ -2,7 +2,7 @@
 // where products of far coordinates could overflow) so that the pixels drawn
 // are exact and the same on every machine; the convention is tabled in the
 // folder's README.
-#include "zanto/raster.h"
+#include "zanto/raster/raster.h"
 
 #include <algorithm>
 #include <cmath>

@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "zanto/argparse.h"
-#include "zanto/break.h"
-#include "zanto/dataset.h"
-#include "zanto/parse.h"
+#include "zanto/lang/argparse.h"
+#include "zanto/platform/break.h"
+#include "zanto/data/dataset.h"
+#include "zanto/data/parse.h"
 
 // ---------------------------------------------------------------------------
 // Measures

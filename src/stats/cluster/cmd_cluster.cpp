@@ -9,8 +9,8 @@
 #include <new>
 
 #include "cluster_private.h"
-#include "zanto/argparse.h"
-#include "zanto/rc.h"
+#include "zanto/lang/argparse.h"
+#include "zanto/core/rc.h"
 
 constexpr prs_spec cluster_run_syntax{.options = prs_allowed};
 

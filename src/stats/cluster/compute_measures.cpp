@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "cluster_private.h"
-#include "zanto/rc.h"
+#include "zanto/core/rc.h"
 
 namespace {
 

@@ -16,8 +16,8 @@
 #include <utility>
 
 #include "cluster_private.h"
-#include "zanto/mathfn.h"
-#include "zanto/rc.h"
+#include "zanto/expr/mathfn.h"
+#include "zanto/core/rc.h"
 
 namespace {
 

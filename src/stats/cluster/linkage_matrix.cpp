@@ -11,8 +11,8 @@
 #include <cstdint>
 
 #include "cluster_private.h"
-#include "zanto/nobj.h"
-#include "zanto/rc.h"
+#include "zanto/core/nobj.h"
+#include "zanto/core/rc.h"
 
 namespace {
 

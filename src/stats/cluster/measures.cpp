@@ -7,9 +7,9 @@
 #include <cstring>
 
 #include "cluster_private.h"
-#include "zanto/mathfn.h"
-#include "zanto/print.h"
-#include "zanto/rc.h"
+#include "zanto/expr/mathfn.h"
+#include "zanto/output/print.h"
+#include "zanto/core/rc.h"
 
 namespace {
 

@@ -10,8 +10,8 @@
 #include <numeric>
 
 #include "cluster_private.h"
-#include "zanto/mathfn.h"
-#include "zanto/rc.h"
+#include "zanto/expr/mathfn.h"
+#include "zanto/core/rc.h"
 
 namespace {
 

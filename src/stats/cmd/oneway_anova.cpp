@@ -10,13 +10,13 @@
 
 #include "tab_cmd.h"
 #include "tab_engine.h"
-#include "zanto/dataset.h"
-#include "zanto/labels.h"
-#include "zanto/mathfn.h"
-#include "zanto/nfmt.h"
-#include "zanto/parse.h"
-#include "zanto/print.h"
-#include "zanto/results.h"
+#include "zanto/data/dataset.h"
+#include "zanto/data/labels.h"
+#include "zanto/expr/mathfn.h"
+#include "zanto/core/nfmt.h"
+#include "zanto/data/parse.h"
+#include "zanto/output/print.h"
+#include "zanto/lang/results.h"
 
 namespace {
 

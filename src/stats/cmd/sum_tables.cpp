@@ -13,17 +13,17 @@
 
 #include "tab_cmd.h"
 #include "tab_engine.h"
-#include "zanto/argparse.h"
-#include "zanto/break.h"
-#include "zanto/dataset.h"
-#include "zanto/estimation.h"
-#include "zanto/expr.h"
-#include "zanto/labels.h"
-#include "zanto/nfmt.h"
-#include "zanto/parse.h"
-#include "zanto/print.h"
-#include "zanto/rc.h"
-#include "zanto/results.h"
+#include "zanto/lang/argparse.h"
+#include "zanto/platform/break.h"
+#include "zanto/data/dataset.h"
+#include "zanto/estimation/estimation.h"
+#include "zanto/expr/expr.h"
+#include "zanto/data/labels.h"
+#include "zanto/core/nfmt.h"
+#include "zanto/data/parse.h"
+#include "zanto/output/print.h"
+#include "zanto/core/rc.h"
+#include "zanto/lang/results.h"
 
 namespace {
 

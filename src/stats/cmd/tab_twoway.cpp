@@ -9,15 +9,15 @@
 
 #include "tab_cmd.h"
 #include "tab_engine.h"
-#include "zanto/dataset.h"
-#include "zanto/labels.h"
-#include "zanto/mathfn.h"
-#include "zanto/nfmt.h"
-#include "zanto/parse.h"
-#include "zanto/print.h"
-#include "zanto/rc.h"
-#include "zanto/results.h"
-#include "zanto/settings.h"
+#include "zanto/data/dataset.h"
+#include "zanto/data/labels.h"
+#include "zanto/expr/mathfn.h"
+#include "zanto/core/nfmt.h"
+#include "zanto/data/parse.h"
+#include "zanto/output/print.h"
+#include "zanto/core/rc.h"
+#include "zanto/lang/results.h"
+#include "zanto/platform/settings.h"
 
 namespace {
 

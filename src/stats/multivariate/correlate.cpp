@@ -7,8 +7,8 @@
 #include <new>
 
 #include "mv_private.h"
-#include "zanto/moments.h"
-#include "zanto/nobj.h"
+#include "zanto/estimation/moments.h"
+#include "zanto/core/nobj.h"
 
 constexpr prs_spec correlate_syntax{
     .by = prs_allowed,

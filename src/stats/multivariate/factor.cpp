@@ -9,9 +9,9 @@
 #include <new>
 
 #include "mv_private.h"
-#include "zanto/lex.h"
-#include "zanto/moments.h"
-#include "zanto/nobj.h"
+#include "zanto/core/lex.h"
+#include "zanto/estimation/moments.h"
+#include "zanto/core/nobj.h"
 
 constexpr prs_spec factor_syntax{
     .by = prs_allowed,

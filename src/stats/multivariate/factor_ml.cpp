@@ -11,11 +11,11 @@
 #include <new>
 
 #include "mv_private.h"
-#include "zanto/interp.h"
-#include "zanto/nobj.h"
-#include "zanto/rng.h"
-#include "zanto/sort.h"
-#include "zanto/specialfn.h"
+#include "zanto/interp/interp.h"
+#include "zanto/core/nobj.h"
+#include "zanto/expr/rng.h"
+#include "zanto/data/sort.h"
+#include "zanto/expr/specialfn.h"
 
 namespace {
 

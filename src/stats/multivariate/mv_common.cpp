@@ -5,7 +5,7 @@
 #include <new>
 
 #include "mv_private.h"
-#include "zanto/nobj.h"
+#include "zanto/core/nobj.h"
 
 mv_mat mv_mul(const mv_mat& A, const mv_mat& B)
 {

@@ -10,11 +10,11 @@
 #include <vector>
 
 #include "../stats_private.h"
-#include "zanto/est_ml.h"
-#include "zanto/estimation.h"
-#include "zanto/matrix.h"
-#include "zanto/matrix_state.h"
-#include "zanto/multivariate.h"
+#include "zanto/estimation/est_ml.h"
+#include "zanto/estimation/estimation.h"
+#include "zanto/matrix/matrix.h"
+#include "zanto/core/matrix_state.h"
+#include "zanto/multivariate/multivariate.h"
 
 // A dense rows x cols matrix, row by row.
 struct mv_mat {

@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "mv_private.h"
-#include "zanto/argparse.h"
+#include "zanto/lang/argparse.h"
 
 constexpr prs_spec score_syntax{.existing = false, .options = prs_allowed};
 

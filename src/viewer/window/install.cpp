@@ -3,15 +3,15 @@
 // classes are registered with the front end's, and exit and the layout
 // commands find the Viewer; the print commands print the Viewer and the
 // Results window.
-#include "zanto/frontend.h"
-#include "zanto/install.h"
-#include "zanto/menus.h"
-#include "zanto/pal.h"
-#include "zanto/qtx.h"
-#include "zanto/textprint.h"
-#include "zanto/textwin.h"
-#include "zanto/help.h"
-#include "zanto/viewer.h"
+#include "zanto/frontend/frontend.h"
+#include "zanto/app/install.h"
+#include "zanto/frontend/menus.h"
+#include "zanto/pal/pal.h"
+#include "zanto/output/qtx.h"
+#include "zanto/textwin/textprint.h"
+#include "zanto/textwin/textwin.h"
+#include "zanto/help/help.h"
+#include "zanto/viewer_window/viewer.h"
 
 namespace {
 

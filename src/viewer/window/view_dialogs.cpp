@@ -5,10 +5,10 @@
 // of surrounding double quotes removed.
 #include <string>
 
-#include "zanto/frontend.h"
-#include "zanto/pal_dialogs.h"
-#include "zanto/sites.h"
-#include "zanto/viewer.h"
+#include "zanto/frontend/frontend.h"
+#include "zanto/pal/pal_dialogs.h"
+#include "zanto/core/sites.h"
+#include "zanto/viewer_window/viewer.h"
 #include "viewer_window.h"
 
 namespace {

@@ -7,13 +7,13 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "zanto/frontend.h"
-#include "zanto/menus.h"
-#include "zanto/pal_canvas.h"
-#include "zanto/pal_controls.h"
-#include "zanto/pal_dialogs.h"
-#include "zanto/textwin.h"
-#include "zanto/viewer.h"
+#include "zanto/frontend/frontend.h"
+#include "zanto/frontend/menus.h"
+#include "zanto/pal/pal_canvas.h"
+#include "zanto/pal/pal_controls.h"
+#include "zanto/pal/pal_dialogs.h"
+#include "zanto/textwin/textwin.h"
+#include "zanto/viewer_window/viewer.h"
 #include "viewer_window.h"
 
 namespace {

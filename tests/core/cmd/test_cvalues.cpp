@@ -8,12 +8,12 @@
 #include "data/data_fixture.h"
 #include "expr/expr_test_util.h"
 #include "set_private.h"
-#include "zanto/install.h"
-#include "zanto/macros.h"
-#include "zanto/parse.h"
-#include "zanto/print.h"
-#include "zanto/rng.h"
-#include "zanto/setcmd.h"
+#include "zanto/app/install.h"
+#include "zanto/data/macros.h"
+#include "zanto/data/parse.h"
+#include "zanto/output/print.h"
+#include "zanto/expr/rng.h"
+#include "zanto/core_cmd/setcmd.h"
 
 namespace {
 

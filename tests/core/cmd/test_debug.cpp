@@ -3,8 +3,8 @@
 #include <string>
 
 #include "data/data_fixture.h"
-#include "zanto/parse.h"
-#include "zanto/print.h"
+#include "zanto/data/parse.h"
+#include "zanto/output/print.h"
 
 int cmd_debug(int);   // the interpreter's debug command
 

@@ -7,10 +7,10 @@
 #include <string>
 
 #include "set_private.h"
-#include "zanto/class_hooks.h"
-#include "zanto/parse.h"
-#include "zanto/print.h"
-#include "zanto/settings.h"
+#include "zanto/core/class_hooks.h"
+#include "zanto/data/parse.h"
+#include "zanto/output/print.h"
+#include "zanto/platform/settings.h"
 
 namespace {
 

@@ -4,9 +4,9 @@
 
 #include "data/data_fixture.h"
 #include "set_private.h"
-#include "zanto/dataset.h"
-#include "zanto/parse.h"
-#include "zanto/print.h"
+#include "zanto/data/dataset.h"
+#include "zanto/data/parse.h"
+#include "zanto/output/print.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "set_private.h"
-#include "zanto/settings.h"
+#include "zanto/platform/settings.h"
 
 namespace {
 

@@ -7,9 +7,9 @@
 #include <string>
 #include <unistd.h>
 
-#include "zanto/dataset.h"
-#include "zanto/parse.h"
-#include "zanto/print.h"
+#include "zanto/data/dataset.h"
+#include "zanto/data/parse.h"
+#include "zanto/output/print.h"
 
 namespace zfuzz {
 

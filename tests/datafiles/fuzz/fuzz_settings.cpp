@@ -4,9 +4,9 @@
 #include <cstdlib>
 
 #include "fuzz_common.h"
-#include "zanto/dataset.h"
-#include "zanto/frontend_services.h"
-#include "zanto/settings.h"
+#include "zanto/data/dataset.h"
+#include "zanto/platform/frontend_services.h"
+#include "zanto/platform/settings.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 // Text data: the first byte chooses the reader (insheet, infile of free
 // format text, infile of a dictionary), the rest is the file it reads.
 #include "fuzz_common.h"
-#include "zanto/datamgmt.h"
-#include "zanto/dataset.h"
+#include "zanto/data/datamgmt.h"
+#include "zanto/data/dataset.h"
 
 int cmd_insheet(int);
 int cmd_infile(int);

@@ -2,8 +2,8 @@
 // the value-label file "formats.xpf" beside it, which fdadescribe and
 // fdause read.  Whatever the bytes, the readers end with a return code.
 #include "fuzz_common.h"
-#include "zanto/datamgmt.h"
-#include "zanto/dataset.h"
+#include "zanto/data/datamgmt.h"
+#include "zanto/data/dataset.h"
 
 int cmd_fdause(int);
 int cmd_fdadescribe(int);

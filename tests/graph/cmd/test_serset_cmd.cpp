@@ -9,12 +9,12 @@
 
 #include "data/data_fixture.h"
 #include "graph/serset_fixture.h"
-#include "zanto/break.h"
-#include "zanto/parse.h"
-#include "zanto/print.h"
-#include "zanto/rc.h"
-#include "zanto/serset.h"
-#include "zanto/summarize.h"
+#include "zanto/platform/break.h"
+#include "zanto/data/parse.h"
+#include "zanto/output/print.h"
+#include "zanto/core/rc.h"
+#include "zanto/graph/serset.h"
+#include "zanto/core/summarize.h"
 
 int cmd_serset(int);
 

@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "lang/macro_test_support.h"
-#include "zanto/macros.h"
-#include "zanto/parse.h"
-#include "zanto/print.h"
+#include "zanto/data/macros.h"
+#include "zanto/data/parse.h"
+#include "zanto/output/print.h"
 
 int cmd__parse(int);
 

@@ -6,10 +6,10 @@
 #include <string>
 
 #include "interp_cmd_private.h"
-#include "zanto/interp.h"
-#include "zanto/parse.h"
-#include "zanto/platform.h"
-#include "zanto/print.h"
+#include "zanto/interp/interp.h"
+#include "zanto/data/parse.h"
+#include "zanto/platform/platform.h"
+#include "zanto/output/print.h"
 #include "support/scratch_dir.h"
 
 namespace {

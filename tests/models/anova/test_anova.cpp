@@ -8,7 +8,7 @@
 
 #include "anova_private.h"
 #include "estimation/est_fixture.h"
-#include "zanto/nobj.h"
+#include "zanto/core/nobj.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "estimation/est_fixture.h"
-#include "zanto/linear.h"
-#include "zanto/nobj.h"
+#include "zanto/models_linear/linear.h"
+#include "zanto/core/nobj.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "xtre_private.h"
-#include "zanto/mathfn.h"
+#include "zanto/expr/mathfn.h"
 
 namespace {
 

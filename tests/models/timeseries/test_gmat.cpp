@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "estimation/est_fixture.h"
-#include "zanto/gmat.h"
+#include "zanto/models_timeseries/gmat.h"
 
 namespace {
 

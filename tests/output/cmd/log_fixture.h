@@ -13,13 +13,13 @@
 #include <vector>
 
 #include "support/scratch_dir.h"
-#include "zanto/dataset.h"
-#include "zanto/interp_state.h"
-#include "zanto/nobj.h"
-#include "zanto/parse.h"
-#include "zanto/print.h"
-#include "zanto/qtx.h"
-#include "zanto/settings.h"
+#include "zanto/data/dataset.h"
+#include "zanto/core/interp_state.h"
+#include "zanto/core/nobj.h"
+#include "zanto/data/parse.h"
+#include "zanto/output/print.h"
+#include "zanto/output/qtx.h"
+#include "zanto/platform/settings.h"
 #include "support/data_memory.h"
 
 namespace logtest {

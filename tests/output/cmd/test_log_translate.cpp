@@ -12,8 +12,8 @@
 
 #include "log_translate.h"
 #include "support/scratch_dir.h"
-#include "zanto/break.h"
-#include "zanto/print.h"
+#include "zanto/platform/break.h"
+#include "zanto/output/print.h"
 
 namespace {
 

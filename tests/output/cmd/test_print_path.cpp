@@ -11,10 +11,10 @@
 #include <sstream>
 #include <string>
 
-#include "zanto/pager.h"
-#include "zanto/paths.h"
-#include "zanto/platform.h"
-#include "zanto/print.h"
+#include "zanto/output/pager.h"
+#include "zanto/core/paths.h"
+#include "zanto/platform/platform.h"
+#include "zanto/output/print.h"
 
 namespace {
 

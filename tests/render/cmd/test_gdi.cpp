@@ -13,17 +13,17 @@
 
 #include "cls_private.h"
 #include "render/render_fixture.h"
-#include "zanto/classes.h"
-#include "zanto/dataset.h"
-#include "zanto/gdev.h"
-#include "zanto/gdi.h"
-#include "zanto/install.h"
-#include "zanto/interp_state.h"
-#include "zanto/macros.h"
-#include "zanto/parse.h"
-#include "zanto/print.h"
-#include "zanto/results.h"
-#include "zanto/serset.h"
+#include "zanto/classes/classes.h"
+#include "zanto/data/dataset.h"
+#include "zanto/render/gdev.h"
+#include "zanto/render/gdi.h"
+#include "zanto/app/install.h"
+#include "zanto/core/interp_state.h"
+#include "zanto/data/macros.h"
+#include "zanto/data/parse.h"
+#include "zanto/output/print.h"
+#include "zanto/lang/results.h"
+#include "zanto/graph/serset.h"
 
 namespace {
 

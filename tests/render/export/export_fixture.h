@@ -16,9 +16,9 @@
 #include <vector>
 
 #include "support/scratch_dir.h"
-#include "zanto/imgexport.h"
-#include "zanto/platform.h"
-#include "zanto/raster.h"
+#include "zanto/render_export/imgexport.h"
+#include "zanto/platform/platform.h"
+#include "zanto/raster/raster.h"
 
 namespace extest {
 

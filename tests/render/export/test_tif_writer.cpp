@@ -6,7 +6,7 @@
 #include <random>
 
 #include "export_fixture.h"
-#include "zanto/print.h"
+#include "zanto/output/print.h"
 
 using namespace extest;
 

@@ -1,6 +1,6 @@
 // Exact-pixel tests of the raster engine on tiny surfaces: each expected
 // picture is drawn as text, '.' white, '#' black, 'o' the second colour.
-#include "zanto/raster.h"
+#include "zanto/raster/raster.h"
 
 #include <gtest/gtest.h>
 

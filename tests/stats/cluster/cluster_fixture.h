@@ -12,11 +12,11 @@
 
 #include "cluster_private.h"
 #include "lang/parse_fixture.h"
-#include "zanto/dataset.h"
-#include "zanto/expr.h"
-#include "zanto/nobj.h"
-#include "zanto/parse.h"
-#include "zanto/print.h"
+#include "zanto/data/dataset.h"
+#include "zanto/expr/expr.h"
+#include "zanto/core/nobj.h"
+#include "zanto/data/parse.h"
+#include "zanto/output/print.h"
 
 int cmd__cluster(int);
 

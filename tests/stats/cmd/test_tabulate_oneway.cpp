@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "tab_fixture.h"
-#include "zanto/varlabels.h"
+#include "zanto/data/varlabels.h"
 
 namespace {
 

@@ -10,8 +10,8 @@
 
 #include "tab_cmd.h"
 #include "tab_fixture.h"
-#include "zanto/break.h"
-#include "zanto/lex.h"
+#include "zanto/platform/break.h"
+#include "zanto/core/lex.h"
 
 namespace {
 

@@ -7,9 +7,9 @@
 
 #include "mv_private.h"
 #include "stats/stats_fixture.h"
-#include "zanto/lex.h"
-#include "zanto/nobj.h"
-#include "zanto/multivariate.h"
+#include "zanto/core/lex.h"
+#include "zanto/core/nobj.h"
+#include "zanto/multivariate/multivariate.h"
 
 namespace {
 

@@ -10,12 +10,12 @@
 #include <string>
 
 #include "support/zdriver.h"
-#include "zanto/frontend.h"
-#include "zanto/menus.h"
-#include "zanto/pal_dialogs.h"
-#include "zanto/textprint.h"
-#include "zanto/textwin.h"
-#include "zanto/viewer.h"
+#include "zanto/frontend/frontend.h"
+#include "zanto/frontend/menus.h"
+#include "zanto/pal/pal_dialogs.h"
+#include "zanto/textwin/textprint.h"
+#include "zanto/textwin/textwin.h"
+#include "zanto/viewer_window/viewer.h"
 
 namespace {
 

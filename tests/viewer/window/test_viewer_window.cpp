@@ -10,15 +10,15 @@
 #include <vector>
 
 #include "support/zdriver.h"
-#include "zanto/break.h"
-#include "zanto/frontend.h"
-#include "zanto/frontend_services.h"
-#include "zanto/interp_state.h"
-#include "zanto/menus.h"
-#include "zanto/qtx.h"
-#include "zanto/settings.h"
-#include "zanto/textwin.h"
-#include "zanto/viewer.h"
+#include "zanto/platform/break.h"
+#include "zanto/frontend/frontend.h"
+#include "zanto/platform/frontend_services.h"
+#include "zanto/core/interp_state.h"
+#include "zanto/frontend/menus.h"
+#include "zanto/output/qtx.h"
+#include "zanto/platform/settings.h"
+#include "zanto/textwin/textwin.h"
+#include "zanto/viewer_window/viewer.h"
 
 namespace {
 

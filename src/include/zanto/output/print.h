@@ -1,0 +1,252 @@
+// The print API: every byte a command shows goes through these routines.
+//
+// A print is shown when its output class (`out_class`) is at least the quiet
+// level (`out_quiet`); shown text is rendered by the current output context
+// (`qtx_current`) into the Results window (the terminal in console form) and the
+// open logs.  Every print returns the pending-Break word `break_rc`, so a caller
+// that loops over output stops as soon as it is nonzero.
+//
+// Output classes: 0 result, 1 text, 2 text, 3 error, 4 command (echoed input).
+// Quiet levels in use: 0 everything shows, 3 `quietly` (only error and command
+// text show), 5 `capture` (nothing shows).
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "zanto/platform/break.h"
+
+struct qtx_context;
+
+// The output engine's process-wide record.
+struct out_state_t {
+    unsigned char out_class = 0;      // class of the text printed next
+    unsigned char out_quiet = 0;      // quiet level
+    char out_buf[512] = {};           // shared formatting buffer printed by out_fmtbuf
+    qtx_context* qtx_current = nullptr;   // context the print API writes to
+    qtx_context* qtx_results = nullptr;   // the Results context (logs attach here)
+    bool batch = false;               // batch mode: --more-- never waits
+    std::string status;               // status-bar text (at most 499 characters)
+    int logfail_pending = 0;          // log writes that failed and are not reported yet
+    bool logfail_seen = false;        // a log write failed since qtx_logfailed() was asked
+    int render_nesting = 0;           // nested renderings in progress, across contexts
+    bool logfail_reporting = false;   // a failed log write is being reported (a report never nests)
+    // The source of c() values shown by {ccl} (qtx_set_cvaltext); null shows nothing.
+    void (*cvaltext)(const char* name, char* dst, int size) = nullptr;
+    // The text printed while this is set is already on the terminal screen
+    // (the terminal echoed a line as it was typed): the console sink shows
+    // none of it, the logs still receive it.  Set through out_onscreenguard.
+    bool echo_onscreen = false;
+};
+extern out_state_t out_state;
+
+// The fields under their routine-level names, usable as plain variables.
+inline unsigned char& out_class = out_state.out_class;
+inline unsigned char& out_quiet = out_state.out_quiet;
+inline int& out_pollcount = brk_pollcount;   // the poll counter of zanto/platform/break.h
+inline char (&out_buf)[512] = out_state.out_buf;
+inline qtx_context*& qtx_current = out_state.qtx_current;
+inline qtx_context*& qtx_results = out_state.qtx_results;
+
+// Output classes.
+enum : unsigned char {
+    OUT_RESULT = 0,
+    OUT_TEXT = 1,
+    OUT_TEXT2 = 2,
+    OUT_ERROR = 3,
+    OUT_COMMAND = 4,
+};
+
+// Quiet levels set by `quietly` and `capture`.
+enum : unsigned char { OUT_QUIETLY = 3, OUT_CAPTURE = 5 };
+
+// True when a print of the current class would be shown.
+inline bool out_shown() { return out_class >= out_quiet; }
+
+int out_applyclass();
+int out_text(std::string_view text);
+int out_textraw(std::string_view text);
+int out_qtx(std::string_view text);
+int out_space();
+int out_spaces(int n);
+int out_repeat(char c, int n);
+int out_char(char c);
+int out_nl();
+int out_textpad(std::string_view text, int n);
+int out_vbar();
+int out_sepline(int helpformat);
+int out_hilite(int helpformat, std::string_view text);
+int out_fmtbuf();
+// out_text of phrase n of the general message table.
+int out_msg(int n);
+int out_err(std::string_view text);
+int out_reset();
+int out_flush();
+int out_prompt(std::string_view text);
+int out_echo(std::string_view text);
+int out_waitmore();
+
+// Status bar (console form: the text is kept in out_state.status).  A null text
+// shows the current directory.
+void out_status(const char* text);
+void out_statusadd(const char* text);
+void out_statusline(const char* text);
+void out_statusreset();
+
+// Makes the Results context (terminal sink, settings linesize/pagesize/more)
+// and points qtx_current and qtx_results at it, when not done yet.  The print
+// routines call it themselves when no context exists.  Returns false when the
+// context cannot be made.
+bool out_init();
+// Flushes and closes the Results context (exit).
+void out_shutdown();
+// The console terminal's column after the unfinished line it shows (the
+// prompt), where typed text begins; 0 when standard output is no terminal.
+int out_termcolumn();
+
+// Saves the shared formatting buffer out_buf and restores it when it goes out
+// of scope (routines that format into a caller's buffer leave out_buf as it was).
+class out_bufguard {
+public:
+    out_bufguard();
+    ~out_bufguard();
+    out_bufguard(const out_bufguard&) = delete;
+    out_bufguard& operator=(const out_bufguard&) = delete;
+private:
+    char saved_[512];
+};
+
+// Saves out_class and out_quiet and restores both when it goes out of scope.
+class out_classguard {
+public:
+    out_classguard() : cls_(out_class), quiet_(out_quiet) {}
+    ~out_classguard() { out_class = cls_; out_quiet = quiet_; }
+    out_classguard(const out_classguard&) = delete;
+    out_classguard& operator=(const out_classguard&) = delete;
+private:
+    unsigned char cls_, quiet_;
+};
+
+// Test helper: while alive, everything printed through the print API is
+// rendered into a private context whose lines are collected as plain text
+// (line-drawing characters shown as "-", "|" and "+").  The previous current
+// context is restored on destruction.  Quiet level and class are not touched.
+class out_capture {
+public:
+    explicit out_capture(int linesize = 79);
+    ~out_capture();
+    out_capture(const out_capture&) = delete;
+    out_capture& operator=(const out_capture&) = delete;
+
+    // Finished lines, each followed by "\n", then the unfinished line (if any)
+    // without a newline.
+    std::string text();
+    // Finished lines only.
+    const std::vector<std::string>& lines() const { return lines_; }
+    // Forgets what was captured so far.
+    void clear();
+    qtx_context* context() const { return ctx_; }
+
+private:
+    static int sink(void* user, const struct qtx_line* line, int code);
+    qtx_context* ctx_ = nullptr;
+    qtx_context* saved_ = nullptr;
+    std::vector<std::string> lines_;
+    std::string partial_;
+};
+
+// While alive, the lines printed are already on the terminal screen: the
+// console line reader wraps its echo of a line typed at a terminal in one, so
+// that the echo reaches the logs but is not shown a second time.  The console
+// sink honours it only when standard input and output are both terminals.
+class out_onscreenguard {
+public:
+    out_onscreenguard() : saved_(out_state.echo_onscreen) { out_state.echo_onscreen = true; }
+    ~out_onscreenguard() { out_state.echo_onscreen = saved_; }
+    out_onscreenguard(const out_onscreenguard&) = delete;
+    out_onscreenguard& operator=(const out_onscreenguard&) = delete;
+private:
+    bool saved_;
+};
+
+// ---------------------------------------------------------------------------
+// The output kit every module prints through.
+
+// n blanks (none when n <= 0), for laying out aligned columns.
+inline std::string out_blanks(int n)
+{
+    return n > 0 ? std::string(static_cast<std::size_t>(n), ' ') : std::string();
+}
+// Plain text in output class cls; the class stays in force for the prints
+// that follow.  Returns the pending Break.
+inline int out_textin(unsigned char cls, std::string_view text)
+{
+    out_class = cls;
+    return out_text(text);
+}
+// qtx markup in output class cls, the class's style applied first.
+inline int out_qtxin(unsigned char cls, std::string_view text)
+{
+    out_class = cls;
+    out_applyclass();
+    return out_qtx(text);
+}
+// qtx markup in output class cls with the style in force left alone (the
+// markup sets its own).
+inline int out_markupin(unsigned char cls, std::string_view text)
+{
+    out_class = cls;
+    return out_qtx(text);
+}
+// Text in the error class, the class in force put back; returns code.
+inline int out_errline(std::string_view text, int code)
+{
+    out_classguard keep;
+    out_textin(OUT_ERROR, text);
+    return code;
+}
+
+// ---------------------------------------------------------------------------
+// The log and the command log kept by the `log` and `cmdlog` commands.
+struct log_state_t {
+    // the log: descriptor (-1 closed), absolute name, kind, on or paused
+    int log_fd = -1;
+    char log_name[500] = {};
+    bool log_text = false;            // text log, else qtx markup log
+    bool log_on = false;
+    int log_hold = 0;                 // the file layer's marks that the files are held open
+    int cmdlog_hold = 0;
+    // the command log
+    int cmdlog_fd = -1;
+    char cmdlog_name[500] = {};
+    bool cmdlog_on = false;
+    bool cmdlog_writable = false;     // cleared for good when a write fails
+    // the Results window's status-bar fields (console form: kept here)
+    std::string status_log;           // "log on (qtx)", "log off (text)", or empty
+    std::string status_cmdlog;        // "cmdlog on", "cmdlog off", or empty
+};
+extern log_state_t log_state;
+
+// The `log` (cmdlog 0) and `cmdlog` (cmdlog 1) commands, reading the rest of
+// the command line from the tokenizer.
+int cmd_log(int cmdlog);
+// Records a command line read from the keyboard in the command log while it is
+// on, unless the output class is suppressed or the line's first word is
+// exactly "cmdlog".
+void log_cmdlogwrite(const char* line);
+// Closes the log and the command log as `log close` and `cmdlog close` do
+// (without the status block); for the end of the process.
+void log_closeall();
+
+// Renders a qtx file into another form: kind 0 plain text (log translate),
+// 1 TeX (texman), 2 HTML (html), 3 HTML with web links (webhtml).  Flags are
+// LOG_TR_* bits; linesize 40 to 255.  The output is opened new unless
+// LOG_TR_REPLACE.  Returns 0 after printing "(file ... written)", 1 after a
+// Break (output erased), 9813/9814, or a file code.
+enum : int { LOG_TR_TEXT = 0, LOG_TR_TEX = 1, LOG_TR_HTML = 2, LOG_TR_WEBHTML = 3 };
+enum : unsigned {
+    LOG_TR_REPLACE = 1, LOG_TR_BOOK = 2, LOG_TR_YEBF = 4, LOG_TR_WHBF = 8, LOG_TR_LINKS = 16,
+};
+int log_translate(int kind, const char* input, const char* output, unsigned flags, int linesize);
