@@ -13,7 +13,7 @@
 #include "zanto/dataeditor/dedit.h"
 #include "zanto/dataeditor/dedit_grid.h"
 #include "zanto/frontend/frontend.h"
-#include "zanto/app/install.h"
+#include "zanto/dataeditor/install.h"
 #include "zanto/frontend/menus.h"
 #include "zanto/pal/pal.h"
 #include "zanto/pal/pal_canvas.h"

@@ -7,7 +7,7 @@
 #include "zanto/datafiles/dtafile.h"
 #include "zanto/core/fileio.h"
 #include "zanto/datafiles/filecmd.h"
-#include "zanto/app/install.h"
+#include "zanto/datafiles/install.h"
 #include "zanto/interp/interp.h"
 
 namespace {

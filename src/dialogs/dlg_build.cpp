@@ -11,7 +11,7 @@
 #include "dlg_file.h"
 #include "dlg_window.h"
 #include "zanto/frontend/frontend.h"
-#include "zanto/app/install.h"
+#include "zanto/dialogs/install.h"
 #include "zanto/interp/interp.h"
 #include "zanto/core/lex.h"
 #include "zanto/frontend/menus.h"

@@ -12,7 +12,7 @@
 #include "zanto/doeditor/doedit.h"
 #include "zanto/core/fileio.h"
 #include "zanto/frontend/frontend.h"
-#include "zanto/app/install.h"
+#include "zanto/doeditor/install.h"
 #include "zanto/frontend/menus.h"
 #include "zanto/pal/pal_canvas.h"
 #include "zanto/pal/pal_controls.h"

@@ -6,7 +6,7 @@
 #include "zanto/frontend/console.h"
 #include "zanto/frontend/frontend.h"
 #include "zanto/platform/frontend_services.h"
-#include "zanto/app/install.h"
+#include "zanto/frontend/install.h"
 #include "zanto/interp/interp.h"
 #include "zanto/frontend/menus.h"
 #include "zanto/platform/settings.h"

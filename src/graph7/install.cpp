@@ -2,7 +2,7 @@
 // by `gph open` inside a do-file or program is closed when that level
 // ends with it still open, so a failing program leaves no graph half open.
 #include "zanto/graph7/graph7.h"
-#include "zanto/app/install.h"
+#include "zanto/graph7/install.h"
 #include "zanto/interp/interp.h"
 
 namespace {

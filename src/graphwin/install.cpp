@@ -5,7 +5,7 @@
 #include "zanto/frontend/frontend.h"
 #include "zanto/graphwin/graphwin.h"
 #include "zanto/render/grec.h"
-#include "zanto/app/install.h"
+#include "zanto/graphwin/install.h"
 #include "zanto/frontend/menus.h"
 
 namespace {

@@ -2,7 +2,7 @@
 // expansion.
 #include "zanto/interp/by.h"
 #include "zanto/expr/expr.h"
-#include "zanto/app/install.h"
+#include "zanto/interp/install.h"
 #include "zanto/core/interp_state.h"
 #include "zanto/data/macros.h"
 #include "zanto/interp/programs.h"

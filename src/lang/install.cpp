@@ -1,6 +1,6 @@
 // What the command-language library serves to the expression library.
 #include "zanto/expr/expr.h"
-#include "zanto/app/install.h"
+#include "zanto/lang/install.h"
 #include "zanto/data/macros.h"
 #include "zanto/lang/results.h"
 

@@ -1,7 +1,7 @@
 // What the matrix store serves to the expression library: scalars and
 // matrices named in expressions, and the matrix opcodes.
 #include "zanto/expr/expr.h"
-#include "zanto/app/install.h"
+#include "zanto/matrix/install.h"
 #include "zanto/matrix/matrix.h"
 
 void zanto_install_matrix()

@@ -2,7 +2,7 @@
 // c(jitterseed), which the c() lookup of the settings commands answers with a
 // new seed from the jitter generator at each reading.
 #include "zanto/render/grec.h"
-#include "zanto/app/install.h"
+#include "zanto/render/install.h"
 #include "zanto/platform/settings.h"
 
 void zanto_install_render()

@@ -13,7 +13,7 @@
 #include "zanto/estimation/estimation.h"
 #include "zanto/expr/expr.h"
 #include "zanto/stats/stats.h"
-#include "zanto/app/install.h"
+#include "zanto/stats/install.h"
 #include "zanto/core/summarize.h"
 
 constexpr prs_spec summarize_syntax{

@@ -3,7 +3,7 @@
 // which the front end resets, loads at start-up and saves at exit, and the
 // one-time set-up of the translation commands.
 #include "zanto/frontend/frontend.h"
-#include "zanto/app/install.h"
+#include "zanto/translate/install.h"
 #include "zanto/render/psw.h"
 #include "zanto/translate/translate.h"
 

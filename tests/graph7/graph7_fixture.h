@@ -11,7 +11,8 @@
 #include "zanto/data/dataset.h"
 #include "zanto/data/datamgmt.h"
 #include "zanto/graph7/graph7.h"
-#include "zanto/app/install.h"
+#include "zanto/render/install.h"
+#include "zanto/render_cmd/install.h"
 #include "zanto/data/parse.h"
 #include "zanto/output/print.h"
 

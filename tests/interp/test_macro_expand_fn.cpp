@@ -3,7 +3,7 @@
 #include <string>
 
 #include "lang/macro_expand_support.h"
-#include "zanto/app/install.h"
+#include "zanto/interp/install.h"
 #include "zanto/core/interp_state.h"
 
 namespace {

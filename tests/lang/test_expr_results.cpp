@@ -3,7 +3,7 @@
 #include <string>
 
 #include "expr/expr_test_util.h"
-#include "zanto/app/install.h"
+#include "zanto/lang/install.h"
 #include "zanto/lang/results.h"
 
 using namespace exprtest;

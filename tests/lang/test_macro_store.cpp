@@ -6,7 +6,7 @@
 
 #include "macro_test_support.h"
 #include "zanto/expr/expr.h"
-#include "zanto/app/install.h"
+#include "zanto/lang/install.h"
 #include "zanto/data/parse.h"
 #include "zanto/output/print.h"
 

@@ -12,7 +12,7 @@
 #include "zanto/platform/break.h"
 #include "stats_private.h"
 #include "zanto/stats/stats.h"
-#include "zanto/app/install.h"
+#include "zanto/stats/install.h"
 #include "zanto/core/summarize.h"
 
 namespace {

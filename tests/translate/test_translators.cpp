@@ -12,7 +12,7 @@
 #include "support/scratch_dir.h"
 #include "zanto/frontend/frontend.h"
 #include "zanto/platform/frontend_services.h"
-#include "zanto/app/install.h"
+#include "zanto/translate/install.h"
 #include "zanto/output/print.h"
 #include "zanto/textwin/textprint.h"
 #include "zanto/translate/translate.h"

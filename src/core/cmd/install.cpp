@@ -1,7 +1,7 @@
 // What the settings commands serve to the layers below them: the c() lookup,
 // read by expressions, macro expansion and the {ccl} directive.
 #include "zanto/expr/expr.h"
-#include "zanto/app/install.h"
+#include "zanto/core_cmd/install.h"
 #include "zanto/output/qtx.h"
 #include "zanto/core_cmd/setcmd.h"
 

@@ -5,7 +5,7 @@
 #include "zanto/expr/expr.h"
 #include "zanto/datafiles/filecmd.h"
 #include "zanto/core/graph_hooks.h"
-#include "zanto/app/install.h"
+#include "zanto/graph_cmd/install.h"
 #include "zanto/graph/serset.h"
 
 namespace {

@@ -2,7 +2,7 @@
 // plug-in interface behind `program define NAME, plugin`, calls by program
 // name and `program drop`.
 #include "plugin_private.h"
-#include "zanto/app/install.h"
+#include "zanto/interp_cmd/install.h"
 #include "zanto/interp/interp.h"
 
 void zanto_install_interp_cmd()

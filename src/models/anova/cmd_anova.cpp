@@ -14,7 +14,7 @@
 #include "zanto/lang/argparse.h"
 #include "zanto/platform/break.h"
 #include "zanto/expr/expr.h"
-#include "zanto/app/install.h"
+#include "zanto/models_anova/install.h"
 #include "zanto/core/interp_state.h"
 #include "zanto/models_linear/linear.h"
 #include "zanto/core/matrix_state.h"

@@ -7,7 +7,7 @@
 #include "zanto/render/gdi.h"
 #include "zanto/render/gprefs.h"
 #include "zanto/render/grec.h"
-#include "zanto/app/install.h"
+#include "zanto/render_cmd/install.h"
 #include "zanto/data/macros.h"
 #include "zanto/graph/serset.h"
 

@@ -4,7 +4,7 @@
 // commands find the Viewer; the print commands print the Viewer and the
 // Results window.
 #include "zanto/frontend/frontend.h"
-#include "zanto/app/install.h"
+#include "zanto/viewer_window/install.h"
 #include "zanto/frontend/menus.h"
 #include "zanto/pal/pal.h"
 #include "zanto/output/qtx.h"

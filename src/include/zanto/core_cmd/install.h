@@ -1,0 +1,6 @@
+// The install routine of this library: it fills the entries of the hook
+// records of lower layers that this library serves; the program calls it
+// once at start-up (src/app/hooks.cpp), a unit test when it links the library.
+#pragma once
+
+void zanto_install_core_cmd();  // expr_hooks: c(); the {ccl} directive's values
