@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "zanto/data/parse.h"
+#include "zanto/core/tokenize.h"
 #include "zanto/output/print.h"
 #include "zanto/core/rc.h"
 

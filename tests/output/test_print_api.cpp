@@ -4,7 +4,6 @@
 #include "zanto/platform/break.h"
 #include "zanto/output/print.h"
 #include "zanto/output/qtx.h"
-#include "zanto/core/rc.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <sstream>
 
 #include "zanto/platform/break.h"
-#include "zanto/data/dataset.h"
+#include "zanto/core/values.h"
 #include "zanto/render/gdi.h"
 #include "zanto/render/strokefont.h"
 

@@ -12,7 +12,7 @@
 #include <map>
 
 #include "render_fixture.h"
-#include "zanto/data/dataset.h"
+#include "zanto/core/values.h"
 #include "zanto/core/fileio.h"
 #include "zanto/render/gdi.h"
 #include "zanto/render/gprefs.h"
