@@ -2,7 +2,7 @@
 // ("zanto.toc"), package descriptions (".pkg"), the `net` command with its
 // current site, installation into an ado directory with the tracking file
 // "zanto.trk", and the `ado` command that lists and uninstalls what was
-// installed (src/viewer/pkg_*.cpp).
+// installed (src/net/pkg_*.cpp).
 //
 // Safety: a package names its files, and every local name is reduced to a
 // lower-case base name before anything is fetched; a name that is empty, "."

@@ -1,6 +1,6 @@
 // `update`: keeping the system's own ado-files and executable current from
 // an update site (the maker's, or a folder on a local disk) whose index
-// "zanto.upd" names each release's update directory (src/viewer/update_*.cpp).
+// "zanto.upd" names each release's update directory (src/net/update_*.cpp).
 //
 // Safety: every downloaded file is checked against the checksum file the
 // site publishes beside it (".sum"), whatever `set checksum` says, and is
