@@ -149,13 +149,3 @@ void win_savedata() {
     if (!win_quotename(fn, q)) return;
     win_typecommand("save " + q + ", replace");
 }
-
-void win_installfiledialogs() {
-    menu_hooks.opendata = win_opendata;
-    menu_hooks.savedata = win_savedata;
-    menu_hooks.opengraph = win_opengraph;
-    menu_hooks.dodialog = win_dodialog;
-    menu_hooks.filename = win_filename;
-    menu_hooks.logcmd = win_logcmd;
-    menu_hooks.aboutbox = win_aboutbox;
-}

@@ -7,6 +7,7 @@
 #include "command_line.h"
 #include "zanto/frontend/console.h"
 #include "zanto/frontend/frontend.h"
+#include "zanto/frontend/menus.h"
 #include "zanto/pal/pal_dialogs.h"
 #include "zanto/platform/frontend_services.h"
 #include "zanto/interp/interp.h"
@@ -92,6 +93,7 @@ void register_classes() {
     frame.name = "Zanto";
     frame.proc = win_frameproc;
     pal_registerclass(frame);
+    win_registersessionclasses();
     if (win_hooks.register_classes) win_hooks.register_classes();
 }
 
@@ -180,8 +182,8 @@ bool win_startup(bool batch) {
     win_loadfonts();
     // The Results window, made once per launch with its scroll-back ring.
     resw_place(1);
-    if (win_hooks.toolbar_create) s.toolbar = win_hooks.toolbar_create(s.frame);
-    if (win_hooks.command_show) win_hooks.command_show();
+    s.toolbar = win_tbcreate(s.frame);
+    cmdw_show();
     con_pumpinput();
     win_fileassoc(false);
     con_routing.edaccel = pal_loadaccelerators("EdAccel");
@@ -195,8 +197,8 @@ void win_shutdown() {
     win_prefsave();
     win_closeviewers();
     win_exitfree();
-    if (win_hooks.review_restoreproc) win_hooks.review_restoreproc();
-    if (win_hooks.menus_destroy) win_hooks.menus_destroy();
+    revw_restoreproc();
+    win_menufree();
     if (win_hooks.dialogs_freebitmaps) win_hooks.dialogs_freebitmaps();
     if (s.frame && pal_iswindow(s.frame)) pal_destroywindow(s.frame);
     s.frame = s.desk = s.statusbar = s.toolbar = 0;

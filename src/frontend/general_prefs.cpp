@@ -74,7 +74,7 @@ void rebuild_records() {
 
 void float_windows() {
     if (settings.revwindow != revw_floating()) revw_setfloat(settings.revwindow ? 1 : 0);
-    if (win_hooks.variables_setfloat) win_hooks.variables_setfloat(settings.varwindow ? 1 : 0);
+    varw_setfloat(settings.varwindow ? 1 : 0);
 }
 
 void genpref_restore() {

@@ -18,7 +18,6 @@ void zanto_install_frontend()
     prog_hooks.input_ended = con_input_ended;
     prog_hooks.histadd = revw_histadd;
     win_installmenus();
-    win_installfiledialogs();
     // What the text windows ask of the front end.  The toolbar's More
     // button (view_hooks.morebutton) is filled with the menus' hooks.
     view_hooks.morewaiting = con_morewaiting;
@@ -57,45 +56,6 @@ void setting_changed(const char* word) {
 }  // namespace
 
 void win_installsessionwindows() {
-    win_hooks.register_classes = [] {
-        resw_register();
-        revw_register();
-        cmdw_register();
-        varw_register();
-    };
-    win_hooks.variables_place = varw_place;
-    win_hooks.variables_setfloat = varw_setfloat;
-    win_hooks.variables_makelist = varw_dropcreate;
-    menu_hooks.variables_show = varw_show;
-    win_hooks.command_place = [] { cmdw_place(0); };
-    win_hooks.command_show = cmdw_show;
-    win_hooks.command_settext = cmdw_settext;
-    win_hooks.command_submit = cmdw_submit;
-    win_hooks.command_applyfont = cmdw_setfont;
-    win_hooks.review_place = revw_place;
-    win_hooks.review_setfloat = revw_setfloat;
-    win_hooks.review_restoreproc = revw_restoreproc;
-    win_hooks.results_place = [] { resw_place(0); };
-    win_hooks.textwin_loadprefs = [] {
-        view_loadprefs(&view_results);
-        view_loadprefs(&view_viewer);
-        settings.linegap = view_results.linegap;
-    };
-    win_hooks.textwin_saveprefs = [] {
-        view_saveprefs(&view_results);
-        view_saveprefs(&view_viewer);
-    };
-    win_hooks.textwin_loadfonts = [] {
-        view_loadfont(&view_results);
-        view_loadfont(&view_viewer);
-    };
-    win_hooks.textwin_savefonts = [] {
-        view_savefont(&view_results);
-        view_savefont(&view_viewer);
-    };
-    menu_hooks.results_raise = [] { view_raise(&view_results); };
-    menu_hooks.review_show = revw_show;
-    menu_hooks.genpref_open = [] { genpref_open(0); };
     view_hooks.sizesoutput = [] { return win_state.viewshows; };
     settings_hooks.changed = setting_changed;
 }

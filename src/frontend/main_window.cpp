@@ -11,6 +11,7 @@
 #include "zanto/data/dataset.h"
 #include "zanto/core/fileio.h"
 #include "zanto/frontend/frontend.h"
+#include "zanto/frontend/menus.h"
 #include "zanto/core/interp_state.h"
 #include "zanto/pal/pal_dialogs.h"
 #include "zanto/platform/platform.h"
@@ -21,8 +22,8 @@ namespace {
 constexpr int TOOLBAR_HEIGHT = 32;
 
 void place_floating() {
-    if (win_hooks.variables_place) win_hooks.variables_place(0);
-    if (win_hooks.review_place) win_hooks.review_place(0);
+    varw_place(0);
+    revw_place(0);
 }
 
 void store_frameplace(pal_hwnd frame) {
@@ -174,20 +175,18 @@ pal_lresult win_frameproc(pal_hwnd hwnd, unsigned msg, pal_wparam wp, pal_lparam
         if (hdr->code == TBN_QUERYINSERT || hdr->code == TBN_QUERYDELETE) return 1;
         if (hdr->code == TTN_GETDISPINFO) {
             auto* tip = reinterpret_cast<pal_nmttdispinfo*>(lp);
-            if (win_hooks.tooltip) {
-                const char* t = win_hooks.tooltip(static_cast<int>(hdr->id));
-                tip->text = t ? t : "";
-            }
+            const char* t = win_tooltip(static_cast<int>(hdr->id));
+            tip->text = t ? t : "";
             return 0;
         }
         return pal_defwindowproc(hwnd, msg, wp, lp);
     }
     case WM_COMMAND:
-        if (win_hooks.command) win_hooks.command(hwnd, wp, lp);
+        win_command(hwnd, static_cast<int>(pal_loword(wp)), static_cast<pal_hwnd>(lp));
         return pal_defwindowproc(hwnd, msg, wp, lp);
     case WM_INITMENUPOPUP: {
         const auto menu = static_cast<pal_hmenu>(wp);
-        if (win_hooks.initmenupopup) win_hooks.initmenupopup(hwnd, menu, pal_loword(static_cast<std::uintptr_t>(lp)));
+        win_initmenupopup(menu);
         if (is_edit_menu(hwnd, menu))
             if (const pal_hwnd top = pal_gettopwindow(win_state.desk)) pal_sendmessage(top, msg, wp, lp);
         return 0;
@@ -278,13 +277,8 @@ bool win_exitnow(bool save) {
         if (!win_saveas()) return false;
         line = "exit";
     }
-    if (win_hooks.command_settext && win_hooks.command_submit) {
-        win_hooks.command_settext(line);
-        win_hooks.command_submit();
-    } else {
-        con_pushstr(line);
-        con_pushkey(13);
-    }
+    cmdw_settext(line);
+    cmdw_submit();
     return true;
 }
 

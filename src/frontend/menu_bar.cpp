@@ -701,12 +701,13 @@ void wmenu_xeq(const char* action) {
         if (menu_hooks.graphprefs_open) menu_hooks.graphprefs_open();
     } else if (is("use")) {
         if (menu_hooks.opendata) menu_hooks.opendata();
+        else win_opendata();
     } else if (is("saveas")) {
         win_saveas();
     } else if (is("save")) {
-        if (menu_hooks.savedata) menu_hooks.savedata();
+        win_savedata();
     } else if (is("about")) {
-        if (menu_hooks.aboutbox) menu_hooks.aboutbox(win_state.frame);
+        win_aboutbox(win_state.frame);
     } else if (is("exit")) {
         if (win_state.frame) pal_sendmessage(win_state.frame, WM_CLOSE);
     }

@@ -43,7 +43,7 @@ void raise(pal_hwnd h) {
 }
 
 void show_command() {
-    if (win_hooks.command_show) win_hooks.command_show();
+    cmdw_show();
 }
 
 bool busy_or_modal() { return win_modalstate != 0 || interp_state.busy; }
@@ -108,7 +108,7 @@ void load_prefs_again() {
     win_loadfonts();
     if (menu_hooks.graph_show) menu_hooks.graph_show();
     if (menu_hooks.results_raise) menu_hooks.results_raise();
-    else raise(win_deskwindow(WCLASS_RESULTS));
+    else view_raise(&view_results);
 }
 
 void define_accelerators() {
@@ -126,12 +126,6 @@ void define_accelerators() {
          k(FCONTROL | FSHIFT, 'S', CMD_SAVEAS), k(FCONTROL, 'O', CMD_OPEN), k(FALT, VK_F4, CMD_EXIT),
          k(FCONTROL | FSHIFT, VK_TAB, CMD_PREVWINDOW), k(FCONTROL, VK_TAB, CMD_NEXTWINDOW)});
 }
-
-void hook_command(pal_hwnd frame, pal_wparam wp, pal_lparam lp) {
-    win_command(frame, static_cast<int>(pal_loword(wp)), static_cast<pal_hwnd>(lp));
-}
-
-void hook_initmenupopup(pal_hwnd, pal_hmenu menu, int) { win_initmenupopup(menu); }
 
 void hook_menubuild() {
     if (!interp_state.batch) win_menubuild();
@@ -159,20 +153,20 @@ void win_command(pal_hwnd frame, int id, pal_hwnd) {
         if (menu_hooks.graphprefs_open) menu_hooks.graphprefs_open();
         break;
     case CMD_SAVE:
-        if (menu_hooks.savedata) menu_hooks.savedata();
+        win_savedata();
         show_command();
         break;
     case CMD_SAVEGRAPH:
         if (menu_hooks.savegraph) menu_hooks.savegraph();
         break;
     case CMD_OPENGRAPH:
-        if (menu_hooks.opengraph) menu_hooks.opengraph();
+        win_opengraph();
         break;
     case CMD_VIEWERHELP:
         if (menu_hooks.helpmenu) menu_hooks.helpmenu(id);
         break;
     case CMD_GENPREFS:
-        if (menu_hooks.genpref_open) menu_hooks.genpref_open();
+        genpref_open(0);
         break;
     case CMD_LOG:
     case CMD_LOGBEGIN:
@@ -180,7 +174,7 @@ void win_command(pal_hwnd frame, int id, pal_hwnd) {
     case CMD_LOGSUSPEND:
     case CMD_LOGRESUME:
     case CMD_LOGTRANSLATE:
-        if (menu_hooks.logcmd) menu_hooks.logcmd(id);
+        win_logcmd(id);
         break;
     case CMD_VIEWER:
         if (const pal_hwnd v = win_deskwindow(WCLASS_VIEWER)) raise(v);
@@ -189,7 +183,7 @@ void win_command(pal_hwnd frame, int id, pal_hwnd) {
     case CMD_RESULTS:
     case CMD_WINRESULTS:
         if (menu_hooks.results_raise) menu_hooks.results_raise();
-        else raise(win_deskwindow(WCLASS_RESULTS));
+        else view_raise(&view_results);
         break;
     case CMD_GRAPH:
     case CMD_WINGRAPH:
@@ -224,7 +218,7 @@ void win_command(pal_hwnd frame, int id, pal_hwnd) {
         if (menu_hooks.weblink) menu_hooks.weblink(id);
         break;
     case CMD_FILENAME:
-        if (menu_hooks.filename) menu_hooks.filename();
+        win_filename();
         show_command();
         break;
     case CMD_COPYTABLE:
@@ -236,15 +230,15 @@ void win_command(pal_hwnd frame, int id, pal_hwnd) {
         if (top) pal_sendmessage(top, WM_PASTE);
         break;
     case CMD_TABLEOPTIONS:
-        if (menu_hooks.tablecopy_options) menu_hooks.tablecopy_options();
+        view_tabcopydlg();
         break;
     case CMD_EXIT: exit_command(frame); break;
     case CMD_DO:
-        if (menu_hooks.dodialog) menu_hooks.dodialog();
+        win_dodialog();
         show_command();
         break;
     case CMD_ABOUT:
-        if (menu_hooks.aboutbox) menu_hooks.aboutbox(frame);
+        win_aboutbox(frame);
         break;
     case CMD_PRINTGRAPH: win_printgraph(); break;
     case CMD_PRINTTEXT: win_printtext(true, 0); break;
@@ -252,9 +246,11 @@ void win_command(pal_hwnd frame, int id, pal_hwnd) {
     case CMD_WINCOMMAND: show_command(); break;
     case CMD_WINREVIEW:
         if (menu_hooks.review_show) menu_hooks.review_show();
+        else revw_show();
         break;
     case CMD_WINVARIABLES:
         if (menu_hooks.variables_show) menu_hooks.variables_show();
+        else varw_show();
         break;
     case CMD_PREFSAVE:
         if (win_msgbox(3, "Save current Zanto window settings?") == 0) win_prefsave();
@@ -263,6 +259,7 @@ void win_command(pal_hwnd frame, int id, pal_hwnd) {
     case CMD_DEFAULTWINDOWS: win_defaultwindows(); break;
     case CMD_OPEN:
         if (menu_hooks.opendata) menu_hooks.opendata();
+        else win_opendata();
         show_command();
         break;
     case CMD_SAVEAS:
@@ -273,8 +270,8 @@ void win_command(pal_hwnd frame, int id, pal_hwnd) {
         if (menu_hooks.viewer_open) menu_hooks.viewer_open();
         break;
     case CMD_TOGGLEREVVAR:
-        toggle(WCLASS_REVIEW, menu_hooks.review_show);
-        toggle(WCLASS_VARIABLES, menu_hooks.variables_show);
+        toggle(WCLASS_REVIEW, menu_hooks.review_show ? menu_hooks.review_show : revw_show);
+        toggle(WCLASS_VARIABLES, menu_hooks.variables_show ? menu_hooks.variables_show : varw_show);
         break;
     case CMD_NEXTWINDOW: win_nextwindow(true); break;
     case CMD_PREVWINDOW: win_nextwindow(false); break;
@@ -343,27 +340,27 @@ void win_defaultwindows() {
     win_defaultlayout();
     if (s.frame && pal_iswindow(s.frame))
         pal_movewindow(s.frame, s.frameplace[0], s.frameplace[1], s.frameplace[2], s.frameplace[3], true);
-    if (win_hooks.review_setfloat) win_hooks.review_setfloat(0);
-    if (win_hooks.variables_setfloat) win_hooks.variables_setfloat(0);
+    revw_setfloat(0);
+    varw_setfloat(0);
     s.revfloat = s.varfloat = false;
     settings.revwindow = settings.varwindow = false;
-    if (win_hooks.review_place) win_hooks.review_place(1);
-    if (win_hooks.variables_place) win_hooks.variables_place(1);
-    if (win_hooks.command_place) win_hooks.command_place();
-    if (win_hooks.results_place) win_hooks.results_place();
+    revw_place(1);
+    varw_place(1);
+    cmdw_place(0);
+    resw_place(0);
     if (win_hooks.graph_resize) win_hooks.graph_resize();
     if (win_hooks.doedit_resize) win_hooks.doedit_resize();
     if (win_hooks.dataeditor_move) win_hooks.dataeditor_move();
-    if (menu_hooks.textwin_defaultschemes) menu_hooks.textwin_defaultschemes();
+    win_textwindefaultschemes();
     win_factoryfont_editor();
     win_factoryfont_command();
     win_factoryfont_doedit();
-    if (win_hooks.command_applyfont) win_hooks.command_applyfont();
+    cmdw_setfont();
     if (win_hooks.doedit_applyfont) win_hooks.doedit_applyfont();
     if (win_hooks.dataeditor_applyfont) win_hooks.dataeditor_applyfont();
     if (menu_hooks.graph_show) menu_hooks.graph_show();
     if (menu_hooks.results_raise) menu_hooks.results_raise();
-    else raise(win_deskwindow(WCLASS_RESULTS));
+    else view_raise(&view_results);
     if (menu_hooks.viewer_move) menu_hooks.viewer_move();
     if (remembered && pal_iswindow(remembered)) raise(remembered);
 }
@@ -544,18 +541,8 @@ void win_initmenupopup(pal_hmenu menu) {
 
 void win_installmenus() {
     define_accelerators();
-    win_hooks.toolbar_create = win_tbcreate;
-    win_hooks.command = hook_command;
-    win_hooks.initmenupopup = hook_initmenupopup;
-    win_hooks.tooltip = win_tooltip;
-    win_hooks.menus_destroy = win_menufree;
     frontend_hooks.menubuild = hook_menubuild;
     // The text windows: their --more-- wait works the Clear --more-- button;
     // the table copy options and the default schemes are theirs.
     view_hooks.morebutton = [](bool enable) { win_tbenable(10, enable); };
-    menu_hooks.tablecopy_options = [] { view_tabcopydlg(); };
-    menu_hooks.textwin_defaultschemes = [] {
-        for (view_window* w : {&view_results, &view_viewer})
-            if (w->kind >= 0) view_defaultscheme(w);
-    };
 }

@@ -201,7 +201,7 @@ void win_saveplacements() {
 
 void win_loadsettings() {
     win_state_t& s = win_state;
-    if (win_hooks.textwin_loadprefs) win_hooks.textwin_loadprefs();
+    win_textwinloadprefs();
     s.cmd_hastitle = read_flag("Command", "Hastitle", true);
     s.edit_preserve = read_flag("Editor", "Preserve", true);
     s.edit_labels = read_flag("Editor", "Labels", true);
@@ -219,18 +219,18 @@ void win_loadsettings() {
     // The frame's WM_SIZE moves the status bar, the desk and the toolbar.
     if (s.frame && pal_iswindow(s.frame) && !pal_iszoomed(s.frame))
         pal_movewindow(s.frame, s.frameplace[0], s.frameplace[1], s.frameplace[2], s.frameplace[3], true);
-    if (win_hooks.command_place) win_hooks.command_place();
-    if (win_hooks.review_place) win_hooks.review_place(0);
-    if (win_hooks.variables_place) win_hooks.variables_place(0);
-    if (win_hooks.variables_makelist) win_hooks.variables_makelist();
+    cmdw_place(0);
+    revw_place(0);
+    varw_place(0);
+    varw_dropcreate();
     if (win_hooks.viewer_move) win_hooks.viewer_move();
     if (win_hooks.graph_resize) win_hooks.graph_resize();
     if (win_hooks.doedit_resize) win_hooks.doedit_resize();
     settings.revwindow = win_reggetint("set_w", "revwindow", settings.revwindow ? 1 : 0) != 0;
     settings.varwindow = win_reggetint("set_w", "varwindow", settings.varwindow ? 1 : 0) != 0;
-    if (win_hooks.review_setfloat) win_hooks.review_setfloat(settings.revwindow ? 1 : 0);
-    if (win_hooks.variables_setfloat) win_hooks.variables_setfloat(settings.varwindow ? 1 : 0);
-    if (win_hooks.results_place) win_hooks.results_place();
+    revw_setfloat(settings.revwindow ? 1 : 0);
+    varw_setfloat(settings.varwindow ? 1 : 0);
+    resw_place(0);
     if (win_hooks.dataeditor_move) win_hooks.dataeditor_move();
 }
 
@@ -326,7 +326,7 @@ void win_savefonts() {
     if (s.font_rev_set) win_savefont("Revwind", s.font_rev);
     win_savefont("Editwind", s.font_edit);
     win_savecharfmt();
-    if (win_hooks.textwin_savefonts) win_hooks.textwin_savefonts();
+    win_textwinsavefonts();
     win_savefont("Command", s.font_cmd);
 }
 
@@ -337,7 +337,7 @@ void win_factoryfont_editor() {
 
 void win_factoryfont_command() {
     win_state.font_cmd = factory_command();
-    if (win_hooks.command_applyfont) win_hooks.command_applyfont();
+    cmdw_setfont();
 }
 
 void win_factoryfont_doedit() {
@@ -347,7 +347,7 @@ void win_factoryfont_doedit() {
 
 void cmdw_loadfont() {
     if (win_loadfont("Command", win_state.font_cmd)) win_state.font_cmd = factory_command();
-    if (win_hooks.command_applyfont) win_hooks.command_applyfont();
+    cmdw_setfont();
 }
 
 void doed_loadfont() {
@@ -358,7 +358,7 @@ void doed_loadfont() {
 void win_loadfonts() {
     if (win_loadfont("Editwind", win_state.font_edit)) win_state.font_edit = factory_editor();
     if (win_hooks.dataeditor_applyfont) win_hooks.dataeditor_applyfont();
-    if (win_hooks.textwin_loadfonts) win_hooks.textwin_loadfonts();
+    win_textwinloadfonts();
     cmdw_loadfont();
     doed_loadfont();
 }
@@ -424,7 +424,7 @@ void win_prefsave() {
     win_saveplacements();
     win_savefonts();
     win_prefsavesets();
-    if (win_hooks.textwin_saveprefs) win_hooks.textwin_saveprefs();
+    win_textwinsaveprefs();
     const char* net = "Network";
     write_flag(net, "usehttpproxy", settings.httpproxy);
     win_regputint(net, "httpproxyport", settings.httpproxyport);

@@ -20,6 +20,7 @@
 #include "zanto/output/print.h"
 #include "zanto/core/rc.h"
 #include "zanto/platform/settings.h"
+#include "zanto/textwin/textwin.h"
 
 namespace {
 
@@ -102,6 +103,7 @@ int subwin_forward(const std::vector<std::string>& w) {
     const char* n = w[1].c_str();
     if (prs_isabbrev(n, "results", 7)) {
         if (menu_hooks.results_raise) menu_hooks.results_raise();
+        else view_raise(&view_results);
     } else if (prs_isabbrev(n, "graph", 5)) {
         if (menu_hooks.graph_show) menu_hooks.graph_show();
     } else if (prs_isabbrev(n, "command", 7)) {

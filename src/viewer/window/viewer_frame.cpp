@@ -146,8 +146,8 @@ void keydown(view_window* v, unsigned key)
     case 'K': focus_cmdfield(v); return;
     case VK_CONTROL: v->ctrldown = true; return;
     case VK_ESCAPE:
-        if (win_modalstate == 0 && win_hooks.command_show)
-            win_hooks.command_show();
+        if (win_modalstate == 0)
+            cmdw_show();
         return;
     case VK_SPACE:
     case VK_NEXT: vscroll(v, VIEW_PAGEDOWN); return;

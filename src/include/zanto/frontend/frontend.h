@@ -269,60 +269,36 @@ pal_lresult win_translateproc(pal_hwnd dlg, unsigned msg, pal_wparam wp, pal_lpa
 pal_lresult win_aboutproc(pal_hwnd dlg, unsigned msg, pal_wparam wp, pal_lparam lp);
 // The last line width of the translate dialog (79 at first).
 extern int win_translatewidth;
-// Fills the menus' hooks of these dialogs.
-void win_installfiledialogs();
 // The status bar's text.
 void win_setstatus(const char* text);
 
-// Windows of other parts of the front end that layout, preferences and exit
-// reach; each owner sets its entries when it exists.
+// Windows of the libraries above the front end that its layout, preferences
+// and exit reach, grouped by the library that fills them in its install
+// routine; an empty entry means there is no such window.
 struct win_hooks_t {
-    // Text windows (Results and Viewer): their stored preferences and fonts,
-    // and the metrics of their default font with its line gap.
-    void (*textwin_loadprefs)() = nullptr;
-    void (*textwin_saveprefs)() = nullptr;
-    void (*textwin_savefonts)() = nullptr;
-    void (*textwin_loadfonts)() = nullptr;
-    int (*textwin_fontmetrics)(pal_textmetric* tm, int kind) = nullptr;
-    void (*textwin_freefonts)() = nullptr;
-    // Re-placing windows after the placements were read.
-    void (*results_place)() = nullptr;
-    void (*command_place)() = nullptr;
-    void (*review_place)(int force) = nullptr;
-    void (*review_setfloat)(int flag) = nullptr;
-    void (*variables_place)(int force) = nullptr;
-    void (*variables_setfloat)(int flag) = nullptr;
-    void (*variables_makelist)() = nullptr;
+    // viewer/window: the Viewer's class (chained after graphwin's), its
+    // placement, and the topmost Viewer at exit (0 when none).
+    void (*register_classes)() = nullptr;     // also graphwin: the Graph window's class
     void (*viewer_move)() = nullptr;
-    void (*graph_resize)() = nullptr;
-    void (*doedit_resize)() = nullptr;
-    void (*dataeditor_move)() = nullptr;
-    // Fonts applied to open windows.
-    void (*dataeditor_applyfont)() = nullptr;
-    void (*command_applyfont)() = nullptr;
-    void (*doedit_applyfont)() = nullptr;
-    // Exit: the topmost Viewer (0 when none), the open Do-file Editor.
     pal_hwnd (*topviewer)() = nullptr;
+    // graphwin: the Graph window re-placed.
+    void (*graph_resize)() = nullptr;
+    // doeditor: its placement and font, the open editor, its temporary
+    // do-files erased at exit.
+    void (*doedit_resize)() = nullptr;
+    void (*doedit_applyfont)() = nullptr;
     pal_hwnd (*doedit_window)() = nullptr;
-    // The Do-file Editor's temporary do-files, erased at exit.
     void (*doedit_exit)() = nullptr;
-    // The toolbar, the frame's commands and menus.
-    pal_hwnd (*toolbar_create)(pal_hwnd frame) = nullptr;
-    void (*command)(pal_hwnd frame, pal_wparam wp, pal_lparam lp) = nullptr;
-    void (*initmenupopup)(pal_hwnd frame, pal_hmenu menu, int pos) = nullptr;
-    const char* (*tooltip)(int command) = nullptr;
-    // The Command window: shown with the focus; a line put in it and submitted.
-    void (*command_show)() = nullptr;
-    void (*command_settext)(const char* text) = nullptr;
-    void (*command_submit)() = nullptr;
-    // The Review list's own procedure given back at exit; menus destroyed.
-    void (*review_restoreproc)() = nullptr;
-    void (*menus_destroy)() = nullptr;
-    // Window classes of the other windows, registered at start-up.
-    void (*register_classes)() = nullptr;
-    // The dialog system's button bitmaps, loaded at start-up and deleted at exit.
+    // dataeditor: its placement and font.
+    void (*dataeditor_move)() = nullptr;
+    void (*dataeditor_applyfont)() = nullptr;
+    // dialogs: the button bitmaps, loaded at start-up and deleted at exit.
     void (*dialogs_loadbitmaps)() = nullptr;
     void (*dialogs_freebitmaps)() = nullptr;
+    // Filled by no library yet: the metrics of the text windows' default
+    // font with its line gap, and freeing their fonts at exit.
+    int (*textwin_fontmetrics)(pal_textmetric* tm, int kind) = nullptr;
+    void (*textwin_freefonts)() = nullptr;
 };
 extern win_hooks_t win_hooks;
 
@@ -462,6 +438,15 @@ extern std::uint32_t genpref_customcolours[16];
 
 // Fills the front end's hooks for the session windows (install.cpp).
 void win_installsessionwindows();
+// The session windows' classes, registered at start-up before the other
+// libraries' (session_windows.cpp); the Results and Viewer windows'
+// preferences, fonts and default schemes.
+void win_registersessionclasses();
+void win_textwinloadprefs();
+void win_textwinsaveprefs();
+void win_textwinloadfonts();
+void win_textwinsavefonts();
+void win_textwindefaultschemes();
 
 // ---- The keyboard queue's waits over the window layer ----------------------------------------------
 // Routes one fetched message: the find dialogs, then the accelerator tables

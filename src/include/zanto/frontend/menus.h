@@ -43,52 +43,46 @@ inline constexpr const char* WCLASS_DATAEDITOR = "ZantoEd";
 inline constexpr const char* WCLASS_GRAPH = "ZaGph";
 inline constexpr const char* WCLASS_DIALOG = "resourceclass";
 
-// Services of windows and dialogs built elsewhere that the commands call;
-// each owner fills its entries when it exists.  An empty entry means there
-// is no such window or dialog yet: the command does nothing.
+// Services of windows and dialogs of the libraries above the front end that
+// the commands call, grouped by the library that fills them in its install
+// routine.  An empty entry means there is no such window or dialog: the
+// command does nothing.
 struct menu_hooks_t {
-    // The file dialogs and log commands: true when a command was typed.
-    bool (*opendata)() = nullptr;                 // choose a dataset, type `use`
-    void (*savedata)() = nullptr;                 // save under the current name
-    void (*savegraph)() = nullptr;
-    bool (*opengraph)() = nullptr;
-    bool (*dodialog)() = nullptr;
-    bool (*filename)() = nullptr;                 // a quoted file name into the Command window
-    void (*logcmd)(int id) = nullptr;             // begin, close, suspend, resume, translate the log
-    void (*aboutbox)(pal_hwnd owner) = nullptr;
-    // A file shown in the Viewer (the log dialogs' View).
+    // viewer/window: a file shown in the Viewer (the log dialogs' View); help
+    // menus and web links by command id, raise-or-open, opening at its
+    // placement, printing one Viewer or the Results window.
     void (*viewfile)(const char* path) = nullptr;
-    // The Viewer: help menus and web links by command id, raise-or-open,
-    // opening at its placement, printing one Viewer or the Results window.
     void (*helpmenu)(int id) = nullptr;
     void (*weblink)(int id) = nullptr;
     void (*viewer_open)() = nullptr;
     void (*viewer_print)(pal_hwnd viewer) = nullptr;
     void (*results_print)() = nullptr;
-    void (*results_raise)() = nullptr;
     void (*viewer_move)() = nullptr;
-    void (*textwin_defaultschemes)() = nullptr;
-    // The Graph window of the current graph; whether a window holds a drawn graph.
+    // graphwin: the Graph window of the current graph, whether a window holds
+    // a drawn graph, saving it, the graph preferences.
     void (*graph_show)() = nullptr;
     bool (*graph_drawn)(pal_hwnd graph) = nullptr;
-    // Windows shown on request.
-    void (*doedit_open)() = nullptr;              // a new Do-file Editor
-    void (*doedit_openfile)(const char* path) = nullptr;   // the Do-file Editor on a file
-    void (*review_show)() = nullptr;
-    void (*variables_show)() = nullptr;
-    // Preference dialogs.
-    void (*genpref_open)() = nullptr;
+    void (*savegraph)() = nullptr;
     void (*graphprefs_open)() = nullptr;
-    void (*tablecopy_options)() = nullptr;
-    // The Data Editor in modal state 1: true while it browses.
+    // doeditor: a new Do-file Editor, or one on a file.
+    void (*doedit_open)() = nullptr;
+    void (*doedit_openfile)(const char* path) = nullptr;
+    // dataeditor: in modal state 1, true while it browses.
     bool (*dataeditor_browsing)() = nullptr;
-    // A dialog of the dialog system by name (a user item "DB name"): 0 or an
-    // error code, which the second entry reports.
+    // dialogs: a dialog of the dialog system by name (a user item "DB name"):
+    // 0 or an error code, which the second entry reports; a built-in dialog
+    // by its command word (about_dlg ... labeldefine_dlg): 0 or the dialog's
+    // reported code, 1 when the name is none of them.
     int (*dlg_invoke)(const char* name) = nullptr;
     void (*dlg_invokeerror)(int rc, const char* name) = nullptr;
-    // A built-in dialog by its command word (about_dlg ... labeldefine_dlg):
-    // 0 or the dialog's reported code, 1 when the name is none of them.
     int (*dlg_builtin)(const char* word) = nullptr;
+    // Filled by no library: a test stands in here for the front end's own
+    // file dialog (win_opendata), Results, Review and Variables windows,
+    // which the commands call when the entry is empty.
+    bool (*opendata)() = nullptr;
+    void (*results_raise)() = nullptr;
+    void (*review_show)() = nullptr;
+    void (*variables_show)() = nullptr;
 };
 extern menu_hooks_t menu_hooks;
 
