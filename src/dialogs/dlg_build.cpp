@@ -276,7 +276,7 @@ int dlg_show(const char* iname)
     }
     if (const int rc = dlg_setmemberstr(obj, "CLSRNAME", iname))
         return rc;
-    const int made = dlg_hooks.create_window ? dlg_hooks.create_window(obj) : -1;
+    const int made = dlg_hooks.create_window ? dlg_hooks.create_window(obj) : dlgw_createwindow(obj);
     if (made == -1) {
         // No window layer for dialogs: the object stays built and recorded.
         if (interp_state.batch)

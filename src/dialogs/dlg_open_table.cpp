@@ -6,6 +6,7 @@
 #include <string>
 
 #include "dlg_file.h"
+#include "dlg_window.h"
 #include "zanto/frontend/frontend.h"
 #include "zanto/lang/results.h"
 #include "zanto/platform/settings.h"
@@ -47,6 +48,8 @@ void dlgtab_destroyall()
         if (const pal_hwnd h = dlg_window(obj)) {
             if (dlg_hooks.destroy_window)
                 dlg_hooks.destroy_window(obj, h);
+            else
+                dlgw_destroywindow(obj, h);
         }
     }
     dlgtab_reset();

@@ -771,20 +771,24 @@ pal_hwnd dlg_openwindow(cls_h dialog)
     return h;
 }
 
+int dlgw_createwindow(cls_h dialog)
+{
+    // Without the main window (console and batch runs) no dialog is shown.
+    if (!win_state.frame || win_state.batch)
+        return -1;
+    return dlg_openwindow(dialog) ? 0 : 1;
+}
+
+void dlgw_destroywindow(cls_h, pal_hwnd h)
+{
+    if (pal_iswindow(h))
+        pal_destroywindow(h);
+}
+
 void dlgw_install()
 {
     dlgc_install();
     dlgc_install_controls();
-    dlg_hooks.create_window = [](cls_h dialog) {
-        // Without the main window (console and batch runs) no dialog is shown.
-        if (!win_state.frame || win_state.batch)
-            return -1;
-        return dlg_openwindow(dialog) ? 0 : 1;
-    };
     win_hooks.dialogs_loadbitmaps = dlg_loadbitmaps;
     win_hooks.dialogs_freebitmaps = dlg_freebitmaps;
-    dlg_hooks.destroy_window = [](cls_h, pal_hwnd h) {
-        if (pal_iswindow(h))
-            pal_destroywindow(h);
-    };
 }

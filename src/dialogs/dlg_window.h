@@ -22,8 +22,12 @@ pal_hwnd dlg_openwindow(cls_h dialog);
 int dlg_uaction(cls_h dialog, int kind);
 // The last dialog position, in the desk's client area.
 pal_point& dlgw_lastpos();
-// Fills dlg_hooks.create_window and destroy_window, and the main window's
-// hooks that load and delete the button bitmaps.
+// The window of a built dialog object: 0 when it exists, -1 when no dialog
+// can be shown here (console and batch runs), another value when it failed.
+int dlgw_createwindow(cls_h dialog);
+// Destroys the window of a dialog object (`discard`).
+void dlgw_destroywindow(cls_h dialog, pal_hwnd window);
+// Fills the main window's hooks that load and delete the button bitmaps.
 void dlgw_install();
 // The Help and Reset bitmaps, loaded at start-up and deleted at exit.
 void dlg_loadbitmaps();

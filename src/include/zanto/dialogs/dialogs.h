@@ -46,11 +46,13 @@ struct dlg_hooks_t {
     // Shows a help topic in the main Viewer (`view` actions); 0 when shown.
     // Empty: the action fails.
     int (*help)(const char* topic) = nullptr;
-    // Creates the window of a built dialog object (sets its `hwnd` member);
-    // 0 when it exists, -1 when no dialog can be shown here (console and
-    // batch runs), another value when it failed.  Empty: as -1.
+    // Filled by no library: a test stands in here for the dialog system's own
+    // window routines (dlgw_createwindow, dlgw_destroywindow), which are
+    // called when the entry is empty.  Creates the window of a built dialog
+    // object (sets its `hwnd` member): 0 when it exists, -1 when no dialog
+    // can be shown here, another value when it failed.
     int (*create_window)(cls_h dialog) = nullptr;
-    // Destroys the window of a dialog object (`discard`).  Empty: nothing.
+    // Destroys the window of a dialog object (`discard`).
     void (*destroy_window)(cls_h dialog, pal_hwnd window) = nullptr;
 };
 extern dlg_hooks_t dlg_hooks;
