@@ -3,6 +3,7 @@
 #include <string>
 
 #include "command_line.h"
+#include "session_windows.h"
 #include "zanto/frontend/console.h"
 #include "zanto/frontend/frontend.h"
 #include "zanto/platform/frontend_services.h"
@@ -55,7 +56,14 @@ void setting_changed(const char* word) {
 
 }  // namespace
 
+namespace {
+bool sessionwindows = false;
+}
+
+bool win_sessionwindowsinstalled() { return sessionwindows; }
+
 void win_installsessionwindows() {
+    sessionwindows = true;
     view_hooks.sizesoutput = [] { return win_state.viewshows; };
     settings_hooks.changed = setting_changed;
 }

@@ -12,6 +12,7 @@
 #include "zanto/core/fileio.h"
 #include "zanto/frontend/frontend.h"
 #include "zanto/frontend/menus.h"
+#include "session_windows.h"
 #include "zanto/core/interp_state.h"
 #include "zanto/pal/pal_dialogs.h"
 #include "zanto/platform/platform.h"
@@ -277,8 +278,13 @@ bool win_exitnow(bool save) {
         if (!win_saveas()) return false;
         line = "exit";
     }
-    cmdw_settext(line);
-    cmdw_submit();
+    if (win_sessionwindowsinstalled()) {
+        cmdw_settext(line);
+        cmdw_submit();
+    } else {
+        con_pushstr(line);
+        con_pushkey(13);
+    }
     return true;
 }
 
