@@ -276,7 +276,7 @@ int set_obs(dedit_txn& t, int n)
     ds_obsarea_t& a = ds_obsarea;
     if (n <= a.nobs) return 0;
     if (n >= a.mobs - 1) {
-        ds_growobs(n - a.mobs + 1);
+        (void)ds_growobs(n - a.mobs + 1);   // a refused growth shows as too few observations
         if (n >= a.mobs) return fail(t, E_ADDOBS);
     }
     const int from = a.nobs + 1;
