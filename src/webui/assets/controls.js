@@ -133,8 +133,10 @@ function make(c) {
     n.addEventListener('input', sendText);
     // A caret moved or a stretch selected without typing (arrow keys, Home,
     // the mouse) goes too: a name clicked in the Variables window goes in at
-    // the caret the page shows.
-    for (const what of ['select', 'keyup', 'mouseup']) n.addEventListener(what, sendText);
+    // the caret the page shows.  Only a one-line field: a multiline text
+    // (the Do-file Editor's) keeps its own exchange, where a key the program
+    // handles changes the text before the key comes up.
+    if (!c.ml) for (const what of ['select', 'keyup', 'mouseup']) n.addEventListener(what, sendText);
     n.addEventListener('focus', () => ctl(n.c, 'focus'));
     n.addEventListener('keydown', (ev) => {
       // Dialog keys go to the program: Enter (the default button), Esc, Tab;
