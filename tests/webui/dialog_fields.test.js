@@ -1,4 +1,4 @@
-// The main window's shortcut keys, the Window menu and the parts of dialogs
+// The main window's shortcut keys, the Window menu and the fields of dialogs
 // in a real browser: what the page draws of a frame, a variable field and
 // an expression field, what the mouse and keys reach there, the expression
 // builder under the mouse, and the Viewer's command line.  The rules are the
