@@ -108,8 +108,10 @@ int cksum_file(const char* name, cksum_record& rec)
     for (;;) {
         const long n = fio_read(fd, buf, sizeof buf);
         if (n < 0) {
+            // A Break that ends a read waiting on a FIFO or device is a
+            // Break, not a read error.
             fio_close(fd);
-            return 2;
+            return break_rc ? 3 : 2;
         }
         if (n == 0) break;
         // A huge file or an endless device ends at a Break.

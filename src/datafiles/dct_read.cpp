@@ -55,8 +55,9 @@ int dct_reader::getc()
             return DCT_END;
         }
         long n = fio_read(fd, rbuf.data(), rbuf.size());
-        if (n < 0) failed = true;
-        // A Break ends the input here (the readers then return it).
+        // A Break ends the input here (the readers then return it), also
+        // when it ended a read waiting on a FIFO or device.
+        if (n < 0 && !break_rc) failed = true;
         if (n > 0 && brk_pollread(n)) n = 0;
         if (n <= 0) {
             close();
@@ -335,6 +336,8 @@ int finish_read(dct_reader& r, int rc, bool automatic)
     if (ds_vartab.srt) ds_vartab.srt[0] = 0;
     if (automatic) nfmt_widenlabeled(1, ds_nvar());
     if (rc == 0 && r.failed) rc = err_file(692, fname_buf);
+    // A Break that ended the input (a waiting read included) is the result.
+    if (rc == 0 && break_rc) rc = RC_BREAK;
     if (rc == RC_BREAK) return rc;
     return err_msg(rc);
 }

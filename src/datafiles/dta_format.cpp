@@ -178,6 +178,9 @@ int decode_type(const layout& L, unsigned char raw, int* code)
 
 int corrupt()
 {
+    // A read cut short by a Break (a FIFO or device whose writer waits) is
+    // the Break, not a damaged file.
+    if (break_rc) return RC_BREAK;
     return err_file(688, fname_buf);
 }
 
@@ -195,6 +198,7 @@ using namespace dta_detail;
 namespace {
 int notformat()
 {
+    if (break_rc) return RC_BREAK;   // a waiting read ended by a Break
     err_filepara(fname_buf, "not Zanto format");
     return 610;
 }

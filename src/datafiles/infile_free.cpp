@@ -59,11 +59,12 @@ struct infl_reader {
     void load()
     {
         long n = fio_read(fd, buf + 2, INFL_BUFSIZE);
+        // A Break ends the input here (the readers then return it), also
+        // when it ended a read waiting on a FIFO or device.
         if (n < 0) {
-            failed = true;
+            failed = !break_rc;
             n = 0;
         }
-        // A Break ends the input here (the readers then return it).
         if (n > 0 && brk_pollread(n)) n = 0;
         pos = 2;
         unread = int(n);

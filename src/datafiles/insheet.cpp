@@ -238,7 +238,8 @@ struct sheet_reader {
         if (pos == fill) {
             if (srcend) return SHEET_END;
             const long n = clip ? long(dedit_clipread(buf, sizeof buf)) : fio_read(fd, buf, sizeof buf);
-            if (n < 0) return SHEET_READERR;
+            // A Break that ends a waiting read is a Break, not a read error.
+            if (n < 0) return break_rc ? SHEET_BREAK : SHEET_READERR;
             if (n == 0) {
                 srcend = true;
                 return SHEET_END;

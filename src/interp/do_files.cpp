@@ -60,6 +60,13 @@ prog_stream* prog_fopen(const char* path, int* rc)
     auto s = std::make_unique<prog_stream>();
     s->fd = fd;
     const long n = fio_read(fd, s->buf, sizeof s->buf);
+    // A Break that ends the first read (a FIFO whose writer waits) ends the
+    // open: the level's first line would clear it and wait again.
+    if (n < 0 && break_rc) {
+        fio_close(fd);
+        *rc = RC_BREAK;
+        return nullptr;
+    }
     s->count = n > 0 ? static_cast<int>(n) : 0;
     *rc = 0;
     return s.release();

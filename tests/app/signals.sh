@@ -1,7 +1,8 @@
 #!/bin/sh
 # The process can always be stopped, and a stopped process loses nothing:
 #   - Break (SIGINT) ends long output, an open of a FIFO with no writer, a
-#     read of a FIFO that stays empty and a loop over an endless stream, r(1);
+#     read of a FIFO that stays empty (whatever reads it) and a loop over an
+#     endless stream, r(1);
 #   - terminate and hang-up (SIGTERM, SIGHUP) end the process within a second,
 #     also inside `nobreak` and `capture`, after the exit steps: the temporary
 #     files (the preserve snapshot, the instance marker) are gone and the
@@ -125,6 +126,43 @@ di \"code \" _rc \" obs \" _N"
             # insheet, clear gives up the data in memory when it starts.
             [ "$reader" = insheet ] && want="^code 1 obs [02]$"
             # (the log's lines end in a carriage return and a line feed)
+            tr -d '\r' < "$dir/$name.log" | grep -q "$want" || fail "$name: not r(1) with the data kept"
+        else
+            fail "$name: still running 3 s after the Break"
+        fi
+    else
+        fail "$name: did not start"; kill -9 "$pid"
+    fi
+    kill "$writer" 2>/dev/null; wait "$writer" 2>/dev/null
+done
+
+# The same readers, and `use` and `infix`, waiting in a read of a FIFO whose
+# writer never writes: the Break interrupts the waiting read itself, which
+# is a Break (r(1)), not a read error and not the end of the file.  (insheet
+# refuses a FIFO before it reads, as it reads its file more than once.)
+for reader in checksum do infix use; do
+    name=quiet_$reader
+    mkdir -p "$root/$name" && mkfifo "$root/$name/quiet.fifo"
+    case $reader in
+    checksum) cmd='checksum quiet.fifo' ;;
+    do)       cmd='do quiet.fifo' ;;
+    infix)    cmd='infix x 1-3 using quiet.fifo, clear' ;;
+    use)      cmd='use quiet.fifo, clear' ;;
+    esac
+    sleep 30 > "$root/$name/quiet.fifo" &
+    writer=$!
+    run "$name" "set obs 2
+gen kept = _n
+di \"start\"
+capture noisily $cmd
+di \"code \" _rc \" obs \" _N"
+    if wait_text "$dir/$name.log" "start"; then
+        sleep 0.5
+        kill -INT "$pid" 2>/dev/null
+        if ends_within 30; then
+            want="^code 1 obs 2$"
+            # A reader with `clear` may give up the data in memory when it starts.
+            case $reader in infix|use) want="^code 1 obs [02]$" ;; esac
             tr -d '\r' < "$dir/$name.log" | grep -q "$want" || fail "$name: not r(1) with the data kept"
         else
             fail "$name: still running 3 s after the Break"
