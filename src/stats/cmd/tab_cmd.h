@@ -241,29 +241,19 @@ int tab_tally(bool allow_missing, int subpop, tab_values* const (&vals)[N], Add&
             add(static_cast<const int*>(k), 1.0);
             return 0;
         };
-        for (int i = prs_cmd.in_first; i <= prs_cmd.in_last;) {
-            // A Break already pending stops the pass before its next run.
-            if (break_rc)
-                return break_rc;
-            const int room = std::max(settings.pollrate - brk_pollcount, 1);
-            const int end = prs_cmd.in_last - i >= room ? i + room - 1 : prs_cmd.in_last;
-            brk_pollcount += end - i + 1;
-            int rc = 0;
+        // A Break already pending stops the pass before its first run.
+        if (break_rc)
+            return break_rc;
+        return brk_runs(prs_cmd.in_first, prs_cmd.in_last, [&](int i, int end) -> int {
             switch (cols[0].type) {
-            case DS_BYTE: rc = tab_columnrun<DS_BYTE>(cols[0], i, end, step); break;
-            case DS_INT: rc = tab_columnrun<DS_INT>(cols[0], i, end, step); break;
-            case DS_LONG: rc = tab_columnrun<DS_LONG>(cols[0], i, end, step); break;
-            case DS_FLOAT: rc = tab_columnrun<DS_FLOAT>(cols[0], i, end, step); break;
-            case DS_DOUBLE: rc = tab_columnrun<DS_DOUBLE>(cols[0], i, end, step); break;
-            default: rc = tab_columnrun<0>(cols[0], i, end, step); break;
+            case DS_BYTE: return tab_columnrun<DS_BYTE>(cols[0], i, end, step);
+            case DS_INT: return tab_columnrun<DS_INT>(cols[0], i, end, step);
+            case DS_LONG: return tab_columnrun<DS_LONG>(cols[0], i, end, step);
+            case DS_FLOAT: return tab_columnrun<DS_FLOAT>(cols[0], i, end, step);
+            case DS_DOUBLE: return tab_columnrun<DS_DOUBLE>(cols[0], i, end, step);
+            default: return tab_columnrun<0>(cols[0], i, end, step);
             }
-            if (rc)
-                return rc;
-            i = end + 1;
-            if (brk_pollcount >= settings.pollrate)
-                con_pollmessages();
-        }
-        return 0;
+        });
     }
     for (int i = prs_cmd.in_first; i <= prs_cmd.in_last; ++i) {
         double w = 0;

@@ -9,6 +9,8 @@
 // loops over observations, records and rows, ten times `pollrate` for inner
 // loops.  Right after, it tests the pending Break.
 #pragma once
+#include <type_traits>
+
 #include "zanto/platform/frontend_services.h"
 
 extern int break_rc;        // 0, or 1 (the Break return code) when a Break is pending
@@ -80,8 +82,9 @@ inline int brk_pollread(long bytes) { return brk_pollsteps(bytes > 1024 ? int(by
 // run(i, end) handles steps i..end, the runs ending where the periodic pump is
 // due and the counter advancing by the run, so that the run's sums can stay in
 // registers.  The pump runs at the same steps as with brk_poll() before every
-// step, and a pending Break stops the loop at the end of a run.  0 or the
-// Break code.
+// step, and a pending Break stops the loop at the end of a run.  A run may
+// also return a code (int): a nonzero one ends the loop and is returned.
+// 0, the run's code or the Break code.
 template <typename Run>
 int brk_runs(int first, int last, Run run)
 {
@@ -90,7 +93,11 @@ int brk_runs(int first, int last, Run run)
         const int room = left > 1 ? left : 1;
         const int end = last - i >= room ? i + room - 1 : last;
         brk_pollcount += end - i + 1;
-        run(i, end);
+        if constexpr (std::is_same_v<decltype(run(i, end)), int>) {
+            if (const int rc = run(i, end)) return rc;
+        } else {
+            run(i, end);
+        }
         i = end + 1;
         if (brk_pollcount >= brk_pollrate) con_pollmessages();
         if (break_rc) return break_rc;
