@@ -7,6 +7,7 @@
 #include "zanto/data/macros.h"
 
 #include <algorithm>
+#include <bit>
 #include <cassert>
 #include <cmath>
 #include <cstdint>
@@ -78,8 +79,17 @@ std::size_t mac_fmtnumlen(double value, char* out) {
                 "8081828384858687888990919293949596979899";
             std::uint64_t m = whole < 0 ? 0ULL - static_cast<std::uint64_t>(whole)
                                         : static_cast<std::uint64_t>(whole);
-            std::size_t digits = 1;
-            for (std::uint64_t p = 10; digits < 15 && m >= p; p *= 10) ++digits;
+            // The count of digits from the count of bits (1233/4096 is just
+            // above log10(2)), put right by one comparison.
+            static constexpr std::uint64_t powers[] = {1ULL, 10ULL, 100ULL, 1000ULL, 10000ULL, 100000ULL,
+                                                       1000000ULL, 10000000ULL, 100000000ULL, 1000000000ULL,
+                                                       10000000000ULL, 100000000000ULL, 1000000000000ULL,
+                                                       10000000000000ULL, 100000000000000ULL,
+                                                       1000000000000000ULL};
+            // (m | 1 counts zero as one digit; the powers past 1 are even.)
+            const std::uint64_t m1 = m | 1;
+            const int approx = (std::bit_width(m1) * 1233) >> 12;
+            const std::size_t digits = static_cast<std::size_t>(approx) + (m1 >= powers[approx] ? 1 : 0);
             // Straight into out, two digits at a time from the right: the
             // text is read back at once, so it is written only once.
             char* b = out;
