@@ -8,6 +8,7 @@
 set -eu
 here=$(cd "$(dirname "$0")/.." && pwd)
 zanto=${1:-$here/build/zanto}
+case $zanto in /*) ;; *) zanto=$PWD/$zanto ;; esac   # the runs happen in a scratch folder
 RUNS=${2:-5}
 PY=/usr/bin/python3
 [ -x "$PY" ] || PY=python3

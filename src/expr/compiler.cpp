@@ -23,6 +23,7 @@
 #include "zanto/expr/mathfn.h"
 #include "zanto/data/parse.h"
 #include "zanto/core/rc.h"
+#include "zanto/core/short_copy.h"
 
 namespace {
 
@@ -1509,57 +1510,85 @@ void shape_prefix(shape_text& sh, int kind)
 }
 
 // The characters of a plain text: digits, periods, blanks, parentheses and
-// the operators a numbers-only shape may hold.
-enum : unsigned char { PLAIN_NO, PLAIN_CHAR, PLAIN_DIGIT, PLAIN_BLANK, PLAIN_OPEN, PLAIN_CLOSE };
+// the operators a numbers-only shape may hold; the terminator of a text read
+// up to its NUL.
+enum : unsigned char {
+    PLAIN_NO, PLAIN_CHAR, PLAIN_DIGIT, PLAIN_PERIOD, PLAIN_BLANK, PLAIN_OPEN, PLAIN_CLOSE, PLAIN_END
+};
 constexpr auto plain_class = [] {
     std::array<unsigned char, 256> t{};
     for (const char* c = "+-*/^<>=!~&|"; *c; c++)
         t[static_cast<unsigned char>(*c)] = PLAIN_CHAR;
-    for (const char* c = "0123456789."; *c; c++)
+    for (const char* c = "0123456789"; *c; c++)
         t[static_cast<unsigned char>(*c)] = PLAIN_DIGIT;
+    t['.'] = PLAIN_PERIOD;
     t[' '] = PLAIN_BLANK;
     t['('] = PLAIN_OPEN;
     t[')'] = PLAIN_CLOSE;
+    t[0] = PLAIN_END;
     return t;
 }();
+
+inline unsigned char plain_of(char c) { return plain_class[static_cast<unsigned char>(c)]; }
+inline bool plain_number(unsigned char cls) { return cls == PLAIN_DIGIT || cls == PLAIN_PERIOD; }
+
+constexpr size_t plain_maxtext = 256;   // longer texts go to extent()
 
 // The extent scan of a plain text that runs to its end (what a loop's
 // `local s = <numbers>` compiles each pass), in one pass over a table: the
 // same copy and end as extent() gives.  False, with nothing else to say,
 // when the text holds any other character or when extent() would stop
 // before the end or fail (its top-level stopping rules are tested here in
-// the same order); extent() then runs as usual.
-bool plain_extent(std::string_view text, std::string& out, size_t* endpos, shape_text* sh = nullptr)
+// the same order); extent() then runs as usual.  The text is text[0, n), or,
+// when Terminated, the text up to its NUL (n unused), which spares the
+// caller a pass to find its length.
+template <bool Terminated>
+bool plain_scan(const char* text, size_t n, std::string& out, size_t* endpos, shape_text* sh)
 {
-    const size_t n = text.size();
-    char copy[256];   // longer texts go to extent()
-    if (n > sizeof copy)
+    if (!Terminated && n > plain_maxtext)
         return false;
-    // The shape is cut in the same pass when it fits (the copy is never
-    // longer than the text); its settings prefix is written by shape_prefix.
+    const size_t limit = Terminated ? plain_maxtext : n;
+    char copy[plain_maxtext];
+    // The shape is cut in the same pass when the text is short enough (the
+    // copy is never longer than the text); its settings prefix is written by
+    // shape_prefix.  A terminated text learns its length only at its end, so
+    // the shape of a longer one is cut up to the limit and then dropped.
     char* key = nullptr;
     if (sh) {
         sh->nruns = 0;
         sh->keylen = 0;
-        if (n <= static_cast<size_t>(shape_maxtext))
+        if (Terminated || n <= static_cast<size_t>(shape_maxtext))
             key = sh->key + shape_prefixlen;
     }
     size_t k = 0;
     int parens = 0;
     char prev = '+';
     bool skipped = false;
-    for (size_t i = 0; i < n; i++) {
+    size_t i = 0;
+    for (;; i++) {
+        if (i >= limit) {
+            if (Terminated && text[i] != '\0')
+                return false;   // longer than the one-pass scan takes
+            break;
+        }
         const char c = text[i];
-        const unsigned char cls = plain_class[static_cast<unsigned char>(c)];
-        if (cls == PLAIN_NO)
-            return false;
+        const unsigned char cls = plain_of(c);
+        if (cls == PLAIN_END) {
+            if (!Terminated)
+                return false;
+            break;
+        }
+        if (Terminated && i >= static_cast<size_t>(shape_maxtext))
+            key = nullptr;   // too long for a shape
         if (cls == PLAIN_BLANK) {
             skipped = true;
             continue;
         }
+        if (cls == PLAIN_NO)
+            return false;
         if (parens == 0 && (skipped || c == '=')) {
             const bool prevop = isopchar(prev, false);
-            if (c == '=' && (i + 1 >= n || text[i + 1] != '=') && !prevop)
+            if (c == '=' && (i + 1 >= limit || text[i + 1] != '=') && !prevop)
                 return false;
             if (skipped && !prevop && !isopchar(c, false))
                 return false;
@@ -1571,43 +1600,61 @@ bool plain_extent(std::string_view text, std::string& out, size_t* endpos, shape
                 return false;
             parens--;
         }
+        skipped = false;
+        if (!plain_number(cls)) {
+            copy[k++] = c;
+            prev = c;
+            if (key)
+                *key++ = c;
+            continue;
+        }
+        // A number goes across at once: it stops nothing.  Its value is read
+        // on the way while it is digits only.
         const size_t b = k;
         copy[k++] = c;
-        prev = c;
-        skipped = false;
-        // The rest of a number goes across at once: it stops nothing.
-        if (cls == PLAIN_DIGIT) {
-            // Its value is read on the way when it is digits only.
-            bool period = c == '.';
-            std::uint64_t v = static_cast<std::uint64_t>(c - '0');
-            while (i + 1 < n && plain_class[static_cast<unsigned char>(text[i + 1])] == PLAIN_DIGIT) {
+        bool period = cls == PLAIN_PERIOD;
+        std::uint64_t v = static_cast<std::uint64_t>(c - '0');
+        if (!period) {
+            while (i + 1 < limit && plain_of(text[i + 1]) == PLAIN_DIGIT) {
                 const char d = text[++i];
                 copy[k++] = d;
-                period |= d == '.';
                 v = v * 10 + static_cast<std::uint64_t>(d - '0');
             }
-            prev = copy[k - 1];
-            if (key) {
-                // A run of digits and periods is one "0" of the shape; up to
-                // 15 digits without a period are an exact integer, the value
-                // lex_atod gives.
-                const int r = sh->nruns++;
-                sh->runs[r] = {static_cast<int>(b), static_cast<int>(k)};
-                *key++ = '0';
-                sh->known[r] = !period && k - b <= 15;
-                sh->values[r] = static_cast<double>(v);
-            }
-        } else if (key) {
-            *key++ = c;
+        }
+        while (i + 1 < limit && plain_number(plain_of(text[i + 1]))) {
+            period = true;   // the run holds a period (its value is read later)
+            copy[k++] = text[++i];
+        }
+        prev = copy[k - 1];
+        if (key) {
+            // A run of digits and periods is one "0" of the shape; up to
+            // 15 digits without a period are an exact integer, the value
+            // lex_atod gives.
+            const int r = sh->nruns++;
+            sh->runs[r] = {static_cast<int>(b), static_cast<int>(k)};
+            *key++ = '0';
+            sh->known[r] = !period && k - b <= 15;
+            sh->values[r] = static_cast<double>(v);
         }
     }
     if (parens != 0 || isopchar(prev, false))
         return false;
     out.assign(copy, k);
-    *endpos = n;
-    if (key)
-        sh->keylen = static_cast<int>(key - sh->key);
+    *endpos = i;
+    if (sh) {
+        if (key && !(Terminated && i > static_cast<size_t>(shape_maxtext))) {
+            sh->keylen = static_cast<int>(key - sh->key);
+        } else {
+            sh->nruns = 0;
+            sh->keylen = 0;
+        }
+    }
     return true;
+}
+
+bool plain_extent(std::string_view text, std::string& out, size_t* endpos, shape_text* sh = nullptr)
+{
+    return plain_scan<false>(text.data(), text.size(), out, endpos, sh);
 }
 
 // ---- The shape cache -----------------------------------------------------------
@@ -1700,7 +1747,9 @@ bool shape_fill(expr_code* rec, const std::string& copy, const shape_text& sh)
     if (!expr_state.shapes)
         return false;
     expr_shapecache& cache = *expr_state.shapes;
-    if (!cache.last || cache.last_key != sh.keyview()) {
+    const std::string_view key = sh.keyview();
+    if (!cache.last || cache.last_key.size() != key.size() ||
+        !short_same(cache.last_key.data(), key.data(), key.size())) {
         auto it = cache.map.find(sh.keyview());
         if (it == cache.map.end())
             return false;
@@ -1728,7 +1777,8 @@ bool shape_fill(expr_code* rec, const std::string& copy, const shape_text& sh)
     rec->lastsum = -1;
     rec->tmpmat = 0;
     std::memset(rec->sums, 0, sizeof rec->sums);
-    std::memcpy(rec->code, e.code.data(), e.code.size() * sizeof(int16_t));
+    short_copy(reinterpret_cast<char*>(rec->code), reinterpret_cast<const char*>(e.code.data()),
+               e.code.size() * sizeof(int16_t));
     rec->lastcode = static_cast<int32_t>(e.code.size()) - 1;
     for (const auto& [pos, run] : e.consts)
         rec->code[pos] = static_cast<int16_t>(expr_addconst(values[run]));
@@ -1806,11 +1856,12 @@ int compile_at_tokenizer(expr_code* rec, int kind, bool stop_at_bracket, bool ex
     std::string& copy = lease.str();
     size_t end = 0;
     rec->srcbeg = text;
-    const std::string_view view(text);
     shape_text shape;
     shape.keylen = 0;
-    const bool plain = !join && plain_extent(view, copy, &end, extent_only ? nullptr : &shape);
-    int rc = plain ? 0 : extent(view, join, stop_at_bracket, copy, &end);
+    // The one-pass scan reads the text up to its NUL; the full scan needs
+    // its length.
+    const bool plain = !join && plain_scan<true>(text, 0, copy, &end, extent_only ? nullptr : &shape);
+    int rc = plain ? 0 : extent(std::string_view(text), join, stop_at_bracket, copy, &end);
     if (rc)
         return rc;
     rec->srcend = text + end;
@@ -1873,9 +1924,38 @@ int expr_extent_full(std::string_view text, bool join, bool stop_at_bracket, std
     return extent(text, join, stop_at_bracket, out, endpos);
 }
 
-bool expr_extent_plain(std::string_view text, std::string& out, size_t* endpos)
+namespace {
+
+// The runs and key of a cut shape, written out for comparison.
+std::string shape_account(const shape_text& sh)
 {
-    return plain_extent(text, out, endpos);
+    std::string a(sh.key + shape_prefixlen, sh.keylen > shape_prefixlen ? sh.keylen - shape_prefixlen : 0);
+    for (int r = 0; r < sh.nruns; r++) {
+        a += ' ' + std::to_string(sh.runs[r].b) + '-' + std::to_string(sh.runs[r].e);
+        if (sh.known[r])
+            a += '=' + std::to_string(static_cast<std::uint64_t>(sh.values[r]));
+    }
+    return a;
+}
+
+}  // namespace
+
+bool expr_extent_plain(std::string_view text, std::string& out, size_t* endpos, std::string* shape)
+{
+    shape_text sh;
+    const bool taken = plain_extent(text, out, endpos, shape ? &sh : nullptr);
+    if (shape)
+        *shape = taken ? shape_account(sh) : std::string();
+    return taken;
+}
+
+bool expr_extent_plain_text(const char* text, std::string& out, size_t* endpos, std::string* shape)
+{
+    shape_text sh;
+    const bool taken = plain_scan<true>(text, 0, out, endpos, shape ? &sh : nullptr);
+    if (shape)
+        *shape = taken ? shape_account(sh) : std::string();
+    return taken;
 }
 
 double expr_datelit(char letter, const char* b, const char* e)

@@ -56,9 +56,14 @@ long expr_shapes_hits();
 
 // The two extent scans, for the test that holds them together: the full scan
 // (0 or a code after its message) and the one-pass scan of plain texts
-// (false when it leaves the text to the full scan).
+// (false when it leaves the text to the full scan), of a text of known
+// length or, as the compiler reads the tokenizer's text, up to its NUL.
+// shape, when given, receives the numbers-only shape the one-pass scan cut:
+// its key after the settings, then each run's place and, for a run read on
+// the way, its value.
 int expr_extent_full(std::string_view text, bool join, bool stop_at_bracket, std::string& out, size_t* endpos);
-bool expr_extent_plain(std::string_view text, std::string& out, size_t* endpos);
+bool expr_extent_plain(std::string_view text, std::string& out, size_t* endpos, std::string* shape = nullptr);
+bool expr_extent_plain_text(const char* text, std::string& out, size_t* endpos, std::string* shape = nullptr);
 
 // Messages.  Each prints in the error class (restoring the class after) and
 // returns the code given.

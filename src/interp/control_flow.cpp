@@ -804,7 +804,7 @@ int cmd_forvalues(int)
             break;
         }
         prev = v;
-        mac_reset(r.local, mac_fmtnum(v, text));   // the counter is dropped and defined anew each pass
+        mac_resetlen(r.local, text, mac_fmtnumlen(v, text));   // the counter is dropped and defined anew each pass
         st.prog_lineidx = body_line;
         st.in_loop = true;
         st.continue_state = 0;

@@ -92,12 +92,16 @@ void prog_setline(const char* text)
 
 void prog_take_cmdword()
 {
+    // At most 32 characters are kept: copied as far as that, without first
+    // measuring the whole token.
     const char* tok = tok_next(tok_delims_std);
-    std::size_t n = std::strlen(tok);
-    if (n > 32)
-        n = 32;
-    std::memcpy(interp_state.cmdword, tok, n);
-    interp_state.cmdword[n] = '\0';
+    char* word = interp_state.cmdword;
+    std::size_t n = 0;
+    while (n < 32 && tok[n] != '\0') {
+        word[n] = tok[n];
+        ++n;
+    }
+    word[n] = '\0';
 }
 
 // ---- Fetching a line -------------------------------------------------------------

@@ -93,20 +93,23 @@ int define_drop(int kind, const std::string& name, const std::string& stored)
     }
 }
 
-int define_store(int kind, const std::string& name, const std::string& stored, const char* text)
+// text: n characters and a terminator.
+int define_store(int kind, const std::string& name, const std::string& stored, const char* text, std::size_t n)
 {
     switch (kind) {
     case 4: return res_ret_macro(name.c_str(), text);
     case 5: return res_e_setmacro(name.c_str(), text);
     case 6: return res_s_macro(name.c_str(), text);
     case 7: return mac_set_caller(stored.c_str(), text);
-    default: return mac_set(stored.c_str(), text);
+    default: return mac_setlen(stored.c_str(), text, n);
     }
 }
 
 // "= exp": evaluated at the first observation of the range; leading blanks of
-// the result are removed, a number has a period as decimal point.
-int define_expression(std::string& text)
+// the result are removed, a number has a period as decimal point.  A number's
+// usual text is written to num (64 bytes) with its length in *numlen, sparing
+// a copy; any other result goes to text.
+int define_expression(std::string& text, char* num, std::size_t* numlen)
 {
     prs_specsave saved;
     prs_spec_save(saved);
@@ -122,7 +125,7 @@ int define_expression(std::string& text)
             const double v = expr_evalnum(&rec, prs_cmd.in_first);
             char buf[64];
             if (interp_state.version >= 220) {
-                text = mac_fmtnum(v, buf);   // "%18.0g" without the padding
+                *numlen = mac_fmtnumlen(v, num);   // "%18.0g" without the padding
             } else {
                 nfmt_periodguard period;
                 nfmt_formatton("%10.0g", v, buf, sizeof buf);
@@ -166,25 +169,29 @@ int mac_define(int kind)
         return mac_incr(stored.c_str(), sign, nullptr, 0);
     }
 
-    tok_pos after_name;
-    tok_getpos(after_name);
-    // Only the word's first characters matter: "=", ":" or nothing.
-    const char* t = tok_next(tok_delims_std);
-    if (t[0] == '\0') return define_drop(kind, name, stored);
-    const bool equals = t[0] == '=' && t[1] == '\0';
-    const bool colon = t[0] == ':' && t[1] == '\0';
+    // Only the next word matters: "=", ":" or nothing.  Seen without reading
+    // it: "=" (not "==") and ":" are words of their own; an "=" is left for
+    // the expression's parse, as is any other text for the plain definition.
+    const char* next = tok_peek_nonblank();
+    if (next[0] == '\0') {
+        tok_next(tok_delims_std);
+        return define_drop(kind, name, stored);
+    }
+    const bool equals = next[0] == '=' && next[1] != '=';
+    const bool colon = next[0] == ':';
 
     std::string text;
+    char num[64];
+    std::size_t numlen = std::string::npos;
     const std::size_t macrolen = mac_macrolen();
     if (equals) {
-        tok_setpos(after_name);
-        if (int rc = define_expression(text)) return rc;
+        if (int rc = define_expression(text, num, &numlen)) return rc;
     } else if (colon) {
+        tok_next(tok_delims_std);
         if (int rc = mac_xfn(work, macrolen)) return rc;
         work[macrolen - 1] = '\0';
         text = work;
     } else {
-        tok_setpos(after_name);
         std::string rest = args_trim(tok_rest());
         if (!rest.empty() && rest[0] == '"') {
             if (rest.size() < 2 || rest.back() != '"') return err_msg(198);
@@ -196,7 +203,8 @@ int mac_define(int kind)
         if (rest.size() > macrolen - 1) rest.resize(macrolen - 1);
         text = rest;
     }
-    return define_store(kind, name, stored, text.c_str());
+    if (numlen != std::string::npos) return define_store(kind, name, stored, num, numlen);
+    return define_store(kind, name, stored, text.c_str(), text.size());
 }
 
 namespace {

@@ -21,6 +21,7 @@
 #include "zanto/core/interp_state.h"
 #include "zanto/core/nfmt.h"
 #include "zanto/core/nobj.h"
+#include "zanto/core/short_copy.h"
 #include "zanto/data/parse.h"
 #include "zanto/core/rc.h"
 #include "zanto/lang/results.h"
@@ -516,7 +517,7 @@ const line_plan* plan_for(const char* line, std::size_t n) {
     plan_cache& c = plans();
     const int version = interp_state.version;
     for (const line_plan& p : c.slot)
-        if (p.text.size() == n && p.version == version && std::memcmp(p.text.data(), line, n) == 0)
+        if (p.text.size() == n && p.version == version && short_same(p.text.data(), line, n))
             return &p;
     // A line without reference characters is left to the general scan and
     // takes no slot.
@@ -542,7 +543,7 @@ bool plan_expand(const line_plan& plan, char* line, std::size_t cap) {
     for (const line_plan::ref& r : plan.refs) {
         const std::size_t lit = r.lit_e - r.lit_b;
         if (k + lit >= cap) return give_up();
-        std::memcpy(line + k, text + r.lit_b, lit);
+        short_copy(line + k, text + r.lit_b, lit);
         k += lit;
         const char* t = static_cast<const char*>(nobj_find(r.name, ns, nullptr));
         if (!t || !*t) return give_up();
@@ -553,7 +554,7 @@ bool plan_expand(const line_plan& plan, char* line, std::size_t cap) {
     }
     const std::size_t tail = plan.text.size() - plan.tail;
     if (k + tail >= cap) return give_up();
-    std::memcpy(line + k, text + plan.tail, tail + 1);   // with the terminator
+    short_copy(line + k, text + plan.tail, tail + 1);   // with the terminator
     return true;
 }
 

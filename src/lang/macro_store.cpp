@@ -7,6 +7,7 @@
 #include "zanto/data/macros.h"
 
 #include <algorithm>
+#include <bit>
 #include <cassert>
 #include <cmath>
 #include <cstdint>
@@ -29,7 +30,11 @@ namespace {
 // check names before they define a macro; a long name here is refused rather
 // than handed to the store, which copies names without checking.
 bool name_fits(const char* name) {
-    return name && std::strlen(name) <= static_cast<std::size_t>(nobj_namelen);
+    if (!name) return false;
+    // Looked at no further than the limit: stored names are short.
+    for (int i = 0; i <= nobj_namelen; ++i)
+        if (name[i] == '\0') return true;
+    return false;
 }
 
 // Puts a fresh object holding text (n characters) under name in ns.
@@ -61,60 +66,63 @@ constexpr std::size_t renew_keeps_from = 128;
 
 }  // namespace
 
-char* mac_fmtnum(double value, char* out) {
+std::size_t mac_fmtnumlen(double value, char* out) {
     // Whole numbers of at most 15 digits (the usual loop counters and sums)
     // come out of "%18.0g" as their plain digits; write those directly.  The
     // comparisons are false for NaN, and negative zero prints as "0".
     if (value > -1e15 && value < 1e15) {
         const long long whole = static_cast<long long>(value);
         if (static_cast<double>(whole) == value) {
-            // Two digits at a time from the right, then one copy.
             static constexpr char pairs[] =
                 "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
                 "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
                 "8081828384858687888990919293949596979899";
-            char buf[24];
-            char* e = buf + sizeof buf;
-            char* b = e;
-            auto put2 = [&b](std::uint32_t d) {
-                b -= 2;
-                b[0] = pairs[d * 2];
-                b[1] = pairs[d * 2 + 1];
-            };
-            // 32-bit arithmetic: a magnitude beyond 2^32 gives its last eight
-            // digits first (its head is then at least 42, never empty).
-            auto put32 = [&](std::uint32_t m) {
-                while (m >= 100) {
-                    put2(m % 100);
-                    m /= 100;
-                }
-                if (m >= 10) put2(m);
-                else *--b = static_cast<char>('0' + m);
-            };
-            const std::uint64_t m = whole < 0 ? 0ULL - static_cast<std::uint64_t>(whole)
-                                              : static_cast<std::uint64_t>(whole);
-            if (m >> 32) {
-                std::uint32_t low = static_cast<std::uint32_t>(m % 100000000);
-                for (int k = 0; k < 4; ++k) {
-                    put2(low % 100);
-                    low /= 100;
-                }
-                put32(static_cast<std::uint32_t>(m / 100000000));
-            } else {
-                put32(static_cast<std::uint32_t>(m));
+            std::uint64_t m = whole < 0 ? 0ULL - static_cast<std::uint64_t>(whole)
+                                        : static_cast<std::uint64_t>(whole);
+            // The count of digits from the count of bits (1233/4096 is just
+            // above log10(2)), put right by one comparison.
+            static constexpr std::uint64_t powers[] = {1ULL, 10ULL, 100ULL, 1000ULL, 10000ULL, 100000ULL,
+                                                       1000000ULL, 10000000ULL, 100000000ULL, 1000000000ULL,
+                                                       10000000000ULL, 100000000000ULL, 1000000000000ULL,
+                                                       10000000000000ULL, 100000000000000ULL,
+                                                       1000000000000000ULL};
+            // (m | 1 counts zero as one digit; the powers past 1 are even.)
+            const std::uint64_t m1 = m | 1;
+            const int approx = (std::bit_width(m1) * 1233) >> 12;
+            const std::size_t digits = static_cast<std::size_t>(approx) + (m1 >= powers[approx] ? 1 : 0);
+            // Straight into out, two digits at a time from the right: the
+            // text is read back at once, so it is written only once.
+            char* b = out;
+            if (whole < 0) *b++ = '-';
+            char* e = b + digits;
+            *e = '\0';
+            while (m >= 100) {
+                const std::size_t d = static_cast<std::size_t>(m % 100);
+                m /= 100;
+                e -= 2;
+                e[0] = pairs[d * 2];
+                e[1] = pairs[d * 2 + 1];
             }
-            if (whole < 0) *--b = '-';
-            const std::size_t n = static_cast<std::size_t>(e - b);
-            std::memcpy(out, b, n);
-            out[n] = '\0';
-            return out;
+            if (m >= 10) {
+                e[-2] = pairs[m * 2];
+                e[-1] = pairs[m * 2 + 1];
+            } else {
+                e[-1] = static_cast<char>('0' + m);
+            }
+            return static_cast<std::size_t>(b - out) + digits;
         }
     }
     nfmt_periodguard period;
     char buf[64];
     nfmt_formatton("%18.0g", value, buf, sizeof buf);
     char* s = lex_trim(buf);
-    std::strcpy(out, s);
+    const std::size_t n = std::strlen(s);
+    std::memmove(out, s, n + 1);
+    return n;
+}
+
+char* mac_fmtnum(double value, char* out) {
+    mac_fmtnumlen(value, out);
     return out;
 }
 
@@ -150,13 +158,16 @@ char* mac_getn(const char* name, char* dest, std::size_t size) {
 }
 
 int mac_set(const char* name, const char* text) {
+    return mac_setlen(name, text, text ? std::strlen(text) : 0);
+}
+
+int mac_setlen(const char* name, const char* text, std::size_t n) {
     if (!name_fits(name)) return err_msg(198);
     const int ns = mac_ns(name);
-    if (!text || !*text) {
+    if (!text || n == 0) {
         if (void* p = nobj_lookup(name, ns)) nobj_free(p);
         return 0;
     }
-    const std::size_t n = std::strlen(text);
     // The text may be (part of) the macro being replaced, which renewing can free.
     std::string copy;
     if (void* old = nobj_lookup(name, ns)) {
@@ -179,9 +190,12 @@ int mac_set(const char* name, const char* text) {
 }
 
 int mac_reset(const char* name, const char* text) {
+    return mac_resetlen(name, text, std::strlen(text));
+}
+
+int mac_resetlen(const char* name, const char* text, std::size_t n) {
     if (!name_fits(name)) return err_msg(198);
     const int ns = mac_ns(name);
-    const std::size_t n = std::strlen(text);
     void* old = nobj_lookup(name, ns);
     if (old && n > 0 && static_cast<std::size_t>(nobj_capacity(old)) == n + 1) {
         refill_as_new(old, ns, text, n + 1);

@@ -296,7 +296,7 @@ int prs_varlist()
         }
         tok_st.token[0] = p[0];
         tok_st.token[1] = '\0';
-        tok_setpos(tok_pos{p, nullptr});
+        tok_begin(p);   // the position at the word, nothing read or put back
         return 0;
     }
     const char* t = tok_next(delims);

@@ -17,9 +17,26 @@ struct scan_counts {
     long taken = 0, declined = 0;
 };
 
-// Holds the two scans together on text; counts what the one-pass scan took.
+// The one-pass scan of the text read up to its NUL (the compiler's own
+// path) takes the same texts as the scan of a text of known length and
+// gives the same copy, end and shape.
+void same_when_terminated(const std::string& text)
+{
+    std::string plain, term, plain_shape, term_shape;
+    size_t pend = 0, tend = 0;
+    const bool taken = expr_extent_plain(text, plain, &pend, &plain_shape);
+    ASSERT_EQ(expr_extent_plain_text(text.c_str(), term, &tend, &term_shape), taken) << '"' << text << '"';
+    if (!taken)
+        return;
+    EXPECT_EQ(term, plain) << '"' << text << '"';
+    EXPECT_EQ(tend, pend) << '"' << text << '"';
+    EXPECT_EQ(term_shape, plain_shape) << '"' << text << '"';
+}
+
+// Holds the scans together on text; counts what the one-pass scan took.
 void agree(const std::string& text, scan_counts& n)
 {
+    same_when_terminated(text);
     std::string plain, full;
     size_t pend = 0, fend = 0;
     if (!expr_extent_plain(text, plain, &pend)) {
@@ -114,4 +131,34 @@ TEST(ExprExtentScan, LoopSumsTakeTheOnePass)
             EXPECT_EQ(end, std::string(c.text).size());
         }
     }
+}
+
+TEST(ExprExtentScan, LongTextsAgreeAtTheLimits)
+{
+    // Texts around the longest shape (200 characters) and the longest text
+    // the one-pass scan takes (256): numbers, operators and blanks, with the
+    // last number or the blanks across each limit.
+    scan_counts n;
+    for (size_t len = 190; len <= 262; len++) {
+        for (int form = 0; form < 4; form++) {
+            std::string text;
+            while (text.size() < len) {
+                if (form == 1 && text.size() + 12 >= len) {
+                    text += std::string(len - text.size(), ' ');   // blanks at the end
+                    break;
+                }
+                text += form == 2 ? "123456789012+" : "7 + 31*";
+            }
+            text.resize(len);
+            if (form == 3)
+                text.back() = '(';   // not plain at the very end
+            while (!text.empty() && (text.back() == '+' || text.back() == '*'))
+                text.back() = '1';
+            agree(text, n);
+            if (HasFatalFailure())
+                return;
+        }
+    }
+    EXPECT_GT(n.taken, 100);
+    EXPECT_GT(n.declined, 50);
 }

@@ -37,6 +37,13 @@ TEST_F(MacroDefine, LocalAndGlobalForms) {
         {1, "x \"abc", 198, "_x", nullptr},
         {1, "x = 2+3", 0, "_x", "5"},
         {1, "x = \"  y\"", 0, "_x", "y"},          // leading blanks removed
+        // The word after the name decides the form: "=" alone (with or
+        // without blanks around it) is an expression, "==" begins plain text.
+        {1, "x =2+3", 0, "_x", "5"},
+        {1, "x   =   4*2  ", 0, "_x", "8"},
+        {1, "x == 2", 0, "_x", "== 2"},
+        {1, "x =", 198, "_x", nullptr},
+        {1, "x = 1 if 1", 101, "_x", nullptr},
         {2, "g some text", 0, "g", "some text"},
         {2, "_x text", 198, "_x", nullptr},        // a global may not begin with "_"
         {0, "_x local by define", 0, "_x", "local by define"},

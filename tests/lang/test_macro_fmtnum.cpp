@@ -100,6 +100,11 @@ TEST_F(MacroFmtnum, QuickRouteAgreesWithTheGeneralLayoutOverManyValues) {
     for (double v : values) {
         char out[64];
         ASSERT_EQ(std::string(mac_fmtnum(v, out)), general(v)) << "value " << v;
+        // The form that gives the length writes the same text.
+        char with_len[64];
+        const std::size_t n = mac_fmtnumlen(v, with_len);
+        ASSERT_EQ(std::string(with_len), out) << "value " << v;
+        ASSERT_EQ(n, std::strlen(out)) << "value " << v;
         ++checked;
     }
     EXPECT_GT(checked, 100000);

@@ -24,6 +24,8 @@ std::size_t mac_conslen();
 // A number as macro text: "%18.0g" with a period as decimal point whatever
 // `set dp` says, blanks removed at both ends.  out holds at least 32 bytes.
 char* mac_fmtnum(double value, char* out);
+// The same, giving the length of the text.
+std::size_t mac_fmtnumlen(double value, char* out);
 
 // ---- Macro store -------------------------------------------------------------
 
@@ -42,9 +44,13 @@ char* mac_get(const char* name, char* dest);
 char* mac_getn(const char* name, char* dest, std::size_t size);
 // Defines or replaces; an empty text drops the macro.  0, or 950 out of memory.
 int mac_set(const char* name, const char* text);
+// The same for a text of n characters, text[n] being its terminator.
+int mac_setlen(const char* name, const char* text, std::size_t n);
 // Drops the macro and defines it anew (an empty text only drops it): the
 // macro of a loop's counter.  0, or 950 out of memory.
 int mac_reset(const char* name, const char* text);
+// The same for a text of n characters, text[n] being its terminator.
+int mac_resetlen(const char* name, const char* text, std::size_t n);
 // Adds or subtracts one ('+' or '-').  out (40 bytes) receives the old text
 // (which = -1), the new text (which = 1) or nothing (which = 0).
 // 0, or 111 (not found), 109 (not a number), 950 (out of memory) after the message.
