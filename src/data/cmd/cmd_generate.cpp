@@ -222,7 +222,13 @@ void for_blocks(const expr_code* exp, const expr_code* ifc, int b, int e, F f)
     }
 }
 
-// The same for the pieces' loops that evaluate and store in one go: calls
+// Observations per block of the pieces' loops that evaluate and store in
+// one go: half a full block, so that the block's records, the rows ahead
+// that the evaluation asks for and the program's rows stay in the
+// first-level cache until the stores read the records again.
+constexpr int row_block = EXPR_BLOCK / 2;
+
+// The same for those loops, by blocks of row_block observations: calls
 // f(i, n, run, row, conds) for each block, where run is the block's first
 // record when the records lie in their made order (else null), row the
 // expression's values as the program leaves them (a non-finite one not yet
@@ -233,9 +239,9 @@ template <class F>
 void for_rows(const expr_code* exp, const expr_code* ifc, const column& col, int b, int e, F f)
 {
     const int expdepth = expr_blockdepth_mt(exp);
-    double conds[EXPR_BLOCK];
+    double conds[row_block];
     for (int i = b; i < e;) {
-        const int n = std::min(EXPR_BLOCK, e - i);
+        const int n = std::min(row_block, e - i);
         unsigned char* const run = col.run_start(i, n);
         if (ifc)
             expr_evalblock_mt(ifc, i, n, conds);
