@@ -234,7 +234,10 @@ namespace {
 
 // The block run proper: reads the program, the constant pool, the bounds and
 // the data, and writes only `out` and this thread's stacks.
-void evalblock(const expr_code* rec, int depth, int64_t first, int n, double* out)
+// With out null, the values stay in the stack's first row (returned) as
+// the program leaves them; else they go to out, a non-finite one as ".".
+// in_order: ds_records_in_order(first, n) when the caller knows it, else -1.
+const double* evalblock(const expr_code* rec, int depth, int64_t first, int n, double* out, int in_order = -1)
 {
     std::vector<double>& area = stack_area();
     if (area.size() < std::size_t(depth) * EXPR_BLOCK)
@@ -257,7 +260,6 @@ void evalblock(const expr_code* rec, int depth, int64_t first, int n, double* ou
     unsigned char missflag[EXPR_BLOCK];
     const expr_bounds_t& bd = expr_bounds;
     const bool ext = interp_state.version >= 800;
-    int in_order = -1;   // ds_records_in_order(), found at the first variable
 
     const int16_t* pc = rec->code;
     const int16_t* const end = rec->code + rec->lastcode + 1;
@@ -467,11 +469,14 @@ void evalblock(const expr_code* rec, int depth, int64_t first, int n, double* ou
         }
         }
     }
-    // As expr_evalnum: a non-finite value is ".".
     expand(0);
     const double* r = S(0);
+    if (!out)
+        return r;
+    // As expr_evalnum: a non-finite value is ".".
     for (int j = 0; j < n; j++)
         out[j] = std::isfinite(r[j]) ? r[j] : MISS;
+    return out;
 }
 
 }  // namespace
@@ -497,4 +502,17 @@ void expr_evalblock_mt(const expr_code* rec, int64_t first, int n, double* out)
     if (depth <= 0 || n > EXPR_BLOCK)
         throw std::logic_error("expr_evalblock_mt: not a program for worker threads");
     evalblock(rec, depth, first, n, out);
+}
+
+int expr_blockdepth_mt(const expr_code* rec)
+{
+    const int depth = block_depth(rec, -1, true);
+    return depth > 0 ? depth : 0;
+}
+
+const double* expr_evalblock_row_mt(const expr_code* rec, int depth, int64_t first, int n, bool in_order)
+{
+    if (depth <= 0 || n <= 0 || n > EXPR_BLOCK)
+        throw std::logic_error("expr_evalblock_row_mt: not a program for worker threads");
+    return evalblock(rec, depth, first, n, nullptr, in_order ? 1 : 0);
 }

@@ -7,6 +7,7 @@
 // programs run in pieces on worker threads (one thread and four, pieces
 // smaller than a block) where they may, with the same values.
 #include <bit>
+#include <cmath>
 #include <cstdint>
 #include <random>
 #include <string>
@@ -143,23 +144,36 @@ struct workers_guard {
 
 // Runs rec over lo..hi in pieces of `grain` observations on the worker
 // threads, each piece in blocks (the last of a piece shorter), and compares
-// each value with expr_evalnum's; returns the number that differ.
+// each value with expr_evalnum's; returns the number that differ.  The
+// values come both copied out and left in the thread's row (made "." here
+// where not finite), the row's blocks read through the index and, where
+// the records lie in order, by one stride, in turn.
 int compare_threads(expr_code& rec, int lo, int hi, std::size_t grain, const std::string& text)
 {
-    std::vector<double> got(std::size_t(hi - lo + 1));
+    std::vector<double> got(std::size_t(hi - lo + 1)), row(got.size());
+    const int depth = expr_blockdepth_mt(&rec);
     plat_parallel(got.size(), grain, [&](std::size_t b, std::size_t e) {
+        bool stride = true;
         for (std::size_t i = b; i < e; i += EXPR_BLOCK) {
             const int n = int(std::min<std::size_t>(EXPR_BLOCK, e - i));
-            expr_evalblock_mt(&rec, lo + int64_t(i), n, got.data() + i);
+            const int64_t first = lo + int64_t(i);
+            stride = !stride;
+            const double* r =
+                expr_evalblock_row_mt(&rec, depth, first, n, stride && ds_records_in_order(first, n));
+            for (int j = 0; j < n; ++j)
+                row[i + std::size_t(j)] = std::isfinite(r[j]) ? r[j] : DS_MISSING;
+            expr_evalblock_mt(&rec, first, n, got.data() + i);
         }
     });
     int bad = 0;
     for (int i = lo; i <= hi; ++i) {
         const double want = expr_evalnum(&rec, i);
-        const double have = got[std::size_t(i - lo)];
-        if (std::bit_cast<std::uint64_t>(want) != std::bit_cast<std::uint64_t>(have) && ++bad <= 3)
-            ADD_FAILURE() << text << " at observation " << i << " on threads: " << have << ", per observation "
-                          << want;
+        for (const std::vector<double>* v : {&got, &row}) {
+            const double have = (*v)[std::size_t(i - lo)];
+            if (std::bit_cast<std::uint64_t>(want) != std::bit_cast<std::uint64_t>(have) && ++bad <= 3)
+                ADD_FAILURE() << text << " at observation " << i << " on threads" << (v == &row ? " (row)" : "")
+                              << ": " << have << ", per observation " << want;
+        }
     }
     return bad;
 }
@@ -271,6 +285,7 @@ TEST(BlockEval, WhatRunsOnWorkerThreads)
     struct { const char* text; int target; bool threads; } cases[] = {
         {"2*d + sin(d)/f", 0, true},
         {"d + 1", 5, true},
+        {"3*4 + _N", 0, true},                            // one number for the whole block
         {"d[_n-1] + 1", 5, false},                        // not a block program
         {"ttail(5, d) + Binomial(10, 3, 0.5) + mdy(1, 2, 2000) + lngamma(f) + ibeta(2, 3, 0.5)", 0, true},
         {"Ftail(3, 4, d) + tden(3, d) + nchi2(2, 1, d) + dofm(l) + yw(2000, b)", 0, true},

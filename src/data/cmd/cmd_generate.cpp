@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <atomic>
 #include <climits>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -221,6 +222,94 @@ void for_blocks(const expr_code* exp, const expr_code* ifc, int b, int e, F f)
     }
 }
 
+// Observations per block of the pieces' loops that evaluate and store in
+// one go: half a full block, so that the block's records, the rows ahead
+// that the evaluation asks for and the program's rows stay in the
+// first-level cache until the stores read the records again.
+constexpr int row_block = EXPR_BLOCK / 2;
+
+// The same for those loops, by blocks of row_block observations: calls
+// f(i, n, run, row, conds) for each block, where run is the block's first
+// record when the records lie in their made order (else null), row the
+// expression's values as the program leaves them (a non-finite one not yet
+// made ".", see finite_or_missing) and conds the `if` condition's values
+// (null without `if`).  Whether the records lie in order is found once per
+// block, for the evaluation and the stores alike.
+template <class F>
+void for_rows(const expr_code* exp, const expr_code* ifc, const column& col, int b, int e, F f)
+{
+    const int expdepth = expr_blockdepth_mt(exp);
+    double conds[row_block];
+    for (int i = b; i < e;) {
+        const int n = std::min(row_block, e - i);
+        unsigned char* const run = col.run_start(i, n);
+        if (ifc)
+            expr_evalblock_mt(ifc, i, n, conds);
+        const double* row = expr_evalblock_row_mt(exp, expdepth, i, n, run != nullptr);
+        f(i, n, run, row, ifc ? static_cast<const double*>(conds) : nullptr);
+        i += n;
+    }
+}
+
+// A value of a block row as expr_evalnum gives it: a non-finite one is ".".
+inline double finite_or_missing(double x) { return std::isfinite(x) ? x : DS_MISSING; }
+
+// Calls f(cell) with a function from j to the cell of observation i + j of
+// a block, built from locals so that the loop the caller writes keeps the
+// stride in a register: one stride from `run` when the records lie in their
+// made order, else through the index.
+template <class F>
+void with_cells(const column& col, int i, unsigned char* run, F f)
+{
+    const std::size_t lrecl = col.lrecl;
+    if (run) {
+        f([run, lrecl](int j) { return run + std::size_t(j) * lrecl; });
+    } else {
+        unsigned char* const base = col.base;
+        const std::uint32_t* const idx = col.index + (i - 1);
+        f([base, idx, lrecl](int j) { return base + std::size_t(idx[j]) * lrecl; });
+    }
+}
+
+// generate's stores of a block row into a double column; returns the
+// number of missing values.
+template <bool WithIf, class Cell>
+long generate_double_row(Cell cell, int n, const double* row, const double* conds)
+{
+    long missing = 0;
+    for (int j = 0; j < n; ++j) {
+        const double x = WithIf && conds[j] == 0 ? DS_MISSING : finite_or_missing(row[j]);
+        missing += x >= DS_MISSING;
+        std::memcpy(cell(j), &x, 8);
+    }
+    return missing;
+}
+
+// replace of a double column by a block row: a double takes every value as
+// it is.  A row value is never a NaN (finite_or_missing), so equality alone
+// tells an unchanged cell; that cell gets its own bytes back (a -0 stays
+// -0), which spares a branch the processor cannot foresee.
+template <bool WithIf, class Cell>
+void replace_double_row(Cell cell, int n, const double* row, const double* conds, rep_counts& c)
+{
+    long changes = 0, tomissing = 0;
+    for (int j = 0; j < n; ++j) {
+        if (WithIf && conds[j] == 0)
+            continue;
+        const double x = finite_or_missing(row[j]);
+        unsigned char* p = cell(j);
+        double old;
+        std::memcpy(&old, p, 8);
+        const bool changed = !(x == old);
+        const double now = changed ? x : old;
+        std::memcpy(p, &now, 8);
+        changes += changed;
+        tomissing += changed & (x >= DS_MISSING);
+    }
+    c.changes += changes;
+    c.tomissing += tomissing;
+}
+
 // The values of the expression and of the `if` condition, observation by
 // observation in increasing order.  A program whose value for an observation
 // depends on that observation alone (expr_blockable: no subscripted read of
@@ -300,11 +389,23 @@ long generate_pieces(const obs_blocks& blocks, int v, int first, int last)
     double last_value = 0;
     run_pieces(first, last + 1, [&](int b, int e) {
         long m = 0;
-        for_blocks(blocks.exp(), blocks.ifc(), b, e, [&](int i, int n, const double* vals, const double* conds) {
-            m += store_generated(col, t, i, n, vals, conds);
+        for_rows(blocks.exp(), blocks.ifc(), col, b, e,
+                 [&](int i, int n, unsigned char* run, const double* row, const double* conds) {
+            // Evaluated and stored in one loop over the block.
+            if (t == DS_DOUBLE) {   // the common type without the type switch
+                with_cells(col, i, run, [&](auto cell) {
+                    m += conds ? generate_double_row<true>(cell, n, row, conds)
+                               : generate_double_row<false>(cell, n, row, conds);
+                });
+            } else {
+                for (int j = 0; j < n; ++j) {
+                    const double x = conds && conds[j] == 0 ? DS_MISSING : finite_or_missing(row[j]);
+                    m += x >= DS_MISSING;
+                    ds_storenum(t, col.cell(i, j, run), x);
+                }
+            }
             if (i + n == last + 1)
-                last_value = vals[n - 1];
-            return true;
+                last_value = finite_or_missing(row[n - 1]);
         });
         missing.fetch_add(m, std::memory_order_relaxed);
     });
@@ -353,11 +454,24 @@ int replace_pieces(const obs_blocks& blocks, int v, int first, int last, bool pr
     double last_value = 0;
     run_pieces(first, end, [&](int b, int e) {
         rep_counts c;
-        for_blocks(blocks.exp(), blocks.ifc(), b, e, [&](int i, int n, const double* vals, const double* conds) {
-            replace_block(col, t, i, n, vals, conds, c);
+        for_rows(blocks.exp(), blocks.ifc(), col, b, e,
+                 [&](int i, int n, unsigned char* run, const double* row, const double* conds) {
+            if (t == DS_DOUBLE) {
+                // Evaluated, compared and stored in one loop over the block.
+                with_cells(col, i, run, [&](auto cell) {
+                    if (conds)
+                        replace_double_row<true>(cell, n, row, conds, c);
+                    else
+                        replace_double_row<false>(cell, n, row, conds, c);
+                });
+            } else {
+                double vals[EXPR_BLOCK];
+                for (int j = 0; j < n; ++j)
+                    vals[j] = finite_or_missing(row[j]);
+                replace_block(col, t, i, n, vals, conds, c);
+            }
             if (i + n == end)
-                last_value = vals[n - 1];
-            return true;
+                last_value = finite_or_missing(row[n - 1]);
         });
         std::lock_guard<std::mutex> g(counts_lock);
         total.add(c);

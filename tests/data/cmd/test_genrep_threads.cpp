@@ -4,9 +4,10 @@
 // four threads) and must leave the same return code, the same printed
 // counts and messages, the same storage types and the same bytes in every
 // cell.  The cases cover every numeric storage type, missing values of
-// every kind, `if` and `in`, promotions at the start, middle and end of the
-// run, nopromote, records out of their made order, programs that stay on
-// one thread, and a Break during the run.
+// every kind, zeros of both signs, values that overflow, `if` and `in`,
+// promotions at the start, middle and end of the run, nopromote, records
+// out of their made order, programs that stay on one thread, and a Break
+// during the run.
 #include <gtest/gtest.h>
 
 #include <bit>
@@ -118,7 +119,7 @@ protected:
                     if (kind == 0)
                         x = math_missingcode(int(u(0, 27)));
                     else if (kind == 1)
-                        x = 0;
+                        x = i % 2 ? 0.0 : -0.0;   // a -0 keeps its sign bit when unchanged
                     else if (v == 1)
                         x = std::trunc(u(-100, 99.99));
                     else if (v <= 3)
@@ -222,6 +223,11 @@ TEST_F(GenRepThreads, GenerateMatchesTheOneThreadLoop)
         "generate double y = d[_n-1] + f[_N-_n+1] + missing(b, i)",
         "generate double y = gammap(2, abs(f))",        // stays on one thread
         "generate double y = d if .",
+        "generate double y = (d*1e200)*(f*1e200)",      // overflows: "."
+        "generate double y = -d if f < 0 in 3/2998",
+        "generate double y = 0*d",                      // -0 where d < 0
+        "generate double y = cond(d < 0, .z, d) if !missing(i)",
+        "generate float y = d*1e300",                   // beyond a float
     };
     for (const char* line : lines)
         check(line);
@@ -252,6 +258,14 @@ TEST_F(GenRepThreads, ReplaceMatchesTheOneThreadLoop)
         "replace l = l*3000000",                        // long to double
         "replace d = d[_n-1]",                          // reads what it writes: one thread
         "replace d = gammap(2, abs(f))",                // stays on one thread
+        "replace d = 0",                                // a -0 stays as it is
+        "replace d = -d",                               // 0 and -0 equal: no change
+        "replace d = (d*1e200)*(d*1e200)",              // overflows: "."
+        "replace d = .b if f < 0",                      // extended missing values
+        "replace d = cond(missing(d), 1, .) in 100/2900",
+        "replace d = d/0 if i > 0",                     // "." where i > 0
+        "replace d = b + i if !missing(l)",
+        "replace f = -f if d < 0",
     };
     for (const char* line : lines)
         check(line);

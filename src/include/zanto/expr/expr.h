@@ -107,6 +107,15 @@ bool expr_blockable_mt(const expr_code* rec, int target);
 // expr_evalblock for such a program on any thread: the same values, but the
 // last result (expr_state.lastresult) is left for the calling thread to set.
 void expr_evalblock_mt(const expr_code* rec, int64_t first, int n, double* out);
+// For a loop that evaluates and stores block by block on worker threads: the
+// stack depth of such a program (0 when it cannot run there), found once, and
+// the block run that leaves the n values in this thread's own row instead of
+// copying them out.  The row holds the values before a non-finite one becomes
+// "." (the caller does that as it stores) and lasts until this thread's next
+// block evaluation.  in_order: ds_records_in_order(first, n), as the caller
+// has found it.
+int expr_blockdepth_mt(const expr_code* rec);
+const double* expr_evalblock_row_mt(const expr_code* rec, int depth, int64_t first, int n, bool in_order);
 // Observations per piece when a command runs a block program on worker
 // threads; commands use threads only for at least two pieces (tests lower it
 // to run the pieces on small data).
