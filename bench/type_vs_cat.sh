@@ -9,6 +9,8 @@
 set -eu
 here=$(cd "$(dirname "$0")/.." && pwd)
 zanto=${1:-$here/build/zanto}
+# The runs happen in a scratch folder: a relative path is taken from here.
+case $zanto in /*) ;; *) zanto=$(pwd)/$zanto ;; esac
 MB=${2:-200}
 RUNS=${3:-5}
 work=$(mktemp -d)

@@ -89,6 +89,8 @@ void qtx_reset(qtx_context* ctx) {
     ctx->sink = nullptr;
     ctx->ctlsink = nullptr;
     ctx->user = nullptr;
+    ctx->plainsink_of = nullptr;
+    ctx->plainsink = nullptr;
     ctx->linkstate = 1;
     ctx->openlink = -1;
     ctx->links[0] = 0;
@@ -128,6 +130,12 @@ void qtx_setcallback(qtx_context* ctx, qtx_sink sink, void* user) {
     ctx->sink = sink;
     ctx->ctlsink = sink;
     ctx->user = user;
+}
+
+void qtx_setplainsink(qtx_context* ctx, qtx_sink sink, qtx_plainsink plain) {
+    if (!ctx) return;
+    ctx->plainsink_of = plain ? sink : nullptr;
+    ctx->plainsink = plain;
 }
 
 void qtx_getcallback(const qtx_context* ctx, qtx_sink* sink, void** user) {

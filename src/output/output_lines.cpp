@@ -228,6 +228,33 @@ int qtx_buildline(qtx_context* ctx, unsigned char* rec) {
     return total;
 }
 
+void qtx_endline_plain(qtx_context* ctx) {
+    // Only a line the record of which the quick entry stands for: one without
+    // links, extras, line drawing or paragraph marks, and only while the sink
+    // is the one the entry belongs to.
+    if (!ctx->sink || !ctx->plainsink || ctx->sink != ctx->plainsink_of || ctx->linkstate != 1 || ctx->links[0] != 0 ||
+        ctx->extraend != 0 || ctx->mode == QTX_MODE_PARA || ctx->linemode == QTX_MODE_PARA || qtx_hasbox(ctx->runs)) {
+        qtx_endline(ctx);
+        return;
+    }
+    if (ctx->tlogs.count > 0) {
+        qtx_logbuf_put(ctx->tbuf, &ctx->tlogs, ctx->text, ctx->textlen);
+        qtx_logbuf_put(ctx->tbuf, &ctx->tlogs, "\r\n", 2);
+    }
+    if (!ctx->plainsink(ctx->user, ctx->text, ctx->textlen)) {
+        alignas(8) unsigned char rec[QTX_LINEBUF];
+        qtx_buildline(ctx, rec);
+        ctx->sink(ctx->user, reinterpret_cast<const qtx_line*>(rec), QTX_SINK_LINE);
+    }
+    if (ctx->pagelen != 0 && ctx->more_on) {
+        ctx->linecount++;
+        if (ctx->linecount >= ctx->pagelen) {
+            ctx->more_showing = 0;
+            qtx_more(ctx);
+        }
+    }
+}
+
 void qtx_endline(qtx_context* ctx) {
     if (ctx->linkstate == 2) {
         if (ctx->openlink >= 0) {

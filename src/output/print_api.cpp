@@ -78,6 +78,28 @@ int out_text(std::string_view text) {
     return finish();
 }
 
+int out_textpieces(std::string_view text, std::span<const int> ends, int* done) {
+    const int n = static_cast<int>(ends.size());
+    int i = 0;
+    if (!out_shown()) {
+        while (i < n) {
+            ++i;
+            if (suppressed()) break;
+        }
+        *done = i;
+        return break_rc;
+    }
+    while (i < n) {
+        apply_class();
+        qtx_context* c = ctx_or_init();
+        const int begin = i > 0 ? ends[static_cast<std::size_t>(i - 1)] : 0;
+        i += c ? qtx_writeplainpieces(c, text.data(), begin, ends.data() + i, n - i) : 1;
+        if (finish()) break;
+    }
+    *done = i;
+    return break_rc;
+}
+
 int out_textraw(std::string_view text) {
     if (!out_shown()) return suppressed();
     write_plain(text);

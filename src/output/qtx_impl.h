@@ -26,6 +26,8 @@ struct qtx_context {
     qtx_sink sink = nullptr;
     qtx_sink ctlsink = nullptr;
     void* user = nullptr;
+    qtx_sink plainsink_of = nullptr;      // the sink the quick entry belongs to
+    qtx_plainsink plainsink = nullptr;
     int linesize = 79;
     int headermatch = 0;
     std::uint8_t style = 2;
@@ -97,6 +99,8 @@ void qtx_linkresume(qtx_context* ctx);
 bool qtx_extraadd(qtx_context* ctx, const char* text);
 int qtx_buildline(qtx_context* ctx, unsigned char* rec);
 void qtx_endline(qtx_context* ctx);
+// qtx_endline handing a line the sink's quick entry can take to that entry.
+void qtx_endline_plain(qtx_context* ctx);
 void qtx_showpartial(qtx_context* ctx);
 // Adds n characters in the given style, the current style restored afterwards.
 void qtx_addstyled(qtx_context* ctx, const char* text, int n, std::uint8_t style);

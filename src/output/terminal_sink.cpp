@@ -4,6 +4,7 @@
 // end's wait, in its pump).  Standard output gets the text in the terminal's
 // encoding: a terminal, and any standard output under a UTF-8 locale, gets
 // the Latin-1 letters as UTF-8 (the log file keeps the program's own bytes).
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -143,6 +144,40 @@ void write_line(const qtx_line* line, bool finished) {
     emit(s);
 }
 
+// The quick entry for a finished line of plain text: what write_line writes
+// for it when standard output is no terminal and no partial line is shown
+// (the text as it is, then a newline).  A terminal wants styles and a UTF-8
+// output its own bytes for non-ASCII text: those lines come as records.
+bool terminal_plainline(void*, const char* text, int len) {
+    if (term.tty_out || term.shown > 0) return false;
+    if (term.utf8) {
+        // Any high bit, eight bytes at a time.
+        std::uint64_t high = 0;
+        int i = 0;
+        for (; i + 8 <= len; i += 8) {
+            std::uint64_t w;
+            std::memcpy(&w, text + i, 8);
+            high |= w;
+        }
+        high &= 0x8080808080808080ull;
+        for (; i < len; ++i) high |= static_cast<unsigned char>(text[i]) & 0x80u;
+        if (high) return false;
+    }
+    term.last.clear();
+    if (out_bulkdepth > 0) {
+        term.held.append(text, static_cast<std::size_t>(len));
+        term.held += '\n';
+        if (term.held.size() >= held_max) write_held();
+    } else {
+        static std::string s;
+        s.assign(text, static_cast<std::size_t>(len));
+        s += '\n';
+        emit(s);
+    }
+    brk_poll();
+    return true;
+}
+
 // True when what is printed now is already on the screen: a line typed at
 // the terminal, which the terminal echoed with its newline.
 bool onscreen() { return out_state.echo_onscreen && term.tty_in && term.tty_out; }
@@ -200,6 +235,7 @@ bool out_init() {
     term.tty_in = plat_isatty(0);
     term.utf8 = term.tty_out || plat_localeutf8();
     qtx_setcallback(ctx, terminal_sink, nullptr);
+    qtx_setplainsink(ctx, terminal_sink, terminal_plainline);
     qtx_setlinesize(ctx, settings.linesize);
     qtx_setpagelen(ctx, settings.pagesize);
     qtx_setmoreon(ctx, settings.more != 1);

@@ -1,9 +1,13 @@
 // Routines shared by the files of the interpreter's command library.
 #pragma once
 
+// How type_textfile hands its pieces of text to the print API: all that a
+// read completes together (out_textpieces), or one out_text call each, the
+// plain way that the quick one is checked against.
+enum class type_print { together, each };
 // Types a file as text: with showall off only its "*!" lines; tabs shown as
 // "<T>" with showtabs.  0, the Break code, or the file layer's code.
-int type_textfile(const char* name, bool showall, bool showtabs);
+int type_textfile(const char* name, bool showall, bool showtabs, type_print how = type_print::together);
 // Renders a file as qtx markup (nothing is read under quietly).  The Break
 // code or the file layer's code.
 int type_qtxfile(const char* name);

@@ -3,8 +3,10 @@
 // and the version lines of a plug-in library.  Files are read in 512-byte
 // pieces; nothing is allocated per line.
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "interp_cmd_private.h"
@@ -35,19 +37,39 @@ struct open_file {
     open_file& operator=(const open_file&) = delete;
 };
 
+// Length of the run of bytes 32 to 127 at p, at most n: eight at a time
+// while none of the eight is below 32 or above 127.
+std::size_t ordinary_run(const unsigned char* p, std::size_t n)
+{
+    constexpr std::uint64_t ones = 0x0101010101010101ull, highs = 0x8080808080808080ull;
+    std::size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        std::uint64_t w;
+        std::memcpy(&w, p + i, 8);
+        // A high bit set, or a byte that borrows below 32.
+        if ((w | (w - 32 * ones)) & highs)
+            break;
+    }
+    while (i < n && p[i] >= 32 && p[i] <= 127)
+        ++i;
+    return i;
+}
+
 // The lines of a text file as they are shown: tabs expanded (or shown as
 // "<T>"), other control and non-ASCII bytes as ".", long lines in pieces,
-// and, without show-all, only the lines that begin with "*!".
+// and, without show-all, only the lines that begin with "*!".  The pieces to
+// print collect in one text with their ends, printed together by flush().
 class text_lines {
 public:
     text_lines(bool showall, bool showtabs) : showall_(showall), showtabs_(showtabs)
     {
-        text_.reserve(2 * WIDEST);
+        text_.reserve(16 * PIECE);
+        ends_.reserve(PIECE);
         start_line();
     }
 
-    // A piece of the file; returns the pending Break.
-    int put(const unsigned char* p, std::size_t n)
+    // A piece of the file.
+    void put(const unsigned char* p, std::size_t n)
     {
         std::size_t i = 0;
         while (i < n) {
@@ -59,11 +81,9 @@ public:
                     after_end_ = false;
                     continue;
                 }
-                const int rc = end_line();
+                end_line();
                 after_end_ = true;
                 last_end_ = c;
-                if (rc)
-                    return rc;
                 continue;
             }
             after_end_ = false;
@@ -75,40 +95,60 @@ public:
             }
             if (decided_ && c >= 32 && c <= 127) {
                 // A run of ordinary characters, appended up to the piece length.
-                std::size_t j = i + 1;
-                while (j < n && p[j] >= 32 && p[j] <= 127)
-                    ++j;
-                while (i < j) {
-                    const std::size_t take = std::min(j - i, WIDEST + 1 - text_.size());
-                    text_.append(reinterpret_cast<const char*>(p + i), take);
-                    col_ += static_cast<int>(take);
-                    i += take;
-                    if (text_.size() > WIDEST)
-                        if (const int rc = emit_piece())
-                            return rc;
-                }
+                const std::size_t room = WIDEST + 1 - waiting();
+                const std::size_t take = ordinary_run(p + i, std::min(n - i, room));
+                text_.append(reinterpret_cast<const char*>(p + i), take);
+                col_ += static_cast<int>(take);
+                i += take;
+                if (waiting() > WIDEST)
+                    emit_piece();
                 continue;
             }
             one(c);
             ++i;
-            if (text_.size() > WIDEST)
-                if (const int rc = emit_piece())
-                    return rc;
+            if (waiting() > WIDEST)
+                emit_piece();
         }
-        return 0;
     }
 
     // The end of the file: a last line that is not empty is printed.
-    int finish()
+    void finish()
     {
-        if (!text_.empty() && decided_ && shown_) {
+        if (waiting() > 0 && decided_ && shown_) {
             text_ += '\n';
-            return out_text(text_);
+            ends_.push_back(static_cast<int>(text_.size()));
+            piece_ = text_.size();
         }
-        return break_rc;
+    }
+
+    // Prints the pieces collected so far, one out_text each as it were;
+    // returns the pending Break.
+    int flush(type_print how)
+    {
+        int rc = break_rc;
+        if (!ends_.empty() && how == type_print::together) {
+            int done = 0;
+            rc = out_textpieces(std::string_view(text_.data(), piece_), ends_, &done);
+        } else if (!ends_.empty()) {
+            std::size_t from = 0;
+            for (const int end : ends_) {
+                rc = out_text(std::string_view(text_.data() + from, static_cast<std::size_t>(end) - from));
+                if (rc)
+                    break;
+                from = static_cast<std::size_t>(end);
+            }
+        }
+        // What waits of the current piece moves to the front.
+        text_.erase(0, piece_);
+        piece_ = 0;
+        ends_.clear();
+        return rc;
     }
 
 private:
+    // Characters of the piece being collected.
+    std::size_t waiting() const { return text_.size() - piece_; }
+
     void one(unsigned char c)
     {
         if (c == '\t') {
@@ -126,36 +166,40 @@ private:
         // The line is shown or hidden once it reaches exactly column 2.
         if (!decided_ && col_ == 2) {
             decided_ = true;
-            shown_ = text_.compare(0, 2, "*!") == 0;
+            shown_ = text_.compare(piece_, 2, "*!") == 0;
         }
     }
     // More than the piece length is waiting: it is printed without a line end.
-    int emit_piece()
+    void emit_piece()
     {
-        const int rc = shown_ && decided_ ? out_text(text_) : 0;
-        text_.clear();
-        return rc;
+        if (shown_ && decided_) {
+            ends_.push_back(static_cast<int>(text_.size()));
+            piece_ = text_.size();
+        } else {
+            text_.resize(piece_);
+        }
     }
     void start_line()
     {
-        text_.clear();
+        text_.resize(piece_);
         col_ = 0;
         decided_ = showall_;
         shown_ = showall_;
     }
-    int end_line()
+    void end_line()
     {
-        int rc = 0;
         if (decided_ && shown_) {
             text_ += '\n';
-            rc = out_text(text_);
+            ends_.push_back(static_cast<int>(text_.size()));
+            piece_ = text_.size();
         }
         start_line();
-        return rc;
     }
 
     bool showall_, showtabs_;
-    std::string text_;
+    std::string text_;          // pieces to print, then the piece being collected
+    std::vector<int> ends_;     // end of each piece to print in text_
+    std::size_t piece_ = 0;     // start of the piece being collected
     int col_ = 0;
     bool decided_ = false, shown_ = false;
     bool after_end_ = false;
@@ -164,7 +208,7 @@ private:
 
 }  // namespace
 
-int type_textfile(const char* name, bool showall, bool showtabs)
+int type_textfile(const char* name, bool showall, bool showtabs, type_print how)
 {
     const int fd = fio_open(name, FIO_TEXT);
     if (fd < 0)
@@ -175,7 +219,8 @@ int type_textfile(const char* name, bool showall, bool showtabs)
     out_bulkguard bulk;
     text_lines lines(showall, showtabs);
     // Read in large blocks, taken in pieces of 512 bytes: the pump runs and a
-    // Break is seen between pieces.
+    // Break is seen between pieces, and what a piece completes is printed
+    // before the next.
     std::vector<unsigned char> block(64 * PIECE);
     unsigned char* buf = block.data();
     for (;;) {
@@ -186,11 +231,13 @@ int type_textfile(const char* name, bool showall, bool showtabs)
             if (const int brk = brk_poll())
                 return brk;
             const std::size_t len = std::min(PIECE, static_cast<std::size_t>(n - at));
-            if (const int brk = lines.put(buf + at, len))
+            lines.put(buf + at, len);
+            if (const int brk = lines.flush(how))
                 return brk;
         }
     }
     lines.finish();
+    lines.flush(how);
     return break_rc;
 }
 

@@ -2,14 +2,21 @@
 // the plug-in version lines, and unabcmd's lookup over the command words.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cstdio>
+#include <fstream>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "interp_cmd_private.h"
 #include "zanto/interp/interp.h"
 #include "zanto/data/parse.h"
 #include "zanto/platform/platform.h"
 #include "zanto/output/print.h"
+#include "zanto/output/qtx.h"
 #include "support/scratch_dir.h"
 
 namespace {
@@ -78,6 +85,100 @@ TEST(TypeText, MissingFileGivesTheFileCode)
         if (c == '\n')
             c = ' ';
     EXPECT_NE(text.find("not found"), std::string::npos);
+}
+
+std::string slurp(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+// What the Results (a sink with a quick entry for plain lines) and a text
+// log and a markup log receive while a file is typed.
+struct typed_out {
+    std::vector<std::string> lines;   // a line's text, or "record:" and the record of a line with more
+    std::string tlog, mlog;
+    int rc = -1;
+    bool operator==(const typed_out&) const = default;
+};
+
+int typed_sink(void* user, const qtx_line* line, int code)
+{
+    auto* out = static_cast<typed_out*>(user);
+    if (code == QTX_SINK_LINE && line) {
+        // A line in one style with no links, extras or line drawing is its text.
+        if (qtx_line_links(line)[0] == 0 && *qtx_line_extras(line) == 0 && !qtx_hasbox(qtx_line_runs(line)))
+            out->lines.emplace_back(qtx_line_text(line));
+        else
+            out->lines.push_back("record:" + std::string(reinterpret_cast<const char*>(line), qtx_line_total(line)));
+    }
+    return code == QTX_SINK_MORE ? ' ' : 0;
+}
+
+bool typed_plain(void* user, const char* text, int len)
+{
+    static_cast<typed_out*>(user)->lines.emplace_back(text, static_cast<std::size_t>(len));
+    return true;
+}
+
+typed_out type_logged(const std::string& path, bool showall, bool showtabs, int linesize, type_print how)
+{
+    const ztest::scratch_dir dir;
+    typed_out out;
+    qtx_context* saved = qtx_current;
+    qtx_context* ctx = qtx_create();
+    qtx_setlinesize(ctx, linesize);
+    qtx_setcallback(ctx, typed_sink, &out);
+    qtx_setplainsink(ctx, typed_sink, typed_plain);
+    const int tfd = ::open(dir.file("t.log").c_str(), O_RDWR | O_CREAT | O_TRUNC, 0600);
+    const int mfd = ::open(dir.file("m.qtx").c_str(), O_RDWR | O_CREAT | O_TRUNC, 0600);
+    qtx_textlog(ctx, tfd, 1);
+    qtx_markuplog(ctx, mfd, 1);
+    qtx_current = ctx;
+    out.rc = type_textfile(path.c_str(), showall, showtabs, how);
+    qtx_current = saved;
+    qtx_close(ctx);
+    ::close(tfd);
+    ::close(mfd);
+    out.tlog = slurp(dir.file("t.log"));
+    out.mlog = slurp(dir.file("m.qtx"));
+    return out;
+}
+
+// Text typed with all the pieces a read completes printed together gives the
+// same Results, text log and markup log as with one print per piece.
+TEST(TypeText, TogetherAsOnePrintPerPiece)
+{
+    std::string long_lines;
+    for (int i = 1; i <= 300; ++i)
+        long_lines += std::to_string(i) + "  the quick brown fox\t" + std::string(static_cast<std::size_t>(i % 90), 'x') + "\n";
+    std::string tabs;
+    for (int i = 0; i < 40; ++i)
+        tabs += std::string(static_cast<std::size_t>(i), 'a') + "\t|\t\t|" + std::string(static_cast<std::size_t>(i * 3), '-') + "\n";
+    const struct { const char* name; std::string bytes; } files[] = {
+        {"long lines across reads", long_lines},
+        {"tabs", tabs},
+        {"line ends", "a\r\nb\n\rc\rd\n\n\r\n\r\r\n" + std::string(700, 'e') + "\r\n" + std::string(1100, 'f')},
+        {"beyond ASCII and control bytes", "caf\xc3\xa9 na\xc3\xafve \xe2\x82\xac \xff\x01\x02\x1b del \x7f\n"},
+        {"markup-like text", "{res}red {c -(} }{ {hline 5} {qtx} {\n{qtx}\n*! v {txt}\n{\n}\n" + std::string(90, '{') + "\n"},
+        {"star-bang lines", "*! one\n*\n *! no\n\t*! no\n*!" + std::string(200, 's') + "\nlast *!"},
+    };
+    const std::string path = scratch("together.txt");
+    for (const auto& f : files) {
+        write_file(path, f.bytes);
+        for (const int linesize : {79, 40, 255})
+            for (const bool showall : {true, false})
+                for (const bool showtabs : {false, true}) {
+                    const typed_out want = type_logged(path, showall, showtabs, linesize, type_print::each);
+                    const typed_out got = type_logged(path, showall, showtabs, linesize, type_print::together);
+                    EXPECT_TRUE(got == want) << f.name << ", line size " << linesize << (showall ? "" : ", *! lines")
+                                             << (showtabs ? ", showtabs" : "");
+                    EXPECT_EQ(got.rc, 0) << f.name;
+                }
+    }
+    std::remove(path.c_str());
 }
 
 TEST(TypeText, PluginVersionLines)

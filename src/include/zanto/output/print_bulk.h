@@ -3,6 +3,9 @@
 // than line by line.  The bytes are the same; only the writes are fewer.
 #pragma once
 
+#include <span>
+#include <string_view>
+
 struct qtx_context;
 
 // While alive, the current context's logs hold up to 64 KB before a write and
@@ -17,3 +20,11 @@ public:
 private:
     qtx_context* ctx_;
 };
+
+// Pieces of text printed as one out_text call for each would print them:
+// piece i runs from the end of piece i - 1 (from 0 for the first) to
+// ends[i].  Like a caller that stops at the first call returning a Break, it
+// stops after the piece after which a Break is pending; *done tells how many
+// pieces were printed.  Runs of plain text take the output engine's quick
+// path (qtx_writeplainpieces).  Returns the pending Break.
+int out_textpieces(std::string_view text, std::span<const int> ends, int* done);

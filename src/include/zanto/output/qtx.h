@@ -84,6 +84,14 @@ enum {
     QTX_SINK_MORENOW = 12,
 };
 
+// A sink's quick entry for a finished line of plain text: (user data, text,
+// length) -> true when the sink took the line as it would take its record,
+// false when it wants the record after all.  The context uses it, while its
+// sink is the one the entry was registered with, for lines in one style with
+// no links, extras or line-drawing characters written by
+// qtx_writeplainpieces.
+using qtx_plainsink = bool (*)(void* user, const char* text, int len);
+
 // ---------------------------------------------------------------------------
 // Contexts.
 qtx_context* qtx_create();
@@ -92,6 +100,8 @@ void qtx_close(qtx_context* ctx);
 void qtx_setcallback(qtx_context* ctx, qtx_sink sink, void* user);
 // The sink and user data in force (a window that joins the output chains them).
 void qtx_getcallback(const qtx_context* ctx, qtx_sink* sink, void** user);
+// Registers the quick entry of the sink `sink` (null: none).
+void qtx_setplainsink(qtx_context* ctx, qtx_sink sink, qtx_plainsink plain);
 int qtx_setlinesize(qtx_context* ctx, int n);
 int qtx_getlinesize(const qtx_context* ctx);
 struct qtx_size { int linesize; std::uint8_t option; };   // option: underline titles/abbreviations
@@ -114,6 +124,14 @@ void qtx_writeplain(qtx_context* ctx, const char* text, int len);
 void qtx_writetext_begin(int* lineend);
 void qtx_writetext(int* lineend, qtx_context* ctx, const char* text, int len);
 void qtx_writeplainlines(int* lineend, qtx_context* ctx, const char* text, int len);
+// Pieces of plain text written one after the other, each exactly as
+// qtx_writeplain would write it: piece i runs from the end of piece i - 1
+// (from `begin` for the first) to ends[i].  The first piece is always
+// written; the following ones only while the context stays in line mode with
+// nothing held and its style unchanged, no Break is pending and no log write
+// has failed, so that a caller printing a class before each piece would have
+// printed nothing between them.  Returns the number of pieces written.
+int qtx_writeplainpieces(qtx_context* ctx, const char* text, int begin, const int* ends, int n);
 void qtx_flush(qtx_context* ctx);
 void qtx_sendheader(qtx_context* ctx);
 void qtx_applystyle(qtx_context* ctx, int colourclass);
