@@ -583,6 +583,25 @@ int cls_setmemberarray(cls_h inst, const char* member)
     return add_value(inst, member, rc, v);
 }
 
+int cls_runnew(cls_h obj, const char* args)
+{
+    // A "new" program that makes an instance of its own class, directly or
+    // through other classes, starts the same program again, which does the
+    // same: the instances pile up (doubling when it makes two) until the
+    // program levels run out.  Such a nesting is refused at once.
+    char cname[CLS_NAMELEN + 1] = {};
+    cls_classname(obj, cname);
+    std::vector<std::string>& making = cls_st.constructing;
+    if (std::find(making.begin(), making.end(), cname) != making.end())
+        return err_msgctx(cname, 4000, true);
+    making.emplace_back(cname);
+    struct made {
+        std::vector<std::string>& list;
+        ~made() { list.pop_back(); }
+    } unmark{making};
+    return cls_runprog("new", obj, args);
+}
+
 namespace {
 
 // A new instance of the class: a copy of its class type's prototype.
@@ -607,7 +626,7 @@ int new_member(cls_h inst, const char* member, const char* classname, cls_h* out
     cls_h obj = 0;
     int rc = instance_of(classname, &obj);
     if (rc == 0 && run_new) {
-        rc = cls_runprog("new", obj, "");
+        rc = cls_runnew(obj, "");
         if (rc < 0)
             rc = 0;
     }
@@ -647,7 +666,7 @@ int cls_newglobal(cls_h* out, const char* name, const char* classname, bool allo
     int rc = instance_of(classname, &obj);
     if (rc)
         return rc;
-    rc = cls_runprog("new", obj, "");
+    rc = cls_runnew(obj, "");
     if (rc > 0) {
         cls_dropresult();
         // A half-made instance is not left behind.
@@ -671,7 +690,7 @@ int cls_newinstance(const char* classname, cls_h* out)
     cls_h obj = 0;
     if (int rc = instance_of(classname, &obj))
         return rc;
-    int rc = cls_runprog("new", obj, "");
+    int rc = cls_runnew(obj, "");
     if (rc > 0) {
         cls_unlink(obj);
         return rc;
