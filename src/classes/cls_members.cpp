@@ -583,23 +583,51 @@ int cls_setmemberarray(cls_h inst, const char* member)
     return add_value(inst, member, rc, v);
 }
 
+namespace {
+
+// Marks the class of an instance as having its "new" program or destructor
+// running, for as long as the mark lives.
+struct lifecycle_mark {
+    std::vector<std::string>& list = cls_st.constructing;
+    explicit lifecycle_mark(const char* cname) { list.emplace_back(cname); }
+    ~lifecycle_mark() { list.pop_back(); }
+    lifecycle_mark(const lifecycle_mark&) = delete;
+    lifecycle_mark& operator=(const lifecycle_mark&) = delete;
+};
+
+}  // namespace
+
 int cls_runnew(cls_h obj, const char* args)
 {
-    // A "new" program that makes an instance of its own class, directly or
-    // through other classes, starts the same program again, which does the
-    // same: the instances pile up (doubling when it makes two) until the
-    // program levels run out.  Such a nesting is refused at once.
+    // A "new" program or destructor that makes an instance of its own class,
+    // directly or through other classes, starts the same program again
+    // (the new instance's "new", or its destructor when it is dropped), which
+    // does the same: the instances pile up (doubling when it makes two) until
+    // the program levels run out.  Such an instance is refused at once.
     char cname[CLS_NAMELEN + 1] = {};
     cls_classname(obj, cname);
-    std::vector<std::string>& making = cls_st.constructing;
-    if (std::find(making.begin(), making.end(), cname) != making.end())
+    const std::vector<std::string>& busy = cls_st.constructing;
+    if (std::find(busy.begin(), busy.end(), cname) != busy.end()) {
+        // Its destructor would make the same instances again.
+        cls_st.refused = obj;
         return err_msgctx(cname, 4000, true);
-    making.emplace_back(cname);
-    struct made {
-        std::vector<std::string>& list;
-        ~made() { list.pop_back(); }
-    } unmark{making};
+    }
+    lifecycle_mark mark(cname);
     return cls_runprog("new", obj, args);
+}
+
+void cls_rundestructor(cls_h obj)
+{
+    // Destructors of one class may nest (an instance holding another of its
+    // class drops it); only new instances of the class are refused meanwhile.
+    if (obj == cls_st.refused) {
+        cls_st.refused = 0;
+        return;
+    }
+    char cname[CLS_NAMELEN + 1] = {};
+    cls_classname(obj, cname);
+    lifecycle_mark mark(cname);
+    cls_runprog("destructor", obj, "");
 }
 
 namespace {
