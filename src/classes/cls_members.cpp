@@ -585,6 +585,53 @@ int cls_setmemberarray(cls_h inst, const char* member)
 
 namespace {
 
+// Marks the class of an instance as having its "new" program or destructor
+// running, for as long as the mark lives.
+struct lifecycle_mark {
+    std::vector<std::string>& list = cls_st.constructing;
+    explicit lifecycle_mark(const char* cname) { list.emplace_back(cname); }
+    ~lifecycle_mark() { list.pop_back(); }
+    lifecycle_mark(const lifecycle_mark&) = delete;
+    lifecycle_mark& operator=(const lifecycle_mark&) = delete;
+};
+
+}  // namespace
+
+int cls_runnew(cls_h obj, const char* args)
+{
+    // A "new" program or destructor that makes an instance of its own class,
+    // directly or through other classes, starts the same program again
+    // (the new instance's "new", or its destructor when it is dropped), which
+    // does the same: the instances pile up (doubling when it makes two) until
+    // the program levels run out.  Such an instance is refused at once.
+    char cname[CLS_NAMELEN + 1] = {};
+    cls_classname(obj, cname);
+    const std::vector<std::string>& busy = cls_st.constructing;
+    if (std::find(busy.begin(), busy.end(), cname) != busy.end()) {
+        // Its destructor would make the same instances again.
+        cls_st.refused = obj;
+        return err_msgctx(cname, 4000, true);
+    }
+    lifecycle_mark mark(cname);
+    return cls_runprog("new", obj, args);
+}
+
+void cls_rundestructor(cls_h obj)
+{
+    // Destructors of one class may nest (an instance holding another of its
+    // class drops it); only new instances of the class are refused meanwhile.
+    if (obj == cls_st.refused) {
+        cls_st.refused = 0;
+        return;
+    }
+    char cname[CLS_NAMELEN + 1] = {};
+    cls_classname(obj, cname);
+    lifecycle_mark mark(cname);
+    cls_runprog("destructor", obj, "");
+}
+
+namespace {
+
 // A new instance of the class: a copy of its class type's prototype.
 int instance_of(const char* classname, cls_h* out)
 {
@@ -607,7 +654,7 @@ int new_member(cls_h inst, const char* member, const char* classname, cls_h* out
     cls_h obj = 0;
     int rc = instance_of(classname, &obj);
     if (rc == 0 && run_new) {
-        rc = cls_runprog("new", obj, "");
+        rc = cls_runnew(obj, "");
         if (rc < 0)
             rc = 0;
     }
@@ -647,7 +694,7 @@ int cls_newglobal(cls_h* out, const char* name, const char* classname, bool allo
     int rc = instance_of(classname, &obj);
     if (rc)
         return rc;
-    rc = cls_runprog("new", obj, "");
+    rc = cls_runnew(obj, "");
     if (rc > 0) {
         cls_dropresult();
         // A half-made instance is not left behind.
@@ -671,7 +718,7 @@ int cls_newinstance(const char* classname, cls_h* out)
     cls_h obj = 0;
     if (int rc = instance_of(classname, &obj))
         return rc;
-    int rc = cls_runprog("new", obj, "");
+    int rc = cls_runnew(obj, "");
     if (rc > 0) {
         cls_unlink(obj);
         return rc;

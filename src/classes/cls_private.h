@@ -110,6 +110,12 @@ struct cls_state_t {
     int walk_rc = 0;
     // The classes whose files are being loaded, outermost first.
     std::vector<std::string> loading;
+    // The classes whose "new" program runs for an instance being made, or
+    // whose destructor runs for an instance being dropped, outermost first.
+    std::vector<std::string> constructing;
+    // An instance refused before its "new" program ran: dropped without its
+    // destructor.
+    cls_h refused = 0;
 };
 
 extern cls_state_t& cls_st;
@@ -209,6 +215,12 @@ int cls_newkey(const char* name, cls_h target, cls_h* out);
 int cls_globalkey(const char* name, cls_h obj);
 int cls_adddynamic(cls_h inst, cls_h value, const char* name, bool report);
 int cls_loadclass(const char* name);
+// Runs the "new" program of the instance `obj` that is being made, with
+// `args` as its arguments; refuses (4000, with the class name) an instance
+// of a class whose own "new" program or destructor is running.
+int cls_runnew(cls_h obj, const char* args);
+// Runs the destructor of the instance `obj` that is being dropped.
+void cls_rundestructor(cls_h obj);
 bool cls_isofclass(cls_h ctype, cls_h base);
 
 // ---- Copies (cls_copy.cpp) ---------------------------------------------------------------

@@ -486,8 +486,7 @@ int cls_evalmember(const char* rest, cls_h* h, int* type, cls_result& res)
     }
     if (*type != CLS_INSTANCE && *type != CLS_CLASSTYPE)
         return -1;
-    const std::string prog = kind == 5 ? std::string("new") : word;
-    const int rc = cls_callmethod(prog.c_str(), *h, args);
+    const int rc = kind == 5 ? cls_runnew(*h, args) : cls_callmethod(word.c_str(), *h, args);
     if (rc > 0 && kind == 5) {
         cls_unlink(*h);
         res = cls_result{};

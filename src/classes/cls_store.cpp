@@ -422,7 +422,7 @@ int unlink_instance(cls_h h)
     // can free the instance under it; an instance that it made reachable
     // again stays.
     cls_hold(h);
-    cls_runprog("destructor", h, "");
+    cls_rundestructor(h);
     if (cls_unhold(h) > 0)
         return 0;
     cls_hdr* r = cls_rec(h);
@@ -895,6 +895,7 @@ void cls_reset()
     cls_st.ret_obj = 0;
     cls_st.ret_text.clear();
     cls_st.expr_obj = 0;
+    cls_st.refused = 0;
     cls_st.temp_globals = false;
     new_sentinel();
 }
