@@ -130,6 +130,75 @@ void gdi_dashsetup(gdi_dashctx* c, const int dash[GREC_DASHLEN], double ua, doub
     c->hookdata = nullptr;
 }
 
+namespace {
+
+// The length one cycle of the pattern walks from its start: each element
+// from where the last ended to its own end, none going backwards.
+double dash_cycle(const gdi_dashctx& c)
+{
+    double len = 0, l = 0;
+    for (int h = 0; h + 1 < GREC_DASHLEN; ++h) {
+        if ((h > 0 && dash_pos(c, h) == 0) || dash_pos(c, h + 1) == 0) break;
+        const double end = dash_pos(c, h + 1);
+        if (end > l) len += end - l;
+        l = end;
+    }
+    return len;
+}
+
+}  // namespace
+
+void gdi_dashskip(gdi_dashctx* c, double u, double v)
+{
+    if (c->dash[0] <= 0 || c->pen == 0) {
+        gdi_dashto(c, u, v);
+        return;
+    }
+    const double tu = round_half_up(u * c->su + c->ou), tv = round_half_up(v * c->sv + c->ov);
+    if (!std::isfinite(tu) || !std::isfinite(tv)) return;
+    double total = gdi_dashdist(c->curu, c->curv, tu, tv);
+    c->curu = tu;
+    c->curv = tv;
+    const double cycle = dash_cycle(*c);
+    if (dash_pos(*c, 1) == 0 || cycle <= 0) return;
+    // The walk of gdi_dashto without its pieces: to the end of the current
+    // cycle, then whole cycles at once, then element by element.
+    int h = c->element;
+    double l = c->phase;
+    bool wrapped = false;
+    for (;;) {
+        if ((h > 0 && dash_pos(*c, h) == 0) || dash_pos(*c, h + 1) == 0) {
+            h = 0;
+            l = 0;
+            if (!wrapped) {
+                total = std::fmod(total, cycle);
+                wrapped = true;
+            }
+            continue;
+        }
+        const double end = dash_pos(*c, h + 1);
+        const double remaining = end - l > 0 ? end - l : 0;
+        if (total < remaining) {
+            c->phase = l + total;
+            c->element = h;
+            return;
+        }
+        total -= remaining;
+        ++h;
+        l = end;
+    }
+}
+
+double gdi_dashcycles(const gdi_dashctx* c, double u, double v)
+{
+    if (c->dash[0] <= 0 || c->pen == 0) return 0;
+    const double cycle = dash_cycle(*c);
+    if (cycle <= 0) return 0;
+    const double tu = round_half_up(u * c->su + c->ou), tv = round_half_up(v * c->sv + c->ov);
+    const double n = gdi_dashdist(c->curu, c->curv, tu, tv) / cycle;
+    return std::isfinite(n) ? n : 0;
+}
+
 void gdi_dashhook_move(gdi_dashctx* c, gdi_dashpointfn f) { c->movehook = f; }
 void gdi_dashhook_line(gdi_dashctx* c, gdi_dashpointfn f) { c->linehook = f; }
 void gdi_dashhook_seg(gdi_dashctx* c, gdi_dashsegfn f) { c->seghook = f; }

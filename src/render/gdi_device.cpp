@@ -397,6 +397,65 @@ void dash_to(gdev_device& d, int x, int y)
     d.dashy = y;
 }
 
+// A line of many pattern cycles on a bounded context walks its pattern only
+// over the part the surface shows (widened by the pen), the rest is passed
+// over at once: a damaged graph's lines may reach hundreds of graphs beyond
+// the surface, millions of dashes that nobody sees.  Shorter lines, and
+// lines the surface shows whole, walk every dash as before.
+constexpr double DASH_CYCLES_WALKED = 4096;
+
+// The parameters t0 <= t1 of the part of the segment from graph point
+// (ax, ay) to (bx, by) whose device points lie within the surface widened
+// by the pen and the mapping's rounding; false when no part does.
+bool visible_part(const gdev_device& d, double ax, double ay, double bx, double by, double& t0, double& t1)
+{
+    const grwin_rect& r = d.graph->target;
+    const double sx = (double(r.right) - r.left - 1) / xmetric(), sy = (double(r.bottom) - r.top - 1) / ymetric();
+    const double p0[2] = {r.left + ax * sx, r.bottom - ay * sy};
+    const double dp[2] = {(bx - ax) * sx, -(by - ay) * sy};
+    const double m = d.pen.width / 2 + 3;
+    const double lo[2] = {-m, -m}, hi[2] = {d.canvas->width() - 1 + m, d.canvas->height() - 1 + m};
+    t0 = 0;
+    t1 = 1;
+    for (int k = 0; k < 2; ++k) {
+        if (dp[k] == 0) {
+            if (p0[k] < lo[k] || p0[k] > hi[k]) return false;
+            continue;
+        }
+        double ta = (lo[k] - p0[k]) / dp[k], tb = (hi[k] - p0[k]) / dp[k];
+        if (ta > tb) std::swap(ta, tb);
+        t0 = std::max(t0, ta);
+        t1 = std::min(t1, tb);
+        if (!(t0 <= t1)) return false;
+    }
+    return true;
+}
+
+// Continues the stroker's polyline to (x, y), graph units.
+void dash_walk(gdev_device& d, int x, int y)
+{
+    gdi_dashctx* c = &d.graph->dashctx;
+    const double ax = d.dashx, ay = d.dashy;
+    if (!d.canvas->bounded() || !(gdi_dashcycles(c, y, x) > DASH_CYCLES_WALKED)) {
+        dash_to(d, x, y);
+        return;
+    }
+    double t0 = 0, t1 = 0;
+    const bool shown = visible_part(d, ax, ay, x, y, t0, t1);
+    if (shown) {
+        if (t0 > 0)
+            gdi_dashskip(c, ay + t0 * (y - ay), ax + t0 * (x - ax));
+        if (t1 < 1)
+            gdi_dashto(c, ay + t1 * (y - ay), ax + t1 * (x - ax));
+        else
+            gdi_dashto(c, y, x);
+    }
+    if (!shown || t1 < 1)
+        gdi_dashskip(c, y, x);
+    d.dashx = x;
+    d.dashy = y;
+}
+
 // ---- Shapes ----------------------------------------------------------------------------
 
 void dev_rect(gdev_device& d)
@@ -590,7 +649,7 @@ void gdev_lineto(gdev_device& d, int x, int y, bool dashable)
             dash_restart(d);
             dash_to(d, d.curx, d.cury);
         }
-        dash_to(d, x, y);
+        dash_walk(d, x, y);
         gdev_setcurrent(d, x, y);
         return;
     }
@@ -751,7 +810,7 @@ int gdev_callback(void* data, int code)
         if (dash_active(d)) {
             dash_restart(d);
             dash_to(d, a.x1, a.y1);
-            dash_to(d, a.x2, a.y2);
+            dash_walk(d, a.x2, a.y2);
             gdev_setcurrent(d, a.x2, a.y2);
         } else {
             gdev_setcurrent(d, a.x1, a.y1);

@@ -25,13 +25,20 @@ constexpr int FORMATMAX = 11;            // longest scattervalue format
 constexpr double PAGE_MIN = 0.5;         // page sizes in inches, as the graph commands allow
 constexpr double PAGE_MAX = 20;
 constexpr int SLEEP_MAX = 100000;        // the longest wait of `gdi sleep`, in milliseconds
+// Extents in graph units: every graph begins with 32000 x 32000 units fitted
+// to its page, so the longer side has 32000 and the shorter at least
+// 32000 x PAGE_MIN / PAGE_MAX.
+constexpr int EXTENT_MAX = 32000;
+constexpr int EXTENT_MIN = 800;
 
 // A begin record's page and extents: the sizes within the commands' range
-// (a NaN is outside it), the extents positive 16-bit values.
+// (a NaN is outside it), the extents within what fitting gives.  A tiny
+// extent would make lines of 16-bit coordinates reach hundreds of graphs
+// beyond the drawing.
 bool begin_ok(const grec_args_t& a)
 {
     return a.xsize >= PAGE_MIN && a.xsize <= PAGE_MAX && a.ysize >= PAGE_MIN && a.ysize <= PAGE_MAX &&
-           a.width > 0 && a.height > 0;
+           a.width >= EXTENT_MIN && a.width <= EXTENT_MAX && a.height >= EXTENT_MIN && a.height <= EXTENT_MAX;
 }
 
 // A text argument: the short length (characters + 1) and that many bytes,

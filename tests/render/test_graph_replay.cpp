@@ -231,6 +231,35 @@ TEST_F(ReplayTest, HeaderVersions)
     EXPECT_EQ(replay(unknown.data, dev), GREC_RNOTGPH);
 }
 
+// The extents of a begin record are what fitting 32000 x 32000 units to a
+// page of 0.5 to 20 inches a side gives: 800 to 32000 on either side.  Others
+// are damaged data; a record of a tiny extent made lines reaching far beyond
+// the drawing cost minutes to stroke.
+TEST_F(ReplayTest, BeginExtentsWithinWhatTheCommandsWrite)
+{
+    const struct {
+        int width, height;
+        int rc;
+    } cases[] = {
+        {32000, 21333, 1}, {32000, 800, 1}, {800, 32000, 1}, {800, 800, 1}, {32000, 32000, 1},
+        {125, 125, GREC_RREAD}, {32000, 799, GREC_RREAD}, {1, 32000, GREC_RREAD},
+        {32001, 32000, GREC_RREAD}, {32000, 32767, GREC_RREAD}, {0, 32000, GREC_RREAD},
+    };
+    for (const auto& k : cases) {
+        Crafted c;
+        c.b(GREC_HEADER).b(0x84).b(33).b(2);
+        c.b(GREC_BEGIN).h(k.width).h(k.height).d(20).d(20).b(255).b(255).b(255);
+        c.b(GREC_LINE).h(1).h(2).h(3).h(4).b(GREC_END);
+        RecordingDevice dev;
+        dev.stop_on = GREC_END;
+        EXPECT_EQ(replay(c.data, dev), k.rc) << k.width << " x " << k.height;
+        // A refused begin reaches no device, and nothing after it does.
+        if (k.rc != 1) {
+            EXPECT_EQ(dev.last(GREC_BEGIN), nullptr);
+        }
+    }
+}
+
 TEST_F(ReplayTest, ReplayResultsAsMessages)
 {
     const struct { int code; const char* name; int rc; const char* text; } cases[] = {

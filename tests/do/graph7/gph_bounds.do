@@ -53,3 +53,9 @@ di _rc
 gphfile slowold.gph 8 32000 32000 6 4 2000000000
 capture noisily graph7 using slowold.gph
 di _rc
+* extents other than fitting 32000 x 32000 units to a page gives
+foreach e in "125 125" "32000 799" "32001 32000" "800 32000" {
+    gphfile ext.gph 33 `e' 6 4 1
+    capture noisily _asis use ext.gph
+    di _rc
+}

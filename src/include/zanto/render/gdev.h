@@ -49,6 +49,9 @@ public:
     // Logical units per inch of a printer target.
     virtual int dpix() const { return 300; }
     virtual int dpiy() const { return 300; }
+    // The context shows only the width() x height() pixels from (0, 0):
+    // what is drawn beyond them may be left out.  Metafiles keep everything.
+    virtual bool bounded() const { return false; }
     virtual void pixel(int x, int y, raster::Color c) = 0;
     virtual void line(const raster::Pen& p, int x1, int y1, int x2, int y2) = 0;
     virtual void rect(const raster::Pen& p, const raster::Brush& b, int l, int t, int r, int bt) = 0;
@@ -85,6 +88,7 @@ public:
     explicit gdev_rastercanvas(raster::Surface& s) : s_(s) {}
     int width() const override { return s_.width(); }
     int height() const override { return s_.height(); }
+    bool bounded() const override { return true; }
     void pixel(int x, int y, raster::Color c) override { raster::rs_pixel(s_, x, y, c); }
     void line(const raster::Pen& p, int x1, int y1, int x2, int y2) override;
     void rect(const raster::Pen& p, const raster::Brush& b, int l, int t, int r, int bt) override;

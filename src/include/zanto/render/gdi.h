@@ -87,6 +87,14 @@ void gdi_dashparse(int dash[GREC_DASHLEN], const char* text);
 void gdi_dashinit(gdi_dashctx* c, const char* text);
 // Continues the polyline to (u, v); only the visible pieces are emitted.
 void gdi_dashto(gdi_dashctx* c, double u, double v);
+// Moves the polyline's point to (u, v) as gdi_dashto would, the pattern
+// going on over the distance, but emits nothing: the work does not grow
+// with the distance.  A solid record or no current point: gdi_dashto.
+void gdi_dashskip(gdi_dashctx* c, double u, double v);
+// How many whole cycles of a dashed record gdi_dashto would walk from the
+// current point to (u, v); 0 when solid, without a current point, or when
+// the pattern has no length.
+double gdi_dashcycles(const gdi_dashctx* c, double u, double v);
 // The end of a polyline: an unfinished dash is not drawn.
 void gdi_nop(gdi_dashctx* c);
 // The rounded distance, and the point e / f of the way from (x0, y0) to (x, y).

@@ -1,0 +1,170 @@
+// The GDI device on a surface that shows a small part of its target: shapes
+// reaching far beyond the surface cost work in proportion to what the
+// surface shows, and what it shows is what the whole shape would paint there.
+#include <algorithm>
+#include <vector>
+
+#include "render_fixture.h"
+#include "zanto/render/gdev.h"
+#include "zanto/render/gdi.h"
+#include "zanto/raster/raster.h"
+
+namespace {
+
+// A raster context that counts the lines it is asked to draw.
+class counting_canvas : public gdev_rastercanvas {
+public:
+    using gdev_rastercanvas::gdev_rastercanvas;
+    void line(const raster::Pen& p, int x1, int y1, int x2, int y2) override
+    {
+        ++lines;
+        gdev_rastercanvas::line(p, x1, y1, x2, y2);
+    }
+    long long lines = 0;
+};
+
+constexpr int W = 64, H = 48;
+
+// A copy target of 2000 x 2000 device units (20 inches at 100 units an
+// inch) of which the surface shows the top left 64 x 48.  The graph has 800
+// units a side, the least a begin record may have: a graph unit is 2.5
+// device units, so lines of 16-bit coordinates reach 80000 units away.
+class GdevClipTest : public rtest::RenderTest {
+protected:
+    raster::Surface surface{W, H, 0xFFFFFF};
+    counting_canvas canvas{surface};
+    gdev_device dev;
+    bool graphics_saved = true;
+
+    void SetUp() override
+    {
+        RenderTest::SetUp();
+        graphics_saved = settings.graphics;
+        settings.graphics = true;
+        grec_setrecord(false);
+        grwin_graph* g = grwin_current;
+        dev.graph = g;
+        dev.canvas = &canvas;
+        g->printing = 0;
+        g->copying = 1;
+        g->outset.colormode = GDEV_ASIS;
+        g->outset.usegphsize = 1;
+        g->outset.resx = g->outset.resy = 100;
+        g->outset.mag = g->outset.xmag = g->outset.ymag = 100;
+        g->target = grwin_rect{0, 0, 0, 0};
+        ASSERT_GE(grec_devregister(gdev_callback, &dev), 0);
+        grec_begin(20, 20, 800, 800, 255, 255, 255, 0, 1);
+        ASSERT_EQ(g->target.right, 2000);
+        ASSERT_EQ(g->target.bottom, 2000);
+    }
+    void TearDown() override
+    {
+        grwin_current->copying = 0;
+        settings.graphics = graphics_saved;
+        grec_setrecord(true);
+        RenderTest::TearDown();
+    }
+    // A black pen of the width (graph units) with the dash record {n, p0 ...}.
+    void pen(double width, std::vector<int> dash)
+    {
+        int d[GREC_DASHLEN] = {};
+        std::copy(dash.begin(), dash.end(), d);
+        grec_linergb(0, 0, 0);
+        grec_linewidth(width);
+        grec_linedash(d);
+        grec_penchange();
+    }
+};
+
+// A polyline: (x, y) pairs, the first a move.
+using polyline = std::vector<raster::Point>;
+
+// What the whole polyline paints on the surface: the stroker walks it from
+// its first point, every piece drawn with the device's pen.
+raster::Surface whole_polyline(const polyline& pts, const int dash[GREC_DASHLEN], const raster::Pen& pen)
+{
+    raster::Surface ref{W, H, 0xFFFFFF};
+    struct sink {
+        raster::Surface* s;
+        raster::Pen pen;
+    } k{&ref, pen};
+    gdi_dashctx c;
+    gdi_dashsetup(&c, dash, 0, 800, 0, 800);
+    gdi_dashhook_seg(&c, [](void* data, double x1, double y1, double x2, double y2, int) {
+        sink& k = *static_cast<sink*>(data);
+        const grwin_graph* g = grwin_current;
+        raster::rs_line(*k.s, k.pen, gdev_devx(g, int(x1)), gdev_devy(g, int(y1)), gdev_devx(g, int(x2)),
+                        gdev_devy(g, int(y2)));
+        return 0;
+    });
+    gdi_dashhook_data(&c, &k);
+    for (const raster::Point& p : pts)
+        gdi_dashto(&c, p.y, p.x);
+    return ref;
+}
+
+long long inked(const raster::Surface& s)
+{
+    return std::count_if(s.pixels().begin(), s.pixels().end(), [](raster::Color c) { return c != 0xFFFFFF; });
+}
+
+// Dashed lines running far beyond the surface: the device draws no more
+// pieces than the surface has pixels, however far the lines reach.
+TEST_F(GdevClipTest, DashedLinesFarBeyondTheSurfaceCostWhatTheSurfaceShows)
+{
+    const struct {
+        double width;
+        int x1, y1, x2, y2;
+    } cases[] = {
+        {0, -32000, 790, 32000, 790},      // across the top rows
+        {0, -31200, 32000, 32000, -31200}, // a diagonal through the top left corner
+        {2, 10, -32000, 10, 32000},        // thick, down the left columns
+        {2, -31200, 32000, 32000, -31200},
+        {0, -32000, -32000, -31000, -32000}, // nowhere near the surface
+    };
+    for (const auto& k : cases) {
+        pen(k.width, {2, 0, 1, 2});
+        canvas.lines = 0;
+        grec_line(k.x1, k.y1, k.x2, k.y2);
+        EXPECT_LE(canvas.lines, W * H) << k.x1 << " " << k.y1 << " " << k.x2 << " " << k.y2;
+    }
+    // A polyline continues its pattern from one line to the next.
+    canvas.lines = 0;
+    grec_moveto(-32000, 785);
+    grec_lineto(20, 785);
+    grec_lineto(20, -32000);
+    grec_lineto(-32000, -32000);
+    EXPECT_LE(canvas.lines, W * H);
+    EXPECT_GT(inked(surface), 0);
+}
+
+// What the surface shows of long dashed lines is what the whole line paints
+// there: the pattern's phase where a line enters the surface is that of the
+// walk from its first point.
+TEST_F(GdevClipTest, LongDashedLinesShowWhatTheWholeLinePaints)
+{
+    const std::vector<int> dash = {2, 0, 300, 500};   // 9 device units on, 6 off
+    const polyline lines[] = {
+        {{-32000, 790}, {32000, 790}},
+        {{10, -32000}, {10, 32000}},
+        {{32000, 795}, {-32000, 795}},
+        {{-32000, 785}, {20, 785}, {20, -32000}},
+        {{-32000, 783}, {12, 783}, {12, 32000}, {-32000, 32000}},
+    };
+    for (double width : {0.0, 2.0}) {
+        for (const polyline& pl : lines) {
+            surface.fill(0xFFFFFF);
+            pen(width, dash);
+            grec_moveto(pl[0].x, pl[0].y);
+            for (std::size_t i = 1; i < pl.size(); ++i)
+                grec_lineto(pl[i].x, pl[i].y);
+            int d[GREC_DASHLEN] = {};
+            std::copy(dash.begin(), dash.end(), d);
+            const raster::Surface ref = whole_polyline(pl, d, dev.pen);
+            ASSERT_GT(inked(ref), 0);
+            EXPECT_EQ(surface.pixels(), ref.pixels()) << "width " << width << " from " << pl[0].x << " " << pl[0].y;
+        }
+    }
+}
+
+}  // namespace
