@@ -359,7 +359,7 @@ int init_main(int argc, char** argv)
     prog_sysglobals_init();
     st.init_stage = 15;
     st.init_stage = 16;
-    out_class = OUT_RESULT;
+    out_class = OUT_RESULT;   // kept on purpose: the session starts in the result class
     if (cls_hooks.startup && cls_hooks.startup() != 0)
         prog_exit(0);
 
@@ -428,24 +428,21 @@ int prog_main(int argc, char** argv)
 // about: physical memory of the machine.
 int cmd_about(int)
 {
-    out_class = OUT_TEXT;
-    out_nl();
+    out_nlin(OUT_TEXT);
     std::uint64_t total = 0, avail = 0;
     if (con_physmem(&total, &avail)) {
         char buf[64];
         out_nl();
         out_textin(OUT_TEXT, "Total physical memory: ");
         int n = std::snprintf(buf, sizeof buf, "%u KB\n", static_cast<unsigned>(total / 1024));
-        out_class = OUT_RESULT;
-        out_spaces(15 - n);
+        out_spacesin(OUT_RESULT, 15 - n);
         out_text(buf);
         out_textin(OUT_TEXT, "Available physical memory: ");
         n = std::snprintf(buf, sizeof buf, "%u KB\n", static_cast<unsigned>(avail / 1024));
-        out_class = OUT_RESULT;
-        out_spaces(11 - n);
+        out_spacesin(OUT_RESULT, 11 - n);
         out_text(buf);
         out_nl();
     }
-    out_class = OUT_RESULT;
+    out_class = OUT_RESULT;   // kept on purpose: as the command leaves the class
     return 0;
 }

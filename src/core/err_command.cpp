@@ -66,8 +66,7 @@ int err_errorcmd(double value) {
 
 int err_nomem()
 {
-    out_classguard guard;
-    out_class = OUT_ERROR;
+    out_classguard guard(OUT_ERROR);
     err_plain("insufficient memory\n");
     return RC_NOMEM;
 }

@@ -135,12 +135,12 @@ int err_msg(int code) {
     if (code == 0) return 0;
     out_classguard guard;
     if (err_state.fresh_start) {
-        out_class = OUT_ERROR;
+        out_class = OUT_ERROR;   // the message below, whichever form it takes, prints in it
         out_reset();
     }
     const rc_entry* e = find_entry(code);
     if (!e) return code;
-    if (e->k == kind::N || (e->k == kind::Y && err_state.by_active)) out_class = OUT_TEXT;
+    if (e->k == kind::N || (e->k == kind::Y && err_state.by_active)) out_class = OUT_TEXT;   // a note
     switch (e->k) {
     case kind::M:
         out_qtx(std::string(e->text) + "\n");
@@ -166,8 +166,7 @@ int err_msg(int code) {
 
 int err_msgctx(const char* context, int code, bool colon) {
     if (!context || !*context) return err_msg(code);
-    out_classguard guard;
-    out_class = OUT_ERROR;
+    out_classguard guard(OUT_ERROR);
     out_reset();
     out_applyclass();
     out_qtx("{p 0 4}\n");

@@ -13,8 +13,7 @@ std::string str(const char* s) { return s ? std::string(s) : std::string(); }
 
 // Prints text in the error class, restoring the class afterwards.
 int err_line(const std::string& text, int code) {
-    out_classguard guard;
-    out_class = OUT_ERROR;
+    out_classguard guard(OUT_ERROR);
     err_plain(text);
     return code;
 }
@@ -60,8 +59,7 @@ int err_required(const char* what) { return err_line(str(what) + " required\n", 
 int err_invalid(const char* what) { return err_line("invalid " + str(what) + "\n", RC_SYNTAX); }
 
 int err_notfound(const char* name) {
-    out_classguard guard;
-    out_class = OUT_ERROR;
+    out_classguard guard(OUT_ERROR);
     out_reset();
     err_plain(str(name) + " not found\n");
     return RC_NOTFOUND;
@@ -106,9 +104,7 @@ int err_foundwhere(const char* found, bool quotefound, const char* expected, boo
         return "'" + s + "'";
     };
     out_classguard guard;
-    out_class = OUT_ERROR;
-    out_applyclass();
-    out_qtx("{p}\n");
+    out_qtxin(OUT_ERROR, "{p}\n");
     // The user's texts are plain text: a brace in them is shown, not obeyed.
     out_text(shown(found, quotefound, true));
     out_text(" found where ");
@@ -131,8 +127,7 @@ int err_bracecode(char brace) {
 int err_nobrace() { return err_line("program error:  matching close brace not found\n", RC_SYNTAX); }
 
 int err_noobs() {
-    out_classguard guard;
-    out_class = OUT_TEXT;
+    out_classguard guard(OUT_TEXT);
     err_plain("no observations\n");
     return 0;
 }
@@ -169,8 +164,7 @@ int err_numlist(int code, bool single) {
     case 126: text = single ? "invalid number, noninteger value\n" : prefix + "noninteger elements\n"; break;
     case 127: text = single ? "invalid number, missing not allowed\n" : prefix + "missing values\n"; break;
     }
-    out_classguard guard;
-    out_class = OUT_ERROR;
+    out_classguard guard(OUT_ERROR);
     out_reset();
     err_plain(text);
     return code;
@@ -183,8 +177,7 @@ void err_plural(long count) {
 
 void err_missgen(long count, bool newline) {
     if (count == 0) return;
-    out_classguard guard;
-    out_class = OUT_TEXT;
+    out_classguard guard(OUT_TEXT);
     std::string text = "(";
     text += std::to_string(count);
     text += " missing value";

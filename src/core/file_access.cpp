@@ -32,9 +32,7 @@ int erase_for_replace(const std::string& name, bool report) {
     if (fio_erase(name.c_str()) != 0) {
         if (report) {
             out_classguard keep;
-            out_class = OUT_ERROR;
-            out_applyclass();
-            out_qtx("{p 0 4}\n");
+            out_qtxin(OUT_ERROR, "{p 0 4}\n");
             out_text("file ");
             out_text(name);
             out_text(" cannot be modified or erased;\n");
@@ -103,9 +101,7 @@ namespace {
 // The file paragraph with its first words ("file", or "host or file").
 void file_paragraph(const char* lead, const char* name, const char* reason) {
     out_classguard keep;
-    out_class = OUT_ERROR;
-    out_applyclass();
-    out_qtx("{p 0 4}\n");
+    out_qtxin(OUT_ERROR, "{p 0 4}\n");
     out_text(lead);
     if (name != nullptr) {
         out_text(name);

@@ -18,9 +18,8 @@ namespace {
 
 // Prints an error text in the error class; the class in force before is put back.
 void lex_errtext(const std::string& text) {
-    const unsigned char saved = out_class;
+    out_classkeep keep;
     out_err(text);
-    out_class = saved;
 }
 
 bool isdigit_(char c) { return c >= '0' && c <= '9'; }

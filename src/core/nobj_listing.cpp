@@ -71,20 +71,17 @@ int bucket_pos(const nobj_node* node) {
 }  // namespace
 
 int nobj_queuesummary() {
-    out_classguard guard;
-    out_class = OUT_TEXT;
+    out_classguard guard(OUT_TEXT);
     return summary("Queue summary:\n", nobj_store.hash, nobj_nbuckets, [](const nobj_node* n) { return n->hnext; });
 }
 
 int nobj_typesummary() {
-    out_classguard guard;
-    out_class = OUT_TEXT;
+    out_classguard guard(OUT_TEXT);
     return summary("Type summary:\n", nobj_store.types, nobj_ntypes, [](const nobj_node* n) { return n->tnext; });
 }
 
 int nobj_map() {
-    out_classguard guard;
-    out_class = OUT_TEXT;
+    out_classguard guard(OUT_TEXT);
     int rc = line("Map:\n");
     if (rc) return rc;
     for (int t = 0; t < nobj_ntypes; ++t) {
@@ -119,8 +116,7 @@ int nobj_map() {
 }
 
 int nobj_check() {
-    out_classguard guard;
-    out_class = OUT_TEXT;
+    out_classguard guard(OUT_TEXT);
     long n1 = 0, n2 = 0;
     unsigned long total1 = 0, total2 = 0;
     for (const nobj_node* h : nobj_store.hash)

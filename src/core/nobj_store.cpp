@@ -158,10 +158,9 @@ int nobj_hash(const char* name) {
 }
 
 void* nobj_nomem(int type, const char* name) {
-    const unsigned char saved = out_class;
+    out_classkeep keep;
     out_textin(OUT_ERROR, nobj_nomemtext(type, name));
     out_nl();
-    out_class = saved;
     return nullptr;
 }
 

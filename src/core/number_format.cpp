@@ -660,6 +660,11 @@ int nfmt_print(const char* fmt, double value) {
     return out_fmtbuf();
 }
 
+int nfmt_printin(unsigned char cls, const char* fmt, double value) {
+    nfmt_format(fmt, value);
+    return out_fmtbufin(cls);
+}
+
 void nfmt_formatto(const char* fmt, double value, std::string& out) {
     char quick[NFMT_NUMWIDTH + 1];
     if (fmt) {
@@ -678,6 +683,19 @@ std::string nfmt_text(const char* fmt, double value) {
     std::string s;
     nfmt_formatto(fmt, value, s);
     return s;
+}
+
+std::string nfmt_bare(const char* fmt, double value, bool period) {
+    std::string s;
+    if (period) {
+        nfmt_periodguard keep;
+        nfmt_formatto(fmt, value, s);
+    } else {
+        nfmt_formatto(fmt, value, s);
+    }
+    const std::size_t b = s.find_first_not_of(' ');
+    if (b == std::string::npos) return {};
+    return s.substr(b, s.find_last_not_of(' ') - b + 1);
 }
 
 void nfmt_formatton(const char* fmt, double value, char* out, std::size_t size) {

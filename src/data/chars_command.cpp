@@ -40,8 +40,7 @@ int ds_charparseref(char* owner, char* name, bool owner_optional, bool name_opti
 }
 
 int ds_charlist(const char* text, const char* name, const char* owner) {
-    out_classguard guard;
-    out_class = OUT_TEXT;
+    out_classguard guard(OUT_TEXT);
     const std::string shown = prs_varname_abbrev(owner, 12);
     if (int rc = out_qtx("{p 0 28}")) return rc;
     if (int rc = out_text(shown + "[" + name + "]:")) return rc;

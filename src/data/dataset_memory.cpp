@@ -62,8 +62,7 @@ void free_table(T*& p) {
 }
 
 void print_in(unsigned char cls, const std::string& text, bool markup) {
-    out_classguard guard;
-    out_class = cls;
+    out_classguard guard(cls);
     if (markup) out_qtx(text);
     else out_text(text);
 }

@@ -24,9 +24,10 @@ std::string commas(double v, int width)
     return s;
 }
 
-// The text wrapped into pieces of at most 31 characters: the first printed
-// where the caller stands, each further one on a new line after 48 blanks.
-void print_wrapped(const std::string& text)
+// The text wrapped into pieces of at most 31 characters in output class cls:
+// the first printed where the caller stands, each further one on a new line
+// after 48 blanks.
+void print_wrapped(unsigned char cls, const std::string& text)
 {
     char piece[256];
     for (int k = 1;; ++k) {
@@ -36,7 +37,7 @@ void print_wrapped(const std::string& text)
             out_nl();
             out_spaces(48);
         }
-        out_text(piece);
+        out_textin(cls, piece);
     }
 }
 
@@ -54,19 +55,17 @@ void ds_descline(const char* label, double value, bool showmax, double maxvalue,
         const bool star = note[0] == '*';
         int pad = showmax ? 6 : 26;
         if (star) pad -= 2;
-        out_class = OUT_TEXT;
-        out_spaces(pad);
-        out_class = star ? OUT_TEXT : OUT_RESULT;
-        if (std::strlen(note) > 32) print_wrapped(note);
-        else out_text(note);
+        out_spacesin(OUT_TEXT, pad);
+        const unsigned char cls = star ? OUT_TEXT : OUT_RESULT;
+        if (std::strlen(note) > 32) print_wrapped(cls, note);
+        else out_textin(cls, note);
     }
     out_nl();
 }
 
 void ds_deschead(int mode)
 {
-    out_classguard keep;
-    out_class = OUT_TEXT;
+    out_classguard keep(OUT_TEXT);
     if (mode == 1) {
         out_text("    variable  storage  display     value");
         out_nl();
@@ -87,30 +86,25 @@ int ds_descrow(int mode, int number, const char* name, int type, const char* fmt
     out_classguard keep;
     char buf[96];
     if (mode == 1) {
-        out_class = OUT_TEXT;
         std::snprintf(buf, sizeof buf, "%5d. ", number);
-        out_text(buf);
-        out_class = OUT_RESULT;
+        out_textin(OUT_TEXT, buf);
         std::snprintf(buf, sizeof buf, "%-9s", prs_varname_abbrev(name, 8));
-        out_text(buf);
+        out_textin(OUT_RESULT, buf);
     } else if (mode == 2) {
-        out_class = OUT_RESULT;
         if (std::strlen(name) <= 15) {
             std::snprintf(buf, sizeof buf, "%-15s", name);
-            out_text(buf);
+            out_textin(OUT_RESULT, buf);
         } else {
-            out_text(name);
+            out_textin(OUT_RESULT, name);
             out_nl();
             out_spaces(15);
         }
     } else {
-        out_class = OUT_RESULT;
         std::snprintf(buf, sizeof buf, "%-15s", prs_varname_abbrev(name, 15));
-        out_text(buf);
+        out_textin(OUT_RESULT, buf);
     }
-    out_class = OUT_TEXT;
     std::snprintf(buf, sizeof buf, " %-6s %-11s ", var_typename(type), fmt);
-    out_text(buf);
+    out_textin(OUT_TEXT, buf);
     if (std::strlen(lblname) < 9) {
         std::snprintf(buf, sizeof buf, "%-9s", lblname);
         out_text(buf);
@@ -120,8 +114,7 @@ int ds_descrow(int mode, int number, const char* name, int type, const char* fmt
         out_spaces(44);
     }
     out_text(hasnotes ? "* " : "  ");
-    out_class = OUT_RESULT;
-    if (std::strlen(varlabel) > 32) print_wrapped(varlabel);
-    else out_text(varlabel);
+    if (std::strlen(varlabel) > 32) print_wrapped(OUT_RESULT, varlabel);
+    else out_textin(OUT_RESULT, varlabel);
     return out_nl();
 }

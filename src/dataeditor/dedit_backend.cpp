@@ -166,8 +166,7 @@ dedit_txn begin_txn(bool quiet)
 
 void print_echo(const dedit_txn& t)
 {
-    out_classguard keep;
-    out_class = OUT_TEXT;
+    out_classguard keep(OUT_TEXT);
     char line[400];
     auto put = [&](const char* s) {
         out_text(s);

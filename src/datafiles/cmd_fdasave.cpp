@@ -178,17 +178,16 @@ void report_renames(const std::vector<std::pair<std::string, std::string>>& rena
     for (const auto& [oldname, newname] : renamed) {
         const int pad = std::max(0, 32 - int(oldname.size()));
         if (rename) {
-            out_class = OUT_TEXT;
-            out_spaces(pad);
+            out_spacesin(OUT_TEXT, pad);
             out_textin(OUT_RESULT, oldname);
             out_textin(OUT_TEXT, " -> ");
             out_textin(OUT_RESULT, upper(newname));
-            out_class = OUT_TEXT;
+            out_nlin(OUT_TEXT);
         } else {
-            out_spaces(pad);
+            out_spaces(pad);   // in the error class of the paragraph above
             out_text(oldname + " -> " + upper(newname));
+            out_nl();
         }
-        out_nl();
     }
     out_nl();
 }

@@ -270,10 +270,9 @@ int xpt_describe_member(xpt_reader& r, const xpt_member& mem0)
         nfmt_formatto("%16.0fc", v, s);
         out_textin(OUT_TEXT, label);
         out_textin(OUT_RESULT, s);
-        out_class = OUT_TEXT;
+        out_class = OUT_TEXT;   // kept on purpose: the caller's prints go on in the text class
     };
-    out_class = OUT_TEXT;
-    out_nl();
+    out_nlin(OUT_TEXT);
     out_qtx("{p}\n");
     out_text("data from\n");
     out_textin(OUT_RESULT, r.filename);
@@ -310,7 +309,7 @@ int xpt_describe_member(xpt_reader& r, const xpt_member& mem0)
         if (x.label[0]) {
             out_qtx("{col 37}");
             out_textin(OUT_RESULT, x.label);
-            out_class = OUT_TEXT;
+            out_class = OUT_TEXT;   // kept on purpose: the row's new line and what follows are text
         }
         if (out_nl()) return break_rc;
     }

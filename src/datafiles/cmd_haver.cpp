@@ -101,9 +101,8 @@ std::string timespan(const haver_series& s, const char* sep)
 
 void padded(const std::string& s, std::size_t width, bool result)
 {
-    out_class = result ? OUT_RESULT : OUT_TEXT;
-    out_text(s);
-    out_class = OUT_TEXT;
+    out_textin(result ? OUT_RESULT : OUT_TEXT, s);
+    out_class = OUT_TEXT;   // kept on purpose: the caller's prints go on in the text class
     if (s.size() < width) out_spaces(int(width - s.size()));
 }
 
@@ -134,9 +133,8 @@ void describe_series(const haver_series& s)
     out_markupin(OUT_TEXT, "{hline 79}\n");
     const std::string name = s.name(), desc = cut(s.description(), 67);
     padded(name, 12, true);
-    out_class = OUT_RESULT;
-    if (desc.size() < 67) out_spaces(int(67 - desc.size()));
-    out_text(desc);
+    if (desc.size() < 67) out_spacesin(OUT_RESULT, int(67 - desc.size()));
+    out_textin(OUT_RESULT, desc);
     out_nl();
     out_markupin(OUT_TEXT, "{hline 79}\n");
     detail_pair("        Frequency: ", haver_freqname(s.freq()), "Time span: ", timespan(s, " - "));
@@ -161,8 +159,7 @@ int haver_describe(const std::string& rest)
     const bool detail = prs_opt_find(false, 3, "detail") != 0;
     if (const int rc = prs_opt_check()) return rc;
     if (haver_state.DLXOpenDatabase(l.path.c_str()) != 0) return err_file(601, l.path.c_str());
-    out_class = OUT_TEXT;
-    out_nl();
+    out_nlin(OUT_TEXT);
     if (!detail) {
         std::string link = "haver use ";
         for (const std::string& n : l.names) link += n + " ";
@@ -286,11 +283,10 @@ int use_body(const haver_line& l, const use_options& o)
     if (const int rc = load_series(l, o, loaded)) return rc;
     if (loaded.empty()) return err_msg(104);
     if (!l.names.empty() && loaded.size() < l.names.size()) {
-        out_class = OUT_TEXT;
         if (l.names.size() - loaded.size() >= 2)
-            out_text("Some variables specified could not be loaded, because they \ndid not exist in database.\n");
+            out_textin(OUT_TEXT, "Some variables specified could not be loaded, because they \ndid not exist in database.\n");
         else
-            out_text("A variable specified could not be loaded, because it did not exist in database.\n");
+            out_textin(OUT_TEXT, "A variable specified could not be loaded, because it did not exist in database.\n");
     }
     const int freq = loaded.front()->freq();
     if (const int rc = haver_maketimevar(o.tvar)) return rc;
@@ -413,9 +409,8 @@ int haver_use(const std::string& rest)
         return rc;
     }
     ds_obsarea.changed = true;
-    out_class = OUT_TEXT;
     const bool blank = l.path.find(' ') != std::string::npos;
-    out_text("(data from " + (blank ? "\"" + l.path + "\"" : l.path) + " loaded)\n");
+    out_textin(OUT_TEXT, "(data from " + (blank ? "\"" + l.path + "\"" : l.path) + " loaded)\n");
     return 0;
 }
 

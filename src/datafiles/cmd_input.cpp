@@ -55,8 +55,7 @@ int input_obs(int last, int obs, int first, infl_labels& L, bool automatic)
         char prompt[16];
         std::snprintf(prompt, sizeof prompt, "%3d", obs);
         {
-            out_classguard keep;
-            out_class = OUT_TEXT;
+            out_classguard keep(OUT_TEXT);
             out_prompt(prompt);
         }
         if (prog_nextline(true) != 0) {

@@ -101,9 +101,7 @@ int notunique(const mrg_using& u, bool master)
     t += " not uniquely identify observations in the\n";
     t += master ? "master" : "using";
     t += " data\n{p_end}\n";
-    out_class = OUT_ERROR;
-    out_applyclass();
-    out_qtx(t);
+    out_qtxin(OUT_ERROR, t);
     return 459;
 }
 

@@ -39,7 +39,7 @@ std::string first_word(std::string& rest)
 void result_text(const std::string& s)
 {
     out_textin(OUT_RESULT, s);
-    out_class = OUT_TEXT;
+    out_class = OUT_TEXT;   // kept on purpose: the caller's prints go on in the text class
 }
 
 std::string cut(const std::string& s, std::size_t n) { return s.size() > n ? s.substr(0, n) : s; }
@@ -48,8 +48,7 @@ std::string text_of(const SQLCHAR* s) { return reinterpret_cast<const char*>(s);
 int odbc_list(odbc_handles& h)
 {
     const odbc_entry_t& f = odbc_state.fn;
-    out_class = OUT_TEXT;
-    out_nl();
+    out_nlin(OUT_TEXT);
     out_text("Data Source Name");
     out_spaces(35 - 16);
     out_text("Driver");
@@ -108,8 +107,7 @@ int odbc_query(odbc_handles& h)
     SQLCHAR table[129] = {};
     odbc_state.last = f.SQLBindCol(h.stmt, 3, SQL_C_CHAR, table, sizeof table, nullptr);
     if (!odbc_ok(odbc_state.last)) return odbc_fail(h);
-    out_class = OUT_TEXT;
-    out_nl();
+    out_nlin(OUT_TEXT);
     out_text("DataSource: ");
     result_text(odbc_state.dsn);
     out_nl();
@@ -173,8 +171,7 @@ int odbc_describe(odbc_handles& h)
     if (odbc_ok(odbc_state.last)) odbc_state.last = f.SQLBindCol(h.stmt, 6, SQL_C_CHAR, coltype, sizeof coltype, nullptr);
     if (!odbc_ok(odbc_state.last)) return odbc_fail(h);
     const std::string& dsn = odbc_state.dsn;
-    out_class = OUT_TEXT;
-    out_nl();
+    out_nlin(OUT_TEXT);
     out_text("DataSource: ");
     result_text(dsn);
     out_qtx(" ({zanto odbc query \"" + dsn + "\", dialog(complete):query})\n");

@@ -359,9 +359,8 @@ int cmd_postutil(int)
     out_classguard keep;
     if (sub == "dir") {
         if (w.size() > 1) return err_msg(198);
-        out_class = OUT_TEXT;
         for (const auto& entry : post_state.handles) {
-            out_text(entry.first);
+            out_textin(OUT_TEXT, entry.first);
             if (int brk = out_nl()) return brk;
         }
         return 0;
@@ -372,8 +371,7 @@ int cmd_postutil(int)
         if (int rc = find_handle(w[1], &h)) return rc;
         const int k = int(h->types.size());
         char line[160];
-        out_class = OUT_TEXT;
-        out_nl();
+        out_nlin(OUT_TEXT);
         out_text(w[1] + ":");
         out_nl();
         out_text("    " + h->file);

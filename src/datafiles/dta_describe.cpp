@@ -30,9 +30,7 @@ namespace {
 // A refusal as a qtx paragraph; the names in it are shown as they are.
 int para_error(const std::string& text)
 {
-    out_class = OUT_ERROR;
-    out_applyclass();
-    out_qtx("{p 0 4}\n");
+    out_qtxin(OUT_ERROR, "{p 0 4}\n");
     out_text(text + " in file " + fname_buf);
     out_qtx("\n{p_end}\n");
     return 111;
@@ -105,8 +103,7 @@ int dta_describe()
     res_r_scalar("N", h.nobs);
     res_r_scalar("k", h.nvar);
     if (whole) {
-        out_class = OUT_TEXT;
-        out_nl();
+        out_nlin(OUT_TEXT);
         out_text("Contains data                                 ");
         out_text(fname_buf);
         out_nl();
@@ -152,10 +149,9 @@ int dta_describe()
         sortvars.push_back(e);
     }
     if (!fields(L.fmt, fmts) || !fields(L.lblname, lbls) || !fields(L.varlab, vlabs)) return corrupt();
-    out_class = OUT_TEXT;
     if (!shortopt) {
-        if (whole) out_qtx("{hline 79}");
-        out_nl();
+        if (whole) out_markupin(OUT_TEXT, "{hline 79}");
+        out_nlin(OUT_TEXT);
         ds_deschead(2);
         for (int v = 0; v < nvar; ++v) {
             if (!sel[std::size_t(v)]) continue;
@@ -165,17 +161,16 @@ int dta_describe()
                 return rc;
         }
     } else if (!whole) {
-        out_nl();
+        out_nlin(OUT_TEXT);
     }
     if (whole) {
-        out_class = OUT_TEXT;
         if (!shortopt) {
-            out_qtx("{hline 79}");
+            out_markupin(OUT_TEXT, "{hline 79}");
             out_nl();
         }
         std::string s = "Sorted by:  ";
         for (int e : sortvars) s += names[std::size_t(e - 1)] + "  ";
-        out_text(s);
+        out_textin(OUT_TEXT, s);
         out_nl();
     }
     if (varlist) {

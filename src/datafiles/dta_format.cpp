@@ -214,11 +214,10 @@ int dta_readheader(dta_src& in, dta_header& h)
         if (rel <= 110) return notformat();
         char sig[16] = {};
         if (in.read(sig, 15) != 15 || std::memcmp(sig, "Zanto .dta file", 15) != 0) return notformat();
-        out_class = OUT_ERROR;
         std::string msg = "file ";
         msg += fname_buf;
         msg += " from more recent version of Zanto";
-        out_text(msg);
+        out_textin(OUT_ERROR, msg);
         out_nl();
         return 610;
     }

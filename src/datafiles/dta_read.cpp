@@ -153,18 +153,14 @@ void define_labels(const std::vector<staged_label>& tables, bool attachedonly)
             continue;
         }
         if (lbl_maxtextlen(t) > DS_STRUSER) {
-            out_class = OUT_TEXT;
-            out_applyclass();
-            out_qtx(std::string("{p 0 13}value label\n") + name + "\ncontains labels longer than 80 characters{p_end}\n");
+            out_qtxin(OUT_TEXT, std::string("{p 0 13}value label\n") + name + "\ncontains labels longer than 80 characters{p_end}\n");
             nobj_free(t);
             toolong.push_back(name);
         }
     }
     if (!toolong.empty()) {
         const bool many = toolong.size() > 1;
-        out_class = OUT_TEXT;
-        out_applyclass();
-        out_qtx(std::string("{p 4 4}The maximum length of strings in this version of Zanto is 80.\nThe value label") +
+        out_qtxin(OUT_TEXT, std::string("{p 4 4}The maximum length of strings in this version of Zanto is 80.\nThe value label") +
                 (many ? "s" : "") + " mentioned " + (many ? "were" : "was") + " not loaded.{p_end}\n");
     }
 }

@@ -83,14 +83,13 @@ int list_entries(const std::vector<dir_entry>& entries, bool wide)
             lead += when;
         }
         out_textin(OUT_TEXT, lead);
-        out_class = OUT_RESULT;
         const bool longname = e.name.size() >= 19;
         if (longname) {
-            out_text(e.name);
+            out_textin(OUT_RESULT, e.name);
         } else {
             char padded[24];
             std::snprintf(padded, sizeof padded, "%-18s", e.name.c_str());
-            out_text(padded);
+            out_textin(OUT_RESULT, padded);
         }
         if (!wide || longname || ++onrow == 3) {
             onrow = 0;

@@ -26,8 +26,7 @@ constexpr std::size_t FFILT_BUFSIZE = 4096;
 int escape_error(const std::string& text)
 {
     out_classguard keep;
-    out_class = OUT_ERROR;
-    out_nl();
+    out_nlin(OUT_ERROR);
     out_text(text);
     out_nl();
     return 198;
@@ -235,8 +234,7 @@ int cmd_filefilter(int)
     if (!replace && new_exists) return err_file(602, newname);
     if (std::strcmp(oldname, newname) == 0 || plat_samefile(oldname, newname)) {
         out_classguard keep;
-        out_class = OUT_ERROR;
-        out_nl();
+        out_nlin(OUT_ERROR);
         out_text(std::string(oldname) + " and " + newname + " must be different.");
         out_nl();
         return 602;

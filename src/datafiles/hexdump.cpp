@@ -121,9 +121,8 @@ struct dumper {
 
     int heading()
     {
-        out_class = OUT_TEXT;
         const std::string b17(17, ' ');
-        out_qtx(b17 + "{c |}" + std::string(41, ' ') + "{c |}    character\n");
+        out_markupin(OUT_TEXT, b17 + "{c |}" + std::string(41, ' ') + "{c |}    character\n");
         out_qtx(b17 + "{c |}" + std::string(11, ' ') + "hex representation" + std::string(12, ' ') +
                 "{c |}  representation\n");
         out_qtx(std::string(9, ' ') +
@@ -294,12 +293,10 @@ int print_pieces(const std::vector<piece>& pieces)
     std::size_t col = 1;
     for (const piece& p : pieces) {
         if (p.col > col) {
-            out_class = OUT_TEXT;
-            out_spaces(int(p.col - col));
+            out_spacesin(OUT_TEXT, int(p.col - col));
             col = p.col;
         }
-        out_class = p.number ? OUT_RESULT : OUT_TEXT;
-        out_text(p.text);
+        out_textin(p.number ? OUT_RESULT : OUT_TEXT, p.text);
         col += p.text.size();
     }
     return out_nl();
@@ -319,8 +316,7 @@ int print_report(const analysis& a, bool extended, bool tabulate)
         return std::string(pad, ' ') + word;
     };
     using P = std::vector<piece>;
-    out_class = OUT_TEXT;
-    out_nl();
+    out_nlin(OUT_TEXT);
     const std::size_t LH = 3, LR = 5, LN = 28, RH = 45, RR = 47, RN = 66;
     print_pieces(P{{LH, "Line-end characters", false}, {RH, "Line length (tab=1)", false}});
     print_pieces(P{{LR, "\\r\\n         (DOS)", false}, {LN, num15(a.pairs), true}, {RR, "minimum", false},
@@ -353,14 +349,12 @@ int print_report(const analysis& a, bool extended, bool tabulate)
     print_pieces(P{{LR, "0-9", false}, {LN, num15(a.sum(48, 57)), true}});
     print_pieces(P{{LR, "Special (!@#$ etc.)", false}, {LN, num15(special), true}});
     print_pieces(P{{LR, "Extended (160-254)", false}, {LN, num15(a.sum(160, 254)), true}});
-    out_class = OUT_TEXT;
-    out_spaces(int(LN - 1));
+    out_spacesin(OUT_TEXT, int(LN - 1));
     out_qtx("{hline 15}\n");
     print_pieces(P{{LH, "Total", false}, {LN, num15(a.total), true}});
 
     // The byte values that occur.
-    out_class = OUT_TEXT;
-    out_nl();
+    out_nlin(OUT_TEXT);
     out_text("  Observed were:");
     std::size_t col = 16;
     for (int c = 0; c < 256; ++c) {

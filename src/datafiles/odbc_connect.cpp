@@ -60,8 +60,7 @@ int odbc_load(const char* libname)
 #define ZODBC_RESOLVE(name)                                                                     \
     st.fn.name = reinterpret_cast<decltype(&::name)>(plat_dlsym(lib, #name));                   \
     if (!st.fn.name) {                                                                          \
-        out_class = OUT_ERROR;                                                                  \
-        out_text(std::string("The function " #name " could not be found in ") + libname + ", "); \
+        out_textin(OUT_ERROR, std::string("The function " #name " could not be found in ") + libname + ", "); \
         out_nl();                                                                               \
         errline("therefore, some ODBC services may be unavailable.");                           \
         return 680;                                                                             \
@@ -183,14 +182,13 @@ SQLRETURN odbc_driverconnect(odbc_handles& h, bool show_in_out)
                                                      outstr, sizeof outstr, &outlen,
                                                      SQLUSMALLINT(odbc_state.completion));
     if (settings.debug) {
-        out_class = OUT_TEXT;
         const std::string shown = odbc_maskpwd(reinterpret_cast<const char*>(outstr));
         if (show_in_out) {
-            out_text("Connection Parameters (IN): " + odbc_maskpwd(in));
+            out_textin(OUT_TEXT, "Connection Parameters (IN): " + odbc_maskpwd(in));
             out_nl();
             out_text("Connection Parameters (OUT): " + shown);
         } else {
-            out_text("Connection Parameters: " + shown);
+            out_textin(OUT_TEXT, "Connection Parameters: " + shown);
         }
         out_nl();
     }

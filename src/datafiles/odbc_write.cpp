@@ -415,8 +415,7 @@ int odbc_exec_cmd(odbc_handles& h)
     std::string sql;
     if (const int rc = statement_command(h, sql, "Sql command is required.\n", nullptr)) return rc;
     if (const int rc = run_direct(h, sql, settings.debug)) return rc;
-    out_class = OUT_TEXT;
-    out_nl();
+    out_nlin(OUT_TEXT);
     SQLSMALLINT ncols = 0;
     odbc_state.last = f.SQLNumResultCols(h.stmt, &ncols);
     if (!odbc_ok(odbc_state.last)) return odbc_fail(h);

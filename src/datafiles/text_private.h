@@ -15,8 +15,7 @@ namespace txt_detail {
 inline int say(unsigned char cls, std::string_view text)
 {
     out_classguard keep;
-    out_class = cls;
-    return out_text(text);
+    return out_textin(cls, text);
 }
 
 // A line in the error class; returns rc.

@@ -27,8 +27,7 @@ namespace {
 void print_line(std::string_view text, int klass)
 {
     out_classguard guard;
-    out_class = klass;
-    out_text(text);
+    out_textin(klass, text);
     out_text("\n");
 }
 

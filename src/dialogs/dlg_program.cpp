@@ -873,8 +873,7 @@ int st_stopbox(dlgprog_state&)
 {
     if (interp_state.batch) {
         // The box's text is not read: nothing is shown.
-        out_classguard guard;
-        out_class = OUT_TEXT;
+        out_classguard guard(OUT_TEXT);
         err_msg(8002);
         return 0;
     }

@@ -87,10 +87,9 @@ int dlg_uaction(cls_h dialog, int kind)
         return 101;
     }
     if (settings.debug) {
-        const auto saved = out_class;
+        out_classkeep keep;
         out_textin(OUT_ERROR, ("error " + std::to_string(rc) + "\n").c_str());
         out_text(("cmd was |" + cmd + "|\n").c_str());
-        out_class = saved;
     }
     return rc;
 }

@@ -630,8 +630,7 @@ int cmd__predict(int)
     if (label)
         var_setlabel(newvar, label_of(ps.statistic));
     if (missing) {
-        out_classguard og;
-        out_class = OUT_TEXT;
+        out_classguard og(OUT_TEXT);
         err_missgen(missing, true);
     }
     ds_obsarea.nvar_committed = ds_nvar();

@@ -200,12 +200,7 @@ int est_makebn(const std::vector<mat_stripe>& names)
 
 std::string est_fmttrim(const char* fmt, double v)
 {
-    std::string s = nfmt_text(fmt, v);
-    const std::size_t b = s.find_first_not_of(' ');
-    if (b == std::string::npos)
-        return "";
-    const std::size_t e = s.find_last_not_of(' ');
-    return s.substr(b, e - b + 1);
+    return nfmt_bare(fmt, v);
 }
 
 bool est_restblank()

@@ -95,9 +95,7 @@ int store_rule(const est_rule& r)
 
 int fail_text(const std::string& text)
 {
-    out_classguard g;
-    out_textin(OUT_ERROR, text);
-    return -2;
+    return out_errline(text, -2);
 }
 
 // One pass of the perfect-prediction rules.  0: no rule fired; 1: a rule
@@ -303,8 +301,7 @@ int collinearity(ml_state& st, int mode)
 
 int est_printrule(const est_rule& r)
 {
-    out_classguard g;
-    out_class = OUT_TEXT;
+    out_classguard g(OUT_TEXT);
     const std::string name = rule_fullname(r);
     const std::string v = est_fmttrim("%9.0g", r.value);
     const std::string dropped = std::string(6, ' ') + name + " dropped and " + std::to_string(r.ndropped) +

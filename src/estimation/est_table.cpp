@@ -342,7 +342,6 @@ int est_hdrstats(const ml_state& st)
     int used = 0;
     if (!has_r2)
         used = est_critline(st.crittitle, st.ll);
-    out_class = OUT_TEXT;
     print_text(out_blanks(50 - used) + "Prob > chi2     = ");
     print_result(nfmt_text("%10.4f", dist_chi2tail(stat, df)));
     print_text("\n");
@@ -492,7 +491,6 @@ int est_coefrowsx(int start, int nanc, bool eform, int df, int row, int end, int
         const int pos = c + row * k;
         const double var = withvar && pos < v.rows ? mat_get(&v, pos, pos) * scale : 0;
         est_coefstat(eform, mat_get(&b, row, c), var, rec);
-        out_class = OUT_RESULT;
         if (!withvar) {
             print_result(nfmt_text("%9.0g", rec.coef) + "  ");
         } else if (rec.coef == 0 && est_missing(rec.se)) {

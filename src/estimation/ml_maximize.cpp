@@ -69,8 +69,7 @@ int log_line(const ml_state& st, int it, double crit)
 
 int trace_params(const ml_state& st, const double* b)
 {
-    out_classguard g;
-    out_class = OUT_RESULT;
+    out_classguard g(OUT_RESULT);
     for (int i = 0; i < st.k; ++i) {
         out_text(std::string(i % 5 == 0 ? 12 : 2, ' ') + nfmt_text("%9.0g", b[i]));
         if (i % 5 == 4)

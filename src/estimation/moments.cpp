@@ -200,9 +200,8 @@ int corr_accum(bool reuse_marker, double* M, bool show_obs, bool show_means, boo
             const double mean = M[a] / N;
             double var = dev ? M[a * m + a] / (N - 1) : M[a * m + a] / (N - 1) - mean * mean * N / (N - 1);
             const double sd = var < 0 ? DS_MISSING : std::sqrt(var);
-            out_class = OUT_TEXT;
             std::snprintf(buf, sizeof buf, "%12s ", prs_varname_abbrev(prs_vl_name(a - 1), 12));
-            out_text(buf);
+            out_textin(OUT_TEXT, buf);
             out_qtx("{c |} ");
             out_textin(OUT_RESULT, "   " + nfmt_text(fmt, mean) + "    " + nfmt_text(fmt, sd) + "    " +
                      nfmt_text(fmt, static_cast<double>(mins[static_cast<std::size_t>(a)])) + "    " +

@@ -419,7 +419,6 @@ int rob_nclustline(int width)
     c = b == std::string::npos ? "" : c.substr(b);
     out_textin(OUT_TEXT, head);
     out_textin(OUT_RESULT, c);
-    out_class = OUT_TEXT;
     const int used = static_cast<int>(head.size() + c.size());
-    return out_text(std::string(static_cast<std::size_t>(std::max(width - used, 0)), ' '));
+    return out_textin(OUT_TEXT, std::string(static_cast<std::size_t>(std::max(width - used, 0)), ' '));
 }

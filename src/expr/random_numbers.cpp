@@ -135,9 +135,7 @@ int rng_setseed()
             return 0;
         // The token is the user's text: shown as it stands, braces included.
         out_classguard guard;
-        out_class = OUT_ERROR;
-        out_applyclass();
-        out_qtx("{p}\n");
+        out_qtxin(OUT_ERROR, "{p}\n");
         out_text("'" + token + "'");
         out_nl();
         out_qtx("is an invalid set-seed code\n{p_end}\n");

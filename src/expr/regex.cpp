@@ -529,8 +529,7 @@ bool matcher::match(int p)
 void rex_error(const char* msg)
 {
     out_classguard guard;
-    out_class = OUT_ERROR;
-    out_applyclass();
+    out_applyclass(OUT_ERROR);
     out_text(std::string("regexp(3): ") + msg);
     out_nl();
 }

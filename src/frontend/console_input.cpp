@@ -138,8 +138,7 @@ void con_prompt()
 {
     if (out_class < out_quiet)
         return;
-    const unsigned char cls = out_class;
-    out_class = OUT_COMMAND;
+    out_classkeep keep(OUT_COMMAND);
     if (settings.beep)
         con_beep();
     if (qtx_current) {
@@ -149,7 +148,6 @@ void con_prompt()
     out_text(". ");
     if (qtx_current)
         qtx_flush(qtx_current);
-    out_class = cls;
 }
 
 int con_getline(std::size_t capacity, bool from_file)
@@ -195,11 +193,10 @@ int con_getline(std::size_t capacity, bool from_file)
                     out_onscreenguard shown;
                     out_nl();
                 }
-                const unsigned char cls = out_class;
-                out_class = OUT_ERROR;
-                out_applyclass();
-                out_qtx("{hline 2}Break{hline 2}\n");
-                out_class = cls;
+                {
+                    out_classkeep keep;
+                    out_qtxin(OUT_ERROR, "{hline 2}Break{hline 2}\n");
+                }
                 con_prompt();
                 expansion.clear();
                 exppos = 0;
@@ -219,16 +216,14 @@ int con_getline(std::size_t capacity, bool from_file)
     bool too_long = false;
     for (;;) {
         if (b == 10 && too_long) {
-            const unsigned char cls = out_class;
-            out_class = OUT_COMMAND;
             {
+                out_classkeep keep(OUT_COMMAND);
                 std::string shown = con.line;
                 settings_maskpassword(shown);
                 out_text(shown);
                 out_nl();
+                out_textin(OUT_ERROR, "input too long\n");
             }
-            out_textin(OUT_ERROR, "input too long\n");
-            out_class = cls;
             line_begin(st.line, capacity);
             return 0;
         }
@@ -240,23 +235,21 @@ int con_getline(std::size_t capacity, bool from_file)
                 const std::string shown = con.secret_shown;
                 con.secret_line.clear();
                 con.secret_shown.clear();
-                const unsigned char cls = out_class;
-                out_textin(OUT_COMMAND, shown);
-                out_nl();
-                out_class = cls;
+                {
+                    out_classkeep keep(OUT_COMMAND);
+                    out_text(shown);
+                    out_nl();
+                }
                 log_cmdlogwrite(shown.c_str());
                 return static_cast<int>(con.len);
             }
             if (con.pushed) {
                 // A menu item's command is not echoed, but its output
                 // begins on a line of its own, after the prompt's.
-                const unsigned char cls = out_class;
-                out_class = OUT_COMMAND;
-                out_nl();
-                out_class = cls;
+                out_classkeep keep;
+                out_nlin(OUT_COMMAND);
             } else {
-                const unsigned char cls = out_class;
-                out_class = OUT_COMMAND;
+                out_classkeep keep(OUT_COMMAND);
                 // A terminal has shown the line typed after the prompt, and its
                 // newline, already: the echo is for the logs.
                 std::optional<out_onscreenguard> typed;
@@ -266,7 +259,6 @@ int con_getline(std::size_t capacity, bool from_file)
                 settings_maskpassword(shown);
                 out_text(shown);
                 out_nl();
-                out_class = cls;
             }
             std::string recorded = con.line;
             settings_maskpassword(recorded);
@@ -290,8 +282,7 @@ int con_getline(std::size_t capacity, bool from_file)
 
 int con_hashline(const char* text, bool from_file, bool keep_unrecognised)
 {
-    const unsigned char cls = out_class;
-    out_class = OUT_TEXT2;
+    out_classkeep keepclass(OUT_TEXT2);
     tok_stateguard keep;
     std::string copy(text);
     tok_begin(copy.c_str());
@@ -337,10 +328,9 @@ int con_hashline(const char* text, bool from_file, bool keep_unrecognised)
     } else if (keep_unrecognised) {
         result = 1;
     } else {
-        out_class = OUT_ERROR;
+        out_classkeep error(OUT_ERROR);
         out_prompt("Unknown #command\n");
     }
-    out_class = cls;
     return result;
 }
 
@@ -349,30 +339,31 @@ int con_readline(std::size_t capacity, bool allow_file, bool keep_unrecognised)
     interp_state_t& st = interp_state;
     if ((con.readcount++ & 1) == 0)
         con_pollmessages();
-    const unsigned char cls = out_class;
     const bool from_file = allow_file && st.cur_stream != nullptr;
-    out_class = from_file ? OUT_TEXT2 : OUT_COMMAND;
-    // The toolbar's Log button is usable while the keyboard is waited for.
-    if (!from_file)
-        win_tbidle();
-    int n = con_getline(capacity, from_file);
-    if (!from_file)
-        win_tbbusy();
-    for (;;) {
-        const char* p = st.line;
-        while (*p == ' ')
-            ++p;
-        if (*p != '#' || n <= 0)
-            break;
-        if (con_hashline(p + 1, from_file, keep_unrecognised) != 0)
-            break;
-        if (from_file && st.eof) {
-            n = 0;   // the "#" line was the last: nothing to run
-            break;
-        }
+    int n = 0;
+    {
+        out_classkeep keep(from_file ? OUT_TEXT2 : OUT_COMMAND);
+        // The toolbar's Log button is usable while the keyboard is waited for.
+        if (!from_file)
+            win_tbidle();
         n = con_getline(capacity, from_file);
+        if (!from_file)
+            win_tbbusy();
+        for (;;) {
+            const char* p = st.line;
+            while (*p == ' ')
+                ++p;
+            if (*p != '#' || n <= 0)
+                break;
+            if (con_hashline(p + 1, from_file, keep_unrecognised) != 0)
+                break;
+            if (from_file && st.eof) {
+                n = 0;   // the "#" line was the last: nothing to run
+                break;
+            }
+            n = con_getline(capacity, from_file);
+        }
     }
-    out_class = cls;
     if (n <= 0) {
         st.line[0] = '\0';
         n = 0;

@@ -451,12 +451,13 @@ int ser_varref(const char* text, bool verbose)
         if (name.empty() || name.size() > 32 || ops.size() >= 240) return fail(missing, RC_NOTFOUND);
         prs_tsop rec;
         const bool quiet = prs_tsop_quiet;
-        const unsigned char cls = out_class, q = out_quiet;
-        prs_tsop_quiet = true;
-        const int rc = prs_tsop_parse(rec, ops.c_str());
-        prs_tsop_quiet = quiet;
-        out_class = cls;
-        out_quiet = q;
+        int rc = 0;
+        {
+            out_classguard keep;
+            prs_tsop_quiet = true;
+            rc = prs_tsop_parse(rec, ops.c_str());
+            prs_tsop_quiet = quiet;
+        }
         if (rc) return fail(missing, RC_NOTFOUND);
         want = std::string(prs_tsop_text(&rec, true)) + name;
     }

@@ -328,7 +328,7 @@ void axes(const barbox& o, const gr7_margins& m)
     for (double v : o.y.labels) {
         const int r = gr7k::coord(v, o.map);
         gr7_axistick(tick, r, -1);
-        gr7_axislabel(m.slot[1][2], gr7k::fmtnum("%8.0g", v).c_str(), r, 1);
+        gr7_axislabel(m.slot[1][2], nfmt_bare("%8.0g", v).c_str(), r, 1);
     }
     const gr7_boxrec& across = o.isbar ? p : m.data;
     for (double v : o.y.lines) {

@@ -264,7 +264,7 @@ std::string label_text(const histogram& h, int axis, double v)
     const char* vf = ds_vartab.fmt[h.var - 1];
     if (axis == AX_Y || axis == AX_R) {
         nfmt_withwidth("%8.0g", vf, f);
-        return gr7k::fmtnum(f, v);
+        return nfmt_bare(f, v);
     }
     nfmt_fitwidth("%8.0g", vf, f);
     const char* tab = ds_vartab.lbl[h.var - 1];

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "gr7_stylekit.h"
+#include "zanto/core/nfmt.h"
 #include "zanto/platform/break.h"
 #include "zanto/data/dataset.h"
 #include "zanto/graph7/graph7.h"
@@ -147,7 +148,7 @@ void gr7_mat_axis(const matrixopts& o, int side, const varrange& r, const gr7_ma
         double v = r.first + i * r.step;
         if (std::fabs(v) < 1e-15 * std::fabs(r.step)) v = 0;
         const int p = gr7k::coord(v, map);
-        gr7_axislabel(lab, gr7k::fmtnum("%8.0g", v).c_str(), p, side == 1 ? 1 : side == 3 ? -1 : 0);
+        gr7_axislabel(lab, nfmt_bare("%8.0g", v).c_str(), p, side == 1 ? 1 : side == 3 ? -1 : 0);
         if (r.count != 2) gr7_axistick(&tick, p, vertical ? (side == 1 ? -1 : 1) : 0);
     }
 }

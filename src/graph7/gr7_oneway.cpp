@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "gr7_stylekit.h"
+#include "zanto/core/nfmt.h"
 #include "zanto/platform/break.h"
 #include "zanto/data/dataset.h"
 #include "zanto/graph7/graph7.h"
@@ -133,8 +134,8 @@ void gr7_1way_text(const oneway& o, int group)
     }
     gr7_boxtext(o.textrow, name.c_str(), 0);
     const char* fmt = ds_isstrtype(var_type(o.var)) ? "%8.0g" : ds_vartab.fmt[o.var - 1];
-    gr7_boxtext(o.textrow, gr7k::fmtnum(fmt, o.lo).c_str(), -1);
-    gr7_boxtext(o.textrow, gr7k::fmtnum(fmt, o.hi).c_str(), 1);
+    gr7_boxtext(o.textrow, nfmt_bare(fmt, o.lo).c_str(), -1);
+    gr7_boxtext(o.textrow, nfmt_bare(fmt, o.hi).c_str(), 1);
 }
 
 int gr7_1way_draw(oneway& o, int group, int pen, bool lastgroup, int dotsize)

@@ -26,13 +26,6 @@ std::string trim(const std::string& s)
     return b == std::string::npos ? "" : s.substr(b, s.find_last_not_of(' ') - b + 1);
 }
 
-std::string fmtnum(const char* fmt, double v)
-{
-    std::string s;
-    nfmt_formatto(fmt, v, s);
-    return trim(s);
-}
-
 int coord(double v, const double map[2])
 {
     const double c = v * map[0] + map[1];

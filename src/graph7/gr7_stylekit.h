@@ -77,8 +77,6 @@ int groups(int byvar, int first, int& last, int maxgroups, bool& totals, std::ve
 // Does any observation of first..last satisfy if and carry a positive weight.
 bool anyobs(int first, int last);
 
-// A value in a format ("%8.0g" and the like), blanks trimmed.
-std::string fmtnum(const char* fmt, double v);
 std::string trim(const std::string& s);
 
 // A data value's position under a map, held within +-1e9 (a non-finite

@@ -49,8 +49,7 @@ std::string g8(double v)
 
 int print_in(unsigned char cls, const std::string& text)
 {
-    out_class = cls;
-    return out_text(text);
+    return out_textin(cls, text);
 }
 
 }  // namespace

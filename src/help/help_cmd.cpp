@@ -271,9 +271,8 @@ int help_show(const char* topic_text, bool checkonly)
     }
     if (checkonly)
         return -1;
-    out_class = OUT_TEXT;
     const std::string shown = rcform ? "r(" + name + ")" : name;
-    out_qtx("help for {hilite:" + shown + "} not found\n");
+    out_markupin(OUT_TEXT, "help for {hilite:" + shown + "} not found\n");
     out_qtx("try {help contents:help contents} or {search " + shown + ":search " + shown + "}\n");
     return -1;
 }

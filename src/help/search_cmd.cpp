@@ -606,8 +606,7 @@ int srch_command()
     res_r_clear();
     res_r_scalar("matches", 0);
     res_r_scalar("entries", 0);
-    out_classguard guard;
-    out_class = OUT_TEXT;
+    out_classguard guard(OUT_TEXT);
     srch_header(keywords, local, web && local);
     r.keywords = srch_parsewords(keywords, true);
     if (local) {

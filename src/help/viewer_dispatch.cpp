@@ -135,7 +135,7 @@ int view_file(const char* argument)
     auto refuse = [&](int code) {
         out_textin(OUT_TEXT, "request was:\n");
         out_textin(OUT_COMMAND, "view " + arg + "\n\n");
-        out_class = OUT_TEXT;
+        out_class = OUT_TEXT;   // kept on purpose: the caller's message prints in the text class
         return code;
     };
     int mode = 0;   // 1 plain, 2 markup, 3 help

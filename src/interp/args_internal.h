@@ -9,8 +9,6 @@
 // Blanks removed at both ends.
 std::string args_trim(const std::string& s);
 
-// A number as "%18.0g" text with a period, blanks removed.
-std::string args_fmtg(double v);
 
 // Sets a local of the current level from its plain name ("x" -> "_x").
 int args_setlocal(const char* name, const char* text);

@@ -38,13 +38,6 @@ constexpr prs_spec discard_syntax{
 
 namespace {
 
-int err_line(const std::string& text, int code)
-{
-    out_classguard guard;
-    out_textin(OUT_ERROR, text);
-    return code;
-}
-
 // The entries of the ado path: plain text up to ";", or a double-quoted or
 // compound-quoted entry.
 std::vector<std::string> adopath_entries()
@@ -238,12 +231,12 @@ int prog_autoload(const char* ext, bool check)
     const bool ado = std::strcmp(ext, "ado") == 0;
     if (lex_chkname(word.c_str(), false) != 0) {
         if (ado)
-            return err_line("unrecognized command:  " + word + " invalid command name\n", RC_UNRECOGNIZED);
+            return out_errline("unrecognized command:  " + word + " invalid command name\n", RC_UNRECOGNIZED);
         return RC_UNRECOGNIZED;
     }
     char path[PATH_BUFSIZE];
     if (!prog_adopath_find(word.c_str(), ext, 1, path, sizeof path))
-        return err_line("unrecognized command:  " + word + "\n", RC_UNRECOGNIZED);
+        return out_errline("unrecognized command:  " + word + "\n", RC_UNRECOGNIZED);
 
     if (!prog_ctx_push(st.adoload_depth, !ado, path))
         return err_msg(RC_UNRECOGNIZED);
@@ -275,7 +268,7 @@ int prog_autoload(const char* ext, bool check)
             defined = prog_find_scoped(word.c_str(), st.prog_owner, &exists) != nullptr;
         }
         if (!defined)
-            return err_line("unrecognized command:  " + word + " not defined by " + word + "." + ext + "\n",
+            return out_errline("unrecognized command:  " + word + " not defined by " + word + "." + ext + "\n",
                             RC_UNRECOGNIZED);
     }
     return 0;
@@ -390,8 +383,7 @@ int cmd_sysdir(int)
     if (w.empty() || prs_isabbrev(w.c_str(), "list", 1)) {
         if (!w.empty() && *tok_next(tok_delims_blank))
             return err_msg(RC_SYNTAX);
-        out_classguard guard;
-        out_class = OUT_TEXT2;
+        out_classguard guard(OUT_TEXT2);
         static const char* const words[] = {"ZANTO", "UPDATES", "BASE", "SITE", "PLUS", "PERSONAL", "OLDPLACE"};
         for (const char* c : words) {
             char line[200];
@@ -427,13 +419,13 @@ int cmd_sysdir(int)
     if (dir.empty() || *p)
         return err_msg(RC_SYNTAX);
     if (dir.size() >= 128)
-        return err_line("directory name too long\n", RC_SYNTAX);
+        return out_errline("directory name too long\n", RC_SYNTAX);
     if (dir.back() != '/')
         dir += '/';
     if (dir.size() >= 128)
-        return err_line("directory name too long\n", RC_SYNTAX);
+        return out_errline("directory name too long\n", RC_SYNTAX);
     if (code == "ZANTO")
-        return err_line("may not reset ZANTO directory\n", RC_SYNTAX);
+        return out_errline("may not reset ZANTO directory\n", RC_SYNTAX);
     char* field = prog_sysdir_field(code.c_str());
     if (!field)
         return err_notfound(code.c_str());

@@ -65,8 +65,7 @@ std::string trim(const std::string& s)
 // The group header: a rule, then "-> x = 1, y = 2".
 int print_header(int obs)
 {
-    out_class = OUT_TEXT;
-    out_nl();
+    out_nlin(OUT_TEXT);
     out_qtx("{hline}\n");
     std::string line = "-> ";
     bool first = true;
@@ -133,7 +132,7 @@ int builtin_loop(const char* fullname, bool rc0)
     by_scope scope;
     by_state.keepvars = -1;
     prs_cmd.by_state = 1;
-    out_class = OUT_TEXT;
+    out_class = OUT_TEXT;   // kept on purpose: the by-groups run from the text class
     tok_pos after_word;
     tok_getpos(after_word);
     const unsigned char quiet = out_quiet;
@@ -174,8 +173,7 @@ int builtin_loop(const char* fullname, bool rc0)
         by_state.keepvars = -1;
     }
     if (headers && out_quiet <= 1) {
-        out_class = OUT_TEXT;
-        out_nl();
+        out_nlin(OUT_TEXT);
     }
     return rc;
 }

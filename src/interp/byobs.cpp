@@ -114,9 +114,8 @@ int cmd__byobs(int)
     if (st.flow_skipping) return skip_group(rest);
 
     if (!is_tok(tok_next(tok_delims_std), "{")) {
-        out_class = OUT_ERROR;
         for (const char* l : {"_byobs synax is:", "byobs {", "    byobs_subcommand ...", "    ... ", "}"}) {
-            out_text(l);
+            out_textin(OUT_ERROR, l);
             out_nl();
         }
         return RC_SYNTAX;

@@ -85,7 +85,7 @@ int cmd_assert(int)
 
     const long c = assert_st.contradictions, n = assert_st.evaluations;
     if (out_quiet < 3) {
-        out_class = OUT_TEXT;
+        out_class = OUT_TEXT;   // kept on purpose: also when the report below shows nothing
         if (n == 0) {
             out_text("(null assertion)");
             out_nl();

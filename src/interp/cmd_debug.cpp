@@ -47,15 +47,14 @@ void named2(const char* name, long long a, long long b)
 
 void header(const char* name)
 {
-    out_class = OUT_TEXT;
-    out_nl();
-    out_class = OUT_RESULT;
+    out_nlin(OUT_TEXT);
+    out_class = OUT_RESULT;   // the rule and the name below
     int n = 78 - static_cast<int>(std::strlen(name));
     out_repeat('-', n < 0 ? 8 : n);
     out_text(" ");
     out_text(name);
     out_nl();
-    out_class = OUT_TEXT;
+    out_class = OUT_TEXT;   // kept on purpose: the caller's lines print in the text class
 }
 
 void basics()

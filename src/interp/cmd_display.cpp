@@ -167,7 +167,7 @@ int colour_word(display_run& d, const char* w)
     }
     if (cls < 0)
         return err_msg(RC_SYNTAX);
-    out_class = static_cast<unsigned char>(cls);
+    out_class = static_cast<unsigned char>(cls);   // kept on purpose: the user's choice for what follows
     d.colour_given = true;
     if (d.markup != 0)
         d.markup = 1;
@@ -277,7 +277,7 @@ int cmd_display_to(std::string* target)
         if (!st.running_program && d.screen())
             out_applyclass();
     }
-    out_class = OUT_RESULT;
+    out_class = OUT_RESULT;   // kept on purpose: display's items start in the result class
     if (target)
         target->clear();
 

@@ -28,8 +28,7 @@ int no_more_words(int code) {
 
 int need_class(int cls) {
     if (interp_state.rclass == cls) return 0;
-    out_classguard guard;
-    out_class = OUT_ERROR;
+    out_classguard guard(OUT_ERROR);
     if (cls == 1) {
         out_text("non r-class program may not set r()\n");
         return 151;

@@ -187,7 +187,7 @@ int prog_dispatch()
     prs_spec_reset();
     // Each command compiles its expressions into empty constant pools.
     expr_resetpools();
-    out_class = OUT_RESULT;
+    out_class = OUT_RESULT;   // kept on purpose: every command starts in the result class
     st.cmd_clock = st.cmd_clock >= 2147483646 ? 1 : st.cmd_clock + 1;
     con_pollmessages();
 

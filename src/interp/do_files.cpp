@@ -206,9 +206,10 @@ int prog_readline(char* buf, std::size_t cap, prog_stream* s, int delimit, bool*
         echo.flush_partial();
         if (echo.on)
             out_echo("\n");
-        const unsigned char cls = out_class;
-        out_textin(OUT_ERROR, "input too long\n");
-        out_class = cls;
+        {
+            out_classkeep keep;
+            out_textin(OUT_ERROR, "input too long\n");
+        }
         buf[0] = '\0';
         *eof = true;
         s->toolong = true;
@@ -720,11 +721,9 @@ int level_leave(exec_context& ctx, int kind, int code, bool keep_class_result = 
         cls_hooks.dropresult();
 
     if (kind == 0) {
-        const unsigned char cls = out_class;
-        out_class = OUT_TEXT2;
-        out_nl();
+        out_classkeep keep;
+        out_nlin(OUT_TEXT2);
         out_text("end of do-file\n");
-        out_class = cls;
     }
     return code;
 }
@@ -738,7 +737,7 @@ int level_run(int kind)
     for (;;) {
         brk_clear();
         if (kind == 0 || kind == 1) {
-            out_class = OUT_TEXT2;
+            out_class = OUT_TEXT2;   // kept on purpose: the level's lines are echoed in it
             if (kind == 0)
                 out_nl();
         }

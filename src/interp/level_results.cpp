@@ -50,13 +50,6 @@ void free_slot(int slot)
         nobj_freetype(held_ns(k, slot));
 }
 
-int err_line(const std::string& text, int code)
-{
-    out_classguard guard;
-    out_textin(OUT_ERROR, text);
-    return code;
-}
-
 }  // namespace
 
 void prog_droptempobjs(std::int32_t start, int ns)
@@ -153,7 +146,7 @@ int hold(const std::string& name)
     if (*tok_next(tok_delims_std))
         return err_msg(RC_SYNTAX);
     if (nobj_lookup(name.c_str(), NOBJ_RHOLDNAMES))
-        return err_line("_return " + name + " already exists\n", RC_ALREADYDEFINED);
+        return out_errline("_return " + name + " already exists\n", RC_ALREADYDEFINED);
     bool used[RHOLD_SLOTS] = {};
     for (void* p = nobj_next(nullptr, nullptr, NOBJ_RHOLDNAMES, nullptr); p;
          p = nobj_next(p, nullptr, NOBJ_RHOLDNAMES, nullptr))
@@ -163,7 +156,7 @@ int hold(const std::string& name)
     while (slot < RHOLD_SLOTS && used[slot])
         ++slot;
     if (slot == RHOLD_SLOTS)
-        return err_line("too many _returns held\n", RC_LIMIT);
+        return out_errline("too many _returns held\n", RC_LIMIT);
     void* obj = nobj_new(name.c_str(), NOBJ_RHOLDNAMES, slot, 0);
     if (!obj)
         return 950;
@@ -192,7 +185,7 @@ int restore(const std::string& name)
         return rc;
     void* obj = nobj_lookup(name.c_str(), NOBJ_RHOLDNAMES);
     if (!obj)
-        return err_line("_return " + name + " not found\n", RC_NOTFOUND);
+        return out_errline("_return " + name + " not found\n", RC_NOTFOUND);
     const int slot = nobj_len(obj);
     res_r_clear();
     if (!keep) {
@@ -232,7 +225,7 @@ int drop(const std::string& name)
     }
     void* obj = nobj_lookup(name.c_str(), NOBJ_RHOLDNAMES);
     if (!obj)
-        return err_line("_return " + name + " not found\n", RC_NOTFOUND);
+        return out_errline("_return " + name + " not found\n", RC_NOTFOUND);
     free_slot(nobj_len(obj));
     nobj_free(obj);
     return 0;
@@ -242,8 +235,7 @@ int dir()
 {
     if (*tok_next(tok_delims_std))
         return err_msg(RC_SYNTAX);
-    out_classguard guard;
-    out_class = OUT_TEXT2;
+    out_classguard guard(OUT_TEXT2);
     for (void* p = nobj_next(nullptr, nullptr, NOBJ_RHOLDNAMES, nullptr); p;
          p = nobj_next(p, nullptr, NOBJ_RHOLDNAMES, nullptr)) {
         if (out_text(std::string(nobj_name(p)) + "\n"))

@@ -246,7 +246,7 @@ int prog_execline()
 void prog_showrc(const prog_stamp* start)
 {
     interp_state_t& st = interp_state;
-    out_class = OUT_TEXT2;
+    out_class = OUT_TEXT2;   // kept on purpose: the class after a line, whether or not rc is shown
     if (st.running_program)
         return;   // lines of programs and loops show no return message
     prog_stamp end{};
@@ -259,13 +259,11 @@ void prog_showrc(const prog_stamp* start)
     const int rc = st.line_rc;
     if (rc != 0) {
         if (rc == RC_BREAK) {
-            out_class = OUT_ERROR;
-            out_applyclass();
+            out_applyclass(OUT_ERROR);
             out_prompt("");
             out_qtx("{hline 2}Break{hline 2}\n");
-            out_class = OUT_TEXT2;
         }
-        out_applyclass();
+        out_applyclass(OUT_TEXT2);
         char buf[80];
         std::snprintf(buf, sizeof buf, "{search r(%d):r(%d);}", rc, rc);
         out_qtx(buf);

@@ -45,14 +45,6 @@ std::string args_trim(const std::string& s)
     return s.substr(b, s.find_last_not_of(' ') - b + 1);
 }
 
-std::string args_fmtg(double v)
-{
-    nfmt_periodguard period;
-    char buf[64];
-    nfmt_formatton("%18.0g", v, buf, sizeof buf);
-    return args_trim(buf);
-}
-
 int args_setlocal(const char* name, const char* text)
 {
     std::string stored = "_";

@@ -16,6 +16,7 @@
 #include "zanto/core/interp_state.h"
 #include "zanto/data/labels.h"
 #include "zanto/core/lex.h"
+#include "zanto/core/nfmt.h"
 #include "zanto/data/macros.h"
 #include "zanto/matrix/matrix.h"
 #include "zanto/core/nobj.h"
@@ -840,7 +841,7 @@ int mac_xfn(char* out, std::size_t size)
         const char* t = tok_next(tok_delims_std);
         const std::string text = t[0] == '"' ? t + 1 : t;
         if (int rc = nothing_follows(198)) return rc;
-        r.set(args_fmtg(text.empty() ? 0.0 : qtx_textwidth(text.c_str()) * 1.05 / 100));
+        r.set(nfmt_bare("%18.0g", text.empty() ? 0.0 : qtx_textwidth(text.c_str()) * 1.05 / 100, true));
         return 0;
     }
     if (w == "pwd") {

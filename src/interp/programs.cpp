@@ -48,8 +48,7 @@ bool same_owner(const void* body, const char* name, const char* owner)
 
 void print_class(unsigned char cls)
 {
-    out_class = cls;
-    out_applyclass();
+    out_applyclass(cls);
 }
 
 }  // namespace
@@ -214,9 +213,8 @@ int prog_bodyline(body_reader& r, std::string& out, std::size_t room, int lineno
         if (out_quiet < OUT_QUIETLY) {
             char num[16];
             std::snprintf(num, sizeof num, "%3d", lineno);
-            const unsigned char cls = out_class;
+            out_classkeep keep;
             out_textin(OUT_TEXT2, num);
-            out_class = cls;
         }
         if (prog_nextline(true) != 0) {
             out_nl();
@@ -514,9 +512,7 @@ int program_drop()
     for (const std::string& w : words) {
         typed_name t = split_name(w);
         if (!t.file.empty()) {
-            out_classguard guard;
-            out_textin(OUT_ERROR, "subprograms not allowed:  " + t.file + "." + t.name + "\n");
-            return RC_SYNTAX;
+            return out_errline("subprograms not allowed:  " + t.file + "." + t.name + "\n", RC_SYNTAX);
         }
         if (!prog_find(w.c_str(), interp_state.prog_owner, 3))
             return err_name(5, w.c_str());
@@ -571,9 +567,7 @@ int program_define(const char* typed)
         if (!file.empty() || member)
             return err_msg(RC_SYNTAX);
         if (!prog_hooks.plugin_define) {
-            out_classguard guard;
-            out_textin(OUT_ERROR, "plug-ins not available\n");
-            return 199;
+            return out_errline("plug-ins not available\n", 199);
         }
         return prog_hooks.plugin_define(name.c_str(), lib);
     }
@@ -622,9 +616,7 @@ int program_define(const char* typed)
                  !second.empty() && prs_isabbrev(second.c_str(), "noheader", 1))
             bymode = 3;
         else {
-            out_classguard guard;
-            out_textin(OUT_ERROR, "option byable() incorrectly specified\n");
-            return RC_SYNTAX;
+            return out_errline("option byable() incorrectly specified\n", RC_SYNTAX);
         }
     }
     sortpreserve = prs_opt_onoff("sortpreserve", 4, 0) != 0;

@@ -29,13 +29,6 @@ constexpr int VERSION_MAX = 820;
 // Release date of this executable, compared with born().
 constexpr const char* RELEASE_DATE = "10 Jan 2005";
 
-int err_line(const std::string& text, int code)
-{
-    out_classguard guard;
-    out_textin(OUT_ERROR, text);
-    return code;
-}
-
 void update_paragraph(int v)
 {
     std::string t = "{p 5 5 2}\nA free update";
@@ -156,13 +149,12 @@ int version_toohigh(int v)
 {
     {
         char cur[16], req[16];
-        err_line(std::string("this is version ") + version_text(VERSION_MAX, cur) +
+        out_errline(std::string("this is version ") + version_text(VERSION_MAX, cur) +
                      " of Zanto; it cannot run version " + version_text(v, req) + " programs\n",
                  0);
     }
     out_classguard guard;
-    out_class = OUT_ERROR;
-    out_applyclass();
+    out_applyclass(OUT_ERROR);
     if (v >= 800 && v < 900) {
         update_paragraph(v);
     } else {
@@ -263,12 +255,11 @@ int cmd_version(int)
             return err_msg(RC_SYNTAX);
         const double d = read_date(born);
         if (d >= DS_MISSING)
-            return err_line("\"" + born + "\" invalid date\n", RC_SYNTAX);
+            return out_errline("\"" + born + "\" invalid date\n", RC_SYNTAX);
         if (d > read_date(RELEASE_DATE)) {
-            err_line("you must update the Zanto executable to run this program\n", 0);
+            out_errline("you must update the Zanto executable to run this program\n", 0);
             out_classguard guard;
-            out_class = OUT_ERROR;
-            out_applyclass();
+            out_applyclass(OUT_ERROR);
             update_paragraph(0);
             return 9;
         }
@@ -301,9 +292,8 @@ void trace_line(int expanded)
     interp_state_t& st = interp_state;
     if (!settings.trace || !settings.tracecode || !in_trace_range(st.depth))
         return;
-    out_classguard guard;
+    out_classguard guard(OUT_TEXT);
     out_quiet = 1;
-    out_class = OUT_TEXT;
     std::string t;
     if (settings.tracenumber) {
         char n[16];
@@ -386,8 +376,7 @@ void trace_sep(int end, const char* owner, const char* name)
         n = 3;
     out_classguard guard;
     out_quiet = 1;
-    out_class = OUT_TEXT;
-    out_applyclass();
+    out_applyclass(OUT_TEXT);
     out_spaces(indent);
     char rule[32];
     std::snprintf(rule, sizeof rule, "{hline %d}", n);

@@ -47,8 +47,7 @@ std::string in_format(const char* fmt, const std::string& text)
 
 int var_printheader(bool obscol)
 {
-    out_classguard keep;
-    out_class = OUT_TEXT;
+    out_classguard keep(OUT_TEXT);
     out_flush();
     if (obscol) out_spaces(obs_digits(prs_cmd.in_last) + 1 + 1);
     const int n = prs_cmd.vl_count;
@@ -90,11 +89,10 @@ int clist_line(int obs, const lbl_table* const* tables, bool obscol)
     out_classguard keep;
     char buf[64];
     if (obscol) {
-        out_class = OUT_TEXT;
         std::snprintf(buf, sizeof buf, "%*d. ", obs_digits(prs_cmd.in_last), obs);
-        out_text(buf);
+        out_textin(OUT_TEXT, buf);
     }
-    out_class = OUT_RESULT;
+    out_classkeep values(OUT_RESULT);
     const int n = prs_cmd.vl_count;
     for (int i = 0; i < n; ++i) {
         const int v = base_var(i);
@@ -114,8 +112,7 @@ int clist_line(int obs, const lbl_table* const* tables, bool obscol)
 
 int clist_block(int obs, const lbl_table* const* tables, bool heading)
 {
-    out_classguard keep;
-    out_class = OUT_TEXT;
+    out_classguard keep(OUT_TEXT);
     out_flush();
     char buf[128];
     if (heading) {
@@ -132,10 +129,9 @@ int clist_block(int obs, const lbl_table* const* tables, bool heading)
         const int end = start + slots < n ? start + slots : n;
         bool ops = false;
         for (int i = start; i < end; ++i) ops = ops || has_op(i);
-        out_class = OUT_TEXT;
         if (ops) {
             for (int i = start; i < end; ++i) {
-                out_spaces(4);
+                out_spacesin(OUT_TEXT, 4);
                 if (has_op(i)) {
                     const char* t = prs_tsop_text(prs_vl_tsop(i), true);
                     std::snprintf(buf, sizeof buf, std::strlen(t) < 9 ? "%8s             " : "%-21s", t);
@@ -148,12 +144,11 @@ int clist_block(int obs, const lbl_table* const* tables, bool heading)
         }
         for (int i = start; i < end; ++i) {
             const int v = base_var(i);
-            out_class = OUT_TEXT;
-            out_spaces(aftercut ? 2 : 4);
+            out_spacesin(OUT_TEXT, aftercut ? 2 : 4);
             aftercut = false;
             std::snprintf(buf, sizeof buf, "%8s ", prs_varname_abbrev(var_name(v), 8));
             out_text(buf);
-            out_class = OUT_RESULT;
+            out_class = OUT_RESULT;   // kept on purpose: the value, and the row's end after the last
             if (!has_op(i) && ds_isstrtype(var_type(v))) {
                 char s[DS_STRMAX + 2];
                 ds_getstr(v, obs, s);

@@ -417,8 +417,7 @@ int prs_wgt_default(int deftype, int min)
                                : deftype == prs_fweight ? "frequency"
                                : deftype == prs_iweight ? "importance"
                                                         : "sampling";
-            out_classguard keep;
-            out_class = OUT_TEXT;
+            out_classguard keep(OUT_TEXT);
             std::string note = std::string("(") + word + " weights assumed)";
             out_text(note);
             out_nl();

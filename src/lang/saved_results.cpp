@@ -647,8 +647,7 @@ namespace {
 
 // Prints text in an output class; returns the pending Break.
 int print_in(unsigned char cls, const std::string& text) {
-    out_class = cls;
-    return out_text(text);
+    return out_textin(cls, text);
 }
 
 char class_letter(int cls) { return cls == RES_CLASS_E ? 'e' : cls == RES_CLASS_S ? 's' : 'r'; }

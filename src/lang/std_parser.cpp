@@ -102,7 +102,7 @@ void prs_spec_reset()
     prs_spec_reset_bytes();
     prs_cmd.exp_varlimit = ds_nvar();
     prs_cmd.coef_ns = 5;
-    out_class = OUT_RESULT;
+    out_class = OUT_RESULT;   // kept on purpose: a command's prints start in the result class
 }
 
 void prs_spec_reset_noby()
@@ -155,7 +155,7 @@ void prs_spec_restore(const prs_specsave& s)
     c.spec_existing = s.spec_existing;
     c.spec_wgtmask = s.spec_wgtmask;
     c.coef_ns = s.coef_ns;
-    out_class = s.out_class;
+    out_class = s.out_class;   // kept on purpose: the class belongs to the parse state put back
     c.by_state = s.by_state;
 }
 
@@ -384,6 +384,7 @@ int prs_standard_scan()
     prs_cmdline& c = prs_cmd;
     const unsigned char saved_class = out_class;
     const int saved_limit = c.exp_varlimit;
+    // Kept on purpose: an error return leaves the error class for the caller's message.
     out_class = OUT_ERROR;
     c.exp_given = 0;
     c.wgt_oldstyle = 0;
@@ -463,14 +464,13 @@ int prs_standard_scan()
 
     if (c.wgt_oldstyle) {
         if (interp_state.version >= 300) return err_msg(198);
-        out_class = OUT_TEXT;
         if (!interp_state.running_program) {
-            out_text("(please avoid =exp old-style weight syntax)");
+            out_textin(OUT_TEXT, "(please avoid =exp old-style weight syntax)");
             out_nl();
         }
     }
 
-    out_class = saved_class;
+    out_class = saved_class;   // put back on success only (see above)
     c.exp_varlimit = saved_limit;
     return 0;
 }
@@ -510,7 +510,7 @@ int prs_ifin_opts()
         t = tok_next(tok_delims_std);
     }
     if (t[0] != '\0' && !c.spec_trailing) return invalid_leftover(t);
-    out_class = saved_class;
+    out_class = saved_class;   // put back on success only, as above
     return 0;
 }
 

@@ -254,8 +254,7 @@ int mat_fn_corr(const char* res, const char* a, double* work)
     const int m = settings.matsize;
     for (int i = 0; i < n; ++i)
         if (!(v[static_cast<std::size_t>(i) * n + i] > 0)) {
-            out_classguard g;
-            out_class = OUT_ERROR;
+            out_classguard g(OUT_ERROR);
             out_reset();
             out_text("corr(): matrix has zero or negative values on diagonal");
             out_nl();

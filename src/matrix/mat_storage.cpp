@@ -553,8 +553,7 @@ bool mat_exists(const char* name)
 int mat_errprefix(const char* prefix, int code)
 {
     {
-        out_classguard g;
-        out_class = OUT_ERROR;
+        out_classguard g(OUT_ERROR);
         out_reset();
         out_text(prefix);
         out_text(": ");
@@ -564,8 +563,7 @@ int mat_errprefix(const char* prefix, int code)
         ~fresh_guard() { err_state.fresh_start = saved; }
     } fg;
     err_state.fresh_start = false;
-    out_classguard g;
-    out_class = OUT_ERROR;
+    out_classguard g(OUT_ERROR);
     return err_msg(code);
 }
 

@@ -56,8 +56,7 @@ std::string fmt_e(double v)
 
 int trace_block(sweeper& s, const char* word)
 {
-    out_classguard g;
-    out_class = OUT_RESULT;
+    out_classguard g(OUT_RESULT);
     std::string text = std::string("matrin ") + word + "\n";
     for (int i = 0; i < s.n; ++i) {
         for (int j = 0; j <= i; ++j)

@@ -107,23 +107,21 @@ int sca_display(const char* name)
     void* p = nobj_find(name, MAT_NS_SCALAR, &len);
     if (!p)
         return 0;
-    out_classguard g;
-    out_class = OUT_TEXT;
+    out_classguard g(OUT_TEXT);
     std::string lead = name;
     if (lead.size() < 10)
         lead.insert(0, 10 - lead.size(), ' ');
     out_text(lead + " = ");
-    out_class = OUT_RESULT;
     if (len == 0) {
         double v;
         std::memcpy(&v, p, sizeof v);
         std::string t;
         nfmt_formatto("%10.0g", v, t);
-        out_text(t);
+        out_textin(OUT_RESULT, t);
     } else {
         std::string t;
         sca_getstr(name, &t, false);
-        out_text(t);
+        out_textin(OUT_RESULT, t);
     }
     return out_nl();
 }

@@ -23,8 +23,7 @@ std::string cut(const char* text) {
 
 // The two lines of a redirect: "file URL not found", then what the server said.
 void redirect_message(int result, const char* url) {
-    out_classguard keep;
-    out_class = OUT_ERROR;
+    out_classguard keep(OUT_ERROR);
     std::string first = "file";
     if (url != nullptr) first += std::string(" ") + url;
     out_text(first + " not found\n");

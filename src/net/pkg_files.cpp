@@ -544,8 +544,7 @@ int net_showpkg(const net_pkg& pkg, int flags)
         }
         return break_rc;
     }
-    out_classguard keep;
-    out_class = OUT_TEXT;
+    out_classguard keep(OUT_TEXT);
     out_sepline(fmt);
     position();
     out_text("package " + shownname + " from " + pkg.site);

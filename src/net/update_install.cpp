@@ -545,8 +545,7 @@ int swap(net_args& a)
     const std::string bin = join(progdir(), upd_binname(UPD_EXENAME));
     if (plat_stat(bin.c_str()) != PLAT_FILE) {
         out_classguard keep;
-        out_class = OUT_ERROR;
-        out_nl();
+        out_nlin(OUT_ERROR);
         out_text("File " + bin + " was not found, aborting swap.");
         out_nl();
         return 601;

@@ -509,7 +509,7 @@ int upd_from(net_args& a)
 
 int dispatch(net_args& a)
 {
-    out_class = OUT_TEXT;
+    out_class = OUT_TEXT;   // kept on purpose: every update report is text
     const std::string w = a.peek();
     if (w.empty() || w == ",")
         return upd::report(false, &a);

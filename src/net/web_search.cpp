@@ -134,8 +134,7 @@ int net_errresponse(const char* path)
     }
     {
         out_classguard keep;
-        out_class = OUT_ERROR;
-        out_applyclass();
+        out_applyclass(OUT_ERROR);
         showlines(s, 1024, false);
     }
     net_stream_close(s);
@@ -149,7 +148,7 @@ int net_websearch(bool window, const std::string& keywords, char delim, const st
 {
     const std::string engine = site.empty() ? site_address(site_id::search) : site;
     out_reset();
-    out_class = OUT_TEXT;
+    out_class = OUT_TEXT;   // kept on purpose: the whole report, helpers included, is text
     if (window) {
         out_sepline(2);
         out_text(engine);
@@ -320,8 +319,7 @@ int openremote(const std::string& address, net_stream& s)
 
 int net_showremotehelp(net_args& a)
 {
-    out_class = OUT_TEXT;
-    out_nl();
+    out_nlin(OUT_TEXT);
     out_sepline(2);
     out_hilite(2, "display remote .hlp file");
     out_nl();

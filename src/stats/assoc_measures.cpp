@@ -42,11 +42,7 @@ int tab_statline(const char* text, int len, long long df, double value, double s
 {
     if (len == 0)
         len = int(std::strlen(text));
-    out_class = OUT_TEXT;
-    if (df >= 0)
-        out_spaces(23 - digits(df) - len);
-    else
-        out_spaces(25 - len);
+    out_spacesin(OUT_TEXT, df >= 0 ? 23 - digits(df) - len : 25 - len);
     out_applyclass();
     out_qtx(text);
     if (df >= 0) {
@@ -55,18 +51,15 @@ int tab_statline(const char* text, int len, long long df, double value, double s
         out_textin(OUT_TEXT, ")");
     }
     out_text(" = ");
-    out_class = OUT_RESULT;
     if (mode == TAB_LINE_EXACT) {
-        out_spaces(16);
+        out_spacesin(OUT_RESULT, 16);
         nfmt_print("%5.3f", second);
     } else {
-        nfmt_print("%8.4f", value);
+        nfmt_printin(OUT_RESULT, "%8.4f", value);
         if (!math_ismissing(second)) {
-            out_class = OUT_TEXT;
-            out_spaces(2);
+            out_spacesin(OUT_TEXT, 2);
             out_text(mode == TAB_LINE_PR ? " Pr = " : "ASE = ");
-            out_class = OUT_RESULT;
-            nfmt_print("%5.3f", second);
+            nfmt_printin(OUT_RESULT, "%5.3f", second);
         }
     }
     return out_nl();

@@ -182,9 +182,7 @@ struct stage {
 int exceeded(int m)
 {
     out_classguard keep;
-    out_class = OUT_ERROR;
-    out_applyclass();
-    out_qtx("{p}\n");
+    out_qtxin(OUT_ERROR, "{p}\n");
     out_qtx("exceeded memory limits using\n");
     out_qtx("{cmd:exact(" + std::to_string(m) + ")};\n");
     out_qtx("try again with larger {it:#}; see\n");

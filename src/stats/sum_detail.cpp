@@ -38,7 +38,7 @@ int sum_detailrow(int p, const char* label, const std::string& fmt, const double
 void sum_detaillabel(int b, const char* label, int n)
 {
     out_textin(OUT_TEXT, out_blanks(b) + label + out_blanks(n));
-    out_class = OUT_RESULT;
+    out_class = OUT_RESULT;   // kept on purpose: the caller's figure prints in the result class
 }
 
 // The centred title of element i: the operator text and base name of an

@@ -46,8 +46,7 @@ int trans_query_list()
         {"Viewer2ps", "Viewer2txt", "Viewer2prn"},
         {"Results2ps", "Results2txt", "Results2prn"},
     };
-    out_class = OUT_TEXT;
-    out_nl();
+    out_nlin(OUT_TEXT);
     out_padded("tname", 15);
     out_padded("input", 30);
     out_padded("output", 30);

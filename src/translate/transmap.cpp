@@ -52,8 +52,7 @@ trans_mapslot* find_mapping(const std::string& from)
 
 void print_heading()
 {
-    out_class = OUT_TEXT;
-    out_nl();
+    out_nlin(OUT_TEXT);
     out_text("extension          maps to\n");
     out_qtx("{hline 30}\n");
 }
@@ -65,8 +64,7 @@ int print_mapping(const std::string& from, const std::string& to)
     out_textin(OUT_TEXT, "." + from);
     out_spaces(MAP_COLUMN - static_cast<int>(from.size()));
     out_textin(OUT_RESULT, to);
-    out_class = OUT_TEXT;
-    return out_nl();
+    return out_nlin(OUT_TEXT);
 }
 
 }  // namespace

@@ -432,6 +432,25 @@ TEST(NfmtHelpers, WithWidthFitWidthWiden) {
     }
 }
 
+// A number in a format without the blanks around it; period forces the
+// decimal point whatever set dp says and leaves the setting as it was.
+TEST(NfmtHelpers, Bare) {
+    {
+        dp_comma_guard off(false);
+        EXPECT_EQ(nfmt_bare("%9.0g", 1.5), "1.5");
+        EXPECT_EQ(nfmt_bare("%18.0g", 1234567), "1234567");
+        EXPECT_EQ(nfmt_bare("%-9.0g", 2), "2");            // left-aligned: trailing blanks go
+        EXPECT_EQ(nfmt_bare("%9.2f", -1.5), "-1.50");
+        EXPECT_EQ(nfmt_bare("%9.0g", MISS), ".");
+        EXPECT_EQ(nfmt_text("%9.0g", 1.5), "      1.5");   // the text routine keeps them
+    }
+    dp_comma_guard on(true);
+    EXPECT_EQ(nfmt_bare("%9.2f", 1.5), "1,50");
+    EXPECT_EQ(nfmt_bare("%9.2f", 1.5, true), "1.50");
+    EXPECT_EQ(nfmt_bare("%18.0g", 0.125, true), ".125");
+    EXPECT_TRUE(settings.dp_comma);
+}
+
 TEST(NfmtHelpers, Plain) {
     struct pcase {
         const char* fmt;

@@ -1,6 +1,8 @@
 // The print API: quiet levels, class colours, Break return, repeat and echo.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include "zanto/platform/break.h"
 #include "zanto/output/print.h"
 #include "zanto/output/qtx.h"
@@ -112,6 +114,79 @@ TEST(PrintApi, PlainTextShowsBraces) {
     out_text("a{b}c\n");
     out_qtx("{bf:x}\n");
     EXPECT_EQ(cap.text(), "a{b}c\nx\n");
+}
+
+// Each class-taking print of the kit: gated by the class it is given (under
+// quietly only the error class shows), and that class stays in force after.
+TEST(PrintApi, KitPrintsInTheClassGiven) {
+    struct kit_case {
+        const char* name;
+        int (*print)(unsigned char cls);
+        const char* shown;
+    };
+    const kit_case cases[] = {
+        {"textin", [](unsigned char c) { return out_textin(c, "t{x}"); }, "t{x}"},
+        {"qtxin", [](unsigned char c) { return out_qtxin(c, "{bf:q}"); }, "q"},
+        {"markupin", [](unsigned char c) { return out_markupin(c, "{bf:m}"); }, "m"},
+        {"nlin", [](unsigned char c) { return out_nlin(c); }, "\n"},
+        {"spacesin", [](unsigned char c) { return out_spacesin(c, 3); }, "   "},
+        {"fmtbufin", [](unsigned char c) {
+             std::snprintf(out_buf, sizeof out_buf, "%s", "buf");
+             return out_fmtbufin(c);
+         }, "buf"},
+        {"applyclass", [](unsigned char c) { return out_applyclass(c); }, ""},
+        {"flushin", [](unsigned char c) { return out_flushin(c); }, ""},
+    };
+    for (const auto& k : cases) {
+        for (unsigned char cls : {OUT_RESULT, OUT_TEXT, OUT_ERROR}) {
+            out_classguard guard;
+            out_capture cap;
+            out_quiet = OUT_QUIETLY;
+            out_class = cls == OUT_ERROR ? OUT_RESULT : OUT_ERROR;
+            EXPECT_EQ(k.print(cls), 0) << k.name;
+            EXPECT_EQ(out_class, cls) << k.name;
+            EXPECT_EQ(cap.text(), cls == OUT_ERROR ? k.shown : "") << k.name << " class " << int(cls);
+        }
+    }
+}
+
+TEST(PrintApi, KitErrorCallsPutTheClassBack) {
+    out_classguard guard;
+    out_capture cap;
+    out_quiet = OUT_QUIETLY;
+    out_class = OUT_TEXT;
+    EXPECT_EQ(out_errline("plain {x}\n", 198), 198);
+    EXPECT_EQ(out_class, OUT_TEXT);
+    EXPECT_EQ(out_errqtx("{bf:marked}\n", 459), 459);
+    EXPECT_EQ(out_class, OUT_TEXT);
+    EXPECT_EQ(cap.text(), "plain {x}\nmarked\n");
+}
+
+TEST(PrintApi, ClassGuardsSetAndPutBack) {
+    out_classguard outer;
+    out_class = OUT_RESULT;
+    out_quiet = 0;
+    {
+        out_classguard g(OUT_ERROR);
+        EXPECT_EQ(out_class, OUT_ERROR);
+        out_quiet = OUT_QUIETLY;
+    }
+    // out_classguard puts back both the class and the quiet level.
+    EXPECT_EQ(out_class, OUT_RESULT);
+    EXPECT_EQ(out_quiet, 0);
+    {
+        out_classkeep k(OUT_COMMAND);
+        EXPECT_EQ(out_class, OUT_COMMAND);
+        out_quiet = OUT_QUIETLY;
+    }
+    // out_classkeep puts back the class alone.
+    EXPECT_EQ(out_class, OUT_RESULT);
+    EXPECT_EQ(out_quiet, OUT_QUIETLY);
+    {
+        out_classkeep k;
+        out_class = OUT_TEXT2;
+    }
+    EXPECT_EQ(out_class, OUT_RESULT);
 }
 
 TEST(PrintApi, StatusTexts) {

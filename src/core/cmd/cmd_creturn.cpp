@@ -151,8 +151,7 @@ bool holds(shown_when w)
 
 void text_class()
 {
-    out_class = OUT_TEXT;
-    out_applyclass();
+    out_applyclass(OUT_TEXT);
 }
 
 void rule()
@@ -181,8 +180,7 @@ void creturn_line(const char* name, const char* note)
     out_text(std::string("c(") + name + ") = ");
     if (kind == 2)
         out_text("\"");
-    out_class = OUT_RESULT;
-    out_applyclass();
+    out_applyclass(OUT_RESULT);
     out_text(value);
     text_class();
     if (kind == 2)

@@ -27,7 +27,6 @@ std::string num(long v) { return std::to_string(v); }
 void set_queryline(const char* note, const char* topic, bool result, const char* keyword,
                    const std::string& value)
 {
-    out_class = OUT_TEXT;
     std::string s = "{col 9}";
     if (topic) {
         s += "{help ";
@@ -39,16 +38,13 @@ void set_queryline(const char* note, const char* topic, bool result, const char*
     if (topic)
         s += "}";
     s += "{col 27}";
-    out_applyclass();
-    out_qtx(s);
+    out_qtxin(OUT_TEXT, s);
     if (result) {
-        out_class = OUT_RESULT;
-        out_applyclass();
+        out_applyclass(OUT_RESULT);
     }
     out_qtx(value);
     if (note) {
-        out_class = OUT_TEXT;
-        out_applyclass();
+        out_applyclass(OUT_TEXT);
         if (note[0] == '_') {
             out_qtx(" ");
             out_qtx(note + 1);
@@ -62,18 +58,14 @@ void set_queryline(const char* note, const char* topic, bool result, const char*
 
 int section(const char* title)
 {
-    out_class = OUT_TEXT;
-    out_applyclass();
-    out_qtx("{hline}\n");
+    out_qtxin(OUT_TEXT, "{hline}\n");
     out_text(std::string("    ") + title + "\n");
     return break_rc;
 }
 
 void rule()
 {
-    out_class = OUT_TEXT;
-    out_applyclass();
-    out_qtx("{col 9}{hline 50}\n");
+    out_qtxin(OUT_TEXT, "{col 9}{hline 50}\n");
 }
 
 // ---- The values query shows --------------------------------------------------------
@@ -131,29 +123,20 @@ void l_tol(const set_row&)
 
 void trace_line(const char* keyword, const std::string& value)
 {
-    out_class = OUT_TEXT;
-    out_applyclass();
-    out_qtx(std::string("{col 9}{help trace:set ") + keyword + "}{col 27}");
-    out_class = OUT_RESULT;
-    out_applyclass();
-    out_qtx(value);
+    out_qtxin(OUT_TEXT, std::string("{col 9}{help trace:set ") + keyword + "}{col 27}");
+    out_qtxin(OUT_RESULT, value);
     out_nl();
 }
 
 void debug_line(const char* keyword, const std::string& value, const char* note, bool result)
 {
-    out_class = OUT_TEXT;
-    out_applyclass();
-    out_qtx(std::string("{col 9}set ") + keyword + "{col 27}");
+    out_qtxin(OUT_TEXT, std::string("{col 9}set ") + keyword + "{col 27}");
     if (result) {
-        out_class = OUT_RESULT;
-        out_applyclass();
+        out_applyclass(OUT_RESULT);
     }
     out_qtx(value);
     if (note) {
-        out_class = OUT_TEXT;
-        out_applyclass();
-        out_qtx(std::string("{col 40}") + note);
+        out_qtxin(OUT_TEXT, std::string("{col 40}") + note);
     }
     out_nl();
 }
@@ -202,8 +185,7 @@ int query_debugsec() { return query_section(setdef::DEBUG); }
 
 int query_all()
 {
-    out_class = OUT_TEXT;
-    out_nl();
+    out_nlin(OUT_TEXT);
     int (*const sections[])() = {query_memorysec, query_outputsec, query_graphicssec,
                                  query_efficiencysec, query_networksec, query_tracesec,
                                  query_othersec};
@@ -215,9 +197,7 @@ int query_all()
         if (const int brk = query_debugsec())
             return brk;
     }
-    out_class = OUT_TEXT;
-    out_applyclass();
-    out_qtx("{hline}\n");
+    out_qtxin(OUT_TEXT, "{hline}\n");
     return break_rc;
 }
 

@@ -320,10 +320,9 @@ int h_logtype(const set_row&)
     else if (!w.empty() && prs_isabbrev(w.c_str(), "qtx", 1))
         v = 2;
     else {
-        const unsigned char cls = out_class;
+        out_classkeep keep;
         out_textin(OUT_ERROR, "syntax error:  the valid valid default logtypes are ");
         out_qtx("{wh:text} and {wh:qtx}\n");
-        out_class = cls;
         return RC_SYNTAX;
     }
     return finish_choice(&settings.logtype, v, "logtype");
@@ -333,9 +332,8 @@ int h_charset(const set_row&)
 {
     const std::string w = tok_next(set_delims);
     if (w.empty()) {
-        const unsigned char cls = out_class;
+        out_classkeep keep;
         out_textin(OUT_TEXT, settings.charset == 1 ? "latin1\n" : "mac\n");
-        out_class = cls;
         return 0;
     }
     int v;
@@ -574,9 +572,8 @@ int set_memapply(std::size_t bytes)
     case 0: {
         char buf[48];
         std::snprintf(buf, sizeof buf, "(%zuk)\n", ds_memsettings.memory / 1024);
-        const unsigned char cls = out_class;
+        out_classkeep keep;
         out_textin(OUT_TEXT, buf);
-        out_class = cls;
         return 0;
     }
     case 3: return err_msg(910);
@@ -679,9 +676,10 @@ int h_obs(const set_row&)
     }
     char buf[64];
     std::snprintf(buf, sizeof buf, "obs was %d, now %ld\n", old, v);
-    const unsigned char cls = out_class;
-    out_textin(OUT_TEXT, buf);
-    out_class = cls;
+    {
+        out_classkeep keep;
+        out_textin(OUT_TEXT, buf);
+    }
     if (v != old)
         ds_obsarea.changed = true;
     ds_obsarea.nobs = static_cast<std::int32_t>(v);
@@ -710,9 +708,8 @@ int h_oldmaxvar(const set_row& k)
             break;
     }
     if (interp_state.version >= 500 && (maxobs < 0 || (oldmaxvar < 0 && width < 0))) {
-        const unsigned char cls = out_class;
+        out_classkeep keep;
         out_textin(OUT_TEXT, "(maxvar and maxobs no longer need be set with this version of Zanto)\n");
-        out_class = cls;
     }
     if (ds_obsarea.nvar > 0 || ds_obsarea.nobs > 0)
         return err_msg(RC_DATALOST);

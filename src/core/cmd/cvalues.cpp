@@ -183,17 +183,8 @@ found_value lookup(const char* name)
 // The value of a number as c() shows it as text.
 std::string number_text(const char* name, double v)
 {
-    nfmt_periodguard period;
-    char buf[64];
     const bool ver = std::strcmp(name, "version") == 0 || std::strcmp(name, "zanto_version") == 0;
-    nfmt_formatton(ver ? "%11.0g" : "%18.0g", v, buf, sizeof buf);
-    const char* b = buf;
-    while (*b == ' ')
-        ++b;
-    std::string t = b;
-    while (!t.empty() && t.back() == ' ')
-        t.pop_back();
-    return t;
+    return nfmt_bare(ver ? "%11.0g" : "%18.0g", v, true);
 }
 
 }  // namespace

@@ -68,11 +68,8 @@ int set_parseint(long* value, int* dest, int flags)
     if (tok.empty())
         return err_msg(RC_SYNTAX);
     if (lex_atol(tok.c_str(), &v) != 0) {
-        const unsigned char cls = out_class;
-        out_class = OUT_ERROR;
-        const int rc = err_foundwhere(tok.c_str(), true, "integer", false);
-        out_class = cls;
-        return rc;
+        out_classkeep keep(OUT_ERROR);
+        return err_foundwhere(tok.c_str(), true, "integer", false);
     }
     if ((v < 0 && !(flags & SET_NEGOK)) || (v == 0 && !(flags & SET_ZEROOK)))
         return err_msg(RC_SYNTAX);
@@ -110,16 +107,13 @@ int set_permopt(bool* perm)
 
 static void preference_note(const char* keyword, const char* tail)
 {
-    const unsigned char cls = out_class;
-    out_class = OUT_TEXT;
+    out_classkeep keep;
     std::string s = "({cmd:set ";
     s += keyword;
     s += "} ";
     s += tail;
     s += ")\n";
-    out_applyclass();
-    out_qtx(s);
-    out_class = cls;
+    out_qtxin(OUT_TEXT, s);
 }
 
 void set_recordint(long value, const char* keyword, bool perm)
@@ -150,17 +144,15 @@ void set_note(const char* keyword, const char* tail)
 
 int set_obsolete(const char* keyword)
 {
-    const unsigned char cls = out_class;
+    out_classkeep keep;
     out_textin(OUT_TEXT, std::string("(-set ") + keyword + "- is irrelvant nowadays)\n");
-    out_class = cls;
     return 0;
 }
 
 int set_irrelevant(const char* keyword)
 {
-    const unsigned char cls = out_class;
+    out_classkeep keep;
     out_textin(OUT_TEXT, std::string("(-set ") + keyword + "- irrelevant in this version of Zanto)\n");
-    out_class = cls;
     return 0;
 }
 

@@ -182,25 +182,22 @@ int cmd_describe(int)
         }
         if (anynotes) {
             if (typed) return break_rc;
-            out_class = OUT_TEXT;
-            out_spaces(44);
+            out_spacesin(OUT_TEXT, 44);
             out_text("* indicated variables have notes");
             out_nl();
         }
     }
     if (!typed) {
-        out_class = OUT_TEXT;
         if (!shrt && !vars.empty()) {
-            out_qtx("{hline 79}");
+            out_markupin(OUT_TEXT, "{hline 79}");
             out_nl();
         }
-        out_text("Sorted by:  ");
-        out_class = OUT_RESULT;
+        out_textin(OUT_TEXT, "Sorted by:  ");
         for (int k = 0; ds_vartab.srt && ds_vartab.srt[k]; ++k) {
             if (k) out_text("  ");
-            out_text(var_name(ds_vartab.srt[k]));
+            out_textin(OUT_RESULT, var_name(ds_vartab.srt[k]));
         }
-        out_nl();
+        out_nlin(OUT_RESULT);
         if (ds_changed()) {
             out_textin(OUT_RESULT, "     Note:  dataset has changed since last saved");
             out_nl();

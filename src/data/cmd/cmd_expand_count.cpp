@@ -34,7 +34,7 @@ void ignored_note(long n, const char* what)
         return;
     char buf[64];
     std::snprintf(buf, sizeof buf, "(%ld %s count", n, what);
-    out_text(buf);
+    out_textin(OUT_TEXT, buf);
     err_plural(n);
     out_text("ignored; observation");
     err_plural(n);
@@ -112,12 +112,11 @@ int cmd_expand(int)
         if (ds_vartab.srt)
             ds_vartab.srt[0] = 0;
     }
-    out_class = OUT_TEXT;
     ignored_note(missing, "missing");
     if (nonint) {
         char buf[64];
         std::snprintf(buf, sizeof buf, "(%ld noninteger count", nonint);
-        out_text(buf);
+        out_textin(OUT_TEXT, buf);
         err_plural(nonint);
         out_text("rounded to integer)\n");
     }
@@ -125,7 +124,7 @@ int cmd_expand(int)
     ignored_note(zero, "zero");
     char buf[64];
     std::snprintf(buf, sizeof buf, "(%ld observation", created);
-    out_text(buf);
+    out_textin(OUT_TEXT, buf);
     err_plural(created);
     out_text("created)\n");
     return 0;

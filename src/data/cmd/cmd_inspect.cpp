@@ -109,8 +109,7 @@ int print_profile(int v, const profile& p)
     std::string head = name + ":  " + lab;
     const std::size_t headlen = name.size() + std::strlen(lab) + 3;
     if (head.size() < 47) head.append(47 - head.size(), ' ');
-    out_class = OUT_RESULT;
-    out_flush();
+    out_flushin(OUT_RESULT);
     out_text(head);
     out_textin(OUT_TEXT, "Number of Observations");
     out_nl();
@@ -126,7 +125,6 @@ int print_profile(int v, const profile& p)
     for (int level = 6; level >= 1; --level) {
         out_markupin(OUT_TEXT, "{c |}");
         out_text("  ");
-        out_class = OUT_RESULT;
         std::string bars;
         for (int k = 0; k < 5; ++k) {
             char ch = ' ';
@@ -136,20 +134,19 @@ int print_profile(int v, const profile& p)
             bars += "   ";
         }
         bars += "         ";
-        out_text(bars);
-        out_class = OUT_TEXT;
+        out_textin(OUT_RESULT, bars);
         switch (level) {
-        case 6: out_text("Negative       "); count_line(p.neg, p.negint); break;
-        case 5: out_text("Zero           "); count_line(p.zero, p.zero); break;
-        case 4: out_text("Positive       "); count_line(p.pos, p.posint); break;
+        case 6: out_textin(OUT_TEXT, "Negative       "); count_line(p.neg, p.negint); break;
+        case 5: out_textin(OUT_TEXT, "Zero           "); count_line(p.zero, p.zero); break;
+        case 4: out_textin(OUT_TEXT, "Positive       "); count_line(p.pos, p.posint); break;
         case 3:
-            out_spaces(15);
+            out_spacesin(OUT_TEXT, 15);
             out_qtx("{hline 5}     {hline 5}      {hline 5}");
             out_nl();
             break;
-        case 2: out_text("Total          "); count_line(total, ints); break;
+        case 2: out_textin(OUT_TEXT, "Total          "); count_line(total, ints); break;
         default:
-            out_text("Missing        ");
+            out_textin(OUT_TEXT, "Missing        ");
             out_textin(OUT_RESULT, count5(p.missing));
             out_nl();
         }
@@ -157,7 +154,6 @@ int print_profile(int v, const profile& p)
     }
     out_markupin(OUT_TEXT, "{c +}{hline 22}{col 48}{hline 5}");
     out_nl();
-    out_class = OUT_RESULT;
     std::string mn;
     nfmt_formatto("%9.0g", p.min, mn);
     mn.erase(0, mn.find_first_not_of(' ') == std::string::npos ? mn.size() : mn.find_first_not_of(' '));
@@ -165,7 +161,7 @@ int print_profile(int v, const profile& p)
     std::string mx;
     if (p.max == p.min || (ds_ismissing(p.max) && ds_ismissing(p.min))) mx = std::string(9, ' ');
     else nfmt_formatto("%9.0g", p.max, mx);
-    out_text(mn + mx + std::string(24, ' ') + count5(total + p.missing));
+    out_textin(OUT_RESULT, mn + mx + std::string(24, ' ') + count5(total + p.missing));
     out_nl();
     res_r_scalar("N", double(total));
     res_r_scalar("N_neg", double(p.neg));
@@ -173,17 +169,16 @@ int print_profile(int v, const profile& p)
     res_r_scalar("N_pos", double(p.pos));
     res_r_scalar("N_negint", double(p.negint));
     res_r_scalar("N_posint", double(p.posint));
-    out_class = OUT_TEXT;
     if (p.distinct.size() >= 100) {
-        out_text("(More than 99 unique values)");
+        out_textin(OUT_TEXT, "(More than 99 unique values)");
         out_nl();
         res_r_scalar("N_unique", DS_MISSING);
     } else {
         const int nd = int(p.distinct.size());
         const std::string t = "(" + std::to_string(nd) + " unique value";
         const int lead = (21 - int(t.size())) / 2;
-        if (lead > 0) out_spaces(lead);
-        out_text(t + (nd > 1 ? "s" : "") + ")");
+        if (lead > 0) out_spacesin(OUT_TEXT, lead);
+        out_textin(OUT_TEXT, t + (nd > 1 ? "s" : "") + ")");
         out_nl();
         res_r_scalar("N_unique", nd);
     }

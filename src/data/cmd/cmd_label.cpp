@@ -56,8 +56,7 @@ bool read_labeltext(std::string& text, bool& cut, const char* delims)
 
 void truncation_note()
 {
-    out_classguard keep;
-    out_class = OUT_TEXT;
+    out_classguard keep(OUT_TEXT);
     char buf[64];
     std::snprintf(buf, sizeof buf, "note: label truncated to %d characters", VAR_LABELMAX);
     out_text(buf);
@@ -198,8 +197,10 @@ int label_list()
         if (!t) continue;
         out_textin(OUT_TEXT, n + ":");
         if (int rc = out_nl()) return rc;
-        out_class = OUT_RESULT;
-        if (int rc = lbl_print(t)) return rc;
+        {
+            out_classkeep values(OUT_RESULT);
+            if (int rc = lbl_print(t)) return rc;
+        }
         last = t;
     }
     if (last) {

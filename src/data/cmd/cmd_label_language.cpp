@@ -46,8 +46,7 @@ int listing()
     res_rclass_begin();
     const std::vector<std::string> langs = lang_sortedlist();
     const std::string cur = lang_repaired();
-    out_classguard keep;
-    out_class = OUT_TEXT;
+    out_classguard keep(OUT_TEXT);
     out_flush();
     out_qtx("{title:Language for variable and value labels}\n");
     if (langs.size() <= 1) {
@@ -62,8 +61,7 @@ int listing()
         out_text("    Available languages:");
         out_nl();
         for (const std::string& l : langs) {
-            out_class = OUT_RESULT;
-            out_spaces(12);
+            out_spacesin(OUT_RESULT, 12);
             out_text(l);
             if (int rc = out_nl()) return rc;
         }

@@ -416,8 +416,7 @@ int cmd_list(int fast_default)
         if (int rc = choose_and_print(co, cons)) return rc;
     }
     if (main.cols.empty()) {
-        out_classguard keep;
-        out_class = OUT_TEXT;
+        out_classguard keep(OUT_TEXT);
         const int n = prs_cmd.if_given ? nsel : main.last - main.first + 1;
         const int obscol = (o.obs || (o.anyfoot && o.labcol < 0)) ? o.obswidth : 1;
         std::string s(std::size_t(obscol + 1), ' ');

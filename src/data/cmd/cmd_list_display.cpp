@@ -167,8 +167,7 @@ int list_dispbuild(const list_ctx& c, const list_opts& o, program& pg, bool insi
     }
     if (int rc = compile_line(pg, U, 0)) return rc;
     if (o.debug && !pg.full) {
-        out_classguard keep;
-        out_class = OUT_RESULT;
+        out_classguard keep(OUT_RESULT);
         char buf[64];
         std::snprintf(buf, sizeof buf, "using %d for dipgm", int(pg.bytes.size()) + 1);
         out_text(buf);
@@ -192,13 +191,12 @@ int list_dispbuild(const list_ctx& c, const list_opts& o, program& pg, bool insi
 int list_disprun(const list_ctx& c, const program& pg, const list_opts& o, int kind)
 {
     out_classguard keep;
-    out_class = OUT_TEXT;
-    out_nl();   // blocks are separated by a blank line
+    out_nlin(OUT_TEXT);   // blocks are separated by a blank line
     std::size_t vcol = 0, dcol = 0;
     const auto& b = pg.bytes;
     for (std::size_t i = 0; i < b.size(); ++i) {
         const unsigned char op = b[i];
-        out_class = OUT_TEXT;
+        out_classkeep op_class(OUT_TEXT);   // each op prints from the text class
         switch (op) {
         case '#': out_text(list_obscell(o, c, kind, kind) + " "); break;
         case '%': out_spaces(c.obscol + 1); break;
@@ -229,8 +227,7 @@ int list_disprun(const list_ctx& c, const program& pg, const list_opts& o, int k
             const list_col& col = c.cols[dcol];
             if (kind == 0) out_text(list_headcell(col));
             else if (kind < 0) {
-                if (int(dcol) != o.labcol) out_class = OUT_RESULT;
-                out_text(list_footcell(o, c, int(dcol), kind));
+                out_textin(int(dcol) != o.labcol ? OUT_RESULT : OUT_TEXT, list_footcell(o, c, int(dcol), kind));
             } else {
                 out_textin(OUT_RESULT, list_datacell(o, col, kind));
             }
@@ -255,8 +252,7 @@ int list_display(const list_opts& o, const list_ctx& c)
     program pg;
     pg.limit = o.alloc2 > 0 ? std::size_t(o.alloc2) : std::size_t((inside_default ? 27 : 18) * int(c.cols.size()) + 510);
     if (o.debug) {
-        out_classguard keep;
-        out_class = OUT_RESULT;
+        out_classguard keep(OUT_RESULT);
         char buf[64];
         std::snprintf(buf, sizeof buf, "allocating %d to dipgm", int(pg.limit));
         out_text(buf);

@@ -47,17 +47,14 @@ int list_row(const list_opts& o, const list_ctx& c, int kind)
             cell = list_footcell(o, c, int(k), kind);
             textclass = int(k) == o.labcol;
         }
-        out_class = textclass ? OUT_TEXT : OUT_RESULT;
-        out_text(" " + cell + " ");
+        out_textin(textclass ? OUT_TEXT : OUT_RESULT, " " + cell + " ");
         if (k + 1 < c.cols.size()) {
-            out_class = OUT_TEXT;
-            if (o.divider && !o.clean) out_qtx("{c |}");
-            else out_text(" ");
+            if (o.divider && !o.clean) out_markupin(OUT_TEXT, "{c |}");
+            else out_textin(OUT_TEXT, " ");
         }
     }
-    out_class = OUT_TEXT;
-    if (o.clean) out_text(" ");
-    else out_qtx("{c |}");
+    if (o.clean) out_textin(OUT_TEXT, " ");
+    else out_markupin(OUT_TEXT, "{c |}");
     return out_nl();
 }
 

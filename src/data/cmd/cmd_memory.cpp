@@ -43,14 +43,12 @@ std::string with_commas(std::int64_t v)
 
 void row(const char* label, std::int64_t value, bool lead, bool share, double total)
 {
-    out_class = OUT_TEXT;
-    if (lead) out_text("    ");
-    out_qtx(label);
+    if (lead) out_textin(OUT_TEXT, "    ");
+    out_markupin(OUT_TEXT, label);
     out_qtx("{col 40}");
-    out_class = OUT_RESULT;
     char buf[64];
     std::snprintf(buf, sizeof buf, "%16s", with_commas(value).c_str());
-    out_text(buf);
+    out_textin(OUT_RESULT, buf);
     if (share) {
         out_text("  ");
         if (total > 0)
@@ -70,11 +68,10 @@ void qtxline(const char* text)
 
 int usage_lines(int rc)
 {
-    out_class = OUT_TEXT;
     for (const char* l : {"datatimer varname =<exp>, store rep(#)", "datatimer varname, rep(#)",
                           "datatimer varname, rep(#) null", "", "remember, rep() is multiplied by 1,000,000",
                           "          obs. nobs1 is used (specify in)"}) {
-        out_text(l);
+        out_textin(OUT_TEXT, l);
         out_nl();
     }
     return rc;
@@ -175,9 +172,8 @@ int cmd_showpoint(int)
 {
     const ds_obsarea_t& a = ds_obsarea;
     char buf[80];
-    out_class = OUT_TEXT;
     std::snprintf(buf, sizeof buf, "SHOWPOINTERS maxobs=%d tmaxobs=%d", a.mobs, a.tobs);
-    out_text(buf);
+    out_textin(OUT_TEXT, buf);
     out_nl();
     auto line = [&](int i) {
         std::snprintf(buf, sizeof buf, "%6d -> %6u", i, a.index[i]);

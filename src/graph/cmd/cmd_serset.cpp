@@ -75,17 +75,6 @@ int resolve_svars(const std::vector<std::string>& words, std::vector<int>& out)
     return 0;
 }
 
-std::string number_text(double value)
-{
-    const bool comma = settings.dp_comma;
-    settings.dp_comma = false;
-    std::string s;
-    nfmt_formatto("%18.0g", value, s);
-    settings.dp_comma = comma;
-    const std::size_t b = s.find_first_not_of(' ');
-    return b == std::string::npos ? std::string() : s.substr(b);
-}
-
 int dataset_scratch::raise_nobs(int n)
 {
     ds_obsarea_t& a = ds_obsarea;
@@ -312,8 +301,7 @@ int dir()
             for (int v = 0; v < nv; ++v) t += std::string(ser_varname(v)) + "\n";
         }
         t += "{p_end}\n";
-        out_class = OUT_RESULT;
-        if (out_nl() || out_qtx(t)) rc = break_rc;
+        if (out_nlin(OUT_RESULT) || out_qtx(t)) rc = break_rc;
     }
     ser_select(prev);
     return rc;
@@ -323,8 +311,7 @@ int dir()
 // state and data, as a debugging aid.
 int dump()
 {
-    out_classguard g;
-    out_class = OUT_TEXT;
+    out_classguard g(OUT_TEXT);
     const ser_state_t& s = ser_state;
     char line[600];
     auto emit = [&](const std::string& text) { return out_text(text + "\n") != 0; };
@@ -492,8 +479,9 @@ int ser_macrofn(char* out, std::size_t size)
         result = std::to_string(ser_curid());
     } else if (what == "min" || what == "max" || what == "varnum" || what == "type" || what == "format") {
         if (int rc = svar(&v)) return rc;
-        if (what == "min") result = number_text(ser_varmin(v));
-        else if (what == "max") result = number_text(ser_varmax(v));
+        // Texts read back by programs: "%18.0g" with a period, no blanks.
+        if (what == "min") result = nfmt_bare("%18.0g", ser_varmin(v), true);
+        else if (what == "max") result = nfmt_bare("%18.0g", ser_varmax(v), true);
         else if (what == "varnum") result = std::to_string(v + 1);
         else if (what == "type") result = var_typename(ser_vartype(v));
         else result = ser_varformat(v);

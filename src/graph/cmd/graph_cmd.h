@@ -23,9 +23,6 @@ std::vector<std::string> words_to_comma();
 // Serset variable references of words: indexes from 0, or minus the code
 // after its message.
 int resolve_svars(const std::vector<std::string>& words, std::vector<int>& out);
-// The maximum of y and x in "%18.0g" and other texts of numbers shown to
-// programs: no leading blanks, a period as the decimal point.
-std::string number_text(double value);
 
 // While alive, scratch variables and observations may be added to the
 // dataset; its variable and observation counts are given back when it goes,

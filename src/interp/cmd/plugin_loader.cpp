@@ -144,8 +144,7 @@ int invoke(const plugin_rec rec, int kind, int argc, char** argv)
         return RC_NOTFOUND;
     }
     out_classguard guard;
-    out_class = OUT_TEXT;
-    out_applyclass();
+    out_applyclass(OUT_TEXT);
     if (kind == 2)
         return reinterpret_cast<call_fn>(sym)(argc, argv);
     return reinterpret_cast<entry_fn>(sym)();

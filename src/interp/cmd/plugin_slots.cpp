@@ -70,15 +70,11 @@ void s_flush() { out_flush(); }
 
 void s_set_class(int32_t cls)
 {
-    switch (cls) {
-    case 0: out_class = OUT_RESULT; break;
-    case 1: out_class = OUT_TEXT; break;
-    case 2: out_class = OUT_TEXT2; break;
-    case 3: out_class = OUT_ERROR; break;
-    case 4: out_class = OUT_COMMAND; break;
-    default: return;
-    }
-    out_applyclass();
+    // The plugin's class numbers are the output classes (result 0 to command 4);
+    // the class stays in force for the plugin's prints that follow.
+    if (cls < OUT_RESULT || cls > OUT_COMMAND)
+        return;
+    out_applyclass(static_cast<unsigned char>(cls));
 }
 
 int32_t s_read_line(char* buf, int32_t maxlen)
@@ -276,8 +272,7 @@ int32_t s_display_error(const char* text)
 {
     if (!text)
         return break_rc;
-    out_class = OUT_ERROR;
-    out_applyclass();
+    out_applyclass(OUT_ERROR);
     try {
         return out_text(text);
     } catch (const std::bad_alloc&) {

@@ -20,8 +20,7 @@
 
 int mat_errline(const char* text, int code)
 {
-    out_classguard g;
-    out_class = OUT_ERROR;
+    out_classguard g(OUT_ERROR);
     out_reset();
     out_text(text);
     out_nl();

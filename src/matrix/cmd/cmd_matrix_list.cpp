@@ -37,8 +37,7 @@ std::string formatted(const char* format, double v)
 
 int print_in(unsigned char cls, const std::string& text)
 {
-    out_class = cls;
-    return out_text(text);
+    return out_textin(cls, text);
 }
 
 }  // namespace
@@ -71,9 +70,10 @@ int mat_print(const char* title, const char* format, const char* headref, const 
     const bool sym = half && mat_issym_desc(d);
     const double dotzval = math_missingcode(26);
 
-    out_class = OUT_TEXT;
+    // Every line below prints through print_in in its own class (a matrix
+    // has a row and a column at least).
     if (blank)
-        if (int rc = out_nl())
+        if (int rc = out_nlin(OUT_TEXT))
             return rc;
     if (header) {
         std::string h = (mat_issym_desc(d) ? "symmetric " : "") + mat_refname(headref) + "[" + std::to_string(rows) +
@@ -87,8 +87,7 @@ int mat_print(const char* title, const char* format, const char* headref, const 
     for (int p0 = 0; p0 < cols; p0 += per) {
         const int p1 = std::min(cols, p0 + per);
         if (p0 > 0 && (rows > 1 || names)) {
-            out_class = OUT_TEXT;
-            if (int rc = out_nl())
+            if (int rc = out_nlin(OUT_TEXT))
                 return rc;
         }
         if (names) {
@@ -180,8 +179,7 @@ int cmd_matrix_dir(int)
 {
     if (tok_next(tok_delims_std)[0] != '\0')
         return err_msg(RC_SYNTAX);
-    out_classguard g;
-    out_class = OUT_RESULT;
+    out_classguard g(OUT_RESULT);
     char name[40];
     int kind = 0;
     for (void* p = nobj_next(nullptr, name, MAT_NS_USER, &kind); p; p = nobj_next(p, name, MAT_NS_USER, &kind)) {

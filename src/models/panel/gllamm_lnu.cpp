@@ -215,8 +215,7 @@ int level(lnu_args& a)
             if (int rc = moment_vars(a, count, a.L - 1, prvmoments)) {
                 if (rc == RC_SYNTAX) {
                     out_classguard g;
-                    out_class = OUT_ERROR;
-                    out_nl();
+                    out_nlin(OUT_ERROR);
                     err_print("Error retreiving variables");
                     return RC_NOTFOUND;
                 }

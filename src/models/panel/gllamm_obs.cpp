@@ -39,9 +39,7 @@ int macro_var(const std::string& name, int* var)
     while (!t.empty() && t.front() == ' ')
         t.erase(0, 1);
     if (t.empty()) {
-        out_classguard g;
-        out_textin(OUT_ERROR, "Global macro " + name + " missing");
-        return RC_SYNTAX;
+        return out_errline("Global macro " + name + " missing", RC_SYNTAX);
     }
     if (t.size() > 32) {
         err_print("Global macro " + name + " too long");

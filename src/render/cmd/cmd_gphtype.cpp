@@ -105,8 +105,7 @@ int cmd_gphtype(int)
     gph_type t;
     if (const int rc = grec_gphdetect(prs_cmd.using_name, t))
         return rc;
-    out_classguard guard;
-    out_class = OUT_RESULT;
+    out_classguard guard(OUT_RESULT);
     char buf[96];
     switch (t.type) {
     case GPH_ASIS: std::snprintf(buf, sizeof buf, "graphtype=asis vernum=%d\n", t.version); break;

@@ -25,12 +25,10 @@ constexpr std::size_t TEXT_KEPT = 47;    // characters a text setting keeps
 // the value; the value saved in r() unless empty or the filler.
 int show_pair(int pad, const char* word, const std::string& value)
 {
-    out_class = OUT_TEXT;
-    out_spaces(std::max(0, pad));
+    out_spacesin(OUT_TEXT, std::max(0, pad));
     out_text(word);
     out_qtx(" {c |} ");
-    out_class = OUT_RESULT;
-    const int rc = out_text(value);
+    const int rc = out_textin(OUT_RESULT, value);
     if (!value.empty() && std::strcmp(word, " ") != 0)
         res_r_macro(word, value.c_str());
     return rc;
@@ -47,14 +45,12 @@ std::string next_number_token()
 void trans_query_begin()
 {
     res_r_clear();
-    out_class = OUT_TEXT;
+    out_class = OUT_TEXT;   // kept on purpose: the query's rows start in the text class
 }
 
 int trans_query_rule(const char* markup)
 {
-    out_class = OUT_TEXT;
-    out_applyclass();
-    out_qtx(markup);
+    out_qtxin(OUT_TEXT, markup);
     return out_qtx("\n");
 }
 
@@ -63,8 +59,7 @@ int trans_query_row(const char* word1, const std::string& value1, const char* wo
     show_pair(22 - static_cast<int>(std::strlen(word1)), word1, value1);
     if (word2)
         show_pair(33 - static_cast<int>(std::strlen(word2)) - static_cast<int>(value1.size()), word2, value2);
-    out_class = OUT_TEXT;
-    return out_nl();
+    return out_nlin(OUT_TEXT);
 }
 
 std::string trans_onoff(bool on) { return on ? "on" : "off"; }

@@ -314,19 +314,24 @@ int tab_direct::outside(tab_values& vals, double x, int obs)
 
 int tab_printcount(int width, double value)
 {
-    out_class = OUT_RESULT;
     std::string s;
     nfmt_formatto(width == 11 ? "%13.0gc" : "%12.0gc", value, s);
     const std::size_t lead = s.find_first_not_of(' ');
     const std::size_t len = lead == std::string::npos ? 0 : s.size() - lead;
     if (len <= std::size_t(width) && s.size() >= std::size_t(width))
-        return out_text(s.substr(s.size() - std::size_t(width)));
-    return nfmt_print(width == 11 ? "%11.0gc" : "%10.0gc", value);
+        return out_textin(OUT_RESULT, s.substr(s.size() - std::size_t(width)));
+    return nfmt_printin(OUT_RESULT, width == 11 ? "%11.0gc" : "%10.0gc", value);
 }
 
 int tab_printright(const std::string& text, int width)
 {
     out_spaces(width - int(text.size()));
+    return out_text(text);
+}
+
+int tab_printright(unsigned char cls, const std::string& text, int width)
+{
+    out_spacesin(cls, width - int(text.size()));
     return out_text(text);
 }
 
@@ -375,8 +380,7 @@ std::string tab_varlabel(int var)
 
 int tab_paneltotal()
 {
-    out_class = OUT_TEXT;
-    out_vbar();
+    out_qtxin(OUT_TEXT, "{c |}");
     out_spaces(5);
     out_text("Total");
     return out_nl();
@@ -384,9 +388,7 @@ int tab_paneltotal()
 
 int tab_panelrule(int stubwidth, int columns)
 {
-    out_class = OUT_TEXT;
-    out_applyclass();
-    out_qtx("{hline " + std::to_string(stubwidth) + "}{c +}{hline " + std::to_string(11 * columns) + "}{c +}{hline 10}");
+    out_qtxin(OUT_TEXT, "{hline " + std::to_string(stubwidth) + "}{c +}{hline " + std::to_string(11 * columns) + "}{c +}{hline 10}");
     return out_nl();
 }
 
@@ -396,11 +398,11 @@ int tab_stubheader(int var, int width, const std::string& heading, int colwidth)
     const int sw = width - 1 > 0 ? width - 1 : 1;
     const int ns = tab_textlines(stub.c_str(), sw);
     char piece[256];
-    out_class = OUT_TEXT;
+    // Both loops run at least once (ns >= 1): each prints in the text class.
     if (heading.empty()) {
         for (int k = 1; k <= ns; ++k) {
             tab_textpiece(piece, sizeof piece, k, sw, stub.c_str(), true);
-            tab_printright(piece, width - 1);
+            tab_printright(OUT_TEXT, piece, width - 1);
             out_space();
             out_vbar();
             if (k < ns)
@@ -416,10 +418,10 @@ int tab_stubheader(int var, int width, const std::string& heading, int colwidth)
         const int k = line - (d - ns);
         if (k >= 1) {
             tab_textpiece(piece, sizeof piece, k, sw, stub.c_str(), true);
-            tab_printright(piece, width - 1);
+            tab_printright(OUT_TEXT, piece, width - 1);
             out_space();
         } else {
-            out_spaces(width);
+            out_spacesin(OUT_TEXT, width);
         }
         out_vbar();
         const int h = line - (d - 1 - nh);

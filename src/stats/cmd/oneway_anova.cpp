@@ -27,8 +27,7 @@ void text(const std::string& s)
 
 void number(const char* fmt, double v)
 {
-    out_class = OUT_RESULT;
-    nfmt_print(fmt, v);
+    nfmt_printin(OUT_RESULT, fmt, v);
 }
 
 void integer(double v)
@@ -40,16 +39,13 @@ void integer(double v)
 
 int rule72()
 {
-    out_class = OUT_TEXT;
-    out_applyclass();
-    out_qtx("{hline 72}");
+    out_qtxin(OUT_TEXT, "{hline 72}");
     return out_nl();
 }
 
 int print_table(const ow_table& t)
 {
-    out_class = OUT_TEXT;
-    out_nl();
+    out_nlin(OUT_TEXT);
     out_spaces(24);
     out_msg(23);   // "Analysis of Variance"
     out_spaces(4);
@@ -68,8 +64,7 @@ int print_table(const ow_table& t)
         return rc;
     if (int rc = rule72())
         return rc;
-    out_class = OUT_TEXT;
-    out_msg(24);   // "Between groups"
+    out_msgin(OUT_TEXT, 24);   // "Between groups"
     out_spaces(5);
     number("%11.0g", t.ssb);
     integer(t.dfm);
@@ -83,8 +78,7 @@ int print_table(const ow_table& t)
     }
     if (int rc = out_nl())
         return rc;
-    out_class = OUT_TEXT;
-    out_msg(25);   // " Within groups"
+    out_msgin(OUT_TEXT, 25);   // " Within groups"
     out_spaces(5);
     number("%11.0g", t.ssw);
     integer(t.dfr);
@@ -94,8 +88,7 @@ int print_table(const ow_table& t)
         return rc;
     if (int rc = rule72())
         return rc;
-    out_class = OUT_TEXT;
-    out_spaces(4);
+    out_spacesin(OUT_TEXT, 4);
     text("Total");
     out_spaces(10);
     number("%11.0g", t.sst);
@@ -109,8 +102,7 @@ int print_bartlett(const ow_bartlett& b)
 {
     if (!b.possible)
         return 0;
-    out_class = OUT_TEXT;
-    out_nl();
+    out_nlin(OUT_TEXT);
     out_msg(27);   // "Bartlett's test for equal variances:  "
     text("chi2(");
     out_textin(OUT_RESULT, std::to_string(long(b.df)));
@@ -122,8 +114,7 @@ int print_bartlett(const ow_bartlett& b)
         return rc;
     if (b.single == 0 && b.multiple == 0)
         return 0;
-    out_class = OUT_TEXT;
-    out_nl();
+    out_nlin(OUT_TEXT);
     text("note: ");
     out_msg(28);   // "Bartlett's test performed on cells with positive variance:"
     for (auto [count, kind] : {std::pair{b.single, "single"}, std::pair{b.multiple, "multiple"}}) {
@@ -141,8 +132,7 @@ int print_bartlett(const ow_bartlett& b)
 
 int print_centred78(const std::string& s)
 {
-    out_class = OUT_TEXT;
-    out_spaces((78 - int(s.size())) / 2);
+    out_spacesin(OUT_TEXT, (78 - int(s.size())) / 2);
     out_text(s);
     return out_nl();
 }
@@ -178,8 +168,7 @@ int ow_compare(int method, const ow_options& o, int response, int group, const s
                double msw, double dfr)
 {
     const int k = int(g.size());
-    out_class = OUT_TEXT;
-    if (int rc = out_nl())
+    if (int rc = out_nlin(OUT_TEXT))
         return rc;
     const std::string A = title_name(response), B = title_name(group);
     if (18 + A.size() + B.size() < 78) {
@@ -210,16 +199,14 @@ int ow_compare(int method, const ow_options& o, int response, int group, const s
     const int per = o.wrap ? std::max(k - 1, 1) : 6;
     for (int start = 0; start < k - 1; start += per) {
         const int stop = std::min(start + per, k - 1);
-        out_class = OUT_TEXT;
         if (start > 0)
-            if (int rc = out_nl())
+            if (int rc = out_nlin(OUT_TEXT))
                 return rc;
-        out_msg(36);   // "Row Mean-"
+        out_msgin(OUT_TEXT, 36);   // "Row Mean-"
         out_vbar();
         if (int rc = out_nl())
             return rc;
-        out_class = OUT_TEXT;
-        out_msg(37);   // "Col Mean "
+        out_msgin(OUT_TEXT, 37);   // "Col Mean "
         out_vbar();
         for (int j = start; j < stop; ++j) {
             out_spaces(3);
@@ -232,8 +219,7 @@ int ow_compare(int method, const ow_options& o, int response, int group, const s
         if (int rc = out_nl())
             return rc;
         for (int i = start + 1; i < k; ++i) {
-            out_class = OUT_TEXT;
-            tab_printright(group_text(g[std::size_t(i)], group, labels, gfmt), 8);
+            tab_printright(OUT_TEXT, group_text(g[std::size_t(i)], group, labels, gfmt), 8);
             out_space();
             out_vbar();
             for (int j = start; j < std::min(stop, i); ++j) {
@@ -242,8 +228,7 @@ int ow_compare(int method, const ow_options& o, int response, int group, const s
             }
             if (int rc = out_nl())
                 return rc;
-            out_class = OUT_TEXT;
-            out_spaces(9);
+            out_spacesin(OUT_TEXT, 9);
             out_vbar();
             for (int j = start; j < std::min(stop, i); ++j) {
                 const ow_groupvalue &a = g[std::size_t(i)], &b = g[std::size_t(j)];
@@ -252,8 +237,7 @@ int ow_compare(int method, const ow_options& o, int response, int group, const s
                     t = MATH_MISSING;
                 const double level = math_ismissing(t) ? MATH_MISSING : ow_adjust(k, t, dfr, method);
                 if (math_ismissing(level)) {
-                    out_class = OUT_TEXT;
-                    out_spaces(8);
+                    out_spacesin(OUT_TEXT, 8);
                     out_textin(OUT_RESULT, ".");
                 } else {
                     out_spaces(2);
@@ -263,8 +247,7 @@ int ow_compare(int method, const ow_options& o, int response, int group, const s
             if (int rc = out_nl())
                 return rc;
             if (i + 1 < k) {
-                out_class = OUT_TEXT;
-                out_spaces(9);
+                out_spacesin(OUT_TEXT, 9);
                 out_vbar();
                 if (int rc = out_nl())
                     return rc;

@@ -196,6 +196,7 @@ struct formats {
     char col[NFMT_BUFLEN];
 };
 
+// A group value right-aligned in width columns, in the text class.
 int print_group(const group_key& k, bool str, int width, const lbl_table* labels, const char* fmt)
 {
     std::string s;
@@ -213,37 +214,35 @@ int print_group(const group_key& k, bool str, int width, const lbl_table* labels
     }
     if (int(s.size()) > width)
         s.resize(std::size_t(width));
-    return tab_printright(s, width);
+    return tab_printright(OUT_TEXT, s, width);
 }
 
 void print_stat(const char* fmt, double v)
 {
-    out_class = OUT_RESULT;
-    nfmt_print(fmt, v);
+    nfmt_printin(OUT_RESULT, fmt, v);
 }
 
 // The statistics of one line of the one-way table.
 int print_oneway_stats(const sum_opts& o, const formats& f, const sum_cellstat& s)
 {
-    out_class = OUT_RESULT;
     if (o.mean) {
-        out_spaces(2);
+        out_spacesin(OUT_RESULT, 2);
         print_stat(f.stat, s.mean);
     }
     if (o.sd) {
-        out_spaces(2);
+        out_spacesin(OUT_RESULT, 2);
         print_stat(f.stat, s.sd);
     }
     if (o.freq) {
-        out_spaces(2);
+        out_spacesin(OUT_RESULT, 2);
         print_stat("%10.0g", s.freq);
     }
     if (o.obs) {
         char buf[32];
         std::snprintf(buf, sizeof buf, "%12" PRId64, std::int64_t(s.obs));
-        out_text(buf);
+        out_textin(OUT_RESULT, buf);
     }
-    return out_nl();
+    return out_nlin(OUT_RESULT);
 }
 
 int oneway_table(const sum_opts& o, const sum_ctx& c, const formats& f, const std::vector<sum_cellstat>& st,
@@ -254,28 +253,26 @@ int oneway_table(const sum_opts& o, const sum_ctx& c, const formats& f, const st
     if (c.rowstr)
         s = std::max(std::min(var_type(c.rowvar), 70 - a), 12);
     const lbl_table* labels = tab_labels(c.rowvar, o.ow.labels);
-    out_class = OUT_TEXT;
-    if (int rc = out_nl())
+    if (int rc = out_nlin(OUT_TEXT))
         return rc;
     tab_stubheader(c.rowvar, s, "Summary of " + tab_varlabel(c.resp), a);
-    out_class = OUT_TEXT;
     if (o.mean) {
-        out_spaces(8);
+        out_spacesin(OUT_TEXT, 8);
         out_text("Mean");
     }
     if (o.sd) {
-        out_spaces(3);
+        out_spacesin(OUT_TEXT, 3);
         out_text("Std. Dev.");
     }
     if (o.freq) {
-        out_spaces(7);
+        out_spacesin(OUT_TEXT, 7);
         out_text("Freq.");
     }
     if (o.obs) {
-        out_spaces(8);
+        out_spacesin(OUT_TEXT, 8);
         out_text("Obs.");
     }
-    if (int rc = out_nl())
+    if (int rc = out_nlin(OUT_TEXT))
         return rc;
     const std::string rule = "{hline " + std::to_string(s) + "}{c +}{hline " + std::to_string(a) + "}";
     out_applyclass();
@@ -283,11 +280,10 @@ int oneway_table(const sum_opts& o, const sum_ctx& c, const formats& f, const st
     if (int rc = out_nl())
         return rc;
     for (std::size_t i = 0; i < c.cells.size(); ++i) {
-        out_class = OUT_TEXT;
         if (c.rowstr) {
             print_group(c.cells[i].row, true, s - 1, nullptr, f.row);
         } else {
-            out_spaces(2);
+            out_spacesin(OUT_TEXT, 2);
             print_group(c.cells[i].row, false, 9, labels, f.row);
         }
         out_space();
@@ -295,9 +291,7 @@ int oneway_table(const sum_opts& o, const sum_ctx& c, const formats& f, const st
         if (int rc = print_oneway_stats(o, f, st[i]))
             return rc;
     }
-    out_class = OUT_TEXT;
-    out_applyclass();
-    out_qtx(rule);
+    out_qtxin(OUT_TEXT, rule);
     if (int rc = out_nl())
         return rc;
     out_spaces(s - 6);
@@ -323,8 +317,7 @@ void print_item(item it, const formats& f, const sum_cellstat& s)
 
 int print_centred(const std::string& text, int field)
 {
-    out_class = OUT_TEXT;
-    out_spaces((field - int(text.size())) / 2);
+    out_spacesin(OUT_TEXT, (field - int(text.size())) / 2);
     out_text(text);
     return out_nl();
 }
@@ -382,8 +375,7 @@ int twoway_table(const sum_opts& o, const sum_ctx& c, const formats& f)
         list += names[i];
     }
     const std::string of = "of " + tab_varlabel(c.resp);
-    out_class = OUT_TEXT;
-    if (int rc = out_nl())
+    if (int rc = out_nlin(OUT_TEXT))
         return rc;
     const std::string title = list + " " + of;
     if (title.size() <= 74) {
@@ -406,13 +398,11 @@ int twoway_table(const sum_opts& o, const sum_ctx& c, const formats& f)
     for (std::size_t start = 0; start < nc; start += std::size_t(k)) {
         const std::size_t stop = std::min(nc, start + std::size_t(k));
         const int nk = int(stop - start);
-        out_class = OUT_TEXT;
-        if (int rc = out_nl())
+        if (int rc = out_nlin(OUT_TEXT))
             return rc;
         tab_stubheader(c.rowvar, q + 1, heading, 10 * nk);
         for (std::size_t j = start; j < stop; ++j) {
-            out_class = OUT_TEXT;
-            out_space();
+            out_textin(OUT_TEXT, " ");
             print_group(cols[j], c.colstr, 9, clabels, f.col);
             out_space();
         }
@@ -422,7 +412,7 @@ int twoway_table(const sum_opts& o, const sum_ctx& c, const formats& f)
         if (int rc = print_rule())
             return rc;
         for (std::size_t i = 0; i <= nr; ++i) {
-            out_class = OUT_TEXT;
+            // The row's stub in the text class (a rule prints in it too).
             if (i == nr) {
                 if (int rc = print_rule())
                     return rc;
@@ -435,7 +425,7 @@ int twoway_table(const sum_opts& o, const sum_ctx& c, const formats& f)
                 if (c.rowstr) {
                     print_group(rows[i], true, q, nullptr, f.row);
                 } else {
-                    out_space();
+                    out_textin(OUT_TEXT, " ");
                     print_group(rows[i], false, 9, rlabels, f.row);
                 }
             }
@@ -443,14 +433,12 @@ int twoway_table(const sum_opts& o, const sum_ctx& c, const formats& f)
             out_vbar();
             for (std::size_t it = 0; it < items.size(); ++it) {
                 if (it > 0) {
-                    out_class = OUT_TEXT;
-                    out_spaces(q + 1);
+                    out_spacesin(OUT_TEXT, q + 1);
                     out_vbar();
                 }
                 for (std::size_t j = start; j < stop; ++j)
                     print_item(items[it], f, sum_cellstats(at(i, j), c.wt));
-                out_class = OUT_TEXT;
-                out_vbar();
+                out_qtxin(OUT_TEXT, "{c |}");
                 print_item(items[it], f, sum_cellstats(at(i, nc), c.wt));
                 if (int rc = out_nl())
                     return rc;

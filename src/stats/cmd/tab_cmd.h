@@ -281,6 +281,8 @@ int tab_printstr(int var, int obs, int width);
 std::string tab_valuetext(const tab_values& v, int k, int width, const lbl_table* labels, const char* fmt);
 // A text right-aligned in width columns.
 int tab_printright(const std::string& text, int width);
+// The same in output class cls (the class stays in force).
+int tab_printright(unsigned char cls, const std::string& text, int width);
 // The value-label table of a numeric variable when labels are on, else null.
 const lbl_table* tab_labels(int var, bool on);
 // The variable's label, or its name when it has none.

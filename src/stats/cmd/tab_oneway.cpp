@@ -80,8 +80,7 @@ int print_table(const oneway_table& t)
     nfmt_fitwidth("%9.0g", ds_vartab.fmt[var - 1], rowfmt);
 
     tab_stubheader(var, w, "", 0);
-    out_class = OUT_TEXT;
-    out_spaces(6);
+    out_spacesin(OUT_TEXT, 6);
     out_text("Freq.");
     if (!t.plot) {
         out_spaces(5);
@@ -93,8 +92,7 @@ int print_table(const oneway_table& t)
         return rc;
     const int room = 65 - w;
     auto rule = [&]() {
-        out_class = OUT_TEXT;
-        out_applyclass();
+        out_applyclass(OUT_TEXT);
         if (t.plot)
             out_qtx("{hline " + std::to_string(w) + "}{c +}{hline 12}{c +}{hline " + std::to_string(room) + "}");
         else
@@ -107,23 +105,20 @@ int print_table(const oneway_table& t)
     for (int p = 0; p < r; ++p) {
         const int k = t.order[std::size_t(p)];
         const double f = t.freq[std::size_t(k)];
-        out_class = OUT_TEXT;
-        tab_printright(tab_valuetext(t.vals, k, w - 1, t.labels, rowfmt), w - 1);
+        tab_printright(OUT_TEXT, tab_valuetext(t.vals, k, w - 1, t.labels, rowfmt), w - 1);
         out_space();
         out_vbar();
         tab_printcount(11, f);
         out_space();
         if (t.plot) {
-            out_class = OUT_TEXT;
-            out_vbar();
+            out_qtxin(OUT_TEXT, "{c |}");
             const double stars = t.largest <= room ? std::floor(f) : std::floor(room * f / t.largest + 0.5);
             out_repeat('*', int(stars));
         } else {
             const double pct = t.counted > 0 ? 100 * f / t.total : DS_MISSING;
             if (t.counted > 0)
                 cum += pct;
-            out_class = OUT_RESULT;
-            nfmt_print("%11.2f", pct);
+            nfmt_printin(OUT_RESULT, "%11.2f", pct);
             out_space();
             nfmt_print("%11.2f", t.counted > 0 ? cum : DS_MISSING);
         }
@@ -132,16 +127,14 @@ int print_table(const oneway_table& t)
     }
     if (int rc = rule())
         return rc;
-    out_class = OUT_TEXT;
-    out_spaces(w - 6);
+    out_spacesin(OUT_TEXT, w - 6);
     out_text("Total");
     out_space();
     out_vbar();
     tab_printcount(11, t.total);
     out_space();
     if (!t.plot && t.counted > 0) {
-        out_class = OUT_RESULT;
-        nfmt_print("%11.2f", 100.0);
+        nfmt_printin(OUT_RESULT, "%11.2f", 100.0);
     }
     return out_nl();
 }
@@ -255,8 +248,7 @@ int tab_oneway(tab_call& call)
     if (vals.count() == 0)
         return err_noobs();
     if (o.freq) {
-        out_class = OUT_TEXT;
-        if (int rc = out_nl())
+        if (int rc = out_nlin(OUT_TEXT))
             return rc;
     }
     std::vector<int> order = tab_sortvalues(vals);

@@ -104,8 +104,7 @@ int print_key(const twoway_opts& o)
     if (o.key == 0 || (o.key < 0 && n < 2))
         return 0;
     const std::string h = std::to_string(L + 2), col = std::to_string(L + 4);
-    out_class = OUT_TEXT;
-    out_nl();
+    out_nlin(OUT_TEXT);
     out_applyclass();
     out_qtx("{c TLC}{hline " + h + "}{c TRC}\n");
     out_qtx("{c |} Key{col " + col + "}{c |}\n");
@@ -179,13 +178,12 @@ private:
 
 int print_content(int c, double v)
 {
-    out_class = OUT_RESULT;
     switch (c) {
-    case FREQ: tab_printcount(10, v); break;
-    case EXPECTED: nfmt_print("%10.1fc", v); break;
+    case FREQ: tab_printcount(10, v); break;   // in the result class
+    case EXPECTED: nfmt_printin(OUT_RESULT, "%10.1fc", v); break;
     case CCHI2:
-    case CLRCHI2: nfmt_print("%10.1f", v); break;
-    default: nfmt_print("%10.2f", v); break;
+    case CLRCHI2: nfmt_printin(OUT_RESULT, "%10.1f", v); break;
+    default: nfmt_printin(OUT_RESULT, "%10.2f", v); break;
     }
     return out_space();
 }
@@ -216,13 +214,11 @@ int print_panels(const panel_ctx& p)
     for (int start = 0; start < p.t.C; start += k) {
         const int stop = std::min(start + k, p.t.C);
         const int nk = stop - start;
-        out_class = OUT_TEXT;
-        if (int rc = out_nl())
+        if (int rc = out_nlin(OUT_TEXT))
             return rc;
         tab_stubheader(rv, w + 1, heading, 11 * nk);
         for (int j = start; j < stop; ++j) {
-            out_class = OUT_TEXT;
-            out_space();
+            out_textin(OUT_TEXT, " ");
             tab_printright(tab_valuetext(p.cols, p.corder[std::size_t(j)], 9, p.clabels, colfmt), 9);
             out_space();
         }
@@ -232,7 +228,7 @@ int print_panels(const panel_ctx& p)
         if (int rc = print_rule())
             return rc;
         for (int i = 0; i <= p.t.R; ++i) {
-            out_class = OUT_TEXT;
+            // The row's stub in the text class (a rule prints in it too).
             if (i == p.t.R) {
                 if (int rc = print_rule())
                     return rc;
@@ -242,7 +238,7 @@ int print_panels(const panel_ctx& p)
                 if (ncont > 1 && i > 0)
                     if (int rc = print_rule())
                         return rc;
-                tab_printright(tab_valuetext(p.rows, p.rorder[std::size_t(i)], w, p.rlabels, rowfmt), w);
+                tab_printright(OUT_TEXT, tab_valuetext(p.rows, p.rorder[std::size_t(i)], w, p.rlabels, rowfmt), w);
             }
             out_space();
             out_vbar();
@@ -251,22 +247,19 @@ int print_panels(const panel_ctx& p)
                 if (!p.o.show[c])
                     continue;
                 if (!first) {
-                    out_class = OUT_TEXT;
-                    out_spaces(w + 1);
+                    out_spacesin(OUT_TEXT, w + 1);
                     out_vbar();
                 }
                 first = false;
                 for (int j = start; j < stop; ++j)
                     print_content(c, p.t.content(c, i, j));
-                out_class = OUT_TEXT;
-                out_vbar();
+                out_qtxin(OUT_TEXT, "{c |}");
                 print_content(c, p.t.content(c, i, p.t.C));
                 if (int rc = out_nl())
                     return rc;
             }
         }
-        out_class = OUT_TEXT;
-        if (int rc = out_nl())
+        if (int rc = out_nlin(OUT_TEXT))
             return rc;
     }
     return 0;

@@ -121,7 +121,6 @@ int display(corr_view& v, bool wrap)
             if (v.multieq && (r == c0 || v.eq[static_cast<std::size_t>(r)] != v.eq[static_cast<std::size_t>(r - 1)]))
                 eqline(v.eq[static_cast<std::size_t>(r)]);
             stub(v, r);
-            out_class = OUT_RESULT;
             for (int c = c0; c <= std::min(r, c1); ++c) {
                 if (v.covariance) {
                     result(" " + nfmt_text("%8.0g", v.at(r, c)));
@@ -141,7 +140,7 @@ int display(corr_view& v, bool wrap)
                     result(nfmt_text("%9.0f", DS_MISSING));
                 }
             }
-            if (out_nl())
+            if (out_nlin(OUT_RESULT))
                 return 1;
         }
         if (text("\n"))

@@ -38,13 +38,6 @@ struct fac_opts {
     ml_state ml{};
 };
 
-int error_line(const char* text, int code)
-{
-    out_classguard g;
-    out_textin(OUT_ERROR, text);
-    return code;
-}
-
 // The correlation (or covariance) matrix of the varlist over the sample
 // marked in "(e)", without the variables of zero variance, with the
 // starting uniquenesses: the analysed matrix M (k x k), psi and the record's
@@ -127,7 +120,7 @@ int fac_prepare(fac_record& rec, const fac_opts& o, mv_mat& M, std::vector<doubl
         }
         if (collinear) {
             if (o.method == FAC_ML)
-                return error_line("collinear variables specified\n", 459);
+                return out_errline("collinear variables specified\n", 459);
             out_textin(OUT_TEXT, "(collinear variables specified)\n");
             mv_mat ridge = M;
             for (int i = 0; i < k; ++i)
@@ -223,7 +216,7 @@ int fac_run(fac_record& rec, fac_opts& o)
     if (int rc = fac_prepare(rec, o, M, psi))
         return rc;
     if (rec.k == 0)
-        return error_line("all variables dropped due to zero variance\n", 498);
+        return out_errline("all variables dropped due to zero variance\n", 498);
     int rc = 0;
     if (o.method == FAC_ML) {
         rc = fac_mlfit(rec, o.ml, o.notableout, prs_cmd.in_last - prs_cmd.in_first);
@@ -265,7 +258,7 @@ int read_options(fac_opts& o, int nvars)
     if (o.method == FAC_IPF) {
         o.citerate = prs_opt_int("citerate", 3, -1);
         if (o.citerate < -1)
-            return error_line("ipfiterate() must be nonnegative\n", RC_SYNTAX);
+            return out_errline("ipfiterate() must be nonnegative\n", RC_SYNTAX);
     }
     if (o.method == FAC_PC) {
         o.constant = prs_opt_onoff("constant", 3, 1) != 0;

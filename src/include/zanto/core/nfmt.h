@@ -51,12 +51,18 @@ int nfmt_parse(const char* fmt, int mode, nfmt_spec* spec);
 void nfmt_format(const char* fmt, double value);
 // nfmt_format, then prints out_buf; returns the Break code of the print.
 int nfmt_print(const char* fmt, double value);
+// nfmt_print in output class cls (the class stays in force).
+int nfmt_printin(unsigned char cls, const char* fmt, double value);
 // Format into a caller's string / buffer of size bytes (cut to size - 1
 // characters); out_buf is left unchanged.
 void nfmt_formatto(const char* fmt, double value, std::string& out);
 void nfmt_formatton(const char* fmt, double value, char* out, std::size_t size);
 // The value laid out in the format, as a string (nfmt_formatto).
 std::string nfmt_text(const char* fmt, double value);
+// nfmt_text without the blanks around the number.  With period set the
+// decimal point is a period whatever `set dp` says (a text that is read back
+// as a number).
+std::string nfmt_bare(const char* fmt, double value, bool period = false);
 
 // The value's label from the table (when it labels the value) laid out with
 // the string format of the same width and justification, else nfmt_format.

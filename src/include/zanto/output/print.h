@@ -122,11 +122,27 @@ private:
 class out_classguard {
 public:
     out_classguard() : cls_(out_class), quiet_(out_quiet) {}
+    // Puts class cls in force for the scope.
+    explicit out_classguard(unsigned char cls) : out_classguard() { out_class = cls; }
     ~out_classguard() { out_class = cls_; out_quiet = quiet_; }
     out_classguard(const out_classguard&) = delete;
     out_classguard& operator=(const out_classguard&) = delete;
 private:
     unsigned char cls_, quiet_;
+};
+
+// Saves out_class alone and restores it when it goes out of scope; a quiet
+// level set meanwhile stays (the code inside may run a whole command).
+class out_classkeep {
+public:
+    out_classkeep() : cls_(out_class) {}
+    // Puts class cls in force for the scope.
+    explicit out_classkeep(unsigned char cls) : out_classkeep() { out_class = cls; }
+    ~out_classkeep() { out_class = cls_; }
+    out_classkeep(const out_classkeep&) = delete;
+    out_classkeep& operator=(const out_classkeep&) = delete;
+private:
+    unsigned char cls_;
 };
 
 // Test helper: while alive, everything printed through the print API is
@@ -200,11 +216,58 @@ inline int out_markupin(unsigned char cls, std::string_view text)
     out_class = cls;
     return out_qtx(text);
 }
+// Puts output class cls in force and applies its style, for the prints that
+// follow.  Returns the pending Break.
+inline int out_applyclass(unsigned char cls)
+{
+    out_class = cls;
+    return out_applyclass();
+}
+// A new line in output class cls (the class stays in force).
+inline int out_nlin(unsigned char cls)
+{
+    out_class = cls;
+    return out_nl();
+}
+// n blanks in output class cls (the class stays in force).
+inline int out_spacesin(unsigned char cls, int n)
+{
+    out_class = cls;
+    return out_spaces(n);
+}
+// The shared formatting buffer out_buf in output class cls (the class stays
+// in force).
+inline int out_fmtbufin(unsigned char cls)
+{
+    out_class = cls;
+    return out_fmtbuf();
+}
+// out_flush in output class cls (the class stays in force).
+inline int out_flushin(unsigned char cls)
+{
+    out_class = cls;
+    return out_flush();
+}
+// Phrase n of the general message table in output class cls (the class stays
+// in force).
+inline int out_msgin(unsigned char cls, int n)
+{
+    out_class = cls;
+    return out_msg(n);
+}
 // Text in the error class, the class in force put back; returns code.
 inline int out_errline(std::string_view text, int code)
 {
     out_classguard keep;
     out_textin(OUT_ERROR, text);
+    return code;
+}
+// qtx markup in the error class, its style applied first, the class in
+// force put back; returns code.
+inline int out_errqtx(std::string_view text, int code)
+{
+    out_classguard keep;
+    out_qtxin(OUT_ERROR, text);
     return code;
 }
 
