@@ -585,11 +585,21 @@ int cls_setmemberarray(cls_h inst, const char* member)
 
 namespace {
 
-// Marks the class of an instance as having its "new" program or destructor
-// running, for as long as the mark lives.
+// The key of a running "new" program or destructor: the class and the
+// arguments it was given (none for a destructor).
+std::string lifecycle_key(const char* cname, const char* args)
+{
+    std::string key = cname;
+    key += '\x1f';
+    key += args;
+    return key;
+}
+
+// Marks the class of an instance, with its arguments, as having its "new"
+// program or destructor running, for as long as the mark lives.
 struct lifecycle_mark {
     std::vector<std::string>& list = cls_st.constructing;
-    explicit lifecycle_mark(const char* cname) { list.emplace_back(cname); }
+    explicit lifecycle_mark(std::string key) { list.push_back(std::move(key)); }
     ~lifecycle_mark() { list.pop_back(); }
     lifecycle_mark(const lifecycle_mark&) = delete;
     lifecycle_mark& operator=(const lifecycle_mark&) = delete;
@@ -599,20 +609,23 @@ struct lifecycle_mark {
 
 int cls_runnew(cls_h obj, const char* args)
 {
-    // A "new" program or destructor that makes an instance of its own class,
-    // directly or through other classes, starts the same program again
-    // (the new instance's "new", or its destructor when it is dropped), which
-    // does the same: the instances pile up (doubling when it makes two) until
-    // the program levels run out.  Such an instance is refused at once.
+    // A "new" program or destructor that makes an instance of its own class
+    // with the same arguments, directly or through other classes, starts the
+    // same program again (the new instance's "new", or its destructor when
+    // it is dropped), which does the same: the instances pile up (doubling
+    // when it makes two) until the program levels run out.  Such an instance
+    // is refused at once.  Other arguments (a chain built to a length) may
+    // nest.
     char cname[CLS_NAMELEN + 1] = {};
     cls_classname(obj, cname);
+    std::string key = lifecycle_key(cname, args != nullptr ? args : "");
     const std::vector<std::string>& busy = cls_st.constructing;
-    if (std::find(busy.begin(), busy.end(), cname) != busy.end()) {
+    if (std::find(busy.begin(), busy.end(), key) != busy.end()) {
         // Its destructor would make the same instances again.
         cls_st.refused = obj;
         return err_msgctx(cname, 4000, true);
     }
-    lifecycle_mark mark(cname);
+    lifecycle_mark mark(std::move(key));
     return cls_runprog("new", obj, args);
 }
 
@@ -626,7 +639,7 @@ void cls_rundestructor(cls_h obj)
     }
     char cname[CLS_NAMELEN + 1] = {};
     cls_classname(obj, cname);
-    lifecycle_mark mark(cname);
+    lifecycle_mark mark(lifecycle_key(cname, ""));
     cls_runprog("destructor", obj, "");
 }
 

@@ -110,8 +110,9 @@ struct cls_state_t {
     int walk_rc = 0;
     // The classes whose files are being loaded, outermost first.
     std::vector<std::string> loading;
-    // The classes whose "new" program runs for an instance being made, or
-    // whose destructor runs for an instance being dropped, outermost first.
+    // The classes, each with the arguments its "new" program was given, whose
+    // "new" runs for an instance being made, or whose destructor runs for an
+    // instance being dropped (no arguments), outermost first.
     std::vector<std::string> constructing;
     // An instance refused before its "new" program ran: dropped without its
     // destructor.

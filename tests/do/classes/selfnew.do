@@ -16,3 +16,7 @@ display _rc
 display `.h.b.x' " " `.h2.b.x' " " `.h.b.made'
 class toplevel
 display "[`r(list)']"
+* A new program may make an instance of its own class with other arguments:
+* four links are made
+.c = .chain.new 3
+display `.c.n' " " `.c.made'
