@@ -84,8 +84,7 @@ int lik_waldtest(int* df, double* chi2, int mode, int k, const std::vector<int>&
     std::vector<int> ex(excluded);
     ex.push_back(-1);
     mat_nsguard ns(MAT_NS_EST);
-    reg_wald(df, chi2, mode, k, ex.data(), bw.data(), Vw.data());
-    return 0;
+    return reg_wald(df, chi2, mode, k, ex.data(), bw.data(), Vw.data());
 }
 
 int lik_loadsample(lik_sample& s, int offsetvar, bool weighted)
