@@ -208,11 +208,7 @@ int hcresid(rob_req& rob, const double* b, const double* W, int k, bool cons)
     const bool weighted = est_hasweights();
     const int y = prs_vl_var(0);
     std::vector<double> x(static_cast<std::size_t>(k));
-    for (int i = prs_cmd.in_first; i <= prs_cmd.in_last; ++i) {
-        if (int rc = brk_poll())
-            return rc;
-        if (ds_getlong(est_state.ycode, i) == 0)
-            continue;
+    return est_forsample(prs_cmd.in_first, prs_cmd.in_last, est_state.ycode, [&](int i) {
         double xb = 0;
         for (int j = 0; j < nreg; ++j) {
             x[j] = reg_cell(j + 1, i);
@@ -239,8 +235,7 @@ int hcresid(rob_req& rob, const double* b, const double* W, int k, bool cons)
         else
             rob.zero_vce = 1;
         ds_putnum(rob.score_var, i, s);
-    }
-    return 0;
+    });
 }
 
 }  // namespace
