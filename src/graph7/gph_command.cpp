@@ -283,12 +283,8 @@ int gph_open()
     if (given) {
         lex_copyn(fname_buf, name, PATH_BUFSIZE);
         if (int rc = fname_defext("gph")) return rc;
-        const int fd = fio_open(fname_buf, FIO_WRITE | FIO_REGULAR | (given == 2 ? FIO_REPLACE : 0));
-        if (fd < 0) return fd == -1 ? RC_BREAK : -fd;
-        gph_state.outfd = fd;
-        gph_state.outname = fname_buf;
+        if (int rc = gr7_gphout_open(gph_state.out, fname_buf, given == 2)) return rc;
         gph_state.save = 1;
-        grec_rec.gphfd = fd;
     }
     bool wasopen = false;
     grec_gphopen(wasopen, xsize, ysize, 0);
@@ -325,10 +321,7 @@ int cmd_gph(int)
         if (std::strcmp(word, "open") != 0) return 801;
         return gph_open();
     }
-    if (!std::strcmp(word, "close")) {
-        grec_gphclose(false);
-        return 0;
-    }
+    if (!std::strcmp(word, "close")) return grec_gphclose(false);
     for (const subcommand& s : subcommands) {
         if (std::strcmp(word, s.name) != 0) continue;
         const int rc = s.run();

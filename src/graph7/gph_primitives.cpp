@@ -68,18 +68,15 @@ void grec_gphopen(bool& wasopen, double xsize, double ysize, int usepens)
     gph_state.open = true;
 }
 
-void grec_gphclose(bool wasopen)
+int grec_gphclose(bool wasopen)
 {
-    if (wasopen || !gph_state.open) return;
+    if (wasopen || !gph_state.open) return 0;
     gdi_close();
     gph_state.open = false;
-    if (gph_state.save) {
-        if (gph_state.outfd >= 0 && fio_close(gph_state.outfd) != 0 && !gph_state.outname.empty())
-            fio_erase(gph_state.outname.c_str());
-        gph_state.outfd = -1;
-        gph_state.save = 0;
-        grec_rec.gphfd = -1;   // the next graph writes no file
-    }
+    if (!gph_state.save) return 0;
+    gph_state.save = 0;
+    // The drawing is kept whatever ended it; the next graph writes no file.
+    return gr7_gphout_close(gph_state.out, true);
 }
 
 void grec_gphpen(int n)

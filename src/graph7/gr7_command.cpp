@@ -20,6 +20,7 @@
 #include "zanto/core/rc.h"
 #include "zanto/lang/results.h"
 #include "zanto/expr/rng.h"
+#include "zanto/platform/platform.h"
 #include "zanto/platform/settings.h"
 #include "zanto/data/varlabels.h"
 
@@ -37,14 +38,54 @@ std::string trim(const std::string& s)
 
 // ---- saving() ----------------------------------------------------------------------------------
 
+int gr7_gphout_open(gr7_gphout& f, const char* name, bool replace)
+{
+    // The checks and messages of opening the file for writing directly.
+    if (fio_isurl(name)) return err_msg(633);
+    if (!*name || std::strlen(name) > static_cast<std::size_t>(FIO_NAMELEN)) return err_file(603, name);
+    std::string target;
+    plat_kind kind = PLAT_NONE;
+    if (int rc = fio_writetarget(name, FIO_WRITE | FIO_REGULAR | (replace ? FIO_REPLACE : 0), target, kind))
+        return rc;
+    if (kind == PLAT_NONE && replace) err_file(698, name);
+    tmp_cleanbeside(target);   // what killed processes left there
+    const std::string temp = tmp_besidename(target);
+    const int fd = plat_open(temp.c_str(), PLAT_RDWR | PLAT_CREATE | PLAT_EXCL | PLAT_TRUNC);
+    if (fd < 0) return err_file(603, name);
+    f.fd = fd;
+    f.cleanup = plat_cleanup_add(temp.c_str());
+    f.temp = temp;
+    f.target = target;
+    f.shown = name;
+    grec_rec.gphfd = fd;
+    grec_rec.outrc = 0;
+    return 0;
+}
+
+int gr7_gphout_close(gr7_gphout& f, bool keep)
+{
+    if (f.fd < 0) return 0;
+    if (grec_rec.gphfd == f.fd) {
+        grec_rec.gphfd = -1;
+        if (grec_rec.outfile) grec_outdone();   // a graph that never got its end
+    }
+    int rc = grec_rec.outrc;
+    grec_rec.outrc = 0;
+    if (fio_close(f.fd) != 0 && rc == 0) rc = plat_lasterr_nospace() ? 699 : 693;
+    f.fd = -1;
+    if (keep && rc == 0 && plat_rename(f.temp.c_str(), f.target.c_str()) != 0) rc = 693;
+    if (!keep || rc != 0) fio_erase(f.temp.c_str());
+    if (f.cleanup >= 0) plat_cleanup_remove(f.cleanup);
+    f.cleanup = -1;
+    if (!keep) return 0;
+    if (rc) err_file(rc, f.shown.c_str());
+    return rc;
+}
+
 int gr7_savingfile::finish(int rc)
 {
-    if (fd < 0) return rc;
-    grec_rec.gphfd = -1;
-    const int crc = fio_close(fd);
-    fd = -1;
-    if (rc != 0 || crc != 0) fio_erase(name.c_str());
-    return rc;
+    const int wrc = gr7_gphout_close(out, rc == 0);
+    return rc ? rc : wrc;
 }
 
 int gr7_opensaving(gr7_savingfile& f)
@@ -56,12 +97,7 @@ int gr7_opensaving(gr7_savingfile& f)
     std::strncpy(fname_buf, name, PATH_BUFSIZE - 1);
     fname_buf[PATH_BUFSIZE - 1] = '\0';
     if (int rc = fname_defext("gph")) return rc;
-    const int fd = fio_open(fname_buf, FIO_WRITE | FIO_REGULAR | (given == 2 ? FIO_REPLACE : 0));
-    if (fd < 0) return -fd;
-    f.fd = fd;
-    f.name = fname_buf;
-    grec_rec.gphfd = fd;
-    return 0;
+    return gr7_gphout_open(f.out, fname_buf, given == 2);
 }
 
 // ---- Options ----------------------------------------------------------------------------------

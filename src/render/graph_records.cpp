@@ -13,6 +13,7 @@
 #include "zanto/render/grwin.h"
 #include "zanto/core/lex.h"
 #include "zanto/core/mem.h"
+#include "zanto/platform/platform.h"
 #include "zanto/platform/settings.h"
 
 grec_args_t grec_args;
@@ -416,7 +417,7 @@ int grec_begin(double xsize, double ysize, int width, int height, int red, int g
 {
     if (grec_rec.gphfd >= 0) {
         if (grec_rec.outfile)   // a graph begun again before its end
-            grec_outclose(grec_rec.outfile);
+            grec_outdone();
         grec_rec.outfile = grec_outopen(grec_rec.gphfd);
     }
     if (grec_stream* s = target_stream()) {
@@ -452,10 +453,8 @@ int grec_begin(double xsize, double ysize, int width, int height, int red, int g
 int grec_end()
 {
     record_begin(GREC_END);
-    if (grec_rec.outfile) {
-        grec_outclose(grec_rec.outfile);
-        grec_rec.outfile = nullptr;
-    }
+    if (grec_rec.outfile)
+        grec_outdone();
     return grec_apply(GREC_END);
 }
 
@@ -815,34 +814,58 @@ grec_outfile* grec_outopen(int descriptor)
         return nullptr;
     w->descriptor = descriptor;
     w->count = 0;
+    w->rc = 0;
     return w;
 }
 
+namespace {
+
+// Writes the buffered bytes unless a write failed before.  A short count is
+// followed by a write of the rest, so that a failure gets its reason.
+void outflush(grec_outfile* w)
+{
+    long done = 0;
+    while (w->rc == 0 && done < w->count) {
+        const long n = fio_write(w->descriptor, w->buffer + done, static_cast<std::size_t>(w->count - done));
+        if (n <= 0)
+            w->rc = n < 0 && plat_lasterr_nospace() ? 699 : 693;
+        else
+            done += n;
+    }
+    w->count = 0;
+}
+
+}  // namespace
+
 void grec_outbyte(grec_outfile* w, int b)
 {
-    if (w->count >= GREC_OUTBUFSIZE) {
-        // A short write is not reported: the stream has no error state yet.
-        (void)fio_write(w->descriptor, w->buffer, static_cast<std::size_t>(w->count));
-        w->count = 0;
-    }
+    if (w->count >= GREC_OUTBUFSIZE)
+        outflush(w);
     w->buffer[w->count++] = static_cast<unsigned char>(b);
 }
 
 void grec_outbytes(grec_outfile* w, const void* bytes, int n)
 {
-    if (w->count + n >= GREC_OUTBUFSIZE) {
-        (void)fio_write(w->descriptor, w->buffer, static_cast<std::size_t>(w->count));
-        w->count = 0;
-    }
+    if (w->count + n >= GREC_OUTBUFSIZE)
+        outflush(w);
     std::memcpy(w->buffer + w->count, bytes, static_cast<std::size_t>(n));
     w->count += n;
 }
 
-void grec_outclose(grec_outfile* w)
+int grec_outclose(grec_outfile* w)
 {
     if (!w)
-        return;
-    if (w->count)
-        (void)fio_write(w->descriptor, w->buffer, static_cast<std::size_t>(w->count));
+        return 0;
+    outflush(w);
+    const int rc = w->rc;
     mem_free(w);
+    return rc;
+}
+
+void grec_outdone()
+{
+    const int rc = grec_outclose(grec_rec.outfile);
+    grec_rec.outfile = nullptr;
+    if (grec_rec.outrc == 0)
+        grec_rec.outrc = rc;
 }

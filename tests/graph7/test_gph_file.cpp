@@ -2,8 +2,15 @@
 // byte, `_asis use` draws it again pixel for pixel, and files that are cut
 // short or damaged (any prefix of a good file, bytes flipped at random) are
 // refused with a return code, never read past their end.
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <csignal>
+#include <filesystem>
 #include <fstream>
+#include <functional>
 #include <random>
 
 #include "graph7/graph7_fixture.h"
@@ -11,6 +18,7 @@
 #include "zanto/render/gdi.h"
 #include "zanto/raster/raster.h"
 #include "zanto/platform/settings.h"
+#include "zanto/core/interp_state.h"
 
 namespace {
 
@@ -66,6 +74,55 @@ protected:
         const int rc = gr7_graphusing();
         if (gph_state.open) grec_gphclose(false);
         return rc;
+    }
+    // One `gph` line as a program runs it.
+    int gph(const std::string& rest)
+    {
+        line_ = rest;
+        prs_spec_reset();
+        prs_cmd.opts = prs_optlist{};
+        tok_begin(line_.c_str());
+        const int depth = interp_state.depth;
+        interp_state.depth = 1;
+        const int rc = cmd_gph(0);
+        interp_state.depth = depth;
+        return rc;
+    }
+    // The result of run in a child process whose files may not grow past
+    // limit bytes (the writes beyond fail as on a full disk).
+    static int with_filelimit(rlim_t limit, const std::function<int()>& run)
+    {
+        int fds[2];
+        if (::pipe(fds) != 0) return -1;
+        const pid_t pid = ::fork();
+        if (pid < 0) return -1;
+        if (pid == 0) {
+            ::close(fds[0]);
+            std::signal(SIGXFSZ, SIG_IGN);
+            const struct rlimit lim = {limit, limit};
+            ::setrlimit(RLIMIT_FSIZE, &lim);
+            out_quiet = 1;
+            const int rc = run();
+            const bool sent = ::write(fds[1], &rc, sizeof rc) == static_cast<ssize_t>(sizeof rc);
+            ::_exit(sent ? 0 : 1);
+        }
+        ::close(fds[1]);
+        int rc = -1;
+        if (::read(fds[0], &rc, sizeof rc) != static_cast<ssize_t>(sizeof rc)) rc = -1;
+        ::close(fds[0]);
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        return rc;
+    }
+    // The names of the files in the test's folder but the system's own
+    // temporary files (ZA...).
+    std::vector<std::string> files_here() const
+    {
+        std::vector<std::string> names;
+        for (const auto& e : std::filesystem::directory_iterator(dir))
+            if (e.path().filename().string().rfind("ZA", 0) != 0) names.push_back(e.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
     }
     std::string line_;
 };
@@ -192,6 +249,40 @@ TEST_F(GphFileTest, DamagedFilesAreRefusedAndTheSavingFileErased)
         const std::string out = path("dout.gph");
         EXPECT_EQ(graph_using(path("d") + ", saving(" + out + ", replace)"), c.rc) << c.what;
         EXPECT_FALSE(std::ifstream(out).good()) << c.what;
+    }
+}
+
+// A graph file whose writes fail (a full disk) is not reported as saved:
+// the command answers 699, and the good file it was to replace stays whole,
+// with no partial file left beside it.
+TEST_F(GphFileTest, FailedWritesOfTheSavedGraphFailTheCommandAndKeepTheOldFile)
+{
+    write_file(path("a.gph"), sample_v1());
+    const bytes good{0x81, 0x84, 1, 2, 0, 1, 0, 1, 0, 15};
+    struct Case {
+        const char* what;
+        std::function<int()> run;
+    } cases[] = {
+        {"graph using, saving()",
+         [this] { return graph_using(path("a") + ", saving(" + path("keep") + ", replace)"); }},
+        {"gph open, saving() ... gph close",
+         [this] {
+             if (int rc = gph("open, saving(" + path("keep") + ", replace)")) return rc;
+             if (int rc = gph("line 0 0 23063 32000")) return rc;
+             return gph("close");
+         }},
+    };
+    for (const Case& c : cases) {
+        write_file(path("keep.gph"), good);
+        EXPECT_EQ(with_filelimit(64, c.run), 699) << c.what;
+        EXPECT_EQ(read_file(path("keep.gph")), good) << c.what;
+        EXPECT_EQ(files_here(), (std::vector<std::string>{"a.gph", "keep.gph"})) << c.what;
+        // Where the writes succeed the same command replaces the file.
+        EXPECT_EQ(c.run(), 0) << c.what;
+        EXPECT_EQ(files_here(), (std::vector<std::string>{"a.gph", "keep.gph"})) << c.what;
+        const auto w = walk(read_file(path("keep.gph")));
+        EXPECT_TRUE(w.ok) << c.what << ": " << w.error;
+        std::filesystem::remove(path("walk0.gph"));
     }
 }
 

@@ -191,10 +191,8 @@ protected:
     {
         grec_streamdelete(&grwin_current->stream);
         std::memset(&grwin_current->stream, 0, sizeof grwin_current->stream);
-        if (grec_rec.outfile) {
-            grec_outclose(grec_rec.outfile);
-            grec_rec.outfile = nullptr;
-        }
+        grec_outdone();
+        grec_rec.outrc = 0;
         grec_rec.gphfd = -1;
         grec_devclear();
         grec_hooks = grec_hooks_t{};

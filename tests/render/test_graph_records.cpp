@@ -471,11 +471,57 @@ TEST_F(GraphRecords, AnAsIsFileGetsExactlyTheStreamsRecords)
     grec_ctext("done");
     grec_end();
     EXPECT_EQ(grec_rec.outfile, nullptr);
+    EXPECT_EQ(grec_rec.outrc, 0);
     grec_rec.gphfd = -1;
     ::close(fd);
     const bytes file = read_file(path);
     EXPECT_EQ(file, read_back(stream()));
     EXPECT_TRUE(walk(file).ok);
+}
+
+// A write that fails is kept by the writer and returned by its close: 699
+// when the disk is full, 693 for any other failure; nothing more is written.
+TEST_F(GraphRecords, TheAsIsWriterReportsAFailedWrite)
+{
+    if (::access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full";
+    const std::string readonly = dir + "readonly.gph";
+    write_file(readonly, bytes{1, 2, 3});
+    struct Case {
+        const char* what;
+        const char* path;
+        int flags;
+        int nbytes;   // written one by one, then closed
+        int rc;
+    } cases[] = {
+        {"full disk, at the close", "/dev/full", O_WRONLY, 10, 699},
+        {"full disk, a 512-byte piece", "/dev/full", O_WRONLY, 2000, 699},
+        {"no write allowed", readonly.c_str(), O_RDONLY, 600, 693},
+        {"nothing to write", "/dev/full", O_WRONLY, 0, 0},
+    };
+    for (const Case& c : cases) {
+        const int fd = ::open(c.path, c.flags);
+        ASSERT_GE(fd, 0) << c.what;
+        grec_outfile* w = grec_outopen(fd);
+        ASSERT_NE(w, nullptr);
+        for (int i = 0; i < c.nbytes; ++i) grec_outbyte(w, i & 0xFF);
+        EXPECT_EQ(grec_outclose(w), c.rc) << c.what;
+        ::close(fd);
+    }
+    EXPECT_EQ(read_file(readonly), (bytes{1, 2, 3}));
+
+    // A whole graph recorded into a full disk: the recorder keeps the code
+    // for the owner of the file.
+    const int fd = ::open("/dev/full", O_WRONLY);
+    ASSERT_GE(fd, 0);
+    grec_rec.gphfd = fd;
+    begin_graph();
+    for (int i = 0; i < 300; ++i) grec_line(i, -i, 2 * i, 3 * i);
+    grec_end();
+    EXPECT_EQ(grec_rec.outfile, nullptr);
+    EXPECT_EQ(grec_rec.outrc, 699);
+    grec_rec.gphfd = -1;
+    grec_rec.outrc = 0;
+    ::close(fd);
 }
 
 TEST_F(GraphRecords, TheWalkerRejectsMalformedStreams)

@@ -183,9 +183,10 @@ int anova_loadmats(anova_mats& a);
 // The hypothesis rows (r x k, row-major) of the terms of spec.
 int anova_hypmat(const anova_model& m, const anova_mats& a, const anova_termspec& spec, std::vector<double>& H,
                  int* rows, std::vector<int>* freecoefs);
-// SS, F (scale x) and df of a hypothesis.
-void anova_quadform(const anova_mats& a, const std::vector<double>& H, int rows, double x, double* ss, double* F,
-                    int* df);
+// SS, F (scale x) and df of a hypothesis: 0, or the code of a failed sweep
+// (909, or 1 on Break).
+[[nodiscard]] int anova_quadform(const anova_mats& a, const std::vector<double>& H, int rows, double x, double* ss,
+                                 double* F, int* df);
 // Posts e(sstype), e(term_#), e(ss_#) ... for the model's type.
 int anova_saveresults(const anova_model& m);
 // The values of the table's term lines: the saved ones when the type is the
@@ -194,7 +195,7 @@ struct anova_termrow {
     double ss = 0x1p1023, F = 0x1p1023, ssd = 0x1p1023;
     int df = 0, dfd = 0;
 };
-std::vector<anova_termrow> anova_tablerows(const anova_model& m, const anova_mats& a);
+[[nodiscard]] int anova_tablerows(const anova_model& m, const anova_mats& a, std::vector<anova_termrow>& rows);
 // One line of a table: name lines, SS, df, MS and, with F, the F test.
 int anova_tableline(const std::vector<std::string>& names, double ss, int df, bool withF, double F, int dfden);
 // Prints the ANOVA table (saved, or recomputed for another SS type).
@@ -210,8 +211,9 @@ int anova_rule(int a);
 int cmd_anova(int);
 
 // The generalised inverse of the symmetric n x n matrix A (row-major) by the
-// sweep with the default settings; returns the rank (nonzero diagonal).
-int anova_ginv(std::vector<double>& A, int n);
+// sweep with the default settings, and its rank (nonzero diagonal): 0, or the
+// code of a failed sweep (909 out of memory, 1 on Break), A then unusable.
+[[nodiscard]] int anova_ginv(std::vector<double>& A, int n, int* rank);
 
 // The sweep settings of a fit: pivots in column order (tol_r 0) with the
 // tolerance of tol_2; the user's settings come back on every path.

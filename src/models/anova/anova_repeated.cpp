@@ -29,20 +29,22 @@ constexpr int kMaxSubsets = 15;
 
 bool missing(double v) { return !(v < DS_MISSING); }
 
-// The rank of the hypothesis of one term (its degrees of freedom).
-int termdf(const anova_model& m, const anova_mats& a, int ti)
+// The rank of the hypothesis of one term (its degrees of freedom) into *df:
+// 0, or the code of a failed sweep (909, or 1 on Break).
+int termdf(const anova_model& m, const anova_mats& a, int ti, int* df)
 {
+    *df = 0;
     anova_termspec spec;
     spec.terms.push_back(m.terms[static_cast<std::size_t>(ti)].pos);
     spec.ops.push_back(m.terms[static_cast<std::size_t>(ti)].ops);
     std::vector<double> H;
     int rows = 0;
-    if (anova_hypmat(m, a, spec, H, &rows, nullptr) || rows == 0)
+    if (int rc = anova_hypmat(m, a, spec, H, &rows, nullptr))
+        return rc == RC_BREAK || rc == RC_NOMEM_OS ? rc : 0;
+    if (rows == 0)
         return 0;
     double ss, F;
-    int df = 0;
-    anova_quadform(a, H, rows, 0, &ss, &F, &df);
-    return df;
+    return anova_quadform(a, H, rows, 0, &ss, &F, df);
 }
 
 // Whether term t holds every variable of in and none of out (positions).
@@ -276,7 +278,9 @@ int anova_repeated(const anova_model& m, const anova_opts& o, const std::vector<
             return err_msg(421);
     }
     const anova_term& bt = m.terms[static_cast<std::size_t>(bse)];
-    const int df_bse = termdf(m, a, bse);
+    int df_bse = 0;
+    if (int rc = termdf(m, a, bse, &df_bse))
+        return rc;
     const int N_bse = static_cast<int>(bt.levels.size());
     const int unit = o.bseunit >= 0 ? o.bseunit : m.vars[static_cast<std::size_t>(bt.pos[0])];
 
@@ -439,7 +443,9 @@ int anova_repeated(const anova_model& m, const anova_opts& o, const std::vector<
             tested = tested || (involves(tm, in, out) && tm.link != -2);
         if (own < 0 || !tested)
             continue;
-        const int df_s = termdf(m, a, own);
+        int df_s = 0;
+        if (int rc = termdf(m, a, own, &df_s))
+            return rc;
         const double bx = df_s >= 1 ? 1.0 / df_s : DS_MISSING;
         double g = DS_MISSING, h = DS_MISSING;
         if (computed && !firstsubj.empty()) {
@@ -596,7 +602,9 @@ int anova_reptables(const anova_model& m, int width)
     anova_mats a;
     if (int rc = anova_loadmats(a))
         return err_msg(rc);
-    const std::vector<anova_termrow> rows = anova_tablerows(m, a);
+    std::vector<anova_termrow> rows;
+    if (int rc = anova_tablerows(m, a, rows))
+        return rc;
     const int df_r = a.rec.df_r;
     for (int s = 1; s <= nsub; ++s) {
         const double h = hf[static_cast<std::size_t>(s - 1)], g = gg[static_cast<std::size_t>(s - 1)],

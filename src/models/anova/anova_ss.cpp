@@ -36,7 +36,7 @@ std::vector<int> sortedpos(const anova_term& t)
     return s;
 }
 
-void partialss(const anova_model& m, const anova_mats& a, int ti, double* ss, double* F, int* df)
+int partialss(const anova_model& m, const anova_mats& a, int ti, double* ss, double* F, int* df)
 {
     anova_termspec spec;
     spec.terms.push_back(m.terms[static_cast<std::size_t>(ti)].pos);
@@ -46,13 +46,13 @@ void partialss(const anova_model& m, const anova_mats& a, int ti, double* ss, do
     *ss = DS_MISSING;
     *F = DS_MISSING;
     *df = 0;
-    if (anova_hypmat(m, a, spec, H, &rows, nullptr))
-        return;
-    anova_quadform(a, H, rows, a.s2(), ss, F, df);
+    if (int rc = anova_hypmat(m, a, spec, H, &rows, nullptr))
+        return rc == RC_BREAK || rc == RC_NOMEM_OS ? rc : 0;
+    return anova_quadform(a, H, rows, a.s2(), ss, F, df);
 }
 
 // The sum of squares of the coefficients of the terms after term t.
-void afterss(const anova_model& m, const anova_mats& a, int t, double* ss, int* df)
+int afterss(const anova_model& m, const anova_mats& a, int t, double* ss, int* df)
 {
     const int k = a.k;
     std::vector<char> excluded(static_cast<std::size_t>(k), 0);
@@ -79,13 +79,13 @@ void afterss(const anova_model& m, const anova_mats& a, int t, double* ss, int* 
     *ss = 0;
     *df = 0;
     if (rows == 0)
-        return;
+        return 0;
     double F = 0;
-    anova_quadform(a, H, rows, 0, ss, &F, df);
+    return anova_quadform(a, H, rows, 0, ss, &F, df);
 }
 
 // Sequential sums of squares of every term, in chain order.
-void seqss(const anova_model& m, const anova_mats& a, std::vector<double>& ss, std::vector<int>& df)
+int seqss(const anova_model& m, const anova_mats& a, std::vector<double>& ss, std::vector<int>& df)
 {
     double P = 0;
     int Q = 0;
@@ -95,7 +95,8 @@ void seqss(const anova_model& m, const anova_mats& a, std::vector<double>& ss, s
     for (std::size_t t = 0; t < nt; ++t) {
         double ssa = 0;
         int dfa = 0;
-        afterss(m, a, static_cast<int>(t), &ssa, &dfa);
+        if (int rc = afterss(m, a, static_cast<int>(t), &ssa, &dfa))
+            return rc;
         if (missing(ssa))
             ssa = 0;
         const double cum = a.rec.mss - ssa;
@@ -104,24 +105,28 @@ void seqss(const anova_model& m, const anova_mats& a, std::vector<double>& ss, s
         P = cum;
         Q = a.rec.df_m - dfa;
     }
+    return 0;
 }
 
-// The sums of squares and F of every term for SS type sstype.
-std::vector<termrow> termrows(const anova_model& m, const anova_mats& a, int sstype)
+// The sums of squares and F of every term for SS type sstype: 0, or the
+// code of a failed sweep (909, or 1 on Break).
+int termrows(const anova_model& m, const anova_mats& a, int sstype, std::vector<termrow>& rows)
 {
     const std::size_t nt = m.terms.size();
-    std::vector<termrow> rows(nt);
+    rows.assign(nt, termrow{});
     std::vector<double> ss(nt);
     std::vector<int> df(nt);
     std::vector<double> F(nt, DS_MISSING);
     if (sstype == 2) {
-        seqss(m, a, ss, df);
+        if (int rc = seqss(m, a, ss, df))
+            return rc;
         for (std::size_t t = 0; t < nt; ++t)
             if (df[t] > 0 && a.s2() > 0)
                 F[t] = ss[t] / df[t] / a.s2();
     } else {
         for (std::size_t t = 0; t < nt; ++t)
-            partialss(m, a, static_cast<int>(t), &ss[t], &F[t], &df[t]);
+            if (int rc = partialss(m, a, static_cast<int>(t), &ss[t], &F[t], &df[t]))
+                return rc;
     }
     for (std::size_t t = 0; t < nt; ++t) {
         termrow& r = rows[t];
@@ -138,7 +143,7 @@ std::vector<termrow> termrows(const anova_model& m, const anova_mats& a, int sst
                       : DS_MISSING;
         }
     }
-    return rows;
+    return 0;
 }
 
 std::string fmtd(const char* f, int v)
@@ -207,18 +212,18 @@ int anova_rule(int a)
     return out_markupin(OUT_TEXT, "{hline " + std::to_string(a) + "}{c +}{hline 52}\n");
 }
 
-int anova_ginv(std::vector<double>& A, int n)
+int anova_ginv(std::vector<double>& A, int n, int* rank)
 {
+    *rank = 0;
     if (n <= 0)
         return 0;
-    // Not checked: out of memory or a Break leaves A partly swept; the
-    // caller's next poll returns a pending Break.
-    (void)mat_sweepinv_stride(A.data(), n, 0, n - 1, nullptr, -1);
-    int rank = 0;
+    // Out of memory or a Break leaves A partly swept: no rank is counted.
+    if (int rc = mat_sweepinv_stride(A.data(), n, 0, n - 1, nullptr, -1))
+        return rc;
     for (int i = 0; i < n; ++i)
         if (A[static_cast<std::size_t>(i) * n + i] != 0)
-            ++rank;
-    return rank;
+            ++*rank;
+    return 0;
 }
 
 int anova_loadmats(anova_mats& a)
@@ -319,7 +324,9 @@ int anova_hypmat(const anova_model& m, const anova_mats& a, const anova_termspec
                 s += LC(i, l) * LC(j, l);
             Cm[static_cast<std::size_t>(i) * nC + j] = Cm[static_cast<std::size_t>(j) * nC + i] = s;
         }
-    anova_ginv(Cm, nC);
+    int rankC = 0;
+    if (int rc = anova_ginv(Cm, nC, &rankC))
+        return rc;
     std::vector<double> Cc(static_cast<std::size_t>(nC) * k, 0.0);
     for (int i = 0; i < nC; ++i)
         for (int j = 0; j < k; ++j) {
@@ -346,15 +353,15 @@ int anova_hypmat(const anova_model& m, const anova_mats& a, const anova_termspec
     return break_rc;
 }
 
-void anova_quadform(const anova_mats& a, const std::vector<double>& H, int rows, double x, double* ss, double* F,
-                    int* df)
+int anova_quadform(const anova_mats& a, const std::vector<double>& H, int rows, double x, double* ss, double* F,
+                   int* df)
 {
     *ss = DS_MISSING;
     *F = DS_MISSING;
     *df = 0;
     const int k = a.k;
     if (rows <= 0)
-        return;
+        return 0;
     std::vector<double> VH(static_cast<std::size_t>(k) * rows, 0.0);   // VCE H', k x rows
     for (int i = 0; i < k; ++i)
         for (int r = 0; r < rows; ++r) {
@@ -376,9 +383,11 @@ void anova_quadform(const anova_mats& a, const std::vector<double>& H, int rows,
             s += H[static_cast<std::size_t>(i) * k + l] * a.b[static_cast<std::size_t>(l)];
         h[static_cast<std::size_t>(i)] = s;
     }
-    const int rank = anova_ginv(Z, rows);
+    int rank = 0;
+    if (int rc = anova_ginv(Z, rows, &rank))
+        return rc;
     if (rank <= 0)
-        return;
+        return 0;
     double s = 0;
     for (int j = 0; j < rows; ++j) {
         s += h[static_cast<std::size_t>(j)] * h[static_cast<std::size_t>(j)] * Z[static_cast<std::size_t>(j) * rows + j];
@@ -388,6 +397,7 @@ void anova_quadform(const anova_mats& a, const std::vector<double>& H, int rows,
     *ss = s;
     *df = rank;
     *F = x > 0 ? s / (x * rank) : DS_MISSING;
+    return 0;
 }
 
 int anova_saveresults(const anova_model& m)
@@ -397,7 +407,9 @@ int anova_saveresults(const anova_model& m)
         return err_msg(rc);
     if (int rc = res_e_macro("sstype", m.sstype == 2 ? "sequential" : "partial"))
         return rc;
-    const std::vector<termrow> rows = termrows(m, a, m.sstype);
+    std::vector<termrow> rows;
+    if (int rc = termrows(m, a, m.sstype, rows))
+        return rc;
     for (std::size_t t = 0; t < m.terms.size(); ++t) {
         const anova_term& term = m.terms[t];
         const std::string w = std::to_string(t + 1);
@@ -421,12 +433,12 @@ int anova_saveresults(const anova_model& m)
     return 0;
 }
 
-std::vector<anova_termrow> anova_tablerows(const anova_model& m, const anova_mats& a)
+int anova_tablerows(const anova_model& m, const anova_mats& a, std::vector<anova_termrow>& rows)
 {
     char saved[32];
     res_e_getmacro("sstype", saved, sizeof saved);
     const bool same = std::strcmp(saved, m.sstype == 2 ? "sequential" : "partial") == 0;
-    std::vector<termrow> rows;
+    rows.clear();
     if (same) {
         rows.resize(m.terms.size());
         for (std::size_t t = 0; t < m.terms.size(); ++t) {
@@ -440,9 +452,9 @@ std::vector<anova_termrow> anova_tablerows(const anova_model& m, const anova_mat
             x.dfd = missing(dfd) ? 0 : static_cast<int>(dfd);
         }
     } else {
-        rows = termrows(m, a, m.sstype);
+        return termrows(m, a, m.sstype, rows);
     }
-    return rows;
+    return 0;
 }
 
 int anova_table(const anova_model& m)
@@ -451,7 +463,9 @@ int anova_table(const anova_model& m)
     if (int rc = anova_loadmats(a))
         return err_msg(rc);
     const reg_model& r = a.rec;
-    const std::vector<termrow> rows = anova_tablerows(m, a);
+    std::vector<termrow> rows;
+    if (int rc = anova_tablerows(m, a, rows))
+        return rc;
     out_textin(OUT_TEXT, "\n" + out_blanks(27) + "Number of obs =");
     out_textin(OUT_RESULT, fmtd("%8d", static_cast<int>(std::trunc(r.N))));
     out_textin(OUT_TEXT, out_blanks(5) + "R-squared" + out_blanks(5) + "=");
@@ -524,14 +538,16 @@ int anova_termtest(const anova_model& m, const anova_termspec& spec, const anova
         return rc;
     double ss, F;
     int df;
-    anova_quadform(a, H, rows, s2, &ss, &F, &df);
+    if (int rc = anova_quadform(a, H, rows, s2, &ss, &F, &df))
+        return rc;
     double sse = a.rec.rss;
     int dfe = a.rec.df_r;
     if (!errspec.empty()) {
         if (int rc = anova_hypmat(m, a, errspec, H, &rows, nullptr))
             return rc;
         double Fe;
-        anova_quadform(a, H, rows, s2, &sse, &Fe, &dfe);
+        if (int rc = anova_quadform(a, H, rows, s2, &sse, &Fe, &dfe))
+            return rc;
         F = df != 0 && dfe != 0 && sse != 0 && !missing(sse) && !missing(ss) ? (ss / df) / (sse / dfe) : DS_MISSING;
     }
     const std::vector<std::string> tl = anova_speclines(m, spec);

@@ -253,7 +253,8 @@ int manova_hsscp(const manova_fitres& f, const std::vector<double>& Lr, int j, b
         for (int k = 0; k < i; ++k)
             Z[static_cast<std::size_t>(i) * j + k] = Z[static_cast<std::size_t>(k) * j + i] =
                 (Z[static_cast<std::size_t>(i) * j + k] + Z[static_cast<std::size_t>(k) * j + i]) / 2;
-    *r = anova_ginv(Z, j);
+    if (int rc = anova_ginv(Z, j, r))
+        return rc;
     if (report)
         for (int i = 0; i < j; ++i)
             if (Z[static_cast<std::size_t>(i) * j + i] == 0)

@@ -31,13 +31,9 @@ int clog_load(clog_data& d, int groupvar, int offsetvar, bool sorted)
     const bool strgroup = ds_isstrtype(var_type(groupvar));
     std::vector<int> obs;
     try {
-        for (int i = prs_cmd.in_first; i <= prs_cmd.in_last; ++i) {
-            if (ds_getlong(est_state.ycode, i) == 0)
-                continue;
-            if (int rc = brk_poll10())
-                return rc;
-            obs.push_back(i);
-        }
+        if (int rc = est_forsample<est_poll::sample_inner>(prs_cmd.in_first, prs_cmd.in_last, est_state.ycode,
+                                                           [&](int i) { obs.push_back(i); }))
+            return rc;
     } catch (const std::bad_alloc&) {
         return err_msg(RC_NOMEM_OS);
     }

@@ -424,14 +424,14 @@ int cox_setup(cox_state& c, ml_state& st, rob_req& rob)
     }
     if (c.gampenvar) {
         c.G = 0;
-        for (int i = prs_cmd.in_first; i <= prs_cmd.in_last; ++i) {
-            if (ds_getlong(est_state.ycode, i) == 0)
-                continue;
-            const double v = ds_getnum(c.gampenvar, i);
-            if (!(v >= 1 && v == std::floor(v) && v < 2147483647.0))
-                return out_errline("gampen() variable not positive integers\n", 459);
-            c.G = std::max(c.G, static_cast<int>(v));
-        }
+        if (int rc = est_forsample<est_poll::none>(prs_cmd.in_first, prs_cmd.in_last, est_state.ycode, [&](int i) {
+                const double v = ds_getnum(c.gampenvar, i);
+                if (!(v >= 1 && v == std::floor(v) && v < 2147483647.0))
+                    return out_errline("gampen() variable not positive integers\n", 459);
+                c.G = std::max(c.G, static_cast<int>(v));
+                return 0;
+            }))
+            return rc;
     }
     st.model = 5;
     st.cons = 1;

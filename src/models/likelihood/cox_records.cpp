@@ -121,11 +121,7 @@ int cox_loadsample(cox_state& c)
     c.nx = nx;
     c.ntvc = static_cast<int>(c.tvc.size());
     try {
-        for (int i = prs_cmd.in_first; i <= prs_cmd.in_last; ++i) {
-            if (ds_getlong(est_state.ycode, i) == 0)
-                continue;
-            if (int rc = brk_poll())
-                return rc;
+        const int rc = est_forsample<est_poll::sample>(prs_cmd.in_first, prs_cmd.in_last, est_state.ycode, [&](int i) {
             c.obs.push_back(i);
             c.t.push_back(ds_getnum(c.timevar, i));
             c.t0.push_back(c.t0var && !c.id_given ? ds_getnum(c.t0var, i) : 0.0);
@@ -137,7 +133,9 @@ int cox_loadsample(cox_state& c)
             for (int v : c.tvc)
                 c.V.push_back(ds_getnum(v, i));
             c.grp.push_back(c.gampenvar ? static_cast<int>(ds_getnum(c.gampenvar, i)) : 0);
-        }
+        });
+        if (rc)
+            return rc;
         c.N = static_cast<int>(c.obs.size());
         c.tau.assign(static_cast<std::size_t>(c.N), 0.0);
         // The strata as ranks of their value combinations, in sort order.

@@ -84,8 +84,7 @@ int lik_waldtest(int* df, double* chi2, int mode, int k, const std::vector<int>&
     std::vector<int> ex(excluded);
     ex.push_back(-1);
     mat_nsguard ns(MAT_NS_EST);
-    reg_wald(df, chi2, mode, k, ex.data(), bw.data(), Vw.data());
-    return 0;
+    return reg_wald(df, chi2, mode, k, ex.data(), bw.data(), Vw.data());
 }
 
 int lik_loadsample(lik_sample& s, int offsetvar, bool weighted)
@@ -101,11 +100,7 @@ int lik_loadsample(lik_sample& s, int offsetvar, bool weighted)
     for (int j = 0; j < n; ++j)
         ops = ops || prs_vl_pair(j).op;
     try {
-        for (int i = prs_cmd.in_first; i <= prs_cmd.in_last; ++i) {
-            if (ds_getlong(est_state.ycode, i) == 0)
-                continue;
-            if (int rc = brk_poll())
-                return rc;
+        const int rc = est_forsample<est_poll::sample>(prs_cmd.in_first, prs_cmd.in_last, est_state.ycode, [&](int i) {
             s.obs.push_back(i);
             for (int j = 0; j < n; ++j) {
                 const double v = ops && prs_vl_pair(j).op ? prs_vl_value(j, i) : ds_getnum(prs_vl_var(j), i);
@@ -117,7 +112,9 @@ int lik_loadsample(lik_sample& s, int offsetvar, bool weighted)
             s.w.push_back(weighted ? ds_getnum(est_state.wvar, i) : 1.0);
             if (offsetvar)
                 s.off.push_back(ds_getnum(offsetvar, i));
-        }
+        });
+        if (rc)
+            return rc;
     } catch (const std::bad_alloc&) {
         return err_msg(RC_NOMEM_OS);
     }

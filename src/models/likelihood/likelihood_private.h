@@ -67,7 +67,7 @@ struct lik_sample {
 // The Wald statistic that the k coefficients of b not listed in `excluded`
 // are zero, with the variance V (stride matsize) that was stored as "VCE";
 // b and V are left unchanged.  mode: -1 a coefficient with zero variance
-// makes chi2 missing, -2 it does not.  0 or 909.
+// makes chi2 missing, -2 it does not.  0, 909, or 1 on Break.
 int lik_waldtest(int* df, double* chi2, int mode, int k, const std::vector<int>& excluded, const double* b,
                  const double* V);
 

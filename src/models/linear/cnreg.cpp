@@ -377,13 +377,11 @@ int estimate(ml_state& st, cnreg_spec& sp)
     // Limits: the sample's extreme values of y for switch-given limits.
     const int yv = prs_vl_var(0);
     double ymin = DS_MISSING, ymax = -DS_MISSING;
-    for (int i = prs_cmd.in_first; i <= prs_cmd.in_last; ++i) {
-        if (ds_getlong(est_state.ycode, i) == 0)
-            continue;
+    (void)est_forsample<est_poll::none>(prs_cmd.in_first, prs_cmd.in_last, est_state.ycode, [&](int i) {
         const double y = ds_getnum(yv, i);
         ymin = std::fmin(ymin, y);
         ymax = std::fmax(ymax, y);
-    }
+    });   // no Break poll and a body that never stops it: always 0
     if (!sp.censvar) {
         if (reg_missing(sp.lower) && sp.lower_given)
             sp.lower = ymin;
@@ -391,9 +389,10 @@ int estimate(ml_state& st, cnreg_spec& sp)
             sp.upper = ymax;
     }
     long unc = 0;
-    for (int i = prs_cmd.in_first; i <= prs_cmd.in_last; ++i)
-        if (ds_getlong(est_state.ycode, i) != 0 && classify(sp, i, ds_getnum(yv, i)) == 1)
+    (void)est_forsample<est_poll::none>(prs_cmd.in_first, prs_cmd.in_last, est_state.ycode, [&](int i) {
+        if (classify(sp, i, ds_getnum(yv, i)) == 1)
             ++unc;
+    });
     if (unc == 0) {
         out_textin(OUT_TEXT, "no uncensored observations\n");
         return RC_NOOBS;
@@ -406,9 +405,7 @@ int estimate(ml_state& st, cnreg_spec& sp)
     dd.nreg = prs_cmd.vl_count - 1;
     const bool weighted = est_hasweights();
     try {
-        for (int i = prs_cmd.in_first; i <= prs_cmd.in_last; ++i) {
-            if (ds_getlong(est_state.ycode, i) == 0)
-                continue;
+        (void)est_forsample<est_poll::none>(prs_cmd.in_first, prs_cmd.in_last, est_state.ycode, [&](int i) {
             const double y = ds_getnum(yv, i);
             dd.obs.push_back(i);
             dd.y.push_back(y);
@@ -418,7 +415,7 @@ int estimate(ml_state& st, cnreg_spec& sp)
             dd.cls.push_back(static_cast<unsigned char>(classify(sp, i, y)));
             for (int j = 1; j <= dd.nreg; ++j)
                 dd.X.push_back(ds_getnum(prs_vl_var(j), i));
-        }
+        });
     } catch (const std::bad_alloc&) {
         return err_msg(RC_NOMEM_OS);
     }

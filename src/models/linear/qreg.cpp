@@ -510,9 +510,7 @@ int run(qreg_state& st, int maxiter, bool trace)
         return err_msg(908);
     st.weighted = est_hasweights();
     try {
-        for (int i = prs_cmd.in_first; i <= prs_cmd.in_last; ++i) {
-            if (ds_getlong(est_state.ycode, i) == 0)
-                continue;
+        (void)est_forsample<est_poll::none>(prs_cmd.in_first, prs_cmd.in_last, est_state.ycode, [&](int i) {
             st.obs.push_back(i);
             st.y.push_back(ds_getnum(prs_vl_var(0), i));
             st.w.push_back(st.weighted ? ds_getnum(est_state.wvar, i) : 1.0);
@@ -520,7 +518,7 @@ int run(qreg_state& st, int maxiter, bool trace)
                 st.X.push_back(ds_getnum(prs_vl_var(j), i));
             if (st.cons)
                 st.X.push_back(1.0);
-        }
+        });   // no Break poll and a body that never stops it: always 0
     } catch (const std::bad_alloc&) {
         return err_msg(RC_NOMEM_OS);
     }

@@ -208,11 +208,7 @@ int hcresid(rob_req& rob, const double* b, const double* W, int k, bool cons)
     const bool weighted = est_hasweights();
     const int y = prs_vl_var(0);
     std::vector<double> x(static_cast<std::size_t>(k));
-    for (int i = prs_cmd.in_first; i <= prs_cmd.in_last; ++i) {
-        if (int rc = brk_poll())
-            return rc;
-        if (ds_getlong(est_state.ycode, i) == 0)
-            continue;
+    return est_forsample(prs_cmd.in_first, prs_cmd.in_last, est_state.ycode, [&](int i) {
         double xb = 0;
         for (int j = 0; j < nreg; ++j) {
             x[j] = reg_cell(j + 1, i);
@@ -239,8 +235,7 @@ int hcresid(rob_req& rob, const double* b, const double* W, int k, bool cons)
         else
             rob.zero_vce = 1;
         ds_putnum(rob.score_var, i, s);
-    }
-    return 0;
+    });
 }
 
 }  // namespace
@@ -466,7 +461,8 @@ int reg_finish(reg_model& rec, const std::vector<double>& b, int k, double* W, b
             std::vector<double> bb(b);
             int df = 0;
             double chi2 = DS_MISSING;
-            reg_waldmodel(&df, &chi2, iv ? rec.df_m : -1, k, rec.cons != 0, bb.data(), W);
+            if (int rc = reg_waldmodel(&df, &chi2, iv ? rec.df_m : -1, k, rec.cons != 0, bb.data(), W))
+                return rc;
             if (!iv)
                 rec.df_m = df;
             rec.F = !reg_missing(chi2) && df != 0 && rec.df_m != 0 ? chi2 / rec.df_m : DS_MISSING;
@@ -505,7 +501,7 @@ int reg_finish(reg_model& rec, const std::vector<double>& b, int k, double* W, b
 
 // ---- Wald statistics -------------------------------------------------------------------
 
-void reg_wald(int* df, double* chi2, int expected_df, int k, const int* excluded, double* b, double* V)
+int reg_wald(int* df, double* chi2, int expected_df, int k, const int* excluded, double* b, double* V)
 {
     const int ms = settings.matsize;
     auto v = [&](int i, int j) -> double& { return V[static_cast<std::size_t>(i) * ms + j]; };
@@ -518,9 +514,9 @@ void reg_wald(int* df, double* chi2, int expected_df, int k, const int* excluded
     std::vector<bool> dropped(static_cast<std::size_t>(k), false);
     for (int j = 0; j < k; ++j)
         dropped[j] = v(j, j) == 0;
-    // Not checked: out of memory or a Break leaves V partly swept (a Break
-    // is returned at the next poll).
-    (void)mat_sweepinv_ord(V, 0, k - 1, excluded, -1);
+    // Out of memory or a Break leaves V partly swept: nothing is computed.
+    if (int rc = mat_sweepinv_ord(V, 0, k - 1, excluded, -1))
+        return rc;
     bool marked = false;
     std::vector<bool> aside(static_cast<std::size_t>(k), false);
     for (int j = 0; j < k; ++j) {
@@ -538,7 +534,8 @@ void reg_wald(int* df, double* chi2, int expected_df, int k, const int* excluded
         for (int l = 0; l < k; ++l)
             v(j, l) = v(l, j) = 0;
     }
-    (void)mat_sweepinv(V, 0, k - 1, -1);   // as above
+    if (int rc = mat_sweepinv(V, 0, k - 1, -1))   // as above
+        return rc;
     int rank = 0;
     for (int j = 0; j < k; ++j)
         if (v(j, j) != 0)
@@ -546,7 +543,7 @@ void reg_wald(int* df, double* chi2, int expected_df, int k, const int* excluded
     *df = rank;
     if ((expected_df != -1 || marked) && (expected_df == -1 || rank < expected_df)) {
         *chi2 = DS_MISSING;
-        return;
+        return 0;
     }
     double s = 0;
     for (int j = 0; j < k; ++j) {
@@ -555,12 +552,13 @@ void reg_wald(int* df, double* chi2, int expected_df, int k, const int* excluded
             s += 2 * b[j] * b[l] * v(j, l);
     }
     *chi2 = s;
+    return 0;
 }
 
-void reg_waldmodel(int* df, double* chi2, int expected_df, int k, bool cons, double* b, double* V)
+int reg_waldmodel(int* df, double* chi2, int expected_df, int k, bool cons, double* b, double* V)
 {
     const int excl[2] = {cons ? k - 1 : -1, -1};
-    reg_wald(df, chi2, expected_df, k, excl, b, V);
+    return reg_wald(df, chi2, expected_df, k, excl, b, V);
 }
 
 // ---- the least-squares fit --------------------------------------------------------------

@@ -546,7 +546,8 @@ int xtre_run(xtre_ctx& c, ml_state& st, double* b, double* g, double* H)
         std::vector<double> bw(b, b + settings.matsize), Vw(static_cast<std::size_t>(settings.matsize) * settings.matsize);
         mat_nsguard ns(MAT_NS_EST);
         mat_load("VCE", Vw.data());
-        reg_waldmodel(&df, &chi2, c.nreg, c.k, c.constant, bw.data(), Vw.data());
+        if (int rc = reg_waldmodel(&df, &chi2, c.nreg, c.k, c.constant, bw.data(), Vw.data()))
+            return rc;
     }
     if (c.has_ll0)
         st.ll_0 = c.ll0;

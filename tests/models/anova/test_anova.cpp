@@ -2,15 +2,30 @@
 // estimation object "anova", and a damaged object (cut short at any byte, or
 // with a count, offset, position or column out of range) is refused with 909
 // instead of being read past its end.  The sweep's tolerance overrides are
-// restored after the fit.
+// restored after the fit.  A Break during the inverses of the sums of
+// squares ends the command with r(1) and posts no results of a half sweep.
 #include <cstring>
 #include <vector>
 
 #include "anova_private.h"
 #include "estimation/est_fixture.h"
 #include "zanto/core/nobj.h"
+#include "zanto/platform/break.h"
+#include "zanto/platform/frontend_services.h"
 
 namespace {
+
+// A pump of the poll points that counts its calls and raises a Break at the
+// call numbered break_at (never when 0).
+int pumps = 0;
+int break_at = 0;
+void counting_pump()
+{
+    ++pumps;
+    brk_pollcount = 0;
+    if (break_at > 0 && pumps >= break_at)
+        break_rc = 1;
+}
 
 class AnovaTest : public EstTest {
 protected:
@@ -116,6 +131,45 @@ TEST_F(AnovaTest, SweepSettingsRestored)
     ASSERT_EQ(anova("y a b"), 0);
     EXPECT_EQ(settings.tol1, 3e-9);
     EXPECT_EQ(settings.tolr, 1);
+}
+
+// A Break at any poll point of the fit, of the sums of squares of the terms
+// (the generalised inverses of their hypotheses) or of the table ends the
+// command with r(1); the results left behind are either none or the right
+// ones, never those of a half-done inverse.
+TEST_F(AnovaTest, BreakAnywhereReturnsOneAndLeavesNoHalfResults)
+{
+    const frontend_hooks_t saved_hooks = frontend_hooks;
+    const int saved_rate = settings.pollrate;
+    frontend_hooks.pollmessages = counting_pump;
+    settings.pollrate = 1;   // every poll point pumps
+    const char* const names[] = {"ss_1", "df_1", "F_1", "ss_2", "df_2", "F_2", "ss_3", "F_3"};
+    for (const char* line : {"y a b a*b", "y a b, sequential"}) {
+        pumps = 0;
+        break_at = 0;
+        break_rc = 0;
+        ASSERT_EQ(anova(line), 0) << line;
+        const int total = pumps;
+        std::vector<double> want;
+        for (const char* nm : names)
+            want.push_back(res_e_getscalar(nm));
+        ASSERT_LT(want[0], DS_MISSING) << line;
+        for (int n = 1; n <= total; ++n) {
+            res_e_clear();
+            pumps = 0;
+            break_at = n;
+            break_rc = 0;
+            EXPECT_EQ(anova(line), 1) << line << ": Break at poll " << n;
+            break_rc = 0;
+            if (res_e_getscalar("N") >= DS_MISSING)
+                continue;
+            for (std::size_t j = 0; j < want.size(); ++j)
+                EXPECT_EQ(res_e_getscalar(names[j]), want[j]) << line << ": Break at poll " << n << ", " << names[j];
+        }
+    }
+    break_at = 0;
+    frontend_hooks = saved_hooks;
+    settings.pollrate = saved_rate;
 }
 
 }  // namespace

@@ -8,8 +8,22 @@
 #include "estimation/est_fixture.h"
 #include "zanto/models_linear/linear.h"
 #include "zanto/core/nobj.h"
+#include "zanto/platform/break.h"
+#include "zanto/platform/frontend_services.h"
 
 namespace {
+
+// A pump of the poll points that counts its calls and raises a Break at the
+// call numbered break_at (never when 0).
+int pumps = 0;
+int break_at = 0;
+void counting_pump()
+{
+    ++pumps;
+    brk_pollcount = 0;
+    if (break_at > 0 && pumps >= break_at)
+        break_rc = 1;
+}
 
 class LinearTest : public EstTest {
 protected:
@@ -45,7 +59,7 @@ protected:
                 W[static_cast<std::size_t>(i) * m + j] = v[static_cast<std::size_t>(i) * k + j];
         mat_nsguard g(MAT_NS_EST);
         ASSERT_NE(mat_storesym("VCE", W.data(), 0, k - 1), nullptr);
-        reg_waldmodel(df, chi2, expected, k, cons, bv.data(), W.data());
+        ASSERT_EQ(reg_waldmodel(df, chi2, expected, k, cons, bv.data(), W.data()), 0);
     }
 };
 
@@ -138,6 +152,44 @@ TEST_F(LinearTest, Hc3WithLeverageOne)
             EXPECT_EQ(V(i, j), 0);
     char buf[80];
     EXPECT_STREQ(res_e_get_vcetype(buf), "Robust HC3");
+}
+
+// A Break at any poll point of a robust regression (the fit, the robust
+// variance, the Wald test of the model, the table) ends the command with
+// r(1); the results left behind are either none or the right ones, never
+// those of a half-done sweep.
+TEST_F(LinearTest, BreakAnywhereReturnsOneAndLeavesNoHalfResults)
+{
+    make_data({"y", "x1", "x2"}, {{3, 1, 4, 1, 5, 9, 2, 6, 5, 3}, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10},
+                                  {2, 7, 1, 8, 2, 8, 1, 8, 2, 8}});
+    const frontend_hooks_t saved_hooks = frontend_hooks;
+    const int saved_rate = settings.pollrate;
+    frontend_hooks.pollmessages = counting_pump;
+    settings.pollrate = 1;   // every poll point pumps
+    pumps = 0;
+    break_at = 0;
+    break_rc = 0;
+    ASSERT_EQ(regress("y x1 x2, robust"), 0);
+    const int total = pumps;
+    const double F = e("F"), df_m = e("df_m"), b1 = b(0);
+    ASSERT_LT(F, DS_MISSING);
+    ASSERT_GT(total, 0);
+    for (int n = 1; n <= total; ++n) {
+        res_e_clear();
+        pumps = 0;
+        break_at = n;
+        break_rc = 0;
+        EXPECT_EQ(regress("y x1 x2, robust"), 1) << "Break at poll " << n;
+        break_rc = 0;
+        if (e("N") < DS_MISSING) {
+            EXPECT_EQ(e("F"), F) << "Break at poll " << n;
+            EXPECT_EQ(e("df_m"), df_m) << "Break at poll " << n;
+            EXPECT_EQ(b(0), b1) << "Break at poll " << n;
+        }
+    }
+    break_at = 0;
+    frontend_hooks = saved_hooks;
+    settings.pollrate = saved_rate;
 }
 
 }  // namespace

@@ -170,19 +170,33 @@ int est_makebn(const std::vector<mat_stripe>& names);
 int est_esamplevar();
 int est_marktouse(bool usee, int kind, int offset, int second, int third);
 
+// Where the loop over the estimation sample polls Break: every observation
+// of the range, every observation of the sample (an outer or an inner loop's
+// step), or nowhere (a short pass whose caller polls).
+enum class est_poll { range, sample, sample_inner, none };
+
 // The loop over the estimation sample: the observations first..last whose
 // long sample code (ycode, est_state.ycode by default) is not 0, in order.
-// Every observation of the range is one step of the periodic poll, so a
-// pending Break ends the loop with its code.  body(i) returns nothing, or a
-// code that ends the loop when nonzero.  0, the Break code or body's code.
-template <typename Body>
+// By default every observation of the range is one step of the periodic
+// poll, so a pending Break ends the loop with its code.  body(i) returns
+// nothing, or a code that ends the loop when nonzero.  0, the Break code or
+// body's code.
+template <est_poll Poll = est_poll::range, typename Body>
 int est_forsample(int first, int last, int ycode, Body body)
 {
     for (int i = first; i <= last; ++i) {
-        if (int rc = brk_poll())
-            return rc;
+        if constexpr (Poll == est_poll::range)
+            if (int rc = brk_poll())
+                return rc;
         if (ds_getlong(ycode, i) == 0)
             continue;
+        if constexpr (Poll == est_poll::sample) {
+            if (int rc = brk_poll())
+                return rc;
+        } else if constexpr (Poll == est_poll::sample_inner) {
+            if (int rc = brk_poll10())
+                return rc;
+        }
         if constexpr (std::is_void_v<decltype(body(i))>) {
             body(i);
         } else if (int rc = body(i)) {

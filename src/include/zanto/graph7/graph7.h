@@ -13,11 +13,31 @@
 constexpr int GR7_ROWS = 23063;
 constexpr int GR7_COLS = 32000;
 
+// A graph file written while the graph is drawn (the recorder's as-is
+// output).  The bytes go to a temporary file beside the target, renamed over
+// it only once every byte was written: a failed write (a full disk) leaves
+// neither a short file nor the loss of the file that was there.
+struct gr7_gphout {
+    int fd = -1;                 // the temporary file's descriptor, or -1
+    int cleanup = -1;            // its slot among the files an emergency exit erases
+    std::string temp;            // its path
+    std::string target;          // the file it becomes (the final target of a link)
+    std::string shown;           // the name as given, for messages
+};
+// Opens the graph file name (its extension already given; an existing file
+// only with replace, a missing one is then noted) and makes it the
+// recorder's as-is output: 0, or the code after its message.
+int gr7_gphout_open(gr7_gphout& f, const char* name, bool replace);
+// Ends the file (nothing when none is open): the recorder's writer and the
+// file are closed; with keep the file replaces its target, else it is erased.
+// With keep: 0, or after its message 699 (disk full) or 693 when a write,
+// the close or the rename failed, the file then erased.  Without keep: 0.
+int gr7_gphout_close(gr7_gphout& f, bool keep);
+
 struct gph_state_t {
     bool open = false;           // an old-style graph is open
     int save = 0;                // a file is written while drawing and closed at the end
-    int outfd = -1;              // that file's descriptor
-    std::string outname;         // and its path, for erasing it
+    gr7_gphout out;              // that file
     int pen = 1;                 // last pen selected
     int charh = 923, charw = 444;   // character size in rows and columns
     double xmargin = 0.01, ymargin = 0.01;
@@ -26,8 +46,10 @@ extern gph_state_t gph_state;
 
 // Begins an old-style graph unless one is open; wasopen tells which.
 void grec_gphopen(bool& wasopen, double xsize, double ysize, int usepens);
-// Ends the graph unless the matching open found one open.
-void grec_gphclose(bool wasopen);
+// Ends the graph unless the matching open found one open.  The file of
+// `gph open, saving()` is then closed: 0, or the code of a failed write
+// after its message.
+int grec_gphclose(bool wasopen);
 void grec_gphpen(int n);
 void grec_gphfont(int height, int width);
 void grec_gphline(int row1, int col1, int row2, int col2);
@@ -154,11 +176,11 @@ void gr7_widen(double& lo, double& hi);
 int cmd_graph7(int flag);
 
 // The file of saving() for the graph being drawn, as the recorder's as-is
-// output: closed by finish (erased when rc is not 0 or the close failed),
-// or erased when dropped unfinished.
+// output: closed by finish, which returns rc, or when rc is 0 the code of a
+// failed write (the file is erased unless both are 0); erased when dropped
+// unfinished.
 struct gr7_savingfile {
-    int fd = -1;
-    std::string name;
+    gr7_gphout out;
     int finish(int rc);
     ~gr7_savingfile() { finish(1); }
 };

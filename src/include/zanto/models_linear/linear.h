@@ -35,9 +35,11 @@ int reg_byrc(int rc);
 // matrix the caller stored as "VCE" (it is reloaded from there); b and V are
 // modified.  chi2 is "." when the rank falls short of expected_df (or, with
 // expected_df -1, when a coefficient had to be set aside as collinear).
-void reg_wald(int* df, double* chi2, int expected_df, int k, const int* excluded, double* b, double* V);
+// 0, or the code of a sweep that failed (909 out of memory, 1 on Break), df
+// and chi2 then unchanged.
+[[nodiscard]] int reg_wald(int* df, double* chi2, int expected_df, int k, const int* excluded, double* b, double* V);
 // reg_wald of every coefficient but the constant (the last when cons is set).
-void reg_waldmodel(int* df, double* chi2, int expected_df, int k, bool cons, double* b, double* V);
+[[nodiscard]] int reg_waldmodel(int* df, double* chi2, int expected_df, int k, bool cons, double* b, double* V);
 
 // Redisplays the current regression (or analysis-of-variance) results as a
 // regression: header and coefficient table.  eform: a column title or "".

@@ -285,17 +285,25 @@ struct grec_device {
     void* data;
 };
 
-// The as-is .gph writer: bytes go out to the file in pieces of 512.
+// The as-is .gph writer: bytes go out to the file in pieces of 512.  The
+// first failed write is kept (693, or 699 when the disk is full) and nothing
+// more is written; the close returns it.
 constexpr int GREC_OUTBUFSIZE = 512;
 struct grec_outfile {
     int descriptor;
     int count;
+    int rc;                                 // 0, or the code of the first failed write
     unsigned char buffer[GREC_OUTBUFSIZE];
 };
 grec_outfile* grec_outopen(int descriptor);      // nullptr when memory is refused
 void grec_outbyte(grec_outfile* w, int b);
 void grec_outbytes(grec_outfile* w, const void* bytes, int n);
-void grec_outclose(grec_outfile* w);              // writes what is buffered and frees
+// Writes what is buffered and frees; 0, or the code of a failed write
+// (no message: the owner of the file reports it).
+[[nodiscard]] int grec_outclose(grec_outfile* w);
+// Closes the recorder's writer (grec_rec.outfile) if there is one, keeping
+// the code of a failed write in grec_rec.outrc for the owner of the file.
+void grec_outdone();
 
 // The upward calls of the recorder, filled at start-up by the subsystems
 // above it; a null hook means the subsystem is absent.
@@ -341,6 +349,7 @@ struct grec_recorder_t {
     grec_device devtab[GREC_DEVSLOTS] = {};
     int gphfd = -1;                        // an as-is .gph file saved while drawing, or -1
     grec_outfile* outfile = nullptr;       // its writer while a graph is recorded
+    int outrc = 0;                         // the first failed write of that file (693, 699), or 0
     std::uint32_t jitterstate = 1001;      // generator of grec_newjitterseed
 };
 extern grec_recorder_t grec_rec;
