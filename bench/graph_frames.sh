@@ -5,10 +5,11 @@
 # a loop.  Target: the page keeps up with 10 frames a second.
 #   bench/graph_frames.sh [path/to/zanto] [graphs] [exports]   (default: build/zanto 2000 200)
 set -eu
-here=$(cd "$(dirname "$0")/.." && pwd)
+. "$(dirname "$0")/lib.sh"
 zanto=${1:-$here/build/zanto}
 work=$(mktemp -d)
 pid=
+# Its own trap, not bench_workdir: on exit it also stops the server it starts.
 trap '[ -n "$pid" ] && kill "$pid" 2>/dev/null; rm -rf "$work"' EXIT
 mkdir "$work/cfg"
 cd "$work"

@@ -6,10 +6,11 @@
 #      the waiting zanto process used (user + system), which should be tiny.
 #   bench/http_fetch_vs_curl.sh [path/to/zanto]   (default: build/zanto)
 set -eu
-here=$(cd "$(dirname "$0")/.." && pwd)
+. "$(dirname "$0")/lib.sh"
 zanto=${1:-$here/build/zanto}
 work=$(mktemp -d)
 server_pid=""
+# Its own trap, not bench_workdir: on exit it also stops the site server it starts.
 trap '[ -n "$server_pid" ] && kill "$server_pid" 2>/dev/null; rm -rf "$work"' EXIT
 cd "$work"
 mkdir site

@@ -5,10 +5,11 @@
 # The zanto figure is the whole batch run (start-up included) minus an empty
 # batch run; the installation is made afresh into an empty ado folder each time.
 set -eu
-here=$(cd "$(dirname "$0")/.." && pwd)
+. "$(dirname "$0")/lib.sh"
 zanto=${1:-$here/build/zanto}
 work=$(mktemp -d)
 server_pid=""
+# Its own trap, not bench_workdir: on exit it also stops the site server it starts.
 trap '[ -n "$server_pid" ] && kill "$server_pid" 2>/dev/null; rm -rf "$work"' EXIT
 cd "$work"
 mkdir site
@@ -29,7 +30,6 @@ while [ ! -s port ]; do sleep 0.1; done
 url="http://127.0.0.1:$(cat port)"
 printf 'net set ado ado\nnet install big, from(%s)\n' "$url" > install.do
 : > empty.do
-now() { date +%s.%N; }
 for run in 1 2 3; do
     rm -rf ado && mkdir ado
     t0=$(now)
