@@ -10,12 +10,9 @@
 set -eu
 . "$(dirname "$0")/lib.sh"
 zanto=${1:-$here/build/zanto}
-work=$(mktemp -d)
 pid=
-# Its own trap, not bench_workdir: on exit it also stops the server it starts.
-trap '[ -n "$pid" ] && kill "$pid" 2>/dev/null; rm -rf "$work"' EXIT
-mkdir "$work/cfg"
-cd "$work"
+bench_workdir '[ -n "$pid" ] && kill "$pid" 2>/dev/null'
+mkdir cfg
 export ZANTO_CONFIG_DIR="$work/cfg" ZANTOTMP="$work"
 
 cat > make.do <<'DO'

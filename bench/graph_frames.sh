@@ -7,12 +7,9 @@
 set -eu
 . "$(dirname "$0")/lib.sh"
 zanto=${1:-$here/build/zanto}
-work=$(mktemp -d)
 pid=
-# Its own trap, not bench_workdir: on exit it also stops the server it starts.
-trap '[ -n "$pid" ] && kill "$pid" 2>/dev/null; rm -rf "$work"' EXIT
-mkdir "$work/cfg"
-cd "$work"
+bench_workdir '[ -n "$pid" ] && kill "$pid" 2>/dev/null'
+mkdir cfg
 ZANTO_CONFIG_DIR="$work/cfg" ZANTOTMP="$work" "$zanto" -q --web --port 0 --url-file "$work/url" \
     >"$work/web.out" 2>&1 &
 pid=$!

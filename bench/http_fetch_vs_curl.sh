@@ -8,11 +8,8 @@
 set -eu
 . "$(dirname "$0")/lib.sh"
 zanto=${1:-$here/build/zanto}
-work=$(mktemp -d)
 server_pid=""
-# Its own trap, not bench_workdir: on exit it also stops the site server it starts.
-trap '[ -n "$server_pid" ] && kill "$server_pid" 2>/dev/null; rm -rf "$work"' EXIT
-cd "$work"
+bench_workdir '[ -n "$server_pid" ] && kill "$server_pid" 2>/dev/null'
 mkdir site
 head -c 100000000 /dev/urandom > site/big.bin
 echo '{"paths": {"/stall.bin": {"stall": 10, "body": "late"}}}' > site.json

@@ -5,9 +5,9 @@
 # Sourcing sets
 #   here                 the repository root (the folder above bench/).
 # and defines
-#   bench_workdir        makes a scratch folder $work, removed when the script
-#                        exits, and moves into it.  Scripts that must also stop
-#                        a server or a session on exit set their own trap.
+#   bench_workdir [CMD]  makes a scratch folder $work, removed when the script
+#                        exits, and moves into it; CMD (a server or session to
+#                        stop, say) runs on exit before the folder goes.
 #   bench_python         sets PY: /usr/bin/python3, else python3 on the PATH.
 #   bench_need PROG...   exits 2 with "PROG: not found" unless each is executable.
 #   bench_abspath PATH   prints PATH made absolute (its folder must exist).
@@ -30,11 +30,11 @@
 #                        when it holds a comma) and a small integer; run with
 #                        $PY, else /usr/bin/python3.
 
-. "$(dirname "$0")/lib.sh"
+here=$(cd "$(dirname "$0")/.." && pwd)
 
 bench_workdir() {
     work=$(mktemp -d)
-    trap 'rm -rf "$work"' EXIT
+    trap "${1:+$1; }rm -rf \"\$work\"" EXIT
     cd "$work"
 }
 

@@ -10,11 +10,8 @@
 set -eu
 . "$(dirname "$0")/lib.sh"
 zanto=${1:-$here/build/zanto}
-work=$(mktemp -d)
 session="zbench$$"
-# Its own trap, not bench_workdir: on exit it also stops the tmux session it starts.
-trap 'tmux kill-session -t "$session" 2>/dev/null || true; rm -rf "$work"' EXIT
-cd "$work"
+bench_workdir 'tmux kill-session -t "$session" 2>/dev/null || true'
 mkdir cfg
 
 cat > lines.do <<'DO'
