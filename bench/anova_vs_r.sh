@@ -5,11 +5,9 @@
 #   bench/anova_vs_r.sh [path/to/zanto]   (default: build/zanto)
 # Needs R (apt-get install r-base-core).
 set -eu
-here=$(cd "$(dirname "$0")/.." && pwd)
+. "$(dirname "$0")/lib.sh"
 zanto=${1:-$here/build/zanto}
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-cd "$work"
+bench_workdir
 
 cat > anova.do <<DO
 set memory 400m

@@ -5,11 +5,9 @@
 # against the same loop with Python objects (CPython), in one run.
 #   bench/classes_vs_python.sh [path/to/zanto]   (default: build/zanto)
 set -eu
-here=$(cd "$(dirname "$0")/.." && pwd)
+. "$(dirname "$0")/lib.sh"
 zanto=${1:-$here/build/zanto}
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-cd "$work"
+bench_workdir
 N=1000000
 
 cat > pt.class <<'CLS'

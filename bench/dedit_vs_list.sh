@@ -8,15 +8,12 @@
 # to its painted cells.
 #   bench/dedit_vs_list.sh [path/to/zanto]   (default: build/zanto)
 set -eu
-here=$(cd "$(dirname "$0")/.." && pwd)
+. "$(dirname "$0")/lib.sh"
 zanto=${1:-$here/build/zanto}
-work=$(mktemp -d)
 pid=
-trap '[ -n "$pid" ] && kill "$pid" 2>/dev/null; rm -rf "$work"' EXIT
-mkdir "$work/cfg"
-cd "$work"
+bench_workdir '[ -n "$pid" ] && kill "$pid" 2>/dev/null'
+mkdir cfg
 export ZANTO_CONFIG_DIR="$work/cfg" ZANTOTMP="$work"
-now() { date +%s.%N; }
 
 cat > make.do <<'DO'
 set memory 400m

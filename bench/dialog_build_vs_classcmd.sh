@@ -6,11 +6,9 @@
 # commands.  Goal: the build is no slower than the class commands.
 #   bench/dialog_build_vs_classcmd.sh [path/to/zanto]   (default: build/zanto)
 set -eu
-here=$(cd "$(dirname "$0")/.." && pwd)
+. "$(dirname "$0")/lib.sh"
 zanto=${1:-$here/build/zanto}
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-cd "$work"
+bench_workdir
 
 python3 - <<'PY'
 pages, controls, programs = 15, 200, 600

@@ -6,15 +6,12 @@
 # ratio over the runs.  Target: ratio <= 5.
 #   bench/forvalues_vs_python.sh [path/to/zanto] [runs]   (default: build/zanto, 5)
 set -eu
-here=$(cd "$(dirname "$0")/.." && pwd)
+. "$(dirname "$0")/lib.sh"
 zanto=${1:-$here/build/zanto}
 case $zanto in /*) ;; *) zanto=$PWD/$zanto ;; esac   # the runs happen in a scratch folder
 RUNS=${2:-5}
-PY=/usr/bin/python3
-[ -x "$PY" ] || PY=python3
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-cd "$work"
+bench_python
+bench_workdir
 N=1000000
 
 # The loop's own time is its return message (set rmsg on; hundredths of a
@@ -39,12 +36,6 @@ t1 = time.perf_counter() - t
 print(f"{t1:.6f} {s}")
 PY
 
-# stats: min/median/max of the numbers on standard input.
-stats() {
-    sort -g | awk '{ a[NR] = $1 } END {
-        m = (NR % 2) ? a[(NR + 1) / 2] : (a[NR / 2] + a[NR / 2 + 1]) / 2
-        printf "min %8.4f  median %8.4f  max %8.4f", a[1], m, a[NR] }'
-}
 
 zanto_secs() {
     ZANTO_CONFIG_DIR="$work/cfg" ZANTOTMP="$work" taskset -c "$1" "$zanto" -q -b do loop.do >/dev/null 2>&1 || true
@@ -70,7 +61,7 @@ for cores in 0-$(($(nproc) - 1)) 0,1; do
         i=$((i + 1))
     done
     echo "cores $cores:"
-    echo "  zanto s   $(stats < z.txt)"
-    echo "  CPython s $(stats < p.txt)"
-    echo "  ratio     $(stats < r.txt)   (target <= 5)"
+    echo "  zanto s   $(minmedmax < z.txt)"
+    echo "  CPython s $(minmedmax < p.txt)"
+    echo "  ratio     $(minmedmax < r.txt)   (target <= 5)"
 done

@@ -5,12 +5,10 @@
 # gdi within R's time.  Run by hand; prints seconds.
 #   bench/gdi_scatter_vs_r.sh [path/to/zanto] [observations]
 set -eu
-here=$(cd "$(dirname "$0")/.." && pwd)
+. "$(dirname "$0")/lib.sh"
 zanto=${1:-$here/build/zanto}
 N=${2:-1000000}
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-cd "$work"
+bench_workdir
 mkdir tmp
 cat > b.do <<DO
 set memory 200m

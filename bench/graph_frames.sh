@@ -5,13 +5,11 @@
 # a loop.  Target: the page keeps up with 10 frames a second.
 #   bench/graph_frames.sh [path/to/zanto] [graphs] [exports]   (default: build/zanto 2000 200)
 set -eu
-here=$(cd "$(dirname "$0")/.." && pwd)
+. "$(dirname "$0")/lib.sh"
 zanto=${1:-$here/build/zanto}
-work=$(mktemp -d)
 pid=
-trap '[ -n "$pid" ] && kill "$pid" 2>/dev/null; rm -rf "$work"' EXIT
-mkdir "$work/cfg"
-cd "$work"
+bench_workdir '[ -n "$pid" ] && kill "$pid" 2>/dev/null'
+mkdir cfg
 ZANTO_CONFIG_DIR="$work/cfg" ZANTOTMP="$work" "$zanto" -q --web --port 0 --url-file "$work/url" \
     >"$work/web.out" 2>&1 &
 pid=$!

@@ -6,12 +6,10 @@
 #      the waiting zanto process used (user + system), which should be tiny.
 #   bench/http_fetch_vs_curl.sh [path/to/zanto]   (default: build/zanto)
 set -eu
-here=$(cd "$(dirname "$0")/.." && pwd)
+. "$(dirname "$0")/lib.sh"
 zanto=${1:-$here/build/zanto}
-work=$(mktemp -d)
 server_pid=""
-trap '[ -n "$server_pid" ] && kill "$server_pid" 2>/dev/null; rm -rf "$work"' EXIT
-cd "$work"
+bench_workdir '[ -n "$server_pid" ] && kill "$server_pid" 2>/dev/null'
 mkdir site
 head -c 100000000 /dev/urandom > site/big.bin
 echo '{"paths": {"/stall.bin": {"stall": 10, "body": "late"}}}' > site.json

@@ -6,32 +6,15 @@
 #   bench/insheet_outsheet.sh [path/to/zanto] [rows to read]
 # Needs r-base-core, r-cran-data.table and python3-pandas (apt-get install).
 set -eu
-here=$(cd "$(dirname "$0")/.." && pwd)
+. "$(dirname "$0")/lib.sh"
 zanto=${1:-$here/build/zanto}
 ROWS=${2:-33000000}
 WROWS=10000000
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-cd "$work"
+bench_workdir
 
 # The file: an id, two numbers (one with an exponent now and then), a short
 # text (quoted when it holds a comma), a small integer; about 52 bytes a row.
-/usr/bin/python3 - <<PY
-import random
-random.seed(1)
-names = ["alpha", "beta", "gamma", '"delta, inc"', "epsilon"]
-with open("big.csv", "w") as f:
-    f.write("id,x,y,name,k\n")
-    chunk = []
-    for i in range(1, $ROWS + 1):
-        x = (i * 7919) % 100003 / 1000.0
-        y = "%.6g" % ((i % 977) * 1.5e-3) if i % 10 else "%.3e" % (i * 1e-7)
-        chunk.append(f"{i},{x},{y},{names[i % 5]},{i % 90}\n")
-        if len(chunk) == 100000:
-            f.write("".join(chunk))
-            chunk = []
-    f.write("".join(chunk))
-PY
+bench_csv "$ROWS"
 echo "file: $(du -m big.csv | cut -f1) MB, $ROWS rows"
 start=$(date +%s%N); cat big.csv > /dev/null; end=$(date +%s%N)
 echo "cat > /dev/null: $(( (end - start) / 1000000 )) ms"

@@ -8,32 +8,14 @@
 #   bench/insheet_vs_pandas.sh [path/to/zanto] [rows] [runs]
 #                                      (default: build/zanto, 10000000, 5)
 set -eu
-here=$(cd "$(dirname "$0")/.." && pwd)
+. "$(dirname "$0")/lib.sh"
 zanto=${1:-$here/build/zanto}
 ROWS=${2:-10000000}
 RUNS=${3:-5}
-PY=/usr/bin/python3
-[ -x "$PY" ] || PY=python3
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-cd "$work"
+bench_python
+bench_workdir
 
-"$PY" - <<PY
-import random
-random.seed(1)
-names = ["alpha", "beta", "gamma", '"delta, inc"', "epsilon"]
-with open("big.csv", "w") as f:
-    f.write("id,x,y,name,k\n")
-    chunk = []
-    for i in range(1, $ROWS + 1):
-        x = (i * 7919) % 100003 / 1000.0
-        y = "%.6g" % ((i % 977) * 1.5e-3) if i % 10 else "%.3e" % (i * 1e-7)
-        chunk.append(f"{i},{x},{y},{names[i % 5]},{i % 90}\n")
-        if len(chunk) == 100000:
-            f.write("".join(chunk))
-            chunk = []
-    f.write("".join(chunk))
-PY
+bench_csv "$ROWS"
 MEM=$(( ROWS * 80 / 1000000 + 64 ))
 cat > rd.do <<DO
 set memory ${MEM}m
@@ -48,12 +30,6 @@ t = time.perf_counter(); d = pd.read_csv("big.csv"); t = time.perf_counter() - t
 print(f"{t:.4f}")
 PY
 
-# stats: min/median/max of the numbers on standard input.
-stats() {
-    sort -g | awk '{ a[NR] = $1 } END {
-        m = (NR % 2) ? a[(NR + 1) / 2] : (a[NR / 2] + a[NR / 2 + 1]) / 2
-        printf "min %8.4f  median %8.4f  max %8.4f", a[1], m, a[NR] }'
-}
 
 zanto_secs() {
     ZANTO_CONFIG_DIR="$work/cfg" ZANTOTMP="$work" taskset -c "$1" "$zanto" -q -b do rd.do >/dev/null 2>&1 || true
@@ -79,7 +55,7 @@ for cores in 0-$(($(nproc) - 1)) 0,1; do
         i=$((i + 1))
     done
     echo "cores $cores:"
-    echo "  zanto s   $(stats < z.txt)"
-    echo "  pandas s  $(stats < p.txt)"
-    echo "  ratio     $(stats < r.txt)   (target <= 1.0)"
+    echo "  zanto s   $(minmedmax < z.txt)"
+    echo "  pandas s  $(minmedmax < p.txt)"
+    echo "  ratio     $(minmedmax < r.txt)   (target <= 1.0)"
 done

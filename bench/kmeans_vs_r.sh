@@ -8,11 +8,9 @@
 #   bench/kmeans_vs_r.sh [path/to/zanto]   (default: build/zanto)
 # Needs R (apt-get install r-base-core).
 set -eu
-here=$(cd "$(dirname "$0")/.." && pwd)
+. "$(dirname "$0")/lib.sh"
 zanto=${1:-$here/build/zanto}
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-cd "$work"
+bench_workdir
 
 # Observation i belongs to cluster c = mod(7i, 8); x_j = 0.6 c + sin(0.37 i j + j).
 # The starting centres are observations 1 to 8, copied after the data.

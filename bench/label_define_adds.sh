@@ -5,11 +5,9 @@
 # table, so the two stay close).
 #   bench/label_define_adds.sh [path/to/zanto]   (default: build/zanto)
 set -eu
-here=$(cd "$(dirname "$0")/.." && pwd)
+. "$(dirname "$0")/lib.sh"
 zanto=${1:-$here/build/zanto}
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-cd "$work"
+bench_workdir
 
 cat > labels.do <<'DO'
 set rmsg on

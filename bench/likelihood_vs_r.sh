@@ -6,11 +6,9 @@
 #   bench/likelihood_vs_r.sh [path/to/zanto]   (default: build/zanto)
 # Needs R with the survival package (r-base-core, r-cran-survival).
 set -eu
-here=$(cd "$(dirname "$0")/.." && pwd)
+. "$(dirname "$0")/lib.sh"
 zanto=${1:-$here/build/zanto}
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-cd "$work"
+bench_workdir
 
 cat > lik.do <<DO
 set memory 400m

@@ -6,11 +6,9 @@
 #   bench/matrix_numerics_vs_numpy.sh [path/to/zanto]   (default: build/zanto)
 # Needs python3-numpy (apt-get install python3-numpy).
 set -eu
-here=$(cd "$(dirname "$0")/.." && pwd)
+. "$(dirname "$0")/lib.sh"
 zanto=${1:-$here/build/zanto}
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-cd "$work"
+bench_workdir
 
 cat > num.do <<DO
 set memory 600m

@@ -4,11 +4,9 @@
 #   bench/odbc_vs_sqlite3.sh [path/to/zanto]   (default: build/zanto)
 # Needs unixodbc, libsqliteodbc and sqlite3 (in ./dev's PKGS).
 set -eu
-here=$(cd "$(dirname "$0")/.." && pwd)
+. "$(dirname "$0")/lib.sh"
 zanto=${1:-$here/build/zanto}
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-cd "$work"
+bench_workdir
 N=1000000
 
 driver=$(dpkg -L libsqliteodbc | grep '/libsqlite3odbc\.so$' | head -1)

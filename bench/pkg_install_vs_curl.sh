@@ -5,12 +5,10 @@
 # The zanto figure is the whole batch run (start-up included) minus an empty
 # batch run; the installation is made afresh into an empty ado folder each time.
 set -eu
-here=$(cd "$(dirname "$0")/.." && pwd)
+. "$(dirname "$0")/lib.sh"
 zanto=${1:-$here/build/zanto}
-work=$(mktemp -d)
 server_pid=""
-trap '[ -n "$server_pid" ] && kill "$server_pid" 2>/dev/null; rm -rf "$work"' EXIT
-cd "$work"
+bench_workdir '[ -n "$server_pid" ] && kill "$server_pid" 2>/dev/null'
 mkdir site
 {
     printf 'v 3\nd big: one hundred files\n'
@@ -29,7 +27,6 @@ while [ ! -s port ]; do sleep 0.1; done
 url="http://127.0.0.1:$(cat port)"
 printf 'net set ado ado\nnet install big, from(%s)\n' "$url" > install.do
 : > empty.do
-now() { date +%s.%N; }
 for run in 1 2 3; do
     rm -rf ado && mkdir ado
     t0=$(now)

@@ -4,12 +4,10 @@
 # Run by hand after ./dev bench; prints seconds.
 #   bench/print_vs_enscript.sh [build-bench dir] [lines]
 set -eu
-here=$(cd "$(dirname "$0")/.." && pwd)
+. "$(dirname "$0")/lib.sh"
 build=${1:-$here/build-bench}
 LINES=${2:-1000000}
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-cd "$work"
+bench_workdir
 /usr/bin/python3 - <<PY
 with open("big.log", "w") as f:
     rows = []

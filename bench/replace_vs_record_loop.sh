@@ -16,7 +16,7 @@
 # BENCH_OBS sets the observations (default 10 million), BENCH_RUNS the runs
 # (default 5).  For two cores: taskset -c 0,1 bench/replace_vs_record_loop.sh
 set -eu
-here=$(cd "$(dirname "$0")/.." && pwd)
+. "$(dirname "$0")/lib.sh"
 zanto=${1:-$here/build-bench/zanto}
 anchor=${2:-$here/build-bench/bench/bench_record_loop}
 N=${BENCH_OBS:-10000000}
@@ -25,16 +25,13 @@ REPS=10
 THREADS=$(nproc)
 [ "$THREADS" -gt 8 ] && THREADS=8
 MEM=$(( N / 1000000 * 40 + 64 ))m
-for prog in "$zanto" "$anchor"; do
-    [ -x "$prog" ] || { echo "$prog: not found (./dev bench builds it)" >&2; exit 2; }
-done
-zanto=$(cd "$(dirname "$zanto")" && pwd)/$(basename "$zanto")
-anchor=$(cd "$(dirname "$anchor")" && pwd)/$(basename "$anchor")
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-cd "$work"
+bench_need "$zanto" "$anchor"
+zanto=$(bench_abspath "$zanto")
+anchor=$(bench_abspath "$anchor")
+bench_workdir
 
 # zrun <do-file>: runs it; prints "<seconds of one pass> <record width>".
+# Its own, not the shared one: it divides by REPS and also reads the record width.
 zrun() {
     ZANTO_CONFIG_DIR="$work/cfg" ZANTOTMP="$work" "$zanto" -q -b do "$1" >/dev/null 2>&1 || true
     log=${1%.do}.log
@@ -92,12 +89,7 @@ echo "$N observations, record width $width bytes, $(nproc) processors, $THREADS 
 printf '%-44s %-26s %-26s %-20s %s\n' "work" "zanto s" "anchor s" "ratio" "target"
 # stats <kind> <label> <target>: min / median / max of the Zanto seconds,
 # the anchor's and their ratio, run by run.
-stats() {
-    awk -v k="$1" '$1 == k { print $2, $3, ($3 > 0 ? $2 / $3 : 0) }' pairs.txt > col.txt
-    [ -s col.txt ] || return 0
-    s() { cut -d' ' -f"$1" col.txt | sort -g | awk '{ v[NR] = $1 } END { printf "%.4f/%.4f/%.4f", v[1], (NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2), v[NR] }'; }
-    printf '%-44s %-26s %-26s %-20s %s\n' "$2" "$(s 1)" "$(s 2)" "$(s 3)" "$3"
-}
+stats() { bench_stats 44 "$@"; }
 stats rep "replace x = x*2 (loop on $THREADS threads)" "<= 1.3"
 stats gen "generate double y = 2*x + sin(x)/z ($THREADS)" "<= 1.3"
 stats rep1 "replace x = x*2 (loop on 1 thread)" "-"

@@ -3,11 +3,9 @@
 # word over the same file, in one run.
 #   bench/search_vs_grep.sh [path/to/zanto]   (default: build/zanto)
 set -eu
-here=$(cd "$(dirname "$0")/.." && pwd)
+. "$(dirname "$0")/lib.sh"
 zanto=${1:-$here/build/zanto}
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-cd "$work"
+bench_workdir
 
 # Entries of five lines; one in 50 carries the word looked for.
 python3 - <<'PY'

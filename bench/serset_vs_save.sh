@@ -5,12 +5,10 @@
 # target is serset within 1.5 times save + use.  Run by hand; prints seconds.
 #   bench/serset_vs_save.sh [path/to/zanto] [observations]
 set -eu
-here=$(cd "$(dirname "$0")/.." && pwd)
+. "$(dirname "$0")/lib.sh"
 zanto=${1:-$here/build/zanto}
 N=${2:-10000000}
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-cd "$work"
+bench_workdir
 mkdir tmp
 cat > b.do <<DO
 set memory 1200m

@@ -17,34 +17,17 @@
 # long1000:long:1000:int32", name:type:levels:numpy dtype).  Needs
 # python3-numpy.  For two cores: taskset -c 0,1 bench/sort_ties_vs_numpy.sh
 set -eu
-here=$(cd "$(dirname "$0")/.." && pwd)
+. "$(dirname "$0")/lib.sh"
 zanto=${1:-$here/build-bench/zanto}
 other=${2:-}
-PY=/usr/bin/python3
-[ -x "$PY" ] || PY=python3
+bench_python
 N=${BENCH_OBS:-10000000}
 RUNS=${BENCH_RUNS:-5}
 MEM=$(( N / 1000000 * 40 + 64 ))m
-for prog in "$zanto" ${other:+"$other"}; do
-    [ -x "$prog" ] || { echo "$prog: not found (./dev bench builds it)" >&2; exit 2; }
-done
-zanto=$(cd "$(dirname "$zanto")" && pwd)/$(basename "$zanto")
-[ -n "$other" ] && other=$(cd "$(dirname "$other")" && pwd)/$(basename "$other")
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-cd "$work"
-
-# zrun <do-file>: runs it; prints the seconds of its last command.
-zrun() {
-    ZANTO_CONFIG_DIR="$work/cfg" ZANTOTMP="$work" "${2:-$zanto}" -q -b do "$1" >/dev/null 2>&1 || true
-    log=${1%.do}.log
-    if grep -q '^r([0-9]*);' "$log"; then
-        echo "error in $1:" >&2
-        tr -d '\r' < "$log" | tail -15 >&2
-        exit 1
-    fi
-    tr -d '\r' < "$log" | grep 't=[0-9]' | tail -2 | head -1 | sed 's/.*t=\([0-9.]*\).*/\1/'
-}
+bench_need "$zanto" ${other:+"$other"}
+zanto=$(bench_abspath "$zanto")
+[ -n "$other" ] && other=$(bench_abspath "$other")
+bench_workdir
 
 # kinds: name, storage type, levels, numpy dtype
 KINDS=${BENCH_KINDS:-"int100:int:100:int16 byte100:byte:100:int8 long1000:long:1000:int32"}
@@ -100,12 +83,7 @@ done
 
 echo "$N observations, $(nproc) processors, $RUNS runs (min / median / max)"
 printf '%-40s %-26s %-26s %-20s %s\n' "work" "zanto s" "numpy stable argsort s" "ratio" "target"
-stats() {
-    awk -v k="$1" '$1 == k { print $2, $3, ($3 > 0 ? $2 / $3 : 0) }' pairs.txt > col.txt
-    [ -s col.txt ] || return 0
-    s() { cut -d' ' -f"$1" col.txt | sort -g | awk '{ v[NR] = $1 } END { printf "%.4f/%.4f/%.4f", v[1], (NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2), v[NR] }'; }
-    printf '%-40s %-26s %-26s %-20s %s\n' "$2" "$(s 1)" "$(s 2)" "$(s 3)" "$3"
-}
+stats() { bench_stats 40 "$@"; }
 stats int100 "sort g (int, 100 levels)" "<= 2"
 stats int100_other "  other program" "<= 2"
 stats byte100 "sort g (byte, 100 levels)" "-"

@@ -18,31 +18,14 @@
 # `set rmsg on` (hundredths of a second): short commands are repeated inside
 # one loop and the loop's time divided.
 set -eu
-here=$(cd "$(dirname "$0")/.." && pwd)
+. "$(dirname "$0")/lib.sh"
 zanto=${1:-$here/build/zanto}
 other=${2:-}
-PY=/usr/bin/python3
-[ -x "$PY" ] || PY=python3
+bench_python
 N=${BENCH_OBS:-10000000}
 GB=${BENCH_GB:-1}
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-cd "$work"
+bench_workdir
 
-# zrun <do-file> [program]: runs it; prints the seconds of its last command
-# (the rmsg line before the do-file's own).
-zrun() {
-    ZANTO_CONFIG_DIR="$work/cfg" ZANTOTMP="$work" "${2:-$zanto}" -q -b do "$1" >/dev/null 2>&1 || true
-    log=${1%.do}.log
-    if grep -q '^r([0-9]*);' "$log"; then
-        echo "error in $1:" >&2
-        tr -d '\r' < "$log" | tail -15 >&2
-        exit 1
-    fi
-    tr -d '\r' < "$log" | grep 't=[0-9]' | tail -2 | head -1 | sed 's/.*t=\([0-9.]*\).*/\1/'
-}
-ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0) printf "%.2f", a / b; else print "inf" }'; }
-div() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.4f", a / b }'; }
 row() {  # row <work> <zanto s> <peer name> <peer s> <target> [<other zanto s>]
     printf '%-44s zanto %8.4f s  %-16s %8.4f s  ratio %6s' "$1" "$2" "$3" "$4" "$(ratio "$2" "$4")"
     [ -n "${6:-}" ] && printf '  (other %8.4f s, ratio %6s)' "$6" "$(ratio "$6" "$4")"

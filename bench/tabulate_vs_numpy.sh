@@ -10,13 +10,11 @@
 # On two cores: taskset -c 0,1 bench/tabulate_vs_numpy.sh ...
 # Needs python3-numpy (apt-get install python3-numpy).
 set -eu
-here=$(cd "$(dirname "$0")/.." && pwd)
+. "$(dirname "$0")/lib.sh"
 zanto=${1:-$here/build/zanto}
 RUNS=${RUNS:-5}
 REPS=${REPS:-10}
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-cd "$work"
+bench_workdir
 N=10000000
 
 {
@@ -58,6 +56,7 @@ for name, f in (("one", one), ("two", two)):
             f()
         print(name, (time.perf_counter() - t) / reps)
 PY
+# Its own min/med/max, not lib.sh's: the lower middle of an even count stands as the median.
 paste zanto.txt numpy.txt | awk '
     function sort(a, k,   i, j, t) { for (i = 2; i <= k; i++) for (j = i; j > 1 && a[j-1] > a[j]; j--) { t = a[j]; a[j] = a[j-1]; a[j-1] = t } }
     function row(work, z, p, q, k, target,   m) {

@@ -5,11 +5,9 @@
 # figure is its rmsg line of the translate command.
 #   bench/translate_vs_enscript.sh [path/to/zanto]   (default: build/zanto)
 set -eu
-here=$(cd "$(dirname "$0")/.." && pwd)
+. "$(dirname "$0")/lib.sh"
 zanto=${1:-$here/build/zanto}
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-cd "$work"
+bench_workdir
 awk 'BEGIN { for (i = 1; i <= 100000; i++) printf "%6d  . summarize price mpg weight   line of a long log %d\n", i, i * 7 }' > big.log
 
 cat > tr.do <<DO

@@ -7,15 +7,13 @@
 #   bench/type_vs_cat.sh [path/to/zanto] [megabytes] [runs]
 #                                      (default: build/zanto, 200, 5)
 set -eu
-here=$(cd "$(dirname "$0")/.." && pwd)
+. "$(dirname "$0")/lib.sh"
 zanto=${1:-$here/build/zanto}
 # The runs happen in a scratch folder: a relative path is taken from here.
 case $zanto in /*) ;; *) zanto=$(pwd)/$zanto ;; esac
 MB=${2:-200}
 RUNS=${3:-5}
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-cd "$work"
+bench_workdir
 /usr/bin/python3 - <<PY
 line = "%6d  the quick brown fox jumps over the lazy dog\t%12.4f  |  %s\n"
 target = $MB * 1024 * 1024
@@ -35,12 +33,6 @@ type big.txt
 log close
 DO
 
-# stats: min/median/max of the numbers on standard input.
-stats() {
-    sort -g | awk '{ a[NR] = $1 } END {
-        m = (NR % 2) ? a[(NR + 1) / 2] : (a[NR / 2] + a[NR / 2 + 1]) / 2
-        printf "min %8.4f  median %8.4f  max %8.4f", a[1], m, a[NR] }'
-}
 secs() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.4f\n", (b - a) / 1e9 }'; }
 
 echo "work: type of a $(du -m big.txt | cut -f1) MB file of $(wc -l < big.txt) lines into a text log" \
@@ -61,8 +53,8 @@ for cores in 0-$(($(nproc) - 1)) 0,1; do
         i=$((i + 1))
     done
     echo "cores $cores:"
-    echo "  zanto s  $(stats < z.txt)"
-    echo "  cat s    $(stats < c.txt)"
-    echo "  ratio    $(stats < r.txt)   (target <= 3)"
+    echo "  zanto s  $(minmedmax < z.txt)"
+    echo "  cat s    $(minmedmax < c.txt)"
+    echo "  ratio    $(minmedmax < r.txt)   (target <= 3)"
 done
 echo "log: $(du -m typed.log | cut -f1) MB"

@@ -8,12 +8,10 @@
 #     be near zero: the pump sleeps in poll()).
 #   bench/webui_vs_console.sh [path/to/zanto]   (default: build/zanto)
 set -eu
-here=$(cd "$(dirname "$0")/.." && pwd)
+. "$(dirname "$0")/lib.sh"
 zanto=${1:-$here/build/zanto}
-work=$(mktemp -d)
 session="zbench$$"
-trap 'tmux kill-session -t "$session" 2>/dev/null || true; rm -rf "$work"' EXIT
-cd "$work"
+bench_workdir 'tmux kill-session -t "$session" 2>/dev/null || true'
 mkdir cfg
 
 cat > lines.do <<'DO'
@@ -23,8 +21,6 @@ forvalues i = 1/100000 {
 }
 display "end of the output"
 DO
-
-now() { date +%s.%N; }
 
 # ---- The console under tmux --------------------------------------------------------
 tmux new-session -d -s "$session" -x 120 -y 40 \

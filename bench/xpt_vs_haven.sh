@@ -4,11 +4,9 @@
 #   bench/xpt_vs_haven.sh [path/to/zanto]   (default: build/zanto)
 # Needs r-base-core and r-cran-haven (apt-get install r-cran-haven).
 set -eu
-here=$(cd "$(dirname "$0")/.." && pwd)
+. "$(dirname "$0")/lib.sh"
 zanto=${1:-$here/build/zanto}
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-cd "$work"
+bench_workdir
 
 cat > xpt.do <<'DO'
 set memory 300m

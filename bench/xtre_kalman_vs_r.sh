@@ -7,11 +7,9 @@
 #   bench/xtre_kalman_vs_r.sh [path/to/zanto]   (default: build/zanto)
 # Needs R with lme4 (apt-get install r-base-core r-cran-lme4).
 set -eu
-here=$(cd "$(dirname "$0")/.." && pwd)
+. "$(dirname "$0")/lib.sh"
 zanto=${1:-$here/build/zanto}
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-cd "$work"
+bench_workdir
 
 Rscript - <<'R'
 set.seed(1)
