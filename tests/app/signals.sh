@@ -98,6 +98,31 @@ while 1 {
 }' "start"
 kill "$writer" 2>/dev/null
 
+# read_break_case <name> <command> <log line wanted>: with a writer already
+# started in $writer, runs the command on the data of two observations,
+# sends a Break once it runs and looks for the line (return code and
+# observations) in the log; the writer is stopped at the end.
+read_break_case() {
+    run "$1" "set obs 2
+gen kept = _n
+di \"start\"
+capture noisily $2
+di \"code \" _rc \" obs \" _N"
+    if wait_text "$dir/$1.log" "start"; then
+        sleep 0.5
+        kill -INT "$pid" 2>/dev/null
+        if ends_within 30; then
+            # (the log's lines end in a carriage return and a line feed)
+            tr -d '\r' < "$dir/$1.log" | grep -q "$3" || fail "$1: not r(1) with the data kept"
+        else
+            fail "$1: still running 3 s after the Break"
+        fi
+    else
+        fail "$1: did not start"; kill -9 "$pid"
+    fi
+    kill "$writer" 2>/dev/null; wait "$writer" 2>/dev/null
+}
+
 # Reads of an endless stream end at a Break, whatever reads them: checksum
 # and do of a FIFO that a writer keeps feeding with NUL bytes, insheet of a
 # device that never ends (insheet reads its file more than once, which a
@@ -105,35 +130,18 @@ kill "$writer" 2>/dev/null
 for reader in checksum insheet do; do
     name=feed_$reader
     mkdir -p "$root/$name" && mkfifo "$root/$name/stream.fifo"
+    want="^code 1 obs 2$"
     case $reader in
     checksum) cmd='checksum stream.fifo' ;;
     insheet)  cmd='insheet using zero.raw, clear'
-              ln -s /dev/zero "$root/$name/zero.raw" ;;
+              ln -s /dev/zero "$root/$name/zero.raw"
+              # insheet, clear gives up the data in memory when it starts.
+              want="^code 1 obs [02]$" ;;
     do)       cmd='do stream.fifo' ;;
     esac
     cat /dev/zero > "$root/$name/stream.fifo" 2>/dev/null &
     writer=$!
-    run "$name" "set obs 2
-gen kept = _n
-di \"start\"
-capture noisily $cmd
-di \"code \" _rc \" obs \" _N"
-    if wait_text "$dir/$name.log" "start"; then
-        sleep 0.5
-        kill -INT "$pid" 2>/dev/null
-        if ends_within 30; then
-            want="^code 1 obs 2$"
-            # insheet, clear gives up the data in memory when it starts.
-            [ "$reader" = insheet ] && want="^code 1 obs [02]$"
-            # (the log's lines end in a carriage return and a line feed)
-            tr -d '\r' < "$dir/$name.log" | grep -q "$want" || fail "$name: not r(1) with the data kept"
-        else
-            fail "$name: still running 3 s after the Break"
-        fi
-    else
-        fail "$name: did not start"; kill -9 "$pid"
-    fi
-    kill "$writer" 2>/dev/null; wait "$writer" 2>/dev/null
+    read_break_case "$name" "$cmd" "$want"
 done
 
 # The same readers, and `use` and `infix`, waiting in a read of a FIFO whose
@@ -143,34 +151,17 @@ done
 for reader in checksum do infix use; do
     name=quiet_$reader
     mkdir -p "$root/$name" && mkfifo "$root/$name/quiet.fifo"
+    want="^code 1 obs 2$"
     case $reader in
     checksum) cmd='checksum quiet.fifo' ;;
     do)       cmd='do quiet.fifo' ;;
-    infix)    cmd='infix x 1-3 using quiet.fifo, clear' ;;
-    use)      cmd='use quiet.fifo, clear' ;;
+    # A reader with `clear` may give up the data in memory when it starts.
+    infix)    cmd='infix x 1-3 using quiet.fifo, clear'; want="^code 1 obs [02]$" ;;
+    use)      cmd='use quiet.fifo, clear'; want="^code 1 obs [02]$" ;;
     esac
     sleep 30 > "$root/$name/quiet.fifo" &
     writer=$!
-    run "$name" "set obs 2
-gen kept = _n
-di \"start\"
-capture noisily $cmd
-di \"code \" _rc \" obs \" _N"
-    if wait_text "$dir/$name.log" "start"; then
-        sleep 0.5
-        kill -INT "$pid" 2>/dev/null
-        if ends_within 30; then
-            want="^code 1 obs 2$"
-            # A reader with `clear` may give up the data in memory when it starts.
-            case $reader in infix|use) want="^code 1 obs [02]$" ;; esac
-            tr -d '\r' < "$dir/$name.log" | grep -q "$want" || fail "$name: not r(1) with the data kept"
-        else
-            fail "$name: still running 3 s after the Break"
-        fi
-    else
-        fail "$name: did not start"; kill -9 "$pid"
-    fi
-    kill "$writer" 2>/dev/null; wait "$writer" 2>/dev/null
+    read_break_case "$name" "$cmd" "$want"
 done
 
 # A terminate signal during such a read ends the process within a second.

@@ -17,6 +17,7 @@
 #include "zanto/core/nobj.h"
 #include "zanto/data/parse.h"
 #include "zanto/output/print.h"
+#include "zanto/platform/break.h"
 #include "zanto/platform/settings.h"
 #include "support/data_memory.h"
 
@@ -124,3 +125,18 @@ private:
     std::string line_;
     std::unique_ptr<out_capture> cap_;
 };
+
+// A pump of the poll points that counts its calls and raises a Break at the
+// call numbered break_at (never when 0): a test installs it as the front
+// end's pump and runs a command once for every poll point it reaches.
+namespace est_pollbreak {
+inline int pumps = 0;
+inline int break_at = 0;
+inline void counting_pump()
+{
+    ++pumps;
+    brk_pollcount = 0;
+    if (break_at > 0 && pumps >= break_at)
+        break_rc = 1;
+}
+}  // namespace est_pollbreak

@@ -13,17 +13,9 @@
 
 namespace {
 
-// A pump of the poll points that counts its calls and raises a Break at the
-// call numbered break_at (never when 0).
-int pumps = 0;
-int break_at = 0;
-void counting_pump()
-{
-    ++pumps;
-    brk_pollcount = 0;
-    if (break_at > 0 && pumps >= break_at)
-        break_rc = 1;
-}
+using est_pollbreak::break_at;
+using est_pollbreak::counting_pump;
+using est_pollbreak::pumps;
 
 class LinearTest : public EstTest {
 protected:
