@@ -60,6 +60,9 @@ async function lineSize(s) {
 
 it('the Results pane shows every column of the line size, also after narrowing the window', async (s) => {
   const { page } = s;
+  // regress's table is longer than a short pane; the pages are not what this
+  // test looks at, so no --more-- stops the output.
+  await s.run('set more off');
   await s.run('set obs 30');
   await s.run('generate cyl = mod(_n,4)+4');
   await s.run('generate disp = 100+_n*3.5');
