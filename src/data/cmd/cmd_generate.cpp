@@ -254,6 +254,14 @@ void for_rows(const expr_code* exp, const expr_code* ifc, const column& col, int
 // A value of a block row as expr_evalnum gives it: a non-finite one is ".".
 inline double finite_or_missing(double x) { return std::isfinite(x) ? x : DS_MISSING; }
 
+// A block row's values as expr_evalnum gives them, for the stores of the
+// other storage types.
+inline void finite_values(const double* row, int n, double* vals)
+{
+    for (int j = 0; j < n; ++j)
+        vals[j] = finite_or_missing(row[j]);
+}
+
 // Calls f(cell) with a function from j to the cell of observation i + j of
 // a block, built from locals so that the loop the caller writes keeps the
 // stride in a register: one stride from `run` when the records lie in their
@@ -398,11 +406,9 @@ long generate_pieces(const obs_blocks& blocks, int v, int first, int last)
                                : generate_double_row<false>(cell, n, row, conds);
                 });
             } else {
-                for (int j = 0; j < n; ++j) {
-                    const double x = conds && conds[j] == 0 ? DS_MISSING : finite_or_missing(row[j]);
-                    m += x >= DS_MISSING;
-                    ds_storenum(t, col.cell(i, j, run), x);
-                }
+                double vals[row_block];
+                finite_values(row, n, vals);
+                m += store_generated(col, t, i, n, vals, conds);
             }
             if (i + n == last + 1)
                 last_value = finite_or_missing(row[n - 1]);
@@ -465,9 +471,8 @@ int replace_pieces(const obs_blocks& blocks, int v, int first, int last, bool pr
                         replace_double_row<false>(cell, n, row, conds, c);
                 });
             } else {
-                double vals[EXPR_BLOCK];
-                for (int j = 0; j < n; ++j)
-                    vals[j] = finite_or_missing(row[j]);
+                double vals[row_block];
+                finite_values(row, n, vals);
                 replace_block(col, t, i, n, vals, conds, c);
             }
             if (i + n == end)
