@@ -14,14 +14,14 @@
 # rows, on one thread.  Prints, per row, min / median / max of the Zanto
 # seconds, the anchor seconds and the ratio of the two in the same run.
 # BENCH_OBS sets the observations (default 10 million), BENCH_RUNS the runs
-# (default 5).  For two cores: taskset -c 0,1 bench/replace_vs_record_loop.sh
+# (default 5), BENCH_REPS the passes per process (default 50).  For two cores: taskset -c 0,1 bench/replace_vs_record_loop.sh
 set -eu
 . "$(dirname "$0")/lib.sh"
 zanto=${1:-$here/build-bench/zanto}
 anchor=${2:-$here/build-bench/bench/bench_record_loop}
 N=${BENCH_OBS:-10000000}
 RUNS=${BENCH_RUNS:-5}
-REPS=10
+REPS=${BENCH_REPS:-50}   # passes per process: a pass of `replace` is a few ms, the clock hundredths
 THREADS=$(nproc)
 [ "$THREADS" -gt 8 ] && THREADS=8
 MEM=$(( N / 1000000 * 40 + 64 ))m
