@@ -318,6 +318,7 @@ void prolog(psw_ctx& c)
         psw_line(c, "-90 rotate");
     }
     psw_linef(c, "/Slw %.3f def", lw);
+    c.penwidth = lw;
     int bg[3];
     colour_of(c, 0, grec_state.background, bg);
     const double f[3] = {bg[0] / 255.0, bg[1] / 255.0, bg[2] / 255.0};
@@ -350,6 +351,7 @@ void linestyle(psw_ctx& c)
     c.dashing = false;
     if (w != c.linewidth) {
         c.linewidth = w;
+        c.penwidth = w;
         psw_linef(c, "/Slw %.3f def", w);
     }
     const double f[3] = {rgb[0] / 255.0, rgb[1] / 255.0, rgb[2] / 255.0};
@@ -452,6 +454,100 @@ void dash_to(psw_ctx& c, int x, int y)
     c.dashy = y;
 }
 
+// A line of many pattern cycles walks its pattern only over the part the
+// output can show, the rest is passed over at once: a damaged graph's lines
+// may reach far beyond the page with a pattern of a unit or two, millions
+// of pieces (and megabytes of file) that nobody sees.  Shorter lines, and
+// lines the output shows whole, walk every dash as before.
+constexpr double DASH_CYCLES_WALKED = 4096;
+
+// What the output can show, in points of the graph's own axes (before the
+// page placement): an EPS file its bounding box; a PostScript file its
+// paper, widened by the paper's longer side for a printer's larger sheet.
+struct shown_area {
+    double x0, y0, x1, y1;
+};
+
+shown_area shown(const psw_ctx& c)
+{
+    const double W = c.pointsw, H = c.pointsh;
+    if (c.eps) return {0, 0, W, H};
+    const double pw = c.pagewidth * 72, ph = c.pageheight * 72;
+    shown_area a{0, 0, pw, ph};
+    if (c.orientation == 0) {
+        const double tx = c.lmargin * 72, ty = ph - (H + c.tmargin * 72);
+        a = {-tx, -ty, pw - tx, ph - ty};
+    } else if (c.orientation == 1) {
+        // Turned a quarter clockwise: the paper's x runs up the graph.
+        const double tx = pw - (H + c.tmargin * 72), ty = ph - c.lmargin * 72;
+        a = {ty - ph, -tx, ty, pw - tx};
+    }
+    const double m = std::max(std::fabs(pw), std::fabs(ph));
+    return {a.x0 - m, a.y0 - m, a.x1 + m, a.y1 + m};
+}
+
+// The parameters t0 <= t1 of the part of the segment from graph point
+// (ax, ay) to (bx, by) whose pieces may show: within the area widened by
+// half the pen (and a point for rounding), and, however wide the pen, no
+// further along the line than the area reaches.  False when no part does;
+// true with 0 ... 1 when the scaling gives no sound answer.
+bool visible_part(const psw_ctx& c, double ax, double ay, double bx, double by, double& t0, double& t1)
+{
+    t0 = 0;
+    t1 = 1;
+    const double xr = c.xratio, yr = c.yratio;
+    if (!(std::isfinite(xr) && std::isfinite(yr) && xr > 0 && yr > 0)) return true;
+    const shown_area a = shown(c);
+    const double p0[2] = {ax * xr, ay * yr};
+    const double dp[2] = {(bx - ax) * xr, (by - ay) * yr};
+    const double len = std::hypot(dp[0], dp[1]);
+    if (!std::isfinite(len) || len <= 0) return true;
+    const double lw = c.penwidth;
+    const double half = std::isfinite(lw) ? lw / 2 + 1 : HUGE_VAL;
+    if (half < HUGE_VAL) {
+        const double lo[2] = {a.x0 - half, a.y0 - half}, hi[2] = {a.x1 + half, a.y1 + half};
+        for (int k = 0; k < 2; ++k) {
+            if (dp[k] == 0) {
+                if (p0[k] < lo[k] || p0[k] > hi[k]) return false;
+                continue;
+            }
+            double ta = (lo[k] - p0[k]) / dp[k], tb = (hi[k] - p0[k]) / dp[k];
+            if (ta > tb) std::swap(ta, tb);
+            t0 = std::max(t0, ta);
+            t1 = std::min(t1, tb);
+        }
+    }
+    // Along the line: the pen's width reaches sideways only (the pieces
+    // have butt ends), so no piece beyond the area's extent shows.
+    const double cx = (a.x0 + a.x1) / 2, cy = (a.y0 + a.y1) / 2;
+    const double r = std::hypot(a.x1 - a.x0, a.y1 - a.y0) / 2 + 1;
+    const double s0 = ((p0[0] - cx) * dp[0] + (p0[1] - cy) * dp[1]) / len;
+    t0 = std::max(t0, (-r - s0) / len);
+    t1 = std::min(t1, (r - s0) / len);
+    return t0 <= t1;
+}
+
+// Continues the stroker's polyline to (x, y), graph units.
+void dash_walk(psw_ctx& c, int x, int y)
+{
+    gdi_dashctx* d = &c.dashctx;
+    const double ax = c.dashx, ay = c.dashy;
+    if (!(gdi_dashcycles(d, y, x) > DASH_CYCLES_WALKED)) {
+        dash_to(c, x, y);
+        return;
+    }
+    double t0 = 0, t1 = 0;
+    const bool visible = visible_part(c, ax, ay, x, y, t0, t1);
+    if (visible) {
+        if (t0 > 0) gdi_dashskip(d, ay + t0 * (y - ay), ax + t0 * (x - ax));
+        if (t1 < 1) gdi_dashto(d, ay + t1 * (y - ay), ax + t1 * (x - ax));
+        else gdi_dashto(d, y, x);
+    }
+    if (!visible || t1 < 1) gdi_dashskip(d, y, x);
+    c.dashx = x;
+    c.dashy = y;
+}
+
 // ---- Primitives ------------------------------------------------------------------------
 
 void line(psw_ctx& c, const grec_args_t& a)
@@ -459,7 +555,7 @@ void line(psw_ctx& c, const grec_args_t& a)
     if (dashed(c)) {
         dashinit(c);
         dash_to(c, a.x1, a.y1);
-        dash_to(c, a.x2, a.y2);
+        dash_walk(c, a.x2, a.y2);
     } else {
         psw_linef(c, "%d %d %d %d Sln", a.x1, a.y1, a.x2, a.y2);
     }
@@ -542,7 +638,7 @@ void psw_lineto(psw_ctx& c, int x, int y)
             dashinit(c);
             dash_to(c, c.curx, c.cury);
         }
-        dash_to(c, x, y);
+        dash_walk(c, x, y);
     } else if (c.pathopen) {
         psw_linef(c, "%d %d SPl", x, y);
     } else {

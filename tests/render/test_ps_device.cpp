@@ -6,8 +6,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <csignal>
 #include <cmath>
+#include <cstdio>
 #include <functional>
 #include <map>
 
@@ -549,6 +551,178 @@ TEST_F(PsDeviceTest, DashedLines)
         EXPECT_TRUE(has(l, s)) << s;
     EXPECT_FALSE(has(l, "0 0 16000 0 Sln"));
     expect_gs_accepts(path("g.ps"));
+}
+
+// ---- Dashed lines far beyond the page -------------------------------------------------------
+
+// The dash pieces of a written program: the four numbers of every Sln line.
+using piece = std::array<double, 4>;
+std::vector<piece> dash_pieces(const std::vector<std::string>& lines)
+{
+    std::vector<piece> out;
+    for (const std::string& l : lines) {
+        piece p{};
+        char tail[8] = {};
+        if (std::sscanf(l.c_str(), "%lf %lf %lf %lf %7s", &p[0], &p[1], &p[2], &p[3], tail) == 5 &&
+            std::string(tail) == "Sln")
+            out.push_back(p);
+    }
+    return out;
+}
+
+// The part of a piece within the rectangle [x0, x1] x [y0, y1] (graph
+// units), in the piece's own direction; false when none is.
+bool clip_piece(piece& p, double x0, double y0, double x1, double y1)
+{
+    double t0 = 0, t1 = 1;
+    const double a[2] = {p[0], p[1]}, d[2] = {p[2] - p[0], p[3] - p[1]};
+    const double lo[2] = {x0, y0}, hi[2] = {x1, y1};
+    for (int k = 0; k < 2; ++k) {
+        if (d[k] == 0) {
+            if (a[k] < lo[k] || a[k] > hi[k]) return false;
+            continue;
+        }
+        double ta = (lo[k] - a[k]) / d[k], tb = (hi[k] - a[k]) / d[k];
+        if (ta > tb) std::swap(ta, tb);
+        t0 = std::max(t0, ta);
+        t1 = std::min(t1, tb);
+    }
+    if (t0 > t1) return false;
+    p = {a[0] + t0 * d[0], a[1] + t0 * d[1], a[0] + t1 * d[0], a[1] + t1 * d[1]};
+    return true;
+}
+
+class PsDashTest : public PsDeviceTest {
+protected:
+    // A 6 x 4 inch graph of 800 x 800 units, the least a begin record may
+    // have: 0.54 points a unit across, 0.36 up.  A pattern's 65000 units
+    // are the graph's 800.
+    std::vector<std::string> small_graph(bool eps, const std::function<void()>& draw, const char* name)
+    {
+        context(eps);
+        grec_begin(6, 4, 800, 1200, 255, 255, 255, 0, 1);
+        draw();
+        grec_end();
+        return export_current(path(name));
+    }
+    static void pen(double width, const std::vector<int>& dash)
+    {
+        int d[GREC_DASHLEN] = {};
+        std::copy(dash.begin(), dash.end(), d);
+        grec_linewidth(width);
+        grec_linedash(d);
+        grec_penchange();
+    }
+};
+
+// Lines of a damaged graph reaching far beyond the page with a short
+// pattern: the file holds no more pieces than a crossing of what the output
+// shows (an EPS file its bounding box, a PostScript file its paper and
+// more), however far the lines reach.
+TEST_F(PsDashTest, DashedLinesFarBeyondThePageCostWhatThePageShows)
+{
+    // 100 units drawn, 100 gap: a cycle is 2.46 graph units, and a line
+    // across the whole 16-bit range holds 26000 of them.
+    const std::vector<int> dash = {2, 0, 100, 200};
+    const struct {
+        const char* what;
+        std::function<void()> draw;
+    } cases[] = {
+        {"across the top", [] { grec_line(-32000, 790, 32000, 790); }},
+        {"a diagonal", [] { grec_line(-31200, 32000, 32000, -31200); }},
+        {"a polyline", [] {
+             grec_moveto(-32000, 785);
+             grec_lineto(20, 785);
+             grec_lineto(20, -32000);
+             grec_lineto(-32000, -32000);
+         }},
+        {"nowhere near", [] { grec_line(-32000, -32000, 32000, -32000); }},
+        {"two million units away", [] {
+             grec_moveto(0, 400);
+             for (int i = 0; i < 60; ++i) grec_rmoveto(32767, 0);
+             grec_lineto(0, 400);
+         }},
+    };
+    for (const bool eps : {true, false}) {
+        // The bounding box is crossed in at most 460 cycles; the paper of a
+        // PostScript file, widened by its longer side, in at most 3200 (and
+        // the polyline crosses it twice).
+        const std::size_t bound = eps ? 1000 : 7000;
+        for (const auto& k : cases) {
+            const auto l = small_graph(eps, [&] {
+                pen(0, dash);
+                k.draw();
+            }, eps ? "far.eps" : "far.ps");
+            const std::size_t n = dash_pieces(l).size();
+            EXPECT_LE(n, bound) << k.what << (eps ? " (EPS)" : " (PostScript)");
+        }
+    }
+    // The pieces that are written are a sound program.
+    small_graph(false, [&] {
+        pen(0, dash);
+        grec_line(-31200, 32000, 32000, -31200);
+    }, "far.ps");
+    expect_gs_accepts(path("far.ps"));
+}
+
+// What the output shows of long dashed lines is what the walk of the whole
+// line from its first point writes there: the pattern's phase where a line
+// enters the page is that of the whole walk.
+TEST_F(PsDashTest, LongDashedLinesShowWhatTheWholeLineWrites)
+{
+    const std::vector<int> dash = {2, 0, 300, 500};   // 300 units drawn, 200 gap
+    using polyline = std::vector<std::array<int, 2>>;
+    const polyline lines[] = {
+        {{-32000, 790}, {32000, 790}},
+        {{10, -32000}, {10, 32000}},
+        {{32000, 795}, {-32000, 795}},
+        {{-32000, 785}, {20, 785}, {20, -32000}},
+        {{-32000, 783}, {12, 783}, {12, 32000}, {-32000, 32000}},
+    };
+    // What each file shows, graph units: the EPS bounding box is the graph;
+    // the PostScript page (8.5 x 11 inches, the graph one inch from the
+    // left and top edges) reaches 72 points left of the graph, 432 below.
+    const struct {
+        bool eps;
+        double x0, y0, x1, y1;
+    } outputs[] = {
+        {true, 0, 0, 800, 800},
+        {false, -72 / 0.54, -432 / 0.36, 540 / 0.54, 360 / 0.36},
+    };
+    for (const auto& o : outputs) {
+        for (double width : {0.0, 2.0}) {
+            for (const polyline& pl : lines) {
+                const auto l = small_graph(o.eps, [&] {
+                    pen(width, dash);
+                    grec_moveto(pl[0][0], pl[0][1]);
+                    for (std::size_t i = 1; i < pl.size(); ++i) grec_lineto(pl[i][0], pl[i][1]);
+                }, o.eps ? "whole.eps" : "whole.ps");
+                // The whole walk, every piece, in the device's order.
+                int d[GREC_DASHLEN] = {};
+                std::copy(dash.begin(), dash.end(), d);
+                std::vector<piece> whole;
+                gdi_dashctx c;
+                gdi_dashsetup(&c, d, 0, 800, 0, 800);
+                gdi_dashhook_seg(&c, [](void* data, double x1, double y1, double x2, double y2, int) {
+                    static_cast<std::vector<piece>*>(data)->push_back({x1, y1, x2, y2});
+                    return 0;
+                });
+                gdi_dashhook_data(&c, &whole);
+                for (const auto& p : pl) gdi_dashto(&c, p[1], p[0]);
+                ASSERT_GT(whole.size(), 8192u) << "the line is long enough to be passed over";
+                auto shown = [&](std::vector<piece> v) {
+                    std::vector<piece> out;
+                    for (piece& p : v)
+                        if (clip_piece(p, o.x0, o.y0, o.x1, o.y1)) out.push_back(p);
+                    return out;
+                };
+                const std::vector<piece> want = shown(whole), got = shown(dash_pieces(l));
+                ASSERT_FALSE(want.empty());
+                EXPECT_EQ(got, want) << (o.eps ? "EPS" : "PostScript") << " width " << width << " from "
+                                     << pl[0][0] << " " << pl[0][1];
+            }
+        }
+    }
 }
 
 // ---- The trailer ------------------------------------------------------------------------------

@@ -60,6 +60,7 @@ struct psw_ctx {
     int curx = 0, cury = 0;              // the current point, graph units
     bool dashing = false;                // the stroker holds (dashx, dashy) as its point
     int dashx = 0, dashy = 0;
+    double penwidth = 0;                 // points: the line width in force (/Slw)
     double pointsw = 0, pointsh = 0;     // W and H: the graph's size in points
     std::string out;                     // lines not yet written
     bool write_failed = false;           // a write was short: nothing more is written
