@@ -9,6 +9,9 @@
 // r(692)) instead of repeating its last record, a source extent of 0 or less
 // is refused the same way before anything divides by it, and texts and
 // counts are bounded by the recorder's record reader.
+#include <algorithm>
+#include <climits>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -104,6 +107,13 @@ bool extents_ok(gr7_gphreader& r)
 
 }  // namespace
 
+// A file's points scaled into a tiny source page reach the ends of 32 bits;
+// the sums that place them are formed wide and held there.
+static int clamp32(std::int64_t v)
+{
+    return static_cast<int>(std::clamp<std::int64_t>(v, INT32_MIN, INT32_MAX));
+}
+
 // A version-1 point (row, column) into the target cell, old-graph space.
 static void gr7_rdpoint1(gr7_gphreader& r, int& row, int& col)
 {
@@ -112,8 +122,8 @@ static void gr7_rdpoint1(gr7_gphreader& r, int& row, int& col)
         row = col = 0;
         return;
     }
-    row = gr7_muldiv(r.cur[0], height_of(r.target), r.srch) + r.target.top;
-    col = gr7_muldiv(r.cur[1], width_of(r.target), r.srcw) + r.target.left;
+    row = clamp32(std::int64_t{gr7_muldiv(r.cur[0], height_of(r.target), r.srch)} + r.target.top);
+    col = clamp32(std::int64_t{gr7_muldiv(r.cur[1], width_of(r.target), r.srcw)} + r.target.left);
 }
 
 // A point (x, y) of graph units of the source page onto the open page.
@@ -126,8 +136,8 @@ static void gr7_scalepoint(gr7_gphreader& r, int& x, int& y)
     }
     const int W = grec_state.width, H = grec_state.height;
     const int w = width_of(r.target), h = height_of(r.target);
-    x = gr7_muldiv(gr7_muldiv(x, w, r.srcw) + r.target.left, W, GR7_COLS);
-    y = gr7_muldiv(gr7_muldiv(y, h, r.srch) - r.target.top - h, H, GR7_ROWS) + H;
+    x = gr7_muldiv(std::int64_t{gr7_muldiv(x, w, r.srcw)} + r.target.left, W, GR7_COLS);
+    y = clamp32(std::int64_t{gr7_muldiv(std::int64_t{gr7_muldiv(y, h, r.srch)} - r.target.top - h, H, GR7_ROWS)} + H);
 }
 
 // A horizontal length (symbol and marker sizes, pie radii).
