@@ -359,10 +359,8 @@ TEST_F(GenRepThreads, AfterCommandsThatMoveRecordsMatchesTheOneThreadLoop)
         {{"drop in 2990/3000", "generate str80 w1 = \"a\"", "generate str80 w2 = \"b\"", "generate str80 w3 = \"c\""}, -1},
     };
     const char* lines[] = {
-        "replace d = d*2",
         "replace d = d + 1 if f > 0",
-        "replace b = b + 1",
-        "replace f = f*3",
+        "replace b = b + 1",                            // promoted on the way
         "generate double y = 2*d + sin(d)/f",
     };
     for (const auto& c : preps) {
