@@ -64,6 +64,7 @@ int obs_packindex(int used) {
         }
         std::memcpy(a.xtraptr + std::size_t(idx[spare]) * std::size_t(a.lrecl),
                     a.xtraptr + std::size_t(idx[i]) * std::size_t(a.lrecl), std::size_t(used));
+        ds_index_changed();
         std::swap(idx[i], idx[spare]);
     }
     return 0;
@@ -146,8 +147,11 @@ int ds_repartition(int dwidth, std::int64_t dobs) {
     if (a.nvar > 0) {
         if (int rc = ds_moverecords(p.xtraptr, std::int32_t(w))) return rc;
         fill_index(a.nobs, p.tobs);
+        // Packing may have brought the records back to their made order.
+        a.index_identity = ds_index_isidentity(0, a.nobs);
     } else {
         fill_index(0, p.tobs);
+        a.index_identity = true;
     }
     a.tobs = std::int32_t(p.tobs);
     a.xtraptr = p.xtraptr;

@@ -148,6 +148,7 @@ void ds_freearea() {
     if (a.begin_of_memory != nullptr) mem_free(a.begin_of_memory);
     a.begin_of_memory = nullptr;
     a.index = nullptr;
+    a.index_identity = false;
     a.cur_tm = 0;
     a.xtraptr = a.cddaptr = a.vlblptr = nullptr;
     a.memsize = 0;
@@ -172,6 +173,7 @@ int ds_layout(std::size_t size) {
         return 6;
     }
     for (std::size_t i = 0; i < count; ++i) a.index[i] = std::uint32_t(i);
+    a.index_identity = true;
     unsigned char* end = round_down16(a.begin_of_memory, size);
     a.xtraptr = round_up16(a.begin_of_memory, 4 * count);
     a.cddaptr = a.vlblptr = end;

@@ -1058,6 +1058,7 @@ int sort_obs(const std::vector<int>& vars, int first, int last, bool* differ)
     *differ = false;
     const long n = long(last) - long(first) + 1;
     if (n < 2 || vars.empty()) return 0;
+    const ds_index_rewrite rewrite(first - 1, last);
     std::uint32_t* idx = ds_obsarea.index + (first - 1);
     const std::size_t lrecl = std::size_t(ds_obsarea.lrecl);
     const unsigned char* base = ds_obsarea.xtraptr;
@@ -1160,6 +1161,7 @@ int obs_qsort(int first, int last)
     if (n < 2) return 0;
     const std::vector<int> vars = parsed_vars();
     const std::vector<sort_key> keys = keys_of(vars.data(), int(vars.size()));
+    const ds_index_rewrite rewrite(first - 1, last);
     std::uint32_t* idx = ds_obsarea.index + (first - 1);
     std::vector<std::uint32_t> a(idx, idx + n);
     rec_compare cmp{&keys, ds_obsarea.xtraptr, std::size_t(ds_obsarea.lrecl)};

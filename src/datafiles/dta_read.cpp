@@ -455,6 +455,7 @@ private:
 void keep_observations(const std::vector<char>& keep)
 {
     ds_obsarea_t& a = ds_obsarea;
+    const ds_index_rewrite rewrite(0, a.nobs);
     std::vector<std::uint32_t> kept, gone;
     for (int i = 0; i < a.nobs; ++i) (keep[std::size_t(i)] ? kept : gone).push_back(a.index[i]);
     std::copy(kept.begin(), kept.end(), a.index);

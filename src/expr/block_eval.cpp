@@ -194,7 +194,10 @@ void load_var(int v, int64_t first, int n, double* dst, bool in_order)
     const std::size_t lrecl = std::size_t(std::uint32_t(ds_obsarea.lrecl));
     if (t == DS_DOUBLE) {
         if (in_order) {
-            const unsigned char* p = col + std::size_t(idx[0]) * lrecl;
+            // Records known to lie in their made order: the first one without
+            // reading the index.
+            const std::size_t rec0 = ds_obsarea.index_identity ? std::size_t(first - 1) : std::size_t(idx[0]);
+            const unsigned char* p = col + rec0 * lrecl;
             if (lrecl == 8) {
                 std::memcpy(dst, p, std::size_t(n) * 8);
                 return;

@@ -90,6 +90,7 @@ TEST_F(DataStore, GrowingWidthWithManyObservationsKeepsEveryValue) {
         std::uint32_t* idx = ds_obsarea.index;
         const std::size_t w = std::size_t(ds_obsarea.lrecl);
         std::memcpy(ds_obsarea.xtraptr + idx[n + 3] * w, ds_obsarea.xtraptr + idx[0] * w, w);
+        ds_index_changed();
         std::swap(idx[0], idx[n + 3]);
     }
     for (int i = 1; i <= n / 2; ++i) obs_swap(i, n + 1 - i);

@@ -80,7 +80,15 @@ struct column {
     {
         return run ? run + std::size_t(j) * lrecl : cell(i + j);
     }
-    unsigned char* run_start(int i, int n) const { return ds_records_in_order(i, n) ? cell(i) : nullptr; }
+    // The first cell of the block of n observations from i when their
+    // records lie in their made order, else null.  Records known to lie so
+    // are found without reading the index.
+    unsigned char* run_start(int i, int n) const
+    {
+        if (!ds_records_in_order(i, n))
+            return nullptr;
+        return ds_obsarea.index_identity ? base + std::size_t(i - 1) * lrecl : cell(i);
+    }
 };
 
 // generate's stores of a block of n observations from i: the values, "."

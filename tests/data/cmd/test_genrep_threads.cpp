@@ -7,7 +7,11 @@
 // every kind, zeros of both signs, values that overflow, `if` and `in`,
 // promotions at the start, middle and end of the run, nopromote, records
 // out of their made order, programs that stay on one thread, and a Break
-// during the run.
+// during the run.  Records out of their made order are also left by the
+// commands that move them (sort, drop and keep of observations, expand, a
+// wider record): after each the command is checked again, and the mark
+// that the records lie in their made order must never be set when they
+// do not.
 #include <gtest/gtest.h>
 
 #include <bit>
@@ -31,6 +35,9 @@
 
 int cmd_generate(int);
 int cmd_replace(int);
+int cmd_sort(int);
+int cmd_drop(int);
+int cmd_expand(int);
 
 namespace {
 
@@ -44,7 +51,16 @@ struct outcome {
     std::vector<int> types;
     std::vector<unsigned char> cells;   // every cell's bytes, variable by variable
     std::uint64_t lastresult = 0;
+    std::vector<double> d_before, d_after;   // d, observation by observation, through the index
+    bool made_order = false;                 // the records were marked as in their made order
 };
+
+// The mark that the records lie in their made order holds only when every
+// index entry names its own record.
+bool identity_mark_holds()
+{
+    return !ds_obsarea.index_identity || ds_index_isidentity(0, ds_obsarea.tobs);
+}
 
 // Runs the pieces of a block program as configured for the life of the
 // guard, and restores the defaults after it.
@@ -136,31 +152,58 @@ protected:
         return values;
     }
 
-    // Runs "generate ..." or "replace ..." as the dispatcher would and
-    // records what it leaves.
-    outcome run(const std::string& line, bool scramble, bool with_break = false)
+    // Sets up the parser's state for a command line as the dispatcher would
+    // and returns its command function and the line after the command word.
+    int (*begin_command(const std::string& line))(int)
     {
-        make_data(scramble);
-        outcome o;
-        const bool gen = line.rfind("generate ", 0) == 0;
+        const std::string word = line.substr(0, line.find(' '));
         line_ = line.substr(line.find(' ') + 1);
         ds_obsarea.nvar_committed = ds_obsarea.nvar;
         prs_spec_reset_noby();
         prs_cmd.vl_count = 0;
         prs_cmd.vl_nops = 0;
         expr_resetpools();
-        expr_bounds = expr_bounds_t{1, kObs, 1, kObs};
+        expr_bounds = expr_bounds_t{1, ds_nobs(), 1, ds_nobs()};
         expr_state.lastresult = -1;
         out_quiet = 0;
         out_class = OUT_RESULT;
         settings.linesize = 79;
+        tok_begin(line_.c_str());
+        if (word == "generate") return cmd_generate;
+        if (word == "replace") return cmd_replace;
+        if (word == "sort") return cmd_sort;
+        if (word == "drop") return cmd_drop;
+        if (word == "keep") return [](int) { return cmd_drop(1); };
+        if (word == "expand") return cmd_expand;
+        ADD_FAILURE() << "no such command in this test: " << word;
+        return [](int) { return 199; };
+    }
+
+    // Runs "generate ..." or "replace ..." as the dispatcher would, after
+    // the commands of prep_, and records what it leaves.
+    outcome run(const std::string& line, bool scramble, bool with_break = false)
+    {
+        make_data(scramble);
+        settings.sortseed = 1001;   // ties of a sort in the same order every time
+        for (const std::string& step : prep_) {
+            SCOPED_TRACE(step);
+            int (*command)(int) = begin_command(step);
+            out_capture cap(255);
+            EXPECT_EQ(command(0), 0) << cap.text();
+            EXPECT_TRUE(identity_mark_holds());
+        }
+        outcome o;
+        o.made_order = ds_obsarea.index_identity;
+        const int nobs = ds_nobs();
+        for (int i = 1; i <= nobs; ++i)
+            o.d_before.push_back(ds_getnum(5, i));
+        int (*command)(int) = begin_command(line);
         const frontend_hooks_t saved_hooks = frontend_hooks;
         if (with_break)
             frontend_hooks.pollmessages = break_at_first_poll;
         {
             out_capture cap(255);
-            tok_begin(line_.c_str());
-            o.rc = gen ? cmd_generate(0) : cmd_replace(0);
+            o.rc = command(0);
             o.printed = cap.text();
         }
         frontend_hooks = saved_hooks;
@@ -173,11 +216,14 @@ protected:
             const int t = var_type(v);
             o.types.push_back(t);
             const int w = ds_typewidth(t);
-            for (int i = 1; i <= kObs; ++i) {
+            for (int i = 1; i <= nobs; ++i) {
                 const unsigned char* p = ds_celladdr(v, i);
                 o.cells.insert(o.cells.end(), p, p + w);
             }
         }
+        for (int i = 1; i <= nobs; ++i)
+            o.d_after.push_back(ds_getnum(5, i));
+        EXPECT_TRUE(identity_mark_holds());
         return o;
     }
 
@@ -209,6 +255,7 @@ protected:
     }
 
     std::string line_;
+    std::vector<std::string> prep_;   // commands run on the data before each case
 };
 
 TEST_F(GenRepThreads, GenerateMatchesTheOneThreadLoop)
@@ -283,6 +330,66 @@ TEST_F(GenRepThreads, BreakDuringTheRunLeavesWhatTheOneThreadLoopLeaves)
     check("replace b = b + 1", true);
     const outcome o = run("replace d = d*2", false, true);
     EXPECT_EQ(o.rc, 1);
+}
+
+TEST_F(GenRepThreads, AfterCommandsThatMoveRecordsMatchesTheOneThreadLoop)
+{
+    // Each list of commands leaves the records in another order, or in their
+    // made order again; then replace and generate run as on fresh data.
+    // marked: whether the records are then known to lie in their made order
+    // without reading the index (-1: either way).
+    const struct {
+        std::vector<std::string> prep;
+        int marked;
+    } preps[] = {
+        {{}, 1},
+        {{"sort d"}, 0},
+        {{"sort i d, stable"}, 0},
+        {{"generate long o = _n", "sort d", "sort o"}, -1},              // sorted, then back
+        {{"generate long o = _N - _n + 1", "sort b, index(o)"}, 0},
+        {{"sort b in 1000/1100"}, 0},
+        {{"drop in 10/20"}, 0},
+        {{"drop if mod(_n, 5) == 0"}, 0},
+        {{"keep if d > 0"}, 0},
+        {{"keep in 3/2990"}, 0},
+        {{"expand 2 in 1/40"}, 1},                                        // copies at the end
+        {{"drop if b < 0", "expand 3 if i > 500", "sort i"}, 0},
+        {{"generate str80 w1 = \"a\"", "generate str80 w2 = \"b\"", "generate str80 w3 = \"c\""}, 1},   // wider
+        {{"sort f", "generate str80 w1 = \"a\"", "generate str80 w2 = \"b\"", "generate str80 w3 = \"c\""}, 0},
+        {{"drop in 2990/3000", "generate str80 w1 = \"a\"", "generate str80 w2 = \"b\"", "generate str80 w3 = \"c\""}, -1},
+    };
+    const char* lines[] = {
+        "replace d = d + 1 if f > 0",
+        "replace b = b + 1",                            // promoted on the way
+        "generate double y = 2*d + sin(d)/f",
+    };
+    for (const auto& c : preps) {
+        std::string what;
+        for (const std::string& step : c.prep)
+            what += (what.empty() ? "" : "; ") + step;
+        SCOPED_TRACE("after: " + what);
+        prep_ = c.prep;
+        for (const char* line : lines)
+            check(line);
+        // Each observation's own value doubled, read through the index,
+        // whichever way the records lie.
+        for (unsigned workers : {1u, 4u}) {
+            threads_guard g(workers, 37);
+            const outcome o = run("replace d = d*2", false);
+            ASSERT_EQ(o.rc, 0);
+            if (c.marked >= 0) {
+                EXPECT_EQ(o.made_order, c.marked == 1);
+            }
+            ASSERT_EQ(o.d_before.size(), o.d_after.size());
+            for (std::size_t k = 0; k < o.d_before.size(); ++k) {
+                const double x = o.d_before[k];
+                const double want = x >= DS_MISSING ? DS_MISSING : 2 * x;
+                ASSERT_EQ(std::bit_cast<std::uint64_t>(o.d_after[k]), std::bit_cast<std::uint64_t>(want))
+                    << "observation " << k + 1;
+            }
+        }
+    }
+    prep_.clear();
 }
 
 }  // namespace

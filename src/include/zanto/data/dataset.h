@@ -8,6 +8,7 @@
 // arguments: loops check their bounds once, at the edge.
 #pragma once
 #include <bit>
+#include <cassert>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -51,6 +52,12 @@ struct ds_obsarea_t {
     std::int32_t mobs = 0;                     // most observations at this width
     std::int32_t tobs = 0;                     // entries of the index
     std::int32_t nvar_committed = 0;           // variables that belong to the dataset
+    // Index entry k holds k for every k below tobs: the records lie in their
+    // made order, and loops reach them by one stride without reading the
+    // index.  Set where the index is numbered afresh; cleared (or checked
+    // again) by every routine that writes index entries.  False is always
+    // safe: it only sends loops through the index.
+    bool index_identity = false;
     bool changed = false;                      // data changed since last use/save/clear
     bool tempvars = false;                     // a variable named "__..." was added
     int n_repart = 0;                          // repartitions (reported by `memory`)
@@ -210,16 +217,47 @@ inline void ds_getrecord(void* buf, int i, int n) noexcept {
 inline void ds_putrecord(const void* buf, int i, int n) noexcept {
     std::memcpy(ds_obsarea.xtraptr + std::size_t(ds_obsarea.index[i - 1]) * std::size_t(ds_obsarea.lrecl), buf, std::size_t(n));
 }
+// Whether index entries from..to-1 (0-based) hold from..to-1.
+inline bool ds_index_isidentity(std::int64_t from, std::int64_t to) noexcept {
+    const std::uint32_t* idx = ds_obsarea.index;
+    std::uint32_t differ = 0;
+    for (std::int64_t k = from; k < to; ++k) differ |= idx[k] ^ std::uint32_t(k);
+    return differ == 0;
+}
+// Every routine that writes index entries calls this first (or keeps an
+// ds_index_rewrite for the entries it writes).
+inline void ds_index_changed() noexcept { ds_obsarea.index_identity = false; }
+// Held over a routine that rewrites index entries from..to-1 (0-based) in
+// place, entries elsewhere untouched: the records stay known to lie in their
+// made order when they did before and the rewritten entries still do.
+class ds_index_rewrite {
+public:
+    ds_index_rewrite(std::int64_t from, std::int64_t to) noexcept
+        : was_(ds_obsarea.index_identity), from_(from), to_(to) { ds_index_changed(); }
+    ~ds_index_rewrite() { ds_obsarea.index_identity = was_ && ds_index_isidentity(from_, to_); }
+    ds_index_rewrite(const ds_index_rewrite&) = delete;
+    ds_index_rewrite& operator=(const ds_index_rewrite&) = delete;
+private:
+    bool was_;
+    std::int64_t from_, to_;
+};
 // Whether the records of observations first..first+k-1 lie one after
 // another in the data area (no sort has moved them since they were made):
 // then they are reached with one stride, without the index.
 inline bool ds_records_in_order(std::int64_t first, int k) noexcept {
+    if (ds_obsarea.index_identity) {
+        // Known without reading the index; a debug build checks it.
+        assert(ds_index_isidentity(first - 1, first - 1 + k));
+        return true;
+    }
     const std::uint32_t* idx = ds_obsarea.index + (first - 1);
     std::uint32_t differ = 0;
     for (int j = 1; j < k; ++j) differ |= idx[j] ^ (idx[0] + std::uint32_t(j));
     return differ == 0;
 }
 inline void obs_swap(int a, int b) noexcept {
+    if (a == b) return;
+    ds_index_changed();
     std::uint32_t t = ds_obsarea.index[a - 1];
     ds_obsarea.index[a - 1] = ds_obsarea.index[b - 1];
     ds_obsarea.index[b - 1] = t;
