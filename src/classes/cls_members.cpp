@@ -194,10 +194,9 @@ int cls_loadclass(const char* name)
     tok_stateguard tokens;
     char cmdword[sizeof st.cmdword];
     std::memcpy(cmdword, st.cmdword, sizeof cmdword);
-    out_classguard output;
-    const int depth = cls_st.member_depth;
-    out_class = OUT_COMMAND;
+    out_classguard output(OUT_COMMAND);
     out_quiet = OUT_COMMAND;
+    const int depth = cls_st.member_depth;
     cls_st.member_depth = 0;
     std::snprintf(st.cmdword, sizeof st.cmdword, "%s", name);
     const int rc = prog_autoload("class", false);

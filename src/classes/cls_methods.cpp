@@ -136,7 +136,7 @@ struct caller_state {
     int nconst = expr_state.nconst;
     char lits[EXPR_LITSIZE];
     int litused = expr_state.litused;
-    unsigned char out_class_saved = out_class;
+    out_classkeep output;   // the output class, put back after the rest
 
     caller_state()
     {
@@ -161,7 +161,6 @@ struct caller_state {
         expr_state.nconst = nconst;
         std::memcpy(expr_state.lits, lits, sizeof lits);
         expr_state.litused = litused;
-        out_class = out_class_saved;
     }
 };
 
@@ -287,8 +286,7 @@ std::string format_number(double v)
 std::string cls_macroexpand(const char* ref)
 {
     expr_mode_guard mode;
-    out_classguard output;
-    out_class = OUT_COMMAND;
+    out_classguard output(OUT_COMMAND);
     cls_result res;
     int type = 0;
     if (cls_evalref(ref, res, &type) != 0) {

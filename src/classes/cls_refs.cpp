@@ -52,8 +52,7 @@ int parse_index(const char* p, cls_h arr, int* index, const char** close)
     if (cls_typeof(arr) != CLS_ARRAY && arr)
         return 4020;
     expr_pools_guard pools;
-    out_classguard output;
-    out_class = OUT_COMMAND;
+    out_classguard output(OUT_COMMAND);
     expr_code rec;
     std::size_t end = 0;
     if (int rc = expr_compile_text(&rec, p, EXPR_KIND_NUM, true, false, &end))

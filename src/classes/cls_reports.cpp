@@ -145,13 +145,12 @@ int heading_line(const char* label, int column, const std::string& value)
 
 int table_heading(bool prototype_column)
 {
-    out_class = OUT_TEXT;
     if (prototype_column) {
-        out_spaces(33);
+        out_spacesin(OUT_TEXT, 33);
         out_text("prototype");
         out_spaces(3);
     } else {
-        out_spaces(36);
+        out_spacesin(OUT_TEXT, 36);
         out_text("key");
         out_spaces(6);
     }
@@ -390,8 +389,7 @@ int dump_record(cls_h h, int bucket, bool summary, int type, dump_totals& t)
 int cls_dump(bool top, bool summary, int type)
 {
     res_r_clear();
-    out_classguard output;
-    out_class = OUT_TEXT;
+    out_classguard output(OUT_TEXT);
     for (const char* marks : {"h t c", "a o h", "s p k", "n l e", "m v d"}) {
         out_spaces(28);
         out_text(marks);

@@ -24,8 +24,7 @@ constexpr int kNotFound = -2;   // cls_style_set: the style does not exist
 // A note of qtx lines, each ended by a newline, in the command class.
 void qtx_note(std::initializer_list<std::string> lines)
 {
-    out_classguard g;
-    out_class = OUT_COMMAND;
+    out_classguard g(OUT_COMMAND);
     for (const std::string& l : lines)
         out_qtx(l + "\n");
 }

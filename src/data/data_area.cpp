@@ -11,6 +11,7 @@
 #include "zanto/data/dataset.h"
 #include "zanto/core/nobj.h"
 #include "zanto/core/rc.h"
+#include "zanto/output/print.h"
 #include "zanto/platform/settings.h"
 #include "zanto/platform/workers.h"
 #include "data_private.h"
@@ -59,7 +60,7 @@ int obs_packindex(int used) {
         if (idx[i] < nobs) continue;
         while (spare < std::uint32_t(a.tobs) && idx[spare] >= nobs) ++spare;
         if (spare >= std::uint32_t(a.tobs)) {
-            ds_errtext("System failure\n");
+            out_errline("System failure\n");
             return 9999;
         }
         std::memcpy(a.xtraptr + std::size_t(idx[spare]) * std::size_t(a.lrecl),

@@ -4,11 +4,6 @@
 
 ds_work_t ds_work;
 
-void ds_errtext(std::string_view text) {
-    out_classguard guard;
-    out_textin(OUT_ERROR, text);
-}
-
 void ds_txttext(std::string_view text) {
     out_classguard guard;
     out_textin(OUT_TEXT, text);

@@ -30,8 +30,6 @@ struct ds_work_t {
 };
 extern ds_work_t ds_work;
 
-// Prints text in the error class (the previous class is restored).
-void ds_errtext(std::string_view text);
 // Prints text in the text class (the previous class is restored).
 void ds_txttext(std::string_view text);
 

@@ -413,7 +413,7 @@ int lbl_checkvalue(double value, bool print) {
         ok = value >= DS_LONG_MIN && value <= DS_LONG_MAX && value == double(std::int64_t(value));
     }
     if (ok) return 0;
-    if (print) ds_errtext("may not label " + value_text(value) + "\n");
+    if (print) out_errline("may not label " + value_text(value) + "\n");
     return RC_SYNTAX;
 }
 

@@ -16,6 +16,7 @@
 #include "zanto/core/nfmt.h"
 #include "zanto/core/nobj.h"
 #include "zanto/core/rc.h"
+#include "zanto/output/print.h"
 #include "zanto/platform/settings.h"
 #include "data_private.h"
 
@@ -186,8 +187,7 @@ int var_add(const char* name, int type) {
         if (is_strtypename(name)) {
             std::string msg = name;
             msg += " invalid variable name\n";
-            ds_errtext(msg);
-            return RC_SYNTAX;
+            return out_errline(msg, RC_SYNTAX);
         }
     }
     if (int rc = var_addslot(type)) return rc;

@@ -133,11 +133,11 @@ int file_open(cursor& c)
         // The name must end at a blank.
         if (c.i < c.s.size() && c.s[c.i] != ' ') {
             const std::string bad = hname + c.word();
-            return check_name(bad) ? 198 : dta_detail::errline("\"" + bad + "\" invalid file-handle name", 198);
+            return check_name(bad) ? 198 : out_errline("\"" + bad + "\" invalid file-handle name\n", 198);
         }
     }
     if (int rc = check_name(hname)) return rc;
-    if (fcmd_state.handles.count(hname)) return dta_detail::errline("file handle " + hname + " already exists", 110);
+    if (fcmd_state.handles.count(hname)) return out_errline("file handle " + hname + " already exists\n", 110);
 
     tok_stateguard guard;
     const std::string rest = c.s.substr(c.i);
@@ -152,7 +152,7 @@ int file_open(cursor& c)
     const bool append = prs_opt_find(false, 6, "append") != 0;
     prs_opt_find(false, 3, "all");
     if (int rc = prs_opt_check()) return rc;
-    if (!rd && !wr) return dta_detail::errline("option -read- and/or -write- required", 198);
+    if (!rd && !wr) return out_errline("option -read- and/or -write- required\n", 198);
 
     fcmd_handle h;
     h.mode = static_cast<std::uint8_t>(rd && wr ? 3 : rd ? 1 : 2);
@@ -183,7 +183,7 @@ int file_open(cursor& c)
     } else {
         if (plat_exists(file.c_str())) {
             fd = plat_open(file.c_str(), PLAT_RDWR);
-            if (fd < 0) return dta_detail::errline("file " + file + " could not be opened for read/write", 603);
+            if (fd < 0) return out_errline("file " + file + " could not be opened for read/write\n", 603);
         } else {
             fd = plat_open(file.c_str(), PLAT_RDWR | PLAT_CREATE);
             if (fd < 0) return err_file(603, file.c_str());
@@ -243,7 +243,7 @@ int file_set(cursor& c)
     else if (o == "lohi" || o == "2") b = 2;
     else return err_msg(198);
     if (!c.done()) return err_msg(198);
-    if (h->type == 0) return dta_detail::errline("may not set byte order for text file", 109);
+    if (h->type == 0) return out_errline("may not set byte order for text file\n", 109);
     h->border = static_cast<std::uint8_t>(b);
     return 0;
 }
@@ -269,7 +269,7 @@ int file_seek(cursor& c)
     const std::string w = c.word();
     if (!c.done()) return err_msg(198);
     if (h->error) return err_msg(691);
-    if (h->append) return dta_detail::errline("may not seek in write-append file", 651);
+    if (h->append) return out_errline("may not seek in write-append file\n", 651);
     if (abbrev(w, "query", 1)) {
         const std::int64_t p = plat_seek(h->fd, 0, 1);
         res_r_scalar("loc", p < 0 ? ds_missval(0) : double(p + fcmd_tell(*h)));
@@ -297,7 +297,7 @@ int file_seek(cursor& c)
         nfmt_formatton("%12.0g", double(target), num, sizeof num);
         const char* p = num;
         while (*p == ' ') ++p;
-        return dta_detail::errline("file handle " + hname + ":  cannot seek to " + p, 198);
+        return out_errline("file handle " + hname + ":  cannot seek to " + p + "\n", 198);
     }
     res_r_scalar("loc", double(r));
     return 0;
@@ -329,8 +329,8 @@ int access(cursor& c, bool writing, fcmd_handle** out, std::string* name)
     *name = c.name();
     fcmd_handle* h = nullptr;
     if (int rc = find(*name, &h)) return rc;
-    if (!writing && h->mode == 2) return dta_detail::errline("may not read from write-only file handle " + *name, 198);
-    if (writing && h->mode == 1) return dta_detail::errline("may not write to read-only file handle " + *name, 198);
+    if (!writing && h->mode == 2) return out_errline("may not read from write-only file handle " + *name + "\n", 198);
+    if (writing && h->mode == 1) return out_errline("may not write to read-only file handle " + *name + "\n", 198);
     if (h->error) return err_msg(691);
     if (h->mode == 3 && h->bufisoutput != (writing ? 1 : 0)) {
         if (fcmd_turn(*h, writing ? 1 : 0)) return err_msg(691);
@@ -547,7 +547,7 @@ struct binfmt {
 int parse_binfmt(const std::string& w, binfmt& f)
 {
     if (w.empty() || w[0] != '%') return err_msg(198);
-    auto bad = [&] { return dta_detail::errline(w + ":  invalid binary format", 198); };
+    auto bad = [&] { return out_errline(w + ":  invalid binary format\n", 198); };
     const std::string t = w.substr(1);
     if (t == "4z" || t == "8z") { f.kind = 'z'; f.n = t[0] - '0'; return 0; }
     if (t.size() >= 2 && (t[0] == '1' || t[0] == '2' || t[0] == '4') && t[1] == 'b') {

@@ -21,7 +21,6 @@
 #include "haver_private.h"
 #include "dta_private.h"
 
-using dta_detail::errline;
 
 namespace {
 
@@ -149,7 +148,7 @@ void describe_series(const haver_series& s)
 
 void close_db()
 {
-    if (haver_state.DLXCloseDatabase() != 0) errline("bad connection close");
+    if (haver_state.DLXCloseDatabase() != 0) out_errline("bad connection close\n");
 }
 
 int haver_describe(const std::string& rest)
@@ -200,11 +199,11 @@ int haver_maketimevar(const std::string& tvar)
     if (name.empty()) {
         name = "time";
         if (var_find("time")) {
-            errline("Time variable \"time\" is already defined, trying \"t\".");
+            out_errline("Time variable \"time\" is already defined, trying \"t\".\n");
             name = "t";
             if (var_find("t")) {
-                errline("Time variable \"t\" is also defined.");
-                errline("You will have to specify time variable name with the \"tvar\" option.");
+                out_errline("Time variable \"t\" is also defined.\n");
+                out_errline("You will have to specify time variable name with the \"tvar\" option.\n");
                 return 1;
             }
         }
@@ -267,7 +266,7 @@ int load_series(const haver_line& l, const use_options& o, std::vector<std::uniq
         if (loaded.empty()) {
             freq = s->freq();
         } else if (s->freq() / 10 != freq / 10) {
-            errline("Frequencies of variables(Weekly, Annual, Daily, etc.) must be consistent.");
+            out_errline("Frequencies of variables(Weekly, Annual, Daily, etc.) must be consistent.\n");
             return 451;
         }
         loaded.push_back(std::move(s));
@@ -295,8 +294,8 @@ int use_body(const haver_line& l, const use_options& o)
     haver_range r;
     if (const int rc = haver_parserange(o.range, freq, o.inclusive, tvar, r)) return rc;
     if (r.has_lower && r.has_upper && !(r.lower < r.upper)) {
-        errline("Invalid date range specification");
-        errline("Upper bound must be greater than lower bound");
+        out_errline("Invalid date range specification\n");
+        out_errline("Upper bound must be greater than lower bound\n");
         return RC_SYNTAX;
     }
     double start = 0, end = 0;
@@ -310,14 +309,14 @@ int use_body(const haver_line& l, const use_options& o)
     if (r.has_upper) end = std::min(end, r.upper);
     const double span = end - start + 1;
     if (!(span >= 0)) {
-        errline("Invalid date range specification");
-        errline("No data for selected time span");
+        out_errline("Invalid date range specification\n");
+        out_errline("No data for selected time span\n");
         return RC_SYNTAX;
     }
     const double maxobs = double(ds_maxobs()) - 1;
     if (span > maxobs) {
         const int rc = prs_check_irange("obs", span > 2147483647.0 ? 2147483647 : int(span), 0, int(maxobs));
-        errline("As a possible solution, try increasing memory using -set memory-");
+        out_errline("As a possible solution, try increasing memory using -set memory-\n");
         return rc ? rc : RC_SYNTAX;
     }
     const int count = int(span);
@@ -390,13 +389,13 @@ int haver_use(const std::string& rest)
     if (const int rc = prs_opt_check()) return rc;
     if (!hm.empty()) {
         if (lex_atod(hm.c_str(), &o.hmissing, true) != 0) {
-            errline("incorrectly specified missing value");
+            out_errline("incorrectly specified missing value\n");
             return RC_SYNTAX;
         }
         o.hmissing_given = true;
     }
     if (!tin.empty() && !twithin.empty()) {
-        errline("tin and twithin are mutually exclusive options");
+        out_errline("tin and twithin are mutually exclusive options\n");
         return RC_SYNTAX;
     }
     o.range = !twithin.empty() ? twithin : tin;

@@ -101,8 +101,7 @@ int notunique(const mrg_using& u, bool master)
     t += " not uniquely identify observations in the\n";
     t += master ? "master" : "using";
     t += " data\n{p_end}\n";
-    out_qtxin(OUT_ERROR, t);
-    return 459;
+    return out_errqtx(t, 459);
 }
 
 bool samekeys(const mrg_using& u, int obs)

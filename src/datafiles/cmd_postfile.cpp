@@ -109,7 +109,7 @@ int find_handle(const std::string& name, post_handle** out)
     auto it = post_state.handles.find(name);
     if (it == post_state.handles.end()) {
         out_textin(OUT_ERROR, "post ");
-        return dta_detail::errline(name + " not found", 111);
+        return out_errline(name + " not found\n", 111);
     }
     *out = &it->second;
     return 0;
@@ -213,7 +213,7 @@ int cmd_postfile(int)
     for (std::size_t a = 0; a < pending.size(); ++a)
         for (std::size_t b = 0; b < a; ++b)
             if (pending[a].first == pending[b].first)
-                return dta_detail::errline("postfile: variable " + pending[a].first + " already exists", 110);
+                return out_errline("postfile: variable " + pending[a].first + " already exists\n", 110);
 
     tok_begin(rest.c_str());
     if (int rc = prs_standard(postfile_syntax)) return rc;
@@ -222,7 +222,7 @@ int cmd_postfile(int)
     const int every = prs_opt_int("every", 1, -1);
     const bool haveevery = every != -1;
     if (int rc = prs_opt_check()) return rc;
-    if (haveevery && every == 0) return dta_detail::errline("every(0) invalid; must be greater than 0", 198);
+    if (haveevery && every == 0) return out_errline("every(0) invalid; must be greater than 0\n", 198);
     if (haveevery && every < 0) return err_msg(198);
     std::snprintf(fname_buf, sizeof fname_buf, "%s", prs_cmd.using_name);
     if (int rc = fname_defext("dta")) return rc;
@@ -235,13 +235,13 @@ int cmd_postfile(int)
         h.width += std::size_t(ds_typewidth(h.types.back()));
     }
     if (h.width == 0) return err_msg(9102);
-    if (h.width > 32766) return dta_detail::errline("postfile " + hname + " too wide", 902);
+    if (h.width > 32766) return out_errline("postfile " + hname + " too wide\n", 902);
     if (haveevery) {
         h.bf = int(std::min<long>(long(every) * long(h.width), 32000L));
     } else {
         h.bf = std::clamp(int(16L * settings.maxvar / long(h.width)), 1, 32000);
     }
-    if (post_state.handles.count(hname)) return dta_detail::errline("postfile " + hname + " already exists", 110);
+    if (post_state.handles.count(hname)) return out_errline("postfile " + hname + " already exists\n", 110);
     h.buf.assign(std::size_t(h.bf) * h.width, 0);
     if (int rc = write_newfile(h, replace)) return rc;
     post_state.handles.emplace(hname, std::move(h));
@@ -278,7 +278,7 @@ int cmd_post(int)
         char msg[160];
         std::snprintf(msg, sizeof msg, "post:  %d %s expected and %s %d found", k, k == 1 ? "expression" : "expressions",
                       more ? "more than" : "only", more ? k : found);
-        return fail(dta_detail::errline(msg, 198));
+        return fail(out_errline(std::string(msg) + "\n", 198));
     };
     for (int v = 0; v < k; ++v) {
         while (pos < line.size() && line[pos] == ' ') ++pos;
@@ -299,7 +299,7 @@ int cmd_post(int)
             text = line.substr(pos + 1, q - pos - 1);
             pos = q + 1;
         } else if (interp_state.version >= 700) {
-            return fail(dta_detail::errline("post command requires expressions be bound in parenthesis", 198));
+            return fail(out_errline("post command requires expressions be bound in parenthesis\n", 198));
         } else {
             if (line[pos] == '=') ++pos;
             std::size_t end = 0;
@@ -315,7 +315,7 @@ int cmd_post(int)
         if (int rc = expr_compile_text(&rc_code, text, kind)) {
             char msg[120];
             std::snprintf(msg, sizeof msg, "post:  above message corresponds to expression %d, variable ", v + 1);
-            return fail(dta_detail::errline(msg + h->names[std::size_t(v)], rc));
+            return fail(out_errline(msg + h->names[std::size_t(v)] + "\n", rc));
         }
         unsigned char* cell = rec + h->offs[std::size_t(v)];
         if (ds_isstrtype(t)) {

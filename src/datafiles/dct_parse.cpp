@@ -16,7 +16,6 @@
 
 namespace {
 
-using txt_detail::errline;
 
 constexpr int ERR_DICT = 614;      // dictionary invalid
 constexpr int ERR_EARLYEND = 612;  // unexpected end of file
@@ -51,8 +50,7 @@ struct dct_tokens {
 // "%s not allowed" and code.
 int not_allowed(const std::string& text, int code)
 {
-    errline(text + " not allowed", code);
-    return code;
+    return out_errline(text + " not allowed\n", code);
 }
 
 // An integer token within [low, high]: 0, or ERR_DICT after the message.

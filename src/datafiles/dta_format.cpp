@@ -216,10 +216,8 @@ int dta_readheader(dta_src& in, dta_header& h)
         if (in.read(sig, 15) != 15 || std::memcmp(sig, "Zanto .dta file", 15) != 0) return notformat();
         std::string msg = "file ";
         msg += fname_buf;
-        msg += " from more recent version of Zanto";
-        out_textin(OUT_ERROR, msg);
-        out_nl();
-        return 610;
+        msg += " from more recent version of Zanto\n";
+        return out_errline(msg, 610);
     }
     if (rel == 109) return notformat();
     std::size_t size = rel == 102 ? 40 : rel <= 104 ? 42 : rel <= 106 ? 60 : 109;

@@ -72,14 +72,6 @@ int decode_type(const layout& L, unsigned char raw, int* code);
 // with attachedonly only those some variable carries.
 int read_labels(dta_src& in, const dta_header& h, bool attachedonly);
 
-// Prints one line in the error class and returns rc.
-inline int errline(const std::string& text, int rc)
-{
-    out_textin(OUT_ERROR, text);
-    out_nl();
-    return rc;
-}
-
 // A handle or post name: a letter or "_" first, then letters, digits and "_",
 // at most 32 characters.
 inline bool valid_name(const std::string& n)
@@ -88,13 +80,6 @@ inline bool valid_name(const std::string& n)
     if (!(std::isalpha(static_cast<unsigned char>(n[0])) || n[0] == '_')) return false;
     return std::all_of(n.begin(), n.end(),
                        [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; });
-}
-
-// One line in the error class.
-inline void errline(const std::string& text)
-{
-    out_textin(OUT_ERROR, text);
-    out_nl();
 }
 
 // A fresh temporary name in the folder of target (tmp_besidename), for files

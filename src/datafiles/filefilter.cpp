@@ -224,10 +224,10 @@ int cmd_filefilter(int)
     const int have_to = sequence_option("to", to);
     const bool replace = prs_opt_find(false, 1, "replace") != 0;
     if (int rc = prs_opt_check()) return rc;
-    if (have_from < 0) return txt_detail::errline("option from() incorrectly specified", 198);
-    if (have_to < 0) return txt_detail::errline("option to() incorrectly specified", 198);
-    if (have_from == 0) return txt_detail::errline("from() required", 198);
-    if (have_to == 0) return txt_detail::errline("to() required", 198);
+    if (have_from < 0) return out_errline("option from() incorrectly specified\n", 198);
+    if (have_to < 0) return out_errline("option to() incorrectly specified\n", 198);
+    if (have_from == 0) return out_errline("from() required\n", 198);
+    if (have_to == 0) return out_errline("to() required\n", 198);
 
     if (plat_stat(oldname) == PLAT_NONE) return err_file(601, oldname);
     const bool new_exists = plat_stat(newname) != PLAT_NONE;

@@ -20,7 +20,6 @@
 
 haver_state_t haver_state;
 
-using dta_detail::errline;
 
 namespace {
 
@@ -52,20 +51,19 @@ int haver_loadlib()
     if (!settings.haverdll.empty() && path.find('/') == std::string::npos) path = "./" + path;
     void* lib = plat_dlopen(path.c_str(), nullptr);
     if (!lib) {
-        errline("The DLXAPI32.DLL could not be found on this system.");
-        errline("Contact Haver Analytics for instructions on how ");
-        errline("to install the latest version of this DLL.");
-        errline("");
-        errline("Until then, haver will be unavailable.");
+        out_errline("The DLXAPI32.DLL could not be found on this system.\n");
+        out_errline("Contact Haver Analytics for instructions on how \n");
+        out_errline("to install the latest version of this DLL.\n");
+        out_errline("\n");
+        out_errline("Until then, haver will be unavailable.\n");
         return 684;
     }
     st.lib = lib;
     const auto find = [lib](const char* name, auto& slot) {
         slot = reinterpret_cast<std::remove_reference_t<decltype(slot)>>(plat_dlsym(lib, name));
         if (slot) return true;
-        out_textin(OUT_ERROR, std::string("The function ") + name + " could not be found in DLXAPI32.DLL, ");
-        out_nl();
-        errline("therefore, some haver features may be unavailable.");
+        out_errline(std::string("The function ") + name + " could not be found in DLXAPI32.DLL, \n");
+        out_errline("therefore, some haver features may be unavailable.\n");
         return false;
     };
     if (!find("DLXOpenDatabase", st.DLXOpenDatabase) || !find("DLXCloseDatabase", st.DLXCloseDatabase) ||
@@ -222,16 +220,16 @@ int haver_loaddata(haver_series& s, const haver_range& r, const std::string& pat
     switch (result) {
     case 0: break;
     case 1: return err_file(601, path.c_str());
-    case 2: errline("Unable to find variable \"" + name + "\", therefore aborting."); return 104;
-    case 3: errline("Unable to load variable data for \"" + name + "\", therefore aborting."); return 104;
-    default: errline("Unknown error from Haver DLL."); return err_msg(691);
+    case 2: return out_errline("Unable to find variable \"" + name + "\", therefore aborting.\n", 104);
+    case 3: return out_errline("Unable to load variable data for \"" + name + "\", therefore aborting.\n", 104);
+    default: out_errline("Unknown error from Haver DLL.\n"); return err_msg(691);
     }
     // The library's count is checked before any value is read.
     if (s.nobs() < 0 || s.nobs() > HAVER_MAXVALUES) {
         char buf[160];
         std::snprintf(buf, sizeof buf, "Haver DLL reported %d values for \"%s\"; at most %d can be loaded.",
                       int(s.nobs()), name.c_str(), HAVER_MAXVALUES);
-        errline(buf);
+        out_errline(std::string(buf) + "\n");
         return err_msg(691);
     }
     return 0;

@@ -26,7 +26,6 @@
 
 namespace {
 
-using txt_detail::errline;
 
 constexpr std::int64_t HEX_MAXPOS = 2147483647;
 constexpr std::size_t HEX_BUFSIZE = 1024;
@@ -439,7 +438,7 @@ int position_option(const char* name, std::int64_t& value)
     lex_copyn(arg, text.c_str(), sizeof arg);
     double v = 0;
     if (lex_atod(arg, &v, false) != 0 || v != std::floor(v) || v < 0 || v > double(HEX_MAXPOS))
-        return errline(std::string(name) + " must be between 0 and 2147483647", 198);
+        return out_errline(std::string(name) + " must be between 0 and 2147483647\n", 198);
     value = std::int64_t(v);
     return 0;
 }
@@ -465,7 +464,7 @@ int cmd_hexdump(int)
     if (int rc = prs_opt_check()) return rc;
 
     const std::int64_t start = from > 0 ? ((from - 1) / 16) * 16 : 0;
-    if (to < start) return errline("from() must be <= to()", 198);
+    if (to < start) return out_errline("from() must be <= to()\n", 198);
 
     hex_source src;
     if (dmm >= 0) {

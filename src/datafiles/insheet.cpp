@@ -39,7 +39,6 @@ constexpr prs_spec insheet_syntax{
 
 namespace {
 
-using txt_detail::errline;
 
 // Bytes are read in blocks of 64 KB (a larger block than one line needs
 // saves system calls on large files).
@@ -648,7 +647,7 @@ int cmd_insheet(int)
     if (ds_nvar() > 0 || ds_nobs() > 0) return err_msg(18);
     if (int rc = prs_standard(insheet_syntax)) return rc;
     for (int v = 1; v <= ds_nvar(); ++v)
-        if (var_type(v) != settings.type) return errline("may not specify variable types", 198);
+        if (var_type(v) != settings.type) return out_errline("may not specify variable types\n", 198);
     const bool tab = prs_opt_find(false, 1, "tab") != 0;
     const bool comma = prs_opt_find(false, 1, "comma") != 0;
     char delimtext[2] = {};
@@ -658,9 +657,9 @@ int cmd_insheet(int)
     const bool dbl = prs_opt_onoff("double", 1, settings.type == DS_DOUBLE ? 1 : 0) != 0;
     (void)prs_opt_find(false, 5, "clear");
     if (int rc = prs_opt_check()) return rc;
-    if (tab && comma) return errline("both tab and comma not allowed", 198);
-    if (tab && delim) return errline("both tab and delimiter() not allowed", 198);
-    if (comma && delim) return errline("both comma and delimiter() not allowed", 198);
+    if (tab && comma) return out_errline("both tab and comma not allowed\n", 198);
+    if (tab && delim) return out_errline("both tab and delimiter() not allowed\n", 198);
+    if (comma && delim) return out_errline("both comma and delimiter() not allowed\n", 198);
 
     std::vector<std::string> given;
     for (int v = 1; v <= ds_nvar(); ++v) given.emplace_back(var_name(v));
@@ -692,7 +691,7 @@ int cmd_insheet(int)
     if (rc != 0) {
         if (rc != RC_BREAK) {
             reader_msg(rc);
-            errline("error in line " + std::to_string(r.line) + " of file", rc);
+            out_errline("error in line " + std::to_string(r.line) + " of file\n", rc);
         }
         ds_clear(false);
         return rc;
@@ -801,7 +800,7 @@ int sheet_paste(int firstcol, int firstrow, dedit_editor& ed)
     }
     if (rc != RC_BREAK && !refused) {
         reader_msg(rc);
-        errline("error in line " + std::to_string(r.line) + " of clipboard data", rc);
+        out_errline("error in line " + std::to_string(r.line) + " of clipboard data\n", rc);
     }
     if (wasempty || ds_nobs() == 0) {
         ds_clear(false);

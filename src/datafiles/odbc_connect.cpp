@@ -20,7 +20,6 @@
 
 odbc_state_t odbc_state;
 
-using dta_detail::errline;
 
 namespace {
 
@@ -48,11 +47,11 @@ int odbc_load(const char* libname)
     std::string why;
     void* lib = plat_dlopen(libname, &why);
     if (!lib) {
-        errline(std::string("The ") + libname + " could not be found on this system.");
-        errline("Contact your system administrator for instructions on how ");
-        errline("to install the latest version of this library.");
-        errline("");
-        errline("Until then, ODBC services will be unavailable.");
+        out_errline(std::string("The ") + libname + " could not be found on this system.\n");
+        out_errline("Contact your system administrator for instructions on how \n");
+        out_errline("to install the latest version of this library.\n");
+        out_errline("\n");
+        out_errline("Until then, ODBC services will be unavailable.\n");
         return 680;
     }
     st.lib = lib;
@@ -60,10 +59,8 @@ int odbc_load(const char* libname)
 #define ZODBC_RESOLVE(name)                                                                     \
     st.fn.name = reinterpret_cast<decltype(&::name)>(plat_dlsym(lib, #name));                   \
     if (!st.fn.name) {                                                                          \
-        out_textin(OUT_ERROR, std::string("The function " #name " could not be found in ") + libname + ", "); \
-        out_nl();                                                                               \
-        errline("therefore, some ODBC services may be unavailable.");                           \
-        return 680;                                                                             \
+        out_errline(std::string("The function " #name " could not be found in ") + libname + ", \n"); \
+        return out_errline("therefore, some ODBC services may be unavailable.\n", 680);        \
     }
     ZODBC_FUNCTIONS(ZODBC_RESOLVE)
 #undef ZODBC_RESOLVE
@@ -86,12 +83,12 @@ int odbc_alloc(odbc_handles& h)
     last = f.SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &h.env);
     if (!odbc_ok(last)) {
         h.env = SQL_NULL_HENV;
-        errline("failed to allocate environment handle");
+        out_errline("failed to allocate environment handle\n");
         return 682;
     }
     last = f.SQLSetEnvAttr(h.env, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), SQL_IS_UINTEGER);
     if (!odbc_ok(last)) {
-        errline("failed to set the odbc application version to 3.x");
+        out_errline("failed to set the odbc application version to 3.x\n");
         f.SQLFreeHandle(SQL_HANDLE_ENV, h.env);
         h.env = SQL_NULL_HENV;
         return 682;
@@ -99,7 +96,7 @@ int odbc_alloc(odbc_handles& h)
     last = f.SQLAllocHandle(SQL_HANDLE_DBC, h.env, &h.dbc);
     if (!odbc_ok(last)) {
         h.dbc = SQL_NULL_HDBC;
-        errline("failed to allocate connection handle");
+        out_errline("failed to allocate connection handle\n");
         f.SQLFreeHandle(SQL_HANDLE_ENV, h.env);
         h.env = SQL_NULL_HENV;
         return 682;

@@ -28,7 +28,6 @@ constexpr prs_spec output_syntax{.using_file = prs_required, .options = prs_allo
 
 namespace {
 
-using txt_detail::errline;
 
 constexpr std::size_t OUTF_BUFSIZE = 65536;
 constexpr std::size_t OUTF_LINEMAX = 78;
@@ -305,7 +304,7 @@ int cmd_outfile(int)
         o.fjs = prs_opt_find(false, 3, "fjs") != 0;
         if (o.comma) o.missing = prs_opt_find(false, 1, "missing") != 0;
         if (int rc = prs_opt_check()) return rc;
-        if (rjs && o.fjs) return errline("options -rjs- and -fjs- may not be combined", 198);
+        if (rjs && o.fjs) return out_errline("options -rjs- and -fjs- may not be combined\n", 198);
         // Strings are right-justified by default under the older versions.
         o.rjs = rjs || (interp_state.version < 800 && !o.fjs);
     } else if (int rc = prs_opt_check()) {

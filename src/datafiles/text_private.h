@@ -18,15 +18,6 @@ inline int say(unsigned char cls, std::string_view text)
     return out_textin(cls, text);
 }
 
-// A line in the error class; returns rc.
-inline int errline(std::string_view text, int rc)
-{
-    out_classguard keep;
-    out_textin(OUT_ERROR, text);
-    out_nl();
-    return rc;
-}
-
 // A note in the text class ending with a newline.
 inline int note(std::string_view text)
 {

@@ -22,6 +22,7 @@
 #include "zanto/core/lex.h"
 #include "zanto/expr/mathfn.h"
 #include "zanto/data/parse.h"
+#include "zanto/output/print.h"
 #include "zanto/core/rc.h"
 #include "zanto/core/short_copy.h"
 
@@ -158,7 +159,7 @@ bool& cnsmode = expr_state.cnsmode;
 
 [[noreturn]] void fail(int rc) { throw expr_abort{rc}; }
 [[noreturn]] void failstd(int rc) { fail(expr_errstd(rc)); }
-[[noreturn]] void failtext(std::string_view text, int rc) { fail(expr_errtext(text, rc)); }
+[[noreturn]] void failtext(std::string_view text, int rc) { fail(out_errline(std::string(text) + "\n", rc)); }
 
 // Saves a flag and restores it when the construct's text is compiled.
 struct flagguard {
@@ -938,7 +939,7 @@ void funcall(const std::string& name, int b, int e)
     if (name == "missing" || name == "mi") {
         if (C->inmissing)
         {
-            expr_errtext("missing() may not be nested within missing()", 198);
+            out_errline("missing() may not be nested within missing()\n", 198);
             failstd(198);
         }
         flagguard mg(C->inmissing, true);
@@ -1422,7 +1423,7 @@ int extent(std::string_view text, bool join, bool stop_at_bracket, std::string& 
             while (ch(i) == ' ')
                 i++;
             if (ch(i) == '\0')
-                return expr_errtext("too few ')' or ']'", 132);
+                return out_errline("too few ')' or ']'\n", 132);
         }
         char c = ch(i);
         if (c == '"' || (c == '`' && ch(i + 1) == '"')) {
@@ -1432,14 +1433,14 @@ int extent(std::string_view text, bool join, bool stop_at_bracket, std::string& 
                 while (j < n && text[j] != '"' && text[j] != '\0')
                     j++;
                 if (ch(j) != '"')
-                    return expr_errtext("too few quotes", 132);
+                    return out_errline("too few quotes\n", 132);
                 j++;
             } else {
                 int depth = 1;
                 j = i + 2;
                 while (depth > 0) {
                     if (ch(j) == '\0')
-                        return expr_errtext("too few quotes", 132);
+                        return out_errline("too few quotes\n", 132);
                     if (ch(j) == '`' && ch(j + 1) == '"') {
                         depth++;
                         j += 2;
@@ -1462,7 +1463,7 @@ int extent(std::string_view text, bool join, bool stop_at_bracket, std::string& 
             brackets++;
         } else if (c == ')') {
             if (parens == 0)
-                return expr_errtext("too many ')' or ']'", 132);
+                return out_errline("too many ')' or ']'\n", 132);
             parens--;
         } else if (c == ']') {
             if (brackets == 0) {
@@ -1472,7 +1473,7 @@ int extent(std::string_view text, bool join, bool stop_at_bracket, std::string& 
                     *endpos = i;
                     return 0;
                 }
-                return expr_errtext("too many ')' or ']'", 132);
+                return out_errline("too many ')' or ']'\n", 132);
             }
             brackets--;
         }

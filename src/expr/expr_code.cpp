@@ -6,6 +6,7 @@
 
 #include "expr_internal.h"
 #include "zanto/core/matrix_state.h"
+#include "zanto/output/print.h"
 
 expr_state_t expr_state;
 expr_bounds_t expr_bounds;
@@ -121,7 +122,7 @@ void expr_resetall()
 // A full pool: the message, then the end of the compilation in progress.
 static int poolfull()
 {
-    int rc = expr_errtext("too many literals", 130);
+    int rc = out_errline("too many literals\n", 130);
     if (expr_state.compiling > 0)
         throw expr_abort{rc};
     return -rc;

@@ -65,9 +65,8 @@ int expr_extent_full(std::string_view text, bool join, bool stop_at_bracket, std
 bool expr_extent_plain(std::string_view text, std::string& out, size_t* endpos, std::string* shape = nullptr);
 bool expr_extent_plain_text(const char* text, std::string& out, size_t* endpos, std::string* shape = nullptr);
 
-// Messages.  Each prints in the error class (restoring the class after) and
-// returns the code given.
-int expr_errtext(std::string_view text, int rc);   // text, then a newline
+// Messages.  The standard message prints in the error class (restoring the
+// class after) and returns the code given.
 int expr_errstd(int rc);                           // the standard message of rc
 void expr_notetext(std::string_view text);         // text class, then a newline
 

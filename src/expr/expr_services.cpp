@@ -7,14 +7,6 @@
 #include "zanto/core/rc.h"
 #include "zanto/platform/settings.h"
 
-int expr_errtext(std::string_view text, int rc)
-{
-    out_classguard g;
-    out_textin(OUT_ERROR, text);
-    out_nl();
-    return rc;
-}
-
 int expr_errstd(int rc) { return err_msg(rc); }
 
 void expr_notetext(std::string_view text)

@@ -35,13 +35,6 @@ struct byobs_update {
     std::unique_ptr<expr_code> cond;   // null: always
 };
 
-int err_line(const std::string& text, int code)
-{
-    out_textin(OUT_ERROR, text);
-    out_nl();
-    return code;
-}
-
 bool is_tok(const char* t, const char* w) { return std::strcmp(t, w) == 0; }
 
 // update varname = exp [if exp] [, missval(#)]
@@ -114,10 +107,8 @@ int cmd__byobs(int)
     if (st.flow_skipping) return skip_group(rest);
 
     if (!is_tok(tok_next(tok_delims_std), "{")) {
-        for (const char* l : {"_byobs synax is:", "byobs {", "    byobs_subcommand ...", "    ... ", "}"}) {
-            out_textin(OUT_ERROR, l);
-            out_nl();
-        }
+        for (const char* l : {"_byobs synax is:", "byobs {", "    byobs_subcommand ...", "    ... ", "}"})
+            out_errline(std::string(l) + "\n");
         return RC_SYNTAX;
     }
     const char* after = tok_rest();
@@ -141,19 +132,19 @@ int cmd__byobs(int)
         const std::string w = tok_next(tok_delims_std);
         if (!w.empty() && w[0] != '*') {
             if (++count > BYOBS_MAXCMDS) {
-                rc = err_line("too many commands in a byobs {...} group", RC_SYNTAX);
+                rc = out_errline("too many commands in a byobs {...} group\n", RC_SYNTAX);
             } else if (prs_isabbrev(w.c_str(), "update", 1)) {
                 updates.emplace_back();
                 rc = compile_update(updates.back(), &lowest);
             } else if (prs_isabbrev(w.c_str(), "score", 1)) {
                 rc = compile_score();
             } else {
-                rc = err_line("command not allowed in a byobs { ... } group", RC_SYNTAX);
+                rc = out_errline("command not allowed in a byobs { ... } group\n", RC_SYNTAX);
             }
         }
         if (rc || closed) break;
         if (prog_nextline(true) != 0) {
-            rc = err_line("unexpected end of file", 612);
+            rc = out_errline("unexpected end of file\n", 612);
             break;
         }
         if (int e = mac_expand_line(st.line, st.line_cap)) {

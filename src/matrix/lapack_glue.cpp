@@ -56,12 +56,8 @@ extern "C" void xerbla_(const char* srname, const int* info, std::size_t len)
         --n;
     const std::string msg =
         "(** On entry to " + std::string(srname, n) + " parameter " + std::to_string(info ? *info : 0) +
-        " had an illegal value)";
-    {
-        out_classguard g;
-        out_textin(OUT_ERROR, msg);
-        out_nl();
-    }
+        " had an illegal value)\n";
+    out_errline(msg);
     out_flush();
 }
 

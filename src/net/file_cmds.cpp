@@ -109,7 +109,7 @@ int cmd_mkdir(int)
     if (int rc = prs_opt_check())
         return rc;
     if (fio_mkdir(name.c_str(), pub) != 0) {
-        errtext("could not create directory " + name + "\n");
+        out_errline("could not create directory " + name + "\n");
         return 693;
     }
     return 0;
@@ -125,7 +125,7 @@ int cmd_rmdir(int)
     if (!a.atend())
         return syntax();
     if (fio_rmdir(name.c_str()) != 0) {
-        errtext("could not remove directory " + name + "\n");
+        out_errline("could not remove directory " + name + "\n");
         return 693;
     }
     return 0;

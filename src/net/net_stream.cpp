@@ -31,12 +31,6 @@ void finish_line_end(net_stream& s, int c) {
     if (is_byte(d) && d != other) push_back(s, d);
 }
 
-// A line printed in the error class.
-void say(const std::string& text) {
-    out_classguard keep;
-    out_textin(OUT_ERROR, text);
-}
-
 // The first "empty%d" name in dir under which nothing exists (a dangling
 // symbolic link counts as something); false when all 499 are taken.
 bool net_probename(const char* dir, char* out, std::size_t size) {
@@ -50,14 +44,14 @@ bool net_probename(const char* dir, char* out, std::size_t size) {
 }
 
 void locked_message(const char* dir, const char* lock) {
-    say(std::string("directory ") + dir + " is\n");
-    say("being updated by another user or process\n");
-    say("\n");
-    say("try again later\n");
-    say("\n");
-    say("if another process or user could not possibly be updating the directory,\n");
-    say("then perhaps your computer crashed in the midst of an installation in the\n");
-    say(std::string("past -- erase the file ") + lock + "\n");
+    out_errline(std::string("directory ") + dir + " is\n");
+    out_errline("being updated by another user or process\n");
+    out_errline("\n");
+    out_errline("try again later\n");
+    out_errline("\n");
+    out_errline("if another process or user could not possibly be updating the directory,\n");
+    out_errline("then perhaps your computer crashed in the midst of an installation in the\n");
+    out_errline(std::string("past -- erase the file ") + lock + "\n");
 }
 
 }  // namespace
@@ -206,7 +200,7 @@ int net_dirwritable(const char* dir, bool report) {
         }
     }
     if (ok) return 0;
-    if (report) say(std::string("cannot write in directory ") + dir + "\n");
+    if (report) out_errline(std::string("cannot write in directory ") + dir + "\n");
     return 603;
 }
 
@@ -245,12 +239,12 @@ int net_unlockdir(const char* dir) {
 int copytextfile(const char* source, const char* destination, bool report) {
     net_stream in, out;
     if (net_stream_open(in, source, NS_READ, false) != 0) {
-        if (report) say(std::string(source) + " could not be opened for read by copytextfile\n");
+        if (report) out_errline(std::string(source) + " could not be opened for read by copytextfile\n");
         return 601;
     }
     if (net_stream_open(out, destination, NS_WRITE, false) != 0) {
         net_stream_close(in);
-        if (report) say(std::string(destination) + " could not be opened for write by copytextfile\n");
+        if (report) out_errline(std::string(destination) + " could not be opened for write by copytextfile\n");
         return 603;
     }
     constexpr int PIECE = 1024;
@@ -269,12 +263,12 @@ int copytextfile(const char* source, const char* destination, bool report) {
     // A copy that did not finish is not left behind as if it were whole.
     if (net_stream_close(out) != 0 || write_failed) {
         fio_erase(destination);
-        if (report) say(std::string("error writing to ") + destination + " (copytextfile)\n");
+        if (report) out_errline(std::string("error writing to ") + destination + " (copytextfile)\n");
         return 699;
     }
     if (r < 0) {
         fio_erase(destination);
-        if (report) say(std::string("error reading from ") + source + " (copytextfile)\n");
+        if (report) out_errline(std::string("error reading from ") + source + " (copytextfile)\n");
         return 692;
     }
     return 0;

@@ -149,7 +149,7 @@ int ado_findpkg(net_pkg& found, const ado_spec& spec, const std::string& dir)
         if (spec.position >= 0 || spec.unique >= 0)
             return first;
         if (count > 1) {
-            errtext("criterion matches more than one package\n");
+            out_errline("criterion matches more than one package\n");
             return 111;
         }
         return 0;
@@ -161,7 +161,7 @@ int ado_findpkg(net_pkg& found, const ado_spec& spec, const std::string& dir)
         return rc;
     if (count == 0) {
         if (viewer) {
-            errtext("package not found\n");
+            out_errline("package not found\n");
             return 111;
         }
         return err_notfound("package");

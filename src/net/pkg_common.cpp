@@ -31,12 +31,6 @@ bool inviewer() { return !view_nocapture(); }
 
 int syntax() { return err_msg(RC_SYNTAX); }
 
-void errtext(const std::string& text)
-{
-    out_classguard keep;
-    out_textin(OUT_ERROR, text);
-}
-
 std::string join(const std::string& dir, const std::string& name)
 {
     char out[PATH_BUFSIZE];

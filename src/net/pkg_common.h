@@ -51,8 +51,6 @@ private:
 bool inviewer();
 // The message of 198; 198.
 int syntax();
-// text in the error class.
-void errtext(const std::string& text);
 std::string join(const std::string& dir, const std::string& name);
 std::string trimmed(const std::string& s);
 std::string lower(std::string s);

@@ -263,7 +263,7 @@ int net_checkclimb(const net_pkg& pkg)
     for (const net_pkgfile& f : pkg.files) {
         const std::string& name = f.site.empty() ? f.local : f.site;
         if (net_climbsout(pkg.site, name)) {
-            pkg::errtext("\"" + name + "\"\n");
+            out_errline("\"" + name + "\"\n");
             return err_msg(641);
         }
     }

@@ -194,7 +194,7 @@ int conflicts(net_pkg& pkg, const std::string& adodir, bool replace)
     out_nl();
     if (replace)
         return 0;
-    errtext("no files installed or copied\n");
+    out_errline("no files installed or copied\n");
     if (inviewer()) {
         const std::string name = pkg.name.substr(0, pkg.name.size() - (pkg.name.size() > 4 ? 4 : 0));
         out_text("Possible things to do:\n");
@@ -459,7 +459,7 @@ int writefile(const std::string& path, const std::string& text)
 
 void couldnotrename(const std::string& one, const std::string& two)
 {
-    errtext("could not rename " + one + " to " + two + "\n");
+    out_errline("could not rename " + one + " to " + two + "\n");
 }
 
 // next.trk, complete, replaces zanto.trk; backup.trk holds the old version
@@ -555,7 +555,7 @@ int trk_dropentry(const std::string& adodir, int position)
     const std::string trk = adodir + "zanto.trk", next = adodir + "next.trk";
     std::string old;
     if (!exists(trk)) {
-        errtext("tracking file unexpectedly missing\n");
+        out_errline("tracking file unexpectedly missing\n");
         return 601;
     }
     if (!readall(trk, old))

@@ -134,7 +134,7 @@ int net_checkname(const std::string& text, std::string& out)
     std::string shown = "<nothing>";
     if (!t.empty())
         shown = t.substr(0, 19) + "..." + t.substr(t.size() - 15);
-    errtext("The file or URL specified, " + shown + ", is invalid\n");
+    out_errline("The file or URL specified, " + shown + ", is invalid\n");
     return RC_SYNTAX;
 }
 
@@ -142,7 +142,7 @@ int net_checkabs(const std::string& location)
 {
     if (!location.empty() && (location[0] == '/' || location[0] == '\\'))
         return 0;
-    errtext(location + " is not an absolute path or a URL\n");
+    out_errline(location + " is not an absolute path or a URL\n");
     return RC_SYNTAX;
 }
 
@@ -162,7 +162,7 @@ int net_splitname(const std::string& location, std::string& dir, std::string& na
     char d[PATH_BUFSIZE] = {}, n[PATH_BUFSIZE] = {};
     path_split(location.c_str(), d, n);
     if (std::strlen(n) >= 80) {
-        errtext(location + ": filename too long\n");
+        out_errline(location + ": filename too long\n");
         return RC_SYNTAX;
     }
     dir = d;
@@ -250,7 +250,7 @@ int net_setsite(const char* location, bool show)
             if (rc)
                 return rc;
             if (t.unavailable) {
-                errtext(loc + " is temporarily unavailable\n");
+                out_errline(loc + " is temporarily unavailable\n");
                 return 696;
             }
             net_state.toc = std::move(t);
@@ -288,7 +288,7 @@ int net_cd(net_args& a)
     if (isurl(d) || startssep(d)) {
         loc = d;
     } else if (net_state.site.empty()) {
-        errtext("from not yet set\n");
+        out_errline("from not yet set\n");
         return RC_SYNTAX;
     } else if (d[0] == '.') {
         while (d.size() > 1 && (d.back() == '/' || d.back() == ':' || d.back() == '\\'))

@@ -197,7 +197,7 @@ int readcontents(const std::string& path, double installed, const std::string& a
         // of that site.
         if (net_climbsout(adodir, w[0])) {
             net_stream_close(s);
-            errtext("\"" + w[0] + "\"\n");
+            out_errline("\"" + w[0] + "\"\n");
             return err_msg(641);
         }
         std::string local = w.size() >= 2 ? w[1] : w[0];
@@ -306,7 +306,7 @@ int adosteps(const std::string& target, bool lettered, double installed, const s
         ok = ok && plat_rename(beside.c_str(), datefile.c_str()) == 0;
         if (!ok) {
             fio_erase(beside.c_str());
-            errtext("update installed but could not rewrite date-tracking file\n");
+            out_errline("update installed but could not rewrite date-tracking file\n");
             return 603;
         }
     }
@@ -405,7 +405,7 @@ int exeinstall(const std::string& site, const std::string& name, const std::stri
     const double installed = force ? 1 : upd_datevalue(UPD_EXEDATE);
     const double latest = upd_datevalue(upd::exeavail(cls));
     if (latest <= 0 && force) {
-        errtext("no update available\n");
+        out_errline("no update available\n");
         return 601;
     }
     if (installed >= latest) {
@@ -552,9 +552,9 @@ int swap(net_args& a)
     }
     // A downloaded program is never started or copied over the running one
     // here: the user installs it.
-    errtext("The new executable was downloaded to " + bin + ".\n");
-    errtext("Zanto does not replace its own executable on this platform: exit Zanto\n");
-    errtext("and install the new executable by hand.\n");
+    out_errline("The new executable was downloaded to " + bin + ".\n");
+    out_errline("Zanto does not replace its own executable on this platform: exit Zanto\n");
+    out_errline("and install the new executable by hand.\n");
     return 702;
 }
 

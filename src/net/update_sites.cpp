@@ -156,7 +156,7 @@ int fetchchecked(const std::string& source, const std::string& local, int flags)
     if (fio_state.verify == nullptr)
         return 0;
     if (const int rc = fio_state.verify(local.c_str(), source.c_str())) {
-        errtext(source + " not copied\n");
+        out_errline(source + " not copied\n");
         fio_erase(local.c_str());
         return rc;
     }
@@ -218,13 +218,13 @@ int readindex(net_stream& s, const std::string& loc, bool web, bool quiet, std::
             break;
         if (r < 0) {
             if (!quiet)
-                errtext(loc + " is not a valid update " + kind);
+                out_errline(loc + " is not a valid update " + kind);
             return 610;
         }
         const std::string line = cleanline(buf);
         if (web && line == "OFF" && !settings.update_oride) {
             if (!quiet)
-                errtext(loc + " is temporarily unavailable\n");
+                out_errline(loc + " is temporarily unavailable\n");
             return 696;
         }
         const std::size_t blank = line.find(' ');
@@ -242,7 +242,7 @@ int readindex(net_stream& s, const std::string& loc, bool web, bool quiet, std::
     if (!quiet) {
         char release[16];
         std::snprintf(release, sizeof release, "%5.1f", UPD_RELEASE / 100.0);
-        errtext(loc + "\ndoes not contain updates for Zanto " + trimmed(release) + "\n");
+        out_errline(loc + "\ndoes not contain updates for Zanto " + trimmed(release) + "\n");
     }
     return 610;
 }
@@ -265,7 +265,7 @@ int contact(const std::string& location, bool quiet)
     if (int rc = fio_download(join(loc, "zanto.upd").c_str(), temp, FIO_QUIET)) {
         fio_erase(temp);
         if (!quiet)
-            errtext(web ? loc + " did not respond or is not a valid update site\n"
+            out_errline(web ? loc + " did not respond or is not a valid update site\n"
                         : loc + " is not a valid update disk\n");
         return rc;
     }
@@ -304,7 +304,7 @@ int contact(const std::string& location, bool quiet)
     } else {
         if (isurl(dir)) {
             if (!quiet)
-                errtext(loc + " is not a valid update disk\n");
+                out_errline(loc + " is not a valid update disk\n");
             return 610;
         }
         updir = join(loc, dir);

@@ -89,7 +89,7 @@ int net_keywords(std::string& out, const std::string& text, char delim)
         const std::string w = part.substr(b, e - b);
         p = e;
         if (w == "&" || w == "+") {
-            errtext("keywords may not contain characters + or &\n");
+            out_errline("keywords may not contain characters + or &\n");
             return RC_SYNTAX;
         }
         if (!joined.empty()) {
@@ -100,11 +100,11 @@ int net_keywords(std::string& out, const std::string& text, char delim)
         encoded += percentencoded(w);
     }
     if (joined.empty()) {
-        errtext("keywords required\n");
+        out_errline("keywords required\n");
         return RC_SYNTAX;
     }
     if (joined.size() >= KEYWORDS_MAX) {
-        errtext("keywords may not exceed " + std::to_string(KEYWORDS_MAX) + " characters\n");
+        out_errline("keywords may not exceed " + std::to_string(KEYWORDS_MAX) + " characters\n");
         return RC_SYNTAX;
     }
     out = encoded;
@@ -232,15 +232,15 @@ int net_searchcmd(net_args& a)
     if (site.size() > 255 || site.find(' ') != std::string::npos)
         return syntax();
     if (int(tocpkg) + int(toc) + int(pkgonly) > 1) {
-        errtext("options tocpkg, toc, and pkg are mutually exclusive\n");
+        out_errline("options tocpkg, toc, and pkg are mutually exclusive\n");
         return RC_SYNTAX;
     }
     if (everywhere && filenames) {
-        errtext("options everywhere and filenames are mutually exclusive\n");
+        out_errline("options everywhere and filenames are mutually exclusive\n");
         return RC_SYNTAX;
     }
     if (filenames && (tocpkg || toc)) {
-        errtext("option filenames may not be combined with tocpkg or toc\n");
+        out_errline("option filenames may not be combined with tocpkg or toc\n");
         return RC_SYNTAX;
     }
     std::string code;

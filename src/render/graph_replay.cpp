@@ -418,8 +418,7 @@ int grec_gpherror(int code, const char* name)
 {
     if (code == 1)
         return 0;
-    out_classguard guard;
-    out_class = OUT_ERROR;
+    out_classguard guard(OUT_ERROR);
     auto named = [&](const char* dflt) { out_text(name ? name : dflt); };
     switch (code) {
     case GREC_RNOTGPH:

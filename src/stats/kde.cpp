@@ -12,6 +12,7 @@
 
 #include "stats_private.h"
 #include "zanto/estimation/estimation.h"
+#include "zanto/output/print.h"
 #include "zanto/models_linear/linear.h"
 #include "zanto/stats/stats.h"
 
@@ -114,14 +115,6 @@ constexpr kde_kernel kKernels[] = {
     {"triangle", 3, kde_triangle}, {"epan2", 5, kde_epan2},
 };
 
-int kde_errline(const char* text)
-{
-    out_classguard keep;
-    out_textin(OUT_ERROR, text);
-    out_nl();
-    return RC_SYNTAX;
-}
-
 int kde_run(bool squared)
 {
     prs_cmdline& c = prs_cmd;
@@ -148,7 +141,7 @@ int kde_run(bool squared)
             ++nkernels;
         }
     if (nkernels > 1)
-        return kde_errline("only one kernel may be specified");
+        return out_errline("only one kernel may be specified\n", RC_SYNTAX);
     const int atvar = stat_optnumvar("at", 2);
     if (!atvar)
         return err_invalid("at()");
@@ -160,7 +153,7 @@ int kde_run(bool squared)
         return err_invalid("width()");
     const double h = width[0];
     if (h < 0)
-        return kde_errline("option width() requires positive values");
+        return out_errline("option width() requires positive values\n", RC_SYNTAX);
     if (int rc = prs_opt_check())
         return rc;
 

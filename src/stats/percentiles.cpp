@@ -18,6 +18,7 @@
 
 #include "stats_private.h"
 #include "zanto/estimation/estimation.h"
+#include "zanto/output/print.h"
 #include "zanto/stats/stats.h"
 
 constexpr prs_spec pctile_syntax{
@@ -183,23 +184,15 @@ int pct_compute(const pct_sample& s, bool altdef, double d, double W, int np, do
 
 namespace {
 
-int pct_errline(const std::string& text)
-{
-    out_classguard keep;
-    out_textin(OUT_ERROR, text);
-    out_nl();
-    return RC_SYNTAX;
-}
-
 // The requested percent points: each strictly between 0 and 100, none
 // below its predecessor.
 int pct_check(const double* p, int np)
 {
     for (int k = 0; k < np; ++k) {
         if (!(p[k] > 0 && p[k] < 100))
-            return pct_errline(std::string("percentiles") + " must be between " + "0" + " and " + "100");
+            return out_errline("percentiles must be between 0 and 100\n", RC_SYNTAX);
         if (k > 0 && p[k] < p[k - 1])
-            return pct_errline(std::string("percentiles") + "() must be in ascending order");
+            return out_errline("percentiles() must be in ascending order\n", RC_SYNTAX);
     }
     return 0;
 }

@@ -159,7 +159,10 @@ TEST(PrintApi, KitErrorCallsPutTheClassBack) {
     EXPECT_EQ(out_class, OUT_TEXT);
     EXPECT_EQ(out_errqtx("{bf:marked}\n", 459), 459);
     EXPECT_EQ(out_class, OUT_TEXT);
-    EXPECT_EQ(cap.text(), "plain {x}\nmarked\n");
+    // Without a code: the pending Break comes back.
+    EXPECT_EQ(out_errline("no code\n"), 0);
+    EXPECT_EQ(out_class, OUT_TEXT);
+    EXPECT_EQ(cap.text(), "plain {x}\nmarked\nno code\n");
 }
 
 TEST(PrintApi, ClassGuardsSetAndPutBack) {

@@ -26,13 +26,6 @@ constexpr prs_spec move_syntax{
 
 namespace {
 
-int err_line(const char* text, int code)
-{
-    out_textin(OUT_ERROR, text);
-    out_nl();
-    return code;
-}
-
 // Parses a varlist from text with the standard parser (varlist only).
 int parse_varlist_text(const std::string& text)
 {
@@ -70,7 +63,7 @@ int cmd_format(int)
         if (pct == std::string::npos) {
             if (int rc = parse_varlist_text(rest)) return rc;
             if (prs_cmd.vl_count == 0) return err_msg(RC_NOTFOUND);
-            return err_line("%fmt required", RC_REQUIRED);
+            return out_errline("%fmt required\n", RC_REQUIRED);
         }
         vartext = rest.substr(0, pct);
         std::size_t e = rest.find(' ', pct);
@@ -84,11 +77,11 @@ int cmd_format(int)
     const bool firststr = ds_isstrtype(var_type(prs_vl_var(0)));
     for (int i = 1; i < prs_cmd.vl_count; ++i)
         if (ds_isstrtype(var_type(prs_vl_var(i))) != firststr)
-            return err_line("varlist must contain all numeric or all string variables", RC_TYPEMISMATCH);
+            return out_errline("varlist must contain all numeric or all string variables\n", RC_TYPEMISMATCH);
     if (firststr && nfmt_parse(fmt.c_str(), NFMT_STRING, nullptr) != 0)
-        return err_line("string %fmt required for string variables", RC_BADFORMAT);
+        return out_errline("string %fmt required for string variables\n", RC_BADFORMAT);
     if (!firststr && nfmt_parse(fmt.c_str(), NFMT_NUMERIC, nullptr) != 0)
-        return err_line("numeric %fmt required for numeric variables", RC_BADFORMAT);
+        return out_errline("numeric %fmt required for numeric variables\n", RC_BADFORMAT);
     for (int i = 0; i < prs_cmd.vl_count; ++i) {
         char* slot = ds_vartab.fmt[prs_vl_var(i) - 1];
         std::memset(slot, 0, NFMT_BUFLEN);

@@ -619,7 +619,6 @@ int cmd_generate(int)
         return break_rc;
     a.nvar_committed = a.nvar;
     if (out_quiet < OUT_QUIETLY && last_pass() && genrep.gen_missing != 0) {
-        out_class = OUT_TEXT;
         err_missgen(genrep.gen_missing, true);
     }
     return 0;
@@ -774,7 +773,7 @@ int cmd_replace(int)
         ds_sortlist_dropvars();
     }
     if (out_quiet < OUT_QUIETLY && last_pass()) {
-        out_class = OUT_TEXT;
+        out_classguard text_class(OUT_TEXT);
         const int newtype = var_type(v);
         if (newtype != genrep.rep_oldtype) {
             const std::string oldname = var_typename(genrep.rep_oldtype);
@@ -784,8 +783,7 @@ int cmd_replace(int)
             out_textin(OUT_RESULT, oldname);
             out_textin(OUT_TEXT, " now ");
             out_textin(OUT_RESULT, newname);
-            out_class = OUT_TEXT;
-            out_nl();
+            out_nlin(OUT_TEXT);
         }
         char line[96];
         std::snprintf(line, sizeof line, "(%ld real change", genrep.rep_changes);

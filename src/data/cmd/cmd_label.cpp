@@ -32,12 +32,6 @@ namespace {
 
 bool is_tok(const char* t, const char* s) { return std::strcmp(t, s) == 0; }
 
-void errtext(const std::string& s)
-{
-    out_classguard keep;
-    out_textin(OUT_ERROR, s);
-}
-
 // The next token as a label text: a quoted string without its quotes, or one
 // word.  Sets cut when the text was longer than 80 characters.  Returns false
 // at the end of the line.
@@ -174,7 +168,7 @@ int read_labelnames(std::vector<std::string>& names, bool& all, const char* stop
         if (is_tok(t, ",")) { tok_unget(); break; }
         if (is_tok(t, "_all")) { all = true; continue; }
         if (!lbl_find(t)) {
-            errtext("value label ");
+            out_errline("value label ");
             return err_notfound(t);
         }
         names.push_back(t);
@@ -224,7 +218,7 @@ int label_drop()
         if (t[0] == 0) break;
         if (is_tok(t, "_all")) { all = true; continue; }
         if (!lbl_find(t)) {
-            errtext("value label ");
+            out_errline("value label ");
             return err_notfound(t);
         }
         names.push_back(t);
@@ -287,7 +281,7 @@ int label_define()
     // (lbl_appendabove); anything else merges them first.
     lbl_table* table = lbl_findraw(name.c_str());
     if (table && !add) {
-        errtext("label " + name + " already defined\n");
+        out_errline("label " + name + " already defined\n");
         return RC_ALREADYDEFINED;
     }
     // Read the pairs between the name and the comma.

@@ -25,13 +25,6 @@ namespace {
 
 const char DTA[] = "_dta";
 
-void err_line(const std::string& text)
-{
-    out_classguard keep;
-    out_textin(OUT_ERROR, text);
-    out_nl();
-}
-
 int now_current(const std::string& name)
 {
     out_classguard keep;
@@ -103,23 +96,17 @@ int lang_command()
     const bool copy = prs_opt_find(false, 4, "copy") != 0;
     const bool del = prs_opt_find(false, 6, "delete") != 0;
     if (int rc = prs_opt_check()) return rc;
-    if (int(rename) + int(isnew) + int(del) > 1) {
-        err_line("options -delete-, -new-, and -rename- may be not be combined");
-        return RC_SYNTAX;
-    }
-    if (copy && !isnew) {
-        err_line("option -copy- may only be specified with option -new-");
-        return RC_SYNTAX;
-    }
+    if (int(rename) + int(isnew) + int(del) > 1)
+        return out_errline("options -delete-, -new-, and -rename- may be not be combined\n", RC_SYNTAX);
+    if (copy && !isnew)
+        return out_errline("option -copy- may only be specified with option -new-\n", RC_SYNTAX);
     const std::string cur = lang_repaired();
     std::vector<std::string> stored = lang_storedlist();
     const bool exists = std::find(stored.begin(), stored.end(), name) != stored.end();
     if (isnew) {
-        if (exists) { err_line("language " + name + " already exists"); return RC_ALREADYDEFINED; }
-        if (stored.size() >= std::size_t(LANG_MAX)) {
-            err_line("cannot create new language; too many languages");
-            return RC_LIMIT;
-        }
+        if (exists) return out_errline("language " + name + " already exists\n", RC_ALREADYDEFINED);
+        if (stored.size() >= std::size_t(LANG_MAX))
+            return out_errline("cannot create new language; too many languages\n", RC_LIMIT);
         stored.push_back(name);
         std::sort(stored.begin(), stored.end());
         lang_writelist(stored);
@@ -130,7 +117,7 @@ int lang_command()
         return now_current(name);
     }
     if (rename) {
-        if (exists) { err_line("language " + name + " already exists"); return RC_ALREADYDEFINED; }
+        if (exists) return out_errline("language " + name + " already exists\n", RC_ALREADYDEFINED);
         for (std::string& w : stored)
             if (w == cur) w = name;
         lang_writelist(stored);
@@ -145,15 +132,14 @@ int lang_command()
         return out_nl();
     }
     if (del) {
-        if (!exists) { err_line("language " + name + " not defined"); return RC_NOTFOUND; }
+        if (!exists) return out_errline("language " + name + " not defined\n", RC_NOTFOUND);
         if (name == cur) {
             std::string other;
             for (const std::string& w : lang_sortedlist())
                 if (w != name) { other = w; break; }
-            if (other.empty()) {
-                err_line("language " + name + " is the only language defined; it may not be deleted");
-                return RC_OUTOFCONTEXT;
-            }
+            if (other.empty())
+                return out_errline("language " + name + " is the only language defined; it may not be deleted\n",
+                                   RC_OUTOFCONTEXT);
             lang_load(other.c_str());
             lang_dropcopies(other.c_str());
             lang_setcurrent(other);
@@ -171,7 +157,7 @@ int lang_command()
         out_textin(OUT_TEXT, " already current language)");
         return out_nl();
     }
-    if (!exists) { err_line("language " + name + " not defined"); return RC_NOTFOUND; }
+    if (!exists) return out_errline("language " + name + " not defined\n", RC_NOTFOUND);
     lang_save(cur.c_str());
     lang_load(name.c_str());
     lang_dropcopies(name.c_str());

@@ -40,14 +40,6 @@ std::string pad(const std::string& s, int w, bool left)
     return left ? s + blanks : blanks + s;
 }
 
-
-void errline(const std::string& s)
-{
-    out_classguard keep;
-    out_textin(OUT_ERROR, s);
-    out_nl();
-}
-
 const char* fmt_of(const list_col& c) { return ds_vartab.fmt[c.var - 1]; }
 
 // The numeric text of a cell, blanks stripped (value label or format).
@@ -271,13 +263,13 @@ int cmd_list(int fast_default)
     }
     if (int rc = prs_opt_check()) return rc;
 
-    if (fast && compress == 1) { errline("may not combine -fast- and -compress- options"); return RC_SYNTAX; }
+    if (fast && compress == 1) return out_errline("may not combine -fast- and -compress- options\n", RC_SYNTAX);
     o.compress = compress == -1 ? !fast : compress == 1;
-    if (o.clean && display == 1) { errline("may not specify both -clean- and -display- options"); return RC_SYNTAX; }
-    if (table == 1 && display == 1) { errline("may not specify both -table- and -display- options"); return RC_SYNTAX; }
+    if (o.clean && display == 1) return out_errline("may not specify both -clean- and -display- options\n", RC_SYNTAX);
+    if (table == 1 && display == 1) return out_errline("may not specify both -table- and -display- options\n", RC_SYNTAX);
     if (table == 1 || display == 0) o.layout = 0;
     if (display == 1 || table == 0) o.layout = 1;
-    if (hassepby && sep != -1) { errline("options sep() and sepby() may not be combined"); return RC_SYNTAX; }
+    if (hassepby && sep != -1) return out_errline("options sep() and sepby() may not be combined\n", RC_SYNTAX);
     // Footer flags.
     for (int f = 0; f < 3; ++f) {
         foot_opt& fo = foots[f];
@@ -292,14 +284,13 @@ int cmd_list(int fast_default)
             list_col* hit = nullptr;
             for (list_col& c : main.cols)
                 if (!c.hasop && c.var == v) { hit = &c; break; }
-            if (!hit) {
-                errline(std::string(fo.name) + "() variable " + var_name(v) + " not in varlist");
-                return RC_NOTFOUND;
-            }
-            if (list_isstr(*hit)) {
-                errline(std::string("may not specify ") + fo.name + "() for string variable " + var_name(v));
-                return RC_TYPEMISMATCH;
-            }
+            if (!hit)
+                return out_errline(std::string(fo.name) + "() variable " + var_name(v) + " not in varlist\n",
+                                   RC_NOTFOUND);
+            if (list_isstr(*hit))
+                return out_errline(std::string("may not specify ") + fo.name + "() for string variable " +
+                                       var_name(v) + "\n",
+                                   RC_TYPEMISMATCH);
             flag(*hit) = true;
         }
     }
@@ -389,10 +380,8 @@ int cmd_list(int fast_default)
             probe.var = v;
             for (int i = firstsel + 1; i <= main.last; ++i) {
                 if (brk_poll()) return break_rc;
-                if (list_selected(i) && !same_value(probe, firstsel, i)) {
-                    errline(std::string(var_name(v)) + " not constant");
-                    return 459;
-                }
+                if (list_selected(i) && !same_value(probe, firstsel, i))
+                    return out_errline(std::string(var_name(v)) + " not constant\n", 459);
             }
         }
     }
@@ -404,7 +393,7 @@ int cmd_list(int fast_default)
         o.labcol = -1;
         for (std::size_t k = 0; v > 0 && k < main.cols.size(); ++k)
             if (!main.cols[k].hasop && main.cols[k].var == v) o.labcol = int(k);
-        if (o.labcol < 0) { errline("labvar() not found in varlist"); return RC_NOTFOUND; }
+        if (o.labcol < 0) return out_errline("labvar() not found in varlist\n", RC_NOTFOUND);
         if (!o.anyfoot) o.labcol = -1;
     }
     if (!cons.cols.empty()) {

@@ -77,13 +77,6 @@ int usage_lines(int rc)
     return rc;
 }
 
-int err_line(const char* text, int code)
-{
-    out_textin(OUT_ERROR, text);
-    out_nl();
-    return code;
-}
-
 }  // namespace
 
 // memory
@@ -203,13 +196,13 @@ int cmd_datatimer(int)
     const int obs = prs_cmd.in_first;
     const std::int64_t n = std::int64_t(rep) * 1000000;
     if (null) {
-        if (prs_cmd.exp_given) return err_line("may not specify =<exp> with datatime, null", RC_SYNTAX);
+        if (prs_cmd.exp_given) return out_errline("may not specify =<exp> with datatime, null\n", RC_SYNTAX);
         return 0;
     }
     if (obs < 1 || obs > ds_nobs()) return err_msg(RC_NOOBS);
     volatile double sink = 0;
     if (store) {
-        if (!prs_cmd.exp_given) return err_line("must specify =<exp> with datatime, sto", RC_SYNTAX);
+        if (!prs_cmd.exp_given) return out_errline("must specify =<exp> with datatime, sto\n", RC_SYNTAX);
         const double x = expr_evalnum(&prs_expcode(), 1);
         for (std::int64_t k = 0; k < n; ++k) {
             ds_putnum(v, obs, x);
@@ -218,7 +211,7 @@ int cmd_datatimer(int)
         }
         return 0;
     }
-    if (prs_cmd.exp_given) return err_line("may not specify =<exp> without sto option", RC_SYNTAX);
+    if (prs_cmd.exp_given) return out_errline("may not specify =<exp> without sto option\n", RC_SYNTAX);
     for (std::int64_t k = 0; k < n; ++k) {
         sink = ds_getnum(v, obs);
         if ((k & 0xFFFFF) == 0)

@@ -214,8 +214,7 @@ int type_textfile(const char* name, bool showall, bool showtabs, type_print how)
     if (fd < 0)
         return -fd;
     open_file file(fd);
-    out_classguard guard;
-    out_class = OUT_RESULT;
+    out_classguard guard(OUT_RESULT);
     out_bulkguard bulk;
     text_lines lines(showall, showtabs);
     // Read in large blocks, taken in pieces of 512 bytes: the pump runs and a
@@ -272,8 +271,7 @@ int type_pluginversion(const char* name)
     open_file file(fd);
     if (out_quiet >= OUT_QUIETLY)
         return 0;
-    out_classguard guard;
-    out_class = OUT_RESULT;
+    out_classguard guard(OUT_RESULT);
     static constexpr char marker[] = "pluginversionnumber*!";
     constexpr std::size_t mlen = sizeof marker - 1;
     constexpr std::size_t reach = 80;   // the version text ends within this many bytes

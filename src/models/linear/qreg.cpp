@@ -172,12 +172,11 @@ int iteration_line(int it, double S)
 
 int trace_line(const qreg_state& st)
 {
-    out_class = OUT_RESULT;
     std::string line;
     for (int v = 0; v < st.k; ++v) {
         line += (v % 5 == 0 ? out_blanks(12) : out_blanks(2)) + nfmt_text("%9.0g", st.b[v]);
         if (v % 5 == 4 || v == st.k - 1) {
-            out_text(line);
+            out_textin(OUT_RESULT, line);
             out_nl();
             line.clear();
         }

@@ -10,12 +10,7 @@
 
 namespace {
 
-// Text in the error class (plain, or qtx markup).
-void etext(const std::string& s)
-{
-    out_classguard g;
-    out_textin(OUT_ERROR, s);
-}
+// qtx markup in the error class, the style in force left alone.
 void eqtx(const std::string& s)
 {
     out_classguard g;
@@ -29,7 +24,7 @@ bool same_shape(const mat_desc* a, const mat_desc* b) { return a->rows == b->row
 int gmat_dimerr(const char* what)
 {
     eqtx("{p 0 4}\n");
-    etext(std::string(what) + "\ndoes not have the correct dimensions\n");
+    out_errline(std::string(what) + "\ndoes not have the correct dimensions\n");
     eqtx("{p_end}\n");
     return err_msg(RC_CONFORMABILITY);
 }
@@ -43,15 +38,14 @@ int gmat_allocerr(int gotcols, int gotrows, int wantrows, const char* what, int 
              std::to_string(gotrows) + " by " + std::to_string(gotcols);
     else
         s += "\n";
-    etext(s);
+    out_errline(s);
     eqtx("{p_end}\n");
     return err_msg(RC_CONFORMABILITY);
 }
 
 int gmat_notgmat(const char* what)
 {
-    etext(std::string(what) + " is not a GMAT\n");
-    return 498;
+    return out_errline(std::string(what) + " is not a GMAT\n", 498);
 }
 
 void gmat_fill(mat_desc* m, double x)
@@ -71,7 +65,7 @@ void gmat_scale(double x, mat_desc* m)
 int gmat_scalemul(const mat_desc* a, double x, mat_desc* c)
 {
     if (!same_shape(a, c)) {
-        etext("output matrix not conformable\n    scalar times matrix cannot be computed\n");
+        out_errline("output matrix not conformable\n    scalar times matrix cannot be computed\n");
         return err_msg(RC_CONFORMABILITY);
     }
     for (int i = 0; i < a->rows; ++i)
@@ -83,7 +77,7 @@ int gmat_scalemul(const mat_desc* a, double x, mat_desc* c)
 int gmat_mul(const mat_desc* a, const mat_desc* b, mat_desc* c)
 {
     if (b->rows != a->cols) {
-        etext("matrices not conformable, matrix product cannot be computed\n");
+        out_errline("matrices not conformable, matrix product cannot be computed\n");
         return err_msg(RC_CONFORMABILITY);
     }
     if (c->rows != a->rows || c->cols != b->cols)
@@ -101,7 +95,7 @@ int gmat_mul(const mat_desc* a, const mat_desc* b, mat_desc* c)
 int gmat_multt(const mat_desc* a, const mat_desc* b, mat_desc* c)
 {
     if (b->cols != a->cols) {
-        etext("matrix product with transpose cannot be computed\n");
+        out_errline("matrix product with transpose cannot be computed\n");
         return err_msg(RC_CONFORMABILITY);
     }
     if (c->rows != a->rows || c->cols != b->rows)
@@ -184,8 +178,7 @@ int gmat_quadform(const mat_desc* a, const mat_desc* w, const mat_desc* b, mat_d
 int gmat_scalarquad(const mat_desc* a, const mat_desc* w, const mat_desc* b, double* s, mat_desc* work)
 {
     if (a->rows != 1) {
-        etext("first matrix in quadratic form is not a vector\n");
-        return RC_CONFORMABILITY;
+        return out_errline("first matrix in quadratic form is not a vector\n", RC_CONFORMABILITY);
     }
     const int m = a->cols;
     if (w->rows != m || w->cols != m)
@@ -213,7 +206,7 @@ int gmat_inner(double* s, const mat_desc* a, const mat_desc* b)
     else if (a->cols != b->cols)
         fault = "the two vectors do not have the same length\n";
     if (fault) {
-        etext(std::string(fault) + "    cannot compute inner product\n");
+        out_errline(std::string(fault) + "    cannot compute inner product\n");
         return err_msg(RC_CONFORMABILITY);
     }
     double sum = 0;
@@ -226,7 +219,7 @@ int gmat_inner(double* s, const mat_desc* a, const mat_desc* b)
 int gmat_rowinner(int r, double* s, const mat_desc* a, const mat_desc* b)
 {
     if (r < 1 || r > a->rows) {
-        etext("the row specified in the inner product is out of range\n");
+        out_errline("the row specified in the inner product is out of range\n");
         return err_msg(RC_CONFORMABILITY);
     }
     if (b->rows != a->cols || b->cols != 1)
@@ -241,11 +234,11 @@ int gmat_rowinner(int r, double* s, const mat_desc* a, const mat_desc* b)
 int gmat_rowmul(int r, const mat_desc* a, const mat_desc* b, mat_desc* c)
 {
     if (r < 1 || r > b->rows) {
-        etext("the row specified in the matrix product is out of range\n");
+        out_errline("the row specified in the matrix product is out of range\n");
         return err_msg(RC_CONFORMABILITY);
     }
     if (b->cols != a->cols) {
-        etext("the second matrix does not have the correct number of columns\n");
+        out_errline("the second matrix does not have the correct number of columns\n");
         return err_msg(RC_CONFORMABILITY);
     }
     if (c->rows != a->rows || c->cols != 1)

@@ -128,12 +128,6 @@ void kal_symm(double* A, int n)
         }
 }
 
-void etext(const std::string& s)
-{
-    out_classguard g;
-    out_textin(OUT_ERROR, s);
-}
-
 // A product test of the set-up: ok, or the product text, the scalar hint or
 // the standard message, and 503.
 int kal_chkprod(bool ok, const kal_mat& m1, const kal_mat& m2, const char* fmt, const char* n1, const char* n2)
@@ -142,7 +136,7 @@ int kal_chkprod(bool ok, const kal_mat& m1, const kal_mat& m2, const char* fmt, 
         return 0;
     char buf[64];
     std::snprintf(buf, sizeof buf, fmt, n1, n2);
-    etext(buf);
+    out_errline(buf);
     if (m1.rows == 1 && m1.cols == 1)
         err_print("matrix 1 wants to be a scalar");
     else if (m2.rows == 1 && m2.cols == 1)
@@ -156,8 +150,7 @@ int kal_chksum(bool ok, const char* text)
 {
     if (ok)
         return 0;
-    etext(text);
-    return RC_CONFORMABILITY;
+    return out_errline(text, RC_CONFORMABILITY);
 }
 
 // One exogenous term: a variable (with its operators) or the constant.

@@ -21,12 +21,6 @@
 
 namespace {
 
-void etext(const std::string& s)
-{
-    out_classguard g;
-    out_textin(OUT_ERROR, s);
-}
-
 // The scratch matrices of one call: created in order, dropped together.
 class scratch_set {
 public:
@@ -103,7 +97,7 @@ int varf_run(varf_args& a)
     if (int rc = open_all({&a.tempa, &a.tempb, &a.tempc, &a.work, &a.zt, &a.qt, &a.v2, &a.omh}))
         return rc;
     if (a.omh.d.kind != MAT_FULL) {
-        etext("(internal _varfstd error) matrix OMh");
+        out_errline("(internal _varfstd error) matrix OMh");
         return gmat_notgmat("");
     }
     gmat_fill(&a.omh.d, 0);
@@ -282,8 +276,7 @@ int fevd_run(fevd_args& a)
             mat_set(&a.omegas.d, j - 1, k - 1, mat_get(&a.omegas.d, j - 1, k - 1) + th * th);
             const double msej = mat_get(&a.mse.d, j - 1, 0);
             if (!(msej > 0)) {
-                etext(std::string(kFevd) + "mse is not greater than zero\n");
-                return 498;
+                return out_errline(std::string(kFevd) + "mse is not greater than zero\n", 498);
             }
             mat_set(&a.omegab.d, j - 1, k - 1, mat_get(&a.omegas.d, j - 1, k - 1) / msej);
             gmat_fill(&a.z1name.d, 0);
@@ -389,7 +382,7 @@ int sfevd_run(sfevd_args& a)
     if (int rc = s.make(a.svarq4j.name, S, SC))
         return rc;
     if (S != g0) {
-        etext("svarq4j has different number of rows than svargi\n");
+        out_errline("svarq4j has different number of rows than svargi\n");
         return err_msg(RC_CONFORMABILITY);
     }
     if (int rc = s.make(a.svarmid.name, K * K, 1))

@@ -255,6 +255,13 @@ inline int out_msgin(unsigned char cls, int n)
     out_class = cls;
     return out_msg(n);
 }
+// Text in the error class, the class in force put back; returns the pending
+// Break.
+inline int out_errline(std::string_view text)
+{
+    out_classguard keep;
+    return out_textin(OUT_ERROR, text);
+}
 // Text in the error class, the class in force put back; returns code.
 inline int out_errline(std::string_view text, int code)
 {
