@@ -4,6 +4,7 @@
 // walks the dash pattern along it and emits only the visible pieces, through
 // the context's hooks or, without hooks, as world moves and lines recorded
 // through the transform.
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -187,6 +188,32 @@ void gdi_dashskip(gdi_dashctx* c, double u, double v)
         ++h;
         l = end;
     }
+}
+
+bool gdi_clipsegment(const double p0[2], const double dp[2], const double lo[2], const double hi[2], double& t0,
+                     double& t1)
+{
+    for (int k = 0; k < 2; ++k) {
+        if (dp[k] == 0) {
+            if (p0[k] < lo[k] || p0[k] > hi[k]) return false;
+            continue;
+        }
+        double ta = (lo[k] - p0[k]) / dp[k], tb = (hi[k] - p0[k]) / dp[k];
+        if (ta > tb) std::swap(ta, tb);
+        t0 = std::max(t0, ta);
+        t1 = std::min(t1, tb);
+    }
+    return t0 <= t1;
+}
+
+void gdi_dashpart(gdi_dashctx* c, double au, double av, double u, double v, bool shown, double t0, double t1)
+{
+    if (shown) {
+        if (t0 > 0) gdi_dashskip(c, au + t0 * (u - au), av + t0 * (v - av));
+        if (t1 < 1) gdi_dashto(c, au + t1 * (u - au), av + t1 * (v - av));
+        else gdi_dashto(c, u, v);
+    }
+    if (!shown || t1 < 1) gdi_dashskip(c, u, v);
 }
 
 double gdi_dashcycles(const gdi_dashctx* c, double u, double v)

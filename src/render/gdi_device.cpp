@@ -417,18 +417,7 @@ bool visible_part(const gdev_device& d, double ax, double ay, double bx, double 
     const double lo[2] = {-m, -m}, hi[2] = {d.canvas->width() - 1 + m, d.canvas->height() - 1 + m};
     t0 = 0;
     t1 = 1;
-    for (int k = 0; k < 2; ++k) {
-        if (dp[k] == 0) {
-            if (p0[k] < lo[k] || p0[k] > hi[k]) return false;
-            continue;
-        }
-        double ta = (lo[k] - p0[k]) / dp[k], tb = (hi[k] - p0[k]) / dp[k];
-        if (ta > tb) std::swap(ta, tb);
-        t0 = std::max(t0, ta);
-        t1 = std::min(t1, tb);
-        if (!(t0 <= t1)) return false;
-    }
-    return true;
+    return gdi_clipsegment(p0, dp, lo, hi, t0, t1);
 }
 
 // Continues the stroker's polyline to (x, y), graph units.
@@ -442,16 +431,7 @@ void dash_walk(gdev_device& d, int x, int y)
     }
     double t0 = 0, t1 = 0;
     const bool shown = visible_part(d, ax, ay, x, y, t0, t1);
-    if (shown) {
-        if (t0 > 0)
-            gdi_dashskip(c, ay + t0 * (y - ay), ax + t0 * (x - ax));
-        if (t1 < 1)
-            gdi_dashto(c, ay + t1 * (y - ay), ax + t1 * (x - ax));
-        else
-            gdi_dashto(c, y, x);
-    }
-    if (!shown || t1 < 1)
-        gdi_dashskip(c, y, x);
+    gdi_dashpart(c, ay, ax, y, x, shown, t0, t1);
     d.dashx = x;
     d.dashy = y;
 }

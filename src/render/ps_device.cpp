@@ -506,16 +506,7 @@ bool visible_part(const psw_ctx& c, double ax, double ay, double bx, double by, 
     const double half = std::isfinite(lw) ? lw / 2 + 1 : HUGE_VAL;
     if (half < HUGE_VAL) {
         const double lo[2] = {a.x0 - half, a.y0 - half}, hi[2] = {a.x1 + half, a.y1 + half};
-        for (int k = 0; k < 2; ++k) {
-            if (dp[k] == 0) {
-                if (p0[k] < lo[k] || p0[k] > hi[k]) return false;
-                continue;
-            }
-            double ta = (lo[k] - p0[k]) / dp[k], tb = (hi[k] - p0[k]) / dp[k];
-            if (ta > tb) std::swap(ta, tb);
-            t0 = std::max(t0, ta);
-            t1 = std::min(t1, tb);
-        }
+        if (!gdi_clipsegment(p0, dp, lo, hi, t0, t1)) return false;
     }
     // Along the line: the pen's width reaches sideways only (the pieces
     // have butt ends), so no piece beyond the area's extent shows.
@@ -538,12 +529,7 @@ void dash_walk(psw_ctx& c, int x, int y)
     }
     double t0 = 0, t1 = 0;
     const bool visible = visible_part(c, ax, ay, x, y, t0, t1);
-    if (visible) {
-        if (t0 > 0) gdi_dashskip(d, ay + t0 * (y - ay), ax + t0 * (x - ax));
-        if (t1 < 1) gdi_dashto(d, ay + t1 * (y - ay), ax + t1 * (x - ax));
-        else gdi_dashto(d, y, x);
-    }
-    if (!visible || t1 < 1) gdi_dashskip(d, y, x);
+    gdi_dashpart(d, ay, ax, y, x, visible, t0, t1);
     c.dashx = x;
     c.dashy = y;
 }

@@ -95,6 +95,14 @@ void gdi_dashskip(gdi_dashctx* c, double u, double v);
 // current point to (u, v); 0 when solid, without a current point, or when
 // the pattern has no length.
 double gdi_dashcycles(const gdi_dashctx* c, double u, double v);
+// Narrows t0 <= t1 to the part of the segment p0 + t * dp that lies within
+// the box lo ... hi (both axes); false when no part does.
+bool gdi_clipsegment(const double p0[2], const double dp[2], const double lo[2], const double hi[2], double& t0,
+                     double& t1);
+// Continues the polyline from (au, av) to (u, v), emitting the pieces only
+// of its part t0 ... t1 when shown and passing over the rest as
+// gdi_dashskip does, so the pattern keeps its phase.
+void gdi_dashpart(gdi_dashctx* c, double au, double av, double u, double v, bool shown, double t0, double t1);
 // The end of a polyline: an unfinished dash is not drawn.
 void gdi_nop(gdi_dashctx* c);
 // The rounded distance, and the point e / f of the way from (x0, y0) to (x, y).
