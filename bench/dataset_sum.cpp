@@ -15,34 +15,43 @@ namespace {
 
 constexpr int kObs = 10'000'000;
 constexpr int kVars = 10;
-constexpr int kVar = 5;   // the variable summed
+constexpr int kVar = 5;  // the variable summed
 
-std::vector<unsigned char> plain;   // the same records, laid end to end
+std::vector<unsigned char> plain;  // the same records, laid end to end
 int plain_width = 0;
 
-bool setup() {
+bool setup()
+{
     static bool done = false;
-    if (done) return true;
+    if (done)
+        return true;
     nobj_init();
-    if (ds_inittables()) return false;
+    if (ds_inittables())
+        return false;
     // Enough for 10 million 80-byte records and their index entries.
-    if (ds_layout(std::size_t(kObs) * 84 + (std::size_t(64) << 20)) != 0) return false;
+    if (ds_layout(std::size_t(kObs) * 84 + (std::size_t(64) << 20)) != 0)
+        return false;
     for (int v = 1; v <= kVars; ++v) {
         char name[8] = {'x', char('0' + v / 10), char('0' + v % 10), 0};
-        if (var_add(name, DS_DOUBLE) != 0) return false;
+        if (var_add(name, DS_DOUBLE) != 0)
+            return false;
     }
-    if (ds_obsarea.mobs <= kObs && ds_growobs(kObs + 1 - ds_obsarea.mobs) > 0 && ds_obsarea.mobs <= kObs) return false;
+    if (ds_obsarea.mobs <= kObs && ds_growobs(kObs + 1 - ds_obsarea.mobs) > 0 && ds_obsarea.mobs <= kObs)
+        return false;
     ds_obsarea.nobs = kObs;
     for (int i = 1; i <= kObs; ++i)
-        for (int v = 1; v <= kVars; ++v) ds_putnum(v, i, double(i % 1000) + 0.25 * v);
+        for (int v = 1; v <= kVars; ++v)
+            ds_putnum(v, i, double(i % 1000) + 0.25 * v);
     plain_width = ds_obsarea.lrecl;
     plain.resize(std::size_t(kObs) * std::size_t(plain_width));
-    for (int i = 1; i <= kObs; ++i) ds_getrecord(plain.data() + std::size_t(i - 1) * plain_width, i, plain_width);
+    for (int i = 1; i <= kObs; ++i)
+        ds_getrecord(plain.data() + std::size_t(i - 1) * plain_width, i, plain_width);
     done = true;
     return true;
 }
 
-void BM_DatasetSum(benchmark::State& state) {
+void BM_DatasetSum(benchmark::State& state)
+{
     if (!setup()) {
         state.SkipWithError("could not lay out the dataset");
         return;
@@ -50,13 +59,15 @@ void BM_DatasetSum(benchmark::State& state) {
     for (auto _ : state) {
         double sum = 0;
         const int nobs = ds_nobs();
-        for (int i = 1; i <= nobs; ++i) sum += ds_getnum(kVar, i);
+        for (int i = 1; i <= nobs; ++i)
+            sum += ds_getnum(kVar, i);
         benchmark::DoNotOptimize(sum);
     }
     state.SetItemsProcessed(state.iterations() * kObs);
 }
 
-void BM_PlainLoop(benchmark::State& state) {
+void BM_PlainLoop(benchmark::State& state)
+{
     if (!setup()) {
         state.SkipWithError("could not lay out the dataset");
         return;
@@ -77,7 +88,8 @@ void BM_PlainLoop(benchmark::State& state) {
 
 // The plain loop through a std::vector copy of the observation index: the
 // price of the index itself, which the layout prescribes.
-void BM_PlainLoopIndexed(benchmark::State& state) {
+void BM_PlainLoopIndexed(benchmark::State& state)
+{
     if (!setup()) {
         state.SkipWithError("could not lay out the dataset");
         return;

@@ -20,7 +20,11 @@ constexpr int kCount = 100000;
 
 struct Lcg {
     std::uint64_t s = 12345;
-    double next() { s = s * 6364136223846793005ULL + 1442695040888963407ULL; return double(s >> 11) / double(1ULL << 53); }
+    double next()
+    {
+        s = s * 6364136223846793005ULL + 1442695040888963407ULL;
+        return double(s >> 11) / double(1ULL << 53);
+    }
 };
 
 // A graph of 32000 x 24000 units on the surface: 40 units a pixel.
@@ -35,7 +39,8 @@ struct Graph {
         grec_devclear();
         grec_setrecord(false);
         grwin_current->outset.strokefont = 1;
-        for (int& m : grwin_current->outset.symmag) m = 100;
+        for (int& m : grwin_current->outset.symmag)
+            m = 100;
         dev.graph = grwin_current;
         dev.canvas = &canvas;
         grec_devregister(gdev_callback, &dev);
@@ -61,7 +66,7 @@ void BM_DeviceCircleMarkers(benchmark::State& state)
         y[i] = int(r.next() * 24000);
     }
     grec_symbol(1);
-    grec_symbolsize(140);   // half-size md(140, 799, 32000) = 3 pixels
+    grec_symbolsize(140);  // half-size md(140, 799, 32000) = 3 pixels
     for (auto _ : state) {
         for (int i = 0; i < kCount; ++i)
             grec_point(x[i], y[i]);

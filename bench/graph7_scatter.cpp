@@ -30,20 +30,25 @@ gdev_canvas* bench_canvas = nullptr;
 bool setup()
 {
     static bool ready = false;
-    if (ready) return true;
+    if (ready)
+        return true;
     char dir[] = "/tmp/zbench7.XXXXXX";
-    if (!::mkdtemp(dir)) return false;
+    if (!::mkdtemp(dir))
+        return false;
     paths_state.tmpdir = std::string(dir) + "/";
     paths_state.init_done = true;
     ds_memsettings.memory = std::size_t(256) << 20;
-    if (ds_startmem() != 0) return false;
+    if (ds_startmem() != 0)
+        return false;
     cls_install();
     zanto_install_render();
     zanto_install_render_cmd();
     grwin_startup();
     settings.graphics = true;
-    if (var_add("y", DS_DOUBLE) || var_add("x", DS_DOUBLE)) return false;
-    if (ds_obsarea.mobs < kObs) return false;
+    if (var_add("y", DS_DOUBLE) || var_add("x", DS_DOUBLE))
+        return false;
+    if (ds_obsarea.mobs < kObs)
+        return false;
     ds_obsarea.nobs = kObs;
     for (int i = 1; i <= kObs; ++i) {
         ds_putnum(1, i, double((std::int64_t(i) * 104729) % 99991) / 99991);
@@ -97,7 +102,9 @@ int main(int argc, char** argv)
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     // The stream's spill file and the private temporary folder go.
-    if (grwin_current) grec_streamdelete(&grwin_current->stream);
-    if (!paths_state.tmpdir.empty()) ::rmdir(paths_state.tmpdir.c_str());
+    if (grwin_current)
+        grec_streamdelete(&grwin_current->stream);
+    if (!paths_state.tmpdir.empty())
+        ::rmdir(paths_state.tmpdir.c_str());
     return 0;
 }

@@ -32,13 +32,16 @@ gdev_canvas* bench_canvas = nullptr;
 bool setup()
 {
     static bool ready = false;
-    if (ready) return true;
+    if (ready)
+        return true;
     char dir[] = "/tmp/zbench7.XXXXXX";
-    if (!::mkdtemp(dir)) return false;
+    if (!::mkdtemp(dir))
+        return false;
     paths_state.tmpdir = std::string(dir) + "/";
     paths_state.init_done = true;
     ds_memsettings.memory = std::size_t(256) << 20;
-    if (ds_startmem() != 0) return false;
+    if (ds_startmem() != 0)
+        return false;
     cls_install();
     zanto_install_render();
     zanto_install_render_cmd();
@@ -48,11 +51,14 @@ bool setup()
     static const std::int64_t mult[4] = {104729, 7919, 15485863, 32452843};
     static const std::int64_t mod[4] = {99991, 100003, 99989, 100019};
     for (const char* n : names)
-        if (var_add(n, DS_DOUBLE)) return false;
-    if (ds_obsarea.mobs < kObs) return false;
+        if (var_add(n, DS_DOUBLE))
+            return false;
+    if (ds_obsarea.mobs < kObs)
+        return false;
     ds_obsarea.nobs = kObs;
     for (int v = 0; v < 4; ++v)
-        for (int i = 1; i <= kObs; ++i) ds_putnum(v + 1, i, double((i * mult[v]) % mod[v]) / mod[v]);
+        for (int i = 1; i <= kObs; ++i)
+            ds_putnum(v + 1, i, double((i * mult[v]) % mod[v]) / mod[v]);
     ds_obsarea.nvar_committed = ds_nvar();
     gr7_cmd.scratch1 = var_addtemp(DS_LONG, true);
     gr7_cmd.scratch2 = var_addtemp(DS_LONG, true);
@@ -80,7 +86,8 @@ void run_style(benchmark::State& state, int nvars, const char* opts, int (*style
             state.SkipWithError("options");
             return;
         }
-        for (int v = 0; v < nvars; ++v) ds_vartab.vl_vr[v] = v + 1;
+        for (int v = 0; v < nvars; ++v)
+            ds_vartab.vl_vr[v] = v + 1;
         prs_cmd.vl_count = nvars;
         prs_cmd.in_first = 1;
         prs_cmd.in_last = kObs;
@@ -111,7 +118,9 @@ int main(int argc, char** argv)
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     // The stream's spill file and the private temporary folder go.
-    if (grwin_current) grec_streamdelete(&grwin_current->stream);
-    if (!paths_state.tmpdir.empty()) ::rmdir(paths_state.tmpdir.c_str());
+    if (grwin_current)
+        grec_streamdelete(&grwin_current->stream);
+    if (!paths_state.tmpdir.empty())
+        ::rmdir(paths_state.tmpdir.c_str());
     return 0;
 }

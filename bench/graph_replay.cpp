@@ -50,7 +50,7 @@ void record()
     for (int i = 0; i < kLines; ++i)
         grec_line(i & 0x7fff, (i >> 3) & 0x7fff, (i >> 5) & 0x7fff, (i >> 1) & 0x7fff);
     grec_end();
-    grec_rewindread(&grwin_current->stream);   // everything is in the file now
+    grec_rewindread(&grwin_current->stream);  // everything is in the file now
 }
 
 void BM_replay(benchmark::State& state)
@@ -103,9 +103,9 @@ void BM_plain_decode(benchmark::State& state)
                 pos += 9;
                 break;
             case GREC_HEADER: pos += 4; break;
-            case GREC_ATTRIBUTE: pos += 3; break;   // the two byte attributes before begin
+            case GREC_ATTRIBUTE: pos += 3; break;  // the two byte attributes before begin
             case GREC_BEGIN: pos += 24; break;
-            default: done = true; break;             // the end record
+            default: done = true; break;  // the end record
             }
         }
         plat_close(fd);

@@ -20,11 +20,15 @@ constexpr int kObs = 1000000;
 bool setup_data()
 {
     static bool ready = false;
-    if (ready) return true;
+    if (ready)
+        return true;
     ds_memsettings.memory = std::size_t(256) << 20;
-    if (ds_startmem() != 0) return false;
-    if (var_add("t", DS_LONG) || var_add("x", DS_DOUBLE)) return false;
-    if (ds_obsarea.mobs < kObs) return false;
+    if (ds_startmem() != 0)
+        return false;
+    if (var_add("t", DS_LONG) || var_add("x", DS_DOUBLE))
+        return false;
+    if (ds_obsarea.mobs < kObs)
+        return false;
     ds_obsarea.nobs = kObs;
     for (int i = 1; i <= kObs; ++i) {
         ds_putnum(1, i, i);
@@ -41,11 +45,13 @@ bool setup_data()
 void BM_Tokenize(benchmark::State& state)
 {
     std::string line;
-    for (int i = 0; i < 2000; ++i) line += "var" + std::to_string(i) + (i % 10 == 0 ? " - " : " ");
+    for (int i = 0; i < 2000; ++i)
+        line += "var" + std::to_string(i) + (i % 10 == 0 ? " - " : " ");
     std::int64_t tokens = 0;
     for (auto _ : state) {
         tok_begin(line.c_str());
-        while (tok_next(tok_delims_varlist)[0] != '\0') ++tokens;
+        while (tok_next(tok_delims_varlist)[0] != '\0')
+            ++tokens;
     }
     state.SetItemsProcessed(tokens);
 }
@@ -66,7 +72,8 @@ void BM_DifferenceOperated(benchmark::State& state)
     prs_tsop_parse(rec, "D");
     for (auto _ : state) {
         double sum = 0;
-        for (int i = 2; i <= kObs; ++i) sum += prs_ts_value(rec, 2, i);
+        for (int i = 2; i <= kObs; ++i)
+            sum += prs_ts_value(rec, 2, i);
         benchmark::DoNotOptimize(sum);
     }
     state.SetItemsProcessed(state.iterations() * (kObs - 1));
@@ -76,10 +83,12 @@ BENCHMARK(BM_DifferenceOperated)->Unit(benchmark::kMillisecond);
 void BM_DifferencePlain(benchmark::State& state)
 {
     std::vector<double> x(kObs);
-    for (int i = 0; i < kObs; ++i) x[std::size_t(i)] = 0.5 * (i + 1) + ((i + 1) % 7);
+    for (int i = 0; i < kObs; ++i)
+        x[std::size_t(i)] = 0.5 * (i + 1) + ((i + 1) % 7);
     for (auto _ : state) {
         double sum = 0;
-        for (std::size_t i = 1; i < x.size(); ++i) sum += x[i] - x[i - 1];
+        for (std::size_t i = 1; i < x.size(); ++i)
+            sum += x[i] - x[i - 1];
         benchmark::DoNotOptimize(sum);
     }
     state.SetItemsProcessed(state.iterations() * (kObs - 1));

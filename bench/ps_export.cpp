@@ -21,7 +21,8 @@ std::string dir;
 
 void record()
 {
-    if (!dir.empty()) return;
+    if (!dir.empty())
+        return;
     const char* t = plat_getenv("TMPDIR");
     dir = std::string(t && *t ? t : "/tmp") + "/zanto_bench_ps_" + std::to_string(plat_getpid()) + "/";
     plat_mkdir(dir.c_str());
@@ -61,7 +62,8 @@ void BM_gs_ps2write(benchmark::State& state)
     const std::string in = dir + "graph.ps", out = dir + "graph2.ps";
     const std::string cmd = "gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=ps2write -sOutputFile='" + out + "' '" + in + "'";
     for (auto _ : state)
-        if (std::system(cmd.c_str()) != 0) state.SkipWithError("gs failed");
+        if (std::system(cmd.c_str()) != 0)
+            state.SkipWithError("gs failed");
     std::remove(in.c_str());
     std::remove(out.c_str());
 }

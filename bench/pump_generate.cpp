@@ -38,7 +38,8 @@ struct bench_state {
     std::vector<double>* into = nullptr;
 } b;
 
-void timed(const char* line, std::vector<double>* into, void (*pump)()) {
+void timed(const char* line, std::vector<double>* into, void (*pump)())
+{
     b.steps.push_back([=] {
         frontend_hooks.pollmessages = pump;
         b.into = into;
@@ -48,7 +49,8 @@ void timed(const char* line, std::vector<double>* into, void (*pump)()) {
     });
 }
 
-void plain(const char* line) {
+void plain(const char* line)
+{
     b.steps.push_back([=] {
         b.into = nullptr;
         con_pushstr(line);
@@ -56,20 +58,24 @@ void plain(const char* line) {
     });
 }
 
-double median(std::vector<double> v) {
+double median(std::vector<double> v)
+{
     std::sort(v.begin(), v.end());
     return v.empty() ? 0 : v[v.size() / 2];
 }
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv)
+{
     const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
     char dir[] = "/tmp/zbench.XXXXXX";
-    if (!::mkdtemp(dir)) return 1;
+    if (!::mkdtemp(dir))
+        return 1;
     ::setenv("ZANTO_CONFIG_DIR", (std::string(dir) + "/cfg").c_str(), 1);
     ::setenv("ZANTOTMP", dir, 1);
-    if (::chdir(dir) != 0) return 1;
+    if (::chdir(dir) != 0)
+        return 1;
     init_tempdir();
     con_installpumps();
     void (*const real_pump)() = frontend_hooks.pollmessages;
@@ -87,18 +93,22 @@ int main(int argc, char** argv) {
     }
     plain("exit, clear");
     pal_setidlehook([] {
-        if (b.into) b.into->push_back(std::chrono::duration<double>(clock_type::now() - b.started).count());
+        if (b.into)
+            b.into->push_back(std::chrono::duration<double>(clock_type::now() - b.started).count());
         b.into = nullptr;
         frontend_hooks.pollmessages = nullptr;
-        if (b.next < b.steps.size()) b.steps[b.next++]();
-        else con_pushstr("exit, clear\r");
+        if (b.next < b.steps.size())
+            b.steps[b.next++]();
+        else
+            con_pushstr("exit, clear\r");
         return true;
     });
     out_init();
     qtx_setcallback(qtx_results, quiet_sink, nullptr);
     // A view that answers every box with its default, so that nothing waits.
     struct silent : pal_view {
-        void request_opened(pal_request& r) override {
+        void request_opened(pal_request& r) override
+        {
             pal_answer(r.id, r.kind == pal_reqkind::msgbox ? pal_msgbox_default(r.type) : 0);
         }
     } view;

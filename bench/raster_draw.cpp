@@ -15,14 +15,19 @@ constexpr int kCount = 100000;
 
 struct Lcg {
     std::uint64_t s = 12345;
-    double next() { s = s * 6364136223846793005ULL + 1442695040888963407ULL; return double(s >> 11) / double(1ULL << 53); }
+    double next()
+    {
+        s = s * 6364136223846793005ULL + 1442695040888963407ULL;
+        return double(s >> 11) / double(1ULL << 53);
+    }
 };
 
 void BM_CircleMarkers(benchmark::State& state)
 {
     Lcg r;
     std::vector<raster::Point> at(kCount);
-    for (auto& p : at) p = {int(r.next() * 800), int(r.next() * 600)};
+    for (auto& p : at)
+        p = {int(r.next() * 800), int(r.next() * 600)};
     raster::Surface s(800, 600);
     const raster::Pen pen{false, 0x000000, 1};
     const raster::Brush brush = raster::Brush::solid(0xFF0000);

@@ -42,7 +42,8 @@ void pass(bool gen, unsigned char* base, std::size_t lrecl, std::size_t b, std::
             store(r + 16, 2 * x + std::sin(x) / z);
         }
     } else {
-        for (std::size_t i = b; i < e; ++i, r += lrecl) store(r, load(r) * 2);
+        for (std::size_t i = b; i < e; ++i, r += lrecl)
+            store(r, load(r) * 2);
     }
 }
 
@@ -82,12 +83,14 @@ int main(int argc, char** argv)
         for (int t = 0; t < threads; ++t)
             pool.emplace_back(pass, gen, data.get(), lrecl, n * std::size_t(t) / std::size_t(threads),
                               n * std::size_t(t + 1) / std::size_t(threads));
-        for (std::thread& t : pool) t.join();
+        for (std::thread& t : pool)
+            t.join();
     }
     const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     // Read a value so that the passes are not optimised away.
     double check = 0;
-    for (std::size_t i = 0; i < n; i += n / 16 + 1) check += load(data.get() + i * lrecl + (gen ? 16 : 0));
+    for (std::size_t i = 0; i < n; i += n / 16 + 1)
+        check += load(data.get() + i * lrecl + (gen ? 16 : 0));
     std::printf("%.6f %g\n", s / reps, check);
     return 0;
 }

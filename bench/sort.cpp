@@ -22,27 +22,33 @@ constexpr int kObs = 10'000'000;
 constexpr int kVars = 10;
 constexpr int kKey = 3;
 
-std::vector<std::uint32_t> start_index;   // the index before sorting
-std::vector<double> keys;                 // the key of each observation, in start order
+std::vector<std::uint32_t> start_index;  // the index before sorting
+std::vector<double> keys;                // the key of each observation, in start order
 
 bool setup()
 {
     static bool done = false;
-    if (done) return true;
+    if (done)
+        return true;
     nobj_init();
-    if (ds_inittables()) return false;
-    if (ds_layout(std::size_t(kObs) * 84 + (std::size_t(64) << 20)) != 0) return false;
+    if (ds_inittables())
+        return false;
+    if (ds_layout(std::size_t(kObs) * 84 + (std::size_t(64) << 20)) != 0)
+        return false;
     for (int v = 1; v <= kVars; ++v) {
         char name[8] = {'x', char('0' + v / 10), char('0' + v % 10), 0};
-        if (var_add(name, DS_DOUBLE) != 0) return false;
+        if (var_add(name, DS_DOUBLE) != 0)
+            return false;
     }
-    if (ds_obsarea.mobs <= kObs && ds_growobs(kObs + 1 - ds_obsarea.mobs) > 0 && ds_obsarea.mobs <= kObs) return false;
+    if (ds_obsarea.mobs <= kObs && ds_growobs(kObs + 1 - ds_obsarea.mobs) > 0 && ds_obsarea.mobs <= kObs)
+        return false;
     ds_obsarea.nobs = kObs;
     std::mt19937_64 gen(12345);
     std::uniform_real_distribution<double> u(0.0, 1e6);
     keys.resize(kObs);
     for (int i = 1; i <= kObs; ++i) {
-        for (int v = 1; v <= kVars; ++v) ds_putnum(v, i, double(i % 1000) + 0.25 * v);
+        for (int v = 1; v <= kVars; ++v)
+            ds_putnum(v, i, double(i % 1000) + 0.25 * v);
         keys[std::size_t(i - 1)] = u(gen);
         ds_putnum(kKey, i, keys[std::size_t(i - 1)]);
     }
@@ -81,7 +87,8 @@ void BM_StdSortPairs(benchmark::State& state)
     std::vector<std::pair<double, std::uint32_t>> pairs(kObs);
     for (auto _ : state) {
         state.PauseTiming();
-        for (int i = 0; i < kObs; ++i) pairs[std::size_t(i)] = {keys[std::size_t(i)], std::uint32_t(i)};
+        for (int i = 0; i < kObs; ++i)
+            pairs[std::size_t(i)] = {keys[std::size_t(i)], std::uint32_t(i)};
         state.ResumeTiming();
         std::sort(pairs.begin(), pairs.end());
         benchmark::DoNotOptimize(pairs.data());

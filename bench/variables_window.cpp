@@ -36,13 +36,16 @@ using clock_type = std::chrono::steady_clock;
 
 // Microseconds per call of f, over enough calls to last a while.
 template <class F>
-double per_call_us(F f) {
+double per_call_us(F f)
+{
     int reps = 1;
     for (;;) {
         const auto t0 = clock_type::now();
-        for (int i = 0; i < reps; ++i) f();
+        for (int i = 0; i < reps; ++i)
+            f();
         const double s = std::chrono::duration<double>(clock_type::now() - t0).count();
-        if (s > 0.3 || reps > (1 << 22)) return s * 1e6 / reps;
+        if (s > 0.3 || reps > (1 << 22))
+            return s * 1e6 / reps;
         reps *= 4;
     }
 }
@@ -51,7 +54,8 @@ volatile std::size_t sink_bytes = 0;
 
 // The plain loop: name padded to 32 and cut at varlabelpos, the label
 // copied, for variables first..last.
-void pad_rows(int first, int last) {
+void pad_rows(int first, int last)
+{
     const int cut = settings.varlabelpos;
     char label[200];
     std::size_t n = 0;
@@ -65,13 +69,16 @@ void pad_rows(int first, int last) {
     sink_bytes = sink_bytes + n;
 }
 
-int rows_drawn(pal_hwnd h) {
+int rows_drawn(pal_hwnd h)
+{
     int n = 0;
-    for (const pal_drawop& op : pal_canvas_draw(h).ops) n += op.kind == pal_drawkind::text;
+    for (const pal_drawop& op : pal_canvas_draw(h).ops)
+        n += op.kind == pal_drawkind::text;
     return n;
 }
 
-void measure(int nvars) {
+void measure(int nvars)
+{
     std::printf("%d variables (ds_nvar %d)\n", nvars, ds_nvar());
     // The Variables window, scrolled to the end.
     varw_show();
@@ -80,9 +87,9 @@ void measure(int nvars) {
         std::printf("no Variables window\n");
         return;
     }
-    pal_sendmessage(pane, WM_VSCROLL, 7, 0);   // bottom
+    pal_sendmessage(pane, WM_VSCROLL, 7, 0);  // bottom
     const double repaint = per_call_us([] { varw_repaint(); });
-    const int wrows = rows_drawn(pane) / 2;     // a name and a label per row
+    const int wrows = rows_drawn(pane) / 2;  // a name and a label per row
     const int top = varw_top();
     const double pad_window = per_call_us([&] { pad_rows(top + 1, std::min(ds_nvar(), top + wrows)); });
 
@@ -102,8 +109,9 @@ void measure(int nvars) {
     const double pad_drop = per_call_us([&] { pad_rows(1, std::min(ds_nvar(), drows)); });
     const double pad_all = per_call_us([] { pad_rows(1, ds_nvar()); });
 
-    std::printf("Variables window repaint at the end: %.2f us (%d rows); plain loop over those rows %.2f us: ratio %.2f\n",
-                repaint, wrows, pad_window, repaint / pad_window);
+    std::printf(
+        "Variables window repaint at the end: %.2f us (%d rows); plain loop over those rows %.2f us: ratio %.2f\n",
+        repaint, wrows, pad_window, repaint / pad_window);
     std::printf("drop-down list opened and hidden: %.2f us (%d rows); plain loop over those rows %.2f us: ratio %.2f\n",
                 dropdown, drows, pad_drop, dropdown / pad_drop);
     std::printf("plain loop over all %d variables: %.2f us (repaint %.3f x, drop-down %.3f x of it)\n", ds_nvar(),
@@ -112,12 +120,14 @@ void measure(int nvars) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv)
+{
     const int nvars = argc > 1 ? std::atoi(argv[1]) : 30000;
     const char* t = std::getenv("TMPDIR");
     const std::string dir = std::string(t && *t ? t : "/tmp") + "/zanto_bench_vw_" + std::to_string(::getpid());
     std::system(("mkdir -p '" + dir + "'").c_str());
-    if (::chdir(dir.c_str()) != 0) return 1;
+    if (::chdir(dir.c_str()) != 0)
+        return 1;
     ::setenv("ZANTO_CONFIG_DIR", (dir + "/cfg").c_str(), 1);
     ::setenv("ZANTOTMP", dir.c_str(), 1);
     {
@@ -135,7 +145,8 @@ int main(int argc, char** argv) {
     con_setterminal(false);
     init_tempdir();
     struct quiet_view : pal_view {
-        void request_opened(pal_request& req) override {
+        void request_opened(pal_request& req) override
+        {
             pal_answer(req.id, req.kind == pal_reqkind::msgbox ? pal_msgbox_default(req.type) : 0);
         }
     };
@@ -149,14 +160,16 @@ int main(int argc, char** argv) {
         if (idles == 1) {
             con_pushstr("do vars.do\r");
         } else {
-            if (idles == 2) measure(count);
+            if (idles == 2)
+                measure(count);
             con_pushstr("exit, clear\r");
         }
         return true;
     });
     std::vector<std::string> words{"zanto", "-q"};
     std::vector<char*> args;
-    for (auto& w : words) args.push_back(w.data());
+    for (auto& w : words)
+        args.push_back(w.data());
     args.push_back(nullptr);
     const int rc = zanto_main(static_cast<int>(words.size()), args.data());
     std::system(("rm -rf '" + dir + "'").c_str());

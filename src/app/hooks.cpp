@@ -38,11 +38,11 @@ void app_install()
     zanto_install_interp_cmd();
     zanto_install_core_cmd();
     zanto_install_datafiles();
-    est_register();       // the estimation results: est_hooks, expr_hooks.coef
-    zanto_install_models_anova();   // anova results for regress, _b[], _predict, _test
+    est_register();                // the estimation results: est_hooks, expr_hooks.coef
+    zanto_install_models_anova();  // anova results for regress, _b[], _predict, _test
     zanto_install_stats();
-    cls_install();        // the class system: cls_hooks (zanto/core/class_hooks.h)
-    http_register();      // the HTTP client: the file layer's fetch, the network preferences
+    cls_install();    // the class system: cls_hooks (zanto/core/class_hooks.h)
+    http_register();  // the HTTP client: the file layer's fetch, the network preferences
     zanto_install_frontend();
     zanto_install_viewer_window();
     zanto_install_graph();

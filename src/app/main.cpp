@@ -12,9 +12,12 @@ int main(int argc, char** argv)
     init_tempdir();
     // --web: the windows are served to a browser page on 127.0.0.1.
     webui_options web;
-    if (webui_takeargs(argc, argv, web) != 0) return 1;
-    if (web.web && !webui_start(web)) return 1;
+    if (webui_takeargs(argc, argv, web) != 0)
+        return 1;
+    if (web.web && !webui_start(web))
+        return 1;
     const int status = zanto_main(argc, argv);
-    if (web.web) webui_end();
+    if (web.web)
+        webui_end();
     return status;
 }

@@ -34,7 +34,6 @@
 #include "zanto/net/update.h"
 
 
-
 namespace {
 
 struct init_switches {
@@ -44,7 +43,7 @@ struct init_switches {
     bool qtxlog = false;
     bool no_final_wait = false;
     bool quiet_batch = false;
-    bool swap = false;        // "/u directory": the executable swap's second start
+    bool swap = false;  // "/u directory": the executable swap's second start
     std::string swapdir;
 };
 
@@ -52,8 +51,7 @@ struct init_switches {
 // "Allocation failure.") into the start-up message box.
 int init_fail(int n)
 {
-    static const char* const msgs[] = {"Invalid option in File-Properties", "",
-                                       "Allocation failure."};
+    static const char* const msgs[] = {"Invalid option in File-Properties", "", "Allocation failure."};
     if (n >= 0 && n <= 2) {
         con_startupmsg(msgs[n]);
         con_startupmsg(nullptr);
@@ -72,9 +70,18 @@ int init_switch(init_switches& sw, const char* text)
     auto number = [&]() { return lex_atol(num, &v) == 0; };
     switch (letter) {
     case 'B': sw.batch = true; return 0;
-    case 'S': sw.batch = true; sw.qtxlog = true; return 0;
-    case 'E': sw.batch = true; sw.no_final_wait = true; return 0;
-    case 'Q': sw.notes = false; sw.quiet_batch = true; return 0;
+    case 'S':
+        sw.batch = true;
+        sw.qtxlog = true;
+        return 0;
+    case 'E':
+        sw.batch = true;
+        sw.no_final_wait = true;
+        return 0;
+    case 'Q':
+        sw.notes = false;
+        sw.quiet_batch = true;
+        return 0;
     case 'M':
         if (!number() || v < 1)
             return 1;
@@ -93,7 +100,7 @@ int init_switch(init_switches& sw, const char* text)
         settings.matsize = static_cast<int>(v);
         ds_memsettings.requested_matsize = static_cast<int>(v);
         return 0;
-    case 'U': return 1;   // "/u" stands alone, followed by a directory (init_main)
+    case 'U': return 1;  // "/u" stands alone, followed by a directory (init_main)
     case 'X': sw.x = true; return 0;
     case 'O': return number() ? 0 : 1;
     case '$': return 0;
@@ -114,9 +121,8 @@ void init_note(int& counter, const char* text)
 void init_consts(const init_switches& sw)
 {
     if (sw.notes) {
-        const char* banner =
-            "\n{res}  Zanto 8.2\n"
-            "{res}  Statistics/Data Analysis\n\n";
+        const char* banner = "\n{res}  Zanto 8.2\n"
+                             "{res}  Statistics/Data Analysis\n\n";
         qtx_write(qtx_current, banner, static_cast<int>(std::strlen(banner)));
     }
 }
@@ -133,7 +139,8 @@ void init_notes()
         init_note(counter, "Zanto running in batch mode");
     if (upd_swappending()) {
         char buf[200];
-        std::snprintf(buf, sizeof buf, "     %2d.  New executable previously downloaded; type -{zanto update swap}- to install\n",
+        std::snprintf(buf, sizeof buf,
+                      "     %2d.  New executable previously downloaded; type -{zanto update swap}- to install\n",
                       counter++);
         qtx_write(qtx_current, buf, static_cast<int>(std::strlen(buf)));
     }
@@ -213,7 +220,8 @@ std::string find_profile()
     std::string exe;
     if (plat_exepath(exe)) {
         const std::size_t slash = exe.find_last_of('/');
-        const std::string f = (slash == std::string::npos ? std::string("./") : exe.substr(0, slash + 1)) + "profile.do";
+        const std::string f =
+            (slash == std::string::npos ? std::string("./") : exe.substr(0, slash + 1)) + "profile.do";
         if (prog_file_exists(f.c_str()))
             return f;
     }
@@ -359,7 +367,7 @@ int init_main(int argc, char** argv)
     prog_sysglobals_init();
     st.init_stage = 15;
     st.init_stage = 16;
-    out_class = OUT_RESULT;   // kept on purpose: the session starts in the result class
+    out_class = OUT_RESULT;  // kept on purpose: the session starts in the result class
     if (cls_hooks.startup && cls_hooks.startup() != 0)
         prog_exit(0);
 
@@ -443,6 +451,6 @@ int cmd_about(int)
         out_text(buf);
         out_nl();
     }
-    out_class = OUT_RESULT;   // kept on purpose: as the command leaves the class
+    out_class = OUT_RESULT;  // kept on purpose: as the command leaves the class
     return 0;
 }

@@ -298,10 +298,7 @@ cls_h* cls_arrsearch(const char* name, cls_h arr, int n, int* index)
     return cls_nullslot();
 }
 
-cls_h* cls_arrsearchof(const char* name, cls_h arr, int n, int* index)
-{
-    return cls_arrsearch(name, arr, n, index);
-}
+cls_h* cls_arrsearchof(const char* name, cls_h arr, int n, int* index) { return cls_arrsearch(name, arr, n, index); }
 
 std::string cls_elemtext2(cls_array* a, int i)
 {

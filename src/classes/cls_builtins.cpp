@@ -100,8 +100,7 @@ int count_holders(cls_h h)
             count(ct.prototype);
             break;
         }
-        default:
-            break;
+        default: break;
         }
     }
     return n;
@@ -187,8 +186,7 @@ int cls_builtin(const char* name, const char* args, cls_h h, int type, cls_resul
 {
     // Most member words are programs: the initials of the built-ins decide fast.
     if (!name[0]) {
-        if (cls_st.expr_mode &&
-            (type == CLS_DOUBLE || type == CLS_STRING || type == CLS_CODE || type == CLS_BLOB)) {
+        if (cls_st.expr_mode && (type == CLS_DOUBLE || type == CLS_STRING || type == CLS_CODE || type == CLS_BLOB)) {
             cls_valueof(h, res);
             return kHandled;
         }

@@ -581,7 +581,8 @@ int subcmd_pgmdir()
     std::string list;
     const std::size_t limit = mac_conslen();
     char pname[40];
-    for (void* q = nobj_next(nullptr, pname, NOBJ_PROGRAM, nullptr); q; q = nobj_next(q, pname, NOBJ_PROGRAM, nullptr)) {
+    for (void* q = nobj_next(nullptr, pname, NOBJ_PROGRAM, nullptr); q;
+         q = nobj_next(q, pname, NOBJ_PROGRAM, nullptr)) {
         const prog_hdr* h = prog_header(q);
         if (!h->classfile || name != h->owner)
             continue;
@@ -640,10 +641,10 @@ int cls_subcmd()
         int (*run)();
     };
     static const subcommand table[] = {
-        {"exit", 4, cmd_class_exit},    {"free", 4, subcmd_free},         {"inspect", 7, subcmd_inspect},
-        {"modify", 6, subcmd_modify},   {"nameof", 6, subcmd_nameof},     {"nameoflocal", 11, subcmd_nameoflocal},
-        {"new", 3, subcmd_new},         {"set", 3, subcmd_set},           {"zanto", 5, subcmd_zanto},
-        {"toplevel", 8, cls_listnames}, {"try", 3, subcmd_try},           {"undo", 4, subcmd_undo},
+        {"exit", 4, cmd_class_exit},    {"free", 4, subcmd_free},     {"inspect", 7, subcmd_inspect},
+        {"modify", 6, subcmd_modify},   {"nameof", 6, subcmd_nameof}, {"nameoflocal", 11, subcmd_nameoflocal},
+        {"new", 3, subcmd_new},         {"set", 3, subcmd_set},       {"zanto", 5, subcmd_zanto},
+        {"toplevel", 8, cls_listnames}, {"try", 3, subcmd_try},       {"undo", 4, subcmd_undo},
         {"_dmm", 4, subcmd_dmm},        {"pgmdir", 6, subcmd_pgmdir},
     };
     for (const subcommand& c : table)

@@ -73,8 +73,7 @@ int copy_or_clone(cls_h* out, cls_h src, bool keepnames, bool clone)
         // The source's record stays where it is while the copy is made.
         return cls_newrec(type, keepnames && name[0] ? name : nullptr, size, d, out);
     }
-    case CLS_INSTANCE:
-        return cls_copyinst(out, src, clone);
+    case CLS_INSTANCE: return cls_copyinst(out, src, clone);
     case CLS_CLASSTYPE: {
         cls_classtype ct;
         std::memcpy(&ct, d, sizeof ct);
@@ -104,12 +103,9 @@ int copy_or_clone(cls_h* out, cls_h src, bool keepnames, bool clone)
         cls_hold(copy);
         return 0;
     }
-    case CLS_ARRAY:
-        return cls_copyarray(out, src, clone, keepnames);
-    case CLS_CODE:
-        return -1;
-    default:
-        return clone ? err_msg(4305) : 4305;
+    case CLS_ARRAY: return cls_copyarray(out, src, clone, keepnames);
+    case CLS_CODE: return -1;
+    default: return clone ? err_msg(4305) : 4305;
     }
 }
 

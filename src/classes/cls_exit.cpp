@@ -53,7 +53,7 @@ int cls_setresultstr(const char* text)
 
 void cls_setresultobj(cls_h h)
 {
-    cls_hold(h);   // before the old result goes: it may be the same object
+    cls_hold(h);  // before the old result goes: it may be the same object
     cls_dropresult();
     if (h && cls_rec(h)) {
         cls_st.ret_obj = h;
@@ -67,10 +67,8 @@ std::string cls_resulttext()
 {
     char buf[40];
     switch (cls_st.ret_state) {
-    case 1:
-        return mac_fmtnum(cls_st.ret_num, buf);
-    case 2:
-        return cls_st.ret_text;
+    case 1: return mac_fmtnum(cls_st.ret_num, buf);
+    case 2: return cls_st.ret_text;
     case 3: {
         cls_h h = cls_st.ret_obj;
         int type = 0;
@@ -85,8 +83,7 @@ std::string cls_resulttext()
         }
         return {};
     }
-    default:
-        return {};
+    default: return {};
     }
 }
 

@@ -51,7 +51,4 @@ cls_native cls_grid_method(const char* name)
     return std::strcmp(name, "_shift_at") == 0 ? grid_shiftat_cmd : nullptr;
 }
 
-cls_native cls_null_method(const char* name)
-{
-    return std::strcmp(name, "new") == 0 ? cls_noop : nullptr;
-}
+cls_native cls_null_method(const char* name) { return std::strcmp(name, "new") == 0 ? cls_noop : nullptr; }

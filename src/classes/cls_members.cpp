@@ -294,10 +294,7 @@ const char* cls_getstr(cls_h h)
     return d && type == CLS_STRING ? static_cast<const char*>(d) : nullptr;
 }
 
-const char* cls_getmemberstr(cls_h h, const char* member)
-{
-    return cls_getstr(cls_member(h, member));
-}
+const char* cls_getmemberstr(cls_h h, const char* member) { return cls_getstr(cls_member(h, member)); }
 
 const void* cls_getblob(cls_h h)
 {
@@ -473,8 +470,7 @@ int cls_adddynamic(cls_h inst, cls_h value, const char* name, bool report)
     }
     cls_instance* in = inst_data(inst);
     int idx = -1;
-    cls_h* slot = in->num_dynamics > 0 ? cls_arrsearch(name, in->dynamicmv, in->num_dynamics, &idx)
-                                        : cls_nullslot();
+    cls_h* slot = in->num_dynamics > 0 ? cls_arrsearch(name, in->dynamicmv, in->num_dynamics, &idx) : cls_nullslot();
     if (idx < 0) {
         if (!in->dynamicmv) {
             cls_h arr = 0;

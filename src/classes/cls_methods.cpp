@@ -44,11 +44,10 @@ bool native_class(const std::string& name)
     // Most classes are none of these: decide on the first letters.
     if (!(name[0] == 'd' && name[1] == '_') && name != "grid" && name != "null" && name != "style")
         return false;
-    static const char* const names[] = {"d_button",   "d_browse", "d_checkbox", "d_color", "d_combobox",
-                                        "d_control",  "d_edit",   "d_exp",      "d_frame", "d_groupbox",
-                                        "d_listbox",  "d_radio",  "d_spinner",  "d_text",  "d_varlist",
-                                        "d_dialog",   "d_resource", "d_property", "grid",  "null",
-                                        "style"};
+    static const char* const names[] = {"d_button",  "d_browse", "d_checkbox", "d_color",    "d_combobox", "d_control",
+                                        "d_edit",    "d_exp",    "d_frame",    "d_groupbox", "d_listbox",  "d_radio",
+                                        "d_spinner", "d_text",   "d_varlist",  "d_dialog",   "d_resource", "d_property",
+                                        "grid",      "null",     "style"};
     for (const char* n : names)
         if (name == n)
             return true;
@@ -136,7 +135,7 @@ struct caller_state {
     int nconst = expr_state.nconst;
     char lits[EXPR_LITSIZE];
     int litused = expr_state.litused;
-    out_classkeep output;   // the output class, put back after the rest
+    out_classkeep output;  // the output class, put back after the rest
 
     caller_state()
     {
@@ -166,10 +165,7 @@ struct caller_state {
 
 }  // namespace
 
-void cls_native_register(const char* classname, cls_native_table table)
-{
-    native_tables()[classname] = table;
-}
+void cls_native_register(const char* classname, cls_native_table table) { native_tables()[classname] = table; }
 
 const char* cls_nativeargs() { return native_args().c_str(); }
 
@@ -305,8 +301,14 @@ std::string cls_macroexpand(const char* ref)
             const int rc = cls_callmethod("macroexpand", obj, "");
             if (rc == 0) {
                 switch (cls_st.ret_state) {
-                case 1: res.kind = 1; res.num = cls_st.ret_num; break;
-                case 2: res.kind = 2; res.text = cls_st.ret_text; break;
+                case 1:
+                    res.kind = 1;
+                    res.num = cls_st.ret_num;
+                    break;
+                case 2:
+                    res.kind = 2;
+                    res.text = cls_st.ret_text;
+                    break;
                 case 3:
                     cls_valueof(cls_st.ret_obj, res);
                     from_double = cls_typeof(cls_st.ret_obj) == CLS_DOUBLE;

@@ -18,13 +18,11 @@
 #include "zanto/output/print.h"
 #include "zanto/core/rc.h"
 
-constexpr prs_spec cls_expvalue_syntax{
-    .varlist = prs_notallowed,
-    .exp = prs_optional,
-    .exp_kind = EXPR_KIND_ANY,
-    .if_clause = prs_notallowed,
-    .in_range = prs_notallowed
-};
+constexpr prs_spec cls_expvalue_syntax{.varlist = prs_notallowed,
+                                       .exp = prs_optional,
+                                       .exp_kind = EXPR_KIND_ANY,
+                                       .if_clause = prs_notallowed,
+                                       .in_range = prs_notallowed};
 
 namespace {
 
@@ -135,17 +133,13 @@ int cls_defaultobj(cls_h* out, int type, cls_h expclass)
         if (int rc = cls_newstr(out, nullptr, ""))
             return err_msg(rc);
         return 0;
-    case CLS_INSTANCE:
-        return cls_copy(out, expclass, false);
+    case CLS_INSTANCE: return cls_copy(out, expclass, false);
     case CLS_ARRAY:
         if (int rc = cls_newarray(out, nullptr, CLS_KEYS_PER_NODE))
             return err_msg(rc);
         return 0;
-    case CLS_CODE:
-        out_err("No codes yet\n");
-        return RC_SYNTAX;
-    default:
-        return err_msg(RC_SYNTAX);
+    case CLS_CODE: out_err("No codes yet\n"); return RC_SYNTAX;
+    default: return err_msg(RC_SYNTAX);
     }
 }
 
@@ -210,9 +204,7 @@ int value_object(const cls_result& res, bool numeric_exp, int exptype, cls_h* ou
         else
             rc = cls_newstr(out, nullptr, num ? "" : res.text.c_str());
         break;
-    case CLS_DOUBLE:
-        rc = num ? cls_newdbl(out, nullptr, res.num) : cls_newstr(out, nullptr, res.text.c_str());
-        break;
+    case CLS_DOUBLE: rc = num ? cls_newdbl(out, nullptr, res.num) : cls_newstr(out, nullptr, res.text.c_str()); break;
     case CLS_STRING:
         if (!num)
             rc = cls_newstr(out, nullptr, res.text.c_str());
@@ -227,8 +219,7 @@ int value_object(const cls_result& res, bool numeric_exp, int exptype, cls_h* ou
         else
             rc = cls_newblob(out, nullptr, res.text.data(), res.text.size());
         break;
-    default:
-        return err_msg(4026);
+    default: return err_msg(4026);
     }
     return rc ? err_msg(rc) : 0;
 }
@@ -420,7 +411,7 @@ int cls_arrayinit(cls_h* out, const char* text, const char** after)
             j = e;
         }
         if (closed)
-            return fail(err_msg(4030));   // text after the closing brace
+            return fail(err_msg(4030));  // text after the closing brace
         ++n;
         elem = cls_trim(elem);
         if (!elem.empty()) {
@@ -523,8 +514,8 @@ int cls_assign(const char* text)
         byref = true;
 
     // An empty element, or a name whose key names nothing, takes the value.
-    if (ttype == 0 && (cls_typeof(owner) == CLS_KEY || (cls_typeof(owner) == CLS_ARRAY && index >= 0 &&
-                                                       !*cls_arrslotof(owner, index)))) {
+    if (ttype == 0 && (cls_typeof(owner) == CLS_KEY ||
+                       (cls_typeof(owner) == CLS_ARRAY && index >= 0 && !*cls_arrslotof(owner, index)))) {
         cls_h obj = 0;
         if (int rc = cls_rvalue_text(rest, &obj, 0, 0, false))
             return rc;

@@ -18,7 +18,7 @@
 struct cls_hdr {
     cls_h next;
     cls_h prev;
-    std::uint32_t flags;       // size (bits 0-24), type (25-28), registered, global, named
+    std::uint32_t flags;  // size (bits 0-24), type (25-28), registered, global, named
     std::int32_t refcount;
 };
 static_assert(sizeof(cls_hdr) == 16, "the store reports 16 bytes of overhead per record");
@@ -75,29 +75,29 @@ struct cls_state_t {
     std::deque<std::uint32_t> freeslots;
 
     cls_h buckets[CLS_NBUCKETS] = {};
-    cls_h anon_head = 0;           // newest anonymous record
-    cls_h sentinel = 0;            // far end of the anonymous list
+    cls_h anon_head = 0;  // newest anonymous record
+    cls_h sentinel = 0;   // far end of the anonymous list
     bool initialized = false;
 
-    int member_depth = 0;          // above 0: named records are created anonymous
-    bool temp_globals = false;     // a global with a "__" name was made
-    cls_h last_owner = 0;          // container of the last lookup's result
-    int last_index = -1;           // its element index, -1 for a key
-    cls_h cur_obj = 0;             // current object of member references
-    cls_h cur_class = 0;           // its class type
-    int log_level = 0;             // 0 off, 1 on, 2 allon
-    cls_h undo_list = 0;           // array of strings of `class undo`
+    int member_depth = 0;       // above 0: named records are created anonymous
+    bool temp_globals = false;  // a global with a "__" name was made
+    cls_h last_owner = 0;       // container of the last lookup's result
+    int last_index = -1;        // its element index, -1 for a key
+    cls_h cur_obj = 0;          // current object of member references
+    cls_h cur_class = 0;        // its class type
+    int log_level = 0;          // 0 off, 1 on, 2 allon
+    cls_h undo_list = 0;        // array of strings of `class undo`
 
     // References in progress.
-    bool value_is_copy = true;     // reference-assignment guard
-    bool expr_mode = false;        // evaluating for an expression or a macro
-    cls_h pending_array = 0;       // empty element at the end of a reference
+    bool value_is_copy = true;  // reference-assignment guard
+    bool expr_mode = false;     // evaluating for an expression or a macro
+    cls_h pending_array = 0;    // empty element at the end of a reference
     int pending_index = -1;
-    cls_h pending_key = 0;         // a name at the end of a reference whose key names nothing
-    char result_buf[36] = {};      // texts made by built-in members
+    cls_h pending_key = 0;     // a name at the end of a reference whose key names nothing
+    char result_buf[36] = {};  // texts made by built-in members
 
     // The pending `class exit` result.
-    int ret_state = 0;             // 0 none, 1 number, 2 text, 3 object
+    int ret_state = 0;  // 0 none, 1 number, 2 text, 3 object
     double ret_num = 0;
     cls_h ret_obj = 0;
     std::string ret_text;
@@ -239,8 +239,8 @@ int cls_inheritlist(const char* names, cls_h ctype, bool validate_only);
 // ---- References (cls_refs.cpp, cls_builtins.cpp) --------------------------------------------
 // Results of an evaluation: at most one of them is meaningful.
 struct cls_result {
-    int kind = 0;                  // 0 nothing, 1 number, 2 text, 3 object
-    double num = 0x1p1023;         // the missing value when there is no number
+    int kind = 0;           // 0 nothing, 1 number, 2 text, 3 object
+    double num = 0x1p1023;  // the missing value when there is no number
     std::string text;
     cls_h obj = 0;
 };

@@ -27,10 +27,7 @@ const char* skip_dots(const char* p)
 }
 
 // "Super" followed by "." or "(".
-bool at_super(const char* p)
-{
-    return p[0] == 'S' && std::strncmp(p, "Super", 5) == 0 && (p[5] == '.' || p[5] == '(');
-}
+bool at_super(const char* p) { return p[0] == 'S' && std::strncmp(p, "Super", 5) == 0 && (p[5] == '.' || p[5] == '('); }
 
 // Saves and restores the expression compiler's pools, so that an index
 // compiled in the middle of another command's expression leaves it intact.
@@ -101,7 +98,7 @@ void* cls_walk(const char* text, int* type, std::uint32_t* size, cls_h* h, const
     if (!x.data)
         return fail(x, type, size, h, rest);
     const char* p = skip_dots(text);
-    int selected = -1;   // element chosen by the last index, consumed by "]"
+    int selected = -1;  // element chosen by the last index, consumed by "]"
     while (*p) {
         if (at_super(p))
             break;
@@ -173,7 +170,7 @@ void* cls_walk(const char* text, int* type, std::uint32_t* size, cls_h* h, const
             found = *cls_typemember(x.h, comp.c_str());
         }
         if (!found && !separated)
-            break;   // the component is the rest: a member function
+            break;  // the component is the rest: a member function
         x.h = found;
         p = e;
         if (*p == '.')
@@ -415,7 +412,7 @@ int cls_evalref(const char* text, cls_result& res, int* type)
         if (cls_st.walk_rc)
             return err_msg(cls_st.walk_rc);
         if (!d && !*rest && cls_st.pending_array)
-            return 0;   // an empty element: nothing
+            return 0;  // an empty element: nothing
         if (d || *rest) {
             const int r = apply(rest, d ? x : 0, d ? t : 0);
             if (r >= 0)
@@ -512,8 +509,7 @@ int cls_evalmember(const char* rest, cls_h* h, int* type, cls_result& res)
         res.kind = 3;
         res.obj = cls_rec(cls_st.ret_obj) ? cls_st.ret_obj : 0;
         break;
-    default:
-        break;
+    default: break;
     }
     return 0;
 }
@@ -553,8 +549,7 @@ int cls_create(cls_h src, int kind, cls_h* out)
         type = cls_typeof(s);
     }
     switch (kind) {
-    case 3:
-        return cls_copy(out, s, false);
+    case 3: return cls_copy(out, s, false);
     case 2:
         if (type == CLS_ARRAY)
             return cls_copyarray(out, s, true, false);
@@ -576,8 +571,7 @@ int cls_create(cls_h src, int kind, cls_h* out)
             return cls_copy(out, in.classtype, false);
         }
         return cls_copy(out, s, false);
-    default:
-        return 4316;
+    default: return 4316;
     }
 }
 
@@ -681,7 +675,6 @@ void cls_valueof(cls_h h, cls_result& res)
         res.kind = 2;
         res.text.assign(d, size);
         break;
-    default:
-        break;
+    default: break;
     }
 }

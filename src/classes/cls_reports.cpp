@@ -63,9 +63,7 @@ int cls_describeref(const char* ref)
         texts = {{"type", "double"}};
         numbers = {{"value", read_as<double>(d)}};
         break;
-    case CLS_STRING:
-        texts = {{"type", "string"}, {"value", static_cast<const char*>(d)}};
-        break;
+    case CLS_STRING: texts = {{"type", "string"}, {"value", static_cast<const char*>(d)}}; break;
     case CLS_INSTANCE: {
         const auto in = read_as<cls_instance>(d);
         texts = {{"type", "class"},
@@ -105,11 +103,8 @@ int cls_describeref(const char* ref)
         numbers = {{"num_inherits", ct.num_inherits}, {"num_class_attribs", ct.num_class_attribs}};
         break;
     }
-    case CLS_BLOB:
-        texts = {{"type", "blob"}};
-        break;
-    default:
-        return err_msg(4006);
+    case CLS_BLOB: texts = {{"type", "blob"}}; break;
+    default: return err_msg(4006);
     }
     numbers.push_back({"length", size});
     numbers.push_back({"typecode", type});
@@ -367,10 +362,9 @@ int dump_record(cls_h h, int bucket, bool summary, int type, dump_totals& t)
             std::snprintf(label, sizeof label, "%s", nm);
         if (!summary) {
             char buf[160];
-            std::snprintf(buf, sizeof buf, "%28s %1d %1d %1d %4u %3d %9s %8s ", label,
-                          (r->flags & CLS_FNAMED) ? 1 : 0, (r->flags & CLS_FGLOBAL) ? 1 : 0,
-                          (r->flags & CLS_FREGISTERED) ? 1 : 0, cls_recsize(r), r->refcount,
-                          cls_typename(cls_rectype(r)), hex(h).c_str());
+            std::snprintf(buf, sizeof buf, "%28s %1d %1d %1d %4u %3d %9s %8s ", label, (r->flags & CLS_FNAMED) ? 1 : 0,
+                          (r->flags & CLS_FGLOBAL) ? 1 : 0, (r->flags & CLS_FREGISTERED) ? 1 : 0, cls_recsize(r),
+                          r->refcount, cls_typename(cls_rectype(r)), hex(h).c_str());
             out_text(buf);
             out_text(cls_valtext(16, cls_rectype(r), cls_recdata(r), cls_recsize(r)));
             out_nl();
@@ -396,8 +390,8 @@ int cls_dump(bool top, bool summary, int type)
         out_nl();
     }
     char buf[200];
-    std::snprintf(buf, sizeof buf, "%28s %1s %1s %1s %4s %3s %9s %8s value\n", "name", "m", "v", "y", "len",
-                  "rct", "type", "key");
+    std::snprintf(buf, sizeof buf, "%28s %1s %1s %1s %4s %3s %9s %8s value\n", "name", "m", "v", "y", "len", "rct",
+                  "type", "key");
     out_text(buf);
     const int rule[] = {28, 1, 1, 1, 4, 3, 9, 8, 16};
     for (std::size_t i = 0; i < std::size(rule); ++i) {

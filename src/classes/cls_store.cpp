@@ -39,7 +39,7 @@ cls_h null_slot_value = 0;
 constexpr std::size_t kPoolStep = 8;
 constexpr std::size_t kPoolClasses = 17;
 constexpr std::size_t kPoolDepth = 4096;
-std::vector<void*>* const pools = new std::vector<void*>[kPoolClasses];   // never destroyed, as cls_st
+std::vector<void*>* const pools = new std::vector<void*>[kPoolClasses];  // never destroyed, as cls_st
 
 std::size_t record_bytes(std::size_t named_data) { return sizeof(cls_hdr) + named_data; }
 
@@ -59,8 +59,7 @@ void* record_alloc(std::size_t bytes)
 
 void record_free(cls_hdr* r)
 {
-    const std::size_t bytes =
-        record_bytes(((r->flags & CLS_FNAMED) ? CLS_NAMELEN : 0) + cls_recsize(r));
+    const std::size_t bytes = record_bytes(((r->flags & CLS_FNAMED) ? CLS_NAMELEN : 0) + cls_recsize(r));
     const std::size_t c = (bytes + kPoolStep - 1) / kPoolStep;
     if (c < kPoolClasses && pools[c].size() < kPoolDepth) {
         pools[c].push_back(r);
@@ -96,10 +95,7 @@ void give_slot(cls_h h)
     cls_st.freeslots.push_back(s);
 }
 
-bool name_eq(const char* field, const char* name)
-{
-    return std::strncmp(field, name, CLS_NAMELEN) == 0;
-}
+bool name_eq(const char* field, const char* name) { return std::strncmp(field, name, CLS_NAMELEN) == 0; }
 
 void registration_name(char* buf, std::size_t size, cls_h h) { std::snprintf(buf, size, "K%x", h); }
 
@@ -452,15 +448,11 @@ int cls_unlink(cls_h h)
     case CLS_DOUBLE:
     case CLS_STRING:
     case CLS_TMPSTRING:
-    case CLS_BLOB:
-        cls_free(h);
-        return 0;
-    case CLS_INSTANCE:
-        return unlink_instance(h);
+    case CLS_BLOB: cls_free(h); return 0;
+    case CLS_INSTANCE: return unlink_instance(h);
     case CLS_CODE:
     case CLS_ATTRIBUTE:
-    case CLS_ENCODING:
-        return 0;
+    case CLS_ENCODING: return 0;
     case CLS_KEY: {
         cls_h target;
         std::memcpy(&target, cls_recdata(r), sizeof target);
@@ -471,18 +463,11 @@ int cls_unlink(cls_h h)
         cls_free(h);
         return rc;
     }
-    case CLS_ARRAY:
-        cls_arrdrop(h);
-        return 0;
-    case CLS_CLASSTYPE:
-        return cls_typedrop(h);
-    case CLS_CONTEXT:
-        return err_msgctx("attempt to cls_unlink() a context", 4051, false);
-    case CLS_ARRAYNODE:
-        return err_msgctx("attempt to cls_unlink() an array node ", 4051, false);
-    default:
-        err_msgctx("attempt to cls_unlink() an object of unknown type", 4051, false);
-        return 0;
+    case CLS_ARRAY: cls_arrdrop(h); return 0;
+    case CLS_CLASSTYPE: return cls_typedrop(h);
+    case CLS_CONTEXT: return err_msgctx("attempt to cls_unlink() a context", 4051, false);
+    case CLS_ARRAYNODE: return err_msgctx("attempt to cls_unlink() an array node ", 4051, false);
+    default: err_msgctx("attempt to cls_unlink() an object of unknown type", 4051, false); return 0;
     }
 }
 
@@ -767,8 +752,8 @@ std::size_t cls_restoreblock(void* block, cls_h h)
 
 const char* cls_typename(int type)
 {
-    static const char* const names[] = {"",          "double", "string",    "class",    "code",
-                                        "key",       "array",  "classtype", "attribute", "context",
+    static const char* const names[] = {"",          "double",   "string",    "class",     "code",
+                                        "key",       "array",    "classtype", "attribute", "context",
                                         "arraynode", "encoding", "tmpstring", "blob"};
     return type >= 0 && type <= 13 ? names[type] : "";
 }
@@ -787,9 +772,7 @@ std::string cls_valtext(int width, int type, const void* data, std::uint32_t siz
         break;
     }
     case CLS_STRING:
-    case CLS_TMPSTRING:
-        out.assign(d, strnlen(d, size));
-        break;
+    case CLS_TMPSTRING: out.assign(d, strnlen(d, size)); break;
     case CLS_INSTANCE: {
         cls_instance in;
         std::memcpy(&in, d, sizeof in);
@@ -818,8 +801,7 @@ std::string cls_valtext(int width, int type, const void* data, std::uint32_t siz
         out = buf;
         break;
     }
-    default:
-        break;
+    default: break;
     }
     if (width > 0 && out.size() > static_cast<std::size_t>(width - 1))
         out.resize(static_cast<std::size_t>(width - 1));
@@ -832,8 +814,8 @@ int cls_parsetype(int* type, const char* word, bool report)
         const char* word;
         int type;
     };
-    static const tw words[] = {{"double", CLS_DOUBLE}, {"number", CLS_DOUBLE}, {"string", CLS_STRING},
-                               {"class", CLS_INSTANCE}, {"code", CLS_CODE},    {"array", CLS_ARRAY}};
+    static const tw words[] = {{"double", CLS_DOUBLE},  {"number", CLS_DOUBLE}, {"string", CLS_STRING},
+                               {"class", CLS_INSTANCE}, {"code", CLS_CODE},     {"array", CLS_ARRAY}};
     for (const tw& w : words) {
         if (std::strncmp(word, w.word, 33) == 0) {
             *type = w.type;

@@ -19,7 +19,7 @@
 
 namespace {
 
-constexpr int kNotFound = -2;   // cls_style_set: the style does not exist
+constexpr int kNotFound = -2;  // cls_style_set: the style does not exist
 
 // A note of qtx lines, each ended by a newline, in the command class.
 void qtx_note(std::initializer_list<std::string> lines)
@@ -62,10 +62,7 @@ cls_h member_obj(cls_h obj, const char* name)
 }
 
 // Runs a member of obj with an argument text; -1 when it has none.
-int run(cls_h obj, const char* member, const std::string& args)
-{
-    return cls_callmethod(member, obj, args.c_str());
-}
+int run(cls_h obj, const char* member, const std::string& args) { return cls_callmethod(member, obj, args.c_str()); }
 
 // The scheme's entry for a class, with its _styles and _refs arrays (made
 // when missing); false when any of them cannot be had.
@@ -147,9 +144,8 @@ int restyle(cls_h obj, int n)
     const std::string cname = class_of(obj);
     const cls_h scheme = current_scheme();
     cls_h entry = 0, styles = 0, refs = 0;
-    const cls_h style = scheme && scheme_entry(scheme, cname, &entry, &styles, &refs, false) && n >= 1
-                            ? cls_arrelem(refs, n - 1)
-                            : 0;
+    const cls_h style =
+        scheme && scheme_entry(scheme, cname, &entry, &styles, &refs, false) && n >= 1 ? cls_arrelem(refs, n - 1) : 0;
     if (!style) {
         qtx_note({"{p 0 4}", "{txt}(note:  _restyle could not find style indexed ", std::to_string(n),
                   " in the current scheme for class", cname, ")", "{p_end}"});
@@ -211,8 +207,8 @@ int style_set(cls_h obj, const std::string& spec)
     const cls_h scheme = current_scheme();
     cls_h entry = 0, styles = 0, refs = 0;
     if (!scheme || !scheme_entry(scheme, cname, &entry, &styles, &refs, true)) {
-        qtx_note({"{p 0 4}", "{txt}(note:  could not create style for class ", cname, " in the current scheme)",
-                  "{p_end}"});
+        qtx_note(
+            {"{p 0 4}", "{txt}(note:  could not create style for class ", cname, " in the current scheme)", "{p_end}"});
         return 0;
     }
     if (cls_arrmaxindex(styles) < 0) {

@@ -13,7 +13,8 @@ constexpr int kNTexts = 105;
 // Fragment n; entries no caller uses are empty.
 constexpr std::array<const char*, kNFragments> kFragments = [] {
     std::array<const char*, kNFragments> f{};
-    for (auto& s : f) s = "";
+    for (auto& s : f)
+        s = "";
     f[0] = "not possible on xp data\n";
     f[1] = "requires xp data\n";
     f[2] = "no; data in memory would be lost\n";
@@ -74,7 +75,8 @@ constexpr std::array<const char*, kNFragments> kFragments = [] {
 // Phrase n of the general message table; entries no caller uses are empty.
 constexpr std::array<const char*, kNTexts> kTexts = [] {
     std::array<const char*, kNTexts> t{};
-    for (auto& s : t) s = "";
+    for (auto& s : t)
+        s = "";
     t[1] = "     (8087 support included)\r\n";
     t[3] = "Expansion Modules Attached:\r\n";
     t[4] = "     (none)\r\n";
@@ -162,11 +164,14 @@ constexpr std::array<const char*, kNTexts> kTexts = [] {
 }();
 
 // Every entry fits the 80-byte buffer callers supply.
-constexpr bool all_fit(const auto& table) {
+constexpr bool all_fit(const auto& table)
+{
     for (const char* s : table) {
         std::size_t n = 0;
-        while (s[n]) ++n;
-        if (n >= 80) return false;
+        while (s[n])
+            ++n;
+        if (n >= 80)
+            return false;
     }
     return true;
 }
@@ -174,19 +179,25 @@ static_assert(all_fit(kFragments) && all_fit(kTexts), "a catalogue entry exceeds
 
 }  // namespace
 
-char* err_fragment(char* buf, int n) {
-    if (n < 0) n = 0;
-    if (n > kNFragments - 1) n = kNFragments - 1;
+char* err_fragment(char* buf, int n)
+{
+    if (n < 0)
+        n = 0;
+    if (n > kNFragments - 1)
+        n = kNFragments - 1;
     std::strcpy(buf, kFragments[static_cast<std::size_t>(n)]);
     return buf;
 }
 
-const char* err_textptr(int n) {
-    if (n < 0 || n >= kNTexts) return "";
+const char* err_textptr(int n)
+{
+    if (n < 0 || n >= kNTexts)
+        return "";
     return kTexts[static_cast<std::size_t>(n)];
 }
 
-char* err_text(char* buf, int n) {
+char* err_text(char* buf, int n)
+{
     std::strcpy(buf, err_textptr(n));
     return buf;
 }

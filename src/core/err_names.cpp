@@ -12,7 +12,8 @@ namespace {
 std::string str(const char* s) { return s ? std::string(s) : std::string(); }
 
 // Prints text in the error class, restoring the class afterwards.
-int err_line(const std::string& text, int code) {
+int err_line(const std::string& text, int code)
+{
     out_classguard guard(OUT_ERROR);
     err_plain(text);
     return code;
@@ -20,12 +21,14 @@ int err_line(const std::string& text, int code) {
 
 }  // namespace
 
-void err_cat(int n) {
+void err_cat(int n)
+{
     char buf[80];
     err_line(err_fragment(buf, n), 0);
 }
 
-int err_catfmt(const char* arg, int n, int code) {
+int err_catfmt(const char* arg, int n, int code)
+{
     // Only "%s" takes the argument; every other character of the fragment
     // (such as the "%f" of "%format") is shown as it stands.
     char frag[80];
@@ -39,26 +42,27 @@ int err_catfmt(const char* arg, int n, int code) {
             text += *p;
         }
     }
-    if (text.size() >= sizeof out_buf) text.resize(sizeof out_buf - 1);
+    if (text.size() >= sizeof out_buf)
+        text.resize(sizeof out_buf - 1);
     std::memcpy(out_buf, text.c_str(), text.size() + 1);
     return err_line(text, code);
 }
 
-int err_print(std::string_view text) {
+int err_print(std::string_view text)
+{
     out_classguard keep;
     out_textin(OUT_ERROR, text);
     return out_nl();
 }
 
-void err_textspace(const char* text) {
-    err_line(str(text) + " ", 0);
-}
+void err_textspace(const char* text) { err_line(str(text) + " ", 0); }
 
 int err_notallowed(const char* what) { return err_line(str(what) + " not allowed\n", RC_NOTALLOWED); }
 int err_required(const char* what) { return err_line(str(what) + " required\n", RC_REQUIRED); }
 int err_invalid(const char* what) { return err_line("invalid " + str(what) + "\n", RC_SYNTAX); }
 
-int err_notfound(const char* name) {
+int err_notfound(const char* name)
+{
     out_classguard guard(OUT_ERROR);
     out_reset();
     err_plain(str(name) + " not found\n");
@@ -70,19 +74,24 @@ int err_varnotfound(const char* name) { return err_line("variable " + str(name) 
 int err_eqnotfound(const char* name) { return err_line("equation " + str(name) + " not found\n", RC_NOTFOUND); }
 int err_regnotfound(const char* name) { return err_line("regressor " + str(name) + " not found\n", RC_NOTFOUND); }
 
-int err_macnotfound(const char* name) {
+int err_macnotfound(const char* name)
+{
     const std::string n = str(name);
-    if (!n.empty() && n[0] == '_') return err_line("local macro `" + n.substr(1) + "' not found\n", RC_NOTFOUND);
+    if (!n.empty() && n[0] == '_')
+        return err_line("local macro `" + n.substr(1) + "' not found\n", RC_NOTFOUND);
     return err_line("global macro $" + n + " not found\n", RC_NOTFOUND);
 }
 
-int err_noequation(const char* name) {
+int err_noequation(const char* name)
+{
     std::string text = "equation ";
-    if (name) text += str(name) + " ";
+    if (name)
+        text += str(name) + " ";
     return err_line(text + "not found\n", RC_NOEQUATION);
 }
 
-int err_name(int kind, const char* name) {
+int err_name(int kind, const char* name)
+{
     const std::string lead = name ? str(name) + " " : std::string();
     switch (kind) {
     case 1: return err_line(lead + "invalid name\n", RC_SYNTAX);
@@ -95,12 +104,16 @@ int err_name(int kind, const char* name) {
     }
 }
 
-int err_foundwhere(const char* found, bool quotefound, const char* expected, bool quoteexpected) {
+int err_foundwhere(const char* found, bool quotefound, const char* expected, bool quoteexpected)
+{
     auto shown = [](const char* text, bool quote, bool shorten) {
-        if (!text || !*text) return std::string("nothing");
+        if (!text || !*text)
+            return std::string("nothing");
         std::string s(text);
-        if (!quote) return s;
-        if (shorten && s.size() > 20) s = s.substr(0, 19) + "..." + s.substr(s.size() - 3);
+        if (!quote)
+            return s;
+        if (shorten && s.size() > 20)
+            s = s.substr(0, 19) + "..." + s.substr(s.size() - 3);
         return "'" + s + "'";
     };
     out_classguard guard;
@@ -118,7 +131,8 @@ int err_foundwhere(const char* found, bool quotefound, const char* expected, boo
 int err_quotes() { return err_line("quotes unbalanced\n", RC_SYNTAX); }
 int err_unmatched_quote() { return err_line("unmatched quote\n", RC_SYNTAX); }
 
-int err_bracecode(char brace) {
+int err_bracecode(char brace)
+{
     return err_line(std::string("program error:  code follows on the same line as ") +
                         (brace == '{' ? "open" : "close") + " brace\n",
                     RC_SYNTAX);
@@ -126,7 +140,8 @@ int err_bracecode(char brace) {
 
 int err_nobrace() { return err_line("program error:  matching close brace not found\n", RC_SYNTAX); }
 
-int err_noobs() {
+int err_noobs()
+{
     out_classguard guard(OUT_TEXT);
     err_plain("no observations\n");
     return 0;
@@ -134,7 +149,8 @@ int err_noobs() {
 
 namespace {
 
-int err_operator(const char* context, const char* what, int code) {
+int err_operator(const char* context, const char* what, int code)
+{
     std::string text;
     if (context) {
         text = context;
@@ -147,12 +163,15 @@ int err_operator(const char* context, const char* what, int code) {
 
 int err_optoolong(const char* context) { return err_operator(context, "operator too long\n", RC_LIMIT); }
 int err_opinvalid(const char* context) { return err_operator(context, "operator invalid\n", RC_SYNTAX); }
-int err_tsop_diff(const char* context) {
+int err_tsop_diff(const char* context)
+{
     return err_operator(context, "operator invalid:  D20 is maximum allowed difference\n", RC_SYNTAX);
 }
 
-int err_numlist(int code, bool single) {
-    if (code < 121 || code > 127) return 0;
+int err_numlist(int code, bool single)
+{
+    if (code < 121 || code > 127)
+        return 0;
     const std::string prefix = "invalid numlist has ";
     std::string text;
     switch (code) {
@@ -170,19 +189,25 @@ int err_numlist(int code, bool single) {
     return code;
 }
 
-void err_plural(long count) {
-    if (count != 1) out_text("s");
+void err_plural(long count)
+{
+    if (count != 1)
+        out_text("s");
     out_space();
 }
 
-void err_missgen(long count, bool newline) {
-    if (count == 0) return;
+void err_missgen(long count, bool newline)
+{
+    if (count == 0)
+        return;
     out_classguard guard(OUT_TEXT);
     std::string text = "(";
     text += std::to_string(count);
     text += " missing value";
-    if (count != 1) text += "s";
+    if (count != 1)
+        text += "s";
     text += " generated)";
-    if (newline) text += "\n";
+    if (newline)
+        text += "\n";
     err_plain(text);
 }

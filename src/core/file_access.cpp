@@ -22,13 +22,16 @@ namespace {
 bool quiet(int flags) { return (flags & FIO_QUIET) != 0; }
 
 // The not-found note: "(note: file <name> not found)" in the text class.
-void note_notfound(const std::string& name, int flags) {
-    if (!quiet(flags)) err_file(698, name.c_str());
+void note_notfound(const std::string& name, int flags)
+{
+    if (!quiet(flags))
+        err_file(698, name.c_str());
 }
 
 // Erases an existing regular file before it is replaced: 0, or 608 with its
 // message when it cannot be erased (its folder is read-only).
-int erase_for_replace(const std::string& name, bool report) {
+int erase_for_replace(const std::string& name, bool report)
+{
     if (fio_erase(name.c_str()) != 0) {
         if (report) {
             out_classguard keep;
@@ -50,14 +53,21 @@ bool broken_open() { return break_rc != 0 && plat_lasterr_interrupted(); }
 // The start-up file search for a name not found where it was asked for: the
 // program's directory, then the directories of PATH, then the home directory.
 // True with the found path in name.
-bool startfile_find(std::string& name) {
+bool startfile_find(std::string& name)
+{
     std::string found = name;
-    if (win_exedir_find(found)) { name = found; return true; }
+    if (win_exedir_find(found)) {
+        name = found;
+        return true;
+    }
     auto try_dir = [&](std::string dir) {
-        if (dir.empty()) return false;
-        if (dir.back() != '/') dir += '/';
+        if (dir.empty())
+            return false;
+        if (dir.back() != '/')
+            dir += '/';
         const std::string full = dir + name;
-        if (plat_stat(full.c_str()) != PLAT_FILE) return false;
+        if (plat_stat(full.c_str()) != PLAT_FILE)
+            return false;
         name = full;
         return true;
     };
@@ -66,24 +76,30 @@ bool startfile_find(std::string& name) {
         std::size_t start = 0;
         while (start <= p.size()) {
             std::size_t end = p.find(':', start);
-            if (end == std::string::npos) end = p.size();
-            if (try_dir(p.substr(start, end - start))) return true;
+            if (end == std::string::npos)
+                end = p.size();
+            if (try_dir(p.substr(start, end - start)))
+                return true;
             start = end + 1;
         }
     }
-    if (const char* home = plat_getenv("HOME")) return try_dir(home);
+    if (const char* home = plat_getenv("HOME"))
+        return try_dir(home);
     return false;
 }
 
 // Strips a leading double quote.
-std::string unquoted(const char* name) {
-    if (name == nullptr) return std::string();
+std::string unquoted(const char* name)
+{
+    if (name == nullptr)
+        return std::string();
     return name[0] == '"' ? std::string(name + 1) : std::string(name);
 }
 
 // A Break or a write failure during a copy: the destination is removed, or
 // cut back to its former length when the copy was appending to it.
-void undo_destination(const char* dest, int fd, std::int64_t oldlen) {
+void undo_destination(const char* dest, int fd, std::int64_t oldlen)
+{
     if (oldlen >= 0) {
         plat_truncate(fd, oldlen);
         plat_close(fd);
@@ -99,7 +115,8 @@ void undo_destination(const char* dest, int fd, std::int64_t oldlen) {
 
 namespace {
 // The file paragraph with its first words ("file", or "host or file").
-void file_paragraph(const char* lead, const char* name, const char* reason) {
+void file_paragraph(const char* lead, const char* name, const char* reason)
+{
     out_classguard keep;
     out_qtxin(OUT_ERROR, "{p 0 4}\n");
     out_text(lead);
@@ -115,44 +132,41 @@ void file_paragraph(const char* lead, const char* name, const char* reason) {
 
 void err_filepara(const char* name, const char* reason) { file_paragraph("file ", name, reason); }
 
-int err_file(int code, const char* name) {
+int err_file(int code, const char* name)
+{
     out_classguard keep;
     const char* reason = nullptr;
     switch (code) {
-        case 601: reason = "not found"; break;
-        case 602: reason = "already exists"; break;
-        case 603: reason = "could not be opened"; break;
-        case 608: reason = "is read-only; cannot be modified or erased"; break;
-        case 609: reason = "xp format"; break;
-        case 610: reason = "not Zanto format"; break;
-        case 688: reason = "is corrupt"; break;
-        case 692: reason = "I/O error on read"; break;
-        case 693: reason = "I/O error on write"; break;
-        case 604: reason = "already open"; break;
-        case 661:
-            file_paragraph("host or file ", name, "not found");
-            return code;
-        case 697:
-            out_textin(OUT_TEXT, "file ");
-            out_text(name != nullptr ? name : "");
-            out_text(" saved");
-            out_nl();
-            return code;
-        case 698:
-            out_textin(OUT_TEXT, "(note: file ");
-            out_text(name != nullptr ? name : "");
-            out_text(" not found)");
-            out_nl();
-            return code;
-        case 699:
-            out_err("insufficient disk space\n");
-            return code;
-        default: {
-            // The paragraph adds the line end itself.
-            const std::string r = "error " + std::to_string(code);
-            err_filepara(name, r.c_str());
-            return code;
-        }
+    case 601: reason = "not found"; break;
+    case 602: reason = "already exists"; break;
+    case 603: reason = "could not be opened"; break;
+    case 608: reason = "is read-only; cannot be modified or erased"; break;
+    case 609: reason = "xp format"; break;
+    case 610: reason = "not Zanto format"; break;
+    case 688: reason = "is corrupt"; break;
+    case 692: reason = "I/O error on read"; break;
+    case 693: reason = "I/O error on write"; break;
+    case 604: reason = "already open"; break;
+    case 661: file_paragraph("host or file ", name, "not found"); return code;
+    case 697:
+        out_textin(OUT_TEXT, "file ");
+        out_text(name != nullptr ? name : "");
+        out_text(" saved");
+        out_nl();
+        return code;
+    case 698:
+        out_textin(OUT_TEXT, "(note: file ");
+        out_text(name != nullptr ? name : "");
+        out_text(" not found)");
+        out_nl();
+        return code;
+    case 699: out_err("insufficient disk space\n"); return code;
+    default: {
+        // The paragraph adds the line end itself.
+        const std::string r = "error " + std::to_string(code);
+        err_filepara(name, r.c_str());
+        return code;
+    }
     }
     err_filepara(name, reason);
     return code;
@@ -160,44 +174,60 @@ int err_file(int code, const char* name) {
 
 // ---- Opening -----------------------------------------------------------------
 
-bool fio_isurl(const char* text) {
-    if (text == nullptr || std::strlen(text) <= 3) return false;
+bool fio_isurl(const char* text)
+{
+    if (text == nullptr || std::strlen(text) <= 3)
+        return false;
     const char* p = text + 1;
-    while ((*p >= 'a' && *p <= 'z') || (*p >= 'A' && *p <= 'Z')) ++p;
+    while ((*p >= 'a' && *p <= 'z') || (*p >= 'A' && *p <= 'Z'))
+        ++p;
     return p > text + 1 && p[0] == ':' && p[1] == '/' && p[2] == '/';
 }
 
-int fio_open(const char* name, int flags) {
+int fio_open(const char* name, int flags)
+{
     const std::string n = unquoted(name);
-    if (fio_isurl(n.c_str())) return fio_openurl(n.c_str(), flags);
+    if (fio_isurl(n.c_str()))
+        return fio_openurl(n.c_str(), flags);
     return fio_openlocal(flags, n.c_str());
 }
 
-int fio_writetarget(const char* name, int flags, std::string& target, plat_kind& kind) {
+int fio_writetarget(const char* name, int flags, std::string& target, plat_kind& kind)
+{
     const std::string n(name != nullptr ? name : "");
     const bool report = !quiet(flags);
     auto refuse = [&](int code, const std::string& shown) {
-        if (report) err_file(code, shown.c_str());
+        if (report)
+            err_file(code, shown.c_str());
         return code;
     };
-    if (!plat_resolvelinks(n.c_str(), target)) return refuse(603, n);
+    if (!plat_resolvelinks(n.c_str(), target))
+        return refuse(603, n);
     kind = plat_stat(target.c_str());
-    if (kind == PLAT_DIR) return refuse(603, n);
-    if (kind == PLAT_NONE) return 0;
-    if (!(flags & FIO_REPLACE)) return refuse(602, n);
-    if (kind == PLAT_OTHER && (flags & FIO_REGULAR)) return refuse(603, n);
-    if (fio_isheld(target.c_str())) return refuse(604, n);
+    if (kind == PLAT_DIR)
+        return refuse(603, n);
+    if (kind == PLAT_NONE)
+        return 0;
+    if (!(flags & FIO_REPLACE))
+        return refuse(602, n);
+    if (kind == PLAT_OTHER && (flags & FIO_REGULAR))
+        return refuse(603, n);
+    if (fio_isheld(target.c_str()))
+        return refuse(604, n);
     if (kind == PLAT_FILE) {
         // A file that may not be written may not be replaced either.
         const int fd = plat_open(target.c_str(), PLAT_WRONLY);
-        if (fd < 0) return refuse(608, n);
+        if (fd < 0)
+            return refuse(608, n);
         plat_close(fd);
     }
     return 0;
 }
 
-int fio_openlocal(int flags, const char* name) {
-    if (flags & FIO_APPEND) return fio_openappend(name, flags);
+int fio_openlocal(int flags, const char* name)
+{
+    if (flags & FIO_APPEND)
+        return fio_openappend(name, flags);
     std::string n(name != nullptr ? name : "");
     bool colon = false;
     if ((flags & FIO_COLON) && !n.empty() && n.back() == ':') {
@@ -207,28 +237,34 @@ int fio_openlocal(int flags, const char* name) {
     const int failcode = (flags & FIO_WRITE) ? 603 : 601;
     if (n.empty() || n.size() > static_cast<std::size_t>(FIO_NAMELEN)) {
         // Longer names do not fit the system's name buffers.
-        if (!quiet(flags)) err_file(failcode, n.c_str());
+        if (!quiet(flags))
+            err_file(failcode, n.c_str());
         return -failcode;
     }
     if (flags & FIO_WRITE) {
         if (colon) {
             const int fd = plat_open(n.c_str(), PLAT_RDWR | PLAT_CREATE | PLAT_TRUNC);
-            if (fd >= 0) return fd;
-            if (broken_open()) return -1;
-            if (!quiet(flags)) err_file(603, n.c_str());
+            if (fd >= 0)
+                return fd;
+            if (broken_open())
+                return -1;
+            if (!quiet(flags))
+                err_file(603, n.c_str());
             return -603;
         }
         // Only a regular file is ever erased: a link is followed to the file
         // it names (the link stays), and a device or FIFO is written through.
         std::string target;
         plat_kind kind = PLAT_NONE;
-        if (const int rc = fio_writetarget(n.c_str(), flags, target, kind)) return -rc;
+        if (const int rc = fio_writetarget(n.c_str(), flags, target, kind))
+            return -rc;
         int fd = -1;
         if (kind == PLAT_OTHER) {
             fd = plat_open(target.c_str(), PLAT_WRONLY);
         } else {
             if (kind == PLAT_FILE) {
-                if (const int rc = erase_for_replace(target, !quiet(flags))) return -rc;
+                if (const int rc = erase_for_replace(target, !quiet(flags)))
+                    return -rc;
             } else if (flags & FIO_REPLACE) {
                 note_notfound(n, flags);
             }
@@ -236,27 +272,37 @@ int fio_openlocal(int flags, const char* name) {
             // meanwhile is not written through.
             fd = plat_open(target.c_str(), PLAT_RDWR | PLAT_CREATE | PLAT_TRUNC | PLAT_EXCL);
         }
-        if (fd >= 0) return fd;
-        if (broken_open()) return -1;
-        if (!quiet(flags)) err_file(603, n.c_str());
+        if (fd >= 0)
+            return fd;
+        if (broken_open())
+            return -1;
+        if (!quiet(flags))
+            err_file(603, n.c_str());
         return -603;
     }
     int fd = plat_open(n.c_str(), PLAT_RDONLY);
-    if (fd < 0 && broken_open()) return -1;
+    if (fd < 0 && broken_open())
+        return -1;
     if (fd < 0 && (flags & FIO_SEARCH) && n[0] != '.' && n[0] != '/' && n[0] != '\\') {
         std::string found = n;
-        if (startfile_find(found)) fd = plat_open(found.c_str(), PLAT_RDONLY);
+        if (startfile_find(found))
+            fd = plat_open(found.c_str(), PLAT_RDONLY);
     }
-    if (fd >= 0) return fd;
-    if (broken_open()) return -1;
-    if (!quiet(flags)) err_file(601, n.c_str());
+    if (fd >= 0)
+        return fd;
+    if (broken_open())
+        return -1;
+    if (!quiet(flags))
+        err_file(601, n.c_str());
     return -601;
 }
 
-int fio_openappend(const char* name, int flags) {
+int fio_openappend(const char* name, int flags)
+{
     std::string n(name != nullptr ? name : "");
     if (n.empty() || n.size() > static_cast<std::size_t>(FIO_NAMELEN)) {
-        if (!quiet(flags)) err_file(603, n.c_str());
+        if (!quiet(flags))
+            err_file(603, n.c_str());
         return -603;
     }
     int fd = -1;
@@ -269,40 +315,54 @@ int fio_openappend(const char* name, int flags) {
             plat_seek(fd, 0, 2);
             return fd;
         }
-        if (broken_open()) return -1;
+        if (broken_open())
+            return -1;
         note_notfound(n, flags);
         // Only a missing file is created: an existing one that could not be
         // opened is never truncated.
         fd = plat_open(n.c_str(), PLAT_RDWR | PLAT_CREATE | PLAT_EXCL);
     }
-    if (fd >= 0) return fd;
-    if (!quiet(flags)) err_file(603, n.c_str());
+    if (fd >= 0)
+        return fd;
+    if (!quiet(flags))
+        err_file(603, n.c_str());
     return -603;
 }
 
-int fio_rawopen(const char* name, int mode) {
-    if (name == nullptr || *name == '\0' || name[std::strlen(name) - 1] == ':') return -1;
+int fio_rawopen(const char* name, int mode)
+{
+    if (name == nullptr || *name == '\0' || name[std::strlen(name) - 1] == ':')
+        return -1;
     return plat_open(name, (mode & 1) ? PLAT_RDWR : PLAT_RDONLY);
 }
 
-int fio_openurl(const char* url, int flags) {
-    if (!settings.checksum) flags |= FIO_NOCHECKSUM;
+int fio_openurl(const char* url, int flags)
+{
+    if (!settings.checksum)
+        flags |= FIO_NOCHECKSUM;
     if (flags & (FIO_WRITE | FIO_APPEND)) {
-        if (!quiet(flags)) err_msg(633);
+        if (!quiet(flags))
+            err_msg(633);
         return -633;
     }
     if (flags & FIO_NOURL) {
-        if (!quiet(flags)) err_msg(632);
+        if (!quiet(flags))
+            err_msg(632);
         return -632;
     }
     int slot = -1;
     for (int i = 0; i < FIO_DLSLOTS; ++i)
-        if (fio_state.dlslot[i] == -1) { slot = i; break; }
-    if (slot < 0) return -err_msg(681);   // printed even when quiet
+        if (fio_state.dlslot[i] == -1) {
+            slot = i;
+            break;
+        }
+    if (slot < 0)
+        return -err_msg(681);  // printed even when quiet
     char local[PATH_BUFSIZE];
     tmp_filename(local, sizeof local, 'W', static_cast<std::uint32_t>(slot));
     plat_unlink(local);
-    if (const int rc = fio_fetch(url, local, flags)) return -rc;
+    if (const int rc = fio_fetch(url, local, flags))
+        return -rc;
     fio_state.dlslot[slot] = -2;
     if (!(flags & FIO_NOCHECKSUM) && fio_state.verify != nullptr) {
         if (const int rc = fio_state.verify(local, url)) {
@@ -326,11 +386,14 @@ int fio_openurl(const char* url, int flags) {
     return fd;
 }
 
-int fio_fetch(const char* source, const char* local, int flags) {
-    if (!fio_isurl(source)) return fio_copy(source, local, flags | FIO_WRITE);
+int fio_fetch(const char* source, const char* local, int flags)
+{
+    if (!fio_isurl(source))
+        return fio_copy(source, local, flags | FIO_WRITE);
     if (fio_state.fetch == nullptr) {
         // No network client: the fetch fails as the host or file not found.
-        if (!quiet(flags)) err_file(661, source);
+        if (!quiet(flags))
+            err_file(661, source);
         return 661;
     }
     // A receive error (7) is tried again, up to 10 attempts in all, only for
@@ -340,17 +403,20 @@ int fio_fetch(const char* source, const char* local, int flags) {
     int result = 0;
     for (int attempt = 0; attempt < attempts; ++attempt) {
         result = fio_state.fetch(source, local, flags | FIO_WRITE);
-        if (result != 7) break;
+        if (result != 7)
+            break;
     }
-    if (result == 0) return 0;
-    if (fio_state.resultrc != nullptr) return fio_state.resultrc(result, source, quiet(flags));
+    if (result == 0)
+        return 0;
+    if (fio_state.resultrc != nullptr)
+        return fio_state.resultrc(result, source, quiet(flags));
     return result < 0 ? -result : result;
 }
 
-int fio_download(const char* source, const char* local, int flags) {
+int fio_download(const char* source, const char* local, int flags)
+{
     const int rc = fio_fetch(source, local, flags);
-    if (rc != 0 || !settings.checksum || (flags & FIO_NOCHECKSUM) || !fio_isurl(source) ||
-        fio_state.verify == nullptr)
+    if (rc != 0 || !settings.checksum || (flags & FIO_NOCHECKSUM) || !fio_isurl(source) || fio_state.verify == nullptr)
         return rc;
     if (const int vrc = fio_state.verify(local, source)) {
         {
@@ -365,7 +431,8 @@ int fio_download(const char* source, const char* local, int flags) {
 }
 
 
-int fio_close(int fd) {
+int fio_close(int fd)
+{
     for (int i = 0; i < FIO_DLSLOTS; ++i) {
         if (fd >= 0 && fio_state.dlslot[i] == fd) {
             const int rc = plat_close(fd);
@@ -379,43 +446,56 @@ int fio_close(int fd) {
     return plat_close(fd);
 }
 
-int fio_eraseregular(const char* name) {
+int fio_eraseregular(const char* name)
+{
     std::string target;
-    if (name == nullptr || !plat_resolvelinks(name, target) || plat_stat(target.c_str()) != PLAT_FILE) return -1;
+    if (name == nullptr || !plat_resolvelinks(name, target) || plat_stat(target.c_str()) != PLAT_FILE)
+        return -1;
     return fio_erase(target.c_str());
 }
 
-int fio_hold(int fd) {
+int fio_hold(int fd)
+{
     fio_state_t::held_file h{};
-    if (!plat_fdid(fd, h.id)) return 0;
+    if (!plat_fdid(fd, h.id))
+        return 0;
     h.token = ++fio_state.held_next;
     fio_state.held.push_back(h);
     return h.token;
 }
 
-int fio_holdpath(const char* path) {
+int fio_holdpath(const char* path)
+{
     fio_state_t::held_file h{};
-    if (!plat_pathid(path, h.id)) return 0;
+    if (!plat_pathid(path, h.id))
+        return 0;
     h.token = ++fio_state.held_next;
     fio_state.held.push_back(h);
     return h.token;
 }
 
-void fio_release(int token) {
-    if (token == 0) return;
+void fio_release(int token)
+{
+    if (token == 0)
+        return;
     std::erase_if(fio_state.held, [token](const fio_state_t::held_file& h) { return h.token == token; });
 }
 
-bool fio_isheld(const char* path) {
+bool fio_isheld(const char* path)
+{
     plat_fileid id;
-    if (!plat_pathid(path, id)) return false;
+    if (!plat_pathid(path, id))
+        return false;
     for (const auto& h : fio_state.held)
-        if (h.id == id) return true;
+        if (h.id == id)
+            return true;
     return false;
 }
 
-int fio_erase(const char* name) {
-    if (plat_unlink(name) == 0) return 0;
+int fio_erase(const char* name)
+{
+    if (plat_unlink(name) == 0)
+        return 0;
     if (settings.unlinktimeout > 0) {
         con_sleep(settings.unlinktimeout);
         return plat_unlink(name);
@@ -423,17 +503,17 @@ int fio_erase(const char* name) {
     return -1;
 }
 
-int prog_file_erase(const char* name, bool report) {
-    return erase_for_replace(name != nullptr ? name : "", report);
-}
+int prog_file_erase(const char* name, bool report) { return erase_for_replace(name != nullptr ? name : "", report); }
 
 // ---- Copy --------------------------------------------------------------------
 
-int fio_copy(const char* source, const char* destination, int flags) {
+int fio_copy(const char* source, const char* destination, int flags)
+{
     const std::string src = unquoted(source);
     const int in = fio_isurl(src.c_str()) ? fio_openurl(src.c_str(), flags & ~(FIO_WRITE | FIO_APPEND))
                                           : fio_openlocal(flags & ~(FIO_WRITE | FIO_APPEND), src.c_str());
-    if (in < 0) return -in;
+    if (in < 0)
+        return -in;
     const bool append = (flags & FIO_APPEND) != 0;
     // The former length of an appended-to destination, so that an unfinished
     // copy can be taken back without losing what was there.
@@ -444,7 +524,8 @@ int fio_copy(const char* source, const char* destination, int flags) {
         fio_close(in);
         return -out;
     }
-    if (append) oldlen = plat_filesize(out);
+    if (append)
+        oldlen = plat_filesize(out);
     char buf[1024];
     for (;;) {
         const long n = fio_read(in, buf, sizeof buf);
@@ -453,17 +534,20 @@ int fio_copy(const char* source, const char* destination, int flags) {
             undo_destination(dst.c_str(), out, oldlen);
             return 1;
         }
-        if (n == 0) break;
+        if (n == 0)
+            break;
         if (n < 0) {
             fio_close(in);
             undo_destination(dst.c_str(), out, oldlen);
-            if (!quiet(flags)) err_file(603, src.c_str());
+            if (!quiet(flags))
+                err_file(603, src.c_str());
             return 603;
         }
         if (fio_write(out, buf, static_cast<std::size_t>(n)) < n) {
             fio_close(in);
             undo_destination(dst.c_str(), out, oldlen);
-            if (!quiet(flags)) err_file(699, nullptr);
+            if (!quiet(flags))
+                err_file(699, nullptr);
             return 699;
         }
     }
@@ -471,7 +555,8 @@ int fio_copy(const char* source, const char* destination, int flags) {
     if (plat_close(out) != 0) {
         // A delayed write error: the copy is not complete.
         fio_eraseregular(dst.c_str());
-        if (!quiet(flags)) err_file(693, dst.c_str());
+        if (!quiet(flags))
+            err_file(693, dst.c_str());
         return 693;
     }
     return 0;
@@ -482,65 +567,84 @@ int fio_copy(const char* source, const char* destination, int flags) {
 namespace {
 // The path without a trailing separator; false for an empty path or one that
 // is only a separator.
-bool strip_trailing_sep(const char* path, std::string& out) {
-    if (path == nullptr || *path == '\0') return false;
+bool strip_trailing_sep(const char* path, std::string& out)
+{
+    if (path == nullptr || *path == '\0')
+        return false;
     out = path;
     if (out.back() == '/' || out.back() == '\\') {
-        if (out.size() == 1) return false;
+        if (out.size() == 1)
+            return false;
         out.pop_back();
     }
     return true;
 }
 }  // namespace
 
-int fio_mkdir(const char* path, bool writable) {
+int fio_mkdir(const char* path, bool writable)
+{
     std::string p;
-    if (!strip_trailing_sep(path, p)) return 1;
-    if (plat_mkdir(p.c_str()) != 0) return 1;
-    if (writable && plat_makewritable(p.c_str()) != 0) return 1;
+    if (!strip_trailing_sep(path, p))
+        return 1;
+    if (plat_mkdir(p.c_str()) != 0)
+        return 1;
+    if (writable && plat_makewritable(p.c_str()) != 0)
+        return 1;
     return 0;
 }
 
-int fio_rmdir(const char* path) {
+int fio_rmdir(const char* path)
+{
     std::string p;
-    if (!strip_trailing_sep(path, p)) return 1;
+    if (!strip_trailing_sep(path, p))
+        return 1;
     return plat_rmdir(p.c_str()) == 0 ? 0 : 1;
 }
 
 // ---- Raw reads and writes ---------------------------------------------------------
 
-long fio_read(int fd, void* buf, std::size_t n) {
-    if (n < 32768) return plat_read(fd, buf, n);
+long fio_read(int fd, void* buf, std::size_t n)
+{
+    if (n < 32768)
+        return plat_read(fd, buf, n);
     char* p = static_cast<char*>(buf);
     std::size_t done = 0;
     while (done < n) {
         const std::size_t want = n - done < 16384 ? n - done : 16384;
         const long r = plat_read(fd, p + done, want);
-        if (r < 0) return r;
-        if (r == 0) break;
+        if (r < 0)
+            return r;
+        if (r == 0)
+            break;
         done += static_cast<std::size_t>(r);
     }
     return static_cast<long>(done);
 }
 
-long fio_write(int fd, const void* buf, std::size_t n) {
-    if (n < 32768) return plat_write(fd, buf, n);
+long fio_write(int fd, const void* buf, std::size_t n)
+{
+    if (n < 32768)
+        return plat_write(fd, buf, n);
     const char* p = static_cast<const char*>(buf);
     std::size_t done = 0;
     while (done < n) {
         const std::size_t want = n - done < 16384 ? n - done : 16384;
         const long w = plat_write(fd, p + done, want);
-        if (w < 0) return done > 0 ? static_cast<long>(done) : w;
+        if (w < 0)
+            return done > 0 ? static_cast<long>(done) : w;
         done += static_cast<std::size_t>(w);
-        if (static_cast<std::size_t>(w) < want) break;
+        if (static_cast<std::size_t>(w) < want)
+            break;
     }
     return static_cast<long>(done);
 }
 
 void fio_clearerr() { fio_state.write_error = false; }
 
-bool fio_writechk(int fd, const void* buf, std::size_t n) {
-    if (fio_state.write_error) return true;
+bool fio_writechk(int fd, const void* buf, std::size_t n)
+{
+    if (fio_state.write_error)
+        return true;
     if (fio_write(fd, buf, n) < static_cast<long>(n)) {
         fio_state.write_error = true;
         return true;
@@ -548,7 +652,8 @@ bool fio_writechk(int fd, const void* buf, std::size_t n) {
     return false;
 }
 
-void fio_byteswap(void* value, int n) {
+void fio_byteswap(void* value, int n)
+{
     assert(n >= 0 && n <= 80);
     unsigned char* p = static_cast<unsigned char*>(value);
     for (int i = 0, j = n - 1; i < j; ++i, --j) {
@@ -558,9 +663,11 @@ void fio_byteswap(void* value, int n) {
     }
 }
 
-void fio_dropfirst(char* name) {
+void fio_dropfirst(char* name)
+{
     const std::size_t len = strnlen(name, PATH_BUFSIZE - 1);
-    if (len == 0) return;
+    if (len == 0)
+        return;
     std::memmove(name, name + 1, len - 1);
     name[len - 1] = '\0';
 }

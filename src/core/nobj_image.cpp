@@ -14,11 +14,13 @@
 namespace {
 
 // Reads exactly n bytes; false on a short read.
-bool image_read(int fd, void* buf, std::size_t n) {
+bool image_read(int fd, void* buf, std::size_t n)
+{
     char* p = static_cast<char*>(buf);
     while (n > 0) {
         const long r = fio_read(fd, p, n);
-        if (r <= 0) return false;
+        if (r <= 0)
+            return false;
         p += r;
         n -= static_cast<std::size_t>(r);
     }
@@ -27,13 +29,15 @@ bool image_read(int fd, void* buf, std::size_t n) {
 
 }  // namespace
 
-bool nobj_writeimage(int fd) {
+bool nobj_writeimage(int fd)
+{
     fio_clearerr();
     nobj_writeall(fd);
     return !fio_state.write_error;
 }
 
-void nobj_writeall(int fd) {
+void nobj_writeall(int fd)
+{
     nobj_settleall();
     for (int t = 0; t < nobj_ntypes; ++t) {
         for (nobj_node* n = nobj_store.types[t]; n; n = n->tnext) {
@@ -46,7 +50,8 @@ void nobj_writeall(int fd) {
             std::memcpy(h.name, n->name, sizeof h.name);
             h.hits = n->hits;
             fio_writechk(fd, &h, sizeof h);
-            if (n->used > 0) fio_writechk(fd, n->payload(), static_cast<std::size_t>(n->used));
+            if (n->used > 0)
+                fio_writechk(fd, n->payload(), static_cast<std::size_t>(n->used));
         }
     }
     nobj_imageheader end{};
@@ -54,15 +59,19 @@ void nobj_writeall(int fd) {
     fio_writechk(fd, &end, sizeof end);
 }
 
-int nobj_readall(int fd) {
+int nobj_readall(int fd)
+{
     int result = 0;
     std::vector<char> skip;
     for (;;) {
         nobj_imageheader h;
-        if (!image_read(fd, &h, sizeof h)) return 1;
-        if (h.type == nobj_endtype) return result;
+        if (!image_read(fd, &h, sizeof h))
+            return 1;
+        if (h.type == nobj_endtype)
+            return result;
         // A header this build could not have written is a damaged image.
-        if (h.type < 0 || h.type >= nobj_ntypes || h.used < 0 || h.name[nobj_namelen] != '\0') return 1;
+        if (h.type < 0 || h.type >= nobj_ntypes || h.used < 0 || h.name[nobj_namelen] != '\0')
+            return 1;
         const std::size_t used = static_cast<std::size_t>(h.used);
         char* p = static_cast<char*>(nobj_new(h.name, h.type, h.len, used));
         if (!p) {
@@ -71,7 +80,8 @@ int nobj_readall(int fd) {
             skip.resize(std::min(used, nobj_readpiece));
             for (std::size_t left = used; left > 0;) {
                 const std::size_t k = std::min(left, nobj_readpiece);
-                if (!image_read(fd, skip.data(), k)) return 1;
+                if (!image_read(fd, skip.data(), k))
+                    return 1;
                 left -= k;
             }
             continue;
@@ -79,7 +89,7 @@ int nobj_readall(int fd) {
         for (std::size_t done = 0; done < used;) {
             const std::size_t k = std::min(used - done, nobj_readpiece);
             if (!image_read(fd, p + done, k)) {
-                nobj_free(p);   // a half-read object is not kept
+                nobj_free(p);  // a half-read object is not kept
                 return 1;
             }
             done += k;

@@ -28,12 +28,14 @@
 
 namespace {
 
-constexpr double MISSING = 0x1p1023;   // "."; every double from here up is missing
+constexpr double MISSING = 0x1p1023;  // "."; every double from here up is missing
 
 // Length of a NUL-terminated text, reading at most max bytes.
-std::size_t bounded_len(const char* s, std::size_t max) {
+std::size_t bounded_len(const char* s, std::size_t max)
+{
     std::size_t n = 0;
-    while (n < max && s[n]) ++n;
+    while (n < max && s[n])
+        ++n;
     return n;
 }
 
@@ -42,14 +44,20 @@ std::size_t bounded_len(const char* s, std::size_t max) {
 struct textbuf {
     char s[NFMT_OUTLEN] = {};
     int n = 0;
-    void put(char c) {
-        if (n < NFMT_OUTLEN - 1) s[n++] = c;
+    void put(char c)
+    {
+        if (n < NFMT_OUTLEN - 1)
+            s[n++] = c;
     }
-    void put(std::string_view t) {
-        for (char c : t) put(c);
+    void put(std::string_view t)
+    {
+        for (char c : t)
+            put(c);
     }
-    void blanks(int k) {
-        for (int i = 0; i < k; ++i) put(' ');
+    void blanks(int k)
+    {
+        for (int i = 0; i < k; ++i)
+            put(' ');
     }
     std::string_view view() const { return {s, std::size_t(n)}; }
 };
@@ -64,11 +72,13 @@ struct digits_t {
 
 constexpr int NDIGITS = 19;
 
-void make_digits(double v, digits_t& ds) {
+void make_digits(double v, digits_t& ds)
+{
     std::memset(ds.d, '0', sizeof ds.d);
     ds.neg = v < 0;
     ds.h = 1;
-    if (v == 0) return;
+    if (v == 0)
+        return;
     // "d.dddddddddddddddddde+XXX", correctly rounded to 19 digits.
     char b[64];
     auto r = std::to_chars(b, b + sizeof b - 1, std::fabs(v), std::chars_format::scientific, NDIGITS - 1);
@@ -79,8 +89,10 @@ void make_digits(double v, digits_t& ds) {
 }
 
 // Rounds to p significant digits (the digits from p on become '0').
-void round_digits(digits_t& ds, int p) {
-    if (p >= int(sizeof ds.d)) return;
+void round_digits(digits_t& ds, int p)
+{
+    if (p >= int(sizeof ds.d))
+        return;
     if (p <= 0) {
         // Nothing kept: only the carry can survive.
         bool up = p == 0 && ds.d[0] >= '5';
@@ -93,13 +105,15 @@ void round_digits(digits_t& ds, int p) {
     }
     bool up = ds.d[p] >= '5';
     std::memset(ds.d + p, '0', sizeof ds.d - std::size_t(p));
-    if (!up) return;
+    if (!up)
+        return;
     int i = p - 1;
-    while (i >= 0 && ds.d[i] == '9') ds.d[i--] = '0';
+    while (i >= 0 && ds.d[i] == '9')
+        ds.d[i--] = '0';
     if (i >= 0) {
         ++ds.d[i];
     } else {
-        ds.d[0] = '1';   // carry out of the first digit: 1 and zeros, point one place right
+        ds.d[0] = '1';  // carry out of the first digit: 1 and zeros, point one place right
         ds.h += 1;
     }
 }
@@ -107,7 +121,8 @@ void round_digits(digits_t& ds, int p) {
 bool european_on(const nfmt_spec& sp) { return sp.european || settings.dp_comma; }
 
 // Swaps "." and "," (the European decimal comma).
-void swap_points(textbuf& t) {
+void swap_points(textbuf& t)
+{
     for (int i = 0; i < t.n; ++i) {
         if (t.s[i] == '.')
             t.s[i] = ',';
@@ -119,26 +134,35 @@ void swap_points(textbuf& t) {
 // Inserts thousands separators into the first run of digits of t.  With
 // useblanks, leading blanks are consumed so that the length stays.  Returns
 // false (t unchanged) when the result would be longer than maxlen.
-bool insert_separators(textbuf& t, bool useblanks, int maxlen) {
+bool insert_separators(textbuf& t, bool useblanks, int maxlen)
+{
     int i = 0;
-    while (i < t.n && (t.s[i] < '0' || t.s[i] > '9')) ++i;
+    while (i < t.n && (t.s[i] < '0' || t.s[i] > '9'))
+        ++i;
     int start = i;
-    while (i < t.n && t.s[i] >= '0' && t.s[i] <= '9') ++i;
+    while (i < t.n && t.s[i] >= '0' && t.s[i] <= '9')
+        ++i;
     int ndig = i - start;
-    if (ndig <= 3) return true;
+    if (ndig <= 3)
+        return true;
     int seps = (ndig - 1) / 3;
     int lead = 0;
-    while (lead < t.n && t.s[lead] == ' ') ++lead;
+    while (lead < t.n && t.s[lead] == ' ')
+        ++lead;
     int drop = useblanks ? std::min(lead, seps) : 0;
     int newlen = t.n + seps - drop;
-    if (newlen > maxlen) return false;
+    if (newlen > maxlen)
+        return false;
     textbuf r;
-    for (int k = drop; k < start; ++k) r.put(t.s[k]);
+    for (int k = drop; k < start; ++k)
+        r.put(t.s[k]);
     for (int k = 0; k < ndig; ++k) {
-        if (k > 0 && (ndig - k) % 3 == 0) r.put(',');
+        if (k > 0 && (ndig - k) % 3 == 0)
+            r.put(',');
         r.put(t.s[start + k]);
     }
-    for (int k = i; k < t.n; ++k) r.put(t.s[k]);
+    for (int k = i; k < t.n; ++k)
+        r.put(t.s[k]);
     t = r;
     return true;
 }
@@ -148,7 +172,8 @@ bool insert_separators(textbuf& t, bool useblanks, int maxlen) {
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
 // Reads up to three digits at f[p]; returns the count read (0 when none).
-int read_digits(std::string_view f, std::size_t& p, int* value) {
+int read_digits(std::string_view f, std::size_t& p, int* value)
+{
     int v = 0, k = 0;
     while (p < f.size() && k < 3 && is_digit(f[p])) {
         v = v * 10 + (f[p] - '0');
@@ -159,15 +184,17 @@ int read_digits(std::string_view f, std::size_t& p, int* value) {
     return k;
 }
 
-bool date_prefix(std::string_view f, char kind) {
+bool date_prefix(std::string_view f, char kind)
+{
     return (f.size() >= 2 && f[0] == '%' && f[1] == kind) ||
            (f.size() >= 3 && f[0] == '%' && f[1] == '-' && f[2] == kind);
 }
 
 // The texts of the missing values.
-void missing_text(double v, char* out) {
+void missing_text(double v, char* out)
+{
     std::uint64_t bits = std::bit_cast<std::uint64_t>(v);
-    std::uint64_t code = (bits >> 40) & 0xFFF;   // k sits in bits 40..47; any higher bit is out of range
+    std::uint64_t code = (bits >> 40) & 0xFFF;  // k sits in bits 40..47; any higher bit is out of range
     bool garbage = (bits & 0xFFFFFFFFFFull) != 0;
     if (!std::isfinite(v)) {
         std::strcpy(out, ".");
@@ -184,40 +211,51 @@ void missing_text(double v, char* out) {
 }
 
 // The signed width N of the string format "%Ns" (see nfmt_strfmt).
-int strfmt_width(const char* fmt, int mode) {
+int strfmt_width(const char* fmt, int mode)
+{
     nfmt_spec sp;
-    if (nfmt_parse(fmt, NFMT_ANY + NFMT_CENTRE, &sp) != 0) return 9;
+    if (nfmt_parse(fmt, NFMT_ANY + NFMT_CENTRE, &sp) != 0)
+        return 9;
     int w = sp.width + sp.extra;
-    if (mode == -1) return -w;
-    if (mode != 0) return w;
+    if (mode == -1)
+        return -w;
+    if (mode != 0)
+        return w;
     return sp.just * w;
 }
 
 // Lays text out in a string format of signed width n.
-void pad_text(textbuf& out, std::string_view text, int n) {
+void pad_text(textbuf& out, std::string_view text, int n)
+{
     int len = int(text.size());
-    if (n > len) out.blanks(n - len);
+    if (n > len)
+        out.blanks(n - len);
     out.put(text);
-    if (-n > len) out.blanks(-n - len);
+    if (-n > len)
+        out.blanks(-n - len);
 }
 
 // ---- Layouts ------------------------------------------------------------------------
 
 // The exponential layout: width W (at least 8), m decimals (0: the width
 // decides), extra blanks, justification.
-void exp_layout(const digits_t& ds0, int W, int m, int extra, int just, textbuf& out) {
+void exp_layout(const digits_t& ds0, int W, int m, int extra, int just, textbuf& out)
+{
     int w = std::max(W, 8);
     int x = (ds0.h >= 101 || ds0.h < -98) ? 8 : 7;
     int c = w - x;
-    if (m >= 1 && m < c) c = m;
+    if (m >= 1 && m < c)
+        c = m;
     digits_t ds = ds0;
     round_digits(ds, c + 1);
     int e = ds.h - 1;
-    if (ds.d[0] == '0') e = 0;   // zero shows as 0.00e+00
+    if (ds.d[0] == '0')
+        e = 0;  // zero shows as 0.00e+00
     textbuf t;
     t.put(ds.d[0]);
     t.put('.');
-    for (int i = 1; i <= c; ++i) t.put(ds.d[i]);
+    for (int i = 1; i <= c; ++i)
+        t.put(ds.d[i]);
     char eb[16];
     std::snprintf(eb, sizeof eb, "e%c%02d", e < 0 ? '-' : '+', e < 0 ? -e : e);
     t.put(eb);
@@ -227,7 +265,8 @@ void exp_layout(const digits_t& ds0, int W, int m, int extra, int just, textbuf&
         out.put(t.view());
     } else {
         int start = out.n;
-        if (ds.neg) out.put('-');
+        if (ds.neg)
+            out.put('-');
         out.put(t.view());
         out.blanks(w - (out.n - start));
     }
@@ -235,39 +274,49 @@ void exp_layout(const digits_t& ds0, int W, int m, int extra, int just, textbuf&
 
 // The fixed attempt of the general layout (0 decimals): false when the value
 // does not fit in width W.
-bool gen_fixed(const digits_t& ds0, int W, int extra, int just, bool comma, textbuf& out) {
+bool gen_fixed(const digits_t& ds0, int W, int extra, int just, bool comma, textbuf& out)
+{
     int h = ds0.h;
     int p = W - 2 - std::max(0, -h);
     if (comma && h > 3) {
         p -= (h - 1) / 3;
-        if (p < 1) return false;
+        if (p < 1)
+            return false;
     }
-    if (p < (W >= 8 ? W - 6 : 2) || p < h) return false;
+    if (p < (W >= 8 ? W - 6 : 2) || p < h)
+        return false;
     digits_t ds = ds0;
     round_digits(ds, p);
     h = ds.h;
-    if (h > p) return false;
+    if (h > p)
+        return false;
 
-    textbuf ip;   // integer part
-    for (int i = 0; i < h; ++i) ip.put(ds.d[i]);
+    textbuf ip;  // integer part
+    for (int i = 0; i < h; ++i)
+        ip.put(ds.d[i]);
     if (comma && h > 3) {
         int seps = (h - 1) / 3;
-        if (h + seps <= W - 1) insert_separators(ip, false, NFMT_OUTLEN);
+        if (h + seps <= W - 1)
+            insert_separators(ip, false, NFMT_OUTLEN);
     }
     int zeros = h < 0 ? -h : 0;
     int fstart = std::max(h, 0);
     int fend = p;
-    while (fend > fstart && ds.d[fend - 1] == '0') --fend;
+    while (fend > fstart && ds.d[fend - 1] == '0')
+        --fend;
     int flen = fend - fstart;
     int len = flen == 0 ? ip.n + 1 : zeros + ip.n + flen + 2;
-    if (len > W) return false;
+    if (len > W)
+        return false;
 
     auto number = [&](textbuf& t) {
         t.put(ip.view());
         if (flen > 0) {
             t.put('.');
-            for (int i = 0; i < zeros; ++i) t.put('0');
-            for (int i = fstart; i < fend; ++i) t.put(ds.d[i]);
+            for (int i = 0; i < zeros; ++i)
+                t.put('0');
+            for (int i = fstart; i < fend; ++i)
+                t.put(ds.d[i]);
         }
     };
     if (just >= 0) {
@@ -276,7 +325,8 @@ bool gen_fixed(const digits_t& ds0, int W, int extra, int just, bool comma, text
         number(out);
     } else {
         int start = out.n;
-        if (ds0.neg) out.put('-');
+        if (ds0.neg)
+            out.put('-');
         number(out);
         out.blanks(W + extra - (out.n - start));
     }
@@ -284,16 +334,21 @@ bool gen_fixed(const digits_t& ds0, int W, int extra, int just, bool comma, text
 }
 
 // The general layout with 0 decimals.
-void gen_layout(const digits_t& ds, int W, int extra, int just, bool comma, textbuf& out) {
+void gen_layout(const digits_t& ds, int W, int extra, int just, bool comma, textbuf& out)
+{
     // A failed attempt writes nothing.
-    if (comma && gen_fixed(ds, W, extra, just, true, out)) return;
-    if (gen_fixed(ds, W, extra, just, false, out)) return;
+    if (comma && gen_fixed(ds, W, extra, just, true, out))
+        return;
+    if (gen_fixed(ds, W, extra, just, false, out))
+        return;
     exp_layout(ds, W, 0, extra, just, out);
 }
 
 // Pads t to width W (before when right-justified, after when left-justified).
-void pad_to(textbuf& t, int W, int just) {
-    if (t.n >= W) return;
+void pad_to(textbuf& t, int W, int just)
+{
+    if (t.n >= W)
+        return;
     if (just >= 0) {
         textbuf r;
         r.blanks(W - t.n);
@@ -305,8 +360,10 @@ void pad_to(textbuf& t, int W, int just) {
 }
 
 // The general layout with d significant digits.
-void gen_digits_layout(const digits_t& ds, int W, int d, int just, bool comma, textbuf& out) {
-    if (W < 4) W = 4;
+void gen_digits_layout(const digits_t& ds, int W, int d, int just, bool comma, textbuf& out)
+{
+    if (W < 4)
+        W = 4;
     d = std::min(d, W - 2);
     d = std::max(d, 2);
     int h = ds.h;
@@ -315,7 +372,8 @@ void gen_digits_layout(const digits_t& ds, int W, int d, int just, bool comma, t
     if (h <= 0) {
         D = d - h + 2;
         if (d <= W - 6) {
-            if (h <= -5 || D > W) expform = true;
+            if (h <= -5 || D > W)
+                expform = true;
         } else if (D > W) {
             if (h < -6)
                 expform = true;
@@ -343,9 +401,11 @@ void gen_digits_layout(const digits_t& ds, int W, int d, int just, bool comma, t
             textbuf c = t;
             if (just < 0) {
                 // Trailing blanks of the left-justified text are not part of the number.
-                while (c.n > 0 && c.s[c.n - 1] == ' ') --c.n;
+                while (c.n > 0 && c.s[c.n - 1] == ' ')
+                    --c.n;
             }
-            if (insert_separators(c, true, W)) t = c;
+            if (insert_separators(c, true, W))
+                t = c;
         }
     } else {
         exp_layout(ds, D, 0, 0, just, t);
@@ -356,7 +416,8 @@ void gen_digits_layout(const digits_t& ds, int W, int d, int just, bool comma, t
 
 // The fixed layout: the C library's "%W.mf" with thousands separators or
 // leading zeros added as asked.
-void fixed_layout(double v, const digits_t& ds, const nfmt_spec& sp, textbuf& out) {
+void fixed_layout(double v, const digits_t& ds, const nfmt_spec& sp, textbuf& out)
+{
     int W = std::min(sp.width, NFMT_NUMWIDTH);
     int m = sp.decimals;
     int neg = v < 0 ? 1 : 0;
@@ -375,7 +436,8 @@ void fixed_layout(double v, const digits_t& ds, const nfmt_spec& sp, textbuf& ou
     // 243 decimals.
     char b[NFMT_OUTLEN];
     auto r = std::to_chars(b, b + sizeof b - 1, v, std::chars_format::fixed, m);
-    if (r.ec != std::errc{}) r.ptr = b;   // cannot happen with the bounds above
+    if (r.ec != std::errc{})
+        r.ptr = b;  // cannot happen with the bounds above
     std::string_view num(b, std::size_t(r.ptr - b));
     int pad = std::max(0, W - int(num.size()));
     textbuf t;
@@ -383,10 +445,12 @@ void fixed_layout(double v, const digits_t& ds, const nfmt_spec& sp, textbuf& ou
         t.blanks(pad);
         t.put(num);
         textbuf c = t;
-        if (insert_separators(c, true, W)) t = c;
+        if (insert_separators(c, true, W))
+            t = c;
         if (sp.just < 0) {
             int lead = 0;
-            while (lead < t.n && t.s[lead] == ' ') ++lead;
+            while (lead < t.n && t.s[lead] == ' ')
+                ++lead;
             textbuf r2;
             r2.put(t.view().substr(std::size_t(lead)));
             r2.blanks(W - r2.n);
@@ -398,7 +462,8 @@ void fixed_layout(double v, const digits_t& ds, const nfmt_spec& sp, textbuf& ou
             t.put('-');
             num.remove_prefix(1);
         }
-        for (int i = 0; i < pad; ++i) t.put('0');
+        for (int i = 0; i < pad; ++i)
+            t.put('0');
         t.put(num);
     } else if (sp.just < 0) {
         t.put(num);
@@ -412,17 +477,20 @@ void fixed_layout(double v, const digits_t& ds, const nfmt_spec& sp, textbuf& ou
 
 // Reads what width and decimals it can from a text that is no valid numeric
 // format (for the exponential fallback).
-void fallback_spec(const char* fmt, nfmt_spec& sp) {
+void fallback_spec(const char* fmt, nfmt_spec& sp)
+{
     sp = nfmt_spec{};
     std::string_view f(fmt ? fmt : "");
     std::size_t p = 0;
-    if (p < f.size() && f[p] == '%') ++p;
+    if (p < f.size() && f[p] == '%')
+        ++p;
     if (p < f.size() && (f[p] == '-' || f[p] == '~')) {
         sp.just = f[p] == '-' ? -1 : 1;
         ++p;
     }
     int w = 0;
-    if (read_digits(f, p, &w) == 0 || w < 1) w = 9;
+    if (read_digits(f, p, &w) == 0 || w < 1)
+        w = 9;
     w = std::min(w, NFMT_MAXWIDTH);
     int d = 0;
     if (p < f.size() && (f[p] == '.' || f[p] == ',')) {
@@ -435,15 +503,19 @@ void fallback_spec(const char* fmt, nfmt_spec& sp) {
     sp.letter = 'e';
 }
 
-void put_outbuf(const textbuf& t) {
+void put_outbuf(const textbuf& t)
+{
     std::memcpy(out_buf, t.s, std::size_t(t.n));
     out_buf[t.n] = '\0';
 }
 
 // Formats value by fmt into t (the body of nfmt_format).
-void format_into(const char* fmt, double value, textbuf& t) {
-    if (value == 0) value = 0.0;   // negative zero shows as zero
-    if (!fmt) fmt = "";
+void format_into(const char* fmt, double value, textbuf& t)
+{
+    if (value == 0)
+        value = 0.0;  // negative zero shows as zero
+    if (!fmt)
+        fmt = "";
     std::string_view f(fmt);
     // Non-finite values never come out of an expression (they become "."),
     // and are shown as "." wherever they come from.
@@ -507,24 +579,24 @@ void format_into(const char* fmt, double value, textbuf& t) {
         return;
     }
 
-    if (!valid) fallback_spec(fmt, sp);
+    if (!valid)
+        fallback_spec(fmt, sp);
     digits_t ds;
     make_digits(value, ds);
     switch (sp.letter) {
-    case 'f':
-        fixed_layout(value, ds, sp, t);
-        break;
+    case 'f': fixed_layout(value, ds, sp, t); break;
     case 'g':
         if (sp.decimals == 0)
             gen_layout(ds, sp.width, sp.extra, sp.just, sp.comma, t);
         else
             gen_digits_layout(ds, sp.width, sp.decimals, sp.just, sp.comma, t);
         break;
-    default:   // 'e', and the fallback of an invalid format
+    default:  // 'e', and the fallback of an invalid format
         exp_layout(ds, sp.width, sp.decimals, sp.extra, sp.just, t);
         break;
     }
-    if (european_on(sp)) swap_points(t);
+    if (european_on(sp))
+        swap_points(t);
 }
 
 std::string_view outbuf_view() { return {out_buf, bounded_len(out_buf, sizeof out_buf)}; }
@@ -535,20 +607,27 @@ std::string_view outbuf_view() { return {out_buf, bounded_len(out_buf, sizeof ou
 // plain digits right-justified behind a sign position.  This is the text
 // format_into lays out, without the digit string or the shared buffer.
 // Returns the length, or -1 when fmt or value is outside this case.
-int whole_general(const char* fmt, double value, char* buf) {
-    if (fmt[0] != '%' || fmt[1] < '1' || fmt[1] > '9') return -1;
+int whole_general(const char* fmt, double value, char* buf)
+{
+    if (fmt[0] != '%' || fmt[1] < '1' || fmt[1] > '9')
+        return -1;
     int W = fmt[1] - '0';
     int k = 2;
-    if (is_digit(fmt[k])) W = W * 10 + (fmt[k++] - '0');
-    if (fmt[k] != '.' || fmt[k + 1] != '0' || fmt[k + 2] != 'g' || fmt[k + 3] != '\0') return -1;
-    if (W < 8 || W > NFMT_NUMWIDTH) return -1;
+    if (is_digit(fmt[k]))
+        W = W * 10 + (fmt[k++] - '0');
+    if (fmt[k] != '.' || fmt[k + 1] != '0' || fmt[k + 2] != 'g' || fmt[k + 3] != '\0')
+        return -1;
+    if (W < 8 || W > NFMT_NUMWIDTH)
+        return -1;
     // False for NaN; the infinities and missing values lie outside.
-    if (!(value > -1e15 && value < 1e15) || value != std::trunc(value)) return -1;
-    long long n = static_cast<long long>(value);   // negative zero becomes 0
+    if (!(value > -1e15 && value < 1e15) || value != std::trunc(value))
+        return -1;
+    long long n = static_cast<long long>(value);  // negative zero becomes 0
     char digits[24];
     auto r = std::to_chars(digits, digits + sizeof digits, n < 0 ? -n : n);
     int nd = int(r.ptr - digits);
-    if (nd > W - 2) return -1;
+    if (nd > W - 2)
+        return -1;
     int lead = W - nd - 1;
     std::memset(buf, ' ', std::size_t(lead));
     buf[lead] = n < 0 ? '-' : ' ';
@@ -558,8 +637,10 @@ int whole_general(const char* fmt, double value, char* buf) {
 }
 
 // Copies out_buf's text into a caller's buffer of size bytes.
-void copy_out(std::string_view s, char* out, std::size_t size) {
-    if (!out || size == 0) return;
+void copy_out(std::string_view s, char* out, std::size_t size)
+{
+    if (!out || size == 0)
+        return;
     std::size_t n = std::min(s.size(), size - 1);
     std::memcpy(out, s.data(), n);
     out[n] = '\0';
@@ -569,18 +650,23 @@ void copy_out(std::string_view s, char* out, std::size_t size) {
 
 // ---- Parsing ------------------------------------------------------------------------
 
-int nfmt_parse(const char* fmt, int mode, nfmt_spec* spec) {
-    if (!fmt) return 1;
+int nfmt_parse(const char* fmt, int mode, nfmt_spec* spec)
+{
+    if (!fmt)
+        return 1;
     std::size_t len = bounded_len(fmt, NFMT_MAXLEN + 1);
-    if (len > std::size_t(NFMT_MAXLEN) || len < 2 || fmt[0] != '%') return 1;
+    if (len > std::size_t(NFMT_MAXLEN) || len < 2 || fmt[0] != '%')
+        return 1;
     std::string_view f(fmt, len);
     bool centring = mode >= NFMT_CENTRE;
     int kinds = mode % 10;
     bool numok = kinds != NFMT_STRING;
     bool strok = kinds != NFMT_NUMERIC;
 
-    if (date_prefix(f, 'd')) return numok ? (date_fmtparse(fmt, spec) ? 1 : 0) : 1;
-    if (date_prefix(f, 't')) return numok ? (date_fmtparse_any(fmt, spec) ? 1 : 0) : 1;
+    if (date_prefix(f, 'd'))
+        return numok ? (date_fmtparse(fmt, spec) ? 1 : 0) : 1;
+    if (date_prefix(f, 't'))
+        return numok ? (date_fmtparse_any(fmt, spec) ? 1 : 0) : 1;
 
     nfmt_spec sp;
     std::size_t p = 1;
@@ -588,20 +674,25 @@ int nfmt_parse(const char* fmt, int mode, nfmt_spec* spec) {
         sp.just = -1;
         ++p;
     } else if (f[p] == '~') {
-        if (!centring) return 1;
+        if (!centring)
+            return 1;
         sp.just = 0;
         ++p;
     }
-    if (p >= f.size()) return 1;
+    if (p >= f.size())
+        return 1;
     sp.fill = f[p] == '0' ? '0' : ' ';
     int width;
-    if (read_digits(f, p, &width) == 0 || width < 1 || width > NFMT_MAXWIDTH) return 1;
-    if (p >= f.size()) return 1;
+    if (read_digits(f, p, &width) == 0 || width < 1 || width > NFMT_MAXWIDTH)
+        return 1;
+    if (p >= f.size())
+        return 1;
     char c = f[p++];
     bool numeric = true;
     switch (c) {
     case 's':
-        if (p != f.size() || !strok) return 1;
+        if (p != f.size() || !strok)
+            return 1;
         sp.letter = 's';
         numeric = false;
         break;
@@ -609,32 +700,38 @@ int nfmt_parse(const char* fmt, int mode, nfmt_spec* spec) {
     case ',': {
         sp.european = c == ',';
         int dec;
-        if (read_digits(f, p, &dec) == 0 || dec >= width) return 1;
-        if (p >= f.size()) return 1;
+        if (read_digits(f, p, &dec) == 0 || dec >= width)
+            return 1;
+        if (p >= f.size())
+            return 1;
         char l = f[p++];
-        if (l != 'e' && l != 'f' && l != 'g') return 1;
+        if (l != 'e' && l != 'f' && l != 'g')
+            return 1;
         if (l != 'e' && p < f.size() && f[p] == 'c') {
             sp.comma = true;
             ++p;
         }
-        if (p != f.size()) return 1;
+        if (p != f.size())
+            return 1;
         sp.letter = l;
         sp.decimals = dec;
         break;
     }
     case 'H':
     case 'L':
-        if (p != f.size() || (width != 16 && width != 8)) return 1;
+        if (p != f.size() || (width != 16 && width != 8))
+            return 1;
         sp.letter = c;
         break;
     case 'x':
-        if (p != f.size() || width != 21) return 1;
+        if (p != f.size() || width != 21)
+            return 1;
         sp.letter = 'x';
         break;
-    default:
-        return 1;
+    default: return 1;
     }
-    if (numeric && (!numok || sp.just == 0)) return 1;
+    if (numeric && (!numok || sp.just == 0))
+        return 1;
     sp.width = width;
     if (sp.letter == 'e' || sp.letter == 'f' || sp.letter == 'g') {
         if (width > NFMT_NUMWIDTH) {
@@ -642,30 +739,36 @@ int nfmt_parse(const char* fmt, int mode, nfmt_spec* spec) {
             sp.extra = width - NFMT_NUMWIDTH;
         }
     }
-    if (spec) *spec = sp;
+    if (spec)
+        *spec = sp;
     return 0;
 }
 
 // ---- Formatting ------------------------------------------------------------------------
 
-void nfmt_format(const char* fmt, double value) {
-    if (fmt && whole_general(fmt, value, out_buf) >= 0) return;
+void nfmt_format(const char* fmt, double value)
+{
+    if (fmt && whole_general(fmt, value, out_buf) >= 0)
+        return;
     textbuf t;
     format_into(fmt, value, t);
     put_outbuf(t);
 }
 
-int nfmt_print(const char* fmt, double value) {
+int nfmt_print(const char* fmt, double value)
+{
     nfmt_format(fmt, value);
     return out_fmtbuf();
 }
 
-int nfmt_printin(unsigned char cls, const char* fmt, double value) {
+int nfmt_printin(unsigned char cls, const char* fmt, double value)
+{
     nfmt_format(fmt, value);
     return out_fmtbufin(cls);
 }
 
-void nfmt_formatto(const char* fmt, double value, std::string& out) {
+void nfmt_formatto(const char* fmt, double value, std::string& out)
+{
     char quick[NFMT_NUMWIDTH + 1];
     if (fmt) {
         int n = whole_general(fmt, value, quick);
@@ -679,13 +782,15 @@ void nfmt_formatto(const char* fmt, double value, std::string& out) {
     out.assign(outbuf_view());
 }
 
-std::string nfmt_text(const char* fmt, double value) {
+std::string nfmt_text(const char* fmt, double value)
+{
     std::string s;
     nfmt_formatto(fmt, value, s);
     return s;
 }
 
-std::string nfmt_bare(const char* fmt, double value, bool period) {
+std::string nfmt_bare(const char* fmt, double value, bool period)
+{
     std::string s;
     if (period) {
         nfmt_periodguard keep;
@@ -694,11 +799,13 @@ std::string nfmt_bare(const char* fmt, double value, bool period) {
         nfmt_formatto(fmt, value, s);
     }
     const std::size_t b = s.find_first_not_of(' ');
-    if (b == std::string::npos) return {};
+    if (b == std::string::npos)
+        return {};
     return s.substr(b, s.find_last_not_of(' ') - b + 1);
 }
 
-void nfmt_formatton(const char* fmt, double value, char* out, std::size_t size) {
+void nfmt_formatton(const char* fmt, double value, char* out, std::size_t size)
+{
     char quick[NFMT_NUMWIDTH + 1];
     if (fmt) {
         int n = whole_general(fmt, value, quick);
@@ -714,37 +821,43 @@ void nfmt_formatton(const char* fmt, double value, char* out, std::size_t size) 
 
 // ---- Format helpers ----------------------------------------------------------------------
 
-char* nfmt_strfmt(const char* fmt, char* out, int mode) {
-    char b[32];   // at most "%-244s"
+char* nfmt_strfmt(const char* fmt, char* out, int mode)
+{
+    char b[32];  // at most "%-244s"
     std::snprintf(b, sizeof b, "%%%ds", strfmt_width(fmt, mode));
     copy_out(b, out, NFMT_BUFLEN);
     return out;
 }
 
-int nfmt_width(const char* fmt) {
+int nfmt_width(const char* fmt)
+{
     nfmt_spec sp;
-    if (nfmt_parse(fmt, NFMT_ANY + NFMT_CENTRE, &sp) != 0) return 9;
+    if (nfmt_parse(fmt, NFMT_ANY + NFMT_CENTRE, &sp) != 0)
+        return 9;
     return sp.width + sp.extra;
 }
 
-const char* nfmt_blankfield(const char* fmt) {
+const char* nfmt_blankfield(const char* fmt)
+{
     static const std::string blanks(std::size_t(NFMT_MAXWIDTH), ' ');
     int w = std::clamp(nfmt_width(fmt), 0, NFMT_MAXWIDTH);
     return blanks.c_str() + (NFMT_MAXWIDTH - w);
 }
 
-void nfmt_blank(const char* fmt) {
+void nfmt_blank(const char* fmt)
+{
     int w = std::clamp(nfmt_width(fmt), 0, NFMT_MAXWIDTH);
     std::memset(out_buf, ' ', std::size_t(w));
     out_buf[w] = '\0';
 }
 
-void nfmt_withwidth(const char* a, const char* b, char* out) {
+void nfmt_withwidth(const char* a, const char* b, char* out)
+{
     nfmt_spec sb;
     if (b && nfmt_parse(b, NFMT_NUMERIC, &sb) == 0) {
         int bwidth = sb.width + sb.extra;
         if ((sb.letter == 'f' || sb.letter == 'g') && sb.decimals < bwidth) {
-            char b[32];   // at most "%244.243gc"
+            char b[32];  // at most "%244.243gc"
             std::snprintf(b, sizeof b, "%%%d.%d%c%s", nfmt_width(a), sb.decimals, sb.letter, sb.comma ? "c" : "");
             copy_out(b, out, NFMT_BUFLEN);
             return;
@@ -757,10 +870,12 @@ void nfmt_withwidth(const char* a, const char* b, char* out) {
     copy_out(a ? a : "", out, NFMT_BUFLEN);
 }
 
-void nfmt_fitwidth(const char* a, const char* b, char* out) {
+void nfmt_fitwidth(const char* a, const char* b, char* out)
+{
     nfmt_withwidth(a, b, out);
     nfmt_spec sb;
-    if (!b || nfmt_parse(b, NFMT_NUMERIC, &sb) != 0 || sb.letter != 'd') return;
+    if (!b || nfmt_parse(b, NFMT_NUMERIC, &sb) != 0 || sb.letter != 'd')
+        return;
     if (nfmt_width(a) >= sb.width + sb.extra)
         copy_out(b, out, NFMT_BUFLEN);
     else if (date_prefix(b, 'd'))
@@ -769,19 +884,25 @@ void nfmt_fitwidth(const char* a, const char* b, char* out) {
         copy_out(a ? a : "", out, NFMT_BUFLEN);
 }
 
-void nfmt_widen(char* fmt, int width) {
+void nfmt_widen(char* fmt, int width)
+{
     nfmt_spec sp;
-    if (!fmt || nfmt_parse(fmt, NFMT_NUMERIC, &sp) != 0) return;
-    if (sp.letter != 'e' && sp.letter != 'f' && sp.letter != 'g') return;
+    if (!fmt || nfmt_parse(fmt, NFMT_NUMERIC, &sp) != 0)
+        return;
+    if (sp.letter != 'e' && sp.letter != 'f' && sp.letter != 'g')
+        return;
     width = std::min(width, NFMT_MAXWIDTH);
-    if (sp.width + sp.extra >= width) return;
+    if (sp.width + sp.extra >= width)
+        return;
     char b[NFMT_BUFLEN * 2];
     std::snprintf(b, sizeof b, "%%%d%c%d%c%s", width, sp.european ? ',' : '.', sp.decimals, sp.letter,
                   sp.comma ? "c" : "");
-    if (std::strlen(b) <= std::size_t(NFMT_MAXLEN)) std::strcpy(fmt, b);
+    if (std::strlen(b) <= std::size_t(NFMT_MAXLEN))
+        std::strcpy(fmt, b);
 }
 
-void nfmt_plain(char* out, const char* fmt, int mode) {
+void nfmt_plain(char* out, const char* fmt, int mode)
+{
     std::string_view f(fmt ? fmt : "");
     if (mode == 5) {
         if (date_prefix(f, 't')) {
@@ -802,7 +923,8 @@ void nfmt_plain(char* out, const char* fmt, int mode) {
     copy_out(f, work, sizeof work);
     if (sp.european) {
         for (char* p = work; *p; ++p)
-            if (*p == ',') *p = '.';
+            if (*p == ',')
+                *p = '.';
         nfmt_spec plain;
         if (nfmt_parse(work, NFMT_NUMERIC, &plain) != 0 || plain.european) {
             copy_out("%9.0g", out, NFMT_BUFLEN);
@@ -820,7 +942,7 @@ void nfmt_plain(char* out, const char* fmt, int mode) {
         copy_out(work + 2, b + 1, sizeof b - 1);
         copy_out(b, out, NFMT_BUFLEN);
     } else {
-        char b[32];   // at most "%244.243g"
+        char b[32];  // at most "%244.243g"
         std::snprintf(b, sizeof b, "%%%d.%d%c", sp.width + sp.extra, sp.decimals, sp.letter);
         copy_out(b, out, NFMT_BUFLEN);
     }
@@ -828,7 +950,8 @@ void nfmt_plain(char* out, const char* fmt, int mode) {
 
 // ---- Small printers -----------------------------------------------------------------------
 
-void nfmt_memamount(char* out, std::uint64_t bytes) {
+void nfmt_memamount(char* out, std::uint64_t bytes)
+{
     constexpr std::uint64_t MB = 1024 * 1024;
     if (bytes % MB == 0)
         std::snprintf(out, 24, "%lluM", static_cast<unsigned long long>(bytes / MB));
@@ -836,17 +959,20 @@ void nfmt_memamount(char* out, std::uint64_t bytes) {
         std::snprintf(out, 24, "%lluk", static_cast<unsigned long long>(bytes / 1024));
 }
 
-int nfmt_printhex(unsigned value) {
+int nfmt_printhex(unsigned value)
+{
     std::snprintf(out_buf, sizeof out_buf, "%x", value);
     return out_fmtbuf();
 }
 
-int nfmt_printint(int value) {
+int nfmt_printint(int value)
+{
     std::snprintf(out_buf, sizeof out_buf, "%d", value);
     return out_fmtbuf();
 }
 
-int nfmt_datetext(char* out, int month, int day, int year) {
+int nfmt_datetext(char* out, int month, int day, int year)
+{
     static constexpr const char* abbrev[12] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                                "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
     if (month < 1 || month > 12 || day < 1 || day > 31 || year < -999 || year > 9999) {

@@ -22,22 +22,28 @@ bool issep(char c) { return c == '/' || c == '\\'; }
 // Index of the last separator of s, or npos.
 std::size_t last_sep(const std::string& s) { return s.find_last_of("/\\"); }
 
-std::string bounded(const char* text) {
+std::string bounded(const char* text)
+{
     std::string s(text != nullptr ? text : "");
-    if (s.size() > static_cast<std::size_t>(PATH_BUFSIZE - 1)) s.resize(PATH_BUFSIZE - 1);
+    if (s.size() > static_cast<std::size_t>(PATH_BUFSIZE - 1))
+        s.resize(PATH_BUFSIZE - 1);
     return s;
 }
 
-void put(char* out, const std::string& s) {
-    if (out != nullptr) lex_copyn(out, s.c_str(), PATH_BUFSIZE);
+void put(char* out, const std::string& s)
+{
+    if (out != nullptr)
+        lex_copyn(out, s.c_str(), PATH_BUFSIZE);
 }
 
-bool isurlchar(char c) {
+bool isurlchar(char c)
+{
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-';
 }
 
 // The extension of name within its last 10 characters, or "".
-std::string ext10(const char* name) {
+std::string ext10(const char* name)
+{
     char e[11];
     path_ext(e, name, 11);
     return e;
@@ -45,33 +51,42 @@ std::string ext10(const char* name) {
 
 }  // namespace
 
-bool fname_absolute(char* name) {
-    if (name == nullptr || name[0] == '\0' || name[0] == '/' || path_isurl(name)) return true;
+bool fname_absolute(char* name)
+{
+    if (name == nullptr || name[0] == '\0' || name[0] == '/' || path_isurl(name))
+        return true;
     std::string cwd;
-    if (!win_getcwd(cwd)) cwd.clear();
+    if (!win_getcwd(cwd))
+        cwd.clear();
     std::string full = cwd;
-    if (!full.empty() && full.back() != '/') full += '/';
+    if (!full.empty() && full.back() != '/')
+        full += '/';
     full += name;
     // A name is never cut: when the absolute form does not fit, the name
     // stays relative (it names the same file).
-    if (full.size() > static_cast<std::size_t>(PATH_BUFSIZE - 1)) return false;
+    if (full.size() > static_cast<std::size_t>(PATH_BUFSIZE - 1))
+        return false;
     lex_copyn(name, full.c_str(), PATH_BUFSIZE);
     return true;
 }
 
 namespace {
 // name with "." + ext when its last component has no ".".
-std::string with_ext(const std::string& name, const char* ext) {
+std::string with_ext(const std::string& name, const char* ext)
+{
     const std::size_t sep = last_sep(name);
     const std::size_t dot = name.rfind('.');
-    if (name.empty() || (dot != std::string::npos && (sep == std::string::npos || dot > sep))) return name;
+    if (name.empty() || (dot != std::string::npos && (sep == std::string::npos || dot > sep)))
+        return name;
     std::string e(ext != nullptr ? ext : "");
-    if (!e.empty() && e[0] == '.') e.erase(0, 1);
+    if (!e.empty() && e[0] == '.')
+        e.erase(0, 1);
     return name + "." + e;
 }
 }  // namespace
 
-int fname_defext(const char* ext) {
+int fname_defext(const char* ext)
+{
     const std::string given(fname_buf);
     char full[PATH_BUFSIZE];
     lex_copyn(full, fname_buf, sizeof full);
@@ -89,8 +104,10 @@ int fname_defext(const char* ext) {
     return err_msg(7197);
 }
 
-char* path_join(char* out, std::size_t outsize, const char* dir, const char* name) {
-    if (out == nullptr) return nullptr;
+char* path_join(char* out, std::size_t outsize, const char* dir, const char* name)
+{
+    if (out == nullptr)
+        return nullptr;
     std::string d(dir != nullptr ? dir : "");
     std::string n(name != nullptr ? name : "");
     std::string res;
@@ -110,25 +127,32 @@ char* path_join(char* out, std::size_t outsize, const char* dir, const char* nam
         // trailing separator of the directory does not count as a component;
         // at the root ("/", or a URL's root) a ".." step stays at the root.
         while (n.size() > 2 && n[0] == '.' && n[1] == '.' && issep(n[2]) && !d.empty()) {
-            while (d.size() > 1 && d.size() > root && issep(d.back())) d.pop_back();
+            while (d.size() > 1 && d.size() > root && issep(d.back()))
+                d.pop_back();
             if (d == "/" || (url && d.size() <= root)) {
                 n.erase(0, 3);
                 continue;
             }
             const std::size_t sep = last_sep(d);
-            if (sep == std::string::npos) d.clear();
-            else if (sep == 0 && d[0] == '/' && !url) d = "/";
-            else d.resize(sep);
+            if (sep == std::string::npos)
+                d.clear();
+            else if (sep == 0 && d[0] == '/' && !url)
+                d = "/";
+            else
+                d.resize(sep);
             n.erase(0, 3);
         }
         if (d.empty()) {
             res = n;
         } else {
             for (char& c : n)
-                if (issep(c)) c = '/';
-            while (!n.empty() && n[0] == '/') n.erase(0, 1);
+                if (issep(c))
+                    c = '/';
+            while (!n.empty() && n[0] == '/')
+                n.erase(0, 1);
             res = d;
-            if (res.back() != '/' && (url || res.back() != '\\')) res += '/';
+            if (res.back() != '/' && (url || res.back() != '\\'))
+                res += '/';
             res += n;
         }
     }
@@ -136,13 +160,17 @@ char* path_join(char* out, std::size_t outsize, const char* dir, const char* nam
     return out;
 }
 
-void path_replacesep(char* text, char c) {
-    if (text == nullptr) return;
+void path_replacesep(char* text, char c)
+{
+    if (text == nullptr)
+        return;
     for (char* p = text; *p; ++p)
-        if (issep(*p)) *p = c;
+        if (issep(*p))
+            *p = c;
 }
 
-void path_split(const char* path, char* dir, char* name) {
+void path_split(const char* path, char* dir, char* name)
+{
     if (path == nullptr) {
         put(dir, "");
         put(name, "");
@@ -150,7 +178,8 @@ void path_split(const char* path, char* dir, char* name) {
     }
     std::string p = bounded(path);
     if (path_isurl(p.c_str())) {
-        if (!p.empty() && p.back() == '/') p.pop_back();
+        if (!p.empty() && p.back() == '/')
+            p.pop_back();
         const std::size_t scheme = p.find("//");
         const std::size_t last = p.rfind('/');
         if (last != std::string::npos && last > scheme + 1) {
@@ -163,13 +192,15 @@ void path_split(const char* path, char* dir, char* name) {
         return;
     }
     for (char& c : p)
-        if (issep(c)) c = '/';
+        if (issep(c))
+            c = '/';
     if (p == "/") {
         put(dir, "/");
         put(name, "");
         return;
     }
-    if (!p.empty() && p.back() == '/') p.pop_back();
+    if (!p.empty() && p.back() == '/')
+        p.pop_back();
     const std::size_t last = p.rfind('/');
     if (last == std::string::npos) {
         put(dir, "");
@@ -180,57 +211,74 @@ void path_split(const char* path, char* dir, char* name) {
     }
 }
 
-const char* path_base(const char* path) {
-    if (path == nullptr) return "";
+const char* path_base(const char* path)
+{
+    if (path == nullptr)
+        return "";
     const char* base = path;
     for (const char* p = path; *p; ++p)
-        if (issep(*p)) base = p + 1;
+        if (issep(*p))
+            base = p + 1;
     return base;
 }
 
-void path_ext(char* out, const char* name, int n) {
-    if (out == nullptr || n <= 0) return;
+void path_ext(char* out, const char* name, int n)
+{
+    if (out == nullptr || n <= 0)
+        return;
     out[0] = '\0';
-    if (name == nullptr) return;
+    if (name == nullptr)
+        return;
     const std::string s(name);
-    if (s.size() < 2) return;
+    if (s.size() < 2)
+        return;
     const std::size_t dot = s.rfind('.');
-    if (dot == std::string::npos || dot == 0) return;
+    if (dot == std::string::npos || dot == 0)
+        return;
     const std::size_t sep = last_sep(s);
-    if (sep != std::string::npos && dot < sep) return;
-    if (s.size() - dot > static_cast<std::size_t>(n - 1)) return;
+    if (sep != std::string::npos && dot < sep)
+        return;
+    if (s.size() - dot > static_cast<std::size_t>(n - 1))
+        return;
     lex_copyn(out, s.c_str() + dot, static_cast<std::size_t>(n));
 }
 
-void path_stripext(char* name) {
-    if (name == nullptr) return;
+void path_stripext(char* name)
+{
+    if (name == nullptr)
+        return;
     char* dot = std::strrchr(name, '.');
-    if (dot == nullptr || dot == name) return;
+    if (dot == nullptr || dot == name)
+        return;
     for (const char* p = dot; *p; ++p)
-        if (issep(*p)) return;
+        if (issep(*p))
+            return;
     *dot = '\0';
 }
 
-bool path_isurl(const char* text) {
-    if (text == nullptr || !isurlchar(text[0])) return false;
+bool path_isurl(const char* text)
+{
+    if (text == nullptr || !isurlchar(text[0]))
+        return false;
     const char* p = text + 1;
-    while (isurlchar(*p)) ++p;
+    while (isurlchar(*p))
+        ++p;
     return p[0] == ':' && p[1] == '/' && p[2] == '/';
 }
 
-bool path_isabs(const char* text) {
-    return text != nullptr && (path_isurl(text) || text[0] == '/');
-}
+bool path_isabs(const char* text) { return text != nullptr && (path_isurl(text) || text[0] == '/'); }
 
-bool path_istextfile(const char* name) {
-    static constexpr const char* exts[] = {".do", ".ado", ".mnu", ".hlp", ".class", ".scheme", ".style", ".key",
-                                           ".dlg", ".idlg", ".ihlp", ".tut", ".raw", ".txt", ".dct", ".csv"};
+bool path_istextfile(const char* name)
+{
+    static constexpr const char* exts[] = {".do",  ".ado",  ".mnu",  ".hlp", ".class", ".scheme", ".style", ".key",
+                                           ".dlg", ".idlg", ".ihlp", ".tut", ".raw",   ".txt",    ".dct",   ".csv"};
     const std::string e = ext10(name);
     return std::any_of(std::begin(exts), std::end(exts), [&](const char* x) { return e == x; });
 }
 
-bool path_isadofile(const char* name) {
-    static constexpr const char* exts[] = {".ado", ".mnu", ".hlp", ".class", ".dlg", ".idlg",
+bool path_isadofile(const char* name)
+{
+    static constexpr const char* exts[] = {".ado",  ".mnu",    ".hlp",    ".class", ".dlg", ".idlg",
                                            ".ihlp", ".scheme", ".plugin", ".style", ".key"};
     const std::string e = ext10(name);
     return std::any_of(std::begin(exts), std::end(exts), [&](const char* x) { return e == x; });
@@ -244,19 +292,25 @@ struct fio_dirlist::entries_t {
 
 fio_dirlist::~fio_dirlist() { delete entries; }
 
-int fio_opendir(fio_dirlist* h, const char* dir) {
+int fio_opendir(fio_dirlist* h, const char* dir)
+{
     fio_closedir(h);
     std::string d(dir != nullptr && *dir ? dir : ".");
-    if (d.size() > 498) return 1;
-    if (d.size() > 1 && issep(d.back())) d.pop_back();
+    if (d.size() > 498)
+        return 1;
+    if (d.size() > 1 && issep(d.back()))
+        d.pop_back();
     plat_dir* pd = plat_opendir(d.c_str());
-    if (pd == nullptr) return 1;
+    if (pd == nullptr)
+        return 1;
     auto* e = new fio_dirlist::entries_t;
     std::string name;
     plat_kind kind;
     while (plat_readdir(pd, name, kind)) {
-        if (name.size() > static_cast<std::size_t>(PATH_BUFSIZE - 1)) continue;
-        if (kind == PLAT_FILE || kind == PLAT_DIR) e->list.emplace_back(name, kind == PLAT_FILE ? 1 : 2);
+        if (name.size() > static_cast<std::size_t>(PATH_BUFSIZE - 1))
+            continue;
+        if (kind == PLAT_FILE || kind == PLAT_DIR)
+            e->list.emplace_back(name, kind == PLAT_FILE ? 1 : 2);
     }
     plat_closedir(pd);
     if (e->list.empty()) {
@@ -270,12 +324,15 @@ int fio_opendir(fio_dirlist* h, const char* dir) {
     return 0;
 }
 
-bool fio_readdir(fio_dirlist* h, int kind, fio_dirent* entry) {
+bool fio_readdir(fio_dirlist* h, int kind, fio_dirent* entry)
+{
     if (h != nullptr && h->open && h->entries != nullptr) {
         while (h->next < h->entries->list.size()) {
             const auto& [name, k] = h->entries->list[h->next++];
-            if (name == "." || name == "..") continue;
-            if (kind != -1 && k != kind) continue;
+            if (name == "." || name == "..")
+                continue;
+            if (kind != -1 && k != kind)
+                continue;
             lex_copyn(entry->name, name.c_str(), sizeof entry->name);
             entry->kind = k;
             return false;
@@ -286,8 +343,10 @@ bool fio_readdir(fio_dirlist* h, int kind, fio_dirent* entry) {
     return true;
 }
 
-void fio_closedir(fio_dirlist* h) {
-    if (h == nullptr) return;
+void fio_closedir(fio_dirlist* h)
+{
+    if (h == nullptr)
+        return;
     delete h->entries;
     h->entries = nullptr;
     h->open = false;

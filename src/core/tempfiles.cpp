@@ -23,12 +23,15 @@ bool open_session();
 
 // Tries the directory dir (already ending in "/" or empty) for an instance,
 // and makes this copy's private folder there.
-bool claim_in(const std::string& dir) {
-    if (dir.size() + SESSION_NAMELEN + 1 > static_cast<std::size_t>(TMP_DIRMAX)) return false;
+bool claim_in(const std::string& dir)
+{
+    if (dir.size() + SESSION_NAMELEN + 1 > static_cast<std::size_t>(TMP_DIRMAX))
+        return false;
     paths_state.claimdir.clear();
     paths_state.tmpdir = dir;
     if (tmp_claiminstance()) {
-        if (open_session()) return true;
+        if (open_session())
+            return true;
         tmp_erasemarker();
     }
     paths_state.tmpdir.clear();
@@ -39,20 +42,28 @@ bool claim_in(const std::string& dir) {
 
 // An environment value as a temporary directory: leading and trailing blanks
 // removed, at most 497 characters, a final "/" added.
-bool dir_from_env(const char* value, std::string& dir) {
-    if (value == nullptr) return false;
+bool dir_from_env(const char* value, std::string& dir)
+{
+    if (value == nullptr)
+        return false;
     std::string d(lex_skipblanks(value));
-    if (d.size() > 497) d.resize(497);
-    while (!d.empty() && d.back() == ' ') d.pop_back();
-    if (d.empty()) return false;
-    if (d.back() != '/') d += '/';
+    if (d.size() > 497)
+        d.resize(497);
+    while (!d.empty() && d.back() == ' ')
+        d.pop_back();
+    if (d.empty())
+        return false;
+    if (d.back() != '/')
+        d += '/';
     dir = d;
     return true;
 }
 
 // Absolute form of a temporary name when the temporary directory is empty.
-void make_absolute(char* buf) {
-    if (paths_state.tmpdir.empty()) fname_absolute(buf);
+void make_absolute(char* buf)
+{
+    if (paths_state.tmpdir.empty())
+        fname_absolute(buf);
 }
 
 std::int32_t next_filenumber(std::int32_t n) { return n >= TMP_FILEMAX ? 1 : n + 1; }
@@ -61,14 +72,16 @@ std::int32_t next_filenumber(std::int32_t n) { return n >= TMP_FILEMAX ? 1 : n +
 const std::string& marker_dir() { return paths_state.claimdir.empty() ? paths_state.tmpdir : paths_state.claimdir; }
 
 // The two base-34 digits of the current instance.
-std::string instance_digits() {
+std::string instance_digits()
+{
     char inst[7];
     tmp_base34(paths_state.instance < 0 ? 0u : std::uint32_t(paths_state.instance), inst);
     return inst + 4;
 }
 
 // True for the name of a private folder of the current instance number.
-bool is_session_name(const std::string& name) {
+bool is_session_name(const std::string& name)
+{
     return name.size() == SESSION_NAMELEN && name.compare(0, 3, "ZA_") == 0 &&
            name.compare(3, 2, instance_digits()) == 0 && name[5] == '-';
 }
@@ -76,31 +89,39 @@ bool is_session_name(const std::string& name) {
 // Erases the regular files in a private folder of this user's and the folder.
 // A folder that is not a real directory owned by this user and closed to
 // others is left alone.
-void remove_session(const std::string& dir) {
-    if (plat_lkind(dir.c_str()) != PLAT_DIR || plat_privatedir(dir.c_str()) != 0) return;
+void remove_session(const std::string& dir)
+{
+    if (plat_lkind(dir.c_str()) != PLAT_DIR || plat_privatedir(dir.c_str()) != 0)
+        return;
     plat_dir* d = plat_opendir(dir.c_str());
     if (d != nullptr) {
         std::string name;
         plat_kind kind;
         std::vector<std::string> gone;
-        while (plat_readdir(d, name, kind)) gone.push_back(dir + "/" + name);
+        while (plat_readdir(d, name, kind))
+            gone.push_back(dir + "/" + name);
         plat_closedir(d);
         for (const std::string& f : gone)
-            if (plat_lkind(f.c_str()) == PLAT_FILE) plat_unlink(f.c_str());
+            if (plat_lkind(f.c_str()) == PLAT_FILE)
+                plat_unlink(f.c_str());
     }
     plat_rmdir(dir.c_str());
 }
 
-bool open_session() {
+bool open_session()
+{
     std::string base = paths_state.tmpdir;
     if (base.empty()) {
         // The current directory: the folder's path is made absolute once, so
         // that a later `cd` does not move it.
-        if (!plat_getcwd(base)) return false;
-        if (base.empty() || base.back() != '/') base += '/';
+        if (!plat_getcwd(base))
+            return false;
+        if (base.empty() || base.back() != '/')
+            base += '/';
     }
     std::string session = base + "ZA_" + instance_digits() + "-XXXXXX";
-    if (plat_mkdtemp(session) != 0) return false;
+    if (plat_mkdtemp(session) != 0)
+        return false;
     paths_state.claimdir = paths_state.tmpdir;
     paths_state.tmpdir = session + "/";
     return true;
@@ -110,15 +131,18 @@ bool open_session() {
 
 const std::string& tmp_shareddir() { return marker_dir(); }
 
-bool tmp_init() {
+bool tmp_init()
+{
     paths_state.init_done = true;
     std::string dir;
-    if (dir_from_env(plat_getenv("ZANTOTMP"), dir) && claim_in(dir)) return true;
+    if (dir_from_env(plat_getenv("ZANTOTMP"), dir) && claim_in(dir))
+        return true;
     // The shared temporary directory: the files go into a subdirectory of
     // this user's alone, so that nobody else can plant or read them under
     // their predictable names.
     std::string shared;
-    if (!dir_from_env(plat_getenv("TMPDIR"), shared)) shared = "/tmp/";
+    if (!dir_from_env(plat_getenv("TMPDIR"), shared))
+        shared = "/tmp/";
     const std::string mine = shared + "zanto-" + std::to_string(plat_getuid());
     if (mine.size() < static_cast<std::size_t>(TMP_DIRMAX) && plat_privatedir(mine.c_str()) == 0 &&
         claim_in(mine + "/"))
@@ -129,25 +153,30 @@ bool tmp_init() {
 namespace {
 
 // The current instance's marker, absolute.  It lies in the shared folder.
-std::string marker_path() {
+std::string marker_path()
+{
     std::string name = marker_dir() + "ZA_" + instance_digits() + "000000.tmp";
     char buf[PATH_BUFSIZE];
     lex_copyn(buf, name.c_str(), sizeof buf);
-    if (marker_dir().empty()) fname_absolute(buf);
+    if (marker_dir().empty())
+        fname_absolute(buf);
     return buf;
 }
 
 // The process id written in a marker; 0 when it holds none (a marker being
 // written, or one of a copy that wrote no id).
-int marker_pid(const std::string& path) {
+int marker_pid(const std::string& path)
+{
     const int fd = plat_open(path.c_str(), PLAT_RDONLY);
-    if (fd < 0) return 0;
+    if (fd < 0)
+        return 0;
     char buf[16] = {};
     const long n = plat_read(fd, buf, sizeof buf - 1);
     plat_close(fd);
     long pid = 0;
     for (long k = 0; k < n; ++k) {
-        if (buf[k] < '0' || buf[k] > '9') return 0;
+        if (buf[k] < '0' || buf[k] > '9')
+            return 0;
         pid = pid * 10 + (buf[k] - '0');
     }
     return n > 0 && pid < 100000000 ? int(pid) : 0;
@@ -156,7 +185,8 @@ int marker_pid(const std::string& path) {
 // Erases the temporary files of the current instance number ("ZA" + kind +
 // its two digits + six digits + ".tmp") left by a process that ended without
 // its exit steps (killed), the marker last.
-void sweep_instance(const std::string& marker) {
+void sweep_instance(const std::string& marker)
+{
     const std::string dir = marker_dir();
     char inst[7];
     tmp_base34(std::uint32_t(paths_state.instance), inst);
@@ -166,21 +196,25 @@ void sweep_instance(const std::string& marker) {
         plat_kind kind;
         std::vector<std::string> gone, sessions;
         while (plat_readdir(d, name, kind))
-            if (is_session_name(name)) sessions.push_back(dir + name);
+            if (is_session_name(name))
+                sessions.push_back(dir + name);
             else if (name.size() == 15 && name.compare(0, 2, "ZA") == 0 && name.compare(3, 2, inst + 4) == 0 &&
-                name.compare(11, 4, ".tmp") == 0 && name != path_base(marker.c_str()))
+                     name.compare(11, 4, ".tmp") == 0 && name != path_base(marker.c_str()))
                 gone.push_back(dir + name);
         plat_closedir(d);
         for (const std::string& f : gone)
-            if (plat_lkind(f.c_str()) == PLAT_FILE) plat_unlink(f.c_str());
-        for (const std::string& f : sessions) remove_session(f);
+            if (plat_lkind(f.c_str()) == PLAT_FILE)
+                plat_unlink(f.c_str());
+        for (const std::string& f : sessions)
+            remove_session(f);
     }
     plat_unlink(marker.c_str());
 }
 
 }  // namespace
 
-bool tmp_claiminstance() {
+bool tmp_claiminstance()
+{
     // Copies starting at once claim one after the other, so that a copy that
     // clears a dead instance never clears one another copy has just taken.
     const std::string lockname = marker_dir() + "ZAlock.tmp";
@@ -199,14 +233,16 @@ bool tmp_claiminstance() {
             // The marker of a process that has ended: its files are left
             // overs, and the instance is free again.
             const int pid = lock >= 0 ? marker_pid(m) : 0;
-            if (pid == 0 || plat_pidalive(pid)) continue;
+            if (pid == 0 || plat_pidalive(pid))
+                continue;
             sweep_instance(m);
         }
         // Created exclusively, so two copies starting at once never share
         // an instance.
         const int fd = plat_open(m.c_str(), PLAT_WRONLY | PLAT_CREATE | PLAT_EXCL);
         if (fd < 0) {
-            if (plat_exists(m.c_str())) continue;   // another copy took it meanwhile
+            if (plat_exists(m.c_str()))
+                continue;  // another copy took it meanwhile
             paths_state.instance = -1;
             return false;
         }
@@ -226,36 +262,44 @@ bool tmp_claiminstance() {
     return false;
 }
 
-bool tmp_markerexists() {
+bool tmp_markerexists()
+{
     const std::string m = marker_path();
     const char* buf = m.c_str();
     const int fd = plat_open(buf, PLAT_RDONLY);
-    if (fd < 0) return plat_stat(buf) != PLAT_NONE;   // present but unreadable still counts as taken
+    if (fd < 0)
+        return plat_stat(buf) != PLAT_NONE;  // present but unreadable still counts as taken
     plat_close(fd);
     return true;
 }
 
-void tmp_erasemarker() {
-    if (!paths_state.marker) return;
+void tmp_erasemarker()
+{
+    if (!paths_state.marker)
+        return;
     fio_erase(marker_path().c_str());
     paths_state.marker = false;
     plat_cleanup_remove(paths_state.marker_cleanup);
     paths_state.marker_cleanup = -1;
 }
 
-void tmp_exit() {
+void tmp_exit()
+{
     tmp_rollback(0);
     for (int i = 0; i < FIO_DLSLOTS; ++i)
-        if (fio_state.dlslot[i] >= 0) fio_close(fio_state.dlslot[i]);
+        if (fio_state.dlslot[i] >= 0)
+            fio_close(fio_state.dlslot[i]);
     tmp_erasemarker();
     if (!paths_state.claimdir.empty()) {
         std::string session = paths_state.tmpdir;
-        if (!session.empty() && session.back() == '/') session.pop_back();
+        if (!session.empty() && session.back() == '/')
+            session.pop_back();
         remove_session(session);
     }
 }
 
-void tmp_base34(std::uint32_t value, char* out) {
+void tmp_base34(std::uint32_t value, char* out)
+{
     static constexpr char digits[] = "0123456789abcdefghijklmnopqrstuvwx";
     for (int i = 5; i >= 0; --i) {
         out[i] = digits[value % 34];
@@ -264,10 +308,12 @@ void tmp_base34(std::uint32_t value, char* out) {
     out[6] = '\0';
 }
 
-char* tmp_filename(char* buf, std::size_t size, char kind, std::uint32_t number) {
+char* tmp_filename(char* buf, std::size_t size, char kind, std::uint32_t number)
+{
     // A name asked for before start-up chose the directory and claimed an
     // instance would collide with other copies: make the choice now.
-    if (!paths_state.init_done && paths_state.instance < 0) tmp_init();
+    if (!paths_state.init_done && paths_state.instance < 0)
+        tmp_init();
     char inst[7], num[7];
     tmp_base34(paths_state.instance < 0 ? 0u : static_cast<std::uint32_t>(paths_state.instance), inst);
     tmp_base34(number, num);
@@ -281,7 +327,8 @@ char* tmp_filename(char* buf, std::size_t size, char kind, std::uint32_t number)
     return buf;
 }
 
-char* tmp_newname(char* buf, std::size_t size) {
+char* tmp_newname(char* buf, std::size_t size)
+{
     paths_state.filecounter = next_filenumber(paths_state.filecounter);
     char name[PATH_BUFSIZE];
     tmp_filename(name, sizeof name, '_', static_cast<std::uint32_t>(paths_state.filecounter));
@@ -290,7 +337,8 @@ char* tmp_newname(char* buf, std::size_t size) {
     return buf;
 }
 
-char* tmp_nameafter(char* buf, std::size_t size, std::int32_t n) {
+char* tmp_nameafter(char* buf, std::size_t size, std::int32_t n)
+{
     char name[PATH_BUFSIZE];
     tmp_filename(name, sizeof name, '_', static_cast<std::uint32_t>(next_filenumber(n)));
     make_absolute(name);
@@ -298,8 +346,10 @@ char* tmp_nameafter(char* buf, std::size_t size, std::int32_t n) {
     return buf;
 }
 
-std::int32_t tmp_rollback(std::int32_t n) {
-    if (n < 0 || n > TMP_FILEMAX) n = 0;
+std::int32_t tmp_rollback(std::int32_t n)
+{
+    if (n < 0 || n > TMP_FILEMAX)
+        n = 0;
     std::int32_t k = n;
     // A counter of 0 has given no name yet: there is nothing to erase.
     while (paths_state.filecounter != 0 && k != paths_state.filecounter) {
@@ -307,7 +357,8 @@ std::int32_t tmp_rollback(std::int32_t n) {
         char name[PATH_BUFSIZE];
         tmp_filename(name, sizeof name, '_', static_cast<std::uint32_t>(k));
         make_absolute(name);
-        if (plat_exists(name)) fio_erase(name);
+        if (plat_exists(name))
+            fio_erase(name);
     }
     paths_state.filecounter = n;
     return n;
@@ -316,35 +367,44 @@ std::int32_t tmp_rollback(std::int32_t n) {
 namespace {
 
 // The folder part of a path, with its final "/" ("" for a bare name).
-std::string folder_of(const std::string& path) {
+std::string folder_of(const std::string& path)
+{
     const std::size_t slash = path.rfind('/');
     return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
 }
 
 // The process id of a beside-temporary name, or 0 when the name is not one.
-int beside_pid(const std::string& name) {
+int beside_pid(const std::string& name)
+{
     static constexpr char head[] = ".ZAs";
-    if (name.compare(0, 4, head) != 0 || name.size() < 11 || name.compare(name.size() - 4, 4, ".tmp") != 0) return 0;
+    if (name.compare(0, 4, head) != 0 || name.size() < 11 || name.compare(name.size() - 4, 4, ".tmp") != 0)
+        return 0;
     std::size_t p = 4;
     long pid = 0;
-    while (p < name.size() && name[p] >= '0' && name[p] <= '9' && pid < 100000000) pid = pid * 10 + (name[p++] - '0');
-    if (p == 4 || p >= name.size() || name[p] != '_') return 0;
+    while (p < name.size() && name[p] >= '0' && name[p] <= '9' && pid < 100000000)
+        pid = pid * 10 + (name[p++] - '0');
+    if (p == 4 || p >= name.size() || name[p] != '_')
+        return 0;
     for (++p; p < name.size() - 4; ++p)
-        if (name[p] < '0' || name[p] > '9') return 0;
+        if (name[p] < '0' || name[p] > '9')
+            return 0;
     return int(pid);
 }
 
 }  // namespace
 
-std::string tmp_besidename(const std::string& target) {
-    return folder_of(target) + ".ZAs" + std::to_string(plat_getpid()) + "_" + std::to_string(++paths_state.besidecounter) +
-           ".tmp";
+std::string tmp_besidename(const std::string& target)
+{
+    return folder_of(target) + ".ZAs" + std::to_string(plat_getpid()) + "_" +
+           std::to_string(++paths_state.besidecounter) + ".tmp";
 }
 
-void tmp_cleanbeside(const std::string& target) {
+void tmp_cleanbeside(const std::string& target)
+{
     const std::string dir = folder_of(target);
     plat_dir* d = plat_opendir(dir.empty() ? "." : dir.c_str());
-    if (d == nullptr) return;
+    if (d == nullptr)
+        return;
     std::string name;
     plat_kind kind;
     std::vector<std::string> dead;
@@ -353,14 +413,17 @@ void tmp_cleanbeside(const std::string& target) {
         const int pid = beside_pid(name);
         // This process's own are files of a save under way (one save may
         // write several files); another process's are left while it runs.
-        if (pid != 0 && pid != me && !plat_pidalive(pid)) dead.push_back(dir + name);
+        if (pid != 0 && pid != me && !plat_pidalive(pid))
+            dead.push_back(dir + name);
     }
     plat_closedir(d);
     for (const std::string& f : dead)
-        if (plat_lkind(f.c_str()) == PLAT_FILE) plat_unlink(f.c_str());
+        if (plat_lkind(f.c_str()) == PLAT_FILE)
+            plat_unlink(f.c_str());
 }
 
-void tmp_newvarname(char* out) {
+void tmp_newvarname(char* out)
+{
     static constexpr char digits[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
     std::uint32_t v = static_cast<std::uint32_t>(paths_state.namecounter);
     out[0] = '_';
@@ -373,15 +436,19 @@ void tmp_newvarname(char* out) {
     paths_state.namecounter = paths_state.namecounter + 1 >= TMP_NAMELIMIT ? 0 : paths_state.namecounter + 1;
 }
 
-bool tmp_isnamesince(const char* name, std::int32_t n) {
-    if (name == nullptr || name[0] != '_' || name[1] != '_') return false;
+bool tmp_isnamesince(const char* name, std::int32_t n)
+{
+    if (name == nullptr || name[0] != '_' || name[1] != '_')
+        return false;
     std::int64_t v = 0;
     for (int i = 2; i < 8; ++i) {
         const char c = name[i];
-        if (c == '\0') return false;
+        if (c == '\0')
+            return false;
         v = v * 36 + (c <= '9' ? c - '0' : c - 'A' + 10);
     }
     const std::int64_t cur = paths_state.namecounter;
-    if (cur >= n) return v >= n && v < cur;
+    if (cur >= n)
+        return v >= n && v < cur;
     return v < cur || (v >= n && v < TMP_NAMELIMIT);
 }

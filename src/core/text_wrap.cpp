@@ -10,28 +10,42 @@ namespace {
 void wrap_step(const char* text, std::size_t total, std::size_t& pos, std::size_t& len, std::size_t n, bool hardcut)
 {
     pos += len;
-    while (pos < total && text[pos] == ' ') ++pos;
-    if (pos >= total) { len = 0; return; }
+    while (pos < total && text[pos] == ' ')
+        ++pos;
+    if (pos >= total) {
+        len = 0;
+        return;
+    }
     const std::size_t rest = total - pos;
-    if (rest <= n) { len = rest; return; }
+    if (rest <= n) {
+        len = rest;
+        return;
+    }
     const char* p = text + pos;
     if (p[n] == ' ') {
         std::size_t e = n;
-        while (e > 0 && p[e - 1] == ' ') --e;
+        while (e > 0 && p[e - 1] == ' ')
+            --e;
         len = e;
         return;
     }
     std::size_t b = n;
-    while (b > 0 && p[b] != ' ') --b;
-    if (b > 0) {                     // a blank after the first character
+    while (b > 0 && p[b] != ' ')
+        --b;
+    if (b > 0) {  // a blank after the first character
         std::size_t e = b;
-        while (e > 0 && p[e - 1] == ' ') --e;
+        while (e > 0 && p[e - 1] == ' ')
+            --e;
         len = e;
         return;
     }
-    if (hardcut) { len = n; return; }
+    if (hardcut) {
+        len = n;
+        return;
+    }
     std::size_t e = n;
-    while (e < rest && p[e] != ' ') ++e;
+    while (e < rest && p[e] != ' ')
+        ++e;
     len = e;
 }
 
@@ -39,15 +53,18 @@ void wrap_step(const char* text, std::size_t total, std::size_t& pos, std::size_
 
 char* tab_textpiece(char* dst, std::size_t size, int k, int width, const char* text, bool hardcut)
 {
-    if (size == 0) return dst;
+    if (size == 0)
+        return dst;
     dst[0] = 0;
-    if (k <= 0 || text == nullptr) return dst;
+    if (k <= 0 || text == nullptr)
+        return dst;
     const std::size_t n = width < 1 ? 1 : std::size_t(width);
     const std::size_t total = std::strlen(text);
     std::size_t pos = 0, len = 0;
     for (int i = 1; i <= k; ++i) {
         wrap_step(text, total, pos, len, n, hardcut);
-        if (len == 0) return dst;
+        if (len == 0)
+            return dst;
     }
     const std::size_t c = len < size - 1 ? len : size - 1;
     std::memcpy(dst, text + pos, c);
@@ -57,14 +74,16 @@ char* tab_textpiece(char* dst, std::size_t size, int k, int width, const char* t
 
 int tab_textlines(const char* text, int width)
 {
-    if (text == nullptr) return 1;
+    if (text == nullptr)
+        return 1;
     const std::size_t n = width < 1 ? 1 : std::size_t(width);
     const std::size_t total = std::strlen(text);
     std::size_t pos = 0, len = 0;
     int count = 0;
     for (;;) {
         wrap_step(text, total, pos, len, n, true);
-        if (len == 0) break;
+        if (len == 0)
+            break;
         ++count;
     }
     return count < 1 ? 1 : count;

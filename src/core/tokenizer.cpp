@@ -34,7 +34,8 @@ struct delim_flags {
     bool flag[256] = {};
     constexpr explicit delim_flags(const char* set)
     {
-        for (; *set != '\0'; ++set) flag[static_cast<unsigned char>(*set)] = true;
+        for (; *set != '\0'; ++set)
+            flag[static_cast<unsigned char>(*set)] = true;
     }
 };
 
@@ -49,14 +50,19 @@ class delim_test {
 public:
     explicit delim_test(const char* delims) : delims_(delims)
     {
-        if (delims == tok_delims_std) flags_ = &flags_std;
-        else if (delims == tok_delims_nominus) flags_ = &flags_nominus;
-        else if (delims == tok_delims_blank) flags_ = &flags_blank;
-        else if (delims == tok_delims_varlist) flags_ = &flags_varlist;
+        if (delims == tok_delims_std)
+            flags_ = &flags_std;
+        else if (delims == tok_delims_nominus)
+            flags_ = &flags_nominus;
+        else if (delims == tok_delims_blank)
+            flags_ = &flags_blank;
+        else if (delims == tok_delims_varlist)
+            flags_ = &flags_varlist;
     }
     bool operator()(char c) const
     {
-        if (flags_ != nullptr) return flags_->flag[static_cast<unsigned char>(c)];
+        if (flags_ != nullptr)
+            return flags_->flag[static_cast<unsigned char>(c)];
         return c != '\0' && std::strchr(delims_, c) != nullptr;
     }
 
@@ -78,9 +84,11 @@ const char* read_quoted(const char* p, char* dst, std::size_t limit)
         int depth = 1;
         for (;;) {
             char c = p[0];
-            if (c == '\0') break;
+            if (c == '\0')
+                break;
             if (c == '`' && p[1] == '"') {
-                if (n + 2 > limit) break;
+                if (n + 2 > limit)
+                    break;
                 dst[n++] = '`';
                 dst[n++] = '"';
                 p += 2;
@@ -92,13 +100,15 @@ const char* read_quoted(const char* p, char* dst, std::size_t limit)
                     p += 2;
                     break;
                 }
-                if (n + 2 > limit) break;
+                if (n + 2 > limit)
+                    break;
                 dst[n++] = '"';
                 dst[n++] = '\'';
                 p += 2;
                 continue;
             }
-            if (n + 1 > limit) break;
+            if (n + 1 > limit)
+                break;
             dst[n++] = c;
             ++p;
         }
@@ -106,12 +116,14 @@ const char* read_quoted(const char* p, char* dst, std::size_t limit)
         ++p;
         for (;;) {
             char c = p[0];
-            if (c == '\0') break;
+            if (c == '\0')
+                break;
             if (c == '"') {
                 ++p;
                 break;
             }
-            if (n + 1 > limit) break;
+            if (n + 1 > limit)
+                break;
             dst[n++] = c;
             ++p;
         }
@@ -144,9 +156,11 @@ char* tok_next(const char* delims)
         return t.token;
     }
     t.replayed = 0;
-    if (!t.cursor) t.cursor = empty_text;
+    if (!t.cursor)
+        t.cursor = empty_text;
     const char* p = t.cursor;
-    while (*p == ' ') ++p;
+    while (*p == ' ')
+        ++p;
     t.last_start = p;
     char c = p[0];
     t.token[0] = c;
@@ -161,14 +175,16 @@ char* tok_next(const char* delims)
     const delim_test is_delim(delims);
     if (is_delim(c)) {
         std::size_t n = 1;
-        if (p[1] == '=' && takes_equals(c)) t.token[n++] = '=';
+        if (p[1] == '=' && takes_equals(c))
+            t.token[n++] = '=';
         t.token[n] = '\0';
         t.cursor = p + n;
         return t.token;
     }
     std::size_t n = 0;
     while (p[0] != '\0' && (n == 0 || !is_delim(p[0]))) {
-        if (n >= static_cast<std::size_t>(tok_maxlen)) break;
+        if (n >= static_cast<std::size_t>(tok_maxlen))
+            break;
         t.token[n++] = *p++;
     }
     t.token[n] = '\0';
@@ -179,22 +195,27 @@ char* tok_next(const char* delims)
 char* tok_next_grouped(char* buf, std::size_t size, const char* delims, bool keep_groups)
 {
     tok_state& t = tok_st;
-    if (!buf || size == 0) return buf;
+    if (!buf || size == 0)
+        return buf;
     const std::size_t limit = size - 1;
     if (t.pending) {
         t.pending = 0;
         t.replayed = 1;
         std::size_t n = std::strlen(t.token);
-        if (n > 502) n = 502;
-        if (n > limit) n = limit;
+        if (n > 502)
+            n = 502;
+        if (n > limit)
+            n = limit;
         std::memcpy(buf, t.token, n);
         buf[n] = '\0';
         return buf;
     }
     t.replayed = 0;
-    if (!t.cursor) t.cursor = empty_text;
+    if (!t.cursor)
+        t.cursor = empty_text;
     const char* p = t.cursor;
-    while (*p == ' ') ++p;
+    while (*p == ' ')
+        ++p;
     t.last_start = p;
     char c = p[0];
     if (c == '\0' || limit == 0) {
@@ -210,7 +231,8 @@ char* tok_next_grouped(char* buf, std::size_t size, const char* delims, bool kee
     if (is_delim(c)) {
         std::size_t n = 1;
         buf[0] = c;
-        if (p[1] == '=' && takes_equals(c) && limit >= 2) buf[n++] = '=';
+        if (p[1] == '=' && takes_equals(c) && limit >= 2)
+            buf[n++] = '=';
         buf[n] = '\0';
         t.cursor = p + n;
         return buf;
@@ -237,8 +259,10 @@ char* tok_next_grouped(char* buf, std::size_t size, const char* delims, bool kee
             p = span_end;
             continue;
         }
-        if (p[0] == '\0' || is_delim(p[0])) break;
-        if (n >= limit) break;
+        if (p[0] == '\0' || is_delim(p[0]))
+            break;
+        if (n >= limit)
+            break;
         buf[n++] = *p++;
     }
     buf[n] = '\0';
@@ -265,8 +289,10 @@ void tok_push(const char* text)
     tok_state& t = tok_st;
     if (text != t.token) {
         std::size_t n = text ? std::strlen(text) : 0;
-        if (n > static_cast<std::size_t>(tok_maxlen)) n = tok_maxlen;
-        if (n) std::memmove(t.token, text, n);
+        if (n > static_cast<std::size_t>(tok_maxlen))
+            n = tok_maxlen;
+        if (n)
+            std::memmove(t.token, text, n);
         t.token[n] = '\0';
     }
     t.pending = 1;
@@ -307,7 +333,8 @@ void tok_restore(const tok_saved& s)
 
 const char* tok_rest()
 {
-    if (!tok_st.cursor) tok_st.cursor = empty_text;
+    if (!tok_st.cursor)
+        tok_st.cursor = empty_text;
     return tok_st.cursor;
 }
 
@@ -318,7 +345,8 @@ char tok_peekchar() { return tok_st.cursor ? *tok_st.cursor : '\0'; }
 const char* tok_peek_nonblank()
 {
     const char* p = tok_rest();
-    while (*p == ' ') ++p;
+    while (*p == ' ')
+        ++p;
     return p;
 }
 
@@ -326,7 +354,8 @@ const char* tok_skip_run(char c)
 {
     const char* p = tok_rest();
     if (c != '\0' && *p == c) {
-        while (*p == c) ++p;
+        while (*p == c)
+            ++p;
         tok_st.cursor = p;
     }
     return tok_st.cursor;
@@ -335,7 +364,8 @@ const char* tok_skip_run(char c)
 const char* tok_skip_white()
 {
     const char* p = tok_rest();
-    while (*p == ' ' || *p == '\t') ++p;
+    while (*p == ' ' || *p == '\t')
+        ++p;
     tok_st.cursor = p;
     return p;
 }
@@ -366,29 +396,35 @@ int tok_filespec(char* dst)
         std::memcpy(dst, tok, n);
         dst[n] = '\0';
     }
-    if (dst[0] == '\0' || dst[0] == ',' || dst[0] == ')') return 7197;
+    if (dst[0] == '\0' || dst[0] == ',' || dst[0] == ')')
+        return 7197;
     return 0;
 }
 
 int tok_expect(char c)
 {
     const char* tok = tok_next(tok_delims_std);
-    if (tok[0] != c || (c != '\0' && tok[1] != '\0')) return err_msg(198);
+    if (tok[0] != c || (c != '\0' && tok[1] != '\0'))
+        return err_msg(198);
     return brk_poll();
 }
 
-int tok_quoted_span(const char* text, const char** inner_start, const char** inner_end,
-                    const char** after)
+int tok_quoted_span(const char* text, const char** inner_start, const char** inner_end, const char** after)
 {
     auto fail = [&] {
-        if (inner_start) *inner_start = nullptr;
-        if (inner_end) *inner_end = nullptr;
-        if (after) *after = nullptr;
+        if (inner_start)
+            *inner_start = nullptr;
+        if (inner_end)
+            *inner_end = nullptr;
+        if (after)
+            *after = nullptr;
         return 1;
     };
     const char* p = text ? text : tok_st.last_start;
-    if (!p) return fail();
-    while (*p == ' ') ++p;
+    if (!p)
+        return fail();
+    while (*p == ' ')
+        ++p;
     const char *is = nullptr, *ie = nullptr, *af = nullptr;
     if (at_cquote_open(p)) {
         is = p + 2;
@@ -399,27 +435,33 @@ int tok_quoted_span(const char* text, const char** inner_start, const char** inn
                 ++depth;
                 q += 2;
             } else if (q[0] == '"' && q[1] == '\'') {
-                if (--depth == 0) break;
+                if (--depth == 0)
+                    break;
                 q += 2;
             } else {
                 ++q;
             }
         }
-        if (depth != 0) return fail();
+        if (depth != 0)
+            return fail();
         ie = q;
         af = q + 2;
     } else if (p[0] == '"') {
         is = p + 1;
         const char* q = std::strchr(is, '"');
-        if (!q) return fail();
+        if (!q)
+            return fail();
         ie = q;
         af = q + 1;
     } else {
         return fail();
     }
-    if (inner_start) *inner_start = is;
-    if (inner_end) *inner_end = ie;
-    if (after) *after = af;
+    if (inner_start)
+        *inner_start = is;
+    if (inner_end)
+        *inner_end = ie;
+    if (after)
+        *after = af;
     if (!text) {
         tok_st.cursor = af;
         tok_st.last_start = nullptr;
@@ -433,10 +475,12 @@ const char* tok_skip_quote(const char* p, int* unterminated)
 {
     const char* q = std::strchr(p + 1, '"');
     if (!q) {
-        if (unterminated) *unterminated = 1;
+        if (unterminated)
+            *unterminated = 1;
         return p + std::strlen(p);
     }
-    if (unterminated) *unterminated = 0;
+    if (unterminated)
+        *unterminated = 0;
     return q + 1;
 }
 
@@ -455,7 +499,8 @@ const char* tok_skip_cquote(const char* p, int* depth_out)
             ++p;
         }
     }
-    if (depth_out) *depth_out = depth;
+    if (depth_out)
+        *depth_out = depth;
     return p;
 }
 
@@ -471,26 +516,27 @@ const char* tok_skip_group(const char* p, int* unclosed)
         } else if (c == ')' || c == ']') {
             ++p;
             if (--depth == 0) {
-                if (unclosed) *unclosed = 0;
+                if (unclosed)
+                    *unclosed = 0;
                 return p;
             }
         } else if (at_cquote_open(p)) {
             int d = 0;
             p = tok_skip_cquote(p, &d);
-            if (d != 0) break;
+            if (d != 0)
+                break;
         } else if (c == '"') {
             int u = 0;
             p = tok_skip_quote(p, &u);
-            if (u) break;
+            if (u)
+                break;
         } else {
             ++p;
         }
     }
-    if (unclosed) *unclosed = 1;
+    if (unclosed)
+        *unclosed = 1;
     return p + std::strlen(p);
 }
 
-bool tok_isdelim(char c, const char* delims)
-{
-    return delim_test(delims)(c);
-}
+bool tok_isdelim(char c, const char* delims) { return delim_test(delims)(c); }

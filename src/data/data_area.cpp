@@ -29,17 +29,21 @@ struct partition {
     std::int32_t mvar = 0;
 };
 
-std::int64_t available_bytes() {
+std::int64_t available_bytes()
+{
     const ds_obsarea_t& a = ds_obsarea;
-    if (a.begin_of_memory == nullptr || a.vlblptr < a.begin_of_memory + 16) return 0;
+    if (a.begin_of_memory == nullptr || a.vlblptr < a.begin_of_memory + 16)
+        return 0;
     return std::int64_t(a.vlblptr - a.begin_of_memory) - 16;
 }
 
-partition make_partition(std::int64_t w) {
+partition make_partition(std::int64_t w)
+{
     partition p;
     const std::int64_t avail = available_bytes();
     p.tobs = avail / (w + 4);
-    if (p.tobs > INT32_MAX) p.tobs = INT32_MAX;
+    if (p.tobs > INT32_MAX)
+        p.tobs = INT32_MAX;
     std::uintptr_t x = addr(ds_obsarea.begin_of_memory) + std::uintptr_t(4 * p.tobs);
     x = (x + 15) & ~std::uintptr_t(15);
     p.xtraptr = ds_obsarea.begin_of_memory + (x - addr(ds_obsarea.begin_of_memory));
@@ -51,14 +55,17 @@ partition make_partition(std::int64_t w) {
 
 // Packs the index so that observations 1..nobs occupy records 0..nobs-1,
 // copying the used bytes of each observation that lies above.
-int obs_packindex(int used) {
+int obs_packindex(int used)
+{
     ds_obsarea_t& a = ds_obsarea;
     const std::uint32_t nobs = std::uint32_t(a.nobs);
     std::uint32_t* idx = a.index;
     std::uint32_t spare = nobs;  // next index entry >= nobs to look at for an unused low record
     for (std::uint32_t i = 0; i < nobs; ++i) {
-        if (idx[i] < nobs) continue;
-        while (spare < std::uint32_t(a.tobs) && idx[spare] >= nobs) ++spare;
+        if (idx[i] < nobs)
+            continue;
+        while (spare < std::uint32_t(a.tobs) && idx[spare] >= nobs)
+            ++spare;
         if (spare >= std::uint32_t(a.tobs)) {
             out_errline("System failure\n");
             return 9999;
@@ -74,79 +81,105 @@ int obs_packindex(int used) {
 // Moves records 0..nobs-1 from the old layout to the new one.  Records that
 // move up are done from the top down, then the ones that move down from the
 // bottom up, so that no record is overwritten before it has moved.
-int ds_moverecords(unsigned char* newbase, std::int32_t neww) {
+int ds_moverecords(unsigned char* newbase, std::int32_t neww)
+{
     ds_obsarea_t& a = ds_obsarea;
-    if (a.nvar == 0 || a.nobs == 0) return 0;
+    if (a.nvar == 0 || a.nobs == 0)
+        return 0;
     ++a.n_shift;
     const int used = ds_usedwidth();
-    if (int rc = obs_packindex(used)) return rc;
+    if (int rc = obs_packindex(used))
+        return rc;
     const std::size_t n = std::min<std::size_t>({std::size_t(used) + 32, std::size_t(a.lrecl), std::size_t(neww)});
     unsigned char* const oldbase = a.xtraptr;
     const std::size_t ow = std::size_t(a.lrecl), nw = std::size_t(neww);
     auto up = [&](std::int64_t k) { return newbase + k * nw > oldbase + k * ow; };
     for (std::int64_t k = a.nobs - 1; k >= 0; --k)
-        if (up(k)) std::memmove(newbase + k * nw, oldbase + k * ow, n);
+        if (up(k))
+            std::memmove(newbase + k * nw, oldbase + k * ow, n);
     for (std::int64_t k = 0; k < a.nobs; ++k)
-        if (!up(k)) std::memmove(newbase + k * nw, oldbase + k * ow, n);
+        if (!up(k))
+            std::memmove(newbase + k * nw, oldbase + k * ow, n);
     return 0;
 }
 
 // Numbers index entries from..to-1 as records from..to-1.  A large data
 // area holds millions of entries on fresh pages, which the system zeroes on
 // first touch: large fills run on worker threads, each over its own entries.
-void fill_index(std::int64_t from, std::int64_t to) {
-    if (to <= from) return;
+void fill_index(std::int64_t from, std::int64_t to)
+{
+    if (to <= from)
+        return;
     std::uint32_t* const idx = ds_obsarea.index;
     plat_parallel(std::size_t(to - from), std::size_t(1) << 20, [idx, from](std::size_t b, std::size_t e) {
-        for (std::size_t j = b; j < e; ++j) idx[std::size_t(from) + j] = std::uint32_t(std::size_t(from) + j);
+        for (std::size_t j = b; j < e; ++j)
+            idx[std::size_t(from) + j] = std::uint32_t(std::size_t(from) + j);
     });
 }
 
 }  // namespace
 
-int ds_usedwidth() noexcept {
+int ds_usedwidth() noexcept
+{
     const int nvar = ds_obsarea.nvar;
-    if (nvar == 0) return 0;
+    if (nvar == 0)
+        return 0;
     return ds_vartab.mapi[nvar - 1] + ds_typewidth(ds_vartab.typ[nvar - 1]);
 }
 
-int ds_repartition(int dwidth, std::int64_t dobs) {
+int ds_repartition(int dwidth, std::int64_t dobs)
+{
     ds_obsarea_t& a = ds_obsarea;
-    if (dwidth == 0 && dobs == 0) return 0;
+    if (dwidth == 0 && dobs == 0)
+        return 0;
     const std::int64_t used = ds_usedwidth();
     const std::int64_t maxlrecl = ds_vartab.maxlrecl > 0 ? ds_vartab.maxlrecl : 12 * std::int64_t(settings.maxvar);
     std::int64_t w;
     partition p;
     if (dwidth != 0) {
         w = std::int64_t(a.lrecl) + dwidth;
-        if (w & 1) ++w;
-        if (w < 4) return RC_NOROOM_OBS;
-        if (w > maxlrecl) return RC_WIDTHLIMIT;
+        if (w & 1)
+            ++w;
+        if (w < 4)
+            return RC_NOROOM_OBS;
+        if (w > maxlrecl)
+            return RC_WIDTHLIMIT;
         p = make_partition(w);
     } else {
         const std::int64_t target = std::int64_t(a.mobs) + dobs;
-        if (target > INT32_MAX || target < 1) return RC_NOROOM_OBS;
+        if (target > INT32_MAX || target < 1)
+            return RC_NOROOM_OBS;
         w = available_bytes() / target - 4;
         // The observation path narrows the record; it never asks for a width
         // beyond the largest allowed.
-        if (w > maxlrecl) w = maxlrecl;
-        if (w & 1) --w;
+        if (w > maxlrecl)
+            w = maxlrecl;
+        if (w & 1)
+            --w;
         for (;;) {
-            if (w < used || w <= 0) return RC_NOROOM_OBS;
-            if (w < 4) return RC_NOROOM_OBS;
+            if (w < used || w <= 0)
+                return RC_NOROOM_OBS;
+            if (w < 4)
+                return RC_NOROOM_OBS;
             p = make_partition(w);
-            if (p.mobs >= target) break;
+            if (p.mobs >= target)
+                break;
             w -= 2;
         }
     }
-    if (p.mobs < 1) return RC_NOROOM_VARS;
-    if (w == a.lrecl) return 0;
-    if (w < used) return RC_NOROOM_OBS;
-    if (p.mobs < a.nobs) return RC_NOROOM_VARS;
+    if (p.mobs < 1)
+        return RC_NOROOM_VARS;
+    if (w == a.lrecl)
+        return 0;
+    if (w < used)
+        return RC_NOROOM_OBS;
+    if (p.mobs < a.nobs)
+        return RC_NOROOM_VARS;
 
     ++a.n_repart;
     if (a.nvar > 0) {
-        if (int rc = ds_moverecords(p.xtraptr, std::int32_t(w))) return rc;
+        if (int rc = ds_moverecords(p.xtraptr, std::int32_t(w)))
+            return rc;
         fill_index(a.nobs, p.tobs);
         // Packing may have brought the records back to their made order.
         a.index_identity = ds_index_isidentity(0, a.nobs);
@@ -163,26 +196,32 @@ int ds_repartition(int dwidth, std::int64_t dobs) {
     return 0;
 }
 
-int ds_maxobs() noexcept {
+int ds_maxobs() noexcept
+{
     std::int64_t u = std::max(ds_usedwidth(), 1);
-    if (u & 1) ++u;
+    if (u & 1)
+        ++u;
     std::int64_t m = available_bytes() / (u + 8);
     m = std::max<std::int64_t>(m, ds_obsarea.mobs);
     return int(std::min<std::int64_t>(m, INT32_MAX));
 }
 
-int ds_maxwidth() noexcept {
+int ds_maxwidth() noexcept
+{
     const std::int64_t k = std::max(ds_obsarea.nobs, 1);
     std::int64_t w = (available_bytes() - 4 * (k + 1)) / k;
     const std::int64_t maxlrecl = ds_vartab.maxlrecl > 0 ? ds_vartab.maxlrecl : 12 * std::int64_t(settings.maxvar);
-    if (w > maxlrecl) w = maxlrecl;
-    if (w & 1) --w;
+    if (w > maxlrecl)
+        w = maxlrecl;
+    if (w & 1)
+        --w;
     return int(std::max<std::int64_t>(w, ds_obsarea.lrecl));
 }
 
 int ds_maxvars() noexcept { return std::min(ds_maxwidth(), settings.maxvar); }
 
-int ds_growobs(int n) {
+int ds_growobs(int n)
+{
     const std::int64_t half = (std::int64_t(ds_maxobs()) - ds_obsarea.mobs) / 2;
     std::int64_t ask = std::max<std::int64_t>(n, half);
     const std::int32_t before = ds_obsarea.mobs;
@@ -191,12 +230,15 @@ int ds_growobs(int n) {
         ask = n;
         rc = ds_repartition(0, ask);
     }
-    if (rc) return rc;
+    if (rc)
+        return rc;
     return std::int64_t(ds_obsarea.mobs) - before < ask ? 9996 : 0;
 }
 
-int ds_growwidth(int n) {
-    if (n == 1) n = 2;
+int ds_growwidth(int n)
+{
+    if (n == 1)
+        n = 2;
     const int half = (ds_maxwidth() - ds_obsarea.lrecl) / 2;
     int ask = std::max(n, half);
     const std::int32_t before = ds_obsarea.lrecl;
@@ -205,7 +247,8 @@ int ds_growwidth(int n) {
         ask = n;
         rc = ds_repartition(ask, 0);
     }
-    if (rc) return rc;
+    if (rc)
+        return rc;
     return ds_obsarea.lrecl - before < ask ? 9997 : 0;
 }
 
@@ -218,9 +261,12 @@ void obs_compactmarked(int markvar, int kept)
             ++placed;
             continue;
         }
-        if (q <= p) q = p + 1;
-        while (q <= nobs && ds_getlong(markvar, q) != 0) ++q;
-        if (q > nobs) break;
+        if (q <= p)
+            q = p + 1;
+        while (q <= nobs && ds_getlong(markvar, q) != 0)
+            ++q;
+        if (q > nobs)
+            break;
         obs_swap(p, q);
         ++placed;
     }
@@ -229,12 +275,14 @@ void obs_compactmarked(int markvar, int kept)
 void ds_empty(bool labels)
 {
     ds_obsarea_t& a = ds_obsarea;
-    if (labels) nobj_freetype(1);
+    if (labels)
+        nobj_freetype(1);
     ds_chardrop(nullptr);
     a.nvar = 0;
     a.nobs = 0;
     a.nvar_committed = 0;
     a.changed = false;
     a.datalabel[0] = 0;
-    if (ds_vartab.srt) ds_vartab.srt[0] = 0;
+    if (ds_vartab.srt)
+        ds_vartab.srt[0] = 0;
 }

@@ -4,7 +4,8 @@
 
 ds_work_t ds_work;
 
-void ds_txttext(std::string_view text) {
+void ds_txttext(std::string_view text)
+{
     out_classguard guard;
     out_textin(OUT_TEXT, text);
 }

@@ -6,10 +6,10 @@
 
 // Return codes of the layout and the variable tables.
 enum : int {
-    RC_NOROOM_SLOTS = 900,   // no room to add more variables
-    RC_NOROOM_OBS = 901,     // no room to add more observations
-    RC_NOROOM_VARS = 902,    // no room to add more variables due to width
-    RC_WIDTHLIMIT = 1010,    // system limit exceeded: width shortage
+    RC_NOROOM_SLOTS = 900,  // no room to add more variables
+    RC_NOROOM_OBS = 901,    // no room to add more observations
+    RC_NOROOM_VARS = 902,   // no room to add more variables due to width
+    RC_WIDTHLIMIT = 1010,   // system limit exceeded: width shortage
     RC_GROWOBS_SHORT = 9996,
     RC_GROWWIDTH_SHORT = 9997,
     RC_LBL_NOTABLE = 9270,
@@ -19,14 +19,14 @@ enum : int {
 // outcome of the last value-label operation, and the buffers of the routines
 // that return a text (each overwritten by the next call of its routine).
 struct ds_work_t {
-    bool typechange = false;   // set only around the add inside var_retype / var_addtemp
-    int addtemp_failure = 0;   // remembered failure of var_addtemp
-    int lbl_lasterr = 0;       // outcome of the last label-building operation
-    char typename_buf[8] = {};    // var_typename
-    char tsop_textbuf[200] = {};  // prs_tsop_text
-    char tsvar_textbuf[300] = {}; // prs_tsvar_text
-    char abbrev_buf[40] = {};     // prs_varname_abbrev
-    char tsabbrev_buf[80] = {};   // prs_tsvar_abbrev
+    bool typechange = false;       // set only around the add inside var_retype / var_addtemp
+    int addtemp_failure = 0;       // remembered failure of var_addtemp
+    int lbl_lasterr = 0;           // outcome of the last label-building operation
+    char typename_buf[8] = {};     // var_typename
+    char tsop_textbuf[200] = {};   // prs_tsop_text
+    char tsvar_textbuf[300] = {};  // prs_tsvar_text
+    char abbrev_buf[40] = {};      // prs_varname_abbrev
+    char tsabbrev_buf[80] = {};    // prs_tsvar_abbrev
 };
 extern ds_work_t ds_work;
 

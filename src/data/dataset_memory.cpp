@@ -35,41 +35,51 @@ constexpr int largest_maxvar = 32767;
 constexpr int smallest_matsize = 10, largest_matsize = 800;
 constexpr int default_matsize = 40;
 
-unsigned char* round_up16(unsigned char* base, std::size_t off) {
+unsigned char* round_up16(unsigned char* base, std::size_t off)
+{
     std::uintptr_t b = reinterpret_cast<std::uintptr_t>(base);
     std::uintptr_t x = (b + off + 15) & ~std::uintptr_t(15);
     return base + (x - b);
 }
 
-unsigned char* round_down16(unsigned char* base, std::size_t off) {
+unsigned char* round_down16(unsigned char* base, std::size_t off)
+{
     std::uintptr_t b = reinterpret_cast<std::uintptr_t>(base);
     std::uintptr_t x = (b + off) & ~std::uintptr_t(15);
     return base + (x - b);
 }
 
 template <class T>
-bool alloc_table(T*& p, std::size_t bytes, const char* tag) {
+bool alloc_table(T*& p, std::size_t bytes, const char* tag)
+{
     p = static_cast<T*>(mem_alloctrack(bytes, tag));
-    if (p == nullptr) return false;
+    if (p == nullptr)
+        return false;
     std::memset(static_cast<void*>(p), 0, bytes);
     return true;
 }
 
 template <class T>
-void free_table(T*& p) {
-    if (p != nullptr) mem_free(static_cast<void*>(p));
+void free_table(T*& p)
+{
+    if (p != nullptr)
+        mem_free(static_cast<void*>(p));
     p = nullptr;
 }
 
-void print_in(unsigned char cls, const std::string& text, bool markup) {
+void print_in(unsigned char cls, const std::string& text, bool markup)
+{
     out_classguard guard(cls);
-    if (markup) out_qtx(text);
-    else out_text(text);
+    if (markup)
+        out_qtx(text);
+    else
+        out_text(text);
 }
 
 }  // namespace
 
-void ds_memprefs() {
+void ds_memprefs()
+{
     settings.matsize = default_matsize;
     settings.maxvar = default_maxvar;
     ds_memsettings.memory = default_memory;
@@ -79,14 +89,19 @@ void ds_memprefs() {
     // note.  maxvar runs to the largest variable number the 16-bit sort and
     // by tables hold; matsize has the range of `set matsize`.
     const int maxvar = win_reggetint("mem_pl_w", "maxvar", default_maxvar);
-    if (maxvar < default_maxvar || maxvar > largest_maxvar) set_storedignored("maxvar", maxvar, default_maxvar);
-    else settings.maxvar = maxvar;
+    if (maxvar < default_maxvar || maxvar > largest_maxvar)
+        set_storedignored("maxvar", maxvar, default_maxvar);
+    else
+        settings.maxvar = maxvar;
     const int matsize = win_reggetint("mem_pl_w", "matsize", default_matsize);
-    if (matsize < smallest_matsize || matsize > largest_matsize) set_storedignored("matsize", matsize, default_matsize);
-    else settings.matsize = matsize;
+    if (matsize < smallest_matsize || matsize > largest_matsize)
+        set_storedignored("matsize", matsize, default_matsize);
+    else
+        settings.matsize = matsize;
 }
 
-bool ds_alloctables() {
+bool ds_alloctables()
+{
     ds_vartab_t& t = ds_vartab;
     const std::size_t mv = std::size_t(settings.maxvar > 0 ? settings.maxvar : default_maxvar);
     t.maxlrecl = int(12 * mv);
@@ -98,13 +113,16 @@ bool ds_alloctables() {
               alloc_table(t.typ, mv, "typ") && alloc_table(t.by, 2 * mv + 2, "by") &&
               alloc_table(t.vl_rcp, 8 * mv + 8, "vl_rcp") && alloc_table(t.macexp, std::size_t(t.macrolen), "macexp");
     // The scratch string arena is sized from macrolen and conslen.
-    if (ok) ok = mac_scratch_init() == 0;
+    if (ok)
+        ok = mac_scratch_init() == 0;
     return ok;
 }
 
-void ds_freetables() {
+void ds_freetables()
+{
     mem_state.n = 0;
-    if (mac_scratch.base != nullptr) mac_scratch_free();
+    if (mac_scratch.base != nullptr)
+        mac_scratch_free();
     ds_vartab_t& t = ds_vartab;
     free_table(t.macexp);
     free_table(t.vl_rcp);
@@ -118,10 +136,12 @@ void ds_freetables() {
     free_table(t.vl_vr);
 }
 
-bool ds_inittables() {
+bool ds_inittables()
+{
     mem_state.n = 0;
     bool ok = ds_alloctables();
-    if (!ok) ds_freetables();
+    if (!ok)
+        ds_freetables();
     ds_obsarea.nvar = 0;
     ds_obsarea.nvar_committed = 0;
     if (ok) {
@@ -131,11 +151,13 @@ bool ds_inittables() {
     return !ok;  // failure flag
 }
 
-bool ds_matsizeprobe(int matsize) {
+bool ds_matsizeprobe(int matsize)
+{
     const std::size_t n = std::size_t(matsize > 0 ? matsize : 1);
     const std::size_t bytes = n * (n + 11) * 8;
     void* p = mem_xalloc(bytes);
-    if (p == nullptr) return true;
+    if (p == nullptr)
+        return true;
     mem_free(p);
     settings.matsize = matsize;
     ds_memsettings.matsize_probe = p;
@@ -143,9 +165,11 @@ bool ds_matsizeprobe(int matsize) {
     return false;
 }
 
-void ds_freearea() {
+void ds_freearea()
+{
     ds_obsarea_t& a = ds_obsarea;
-    if (a.begin_of_memory != nullptr) mem_free(a.begin_of_memory);
+    if (a.begin_of_memory != nullptr)
+        mem_free(a.begin_of_memory);
     a.begin_of_memory = nullptr;
     a.index = nullptr;
     a.index_identity = false;
@@ -156,13 +180,18 @@ void ds_freearea() {
     a.nvar_committed = 0;
 }
 
-int ds_layout(std::size_t size) {
-    if (size < 1024) return 3;
+int ds_layout(std::size_t size)
+{
+    if (size < 1024)
+        return 3;
     const std::size_t count = (size - 16) / 204;
-    if (count < 20) return 3;
-    if (count > std::size_t(INT32_MAX)) return 3;
+    if (count < 20)
+        return 3;
+    if (count > std::size_t(INT32_MAX))
+        return 3;
     void* block = mem_xalloc(size);
-    if (block == nullptr) return 5;
+    if (block == nullptr)
+        return 5;
     ds_obsarea_t& a = ds_obsarea;
     a.begin_of_memory = static_cast<unsigned char*>(block);
     a.index = static_cast<std::uint32_t*>(block);
@@ -172,7 +201,8 @@ int ds_layout(std::size_t size) {
         ds_freearea();
         return 6;
     }
-    for (std::size_t i = 0; i < count; ++i) a.index[i] = std::uint32_t(i);
+    for (std::size_t i = 0; i < count; ++i)
+        a.index[i] = std::uint32_t(i);
     a.index_identity = true;
     unsigned char* end = round_down16(a.begin_of_memory, size);
     a.xtraptr = round_up16(a.begin_of_memory, 4 * count);
@@ -197,27 +227,34 @@ int ds_layout(std::size_t size) {
     a.nvar_committed = 0;
     a.changed = false;
     a.tempvars = false;
-    if (ds_vartab.srt != nullptr) ds_vartab.srt[0] = 0;
+    if (ds_vartab.srt != nullptr)
+        ds_vartab.srt[0] = 0;
     return 0;
 }
 
-int ds_startmem() {
+int ds_startmem()
+{
     nobj_init();
-    if (ds_inittables()) return 5;
-    if (ds_memsettings.memory == 0 || ds_memsettings.memory < smallest_memory) ds_memsettings.memory = default_memory;
+    if (ds_inittables())
+        return 5;
+    if (ds_memsettings.memory == 0 || ds_memsettings.memory < smallest_memory)
+        ds_memsettings.memory = default_memory;
     int rc = ds_layout(ds_memsettings.memory);
-    if (rc) ds_freetables();
+    if (rc)
+        ds_freetables();
     return rc;
 }
 
-int ds_startmemfallback() {
+int ds_startmemfallback()
+{
     ds_memsettings_t& m = ds_memsettings;
     m.requested_memory = m.memory;
     m.requested_maxvar = settings.maxvar;
     m.requested_matsize = settings.matsize;
     m.fallback = false;
     int rc = ds_startmem();
-    if (rc == 0) return 0;
+    if (rc == 0)
+        return 0;
     m.fallback = true;
     m.memory = default_memory;
     settings.maxvar = default_maxvar;
@@ -231,22 +268,28 @@ int ds_startmemfallback() {
 }
 
 namespace {
-std::string memamount(std::size_t bytes) {
+std::string memamount(std::size_t bytes)
+{
     char buf[40];
-    if (bytes % 1048576 == 0) std::snprintf(buf, sizeof buf, "%uM", unsigned(bytes / 1048576));
-    else std::snprintf(buf, sizeof buf, "%uk", unsigned(bytes / 1024));
+    if (bytes % 1048576 == 0)
+        std::snprintf(buf, sizeof buf, "%uM", unsigned(bytes / 1048576));
+    else
+        std::snprintf(buf, sizeof buf, "%uk", unsigned(bytes / 1024));
     return buf;
 }
 }  // namespace
 
 
-void ds_memnote() {
+void ds_memnote()
+{
     const ds_memsettings_t& m = ds_memsettings;
-    if (!m.fallback) return;
+    if (!m.fallback)
+        return;
     std::string s;
     s += "\n\nNote: Zanto has been initialized with{col 45}instead of\n";
     s += "{col 13}{hline 25}{col 45}{hline 24}\n";
-    s += "{cmd}{col 13}. set memory  " + memamount(m.memory) + "{col 45}. set memory  " + memamount(m.requested_memory) + "\n";
+    s += "{cmd}{col 13}. set memory  " + memamount(m.memory) + "{col 45}. set memory  " +
+         memamount(m.requested_memory) + "\n";
     s += "{col 13}. set matsize " + std::to_string(settings.matsize) + "{col 45}. set matsize " +
          std::to_string(m.requested_matsize) + "\n\n";
     s += "{txt}{p 7 7}\n";
@@ -271,10 +314,12 @@ void ds_memnote() {
 #ifdef ZANTO_HAVE_FILEIO
 // Writes the named-object store to a new temporary file: 0, 7 (cannot
 // create) or 8 (short write; the file is erased).
-int ds_savestore(char* name) {
+int ds_savestore(char* name)
+{
     tmp_newname(name, 500);
     const int fd = fio_open(name, FIO_WRITE | FIO_REPLACE | FIO_QUIET);
-    if (fd < 0) return 7;
+    if (fd < 0)
+        return 7;
     fio_clearerr();
     nobj_writeall(fd);
     fio_close(fd);
@@ -286,24 +331,30 @@ int ds_savestore(char* name) {
 }
 
 // Reads the image back and erases the file.
-void ds_loadstore(const char* name) {
+void ds_loadstore(const char* name)
+{
     const int fd = fio_open(name, FIO_QUIET);
     if (fd < 0) {
         print_in(OUT_ERROR, "tmp file vanished; macros etc. lost\n", false);
     } else {
-        if (nobj_readall(fd) != 0) print_in(OUT_ERROR, "error reading temp file\n", false);
+        if (nobj_readall(fd) != 0)
+            print_in(OUT_ERROR, "error reading temp file\n", false);
         fio_close(fd);
     }
     fio_erase(name);
 }
 #endif
 
-int ds_setmemory(std::size_t size) {
-    if (size == ds_memsettings.memory && ds_obsarea.begin_of_memory != nullptr) return 0;
-    if (size < smallest_memory) return 3;
+int ds_setmemory(std::size_t size)
+{
+    if (size == ds_memsettings.memory && ds_obsarea.begin_of_memory != nullptr)
+        return 0;
+    if (size < smallest_memory)
+        return 3;
 #ifdef ZANTO_HAVE_FILEIO
     char tmpname[500];
-    if (int rc = ds_savestore(tmpname)) return rc;
+    if (int rc = ds_savestore(tmpname))
+        return rc;
     nobj_freeall();
 #endif
     const std::size_t old = ds_memsettings.memory;

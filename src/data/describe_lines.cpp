@@ -20,7 +20,8 @@ std::string commas(double v, int width)
     char fmt[16];
     std::snprintf(fmt, sizeof fmt, "%%%d.0fc", width);
     nfmt_formatto(fmt, v, s);
-    if (int(s.size()) < width) s.insert(0, std::size_t(width) - s.size(), ' ');
+    if (int(s.size()) < width)
+        s.insert(0, std::size_t(width) - s.size(), ' ');
     return s;
 }
 
@@ -32,7 +33,8 @@ void print_wrapped(unsigned char cls, const std::string& text)
     char piece[256];
     for (int k = 1;; ++k) {
         tab_textpiece(piece, sizeof piece, k, 31, text.c_str(), true);
-        if (piece[0] == 0) break;
+        if (piece[0] == 0)
+            break;
         if (k > 1) {
             out_nl();
             out_spaces(48);
@@ -54,11 +56,14 @@ void ds_descline(const char* label, double value, bool showmax, double maxvalue,
     if (note) {
         const bool star = note[0] == '*';
         int pad = showmax ? 6 : 26;
-        if (star) pad -= 2;
+        if (star)
+            pad -= 2;
         out_spacesin(OUT_TEXT, pad);
         const unsigned char cls = star ? OUT_TEXT : OUT_RESULT;
-        if (std::strlen(note) > 32) print_wrapped(cls, note);
-        else out_textin(cls, note);
+        if (std::strlen(note) > 32)
+            print_wrapped(cls, note);
+        else
+            out_textin(cls, note);
     }
     out_nl();
 }
@@ -114,7 +119,9 @@ int ds_descrow(int mode, int number, const char* name, int type, const char* fmt
         out_spaces(44);
     }
     out_text(hasnotes ? "* " : "  ");
-    if (std::strlen(varlabel) > 32) print_wrapped(OUT_RESULT, varlabel);
-    else out_textin(OUT_RESULT, varlabel);
+    if (std::strlen(varlabel) > 32)
+        print_wrapped(OUT_RESULT, varlabel);
+    else
+        out_textin(OUT_RESULT, varlabel);
     return out_nl();
 }

@@ -44,7 +44,8 @@ std::string lang_repaired()
     std::string cur = c;
     std::size_t b = cur.find_first_not_of(' ');
     cur = b == std::string::npos ? "" : cur.substr(b);
-    while (!cur.empty() && cur.back() == ' ') cur.pop_back();
+    while (!cur.empty() && cur.back() == ' ')
+        cur.pop_back();
     if (!lang_validname(cur)) {
         ds_charset(DTA, "_lang_c", "default");
         ds_charset(DTA, "_lang_list", "default");
@@ -62,13 +63,17 @@ std::vector<std::string> lang_storedlist()
     std::size_t p = 0;
     int words = 0;
     while (p < l.size() && words < LANG_MAX) {
-        while (p < l.size() && l[p] == ' ') ++p;
-        if (p >= l.size()) break;
+        while (p < l.size() && l[p] == ' ')
+            ++p;
+        if (p >= l.size())
+            break;
         std::size_t e = l.find(' ', p);
-        if (e == std::string::npos) e = l.size();
+        if (e == std::string::npos)
+            e = l.size();
         std::string w = l.substr(p, e - p);
         ++words;
-        if (lang_validname(w)) out.push_back(w);
+        if (lang_validname(w))
+            out.push_back(w);
         p = e;
     }
     return out;
@@ -85,7 +90,8 @@ void lang_writelist(const std::vector<std::string>& v)
 {
     std::string s;
     for (const std::string& w : v) {
-        if (!s.empty()) s += ' ';
+        if (!s.empty())
+            s += ' ';
         s += w;
     }
     ds_charset(DTA, "_lang_list", s.empty() ? "default" : s.c_str());
@@ -111,14 +117,16 @@ char* lang_current(char* buf)
 int lang_list(char (*slots)[25])
 {
     const std::vector<std::string> v = lang_sortedlist();
-    for (std::size_t i = 0; i < v.size(); ++i) lex_copyn(slots[i], v[i].c_str(), LANG_NAMEMAX + 1);
+    for (std::size_t i = 0; i < v.size(); ++i)
+        lex_copyn(slots[i], v[i].c_str(), LANG_NAMEMAX + 1);
     return int(v.size());
 }
 
 bool lang_exists(const char* name)
 {
     for (const std::string& w : lang_storedlist())
-        if (w == name) return true;
+        if (w == name)
+            return true;
     return false;
 }
 
@@ -140,12 +148,16 @@ void lang_load(const char* lang)
         const std::string lab = lang_chartext(var_name(v), vname);
         var_setlabel(v, lab.c_str());
         const std::string l = lang_chartext(var_name(v), lname);
-        if (!l.empty() && l.size() <= 32) lex_copyn(ds_vartab.lbl[v - 1], l.c_str(), sizeof ds_vartab.lbl[0]);
-        else ds_vartab.lbl[v - 1][0] = 0;
+        if (!l.empty() && l.size() <= 32)
+            lex_copyn(ds_vartab.lbl[v - 1], l.c_str(), sizeof ds_vartab.lbl[0]);
+        else
+            ds_vartab.lbl[v - 1][0] = 0;
     }
     const std::string d = lang_chartext(DTA, vname);
-    if (!d.empty() && d.size() <= 80) lex_copyn(ds_obsarea.datalabel, d.c_str(), sizeof ds_obsarea.datalabel);
-    else ds_obsarea.datalabel[0] = 0;
+    if (!d.empty() && d.size() <= 80)
+        lex_copyn(ds_obsarea.datalabel, d.c_str(), sizeof ds_obsarea.datalabel);
+    else
+        ds_obsarea.datalabel[0] = 0;
 }
 
 void lang_dropcopies(const char* lang)
@@ -161,19 +173,22 @@ void lang_dropcopies(const char* lang)
 bool lang_labelinuse(const char* lblname)
 {
     for (int v = 1; v <= ds_nvar(); ++v)
-        if (std::strcmp(ds_vartab.lbl[v - 1], lblname) == 0) return true;
+        if (std::strcmp(ds_vartab.lbl[v - 1], lblname) == 0)
+            return true;
     const std::vector<std::string> langs = lang_storedlist();
-    if (langs.size() < 2) return false;
+    if (langs.size() < 2)
+        return false;
     for (const std::string& lang : langs) {
         const std::string lname = "_lang_l_" + lang;
         for (int v = 1; v <= ds_nvar(); ++v) {
             std::string l = lang_chartext(var_name(v), lname);
             const std::size_t b = l.find_first_not_of(' ');
-            if (b == std::string::npos) continue;
+            if (b == std::string::npos)
+                continue;
             l = l.substr(b, l.find(' ', b) == std::string::npos ? std::string::npos : l.find(' ', b) - b);
-            if (l.size() <= 32 && l == lblname) return true;
+            if (l.size() <= 32 && l == lblname)
+                return true;
         }
     }
     return false;
 }
-

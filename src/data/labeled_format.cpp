@@ -14,13 +14,14 @@
 
 namespace {
 
-constexpr int LABEL_MAX = 80;   // longest label text shown in place of a number
+constexpr int LABEL_MAX = 80;  // longest label text shown in place of a number
 
 // The label of value in table (cut to LABEL_MAX characters); false when the
 // table does not label the value.
 bool find_label(const lbl_table* table, double value, char (&label)[LABEL_MAX + 1])
 {
-    if (!table) return false;
+    if (!table)
+        return false;
     label[0] = '\0';
     return lbl_valuetext(table, value, label, sizeof label);
 }
@@ -30,7 +31,8 @@ bool find_label(const lbl_table* table, double value, char (&label)[LABEL_MAX + 
 int signed_width(const char* fmt)
 {
     nfmt_spec sp;
-    if (nfmt_parse(fmt, NFMT_ANY + NFMT_CENTRE, &sp) != 0) return 9;
+    if (nfmt_parse(fmt, NFMT_ANY + NFMT_CENTRE, &sp) != 0)
+        return 9;
     return sp.just * (sp.width + sp.extra);
 }
 
@@ -40,10 +42,13 @@ void put_padded(std::string_view text, int n)
 {
     std::string t;
     const int len = static_cast<int>(text.size());
-    if (n > len) t.append(static_cast<std::size_t>(n - len), ' ');
+    if (n > len)
+        t.append(static_cast<std::size_t>(n - len), ' ');
     t.append(text);
-    if (-n > len) t.append(static_cast<std::size_t>(-n - len), ' ');
-    if (t.size() >= sizeof out_buf) t.resize(sizeof out_buf - 1);
+    if (-n > len)
+        t.append(static_cast<std::size_t>(-n - len), ' ');
+    if (t.size() >= sizeof out_buf)
+        t.resize(sizeof out_buf - 1);
     std::memcpy(out_buf, t.c_str(), t.size() + 1);
 }
 
@@ -58,7 +63,8 @@ void nfmt_formatlbl(const char* fmt, double value, const lbl_table* table)
     }
     const int n = signed_width(fmt);
     // A right-justified format no wider than a label cuts the label to its width.
-    if (n >= 1 && n <= LABEL_MAX) label[std::min(std::strlen(label), std::size_t(n))] = '\0';
+    if (n >= 1 && n <= LABEL_MAX)
+        label[std::min(std::strlen(label), std::size_t(n))] = '\0';
     put_padded(label, n);
 }
 
@@ -95,10 +101,13 @@ void nfmt_widenlabeled(int first, int last)
     first = std::max(first, 1);
     last = std::min(last, ds_nvar());
     for (int v = first; v <= last; ++v) {
-        if (!ds_isnumtype(var_type(v)) || ds_vartab.lbl[v - 1][0] == '\0') continue;
+        if (!ds_isnumtype(var_type(v)) || ds_vartab.lbl[v - 1][0] == '\0')
+            continue;
         const lbl_table* t = lbl_find(ds_vartab.lbl[v - 1]);
-        if (!t) continue;
+        if (!t)
+            continue;
         const int len = lbl_maxtextlen(t);
-        if (len > 0) nfmt_widen(ds_vartab.fmt[v - 1], len);
+        if (len > 0)
+            nfmt_widen(ds_vartab.fmt[v - 1], len);
     }
 }

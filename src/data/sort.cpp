@@ -64,7 +64,8 @@ int sortseed_draw(std::uint32_t& s, int low, double width)
     double r = double(low) + double(std::int64_t(double(n) / 2147483646.0 * width + 0.5));
     // The draw may land a hair above the range when the state is 2^31 - 1.
     const double hi = double(low) + width;
-    if (r > hi) r = hi;
+    if (r > hi)
+        r = hi;
     return int(r);
 }
 }  // namespace
@@ -85,11 +86,13 @@ namespace {
 // squaring.
 void sortseed_skip(long count)
 {
-    if (count <= 0) return;
+    if (count <= 0)
+        return;
     constexpr std::uint64_t mod = 0x7FFFFFFFu;
     std::uint64_t m = 68969, r = 1;
     for (unsigned long c = static_cast<unsigned long>(count); c != 0; c >>= 1) {
-        if (c & 1) r = (r * m) & mod;
+        if (c & 1)
+            r = (r * m) & mod;
         m = (m * m) & mod;
     }
     settings.sortseed = long((std::uint64_t(std::uint32_t(settings.sortseed)) * r) & mod);
@@ -100,7 +103,7 @@ void sortseed_skip(long count)
 // page fault per 2 MB instead of one per 4 KB.  Short ones come from new.
 // Either way a failure throws std::bad_alloc.
 struct big_free {
-    std::size_t bytes = 0;   // 0: from new[]
+    std::size_t bytes = 0;  // 0: from new[]
     template <class T>
     void operator()(T* p) const
     {
@@ -118,9 +121,11 @@ big_ptr<T> big_new(std::size_t n)
 {
     static_assert(std::is_trivially_default_constructible_v<T> && std::is_trivially_destructible_v<T>);
     const std::size_t bytes = n * sizeof(T);
-    if (bytes < (std::size_t(8) << 20)) return big_ptr<T>(new T[n], big_free{0});
+    if (bytes < (std::size_t(8) << 20))
+        return big_ptr<T>(new T[n], big_free{0});
     void* p = plat_bigalloc(bytes);
-    if (!p) throw std::bad_alloc();
+    if (!p)
+        throw std::bad_alloc();
     return big_ptr<T>(static_cast<T*>(p), big_free{bytes});
 }
 
@@ -135,17 +140,14 @@ std::size_t piece_grain(long n)
     return std::max(least, (std::size_t(n) + parts - 1) / parts);
 }
 
-std::size_t pieces_of(long n, std::size_t grain)
-{
-    return (std::size_t(n) + grain - 1) / grain;
-}
+std::size_t pieces_of(long n, std::size_t grain) { return (std::size_t(n) + grain - 1) / grain; }
 
 // ---------------------------------------------------------------------------
 // Keys
 // ---------------------------------------------------------------------------
 struct sort_key {
-    int type = 0;            // storage type
-    std::uint32_t off = 0;   // cell offset in a record
+    int type = 0;           // storage type
+    std::uint32_t off = 0;  // cell offset in a record
 };
 
 // Compares two records on the key list: -1, 0 or 1.
@@ -161,11 +163,14 @@ struct rec_compare {
             if (ds_isstrtype(k.type)) {
                 const int c = std::strncmp(reinterpret_cast<const char*>(pa + k.off),
                                            reinterpret_cast<const char*>(pb + k.off), std::size_t(k.type));
-                if (c) return c < 0 ? -1 : 1;
+                if (c)
+                    return c < 0 ? -1 : 1;
             } else {
                 const double x = ds_loadnum(k.type, pa + k.off), y = ds_loadnum(k.type, pb + k.off);
-                if (x < y) return -1;
-                if (x > y) return 1;
+                if (x < y)
+                    return -1;
+                if (x > y)
+                    return 1;
             }
         }
         return 0;
@@ -182,16 +187,17 @@ struct rec_compare {
 // every comparison comes out as rec_compare's.
 template <int K>
 struct leadkeys_rec {
-    std::uint64_t value[K];   // the prefix, or the number's bits
+    std::uint64_t value[K];  // the prefix, or the number's bits
     std::uint32_t rec;
-    std::uint32_t pos;        // place in the array as loaded
+    std::uint32_t pos;  // place in the array as loaded
 };
 
 std::uint64_t string_prefix(const unsigned char* cell, int width)
 {
     std::uint64_t p = 0;
     int k = 0;
-    for (; k < 8 && k < width && cell[k] != 0; ++k) p = (p << 8) | cell[k];
+    for (; k < 8 && k < width && cell[k] != 0; ++k)
+        p = (p << 8) | cell[k];
     return k == 0 ? 0 : p << (8 * (8 - k));
 }
 
@@ -199,21 +205,25 @@ template <int K>
 struct leadkeys_compare {
     const rec_compare* full;
     bool isstr[K];
-    bool whole[K];   // a string's kept bytes are the whole string
-    bool all;        // the kept keys are all the keys
+    bool whole[K];  // a string's kept bytes are the whole string
+    bool all;       // the kept keys are all the keys
     int operator()(const leadkeys_rec<K>& x, const leadkeys_rec<K>& y) const
     {
         for (int j = 0; j < K; ++j) {
             if (isstr[j]) {
-                if (x.value[j] != y.value[j]) return x.value[j] < y.value[j] ? -1 : 1;
+                if (x.value[j] != y.value[j])
+                    return x.value[j] < y.value[j] ? -1 : 1;
                 // Equal prefixes are equal strings when the strings end
                 // within them (a last kept byte of 0) or are no longer.
-                if (!whole[j] && (x.value[j] & 0xFF) != 0) return (*full)(x.rec, y.rec);
+                if (!whole[j] && (x.value[j] & 0xFF) != 0)
+                    return (*full)(x.rec, y.rec);
                 continue;
             }
             const double u = std::bit_cast<double>(x.value[j]), v = std::bit_cast<double>(y.value[j]);
-            if (u < v) return -1;
-            if (u > v) return 1;
+            if (u < v)
+                return -1;
+            if (u > v)
+                return 1;
         }
         return all ? 0 : (*full)(x.rec, y.rec);
     }
@@ -221,8 +231,7 @@ struct leadkeys_compare {
 
 // Sorts idx[0..n-1] by the keys, K leading ones kept beside the records.
 template <int K>
-int sort_leadkeys(std::uint32_t* idx, long n, const std::vector<sort_key>& keys, const rec_compare& full,
-                  bool* differ)
+int sort_leadkeys(std::uint32_t* idx, long n, const std::vector<sort_key>& keys, const rec_compare& full, bool* differ)
 {
     const std::size_t lrecl = std::size_t(ds_obsarea.lrecl);
     const unsigned char* base = ds_obsarea.xtraptr;
@@ -239,8 +248,9 @@ int sort_leadkeys(std::uint32_t* idx, long n, const std::vector<sort_key>& keys,
             a[std::size_t(k)].pos = std::uint32_t(k);
             for (int j = 0; j < K; ++j) {
                 const sort_key& key = keys[std::size_t(j)];
-                a[std::size_t(k)].value[j] = cmp.isstr[j] ? string_prefix(rec + key.off, key.type)
-                                                          : std::bit_cast<std::uint64_t>(ds_loadnum(key.type, rec + key.off));
+                a[std::size_t(k)].value[j] = cmp.isstr[j]
+                                                 ? string_prefix(rec + key.off, key.type)
+                                                 : std::bit_cast<std::uint64_t>(ds_loadnum(key.type, rec + key.off));
             }
         }
     };
@@ -249,16 +259,19 @@ int sort_leadkeys(std::uint32_t* idx, long n, const std::vector<sort_key>& keys,
     // compares equal to everything and so orders nothing).
     auto numbers_only = [&] {
         for (const sort_key& key : keys) {
-            if (ds_isstrtype(key.type)) continue;
+            if (ds_isstrtype(key.type))
+                continue;
             for (long k = 0; k < n; ++k) {
                 const double v = ds_loadnum(key.type, base + std::size_t(idx[k]) * lrecl + key.off);
-                if (v != v) return false;
+                if (v != v)
+                    return false;
             }
         }
         return true;
     };
     const int rc = sort_array(a.get(), n, n, cmp, differ, load, numbers_only);
-    for (long k = 0; k < n; ++k) idx[k] = a[std::size_t(k)].rec;
+    for (long k = 0; k < n; ++k)
+        idx[k] = a[std::size_t(k)].rec;
     return rc;
 }
 
@@ -275,7 +288,8 @@ std::vector<sort_key> keys_of(const int* vars, int n)
 std::vector<int> parsed_vars()
 {
     std::vector<int> v;
-    for (int i = 0; i < prs_cmd.vl_count; ++i) v.push_back(prs_vl_var(i));
+    for (int i = 0; i < prs_cmd.vl_count; ++i)
+        v.push_back(prs_vl_var(i));
     return v;
 }
 
@@ -299,7 +313,7 @@ void block_pairs(T* a, long lo, long hi, const T& pivot, const Cmp& cmp, long* i
 {
     constexpr long B = 128;
     unsigned char offl[B], offr[B];
-    long l = lo, r = hi - 1;          // the next elements neither scan has seen
+    long l = lo, r = hi - 1;  // the next elements neither scan has seen
     long basel = 0, baser = 0;
     int nl = 0, sl = 0, nr = 0, sr = 0;
     while (r - l + 1 >= B) {
@@ -313,7 +327,8 @@ void block_pairs(T* a, long lo, long hi, const T& pivot, const Cmp& cmp, long* i
             l += B;
         }
         if (sr == nr) {
-            if (r - l + 1 < B) break;
+            if (r - l + 1 < B)
+                break;
             sr = nr = 0;
             baser = r;
             for (long t = 0; t < B; ++t) {
@@ -323,7 +338,8 @@ void block_pairs(T* a, long lo, long hi, const T& pivot, const Cmp& cmp, long* i
             r -= B;
         }
         const int m = std::min(nl - sl, nr - sr);
-        for (int k = 0; k < m; ++k) std::swap(a[basel + offl[sl + k]], a[baser - offr[sr + k]]);
+        for (int k = 0; k < m; ++k)
+            std::swap(a[basel + offl[sl + k]], a[baser - offr[sr + k]]);
         if (m > 0) {
             *i = basel + offl[sl + m - 1];
             *j = baser - offr[sr + m - 1];
@@ -350,15 +366,18 @@ bool place_distinct(ranked* a, long lo, long hi)
 {
     constexpr long most = 4096;
     const long size = hi - lo + 1;
-    if (size > most) return false;
+    if (size > most)
+        return false;
     std::uint32_t mn = a[lo].rank, mx = a[lo].rank;
     for (long k = lo + 1; k <= hi; ++k) {
         mn = std::min(mn, a[k].rank);
         mx = std::max(mx, a[k].rank);
     }
-    if (mx - mn != std::uint32_t(size - 1)) return false;
+    if (mx - mn != std::uint32_t(size - 1))
+        return false;
     ranked buf[most];
-    for (long k = lo; k <= hi; ++k) buf[a[k].rank - mn] = a[k];
+    for (long k = lo; k <= hi; ++k)
+        buf[a[k].rank - mn] = a[k];
     std::copy(buf, buf + size, a + lo);
     return true;
 }
@@ -377,7 +396,7 @@ bool place_distinct(ranked* a, long lo, long hi)
 template <class Cmp>
 void parallel_pairs(ranked* a, long lo, long hi, const ranked& pivot, const Cmp& cmp, long* i, long* j)
 {
-    const std::size_t len = std::size_t(hi - lo);   // the places before the pivot
+    const std::size_t len = std::size_t(hi - lo);  // the places before the pivot
     const std::size_t grain = std::max<std::size_t>(4096, piece_grain(long(len)));
     const std::size_t pieces = pieces_of(long(len), grain);
     std::vector<std::size_t> nl(pieces), nr(pieces);
@@ -394,11 +413,14 @@ void parallel_pairs(ranked* a, long lo, long hi, const ranked& pivot, const Cmp&
     // before[p]: left elements before piece p; after[p]: right ones from
     // piece p on.
     std::vector<std::size_t> before(pieces + 1, 0), after(pieces + 1, 0);
-    for (std::size_t p = 0; p < pieces; ++p) before[p + 1] = before[p] + nl[p];
-    for (std::size_t p = pieces; p-- > 0;) after[p] = after[p + 1] + nr[p];
+    for (std::size_t p = 0; p < pieces; ++p)
+        before[p + 1] = before[p] + nl[p];
+    for (std::size_t p = pieces; p-- > 0;)
+        after[p] = after[p + 1] + nr[p];
     // The piece where the counts cross, then the cut within it.
     std::size_t cp = 0;
-    while (cp < pieces && before[cp + 1] < after[cp + 1]) ++cp;
+    while (cp < pieces && before[cp + 1] < after[cp + 1])
+        ++cp;
     std::size_t m = 0;
     if (cp < pieces) {
         std::size_t l = before[cp], r = after[cp];
@@ -411,23 +433,27 @@ void parallel_pairs(ranked* a, long lo, long hi, const ranked& pivot, const Cmp&
             m = std::max(m, std::min(l, r));
         }
     }
-    if (m == 0) return;
+    if (m == 0)
+        return;
     // The places of the right elements of the pairs, by their count from
     // the right; then each left element of a pair swaps with its partner.
     std::unique_ptr<std::uint32_t[]> right(new std::uint32_t[m]);
     plat_parallel(len, grain, [&](std::size_t b, std::size_t e) {
         std::size_t r = after[b / grain + 1];
-        if (r >= m) return;
+        if (r >= m)
+            return;
         for (std::size_t k = e; k-- > b;)
             if (cmp(a[lo + long(k)], pivot) <= 0) {
                 right[r] = std::uint32_t(k);
-                if (++r == m) return;
+                if (++r == m)
+                    return;
             }
     });
     std::atomic<long> last_left{lo - 1};
     plat_parallel(len, grain, [&](std::size_t b, std::size_t e) {
         std::size_t l = before[b / grain];
-        if (l >= m) return;
+        if (l >= m)
+            return;
         for (std::size_t k = b; k < e; ++k)
             if (cmp(a[lo + long(k)], pivot) >= 0) {
                 std::swap(a[lo + long(k)], a[lo + long(right[l])]);
@@ -452,7 +478,8 @@ bool quicksort_step(T* a, long lo, long hi, const Cmp& cmp, long* llo, long* lhi
                     bool all_threads = false)
 {
     if constexpr (Ranked) {
-        if (place_distinct(a, lo, hi)) return false;
+        if (place_distinct(a, lo, hi))
+            return false;
     }
     const T pivot = a[hi];
     long i = lo - 1, j = hi;
@@ -465,28 +492,39 @@ bool quicksort_step(T* a, long lo, long hi, const Cmp& cmp, long* llo, long* lhi
     }
     for (;;) {
         ++i;
-        while (cmp(a[i], pivot) < 0) ++i;
+        while (cmp(a[i], pivot) < 0)
+            ++i;
         d = cmp(a[i], pivot);
         --j;
-        if (j <= i) break;
+        if (j <= i)
+            break;
         while (cmp(a[j], pivot) > 0) {
             --j;
-            if (j <= i) break;
+            if (j <= i)
+                break;
         }
-        if (j <= i) break;
+        if (j <= i)
+            break;
         std::swap(a[i], a[j]);
     }
     if (d != 0 || i == hi) {
         std::swap(a[i], a[hi]);
-        *llo = lo; *lhi = i - 1; *rlo = i + 1; *rhi = hi;
+        *llo = lo;
+        *lhi = i - 1;
+        *rlo = i + 1;
+        *rhi = hi;
     } else {
         long k = i + 1;
-        while (k < hi && cmp(a[k], pivot) == 0) ++k;
+        while (k < hi && cmp(a[k], pivot) == 0)
+            ++k;
         std::swap(a[k], a[hi]);
-        *rlo = k + 1; *rhi = hi;
+        *rlo = k + 1;
+        *rhi = hi;
         long h = i - 1;
-        while (h >= lo && cmp(a[h], a[i]) == 0) --h;
-        *llo = lo; *lhi = h;
+        while (h >= lo && cmp(a[h], a[i]) == 0)
+            --h;
+        *llo = lo;
+        *lhi = h;
     }
     return true;
 }
@@ -498,16 +536,22 @@ int quicksort(T* a, long lo, long hi, const Cmp& cmp)
 {
     while (lo < hi) {
         if constexpr (Polls) {
-            if (brk_poll() != 0) return break_rc;
+            if (brk_poll() != 0)
+                return break_rc;
         }
         long llo, lhi, rlo, rhi;
-        if (!quicksort_step<T, Cmp, Ranked>(a, lo, hi, cmp, &llo, &lhi, &rlo, &rhi)) return 0;
+        if (!quicksort_step<T, Cmp, Ranked>(a, lo, hi, cmp, &llo, &lhi, &rlo, &rhi))
+            return 0;
         if (lhi - llo < rhi - rlo) {
-            if (int rc = quicksort<T, Cmp, Ranked, Polls>(a, llo, lhi, cmp)) return rc;
-            lo = rlo; hi = rhi;
+            if (int rc = quicksort<T, Cmp, Ranked, Polls>(a, llo, lhi, cmp))
+                return rc;
+            lo = rlo;
+            hi = rhi;
         } else {
-            if (int rc = quicksort<T, Cmp, Ranked, Polls>(a, rlo, rhi, cmp)) return rc;
-            lo = llo; hi = lhi;
+            if (int rc = quicksort<T, Cmp, Ranked, Polls>(a, rlo, rhi, cmp))
+                return rc;
+            lo = llo;
+            hi = lhi;
         }
     }
     return 0;
@@ -531,12 +575,14 @@ int quicksort_ranked(ranked* a, long n, const Cmp& cmp)
     auto poll = [] { return brk_poll() != 0; };
     std::vector<std::pair<long, long>> parts, round{{0, n - 1}};
     while (!round.empty()) {
-        if (poll()) return break_rc;
+        if (poll())
+            return break_rc;
         // Each long part's step leaves up to two parts in its own slots.
         std::vector<std::pair<long, long>> next(2 * round.size(), {0, -1});
         std::vector<char> stepped(round.size(), 0);
         for (std::size_t p = 0; p < round.size(); ++p) {
-            if (plat_workers() < 2 || round[p].second - round[p].first + 1 <= share) continue;
+            if (plat_workers() < 2 || round[p].second - round[p].first + 1 <= share)
+                continue;
             long llo, lhi, rlo, rhi;
             if (quicksort_step<ranked, Cmp, true>(a, round[p].first, round[p].second, cmp, &llo, &lhi, &rlo, &rhi,
                                                   true)) {
@@ -544,13 +590,15 @@ int quicksort_ranked(ranked* a, long n, const Cmp& cmp)
                 next[2 * p + 1] = {rlo, rhi};
             }
             stepped[p] = 1;
-            if (poll()) return break_rc;
+            if (poll())
+                return break_rc;
         }
         const bool all = plat_parallel(
             round.size(), 1,
             [&](std::size_t b, std::size_t e) {
                 for (std::size_t p = b; p < e; ++p) {
-                    if (stepped[p]) continue;
+                    if (stepped[p])
+                        continue;
                     long llo, lhi, rlo, rhi;
                     if (quicksort_step<ranked, Cmp, true>(a, round[p].first, round[p].second, cmp, &llo, &lhi, &rlo,
                                                           &rhi)) {
@@ -560,10 +608,12 @@ int quicksort_ranked(ranked* a, long n, const Cmp& cmp)
                 }
             },
             poll);
-        if (!all) return break_rc;
+        if (!all)
+            return break_rc;
         round.clear();
         for (const auto& part : next) {
-            if (part.first >= part.second) continue;
+            if (part.first >= part.second)
+                continue;
             (part.second - part.first + 1 <= grain ? parts : round).push_back(part);
         }
     }
@@ -582,7 +632,7 @@ int quicksort_ranked(ranked* a, long n, const Cmp& cmp)
 struct numrec {
     double key;
     std::uint32_t rec;
-    std::uint32_t pos;   // place in the array as loaded
+    std::uint32_t pos;  // place in the array as loaded
 };
 
 // Sorts numeric records by key, stably, so where the keys differ the order
@@ -640,7 +690,8 @@ bool radix_sort(numrec* a, long n)
     // mapped excepted.
     auto unmap = [&](numrec* src, bool check) {
         plat_parallel(std::size_t(n), grain, [&](std::size_t b, std::size_t e) {
-            if (check && pb[b / grain].nan) return;
+            if (check && pb[b / grain].nan)
+                return;
             for (std::size_t i = b; i < e; ++i)
                 a[i] = {from_bits(std::bit_cast<std::uint64_t>(src[i].key)), src[i].rec, src[i].pos};
         });
@@ -649,7 +700,7 @@ bool radix_sort(numrec* a, long n)
         unmap(a, true);
         return false;
     }
-    if ((all ^ any) == 0) {   // every key the same: nothing moves
+    if ((all ^ any) == 0) {  // every key the same: nothing moves
         unmap(a, false);
         return true;
     }
@@ -674,7 +725,8 @@ bool radix_sort(numrec* a, long n)
     std::vector<std::uint32_t> dcount(pieces * ndig, 0);
     plat_parallel(std::size_t(n), grain, [&](std::size_t b, std::size_t e) {
         std::uint32_t* c = dcount.data() + (b / grain) * ndig;
-        for (std::size_t i = b; i < e; ++i) ++c[digit(i)];
+        for (std::size_t i = b; i < e; ++i)
+            ++c[digit(i)];
     });
     const std::size_t target = std::max<std::size_t>(8192, std::size_t(n) / 1024);
     std::vector<std::uint16_t> digit_bucket(ndig);
@@ -683,7 +735,8 @@ bool radix_sort(numrec* a, long n)
         std::size_t cur = 0;
         for (std::size_t d = 0; d < ndig; ++d) {
             std::size_t g = 0;
-            for (std::size_t p = 0; p < pieces; ++p) g += dcount[p * ndig + d];
+            for (std::size_t p = 0; p < pieces; ++p)
+                g += dcount[p * ndig + d];
             largest = std::max(largest, g);
             if (cur > 0 && cur + g > target) {
                 ++nb;
@@ -703,20 +756,24 @@ bool radix_sort(numrec* a, long n)
     if (by_digit) {
         count.assign(pieces * nb, 0);
         for (std::size_t p = 0; p < pieces; ++p)
-            for (std::size_t d = 0; d < ndig; ++d) count[p * nb + digit_bucket[d]] += dcount[p * ndig + d];
+            for (std::size_t d = 0; d < ndig; ++d)
+                count[p * nb + digit_bucket[d]] += dcount[p * ndig + d];
     } else {
         auto wide = [&](std::size_t i) {
             return (static_cast<unsigned __int128>(std::bit_cast<std::uint64_t>(a[i].key)) << 32) | i;
         };
         nb = 1;
-        while (nb < 1024 && nb * 8192 < std::size_t(n)) nb <<= 1;
+        while (nb < 1024 && nb * 8192 < std::size_t(n))
+            nb <<= 1;
         std::vector<unsigned __int128> split;
         {
             const std::size_t samples = std::min(std::size_t(n), nb * 16);
-            for (std::size_t k = 0; k < samples; ++k) split.push_back(wide(k * std::size_t(n) / samples));
+            for (std::size_t k = 0; k < samples; ++k)
+                split.push_back(wide(k * std::size_t(n) / samples));
             std::sort(split.begin(), split.end());
             std::vector<unsigned __int128> chosen;
-            for (std::size_t k = 1; k < nb; ++k) chosen.push_back(split[k * samples / nb]);
+            for (std::size_t k = 1; k < nb; ++k)
+                chosen.push_back(split[k * samples / nb]);
             split = std::move(chosen);
         }
         bucket_of.reset(new std::uint16_t[std::size_t(n)]);
@@ -727,7 +784,8 @@ bool radix_sort(numrec* a, long n)
                 // The number of splitters not above the element.
                 const unsigned __int128 x = wide(i);
                 std::size_t k = 0;
-                for (std::size_t step = nb / 2; step >= 1; step /= 2) k += split[k + step - 1] <= x ? step : 0;
+                for (std::size_t step = nb / 2; step >= 1; step /= 2)
+                    k += split[k + step - 1] <= x ? step : 0;
                 bucket_of[i] = static_cast<std::uint16_t>(k);
                 ++c[k];
             }
@@ -749,9 +807,11 @@ bool radix_sort(numrec* a, long n)
     plat_parallel(std::size_t(n), grain, [&](std::size_t b, std::size_t e) {
         std::size_t* c = count.data() + (b / grain) * nb;
         if (by_digit)
-            for (std::size_t i = b; i < e; ++i) tmp[c[digit_bucket[digit(i)]]++] = a[i];
+            for (std::size_t i = b; i < e; ++i)
+                tmp[c[digit_bucket[digit(i)]]++] = a[i];
         else
-            for (std::size_t i = b; i < e; ++i) tmp[c[bucket_of[i]]++] = a[i];
+            for (std::size_t i = b; i < e; ++i)
+                tmp[c[bucket_of[i]]++] = a[i];
     });
     bucket_of.reset();
     plat_parallel(nb, 1, [&](std::size_t kb, std::size_t ke) {
@@ -778,7 +838,8 @@ bool radix_sort(numrec* a, long n)
                 for (int d = 0; d < passes; ++d) {
                     const int shift = low + bits * d;
                     std::fill(c.begin(), c.end(), std::size_t(0));
-                    for (std::size_t i = 0; i < m; ++i) ++c[(std::bit_cast<std::uint64_t>(src[i].key) >> shift) & mask];
+                    for (std::size_t i = 0; i < m; ++i)
+                        ++c[(std::bit_cast<std::uint64_t>(src[i].key) >> shift) & mask];
                     std::size_t s = 0;
                     bool one_digit = false;
                     for (std::size_t& v : c) {
@@ -787,8 +848,10 @@ bool radix_sort(numrec* a, long n)
                         v = s;
                         s += t;
                     }
-                    if (one_digit) continue;   // one digit throughout: nothing moves
-                    for (std::size_t i = 0; i < m; ++i) dst[c[(std::bit_cast<std::uint64_t>(src[i].key) >> shift) & mask]++] = src[i];
+                    if (one_digit)
+                        continue;  // one digit throughout: nothing moves
+                    for (std::size_t i = 0; i < m; ++i)
+                        dst[c[(std::bit_cast<std::uint64_t>(src[i].key) >> shift) & mask]++] = src[i];
                     std::swap(src, dst);
                 }
             }
@@ -807,12 +870,15 @@ int monotone(const T* a, long n, const Cmp& cmp)
     int c = 0;
     for (; p < n; ++p) {
         c = cmp(a[p - 1], a[p]);
-        if (c) break;
+        if (c)
+            break;
     }
-    if (c == 0) return 0;
+    if (c == 0)
+        return 0;
     for (++p; p < n; ++p) {
         const int e = cmp(a[p - 1], a[p]);
-        if (e != 0 && e != c) return 2;
+        if (e != 0 && e != c)
+            return 2;
     }
     return c < 0 ? 1 : -1;
 }
@@ -829,7 +895,8 @@ void swap_drawn(T* a, long n, long swaps, std::uint32_t& state, const std::atomi
     constexpr long batch = 64;
     int x[batch], y[batch];
     for (long s = 0; s < swaps; s += batch) {
-        if (cancel && (s & 0xFFFF) == 0 && cancel->load(std::memory_order_relaxed)) return;
+        if (cancel && (s & 0xFFFF) == 0 && cancel->load(std::memory_order_relaxed))
+            return;
         const long m = std::min(batch, swaps - s);
         for (long k = 0; k < m; ++k) {
             x[k] = sortseed_draw(state, 0, width);
@@ -837,7 +904,8 @@ void swap_drawn(T* a, long n, long swaps, std::uint32_t& state, const std::atomi
             __builtin_prefetch(a + x[k], 1);
             __builtin_prefetch(a + y[k], 1);
         }
-        for (long k = 0; k < m; ++k) std::swap(a[x[k]], a[y[k]]);
+        for (long k = 0; k < m; ++k)
+            std::swap(a[x[k]], a[y[k]]);
     }
 }
 
@@ -858,7 +926,8 @@ void shuffle(T* a, long n, long swaps)
 // on a thread of its own while the keys are still being sorted.
 void shuffle_places(std::uint32_t* perm, long n, long swaps, std::uint32_t state, const std::atomic<bool>& cancel)
 {
-    for (long k = 0; k < n; ++k) perm[k] = std::uint32_t(k);
+    for (long k = 0; k < n; ++k)
+        perm[k] = std::uint32_t(k);
     swap_drawn(perm, n, swaps, state, &cancel);
 }
 
@@ -871,7 +940,8 @@ class shuffled_places {
 public:
     shuffled_places(long n, long swaps)
     {
-        if (plat_workers() < 2 || n < 16384) return;
+        if (plat_workers() < 2 || n < 16384)
+            return;
         try {
             perm_ = big_new<std::uint32_t>(std::size_t(n));
         } catch (const std::bad_alloc&) {
@@ -890,7 +960,8 @@ public:
     shuffled_places& operator=(const shuffled_places&) = delete;
     const std::uint32_t* get()
     {
-        if (!task_) return nullptr;
+        if (!task_)
+            return nullptr;
         task_->wait();
         return perm_.get();
     }
@@ -921,7 +992,8 @@ int sort_ranked(T* a, long n, long swaps, const Before& before, shuffled_places&
     std::vector<std::uint32_t> start(pieces_of(n, grain));
     plat_parallel(std::size_t(n), grain, [&](std::size_t b, std::size_t e) {
         std::uint32_t up = 0;
-        for (std::size_t j = std::max<std::size_t>(b, 1); j < e; ++j) up += before(sorted[j - 1], sorted[j]) ? 1 : 0;
+        for (std::size_t j = std::max<std::size_t>(b, 1); j < e; ++j)
+            up += before(sorted[j - 1], sorted[j]) ? 1 : 0;
         start[b / grain] = up;
     });
     std::uint32_t sum = 0;
@@ -933,8 +1005,10 @@ int sort_ranked(T* a, long n, long swaps, const Before& before, shuffled_places&
     plat_parallel(std::size_t(n), grain, [&](std::size_t b, std::size_t e) {
         std::uint32_t rank = start[b / grain];
         for (std::size_t j = b; j < e; ++j) {
-            if (j + 16 < e) __builtin_prefetch(r.get() + sorted[j + 16].pos, 1);
-            if (j > 0 && before(sorted[j - 1], sorted[j])) ++rank;
+            if (j + 16 < e)
+                __builtin_prefetch(r.get() + sorted[j + 16].pos, 1);
+            if (j > 0 && before(sorted[j - 1], sorted[j]))
+                ++rank;
             r[sorted[j].pos] = {rank, sorted[j].rec};
         }
     });
@@ -949,7 +1023,8 @@ int sort_ranked(T* a, long n, long swaps, const Before& before, shuffled_places&
         bool done = false;
         ~restore_seed()
         {
-            if (!done) settings.sortseed = seed;
+            if (!done)
+                settings.sortseed = seed;
         }
     } seed_guard;
     const std::uint32_t* perm = places.get();
@@ -963,7 +1038,8 @@ int sort_ranked(T* a, long n, long swaps, const Before& before, shuffled_places&
     }
     if (perm) {
         plat_parallel(std::size_t(n), grain, [&](std::size_t b, std::size_t e) {
-            for (std::size_t k = b; k < e; ++k) shuffled[k] = r[perm[k]];
+            for (std::size_t k = b; k < e; ++k)
+                shuffled[k] = r[perm[k]];
         });
         sortseed_range(0, int(n - 1));
         sortseed_skip(2 * swaps);
@@ -974,7 +1050,8 @@ int sort_ranked(T* a, long n, long swaps, const Before& before, shuffled_places&
     const int rc = quicksort_ranked(r.get(), n, cmp);
     seed_guard.done = true;
     plat_parallel(std::size_t(n), grain, [&](std::size_t b, std::size_t e) {
-        for (std::size_t k = b; k < e; ++k) a[k].rec = r[k].rec;
+        for (std::size_t k = b; k < e; ++k)
+            a[k].rec = r[k].rec;
     });
     return rc;
 }
@@ -984,15 +1061,18 @@ int sort_ranked(T* a, long n, long swaps, const Before& before, shuffled_places&
 // two elements differ.  0 or the Break code.  places: the shuffle's places
 // if the caller started working them out (before loading the keys).
 template <class T, class Cmp, class Reload, class Rankable>
-int sort_array(T* a, long n, long swaps, const Cmp& cmp, bool* differ, const Reload& reload,
-               const Rankable& rankable, std::unique_ptr<shuffled_places> places = nullptr)
+int sort_array(T* a, long n, long swaps, const Cmp& cmp, bool* differ, const Reload& reload, const Rankable& rankable,
+               std::unique_ptr<shuffled_places> places = nullptr)
 {
     *differ = false;
-    if (n < 2) return 0;
+    if (n < 2)
+        return 0;
     const int m = monotone(a, n, cmp);
-    if (m == 0) return 0;
+    if (m == 0)
+        return 0;
     *differ = true;
-    if (m == 1) return 0;
+    if (m == 1)
+        return 0;
     if (m == -1) {
         std::reverse(a, a + n);
         return 0;
@@ -1002,7 +1082,8 @@ int sort_array(T* a, long n, long swaps, const Cmp& cmp, bool* differ, const Rel
     // as the shuffle would have.  With ties, shuffle and quicksort.
     // Where ties turn up, the shuffle's places are worked out meanwhile.
     if constexpr (requires(T t) { t.pos; }) {
-        if (!places) places = std::make_unique<shuffled_places>(n, swaps);
+        if (!places)
+            places = std::make_unique<shuffled_places>(n, swaps);
     }
     bool ranked = false;
     if constexpr (std::is_same_v<T, numrec>) {
@@ -1041,13 +1122,16 @@ int sort_array(T* a, long n, long swaps, const Cmp& cmp, bool* differ, const Rel
     if constexpr (std::is_same_v<T, numrec>) {
         // Keys that are all numbers have a total order: the ranks stand in.
         if (ranked)
-            return sort_ranked(a, n, swaps, [](const numrec& x, const numrec& y) { return x.key < y.key; }, *places);
+            return sort_ranked(
+                a, n, swaps, [](const numrec& x, const numrec& y) { return x.key < y.key; }, *places);
     } else if constexpr (requires(T t) { t.pos; }) {
         // The same with the comparison where it is a total order (no key is
         // "not a number"): equal elements lie together in the sorted array.
-        if (rankable()) return sort_ranked(a, n, swaps, [&](const T& x, const T& y) { return cmp(x, y) < 0; }, *places);
+        if (rankable())
+            return sort_ranked(
+                a, n, swaps, [&](const T& x, const T& y) { return cmp(x, y) < 0; }, *places);
     }
-    reload();   // back to the order before sorting
+    reload();  // back to the order before sorting
     shuffle(a, n, swaps);
     return quicksort(a, 0, n - 1, cmp);
 }
@@ -1057,7 +1141,8 @@ int sort_obs(const std::vector<int>& vars, int first, int last, bool* differ)
 {
     *differ = false;
     const long n = long(last) - long(first) + 1;
-    if (n < 2 || vars.empty()) return 0;
+    if (n < 2 || vars.empty())
+        return 0;
     const ds_index_rewrite rewrite(first - 1, last);
     std::uint32_t* idx = ds_obsarea.index + (first - 1);
     const std::size_t lrecl = std::size_t(ds_obsarea.lrecl);
@@ -1074,14 +1159,17 @@ int sort_obs(const std::vector<int>& vars, int first, int last, bool* differ)
         auto load = [&] {
             plat_parallel(std::size_t(n), grain, [&](std::size_t b, std::size_t e) {
                 for (std::size_t k = b; k < e; ++k)
-                    a[k] = {ds_loadnum(key.type, base + std::size_t(idx[k]) * lrecl + key.off), idx[k], std::uint32_t(k)};
+                    a[k] = {ds_loadnum(key.type, base + std::size_t(idx[k]) * lrecl + key.off), idx[k],
+                            std::uint32_t(k)};
             });
         };
         load();
         auto cmp = [](const numrec& x, const numrec& y) { return x.key < y.key ? -1 : x.key > y.key ? 1 : 0; };
-        const int rc = sort_array(a.get(), n, n, cmp, differ, load, [] { return false; }, std::move(places));
+        const int rc = sort_array(
+            a.get(), n, n, cmp, differ, load, [] { return false; }, std::move(places));
         plat_parallel(std::size_t(n), grain, [&](std::size_t b, std::size_t e) {
-            for (std::size_t k = b; k < e; ++k) idx[k] = a[k].rec;
+            for (std::size_t k = b; k < e; ++k)
+                idx[k] = a[k].rec;
         });
         return rc;
     }
@@ -1089,7 +1177,8 @@ int sort_obs(const std::vector<int>& vars, int first, int last, bool* differ)
     // the record numbers; records are read only where those do not decide.
     const rec_compare full{&keys, base, lrecl};
     try {
-        if (keys.size() >= 2) return sort_leadkeys<2>(idx, n, keys, full, differ);
+        if (keys.size() >= 2)
+            return sort_leadkeys<2>(idx, n, keys, full, differ);
         return sort_leadkeys<1>(idx, n, keys, full, differ);
     } catch (const std::bad_alloc&) {
         // No room for the kept keys (six times the record numbers' room):
@@ -1097,8 +1186,8 @@ int sort_obs(const std::vector<int>& vars, int first, int last, bool* differ)
         // numbers alone, comparing the records.
     }
     std::vector<std::uint32_t> a(idx, idx + n);
-    const int rc = sort_array(a.data(), n, n, full, differ, [&] { std::copy(idx, idx + n, a.begin()); },
-                              [] { return false; });
+    const int rc = sort_array(
+        a.data(), n, n, full, differ, [&] { std::copy(idx, idx + n, a.begin()); }, [] { return false; });
     std::copy(a.begin(), a.end(), idx);
     return rc;
 }
@@ -1106,14 +1195,16 @@ int sort_obs(const std::vector<int>& vars, int first, int last, bool* differ)
 void sortlist_set(const std::vector<int>& vars, std::size_t count)
 {
     const std::size_t lim = std::min<std::size_t>(count, std::size_t(settings.maxvar));
-    for (std::size_t k = 0; k < lim; ++k) ds_vartab.srt[k] = std::uint16_t(vars[k]);
+    for (std::size_t k = 0; k < lim; ++k)
+        ds_vartab.srt[k] = std::uint16_t(vars[k]);
     ds_vartab.srt[lim] = 0;
 }
 
 bool sortlist_begins_with(const std::vector<int>& vars)
 {
     for (std::size_t k = 0; k < vars.size(); ++k)
-        if (k >= std::size_t(settings.maxvar) || ds_vartab.srt[k] != vars[k]) return false;
+        if (k >= std::size_t(settings.maxvar) || ds_vartab.srt[k] != vars[k])
+            return false;
     return true;
 }
 
@@ -1121,11 +1212,13 @@ bool sortlist_begins_with(const std::vector<int>& vars)
 int sort_entries(const std::vector<int>& vars, int idx, int first, int last, long swaps)
 {
     const long n = long(last) - long(first) + 1;
-    if (n < 2 || vars.empty()) return 0;
+    if (n < 2 || vars.empty())
+        return 0;
     std::vector<std::int32_t> obs(static_cast<std::size_t>(n));
     const int nobs = ds_nobs();
     auto load = [&] {
-        for (long k = 0; k < n; ++k) obs[std::size_t(k)] = ds_getlong(idx, first + int(k));
+        for (long k = 0; k < n; ++k)
+            obs[std::size_t(k)] = ds_getlong(idx, first + int(k));
     };
     load();
     // Compare observation numbers through the index; an entry naming no
@@ -1136,12 +1229,14 @@ int sort_entries(const std::vector<int>& vars, int idx, int first, int last, lon
     rec_compare rcmp{&keys, base, lrecl};
     auto cmp = [&](std::int32_t x, std::int32_t y) {
         const bool xv = x >= 1 && x <= nobs, yv = y >= 1 && y <= nobs;
-        if (!xv || !yv) return xv == yv ? 0 : (xv ? -1 : 1);
+        if (!xv || !yv)
+            return xv == yv ? 0 : (xv ? -1 : 1);
         return rcmp(ds_obsarea.index[x - 1], ds_obsarea.index[y - 1]);
     };
     bool differ = false;
     const int rc = sort_array(obs.data(), n, swaps, cmp, &differ, load, [] { return false; });
-    for (long k = 0; k < n; ++k) ds_putlong(idx, first + int(k), obs[std::size_t(k)]);
+    for (long k = 0; k < n; ++k)
+        ds_putlong(idx, first + int(k), obs[std::size_t(k)]);
     return rc;
 }
 
@@ -1158,7 +1253,8 @@ int obs_cmpvarlist(int a, int b)
 int obs_qsort(int first, int last)
 {
     const long n = long(last) - long(first) + 1;
-    if (n < 2) return 0;
+    if (n < 2)
+        return 0;
     const std::vector<int> vars = parsed_vars();
     const std::vector<sort_key> keys = keys_of(vars.data(), int(vars.size()));
     const ds_index_rewrite rewrite(first - 1, last);
@@ -1176,8 +1272,10 @@ int obs_sortrange(bool stable)
     const int first = prs_cmd.in_first, last = prs_cmd.in_last;
     bool differ = false;
     const int rc = sort_obs(vars, first, last, &differ);
-    if (differ || rc) ds_vartab.srt[0] = 0;
-    if (rc) return rc;
+    if (differ || rc)
+        ds_vartab.srt[0] = 0;
+    if (rc)
+        return rc;
     if (first == 1 && last == ds_nobs())
         sortlist_set(vars, vars.size() - (stable ? 1 : 0));
     return 0;
@@ -1186,12 +1284,16 @@ int obs_sortrange(bool stable)
 int obs_sortvarlist(bool stable)
 {
     const int first = prs_cmd.in_first, last = prs_cmd.in_last;
-    if (!stable || last - first < 1) return obs_sortrange(false);
-    if (prs_cmd.vl_count + 1 >= settings.maxvar) return err_msg(RC_TOOMANYVARS);
+    if (!stable || last - first < 1)
+        return obs_sortrange(false);
+    if (prs_cmd.vl_count + 1 >= settings.maxvar)
+        return err_msg(RC_TOOMANYVARS);
     const int saved_nvar = ds_obsarea.nvar;
     const int v = var_addtemp(DS_LONG, true);
-    if (v < 0) return -v;
-    for (int i = first; i <= last; ++i) ds_putlong(v, i, i);
+    if (v < 0)
+        return -v;
+    for (int i = first; i <= last; ++i)
+        ds_putlong(v, i, i);
     ds_vartab.vl_vr[prs_cmd.vl_count++] = v;
     const int rc = obs_sortrange(true);
     --prs_cmd.vl_count;
@@ -1202,7 +1304,8 @@ int obs_sortvarlist(bool stable)
 int obs_sortbyindex(const char* name, bool allowbreak)
 {
     const int iv = var_find(name);
-    if (iv == 0) return err_varnotfound(name);
+    if (iv == 0)
+        return err_varnotfound(name);
     const bool before = con_setbreakable(allowbreak);
     struct restore_break {
         bool b;
@@ -1213,7 +1316,8 @@ int obs_sortbyindex(const char* name, bool allowbreak)
     const bool islong = var_type(iv) == DS_LONG;
     if (islong && sortlist_begins_with(vars)) {
         bool identity = true;
-        for (int i = 1; i <= nobs && identity; ++i) identity = ds_getlong(iv, i) == i;
+        for (int i = 1; i <= nobs && identity; ++i)
+            identity = ds_getlong(iv, i) == i;
         if (identity) {
             ds_vartab.srt[std::min<std::size_t>(vars.size(), std::size_t(settings.maxvar))] = 0;
             return 0;
@@ -1224,7 +1328,8 @@ int obs_sortbyindex(const char* name, bool allowbreak)
         for (int i = 1; i <= nobs; ++i) {
             for (;;) {
                 const std::int32_t p = ds_getlong(iv, i);
-                if (p == i || p < 1 || p > nobs || ds_getlong(iv, p) == p) break;
+                if (p == i || p < 1 || p > nobs || ds_getlong(iv, p) == p)
+                    break;
                 obs_swap(i, p);
             }
         }
@@ -1232,8 +1337,10 @@ int obs_sortbyindex(const char* name, bool allowbreak)
     vars.push_back(iv);
     bool differ = false;
     const int rc = sort_obs(vars, 1, nobs, &differ);
-    if (differ || rc) ds_vartab.srt[0] = 0;
-    if (rc) return rc;
+    if (differ || rc)
+        ds_vartab.srt[0] = 0;
+    if (rc)
+        return rc;
     sortlist_set(vars, vars.size() - 1);
     return 0;
 }
@@ -1241,23 +1348,27 @@ int obs_sortbyindex(const char* name, bool allowbreak)
 int var_addobsno(char* name)
 {
     tmp_newvarname(name);
-    if (int rc = var_add(name, DS_LONG)) return rc;
+    if (int rc = var_add(name, DS_LONG))
+        return rc;
     const int v = ds_nvar();
-    for (int i = 1; i <= ds_nobs(); ++i) ds_putlong(v, i, i);
+    for (int i = 1; i <= ds_nobs(); ++i)
+        ds_putlong(v, i, i);
     return 0;
 }
 
 int obs_sortidx(const int* keys, int idx, int first, int last, bool checksorted)
 {
     std::vector<int> vars;
-    for (const int* k = keys; *k; ++k) vars.push_back(*k);
-    if (checksorted && sortlist_begins_with(vars)) return 0;
+    for (const int* k = keys; *k; ++k)
+        vars.push_back(*k);
+    if (checksorted && sortlist_begins_with(vars))
+        return 0;
     return sort_entries(vars, idx, first, last, (long(last) - long(first)) / 2);
 }
 
 int obs_sortidx1(int key, int idx, int first, int last)
 {
-    if (ds_vartab.srt[0] == key) return 0;
+    if (ds_vartab.srt[0] == key)
+        return 0;
     return sort_entries({key}, idx, first, last, (long(last) - long(first) + 1) / 2);
 }
-

@@ -21,7 +21,8 @@ namespace {
 
 int quiet_or(int code, int (*report)(const char*), const std::string& context)
 {
-    if (prs_tsop_quiet) return 1;
+    if (prs_tsop_quiet)
+        return 1;
     return report(context.c_str());
 }
 
@@ -41,12 +42,15 @@ bool read_count(const std::string& s, std::size_t& i, long long& count)
         ++i;
     }
     if (i == b) {
-        if (neg) return false;
+        if (neg)
+            return false;
         count = 1;
         return true;
     }
-    if (neg) v = -v;
-    if (!(v > -2147483648.0 && v < 2147483647.0)) return false;
+    if (neg)
+        v = -v;
+    if (!(v > -2147483648.0 && v < 2147483647.0))
+        return false;
     count = static_cast<long long>(v);
     return true;
 }
@@ -65,9 +69,12 @@ int find_key(double p, double tm)
         double mt = ds_getnum(tv, mid);
         bool less = pv && mp != p ? mp < p : mt < tm;
         bool equal = (!pv || mp == p) && mt == tm;
-        if (equal) return mid;
-        if (less) lo = mid + 1;
-        else hi = mid - 1;
+        if (equal)
+            return mid;
+        if (less)
+            lo = mid + 1;
+        else
+            hi = mid - 1;
     }
     return 0;
 }
@@ -83,18 +90,22 @@ int find_from(int obs, double tm, double p, double offset)
     const double g = static_cast<double>(obs) - offset;
     if (g >= c.grp_first && g <= c.grp_last && g >= 1 && g <= ds_nobs()) {
         const int gi = static_cast<int>(g);
-        if (ds_getnum(c.ts_tvar, gi) == key && (!c.ts_pvar || ds_getnum(c.ts_pvar, gi) == p)) return gi;
+        if (ds_getnum(c.ts_tvar, gi) == key && (!c.ts_pvar || ds_getnum(c.ts_pvar, gi) == p))
+            return gi;
     }
     return find_key(p, key);
 }
 
 int find_offset(int obs, double offset)
 {
-    if (offset == 0) return obs;
+    if (offset == 0)
+        return obs;
     const prs_cmdline& c = prs_cmd;
-    if (c.ts_tvar <= 0 || obs < 1 || obs > ds_nobs()) return 0;
+    if (c.ts_tvar <= 0 || obs < 1 || obs > ds_nobs())
+        return 0;
     double tm = ds_getnum(c.ts_tvar, obs);
-    if (ds_ismissing(tm)) return 0;
+    if (ds_ismissing(tm))
+        return 0;
     double p = c.ts_pvar ? ds_getnum(c.ts_pvar, obs) : 0;
     return find_from(obs, tm, p, offset);
 }
@@ -106,27 +117,37 @@ int prs_tsop_parse(prs_tsop& rec, const char* text)
     rec = prs_tsop{};
     std::string s;
     for (const char* p = text; *p; ++p)
-        if (*p != '.' && *p != ' ') s += *p;
+        if (*p != '.' && *p != ' ')
+            s += *p;
     long long lag = 0, diff = 0;
     std::size_t i = 0;
     while (i < s.size()) {
         char letter = s[i++];
         long long count = 0;
-        if (!read_count(s, i, count)) return quiet_or(198, err_opinvalid, s);
+        if (!read_count(s, i, count))
+            return quiet_or(198, err_opinvalid, s);
         switch (letter) {
-        case 'L': case 'l': lag += count; break;
-        case 'F': case 'f': lag -= count; break;
-        case 'D': case 'd':
-            if (count < 0) return quiet_or(198, err_opinvalid, s);
+        case 'L':
+        case 'l': lag += count; break;
+        case 'F':
+        case 'f': lag -= count; break;
+        case 'D':
+        case 'd':
+            if (count < 0)
+                return quiet_or(198, err_opinvalid, s);
             // The message names the largest difference; the total order is
             // held to it too, so that D.D.D... cannot ask for a difference
             // of an order that no dataset could supply.
-            if (count > 20 || diff + count > 20) return quiet_or(198, err_tsop_diff, s);
+            if (count > 20 || diff + count > 20)
+                return quiet_or(198, err_tsop_diff, s);
             diff += count;
             break;
-        case 'S': case 's': {
-            if (count < 0) return quiet_or(198, err_opinvalid, s);
-            if (rec.nseas >= 8) return quiet_or(1000, err_optoolong, s);
+        case 'S':
+        case 's': {
+            if (count < 0)
+                return quiet_or(198, err_opinvalid, s);
+            if (rec.nseas >= 8)
+                return quiet_or(1000, err_optoolong, s);
             int k = rec.nseas;
             while (k > 0 && rec.seas[k - 1] > count) {
                 rec.seas[k] = rec.seas[k - 1];
@@ -160,20 +181,25 @@ const char* prs_tsop_text(const prs_tsop* rec, bool with_period)
         long long lag = rec->lag;
         if (lag > 0) {
             t += 'L';
-            if (lag >= 2) t += std::to_string(lag);
+            if (lag >= 2)
+                t += std::to_string(lag);
         } else if (lag < 0) {
             t += 'F';
-            if (-lag >= 2) t += std::to_string(-lag);
+            if (-lag >= 2)
+                t += std::to_string(-lag);
         }
         if (rec->diff > 0) {
             t += 'D';
-            if (rec->diff > 1) t += std::to_string(rec->diff);
+            if (rec->diff > 1)
+                t += std::to_string(rec->diff);
         }
         for (int k = 0; k < rec->nseas && k < 8; ++k) {
             t += 'S';
-            if (rec->seas[k] > 1) t += std::to_string(rec->seas[k]);
+            if (rec->seas[k] > 1)
+                t += std::to_string(rec->seas[k]);
         }
-        if (with_period) t += '.';
+        if (with_period)
+            t += '.';
     }
     lex_copyn(ds_work.tsop_textbuf, t.c_str(), sizeof ds_work.tsop_textbuf);
     return ds_work.tsop_textbuf;
@@ -182,7 +208,8 @@ const char* prs_tsop_text(const prs_tsop* rec, bool with_period)
 const char* prs_tsvar_text(const prs_tsop* rec, int var)
 {
     std::string t = prs_tsop_text(rec, true);
-    if (var >= 1 && var <= ds_nvar()) t += var_name(var);
+    if (var >= 1 && var <= ds_nvar())
+        t += var_name(var);
     lex_copyn(ds_work.tsvar_textbuf, t.c_str(), sizeof ds_work.tsvar_textbuf);
     return ds_work.tsvar_textbuf;
 }
@@ -194,11 +221,14 @@ int prs_tsvar_parse(prs_tsop& rec, int* var, const char* text)
     std::size_t dot = s.rfind('.');
     std::string name = dot == std::string::npos ? s : s.substr(dot + 1);
     int v = varname_lookup(name.c_str(), 1, !settings.varabbrev);
-    if (v < 0) return -v;
+    if (v < 0)
+        return -v;
     *var = v;
-    if (dot == std::string::npos) return 0;
+    if (dot == std::string::npos)
+        return 0;
     std::string ops = s.substr(0, dot);
-    if (ops.size() >= 240) return quiet_or(1000, err_optoolong, ops);
+    if (ops.size() >= 240)
+        return quiet_or(1000, err_optoolong, ops);
     return prs_tsop_parse(rec, ops.c_str());
 }
 
@@ -207,12 +237,15 @@ int prs_tsvar_split(char* optext, std::size_t opsize, char* name, std::size_t na
     std::string s = text;
     std::size_t dot = s.rfind('.');
     std::string nm = dot == std::string::npos ? s : s.substr(dot + 1);
-    if (int rc = lex_chkname(nm.c_str(), true)) return rc;
+    if (int rc = lex_chkname(nm.c_str(), true))
+        return rc;
     prs_tsop rec;
     if (dot != std::string::npos) {
         std::string ops = s.substr(0, dot);
-        if (ops.size() >= 240) return quiet_or(1000, err_optoolong, ops);
-        if (int rc = prs_tsop_parse(rec, ops.c_str())) return rc;
+        if (ops.size() >= 240)
+            return quiet_or(1000, err_optoolong, ops);
+        if (int rc = prs_tsop_parse(rec, ops.c_str()))
+            return rc;
     }
     lex_copyn(optext, prs_tsop_text(&rec, false), opsize);
     lex_copyn(name, nm.c_str(), namesize);
@@ -235,17 +268,22 @@ int prs_tsset_load()
         return 111;
     }
     int tv = varname_lookup(tname.c_str(), 1, !settings.varabbrev);
-    if (tv < 0) return -tv;
+    if (tv < 0)
+        return -tv;
     int pv = 0;
     if (!pname.empty()) {
         pv = varname_lookup(pname.c_str(), 1, !settings.varabbrev);
-        if (pv < 0) return -pv;
+        if (pv < 0)
+            return -pv;
     }
     const std::uint16_t* srt = ds_vartab.srt;
     bool sorted = srt != nullptr;
-    if (sorted && pv) sorted = srt[0] == pv && srt[1] == tv;
-    else if (sorted) sorted = srt[0] == tv;
-    if (!sorted) return err_msg(5);
+    if (sorted && pv)
+        sorted = srt[0] == pv && srt[1] == tv;
+    else if (sorted)
+        sorted = srt[0] == tv;
+    if (!sorted)
+        return err_msg(5);
     c.ts_tvar = tv;
     c.ts_pvar = pv;
     return 0;
@@ -258,7 +296,8 @@ double prs_ts_value(const prs_tsop& rec, int var, int t)
     const double miss = DS_MISSING;
     if (rec.lag != 0) {
         t = find_offset(t, rec.lag);
-        if (t == 0) return miss;
+        if (t == 0)
+            return miss;
     }
     // The difference operators, outermost first: the seasonal lags, then d
     // ordinary differences.  Each layer subtracts the value at its lag from
@@ -266,13 +305,14 @@ double prs_ts_value(const prs_tsop& rec, int var, int t)
     // out once per record (and kept for the next call), so that every
     // partner observation is looked up once and nothing is allocated per
     // observation.
-    if (rec.nseas == 0 && rec.diff == 0) return ds_getnum(var, t);
+    if (rec.nseas == 0 && rec.diff == 0)
+        return ds_getnum(var, t);
     struct layers_t {
         prs_tsop rec;
         bool valid = false;
         std::vector<double> lags;
-        std::vector<std::vector<double>> offs;   // offsets needed at each layer, ascending
-        std::vector<std::vector<int>> partner;   // per layer: index in the next layer of o, of o + lag
+        std::vector<std::vector<double>> offs;  // offsets needed at each layer, ascending
+        std::vector<std::vector<int>> partner;  // per layer: index in the next layer of o, of o + lag
         std::vector<double> cur, next;
     };
     static layers_t L;
@@ -280,15 +320,18 @@ double prs_ts_value(const prs_tsop& rec, int var, int t)
         L.valid = false;
         L.rec = rec;
         L.lags.clear();
-        for (int k = 0; k < rec.nseas && k < 8; ++k) L.lags.push_back(rec.seas[k]);
-        for (int k = 0; k < rec.diff; ++k) L.lags.push_back(1);
+        for (int k = 0; k < rec.nseas && k < 8; ++k)
+            L.lags.push_back(rec.seas[k]);
+        for (int k = 0; k < rec.diff; ++k)
+            L.lags.push_back(1);
         const std::size_t n = L.lags.size();
         L.offs.assign(n + 1, {});
         L.offs[0].push_back(0);
         for (std::size_t j = 0; j < n; ++j) {
             std::vector<double>& nx = L.offs[j + 1];
             nx = L.offs[j];
-            for (double o : L.offs[j]) nx.push_back(o + L.lags[j]);
+            for (double o : L.offs[j])
+                nx.push_back(o + L.lags[j]);
             std::sort(nx.begin(), nx.end());
             nx.erase(std::unique(nx.begin(), nx.end()), nx.end());
         }
@@ -309,7 +352,8 @@ double prs_ts_value(const prs_tsop& rec, int var, int t)
     const std::vector<double>& bottom = L.offs[n];
     L.cur.resize(bottom.size());
     const prs_cmdline& c = prs_cmd;
-    if (c.ts_tvar <= 0 || t < 1 || t > ds_nobs()) return miss;
+    if (c.ts_tvar <= 0 || t < 1 || t > ds_nobs())
+        return miss;
     const double tm = ds_getnum(c.ts_tvar, t);
     const double pv = c.ts_pvar ? ds_getnum(c.ts_pvar, t) : 0;
     const bool tmiss = ds_ismissing(tm);

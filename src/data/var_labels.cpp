@@ -7,10 +7,7 @@
 #include "zanto/core/nobj.h"
 #include "zanto/data/varlabels.h"
 
-const char* var_labelobj(const char* name)
-{
-    return static_cast<const char*>(nobj_find(name, NOBJ_VARLABEL, nullptr));
-}
+const char* var_labelobj(const char* name) { return static_cast<const char*>(nobj_find(name, NOBJ_VARLABEL, nullptr)); }
 
 char* var_getlabel(int v, char* buf)
 {
@@ -21,7 +18,8 @@ char* var_getlabel(int v, char* buf)
 
 char* var_getlabeln(int v, char* buf, std::size_t size)
 {
-    if (size == 0) return buf;
+    if (size == 0)
+        return buf;
     const char* t = var_labelobj(var_name(v));
     lex_copyn(buf, t ? t : "", size);
     return buf;
@@ -30,8 +28,11 @@ char* var_getlabeln(int v, char* buf, std::size_t size)
 void var_setlabel(int v, const char* text)
 {
     const char* name = var_name(v);
-    while (void* p = nobj_find(name, NOBJ_VARLABEL, nullptr)) nobj_free(p);
-    if (text == nullptr || text[0] == 0) return;
+    while (void* p = nobj_find(name, NOBJ_VARLABEL, nullptr))
+        nobj_free(p);
+    if (text == nullptr || text[0] == 0)
+        return;
     const std::size_t n = std::strlen(text) + 1;
-    if (!nobj_put(name, NOBJ_VARLABEL, int(n), text, n)) nobj_nomem(NOBJ_VARLABEL, name);
+    if (!nobj_put(name, NOBJ_VARLABEL, int(n), text, n))
+        nobj_nomem(NOBJ_VARLABEL, name);
 }

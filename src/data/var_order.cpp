@@ -13,17 +13,23 @@
 #include "data_private.h"
 
 namespace {
-int renumber(int e, int from, int to) {
-    if (e == from) return to;
-    if (from < to && e > from && e <= to) return e - 1;
-    if (to < from && e >= to && e < from) return e + 1;
+int renumber(int e, int from, int to)
+{
+    if (e == from)
+        return to;
+    if (from < to && e > from && e <= to)
+        return e - 1;
+    if (to < from && e >= to && e < from)
+        return e + 1;
     return e;
 }
 }  // namespace
 
-void var_renumber_varlist(int from, int to) {
+void var_renumber_varlist(int from, int to)
+{
     for (int i = 0; i < prs_cmd.vl_count; ++i) {
-        if (ds_vartab.vl_vr[i] > 0) ds_vartab.vl_vr[i] = renumber(ds_vartab.vl_vr[i], from, to);
+        if (ds_vartab.vl_vr[i] > 0)
+            ds_vartab.vl_vr[i] = renumber(ds_vartab.vl_vr[i], from, to);
         prs_tspair p = prs_vl_pair(i);
         if (p.basevar > 0) {
             p.basevar = renumber(p.basevar, from, to);
@@ -32,14 +38,17 @@ void var_renumber_varlist(int from, int to) {
     }
 }
 
-bool var_ordertofront() {
+bool var_ordertofront()
+{
     // Remove repeated variables (the first occurrence stays).
     int n = 0;
     for (int i = 0; i < prs_cmd.vl_count; ++i) {
         const int v = ds_vartab.vl_vr[i];
         bool seen = false;
-        for (int k = 0; k < n && !seen; ++k) seen = ds_vartab.vl_vr[k] == v;
-        if (seen) continue;
+        for (int k = 0; k < n && !seen; ++k)
+            seen = ds_vartab.vl_vr[k] == v;
+        if (seen)
+            continue;
         ds_vartab.vl_vr[n] = v;
         prs_vl_setpair(n, prs_vl_pair(i));
         ++n;
@@ -47,13 +56,16 @@ bool var_ordertofront() {
     prs_cmd.vl_count = n;
     for (int i = 0; i < n; ++i) {
         const int v = ds_vartab.vl_vr[i];
-        if (v <= 0) continue;
-        if (var_move(v, i + 1, true)) return true;
+        if (v <= 0)
+            continue;
+        if (var_move(v, i + 1, true))
+            return true;
     }
     return false;
 }
 
-void ds_sortlist_dropvars() {
+void ds_sortlist_dropvars()
+{
     for (int k = 0; k < settings.maxvar && ds_vartab.srt[k] != 0; ++k)
         for (int i = 0; i < prs_cmd.vl_count; ++i)
             if (ds_vartab.vl_vr[i] == ds_vartab.srt[k]) {
@@ -62,13 +74,17 @@ void ds_sortlist_dropvars() {
             }
 }
 
-int lbl_varlisttables(bool labels, const lbl_table*** out) {
+int lbl_varlisttables(bool labels, const lbl_table*** out)
+{
     *out = nullptr;
     const int n = prs_cmd.vl_count;
-    if (n == 0) return 0;
-    if (n > settings.maxvar) return err_msg(RC_TOOMANYVARS);
+    if (n == 0)
+        return 0;
+    if (n > settings.maxvar)
+        return err_msg(RC_TOOMANYVARS);
     const lbl_table** a = static_cast<const lbl_table**>(mem_xalloc(sizeof(lbl_table*) * std::size_t(n)));
-    if (a == nullptr) return err_msg(RC_NOMEM_OS);
+    if (a == nullptr)
+        return err_msg(RC_NOMEM_OS);
     for (int i = 0; i < n; ++i) {
         const int v = ds_vartab.vl_vr[i];
         a[i] = labels && v > 0 && ds_vartab.lbl[v - 1][0] ? lbl_find(ds_vartab.lbl[v - 1]) : nullptr;

@@ -42,10 +42,14 @@ bool prs_abbrev_unique(const char* name, int p, int namelen, int s)
     for (int v = 1; v <= ds_nvar(); ++v) {
         const char* nm = var_name(v);
         int len = static_cast<int>(std::strlen(nm));
-        if (len < p + s) continue;
-        if (std::strncmp(nm, name, static_cast<std::size_t>(p)) != 0) continue;
-        if (std::strncmp(nm + len - s, name + namelen - s, static_cast<std::size_t>(s)) != 0) continue;
-        if (++count > 1) return false;
+        if (len < p + s)
+            continue;
+        if (std::strncmp(nm, name, static_cast<std::size_t>(p)) != 0)
+            continue;
+        if (std::strncmp(nm + len - s, name + namelen - s, static_cast<std::size_t>(s)) != 0)
+            continue;
+        if (++count > 1)
+            return false;
     }
     return true;
 }
@@ -55,12 +59,16 @@ bool prs_abbrev_middle(const char* name, int width, int namelen)
     int m = 0;
     for (int v = 1; v <= ds_nvar(); ++v) {
         const char* nm = var_name(v);
-        if (std::strcmp(nm, name) == 0) continue;
+        if (std::strcmp(nm, name) == 0)
+            continue;
         int k = 0;
-        while (k < namelen && nm[k] != '\0' && nm[k] == name[k]) ++k;
-        if (k > m) m = k;
+        while (k < namelen && nm[k] != '\0' && nm[k] == name[k])
+            ++k;
+        if (k > m)
+            m = k;
     }
-    if (m < 2 || namelen - m - 1 <= width - 4) return false;
+    if (m < 2 || namelen - m - 1 <= width - 4)
+        return false;
     std::string cand;
     cand += name[0];
     cand += '~';
@@ -69,13 +77,17 @@ bool prs_abbrev_middle(const char* name, int width, int namelen)
     cand += name[namelen - 1];
     std::string pat = cand;
     for (char& ch : pat)
-        if (ch == '~') ch = '*';
+        if (ch == '~')
+            ch = '*';
     for (int v = 1; v <= ds_nvar(); ++v) {
         const char* nm = var_name(v);
         std::size_t len = std::strlen(nm);
-        if (std::strcmp(nm, name) == 0 || len == 0) continue;
-        if (nm[0] != name[0] || nm[len - 1] != name[namelen - 1]) continue;
-        if (prs_wildmatch(pat.data(), pat.size(), nm, len)) return false;
+        if (std::strcmp(nm, name) == 0 || len == 0)
+            continue;
+        if (nm[0] != name[0] || nm[len - 1] != name[namelen - 1])
+            continue;
+        if (prs_wildmatch(pat.data(), pat.size(), nm, len))
+            return false;
     }
     set_result(cand);
     return true;
@@ -83,18 +95,22 @@ bool prs_abbrev_middle(const char* name, int width, int namelen)
 
 const char* prs_varname_abbrev(const char* name, int width)
 {
-    if (width < 5) width = 5;
-    if (width > 32) width = 32;
+    if (width < 5)
+        width = 5;
+    if (width > 32)
+        width = 32;
     std::string nm(name, strnlen(name, 32));
     const int len = static_cast<int>(nm.size());
-    if (len <= width) return set_result(nm);
+    if (len <= width)
+        return set_result(nm);
     const char* s = nm.c_str();
 
     // A trailing number: the digits ending at the second-to-last character
     // and the last character.
     if (is_digit(s[len - 2])) {
         int b = len - 2;
-        while (b > 1 && is_digit(s[b - 1])) --b;
+        while (b > 1 && is_digit(s[b - 1]))
+            --b;
         int n = len - b;
         int k = width - 1 - n;
         if (k > 0 && prs_abbrev_unique(s, k, len, n))
@@ -106,8 +122,10 @@ const char* prs_varname_abbrev(const char* name, int width)
             return set_result(nm.substr(0, static_cast<std::size_t>(k)) + "~" +
                               nm.substr(static_cast<std::size_t>(len - sfx)));
     }
-    if (prs_abbrev_middle(s, width, len)) return ds_work.abbrev_buf;
-    if (prs_abbrev_unique(s, width - 1, len, 0)) return set_result(nm.substr(0, static_cast<std::size_t>(width - 1)) + "~");
+    if (prs_abbrev_middle(s, width, len))
+        return ds_work.abbrev_buf;
+    if (prs_abbrev_unique(s, width - 1, len, 0))
+        return set_result(nm.substr(0, static_cast<std::size_t>(width - 1)) + "~");
     if (prs_abbrev_unique(s, 0, len, width - 1)) {
         std::string t = "~";
         t += nm.substr(static_cast<std::size_t>(len - (width - 1)));
@@ -135,16 +153,20 @@ const char* prs_tsvar_abbrev(const char* name, int width)
             int rc = prs_tsop_parse(rec, ops.c_str());
             prs_tsop_quiet = saved;
             std::string optext;
-            if (rc == 0) optext = prs_tsop_text(&rec, false);
-            else optext = ops.size() >= 20 ? ops.substr(0, 18) + "." : ops;
+            if (rc == 0)
+                optext = prs_tsop_text(&rec, false);
+            else
+                optext = ops.size() >= 20 ? ops.substr(0, 18) + "." : ops;
             int t = static_cast<int>(optext.size());
             int r = width - t - 1;
             if (r < 5) {
-                if (width < 8) width = 8;
+                if (width < 8)
+                    width = 8;
                 r = width - t - 1;
                 if (r < 5 && static_cast<int>(var.size()) > r) {
                     int keep = width - 7;
-                    if (keep < 0) keep = 0;
+                    if (keep < 0)
+                        keep = 0;
                     optext = optext.substr(0, static_cast<std::size_t>(keep)) + ".";
                     r = width - static_cast<int>(optext.size()) - 1;
                 }
@@ -158,25 +180,32 @@ const char* prs_tsvar_abbrev(const char* name, int width)
 
 int prs_varname_find(const char* name)
 {
-    if (!std::strchr(name, '~')) return varname_lookup(name, 1, !settings.varabbrev);
-    if (std::strlen(name) > LEX_NAMELEN) return -errtext_rc(std::string("variable ") + name + " not found", 111);
+    if (!std::strchr(name, '~'))
+        return varname_lookup(name, 1, !settings.varabbrev);
+    if (std::strlen(name) > LEX_NAMELEN)
+        return -errtext_rc(std::string("variable ") + name + " not found", 111);
     std::string pat = name;
     for (char& ch : pat)
-        if (ch == '~') ch = '*';
+        if (ch == '~')
+            ch = '*';
     int found = 0;
     for (int v = 1; v <= ds_nvar(); ++v) {
         const char* nm = var_name(v);
-        if (!prs_wildmatch(pat.data(), pat.size(), nm, std::strlen(nm))) continue;
-        if (found) return -errtext_rc(std::string(name) + " ambiguous abbreviation", 111);
+        if (!prs_wildmatch(pat.data(), pat.size(), nm, std::strlen(nm)))
+            continue;
+        if (found)
+            return -errtext_rc(std::string(name) + " ambiguous abbreviation", 111);
         found = v;
     }
-    if (!found) return -errtext_rc(std::string("variable ") + name + " not found", 111);
+    if (!found)
+        return -errtext_rc(std::string("variable ") + name + " not found", 111);
     return found;
 }
 
 bool prs_wildmatch(const char* pat, std::size_t plen, const char* name, std::size_t nlen)
 {
-    if (nlen == 3 && std::strncmp(name, "(e)", 3) == 0) return false;
+    if (nlen == 3 && std::strncmp(name, "(e)", 3) == 0)
+        return false;
     // Iterative glob match with one backtracking point for the last "*".
     std::size_t p = 0, n = 0, star = std::string::npos, mark = 0;
     while (n < nlen) {
@@ -193,6 +222,7 @@ bool prs_wildmatch(const char* pat, std::size_t plen, const char* name, std::siz
             return false;
         }
     }
-    while (p < plen && pat[p] == '*') ++p;
+    while (p < plen && pat[p] == '*')
+        ++p;
     return p == plen;
 }

@@ -31,11 +31,11 @@
 
 namespace {
 
-constexpr int FAILED = 128;          // a step's result when it failed
-constexpr int ECHO_MAX = 20;         // echo records kept per operation
-constexpr int TEXT_MAX = 80;         // characters of the transaction's text
-constexpr int NAME_MAX = 32;         // characters of a variable name
-constexpr int STR_MAX = 80;          // widest string variable the editor makes
+constexpr int FAILED = 128;   // a step's result when it failed
+constexpr int ECHO_MAX = 20;  // echo records kept per operation
+constexpr int TEXT_MAX = 80;  // characters of the transaction's text
+constexpr int NAME_MAX = 32;  // characters of a variable name
+constexpr int STR_MAX = 80;   // widest string variable the editor makes
 
 // Error codes of the transaction and their boxes.
 enum : int {
@@ -52,28 +52,28 @@ enum : int {
 };
 
 struct dedit_echorec {
-    unsigned char kind = 0;   // 2..15
-    int var = 0;              // the variable (kind 2: the first of a range)
-    int var2 = 0;             // kind 2: the last of the range
-    int number = 0;           // observation number or new observation count
+    unsigned char kind = 0;  // 2..15
+    int var = 0;             // the variable (kind 2: the first of a range)
+    int var2 = 0;            // kind 2: the last of the range
+    int number = 0;          // observation number or new observation count
 };
 
 struct dedit_txn {
     int error = 0;
     unsigned char saved_quiet = 0;
     int saved_obs = 0, saved_vars = 0, saved_cols = 0;
-    std::string name;          // the text an error message quotes
-    bool quiet = false;        // a pasted cell
+    std::string name;    // the text an error message quotes
+    bool quiet = false;  // a pasted cell
     int echo_count = 0;
     dedit_echorec echo[ECHO_MAX];
-    std::string text;          // the text the echo lines quote
+    std::string text;  // the text the echo lines quote
 };
 
 struct editor_state {
     int mode = 0;
-    bool preserved = false;               // the editor holds a preserved copy of its own
-    int parked_mark = -1;                 // the caller's preserve marker while the editor is open
-    pres_state_t parked;                  // and the caller's snapshot
+    bool preserved = false;  // the editor holds a preserved copy of its own
+    int parked_mark = -1;    // the caller's preserve marker while the editor is open
+    pres_state_t parked;     // and the caller's snapshot
     std::vector<int> columns;
     char newname[33] = {};
 };
@@ -87,20 +87,23 @@ int fail(dedit_txn& t, int code)
 
 void add_echo(dedit_txn& t, int kind, int var, int number = 0)
 {
-    if (t.echo_count >= ECHO_MAX) return;
+    if (t.echo_count >= ECHO_MAX)
+        return;
     t.echo[t.echo_count++] = dedit_echorec{static_cast<unsigned char>(kind), var, var, number};
 }
 
 void set_text(dedit_txn& t, const char* text)
 {
     t.text.assign(text != nullptr ? text : "");
-    if (t.text.size() > std::size_t(TEXT_MAX)) t.text.resize(TEXT_MAX);
+    if (t.text.size() > std::size_t(TEXT_MAX))
+        t.text.resize(TEXT_MAX);
 }
 
 std::string trimmed(const char* text)
 {
     std::string s = lex_skipblanks(text != nullptr ? text : "");
-    while (!s.empty() && s.back() == ' ') s.pop_back();
+    while (!s.empty() && s.back() == ' ')
+        s.pop_back();
     return s;
 }
 
@@ -110,8 +113,10 @@ void fill_missing(int v, int from, int to)
 {
     const bool str = is_string(v);
     for (int i = from; i <= to; ++i) {
-        if (str) ds_putstrz(v, i, "");
-        else ds_putnum(v, i, DS_MISSING);
+        if (str)
+            ds_putstrz(v, i, "");
+        else
+            ds_putnum(v, i, DS_MISSING);
     }
 }
 
@@ -120,10 +125,11 @@ void fill_missing(int v, int from, int to)
 class parsed_scope {
 public:
     explicit parsed_scope(int v, int first, int last)
-        : count_(prs_cmd.vl_count), first_(prs_cmd.in_first), last_(prs_cmd.in_last),
-          if_(prs_cmd.if_given), by_(prs_cmd.by_state)
+        : count_(prs_cmd.vl_count), first_(prs_cmd.in_first), last_(prs_cmd.in_last), if_(prs_cmd.if_given),
+          by_(prs_cmd.by_state)
     {
-        for (int k = 0; k < 2; ++k) saved_[k] = ds_vartab.vl_vr[k];
+        for (int k = 0; k < 2; ++k)
+            saved_[k] = ds_vartab.vl_vr[k];
         ds_vartab.vl_vr[0] = v;
         prs_cmd.vl_count = v > 0 ? 1 : 0;
         prs_cmd.in_first = first;
@@ -133,7 +139,8 @@ public:
     }
     ~parsed_scope()
     {
-        for (int k = 0; k < 2; ++k) ds_vartab.vl_vr[k] = saved_[k];
+        for (int k = 0; k < 2; ++k)
+            ds_vartab.vl_vr[k] = saved_[k];
         prs_cmd.vl_count = count_;
         prs_cmd.in_first = first_;
         prs_cmd.in_last = last_;
@@ -160,7 +167,7 @@ dedit_txn begin_txn(bool quiet)
     t.saved_obs = ds_nobs();
     t.saved_vars = ds_nvar();
     t.saved_cols = int(ed.columns.size());
-    out_quiet = 5;   // the level of `capture`: nothing the store prints is shown
+    out_quiet = 5;  // the level of `capture`: nothing the store prints is shown
     return t;
 }
 
@@ -188,8 +195,10 @@ void print_echo(const dedit_txn& t)
         case 4: std::snprintf(line, sizeof line, "- drop %s", text); break;
         case 5: std::snprintf(line, sizeof line, "- drop in %d", r.number); break;
         case 6:
-            if (known && is_string(r.var)) std::snprintf(line, sizeof line, "- drop if %s == \"%s\"", name, text);
-            else std::snprintf(line, sizeof line, "- drop if %s == %s", name, text);
+            if (known && is_string(r.var))
+                std::snprintf(line, sizeof line, "- drop if %s == \"%s\"", name, text);
+            else
+                std::snprintf(line, sizeof line, "- drop if %s == %s", name, text);
             break;
         case 7: std::snprintf(line, sizeof line, "- sort %s", name); break;
         case 8: std::snprintf(line, sizeof line, "- drop %s", name); break;
@@ -199,12 +208,10 @@ void print_echo(const dedit_txn& t)
             break;
         case 10: std::snprintf(line, sizeof line, "- replace %s = \"%s\" in %d", name, text, r.number); break;
         case 11:
-            std::snprintf(line, sizeof line, "- gen %s %s = %s in %d", known ? var_typename(var_type(r.var)) : "",
-                          name, text, r.number);
+            std::snprintf(line, sizeof line, "- gen %s %s = %s in %d", known ? var_typename(var_type(r.var)) : "", name,
+                          text, r.number);
             break;
-        case 12:
-            std::snprintf(line, sizeof line, "- replace %s = %s in %d", name, *text ? text : ".", r.number);
-            break;
+        case 12: std::snprintf(line, sizeof line, "- replace %s = %s in %d", name, *text ? text : ".", r.number); break;
         case 13: std::snprintf(line, sizeof line, "- rename %s %s", text, name); break;
         case 14: std::snprintf(line, sizeof line, "- label var %s \"%s\"", name, text); break;
         case 15: std::snprintf(line, sizeof line, "- format %s %s", name, text); break;
@@ -230,8 +237,10 @@ void show_error(const dedit_txn& t, int col_var)
         break;
     case E_BADNAME:
     case E_LONGNAME:
-        if (t.error == E_BADNAME) std::snprintf(l1, sizeof l1, "%s is not a valid name", name);
-        else std::snprintf(l1, sizeof l1, "The new name is too long.");
+        if (t.error == E_BADNAME)
+            std::snprintf(l1, sizeof l1, "%s is not a valid name", name);
+        else
+            std::snprintf(l1, sizeof l1, "The new name is too long.");
         std::snprintf(l2, sizeof l2, "Names are 1-%d characters long and start with", NAME_MAX);
         std::snprintf(l3, sizeof l3, "a letter or underscore");
         break;
@@ -254,15 +263,21 @@ int finish_txn(dedit_txn& t, int mask, int col_var)
     if (mask != FAILED) {
         ds_obsarea.changed = true;
         ds_obsarea.nvar_committed = ds_nvar();
-        if ((ed.mode & DEDIT_MODE_ECHO) && !t.quiet) print_echo(t);
+        if ((ed.mode & DEDIT_MODE_ECHO) && !t.quiet)
+            print_echo(t);
         return mask;
     }
     // Roll the counts back: what the operation appended goes.
-    if (ds_nobs() > t.saved_obs) ds_obsarea.nobs = t.saved_obs;
-    if (ds_nvar() > t.saved_vars) ds_obsarea.nvar = t.saved_vars;
-    if (ds_obsarea.nvar_committed > ds_nvar()) ds_obsarea.nvar_committed = ds_nvar();
-    if (int(ed.columns.size()) > t.saved_cols) ed.columns.resize(std::size_t(t.saved_cols));
-    if (t.error == E_NUMERIC && t.quiet) return 2;
+    if (ds_nobs() > t.saved_obs)
+        ds_obsarea.nobs = t.saved_obs;
+    if (ds_nvar() > t.saved_vars)
+        ds_obsarea.nvar = t.saved_vars;
+    if (ds_obsarea.nvar_committed > ds_nvar())
+        ds_obsarea.nvar_committed = ds_nvar();
+    if (int(ed.columns.size()) > t.saved_cols)
+        ed.columns.resize(std::size_t(t.saved_cols));
+    if (t.error == E_NUMERIC && t.quiet)
+        return 2;
     show_error(t, col_var);
     return t.quiet ? 1 : 0;
 }
@@ -273,13 +288,16 @@ int finish_txn(dedit_txn& t, int mask, int col_var)
 int set_obs(dedit_txn& t, int n)
 {
     ds_obsarea_t& a = ds_obsarea;
-    if (n <= a.nobs) return 0;
+    if (n <= a.nobs)
+        return 0;
     if (n >= a.mobs - 1) {
-        (void)ds_growobs(n - a.mobs + 1);   // a refused growth shows as too few observations
-        if (n >= a.mobs) return fail(t, E_ADDOBS);
+        (void)ds_growobs(n - a.mobs + 1);  // a refused growth shows as too few observations
+        if (n >= a.mobs)
+            return fail(t, E_ADDOBS);
     }
     const int from = a.nobs + 1;
-    for (int v = 1; v <= a.nvar; ++v) fill_missing(v, from, n);
+    for (int v = 1; v <= a.nvar; ++v)
+        fill_missing(v, from, n);
     a.nobs = n;
     add_echo(t, 3, 0, n);
     return DEDIT_REDRAW_OBS;
@@ -289,7 +307,8 @@ int set_obs(dedit_txn& t, int n)
 int add_var(dedit_txn& t, int type)
 {
     const char* name = dedit_newname(1);
-    if (var_add(name, type) != 0) return fail(t, E_ADDVAR);
+    if (var_add(name, type) != 0)
+        return fail(t, E_ADDVAR);
     const int v = ds_nvar();
     fill_missing(v, 1, ds_nobs());
     ed.columns.push_back(v);
@@ -302,12 +321,14 @@ int fill_cols(dedit_txn& t, int col)
     int mask = 0;
     while (int(ed.columns.size()) < col) {
         const int m = add_var(t, DS_BYTE);
-        if (m == FAILED) return FAILED;
+        if (m == FAILED)
+            return FAILED;
         mask |= m;
         const int v = ds_nvar();
         if (t.echo_count > 0 && t.echo[t.echo_count - 1].kind == 2 && t.echo[t.echo_count - 1].var2 == v - 1)
             t.echo[t.echo_count - 1].var2 = v;
-        else add_echo(t, 2, v);
+        else
+            add_echo(t, 2, v);
     }
     return mask;
 }
@@ -315,19 +336,24 @@ int fill_cols(dedit_txn& t, int col)
 // dedit_dropcol: the column's variable dropped from the dataset.
 int drop_col(dedit_txn& t, int col, bool echo)
 {
-    if (col < 1 || col > int(ed.columns.size())) return 0;
+    if (col < 1 || col > int(ed.columns.size()))
+        return 0;
     const int v = ed.columns[std::size_t(col - 1)];
-    if (v < 1 || v > ds_nvar()) return 0;
+    if (v < 1 || v > ds_nvar())
+        return 0;
     set_text(t, var_name(v));
     const int nobs = ds_nobs();
     {
         parsed_scope scope(v, 1, nobs);
-        if (var_dropvarlist(false) != 0) return fail(t, E_DROPVAR);
+        if (var_dropvarlist(false) != 0)
+            return fail(t, E_DROPVAR);
     }
     ed.columns.erase(ed.columns.begin() + (col - 1));
     for (int& c : ed.columns)
-        if (c > v) --c;
-    if (echo) add_echo(t, 4, 0);
+        if (c > v)
+            --c;
+    if (echo)
+        add_echo(t, 4, 0);
     return ds_nobs() != nobs ? 7 : 3;
 }
 
@@ -336,8 +362,10 @@ int drop_col(dedit_txn& t, int col, bool echo)
 // characteristics (a string keeps no value label).
 int replace_var(dedit_txn& t, int v, int newtype)
 {
-    if (var_retype(v, newtype, ds_nobs()) != 0) return fail(t, E_ADDVAR);
-    if (ds_isstrtype(newtype)) ds_vartab.lbl[v - 1][0] = '\0';
+    if (var_retype(v, newtype, ds_nobs()) != 0)
+        return fail(t, E_ADDVAR);
+    if (ds_isstrtype(newtype))
+        ds_vartab.lbl[v - 1][0] = '\0';
     return DEDIT_REDRAW_CELLS | DEDIT_REDRAW_HEADINGS;
 }
 
@@ -347,14 +375,17 @@ bool classify(std::string& text, double* value)
 {
     *value = DS_MISSING;
     std::string copy = lex_skipblanks(text.c_str());
-    if (copy.size() > 81) copy.resize(81);
-    while (!copy.empty() && copy.back() == ' ') copy.pop_back();
+    if (copy.size() > 81)
+        copy.resize(81);
+    while (!copy.empty() && copy.back() == ' ')
+        copy.pop_back();
     double x = 0;
     if (!copy.empty() && lex_atod(copy.c_str(), &x, true) == 0) {
         *value = x;
         return true;
     }
-    if (copy.empty() || copy == ".") return true;
+    if (copy.empty() || copy == ".")
+        return true;
     text.erase(std::remove(text.begin(), text.end(), '"'), text.end());
     return false;
 }
@@ -363,38 +394,46 @@ bool classify(std::string& text, double* value)
 int set_cell(dedit_txn& t, int col, int obs, const char* oldtext, const char* newtext, int* col_var)
 {
     const char* typed = newtext != nullptr ? newtext : "";
-    if (std::strcmp(oldtext != nullptr ? oldtext : "", typed) == 0) return 0;
-    if (col < 1 || obs < 1) return fail(t, RC_SYNTAX);
+    if (std::strcmp(oldtext != nullptr ? oldtext : "", typed) == 0)
+        return 0;
+    if (col < 1 || obs < 1)
+        return fail(t, RC_SYNTAX);
     std::string text = typed;
     double value = DS_MISSING;
     const bool number = classify(text, &value);
     // A text wider than the widest string variable is refused whole rather
     // than cut (only a paste can hand one in).
-    if (!number && int(text.size()) > STR_MAX) return fail(t, RC_LIMIT);
+    if (!number && int(text.size()) > STR_MAX)
+        return fail(t, RC_LIMIT);
     const int len = int(text.size());
     int mask = 0;
     int m = set_obs(t, obs);
-    if (m == FAILED) return FAILED;
+    if (m == FAILED)
+        return FAILED;
     mask |= m;
     const int ncols = int(ed.columns.size());
     if (col > ncols + 1) {
-        if ((m = fill_cols(t, col - 1)) == FAILED) return FAILED;
+        if ((m = fill_cols(t, col - 1)) == FAILED)
+            return FAILED;
         mask |= m;
     }
     bool isnew = false;
     if (col == int(ed.columns.size()) + 1) {
         const int type = number ? var_fittype(DS_BYTE, value) : std::max(1, len);
-        if ((m = add_var(t, type)) == FAILED) return FAILED;
+        if ((m = add_var(t, type)) == FAILED)
+            return FAILED;
         mask |= m;
         isnew = true;
     }
     const int v = ed.columns[std::size_t(col - 1)];
     *col_var = v;
-    if (const int k = ds_sortlist_find(v); k >= 0) ds_sortlist_cut(k);
+    if (const int k = ds_sortlist_find(v); k >= 0)
+        ds_sortlist_cut(k);
     const int type = var_type(v);
     if (ds_isstrtype(type)) {
         if (type < len) {
-            if ((m = replace_var(t, v, std::min(len, STR_MAX))) == FAILED) return FAILED;
+            if ((m = replace_var(t, v, std::min(len, STR_MAX))) == FAILED)
+                return FAILED;
             mask |= m;
         }
         ds_putstrz(v, obs, text.c_str());
@@ -402,8 +441,10 @@ int set_cell(dedit_txn& t, int col, int obs, const char* oldtext, const char* ne
         add_echo(t, isnew ? 9 : 10, v, obs);
     } else if (!number) {
         for (int i = 1; i <= ds_nobs(); ++i)
-            if (!ds_ismissing(ds_getnum(v, i))) return fail(t, E_NUMERIC);
-        if ((m = replace_var(t, v, std::max(1, std::min(STR_MAX, len)))) == FAILED) return FAILED;
+            if (!ds_ismissing(ds_getnum(v, i)))
+                return fail(t, E_NUMERIC);
+        if ((m = replace_var(t, v, std::max(1, std::min(STR_MAX, len)))) == FAILED)
+            return FAILED;
         mask |= m;
         ds_putstrz(v, obs, text.c_str());
         set_text(t, text.c_str());
@@ -413,7 +454,8 @@ int set_cell(dedit_txn& t, int col, int obs, const char* oldtext, const char* ne
         if (var_isinttype(type)) {
             const int fit = var_fittype(type, value);
             if (fit != type) {
-                if ((m = replace_var(t, v, fit)) == FAILED) return FAILED;
+                if ((m = replace_var(t, v, fit)) == FAILED)
+                    return FAILED;
                 mask |= m;
             }
         }
@@ -434,7 +476,8 @@ std::vector<int>& dedit_columns() { return ed.columns; }
 
 int dedit_colvar(int col)
 {
-    if (col < 1 || col > int(ed.columns.size())) return -1;
+    if (col < 1 || col > int(ed.columns.size()))
+        return -1;
     return ed.columns[std::size_t(col - 1)];
 }
 
@@ -450,37 +493,45 @@ const char* dedit_newname(int n)
         const std::size_t len = std::strlen(cand);
         for (int v = 1; v <= ds_nvar(); ++v) {
             const char* vn = var_name(v);
-            if (std::strcmp(vn, cand) == 0) return true;
-            if (settings.varabbrev && std::strncmp(vn, cand, len) == 0) return true;
+            if (std::strcmp(vn, cand) == 0)
+                return true;
+            if (settings.varabbrev && std::strncmp(vn, cand, len) == 0)
+                return true;
         }
         return false;
     };
-    if (n < 1) n = 1;
+    if (n < 1)
+        n = 1;
     for (long k = long(ds_nvar()) + 1;; ++k) {
         std::snprintf(ed.newname, sizeof ed.newname, "var%ld", k);
-        if (!taken(ed.newname) && --n == 0) return ed.newname;
+        if (!taken(ed.newname) && --n == 0)
+            return ed.newname;
     }
 }
 
 int dedit_countequal(int col, int obs)
 {
     const int v = dedit_colvar(col);
-    if (v < 1 || v > ds_nvar() || obs < 1 || obs > ds_nobs()) return 0;
+    if (v < 1 || v > ds_nvar() || obs < 1 || obs > ds_nobs())
+        return 0;
     int n = 0;
     if (is_string(v)) {
         char ref[DS_STRMAX + 2], buf[DS_STRMAX + 2];
         ds_getstr(v, obs, ref);
-        for (int i = 1; i <= ds_nobs(); ++i) n += std::strcmp(ds_getstr(v, i, buf), ref) == 0;
+        for (int i = 1; i <= ds_nobs(); ++i)
+            n += std::strcmp(ds_getstr(v, i, buf), ref) == 0;
     } else {
         const double ref = ds_getnum(v, obs);
-        for (int i = 1; i <= ds_nobs(); ++i) n += ds_getnum(v, i) == ref;
+        for (int i = 1; i <= ds_nobs(); ++i)
+            n += ds_getnum(v, i) == ref;
     }
     return n;
 }
 
 std::string dedit_celltext(int var, int obs)
 {
-    if (var < 1 || var > ds_nvar() || obs < 1 || obs > ds_nobs()) return std::string();
+    if (var < 1 || var > ds_nvar() || obs < 1 || obs > ds_nobs())
+        return std::string();
     if (is_string(var)) {
         char buf[DS_STRMAX + 2];
         return ds_getstr(var, obs, buf);
@@ -510,10 +561,11 @@ namespace {
 
 void discard_own_copy()
 {
-    if (!ed.preserved) return;
+    if (!ed.preserved)
+        return;
     out_classguard keep;
     out_quiet = 5;
-    pres_restore(false, false);   // `restore, not`: the data stay as they are
+    pres_restore(false, false);  // `restore, not`: the data stay as they are
     ed.preserved = false;
 }
 
@@ -559,14 +611,16 @@ int dedit_preserve(dedit_restorepoint& rp, int cur_col, int cur_row, int left_co
 
 int dedit_restore(dedit_restorepoint& rp, int* cur_col, int* cur_row, int* left_col, int* top_row)
 {
-    if (!ed.preserved) return 0;
+    if (!ed.preserved)
+        return 0;
     int rc;
     {
         out_classguard keep;
         out_quiet = 5;
-        rc = pres_restore(true, true);   // `restore, preserve`: the copy stays for another Restore
+        rc = pres_restore(true, true);  // `restore, preserve`: the copy stays for another Restore
     }
-    if (rc != 0) return 0;
+    if (rc != 0)
+        return 0;
     *cur_col = rp.cur_col;
     *cur_row = rp.cur_row;
     *left_col = rp.left_col;
@@ -583,7 +637,8 @@ int dedit_restore(dedit_restorepoint& rp, int* cur_col, int* cur_row, int* left_
 
 int dedit_editcell(int col, int obs, const char* oldtext, const char* newtext)
 {
-    if (!allowed(DEDIT_MODE_CHANGE)) return 0;
+    if (!allowed(DEDIT_MODE_CHANGE))
+        return 0;
     dedit_txn t = begin_txn(false);
     int v = dedit_colvar(col);
     const int mask = set_cell(t, col, obs, oldtext, newtext, &v);
@@ -593,7 +648,8 @@ int dedit_editcell(int col, int obs, const char* oldtext, const char* newtext)
 int dedit_pastecell(int col, int obs, int* status, const char* oldtext, const char* newtext)
 {
     *status = 1;
-    if (!allowed(DEDIT_MODE_CHANGE)) return 0;
+    if (!allowed(DEDIT_MODE_CHANGE))
+        return 0;
     dedit_txn t = begin_txn(true);
     int v = dedit_colvar(col);
     const int mask = set_cell(t, col, obs, oldtext, newtext, &v);
@@ -602,13 +658,14 @@ int dedit_pastecell(int col, int obs, int* status, const char* oldtext, const ch
         *status = 0;
         return r;
     }
-    *status = r;   // 2: a string refused in a numeric column; 1: another failure
+    *status = r;  // 2: a string refused in a numeric column; 1: another failure
     return 0;
 }
 
 int dedit_renamevar(int col, const char* name)
 {
-    if (!allowed(DEDIT_MODE_CHANGE)) return 0;
+    if (!allowed(DEDIT_MODE_CHANGE))
+        return 0;
     dedit_txn t = begin_txn(false);
     const int v = dedit_colvar(col);
     const std::string text = trimmed(name);
@@ -621,13 +678,14 @@ int dedit_renamevar(int col, const char* name)
     } else {
         set_text(t, var_name(v));
         int rc = 0;
-        if (int(text.size()) > NAME_MAX) rc = RC_SYNTAX;
-        else if (text.find(' ') != std::string::npos || text.empty()) rc = RC_SYNTAX;
-        else rc = var_rename(v, text.c_str());
+        if (int(text.size()) > NAME_MAX)
+            rc = RC_SYNTAX;
+        else if (text.find(' ') != std::string::npos || text.empty())
+            rc = RC_SYNTAX;
+        else
+            rc = var_rename(v, text.c_str());
         if (rc != 0) {
-            mask = fail(t, int(text.size()) > NAME_MAX ? E_LONGNAME
-                           : rc == RC_ALREADYDEFINED   ? E_NAMEUSED
-                                                       : E_BADNAME);
+            mask = fail(t, int(text.size()) > NAME_MAX ? E_LONGNAME : rc == RC_ALREADYDEFINED ? E_NAMEUSED : E_BADNAME);
         } else {
             add_echo(t, 13, v);
             mask = DEDIT_REDRAW_HEADINGS;
@@ -638,7 +696,8 @@ int dedit_renamevar(int col, const char* name)
 
 int dedit_labelvar(int col, const char* label)
 {
-    if (!allowed(DEDIT_MODE_CHANGE)) return 0;
+    if (!allowed(DEDIT_MODE_CHANGE))
+        return 0;
     dedit_txn t = begin_txn(false);
     const int v = dedit_colvar(col);
     int mask = 0;
@@ -649,7 +708,8 @@ int dedit_labelvar(int col, const char* label)
         if (std::strcmp(current, given) != 0) {
             std::string text = given;
             text.erase(std::remove(text.begin(), text.end(), '"'), text.end());
-            if (text.size() > std::size_t(VAR_LABELMAX)) text.resize(VAR_LABELMAX);
+            if (text.size() > std::size_t(VAR_LABELMAX))
+                text.resize(VAR_LABELMAX);
             var_setlabel(v, text.c_str());
             set_text(t, text.c_str());
             add_echo(t, 14, v);
@@ -660,7 +720,8 @@ int dedit_labelvar(int col, const char* label)
 
 int dedit_formatvar(int col, const char* format)
 {
-    if (!allowed(DEDIT_MODE_CHANGE)) return 0;
+    if (!allowed(DEDIT_MODE_CHANGE))
+        return 0;
     dedit_txn t = begin_txn(false);
     const int v = dedit_colvar(col);
     int mask = 0;
@@ -682,7 +743,8 @@ int dedit_formatvar(int col, const char* format)
 
 int dedit_sortvar(int col)
 {
-    if (!allowed(DEDIT_MODE_SORT)) return 0;
+    if (!allowed(DEDIT_MODE_SORT))
+        return 0;
     dedit_txn t = begin_txn(false);
     const int v = dedit_colvar(col);
     int mask;
@@ -696,7 +758,7 @@ int dedit_sortvar(int col)
         int rc;
         {
             parsed_scope scope(v, 1, ds_nobs());
-            rc = obs_sortvarlist(true);   // by v and the observation number: stable
+            rc = obs_sortvarlist(true);  // by v and the observation number: stable
         }
         if (rc != 0) {
             mask = fail(t, rc == RC_TOOMANYVARS || rc == 900 || rc == 901 ? E_ADDVAR : rc);
@@ -704,7 +766,8 @@ int dedit_sortvar(int col)
             // The stable sort keeps the previous first key's order within v.
             ds_vartab.srt[0] = std::uint16_t(v);
             int k = 1;
-            if (previous != 0 && previous != v && settings.maxvar > 2) ds_vartab.srt[k++] = std::uint16_t(previous);
+            if (previous != 0 && previous != v && settings.maxvar > 2)
+                ds_vartab.srt[k++] = std::uint16_t(previous);
             ds_vartab.srt[k] = 0;
             add_echo(t, 7, v);
             mask = 7;
@@ -715,7 +778,8 @@ int dedit_sortvar(int col)
 
 int dedit_deletevar(int col)
 {
-    if (!allowed(DEDIT_MODE_DROP)) return 0;
+    if (!allowed(DEDIT_MODE_DROP))
+        return 0;
     dedit_txn t = begin_txn(false);
     const int mask = drop_col(t, col, true);
     return finish_txn(t, mask, 0);
@@ -723,7 +787,8 @@ int dedit_deletevar(int col)
 
 int dedit_deleteobs(int obs)
 {
-    if (!allowed(DEDIT_MODE_DROP)) return 0;
+    if (!allowed(DEDIT_MODE_DROP))
+        return 0;
     dedit_txn t = begin_txn(false);
     int mask = 0;
     if (obs >= 1 && obs <= ds_nobs()) {
@@ -732,7 +797,7 @@ int dedit_deleteobs(int obs)
             parsed_scope scope(0, obs, obs);
             const int nvar = ds_nvar();
             rc = obs_dropkeep(0, 0, 0);
-            ds_obsarea.nvar = nvar;   // the drop's marks were a scratch variable
+            ds_obsarea.nvar = nvar;  // the drop's marks were a scratch variable
         }
         if (rc != 0) {
             mask = fail(t, E_DROPOBS);
@@ -746,7 +811,8 @@ int dedit_deleteobs(int obs)
 
 int dedit_deletewhere(int col, int obs, const char* text)
 {
-    if (!allowed(DEDIT_MODE_DROP)) return 0;
+    if (!allowed(DEDIT_MODE_DROP))
+        return 0;
     dedit_txn t = begin_txn(false);
     const int v = dedit_colvar(col);
     int mask = 0;
@@ -757,7 +823,7 @@ int dedit_deletewhere(int col, int obs, const char* text)
             parsed_scope scope(0, 1, ds_nobs());
             const int nvar = ds_nvar();
             rc = obs_dropkeep(3, v, obs);
-            ds_obsarea.nvar = nvar;   // the drop's marks were a scratch variable
+            ds_obsarea.nvar = nvar;  // the drop's marks were a scratch variable
         }
         if (rc != 0) {
             mask = fail(t, E_DROPOBS);

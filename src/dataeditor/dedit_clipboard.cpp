@@ -34,7 +34,8 @@ public:
 std::string trim(std::string s)
 {
     const std::size_t b = s.find_first_not_of(' ');
-    if (b == std::string::npos) return std::string();
+    if (b == std::string::npos)
+        return std::string();
     const std::size_t e = s.find_last_not_of(' ');
     return s.substr(b, e - b + 1);
 }
@@ -45,8 +46,10 @@ std::string plain_format(const char* fmt)
 {
     std::string f = fmt;
     f.erase(std::remove(f.begin(), f.end(), 'c'), f.end());
-    if (f.size() > 1 && f[1] == '-') f.erase(1, 1);
-    if (f.size() > 1 && f[1] == '0') f.erase(1, 1);
+    if (f.size() > 1 && f[1] == '-')
+        f.erase(1, 1);
+    if (f.size() > 1 && f[1] == '0')
+        f.erase(1, 1);
     return f;
 }
 
@@ -60,17 +63,21 @@ dedit_editor& dedit_pasteeditor()
 
 std::string dedit_copytext(int var, int obs)
 {
-    if (var < 1 || var > ds_nvar() || obs < 1 || obs > ds_nobs()) return std::string();
+    if (var < 1 || var > ds_nvar() || obs < 1 || obs > ds_nobs())
+        return std::string();
     if (ds_isstrtype(var_type(var))) {
         char buf[DS_STRMAX + 2];
         return trim(ds_getstr(var, obs, buf));
     }
     const std::string fmt = plain_format(ds_vartab.fmt[var - 1]);
     const lbl_table* t = nullptr;
-    if (win_state.edit_labels && ds_vartab.lbl[var - 1][0] != '\0') t = lbl_find(ds_vartab.lbl[var - 1]);
+    if (win_state.edit_labels && ds_vartab.lbl[var - 1][0] != '\0')
+        t = lbl_find(ds_vartab.lbl[var - 1]);
     std::string out;
-    if (t) nfmt_formatlblto(fmt.c_str(), ds_getnum(var, obs), t, out);
-    else nfmt_formatto(fmt.c_str(), ds_getnum(var, obs), out);
+    if (t)
+        nfmt_formatlblto(fmt.c_str(), ds_getnum(var, obs), t, out);
+    else
+        nfmt_formatto(fmt.c_str(), ds_getnum(var, obs), out);
     out = trim(out);
     return out == "." ? std::string() : out;
 }
@@ -81,15 +88,18 @@ std::string dedit_blocktext(int first_col, int first_row, int last_col, int last
     if (win_state.edit_vnames) {
         for (int c = first_col; c <= last_col; ++c) {
             const int v = dedit_colvar(c);
-            if (c > first_col) text += '\t';
-            if (v >= 1 && v <= ds_nvar()) text += var_name(v);
+            if (c > first_col)
+                text += '\t';
+            if (v >= 1 && v <= ds_nvar())
+                text += var_name(v);
         }
         text += "\r\n";
     }
     for (int r = first_row; r <= last_row; ++r) {
         const int obs = dedit_rowobs(r);
         for (int c = first_col; c <= last_col; ++c) {
-            if (c > first_col) text += '\t';
+            if (c > first_col)
+                text += '\t';
             text += dedit_copytext(dedit_colvar(c), obs);
         }
         text += "\r\n";
@@ -102,7 +112,4 @@ void dedit_copyblock(int first_col, int first_row, int last_col, int last_row)
     clip_settext(dedit_blocktext(first_col, first_row, last_col, last_row));
 }
 
-int dedit_pasteblock(int col, int row)
-{
-    return sheet_paste(col - 1, row, dedit_pasteeditor());
-}
+int dedit_pasteblock(int col, int row) { return sheet_paste(col - 1, row, dedit_pasteeditor()); }

@@ -33,11 +33,14 @@ void drop_subsetvars()
     for (int k = 0; k < 2; ++k) {
         const int a = find_var(s.index_name), b = find_var(s.marker_name);
         const int v = std::max(a, b);
-        if (v == 0) break;
-        if (v != ds_nvar()) var_move(v, ds_nvar(), false);
+        if (v == 0)
+            break;
+        if (v != ds_nvar())
+            var_move(v, ds_nvar(), false);
         --ds_obsarea.nvar;
     }
-    if (ds_obsarea.nvar_committed > ds_nvar()) ds_obsarea.nvar_committed = ds_nvar();
+    if (ds_obsarea.nvar_committed > ds_nvar())
+        ds_obsarea.nvar_committed = ds_nvar();
     s.index_name.clear();
     s.marker_name.clear();
     s.index_var = s.marker_var = 0;
@@ -64,7 +67,8 @@ int setup_subset(bool has_if, bool has_in, int first, int last)
     {
         out_classguard keep;
         out_quiet = 5;
-        if (int rc = var_add(iname, DS_LONG)) return rc;
+        if (int rc = var_add(iname, DS_LONG))
+            return rc;
         if (int rc = var_add(mname, DS_BYTE)) {
             --ds_obsarea.nvar;
             return rc;
@@ -102,20 +106,23 @@ int dedit_iseditmode() { return dedit_st.edit_mode ? 1 : 0; }
 void dedit_refresh(int mask)
 {
     dedit_state& s = dedit_st;
-    if (mask == 0) return;
+    if (mask == 0)
+        return;
     if (s.subset) {
         s.index_var = find_var(s.index_name);
         s.marker_var = find_var(s.marker_name);
     }
     dedit_buildindex();
-    if (mask & (DEDIT_REDRAW_HEADINGS | DEDIT_REDRAW_COLUMNS)) dedit_colwidths();
+    if (mask & (DEDIT_REDRAW_HEADINGS | DEDIT_REDRAW_COLUMNS))
+        dedit_colwidths();
     if (mask & (DEDIT_REDRAW_CELLS | DEDIT_REDRAW_HEADINGS | DEDIT_REDRAW_OBS | DEDIT_REDRAW_COLUMNS))
         s.changed_since_preserve = true;
     if (mask & (DEDIT_REDRAW_HEADINGS | DEDIT_REDRAW_OBS | DEDIT_REDRAW_COLUMNS)) {
         dedit_clamp(0);
         dedit_layout(2);
     }
-    if (s.grid_window) dedit_paint();
+    if (s.grid_window)
+        dedit_paint();
 }
 
 // Opens the editor over the parsed command: the column list without
@@ -133,13 +140,15 @@ int dedit_open(int mode, bool show_labels)
     std::vector<bool> seen(std::size_t(ds_nvar()) + 1, false);
     for (int i = 0; i < prs_cmd.vl_count; ++i) {
         const int v = prs_vl_var(i);
-        if (v < 1 || v > ds_nvar() || seen[std::size_t(v)]) continue;
+        if (v < 1 || v > ds_nvar() || seen[std::size_t(v)])
+            continue;
         seen[std::size_t(v)] = true;
         cols.push_back(v);
     }
     if (!prs_cmd.vl_given) {
         cols.clear();
-        for (int v = 1; v <= ds_nvar(); ++v) cols.push_back(v);
+        for (int v = 1; v <= ds_nvar(); ++v)
+            cols.push_back(v);
     }
     s.all_vars = int(cols.size()) == ds_nvar();
     if (int rc = setup_subset(prs_cmd.if_given != 0, prs_cmd.in_given != 0, prs_cmd.in_first, prs_cmd.in_last)) {
@@ -149,7 +158,8 @@ int dedit_open(int mode, bool show_labels)
     int flags = DEDIT_MODE_SORT;
     if (mode) {
         flags |= DEDIT_MODE_CHANGE | DEDIT_MODE_DROP;
-        if (ds_nobs() > 0 && ds_nvar() > 0) flags |= DEDIT_MODE_ECHO;
+        if (ds_nobs() > 0 && ds_nvar() > 0)
+            flags |= DEDIT_MODE_ECHO;
     }
     dedit_begin(flags);
     dedit_colwidths();
@@ -169,9 +179,11 @@ void dedit_close()
         const int saved = prs_cmd.vl_count;
         int n = 0;
         for (int v : cols)
-            if (v >= 1 && v <= ds_nvar()) ds_vartab.vl_vr[n++] = v;
+            if (v >= 1 && v <= ds_nvar())
+                ds_vartab.vl_vr[n++] = v;
         prs_cmd.vl_count = n;
-        if (n > 0) var_ordertofront();
+        if (n > 0)
+            var_ordertofront();
         prs_cmd.vl_count = saved;
     }
     drop_subsetvars();
@@ -182,10 +194,13 @@ void dedit_close()
 
 int cmd_browse(int mode)
 {
-    if (interp_state.batch) return err_msg(RC_BATCHIGNORED);
-    if (int rc = prs_standard(browse_syntax)) return rc;
+    if (interp_state.batch)
+        return err_msg(RC_BATCHIGNORED);
+    if (int rc = prs_standard(browse_syntax))
+        return rc;
     const bool labels = prs_opt_onoff("label", 1, 1) != 0;
-    if (int rc = prs_opt_check()) return rc;
+    if (int rc = prs_opt_check())
+        return rc;
     if (!pal_getview() || con_consoleview()) {
         // The terminal cannot show the editor.
         err_msg(RC_BATCHIGNORED);

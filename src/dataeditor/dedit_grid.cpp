@@ -24,11 +24,15 @@ int ncolumns() { return int(dedit_columns().size()); }
 int format_width(const char* fmt)
 {
     const char* p = fmt;
-    if (*p == '%') ++p;
-    while (*p == '-' || *p == '~' || *p == '0') ++p;
+    if (*p == '%')
+        ++p;
+    while (*p == '-' || *p == '~' || *p == '0')
+        ++p;
     int w = 0;
-    while (*p >= '0' && *p <= '9') w = w * 10 + (*p++ - '0');
-    if (*p == 't' || *p == 'd') w = std::max(w, 9);   // dates: a usual width
+    while (*p >= '0' && *p <= '9')
+        w = w * 10 + (*p++ - '0');
+    if (*p == 't' || *p == 'd')
+        w = std::max(w, 9);  // dates: a usual width
     return w;
 }
 
@@ -39,7 +43,8 @@ int format_width(const char* fmt)
 int dedit_rowobs(int row)
 {
     const dedit_state& s = dedit_st;
-    if (!s.subset) return row;
+    if (!s.subset)
+        return row;
     if (row >= 1 && row <= s.subset_rows && s.index_var >= 1 && s.index_var <= ds_nvar())
         return ds_getlong(s.index_var, row);
     return ds_nobs() + row - s.subset_rows;
@@ -55,7 +60,8 @@ void dedit_buildindex()
     int n = 0;
     if (s.marker_var >= 1 && s.marker_var <= ds_nvar() && s.index_var >= 1 && s.index_var <= ds_nvar()) {
         for (int i = 1; i <= ds_nobs(); ++i)
-            if (ds_ismissing(ds_getnum(s.marker_var, i))) ds_putlong(s.index_var, ++n, i);
+            if (ds_ismissing(ds_getnum(s.marker_var, i)))
+                ds_putlong(s.index_var, ++n, i);
     }
     s.subset_rows = n;
 }
@@ -63,7 +69,8 @@ void dedit_buildindex()
 int dedit_colwidth(int col)
 {
     const dedit_state& s = dedit_st;
-    if (col < 1 || col > ncolumns() || col > int(s.col_widths.size())) return 10;
+    if (col < 1 || col > ncolumns() || col > int(s.col_widths.size()))
+        return 10;
     return s.col_widths[std::size_t(col - 1)];
 }
 
@@ -74,9 +81,11 @@ void dedit_colwidths()
     s.col_widths.assign(cols.size(), 10);
     for (std::size_t c = 0; c < cols.size(); ++c) {
         const int v = cols[c];
-        if (v < 1 || v > ds_nvar()) continue;
+        if (v < 1 || v > ds_nvar())
+            continue;
         int w = std::max(format_width(ds_vartab.fmt[v - 1]), std::min(12, int(std::strlen(var_name(v)))));
-        if (ds_vartab.lbl[v - 1][0] != '\0') w = std::max(w, 8);
+        if (ds_vartab.lbl[v - 1][0] != '\0')
+            w = std::max(w, 8);
         s.col_widths[c] = std::uint8_t(std::min(w + 2, 250));
     }
 }
@@ -85,7 +94,8 @@ std::string dedit_colname(int vcol)
 {
     const int col = dedit_st.left_col + vcol - 1;
     const int v = dedit_colvar(col);
-    if (v >= 1 && v <= ds_nvar()) return var_name(v);
+    if (v >= 1 && v <= ds_nvar())
+        return var_name(v);
     return dedit_newname(col - ncolumns());
 }
 
@@ -105,10 +115,13 @@ void dedit_layout(int how)
         s.col_edge[k + 1] = s.col_edge[k] + dedit_colwidth(s.left_col + k - 1) * s.char_width + 1;
     s.visible_cols = 1;
     for (int k = 1; k <= DEDIT_MAXVISCOLS; ++k)
-        if (s.col_edge[k] + 1 < s.client_width) s.visible_cols = k;
+        if (s.col_edge[k] + 1 < s.client_width)
+            s.visible_cols = k;
     if (how == 2) {
-        if (s.cur_col > 0) s.cur_col += s.saved_left_col - s.left_col;
-        if (s.cur_row > 0) s.cur_row += s.saved_top_row - s.top_row;
+        if (s.cur_col > 0)
+            s.cur_col += s.saved_left_col - s.left_col;
+        if (s.cur_row > 0)
+            s.cur_row += s.saved_top_row - s.top_row;
         s.cur_col = std::clamp(s.cur_col, 1, s.visible_cols);
         s.cur_row = std::clamp(s.cur_row, 1, s.visible_rows);
     }
@@ -120,7 +133,8 @@ void dedit_layout(int how)
 void dedit_clamp(int how)
 {
     dedit_state& s = dedit_st;
-    if (how == 1 && s.cur_row > s.visible_rows) ++s.top_row;
+    if (how == 1 && s.cur_row > s.visible_rows)
+        ++s.top_row;
     s.left_col = std::clamp(s.left_col, 1, std::max(1, ncolumns()));
     // An empty dataset keeps the first row on top and the thumb at 0.
     s.top_row = std::clamp(s.top_row, 1, std::max(1, s.subset_rows));
@@ -143,7 +157,8 @@ void dedit_scroll(int bar, int code, int pos)
             int left = first, width = 10 * s.char_width;
             while (left > 1) {
                 const int w = dedit_colwidth(left - 1) * s.char_width + 1;
-                if (width + w + dedit_colwidth(first) * s.char_width + 1 > s.client_width) break;
+                if (width + w + dedit_colwidth(first) * s.char_width + 1 > s.client_width)
+                    break;
                 width += w;
                 --left;
             }
@@ -176,7 +191,8 @@ void dedit_scroll(int bar, int code, int pos)
 
 std::string dedit_painttext(int var, int obs)
 {
-    if (var < 1 || var > ds_nvar() || obs < 1 || obs > ds_nobs()) return std::string();
+    if (var < 1 || var > ds_nvar() || obs < 1 || obs > ds_nobs())
+        return std::string();
     const char* fmt = ds_vartab.fmt[var - 1];
     std::string out;
     if (ds_isstrtype(var_type(var))) {
@@ -186,14 +202,18 @@ std::string dedit_painttext(int var, int obs)
         int w = format_width(fmt);
         const bool left = fmt[1] == '-';
         std::string s = buf;
-        if (int(s.size()) < w) s = left ? s + std::string(std::size_t(w) - s.size(), ' ')
-                                        : std::string(std::size_t(w) - s.size(), ' ') + s;
+        if (int(s.size()) < w)
+            s = left ? s + std::string(std::size_t(w) - s.size(), ' ')
+                     : std::string(std::size_t(w) - s.size(), ' ') + s;
         return s;
     }
     const lbl_table* t = nullptr;
-    if (dedit_st.show_labels && ds_vartab.lbl[var - 1][0] != '\0') t = lbl_find(ds_vartab.lbl[var - 1]);
-    if (t) nfmt_formatlblto(fmt, ds_getnum(var, obs), t, out);
-    else nfmt_formatto(fmt, ds_getnum(var, obs), out);
+    if (dedit_st.show_labels && ds_vartab.lbl[var - 1][0] != '\0')
+        t = lbl_find(ds_vartab.lbl[var - 1]);
+    if (t)
+        nfmt_formatlblto(fmt, ds_getnum(var, obs), t, out);
+    else
+        nfmt_formatto(fmt, ds_getnum(var, obs), out);
     return out;
 }
 
@@ -201,7 +221,8 @@ std::string dedit_celllabel()
 {
     const dedit_state& s = dedit_st;
     std::string name = dedit_colname(s.cur_col);
-    if (name.size() > 12) name.resize(12);
+    if (name.size() > 12)
+        name.resize(12);
     char buf[96];
     std::snprintf(buf, sizeof buf, "%s[%d] = ", name.c_str(), dedit_rowobs(dedit_curgridrow()));
     char field[96];
@@ -215,18 +236,20 @@ namespace {
 
 // Moves of the cursor; leaving the visible area scrolls, and the layout
 // that follows (how 2) keeps the cursor on its data.
-void row_down() { ++dedit_st.cur_row; }   // below the last visible row: clamping scrolls
+void row_down() { ++dedit_st.cur_row; }  // below the last visible row: clamping scrolls
 
 void row_up()
 {
     dedit_state& s = dedit_st;
-    if (--s.cur_row < 1) --s.top_row;
+    if (--s.cur_row < 1)
+        --s.top_row;
 }
 
 void col_left()
 {
     dedit_state& s = dedit_st;
-    if (--s.cur_col < 1) --s.left_col;
+    if (--s.cur_col < 1)
+        --s.left_col;
 }
 
 // The cursor was placed on the screen: the layout keeps it there.
@@ -276,11 +299,12 @@ bool dedit_navkey(unsigned key, void (*press)(int button))
         default: break;
         }
         if (button >= 0) {
-            if (s.button_enabled[button] && (button != 1 || s.preserved) && press) press(button);
+            if (s.button_enabled[button] && (button != 1 || s.preserved) && press)
+                press(button);
             return true;
         }
     }
-    if (s.cur_col < 1 || s.cur_row < 1) {   // no current cell: the first key makes (1, 1) current
+    if (s.cur_col < 1 || s.cur_row < 1) {  // no current cell: the first key makes (1, 1) current
         s.cur_col = s.cur_row = 1;
         return true;
     }
@@ -309,7 +333,8 @@ bool dedit_navkey(unsigned key, void (*press)(int button))
         const int before = s.top_row;
         s.top_row += key == VK_NEXT ? step : -step;
         placed();
-        if (s.top_row == before) s.cur_row = key == VK_NEXT ? s.visible_rows : 1;
+        if (s.top_row == before)
+            s.cur_row = key == VK_NEXT ? s.visible_rows : 1;
         break;
     }
     case VK_HOME:

@@ -29,8 +29,8 @@ constexpr int GRID_ID = 100;
 constexpr int EDIT_LIMIT = 79;
 enum : unsigned { CMD_COPY = 146, CMD_PASTE = 147, CMD_PROPERTIES = 178 };
 
-constexpr std::uint32_t FACE = 0xC0C0C0, WINDOW = 0xFFFFFF, TEXT = 0x000000, SHADOW = 0x808080,
-                        LIGHT = 0xFFFFFF, SELBACK = 0x000080, SELTEXT = 0xFFFFFF;
+constexpr std::uint32_t FACE = 0xC0C0C0, WINDOW = 0xFFFFFF, TEXT = 0x000000, SHADOW = 0x808080, LIGHT = 0xFFFFFF,
+                        SELBACK = 0x000080, SELTEXT = 0xFFFFFF;
 
 const char* const BUTTON_TEXT[7] = {"&Preserve", "&Restore", "&Sort", "<<", ">>", "&Hide", "&Delete..."};
 const int BUTTON_GROUP[7] = {0, 0, 1, 1, 1, 1, 3};
@@ -59,25 +59,30 @@ void update_buttons()
         s.edit_mode && cur_exists() && hasvar,
     };
     for (int i = 0; i < 7; ++i) {
-        if (s.button_enabled[i] == en[i]) continue;
+        if (s.button_enabled[i] == en[i])
+            continue;
         s.button_enabled[i] = en[i];
-        if (s.buttons[i]) pal_enablewindow(s.buttons[i], en[i]);
+        if (s.buttons[i])
+            pal_enablewindow(s.buttons[i], en[i]);
     }
 }
 
 void set_edittext(const std::string& text)
 {
     dedit_state& s = dedit_st;
-    if (!s.edit_window) return;
+    if (!s.edit_window)
+        return;
     pal_setwindowtext(s.edit_window, text.c_str());
-    if (s.edit_mode) pal_sendmessage(s.edit_window, EM_SETSEL, 0, -1);
+    if (s.edit_mode)
+        pal_sendmessage(s.edit_window, EM_SETSEL, 0, -1);
 }
 
 // The strip above the grid: the current cell's label.
 void paint_label()
 {
     dedit_state& s = dedit_st;
-    if (!s.frame) return;
+    if (!s.frame)
+        return;
     pal_draw_clear(s.frame);
     const pal_rect client = pal_getclientrect(s.frame);
     const int strip = s.button_height + s.font_height + 16;
@@ -110,7 +115,7 @@ void refresh_all(int mask)
 // ---- Dialogs ---------------------------------------------------------------------------------
 
 struct delete_args {
-    bool full = true;   // "Zadelete"; a subset gets "Ftdelete"
+    bool full = true;  // "Zadelete"; a subset gets "Ftdelete"
 };
 
 pal_lresult delete_proc(pal_hwnd dlg, unsigned msg, pal_wparam wp, pal_lparam lp)
@@ -128,13 +133,14 @@ pal_lresult delete_proc(pal_hwnd dlg, unsigned msg, pal_wparam wp, pal_lparam lp
             const bool str = v >= 1 && ds_isstrtype(var_type(v));
             std::string shown = dedit_painttext(v, cur_obs());
             const bool cut = shown.size() >= 10;
-            if (cut) shown = shown.substr(0, 10) + "...";
+            if (cut)
+                shown = shown.substr(0, 10) + "...";
             const std::size_t b = shown.find_first_not_of(' ');
             const std::size_t e = shown.find_last_not_of(' ');
             shown = b == std::string::npos ? std::string() : shown.substr(b, e - b + 1);
             std::snprintf(buf, sizeof buf, "Delete &all %d obs. where %s == %s%s%s",
-                          dedit_countequal(dedit_curcolumn(), cur_obs()), name.c_str(), str ? "\"" : "",
-                          shown.c_str(), str && !cut ? "\"" : "");
+                          dedit_countequal(dedit_curcolumn(), cur_obs()), name.c_str(), str ? "\"" : "", shown.c_str(),
+                          str && !cut ? "\"" : "");
             pal_setdlgitemtext(dlg, 1106, buf);
         }
         pal_senddlgitemmessage(dlg, 1104, BM_SETCHECK, 1, 0);
@@ -144,8 +150,10 @@ pal_lresult delete_proc(pal_hwnd dlg, unsigned msg, pal_wparam wp, pal_lparam lp
         const int id = int(pal_loword(wp));
         if (id == IDOK) {
             int r = 1;
-            if (pal_senddlgitemmessage(dlg, 1105, BM_GETCHECK, 0, 0) == 1) r = 2;
-            else if (pal_getdlgitem(dlg, 1106) && pal_senddlgitemmessage(dlg, 1106, BM_GETCHECK, 0, 0) == 1) r = 4;
+            if (pal_senddlgitemmessage(dlg, 1105, BM_GETCHECK, 0, 0) == 1)
+                r = 2;
+            else if (pal_getdlgitem(dlg, 1106) && pal_senddlgitemmessage(dlg, 1106, BM_GETCHECK, 0, 0) == 1)
+                r = 4;
             pal_enddialog(dlg, r);
             return 1;
         }
@@ -182,7 +190,8 @@ pal_lresult props_proc(pal_hwnd dlg, unsigned msg, pal_wparam wp, pal_lparam)
         const int v = cur_var();
         pal_setdlgitemtext(dlg, 1030, dedit_colname(s.cur_col).c_str());
         char label[VAR_LABELMAX + 2] = "";
-        if (v >= 1) var_getlabeln(v, label, sizeof label);
+        if (v >= 1)
+            var_getlabeln(v, label, sizeof label);
         pal_setdlgitemtext(dlg, 1031, label);
         pal_setdlgitemtext(dlg, 1032, v >= 1 ? ds_vartab.fmt[v - 1] : "");
         return 1;
@@ -192,7 +201,8 @@ pal_lresult props_proc(pal_hwnd dlg, unsigned msg, pal_wparam wp, pal_lparam)
         if (id == IDOK) {
             auto get = [&](int item) {
                 std::string t = pal_getwindowtext(pal_getdlgitem(dlg, item));
-                if (t.size() > 80) t.resize(80);
+                if (t.size() > 80)
+                    t.resize(80);
                 return t;
             };
             s.prop_name = get(1030);
@@ -225,18 +235,21 @@ void properties()
     t.items.push_back({PAL_EDIT, "", 1032, 50, 40, 160, 12, ES_AUTOHSCROLL | WS_TABSTOP, 0});
     t.items.push_back({PAL_BUTTON, "OK", IDOK, 110, 70, 50, 14, BS_DEFPUSHBUTTON | WS_TABSTOP, 0});
     t.items.push_back({PAL_BUTTON, "Cancel", IDCANCEL, 165, 70, 50, 14, BS_PUSHBUTTON | WS_TABSTOP, 0});
-    if (pal_dialogbox(t, s.frame, props_proc) != IDOK) return;
+    if (pal_dialogbox(t, s.frame, props_proc) != IDOK)
+        return;
     const int col = dedit_curcolumn();
     int mask = dedit_renamevar(col, s.prop_name.c_str());
     mask |= dedit_labelvar(col, s.prop_label.c_str());
     mask |= dedit_formatvar(col, s.prop_format.c_str());
-    if (mask) s.changed_since_preserve = true;
+    if (mask)
+        s.changed_since_preserve = true;
     refresh_all(mask);
 }
 
 pal_lresult exit_proc(pal_hwnd dlg, unsigned msg, pal_wparam wp, pal_lparam)
 {
-    if (msg == WM_INITDIALOG) return 1;
+    if (msg == WM_INITDIALOG)
+        return 1;
     if (msg == WM_COMMAND) {
         const int id = int(pal_loword(wp));
         if (id == IDYES || id == IDNO || id == IDCANCEL) {
@@ -279,7 +292,8 @@ void press(int button)
         }
         break;
     case 1: {
-        if (win_msgboxfor(3, s.frame, "Restore data as it was", "before the last Preserve?") != 0) break;
+        if (win_msgboxfor(3, s.frame, "Restore data as it was", "before the last Preserve?") != 0)
+            break;
         const int mask = dedit_restore(s.restore_point, &s.cur_col, &s.cur_row, &s.left_col, &s.top_row);
         if (mask) {
             dedit_colwidths();
@@ -292,18 +306,20 @@ void press(int button)
     case 2: {
         const bool changed = ds_obsarea.changed;
         dedit_refresh(dedit_sortvar(dedit_curcolumn()));
-        ds_obsarea.changed = changed;   // sorting in the editor never marks the data changed
+        ds_obsarea.changed = changed;  // sorting in the editor never marks the data changed
         break;
     }
     case 3:
     case 4: {
         std::vector<int>& cols = dedit_columns();
         const int c = dedit_curcolumn();
-        if (c < 1 || c > int(cols.size())) break;
+        if (c < 1 || c > int(cols.size()))
+            break;
         const int v = cols[std::size_t(c - 1)];
         std::uint8_t w = std::uint8_t(dedit_colwidth(c));
         cols.erase(cols.begin() + (c - 1));
-        if (std::size_t(c - 1) < s.col_widths.size()) s.col_widths.erase(s.col_widths.begin() + (c - 1));
+        if (std::size_t(c - 1) < s.col_widths.size())
+            s.col_widths.erase(s.col_widths.begin() + (c - 1));
         if (button == 3) {
             cols.insert(cols.begin(), v);
             s.col_widths.insert(s.col_widths.begin(), w);
@@ -316,7 +332,8 @@ void press(int button)
     case 5: {
         std::vector<int>& cols = dedit_columns();
         const int c = dedit_curcolumn();
-        if (c < 1 || c > int(cols.size())) break;
+        if (c < 1 || c > int(cols.size()))
+            break;
         cols.erase(cols.begin() + (c - 1));
         s.all_vars = false;
         dedit_colwidths();
@@ -325,8 +342,10 @@ void press(int button)
     case 6: {
         const int r = delete_dialog();
         int mask = 0;
-        if (r == 1) mask = dedit_deletevar(dedit_curcolumn());
-        else if (r == 2) mask = dedit_deleteobs(cur_obs());
+        if (r == 1)
+            mask = dedit_deletevar(dedit_curcolumn());
+        else if (r == 2)
+            mask = dedit_deleteobs(cur_obs());
         else if (r == 4)
             mask = dedit_deletewhere(dedit_curcolumn(), cur_obs(), dedit_celltext(cur_var(), cur_obs()).c_str());
         dedit_refresh(mask);
@@ -338,7 +357,8 @@ void press(int button)
     dedit_clamp(0);
     dedit_layout(2);
     show_current();
-    if (s.frame && pal_iswindow(s.frame)) pal_setfocus(s.frame);
+    if (s.frame && pal_iswindow(s.frame))
+        pal_setfocus(s.frame);
 }
 
 void copy()
@@ -353,8 +373,10 @@ void copy()
     const pal_lresult sel = pal_sendmessage(s.edit_window, EM_GETSEL, 0, 0);
     a = long(pal_loword(std::uintptr_t(sel)));
     b = long(pal_hiword(std::uintptr_t(sel)));
-    if (b > a && std::size_t(b) <= text.size()) clip_settext(text.substr(std::size_t(a), std::size_t(b - a)));
-    else clip_settext(text);
+    if (b > a && std::size_t(b) <= text.size())
+        clip_settext(text.substr(std::size_t(a), std::size_t(b - a)));
+    else
+        clip_settext(text);
 }
 
 void paste()
@@ -372,14 +394,16 @@ void paste()
     }
     if (sheet_iscell()) {
         std::string text;
-        if (clip_hooks.get) clip_hooks.get(text);
+        if (clip_hooks.get)
+            clip_hooks.get(text);
         else if (dedit_clipopen(CLIP_TEXT)) {
             char buf[128];
             const std::size_t n = dedit_clipread(buf, sizeof buf);
             dedit_clipclose();
             text.assign(buf, n);
         }
-        while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+        while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
+            text.pop_back();
         if (int(text.size()) <= EDIT_LIMIT) {
             pal_setwindowtext(s.edit_window, text.c_str());
             pal_setfocus(s.edit_window);
@@ -398,9 +422,11 @@ void font_dialog()
     cf.owner = s.frame;
     cf.font = win_state.font_edit;
     cf.flags = CF_SCREENFONTS | CF_FIXEDPITCHONLY | CF_INITTOLOGFONTSTRUCT;
-    if (!pal_choosefontdlg(cf)) return;
+    if (!pal_choosefontdlg(cf))
+        return;
     win_state.font_edit = cf.font;
-    if (win_hooks.dataeditor_applyfont) win_hooks.dataeditor_applyfont();
+    if (win_hooks.dataeditor_applyfont)
+        win_hooks.dataeditor_applyfont();
 }
 
 bool box_has_text()
@@ -442,7 +468,8 @@ void grid_menu(int x, int y)
     const pal_point at = pal_clienttoscreen(s.grid_window, {x, y});
     const int id = pal_trackpopupmenu(m, TPM_RIGHTALIGN | TPM_RETURNCMD, at.x, at.y, s.frame);
     pal_destroymenu(m);
-    if (id) command(unsigned(id));
+    if (id)
+        command(unsigned(id));
 }
 
 // The cell box's context menu; the box carries out its own items.
@@ -477,7 +504,13 @@ void edit_menu(int x, int y)
 void command(unsigned id)
 {
     switch (id) {
-    case 0: case 1: case 2: case 3: case 4: case 5: case 6: press(int(id)); break;
+    case 0:
+    case 1:
+    case 2:
+    case 3:
+    case 4:
+    case 5:
+    case 6: press(int(id)); break;
     case CMD_COPY: copy(); break;
     case CMD_PASTE: paste(); break;
     case CMD_PROPERTIES: properties(); break;
@@ -492,10 +525,12 @@ void commit_edit(unsigned key)
 {
     dedit_state& s = dedit_st;
     std::string text = pal_getwindowtext(s.edit_window);
-    if (text.size() > std::size_t(EDIT_LIMIT)) text.resize(EDIT_LIMIT);
+    if (text.size() > std::size_t(EDIT_LIMIT))
+        text.resize(EDIT_LIMIT);
     const std::string old = dedit_celltext(cur_var(), cur_obs());
     const int mask = dedit_editcell(dedit_curcolumn(), cur_obs(), old.c_str(), text.c_str());
-    if (mask) dedit_layout(0);
+    if (mask)
+        dedit_layout(0);
     dedit_refresh(mask);
     dedit_colwidths();
     pal_setfocus(s.frame);
@@ -506,7 +541,8 @@ pal_lresult edit_proc(pal_hwnd h, unsigned msg, pal_wparam wp, pal_lparam lp)
 {
     if (msg == WM_KEYDOWN) {
         if (wp == VK_TAB || wp == VK_RETURN) {
-            if (dedit_st.edit_mode) commit_edit(unsigned(wp));
+            if (dedit_st.edit_mode)
+                commit_edit(unsigned(wp));
             return 0;
         }
         if (wp == VK_ESCAPE) {
@@ -515,7 +551,8 @@ pal_lresult edit_proc(pal_hwnd h, unsigned msg, pal_wparam wp, pal_lparam lp)
             return 0;
         }
     }
-    if (msg == WM_CHAR && (wp == '\t' || wp == '\r' || wp == 27)) return 0;
+    if (msg == WM_CHAR && (wp == '\t' || wp == '\r' || wp == 27))
+        return 0;
     if (msg == WM_RBUTTONUP) {
         edit_menu(pal_xparam(lp), pal_yparam(lp));
         return 0;
@@ -531,11 +568,14 @@ void hit(int x, int y, int* vcol, int* vrow)
     const dedit_state& s = dedit_st;
     *vcol = 0;
     *vrow = 0;
-    if (x < s.col_edge[1]) *vcol = 1;
+    if (x < s.col_edge[1])
+        *vcol = 1;
     for (int k = 1; k <= s.visible_cols; ++k)
-        if (x >= s.col_edge[k] && x < s.col_edge[k + 1]) *vcol = k;
+        if (x >= s.col_edge[k] && x < s.col_edge[k + 1])
+            *vcol = k;
     const int r = y / s.row_pitch;
-    if (r <= s.visible_rows) *vrow = std::max(1, r);
+    if (r <= s.visible_rows)
+        *vrow = std::max(1, r);
 }
 
 void select_to(int vcol, int vrow)
@@ -567,16 +607,17 @@ void click(int x, int y, bool dbl)
     sel.mode = 0;
     int vcol, vrow;
     hit(x, y, &vcol, &vrow);
-    if (vcol == 0 || vrow == 0) return;
+    if (vcol == 0 || vrow == 0)
+        return;
     s.cur_col = vcol;
     s.cur_row = vrow;
     const int col = dedit_curcolumn(), row = dedit_curgridrow();
-    if (y < s.row_pitch) {   // the heading row: whole columns
+    if (y < s.row_pitch) {  // the heading row: whole columns
         sel.mode = 2;
         sel.lo_col = sel.hi_col = col;
         sel.lo_row = 1;
         sel.hi_row = s.subset_rows;
-    } else if (x < s.col_edge[1]) {   // the numbers: whole rows
+    } else if (x < s.col_edge[1]) {  // the numbers: whole rows
         sel.mode = 3;
         sel.lo_row = sel.hi_row = row;
         sel.lo_col = 1;
@@ -585,8 +626,10 @@ void click(int x, int y, bool dbl)
     sel.anchor_col = sel.corner_col = col;
     sel.anchor_row = sel.corner_row = row;
     show_current();
-    if (dbl) properties();
-    else pal_setcapture(s.grid_window);
+    if (dbl)
+        properties();
+    else
+        pal_setcapture(s.grid_window);
 }
 
 void drag_tick(pal_hwnd h, unsigned, std::uintptr_t, std::uint32_t);
@@ -608,8 +651,10 @@ void drag(int x, int y)
     int vcol, vrow;
     hit(std::clamp(x, 0, std::max(0, r.right - 1)), std::clamp(y, s.row_pitch, std::max(s.row_pitch, r.bottom - 1)),
         &vcol, &vrow);
-    if (vcol == 0) vcol = s.visible_cols;
-    if (vrow == 0) vrow = s.visible_rows;
+    if (vcol == 0)
+        vcol = s.visible_cols;
+    if (vrow == 0)
+        vrow = s.visible_rows;
     select_to(vcol, vrow);
     dedit_paint();
 }
@@ -621,12 +666,16 @@ void drag_tick(pal_hwnd, unsigned, std::uintptr_t, std::uint32_t)
     dedit_state& s = dedit_st;
     const pal_rect r = pal_getclientrect(s.grid_window);
     if (dedit_sel.mode != 3) {
-        if (last_x >= r.right) ++s.left_col;
-        else if (last_x < s.col_edge[1]) --s.left_col;
+        if (last_x >= r.right)
+            ++s.left_col;
+        else if (last_x < s.col_edge[1])
+            --s.left_col;
     }
     if (dedit_sel.mode != 2) {
-        if (last_y >= r.bottom) ++s.top_row;
-        else if (last_y < s.row_pitch) --s.top_row;
+        if (last_y >= r.bottom)
+            ++s.top_row;
+        else if (last_y < s.row_pitch)
+            --s.top_row;
     }
     dedit_clamp(0);
     dedit_layout(0);
@@ -637,9 +686,7 @@ pal_lresult grid_proc(pal_hwnd h, unsigned msg, pal_wparam wp, pal_lparam lp)
 {
     dedit_state& s = dedit_st;
     switch (msg) {
-    case WM_PAINT:
-        dedit_paint();
-        return 0;
+    case WM_PAINT: dedit_paint(); return 0;
     case WM_ERASEBKGND: return 1;
     case WM_SIZE:
         s.client_width = int(pal_loword(std::uintptr_t(lp)));
@@ -647,9 +694,7 @@ pal_lresult grid_proc(pal_hwnd h, unsigned msg, pal_wparam wp, pal_lparam lp)
         dedit_layout(2);
         return 0;
     case WM_LBUTTONDOWN:
-    case WM_LBUTTONDBLCLK:
-        click(pal_xparam(lp), pal_yparam(lp), msg == WM_LBUTTONDBLCLK);
-        return 0;
+    case WM_LBUTTONDBLCLK: click(pal_xparam(lp), pal_yparam(lp), msg == WM_LBUTTONDBLCLK); return 0;
     case WM_MOUSEMOVE:
         if (pal_getcapture() == h) {
             last_x = pal_xparam(lp);
@@ -658,9 +703,11 @@ pal_lresult grid_proc(pal_hwnd h, unsigned msg, pal_wparam wp, pal_lparam lp)
         }
         return 0;
     case WM_LBUTTONUP:
-        if (dedit_sel.timer_running) pal_killtimer(h, 4);
+        if (dedit_sel.timer_running)
+            pal_killtimer(h, 4);
         dedit_sel.timer_running = false;
-        if (pal_getcapture() == h) pal_releasecapture();
+        if (pal_getcapture() == h)
+            pal_releasecapture();
         return 0;
     case WM_RBUTTONUP: grid_menu(pal_xparam(lp), pal_yparam(lp)); return 0;
     case WM_VSCROLL:
@@ -689,10 +736,11 @@ void frame_layout()
             pal_movewindow(s.buttons[i], i * s.button_width + BUTTON_GROUP[i] * 10 + 3, 3, s.button_width,
                            s.button_height);
     if (s.edit_window)
-        pal_movewindow(s.edit_window, s.label_width, s.button_height + 5,
-                       std::max(1, c.right - 36 * s.char_width - 1), s.font_height + 8);
+        pal_movewindow(s.edit_window, s.label_width, s.button_height + 5, std::max(1, c.right - 36 * s.char_width - 1),
+                       s.font_height + 8);
     const int top = s.button_height + s.font_height + 17;
-    if (s.grid_window) pal_movewindow(s.grid_window, 0, top, c.right, std::max(0, c.bottom - top));
+    if (s.grid_window)
+        pal_movewindow(s.grid_window, 0, top, c.right, std::max(0, c.bottom - top));
     paint_label();
 }
 
@@ -701,7 +749,8 @@ bool close_editor()
     dedit_state& s = dedit_st;
     if (s.preserved && s.changed_since_preserve) {
         const int r = exit_dialog();
-        if (r == IDCANCEL) return false;
+        if (r == IDCANCEL)
+            return false;
         if (r == IDNO) {
             int cc, cr, lc, tr;
             dedit_restore(s.restore_point, &cc, &cr, &lc, &tr);
@@ -716,13 +765,15 @@ pal_lresult frame_proc(pal_hwnd h, unsigned msg, pal_wparam wp, pal_lparam lp)
     dedit_state& s = dedit_st;
     switch (msg) {
     case WM_SIZE:
-        if (s.frame == h) frame_layout();
+        if (s.frame == h)
+            frame_layout();
         return 0;
     case WM_ERASEBKGND: return 1;
     case WM_COMMAND: {
         const unsigned id = pal_loword(wp);
         const auto from = pal_hwnd(lp);
-        if (from != 0 && from == s.edit_window) return 0;   // the edit box's notifications
+        if (from != 0 && from == s.edit_window)
+            return 0;  // the edit box's notifications
         command(id);
         return 0;
     }
@@ -740,8 +791,10 @@ pal_lresult frame_proc(pal_hwnd h, unsigned msg, pal_wparam wp, pal_lparam lp)
         }
         return pal_defwindowproc(h, msg, wp, lp);
     case WM_KEYUP:
-        if (wp == VK_SHIFT) s.shift_down = false;
-        if (wp == VK_CONTROL) s.ctrl_down = false;
+        if (wp == VK_SHIFT)
+            s.shift_down = false;
+        if (wp == VK_CONTROL)
+            s.ctrl_down = false;
         return 0;
     case WM_KEYDOWN:
         if (wp == VK_SHIFT || wp == VK_CONTROL) {
@@ -749,8 +802,10 @@ pal_lresult frame_proc(pal_hwnd h, unsigned msg, pal_wparam wp, pal_lparam lp)
             return 0;
         }
         if (s.ctrl_down && (wp == 'C' || wp == 'V')) {
-            if (wp == 'C') copy();
-            else paste();
+            if (wp == 'C')
+                copy();
+            else
+                paste();
             return 0;
         }
         if (dedit_navkey(unsigned(wp), press)) {
@@ -780,7 +835,8 @@ pal_lresult frame_proc(pal_hwnd h, unsigned msg, pal_wparam wp, pal_lparam lp)
         const pal_rect d = win_state.desk ? pal_getwindowrect(win_state.desk) : pal_rect{};
         win_setplacement(WPL_DATAEDITOR, 0, r.left - d.left, r.top - d.top, r.width(), r.height());
         s.frame = s.grid_window = s.edit_window = 0;
-        for (pal_hwnd& b : s.buttons) b = 0;
+        for (pal_hwnd& b : s.buttons)
+            b = 0;
         dedit_sel.running = false;
         return 0;
     }
@@ -790,7 +846,8 @@ pal_lresult frame_proc(pal_hwnd h, unsigned msg, pal_wparam wp, pal_lparam lp)
 
 void register_classes()
 {
-    if (classes_registered) return;
+    if (classes_registered)
+        return;
     pal_wndclass f;
     f.name = WCLASS_DATAEDITOR;
     f.proc = frame_proc;
@@ -864,7 +921,8 @@ void dedit_paint()
 {
     dedit_state& s = dedit_st;
     const pal_hwnd g = s.grid_window;
-    if (!g || !pal_iswindow(g)) return;
+    if (!g || !pal_iswindow(g))
+        return;
     const dedit_selection& sel = dedit_sel;
     // The scroll bars' positions and ranges, for the views that draw them.
     pal_setprop(g, "vpos", s.vscroll_pos);
@@ -895,7 +953,8 @@ void dedit_paint()
         std::string name = dedit_colname(k);
         const int col = s.left_col + k - 1;
         const int room = std::max(0, dedit_colwidth(col) - 2);
-        if (int(name.size()) > room) name.resize(std::size_t(room));
+        if (int(name.size()) > room)
+            name.resize(std::size_t(room));
         const int tx = x0 + (x1 - x0 - int(name.size()) * s.char_width) / 2;
         pal_draw_text(g, tx, s.text_offset, name, TEXT);
         const int v = dedit_colvar(col);
@@ -905,9 +964,11 @@ void dedit_paint()
                 sel.mode != 0 && col >= sel.lo_col && col <= sel.hi_col && row >= sel.lo_row && row <= sel.hi_row;
             const bool current = k == s.cur_col && r == s.cur_row;
             const pal_rect cell{x0, r * P, x1 - 1, r * P + P - 1};
-            if (selected || current) pal_draw_fill(g, cell, SELBACK);
+            if (selected || current)
+                pal_draw_fill(g, cell, SELBACK);
             const std::string text = dedit_painttext(v, dedit_rowobs(row));
-            if (text.empty()) continue;
+            if (text.empty())
+                continue;
             const int tx2 = x1 - s.char_width - int(text.size()) * s.char_width;
             pal_draw_text(g, tx2, r * P + s.text_offset, text, selected || current ? SELTEXT : TEXT, &cell);
         }
@@ -918,11 +979,12 @@ void dedit_paint()
 
 int dedit_run(int mode, bool show_labels)
 {
-    if (int rc = dedit_open(mode, show_labels)) return rc;
+    if (int rc = dedit_open(mode, show_labels))
+        return rc;
     dedit_state& s = dedit_st;
-    win_tbenable(11, false);                // Break
-    win_tbenable(3, false);                 // Log
-    win_tbenable(mode ? 9 : 8, false);      // the other mode's button
+    win_tbenable(11, false);            // Break
+    win_tbenable(3, false);             // Log
+    win_tbenable(mode ? 9 : 8, false);  // the other mode's button
     win_enablemenus(false);
     win_tbbusy();
     const int modal = win_modalstate;
@@ -930,9 +992,11 @@ int dedit_run(int mode, bool show_labels)
     register_classes();
     const pal_hwnd cmd = cmdw_frame();
     const bool cmd_shown = cmd && pal_iswindowvisible(cmd);
-    if (cmd_shown) pal_showwindow(cmd, SW_HIDE);
+    if (cmd_shown)
+        pal_showwindow(cmd, SW_HIDE);
     create_windows();
-    if (s.edit_mode && win_state.edit_preserve && ds_nobs() > 0) press(0);
+    if (s.edit_mode && win_state.edit_preserve && ds_nobs() > 0)
+        press(0);
     show_current();
     pal_bringwindowtotop(s.frame);
     pal_setfocus(s.frame);
@@ -940,19 +1004,23 @@ int dedit_run(int mode, bool show_labels)
     while (dedit_sel.running) {
         pal_msg m;
         if (pal_peekmessage(m, 0, PM_REMOVE)) {
-            if (m.message != WM_QUIT) con_dispatchmsg(m);
+            if (m.message != WM_QUIT)
+                con_dispatchmsg(m);
         } else {
             pal_pump(-1);
         }
-        if (s.frame && !pal_iswindow(s.frame)) dedit_sel.running = false;
+        if (s.frame && !pal_iswindow(s.frame))
+            dedit_sel.running = false;
     }
     dedit_close();
     unregister_classes();
-    if (cmd_shown && pal_iswindow(cmd)) pal_showwindow(cmd, SW_SHOW);
+    if (cmd_shown && pal_iswindow(cmd))
+        pal_showwindow(cmd, SW_SHOW);
     win_enablemenus(true);
     win_modalstate = modal;
     win_tbidle();
-    if (win_state.frame) pal_setfocus(win_state.frame);
+    if (win_state.frame)
+        pal_setfocus(win_state.frame);
     win_tbenable(11, true);
     win_tbenable(3, true);
     win_tbenable(mode ? 9 : 8, true);
@@ -964,7 +1032,8 @@ void zanto_install_dataeditor()
     menu_hooks.dataeditor_browsing = [] { return dedit_st.frame != 0 && !dedit_st.edit_mode; };
     win_hooks.dataeditor_applyfont = [] {
         dedit_state& s = dedit_st;
-        if (!s.frame) return;
+        if (!s.frame)
+            return;
         const pal_textmetric tm = pal_fontmetrics(win_state.font_edit);
         s.font_height = tm.height;
         s.char_width = tm.avecharwidth;
@@ -974,9 +1043,11 @@ void zanto_install_dataeditor()
     };
     win_hooks.dataeditor_move = [] {
         dedit_state& s = dedit_st;
-        if (!s.frame) return;
+        if (!s.frame)
+            return;
         int shown = 0, x = 0, y = 0, w = 0, h = 0;
         win_getplacement(WPL_DATAEDITOR, &shown, &x, &y, &w, &h);
-        if (w > 0 && h > 0) pal_movewindow(s.frame, x, y, w, h);
+        if (w > 0 && h > 0)
+            pal_movewindow(s.frame, x, y, w, h);
     };
 }

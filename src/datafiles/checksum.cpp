@@ -29,7 +29,8 @@ constexpr std::array<std::uint32_t, 256> make_table()
     std::array<std::uint32_t, 256> t{};
     for (std::uint32_t i = 0; i < 256; ++i) {
         std::uint32_t c = i << 24;
-        for (int k = 0; k < 8; ++k) c = (c & 0x80000000u) ? (c << 1) ^ CKSUM_POLY : c << 1;
+        for (int k = 0; k < 8; ++k)
+            c = (c & 0x80000000u) ? (c << 1) ^ CKSUM_POLY : c << 1;
         t[i] = c;
     }
     return t;
@@ -40,12 +41,15 @@ constexpr std::array<std::uint32_t, 256> crc_table = make_table();
 // false when there is none or it does not fit 32 bits.
 bool read_unsigned(const char*& p, std::uint32_t& out)
 {
-    while (*p == ' ' || *p == '\t' || *p == '\n' || *p == '\r') ++p;
-    if (*p < '0' || *p > '9') return false;
+    while (*p == ' ' || *p == '\t' || *p == '\n' || *p == '\r')
+        ++p;
+    if (*p < '0' || *p > '9')
+        return false;
     std::uint64_t v = 0;
     while (*p >= '0' && *p <= '9') {
         v = v * 10 + std::uint64_t(*p - '0');
-        if (v > 0xFFFFFFFFull) return false;
+        if (v > 0xFFFFFFFFull)
+            return false;
         ++p;
     }
     out = std::uint32_t(v);
@@ -69,13 +73,14 @@ std::string sumname_for(const char* file)
 int write_sumfile(const std::string& name, bool replace, const cksum_record& rec)
 {
     const int fd = fio_open(name.c_str(), FIO_WRITE | (replace ? FIO_REPLACE : 0));
-    if (fd < 0) return -fd;
+    if (fd < 0)
+        return -fd;
     char line[64];
     const int n = std::snprintf(line, sizeof line, "%u %u %u\n", rec.version, rec.length, rec.checksum);
     const bool short_write = fio_write(fd, line, std::size_t(n)) != n;
     const bool close_failed = fio_close(fd) != 0;
     if (short_write || close_failed) {
-        fio_eraseregular(name.c_str());   // never a device or FIFO written through
+        fio_eraseregular(name.c_str());  // never a device or FIFO written through
         return err_file(693, name.c_str());
     }
     return 0;
@@ -85,7 +90,8 @@ int write_sumfile(const std::string& name, bool replace, const cksum_record& rec
 
 std::uint32_t cksum_update(std::uint32_t crc, const unsigned char* p, std::size_t n)
 {
-    for (std::size_t i = 0; i < n; ++i) crc = (crc << 8) ^ crc_table[(crc >> 24) ^ p[i]];
+    for (std::size_t i = 0; i < n; ++i)
+        crc = (crc << 8) ^ crc_table[(crc >> 24) ^ p[i]];
     return crc;
 }
 
@@ -100,9 +106,11 @@ std::uint32_t cksum_finish(std::uint32_t crc, std::uint32_t length)
 
 int cksum_file(const char* name, cksum_record& rec)
 {
-    if (name == nullptr || path_isurl(name)) return 1;
+    if (name == nullptr || path_isurl(name))
+        return 1;
     const int fd = fio_open(name, FIO_QUIET | FIO_NOURL);
-    if (fd < 0) return 1;
+    if (fd < 0)
+        return 1;
     std::uint32_t crc = 0, length = 0;
     unsigned char buf[CKSUM_BLOCK];
     for (;;) {
@@ -113,14 +121,15 @@ int cksum_file(const char* name, cksum_record& rec)
             fio_close(fd);
             return break_rc ? 3 : 2;
         }
-        if (n == 0) break;
+        if (n == 0)
+            break;
         // A huge file or an endless device ends at a Break.
         if (brk_pollread(n)) {
             fio_close(fd);
             return 3;
         }
         crc = cksum_update(crc, buf, std::size_t(n));
-        length += std::uint32_t(n);   // a count modulo 2^32, as the file format keeps it
+        length += std::uint32_t(n);  // a count modulo 2^32, as the file format keeps it
     }
     fio_close(fd);
     rec.version = 1;
@@ -132,15 +141,18 @@ int cksum_file(const char* name, cksum_record& rec)
 int cksum_readsum(cksum_record& rec, const char* sumname)
 {
     const int fd = fio_open(sumname, FIO_QUIET | FIO_NOURL);
-    if (fd < 0) return 1;
+    if (fd < 0)
+        return 1;
     char text[SUMFILE_MAX + 2] = {};
     const long n = fio_read(fd, text, SUMFILE_MAX + 1);
     fio_close(fd);
-    if (n < 0 || n > long(SUMFILE_MAX)) return 2;
+    if (n < 0 || n > long(SUMFILE_MAX))
+        return 2;
     text[n] = '\0';
     const char* p = text;
     cksum_record r;
-    if (!read_unsigned(p, r.version) || !read_unsigned(p, r.length) || !read_unsigned(p, r.checksum)) return 3;
+    if (!read_unsigned(p, r.version) || !read_unsigned(p, r.length) || !read_unsigned(p, r.checksum))
+        return 3;
     rec = r;
     return 0;
 }
@@ -151,7 +163,8 @@ int cksum_verify(const char* source, const char* local, bool report)
     path_split(source, dir, name);
     char ext[PATH_BUFSIZE];
     path_ext(ext, name, PATH_BUFSIZE);
-    if (std::strcmp(ext, ".sum") == 0) return 0;   // a checksum file is not itself checked
+    if (std::strcmp(ext, ".sum") == 0)
+        return 0;  // a checksum file is not itself checked
     path_stripext(name);
     std::string sumfile = std::string(name) + ".sum";
     char joined[PATH_BUFSIZE];
@@ -165,43 +178,49 @@ int cksum_verify(const char* source, const char* local, bool report)
         tmp_newname(tmp, sizeof tmp);
         if (fio_fetch(joined, tmp, FIO_NOCHECKSUM | FIO_QUIET) != 0) {
             fio_erase(tmp);
-            return 0;   // no checksum file: nothing to check
+            return 0;  // no checksum file: nothing to check
         }
         fetched = readfrom = tmp;
     }
     cksum_record want;
     const int rrc = cksum_readsum(want, readfrom.c_str());
-    if (!fetched.empty()) fio_erase(fetched.c_str());
-    if (rrc == 1) return 0;
-    if (rrc == 2) return report ? err_file(692, joined) : 692;
-    if (rrc == 3) return report ? err_msg(616) : 616;
+    if (!fetched.empty())
+        fio_erase(fetched.c_str());
+    if (rrc == 1)
+        return 0;
+    if (rrc == 2)
+        return report ? err_file(692, joined) : 692;
+    if (rrc == 3)
+        return report ? err_msg(616) : 616;
 
     cksum_record have;
     const int crc = cksum_file(local, have);
-    if (crc == 3) return RC_BREAK;
+    if (crc == 3)
+        return RC_BREAK;
     if (crc == 0) {
-        if (want.version != 1) return 0;
-        if (have.length == want.length && have.checksum == want.checksum) return 0;
+        if (want.version != 1)
+            return 0;
+        if (have.length == want.length && have.checksum == want.checksum)
+            return 0;
     }
     return report ? err_msg(639) : 639;
 }
 
-int cksum_verify_download(const char* local, const char* url)
-{
-    return cksum_verify(url, local, true);
-}
+int cksum_verify_download(const char* local, const char* url) { return cksum_verify(url, local, true); }
 
 int cmd_checksum(int)
 {
     tok_stateguard guard;
     const std::string line = txt_detail::using_in_front(tok_rest());
     tok_begin(line.c_str());
-    if (int rc = prs_standard_plain(prs_required, prs_optional)) return rc;
+    if (int rc = prs_standard_plain(prs_required, prs_optional))
+        return rc;
     char saving[PATH_BUFSIZE] = {};
     const int saving_given = prs_opt_using(2, saving, true);
     const bool save = prs_opt_find(false, 4, "save") != 0;
     const bool replace = save && prs_opt_find(false, 7, "replace") != 0;
-    if (int rc = prs_opt_check()) return rc;
+    if (int rc = prs_opt_check())
+        return rc;
     std::snprintf(fname_buf, sizeof fname_buf, "%s", prs_cmd.using_name);
     fname_absolute(fname_buf);
     const std::string file = fname_buf;
@@ -216,17 +235,24 @@ int cmd_checksum(int)
         }
         const int crc = cksum_file(tmp, rec);
         fio_erase(tmp);
-        if (crc == 3) return RC_BREAK;
-        if (crc != 0) return err_file(692, file.c_str());
+        if (crc == 3)
+            return RC_BREAK;
+        if (crc != 0)
+            return err_file(692, file.c_str());
     } else {
         const int crc = cksum_file(file.c_str(), rec);
-        if (crc == 1) return err_file(601, file.c_str());
-        if (crc == 2) return err_file(692, file.c_str());
-        if (crc == 3) return RC_BREAK;
+        if (crc == 1)
+            return err_file(601, file.c_str());
+        if (crc == 2)
+            return err_file(692, file.c_str());
+        if (crc == 3)
+            return RC_BREAK;
     }
 
-    if (saving_given) return write_sumfile(saving, saving_given == 2, rec);
-    if (save) return write_sumfile(sumname_for(file.c_str()), replace, rec);
+    if (saving_given)
+        return write_sumfile(saving, saving_given == 2, rec);
+    if (save)
+        return write_sumfile(sumname_for(file.c_str()), replace, rec);
 
     char text[PATH_BUFSIZE + 80];
     std::snprintf(text, sizeof text, "Checksum for %s = %u, size = %u", file.c_str(), rec.checksum, rec.length);

@@ -10,13 +10,11 @@
 #include "zanto/core/rc.h"
 #include "mrg_using.h"
 
-constexpr prs_spec append_syntax{
-    .varlist = prs_notallowed,
-    .if_clause = prs_notallowed,
-    .in_range = prs_notallowed,
-    .using_file = prs_required,
-    .options = prs_allowed
-};
+constexpr prs_spec append_syntax{.varlist = prs_notallowed,
+                                 .if_clause = prs_notallowed,
+                                 .in_range = prs_notallowed,
+                                 .using_file = prs_required,
+                                 .options = prs_allowed};
 
 namespace {
 
@@ -24,8 +22,10 @@ namespace {
 void esample_zero(int from)
 {
     const int e = var_findlast("(e)");
-    if (!e) return;
-    for (int i = from; i <= ds_nobs(); ++i) ds_putnum(e, i, 0);
+    if (!e)
+        return;
+    for (int i = from; i <= ds_nobs(); ++i)
+        ds_putnum(e, i, 0);
 }
 
 }  // namespace
@@ -34,13 +34,16 @@ int cmd_append(int)
 {
     tok_stateguard guard;
     prs_spec_reset();
-    if (int rc = prs_standard(append_syntax)) return rc;
+    if (int rc = prs_standard(append_syntax))
+        return rc;
     const bool labels = prs_opt_onoff("label", 1, 1) != 0;
     const bool notes = prs_opt_onoff("notes", 4, 1) != 0;
     char keep[1024] = {};
     prs_opt_string("keep", 4, keep, sizeof keep);
-    if (int rc = prs_opt_check()) return rc;
-    if (ds_nvar() == 0) return err_msg(3);
+    if (int rc = prs_opt_check())
+        return rc;
+    if (ds_nvar() == 0)
+        return err_msg(3);
     std::snprintf(fname_buf, sizeof fname_buf, "%s", prs_cmd.using_name);
 
     mrg_using u;
@@ -54,11 +57,15 @@ int cmd_append(int)
     int rc = 0;
     for (;;) {
         const unsigned char* rec = mrg_nextrec(u, &rc);
-        if (!rec) break;
-        if ((rc = mrg_addobs())) break;
-        if ((rc = mrg_addusingobs(ds_nobs(), u, rec))) break;
+        if (!rec)
+            break;
+        if ((rc = mrg_addobs()))
+            break;
+        if ((rc = mrg_addusingobs(ds_nobs(), u, rec)))
+            break;
     }
-    if (!rc && labels) rc = mrg_readlabels(u);
+    if (!rc && labels)
+        rc = mrg_readlabels(u);
     if (rc) {
         mrg_undo(u, nobs0);
         return rc;

@@ -38,12 +38,12 @@ namespace {
 struct label_entry {
     std::string oldname;
     std::string newname;
-    int flag = 0;   // 0 not reported, 1 too long, 2 made unique, 3 was a SAS format name
+    int flag = 0;  // 0 not reported, 1 too long, 2 made unique, 3 was a SAS format name
 };
 
 struct save_job {
-    std::vector<int> vars;          // variables in varlist order
-    std::vector<int> obs;           // selected observations
+    std::vector<int> vars;  // variables in varlist order
+    std::vector<int> obs;   // selected observations
     std::vector<std::string> newnames;
     std::vector<label_entry> labels;
     bool rename = false;
@@ -53,13 +53,15 @@ struct save_job {
 std::string lower(std::string s)
 {
     for (char& c : s)
-        if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+        if (c >= 'A' && c <= 'Z')
+            c = char(c - 'A' + 'a');
     return s;
 }
 std::string upper(std::string s)
 {
     for (char& c : s)
-        if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
+        if (c >= 'a' && c <= 'z')
+            c = char(c - 'a' + 'A');
     return s;
 }
 
@@ -68,7 +70,8 @@ std::string upper(std::string s)
 std::string fit8(const std::string& name, const std::string& suffix)
 {
     std::string base = name;
-    if (base.size() + suffix.size() > 8) base.resize(8 - std::min<std::size_t>(suffix.size(), 8));
+    if (base.size() + suffix.size() > 8)
+        base.resize(8 - std::min<std::size_t>(suffix.size(), 8));
     return (base + suffix).substr(0, 8);
 }
 
@@ -76,7 +79,8 @@ std::string fit8(const std::string& name, const std::string& suffix)
 std::string letter_counter(int n)
 {
     std::string digits = std::to_string(n);
-    for (char& c : digits) c = char('a' + (c - '0'));
+    for (char& c : digits)
+        c = char('a' + (c - '0'));
     return digits;
 }
 
@@ -85,7 +89,8 @@ void names_paragraph(const std::vector<int>& vars)
 {
     out_markupin(OUT_ERROR, "{p 0 4}\n");
     for (std::size_t k = 0; k < vars.size(); ++k) {
-        if (k) out_text(", ");
+        if (k)
+            out_text(", ");
         out_text(var_name(vars[k]));
     }
 }
@@ -104,19 +109,23 @@ int xpt_check_save(const save_job& job)
     }
     std::vector<int> toolong, toolarge, blanks;
     for (int v : job.vars)
-        if (var_type(v) > 200 && var_type(v) <= DS_STRMAX) toolong.push_back(v);
+        if (var_type(v) > 200 && var_type(v) <= DS_STRMAX)
+            toolong.push_back(v);
     if (!toolong.empty()) {
         names_paragraph(toolong);
         out_text(":  string variable");
-        if (toolong.size() > 1) out_text("s");
+        if (toolong.size() > 1)
+            out_text("s");
         out_text(" too long for .xpt format\n");
         out_qtx("{p_end}\n");
         return 459;
     }
     for (int v : job.vars) {
-        if (var_type(v) != DS_DOUBLE) continue;
+        if (var_type(v) != DS_DOUBLE)
+            continue;
         for (int i : job.obs) {
-            if (brk_poll()) return break_rc;
+            if (brk_poll())
+                return break_rc;
             const double x = ds_getnum(v, i);
             if (x < DS_MISSING && (x >= XPT_HUGE || x <= -XPT_HUGE)) {
                 toolarge.push_back(v);
@@ -127,7 +136,8 @@ int xpt_check_save(const save_job& job)
     if (!toolarge.empty()) {
         names_paragraph(toolarge);
         out_text(":  variable contains |value");
-        if (toolarge.size() > 1) out_text("s");
+        if (toolarge.size() > 1)
+            out_text("s");
         std::string bound;
         nfmt_formatto("%10.0e", XPT_HUGE, bound);
         out_text("| >=" + bound + "; too large for .xpt format\n");
@@ -136,9 +146,11 @@ int xpt_check_save(const save_job& job)
     }
     std::vector<char> cell(DS_STRMAX + 1);
     for (int v : job.vars) {
-        if (!ds_isstrtype(var_type(v))) continue;
+        if (!ds_isstrtype(var_type(v)))
+            continue;
         for (int i : job.obs) {
-            if (brk_poll()) return break_rc;
+            if (brk_poll())
+                return break_rc;
             const std::size_t n = std::strlen(ds_getstr(v, i, cell.data()));
             if (n > 0 && cell[n - 1] == ' ') {
                 blanks.push_back(v);
@@ -149,9 +161,11 @@ int xpt_check_save(const save_job& job)
     if (!blanks.empty()) {
         names_paragraph(blanks);
         out_text(":  string variable");
-        if (blanks.size() > 1) out_text("s");
+        if (blanks.size() > 1)
+            out_text("s");
         out_text(" contain");
-        if (blanks.size() == 1) out_text("s");
+        if (blanks.size() == 1)
+            out_text("s");
         out_text(" trailing blanks\n");
         out_qtx("{p_end}\n");
         return 459;
@@ -164,7 +178,8 @@ int xpt_check_save(const save_job& job)
 // The renaming report: returns true when something was reported.
 void report_renames(const std::vector<std::pair<std::string, std::string>>& renamed, bool rename, const char* what)
 {
-    if (renamed.empty()) return;
+    if (renamed.empty())
+        return;
     if (rename) {
         out_textin(OUT_TEXT, std::string("the following ") + what + "(s) were renamed in the output file:\n");
         out_nl();
@@ -184,7 +199,7 @@ void report_renames(const std::vector<std::pair<std::string, std::string>>& rena
             out_textin(OUT_RESULT, upper(newname));
             out_nlin(OUT_TEXT);
         } else {
-            out_spaces(pad);   // in the error class of the paragraph above
+            out_spaces(pad);  // in the error class of the paragraph above
             out_text(oldname + " -> " + upper(newname));
             out_nl();
         }
@@ -205,23 +220,29 @@ int xpt_rename_vars(save_job& job)
     std::vector<std::pair<std::string, std::string>> renamed;
     job.newnames.clear();
     for (int v : job.vars) {
-        if (brk_poll()) return break_rc;
+        if (brk_poll())
+            return break_rc;
         std::string n = lower(std::string(var_name(v)).substr(0, 8));
         for (const auto& r : reserved)
-            if (n == r[0]) n = r[1];
+            if (n == r[0])
+                n = r[1];
         const auto taken = [&job](const std::string& s) {
             return std::find(job.newnames.begin(), job.newnames.end(), s) != job.newnames.end();
         };
         if (taken(n)) {
             const std::string base = n;
-            for (int k = 2; taken(n); ++k) n = fit8(base, std::to_string(k));
+            for (int k = 2; taken(n); ++k)
+                n = fit8(base, std::to_string(k));
         }
         job.newnames.push_back(n);
-        if (n != var_name(v)) renamed.emplace_back(var_name(v), n);
+        if (n != var_name(v))
+            renamed.emplace_back(var_name(v), n);
     }
     report_renames(renamed, job.rename, "variable");
-    for (std::string& n : job.newnames) n = upper(n);
-    if (!job.rename && !renamed.empty()) return refuse_renames();
+    for (std::string& n : job.newnames)
+        n = upper(n);
+    if (!job.rename && !renamed.empty())
+        return refuse_renames();
     return 0;
 }
 
@@ -232,7 +253,8 @@ int xpt_rename_labels(save_job& job)
     job.labels.clear();
     for (int v : job.vars) {
         const char* l = ds_vartab.lbl[v - 1];
-        if (!l[0] || !ds_isnumtype(var_type(v))) continue;
+        if (!l[0] || !ds_isnumtype(var_type(v)))
+            continue;
         if (std::any_of(job.labels.begin(), job.labels.end(), [l](const label_entry& e) { return e.oldname == l; }))
             continue;
         if ((job.want_xpf || job.want_sas) && !lbl_find(l)) {
@@ -244,7 +266,8 @@ int xpt_rename_labels(save_job& job)
     const auto unique = [&job](std::size_t upto, const std::string& base, bool& changed) {
         const auto taken = [&](const std::string& s) {
             for (std::size_t k = 0; k < upto; ++k)
-                if (job.labels[k].newname == s) return true;
+                if (job.labels[k].newname == s)
+                    return true;
             return false;
         };
         std::string n = base;
@@ -258,22 +281,29 @@ int xpt_rename_labels(save_job& job)
     std::vector<std::pair<std::string, std::string>> renamed;
     for (std::size_t k = 0; k < job.labels.size(); ++k) {
         label_entry& e = job.labels[k];
-        if (e.oldname.size() > 8) e.flag = 1;
+        if (e.oldname.size() > 8)
+            e.flag = 1;
         std::string n = lower(e.oldname.substr(0, 8));
-        while (!n.empty() && n.back() >= '0' && n.back() <= '9') n.pop_back();
+        while (!n.empty() && n.back() >= '0' && n.back() <= '9')
+            n.pop_back();
         bool changed = false;
         n = unique(k, n, changed);
-        if (changed && !e.flag) e.flag = 2;
+        if (changed && !e.flag)
+            e.flag = 2;
         if (is_sas_format(n)) {
             n = unique(k, "user", changed);
-            if (!e.flag) e.flag = 3;
+            if (!e.flag)
+                e.flag = 3;
         }
         e.newname = n;
-        if (e.flag) renamed.emplace_back(e.oldname, n);
+        if (e.flag)
+            renamed.emplace_back(e.oldname, n);
     }
     report_renames(renamed, job.rename, "value label");
-    for (label_entry& e : job.labels) e.newname = upper(e.newname);
-    if (!job.rename && !renamed.empty()) return refuse_renames();
+    for (label_entry& e : job.labels)
+        e.newname = upper(e.newname);
+    if (!job.rename && !renamed.empty())
+        return refuse_renames();
     return 0;
 }
 
@@ -300,18 +330,22 @@ std::string xpt_dsname(const std::string& path)
 
 bool is_date_format(const char* f)
 {
-    if (f[0] != '%') return false;
+    if (f[0] != '%')
+        return false;
     ++f;
-    if (*f == '-') ++f;
+    if (*f == '-')
+        ++f;
     return f[0] == 'd' || (f[0] == 't' && f[1] == 'd');
 }
 
 const label_entry* label_of(const save_job& job, int v)
 {
     const char* l = ds_vartab.lbl[v - 1];
-    if (!l[0]) return nullptr;
+    if (!l[0])
+        return nullptr;
     for (const label_entry& e : job.labels)
-        if (e.oldname == l) return &e;
+        if (e.oldname == l)
+            return &e;
     return nullptr;
 }
 
@@ -342,24 +376,31 @@ int xpt_write_member(xpt_writer& w, const save_job& job, const std::string& dsna
     bool all_string = true;
     int total = 0;
     for (int v : job.vars) {
-        if (!ds_isstrtype(var_type(v))) all_string = false;
-        else total += var_type(v);
+        if (!ds_isstrtype(var_type(v)))
+            all_string = false;
+        else
+            total += var_type(v);
     }
     for (int i : job.obs) {
-        if (brk_poll()) return break_rc;
+        if (brk_poll())
+            return break_rc;
         for (int v : job.vars) {
             const int t = var_type(v);
-            if (ds_isstrtype(t)) xpt_write_text(w, ds_getstr(v, i, cell.data()), std::size_t(t));
-            else xpt_put_double(w, ds_getnum(v, i));
+            if (ds_isstrtype(t))
+                xpt_write_text(w, ds_getstr(v, i, cell.data()), std::size_t(t));
+            else
+                xpt_put_double(w, ds_getnum(v, i));
         }
-        if (w.error) break;
+        if (w.error)
+            break;
     }
     if (all_string && total <= 80) {
         bool blank = true;
         for (int v : job.vars) {
             ds_getstr(v, job.obs.back(), cell.data());
             for (const char* p = cell.data(); *p; ++p)
-                if (*p != ' ') blank = false;
+                if (*p != ' ')
+                    blank = false;
         }
         if (blank) {
             out_markupin(OUT_TEXT, "{p 0 10}\n");
@@ -384,7 +425,8 @@ bool start_holds(std::int32_t code) { return code <= DS_LONG_MAX; }
 const lbl_table* writable_table(const label_entry& e)
 {
     const lbl_table* t = lbl_find(e.oldname.c_str());
-    if (!t || t->n == 0 || lbl_maxtextlen(t) == 0) return nullptr;
+    if (!t || t->n == 0 || lbl_maxtextlen(t) == 0)
+        return nullptr;
     return t;
 }
 
@@ -400,13 +442,16 @@ int xpt_write_formats(xpt_writer& w, const save_job& job)
     xpt_write_text(w, xpt_obsheader, 80);
     for (const label_entry& e : job.labels) {
         const lbl_table* t = writable_table(e);
-        if (!t) continue;
+        if (!t)
+            continue;
         for (int k = 0; k < t->n; ++k) {
-            if (brk_poll()) return break_rc;
+            if (brk_poll())
+                return break_rc;
             const char* text = nullptr;
             std::int32_t code = 0;
             lbl_entryref(t, k, &text, &code);
-            if (!start_holds(code)) continue;
+            if (!start_holds(code))
+                continue;
             char start[16];
             std::snprintf(start, sizeof start, "%-12d", code);
             xpt_write_text(w, e.newname.c_str(), 8);
@@ -421,20 +466,23 @@ std::string xpt_sascode(const save_job& job, const std::string& datafile)
 {
     std::string cwd;
     win_getcwd(cwd);
-    if (cwd.empty() || cwd.back() != '/') cwd += '/';
+    if (cwd.empty() || cwd.back() != '/')
+        cwd += '/';
     std::string s = "\nlibname datapath '" + cwd + "' ;\n";
     s += "libname xptfile xport '" + datafile + "' ;\n\n";
     s += "proc copy in = xptfile out = datapath ;\n\n";
     s += "proc format library = work ;\n";
     for (const label_entry& e : job.labels) {
         const lbl_table* t = writable_table(e);
-        if (!t) continue;
+        if (!t)
+            continue;
         s += "    value " + e.newname;
         for (int k = 0; k < t->n; ++k) {
             const char* text = nullptr;
             std::int32_t code = 0;
             lbl_entryref(t, k, &text, &code);
-            if (!start_holds(code)) continue;
+            if (!start_holds(code))
+                continue;
             char head[24];
             std::snprintf(head, sizeof head, "\n%12d = '", code);
             s += head;
@@ -466,7 +514,8 @@ int settle_target(output_file& f, bool replace)
 void erase_temps(std::vector<output_file*> files)
 {
     for (output_file* f : files)
-        if (!f->temp.empty()) fio_erase(f->temp.c_str());
+        if (!f->temp.empty())
+            fio_erase(f->temp.c_str());
 }
 
 // Decides the form of the line: true when a varlist comes first.
@@ -475,9 +524,11 @@ bool varlist_form(const char* line)
     tok_posguard keep;
     tok_begin(line);
     const std::string first = tok_next(tok_delims_std);
-    if (prs_is_stopword(first.c_str())) return true;
+    if (prs_is_stopword(first.c_str()))
+        return true;
     for (std::string w = first; !w.empty(); w = tok_next(tok_delims_std))
-        if (w == "using") return true;
+        if (w == "using")
+            return true;
     return false;
 }
 
@@ -487,14 +538,15 @@ int cmd_fdasave(int)
 {
     tok_stateguard guard;
     const std::string rest = tok_rest() ? tok_rest() : "";
-    if (ds_nvar() == 0) return err_msg(RC_NOTFOUND);
+    if (ds_nvar() == 0)
+        return err_msg(RC_NOTFOUND);
     const bool form1 = varlist_form(rest.c_str());
     const std::string line = form1 ? rest : "using " + rest;
     prs_spec_reset();
     tok_begin(line.c_str());
-    if (const int rc = prs_standard({.varlist = form1 ? prs_required : prs_notallowed,
-                                     .using_file = prs_required,
-                                     .options = prs_allowed})) return rc;
+    if (const int rc = prs_standard(
+            {.varlist = form1 ? prs_required : prs_notallowed, .using_file = prs_required, .options = prs_allowed}))
+        return rc;
     if (ds_nobs() == 0) {
         err_msg(RC_NOOBS);
         return RC_NOOBS;
@@ -506,7 +558,8 @@ int cmd_fdasave(int)
     char which[33] = {};
     prs_opt_string("vallabfile", 3, which, sizeof which);
     const std::string vw = lex_trim(which);
-    if (prs_opt_check()) return RC_SYNTAX;
+    if (prs_opt_check())
+        return RC_SYNTAX;
     if (vw.empty() || vw == "xpf") {
         job.want_xpf = true;
     } else if (vw.size() >= 3 && std::string("sascode").compare(0, vw.size(), vw) == 0) {
@@ -521,37 +574,51 @@ int cmd_fdasave(int)
     }
 
     if (form1) {
-        for (int k = 0; k < prs_cmd.vl_count; ++k) job.vars.push_back(prs_vl_var(k));
+        for (int k = 0; k < prs_cmd.vl_count; ++k)
+            job.vars.push_back(prs_vl_var(k));
     } else {
-        for (int v = 1; v <= var_esamplelast(); ++v) job.vars.push_back(v);
+        for (int v = 1; v <= var_esamplelast(); ++v)
+            job.vars.push_back(v);
     }
-    if (job.vars.empty()) return err_msg(RC_NOTFOUND);
+    if (job.vars.empty())
+        return err_msg(RC_NOTFOUND);
 
     // File names.
     std::snprintf(fname_buf, sizeof fname_buf, "%s", prs_cmd.using_name);
-    if (int rc = fname_defext("xpt")) return rc;
+    if (int rc = fname_defext("xpt"))
+        return rc;
     output_file data, xpf, sas;
     data.target = fname_buf;
     const std::size_t n = data.target.size();
-    if (n >= 4 && data.target.compare(n - 4, 4, ".xpt") == 0) sas.target = data.target.substr(0, n - 3) + "sas";
-    else sas.target = data.target + (data.target.back() == '.' ? "" : ".") + "sas";
+    if (n >= 4 && data.target.compare(n - 4, 4, ".xpt") == 0)
+        sas.target = data.target.substr(0, n - 3) + "sas";
+    else
+        sas.target = data.target + (data.target.back() == '.' ? "" : ".") + "sas";
     const std::size_t cut = data.target.find_last_of("\\/:");
     xpf.target = cut == std::string::npos ? "formats.xpf" : data.target.substr(0, cut + 1) + "formats.xpf";
-    if (int rc = settle_target(data, replace)) return rc;
+    if (int rc = settle_target(data, replace))
+        return rc;
 
     for (int i = prs_cmd.in_first; i <= prs_cmd.in_last; ++i) {
-        if (brk_poll()) return break_rc;
-        if (prs_ifobs(i)) job.obs.push_back(i);
+        if (brk_poll())
+            return break_rc;
+        if (prs_ifobs(i))
+            job.obs.push_back(i);
     }
-    if (const int rc = xpt_check_save(job)) return rc;
-    if (const int rc = xpt_rename_vars(job)) return rc;
-    if (const int rc = xpt_rename_labels(job)) return rc;
+    if (const int rc = xpt_check_save(job))
+        return rc;
+    if (const int rc = xpt_rename_vars(job))
+        return rc;
+    if (const int rc = xpt_rename_labels(job))
+        return rc;
     const bool labels = !job.labels.empty();
     // Without replace an existing value-label file or program refuses the
     // save before anything is written.
     if (labels && !replace) {
-        if (job.want_xpf && plat_stat(xpf.target.c_str()) != PLAT_NONE) return err_file(602, xpf.target.c_str());
-        if (job.want_sas && plat_stat(sas.target.c_str()) != PLAT_NONE) return err_file(602, sas.target.c_str());
+        if (job.want_xpf && plat_stat(xpf.target.c_str()) != PLAT_NONE)
+            return err_file(602, xpf.target.c_str());
+        if (job.want_sas && plat_stat(sas.target.c_str()) != PLAT_NONE)
+            return err_file(602, sas.target.c_str());
     }
 
     // The data file.
@@ -618,7 +685,8 @@ int cmd_fdasave(int)
 
     // Every file is complete: move them into place.
     for (output_file* f : {&data, &xpf, &sas}) {
-        if (!f->written) continue;
+        if (!f->written)
+            continue;
         if (plat_rename(f->temp.c_str(), f->dest.c_str()) != 0) {
             erase_temps({&data, &xpf, &sas});
             return err_file(699, f->target.c_str());
@@ -628,25 +696,31 @@ int cmd_fdasave(int)
     // A replacing save leaves no stale value-label file or program beside it.
     if (replace) {
         for (output_file* f : {&xpf, &sas})
-            if (!f->written) fio_eraseregular(f->target.c_str());
+            if (!f->written)
+                fio_eraseregular(f->target.c_str());
     }
     err_file(697, data.target.c_str());
     if (labels) {
-        if (sas.written) err_file(697, sas.target.c_str());
-        if (xpf.written) err_file(697, xpf.target.c_str());
+        if (sas.written)
+            err_file(697, sas.target.c_str());
+        if (xpf.written)
+            err_file(697, xpf.target.c_str());
         if (sas.written || xpf.written) {
             for (const label_entry& e : job.labels) {
                 const lbl_table* t = writable_table(e);
-                if (!t) continue;
+                if (!t)
+                    continue;
                 bool left_out = false;
                 for (int k = 0; k < t->n && !left_out; ++k) {
                     std::int32_t code = 0;
                     lbl_entryref(t, k, nullptr, &code);
                     left_out = !start_holds(code);
                 }
-                if (!left_out) continue;
+                if (!left_out)
+                    continue;
                 out_classguard keep;
-                out_textin(OUT_TEXT, "(note: value label " + e.oldname + ": labels of missing values .a to .z not saved)\n");
+                out_textin(OUT_TEXT,
+                           "(note: value label " + e.oldname + ": labels of missing values .a to .z not saved)\n");
             }
         }
     }

@@ -39,7 +39,8 @@ int layout_obs(const std::vector<xpt_varinfo>& vars, std::vector<std::size_t>& o
     for (const xpt_varinfo& v : vars) {
         offsets.push_back(std::size_t(sum));
         sum += v.length;
-        if (sum > std::numeric_limits<std::int32_t>::max()) return err_msg(RC_LIMIT);
+        if (sum > std::numeric_limits<std::int32_t>::max())
+            return err_msg(RC_LIMIT);
     }
     obslen = std::size_t(sum);
     return 0;
@@ -61,8 +62,10 @@ int alloc_obs(std::vector<unsigned char>& obs, std::size_t obslen)
 int start_obs(xpt_reader& r, const std::vector<xpt_varinfo>& vars, std::vector<std::size_t>& offsets,
               std::size_t& obslen, std::vector<unsigned char>& obs)
 {
-    if (const int rc = xpt_read_obsheader(r)) return rc;
-    if (const int rc = layout_obs(vars, offsets, obslen)) return rc;
+    if (const int rc = xpt_read_obsheader(r))
+        return rc;
+    if (const int rc = layout_obs(vars, offsets, obslen))
+        return rc;
     return alloc_obs(obs, obslen);
 }
 
@@ -72,22 +75,28 @@ void string_field(const unsigned char* p, std::size_t width, char* out)
     std::memcpy(out, p, width);
     out[width] = '\0';
     std::size_t n = std::strlen(out);
-    while (n > 0 && out[n - 1] == ' ') out[--n] = '\0';
+    while (n > 0 && out[n - 1] == ' ')
+        out[--n] = '\0';
 }
 
 int xpt_make_vars(const std::vector<xpt_varinfo>& vars)
 {
     for (const xpt_varinfo& x : vars) {
-        if (brk_poll()) return break_rc;
+        if (brk_poll())
+            return break_rc;
         const int type = x.kind == 0 ? std::min<int>(x.length, DS_STRUSER) : DS_DOUBLE;
-        if (const int rc = var_add(x.name, type)) return rc;
+        if (const int rc = var_add(x.name, type))
+            return rc;
         const int v = ds_nvar();
-        if (x.label[0]) var_setlabel(v, x.label);
+        if (x.label[0])
+            var_setlabel(v, x.label);
         if (x.vlname[0]) {
-            if (const int rc = lex_chkname(x.vlname, true)) return rc;
+            if (const int rc = lex_chkname(x.vlname, true))
+                return rc;
             std::snprintf(ds_vartab.lbl[v - 1], 33, "%s", x.vlname);
         }
-        if (x.kind == 2) std::snprintf(ds_vartab.fmt[v - 1], NFMT_BUFLEN, "%%d");
+        if (x.kind == 2)
+            std::snprintf(ds_vartab.fmt[v - 1], NFMT_BUFLEN, "%%d");
         if (x.kind == 0 && x.length > DS_STRUSER) {
             char buf[120];
             std::snprintf(buf, sizeof buf, "note: %s was str%d, now truncated to str80\n", x.name, int(x.length));
@@ -102,16 +111,21 @@ int xpt_read_obs(xpt_reader& r, const std::vector<xpt_varinfo>& vars)
     std::vector<std::size_t> offsets;
     std::size_t obslen = 0;
     std::vector<unsigned char> obs;
-    if (const int rc = start_obs(r, vars, offsets, obslen, obs)) return rc;
+    if (const int rc = start_obs(r, vars, offsets, obslen, obs))
+        return rc;
     char text[DS_STRUSER + 1];
     for (;;) {
-        if (brk_poll()) return break_rc;
+        if (brk_poll())
+            return break_rc;
         const int rc = xpt_read(r, true, obs.data(), obslen);
-        if (rc == 459) return rc;
-        if (rc) break;
+        if (rc == 459)
+            return rc;
+        if (rc)
+            break;
         if (ds_obsarea.nobs >= ds_obsarea.mobs) {
             const int g = ds_growobs(1);
-            if (ds_obsarea.nobs >= ds_obsarea.mobs) return err_msg(g ? g : 901);
+            if (ds_obsarea.nobs >= ds_obsarea.mobs)
+                return err_msg(g ? g : 901);
         }
         const int i = ++ds_obsarea.nobs;
         for (std::size_t k = 0; k < vars.size(); ++k) {
@@ -125,7 +139,8 @@ int xpt_read_obs(xpt_reader& r, const std::vector<xpt_varinfo>& vars)
                 unsigned char b[8] = {};
                 std::memcpy(b, p, std::size_t(x.length));
                 double value = 0;
-                if (const int e = xpt_get_double(b, &value)) return e;
+                if (const int e = xpt_get_double(b, &value))
+                    return e;
                 ds_putnum(v, i, value);
             }
         }
@@ -145,60 +160,75 @@ int invalid_labelfile(const std::string& file)
 void widen_for(const std::string& name)
 {
     const lbl_table* t = lbl_find(name.c_str());
-    if (!t) return;
+    if (!t)
+        return;
     const int width = lbl_maxtextlen(t);
     for (int v = 1; v <= ds_nvar(); ++v)
-        if (name == ds_vartab.lbl[v - 1]) nfmt_widen(ds_vartab.fmt[v - 1], width);
+        if (name == ds_vartab.lbl[v - 1])
+            nfmt_widen(ds_vartab.fmt[v - 1], width);
 }
 
 int read_labelfile(xpt_reader& r, const std::string& file)
 {
-    if (const int rc = xpt_read_libheader(r)) return rc;
+    if (const int rc = xpt_read_libheader(r))
+        return rc;
     xpt_member m;
-    if (const int rc = xpt_find_member(nullptr, m, r)) return rc;
-    if (const int rc = xpt_read_namestr_header(r, m)) return rc;
+    if (const int rc = xpt_find_member(nullptr, m, r))
+        return rc;
+    if (const int rc = xpt_read_namestr_header(r, m))
+        return rc;
     std::vector<xpt_varinfo> vars;
-    if (const int rc = xpt_read_namestrs(r, m, vars, false)) return rc;
+    if (const int rc = xpt_read_namestrs(r, m, vars, false))
+        return rc;
     struct col {
         const char* name;
         int maxlen;
         bool required;
         int index = -1;
     };
-    col cols[] = {{"fmtname", 8, true}, {"start", 199, true}, {"label", 40, true}, {"end", 199, false},
-                  {"type", 199, false}};
+    col cols[] = {
+        {"fmtname", 8, true}, {"start", 199, true}, {"label", 40, true}, {"end", 199, false}, {"type", 199, false}};
     for (col& c : cols) {
         for (std::size_t k = 0; k < vars.size(); ++k)
-            if (std::strcmp(vars[k].name, c.name) == 0) c.index = int(k);
+            if (std::strcmp(vars[k].name, c.name) == 0)
+                c.index = int(k);
         if (c.index < 0) {
-            if (c.required) return invalid_labelfile(file);
+            if (c.required)
+                return invalid_labelfile(file);
             continue;
         }
         const xpt_varinfo& x = vars[std::size_t(c.index)];
-        if (x.kind != 0 || x.length > c.maxlen) return invalid_labelfile(file);
+        if (x.kind != 0 || x.length > c.maxlen)
+            return invalid_labelfile(file);
     }
     std::vector<std::size_t> offsets;
     std::size_t obslen = 0;
     std::vector<unsigned char> obs;
-    if (const int rc = start_obs(r, vars, offsets, obslen, obs)) return rc;
+    if (const int rc = start_obs(r, vars, offsets, obslen, obs))
+        return rc;
     const auto get = [&](const col& c, bool lower) {
-        if (c.index < 0) return std::string();
+        if (c.index < 0)
+            return std::string();
         const xpt_varinfo& x = vars[std::size_t(c.index)];
         std::vector<char> t(std::size_t(x.length) + 1);
         string_field(obs.data() + offsets[std::size_t(c.index)], std::size_t(x.length), t.data());
         std::string s = t.data();
         if (lower)
             for (char& ch : s)
-                if (ch >= 'A' && ch <= 'Z') ch = char(ch - 'A' + 'a');
+                if (ch >= 'A' && ch <= 'Z')
+                    ch = char(ch - 'A' + 'a');
         return s;
     };
     std::string current;
     bool any = false;
     for (;;) {
-        if (brk_poll()) return break_rc;
+        if (brk_poll())
+            return break_rc;
         const int rc = xpt_read(r, true, obs.data(), obslen);
-        if (rc == 459) return rc;
-        if (rc) break;
+        if (rc == 459)
+            return rc;
+        if (rc)
+            break;
         const std::string fmtname = get(cols[0], true), start = get(cols[1], false), label = get(cols[2], false);
         if (cols[3].index >= 0 && get(cols[3], false) != start) {
             out_markupin(OUT_ERROR, "{p}\n");
@@ -215,12 +245,14 @@ int read_labelfile(xpt_reader& r, const std::string& file)
             return 610;
         }
         if (!any || fmtname != current) {
-            if (any) widen_for(current);
+            if (any)
+                widen_for(current);
             if (lbl_find(fmtname.c_str()) || fmtname.size() > 8 || lex_chkname(fmtname.c_str(), false) != 0) {
                 out_err(file + " is not a valid value label file\n");
                 return 610;
             }
-            if (!lbl_alloc(fmtname.c_str(), 0, 0)) return lbl_lasterror();
+            if (!lbl_alloc(fmtname.c_str(), 0, 0))
+                return lbl_lasterror();
             current = fmtname;
             any = true;
         }
@@ -237,32 +269,41 @@ int read_labelfile(xpt_reader& r, const std::string& file)
         }
         lbl_table* t = lbl_find(current.c_str());
         const int pos = lbl_search(t, value, nullptr, 0);
-        if (pos < 0 && !lbl_insert(t, -pos - 1, value, label.c_str())) return lbl_lasterror();
+        if (pos < 0 && !lbl_insert(t, -pos - 1, value, label.c_str()))
+            return lbl_lasterror();
     }
-    if (any) widen_for(current);
+    if (any)
+        widen_for(current);
     return 0;
 }
 
 int xpt_describe_member(xpt_reader& r, const xpt_member& mem0)
 {
     xpt_member m = mem0;
-    if (const int rc = xpt_read_namestr_header(r, m)) return rc;
+    if (const int rc = xpt_read_namestr_header(r, m))
+        return rc;
     std::vector<xpt_varinfo> vars;
-    if (const int rc = xpt_read_namestrs(r, m, vars, false)) return rc;
+    if (const int rc = xpt_read_namestrs(r, m, vars, false))
+        return rc;
     std::vector<std::size_t> offsets;
     std::size_t obslen = 0;
     std::vector<unsigned char> obs;
-    if (const int rc = start_obs(r, vars, offsets, obslen, obs)) return rc;
+    if (const int rc = start_obs(r, vars, offsets, obslen, obs))
+        return rc;
     double nobs = 0;
     for (;;) {
-        if (brk_poll()) return break_rc;
+        if (brk_poll())
+            return break_rc;
         const int rc = xpt_read(r, true, obs.data(), obslen);
-        if (rc == 459) return rc;
-        if (rc) break;
+        if (rc == 459)
+            return rc;
+        if (rc)
+            break;
         ++nobs;
     }
     double width = 4;
-    for (const xpt_varinfo& x : vars) width += x.kind == 0 ? std::min<int>(x.length, DS_STRUSER) : 8;
+    for (const xpt_varinfo& x : vars)
+        width += x.kind == 0 ? std::min<int>(x.length, DS_STRUSER) : 8;
     const double size = nobs * width;
 
     const auto number = [](const char* label, double v) {
@@ -270,7 +311,7 @@ int xpt_describe_member(xpt_reader& r, const xpt_member& mem0)
         nfmt_formatto("%16.0fc", v, s);
         out_textin(OUT_TEXT, label);
         out_textin(OUT_RESULT, s);
-        out_class = OUT_TEXT;   // kept on purpose: the caller's prints go on in the text class
+        out_class = OUT_TEXT;  // kept on purpose: the caller's prints go on in the text class
     };
     out_nlin(OUT_TEXT);
     out_qtx("{p}\n");
@@ -300,8 +341,10 @@ int xpt_describe_member(xpt_reader& r, const xpt_member& mem0)
     for (const xpt_varinfo& x : vars) {
         out_textin(OUT_RESULT, x.name);
         out_markupin(OUT_TEXT, "{col 13}");
-        if (x.kind == 0) out_text("str" + std::to_string(std::min<int>(x.length, DS_STRUSER)));
-        else out_text(x.kind >= 1 && x.kind <= 4 ? kinds[x.kind] : "unknown");
+        if (x.kind == 0)
+            out_text("str" + std::to_string(std::min<int>(x.length, DS_STRUSER)));
+        else
+            out_text(x.kind >= 1 && x.kind <= 4 ? kinds[x.kind] : "unknown");
         if (x.vlname[0]) {
             out_qtx("{col 25}");
             out_text(x.vlname);
@@ -309,9 +352,10 @@ int xpt_describe_member(xpt_reader& r, const xpt_member& mem0)
         if (x.label[0]) {
             out_qtx("{col 37}");
             out_textin(OUT_RESULT, x.label);
-            out_class = OUT_TEXT;   // kept on purpose: the row's new line and what follows are text
+            out_class = OUT_TEXT;  // kept on purpose: the row's new line and what follows are text
         }
-        if (out_nl()) return break_rc;
+        if (out_nl())
+            return break_rc;
     }
     out_qtx("{hline 76}\n");
     res_r_scalar("N", nobs);
@@ -325,16 +369,19 @@ int parse_line(bool use, bool& clear, char* member, bool& vallabels)
 {
     const std::string line = std::string("using ") + (tok_rest() ? tok_rest() : "");
     tok_begin(line.c_str());
-    if (const int rc = prs_standard_plain(prs_required, prs_optional)) return rc;
+    if (const int rc = prs_standard_plain(prs_required, prs_optional))
+        return rc;
     if (use) {
         clear = prs_opt_find(false, 5, "clear") != 0;
-        if (prs_opt_find(false, 7, "replace")) clear = true;
+        if (prs_opt_find(false, 7, "replace"))
+            clear = true;
         vallabels = prs_opt_onoff("vallabels", 3, 1) != 0;
     }
     char raw[9] = {};
     prs_opt_string("member", 1, raw, sizeof raw);
     std::snprintf(member, 9, "%s", lex_trim(raw));
-    if (const int rc = prs_opt_check()) return rc;
+    if (const int rc = prs_opt_check())
+        return rc;
     std::snprintf(fname_buf, sizeof fname_buf, "%s", prs_cmd.using_name);
     return fname_defext("xpt");
 }
@@ -344,7 +391,8 @@ int open_reader(xpt_reader& r)
 {
     r.filename = fname_buf;
     const int fd = fio_open(fname_buf, 0);
-    if (fd < 0) return -fd;
+    if (fd < 0)
+        return -fd;
     r.fd = fd;
     return 0;
 }
@@ -353,13 +401,18 @@ int open_reader(xpt_reader& r)
 
 int xpt_load(xpt_reader& r, const char* member, bool vallabels)
 {
-    if (const int rc = xpt_read_libheader(r)) return rc;
+    if (const int rc = xpt_read_libheader(r))
+        return rc;
     xpt_member m;
-    if (const int rc = xpt_find_member(member, m, r)) return rc;
-    if (const int rc = xpt_read_namestr_header(r, m)) return rc;
+    if (const int rc = xpt_find_member(member, m, r))
+        return rc;
+    if (const int rc = xpt_read_namestr_header(r, m))
+        return rc;
     std::vector<xpt_varinfo> vars;
-    if (const int rc = xpt_read_namestrs(r, m, vars, vallabels)) return rc;
-    if (const int rc = xpt_make_vars(vars)) return rc;
+    if (const int rc = xpt_read_namestrs(r, m, vars, vallabels))
+        return rc;
+    if (const int rc = xpt_make_vars(vars))
+        return rc;
     ds_obsarea.nvar_committed = ds_obsarea.nvar;
     return xpt_read_obs(r, vars);
 }
@@ -368,8 +421,10 @@ int xpt_read_formats(const std::string& datafile)
 {
     bool any = false;
     for (int v = 1; v <= ds_nvar(); ++v)
-        if (ds_vartab.lbl[v - 1][0]) any = true;
-    if (!any) return 0;
+        if (ds_vartab.lbl[v - 1][0])
+            any = true;
+    if (!any)
+        return 0;
     const std::size_t cut = datafile.find_last_of("\\/:");
     std::string first = cut == std::string::npos ? "formats.xpf" : datafile.substr(0, cut + 1) + "formats.xpf";
     std::string path = first, second;
@@ -396,11 +451,13 @@ int xpt_read_formats(const std::string& datafile)
 
 int xpt_describe(xpt_reader& r, const char* member)
 {
-    if (const int rc = xpt_read_libheader(r)) return rc;
+    if (const int rc = xpt_read_libheader(r))
+        return rc;
     res_rclass_begin();
     xpt_member m;
     if (member && member[0]) {
-        if (const int rc = xpt_find_member(member, m, r)) return rc;
+        if (const int rc = xpt_find_member(member, m, r))
+            return rc;
         return xpt_describe_member(r, m);
     }
     std::string names;
@@ -408,13 +465,17 @@ int xpt_describe(xpt_reader& r, const char* member)
     int count = 0;
     for (;;) {
         const int rc = xpt_next_member(r, m);
-        if (rc == -1) break;
-        if (rc) return rc;
+        if (rc == -1)
+            break;
+        if (rc)
+            return rc;
         res_rclass_begin();
-        if (const int e = xpt_describe_member(r, m)) return e;
+        if (const int e = xpt_describe_member(r, m))
+            return e;
         ++count;
         if (names.size() + 1 + std::strlen(m.name) <= room) {
-            if (!names.empty()) names += ' ';
+            if (!names.empty())
+                names += ' ';
             names += m.name;
         }
     }
@@ -431,14 +492,18 @@ int cmd_fdause(int)
     tok_stateguard guard;
     bool clear = false, vallabels = true;
     char member[9] = {};
-    if (const int rc = parse_line(true, clear, member, vallabels)) return rc;
-    if (!clear && ds_obsarea.changed) return err_msg(RC_DATALOST);
+    if (const int rc = parse_line(true, clear, member, vallabels))
+        return rc;
+    if (!clear && ds_obsarea.changed)
+        return err_msg(RC_DATALOST);
     xpt_reader r;
-    if (const int rc = open_reader(r)) return rc;
+    if (const int rc = open_reader(r))
+        return rc;
     ds_clear(true);
     int rc = xpt_load(r, member, vallabels);
     fio_close(r.fd);
-    if (rc == 0 && vallabels) rc = xpt_read_formats(r.filename);
+    if (rc == 0 && vallabels)
+        rc = xpt_read_formats(r.filename);
     if (rc) {
         ds_clear(true);
         return rc;
@@ -453,11 +518,14 @@ int cmd_fdadescribe(int)
     tok_stateguard guard;
     bool clear = false, vallabels = false;
     char member[9] = {};
-    if (const int rc = parse_line(false, clear, member, vallabels)) return rc;
+    if (const int rc = parse_line(false, clear, member, vallabels))
+        return rc;
     xpt_reader r;
-    if (const int rc = open_reader(r)) return rc;
+    if (const int rc = open_reader(r))
+        return rc;
     const int rc = xpt_describe(r, member);
     fio_close(r.fd);
-    if (rc) res_r_clear();
+    if (rc)
+        res_r_clear();
     return rc;
 }

@@ -27,13 +27,11 @@
 #include "zanto/lang/results.h"
 #include "dta_private.h"
 
-constexpr prs_spec file_open_syntax{
-    .varlist = prs_notallowed,
-    .if_clause = prs_notallowed,
-    .in_range = prs_notallowed,
-    .using_file = prs_required,
-    .options = prs_allowed
-};
+constexpr prs_spec file_open_syntax{.varlist = prs_notallowed,
+                                    .if_clause = prs_notallowed,
+                                    .in_range = prs_notallowed,
+                                    .using_file = prs_required,
+                                    .options = prs_allowed};
 
 fcmd_state_t fcmd_state;
 
@@ -48,20 +46,30 @@ bool is_temp(const std::string& n) { return n.size() >= 2 && n[0] == '_' && n[1]
 struct cursor {
     std::string s;
     std::size_t i = 0;
-    void skip() { while (i < s.size() && s[i] == ' ') ++i; }
-    bool done() { skip(); return i >= s.size(); }
-    std::string word()   // up to a blank
+    void skip()
+    {
+        while (i < s.size() && s[i] == ' ')
+            ++i;
+    }
+    bool done()
+    {
+        skip();
+        return i >= s.size();
+    }
+    std::string word()  // up to a blank
     {
         skip();
         const std::size_t b = i;
-        while (i < s.size() && s[i] != ' ') ++i;
+        while (i < s.size() && s[i] != ' ')
+            ++i;
         return s.substr(b, i - b);
     }
-    std::string name()   // letters, digits and "_"
+    std::string name()  // letters, digits and "_"
     {
         skip();
         const std::size_t b = i;
-        while (i < s.size() && (std::isalnum(static_cast<unsigned char>(s[i])) || s[i] == '_')) ++i;
+        while (i < s.size() && (std::isalnum(static_cast<unsigned char>(s[i])) || s[i] == '_'))
+            ++i;
         return s.substr(b, i - b);
     }
 };
@@ -80,7 +88,8 @@ bool host_little() { return !dta_detail::host_bigendian(); }
 void to_file_order(const fcmd_handle& h, unsigned char* p, int n)
 {
     const bool want_lsb_first = h.border == 2;
-    if (n > 1 && want_lsb_first != host_little()) std::reverse(p, p + n);
+    if (n > 1 && want_lsb_first != host_little())
+        std::reverse(p, p + n);
 }
 
 int check_name(const std::string& w)
@@ -95,7 +104,8 @@ int check_name(const std::string& w)
 
 int find(const std::string& w, fcmd_handle** out)
 {
-    if (int rc = check_name(w)) return rc;
+    if (int rc = check_name(w))
+        return rc;
     auto it = fcmd_state.handles.find(w);
     if (it == fcmd_state.handles.end()) {
         out_textin(OUT_ERROR, "file handle ");
@@ -108,8 +118,10 @@ int find(const std::string& w, fcmd_handle** out)
 void drop(const std::string& name)
 {
     auto it = fcmd_state.handles.find(name);
-    if (it == fcmd_state.handles.end()) return;
-    if (it->second.fd >= 0) plat_close(it->second.fd);
+    if (it == fcmd_state.handles.end())
+        return;
+    if (it->second.fd >= 0)
+        plat_close(it->second.fd);
     fio_release(it->second.hold);
     fcmd_state.handles.erase(it);
     fcmd_state.temp_exist = std::any_of(fcmd_state.handles.begin(), fcmd_state.handles.end(),
@@ -120,7 +132,8 @@ void drop(const std::string& name)
 // disk space" (699) when the disk or device is full, else the I/O error 691.
 int write_failed(const fcmd_handle& h)
 {
-    if (break_rc) return break_rc;
+    if (break_rc)
+        return break_rc;
     return h.nospace ? err_file(699, nullptr) : err_msg(691);
 }
 
@@ -136,14 +149,17 @@ int file_open(cursor& c)
             return check_name(bad) ? 198 : out_errline("\"" + bad + "\" invalid file-handle name\n", 198);
         }
     }
-    if (int rc = check_name(hname)) return rc;
-    if (fcmd_state.handles.count(hname)) return out_errline("file handle " + hname + " already exists\n", 110);
+    if (int rc = check_name(hname))
+        return rc;
+    if (fcmd_state.handles.count(hname))
+        return out_errline("file handle " + hname + " already exists\n", 110);
 
     tok_stateguard guard;
     const std::string rest = c.s.substr(c.i);
     tok_begin(rest.c_str());
     prs_spec_reset();
-    if (int rc = prs_standard(file_open_syntax)) return rc;
+    if (int rc = prs_standard(file_open_syntax))
+        return rc;
     const bool rd = prs_opt_find(false, 1, "read") != 0;
     const bool wr = prs_opt_find(false, 1, "write") != 0;
     const bool text = prs_opt_find(false, 4, "text") != 0;
@@ -151,8 +167,10 @@ int file_open(cursor& c)
     const bool replace = prs_opt_find(false, 7, "replace") != 0;
     const bool append = prs_opt_find(false, 6, "append") != 0;
     prs_opt_find(false, 3, "all");
-    if (int rc = prs_opt_check()) return rc;
-    if (!rd && !wr) return out_errline("option -read- and/or -write- required\n", 198);
+    if (int rc = prs_opt_check())
+        return rc;
+    if (!rd && !wr)
+        return out_errline("option -read- and/or -write- required\n", 198);
 
     fcmd_handle h;
     h.mode = static_cast<std::uint8_t>(rd && wr ? 3 : rd ? 1 : 2);
@@ -170,30 +188,37 @@ int file_open(cursor& c)
     if (h.mode == 2) {
         if (replace || !append) {
             fd = fio_open(file.c_str(), FIO_WRITE | (replace ? FIO_REPLACE : 0));
-            if (fd < 0) return -fd;
+            if (fd < 0)
+                return -fd;
         } else {
-            if (!plat_exists(file.c_str())) err_file(698, file.c_str());
+            if (!plat_exists(file.c_str()))
+                err_file(698, file.c_str());
             fd = plat_open(file.c_str(), PLAT_WRONLY | PLAT_CREATE | PLAT_APPEND);
-            if (fd < 0) return break_rc ? break_rc : err_file(603, file.c_str());
+            if (fd < 0)
+                return break_rc ? break_rc : err_file(603, file.c_str());
             h.append = 1;
         }
     } else if (h.mode == 1) {
         fd = fio_open(file.c_str(), 0);
-        if (fd < 0) return -fd;
+        if (fd < 0)
+            return -fd;
     } else {
         if (plat_exists(file.c_str())) {
             fd = plat_open(file.c_str(), PLAT_RDWR);
-            if (fd < 0) return out_errline("file " + file + " could not be opened for read/write\n", 603);
+            if (fd < 0)
+                return out_errline("file " + file + " could not be opened for read/write\n", 603);
         } else {
             fd = plat_open(file.c_str(), PLAT_RDWR | PLAT_CREATE);
-            if (fd < 0) return err_file(603, file.c_str());
+            if (fd < 0)
+                return err_file(603, file.c_str());
         }
     }
     h.fd = fd;
     // While the handle is open, no other command may replace its file.
     h.hold = fio_hold(fd);
     h.level_mark = ++fcmd_state.counter;
-    if (is_temp(hname)) fcmd_state.temp_exist = true;
+    if (is_temp(hname))
+        fcmd_state.temp_exist = true;
     fcmd_state.handles.emplace(hname, h);
     return 0;
 }
@@ -202,13 +227,16 @@ int file_close(cursor& c)
 {
     const std::string w = c.word();
     if (w == "_all") {
-        if (!c.done()) return err_msg(198);
+        if (!c.done())
+            return err_msg(198);
         fcmd_closeall();
         return 0;
     }
     fcmd_handle* h = nullptr;
-    if (int rc = find(w, &h)) return rc;
-    if (!c.done()) return err_msg(198);
+    if (int rc = find(w, &h))
+        return rc;
+    if (!c.done())
+        return err_msg(198);
     const bool failed = fcmd_flush(*h);
     const fcmd_handle was = *h;
     drop(w);
@@ -217,13 +245,17 @@ int file_close(cursor& c)
 
 int file_query(cursor& c)
 {
-    if (!c.done()) return err_msg(198);
+    if (!c.done())
+        return err_msg(198);
     res_r_clear();
     int n = 0;
     char line[200];
     for (const auto& [name, h] : fcmd_state.handles) {
         std::snprintf(line, sizeof line, "%-6s %-5s %s", h.type ? "binary" : "text",
-                      h.mode == 1 ? "read" : h.mode == 2 ? "write" : "r/w", name.c_str());
+                      h.mode == 1   ? "read"
+                      : h.mode == 2 ? "write"
+                                    : "r/w",
+                      name.c_str());
         out_textin(OUT_TEXT, line);
         out_nl();
         ++n;
@@ -235,15 +267,22 @@ int file_query(cursor& c)
 int file_set(cursor& c)
 {
     fcmd_handle* h = nullptr;
-    if (int rc = find(c.word(), &h)) return rc;
-    if (c.word() != "byteorder") return err_msg(198);
+    if (int rc = find(c.word(), &h))
+        return rc;
+    if (c.word() != "byteorder")
+        return err_msg(198);
     const std::string o = c.word();
     int b = 0;
-    if (o == "hilo" || o == "1") b = 1;
-    else if (o == "lohi" || o == "2") b = 2;
-    else return err_msg(198);
-    if (!c.done()) return err_msg(198);
-    if (h->type == 0) return out_errline("may not set byte order for text file\n", 109);
+    if (o == "hilo" || o == "1")
+        b = 1;
+    else if (o == "lohi" || o == "2")
+        b = 2;
+    else
+        return err_msg(198);
+    if (!c.done())
+        return err_msg(198);
+    if (h->type == 0)
+        return out_errline("may not set byte order for text file\n", 109);
     h->border = static_cast<std::uint8_t>(b);
     return 0;
 }
@@ -252,7 +291,8 @@ int file_set(cursor& c)
 bool settle(fcmd_handle& h)
 {
     if (h.bufisoutput) {
-        if (fcmd_flush(h)) return true;
+        if (fcmd_flush(h))
+            return true;
     }
     h.pos = h.len = 0;
     h.eof = 0;
@@ -265,11 +305,15 @@ int file_seek(cursor& c)
     res_r_clear();
     fcmd_handle* h = nullptr;
     const std::string hname = c.word();
-    if (int rc = find(hname, &h)) return rc;
+    if (int rc = find(hname, &h))
+        return rc;
     const std::string w = c.word();
-    if (!c.done()) return err_msg(198);
-    if (h->error) return err_msg(691);
-    if (h->append) return out_errline("may not seek in write-append file\n", 651);
+    if (!c.done())
+        return err_msg(198);
+    if (h->error)
+        return err_msg(691);
+    if (h->append)
+        return out_errline("may not seek in write-append file\n", 651);
     if (abbrev(w, "query", 1)) {
         const std::int64_t p = plat_seek(h->fd, 0, 1);
         res_r_scalar("loc", p < 0 ? ds_missval(0) : double(p + fcmd_tell(*h)));
@@ -284,19 +328,23 @@ int file_seek(cursor& c)
     } else {
         char* end = nullptr;
         const double v = std::strtod(w.c_str(), &end);
-        if (w.empty() || *end || !(v >= 0 && v <= 2147483647.0)) return err_msg(198);
+        if (w.empty() || *end || !(v >= 0 && v <= 2147483647.0))
+            return err_msg(198);
         target = static_cast<std::int64_t>(v);
         const std::int64_t size = plat_filesize(h->fd);
         const std::int64_t logical_end = size + (h->bufisoutput ? h->pos : 0);
-        if (size >= 0 && target > std::max(size, logical_end)) return err_msg(651);
+        if (size >= 0 && target > std::max(size, logical_end))
+            return err_msg(651);
     }
-    if (settle(*h)) return err_msg(691);
+    if (settle(*h))
+        return err_msg(691);
     const std::int64_t r = plat_seek(h->fd, target, whence);
     if (r < 0) {
         char num[40];
         nfmt_formatton("%12.0g", double(target), num, sizeof num);
         const char* p = num;
-        while (*p == ' ') ++p;
+        while (*p == ' ')
+            ++p;
         return out_errline("file handle " + hname + ":  cannot seek to " + p + "\n", 198);
     }
     res_r_scalar("loc", double(r));
@@ -306,12 +354,20 @@ int file_seek(cursor& c)
 int file_debug(cursor& c)
 {
     fcmd_handle* h = nullptr;
-    if (int rc = find(c.word(), &h)) return rc;
-    if (!c.done()) return err_msg(198);
+    if (int rc = find(c.word(), &h))
+        return rc;
+    if (!c.done())
+        return err_msg(198);
     char line[200];
     std::snprintf(line, sizeof line, "fd=%d, mode=%s, type=%s, border=%d", h->fd,
-                  h->mode == 1 ? "r" : h->mode == 2 ? "w" : h->mode == 3 ? "rw" : "X",
-                  h->type == 0 ? "txt" : h->type == 1 ? "bin" : "X", h->border);
+                  h->mode == 1   ? "r"
+                  : h->mode == 2 ? "w"
+                  : h->mode == 3 ? "rw"
+                                 : "X",
+                  h->type == 0   ? "txt"
+                  : h->type == 1 ? "bin"
+                                 : "X",
+                  h->border);
     out_textin(OUT_TEXT, line);
     out_nl();
     std::snprintf(line, sizeof line, "  pos=%d len=%d eof=%d bufisoutput=%d", h->pos, h->len, h->eof, h->bufisoutput);
@@ -328,12 +384,17 @@ int access(cursor& c, bool writing, fcmd_handle** out, std::string* name)
 {
     *name = c.name();
     fcmd_handle* h = nullptr;
-    if (int rc = find(*name, &h)) return rc;
-    if (!writing && h->mode == 2) return out_errline("may not read from write-only file handle " + *name + "\n", 198);
-    if (writing && h->mode == 1) return out_errline("may not write to read-only file handle " + *name + "\n", 198);
-    if (h->error) return err_msg(691);
+    if (int rc = find(*name, &h))
+        return rc;
+    if (!writing && h->mode == 2)
+        return out_errline("may not read from write-only file handle " + *name + "\n", 198);
+    if (writing && h->mode == 1)
+        return out_errline("may not write to read-only file handle " + *name + "\n", 198);
+    if (h->error)
+        return err_msg(691);
     if (h->mode == 3 && h->bufisoutput != (writing ? 1 : 0)) {
-        if (fcmd_turn(*h, writing ? 1 : 0)) return err_msg(691);
+        if (fcmd_turn(*h, writing ? 1 : 0))
+            return err_msg(691);
     }
     *out = h;
     return 0;
@@ -349,7 +410,10 @@ bool quoted(cursor& c, std::string& text, bool& bad)
     const std::string& s = c.s;
     if (c.i < s.size() && s[c.i] == '"') {
         const std::size_t e = s.find('"', c.i + 1);
-        if (e == std::string::npos) { bad = true; return false; }
+        if (e == std::string::npos) {
+            bad = true;
+            return false;
+        }
         text = s.substr(c.i + 1, e - c.i - 1);
         c.i = e + 1;
         return true;
@@ -357,7 +421,10 @@ bool quoted(cursor& c, std::string& text, bool& bad)
     if (c.i + 1 < s.size() && s[c.i] == '`' && s[c.i + 1] == '"') {
         int depth = 0;
         const char* after = tok_skip_cquote(s.c_str() + c.i, &depth);
-        if (depth != 0) { bad = true; return false; }
+        if (depth != 0) {
+            bad = true;
+            return false;
+        }
         const std::size_t end = static_cast<std::size_t>(after - s.c_str());
         text = s.substr(c.i + 2, end - 2 - c.i - 2);
         c.i = end;
@@ -370,14 +437,18 @@ bool quoted(cursor& c, std::string& text, bool& bad)
 bool paren(cursor& c, std::string& inner)
 {
     const std::string& s = c.s;
-    if (c.i >= s.size() || s[c.i] != '(') return false;
+    if (c.i >= s.size() || s[c.i] != '(')
+        return false;
     int depth = 0;
     bool inq = false;
     for (std::size_t j = c.i; j < s.size(); ++j) {
         const char ch = s[j];
-        if (ch == '"') inq = !inq;
-        if (inq) continue;
-        if (ch == '(') ++depth;
+        if (ch == '"')
+            inq = !inq;
+        if (inq)
+            continue;
+        if (ch == '(')
+            ++depth;
         else if (ch == ')' && --depth == 0) {
             inner = s.substr(c.i + 1, j - c.i - 1);
             c.i = j + 1;
@@ -391,15 +462,19 @@ bool paren(cursor& c, std::string& inner)
 // 0 with *value set (unchanged when absent and optional), or 198.
 int directive_arg(cursor& c, bool required, long* value)
 {
-    if (c.i >= c.s.size() || c.s[c.i] != '(') return required ? err_msg(198) : 0;
+    if (c.i >= c.s.size() || c.s[c.i] != '(')
+        return required ? err_msg(198) : 0;
     std::string inner;
-    if (!paren(c, inner)) return err_msg(198);
+    if (!paren(c, inner))
+        return err_msg(198);
     std::size_t a = inner.find_first_not_of(' '), b = inner.find_last_not_of(' ');
-    if (a == std::string::npos) return err_msg(198);
+    if (a == std::string::npos)
+        return err_msg(198);
     const std::string t = inner.substr(a, b - a + 1);
     char* end = nullptr;
     const long v = std::strtol(t.c_str(), &end, 10);
-    if (*end || t.empty()) return err_msg(198);
+    if (*end || t.empty())
+        return err_msg(198);
     *value = v;
     return 0;
 }
@@ -408,8 +483,10 @@ int directive_arg(cursor& c, bool required, long* value)
 int write_rep(fcmd_handle& h, const std::string& bytes, long reps)
 {
     for (long k = 0; k < reps; ++k) {
-        if (fcmd_write(h, bytes.data(), long(bytes.size()))) return write_failed(h);
-        if (int rc = brk_poll()) return rc;
+        if (fcmd_write(h, bytes.data(), long(bytes.size())))
+            return write_failed(h);
+        if (int rc = brk_poll())
+            return rc;
     }
     return 0;
 }
@@ -419,8 +496,10 @@ int write_n(fcmd_handle& h, char ch, long n)
     const std::string chunk(65536, ch);
     while (n > 0) {
         const long k = std::min<long>(n, long(chunk.size()));
-        if (fcmd_write(h, chunk.data(), k)) return write_failed(h);
-        if (int rc = brk_poll()) return rc;
+        if (fcmd_write(h, chunk.data(), k))
+            return write_failed(h);
+        if (int rc = brk_poll())
+            return rc;
         n -= k;
     }
     return 0;
@@ -431,37 +510,39 @@ int write_n(fcmd_handle& h, char ch, long n)
 long times(long a, long b)
 {
     constexpr long cap = 1L << 40;
-    if (a <= 0 || b <= 0) return 0;
+    if (a <= 0 || b <= 0)
+        return 0;
     return a > cap / b ? cap : a * b;
 }
 
 // An expression "(...)" compiled as either kind; 0 or the compiler's code.
-int compile(const std::string& text, int kind, expr_code& code)
-{
-    return expr_compile_text(&code, text, kind);
-}
+int compile(const std::string& text, int kind, expr_code& code) { return expr_compile_text(&code, text, kind); }
 
 std::vector<char> strbuf() { return std::vector<char>(std::max<std::size_t>(mac_macrolen(), 4096) + 64, 0); }
 
 int text_write(cursor& c, fcmd_handle& h)
 {
     long rep = 1;
-    std::string fmt;   // empty: the default %10.0g, written without blanks
+    std::string fmt;  // empty: the default %10.0g, written without blanks
     while (!c.done()) {
         const char ch = c.s[c.i];
         std::string text;
         bool bad = false;
         if (quoted(c, text, bad)) {
-            if (int rc = write_rep(h, text, rep)) return rc;
+            if (int rc = write_rep(h, text, rep))
+                return rc;
             rep = 1;
             continue;
         }
-        if (bad) return err_quotes();
+        if (bad)
+            return err_quotes();
         if (ch == '(') {
             std::string inner;
-            if (!paren(c, inner)) return err_msg(198);
+            if (!paren(c, inner))
+                return err_msg(198);
             expr_code code{};
-            if (int rc = compile(inner, EXPR_KIND_ANY, code)) return rc;
+            if (int rc = compile(inner, EXPR_KIND_ANY, code))
+                return rc;
             std::string out;
             if (code.kind == 1) {
                 auto buf = strbuf();
@@ -473,9 +554,12 @@ int text_write(cursor& c, fcmd_handle& h)
                     const int w = sp.width + sp.extra;
                     if (int(out.size()) < w) {
                         const std::size_t pad = std::size_t(w) - out.size();
-                        if (sp.just == -1) out += std::string(pad, ' ');
-                        else if (sp.just == 0) out = std::string(pad / 2, ' ') + out + std::string(pad - pad / 2, ' ');
-                        else out = std::string(pad, ' ') + out;
+                        if (sp.just == -1)
+                            out += std::string(pad, ' ');
+                        else if (sp.just == 0)
+                            out = std::string(pad / 2, ' ') + out + std::string(pad - pad / 2, ' ');
+                        else
+                            out = std::string(pad, ' ') + out;
                     }
                 }
             } else {
@@ -488,46 +572,64 @@ int text_write(cursor& c, fcmd_handle& h)
                     nfmt_formatto(fmt.c_str(), v, out);
                 }
             }
-            if (int rc = write_rep(h, out, rep)) return rc;
+            if (int rc = write_rep(h, out, rep))
+                return rc;
             rep = 1;
             fmt.clear();
             continue;
         }
         if (ch == '%') {
             const std::string w = c.word();
-            if (nfmt_parse(w.c_str(), NFMT_ANY + NFMT_CENTRE, nullptr) != 0) return err_msg(120);
+            if (nfmt_parse(w.c_str(), NFMT_ANY + NFMT_CENTRE, nullptr) != 0)
+                return err_msg(120);
             fmt = w;
             continue;
         }
-        if (ch != '_') return err_msg(198);
+        if (ch != '_')
+            return err_msg(198);
         const std::string w = c.name();
         long arg = 1;
         if (w == "_dup") {
-            if (int rc = directive_arg(c, true, &arg)) return rc;
-            if (arg < 0) return err_msg(198);
+            if (int rc = directive_arg(c, true, &arg))
+                return rc;
+            if (arg < 0)
+                return err_msg(198);
             rep = times(rep, arg);
             continue;
         }
         if (w == "_char") {
-            if (int rc = directive_arg(c, true, &arg)) return rc;
-            if (arg < 0 || arg > 255) return err_msg(198);
-            if (int rc = write_rep(h, std::string(1, char(arg)), rep)) return rc;
+            if (int rc = directive_arg(c, true, &arg))
+                return rc;
+            if (arg < 0 || arg > 255)
+                return err_msg(198);
+            if (int rc = write_rep(h, std::string(1, char(arg)), rep))
+                return rc;
         } else if (abbrev(w, "_newline", 2)) {
-            if (int rc = directive_arg(c, false, &arg)) return rc;
-            if (int rc = write_rep(h, "\r\n", times(rep, arg))) return rc;
+            if (int rc = directive_arg(c, false, &arg))
+                return rc;
+            if (int rc = write_rep(h, "\r\n", times(rep, arg)))
+                return rc;
             h.txt_col = 0;
         } else if (w == "_tab") {
-            if (int rc = directive_arg(c, false, &arg)) return rc;
-            if (int rc = write_n(h, '\t', times(rep, arg))) return rc;
+            if (int rc = directive_arg(c, false, &arg))
+                return rc;
+            if (int rc = write_n(h, '\t', times(rep, arg)))
+                return rc;
         } else if (w == "_skip") {
-            if (int rc = directive_arg(c, true, &arg)) return rc;
-            if (int rc = write_n(h, ' ', times(rep, arg))) return rc;
+            if (int rc = directive_arg(c, true, &arg))
+                return rc;
+            if (int rc = write_n(h, ' ', times(rep, arg)))
+                return rc;
         } else if (abbrev(w, "_column", 4)) {
-            if (int rc = directive_arg(c, true, &arg)) return rc;
-            if (int rc = write_n(h, ' ', std::max(arg, 0L) - h.txt_col - 1)) return rc;
+            if (int rc = directive_arg(c, true, &arg))
+                return rc;
+            if (int rc = write_n(h, ' ', std::max(arg, 0L) - h.txt_col - 1))
+                return rc;
         } else if (w == "_page") {
-            if (int rc = directive_arg(c, false, &arg)) return rc;
-            if (int rc = write_n(h, '\f', times(rep, arg))) return rc;
+            if (int rc = directive_arg(c, false, &arg))
+                return rc;
+            if (int rc = write_n(h, '\f', times(rep, arg)))
+                return rc;
             h.txt_col = 0;
         } else {
             return err_msg(198);
@@ -546,22 +648,40 @@ struct binfmt {
 
 int parse_binfmt(const std::string& w, binfmt& f)
 {
-    if (w.empty() || w[0] != '%') return err_msg(198);
+    if (w.empty() || w[0] != '%')
+        return err_msg(198);
     auto bad = [&] { return out_errline(w + ":  invalid binary format\n", 198); };
     const std::string t = w.substr(1);
-    if (t == "4z" || t == "8z") { f.kind = 'z'; f.n = t[0] - '0'; return 0; }
+    if (t == "4z" || t == "8z") {
+        f.kind = 'z';
+        f.n = t[0] - '0';
+        return 0;
+    }
     if (t.size() >= 2 && (t[0] == '1' || t[0] == '2' || t[0] == '4') && t[1] == 'b') {
         f.n = t[0] - '0';
-        if (t.size() == 2) { f.kind = 'b'; return 0; }
-        if (t == std::string(1, t[0]) + "bs") { f.kind = 'S'; return 0; }
-        if (t == std::string(1, t[0]) + "bu") { f.kind = 'U'; return 0; }
+        if (t.size() == 2) {
+            f.kind = 'b';
+            return 0;
+        }
+        if (t == std::string(1, t[0]) + "bs") {
+            f.kind = 'S';
+            return 0;
+        }
+        if (t == std::string(1, t[0]) + "bu") {
+            f.kind = 'U';
+            return 0;
+        }
         return bad();
     }
     if (t.size() >= 2 && t.back() == 's' && t[0] != '0' &&
         std::all_of(t.begin(), t.end() - 1, [](char ch) { return std::isdigit(static_cast<unsigned char>(ch)); }) &&
         t.size() <= 12) {
         const long n = std::strtol(t.c_str(), nullptr, 10);
-        if (n >= 1 && n <= long(mac_macrolen()) - 1) { f.kind = 's'; f.n = int(n); return 0; }
+        if (n >= 1 && n <= long(mac_macrolen()) - 1) {
+            f.kind = 's';
+            f.n = int(n);
+            return 0;
+        }
     }
     return bad();
 }
@@ -569,10 +689,12 @@ int parse_binfmt(const std::string& w, binfmt& f)
 // The bytes of x in native order for a numeric binary format.
 void encode(const binfmt& f, double x, unsigned char* out)
 {
-    const bool miss = !(x < ds_missval(0));   // missing values and NaN
+    const bool miss = !(x < ds_missval(0));  // missing values and NaN
     if (f.kind == 'z') {
-        if (f.n == 8) std::memcpy(out, &x, 8);
-        else ds_storenum(DS_FLOAT, out, x);
+        if (f.n == 8)
+            std::memcpy(out, &x, 8);
+        else
+            ds_storenum(DS_FLOAT, out, x);
         return;
     }
     if (f.kind == 'b') {
@@ -582,34 +704,72 @@ void encode(const binfmt& f, double x, unsigned char* out)
     if (f.kind == 'S') {
         const double lim = f.n == 1 ? 127.0 : f.n == 2 ? 32767.0 : 2147483647.0;
         const double v = miss ? lim : std::clamp(std::trunc(x), -lim, lim);
-        if (f.n == 1) { const std::int8_t a = std::int8_t(v); std::memcpy(out, &a, 1); }
-        else if (f.n == 2) { const std::int16_t a = std::int16_t(v); std::memcpy(out, &a, 2); }
-        else { const std::int32_t a = std::int32_t(v); std::memcpy(out, &a, 4); }
+        if (f.n == 1) {
+            const std::int8_t a = std::int8_t(v);
+            std::memcpy(out, &a, 1);
+        } else if (f.n == 2) {
+            const std::int16_t a = std::int16_t(v);
+            std::memcpy(out, &a, 2);
+        } else {
+            const std::int32_t a = std::int32_t(v);
+            std::memcpy(out, &a, 4);
+        }
         return;
     }
     const double lim = f.n == 1 ? 255.0 : f.n == 2 ? 65535.0 : 4294967295.0;
     const double v = miss ? lim : x < 0 ? 0.0 : std::min(std::trunc(x), lim);
-    if (f.n == 1) { const std::uint8_t a = std::uint8_t(v); std::memcpy(out, &a, 1); }
-    else if (f.n == 2) { const std::uint16_t a = std::uint16_t(v); std::memcpy(out, &a, 2); }
-    else { const std::uint32_t a = std::uint32_t(v); std::memcpy(out, &a, 4); }
+    if (f.n == 1) {
+        const std::uint8_t a = std::uint8_t(v);
+        std::memcpy(out, &a, 1);
+    } else if (f.n == 2) {
+        const std::uint16_t a = std::uint16_t(v);
+        std::memcpy(out, &a, 2);
+    } else {
+        const std::uint32_t a = std::uint32_t(v);
+        std::memcpy(out, &a, 4);
+    }
 }
 
 double decode(const binfmt& f, const unsigned char* p)
 {
     switch (f.kind) {
     case 'z':
-        if (f.n == 8) { double d; std::memcpy(&d, p, 8); return d; }
+        if (f.n == 8) {
+            double d;
+            std::memcpy(&d, p, 8);
+            return d;
+        }
         return ds_loadnum(DS_FLOAT, p);
-    case 'b':
-        return ds_loadnum(f.n == 1 ? DS_BYTE : f.n == 2 ? DS_INT : DS_LONG, p);
+    case 'b': return ds_loadnum(f.n == 1 ? DS_BYTE : f.n == 2 ? DS_INT : DS_LONG, p);
     case 'S':
-        if (f.n == 1) { std::int8_t a; std::memcpy(&a, p, 1); return a; }
-        if (f.n == 2) { std::int16_t a; std::memcpy(&a, p, 2); return a; }
-        { std::int32_t a; std::memcpy(&a, p, 4); return a; }
+        if (f.n == 1) {
+            std::int8_t a;
+            std::memcpy(&a, p, 1);
+            return a;
+        }
+        if (f.n == 2) {
+            std::int16_t a;
+            std::memcpy(&a, p, 2);
+            return a;
+        }
+        {
+            std::int32_t a;
+            std::memcpy(&a, p, 4);
+            return a;
+        }
     default:
-        if (f.n == 1) return p[0];
-        if (f.n == 2) { std::uint16_t a; std::memcpy(&a, p, 2); return a; }
-        { std::uint32_t a; std::memcpy(&a, p, 4); return a; }
+        if (f.n == 1)
+            return p[0];
+        if (f.n == 2) {
+            std::uint16_t a;
+            std::memcpy(&a, p, 2);
+            return a;
+        }
+        {
+            std::uint32_t a;
+            std::memcpy(&a, p, 4);
+            return a;
+        }
     }
 }
 
@@ -620,25 +780,32 @@ int binary_write(cursor& c, fcmd_handle& h)
         if (c.s.compare(c.i, 4, "_dup") == 0) {
             c.i += 4;
             long arg = 0;
-            if (int rc = directive_arg(c, true, &arg)) return rc;
-            if (arg < 0) return err_msg(198);
+            if (int rc = directive_arg(c, true, &arg))
+                return rc;
+            if (arg < 0)
+                return err_msg(198);
             rep = times(rep, arg);
             continue;
         }
         binfmt f;
-        if (int rc = parse_binfmt(c.word(), f)) return rc;
+        if (int rc = parse_binfmt(c.word(), f))
+            return rc;
         c.skip();
         std::string bytes;
         if (f.kind == 's') {
             std::string text;
             bool bad = false;
             if (!quoted(c, text, bad)) {
-                if (bad) return err_quotes();
+                if (bad)
+                    return err_quotes();
                 std::string inner;
-                if (!paren(c, inner)) return err_msg(198);
+                if (!paren(c, inner))
+                    return err_msg(198);
                 expr_code code{};
-                if (int rc = compile(inner, EXPR_KIND_ANY, code)) return rc;
-                if (code.kind != 1) return err_msg(109);
+                if (int rc = compile(inner, EXPR_KIND_ANY, code))
+                    return rc;
+                if (code.kind != 1)
+                    return err_msg(109);
                 auto buf = strbuf();
                 expr_evalstr(&code, 1, buf.data());
                 text = buf.data();
@@ -647,16 +814,20 @@ int binary_write(cursor& c, fcmd_handle& h)
             std::memcpy(bytes.data(), text.data(), std::min<std::size_t>(text.size(), std::size_t(f.n)));
         } else {
             std::string inner;
-            if (!paren(c, inner)) return err_msg(198);
+            if (!paren(c, inner))
+                return err_msg(198);
             expr_code code{};
-            if (int rc = compile(inner, EXPR_KIND_ANY, code)) return rc;
-            if (code.kind != 0) return err_msg(109);
+            if (int rc = compile(inner, EXPR_KIND_ANY, code))
+                return rc;
+            if (code.kind != 0)
+                return err_msg(109);
             unsigned char b[8] = {};
             encode(f, expr_evalnum(&code, 1), b);
             to_file_order(h, b, f.n);
             bytes.assign(reinterpret_cast<char*>(b), std::size_t(f.n));
         }
-        if (int rc = write_rep(h, bytes, rep)) return rc;
+        if (int rc = write_rep(h, bytes, rep))
+            return rc;
         rep = 1;
     }
     return 0;
@@ -668,13 +839,18 @@ int read_line(fcmd_handle& h, std::string& out, const char** kind)
     const std::size_t room = mac_macrolen() > 1 ? mac_macrolen() - 1 : 0;
     out.clear();
     int rc = fcmd_fill(h);
-    if (rc == 902 || rc == 1) return rc == 902 ? 691 : rc;
-    if (rc == 100) { *kind = "eof"; return 0; }
+    if (rc == 902 || rc == 1)
+        return rc == 902 ? 691 : rc;
+    if (rc == 100) {
+        *kind = "eof";
+        return 0;
+    }
     for (;;) {
         const unsigned char* b = h.buffer + h.pos;
         const int avail = h.len - h.pos;
         int k = 0;
-        while (k < avail && b[k] != '\n' && b[k] != '\r') ++k;
+        while (k < avail && b[k] != '\n' && b[k] != '\r')
+            ++k;
         const std::size_t left = room - out.size();
         if (k == avail) {
             if (std::size_t(avail) > left) {
@@ -686,9 +862,16 @@ int read_line(fcmd_handle& h, std::string& out, const char** kind)
             out.append(reinterpret_cast<const char*>(b), std::size_t(avail));
             h.pos = h.len;
             rc = fcmd_fill(h);
-            if (rc == 902 || rc == 1) return rc == 902 ? 691 : rc;
-            if (rc == 100) { *kind = "none"; return 0; }
-            if (out.size() == room) { *kind = "split"; return 0; }
+            if (rc == 902 || rc == 1)
+                return rc == 902 ? 691 : rc;
+            if (rc == 100) {
+                *kind = "none";
+                return 0;
+            }
+            if (out.size() == room) {
+                *kind = "split";
+                return 0;
+            }
             continue;
         }
         if (std::size_t(k) > left) {
@@ -704,9 +887,10 @@ int read_line(fcmd_handle& h, std::string& out, const char** kind)
             *kind = "unix";
             return 0;
         }
-        ++h.pos;   // the carriage return
+        ++h.pos;  // the carriage return
         rc = fcmd_fill(h);
-        if (rc == 902 || rc == 1) return rc == 902 ? 691 : rc;
+        if (rc == 902 || rc == 1)
+            return rc == 902 ? 691 : rc;
         if (rc == 0 && h.buffer[h.pos] == '\n') {
             ++h.pos;
             *kind = "win";
@@ -720,41 +904,49 @@ int read_line(fcmd_handle& h, std::string& out, const char** kind)
 int text_read(cursor& c, fcmd_handle& h)
 {
     const std::string m = c.name();
-    if (!dta_detail::valid_name(m) || m.size() > 31) return err_name(1, m.c_str());
-    if (!c.done()) return err_msg(198);
+    if (!dta_detail::valid_name(m) || m.size() > 31)
+        return err_name(1, m.c_str());
+    if (!c.done())
+        return err_msg(198);
     std::string line;
     const char* kind = "eof";
-    if (int rc = read_line(h, line, &kind)) return rc == 691 ? err_msg(rc) : rc;
-    if (int rc = mac_set(("_" + m).c_str(), line.c_str())) return rc;
+    if (int rc = read_line(h, line, &kind))
+        return rc == 691 ? err_msg(rc) : rc;
+    if (int rc = mac_set(("_" + m).c_str(), line.c_str()))
+        return rc;
     res_r_scalar("eof", std::strcmp(kind, "eof") == 0 ? 1.0 : 0.0);
-    if (int rc = res_r_macro("status", kind)) return rc;
+    if (int rc = res_r_macro("status", kind))
+        return rc;
     return 0;
 }
 
-int scalar_store(const std::string& name, double v)
-{
-    return sca_set(name.c_str(), &v);
-}
+int scalar_store(const std::string& name, double v) { return sca_set(name.c_str(), &v); }
 
 int binary_read(cursor& c, fcmd_handle& h)
 {
     bool met_eof = false;
     while (!c.done()) {
         binfmt f;
-        if (int rc = parse_binfmt(c.word(), f)) return rc;
+        if (int rc = parse_binfmt(c.word(), f))
+            return rc;
         const std::string name = c.name();
-        if (!dta_detail::valid_name(name) || (f.kind == 's' && name.size() > 31)) return err_name(1, name.c_str());
+        if (!dta_detail::valid_name(name) || (f.kind == 's' && name.size() > 31))
+            return err_name(1, name.c_str());
         if (f.kind == 's') {
             std::string bytes(std::size_t(f.n), '\0');
             const long got = fcmd_read(h, bytes.data(), f.n, true);
-            if (got < 0) return break_rc ? break_rc : err_msg(691);
-            if (got < f.n) met_eof = true;
+            if (got < 0)
+                return break_rc ? break_rc : err_msg(691);
+            if (got < f.n)
+                met_eof = true;
             bytes.resize(std::size_t(got));
-            if (int rc = mac_set(("_" + name).c_str(), bytes.c_str())) return rc;
+            if (int rc = mac_set(("_" + name).c_str(), bytes.c_str()))
+                return rc;
         } else {
             unsigned char b[8] = {};
             const long got = fcmd_read(h, b, f.n, true);
-            if (got < 0) return break_rc ? break_rc : err_msg(691);
+            if (got < 0)
+                return break_rc ? break_rc : err_msg(691);
             double v = ds_missval(0);
             if (got < f.n) {
                 met_eof = true;
@@ -762,10 +954,12 @@ int binary_read(cursor& c, fcmd_handle& h)
                 to_file_order(h, b, f.n);
                 v = decode(f, b);
             }
-            if (int rc = scalar_store(name, v)) return rc;
+            if (int rc = scalar_store(name, v))
+                return rc;
         }
     }
-    if (h.error) return err_msg(691);
+    if (h.error)
+        return err_msg(691);
     res_r_scalar("eof", met_eof ? 1.0 : 0.0);
     return 0;
 }
@@ -774,7 +968,8 @@ int file_write(cursor& c)
 {
     fcmd_handle* h = nullptr;
     std::string name;
-    if (int rc = access(c, true, &h, &name)) return rc;
+    if (int rc = access(c, true, &h, &name))
+        return rc;
     return h->type == 0 ? text_write(c, *h) : binary_write(c, *h);
 }
 
@@ -783,16 +978,21 @@ int file_classwrite(cursor& c)
 {
     fcmd_handle* h = nullptr;
     std::string name;
-    if (int rc = access(c, true, &h, &name)) return rc;
+    if (int rc = access(c, true, &h, &name))
+        return rc;
     const std::string rest = c.s.substr(c.i);
     tok_begin(rest.c_str());
     std::string text;
     const int rc = cls_hooks.filevalue ? cls_hooks.filevalue(&text) : 4012;
-    if (rc) return err_msg(rc);
+    if (rc)
+        return err_msg(rc);
     const char* left = tok_rest();
-    while (left && *left == ' ') ++left;
-    if (left && *left) return err_msg(198);
-    if (fcmd_write(*h, text.data(), long(text.size()))) return err_msg(691);
+    while (left && *left == ' ')
+        ++left;
+    if (left && *left)
+        return err_msg(198);
+    if (fcmd_write(*h, text.data(), long(text.size())))
+        return err_msg(691);
     return 0;
 }
 
@@ -802,8 +1002,10 @@ int file_sersetwrite(cursor& c)
 {
     fcmd_handle* h = nullptr;
     std::string name;
-    if (int rc = access(c, true, &h, &name)) return rc;
-    if (!c.done()) return err_msg(198);
+    if (int rc = access(c, true, &h, &name))
+        return rc;
+    if (!c.done())
+        return err_msg(198);
     return ser_hooks.blockwrite ? ser_hooks.blockwrite(*h) : err_msg(RC_UNRECOGNIZED);
 }
 
@@ -813,8 +1015,10 @@ int file_sersetread(cursor& c)
     res_r_clear();
     fcmd_handle* h = nullptr;
     std::string name;
-    if (int rc = access(c, false, &h, &name)) return rc;
-    if (!c.done()) return err_msg(198);
+    if (int rc = access(c, false, &h, &name))
+        return rc;
+    if (!c.done())
+        return err_msg(198);
     return ser_hooks.blockread ? ser_hooks.blockread(*h) : err_msg(RC_UNRECOGNIZED);
 }
 
@@ -823,7 +1027,8 @@ int file_read(cursor& c)
     res_r_clear();
     fcmd_handle* h = nullptr;
     std::string name;
-    if (int rc = access(c, false, &h, &name)) return rc;
+    if (int rc = access(c, false, &h, &name))
+        return rc;
     return h->type == 0 ? text_read(c, *h) : binary_read(c, *h);
 }
 
@@ -833,9 +1038,12 @@ int file_read(cursor& c)
 
 int fcmd_fill(fcmd_handle& h)
 {
-    if (h.error) return 902;
-    if (h.pos < h.len) return 0;
-    if (h.eof) return 100;
+    if (h.error)
+        return 902;
+    if (h.pos < h.len)
+        return 0;
+    if (h.eof)
+        return 100;
     const long n = plat_read(h.fd, h.buffer, BUFSZ);
     if (n > 0) {
         h.len = int(n);
@@ -849,7 +1057,8 @@ int fcmd_fill(fcmd_handle& h)
     }
     // A read that waited (a pipe with nothing in it) and was ended by a
     // Break: the handle stays usable.
-    if (break_rc && plat_lasterr_interrupted()) return 1;
+    if (break_rc && plat_lasterr_interrupted())
+        return 1;
     h.error = 1;
     h.len = 0;
     return 902;
@@ -857,17 +1066,22 @@ int fcmd_fill(fcmd_handle& h)
 
 long fcmd_read(fcmd_handle& h, void* dest, long n, bool binary_required)
 {
-    if (h.mode == 2) return -3;
-    if (binary_required && h.type == 0) return -2;
+    if (h.mode == 2)
+        return -3;
+    if (binary_required && h.type == 0)
+        return -2;
     if (h.bufisoutput) {
-        if (h.mode != 3 || fcmd_turn(h, 0)) return -1;
+        if (h.mode != 3 || fcmd_turn(h, 0))
+            return -1;
     }
     auto* d = static_cast<unsigned char*>(dest);
     long done = 0;
     while (done < n) {
         const int rc = fcmd_fill(h);
-        if (rc == 902 || rc == 1) return -1;
-        if (rc == 100) break;
+        if (rc == 902 || rc == 1)
+            return -1;
+        if (rc == 100)
+            break;
         const long take = std::min<long>(n - done, h.len - h.pos);
         std::memcpy(d + done, h.buffer + h.pos, std::size_t(take));
         h.pos += int(take);
@@ -878,8 +1092,10 @@ long fcmd_read(fcmd_handle& h, void* dest, long n, bool binary_required)
 
 bool fcmd_flush(fcmd_handle& h)
 {
-    if (h.error) return true;
-    if (h.mode == 1 || !h.bufisoutput) return false;
+    if (h.error)
+        return true;
+    if (h.mode == 1 || !h.bufisoutput)
+        return false;
     if (h.pos > 0 && plat_write(h.fd, h.buffer, std::size_t(h.pos)) != h.pos) {
         h.error = 1;
         h.nospace = plat_lasterr_nospace();
@@ -891,8 +1107,10 @@ bool fcmd_flush(fcmd_handle& h)
 
 bool fcmd_write(fcmd_handle& h, const void* src, long n)
 {
-    if (h.mode == 1 || h.error) return true;
-    if (n <= 0) return false;
+    if (h.mode == 1 || h.error)
+        return true;
+    if (n <= 0)
+        return false;
     if (!h.bufisoutput) {
         if (h.mode == 3 && h.len > h.pos && plat_seek(h.fd, -(h.len - h.pos), 1) < 0) {
             h.error = 1;
@@ -902,7 +1120,8 @@ bool fcmd_write(fcmd_handle& h, const void* src, long n)
         h.txt_col = 0;
         h.bufisoutput = 1;
     }
-    if (h.pos == BUFSZ && fcmd_flush(h)) return true;
+    if (h.pos == BUFSZ && fcmd_flush(h))
+        return true;
     const auto* s = static_cast<const unsigned char*>(src);
     while (n > BUFSZ - h.pos) {
         if (h.pos > 0) {
@@ -910,7 +1129,8 @@ bool fcmd_write(fcmd_handle& h, const void* src, long n)
             std::memcpy(h.buffer + h.pos, s, std::size_t(k));
             h.pos = BUFSZ;
             h.txt_col += k;
-            if (fcmd_flush(h)) return true;
+            if (fcmd_flush(h))
+                return true;
             s += k;
             n -= k;
         } else {
@@ -930,10 +1150,7 @@ bool fcmd_write(fcmd_handle& h, const void* src, long n)
     return false;
 }
 
-long fcmd_tell(const fcmd_handle& h)
-{
-    return h.bufisoutput ? h.pos : h.pos - h.len;
-}
+long fcmd_tell(const fcmd_handle& h) { return h.bufisoutput ? h.pos : h.pos - h.len; }
 
 int fcmd_turn(fcmd_handle& h, int to_output)
 {
@@ -944,7 +1161,8 @@ int fcmd_turn(fcmd_handle& h, int to_output)
     }
     const std::int64_t logical = base + fcmd_tell(h);
     if (h.bufisoutput) {
-        if (fcmd_flush(h)) return 691;
+        if (fcmd_flush(h))
+            return 691;
     }
     h.pos = h.len = 0;
     h.eof = 0;
@@ -960,10 +1178,12 @@ std::uint64_t fcmd_levelmark() { return fcmd_state.counter; }
 
 void fcmd_closetemp(std::uint64_t mark)
 {
-    if (!fcmd_state.temp_exist) return;
+    if (!fcmd_state.temp_exist)
+        return;
     std::vector<std::string> gone;
     for (auto& [name, h] : fcmd_state.handles)
-        if (is_temp(name) && h.level_mark > mark) gone.push_back(name);
+        if (is_temp(name) && h.level_mark > mark)
+            gone.push_back(name);
     for (const auto& n : gone) {
         fcmd_flush(fcmd_state.handles[n]);
         drop(n);
@@ -974,7 +1194,8 @@ void fcmd_closeall()
 {
     for (auto& [name, h] : fcmd_state.handles) {
         fcmd_flush(h);
-        if (h.fd >= 0) plat_close(h.fd);
+        if (h.fd >= 0)
+            plat_close(h.fd);
         fio_release(h.hold);
     }
     fcmd_state.handles.clear();
@@ -987,16 +1208,27 @@ int cmd_file(int)
     cursor c;
     c.s = tok_rest() ? tok_rest() : "";
     const std::string w = c.name();
-    if (abbrev(w, "write", 1)) return file_write(c);
-    if (abbrev(w, "read", 1)) return file_read(c);
-    if (w == "open") return file_open(c);
-    if (w == "close") return file_close(c);
-    if (abbrev(w, "query", 1)) return file_query(c);
-    if (w == "set") return file_set(c);
-    if (w == "seek") return file_seek(c);
-    if (w == "debug") return file_debug(c);
-    if (w == "classwrite") return file_classwrite(c);
-    if (w == "sersetwrite") return file_sersetwrite(c);
-    if (w == "sersetread") return file_sersetread(c);
+    if (abbrev(w, "write", 1))
+        return file_write(c);
+    if (abbrev(w, "read", 1))
+        return file_read(c);
+    if (w == "open")
+        return file_open(c);
+    if (w == "close")
+        return file_close(c);
+    if (abbrev(w, "query", 1))
+        return file_query(c);
+    if (w == "set")
+        return file_set(c);
+    if (w == "seek")
+        return file_seek(c);
+    if (w == "debug")
+        return file_debug(c);
+    if (w == "classwrite")
+        return file_classwrite(c);
+    if (w == "sersetwrite")
+        return file_sersetwrite(c);
+    if (w == "sersetread")
+        return file_sersetread(c);
     return err_msg(198);
 }

@@ -35,11 +35,13 @@ struct haver_line {
 // then reads the file and the options.
 int parse_line(const std::string& rest, haver_line& out)
 {
-    std::vector<std::pair<std::size_t, std::string>> words;   // start, word
+    std::vector<std::pair<std::size_t, std::string>> words;  // start, word
     std::size_t p = 0, options = rest.size();
     while (p < rest.size()) {
-        while (p < rest.size() && rest[p] == ' ') ++p;
-        if (p >= rest.size()) break;
+        while (p < rest.size() && rest[p] == ' ')
+            ++p;
+        if (p >= rest.size())
+            break;
         if (rest[p] == ',') {
             options = p;
             break;
@@ -49,7 +51,8 @@ int parse_line(const std::string& rest, haver_line& out)
             e = rest.find('"', p + 1);
             e = e == std::string::npos ? rest.size() : e + 1;
         } else {
-            while (e < rest.size() && rest[e] != ' ' && rest[e] != ',') ++e;
+            while (e < rest.size() && rest[e] != ' ' && rest[e] != ',')
+                ++e;
         }
         words.emplace_back(p, rest.substr(p, e - p));
         p = e;
@@ -57,19 +60,23 @@ int parse_line(const std::string& rest, haver_line& out)
     std::string parse;
     const auto u = std::find_if(words.begin(), words.end(), [](const auto& w) { return w.second == "using"; });
     if (u != words.end()) {
-        for (auto w = words.begin(); w != u; ++w) out.names.push_back(w->second);
+        for (auto w = words.begin(); w != u; ++w)
+            out.names.push_back(w->second);
         parse = rest.substr(u->first);
     } else {
         parse = "using " + rest;
     }
     (void)options;
-    if (out.names.size() > std::size_t(HAVER_MAXSERIES)) return err_msg(RC_TOOMANYVARS);
-    static std::string text;   // the options are read from it after the parse
+    if (out.names.size() > std::size_t(HAVER_MAXSERIES))
+        return err_msg(RC_TOOMANYVARS);
+    static std::string text;  // the options are read from it after the parse
     text = parse;
     tok_begin(text.c_str());
-    if (const int rc = prs_standard_plain(prs_required, prs_optional)) return rc;
+    if (const int rc = prs_standard_plain(prs_required, prs_optional))
+        return rc;
     out.path = prs_cmd.using_name;
-    if (out.path.size() > 497) return err_msg(RC_SYNTAX);
+    if (out.path.size() > 497)
+        return err_msg(RC_SYNTAX);
     return 0;
 }
 
@@ -81,7 +88,8 @@ bool wanted(const haver_line& l, const std::string& name)
 // Cuts a text to limit characters: its first limit - 2 and "..".
 std::string cut(const std::string& s, std::size_t limit)
 {
-    if (s.size() <= limit) return s;
+    if (s.size() <= limit)
+        return s;
     return s.substr(0, limit - 2) + "..";
 }
 
@@ -101,8 +109,9 @@ std::string timespan(const haver_series& s, const char* sep)
 void padded(const std::string& s, std::size_t width, bool result)
 {
     out_textin(result ? OUT_RESULT : OUT_TEXT, s);
-    out_class = OUT_TEXT;   // kept on purpose: the caller's prints go on in the text class
-    if (s.size() < width) out_spaces(int(width - s.size()));
+    out_class = OUT_TEXT;  // kept on purpose: the caller's prints go on in the text class
+    if (s.size() < width)
+        out_spaces(int(width - s.size()));
 }
 
 int describe_row(const std::string& name, const std::string& desc, const std::string& span, const std::string& freq,
@@ -132,7 +141,8 @@ void describe_series(const haver_series& s)
     out_markupin(OUT_TEXT, "{hline 79}\n");
     const std::string name = s.name(), desc = cut(s.description(), 67);
     padded(name, 12, true);
-    if (desc.size() < 67) out_spacesin(OUT_RESULT, int(67 - desc.size()));
+    if (desc.size() < 67)
+        out_spacesin(OUT_RESULT, int(67 - desc.size()));
     out_textin(OUT_RESULT, desc);
     out_nl();
     out_markupin(OUT_TEXT, "{hline 79}\n");
@@ -148,21 +158,27 @@ void describe_series(const haver_series& s)
 
 void close_db()
 {
-    if (haver_state.DLXCloseDatabase() != 0) out_errline("bad connection close\n");
+    if (haver_state.DLXCloseDatabase() != 0)
+        out_errline("bad connection close\n");
 }
 
 int haver_describe(const std::string& rest)
 {
     haver_line l;
-    if (const int rc = parse_line(rest, l)) return rc;
+    if (const int rc = parse_line(rest, l))
+        return rc;
     const bool detail = prs_opt_find(false, 3, "detail") != 0;
-    if (const int rc = prs_opt_check()) return rc;
-    if (haver_state.DLXOpenDatabase(l.path.c_str()) != 0) return err_file(601, l.path.c_str());
+    if (const int rc = prs_opt_check())
+        return rc;
+    if (haver_state.DLXOpenDatabase(l.path.c_str()) != 0)
+        return err_file(601, l.path.c_str());
     out_nlin(OUT_TEXT);
     if (!detail) {
         std::string link = "haver use ";
-        for (const std::string& n : l.names) link += n + " ";
-        if (!l.names.empty()) link += "using ";
+        for (const std::string& n : l.names)
+            link += n + " ";
+        if (!l.names.empty())
+            link += "using ";
         out_text("Dataset:      ");
         out_textin(OUT_RESULT, l.path);
         out_markupin(OUT_TEXT, " ({zanto `\"" + link + "\"" + l.path + "\", clear\"':use})\n");
@@ -175,7 +191,8 @@ int haver_describe(const std::string& rest)
     int rc = 0;
     while (haver_state.DLXGetNextVar(0, previous.c_str(), s->rec) == 0) {
         previous = s->name().substr(0, 9);
-        if (!wanted(l, s->name())) continue;
+        if (!wanted(l, s->name()))
+            continue;
         if (detail) {
             describe_series(*s);
             out_nl();
@@ -188,7 +205,8 @@ int haver_describe(const std::string& rest)
             break;
         }
     }
-    if (!detail && rc == 0) out_qtx("{hline 79}\n");
+    if (!detail && rc == 0)
+        out_qtx("{hline 79}\n");
     close_db();
     return rc;
 }
@@ -208,7 +226,8 @@ int haver_maketimevar(const std::string& tvar)
             }
         }
     }
-    if (const int rc = var_add(name.c_str(), DS_DOUBLE)) return rc;
+    if (const int rc = var_add(name.c_str(), DS_DOUBLE))
+        return rc;
     const int v = ds_nvar();
     var_setlabel(v, "Timeseries Variable");
     ds_charset("_dta", "_TStvar", name.c_str());
@@ -229,9 +248,11 @@ struct use_options {
 int fix_name(haver_series& s)
 {
     const std::string old = s.name();
-    if (lex_chkname(old.c_str(), true) == 0) return 0;
+    if (lex_chkname(old.c_str(), true) == 0)
+        return 0;
     for (int k = 0;; ++k) {
-        if (k > 2047) return err_msg(900);
+        if (k > 2047)
+            return err_msg(900);
         const std::string n = "var" + std::to_string(k);
         if (varname_lookup(n.c_str(), 0, true) > 0) {
             s.set_name(n);
@@ -248,10 +269,14 @@ int load_series(const haver_line& l, const use_options& o, std::vector<std::uniq
     int freq = 0;
     while (haver_state.DLXGetNextVar(0, previous.c_str(), s->rec) == 0) {
         previous = s->name().substr(0, 9);
-        if (!wanted(l, s->name())) continue;
-        if (loaded.size() >= std::size_t(HAVER_MAXSERIES)) return err_msg(RC_TOOMANYVARS);
-        if (const int rc = fix_name(*s)) return rc;
-        if (const int rc = var_add(s->name().c_str(), DS_DOUBLE)) return rc;
+        if (!wanted(l, s->name()))
+            continue;
+        if (loaded.size() >= std::size_t(HAVER_MAXSERIES))
+            return err_msg(RC_TOOMANYVARS);
+        if (const int rc = fix_name(*s))
+            return rc;
+        if (const int rc = var_add(s->name().c_str(), DS_DOUBLE))
+            return rc;
         const int v = ds_nvar();
         var_setlabel(v, s->description().substr(0, 80).c_str());
         const std::string vn = s->name();
@@ -279,20 +304,25 @@ int load_series(const haver_line& l, const use_options& o, std::vector<std::uniq
 int use_body(const haver_line& l, const use_options& o)
 {
     std::vector<std::unique_ptr<haver_series>> loaded;
-    if (const int rc = load_series(l, o, loaded)) return rc;
-    if (loaded.empty()) return err_msg(104);
+    if (const int rc = load_series(l, o, loaded))
+        return rc;
+    if (loaded.empty())
+        return err_msg(104);
     if (!l.names.empty() && loaded.size() < l.names.size()) {
         if (l.names.size() - loaded.size() >= 2)
-            out_textin(OUT_TEXT, "Some variables specified could not be loaded, because they \ndid not exist in database.\n");
+            out_textin(OUT_TEXT,
+                       "Some variables specified could not be loaded, because they \ndid not exist in database.\n");
         else
             out_textin(OUT_TEXT, "A variable specified could not be loaded, because it did not exist in database.\n");
     }
     const int freq = loaded.front()->freq();
-    if (const int rc = haver_maketimevar(o.tvar)) return rc;
+    if (const int rc = haver_maketimevar(o.tvar))
+        return rc;
     const int tvar = ds_nvar();
     std::snprintf(ds_vartab.fmt[tvar - 1], NFMT_BUFLEN, "%s", haver_freqformat(freq));
     haver_range r;
-    if (const int rc = haver_parserange(o.range, freq, o.inclusive, tvar, r)) return rc;
+    if (const int rc = haver_parserange(o.range, freq, o.inclusive, tvar, r))
+        return rc;
     if (r.has_lower && r.has_upper && !(r.lower < r.upper)) {
         out_errline("Invalid date range specification\n");
         out_errline("Upper bound must be greater than lower bound\n");
@@ -305,8 +335,10 @@ int use_body(const haver_line& l, const use_options& o)
         start = k ? std::min(start, f) : f;
         end = k ? std::max(end, h) : h;
     }
-    if (r.has_lower) start = std::max(start, r.lower);
-    if (r.has_upper) end = std::min(end, r.upper);
+    if (r.has_lower)
+        start = std::max(start, r.lower);
+    if (r.has_upper)
+        end = std::min(end, r.upper);
     const double span = end - start + 1;
     if (!(span >= 0)) {
         out_errline("Invalid date range specification\n");
@@ -322,18 +354,22 @@ int use_body(const haver_line& l, const use_options& o)
     const int count = int(span);
     if (count >= ds_obsarea.mobs) {
         const int rc = ds_growobs(count - ds_obsarea.mobs + 1);
-        if (count >= ds_obsarea.mobs) return err_msg(rc ? rc : 901);
+        if (count >= ds_obsarea.mobs)
+            return err_msg(rc ? rc : 901);
     }
     ds_obsarea.nobs = count;
     for (int i = 1; i <= count; ++i) {
-        for (int v = 1; v <= ds_nvar(); ++v) ds_putnum(v, i, DS_MISSING);
+        for (int v = 1; v <= ds_nvar(); ++v)
+            ds_putnum(v, i, DS_MISSING);
         ds_putnum(tvar, i, start + (i - 1));
     }
     const int nseries = int(loaded.size());
     for (auto& s : loaded)
-        if (const int rc = haver_loaddata(*s, r, l.path)) return rc;
+        if (const int rc = haver_loaddata(*s, r, l.path))
+            return rc;
     haver_state.cursor = 1;
-    for (int k = 0; k < nseries; ++k) haver_placeseries(*loaded[std::size_t(k)], k + 1, tvar);
+    for (int k = 0; k < nseries; ++k)
+        haver_placeseries(*loaded[std::size_t(k)], k + 1, tvar);
     ds_obsarea.nvar_committed = ds_nvar();
 
     // Observations without any value are dropped unless `fill`; the values
@@ -341,26 +377,31 @@ int use_body(const haver_line& l, const use_options& o)
     const double replacement = o.hmissing_given ? o.hmissing : DS_MISSING;
     const auto fix_missing = [&](int i) {
         for (int v = 1; v <= nseries; ++v)
-            if (ds_getnum(v, i) == DS_MISSZ) ds_putnum(v, i, replacement);
+            if (ds_getnum(v, i) == DS_MISSZ)
+                ds_putnum(v, i, replacement);
     };
     if (o.fill) {
-        for (int i = 1; i <= count; ++i) fix_missing(i);
+        for (int i = 1; i <= count; ++i)
+            fix_missing(i);
         return 0;
     }
     const int mark = var_addtemp(DS_LONG, false);
-    if (mark < 0) return 0;   // nothing is dropped; the marked values stay
+    if (mark < 0)
+        return 0;  // nothing is dropped; the marked values stay
     int kept = 0;
     for (int i = 1; i <= count; ++i) {
         bool empty = true;
         for (int v = 1; v <= nseries && empty; ++v)
-            if (ds_getnum(v, i) != DS_MISSING) empty = false;
+            if (ds_getnum(v, i) != DS_MISSING)
+                empty = false;
         ds_putlong(mark, i, empty ? 1 : 0);
-        if (!empty) ++kept;
+        if (!empty)
+            ++kept;
         fix_missing(i);
     }
     obs_compactmarked(mark, kept);
     ds_obsarea.nobs = kept;
-    ds_obsarea.nvar = ds_obsarea.nvar_committed;   // the marker variable goes
+    ds_obsarea.nvar = ds_obsarea.nvar_committed;  // the marker variable goes
     return 0;
 }
 
@@ -371,9 +412,11 @@ int haver_use(const std::string& rest)
         tok_begin(rest.c_str());
         prs_clear_first();
     }
-    if (ds_nvar() > 0 || ds_nobs() > 0) return err_msg(18);
+    if (ds_nvar() > 0 || ds_nobs() > 0)
+        return err_msg(18);
     haver_line l;
-    if (const int rc = parse_line(rest, l)) return rc;
+    if (const int rc = parse_line(rest, l))
+        return rc;
     use_options o;
     prs_opt_find(false, 5, "clear");
     o.fill = prs_opt_find(false, 2, "fill") != 0;
@@ -386,7 +429,8 @@ int haver_use(const std::string& rest)
     const std::string tin = buf;
     prs_opt_string("twithin", 2, buf, sizeof buf);
     const std::string twithin = buf;
-    if (const int rc = prs_opt_check()) return rc;
+    if (const int rc = prs_opt_check())
+        return rc;
     if (!hm.empty()) {
         if (lex_atod(hm.c_str(), &o.hmissing, true) != 0) {
             out_errline("incorrectly specified missing value\n");
@@ -400,7 +444,8 @@ int haver_use(const std::string& rest)
     }
     o.range = !twithin.empty() ? twithin : tin;
     o.inclusive = twithin.empty();
-    if (haver_state.DLXOpenDatabase(l.path.c_str()) != 0) return err_file(601, l.path.c_str());
+    if (haver_state.DLXOpenDatabase(l.path.c_str()) != 0)
+        return err_file(601, l.path.c_str());
     const int rc = use_body(l, o);
     close_db();
     if (rc) {
@@ -418,11 +463,15 @@ int haver_use(const std::string& rest)
 int cmd_haver(int)
 {
     tok_stateguard guard;
-    if (const int rc = haver_loadlib()) return rc;
+    if (const int rc = haver_loadlib())
+        return rc;
     const std::string word = tok_next(tok_delims_std);
     const std::string rest = tok_rest() ? tok_rest() : "";
-    if (word.empty()) return err_msg(RC_SYNTAX);
-    if (word == "use") return haver_use(rest);
-    if (prs_isabbrev(word.c_str(), "describe", 3)) return haver_describe(rest);
+    if (word.empty())
+        return err_msg(RC_SYNTAX);
+    if (word == "use")
+        return haver_use(rest);
+    if (prs_isabbrev(word.c_str(), "describe", 3))
+        return haver_describe(rest);
     return err_notallowed(word.c_str());
 }

@@ -14,17 +14,13 @@
 #include "mrg_using.h"
 
 constexpr prs_spec merge_syntax{
-    .if_clause = prs_notallowed,
-    .in_range = prs_notallowed,
-    .using_file = prs_required,
-    .options = prs_allowed
-};
+    .if_clause = prs_notallowed, .in_range = prs_notallowed, .using_file = prs_required, .options = prs_allowed};
 
 namespace {
 
 struct walk {
     mrg_using& u;
-    int A = 0;                 // master observations at the start
+    int A = 0;  // master observations at the start
     int codevar = 0;
     bool uniqusing = false;
     bool replace = false;
@@ -33,8 +29,10 @@ struct walk {
 // 1 master first, 0 match, -1 using first.
 int cmpkeys(const walk& w, const unsigned char* rec, int obs, std::int64_t recno)
 {
-    if (obs <= 0 || obs > w.A) return 1;
-    if (w.u.keys.empty()) return obs == recno ? 0 : (obs < recno ? 1 : -1);
+    if (obs <= 0 || obs > w.A)
+        return 1;
+    if (w.u.keys.empty())
+        return obs == recno ? 0 : (obs < recno ? 1 : -1);
     for (std::size_t k = 0; k < w.u.keys.size(); ++k) {
         const int mv = w.u.keys[k], uv = w.u.keymap[k];
         const int mt = var_type(mv), ut = w.u.types[std::size_t(uv - 1)];
@@ -42,11 +40,13 @@ int cmpkeys(const walk& w, const unsigned char* rec, int obs, std::int64_t recno
             char a[DS_STRMAX + 2] = {}, b[DS_STRMAX + 2] = {};
             ds_getstr(mv, obs, a);
             std::memcpy(b, rec + w.u.offs[std::size_t(uv - 1)], std::size_t(ut));
-            const int c = std::strcmp(a, b);   // bytes compared unsigned
-            if (c) return c < 0 ? 1 : -1;
+            const int c = std::strcmp(a, b);  // bytes compared unsigned
+            if (c)
+                return c < 0 ? 1 : -1;
         } else {
             const double a = ds_getnum(mv, obs), b = mrg_value(w.u, uv, rec);
-            if (a != b) return a < b ? 1 : -1;
+            if (a != b)
+                return a < b ? 1 : -1;
         }
     }
     return 0;
@@ -55,16 +55,19 @@ int cmpkeys(const walk& w, const unsigned char* rec, int obs, std::int64_t recno
 int updatecmp(walk& w, int uv, int mv, int obs, const unsigned char* rec)
 {
     const int mt = var_type(mv), ut = w.u.types[std::size_t(uv - 1)];
-    if (ds_isstrtype(mt) != ds_isstrtype(ut)) return 3;
+    if (ds_isstrtype(mt) != ds_isstrtype(ut))
+        return 3;
     if (ds_isstrtype(mt)) {
         char a[DS_STRMAX + 2] = {}, b[DS_STRMAX + 2] = {};
         ds_getstr(mv, obs, a);
         std::memcpy(b, rec + w.u.offs[std::size_t(uv - 1)], std::size_t(ut));
-        if (!std::strcmp(a, b) || !b[0]) return 3;
+        if (!std::strcmp(a, b) || !b[0])
+            return 3;
         return a[0] ? 5 : 4;
     }
     const double a = ds_getnum(mv, obs), b = mrg_value(w.u, uv, rec);
-    if (a == b || b >= DS_MISSING) return 3;
+    if (a == b || b >= DS_MISSING)
+        return 3;
     return a >= DS_MISSING ? 4 : 5;
 }
 
@@ -73,13 +76,16 @@ int updateobs(walk& w, int obs, const unsigned char* rec)
     int code = 3;
     for (std::size_t v = 0; v < w.u.map.size(); ++v) {
         const int mv = w.u.map[v];
-        if (!mv) continue;
+        if (!mv)
+            continue;
         const int uv = int(v) + 1;
         if (mv > w.u.mnvar) {
-            if (int rc = mrg_storecell(w.u, uv, mv, obs, rec)) return rc;
+            if (int rc = mrg_storecell(w.u, uv, mv, obs, rec))
+                return rc;
             continue;
         }
-        if (!w.u.update) continue;
+        if (!w.u.update)
+            continue;
         const int c = updatecmp(w, uv, mv, obs, rec);
         // A master observation's old value is kept for a failure to put
         // back; a copy added at the end goes with the added observations.
@@ -96,7 +102,8 @@ int notunique(const mrg_using& u, bool master)
 {
     std::string t = "{p 0 4}variable";
     t += u.keys.size() == 1 ? " " : "s ";
-    for (int k : u.keys) t += std::string(var_name(k)) + "\n";
+    for (int k : u.keys)
+        t += std::string(var_name(k)) + "\n";
     t += u.keys.size() == 1 ? "does" : "do";
     t += " not uniquely identify observations in the\n";
     t += master ? "master" : "using";
@@ -109,7 +116,8 @@ bool samekeys(const mrg_using& u, int obs)
     for (int k : u.keys) {
         if (ds_isstrtype(var_type(k))) {
             char a[DS_STRMAX + 2], b[DS_STRMAX + 2];
-            if (std::strcmp(ds_getstr(k, obs, a), ds_getstr(k, obs - 1, b))) return false;
+            if (std::strcmp(ds_getstr(k, obs, a), ds_getstr(k, obs - 1, b)))
+                return false;
         } else if (ds_getnum(k, obs) != ds_getnum(k, obs - 1)) {
             return false;
         }
@@ -122,32 +130,40 @@ bool samekeys(const mrg_using& u, int obs)
 int add_extra(walk& w, const unsigned char* rec, int twin)
 {
     if (twin > 0) {
-        if (w.uniqusing) return notunique(w.u, false);
-        if (int rc = mrg_addobs()) return rc;
+        if (w.uniqusing)
+            return notunique(w.u, false);
+        if (int rc = mrg_addobs())
+            return rc;
         obs_copy(twin, ds_nobs());
         return updateobs(w, ds_nobs(), rec);
     }
-    if (!w.u.keepusing) return 0;
-    if (int rc = mrg_addobs()) return rc;
-    if (int rc = mrg_addusingobs(ds_nobs(), w.u, rec)) return rc;
+    if (!w.u.keepusing)
+        return 0;
+    if (int rc = mrg_addobs())
+        return rc;
+    if (int rc = mrg_addusingobs(ds_nobs(), w.u, rec))
+        return rc;
     ds_putnum(w.codevar, ds_nobs(), 2);
     return 0;
 }
 
 int matchall(walk& w)
 {
-    for (int i = 1; i <= w.A; ++i) ds_putnum(w.codevar, i, 0);
+    for (int i = 1; i <= w.A; ++i)
+        ds_putnum(w.codevar, i, 0);
     std::vector<unsigned char> prev(w.u.width + 1);
     bool haveprev = false;
     std::int64_t prevno = 0, recno = 0;
     int rc = 0;
     int B = 1;
     const unsigned char* rec = mrg_nextrec(w.u, &rc);
-    if (rec) recno = 1;
+    if (rec)
+        recno = 1;
     while (rec) {
         if (B > w.A) {
             const int twin = w.A > 0 && cmpkeys(w, rec, w.A, recno) == 0 ? w.A : 0;
-            if ((rc = add_extra(w, rec, twin))) return rc;
+            if ((rc = add_extra(w, rec, twin)))
+                return rc;
             std::memcpy(prev.data(), rec, w.u.width);
             haveprev = true;
             prevno = recno;
@@ -159,39 +175,48 @@ int matchall(walk& w)
         if (c == 0) {
             if (w.uniqusing && haveprev && prevno == recno - 1 && cmpkeys(w, prev.data(), B, prevno) == 0)
                 return notunique(w.u, false);
-            if ((rc = updateobs(w, B, rec))) return rc;
+            if ((rc = updateobs(w, B, rec)))
+                return rc;
             std::memcpy(prev.data(), rec, w.u.width);
             haveprev = true;
             prevno = recno;
             ++B;
             rec = mrg_nextrec(w.u, &rc);
             ++recno;
-            if (rc) return rc;
-            if (rec && B <= w.A && cmpkeys(w, rec, B, recno) == 0) continue;
+            if (rc)
+                return rc;
+            if (rec && B <= w.A && cmpkeys(w, rec, B, recno) == 0)
+                continue;
             // Many master observations for one using record.
             while (B <= w.A && !w.u.keys.empty() && cmpkeys(w, prev.data(), B, prevno) == 0) {
-                if ((rc = updateobs(w, B, prev.data()))) return rc;
+                if ((rc = updateobs(w, B, prev.data())))
+                    return rc;
                 ++B;
             }
         } else if (c < 0) {
             const int twin = B > 1 && cmpkeys(w, rec, B - 1, recno) == 0 ? B - 1 : 0;
-            if ((rc = add_extra(w, rec, twin))) return rc;
+            if ((rc = add_extra(w, rec, twin)))
+                return rc;
             std::memcpy(prev.data(), rec, w.u.width);
             haveprev = true;
             prevno = recno;
             rec = mrg_nextrec(w.u, &rc);
             ++recno;
         } else {
-            if (ds_getnum(w.codevar, B) == 0) ds_putnum(w.codevar, B, 1);
+            if (ds_getnum(w.codevar, B) == 0)
+                ds_putnum(w.codevar, B, 1);
             ++B;
         }
     }
-    if (rc) return rc;
+    if (rc)
+        return rc;
     if (w.uniqusing && !w.u.keys.empty())
         for (int i = w.A + 2; i <= ds_nobs(); ++i)
-            if (samekeys(w.u, i)) return notunique(w.u, false);
+            if (samekeys(w.u, i))
+                return notunique(w.u, false);
     for (int i = B; i <= w.A; ++i)
-        if (ds_getnum(w.codevar, i) == 0) ds_putnum(w.codevar, i, 1);
+        if (ds_getnum(w.codevar, i) == 0)
+            ds_putnum(w.codevar, i, 1);
     return 0;
 }
 
@@ -201,32 +226,40 @@ int cmd__merge(int)
 {
     tok_stateguard guard;
     prs_spec_reset();
-    if (ds_nvar() == 0) return err_msg(3);
-    if (int rc = prs_standard(merge_syntax)) return rc;
+    if (ds_nvar() == 0)
+        return err_msg(3);
+    if (int rc = prs_standard(merge_syntax))
+        return rc;
     std::vector<int> keys;
     if (prs_cmd.vl_given)
-        for (int k = 0; k < prs_cmd.vl_count; ++k) keys.push_back(prs_vl_var(k));
+        for (int k = 0; k < prs_cmd.vl_count; ++k)
+            keys.push_back(prs_vl_var(k));
     const bool labels = prs_opt_onoff("label", 1, 1) != 0;
     const bool update = prs_opt_find(false, 6, "update") != 0;
     const bool replace = prs_opt_find(false, 7, "replace") != 0;
     const bool notes = prs_opt_onoff("notes", 4, 1) != 0;
     bool uniqmaster = prs_opt_find(false, 5, "uniqmaster") != 0;
     bool uniqusing = prs_opt_find(false, 5, "uniqusing") != 0;
-    if (prs_opt_find(false, 4, "unique")) uniqmaster = uniqusing = true;
+    if (prs_opt_find(false, 4, "unique"))
+        uniqmaster = uniqusing = true;
     char keep[1024] = {};
     prs_opt_string("keep", 4, keep, sizeof keep);
     const bool keepusing = prs_opt_onoff("keep", 1, 1) != 0;
     char codename[40] = "_merge";
     char given[40] = {};
-    if (prs_opt_string("_merge", 2, given, sizeof given) && given[0]) std::snprintf(codename, sizeof codename, "%s", given);
-    if (int rc = prs_opt_check()) return rc;
+    if (prs_opt_string("_merge", 2, given, sizeof given) && given[0])
+        std::snprintf(codename, sizeof codename, "%s", given);
+    if (int rc = prs_opt_check())
+        return rc;
     {
         const int r = varname_lookup(codename, 0, true);
-        if (r < 0) return -r;
+        if (r < 0)
+            return -r;
     }
     if (!keys.empty()) {
         bool sorted = true;
-        for (std::size_t k = 0; k < keys.size() && sorted; ++k) sorted = ds_vartab.srt[k] == keys[k];
+        for (std::size_t k = 0; k < keys.size() && sorted; ++k)
+            sorted = ds_vartab.srt[k] == keys[k];
         if (!sorted) {
             out_textin(OUT_ERROR, "master data not sorted");
             out_nl();
@@ -237,7 +270,8 @@ int cmd__merge(int)
     u.keys = keys;
     if (uniqmaster && !keys.empty())
         for (int i = 2; i <= ds_nobs(); ++i)
-            if (samekeys(u, i)) return notunique(u, true);
+            if (samekeys(u, i))
+                return notunique(u, true);
     std::snprintf(fname_buf, sizeof fname_buf, "%s", prs_cmd.using_name);
     u.update = update;
     u.keepusing = keepusing;
@@ -253,15 +287,18 @@ int cmd__merge(int)
     w.codevar = ds_nvar();
     w.uniqusing = uniqusing;
     w.replace = replace;
-    if (!rc) rc = matchall(w);
-    if (!rc && labels) rc = mrg_readlabels(u);
+    if (!rc)
+        rc = matchall(w);
+    if (!rc && labels)
+        rc = mrg_readlabels(u);
     if (rc) {
         mrg_undo(u, nobs0);
         return rc;
     }
     if (const int e = var_findlast("(e)")) {
         const int from = e > u.mnvar ? 1 : nobs0 + 1;
-        for (int i = from; i <= ds_nobs(); ++i) ds_putnum(e, i, 0);
+        for (int i = from; i <= ds_nobs(); ++i)
+            ds_putnum(e, i, 0);
     }
     ds_obsarea.nvar_committed = ds_nvar();
     ds_obsarea.changed = true;

@@ -20,13 +20,11 @@
 #include "zanto/platform/settings.h"
 #include "dta_private.h"
 
-constexpr prs_spec postfile_syntax{
-    .varlist = prs_notallowed,
-    .if_clause = prs_notallowed,
-    .in_range = prs_notallowed,
-    .using_file = prs_required,
-    .options = prs_allowed
-};
+constexpr prs_spec postfile_syntax{.varlist = prs_notallowed,
+                                   .if_clause = prs_notallowed,
+                                   .in_range = prs_notallowed,
+                                   .using_file = prs_required,
+                                   .options = prs_allowed};
 
 using namespace dta_detail;
 
@@ -41,27 +39,37 @@ std::vector<std::string> words(const std::string& text)
     std::string cur;
     for (char c : text) {
         if (c == ' ' || c == '(' || c == ')') {
-            if (!cur.empty()) out.push_back(cur);
+            if (!cur.empty())
+                out.push_back(cur);
             cur.clear();
-            if (c != ' ') out.emplace_back(1, c);
+            if (c != ' ')
+                out.emplace_back(1, c);
         } else {
             cur += c;
         }
     }
-    if (!cur.empty()) out.push_back(cur);
+    if (!cur.empty())
+        out.push_back(cur);
     return out;
 }
 
 int typeword(const std::string& w)
 {
-    if (w == "byte") return DS_BYTE;
-    if (w == "int") return DS_INT;
-    if (w == "long") return DS_LONG;
-    if (w == "float") return DS_FLOAT;
-    if (w == "double") return DS_DOUBLE;
-    if (w.size() > 3 && w.compare(0, 3, "str") == 0 && std::all_of(w.begin() + 3, w.end(), ::isdigit) && w.size() <= 5) {
+    if (w == "byte")
+        return DS_BYTE;
+    if (w == "int")
+        return DS_INT;
+    if (w == "long")
+        return DS_LONG;
+    if (w == "float")
+        return DS_FLOAT;
+    if (w == "double")
+        return DS_DOUBLE;
+    if (w.size() > 3 && w.compare(0, 3, "str") == 0 && std::all_of(w.begin() + 3, w.end(), ::isdigit) &&
+        w.size() <= 5) {
         const int n = std::stoi(w.substr(3));
-        if (n >= 1 && n <= DS_STRUSER) return n;
+        if (n >= 1 && n <= DS_STRUSER)
+            return n;
     }
     return 0;
 }
@@ -70,7 +78,8 @@ int write_newfile(post_handle& p, bool replace)
 {
     std::snprintf(fname_buf, sizeof fname_buf, "%s", p.file.c_str());
     const int fd = fio_open(p.file.c_str(), FIO_WRITE | FIO_REGULAR | (replace ? FIO_REPLACE : 0));
-    if (fd < 0) return -fd;
+    if (fd < 0)
+        return -fd;
     fio_clearerr();
     const int k = int(p.types.size());
     dta_header h;
@@ -118,7 +127,8 @@ int find_handle(const std::string& name, post_handle** out)
 void drop(const std::string& name)
 {
     auto it = post_state.handles.find(name);
-    if (it == post_state.handles.end()) return;
+    if (it == post_state.handles.end())
+        return;
     fio_release(it->second.hold);
     post_state.handles.erase(it);
 }
@@ -127,13 +137,16 @@ void drop(const std::string& name)
 
 int post_flush(post_handle& p)
 {
-    if (p.pending == 0) return 0;
+    if (p.pending == 0)
+        return 0;
     fio_clearerr();
     std::snprintf(fname_buf, sizeof fname_buf, "%s", p.file.c_str());
     const int fd = fio_rawopen(p.file.c_str(), 1);
-    if (fd < 0) return err_file(601, p.file.c_str());
+    if (fd < 0)
+        return err_file(601, p.file.c_str());
     dta_header h;
-    if (int rc = dta_readheader(fd, h)) return rc;
+    if (int rc = dta_readheader(fd, h))
+        return rc;
     h.nobs += p.pending;
     plat_seek(fd, 0, 0);
     dta_writeheader(fd, h);
@@ -153,7 +166,8 @@ int post_closeall()
 {
     int rc = 0;
     for (auto& [name, p] : post_state.handles) {
-        if (int r = post_flush(p)) rc = r;
+        if (int r = post_flush(p))
+            rc = r;
         fio_release(p.hold);
     }
     post_state.handles.clear();
@@ -168,15 +182,20 @@ int cmd_postfile(int)
     std::size_t u = std::string::npos;
     for (std::size_t p = line.find("using"); p != std::string::npos; p = line.find("using", p + 1)) {
         const bool left = p == 0 || line[p - 1] == ' ', right = p + 5 >= line.size() || line[p + 5] == ' ';
-        if (left && right) { u = p; break; }
+        if (left && right) {
+            u = p;
+            break;
+        }
     }
     const std::size_t comma = line.find(',');
     const std::size_t stop = std::min(u, comma);
     const std::string decl = line.substr(0, stop == std::string::npos ? line.size() : stop);
     std::vector<std::string> w = words(decl);
-    if (w.empty()) return err_msg(198);
+    if (w.empty())
+        return err_msg(198);
     const std::string hname = w[0];
-    if (!dta_detail::valid_name(hname)) return err_name(1, hname.c_str());
+    if (!dta_detail::valid_name(hname))
+        return err_name(1, hname.c_str());
 
     // The options and the file first: double decides the default type.
     prs_spec_reset();
@@ -185,14 +204,16 @@ int cmd_postfile(int)
     post_handle h;
     int deftype = DS_FLOAT;
     std::vector<std::pair<std::string, int>> vars;
-    std::vector<std::pair<std::string, int>> pending;   // names with their given type (0 default)
+    std::vector<std::pair<std::string, int>> pending;  // names with their given type (0 default)
     for (std::size_t k = 1; k < w.size(); ++k) {
         const int t = typeword(w[k]);
         if (t) {
             if (k + 1 < w.size() && w[k + 1] == "(") {
                 std::size_t e = k + 2;
-                for (; e < w.size() && w[e] != ")"; ++e) pending.emplace_back(w[e], t);
-                if (e >= w.size()) return err_msg(198);
+                for (; e < w.size() && w[e] != ")"; ++e)
+                    pending.emplace_back(w[e], t);
+                if (e >= w.size())
+                    return err_msg(198);
                 k = e;
             } else if (k + 1 < w.size()) {
                 pending.emplace_back(w[k + 1], t);
@@ -205,27 +226,37 @@ int cmd_postfile(int)
         }
     }
     for (const auto& [n, t] : pending) {
-        if (n == "_all") return err_notallowed("_all");
-        if (!dta_detail::valid_name(n)) return err_name(1, n.c_str());
+        if (n == "_all")
+            return err_notallowed("_all");
+        if (!dta_detail::valid_name(n))
+            return err_name(1, n.c_str());
     }
-    if (pending.empty()) return err_msg(198);
-    if (int(pending.size()) >= settings.maxvar) return err_msg(103);
+    if (pending.empty())
+        return err_msg(198);
+    if (int(pending.size()) >= settings.maxvar)
+        return err_msg(103);
     for (std::size_t a = 0; a < pending.size(); ++a)
         for (std::size_t b = 0; b < a; ++b)
             if (pending[a].first == pending[b].first)
                 return out_errline("postfile: variable " + pending[a].first + " already exists\n", 110);
 
     tok_begin(rest.c_str());
-    if (int rc = prs_standard(postfile_syntax)) return rc;
+    if (int rc = prs_standard(postfile_syntax))
+        return rc;
     const bool replace = prs_opt_find(false, 7, "replace") != 0;
-    if (prs_opt_find(false, 1, "double")) deftype = DS_DOUBLE;
+    if (prs_opt_find(false, 1, "double"))
+        deftype = DS_DOUBLE;
     const int every = prs_opt_int("every", 1, -1);
     const bool haveevery = every != -1;
-    if (int rc = prs_opt_check()) return rc;
-    if (haveevery && every == 0) return out_errline("every(0) invalid; must be greater than 0\n", 198);
-    if (haveevery && every < 0) return err_msg(198);
+    if (int rc = prs_opt_check())
+        return rc;
+    if (haveevery && every == 0)
+        return out_errline("every(0) invalid; must be greater than 0\n", 198);
+    if (haveevery && every < 0)
+        return err_msg(198);
     std::snprintf(fname_buf, sizeof fname_buf, "%s", prs_cmd.using_name);
-    if (int rc = fname_defext("dta")) return rc;
+    if (int rc = fname_defext("dta"))
+        return rc;
     h.file = fname_buf;
 
     for (const auto& [n, t] : pending) {
@@ -234,16 +265,20 @@ int cmd_postfile(int)
         h.offs.push_back(std::uint32_t(h.width));
         h.width += std::size_t(ds_typewidth(h.types.back()));
     }
-    if (h.width == 0) return err_msg(9102);
-    if (h.width > 32766) return out_errline("postfile " + hname + " too wide\n", 902);
+    if (h.width == 0)
+        return err_msg(9102);
+    if (h.width > 32766)
+        return out_errline("postfile " + hname + " too wide\n", 902);
     if (haveevery) {
         h.bf = int(std::min<long>(long(every) * long(h.width), 32000L));
     } else {
         h.bf = std::clamp(int(16L * settings.maxvar / long(h.width)), 1, 32000);
     }
-    if (post_state.handles.count(hname)) return out_errline("postfile " + hname + " already exists\n", 110);
+    if (post_state.handles.count(hname))
+        return out_errline("postfile " + hname + " already exists\n", 110);
     h.buf.assign(std::size_t(h.bf) * h.width, 0);
-    if (int rc = write_newfile(h, replace)) return rc;
+    if (int rc = write_newfile(h, replace))
+        return rc;
     post_state.handles.emplace(hname, std::move(h));
     return 0;
 }
@@ -253,12 +288,15 @@ int cmd_post(int)
     tok_stateguard guard;
     const std::string line = tok_rest() ? tok_rest() : "";
     std::size_t p = line.find_first_not_of(' ');
-    if (p == std::string::npos) return err_msg(198);
+    if (p == std::string::npos)
+        return err_msg(198);
     std::size_t e = line.find_first_of(" (=", p);
     const std::string hname = line.substr(p, e == std::string::npos ? std::string::npos : e - p);
-    if (!dta_detail::valid_name(hname)) return err_name(1, hname.c_str());
+    if (!dta_detail::valid_name(hname))
+        return err_name(1, hname.c_str());
     post_handle* h = nullptr;
-    if (int rc = find_handle(hname, &h)) return rc;
+    if (int rc = find_handle(hname, &h))
+        return rc;
     if (h->pending == h->bf) {
         if (int rc = post_flush(*h)) {
             drop(hname);
@@ -276,13 +314,15 @@ int cmd_post(int)
     std::size_t pos = e == std::string::npos ? line.size() : e;
     auto expected = [&](int found, bool more) {
         char msg[160];
-        std::snprintf(msg, sizeof msg, "post:  %d %s expected and %s %d found", k, k == 1 ? "expression" : "expressions",
-                      more ? "more than" : "only", more ? k : found);
+        std::snprintf(msg, sizeof msg, "post:  %d %s expected and %s %d found", k,
+                      k == 1 ? "expression" : "expressions", more ? "more than" : "only", more ? k : found);
         return fail(out_errline(std::string(msg) + "\n", 198));
     };
     for (int v = 0; v < k; ++v) {
-        while (pos < line.size() && line[pos] == ' ') ++pos;
-        if (pos >= line.size()) return expected(v, false);
+        while (pos < line.size() && line[pos] == ' ')
+            ++pos;
+        if (pos >= line.size())
+            return expected(v, false);
         std::string text;
         if (line[pos] == '(') {
             int depth = 0;
@@ -290,22 +330,29 @@ int cmd_post(int)
             std::size_t q = pos;
             for (; q < line.size(); ++q) {
                 const char c = line[q];
-                if (c == '"') inq = !inq;
-                if (inq) continue;
-                if (c == '(') ++depth;
-                else if (c == ')' && --depth == 0) break;
+                if (c == '"')
+                    inq = !inq;
+                if (inq)
+                    continue;
+                if (c == '(')
+                    ++depth;
+                else if (c == ')' && --depth == 0)
+                    break;
             }
-            if (q >= line.size()) return fail(err_msg(198));
+            if (q >= line.size())
+                return fail(err_msg(198));
             text = line.substr(pos + 1, q - pos - 1);
             pos = q + 1;
         } else if (interp_state.version >= 700) {
             return fail(out_errline("post command requires expressions be bound in parenthesis\n", 198));
         } else {
-            if (line[pos] == '=') ++pos;
+            if (line[pos] == '=')
+                ++pos;
             std::size_t end = 0;
             expr_code probe{};
             const int kind = ds_isstrtype(h->types[std::size_t(v)]) ? EXPR_KIND_STR : EXPR_KIND_NUM;
-            if (expr_compile_text(&probe, std::string_view(line).substr(pos), kind, false, false, &end) != 0) end = line.size() - pos;
+            if (expr_compile_text(&probe, std::string_view(line).substr(pos), kind, false, false, &end) != 0)
+                end = line.size() - pos;
             text = line.substr(pos, end);
             pos += end;
         }
@@ -326,12 +373,15 @@ int cmd_post(int)
             ds_storenum(t, cell, expr_evalnum(&rc_code, 1));
         }
     }
-    while (pos < line.size() && line[pos] == ' ') ++pos;
-    if (pos < line.size()) return expected(k, true);
+    while (pos < line.size() && line[pos] == ' ')
+        ++pos;
+    if (pos < line.size())
+        return expected(k, true);
     // Cells go to the file least significant byte first.
     if (host_bigendian())
         for (int v = 0; v < k; ++v)
-            if (ds_isnumtype(h->types[std::size_t(v)])) fio_byteswap(rec + h->offs[std::size_t(v)], ds_typewidth(h->types[std::size_t(v)]));
+            if (ds_isnumtype(h->types[std::size_t(v)]))
+                fio_byteswap(rec + h->offs[std::size_t(v)], ds_typewidth(h->types[std::size_t(v)]));
     ++h->pending;
     return 0;
 }
@@ -340,10 +390,13 @@ int cmd_postclose(int)
 {
     tok_stateguard guard;
     const std::vector<std::string> w = words(tok_rest() ? tok_rest() : "");
-    if (w.empty()) return err_msg(198);
+    if (w.empty())
+        return err_msg(198);
     post_handle* h = nullptr;
-    if (int rc = find_handle(w[0], &h)) return rc;
-    if (w.size() > 1) return err_msg(198);
+    if (int rc = find_handle(w[0], &h))
+        return rc;
+    if (w.size() > 1)
+        return err_msg(198);
     const int rc = post_flush(*h);
     drop(w[0]);
     return rc;
@@ -354,21 +407,26 @@ int cmd_postutil(int)
 {
     tok_stateguard guard;
     const std::vector<std::string> w = words(tok_rest() ? tok_rest() : "");
-    if (w.empty()) return err_msg(198);
+    if (w.empty())
+        return err_msg(198);
     const std::string& sub = w[0];
     out_classguard keep;
     if (sub == "dir") {
-        if (w.size() > 1) return err_msg(198);
+        if (w.size() > 1)
+            return err_msg(198);
         for (const auto& entry : post_state.handles) {
             out_textin(OUT_TEXT, entry.first);
-            if (int brk = out_nl()) return brk;
+            if (int brk = out_nl())
+                return brk;
         }
         return 0;
     }
     if (prs_isabbrev(sub.c_str(), "describe", 1)) {
-        if (w.size() != 2) return err_msg(198);
+        if (w.size() != 2)
+            return err_msg(198);
         post_handle* h = nullptr;
-        if (int rc = find_handle(w[1], &h)) return rc;
+        if (int rc = find_handle(w[1], &h))
+            return rc;
         const int k = int(h->types.size());
         char line[160];
         out_nlin(OUT_TEXT);
@@ -386,7 +444,8 @@ int cmd_postutil(int)
         return break_rc;
     }
     if (sub == "clear") {
-        if (w.size() > 1) return err_msg(198);
+        if (w.size() > 1)
+            return err_msg(198);
         return post_closeall();
     }
     return err_msg(198);

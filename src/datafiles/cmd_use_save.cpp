@@ -11,23 +11,13 @@
 #include "zanto/output/print.h"
 #include "zanto/core/rc.h"
 
-constexpr prs_spec use_syntax{
-    .varlist = prs_notallowed,
-    .if_clause = prs_if_syntaxonly,
-    .in_range = prs_in_unbounded,
-    .using_file = prs_required,
-    .options = prs_allowed
-};
-constexpr prs_spec use_reparse_syntax{
-    .varlist = prs_notallowed,
-    .using_file = prs_required,
-    .options = prs_allowed
-};
-constexpr prs_spec use_varlist_syntax{
-    .varlist = prs_required,
-    .if_clause = prs_notallowed,
-    .in_range = prs_notallowed
-};
+constexpr prs_spec use_syntax{.varlist = prs_notallowed,
+                              .if_clause = prs_if_syntaxonly,
+                              .in_range = prs_in_unbounded,
+                              .using_file = prs_required,
+                              .options = prs_allowed};
+constexpr prs_spec use_reparse_syntax{.varlist = prs_notallowed, .using_file = prs_required, .options = prs_allowed};
+constexpr prs_spec use_varlist_syntax{.varlist = prs_required, .if_clause = prs_notallowed, .in_range = prs_notallowed};
 
 namespace {
 
@@ -40,13 +30,18 @@ void split_clauses(const std::string& line, std::string& pre, std::string& post)
     std::size_t p = 0;
     const std::size_t n = line.size();
     while (p < n) {
-        while (p < n && line[p] == ' ') ++p;
-        if (p >= n) break;
-        if (line[p] == ',') break;
+        while (p < n && line[p] == ' ')
+            ++p;
+        if (p >= n)
+            break;
+        if (line[p] == ',')
+            break;
         std::size_t e = p;
-        while (e < n && line[e] != ' ' && line[e] != ',') ++e;
+        while (e < n && line[e] != ' ' && line[e] != ',')
+            ++e;
         const std::string w = line.substr(p, e - p);
-        if (is_word(w, "using") || is_word(w, "if") || is_word(w, "in")) break;
+        if (is_word(w, "using") || is_word(w, "if") || is_word(w, "in"))
+            break;
         p = e;
     }
     pre = line.substr(0, p);
@@ -60,7 +55,8 @@ bool has_word(const std::string& line, const char* word)
     while ((p = line.find(word, p)) != std::string::npos) {
         const bool left = p == 0 || line[p - 1] == ' ';
         const bool right = p + wl >= n || line[p + wl] == ' ';
-        if (left && right) return true;
+        if (left && right)
+            return true;
         p += wl;
     }
     return false;
@@ -69,7 +65,8 @@ bool has_word(const std::string& line, const char* word)
 std::string first_word(const std::string& line)
 {
     std::size_t p = line.find_first_not_of(' ');
-    if (p == std::string::npos) return "";
+    if (p == std::string::npos)
+        return "";
     std::size_t e = line.find_first_of(" ,", p);
     return line.substr(p, e == std::string::npos ? std::string::npos : e - p);
 }
@@ -95,14 +92,18 @@ int cmd_use(int)
     // here (the variables they name are the file's).
     prs_spec_reset();
     tok_begin(post.c_str());
-    if (int rc = prs_standard(use_syntax)) return rc;
+    if (int rc = prs_standard(use_syntax))
+        return rc;
     const bool clear = prs_opt_find(false, 5, "clear") || prs_opt_find(false, 7, "replace");
     const bool labels = prs_opt_onoff("label", 1, 1) != 0;
-    if (int rc = prs_opt_check()) return rc;
+    if (int rc = prs_opt_check())
+        return rc;
     const bool selection = prs_cmd.if_given || prs_cmd.in_given;
     std::snprintf(fname_buf, sizeof fname_buf, "%s", prs_cmd.using_name);
-    if (int rc = fname_defext("dta")) return rc;
-    if (!clear && ds_obsarea.changed) return err_msg(4);
+    if (int rc = fname_defext("dta"))
+        return rc;
+    if (!clear && ds_obsarea.changed)
+        return err_msg(4);
 
     dta_loadopts o;
     o.clear = true;
@@ -150,7 +151,8 @@ int cmd_save(int)
                                .if_clause = prs_notallowed,
                                .in_range = prs_notallowed,
                                .using_file = from_sfn ? prs_notallowed : prs_required,
-                               .options = prs_allowed})) return rc;
+                               .options = prs_allowed}))
+        return rc;
     const bool replace = prs_opt_find(false, 7, "replace") != 0;
     const bool labels = prs_opt_onoff("label", 1, 1) != 0;
     const bool orphans = prs_opt_find(false, 1, "orphans") != 0 && labels;
@@ -158,11 +160,15 @@ int cmd_save(int)
     const bool plenar = prs_opt_find(false, 6, "plenar") != 0;
     const bool all = prs_opt_find(false, 3, "all") != 0;
     const bool emptyok = prs_opt_find(false, 5, "emptyok") != 0;
-    if (int rc = prs_opt_check()) return rc;
-    if (!from_sfn) std::snprintf(fname_buf, sizeof fname_buf, "%s", prs_cmd.using_name);
-    if (int rc = fname_defext("dta")) return rc;
+    if (int rc = prs_opt_check())
+        return rc;
+    if (!from_sfn)
+        std::snprintf(fname_buf, sizeof fname_buf, "%s", prs_cmd.using_name);
+    if (int rc = fname_defext("dta"))
+        return rc;
 
-    if (ds_nvar() == 0 && !emptyok) return err_msg(111);
+    if (ds_nvar() == 0 && !emptyok)
+        return err_msg(111);
     if (plenar) {
         out_textin(OUT_TEXT, "(option plenar irrelevant with Plenar Zanto)");
         out_nl();
@@ -174,6 +180,7 @@ int cmd_save(int)
     const int rc = dta_save(replace, labels, orphans, oldformat, all);
     // An old-format save empties the dataset once the file is written; a
     // refused or failed one keeps the data.
-    if (oldformat && rc == 0) ds_clear(true);
+    if (oldformat && rc == 0)
+        ds_clear(true);
     return rc;
 }

@@ -4,25 +4,25 @@
 #include <string>
 #include <vector>
 
-constexpr int DCT_BUFSIZE = 32767;      // read buffer and record buffer
-constexpr int DCT_LINEMAX = 32757;      // longest line in line mode
+constexpr int DCT_BUFSIZE = 32767;  // read buffer and record buffer
+constexpr int DCT_LINEMAX = 32757;  // longest line in line mode
 constexpr int DCT_MAXCOLUMN = 32767;
 constexpr int DCT_MAXLINE = 32000;
 constexpr int DCT_MAXLRECL = 32765;
-constexpr int DCT_END = -1;             // the end of the input (every byte value is data)
+constexpr int DCT_END = -1;  // the end of the input (every byte value is data)
 
 // The record reader of one command.
 struct dct_reader {
     int fd = -1;
-    bool end = false;                    // the file is used up or closed
-    bool failed = false;                 // a read failed
+    bool end = false;     // the file is used up or closed
+    bool failed = false;  // a read failed
     std::vector<unsigned char> rbuf = std::vector<unsigned char>(DCT_BUFSIZE);
     int fill = 0, rpos = 0;
-    int held = DCT_END;                  // the character after a lone carriage return
+    int held = DCT_END;  // the character after a lone carriage return
     std::vector<char> rec = std::vector<char>(DCT_BUFSIZE + 8);
     int reclen = 0;
-    bool from_cmdline = false;           // specifications on the command line (infix)
-    std::string failed_name;             // a data file named in the dictionary that did not open
+    bool from_cmdline = false;  // specifications on the command line (infix)
+    std::string failed_name;    // a data file named in the dictionary that did not open
 
     dct_reader() = default;
     dct_reader(const dct_reader&) = delete;
@@ -42,13 +42,13 @@ bool dct_readrec(dct_reader& r, int lrecl, bool echo);
 
 // One column specification.
 struct dct_entry {
-    int line = 1;          // line of the observation, from 1
-    int column = -1;       // 0-based start, or -1: where the previous field ended
-    int skip = 0;          // columns skipped before the field
-    int width = 0;         // 0: free width (the next word)
-    char letter = 'f';     // 'f' numeric, 's' string
-    int decimals = 0;      // implied decimals
-    int var = 0;           // receiving variable
+    int line = 1;       // line of the observation, from 1
+    int column = -1;    // 0-based start, or -1: where the previous field ended
+    int skip = 0;       // columns skipped before the field
+    int width = 0;      // 0: free width (the next word)
+    char letter = 'f';  // 'f' numeric, 's' string
+    int decimals = 0;   // implied decimals
+    int var = 0;        // receiving variable
 };
 
 struct dct_spec {

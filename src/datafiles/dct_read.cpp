@@ -38,7 +38,8 @@ int dct_reader::open(const char* name, bool quiet)
 
 void dct_reader::close()
 {
-    if (fd >= 0) fio_close(fd);
+    if (fd >= 0)
+        fio_close(fd);
     fd = -1;
 }
 
@@ -57,8 +58,10 @@ int dct_reader::getc()
         long n = fio_read(fd, rbuf.data(), rbuf.size());
         // A Break ends the input here (the readers then return it), also
         // when it ended a read waiting on a FIFO or device.
-        if (n < 0 && !break_rc) failed = true;
-        if (n > 0 && brk_pollread(n)) n = 0;
+        if (n < 0 && !break_rc)
+            failed = true;
+        if (n > 0 && brk_pollread(n))
+            n = 0;
         if (n <= 0) {
             close();
             end = true;
@@ -66,7 +69,8 @@ int dct_reader::getc()
         }
         fill = int(n);
         rpos = 0;
-        if (n < long(rbuf.size())) close();
+        if (n < long(rbuf.size()))
+            close();
     }
     return rbuf[std::size_t(rpos++)];
 }
@@ -84,8 +88,10 @@ bool dct_readrec(dct_reader& r, int lrecl, bool echo)
         // Fixed-length records: line ends are not part of the data.
         while (r.reclen < lrecl) {
             const int c = r.getc();
-            if (c == DCT_END) break;
-            if (c == '\r' || c == '\n') continue;
+            if (c == DCT_END)
+                break;
+            if (c == '\r' || c == '\n')
+                continue;
             r.rec[std::size_t(r.reclen++)] = char(c);
         }
         return finish(r.reclen == 0);
@@ -95,14 +101,17 @@ bool dct_readrec(dct_reader& r, int lrecl, bool echo)
         const int c = r.getc();
         if (c == DCT_END) {
             // A last line without a line end is a record too.
-            if (!any) return finish(true);
+            if (!any)
+                return finish(true);
             break;
         }
         any = true;
-        if (c == '\n') break;
+        if (c == '\n')
+            break;
         if (c == '\r') {
             const int d = r.getc();
-            if (d != '\n') r.held = d;
+            if (d != '\n')
+                r.held = d;
             break;
         }
         if (c == '\t') {
@@ -143,20 +152,25 @@ std::string take_field(const dct_reader& r, const dct_entry& e, int start, int& 
     const int len = r.reclen;
     std::string f;
     if (e.width > 0) {
-        if (start < len) f.assign(rec + start, std::size_t(std::min(e.width, len - start)));
+        if (start < len)
+            f.assign(rec + start, std::size_t(std::min(e.width, len - start)));
         prevend = start + e.width;
         return f;
     }
     int p = start;
-    while (p < len && rec[p] == ' ') ++p;
+    while (p < len && rec[p] == ' ')
+        ++p;
     if (p < len && (rec[p] == '"' || rec[p] == '\'')) {
         const char quote = rec[p++];
         f = "\"";
-        while (p < len && rec[p] != quote) f += rec[p++];
-        if (p < len) ++p;
+        while (p < len && rec[p] != quote)
+            f += rec[p++];
+        if (p < len)
+            ++p;
     } else {
         while (p < len && rec[p] != ' ') {
-            if (f.size() < 98) f += rec[p];
+            if (f.size() < 98)
+                f += rec[p];
             ++p;
         }
     }
@@ -168,44 +182,54 @@ std::string take_field(const dct_reader& r, const dct_entry& e, int start, int& 
 // in on the left of a short field (a sign stays in front).
 std::string implied(const std::string& f, int d)
 {
-    if (d <= 0 || f.empty() || f.find_first_of("DEde.") != std::string::npos) return f;
+    if (d <= 0 || f.empty() || f.find_first_of("DEde.") != std::string::npos)
+        return f;
     std::string sign, digits = f;
     if (digits[0] == '+' || digits[0] == '-') {
         sign = digits.substr(0, 1);
         digits.erase(0, 1);
     }
-    if (int(digits.size()) < d) digits.insert(0, std::size_t(d) - digits.size(), '0');
-    return sign + digits.substr(0, digits.size() - std::size_t(d)) + "." + digits.substr(digits.size() - std::size_t(d));
+    if (int(digits.size()) < d)
+        digits.insert(0, std::size_t(d) - digits.size(), '0');
+    return sign + digits.substr(0, digits.size() - std::size_t(d)) + "." +
+           digits.substr(digits.size() - std::size_t(d));
 }
 
 void store_missing(int v, int obs)
 {
-    if (ds_isstrtype(var_type(v))) ds_putstrz(v, obs, "");
-    else ds_putnum(v, obs, DS_MISSING);
+    if (ds_isstrtype(var_type(v)))
+        ds_putstrz(v, obs, "");
+    else
+        ds_putnum(v, obs, DS_MISSING);
 }
 
 // Counts observation obs, taking it back when it fails the if condition.
 void count_obs(int& obs)
 {
     ds_obsarea.nobs = obs;
-    if (prs_ifobs(obs)) ++obs;
-    else ds_obsarea.nobs = obs - 1;
+    if (prs_ifobs(obs))
+        ++obs;
+    else
+        ds_obsarea.nobs = obs - 1;
 }
 
 // Assembles observation obs from its records (the first already read).
 int assemble(dct_spec& s, dct_reader& r, infl_labels& L, int& obs)
 {
     if (obs > ds_obsarea.mobs) {
-        if (int rc = ds_growobs(1)) return rc;
+        if (int rc = ds_growobs(1))
+            return rc;
     }
     int curline = 1, prevend = 0;
     const bool old_empty = interp_state.version < 300;
     for (std::size_t k = 0; k < s.entries.size(); ++k) {
         const dct_entry& e = s.entries[k];
-        if (int rc = brk_poll()) return rc;
+        if (int rc = brk_poll())
+            return rc;
         while (e.line > curline) {
             if (dct_readrec(r, s.lrecl, false)) {
-                for (std::size_t j = k; j < s.entries.size(); ++j) store_missing(s.entries[j].var, obs);
+                for (std::size_t j = k; j < s.entries.size(); ++j)
+                    store_missing(s.entries[j].var, obs);
                 count_obs(obs);
                 err_msg(612);
                 return 0;
@@ -214,13 +238,15 @@ int assemble(dct_spec& s, dct_reader& r, infl_labels& L, int& obs)
             prevend = 0;
         }
         const int start = (e.column >= 0 ? e.column : prevend) + e.skip;
-        if (start > DCT_BUFSIZE) return 611;
+        if (start > DCT_BUFSIZE)
+            return 611;
         std::string f = take_field(r, e, start, prevend);
         // Blanks around the field go.
         const std::size_t b = f.find_first_not_of(' ');
         f = b == std::string::npos ? std::string() : f.substr(b, f.find_last_not_of(' ') - b + 1);
         const bool strvar = ds_isstrtype(var_type(e.var));
-        if (f.empty() && (old_empty || !strvar)) f = ".";
+        if (f.empty() && (old_empty || !strvar))
+            f = ".";
         if (e.width > 0 && e.letter != 's') {
             f.erase(std::remove(f.begin(), f.end(), ' '), f.end());
             f = implied(f, e.decimals);
@@ -234,7 +260,8 @@ int assemble(dct_spec& s, dct_reader& r, infl_labels& L, int& obs)
         }
     }
     while (curline < s.nlines) {
-        if (dct_readrec(r, s.lrecl, false)) break;
+        if (dct_readrec(r, s.lrecl, false))
+            break;
         ++curline;
     }
     count_obs(obs);
@@ -258,16 +285,21 @@ int dct_read(dct_spec& s, dct_reader& r)
     const int first = prs_cmd.in_given ? prs_cmd.in_first : 1;
     const int last = prs_cmd.in_given ? prs_cmd.in_last : 2147483646;
     for (int k = 0; k < s.firstskip; ++k)
-        if (dct_readrec(r, s.lrecl, false)) return 0;
+        if (dct_readrec(r, s.lrecl, false))
+            return 0;
     for (int n = 1; n < first; ++n) {
-        if (int rc = brk_pollnow()) return rc;
+        if (int rc = brk_pollnow())
+            return rc;
         for (int k = 0; k < s.nlines; ++k)
-            if (dct_readrec(r, s.lrecl, false)) return 0;
+            if (dct_readrec(r, s.lrecl, false))
+                return 0;
     }
     int obs = ds_nobs() + 1;
     for (int n = first; n <= last; ++n) {
-        if (dct_readrec(r, s.lrecl, false)) break;
-        if (int rc = assemble(s, r, L, obs)) return rc;
+        if (dct_readrec(r, s.lrecl, false))
+            break;
+        if (int rc = assemble(s, r, L, obs))
+            return rc;
     }
     return 0;
 }
@@ -313,7 +345,8 @@ int choose_data(dct_reader& r, const std::string& optfile)
         r.fill = r.rpos = 0;
         r.failed_name.clear();
         std::snprintf(fname_buf, sizeof fname_buf, "%s", optfile.c_str());
-        if (int rc = fname_defext("raw")) return rc;
+        if (int rc = fname_defext("raw"))
+            return rc;
         const int rc = r.open(fname_buf, false);
         return rc < 0 ? -rc : 0;
     }
@@ -333,12 +366,17 @@ int finish_read(dct_reader& r, int rc, bool automatic)
         ds_obsarea.changed = true;
         ds_obsarea.nvar_committed = ds_nvar();
     }
-    if (ds_vartab.srt) ds_vartab.srt[0] = 0;
-    if (automatic) nfmt_widenlabeled(1, ds_nvar());
-    if (rc == 0 && r.failed) rc = err_file(692, fname_buf);
+    if (ds_vartab.srt)
+        ds_vartab.srt[0] = 0;
+    if (automatic)
+        nfmt_widenlabeled(1, ds_nvar());
+    if (rc == 0 && r.failed)
+        rc = err_file(692, fname_buf);
     // A Break that ended the input (a waiting read included) is the result.
-    if (rc == 0 && break_rc) rc = RC_BREAK;
-    if (rc == RC_BREAK) return rc;
+    if (rc == 0 && break_rc)
+        rc = RC_BREAK;
+    if (rc == RC_BREAK)
+        return rc;
     return err_msg(rc);
 }
 
@@ -346,9 +384,11 @@ int finish_read(dct_reader& r, int rc, bool automatic)
 int open_dictionary(dct_reader& r)
 {
     char name[PATH_BUFSIZE];
-    if (int rc = tok_filespec(name)) return err_msg(rc);
+    if (int rc = tok_filespec(name))
+        return err_msg(rc);
     std::snprintf(fname_buf, sizeof fname_buf, "%s", name);
-    if (int rc = fname_defext("dct")) return rc;
+    if (int rc = fname_defext("dct"))
+        return rc;
     const int rc = r.open(fname_buf, false);
     return rc < 0 ? -rc : 0;
 }
@@ -357,10 +397,12 @@ int open_dictionary(dct_reader& r)
 
 int dct_infile()
 {
-    if (prs_cmd.by_state != 0) return err_msg(RC_NOTBYABLE);
-    tok_next(tok_delims_std);   // "using"
+    if (prs_cmd.by_state != 0)
+        return err_msg(RC_NOTBYABLE);
+    tok_next(tok_delims_std);  // "using"
     dct_reader r;
-    if (int rc = open_dictionary(r)) return rc;
+    if (int rc = open_dictionary(r))
+        return rc;
     txt_detail::note("");
     dct_spec s;
     int rc;
@@ -368,14 +410,18 @@ int dct_infile()
         tok_stateguard line;
         rc = dct_parse(r, s, true);
     }
-    if (rc) return parse_failed(r, rc);
-    if ((rc = parse_rest(false)) != 0) return discard(r, rc);
+    if (rc)
+        return parse_failed(r, rc);
+    if ((rc = parse_rest(false)) != 0)
+        return discard(r, rc);
     s.automatic = prs_opt_find(false, 1, "automatic") != 0;
     char datafile[PATH_BUFSIZE] = {};
     const bool have_using = prs_opt_using(5, datafile, false) != 0;
     (void)prs_opt_find(false, 5, "clear");
-    if ((rc = prs_opt_check()) != 0) return discard(r, rc);
-    if ((rc = choose_data(r, have_using ? datafile : "")) != 0) return discard(r, rc);
+    if ((rc = prs_opt_check()) != 0)
+        return discard(r, rc);
+    if ((rc = choose_data(r, have_using ? datafile : "")) != 0)
+        return discard(r, rc);
     txt_detail::note("");
     rc = dct_read(s, r);
     return finish_read(r, rc, s.automatic);
@@ -384,7 +430,8 @@ int dct_infile()
 int cmd_infix(int)
 {
     prs_clear_first();
-    if (ds_nvar() > 0 || ds_nobs() > 0) return err_msg(18);
+    if (ds_nvar() > 0 || ds_nobs() > 0)
+        return err_msg(18);
     dct_reader r;
     dct_spec s;
     bool fromfile = false;
@@ -395,28 +442,38 @@ int cmd_infix(int)
     int rc;
     if (!fromfile) {
         r.from_cmdline = true;
-        if ((rc = infix_parse(r, s, false)) != 0) return parse_failed(r, rc);
-        if ((rc = parse_rest(true)) != 0) return discard(r, rc);
+        if ((rc = infix_parse(r, s, false)) != 0)
+            return parse_failed(r, rc);
+        if ((rc = parse_rest(true)) != 0)
+            return discard(r, rc);
         (void)prs_opt_find(false, 5, "clear");
-        if ((rc = prs_opt_check()) != 0) return discard(r, rc);
+        if ((rc = prs_opt_check()) != 0)
+            return discard(r, rc);
         r.from_cmdline = false;
         std::snprintf(fname_buf, sizeof fname_buf, "%s", prs_cmd.using_name);
-        if ((rc = fname_defext("raw")) != 0) return discard(r, rc);
-        if ((rc = r.open(fname_buf, false)) != 0) return discard(r, -rc);
+        if ((rc = fname_defext("raw")) != 0)
+            return discard(r, rc);
+        if ((rc = r.open(fname_buf, false)) != 0)
+            return discard(r, -rc);
     } else {
-        tok_next(tok_delims_std);   // "using"
-        if ((rc = open_dictionary(r)) != 0) return rc;
+        tok_next(tok_delims_std);  // "using"
+        if ((rc = open_dictionary(r)) != 0)
+            return rc;
         {
             tok_stateguard line;
             rc = infix_parse(r, s, true);
         }
-        if (rc) return parse_failed(r, rc);
-        if ((rc = parse_rest(false)) != 0) return discard(r, rc);
+        if (rc)
+            return parse_failed(r, rc);
+        if ((rc = parse_rest(false)) != 0)
+            return discard(r, rc);
         char datafile[PATH_BUFSIZE] = {};
         const bool have_using = prs_opt_using(5, datafile, false) != 0;
         (void)prs_opt_find(false, 5, "clear");
-        if ((rc = prs_opt_check()) != 0) return discard(r, rc);
-        if ((rc = choose_data(r, have_using ? datafile : "")) != 0) return discard(r, rc);
+        if ((rc = prs_opt_check()) != 0)
+            return discard(r, rc);
+        if ((rc = choose_data(r, have_using ? datafile : "")) != 0)
+            return discard(r, rc);
     }
     rc = dct_read(s, r);
     return finish_read(r, rc, false);

@@ -23,7 +23,8 @@ long dta_src::read(void* dst, std::size_t n)
     if (mem != nullptr || fd < 0) {
         const std::size_t left = memlen - mempos;
         const std::size_t k = n < left ? n : left;
-        if (k) std::memcpy(dst, mem + mempos, k);
+        if (k)
+            std::memcpy(dst, mem + mempos, k);
         mempos += k;
         return long(k);
     }
@@ -33,9 +34,12 @@ long dta_src::read(void* dst, std::size_t n)
     std::size_t got = 0;
     auto* p = static_cast<unsigned char*>(dst);
     while (got < n) {
-        const long r = n >= dta_detail::dta_ioblock / 2 ? plat_read(fd, p + got, n - got) : fio_read(fd, p + got, n - got);
-        if (r < 0) return -1;
-        if (r == 0) break;
+        const long r =
+            n >= dta_detail::dta_ioblock / 2 ? plat_read(fd, p + got, n - got) : fio_read(fd, p + got, n - got);
+        if (r < 0)
+            return -1;
+        if (r == 0)
+            break;
         got += std::size_t(r);
     }
     return long(got);
@@ -43,23 +47,28 @@ long dta_src::read(void* dst, std::size_t n)
 
 std::int64_t dta_src::remaining() const
 {
-    if (mem != nullptr || fd < 0) return std::int64_t(memlen - mempos);
-    if (plat_fdkind(fd) != PLAT_FILE) return -1;
+    if (mem != nullptr || fd < 0)
+        return std::int64_t(memlen - mempos);
+    if (plat_fdkind(fd) != PLAT_FILE)
+        return -1;
     const std::int64_t size = plat_filesize(fd), at = plat_seek(fd, 0, 1);
     return size < 0 || at < 0 ? -1 : std::max<std::int64_t>(size - at, 0);
 }
 
 std::int64_t dta_src::tell() const
 {
-    if (mem != nullptr || fd < 0) return std::int64_t(mempos);
+    if (mem != nullptr || fd < 0)
+        return std::int64_t(mempos);
     return plat_fdkind(fd) == PLAT_FILE ? plat_seek(fd, 0, 1) : -1;
 }
 
 bool dta_src::seek(std::int64_t pos)
 {
-    if (pos < 0) return false;
+    if (pos < 0)
+        return false;
     if (mem != nullptr || fd < 0) {
-        if (std::uint64_t(pos) > memlen) return false;
+        if (std::uint64_t(pos) > memlen)
+            return false;
         mempos = std::size_t(pos);
         return true;
     }
@@ -105,13 +114,25 @@ layout layout_of(int release)
 {
     layout L;
     if (release <= 104) {
-        L.name = 9; L.fmt = 7; L.lblname = 9; L.varlab = 32;
+        L.name = 9;
+        L.fmt = 7;
+        L.lblname = 9;
+        L.varlab = 32;
     } else if (release <= 106) {
-        L.name = 9; L.fmt = 12; L.lblname = 9; L.varlab = 32;
+        L.name = 9;
+        L.fmt = 12;
+        L.lblname = 9;
+        L.varlab = 32;
     } else if (release <= 108) {
-        L.name = 9; L.fmt = 12; L.lblname = 9; L.varlab = 81;
+        L.name = 9;
+        L.fmt = 12;
+        L.lblname = 9;
+        L.varlab = 81;
     } else {
-        L.name = 33; L.fmt = 12; L.lblname = 33; L.varlab = 81;
+        L.name = 33;
+        L.fmt = 12;
+        L.lblname = 33;
+        L.varlab = 81;
     }
     L.chars = release >= 105;
     L.charhead = release >= 110 ? 5 : 3;
@@ -126,17 +147,20 @@ layout layout_of(int release)
 void put16(unsigned char* p, std::int16_t v, bool swap)
 {
     std::memcpy(p, &v, 2);
-    if (swap) fio_byteswap(p, 2);
+    if (swap)
+        fio_byteswap(p, 2);
 }
 void put32(unsigned char* p, std::int32_t v, bool swap)
 {
     std::memcpy(p, &v, 4);
-    if (swap) fio_byteswap(p, 4);
+    if (swap)
+        fio_byteswap(p, 4);
 }
 std::int16_t get16(const unsigned char* p, bool swap)
 {
     unsigned char b[2] = {p[0], p[1]};
-    if (swap) fio_byteswap(b, 2);
+    if (swap)
+        fio_byteswap(b, 2);
     std::int16_t v;
     std::memcpy(&v, b, 2);
     return v;
@@ -144,7 +168,8 @@ std::int16_t get16(const unsigned char* p, bool swap)
 std::int32_t get32(const unsigned char* p, bool swap)
 {
     unsigned char b[4] = {p[0], p[1], p[2], p[3]};
-    if (swap) fio_byteswap(b, 4);
+    if (swap)
+        fio_byteswap(b, 4);
     std::int32_t v;
     std::memcpy(&v, b, 4);
     return v;
@@ -153,7 +178,8 @@ std::int32_t get32(const unsigned char* p, bool swap)
 void copytext(char* dst, std::size_t dstsize, const unsigned char* src, std::size_t width)
 {
     std::size_t n = 0;
-    while (n < width && n + 1 < dstsize && src[n] != 0) ++n;
+    while (n < width && n + 1 < dstsize && src[n] != 0)
+        ++n;
     std::memcpy(dst, src, n);
     dst[n] = 0;
 }
@@ -180,7 +206,8 @@ int corrupt()
 {
     // A read cut short by a Break (a FIFO or device whose writer waits) is
     // the Break, not a damaged file.
-    if (break_rc) return RC_BREAK;
+    if (break_rc)
+        return RC_BREAK;
     return err_file(688, fname_buf);
 }
 
@@ -198,7 +225,8 @@ using namespace dta_detail;
 namespace {
 int notformat()
 {
-    if (break_rc) return RC_BREAK;   // a waiting read ended by a Break
+    if (break_rc)
+        return RC_BREAK;  // a waiting read ended by a Break
     err_filepara(fname_buf, "not Zanto format");
     return 610;
 }
@@ -208,25 +236,31 @@ int dta_readheader(dta_src& in, dta_header& h)
 {
     h = dta_header{};
     unsigned char b[109] = {};
-    if (!in.exact(b, 1)) return notformat();
+    if (!in.exact(b, 1))
+        return notformat();
     const int rel = b[0];
     if (rel < 102 || rel > 113) {
-        if (rel <= 110) return notformat();
+        if (rel <= 110)
+            return notformat();
         char sig[16] = {};
-        if (in.read(sig, 15) != 15 || std::memcmp(sig, "Zanto .dta file", 15) != 0) return notformat();
+        if (in.read(sig, 15) != 15 || std::memcmp(sig, "Zanto .dta file", 15) != 0)
+            return notformat();
         std::string msg = "file ";
         msg += fname_buf;
         msg += " from more recent version of Zanto\n";
         return out_errline(msg, 610);
     }
-    if (rel == 109) return notformat();
+    if (rel == 109)
+        return notformat();
     std::size_t size = rel == 102 ? 40 : rel <= 104 ? 42 : rel <= 106 ? 60 : 109;
-    if (!in.exact(b + 1, size - 1)) return notformat();
+    if (!in.exact(b + 1, size - 1))
+        return notformat();
     h.release = std::uint8_t(rel == 103 ? 104 : rel);
     h.byteorder = b[1];
     h.filetype = b[2];
     h.unused = b[3];
-    if (rel != 102 && h.byteorder != 1 && h.byteorder != 2) return notformat();
+    if (rel != 102 && h.byteorder != 1 && h.byteorder != 2)
+        return notformat();
     const bool swap = needswap(h);
     h.nvar = get16(b + 4, swap);
     if (rel == 102) {
@@ -237,12 +271,14 @@ int dta_readheader(dta_src& in, dta_header& h)
         if (rel <= 106) {
             copytext(h.datalabel, 32, b + 10, 32);
             if (rel >= 105) {
-                if (b[42 + 17] != 0) return notformat();
+                if (b[42 + 17] != 0)
+                    return notformat();
                 copytext(h.timestamp, 18, b + 42, 18);
             }
         } else {
             copytext(h.datalabel, 81, b + 10, 81);
-            if (b[91 + 17] != 0) return notformat();
+            if (b[91 + 17] != 0)
+                return notformat();
             copytext(h.timestamp, 18, b + 91, 18);
         }
     }
@@ -251,7 +287,8 @@ int dta_readheader(dta_src& in, dta_header& h)
         return 609;
     }
     // Counts that no valid file holds: the file is damaged.
-    if (h.nvar < 0 || h.nobs < 0) return corrupt();
+    if (h.nvar < 0 || h.nobs < 0)
+        return corrupt();
     return 0;
 }
 
@@ -260,7 +297,8 @@ int dta_readheader(int fd, dta_header& h)
     dta_src in;
     in.fd = fd;
     const int rc = dta_readheader(in, h);
-    if (rc) fio_close(fd);
+    if (rc)
+        fio_close(fd);
     return rc;
 }
 
@@ -281,7 +319,8 @@ void dta_timestamp(char out[18])
 
 bool dta_writeheader(int fd, dta_header& h)
 {
-    if (h.release != 110 && h.release != 111 && h.release != 113) return true;
+    if (h.release != 110 && h.release != 111 && h.release != 113)
+        return true;
     const bool swap = host_bigendian();
     unsigned char b[109] = {};
     b[0] = h.release;

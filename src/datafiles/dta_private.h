@@ -23,7 +23,8 @@ inline constexpr std::size_t dta_ioblock = std::size_t(1) << 20;
 inline unsigned char* dta_recordrun(int first, int k, std::size_t width)
 {
     const ds_obsarea_t& a = ds_obsarea;
-    if (k <= 0 || std::size_t(std::uint32_t(a.lrecl)) != width || !ds_records_in_order(first, k)) return nullptr;
+    if (k <= 0 || std::size_t(std::uint32_t(a.lrecl)) != width || !ds_records_in_order(first, k))
+        return nullptr;
     return a.xtraptr + std::size_t(a.index[first - 1]) * width;
 }
 
@@ -41,13 +42,13 @@ bool read_records(dta_src& in, int nobs, std::size_t width, const swap_list& cel
 // Field widths and section layouts of one release.
 struct layout {
     int name = 33, fmt = 12, lblname = 33, varlab = 81;
-    bool chars = true;          // characteristic records present
-    int charhead = 5;           // type byte + length field
-    int charname = 33;          // owner and name fields
-    bool oldlabels = false;     // value labels in the old layout
-    int lblnamefield = 36;      // name field of a table-layout value label
-    bool letters = false;       // type list in letters
-    bool oldmissing = false;    // numbers in the old missing-value coding
+    bool chars = true;        // characteristic records present
+    int charhead = 5;         // type byte + length field
+    int charname = 33;        // owner and name fields
+    bool oldlabels = false;   // value labels in the old layout
+    int lblnamefield = 36;    // name field of a table-layout value label
+    bool letters = false;     // type list in letters
+    bool oldmissing = false;  // numbers in the old missing-value coding
 };
 
 bool host_bigendian();
@@ -76,8 +77,10 @@ int read_labels(dta_src& in, const dta_header& h, bool attachedonly);
 // at most 32 characters.
 inline bool valid_name(const std::string& n)
 {
-    if (n.empty() || n.size() > 32) return false;
-    if (!(std::isalpha(static_cast<unsigned char>(n[0])) || n[0] == '_')) return false;
+    if (n.empty() || n.size() > 32)
+        return false;
+    if (!(std::isalpha(static_cast<unsigned char>(n[0])) || n[0] == '_'))
+        return false;
     return std::all_of(n.begin(), n.end(),
                        [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; });
 }

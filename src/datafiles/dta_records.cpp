@@ -31,9 +31,11 @@ constexpr std::size_t read_chunk = std::size_t(128) << 10;
 // Swaps the multi-byte numeric cells of k records lying `stride` bytes apart.
 void swap_cells(unsigned char* p, std::size_t k, std::size_t stride, const swap_list& cells)
 {
-    if (cells.empty()) return;
+    if (cells.empty())
+        return;
     for (std::size_t j = 0; j < k; ++j)
-        for (const auto& [off, w] : cells) fio_byteswap(p + j * stride + off, w);
+        for (const auto& [off, w] : cells)
+            fio_byteswap(p + j * stride + off, w);
 }
 
 // Moves k records of `width` bytes laid one after another at p to their
@@ -41,14 +43,16 @@ void swap_cells(unsigned char* p, std::size_t k, std::size_t stride, const swap_
 // overwritten before it has moved.
 void spread_records(unsigned char* p, std::size_t k, std::size_t width, std::size_t lrecl)
 {
-    for (std::size_t j = k; j-- > 1;) std::memmove(p + j * lrecl, p + j * width, width);
+    for (std::size_t j = k; j-- > 1;)
+        std::memmove(p + j * lrecl, p + j * width, width);
 }
 
 // The records of observations first..first+k-1 (1-based) from bytes laid
 // out one record after another.
 void put_records(const unsigned char* src, int first, std::size_t k, std::size_t width)
 {
-    for (std::size_t j = 0; j < k; ++j) ds_putrecord(src + j * width, first + int(j), int(width));
+    for (std::size_t j = 0; j < k; ++j)
+        ds_putrecord(src + j * width, first + int(j), int(width));
 }
 
 // Reads in order from any source, a block of about dta_ioblock bytes at a
@@ -62,11 +66,13 @@ bool read_inorder(dta_src& in, int nobs, std::size_t width, const swap_list& cel
         const std::size_t k = std::min<std::size_t>(b, std::size_t(nobs - i));
         if (unsigned char* run = dta_recordrun(i + 1, int(k), width)) {
             // Records that lie one after another in memory: read in place.
-            if (!in.exact(run, k * width)) return false;
+            if (!in.exact(run, k * width))
+                return false;
             swap_cells(run, k, width, cells);
         } else {
             block.resize(k * width);
-            if (!in.exact(block.data(), k * width)) return false;
+            if (!in.exact(block.data(), k * width))
+                return false;
             swap_cells(block.data(), k, width, cells);
             put_records(block.data(), i + 1, k, width);
         }
@@ -80,7 +86,8 @@ bool read_inorder(dta_src& in, int nobs, std::size_t width, const swap_list& cel
 unsigned char* bounce_buffer(std::size_t n)
 {
     thread_local std::vector<unsigned char> buf;
-    if (buf.size() < n) buf.resize(n);
+    if (buf.size() < n)
+        buf.resize(n);
     return buf.data();
 }
 
@@ -88,9 +95,11 @@ unsigned char* bounce_buffer(std::size_t n)
 
 bool read_records(dta_src& in, int nobs, std::size_t width, const swap_list& cells)
 {
-    if (nobs <= 0 || width == 0) return true;
+    if (nobs <= 0 || width == 0)
+        return true;
     const std::int64_t start = in.mem == nullptr && in.fd >= 0 && plat_fdkind(in.fd) == PLAT_FILE ? in.tell() : -1;
-    if (start < 0) return read_inorder(in, nobs, width, cells);
+    if (start < 0)
+        return read_inorder(in, nobs, width, cells);
 
     // Pieces of about dta_ioblock bytes, handed out in order; each piece is
     // read in chunks that stay in the cache.  Workers write only the slots
@@ -120,7 +129,8 @@ bool read_records(dta_src& in, int nobs, std::size_t width, const swap_list& cel
             }
             if (inorder) {
                 // Spread from the top down: each record moves up to its slot.
-                if (lrecl != width) spread_records(slots, k, width, lrecl);
+                if (lrecl != width)
+                    spread_records(slots, k, width, lrecl);
                 swap_cells(slots, k, lrecl, cells);
             } else {
                 swap_cells(dst, k, width, cells);
@@ -130,7 +140,8 @@ bool read_records(dta_src& in, int nobs, std::size_t width, const swap_list& cel
         }
     };
     plat_parallel(std::size_t(nobs), grain, piece);
-    if (failed.load()) return false;
+    if (failed.load())
+        return false;
     // The labels that follow are read from the descriptor's position.
     return in.seek(start + std::int64_t(nobs) * std::int64_t(width));
 }

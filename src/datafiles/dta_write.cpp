@@ -54,15 +54,18 @@ struct writer {
 
 bool label_wanted(const char* name, int nsave, bool orphans)
 {
-    if (orphans) return true;
+    if (orphans)
+        return true;
     for (int v = 1; v <= nsave; ++v)
-        if (std::strcmp(ds_vartab.lbl[v - 1], name) == 0) return true;
+        if (std::strcmp(ds_vartab.lbl[v - 1], name) == 0)
+            return true;
     return lang_labelinuse(name);
 }
 
 bool owner_saved(const char* owner, int nsave)
 {
-    if (std::strcmp(owner, "_dta") == 0) return true;
+    if (std::strcmp(owner, "_dta") == 0)
+        return true;
     const int v = var_find(owner);
     return v >= 1 && v <= nsave;
 }
@@ -74,7 +77,8 @@ int dta_save(bool replace, bool labels, bool orphans, bool oldformat, bool allva
     ds_obsarea_t& a = ds_obsarea;
     const int nsave = allvars ? a.nvar : var_esamplelast();
     const bool swap = host_bigendian();
-    if (int rc = fname_defext("dta")) return rc;
+    if (int rc = fname_defext("dta"))
+        return rc;
     const std::string target = fname_buf;
 
     // The file is written beside the file it replaces (the final target of a
@@ -84,17 +88,20 @@ int dta_save(bool replace, bool labels, bool orphans, bool oldformat, bool allva
     if (int rc = fio_writetarget(target.c_str(), FIO_WRITE | FIO_REGULAR | (replace ? FIO_REPLACE : 0), dest, kind))
         return rc;
     // Replacing a file that is not there only notes so, as opening it would.
-    if (kind == PLAT_NONE && replace) err_file(698, target.c_str());
+    if (kind == PLAT_NONE && replace)
+        err_file(698, target.c_str());
     const std::string tmpname = temp_beside(dest);
     const int fd = plat_open(tmpname.c_str(), PLAT_RDWR | PLAT_CREATE | PLAT_EXCL | PLAT_TRUNC);
-    if (fd < 0) return err_file(603, target.c_str());
+    if (fd < 0)
+        return err_file(603, target.c_str());
     // Erased by an emergency exit too (a terminate signal that cannot wait).
     struct cleanup_entry {
         int slot;
         ~cleanup_entry() { plat_cleanup_remove(slot); }
     } emergency{plat_cleanup_add(tmpname.c_str())};
     // The replacement keeps the permissions of the file it replaces.
-    if (kind == PLAT_FILE) plat_copymode(dest.c_str(), fd);
+    if (kind == PLAT_FILE)
+        plat_copymode(dest.c_str(), fd);
     fio_clearerr();
     writer w{fd};
 
@@ -109,13 +116,16 @@ int dta_save(bool replace, bool labels, bool orphans, bool oldformat, bool allva
     for (int v = 0; v < nsave; ++v)
         types[std::size_t(v)] = std::uint8_t(oldformat ? typecode_toletter(ds_vartab.typ[v]) : ds_vartab.typ[v]);
     w.put(types.data(), types.size());
-    for (int v = 0; v < nsave; ++v) w.field(ds_vartab.varlist[v], 33);
+    for (int v = 0; v < nsave; ++v)
+        w.field(ds_vartab.varlist[v], 33);
     std::vector<unsigned char> srt(std::size_t(nsave + 1) * 2, 0);
     for (int k = 0; k < nsave && ds_vartab.srt[k] && ds_vartab.srt[k] <= nsave; ++k)
         put16(srt.data() + 2 * k, std::int16_t(ds_vartab.srt[k]), swap);
     w.put(srt.data(), srt.size());
-    for (int v = 0; v < nsave; ++v) w.field(ds_vartab.fmt[v], 12);
-    for (int v = 0; v < nsave; ++v) w.field(ds_vartab.lbl[v], 33);
+    for (int v = 0; v < nsave; ++v)
+        w.field(ds_vartab.fmt[v], 12);
+    for (int v = 0; v < nsave; ++v)
+        w.field(ds_vartab.lbl[v], 33);
     for (int v = 0; v < nsave; ++v) {
         const char* text = static_cast<const char*>(nobj_find(ds_vartab.varlist[v], NOBJ_VARLABEL, nullptr));
         w.field(text ? text : "", 81);
@@ -128,7 +138,8 @@ int dta_save(bool replace, bool labels, bool orphans, bool oldformat, bool allva
         char owner[40], name[40];
         for (void* p = ds_charnext(nullptr, nullptr, owner, name, text.data()); p;
              p = ds_charnext(p, nullptr, owner, name, text.data())) {
-            if (!owner_saved(owner, nsave)) continue;
+            if (!owner_saved(owner, nsave))
+                continue;
             const std::size_t tl = std::min<std::size_t>(std::strlen(text.data()), DS_CHARMAXLEN);
             const std::int32_t len = std::int32_t(33 + 33 + tl + 1);
             std::fill(rec.begin(), rec.begin() + 5 + len, 0);
@@ -144,19 +155,21 @@ int dta_save(bool replace, bool labels, bool orphans, bool oldformat, bool allva
     }
 
     // Data, b records at a time.
-    const std::size_t width = nsave ? std::size_t(ds_vartab.mapi[nsave - 1] + ds_typewidth(ds_vartab.typ[nsave - 1])) : 0;
+    const std::size_t width =
+        nsave ? std::size_t(ds_vartab.mapi[nsave - 1] + ds_typewidth(ds_vartab.typ[nsave - 1])) : 0;
     if (width > 0 && a.nobs > 0) {
         // Old format: every missing value is written as the old "." of its
         // type, in the buffer only, so memory keeps its values whatever the
         // outcome of the write.
-        std::vector<std::pair<std::uint32_t, int>> oldcells;   // offset, type
+        std::vector<std::pair<std::uint32_t, int>> oldcells;  // offset, type
         if (oldformat)
             for (int v = 0; v < nsave; ++v)
-                if (ds_isnumtype(ds_vartab.typ[v])) oldcells.emplace_back(std::uint32_t(ds_vartab.mapi[v]), ds_vartab.typ[v]);
+                if (ds_isnumtype(ds_vartab.typ[v]))
+                    oldcells.emplace_back(std::uint32_t(ds_vartab.mapi[v]), ds_vartab.typ[v]);
         // String cells: the bytes after a text's NUL are whatever memory held
         // (an earlier dataset, a dropped variable); the file gets zeros, so
         // it never carries old data and the same dataset writes the same bytes.
-        std::vector<std::pair<std::uint32_t, int>> strcells;   // offset, width
+        std::vector<std::pair<std::uint32_t, int>> strcells;  // offset, width
         for (int v = 0; v < nsave; ++v)
             if (ds_isstrtype(ds_vartab.typ[v]) && ds_vartab.typ[v] > 1)
                 strcells.emplace_back(std::uint32_t(ds_vartab.mapi[v]), ds_vartab.typ[v]);
@@ -177,11 +190,13 @@ int dta_save(bool replace, bool labels, bool orphans, bool oldformat, bool allva
                 w.put(run, std::size_t(k) * width);
             } else {
                 block.resize(std::size_t(k) * width);
-                for (int j = 0; j < k; ++j) ds_getrecord(block.data() + std::size_t(j) * width, i + j, int(width));
+                for (int j = 0; j < k; ++j)
+                    ds_getrecord(block.data() + std::size_t(j) * width, i + j, int(width));
                 w.put(block.data(), block.size());
             }
             i += k;
-            if (fio_state.write_error) break;
+            if (fio_state.write_error)
+                break;
         }
         for (int i = 1; !asis && i <= a.nobs; ++i) {
             unsigned char* rec = block.data() + inblock * width;
@@ -190,12 +205,15 @@ int dta_save(bool replace, bool labels, bool orphans, bool oldformat, bool allva
                 if (auto* nul = static_cast<unsigned char*>(std::memchr(rec + off, 0, std::size_t(cw))))
                     std::memset(nul, 0, std::size_t(rec + off + cw - nul));
             for (const auto& [off, t] : oldcells)
-                if (ds_loadnum(t, rec + off) >= DS_MISSING) ds_putnum_old(t - 5, rec + off, DS_MISSING);
-            for (const auto& [off, cw] : numcells) fio_byteswap(rec + off, cw);
+                if (ds_loadnum(t, rec + off) >= DS_MISSING)
+                    ds_putnum_old(t - 5, rec + off, DS_MISSING);
+            for (const auto& [off, cw] : numcells)
+                fio_byteswap(rec + off, cw);
             if (++inblock == b || i == a.nobs) {
                 w.put(block.data(), inblock * width);
                 inblock = 0;
-                if (fio_state.write_error) break;
+                if (fio_state.write_error)
+                    break;
             }
         }
     }
@@ -205,13 +223,15 @@ int dta_save(bool replace, bool labels, bool orphans, bool oldformat, bool allva
         char name[40];
         int len = 0;
         for (void* p = nobj_next(nullptr, name, NOBJ_VALLABEL, &len); p; p = nobj_next(p, name, NOBJ_VALLABEL, &len)) {
-            if (!label_wanted(name, nsave, orphans)) continue;
+            if (!label_wanted(name, nsave, orphans))
+                continue;
             const auto* t = static_cast<const lbl_table*>(p);
             const std::size_t size = lbl_size(t);
             std::vector<unsigned char> block(size);
             std::memcpy(block.data(), t, size);
             if (swap)
-                for (std::size_t k = 0; k < 2 + 2 * std::size_t(t->n); ++k) fio_byteswap(block.data() + 4 * k, 4);
+                for (std::size_t k = 0; k < 2 + 2 * std::size_t(t->n); ++k)
+                    fio_byteswap(block.data() + 4 * k, 4);
             unsigned char head[4];
             put32(head, std::int32_t(size), swap);
             w.put(head, 4);

@@ -33,15 +33,18 @@ std::vector<dir_entry> matching(const std::string& dir, const std::string& patte
 {
     std::vector<dir_entry> out;
     plat_dir* d = plat_opendir(dir.empty() ? "/" : dir.c_str());
-    if (d == nullptr) return out;
+    if (d == nullptr)
+        return out;
     std::string name;
     plat_kind kind;
     while (plat_readdir(d, name, kind)) {
-        if (!plat_fnmatch(pattern.c_str(), name.c_str())) continue;
+        if (!plat_fnmatch(pattern.c_str(), name.c_str()))
+            continue;
         dir_entry e;
         e.name = name;
         const std::string full = (dir.empty() || dir.back() != '/' ? dir + "/" : dir) + name;
-        if (!plat_getfileinfo(full.c_str(), e.info)) e.info.kind = kind;
+        if (!plat_getfileinfo(full.c_str(), e.info))
+            e.info.kind = kind;
         out.push_back(std::move(e));
     }
     plat_closedir(d);
@@ -72,7 +75,8 @@ int list_entries(const std::vector<dir_entry>& entries, bool wide)
     out_classguard keep;
     int onrow = 0;
     for (const dir_entry& e : entries) {
-        if (int rc = brk_poll()) return rc;
+        if (int rc = brk_poll())
+            return rc;
         std::string lead = e.info.kind == PLAT_DIR ? "  <dir>" : size_text(e.info.size);
         if (wide) {
             lead += ' ';
@@ -93,10 +97,12 @@ int list_entries(const std::vector<dir_entry>& entries, bool wide)
         }
         if (!wide || longname || ++onrow == 3) {
             onrow = 0;
-            if (int rc = out_nl()) return rc;
+            if (int rc = out_nl())
+                return rc;
         }
     }
-    if (onrow > 0) return out_nl();
+    if (onrow > 0)
+        return out_nl();
     return break_rc;
 }
 
@@ -107,11 +113,14 @@ int cmd_erase(int)
     tok_stateguard guard;
     const std::string line = txt_detail::using_in_front(tok_rest());
     tok_begin(line.c_str());
-    if (int rc = prs_standard_plain(prs_required, prs_notallowed)) return rc;
+    if (int rc = prs_standard_plain(prs_required, prs_notallowed))
+        return rc;
     std::snprintf(fname_buf, sizeof fname_buf, "%s", prs_cmd.using_name);
-    if (path_isurl(fname_buf)) return err_file(608, fname_buf);
+    if (path_isurl(fname_buf))
+        return err_file(608, fname_buf);
     fname_absolute(fname_buf);
-    if (plat_stat(fname_buf) == PLAT_NONE) return err_file(601, fname_buf);
+    if (plat_stat(fname_buf) == PLAT_NONE)
+        return err_file(601, fname_buf);
     return prog_file_erase(fname_buf, true);
 }
 
@@ -120,23 +129,28 @@ int cmd_dir(int)
     tok_stateguard guard;
     const std::string line = txt_detail::using_in_front(tok_rest());
     tok_begin(line.c_str());
-    if (int rc = prs_standard_plain(2, prs_optional)) return rc;
+    if (int rc = prs_standard_plain(2, prs_optional))
+        return rc;
     const bool wide = prs_opt_find(false, 1, "wide") != 0;
-    if (int rc = prs_opt_check()) return rc;
+    if (int rc = prs_opt_check())
+        return rc;
     std::snprintf(fname_buf, sizeof fname_buf, "%s", prs_cmd.using_name);
     fname_absolute(fname_buf);
     const std::string spec = fname_buf;
 
     std::vector<dir_entry> entries;
     if (!plat_haswildcard(spec.c_str()) && plat_stat(spec.c_str()) == PLAT_DIR) {
-        entries = matching(spec, "*");   // a directory named without wildcards: its contents
+        entries = matching(spec, "*");  // a directory named without wildcards: its contents
     } else {
         const std::size_t slash = spec.rfind('/');
         const std::string dir = slash == std::string::npos ? "." : spec.substr(0, slash);
         std::string pattern = slash == std::string::npos ? spec : spec.substr(slash + 1);
-        if (pattern == "*.*") pattern = "*";   // "all files", the name a missing specification gets
-        if (!pattern.empty()) entries = matching(dir, pattern);
-        if (entries.empty()) entries = matching(spec, "*");   // taken as a directory
+        if (pattern == "*.*")
+            pattern = "*";  // "all files", the name a missing specification gets
+        if (!pattern.empty())
+            entries = matching(dir, pattern);
+        if (entries.empty())
+            entries = matching(spec, "*");  // taken as a directory
     }
     if (entries.empty()) {
         err_filepara(nullptr, "not found");
@@ -148,10 +162,13 @@ int cmd_dir(int)
 int cmd_shell(int)
 {
     const char* rest = tok_rest();
-    if (rest == nullptr) rest = "";
-    if (interp_state.cmdword[0] == '!' && rest[0] == '!') ++rest;   // "!!" is one escape
+    if (rest == nullptr)
+        rest = "";
+    if (interp_state.cmdword[0] == '!' && rest[0] == '!')
+        ++rest;  // "!!" is one escape
     const std::string command = lex_skipblanks(rest);
-    if (interp_state.batch) return err_msg(RC_BATCHIGNORED);
+    if (interp_state.batch)
+        return err_msg(RC_BATCHIGNORED);
 
     char shell[PATH_BUFSIZE];
     mac_getn("S_SHELL", shell, sizeof shell);
@@ -165,7 +182,9 @@ int cmd_shell(int)
     }
     out_flush();
     const int status = plat_runwait(argv);
-    if (status == PLAT_RUN_NOTFOUND) return err_file(601, program.c_str());
-    if (status == PLAT_RUN_FAILED) return err_file(603, program.c_str());
+    if (status == PLAT_RUN_NOTFOUND)
+        return err_file(601, program.c_str());
+    if (status == PLAT_RUN_FAILED)
+        return err_file(603, program.c_str());
     return 0;
 }

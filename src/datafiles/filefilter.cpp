@@ -41,8 +41,10 @@ bool is_lower(char c) { return c >= 'a' && c <= 'z'; }
 
 int ffilt_hexval(char c)
 {
-    if (c >= '1' && c <= '9') return c - '0';
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    if (c >= '1' && c <= '9')
+        return c - '0';
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
     return 0;
 }
 
@@ -54,15 +56,17 @@ int ffilt_unescape(std::string& text)
         auto at = [&](std::size_t k) { return i + k < text.size() ? text[i + k] : '\0'; };
         const char c1 = at(1), c2 = at(2), c3 = at(3), c4 = at(4);
         std::string produced;
-        std::size_t used = 0;   // characters of the escape, backslash included
+        std::size_t used = 0;  // characters of the escape, backslash included
         if (is_digit(c1) && is_digit(c2) && is_digit(c3) && c4 == 'd') {
             const int v = (c1 - '0') * 100 + (c2 - '0') * 10 + (c3 - '0');
-            if (v > 255) return escape_error(std::string("Ascii code ") + c1 + c2 + c3 + " is out of range [0...255]");
+            if (v > 255)
+                return escape_error(std::string("Ascii code ") + c1 + c2 + c3 + " is out of range [0...255]");
             produced.assign(1, char(v));
             used = 5;
         } else if (is_hex(c1) && is_hex(c2) && c3 == 'h') {
             if (is_lower(c1) || is_lower(c2))
-                return escape_error("Unresolved backslash sequence.\nNo lowercase letters are allowed in hexidecimal codes.");
+                return escape_error(
+                    "Unresolved backslash sequence.\nNo lowercase letters are allowed in hexidecimal codes.");
             produced.assign(1, char(ffilt_hexval(c1) * 16 + ffilt_hexval(c2)));
             used = 4;
         } else if (c1 == 'B' && c2 == 'S') {
@@ -86,10 +90,11 @@ int ffilt_unescape(std::string& text)
         } else if (is_upper(c1)) {
             return escape_error("Unresolved backslash sequence.\nUse '\\BS' to represent a backslash character.");
         } else {
-            return escape_error("Unresolved backslash escape sequence.\nUse '\\BS' to represent a backslash character.");
+            return escape_error(
+                "Unresolved backslash escape sequence.\nUse '\\BS' to represent a backslash character.");
         }
         text.replace(i, used, produced);
-        i += produced.size();   // produced bytes are never read as an escape
+        i += produced.size();  // produced bytes are never read as an escape
     }
     return 0;
 }
@@ -106,26 +111,30 @@ struct ffilt_copier {
     long occurrences = 0;
     bool read_failed = false, write_failed = false;
     std::vector<char> buf = std::vector<char>(FFILT_BUFSIZE);
-    std::size_t start = 0, end = 0;   // unprocessed bytes [start, end)
+    std::size_t start = 0, end = 0;  // unprocessed bytes [start, end)
     bool eof = false;
 
     void put(const char* p, std::size_t n)
     {
-        if (n == 0 || write_failed) return;
-        if (fio_write(out, p, n) != long(n)) write_failed = true;
+        if (n == 0 || write_failed)
+            return;
+        if (fio_write(out, p, n) != long(n))
+            write_failed = true;
     }
     // Reads the next chunk behind the unprocessed bytes: false at the end
     // of the input or after a read error.
     bool refill()
     {
-        if (eof) return false;
+        if (eof)
+            return false;
         if (start > 0) {
             std::memmove(buf.data(), buf.data() + start, end - start);
             end -= start;
             start = 0;
         }
         const long n = fio_read(in, buf.data() + end, std::min(FFILT_CHUNK, buf.size() - end));
-        if (n < 0) read_failed = true;
+        if (n < 0)
+            read_failed = true;
         if (n <= 0) {
             eof = true;
             return false;
@@ -137,8 +146,10 @@ struct ffilt_copier {
     {
         const std::size_t f = from.size();
         for (;;) {
-            if (brk_poll()) return break_rc;
-            if (start == end && !refill()) break;
+            if (brk_poll())
+                return break_rc;
+            if (start == end && !refill())
+                break;
             if (f == 0) {
                 put(buf.data() + start, end - start);
                 start = end;
@@ -194,7 +205,8 @@ int sequence_option(const char* name, std::string& out)
 {
     char raw[FFILT_MAXSEQ + 64];
     prs_opt_string(name, 1, raw, sizeof raw);
-    if (prs_cmd.opts.last_found == 0) return 0;
+    if (prs_cmd.opts.last_found == 0)
+        return 0;
     std::string t = raw;
     const std::size_t b = t.find_first_not_of(' ');
     t = b == std::string::npos ? std::string() : t.substr(b, t.find_last_not_of(' ') - b + 1);
@@ -205,7 +217,8 @@ int sequence_option(const char* name, std::string& out)
     } else if (t.find(' ') != std::string::npos) {
         return -1;
     }
-    if (t.size() > FFILT_MAXSEQ) return -1;
+    if (t.size() > FFILT_MAXSEQ)
+        return -1;
     out = t;
     return 1;
 }
@@ -214,24 +227,35 @@ int sequence_option(const char* name, std::string& out)
 
 int cmd_filefilter(int)
 {
-    if (prs_cmd.by_state != 0) return err_msg(RC_NOTBYABLE);
+    if (prs_cmd.by_state != 0)
+        return err_msg(RC_NOTBYABLE);
     char oldname[PATH_BUFSIZE], newname[PATH_BUFSIZE];
-    if (int rc = tok_filespec(oldname)) return err_msg(rc);
-    if (int rc = tok_filespec(newname)) return err_msg(rc);
-    if (int rc = prs_standard_plain(prs_notallowed, prs_optional)) return rc;
+    if (int rc = tok_filespec(oldname))
+        return err_msg(rc);
+    if (int rc = tok_filespec(newname))
+        return err_msg(rc);
+    if (int rc = prs_standard_plain(prs_notallowed, prs_optional))
+        return rc;
     std::string from, to;
     const int have_from = sequence_option("from", from);
     const int have_to = sequence_option("to", to);
     const bool replace = prs_opt_find(false, 1, "replace") != 0;
-    if (int rc = prs_opt_check()) return rc;
-    if (have_from < 0) return out_errline("option from() incorrectly specified\n", 198);
-    if (have_to < 0) return out_errline("option to() incorrectly specified\n", 198);
-    if (have_from == 0) return out_errline("from() required\n", 198);
-    if (have_to == 0) return out_errline("to() required\n", 198);
+    if (int rc = prs_opt_check())
+        return rc;
+    if (have_from < 0)
+        return out_errline("option from() incorrectly specified\n", 198);
+    if (have_to < 0)
+        return out_errline("option to() incorrectly specified\n", 198);
+    if (have_from == 0)
+        return out_errline("from() required\n", 198);
+    if (have_to == 0)
+        return out_errline("to() required\n", 198);
 
-    if (plat_stat(oldname) == PLAT_NONE) return err_file(601, oldname);
+    if (plat_stat(oldname) == PLAT_NONE)
+        return err_file(601, oldname);
     const bool new_exists = plat_stat(newname) != PLAT_NONE;
-    if (!replace && new_exists) return err_file(602, newname);
+    if (!replace && new_exists)
+        return err_file(602, newname);
     if (std::strcmp(oldname, newname) == 0 || plat_samefile(oldname, newname)) {
         out_classguard keep;
         out_nlin(OUT_ERROR);
@@ -240,9 +264,12 @@ int cmd_filefilter(int)
         return 602;
     }
     // Both texts are checked before anything is deleted.
-    if (int rc = ffilt_unescape(from)) return rc;
-    if (int rc = ffilt_unescape(to)) return rc;
-    if (replace && new_exists) txt_detail::note(std::string("(file ") + newname + " was replaced)");
+    if (int rc = ffilt_unescape(from))
+        return rc;
+    if (int rc = ffilt_unescape(to))
+        return rc;
+    if (replace && new_exists)
+        txt_detail::note(std::string("(file ") + newname + " was replaced)");
     if (from.empty())
         txt_detail::note("(from() option is empty, therefore whole operation is irrelevant;\n"
                          " input file will be copied to output file)");
@@ -251,7 +278,8 @@ int cmd_filefilter(int)
     copy.from = from;
     copy.to = to;
     copy.in = fio_open(oldname, FIO_QUIET);
-    if (copy.in < 0) return err_file(603, oldname);
+    if (copy.in < 0)
+        return err_file(603, oldname);
     // The file layer replaces a regular file, follows a link and writes
     // through a device or FIFO; it never erases what is not a regular file.
     copy.out = fio_open(newname, FIO_WRITE | FIO_QUIET | (replace ? FIO_REPLACE : 0));
@@ -266,7 +294,8 @@ int cmd_filefilter(int)
     if (rc != 0) {
         set_results(0, from.size(), to.size());
         fio_eraseregular(newname);
-        if (rc == 692) return err_file(692, oldname);
+        if (rc == 692)
+            return err_file(692, oldname);
         return rc;
     }
     if (copy.write_failed || close_failed) {

@@ -12,12 +12,12 @@
 // The series record the library fills: integers are 32-bit little-endian,
 // texts NUL-terminated within their fields, then the value area.
 inline constexpr int HAVER_RECSIZE = 16952;
-inline constexpr int HAVER_HEADSIZE = 148;      // copied from the library's record
+inline constexpr int HAVER_HEADSIZE = 148;  // copied from the library's record
 inline constexpr int HAVER_VALUES_AT = 152;
 inline constexpr int HAVER_MAXVALUES = 2100;
 inline constexpr int HAVER_MAXSERIES = 2048;
-inline constexpr double HAVER_ENDMARK = 4294967295.0;   // 2^32 - 1: no value delivered
-inline constexpr double HAVER_MISSING = 1.0e9;          // the library's missing value
+inline constexpr double HAVER_ENDMARK = 4294967295.0;  // 2^32 - 1: no value delivered
+inline constexpr double HAVER_MISSING = 1.0e9;         // the library's missing value
 static_assert(HAVER_VALUES_AT + 8 * HAVER_MAXVALUES == HAVER_RECSIZE);
 
 struct haver_series {
@@ -30,7 +30,8 @@ struct haver_series {
     }
     void set_i32(int off, std::int32_t v)
     {
-        for (int k = 0; k < 4; ++k) rec[off + k] = std::uint8_t(std::uint32_t(v) >> (8 * k));
+        for (int k = 0; k < 4; ++k)
+            rec[off + k] = std::uint8_t(std::uint32_t(v) >> (8 * k));
     }
     // The text of a field that ends where the next one begins.
     std::string text(int off, int end) const
@@ -75,7 +76,7 @@ using haver_moddate_fn = int (*)(std::int32_t code, std::int32_t* tm9);
 
 struct haver_state_t {
     void* lib = nullptr;
-    bool ready = false;          // every entry point was found
+    bool ready = false;  // every entry point was found
     haver_open_fn DLXOpenDatabase = nullptr;
     haver_close_fn DLXCloseDatabase = nullptr;
     haver_unused_fn DLXGetDesc = nullptr;
@@ -86,7 +87,7 @@ struct haver_state_t {
     haver_unused_fn GetObsNum = nullptr;
     haver_unused_fn GetDate = nullptr;
     haver_moddate_fn ConvertModifiedDate = nullptr;
-    int cursor = 1;              // last observation haver_findobs found
+    int cursor = 1;  // last observation haver_findobs found
 };
 extern haver_state_t haver_state;
 

@@ -43,11 +43,14 @@ struct hex_source {
     // Next byte, -1 at the end (or after a read error, with failed set).
     int next()
     {
-        if (mem != nullptr) return mempos < memlen ? mem[mempos++] : -1;
+        if (mem != nullptr)
+            return mempos < memlen ? mem[mempos++] : -1;
         if (pos == fill) {
             const long n = fio_read(fd, buf, sizeof buf);
-            if (n < 0) failed = true;
-            if (n <= 0) return -1;
+            if (n < 0)
+                failed = true;
+            if (n <= 0)
+                return -1;
             fill = std::size_t(n);
             pos = 0;
         }
@@ -59,18 +62,21 @@ struct hex_source {
 std::string char_name(int c, bool extended)
 {
     switch (c) {
-        case 0: return "\\0";
-        case 9: return "\\t";
-        case 10: return "\\n";
-        case 13: return "\\r";
-        case 27: return "Esc";
-        case 32: return "blank";
-        case 127: return "DEL";
-        default: break;
+    case 0: return "\\0";
+    case 9: return "\\t";
+    case 10: return "\\n";
+    case 13: return "\\r";
+    case 27: return "Esc";
+    case 32: return "blank";
+    case 127: return "DEL";
+    default: break;
     }
-    if (c >= 1 && c <= 26) return std::string("^") + char(c + 64);
-    if (c >= 129 && c <= 154) return std::string("E^") + char(c - 64);
-    if ((c >= 33 && c <= 126) || (extended && c >= 161 && c <= 254)) return std::string(1, char(c));
+    if (c >= 1 && c <= 26)
+        return std::string("^") + char(c + 64);
+    if (c >= 129 && c <= 154)
+        return std::string("E^") + char(c - 64);
+    if ((c >= 33 && c <= 126) || (extended && c >= 161 && c <= 254))
+        return std::string(1, char(c));
     return std::to_string(c);
 }
 
@@ -80,7 +86,7 @@ struct dumper {
     bool extended = true;
     bool printed_any = false;
     bool repeating = false;
-    std::string previous;       // hexadecimal part and characters of the last complete line
+    std::string previous;  // hexadecimal part and characters of the last complete line
 
     // Column 1 to 16 offset, then the hexadecimal and character parts of 16
     // bytes (fewer at the end: the missing ones blank).
@@ -100,7 +106,8 @@ struct dumper {
                 hex += "  ";
                 chars += ' ';
             }
-            if (k % 2 == 1) hex += ' ';
+            if (k % 2 == 1)
+                hex += ' ';
         }
     }
 
@@ -124,8 +131,7 @@ struct dumper {
         out_markupin(OUT_TEXT, b17 + "{c |}" + std::string(41, ' ') + "{c |}    character\n");
         out_qtx(b17 + "{c |}" + std::string(11, ' ') + "hex representation" + std::string(12, ' ') +
                 "{c |}  representation\n");
-        out_qtx(std::string(9, ' ') +
-                "address {c |}  0 1  2 3  4 5  6 7  8 9  a b  c d  e f {c |} 0123456789abcdef\n");
+        out_qtx(std::string(9, ' ') + "address {c |}  0 1  2 3  4 5  6 7  8 9  a b  c d  e f {c |} 0123456789abcdef\n");
         return out_qtx("{hline 17}{c +}{hline 41}{c +}{hline 17}\n");
     }
 
@@ -137,7 +143,8 @@ struct dumper {
         const std::string key = hex + chars;
         if (printed_any && key == previous) {
             previous = key;
-            if (repeating) return break_rc;
+            if (repeating)
+                return break_rc;
             repeating = true;
             return out_markupin(OUT_TEXT, std::string(15, ' ') + "* {c |}" + std::string(41, ' ') + "{c |}\n");
         }
@@ -153,22 +160,27 @@ struct dumper {
     int run(hex_source& src, std::int64_t start, std::int64_t to)
     {
         out_classguard keep;
-        if (int rc = heading()) return rc;
+        if (int rc = heading())
+            return rc;
         unsigned char line[16];
         int n = 0;
         std::int64_t lineoff = start;
         for (std::int64_t off = start; off < to; ++off) {
             const int c = src.next();
-            if (c < 0) break;
-            if (int rc = brk_poll()) return rc;
+            if (c < 0)
+                break;
+            if (int rc = brk_poll())
+                return rc;
             line[n++] = static_cast<unsigned char>(c);
             if (n == 16) {
-                if (int rc = complete(lineoff, line)) return rc;
+                if (int rc = complete(lineoff, line))
+                    return rc;
                 n = 0;
                 lineoff += 16;
             }
         }
-        if (src.failed) return err_file(692, fname_buf);
+        if (src.failed)
+            return err_file(692, fname_buf);
         if (n > 0) {
             std::string hex, chars;
             build(line, n, hex, chars);
@@ -192,10 +204,13 @@ struct analysis {
 
     void record(double len)
     {
-        if (nlines_recorded < 5) first[nlines_recorded] = len;
+        if (nlines_recorded < 5)
+            first[nlines_recorded] = len;
         ++nlines_recorded;
-        if (lmin >= DS_MISSING || len < lmin) lmin = len;
-        if (lmax >= DS_MISSING || len > lmax) lmax = len;
+        if (lmin >= DS_MISSING || len < lmin)
+            lmin = len;
+        if (lmax >= DS_MISSING || len > lmax)
+            lmax = len;
     }
 
     int run(hex_source& src, std::int64_t start, std::int64_t to)
@@ -205,8 +220,10 @@ struct analysis {
         int last = -1;
         for (std::int64_t off = start; off < to; ++off) {
             const int c = src.next();
-            if (c < 0) break;
-            if (int rc = brk_poll()) return rc;
+            if (c < 0)
+                break;
+            if (int rc = brk_poll())
+                return rc;
             count[std::size_t(c)] += 1;
             total += 1;
             if (prev_cr) {
@@ -230,7 +247,8 @@ struct analysis {
             }
             last = c;
         }
-        if (src.failed) return err_file(692, fname_buf);
+        if (src.failed)
+            return err_file(692, fname_buf);
         if (prev_cr) {
             record(cur);
             eoleof = true;
@@ -246,17 +264,22 @@ struct analysis {
     double sum(int lo, int hi) const
     {
         double s = 0;
-        for (int c = lo; c <= hi; ++c) s += count[std::size_t(c)];
+        for (int c = lo; c <= hi; ++c)
+            s += count[std::size_t(c)];
         return s;
     }
 
     const char* format() const
     {
-        if (total == 0 || count[0] > 0 || count[127] > 0 || count[255] > 0) return "BINARY";
+        if (total == 0 || count[0] > 0 || count[127] > 0 || count[255] > 0)
+            return "BINARY";
         for (int c = 1; c <= 31; ++c)
-            if (c != 9 && c != 10 && c != 12 && c != 13 && count[std::size_t(c)] > 0) return "BINARY";
-        if (sum(128, 159) > 0) return "BINARY";
-        if (sum(160, 254) > 0) return "EXTENDED ASCII";
+            if (c != 9 && c != 10 && c != 12 && c != 13 && count[std::size_t(c)] > 0)
+                return "BINARY";
+        if (sum(128, 159) > 0)
+            return "BINARY";
+        if (sum(160, 254) > 0)
+            return "EXTENDED ASCII";
         return "ASCII";
     }
 };
@@ -267,7 +290,8 @@ struct report_line {
     std::string text;
     void at(std::size_t col, const std::string& s)
     {
-        if (text.size() < col - 1) text.append(col - 1 - text.size(), ' ');
+        if (text.size() < col - 1)
+            text.append(col - 1 - text.size(), ' ');
         text += s;
     }
 };
@@ -276,7 +300,8 @@ std::string num15(double v)
 {
     nfmt_format("%15.0gc", v);
     std::string s = out_buf;
-    if (s.size() < 15) s.insert(0, 15 - s.size(), ' ');
+    if (s.size() < 15)
+        s.insert(0, 15 - s.size(), ' ');
     return s;
 }
 
@@ -318,32 +343,40 @@ int print_report(const analysis& a, bool extended, bool tabulate)
     out_nlin(OUT_TEXT);
     const std::size_t LH = 3, LR = 5, LN = 28, RH = 45, RR = 47, RN = 66;
     print_pieces(P{{LH, "Line-end characters", false}, {RH, "Line length (tab=1)", false}});
-    print_pieces(P{{LR, "\\r\\n         (DOS)", false}, {LN, num15(a.pairs), true}, {RR, "minimum", false},
+    print_pieces(P{{LR, "\\r\\n         (DOS)", false},
+                   {LN, num15(a.pairs), true},
+                   {RR, "minimum", false},
                    {RN, num15(a.lmin), true}});
-    print_pieces(P{{LR, "\\r by itself (Mac)", false}, {LN, num15(mac), true}, {RR, "maximum", false},
-                   {RN, num15(a.lmax), true}});
+    print_pieces(P{
+        {LR, "\\r by itself (Mac)", false}, {LN, num15(mac), true}, {RR, "maximum", false}, {RN, num15(a.lmax), true}});
     print_pieces(P{{LR, "\\n by itself (Unix)", false}, {LN, num15(unix_), true}});
-    print_pieces(P{{LH, "Space/separator characters", false}, {RH, "Number of lines", false},
-                   {RN, num15(lnum), true}});
+    print_pieces(P{{LH, "Space/separator characters", false}, {RH, "Number of lines", false}, {RN, num15(lnum), true}});
     const std::string eol = a.eoleof ? "yes" : "no";
-    print_pieces(P{{LR, "[blank]", false}, {LN, num15(a.count[32]), true}, {RH, "EOL at EOF?", false},
+    print_pieces(P{{LR, "[blank]", false},
+                   {LN, num15(a.count[32]), true},
+                   {RH, "EOL at EOF?", false},
                    {RH + 11, right80(RH, "EOL at EOF?", eol), true}});
     print_pieces(P{{LR, "[tab]", false}, {LN, num15(a.count[9]), true}});
-    print_pieces(P{{LR, "[comma] (,)", false}, {LN, num15(a.count[44]), true},
-                   {RH, "Length of first 5 lines", false}});
+    print_pieces(P{{LR, "[comma] (,)", false}, {LN, num15(a.count[44]), true}, {RH, "Length of first 5 lines", false}});
     const char* lines[5] = {"Line 1", "Line 2", "Line 3", "Line 4", "Line 5"};
     print_pieces(P{{LH, "Control characters", false}, {RR, lines[0], false}, {RN, num15(a.first[0]), true}});
-    print_pieces(P{{LR, "binary 0", false}, {LN, num15(a.count[0]), true}, {RR, lines[1], false},
-                   {RN, num15(a.first[1]), true}});
-    print_pieces(P{{LR, "CTL excl. \\r, \\n, \\t", false}, {LN, num15(ctlexcl), true}, {RR, lines[2], false},
+    print_pieces(P{
+        {LR, "binary 0", false}, {LN, num15(a.count[0]), true}, {RR, lines[1], false}, {RN, num15(a.first[1]), true}});
+    print_pieces(P{{LR, "CTL excl. \\r, \\n, \\t", false},
+                   {LN, num15(ctlexcl), true},
+                   {RR, lines[2], false},
                    {RN, num15(a.first[2]), true}});
-    print_pieces(P{{LR, "DEL", false}, {LN, num15(a.count[127]), true}, {RR, lines[3], false},
-                   {RN, num15(a.first[3]), true}});
-    print_pieces(P{{LR, "Extended (128-159,255)", false}, {LN, num15(a.sum(128, 159) + a.count[255]), true},
-                   {RR, lines[4], false}, {RN, num15(a.first[4]), true}});
+    print_pieces(
+        P{{LR, "DEL", false}, {LN, num15(a.count[127]), true}, {RR, lines[3], false}, {RN, num15(a.first[3]), true}});
+    print_pieces(P{{LR, "Extended (128-159,255)", false},
+                   {LN, num15(a.sum(128, 159) + a.count[255]), true},
+                   {RR, lines[4], false},
+                   {RN, num15(a.first[4]), true}});
     print_pieces(P{{LH, "ASCII printable", false}});
     print_pieces(P{{LR, "A-Z", false}, {LN, num15(a.sum(65, 90)), true}});
-    print_pieces(P{{LR, "a-z", false}, {LN, num15(a.sum(97, 122)), true}, {RH, "File format      ", false},
+    print_pieces(P{{LR, "a-z", false},
+                   {LN, num15(a.sum(97, 122)), true},
+                   {RH, "File format      ", false},
                    {RH + 17, right80(RH, "File format      ", fmt), true}});
     print_pieces(P{{LR, "0-9", false}, {LN, num15(a.sum(48, 57)), true}});
     print_pieces(P{{LR, "Special (!@#$ etc.)", false}, {LN, num15(special), true}});
@@ -357,7 +390,8 @@ int print_report(const analysis& a, bool extended, bool tabulate)
     out_text("  Observed were:");
     std::size_t col = 16;
     for (int c = 0; c < 256; ++c) {
-        if (a.count[std::size_t(c)] == 0) continue;
+        if (a.count[std::size_t(c)] == 0)
+            continue;
         const std::string name = char_name(c, extended);
         if (col + 1 + name.size() > 78) {
             out_nl();
@@ -367,7 +401,8 @@ int print_report(const analysis& a, bool extended, bool tabulate)
         out_text(" " + name);
         col += 1 + name.size();
     }
-    if (int rc = out_nl()) return rc;
+    if (int rc = out_nl())
+        return rc;
 
     if (tabulate) {
         out_nl();
@@ -375,12 +410,14 @@ int print_report(const analysis& a, bool extended, bool tabulate)
         out_text("     Dec Hex  Char        Frequency\n");
         out_qtx("     {hline 30}\n");
         for (int c = 0; c < 256; ++c) {
-            if (a.count[std::size_t(c)] == 0) continue;
+            if (a.count[std::size_t(c)] == 0)
+                continue;
             char head[48];
             std::snprintf(head, sizeof head, "     %03d  %02x  %-5s ", c, c, char_name(c, extended).c_str());
             out_textin(OUT_TEXT, head);
             out_textin(OUT_RESULT, num15(a.count[std::size_t(c)]));
-            if (int rc = out_nl()) return rc;
+            if (int rc = out_nl())
+                return rc;
         }
         out_markupin(OUT_TEXT, "     {hline 30}\n");
         out_text("     Total" + std::string(10, ' '));
@@ -412,7 +449,8 @@ void save_results(const analysis& a, bool all_counts)
     res_r_scalar("lnum", a.count[10] + a.count[13] - a.pairs + ((a.total > 0 && !a.eoleof) ? 1 : 0));
     res_r_scalar("eoleof", a.eoleof ? 1 : 0);
     const char* ln[5] = {"l1", "l2", "l3", "l4", "l5"};
-    for (int k = 0; k < 5; ++k) res_r_scalar(ln[k], a.first[k]);
+    for (int k = 0; k < 5; ++k)
+        res_r_scalar(ln[k], a.first[k]);
     res_r_macro("format", a.format());
     if (all_counts) {
         for (int c = 0; c < 256; ++c) {
@@ -427,12 +465,14 @@ void save_results(const analysis& a, bool all_counts)
 int position_option(const char* name, std::int64_t& value)
 {
     char arg[64];
-    if (!prs_opt_find(true, int(std::strlen(name)), name)) return 0;
-    std::string text;   // the tokens up to ")"
+    if (!prs_opt_find(true, int(std::strlen(name)), name))
+        return 0;
+    std::string text;  // the tokens up to ")"
 
     for (;;) {
         const char* t = tok_next(tok_delims_nominus);
-        if (t[0] == '\0' || std::strcmp(t, ")") == 0) break;
+        if (t[0] == '\0' || std::strcmp(t, ")") == 0)
+            break;
         text += t;
     }
     lex_copyn(arg, text.c_str(), sizeof arg);
@@ -451,27 +491,34 @@ int cmd_hexdump(int)
     res_rclass_begin();
     const std::string line = txt_detail::using_in_front(tok_rest());
     tok_begin(line.c_str());
-    if (int rc = prs_standard_plain(prs_required, prs_optional)) return rc;
+    if (int rc = prs_standard_plain(prs_required, prs_optional))
+        return rc;
     const bool tabulate = prs_opt_find(false, 3, "tabulate") != 0;
     const bool results = prs_opt_find(false, 3, "results") != 0;
     const bool analyze = prs_opt_find(false, 1, "analyze") != 0 || tabulate || results;
     const bool extended = prs_opt_onoff("extended", 1, 1) != 0;
     (void)prs_opt_find(false, 6, "ebcdic");
     std::int64_t from = 0, to = HEX_MAXPOS;
-    if (int rc = position_option("from", from)) return rc;
-    if (int rc = position_option("to", to)) return rc;
+    if (int rc = position_option("from", from))
+        return rc;
+    if (int rc = position_option("to", to))
+        return rc;
     const int dmm = prs_opt_int("dmm", 3, -1);
-    if (int rc = prs_opt_check()) return rc;
+    if (int rc = prs_opt_check())
+        return rc;
 
     const std::int64_t start = from > 0 ? ((from - 1) / 16) * 16 : 0;
-    if (to < start) return out_errline("from() must be <= to()\n", 198);
+    if (to < start)
+        return out_errline("from() must be <= to()\n", 198);
 
     hex_source src;
     if (dmm >= 0) {
         const std::string name = prs_cmd.using_name;
-        if (dmm >= nobj_ntypes) return err_notfound(name.c_str());
+        if (dmm >= nobj_ntypes)
+            return err_notfound(name.c_str());
         const void* p = nobj_find(name.c_str(), dmm, nullptr);
-        if (p == nullptr) return err_notfound(name.c_str());
+        if (p == nullptr)
+            return err_notfound(name.c_str());
         char head[80];
         std::snprintf(head, sizeof head, "(user = %d; length=%d)", nobj_len(p), nobj_used(p));
         txt_detail::note(head);
@@ -482,7 +529,8 @@ int cmd_hexdump(int)
         std::snprintf(fname_buf, sizeof fname_buf, "%s", prs_cmd.using_name);
         fname_absolute(fname_buf);
         const int fd = fio_open(fname_buf, 0);
-        if (fd < 0) return -fd;
+        if (fd < 0)
+            return -fd;
         src.fd = fd;
         if (start > 0 && plat_seek(fd, start, 0) < 0) {
             fio_close(fd);
@@ -494,14 +542,18 @@ int cmd_hexdump(int)
     if (analyze) {
         analysis a;
         rc = a.run(src, start, to);
-        if (rc == 0) rc = print_report(a, extended, tabulate);
-        if (rc == 0) save_results(a, results);
+        if (rc == 0)
+            rc = print_report(a, extended, tabulate);
+        if (rc == 0)
+            save_results(a, results);
     } else {
         dumper d;
         d.extended = extended;
         rc = d.run(src, start, to);
     }
-    if (src.fd >= 0) fio_close(src.fd);
-    if (rc != 0) res_rclass_begin();
+    if (src.fd >= 0)
+        fio_close(src.fd);
+    if (rc != 0)
+        res_rclass_begin();
     return rc;
 }

@@ -20,14 +20,12 @@
 #include "text_private.h"
 #include "../interp/commands.h"
 
-constexpr prs_spec infile_syntax{
-    .varlist = prs_required,
-    .existing = false,
-    .skip = true,
-    .in_range = prs_in_unbounded,
-    .using_file = prs_required,
-    .options = prs_allowed
-};
+constexpr prs_spec infile_syntax{.varlist = prs_required,
+                                 .existing = false,
+                                 .skip = true,
+                                 .in_range = prs_in_unbounded,
+                                 .using_file = prs_required,
+                                 .options = prs_allowed};
 
 namespace {
 
@@ -40,10 +38,10 @@ constexpr int INFL_END = -1;
 // so that one character can be pushed back in front of a fresh load.  Every
 // byte value is data (255 too); the end is INFL_END.
 struct infl_reader {
-    int fd = -1;                       // closed once the file is used up
+    int fd = -1;  // closed once the file is used up
     int unread = 0;
     int pos = 2;
-    bool failed = false;               // a read failed (reported at the end)
+    bool failed = false;  // a read failed (reported at the end)
     unsigned char buf[2 + INFL_BUFSIZE] = {};
 
     infl_reader() = default;
@@ -53,7 +51,8 @@ struct infl_reader {
 
     void close()
     {
-        if (fd >= 0) fio_close(fd);
+        if (fd >= 0)
+            fio_close(fd);
         fd = -1;
     }
     void load()
@@ -65,16 +64,19 @@ struct infl_reader {
             failed = !break_rc;
             n = 0;
         }
-        if (n > 0 && brk_pollread(n)) n = 0;
+        if (n > 0 && brk_pollread(n))
+            n = 0;
         pos = 2;
         unread = int(n);
-        if (n < INFL_BUFSIZE) close();
+        if (n < INFL_BUFSIZE)
+            close();
     }
     // 0, or the negated return code after the open's message.
     int open(const char* name)
     {
         const int f = fio_open(name, 0);
-        if (f < 0) return f;
+        if (f < 0)
+            return f;
         fd = f;
         load();
         return 0;
@@ -84,18 +86,22 @@ struct infl_reader {
     {
         for (;;) {
             if (unread == 0) {
-                if (fd < 0) return INFL_END;
+                if (fd < 0)
+                    return INFL_END;
                 load();
-                if (unread == 0) return INFL_END;
+                if (unread == 0)
+                    return INFL_END;
             }
             --unread;
             const int c = buf[pos++];
-            if (c != '\r') return c;
+            if (c != '\r')
+                return c;
         }
     }
     void ungetc(int c)
     {
-        if (c == INFL_END) return;
+        if (c == INFL_END)
+            return;
         buf[--pos] = static_cast<unsigned char>(c);
         ++unread;
     }
@@ -134,18 +140,24 @@ struct infl_fields {
             f[n++] = '"';
             for (;;) {
                 c = rd.getc();
-                if (c == INFL_END || c == quote || c == '\n') break;
-                if (n < 1 + INFL_FIELDMAX) f[n++] = char(c);
-                else truncated = true;
+                if (c == INFL_END || c == quote || c == '\n')
+                    break;
+                if (n < 1 + INFL_FIELDMAX)
+                    f[n++] = char(c);
+                else
+                    truncated = true;
             }
             end = c == quote ? ' ' : c;
         } else {
             f[n++] = char(c);
             for (;;) {
                 c = rd.getc();
-                if (c == INFL_END || c == ' ' || c == ',' || c == '\t' || c == '\n') break;
-                if (n < INFL_FIELDMAX + 1) f[n++] = char(c);
-                else truncated = true;
+                if (c == INFL_END || c == ' ' || c == ',' || c == '\t' || c == '\n')
+                    break;
+                if (n < INFL_FIELDMAX + 1)
+                    f[n++] = char(c);
+                else
+                    truncated = true;
             }
             end = c;
         }
@@ -155,9 +167,11 @@ struct infl_fields {
             out_markupin(OUT_TEXT, "{bf:Data over " + std::to_string(INFL_FIELDMAX) + " characters truncated}\n");
         }
         // The separator after the field.
-        while (end == ' ' || end == '\t') end = rd.getc();
+        while (end == ' ' || end == '\t')
+            end = rd.getc();
         if (comma) {
-            if (end != ',' && end != '\n') rd.ungetc(end);
+            if (end != ',' && end != '\n')
+                rd.ungetc(end);
         } else if (end == ',') {
             comma = true;
         } else {
@@ -173,9 +187,12 @@ void blank_items(const infl_labels& L, std::size_t from, int obs)
 {
     for (std::size_t i = from; i < L.vars.size(); ++i) {
         const int v = L.vars[i];
-        if (v <= 0) continue;
-        if (ds_isstrtype(var_type(v))) ds_putstrz(v, obs, "");
-        else ds_putnum(v, obs, DS_MISSING);
+        if (v <= 0)
+            continue;
+        if (ds_isstrtype(var_type(v)))
+            ds_putstrz(v, obs, "");
+        else
+            ds_putnum(v, obs, DS_MISSING);
     }
 }
 
@@ -183,13 +200,15 @@ void blank_items(const infl_labels& L, std::size_t from, int obs)
 void store_field(infl_labels& L, std::size_t i, int obs, const char* f, bool automatic)
 {
     const int v = L.vars[i];
-    if (v <= 0) return;
+    if (v <= 0)
+        return;
     if (ds_isstrtype(var_type(v))) {
         ds_putstrz(v, obs, infl_text(f));
         return;
     }
     double x = DS_MISSING;
-    if (f[0] != '\0') infl_tonumber(f, &x, L, int(i), automatic, obs);
+    if (f[0] != '\0')
+        infl_tonumber(f, &x, L, int(i), automatic, obs);
     ds_putnum(v, obs, x);
 }
 
@@ -204,7 +223,8 @@ int infl_finish(std::size_t stored, int obs, infl_fields& in, bool underway, inf
         txt_detail::note("(eof not at end of obs)");
         a.nobs = obs;
         blank_items(L, stored, obs);
-        if (!prs_ifobs(obs)) a.nobs = obs - 1;
+        if (!prs_ifobs(obs))
+            a.nobs = obs - 1;
     }
     if (a.nobs == 0) {
         ds_clear(false);
@@ -212,9 +232,11 @@ int infl_finish(std::size_t stored, int obs, infl_fields& in, bool underway, inf
         a.changed = true;
         a.nvar_committed = a.nvar;
     }
-    if (ds_vartab.srt) ds_vartab.srt[0] = 0;
+    if (ds_vartab.srt)
+        ds_vartab.srt[0] = 0;
     txt_detail::print_obsread(a.nobs);
-    if (in.rd.failed && break_rc == 0) return err_file(692, fname_buf);
+    if (in.rd.failed && break_rc == 0)
+        return err_file(692, fname_buf);
     return break_rc;
 }
 
@@ -227,10 +249,12 @@ int read_byobs(infl_fields& in, infl_labels& L, bool automatic)
     char f[INFL_FIELDBUF];
     int obs = ds_nobs() + 1;
     for (int rec = 1;; ++rec) {
-        if (rec > last) return infl_finish(0, obs, in, false, L);
+        if (rec > last)
+            return infl_finish(0, obs, in, false, L);
         if (rec < first) {
             for (std::size_t i = 0; i < nitems; ++i)
-                if (brk_poll() || in.field(f) < 0) return infl_finish(0, obs, in, false, L);
+                if (brk_poll() || in.field(f) < 0)
+                    return infl_finish(0, obs, in, false, L);
             continue;
         }
         if (obs > ds_obsarea.mobs) {
@@ -241,12 +265,15 @@ int read_byobs(infl_fields& in, infl_labels& L, bool automatic)
             }
         }
         for (std::size_t i = 0; i < nitems; ++i) {
-            if (brk_poll() || in.field(f) < 0) return infl_finish(i, obs, in, true, L);
+            if (brk_poll() || in.field(f) < 0)
+                return infl_finish(i, obs, in, true, L);
             store_field(L, i, obs, f, automatic);
         }
         ds_obsarea.nobs = obs;
-        if (prs_ifobs(obs)) ++obs;
-        else ds_obsarea.nobs = obs - 1;
+        if (prs_ifobs(obs))
+            ++obs;
+        else
+            ds_obsarea.nobs = obs - 1;
     }
 }
 
@@ -257,7 +284,8 @@ int read_byvar(infl_fields& in, infl_labels& L, bool automatic, int count)
     const int last = prs_cmd.in_given ? prs_cmd.in_last : count;
     ds_obsarea.nobs = count;
     blank_items(L, 0, 0 + 1);
-    for (int i = 2; i <= count; ++i) blank_items(L, 0, i);
+    for (int i = 2; i <= count; ++i)
+        blank_items(L, 0, i);
     ds_obsarea.nobs = 0;
     int highest = 0;
     char f[INFL_FIELDBUF];
@@ -269,14 +297,18 @@ int read_byvar(infl_fields& in, infl_labels& L, bool automatic, int count)
                 complete = false;
                 break;
             }
-            if (std::strcmp(f, ";") == 0) break;
-            if (p < first || p > last || L.vars[item] <= 0) continue;
+            if (std::strcmp(f, ";") == 0)
+                break;
+            if (p < first || p > last || L.vars[item] <= 0)
+                continue;
             ++stored;
             store_field(L, item, stored, f, automatic);
-            if (stored > highest) highest = stored;
+            if (stored > highest)
+                highest = stored;
         }
     }
-    if (!complete) txt_detail::note("(eof not at end of obs)");
+    if (!complete)
+        txt_detail::note("(eof not at end of obs)");
     ds_obsarea.nobs = highest;
     return infl_finish(0, highest + 1, in, false, L);
 }
@@ -286,7 +318,8 @@ int read_byvar(infl_fields& in, infl_labels& L, bool automatic, int count)
 int cmd_infile(int)
 {
     prs_clear_first();
-    if (ds_nvar() > 0 || ds_nobs() > 0) return err_msg(18);
+    if (ds_nvar() > 0 || ds_nobs() > 0)
+        return err_msg(18);
     {
         tok_posguard peek;
         const char* t = tok_next(tok_delims_std);
@@ -297,27 +330,35 @@ int cmd_infile(int)
     }
     {
         txt_detail::txt_newvars_visible visible;
-        if (int rc = prs_standard(infile_syntax)) return rc;
+        if (int rc = prs_standard(infile_syntax))
+            return rc;
     }
     const bool automatic = prs_opt_find(false, 1, "automatic") != 0;
     const int byvar = prs_opt_int("byvariable", 1, -1);
     (void)prs_opt_find(false, 5, "clear");
     if (byvar != -1) {
-        if (int rc = prs_check_irange("byvariable()", byvar, 1, ds_maxobs() - 1)) return rc;
+        if (int rc = prs_check_irange("byvariable()", byvar, 1, ds_maxobs() - 1))
+            return rc;
         if (byvar > ds_obsarea.mobs) {
-            if (int rc = ds_growobs(byvar - ds_obsarea.mobs)) return err_msg(rc);
+            if (int rc = ds_growobs(byvar - ds_obsarea.mobs))
+                return err_msg(rc);
         }
-        if (prs_cmd.if_given) return err_notallowed("if");
+        if (prs_cmd.if_given)
+            return err_notallowed("if");
     }
-    if (int rc = prs_opt_check()) return rc;
+    if (int rc = prs_opt_check())
+        return rc;
     bool anyvar = false;
-    for (int i = 0; i < prs_cmd.vl_count; ++i) anyvar = anyvar || prs_vl_var(i) > 0;
-    if (!anyvar) return err_msg(RC_TOOFEWVARS);
+    for (int i = 0; i < prs_cmd.vl_count; ++i)
+        anyvar = anyvar || prs_vl_var(i) > 0;
+    if (!anyvar)
+        return err_msg(RC_TOOFEWVARS);
 
     infl_labels labels;
     labels.from_varlist();
     std::snprintf(fname_buf, sizeof fname_buf, "%s", prs_cmd.using_name);
-    if (int rc = fname_defext("raw")) return rc;
+    if (int rc = fname_defext("raw"))
+        return rc;
     infl_fields in;
     if (int rc = in.rd.open(fname_buf)) {
         ds_obsarea.nvar = 0;
@@ -325,6 +366,7 @@ int cmd_infile(int)
     }
     in.comma = false;
     const int rc = byvar != -1 ? read_byvar(in, labels, automatic, byvar) : read_byobs(in, labels, automatic);
-    if (ds_obsarea.changed && automatic) nfmt_widenlabeled(1, ds_nvar());
+    if (ds_obsarea.changed && automatic)
+        nfmt_widenlabeled(1, ds_nvar());
     return rc;
 }

@@ -11,7 +11,7 @@ struct lbl_table;
 // skipped field) and, when labels are in use, the value-label table the
 // variable's value-label name refers to.
 struct infl_labels {
-    bool enabled = true;                    // look field texts up in the tables
+    bool enabled = true;  // look field texts up in the tables
     std::vector<int> vars;
     std::vector<const lbl_table*> tables;
     // Takes the items of the parsed varlist (variable numbers, -1 for _skip).

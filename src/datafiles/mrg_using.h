@@ -9,24 +9,24 @@
 #include "dta_private.h"
 
 struct mrg_using {
-    int mnvar = 0;                      // variables in memory when the command began
+    int mnvar = 0;  // variables in memory when the command began
     int fd = -1;
     dta_src in;
     dta_header h;
     dta_detail::layout L;
     bool swap = false;
-    std::vector<int> types;             // using type codes (old codes for old releases)
+    std::vector<int> types;  // using type codes (old codes for old releases)
     std::vector<std::string> names;
-    std::vector<int> sortlist;          // using variable numbers, 1-based
-    std::vector<std::uint32_t> offs;    // byte offset of each using variable
-    std::vector<int> map;               // master variable of each using variable, 0 unused
-    std::vector<int> keymap;            // using variable of each key
-    std::vector<int> keys;              // master key variables
+    std::vector<int> sortlist;        // using variable numbers, 1-based
+    std::vector<std::uint32_t> offs;  // byte offset of each using variable
+    std::vector<int> map;             // master variable of each using variable, 0 unused
+    std::vector<int> keymap;          // using variable of each key
+    std::vector<int> keys;            // master key variables
     std::size_t width = 0;
-    std::size_t chunk = 0;              // records per read
+    std::size_t chunk = 0;  // records per read
     std::vector<unsigned char> buf;
     std::size_t inbuf = 0, pos = 0;
-    std::int64_t consumed = 0;          // records handed out
+    std::int64_t consumed = 0;  // records handed out
     bool update = false, keepusing = true, notes = true;
     // What the command changed in the master and takes back on failure:
     // the value-label names and variable labels `update` filled in, and the

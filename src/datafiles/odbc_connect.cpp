@@ -27,11 +27,13 @@ namespace {
 // character that would end it or start a braced value.
 std::string connvalue(const std::string& v)
 {
-    if (v.find_first_of(";{}") == std::string::npos) return v;
+    if (v.find_first_of(";{}") == std::string::npos)
+        return v;
     std::string s = "{";
     for (char c : v) {
         s += c;
-        if (c == '}') s += '}';
+        if (c == '}')
+            s += '}';
     }
     return s + "}";
 }
@@ -43,7 +45,8 @@ const SQLCHAR* sqltext(const std::string& s) { return reinterpret_cast<const SQL
 int odbc_load(const char* libname)
 {
     odbc_state_t& st = odbc_state;
-    if (st.lib) return st.complete ? 0 : 680;
+    if (st.lib)
+        return st.complete ? 0 : 680;
     std::string why;
     void* lib = plat_dlopen(libname, &why);
     if (!lib) {
@@ -56,11 +59,11 @@ int odbc_load(const char* libname)
     }
     st.lib = lib;
     st.fn = odbc_entry_t{};
-#define ZODBC_RESOLVE(name)                                                                     \
-    st.fn.name = reinterpret_cast<decltype(&::name)>(plat_dlsym(lib, #name));                   \
-    if (!st.fn.name) {                                                                          \
+#define ZODBC_RESOLVE(name)                                                                           \
+    st.fn.name = reinterpret_cast<decltype(&::name)>(plat_dlsym(lib, #name));                         \
+    if (!st.fn.name) {                                                                                \
         out_errline(std::string("The function " #name " could not be found in ") + libname + ", \n"); \
-        return out_errline("therefore, some ODBC services may be unavailable.\n", 680);        \
+        return out_errline("therefore, some ODBC services may be unavailable.\n", 680);               \
     }
     ZODBC_FUNCTIONS(ZODBC_RESOLVE)
 #undef ZODBC_RESOLVE
@@ -70,7 +73,8 @@ int odbc_load(const char* libname)
 
 void odbc_unload()
 {
-    if (odbc_state.lib) plat_dlclose(odbc_state.lib);
+    if (odbc_state.lib)
+        plat_dlclose(odbc_state.lib);
     odbc_state.lib = nullptr;
     odbc_state.complete = false;
     odbc_state.fn = odbc_entry_t{};
@@ -108,12 +112,16 @@ void odbc_disconnect(odbc_handles& h, bool keep)
 {
     const odbc_entry_t& f = odbc_state.fn;
     if (!keep) {
-        if (h.stmt != SQL_NULL_HSTMT) f.SQLFreeHandle(SQL_HANDLE_STMT, h.stmt);
+        if (h.stmt != SQL_NULL_HSTMT)
+            f.SQLFreeHandle(SQL_HANDLE_STMT, h.stmt);
         h.stmt = SQL_NULL_HSTMT;
-        if (h.dbc != SQL_NULL_HDBC) f.SQLDisconnect(h.dbc);
+        if (h.dbc != SQL_NULL_HDBC)
+            f.SQLDisconnect(h.dbc);
     }
-    if (h.dbc != SQL_NULL_HDBC) f.SQLFreeHandle(SQL_HANDLE_DBC, h.dbc);
-    if (h.env != SQL_NULL_HENV) f.SQLFreeHandle(SQL_HANDLE_ENV, h.env);
+    if (h.dbc != SQL_NULL_HDBC)
+        f.SQLFreeHandle(SQL_HANDLE_DBC, h.dbc);
+    if (h.env != SQL_NULL_HENV)
+        f.SQLFreeHandle(SQL_HANDLE_ENV, h.env);
     h.dbc = SQL_NULL_HDBC;
     h.env = SQL_NULL_HENV;
     odbc_state.first_listing = true;
@@ -125,11 +133,13 @@ std::string odbc_connstring()
     std::string s = "DSN=" + connvalue(st.dsn) + ";";
     if (!st.user.empty()) {
         const std::string part = "UID=" + connvalue(st.user) + ";";
-        if (s.size() + part.size() < 1009) s += part;
+        if (s.size() + part.size() < 1009)
+            s += part;
     }
     if (!st.password.empty()) {
         const std::string part = "PWD=" + connvalue(st.password) + ";";
-        if (s.size() + part.size() < 1009) s += part;
+        if (s.size() + part.size() < 1009)
+            s += part;
     }
     return s;
 }
@@ -150,21 +160,29 @@ std::string odbc_maskpwd(const std::string& s)
         if (end < s.size() && s[end] == '{') {
             for (++end; end < s.size(); ++end) {
                 if (s[end] == '}') {
-                    if (end + 1 < s.size() && s[end + 1] == '}') ++end;
-                    else break;
+                    if (end + 1 < s.size() && s[end + 1] == '}')
+                        ++end;
+                    else
+                        break;
                 }
             }
-            if (end < s.size()) ++end;
+            if (end < s.size())
+                ++end;
         }
         end = s.find(';', end);
-        if (end == std::string::npos) end = s.size();
+        if (end == std::string::npos)
+            end = s.size();
         std::string upper = key;
         for (char& c : upper)
-            if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
+            if (c >= 'a' && c <= 'z')
+                c = char(c - 'a' + 'A');
         out += key + "=";
-        if ((upper == "PWD" || upper == "PASSWORD") && end > eq + 1) out += "********";
-        else out += s.substr(eq + 1, end - eq - 1);
-        if (end < s.size()) out += ';';
+        if ((upper == "PWD" || upper == "PASSWORD") && end > eq + 1)
+            out += "********";
+        else
+            out += s.substr(eq + 1, end - eq - 1);
+        if (end < s.size())
+            out += ';';
         p = end + 1;
     }
     return out;
@@ -175,9 +193,8 @@ SQLRETURN odbc_driverconnect(odbc_handles& h, bool show_in_out)
     const std::string in = odbc_connstring();
     SQLCHAR outstr[1024] = {};
     SQLSMALLINT outlen = 0;
-    odbc_state.last = odbc_state.fn.SQLDriverConnect(h.dbc, nullptr, const_cast<SQLCHAR*>(sqltext(in)), SQL_NTS,
-                                                     outstr, sizeof outstr, &outlen,
-                                                     SQLUSMALLINT(odbc_state.completion));
+    odbc_state.last = odbc_state.fn.SQLDriverConnect(h.dbc, nullptr, const_cast<SQLCHAR*>(sqltext(in)), SQL_NTS, outstr,
+                                                     sizeof outstr, &outlen, SQLUSMALLINT(odbc_state.completion));
     if (settings.debug) {
         const std::string shown = odbc_maskpwd(reinterpret_cast<const char*>(outstr));
         if (show_in_out) {
@@ -194,9 +211,12 @@ SQLRETURN odbc_driverconnect(odbc_handles& h, bool show_in_out)
 
 int odbc_connect(odbc_handles& h, const char* dsn, const char* user, const char* password, bool alloc_only)
 {
-    if (const int rc = odbc_load()) return rc;
-    if (const int rc = odbc_alloc(h)) return rc;
-    if (alloc_only || !dsn || !dsn[0]) return 0;
+    if (const int rc = odbc_load())
+        return rc;
+    if (const int rc = odbc_alloc(h))
+        return rc;
+    if (alloc_only || !dsn || !dsn[0])
+        return 0;
     odbc_state.dsn = dsn;
     odbc_state.user = user ? user : "";
     odbc_state.password = password ? password : "";
@@ -247,7 +267,8 @@ bool odbc_nextname(odbc_handles& h, std::string& name, const char* table, int ki
                 const bool wb = odbc_iswb(h);
                 last = f.SQLTables(h.stmt, nullptr, 0, nullptr, 0, const_cast<SQLCHAR*>(sqltext("%")), SQL_NTS,
                                    wb ? nullptr : const_cast<SQLCHAR*>(sqltext("TABLE")), wb ? 0 : 5);
-                if (odbc_ok(last)) last = f.SQLBindCol(h.stmt, 3, SQL_C_CHAR, buf, sizeof buf, nullptr);
+                if (odbc_ok(last))
+                    last = f.SQLBindCol(h.stmt, 3, SQL_C_CHAR, buf, sizeof buf, nullptr);
             } else {
                 last = f.SQLBindCol(h.stmt, 4, SQL_C_CHAR, buf, sizeof buf, nullptr);
                 if (odbc_ok(last))
@@ -291,11 +312,12 @@ void odbc_diag(SQLHENV env, SQLHDBC dbc, SQLHSTMT stmt)
             SQLCHAR state[6] = {}, msg[250] = {};
             SQLINTEGER native = 0;
             SQLSMALLINT len = 0;
-            if (!odbc_ok(f.SQLError(env, c, s, state, &native, msg, sizeof msg, &len))) break;
+            if (!odbc_ok(f.SQLError(env, c, s, state, &native, msg, sizeof msg, &len)))
+                break;
             any = true;
             if (settings.debug) {
-                out_textin(OUT_ERROR, std::string(reinterpret_cast<const char*>(msg)) + ", SQLSTATE=" +
-                         reinterpret_cast<const char*>(state));
+                out_textin(OUT_ERROR, std::string(reinterpret_cast<const char*>(msg)) +
+                                          ", SQLSTATE=" + reinterpret_cast<const char*>(state));
                 out_nl();
             }
         }
@@ -303,7 +325,9 @@ void odbc_diag(SQLHENV env, SQLHDBC dbc, SQLHSTMT stmt)
     drain(dbc, stmt);
     drain(SQL_NULL_HDBC, SQL_NULL_HSTMT);
     if (any && !settings.debug) {
-        out_markupin(OUT_ERROR, "{p}ODBC error; type -{cmd:set debug on}- and re-run command to see extended error information{p_end}\n");
+        out_markupin(
+            OUT_ERROR,
+            "{p}ODBC error; type -{cmd:set debug on}- and re-run command to see extended error information{p_end}\n");
     }
 }
 
@@ -325,8 +349,10 @@ int odbc_fail(odbc_handles& h)
 {
     const SQLRETURN last = odbc_state.last;
     odbc_diag(h.env, h.dbc, h.stmt);
-    if (h.stmt != SQL_NULL_HSTMT) odbc_sqlerror(last, h.stmt, SQL_HANDLE_STMT);
-    else odbc_sqlerror(last, h.dbc, SQL_HANDLE_DBC);
+    if (h.stmt != SQL_NULL_HSTMT)
+        odbc_sqlerror(last, h.stmt, SQL_HANDLE_STMT);
+    else
+        odbc_sqlerror(last, h.dbc, SQL_HANDLE_DBC);
     return 682;
 }
 
@@ -341,7 +367,8 @@ std::string odbc_quote(const std::string& text, char q)
     std::string s(1, q);
     for (char c : text) {
         s += c;
-        if (c == q) s += q;
+        if (c == q)
+            s += q;
     }
     return s + q;
 }
@@ -349,12 +376,14 @@ std::string odbc_quote(const std::string& text, char q)
 std::string odbc_unquote(const std::string& text)
 {
     std::size_t b = text.find_first_not_of(' ');
-    if (b == std::string::npos) return "";
+    if (b == std::string::npos)
+        return "";
     std::size_t e = text.find_last_not_of(' ');
     std::string s = text.substr(b, e - b + 1);
     if (s.size() >= 4 && s.compare(0, 2, "`\"") == 0 && s.compare(s.size() - 2, 2, "\"'") == 0)
         return s.substr(2, s.size() - 4);
-    if (s.size() >= 2 && s.front() == '"' && s.back() == '"') return s.substr(1, s.size() - 2);
+    if (s.size() >= 2 && s.front() == '"' && s.back() == '"')
+        return s.substr(1, s.size() - 2);
     return s;
 }
 
@@ -369,7 +398,8 @@ int odbc_connopts(bool dsn_allowed)
             out_err("DataSourceName too long\n");
             return RC_SYNTAX;
         }
-        if (!dsn.empty()) st.dsn = dsn;
+        if (!dsn.empty())
+            st.dsn = dsn;
     }
     st.user.clear();
     st.password.clear();
@@ -386,10 +416,14 @@ int odbc_connopts(bool dsn_allowed)
     st.password = password;
     prs_opt_string("dialog", 1, buf, sizeof buf);
     const std::string mode = odbc_unquote(buf);
-    if (mode.empty() || mode == "noprompt") st.completion = SQL_DRIVER_NOPROMPT;
-    else if (mode == "complete") st.completion = SQL_DRIVER_COMPLETE;
-    else if (mode == "prompt") st.completion = SQL_DRIVER_PROMPT;
-    else if (mode == "required") st.completion = SQL_DRIVER_COMPLETE_REQUIRED;
+    if (mode.empty() || mode == "noprompt")
+        st.completion = SQL_DRIVER_NOPROMPT;
+    else if (mode == "complete")
+        st.completion = SQL_DRIVER_COMPLETE;
+    else if (mode == "prompt")
+        st.completion = SQL_DRIVER_PROMPT;
+    else if (mode == "required")
+        st.completion = SQL_DRIVER_COMPLETE_REQUIRED;
     else {
         out_err("dialog(" + mode + ") invalid, please choose from\n");
         out_err("noprompt, prompt, required, complete\n");

@@ -35,9 +35,9 @@ enum class bound { text, number, date, timestamp, none };
 struct binding {
     SQLUSMALLINT column = 0;
     bound kind = bound::none;
-    int type = 0;              // storage type of the variable
-    bool date = false;         // the variable shows dates ("%td")
-    SQLLEN ind = 0;            // length or SQL_NULL_DATA
+    int type = 0;       // storage type of the variable
+    bool date = false;  // the variable shows dates ("%td")
+    SQLLEN ind = 0;     // length or SQL_NULL_DATA
     double number = 0;
     char text[81] = {};
     DATE_STRUCT d{};
@@ -54,37 +54,55 @@ void column_type(SQLSMALLINT sqltype, SQLULEN size, const load_options& o, bindi
 {
     const auto as_text = [&] {
         const int w = int(std::min<SQLULEN>(size, DS_STRUSER));
-        if (w < 1) return;
+        if (w < 1)
+            return;
         b.kind = bound::text;
         b.type = w;
     };
     b.kind = bound::none;
     b.date = false;
-    if (o.allstring) return as_text();
-    switch (sqltype) {
-    case SQL_CHAR: case SQL_VARCHAR: case SQL_LONGVARCHAR: case SQL_WCHAR: case SQL_WVARCHAR:
-    case SQL_WLONGVARCHAR: case SQL_TIME: case SQL_TYPE_TIME:
+    if (o.allstring)
         return as_text();
-    case SQL_NUMERIC: case SQL_DECIMAL: case SQL_FLOAT: case SQL_REAL: case SQL_DOUBLE:
+    switch (sqltype) {
+    case SQL_CHAR:
+    case SQL_VARCHAR:
+    case SQL_LONGVARCHAR:
+    case SQL_WCHAR:
+    case SQL_WVARCHAR:
+    case SQL_WLONGVARCHAR:
+    case SQL_TIME:
+    case SQL_TYPE_TIME: return as_text();
+    case SQL_NUMERIC:
+    case SQL_DECIMAL:
+    case SQL_FLOAT:
+    case SQL_REAL:
+    case SQL_DOUBLE:
         b.kind = bound::number;
         b.type = DS_DOUBLE;
         return;
-    case SQL_INTEGER: case SQL_BIGINT:
+    case SQL_INTEGER:
+    case SQL_BIGINT:
         b.kind = bound::number;
         b.type = DS_LONG;
         return;
-    case SQL_SMALLINT: case SQL_BIT: case SQL_TINYINT:
+    case SQL_SMALLINT:
+    case SQL_BIT:
+    case SQL_TINYINT:
         b.kind = bound::number;
         b.type = DS_INT;
         return;
-    case SQL_DATE: case SQL_TIMESTAMP:
-        if (o.datestring) return as_text();
+    case SQL_DATE:
+    case SQL_TIMESTAMP:
+        if (o.datestring)
+            return as_text();
         b.kind = bound::date;
         b.type = DS_DOUBLE;
         b.date = true;
         return;
-    case SQL_TYPE_DATE: case SQL_TYPE_TIMESTAMP:
-        if (o.datestring) return as_text();
+    case SQL_TYPE_DATE:
+    case SQL_TYPE_TIMESTAMP:
+        if (o.datestring)
+            return as_text();
         b.kind = bound::timestamp;
         b.type = DS_DOUBLE;
         b.date = true;
@@ -97,8 +115,10 @@ void column_type(SQLSMALLINT sqltype, SQLULEN size, const load_options& o, bindi
 std::string var_from_column(std::string name, bool lowercase)
 {
     for (char& c : name) {
-        if (lowercase && c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
-        if (c == ' ') c = '_';
+        if (lowercase && c >= 'A' && c <= 'Z')
+            c = char(c - 'A' + 'a');
+        if (c == ' ')
+            c = '_';
     }
     return name;
 }
@@ -110,12 +130,16 @@ void split_line(const std::string& line, std::string& pre, std::string& post)
     std::size_t p = 0;
     const std::size_t n = line.size();
     while (p < n) {
-        while (p < n && line[p] == ' ') ++p;
-        if (p >= n || line[p] == ',') break;
+        while (p < n && line[p] == ' ')
+            ++p;
+        if (p >= n || line[p] == ',')
+            break;
         std::size_t e = p;
-        while (e < n && line[e] != ' ' && line[e] != ',') ++e;
+        while (e < n && line[e] != ' ' && line[e] != ',')
+            ++e;
         const std::string w = line.substr(p, e - p);
-        if (w == "if" || w == "in") break;
+        if (w == "if" || w == "in")
+            break;
         p = e;
     }
     pre = line.substr(0, p);
@@ -130,22 +154,27 @@ int read_varspec(const std::string& pre, std::vector<std::pair<std::string, std:
     std::string w;
     for (char c : pre) {
         if (c == ' ' || c == '=') {
-            if (!w.empty()) words.push_back(w);
+            if (!w.empty())
+                words.push_back(w);
             w.clear();
-            if (c == '=') words.push_back("=");
+            if (c == '=')
+                words.push_back("=");
         } else {
             w += c;
         }
     }
-    if (!w.empty()) words.push_back(w);
+    if (!w.empty())
+        words.push_back(w);
     for (std::size_t k = 0; k < words.size(); ++k) {
-        if (words[k] == "=") return err_foundwhere("=", false, "varname", false);
+        if (words[k] == "=")
+            return err_foundwhere("=", false, "varname", false);
         const bool pair = k + 1 < words.size() && words[k + 1] == "=";
         if (!pair) {
             out.emplace_back(words[k], words[k]);
             continue;
         }
-        if (k + 2 >= words.size() || words[k + 2] == "=") return err_required("column name");
+        if (k + 2 >= words.size() || words[k + 2] == "=")
+            return err_required("column name");
         out.emplace_back(words[k], words[k + 2]);
         k += 2;
     }
@@ -177,9 +206,7 @@ void store_row(const std::vector<std::unique_ptr<binding>>& binds, int i)
         case bound::text: ds_putstrz(v, i, null ? "" : b.text); break;
         case bound::number: ds_putnum(v, i, null ? DS_MISSING : b.number); break;
         case bound::date: ds_putnum(v, i, null ? DS_MISSING : date_mdy(b.d.month, b.d.day, b.d.year)); break;
-        case bound::timestamp:
-            ds_putnum(v, i, null ? DS_MISSING : date_mdy(b.ts.month, b.ts.day, b.ts.year));
-            break;
+        case bound::timestamp: ds_putnum(v, i, null ? DS_MISSING : date_mdy(b.ts.month, b.ts.day, b.ts.year)); break;
         case bound::none: break;
         }
     }
@@ -191,10 +218,13 @@ int promote_for_row(const std::vector<std::unique_ptr<binding>>& binds)
 {
     for (std::size_t k = 0; k < binds.size(); ++k) {
         binding& b = *binds[k];
-        if (b.kind != bound::number || b.ind == SQL_NULL_DATA || b.type == DS_DOUBLE) continue;
+        if (b.kind != bound::number || b.ind == SQL_NULL_DATA || b.type == DS_DOUBLE)
+            continue;
         const int need = var_fittype(b.type, b.number);
-        if (need == b.type) continue;
-        if (const int rc = var_retype(int(k) + 1, need, ds_nobs())) return rc;
+        if (need == b.type)
+            continue;
+        if (const int rc = var_retype(int(k) + 1, need, ds_nobs()))
+            return rc;
         b.type = need;
     }
     return 0;
@@ -216,13 +246,16 @@ int odbc_load_cmd(odbc_handles& h)
     const std::string line = tok_rest() ? tok_rest() : "";
     tok_begin(line.c_str());
     prs_clear_first();
-    if (ds_nvar() > 0 || ds_nobs() > 0) return err_msg(18);
+    if (ds_nvar() > 0 || ds_nobs() > 0)
+        return err_msg(18);
 
     std::string pre, post;
     split_line(line, pre, post);
-    if (const int rc = parse_post(post, true)) return rc;
+    if (const int rc = parse_post(post, true))
+        return rc;
     const bool clear = prs_opt_find(false, 5, "clear") || prs_opt_find(false, 7, "replace");
-    if (!clear && ds_obsarea.changed) return err_msg(RC_DATALOST);
+    if (!clear && ds_obsarea.changed)
+        return err_msg(RC_DATALOST);
     char buf[1024];
     prs_opt_string("table", 1, buf, sizeof buf);
     const std::string table = odbc_unquote(buf);
@@ -235,8 +268,10 @@ int odbc_load_cmd(odbc_handles& h)
     const bool sqlshow = prs_opt_find(false, 3, "sqlshow") != 0;
     o.allstring = prs_opt_find(false, 6, "allstring") != 0;
     o.datestring = prs_opt_find(false, 7, "datestring") != 0;
-    if (const int rc = odbc_connopts(true)) return rc;
-    if (const int rc = prs_opt_check()) return rc;
+    if (const int rc = odbc_connopts(true))
+        return rc;
+    if (const int rc = prs_opt_check())
+        return rc;
     if (!table.empty() && !execsql.empty()) {
         out_err("table() and exec() are mutually exclusive\n");
         return RC_SYNTAX;
@@ -254,22 +289,25 @@ int odbc_load_cmd(odbc_handles& h)
         return RC_SYNTAX;
     }
     std::vector<std::pair<std::string, std::string>> spec;
-    if (const int rc = read_varspec(pre, spec)) return rc;
+    if (const int rc = read_varspec(pre, spec))
+        return rc;
 
-    if (const int rc = odbc_open(h, true)) return rc;
-    const std::string sql =
-        !execsql.empty() ? execsql : "SELECT * FROM " + (noquote ? table : odbc_quoteid(table));
+    if (const int rc = odbc_open(h, true))
+        return rc;
+    const std::string sql = !execsql.empty() ? execsql : "SELECT * FROM " + (noquote ? table : odbc_quoteid(table));
     if (sqlshow) {
         out_textin(OUT_TEXT, sql);
         out_nl();
     }
     last = f.SQLExecDirect(h.stmt, reinterpret_cast<SQLCHAR*>(const_cast<char*>(sql.c_str())), SQL_NTS);
-    if (!odbc_ok(last)) return odbc_fail(h);
+    if (!odbc_ok(last))
+        return odbc_fail(h);
 
     // The columns and their variables.
     SQLSMALLINT ncols = 0;
     last = f.SQLNumResultCols(h.stmt, &ncols);
-    if (!odbc_ok(last)) return odbc_fail(h);
+    if (!odbc_ok(last))
+        return odbc_fail(h);
     struct column_info {
         std::string name;
         SQLSMALLINT type = 0;
@@ -313,13 +351,15 @@ int odbc_load_cmd(odbc_handles& h)
         for (const auto& [var, colname] : spec) {
             SQLSMALLINT found = 0;
             for (SQLSMALLINT c = 1; c <= ncols && !found; ++c)
-                if (cols[std::size_t(c - 1)].name == colname) found = c;
+                if (cols[std::size_t(c - 1)].name == colname)
+                    found = c;
             if (!found) {
                 out_err("variable " + colname + " not found\n");
                 return 683;
             }
             const std::string vn = var_from_column(var, o.lowercase);
-            if (const int rc = lex_chkname(vn.c_str(), true)) return rc;
+            if (const int rc = lex_chkname(vn.c_str(), true))
+                return rc;
             auto b = std::make_unique<binding>();
             b->column = SQLUSMALLINT(found);
             const column_info& ci = cols[std::size_t(found - 1)];
@@ -343,23 +383,24 @@ int odbc_load_cmd(odbc_handles& h)
                 last = f.SQLBindCol(h.stmt, b.column, SQL_C_DOUBLE, &b.number, sizeof b.number, &b.ind);
                 break;
             case bound::date: last = f.SQLBindCol(h.stmt, b.column, SQL_C_DATE, &b.d, sizeof b.d, &b.ind); break;
-            default:
-                last = f.SQLBindCol(h.stmt, b.column, SQL_C_TYPE_TIMESTAMP, &b.ts, sizeof b.ts, &b.ind);
-                break;
+            default: last = f.SQLBindCol(h.stmt, b.column, SQL_C_TYPE_TIMESTAMP, &b.ts, sizeof b.ts, &b.ind); break;
             }
             if (!odbc_ok(last)) {
                 odbc_sqlerror(last, h.stmt, SQL_HANDLE_STMT);
                 return 683;
             }
         }
-        if (const int rc = var_add(names[k].c_str(), b.type)) return rc;
+        if (const int rc = var_add(names[k].c_str(), b.type))
+            return rc;
         const int v = ds_nvar();
         ds_obsarea.nvar_committed = v;
-        if (b.date) std::snprintf(ds_vartab.fmt[v - 1], 12, "%%td");
+        if (b.date)
+            std::snprintf(ds_vartab.fmt[v - 1], 12, "%%td");
         if (b.kind != bound::none) {
             char label[82] = {};
             SQLSMALLINT len = 0;
-            if (f.SQLColAttribute(h.stmt, b.column, SQL_DESC_LABEL, label, sizeof label, &len, nullptr) == SQL_SUCCESS &&
+            if (f.SQLColAttribute(h.stmt, b.column, SQL_DESC_LABEL, label, sizeof label, &len, nullptr) ==
+                    SQL_SUCCESS &&
                 names[k] != label)
                 var_setlabel(v, label);
         }
@@ -382,28 +423,35 @@ int odbc_load_cmd(odbc_handles& h)
     // The rows.
     long row = 0;
     for (;;) {
-        if (brk_poll()) return break_rc;
+        if (brk_poll())
+            return break_rc;
         last = f.SQLFetch(h.stmt);
-        if (last == SQL_NO_DATA) break;
+        if (last == SQL_NO_DATA)
+            break;
         if (!odbc_ok(last)) {
             odbc_fail(h);
             break;
         }
         ++row;
         if (in_given && (row < in_first || row > in_last)) {
-            if (row > in_last) break;
+            if (row > in_last)
+                break;
             continue;
         }
         const int n = ds_nobs();
-        if (const int rc = prs_check_irange("obs", n + 1, 0, ds_maxobs() - 1)) return no_room(rc);
-        if (const int rc = promote_for_row(binds)) return rc;
+        if (const int rc = prs_check_irange("obs", n + 1, 0, ds_maxobs() - 1))
+            return no_room(rc);
+        if (const int rc = promote_for_row(binds))
+            return rc;
         if (n >= ds_obsarea.mobs) {
             const int rc = ds_growobs(1);
-            if (n >= ds_obsarea.mobs) return err_msg(rc ? rc : 901);
+            if (n >= ds_obsarea.mobs)
+                return err_msg(rc ? rc : 901);
         }
         store_row(binds, n + 1);
         ds_obsarea.nobs = n + 1;
-        if (selection && !prs_ifobs(n + 1)) ds_obsarea.nobs = n;
+        if (selection && !prs_ifobs(n + 1))
+            ds_obsarea.nobs = n;
     }
     const bool failed = last != SQL_NO_DATA && !odbc_ok(last);
     ds_obsarea.nvar_committed = ds_nvar();

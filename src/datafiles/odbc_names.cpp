@@ -13,10 +13,12 @@ int odbc_listnames(int kind, const std::string& dsn, const std::string& table, c
     // `odbc` command takes them from its options only.
     odbc_state.user.clear();
     odbc_state.password.clear();
-    if (rc) return rc;
+    if (rc)
+        return rc;
     odbc_state.first_listing = true;
     std::string name;
-    while (odbc_nextname(h, name, table.c_str(), kind)) names.push_back(name);
+    while (odbc_nextname(h, name, table.c_str(), kind))
+        names.push_back(name);
     odbc_disconnect(h, false);
     return 0;
 }

@@ -12,12 +12,13 @@
 
 // The driver-manager functions, resolved in this order.  The last three run
 // the statements of `insert` and `update` with bound parameters.
-#define ZODBC_FUNCTIONS(X)                                                                       \
-    X(SQLDataSources) X(SQLDriverConnect) X(SQLDisconnect) X(SQLAllocHandle) X(SQLFreeHandle)    \
-    X(SQLBindCol) X(SQLColumns) X(SQLTables) X(SQLFetch) X(SQLExecDirect) X(SQLGetInfo)          \
-    X(SQLSetEnvAttr) X(SQLNumResultCols) X(SQLDescribeCol) X(SQLColAttribute) X(SQLGetDiagRec)  \
-    X(SQLError) X(SQLCloseCursor) X(SQLBrowseConnect) X(SQLPrepare) X(SQLBindParameter)         \
-    X(SQLExecute)
+#define ZODBC_FUNCTIONS(X)                                                                                       \
+    X(SQLDataSources)                                                                                            \
+    X(SQLDriverConnect)                                                                                          \
+    X(SQLDisconnect) X(SQLAllocHandle) X(SQLFreeHandle) X(SQLBindCol) X(SQLColumns) X(SQLTables) X(SQLFetch)     \
+        X(SQLExecDirect) X(SQLGetInfo) X(SQLSetEnvAttr) X(SQLNumResultCols) X(SQLDescribeCol) X(SQLColAttribute) \
+            X(SQLGetDiagRec) X(SQLError) X(SQLCloseCursor) X(SQLBrowseConnect) X(SQLPrepare) X(SQLBindParameter) \
+                X(SQLExecute)
 
 struct odbc_entry_t {
 #define ZODBC_FIELD(name) decltype(&::name) name = nullptr;
@@ -27,10 +28,10 @@ struct odbc_entry_t {
 
 // The process-wide record of the ODBC layer.
 struct odbc_state_t {
-    void* lib = nullptr;        // the driver manager, once loaded
-    bool complete = false;      // every function was found
+    void* lib = nullptr;    // the driver manager, once loaded
+    bool complete = false;  // every function was found
     odbc_entry_t fn;
-    SQLRETURN last = 0;         // result of the last call
+    SQLRETURN last = 0;  // result of the last call
     bool params_cleared = false;
     bool first_listing = true;  // odbc_nextname starts a new listing
     // The remembered connection parameters: the data source persists, the

@@ -44,18 +44,21 @@ std::string shown_value(int v, int i, bool quoted, bool where)
         return odbc_quote(ds_getstr(v, i, buf), '\'');
     }
     const double x = ds_getnum(v, i);
-    if (x >= DS_MISSING) return "NULL";
+    if (x >= DS_MISSING)
+        return "NULL";
     char buf[400];
-    if (t == DS_FLOAT || t == DS_DOUBLE) std::snprintf(buf, sizeof buf, where ? "%f" : "%20.20f", x);
-    else std::snprintf(buf, sizeof buf, "%i", int(x));
+    if (t == DS_FLOAT || t == DS_DOUBLE)
+        std::snprintf(buf, sizeof buf, where ? "%f" : "%20.20f", x);
+    else
+        std::snprintf(buf, sizeof buf, "%i", int(x));
     return quoted && !where ? "'" + std::string(buf) + "'" : std::string(buf);
 }
 
 // One bound parameter: a variable's value of the current observation.
 struct param {
     int var = 0;
-    bool text = false;       // bound as SQL_C_CHAR
-    bool integer = false;    // bound as SQL_C_SLONG
+    bool text = false;     // bound as SQL_C_CHAR
+    bool integer = false;  // bound as SQL_C_SLONG
     SQLLEN ind = 0;
     SQLINTEGER l = 0;
     double d = 0;
@@ -70,8 +73,8 @@ SQLRETURN bind_param(SQLHSTMT stmt, SQLUSMALLINT n, param& p, bool quoted)
     if (ds_isstrtype(t) || quoted) {
         p.text = true;
         p.buf.assign(std::size_t(std::max(t <= DS_STRMAX ? t : 0, 40)) + 1, 0);
-        return f.SQLBindParameter(stmt, n, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_VARCHAR, p.buf.size() - 1, 0,
-                                  p.buf.data(), SQLLEN(p.buf.size()), &p.ind);
+        return f.SQLBindParameter(stmt, n, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_VARCHAR, p.buf.size() - 1, 0, p.buf.data(),
+                                  SQLLEN(p.buf.size()), &p.ind);
     }
     if (t == DS_FLOAT || t == DS_DOUBLE)
         return f.SQLBindParameter(stmt, n, SQL_PARAM_INPUT, SQL_C_DOUBLE, SQL_DOUBLE, 15, 0, &p.d, 0, &p.ind);
@@ -96,8 +99,10 @@ void fill_param(param& p, int i)
         return;
     }
     if (p.text) {
-        if (t == DS_FLOAT || t == DS_DOUBLE) std::snprintf(p.buf.data(), p.buf.size(), "%.17g", x);
-        else std::snprintf(p.buf.data(), p.buf.size(), "%d", int(x));
+        if (t == DS_FLOAT || t == DS_DOUBLE)
+            std::snprintf(p.buf.data(), p.buf.size(), "%.17g", x);
+        else
+            std::snprintf(p.buf.data(), p.buf.size(), "%d", int(x));
         p.ind = SQL_NTS;
     } else if (p.integer) {
         p.l = SQLINTEGER(x);
@@ -116,13 +121,16 @@ std::vector<std::string> as_words(const std::string& text)
     tok_begin(text.c_str());
     for (;;) {
         const std::string t = tok_next(tok_delims_std);
-        if (t.empty()) break;
+        if (t.empty())
+            break;
         if (t[0] == '"') {
             const char *b = nullptr, *e = nullptr;
-            if (tok_quoted_span(tok_laststart(), &b, &e, nullptr) == 0) words.emplace_back(b, std::size_t(e - b));
+            if (tok_quoted_span(tok_laststart(), &b, &e, nullptr) == 0)
+                words.emplace_back(b, std::size_t(e - b));
             continue;
         }
-        if (t.size() == 1 && std::strchr(tok_delims_std, t[0])) continue;
+        if (t.size() == 1 && std::strchr(tok_delims_std, t[0]))
+            continue;
         words.push_back(t);
     }
     return words;
@@ -147,14 +155,16 @@ int showrow(long number, const std::vector<std::string>& names, const std::vecto
     std::snprintf(head, sizeof head, " %4li. ", number);
     const int p = int(std::strlen(head));
     std::size_t longest = 0;
-    for (const auto& n : names) longest = std::max(longest, n.size());
+    for (const auto& n : names)
+        longest = std::max(longest, n.size());
     const int n = int(longest) + 1;
     const int L = settings.linesize;
     const int hw = std::max(L - 2 * p - n - 2, 1);
     const int vw = std::max(L - 2 * p - n - 4, 1);
     const auto repeat = [](const char* s, int k) {
         std::string r;
-        for (int j = 0; j < k; ++j) r += s;
+        for (int j = 0; j < k; ++j)
+            r += s;
         return r;
     };
     out_textin(OUT_TEXT, head);
@@ -198,8 +208,8 @@ int show_results(odbc_handles& h, SQLSMALLINT ncols, long& rowno, long& nrows)
         SQLCHAR name[128] = {};
         SQLSMALLINT len = 0, type = 0, decimals = 0, nullable = 0;
         SQLULEN size = 0;
-        odbc_state.last = f.SQLDescribeCol(h.stmt, SQLUSMALLINT(c), name, sizeof name, &len, &type, &size, &decimals,
-                                           &nullable);
+        odbc_state.last =
+            f.SQLDescribeCol(h.stmt, SQLUSMALLINT(c), name, sizeof name, &len, &type, &size, &decimals, &nullable);
         if (odbc_state.last != SQL_SUCCESS) {
             odbc_sqlerror(odbc_state.last, h.stmt, SQL_HANDLE_STMT);
             return 683;
@@ -207,7 +217,8 @@ int show_results(odbc_handles& h, SQLSMALLINT ncols, long& rowno, long& nrows)
         names[std::size_t(c - 1)] = reinterpret_cast<const char*>(name);
         textcol& tc = cols[std::size_t(c - 1)];
         tc.buf.assign(std::size_t(std::min<SQLULEN>(size, DS_STRUSER)) + 1, 0);
-        odbc_state.last = f.SQLBindCol(h.stmt, SQLUSMALLINT(c), SQL_C_CHAR, tc.buf.data(), SQLLEN(tc.buf.size()), &tc.ind);
+        odbc_state.last =
+            f.SQLBindCol(h.stmt, SQLUSMALLINT(c), SQL_C_CHAR, tc.buf.data(), SQLLEN(tc.buf.size()), &tc.ind);
         if (!odbc_ok(odbc_state.last)) {
             odbc_sqlerror(odbc_state.last, h.stmt, SQL_HANDLE_STMT);
             return 683;
@@ -216,13 +227,17 @@ int show_results(odbc_handles& h, SQLSMALLINT ncols, long& rowno, long& nrows)
     std::vector<std::string> values(static_cast<std::size_t>(ncols));
     for (;;) {
         odbc_state.last = f.SQLFetch(h.stmt);
-        if (odbc_state.last == SQL_NO_DATA) break;
-        if (!odbc_ok(odbc_state.last)) return odbc_fail(h);
+        if (odbc_state.last == SQL_NO_DATA)
+            break;
+        if (!odbc_ok(odbc_state.last))
+            return odbc_fail(h);
         for (std::size_t c = 0; c < cols.size(); ++c)
             values[c] = cols[c].ind == SQL_NULL_DATA ? "" : std::string(cols[c].buf.data());
         ++nrows;
-        if (showrow(++rowno, names, values)) return break_rc;
-        if (out_nl()) return break_rc;
+        if (showrow(++rowno, names, values))
+            return break_rc;
+        if (out_nl())
+            return break_rc;
     }
     return 0;
 }
@@ -232,7 +247,8 @@ int show_results(odbc_handles& h, SQLSMALLINT ncols, long& rowno, long& nrows)
 bool paren_argument(std::string& arg, std::string& rest)
 {
     const char* p = tok_rest() ? tok_rest() : "";
-    while (*p == ' ') ++p;
+    while (*p == ' ')
+        ++p;
     if (*p != '(') {
         rest = p;
         return false;
@@ -246,8 +262,10 @@ bool paren_argument(std::string& arg, std::string& rest)
             e = q > e ? q : e + 1;
             continue;
         }
-        if (*e == '(') ++depth;
-        if (*e == ')' && --depth == 0) break;
+        if (*e == '(')
+            ++depth;
+        if (*e == ')' && --depth == 0)
+            break;
         ++e;
     }
     arg = odbc_unquote(std::string(b, std::size_t(e - b)));
@@ -262,10 +280,14 @@ int statement_command(odbc_handles& h, std::string& arg, const char* missing, bo
 {
     std::string rest;
     const bool given = paren_argument(arg, rest);
-    if (const int rc = odbc_parse_options(rest)) return rc;
-    if (loud) *loud = prs_opt_find(false, 4, "loud") != 0;
-    if (const int rc = odbc_connopts(true)) return rc;
-    if (const int rc = prs_opt_check()) return rc;
+    if (const int rc = odbc_parse_options(rest))
+        return rc;
+    if (loud)
+        *loud = prs_opt_find(false, 4, "loud") != 0;
+    if (const int rc = odbc_connopts(true))
+        return rc;
+    if (const int rc = prs_opt_check())
+        return rc;
     if (!given) {
         out_err(missing);
         return RC_SYNTAX;
@@ -283,14 +305,19 @@ int statement_command(odbc_handles& h, std::string& arg, const char* missing, bo
 int odbc_insert_cmd(odbc_handles& h, bool update)
 {
     const odbc_entry_t& f = odbc_state.fn;
-    if (ds_nobs() == 0) return err_msg(RC_NOOBS);   // a note; nothing is sent
-    if (ds_nvar() == 0) return err_msg(RC_NOTFOUND);
+    if (ds_nobs() == 0)
+        return err_msg(RC_NOOBS);  // a note; nothing is sent
+    if (ds_nvar() == 0)
+        return err_msg(RC_NOTFOUND);
     prs_spec_reset();
-    if (const int rc = prs_standard(odbc_insert_cmd_syntax)) return rc;
+    if (const int rc = prs_standard(odbc_insert_cmd_syntax))
+        return rc;
     std::vector<int> vars;
-    for (int k = 0; k < prs_cmd.vl_count; ++k) vars.push_back(prs_vl_var(k));
+    for (int k = 0; k < prs_cmd.vl_count; ++k)
+        vars.push_back(prs_vl_var(k));
     if (vars.empty())
-        for (int v = 1; v <= ds_nvar(); ++v) vars.push_back(v);
+        for (int v = 1; v <= ds_nvar(); ++v)
+            vars.push_back(v);
     const int first = prs_cmd.in_first, last = std::min(prs_cmd.in_last, ds_nobs());
     char buf[1024];
     prs_opt_string("table", 1, buf, sizeof buf);
@@ -314,8 +341,10 @@ int odbc_insert_cmd(odbc_handles& h, bool update)
         where_ok = n == 1;
         wherevar = w[0];
     }
-    if (const int rc = odbc_connopts(true)) return rc;
-    if (const int rc = prs_opt_check()) return rc;
+    if (const int rc = odbc_connopts(true))
+        return rc;
+    if (const int rc = prs_opt_check())
+        return rc;
     if (int(create) + int(overwrite) + int(insert) > 1) {
         out_err("create, overwrite, and insert are mutually exclusive options\n");
         return RC_SYNTAX;
@@ -332,28 +361,38 @@ int odbc_insert_cmd(odbc_handles& h, bool update)
         out_err("where(varname) is required\n");
         return RC_SYNTAX;
     }
-    for (std::size_t k = colnames.size(); k < vars.size(); ++k) colnames.push_back(var_name(vars[k]));
+    for (std::size_t k = colnames.size(); k < vars.size(); ++k)
+        colnames.push_back(var_name(vars[k]));
     colnames.resize(vars.size());
 
-    if (const int rc = odbc_open(h, false)) return rc;
+    if (const int rc = odbc_open(h, false))
+        return rc;
     const std::string qtable = odbc_quoteid(table);
     if (create) {
         std::string sql = "CREATE TABLE " + qtable + " (";
         for (std::size_t k = 0; k < vars.size(); ++k) {
             const int t = var_type(vars[k]);
-            if (k) sql += ", ";
+            if (k)
+                sql += ", ";
             sql += odbc_quoteid(colnames[k]);
-            if (ds_isstrtype(t)) sql += " CHAR(" + std::to_string(t) + ")";
-            else if (t == DS_BYTE) sql += " SMALLINT";
-            else if (t == DS_INT || t == DS_LONG) sql += " INTEGER";
-            else if (t == DS_FLOAT) sql += " FLOAT";
-            else sql += " REAL";
+            if (ds_isstrtype(t))
+                sql += " CHAR(" + std::to_string(t) + ")";
+            else if (t == DS_BYTE)
+                sql += " SMALLINT";
+            else if (t == DS_INT || t == DS_LONG)
+                sql += " INTEGER";
+            else if (t == DS_FLOAT)
+                sql += " FLOAT";
+            else
+                sql += " REAL";
         }
         sql += ")";
-        if (const int rc = run_direct(h, sql, sqlshow)) return rc;
+        if (const int rc = run_direct(h, sql, sqlshow))
+            return rc;
     }
     if (overwrite)
-        if (const int rc = run_direct(h, "DELETE FROM " + qtable, sqlshow)) return rc;
+        if (const int rc = run_direct(h, "DELETE FROM " + qtable, sqlshow))
+            return rc;
 
     // The statement with its parameter markers, and the parameters.
     std::string sql, shown_head;
@@ -368,30 +407,38 @@ int odbc_insert_cmd(odbc_handles& h, bool update)
         sql = shown_head + marks + ")";
     } else {
         sql = "UPDATE " + qtable + " SET ";
-        for (std::size_t k = 0; k < vars.size(); ++k) sql += (k ? ", " : "") + odbc_quoteid(colnames[k]) + " = ?";
+        for (std::size_t k = 0; k < vars.size(); ++k)
+            sql += (k ? ", " : "") + odbc_quoteid(colnames[k]) + " = ?";
         sql += " WHERE " + odbc_quoteid(var_name(wherevar)) + " = ?";
     }
     odbc_state.last = f.SQLPrepare(h.stmt, sqltext(sql), SQL_NTS);
-    if (!odbc_ok(odbc_state.last)) return odbc_fail(h);
+    if (!odbc_ok(odbc_state.last))
+        return odbc_fail(h);
     std::vector<int> pvars = vars;
-    if (update) pvars.push_back(wherevar);
+    if (update)
+        pvars.push_back(wherevar);
     for (std::size_t k = 0; k < pvars.size(); ++k) {
         auto p = std::make_unique<param>();
         p->var = pvars[k];
         const bool as_text = quoted && !(update && k + 1 == pvars.size());
         odbc_state.last = bind_param(h.stmt, SQLUSMALLINT(k + 1), *p, as_text);
-        if (!odbc_ok(odbc_state.last)) return odbc_fail(h);
+        if (!odbc_ok(odbc_state.last))
+            return odbc_fail(h);
         params.push_back(std::move(p));
     }
     for (int i = first; i <= last; ++i) {
-        if (brk_poll()) return break_rc;
-        if (!prs_ifobs(i)) continue;
-        for (auto& p : params) fill_param(*p, i);
+        if (brk_poll())
+            return break_rc;
+        if (!prs_ifobs(i))
+            continue;
+        for (auto& p : params)
+            fill_param(*p, i);
         if (sqlshow) {
             std::string s;
             if (!update) {
                 s = shown_head;
-                for (std::size_t k = 0; k < vars.size(); ++k) s += (k ? ", " : "") + shown_value(vars[k], i, quoted, false);
+                for (std::size_t k = 0; k < vars.size(); ++k)
+                    s += (k ? ", " : "") + shown_value(vars[k], i, quoted, false);
                 s += ")";
             } else {
                 s = "UPDATE " + qtable + " SET ";
@@ -404,7 +451,8 @@ int odbc_insert_cmd(odbc_handles& h, bool update)
         }
         odbc_state.last = f.SQLExecute(h.stmt);
         // An UPDATE that matches no row reports "no data": not a failure.
-        if (!odbc_ok(odbc_state.last) && odbc_state.last != SQL_NO_DATA) return odbc_fail(h);
+        if (!odbc_ok(odbc_state.last) && odbc_state.last != SQL_NO_DATA)
+            return odbc_fail(h);
     }
     return 0;
 }
@@ -413,12 +461,15 @@ int odbc_exec_cmd(odbc_handles& h)
 {
     const odbc_entry_t& f = odbc_state.fn;
     std::string sql;
-    if (const int rc = statement_command(h, sql, "Sql command is required.\n", nullptr)) return rc;
-    if (const int rc = run_direct(h, sql, settings.debug)) return rc;
+    if (const int rc = statement_command(h, sql, "Sql command is required.\n", nullptr))
+        return rc;
+    if (const int rc = run_direct(h, sql, settings.debug))
+        return rc;
     out_nlin(OUT_TEXT);
     SQLSMALLINT ncols = 0;
     odbc_state.last = f.SQLNumResultCols(h.stmt, &ncols);
-    if (!odbc_ok(odbc_state.last)) return odbc_fail(h);
+    if (!odbc_ok(odbc_state.last))
+        return odbc_fail(h);
     if (ncols <= 0) {
         res_r_scalar("r", 0);
         res_r_scalar("c", 0);
@@ -439,7 +490,8 @@ int odbc_nextsql(odbc_sqlreader& r, std::string& statement)
     for (;;) {
         for (; scanned < r.pending.size(); ++scanned) {
             const char c = r.pending[scanned];
-            if ((c == '"' || c == '\'') && (scanned == 0 || r.pending[scanned - 1] != '\\')) ++quotes;
+            if ((c == '"' || c == '\'') && (scanned == 0 || r.pending[scanned - 1] != '\\'))
+                ++quotes;
             if (c == ';' && quotes % 2 == 0) {
                 statement = r.pending.substr(0, scanned + 1);
                 r.pending.erase(0, scanned + 1);
@@ -447,7 +499,7 @@ int odbc_nextsql(odbc_sqlreader& r, std::string& statement)
             }
         }
         if (r.eof) {
-            r.pending.clear();   // text after the last ";" is not run
+            r.pending.clear();  // text after the last ";" is not run
             return 0;
         }
         char window[128];
@@ -469,15 +521,18 @@ int odbc_sqlfile_cmd(odbc_handles& h)
     const odbc_entry_t& f = odbc_state.fn;
     std::string file;
     bool loud = false;
-    if (const int rc = statement_command(h, file, "Path to SQL file is required.\n", &loud)) return rc;
+    if (const int rc = statement_command(h, file, "Path to SQL file is required.\n", &loud))
+        return rc;
     odbc_sqlreader r;
     r.fd = fio_open(file.c_str(), FIO_QUIET);
-    if (r.fd < 0) return err_file(603, file.c_str());
+    if (r.fd < 0)
+        return err_file(603, file.c_str());
     long rowno = 0, nrows = 0;
     int rc = 0;
     for (;;) {
         std::string statement;
-        if ((rc = odbc_nextsql(r, statement)) != 0 || statement.empty()) break;
+        if ((rc = odbc_nextsql(r, statement)) != 0 || statement.empty())
+            break;
         if (settings.debug) {
             out_textin(OUT_TEXT, statement);
             out_nl();
@@ -495,7 +550,8 @@ int odbc_sqlfile_cmd(odbc_handles& h)
         if (loud) {
             SQLSMALLINT ncols = 0;
             if (odbc_ok(f.SQLNumResultCols(h.stmt, &ncols)) && ncols > 0)
-                if ((rc = show_results(h, ncols, rowno, nrows)) != 0) break;
+                if ((rc = show_results(h, ncols, rowno, nrows)) != 0)
+                    break;
         }
         if (brk_poll()) {
             rc = break_rc;

@@ -48,13 +48,15 @@ struct text_out {
             buf.clear();
             return;
         }
-        if (fio_write(fd, buf.data(), buf.size()) != long(buf.size())) failed = true;
+        if (fio_write(fd, buf.data(), buf.size()) != long(buf.size()))
+            failed = true;
         buf.clear();
     }
     void put(const char* p, std::size_t n)
     {
         buf.append(p, n);
-        if (buf.size() >= OUTF_BUFSIZE) flush();
+        if (buf.size() >= OUTF_BUFSIZE)
+            flush();
     }
     void put(const std::string& s) { put(s.data(), s.size()); }
     void line(const std::string& s)
@@ -65,10 +67,11 @@ struct text_out {
     // Erases the file unless it was closed properly.
     void abandon()
     {
-        if (fd < 0) return;
+        if (fd < 0)
+            return;
         fio_close(fd);
         fd = -1;
-        fio_eraseregular(name.c_str());   // never a device or FIFO written through
+        fio_eraseregular(name.c_str());  // never a device or FIFO written through
     }
     // 0, or 699 after the message (the file erased).
     int close()
@@ -110,7 +113,8 @@ void rtrim(std::string& s)
 // A missing value that is written as an empty cell.
 bool blank_missing(double v)
 {
-    if (v < DS_MISSING) return false;
+    if (v < DS_MISSING)
+        return false;
     return interp_state.version >= 810 || v == DS_MISSING;
 }
 
@@ -118,11 +122,11 @@ bool blank_missing(double v)
 struct column {
     int var = 0;
     bool str = false;
-    std::string plain;          // plain print format of a number
-    int width = 9;              // display-format width
-    bool rightfmt = true;       // the display format is right-justified
+    std::string plain;     // plain print format of a number
+    int width = 9;         // display-format width
+    bool rightfmt = true;  // the display format is right-justified
     const lbl_table* table = nullptr;
-    bool newline = false;       // a dictionary line break comes before it
+    bool newline = false;  // a dictionary line break comes before it
 };
 
 std::vector<column> columns(bool labels)
@@ -138,7 +142,8 @@ std::vector<column> columns(bool labels)
         c.plain = plain;
         c.width = nfmt_width(fmt);
         c.rightfmt = !(fmt[0] == '%' && fmt[1] == '-');
-        if (labels && !c.str && ds_vartab.lbl[c.var - 1][0] != '\0') c.table = lbl_find(ds_vartab.lbl[c.var - 1]);
+        if (labels && !c.str && ds_vartab.lbl[c.var - 1][0] != '\0')
+            c.table = lbl_find(ds_vartab.lbl[c.var - 1]);
         cols.push_back(c);
     }
     return cols;
@@ -169,9 +174,11 @@ std::string outf_cell(const column& c, int obs, const outfile_opts& o, bool& lef
         text = ds_getstr(c.var, obs, s);
     } else {
         const double v = ds_getnum(c.var, obs);
-        if (blank_missing(v) && !o.missing) return o.comma ? std::string() : format_number(c, v);
+        if (blank_missing(v) && !o.missing)
+            return o.comma ? std::string() : format_number(c, v);
         char lbl[128];
-        if (c.table == nullptr || !lbl_valuetext(c.table, v, lbl, sizeof lbl)) return format_number(c, v);
+        if (c.table == nullptr || !lbl_valuetext(c.table, v, lbl, sizeof lbl))
+            return format_number(c, v);
         text = lbl;
     }
     if (o.quote) {
@@ -181,7 +188,8 @@ std::string outf_cell(const column& c, int obs, const outfile_opts& o, bool& lef
     const int width = c.width + (quoted ? 2 : 0);
     const bool right = o.rjs || (o.fjs && c.rightfmt);
     if (int(text.size()) < width) {
-        if (right) text.insert(0, std::size_t(width) - text.size(), ' ');
+        if (right)
+            text.insert(0, std::size_t(width) - text.size(), ' ');
         else {
             text.append(std::size_t(width) - text.size(), ' ');
             leftfilled = true;
@@ -209,12 +217,15 @@ void write_dictionary(text_out& out, std::vector<column>& cols)
         std::string line = head;
         const char* lblname = ds_vartab.lbl[c.var - 1];
         char lb[48];
-        if (lblname[0] != '\0') std::snprintf(lb, sizeof lb, ":%-9s", lblname);
-        else std::snprintf(lb, sizeof lb, "%10s", "");
+        if (lblname[0] != '\0')
+            std::snprintf(lb, sizeof lb, ":%-9s", lblname);
+        else
+            std::snprintf(lb, sizeof lb, "%10s", "");
         line += lb;
         char varlab[VAR_LABELMAX * 4 + 8];
         var_getlabeln(c.var, varlab, sizeof varlab);
-        if (varlab[0] != '\0') line += std::string("`\"") + varlab + "\"'";
+        if (varlab[0] != '\0')
+            line += std::string("`\"") + varlab + "\"'";
         rtrim(line);
         out.line(line);
     }
@@ -224,7 +235,7 @@ void write_dictionary(text_out& out, std::vector<column>& cols)
 void outfile_obs(text_out& out, const std::vector<column>& cols, int obs, const outfile_opts& o, std::string& line)
 {
     line.clear();
-    bool started = false;   // a cell went into the line
+    bool started = false;  // a cell went into the line
     auto end_line = [&] {
         if (o.wide) {
             out.line(line);
@@ -241,17 +252,21 @@ void outfile_obs(text_out& out, const std::vector<column>& cols, int obs, const 
         std::string cell = outf_cell(c, obs, o, leftfilled);
         if (o.comma) {
             cell = ltrim(cell);
-            if (!leftfilled) rtrim(cell);
+            if (!leftfilled)
+                rtrim(cell);
         }
         if (!o.wide) {
             const bool brk = o.dictionary ? c.newline
                                           : (!line.empty() && line.find_first_not_of(' ') != std::string::npos &&
                                              line.size() + cell.size() + (o.comma ? 0 : 2) > OUTF_LINEMAX);
-            if (brk) end_line();
+            if (brk)
+                end_line();
         }
-        if (o.comma && started) line += ',';
+        if (o.comma && started)
+            line += ',';
         line += cell;
-        if (!o.comma) line += "  ";
+        if (!o.comma)
+            line += "  ";
         started = true;
     }
     end_line();
@@ -266,9 +281,11 @@ int each_obs(text_out& out, Write write)
             out.abandon();
             return break_rc;
         }
-        if (!prs_ifobs(i)) continue;
+        if (!prs_ifobs(i))
+            continue;
         write(i);
-        if (out.failed) break;
+        if (out.failed)
+            break;
     }
     return out.close();
 }
@@ -276,9 +293,11 @@ int each_obs(text_out& out, Write write)
 int open_output(text_out& out, const char* ext, bool replace)
 {
     std::snprintf(fname_buf, sizeof fname_buf, "%s", prs_cmd.using_name);
-    if (int rc = fname_defext(ext)) return rc;
+    if (int rc = fname_defext(ext))
+        return rc;
     const int fd = fio_open(fname_buf, FIO_WRITE | (replace ? FIO_REPLACE : 0));
-    if (fd < 0) return -fd;
+    if (fd < 0)
+        return -fd;
     out.fd = fd;
     out.name = fname_buf;
     return 0;
@@ -288,7 +307,8 @@ int open_output(text_out& out, const char* ext, bool replace)
 
 int cmd_outfile(int)
 {
-    if (int rc = prs_standard(output_syntax)) return rc;
+    if (int rc = prs_standard(output_syntax))
+        return rc;
     const bool replace = prs_opt_find(false, 7, "replace") != 0;
     const bool runtogether = prs_opt_find(false, 11, "runtogether") != 0;
     outfile_opts o;
@@ -302,9 +322,12 @@ int cmd_outfile(int)
         o.label = prs_opt_onoff("label", 1, 1) != 0;
         const bool rjs = prs_opt_find(false, 3, "rjs") != 0;
         o.fjs = prs_opt_find(false, 3, "fjs") != 0;
-        if (o.comma) o.missing = prs_opt_find(false, 1, "missing") != 0;
-        if (int rc = prs_opt_check()) return rc;
-        if (rjs && o.fjs) return out_errline("options -rjs- and -fjs- may not be combined\n", 198);
+        if (o.comma)
+            o.missing = prs_opt_find(false, 1, "missing") != 0;
+        if (int rc = prs_opt_check())
+            return rc;
+        if (rjs && o.fjs)
+            return out_errline("options -rjs- and -fjs- may not be combined\n", 198);
         // Strings are right-justified by default under the older versions.
         o.rjs = rjs || (interp_state.version < 800 && !o.fjs);
     } else if (int rc = prs_opt_check()) {
@@ -312,44 +335,52 @@ int cmd_outfile(int)
     }
     if (runtogether) {
         for (int i = 0; i < prs_cmd.vl_count; ++i)
-            if (!ds_isstrtype(var_type(prs_vl_var(i)))) return err_msg(RC_TYPEMISMATCH);
+            if (!ds_isstrtype(var_type(prs_vl_var(i))))
+                return err_msg(RC_TYPEMISMATCH);
     }
     std::vector<column> cols = columns(o.label && !runtogether);
     text_out out;
-    if (int rc = open_output(out, o.dictionary ? "dct" : "raw", replace)) return rc;
+    if (int rc = open_output(out, o.dictionary ? "dct" : "raw", replace))
+        return rc;
     period_decimals periods;
     if (runtogether) {
         std::string line;
         return each_obs(out, [&](int obs) {
             line.clear();
             char s[DS_STRMAX + 1];
-            for (const column& c : cols) line += ds_getstr(c.var, obs, s);
+            for (const column& c : cols)
+                line += ds_getstr(c.var, obs, s);
             out.line(line);
         });
     }
-    if (o.dictionary) write_dictionary(out, cols);
+    if (o.dictionary)
+        write_dictionary(out, cols);
     std::string line;
     return each_obs(out, [&](int obs) { outfile_obs(out, cols, obs, o, line); });
 }
 
 int cmd_outsheet(int)
 {
-    if (int rc = prs_standard(output_syntax)) return rc;
+    if (int rc = prs_standard(output_syntax))
+        return rc;
     const bool comma = prs_opt_find(false, 1, "comma") != 0;
     const bool names = prs_opt_onoff("names", 1, 1) != 0;
     const bool label = prs_opt_onoff("label", 1, 1) != 0;
     const bool quote = prs_opt_onoff("quote", 1, 1) != 0;
     const bool replace = prs_opt_find(false, 7, "replace") != 0;
-    if (int rc = prs_opt_check()) return rc;
+    if (int rc = prs_opt_check())
+        return rc;
     const std::vector<column> cols = columns(label);
     text_out out;
-    if (int rc = open_output(out, "out", replace)) return rc;
+    if (int rc = open_output(out, "out", replace))
+        return rc;
     period_decimals periods;
     const char sep = comma ? ',' : '\t';
     if (names) {
         std::string head;
         for (std::size_t k = 0; k < cols.size(); ++k) {
-            if (k > 0) head += sep;
+            if (k > 0)
+                head += sep;
             head += var_name(cols[k].var);
         }
         out.line(head);
@@ -361,19 +392,25 @@ int cmd_outsheet(int)
         char lbl[128];
         for (std::size_t k = 0; k < cols.size(); ++k) {
             const column& c = cols[k];
-            if (k > 0) line += sep;
+            if (k > 0)
+                line += sep;
             if (c.str) {
-                if (quote) line += '"';
+                if (quote)
+                    line += '"';
                 line += ds_getstr(c.var, obs, s);
-                if (quote) line += '"';
+                if (quote)
+                    line += '"';
                 continue;
             }
             const double v = ds_getnum(c.var, obs);
-            if (v == DS_MISSING) continue;
+            if (v == DS_MISSING)
+                continue;
             if (c.table != nullptr && lbl_valuetext(c.table, v, lbl, sizeof lbl)) {
-                if (quote) line += '"';
+                if (quote)
+                    line += '"';
                 line += lbl;
-                if (quote) line += '"';
+                if (quote)
+                    line += '"';
                 continue;
             }
             nfmt_format(c.plain.c_str(), v);

@@ -16,17 +16,9 @@
 #include "zanto/core/rc.h"
 
 constexpr prs_spec preserve_syntax{
-    .varlist = prs_notallowed,
-    .if_clause = prs_notallowed,
-    .in_range = prs_notallowed,
-    .options = prs_allowed
-};
+    .varlist = prs_notallowed, .if_clause = prs_notallowed, .in_range = prs_notallowed, .options = prs_allowed};
 constexpr prs_spec restore_syntax{
-    .varlist = prs_notallowed,
-    .if_clause = prs_notallowed,
-    .in_range = prs_notallowed,
-    .options = prs_allowed
-};
+    .varlist = prs_notallowed, .if_clause = prs_notallowed, .in_range = prs_notallowed, .options = prs_allowed};
 
 pres_state_t pres_state;
 
@@ -41,7 +33,8 @@ std::string macro_text(const char* name)
 void set_or_drop(const char* name, const std::string& text)
 {
     mac_drop(name);
-    if (!text.empty()) mac_set(name, text.c_str());
+    if (!text.empty())
+        mac_set(name, text.c_str());
 }
 
 // Output suppressed for the scope.
@@ -57,7 +50,8 @@ bool dta_havesnapshot() { return pres_state.active; }
 int pres_save(bool data)
 {
     pres_state_t& s = pres_state;
-    if (s.active) return err_msg(621);
+    if (s.active)
+        return err_msg(621);
     s.changed = ds_obsarea.changed;
     s.fn = macro_text("S_FN");
     s.fndate = macro_text("S_FNDATE");
@@ -92,7 +86,8 @@ int pres_save(bool data)
 int pres_restore(bool reload, bool keep)
 {
     pres_state_t& s = pres_state;
-    if (!s.active) return err_msg(622);
+    if (!s.active)
+        return err_msg(622);
     if (reload) {
         if (s.datawritten) {
             char saved[PATH_BUFSIZE];
@@ -107,15 +102,18 @@ int pres_restore(bool reload, bool keep)
                 rc = dta_load(true, true, false);
             }
             std::memcpy(fname_buf, saved, sizeof saved);
-            if (rc) return err_msg(rc);
+            if (rc)
+                return err_msg(rc);
             ds_obsarea.nvar_committed = ds_obsarea.nvar;
         }
         set_or_drop("S_FN", s.fn);
         set_or_drop("S_FNDATE", s.fndate);
         ds_obsarea.changed = s.changed;
     }
-    if (keep) return 0;
-    if (s.datawritten && !s.file.empty()) fio_erase(s.file.c_str());
+    if (keep)
+        return 0;
+    if (s.datawritten && !s.file.empty())
+        fio_erase(s.file.c_str());
     plat_cleanup_remove(s.cleanup);
     s = pres_state_t{};
     interp_state.preserve_mark = -1;
@@ -124,7 +122,8 @@ int pres_restore(bool reload, bool keep)
 
 int pres_levelend()
 {
-    if (interp_state.preserve_mark == -1 || !pres_state.active) return 0;
+    if (interp_state.preserve_mark == -1 || !pres_state.active)
+        return 0;
     return pres_restore(true, false);
 }
 
@@ -132,9 +131,11 @@ int cmd_preserve(int)
 {
     tok_stateguard guard;
     prs_spec_reset();
-    if (int rc = prs_standard(preserve_syntax)) return rc;
+    if (int rc = prs_standard(preserve_syntax))
+        return rc;
     const bool changed = prs_opt_find(false, 2, "changed") != 0;
-    if (int rc = prs_opt_check()) return rc;
+    if (int rc = prs_opt_check())
+        return rc;
     return pres_save(!changed);
 }
 
@@ -142,9 +143,11 @@ int cmd_restore(int)
 {
     tok_stateguard guard;
     prs_spec_reset();
-    if (int rc = prs_standard(restore_syntax)) return rc;
+    if (int rc = prs_standard(restore_syntax))
+        return rc;
     const bool notopt = prs_opt_find(false, 3, "not") != 0;
     const bool keep = prs_opt_find(false, 4, "preserve") != 0;
-    if (int rc = prs_opt_check()) return rc;
+    if (int rc = prs_opt_check())
+        return rc;
     return pres_restore(!notopt, keep);
 }

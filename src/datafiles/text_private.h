@@ -35,6 +35,7 @@ public:
     ~txt_newvars_visible() { ds_obsarea.nvar_committed = saved_; }
     txt_newvars_visible(const txt_newvars_visible&) = delete;
     txt_newvars_visible& operator=(const txt_newvars_visible&) = delete;
+
 private:
     int saved_;
 };

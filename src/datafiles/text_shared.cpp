@@ -17,7 +17,8 @@ namespace txt_detail {
 std::string using_in_front(const char* rest)
 {
     const char* p = lex_skipblanks(rest != nullptr ? rest : "");
-    if (std::strncmp(p, "using", 5) == 0 && (p[5] == ' ' || p[5] == '\0')) return p;
+    if (std::strncmp(p, "using", 5) == 0 && (p[5] == ' ' || p[5] == '\0'))
+        return p;
     return std::string("using ") + p;
 }
 
@@ -42,17 +43,20 @@ void infl_labels::from_varlist()
 void infl_labels::from_range(int first, int last)
 {
     vars.clear();
-    for (int v = first; v <= last; ++v) vars.push_back(v);
+    for (int v = first; v <= last; ++v)
+        vars.push_back(v);
     refresh();
 }
 
 void infl_labels::refresh()
 {
     tables.assign(vars.size(), nullptr);
-    if (!enabled) return;
+    if (!enabled)
+        return;
     for (std::size_t i = 0; i < vars.size(); ++i) {
         const int v = vars[i];
-        if (v > 0 && ds_vartab.lbl[v - 1][0] != '\0') tables[i] = lbl_find(ds_vartab.lbl[v - 1]);
+        if (v > 0 && ds_vartab.lbl[v - 1][0] != '\0')
+            tables[i] = lbl_find(ds_vartab.lbl[v - 1]);
     }
 }
 
@@ -60,9 +64,12 @@ std::string qtx_literal(const std::string& text)
 {
     std::string out;
     for (char c : text) {
-        if (c == '{') out += "{c -(}";
-        else if (c == '}') out += "{c )-}";
-        else out += c;
+        if (c == '{')
+            out += "{c -(}";
+        else if (c == '}')
+            out += "{c )-}";
+        else
+            out += c;
     }
     return out;
 }
@@ -70,7 +77,8 @@ std::string qtx_literal(const std::string& text)
 int infl_tonumber(const char* field, double* out, infl_labels& labels, int item, bool automatic, int obs)
 {
     std::string trimmed = lex_skipblanks(field);
-    while (!trimmed.empty() && trimmed.back() == ' ') trimmed.pop_back();
+    while (!trimmed.empty() && trimmed.back() == ' ')
+        trimmed.pop_back();
     double v = 0;
     if (lex_atod(trimmed.c_str(), &v, true) == 0) {
         *out = v;
@@ -83,8 +91,9 @@ int infl_tonumber(const char* field, double* out, infl_labels& labels, int item,
         v = lbl_textvalue(labels.tables[i], text.c_str());
     if (v >= DS_MISSING && automatic && labels.enabled && i < labels.vars.size() && labels.vars[i] > 0) {
         const double code = lbl_append(ds_vartab.lbl[labels.vars[i] - 1], text.c_str());
-        if (code > 0) v = code;
-        labels.refresh();   // the tables move as they grow
+        if (code > 0)
+            v = code;
+        labels.refresh();  // the tables move as they grow
     }
     if (v < DS_MISSING) {
         *out = v;

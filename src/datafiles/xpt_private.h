@@ -10,11 +10,11 @@
 #include <vector>
 
 // ---- Header texts ------------------------------------------------------------
-extern const char xpt_libheader[];    // 78 characters each
+extern const char xpt_libheader[];  // 78 characters each
 extern const char xpt_memheader[];
 extern const char xpt_dscheader[];
 extern const char xpt_obsheader[];
-extern const char xpt_nsheader[];     // the first 54 characters of the namestr header
+extern const char xpt_nsheader[];  // the first 54 characters of the namestr header
 
 // ---- Numbers -----------------------------------------------------------------
 // Representation codes of xpt_convert.
@@ -47,8 +47,8 @@ int xpt_sasfmt_kind(int deflt, const char* name, char* vlname);
 struct xpt_writer {
     int fd = -1;
     std::vector<unsigned char>* sink = nullptr;
-    bool error = false;            // sticky: set by the first failed write or a failed open
-    std::uint64_t count = 0;       // bytes the format called for so far
+    bool error = false;       // sticky: set by the first failed write or a failed open
+    std::uint64_t count = 0;  // bytes the format called for so far
     std::size_t inbuf = 0;
     char stamp[17] = {};
     unsigned char buf[8192] = {};
@@ -86,30 +86,30 @@ bool xpt_close_writer(xpt_writer& w);
 struct xpt_reader {
     // input
     int fd = -1;
-    bool inmemory = false;         // read from mem, not fd
+    bool inmemory = false;  // read from mem, not fd
     const unsigned char* mem = nullptr;
     std::size_t memlen = 0, mempos = 0;
     std::vector<unsigned char> inbuf;
     std::size_t inpos = 0, inlen = 0;
     bool ineof = false;
-    std::string filename;          // for messages
+    std::string filename;  // for messages
     // the current record
     unsigned char cur[80] = {};
-    int pos = 80;                  // next unread byte; 80 = used up
+    int pos = 80;  // next unread byte; 80 = used up
     int status = 0;
     // the look-ahead record
     unsigned char ahead[80] = {};
-    bool ahead_read = false;       // false: not read yet
+    bool ahead_read = false;  // false: not read yet
     int ahead_status = 0;
 };
 
 struct xpt_varinfo {
-    int kind = 0;                  // 0 string, 1 numeric, 2 date, 3 time, 4 date-time
+    int kind = 0;  // 0 string, 1 numeric, 2 date, 3 time, 4 date-time
     std::int16_t length = 0;
     char name[9] = {};
     char label[41] = {};
     char vlname[9] = {};
-    char format[9] = {};           // the format name as read (lower case)
+    char format[9] = {};  // the format name as read (lower case)
 };
 
 struct xpt_member {

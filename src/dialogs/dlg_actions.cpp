@@ -26,7 +26,7 @@
 
 namespace {
 
-constexpr std::size_t kActionMax = 151;   // the working copy of an action text
+constexpr std::size_t kActionMax = 151;  // the working copy of an action text
 // Tells a window to draw its caption active (wparam 1) or inactive (0).
 constexpr unsigned WM_NCACTIVATE = 0x0086;
 
@@ -88,8 +88,8 @@ cls_h ctrlinfo(ctl_info& in, bool quiet)
         in.id = pal_getdlgctrlid(in.hc);
     if (!quiet && (!in.cck || !in.dck || !in.rck || !in.hc || !in.hp || !in.hr)) {
         char line[160];
-        std::snprintf(line, sizeof line, "cck=%x dck=%x rck=%x hc=%x hp=%x hr=%x", in.cck, in.dck, in.rck, in.hc,
-                      in.hp, in.hr);
+        std::snprintf(line, sizeof line, "cck=%x dck=%x rck=%x hc=%x hp=%x hr=%x", in.cck, in.dck, in.rck, in.hc, in.hp,
+                      in.hr);
         return static_cast<cls_h>(win_msgbox(0, "ctrlinfo couldn't fully resolve!!", line));
     }
     return in.cck;
@@ -234,12 +234,8 @@ int text_routine(pal_hwnd window, int max, text_op op)
     const std::size_t cap = max < 0 ? std::string::npos : static_cast<std::size_t>(max);
     std::string result;
     switch (op) {
-    case text_op::set:
-        result = t.substr(0, cap);
-        break;
-    case text_op::append:
-        result = v + t.substr(0, v.size() < cap ? cap - v.size() : 0);
-        break;
+    case text_op::set: result = t.substr(0, cap); break;
+    case text_op::append: result = v + t.substr(0, v.size() < cap ? cap - v.size() : 0); break;
     case text_op::prepend:
         result = t.substr(0, cap);
         result += v.substr(0, result.size() < cap ? cap - result.size() : 0);
@@ -552,7 +548,8 @@ void dlg_editmenu(pal_hwnd field, pal_hmenu menu)
     long start = 0, end = 0;
     pal_sendmessage(field, EM_GETSEL, reinterpret_cast<pal_wparam>(&start), reinterpret_cast<pal_lparam>(&end));
     pal_enablemenuitem(menu, 146, MF_BYCOMMAND | (end > start ? MF_ENABLED : MF_GRAYED));
-    pal_enablemenuitem(menu, 147, MF_BYCOMMAND | (pal_isclipboardformatavailable(PAL_CF_TEXT) ? MF_ENABLED : MF_GRAYED));
+    pal_enablemenuitem(menu, 147,
+                       MF_BYCOMMAND | (pal_isclipboardformatavailable(PAL_CF_TEXT) ? MF_ENABLED : MF_GRAYED));
 }
 
 // ---- Default-value texts ---------------------------------------------------------------------
@@ -584,8 +581,7 @@ double dlg_valuespec(const char* text, std::string& indication)
                 v = DS_MISSING;
             break;
         }
-        default:
-            break;
+        default: break;
         }
         return v;
     }

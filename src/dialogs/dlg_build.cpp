@@ -298,7 +298,7 @@ int dlg_show(const char* iname)
 int dlg_invoke(const char* name)
 {
     spec_guard spec;
-    prs_spec_reset();   // the result class too
+    prs_spec_reset();  // the result class too
     std::string dialog = name ? name : "";
     int rc = 0;
     if (lex_chkname(dialog.c_str(), false) != 0) {
@@ -314,7 +314,7 @@ int dlg_invoke(const char* name)
         if (!rc)
             rc = dlg_show((dialog + "_dlg").c_str());
     }
-    out_class = OUT_RESULT;   // kept on purpose: as the command leaves the class
+    out_class = OUT_RESULT;  // kept on purpose: as the command leaves the class
     return rc;
 }
 

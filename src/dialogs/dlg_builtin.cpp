@@ -21,17 +21,19 @@ namespace {
 
 struct builtin_word {
     const char* word;
-    int command;   // the menu command sent to the main window; 0 for the modal dialogs
+    int command;  // the menu command sent to the main window; 0 for the modal dialogs
 };
 constexpr builtin_word kWords[] = {
-    {"about_dlg", CMD_ABOUT}, {"do_dlg", CMD_DO},   {"search_dlg", CMD_HELPSEARCH}, {"log_dlg", CMD_LOG},
-    {"save_dlg", CMD_SAVEAS}, {"use_dlg", CMD_OPEN}, {"odbcload_dlg", 0},          {"labeldefine_dlg", 0},
+    {"about_dlg", CMD_ABOUT}, {"do_dlg", CMD_DO},       {"search_dlg", CMD_HELPSEARCH},
+    {"log_dlg", CMD_LOG},     {"save_dlg", CMD_SAVEAS}, {"use_dlg", CMD_OPEN},
+    {"odbcload_dlg", 0},      {"labeldefine_dlg", 0},
 };
 
 const builtin_word* find_word(const char* word)
 {
     for (const builtin_word& w : kWords)
-        if (word && std::strcmp(word, w.word) == 0) return &w;
+        if (word && std::strcmp(word, w.word) == 0)
+            return &w;
     return nullptr;
 }
 
@@ -49,7 +51,8 @@ void log_command()
     interp_state.busy = false;
     send_menu_command(CMD_LOG);
     interp_state.busy = was_busy;
-    if (!was_busy) win_tbidle();
+    if (!was_busy)
+        win_tbidle();
 }
 
 }  // namespace
@@ -57,7 +60,8 @@ void log_command()
 int dlg_builtin(const char* word)
 {
     const builtin_word* w = find_word(word);
-    if (!w) return 1;
+    if (!w)
+        return 1;
     int rc = 0;
     if (w->command == CMD_LOG) {
         log_command();
@@ -65,15 +69,18 @@ int dlg_builtin(const char* word)
         send_menu_command(w->command);
     } else {
         rc = std::strcmp(w->word, "odbcload_dlg") == 0 ? odbcdlg_run() : vle_run();
-        if (rc) rc = err_msg(rc);
+        if (rc)
+            rc = err_msg(rc);
     }
     return rc;
 }
 
 int cmd_builtin_dlg(int)
 {
-    if (interp_state.batch) return err_msg(RC_BATCHIGNORED);
-    if (*tok_peek_nonblank() != '\0') return err_msg(RC_SYNTAX);
+    if (interp_state.batch)
+        return err_msg(RC_BATCHIGNORED);
+    if (*tok_peek_nonblank() != '\0')
+        return err_msg(RC_SYNTAX);
     if (!pal_getview() || con_consoleview()) {
         // The terminal cannot show the dialog.
         err_msg(RC_BATCHIGNORED);

@@ -14,8 +14,8 @@ namespace {
 int btn_setlabel() { return dlgc_setlabel("btn_setlabel"); }
 
 constexpr dlg_native kButton[] = {
-    {"disable", dlgc_disable},   {"enable", dlgc_enable},           {"hide", dlgc_hide},
-    {"setlabel", btn_setlabel},  {"setposition", ctl_setposition},  {"show", dlgc_show},
+    {"disable", dlgc_disable},  {"enable", dlgc_enable},          {"hide", dlgc_hide},
+    {"setlabel", btn_setlabel}, {"setposition", ctl_setposition}, {"show", dlgc_show},
 };
 
 }  // namespace
@@ -26,9 +26,9 @@ bool dlg_button_create(pal_hwnd page, cls_h control, int id)
     if (!dlgc_sizedpos(control, pos, 20, 80))
         return false;
     const char* label = dlgc_str(control, "label");
-    const pal_hwnd h = pal_createwindow(0, PAL_BUTTON, label ? label : "",
-                                        WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON, pos[0], pos[1], pos[2],
-                                        pos[3], page, static_cast<std::uint32_t>(id));
+    const pal_hwnd h =
+        pal_createwindow(0, PAL_BUTTON, label ? label : "", WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON, pos[0],
+                         pos[1], pos[2], pos[3], page, static_cast<std::uint32_t>(id));
     if (!h || !dlgc_attach(h, control, "cwnd", dlgc_sharedproc))
         return false;
     dlg_applycreatedstate(control, {h});

@@ -15,7 +15,7 @@
 namespace {
 
 constexpr int kGroupBoxId = 555;
-constexpr int kLabelPad = 22;   // the box and its gap beside the label
+constexpr int kLabelPad = 22;  // the box and its gap beside the label
 
 bool has_groupbox(cls_h obj) { return dlgc_dbl(obj, "groupbox") == 1; }
 
@@ -42,15 +42,10 @@ void chk_msg(const ctl_info& info, bool on)
 pal_lresult groupbox_proc(pal_hwnd h, unsigned msg, pal_wparam wp, pal_lparam lp)
 {
     switch (msg) {
-    case WM_KILLFOCUS:
-        dlg_ncdeactivate(h, static_cast<pal_hwnd>(wp));
-        break;
+    case WM_KILLFOCUS: dlg_ncdeactivate(h, static_cast<pal_hwnd>(wp)); break;
     case WM_LBUTTONDOWN:
-    case WM_NCLBUTTONDOWN:
-        dlg_raiseowner(h);
-        break;
-    default:
-        break;
+    case WM_NCLBUTTONDOWN: dlg_raiseowner(h); break;
+    default: break;
     }
     return dlgc_pass(h, msg, wp, lp);
 }

@@ -22,7 +22,7 @@ std::uint32_t dlg_customcolours[16] = {};
 
 namespace {
 
-constexpr unsigned kRgbInit = 0x1;   // the chooser starts from the given colour
+constexpr unsigned kRgbInit = 0x1;  // the chooser starts from the given colour
 
 std::uint32_t to_rgb(const int c[3])
 {
@@ -78,8 +78,8 @@ int cpic_setrgb()
 }
 
 constexpr dlg_native kColor[] = {
-    {"disable", dlgc_disable},        {"enable", dlgc_enable},       {"hide", dlgc_hide},
-    {"setposition", ctl_setposition}, {"setvalue", cpic_setrgb},     {"show", dlgc_show},
+    {"disable", dlgc_disable},        {"enable", dlgc_enable},   {"hide", dlgc_hide},
+    {"setposition", ctl_setposition}, {"setvalue", cpic_setrgb}, {"show", dlgc_show},
 };
 
 }  // namespace

@@ -23,8 +23,8 @@
 
 namespace {
 
-constexpr int kTextMax = 2064;        // the field's text, with its terminator
-constexpr unsigned kHasStrings = 0x200;   // CBS_HASSTRINGS
+constexpr int kTextMax = 2064;           // the field's text, with its terminator
+constexpr unsigned kHasStrings = 0x200;  // CBS_HASSTRINGS
 
 // Set while the field procedure sets the text itself, so that the nested
 // text change passes through unchanged.
@@ -133,9 +133,7 @@ pal_lresult field_proc(pal_hwnd h, unsigned msg, pal_wparam wp, pal_lparam lp)
         pal_removeprop(h, "visible");
         return r;
     }
-    case WM_SETFOCUS:
-        store_selection(h, obj);
-        break;
+    case WM_SETFOCUS: store_selection(h, obj); break;
     case WM_KILLFOCUS:
         store_selection(h, obj);
         dlg_ncdeactivate(h, static_cast<pal_hwnd>(wp));
@@ -160,9 +158,7 @@ pal_lresult field_proc(pal_hwnd h, unsigned msg, pal_wparam wp, pal_lparam lp)
             return 0;
         break;
     case WM_LBUTTONDOWN:
-    case WM_NCLBUTTONDOWN:
-        dlg_raiseowner(h);
-        break;
+    case WM_NCLBUTTONDOWN: dlg_raiseowner(h); break;
     case WM_CHAR:
         if ((wp == 13 || wp == 27) && pal_getprop(h, "visible")) {
             pal_removeprop(h, "visible");
@@ -171,13 +167,9 @@ pal_lresult field_proc(pal_hwnd h, unsigned msg, pal_wparam wp, pal_lparam lp)
         if (dlgc_shared(h, msg, wp, lp, false))
             return 0;
         break;
-    case WM_INITMENUPOPUP:
-        dlg_editmenu(h, static_cast<pal_hmenu>(wp));
-        return 0;
-    case WM_SETTEXT:
-        return field_settext(h, wp, lp);
-    default:
-        break;
+    case WM_INITMENUPOPUP: dlg_editmenu(h, static_cast<pal_hmenu>(wp)); return 0;
+    case WM_SETTEXT: return field_settext(h, wp, lp);
+    default: break;
     }
     return call_saved(h, "wndproc2", msg, wp, lp);
 }

@@ -116,8 +116,7 @@ std::string dlg_textdefault(const std::string& text)
             const int k = expr_svc_result(cls, name.c_str(), &v, &t);
             return k == 15 ? cut(number_text(v)) : k == 258 ? cut(t) : k == 9 ? std::string("matrix") : std::string();
         }
-        default:
-            return {};
+        default: return {};
         }
     }
     tok_stateguard tokens;
@@ -194,17 +193,10 @@ int control_postnew()
     const cls_h obj = cls_current();
     const dlg_kind* kind = dlg_kindof(dlg_ctltype(obj));
     switch (kind ? kind->start : dlgk_start::none) {
-    case dlgk_start::number:
-        numeric_initial(obj);
-        break;
-    case dlgk_start::text:
-        text_initial(obj, false);
-        break;
-    case dlgk_start::colour:
-        text_initial(obj, true);
-        break;
-    case dlgk_start::none:
-        break;
+    case dlgk_start::number: numeric_initial(obj); break;
+    case dlgk_start::text: text_initial(obj, false); break;
+    case dlgk_start::colour: text_initial(obj, true); break;
+    case dlgk_start::none: break;
     }
     return 0;
 }
@@ -433,15 +425,14 @@ int dlg_settabtitle()
 
 constexpr dlg_native kControl[] = {{"postnew", control_postnew}, {"withvalue", control_withvalue}};
 constexpr dlg_native kProperty[] = {{"setfalse", property_setfalse},
-                                {"settrue", property_settrue},
-                                {"setstring", property_setstring},
-                                {"withvalue", property_withvalue}};
-constexpr dlg_native kEdit[] = {{"append", edit_append},      {"disable", dlgc_disable},
-                            {"enable", dlgc_enable},    {"hide", dlgc_hide},
-                            {"insert", edit_insert},      {"prepend", edit_prepend},
-                            {"setlabel", edit_setlabel},  {"setposition", ctl_setposition},
-                            {"setvalue", edit_setvalue},  {"show", dlgc_show},
-                            {"smartinsert", edit_smartinsert}};
+                                    {"settrue", property_settrue},
+                                    {"setstring", property_setstring},
+                                    {"withvalue", property_withvalue}};
+constexpr dlg_native kEdit[] = {
+    {"append", edit_append},     {"disable", dlgc_disable},        {"enable", dlgc_enable},
+    {"hide", dlgc_hide},         {"insert", edit_insert},          {"prepend", edit_prepend},
+    {"setlabel", edit_setlabel}, {"setposition", ctl_setposition}, {"setvalue", edit_setvalue},
+    {"show", dlgc_show},         {"smartinsert", edit_smartinsert}};
 constexpr dlg_native kDialog[] = {{"create", dlg_create}, {"settitle", dlg_settitle}, {"settabtitle", dlg_settabtitle}};
 
 }  // namespace

@@ -174,18 +174,11 @@ pal_lresult dlgc_pass(pal_hwnd h, unsigned msg, pal_wparam wp, pal_lparam lp)
 bool dlgc_shared(pal_hwnd h, unsigned msg, pal_wparam wp, pal_lparam lp, bool syskeys)
 {
     switch (msg) {
-    case WM_SETFOCUS:
-        dlg_rememberfocus(h);
-        return false;
-    case WM_KILLFOCUS:
-        dlg_ncdeactivate(h, static_cast<pal_hwnd>(wp));
-        return false;
+    case WM_SETFOCUS: dlg_rememberfocus(h); return false;
+    case WM_KILLFOCUS: dlg_ncdeactivate(h, static_cast<pal_hwnd>(wp)); return false;
     case WM_LBUTTONDOWN:
-    case WM_NCLBUTTONDOWN:
-        dlg_raiseowner(h);
-        return false;
-    case WM_KEYDOWN:
-        return dlg_tabkey(h, static_cast<int>(wp));
+    case WM_NCLBUTTONDOWN: dlg_raiseowner(h); return false;
+    case WM_KEYDOWN: return dlg_tabkey(h, static_cast<int>(wp));
     case WM_CHAR:
         if (wp == VK_TAB)
             return true;
@@ -198,8 +191,7 @@ bool dlgc_shared(pal_hwnd h, unsigned msg, pal_wparam wp, pal_lparam lp, bool sy
             return true;
         }
         return false;
-    default:
-        return false;
+    default: return false;
     }
 }
 

@@ -33,9 +33,7 @@ pal_lresult edit_proc(pal_hwnd h, unsigned msg, pal_wparam wp, pal_lparam lp)
     const auto pass = [&] { return old ? pal_callwindowproc(old, h, msg, wp, lp) : pal_defwindowproc(h, msg, wp, lp); };
     const cls_h obj = static_cast<cls_h>(pal_getwindowlong(h, GWL_USERDATA));
     switch (msg) {
-    case WM_SETFOCUS:
-        dlg_rememberfocus(h);
-        break;
+    case WM_SETFOCUS: dlg_rememberfocus(h); break;
     case WM_KILLFOCUS:
         dlg_savesel(h, obj);
         dlg_ncdeactivate(pal_getparent(pal_getparent(h)), static_cast<pal_hwnd>(wp));
@@ -76,14 +74,9 @@ pal_lresult edit_proc(pal_hwnd h, unsigned msg, pal_wparam wp, pal_lparam lp)
         if (win_state.frame)
             return pal_sendmessage(win_state.frame, msg, wp, lp);
         break;
-    case WM_INITMENUPOPUP:
-        dlg_editmenu(h, static_cast<pal_hmenu>(wp));
-        return 0;
-    case WM_DESTROY:
-        pal_removeprop(h, "wndproc");
-        break;
-    default:
-        break;
+    case WM_INITMENUPOPUP: dlg_editmenu(h, static_cast<pal_hmenu>(wp)); return 0;
+    case WM_DESTROY: pal_removeprop(h, "wndproc"); break;
+    default: break;
     }
     return pass();
 }

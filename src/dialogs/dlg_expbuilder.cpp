@@ -46,15 +46,15 @@ struct key {
     int x, y, w, h;
 };
 // The left block in the order of its identifiers 10001 + 4n; place 9 is empty.
-constexpr key kDigits[] = {{"7", 268, 96, 21, 24},  {"8", 292, 96, 21, 24},  {"9", 316, 96, 21, 24},
-                           {"4", 268, 123, 21, 24}, {"5", 292, 123, 21, 24}, {"6", 316, 123, 21, 24},
-                           {"1", 268, 150, 21, 24}, {"2", 292, 150, 21, 24}, {"3", 316, 150, 21, 24},
-                           {nullptr, 0, 0, 0, 0},   {"0", 268, 177, 45, 24}, {".", 316, 177, 21, 24},
+constexpr key kDigits[] = {{"7", 268, 96, 21, 24},  {"8", 292, 96, 21, 24},   {"9", 316, 96, 21, 24},
+                           {"4", 268, 123, 21, 24}, {"5", 292, 123, 21, 24},  {"6", 316, 123, 21, 24},
+                           {"1", 268, 150, 21, 24}, {"2", 292, 150, 21, 24},  {"3", 316, 150, 21, 24},
+                           {nullptr, 0, 0, 0, 0},   {"0", 268, 177, 45, 24},  {".", 316, 177, 21, 24},
                            {"|", 268, 204, 21, 24}, {"&&", 292, 204, 21, 24}, {"!", 316, 204, 21, 24}};
 // The operators, identifiers 10026 + 4n.
-constexpr key kOperators[] = {{"/", 342, 96, 21, 20},   {"==", 365, 96, 21, 20},  {"*", 342, 118, 21, 20},
-                              {">", 365, 118, 21, 20},  {"-", 342, 140, 21, 20},  {"<", 365, 140, 21, 20},
-                              {"+", 342, 162, 21, 20},  {">=", 365, 162, 21, 20}, {"^", 342, 184, 21, 20},
+constexpr key kOperators[] = {{"/", 342, 96, 21, 20},   {"==", 365, 96, 21, 20},   {"*", 342, 118, 21, 20},
+                              {">", 365, 118, 21, 20},  {"-", 342, 140, 21, 20},   {"<", 365, 140, 21, 20},
+                              {"+", 342, 162, 21, 20},  {">=", 365, 162, 21, 20},  {"^", 342, 184, 21, 20},
                               {"<=", 365, 184, 21, 20}, {"( )", 342, 206, 21, 22}, {"!=", 365, 206, 21, 22}};
 
 bool is_category(const exp_row& r) { return r.name[0] && !r.syntax[0]; }
@@ -200,16 +200,13 @@ pal_lresult field_proc(pal_hwnd h, unsigned msg, pal_wparam wp, pal_lparam lp)
         if (g_open)
             dlg_exptarget(h, g_open->control);
         break;
-    case WM_INITMENUPOPUP:
-        dlg_editmenu(h, static_cast<pal_hmenu>(wp));
-        return 0;
+    case WM_INITMENUPOPUP: dlg_editmenu(h, static_cast<pal_hmenu>(wp)); return 0;
     case WM_DESTROY: {
         const pal_lresult r = old ? pal_callwindowproc(old, h, msg, wp, lp) : pal_defwindowproc(h, msg, wp, lp);
         pal_removeprop(h, "wndproc");
         return r;
     }
-    default:
-        break;
+    default: break;
     }
     return old ? pal_callwindowproc(old, h, msg, wp, lp) : pal_defwindowproc(h, msg, wp, lp);
 }
@@ -217,12 +214,8 @@ pal_lresult field_proc(pal_hwnd h, unsigned msg, pal_wparam wp, pal_lparam lp)
 pal_lresult builder_proc(pal_hwnd h, unsigned msg, pal_wparam wp, pal_lparam lp)
 {
     switch (msg) {
-    case WM_NCLBUTTONDOWN:
-        pal_setfocus(h);
-        break;
-    case WM_LBUTTONDOWN:
-        win_focus(h);
-        return 0;
+    case WM_NCLBUTTONDOWN: pal_setfocus(h); break;
+    case WM_LBUTTONDOWN: win_focus(h); return 0;
     case WM_COMMAND: {
         if (!g_open)
             return 0;
@@ -248,11 +241,8 @@ pal_lresult builder_proc(pal_hwnd h, unsigned msg, pal_wparam wp, pal_lparam lp)
         }
         break;
     case WM_CLOSE:
-    case WM_DESTROY:
-        g_running = false;
-        return 0;
-    default:
-        break;
+    case WM_DESTROY: g_running = false; return 0;
+    default: break;
     }
     return pal_defwindowproc(h, msg, wp, lp);
 }
@@ -267,7 +257,7 @@ void register_class()
     wc.icon = "IDI_APPLICATION";
     wc.cursor = "IDC_ARROW";
     wc.background = COLOR_BTNFACE + 1;
-    pal_registerclass(wc);   // a class registered before stays
+    pal_registerclass(wc);  // a class registered before stays
 }
 
 // One axis of the builder's place on the main window: the share of the
@@ -304,8 +294,8 @@ bool make_children()
     const unsigned lists = WS_VSCROLL | WS_TABSTOP | LBS_NOINTEGRALHEIGHT | LBS_NOTIFY;
     b.categories = child(WS_EX_CLIENTEDGE, PAL_LISTBOX, "", lists, 10, 95, 110, 134, ID_CATEGORIES);
     b.entries = child(WS_EX_CLIENTEDGE, PAL_LISTBOX, "", lists, 128, 95, 130, 134, ID_ENTRIES);
-    b.help = child(kExTransparent, PAL_EDIT, "",
-                   WS_VSCROLL | WS_TABSTOP | ES_READONLY | ES_AUTOVSCROLL | ES_MULTILINE, 10, 239, 376, 40, ID_HELP);
+    b.help = child(kExTransparent, PAL_EDIT, "", WS_VSCROLL | WS_TABSTOP | ES_READONLY | ES_AUTOVSCROLL | ES_MULTILINE,
+                   10, 239, 376, 40, ID_HELP);
     if (!b.label || !b.categories || !b.entries || !b.help)
         return false;
     pal_setwindowlong(b.categories, GWL_USERDATA, 0);
@@ -385,9 +375,9 @@ bool exp_dialog(const ctl_info& info)
     varw_target saved;
     varw_gettarget(&saved);
     g_open = &state;
-    state.window = pal_createwindow(WS_EX_CONTROLPARENT, kClass, "Expression builder",
-                                    WS_VISIBLE | WS_CAPTION | WS_SYSMENU, x, y, kWidth, kHeight,
-                                    info.hr ? info.hr : win_state.frame, 0);
+    state.window =
+        pal_createwindow(WS_EX_CONTROLPARENT, kClass, "Expression builder", WS_VISIBLE | WS_CAPTION | WS_SYSMENU, x, y,
+                         kWidth, kHeight, info.hr ? info.hr : win_state.frame, 0);
     if (state.window)
         pal_setwindowlong(state.window, GWL_USERDATA, reinterpret_cast<pal_lparam>(&state));
     if (!state.window || !make_children()) {

@@ -6,7 +6,7 @@
 // next category row.  The table ends with a row whose texts are all empty.
 struct exp_row {
     const char* name;
-    const char* syntax;        // the text inserted and shown in the help field
-    const char* description;   // one line of help
+    const char* syntax;       // the text inserted and shown in the help field
+    const char* description;  // one line of help
 };
 extern const exp_row exp_catalogue[];

@@ -27,10 +27,10 @@
 
 namespace {
 
-constexpr int kButtonWidth = 80;          // a missing `buttonwidth`
+constexpr int kButtonWidth = 80;  // a missing `buttonwidth`
 constexpr int kBrowseMax = 499, kExpMax = 2064;
-constexpr std::size_t kValueMax = 498;    // what a change of the field keeps
-constexpr std::size_t kTitleMax = 80;     // the Variables window's target title
+constexpr std::size_t kValueMax = 498;  // what a change of the field keeps
+constexpr std::size_t kTitleMax = 80;   // the Variables window's target title
 
 int button_width(cls_h obj)
 {
@@ -69,16 +69,10 @@ pal_lresult button_proc(pal_hwnd h, unsigned msg, pal_wparam wp, pal_lparam lp)
     if (forward_syskey(msg, wp, lp, r))
         return r;
     switch (msg) {
-    case WM_SETFOCUS:
-        dlg_rememberfocus(h);
-        break;
-    case WM_KILLFOCUS:
-        dlg_ncdeactivate(pal_getparent(pal_getparent(h)), static_cast<pal_hwnd>(wp));
-        break;
+    case WM_SETFOCUS: dlg_rememberfocus(h); break;
+    case WM_KILLFOCUS: dlg_ncdeactivate(pal_getparent(pal_getparent(h)), static_cast<pal_hwnd>(wp)); break;
     case WM_LBUTTONDOWN:
-    case WM_NCLBUTTONDOWN:
-        dlg_raiseowner(h);
-        break;
+    case WM_NCLBUTTONDOWN: dlg_raiseowner(h); break;
     case WM_KEYDOWN:
     case WM_CHAR:
         if (dlg_ctlkeys(h, msg, wp))
@@ -89,8 +83,7 @@ pal_lresult button_proc(pal_hwnd h, unsigned msg, pal_wparam wp, pal_lparam lp)
         pal_removeprop(h, "wndproc");
         return out;
     }
-    default:
-        break;
+    default: break;
     }
     return pass_on(h, msg, wp, lp);
 }
@@ -130,16 +123,13 @@ pal_lresult field_proc(pal_hwnd h, unsigned msg, pal_wparam wp, pal_lparam lp)
         if (dlg_ctlkeys(h, msg, wp))
             return 0;
         break;
-    case WM_INITMENUPOPUP:
-        dlg_editmenu(h, static_cast<pal_hmenu>(wp));
-        return 0;
+    case WM_INITMENUPOPUP: dlg_editmenu(h, static_cast<pal_hmenu>(wp)); return 0;
     case WM_DESTROY: {
         const pal_lresult out = pass_on(h, msg, wp, lp);
         pal_removeprop(h, "wndproc");
         return out;
     }
-    default:
-        break;
+    default: break;
     }
     return pass_on(h, msg, wp, lp);
 }
@@ -267,16 +257,11 @@ int both()
 }
 
 constexpr dlg_native kMethods[] = {
-    {"append", editbutton_append},
-    {"disable", both<dlg_state::disable>},
-    {"enable", both<dlg_state::enable>},
-    {"hide", both<dlg_state::hide>},
-    {"insert", editbutton_insert},
-    {"prepend", editbutton_prepend},
-    {"setlabel", editbutton_setlabel},
-    {"setposition", editbutton_setposition},
-    {"setvalue", editbutton_setvalue},
-    {"smartinsert", editbutton_smartinsert},
+    {"append", editbutton_append},       {"disable", both<dlg_state::disable>},
+    {"enable", both<dlg_state::enable>}, {"hide", both<dlg_state::hide>},
+    {"insert", editbutton_insert},       {"prepend", editbutton_prepend},
+    {"setlabel", editbutton_setlabel},   {"setposition", editbutton_setposition},
+    {"setvalue", editbutton_setvalue},   {"smartinsert", editbutton_smartinsert},
     {"show", both<dlg_state::show>},
 };
 
@@ -297,15 +282,15 @@ bool dlg_fieldbutton_create(pal_hwnd page, cls_h control, int id)
     const char* value = cls_getmemberstr(control, "value");
     const int bw = button_width(control);
     dlg_changefromprogram = true;
-    const pal_hwnd field =
-        pal_createwindow(WS_EX_CLIENTEDGE, PAL_EDIT, value ? value : "", WS_CHILD | WS_VISIBLE | WS_TABSTOP | ES_AUTOHSCROLL,
-                         pos[0], pos[1], pos[2] - bw - 1, pos[3], page, static_cast<std::uint32_t>(id));
+    const pal_hwnd field = pal_createwindow(WS_EX_CLIENTEDGE, PAL_EDIT, value ? value : "",
+                                            WS_CHILD | WS_VISIBLE | WS_TABSTOP | ES_AUTOHSCROLL, pos[0], pos[1],
+                                            pos[2] - bw - 1, pos[3], page, static_cast<std::uint32_t>(id));
     dlg_changefromprogram = false;
     if (!field)
         return false;
-    const pal_hwnd button = pal_createwindow(0, PAL_BUTTON, label ? label : "", WS_CHILD | WS_VISIBLE | WS_TABSTOP,
-                                             pos[0] + pos[2] - bw, pos[1], bw, pos[3], page,
-                                             static_cast<std::uint32_t>(id));
+    const pal_hwnd button =
+        pal_createwindow(0, PAL_BUTTON, label ? label : "", WS_CHILD | WS_VISIBLE | WS_TABSTOP, pos[0] + pos[2] - bw,
+                         pos[1], bw, pos[3], page, static_cast<std::uint32_t>(id));
     if (!button || dlg_setctlwindow(control, "cwnd", button) != 0 || dlg_setctlwindow(control, "cwnd2", field) != 0) {
         if (button)
             pal_destroywindow(button);

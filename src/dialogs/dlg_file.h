@@ -31,8 +31,8 @@ inline constexpr int DLGF_DEFAULTPOS = 40000;
 // One control statement.  Every kind keeps its fields here; a kind uses
 // those of the options its statement takes.
 struct dlgf_control {
-    int kind = 0;            // 1 to 14 (DLG_CHECKBOX ... DLG_FRAME)
-    bool single = false;     // VARNAME: one variable name
+    int kind = 0;         // 1 to 14 (DLG_CHECKBOX ... DLG_FRAME)
+    bool single = false;  // VARNAME: one variable name
     std::string name;
     int x = 0, y = 0, cx = 0, cy = 0;
     std::string label, error, deflt, option;
@@ -43,11 +43,11 @@ struct dlgf_control {
     bool groupbox = false, numonly = false, password = false;
     bool dropdown = false, dropdownlist = false, append = false;
     bool allowts = false, allowcat = false, save = false;
-    int align = 0;           // TEXT: 0 left, 1 center, 2 right
-    int loc = 2;             // RADIO: 1 first, 2 middle, 3 last
-    int max = -1;            // EDIT: -1 none; SPINNER: the maximum
-    int min = 0;             // SPINNER
-    int buttonwidth = 75;    // BROWSE, EXP
+    int align = 0;         // TEXT: 0 left, 1 center, 2 right
+    int loc = 2;           // RADIO: 1 first, 2 middle, 3 last
+    int max = -1;          // EDIT: -1 none; SPINNER: the maximum
+    int min = 0;           // SPINNER
+    int buttonwidth = 75;  // BROWSE, EXP
 };
 
 struct dlgf_page {
@@ -68,10 +68,10 @@ struct dlgf_button {
 enum { DLGF_OK, DLGF_CANCEL, DLGF_SUBMIT, DLGF_RESET, DLGF_HELP, DLGF_NBUTTONS };
 
 struct dlg_parse {
-    std::string fname;       // base name of the file; after the search, the name found
-    std::string iname;       // instance name of the object to build
-    std::vector<char> line;  // the line buffer (command-buffer size)
-    std::vector<prog_stream*> streams;   // the include stack, the current stream last
+    std::string fname;                  // base name of the file; after the search, the name found
+    std::string iname;                  // instance name of the object to build
+    std::vector<char> line;             // the line buffer (command-buffer size)
+    std::vector<prog_stream*> streams;  // the include stack, the current stream last
     int state = 1;
     int version = 0;
     std::vector<dlgf_page> dialogs;

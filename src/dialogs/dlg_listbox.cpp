@@ -114,11 +114,16 @@ int listbox_setvalue_external()
 int listbox_setlabel() { return dlgc_setlabel("listbox_setlabel"); }
 
 constexpr dlg_native kListbox[] = {
-    {"additem", listbox_additem},        {"clearlist", listbox_clearall},
-    {"disable", dlgc_disable},           {"delitem", listbox_delitem},
-    {"enable", dlgc_enable},             {"hide", dlgc_hide},
-    {"setlabel", listbox_setlabel},      {"setposition", ctl_setposition},
-    {"setvalue", listbox_setvalue_external}, {"show", dlgc_show},
+    {"additem", listbox_additem},
+    {"clearlist", listbox_clearall},
+    {"disable", dlgc_disable},
+    {"delitem", listbox_delitem},
+    {"enable", dlgc_enable},
+    {"hide", dlgc_hide},
+    {"setlabel", listbox_setlabel},
+    {"setposition", ctl_setposition},
+    {"setvalue", listbox_setvalue_external},
+    {"show", dlgc_show},
 };
 
 }  // namespace

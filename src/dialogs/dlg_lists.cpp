@@ -23,15 +23,28 @@
 namespace {
 
 enum class source {
-    list, matrix, vector, column, row, square, scalar, global, constraint, estimates, valuelabels,
-    style, graphs, chars, ereturn,
+    list,
+    matrix,
+    vector,
+    column,
+    row,
+    square,
+    scalar,
+    global,
+    constraint,
+    estimates,
+    valuelabels,
+    style,
+    graphs,
+    chars,
+    ereturn,
 };
 
 struct keyword {
     const char* word;
-    int min;   // 0: the exact word
+    int min;  // 0: the exact word
     source src;
-    const char* family;   // graph style choices: the style family
+    const char* family;  // graph style choices: the style family
 };
 
 // In the order they are compared.
@@ -129,7 +142,7 @@ int cr_lists(std::string& contents, cls_h dialog, std::string& values)
 
     source src = source::list;
     const keyword* style = nullptr;
-    std::string ename;            // e() name
+    std::string ename;  // e() name
     char owner[40] = {}, charname[40] = {};
     {
         tok_stateguard keep;
@@ -144,7 +157,7 @@ int cr_lists(std::string& contents, cls_h dialog, std::string& values)
                 contents.erase(close, 1);
             src = source::ereturn;
         } else {
-            std::string text = contents;   // the tokenizer reads a copy
+            std::string text = contents;  // the tokenizer reads a copy
             tok_begin(text.c_str());
             std::string w = tok_next(tok_delims_std);
             if (w.size() >= 4 && prs_isabbrev(w.c_str(), "list", 4)) {
@@ -188,7 +201,11 @@ int cr_lists(std::string& contents, cls_h dialog, std::string& values)
     };
 
     switch (src) {
-    case source::matrix: case source::vector: case source::column: case source::row: case source::square: {
+    case source::matrix:
+    case source::vector:
+    case source::column:
+    case source::row:
+    case source::square: {
         mat_nsguard ns(MAT_NS_USER);
         for (const std::string& n : names_of(MAT_NS_USER)) {
             mat_desc d;
@@ -207,7 +224,9 @@ int cr_lists(std::string& contents, cls_h dialog, std::string& values)
         values = vname;
         return 0;
     }
-    case source::scalar: case source::global: case source::valuelabels: {
+    case source::scalar:
+    case source::global:
+    case source::valuelabels: {
         const int ns = src == source::scalar ? NOBJ_SCALAR : src == source::global ? NOBJ_GLOBAL : NOBJ_VALLABEL;
         for (const std::string& n : names_of(ns))
             if (const int rc = push(n))
@@ -287,7 +306,7 @@ int cr_lists(std::string& contents, cls_h dialog, std::string& values)
     }
     case source::ereturn: {
         if (res_e_find(ename.c_str()) != RES_KIND_MACRO)
-            return 0;   // a number, a matrix or nothing: the array stays empty
+            return 0;  // a number, a matrix or nothing: the array stays empty
         std::string text(5401, '\0');
         res_e_getmacro(ename.c_str(), text.data(), text.size());
         text.resize(std::strlen(text.c_str()));
@@ -297,7 +316,6 @@ int cr_lists(std::string& contents, cls_h dialog, std::string& values)
         contents = cname;
         return 0;
     }
-    default:
-        return 0;
+    default: return 0;
     }
 }

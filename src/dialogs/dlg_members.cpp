@@ -266,7 +266,7 @@ bool dlg_tabkey(pal_hwnd window, int key)
     pal_hwnd h = window;
     for (;;) {
         pal_hwnd next = pal_getwindow(h, back ? GW_HWNDPREV : GW_HWNDNEXT);
-        if (!next)   // wrap round the page
+        if (!next)  // wrap round the page
             next = pal_getwindow(h, back ? GW_HWNDLAST : GW_HWNDFIRST);
         if (!next || next == window)
             return false;

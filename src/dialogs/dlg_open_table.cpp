@@ -139,9 +139,8 @@ bool dlg_predictname(std::string& out)
         const char* to;
     };
     static constexpr pair by_cmd[] = {
-        {"cnsreg", "cnsreg_p"},   {"eivreg", "cnsreg_p"},       {"svyintreg", "svyintreg_p"},
-        {"xtintreg", "xttobit_p"}, {"xttobit", "xttobit_p"},    {"svymlogit", "svymlogit_p"},
-        {"sqreg", "sqreg_p"},     {"vwls", "vwls_p"},
+        {"cnsreg", "cnsreg_p"},   {"eivreg", "cnsreg_p"},       {"svyintreg", "svyintreg_p"}, {"xtintreg", "xttobit_p"},
+        {"xttobit", "xttobit_p"}, {"svymlogit", "svymlogit_p"}, {"sqreg", "sqreg_p"},         {"vwls", "vwls_p"},
     };
     for (const pair& p : by_cmd)
         if (cmd == p.from) {
@@ -155,12 +154,12 @@ bool dlg_predictname(std::string& out)
     res_e_getmacro("cmd2", cmd2.data(), cmd2.size());
     if (std::strcmp(cmd2.c_str(), "streg") == 0) {
         static constexpr pair by_predict[] = {
-            {"gomper_p", "streg1_p"},        {"weibul_p", "streg1_p"},        {"ereg_p", "streg1_p"},
-            {"gomphet_ip", "streghet1_p"},   {"weibhet_ip", "streghet1_p"},   {"ereghet_ip", "streghet1_p"},
-            {"gomphet_gp", "streghet1_p"},   {"weibhet_gp", "streghet1_p"},   {"ereghet_gp", "streghet1_p"},
-            {"lnorma_p", "streg2_p"},        {"llogis_p", "streg2_p"},        {"gamma_p", "streg2_p"},
-            {"lnormhet_ip", "streghet2_p"},  {"lloghet_ip", "streghet2_p"},   {"gamhet_ip", "streghet2_p"},
-            {"lnormhet_gp", "streghet2_p"},  {"lloghet_gp", "streghet2_p"},   {"gamhet_gp", "streghet2_p"},
+            {"gomper_p", "streg1_p"},       {"weibul_p", "streg1_p"},      {"ereg_p", "streg1_p"},
+            {"gomphet_ip", "streghet1_p"},  {"weibhet_ip", "streghet1_p"}, {"ereghet_ip", "streghet1_p"},
+            {"gomphet_gp", "streghet1_p"},  {"weibhet_gp", "streghet1_p"}, {"ereghet_gp", "streghet1_p"},
+            {"lnorma_p", "streg2_p"},       {"llogis_p", "streg2_p"},      {"gamma_p", "streg2_p"},
+            {"lnormhet_ip", "streghet2_p"}, {"lloghet_ip", "streghet2_p"}, {"gamhet_ip", "streghet2_p"},
+            {"lnormhet_gp", "streghet2_p"}, {"lloghet_gp", "streghet2_p"}, {"gamhet_gp", "streghet2_p"},
         };
         for (const pair& p : by_predict)
             if (out == p.from) {

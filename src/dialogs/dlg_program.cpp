@@ -26,10 +26,10 @@
 
 namespace {
 
-constexpr int kNameMax = 169;       // longest name a statement takes
-constexpr int kLineMax = 599;       // longer PROGRAM lines are cut
-constexpr int kTextMax = 4999;      // texts copied by by, bysort, ifexp, optionarg
-constexpr int kBlockEnd = -2;       // a "}" line ended the innermost block
+constexpr int kNameMax = 169;   // longest name a statement takes
+constexpr int kLineMax = 599;   // longer PROGRAM lines are cut
+constexpr int kTextMax = 4999;  // texts copied by by, bysort, ifexp, optionarg
+constexpr int kBlockEnd = -2;   // a "}" line ended the innermost block
 
 enum ref_kind : int { T_STR = 1, T_NUM = 2, T_NOVALUE = 3 };
 
@@ -45,25 +45,25 @@ struct dlgprog_ref {
 
 // The state of one run (its diagnostics call it pd).
 struct dlgprog_state {
-    std::string cmd, opt;            // the command and options buffers
-    std::string* cur = &cmd;         // the buffer statements append to now
+    std::string cmd, opt;     // the command and options buffers
+    std::string* cur = &cmd;  // the buffer statements append to now
     int cmdlen = DLG_CMDLEN;
     cls_h program = CLS_NULL, dialog = CLS_NULL;
-    std::string blamed;              // emptied after every statement
-    int status = 0;                  // the recorded failure
+    std::string blamed;  // emptied after every statement
+    int status = 0;      // the recorded failure
     std::string recname;
-    int lastrc = 0;                  // return code of the last `zanto` command
+    int lastrc = 0;  // return code of the last `zanto` command
     int line = 0, nlines = 0;
     bool xi = false, allowxi = false, inweight = false;
-    std::string text;                // the line being executed (the tokenizer reads it)
+    std::string text;  // the line being executed (the tokenizer reads it)
 };
 
 // ---- Operand tokens ----------------------------------------------------------------------
 
 struct token {
     std::string text;
-    bool literal = false;   // a double-quoted or compound-quoted string
-    bool end = false;       // nothing left on the line
+    bool literal = false;  // a double-quoted or compound-quoted string
+    bool end = false;      // nothing left on the line
 };
 
 token next_token()
@@ -108,8 +108,8 @@ int kind_of_class(const std::string& c)
 {
     static const char* const nums[] = {"d_checkbox", "d_radio", "d_spinner", "d_boolean"};
     static const char* const none[] = {"d_button", "d_groupbox", "d_frame"};
-    static const char* const strs[] = {"d_text",  "d_edit",   "d_listbox", "d_combobox", "d_color",
-                                       "d_varlist", "d_browse", "d_exp",   "d_string"};
+    static const char* const strs[] = {"d_text",    "d_edit",   "d_listbox", "d_combobox", "d_color",
+                                       "d_varlist", "d_browse", "d_exp",     "d_string"};
     for (const char* n : nums)
         if (c == n)
             return T_NUM;
@@ -432,7 +432,7 @@ int st_put(dlgprog_state& pd)
                     return rc;
             }
         }
-        fmt.clear();   // a format applies to the next name only
+        fmt.clear();  // a format applies to the next name only
         mod = NONE;
     }
     return 0;
@@ -759,8 +759,10 @@ int st_clear(dlgprog_state& pd)
         pd.opt.clear();
         return 0;
     }
-    std::string* which = t.text == "cmdstring" ? &pd.cmd : t.text == "optstring" ? &pd.opt
-                       : t.text == "curstring" ? pd.cur : nullptr;
+    std::string* which = t.text == "cmdstring"   ? &pd.cmd
+                         : t.text == "optstring" ? &pd.opt
+                         : t.text == "curstring" ? pd.cur
+                                                 : nullptr;
     if (!which || t.literal)
         return 9002;
     if (!at_end())
@@ -893,7 +895,7 @@ int st_exit(dlgprog_state&)
         return 9002;
     if (!at_end())
         return syntax_error();
-    if (n < 0)   // not a status a run may end with
+    if (n < 0)  // not a status a run may end with
         return syntax_error();
     return n == 0 ? -1 : n;
 }
@@ -1146,7 +1148,7 @@ int dlgprog_if(bool exec, dlgprog_state& pd)
     std::size_t b = rest.find_first_not_of(' ');
     if (b == std::string::npos)
         return fail(9008, "expression error");
-    std::size_t end;   // the condition is rest[b, end)
+    std::size_t end;  // the condition is rest[b, end)
     if (rest[b] == '(') {
         const std::size_t close = matching_paren(rest, b);
         if (close == std::string::npos || rest.find_first_not_of(' ', close + 1) == std::string::npos)

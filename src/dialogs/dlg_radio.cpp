@@ -18,7 +18,7 @@
 
 namespace {
 
-constexpr int kLabelPad = 20;   // the circle and its gap beside the label
+constexpr int kLabelPad = 20;  // the circle and its gap beside the label
 
 // The group being built: its first control, the identifier to check when it
 // is complete, and the first button's window.  A group whose first window is
@@ -125,9 +125,7 @@ pal_lresult radio_proc(pal_hwnd h, unsigned msg, pal_wparam wp, pal_lparam lp)
         dlg_raiseowner(h);
         rad_seton(dlg_infoof(h));
         break;
-    case WM_COMMAND:
-        rad_seton(dlg_infoof(h));
-        break;
+    case WM_COMMAND: rad_seton(dlg_infoof(h)); break;
     case BM_SETCHECK:
         if (wp == BST_CHECKED) {
             const auto first = static_cast<pal_hwnd>(pal_getprop(h, "first"));
@@ -204,8 +202,8 @@ int radio_setposition()
 }
 
 constexpr dlg_native kRadio[] = {
-    {"disable", dlgc_disable},  {"enable", dlgc_enable},           {"hide", dlgc_hide},
-    {"setlabel", rad_setlabel}, {"seton", radio_seton},            {"setposition", radio_setposition},
+    {"disable", dlgc_disable},  {"enable", dlgc_enable}, {"hide", dlgc_hide},
+    {"setlabel", rad_setlabel}, {"seton", radio_seton},  {"setposition", radio_setposition},
     {"show", dlgc_show},
 };
 
@@ -244,9 +242,9 @@ bool dlg_radio_create(pal_hwnd page, cls_h control, int id)
         pos[3] = 20;
     dlgc_writepos(control, pos);
     const char* label = dlgc_str(control, "label");
-    const pal_hwnd h = pal_createwindow(0, PAL_BUTTON, label ? label : "",
-                                        WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_RADIOBUTTON, pos[0], pos[1] + 2,
-                                        pos[2], 16, page, static_cast<std::uint32_t>(id));
+    const pal_hwnd h =
+        pal_createwindow(0, PAL_BUTTON, label ? label : "", WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_RADIOBUTTON, pos[0],
+                         pos[1] + 2, pos[2], 16, page, static_cast<std::uint32_t>(id));
     if (!h)
         return false;
     if (loc == 1)

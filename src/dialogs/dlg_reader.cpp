@@ -288,30 +288,48 @@ int statement(dlg_parse& p)
         }
         return st_version(p);
     case 2:
-        if (first == "POSITION") return st_position(p);
-        if (first == "DEFINE") return st_define(p);
-        if (first == "INCLUDE") return st_include(p);
-        if (first == "OK") return st_button(p, DLGF_OK);
-        if (first == "SUBMIT") return st_button(p, DLGF_SUBMIT);
-        if (first == "CANCEL") return st_button(p, DLGF_CANCEL);
-        if (first == "RESET") return st_button(p, DLGF_RESET);
-        if (first == "HELP") return st_button(p, DLGF_HELP);
-        if (first == "DIALOG") return st_dialog(p);
-        if (first == "SCRIPT") return st_block(p, p.scripts, DLGF_MAXSCRIPTS, 3);
-        if (first == "LIST") return st_block(p, p.lists, DLGF_MAXLISTS, 5);
-        if (first == "PROGRAM") return st_block(p, p.pgms, DLGF_MAXPGMS, 7);
+        if (first == "POSITION")
+            return st_position(p);
+        if (first == "DEFINE")
+            return st_define(p);
+        if (first == "INCLUDE")
+            return st_include(p);
+        if (first == "OK")
+            return st_button(p, DLGF_OK);
+        if (first == "SUBMIT")
+            return st_button(p, DLGF_SUBMIT);
+        if (first == "CANCEL")
+            return st_button(p, DLGF_CANCEL);
+        if (first == "RESET")
+            return st_button(p, DLGF_RESET);
+        if (first == "HELP")
+            return st_button(p, DLGF_HELP);
+        if (first == "DIALOG")
+            return st_dialog(p);
+        if (first == "SCRIPT")
+            return st_block(p, p.scripts, DLGF_MAXSCRIPTS, 3);
+        if (first == "LIST")
+            return st_block(p, p.lists, DLGF_MAXLISTS, 5);
+        if (first == "PROGRAM")
+            return st_block(p, p.pgms, DLGF_MAXPGMS, 7);
         return 198;
-    case 3: case 5: case 7: case 9:
-        return st_begin(p, first);
+    case 3:
+    case 5:
+    case 7:
+    case 9: return st_begin(p, first);
     case 4:
-        if (first == "END") return end_block(p, p.scripts);
+        if (first == "END")
+            return end_block(p, p.scripts);
         return st_bodyline(p, DLGF_SCRIPTLINE, DLGF_MAXSCRIPTLINES, false);
     case 6:
-        if (first == "END") return end_block(p, p.lists);
+        if (first == "END")
+            return end_block(p, p.lists);
         return st_bodyline(p, DLGF_LISTITEM, DLGF_MAXLISTITEMS, true);
     case 8:
-        if (first == "END") return end_block(p, p.pgms);
-        if (first == "INCLUDE") return st_include(p);
+        if (first == "END")
+            return end_block(p, p.pgms);
+        if (first == "INCLUDE")
+            return st_include(p);
         return st_bodyline(p, DLGF_PGMLINE, DLGF_MAXPGMLINES, false);
     case 10:
         if (first == "END") {
@@ -320,11 +338,12 @@ int statement(dlg_parse& p)
             p.state = 2;
             return 0;
         }
-        if (first == "INCLUDE") return st_include(p);
-        if (first == "DEFINE") return st_define(p);
+        if (first == "INCLUDE")
+            return st_include(p);
+        if (first == "DEFINE")
+            return st_define(p);
         return st_control(p, first);
-    default:
-        return 198;
+    default: return 198;
     }
 }
 

@@ -49,12 +49,8 @@ pal_lresult field_proc(pal_hwnd h, unsigned msg, pal_wparam wp, pal_lparam lp)
 {
     const auto old = reinterpret_cast<pal_wndproc>(pal_getprop(h, "wndproc"));
     switch (msg) {
-    case WM_SETFOCUS:
-        dlg_rememberfocus(h);
-        break;
-    case WM_KILLFOCUS:
-        dlg_ncdeactivate(pal_getparent(pal_getparent(h)), static_cast<pal_hwnd>(wp));
-        break;
+    case WM_SETFOCUS: dlg_rememberfocus(h); break;
+    case WM_KILLFOCUS: dlg_ncdeactivate(pal_getparent(pal_getparent(h)), static_cast<pal_hwnd>(wp)); break;
     case WM_LBUTTONDOWN:
         dlg_raiseowner(h);
         pal_setfocus(h);
@@ -75,11 +71,8 @@ pal_lresult field_proc(pal_hwnd h, unsigned msg, pal_wparam wp, pal_lparam lp)
         if (win_state.frame)
             return pal_sendmessage(win_state.frame, msg, wp, lp);
         break;
-    case WM_DESTROY:
-        pal_removeprop(h, "wndproc");
-        break;
-    default:
-        break;
+    case WM_DESTROY: pal_removeprop(h, "wndproc"); break;
+    default: break;
     }
     return old ? pal_callwindowproc(old, h, msg, wp, lp) : pal_defwindowproc(h, msg, wp, lp);
 }
@@ -230,9 +223,8 @@ int both()
 }
 
 constexpr dlg_native kSpinner[] = {
-    {"disable", both<dlg_state::disable>}, {"enable", both<dlg_state::enable>},
-    {"hide", both<dlg_state::hide>},       {"setdefault", spinner_setdefault},
-    {"setposition", spinner_setposition},  {"setrange", spinner_setrange},
+    {"disable", both<dlg_state::disable>}, {"enable", both<dlg_state::enable>},  {"hide", both<dlg_state::hide>},
+    {"setdefault", spinner_setdefault},    {"setposition", spinner_setposition}, {"setrange", spinner_setrange},
     {"setvalue", spinner_setvalue},        {"show", both<dlg_state::show>},
 };
 
@@ -250,10 +242,9 @@ bool dlg_spinner_create(pal_hwnd page, cls_h control, int id)
     dlgc_writepos(control, pos);
     const double value = member_dbl(control, "value");
     dlg_changefromprogram = true;
-    const pal_hwnd field =
-        pal_createwindow(WS_EX_CLIENTEDGE, PAL_EDIT, ds_ismissing(value) ? "" : whole(value).c_str(),
-                         WS_CHILD | WS_VISIBLE | WS_TABSTOP | ES_RIGHT, pos[0], pos[1], pos[2], pos[3], page,
-                         static_cast<std::uint32_t>(id));
+    const pal_hwnd field = pal_createwindow(WS_EX_CLIENTEDGE, PAL_EDIT, ds_ismissing(value) ? "" : whole(value).c_str(),
+                                            WS_CHILD | WS_VISIBLE | WS_TABSTOP | ES_RIGHT, pos[0], pos[1], pos[2],
+                                            pos[3], page, static_cast<std::uint32_t>(id));
     dlg_changefromprogram = false;
     if (!field)
         return false;
@@ -263,10 +254,9 @@ bool dlg_spinner_create(pal_hwnd page, cls_h control, int id)
     }
     pal_setwindowlong(field, GWL_USERDATA, static_cast<pal_lparam>(control));
     pal_setprop(field, "wndproc", reinterpret_cast<pal_lparam>(pal_subclass(field, field_proc)));
-    const pal_hwnd arrows =
-        pal_createwindow(0, PAL_UPDOWN, "",
-                         WS_CHILD | WS_VISIBLE | UDS_SETBUDDYINT | UDS_ALIGNRIGHT | UDS_ARROWKEYS | UDS_NOTHOUSANDS,
-                         0, 0, 0, 0, page, static_cast<std::uint32_t>(id));
+    const pal_hwnd arrows = pal_createwindow(
+        0, PAL_UPDOWN, "", WS_CHILD | WS_VISIBLE | UDS_SETBUDDYINT | UDS_ALIGNRIGHT | UDS_ARROWKEYS | UDS_NOTHOUSANDS,
+        0, 0, 0, 0, page, static_cast<std::uint32_t>(id));
     if (!arrows || dlg_setctlwindow(control, "cwnd2", arrows) != 0) {
         if (arrows)
             pal_destroywindow(arrows);

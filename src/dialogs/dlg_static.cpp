@@ -16,9 +16,9 @@
 
 namespace {
 
-constexpr unsigned kEtchedFrame = 0x12;    // SS_ETCHEDFRAME
+constexpr unsigned kEtchedFrame = 0x12;  // SS_ETCHEDFRAME
 constexpr unsigned kGroupStyle = BS_GROUPBOX | 0x10;
-constexpr int kTitleInset = 7;             // the title's place right of the box's corner
+constexpr int kTitleInset = 7;  // the title's place right of the box's corner
 
 // ---- d_text ----------------------------------------------------------------------------------
 
@@ -81,8 +81,7 @@ pal_lresult title_proc(pal_hwnd h, unsigned msg, pal_wparam wp, pal_lparam lp)
             return 0;
         }
         break;
-    default:
-        break;
+    default: break;
     }
     return pal_callwindowproc(old, h, msg, wp, lp);
 }
@@ -165,11 +164,11 @@ int groupbox_state()
 }
 
 constexpr dlg_native kText[] = {
-    {"disable", dlgc_disable},  {"enable", dlgc_enable},              {"hide", dlgc_hide},
-    {"setlabel", txt_setlabel}, {"setposition", text_setposition},    {"show", dlgc_show},
+    {"disable", dlgc_disable},  {"enable", dlgc_enable},           {"hide", dlgc_hide},
+    {"setlabel", txt_setlabel}, {"setposition", text_setposition}, {"show", dlgc_show},
 };
 constexpr dlg_native kFrame[] = {
-    {"disable", dlgc_disable}, {"enable", dlgc_enable},                {"hide", dlgc_hide},
+    {"disable", dlgc_disable},          {"enable", dlgc_enable}, {"hide", dlgc_hide},
     {"setposition", frame_setposition}, {"show", dlgc_show},
 };
 constexpr dlg_native kGroupbox[] = {
@@ -191,8 +190,8 @@ bool dlg_text_create(pal_hwnd page, cls_h control, int id)
     const double align = dlgc_dbl(control, "align");
     const unsigned style = WS_CHILD | WS_VISIBLE | (align == 1 ? SS_CENTER : align == 2 ? SS_RIGHT : SS_LEFT);
     const char* label = dlgc_str(control, "label");
-    const pal_hwnd h = pal_createwindow(0, PAL_STATIC, label ? label : "", style, pos[0], pos[1] + 3, pos[2], 15,
-                                        page, static_cast<std::uint32_t>(id));
+    const pal_hwnd h = pal_createwindow(0, PAL_STATIC, label ? label : "", style, pos[0], pos[1] + 3, pos[2], 15, page,
+                                        static_cast<std::uint32_t>(id));
     if (!h || !dlgc_attach(h, control, "cwnd", dlgc_sharedproc))
         return false;
     dlg_applycreatedstate(control, {h});
@@ -204,8 +203,8 @@ bool dlg_frame_create(pal_hwnd page, cls_h control, int id)
     std::int32_t pos[4];
     if (!dlgc_readpos(control, pos))
         return false;
-    const pal_hwnd h = pal_createwindow(0, PAL_STATIC, "", WS_CHILD | WS_VISIBLE | kEtchedFrame, pos[0], pos[1],
-                                        pos[2], pos[3], page, static_cast<std::uint32_t>(id));
+    const pal_hwnd h = pal_createwindow(0, PAL_STATIC, "", WS_CHILD | WS_VISIBLE | kEtchedFrame, pos[0], pos[1], pos[2],
+                                        pos[3], page, static_cast<std::uint32_t>(id));
     if (!h || !dlgc_attach(h, control, "cwnd", dlgc_sharedproc))
         return false;
     dlg_applycreatedstate(control, {h});
@@ -221,19 +220,18 @@ bool dlg_groupbox_create(pal_hwnd page, cls_h control, int id)
     const std::string label = l ? l : "";
     // The page learns the number of pages only after its controls exist;
     // the dialog window knows it already.
-    const pal_lparam pages = pal_hasprop(page, "noofdlg") ? pal_getprop(page, "noofdlg")
-                                                          : pal_getprop(pal_getparent(page), "noofdlg");
+    const pal_lparam pages =
+        pal_hasprop(page, "noofdlg") ? pal_getprop(page, "noofdlg") : pal_getprop(pal_getparent(page), "noofdlg");
     const bool titled = win_state.themed && pages > 1;
-    const pal_hwnd box = pal_createwindow(0, PAL_BUTTON, titled ? "" : label.c_str(),
-                                          WS_CHILD | WS_VISIBLE | kGroupStyle, pos[0], pos[1], pos[2], pos[3], page,
-                                          static_cast<std::uint32_t>(id));
+    const pal_hwnd box =
+        pal_createwindow(0, PAL_BUTTON, titled ? "" : label.c_str(), WS_CHILD | WS_VISIBLE | kGroupStyle, pos[0],
+                         pos[1], pos[2], pos[3], page, static_cast<std::uint32_t>(id));
     if (!box)
         return false;
     pal_hwnd title = 0;
     if (titled) {
-        title =
-            pal_createwindow(0, PAL_STATIC, label.c_str(), WS_CHILD | WS_VISIBLE | SS_CENTER, pos[0] + kTitleInset,
-                             pos[1], title_width(page, label), ctl_textextent(page, label).y, page, 0);
+        title = pal_createwindow(0, PAL_STATIC, label.c_str(), WS_CHILD | WS_VISIBLE | SS_CENTER, pos[0] + kTitleInset,
+                                 pos[1], title_width(page, label), ctl_textextent(page, label).y, page, 0);
         if (!title) {
             pal_destroywindow(box);
             return false;

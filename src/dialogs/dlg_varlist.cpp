@@ -84,7 +84,8 @@ void forget_drop(pal_hwnd field)
     field_drop* d = &it->second;
     // The shared list must not call back into a control that is gone.
     if (const pal_hwnd popup = varw_droppopup();
-        popup && pal_getwindowlong(popup, GWL_USERDATA) == reinterpret_cast<pal_lparam>(static_cast<varw_dropcontrol*>(d))) {
+        popup &&
+        pal_getwindowlong(popup, GWL_USERDATA) == reinterpret_cast<pal_lparam>(static_cast<varw_dropcontrol*>(d))) {
         pal_showwindow(popup, SW_HIDE);
         pal_setwindowlong(popup, GWL_USERDATA, 0);
     }
@@ -98,9 +99,7 @@ pal_lresult field_proc(pal_hwnd h, unsigned msg, pal_wparam wp, pal_lparam lp)
     const auto old = reinterpret_cast<pal_wndproc>(pal_getprop(h, "wndproc"));
     const auto pass = [&] { return old ? pal_callwindowproc(old, h, msg, wp, lp) : pal_defwindowproc(h, msg, wp, lp); };
     switch (msg) {
-    case WM_SETFOCUS:
-        ctl_setvartarget(h);
-        break;
+    case WM_SETFOCUS: ctl_setvartarget(h); break;
     case WM_KILLFOCUS: {
         dlg_savesel(h, object_of(h));
         const auto to = static_cast<pal_hwnd>(wp);
@@ -171,9 +170,7 @@ pal_lresult field_proc(pal_hwnd h, unsigned msg, pal_wparam wp, pal_lparam lp)
         if (win_state.frame)
             pal_sendmessage(win_state.frame, msg, wp, lp);
         return 0;
-    case WM_INITMENUPOPUP:
-        dlg_editmenu(h, static_cast<pal_hmenu>(wp));
-        return 0;
+    case WM_INITMENUPOPUP: dlg_editmenu(h, static_cast<pal_hmenu>(wp)); return 0;
     case WM_DESTROY: {
         forget_drop(h);
         const pal_lresult r = pass();
@@ -181,8 +178,7 @@ pal_lresult field_proc(pal_hwnd h, unsigned msg, pal_wparam wp, pal_lparam lp)
         pal_removeprop(h, "combo");
         return r;
     }
-    default:
-        break;
+    default: break;
     }
     return pass();
 }
@@ -295,10 +291,9 @@ bool dlg_varlist_create(pal_hwnd page, cls_h control, int id)
         if (f && pal_iswindow(f))
             ctl_setvartarget(f);
     };
-    const pal_hwnd frame =
-        pal_createwindow(0, VARW_FIELD_CLASS, value.c_str(), WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, pos[0], pos[1],
-                         pos[2], kHeight, page, static_cast<std::uint32_t>(id),
-                         reinterpret_cast<pal_lparam>(static_cast<varw_dropcontrol*>(d)));
+    const pal_hwnd frame = pal_createwindow(0, VARW_FIELD_CLASS, value.c_str(), WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN,
+                                            pos[0], pos[1], pos[2], kHeight, page, static_cast<std::uint32_t>(id),
+                                            reinterpret_cast<pal_lparam>(static_cast<varw_dropcontrol*>(d)));
     if (!frame || dlg_setctlwindow(control, "cwnd", field) != 0 || dlg_setctlwindow(control, "cwnd2", frame) != 0) {
         forget_drop(field);
         if (frame)

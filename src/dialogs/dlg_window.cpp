@@ -26,8 +26,8 @@
 
 namespace {
 
-constexpr const char* kDialogClass = "resourceclass";   // the dialog window
-constexpr const char* kPageClass = "dialogclass";       // one page
+constexpr const char* kDialogClass = "resourceclass";  // the dialog window
+constexpr const char* kPageClass = "dialogclass";      // one page
 constexpr unsigned kDialogStyle = WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | WS_CAPTION | WS_SYSMENU;
 
 bool g_classes = false;
@@ -152,26 +152,21 @@ pal_lresult button_proc(pal_hwnd h, unsigned msg, pal_wparam wp, pal_lparam lp)
         if (pal_gettopwindow(pal_getparent(dialog)) != dialog)
             dlg_ncdeactivate(dialog, static_cast<pal_hwnd>(wp));
         break;
-    case WM_LBUTTONDOWN:
-        win_focus(dialog);
-        break;
+    case WM_LBUTTONDOWN: win_focus(dialog); break;
     case WM_CHAR:
         if ((wp == 13 || wp == 27) && dlg_enteresc(h, dialog, static_cast<int>(wp)))
             return 0;
         break;
-    case WM_DESTROY:
-        pal_removeprop(h, "wndproc");
-        break;
-    default:
-        break;
+    case WM_DESTROY: pal_removeprop(h, "wndproc"); break;
+    default: break;
     }
     return old ? pal_callwindowproc(old, h, msg, wp, lp) : pal_defwindowproc(h, msg, wp, lp);
 }
 
 bool make_button(pal_hwnd dialog, cls_h button, int id, int x, int y, int w, int hgt, const char* text)
 {
-    const pal_hwnd b = pal_createwindow(0, PAL_BUTTON, text, WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON, x,
-                                        y, w, hgt, dialog, static_cast<std::uint32_t>(id));
+    const pal_hwnd b = pal_createwindow(0, PAL_BUTTON, text, WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON, x, y,
+                                        w, hgt, dialog, static_cast<std::uint32_t>(id));
     if (!b || set_window(button, "cwnd", b) != 0)
         return false;
     pal_setwindowlong(b, GWL_USERDATA, static_cast<pal_lparam>(button));
@@ -220,10 +215,8 @@ bool make_buttons(pal_hwnd h, cls_h dialog)
         int id, x, w;
     };
     const spec specs[] = {
-        {ok, DLGW_ID_OK, cr.right - (c + s) * 85 - 84, 80},
-        {cancel, DLGW_ID_CANCEL, cr.right - s * 85 - 84, 80},
-        {submit, DLGW_ID_SUBMIT, cr.right - 84, 80},
-        {help, DLGW_ID_TAB, 5, 20},
+        {ok, DLGW_ID_OK, cr.right - (c + s) * 85 - 84, 80}, {cancel, DLGW_ID_CANCEL, cr.right - s * 85 - 84, 80},
+        {submit, DLGW_ID_SUBMIT, cr.right - 84, 80},        {help, DLGW_ID_TAB, 5, 20},
         {reset, DLGW_ID_TAB, 5 + 25 * (help ? 1 : 0), 20},
     };
     for (const spec& sp : specs) {
@@ -308,11 +301,8 @@ void page_command(pal_hwnd page, pal_wparam wp, pal_lparam lp)
 pal_lresult page_proc(pal_hwnd h, unsigned msg, pal_wparam wp, pal_lparam lp)
 {
     switch (msg) {
-    case WM_CREATE:
-        return page_create(h, static_cast<cls_h>(reinterpret_cast<const pal_createstruct*>(lp)->param));
-    case WM_COMMAND:
-        page_command(h, wp, lp);
-        return 0;
+    case WM_CREATE: return page_create(h, static_cast<cls_h>(reinterpret_cast<const pal_createstruct*>(lp)->param));
+    case WM_COMMAND: page_command(h, wp, lp); return 0;
     case WM_DRAWITEM:
         if (const auto* di = reinterpret_cast<const pal_drawitem*>(lp)) {
             ctl_info in;
@@ -343,11 +333,8 @@ pal_lresult page_proc(pal_hwnd h, unsigned msg, pal_wparam wp, pal_lparam lp)
         win_focus(pal_getparent(h));
         pal_bringwindowtotop(h);
         break;
-    case WM_DESTROY:
-        win_removeprops(h);
-        break;
-    default:
-        break;
+    case WM_DESTROY: win_removeprops(h); break;
+    default: break;
     }
     return pal_defwindowproc(h, msg, wp, lp);
 }
@@ -363,25 +350,16 @@ pal_lresult tab_proc(pal_hwnd h, unsigned msg, pal_wparam wp, pal_lparam lp)
     const auto old = reinterpret_cast<pal_wndproc>(pal_getprop(h, "wndproc"));
     const pal_hwnd dialog = pal_getparent(h);
     switch (msg) {
-    case WM_DESTROY:
-        drop_tabbrush(h);
-        break;
-    case WM_KILLFOCUS:
-        dlg_ncdeactivate(dialog, static_cast<pal_hwnd>(wp));
-        break;
+    case WM_DESTROY: drop_tabbrush(h); break;
+    case WM_KILLFOCUS: dlg_ncdeactivate(dialog, static_cast<pal_hwnd>(wp)); break;
     case WM_SHOWWINDOW:
         // The old brush is dropped; a themed face would be painted into a
         // new one here, which needs the visual-styles library.
         drop_tabbrush(h);
         break;
-    case WM_LBUTTONDOWN:
-        win_focus(dialog);
-        break;
-    case WM_NCDESTROY:
-        pal_removeprop(h, "wndproc");
-        break;
-    default:
-        break;
+    case WM_LBUTTONDOWN: win_focus(dialog); break;
+    case WM_NCDESTROY: pal_removeprop(h, "wndproc"); break;
+    default: break;
     }
     return old ? pal_callwindowproc(old, h, msg, wp, lp) : pal_defwindowproc(h, msg, wp, lp);
 }
@@ -401,8 +379,8 @@ int dialog_create(pal_hwnd h, cls_h dialog)
     const pal_rect cr = pal_getclientrect(h);
     pal_hwnd tab = 0;
     if (tabs) {
-        tab = pal_createwindow(0, PAL_TABCONTROL, "", WS_CHILD | WS_VISIBLE, 5, 5, cr.right - 9,
-                               cr.bottom - brow - 5, h, DLGW_ID_TAB);
+        tab = pal_createwindow(0, PAL_TABCONTROL, "", WS_CHILD | WS_VISIBLE, 5, 5, cr.right - 9, cr.bottom - brow - 5,
+                               h, DLGW_ID_TAB);
         if (!tab || set_window(dialog, "thwnd", tab) != 0)
             return -1;
         pal_setprop(tab, "wndproc", reinterpret_cast<pal_lparam>(pal_subclass(tab, tab_proc)));
@@ -419,9 +397,9 @@ int dialog_create(pal_hwnd h, cls_h dialog)
     pal_hwnd first = 0;
     for (const member_ref& p : pages) {
         const std::string label = member_text(p.obj, "label");
-        const pal_hwnd pw = pal_createwindow(WS_EX_CONTROLPARENT, kPageClass, label.c_str(),
-                                             WS_CHILD | WS_CLIPSIBLINGS, tabs ? 8 : 0, tabs ? 29 : 0, pos.w, pos.h,
-                                             h, 0, static_cast<pal_lparam>(p.obj));
+        const pal_hwnd pw =
+            pal_createwindow(WS_EX_CONTROLPARENT, kPageClass, label.c_str(), WS_CHILD | WS_CLIPSIBLINGS, tabs ? 8 : 0,
+                             tabs ? 29 : 0, pos.w, pos.h, h, 0, static_cast<pal_lparam>(p.obj));
         if (!pw)
             return -1;
         pal_setprop(pw, "noofdlg", static_cast<pal_lparam>(pages.size()));
@@ -565,8 +543,7 @@ pal_lresult dialog_proc(pal_hwnd h, unsigned msg, pal_wparam wp, pal_lparam lp)
 {
     const cls_h dialog = window_object(h);
     switch (msg) {
-    case WM_CREATE:
-        return dialog_create(h, static_cast<cls_h>(reinterpret_cast<const pal_createstruct*>(lp)->param));
+    case WM_CREATE: return dialog_create(h, static_cast<cls_h>(reinterpret_cast<const pal_createstruct*>(lp)->param));
     case WM_MOVE: {
         const pal_rect r = pal_getplacementrect(h);
         g_lastpos = {r.left, r.top};
@@ -586,9 +563,7 @@ pal_lresult dialog_proc(pal_hwnd h, unsigned msg, pal_wparam wp, pal_lparam lp)
         }
         return 0;
     }
-    case WM_KILLFOCUS:
-        dlg_ncdeactivate(h, static_cast<pal_hwnd>(wp));
-        break;
+    case WM_KILLFOCUS: dlg_ncdeactivate(h, static_cast<pal_hwnd>(wp)); break;
     case WM_SHOWWINDOW:
     case WM_THEMECHANGED:
         // The tab control rebuilds its brush.
@@ -622,12 +597,8 @@ pal_lresult dialog_proc(pal_hwnd h, unsigned msg, pal_wparam wp, pal_lparam lp)
             }
         }
         return 0;
-    case WM_LBUTTONDOWN:
-        win_focus(h);
-        break;
-    case WM_NCLBUTTONDOWN:
-        win_focus(h);
-        break;
+    case WM_LBUTTONDOWN: win_focus(h); break;
+    case WM_NCLBUTTONDOWN: win_focus(h); break;
     case WM_COMMAND: {
         const unsigned id = pal_loword(wp);
         if (id == 146 || id == 147) {
@@ -665,14 +636,9 @@ pal_lresult dialog_proc(pal_hwnd h, unsigned msg, pal_wparam wp, pal_lparam lp)
         if (const pal_hwnd f = pal_getfocus(); f && f != h)
             return pal_sendmessage(f, msg, wp, lp);
         return 0;
-    case WM_DESTROY:
-        dialog_destroy(h, dialog);
-        break;
-    case WM_NCDESTROY:
-        win_removeprops(h);
-        break;
-    default:
-        break;
+    case WM_DESTROY: dialog_destroy(h, dialog); break;
+    case WM_NCDESTROY: win_removeprops(h); break;
+    default: break;
     }
     return pal_defwindowproc(h, msg, wp, lp);
 }
@@ -693,7 +659,7 @@ void register_classes()
         wc.extra = 4;
         wc.icon = "IDI_APPLICATION";
         wc.cursor = "IDC_ARROW";
-        wc.background = 15 + 1;   // the button face
+        wc.background = 15 + 1;  // the button face
         pal_registerclass(wc);
     }
     g_classes = true;
@@ -755,10 +721,8 @@ pal_hwnd dlg_openwindow(cls_h dialog)
     const pal_rect frame = pal_adjustwindowrect(client, kDialogStyle, WS_EX_CONTROLPARENT, false);
     const int width = frame.width(), height = frame.height();
     const pal_hwnd parent = win_state.desk ? win_state.desk : win_state.frame;
-    const pal_hwnd h =
-        pal_createwindow(WS_EX_CONTROLPARENT, kDialogClass, title.c_str(),
-                         kDialogStyle, x, y, width, height, parent,
-                         0, static_cast<pal_lparam>(dialog));
+    const pal_hwnd h = pal_createwindow(WS_EX_CONTROLPARENT, kDialogClass, title.c_str(), kDialogStyle, x, y, width,
+                                        height, parent, 0, static_cast<pal_lparam>(dialog));
     if (h) {
         pal_setprop(h, "dialog", 1);
         win_focus(h);

@@ -41,9 +41,9 @@ constexpr int TEXT_COLUMN = 178;
 // The editor's state, valid while it is open.
 struct editor_state {
     pal_hwnd dlg = 0, names = 0, values = 0;
-    int lastname = -1;       // index of the last selected label name
+    int lastname = -1;  // index of the last selected label name
     bool namesel = false;
-    int lastrow = -1;        // index of the last clicked value row
+    int lastrow = -1;  // index of the last clicked value row
     bool rowsel = false;
     int result = 0;
 };
@@ -53,7 +53,7 @@ editor_state ed;
 enum class placement { add, after_define, modify };
 struct value_box {
     placement place = placement::add;
-    std::string value, text;   // shown first, read at OK
+    std::string value, text;  // shown first, read at OK
 };
 
 // What DROPLAB offers.
@@ -80,7 +80,8 @@ std::string row_text(int row, int column)
 std::string field(pal_hwnd dlg, int id, int max)
 {
     std::string s = pal_getdlgitemtext(dlg, id);
-    if (s.size() > static_cast<std::size_t>(max)) s.resize(static_cast<std::size_t>(max));
+    if (s.size() > static_cast<std::size_t>(max))
+        s.resize(static_cast<std::size_t>(max));
     return s;
 }
 
@@ -136,9 +137,11 @@ void empty_values()
 bool fill_values()
 {
     empty_values();
-    if (!ed.namesel) return true;
+    if (!ed.namesel)
+        return true;
     const lbl_table* t = lbl_find(item_text(ed.names, ed.lastname).c_str());
-    if (!t || t->n == 0) return false;
+    if (!t || t->n == 0)
+        return false;
     std::size_t widest_value = 0, widest_text = 0;
     for (int i = 0; i < t->n; ++i) {
         const char* text = nullptr;
@@ -148,7 +151,8 @@ bool fill_values()
         pal_lvitem it;
         it.mask = LVIF_TEXT;
         it.item = i;
-        if (pal_sendmessage(ed.values, LVM_INSERTITEM, 0, reinterpret_cast<pal_lparam>(&it)) != i) return false;
+        if (pal_sendmessage(ed.values, LVM_INSERTITEM, 0, reinterpret_cast<pal_lparam>(&it)) != i)
+            return false;
         pal_lvitem sub;
         sub.subitem = 1;
         sub.text = shown_value(v);
@@ -172,7 +176,8 @@ bool fill_values()
 // they cannot be shown.
 void show_values()
 {
-    if (fill_values()) return;
+    if (fill_values())
+        return;
     win_msgboxfor(0, ed.dlg, "Unable to display all the values!", "Use label define from the command line");
     ed.result = 1001;
     pal_enddialog(ed.dlg, 1001);
@@ -222,8 +227,9 @@ pal_lresult newlabel_proc(pal_hwnd dlg, unsigned msg, pal_wparam wp, pal_lparam 
     case WM_INITDIALOG:
         pal_setwindowlong(dlg, GWL_USERDATA, lp);
         pal_senddlgitemmessage(dlg, ID_NEWNAME, EM_LIMITTEXT, NAME_LEN);
-        move_by(dlg, [](const pal_rect& r) { return r.left - 100; },
-                [](const pal_rect& r) { return r.top + r.top / 3 + 20; });
+        move_by(
+            dlg, [](const pal_rect& r) { return r.left - 100; },
+            [](const pal_rect& r) { return r.top + r.top / 3 + 20; });
         return 1;
     case WM_COMMAND: {
         const int id = static_cast<int>(pal_loword(wp));
@@ -233,7 +239,8 @@ pal_lresult newlabel_proc(pal_hwnd dlg, unsigned msg, pal_wparam wp, pal_lparam 
         }
         if (id == IDOK) {
             const std::string name = field(dlg, ID_NEWNAME, NAME_LEN);
-            if (!pal_iswindowenabled(pal_getdlgitem(dlg, IDOK)) || !name_usable(name)) return 1;
+            if (!pal_iswindowenabled(pal_getdlgitem(dlg, IDOK)) || !name_usable(name))
+                return 1;
             *reinterpret_cast<std::string*>(pal_getwindowlong(dlg, GWL_USERDATA)) = name;
             pal_enddialog(dlg, IDOK);
             return 1;
@@ -269,9 +276,12 @@ pal_dlgtemplate value_template()
 bool value_usable(const std::string& text, double* out, bool note)
 {
     double v = 0;
-    if (text.empty() || lex_atod(text.c_str(), &v, true) != 0) return false;
-    if (lbl_checkvalue(v, note) != 0) return false;
-    if (out) *out = v;
+    if (text.empty() || lex_atod(text.c_str(), &v, true) != 0)
+        return false;
+    if (lbl_checkvalue(v, note) != 0)
+        return false;
+    if (out)
+        *out = v;
     return true;
 }
 
@@ -292,25 +302,30 @@ pal_lresult value_proc(pal_hwnd dlg, unsigned msg, pal_wparam wp, pal_lparam lp)
         pal_senddlgitemmessage(dlg, ID_TEXT, EM_LIMITTEXT, TEXT_LEN);
         switch (box->place) {
         case placement::after_define:
-            move_by(dlg, [](const pal_rect& r) { return r.left - 120; },
-                    [](const pal_rect& r) { return r.top + r.top / 2 - 40; });
+            move_by(
+                dlg, [](const pal_rect& r) { return r.left - 120; },
+                [](const pal_rect& r) { return r.top + r.top / 2 - 40; });
             break;
         case placement::modify:
             pal_setwindowtext(dlg, "Modify value label");
-            move_by(dlg, [](const pal_rect& r) { return r.left + static_cast<int>(0.55 * r.width()); },
-                    [](const pal_rect& r) { return r.top + static_cast<int>(0.7 * r.height()); });
+            move_by(
+                dlg, [](const pal_rect& r) { return r.left + static_cast<int>(0.55 * r.width()); },
+                [](const pal_rect& r) { return r.top + static_cast<int>(0.7 * r.height()); });
             break;
         case placement::add:
-            move_by(dlg, [](const pal_rect& r) { return r.left + static_cast<int>(0.5 * r.width()); },
-                    [](const pal_rect& r) { return r.top + static_cast<int>(0.65 * r.height()); });
+            move_by(
+                dlg, [](const pal_rect& r) { return r.left + static_cast<int>(0.5 * r.width()); },
+                [](const pal_rect& r) { return r.top + static_cast<int>(0.65 * r.height()); });
             break;
         }
         // The fields are filled before the change notifications count.
         pal_setdlgitemtext(dlg, ID_VALUE, box->value.c_str());
         pal_setdlgitemtext(dlg, ID_TEXT, box->text.c_str());
-        if (box->place == placement::modify) pal_enablewindow(pal_getdlgitem(dlg, ID_VALUE), false);
+        if (box->place == placement::modify)
+            pal_enablewindow(pal_getdlgitem(dlg, ID_VALUE), false);
         pal_enablewindow(pal_getdlgitem(dlg, IDOK), false);
-        if (box->place == placement::modify) value_enable_ok(dlg);
+        if (box->place == placement::modify)
+            value_enable_ok(dlg);
         return 1;
     }
     case WM_COMMAND: {
@@ -353,12 +368,12 @@ pal_dlgtemplate drop_template()
     t.title = "Drop label name or value";
     t.w = 200;
     t.h = 76;
-    t.items = {{PAL_BUTTON, "Drop label name ", ID_DROPNAME, 7, 7, 186, 10,
-                BS_AUTORADIOBUTTON | WS_TABSTOP | WS_GROUP, 0},
-               {PAL_BUTTON, "Drop value", ID_DROPVALUE, 7, 21, 186, 10, BS_AUTORADIOBUTTON, 0},
-               {PAL_BUTTON, "Drop all label names", ID_DROPALL, 7, 35, 186, 10, BS_AUTORADIOBUTTON, 0},
-               {PAL_BUTTON, "OK", IDOK, 89, 55, 50, 14, BS_PUSHBUTTON | WS_TABSTOP | WS_GROUP, 0},
-               {PAL_BUTTON, "Cancel", IDCANCEL, 143, 55, 50, 14, BS_DEFPUSHBUTTON | WS_TABSTOP, 0}};
+    t.items = {
+        {PAL_BUTTON, "Drop label name ", ID_DROPNAME, 7, 7, 186, 10, BS_AUTORADIOBUTTON | WS_TABSTOP | WS_GROUP, 0},
+        {PAL_BUTTON, "Drop value", ID_DROPVALUE, 7, 21, 186, 10, BS_AUTORADIOBUTTON, 0},
+        {PAL_BUTTON, "Drop all label names", ID_DROPALL, 7, 35, 186, 10, BS_AUTORADIOBUTTON, 0},
+        {PAL_BUTTON, "OK", IDOK, 89, 55, 50, 14, BS_PUSHBUTTON | WS_TABSTOP | WS_GROUP, 0},
+        {PAL_BUTTON, "Cancel", IDCANCEL, 143, 55, 50, 14, BS_DEFPUSHBUTTON | WS_TABSTOP, 0}};
     return t;
 }
 
@@ -372,20 +387,23 @@ pal_lresult drop_proc(pal_hwnd dlg, unsigned msg, pal_wparam wp, pal_lparam lp)
             pal_setdlgitemtext(dlg, ID_DROPVALUE, ("Drop value  " + box->value).c_str());
         pal_enablewindow(pal_getdlgitem(dlg, ID_DROPVALUE), box->row);
         pal_checkdlgbutton(dlg, ID_DROPNAME, BST_CHECKED);
-        move_by(dlg, [](const pal_rect& r) { return r.left + static_cast<int>(0.2 * r.width()); },
-                [](const pal_rect& r) { return r.top + static_cast<int>(0.75 * r.height()); });
+        move_by(
+            dlg, [](const pal_rect& r) { return r.left + static_cast<int>(0.2 * r.width()); },
+            [](const pal_rect& r) { return r.top + static_cast<int>(0.75 * r.height()); });
         return 1;
     }
     case WM_COMMAND: {
         const int id = static_cast<int>(pal_loword(wp));
         if (id >= ID_DROPNAME && id <= ID_DROPALL) {
-            for (int b = ID_DROPNAME; b <= ID_DROPALL; ++b) pal_checkdlgbutton(dlg, b, b == id ? BST_CHECKED : 0);
+            for (int b = ID_DROPNAME; b <= ID_DROPALL; ++b)
+                pal_checkdlgbutton(dlg, b, b == id ? BST_CHECKED : 0);
             return 1;
         }
         if (id == IDOK) {
             int chosen = ID_DROPNAME;
             for (int b = ID_DROPNAME; b <= ID_DROPALL; ++b)
-                if (pal_isdlgbuttonchecked(dlg, b) == BST_CHECKED) chosen = b;
+                if (pal_isdlgbuttonchecked(dlg, b) == BST_CHECKED)
+                    chosen = b;
             pal_enddialog(dlg, chosen);
             return 1;
         }
@@ -408,38 +426,46 @@ void define_label()
     std::string name;
     {
         pal_dlgtemplate t = newlabel_template();
-        if (pal_dialogbox(t, ed.dlg, newlabel_proc, reinterpret_cast<pal_lparam>(&name)) != IDOK) return;
+        if (pal_dialogbox(t, ed.dlg, newlabel_proc, reinterpret_cast<pal_lparam>(&name)) != IDOK)
+            return;
     }
     value_box box;
     box.place = placement::after_define;
-    if (!ask_value(box)) return;
+    if (!ask_value(box))
+        return;
     // The value is checked before the label exists, so that no empty label is left.
     double v = 0;
-    if (!value_usable(box.value, &v, true)) return;
+    if (!value_usable(box.value, &v, true))
+        return;
     lbl_table* t = lbl_alloc(name.c_str(), 0, 0);
     if (!t) {
         win_msgboxfor(0, ed.dlg, "Unable to define new label!");
         return;
     }
     if (!lbl_insert(t, 0, v, box.text.c_str())) {
-        if (lbl_table* left = lbl_find(name.c_str())) nobj_free(left);
+        if (lbl_table* left = lbl_find(name.c_str()))
+            nobj_free(left);
         win_msgboxfor(0, ed.dlg, "Unable to add value label for", box.value.c_str());
         return;
     }
     record("- label define " + name + " " + box.value + " " + quoted(box.text));
     const auto at = pal_sendmessage(ed.names, LB_ADDSTRING, 0, reinterpret_cast<pal_lparam>(name.c_str()));
-    if (at < 0) return;
+    if (at < 0)
+        return;
     select_name(static_cast<int>(at));
     // Further values of the new label.
-    if (ed.result == 0) add_values(false);
+    if (ed.result == 0)
+        add_values(false);
 }
 
 // Add (modify false) or Modify: ADDVALUE until Cancel, an error, or one modification.
 void add_values(bool modify)
 {
-    if (!ed.namesel || (modify && !ed.rowsel)) return;
+    if (!ed.namesel || (modify && !ed.rowsel))
+        return;
     const std::string name = item_text(ed.names, ed.lastname);
-    if (!lbl_find(name.c_str())) return;
+    if (!lbl_find(name.c_str()))
+        return;
     value_box box;
     box.place = modify ? placement::modify : placement::add;
     if (modify) {
@@ -447,17 +473,19 @@ void add_values(bool modify)
         box.text = row_text(ed.lastrow, 2);
     }
     for (;;) {
-        if (!ask_value(box)) return;
+        if (!ask_value(box))
+            return;
         double v = 0;
-        if (!value_usable(box.value, &v, true)) return;
+        if (!value_usable(box.value, &v, true))
+            return;
         lbl_table* t = lbl_find(name.c_str());
-        if (!t) return;
+        if (!t)
+            return;
         lbl_table* changed = nullptr;
         if (!modify) {
             const int at = lbl_search(t, v, nullptr, 0);
             if (at >= 0) {
-                const std::string said =
-                    v < DS_MISSING ? std::to_string(static_cast<long long>(v)) : shown_value(v);
+                const std::string said = v < DS_MISSING ? std::to_string(static_cast<long long>(v)) : shown_value(v);
                 const std::string l1 = "Value " + said + " already exists!";
                 win_msgboxfor(0, ed.dlg, l1.c_str(), "Choose Modify to change an existing value");
                 box.value.clear();
@@ -470,16 +498,17 @@ void add_values(bool modify)
             const lbl_pair pair{v, box.text};
             int applied = 0;
             changed = lbl_applypairs(t, &pair, 1, &applied);
-            if (applied != 1) changed = nullptr;
+            if (applied != 1)
+                changed = nullptr;
         }
         if (!changed) {
             win_msgboxfor(0, ed.dlg, "Unable to add value/modify label for", box.value.c_str());
             return;
         }
-        record("- label define " + name + " " + box.value + " " + quoted(box.text) +
-               (modify ? ", modify" : ", add"));
+        record("- label define " + name + " " + box.value + " " + quoted(box.text) + (modify ? ", modify" : ", add"));
         show_values();
-        if (modify || ed.result) return;
+        if (modify || ed.result)
+            return;
         box.value.clear();
         box.text.clear();
     }
@@ -487,25 +516,31 @@ void add_values(bool modify)
 
 void drop()
 {
-    if (!ed.namesel) return;
+    if (!ed.namesel)
+        return;
     drop_box box;
     box.name = item_text(ed.names, ed.lastname);
     box.row = ed.rowsel;
-    if (box.row) box.value = row_text(ed.lastrow, 1);
+    if (box.row)
+        box.value = row_text(ed.lastrow, 1);
     pal_dlgtemplate t = drop_template();
     const auto chosen = pal_dialogbox(t, ed.dlg, drop_proc, reinterpret_cast<pal_lparam>(&box));
     if (chosen == ID_DROPNAME) {
-        if (lbl_table* l = lbl_find(box.name.c_str())) nobj_free(l);
+        if (lbl_table* l = lbl_find(box.name.c_str()))
+            nobj_free(l);
         record("- label drop " + box.name);
         remove_name();
     } else if (chosen == ID_DROPVALUE && box.row) {
         lbl_table* l = lbl_find(box.name.c_str());
         double v = 0;
-        if (!l || lex_atod(box.value.c_str(), &v, true) != 0) return;
+        if (!l || lex_atod(box.value.c_str(), &v, true) != 0)
+            return;
         const int at = lbl_search(l, v, nullptr, 0);
-        if (at < 0) return;
+        if (at < 0)
+            return;
         lbl_table* left = lbl_delete(l, at);
-        if (!left) return;
+        if (!left)
+            return;
         record("- label define " + box.name + " " + box.value + " \"\", modify");
         pal_sendmessage(ed.values, LVM_DELETEITEM, static_cast<pal_wparam>(ed.lastrow));
         ed.rowsel = false;
@@ -528,7 +563,8 @@ void drop()
 void name_clicked()
 {
     const auto at = pal_sendmessage(ed.names, LB_GETCURSEL);
-    if (at < 0) return;
+    if (at < 0)
+        return;
     if (ed.namesel && at == ed.lastname) {
         // A click on the selected name deselects it.
         pal_sendmessage(ed.names, LB_SETCURSEL, static_cast<pal_wparam>(-1));
@@ -571,15 +607,14 @@ pal_dlgtemplate editor_template()
     t.title = "Define value labels";
     t.w = 300;
     t.h = 134;
-    t.items = {
-        {PAL_STATIC, "Define label names", -1, 7, 5, 130, 8, SS_LEFT, 0},
-        {PAL_LISTBOX, "", ID_NAMES, 7, 15, 136, 90, LBS_NOTIFY | WS_VSCROLL | WS_BORDER | WS_TABSTOP, 0},
-        {PAL_STATIC, "Value labels", -1, 152, 5, 130, 8, SS_LEFT, 0},
-        {PAL_BUTTON, "Define...", ID_DEFINE, 7, 112, 45, 14, BS_PUSHBUTTON | WS_TABSTOP, 0},
-        {PAL_BUTTON, "Drop...", ID_DROP, 56, 112, 45, 14, BS_PUSHBUTTON | WS_TABSTOP, 0},
-        {PAL_BUTTON, "Add...", ID_ADD, 152, 112, 45, 14, BS_PUSHBUTTON | WS_TABSTOP, 0},
-        {PAL_BUTTON, "Modify...", ID_MODIFY, 200, 112, 45, 14, BS_PUSHBUTTON | WS_TABSTOP, 0},
-        {PAL_BUTTON, "Close", IDCANCEL, 248, 112, 45, 14, BS_DEFPUSHBUTTON | WS_TABSTOP, 0}};
+    t.items = {{PAL_STATIC, "Define label names", -1, 7, 5, 130, 8, SS_LEFT, 0},
+               {PAL_LISTBOX, "", ID_NAMES, 7, 15, 136, 90, LBS_NOTIFY | WS_VSCROLL | WS_BORDER | WS_TABSTOP, 0},
+               {PAL_STATIC, "Value labels", -1, 152, 5, 130, 8, SS_LEFT, 0},
+               {PAL_BUTTON, "Define...", ID_DEFINE, 7, 112, 45, 14, BS_PUSHBUTTON | WS_TABSTOP, 0},
+               {PAL_BUTTON, "Drop...", ID_DROP, 56, 112, 45, 14, BS_PUSHBUTTON | WS_TABSTOP, 0},
+               {PAL_BUTTON, "Add...", ID_ADD, 152, 112, 45, 14, BS_PUSHBUTTON | WS_TABSTOP, 0},
+               {PAL_BUTTON, "Modify...", ID_MODIFY, 200, 112, 45, 14, BS_PUSHBUTTON | WS_TABSTOP, 0},
+               {PAL_BUTTON, "Close", IDCANCEL, 248, 112, 45, 14, BS_DEFPUSHBUTTON | WS_TABSTOP, 0}};
     return t;
 }
 
@@ -593,7 +628,8 @@ void open_editor(pal_hwnd dlg)
                                  228, 24, 201, 146, dlg, ID_VALUES);
     const pal_lvcolumn columns[] = {{"", 0}, {"", 0}, {"", TEXT_COLUMN}};
     for (int c = 0; c < 3; ++c)
-        pal_sendmessage(ed.values, LVM_INSERTCOLUMN, static_cast<pal_wparam>(c), reinterpret_cast<pal_lparam>(&columns[c]));
+        pal_sendmessage(ed.values, LVM_INSERTCOLUMN, static_cast<pal_wparam>(c),
+                        reinterpret_cast<pal_lparam>(&columns[c]));
     empty_values();
     char name[64];
     int len = 0;
@@ -608,9 +644,7 @@ void open_editor(pal_hwnd dlg)
 pal_lresult editor_proc(pal_hwnd dlg, unsigned msg, pal_wparam wp, pal_lparam lp)
 {
     switch (msg) {
-    case WM_INITDIALOG:
-        open_editor(dlg);
-        return 1;
+    case WM_INITDIALOG: open_editor(dlg); return 1;
     case WM_NOTIFY: {
         const auto* hdr = reinterpret_cast<const pal_nmhdr*>(lp);
         if (hdr && hdr->from == ed.values && hdr->code == NM_CLICK)
@@ -622,7 +656,8 @@ pal_lresult editor_proc(pal_hwnd dlg, unsigned msg, pal_wparam wp, pal_lparam lp
         const unsigned code = pal_hiword(wp);
         switch (id) {
         case ID_NAMES:
-            if (code == LBN_SELCHANGE) name_clicked();
+            if (code == LBN_SELCHANGE)
+                name_clicked();
             return 1;
         case ID_DEFINE: define_label(); return 1;
         case ID_ADD: add_values(false); return 1;

@@ -21,22 +21,27 @@ namespace {
 
 bool is_break(char c) { return c == '\r' || c == '\n'; }
 
-long line_start(const std::string& t, long pos) {
+long line_start(const std::string& t, long pos)
+{
     pos = std::clamp(pos, 0L, static_cast<long>(t.size()));
-    while (pos > 0 && !is_break(t[static_cast<std::size_t>(pos - 1)])) --pos;
+    while (pos > 0 && !is_break(t[static_cast<std::size_t>(pos - 1)]))
+        --pos;
     return pos;
 }
 
 // The end of the line holding pos, without its break.
-long line_end(const std::string& t, long pos) {
+long line_end(const std::string& t, long pos)
+{
     const long n = static_cast<long>(t.size());
     pos = std::clamp(pos, 0L, n);
-    while (pos < n && !is_break(t[static_cast<std::size_t>(pos)])) ++pos;
+    while (pos < n && !is_break(t[static_cast<std::size_t>(pos)]))
+        ++pos;
     return pos;
 }
 
 // The same, with its break.
-long line_next(const std::string& t, long pos) {
+long line_next(const std::string& t, long pos)
+{
     const long e = line_end(t, pos);
     return e < static_cast<long>(t.size()) ? e + 1 : e;
 }
@@ -44,15 +49,19 @@ long line_next(const std::string& t, long pos) {
 // The whole lines of a selection: from the start of its first line to the end
 // of its last with the break; a selection that ends at the very start of a
 // line leaves that line out.
-void whole_lines(const std::string& t, long a, long b, long& from, long& to) {
+void whole_lines(const std::string& t, long a, long b, long& from, long& to)
+{
     from = line_start(t, a);
-    if (b > a && line_start(t, b) == b) to = b;
-    else to = line_next(t, b);
+    if (b > a && line_start(t, b) == b)
+        to = b;
+    else
+        to = line_next(t, b);
 }
 
 void beep() { pal_messagebeep(0xFFFFFFFFu); }
 
-void replace_range(long a, long b, const std::string& with) {
+void replace_range(long a, long b, const std::string& with)
+{
     doed_setsel(a, b);
     pal_sendmessage(doed_st.text, EM_REPLACESEL, 1, reinterpret_cast<pal_lparam>(with.c_str()));
 }
@@ -60,8 +69,10 @@ void replace_range(long a, long b, const std::string& with) {
 bool is_open(char c) { return c == '(' || c == '[' || c == '{'; }
 bool is_close(char c) { return c == ')' || c == ']' || c == '}'; }
 
-void enable_tool(int id, bool on) {
-    if (doed_st.toolbar) pal_sendmessage(doed_st.toolbar, TB_ENABLEBUTTON, static_cast<pal_wparam>(id), on ? 1 : 0);
+void enable_tool(int id, bool on)
+{
+    if (doed_st.toolbar)
+        pal_sendmessage(doed_st.toolbar, TB_ENABLEBUTTON, static_cast<pal_wparam>(id), on ? 1 : 0);
 }
 
 bool can_paste() { return pal_isclipboardformatavailable(PAL_CF_TEXT); }
@@ -70,7 +81,8 @@ bool can_paste() { return pal_isclipboardformatavailable(PAL_CF_TEXT); }
 
 // ---- The menu bar and the accelerators ---------------------------------------------------------------
 
-pal_hmenu doed_makemenubar() {
+pal_hmenu doed_makemenubar()
+{
     const pal_hmenu bar = pal_createmenu();
     struct item {
         int id;
@@ -79,54 +91,98 @@ pal_hmenu doed_makemenubar() {
     auto popup = [&](const char* title, std::initializer_list<item> items) {
         const pal_hmenu m = pal_createpopupmenu();
         for (const item& it : items) {
-            if (it.id == 0) pal_appendmenu(m, MF_SEPARATOR, 0, nullptr);
-            else pal_appendmenu(m, MF_STRING, static_cast<std::uintptr_t>(it.id), it.text);
+            if (it.id == 0)
+                pal_appendmenu(m, MF_SEPARATOR, 0, nullptr);
+            else
+                pal_appendmenu(m, MF_STRING, static_cast<std::uintptr_t>(it.id), it.text);
         }
         pal_appendmenu(bar, MF_POPUP, m, title);
     };
-    popup("&File", {{DOED_NEW, "&New\tCtrl+N"}, {DOED_OPEN, "&Open...\tCtrl+O"}, {DOED_SAVE, "&Save\tCtrl+S"},
-                    {DOED_SAVEAS, "Save &As...\tShift+Ctrl+S"}, {0, ""}, {DOED_INSERTFILE, "&Insert File..."},
-                    {0, ""}, {DOED_PRINT, "&Print...\tCtrl+P"}, {0, ""}, {DOED_CLOSE, "&Close\tAlt+F4"}});
-    popup("&Edit", {{DOED_UNDO, "&Undo\tCtrl+Z"}, {0, ""}, {DOED_CUT, "Cu&t\tCtrl+X"}, {DOED_COPY, "&Copy\tCtrl+C"},
-                    {DOED_PASTE, "&Paste\tCtrl+V"}, {DOED_CLEAR, "Cle&ar\tDel"}, {0, ""},
-                    {DOED_SELECTALL, "Select A&ll\tCtrl+A"}, {DOED_SELECTLINE, "Select Line\tCtrl+Shift+Y"},
-                    {DOED_DELETELINE, "Delete Line\tCtrl+Y"}, {DOED_CHANGECASE, "Change Case\tCtrl+U"}, {0, ""},
-                    {DOED_SHIFTLEFT, "Shift Left\tCtrl+Shift+I"}, {DOED_SHIFTRIGHT, "Shift Right\tCtrl+I"}, {0, ""},
+    popup("&File", {{DOED_NEW, "&New\tCtrl+N"},
+                    {DOED_OPEN, "&Open...\tCtrl+O"},
+                    {DOED_SAVE, "&Save\tCtrl+S"},
+                    {DOED_SAVEAS, "Save &As...\tShift+Ctrl+S"},
+                    {0, ""},
+                    {DOED_INSERTFILE, "&Insert File..."},
+                    {0, ""},
+                    {DOED_PRINT, "&Print...\tCtrl+P"},
+                    {0, ""},
+                    {DOED_CLOSE, "&Close\tAlt+F4"}});
+    popup("&Edit", {{DOED_UNDO, "&Undo\tCtrl+Z"},
+                    {0, ""},
+                    {DOED_CUT, "Cu&t\tCtrl+X"},
+                    {DOED_COPY, "&Copy\tCtrl+C"},
+                    {DOED_PASTE, "&Paste\tCtrl+V"},
+                    {DOED_CLEAR, "Cle&ar\tDel"},
+                    {0, ""},
+                    {DOED_SELECTALL, "Select A&ll\tCtrl+A"},
+                    {DOED_SELECTLINE, "Select Line\tCtrl+Shift+Y"},
+                    {DOED_DELETELINE, "Delete Line\tCtrl+Y"},
+                    {DOED_CHANGECASE, "Change Case\tCtrl+U"},
+                    {0, ""},
+                    {DOED_SHIFTLEFT, "Shift Left\tCtrl+Shift+I"},
+                    {DOED_SHIFTRIGHT, "Shift Right\tCtrl+I"},
+                    {0, ""},
                     {DOED_PREFERENCES, "Pre&ferences..."}});
-    popup("&Search", {{DOED_FIND, "&Find...\tCtrl+F"}, {DOED_FINDNEXT, "Find &Next\tF3"},
-                      {DOED_REPLACE, "Replace...\tCtrl+H"}, {0, ""}, {DOED_GOTOLINE, "Go to Line...\tCtrl+L"},
-                      {DOED_BALANCE, "Balance\tCtrl+B"}, {DOED_MATCH, "Match\tCtrl+5"}});
-    popup("&Tools", {{DOED_DO, "&Do\tCtrl+D"}, {DOED_RUN, "&Run\tCtrl+R"}, {0, ""},
-                     {DOED_DOSELECTION, "Do &Selection"}, {DOED_DOTOBOTTOM, "Do to &Bottom\tCtrl+Shift+D"}});
+    popup("&Search", {{DOED_FIND, "&Find...\tCtrl+F"},
+                      {DOED_FINDNEXT, "Find &Next\tF3"},
+                      {DOED_REPLACE, "Replace...\tCtrl+H"},
+                      {0, ""},
+                      {DOED_GOTOLINE, "Go to Line...\tCtrl+L"},
+                      {DOED_BALANCE, "Balance\tCtrl+B"},
+                      {DOED_MATCH, "Match\tCtrl+5"}});
+    popup("&Tools", {{DOED_DO, "&Do\tCtrl+D"},
+                     {DOED_RUN, "&Run\tCtrl+R"},
+                     {0, ""},
+                     {DOED_DOSELECTION, "Do &Selection"},
+                     {DOED_DOTOBOTTOM, "Do to &Bottom\tCtrl+Shift+D"}});
     return bar;
 }
 
-void doed_defineaccelerators() {
+void doed_defineaccelerators()
+{
     auto k = [](unsigned char flags, unsigned key, int id) {
         return pal_accel{static_cast<unsigned char>(FVIRTKEY | flags), key, static_cast<unsigned>(id)};
     };
     constexpr unsigned VK_F3 = 0x72;
-    pal_defineaccelerators(
-        "EdAccel",
-        {k(FCONTROL, 'N', DOED_NEW), k(FCONTROL, 'O', DOED_OPEN), k(FCONTROL, 'S', DOED_SAVE),
-         k(FCONTROL | FSHIFT, 'S', DOED_SAVEAS), k(FCONTROL, 'P', DOED_PRINT), k(FCONTROL, 'V', DOED_PASTE),
-         k(FCONTROL | FSHIFT, 'Y', DOED_SELECTLINE), k(FCONTROL, 'Y', DOED_DELETELINE),
-         k(FCONTROL, 'U', DOED_CHANGECASE), k(FCONTROL | FSHIFT, 'I', DOED_SHIFTLEFT),
-         k(FCONTROL, 'I', DOED_SHIFTRIGHT), k(FCONTROL, 'F', DOED_FIND), k(0, VK_F3, DOED_FINDNEXT),
-         k(FCONTROL, 'G', DOED_FINDNEXT), k(FCONTROL, 'H', DOED_REPLACE), k(FCONTROL, 'L', DOED_GOTOLINE),
-         k(FCONTROL, 'B', DOED_BALANCE), k(FCONTROL, '5', DOED_MATCH), k(FCONTROL, 'D', DOED_DO),
-         k(FCONTROL, 'R', DOED_RUN), k(FCONTROL | FSHIFT, 'D', DOED_DOTOBOTTOM), k(FALT, VK_RIGHT, DOED_TRANSPOSE_RIGHT),
-         k(FALT, VK_LEFT, DOED_TRANSPOSE_LEFT), k(FALT, VK_UP, DOED_MOVE_UP), k(FALT, VK_DOWN, DOED_MOVE_DOWN)});
+    pal_defineaccelerators("EdAccel", {k(FCONTROL, 'N', DOED_NEW),
+                                       k(FCONTROL, 'O', DOED_OPEN),
+                                       k(FCONTROL, 'S', DOED_SAVE),
+                                       k(FCONTROL | FSHIFT, 'S', DOED_SAVEAS),
+                                       k(FCONTROL, 'P', DOED_PRINT),
+                                       k(FCONTROL, 'V', DOED_PASTE),
+                                       k(FCONTROL | FSHIFT, 'Y', DOED_SELECTLINE),
+                                       k(FCONTROL, 'Y', DOED_DELETELINE),
+                                       k(FCONTROL, 'U', DOED_CHANGECASE),
+                                       k(FCONTROL | FSHIFT, 'I', DOED_SHIFTLEFT),
+                                       k(FCONTROL, 'I', DOED_SHIFTRIGHT),
+                                       k(FCONTROL, 'F', DOED_FIND),
+                                       k(0, VK_F3, DOED_FINDNEXT),
+                                       k(FCONTROL, 'G', DOED_FINDNEXT),
+                                       k(FCONTROL, 'H', DOED_REPLACE),
+                                       k(FCONTROL, 'L', DOED_GOTOLINE),
+                                       k(FCONTROL, 'B', DOED_BALANCE),
+                                       k(FCONTROL, '5', DOED_MATCH),
+                                       k(FCONTROL, 'D', DOED_DO),
+                                       k(FCONTROL, 'R', DOED_RUN),
+                                       k(FCONTROL | FSHIFT, 'D', DOED_DOTOBOTTOM),
+                                       k(FALT, VK_RIGHT, DOED_TRANSPOSE_RIGHT),
+                                       k(FALT, VK_LEFT, DOED_TRANSPOSE_LEFT),
+                                       k(FALT, VK_UP, DOED_MOVE_UP),
+                                       k(FALT, VK_DOWN, DOED_MOVE_DOWN)});
 }
 
 // ---- States of the toolbar and the menus ------------------------------------------------------------------
 
-void doed_updatetools(bool focus) {
+void doed_updatetools(bool focus)
+{
     doed_state& s = doed_st;
-    if (!s.toolbar || !s.text) return;
+    if (!s.toolbar || !s.text)
+        return;
     long a = 0, b = 0;
     doed_getsel(a, b);
-    for (int id : {DOED_NEW, DOED_OPEN, DOED_SAVE, DOED_PRINT, DOED_FIND}) enable_tool(id, focus);
+    for (int id : {DOED_NEW, DOED_OPEN, DOED_SAVE, DOED_PRINT, DOED_FIND})
+        enable_tool(id, focus);
     enable_tool(DOED_CUT, focus && a != b);
     enable_tool(DOED_COPY, focus && a != b);
     enable_tool(DOED_UNDO, focus && pal_sendmessage(s.text, EM_CANUNDO) != 0);
@@ -135,12 +191,16 @@ void doed_updatetools(bool focus) {
     enable_tool(DOED_RUN, focus && win_modalstate == 0);
 }
 
-void doed_initmenupopup(pal_hmenu menu) {
+void doed_initmenupopup(pal_hmenu menu)
+{
     doed_state& s = doed_st;
-    if (!s.menubar || !s.text) return;
+    if (!s.menubar || !s.text)
+        return;
     long a = 0, b = 0;
     doed_getsel(a, b);
-    auto set = [&](int id, bool on) { pal_enablemenuitem(menu, static_cast<unsigned>(id), on ? MF_ENABLED : MF_GRAYED); };
+    auto set = [&](int id, bool on) {
+        pal_enablemenuitem(menu, static_cast<unsigned>(id), on ? MF_ENABLED : MF_GRAYED);
+    };
     if (menu == pal_getsubmenu(s.menubar, 1)) {
         set(DOED_UNDO, pal_sendmessage(s.text, EM_CANUNDO) != 0);
         set(DOED_CUT, a != b);
@@ -157,10 +217,13 @@ void doed_initmenupopup(pal_hmenu menu) {
 
 // ---- Do and Run ----------------------------------------------------------------------------------------
 
-void doed_do(bool run, int kind) {
+void doed_do(bool run, int kind)
+{
     doed_state& s = doed_st;
-    if (!s.text || win_modalstate != 0) return;
-    if (win_state.doedit_autosave && !doed_save()) return;
+    if (!s.text || win_modalstate != 0)
+        return;
+    if (win_state.doedit_autosave && !doed_save())
+        return;
     long a = 0, b = 0;
     doed_getsel(a, b);
     const bool empty = a == b;
@@ -188,12 +251,14 @@ void doed_do(bool run, int kind) {
                       "holds a control character.");
         return;
     }
-    if (!doed_writefile(name, s.window, selection, false)) return;
+    if (!doed_writefile(name, s.window, selection, false))
+        return;
     ++s.tempcount;
     s.tempfiles.emplace_back(name);
     con_pushstr((std::string(run ? "run " : "do ") + quoted).c_str());
     con_pushkey(13);
-    if (kind == 1 && empty) doed_setsel(a, a);
+    if (kind == 1 && empty)
+        doed_setsel(a, a);
     doed_showstatus();
 }
 
@@ -203,7 +268,8 @@ namespace {
 
 constexpr int GOTO_FIELD = 1030, GOTO_OF = 1101;
 
-pal_lresult goto_proc(pal_hwnd dlg, unsigned msg, pal_wparam wp, pal_lparam) {
+pal_lresult goto_proc(pal_hwnd dlg, unsigned msg, pal_wparam wp, pal_lparam)
+{
     doed_state& s = doed_st;
     switch (msg) {
     case WM_INITDIALOG: {
@@ -221,8 +287,9 @@ pal_lresult goto_proc(pal_hwnd dlg, unsigned msg, pal_wparam wp, pal_lparam) {
     case WM_COMMAND:
         if (pal_loword(wp) == IDOK) {
             const std::string t = pal_getdlgitemtext(dlg, GOTO_FIELD);
-            const bool digits = !t.empty() && t.size() <= 5 &&
-                                std::all_of(t.begin(), t.end(), [](char c) { return std::isdigit(static_cast<unsigned char>(c)); });
+            const bool digits = !t.empty() && t.size() <= 5 && std::all_of(t.begin(), t.end(), [](char c) {
+                return std::isdigit(static_cast<unsigned char>(c));
+            });
             const long n = digits ? std::strtol(t.c_str(), nullptr, 10) : 0;
             if (n < 1) {
                 beep();
@@ -242,9 +309,11 @@ pal_lresult goto_proc(pal_hwnd dlg, unsigned msg, pal_wparam wp, pal_lparam) {
 
 }  // namespace
 
-void doed_gotoline() {
+void doed_gotoline()
+{
     doed_state& s = doed_st;
-    if (!s.text) return;
+    if (!s.text)
+        return;
     pal_dlgtemplate t;
     t.name = "Gotoline";
     t.title = "Go to Line";
@@ -256,7 +325,8 @@ void doed_gotoline() {
                {PAL_BUTTON, "OK", IDOK, 20, 30, 45, 14, BS_DEFPUSHBUTTON | WS_TABSTOP, 0},
                {PAL_BUTTON, "Cancel", IDCANCEL, 75, 30, 45, 14, BS_PUSHBUTTON | WS_TABSTOP, 0}};
     const pal_lresult n = pal_dialogbox(t, s.window, goto_proc);
-    if (n <= 0 || !s.text) return;
+    if (n <= 0 || !s.text)
+        return;
     const long count = static_cast<long>(pal_sendmessage(s.text, EM_GETLINECOUNT));
     const long line = std::min(static_cast<long>(n), count) - 1;
     const long at = static_cast<long>(pal_sendmessage(s.text, EM_LINEINDEX, static_cast<pal_wparam>(line)));
@@ -268,7 +338,8 @@ void doed_gotoline() {
 
 // ---- Lines ---------------------------------------------------------------------------------------------
 
-void doed_shiftlines(bool right) {
+void doed_shiftlines(bool right)
+{
     doed_state& s = doed_st;
     long a = 0, b = 0;
     doed_getsel(a, b);
@@ -291,14 +362,16 @@ void doed_shiftlines(bool right) {
             }
         }
         out += c;
-        if (is_break(c)) at_start = true;
+        if (is_break(c))
+            at_start = true;
     }
     // An empty last line holding the caret gets its tab too.
     if (block.empty() && right) {
         out = "\t";
         changed = 1;
     }
-    if (changed == 0) return;
+    if (changed == 0)
+        return;
     if (static_cast<long>(t.size()) - static_cast<long>(block.size()) + static_cast<long>(out.size()) > doed_maxtext) {
         doed_maxbox();
         return;
@@ -311,7 +384,8 @@ void doed_shiftlines(bool right) {
     }
 }
 
-void doed_selectline() {
+void doed_selectline()
+{
     long a = 0, b = 0;
     doed_getsel(a, b);
     long from = 0, to = 0;
@@ -319,7 +393,8 @@ void doed_selectline() {
     doed_setsel(from, to);
 }
 
-void doed_deleteline() {
+void doed_deleteline()
+{
     long a = 0, b = 0;
     doed_getsel(a, b);
     const std::string t = doed_gettext();
@@ -331,7 +406,8 @@ void doed_deleteline() {
     pal_sendmessage(doed_st.text, WM_CUT);
 }
 
-void doed_movelines(bool up) {
+void doed_movelines(bool up)
+{
     long a = 0, b = 0;
     doed_getsel(a, b);
     std::string t = doed_gettext();
@@ -369,7 +445,8 @@ void doed_movelines(bool up) {
         pal_sendmessage(doed_st.text, WM_CUT);
         // The line that now follows starts at from.
         long ins = from + (after_end - to);
-        if (needs_break) replace_range(ins, ins, "\r");
+        if (needs_break)
+            replace_range(ins, ins, "\r");
         ++ins;
         replace_range(ins, ins, block);
         doed_setsel(ins, ins + static_cast<long>(block.size()));
@@ -379,7 +456,8 @@ void doed_movelines(bool up) {
 
 // ---- Case and transposition ------------------------------------------------------------------------------
 
-void doed_changecase() {
+void doed_changecase()
+{
     doed_state& s = doed_st;
     long a = 0, b = 0;
     doed_getsel(a, b);
@@ -388,13 +466,17 @@ void doed_changecase() {
         std::string part = t.substr(static_cast<std::size_t>(a), static_cast<std::size_t>(b - a));
         int lower = 0, upper = 0;
         for (char c : part) {
-            if (c >= 'a' && c <= 'z') ++lower;
-            else if (c >= 'A' && c <= 'Z') ++upper;
+            if (c >= 'a' && c <= 'z')
+                ++lower;
+            else if (c >= 'A' && c <= 'Z')
+                ++upper;
         }
         const bool to_upper = lower > upper;
         for (char& c : part) {
-            if (to_upper && c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-            else if (!to_upper && c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+            if (to_upper && c >= 'a' && c <= 'z')
+                c = static_cast<char>(c - 'a' + 'A');
+            else if (!to_upper && c >= 'A' && c <= 'Z')
+                c = static_cast<char>(c - 'A' + 'a');
         }
         pal_sendmessage(s.text, EM_EMPTYUNDOBUFFER);
         replace_range(a, b, part);
@@ -411,16 +493,21 @@ void doed_changecase() {
         return;
     }
     char d = c;
-    if (c >= 'a' && c <= 'z') d = static_cast<char>(c - 'a' + 'A');
-    else if (c >= 'A' && c <= 'Z') d = static_cast<char>(c - 'A' + 'a');
-    if (d != c) replace_range(a, a + 1, std::string(1, d));
+    if (c >= 'a' && c <= 'z')
+        d = static_cast<char>(c - 'a' + 'A');
+    else if (c >= 'A' && c <= 'Z')
+        d = static_cast<char>(c - 'A' + 'a');
+    if (d != c)
+        replace_range(a, a + 1, std::string(1, d));
     doed_setsel(a + 1, a + 1);
 }
 
-void doed_transposeleft() {
+void doed_transposeleft()
+{
     long a = 0, b = 0;
     doed_getsel(a, b);
-    if (a != b) return;
+    if (a != b)
+        return;
     const std::string t = doed_gettext();
     const long n = static_cast<long>(t.size());
     if (a == 0 || a >= n) {
@@ -436,10 +523,12 @@ void doed_transposeleft() {
     doed_setsel(a - 1, a - 1);
 }
 
-void doed_transposeright() {
+void doed_transposeright()
+{
     long a = 0, b = 0;
     doed_getsel(a, b);
-    if (a != b) return;
+    if (a != b)
+        return;
     const std::string t = doed_gettext();
     const long n = static_cast<long>(t.size());
     if (a >= n) {
@@ -461,28 +550,35 @@ void doed_transposeright() {
 
 // ---- Brackets -------------------------------------------------------------------------------------------
 
-long doed_bracketpartner(const std::string& t, long pos) {
+long doed_bracketpartner(const std::string& t, long pos)
+{
     const long n = static_cast<long>(t.size());
-    if (pos < 0 || pos >= n) return -1;
+    if (pos < 0 || pos >= n)
+        return -1;
     const char c = t[static_cast<std::size_t>(pos)];
     int depth = 0;
     if (is_open(c)) {
         for (long i = pos; i < n; ++i) {
             const char d = t[static_cast<std::size_t>(i)];
-            if (is_open(d)) ++depth;
-            else if (is_close(d) && --depth == 0) return i;
+            if (is_open(d))
+                ++depth;
+            else if (is_close(d) && --depth == 0)
+                return i;
         }
     } else if (is_close(c)) {
         for (long i = pos; i >= 0; --i) {
             const char d = t[static_cast<std::size_t>(i)];
-            if (is_close(d)) ++depth;
-            else if (is_open(d) && --depth == 0) return i;
+            if (is_close(d))
+                ++depth;
+            else if (is_open(d) && --depth == 0)
+                return i;
         }
     }
     return -1;
 }
 
-void doed_matchbracket() {
+void doed_matchbracket()
+{
     long a = 0, b = 0;
     doed_getsel(a, b);
     const long p = doed_bracketpartner(doed_gettext(), b);
@@ -494,7 +590,8 @@ void doed_matchbracket() {
     pal_sendmessage(doed_st.text, EM_SCROLLCARET);
 }
 
-void doed_balance() {
+void doed_balance()
+{
     long a = 0, b = 0;
     doed_getsel(a, b);
     const std::string t = doed_gettext();
@@ -503,11 +600,13 @@ void doed_balance() {
         long open = -1, close = -1;
         if (r < n && is_close(t[static_cast<std::size_t>(r)])) {
             const long p = doed_bracketpartner(t, r);
-            if (p >= 0 && p < a) open = p, close = r;
+            if (p >= 0 && p < a)
+                open = p, close = r;
         }
         if (open < 0 && l >= 0 && is_open(t[static_cast<std::size_t>(l)])) {
             const long q = doed_bracketpartner(t, l);
-            if (q >= b) open = l, close = q;
+            if (q >= b)
+                open = l, close = q;
         }
         if (open >= 0) {
             doed_setsel(open, close + 1);
@@ -520,9 +619,11 @@ void doed_balance() {
 
 // ---- The command handler ----------------------------------------------------------------------------------
 
-void doed_command(int id) {
+void doed_command(int id)
+{
     doed_state& s = doed_st;
-    if (!s.window || !s.text) return;
+    if (!s.window || !s.text)
+        return;
     switch (id) {
     case DOED_NEW: doed_new(); break;
     case DOED_OPEN: doed_openfile(false); break;
@@ -559,7 +660,8 @@ void doed_command(int id) {
     case DOED_MOVE_DOWN: doed_movelines(false); break;
     default: return;
     }
-    if (!s.text) return;   // the window closed meanwhile
+    if (!s.text)
+        return;  // the window closed meanwhile
     doed_showstatus();
     doed_updatetools(pal_getfocus() == s.text);
 }

@@ -18,35 +18,41 @@
 
 namespace {
 
-const std::vector<std::pair<std::string, std::string>>& filters() {
+const std::vector<std::pair<std::string, std::string>>& filters()
+{
     static const std::vector<std::pair<std::string, std::string>> f = {
-        {"Do files (*.do)", "*.do"},           {"Ado files (*.ado)", "*.ado"},
-        {"Dictionary (*.dct)", "*.dct"},       {"Text Documents (*.txt)", "*.txt"},
-        {"Rich Text Format (*.rtf)", "*.rtf"}, {"All Files (*.*)", "*.*"}};
+        {"Do files (*.do)", "*.do"},         {"Ado files (*.ado)", "*.ado"},        {"Dictionary (*.dct)", "*.dct"},
+        {"Text Documents (*.txt)", "*.txt"}, {"Rich Text Format (*.rtf)", "*.rtf"}, {"All Files (*.*)", "*.*"}};
     return f;
 }
 constexpr int RTF_FILTER = 5;
 
-void box3(const char* l1, const std::string& path, const char* l3) {
+void box3(const char* l1, const std::string& path, const char* l3)
+{
     win_msgboxfor(0, doed_st.window, l1, path.c_str(), l3);
 }
 
 // The control's text as a file holds it: CR LF line ends.
-std::string to_file(const std::string& internal) {
+std::string to_file(const std::string& internal)
+{
     std::string out;
     out.reserve(internal.size() + internal.size() / 16);
     for (char c : internal) {
-        if (c == '\r') out += "\r\n";
-        else out += c;
+        if (c == '\r')
+            out += "\r\n";
+        else
+            out += c;
     }
     return out;
 }
 
-bool write_all(int fd, const std::string& data) {
+bool write_all(int fd, const std::string& data)
+{
     std::size_t done = 0;
     while (done < data.size()) {
         const long n = plat_write(fd, data.data() + done, data.size() - done);
-        if (n <= 0) return false;
+        if (n <= 0)
+            return false;
         done += static_cast<std::size_t>(n);
     }
     return true;
@@ -56,13 +62,15 @@ bool write_all(int fd, const std::string& data) {
 
 // ---- RTF ---------------------------------------------------------------------------------------------
 
-std::string doed_rtfencode(const std::string& text) {
+std::string doed_rtfencode(const std::string& text)
+{
     std::string out = "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\fmodern Courier New;}}\\f0\\fs20 ";
     static const char hex[] = "0123456789abcdef";
     for (std::size_t i = 0; i < text.size(); ++i) {
         const unsigned char c = static_cast<unsigned char>(text[i]);
         if (c == '\r' || c == '\n') {
-            if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+            if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n')
+                ++i;
             out += "\\par\r\n";
         } else if (c == '\t') {
             out += "\\tab ";
@@ -81,15 +89,19 @@ std::string doed_rtfencode(const std::string& text) {
     return out;
 }
 
-std::string doed_rtfdecode(const std::string& rtf) {
+std::string doed_rtfdecode(const std::string& rtf)
+{
     std::string out;
     // Groups of the header (font and colour tables, style sheet, information,
     // and any "\*" destination) hold no text of the document.
     int depth = 0, skip_below = -1;
     auto hexval = [](char c) {
-        if (c >= '0' && c <= '9') return c - '0';
-        if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-        if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+        if (c >= '0' && c <= '9')
+            return c - '0';
+        if (c >= 'a' && c <= 'f')
+            return c - 'a' + 10;
+        if (c >= 'A' && c <= 'F')
+            return c - 'A' + 10;
         return -1;
     };
     const std::size_t n = rtf.size();
@@ -101,7 +113,8 @@ std::string doed_rtfdecode(const std::string& rtf) {
             continue;
         }
         if (c == '}') {
-            if (skip_below >= 0 && depth <= skip_below) skip_below = -1;
+            if (skip_below >= 0 && depth <= skip_below)
+                skip_below = -1;
             --depth;
             ++i;
             continue;
@@ -112,21 +125,25 @@ std::string doed_rtfdecode(const std::string& rtf) {
         }
         const bool skipping = skip_below >= 0;
         if (c != '\\') {
-            if (!skipping) out += c;
+            if (!skipping)
+                out += c;
             ++i;
             continue;
         }
         // A control symbol or word.
-        if (i + 1 >= n) break;
+        if (i + 1 >= n)
+            break;
         const char d = rtf[i + 1];
         if (d == '\\' || d == '{' || d == '}') {
-            if (!skipping) out += d;
+            if (!skipping)
+                out += d;
             i += 2;
             continue;
         }
         if (d == '\'') {
             if (i + 3 < n + 0 && hexval(rtf[i + 2]) >= 0 && hexval(rtf[i + 3]) >= 0) {
-                if (!skipping) out += static_cast<char>(hexval(rtf[i + 2]) * 16 + hexval(rtf[i + 3]));
+                if (!skipping)
+                    out += static_cast<char>(hexval(rtf[i + 2]) * 16 + hexval(rtf[i + 3]));
                 i += 4;
             } else {
                 i += 2;
@@ -134,26 +151,33 @@ std::string doed_rtfdecode(const std::string& rtf) {
             continue;
         }
         if (d == '*') {
-            if (!skipping) skip_below = depth;
+            if (!skipping)
+                skip_below = depth;
             i += 2;
             continue;
         }
         if (!std::isalpha(static_cast<unsigned char>(d))) {
-            i += 2;   // another control symbol: dropped
+            i += 2;  // another control symbol: dropped
             continue;
         }
         std::size_t j = i + 1;
-        while (j < n && std::isalpha(static_cast<unsigned char>(rtf[j]))) ++j;
+        while (j < n && std::isalpha(static_cast<unsigned char>(rtf[j])))
+            ++j;
         const std::string word = rtf.substr(i + 1, j - i - 1);
         if (j < n && (rtf[j] == '-' || std::isdigit(static_cast<unsigned char>(rtf[j])))) {
             ++j;
-            while (j < n && std::isdigit(static_cast<unsigned char>(rtf[j]))) ++j;
+            while (j < n && std::isdigit(static_cast<unsigned char>(rtf[j])))
+                ++j;
         }
-        if (j < n && rtf[j] == ' ') ++j;   // the delimiter belongs to the word
+        if (j < n && rtf[j] == ' ')
+            ++j;  // the delimiter belongs to the word
         i = j;
-        if (skipping) continue;
-        if (word == "par" || word == "line") out += "\r\n";
-        else if (word == "tab") out += '\t';
+        if (skipping)
+            continue;
+        if (word == "par" || word == "line")
+            out += "\r\n";
+        else if (word == "tab")
+            out += '\t';
         else if (word == "fonttbl" || word == "colortbl" || word == "stylesheet" || word == "info")
             skip_below = depth;
     }
@@ -162,7 +186,8 @@ std::string doed_rtfdecode(const std::string& rtf) {
 
 // ---- Reading and writing -----------------------------------------------------------------------------------
 
-bool doed_readfile(pal_hwnd window, bool insert, bool rtf, const std::string& path) {
+bool doed_readfile(pal_hwnd window, bool insert, bool rtf, const std::string& path)
+{
     doed_state& s = doed_st;
     (void)window;
     const int fd = plat_open(path.c_str(), PLAT_RDONLY);
@@ -200,7 +225,8 @@ bool doed_readfile(pal_hwnd window, bool insert, bool rtf, const std::string& pa
             failed = true;
             break;
         }
-        if (n == 0) break;
+        if (n == 0)
+            break;
         got += static_cast<std::size_t>(n);
     }
     plat_close(fd);
@@ -209,7 +235,8 @@ bool doed_readfile(pal_hwnd window, bool insert, bool rtf, const std::string& pa
         return false;
     }
     data.resize(got);
-    if (rtf) data = doed_rtfdecode(data);
+    if (rtf)
+        data = doed_rtfdecode(data);
     // The control ends its text at a NUL, as it would on any input.
     data.resize(std::strlen(data.c_str()));
     if (insert) {
@@ -222,7 +249,8 @@ bool doed_readfile(pal_hwnd window, bool insert, bool rtf, const std::string& pa
     return true;
 }
 
-bool doed_writefile(const std::string& path, pal_hwnd window, bool selection, bool rtf) {
+bool doed_writefile(const std::string& path, pal_hwnd window, bool selection, bool rtf)
+{
     doed_state& s = doed_st;
     (void)window;
     std::string text = doed_gettext();
@@ -249,21 +277,25 @@ bool doed_writefile(const std::string& path, pal_hwnd window, bool selection, bo
         // A device or pipe is written to as it is: it cannot be replaced.
         const int fd = plat_open(path.c_str(), PLAT_WRONLY);
         const bool ok = fd >= 0 && write_all(fd, data);
-        if (fd >= 0) plat_close(fd);
-        if (!ok) box3("Could not open", path, "for writing.");
+        if (fd >= 0)
+            plat_close(fd);
+        if (!ok)
+            box3("Could not open", path, "for writing.");
         return ok;
     }
     // Written beside the file (a link's final target, so that the link
     // stays), then renamed over it: a failed write leaves the old file whole.
     std::string target = path;
-    if (!plat_resolvelinks(path.c_str(), target)) target = path;
+    if (!plat_resolvelinks(path.c_str(), target))
+        target = path;
     const std::string tmp = tmp_besidename(target);
     const int fd = plat_open(tmp.c_str(), PLAT_WRONLY | PLAT_CREATE | PLAT_EXCL | PLAT_TRUNC);
     if (fd < 0) {
         box3("Could not open", path, "for writing.");
         return false;
     }
-    if (kind == PLAT_FILE) plat_copymode(target.c_str(), fd);
+    if (kind == PLAT_FILE)
+        plat_copymode(target.c_str(), fd);
     bool ok = write_all(fd, data);
     ok = plat_fsync(fd) == 0 && ok;
     ok = plat_close(fd) == 0 && ok;
@@ -277,9 +309,11 @@ bool doed_writefile(const std::string& path, pal_hwnd window, bool selection, bo
 
 // ---- The dialogs -----------------------------------------------------------------------------------------
 
-bool doed_openfile(bool insert) {
+bool doed_openfile(bool insert)
+{
     doed_state& s = doed_st;
-    if (!s.text) return false;
+    if (!s.text)
+        return false;
     if (!insert && pal_sendmessage(s.text, EM_GETMODIFY) &&
         pal_messagebox(s.window, "You have not saved changes you have made.\nAre you sure you want to open a new file?",
                        "Open new file", MB_YESNO | MB_DEFBUTTON2 | MB_ICONQUESTION) != IDYES)
@@ -292,9 +326,11 @@ bool doed_openfile(bool insert) {
     ofn.flags = OFN_FILEMUSTEXIST | OFN_HIDEREADONLY;
     ofn.filters = filters();
     ofn.filterindex = 1;
-    if (!win_filedialog(ofn, false)) return false;
+    if (!win_filedialog(ofn, false))
+        return false;
     const bool rtf = ofn.filterindex == RTF_FILTER;
-    if (!doed_readfile(s.window, insert, rtf, ofn.file)) return false;
+    if (!doed_readfile(s.window, insert, rtf, ofn.file))
+        return false;
     if (!insert) {
         doed_settitle(ofn.file);
         s.format = rtf ? 2 : 1;
@@ -303,18 +339,24 @@ bool doed_openfile(bool insert) {
     return true;
 }
 
-bool doed_save() {
+bool doed_save()
+{
     doed_state& s = doed_st;
-    if (!s.text) return false;
-    if (s.path.empty() || (s.format != 1 && s.format != 2)) return doed_saveas();
-    if (!doed_writefile(s.path, s.window, false, s.format == 2)) return false;
+    if (!s.text)
+        return false;
+    if (s.path.empty() || (s.format != 1 && s.format != 2))
+        return doed_saveas();
+    if (!doed_writefile(s.path, s.window, false, s.format == 2))
+        return false;
     pal_sendmessage(s.text, EM_SETMODIFY, 0);
     return true;
 }
 
-bool doed_saveas() {
+bool doed_saveas()
+{
     doed_state& s = doed_st;
-    if (!s.text) return false;
+    if (!s.text)
+        return false;
     pal_openfilename ofn;
     ofn.owner = s.window;
     ofn.title = "Save do-file";
@@ -323,9 +365,11 @@ bool doed_saveas() {
     ofn.flags = OFN_OVERWRITEPROMPT | OFN_HIDEREADONLY;
     ofn.filters = filters();
     ofn.filterindex = s.format == 2 ? RTF_FILTER : 1;
-    if (!win_filedialog(ofn, true)) return false;
+    if (!win_filedialog(ofn, true))
+        return false;
     const bool rtf = ofn.filterindex == RTF_FILTER;
-    if (!doed_writefile(ofn.file, s.window, false, rtf)) return false;
+    if (!doed_writefile(ofn.file, s.window, false, rtf))
+        return false;
     doed_settitle(ofn.file);
     s.format = rtf ? 2 : 1;
     pal_sendmessage(s.text, EM_SETMODIFY, 0);
@@ -334,17 +378,23 @@ bool doed_saveas() {
 
 // ---- Temporary do-files and quoting ------------------------------------------------------------------------
 
-void doed_deltemp() {
-    for (const std::string& f : doed_st.tempfiles) plat_unlink(f.c_str());
+void doed_deltemp()
+{
+    for (const std::string& f : doed_st.tempfiles)
+        plat_unlink(f.c_str());
     doed_st.tempfiles.clear();
 }
 
-bool doed_quotepath(const std::string& path, std::string& quoted) {
+bool doed_quotepath(const std::string& path, std::string& quoted)
+{
     for (unsigned char c : path)
-        if (c < 32 || c == 127) return false;
+        if (c < 32 || c == 127)
+            return false;
     // Escaped against macro expansion: the command gets the path itself.
     const std::string literal = mac_literal(path);
-    if (path.find('"') != std::string::npos) quoted = "`\"" + literal + "\"'";
-    else quoted = "\"" + literal + "\"";
+    if (path.find('"') != std::string::npos)
+        quoted = "`\"" + literal + "\"'";
+    else
+        quoted = "\"" + literal + "\"";
     return true;
 }

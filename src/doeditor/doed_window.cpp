@@ -33,7 +33,8 @@ constexpr int TB_IMAGE_NEW = 12, TB_IMAGE_OPEN = 0, TB_IMAGE_SAVE = 1, TB_IMAGE_
               TB_IMAGE_CUT = 14, TB_IMAGE_COPY = 15, TB_IMAGE_PASTE = 16, TB_IMAGE_UNDO = 17, TB_IMAGE_DO = 18,
               TB_IMAGE_RUN = 19;
 
-const char* tooltip(int id) {
+const char* tooltip(int id)
+{
     switch (id) {
     case DOED_SAVE: return "Save";
     case DOED_DO: return "Do current file";
@@ -50,17 +51,21 @@ const char* tooltip(int id) {
     }
 }
 
-void store_placement(pal_hwnd w, int shown) {
-    if (!w || pal_isiconic(w)) return;
+void store_placement(pal_hwnd w, int shown)
+{
+    if (!w || pal_isiconic(w))
+        return;
     const pal_rect r = pal_getwindowrect(w);
     win_setplacement(WPL_DOEDITOR, shown, r.left, r.top, r.width(), r.height());
 }
 
-pal_hwnd make_toolbar(pal_hwnd window) {
+pal_hwnd make_toolbar(pal_hwnd window)
+{
     const int width = pal_getclientrect(window).right;
     const pal_hwnd tb = pal_createwindow(WS_EX_CLIENTEDGE, PAL_TOOLBAR, "", WS_CHILD | WS_VISIBLE, 0, 0, width,
                                          DOED_TOOLBAR_HEIGHT, window, DOED_TOOLBAR_ID);
-    if (!tb) return 0;
+    if (!tb)
+        return 0;
     auto button = [](int image, int id, bool enabled = true) {
         pal_tbbutton b;
         b.bitmap = image;
@@ -96,10 +101,12 @@ pal_hwnd make_toolbar(pal_hwnd window) {
     return tb;
 }
 
-void layout(pal_hwnd window) {
+void layout(pal_hwnd window)
+{
     doed_state& s = doed_st;
     const pal_rect c = pal_getclientrect(window);
-    if (s.toolbar) pal_movewindow(s.toolbar, 0, 0, c.right, DOED_TOOLBAR_HEIGHT);
+    if (s.toolbar)
+        pal_movewindow(s.toolbar, 0, 0, c.right, DOED_TOOLBAR_HEIGHT);
     int sh = 0;
     if (s.status) {
         sh = std::max(1, pal_getwindowrect(s.status).height());
@@ -110,43 +117,52 @@ void layout(pal_hwnd window) {
 }
 
 // Leading blanks and tabs of a text.
-std::string indent_of(const std::string& line) {
+std::string indent_of(const std::string& line)
+{
     std::size_t n = 0;
-    while (n < line.size() && (line[n] == ' ' || line[n] == '\t')) ++n;
+    while (n < line.size() && (line[n] == ' ' || line[n] == '\t'))
+        ++n;
     return line.substr(0, n);
 }
 
 // The control's length of a text ("\r\n", "\n" and "\r" each one byte).
-long internal_length(const std::string& t) {
+long internal_length(const std::string& t)
+{
     long n = 0;
     for (std::size_t i = 0; i < t.size(); ++i) {
-        if (t[i] == '\r' && i + 1 < t.size() && t[i + 1] == '\n') ++i;
+        if (t[i] == '\r' && i + 1 < t.size() && t[i + 1] == '\n')
+            ++i;
         ++n;
     }
     return n;
 }
 
-void paste_text() {
+void paste_text()
+{
     doed_state& s = doed_st;
     std::string clip;
-    if (!pal_isclipboardformatavailable(PAL_CF_TEXT) || !pal_openclipboard(s.text)) return;
+    if (!pal_isclipboardformatavailable(PAL_CF_TEXT) || !pal_openclipboard(s.text))
+        return;
     const bool have = pal_getclipboarddata(PAL_CF_TEXT, clip);
     pal_closeclipboard();
-    if (!have) return;
+    if (!have)
+        return;
     // A NUL ends the text, as it ends any text the control is given.
     clip.resize(std::strlen(clip.c_str()));
     long a = 0, b = 0;
     doed_getsel(a, b);
     if (doed_textlength() - (b - a) + internal_length(clip) > doed_maxtext) {
         char line[120];
-        std::snprintf(line, sizeof line, "that the Do-file Editor can hold (%ld bytes) if text is pasted.", doed_maxtext);
+        std::snprintf(line, sizeof line, "that the Do-file Editor can hold (%ld bytes) if text is pasted.",
+                      doed_maxtext);
         win_msgboxfor(0, s.window, "You will exceed the maximum number of characters", line);
         return;
     }
     pal_sendmessage(s.text, EM_REPLACESEL, 1, reinterpret_cast<pal_lparam>(clip.c_str()));
 }
 
-void context_menu(int x, int y) {
+void context_menu(int x, int y)
+{
     doed_state& s = doed_st;
     const pal_hmenu m = pal_createpopupmenu();
     pal_appendmenu(m, MF_STRING | MF_GRAYED, DOED_UNDO, "&Undo\tCtrl+Z");
@@ -161,24 +177,28 @@ void context_menu(int x, int y) {
     pal_appendmenu(m, MF_STRING, DOED_PREFERENCES, "Pre&ferences...");
     long a = 0, b = 0;
     doed_getsel(a, b);
-    if (pal_sendmessage(s.text, EM_CANUNDO)) pal_enablemenuitem(m, DOED_UNDO, MF_ENABLED);
+    if (pal_sendmessage(s.text, EM_CANUNDO))
+        pal_enablemenuitem(m, DOED_UNDO, MF_ENABLED);
     if (a != b) {
         pal_enablemenuitem(m, DOED_CUT, MF_ENABLED);
         pal_enablemenuitem(m, DOED_COPY, MF_ENABLED);
     }
-    if (pal_isclipboardformatavailable(PAL_CF_TEXT)) pal_enablemenuitem(m, DOED_PASTE, MF_ENABLED);
+    if (pal_isclipboardformatavailable(PAL_CF_TEXT))
+        pal_enablemenuitem(m, DOED_PASTE, MF_ENABLED);
     const pal_point p = pal_clienttoscreen(s.text, {x, y});
     pal_trackpopupmenu(m, TPM_RIGHTALIGN | TPM_RIGHTBUTTON, p.x, p.y, s.window);
     pal_destroymenu(m);
 }
 
-pal_lresult textproc(pal_hwnd h, unsigned msg, pal_wparam wp, pal_lparam lp) {
+pal_lresult textproc(pal_hwnd h, unsigned msg, pal_wparam wp, pal_lparam lp)
+{
     doed_state& s = doed_st;
     switch (msg) {
     case WM_SETFOCUS: {
         const pal_lresult r = pal_callwindowproc(old_textproc, h, msg, wp, lp);
         doed_updatetools(true);
-        if (s.find.dialog && pal_iswindow(s.find.dialog)) pal_setfocus(s.find.dialog);
+        if (s.find.dialog && pal_iswindow(s.find.dialog))
+            pal_setfocus(s.find.dialog);
         return r;
     }
     case WM_KILLFOCUS: {
@@ -200,7 +220,7 @@ pal_lresult textproc(pal_hwnd h, unsigned msg, pal_wparam wp, pal_lparam lp) {
                 pal_sendmessage(h, EM_REPLACESEL, 1, reinterpret_cast<pal_lparam>(indent.c_str()));
             return r;
         }
-        if (wp == 22) {   // Ctrl+V typed as a character
+        if (wp == 22) {  // Ctrl+V typed as a character
             paste_text();
             return 0;
         }
@@ -217,13 +237,17 @@ pal_lresult textproc(pal_hwnd h, unsigned msg, pal_wparam wp, pal_lparam lp) {
     return pal_callwindowproc(old_textproc, h, msg, wp, lp);
 }
 
-bool create_children(pal_hwnd window) {
+bool create_children(pal_hwnd window)
+{
     doed_state& s = doed_st;
-    if (!s.menubar || !pal_ismenu(s.menubar)) s.menubar = doed_makemenubar();
-    if (pal_getmenu(window) != s.menubar) pal_setmenu(window, s.menubar);
+    if (!s.menubar || !pal_ismenu(s.menubar))
+        s.menubar = doed_makemenubar();
+    if (pal_getmenu(window) != s.menubar)
+        pal_setmenu(window, s.menubar);
     s.toolbar = make_toolbar(window);
     s.status = pal_createwindow(0, PAL_STATUSBAR, "Ready", WS_CHILD | WS_VISIBLE, 0, 0, 10, 20, window, 0);
-    if (s.status) pal_sendmessage(s.status, SB_SIMPLE, 1);
+    if (s.status)
+        pal_sendmessage(s.status, SB_SIMPLE, 1);
     const pal_rect c = pal_getclientrect(window);
     s.text = pal_createwindow(WS_EX_CLIENTEDGE, PAL_RICHEDIT, "",
                               WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN | WS_VSCROLL | WS_HSCROLL | ES_NOHIDESEL |
@@ -243,16 +267,19 @@ bool create_children(pal_hwnd window) {
     return true;
 }
 
-pal_lresult frameproc(pal_hwnd hwnd, unsigned msg, pal_wparam wp, pal_lparam lp) {
+pal_lresult frameproc(pal_hwnd hwnd, unsigned msg, pal_wparam wp, pal_lparam lp)
+{
     doed_state& s = doed_st;
     if (s.findmsg && msg == s.findmsg) {
-        if (lp) doed_onfindmsg(*reinterpret_cast<const pal_findreplace*>(lp));
+        if (lp)
+            doed_onfindmsg(*reinterpret_cast<const pal_findreplace*>(lp));
         return 0;
     }
     switch (msg) {
     case WM_CREATE:
         s.window = hwnd;
-        if (!create_children(hwnd)) return -1;
+        if (!create_children(hwnd))
+            return -1;
         con_routing.doedit_window = hwnd;
         con_routing.doedit_text = s.text;
         con_routing.edaccel = s.accel;
@@ -260,25 +287,28 @@ pal_lresult frameproc(pal_hwnd hwnd, unsigned msg, pal_wparam wp, pal_lparam lp)
         return 0;
     case WM_SIZE:
         layout(hwnd);
-        if (wp != SIZE_MINIMIZED) store_placement(hwnd, s.shown);
+        if (wp != SIZE_MINIMIZED)
+            store_placement(hwnd, s.shown);
         return 0;
-    case WM_MOVE:
-        store_placement(hwnd, s.shown);
-        return 0;
+    case WM_MOVE: store_placement(hwnd, s.shown); return 0;
     case WM_SETFOCUS:
-        if (s.find.dialog && pal_iswindow(s.find.dialog)) pal_setfocus(s.find.dialog);
-        else if (s.text) pal_setfocus(s.text);
+        if (s.find.dialog && pal_iswindow(s.find.dialog))
+            pal_setfocus(s.find.dialog);
+        else if (s.text)
+            pal_setfocus(s.text);
         return 0;
     case WM_COMMAND:
         if (lp && static_cast<pal_hwnd>(lp) == s.text) {
-            if (pal_hiword(wp) == EN_MAXTEXT) doed_maxbox();
+            if (pal_hiword(wp) == EN_MAXTEXT)
+                doed_maxbox();
             return 0;
         }
         doed_command(static_cast<int>(pal_loword(wp)));
         return 0;
     case WM_NOTIFY: {
         const auto* hdr = reinterpret_cast<const pal_nmhdr*>(lp);
-        if (!hdr) return 0;
+        if (!hdr)
+            return 0;
         if (hdr->code == TTN_GETDISPINFO) {
             reinterpret_cast<pal_nmttdispinfo*>(lp)->text = tooltip(static_cast<int>(hdr->id));
         } else if (hdr->from == s.text && hdr->code == static_cast<int>(EN_SELCHANGE)) {
@@ -287,25 +317,26 @@ pal_lresult frameproc(pal_hwnd hwnd, unsigned msg, pal_wparam wp, pal_lparam lp)
         }
         return 0;
     }
-    case WM_INITMENUPOPUP:
-        doed_initmenupopup(static_cast<pal_hmenu>(wp));
-        return 0;
+    case WM_INITMENUPOPUP: doed_initmenupopup(static_cast<pal_hmenu>(wp)); return 0;
     case WM_CLOSE:
         if (s.text && pal_sendmessage(s.text, EM_GETMODIFY)) {
             doed_front();
-            const int answer =
-                win_exitsavedlg(hwnd, "Save changes to Do-file Editor before exiting?", "Save changes");
-            if (answer == IDCANCEL) return 0;
+            const int answer = win_exitsavedlg(hwnd, "Save changes to Do-file Editor before exiting?", "Save changes");
+            if (answer == IDCANCEL)
+                return 0;
             // Save always asks for the name, and the window closes only when it saved.
-            if (answer == IDYES && !doed_saveas()) return 0;
+            if (answer == IDYES && !doed_saveas())
+                return 0;
         }
         pal_destroywindow(hwnd);
         return 0;
     case WM_DESTROY: {
         doed_closefind();
         pal_charformat cf;
-        if (s.text) pal_sendmessage(s.text, EM_GETCHARFORMAT, 1, reinterpret_cast<pal_lparam>(&cf));
-        if (!cf.face.empty()) win_state.doed_face = cf.face;
+        if (s.text)
+            pal_sendmessage(s.text, EM_GETCHARFORMAT, 1, reinterpret_cast<pal_lparam>(&cf));
+        if (!cf.face.empty())
+            win_state.doed_face = cf.face;
         store_placement(hwnd, 0);
         // The menu bar outlives the window.
         pal_setmenu(hwnd, 0);
@@ -319,8 +350,10 @@ pal_lresult frameproc(pal_hwnd hwnd, unsigned msg, pal_wparam wp, pal_lparam lp)
     return pal_defwindowproc(hwnd, msg, wp, lp);
 }
 
-void register_class() {
-    if (class_registered) return;
+void register_class()
+{
+    if (class_registered)
+        return;
     pal_wndclass c;
     c.name = WCLASS_DOEDIT;
     c.proc = frameproc;
@@ -332,54 +365,65 @@ void register_class() {
 }
 
 // The file's name after the last '/'.
-std::string base_of(const std::string& path) {
+std::string base_of(const std::string& path)
+{
     const std::size_t k = path.find_last_of('/');
     return k == std::string::npos ? path : path.substr(k + 1);
 }
 
-bool ask_discard(const char* question, const char* caption) {
-    if (!doed_st.text || !pal_sendmessage(doed_st.text, EM_GETMODIFY)) return true;
+bool ask_discard(const char* question, const char* caption)
+{
+    if (!doed_st.text || !pal_sendmessage(doed_st.text, EM_GETMODIFY))
+        return true;
     std::string text = "You have not saved changes you have made.\n";
     text += question;
-    return pal_messagebox(doed_st.window, text.c_str(), caption, MB_YESNO | MB_DEFBUTTON2 | MB_ICONQUESTION) ==
-           IDYES;
+    return pal_messagebox(doed_st.window, text.c_str(), caption, MB_YESNO | MB_DEFBUTTON2 | MB_ICONQUESTION) == IDYES;
 }
 
 }  // namespace
 
 // ---- Text access ------------------------------------------------------------------------------
 
-std::string doed_gettext() {
-    if (!doed_st.text) return "";
+std::string doed_gettext()
+{
+    if (!doed_st.text)
+        return "";
     pal_textrange r;
     r.range = {0, -1};
     pal_sendmessage(doed_st.text, EM_GETTEXTRANGE, 0, reinterpret_cast<pal_lparam>(&r));
     return r.text;
 }
 
-long doed_textlength() {
+long doed_textlength()
+{
     return doed_st.text ? static_cast<long>(pal_sendmessage(doed_st.text, EM_GETTEXTLENGTHEX, 0)) : 0;
 }
 
-void doed_getsel(long& a, long& b) {
+void doed_getsel(long& a, long& b)
+{
     a = b = 0;
     if (doed_st.text)
         pal_sendmessage(doed_st.text, EM_GETSEL, reinterpret_cast<pal_wparam>(&a), reinterpret_cast<pal_lparam>(&b));
 }
 
-void doed_setsel(long a, long b) {
-    if (doed_st.text) pal_sendmessage(doed_st.text, EM_SETSEL, static_cast<pal_wparam>(a), b);
+void doed_setsel(long a, long b)
+{
+    if (doed_st.text)
+        pal_sendmessage(doed_st.text, EM_SETSEL, static_cast<pal_wparam>(a), b);
 }
 
-void doed_maxbox() {
+void doed_maxbox()
+{
     char line[120];
     std::snprintf(line, sizeof line, "that the Do-file Editor can hold (%ld bytes).  No more", doed_maxtext);
     win_msgboxfor(0, doed_st.window, "You have reached the maximum number of characters", line,
                   "text may be inserted.");
 }
 
-void doed_showstatus() {
-    if (!doed_st.status || !doed_st.text) return;
+void doed_showstatus()
+{
+    if (!doed_st.status || !doed_st.text)
+        return;
     long a = 0, b = 0;
     doed_getsel(a, b);
     const long line = static_cast<long>(pal_sendmessage(doed_st.text, EM_LINEFROMCHAR, static_cast<pal_wparam>(a)));
@@ -390,22 +434,26 @@ void doed_showstatus() {
 
 // ---- Opening, the title, New ----------------------------------------------------------------------
 
-void doed_open(int force, const char* file) {
+void doed_open(int force, const char* file)
+{
     doed_state& s = doed_st;
     int shown = 0, x = 0, y = 0, w = 0, h = 0;
     win_getplacement(WPL_DOEDITOR, &shown, &x, &y, &w, &h);
-    if (w <= 0 || h <= 0) w = 550, h = 400;
+    if (w <= 0 || h <= 0)
+        w = 550, h = 400;
     // A place above or left of the desk (the factory 15, 15 is near the
     // screen's corner) is taken from the desk's corner, so that the editor
     // opens where the desk shows it.
     if (win_state.desk && pal_iswindow(win_state.desk)) {
         const pal_point o = pal_clienttoscreen(win_state.desk, {0, 0});
-        if (x < o.x || y < o.y) x += o.x, y += o.y;
+        if (x < o.x || y < o.y)
+            x += o.x, y += o.y;
     }
     if (shown || force) {
         if (s.window && pal_iswindow(s.window)) {
             pal_movewindow(s.window, x, y, w, h);
-            if (!pal_iswindowvisible(s.window)) win_showonscreen(s.window, SW_SHOWNORMAL);
+            if (!pal_iswindowvisible(s.window))
+                win_showonscreen(s.window, SW_SHOWNORMAL);
         } else {
             register_class();
             if (!s.accel) {
@@ -413,8 +461,8 @@ void doed_open(int force, const char* file) {
                 s.accel = pal_loadaccelerators("EdAccel");
             }
             s.shown = 1;
-            const pal_hwnd win = pal_createwindow(0, WCLASS_DOEDIT, DOED_TITLE, WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN,
-                                                  x, y, w, h, 0, 0);
+            const pal_hwnd win =
+                pal_createwindow(0, WCLASS_DOEDIT, DOED_TITLE, WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, x, y, w, h, 0, 0);
             if (!win) {
                 s.shown = 0;
                 return;
@@ -437,10 +485,13 @@ void doed_open(int force, const char* file) {
     } else if (s.window && pal_iswindow(s.window)) {
         pal_movewindow(s.window, x, y, w, h);
     }
-    if (!s.window) return;
-    if (force) doed_front();
+    if (!s.window)
+        return;
+    if (force)
+        doed_front();
     if (file && *file) {
-        if (!ask_discard("Are you sure you want to open a new file?", "Open new file")) return;
+        if (!ask_discard("Are you sure you want to open a new file?", "Open new file"))
+            return;
         if (doed_readfile(s.window, false, false, file)) {
             doed_settitle(file);
             s.format = 1;
@@ -449,26 +500,34 @@ void doed_open(int force, const char* file) {
     }
 }
 
-void doed_front() {
+void doed_front()
+{
     doed_state& s = doed_st;
-    if (!s.window || !pal_iswindow(s.window)) return;
-    if (pal_isiconic(s.window) || !pal_iswindowvisible(s.window)) win_showonscreen(s.window, SW_RESTORE);
+    if (!s.window || !pal_iswindow(s.window))
+        return;
+    if (pal_isiconic(s.window) || !pal_iswindowvisible(s.window))
+        win_showonscreen(s.window, SW_RESTORE);
     pal_bringwindowtotop(s.window);
     win_focus(s.text);
 }
 
-void doed_settitle(const std::string& path) {
+void doed_settitle(const std::string& path)
+{
     doed_state& s = doed_st;
     s.path = path.substr(0, 499);
     s.name = base_of(s.path);
     const std::string title = s.name + " - " + DOED_TITLE;
-    if (s.window) pal_setwindowtext(s.window, title.c_str());
+    if (s.window)
+        pal_setwindowtext(s.window, title.c_str());
 }
 
-void doed_new() {
+void doed_new()
+{
     doed_state& s = doed_st;
-    if (!s.text) return;
-    if (!ask_discard("Are you sure you want to start with a blank file?", "New file")) return;
+    if (!s.text)
+        return;
+    if (!ask_discard("Are you sure you want to start with a blank file?", "New file"))
+        return;
     pal_setwindowtext(s.text, "");
     pal_setwindowtext(s.window, DOED_TITLE);
     s.path.clear();
@@ -480,16 +539,19 @@ void doed_new() {
 
 // ---- Fonts and tab stops ------------------------------------------------------------------------------
 
-void doed_applyfont(bool face) {
+void doed_applyfont(bool face)
+{
     doed_state& s = doed_st;
-    if (!s.text) return;
+    if (!s.text)
+        return;
     const bool modified = pal_sendmessage(s.text, EM_GETMODIFY) != 0;
     pal_charformat cf;
     pal_sendmessage(s.text, EM_GETCHARFORMAT, 1, reinterpret_cast<pal_lparam>(&cf));
     cf.mask |= CFM_SIZE | CFM_COLOR | (face ? CFM_FACE : 0u);
     cf.height = static_cast<long>(win_state.doed_size) * 1440 / 72;
     cf.colour = 0;
-    if (face || cf.face.empty()) cf.face = win_state.doed_face;
+    if (face || cf.face.empty())
+        cf.face = win_state.doed_face;
     pal_sendmessage(s.text, EM_SETCHARFORMAT, 0, reinterpret_cast<pal_lparam>(&cf));
     // Tab stops every Ntabs blanks: the view sets its tab width from it.
     pal_setprop(s.text, "ntabs", std::max(1, win_state.doed_ntabs));
@@ -511,15 +573,18 @@ constexpr int PREF_FONT = 1040, PREF_SIZE = 1001, PREF_TABS = 1002, PREF_INDENT 
               PREF_APPLY = 6;
 
 // A signed number typed into a field; false when it is not one.
-bool signed_number(const std::string& t, int& out) {
+bool signed_number(const std::string& t, int& out)
+{
     char* end = nullptr;
     const long v = std::strtol(t.c_str(), &end, 10);
-    if (t.empty() || !end || *end != '\0' || v < -32768 || v > 32767) return false;
+    if (t.empty() || !end || *end != '\0' || v < -32768 || v > 32767)
+        return false;
     out = static_cast<int>(v);
     return true;
 }
 
-void pref_apply(pal_hwnd dlg) {
+void pref_apply(pal_hwnd dlg)
+{
     int size = 0, tabs = 0;
     // Sizes and tab counts that make no sense keep the values in force.
     if (signed_number(pal_getdlgitemtext(dlg, PREF_SIZE), size) && size > 0 && size <= 200)
@@ -531,12 +596,14 @@ void pref_apply(pal_hwnd dlg) {
         std::string face;
         pal_senddlgitemmessage(dlg, PREF_FONT, CB_GETLBTEXT, static_cast<pal_wparam>(sel),
                                reinterpret_cast<pal_lparam>(&face));
-        if (!face.empty()) win_state.doed_face = face;
+        if (!face.empty())
+            win_state.doed_face = face;
     }
     doed_applyfont(true);
 }
 
-pal_lresult pref_proc(pal_hwnd dlg, unsigned msg, pal_wparam wp, pal_lparam lp) {
+pal_lresult pref_proc(pal_hwnd dlg, unsigned msg, pal_wparam wp, pal_lparam lp)
+{
     auto* snap = reinterpret_cast<pref_snapshot*>(pal_getprop(dlg, "snapshot"));
     switch (msg) {
     case WM_INITDIALOG: {
@@ -559,9 +626,7 @@ pal_lresult pref_proc(pal_hwnd dlg, unsigned msg, pal_wparam wp, pal_lparam lp) 
         case PREF_INDENT:
             win_state.doedit_autoindent = pal_isdlgbuttonchecked(dlg, PREF_INDENT) == BST_CHECKED;
             return 1;
-        case PREF_SAVE:
-            win_state.doedit_autosave = pal_isdlgbuttonchecked(dlg, PREF_SAVE) == BST_CHECKED;
-            return 1;
+        case PREF_SAVE: win_state.doedit_autosave = pal_isdlgbuttonchecked(dlg, PREF_SAVE) == BST_CHECKED; return 1;
         case PREF_APPLY: pref_apply(dlg); return 1;
         case IDOK:
             pref_apply(dlg);
@@ -586,7 +651,8 @@ pal_lresult pref_proc(pal_hwnd dlg, unsigned msg, pal_wparam wp, pal_lparam lp) 
 
 }  // namespace
 
-void doed_prefsdialog() {
+void doed_prefsdialog()
+{
     pref_snapshot snap{win_state.doed_face, win_state.doed_size, win_state.doed_ntabs, win_state.doedit_autoindent,
                        win_state.doedit_autosave};
     pal_dlgtemplate t;
@@ -611,20 +677,25 @@ void doed_prefsdialog() {
 
 // ---- Printing --------------------------------------------------------------------------------------
 
-void doed_print() {
+void doed_print()
+{
     doed_state& s = doed_st;
-    if (!s.text) return;
+    if (!s.text)
+        return;
     pal_printdlg pd;
     pd.owner = s.window;
     pd.flags = PD_RETURNDC | PD_NOPAGENUMS;
     long a = 0, b = 0;
     doed_getsel(a, b);
-    if (a == b) pd.flags |= PD_NOSELECTION;
-    if (!pal_printdialog(pd)) return;
+    if (a == b)
+        pd.flags |= PD_NOSELECTION;
+    if (!pal_printdialog(pd))
+        return;
     // The range goes through the text printer as plain text from a scratch file.
     char tmp[PATH_BUFSIZE];
     tmp_filename(tmp, sizeof tmp, 'P', 0);
-    if (!doed_writefile(tmp, s.window, pd.selection && a != b, false)) return;
+    if (!doed_writefile(tmp, s.window, pd.selection && a != b, false))
+        return;
     view_prnset ps;
     view_prndefaults(&ps);
     ps.docname = s.name.empty() ? "(untitled.do)" : s.name;
@@ -642,7 +713,8 @@ void doed_print() {
 
 // ---- The front end's hooks --------------------------------------------------------------------------
 
-void zanto_install_doeditor() {
+void zanto_install_doeditor()
+{
     menu_hooks.doedit_open = [] { doed_open(1, nullptr); };
     menu_hooks.doedit_openfile = [](const char* path) { doed_open(1, path); };
     win_hooks.doedit_window = [] { return doed_st.window; };

@@ -20,10 +20,7 @@ namespace {
 
 constexpr int kMaxCns = 2000;
 
-const char* stored(int n)
-{
-    return static_cast<const char*>(nobj_lookup(std::to_string(n).c_str(), NOBJ_CONSTRAINT));
-}
+const char* stored(int n) { return static_cast<const char*>(nobj_lookup(std::to_string(n).c_str(), NOBJ_CONSTRAINT)); }
 
 std::string rest_of_line()
 {

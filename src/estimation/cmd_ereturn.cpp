@@ -12,19 +12,12 @@
 #include "zanto/data/parse.h"
 #include "zanto/core/rc.h"
 
-constexpr prs_spec eret_scalar_syntax{
-    .varlist = prs_notallowed,
-    .exp = prs_required,
-    .if_clause = prs_notallowed
-};
+constexpr prs_spec eret_scalar_syntax{.varlist = prs_notallowed, .exp = prs_required, .if_clause = prs_notallowed};
 
 namespace {
 
 // local, scalar and matrix store e() results: only an e-class program may.
-int need_eclass()
-{
-    return interp_state.rclass == 3 ? 0 : err_msg(152);
-}
+int need_eclass() { return interp_state.rclass == 3 ? 0 : err_msg(152); }
 
 int eret_scalar()
 {

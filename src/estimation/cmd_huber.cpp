@@ -23,11 +23,7 @@
 #include "zanto/data/parse.h"
 #include "zanto/core/rc.h"
 
-constexpr prs_spec huber_syntax{
-    .weights = prs_optional,
-    .wgtmask = prs_allweights,
-    .options = prs_allowed
-};
+constexpr prs_spec huber_syntax{.weights = prs_optional, .wgtmask = prs_allweights, .options = prs_allowed};
 
 namespace {
 
@@ -35,7 +31,7 @@ constexpr int kHuberKind = 12;
 
 struct huber_opts {
     char eform[16] = {};
-    char group[40] = {};       // as typed
+    char group[40] = {};  // as typed
 };
 
 int display(const huber_opts& o)

@@ -27,19 +27,24 @@
 #include "zanto/core/rc.h"
 #include "zanto/data/varlabels.h"
 
-constexpr prs_spec predict_syntax{
-    .varlist = prs_required,
-    .existing = false,
-    .options = prs_allowed
-};
+constexpr prs_spec predict_syntax{.varlist = prs_required, .existing = false, .options = prs_allowed};
 
 est_designhook_t est_designhook;
 
 namespace {
 
 enum stat : int {
-    XB = 0, RESID = 1, STDP = 2, STDR = 3, HAT = 4, RSTANDARD = 5, COOKSD = 6, PROB = 7, RSTUDENT = 8,
-    STDF = 9, STDDP = 10,
+    XB = 0,
+    RESID = 1,
+    STDP = 2,
+    STDR = 3,
+    HAT = 4,
+    RSTANDARD = 5,
+    COOKSD = 6,
+    PROB = 7,
+    RSTUDENT = 8,
+    STDF = 9,
+    STDDP = 10,
 };
 
 const char* label_of(int s)
@@ -59,7 +64,11 @@ const char* label_of(int s)
     }
 }
 
-bool needs_var(int s) { return s == STDP || s == STDR || s == STDF || s == STDDP || s == HAT || s == RSTANDARD || s == COOKSD || s == RSTUDENT; }
+bool needs_var(int s)
+{
+    return s == STDP || s == STDR || s == STDF || s == STDDP || s == HAT || s == RSTANDARD || s == COOKSD ||
+           s == RSTUDENT;
+}
 bool needs_y(int s) { return s == RESID || s == RSTANDARD || s == COOKSD || s == RSTUDENT; }
 
 struct option_word {
@@ -70,9 +79,17 @@ struct option_word {
 
 // The statistic options in the order they are tried.
 constexpr option_word kStats[] = {
-    {XB, "xb", 2},         {XB, "index", 1},      {RESID, "residuals", 1}, {STDP, "stdp", 4},
-    {STDR, "stdr", 4},     {HAT, "hat", 1},       {RSTANDARD, "rstandard", 3}, {COOKSD, "cooksd", 1},
-    {RSTUDENT, "rstudent", 3}, {STDF, "stdf", 4}, {STDDP, "stddp", 4},
+    {XB, "xb", 2},
+    {XB, "index", 1},
+    {RESID, "residuals", 1},
+    {STDP, "stdp", 4},
+    {STDR, "stdr", 4},
+    {HAT, "hat", 1},
+    {RSTANDARD, "rstandard", 3},
+    {COOKSD, "cooksd", 1},
+    {RSTUDENT, "rstudent", 3},
+    {STDF, "stdf", 4},
+    {STDDP, "stddp", 4},
 };
 
 std::vector<int> allowed_stats(int cls)
@@ -93,12 +110,12 @@ std::vector<int> allowed_stats(int cls)
 
 // A regressor of the prediction: a variable (with an operator) or the constant.
 struct regressor {
-    int var = 0;          // 0 with cons: the constant
+    int var = 0;  // 0 with cons: the constant
     bool cons = false;
     bool hasop = false;
     prs_tsop op;
-    int pos = 0;          // position in the coefficient vector
-    double sign = 1;      // -1 for the second equation of stddp
+    int pos = 0;      // position in the coefficient vector
+    double sign = 1;  // -1 for the second equation of stddp
 };
 
 struct rule_entry {
@@ -108,7 +125,7 @@ struct rule_entry {
 
 struct pred_state {
     int statistic = XB;
-    int k = 0;            // coefficients
+    int k = 0;  // coefficients
     int depvar = 0;
     bool dephasop = false;
     prs_tsop depop;
@@ -118,9 +135,9 @@ struct pred_state {
     double s = 1, s2 = 1, rank = 0, dfr = 0, dfr1 = 0, studterm = 0;
     bool has_dfr1 = false;
     std::vector<regressor> regs;
-    std::vector<regressor> rowregs;   // multinomial: one block of columns (probabilities)
+    std::vector<regressor> rowregs;  // multinomial: one block of columns (probabilities)
     std::vector<double> b;
-    std::vector<double> V;   // k x k
+    std::vector<double> V;  // k x k
     std::vector<rule_entry> rules;
     bool userules = false;
     // multinomial
@@ -224,7 +241,8 @@ double pred_compute(const pred_state& ps, int obs, const double* x, double y, co
     switch (ps.statistic) {
     case XB: return xb;
     case RESID: return r;
-    case STDP: case STDDP: return s * root(h);
+    case STDP:
+    case STDDP: return s * root(h);
     case STDR: return s * root(1 - h);
     case HAT: return h;
     case RSTANDARD: {
@@ -324,8 +342,8 @@ int load_rules(pred_state& ps)
         const int v = var_find(rules[i].name);
         if (!v) {
             out_classguard g;
-            out_textin(OUT_TEXT, std::string("(note: assuming ") + rules[i].name + " == " + nfmt_text("%9.0g", rules[i].value) +
-                     ")\n");
+            out_textin(OUT_TEXT, std::string("(note: assuming ") + rules[i].name +
+                                     " == " + nfmt_text("%9.0g", rules[i].value) + ")\n");
             continue;
         }
         ps.rules.push_back({rules[i], v});
@@ -480,8 +498,8 @@ int cmd__predict(int)
     mat_copyout(&bd, ps.b.data());
 
     // The regression record.
-    const bool regress = cls == EST_CLASS_REGRESS || cls == EST_CLASS_ANOVA || cls == EST_CLASS_QREG ||
-                         cls == EST_CLASS_ROBREG;
+    const bool regress =
+        cls == EST_CLASS_REGRESS || cls == EST_CLASS_ANOVA || cls == EST_CLASS_QREG || cls == EST_CLASS_ROBREG;
     if (regress) {
         const reg_model* rec = static_cast<const reg_model*>(nobj_lookup("regress", NOBJ_EST));
         if (!rec || nobj_used(rec) < static_cast<int>(sizeof(reg_model))) {
@@ -557,7 +575,8 @@ int cmd__predict(int)
         // Ordered-outcome models keep their cut points after the coefficients.
         int used = ps.k;
         if (cls == EST_CLASS_ML)
-            if (const void* p = nobj_lookup("probit", NOBJ_EST); p && nobj_used(p) >= static_cast<int>(sizeof(ml_state)))
+            if (const void* p = nobj_lookup("probit", NOBJ_EST);
+                p && nobj_used(p) >= static_cast<int>(sizeof(ml_state)))
                 used -= std::clamp(static_cast<const ml_state*>(p)->est_word2, 0, ps.k);
         // Censored-normal regression keeps sigma ("_se") after the
         // coefficients: an ancillary parameter, not a regressor.

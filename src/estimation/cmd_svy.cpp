@@ -27,11 +27,7 @@
 #include "zanto/core/rc.h"
 
 constexpr prs_spec svy_syntax{
-    .varlist = prs_required,
-    .weights = prs_optional,
-    .wgtmask = prs_pweight | prs_iweight,
-    .options = prs_allowed
-};
+    .varlist = prs_required, .weights = prs_optional, .wgtmask = prs_pweight | prs_iweight, .options = prs_allowed};
 
 namespace {
 
@@ -43,27 +39,24 @@ struct svy_req {
     int strata_var = 0, psu_var = 0, fpc_var = 0, by_var = 0;
     int nby = 1;
     int nvars = 0;
-    int n = 0;                       // entries before ratios are compacted
-    std::vector<unsigned char> type; // per variable
+    int n = 0;                        // entries before ratios are compacted
+    std::vector<unsigned char> type;  // per variable
     bool weighted = false;
     bool vsrs = false, srssubpop = false;
     std::string b_name, v_name, vsrs_name, obs_name, npop_name;
     // The sample.
     std::vector<int> list;
     std::vector<double> wt;
-    std::vector<int> grp;            // by-group per list entry (0: none)
-    double Nhat = 0;                 // sum of the weights (N without weights)
-    std::vector<double> T;           // n entries: sum of w x per variable and by-group
-    std::vector<double> ng, Wg;      // per by-group (index g - 1)
+    std::vector<int> grp;        // by-group per list entry (0: none)
+    double Nhat = 0;             // sum of the weights (N without weights)
+    std::vector<double> T;       // n entries: sum of w x per variable and by-group
+    std::vector<double> ng, Wg;  // per by-group (index g - 1)
     int n_strata = 0;
     double n_psu = 0;
     int errcode = 0;
 };
 
-bool has_totals(const svy_req& q)
-{
-    return std::find(q.type.begin(), q.type.end(), SVY_TOTAL) != q.type.end();
-}
+bool has_totals(const svy_req& q) { return std::find(q.type.begin(), q.type.end(), SVY_TOTAL) != q.type.end(); }
 
 // Whether variable v is the numerator (first) of a ratio pair.
 bool ratio_num(const svy_req& q, int v)
@@ -92,12 +85,8 @@ void zvec(const svy_req& q, std::size_t t, double* z)
         const double x = ds_getnum(prs_vl_var(v), j);
         const int e = entry(q, v, g);
         switch (q.type[static_cast<std::size_t>(v)]) {
-        case SVY_MEAN:
-            z[e] = w * (W * x - q.T[static_cast<std::size_t>(e)]);
-            break;
-        case SVY_TOTAL:
-            z[e] = w * x;
-            break;
+        case SVY_MEAN: z[e] = w * (W * x - q.T[static_cast<std::size_t>(e)]); break;
+        case SVY_TOTAL: z[e] = w * x; break;
         default:
             if (ratio_num(q, v)) {
                 const double xd = ds_getnum(prs_vl_var(v + 1), j);
@@ -129,9 +118,7 @@ void uvec(const svy_req& q, std::size_t t, double* u)
         const double x = ds_getnum(prs_vl_var(v), j);
         const int e = entry(q, v, g);
         switch (q.type[static_cast<std::size_t>(v)]) {
-        case SVY_MEAN:
-            u[e] = W * x - q.T[static_cast<std::size_t>(e)];
-            break;
+        case SVY_MEAN: u[e] = W * x - q.T[static_cast<std::size_t>(e)]; break;
         case SVY_TOTAL:
             u[e] = x * bt - q.T[static_cast<std::size_t>(e)];
             if (!q.srssubpop)
@@ -203,8 +190,8 @@ int accumulate(svy_req& q, std::vector<double>& G, std::vector<double>& S)
 {
     const int n = q.n;
     const std::size_t N = q.list.size();
-    std::vector<double> z(static_cast<std::size_t>(n)), u(static_cast<std::size_t>(n)), tmp(static_cast<std::size_t>(n)),
-        zi(static_cast<std::size_t>(n)), Z(static_cast<std::size_t>(n), 0.0);
+    std::vector<double> z(static_cast<std::size_t>(n)), u(static_cast<std::size_t>(n)),
+        tmp(static_cast<std::size_t>(n)), zi(static_cast<std::size_t>(n)), Z(static_cast<std::size_t>(n), 0.0);
     for (int v = 0; v < q.nvars; ++v)
         if (q.type[static_cast<std::size_t>(v)] == SVY_TOTAL)
             for (int g = 1; g <= q.nby; ++g)
@@ -487,12 +474,8 @@ int cmd__svy(int)
         for (int g = 1; g <= q.nby; ++g) {
             const int e = entry(q, vv, g);
             switch (q.type[static_cast<std::size_t>(vv)]) {
-            case SVY_MEAN:
-                divide(e, q.Wg[static_cast<std::size_t>(g - 1)], 3);
-                break;
-            case SVY_TOTAL:
-                est[e] = q.T[static_cast<std::size_t>(e)];
-                break;
+            case SVY_MEAN: divide(e, q.Wg[static_cast<std::size_t>(g - 1)], 3); break;
+            case SVY_TOTAL: est[e] = q.T[static_cast<std::size_t>(e)]; break;
             default:
                 if (ratio_num(q, vv))
                     divide(e, q.T[static_cast<std::size_t>(entry(q, vv + 1, g))], 4);

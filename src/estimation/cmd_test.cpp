@@ -77,8 +77,7 @@ int model_of(int cls, model_df* out)
         dfr_of_results();
         break;
     }
-    default:
-        return err_msg(301);
+    default: return err_msg(301);
     }
     *out = m;
     return 0;
@@ -226,7 +225,8 @@ int test_wald(bool minimum, const char* matvlc)
     double W = 0;
     for (int i = 0; i < q; ++i)
         for (int h = 0; h < q; ++h)
-            W += d[static_cast<std::size_t>(i)] * d[static_cast<std::size_t>(h)] * T[static_cast<std::size_t>(i) * m + h];
+            W += d[static_cast<std::size_t>(i)] * d[static_cast<std::size_t>(h)] *
+                 T[static_cast<std::size_t>(i) * m + h];
     const double ms = kept * md.scale;
     const double F = ms > 0 ? W / ms : DS_MISSING;
     out_textin(OUT_TEXT, "\n");

@@ -18,11 +18,11 @@
 
 namespace {
 
-constexpr int kMaxTerms = 8;   // a term of a model has at most 8 variables
+constexpr int kMaxTerms = 8;  // a term of a model has at most 8 variables
 
 struct term {
     std::string name;
-    int level = -1;   // -1: written without a level
+    int level = -1;  // -1: written without a level
 };
 
 // The value of a coefficient at (row, col) of "_b" or its standard error.
@@ -63,7 +63,8 @@ int find_column(const std::vector<mat_stripe>& names, const std::string& eq, con
             return static_cast<int>(c);
     int found = -1, count = 0;
     for (std::size_t c = 0; c < names.size(); ++c) {
-        if (names[c].eqtext() == eq && names[c].optext() == op && names[c].nametext().compare(0, name.size(), name) == 0) {
+        if (names[c].eqtext() == eq && names[c].optext() == op &&
+            names[c].nametext().compare(0, name.size(), name) == 0) {
             found = static_cast<int>(c);
             ++count;
         }

@@ -25,9 +25,9 @@
 namespace {
 
 struct piece {
-    int from;        // namespace of the current results
-    int base;        // slot namespace = base + slot
-    bool prefixed;   // only the objects named S_E_...
+    int from;       // namespace of the current results
+    int base;       // slot namespace = base + slot
+    bool prefixed;  // only the objects named S_E_...
 };
 
 // The ten held pieces in the order they are restored.
@@ -46,7 +46,7 @@ constexpr piece kPieces[] = {
 };
 
 // The slot namespaces (each distinct one once).
-constexpr int kSlotBases[] = {EST_HOLD_EST, EST_HOLD_ESCALAR, EST_HOLD_EMACRO, EST_HOLD_EMATRIX,
+constexpr int kSlotBases[] = {EST_HOLD_EST,      EST_HOLD_ESCALAR,  EST_HOLD_EMACRO,  EST_HOLD_EMATRIX,
                               EST_HOLD_EMATROWS, EST_HOLD_EMATCOLS, EST_HOLD_USCALAR, EST_HOLD_UMATRIX,
                               EST_HOLD_UMATROWS, EST_HOLD_UMATCOLS};
 
@@ -163,7 +163,7 @@ int hold()
         }
         const int e = est_esample();
         if (copy) {
-            h.state = est_kind;   // marks the slot in use while it fills
+            h.state = est_kind;  // marks the slot in use while it fills
             if (e) {
                 if (int rc = var_add(samplevar.c_str(), DS_BYTE)) {
                     h = est_holdslot{};

@@ -15,14 +15,12 @@
 inline constexpr int EST_RECIPELEN = 20;
 
 // Namespaces of hold slot s (ns5 objects travel with the S_E_ global macros).
-inline constexpr int EST_HOLD_EST = 237, EST_HOLD_ESCALAR = 48, EST_HOLD_EMACRO = 69,
-                     EST_HOLD_EMATRIX = 90, EST_HOLD_EMATROWS = 111, EST_HOLD_EMATCOLS = 132,
-                     EST_HOLD_UMATCOLS = 153, EST_HOLD_UMATROWS = 174, EST_HOLD_UMATRIX = 195,
-                     EST_HOLD_USCALAR = 216;
+inline constexpr int EST_HOLD_EST = 237, EST_HOLD_ESCALAR = 48, EST_HOLD_EMACRO = 69, EST_HOLD_EMATRIX = 90,
+                     EST_HOLD_EMATROWS = 111, EST_HOLD_EMATCOLS = 132, EST_HOLD_UMATCOLS = 153, EST_HOLD_UMATROWS = 174,
+                     EST_HOLD_UMATRIX = 195, EST_HOLD_USCALAR = 216;
 
 // Drops variable v (moved to the end first), keeping the committed count right.
 void est_dropvar(int v);
-
 
 
 inline bool est_missing(double v) { return !(v < DS_MISSING); }

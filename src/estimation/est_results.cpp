@@ -198,10 +198,7 @@ int est_makebn(const std::vector<mat_stripe>& names)
 
 // ---- small helpers ---------------------------------------------------------------------
 
-std::string est_fmttrim(const char* fmt, double v)
-{
-    return nfmt_bare(fmt, v);
-}
+std::string est_fmttrim(const char* fmt, double v) { return nfmt_bare(fmt, v); }
 
 bool est_restblank()
 {

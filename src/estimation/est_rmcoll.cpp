@@ -24,11 +24,7 @@
 #include "zanto/core/rc.h"
 
 constexpr prs_spec rmcoll_syntax{
-    .tsops = prs_allowed,
-    .weights = prs_optional,
-    .wgtmask = prs_allweights,
-    .options = prs_allowed
-};
+    .tsops = prs_allowed, .weights = prs_optional, .wgtmask = prs_allweights, .options = prs_allowed};
 
 namespace {
 
@@ -93,10 +89,7 @@ int store_rule(const est_rule& r)
     return 0;
 }
 
-int fail_text(const std::string& text)
-{
-    return out_errline(text, -2);
-}
+int fail_text(const std::string& text) { return out_errline(text, -2); }
 
 // One pass of the perfect-prediction rules.  0: no rule fired; 1: a rule
 // fired (start again); -2 failure printed; other: a return code.
@@ -153,9 +146,11 @@ int rules_pass(ml_state& st, int mode)
             v = b1;
             r.kind = 3;
         } else if (a1 > b0) {
-            return fail_text("outcome = " + full_name(j) + " > " + est_fmttrim("%9.0g", b0) + " predicts data perfectly\n");
+            return fail_text("outcome = " + full_name(j) + " > " + est_fmttrim("%9.0g", b0) +
+                             " predicts data perfectly\n");
         } else if (a0 > b1) {
-            return fail_text("outcome = " + full_name(j) + " <= " + est_fmttrim("%9.0g", b1) + " predicts data perfectly\n");
+            return fail_text("outcome = " + full_name(j) + " <= " + est_fmttrim("%9.0g", b1) +
+                             " predicts data perfectly\n");
         } else {
             continue;
         }
@@ -304,8 +299,8 @@ int est_printrule(const est_rule& r)
     out_classguard g(OUT_TEXT);
     const std::string name = rule_fullname(r);
     const std::string v = est_fmttrim("%9.0g", r.value);
-    const std::string dropped = std::string(6, ' ') + name + " dropped and " + std::to_string(r.ndropped) +
-                                " obs not used\n\n";
+    const std::string dropped =
+        std::string(6, ' ') + name + " dropped and " + std::to_string(r.ndropped) + " obs not used\n\n";
     switch (r.kind) {
     case 1:
         return out_text("note: " + name + " != " + v + " predicts " + (r.success ? "success" : "failure") +
@@ -315,8 +310,7 @@ int est_printrule(const est_rule& r)
         return out_text("note: outcome = " + name + (r.kind == 2 ? " > " : " < ") + v +
                         " predicts data perfectly except for\n" + std::string(6, ' ') + name + " == " + v +
                         " subsample:\n" + dropped);
-    default:
-        return out_text("note: " + name + " dropped due to collinearity\n");
+    default: return out_text("note: " + name + " dropped due to collinearity\n");
     }
 }
 
@@ -348,8 +342,7 @@ int est_rmcoll(int mode, ml_state& st, bool blankline)
     if (mode == 1) {
         res_e_clear();
         if (with_rules) {
-            while ((rc = rules_pass(st, mode)) == 1) {
-            }
+            while ((rc = rules_pass(st, mode)) == 1) {}
         }
     }
     if (rc == 0) {

@@ -48,9 +48,9 @@ int brows()
 // The equations of the request: ranges of columns of the name table (class
 // 7: runs of equal equation names) and how many rows of "_b" there are.
 struct equations {
-    std::vector<std::pair<int, int>> runs;   // class 7: [first, end) of each equation
-    bool multi_eq = false;                   // class 7
-    int count = 1;                           // equations to loop over
+    std::vector<std::pair<int, int>> runs;  // class 7: [first, end) of each equation
+    bool multi_eq = false;                  // class 7
+    int count = 1;                          // equations to loop over
 };
 
 equations equations_of(const test_rowreq& req)
@@ -61,7 +61,8 @@ equations equations_of(const test_rowreq& req)
         const int n = static_cast<int>(req.names.size());
         for (int i = 0; i < n;) {
             int j = i;
-            while (j + 1 < n && req.names[static_cast<std::size_t>(j + 1)].eqtext() == req.names[static_cast<std::size_t>(i)].eqtext())
+            while (j + 1 < n && req.names[static_cast<std::size_t>(j + 1)].eqtext() ==
+                                    req.names[static_cast<std::size_t>(i)].eqtext())
                 ++j;
             e.runs.emplace_back(i, j + 1);
             i = j + 1;
@@ -217,23 +218,23 @@ int linrow(const test_rowreq& req, expr_code* rec, linform* out)
             st.push_back(f);
             break;
         }
-        case 84: {   // _cons
+        case 84: {  // _cons
             linform f = fresh();
             if (int rc = bare_name(req, "", "_cons", &f))
                 return rc;
             st.push_back(f);
             break;
         }
-        case 54:   // unary minus
+        case 54:  // unary minus
             if (st.empty())
                 return err_msg(131);
             for (double& x : st.back())
                 x = -x;
             break;
-        case 9:    // +
-        case 10:   // -
-        case 11:   // *
-        case 13: { // /
+        case 9:     // +
+        case 10:    // -
+        case 11:    // *
+        case 13: {  // /
             if (st.size() < 2)
                 return err_msg(131);
             linform b = st.back();
@@ -264,8 +265,7 @@ int linrow(const test_rowreq& req, expr_code* rec, linform* out)
             }
             break;
         }
-        default:
-            return err_msg(131);
+        default: return err_msg(131);
         }
     }
     if (st.size() != 1)
@@ -467,7 +467,7 @@ int test_listforms(test_rowreq& req, const std::string& text, bool rbuf)
             if (t.compare(0, std::strlen(w), w) == 0)
                 t = trim(t.substr(std::strlen(w)));
         if (form == TEST_FORM_EQLIST || form == TEST_FORM_EQEQLIST)
-            t = trim(t.substr(1));   // the colon
+            t = trim(t.substr(1));  // the colon
     }
     if (form == TEST_FORM_EQ || form == TEST_FORM_EQEQ) {
         if (!t.empty() && !prs_is_stopword(t.substr(0, t.find(' ')).c_str()))
@@ -477,8 +477,9 @@ int test_listforms(test_rowreq& req, const std::string& text, bool rbuf)
             const auto [f2, end2] = run_of(eqs, eq2);
             if (end - f != end2 - f2) {
                 out_classguard g;
-                out_markupin(OUT_ERROR, "{p}variables differ between equations{break}"
-                        "(to test equality of coefficients in common, specify option -common-){p_end}\n");
+                out_markupin(OUT_ERROR,
+                             "{p}variables differ between equations{break}"
+                             "(to test equality of coefficients in common, specify option -common-){p_end}\n");
                 return RC_NOTFOUND;
             }
         }
@@ -494,7 +495,8 @@ int test_listforms(test_rowreq& req, const std::string& text, bool rbuf)
                         continue;
                     if (req.common)
                         return RC_NOTFOUND;
-                    return err_notfound(("[" + eq2text + "]" + req.names[static_cast<std::size_t>(c)].nametext()).c_str());
+                    return err_notfound(
+                        ("[" + eq2text + "]" + req.names[static_cast<std::size_t>(c)].nametext()).c_str());
                 }
             }
             if (!room())
@@ -557,7 +559,7 @@ int test_listforms(test_rowreq& req, const std::string& text, bool rbuf)
                     return err_name(4, name.c_str());
                 if (c == -1) {
                     if (eqs.multi_eq && ieq < 0)
-                        continue;   // this equation lacks the name
+                        continue;  // this equation lacks the name
                     return err_notfound(item.c_str());
                 }
                 any = true;

@@ -41,10 +41,7 @@ int est_esamplevar()
     return 0;
 }
 
-bool est_hasweights()
-{
-    return prs_cmd.exp_given && prs_cmd.spec_weights != prs_notallowed;
-}
+bool est_hasweights() { return prs_cmd.exp_given && prs_cmd.spec_weights != prs_notallowed; }
 
 namespace {
 

@@ -463,7 +463,7 @@ int est_coefrowsx(int start, int nanc, bool eform, int df, int row, int end, int
     if (static_cast<int>(names.size()) < k)
         return RC_NOMEM;
     int first = 0, last = k;
-    int ancfirst = k;   // first ancillary column
+    int ancfirst = k;  // first ancillary column
     if (start < 0) {
         ancfirst = k - std::max(nanc, 0);
         if (eform)
@@ -504,7 +504,8 @@ int est_coefrowsx(int start, int nanc, bool eform, int df, int row, int end, int
             } else {
                 print_result(s);
                 if (c == ancfirst)
-                    print_text(nanc == 1 ? out_blanks(10) + "(Ancillary parameter)" : out_blanks(9) + "(Ancillary parameters)");
+                    print_text(nanc == 1 ? out_blanks(10) + "(Ancillary parameter)"
+                                         : out_blanks(9) + "(Ancillary parameters)");
             }
         }
         if (int rc = print_text("\n"))
@@ -587,7 +588,8 @@ int cmd_matrix_mlout(int)
         int eqno = 0;
         for (int i = 0; i < k && !rc;) {
             int j = i;
-            while (j + 1 < k && names[static_cast<std::size_t>(j + 1)].eqtext() == names[static_cast<std::size_t>(i)].eqtext())
+            while (j + 1 < k &&
+                   names[static_cast<std::size_t>(j + 1)].eqtext() == names[static_cast<std::size_t>(i)].eqtext())
                 ++j;
             if (first) {
                 est_tabsep(nullptr);

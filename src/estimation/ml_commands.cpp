@@ -25,20 +25,16 @@
 #include "zanto/core/rc.h"
 
 constexpr prs_spec parse_exp_line_syntax{
-    .varlist = prs_notallowed,
-    .exp = prs_required,
-    .in_range = prs_notallowed,
-    .options = prs_allowed
-};
+    .varlist = prs_notallowed, .exp = prs_required, .in_range = prs_notallowed, .options = prs_allowed};
 
 namespace {
 
 // One element of an equation: a variable with its operator, or the constant.
 struct element {
-    int var = 0;            // 0: the constant
+    int var = 0;  // 0: the constant
     bool hasop = false;
     prs_tsop op;
-    std::string name;       // as shown in the result's row and column names
+    std::string name;  // as shown in the result's row and column names
 };
 using eqlist = std::vector<element>;
 
@@ -196,8 +192,8 @@ inline double elem_value(const element& el, int obs)
 // record, so that the loops read them without per-cell lookups.
 struct layout {
     std::vector<std::size_t> off;
-    std::vector<int> type;   // 0 for the constant
-    bool direct = true;      // no operators: every cell is read from the record
+    std::vector<int> type;  // 0 for the constant
+    bool direct = true;     // no operators: every cell is read from the record
 };
 
 layout layout_of(const eqlist& eq)
@@ -287,10 +283,7 @@ int store_result(const char* name, int kind, const double* work, int rows, int c
     return 0;
 }
 
-int set_scalar(const char* name, double v)
-{
-    return sca_set(name, &v);
-}
+int set_scalar(const char* name, double v) { return sca_set(name, &v); }
 
 int set_missing(const char* name) { return set_scalar(name, DS_MISSING); }
 
@@ -342,10 +335,7 @@ inline double exp_value(expr_code* code, int var, int obs, const unsigned char* 
 }
 
 // The common start of mlsum, mlvecsum and mlmatsum: "= exp [if] [, options]".
-int parse_exp_line()
-{
-    return prs_standard(parse_exp_line_syntax);
-}
+int parse_exp_line() { return prs_standard(parse_exp_line_syntax); }
 
 }  // namespace
 
@@ -384,7 +374,8 @@ int cmd_mleval(int)
         const std::string ip = macro("ML_ip" + e);
         if (!ip.empty() && ip[0] == '1' && !offset && !exposure)
             return set_scalar(newname.c_str(), mat_get(&b, 0, first));
-        return out_errline("mleval, scalar: eq(" + e + (offset || exposure ? ") may not have offset\n" : ") not constant\n"),
+        return out_errline("mleval, scalar: eq(" + e +
+                               (offset || exposure ? ") may not have offset\n" : ") not constant\n"),
                            RC_SYNTAX);
     }
     int samp = 0;
@@ -553,8 +544,8 @@ int cmd_mlvecsum(int)
         for (int j = 0; j < n; ++j)
             gsum[static_cast<std::size_t>(j)] += v * x[static_cast<std::size_t>(j)];
     }
-    if (int rc = store_result(vname.c_str(), MAT_FULL, gsum.data(), 1, n,
-                              {mat_stripe_make(nullptr, nullptr, "r1")}, stripe_of(elems)))
+    if (int rc = store_result(vname.c_str(), MAT_FULL, gsum.data(), 1, n, {mat_stripe_make(nullptr, nullptr, "r1")},
+                              stripe_of(elems)))
         return rc;
     return leftout ? set_missing(sname.c_str()) : 0;
 }
@@ -723,7 +714,7 @@ int matbysum(const std::string& sname, const std::string& mname, int byvar, int 
                     t[static_cast<std::size_t>(r)] += cj * z[static_cast<std::size_t>(r)];
         }
         if (j == i)
-            ++j;   // a missing key ends its own group
+            ++j;  // a missing key ends its own group
         if (used) {
             for (int r = 0; r < na; ++r) {
                 double* hr = h + static_cast<std::size_t>(r) * m;
@@ -760,9 +751,7 @@ int read_matbysum_start(unsigned char varlist, std::string* sname, std::string* 
 {
     if (int rc = read_two_names(sname, mname))
         return rc;
-    if (int rc = prs_standard({.varlist = varlist,
-                               .in_range = prs_notallowed,
-                               .options = prs_allowed}))
+    if (int rc = prs_standard({.varlist = varlist, .in_range = prs_notallowed, .options = prs_allowed}))
         return rc;
     return one_var_option("by", 2, byvar);
 }
@@ -798,8 +787,7 @@ int cmd_mlmatbysum(int)
     if (e1 == e2 && n == 3)
         return out_errline("mlmatbysum: only two variables allowed when equation numbers are equal\n", RC_TOOMANYVARS);
     if (e1 != e2 && n == 2)
-        return out_errline("mlmatbysum: three variables required when equation numbers are not equal\n",
-                           RC_TOOFEWVARS);
+        return out_errline("mlmatbysum: three variables required when equation numbers are not equal\n", RC_TOOFEWVARS);
     return matbysum(sname, mname, byvar, prs_vl_var(0), prs_vl_var(1), n == 3 ? prs_vl_var(2) : 0, e1, e2);
 }
 

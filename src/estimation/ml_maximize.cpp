@@ -22,14 +22,11 @@
 
 namespace {
 
-constexpr double kWorse = 1e-12;   // relative worsening that triggers step halving
+constexpr double kWorse = 1e-12;  // relative worsening that triggers step halving
 constexpr int kMaxHalvings = 50;
 
 // A criterion that is not finite, or not below ".", becomes ".".
-double fixmiss(double c)
-{
-    return std::isfinite(c) && c < DS_MISSING ? c : DS_MISSING;
-}
+double fixmiss(double c) { return std::isfinite(c) && c < DS_MISSING ? c : DS_MISSING; }
 
 bool worse(double crit, double old)
 {

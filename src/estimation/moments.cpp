@@ -204,8 +204,8 @@ int corr_accum(bool reuse_marker, double* M, bool show_obs, bool show_means, boo
             out_textin(OUT_TEXT, buf);
             out_qtx("{c |} ");
             out_textin(OUT_RESULT, "   " + nfmt_text(fmt, mean) + "    " + nfmt_text(fmt, sd) + "    " +
-                     nfmt_text(fmt, static_cast<double>(mins[static_cast<std::size_t>(a)])) + "    " +
-                     nfmt_text(fmt, static_cast<double>(maxes[static_cast<std::size_t>(a)])));
+                                       nfmt_text(fmt, static_cast<double>(mins[static_cast<std::size_t>(a)])) + "    " +
+                                       nfmt_text(fmt, static_cast<double>(maxes[static_cast<std::size_t>(a)])));
             if (int rc = out_nl())
                 return rc;
         }

@@ -27,11 +27,7 @@
 #include "zanto/core/rc.h"
 
 constexpr prs_spec robust_syntax{
-    .varlist = prs_required,
-    .weights = prs_optional,
-    .wgtmask = prs_allweights,
-    .options = prs_allowed
-};
+    .varlist = prs_required, .weights = prs_optional, .wgtmask = prs_allweights, .options = prs_allowed};
 
 // ---- shared helpers ----------------------------------------------------------------------
 
@@ -169,8 +165,8 @@ namespace {
 
 struct design_run {
     rob_design& d;
-    std::vector<prs_tsop> ops;           // per column (when col_ops is set)
-    std::vector<double> wt;              // weight per list entry
+    std::vector<prs_tsop> ops;  // per column (when col_ops is set)
+    std::vector<double> wt;     // weight per list entry
     bool weighted = false, fw = false, aw = false;
     int k = 0;
     std::vector<double> G, S, dv, tmp;
@@ -204,9 +200,8 @@ struct design_run {
 
 int fatal_nobs(const rob_design& d)
 {
-    return rob_errline("number of obs must be greater than " + std::to_string(d.minus) +
-                           " for robust variance computation",
-                       461);
+    return rob_errline(
+        "number of obs must be greater than " + std::to_string(d.minus) + " for robust variance computation", 461);
 }
 
 const char* unit_word(const rob_design& d) { return d.psu_word ? "PSU" : "cluster"; }
@@ -582,7 +577,8 @@ int post_design(design_run& r, double* vin)
             names = est_coefnames();
             names.resize(static_cast<std::size_t>(k));
         }
-        if (mat_stripe_write(d.vsrs_name, MAT_NS_USER, 0, names) || mat_stripe_write(d.vsrs_name, MAT_NS_USER, 1, names)) {
+        if (mat_stripe_write(d.vsrs_name, MAT_NS_USER, 0, names) ||
+            mat_stripe_write(d.vsrs_name, MAT_NS_USER, 1, names)) {
             mat_dropname(d.vsrs_name, MAT_NS_USER);
             return RC_NOMEM;
         }
@@ -610,8 +606,7 @@ int post_design(design_run& r, double* vin)
         }
         return rc;
     }
-    case 9:
-        return store_square(d.vname, MAT_NS_USER, R, k);
+    case 9: return store_square(d.vname, MAT_NS_USER, R, k);
     default:
         for (int i = 0; i < k; ++i)
             for (int j = 0; j < k; ++j)

@@ -25,10 +25,10 @@ bool rob_design_ok(int v, int i);
 // and 1 - n/f for a total of units.  Each failure prints its message and
 // gives 462.
 struct rob_fpc {
-    int var = 0;            // 0: no correction
-    bool first = true;      // the next observation opens a stratum
-    double f = 0;           // the stratum's value
-    int form = -1;          // form of the previous stratum: 0 rate, 1 total
+    int var = 0;        // 0: no correction
+    bool first = true;  // the next observation opens a stratum
+    double f = 0;       // the stratum's value
+    int form = -1;      // form of the previous stratum: 0 rate, 1 total
     void open() { first = true; }
     int check(int obs);
     // The factor of the current stratum with n sampled units; *rc set on failure.

@@ -41,7 +41,7 @@ bool freq_weighted() { return est_hasweights() && prs_cmd.wgt_typeeff == prs_fwe
 struct obsvec {
     const rob_req& r;
     int p;
-    std::vector<double> A;      // transform matrix, k x L
+    std::vector<double> A;  // transform matrix, k x L
     int L = 0;
     std::vector<double> z;
 
@@ -279,7 +279,8 @@ int rob_vce(rob_req& r, double* work, double* /*scratch*/)
     // Exact symmetry.
     for (int i = 0; i < p; ++i)
         for (int j = 0; j < i; ++j) {
-            const double x = 0.5 * (work[static_cast<std::size_t>(i) * ms + j] + work[static_cast<std::size_t>(j) * ms + i]);
+            const double x =
+                0.5 * (work[static_cast<std::size_t>(i) * ms + j] + work[static_cast<std::size_t>(j) * ms + i]);
             work[static_cast<std::size_t>(i) * ms + j] = work[static_cast<std::size_t>(j) * ms + i] = x;
         }
     int rc = 0;
@@ -347,7 +348,7 @@ int rob_namescores(int first, int n, const char* text)
     // The sample's weight and marker variables go behind the new scores.
     if (est_state.wvar > 0 && est_state.wvar <= ds_nvar()) {
         const int w = est_state.wvar;
-        if (!var_move(w, ds_nvar(), true)) {   // false: moved
+        if (!var_move(w, ds_nvar(), true)) {  // false: moved
             if (est_state.ycode > w)
                 --est_state.ycode;
             est_state.wvar = ds_nvar();

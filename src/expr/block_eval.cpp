@@ -41,8 +41,8 @@ struct specop_arity_table {
             const expr_fn& f = expr_functab[i];
             if (f.op != op)
                 continue;
-            if ((f.form != expr_fnform::ONE && f.form != expr_fnform::PLAIN) || f.fewest != f.most ||
-                f.result != 'n' || f.fewest < 1 || f.fewest > 4)
+            if ((f.form != expr_fnform::ONE && f.form != expr_fnform::PLAIN) || f.fewest != f.most || f.result != 'n' ||
+                f.fewest < 1 || f.fewest > 4)
                 return -1;
             for (const char* k = f.kinds; *k; k++)
                 if (*k != 'n')
@@ -70,14 +70,15 @@ struct specop_pure_table {
     bool ok[256] = {};
     specop_pure_table()
     {
-        for (int op : {EXPR_OP_LNGAMMA, EXPR_OP_DIGAMMA, EXPR_OP_TRIGAMMA, EXPR_OP_LNFACTORIAL, EXPR_OP_HYP2F1,
-                       EXPR_OP_COMB, EXPR_OP_IBETA, EXPR_OP_LNBK, EXPR_OP_DIBK, EXPR_OP_TRIBK, EXPR_OP_GAMMADEN,
-                       EXPR_OP_FDEN, EXPR_OP_FDIST, EXPR_OP_FTAIL, EXPR_OP_TDEN, EXPR_OP_TTAIL, EXPR_OP_TPROB,
-                       EXPR_OP_BETADEN, EXPR_OP_BINOMIAL, EXPR_OP_NCHI2, EXPR_OP_EABSK, EXPR_OP_MDY, EXPR_OP_DOW,
-                       EXPR_OP_DAY, EXPR_OP_MONTH, EXPR_OP_YEAR, EXPR_OP_DOFY, EXPR_OP_DOFH, EXPR_OP_DOFQ,
-                       EXPR_OP_DOFM, EXPR_OP_DOFW, EXPR_OP_DOFD, EXPR_OP_HOFD, EXPR_OP_QOFD, EXPR_OP_MOFD,
-                       EXPR_OP_WOFD, EXPR_OP_HALFYEAR, EXPR_OP_QUARTER, EXPR_OP_WEEK, EXPR_OP_DOY, EXPR_OP_YW,
-                       EXPR_OP_YM, EXPR_OP_YQ, EXPR_OP_YH})
+        for (int op : {EXPR_OP_LNGAMMA,  EXPR_OP_DIGAMMA,  EXPR_OP_TRIGAMMA, EXPR_OP_LNFACTORIAL, EXPR_OP_HYP2F1,
+                       EXPR_OP_COMB,     EXPR_OP_IBETA,    EXPR_OP_LNBK,     EXPR_OP_DIBK,        EXPR_OP_TRIBK,
+                       EXPR_OP_GAMMADEN, EXPR_OP_FDEN,     EXPR_OP_FDIST,    EXPR_OP_FTAIL,       EXPR_OP_TDEN,
+                       EXPR_OP_TTAIL,    EXPR_OP_TPROB,    EXPR_OP_BETADEN,  EXPR_OP_BINOMIAL,    EXPR_OP_NCHI2,
+                       EXPR_OP_EABSK,    EXPR_OP_MDY,      EXPR_OP_DOW,      EXPR_OP_DAY,         EXPR_OP_MONTH,
+                       EXPR_OP_YEAR,     EXPR_OP_DOFY,     EXPR_OP_DOFH,     EXPR_OP_DOFQ,        EXPR_OP_DOFM,
+                       EXPR_OP_DOFW,     EXPR_OP_DOFD,     EXPR_OP_HOFD,     EXPR_OP_QOFD,        EXPR_OP_MOFD,
+                       EXPR_OP_WOFD,     EXPR_OP_HALFYEAR, EXPR_OP_QUARTER,  EXPR_OP_WEEK,        EXPR_OP_DOY,
+                       EXPR_OP_YW,       EXPR_OP_YM,       EXPR_OP_YQ,       EXPR_OP_YH})
             ok[op] = true;
     }
 };
@@ -104,17 +105,20 @@ int block_depth(const expr_code* rec, int target, bool threads = false)
         const int operand = words > 0 ? rec->code[pc + 1] : 0;
         int pops = 0, pushes = 1;
         switch (op) {
-#define EXPR_UNARY_DEPTH(name, value) case EXPR_OP_##name: pops = 1; break;
-        EXPR_UNARY_OPS(EXPR_UNARY_DEPTH)
+#define EXPR_UNARY_DEPTH(name, value) \
+    case EXPR_OP_##name: pops = 1; break;
+            EXPR_UNARY_OPS(EXPR_UNARY_DEPTH)
 #undef EXPR_UNARY_DEPTH
-#define EXPR_BINARY_DEPTH(name, value) case EXPR_OP_##name: pops = 2; break;
-        EXPR_BINARY_OPS(EXPR_BINARY_DEPTH)
+#define EXPR_BINARY_DEPTH(name, value) \
+    case EXPR_OP_##name: pops = 2; break;
+            EXPR_BINARY_OPS(EXPR_BINARY_DEPTH)
 #undef EXPR_BINARY_DEPTH
-#define EXPR_TERNARY_DEPTH(name, value) case EXPR_OP_##name: pops = 3; break;
-        EXPR_TERNARY_OPS(EXPR_TERNARY_DEPTH)
+#define EXPR_TERNARY_DEPTH(name, value) \
+    case EXPR_OP_##name: pops = 3; break;
+            EXPR_TERNARY_OPS(EXPR_TERNARY_DEPTH)
 #undef EXPR_TERNARY_DEPTH
 #define EXPR_LIST_DEPTH(name, value) case EXPR_OP_##name:
-        EXPR_LIST_OPS(EXPR_LIST_DEPTH)
+            EXPR_LIST_OPS(EXPR_LIST_DEPTH)
 #undef EXPR_LIST_DEPTH
             if (operand < 1 || operand > 255)
                 return -1;
@@ -133,13 +137,16 @@ int block_depth(const expr_code* rec, int target, bool threads = false)
         case EXPR_OP_AUTOCODE: pops = 4; break;
         case EXPR_OP_RC:
             if (threads)
-                return -1;   // asks the interpreter through its hook
+                return -1;  // asks the interpreter through its hook
             break;
-        case EXPR_OP_CONST: case EXPR_OP_CONS: case EXPR_OP_OBSNO: case EXPR_OP_NOBS: case EXPR_OP_NUMVAR:
-            break;
+        case EXPR_OP_CONST:
+        case EXPR_OP_CONS:
+        case EXPR_OP_OBSNO:
+        case EXPR_OP_NOBS:
+        case EXPR_OP_NUMVAR: break;
         case EXPR_OP_NUMVAR_SUB:
             if (operand == target)
-                return -1;   // reads values this command may already have replaced
+                return -1;  // reads values this command may already have replaced
             pops = 1;
             break;
         case EXPR_OP_MISSBEGIN:
@@ -148,7 +155,10 @@ int block_depth(const expr_code* rec, int target, bool threads = false)
             inmissing = true;
             pushes = 0;
             break;
-        case EXPR_OP_MISSNUM: pops = 1; pushes = 0; break;
+        case EXPR_OP_MISSNUM:
+            pops = 1;
+            pushes = 0;
+            break;
         case EXPR_OP_MISSEND:
             if (!inmissing)
                 return -1;
@@ -221,15 +231,9 @@ void load_var(int v, int64_t first, int n, double* dst, bool in_order)
 
 }  // namespace
 
-bool expr_blockable(const expr_code* rec, int target)
-{
-    return block_depth(rec, target) > 0;
-}
+bool expr_blockable(const expr_code* rec, int target) { return block_depth(rec, target) > 0; }
 
-bool expr_blockable_mt(const expr_code* rec, int target)
-{
-    return block_depth(rec, target, true) > 0;
-}
+bool expr_blockable_mt(const expr_code* rec, int target) { return block_depth(rec, target, true) > 0; }
 
 int expr_threadgrain = 16384;
 
@@ -258,8 +262,15 @@ const double* evalblock(const expr_code* rec, int depth, int64_t first, int n, d
             scal[k] = false;
         }
     };
-    auto push_row = [&]() { scal[++sp] = false; return S(sp); };
-    auto push_value = [&](double c) { ++sp; scal[sp] = true; sval[sp] = c; };
+    auto push_row = [&]() {
+        scal[++sp] = false;
+        return S(sp);
+    };
+    auto push_value = [&](double c) {
+        ++sp;
+        scal[sp] = true;
+        sval[sp] = c;
+    };
     unsigned char missflag[EXPR_BLOCK];
     const expr_bounds_t& bd = expr_bounds;
     const bool ext = interp_state.version >= 800;
@@ -269,92 +280,100 @@ const double* evalblock(const expr_code* rec, int depth, int64_t first, int n, d
     while (pc < end) {
         const int op = *pc++;
         switch (op) {
-#define EXPR_UNARY_BLOCK(name, value)                \
-        case EXPR_OP_##name: {                       \
-            if (scal[sp]) {                          \
-                const double x = sval[sp];           \
-                sval[sp] = (value);                  \
-                break;                               \
-            }                                        \
-            double* s = S(sp);                       \
-            for (int j = 0; j < n; j++) {            \
-                const double x = s[j];               \
-                s[j] = (value);                      \
-            }                                        \
-            break;                                   \
-        }
-        EXPR_UNARY_OPS(EXPR_UNARY_BLOCK)
+#define EXPR_UNARY_BLOCK(name, value)  \
+    case EXPR_OP_##name: {             \
+        if (scal[sp]) {                \
+            const double x = sval[sp]; \
+            sval[sp] = (value);        \
+            break;                     \
+        }                              \
+        double* s = S(sp);             \
+        for (int j = 0; j < n; j++) {  \
+            const double x = s[j];     \
+            s[j] = (value);            \
+        }                              \
+        break;                         \
+    }
+            EXPR_UNARY_OPS(EXPR_UNARY_BLOCK)
 #undef EXPR_UNARY_BLOCK
 // A constant operand (a constant, _N, ...) stays one number until an
 // operation needs it as a row.
-#define EXPR_BINARY_BLOCK(name, value)                                   \
-        case EXPR_OP_##name: {                                           \
-            sp--;                                                        \
-            double* s = S(sp);                                           \
-            const double* t = S(sp + 1);                                 \
-            if (scal[sp] && scal[sp + 1]) {                              \
-                const double a = sval[sp], b = sval[sp + 1];             \
-                sval[sp] = (value);                                      \
-            } else if (scal[sp + 1]) {                                   \
-                const double b = sval[sp + 1];                           \
-                for (int j = 0; j < n; j++) {                            \
-                    const double a = s[j];                               \
-                    s[j] = (value);                                      \
-                }                                                        \
-            } else if (scal[sp]) {                                       \
-                const double a = sval[sp];                               \
-                for (int j = 0; j < n; j++) {                            \
-                    const double b = t[j];                               \
-                    s[j] = (value);                                      \
-                }                                                        \
-                scal[sp] = false;                                        \
-            } else {                                                     \
-                for (int j = 0; j < n; j++) {                            \
-                    const double a = s[j], b = t[j];                     \
-                    s[j] = (value);                                      \
-                }                                                        \
-            }                                                            \
-            break;                                                       \
-        }
-        EXPR_BINARY_OPS(EXPR_BINARY_BLOCK)
+#define EXPR_BINARY_BLOCK(name, value)                   \
+    case EXPR_OP_##name: {                               \
+        sp--;                                            \
+        double* s = S(sp);                               \
+        const double* t = S(sp + 1);                     \
+        if (scal[sp] && scal[sp + 1]) {                  \
+            const double a = sval[sp], b = sval[sp + 1]; \
+            sval[sp] = (value);                          \
+        } else if (scal[sp + 1]) {                       \
+            const double b = sval[sp + 1];               \
+            for (int j = 0; j < n; j++) {                \
+                const double a = s[j];                   \
+                s[j] = (value);                          \
+            }                                            \
+        } else if (scal[sp]) {                           \
+            const double a = sval[sp];                   \
+            for (int j = 0; j < n; j++) {                \
+                const double b = t[j];                   \
+                s[j] = (value);                          \
+            }                                            \
+            scal[sp] = false;                            \
+        } else {                                         \
+            for (int j = 0; j < n; j++) {                \
+                const double a = s[j], b = t[j];         \
+                s[j] = (value);                          \
+            }                                            \
+        }                                                \
+        break;                                           \
+    }
+            EXPR_BINARY_OPS(EXPR_BINARY_BLOCK)
 #undef EXPR_BINARY_BLOCK
-#define EXPR_TERNARY_BLOCK(name, value)                          \
-        case EXPR_OP_##name: {                                   \
-            sp -= 2;                                             \
-            expand(sp); expand(sp + 1); expand(sp + 2);          \
-            double* s = S(sp);                                   \
-            const double* t = S(sp + 1);                         \
-            const double* u = S(sp + 2);                         \
-            for (int j = 0; j < n; j++) {                        \
-                const double a = s[j], b = t[j], c = u[j];       \
-                s[j] = (value);                                  \
-            }                                                    \
-            break;                                               \
-        }
-        EXPR_TERNARY_OPS(EXPR_TERNARY_BLOCK)
+#define EXPR_TERNARY_BLOCK(name, value)                \
+    case EXPR_OP_##name: {                             \
+        sp -= 2;                                       \
+        expand(sp);                                    \
+        expand(sp + 1);                                \
+        expand(sp + 2);                                \
+        double* s = S(sp);                             \
+        const double* t = S(sp + 1);                   \
+        const double* u = S(sp + 2);                   \
+        for (int j = 0; j < n; j++) {                  \
+            const double a = s[j], b = t[j], c = u[j]; \
+            s[j] = (value);                            \
+        }                                              \
+        break;                                         \
+    }
+            EXPR_TERNARY_OPS(EXPR_TERNARY_BLOCK)
 #undef EXPR_TERNARY_BLOCK
 #define EXPR_LIST_BLOCK(name, value) case EXPR_OP_##name:
-        EXPR_LIST_OPS(EXPR_LIST_BLOCK) {
+            EXPR_LIST_OPS(EXPR_LIST_BLOCK)
+            {
 #undef EXPR_LIST_BLOCK
-            const int count = *pc++;
-            const int base = sp - count + 1;
-            for (int k = base; k <= sp; k++)
-                expand(k);
-            double args[256];
-            for (int j = 0; j < n; j++) {
-                for (int k = 0; k < count; k++)
-                    args[k] = S(sp - k)[j];   // the first argument lies on top
-                double r = 0;
-                switch (op) {
-#define EXPR_LIST_BLOCK(name, value) case EXPR_OP_##name: { const int n = count; r = (value); break; }
-                EXPR_LIST_OPS(EXPR_LIST_BLOCK)
+                const int count = *pc++;
+                const int base = sp - count + 1;
+                for (int k = base; k <= sp; k++)
+                    expand(k);
+                double args[256];
+                for (int j = 0; j < n; j++) {
+                    for (int k = 0; k < count; k++)
+                        args[k] = S(sp - k)[j];  // the first argument lies on top
+                    double r = 0;
+                    switch (op) {
+#define EXPR_LIST_BLOCK(name, value) \
+    case EXPR_OP_##name: {           \
+        const int n = count;         \
+        r = (value);                 \
+        break;                       \
+    }
+                        EXPR_LIST_OPS(EXPR_LIST_BLOCK)
 #undef EXPR_LIST_BLOCK
+                    }
+                    S(base)[j] = r;
                 }
-                S(base)[j] = r;
+                sp = base;
+                break;
             }
-            sp = base;
-            break;
-        }
         case EXPR_OP_COND: {
             const int count = *pc++;
             for (int k = sp - count + 1; k <= sp; k++)
@@ -396,15 +415,13 @@ const double* evalblock(const expr_code* rec, int depth, int64_t first, int n, d
                 s[j] = expr_autocode(w[j], u[j], t[j], s[j]);
             break;
         }
-        case EXPR_OP_CONST:
-            push_value(expr_state.consts[*pc++ - 1]);
-            break;
+        case EXPR_OP_CONST: push_value(expr_state.consts[*pc++ - 1]); break;
         case EXPR_OP_CONS:
         case EXPR_OP_RC:
         case EXPR_OP_NOBS: {
             const double c = op == EXPR_OP_CONS ? 1
-                           : op == EXPR_OP_RC ? expr_svc_rc()
-                           : static_cast<double>(bd.sublast - bd.subfirst + 1);
+                             : op == EXPR_OP_RC ? expr_svc_rc()
+                                                : static_cast<double>(bd.sublast - bd.subfirst + 1);
             push_value(c);
             break;
         }
@@ -435,9 +452,7 @@ const double* evalblock(const expr_code* rec, int depth, int64_t first, int n, d
             }
             break;
         }
-        case EXPR_OP_MISSBEGIN:
-            std::memset(missflag, 1, std::size_t(n));
-            break;
+        case EXPR_OP_MISSBEGIN: std::memset(missflag, 1, std::size_t(n)); break;
         case EXPR_OP_MISSNUM: {
             expand(sp);
             const double* s = S(sp--);

@@ -38,20 +38,20 @@ constexpr double MISS = MATH_MISSING;
 // those are part of the key.  Which number each constant word takes is
 // recorded when the shape is first compiled.
 struct shape_entry {
-    std::vector<int16_t> code;                  // the record's words
-    std::vector<std::pair<int, int>> consts;    // (operand word, number run) per constant, in code order
+    std::vector<int16_t> code;                // the record's words
+    std::vector<std::pair<int, int>> consts;  // (operand word, number run) per constant, in code order
     uint8_t kind = 0;
 };
 
-constexpr int shape_maxtext = 200;    // longer texts are compiled every time
-constexpr size_t shape_maxentries = 512; // the cache starts afresh beyond this
+constexpr int shape_maxtext = 200;        // longer texts are compiled every time
+constexpr size_t shape_maxentries = 512;  // the cache starts afresh beyond this
 
 // A numbers-only text cut into its runs and its shape.
 struct shape_text {
-    char key[shape_maxtext + 16];        // the settings that matter, then the shape
+    char key[shape_maxtext + 16];  // the settings that matter, then the shape
     int keylen = 0;
     struct run {
-        int b, e;   // [b, e) of a run of digits and periods
+        int b, e;  // [b, e) of a run of digits and periods
     } runs[shape_maxtext];
     // The value of each run of at most 15 digits (no period), read while the
     // runs were cut; other runs are read by lex_atod when the shape is filled.
@@ -65,7 +65,7 @@ struct shape_text {
 struct shape_recorder {
     const shape_text* text = nullptr;
     std::vector<std::pair<int, int>> consts;
-    int leafrun = -1;   // the run a constant about to be emitted reads, or -1
+    int leafrun = -1;  // the run a constant about to be emitted reads, or -1
     bool ok = true;
 };
 
@@ -138,17 +138,17 @@ private:
 // The state of one compilation.
 struct expr_cstate {
     expr_code* rec = nullptr;
-    const std::string* text = nullptr;   // the copy without blanks
-    int kinds[250] = {};                 // kind stack
+    const std::string* text = nullptr;  // the copy without blanks
+    int kinds[250] = {};                // kind stack
     int nk = 0, nstr = 0, nmat = 0;
-    bool matctx = false;     // matrix-valued operators and functions allowed
-    bool varsfirst = true;   // a plain name is a variable before a matrix or scalar
-    bool inmatarg = false;   // the text names matrices
-    bool joinops = false;    // "," and "\" are join operators
-    bool tsloaded = false;   // time and panel variables fetched
-    bool inmissing = false;  // compiling the arguments of missing()
-    int depth = 0;           // nesting of the descent
-    shape_recorder* shape = nullptr;   // set while a numbers-only shape is first compiled
+    bool matctx = false;              // matrix-valued operators and functions allowed
+    bool varsfirst = true;            // a plain name is a variable before a matrix or scalar
+    bool inmatarg = false;            // the text names matrices
+    bool joinops = false;             // "," and "\" are join operators
+    bool tsloaded = false;            // time and panel variables fetched
+    bool inmissing = false;           // compiling the arguments of missing()
+    int depth = 0;                    // nesting of the descent
+    shape_recorder* shape = nullptr;  // set while a numbers-only shape is first compiled
 };
 
 namespace {
@@ -197,7 +197,7 @@ void push(int kind)
 int pop()
 {
     if (C->nk <= 0)
-        failstd(198);   // a construct that left no value (cannot happen for valid code)
+        failstd(198);  // a construct that left no value (cannot happen for valid code)
     int k = C->kinds[--C->nk];
     if (k == EK_STR)
         C->nstr--;
@@ -346,10 +346,7 @@ int partner(int i, int e)
     return -1;
 }
 
-bool namechar(char c)
-{
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
-}
+bool namechar(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_'; }
 bool isdig(char c) { return c >= '0' && c <= '9'; }
 bool ishex(char c) { return isdig(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
 
@@ -472,13 +469,21 @@ void parse_matoperand(int b, int e)
 struct infixop {
     const char* text;
     int numop;
-    int strop;   // 0 when there is no string form
+    int strop;  // 0 when there is no string form
 };
 const infixop infixops[] = {
-    {"|", EXPR_OP_OR, 0},       {"&", EXPR_OP_AND, 0},       {"==", EXPR_OP_EQ, EXPR_OP_SEQ},
-    {">=", EXPR_OP_GE, EXPR_OP_SGE}, {"<=", EXPR_OP_LE, EXPR_OP_SLE}, {"<", EXPR_OP_LT, EXPR_OP_SLT},
-    {">", EXPR_OP_GT, EXPR_OP_SGT},  {"!=", EXPR_OP_NE, EXPR_OP_SNE}, {"~=", EXPR_OP_NE, EXPR_OP_SNE},
-    {"+", EXPR_OP_ADD, EXPR_OP_SCONCAT}, {"-", EXPR_OP_SUB, 0},   {"*", EXPR_OP_MUL, 0},
+    {"|", EXPR_OP_OR, 0},
+    {"&", EXPR_OP_AND, 0},
+    {"==", EXPR_OP_EQ, EXPR_OP_SEQ},
+    {">=", EXPR_OP_GE, EXPR_OP_SGE},
+    {"<=", EXPR_OP_LE, EXPR_OP_SLE},
+    {"<", EXPR_OP_LT, EXPR_OP_SLT},
+    {">", EXPR_OP_GT, EXPR_OP_SGT},
+    {"!=", EXPR_OP_NE, EXPR_OP_SNE},
+    {"~=", EXPR_OP_NE, EXPR_OP_SNE},
+    {"+", EXPR_OP_ADD, EXPR_OP_SCONCAT},
+    {"-", EXPR_OP_SUB, 0},
+    {"*", EXPR_OP_MUL, 0},
     {"/", EXPR_OP_DIV, 0},
 };
 
@@ -596,10 +601,7 @@ void stringliteral(int b, int e)
 }
 
 // Date literal by letter; "." when invalid.
-bool dateletter(const std::string& name)
-{
-    return name.size() == 1 && std::strchr("dhmqwy", name[0]) != nullptr;
-}
+bool dateletter(const std::string& name) { return name.size() == 1 && std::strchr("dhmqwy", name[0]) != nullptr; }
 
 void savedresult(const std::string& fn, int b, int e)
 {
@@ -634,9 +636,7 @@ void savedresult(const std::string& fn, int b, int e)
     std::string text;
     int kind = expr_svc_result(cls, name.c_str(), &value, &text);
     switch (kind) {
-    case 15:
-        emitconst(value);
-        return;
+    case 15: emitconst(value); return;
     case 258:
         if (text.size() > 79)
             text.resize(79);
@@ -654,8 +654,7 @@ void savedresult(const std::string& fn, int b, int e)
             fail(rc);
         emitconst(MISS);
         return;
-    default:
-        failstd(198);
+    default: failstd(198);
     }
 }
 
@@ -824,8 +823,7 @@ void tablefn(const std::string& name, const expr_fn* const* rows, int nrows, int
     }
     switch (f->form) {
     case expr_fnform::RESERVED:
-    case expr_fnform::RESERVED_MAT:
-        unknownfn(name);
+    case expr_fnform::RESERVED_MAT: unknownfn(name);
     case expr_fnform::ONE:
         expr_parse(b, e);
         popk(argkindof(*f, 0));
@@ -867,8 +865,7 @@ void tablefn(const std::string& name, const expr_fn* const* rows, int nrows, int
         popk(EK_MAT);
         expr_emit(f->op, -1, EK_NUM);
         return;
-    default:
-        break;
+    default: break;
     }
     if (nargs < f->fewest || nargs > f->most)
         failstd(198);
@@ -937,8 +934,7 @@ void funcall(const std::string& name, int b, int e)
         return;
     }
     if (name == "missing" || name == "mi") {
-        if (C->inmissing)
-        {
+        if (C->inmissing) {
             out_errline("missing() may not be nested within missing()\n", 198);
             failstd(198);
         }
@@ -975,7 +971,7 @@ void funcall(const std::string& name, int b, int e)
     if (name == "byteorder") {
         if (b != e)
             failstd(198);
-        emitconst(2);   // least significant byte first
+        emitconst(2);  // least significant byte first
         return;
     }
     for (const ds_limit& k : ds_limits) {
@@ -1026,7 +1022,8 @@ bool subscript_side(const std::string& mat, int dim, int b, int e)
     topmask(b, e, top);
     int dots = -1;
     for (int i = b; i + 1 < e; i++)
-        if (top[static_cast<size_t>(i - b)] && top[static_cast<size_t>(i + 1 - b)] && at(i) == '.' && at(i + 1) == '.') {
+        if (top[static_cast<size_t>(i - b)] && top[static_cast<size_t>(i + 1 - b)] && at(i) == '.' &&
+            at(i + 1) == '.') {
             dots = i;
             break;
         }
@@ -1118,7 +1115,11 @@ void namepiece(const std::string& name, bool brackets, int bb, int be)
     if (name == "_n" || name == "_N" || name == "_cons" || name == "_rc") {
         if (brackets)
             failstd(198);
-        expr_emit(name == "_n" ? EXPR_OP_OBSNO : name == "_N" ? EXPR_OP_NOBS : name == "_cons" ? EXPR_OP_CONS : EXPR_OP_RC, -1, EK_NUM);
+        expr_emit(name == "_n"      ? EXPR_OP_OBSNO
+                  : name == "_N"    ? EXPR_OP_NOBS
+                  : name == "_cons" ? EXPR_OP_CONS
+                                    : EXPR_OP_RC,
+                  -1, EK_NUM);
         return;
     }
     if (name == "_pi") {
@@ -1372,13 +1373,23 @@ void expr_parse(int b, int e)
 bool isopchar(char c, bool join)
 {
     switch (c) {
-    case '|': case '&': case '=': case '>': case '<': case '+': case '-': case '*':
-    case '/': case '^': case ':': case '!': case '~': case '#':
-        return true;
-    case '\\': case ',':
-        return join;
-    default:
-        return false;
+    case '|':
+    case '&':
+    case '=':
+    case '>':
+    case '<':
+    case '+':
+    case '-':
+    case '*':
+    case '/':
+    case '^':
+    case ':':
+    case '!':
+    case '~':
+    case '#': return true;
+    case '\\':
+    case ',': return join;
+    default: return false;
     }
 }
 
@@ -1514,7 +1525,14 @@ void shape_prefix(shape_text& sh, int kind)
 // the operators a numbers-only shape may hold; the terminator of a text read
 // up to its NUL.
 enum : unsigned char {
-    PLAIN_NO, PLAIN_CHAR, PLAIN_DIGIT, PLAIN_PERIOD, PLAIN_BLANK, PLAIN_OPEN, PLAIN_CLOSE, PLAIN_END
+    PLAIN_NO,
+    PLAIN_CHAR,
+    PLAIN_DIGIT,
+    PLAIN_PERIOD,
+    PLAIN_BLANK,
+    PLAIN_OPEN,
+    PLAIN_CLOSE,
+    PLAIN_END
 };
 constexpr auto plain_class = [] {
     std::array<unsigned char, 256> t{};
@@ -1533,7 +1551,7 @@ constexpr auto plain_class = [] {
 inline unsigned char plain_of(char c) { return plain_class[static_cast<unsigned char>(c)]; }
 inline bool plain_number(unsigned char cls) { return cls == PLAIN_DIGIT || cls == PLAIN_PERIOD; }
 
-constexpr size_t plain_maxtext = 256;   // longer texts go to extent()
+constexpr size_t plain_maxtext = 256;  // longer texts go to extent()
 
 // The extent scan of a plain text that runs to its end (what a loop's
 // `local s = <numbers>` compiles each pass), in one pass over a table: the
@@ -1569,7 +1587,7 @@ bool plain_scan(const char* text, size_t n, std::string& out, size_t* endpos, sh
     for (;; i++) {
         if (i >= limit) {
             if (Terminated && text[i] != '\0')
-                return false;   // longer than the one-pass scan takes
+                return false;  // longer than the one-pass scan takes
             break;
         }
         const char c = text[i];
@@ -1580,7 +1598,7 @@ bool plain_scan(const char* text, size_t n, std::string& out, size_t* endpos, sh
             break;
         }
         if (Terminated && i >= static_cast<size_t>(shape_maxtext))
-            key = nullptr;   // too long for a shape
+            key = nullptr;  // too long for a shape
         if (cls == PLAIN_BLANK) {
             skipped = true;
             continue;
@@ -1623,7 +1641,7 @@ bool plain_scan(const char* text, size_t n, std::string& out, size_t* endpos, sh
             }
         }
         while (i + 1 < limit && plain_number(plain_of(text[i + 1]))) {
-            period = true;   // the run holds a period (its value is read later)
+            period = true;  // the run holds a period (its value is read later)
             copy[k++] = text[++i];
         }
         prev = copy[k - 1];
@@ -1683,13 +1701,24 @@ bool shape_of(const std::string& copy, int kind, shape_text& sh)
             continue;
         }
         switch (c) {
-        case '+': case '-': case '*': case '/': case '^': case '(': case ')':
-        case '<': case '>': case '=': case '!': case '~': case '&': case '|':
+        case '+':
+        case '-':
+        case '*':
+        case '/':
+        case '^':
+        case '(':
+        case ')':
+        case '<':
+        case '>':
+        case '=':
+        case '!':
+        case '~':
+        case '&':
+        case '|':
             *k++ = c;
             i++;
             continue;
-        default:
-            return false;
+        default: return false;
         }
     }
     sh.keylen = static_cast<int>(k - sh.key);
@@ -1700,12 +1729,22 @@ bool shape_of(const std::string& copy, int kind, shape_text& sh)
 bool shape_op(int op)
 {
     switch (op) {
-    case EXPR_OP_OR: case EXPR_OP_AND: case EXPR_OP_EQ: case EXPR_OP_NE: case EXPR_OP_GE: case EXPR_OP_LE:
-    case EXPR_OP_LT: case EXPR_OP_GT: case EXPR_OP_ADD: case EXPR_OP_SUB: case EXPR_OP_MUL: case EXPR_OP_POW:
-    case EXPR_OP_DIV: case EXPR_OP_NOT: case EXPR_OP_NEG:
-        return true;
-    default:
-        return false;
+    case EXPR_OP_OR:
+    case EXPR_OP_AND:
+    case EXPR_OP_EQ:
+    case EXPR_OP_NE:
+    case EXPR_OP_GE:
+    case EXPR_OP_LE:
+    case EXPR_OP_LT:
+    case EXPR_OP_GT:
+    case EXPR_OP_ADD:
+    case EXPR_OP_SUB:
+    case EXPR_OP_MUL:
+    case EXPR_OP_POW:
+    case EXPR_OP_DIV:
+    case EXPR_OP_NOT:
+    case EXPR_OP_NEG: return true;
+    default: return false;
     }
 }
 
@@ -1759,7 +1798,7 @@ bool shape_fill(expr_code* rec, const std::string& copy, const shape_text& sh)
     }
     const shape_entry& e = *cache.last;
     if (expr_state.nconst + static_cast<int>(e.consts.size()) > EXPR_MAXCONST)
-        return false;   // the compiler reports a full pool
+        return false;  // the compiler reports a full pool
     double values[shape_maxtext];
     char t[32];
     for (int k = 0; k < sh.nruns; k++) {
@@ -1769,7 +1808,7 @@ bool shape_fill(expr_code* rec, const std::string& copy, const shape_text& sh)
         }
         const size_t n = static_cast<size_t>(sh.runs[k].e - sh.runs[k].b);
         if (n > 24)
-            return false;   // read as a name by the compiler
+            return false;  // read as a name by the compiler
         std::memcpy(t, copy.data() + sh.runs[k].b, n);
         t[n] = '\0';
         if (lex_atod(t, &values[k], true) != 0)
@@ -1830,9 +1869,9 @@ int compilecopy(expr_code* rec, const std::string& copy, int kind, bool join, sh
         int got = k == EK_NUM ? 0 : k == EK_STR ? 1 : k == EK_MAT ? 4 : -1;
         if (got < 0)
             failstd(109);
-        bool ok = kind == EXPR_KIND_ANY ? (got == 0 || got == 1)
-                : kind == EXPR_KIND_NUMMAT ? (got == 0 || got == 4)
-                : got == kind;
+        bool ok = kind == EXPR_KIND_ANY      ? (got == 0 || got == 1)
+                  : kind == EXPR_KIND_NUMMAT ? (got == 0 || got == 4)
+                                             : got == kind;
         if (!ok)
             failstd(109);
         rec->kind = static_cast<uint8_t>(got);
@@ -1892,8 +1931,7 @@ int expr_compilecns(expr_code* rec, int kind, bool stop_at_bracket, bool extent_
     return rc;
 }
 
-int expr_compile_text(expr_code* rec, std::string_view text, int kind, bool stop_at_bracket, bool join,
-                      size_t* endp)
+int expr_compile_text(expr_code* rec, std::string_view text, int kind, bool stop_at_bracket, bool join, size_t* endp)
 {
     copy_lease lease;
     std::string& copy = lease.str();

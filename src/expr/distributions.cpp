@@ -41,7 +41,8 @@ double bisect_coarse_fine(double lo, double hi, double p, bool increasing, doubl
                         .dir = increasing ? root::side::rising : root::side::falling,
                         .stop = root::stall::fail,
                         .fine = 1e-15};
-    return fix(root::bisect(lo, hi, p, r, [&](double x) { return f(x, par); }, poll));
+    return fix(root::bisect(
+        lo, hi, p, r, [&](double x) { return f(x, par); }, poll));
 }
 
 }  // namespace
@@ -161,8 +162,8 @@ double dist_invftail(double df1, double df2, double p)
         return MISS;
     if (p == 1)
         return 0;
-    if (!root::widen(lo, hi, v, false, [p](double w) { return p <= w; }, [&](double x) { return ftail_at(x, par); },
-                     poll))
+    if (!root::widen(
+            lo, hi, v, false, [p](double w) { return p <= w; }, [&](double x) { return ftail_at(x, par); }, poll))
         return MISS;
     return bisect_coarse_fine(lo, hi, p, false, ftail_at, par);
 }
@@ -176,15 +177,16 @@ double dist_invf(double df1, double df2, double p)
     double v = fcdf_at(hi, par);
     if (miss(v))
         return MISS;
-    if (!root::widen(lo, hi, v, false, [p](double w) { return p >= w; }, [&](double x) { return fcdf_at(x, par); },
-                     poll))
+    if (!root::widen(
+            lo, hi, v, false, [p](double w) { return p >= w; }, [&](double x) { return fcdf_at(x, par); }, poll))
         return MISS;
     const root::rules r{.tol = 1e-06,
                         .dir = root::side::rising,
                         .stop = root::stall::exponent,
                         .steps = 55,
                         .fine = 1.1102230246251565e-16};
-    return fix(root::bisect(lo, hi, p, r, [&](double x) { return fcdf_at(x, par); }, poll));
+    return fix(root::bisect(
+        lo, hi, p, r, [&](double x) { return fcdf_at(x, par); }, poll));
 }
 
 // ---- Student t ---------------------------------------------------------------------------
@@ -234,7 +236,7 @@ double dist_invttail(double p, double df)
     if (miss(f) || f < 0)
         return MISS;
     if (f == 0)
-        return 0;   // p = 0.5: 0, not -0
+        return 0;  // p = 0.5: 0, not -0
     return p < 0.5 ? std::sqrt(f) : -std::sqrt(f);
 }
 
@@ -366,7 +368,8 @@ double dist_invnchi2(double df, double lambda, double p)
     if (std::fabs(g - p) <= 1e-05)
         return 720;
     const root::rules r{.tol = 1e-05, .dir = root::side::rising, .stop = root::stall::fail};
-    return root::bisect(lo, hi, p, r, [&](double x) { return dist_nchi2(df, lambda, x); }, poll);
+    return root::bisect(
+        lo, hi, p, r, [&](double x) { return dist_nchi2(df, lambda, x); }, poll);
 }
 
 double dist_npnchi2(double df, double x, double p)
@@ -386,7 +389,8 @@ double dist_npnchi2(double df, double x, double p)
     if (p < h || p > c)
         return MISS;
     const root::rules r{.tol = 1e-06, .dir = root::side::falling, .stop = root::stall::fail};
-    return root::bisect(0, 1000, p, r, [&](double lambda) { return dist_nchi2(n, lambda, x); }, poll);
+    return root::bisect(
+        0, 1000, p, r, [&](double lambda) { return dist_nchi2(n, lambda, x); }, poll);
 }
 
 // ---- noncentral beta and F -----------------------------------------------------------------
@@ -398,7 +402,7 @@ double dist_nibeta(double a, double b, double lambda, double x)
     if (x <= 0)
         return 0;
     if (x >= 1)
-        return 1;   // x = 1, and beyond it the limit of the mixture
+        return 1;  // x = 1, and beyond it the limit of the mixture
     if (lambda == 0)
         return math_ibeta(a, b, x);
     if (lambda > 1000)
@@ -527,8 +531,8 @@ double dist_invnftail(double df1, double df2, double lambda, double p)
     double v = nftail_at(hi, par);
     if (miss(v))
         return MISS;
-    if (!root::widen(lo, hi, v, false, [p](double w) { return p <= w; }, [&](double x) { return nftail_at(x, par); },
-                     poll))
+    if (!root::widen(
+            lo, hi, v, false, [p](double w) { return p <= w; }, [&](double x) { return nftail_at(x, par); }, poll))
         return MISS;
     return bisect_coarse_fine(lo, hi, p, false, nftail_at, par);
 }

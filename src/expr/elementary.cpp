@@ -31,8 +31,14 @@ inline double repeated(double x, int n)
     double f = x;
     int rest = n - 1;
     while (rest >= 8) {
-        f = f * x; f = f * x; f = f * x; f = f * x;
-        f = f * x; f = f * x; f = f * x; f = f * x;
+        f = f * x;
+        f = f * x;
+        f = f * x;
+        f = f * x;
+        f = f * x;
+        f = f * x;
+        f = f * x;
+        f = f * x;
         rest -= 8;
         if (f >= MISS)
             return MISS;

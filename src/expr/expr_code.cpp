@@ -70,7 +70,8 @@ struct opindex {
     int row[256] = {};
     constexpr opindex()
     {
-        for (int i = 0; i < int(std::size(opcolumns)); ++i) row[opcolumns[i].code] = i + 1;
+        for (int i = 0; i < int(std::size(opcolumns)); ++i)
+            row[opcolumns[i].code] = i + 1;
     }
 };
 constexpr opindex opidx;
@@ -85,10 +86,7 @@ int expr_opwords(int op)
     return c ? c->words : 0;
 }
 
-const char* expr_opname(int op)
-{
-    return op >= 0 && op < 256 && opidx.row[op] ? opnames[opidx.row[op] - 1].s : "?";
-}
+const char* expr_opname(int op) { return op >= 0 && op < 256 && opidx.row[op] ? opnames[opidx.row[op] - 1].s : "?"; }
 
 bool expr_opready(int op)
 {

@@ -38,10 +38,7 @@ bool expr_svc_replay() { return expr_hooks.replay ? expr_hooks.replay() : true; 
 int expr_svc_by_active() { return expr_hooks.by_active ? expr_hooks.by_active() : 0; }
 int expr_svc_by_lastcall() { return expr_hooks.by_lastcall ? expr_hooks.by_lastcall() : 1; }
 int expr_svc_by_index() { return expr_hooks.by_index ? expr_hooks.by_index() : 1; }
-int expr_svc_caller_version()
-{
-    return expr_hooks.caller_version ? expr_hooks.caller_version() : interp_state.version;
-}
+int expr_svc_caller_version() { return expr_hooks.caller_version ? expr_hooks.caller_version() : interp_state.version; }
 int expr_svc_scalar(const char* name, double* value, std::string* text)
 {
     return expr_hooks.scalar ? expr_hooks.scalar(name, value, text) : 0;

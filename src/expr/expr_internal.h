@@ -13,26 +13,26 @@ enum : int { EK_NUM = 0, EK_STR = 1, EK_MAT = 2, EK_NONE = 128 };
 
 // How a function's arguments are compiled (function_table.def).
 enum class expr_fnform {
-    ONE,            // one argument compiled as a single expression
-    PLAIN,          // a fixed count, each argument compiled in turn
-    COUNT,          // a count in [fewest, most]; the count follows the opcode
-    MATSCALAR,      // one matrix (or a string naming one) gives a number
-    MATRIX,         // matrix-valued, in matrix context only
-    NAMEARG,        // one matrix name taken as text (matrix context only); the
-                    // opcode, when it is not MATBYSTR, then runs on that matrix
-    MATARGS,        // a fixed count compiled last first; matrix arguments as MATSCALAR's
-    RESERVED,       // kept for a routine the library does not carry yet
-    RESERVED_MAT,   // the same, in matrix context only
+    ONE,           // one argument compiled as a single expression
+    PLAIN,         // a fixed count, each argument compiled in turn
+    COUNT,         // a count in [fewest, most]; the count follows the opcode
+    MATSCALAR,     // one matrix (or a string naming one) gives a number
+    MATRIX,        // matrix-valued, in matrix context only
+    NAMEARG,       // one matrix name taken as text (matrix context only); the
+                   // opcode, when it is not MATBYSTR, then runs on that matrix
+    MATARGS,       // a fixed count compiled last first; matrix arguments as MATSCALAR's
+    RESERVED,      // kept for a routine the library does not carry yet
+    RESERVED_MAT,  // the same, in matrix context only
 };
 
 // One row of the function table (function_table.def).
 struct expr_fn {
     const char* name;
     int op;
-    int fewest, most;     // argument counts
-    const char* kinds;    // per argument, first first, the last repeating: n, s, m
-    char result;          // n, s, m
-    int vfrom, vbelow;    // version bounds x 100, 0 none
+    int fewest, most;   // argument counts
+    const char* kinds;  // per argument, first first, the last repeating: n, s, m
+    char result;        // n, s, m
+    int vfrom, vbelow;  // version bounds x 100, 0 none
     expr_fnform form;
 };
 extern const expr_fn expr_functab[];
@@ -67,11 +67,11 @@ bool expr_extent_plain_text(const char* text, std::string& out, size_t* endpos, 
 
 // Messages.  The standard message prints in the error class (restoring the
 // class after) and returns the code given.
-int expr_errstd(int rc);                           // the standard message of rc
-void expr_notetext(std::string_view text);         // text class, then a newline
+int expr_errstd(int rc);                    // the standard message of rc
+void expr_notetext(std::string_view text);  // text class, then a newline
 
 // Dataset access used by the compiler and the run time.
-int expr_ds_committed();                                // variables that belong to the dataset
+int expr_ds_committed();  // variables that belong to the dataset
 int64_t expr_ds_nobs();
 // Look a name up as a variable (abbreviations as the dataset allows):
 // returns the 1-based number, 0 when there is no such variable, or minus the
@@ -80,4 +80,4 @@ int expr_ds_lookup(const char* name);
 bool expr_ds_isstr(int var);
 const char* expr_ds_name(int var);
 double expr_ds_getnum(int var, int64_t obs);
-void expr_ds_getstr(int var, int64_t obs, char* buf);   // buf of EXPR_STRBUF bytes
+void expr_ds_getstr(int var, int64_t obs, char* buf);  // buf of EXPR_STRBUF bytes

@@ -60,23 +60,37 @@ void expr_run(expr_code* rec, int64_t obs, char* buf)
     const bool ext = interp_state.version >= 800;
 
     const int16_t* pc = rec->code;
-    const int last = rec->lastcode < EXPR_MAXCODE ? rec->lastcode : -1;   // a record never compiled runs empty
+    const int last = rec->lastcode < EXPR_MAXCODE ? rec->lastcode : -1;  // a record never compiled runs empty
     const int16_t* const end = rec->code + last + 1;
     while (pc < end) {
         const int op = *pc++;
         switch (op) {
-        // ---- operators and functions of one, two and three numbers (expr_ops.h)
+            // ---- operators and functions of one, two and three numbers (expr_ops.h)
 #define EXPR_UNARY_CASE(name, value) \
-        case EXPR_OP_##name: { const double x = num[sp]; num[sp] = (value); break; }
-        EXPR_UNARY_OPS(EXPR_UNARY_CASE)
+    case EXPR_OP_##name: {           \
+        const double x = num[sp];    \
+        num[sp] = (value);           \
+        break;                       \
+    }
+            EXPR_UNARY_OPS(EXPR_UNARY_CASE)
 #undef EXPR_UNARY_CASE
-#define EXPR_BINARY_CASE(name, value) \
-        case EXPR_OP_##name: { sp--; const double a = num[sp], b = num[sp + 1]; num[sp] = (value); break; }
-        EXPR_BINARY_OPS(EXPR_BINARY_CASE)
+#define EXPR_BINARY_CASE(name, value)              \
+    case EXPR_OP_##name: {                         \
+        sp--;                                      \
+        const double a = num[sp], b = num[sp + 1]; \
+        num[sp] = (value);                         \
+        break;                                     \
+    }
+            EXPR_BINARY_OPS(EXPR_BINARY_CASE)
 #undef EXPR_BINARY_CASE
-#define EXPR_TERNARY_CASE(name, value) \
-        case EXPR_OP_##name: { sp -= 2; const double a = num[sp], b = num[sp + 1], c = num[sp + 2]; num[sp] = (value); break; }
-        EXPR_TERNARY_OPS(EXPR_TERNARY_CASE)
+#define EXPR_TERNARY_CASE(name, value)                              \
+    case EXPR_OP_##name: {                                          \
+        sp -= 2;                                                    \
+        const double a = num[sp], b = num[sp + 1], c = num[sp + 2]; \
+        num[sp] = (value);                                          \
+        break;                                                      \
+    }
+            EXPR_TERNARY_OPS(EXPR_TERNARY_CASE)
 #undef EXPR_TERNARY_CASE
         // ---- constants, literals, observation numbers
         case EXPR_OP_CONST: num[++sp] = expr_state.consts[*pc++ - 1]; break;
@@ -137,10 +151,20 @@ void expr_run(expr_code* rec, int64_t obs, char* buf)
             l[ln + rn] = '\0';
             break;
         }
-        case EXPR_OP_SEQ: case EXPR_OP_SGE: case EXPR_OP_SLE: case EXPR_OP_SLT: case EXPR_OP_SGT: case EXPR_OP_SNE: {
+        case EXPR_OP_SEQ:
+        case EXPR_OP_SGE:
+        case EXPR_OP_SLE:
+        case EXPR_OP_SLT:
+        case EXPR_OP_SGT:
+        case EXPR_OP_SNE: {
             ssp -= 2;
-            int c = std::strcmp(str[ssp + 1], str[ssp + 2]);   // unsigned byte order
-            bool r = op == EXPR_OP_SEQ ? c == 0 : op == EXPR_OP_SGE ? c >= 0 : op == EXPR_OP_SLE ? c <= 0 : op == EXPR_OP_SLT ? c < 0 : op == EXPR_OP_SGT ? c > 0 : c != 0;
+            int c = std::strcmp(str[ssp + 1], str[ssp + 2]);  // unsigned byte order
+            bool r = op == EXPR_OP_SEQ   ? c == 0
+                     : op == EXPR_OP_SGE ? c >= 0
+                     : op == EXPR_OP_SLE ? c <= 0
+                     : op == EXPR_OP_SLT ? c < 0
+                     : op == EXPR_OP_SGT ? c > 0
+                                         : c != 0;
             num[++sp] = r ? 1 : 0;
             break;
         }
@@ -155,28 +179,33 @@ void expr_run(expr_code* rec, int64_t obs, char* buf)
             }
             break;
         }
-        case EXPR_OP_AUTOCODE: sp -= 3; num[sp] = expr_autocode(num[sp + 3], num[sp + 2], num[sp + 1], num[sp]); break;
-        // ---- functions of several arguments (first argument on top)
-#define EXPR_LIST_CASE(name, value) case EXPR_OP_##name:
-        EXPR_LIST_OPS(EXPR_LIST_CASE) {
-#undef EXPR_LIST_CASE
-            // The arguments lie on the stack last first; reverse them in
-            // place so that args[0] is the first argument.
-            int n = *pc++;
-            double* args = num + sp - n + 1;
-            for (int lo = 0, hi = n - 1; lo < hi; lo++, hi--) {
-                double t = args[lo];
-                args[lo] = args[hi];
-                args[hi] = t;
-            }
-            sp -= n - 1;
-            switch (op) {
-#define EXPR_LIST_CASE(name, value) case EXPR_OP_##name: num[sp] = (value); break;
-            EXPR_LIST_OPS(EXPR_LIST_CASE)
-#undef EXPR_LIST_CASE
-            }
+        case EXPR_OP_AUTOCODE:
+            sp -= 3;
+            num[sp] = expr_autocode(num[sp + 3], num[sp + 2], num[sp + 1], num[sp]);
             break;
-        }
+            // ---- functions of several arguments (first argument on top)
+#define EXPR_LIST_CASE(name, value) case EXPR_OP_##name:
+            EXPR_LIST_OPS(EXPR_LIST_CASE)
+            {
+#undef EXPR_LIST_CASE
+                // The arguments lie on the stack last first; reverse them in
+                // place so that args[0] is the first argument.
+                int n = *pc++;
+                double* args = num + sp - n + 1;
+                for (int lo = 0, hi = n - 1; lo < hi; lo++, hi--) {
+                    double t = args[lo];
+                    args[lo] = args[hi];
+                    args[hi] = t;
+                }
+                sp -= n - 1;
+                switch (op) {
+#define EXPR_LIST_CASE(name, value) \
+    case EXPR_OP_##name: num[sp] = (value); break;
+                    EXPR_LIST_OPS(EXPR_LIST_CASE)
+#undef EXPR_LIST_CASE
+                }
+                break;
+            }
         case EXPR_OP_COND: {
             int n = *pc++;
             double x = num[sp], a = num[sp - 1], b = num[sp - 2];
@@ -188,7 +217,7 @@ void expr_run(expr_code* rec, int64_t obs, char* buf)
         case EXPR_OP_SCOND: {
             int n = *pc++;
             double x = num[sp--];
-            int pick = x == 0 ? 1 : (n == 4 && miss(x)) ? 2 : 0;   // 0 a, 1 b, 2 c
+            int pick = x == 0 ? 1 : (n == 4 && miss(x)) ? 2 : 0;  // 0 a, 1 b, 2 c
             int deepest = ssp - (n - 2);
             if (ssp - pick != deepest)
                 std::memcpy(str[deepest], str[ssp - pick], EXPR_STRBUF);
@@ -197,8 +226,14 @@ void expr_run(expr_code* rec, int64_t obs, char* buf)
         }
         // ---- missing()
         case EXPR_OP_MISSBEGIN: missflag = true; break;
-        case EXPR_OP_MISSNUM: if (miss(num[sp--])) missflag = false; break;
-        case EXPR_OP_MISSSTR: if (str[ssp--][0] == '\0') missflag = false; break;
+        case EXPR_OP_MISSNUM:
+            if (miss(num[sp--]))
+                missflag = false;
+            break;
+        case EXPR_OP_MISSSTR:
+            if (str[ssp--][0] == '\0')
+                missflag = false;
+            break;
         case EXPR_OP_MISSEND: num[++sp] = missflag ? 0 : 1; break;
         // ---- by-groups, saved results, generator
         case EXPR_OP_GROUP: {
@@ -227,19 +262,47 @@ void expr_run(expr_code* rec, int64_t obs, char* buf)
         case EXPR_OP_BYINDEX: num[++sp] = expr_svc_by_index(); break;
         case EXPR_OP_UNIFORM0: num[++sp] = rng_uniform0(); break;
         // ---- strings, uniform(), regular expressions
-        case EXPR_OP_STRLEN: case EXPR_OP_REAL: case EXPR_OP_STRPOS: case EXPR_OP_STRING: case EXPR_OP_SUBSTR: case EXPR_OP_LOWER: case EXPR_OP_UPPER: case EXPR_OP_LTRIM: case EXPR_OP_RTRIM: case EXPR_OP_TRIM:
-        case EXPR_OP_UNIFORM: case EXPR_OP_REVERSE: case EXPR_OP_SUBINSTR: case EXPR_OP_SUBINWORD: case EXPR_OP_SINRANGE: case EXPR_OP_SINLIST: case EXPR_OP_MATCH: case EXPR_OP_ABBREV: case EXPR_OP_PLURAL:
-        case EXPR_OP_PLURAL3: case EXPR_OP_CHAR: case EXPR_OP_WORD: case EXPR_OP_WORDCOUNT: case EXPR_OP_PROPER: case EXPR_OP_INDEXNOT: case EXPR_OP_REGEXM: case EXPR_OP_REGEXR: case EXPR_OP_REGEXS:
+        case EXPR_OP_STRLEN:
+        case EXPR_OP_REAL:
+        case EXPR_OP_STRPOS:
+        case EXPR_OP_STRING:
+        case EXPR_OP_SUBSTR:
+        case EXPR_OP_LOWER:
+        case EXPR_OP_UPPER:
+        case EXPR_OP_LTRIM:
+        case EXPR_OP_RTRIM:
+        case EXPR_OP_TRIM:
+        case EXPR_OP_UNIFORM:
+        case EXPR_OP_REVERSE:
+        case EXPR_OP_SUBINSTR:
+        case EXPR_OP_SUBINWORD:
+        case EXPR_OP_SINRANGE:
+        case EXPR_OP_SINLIST:
+        case EXPR_OP_MATCH:
+        case EXPR_OP_ABBREV:
+        case EXPR_OP_PLURAL:
+        case EXPR_OP_PLURAL3:
+        case EXPR_OP_CHAR:
+        case EXPR_OP_WORD:
+        case EXPR_OP_WORDCOUNT:
+        case EXPR_OP_PROPER:
+        case EXPR_OP_INDEXNOT:
+        case EXPR_OP_REGEXM:
+        case EXPR_OP_REGEXR:
+        case EXPR_OP_REGEXS:
             expr_runstrop(op, pc, num, sp, str, ssp);
             break;
-        // ---- special functions, distributions, dates
+            // ---- special functions, distributions, dates
 #define EXPR_SPECIAL_CASE(name) case EXPR_OP_##name:
-        EXPR_SPECIAL_OPS(EXPR_SPECIAL_CASE)
+            EXPR_SPECIAL_OPS(EXPR_SPECIAL_CASE)
 #undef EXPR_SPECIAL_CASE
             expr_runspecop(op, num, sp, str, ssp);
             break;
         // ---- graph series and class values
-        case EXPR_OP_SERSET: sp--; num[sp] = expr_svc_servalue(num[sp + 1], num[sp]); break;
+        case EXPR_OP_SERSET:
+            sp--;
+            num[sp] = expr_svc_servalue(num[sp + 1], num[sp]);
+            break;
         case EXPR_OP_STRSERSET: {
             sp -= 2;
             expr_svc_serstr(num[sp + 2], num[sp + 1], str[++ssp], EXPR_STRMAX + 1);
@@ -257,7 +320,10 @@ void expr_run(expr_code* rec, int64_t obs, char* buf)
             break;
         }
         // ---- matrix names
-        case EXPR_OP_MATNAME: case EXPR_OP_EMATRIX: case EXPR_OP_RMATRIX: case EXPR_OP_RETMATRIX: {
+        case EXPR_OP_MATNAME:
+        case EXPR_OP_EMATRIX:
+        case EXPR_OP_RMATRIX:
+        case EXPR_OP_RETMATRIX: {
             char* m = mat[++msp];
             m[0] = op == EXPR_OP_MATNAME ? 'm' : op == EXPR_OP_EMATRIX ? 'e' : op == EXPR_OP_RMATRIX ? 'r' : 'R';
             litcopy(m + 1, *pc++, 32);
@@ -272,21 +338,50 @@ void expr_run(expr_code* rec, int64_t obs, char* buf)
             ssp--;
             break;
         }
-        case EXPR_OP_TRACE: case EXPR_OP_DET: case EXPR_OP_MRELDIF: case EXPR_OP_ROWSOF:
-        case EXPR_OP_COLSOF: case EXPR_OP_ROWNUMB: case EXPR_OP_COLNUMB: case EXPR_OP_DIAG0CNT:
-        case EXPR_OP_EL: case EXPR_OP_MATMISSING: case EXPR_OP_ISSYM:
-        case EXPR_OP_MATELEMENT: case EXPR_OP_MAT_I: case EXPR_OP_MAT_J: case EXPR_OP_MATUNIFORM:
-        case EXPR_OP_MATNEG: case EXPR_OP_NUMPLUSMAT: case EXPR_OP_MATADD: case EXPR_OP_NUMTOMAT:
-        case EXPR_OP_MATMUL: case EXPR_OP_MATDIVNUM: case EXPR_OP_MATSCALE: case EXPR_OP_TRANSPOSE:
-        case EXPR_OP_JOINCOLS: case EXPR_OP_JOINROWS: case EXPR_OP_KRONECKER: case EXPR_OP_SYMINV:
-        case EXPR_OP_CORR: case EXPR_OP_DIAG: case EXPR_OP_VECDIAG: case EXPR_OP_CHOLESKY:
-        case EXPR_OP_INV: case EXPR_OP_SWEEP: case EXPR_OP_GET: case EXPR_OP_SUBPAIR:
-        case EXPR_OP_SUBMATRIX: case EXPR_OP_HADAMARD: case EXPR_OP_VEC: {
+        case EXPR_OP_TRACE:
+        case EXPR_OP_DET:
+        case EXPR_OP_MRELDIF:
+        case EXPR_OP_ROWSOF:
+        case EXPR_OP_COLSOF:
+        case EXPR_OP_ROWNUMB:
+        case EXPR_OP_COLNUMB:
+        case EXPR_OP_DIAG0CNT:
+        case EXPR_OP_EL:
+        case EXPR_OP_MATMISSING:
+        case EXPR_OP_ISSYM:
+        case EXPR_OP_MATELEMENT:
+        case EXPR_OP_MAT_I:
+        case EXPR_OP_MAT_J:
+        case EXPR_OP_MATUNIFORM:
+        case EXPR_OP_MATNEG:
+        case EXPR_OP_NUMPLUSMAT:
+        case EXPR_OP_MATADD:
+        case EXPR_OP_NUMTOMAT:
+        case EXPR_OP_MATMUL:
+        case EXPR_OP_MATDIVNUM:
+        case EXPR_OP_MATSCALE:
+        case EXPR_OP_TRANSPOSE:
+        case EXPR_OP_JOINCOLS:
+        case EXPR_OP_JOINROWS:
+        case EXPR_OP_KRONECKER:
+        case EXPR_OP_SYMINV:
+        case EXPR_OP_CORR:
+        case EXPR_OP_DIAG:
+        case EXPR_OP_VECDIAG:
+        case EXPR_OP_CHOLESKY:
+        case EXPR_OP_INV:
+        case EXPR_OP_SWEEP:
+        case EXPR_OP_GET:
+        case EXPR_OP_SUBPAIR:
+        case EXPR_OP_SUBMATRIX:
+        case EXPR_OP_HADAMARD:
+        case EXPR_OP_VEC: {
             expr_stacks st{num, sp, str, ssp, mat, msp};
             expr_svc_matop(op, -1, st);
             break;
         }
-        case EXPR_OP_SUBNAME: case EXPR_OP_SUBNAMEEND: {
+        case EXPR_OP_SUBNAME:
+        case EXPR_OP_SUBNAMEEND: {
             expr_stacks st{num, sp, str, ssp, mat, msp};
             expr_svc_matop(op, *pc++, st);
             break;
@@ -299,9 +394,7 @@ void expr_run(expr_code* rec, int64_t obs, char* buf)
         }
     }
     switch (rec->kind) {
-    case 0:
-        expr_state.lastresult = sp >= 0 ? num[0] : MISS;
-        break;
+    case 0: expr_state.lastresult = sp >= 0 ? num[0] : MISS; break;
     case 1:
         if (buf) {
             if (ssp >= 0)

@@ -12,8 +12,8 @@ rng_state_t rng_state;
 
 namespace {
 
-constexpr int STATELEN = 37;   // "X", 32 digits of state, 4 of the check value
-constexpr int HASHED = 33;     // characters covered by the check value
+constexpr int STATELEN = 37;  // "X", 32 digits of state, 4 of the check value
+constexpr int HASHED = 33;    // characters covered by the check value
 
 // Blank and every ASCII punctuation character except - + . _ (so a signed
 // number stays one token).
@@ -25,7 +25,7 @@ int hexval(char ch)
         return ch - '0';
     if (ch >= 'a' && ch <= 'f')
         return ch - 'a' + 10;
-    return -1;   // upper-case digits are refused
+    return -1;  // upper-case digits are refused
 }
 
 uint32_t readhex(const char* p, int ndigits)
@@ -148,4 +148,3 @@ int rng_setseed()
     }
     return err_foundwhere(token.c_str(), true, "number", false);
 }
-

@@ -20,19 +20,31 @@ rex_state_t rex_state;
 namespace {
 
 constexpr unsigned char MAGIC = 156;
-constexpr int MAXPROG = 32767;   // programs must stay below this size
+constexpr int MAXPROG = 32767;  // programs must stay below this size
 
 enum : unsigned char {
-    END = 0, BOL = 1, EOL = 2, ANY = 3, ANYOF = 4, ANYBUT = 5, BRANCH = 6, BACK = 7,
-    EXACTLY = 8, NOTHING = 9, STAR = 10, PLUS = 11, OPEN = 20, CLOSE = 30,
+    END = 0,
+    BOL = 1,
+    EOL = 2,
+    ANY = 3,
+    ANYOF = 4,
+    ANYBUT = 5,
+    BRANCH = 6,
+    BACK = 7,
+    EXACTLY = 8,
+    NOTHING = 9,
+    STAR = 10,
+    PLUS = 11,
+    OPEN = 20,
+    CLOSE = 30,
 };
 
 // Flags of a compiled piece.
 enum : int {
-    WORST = 0,      // nothing known
-    HASWIDTH = 1,   // cannot match the empty string
-    SIMPLE = 2,     // one byte wide: may sit under STAR or PLUS
-    SPSTART = 4,    // starts with * or +
+    WORST = 0,     // nothing known
+    HASWIDTH = 1,  // cannot match the empty string
+    SIMPLE = 2,    // one byte wide: may sit under STAR or PLUS
+    SPSTART = 4,   // starts with * or +
 };
 
 const char META[] = "^$.[()|?+*\\";
@@ -45,8 +57,8 @@ constexpr long MAXSTEPS = 5000000;
 constexpr int MAXDEPTH = 10000;
 
 struct compiler {
-    const char* parse = nullptr;     // position in the pattern
-    int npar = 1;                    // next subexpression number
+    const char* parse = nullptr;  // position in the pattern
+    int npar = 1;                 // next subexpression number
     std::vector<unsigned char> code;
     bool failed = false;
 
@@ -228,12 +240,8 @@ int compiler::atom(int* flagp)
     int ret = -1;
     const char c = *parse++;
     switch (c) {
-    case '^':
-        ret = node(BOL);
-        break;
-    case '$':
-        ret = node(EOL);
-        break;
+    case '^': ret = node(BOL); break;
+    case '$': ret = node(EOL); break;
     case '.':
         ret = node(ANY);
         *flagp |= HASWIDTH | SIMPLE;
@@ -282,12 +290,10 @@ int compiler::atom(int* flagp)
     }
     case '\0':
     case '|':
-    case ')':
-        return fail("internal error: \\0|) unexpected");
+    case ')': return fail("internal error: \\0|) unexpected");
     case '?':
     case '+':
-    case '*':
-        return fail("?+* follows nothing");
+    case '*': return fail("?+* follows nothing");
     case '\\':
         if (*parse == '\0')
             return fail("trailing \\");
@@ -302,7 +308,7 @@ int compiler::atom(int* flagp)
         if (len == 0)
             return fail("internal error: strcspn 0");
         if (len > 1 && ismult(parse[len]))
-            len--;   // the operator applies to the last character alone
+            len--;  // the operator applies to the last character alone
         *flagp |= HASWIDTH;
         if (len == 1)
             *flagp |= SIMPLE;
@@ -320,13 +326,13 @@ int compiler::atom(int* flagp)
 
 struct matcher {
     zaregexp* prog;
-    const unsigned char* code;   // the program bytes
+    const unsigned char* code;  // the program bytes
     int size;
-    const char* bol;             // start of the subject
-    const char* input;           // current position
+    const char* bol;    // start of the subject
+    const char* input;  // current position
     long steps = 0;
     int depth = 0;
-    bool abandoned = false;      // an error or the budget ended the match
+    bool abandoned = false;  // an error or the budget ended the match
 
     int next(int p) const
     {
@@ -360,9 +366,7 @@ struct matcher {
         const char* scan = input;
         const char* opnd = operand(p);
         switch (code[p]) {
-        case ANY:
-            scan += std::strlen(scan);
-            break;
+        case ANY: scan += std::strlen(scan); break;
         case EXACTLY:
             while (*scan != '\0' && *opnd == *scan)
                 scan++;
@@ -375,9 +379,7 @@ struct matcher {
             while (*scan != '\0' && std::strchr(opnd, *scan) == nullptr)
                 scan++;
             break;
-        default:
-            fail("internal error: bad call of regrepeat");
-            return 0;
+        default: fail("internal error: bad call of regrepeat"); return 0;
         }
         const long n = scan - input;
         spend(n);
@@ -455,11 +457,10 @@ bool matcher::match(int p)
             input++;
             break;
         case NOTHING:
-        case BACK:
-            break;
+        case BACK: break;
         case BRANCH:
             if (nx < 0 || code[nx] != BRANCH) {
-                nx = scan + 3;   // one alternative: no choice to remember
+                nx = scan + 3;  // one alternative: no choice to remember
             } else {
                 do {
                     const char* save = input;
@@ -496,8 +497,7 @@ bool matcher::match(int p)
             }
             return false;
         }
-        case END:
-            return true;
+        case END: return true;
         default:
             if (op > OPEN && op < OPEN + ZAREG_NSUBEXP) {
                 const int no = op - OPEN;

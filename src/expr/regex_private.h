@@ -8,9 +8,9 @@
 #include "zanto/expr/regex.h"
 
 struct rex_state_t {
-    std::unique_ptr<zaregexp> prog;   // program of the cached pattern
-    std::string pattern;              // its text
-    std::string subject;              // subject of the last regexm; prog's positions point into it
+    std::unique_ptr<zaregexp> prog;  // program of the cached pattern
+    std::string pattern;             // its text
+    std::string subject;             // subject of the last regexm; prog's positions point into it
     bool havesubject = false;
 };
 extern rex_state_t rex_state;

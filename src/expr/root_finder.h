@@ -21,21 +21,21 @@ enum class side {
 
 // What the coarse phase does when it cannot reach its tolerance.
 enum class stall {
-    fail,       // "." once the next midpoint can no longer differ from both ends
-    refine,     // at that point the fine phase takes over
-    steps,      // "." after `steps` midpoints, the ends not looked at
-    exponent,   // "." when a midpoint equals the end it would replace, or
-                // after `steps` midpoints with both ends (lo not 0) in one binade
+    fail,      // "." once the next midpoint can no longer differ from both ends
+    refine,    // at that point the fine phase takes over
+    steps,     // "." after `steps` midpoints, the ends not looked at
+    exponent,  // "." when a midpoint equals the end it would replace, or
+               // after `steps` midpoints with both ends (lo not 0) in one binade
 };
 
 struct rules {
-    double tol;          // |f(mid) - p| that ends the coarse phase
+    double tol;  // |f(mid) - p| that ends the coarse phase
     side dir;
     stall stop;
-    int steps = 0;       // the limit of stall::steps and stall::exponent
-    double fine = 0;     // relative tolerance of the fine phase; 0: none (the
-                         // coarse midpoint is the root)
-    bool must_settle = false;   // ".": the fine phase did not settle in 60
+    int steps = 0;             // the limit of stall::steps and stall::exponent
+    double fine = 0;           // relative tolerance of the fine phase; 0: none (the
+                               // coarse midpoint is the root)
+    bool must_settle = false;  // ".": the fine phase did not settle in 60
 };
 
 inline bool missing(double v) { return !(v < MATH_MISSING); }

@@ -196,8 +196,8 @@ double math_digamma(double x)
 
 double math_trigamma(double x)
 {
-    static const double Y[] = {0.20205690316,  0.073855510287, 0.025047832146, 0.008033571304, 0.00247094302,
-                               0.00073628008,  0.00021411765,  6.1097581e-05,  1.7173914e-05};
+    static const double Y[] = {0.20205690316, 0.073855510287, 0.025047832146, 0.008033571304, 0.00247094302,
+                               0.00073628008, 0.00021411765,  6.1097581e-05,  1.7173914e-05};
     if (miss(x) || std::isnan(x) || std::fabs(x) < 1e-153)
         return MISS;
     if (x < 0 && (x == math_trunc(x) || x < -10000000))
@@ -238,8 +238,8 @@ double math_trigamma(double x)
         return r;
     }
     double w = 1 / x, v = w * w;
-    return w * ((1 - v * (0.2 - v * (0.142857142857 - v * (0.2 - v * 0.454545454545)))) * 0.166666666667 * v + 1 +
-                0.5 * w);
+    return w *
+           ((1 - v * (0.2 - v * (0.142857142857 - v * (0.2 - v * 0.454545454545)))) * 0.166666666667 * v + 1 + 0.5 * w);
 }
 
 double math_lnfactorial(double n)
@@ -416,14 +416,37 @@ double math_gammaq_cf(double a, double x, double g, int what)
         dB = dbn * B1 + bn * dB1 + dan * B2 + an * dB2;
         eA = 2 * dbn * dA1 + bn * eA1 + 2 * dan * dA2 + an * eA2;
         eB = 2 * dbn * dB1 + bn * eB1 + 2 * dan * dB2 + an * eB2;
-        A2 = A1; A1 = A; B2 = B1; B1 = B;
-        dA2 = dA1; dA1 = dA; dB2 = dB1; dB1 = dB;
-        eA2 = eA1; eA1 = eA; eB2 = eB1; eB1 = eB;
+        A2 = A1;
+        A1 = A;
+        B2 = B1;
+        B1 = B;
+        dA2 = dA1;
+        dA1 = dA;
+        dB2 = dB1;
+        dB1 = dB;
+        eA2 = eA1;
+        eA1 = eA;
+        eB2 = eB1;
+        eB1 = eB;
         if (std::fabs(B) > 1e30) {
-            A2 /= 1e30; A1 /= 1e30; B2 /= 1e30; B1 /= 1e30;
-            dA2 /= 1e30; dA1 /= 1e30; dB2 /= 1e30; dB1 /= 1e30;
-            eA2 /= 1e30; eA1 /= 1e30; eB2 /= 1e30; eB1 /= 1e30;
-            A = A1; B = B1; dA = dA1; dB = dB1; eA = eA1; eB = eB1;
+            A2 /= 1e30;
+            A1 /= 1e30;
+            B2 /= 1e30;
+            B1 /= 1e30;
+            dA2 /= 1e30;
+            dA1 /= 1e30;
+            dB2 /= 1e30;
+            dB1 /= 1e30;
+            eA2 /= 1e30;
+            eA1 /= 1e30;
+            eB2 /= 1e30;
+            eB1 /= 1e30;
+            A = A1;
+            B = B1;
+            dA = dA1;
+            dB = dB1;
+            eA = eA1;
+            eB = eB1;
         }
         if (B != 0) {
             double r = A / B;
@@ -549,7 +572,7 @@ double invgamma(double a, double p, bool upper)
 {
     if (upper) {
         if (p == 0)
-            return 1;   // as the routine's contract states for q = 0
+            return 1;  // as the routine's contract states for q = 0
         if (p == 1)
             return 0;
     } else if (p == 0) {
@@ -567,7 +590,8 @@ double invgamma(double a, double p, bool upper)
     if (miss(v))
         return MISS;
     // The root lies above hi while Q is still above p (P at or below it).
-    if (!root::widen(lo, hi, v, true, [&](double w) { return upper ? w > p : w <= p; }, f, poll))
+    if (!root::widen(
+            lo, hi, v, true, [&](double w) { return upper ? w > p : w <= p; }, f, poll))
         return MISS;
     const root::rules r{.tol = 1e-07,
                         .dir = upper ? root::side::falling_upper : root::side::rising,
@@ -619,11 +643,17 @@ double ibeta_cf(const double k0[8], const double step[8], double x)
     for (int n = 0; n < 400; n++) {
         double xk = -(x * k[0] * k[1]) / (k[2] * k[3]);
         double pk = pkm1 + pkm2 * xk, qk = qkm1 + qkm2 * xk;
-        pkm2 = pkm1; pkm1 = pk; qkm2 = qkm1; qkm1 = qk;
+        pkm2 = pkm1;
+        pkm1 = pk;
+        qkm2 = qkm1;
+        qkm1 = qk;
         xk = (x * k[4] * k[5]) / (k[6] * k[7]);
         pk = pkm1 + pkm2 * xk;
         qk = qkm1 + qkm2 * xk;
-        pkm2 = pkm1; pkm1 = pk; qkm2 = qkm1; qkm1 = qk;
+        pkm2 = pkm1;
+        pkm1 = pk;
+        qkm2 = qkm1;
+        qkm1 = qk;
         if (qk != 0)
             r = pk / qk;
         double t;
@@ -638,10 +668,16 @@ double ibeta_cf(const double k0[8], const double step[8], double x)
         for (int i = 0; i < 8; i++)
             k[i] += step[i];
         if (std::fabs(qk) + std::fabs(pk) > BIG) {
-            pkm2 *= BIGINV; pkm1 *= BIGINV; qkm2 *= BIGINV; qkm1 *= BIGINV;
+            pkm2 *= BIGINV;
+            pkm1 *= BIGINV;
+            qkm2 *= BIGINV;
+            qkm1 *= BIGINV;
         }
         if (std::fabs(qk) < BIGINV || std::fabs(pk) < BIGINV) {
-            pkm2 *= BIG; pkm1 *= BIG; qkm2 *= BIG; qkm1 *= BIG;
+            pkm2 *= BIG;
+            pkm1 *= BIG;
+            qkm2 *= BIG;
+            qkm1 *= BIG;
         }
     }
     return ans;
@@ -741,15 +777,14 @@ double math_invibeta(double a, double b, double p)
         return MISS;
     if (p <= 0 || p >= 1 || a <= 0 || b <= 0)
         return MISS;
-    const root::rules r{.tol = 1e-06,
-                        .dir = root::side::rising,
-                        .stop = root::stall::refine,
-                        .fine = 1e-15,
-                        .must_settle = true};
-    return root::bisect(0, 1, p, r, [&](double x) { return math_ibeta(a, b, x); }, [] {
-        pump_outer();
-        return break_rc != 0;
-    });
+    const root::rules r{
+        .tol = 1e-06, .dir = root::side::rising, .stop = root::stall::refine, .fine = 1e-15, .must_settle = true};
+    return root::bisect(
+        0, 1, p, r, [&](double x) { return math_ibeta(a, b, x); },
+        [] {
+            pump_outer();
+            return break_rc != 0;
+        });
 }
 
 // ---- Gauss hypergeometric function ---------------------------------------------
@@ -814,7 +849,7 @@ double math_hyp2f1_near1(double a, double b, double c, double x, double* err)
         if (!miss(y) && *err < HERR)
             return y;
         double e1 = 0, e2 = 0;
-        double g[7] = {math_gamma(c), math_gamma(s), math_gamma(c - a), math_gamma(c - b),
+        double g[7] = {math_gamma(c),  math_gamma(s), math_gamma(c - a), math_gamma(c - b),
                        math_gamma(-s), math_gamma(a), math_gamma(b)};
         for (double v : g)
             if (miss(v))
@@ -878,8 +913,7 @@ double math_hyp2f1_near1(double a, double b, double c, double x, double* err)
 
 double math_hyp2f1(double a, double b, double c, double x)
 {
-    if (miss(a) || miss(b) || miss(c) || miss(x) || std::isnan(a) || std::isnan(b) || std::isnan(c) ||
-        std::isnan(x))
+    if (miss(a) || miss(b) || miss(c) || miss(x) || std::isnan(a) || std::isnan(b) || std::isnan(c) || std::isnan(x))
         return MISS;
     if (x > 1)
         return MISS;
@@ -974,9 +1008,19 @@ bool bk(double c, double n, double* l, double* d1, double* d2)
         double x0 = x2 + k * c * x1;
         double p0 = p2 + k * (x1 + c * p1);
         double q0 = q2 + k * (2 * p1 + c * q1);
-        x2 = x1; x1 = x0; p2 = p1; p1 = p0; q2 = q1; q1 = q0;
+        x2 = x1;
+        x1 = x0;
+        p2 = p1;
+        p1 = p0;
+        q2 = q1;
+        q1 = q0;
         if (x1 > 1e100) {
-            x2 /= 1e100; x1 /= 1e100; p2 /= 1e100; p1 /= 1e100; q2 /= 1e100; q1 /= 1e100;
+            x2 /= 1e100;
+            x1 /= 1e100;
+            p2 /= 1e100;
+            p1 /= 1e100;
+            q2 /= 1e100;
+            q1 /= 1e100;
             lscale += std::log(1e100);
         }
     }

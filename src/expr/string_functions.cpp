@@ -56,7 +56,7 @@ struct wildmatcher {
     size_t m;
     const char* p;
     size_t k;
-    std::vector<bool> failed;          // (i, j) known not to match, small grids
+    std::vector<bool> failed;           // (i, j) known not to match, small grids
     std::unordered_set<size_t> sparse;  // the same for large grids
 
     bool known(size_t key) const { return failed.empty() ? sparse.count(key) != 0 : failed[key]; }
@@ -92,7 +92,7 @@ struct wildmatcher {
                 i++;
                 j++;
             } else if (c == '*') {
-                while (j < k && p[j] == '*')   // a run of stars matches as one
+                while (j < k && p[j] == '*')  // a run of stars matches as one
                     j++;
                 if (j == k)
                     return true;
@@ -145,7 +145,9 @@ void expr_substr(char* s, double n1, double n2)
 {
     const long len = static_cast<long>(strnlen(s, STRMAX));
     // A missing start lies beyond every string; a missing or long length takes the rest.
-    long start = math_ismissing(n1) ? 83 : (std::fabs(n1) < 1e9 ? static_cast<long>(std::trunc(n1)) : (n1 < 0 ? -1000000000L : 83));
+    long start = math_ismissing(n1)
+                     ? 83
+                     : (std::fabs(n1) < 1e9 ? static_cast<long>(std::trunc(n1)) : (n1 < 0 ? -1000000000L : 83));
     long count = (math_ismissing(n2) || n2 > 82) ? 82 : (n2 < -1e9 ? -1 : static_cast<long>(std::trunc(n2)));
     if (start < 0) {
         start = len + start + 1;
@@ -188,7 +190,7 @@ void expr_subinstr(char* dst, const char* s1, const char* s2, const char* s3, do
         }
         buf.replace(pos, from.size(), to);
         count++;
-        pos += to.size();   // the inserted text is not searched again
+        pos += to.size();  // the inserted text is not searched again
         if (buf.size() >= STRMAX)
             break;
     }
@@ -214,7 +216,7 @@ void expr_tolower(char* s)
 void expr_proper(char* s)
 {
     expr_tolower(s);
-    bool prevletter = false;   // the preceding byte, before it was changed, was a to z
+    bool prevletter = false;  // the preceding byte, before it was changed, was a to z
     for (; *s; s++) {
         const bool letter = islower_az(static_cast<unsigned char>(*s));
         if (letter && !prevletter)
@@ -412,12 +414,18 @@ void expr_runstrop(int op, const int16_t*& pc, double* num, int& sp, char (*str)
         }
         break;
     }
-    case EXPR_OP_SUBSTR: sp -= 2; expr_substr(str[ssp], num[sp + 2], num[sp + 1]); break;
+    case EXPR_OP_SUBSTR:
+        sp -= 2;
+        expr_substr(str[ssp], num[sp + 2], num[sp + 1]);
+        break;
     case EXPR_OP_LOWER: expr_tolower(str[ssp]); break;
     case EXPR_OP_UPPER: expr_toupper(str[ssp]); break;
     case EXPR_OP_LTRIM: expr_ltrim(str[ssp]); break;
     case EXPR_OP_RTRIM: expr_rtrim(str[ssp]); break;
-    case EXPR_OP_TRIM: expr_ltrim(str[ssp]); expr_rtrim(str[ssp]); break;
+    case EXPR_OP_TRIM:
+        expr_ltrim(str[ssp]);
+        expr_rtrim(str[ssp]);
+        break;
     case EXPR_OP_REVERSE: expr_reverse(str[ssp]); break;
     case EXPR_OP_PROPER: expr_proper(str[ssp]); break;
     case EXPR_OP_SUBINSTR:
@@ -470,7 +478,10 @@ void expr_runstrop(int op, const int16_t*& pc, double* num, int& sp, char (*str)
         num[++sp] = expr_regexm(str[ssp + 2], str[ssp + 1]);
         break;
     }
-    case EXPR_OP_REGEXR: ssp -= 2; expr_regexr(str[ssp], str[ssp + 2], str[ssp + 1], str[ssp]); break;
+    case EXPR_OP_REGEXR:
+        ssp -= 2;
+        expr_regexr(str[ssp], str[ssp + 2], str[ssp + 1], str[ssp]);
+        break;
     case EXPR_OP_REGEXS: expr_regexs(str[++ssp], num[sp--]); break;
     default: break;
     }

@@ -15,7 +15,8 @@ std::string kilobytes(std::uint64_t bytes) { return std::to_string(bytes / 1024)
 
 }  // namespace
 
-pal_lresult win_aboutproc(pal_hwnd dlg, unsigned msg, pal_wparam wp, pal_lparam) {
+pal_lresult win_aboutproc(pal_hwnd dlg, unsigned msg, pal_wparam wp, pal_lparam)
+{
     switch (msg) {
     case WM_INITDIALOG: {
         std::uint64_t total = 0, avail = 0;
@@ -42,7 +43,8 @@ pal_lresult win_aboutproc(pal_hwnd dlg, unsigned msg, pal_wparam wp, pal_lparam)
     }
 }
 
-void win_aboutbox(pal_hwnd owner) {
+void win_aboutbox(pal_hwnd owner)
+{
     pal_dlgtemplate t;
     t.name = "AboutBox";
     t.title = "About Zanto";

@@ -25,36 +25,42 @@ struct window_subcommand {
 
 // Tried in this order; the first word the typed one abbreviates wins.
 constexpr window_subcommand subcommands[] = {
-    {"stopbox", 4, stopbox},
-    {"control", 1, cmd_wdctl},   // the programmable dialog's controls
-    {"dialog", 1, cmd_wdlg},     // the programmable dialog
-    {"menu", 1, cmd_wmenu},      // user menus
-    {"fopen", 2, fopen_chooser}, // the open-file chooser
-    {"fsave", 2, fsave_chooser}, // the save-file chooser
-    {"manage", 3, cmd_subwin},   // window management: `subwin`
-    {"push", 4, cmd_push},       // a line into the command history
+    {"stopbox", 4, stopbox},     {"control", 1, cmd_wdctl},  // the programmable dialog's controls
+    {"dialog", 1, cmd_wdlg},                                 // the programmable dialog
+    {"menu", 1, cmd_wmenu},                                  // user menus
+    {"fopen", 2, fopen_chooser},                             // the open-file chooser
+    {"fsave", 2, fsave_chooser},                             // the save-file chooser
+    {"manage", 3, cmd_subwin},                               // window management: `subwin`
+    {"push", 4, cmd_push},                                   // a line into the command history
 };
 
 constexpr std::size_t LINE_MAX = 501;
 
 }  // namespace
 
-int cmd_window(int) {
+int cmd_window(int)
+{
     const std::string word = tok_next(tok_delims_std);
-    if (word.empty()) return err_msg(198);
+    if (word.empty())
+        return err_msg(198);
     for (const auto& s : subcommands) {
-        if (!prs_isabbrev(word.c_str(), s.word, s.minimum)) continue;
+        if (!prs_isabbrev(word.c_str(), s.word, s.minimum))
+            continue;
         const int rc = s.handler(0);
-        if (rc >= 0) return rc;
+        if (rc >= 0)
+            return rc;
         break;
     }
     return err_notallowed(word.c_str());
 }
 
-int win_stopbox(int report) {
-    if (interp_state.batch) return err_msg(8002);
+int win_stopbox(int report)
+{
+    if (interp_state.batch)
+        return err_msg(8002);
     const std::string word = tok_next(tok_delims_std);
-    if (word.empty()) return report ? err_msg(198) : 198;
+    if (word.empty())
+        return report ? err_msg(198) : 198;
     struct kind_word {
         const char* word;
         int minimum;
@@ -69,11 +75,13 @@ int win_stopbox(int report) {
             break;
         }
     }
-    if (!found) return report ? err_notallowed(word.c_str()) : 101;
+    if (!found)
+        return report ? err_notallowed(word.c_str()) : 101;
     std::string lines[4];
     for (auto& line : lines) {
         const char* t = tok_next(tok_delims_std);
-        if (*t == '"') ++t;   // a quoted text is one line
+        if (*t == '"')
+            ++t;  // a quoted text is one line
         line = t;
         if (line.size() > LINE_MAX) {
             line.resize(LINE_MAX);

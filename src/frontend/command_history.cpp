@@ -24,12 +24,12 @@ namespace {
 constexpr unsigned char FREE = 1;
 
 struct history_ring {
-    std::vector<unsigned char> ring;   // N + 1 bytes; empty before revw_histinit
-    std::size_t wp = 0;                // the write position
+    std::vector<unsigned char> ring;  // N + 1 bytes; empty before revw_histinit
+    std::size_t wp = 0;               // the write position
 };
 history_ring hist;
 
-std::size_t last_index() { return hist.ring.size() - 1; }   // N
+std::size_t last_index() { return hist.ring.size() - 1; }  // N
 
 std::size_t back(std::size_t p) { return p == 0 ? last_index() : p - 1; }
 std::size_t forward(std::size_t p) { return p == last_index() ? 0 : p + 1; }
@@ -54,7 +54,7 @@ int revw_histinit(std::size_t* used)
     hist.ring[2] = 0;
     hist.wp = 3;
     if (used)
-        *used = 2 * n + 1;   // the console buffer and the ring
+        *used = 2 * n + 1;  // the console buffer and the ring
     return 0;
 }
 
@@ -99,7 +99,7 @@ void revw_histget(int n, char* buf, std::size_t size)
             p = back(p);
         p = forward(p);
         if (hist.ring[p] == FREE)
-            return;   // past the oldest whole entry
+            return;  // past the oldest whole entry
     }
     std::size_t k = 0;
     while (k + 1 < size && hist.ring[p] != 0 && k < ringsize) {

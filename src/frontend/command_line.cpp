@@ -136,10 +136,7 @@ void cmdw_pushline(const std::string& text)
     con_pushkey(13);
 }
 
-void cmdline_recall(int delta)
-{
-    cmdline_settext(cmdw_recalltext(cmdline.recall, delta));
-}
+void cmdline_recall(int delta) { cmdline_settext(cmdw_recalltext(cmdline.recall, delta)); }
 
 void cmdline_submit()
 {

@@ -10,10 +10,10 @@
 
 // ---- The line and its rules (command_line.cpp) -------------------------------------------------
 struct cmdline_t {
-    std::string text;     // the line being typed
+    std::string text;        // the line being typed
     std::size_t caret = 0;   // byte offset, always at the start of a character
-    int recall = -1;      // history entry shown by the last recall key; -1 none
-    bool submitted = false;   // a line was submitted since the last prompt
+    int recall = -1;         // history entry shown by the last recall key; -1 none
+    bool submitted = false;  // a line was submitted since the last prompt
 };
 extern cmdline_t cmdline;
 
@@ -63,7 +63,7 @@ std::size_t term_room();
 void term_feed(const unsigned char* bytes, std::size_t n);
 // How long the pump may wait before an Escape alone must be taken as the Esc
 // key (-1: no limit), and the check after each wait.
-int  term_waitms();
+int term_waitms();
 void term_tick();
 // Bytes typed ahead that no line has taken yet, or text on the line.
 bool term_typedahead();
@@ -80,11 +80,11 @@ enum class term_result {
 // the queue holds keys, a Break arrives or the input ends.
 term_result term_editline(const std::string& partial);
 // The --more-- wait at the terminal: the key that answers it.
-int  term_morekey();
+int term_morekey();
 // A wait for one key at the terminal (--more--, the attention wait): the
 // next key typed goes into the queue and ends it; a blank at once when
 // something is typed ahead or queued.
-int  term_onekey(const std::function<int()>& wait);
+int term_onekey(const std::function<int()>& wait);
 
 
 // ---- What the keyboard queue lends the editor (keyboard_queue.cpp) ----------------------------------

@@ -29,10 +29,10 @@ namespace {
 struct command_window {
     pal_hwnd frame = 0;
     pal_hwnd edit = 0;
-    pal_wndproc editproc = nullptr;   // the rich edit's own procedure while subclassed
-    int recall = -1;                  // history entry shown by the last recall key; -1 none
-    bool popup = false;               // the context menu is being tracked
-    bool submitted = false;           // a line was submitted since the last prompt
+    pal_wndproc editproc = nullptr;  // the rich edit's own procedure while subclassed
+    int recall = -1;                 // history entry shown by the last recall key; -1 none
+    bool popup = false;              // the context menu is being tracked
+    bool submitted = false;          // a line was submitted since the last prompt
 };
 command_window cw;
 
@@ -40,23 +40,28 @@ std::size_t max_text() { return mac_conslen() - 1; }
 
 bool edit_alive() { return cw.edit && pal_iswindow(cw.edit); }
 
-std::string edit_text() {
+std::string edit_text()
+{
     std::string s = pal_getwindowtext(cw.edit);
-    if (s.size() > max_text()) s.resize(max_text());
+    if (s.size() > max_text())
+        s.resize(max_text());
     return s;
 }
 
-void set_edit_text(const std::string& text) {
+void set_edit_text(const std::string& text)
+{
     pal_setwindowtext(cw.edit, text.c_str());
     const auto n = static_cast<pal_lparam>(pal_getwindowtextlength(cw.edit));
     pal_sendmessage(cw.edit, EM_SETSEL, static_cast<pal_wparam>(n), n);
 }
 
-void replace_selection(const std::string& text) {
+void replace_selection(const std::string& text)
+{
     pal_sendmessage(cw.edit, EM_REPLACESEL, 1, reinterpret_cast<pal_lparam>(text.c_str()));
 }
 
-void selection(long& from, long& to) {
+void selection(long& from, long& to)
+{
     pal_charrange r;
     pal_sendmessage(cw.edit, EM_EXGETSEL, 0, reinterpret_cast<pal_lparam>(&r));
     from = r.min;
@@ -64,12 +69,15 @@ void selection(long& from, long& to) {
 }
 
 // Scrolls the Results window as its own keys would.
-void scroll_results(int code) {
-    if (const pal_hwnd f = resw_frame()) pal_sendmessage(f, WM_KEYDOWN, static_cast<pal_wparam>(code), 0);
+void scroll_results(int code)
+{
+    if (const pal_hwnd f = resw_frame())
+        pal_sendmessage(f, WM_KEYDOWN, static_cast<pal_wparam>(code), 0);
 }
 
 // Enter in the window: the text into the queue, the window emptied.
-void submit_text() {
+void submit_text()
+{
     cmdw_pushline(edit_text());
     set_edit_text("");
     cw.submitted = true;
@@ -77,7 +85,8 @@ void submit_text() {
 
 void show_entry(int delta) { set_edit_text(cmdw_recalltext(cw.recall, delta)); }
 
-void fkey(int n) {
+void fkey(int n)
+{
     std::string text = cmdw_fkeytext(n);
     if (!text.empty() && text.back() == '\r') {
         // A macro ending in ";" runs the whole line.
@@ -90,36 +99,46 @@ void fkey(int n) {
 }
 
 // The key table: true when the key was handled.
-bool keydown(unsigned vk) {
+bool keydown(unsigned vk)
+{
     const bool shift = pal_getkeystate(VK_SHIFT) < 0;
     const bool ctrl = pal_getkeystate(VK_CONTROL) < 0;
     switch (vk) {
-    case VK_CANCEL:   // Ctrl+Break: as the interrupt signal
+    case VK_CANCEL:  // Ctrl+Break: as the interrupt signal
         con_onsignal(PLAT_SIG_BREAK);
         return true;
     case VK_TAB: {
         long from = 0, to = 0;
         selection(from, to);
-        if (from == to) cmdw_complete();
+        if (from == to)
+            cmdw_complete();
         return true;
     }
     case VK_ESCAPE: set_edit_text(""); return true;
     case VK_PRIOR:
-        if (shift) scroll_results(VK_PRIOR);
-        else show_entry(+1);
+        if (shift)
+            scroll_results(VK_PRIOR);
+        else
+            show_entry(+1);
         return true;
     case 'R':
-        if (!ctrl) return false;
-        if (shift) scroll_results(VK_PRIOR);
-        else show_entry(+1);
+        if (!ctrl)
+            return false;
+        if (shift)
+            scroll_results(VK_PRIOR);
+        else
+            show_entry(+1);
         return true;
     case VK_NEXT:
-        if (shift) scroll_results(VK_NEXT);
-        else show_entry(-1);
+        if (shift)
+            scroll_results(VK_NEXT);
+        else
+            show_entry(-1);
         return true;
     case VK_UP:
     case VK_DOWN:
-        if (!shift) return false;
+        if (!shift)
+            return false;
         scroll_results(static_cast<int>(vk));
         return true;
     default:
@@ -132,20 +151,26 @@ bool keydown(unsigned vk) {
 }
 
 // Paste: the first non-empty line of the clipboard's text.
-void pasteline() {
-    if (pal_getfocus() != cw.edit || !pal_isclipboardformatavailable(PAL_CF_TEXT)) return;
+void pasteline()
+{
+    if (pal_getfocus() != cw.edit || !pal_isclipboardformatavailable(PAL_CF_TEXT))
+        return;
     std::string s;
-    if (!pal_openclipboard(cw.edit)) return;
+    if (!pal_openclipboard(cw.edit))
+        return;
     const bool have = pal_getclipboarddata(PAL_CF_TEXT, s);
     pal_closeclipboard();
-    if (!have) return;
+    if (!have)
+        return;
     std::size_t p = s.find_first_not_of("\r\n");
-    if (p == std::string::npos) return;
+    if (p == std::string::npos)
+        return;
     const std::size_t end = s.find_first_of(std::string("\r\n\0", 3), p);
     replace_selection(s.substr(p, end == std::string::npos ? std::string::npos : end - p));
 }
 
-void popupmenu(pal_lparam lp) {
+void popupmenu(pal_lparam lp)
+{
     long from = 0, to = 0;
     selection(from, to);
     const unsigned sel = from != to ? MF_ENABLED : MF_GRAYED;
@@ -163,28 +188,35 @@ void popupmenu(pal_lparam lp) {
     const int id = pal_trackpopupmenu(m, TPM_RIGHTALIGN | TPM_RETURNCMD, at.x, at.y, cw.edit);
     cw.popup = false;
     pal_destroymenu(m);
-    if (id) pal_sendmessage(cw.edit, WM_COMMAND, pal_makewparam(static_cast<unsigned>(id), 0), 0);
+    if (id)
+        pal_sendmessage(cw.edit, WM_COMMAND, pal_makewparam(static_cast<unsigned>(id), 0), 0);
 }
 
 // The Review frame may hold the mouse capture (a drag of its border);
 // the Command window's focus and system keys take it away.  True when it held it.
-bool release_review_capture() {
+bool release_review_capture()
+{
     const pal_hwnd r = revw_frame();
-    if (!r || pal_getcapture() != r) return false;
+    if (!r || pal_getcapture() != r)
+        return false;
     pal_releasecapture();
     return true;
 }
 
-void fontdialog_and_apply() {
-    if (cmdw_fontdialog()) cmdw_setfont();
+void fontdialog_and_apply()
+{
+    if (cmdw_fontdialog())
+        cmdw_setfont();
 }
 
-pal_lresult editproc(pal_hwnd h, unsigned msg, pal_wparam wp, pal_lparam lp) {
+pal_lresult editproc(pal_hwnd h, unsigned msg, pal_wparam wp, pal_lparam lp)
+{
     const pal_wndproc own = cw.editproc;
     auto pass = [&] { return own ? pal_callwindowproc(own, h, msg, wp, lp) : pal_defwindowproc(h, msg, wp, lp); };
     switch (msg) {
     case WM_KEYDOWN:
-        if (keydown(static_cast<unsigned>(wp))) return 0;
+        if (keydown(static_cast<unsigned>(wp)))
+            return 0;
         return pass();
     case WM_CHAR: {
         const unsigned ch = static_cast<unsigned>(wp) & 0xFF;
@@ -193,47 +225,50 @@ pal_lresult editproc(pal_hwnd h, unsigned msg, pal_wparam wp, pal_lparam lp) {
             con_pushkey(static_cast<int>(ch));
             return 0;
         }
-        if (ch == '\t' || ch == 27) return 0;   // Tab completed on the key-down; Esc emptied the line
+        if (ch == '\t' || ch == 27)
+            return 0;  // Tab completed on the key-down; Esc emptied the line
         if (ch == '\r' || ch == '\n') {
             submit_text();
             return 0;
         }
-        if (ch == 22) {   // Ctrl+V: the paste of one line
+        if (ch == 22) {  // Ctrl+V: the paste of one line
             pasteline();
             return 0;
         }
         return pass();
     }
-    case WM_KILLFOCUS:
-        release_review_capture();
-        return pass();
+    case WM_KILLFOCUS: release_review_capture(); return pass();
     case WM_SETFOCUS:
         release_review_capture();
         if (win_modalstate != 0) {
             // The Data Editor or a programmable dialog keeps the focus.
             if (win_modalstate == 1)
-                if (const pal_hwnd de = win_deskwindow(WCLASS_DATAEDITOR)) pal_setfocus(de);
-            if (win_modalstate == 2) wdlg_focus();
+                if (const pal_hwnd de = win_deskwindow(WCLASS_DATAEDITOR))
+                    pal_setfocus(de);
+            if (win_modalstate == 2)
+                wdlg_focus();
             return pass();
         }
-        if (cw.frame) pal_bringwindowtotop(cw.frame);
-        varw_commandtarget(h);   // the Command window is the variable target again
+        if (cw.frame)
+            pal_bringwindowtotop(cw.frame);
+        varw_commandtarget(h);  // the Command window is the variable target again
         return pass();
     case WM_SETCURSOR:
-        if (cw.popup) return 1;
+        if (cw.popup)
+            return 1;
         return pass();
     case WM_LBUTTONDOWN:
-    case WM_NCLBUTTONDOWN:
-        cmdw_show();
-        return pass();
+    case WM_NCLBUTTONDOWN: cmdw_show(); return pass();
     case WM_RBUTTONDOWN: popupmenu(lp); return 0;
     case WM_SYSKEYDOWN:
     case WM_SYSKEYUP:
     case WM_SYSCHAR: {
         // Alt and a letter open the main window's menus.
         const bool held = release_review_capture();
-        if (win_state.frame) pal_sendmessage(win_state.frame, msg, wp, lp);
-        if (held && revw_frame()) pal_setcapture(revw_frame());
+        if (win_state.frame)
+            pal_sendmessage(win_state.frame, msg, wp, lp);
+        if (held && revw_frame())
+            pal_setcapture(revw_frame());
         return 0;
     }
     case WM_COMMAND:
@@ -250,26 +285,28 @@ pal_lresult editproc(pal_hwnd h, unsigned msg, pal_wparam wp, pal_lparam lp) {
         const auto menu = static_cast<pal_hmenu>(wp);
         long from = 0, to = 0;
         selection(from, to);
-        if (from != to) pal_enablemenuitem(menu, CMD_COPY, MF_BYCOMMAND | MF_ENABLED);
-        if (pal_isclipboardformatavailable(PAL_CF_TEXT)) pal_enablemenuitem(menu, CMD_PASTE, MF_BYCOMMAND | MF_ENABLED);
+        if (from != to)
+            pal_enablemenuitem(menu, CMD_COPY, MF_BYCOMMAND | MF_ENABLED);
+        if (pal_isclipboardformatavailable(PAL_CF_TEXT))
+            pal_enablemenuitem(menu, CMD_PASTE, MF_BYCOMMAND | MF_ENABLED);
         return 0;
     }
-    case WM_MOUSEWHEEL:
-        win_wheel(resw_pane(), static_cast<int>(static_cast<std::int16_t>(pal_hiword(wp))));
-        return 0;
+    case WM_MOUSEWHEEL: win_wheel(resw_pane(), static_cast<int>(static_cast<std::int16_t>(pal_hiword(wp)))); return 0;
     case WM_PASTE: pasteline(); return 0;
     default: return pass();
     }
 }
 
-void store_rect(pal_hwnd frame) {
+void store_rect(pal_hwnd frame)
+{
     const pal_rect r = pal_getplacementrect(frame);
     int shown = 0;
     win_getplacement(WPL_COMMAND, &shown, nullptr, nullptr, nullptr, nullptr);
     win_setplacement(WPL_COMMAND, shown, r.left, r.top, r.width(), r.height());
 }
 
-pal_lresult frameproc(pal_hwnd h, unsigned msg, pal_wparam wp, pal_lparam lp) {
+pal_lresult frameproc(pal_hwnd h, unsigned msg, pal_wparam wp, pal_lparam lp)
+{
     switch (msg) {
     case WM_CREATE: {
         const pal_hmenu sys = pal_getsystemmenu(h, false);
@@ -279,9 +316,10 @@ pal_lresult frameproc(pal_hwnd h, unsigned msg, pal_wparam wp, pal_lparam lp) {
         cw.frame = h;
         const pal_rect c = pal_getclientrect(h);
         cw.edit = pal_createwindow(WS_EX_CLIENTEDGE, PAL_RICHEDIT, "",
-                                   WS_CHILD | WS_VISIBLE | WS_BORDER | WS_VSCROLL | ES_MULTILINE | ES_AUTOVSCROLL, 0,
-                                   0, c.right, c.bottom, h, CMDW_EDIT_ID);
-        if (!cw.edit) return -1;
+                                   WS_CHILD | WS_VISIBLE | WS_BORDER | WS_VSCROLL | ES_MULTILINE | ES_AUTOVSCROLL, 0, 0,
+                                   c.right, c.bottom, h, CMDW_EDIT_ID);
+        if (!cw.edit)
+            return -1;
         pal_sendmessage(cw.edit, EM_EXLIMITTEXT, 0, static_cast<pal_lparam>(max_text()));
         pal_sendmessage(cw.edit, EM_SETSEL, 0, 0);
         cw.editproc = pal_subclass(cw.edit, editproc);
@@ -290,7 +328,8 @@ pal_lresult frameproc(pal_hwnd h, unsigned msg, pal_wparam wp, pal_lparam lp) {
             // The start-up target names the Command window: now its edit.
             varw_target t;
             varw_gettarget(&t);
-            if (std::strcmp(t.label, "Command Window") == 0) varw_commandtarget(cw.edit);
+            if (std::strcmp(t.label, "Command Window") == 0)
+                varw_commandtarget(cw.edit);
         }
         int shown, x, y, w, hh;
         win_getplacement(WPL_COMMAND, &shown, &x, &y, &w, &hh);
@@ -298,7 +337,8 @@ pal_lresult frameproc(pal_hwnd h, unsigned msg, pal_wparam wp, pal_lparam lp) {
         return 0;
     }
     case WM_DESTROY: {
-        if (edit_alive() && cw.editproc) pal_subclass(cw.edit, cw.editproc);
+        if (edit_alive() && cw.editproc)
+            pal_subclass(cw.edit, cw.editproc);
         cw.editproc = nullptr;
         cw.frame = cw.edit = 0;
         int shown, x, y, w, hh;
@@ -306,9 +346,7 @@ pal_lresult frameproc(pal_hwnd h, unsigned msg, pal_wparam wp, pal_lparam lp) {
         win_setplacement(WPL_COMMAND, 0, x, y, w, hh);
         return 0;
     }
-    case WM_MOVE:
-        store_rect(h);
-        return pal_defwindowproc(h, msg, wp, lp);
+    case WM_MOVE: store_rect(h); return pal_defwindowproc(h, msg, wp, lp);
     case WM_SIZE:
         if (edit_alive())
             pal_movewindow(cw.edit, 0, 0, pal_loword(static_cast<std::uintptr_t>(lp)),
@@ -317,7 +355,8 @@ pal_lresult frameproc(pal_hwnd h, unsigned msg, pal_wparam wp, pal_lparam lp) {
         return 0;
     case WM_SETFOCUS:
         if (win_modalstate == 1) {
-            if (const pal_hwnd de = win_deskwindow(WCLASS_DATAEDITOR)) pal_setfocus(de);
+            if (const pal_hwnd de = win_deskwindow(WCLASS_DATAEDITOR))
+                pal_setfocus(de);
         } else if (win_modalstate == 2) {
             wdlg_focus();
         } else if (win_modalstate == 0 && edit_alive()) {
@@ -325,17 +364,17 @@ pal_lresult frameproc(pal_hwnd h, unsigned msg, pal_wparam wp, pal_lparam lp) {
         }
         return 0;
     case WM_PAINT: return 0;
-    case WM_SETFONT:
-        cmdw_setfont();
-        return pal_defwindowproc(h, msg, wp, lp);
+    case WM_SETFONT: cmdw_setfont(); return pal_defwindowproc(h, msg, wp, lp);
     case WM_NCLBUTTONDOWN:
         pal_bringwindowtotop(h);
-        if (edit_alive()) pal_setfocus(cw.edit);
+        if (edit_alive())
+            pal_setfocus(cw.edit);
         return pal_defwindowproc(h, msg, wp, lp);
     case WM_COMMAND:
     case WM_INITMENUPOPUP:
     case WM_PASTE:
-        if (edit_alive()) return pal_sendmessage(cw.edit, msg, wp, lp);
+        if (edit_alive())
+            return pal_sendmessage(cw.edit, msg, wp, lp);
         return 0;
     case WM_SYSCOMMAND:
         if ((wp & 0xFFF0u) == SC_FONT) {
@@ -349,7 +388,8 @@ pal_lresult frameproc(pal_hwnd h, unsigned msg, pal_wparam wp, pal_lparam lp) {
 
 }  // namespace
 
-void cmdw_register() {
+void cmdw_register()
+{
     pal_wndclass wc;
     wc.name = WCLASS_COMMAND;
     wc.proc = frameproc;
@@ -359,19 +399,23 @@ void cmdw_register() {
     pal_registerclass(wc);
 }
 
-void cmdw_place(int force) {
+void cmdw_place(int force)
+{
     int shown = 0, x = 0, y = 0, w = 0, h = 0;
     win_getplacement(WPL_COMMAND, &shown, &x, &y, &w, &h);
     cw.recall = -1;
     const bool exists = cw.frame && pal_iswindow(cw.frame);
     if ((shown || force) && !exists) {
-        if (!win_state.desk || !pal_iswindow(win_state.desk)) return;
+        if (!win_state.desk || !pal_iswindow(win_state.desk))
+            return;
         unsigned style = WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN | WS_SYSMENU | WS_THICKFRAME;
-        if (win_state.cmd_hastitle) style |= WS_CAPTION;
+        if (win_state.cmd_hastitle)
+            style |= WS_CAPTION;
         pal_createwindow(0, WCLASS_COMMAND, "Zanto Command", style, x, y, w, h, win_state.desk, 0);
         return;
     }
-    if (!exists) return;
+    if (!exists)
+        return;
     if (shown) {
         pal_movewindow(cw.frame, x, y, w, h, true);
         pal_invalidaterect(cw.frame, nullptr, true);
@@ -380,14 +424,19 @@ void cmdw_place(int force) {
     }
 }
 
-void cmdw_show() {
-    if (!cw.frame || !pal_iswindow(cw.frame)) cmdw_place(1);
-    if (!cw.frame) return;
+void cmdw_show()
+{
+    if (!cw.frame || !pal_iswindow(cw.frame))
+        cmdw_place(1);
+    if (!cw.frame)
+        return;
     pal_bringwindowtotop(cw.frame);
-    if (edit_alive()) pal_setfocus(cw.edit);
+    if (edit_alive())
+        pal_setfocus(cw.edit);
 }
 
-void cmdw_settext(const char* text) {
+void cmdw_settext(const char* text)
+{
     const std::string t = text ? text : "";
     if (edit_alive()) {
         set_edit_text(t.size() > max_text() ? t.substr(0, max_text()) : t);
@@ -398,12 +447,16 @@ void cmdw_settext(const char* text) {
     con_pushstr(t.c_str());
 }
 
-void cmdw_insert(const char* text) {
-    if (edit_alive()) replace_selection(text ? text : "");
-    else con_pushstr(text ? text : "");
+void cmdw_insert(const char* text)
+{
+    if (edit_alive())
+        replace_selection(text ? text : "");
+    else
+        con_pushstr(text ? text : "");
 }
 
-void cmdw_submit() {
+void cmdw_submit()
+{
     if (!edit_alive()) {
         con_pushkey(13);
         return;
@@ -411,61 +464,74 @@ void cmdw_submit() {
     submit_text();
 }
 
-int cmdw_linelength() {
-    if (!edit_alive()) return 0;
+int cmdw_linelength()
+{
+    if (!edit_alive())
+        return 0;
     const auto start = pal_sendmessage(cw.edit, EM_LINEINDEX, 0);
     return static_cast<int>(pal_sendmessage(cw.edit, EM_LINELENGTH, static_cast<pal_wparam>(start)));
 }
 
-void cmdw_settitlebar(int flag) {
-    if (cw.frame && pal_iswindow(cw.frame)) pal_destroywindow(cw.frame);
+void cmdw_settitlebar(int flag)
+{
+    if (cw.frame && pal_iswindow(cw.frame))
+        pal_destroywindow(cw.frame);
     win_state.cmd_hastitle = flag != 0;
     cmdw_place(1);
     cmdw_show();
 }
 
-void cmdw_setfont() {
-    if (!edit_alive()) return;
+void cmdw_setfont()
+{
+    if (!edit_alive())
+        return;
     pal_sendmessage(cw.edit, WM_SETFONT, 1, 1);
     pal_charformat cf;
     const pal_logfont& f = win_state.font_cmd;
     cf.mask = CFM_FACE | CFM_SIZE | CFM_BOLD;
     cf.face = f.face;
-    cf.height = f.height < 0 ? -f.height * 15 : f.height * 15;   // twips of the cell height
+    cf.height = f.height < 0 ? -f.height * 15 : f.height * 15;  // twips of the cell height
     cf.effects = f.weight >= 700 ? CFE_BOLD : 0;
     cf.pitchandfamily = f.pitchandfamily;
     cf.charset = f.charset;
     pal_sendmessage(cw.edit, EM_SETCHARFORMAT, 0, reinterpret_cast<pal_lparam>(&cf));
 }
 
-bool cmdw_fontdialog() {
+bool cmdw_fontdialog()
+{
     pal_choosefont cf;
     cf.owner = cw.frame;
     cf.font = win_state.font_cmd;
     cf.flags = CF_SCREENFONTS | CF_INITTOLOGFONTSTRUCT;
-    if (!pal_choosefontdlg(cf)) return false;
+    if (!pal_choosefontdlg(cf))
+        return false;
     win_state.font_cmd = cf.font;
     return true;
 }
 
-void cmdw_complete() {
-    if (!edit_alive()) return;
+void cmdw_complete()
+{
+    if (!edit_alive())
+        return;
     long from = 0, to = 0;
     selection(from, to);
     bool refused = false;
     const std::string add = cmdw_completion(pal_getwindowtext(cw.edit), static_cast<std::size_t>(to), refused);
     if (refused) {
-        for (int i = 0; i < 10; ++i) con_beep();
+        for (int i = 0; i < 10; ++i)
+            con_beep();
         return;
     }
-    if (!add.empty()) cmdw_insert(add.c_str());
+    if (!add.empty())
+        cmdw_insert(add.c_str());
 }
 
 pal_hwnd cmdw_frame() { return cw.frame && pal_iswindow(cw.frame) ? cw.frame : 0; }
 pal_hwnd cmdw_edit() { return edit_alive() ? cw.edit : 0; }
 int cmdw_recallindex() { return cw.recall; }
 
-bool cmdw_takesubmitted() {
+bool cmdw_takesubmitted()
+{
     const bool s = cw.submitted;
     cw.submitted = false;
     return s;

@@ -27,12 +27,12 @@
 namespace {
 
 struct console_t {
-    char* line = nullptr;       // the line being built (the interpreter's buffer)
-    std::size_t cap = 0;        // its capacity less one
-    std::size_t len = 0;        // bytes stored
-    bool pushed = false;        // the line began with the marker byte 255
-    int readcount = 0;          // calls of con_readline
-    char startup[4][80] = {};   // start-up message queue
+    char* line = nullptr;      // the line being built (the interpreter's buffer)
+    std::size_t cap = 0;       // its capacity less one
+    std::size_t len = 0;       // bytes stored
+    bool pushed = false;       // the line began with the marker byte 255
+    int readcount = 0;         // calls of con_readline
+    char startup[4][80] = {};  // start-up message queue
     std::string batch_logname;
     std::string batch_job;
     // A pushed line holding a secret, and its text with the secret as stars.
@@ -72,7 +72,7 @@ std::string fkeytext(int c)
         return {};
     std::string s(text);
     if (s.size() > 299)
-        s.resize(299);   // the expansion buffer holds 300 bytes
+        s.resize(299);  // the expansion buffer holds 300 bytes
     if (!s.empty() && s.back() == ';')
         s.back() = '\n';
     return s;
@@ -102,7 +102,7 @@ int con_readkey()
                 return 350 + (d - '0');
             if (d == '0')
                 return 360;
-            continue;   // 6 followed by anything else is dropped with it
+            continue;  // 6 followed by anything else is dropped with it
         }
         case 8: return 331;
         case 9: return 339;
@@ -153,7 +153,7 @@ void con_prompt()
 int con_getline(std::size_t capacity, bool from_file)
 {
     interp_state_t& st = interp_state;
-    varw_repaint();   // the Variables window follows the dataset
+    varw_repaint();  // the Variables window follows the dataset
     con_prompt();
     con.pushed = false;
     if (from_file) {
@@ -201,7 +201,7 @@ int con_getline(std::size_t capacity, bool from_file)
                 expansion.clear();
                 exppos = 0;
             } else {
-                break;   // the input ended, or no editor: the plain wait
+                break;  // the input ended, or no editor: the plain wait
             }
         }
         return con_readkey();
@@ -358,7 +358,7 @@ int con_readline(std::size_t capacity, bool allow_file, bool keep_unrecognised)
             if (con_hashline(p + 1, from_file, keep_unrecognised) != 0)
                 break;
             if (from_file && st.eof) {
-                n = 0;   // the "#" line was the last: nothing to run
+                n = 0;  // the "#" line was the last: nothing to run
                 break;
             }
             n = con_getline(capacity, from_file);
@@ -378,8 +378,7 @@ int con_readline(std::size_t capacity, bool allow_file, bool keep_unrecognised)
 
 // ---- Batch mode ------------------------------------------------------------------------------
 
-int con_batchlogname(char* name, std::size_t namesize, char* job, std::size_t jobsize,
-                     const char* command, bool markup)
+int con_batchlogname(char* name, std::size_t namesize, char* job, std::size_t jobsize, const char* command, bool markup)
 {
     lex_copyn(name, markup ? "zanto.qtx" : "zanto.log", namesize);
     if (jobsize)
@@ -456,15 +455,9 @@ int con_batchlog(const char* command, bool markup)
     return refused ? 1 : 0;
 }
 
-std::string con_batchjob()
-{
-    return con.batch_job;
-}
+std::string con_batchjob() { return con.batch_job; }
 
-std::string con_batchlogfile()
-{
-    return con.batch_logname;
-}
+std::string con_batchlogfile() { return con.batch_logname; }
 
 void con_startupmsg(const char* text)
 {
@@ -495,7 +488,4 @@ void con_startupmsg(const char* text)
     plat_stderr_write(box.c_str(), box.size());
 }
 
-bool con_physmem(std::uint64_t* total, std::uint64_t* avail)
-{
-    return plat_physmem(total, avail);
-}
+bool con_physmem(std::uint64_t* total, std::uint64_t* avail) { return plat_physmem(total, avail); }

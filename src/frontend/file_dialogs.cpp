@@ -23,8 +23,8 @@ using filter_list = std::vector<std::pair<std::string, std::string>>;
 // The settings every file dialog shares: the desk as owner, a wildcard as
 // the initial name, filter 1 and no initial folder (the directory slots
 // supply it).
-pal_openfilename file_dialog(filter_list filters, const char* initial, const char* defext, const char* title,
-                             bool save) {
+pal_openfilename file_dialog(filter_list filters, const char* initial, const char* defext, const char* title, bool save)
+{
     pal_openfilename ofn;
     ofn.owner = win_state.desk;
     ofn.filters = std::move(filters);
@@ -38,31 +38,37 @@ pal_openfilename file_dialog(filter_list filters, const char* initial, const cha
 }
 
 // Runs an open-style dialog and types prefix, the quoted name and a carriage return.
-bool open_and_type(pal_openfilename ofn, const char* prefix, const char* suffix = "") {
-    if (!win_filedialog(ofn, false)) return false;
+bool open_and_type(pal_openfilename ofn, const char* prefix, const char* suffix = "")
+{
+    if (!win_filedialog(ofn, false))
+        return false;
     std::string q;
-    if (!win_quotename(ofn.file, q)) return false;
+    if (!win_quotename(ofn.file, q))
+        return false;
     win_typecommand(prefix + q + suffix);
     return true;
 }
 
 }  // namespace
 
-void win_typecommand(const std::string& line) {
+void win_typecommand(const std::string& line)
+{
     con_pushstr(line.c_str());
     con_pushkey(13);
 }
 
 // ---- The chosen name as it is typed ---------------------------------------------------------------
 
-bool win_quotename(const std::string& name, std::string& quoted) {
+bool win_quotename(const std::string& name, std::string& quoted)
+{
     for (const char c : name) {
         const auto u = static_cast<unsigned char>(c);
         if (u < 32 || u == 127) {
             // Typed, the character would end or edit the command line.
             std::string shown = name;
             for (char& s : shown)
-                if (static_cast<unsigned char>(s) < 32 || s == 127) s = '?';
+                if (static_cast<unsigned char>(s) < 32 || s == 127)
+                    s = '?';
             win_msgbox(0, "A file name may not hold a control character:", shown.c_str());
             return false;
         }
@@ -71,14 +77,17 @@ bool win_quotename(const std::string& name, std::string& quoted) {
     // backquote or backslash of the name is escaped so that the command gets
     // the name itself ("keep$HOME.dta", not "keep.dta").
     const std::string literal = mac_literal(name);
-    if (name.find('"') != std::string::npos) quoted = "`\"" + literal + "\"'";
-    else quoted = "\"" + literal + "\"";
+    if (name.find('"') != std::string::npos)
+        quoted = "`\"" + literal + "\"'";
+    else
+        quoted = "\"" + literal + "\"";
     return true;
 }
 
 // ---- The dialogs ----------------------------------------------------------------------------------------
 
-bool win_filename() {
+bool win_filename()
+{
     pal_openfilename ofn = file_dialog({{"Data Files (*.dta)", "*.dta"},
                                         {"Do Files (*.do)", "*.do"},
                                         {"Ado Files (*.ado)", "*.ado"},
@@ -86,14 +95,17 @@ bool win_filename() {
                                         {"All Files (*.*)", "*.*"}},
                                        "*.dta", "dta", "Choose File Name", false);
     ofn.flags = OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT;
-    if (!win_filedialog(ofn, false)) return false;
+    if (!win_filedialog(ofn, false))
+        return false;
     std::string q;
-    if (!win_quotename(ofn.file, q)) return false;
+    if (!win_quotename(ofn.file, q))
+        return false;
     cmdw_insert((" " + q + " ").c_str());
     return true;
 }
 
-bool win_opendata() {
+bool win_opendata()
+{
     const bool changed = ds_changed();
     if (changed && win_msgbox(3, "Data in memory have changed since", "last save.  OK to clear current",
                               "data, Cancel to abort.") != 0)
@@ -103,32 +115,38 @@ bool win_opendata() {
                          "use ", ", clear");
 }
 
-bool win_opengraph() {
+bool win_opengraph()
+{
     return open_and_type(file_dialog({{"Zanto Graph (*.gph)", "*.gph"}, {"All Files (*.*)", "*.*"}}, "*.gph", "gph",
                                      "Open Zanto Graph", false),
                          "graph use ");
 }
 
-bool win_dodialog() {
+bool win_dodialog()
+{
     return open_and_type(file_dialog({{"Do Files (*.do)", "*.do"}, {"All Files (*.*)", "*.*"}}, "*.do", "do",
                                      "Select Batch File to Do", false),
                          "do ");
 }
 
-bool win_saveas() {
-    pal_openfilename ofn = file_dialog(
-        {{"Zanto Data (*.dta)", "*.dta"}, {"Zanto 7 Data (*.dta)", "*.dta"}, {"All Files (*.*)", "*.*"}}, "*.dta",
-        "dta", "Save Zanto Data File", true);
-    if (!win_filedialog(ofn, true)) return false;
+bool win_saveas()
+{
+    pal_openfilename ofn =
+        file_dialog({{"Zanto Data (*.dta)", "*.dta"}, {"Zanto 7 Data (*.dta)", "*.dta"}, {"All Files (*.*)", "*.*"}},
+                    "*.dta", "dta", "Save Zanto Data File", true);
+    if (!win_filedialog(ofn, true))
+        return false;
     std::string q;
-    if (!win_quotename(ofn.file, q)) return false;
+    if (!win_quotename(ofn.file, q))
+        return false;
     std::string cmd = (ofn.filterindex == 2 ? "saveold " : "save ") + q;
     // Whether `replace` is needed is asked of the file system itself: an
     // exclusive create fails only when the name exists; a file made by the
     // probe is removed again.
     const int fd = plat_open(ofn.file.c_str(), PLAT_RDWR | PLAT_CREATE | PLAT_EXCL);
     if (fd < 0) {
-        if (plat_exists(ofn.file.c_str())) cmd += ", replace";
+        if (plat_exists(ofn.file.c_str()))
+            cmd += ", replace";
     } else {
         plat_close(fd);
         fio_erase(ofn.file.c_str());
@@ -137,15 +155,18 @@ bool win_saveas() {
     return true;
 }
 
-void win_savedata() {
+void win_savedata()
+{
     char fn[5400];
     mac_getn("S_FN", fn, sizeof fn);
     if (!*fn) {
         win_saveas();
         return;
     }
-    if (win_msgbox(3, "Overwrite existing file?", fn) != 0) return;
+    if (win_msgbox(3, "Overwrite existing file?", fn) != 0)
+        return;
     std::string q;
-    if (!win_quotename(fn, q)) return;
+    if (!win_quotename(fn, q))
+        return;
     win_typecommand("save " + q + ", replace");
 }

@@ -96,10 +96,7 @@ bool win_restorecwd(int slot)
     return !s.empty() && plat_chdir(s.c_str()) == 0;
 }
 
-const std::string& win_cwdslot(int slot)
-{
-    return slot_of(slot);
-}
+const std::string& win_cwdslot(int slot) { return slot_of(slot); }
 
 bool win_filedialog(pal_openfilename& ofn, bool save)
 {

@@ -21,66 +21,76 @@ namespace {
 bool batch_run = false;
 
 // The start-up switches that make a batch run: /b, /s and /e (or with "-").
-bool batch_switch(int argc, char** argv) {
+bool batch_switch(int argc, char** argv)
+{
     for (int i = 1; i < argc; ++i) {
         const char* w = argv[i];
-        if (w[0] != '/' && w[0] != '-') break;
+        if (w[0] != '/' && w[0] != '-')
+            break;
         const char c = static_cast<char>(w[1] | 0x20);
-        if (c == 'b' || c == 's' || c == 'e') return true;
+        if (c == 'b' || c == 's' || c == 'e')
+            return true;
     }
     return false;
 }
 
 // Start-up has finished: the frame opens (never in batch mode) with the
 // floating Review and Variables windows.
-void startup_done() {
+void startup_done()
+{
     win_state_t& s = win_state;
     s.started = true;
-    if (batch_run || !s.frame || !pal_iswindow(s.frame)) return;
+    if (batch_run || !s.frame || !pal_iswindow(s.frame))
+        return;
     win_showonscreen(s.frame, SW_SHOWNORMAL);
 }
 
 // `zanto --help` (or -h) among the switches: the usage, and nothing is started.
-bool help_asked(int argc, char** argv) {
+bool help_asked(int argc, char** argv)
+{
     for (int i = 1; i < argc; ++i) {
         const std::string w = argv[i];
-        if (w.empty() || (w[0] != '/' && w[0] != '-')) break;
-        if (w == "--help" || w == "-h") return true;
+        if (w.empty() || (w[0] != '/' && w[0] != '-'))
+            break;
+        if (w == "--help" || w == "-h")
+            return true;
     }
     return false;
 }
 
-void print_usage() {
-    const char* text =
-        "usage: zanto [switches] [first command]\n"
-        "\n"
-        "Without a first command Zanto reads commands at the \". \" prompt.\n"
-        "\n"
-        "  -b           batch mode: run the first command, e.g. -b do analysis.do,\n"
-        "               with its output in analysis.log in the current directory\n"
-        "  -s           batch mode with a markup log (analysis.qtx)\n"
-        "  -e           batch mode without the final wait\n"
-        "  -q           no banner and no notes; in batch mode the first command\n"
-        "               is not echoed\n"
-        "  -m#          # megabytes of memory for data (# >= 1)\n"
-        "  -k#          # kilobytes of memory for data (# >= 10)\n"
-        "  -d#          matsize # (10 to 800)\n"
-        "  -h, --help   this text\n"
-        "  --web [--port N] [--url-file F]\n"
-        "               show the windows in a browser page: prints the page's address\n"
-        "               on 127.0.0.1 with its secret token (also written to F, mode 0600)\n"
-        "\n"
-        "Switches may also begin with \"/\"; their letters may be upper case.\n"
-        "A batch run ends with status 0, or 1 when the first command failed.\n";
+void print_usage()
+{
+    const char* text = "usage: zanto [switches] [first command]\n"
+                       "\n"
+                       "Without a first command Zanto reads commands at the \". \" prompt.\n"
+                       "\n"
+                       "  -b           batch mode: run the first command, e.g. -b do analysis.do,\n"
+                       "               with its output in analysis.log in the current directory\n"
+                       "  -s           batch mode with a markup log (analysis.qtx)\n"
+                       "  -e           batch mode without the final wait\n"
+                       "  -q           no banner and no notes; in batch mode the first command\n"
+                       "               is not echoed\n"
+                       "  -m#          # megabytes of memory for data (# >= 1)\n"
+                       "  -k#          # kilobytes of memory for data (# >= 10)\n"
+                       "  -d#          matsize # (10 to 800)\n"
+                       "  -h, --help   this text\n"
+                       "  --web [--port N] [--url-file F]\n"
+                       "               show the windows in a browser page: prints the page's address\n"
+                       "               on 127.0.0.1 with its secret token (also written to F, mode 0600)\n"
+                       "\n"
+                       "Switches may also begin with \"/\"; their letters may be upper case.\n"
+                       "A batch run ends with status 0, or 1 when the first command failed.\n";
     plat_write(1, text, std::strlen(text));
 }
 
-bool has_entry(const char* name) {
+bool has_entry(const char* name)
+{
     char buf[80];
     return win_regget("Zanto", name, nullptr, buf, sizeof buf) != nullptr;
 }
 
-void register_classes() {
+void register_classes()
+{
     pal_wndclass desk;
     desk.name = "ZaDesk";
     desk.proc = win_deskproc;
@@ -94,30 +104,37 @@ void register_classes() {
     frame.proc = win_frameproc;
     pal_registerclass(frame);
     win_registersessionclasses();
-    if (win_hooks.register_classes) win_hooks.register_classes();
+    if (win_hooks.register_classes)
+        win_hooks.register_classes();
 }
 
 }  // namespace
 
 bool win_isxp() { return false; }
 
-bool win_exedir(std::string& dir) {
+bool win_exedir(std::string& dir)
+{
     std::string exe;
-    if (!plat_exepath(exe) || exe.size() >= 500) return true;
+    if (!plat_exepath(exe) || exe.size() >= 500)
+        return true;
     const std::size_t slash = exe.rfind('/');
-    if (slash == std::string::npos) return true;
+    if (slash == std::string::npos)
+        return true;
     dir = exe.substr(0, slash + 1);
     return false;
 }
 
-bool win_exefile(std::string& name) {
+bool win_exefile(std::string& name)
+{
     std::string dir;
-    if (win_exedir(dir)) return false;
+    if (win_exedir(dir))
+        return false;
     name = dir + name;
     return plat_canread(name.c_str());
 }
 
-bool win_startup(bool batch) {
+bool win_startup(bool batch)
+{
     win_state_t& s = win_state;
     batch_run = batch;
     s.batch = batch;
@@ -157,19 +174,22 @@ bool win_startup(bool batch) {
     settings.revwindow = s.revfloat;
     settings.varwindow = s.varfloat;
     register_classes();
-    if (win_hooks.dialogs_loadbitmaps) win_hooks.dialogs_loadbitmaps();
+    if (win_hooks.dialogs_loadbitmaps)
+        win_hooks.dialogs_loadbitmaps();
     // The layout for the view's screen, then the stored frame placement.
     s.largescreen = pal_getsystemmetrics(SM_CXSCREEN) > 801 && pal_getsystemmetrics(SM_CYSCREEN) > 601;
     s.measured = false;
     win_defaultlayout();
     win_readvalues(s.frameplace, 4, "ZantoWin");
     s.title = win_choosetitle(win_runningtitles());
-    if (s.title.size() > 500) s.title.resize(500);
+    if (s.title.size() > 500)
+        s.title.resize(500);
     s.title_copy = s.title;
     win_publishtitle(s.title);
     s.frame = pal_createwindow(0, "Zanto", s.title.c_str(), WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN | WS_CLIPSIBLINGS,
                                s.frameplace[0], s.frameplace[1], s.frameplace[2], s.frameplace[3], 0, 0);
-    if (!s.frame) return false;
+    if (!s.frame)
+        return false;
     s.statusbar = pal_createwindow(0, PAL_STATUSBAR, "Ready", WS_CHILD | SBARS_SIZEGRIP, 0, 0, 0, 0, s.frame, 2);
     pal_sendmessage(s.statusbar, SB_SIMPLE, 1);
     std::string cwd;
@@ -192,15 +212,18 @@ bool win_startup(bool batch) {
     return true;
 }
 
-void win_shutdown() {
+void win_shutdown()
+{
     win_state_t& s = win_state;
     win_prefsave();
     win_closeviewers();
     win_exitfree();
     revw_restoreproc();
     win_menufree();
-    if (win_hooks.dialogs_freebitmaps) win_hooks.dialogs_freebitmaps();
-    if (s.frame && pal_iswindow(s.frame)) pal_destroywindow(s.frame);
+    if (win_hooks.dialogs_freebitmaps)
+        win_hooks.dialogs_freebitmaps();
+    if (s.frame && pal_iswindow(s.frame))
+        pal_destroywindow(s.frame);
     s.frame = s.desk = s.statusbar = s.toolbar = 0;
     win_themefree();
     win_unpublishtitle();
@@ -208,7 +231,8 @@ void win_shutdown() {
     s.started = false;
 }
 
-int win_main(int argc, char** argv, int (*interp_main)(int argc, char** argv)) {
+int win_main(int argc, char** argv, int (*interp_main)(int argc, char** argv))
+{
     if (help_asked(argc, argv)) {
         print_usage();
         return 0;
@@ -225,14 +249,17 @@ int win_main(int argc, char** argv, int (*interp_main)(int argc, char** argv)) {
     }
     // At a terminal, keys typed from now on wait for the line editor; none is
     // echoed or taken by the terminal's own line editing meanwhile.
-    if (!batch && console && term_editor_usable()) plat_term_keymode();
-    if (!win_startup(batch)) return 1;
+    if (!batch && console && term_editor_usable())
+        plat_term_keymode();
+    if (!win_startup(batch))
+        return 1;
     int status = interp_main(argc, argv);
     // The terminal gets back the modes it had before the line editor's.
     plat_term_restore();
     // An interactive run that began ends with 0 after `exit`; a batch run
     // keeps the interpreter's status.
-    if (!batch && interp_state.init_stage >= 17) status = 0;
+    if (!batch && interp_state.init_stage >= 17)
+        status = 0;
     win_shutdown();
     return status;
 }

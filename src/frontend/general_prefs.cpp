@@ -35,11 +35,12 @@ struct snapshot {
 };
 snapshot snap;
 bool cancelled = false;
-bool loading = false;   // a page fills its controls: no change to report
+bool loading = false;  // a page fills its controls: no change to report
 
 view_window* const records[2] = {&view_results, &view_viewer};
 
-void genpref_save() {
+void genpref_save()
+{
     snap.httpproxy = settings.httpproxy;
     snap.httpproxyauth = settings.httpproxyauth;
     snap.host = settings.httpproxyhost;
@@ -57,27 +58,33 @@ void genpref_save() {
         snap.rec[r].linegap = records[r]->linegap;
         snap.rec[r].scheme = records[r]->scheme;
         for (int s = 0; s < 3; ++s)
-            for (int e = 0; e < VIEW_NSTYLES; ++e) snap.rec[r].custom[s][e] = records[r]->schemes[3 + s][e];
+            for (int e = 0; e < VIEW_NSTYLES; ++e)
+                snap.rec[r].custom[s][e] = records[r]->schemes[3 + s][e];
     }
     cancelled = false;
 }
 
 // The records' schemes and fonts rebuilt; the windows repainted.
-void rebuild_records() {
+void rebuild_records()
+{
     for (view_window* w : records) {
-        if (w->kind < 0) continue;
+        if (w->kind < 0)
+            continue;
         view_applyscheme(w);
         view_setfonts(w);
     }
     settings.linegap = view_results.linegap;
 }
 
-void float_windows() {
-    if (settings.revwindow != revw_floating()) revw_setfloat(settings.revwindow ? 1 : 0);
+void float_windows()
+{
+    if (settings.revwindow != revw_floating())
+        revw_setfloat(settings.revwindow ? 1 : 0);
     varw_setfloat(settings.varwindow ? 1 : 0);
 }
 
-void genpref_restore() {
+void genpref_restore()
+{
     settings.httpproxy = snap.httpproxy;
     settings.httpproxyauth = snap.httpproxyauth;
     settings.httpproxyhost = snap.host;
@@ -95,7 +102,8 @@ void genpref_restore() {
         records[r]->linegap = snap.rec[r].linegap;
         records[r]->scheme = snap.rec[r].scheme;
         for (int s = 0; s < 3; ++s)
-            for (int e = 0; e < VIEW_NSTYLES; ++e) records[r]->schemes[3 + s][e] = snap.rec[r].custom[s][e];
+            for (int e = 0; e < VIEW_NSTYLES; ++e)
+                records[r]->schemes[3 + s][e] = snap.rec[r].custom[s][e];
     }
     float_windows();
     rebuild_records();
@@ -105,11 +113,14 @@ void genpref_restore() {
 
 pal_hwnd sheet_of(pal_hwnd page) { return pal_getparent(page); }
 
-void changed(pal_hwnd page) {
-    if (!loading) pal_sendmessage(sheet_of(page), PSM_CHANGED, static_cast<pal_wparam>(page));
+void changed(pal_hwnd page)
+{
+    if (!loading)
+        pal_sendmessage(sheet_of(page), PSM_CHANGED, static_cast<pal_wparam>(page));
 }
 
-bool is_current(pal_hwnd page) {
+bool is_current(pal_hwnd page)
+{
     const pal_hwnd sheet = sheet_of(page);
     pal_sendmessage(sheet, PSM_GETCURRENTPAGEHWND);
     return static_cast<pal_hwnd>(pal_getwindowlong(sheet, DWL_MSGRESULT)) == page;
@@ -117,7 +128,8 @@ bool is_current(pal_hwnd page) {
 
 // Apply, from the current page: schemes and fonts rebuilt, the floating
 // windows re-made when their choice changed, nothing left to apply.
-void genpref_apply(pal_hwnd page) {
+void genpref_apply(pal_hwnd page)
+{
     rebuild_records();
     float_windows();
     pal_sendmessage(sheet_of(page), PSM_UNCHANGED, static_cast<pal_wparam>(page));
@@ -125,20 +137,26 @@ void genpref_apply(pal_hwnd page) {
 
 // The sheet's notices to a page: Apply, which the current page alone acts
 // on (storing its fields first), and Cancel.
-void sheet_notice(pal_hwnd page, pal_lparam lp, void (*store)(pal_hwnd) = nullptr) {
+void sheet_notice(pal_hwnd page, pal_lparam lp, void (*store)(pal_hwnd) = nullptr)
+{
     const pal_nmhdr* h = reinterpret_cast<const pal_nmhdr*>(lp);
-    if (!h) return;
+    if (!h)
+        return;
     if (h->code == PSN_APPLY && is_current(page)) {
-        if (store) store(page);
+        if (store)
+            store(page);
         genpref_apply(page);
     }
-    if (h->code == PSN_RESET) cancelled = true;
+    if (h->code == PSN_RESET)
+        cancelled = true;
 }
 
 // An unsigned number read from a field; false when it holds none.
-bool read_unsigned(pal_hwnd page, int id, long& out) {
+bool read_unsigned(pal_hwnd page, int id, long& out)
+{
     const std::string t = pal_getdlgitemtext(page, id);
-    if (t.empty() || t.find_first_not_of("0123456789") != std::string::npos || t.size() > 9) return false;
+    if (t.empty() || t.find_first_not_of("0123456789") != std::string::npos || t.size() > 9)
+        return false;
     out = std::strtol(t.c_str(), nullptr, 10);
     return true;
 }
@@ -148,32 +166,37 @@ void check(pal_hwnd page, int id, bool on) { pal_checkdlgbutton(page, id, on ? B
 
 const pal_nmhdr* notification(pal_lparam lp) { return reinterpret_cast<const pal_nmhdr*>(lp); }
 
-pal_dlgitem item(const char* cls, const char* text, int id, int x, int y, int w, int h, unsigned style = 0) {
+pal_dlgitem item(const char* cls, const char* text, int id, int x, int y, int w, int h, unsigned style = 0)
+{
     return {cls, text, id, x, y, w, h, style, 0};
 }
 
 // ---- The colour pages ----------------------------------------------------------------------------------
 
 constexpr int SCHEME_LIST = 1040, LINEGAP = 1030, SAMPLE0 = 1001, BUTTON0 = 1021, BOLD0 = 1100, UNDERLINE0 = 1110;
-const char* const entry_names[VIEW_NSTYLES] = {"Background", "Result", "Standard", "", "Error", "Input", "Link", "Hilite"};
+const char* const entry_names[VIEW_NSTYLES] = {"Background", "Result", "Standard", "",
+                                               "Error",      "Input",  "Link",     "Hilite"};
 // The entries whose bold box exists; the underline boxes are those of Link and Hilite.
 constexpr int BOLD_ENTRIES[] = {1, 2, 4, 5, 6, 7};
 constexpr int UNDERLINE_ENTRIES[] = {6, 7};
 
 view_window* record_of(pal_hwnd page) { return reinterpret_cast<view_window*>(pal_getprop(page, "genpref_rec")); }
 
-std::uint32_t entry_colour(const view_window* w, int entry) {
+std::uint32_t entry_colour(const view_window* w, int entry)
+{
     const view_schemeentry& e = w->schemes[w->scheme][entry];
     return (static_cast<std::uint32_t>(e.red & 255) << 16) | (static_cast<std::uint32_t>(e.green & 255) << 8) |
            static_cast<std::uint32_t>(e.blue & 255);
 }
 
 // A colour sample drawn as a solid fill of its entry's colour.
-void draw_samples(pal_hwnd page) {
+void draw_samples(pal_hwnd page)
+{
     const view_window* w = record_of(page);
     for (int e = 0; e < VIEW_NSTYLES; ++e) {
         const pal_hwnd s = pal_getdlgitem(page, SAMPLE0 + e);
-        if (!s) continue;
+        if (!s)
+            continue;
         const std::uint32_t c = entry_colour(w, e);
         pal_setprop(s, "colour", static_cast<pal_lparam>(c));
         pal_draw_clear(s);
@@ -182,16 +205,21 @@ void draw_samples(pal_hwnd page) {
     }
 }
 
-void genpref_enablecolors(pal_hwnd page) {
+void genpref_enablecolors(pal_hwnd page)
+{
     const view_window* w = record_of(page);
     const bool custom = w->scheme >= 3 && w->scheme <= 5;
-    for (int e : BOLD_ENTRIES) pal_enablewindow(pal_getdlgitem(page, BOLD0 + e), custom);
-    for (int e : UNDERLINE_ENTRIES) pal_enablewindow(pal_getdlgitem(page, UNDERLINE0 + e), custom);
+    for (int e : BOLD_ENTRIES)
+        pal_enablewindow(pal_getdlgitem(page, BOLD0 + e), custom);
+    for (int e : UNDERLINE_ENTRIES)
+        pal_enablewindow(pal_getdlgitem(page, UNDERLINE0 + e), custom);
     for (int id = BUTTON0; id <= BUTTON0 + 7; ++id)
-        if (const pal_hwnd b = pal_getdlgitem(page, id)) pal_enablewindow(b, custom);
+        if (const pal_hwnd b = pal_getdlgitem(page, id))
+            pal_enablewindow(b, custom);
 }
 
-void show_boxes(pal_hwnd page) {
+void show_boxes(pal_hwnd page)
+{
     const view_window* w = record_of(page);
     for (int e = 1; e < VIEW_NSTYLES; ++e) {
         check(page, BOLD0 + e, w->schemes[w->scheme][e].bold);
@@ -201,7 +229,8 @@ void show_boxes(pal_hwnd page) {
     draw_samples(page);
 }
 
-void genpref_pickcolor(pal_hwnd page, int entry) {
+void genpref_pickcolor(pal_hwnd page, int entry)
+{
     view_window* w = record_of(page);
     view_schemeentry& e = w->schemes[w->scheme][entry];
     pal_choosecolor cc;
@@ -211,7 +240,8 @@ void genpref_pickcolor(pal_hwnd page, int entry) {
     std::copy(std::begin(genpref_customcolours), std::end(genpref_customcolours), cc.custom);
     const bool ok = pal_choosecolordlg(cc);
     std::copy(std::begin(cc.custom), std::end(cc.custom), genpref_customcolours);
-    if (!ok) return;
+    if (!ok)
+        return;
     e.red = static_cast<int>(cc.rgb & 255);
     e.green = static_cast<int>((cc.rgb >> 8) & 255);
     e.blue = static_cast<int>((cc.rgb >> 16) & 255);
@@ -219,7 +249,8 @@ void genpref_pickcolor(pal_hwnd page, int entry) {
     changed(page);
 }
 
-pal_dlgtemplate colour_template(const char* title) {
+pal_dlgtemplate colour_template(const char* title)
+{
     pal_dlgtemplate t;
     t.name = "RESCOLOR";
     t.title = title;
@@ -230,20 +261,24 @@ pal_dlgtemplate colour_template(const char* title) {
     for (int e = 0; e < VIEW_NSTYLES; ++e) {
         const int y = 26 + 16 * e;
         t.items.push_back(item(PAL_STATIC, "", SAMPLE0 + e, 7, y, 20, 12));
-        if (e != 3) t.items.push_back(item(PAL_BUTTON, entry_names[e], BUTTON0 + e, 32, y, 60, 13, WS_TABSTOP));
+        if (e != 3)
+            t.items.push_back(item(PAL_BUTTON, entry_names[e], BUTTON0 + e, 32, y, 60, 13, WS_TABSTOP));
         for (int b : BOLD_ENTRIES)
-            if (b == e) t.items.push_back(item(PAL_BUTTON, "Bold", BOLD0 + e, 100, y + 2, 40, 10, BS_AUTOCHECKBOX | WS_TABSTOP));
+            if (b == e)
+                t.items.push_back(
+                    item(PAL_BUTTON, "Bold", BOLD0 + e, 100, y + 2, 40, 10, BS_AUTOCHECKBOX | WS_TABSTOP));
         for (int u : UNDERLINE_ENTRIES)
             if (u == e)
-                t.items.push_back(item(PAL_BUTTON, "Underline", UNDERLINE0 + e, 145, y + 2, 50, 10,
-                                       BS_AUTOCHECKBOX | WS_TABSTOP));
+                t.items.push_back(
+                    item(PAL_BUTTON, "Underline", UNDERLINE0 + e, 145, y + 2, 50, 10, BS_AUTOCHECKBOX | WS_TABSTOP));
     }
     t.items.push_back(item(PAL_STATIC, "Line gap (pixels):", -1, 7, 158, 60, 8));
     t.items.push_back(item(PAL_EDIT, "", LINEGAP, 70, 156, 30, 12, ES_NUMBER | WS_TABSTOP | WS_BORDER));
     return t;
 }
 
-pal_lresult colorpage_proc(pal_hwnd page, unsigned msg, pal_wparam wp, pal_lparam lp) {
+pal_lresult colorpage_proc(pal_hwnd page, unsigned msg, pal_wparam wp, pal_lparam lp)
+{
     switch (msg) {
     case WM_INITDIALOG: {
         pal_setprop(page, "genpref_rec", lp);
@@ -259,7 +294,8 @@ pal_lresult colorpage_proc(pal_hwnd page, unsigned msg, pal_wparam wp, pal_lpara
     }
     case WM_COMMAND: {
         view_window* w = record_of(page);
-        if (!w) return 0;
+        if (!w)
+            return 0;
         const int id = static_cast<int>(pal_loword(wp));
         const unsigned code = pal_hiword(wp);
         if (id == SCHEME_LIST && code == CBN_SELCHANGE) {
@@ -303,7 +339,8 @@ pal_lresult colorpage_proc(pal_hwnd page, unsigned msg, pal_wparam wp, pal_lpara
 
 // ---- Editor page ------------------------------------------------------------------------------------------
 
-pal_dlgtemplate editor_template() {
+pal_dlgtemplate editor_template()
+{
     pal_dlgtemplate t;
     t.name = "EDITOR";
     t.title = "Editor";
@@ -312,12 +349,13 @@ pal_dlgtemplate editor_template() {
     t.items.push_back(item(PAL_BUTTON, "Auto-preserve", 1101, 10, 10, 200, 10, BS_AUTOCHECKBOX | WS_TABSTOP));
     t.items.push_back(item(PAL_BUTTON, "Include variable names on copy to clipboard", 1102, 10, 25, 200, 10,
                            BS_AUTOCHECKBOX | WS_TABSTOP));
-    t.items.push_back(item(PAL_BUTTON, "Copy value labels instead of numbers", 1103, 10, 40, 200, 10,
-                           BS_AUTOCHECKBOX | WS_TABSTOP));
+    t.items.push_back(
+        item(PAL_BUTTON, "Copy value labels instead of numbers", 1103, 10, 40, 200, 10, BS_AUTOCHECKBOX | WS_TABSTOP));
     return t;
 }
 
-pal_lresult editorpage_proc(pal_hwnd page, unsigned msg, pal_wparam wp, pal_lparam lp) {
+pal_lresult editorpage_proc(pal_hwnd page, unsigned msg, pal_wparam wp, pal_lparam lp)
+{
     switch (msg) {
     case WM_INITDIALOG:
         check(page, 1101, win_state.edit_preserve);
@@ -342,7 +380,8 @@ pal_lresult editorpage_proc(pal_hwnd page, unsigned msg, pal_wparam wp, pal_lpar
 
 constexpr int SCROLLBUF = 1030, SCROLLBUF_UPDOWN = 1034;
 
-pal_dlgtemplate windowing_template() {
+pal_dlgtemplate windowing_template()
+{
     pal_dlgtemplate t;
     t.name = "WINDOWING";
     t.title = "Windowing";
@@ -352,9 +391,10 @@ pal_dlgtemplate windowing_template() {
     t.items.push_back(item(PAL_EDIT, "", SCROLLBUF, 172, 8, 50, 12, ES_NUMBER | WS_TABSTOP | WS_BORDER));
     t.items.push_back(item(PAL_UPDOWN, "", SCROLLBUF_UPDOWN, 222, 8, 10, 12,
                            UDS_SETBUDDYINT | UDS_ALIGNRIGHT | UDS_ARROWKEYS | UDS_NOTHOUSANDS));
-    t.items.push_back(item(PAL_BUTTON, "Make Review window floating", 1101, 10, 30, 200, 10, BS_AUTOCHECKBOX | WS_TABSTOP));
-    t.items.push_back(item(PAL_BUTTON, "Make Variables window floating", 1102, 10, 45, 200, 10,
-                           BS_AUTOCHECKBOX | WS_TABSTOP));
+    t.items.push_back(
+        item(PAL_BUTTON, "Make Review window floating", 1101, 10, 30, 200, 10, BS_AUTOCHECKBOX | WS_TABSTOP));
+    t.items.push_back(
+        item(PAL_BUTTON, "Make Variables window floating", 1102, 10, 45, 200, 10, BS_AUTOCHECKBOX | WS_TABSTOP));
     t.items.push_back(item(PAL_BUTTON, "Disable XP Themes (dialogs may load faster)*", 1103, 10, 60, 200, 10,
                            BS_AUTOCHECKBOX | WS_TABSTOP));
     t.items.push_back(item(PAL_STATIC, "* Setting takes effect the next time Zanto is launched", -1, 10, 160, 220, 8));
@@ -363,15 +403,18 @@ pal_dlgtemplate windowing_template() {
 
 // Apply on the Windowing page: the scroll-back size, held to what `set
 // scrollbufsize` allows.
-void store_scrollbuf(pal_hwnd page) {
+void store_scrollbuf(pal_hwnd page)
+{
     long v = 0;
-    if (!read_unsigned(page, SCROLLBUF, v)) return;
+    if (!read_unsigned(page, SCROLLBUF, v))
+        return;
     settings.scrollbufsize = static_cast<int>(std::clamp(v, 10000L, 500000L));
     pal_sendmessage(pal_getdlgitem(page, SCROLLBUF_UPDOWN), UDM_SETPOS32, 0, settings.scrollbufsize);
     pal_setdlgitemtext(page, SCROLLBUF, std::to_string(settings.scrollbufsize).c_str());
 }
 
-pal_lresult windowpage_proc(pal_hwnd page, unsigned msg, pal_wparam wp, pal_lparam lp) {
+pal_lresult windowpage_proc(pal_hwnd page, unsigned msg, pal_wparam wp, pal_lparam lp)
+{
     switch (msg) {
     case WM_INITDIALOG: {
         const pal_hwnd ud = pal_getdlgitem(page, SCROLLBUF_UPDOWN);
@@ -383,7 +426,8 @@ pal_lresult windowpage_proc(pal_hwnd page, unsigned msg, pal_wparam wp, pal_lpar
         check(page, 1102, settings.varwindow);
         check(page, 1103, !settings.xptheme);
         // No visual styles here: the box that turns them off is not offered.
-        if (!win_state.xpok) pal_showwindow(pal_getdlgitem(page, 1103), SW_HIDE);
+        if (!win_state.xpok)
+            pal_showwindow(pal_getdlgitem(page, 1103), SW_HIDE);
         return 0;
     }
     case WM_COMMAND:
@@ -401,7 +445,8 @@ pal_lresult windowpage_proc(pal_hwnd page, unsigned msg, pal_wparam wp, pal_lpar
         return 0;
     case WM_NOTIFY: {
         const pal_nmhdr* h = notification(lp);
-        if (!h) return 0;
+        if (!h)
+            return 0;
         if (h->code == UDN_DELTAPOS) {
             // The arrows step by 1000.
             auto* nm = reinterpret_cast<pal_nmupdown*>(lp);
@@ -421,7 +466,8 @@ pal_lresult windowpage_proc(pal_hwnd page, unsigned msg, pal_wparam wp, pal_lpar
 constexpr int USEPROXY = 1101, USEAUTH = 1102, HOST = 1001, PORT = 1002, USER = 1003, PASSWORD = 1004;
 constexpr std::size_t FIELD_MAX = 498;
 
-pal_dlgtemplate network_template() {
+pal_dlgtemplate network_template()
+{
     pal_dlgtemplate t;
     t.name = "NETWORK";
     t.title = "Internet";
@@ -432,32 +478,41 @@ pal_dlgtemplate network_template() {
     t.items.push_back(item(PAL_EDIT, "", HOST, 85, 25, 150, 12, ES_AUTOHSCROLL | WS_TABSTOP | WS_BORDER));
     t.items.push_back(item(PAL_STATIC, "HTTP Proxy Port:", -1, 10, 44, 70, 8));
     t.items.push_back(item(PAL_EDIT, "", PORT, 85, 42, 40, 12, WS_TABSTOP | WS_BORDER));
-    t.items.push_back(item(PAL_BUTTON, "Use HTTP Proxy Authorization", USEAUTH, 10, 62, 150, 10,
-                           BS_AUTOCHECKBOX | WS_TABSTOP));
+    t.items.push_back(
+        item(PAL_BUTTON, "Use HTTP Proxy Authorization", USEAUTH, 10, 62, 150, 10, BS_AUTOCHECKBOX | WS_TABSTOP));
     t.items.push_back(item(PAL_STATIC, "Proxy Username:", -1, 10, 79, 70, 8));
     t.items.push_back(item(PAL_EDIT, "", USER, 85, 77, 150, 12, ES_AUTOHSCROLL | WS_TABSTOP | WS_BORDER));
     t.items.push_back(item(PAL_STATIC, "Proxy Password:", -1, 10, 96, 70, 8));
-    t.items.push_back(item(PAL_EDIT, "", PASSWORD, 85, 94, 150, 12, ES_PASSWORD | ES_AUTOHSCROLL | WS_TABSTOP | WS_BORDER));
+    t.items.push_back(
+        item(PAL_EDIT, "", PASSWORD, 85, 94, 150, 12, ES_PASSWORD | ES_AUTOHSCROLL | WS_TABSTOP | WS_BORDER));
     return t;
 }
 
-std::string field(pal_hwnd page, int id) {
+std::string field(pal_hwnd page, int id)
+{
     std::string s = pal_getdlgitemtext(page, id);
-    if (s.size() > FIELD_MAX) s.resize(FIELD_MAX);
+    if (s.size() > FIELD_MAX)
+        s.resize(FIELD_MAX);
     return s;
 }
 
 // Apply on the Internet page: empty fields keep the stored values.
-void store_proxy(pal_hwnd page) {
+void store_proxy(pal_hwnd page)
+{
     const std::string user = field(page, USER), pw = field(page, PASSWORD), host = field(page, HOST);
-    if (!user.empty()) http_setproxyuser(user.c_str());
-    if (!pw.empty()) http_setproxypw(pw.c_str());
-    if (!host.empty()) http_setproxyhost(host.c_str());
+    if (!user.empty())
+        http_setproxyuser(user.c_str());
+    if (!pw.empty())
+        http_setproxypw(pw.c_str());
+    if (!host.empty())
+        http_setproxyhost(host.c_str());
     long port = 0;
-    if (read_unsigned(page, PORT, port)) http_setproxyport(static_cast<int>(port));
+    if (read_unsigned(page, PORT, port))
+        http_setproxyport(static_cast<int>(port));
 }
 
-pal_lresult netpage_proc(pal_hwnd page, unsigned msg, pal_wparam wp, pal_lparam lp) {
+pal_lresult netpage_proc(pal_hwnd page, unsigned msg, pal_wparam wp, pal_lparam lp)
+{
     switch (msg) {
     case WM_INITDIALOG:
         check(page, USEPROXY, settings.httpproxy);
@@ -471,8 +526,10 @@ pal_lresult netpage_proc(pal_hwnd page, unsigned msg, pal_wparam wp, pal_lparam 
         const int id = static_cast<int>(pal_loword(wp));
         if (pal_hiword(wp) == BN_CLICKED && (id == USEPROXY || id == USEAUTH)) {
             // The two boxes are tied: authorization needs the proxy.
-            if (id == USEAUTH && checked(page, USEAUTH)) check(page, USEPROXY, true);
-            if (id == USEPROXY && !checked(page, USEPROXY)) check(page, USEAUTH, false);
+            if (id == USEAUTH && checked(page, USEAUTH))
+                check(page, USEPROXY, true);
+            if (id == USEPROXY && !checked(page, USEPROXY))
+                check(page, USEAUTH, false);
             settings.httpproxy = checked(page, USEPROXY);
             settings.httpproxyauth = checked(page, USEAUTH);
             changed(page);
@@ -490,8 +547,11 @@ pal_lresult netpage_proc(pal_hwnd page, unsigned msg, pal_wparam wp, pal_lparam 
 }
 
 // While a page fills its controls at WM_INITDIALOG, what they report is no change.
-template <pal_dlgproc proc> pal_lresult guarded(pal_hwnd page, unsigned msg, pal_wparam wp, pal_lparam lp) {
-    if (msg != WM_INITDIALOG) return proc(page, msg, wp, lp);
+template <pal_dlgproc proc>
+pal_lresult guarded(pal_hwnd page, unsigned msg, pal_wparam wp, pal_lparam lp)
+{
+    if (msg != WM_INITDIALOG)
+        return proc(page, msg, wp, lp);
     loading = true;
     const pal_lresult r = proc(page, msg, wp, lp);
     loading = false;
@@ -504,7 +564,8 @@ constexpr pal_dlgproc netpage = guarded<netpage_proc>;
 
 }  // namespace
 
-void genpref_open(int page) {
+void genpref_open(int page)
+{
     pal_propsheet sheet;
     sheet.owner = win_state.frame;
     sheet.caption = "General Preferences";
@@ -516,5 +577,6 @@ void genpref_open(int page) {
     sheet.pages.push_back({network_template(), netpage, 0});
     genpref_save();
     pal_propertysheet(sheet);
-    if (cancelled) genpref_restore();
+    if (cancelled)
+        genpref_restore();
 }

@@ -36,12 +36,14 @@ void zanto_install_frontend()
 namespace {
 
 // The windows follow the settings that `set` changed.
-void setting_changed(const char* word) {
+void setting_changed(const char* word)
+{
     const std::string w = word;
     if (w == "linegap") {
         resw_setlinegap(settings.linegap);
     } else if (w == "cmdtitle") {
-        if (settings.cmdtitle != win_state.cmd_hastitle && cmdw_frame()) cmdw_settitlebar(settings.cmdtitle ? 1 : 0);
+        if (settings.cmdtitle != win_state.cmd_hastitle && cmdw_frame())
+            cmdw_settitlebar(settings.cmdtitle ? 1 : 0);
         win_state.cmd_hastitle = settings.cmdtitle;
     } else if (w == "revwindow") {
         revw_setfloat(settings.revwindow ? 1 : 0);
@@ -62,7 +64,8 @@ bool sessionwindows = false;
 
 bool win_sessionwindowsinstalled() { return sessionwindows; }
 
-void win_installsessionwindows() {
+void win_installsessionwindows()
+{
     sessionwindows = true;
     view_hooks.sizesoutput = [] { return win_state.viewshows; };
     settings_hooks.changed = setting_changed;

@@ -23,25 +23,22 @@
 namespace {
 
 struct keyio_t {
-    std::vector<unsigned char> buf;   // keyio_size bytes
-    int head = 0;                     // next byte to write
-    int tail = 0;                     // next byte to read
-    bool morewait = false;            // a --more-- or attention wait is active
-    bool moreclear = false;           // end the --more-- wait without a key
-    bool eof_seen = false;            // standard input reached its end
-    bool input_ended = false;         // and a wait found nothing left to read
-    bool use_terminal = true;         // the terminal is a source of keys
-    bool tty = false;                 // standard input is a terminal
-    bool paused = false;              // another program reads the terminal now
-    int watch = 0;                    // the terminal's entry in the poll set
-    std::function<bool(const unsigned char*, std::size_t)> tap;   // takes terminal bytes first
+    std::vector<unsigned char> buf;                              // keyio_size bytes
+    int head = 0;                                                // next byte to write
+    int tail = 0;                                                // next byte to read
+    bool morewait = false;                                       // a --more-- or attention wait is active
+    bool moreclear = false;                                      // end the --more-- wait without a key
+    bool eof_seen = false;                                       // standard input reached its end
+    bool input_ended = false;                                    // and a wait found nothing left to read
+    bool use_terminal = true;                                    // the terminal is a source of keys
+    bool tty = false;                                            // standard input is a terminal
+    bool paused = false;                                         // another program reads the terminal now
+    int watch = 0;                                               // the terminal's entry in the poll set
+    std::function<bool(const unsigned char*, std::size_t)> tap;  // takes terminal bytes first
 };
 keyio_t keyio;
 
-int keyio_size()
-{
-    return static_cast<int>(keyio.buf.size());
-}
+int keyio_size() { return static_cast<int>(keyio.buf.size()); }
 
 // Room left in the queue.
 std::size_t keyio_room()
@@ -89,7 +86,7 @@ void terminal_ready(int fd, short revents)
         return;
     }
     if (n < 0)
-        return;   // interrupted (a Break): the caller tests break_rc
+        return;  // interrupted (a Break): the caller tests break_rc
     if (keyio.tap && keyio.tap(tmp, static_cast<std::size_t>(n)))
         return;
     if (editor) {
@@ -116,10 +113,7 @@ void watch_terminal()
 
 }  // namespace
 
-void con_watchterminal()
-{
-    watch_terminal();
-}
+void con_watchterminal() { watch_terminal(); }
 
 void con_pauseterminal(bool pause)
 {
@@ -149,15 +143,9 @@ void con_terminaltap(std::function<bool(const unsigned char*, std::size_t)> tap)
         watch_terminal();
 }
 
-bool con_terminalended()
-{
-    return keyio.eof_seen || !keyio.use_terminal;
-}
+bool con_terminalended() { return keyio.eof_seen || !keyio.use_terminal; }
 
-void con_setmorewait(bool on)
-{
-    keyio.morewait = on;
-}
+void con_setmorewait(bool on) { keyio.morewait = on; }
 
 void con_moreclear()
 {
@@ -165,10 +153,7 @@ void con_moreclear()
         keyio.moreclear = true;
 }
 
-bool con_morewaiting()
-{
-    return keyio.morewait;
-}
+bool con_morewaiting() { return keyio.morewait; }
 
 int con_keyinit(int* size_out)
 {
@@ -199,7 +184,7 @@ void con_pushkey(int key)
     keyio.buf[keyio.head] = static_cast<unsigned char>(key);
     const int next = (keyio.head + 1) % keyio_size();
     if (next == keyio.tail) {
-        con_beep();   // full: the byte is dropped
+        con_beep();  // full: the byte is dropped
         return;
     }
     keyio.head = next;
@@ -229,20 +214,11 @@ void con_pushkeynoblank(int key)
     con_pushkey(key);
 }
 
-bool con_keypending()
-{
-    return keyio.head != keyio.tail;
-}
+bool con_keypending() { return keyio.head != keyio.tail; }
 
-bool con_input_ended()
-{
-    return keyio.input_ended && !con_keypending();
-}
+bool con_input_ended() { return keyio.input_ended && !con_keypending(); }
 
-void con_keyclear()
-{
-    keyio.tail = keyio.head;
-}
+void con_keyclear() { keyio.tail = keyio.head; }
 
 std::string con_keypeek()
 {

@@ -25,22 +25,28 @@ constexpr int RADIO_1103 = 1103, RADIO_1104 = 1104, RADIO_1105 = 1105, RADIO_110
 constexpr int TR_INPUT = 1001, TR_OUTPUT = 1002, TR_WIDTH = 1003, TR_BROWSEOUT = 86, TR_BROWSEIN = 87;
 constexpr int TR_MINWIDTH = 40, TR_MAXWIDTH = 255;
 
-void view_file(const char* path) {
-    if (menu_hooks.viewfile) menu_hooks.viewfile(path);
+void view_file(const char* path)
+{
+    if (menu_hooks.viewfile)
+        menu_hooks.viewfile(path);
 }
 
 bool log_open() { return log_state.log_fd >= 0; }
 
-std::string lower(std::string s) {
-    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+std::string lower(std::string s)
+{
+    for (char& c : s)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return s;
 }
 
 // The extension of the name's last part ("" when it has none).
-bool extension_of(const std::string& name, std::string& ext) {
+bool extension_of(const std::string& name, std::string& ext)
+{
     const std::size_t slash = name.find_last_of('/');
     const std::size_t dot = name.find_last_of('.');
-    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return false;
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
+        return false;
     ext = name.substr(dot + 1);
     return true;
 }
@@ -49,20 +55,24 @@ bool extension_of(const std::string& name, std::string& ext) {
 void paint_face(pal_hwnd dlg) { pal_draw_clear(dlg); }
 
 // The checked radio button's value among ids (1, 2, 4, 8 in order), or 0.
-int checked_value(pal_hwnd dlg, std::initializer_list<int> ids) {
+int checked_value(pal_hwnd dlg, std::initializer_list<int> ids)
+{
     int value = 1;
     for (int id : ids) {
-        if (pal_isdlgbuttonchecked(dlg, id) == BST_CHECKED) return value;
+        if (pal_isdlgbuttonchecked(dlg, id) == BST_CHECKED)
+            return value;
         value <<= 1;
     }
     return 0;
 }
 
-pal_dlgitem radio(const char* text, int id, int y, bool first) {
+pal_dlgitem radio(const char* text, int id, int y, bool first)
+{
     return {PAL_BUTTON, text, id, 20, y, 170, 10, BS_AUTORADIOBUTTON | WS_TABSTOP | (first ? WS_GROUP : 0u), 0};
 }
 
-pal_dlgtemplate options_dialog(const char* name, const char* text, std::vector<pal_dlgitem> radios) {
+pal_dlgtemplate options_dialog(const char* name, const char* text, std::vector<pal_dlgitem> radios)
+{
     pal_dlgtemplate t;
     t.name = name;
     t.title = "Zanto Log Options";
@@ -70,14 +80,16 @@ pal_dlgtemplate options_dialog(const char* name, const char* text, std::vector<p
     t.h = 100;
     t.style = WS_POPUP | WS_CAPTION | WS_SYSMENU;
     t.items.push_back({PAL_STATIC, text, LOG_TEXT, 10, 8, 190, 10, SS_LEFT, 0});
-    for (pal_dlgitem& r : radios) t.items.push_back(std::move(r));
+    for (pal_dlgitem& r : radios)
+        t.items.push_back(std::move(r));
     t.items.push_back({PAL_BUTTON, "&OK", IDOK, 40, 78, 55, 14, BS_DEFPUSHBUTTON | WS_TABSTOP | WS_GROUP, 0});
     t.items.push_back({PAL_BUTTON, "&Cancel", IDCANCEL, 115, 78, 55, 14, BS_PUSHBUTTON | WS_TABSTOP, 0});
     return t;
 }
 
 // "Logapnd": 1 view, 2 append, 4 overwrite, -1 Cancel.
-int logapnd_dialog(const std::string& name) {
+int logapnd_dialog(const std::string& name)
+{
     pal_dlgtemplate t = options_dialog("Logapnd", "Log file already exists:",
                                        {radio("&View existing file (read-only)", RADIO_1103, 34, true),
                                         radio("&Append to existing file", RADIO_1104, 46, false),
@@ -87,7 +99,8 @@ int logapnd_dialog(const std::string& name) {
 }
 
 // The translate dialog's choosers.
-bool choose_translate_file(bool output, std::string& name) {
+bool choose_translate_file(bool output, std::string& name)
+{
     pal_openfilename ofn;
     ofn.owner = win_state.desk;
     if (output) {
@@ -103,14 +116,16 @@ bool choose_translate_file(bool output, std::string& name) {
     }
     ofn.flags = OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT;
     const bool chosen = output ? win_filedialog(ofn, true) : win_filedialog(ofn, false);
-    if (!chosen) return false;
+    if (!chosen)
+        return false;
     name = ofn.file.substr(0, 498);
     return true;
 }
 
 // The Translate button: the checks in order, each a box that keeps the
 // dialog open; on success the command is typed.
-bool translate_confirmed(pal_hwnd dlg) {
+bool translate_confirmed(pal_hwnd dlg)
+{
     const std::string in = pal_getdlgitemtext(dlg, TR_INPUT);
     const std::string out = pal_getdlgitemtext(dlg, TR_OUTPUT);
     if (in.empty()) {
@@ -122,9 +137,8 @@ bool translate_confirmed(pal_hwnd dlg) {
         return false;
     }
     const std::string w = pal_getdlgitemtext(dlg, TR_WIDTH);
-    const int width = w.empty() || w.size() > 3 || w.find_first_not_of("0123456789") != std::string::npos
-                          ? 0
-                          : std::atoi(w.c_str());
+    const int width =
+        w.empty() || w.size() > 3 || w.find_first_not_of("0123456789") != std::string::npos ? 0 : std::atoi(w.c_str());
     if (width < TR_MINWIDTH || width > TR_MAXWIDTH) {
         char msg[80];
         std::snprintf(msg, sizeof msg, "Line width must be between %d and %d", TR_MINWIDTH, TR_MAXWIDTH);
@@ -132,10 +146,11 @@ bool translate_confirmed(pal_hwnd dlg) {
         return false;
     }
     std::string qin, qout;
-    if (!win_quotename(in, qin) || !win_quotename(out, qout)) return false;
+    if (!win_quotename(in, qin) || !win_quotename(out, qout))
+        return false;
     win_translatewidth = width;
     win_typecommand("translate " + qin + " " + qout + ", replace linesize(" + std::to_string(width) +
-              ") translator(qtx2log)");
+                    ") translator(qtx2log)");
     return true;
 }
 
@@ -143,11 +158,10 @@ bool translate_confirmed(pal_hwnd dlg) {
 
 // ---- Dialog procedures ------------------------------------------------------------------------------------
 
-pal_lresult win_logapndproc(pal_hwnd dlg, unsigned msg, pal_wparam wp, pal_lparam) {
+pal_lresult win_logapndproc(pal_hwnd dlg, unsigned msg, pal_wparam wp, pal_lparam)
+{
     switch (msg) {
-    case WM_INITDIALOG:
-        pal_checkdlgbutton(dlg, RADIO_1103, BST_CHECKED);
-        return 1;
+    case WM_INITDIALOG: pal_checkdlgbutton(dlg, RADIO_1103, BST_CHECKED); return 1;
     case WM_PAINT: paint_face(dlg); return 1;
     case WM_COMMAND:
         switch (pal_loword(wp)) {
@@ -159,17 +173,14 @@ pal_lresult win_logapndproc(pal_hwnd dlg, unsigned msg, pal_wparam wp, pal_lpara
     }
 }
 
-pal_lresult win_logupproc(pal_hwnd dlg, unsigned msg, pal_wparam wp, pal_lparam) {
+pal_lresult win_logupproc(pal_hwnd dlg, unsigned msg, pal_wparam wp, pal_lparam)
+{
     switch (msg) {
-    case WM_INITDIALOG:
-        pal_checkdlgbutton(dlg, RADIO_1103, BST_CHECKED);
-        return 1;
+    case WM_INITDIALOG: pal_checkdlgbutton(dlg, RADIO_1103, BST_CHECKED); return 1;
     case WM_PAINT: paint_face(dlg); return 1;
     case WM_COMMAND:
         switch (pal_loword(wp)) {
-        case IDOK:
-            pal_enddialog(dlg, checked_value(dlg, {RADIO_1103, RADIO_1104, RADIO_1105, RADIO_1106}));
-            return 1;
+        case IDOK: pal_enddialog(dlg, checked_value(dlg, {RADIO_1103, RADIO_1104, RADIO_1105, RADIO_1106})); return 1;
         case IDCANCEL: pal_enddialog(dlg, -1); return 1;
         default: return 0;
         }
@@ -177,7 +188,8 @@ pal_lresult win_logupproc(pal_hwnd dlg, unsigned msg, pal_wparam wp, pal_lparam)
     }
 }
 
-pal_lresult win_translateproc(pal_hwnd dlg, unsigned msg, pal_wparam wp, pal_lparam) {
+pal_lresult win_translateproc(pal_hwnd dlg, unsigned msg, pal_wparam wp, pal_lparam)
+{
     switch (msg) {
     case WM_INITDIALOG:
         pal_senddlgitemmessage(dlg, TR_INPUT, EM_LIMITTEXT, 499);
@@ -185,7 +197,7 @@ pal_lresult win_translateproc(pal_hwnd dlg, unsigned msg, pal_wparam wp, pal_lpa
         pal_senddlgitemmessage(dlg, TR_WIDTH, EM_LIMITTEXT, 3);
         pal_setdlgitemtext(dlg, TR_WIDTH, std::to_string(win_translatewidth).c_str());
         pal_setfocus(pal_getdlgitem(dlg, TR_INPUT));
-        return 0;   // the focus is set here
+        return 0;  // the focus is set here
     case WM_PAINT: paint_face(dlg); return 1;
     case WM_COMMAND: {
         const int id = static_cast<int>(pal_loword(wp));
@@ -197,7 +209,8 @@ pal_lresult win_translateproc(pal_hwnd dlg, unsigned msg, pal_wparam wp, pal_lpa
                 pal_setdlgitemtext(dlg, id == TR_BROWSEOUT ? TR_OUTPUT : TR_INPUT, name.c_str());
             return 1;
         case IDOK:
-            if (translate_confirmed(dlg)) pal_enddialog(dlg, IDOK);
+            if (translate_confirmed(dlg))
+                pal_enddialog(dlg, IDOK);
             return 1;
         case IDCANCEL: pal_enddialog(dlg, IDCANCEL); return 1;
         default: return 0;
@@ -209,7 +222,8 @@ pal_lresult win_translateproc(pal_hwnd dlg, unsigned msg, pal_wparam wp, pal_lpa
 
 // ---- The commands --------------------------------------------------------------------------------------------
 
-void win_logbegin() {
+void win_logbegin()
+{
     pal_openfilename ofn;
     ofn.owner = win_state.desk;
     ofn.filters = {{"Formatted Log (*.qtx)", "*.qtx"}, {"Log (*.log)", "*.log"}, {"All Files (*.*)", "*.*"}};
@@ -218,7 +232,8 @@ void win_logbegin() {
     // dialog adds none.
     ofn.title = "Begin logging Zanto output";
     ofn.flags = OFN_HIDEREADONLY;
-    if (!win_filedialog(ofn, true)) return;
+    if (!win_filedialog(ofn, true))
+        return;
     std::string name = ofn.file;
     const int filter = ofn.filterindex;
     std::string ext, type;
@@ -227,7 +242,8 @@ void win_logbegin() {
     } else {
         ext = lower(ext);
         const bool fits = filter == 1 ? ext == "qtx" : filter == 2 ? ext == "log" : ext == "qtx" || ext == "log";
-        if (!fits) type = filter == 2 ? " text" : " qtx";
+        if (!fits)
+            type = filter == 2 ? " text" : " qtx";
     }
     std::string options;
     if (plat_exists(name.c_str())) {
@@ -238,19 +254,22 @@ void win_logbegin() {
         default: return;
         }
     }
-    if (!type.empty()) options += options.empty() ? "," + type : type;
+    if (!type.empty())
+        options += options.empty() ? "," + type : type;
     std::string q;
-    if (!win_quotename(name, q)) return;
+    if (!win_quotename(name, q))
+        return;
     win_typecommand("log using " + q + options);
 }
 
-int win_logupdlg() {
+int win_logupdlg()
+{
     const bool on = log_state.log_on;
-    pal_dlgtemplate t = options_dialog(
-        on ? "Logup1" : "Logup2", "Select action for current log:",
-        {radio("&View snapshot of log file", RADIO_1103, 24, true), radio("&Close log file", RADIO_1104, 36, false),
-         on ? radio("&Suspend log file", RADIO_1105, 48, false)
-            : radio("&Resume suspended log file", RADIO_1106, 48, false)});
+    pal_dlgtemplate t = options_dialog(on ? "Logup1" : "Logup2", "Select action for current log:",
+                                       {radio("&View snapshot of log file", RADIO_1103, 24, true),
+                                        radio("&Close log file", RADIO_1104, 36, false),
+                                        on ? radio("&Suspend log file", RADIO_1105, 48, false)
+                                           : radio("&Resume suspended log file", RADIO_1106, 48, false)});
     switch (pal_dialogbox(t, win_state.frame, win_logupproc, 0)) {
     case 1: view_file(log_state.log_name); return -1;
     case 2: return CMD_LOGCLOSE;
@@ -260,39 +279,50 @@ int win_logupdlg() {
     }
 }
 
-void win_logcmd(int id) {
+void win_logcmd(int id)
+{
     if (id == CMD_LOG) {
         if (!log_open()) {
             id = CMD_LOGBEGIN;
         } else {
             id = win_logupdlg();
-            if (id < 0) return;
+            if (id < 0)
+                return;
         }
     }
     const bool open = log_open();
     switch (id) {
     case CMD_LOGBEGIN:
-        if (open) win_msgbox(0, "Logging already on");
-        else win_logbegin();
+        if (open)
+            win_msgbox(0, "Logging already on");
+        else
+            win_logbegin();
         break;
     case CMD_LOGCLOSE:
-        if (open) con_pushstr("log close\r");
-        else win_msgbox(0, "There is no log to close");
+        if (open)
+            con_pushstr("log close\r");
+        else
+            win_msgbox(0, "There is no log to close");
         break;
     case CMD_LOGSUSPEND:
-        if (open && log_state.log_on) con_pushstr("log off\r");
-        else win_msgbox(0, open ? "Logging is already suspended" : "There is no log to suspend");
+        if (open && log_state.log_on)
+            con_pushstr("log off\r");
+        else
+            win_msgbox(0, open ? "Logging is already suspended" : "There is no log to suspend");
         break;
     case CMD_LOGRESUME:
-        if (open && !log_state.log_on) con_pushstr("log on\r");
-        else win_msgbox(0, open ? "Logging is not suspended" : "There is no log to resume");
+        if (open && !log_state.log_on)
+            con_pushstr("log on\r");
+        else
+            win_msgbox(0, open ? "Logging is not suspended" : "There is no log to resume");
         break;
     case CMD_LOGTRANSLATE: win_translatedlg(); break;
     default: break;
     }
 }
 
-void win_translatedlg() {
+void win_translatedlg()
+{
     pal_dlgtemplate t;
     t.name = "Translate";
     t.title = "Translate File";

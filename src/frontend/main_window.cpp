@@ -22,13 +22,16 @@ namespace {
 
 constexpr int TOOLBAR_HEIGHT = 32;
 
-void place_floating() {
+void place_floating()
+{
     varw_place(0);
     revw_place(0);
 }
 
-void store_frameplace(pal_hwnd frame) {
-    if (pal_isiconic(frame) || pal_iszoomed(frame)) return;
+void store_frameplace(pal_hwnd frame)
+{
+    if (pal_isiconic(frame) || pal_iszoomed(frame))
+        return;
     const pal_rect r = pal_getwindowrect(frame);
     win_state.frameplace[0] = static_cast<std::int16_t>(r.left);
     win_state.frameplace[1] = static_cast<std::int16_t>(r.top);
@@ -36,9 +39,11 @@ void store_frameplace(pal_hwnd frame) {
     win_state.frameplace[3] = static_cast<std::int16_t>(r.height());
 }
 
-void frame_size(pal_hwnd frame, pal_wparam kind, pal_lparam lp) {
+void frame_size(pal_hwnd frame, pal_wparam kind, pal_lparam lp)
+{
     win_state_t& s = win_state;
-    if (kind != SIZE_MINIMIZED) con_restored = true;
+    if (kind != SIZE_MINIMIZED)
+        con_restored = true;
     const int cw = pal_loword(static_cast<std::uintptr_t>(lp)), ch = pal_hiword(static_cast<std::uintptr_t>(lp));
     if (s.statusbar && pal_iswindow(s.statusbar)) {
         const int h = pal_getwindowrect(s.statusbar).height();
@@ -50,19 +55,23 @@ void frame_size(pal_hwnd frame, pal_wparam kind, pal_lparam lp) {
     store_frameplace(frame);
     if (s.desk && pal_iswindow(s.desk))
         pal_movewindow(s.desk, 0, TOOLBAR_HEIGHT, cw, std::max(0, ch - s.status_h - TOOLBAR_HEIGHT), true);
-    if (s.toolbar && pal_iswindow(s.toolbar)) pal_movewindow(s.toolbar, 0, 0, cw - 1, TOOLBAR_HEIGHT, true);
+    if (s.toolbar && pal_iswindow(s.toolbar))
+        pal_movewindow(s.toolbar, 0, 0, cw - 1, TOOLBAR_HEIGHT, true);
 }
 
 // The Edit menu of the menu bar, by its title.
-bool is_edit_menu(pal_hwnd frame, pal_hmenu menu) {
+bool is_edit_menu(pal_hwnd frame, pal_hmenu menu)
+{
     const pal_hmenu bar = pal_getmenu(frame);
     const int n = pal_getmenuitemcount(bar);
     for (int i = 0; i < n; ++i)
-        if (pal_getsubmenu(bar, i) == menu) return pal_getmenustring(bar, static_cast<unsigned>(i), MF_BYPOSITION) == "&Edit";
+        if (pal_getsubmenu(bar, i) == menu)
+            return pal_getmenustring(bar, static_cast<unsigned>(i), MF_BYPOSITION) == "&Edit";
     return false;
 }
 
-pal_lresult frame_close(pal_hwnd frame) {
+pal_lresult frame_close(pal_hwnd frame)
+{
     if (win_modalstate == 1) {
         win_msgbox(0, "You must exit the data editor first.");
         return 0;
@@ -74,31 +83,37 @@ pal_lresult frame_close(pal_hwnd frame) {
     if (win_hooks.doedit_window) {
         if (const pal_hwnd ed = win_hooks.doedit_window(); ed && pal_iswindow(ed)) {
             pal_sendmessage(ed, WM_CLOSE);
-            if (pal_iswindow(ed)) return 0;   // the user cancelled
+            if (pal_iswindow(ed))
+                return 0;  // the user cancelled
         }
     }
     int answer = 0;
     if (ds_changed()) {
-        if (pal_isiconic(frame) || !pal_iswindowvisible(frame)) pal_showwindow(frame, SW_RESTORE);
+        if (pal_isiconic(frame) || !pal_iswindowvisible(frame))
+            pal_showwindow(frame, SW_RESTORE);
         answer = win_exitsavedlg(frame, "Save changes to data before exiting?", "Exit Zanto");
-        if (answer != IDYES && answer != IDNO) return 0;
+        if (answer != IDYES && answer != IDNO)
+            return 0;
     } else if (!con_waiting) {
         // A command runs: ask before interrupting it.
-        if (pal_messagebox(frame, "Exit Zanto...\nAre you sure?", "Close Zanto", MB_YESNO | MB_DEFBUTTON2 |
-                                                                                     MB_ICONQUESTION) != IDYES)
+        if (pal_messagebox(frame, "Exit Zanto...\nAre you sure?", "Close Zanto",
+                           MB_YESNO | MB_DEFBUTTON2 | MB_ICONQUESTION) != IDYES)
             return 0;
         answer = IDNO;
     }
     if (win_exitnow(answer == IDYES)) {
         // The dialog system's windows close with the program.
         for (pal_hwnd c : pal_children(win_state.desk))
-            if (pal_hasprop(c, "dialog")) pal_sendmessage(c, WM_CLOSE);
+            if (pal_hasprop(c, "dialog"))
+                pal_sendmessage(c, WM_CLOSE);
     }
     return 0;
 }
 
-pal_lresult frame_queryopen(pal_hwnd frame) {
-    if (!win_state.started) return 0;
+pal_lresult frame_queryopen(pal_hwnd frame)
+{
+    if (!win_state.started)
+        return 0;
     if (interp_state.batch) {
         const std::string job = con_batchjob();
         char line[600];
@@ -109,9 +124,10 @@ pal_lresult frame_queryopen(pal_hwnd frame) {
             con_restored = true;
         } else {
             std::snprintf(line, sizeof line, "Do you want to stop %s?", job.c_str());
-            if (win_msgbox(3, line, "OK to finish batch job, Cancel to stop") != 0) break_rc = 1;
+            if (win_msgbox(3, line, "OK to finish batch job, Cancel to stop") != 0)
+                break_rc = 1;
         }
-        return 0;   // in batch mode the frame never opens
+        return 0;  // in batch mode the frame never opens
     }
     con_restored = true;
     return pal_defwindowproc(frame, WM_QUERYOPEN, 0, 0);
@@ -119,28 +135,35 @@ pal_lresult frame_queryopen(pal_hwnd frame) {
 
 }  // namespace
 
-void win_makebrushes() {
-    static const int colours[6] = {COLOR_BTNFACE, COLOR_BTNSHADOW, COLOR_HIGHLIGHT,
-                                   COLOR_HIGHLIGHTTEXT, COLOR_WINDOW, COLOR_WINDOWTEXT};
-    for (int i = 0; i < 6; ++i) win_state.brushes[i] = pal_getsyscolor(colours[i]);
+void win_makebrushes()
+{
+    static const int colours[6] = {COLOR_BTNFACE,       COLOR_BTNSHADOW, COLOR_HIGHLIGHT,
+                                   COLOR_HIGHLIGHTTEXT, COLOR_WINDOW,    COLOR_WINDOWTEXT};
+    for (int i = 0; i < 6; ++i)
+        win_state.brushes[i] = pal_getsyscolor(colours[i]);
 }
 
-void win_freebrushes() {
-    for (auto& b : win_state.brushes) b = 0;
+void win_freebrushes()
+{
+    for (auto& b : win_state.brushes)
+        b = 0;
 }
 
-pal_lresult win_deskproc(pal_hwnd hwnd, unsigned msg, pal_wparam wp, pal_lparam lp) {
-    if (msg == WM_SIZE || msg == WM_SETFOCUS) return 0;
+pal_lresult win_deskproc(pal_hwnd hwnd, unsigned msg, pal_wparam wp, pal_lparam lp)
+{
+    if (msg == WM_SIZE || msg == WM_SETFOCUS)
+        return 0;
     return pal_defwindowproc(hwnd, msg, wp, lp);
 }
 
-pal_lresult win_frameproc(pal_hwnd hwnd, unsigned msg, pal_wparam wp, pal_lparam lp) {
+pal_lresult win_frameproc(pal_hwnd hwnd, unsigned msg, pal_wparam wp, pal_lparam lp)
+{
     switch (msg) {
     case WM_CREATE: {
         win_makebrushes();
         con_keyclear();
-        win_state.desk = pal_createwindow(0, "ZaDesk", "", WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, 0,
-                                          TOOLBAR_HEIGHT, 0, 0, hwnd, 1);
+        win_state.desk = pal_createwindow(0, "ZaDesk", "", WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, 0, TOOLBAR_HEIGHT,
+                                          0, 0, hwnd, 1);
         // No private font file: the faces come from the view.
         return 0;
     }
@@ -152,19 +175,14 @@ pal_lresult win_frameproc(pal_hwnd hwnd, unsigned msg, pal_wparam wp, pal_lparam
         place_floating();
         store_frameplace(hwnd);
         return pal_defwindowproc(hwnd, msg, wp, lp);
-    case WM_SIZE:
-        frame_size(hwnd, wp, lp);
-        return pal_defwindowproc(hwnd, msg, wp, lp);
+    case WM_SIZE: frame_size(hwnd, wp, lp); return pal_defwindowproc(hwnd, msg, wp, lp);
     case WM_SETFOCUS:
-        if (const pal_hwnd top = pal_gettopwindow(win_state.desk)) pal_setfocus(top);
+        if (const pal_hwnd top = pal_gettopwindow(win_state.desk))
+            pal_setfocus(top);
         return 0;
     case WM_CLOSE: return frame_close(hwnd);
-    case WM_QUERYENDSESSION:
-        win_msgbox(0, "Please exit Zanto before exiting Windows.");
-        return 0;
-    case WM_QUIT:
-        pal_destroywindow(hwnd);
-        return 0;
+    case WM_QUERYENDSESSION: win_msgbox(0, "Please exit Zanto before exiting Windows."); return 0;
+    case WM_QUIT: pal_destroywindow(hwnd); return 0;
     case WM_QUERYOPEN: return frame_queryopen(hwnd);
     case WM_SYSCOLORCHANGE:
         win_freebrushes();
@@ -172,8 +190,10 @@ pal_lresult win_frameproc(pal_hwnd hwnd, unsigned msg, pal_wparam wp, pal_lparam
         return pal_defwindowproc(hwnd, msg, wp, lp);
     case WM_NOTIFY: {
         auto* hdr = reinterpret_cast<pal_nmhdr*>(lp);
-        if (!hdr) return 0;
-        if (hdr->code == TBN_QUERYINSERT || hdr->code == TBN_QUERYDELETE) return 1;
+        if (!hdr)
+            return 0;
+        if (hdr->code == TBN_QUERYINSERT || hdr->code == TBN_QUERYDELETE)
+            return 1;
         if (hdr->code == TTN_GETDISPINFO) {
             auto* tip = reinterpret_cast<pal_nmttdispinfo*>(lp);
             const char* t = win_tooltip(static_cast<int>(hdr->id));
@@ -189,7 +209,8 @@ pal_lresult win_frameproc(pal_hwnd hwnd, unsigned msg, pal_wparam wp, pal_lparam
         const auto menu = static_cast<pal_hmenu>(wp);
         win_initmenupopup(menu);
         if (is_edit_menu(hwnd, menu))
-            if (const pal_hwnd top = pal_gettopwindow(win_state.desk)) pal_sendmessage(top, msg, wp, lp);
+            if (const pal_hwnd top = pal_gettopwindow(win_state.desk))
+                pal_sendmessage(top, msg, wp, lp);
         return 0;
     }
     case WM_THEMECHANGED:
@@ -197,8 +218,7 @@ pal_lresult win_frameproc(pal_hwnd hwnd, unsigned msg, pal_wparam wp, pal_lparam
         win_state.measured = false;
         win_measure(nullptr, nullptr, nullptr, nullptr);
         return pal_defwindowproc(hwnd, msg, wp, lp);
-    default:
-        return pal_defwindowproc(hwnd, msg, wp, lp);
+    default: return pal_defwindowproc(hwnd, msg, wp, lp);
     }
 }
 
@@ -212,7 +232,8 @@ struct exitdlg_args {
     pal_hwnd owner;
 };
 
-pal_lresult exitdlg_proc(pal_hwnd dlg, unsigned msg, pal_wparam wp, pal_lparam lp) {
+pal_lresult exitdlg_proc(pal_hwnd dlg, unsigned msg, pal_wparam wp, pal_lparam lp)
+{
     switch (msg) {
     case WM_INITDIALOG: {
         const auto* a = reinterpret_cast<const exitdlg_args*>(lp);
@@ -224,7 +245,8 @@ pal_lresult exitdlg_proc(pal_hwnd dlg, unsigned msg, pal_wparam wp, pal_lparam l
         const pal_hwnd over = a->owner ? a->owner : win_state.frame;
         const pal_rect o = pal_getwindowrect(over), d = pal_getwindowrect(dlg);
         const int x = o.left + (o.width() - d.width()) / 2, y = o.top + (o.height() - d.height()) / 2;
-        if (x != 0 && y != 0) pal_movewindow(dlg, x, y, d.width(), d.height(), false);
+        if (x != 0 && y != 0)
+            pal_movewindow(dlg, x, y, d.width(), d.height(), false);
         return 1;
     }
     case WM_PAINT:
@@ -239,14 +261,14 @@ pal_lresult exitdlg_proc(pal_hwnd dlg, unsigned msg, pal_wparam wp, pal_lparam l
         }
         return 0;
     }
-    default:
-        return 0;
+    default: return 0;
     }
 }
 
 }  // namespace
 
-int win_exitsavedlg(pal_hwnd owner, const char* message, const char* caption) {
+int win_exitsavedlg(pal_hwnd owner, const char* message, const char* caption)
+{
     pal_dlgtemplate t;
     t.name = "EXITSAVEDLG";
     t.title = caption ? caption : "";
@@ -258,14 +280,15 @@ int win_exitsavedlg(pal_hwnd owner, const char* message, const char* caption) {
                {PAL_BUTTON, "&Don't Save", IDNO, 80, 40, 60, 14, BS_PUSHBUTTON | WS_TABSTOP, 0},
                {PAL_BUTTON, "Cancel", IDCANCEL, 150, 40, 60, 14, BS_PUSHBUTTON | WS_TABSTOP, 0}};
     exitdlg_args args{message ? message : "", caption ? caption : "", owner};
-    const pal_lresult r = pal_dialogbox(t, owner ? owner : win_state.frame, exitdlg_proc,
-                                        reinterpret_cast<pal_lparam>(&args));
+    const pal_lresult r =
+        pal_dialogbox(t, owner ? owner : win_state.frame, exitdlg_proc, reinterpret_cast<pal_lparam>(&args));
     return r == IDYES || r == IDNO ? static_cast<int>(r) : IDCANCEL;
 }
 
 // ---- Starting the exit ----------------------------------------------------------------------------------
 
-bool win_exitnow(bool save) {
+bool win_exitnow(bool save)
+{
     win_closeviewers();
     out_flush();
     // A running command stops even while Break is held off, and nothing
@@ -275,7 +298,8 @@ bool win_exitnow(bool save) {
     con_keyclear();
     const char* line = "exit, clear";
     if (save) {
-        if (!win_saveas()) return false;
+        if (!win_saveas())
+            return false;
         line = "exit";
     }
     if (win_sessionwindowsinstalled()) {
@@ -288,22 +312,30 @@ bool win_exitnow(bool save) {
     return true;
 }
 
-void win_closeviewers() {
-    if (!win_hooks.topviewer) return;
+void win_closeviewers()
+{
+    if (!win_hooks.topviewer)
+        return;
     for (int guard = 0; guard < 1000; ++guard) {
         const pal_hwnd v = win_hooks.topviewer();
-        if (!v || !pal_iswindow(v)) return;
+        if (!v || !pal_iswindow(v))
+            return;
         pal_sendmessage(v, WM_CLOSE);
-        if (pal_iswindow(v)) return;   // it would not close
+        if (pal_iswindow(v))
+            return;  // it would not close
     }
 }
 
-void win_exitfree() {
-    if (win_hooks.textwin_freefonts) win_hooks.textwin_freefonts();
-    if (win_hooks.doedit_exit) win_hooks.doedit_exit();
+void win_exitfree()
+{
+    if (win_hooks.textwin_freefonts)
+        win_hooks.textwin_freefonts();
+    if (win_hooks.doedit_exit)
+        win_hooks.doedit_exit();
 }
 
-void win_setstatus(const char* text) {
+void win_setstatus(const char* text)
+{
     if (win_state.statusbar && pal_iswindow(win_state.statusbar))
         pal_sendmessage(win_state.statusbar, SB_SETTEXT, SB_SIMPLEID, reinterpret_cast<pal_lparam>(text ? text : ""));
 }

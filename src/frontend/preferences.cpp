@@ -18,42 +18,51 @@ win_prefset_hooks win_prefsets[PSET_COUNT];
 namespace {
 
 constexpr const char* ZANTO = "Zanto";
-constexpr std::size_t TEXT_MAX = 499;   // host and user name
+constexpr std::size_t TEXT_MAX = 499;  // host and user name
 
-bool read_flag(const char* section, const char* name, bool dflt) {
+bool read_flag(const char* section, const char* name, bool dflt)
+{
     char buf[8];
-    if (!win_regget(section, name, nullptr, buf, sizeof buf)) return dflt;
+    if (!win_regget(section, name, nullptr, buf, sizeof buf))
+        return dflt;
     return std::strcmp(buf, "yes") == 0;
 }
 
 void write_flag(const char* section, const char* name, bool v) { win_regput(section, name, v ? "yes" : "no"); }
 
-std::string read_text(const char* section, const char* name, const char* dflt, std::size_t max) {
+std::string read_text(const char* section, const char* name, const char* dflt, std::size_t max)
+{
     std::string buf(max + 1, '\0');
-    if (!win_regget(section, name, dflt, buf.data(), buf.size())) return dflt ? dflt : "";
+    if (!win_regget(section, name, dflt, buf.data(), buf.size()))
+        return dflt ? dflt : "";
     buf.resize(std::strlen(buf.c_str()));
     return buf;
 }
 
-void read_placement(int i) {
+void read_placement(int i)
+{
     const char* name = win_placementname(i);
-    if (!*name) return;
+    if (!*name)
+        return;
     win_placement& p = win_state.placements[i];
     std::int16_t v[5] = {p.shown, p.x, p.y, p.width, p.height};
     win_readvalues(v, 5, name);
     p = {v[0], v[1], v[2], v[3], v[4]};
 }
 
-void write_placement(int i) {
+void write_placement(int i)
+{
     const char* name = win_placementname(i);
-    if (!*name) return;
+    if (!*name)
+        return;
     const win_placement& p = win_state.placements[i];
     const std::int16_t v[5] = {p.shown, p.x, p.y, p.width, p.height};
     win_writevalues(name, v, 5);
 }
 
 // The loader's own defaults for a font section that says nothing.
-pal_logfont loader_default() {
+pal_logfont loader_default()
+{
     pal_logfont f;
     f.face = "Terminal";
     f.pitchandfamily = 53;
@@ -64,7 +73,8 @@ pal_logfont loader_default() {
     return f;
 }
 
-pal_logfont factory_editor() {
+pal_logfont factory_editor()
+{
     pal_logfont f;
     f.face = "Lucida Console";
     f.height = -12;
@@ -74,7 +84,8 @@ pal_logfont factory_editor() {
     return f;
 }
 
-pal_logfont factory_command() {
+pal_logfont factory_command()
+{
     pal_logfont f;
     f.face = "System";
     f.height = -13;
@@ -89,7 +100,8 @@ pal_logfont factory_command() {
 
 constexpr unsigned CFM_DOEDIT_FACTORY = CFM_FACE | CFM_SIZE | CFM_BOLD;
 
-void reset_doedit_format() {
+void reset_doedit_format()
+{
     win_state_t& s = win_state;
     s.doed_mask = CFM_DOEDIT_FACTORY;
     s.doed_effects = 0;
@@ -105,61 +117,89 @@ void reset_doedit_format() {
 
 // The Results window's scroll-back size and the Variables window's label
 // position, kept under "global".
-void load_scrollbuf() {
+void load_scrollbuf()
+{
     char buf[32];
-    if (!win_regget("global", "scrollbufsize", nullptr, buf, sizeof buf)) return;
+    if (!win_regget("global", "scrollbufsize", nullptr, buf, sizeof buf))
+        return;
     int v = 0;
     settings.scrollbufsize = lex_atoi(buf, &v) == 0 && v >= 10000 && v <= 500000 ? v : 32000;
 }
 
-void load_labelpos() {
+void load_labelpos()
+{
     char buf[32];
-    if (!win_regget("global", "vlblpos", nullptr, buf, sizeof buf)) return;
+    if (!win_regget("global", "vlblpos", nullptr, buf, sizeof buf))
+        return;
     int v = 0;
     settings.varlabelpos = lex_atoi(buf, &v) == 0 && v >= 8 && v <= 32 ? v : 32;
 }
 
-void set_defaults(int id) {
-    if (win_prefsets[id].defaults) win_prefsets[id].defaults();
+void set_defaults(int id)
+{
+    if (win_prefsets[id].defaults)
+        win_prefsets[id].defaults();
 }
 
 // The order in which the sets are loaded and saved.
-constexpr int LOAD_ORDER[] = {PSET_SCHEMES,      PSET_GRAPHWIN,     PSET_GPRINTER,    PSET_PS,
-                              PSET_EPS,          PSET_EXPORT,       PSET_TRANSMAP,    PSET_QTX2PS,
-                              PSET_TXT2PS,       PSET_LOG2PS,       PSET_QTX2TXT,     PSET_QTX2LOG,
-                              PSET_VIEWER2PS,    PSET_RESULTS2PS,   PSET_VIEWER2TXT,  PSET_RESULTS2TXT,
-                              PSET_QTX2PRN,      PSET_LOG2PRN,      PSET_TXT2PRN,     PSET_RESULTS2PRN,
-                              PSET_VIEWER2PRN};
+constexpr int LOAD_ORDER[] = {
+    PSET_SCHEMES,    PSET_GRAPHWIN,    PSET_GPRINTER, PSET_PS,      PSET_EPS,     PSET_EXPORT,      PSET_TRANSMAP,
+    PSET_QTX2PS,     PSET_TXT2PS,      PSET_LOG2PS,   PSET_QTX2TXT, PSET_QTX2LOG, PSET_VIEWER2PS,   PSET_RESULTS2PS,
+    PSET_VIEWER2TXT, PSET_RESULTS2TXT, PSET_QTX2PRN,  PSET_LOG2PRN, PSET_TXT2PRN, PSET_RESULTS2PRN, PSET_VIEWER2PRN};
 
 }  // namespace
 
-const char* win_prefset_section(int id) {
-    static const char* const names[PSET_COUNT] = {
-        "", "", "gprinter", "", "", "", "", "trqtx2ps", "trlog2ps", "trtxt2ps", "trqtx2log", "trqtx2txt",
-        "trViewer2txt", "trResults2txt", "trViewer2ps", "trResults2ps", "trqtx2prn", "trlog2prn", "trtxt2prn",
-        "trViewer2prn", "trResults2prn"};
+const char* win_prefset_section(int id)
+{
+    static const char* const names[PSET_COUNT] = {"",
+                                                  "",
+                                                  "gprinter",
+                                                  "",
+                                                  "",
+                                                  "",
+                                                  "",
+                                                  "trqtx2ps",
+                                                  "trlog2ps",
+                                                  "trtxt2ps",
+                                                  "trqtx2log",
+                                                  "trqtx2txt",
+                                                  "trViewer2txt",
+                                                  "trResults2txt",
+                                                  "trViewer2ps",
+                                                  "trResults2ps",
+                                                  "trqtx2prn",
+                                                  "trlog2prn",
+                                                  "trtxt2prn",
+                                                  "trViewer2prn",
+                                                  "trResults2prn"};
     return id >= 0 && id < PSET_COUNT ? names[id] : "";
 }
 
 // ---- Placements --------------------------------------------------------------------------------
 
-void win_readvalues(std::int16_t* values, int count, const char* name) {
+void win_readvalues(std::int16_t* values, int count, const char* name)
+{
     char buf[80];
-    if (!win_regget(ZANTO, name, nullptr, buf, sizeof buf)) return;
+    if (!win_regget(ZANTO, name, nullptr, buf, sizeof buf))
+        return;
     const char* p = buf;
     for (int i = 0; i < count; ++i) {
         const char* comma = std::strchr(p, ',');
         std::string piece = comma ? std::string(p, comma) : std::string(p);
-        if (piece.empty()) break;
+        if (piece.empty())
+            break;
         int v = 0;
-        if (lex_atoi(piece.c_str(), &v) != 0) break;   // not a number: the rest keep their values
+        if (lex_atoi(piece.c_str(), &v) != 0)
+            break;  // not a number: the rest keep their values
         values[i] = static_cast<std::int16_t>(v);
-        if (!comma) break;
+        if (!comma)
+            break;
         p = comma + 1;
     }
 }
 
-void win_writevalues(const char* name, const std::int16_t* values, int count) {
+void win_writevalues(const char* name, const std::int16_t* values, int count)
+{
     std::string s;
     char buf[16];
     for (int i = 0; i < count; ++i) {
@@ -169,7 +209,8 @@ void win_writevalues(const char* name, const std::int16_t* values, int count) {
     win_regput(ZANTO, name, s.c_str());
 }
 
-void win_saveplacements() {
+void win_saveplacements()
+{
     win_regbatch batch;
     win_state_t& s = win_state;
     if (s.frame && pal_iswindow(s.frame) && !pal_isiconic(s.frame) && !pal_iszoomed(s.frame)) {
@@ -187,8 +228,8 @@ void win_saveplacements() {
     // Kept although visual styles are never used here, so that the choice
     // survives.
     win_regputint("set_w", "xptheme", settings.xptheme ? 1 : 0);
-    for (int i : {WPL_REVIEW_DOCKED, WPL_VARIABLES_DOCKED, WPL_REVIEW, WPL_VARIABLES, WPL_LOG, WPL_GRAPH,
-                  WPL_VIEWER, WPL_DATAEDITOR, WPL_DOEDITOR})
+    for (int i : {WPL_REVIEW_DOCKED, WPL_VARIABLES_DOCKED, WPL_REVIEW, WPL_VARIABLES, WPL_LOG, WPL_GRAPH, WPL_VIEWER,
+                  WPL_DATAEDITOR, WPL_DOEDITOR})
         write_placement(i);
     write_flag("Command", "Hastitle", s.cmd_hastitle);
     write_flag("Editor", "Preserve", s.edit_preserve);
@@ -199,7 +240,8 @@ void win_saveplacements() {
     write_flag("DoEditor", "Autosave", s.doedit_autosave);
 }
 
-void win_loadsettings() {
+void win_loadsettings()
+{
     win_state_t& s = win_state;
     win_textwinloadprefs();
     s.cmd_hastitle = read_flag("Command", "Hastitle", true);
@@ -213,8 +255,8 @@ void win_loadsettings() {
 
     win_defaultlayout();
     win_readvalues(s.frameplace, 4, "ZantoWin");
-    for (int i : {WPL_RESULTS, WPL_COMMAND, WPL_REVIEW_DOCKED, WPL_VARIABLES_DOCKED, WPL_REVIEW, WPL_VARIABLES,
-                  WPL_LOG, WPL_GRAPH, WPL_VIEWER, WPL_DATAEDITOR, WPL_DOEDITOR})
+    for (int i : {WPL_RESULTS, WPL_COMMAND, WPL_REVIEW_DOCKED, WPL_VARIABLES_DOCKED, WPL_REVIEW, WPL_VARIABLES, WPL_LOG,
+                  WPL_GRAPH, WPL_VIEWER, WPL_DATAEDITOR, WPL_DOEDITOR})
         read_placement(i);
     // The frame's WM_SIZE moves the status bar, the desk and the toolbar.
     if (s.frame && pal_iswindow(s.frame) && !pal_iszoomed(s.frame))
@@ -223,20 +265,25 @@ void win_loadsettings() {
     revw_place(0);
     varw_place(0);
     varw_dropcreate();
-    if (win_hooks.viewer_move) win_hooks.viewer_move();
-    if (win_hooks.graph_resize) win_hooks.graph_resize();
-    if (win_hooks.doedit_resize) win_hooks.doedit_resize();
+    if (win_hooks.viewer_move)
+        win_hooks.viewer_move();
+    if (win_hooks.graph_resize)
+        win_hooks.graph_resize();
+    if (win_hooks.doedit_resize)
+        win_hooks.doedit_resize();
     settings.revwindow = win_reggetint("set_w", "revwindow", settings.revwindow ? 1 : 0) != 0;
     settings.varwindow = win_reggetint("set_w", "varwindow", settings.varwindow ? 1 : 0) != 0;
     revw_setfloat(settings.revwindow ? 1 : 0);
     varw_setfloat(settings.varwindow ? 1 : 0);
     resw_place(0);
-    if (win_hooks.dataeditor_move) win_hooks.dataeditor_move();
+    if (win_hooks.dataeditor_move)
+        win_hooks.dataeditor_move();
 }
 
 // ---- Fonts ------------------------------------------------------------------------------------------
 
-void win_savefont(const char* section, const pal_logfont& f) {
+void win_savefont(const char* section, const pal_logfont& f)
+{
     win_regbatch batch;
     win_regput(section, "Exists", "Exists");
     win_regput(section, "Facename", f.face.c_str());
@@ -255,7 +302,8 @@ void win_savefont(const char* section, const pal_logfont& f) {
     win_regputint(section, "Height", static_cast<int>(f.height));
 }
 
-bool win_loadfont(const char* section, pal_logfont& f) {
+bool win_loadfont(const char* section, pal_logfont& f)
+{
     const pal_logfont d = loader_default();
     char buf[16];
     const bool exists = win_regget(section, "Exists", nullptr, buf, sizeof buf) && std::strcmp(buf, "Exists") == 0;
@@ -283,7 +331,8 @@ bool win_loadfont(const char* section, pal_logfont& f) {
     return false;
 }
 
-void win_savecharfmt() {
+void win_savecharfmt()
+{
     win_regbatch batch;
     const win_state_t& s = win_state;
     const char* sec = "DoEdwind";
@@ -300,11 +349,13 @@ void win_savecharfmt() {
     win_regputint(sec, "Ntabs", s.doed_ntabs);
 }
 
-bool win_loadcharfmt() {
+bool win_loadcharfmt()
+{
     win_state_t& s = win_state;
     const char* sec = "DoEdwind";
     char buf[16];
-    if (!(win_regget(sec, "Exists", nullptr, buf, sizeof buf) && std::strcmp(buf, "Exists") == 0)) return true;
+    if (!(win_regget(sec, "Exists", nullptr, buf, sizeof buf) && std::strcmp(buf, "Exists") == 0))
+        return true;
     s.doed_mask = win_reggetuint(sec, "dwMask", 0);
     s.doed_effects = win_reggetuint(sec, "dwEffects", 0);
     s.doed_height = win_reggetint(sec, "yHeight", 195);
@@ -319,45 +370,61 @@ bool win_loadcharfmt() {
     return false;
 }
 
-void win_savefonts() {
+void win_savefonts()
+{
     win_regbatch batch;
     win_state_t& s = win_state;
-    if (s.font_var_set) win_savefont("Varwind", s.font_var);
-    if (s.font_rev_set) win_savefont("Revwind", s.font_rev);
+    if (s.font_var_set)
+        win_savefont("Varwind", s.font_var);
+    if (s.font_rev_set)
+        win_savefont("Revwind", s.font_rev);
     win_savefont("Editwind", s.font_edit);
     win_savecharfmt();
     win_textwinsavefonts();
     win_savefont("Command", s.font_cmd);
 }
 
-void win_factoryfont_editor() {
+void win_factoryfont_editor()
+{
     win_state.font_edit = factory_editor();
-    if (win_hooks.dataeditor_applyfont) win_hooks.dataeditor_applyfont();
+    if (win_hooks.dataeditor_applyfont)
+        win_hooks.dataeditor_applyfont();
 }
 
-void win_factoryfont_command() {
+void win_factoryfont_command()
+{
     win_state.font_cmd = factory_command();
     cmdw_setfont();
 }
 
-void win_factoryfont_doedit() {
+void win_factoryfont_doedit()
+{
     reset_doedit_format();
-    if (win_hooks.doedit_applyfont) win_hooks.doedit_applyfont();
+    if (win_hooks.doedit_applyfont)
+        win_hooks.doedit_applyfont();
 }
 
-void cmdw_loadfont() {
-    if (win_loadfont("Command", win_state.font_cmd)) win_state.font_cmd = factory_command();
+void cmdw_loadfont()
+{
+    if (win_loadfont("Command", win_state.font_cmd))
+        win_state.font_cmd = factory_command();
     cmdw_setfont();
 }
 
-void doed_loadfont() {
-    if (win_loadcharfmt()) reset_doedit_format();
-    if (win_hooks.doedit_applyfont) win_hooks.doedit_applyfont();
+void doed_loadfont()
+{
+    if (win_loadcharfmt())
+        reset_doedit_format();
+    if (win_hooks.doedit_applyfont)
+        win_hooks.doedit_applyfont();
 }
 
-void win_loadfonts() {
-    if (win_loadfont("Editwind", win_state.font_edit)) win_state.font_edit = factory_editor();
-    if (win_hooks.dataeditor_applyfont) win_hooks.dataeditor_applyfont();
+void win_loadfonts()
+{
+    if (win_loadfont("Editwind", win_state.font_edit))
+        win_state.font_edit = factory_editor();
+    if (win_hooks.dataeditor_applyfont)
+        win_hooks.dataeditor_applyfont();
     win_textwinloadfonts();
     cmdw_loadfont();
     doed_loadfont();
@@ -365,13 +432,16 @@ void win_loadfonts() {
 
 // ---- Preference sets ---------------------------------------------------------------------------------
 
-void win_prefdefaults() {
+void win_prefdefaults()
+{
     settings.scrollbufsize = 32000;
     settings.varlabelpos = 32;
-    for (int id = 0; id < PSET_COUNT; ++id) set_defaults(id);
+    for (int id = 0; id < PSET_COUNT; ++id)
+        set_defaults(id);
 }
 
-void win_prefreset() {
+void win_prefreset()
+{
     settings.scrollbufsize = 32000;
     settings.varlabelpos = 32;
     // The graph scheme and the two colour settings go back to their
@@ -383,27 +453,33 @@ void win_prefreset() {
     set_defaults(PSET_PS);
     set_defaults(PSET_EPS);
     set_defaults(PSET_EXPORT);
-    for (int id = PSET_TRANSMAP; id < PSET_COUNT; ++id) set_defaults(id);
+    for (int id = PSET_TRANSMAP; id < PSET_COUNT; ++id)
+        set_defaults(id);
 }
 
-void win_prefload() {
+void win_prefload()
+{
     load_scrollbuf();
     load_labelpos();
     for (int id : LOAD_ORDER)
-        if (win_prefsets[id].load) win_prefsets[id].load(win_prefset_section(id));
+        if (win_prefsets[id].load)
+            win_prefsets[id].load(win_prefset_section(id));
 }
 
-void win_prefsavesets() {
+void win_prefsavesets()
+{
     win_regbatch batch;
     win_regputint("global", "scrollbufsize", settings.scrollbufsize);
     win_regputint("global", "vlblpos", settings.varlabelpos);
     for (int id : LOAD_ORDER)
-        if (win_prefsets[id].save) win_prefsets[id].save(win_prefset_section(id));
+        if (win_prefsets[id].save)
+            win_prefsets[id].save(win_prefset_section(id));
 }
 
 // ---- The proxy settings -----------------------------------------------------------------------------------
 
-void win_loadproxy() {
+void win_loadproxy()
+{
     const char* net = "Network";
     settings.httpproxy = read_flag(net, "usehttpproxy", false);
     settings.httpproxyport = win_reggetint(net, "httpproxyport", 80);
@@ -414,11 +490,13 @@ void win_loadproxy() {
     settings.httpproxypw = win_unprotectpw(read_text(net, "httpproxypw", "", 4096));
 }
 
-void win_prefsave() {
+void win_prefsave()
+{
     const pal_hwnd frame = win_state.frame;
     // Only from a frame shown normally or maximised; a minimised or hidden
     // frame saves nothing.
-    if (!frame || !pal_iswindow(frame) || !pal_iswindowvisible(frame) || pal_isiconic(frame)) return;
+    if (!frame || !pal_iswindow(frame) || !pal_iswindowvisible(frame) || pal_isiconic(frame))
+        return;
     win_regbatch batch;
     win_regput("Overall", "Prefsave", "yes");
     win_saveplacements();
@@ -441,6 +519,7 @@ void win_prefsave() {
         win_regput(net, "httpproxypw", stored.c_str());
 }
 
-void win_fileassoc(bool) {
+void win_fileassoc(bool)
+{
     // Documents are not associated with programs through the settings here.
 }

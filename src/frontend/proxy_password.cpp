@@ -27,19 +27,24 @@ constexpr std::size_t LEGACY_MAX_HEX = 172;
 using bytes = std::vector<unsigned char>;
 
 // Wipes secrets before their memory is given back.
-void wipe(void* p, std::size_t n) {
+void wipe(void* p, std::size_t n)
+{
     volatile unsigned char* v = static_cast<volatile unsigned char*>(p);
-    while (n--) *v++ = 0;
+    while (n--)
+        *v++ = 0;
 }
 
 struct secret {
     bytes b;
-    ~secret() {
-        if (!b.empty()) wipe(b.data(), b.size());
+    ~secret()
+    {
+        if (!b.empty())
+            wipe(b.data(), b.size());
     }
 };
 
-std::string to_hex(const bytes& b) {
+std::string to_hex(const bytes& b)
+{
     static const char digits[] = "0123456789abcdef";
     std::string s;
     s.reserve(b.size() * 2);
@@ -51,33 +56,42 @@ std::string to_hex(const bytes& b) {
 }
 
 // Only "0" to "9" and "a" to "f", an even count.
-bool from_hex(const std::string& s, bytes& out) {
-    if (s.size() % 2 != 0) return false;
+bool from_hex(const std::string& s, bytes& out)
+{
+    if (s.size() % 2 != 0)
+        return false;
     out.clear();
     out.reserve(s.size() / 2);
     auto val = [](char c) -> int {
-        if (c >= '0' && c <= '9') return c - '0';
-        if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+        if (c >= '0' && c <= '9')
+            return c - '0';
+        if (c >= 'a' && c <= 'f')
+            return c - 'a' + 10;
         return -1;
     };
     for (std::size_t i = 0; i < s.size(); i += 2) {
         const int hi = val(s[i]), lo = val(s[i + 1]);
-        if (hi < 0 || lo < 0) return false;
+        if (hi < 0 || lo < 0)
+            return false;
         out.push_back(static_cast<unsigned char>(hi * 16 + lo));
     }
     return true;
 }
 
-std::string key_path() {
+std::string key_path()
+{
     const std::string dir = win_regdir();
     return dir.empty() ? std::string() : dir + "/key";
 }
 
-bool read_key(secret& key) {
+bool read_key(secret& key)
+{
     const std::string path = key_path();
-    if (path.empty()) return false;
+    if (path.empty())
+        return false;
     const int fd = plat_open(path.c_str(), PLAT_RDONLY);
-    if (fd < 0) return false;
+    if (fd < 0)
+        return false;
     key.b.assign(KEY_BYTES + 1, 0);
     const long n = plat_read(fd, key.b.data(), key.b.size());
     plat_close(fd);
@@ -92,15 +106,20 @@ bool read_key(secret& key) {
 
 // The key, made on first use: created exclusively and owner-only, so that
 // two copies starting at once agree on one key.
-bool get_key(secret& key, bool create) {
-    if (read_key(key)) return true;
-    if (!create || !win_regdir_make()) return false;
+bool get_key(secret& key, bool create)
+{
+    if (read_key(key))
+        return true;
+    if (!create || !win_regdir_make())
+        return false;
     const std::string path = key_path();
     secret fresh;
     fresh.b.assign(KEY_BYTES, 0);
-    if (RAND_bytes(fresh.b.data(), static_cast<int>(KEY_BYTES)) != 1) return false;
+    if (RAND_bytes(fresh.b.data(), static_cast<int>(KEY_BYTES)) != 1)
+        return false;
     const int fd = plat_open(path.c_str(), PLAT_WRONLY | PLAT_CREATE | PLAT_EXCL | PLAT_PRIVATE);
-    if (fd < 0) return read_key(key);   // another copy made it meanwhile
+    if (fd < 0)
+        return read_key(key);  // another copy made it meanwhile
     const bool ok = plat_write(fd, fresh.b.data(), KEY_BYTES) == static_cast<long>(KEY_BYTES) && plat_fsync(fd) == 0;
     plat_close(fd);
     if (!ok) {
@@ -112,32 +131,42 @@ bool get_key(secret& key, bool create) {
 }
 
 bool gcm(bool encrypt, const secret& key, const unsigned char* nonce, const unsigned char* in, std::size_t n,
-         unsigned char* out, unsigned char* tag) {
+         unsigned char* out, unsigned char* tag)
+{
     EVP_CIPHER_CTX* ctx = EVP_CIPHER_CTX_new();
-    if (!ctx) return false;
+    if (!ctx)
+        return false;
     int len = 0;
     bool ok = EVP_CipherInit_ex(ctx, EVP_aes_256_gcm(), nullptr, nullptr, nullptr, encrypt ? 1 : 0) == 1 &&
               EVP_CIPHER_CTX_ctrl(ctx, EVP_CTRL_GCM_SET_IVLEN, static_cast<int>(NONCE_BYTES), nullptr) == 1 &&
               EVP_CipherInit_ex(ctx, nullptr, nullptr, key.b.data(), nonce, encrypt ? 1 : 0) == 1;
-    if (ok && n > 0) ok = EVP_CipherUpdate(ctx, out, &len, in, static_cast<int>(n)) == 1;
-    if (ok && !encrypt) ok = EVP_CIPHER_CTX_ctrl(ctx, EVP_CTRL_GCM_SET_TAG, static_cast<int>(TAG_BYTES), tag) == 1;
+    if (ok && n > 0)
+        ok = EVP_CipherUpdate(ctx, out, &len, in, static_cast<int>(n)) == 1;
+    if (ok && !encrypt)
+        ok = EVP_CIPHER_CTX_ctrl(ctx, EVP_CTRL_GCM_SET_TAG, static_cast<int>(TAG_BYTES), tag) == 1;
     int fin = 0;
-    if (ok) ok = EVP_CipherFinal_ex(ctx, out + len, &fin) == 1;   // checks the tag when decrypting
-    if (ok && encrypt) ok = EVP_CIPHER_CTX_ctrl(ctx, EVP_CTRL_GCM_GET_TAG, static_cast<int>(TAG_BYTES), tag) == 1;
+    if (ok)
+        ok = EVP_CipherFinal_ex(ctx, out + len, &fin) == 1;  // checks the tag when decrypting
+    if (ok && encrypt)
+        ok = EVP_CIPHER_CTX_ctrl(ctx, EVP_CTRL_GCM_GET_TAG, static_cast<int>(TAG_BYTES), tag) == 1;
     EVP_CIPHER_CTX_free(ctx);
     return ok;
 }
 
-bool unprotect(const bytes& blob, std::string& password) {
-    if (blob.size() < NONCE_BYTES + TAG_BYTES) return false;
+bool unprotect(const bytes& blob, std::string& password)
+{
+    if (blob.size() < NONCE_BYTES + TAG_BYTES)
+        return false;
     secret key;
-    if (!get_key(key, false)) return false;
+    if (!get_key(key, false))
+        return false;
     const std::size_t n = blob.size() - NONCE_BYTES - TAG_BYTES;
     secret plain;
     plain.b.assign(n + 1, 0);
     unsigned char tag[TAG_BYTES];
     std::memcpy(tag, blob.data() + NONCE_BYTES + n, TAG_BYTES);
-    if (!gcm(false, key, blob.data(), blob.data() + NONCE_BYTES, n, plain.b.data(), tag)) return false;
+    if (!gcm(false, key, blob.data(), blob.data() + NONCE_BYTES, n, plain.b.data(), tag))
+        return false;
     password.assign(reinterpret_cast<const char*>(plain.b.data()), n);
     return true;
 }
@@ -145,8 +174,10 @@ bool unprotect(const bytes& blob, std::string& password) {
 // The older form: n + 6 bytes (four of no meaning, the length, the
 // characters, a zero), each stored as the plain byte plus the running sum S
 // of the plain bytes before it and the three values S had before that.
-bool unscramble(const bytes& block, std::string& password) {
-    if (block.size() <= 4) return false;
+bool unscramble(const bytes& block, std::string& password)
+{
+    if (block.size() <= 4)
+        return false;
     secret plain;
     plain.b.assign(block.size(), 0);
     unsigned s = 0, s1 = 0, s2 = 0, s3 = 0;
@@ -158,20 +189,25 @@ bool unscramble(const bytes& block, std::string& password) {
         s1 = s;
         s = (s + b) & 0xFF;
     }
-    if (block.size() < 6) return false;
+    if (block.size() < 6)
+        return false;
     const std::size_t n = plain.b[4];
-    if (n >= 81 || 5 + n >= plain.b.size() || plain.b[5 + n] != 0) return false;
+    if (n >= 81 || 5 + n >= plain.b.size() || plain.b[5 + n] != 0)
+        return false;
     password.assign(reinterpret_cast<const char*>(plain.b.data() + 5), n);
     return true;
 }
 
 }  // namespace
 
-bool win_protectpw(const std::string& password, std::string& stored) {
+bool win_protectpw(const std::string& password, std::string& stored)
+{
     secret key;
-    if (!get_key(key, true)) return false;
+    if (!get_key(key, true))
+        return false;
     bytes blob(NONCE_BYTES + password.size() + TAG_BYTES, 0);
-    if (RAND_bytes(blob.data(), static_cast<int>(NONCE_BYTES)) != 1) return false;
+    if (RAND_bytes(blob.data(), static_cast<int>(NONCE_BYTES)) != 1)
+        return false;
     unsigned char tag[TAG_BYTES];
     if (!gcm(true, key, blob.data(), reinterpret_cast<const unsigned char*>(password.data()), password.size(),
              blob.data() + NONCE_BYTES, tag))
@@ -181,16 +217,21 @@ bool win_protectpw(const std::string& password, std::string& stored) {
     return true;
 }
 
-std::string win_unprotectpw(const std::string& stored) {
+std::string win_unprotectpw(const std::string& stored)
+{
     bytes blob;
-    if (stored.empty() || !from_hex(stored, blob)) return {};
+    if (stored.empty() || !from_hex(stored, blob))
+        return {};
     std::string password;
-    if (unprotect(blob, password)) return password;
-    if (stored.size() <= LEGACY_MAX_HEX && unscramble(blob, password)) return password;
+    if (unprotect(blob, password))
+        return password;
+    if (stored.size() <= LEGACY_MAX_HEX && unscramble(blob, password))
+        return password;
     return {};
 }
 
-std::string win_scramblepw(const std::string& password, const unsigned char filler[4]) {
+std::string win_scramblepw(const std::string& password, const unsigned char filler[4])
+{
     bytes plain(filler, filler + 4);
     plain.push_back(static_cast<unsigned char>(password.size()));
     plain.insert(plain.end(), password.begin(), password.end());

@@ -22,33 +22,40 @@ con_routing_t con_routing;
 
 namespace {
 
-std::uint32_t poll_last = 0;   // tick count of the last periodic dispatch
+std::uint32_t poll_last = 0;  // tick count of the last periodic dispatch
 
 // Takes and routes every queued message.
-void route_all() {
+void route_all()
+{
     pal_msg m;
     while (pal_peekmessage(m, 0, PM_REMOVE)) {
         win_state.last_wparam = static_cast<int>(m.wparam);
-        if (m.message == WM_QUIT) continue;
+        if (m.message == WM_QUIT)
+            continue;
         con_dispatchmsg(m);
     }
 }
 
-void pollmessages() {
-    if (win_modalstate != 0) return;   // the modal window runs its own loop
+void pollmessages()
+{
+    if (win_modalstate != 0)
+        return;  // the modal window runs its own loop
     out_pollcount = 0;
     // Called before every command: the cheap clock decides whether the
     // poll interval has passed (it lags the precise one by a tick at most).
     const std::uint32_t now = pal_ticks_coarse();
-    if (static_cast<std::int32_t>(now - poll_last) < settings.polltime) return;
+    if (static_cast<std::int32_t>(now - poll_last) < settings.polltime)
+        return;
     poll_last = now;
     // One look at the descriptors without waiting, then the messages.
     pal_pump(0);
     route_all();
 }
 
-void pumpinput() {
-    if (win_modalstate != 0) return;
+void pumpinput()
+{
+    if (win_modalstate != 0)
+        return;
     if ((pal_getqueuestatus(QS_ALLINPUT) & 0xFF) == 0) {
         pollmessages();
         return;
@@ -56,14 +63,18 @@ void pumpinput() {
     route_all();
 }
 
-int sleep_ms(unsigned ms) {
+int sleep_ms(unsigned ms)
+{
     const std::uint32_t start = pal_ticks();
     for (;;) {
-        if (break_rc != 0) return break_rc;
-        const std::uint32_t passed = pal_ticks() - start;   // unsigned: survives the wrap
-        if (passed >= ms) break;
+        if (break_rc != 0)
+            return break_rc;
+        const std::uint32_t passed = pal_ticks() - start;  // unsigned: survives the wrap
+        if (passed >= ms)
+            break;
         pumpinput();
-        if (break_rc != 0) return break_rc;
+        if (break_rc != 0)
+            return break_rc;
         // Wait for the rest, or until something arrives.
         const std::uint32_t left = ms - (pal_ticks() - start);
         if (static_cast<std::int32_t>(left) > 0 && left <= ms)
@@ -75,26 +86,29 @@ int sleep_ms(unsigned ms) {
 // The wait on one descriptor (a socket of a download): the descriptor joins
 // the pump's poll set, and the windows stay alive meanwhile.  1 ready, 0 not
 // yet (the time ran out, or a Break is pending), -1 failed.
-int waitfd(int fd, int events, int ms) {
+int waitfd(int fd, int events, int ms)
+{
     const short want = static_cast<short>(((events & PLAT_WAIT_READ) ? PAL_POLLIN : 0) |
                                           ((events & PLAT_WAIT_WRITE) ? PAL_POLLOUT : 0));
     int result = 0;
     bool done = false;
     const int watch = pal_watchfd(fd, want, [&](int, short revents) {
         done = true;
-        result = (revents & PAL_POLLNVAL) ? -1 : 1;   // an error or hang-up shows at the next read
+        result = (revents & PAL_POLLNVAL) ? -1 : 1;  // an error or hang-up shows at the next read
     });
     const std::uint32_t start = pal_ticks();
     const std::uint32_t limit = ms < 0 ? 0 : static_cast<std::uint32_t>(ms);
     for (;;) {
-        if (done || break_rc != 0) break;
+        if (done || break_rc != 0)
+            break;
         const std::uint32_t passed = pal_ticks() - start;
         if (passed >= limit) {
-            pal_pump(0);   // one look even when the time is up
+            pal_pump(0);  // one look even when the time is up
             break;
         }
         pumpinput();
-        if (done || break_rc != 0) break;
+        if (done || break_rc != 0)
+            break;
         pal_pump(static_cast<int>(limit - passed));
     }
     pal_unwatchfd(watch);
@@ -104,57 +118,70 @@ int waitfd(int fd, int events, int ms) {
 // The shell escape's wait for its child: the windows stay alive until the
 // child's pidfd reports its end; the terminal is the child's.  A Break does not end it: the child took the
 // interrupt itself.  Waits are timed, so that a test's virtual clock moves.
-void childwait(int pidfd) {
+void childwait(int pidfd)
+{
     // The child reads the terminal meanwhile: none of its input is taken.
     con_pauseterminal(true);
     // The Command window's edit is hidden while the child runs.
     const pal_hwnd edit = cmdw_edit();
     const bool was_visible = edit && pal_iswindowvisible(edit);
-    if (was_visible) pal_showwindow(edit, SW_HIDE);
+    if (was_visible)
+        pal_showwindow(edit, SW_HIDE);
     bool ended = false;
     const int watch = pal_watchfd(pidfd, PAL_POLLIN, [&](int, short) { ended = true; });
     while (!ended) {
         pumpinput();
-        if (ended) break;
+        if (ended)
+            break;
         pal_pump(100);
     }
     pal_unwatchfd(watch);
-    if (was_visible && pal_iswindow(edit)) pal_showwindow(edit, SW_SHOW);
+    if (was_visible && pal_iswindow(edit))
+        pal_showwindow(edit, SW_SHOW);
     con_pauseterminal(false);
 }
 
 void break_refused() { win_msgbox(0, "Break disallowed at this time"); }
 
 // The clipboard's text for the lower layers: the window layer's "text" format.
-bool clip_get(std::string& text) {
-    if (!pal_openclipboard(0)) return false;
+bool clip_get(std::string& text)
+{
+    if (!pal_openclipboard(0))
+        return false;
     const bool have = pal_getclipboarddata(PAL_CF_TEXT, text);
     pal_closeclipboard();
     return have;
 }
 
-void clip_set(const char* text, std::size_t n) {
-    if (!pal_openclipboard(0)) return;
+void clip_set(const char* text, std::size_t n)
+{
+    if (!pal_openclipboard(0))
+        return;
     pal_emptyclipboard();
     pal_setclipboarddata(PAL_CF_TEXT, std::string(text, n));
     pal_closeclipboard();
 }
 
-void clip_empty() {
-    if (!pal_openclipboard(0)) return;
+void clip_empty()
+{
+    if (!pal_openclipboard(0))
+        return;
     pal_emptyclipboard();
     pal_closeclipboard();
 }
 
-void beep() {
+void beep()
+{
     pal_messagebeep(0xFFFFFFFFu);
     // Without a view the terminal rings.
-    if (pal_getview() == nullptr) plat_stderr_write("\a", 1);
+    if (pal_getview() == nullptr)
+        plat_stderr_write("\a", 1);
 }
 
 }  // namespace
 
-void con_installpumps() {
+void con_installpumps()
+{
     frontend_hooks.pollmessages = pollmessages;
     frontend_hooks.pumpinput = pumpinput;
     frontend_hooks.sleep = sleep_ms;
@@ -167,7 +194,8 @@ void con_installpumps() {
     poll_last = pal_ticks();
 }
 
-int con_dispatchmsg(const pal_msg& msg) {
+int con_dispatchmsg(const pal_msg& msg)
+{
     // The modeless find dialogs take their keys first.
     if (con_routing.doedit_find && pal_iswindow(con_routing.doedit_find) &&
         pal_isdialogmessage(con_routing.doedit_find, msg))
@@ -195,7 +223,8 @@ constexpr const char* ICON_INFORMATION = "IDI_INFORMATION";
 
 }  // namespace
 
-int con_getkeyflash(const char* title) {
+int con_getkeyflash(const char* title)
+{
     if (!con_keypending()) {
         const bool was_waiting = con_waiting;
         con_waiting = true;
@@ -206,8 +235,9 @@ int con_getkeyflash(const char* title) {
             pal_setwindowtext(frame, title);
         }
         con_restored = false;
-        if (frame) pal_settimer(frame, 5, 510);
-        int step = 0;   // 0: information icon and title text shown
+        if (frame)
+            pal_settimer(frame, 5, 510);
+        int step = 0;  // 0: information icon and title text shown
         int result = -1;
         while (!con_keypending()) {
             // Nobody can answer: a batch run, or a console whose input has
@@ -223,12 +253,14 @@ int con_getkeyflash(const char* title) {
                 ++step;
                 const bool info = step % 2 == 0;
                 pal_setclassicon(frame, info ? ICON_INFORMATION : ICON_PROGRAM);
-                if (info) pal_setwindowtext(frame, (step / 2) % 2 == 0 ? title : win_state.title.c_str());
+                if (info)
+                    pal_setwindowtext(frame, (step / 2) % 2 == 0 ? title : win_state.title.c_str());
             }
             pal_msg m;
             if (pal_peekmessage(m, 0, PM_REMOVE)) {
                 win_state.last_wparam = static_cast<int>(m.wparam);
-                if (m.message != WM_QUIT) con_dispatchmsg(m);
+                if (m.message != WM_QUIT)
+                    con_dispatchmsg(m);
             } else {
                 pal_pump(term_waitms());
             }
@@ -247,9 +279,11 @@ int con_getkeyflash(const char* title) {
                 break;
             }
         }
-        if (frame) pal_killtimer(frame, 5);
+        if (frame)
+            pal_killtimer(frame, 5);
         con_waiting = was_waiting;
-        if (result >= 0) return result;
+        if (result >= 0)
+            return result;
     }
     con_pumpinput();
     if (con_restored) {
@@ -259,13 +293,13 @@ int con_getkeyflash(const char* title) {
     return con_getkey();
 }
 
-int con_attention(const char* title) {
+int con_attention(const char* title)
+{
     con_setmorewait(true);
     // At the terminal the line editor hands the next key straight to the
     // queue, as the Command window does during this wait.
-    const int r = con_consoleview() && term_editor_usable()
-                      ? term_onekey([title] { return con_getkeyflash(title); })
-                      : con_getkeyflash(title);
+    const int r = con_consoleview() && term_editor_usable() ? term_onekey([title] { return con_getkeyflash(title); })
+                                                            : con_getkeyflash(title);
     con_setmorewait(false);
     if (win_state.frame) {
         pal_setclassicon(win_state.frame, ICON_PROGRAM);

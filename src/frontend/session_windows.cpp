@@ -41,5 +41,6 @@ void win_textwinsavefonts()
 void win_textwindefaultschemes()
 {
     for (view_window* w : {&view_results, &view_viewer})
-        if (w->kind >= 0) view_defaultscheme(w);
+        if (w->kind >= 0)
+            view_defaultscheme(w);
 }

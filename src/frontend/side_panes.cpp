@@ -4,7 +4,8 @@
 #include "zanto/frontend/console.h"
 #include "zanto/frontend/menus.h"
 
-pal_logfont side_default_font() {
+pal_logfont side_default_font()
+{
     pal_logfont f;
     f.height = -11;
     f.weight = 400;
@@ -16,18 +17,21 @@ pal_logfont side_default_font() {
     return f;
 }
 
-bool side_choosefont(pal_hwnd owner, pal_logfont& font, bool& set) {
+bool side_choosefont(pal_hwnd owner, pal_logfont& font, bool& set)
+{
     pal_choosefont cf;
     cf.owner = owner;
     cf.font = font;
     cf.flags = CF_SCREENFONTS | CF_INITTOLOGFONTSTRUCT;
-    if (!pal_choosefontdlg(cf)) return false;
+    if (!pal_choosefontdlg(cf))
+        return false;
     font = cf.font;
     set = true;
     return true;
 }
 
-void side_storeplacement(int slot, pal_hwnd frame, bool size_only) {
+void side_storeplacement(int slot, pal_hwnd frame, bool size_only)
+{
     int shown, x, y, w, h;
     win_getplacement(slot, &shown, &x, &y, &w, &h);
     const pal_rect r = pal_getplacementrect(frame);
@@ -38,7 +42,8 @@ void side_storeplacement(int slot, pal_hwnd frame, bool size_only) {
     win_setplacement(slot, shown, x, y, r.width(), r.height());
 }
 
-pal_wndclass side_windowclass(const char* name, pal_wndproc proc) {
+pal_wndclass side_windowclass(const char* name, pal_wndproc proc)
+{
     pal_wndclass wc;
     wc.name = name;
     wc.proc = proc;
@@ -50,21 +55,26 @@ pal_wndclass side_windowclass(const char* name, pal_wndproc proc) {
     return wc;
 }
 
-pal_lresult side_tocommand(unsigned msg, pal_wparam wp, pal_lparam lp) {
+pal_lresult side_tocommand(unsigned msg, pal_wparam wp, pal_lparam lp)
+{
     cmdw_show();
     const pal_hwnd edit = cmdw_edit();
-    if (!edit) return 0;
+    if (!edit)
+        return 0;
     pal_setfocus(edit);
     return pal_sendmessage(edit, msg, wp, lp);
 }
 
-pal_lresult side_keydown(pal_hwnd h, unsigned msg, pal_wparam wp, pal_lparam lp) {
+pal_lresult side_keydown(pal_hwnd h, unsigned msg, pal_wparam wp, pal_lparam lp)
+{
     const bool ctrl = pal_getkeystate(VK_CONTROL) < 0;
-    if (wp == VK_PRIOR || wp == VK_NEXT || (wp == 'R' && ctrl)) return side_tocommand(msg, wp, lp);
+    if (wp == VK_PRIOR || wp == VK_NEXT || (wp == 'R' && ctrl))
+        return side_tocommand(msg, wp, lp);
     return pal_defwindowproc(h, msg, wp, lp);
 }
 
-void side_paste() {
+void side_paste()
+{
     cmdw_show();
     if (const pal_hwnd edit = cmdw_edit()) {
         pal_setfocus(edit);
@@ -72,7 +82,9 @@ void side_paste() {
     }
 }
 
-pal_lresult side_syskey(unsigned msg, pal_wparam wp, pal_lparam lp) {
-    if (win_state.frame) return pal_sendmessage(win_state.frame, msg, wp, lp);
+pal_lresult side_syskey(unsigned msg, pal_wparam wp, pal_lparam lp)
+{
+    if (win_state.frame)
+        return pal_sendmessage(win_state.frame, msg, wp, lp);
     return 0;
 }

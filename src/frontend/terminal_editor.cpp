@@ -35,16 +35,35 @@ namespace {
 // ---- Keys ----------------------------------------------------------------------------------------
 
 enum class kc {
-    text, enter, tab, backspace, del, left, right, home, end, up, down, pgup, pgdn,
-    esc, fkey, cut_to_end, cut_to_start, brk, ctrl_d, recall, ignore
+    text,
+    enter,
+    tab,
+    backspace,
+    del,
+    left,
+    right,
+    home,
+    end,
+    up,
+    down,
+    pgup,
+    pgdn,
+    esc,
+    fkey,
+    cut_to_end,
+    cut_to_start,
+    brk,
+    ctrl_d,
+    recall,
+    ignore
 };
 
 struct key {
     kc code = kc::ignore;
-    std::string bytes;    // the character of kc::text (UTF-8)
-    int fn = 0;           // function key number
+    std::string bytes;  // the character of kc::text (UTF-8)
+    int fn = 0;         // function key number
     bool shift = false;
-    int single = -1;      // the byte when the key is one byte (the --more-- wait takes it)
+    int single = -1;  // the byte when the key is one byte (the --more-- wait takes it)
 };
 
 // An Escape alone is the Esc key once this long has passed without the rest
@@ -54,20 +73,23 @@ constexpr unsigned ESCAPE_WAIT_MS = 30;
 bool continuation(unsigned char c) { return (c & 0xC0) == 0x80; }
 
 // The key of a one-byte code.
-key control_key(unsigned char b) {
+key control_key(unsigned char b)
+{
     key k;
     k.single = b;
     switch (b) {
-    case 13: case 10: k.code = kc::enter; break;
+    case 13:
+    case 10: k.code = kc::enter; break;
     case 9: k.code = kc::tab; break;
-    case 8: case 127: k.code = kc::backspace; break;
+    case 8:
+    case 127: k.code = kc::backspace; break;
     case 1: k.code = kc::home; break;           // Ctrl-A
     case 5: k.code = kc::end; break;            // Ctrl-E
     case 11: k.code = kc::cut_to_end; break;    // Ctrl-K
     case 21: k.code = kc::cut_to_start; break;  // Ctrl-U
     case 3: k.code = kc::brk; break;            // Ctrl-C
     case 4: k.code = kc::ctrl_d; break;
-    case 18: k.code = kc::recall; break;        // Ctrl-R
+    case 18: k.code = kc::recall; break;  // Ctrl-R
     case 27: k.code = kc::esc; break;
     default: k.code = kc::ignore; break;
     }
@@ -75,12 +97,14 @@ key control_key(unsigned char b) {
 }
 
 // The key of a CSI sequence (ESC "[" parameters final).
-key csi_key(const std::string& params, char final) {
+key csi_key(const std::string& params, char final)
+{
     key k;
     int p1 = 0, p2 = 0;
     const std::size_t semi = params.find(';');
     std::sscanf(params.c_str(), "%d", &p1);
-    if (semi != std::string::npos) std::sscanf(params.c_str() + semi + 1, "%d", &p2);
+    if (semi != std::string::npos)
+        std::sscanf(params.c_str() + semi + 1, "%d", &p2);
     k.shift = p2 > 1 && ((p2 - 1) & 1);
     switch (final) {
     case 'A': k.code = kc::up; return k;
@@ -89,33 +113,40 @@ key csi_key(const std::string& params, char final) {
     case 'D': k.code = kc::left; return k;
     case 'H': k.code = kc::home; return k;
     case 'F': k.code = kc::end; return k;
-    case 'P': case 'Q': case 'R': case 'S':
+    case 'P':
+    case 'Q':
+    case 'R':
+    case 'S':
         k.code = kc::fkey;
         k.fn = final - 'P' + 1;
         return k;
     case '~':
         switch (p1) {
-        case 1: case 7: k.code = kc::home; return k;
-        case 4: case 8: k.code = kc::end; return k;
+        case 1:
+        case 7: k.code = kc::home; return k;
+        case 4:
+        case 8: k.code = kc::end; return k;
         case 3: k.code = kc::del; return k;
         case 5: k.code = kc::pgup; return k;
         case 6: k.code = kc::pgdn; return k;
         default: break;
         }
         // F1-F5 as 11-15, F6-F10 as 17-21, F11 and F12 as 23 and 24.
-        if (p1 >= 11 && p1 <= 15) k.fn = p1 - 10;
-        else if (p1 >= 17 && p1 <= 21) k.fn = p1 - 11;
-        else if (p1 == 23 || p1 == 24) k.fn = p1 - 12;
+        if (p1 >= 11 && p1 <= 15)
+            k.fn = p1 - 10;
+        else if (p1 >= 17 && p1 <= 21)
+            k.fn = p1 - 11;
+        else if (p1 == 23 || p1 == 24)
+            k.fn = p1 - 12;
         k.code = k.fn ? kc::fkey : kc::ignore;
         return k;
-    default:
-        k.code = kc::ignore;
-        return k;
+    default: k.code = kc::ignore; return k;
     }
 }
 
 // The key of an SS3 sequence (ESC "O" final).
-key ss3_key(char final) {
+key ss3_key(char final)
+{
     key k;
     switch (final) {
     case 'A': k.code = kc::up; break;
@@ -124,8 +155,17 @@ key ss3_key(char final) {
     case 'D': k.code = kc::left; break;
     case 'H': k.code = kc::home; break;
     case 'F': k.code = kc::end; break;
-    case 'M': k.code = kc::enter; k.single = 13; break;   // Enter of the keypad
-    case 'P': case 'Q': case 'R': case 'S': k.code = kc::fkey; k.fn = final - 'P' + 1; break;
+    case 'M':
+        k.code = kc::enter;
+        k.single = 13;
+        break;  // Enter of the keypad
+    case 'P':
+    case 'Q':
+    case 'R':
+    case 'S':
+        k.code = kc::fkey;
+        k.fn = final - 'P' + 1;
+        break;
     default: k.code = kc::ignore; break;
     }
     return k;
@@ -134,12 +174,15 @@ key ss3_key(char final) {
 // Takes the next key from the front of the bytes.  False when the bytes end
 // inside a key and more may come; with `final` what is there is taken as it
 // stands (an Escape alone is the Esc key).
-bool take_key(std::string& in, key& k, bool final) {
-    if (in.empty()) return false;
+bool take_key(std::string& in, key& k, bool final)
+{
+    if (in.empty())
+        return false;
     const unsigned char b = static_cast<unsigned char>(in[0]);
     if (b == 27) {
         if (in.size() < 2) {
-            if (!final) return false;
+            if (!final)
+                return false;
             in.erase(0, 1);
             k = control_key(27);
             return true;
@@ -151,7 +194,8 @@ bool take_key(std::string& in, key& k, bool final) {
             std::size_t i = 2;
             if (c == '[' && i < in.size() && in[i] == '[') {
                 if (i + 1 >= in.size()) {
-                    if (!final) return false;
+                    if (!final)
+                        return false;
                     in.erase(0, in.size());
                     k = key{};
                     return true;
@@ -165,10 +209,12 @@ bool take_key(std::string& in, key& k, bool final) {
                 }
                 return true;
             }
-            while (i < in.size() && i < 20 && ((in[i] >= '0' && in[i] <= '9') || in[i] == ';')) ++i;
+            while (i < in.size() && i < 20 && ((in[i] >= '0' && in[i] <= '9') || in[i] == ';'))
+                ++i;
             if (i >= in.size()) {
-                if (!final) return false;
-                in.erase(0, in.size());   // a sequence cut short: dropped
+                if (!final)
+                    return false;
+                in.erase(0, in.size());  // a sequence cut short: dropped
                 k = key{};
                 return true;
             }
@@ -176,7 +222,7 @@ bool take_key(std::string& in, key& k, bool final) {
             const std::string params = in.substr(2, i - 2);
             in.erase(0, i + 1);
             if (f < 0x40 || f > 0x7E) {
-                k = key{};   // not a sequence the editor knows
+                k = key{};  // not a sequence the editor knows
                 return true;
             }
             k = c == '[' ? csi_key(params, static_cast<char>(f)) : ss3_key(static_cast<char>(f));
@@ -199,12 +245,17 @@ bool take_key(std::string& in, key& k, bool final) {
     }
     // A character: one byte, or a UTF-8 sequence of two to four.
     std::size_t need = 1;
-    if (b >= 0xF0 && b < 0xF8) need = 4;
-    else if (b >= 0xE0) need = 3;
-    else if (b >= 0xC0) need = 2;
+    if (b >= 0xF0 && b < 0xF8)
+        need = 4;
+    else if (b >= 0xE0)
+        need = 3;
+    else if (b >= 0xC0)
+        need = 2;
     std::size_t have = 1;
-    while (have < need && have < in.size() && continuation(static_cast<unsigned char>(in[have]))) ++have;
-    if (have < need && have == in.size() && !final) return false;
+    while (have < need && have < in.size() && continuation(static_cast<unsigned char>(in[have])))
+        ++have;
+    if (have < need && have == in.size() && !final)
+        return false;
     k = key{};
     k.code = kc::text;
     k.bytes = in.substr(0, have);
@@ -217,21 +268,24 @@ bool take_key(std::string& in, key& k, bool final) {
 
 // One character of the line as the terminal shows it.
 struct shown_char {
-    std::size_t offset;   // in the line
-    std::size_t length;   // bytes in the line
-    std::string text;     // what is written
-    int width;            // columns
+    std::size_t offset;  // in the line
+    std::size_t length;  // bytes in the line
+    std::string text;    // what is written
+    int width;           // columns
 };
 
-unsigned decode(const std::string& s, std::size_t at, std::size_t len) {
+unsigned decode(const std::string& s, std::size_t at, std::size_t len)
+{
     const unsigned char b = static_cast<unsigned char>(s[at]);
     unsigned cp = len == 2 ? b & 0x1F : len == 3 ? b & 0x0F : b & 0x07;
-    for (std::size_t i = 1; i < len; ++i) cp = (cp << 6) | (static_cast<unsigned char>(s[at + i]) & 0x3F);
+    for (std::size_t i = 1; i < len; ++i)
+        cp = (cp << 6) | (static_cast<unsigned char>(s[at + i]) & 0x3F);
     return cp;
 }
 
 // Columns of a code point: combining marks none, East Asian wide forms two.
-int columns_of(unsigned cp) {
+int columns_of(unsigned cp)
+{
     if ((cp >= 0x0300 && cp <= 0x036F) || (cp >= 0x200B && cp <= 0x200F) || (cp >= 0xFE00 && cp <= 0xFE0F))
         return 0;
     if ((cp >= 0x1100 && cp <= 0x115F) || (cp >= 0x2E80 && cp <= 0xA4CF) || (cp >= 0xAC00 && cp <= 0xD7A3) ||
@@ -243,17 +297,22 @@ int columns_of(unsigned cp) {
 }
 
 // The line split into shown characters: control bytes and broken UTF-8 as "?".
-std::vector<shown_char> shown_chars(const std::string& s) {
+std::vector<shown_char> shown_chars(const std::string& s)
+{
     std::vector<shown_char> out;
     std::size_t i = 0;
     while (i < s.size()) {
         const unsigned char b = static_cast<unsigned char>(s[i]);
         std::size_t len = 1;
-        if (b >= 0xF0 && b < 0xF8) len = 4;
-        else if (b >= 0xE0 && b < 0xF0) len = 3;
-        else if (b >= 0xC0 && b < 0xE0) len = 2;
+        if (b >= 0xF0 && b < 0xF8)
+            len = 4;
+        else if (b >= 0xE0 && b < 0xF0)
+            len = 3;
+        else if (b >= 0xC0 && b < 0xE0)
+            len = 2;
         bool whole = i + len <= s.size();
-        for (std::size_t j = 1; whole && j < len; ++j) whole = continuation(static_cast<unsigned char>(s[i + j]));
+        for (std::size_t j = 1; whole && j < len; ++j)
+            whole = continuation(static_cast<unsigned char>(s[i + j]));
         if (b < 32 || b == 127 || (b >= 0x80 && b < 0xC0) || b >= 0xF8 || !whole) {
             out.push_back({i, 1, "?", 1});
             ++i;
@@ -271,23 +330,27 @@ std::vector<shown_char> shown_chars(const std::string& s) {
 enum class mode { idle, edit, more };
 
 struct editor_t {
-    std::string in;                 // bytes read from the terminal, not yet taken
+    std::string in;  // bytes read from the terminal, not yet taken
     mode m = mode::idle;
     term_result result = term_result::keys;
-    bool done = false;              // the wait of this session has its answer
-    bool waiting_since_set = false; // the bytes end inside a key
+    bool done = false;               // the wait of this session has its answer
+    bool waiting_since_set = false;  // the bytes end inside a key
     std::uint32_t waiting_since = 0;
-    std::size_t hscroll = 0;        // the first character shown, when the line is wider than the terminal
-    bool dirty = false;             // the line changed since it was drawn
+    std::size_t hscroll = 0;  // the first character shown, when the line is wider than the terminal
+    bool dirty = false;       // the line changed since it was drawn
 };
 editor_t ed;
 
-void write_out(const std::string& s) {
-    if (!s.empty()) plat_write(1, s.data(), s.size());
+void write_out(const std::string& s)
+{
+    if (!s.empty())
+        plat_write(1, s.data(), s.size());
 }
 
-std::string move_right(int n) {
-    if (n <= 0) return {};
+std::string move_right(int n)
+{
+    if (n <= 0)
+        return {};
     char buf[24];
     std::snprintf(buf, sizeof buf, "\x1b[%dC", n);
     return buf;
@@ -295,12 +358,15 @@ std::string move_right(int n) {
 
 // Draws the line after the prompt.  A line wider than the room left on the
 // terminal's row scrolls sideways so that the caret stays in view.
-void draw() {
+void draw()
+{
     const int start = out_termcolumn();
     int cols = plat_term_columns();
-    if (cols <= 0) cols = 80;
-    int room = cols - start - 1;   // the last column stays free: no wrap
-    if (room < 1) room = 1;
+    if (cols <= 0)
+        cols = 80;
+    int room = cols - start - 1;  // the last column stays free: no wrap
+    if (room < 1)
+        room = 1;
     const auto chars = shown_chars(cmdline.text);
     std::size_t caret_index = chars.size();
     for (std::size_t i = 0; i < chars.size(); ++i)
@@ -310,19 +376,23 @@ void draw() {
         }
     auto width = [&](std::size_t from, std::size_t to) {
         int w = 0;
-        for (std::size_t i = from; i < to; ++i) w += chars[i].width;
+        for (std::size_t i = from; i < to; ++i)
+            w += chars[i].width;
         return w;
     };
     if (width(0, chars.size()) < room) {
         ed.hscroll = 0;
     } else {
-        if (ed.hscroll > caret_index) ed.hscroll = caret_index;
-        while (ed.hscroll < caret_index && width(ed.hscroll, caret_index) >= room) ++ed.hscroll;
+        if (ed.hscroll > caret_index)
+            ed.hscroll = caret_index;
+        while (ed.hscroll < caret_index && width(ed.hscroll, caret_index) >= room)
+            ++ed.hscroll;
     }
     std::string s = "\r" + move_right(start);
     int used = 0;
     for (std::size_t i = ed.hscroll; i < chars.size(); ++i) {
-        if (used + chars[i].width > room) break;
+        if (used + chars[i].width > room)
+            break;
         s += chars[i].text;
         used += chars[i].width;
     }
@@ -332,10 +402,12 @@ void draw() {
 
 // The line as it ends: all of it (the terminal wraps a long one), then a new
 // line.  The echo of the line reader is then already on the screen.
-void draw_final() {
+void draw_final()
+{
     const int start = out_termcolumn();
     std::string s = "\r" + move_right(start);
-    for (const auto& c : shown_chars(cmdline.text)) s += c.text;
+    for (const auto& c : shown_chars(cmdline.text))
+        s += c.text;
     s += "\x1b[K\r\n";
     write_out(s);
     ed.hscroll = 0;
@@ -344,13 +416,15 @@ void draw_final() {
 // Takes the line off the screen, leaving the prompt.
 void erase_line() { write_out("\r" + move_right(out_termcolumn()) + "\x1b[K"); }
 
-void finish(term_result r) {
+void finish(term_result r)
+{
     ed.result = r;
     ed.done = true;
 }
 
 // One key at the prompt.
-void edit_key(const key& k) {
+void edit_key(const key& k)
+{
     switch (k.code) {
     case kc::text: cmdline_insert(k.bytes); break;
     case kc::enter:
@@ -361,8 +435,10 @@ void edit_key(const key& k) {
     case kc::tab: {
         bool refused = false;
         const std::string add = cmdw_completion(cmdline.text, cmdline.caret, refused);
-        if (refused) con_beep();
-        else if (!add.empty()) cmdline_insert(add);
+        if (refused)
+            con_beep();
+        else if (!add.empty())
+            cmdline_insert(add);
         break;
     }
     case kc::backspace: cmdline_backspace(); break;
@@ -376,17 +452,23 @@ void edit_key(const key& k) {
         cmdline.text.erase(0, cmdline.caret);
         cmdline.caret = 0;
         break;
-    case kc::up: case kc::pgup: case kc::recall:
-        if (k.shift) return;   // Shift scrolls the Results window: the terminal's own
+    case kc::up:
+    case kc::pgup:
+    case kc::recall:
+        if (k.shift)
+            return;  // Shift scrolls the Results window: the terminal's own
         cmdline_recall(+1);
         break;
-    case kc::down: case kc::pgdn:
-        if (k.shift) return;
+    case kc::down:
+    case kc::pgdn:
+        if (k.shift)
+            return;
         cmdline_recall(-1);
         break;
     case kc::esc: cmdline_settext(""); break;
     case kc::fkey: {
-        if (k.fn < 1 || k.fn > 9) return;   // F10 and above have no macro here
+        if (k.fn < 1 || k.fn > 9)
+            return;  // F10 and above have no macro here
         std::string text = cmdw_fkeytext(k.fn);
         if (!text.empty() && text.back() == '\r') {
             // A macro ending in ";" runs the whole line at once.
@@ -424,15 +506,18 @@ void edit_key(const key& k) {
 }
 
 // One key at --more--: a character goes into the queue and ends the wait.
-void more_key(const key& k) {
-    if (k.single < 0) return;   // the arrow and function keys answer nothing
+void more_key(const key& k)
+{
+    if (k.single < 0)
+        return;  // the arrow and function keys answer nothing
     con_pushkey(k.code == kc::enter ? 13 : k.single);
     ed.done = true;
 }
 
 // Takes the keys of the bytes read so far while a wait is on; the line is
 // drawn once for all of them (a paste is many keys).
-void process(bool final) {
+void process(bool final)
+{
     while (ed.m != mode::idle && !ed.done) {
         key k;
         if (!take_key(ed.in, k, final)) {
@@ -443,17 +528,22 @@ void process(bool final) {
             break;
         }
         ed.waiting_since_set = false;
-        if (ed.m == mode::edit) edit_key(k);
-        else more_key(k);
+        if (ed.m == mode::edit)
+            edit_key(k);
+        else
+            more_key(k);
     }
-    if (ed.dirty && ed.m == mode::edit && !ed.done) draw();
+    if (ed.dirty && ed.m == mode::edit && !ed.done)
+        draw();
     ed.dirty = false;
 }
 
 }  // namespace
 
-bool term_editor_usable() {
-    if (con_terminalended() || interp_state.batch || !plat_isatty(0) || !plat_isatty(1)) return false;
+bool term_editor_usable()
+{
+    if (con_terminalended() || interp_state.batch || !plat_isatty(0) || !plat_isatty(1))
+        return false;
     // A terminal that cannot move its cursor keeps its own line editing.
     const char* term = plat_getenv("TERM");
     return term && *term && std::string(term) != "dumb";
@@ -461,34 +551,45 @@ bool term_editor_usable() {
 
 bool term_takes_bytes() { return term_editor_usable(); }
 
-std::size_t term_room() {
+std::size_t term_room()
+{
     const std::size_t cap = mac_conslen();
     return ed.in.size() < cap ? cap - ed.in.size() : 0;
 }
 
-void term_feed(const unsigned char* bytes, std::size_t n) {
-    if (n == 0) ed.in += '\x04';   // Ctrl-D on a line of the terminal's own editing
-    else ed.in.append(reinterpret_cast<const char*>(bytes), n);
+void term_feed(const unsigned char* bytes, std::size_t n)
+{
+    if (n == 0)
+        ed.in += '\x04';  // Ctrl-D on a line of the terminal's own editing
+    else
+        ed.in.append(reinterpret_cast<const char*>(bytes), n);
     process(false);
 }
 
-int term_waitms() {
-    if (ed.m == mode::idle || !ed.waiting_since_set) return -1;
+int term_waitms()
+{
+    if (ed.m == mode::idle || !ed.waiting_since_set)
+        return -1;
     const std::uint32_t passed = pal_ticks() - ed.waiting_since;
     return passed >= ESCAPE_WAIT_MS ? 0 : static_cast<int>(ESCAPE_WAIT_MS - passed);
 }
 
-void term_tick() {
-    if (ed.m == mode::idle || !ed.waiting_since_set) return;
-    if (pal_ticks() - ed.waiting_since < ESCAPE_WAIT_MS) return;
+void term_tick()
+{
+    if (ed.m == mode::idle || !ed.waiting_since_set)
+        return;
+    if (pal_ticks() - ed.waiting_since < ESCAPE_WAIT_MS)
+        return;
     ed.waiting_since_set = false;
     process(true);
 }
 
 bool term_typedahead() { return !ed.in.empty() || !cmdline.text.empty(); }
 
-term_result term_editline(const std::string& partial) {
-    if (!plat_term_keymode()) return term_result::unavailable;
+term_result term_editline(const std::string& partial)
+{
+    if (!plat_term_keymode())
+        return term_result::unavailable;
     ed.m = mode::edit;
     ed.done = false;
     ed.result = term_result::keys;
@@ -512,7 +613,8 @@ term_result term_editline(const std::string& partial) {
     // could stop (the interpreter clears it before the next command anyway),
     // so it is cleared, and Ctrl-C works here at once; a line read for a
     // running command leaves it to that command.
-    if (break_rc != 0 && !interp_state.busy) brk_clear();
+    if (break_rc != 0 && !interp_state.busy)
+        brk_clear();
     const bool stale_break = break_rc != 0;
     while (!ed.done) {
         if (brk_terminate) {
@@ -545,7 +647,8 @@ term_result term_editline(const std::string& partial) {
         pal_msg msg;
         if (pal_peekmessage(msg, 0, PM_REMOVE)) {
             win_state.last_wparam = static_cast<int>(msg.wparam);
-            if (msg.message != WM_QUIT) con_dispatchmsg(msg);
+            if (msg.message != WM_QUIT)
+                con_dispatchmsg(msg);
         } else {
             pal_pump(term_waitms());
         }
@@ -557,13 +660,16 @@ term_result term_editline(const std::string& partial) {
     return ed.result;
 }
 
-int term_onekey(const std::function<int()>& wait) {
+int term_onekey(const std::function<int()>& wait)
+{
     // No wait while something is typed or queued: it answers for itself.
-    if (ed.m != mode::idle || term_typedahead() || con_keypending() || win_modalstate == 1) return ' ';
+    if (ed.m != mode::idle || term_typedahead() || con_keypending() || win_modalstate == 1)
+        return ' ';
     // Without the line editor (a terminal that cannot move its cursor) key
     // mode is for this wait alone.
     const bool keyed = plat_term_inkeymode();
-    if (!plat_term_keymode()) return ' ';
+    if (!plat_term_keymode())
+        return ' ';
     ed.m = mode::more;
     ed.done = false;
     ed.waiting_since_set = false;
@@ -571,7 +677,8 @@ int term_onekey(const std::function<int()>& wait) {
     const int answer = wait();
     ed.m = mode::idle;
     ed.done = false;
-    if (!keyed) plat_term_restore();
+    if (!keyed)
+        plat_term_restore();
     return answer;
 }
 

@@ -26,7 +26,7 @@ namespace {
 
 varw_target target;
 
-constexpr int HEADER = 18;          // the header strip's height
+constexpr int HEADER = 18;           // the header strip's height
 constexpr unsigned HOVER_TIMER = 4;  // restarted on every move; 25 ms
 
 struct variables_window {
@@ -34,15 +34,15 @@ struct variables_window {
     pal_hwnd pane = 0;
     bool floating = false;
     bool created = false;
-    bool alone = false;         // closed by itself, not with the desk
-    int rowheight = 13;         // the list font's character height and external leading
-    int charwidth = 5;          // its average character width
-    int top = 0;                // index (among shown variables) of the first visible row
-    int page = 0;               // fully visible rows - 1
-    int hover = -1;             // the hovered row
+    bool alone = false;  // closed by itself, not with the desk
+    int rowheight = 13;  // the list font's character height and external leading
+    int charwidth = 5;   // its average character width
+    int top = 0;         // index (among shown variables) of the first visible row
+    int page = 0;        // fully visible rows - 1
+    int hover = -1;      // the hovered row
     bool hovering = false;
     bool pressed = false;
-    int mx = -1, my = -1;       // the pointer's last position in the pane
+    int mx = -1, my = -1;  // the pointer's last position in the pane
 };
 variables_window vw;
 
@@ -50,15 +50,18 @@ int slot() { return vw.floating ? WPL_VARIABLES : WPL_VARIABLES_DOCKED; }
 bool pane_alive() { return vw.pane && pal_iswindow(vw.pane); }
 int pitch() { return vw.rowheight + 2; }
 
-void measure() {
+void measure()
+{
     const pal_textmetric tm = pal_fontmetrics(win_state.font_var_set ? win_state.font_var : side_default_font());
     vw.rowheight = std::max(1, tm.height + tm.externalleading);
     vw.charwidth = std::max(1, tm.avecharwidth);
 }
 
-void load_font() {
+void load_font()
+{
     win_state.font_var_set = !win_loadfont("Varwind", win_state.font_var);
-    if (!win_state.font_var_set) win_state.font_var = side_default_font();
+    if (!win_state.font_var_set)
+        win_state.font_var = side_default_font();
     measure();
 }
 
@@ -67,20 +70,24 @@ int shown_count() { return shown_variables().count; }
 // The variable number of the i-th shown variable (0-based), 0 beyond the end.
 int variable_at(int i) { return shown_variables().at(i); }
 
-void clamp_top(const shown_variables& sv = shown_variables()) {
+void clamp_top(const shown_variables& sv = shown_variables())
+{
     vw.top = std::min(vw.top, sv.count - vw.page);
     vw.top = std::max(vw.top, 0);
 }
 
-void set_scrollbar(int max, int page, int pos) {
+void set_scrollbar(int max, int page, int pos)
+{
     pal_setprop(vw.pane, "scrollmax", max);
     pal_setprop(vw.pane, "scrollpage", page);
     pal_setprop(vw.pane, "scrollpos", pos);
     pal_showscrollbar(vw.pane, 1, max > 0 && page <= max);
 }
 
-void paint_list() {
-    if (!pane_alive()) return;
+void paint_list()
+{
+    if (!pane_alive())
+        return;
     const pal_rect c = pal_getclientrect(vw.pane);
     const int p = pitch();
     vw.page = c.bottom / p - 1;
@@ -94,7 +101,8 @@ void paint_list() {
     char label[200];
     for (int i = 0; i <= vw.page; ++i) {
         const int v = sv.at(vw.top + i);
-        if (!v) break;
+        if (!v)
+            break;
         const int y = 1 + i * p;
         std::string name = var_name(v);
         name.resize(32, ' ');
@@ -113,32 +121,40 @@ void paint_list() {
         pal_draw_text(vw.pane, labelx, y, var_getlabeln(v, label, sizeof label), colour);
     }
     const int shown = sv.count;
-    if (shown > vw.page + 1) set_scrollbar(shown - 1, vw.page, vw.top);
-    else set_scrollbar(0, 0, 0);
+    if (shown > vw.page + 1)
+        set_scrollbar(shown - 1, vw.page, vw.top);
+    else
+        set_scrollbar(0, 0, 0);
 }
 
-void repaint_pane() {
-    if (!pane_alive()) return;
+void repaint_pane()
+{
+    if (!pane_alive())
+        return;
     pal_invalidaterect(vw.pane, nullptr, true);
     pal_updatewindow(vw.pane);
 }
 
-void paint_header(pal_hwnd h) {
+void paint_header(pal_hwnd h)
+{
     pal_draw_clear(h);
     const pal_rect c = pal_getclientrect(h);
     pal_draw_fill(h, {0, 0, c.right, HEADER}, pal_getsyscolor(COLOR_BTNFACE));
     pal_draw_text(h, 2, 2, std::string("Target: ") + target.label, pal_getsyscolor(COLOR_WINDOWTEXT));
 }
 
-void focus_frame() {
+void focus_frame()
+{
     if (vw.frame && pal_iswindow(vw.frame)) {
         pal_bringwindowtotop(vw.frame);
         pal_setfocus(vw.frame);
     }
 }
 
-void fontdialog() {
-    if (!side_choosefont(vw.frame, win_state.font_var, win_state.font_var_set)) return;
+void fontdialog()
+{
+    if (!side_choosefont(vw.frame, win_state.font_var, win_state.font_var_set))
+        return;
     measure();
     repaint_pane();
 }
@@ -148,13 +164,16 @@ int row_at(int y) { return y < 0 ? -1 : y / pitch(); }
 // Hovering: the pane's timer restarts on every move; a tick acts as a move
 // at the pointer's last position.  The view reports a pointer that left the
 // pane with WM_MOUSELEAVE, which ends hovering.
-void restart_timer() {
-    if (pal_hasprop(vw.pane, "timer")) pal_killtimer(vw.pane, static_cast<std::uintptr_t>(pal_getprop(vw.pane, "timer")));
+void restart_timer()
+{
+    if (pal_hasprop(vw.pane, "timer"))
+        pal_killtimer(vw.pane, static_cast<std::uintptr_t>(pal_getprop(vw.pane, "timer")));
     pal_settimer(vw.pane, HOVER_TIMER, 25);
     pal_setprop(vw.pane, "timer", HOVER_TIMER);
 }
 
-void stop_hover() {
+void stop_hover()
+{
     pal_killtimer(vw.pane, HOVER_TIMER);
     pal_removeprop(vw.pane, "timer");
     vw.hovering = false;
@@ -164,7 +183,8 @@ void stop_hover() {
     }
 }
 
-void hover() {
+void hover()
+{
     restart_timer();
     const pal_rect c = pal_getclientrect(vw.pane);
     if (vw.mx < 0 || vw.my < 0 || vw.mx >= c.right || vw.my >= c.bottom) {
@@ -182,16 +202,20 @@ void hover() {
     }
 }
 
-void press() {
-    if (win_modalstate != 0) return;
+void press()
+{
+    if (win_modalstate != 0)
+        return;
     vw.pressed = true;
     repaint_pane();
 }
 
-void click(int y) {
+void click(int y)
+{
     restart_timer();
     vw.hovering = true;
-    if (win_modalstate != 0) return;
+    if (win_modalstate != 0)
+        return;
     vw.pressed = false;
     const int v = variable_at(vw.top + row_at(y));
     if (!v) {
@@ -202,32 +226,36 @@ void click(int y) {
     repaint_pane();
 }
 
-void scroll(unsigned code, int pos) {
+void scroll(unsigned code, int pos)
+{
     switch (code) {
-    case 0: --vw.top; break;                          // line up
-    case 1: ++vw.top; break;                          // line down
-    case 2: vw.top -= std::max(vw.page - 1, 1); break;   // page up
-    case 3: vw.top += std::max(vw.page - 1, 1); break;   // page down
-    case 4:                                           // thumb position
-    case 5: vw.top = pos; break;                      // thumb tracking
-    case 6: vw.top = 0; break;                        // top
-    case 7: vw.top = shown_count() - vw.page; break;  // bottom
+    case 0: --vw.top; break;                            // line up
+    case 1: ++vw.top; break;                            // line down
+    case 2: vw.top -= std::max(vw.page - 1, 1); break;  // page up
+    case 3: vw.top += std::max(vw.page - 1, 1); break;  // page down
+    case 4:                                             // thumb position
+    case 5: vw.top = pos; break;                        // thumb tracking
+    case 6: vw.top = 0; break;                          // top
+    case 7: vw.top = shown_count() - vw.page; break;    // bottom
     default: return;
     }
     clamp_top();
     repaint_pane();
 }
 
-void popupmenu(pal_lparam lp) {
+void popupmenu(pal_lparam lp)
+{
     const pal_hmenu m = pal_createpopupmenu();
     pal_appendmenu(m, MF_STRING, SC_FONT, "&Font...");
     const pal_point at = pal_clienttoscreen(vw.pane, {pal_xparam(lp), pal_yparam(lp)});
     const int id = pal_trackpopupmenu(m, TPM_RETURNCMD, at.x, at.y, vw.pane);
     pal_destroymenu(m);
-    if (id == static_cast<int>(SC_FONT)) fontdialog();
+    if (id == static_cast<int>(SC_FONT))
+        fontdialog();
 }
 
-pal_lresult listproc(pal_hwnd h, unsigned msg, pal_wparam wp, pal_lparam lp) {
+pal_lresult listproc(pal_hwnd h, unsigned msg, pal_wparam wp, pal_lparam lp)
+{
     switch (msg) {
     case WM_CREATE:
         vw.pane = h;
@@ -242,7 +270,8 @@ pal_lresult listproc(pal_hwnd h, unsigned msg, pal_wparam wp, pal_lparam lp) {
         hover();
         return 0;
     case WM_TIMER:
-        if (wp == HOVER_TIMER) hover();
+        if (wp == HOVER_TIMER)
+            hover();
         return 0;
     case WM_MOUSELEAVE:
         vw.mx = vw.my = -1;
@@ -259,12 +288,14 @@ pal_lresult listproc(pal_hwnd h, unsigned msg, pal_wparam wp, pal_lparam lp) {
     case WM_CHAR: return varw_totarget(msg, wp, lp);
     case WM_RBUTTONDOWN: popupmenu(lp); return 0;
     case WM_COMMAND:
-        if (pal_loword(wp) == SC_FONT) fontdialog();
+        if (pal_loword(wp) == SC_FONT)
+            fontdialog();
         return 0;
     case WM_NCLBUTTONDOWN: focus_frame(); return pal_defwindowproc(h, msg, wp, lp);
     case WM_MOUSEWHEEL: win_wheel(h, static_cast<int>(static_cast<std::int16_t>(pal_hiword(wp)))); return 0;
     case WM_DESTROY:
-        for (const std::string& p : pal_propnames(h)) pal_removeprop(h, p.c_str());
+        for (const std::string& p : pal_propnames(h))
+            pal_removeprop(h, p.c_str());
         vw.pane = 0;
         vw.hover = -1;
         vw.hovering = vw.pressed = false;
@@ -275,16 +306,17 @@ pal_lresult listproc(pal_hwnd h, unsigned msg, pal_wparam wp, pal_lparam lp) {
 
 void store(pal_hwnd frame, bool size_only) { side_storeplacement(slot(), frame, size_only); }
 
-pal_lresult frameproc(pal_hwnd h, unsigned msg, pal_wparam wp, pal_lparam lp) {
+pal_lresult frameproc(pal_hwnd h, unsigned msg, pal_wparam wp, pal_lparam lp)
+{
     switch (msg) {
     case WM_CREATE: {
         vw.frame = h;
         load_font();
         const pal_rect c = pal_getclientrect(h);
-        vw.pane = pal_createwindow(0, WCLASS_VARIABLES_LIST, "",
-                                   WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | WS_VSCROLL, 0, HEADER, c.right,
-                                   std::max(0, c.bottom - HEADER), h, 0);
-        if (!vw.pane) return -1;
+        vw.pane = pal_createwindow(0, WCLASS_VARIABLES_LIST, "", WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | WS_VSCROLL,
+                                   0, HEADER, c.right, std::max(0, c.bottom - HEADER), h, 0);
+        if (!vw.pane)
+            return -1;
         const pal_hmenu sys = pal_getsystemmenu(h, false);
         pal_appendmenu(sys, MF_SEPARATOR, 0, nullptr);
         pal_appendmenu(sys, MF_STRING, SC_FONT, "&Font...");
@@ -301,14 +333,13 @@ pal_lresult frameproc(pal_hwnd h, unsigned msg, pal_wparam wp, pal_lparam lp) {
         pal_destroywindow(h);
         vw.alone = false;
         return 0;
-    case WM_MOVE:
-        store(h, false);
-        return pal_defwindowproc(h, msg, wp, lp);
+    case WM_MOVE: store(h, false); return pal_defwindowproc(h, msg, wp, lp);
     case WM_SIZE: {
         store(h, true);
         const int w = static_cast<int>(pal_loword(static_cast<std::uintptr_t>(lp)));
         const int hh = static_cast<int>(pal_hiword(static_cast<std::uintptr_t>(lp)));
-        if (pane_alive()) pal_movewindow(vw.pane, 0, HEADER, w, std::max(0, hh - HEADER), true);
+        if (pane_alive())
+            pal_movewindow(vw.pane, 0, HEADER, w, std::max(0, hh - HEADER), true);
         paint_header(h);
         return 0;
     }
@@ -316,9 +347,7 @@ pal_lresult frameproc(pal_hwnd h, unsigned msg, pal_wparam wp, pal_lparam lp) {
     case WM_LBUTTONDOWN:
     case WM_NCLBUTTONDOWN: focus_frame(); return pal_defwindowproc(h, msg, wp, lp);
     case WM_KEYDOWN: return side_keydown(h, msg, wp, lp);
-    case WM_CHAR:
-        cmdw_show();
-        return varw_totarget(msg, wp, lp);
+    case WM_CHAR: cmdw_show(); return varw_totarget(msg, wp, lp);
     case WM_SYSKEYDOWN:
     case WM_SYSKEYUP:
     case WM_SYSCHAR: return side_syskey(msg, wp, lp);
@@ -337,12 +366,15 @@ pal_lresult frameproc(pal_hwnd h, unsigned msg, pal_wparam wp, pal_lparam lp) {
         }
         return 0;
     case WM_MOUSEWHEEL:
-        if (pane_alive()) return pal_sendmessage(vw.pane, msg, wp, lp);
+        if (pane_alive())
+            return pal_sendmessage(vw.pane, msg, wp, lp);
         return 0;
     case WM_PASTE: side_paste(); return 0;
     case WM_USER:
-        if (wp == 1) win_savefont("Varwind", win_state.font_var);
-        else if (wp == 2) load_font();
+        if (wp == 1)
+            win_savefont("Varwind", win_state.font_var);
+        else if (wp == 2)
+            load_font();
         else if (wp == 3) {
             win_state.font_var = side_default_font();
             win_state.font_var_set = false;
@@ -360,7 +392,8 @@ void command_insert(const char* text, pal_hwnd) { cmdw_insert(text); }
 
 // ---- The variable target ----------------------------------------------------------------------
 
-void varw_settarget(const varw_target* t) {
+void varw_settarget(const varw_target* t)
+{
     if (t) {
         target = *t;
         target.label[sizeof target.label - 1] = '\0';
@@ -373,31 +406,41 @@ void varw_settarget(const varw_target* t) {
     }
 }
 
-void varw_gettarget(varw_target* t) {
-    if (t) *t = target;
+void varw_gettarget(varw_target* t)
+{
+    if (t)
+        *t = target;
 }
 
-void varw_cleartarget(varw_target* t) {
-    if (!t) return;
+void varw_cleartarget(varw_target* t)
+{
+    if (!t)
+        return;
     t->label[0] = '\0';
     t->callback = nullptr;
     t->window = 0;
 }
 
-void varw_sendtarget(const char* text) {
-    if (!target.callback) return;
+void varw_sendtarget(const char* text)
+{
+    if (!target.callback)
+        return;
     target.callback(text, target.window);
-    if (target.window && pal_iswindow(target.window)) pal_setfocus(target.window);
+    if (target.window && pal_iswindow(target.window))
+        pal_setfocus(target.window);
 }
 
-pal_lresult varw_totarget(unsigned msg, pal_wparam wp, pal_lparam lp) {
-    if (!target.window || !pal_iswindow(target.window)) return 0;
+pal_lresult varw_totarget(unsigned msg, pal_wparam wp, pal_lparam lp)
+{
+    if (!target.window || !pal_iswindow(target.window))
+        return 0;
     const pal_lresult r = pal_sendmessage(target.window, msg, wp, lp);
     pal_setfocus(target.window);
     return r;
 }
 
-void varw_commandtarget(pal_hwnd edit) {
+void varw_commandtarget(pal_hwnd edit)
+{
     varw_target t;
     std::strcpy(t.label, "Command Window");
     t.callback = command_insert;
@@ -407,28 +450,35 @@ void varw_commandtarget(pal_hwnd edit) {
 
 // ---- The window ----------------------------------------------------------------------------------
 
-void varw_register() {
+void varw_register()
+{
     pal_registerclass(side_windowclass(WCLASS_VARIABLES, frameproc));
     pal_registerclass(side_windowclass(WCLASS_VARIABLES_LIST, listproc));
     varw_commandtarget(cmdw_edit());
 }
 
-void varw_place(int force) {
+void varw_place(int force)
+{
     if (win_placeside(slot(), vw.frame, vw.floating, WCLASS_VARIABLES, "Variables", force)) {
         vw.created = true;
         repaint_pane();
     }
 }
 
-void varw_show() {
-    if (!vw.frame || !pal_iswindow(vw.frame)) varw_place(1);
+void varw_show()
+{
+    if (!vw.frame || !pal_iswindow(vw.frame))
+        varw_place(1);
     focus_frame();
 }
 
-void varw_setfloat(int flag) {
+void varw_setfloat(int flag)
+{
     const bool f = flag != 0;
-    if (f == vw.floating) return;
-    if (vw.frame && pal_iswindow(vw.frame)) pal_destroywindow(vw.frame);
+    if (f == vw.floating)
+        return;
+    if (vw.frame && pal_iswindow(vw.frame))
+        pal_destroywindow(vw.frame);
     vw.floating = f;
     settings.varwindow = f;
     win_state.varfloat = f;
@@ -437,7 +487,8 @@ void varw_setfloat(int flag) {
 
 void varw_repaint() { repaint_pane(); }
 
-void varw_setfont() {
+void varw_setfont()
+{
     measure();
     repaint_pane();
 }

@@ -18,7 +18,7 @@ namespace {
 constexpr const char* POPUP_CLASS = "vlhwnd";
 constexpr const char* LIST_CLASS = "vlwinhwnd";
 constexpr unsigned LEAVE_TIMER = 2;
-constexpr unsigned WM_NCMOUSEMOVE = 0x00A0, WM_NCRBUTTONDOWN = 0x00A4;   // every 100 ms while the list is shown
+constexpr unsigned WM_NCMOUSEMOVE = 0x00A0, WM_NCRBUTTONDOWN = 0x00A4;  // every 100 ms while the list is shown
 
 struct droplist {
     int top = 0;        // first visible row
@@ -30,7 +30,8 @@ struct droplist {
 pal_hwnd popup = 0, list = 0;
 droplist info;
 
-int rowheight() {
+int rowheight()
+{
     pal_logfont f;
     f.height = -11;
     f.face = "MS Shell Dlg";
@@ -45,8 +46,10 @@ int variable_of(int k) { return shown_variables().at(k - 1); }
 
 varw_dropcontrol* control() { return reinterpret_cast<varw_dropcontrol*>(pal_getwindowlong(popup, GWL_USERDATA)); }
 
-void paint() {
-    if (!list) return;
+void paint()
+{
+    if (!list)
+        return;
     const pal_rect c = pal_getclientrect(list);
     const int rh = rowheight();
     info.page = std::max(1, c.bottom / rh);
@@ -57,7 +60,8 @@ void paint() {
     for (int i = 0; i < info.page; ++i) {
         const int k = info.top + i + 1;
         const int v = sv.at(k - 1);
-        if (!v) break;
+        if (!v)
+            break;
         std::string name = var_name(v);
         name.resize(std::max<std::size_t>(name.size(), 32), ' ');
         std::uint32_t ink = pal_getsyscolor(COLOR_WINDOWTEXT);
@@ -74,33 +78,40 @@ void paint() {
     pal_showscrollbar(list, 1, bar);
 }
 
-void repaint() {
-    if (!list) return;
+void repaint()
+{
+    if (!list)
+        return;
     pal_invalidaterect(list, nullptr, true);
     pal_updatewindow(list);
 }
 
-void set_top(int t) {
-    info.top = std::clamp(t, 0, std::max(0, count() - info.page));
-}
+void set_top(int t) { info.top = std::clamp(t, 0, std::max(0, count() - info.page)); }
 
-void select(int k) {
-    if (k == info.selected || k < 1 || k > count()) return;
+void select(int k)
+{
+    if (k == info.selected || k < 1 || k > count())
+        return;
     info.selected = k;
     repaint();
 }
 
 void select_at(int y) { select(info.top + y / rowheight() + 1); }
 
-void close_popup() {
-    if (pal_getcapture() == list) pal_releasecapture();
+void close_popup()
+{
+    if (pal_getcapture() == list)
+        pal_releasecapture();
     pal_showwindow(popup, SW_HIDE);
 }
 
-void choose(int k) {
-    if (win_modalstate != 0) return;
+void choose(int k)
+{
+    if (win_modalstate != 0)
+        return;
     const int v = variable_of(k);
-    if (!v) return;
+    if (!v)
+        return;
     varw_sendtarget((std::string(" ") + var_name(v)).c_str());
     const varw_dropcontrol* ctl = control();
     if (ctl && ctl->varname == 1) {
@@ -112,12 +123,15 @@ void choose(int k) {
 }
 
 // Scrolls the selected item into view (as the top row when it is outside).
-void show_selected() {
-    if (info.selected < info.top + 1 || info.selected > info.top + info.page) set_top(info.selected - 1);
+void show_selected()
+{
+    if (info.selected < info.top + 1 || info.selected > info.top + info.page)
+        set_top(info.selected - 1);
 }
 
 // Navigation keys; false for a key the list does not take.
-bool dropkey(unsigned vk) {
+bool dropkey(unsigned vk)
+{
     const int n = count();
     const int first = info.top + 1, last = std::min(info.top + info.page, n);
     switch (vk) {
@@ -128,11 +142,13 @@ bool dropkey(unsigned vk) {
         choose(info.selected);
         return true;
     case VK_PRIOR:
-        if (info.selected == first) set_top(info.top - (info.page - 1));
+        if (info.selected == first)
+            set_top(info.top - (info.page - 1));
         info.selected = info.top + 1;
         break;
     case VK_NEXT:
-        if (info.selected == last) set_top(info.top + (info.page - 1));
+        if (info.selected == last)
+            set_top(info.top + (info.page - 1));
         info.selected = std::min(info.top + info.page, n);
         break;
     case VK_END:
@@ -144,13 +160,17 @@ bool dropkey(unsigned vk) {
         info.selected = 1;
         break;
     case VK_UP:
-        if (info.selected < 2) return true;
-        if (info.selected == first) set_top(info.top - 1);
+        if (info.selected < 2)
+            return true;
+        if (info.selected == first)
+            set_top(info.top - 1);
         --info.selected;
         break;
     case VK_DOWN:
-        if (info.selected >= n) return true;
-        if (info.selected == last) set_top(info.top + 1);
+        if (info.selected >= n)
+            return true;
+        if (info.selected == last)
+            set_top(info.top + 1);
         ++info.selected;
         break;
     default: return false;
@@ -159,15 +179,18 @@ bool dropkey(unsigned vk) {
     return true;
 }
 
-void leave_check(pal_hwnd h) {
+void leave_check(pal_hwnd h)
+{
     if (!pal_iswindowvisible(h)) {
         pal_killtimer(h, LEAVE_TIMER);
         return;
     }
-    if (!info.inside) pal_postmessage(h, WM_MOUSELEAVE);
+    if (!info.inside)
+        pal_postmessage(h, WM_MOUSELEAVE);
 }
 
-pal_lresult listproc(pal_hwnd h, unsigned msg, pal_wparam wp, pal_lparam lp) {
+pal_lresult listproc(pal_hwnd h, unsigned msg, pal_wparam wp, pal_lparam lp)
+{
     switch (msg) {
     case WM_CREATE: list = h; return 0;
     case WM_PAINT: paint(); return 0;
@@ -176,7 +199,8 @@ pal_lresult listproc(pal_hwnd h, unsigned msg, pal_wparam wp, pal_lparam lp) {
         const pal_rect c = pal_getclientrect(h);
         const int x = pal_xparam(lp), y = pal_yparam(lp);
         if (x >= 0 && y >= 0 && x < c.right && y < c.bottom) {
-            if (pal_getcapture() == h) pal_releasecapture();
+            if (pal_getcapture() == h)
+                pal_releasecapture();
             info.inside = true;
             pal_settimer(h, LEAVE_TIMER, 100);
             select_at(y);
@@ -186,7 +210,8 @@ pal_lresult listproc(pal_hwnd h, unsigned msg, pal_wparam wp, pal_lparam lp) {
         return 0;
     }
     case WM_TIMER:
-        if (wp == LEAVE_TIMER) leave_check(h);
+        if (wp == LEAVE_TIMER)
+            leave_check(h);
         return 0;
     case WM_USER: pal_settimer(h, LEAVE_TIMER, 100); return 0;
     case WM_MOUSELEAVE:
@@ -194,28 +219,38 @@ pal_lresult listproc(pal_hwnd h, unsigned msg, pal_wparam wp, pal_lparam lp) {
         info.inside = false;
         return 0;
     case WM_NCMOUSEMOVE:
-        if (pal_getcapture() != h) info.inside = true;
+        if (pal_getcapture() != h)
+            info.inside = true;
         return 0;
     case WM_LBUTTONDOWN:
     case WM_NCLBUTTONDOWN:
-        if (pal_getcapture() == h) pal_releasecapture();
+        if (pal_getcapture() == h)
+            pal_releasecapture();
         if (!info.inside) {
             close_popup();
             return 0;
         }
-        if (msg == WM_LBUTTONDOWN && info.top + pal_yparam(lp) / rowheight() + 1 > count()) pal_setfocus(popup);
+        if (msg == WM_LBUTTONDOWN && info.top + pal_yparam(lp) / rowheight() + 1 > count())
+            pal_setfocus(popup);
         return msg == WM_NCLBUTTONDOWN ? pal_defwindowproc(h, msg, wp, lp) : 0;
     case WM_LBUTTONUP:
-        if (pal_getcapture() == h) pal_releasecapture();
-        if (info.inside) choose(info.top + pal_yparam(lp) / rowheight() + 1);
+        if (pal_getcapture() == h)
+            pal_releasecapture();
+        if (info.inside)
+            choose(info.top + pal_yparam(lp) / rowheight() + 1);
         return 0;
     case WM_VSCROLL: {
         const unsigned code = pal_loword(wp);
-        if (code == 0) set_top(info.top - 1);
-        else if (code == 1) set_top(info.top + 1);
-        else if (code == 2) set_top(info.top - (info.page - 1));
-        else if (code == 3) set_top(info.top + (info.page - 1));
-        else if (code == 4 || code == 5) set_top(static_cast<int>(pal_hiword(wp)));
+        if (code == 0)
+            set_top(info.top - 1);
+        else if (code == 1)
+            set_top(info.top + 1);
+        else if (code == 2)
+            set_top(info.top - (info.page - 1));
+        else if (code == 3)
+            set_top(info.top + (info.page - 1));
+        else if (code == 4 || code == 5)
+            set_top(static_cast<int>(pal_hiword(wp)));
         repaint();
         return 0;
     }
@@ -227,19 +262,21 @@ pal_lresult listproc(pal_hwnd h, unsigned msg, pal_wparam wp, pal_lparam lp) {
     }
 }
 
-pal_lresult popupproc(pal_hwnd h, unsigned msg, pal_wparam wp, pal_lparam lp) {
+pal_lresult popupproc(pal_hwnd h, unsigned msg, pal_wparam wp, pal_lparam lp)
+{
     switch (msg) {
     case WM_CREATE: {
         popup = h;
         const pal_rect c = pal_getclientrect(h);
-        return pal_createwindow(0, LIST_CLASS, "", WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | WS_VSCROLL, 0, 0,
-                                c.right, c.bottom, h, 0)
+        return pal_createwindow(0, LIST_CLASS, "", WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | WS_VSCROLL, 0, 0, c.right,
+                                c.bottom, h, 0)
                    ? 0
                    : -1;
     }
     case WM_SIZE:
-        if (list) pal_movewindow(list, 0, 0, pal_loword(static_cast<std::uintptr_t>(lp)),
-                                 pal_hiword(static_cast<std::uintptr_t>(lp)), true);
+        if (list)
+            pal_movewindow(list, 0, 0, pal_loword(static_cast<std::uintptr_t>(lp)),
+                           pal_hiword(static_cast<std::uintptr_t>(lp)), true);
         return 0;
     case WM_CLOSE: close_popup(); return 0;
     case WM_SHOWWINDOW:
@@ -253,19 +290,23 @@ pal_lresult popupproc(pal_hwnd h, unsigned msg, pal_wparam wp, pal_lparam lp) {
         repaint();
         return 0;
     case WM_KEYDOWN:
-        if (dropkey(static_cast<unsigned>(wp))) return 0;
+        if (dropkey(static_cast<unsigned>(wp)))
+            return 0;
         [[fallthrough]];
     case WM_CHAR:
     case WM_KEYUP:
-        if (const pal_hwnd edit = static_cast<pal_hwnd>(pal_getprop(h, "edit"))) return pal_sendmessage(edit, msg, wp, lp);
+        if (const pal_hwnd edit = static_cast<pal_hwnd>(pal_getprop(h, "edit")))
+            return pal_sendmessage(edit, msg, wp, lp);
         return 0;
     case WM_SETFOCUS:
     case WM_MOUSEWHEEL:
-        if (list && msg == WM_MOUSEWHEEL) return pal_sendmessage(list, msg, wp, lp);
+        if (list && msg == WM_MOUSEWHEEL)
+            return pal_sendmessage(list, msg, wp, lp);
         return 0;
     case WM_DESTROY:
         popup = 0;
-        if (win_state.frame) pal_bringwindowtotop(win_state.frame);
+        if (win_state.frame)
+            pal_bringwindowtotop(win_state.frame);
         return 0;
     default: return pal_defwindowproc(h, msg, wp, lp);
     }
@@ -273,17 +314,24 @@ pal_lresult popupproc(pal_hwnd h, unsigned msg, pal_wparam wp, pal_lparam lp) {
 
 // ---- The field's frame and its button ----------------------------------------------------------
 
-void raise_field(pal_hwnd frame) {
+void raise_field(pal_hwnd frame)
+{
     if (varw_dropcontrol* ctl = reinterpret_cast<varw_dropcontrol*>(pal_getwindowlong(frame, GWL_USERDATA)))
-        if (ctl->settarget) ctl->settarget(ctl);
-    if (const pal_hwnd edit = static_cast<pal_hwnd>(pal_getprop(frame, "edit"))) pal_setfocus(edit);
+        if (ctl->settarget)
+            ctl->settarget(ctl);
+    if (const pal_hwnd edit = static_cast<pal_hwnd>(pal_getprop(frame, "edit")))
+        pal_setfocus(edit);
 }
 
-void drawbutton(pal_hwnd b, const pal_rect& r, unsigned odstate) {
+void drawbutton(pal_hwnd b, const pal_rect& r, unsigned odstate)
+{
     int state = 1;
-    if (!pal_iswindowenabled(b) || (odstate & ODS_DISABLED)) state = 4;
-    else if (pal_getprop(b, "pressed") || (odstate & ODS_SELECTED)) state = 3;
-    else if (pal_getprop(b, "ismouseover")) state = 2;
+    if (!pal_iswindowenabled(b) || (odstate & ODS_DISABLED))
+        state = 4;
+    else if (pal_getprop(b, "pressed") || (odstate & ODS_SELECTED))
+        state = 3;
+    else if (pal_getprop(b, "ismouseover"))
+        state = 2;
     pal_setprop(b, "state", state);
     pal_draw_clear(b);
     pal_draw_fill(b, r, pal_getsyscolor(COLOR_BTNFACE));
@@ -300,7 +348,8 @@ void drawbutton(pal_hwnd b, const pal_rect& r, unsigned odstate) {
     // The triangle pointing down, made of lines each one pixel shorter at both ends.
     const std::uint32_t ink = pal_getsyscolor(state == 4 ? COLOR_BTNSHADOW : COLOR_BTNTEXT);
     int left = r.left + 4, right = r.right - 5;
-    if ((right - left) % 2 == 1) --right;   // an odd width
+    if ((right - left) % 2 == 1)
+        --right;  // an odd width
     const int shift = pressed ? 1 : 0;
     for (int y = r.top + 5 + shift; left <= right && y < r.bottom - 4 + shift; ++y, ++left, --right)
         pal_draw_line(b, left + shift, y, right + shift, y, ink);
@@ -308,19 +357,22 @@ void drawbutton(pal_hwnd b, const pal_rect& r, unsigned odstate) {
 
 pal_wndproc button_base = nullptr;
 
-pal_lresult buttonproc(pal_hwnd b, unsigned msg, pal_wparam wp, pal_lparam lp) {
+pal_lresult buttonproc(pal_hwnd b, unsigned msg, pal_wparam wp, pal_lparam lp)
+{
     const pal_hwnd frame = pal_getparent(b);
     switch (msg) {
     case WM_LBUTTONDOWN:
     case WM_NCLBUTTONDOWN:
         raise_field(frame);
-        if (!varw_dropdown(frame)) return 0;
+        if (!varw_dropdown(frame))
+            return 0;
         pal_setcapture(b);
         pal_setprop(b, "pressed", 1);
         break;
     case WM_LBUTTONUP:
         pal_removeprop(b, "pressed");
-        if (pal_getcapture() == b) pal_releasecapture();
+        if (pal_getcapture() == b)
+            pal_releasecapture();
         pal_invalidaterect(b, nullptr, true);
         varw_closedropdown();
         break;
@@ -335,24 +387,27 @@ pal_lresult buttonproc(pal_hwnd b, unsigned msg, pal_wparam wp, pal_lparam lp) {
         pal_invalidaterect(b, nullptr, true);
         return 0;
     case WM_SETFOCUS:
-        if (const pal_hwnd edit = static_cast<pal_hwnd>(pal_getprop(frame, "edit"))) pal_setfocus(edit);
+        if (const pal_hwnd edit = static_cast<pal_hwnd>(pal_getprop(frame, "edit")))
+            pal_setfocus(edit);
         return 0;
     default: break;
     }
     return button_base ? pal_callwindowproc(button_base, b, msg, wp, lp) : pal_defwindowproc(b, msg, wp, lp);
 }
 
-pal_lresult comboproc(pal_hwnd h, unsigned msg, pal_wparam wp, pal_lparam lp) {
+pal_lresult comboproc(pal_hwnd h, unsigned msg, pal_wparam wp, pal_lparam lp)
+{
     switch (msg) {
     case WM_CREATE: {
         const auto* cs = reinterpret_cast<const pal_createstruct*>(lp);
         pal_setwindowlong(h, GWL_USERDATA, cs ? cs->param : 0);
         const pal_rect c = pal_getclientrect(h);
         pal_setprop(h, "height", std::max(0, c.bottom - 20));
-        const pal_hwnd b = pal_createwindow(0, PAL_BUTTON, "", WS_CHILD | WS_VISIBLE | BS_OWNERDRAW,
-                                            c.right - 18, 2, 16, std::max(0, c.bottom - 4), h,
-                                            static_cast<std::uint32_t>(pal_getdlgctrlid(h)));
-        if (!b) return -1;
+        const pal_hwnd b =
+            pal_createwindow(0, PAL_BUTTON, "", WS_CHILD | WS_VISIBLE | BS_OWNERDRAW, c.right - 18, 2, 16,
+                             std::max(0, c.bottom - 4), h, static_cast<std::uint32_t>(pal_getdlgctrlid(h)));
+        if (!b)
+            return -1;
         pal_setwindowlong(b, GWL_USERDATA, cs ? cs->param : 0);
         button_base = pal_subclass(b, buttonproc);
         pal_setprop(h, "button", static_cast<pal_lparam>(b));
@@ -365,7 +420,8 @@ pal_lresult comboproc(pal_hwnd h, unsigned msg, pal_wparam wp, pal_lparam lp) {
         }
         return 0;
     case WM_ENABLE:
-        if (const pal_hwnd b = static_cast<pal_hwnd>(pal_getprop(h, "button"))) pal_enablewindow(b, wp != 0);
+        if (const pal_hwnd b = static_cast<pal_hwnd>(pal_getprop(h, "button")))
+            pal_enablewindow(b, wp != 0);
         pal_invalidaterect(h, nullptr, true);
         return 0;
     case WM_PAINT: {
@@ -377,7 +433,8 @@ pal_lresult comboproc(pal_hwnd h, unsigned msg, pal_wparam wp, pal_lparam lp) {
     }
     case WM_DRAWITEM: {
         const auto* di = reinterpret_cast<const pal_drawitem*>(lp);
-        if (di) drawbutton(di->item, di->rect, di->state);
+        if (di)
+            drawbutton(di->item, di->rect, di->state);
         return 1;
     }
     case WM_LBUTTONDOWN:
@@ -388,7 +445,8 @@ pal_lresult comboproc(pal_hwnd h, unsigned msg, pal_wparam wp, pal_lparam lp) {
 
 }  // namespace
 
-void varw_dropcreate() {
+void varw_dropcreate()
+{
     pal_wndclass wc;
     wc.name = POPUP_CLASS;
     wc.proc = popupproc;
@@ -402,13 +460,16 @@ void varw_dropcreate() {
     wc.proc = comboproc;
     pal_registerclass(wc);
     if (!popup || !pal_iswindow(popup))
-        pal_createwindow(0, POPUP_CLASS, "", WS_POPUP | WS_BORDER | WS_CLIPSIBLINGS | WS_CLIPCHILDREN, 0, 0, 100,
-                         100, win_state.desk, 0);
+        pal_createwindow(0, POPUP_CLASS, "", WS_POPUP | WS_BORDER | WS_CLIPSIBLINGS | WS_CLIPCHILDREN, 0, 0, 100, 100,
+                         win_state.desk, 0);
 }
 
-int varw_dropdown(pal_hwnd field) {
-    if (!popup || !pal_iswindow(popup)) varw_dropcreate();
-    if (!popup) return 0;
+int varw_dropdown(pal_hwnd field)
+{
+    if (!popup || !pal_iswindow(popup))
+        varw_dropcreate();
+    if (!popup)
+        return 0;
     // 1-3: nothing to list, or a state in which the list cannot be used.
     const int n = count();
     if (n <= 0) {
@@ -434,7 +495,8 @@ int varw_dropdown(pal_hwnd field) {
     const pal_rect fr = pal_getwindowrect(field);
     const int w = pal_getclientrect(field).right;
     int y = fr.bottom;
-    if (y + h > pal_getsystemmetrics(SM_CYSCREEN)) y = fr.top - h;
+    if (y + h > pal_getsystemmetrics(SM_CYSCREEN))
+        y = fr.top - h;
     pal_movewindow(popup, fr.left, y, w, h, true);
     // 6: the field's control and text field go with the list.
     pal_setwindowlong(popup, GWL_USERDATA, pal_getwindowlong(field, GWL_USERDATA));
@@ -443,10 +505,12 @@ int varw_dropdown(pal_hwnd field) {
     return 1;
 }
 
-int varw_closedropdown() {
+int varw_closedropdown()
+{
     // The open list starts tracking the pointer: once it leaves, the next
     // click outside closes it.
-    if (count() <= 0 || !popup || !pal_iswindowvisible(popup) || !list) return 0;
+    if (count() <= 0 || !popup || !pal_iswindowvisible(popup) || !list)
+        return 0;
     return pal_postmessage(list, WM_USER) ? 1 : 0;
 }
 

@@ -17,27 +17,24 @@ namespace {
 constexpr long THEME_MISSING = 50;
 
 // The pictures: 16 x 16 glyphs, '#' for ink.
-const char* const GLYPH_RESET[16] = {
-    "................", ".....######.....", "...##......##...", "..#..........#..", ".#...#####....#.",
-    ".#...#....#...#.", "#....#....#....#", "#....#####.....#", "#....#..#......#", "#....#...#.....#",
-    ".#...#....#...#.", ".#...#.....#..#.", "..#..........#..", "...##......##...", ".....######.....",
-    "................"};
-const char* const GLYPH_HELP[16] = {
-    "................", ".....######.....", "...##......##...", "..#...####...#..", ".#...#....#...#.",
-    ".#........#...#.", "#........#.....#", "#.......#......#", "#.......#......#", "#..............#",
-    ".#.......#....#.", ".#.......#....#.", "..#..........#..", "...##......##...", ".....######.....",
-    "................"};
-const char* const GLYPH_FIND[16] = {
-    "................", "..###......###..", "..###......###..", ".#####....#####.", ".#####....#####.",
-    "################", "######.##.######", "######.##.######", "################", "#####......#####",
-    "#...#......#...#", "#...#......#...#", "#...#......#...#", "#####......#####", ".###........###.",
-    "................"};
+const char* const GLYPH_RESET[16] = {"................", ".....######.....", "...##......##...", "..#..........#..",
+                                     ".#...#####....#.", ".#...#....#...#.", "#....#....#....#", "#....#####.....#",
+                                     "#....#..#......#", "#....#...#.....#", ".#...#....#...#.", ".#...#.....#..#.",
+                                     "..#..........#..", "...##......##...", ".....######.....", "................"};
+const char* const GLYPH_HELP[16] = {"................", ".....######.....", "...##......##...", "..#...####...#..",
+                                    ".#...#....#...#.", ".#........#...#.", "#........#.....#", "#.......#......#",
+                                    "#.......#......#", "#..............#", ".#.......#....#.", ".#.......#....#.",
+                                    "..#..........#..", "...##......##...", ".....######.....", "................"};
+const char* const GLYPH_FIND[16] = {"................", "..###......###..", "..###......###..", ".#####....#####.",
+                                    ".#####....#####.", "################", "######.##.######", "######.##.######",
+                                    "################", "#####......#####", "#...#......#...#", "#...#......#...#",
+                                    "#...#......#...#", "#####......#####", ".###........###.", "................"};
 
 struct picture {
     int btnid;
     const char* name;
-    int themed, classic;   // the resources of the two drawings
-    int dx, dy;            // where the picture sits on the face
+    int themed, classic;  // the resources of the two drawings
+    int dx, dy;           // where the picture sits on the face
     const char* const* glyph;
 };
 
@@ -47,9 +44,11 @@ constexpr picture PICTURES[] = {
     {7, "find", 112, 111, 3, 3, GLYPH_FIND},
 };
 
-const picture* picture_of(int btnid) {
+const picture* picture_of(int btnid)
+{
     for (const auto& p : PICTURES)
-        if (p.btnid == btnid) return &p;
+        if (p.btnid == btnid)
+            return &p;
     return nullptr;
 }
 
@@ -58,15 +57,18 @@ const picture* picture_of(int btnid) {
 constexpr pal_lparam BITMAP_TAG = 0x5A420000;
 std::set<pal_lparam> loaded_bitmaps;
 
-const picture* picture_of_resource(int resource) {
+const picture* picture_of_resource(int resource)
+{
     for (const auto& p : PICTURES)
-        if (p.themed == resource || p.classic == resource) return &p;
+        if (p.themed == resource || p.classic == resource)
+            return &p;
     return nullptr;
 }
 
 }  // namespace
 
-bool win_themeload() {
+bool win_themeload()
+{
     // The library is loaded only where visual styles exist: never here.
     return false;
 }
@@ -85,19 +87,24 @@ void win_setthemeappprops(unsigned) {}
 
 bool win_themeactive() { return false; }
 
-const char* const* win_buttonglyph(int btnid) {
+const char* const* win_buttonglyph(int btnid)
+{
     const picture* p = picture_of(btnid);
     return p ? p->glyph : nullptr;
 }
 
-const char* const* win_pictureglyph(const char* name) {
+const char* const* win_pictureglyph(const char* name)
+{
     for (const auto& p : PICTURES)
-        if (name && std::strcmp(p.name, name) == 0) return p.glyph;
+        if (name && std::strcmp(p.name, name) == 0)
+            return p.glyph;
     return nullptr;
 }
 
-pal_lparam win_loadbitmap(int resource) {
-    if (!picture_of_resource(resource)) return 0;
+pal_lparam win_loadbitmap(int resource)
+{
+    if (!picture_of_resource(resource))
+        return 0;
     const pal_lparam h = BITMAP_TAG | resource;
     loaded_bitmaps.insert(h);
     return h;
@@ -105,13 +112,16 @@ pal_lparam win_loadbitmap(int resource) {
 
 void win_deletebitmap(pal_lparam bitmap) { loaded_bitmaps.erase(bitmap); }
 
-const char* win_bitmapname(pal_lparam bitmap) {
-    if (!loaded_bitmaps.count(bitmap)) return nullptr;
+const char* win_bitmapname(pal_lparam bitmap)
+{
+    if (!loaded_bitmaps.count(bitmap))
+        return nullptr;
     const picture* p = picture_of_resource(static_cast<int>(bitmap & 0xFFFF));
     return p ? p->name : nullptr;
 }
 
-void win_drawbmpbutton(const pal_drawitem& item) {
+void win_drawbmpbutton(const pal_drawitem& item)
+{
     const pal_hwnd c = item.canvas ? item.canvas : item.item;
     const int btnid = static_cast<int>(pal_getprop(item.item, "btnid"));
     pal_rect r = item.rect;
@@ -119,10 +129,10 @@ void win_drawbmpbutton(const pal_drawitem& item) {
     bool drawn = false;
     if (theme) {
         // Pressed 3, hot 2, default 5, normal 1.
-        const int state = (item.state & ODS_SELECTED) ? 3
+        const int state = (item.state & ODS_SELECTED)             ? 3
                           : pal_getprop(item.item, "ismouseover") ? 2
-                          : (item.state & ODS_FOCUS) ? 5
-                                                     : 1;
+                          : (item.state & ODS_FOCUS)              ? 5
+                                                                  : 1;
         drawn = win_drawthemebackground(theme, c, 1, state, &r, nullptr) == 0;
     }
     if (!drawn) {
@@ -137,7 +147,8 @@ void win_drawbmpbutton(const pal_drawitem& item) {
             // The raised frame: light above and left, shadow below and right;
             // hot while the pointer is over it.
             const std::uint32_t light = pal_getsyscolor(COLOR_BTNHIGHLIGHT);
-            const std::uint32_t dark = pal_getprop(item.item, "ismouseover") ? 0x000000 : pal_getsyscolor(COLOR_BTNSHADOW);
+            const std::uint32_t dark =
+                pal_getprop(item.item, "ismouseover") ? 0x000000 : pal_getsyscolor(COLOR_BTNSHADOW);
             pal_draw_line(c, r.left, r.top, r.right - 1, r.top, light);
             pal_draw_line(c, r.left, r.top, r.left, r.bottom - 1, light);
             pal_draw_line(c, r.left, r.bottom - 1, r.right - 1, r.bottom - 1, dark);
@@ -151,9 +162,11 @@ void win_drawbmpbutton(const pal_drawitem& item) {
         pal_draw_picture(c, p->name, item.rect.left + p->dx, item.rect.top + p->dy, item.rect, 1);
 }
 
-pal_lresult win_bmpbuttonproc(pal_hwnd hwnd, unsigned msg, pal_wparam wp, pal_lparam lp) {
+pal_lresult win_bmpbuttonproc(pal_hwnd hwnd, unsigned msg, pal_wparam wp, pal_lparam lp)
+{
     auto old = reinterpret_cast<pal_wndproc>(pal_getprop(hwnd, "wndproc"));
-    if (!old) return 0;
+    if (!old)
+        return 0;
     switch (msg) {
     case WM_LBUTTONDOWN:
     case WM_NCLBUTTONDOWN: {
@@ -184,7 +197,8 @@ pal_lresult win_bmpbuttonproc(pal_hwnd hwnd, unsigned msg, pal_wparam wp, pal_lp
         pal_callwindowproc(old, hwnd, WM_LBUTTONDOWN, wp, lp);
         return 0;
     case WM_THEMECHANGED:
-        if (void* t = reinterpret_cast<void*>(pal_removeprop(hwnd, "xptheme"))) win_closethemedata(t);
+        if (void* t = reinterpret_cast<void*>(pal_removeprop(hwnd, "xptheme")))
+            win_closethemedata(t);
         if (win_state.themed) {
             if (void* t = win_openthemedata(hwnd, L"Button")) {
                 pal_setprop(hwnd, "xptheme", reinterpret_cast<pal_lparam>(t));
@@ -194,26 +208,30 @@ pal_lresult win_bmpbuttonproc(pal_hwnd hwnd, unsigned msg, pal_wparam wp, pal_lp
         }
         break;
     case WM_DESTROY:
-        if (void* t = reinterpret_cast<void*>(pal_getprop(hwnd, "xptheme"))) win_closethemedata(t);
+        if (void* t = reinterpret_cast<void*>(pal_getprop(hwnd, "xptheme")))
+            win_closethemedata(t);
         break;
     case WM_NCDESTROY: {
-        for (const std::string& name : pal_propnames(hwnd)) pal_removeprop(hwnd, name.c_str());
+        for (const std::string& name : pal_propnames(hwnd))
+            pal_removeprop(hwnd, name.c_str());
         return pal_callwindowproc(old, hwnd, msg, wp, lp);
     }
-    default:
-        break;
+    default: break;
     }
     return pal_callwindowproc(old, hwnd, msg, wp, lp);
 }
 
-pal_hwnd win_makebmpbutton(pal_hwnd parent, int id, int btnid, int x, int y, int w, int h) {
+pal_hwnd win_makebmpbutton(pal_hwnd parent, int id, int btnid, int x, int y, int w, int h)
+{
     const pal_hwnd b = pal_createwindow(0, PAL_BUTTON, "", WS_CHILD | WS_VISIBLE | BS_OWNERDRAW, x, y, w, h, parent,
                                         static_cast<std::uint32_t>(id));
-    if (!b) return 0;
+    if (!b)
+        return 0;
     pal_setprop(b, "btnid", btnid);
     const pal_wndproc old = pal_subclass(b, win_bmpbuttonproc);
     pal_setprop(b, "wndproc", reinterpret_cast<pal_lparam>(old));
     if (win_state.themed)
-        if (void* t = win_openthemedata(b, L"Button")) pal_setprop(b, "xptheme", reinterpret_cast<pal_lparam>(t));
+        if (void* t = win_openthemedata(b, L"Button"))
+            pal_setprop(b, "xptheme", reinterpret_cast<pal_lparam>(t));
     return b;
 }

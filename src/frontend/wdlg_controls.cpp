@@ -21,7 +21,8 @@
 
 wdlg_state_t wdlg_state;
 
-void wdlg_cleartable() {
+void wdlg_cleartable()
+{
     wdlg_state.table.clear();
     wdlg_state.def_index = wdlg_state.help_index = wdlg_state.esc_index = -1;
 }
@@ -35,9 +36,9 @@ struct kind_word {
     int kind;
 };
 constexpr kind_word kinds[] = {
-    {"check", WDK_CHECK},   {"static", WDK_STATIC},     {"button", WDK_BUTTON},   {"edit", WDK_EDIT},
-    {"scombo", WDK_SCOMBO}, {"ssimple", WDK_SSIMPLE},   {"msimple", WDK_MSIMPLE}, {"mcombo", WDK_MCOMBO},
-    {"radbegin", WDK_RADBEGIN}, {"radio", WDK_RADIO},   {"radend", WDK_RADEND},
+    {"check", WDK_CHECK},       {"static", WDK_STATIC},   {"button", WDK_BUTTON},   {"edit", WDK_EDIT},
+    {"scombo", WDK_SCOMBO},     {"ssimple", WDK_SSIMPLE}, {"msimple", WDK_MSIMPLE}, {"mcombo", WDK_MCOMBO},
+    {"radbegin", WDK_RADBEGIN}, {"radio", WDK_RADIO},     {"radend", WDK_RADEND},
 };
 
 struct style_word {
@@ -45,46 +46,63 @@ struct style_word {
     unsigned style;
 };
 constexpr style_word static_styles[] = {
-    {"left", 0},        {"center", 1},      {"right", 2},       {"fill", WDLG_SS_FILL},
-    {"blackframe", WDLG_SS_BLACKFRAME}, {"grayframe", WDLG_SS_GRAYFRAME}, {"whiteframe", WDLG_SS_WHITEFRAME},
+    {"left", 0},
+    {"center", 1},
+    {"right", 2},
+    {"fill", WDLG_SS_FILL},
+    {"blackframe", WDLG_SS_BLACKFRAME},
+    {"grayframe", WDLG_SS_GRAYFRAME},
+    {"whiteframe", WDLG_SS_WHITEFRAME},
 };
 
 // A label: the quotes gone, "&" markers removed ("&&" gives one "&"), at most 39 characters.
-int read_label(std::string& out) {
+int read_label(std::string& out)
+{
     const char* t = tok_next(tok_delims_std);
-    if (*t == '\0') return err_msg(198);
-    if (*t == '"') ++t;
+    if (*t == '\0')
+        return err_msg(198);
+    if (*t == '"')
+        ++t;
     out.clear();
     for (const char* p = t; *p != '\0'; ++p) {
         if (*p == '&') {
-            if (p[1] != '&') continue;
+            if (p[1] != '&')
+                continue;
             ++p;
         }
         out.push_back(*p);
     }
-    if (out.size() > WDLG_TEXTLEN) out.resize(WDLG_TEXTLEN);
+    if (out.size() > WDLG_TEXTLEN)
+        out.resize(WDLG_TEXTLEN);
     return 0;
 }
 
 // A macro name, which must be a valid name.
-int read_macroname(std::string& out) {
+int read_macroname(std::string& out)
+{
     const std::string t = tok_next(tok_delims_std);
-    if (int rc = lex_chkname(t.c_str(), true)) return rc;
+    if (int rc = lex_chkname(t.c_str(), true))
+        return rc;
     out = t;
     return 0;
 }
 
 // An integer token; the standard delimiters less "-" and "+" split it.
-int read_int(int& out) {
+int read_int(int& out)
+{
     const std::string t = tok_next(tok_delims_nominus);
-    if (t.empty()) return err_msg(198);
-    if (lex_atoi(t.c_str(), &out) != 0) return err_notfound(t.c_str());
+    if (t.empty())
+        return err_msg(198);
+    if (lex_atoi(t.c_str(), &out) != 0)
+        return err_notfound(t.c_str());
     return 0;
 }
 
-int read_rect(wdlg_control& c) {
+int read_rect(wdlg_control& c)
+{
     for (int* v : {&c.x, &c.y, &c.w, &c.h})
-        if (int rc = read_int(*v)) return rc;
+        if (int rc = read_int(*v))
+            return rc;
     return 0;
 }
 
@@ -94,19 +112,24 @@ struct roles {
 };
 
 // A role word: a second declaration in the table (or the command) fails.
-int take_role(const char* word, bool& flag, int declared) {
-    if (declared >= 0 || flag) return err_name(3, word);
+int take_role(const char* word, bool& flag, int declared)
+{
+    if (declared >= 0 || flag)
+        return err_name(3, word);
     flag = true;
     return 0;
 }
 
-int read_options(wdlg_control& c, roles& r) {
+int read_options(wdlg_control& c, roles& r)
+{
     for (;;) {
         const std::string w = tok_next(tok_delims_blank);
-        if (w.empty()) return 0;
+        if (w.empty())
+            return 0;
         const int k = c.kind;
         if ((k == WDK_CHECK || wdlg_isradio(k)) && (w == "left" || w == "right")) {
-            if (w == "left") c.options |= WDLG_BS_LEFTTEXT;
+            if (w == "left")
+                c.options |= WDLG_BS_LEFTTEXT;
             continue;
         }
         if (k == WDK_BUTTON) {
@@ -119,13 +142,16 @@ int read_options(wdlg_control& c, roles& r) {
             } else if (w == "escape") {
                 rc = take_role("escape", r.esc, S.esc_index);
             }
-            if (rc > 0) return rc;
-            if (rc == 0) continue;
+            if (rc > 0)
+                return rc;
+            if (rc == 0)
+                continue;
         }
         if (wdlg_isedit(k)) {
             if (w == "maxlen") {
                 int n = 0;
-                if (int rc = read_int(n)) return rc;
+                if (int rc = read_int(n))
+                    return rc;
                 c.options = static_cast<unsigned>(n);
                 continue;
             }
@@ -145,7 +171,8 @@ int read_options(wdlg_control& c, roles& r) {
                     c.options = s.style;
                     found = true;
                 }
-            if (found) continue;
+            if (found)
+                continue;
         }
         return err_notallowed(w.c_str());
     }
@@ -153,17 +180,21 @@ int read_options(wdlg_control& c, roles& r) {
 
 }  // namespace
 
-int cmd_wdctl(int) {
-    if (interp_state.batch) return err_msg(RC_BATCHIGNORED);
+int cmd_wdctl(int)
+{
+    if (interp_state.batch)
+        return err_msg(RC_BATCHIGNORED);
     if (S.exists) {
         out_err("You cannot define dialog controls while a dialog is on the screen\n");
         return 198;
     }
     const std::string word = tok_next(tok_delims_std);
-    if (word.empty()) return err_msg(198);
+    if (word.empty())
+        return err_msg(198);
     if (word == "clear") {
         const std::string more = tok_next(tok_delims_std);
-        if (!more.empty()) return err_notallowed(more.c_str());
+        if (!more.empty())
+            return err_notallowed(more.c_str());
         wdlg_cleartable();
         return 0;
     }
@@ -174,26 +205,39 @@ int cmd_wdctl(int) {
     }
     wdlg_control c;
     for (const auto& k : kinds)
-        if (word == k.word) c.kind = k.kind;
-    if (c.kind == 0) return err_notallowed(word.c_str());
+        if (word == k.word)
+            c.kind = k.kind;
+    if (c.kind == 0)
+        return err_notallowed(word.c_str());
 
     // The arguments in their order: a label or list macro first, or a
     // static's macro; then the rectangle; then the value macro.
     int rc = 0;
-    if (c.kind == WDK_CHECK || c.kind == WDK_BUTTON || wdlg_isradio(c.kind)) rc = read_label(c.label);
-    else if (wdlg_iscombo(c.kind)) rc = read_macroname(c.label);
-    else if (c.kind == WDK_STATIC) rc = read_macroname(c.macro);
-    if (rc) return rc;
-    if ((rc = read_rect(c))) return rc;
-    if (c.kind != WDK_STATIC && (rc = read_macroname(c.macro))) return rc;
+    if (c.kind == WDK_CHECK || c.kind == WDK_BUTTON || wdlg_isradio(c.kind))
+        rc = read_label(c.label);
+    else if (wdlg_iscombo(c.kind))
+        rc = read_macroname(c.label);
+    else if (c.kind == WDK_STATIC)
+        rc = read_macroname(c.macro);
+    if (rc)
+        return rc;
+    if ((rc = read_rect(c)))
+        return rc;
+    if (c.kind != WDK_STATIC && (rc = read_macroname(c.macro)))
+        return rc;
     roles r;
-    if ((rc = read_options(c, r))) return rc;
-    if (c.kind == WDK_RADBEGIN || c.kind == WDK_RADEND) c.options |= WS_GROUP;
+    if ((rc = read_options(c, r)))
+        return rc;
+    if (c.kind == WDK_RADBEGIN || c.kind == WDK_RADEND)
+        c.options |= WS_GROUP;
 
     const int index = static_cast<int>(S.table.size());
-    if (r.def) S.def_index = index;
-    if (r.help) S.help_index = index;
-    if (r.esc) S.esc_index = index;
+    if (r.def)
+        S.def_index = index;
+    if (r.help)
+        S.help_index = index;
+    if (r.esc)
+        S.esc_index = index;
     S.table.push_back(std::move(c));
     return 0;
 }
@@ -204,18 +248,23 @@ namespace {
 
 // The next token into a text of at most `max` characters, the opening quote
 // of a quoted one dropped; false when the line has no further token.
-bool next_text(std::size_t max, std::string& out) {
+bool next_text(std::size_t max, std::string& out)
+{
     std::vector<char> buf(max + 2);
     const char* t = tok_next_grouped(buf.data(), buf.size(), tok_delims_std, false);
-    if (*t == '\0') return false;
-    if (*t == '"') ++t;
+    if (*t == '\0')
+        return false;
+    if (*t == '"')
+        ++t;
     out = t;
-    if (out.size() > max) out.resize(max);
+    if (out.size() > max)
+        out.resize(max);
     return true;
 }
 
 // The filter "desc|pattern|desc|pattern" as the dialog's entries.
-std::vector<std::pair<std::string, std::string>> split_filter(const std::string& filter) {
+std::vector<std::pair<std::string, std::string>> split_filter(const std::string& filter)
+{
     std::vector<std::string> parts;
     std::string cur;
     for (char ch : filter) {
@@ -226,7 +275,8 @@ std::vector<std::pair<std::string, std::string>> split_filter(const std::string&
             cur.push_back(ch);
         }
     }
-    if (!cur.empty()) parts.push_back(cur);
+    if (!cur.empty())
+        parts.push_back(cur);
     std::vector<std::pair<std::string, std::string>> out;
     for (std::size_t i = 0; i < parts.size() && !parts[i].empty(); i += 2)
         out.emplace_back(parts[i], i + 1 < parts.size() ? parts[i + 1] : std::string());
@@ -235,16 +285,22 @@ std::vector<std::pair<std::string, std::string>> split_filter(const std::string&
 
 }  // namespace
 
-int dlg_filechooser(int save) {
-    if (interp_state.batch) return err_msg(RC_BATCHIGNORED);
+int dlg_filechooser(int save)
+{
+    if (interp_state.batch)
+        return err_msg(RC_BATCHIGNORED);
     const std::string name = tok_next(tok_delims_std);
-    if (name.empty()) return err_msg(198);
-    if (int rc = lex_chkname(name.c_str(), true)) return rc;
+    if (name.empty())
+        return err_msg(198);
+    if (int rc = lex_chkname(name.c_str(), true))
+        return rc;
     std::string title, filter, defext;
-    if (!next_text(499, title) || !next_text(WDLG_VALUELEN, filter)) return err_msg(198);
+    if (!next_text(499, title) || !next_text(WDLG_VALUELEN, filter))
+        return err_msg(198);
     next_text(33, defext);
     const std::string more = tok_next(tok_delims_std);
-    if (!more.empty()) return err_notallowed(more.c_str());
+    if (!more.empty())
+        return err_notallowed(more.c_str());
     if (con_consoleview()) {
         // The terminal cannot show the dialog.
         err_msg(RC_BATCHIGNORED);
@@ -275,7 +331,8 @@ int dlg_filechooser(int save) {
     std::string file;
     if (chosen) {
         file = ofn.file;
-        if (file.compare(0, 2, "\\\\") == 0) file.insert(0, "\\");   // a network path
+        if (file.compare(0, 2, "\\\\") == 0)
+            file.insert(0, "\\");  // a network path
     }
     mac_set(name.c_str(), file.c_str());
     return chosen ? 0 : 601;

@@ -33,8 +33,8 @@ namespace {
 wdlg_state_t& S = wdlg_state;
 
 constexpr const char* WDLG_CLASS = "ZaDialog";
-constexpr int FRAME_ID = 300;   // identifier of a control's frame or backing static: 300 + index
-constexpr unsigned CODE_NEWTEXT = 5;   // a combo field reports a new text
+constexpr int FRAME_ID = 300;         // identifier of a control's frame or backing static: 300 + index
+constexpr unsigned CODE_NEWTEXT = 5;  // a combo field reports a new text
 
 // The procedures the control procedures replace, one per control class.
 pal_wndproc orig_button = nullptr, orig_edit = nullptr, orig_combo = nullptr;
@@ -46,13 +46,16 @@ int count() { return static_cast<int>(S.table.size()); }
 bool valid(int i) { return i >= 0 && i < count(); }
 
 // Units to pixels: v x base / div, truncated, within pal's 16-bit coordinates.
-int to_pixels(int v, int base, int div) {
+int to_pixels(int v, int base, int div)
+{
     const long long p = static_cast<long long>(v) * base / div;
     return static_cast<int>(std::clamp<long long>(p, -32768, 32767));
 }
 
-std::string macro_value(const std::string& name, std::size_t max = WDLG_VALUELEN) {
-    if (name.empty()) return {};
+std::string macro_value(const std::string& name, std::size_t max = WDLG_VALUELEN)
+{
+    if (name.empty())
+        return {};
     std::string buf(max + 1, '\0');
     mac_getn(name.c_str(), buf.data(), buf.size());
     buf.resize(std::strlen(buf.c_str()));
@@ -62,41 +65,50 @@ std::string macro_value(const std::string& name, std::size_t max = WDLG_VALUELEN
 pal_hwnd window_of(int i) { return valid(i) && i < static_cast<int>(S.windows.size()) ? S.windows[i] : 0; }
 
 // The frame statics draw their frame: black, grey or white.
-void draw_frame(pal_hwnd st, unsigned style) {
-    const std::uint32_t colour = style == WDLG_SS_BLACKFRAME ? 0x000000u
+void draw_frame(pal_hwnd st, unsigned style)
+{
+    const std::uint32_t colour = style == WDLG_SS_BLACKFRAME  ? 0x000000u
                                  : style == WDLG_SS_GRAYFRAME ? 0x808080u
-                                                               : 0xFFFFFFu;
+                                                              : 0xFFFFFFu;
     pal_draw_clear(st);
     pal_draw_frame(st, pal_getclientrect(st), colour);
 }
 
-bool is_frame(unsigned style) {
+bool is_frame(unsigned style)
+{
     return style == WDLG_SS_BLACKFRAME || style == WDLG_SS_GRAYFRAME || style == WDLG_SS_WHITEFRAME;
 }
 
-pal_hwnd make_static(const std::string& text, unsigned style, int x, int y, int w, int h, int id) {
+pal_hwnd make_static(const std::string& text, unsigned style, int x, int y, int w, int h, int id)
+{
     const pal_hwnd st = pal_createwindow(0, PAL_STATIC, text.c_str(), style | WS_CHILD | WS_VISIBLE, x, y, w, h,
                                          S.dialog, static_cast<std::uint32_t>(id));
-    if (st && is_frame(style)) draw_frame(st, style);
+    if (st && is_frame(style))
+        draw_frame(st, style);
     return st;
 }
 
 // ---- Values of the controls ----------------------------------------------------------------------
 
 // The control's window text becomes its macro's value.
-void storetext(int i) {
+void storetext(int i)
+{
     const pal_hwnd w = window_of(i);
-    if (!w) return;
+    if (!w)
+        return;
     std::string text = pal_getwindowtext(w);
-    if (text.size() > WDLG_VALUELEN - 1) text.resize(WDLG_VALUELEN - 1);
+    if (text.size() > WDLG_VALUELEN - 1)
+        text.resize(WDLG_VALUELEN - 1);
     mac_set(S.table[i].macro.c_str(), text.c_str());
 }
 
 // A check box counts as checked when its macro's first character is there
 // and is not "0"; a click turns the box over.  The macro says "1" or "0".
-void check(int i, bool init) {
+void check(int i, bool init)
+{
     const pal_hwnd w = window_of(i);
-    if (!w) return;
+    if (!w)
+        return;
     bool on;
     if (init) {
         const std::string v = macro_value(S.table[i].macro, 1);
@@ -109,14 +121,16 @@ void check(int i, bool init) {
 }
 
 // The first and last control of the radio group that holds control i.
-int group_first(int i) {
+int group_first(int i)
+{
     int b = i;
     while (b > 0 && S.table[b].kind != WDK_RADBEGIN && wdlg_isradio(S.table[b - 1].kind) &&
            S.table[b - 1].kind != WDK_RADEND)
         --b;
     return b;
 }
-int group_last(int i) {
+int group_last(int i)
+{
     int e = i;
     while (e + 1 < count() && S.table[e].kind != WDK_RADEND && wdlg_isradio(S.table[e + 1].kind) &&
            S.table[e + 1].kind != WDK_RADBEGIN)
@@ -124,15 +138,18 @@ int group_last(int i) {
     return e;
 }
 
-void select_radio(int first, int last, int chosen) {
+void select_radio(int first, int last, int chosen)
+{
     for (int k = first; k <= last; ++k)
-        if (const pal_hwnd w = window_of(k)) pal_sendmessage(w, BM_SETCHECK, k == chosen ? BST_CHECKED : BST_UNCHECKED);
+        if (const pal_hwnd w = window_of(k))
+            pal_sendmessage(w, BM_SETCHECK, k == chosen ? BST_CHECKED : BST_UNCHECKED);
 }
 
 // A radio group's value is the 1-based place of its selected button; the
 // macro named by the group's last button holds it.  Empty or not a number
 // counts as 1, and the value is held within the group.
-void radio_init(int last) {
+void radio_init(int last)
+{
     const int first = group_first(last);
     const int n = last - first + 1;
     const std::string v = macro_value(S.table[last].macro, 40);
@@ -146,7 +163,8 @@ void radio_init(int last) {
     mac_set(S.table[last].macro.c_str(), buf);
 }
 
-void radio_click(int i) {
+void radio_click(int i)
+{
     const int first = group_first(i), last = group_last(i);
     select_radio(first, last, i);
     char buf[24];
@@ -155,17 +173,22 @@ void radio_click(int i) {
 }
 
 // The list of a combo box from its list macro, cut at the separator.
-void filllist(int i, bool refill) {
+void filllist(int i, bool refill)
+{
     const pal_hwnd w = window_of(i);
-    if (!w) return;
+    if (!w)
+        return;
     const wdlg_control& c = S.table[i];
     const char sep = c.options != 0 ? static_cast<char>(c.options) : ' ';
     const std::string v = macro_value(c.label);
-    if (refill) pal_sendmessage(w, CB_RESETCONTENT);
-    if (v.empty()) return;
+    if (refill)
+        pal_sendmessage(w, CB_RESETCONTENT);
+    if (v.empty())
+        return;
     std::size_t start = 0;
     for (std::size_t k = 0; k <= v.size(); ++k) {
-        if (k < v.size() && v[k] != sep) continue;
+        if (k < v.size() && v[k] != sep)
+            continue;
         if (k < v.size() || start < v.size()) {
             const std::string piece = v.substr(start, k - start);
             pal_sendmessage(w, CB_ADDSTRING, 0, reinterpret_cast<pal_lparam>(piece.c_str()));
@@ -176,15 +199,19 @@ void filllist(int i, bool refill) {
 
 // ---- Focus and keys ----------------------------------------------------------------------------------
 
-void focus_dialog() {
-    if (!S.dialog || !pal_iswindow(S.dialog)) return;
+void focus_dialog()
+{
+    if (!S.dialog || !pal_iswindow(S.dialog))
+        return;
     pal_bringwindowtotop(S.dialog);
     pal_setfocus(S.dialog);
 }
 
 // Tab: the next control in tab order, wrapping; an edit field's text selected.
-void nextctl() {
-    if (S.taborder.empty()) return;
+void nextctl()
+{
+    if (S.taborder.empty())
+        return;
     const int n = static_cast<int>(S.taborder.size());
     const int pos = (S.curtab + 1) % n;
     const int i = S.taborder[pos];
@@ -192,35 +219,45 @@ void nextctl() {
     S.focuschange = true;
     if (const pal_hwnd w = window_of(i)) {
         pal_setfocus(w);
-        if (wdlg_isedit(S.table[i].kind)) pal_sendmessage(w, EM_SETSEL, 0, -1);
+        if (wdlg_isedit(S.table[i].kind))
+            pal_sendmessage(w, EM_SETSEL, 0, -1);
     }
     S.focuschange = false;
 }
 
 // A button pressed from the keyboard: a space key down and up.
-void press(pal_hwnd button, bool with_char) {
-    if (!button || !pal_iswindow(button)) return;
+void press(pal_hwnd button, bool with_char)
+{
+    if (!button || !pal_iswindow(button))
+        return;
     pal_sendmessage(button, WM_KEYDOWN, VK_SPACE, 0);
-    if (with_char && pal_iswindow(button)) pal_sendmessage(button, WM_CHAR, ' ', 0);
-    if (pal_iswindow(button)) pal_sendmessage(button, WM_KEYUP, VK_SPACE, 0);
+    if (with_char && pal_iswindow(button))
+        pal_sendmessage(button, WM_CHAR, ' ', 0);
+    if (pal_iswindow(button))
+        pal_sendmessage(button, WM_KEYUP, VK_SPACE, 0);
 }
 
-enum class field { button, choice, text };   // push buttons; checks and radios; edits and combos
+enum class field { button, choice, text };  // push buttons; checks and radios; edits and combos
 
 // The keys every control procedure shares: -1 when the control's own
 // procedure is to handle the message.
-pal_lresult shared_keys(pal_hwnd h, unsigned msg, pal_wparam wp, field f) {
+pal_lresult shared_keys(pal_hwnd h, unsigned msg, pal_wparam wp, field f)
+{
     if (msg == WM_CHAR) {
-        if (wp == '\t') return 0;
-        if (f == field::text && (wp == '\r' || wp == 27)) return 0;
+        if (wp == '\t')
+            return 0;
+        if (f == field::text && (wp == '\r' || wp == 27))
+            return 0;
         return -1;
     }
     if (msg == WM_KILLFOCUS) {
         const pal_hwnd to = static_cast<pal_hwnd>(wp);
-        if (S.dialog && to != S.dialog) pal_sendmessage(S.dialog, WM_KILLFOCUS, wp, 0);
+        if (S.dialog && to != S.dialog)
+            pal_sendmessage(S.dialog, WM_KILLFOCUS, wp, 0);
         return -1;
     }
-    if (msg != WM_KEYDOWN) return -1;
+    if (msg != WM_KEYDOWN)
+        return -1;
     switch (wp) {
     case VK_TAB: nextctl(); return 0;
     case VK_RETURN:
@@ -229,8 +266,10 @@ pal_lresult shared_keys(pal_hwnd h, unsigned msg, pal_wparam wp, field f) {
             return 0;
         }
         if (f == field::text) {
-            if (S.def_btn) press(S.def_btn, false);
-            else nextctl();
+            if (S.def_btn)
+                press(S.def_btn, false);
+            else
+                nextctl();
             return 0;
         }
         return -1;
@@ -247,38 +286,46 @@ pal_lresult shared_keys(pal_hwnd h, unsigned msg, pal_wparam wp, field f) {
     }
 }
 
-pal_lresult btnproc(pal_hwnd h, unsigned msg, pal_wparam wp, pal_lparam lp) {
+pal_lresult btnproc(pal_hwnd h, unsigned msg, pal_wparam wp, pal_lparam lp)
+{
     const pal_wndproc orig = orig_button;
     const int i = pal_getdlgctrlid(h);
     const field f = valid(i) && S.table[i].kind == WDK_BUTTON ? field::button : field::choice;
     const pal_lresult r = shared_keys(h, msg, wp, f);
-    if (r >= 0) return r;
+    if (r >= 0)
+        return r;
     return pal_callwindowproc(orig, h, msg, wp, lp);
 }
 
-pal_lresult editproc(pal_hwnd h, unsigned msg, pal_wparam wp, pal_lparam lp) {
+pal_lresult editproc(pal_hwnd h, unsigned msg, pal_wparam wp, pal_lparam lp)
+{
     const pal_wndproc orig = orig_edit;
     const pal_lresult r = shared_keys(h, msg, wp, field::text);
-    if (r >= 0) return r;
+    if (r >= 0)
+        return r;
     return pal_callwindowproc(orig, h, msg, wp, lp);
 }
 
 // A combo box's field.  A choice from the list is reported to the dialog as
 // a new text; in the accumulating kinds it is appended to the text already
 // there (after one blank) unless it is that text.
-pal_lresult comboproc(pal_hwnd h, unsigned msg, pal_wparam wp, pal_lparam lp) {
+pal_lresult comboproc(pal_hwnd h, unsigned msg, pal_wparam wp, pal_lparam lp)
+{
     const pal_wndproc orig = orig_combo;
     const pal_lresult r = shared_keys(h, msg, wp, field::text);
-    if (r >= 0) return r;
+    if (r >= 0)
+        return r;
     const bool choosing = msg == CB_SETCURSEL || (msg == WM_KEYDOWN && (wp == VK_UP || wp == VK_DOWN));
-    if (!choosing || S.internaltext) return pal_callwindowproc(orig, h, msg, wp, lp);
+    if (!choosing || S.internaltext)
+        return pal_callwindowproc(orig, h, msg, wp, lp);
     const int i = pal_getdlgctrlid(h);
     const std::string old = pal_getwindowtext(h);
     const pal_lresult sel0 = pal_callwindowproc(orig, h, CB_GETCURSEL, 0, 0);
     const pal_lresult res = pal_callwindowproc(orig, h, msg, wp, lp);
     const pal_lresult sel1 = pal_callwindowproc(orig, h, CB_GETCURSEL, 0, 0);
     const bool chosen = msg == CB_SETCURSEL ? res != CB_ERR : sel1 != sel0;
-    if (!chosen || !valid(i) || !pal_iswindow(h)) return res;
+    if (!chosen || !valid(i) || !pal_iswindow(h))
+        return res;
     const int kind = S.table[i].kind;
     if (kind == WDK_MSIMPLE || kind == WDK_MCOMBO) {
         const std::string item = pal_getwindowtext(h);
@@ -291,9 +338,11 @@ pal_lresult comboproc(pal_hwnd h, unsigned msg, pal_wparam wp, pal_lparam lp) {
     return res;
 }
 
-void subclass(pal_hwnd w, pal_wndproc proc, pal_wndproc& orig) {
+void subclass(pal_hwnd w, pal_wndproc proc, pal_wndproc& orig)
+{
     const pal_wndproc old = pal_subclass(w, proc);
-    if (!orig) orig = old;
+    if (!orig)
+        orig = old;
 }
 
 // ---- Button commands ------------------------------------------------------------------------------
@@ -305,11 +354,14 @@ struct command_guard {
     char cmdword[sizeof interp_state.cmdword];
     tok_stateguard tokens;
     out_classguard output;
-    command_guard() {
-        if (interp_state.line) line.assign(interp_state.line);
+    command_guard()
+    {
+        if (interp_state.line)
+            line.assign(interp_state.line);
         std::memcpy(cmdword, interp_state.cmdword, sizeof cmdword);
     }
-    ~command_guard() {
+    ~command_guard()
+    {
         if (interp_state.line && interp_state.line_cap > 0) {
             const std::size_t n = std::min(line.size(), interp_state.line_cap - 1);
             std::memcpy(interp_state.line, line.data(), n);
@@ -323,12 +375,14 @@ struct command_guard {
 
 // The command line held in the button's macro, run as a typed command is
 // run (its first word the command word); its return code is the result.
-int runbutton(int i) {
+int runbutton(int i)
+{
     const std::string text = macro_value(S.table[i].macro, mac_macrolen());
     command_guard saved;
     prog_setline(text.c_str());
     prog_take_cmdword();
-    if (qtx_current) qtx_clearlinecount(qtx_current);
+    if (qtx_current)
+        qtx_clearlinecount(qtx_current);
     const int rc = prog_dispatch();
     ds_obsarea.nvar = ds_obsarea.nvar_committed;
     out_flush();
@@ -337,12 +391,14 @@ int runbutton(int i) {
 
 // ---- Building the dialog -----------------------------------------------------------------------------
 
-void add_tabstop(int i) {
+void add_tabstop(int i)
+{
     S.tabpos[i] = static_cast<int>(S.taborder.size());
     S.taborder.push_back(i);
 }
 
-void create_control(int i) {
+void create_control(int i)
+{
     wdlg_control& c = S.table[i];
     const int x = to_pixels(c.x, S.bw, 5), y = to_pixels(c.y, S.bh, 8);
     const int w = std::max(0, to_pixels(c.w, S.bw, 5)), h = std::max(0, to_pixels(c.h, S.bh, 8));
@@ -351,8 +407,8 @@ void create_control(int i) {
     pal_hwnd made = 0;
     switch (c.kind) {
     case WDK_CHECK:
-        made = pal_createwindow(0, PAL_BUTTON, c.label.c_str(), c.options | WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_CHECKBOX,
-                                x, y, w, h, dlg, id);
+        made = pal_createwindow(0, PAL_BUTTON, c.label.c_str(),
+                                c.options | WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_CHECKBOX, x, y, w, h, dlg, id);
         S.windows[i] = made;
         check(i, true);
         subclass(made, btnproc, orig_button);
@@ -363,16 +419,19 @@ void create_control(int i) {
         S.windows[i] = made;
         if (c.options == WDLG_SS_BLACKFRAME)
             make_static("", SS_CENTER, x + 1, y + 1, std::max(0, w - 2), std::max(0, h - 2), FRAME_ID + i);
-        return;   // statics take no tab position
+        return;  // statics take no tab position
     }
     case WDK_BUTTON:
         made = pal_createwindow(0, PAL_BUTTON, c.label.c_str(), c.options | WS_CHILD | WS_VISIBLE | WS_TABSTOP, x, y, w,
                                 h, dlg, id);
         S.windows[i] = made;
         subclass(made, btnproc, orig_button);
-        if (i == S.def_index) S.def_btn = made;
-        if (i == S.help_index) S.help_btn = made;
-        if (i == S.esc_index) S.esc_btn = made;
+        if (i == S.def_index)
+            S.def_btn = made;
+        if (i == S.help_index)
+            S.help_btn = made;
+        if (i == S.esc_index)
+            S.esc_btn = made;
         break;
     case WDK_EDIT:
     case WDK_PASSWORD: {
@@ -382,12 +441,14 @@ void create_control(int i) {
             maxlen = static_cast<long>(style);
             style = 0;
         }
-        if (c.kind == WDK_PASSWORD) style |= ES_PASSWORD;
+        if (c.kind == WDK_PASSWORD)
+            style |= ES_PASSWORD;
         made = pal_createwindow(0, PAL_RICHEDIT, macro_value(c.macro).c_str(),
                                 style | WS_CHILD | WS_VISIBLE | ES_AUTOHSCROLL, x, y, w, h, dlg, id);
         S.windows[i] = made;
         pal_sendmessage(made, EM_SETEVENTMASK, 0, ENM_CHANGE);
-        if (maxlen > 0) pal_sendmessage(made, EM_EXLIMITTEXT, 0, maxlen);
+        if (maxlen > 0)
+            pal_sendmessage(made, EM_EXLIMITTEXT, 0, maxlen);
         make_static("", WDLG_SS_BLACKFRAME, x - 1, y - 1, w + 2, h + 2, FRAME_ID + i);
         subclass(made, editproc, orig_edit);
         break;
@@ -397,13 +458,14 @@ void create_control(int i) {
     case WDK_MSIMPLE:
     case WDK_MCOMBO: {
         const bool simple = c.kind == WDK_SSIMPLE || c.kind == WDK_MSIMPLE;
-        const unsigned style = WS_CHILD | WS_VISIBLE | WS_VSCROLL | WS_TABSTOP | CBS_AUTOHSCROLL |
-                               (simple ? CBS_SIMPLE : CBS_DROPDOWN);
+        const unsigned style =
+            WS_CHILD | WS_VISIBLE | WS_VSCROLL | WS_TABSTOP | CBS_AUTOHSCROLL | (simple ? CBS_SIMPLE : CBS_DROPDOWN);
         made = pal_createwindow(0, PAL_COMBOBOX, "", style, x, y, w, h, dlg, id);
         S.windows[i] = made;
         // The simple kinds have an empty static behind them (made after the
         // combo box, so that it lies below it).
-        if (simple) make_static("", SS_CENTER, x, y, w, h, FRAME_ID + i);
+        if (simple)
+            make_static("", SS_CENTER, x, y, w, h, FRAME_ID + i);
         pal_setwindowtext(made, macro_value(c.macro).c_str());
         subclass(made, comboproc, orig_combo);
         filllist(i, false);
@@ -412,18 +474,21 @@ void create_control(int i) {
     case WDK_RADBEGIN:
     case WDK_RADIO:
     case WDK_RADEND:
-        made = pal_createwindow(0, PAL_BUTTON, c.label.c_str(),
-                                c.options | WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_AUTORADIOBUTTON, x, y, w, h, dlg, id);
+        made =
+            pal_createwindow(0, PAL_BUTTON, c.label.c_str(),
+                             c.options | WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_AUTORADIOBUTTON, x, y, w, h, dlg, id);
         S.windows[i] = made;
         subclass(made, btnproc, orig_button);
-        if (c.kind == WDK_RADEND) radio_init(i);
+        if (c.kind == WDK_RADEND)
+            radio_init(i);
         break;
     default: return;
     }
     add_tabstop(i);
 }
 
-void create_controls(pal_hwnd h) {
+void create_controls(pal_hwnd h)
+{
     S.dialog = h;
     S.windows.assign(static_cast<std::size_t>(count()), 0);
     S.taborder.clear();
@@ -435,38 +500,46 @@ void create_controls(pal_hwnd h) {
     pal_enablemenuitem(sys, 3, MF_BYPOSITION | MF_GRAYED);
     pal_enablemenuitem(sys, 4, MF_BYPOSITION | MF_GRAYED);
     S.exists = true;
-    for (int i = 0; i < count(); ++i) create_control(i);
+    for (int i = 0; i < count(); ++i)
+        create_control(i);
 }
 
-void clicked(int i) {
-    if (S.tabpos[i] >= 0) S.curtab = S.tabpos[i];
+void clicked(int i)
+{
+    if (S.tabpos[i] >= 0)
+        S.curtab = S.tabpos[i];
     const int kind = S.table[i].kind;
     if (kind == WDK_CHECK) {
         check(i, false);
     } else if (wdlg_isradio(kind)) {
-        if (!S.focuschange) radio_click(i);
+        if (!S.focuschange)
+            radio_click(i);
     } else if (kind == WDK_BUTTON) {
         const int rc = runbutton(i);
         S.lastrc = rc;
-        if (!S.exists) return;   // the dialog was closed meanwhile
+        if (!S.exists)
+            return;  // the dialog was closed meanwhile
         cmd_wdupdate(1);
-        if (rc >= 3000 && rc <= 3099 && S.dialog) pal_destroywindow(S.dialog);
+        if (rc >= 3000 && rc <= 3099 && S.dialog)
+            pal_destroywindow(S.dialog);
     }
 }
 
-pal_lresult dialog_proc(pal_hwnd h, unsigned msg, pal_wparam wp, pal_lparam lp) {
+pal_lresult dialog_proc(pal_hwnd h, unsigned msg, pal_wparam wp, pal_lparam lp)
+{
     switch (msg) {
-    case WM_CREATE:
-        create_controls(h);
-        return 0;
+    case WM_CREATE: create_controls(h); return 0;
     case WM_COMMAND: {
         const int i = static_cast<int>(pal_loword(wp));
         const unsigned code = pal_hiword(wp);
-        if (!valid(i) || !S.exists || i >= static_cast<int>(S.windows.size())) return 0;
+        if (!valid(i) || !S.exists || i >= static_cast<int>(S.windows.size()))
+            return 0;
         const int kind = S.table[i].kind;
         const bool clickable = kind == WDK_CHECK || kind == WDK_BUTTON || wdlg_isradio(kind);
-        if (code == BN_CLICKED && clickable) clicked(i);
-        else if ((code == CODE_NEWTEXT && wdlg_iscombo(kind)) || (code == EN_CHANGE && wdlg_isedit(kind))) storetext(i);
+        if (code == BN_CLICKED && clickable)
+            clicked(i);
+        else if ((code == CODE_NEWTEXT && wdlg_iscombo(kind)) || (code == EN_CHANGE && wdlg_isedit(kind)))
+            storetext(i);
         else if (((code == EN_SETFOCUS && wdlg_isedit(kind)) || (code == CBN_SETFOCUS && wdlg_iscombo(kind))) &&
                  S.tabpos[i] >= 0)
             S.curtab = S.tabpos[i];
@@ -480,19 +553,14 @@ pal_lresult dialog_proc(pal_hwnd h, unsigned msg, pal_wparam wp, pal_lparam lp) 
     }
     case WM_SETFOCUS:
         if (!S.taborder.empty() && S.curtab < static_cast<int>(S.taborder.size()))
-            if (const pal_hwnd w = window_of(S.taborder[S.curtab])) pal_setfocus(w);
+            if (const pal_hwnd w = window_of(S.taborder[S.curtab]))
+                pal_setfocus(w);
         return 0;
-    case WM_KILLFOCUS: return 0;   // the caption shows no focus state here
+    case WM_KILLFOCUS: return 0;  // the caption shows no focus state here
     case WM_LBUTTONDOWN:
-    case WM_NCLBUTTONDOWN:
-        focus_dialog();
-        return 0;
-    case WM_KEYDOWN:
-        nextctl();
-        return 0;
-    case WM_CLOSE:
-        pal_destroywindow(h);
-        return 0;
+    case WM_NCLBUTTONDOWN: focus_dialog(); return 0;
+    case WM_KEYDOWN: nextctl(); return 0;
+    case WM_CLOSE: pal_destroywindow(h); return 0;
     case WM_DESTROY:
         S.dialog = 0;
         S.exists = S.running = false;
@@ -502,7 +570,8 @@ pal_lresult dialog_proc(pal_hwnd h, unsigned msg, pal_wparam wp, pal_lparam lp) 
     }
 }
 
-void register_class() {
+void register_class()
+{
     pal_wndclass wc;
     wc.name = WDLG_CLASS;
     wc.proc = dialog_proc;
@@ -514,30 +583,38 @@ void register_class() {
 }
 
 // Reads x or y: a number of pixels, or "." for the default position.
-int read_pos(int& out, bool& dflt) {
+int read_pos(int& out, bool& dflt)
+{
     const std::string t = tok_next(tok_delims_nominus);
-    if (t.empty()) return err_msg(198);
+    if (t.empty())
+        return err_msg(198);
     dflt = t == ".";
-    if (!dflt && lex_atoi(t.c_str(), &out) != 0) return err_notfound(t.c_str());
+    if (!dflt && lex_atoi(t.c_str(), &out) != 0)
+        return err_notfound(t.c_str());
     return 0;
 }
 
-int read_size(int& out) {
+int read_size(int& out)
+{
     const std::string t = tok_next(tok_delims_nominus);
-    if (t.empty()) return err_msg(198);
-    if (lex_atoi(t.c_str(), &out) != 0) return err_notfound(t.c_str());
+    if (t.empty())
+        return err_msg(198);
+    if (lex_atoi(t.c_str(), &out) != 0)
+        return err_notfound(t.c_str());
     return 0;
 }
 
 // The dialog's life: made, run until it is destroyed, and the front end put back.
-int run_dialog(const std::string& title, int x, bool xdflt, int y, bool ydflt, int w, int h) {
+int run_dialog(const std::string& title, int x, bool xdflt, int y, bool ydflt, int w, int h)
+{
     S.focuschange = false;
     S.bw = pal_dialogxunit();
     S.bh = pal_dialogyunit();
     register_class();
     const pal_hwnd cmd = cmdw_frame();
     const bool cmd_shown = cmd && pal_iswindowvisible(cmd);
-    if (cmd_shown) pal_showwindow(cmd, SW_HIDE);
+    if (cmd_shown)
+        pal_showwindow(cmd, SW_HIDE);
     const int modal = win_modalstate;
     win_tbbusy();
     win_modalstate = 2;
@@ -545,11 +622,15 @@ int run_dialog(const std::string& title, int x, bool xdflt, int y, bool ydflt, i
     const int pw = std::max(0, to_pixels(w, S.bw, 5)), ph = std::max(0, to_pixels(h, S.bh, 8));
     if (S.first) {
         const pal_rect desk = win_state.desk ? pal_getclientrect(win_state.desk) : pal_rect{};
-        if (xdflt) x = std::max(0, (desk.width() - pw) / 2);
-        if (ydflt) y = std::max(0, (desk.height() - ph) / 2);
+        if (xdflt)
+            x = std::max(0, (desk.width() - pw) / 2);
+        if (ydflt)
+            y = std::max(0, (desk.height() - ph) / 2);
     } else {
-        if (xdflt) x = S.lastx;
-        if (ydflt) y = S.lasty;
+        if (xdflt)
+            x = S.lastx;
+        if (ydflt)
+            y = S.lasty;
     }
     S.first = false;
     S.lastx = x;
@@ -570,7 +651,8 @@ int run_dialog(const std::string& title, int x, bool xdflt, int y, bool ydflt, i
             if (pal_peekmessage(m, 0, PM_REMOVE)) {
                 if (m.message == WM_QUIT) {
                     // The program is ending: the dialog goes, and so does the loop.
-                    if (S.dialog) pal_destroywindow(S.dialog);
+                    if (S.dialog)
+                        pal_destroywindow(S.dialog);
                     pal_postquitmessage(static_cast<int>(m.wparam));
                     break;
                 }
@@ -578,7 +660,8 @@ int run_dialog(const std::string& title, int x, bool xdflt, int y, bool ydflt, i
             } else {
                 pal_pump(-1);
             }
-            if (S.dialog && !pal_iswindow(S.dialog)) S.running = false;
+            if (S.dialog && !pal_iswindow(S.dialog))
+                S.running = false;
         }
         win_enablemenus(true);
         win_tbenable(8, true);
@@ -587,10 +670,12 @@ int run_dialog(const std::string& title, int x, bool xdflt, int y, bool ydflt, i
     S.dialog = 0;
     S.exists = S.running = false;
     pal_unregisterclass(WDLG_CLASS);
-    if (cmd_shown && pal_iswindow(cmd)) pal_showwindow(cmd, SW_SHOW);
+    if (cmd_shown && pal_iswindow(cmd))
+        pal_showwindow(cmd, SW_SHOW);
     win_modalstate = modal;
     win_tbidle();
-    if (win_state.frame) pal_setfocus(win_state.frame);
+    if (win_state.frame)
+        pal_setfocus(win_state.frame);
     wdlg_cleartable();
     S.windows.clear();
     S.taborder.clear();
@@ -608,10 +693,13 @@ pal_hwnd wdlg_window() { return S.exists ? S.dialog : 0; }
 
 void wdlg_focus() { focus_dialog(); }
 
-int cmd_wdlg(int) {
-    if (interp_state.batch) return err_msg(RC_BATCHIGNORED);
+int cmd_wdlg(int)
+{
+    if (interp_state.batch)
+        return err_msg(RC_BATCHIGNORED);
     const std::string first = tok_next(tok_delims_std);
-    if (first == "update") return cmd_wdupdate(0);
+    if (first == "update")
+        return cmd_wdupdate(0);
     if (S.exists) {
         out_err("There is already a dialog on the screen\n");
         return 198;
@@ -621,16 +709,22 @@ int cmd_wdlg(int) {
         out_err("You must specify a title for the dialog\n");
         return 198;
     }
-    std::string title = first[0] == '"' ? first.substr(1) : first;   // the opening quote goes
-    if (title.size() > 80) title.resize(80);
+    std::string title = first[0] == '"' ? first.substr(1) : first;  // the opening quote goes
+    if (title.size() > 80)
+        title.resize(80);
     int x = 0, y = 0, w = 0, h = 0;
     bool xdflt = false, ydflt = false;
-    if (int rc = read_pos(x, xdflt)) return rc;
-    if (int rc = read_pos(y, ydflt)) return rc;
-    if (int rc = read_size(w)) return rc;
-    if (int rc = read_size(h)) return rc;
+    if (int rc = read_pos(x, xdflt))
+        return rc;
+    if (int rc = read_pos(y, ydflt))
+        return rc;
+    if (int rc = read_size(w))
+        return rc;
+    if (int rc = read_size(h))
+        return rc;
     const std::string more = tok_next(tok_delims_std);
-    if (!more.empty()) return err_notallowed(more.c_str());
+    if (!more.empty())
+        return err_notallowed(more.c_str());
     if (con_consoleview() || !pal_getview()) {
         // The terminal cannot show the dialog; its controls are used up as
         // the dialog would use them.
@@ -642,8 +736,10 @@ int cmd_wdlg(int) {
     return run_dialog(title, x, xdflt, y, ydflt, w, h);
 }
 
-int cmd_wdupdate(int quiet) {
-    if (interp_state.batch) return quiet ? 0 : err_msg(RC_BATCHIGNORED);
+int cmd_wdupdate(int quiet)
+{
+    if (interp_state.batch)
+        return quiet ? 0 : err_msg(RC_BATCHIGNORED);
     if (!S.exists || !S.dialog) {
         if (!quiet) {
             out_textin(OUT_TEXT, "There is no dialog to update.\n");
@@ -653,12 +749,14 @@ int cmd_wdupdate(int quiet) {
     for (int i = 0; i < count() && S.exists; ++i) {
         const wdlg_control& c = S.table[i];
         const pal_hwnd w = window_of(i);
-        if (!w) continue;
+        if (!w)
+            continue;
         switch (c.kind) {
         case WDK_CHECK: check(i, true); break;
         case WDK_RADEND: radio_init(i); break;
         case WDK_STATIC:
-            if (c.options != WDLG_SS_FILL && !is_frame(c.options)) pal_setwindowtext(w, macro_value(c.macro).c_str());
+            if (c.options != WDLG_SS_FILL && !is_frame(c.options))
+                pal_setwindowtext(w, macro_value(c.macro).c_str());
             break;
         case WDK_EDIT:
         case WDK_PASSWORD: {

@@ -23,7 +23,8 @@ const char* const PLACEMENT_NAMES[WPL_COUNT] = {"TextWin", "CmdWin", "RevWin", "
 constexpr const char* BASE_TITLE = "Plenar Zanto 8.2";
 constexpr int MAX_COPIES = 400;
 
-std::string numbered(int n) {
+std::string numbered(int n)
+{
     char buf[64];
     std::snprintf(buf, sizeof buf, "%d - %s", n, BASE_TITLE);
     return buf;
@@ -35,27 +36,38 @@ void set(int i, int shown, int x, int y, int w, int h) { win_setplacement(i, sho
 
 const char* win_placementname(int i) { return i >= 0 && i < WPL_COUNT ? PLACEMENT_NAMES[i] : ""; }
 
-void win_setplacement(int i, int shown, int x, int y, int width, int height) {
-    if (i < 0 || i >= WPL_COUNT) return;
+void win_setplacement(int i, int shown, int x, int y, int width, int height)
+{
+    if (i < 0 || i >= WPL_COUNT)
+        return;
     win_state.placements[i] = {static_cast<std::int16_t>(shown), static_cast<std::int16_t>(x),
                                static_cast<std::int16_t>(y), static_cast<std::int16_t>(width),
                                static_cast<std::int16_t>(height)};
 }
 
-void win_getplacement(int i, int* shown, int* x, int* y, int* width, int* height) {
-    if (i < 0 || i >= WPL_COUNT) return;
+void win_getplacement(int i, int* shown, int* x, int* y, int* width, int* height)
+{
+    if (i < 0 || i >= WPL_COUNT)
+        return;
     const win_placement& p = win_state.placements[i];
-    if (shown) *shown = p.shown;
-    if (x) *x = p.x;
-    if (y) *y = p.y;
-    if (width) *width = p.width;
-    if (height) *height = p.height;
+    if (shown)
+        *shown = p.shown;
+    if (x)
+        *x = p.x;
+    if (y)
+        *y = p.y;
+    if (width)
+        *width = p.width;
+    if (height)
+        *height = p.height;
 }
 
 // ---- Metrics --------------------------------------------------------------------------------------
 
-int win_fontmetrics(pal_textmetric* tm, int kind) {
-    if (win_hooks.textwin_fontmetrics) return win_hooks.textwin_fontmetrics(tm, kind);
+int win_fontmetrics(pal_textmetric* tm, int kind)
+{
+    if (win_hooks.textwin_fontmetrics)
+        return win_hooks.textwin_fontmetrics(tm, kind);
     // The text windows' default font: a fixed-pitch face of a height that
     // depends on the window and the screen; line gap 1 for Results, 0 for a
     // Viewer.
@@ -64,11 +76,13 @@ int win_fontmetrics(pal_textmetric* tm, int kind) {
     f.pitchandfamily = 0x31;
     f.charset = 1;
     f.height = kind == 0 ? (win_state.largescreen ? -13 : -10) : (win_state.largescreen ? -11 : -10);
-    if (tm) *tm = pal_fontmetrics(f);
+    if (tm)
+        *tm = pal_fontmetrics(f);
     return kind == 0 ? 1 : 0;
 }
 
-void win_measure(int* reswidth, int* resheight, int* viewwidth, int* statusheight) {
+void win_measure(int* reswidth, int* resheight, int* viewwidth, int* statusheight)
+{
     win_state_t& s = win_state;
     if (!s.measured) {
         // A hidden window with a scroll bar and a status bar shows what the
@@ -79,20 +93,25 @@ void win_measure(int* reswidth, int* resheight, int* viewwidth, int* statusheigh
         s.statusheight = pal_getclientrect(sb).bottom;
         const pal_rect wr = pal_getwindowrect(w), cr = pal_getclientrect(w);
         s.hborder = wr.width() - cr.right;
-        if (s.hborder < 0) s.hborder = 0;
-        if (s.hborder > 100) s.hborder = 8;
+        if (s.hborder < 0)
+            s.hborder = 0;
+        if (s.hborder > 100)
+            s.hborder = 8;
         s.vextra = wr.height() - cr.bottom;
         pal_showscrollbar(w, 1, true);
         s.scrollwidth = cr.right - pal_getclientrect(w).right;
         pal_destroywindow(w);
         s.measured = true;
     }
-    if (statusheight) *statusheight = s.statusheight;
+    if (statusheight)
+        *statusheight = s.statusheight;
     if (reswidth || resheight) {
         pal_textmetric tm;
         const int gap = win_fontmetrics(&tm, 0);
-        if (reswidth) *reswidth = tm.avecharwidth * 80 + s.scrollwidth + s.hborder;
-        if (resheight) *resheight = (tm.height + gap) * 25 + s.statusheight + s.vextra + s.hborder;
+        if (reswidth)
+            *reswidth = tm.avecharwidth * 80 + s.scrollwidth + s.hborder;
+        if (resheight)
+            *resheight = (tm.height + gap) * 25 + s.statusheight + s.vextra + s.hborder;
     }
     if (viewwidth) {
         pal_textmetric tm;
@@ -103,7 +122,8 @@ void win_measure(int* reswidth, int* resheight, int* viewwidth, int* statusheigh
 
 // ---- The default layouts ------------------------------------------------------------------------------
 
-void win_defaultlayout() {
+void win_defaultlayout()
+{
     win_state_t& s = win_state;
     const int sw = pal_getsystemmetrics(SM_CXSCREEN), sh = pal_getsystemmetrics(SM_CYSCREEN);
     if (s.largescreen) {
@@ -117,8 +137,8 @@ void win_defaultlayout() {
         s.frameplace[1] = static_cast<std::int16_t>(fy);
         s.frameplace[2] = static_cast<std::int16_t>(fw);
         s.frameplace[3] = static_cast<std::int16_t>(fh);
-        const int Q = 817 - B - W;          // the floating Review and Variables windows' width
-        const int R = (H + 64) / 2;         // and their height
+        const int Q = 817 - B - W;   // the floating Review and Variables windows' width
+        const int R = (H + 64) / 2;  // and their height
         set(WPL_RESULTS, 1, 819 - B - W, 9, W, H);
         set(WPL_COMMAND, 1, 819 - B - W, H + 10, W, 63);
         set(WPL_REVIEW, 1, fx - Q - 1, fy + 70, Q, R);
@@ -154,7 +174,8 @@ void win_defaultlayout() {
 
 // ---- Back onto the screen ---------------------------------------------------------------------------------
 
-void win_showonscreen(pal_hwnd hwnd, int show) {
+void win_showonscreen(pal_hwnd hwnd, int show)
+{
     if (pal_getwindowlong(hwnd, GWL_STYLE) & WS_CHILD) {
         pal_showwindow(hwnd, show);
         return;
@@ -162,7 +183,8 @@ void win_showonscreen(pal_hwnd hwnd, int show) {
     pal_rect scr{pal_getsystemmetrics(SM_XVIRTUALSCREEN), pal_getsystemmetrics(SM_YVIRTUALSCREEN), 0, 0};
     scr.right = scr.left + pal_getsystemmetrics(SM_CXVIRTUALSCREEN);
     scr.bottom = scr.top + pal_getsystemmetrics(SM_CYVIRTUALSCREEN);
-    if (scr.width() == 0 || scr.height() == 0) scr = {0, 0, pal_getsystemmetrics(SM_CXSCREEN), pal_getsystemmetrics(SM_CYSCREEN)};
+    if (scr.width() == 0 || scr.height() == 0)
+        scr = {0, 0, pal_getsystemmetrics(SM_CXSCREEN), pal_getsystemmetrics(SM_CYSCREEN)};
     if (scr.width() == 0 || scr.height() == 0) {
         pal_showwindow(hwnd, show);
         return;
@@ -171,10 +193,14 @@ void win_showonscreen(pal_hwnd hwnd, int show) {
     const bool outside = r.right <= scr.left || r.left >= scr.right || r.bottom <= scr.top || r.top >= scr.bottom;
     if (outside) {
         int x = r.left, y = r.top;
-        if (r.left >= scr.right) x = scr.right - r.width();
-        else if (r.right <= scr.left) x = scr.left;
-        if (r.top >= scr.bottom) y = scr.bottom - r.height();
-        else if (r.bottom <= scr.top) y = scr.top;
+        if (r.left >= scr.right)
+            x = scr.right - r.width();
+        else if (r.right <= scr.left)
+            x = scr.left;
+        if (r.top >= scr.bottom)
+            y = scr.bottom - r.height();
+        else if (r.bottom <= scr.top)
+            y = scr.top;
         pal_movewindow(hwnd, x, y, r.width(), r.height(), false);
     }
     pal_showwindow(hwnd, show);
@@ -182,14 +208,18 @@ void win_showonscreen(pal_hwnd hwnd, int show) {
 
 // ---- The title -------------------------------------------------------------------------------------------
 
-std::string win_choosetitle(const std::vector<std::string>& others) {
+std::string win_choosetitle(const std::vector<std::string>& others)
+{
     auto taken = [&](const std::string& t) { return std::find(others.begin(), others.end(), t) != others.end(); };
     const bool base = taken(BASE_TITLE);
     bool any = base;
-    for (int n = 1; n <= MAX_COPIES && !any; ++n) any = taken(numbered(n));
-    if (!any) return BASE_TITLE;
+    for (int n = 1; n <= MAX_COPIES && !any; ++n)
+        any = taken(numbered(n));
+    if (!any)
+        return BASE_TITLE;
     for (int n = base ? 2 : 1; n <= MAX_COPIES; ++n)
-        if (!taken(numbered(n))) return numbered(n);
+        if (!taken(numbered(n)))
+            return numbered(n);
     return numbered(MAX_COPIES);
 }
 
@@ -198,41 +228,49 @@ std::string win_choosetitle(const std::vector<std::string>& others) {
 // process has ended is a copy that no longer runs.
 namespace {
 
-std::string title_file(int instance) {
+std::string title_file(int instance)
+{
     char inst[7];
     tmp_base34(static_cast<std::uint32_t>(instance < 0 ? 0 : instance), inst);
     return tmp_shareddir() + "ZAT" + std::string(inst + 4) + "title.tmp";
 }
 
-std::string published;   // the file this copy wrote
+std::string published;  // the file this copy wrote
 
 }  // namespace
 
-void win_publishtitle(const std::string& title) {
-    if (paths_state.instance < 0) return;
+void win_publishtitle(const std::string& title)
+{
+    if (paths_state.instance < 0)
+        return;
     const std::string path = title_file(paths_state.instance);
     // The shared folder: whatever stands under the name (a link someone put
     // there) is removed, and the file is made afresh, never written through.
     plat_unlink(path.c_str());
     const int fd = plat_open(path.c_str(), PLAT_WRONLY | PLAT_CREATE | PLAT_EXCL | PLAT_PRIVATE);
-    if (fd < 0) return;
+    if (fd < 0)
+        return;
     const std::string text = std::to_string(plat_getpid()) + "\n" + title + "\n";
     plat_write(fd, text.data(), text.size());
     plat_close(fd);
     published = path;
 }
 
-void win_unpublishtitle() {
-    if (published.empty()) return;
+void win_unpublishtitle()
+{
+    if (published.empty())
+        return;
     plat_unlink(published.c_str());
     published.clear();
 }
 
-std::vector<std::string> win_runningtitles() {
+std::vector<std::string> win_runningtitles()
+{
     std::vector<std::string> titles;
     const std::string dir = tmp_shareddir().empty() ? std::string(".") : tmp_shareddir();
     plat_dir* d = plat_opendir(dir.c_str());
-    if (!d) return titles;
+    if (!d)
+        return titles;
     std::string name;
     plat_kind kind;
     const std::string mine = paths_state.instance >= 0 ? title_file(paths_state.instance) : std::string();
@@ -241,55 +279,69 @@ std::vector<std::string> win_runningtitles() {
             name.compare(5, 9, "title.tmp") != 0)
             continue;
         const std::string path = tmp_shareddir() + name;
-        if (path == mine) continue;
+        if (path == mine)
+            continue;
         const int fd = plat_open(path.c_str(), PLAT_RDONLY);
-        if (fd < 0) continue;
+        if (fd < 0)
+            continue;
         char buf[600];
         const long n = plat_read(fd, buf, sizeof buf - 1);
         plat_close(fd);
-        if (n <= 0) continue;
+        if (n <= 0)
+            continue;
         buf[n] = '\0';
         char* nl = std::strchr(buf, '\n');
-        if (!nl) continue;
+        if (!nl)
+            continue;
         *nl = '\0';
         const int pid = std::atoi(buf);
-        if (pid <= 0 || !plat_pidalive(pid)) continue;
+        if (pid <= 0 || !plat_pidalive(pid))
+            continue;
         std::string title(nl + 1);
-        if (!title.empty() && title.back() == '\n') title.pop_back();
+        if (!title.empty() && title.back() == '\n')
+            title.pop_back();
         titles.push_back(title);
     }
     plat_closedir(d);
     return titles;
 }
 
-void win_sidedestroyed(int slot, bool alone) {
+void win_sidedestroyed(int slot, bool alone)
+{
     int shown, x, y, w, hh;
     win_getplacement(slot, &shown, &x, &y, &w, &hh);
     win_setplacement(slot, 0, x, y, w, hh);
     if (alone) {
-        if (win_state.frame) pal_bringwindowtotop(win_state.frame);
+        if (win_state.frame)
+            pal_bringwindowtotop(win_state.frame);
         cmdw_show();
     }
 }
 
-pal_hwnd win_placeside(int slot, pal_hwnd frame, bool floating, const char* wclass, const char* title, int force) {
+pal_hwnd win_placeside(int slot, pal_hwnd frame, bool floating, const char* wclass, const char* title, int force)
+{
     int shown = 0, x = 0, y = 0, w = 0, h = 0;
     win_getplacement(slot, &shown, &x, &y, &w, &h);
     const bool exists = frame && pal_iswindow(frame);
     if (!shown && !force) {
-        if (exists) pal_sendmessage(frame, WM_CLOSE);
+        if (exists)
+            pal_sendmessage(frame, WM_CLOSE);
         return pal_hwnd{};
     }
     if (!exists) {
         const pal_hwnd desk = win_state.desk;
-        if (!desk || !pal_iswindowvisible(desk)) return pal_hwnd{};
+        if (!desk || !pal_iswindowvisible(desk))
+            return pal_hwnd{};
         unsigned style = WS_CLIPSIBLINGS | WS_CLIPCHILDREN | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME;
-        if (!floating) style |= WS_CHILD;
+        if (!floating)
+            style |= WS_CHILD;
         const pal_hwnd f = pal_createwindow(0, wclass, title, style, x, y, w, h, desk, 0);
-        if (!f) return pal_hwnd{};
+        if (!f)
+            return pal_hwnd{};
         win_setplacement(slot, 1, x, y, w, h);
         const bool minimised = win_state.frame && pal_isiconic(win_state.frame);
-        if (!(floating && minimised)) win_showonscreen(f, SW_SHOW);
+        if (!(floating && minimised))
+            win_showonscreen(f, SW_SHOW);
         return f;
     }
     if (shown) {

@@ -51,7 +51,8 @@ void scale_fit(scale_rec& rec, const double range[2])
     const int n = rec.n;
     const double d = (hi - lo) / n;
     double e = std::trunc(std::log(d) / std::log(10.0));
-    if (d < 1) e -= 1;
+    if (d < 1)
+        e -= 1;
     const double base = std::pow(10.0, e);
     const double r = d / base;
     int idx = 4;
@@ -65,21 +66,28 @@ void scale_fit(scale_rec& rec, const double range[2])
         h = base * kMultiple[idx];
         const double q = lo / h;
         L = std::trunc(q);
-        if (q < 0) L -= 1;
-        if (std::fabs(L + 1 - q) < kEps) L += 1;
+        if (q < 0)
+            L -= 1;
+        if (std::fabs(L + 1 - q) < kEps)
+            L += 1;
         const double q2 = hi / h;
         U = std::trunc(q2) + 1;
-        if (q2 < -1) U -= 1;
-        if (std::fabs(q2 + 1 - U) < kEps) U -= 1;
-        if (U - L < n || idx == 5) break;
+        if (q2 < -1)
+            U -= 1;
+        if (std::fabs(q2 + 1 - U) < kEps)
+            U -= 1;
+        if (U - L < n || idx == 5)
+            break;
         ++idx;
     }
     const double c = std::trunc((n - (U - L)) / 2);
     rec.step = h;
     rec.min = L * h - c * h;
     rec.max = rec.min + (n - 1) * h;
-    if (rec.min > lo) rec.min = lo;
-    if (rec.max < hi) rec.max = hi;
+    if (rec.min > lo)
+        rec.min = lo;
+    if (rec.max < hi)
+        rec.max = hi;
 }
 
 void scale_trim(scale_rec& rec, const double range[2])
@@ -106,7 +114,8 @@ int gr7_autoscale(double lo, double hi, int k, double* min, double* max, double*
         return 1;
     }
     const double range[2] = {lo, hi};
-    return best_candidate(3, k, k, [&](scale_rec& rec) { scale_trim(rec, range); }, min, max, step);
+    return best_candidate(
+        3, k, k, [&](scale_rec& rec) { scale_trim(rec, range); }, min, max, step);
 }
 
 void scale_fitscore(scale_rec& rec, const double range[2], int k)
@@ -116,14 +125,16 @@ void scale_fitscore(scale_rec& rec, const double range[2], int k)
     double p = penalty(k, lo, hi, rec.min, rec.max, rec.n);
     while (rec.n > 3) {
         const double q = penalty(k, lo, hi, rec.min + h, rec.max, rec.n - 1);
-        if (!(q < p)) break;
+        if (!(q < p))
+            break;
         rec.min += h;
         --rec.n;
         p = q;
     }
     while (rec.n > 3) {
         const double q = penalty(k, lo, hi, rec.min, rec.max - h, rec.n - 1);
-        if (!(q < p)) break;
+        if (!(q < p))
+            break;
         rec.max -= h;
         --rec.n;
         p = q;
@@ -133,15 +144,19 @@ void scale_fitscore(scale_rec& rec, const double range[2], int k)
 
 int scale_natural(double lo, double hi, int k, double* min, double* max, double* step)
 {
-    if (k <= 0) k = 5;
-    if (k > 10000) k = 10000;
+    if (k <= 0)
+        k = 5;
+    if (k > 10000)
+        k = 10000;
     const bool lomiss = ds_ismissing(lo), himiss = ds_ismissing(hi);
     if ((lo == hi && !lomiss) || lomiss || himiss) {
         *min = *max = lomiss ? (himiss ? 0.0 : hi) : lo;
         *step = 0;
         return 1;
     }
-    if (hi < lo) std::swap(lo, hi);
+    if (hi < lo)
+        std::swap(lo, hi);
     const double range[2] = {lo, hi};
-    return best_candidate(2, k, k + 1, [&](scale_rec& rec) { scale_fitscore(rec, range, k); }, min, max, step);
+    return best_candidate(
+        2, k, k + 1, [&](scale_rec& rec) { scale_fitscore(rec, range, k); }, min, max, step);
 }

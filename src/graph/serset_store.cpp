@@ -48,11 +48,13 @@ unsigned char* window()
 // header cannot be held (a count or a type out of range).
 bool layout()
 {
-    if (st.hdr.nv < 0 || st.hdr.nv > SER_MAXVARS || st.hdr.no < 0) return false;
+    if (st.hdr.nv < 0 || st.hdr.nv > SER_MAXVARS || st.hdr.no < 0)
+        return false;
     int off = 0;
     for (int v = 0; v < st.hdr.nv; ++v) {
         const int t = st.hdr.type[v];
-        if (!valid_type(t)) return false;
+        if (!valid_type(t))
+            return false;
         st.offset[v] = off;
         off += ds_typewidth(t);
     }
@@ -62,16 +64,19 @@ bool layout()
 
 void note_ioerr(int code)
 {
-    if (!st.ioerr) st.ioerr = code;
+    if (!st.ioerr)
+        st.ioerr = code;
 }
 
 bool write_at(std::int64_t offset, const void* buf, std::size_t n)
 {
-    if (plat_seek(st.fd, offset, 0) != offset) return false;
+    if (plat_seek(st.fd, offset, 0) != offset)
+        return false;
     const auto* p = static_cast<const unsigned char*>(buf);
     while (n > 0) {
         const long w = plat_write(st.fd, p, n);
-        if (w <= 0) return false;
+        if (w <= 0)
+            return false;
         p += w;
         n -= std::size_t(w);
     }
@@ -80,28 +85,28 @@ bool write_at(std::int64_t offset, const void* buf, std::size_t n)
 
 bool read_at(std::int64_t offset, void* buf, std::size_t n)
 {
-    if (plat_seek(st.fd, offset, 0) != offset) return false;
+    if (plat_seek(st.fd, offset, 0) != offset)
+        return false;
     auto* p = static_cast<unsigned char*>(buf);
     while (n > 0) {
         const long r = plat_read(st.fd, p, n);
-        if (r <= 0) return false;
+        if (r <= 0)
+            return false;
         p += r;
         n -= std::size_t(r);
     }
     return true;
 }
 
-void set_filename(int id)
-{
-    tmp_filename(st.fname, sizeof st.fname, 'J', std::uint32_t(st.toc[id].fileno));
-}
+void set_filename(int id) { tmp_filename(st.fname, sizeof st.fname, 'J', std::uint32_t(st.toc[id].fileno)); }
 
 // Opens the current serset's file when it is not open: the existing file
 // for reading and writing once it has been written, else a new one created
 // exclusively and readable by the owner only.  Never through a symbolic link.
 bool open_file()
 {
-    if (st.fd >= 0) return true;
+    if (st.fd >= 0)
+        return true;
     ser_tocentry& e = st.toc[st.tocidx];
     if (e.written) {
         st.fd = plat_open(st.fname, PLAT_RDWR | PLAT_NOFOLLOW);
@@ -116,14 +121,16 @@ bool open_file()
         plat_unlink(st.fname);
         st.fd = plat_open(st.fname, create);
     }
-    if (st.fd < 0) return false;
+    if (st.fd < 0)
+        return false;
     e.written = 1;
     return true;
 }
 
 void close_file()
 {
-    if (st.fd >= 0) plat_close(st.fd);
+    if (st.fd >= 0)
+        plat_close(st.fd);
     st.fd = -1;
 }
 
@@ -158,14 +165,16 @@ void error_line(const std::string& text)
 
 void ser_inittoc()
 {
-    for (ser_tocentry& e : st.toc) e = ser_tocentry{};
+    for (ser_tocentry& e : st.toc)
+        e = ser_tocentry{};
     clear_current();
 }
 
 int ser_curid(int* id)
 {
     const int r = st.inuse ? st.tocidx : -1;
-    if (id) *id = r;
+    if (id)
+        *id = r;
     return r;
 }
 
@@ -176,13 +185,16 @@ bool ser_exists(int id) { return id >= 0 && id < SER_MAXSETS && st.toc[id].filen
 
 bool ser_setcurrent(int n)
 {
-    if (!ser_exists(n)) return true;
-    if (st.inuse && st.tocidx == n) return false;
+    if (!ser_exists(n))
+        return true;
+    if (st.inuse && st.tocidx == n)
+        return false;
     ser_release();
     st.tocidx = n;
     set_filename(n);
     bool ok = st.toc[n].written && open_file();
-    if (ok) ok = read_at(0, &st.hdr, sizeof st.hdr) && layout() && st.lrecl <= SER_MAXLRECL;
+    if (ok)
+        ok = read_at(0, &st.hdr, sizeof st.hdr) && layout() && st.lrecl <= SER_MAXLRECL;
     if (ok) {
         // The header must describe records the file holds.
         const std::int64_t need = kRecordBase + std::int64_t(st.hdr.no) * st.lrecl;
@@ -213,16 +225,19 @@ void ser_select(int n)
         ser_release();
         return;
     }
-    if (!(st.inuse && st.tocidx == n)) ser_setcurrent(n);
+    if (!(st.inuse && st.tocidx == n))
+        ser_setcurrent(n);
 }
 
 int ser_release()
 {
-    if (!st.inuse) return 0;
+    if (!st.inuse)
+        return 0;
     const int rc = ser_flush(true);
     const int id = st.tocidx;
     clear_current();
-    if (rc) erase_entry(id);   // its file no longer matches what it should hold
+    if (rc)
+        erase_entry(id);  // its file no longer matches what it should hold
     return rc;
 }
 
@@ -241,7 +256,8 @@ int ser_reset()
 bool ser_addvar(const char* name, int type, const char* format)
 {
     ser_set& h = st.hdr;
-    if (h.nv >= SER_MAXVARS) return true;
+    if (h.nv >= SER_MAXVARS)
+        return true;
     const int v = h.nv++;
     lex_copyn(h.name[v], name, SER_NAMELEN);
     lex_copyn(h.fmt[v], format, SER_FMTLEN);
@@ -254,14 +270,17 @@ bool ser_addvar(const char* name, int type, const char* format)
 int ser_new()
 {
     assert(!st.inuse);
-    if (st.hdr.nv == 0) return err_msg(RC_TOOFEWVARS);
+    if (st.hdr.nv == 0)
+        return err_msg(RC_TOOFEWVARS);
     int id = 0;
-    while (id < SER_MAXSETS && st.toc[id].fileno != 0) ++id;
+    while (id < SER_MAXSETS && st.toc[id].fileno != 0)
+        ++id;
     if (id == SER_MAXSETS) {
         error_line("too many sersets");
         return 1001;
     }
-    if (!layout()) return err_msg(RC_SYNTAX);
+    if (!layout())
+        return err_msg(RC_SYNTAX);
     if (st.lrecl > SER_MAXLRECL) {
         error_line("serset:  too many string variables");
         return RC_TOOMANYVARS;
@@ -281,7 +300,8 @@ int ser_new()
 
 unsigned char* ser_append()
 {
-    if (!st.inuse) return nullptr;
+    if (!st.inuse)
+        return nullptr;
     ser_set& h = st.hdr;
     unsigned char* p;
     if (h.no >= st.fobs && (std::int64_t(h.no) - st.fobs + 1) * st.lrecl <= SER_WINDOW) {
@@ -304,16 +324,19 @@ void ser_finishminmax()
 {
     ser_set& h = st.hdr;
     for (int v = 0; v < h.nv; ++v)
-        if (h.max[v] == -DS_MISSING) h.max[v] = DS_MISSING;
+        if (h.max[v] == -DS_MISSING)
+            h.max[v] = DS_MISSING;
     h.dirty = 1;
 }
 
 int ser_flush(bool withheader)
 {
-    if (!st.inuse) return 0;
+    if (!st.inuse)
+        return 0;
     ser_set& h = st.hdr;
     if (withheader && h.dirty) {
-        if (!open_file()) return RC_FILEOPEN;
+        if (!open_file())
+            return RC_FILEOPEN;
         h.dirty = 0;
         if (!write_at(0, &h, sizeof h)) {
             h.dirty = 1;
@@ -322,7 +345,8 @@ int ser_flush(bool withheader)
     }
     if (st.wdirty) {
         if (st.fobs < h.no) {
-            if (!open_file()) return RC_FILEOPEN;
+            if (!open_file())
+                return RC_FILEOPEN;
             const std::int64_t n = std::min<std::int64_t>(std::int64_t(h.no) - st.fobs, window_records());
             if (!write_at(kRecordBase + std::int64_t(st.fobs) * st.lrecl, window(), std::size_t(n * st.lrecl)))
                 return RC_IOWRITE;
@@ -336,7 +360,8 @@ int ser_flush(bool withheader)
 
 unsigned char* ser_record(int i)
 {
-    if (!st.inuse || i < 0 || i >= st.hdr.no) return nullptr;
+    if (!st.inuse || i < 0 || i >= st.hdr.no)
+        return nullptr;
     if (i >= st.fobs && (std::int64_t(i) - st.fobs + 1) * st.lrecl <= SER_WINDOW)
         return window() + std::size_t(i - st.fobs) * std::size_t(st.lrecl);
     if (int rc = ser_flush(false)) {
@@ -345,7 +370,7 @@ unsigned char* ser_record(int i)
     }
     const std::int64_t n = std::min<std::int64_t>(std::int64_t(st.hdr.no) - i, window_records());
     if (!open_file() || !read_at(kRecordBase + std::int64_t(i) * st.lrecl, window(), std::size_t(n * st.lrecl))) {
-        st.fobs = st.hdr.no;   // the window holds nothing
+        st.fobs = st.hdr.no;  // the window holds nothing
         note_ioerr(RC_IOREAD);
         return nullptr;
     }
@@ -363,7 +388,8 @@ const char* ser_varformat(int v) { return st.inuse && v >= 0 && v < st.hdr.nv ? 
 double ser_getnum(int v, int i)
 {
     const int t = ser_vartype(v);
-    if (t <= DS_STRMAX) return DS_MISSING;
+    if (t <= DS_STRMAX)
+        return DS_MISSING;
     const unsigned char* r = ser_record(i);
     return r ? ds_loadnum(t, r + st.offset[v]) : DS_MISSING;
 }
@@ -372,18 +398,17 @@ char* ser_getstr(int v, int i, char* buf)
 {
     buf[0] = '\0';
     const int t = ser_vartype(v);
-    if (t < 1 || t > DS_STRMAX) return buf;
+    if (t < 1 || t > DS_STRMAX)
+        return buf;
     const unsigned char* r = ser_record(i);
-    if (!r) return buf;
+    if (!r)
+        return buf;
     std::memcpy(buf, r + st.offset[v], std::size_t(t));
     buf[t] = '\0';
     return buf;
 }
 
-int ser_ioerrmsg(int code)
-{
-    return code ? err_file(code, st.fname) : 0;
-}
+int ser_ioerrmsg(int code) { return code ? err_file(code, st.fname) : 0; }
 
 int ser_takeerror()
 {
@@ -400,14 +425,16 @@ bool ser_drop(int n)
         ser_dropcur();
         return false;
     }
-    if (!ser_exists(n)) return true;
+    if (!ser_exists(n))
+        return true;
     erase_entry(n);
     return false;
 }
 
 int ser_dropcur()
 {
-    if (!st.inuse) return -1;
+    if (!st.inuse)
+        return -1;
     const int id = st.tocidx;
     clear_current();
     erase_entry(id);
@@ -417,12 +444,14 @@ int ser_dropcur()
 void ser_dropall()
 {
     ser_dropcur();
-    for (int id = 0; id < SER_MAXSETS; ++id) ser_drop(id);
+    for (int id = 0; id < SER_MAXSETS; ++id)
+        ser_drop(id);
 }
 
 void ser_moveentry(int n)
 {
-    if (!st.inuse || ser_exists(n) || n < 0 || n >= SER_MAXSETS) return;
+    if (!st.inuse || ser_exists(n) || n < 0 || n >= SER_MAXSETS)
+        return;
     st.toc[n] = st.toc[st.tocidx];
     st.toc[st.tocidx] = ser_tocentry{};
     st.tocidx = n;
@@ -433,14 +462,17 @@ void ser_moveentry(int n)
 int ser_varref(const char* text, bool verbose)
 {
     auto fail = [&](const std::string& what, int code) {
-        if (verbose) error_line(what);
+        if (verbose)
+            error_line(what);
         return -code;
     };
-    if (!st.inuse) return fail("no serset in use", RC_SYNTAX);
+    if (!st.inuse)
+        return fail("no serset in use", RC_SYNTAX);
     const std::string t = text;
     int num = 0;
     if (!t.empty() && lex_isint(t.c_str()) == 0 && lex_atoi(t.c_str(), &num) == 0) {
-        if (num < 1 || num > st.hdr.nv) return fail("serset variable " + std::to_string(num) + " not found", RC_NOTFOUND);
+        if (num < 1 || num > st.hdr.nv)
+            return fail("serset variable " + std::to_string(num) + " not found", RC_NOTFOUND);
         return num - 1;
     }
     const std::string missing = "serset variable " + t + " not found";
@@ -448,7 +480,8 @@ int ser_varref(const char* text, bool verbose)
     const std::size_t dot = t.rfind('.');
     if (dot != std::string::npos) {
         const std::string ops = t.substr(0, dot), name = t.substr(dot + 1);
-        if (name.empty() || name.size() > 32 || ops.size() >= 240) return fail(missing, RC_NOTFOUND);
+        if (name.empty() || name.size() > 32 || ops.size() >= 240)
+            return fail(missing, RC_NOTFOUND);
         prs_tsop rec;
         const bool quiet = prs_tsop_quiet;
         int rc = 0;
@@ -458,11 +491,13 @@ int ser_varref(const char* text, bool verbose)
             rc = prs_tsop_parse(rec, ops.c_str());
             prs_tsop_quiet = quiet;
         }
-        if (rc) return fail(missing, RC_NOTFOUND);
+        if (rc)
+            return fail(missing, RC_NOTFOUND);
         want = std::string(prs_tsop_text(&rec, true)) + name;
     }
     for (int v = 0; v < st.hdr.nv; ++v)
-        if (want == st.hdr.name[v]) return v;
+        if (want == st.hdr.name[v])
+            return v;
     return fail(missing, RC_NOTFOUND);
 }
 
@@ -491,11 +526,14 @@ int expr_index(double x)
 
 double ser_exprnum(double i, double j)
 {
-    if (!st.inuse) return DS_MISSING;
+    if (!st.inuse)
+        return DS_MISSING;
     const int v = expr_index(i), o = expr_index(j);
-    if (v < 0 || v >= st.hdr.nv || o < 0 || o >= st.hdr.no) return DS_MISSING;
+    if (v < 0 || v >= st.hdr.nv || o < 0 || o >= st.hdr.no)
+        return DS_MISSING;
     const int t = st.hdr.type[v];
-    if (t <= DS_STRMAX) return DS_MISSING;
+    if (t <= DS_STRMAX)
+        return DS_MISSING;
     // Reading back a whole serset observation by observation: the window
     // test inline, the file only when the window moves.
     const unsigned char* r;
@@ -508,9 +546,11 @@ double ser_exprnum(double i, double j)
 
 void ser_exprstr(double i, double j, char* buf, std::size_t size)
 {
-    if (size == 0) return;
+    if (size == 0)
+        return;
     buf[0] = '\0';
-    if (!st.inuse) return;
+    if (!st.inuse)
+        return;
     char value[DS_STRMAX + 1];
     ser_getstr(expr_index(i), expr_index(j), value);
     lex_copyn(buf, value, size);

@@ -52,12 +52,12 @@ double divisor(int c, int d)
 {
     static const double table[6][6] = {
         // daily weekly monthly quarterly half-yearly yearly
-        {1, 7, 30, 61, 182, 365},   // daily data
-        {0, 1, 4, 13, 26, 52},      // weekly
-        {0, 0, 1, 3, 6, 12},        // monthly
-        {0, 0, 0, 1, 6, 12},        // quarterly
-        {0, 0, 0, 0, 1, 12},        // half-yearly
-        {0, 0, 0, 0, 0, 1},         // yearly
+        {1, 7, 30, 61, 182, 365},  // daily data
+        {0, 1, 4, 13, 26, 52},     // weekly
+        {0, 0, 1, 3, 6, 12},       // monthly
+        {0, 0, 0, 1, 6, 12},       // quarterly
+        {0, 0, 0, 0, 1, 12},       // half-yearly
+        {0, 0, 0, 0, 0, 1},        // yearly
     };
     auto row = [](int u) { return u == 1 ? 0 : u == 2 ? 1 : u == 4 ? 2 : u == 8 ? 3 : u == 16 ? 4 : u == 32 ? 5 : -1; };
     const int i = row(c), j = row(d);
@@ -68,7 +68,8 @@ bool valid_unit(int u) { return u == 1 || u == 2 || u == 4 || u == 8 || u == 16 
 
 void set_missing(double* ticks, int from)
 {
-    for (int i = std::max(from, 0); i < SCALE_MAXTICKS; ++i) ticks[i] = DS_MISSING;
+    for (int i = std::max(from, 0); i < SCALE_MAXTICKS; ++i)
+        ticks[i] = DS_MISSING;
 }
 
 // The step form of rec for its range and count.
@@ -97,7 +98,8 @@ void scale_tsunit(const double range[2], scale_tsrec& trec, scale_tsrec& best, i
         const double g = std::floor(scale_dateconv(c, hi, d));
         auto judge = [&](scale_tsrec& cand) {
             cand.penalty = scale_tsscore(k, f, g, cand, c, range);
-            if (!too_many_ticks(cand, c) && cand.penalty <= best.penalty) best = cand;
+            if (!too_many_ticks(cand, c) && cand.penalty <= best.penalty)
+                best = cand;
         };
         if (d == SCALE_YEARLY) {
             scale_tsrec cand;
@@ -124,34 +126,33 @@ void scale_tsunit(const double range[2], scale_tsrec& trec, scale_tsrec& best, i
                 judge(cand);
             }
     }
-    if (best.unit == 0) return;   // nothing chosen yet
+    if (best.unit == 0)
+        return;  // nothing chosen yet
     if (best.unit != c) {
         scale_tsconvert(best, c);
     } else if (c == SCALE_DAILY && ds_ismissing(best.ticks[1]) && best.n > 1) {
         const double step = best.ticks[0];
-        for (int i = 0; i < best.n && i < SCALE_MAXTICKS; ++i) best.ticks[i] = best.min + i * step;
+        for (int i = 0; i < best.n && i < SCALE_MAXTICKS; ++i)
+            best.ticks[i] = best.min + i * step;
         set_missing(best.ticks, best.n);
     }
 }
 
 }  // namespace
 
-double scale_monthofyear(double x)
-{
-    return std::fmod(std::trunc(x < 0 ? x - 1 : x), 12.0);
-}
+double scale_monthofyear(double x) { return std::fmod(std::trunc(x < 0 ? x - 1 : x), 12.0); }
 
-double scale_quarterofyear(double x)
-{
-    return std::fmod(std::trunc(x < 0 ? x - 1 : x), 4.0);
-}
+double scale_quarterofyear(double x) { return std::fmod(std::trunc(x < 0 ? x - 1 : x), 4.0); }
 
 double scale_dateconv(int from, double x, int to)
 {
-    if (from == to) return x;
+    if (from == to)
+        return x;
     const double t = to_days(from, x);
-    if (to == SCALE_DAILY) return t;
-    if (to == SCALE_YEARLY) return 1960 + date_hofd(t) / 2;
+    if (to == SCALE_DAILY)
+        return t;
+    if (to == SCALE_YEARLY)
+        return 1960 + date_hofd(t) / 2;
     const double p = period_of(to, t);
     if (to > from && t != 0) {
         const double start = to_days(to, p), next = to_days(to, p + 1);
@@ -171,7 +172,8 @@ void scale_tsconvert(scale_tsrec& rec, int to)
         step_form(rec);
     } else {
         const int n = std::min(rec.n, SCALE_MAXTICKS);
-        for (int i = 0; i < n; ++i) rec.ticks[i] = scale_dateconv(from, min0 + i * step0, to);
+        for (int i = 0; i < n; ++i)
+            rec.ticks[i] = scale_dateconv(from, min0 + i * step0, to);
         set_missing(rec.ticks, n);
     }
     rec.unit = to;
@@ -184,32 +186,45 @@ double scale_tsscore(int k, double f, double g, const scale_tsrec& rec, int c, c
     const double m = rec.min, M = rec.max, s = rec.ticks[0];
     const double R = t_abs(hi - lo);
     double P = std::pow(star(t_abs(double(k) - n)), 2);
-    if (f != m) P += std::pow(star(t_abs(f - m)), 2);
-    if (g != M) P += std::pow(star(t_abs(g - M)), 2);
+    if (f != m)
+        P += std::pow(star(t_abs(f - m)), 2);
+    if (g != M)
+        P += std::pow(star(t_abs(g - M)), 2);
     const double mc = scale_dateconv(d, m, c), Mc = scale_dateconv(d, M, c);
-    if (t_abs(mc - lo) > 0.1 * R) P += t_abs(mc - lo);
-    if (t_abs(Mc - hi) > 0.1 * R) P += t_abs(Mc - hi);
-    if (100 * (s - std::trunc(s)) > 0) P += 57000;
-    if ((M - m) + 2 <= n) P += 2000;
-    if (c == SCALE_DAILY && n > 100) P += 5000;
+    if (t_abs(mc - lo) > 0.1 * R)
+        P += t_abs(mc - lo);
+    if (t_abs(Mc - hi) > 0.1 * R)
+        P += t_abs(Mc - hi);
+    if (100 * (s - std::trunc(s)) > 0)
+        P += 57000;
+    if ((M - m) + 2 <= n)
+        P += 2000;
+    if (c == SCALE_DAILY && n > 100)
+        P += 5000;
     const double p = divisor(c, d);
-    if (!valid_unit(c) || p == 0) return P + 10000;
+    if (!valid_unit(c) || p == 0)
+        return P + 10000;
     P += std::ceil(1.9 * t_abs(R / p - k));
     if (c == SCALE_MONTHLY && d == SCALE_MONTHLY) {
-        if (scale_monthofyear(mc) != scale_monthofyear(Mc)) P += k > 12 ? 0.1 : 2.0;
+        if (scale_monthofyear(mc) != scale_monthofyear(Mc))
+            P += k > 12 ? 0.1 : 2.0;
     } else if (c == SCALE_QUARTERLY && (d == SCALE_QUARTERLY || d == SCALE_HALFYEARLY)) {
-        if (scale_quarterofyear(mc) != scale_quarterofyear(Mc)) P += n > 4 ? 0.1 : 5.0;
+        if (scale_quarterofyear(mc) != scale_quarterofyear(Mc))
+            P += n > 4 ? 0.1 : 5.0;
     } else if (c == SCALE_HALFYEARLY && d == SCALE_HALFYEARLY) {
         auto fold = [](double x) { return x < 0 ? -(x + 1) : x; };
-        if (std::fmod(std::trunc(fold(mc)), 2.0) != std::fmod(std::trunc(fold(Mc)), 2.0)) P += 1.0;
+        if (std::fmod(std::trunc(fold(mc)), 2.0) != std::fmod(std::trunc(fold(Mc)), 2.0))
+            P += 1.0;
     }
     return P;
 }
 
 int scale_timeseries(int k, double lo, double hi, double* min, double* max, int unit, double ticks[SCALE_MAXTICKS])
 {
-    if (k <= 0) k = 5;
-    if (k > 10000) k = 10000;
+    if (k <= 0)
+        k = 5;
+    if (k > 10000)
+        k = 10000;
     set_missing(ticks, 0);
     const bool lomiss = ds_ismissing(lo), himiss = ds_ismissing(hi);
     if ((lo == hi && !lomiss) || lomiss || himiss) {
@@ -217,7 +232,8 @@ int scale_timeseries(int k, double lo, double hi, double* min, double* max, int 
         ticks[0] = 0;
         return 1;
     }
-    if (hi < lo) std::swap(lo, hi);
+    if (hi < lo)
+        std::swap(lo, hi);
     if (unit == SCALE_YEARLY) {
         double mn, mx, step;
         const int n = scale_natural(lo, hi, k, &mn, &mx, &step);

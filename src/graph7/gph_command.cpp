@@ -28,8 +28,8 @@
 
 namespace {
 
-constexpr int GPH_MAX = 32000;       // the largest row or column an immediate subcommand takes
-constexpr int GPH_TEXTMAX = 79;      // characters of a `text` text
+constexpr int GPH_MAX = 32000;   // the largest row or column an immediate subcommand takes
+constexpr int GPH_TEXTMAX = 79;  // characters of a `text` text
 
 // The next blank-delimited token as a number, truncated toward zero; false
 // for a missing or bad token.
@@ -37,7 +37,8 @@ bool read_number(int& out)
 {
     const char* t = tok_next(tok_delims_blank);
     double v = 0;
-    if (!*t || lex_atod(t, &v, false) != 0 || !(std::fabs(v) < 2147483648.0)) return false;
+    if (!*t || lex_atod(t, &v, false) != 0 || !(std::fabs(v) < 2147483648.0))
+        return false;
     out = static_cast<int>(v);
     return true;
 }
@@ -47,10 +48,13 @@ bool read_integer(int& out)
 {
     const char* t = tok_next(tok_delims_blank);
     const char* p = *t == '-' || *t == '+' ? t + 1 : t;
-    if (!*p) return false;
+    if (!*p)
+        return false;
     for (const char* q = p; *q; ++q)
-        if (*q < '0' || *q > '9') return false;
-    if (std::strlen(p) > 9) return false;
+        if (*q < '0' || *q > '9')
+            return false;
+    if (std::strlen(p) > 9)
+        return false;
     out = std::atoi(t);
     return true;
 }
@@ -61,7 +65,8 @@ bool in_space(int v) { return v >= 0 && v <= GPH_MAX; }
 bool read_coords(int* v, int n)
 {
     for (int i = 0; i < n; ++i)
-        if (!read_number(v[i]) || !in_space(v[i])) return false;
+        if (!read_number(v[i]) || !in_space(v[i]))
+            return false;
     return true;
 }
 
@@ -70,7 +75,8 @@ bool at_end() { return !*tok_peek_nonblank(); }
 int gph_clear()
 {
     int v[4];
-    if (!read_coords(v, 4) || v[2] < v[0] || v[3] < v[1] || !at_end()) return 803;
+    if (!read_coords(v, 4) || v[2] < v[0] || v[3] < v[1] || !at_end())
+        return 803;
     grec_gphclearbox(v[0], v[1], v[2], v[3]);
     return 0;
 }
@@ -78,7 +84,8 @@ int gph_clear()
 int gph_pen()
 {
     int n;
-    if (!read_integer(n) || n < 0 || n > 9 || !at_end()) return 804;
+    if (!read_integer(n) || n < 0 || n > 9 || !at_end())
+        return 804;
     grec_gphpen(n);
     return 0;
 }
@@ -86,13 +93,16 @@ int gph_pen()
 int gph_text()
 {
     int v[2], orient, align;
-    if (!read_coords(v, 2) || !read_integer(orient) || !read_integer(align)) return 805;
+    if (!read_coords(v, 2) || !read_integer(orient) || !read_integer(align))
+        return 805;
     // The text is the rest of the line behind the blank that ends the
     // alignment, further leading blanks included.
     const char* rest = tok_rest();
-    if (*rest == ' ') ++rest;
+    if (*rest == ' ')
+        ++rest;
     std::string text(rest);
-    if (text.size() > GPH_TEXTMAX) text.resize(GPH_TEXTMAX);
+    if (text.size() > GPH_TEXTMAX)
+        text.resize(GPH_TEXTMAX);
     grec_gphtext(text.c_str(), v[0], v[1], orient, align);
     return 0;
 }
@@ -100,7 +110,8 @@ int gph_text()
 int gph_line()
 {
     int v[4];
-    if (!read_coords(v, 4) || !at_end()) return 807;
+    if (!read_coords(v, 4) || !at_end())
+        return 807;
     grec_gphline(v[0], v[1], v[2], v[3]);
     return 0;
 }
@@ -108,7 +119,8 @@ int gph_line()
 int gph_box()
 {
     int v[4], shade;
-    if (!read_coords(v, 4) || !read_integer(shade) || shade < 0 || shade > 4 || !at_end()) return 811;
+    if (!read_coords(v, 4) || !read_integer(shade) || shade < 0 || shade > 4 || !at_end())
+        return 811;
     grec_gphbox(v[0], v[1], v[2], v[3], shade);
     return 0;
 }
@@ -128,7 +140,8 @@ int gph_arc()
     int v[3], a1, a2, shade;
     if (!read_coords(v, 3) || !read_number(a1) || !read_number(a2) || !read_integer(shade) || !at_end())
         return 814;
-    if (a1 < 0 || a1 > 32767 || a2 < a1 || a2 > 32767) return 814;
+    if (a1 < 0 || a1 > 32767 || a2 < a1 || a2 > 32767)
+        return 814;
     grec_gphpie(v[0], v[1], v[2], a1, a2, shade);
     return 0;
 }
@@ -136,7 +149,8 @@ int gph_arc()
 int gph_font()
 {
     int v[2];
-    if (!read_coords(v, 2) || !at_end()) return 815;
+    if (!read_coords(v, 2) || !at_end())
+        return 815;
     grec_gphfont(v[0], v[1]);
     return 0;
 }
@@ -147,10 +161,11 @@ int gph_font()
 int parse_vars(int code, bool options, int minvars, int maxvars, bool even = false)
 {
     prs_spec_reset();
-    if (prs_standard({.varlist = prs_required,
-                      .options = options ? prs_allowed : prs_notallowed}) != 0) return code;
+    if (prs_standard({.varlist = prs_required, .options = options ? prs_allowed : prs_notallowed}) != 0)
+        return code;
     const int n = prs_cmd.vl_count;
-    if (n < minvars || n > maxvars || (even && n % 2 != 0)) return code;
+    if (n < minvars || n > maxvars || (even && n % 2 != 0))
+        return code;
     return 0;
 }
 
@@ -161,7 +176,8 @@ void leave_results(int n)
 {
     res_rclass_begin();
     res_r_clear();
-    for (double& r : res_store.oldres) r = DS_MISSING;
+    for (double& r : res_store.oldres)
+        r = DS_MISSING;
     gr7_resultvalue(1, "nobs1", prs_cmd.in_first);
     gr7_resultvalue(2, "nobs2", prs_cmd.in_last);
     gr7_resultvalue(3, "N", n);
@@ -174,8 +190,10 @@ int visit(F f)
 {
     int n = 0;
     for (int i = prs_cmd.in_first; i <= prs_cmd.in_last; ++i) {
-        if (int rc = brk_poll()) return rc;
-        if (!gr7_iftrue(i)) continue;
+        if (int rc = brk_poll())
+            return rc;
+        if (!gr7_iftrue(i))
+            continue;
         n += f(i);
     }
     leave_results(n);
@@ -184,14 +202,17 @@ int visit(F f)
 
 int gph_vtext()
 {
-    if (int rc = parse_vars(806, false, 3, 3)) return rc;
+    if (int rc = parse_vars(806, false, 3, 3))
+        return rc;
     const int rv = prs_vl_var(0), cv = prs_vl_var(1), sv = prs_vl_var(2);
     const bool isstr = ds_isstrtype(var_type(sv));
     return visit([&](int i) {
         const int row = gph_varcoord(i, rv), col = gph_varcoord(i, cv);
-        if (!usable(row, col)) return 0;
+        if (!usable(row, col))
+            return 0;
         char buf[2100] = "";
-        if (isstr) ds_getstr(sv, i, buf);
+        if (isstr)
+            ds_getstr(sv, i, buf);
         grec_gphtext(buf, row, col, 0, 0);
         return 1;
     });
@@ -199,15 +220,18 @@ int gph_vtext()
 
 int gph_vline()
 {
-    if (int rc = parse_vars(808, false, 2, 2)) return rc;
+    if (int rc = parse_vars(808, false, 2, 2))
+        return rc;
     const int rv = prs_vl_var(0), cv = prs_vl_var(1);
     bool have = false;
     int pr = 0, pc = 0;
     return visit([&](int i) {
         const int row = gph_varcoord(i, rv), col = gph_varcoord(i, cv);
-        if (!usable(row, col)) return 0;
+        if (!usable(row, col))
+            return 0;
         const bool drawn = have;
-        if (have) grec_gphline(pr, pc, row, col);
+        if (have)
+            grec_gphline(pr, pc, row, col);
         have = true;
         pr = row;
         pc = col;
@@ -217,14 +241,16 @@ int gph_vline()
 
 int gph_vpoly()
 {
-    if (int rc = parse_vars(809, false, 2, 1 << 30, true)) return rc;
+    if (int rc = parse_vars(809, false, 2, 1 << 30, true))
+        return rc;
     const int npairs = prs_cmd.vl_count / 2;
     return visit([&](int i) {
         bool have = false;
         int pr = 0, pc = 0, n = 0;
         for (int k = 0; k < npairs; ++k) {
             const int row = gph_varcoord(i, prs_vl_var(2 * k)), col = gph_varcoord(i, prs_vl_var(2 * k + 1));
-            if (!usable(row, col)) continue;
+            if (!usable(row, col))
+                continue;
             if (have) {
                 grec_gphline(pr, pc, row, col);
                 ++n;
@@ -239,13 +265,16 @@ int gph_vpoly()
 
 int gph_vseg()
 {
-    if (int rc = parse_vars(810, false, 4, 4)) return rc;
+    if (int rc = parse_vars(810, false, 4, 4))
+        return rc;
     int v[4];
-    for (int k = 0; k < 4; ++k) v[k] = prs_vl_var(k);
+    for (int k = 0; k < 4; ++k)
+        v[k] = prs_vl_var(k);
     return visit([&](int i) {
         const int r1 = gph_varcoord(i, v[0]), c1 = gph_varcoord(i, v[1]);
         const int r2 = gph_varcoord(i, v[2]), c2 = gph_varcoord(i, v[3]);
-        if (!usable(r1, c1) || !usable(r2, c2)) return 0;
+        if (!usable(r1, c1) || !usable(r2, c2))
+            return 0;
         grec_gphline(r1, c1, r2, c2);
         return 1;
     });
@@ -253,17 +282,22 @@ int gph_vseg()
 
 int gph_vpoint()
 {
-    if (int rc = parse_vars(813, true, 2, 4)) return rc;
+    if (int rc = parse_vars(813, true, 2, 4))
+        return rc;
     const int nv = prs_cmd.vl_count;
     int symbol = 1, size = 100;
-    if (nv <= 3) symbol = prs_opt_int("symbol", 2, 1);
-    if (nv == 2) size = prs_opt_int("size", 2, 100);
-    if (prs_opt_check() != 0) return 813;
+    if (nv <= 3)
+        symbol = prs_opt_int("symbol", 2, 1);
+    if (nv == 2)
+        size = prs_opt_int("size", 2, 100);
+    if (prs_opt_check() != 0)
+        return 813;
     const int rv = prs_vl_var(0), cv = prs_vl_var(1);
     const int sizev = nv >= 3 ? prs_vl_var(2) : 0, symv = nv == 4 ? prs_vl_var(3) : 0;
     return visit([&](int i) {
         const int row = gph_varcoord(i, rv), col = gph_varcoord(i, cv);
-        if (!usable(row, col)) return 0;
+        if (!usable(row, col))
+            return 0;
         const int sz = sizev ? gph_varcoord(i, sizev) : size;
         const int sy = symv ? gph_varcoord(i, symv) : symbol;
         grec_gphpoint(row, col, sz, sy);
@@ -273,17 +307,23 @@ int gph_vpoint()
 
 int gph_open()
 {
-    if (interp_state.depth == 0) return err_msg(198);
-    if (int rc = prs_standard_plain(prs_notallowed, prs_optional)) return rc;
+    if (interp_state.depth == 0)
+        return err_msg(198);
+    if (int rc = prs_standard_plain(prs_notallowed, prs_optional))
+        return rc;
     char name[PATH_BUFSIZE];
     const int given = prs_opt_using(2, name, true);
     double xsize = 6, ysize = 4;
-    if (int rc = gr7_sizeopts(xsize, ysize)) return rc;
-    if (int rc = prs_opt_check()) return rc;
+    if (int rc = gr7_sizeopts(xsize, ysize))
+        return rc;
+    if (int rc = prs_opt_check())
+        return rc;
     if (given) {
         lex_copyn(fname_buf, name, PATH_BUFSIZE);
-        if (int rc = fname_defext("gph")) return rc;
-        if (int rc = gr7_gphout_open(gph_state.out, fname_buf, given == 2)) return rc;
+        if (int rc = fname_defext("gph"))
+            return rc;
+        if (int rc = gr7_gphout_open(gph_state.out, fname_buf, given == 2))
+            return rc;
         gph_state.save = 1;
     }
     bool wasopen = false;
@@ -297,10 +337,9 @@ struct subcommand {
     int (*run)();
 };
 constexpr subcommand subcommands[] = {
-    {"clear", gph_clear}, {"pen", gph_pen},     {"text", gph_text},   {"vtext", gph_vtext},
-    {"line", gph_line},   {"vpoly", gph_vpoly}, {"vline", gph_vline}, {"vseg", gph_vseg},
-    {"box", gph_box},     {"point", gph_point}, {"vpoint", gph_vpoint}, {"arc", gph_arc},
-    {"font", gph_font},
+    {"clear", gph_clear},   {"pen", gph_pen},     {"text", gph_text}, {"vtext", gph_vtext}, {"line", gph_line},
+    {"vpoly", gph_vpoly},   {"vline", gph_vline}, {"vseg", gph_vseg}, {"box", gph_box},     {"point", gph_point},
+    {"vpoint", gph_vpoint}, {"arc", gph_arc},     {"font", gph_font},
 };
 
 }  // namespace
@@ -308,7 +347,8 @@ constexpr subcommand subcommands[] = {
 int gph_varcoord(int obs, int var)
 {
     const double v = ds_getnum(var, obs);
-    if (ds_ismissing(v) || v < 0) return -1;
+    if (ds_ismissing(v) || v < 0)
+        return -1;
     const double r = std::floor(v + 0.5);
     return r > 2147483647.0 ? -1 : static_cast<int>(r);
 }
@@ -318,14 +358,18 @@ int cmd_gph(int)
     char word[40];
     lex_copyn(word, tok_next(tok_delims_std), sizeof word);
     if (!gph_state.open) {
-        if (std::strcmp(word, "open") != 0) return 801;
+        if (std::strcmp(word, "open") != 0)
+            return 801;
         return gph_open();
     }
-    if (!std::strcmp(word, "close")) return grec_gphclose(false);
+    if (!std::strcmp(word, "close"))
+        return grec_gphclose(false);
     for (const subcommand& s : subcommands) {
-        if (std::strcmp(word, s.name) != 0) continue;
+        if (std::strcmp(word, s.name) != 0)
+            continue;
         const int rc = s.run();
-        if (rc) grec_gphclose(false);
+        if (rc)
+            grec_gphclose(false);
         return rc;
     }
     grec_gphclose(false);

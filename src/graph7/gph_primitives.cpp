@@ -22,7 +22,8 @@ namespace {
 const gdev_pen& pen_of(int n)
 {
     static gdev_pen none{};
-    if (!grwin_current || n < 0 || n > 9) return none;
+    if (!grwin_current || n < 0 || n > 9)
+        return none;
     return grwin_current->outset.pens[n];
 }
 
@@ -32,7 +33,8 @@ int yunit(int row) { return gdi_unit(gdi_ypos(row)); }
 void set_pattern(int shading)
 {
     const int p = grec_gphpattern(shading);
-    if (p >= 0) grec_shadepattern(p);
+    if (p >= 0)
+        grec_shadepattern(p);
     grec_shadechange();
 }
 
@@ -49,8 +51,10 @@ double grec_gphangle(int t) { return (32767.0 - t) * 360.0 / 32767.0 + 90.0; }
 void grec_gphopen(bool& wasopen, double xsize, double ysize, int usepens)
 {
     wasopen = gph_state.open;
-    if (wasopen) return;
-    if (grwin_current) grec_devsetup(grwin_current);
+    if (wasopen)
+        return;
+    if (grwin_current)
+        grec_devsetup(grwin_current);
     const gdev_pen& bg = pen_of(0);
     gdi_begin(xsize, ysize, bg.red, bg.green, bg.blue, usepens, 0);
     const double W = grec_state.width, H = grec_state.height;
@@ -70,10 +74,12 @@ void grec_gphopen(bool& wasopen, double xsize, double ysize, int usepens)
 
 int grec_gphclose(bool wasopen)
 {
-    if (wasopen || !gph_state.open) return 0;
+    if (wasopen || !gph_state.open)
+        return 0;
     gdi_close();
     gph_state.open = false;
-    if (!gph_state.save) return 0;
+    if (!gph_state.save)
+        return 0;
     gph_state.save = 0;
     // The drawing is kept whatever ended it; the next graph writes no file.
     return gr7_gphout_close(gph_state.out, true);
@@ -106,7 +112,8 @@ void grec_gphline(int row1, int col1, int row2, int col2)
 void grec_gphbox(int row1, int col1, int row2, int col2, int shading)
 {
     set_pattern(shading);
-    if (row1 == row2 || col1 == col2) return;
+    if (row1 == row2 || col1 == col2)
+        return;
     grec_rect(xunit(col1), yunit(row1), xunit(col2), yunit(row2));
 }
 
@@ -175,7 +182,8 @@ int grec_gphtextwidth(const char* text, bool vertical)
     std::int64_t sum = 0;
     for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text ? text : ""); *p; ++p) {
         int c = *p;
-        if (c < GREC_FONTFIRST || c > GREC_FONTLAST) c = ' ';
+        if (c < GREC_FONTFIRST || c > GREC_FONTLAST)
+            c = ' ';
         int start = 0, length = 0;
         grec_fontglyph(c - GREC_FONTFIRST, &start, &length);
         sum += grec_fontbyte(start) + space;

@@ -36,8 +36,8 @@ struct barbox {
     std::string bytable;
     int ngroups = 0;
     bool accumulate = false;
-    bool means = false, stack = false;                     // bar
-    bool vwidth = false, root = false, jitter = false;     // box
+    bool means = false, stack = false;                  // bar
+    bool vwidth = false, root = false, jitter = false;  // box
     int symsize = 50, trim = 8, psize = 100;
     bool axis = true;
     int gap = 8;
@@ -51,8 +51,8 @@ struct barbox {
     double map[2] = {0, 0};
     std::vector<int> starts, ends;
     // cells, group-major
-    std::vector<double> value;                  // bar
-    std::vector<double> count;                  // box
+    std::vector<double> value;  // bar
+    std::vector<double> count;  // box
     std::vector<int> widthpct;
     std::vector<char> empty;
     std::vector<std::array<double, 5>> numbers;
@@ -61,7 +61,8 @@ struct barbox {
 int parse_options(barbox& o)
 {
     const int by = gr7_byopt();
-    if (by < 0) return -by;
+    if (by < 0)
+        return -by;
     o.byvar = by;
     if (by) {
         o.bytable = ds_vartab.lbl[by - 1];
@@ -71,25 +72,34 @@ int parse_options(barbox& o)
     o.axis = prs_opt_onoff("axis", 2, 1) != 0;
     if (o.isbar) {
         o.means = prs_opt_find(false, 1, "means") != 0;
-        if (!o.means && o.nvars >= 2) o.stack = prs_opt_find(false, 2, "stack") != 0;
+        if (!o.means && o.nvars >= 2)
+            o.stack = prs_opt_find(false, 2, "stack") != 0;
     } else {
         o.vwidth = prs_opt_find(false, 1, "vwidth") != 0;
-        if (o.vwidth) o.root = prs_opt_find(false, 1, "root") != 0;
+        if (o.vwidth)
+            o.root = prs_opt_find(false, 1, "root") != 0;
         o.jitter = prs_opt_find(false, 1, "jitter") != 0;
         o.sym[0].code = 1;
-        if (int rc = gr7_symbolopt(1, 1, o.sym)) return rc;
-        if (int rc = gr7_trimopt(o.trim, 2)) return rc;
+        if (int rc = gr7_symbolopt(1, 1, o.sym))
+            return rc;
+        if (int rc = gr7_trimopt(o.trim, 2))
+            return rc;
         o.psize = prs_opt_int("psize", 2, 100);
-        if (int rc = prs_check_irange("psize", o.psize, 5, 800)) return rc;
+        if (int rc = prs_check_irange("psize", o.psize, 5, 800))
+            return rc;
         o.symsize = gr7_muldiv(50, o.psize, 100);
     }
     gr7_titleopts(o.titles);
-    if (int rc = gr7_penopt(o.isbar ? 1 : 2, o.nvars, o.pens)) return rc;
+    if (int rc = gr7_penopt(o.isbar ? 1 : 2, o.nvars, o.pens))
+        return rc;
     if (o.isbar)
-        if (int rc = gr7_shadingopt(2, o.nvars, o.shades)) return rc;
+        if (int rc = gr7_shadingopt(2, o.nvars, o.shades))
+            return rc;
     o.gap = prs_opt_int("gap", 1, 8);
-    if (int rc = prs_check_irange("gap", o.gap, 1, 10)) return rc;
-    if (prs_opt_find(false, 2, "alt")) o.alt = 1;
+    if (int rc = prs_check_irange("gap", o.gap, 1, 10))
+        return rc;
+    if (prs_opt_find(false, 2, "alt"))
+        o.alt = 1;
     gr7k::axisparse('y', o.y, 2, 2, 3, 3);
     return 0;
 }
@@ -100,13 +110,16 @@ double bar_sum(int first, int last, bool means, int var)
     double sum = 0, n = 0;
     for (int i = first; i <= last; ++i) {
         const double v = ds_getnum(var, i);
-        if (missing(v) || !gr7_iftrue(i)) continue;
+        if (missing(v) || !gr7_iftrue(i))
+            continue;
         const double w = gr7_weight(i);
-        if (w <= 0) continue;
+        if (w <= 0)
+            continue;
         sum += v * w;
         n += w;
     }
-    if (!means) return sum;
+    if (!means)
+        return sum;
     return n > 0 ? sum / n : 0;
 }
 
@@ -123,13 +136,17 @@ int bar_values(barbox& o)
     for (int g = 0; g < o.ngroups; ++g) {
         double pos = 0, neg = 0;
         for (int k = 0; k < o.nvars; ++k) {
-            if (int rc = brk_poll()) return rc;
+            if (int rc = brk_poll())
+                return rc;
             const double v = bar_sum(groupfirst(o, g), o.ends[g], o.means, o.vars[k]);
             o.value[static_cast<std::size_t>(g * o.nvars + k)] = v;
             double r = v;
-            if (o.stack) r = v >= 0 ? (pos += v) : (neg += v);
-            if (r < lo) lo = r;
-            if (r > hi) hi = r;
+            if (o.stack)
+                r = v >= 0 ? (pos += v) : (neg += v);
+            if (r < lo)
+                lo = r;
+            if (r > hi)
+                hi = r;
         }
     }
     o.ymin = lo;
@@ -148,27 +165,35 @@ int box_cells(barbox& o)
     const int real = o.totals ? o.ngroups - 1 : o.ngroups;
     for (int g = 0; g < real; ++g) {
         for (int i = o.starts[g]; i <= o.ends[g]; ++i) {
-            if (int rc = brk_poll()) return rc;
-            if (!gr7_iftrue(i)) continue;
+            if (int rc = brk_poll())
+                return rc;
+            if (!gr7_iftrue(i))
+                continue;
             const double w = gr7_weight(i);
-            if (w <= 0) continue;
+            if (w <= 0)
+                continue;
             for (int k = 0; k < o.nvars; ++k) {
                 const double v = ds_getnum(o.vars[k], i);
-                if (missing(v)) continue;
+                if (missing(v))
+                    continue;
                 o.count[static_cast<std::size_t>(g * o.nvars + k)] += w;
-                if (v < lo) lo = v;
-                if (v > hi) hi = v;
+                if (v < lo)
+                    lo = v;
+                if (v > hi)
+                    hi = v;
             }
         }
     }
     if (o.accumulate)
         for (int g = 1; g < real; ++g)
             for (int k = 0; k < o.nvars; ++k)
-                o.count[static_cast<std::size_t>(g * o.nvars + k)] += o.count[static_cast<std::size_t>((g - 1) * o.nvars + k)];
+                o.count[static_cast<std::size_t>(g * o.nvars + k)] +=
+                    o.count[static_cast<std::size_t>((g - 1) * o.nvars + k)];
     if (o.totals)
         for (int k = 0; k < o.nvars; ++k) {
             double s = 0;
-            for (int g = 0; g < real; ++g) s += o.count[static_cast<std::size_t>(g * o.nvars + k)];
+            for (int g = 0; g < real; ++g)
+                s += o.count[static_cast<std::size_t>(g * o.nvars + k)];
             o.count[static_cast<std::size_t>(real * o.nvars + k)] = s;
         }
     int nonempty = 0;
@@ -178,11 +203,13 @@ int box_cells(barbox& o)
             o.empty[c] = 1;
             continue;
         }
-        if (o.root) o.count[c] = std::sqrt(o.count[c]);
+        if (o.root)
+            o.count[c] = std::sqrt(o.count[c]);
         ++nonempty;
         sum += o.count[c];
     }
-    if (nonempty == 0) return -1;
+    if (nonempty == 0)
+        return -1;
     if (o.vwidth)
         for (std::size_t c = 0; c < n; ++c)
             if (!o.empty[c]) {
@@ -200,8 +227,10 @@ void gr7_yrangeext(barbox& o) { gr7k::widen(o.y, o.ymin, o.ymax); }
 void gr7_yscale(barbox& o)
 {
     if (o.isbar) {
-        if (o.ymin > 0 && (o.y.nscale < 1 || missing(o.y.scale[0]))) o.ymin = 0;
-        if (o.ymax < 0 && (o.y.nscale < 2 || missing(o.y.scale[1]))) o.ymax = 0;
+        if (o.ymin > 0 && (o.y.nscale < 1 || missing(o.y.scale[0])))
+            o.ymin = 0;
+        if (o.ymax < 0 && (o.y.nscale < 2 || missing(o.y.scale[1])))
+            o.ymax = 0;
     }
     gr7_yrangeext(o);
     if (o.ymax == o.ymin) {
@@ -214,13 +243,15 @@ void gr7_yscale(barbox& o)
             gr7_widen(o.ymin, o.ymax);
         }
     }
-    if (gr7k::autofill(o.y, o.ymin, o.ymax, false)) gr7_yrangeext(o);
+    if (gr7k::autofill(o.y, o.ymin, o.ymax, false))
+        gr7_yrangeext(o);
     gr7k::deflists(o.y, o.ymin, o.ymax, true);
 }
 
 std::string grouptext(const barbox& o, int g)
 {
-    if (o.totals && g == o.ngroups - 1) return "Total";
+    if (o.totals && g == o.ngroups - 1)
+        return "Total";
     const int var = o.byvar, obs = o.starts[g];
     if (ds_isstrtype(var_type(var))) {
         char buf[2100];
@@ -228,16 +259,20 @@ std::string grouptext(const barbox& o, int g)
     }
     const lbl_table* t = o.bytable.empty() ? nullptr : lbl_find(o.bytable.c_str());
     std::string s;
-    if (t) nfmt_formatlblto(ds_vartab.fmt[var - 1], ds_getnum(var, obs), t, s);
-    else nfmt_formatto(ds_vartab.fmt[var - 1], ds_getnum(var, obs), s);
+    if (t)
+        nfmt_formatlblto(ds_vartab.fmt[var - 1], ds_getnum(var, obs), t, s);
+    else
+        nfmt_formatto(ds_vartab.fmt[var - 1], ds_getnum(var, obs), s);
     return gr7k::trim(s);
 }
 
 void gr7_grouplabel(const barbox& o, const gr7_margins& m, int g, int left, int right)
 {
-    if (o.ngroups <= 1) return;
+    if (o.ngroups <= 1)
+        return;
     const bool second = o.alt == 1 && g % 2 == 1;
-    if (second && !o.titles.text[5].empty()) return;
+    if (second && !o.titles.text[5].empty())
+        return;
     gr7_boxrec b = m.slot[2][second ? 1 : 2];
     b.left = left;
     b.right = right;
@@ -250,12 +285,15 @@ void layout(barbox& o, const gr7_boxrec& gbox, gr7_margins& m)
     gr7_layoutreset(m);
     m.labelwidth = o.gap;
     for (int i = 0; i < 8; ++i)
-        if (!o.titles.text[i].empty()) m.used[i / 2][i % 2] = 1;
+        if (!o.titles.text[i].empty())
+            m.used[i / 2][i % 2] = 1;
     m.used[0][1] = 1;
-    if (o.nvars > 2) m.used[0][0] = 1;
+    if (o.nvars > 2)
+        m.used[0][0] = 1;
     m.used[1][2] = m.used[1][4] = 1;
     m.used[2][2] = 1;
-    if (o.alt == 1) m.used[2][1] = 1;
+    if (o.alt == 1)
+        m.used[2][1] = 1;
     gr7_layout(gbox, m);
     if (o.isbar) {
         m.plot.top = m.data.top;
@@ -284,7 +322,8 @@ void legend_box(const gr7_boxrec& b)
 
 void legend(const barbox& o, const gr7_margins& m)
 {
-    if (!o.titles.text[1].empty() || (o.nvars > 2 && !o.titles.text[0].empty())) return;
+    if (!o.titles.text[1].empty() || (o.nvars > 2 && !o.titles.text[0].empty()))
+        return;
     const int perrow = o.nvars > 4 ? 3 : 2;
     int slot = o.nvars < 3 ? 1 : 0, inrow = 0;
     for (int k = 0; k < o.nvars; ++k) {
@@ -301,8 +340,10 @@ void legend(const barbox& o, const gr7_margins& m)
         sample.right = e.left + 570;
         rest.left = sample.right;
         grec_gphpen(o.pens[k]);
-        if (o.isbar) grec_gphbox(sample.top, sample.left, sample.bottom, sample.right, o.shades[k]);
-        else legend_box(sample);
+        if (o.isbar)
+            grec_gphbox(sample.top, sample.left, sample.bottom, sample.right, o.shades[k]);
+        else
+            legend_box(sample);
         grec_gphpen(1);
         gr7_boxtext(rest, (" " + gr7_varname(k, 32)).c_str(), -1);
     }
@@ -324,7 +365,8 @@ void axes(const barbox& o, const gr7_margins& m)
         }
     }
     const gr7_boxrec* tick = &m.slot[1][4];
-    for (double v : o.y.ticks) gr7_axistick(tick, gr7k::coord(v, o.map), -1);
+    for (double v : o.y.ticks)
+        gr7_axistick(tick, gr7k::coord(v, o.map), -1);
     for (double v : o.y.labels) {
         const int r = gr7k::coord(v, o.map);
         gr7_axistick(tick, r, -1);
@@ -356,8 +398,10 @@ int bar_columns(barbox& o, const gr7_margins& m)
         double pos = basev, neg = basev;
         gr7_boxrec slot;
         for (int k = 0; k < o.nvars; ++k) {
-            if (int rc = brk_poll()) return rc;
-            if (!o.stack || k == 0) gr7_boxcut(col, 1, w, &slot, &col);
+            if (int rc = brk_poll())
+                return rc;
+            if (!o.stack || k == 0)
+                gr7_boxcut(col, 1, w, &slot, &col);
             const double v = o.value[static_cast<std::size_t>(g * o.nvars + k)];
             int r1, r2;
             if (!o.stack) {
@@ -382,14 +426,18 @@ int box_points(const barbox& o, const gr7_series& s, const double numbers[5], in
     gr7_boxtextscale(b, o.symsize);
     grec_gphfont(b.charh, b.charw);
     for (int i = s.first; i <= s.last; ++i) {
-        if (int rc = brk_poll()) return rc;
-        if (!gr7_iftrue(i) || gr7_weight(i) <= 0) continue;
+        if (int rc = brk_poll())
+            return rc;
+        if (!gr7_iftrue(i) || gr7_weight(i) <= 0)
+            continue;
         const double v = ds_getnum(s.yvar, i);
-        if (missing(v) || !(v < numbers[0] || v > numbers[4])) continue;
+        if (missing(v) || !(v < numbers[0] || v > numbers[4]))
+            continue;
         const int row = gr7k::coord(v, o.map);
         if (s.symbol.text) {
             std::string t = gr7_marklabel(s, i);
-            if (static_cast<int>(t.size()) > o.trim) t.resize(static_cast<std::size_t>(o.trim));
+            if (static_cast<int>(t.size()) > o.trim)
+                t.resize(static_cast<std::size_t>(o.trim));
             grec_gphtext(t.c_str(), row + gr7_muldiv(b.charh, 39, 100), centre, 0, 0);
         } else if (s.symbol.code != 255) {
             grec_gphmark(row, centre, s.symbol.code);
@@ -402,17 +450,20 @@ int box_points(const barbox& o, const gr7_series& s, const double numbers[5], in
 // the degenerate one at that value.
 void single_box(const gr7_series& s, double numbers[5])
 {
-    if (!missing(numbers[0])) return;
+    if (!missing(numbers[0]))
+        return;
     int n = 0;
     double value = 0;
     for (int i = s.first; i <= s.last && n < 2; ++i) {
         const double v = ds_getnum(s.yvar, i);
-        if (missing(v) || !gr7_iftrue(i) || gr7_weight(i) <= 0) continue;
+        if (missing(v) || !gr7_iftrue(i) || gr7_weight(i) <= 0)
+            continue;
         value = v;
         ++n;
     }
     if (n == 1)
-        for (int i = 0; i < 5; ++i) numbers[i] = value;
+        for (int i = 0; i < 5; ++i)
+            numbers[i] = value;
 }
 
 int box_columns(barbox& o, const gr7_margins& m)
@@ -427,7 +478,8 @@ int box_columns(barbox& o, const gr7_margins& m)
     const int half = t / 2;
     for (int gi = 0; gi < o.ngroups; ++gi) {
         double mean = 0;
-        for (int k = 0; k < o.nvars; ++k) mean += o.widthpct[static_cast<std::size_t>(gi * o.nvars + k)];
+        for (int k = 0; k < o.nvars; ++k)
+            mean += o.widthpct[static_cast<std::size_t>(gi * o.nvars + k)];
         mean /= o.nvars;
         const int width = off + static_cast<int>(std::lround((g - off) * mean / 100));
         gr7_boxrec col;
@@ -435,7 +487,8 @@ int box_columns(barbox& o, const gr7_margins& m)
         gr7_grouplabel(o, m, gi, col.left, col.right);
         gr7_boxcut(col, 1, mm * l / 4, nullptr, &col);
         for (int k = 0; k < o.nvars; ++k) {
-            if (int rc = brk_poll()) return rc;
+            if (int rc = brk_poll())
+                return rc;
             const std::size_t c = static_cast<std::size_t>(gi * o.nvars + k);
             gr7_boxcut(col, 1, half, nullptr, &col);
             const int bw = gr7_muldiv(b, o.widthpct[c], 100);
@@ -456,7 +509,8 @@ int box_columns(barbox& o, const gr7_margins& m)
                     s.trim = o.trim;
                     grec_gphpen(o.pens[k]);
                     single_box(s, o.numbers[c].data());
-                    if (int rc = gr7_axisbox(s, false, o.numbers[c].data())) return rc;
+                    if (int rc = gr7_axisbox(s, false, o.numbers[c].data()))
+                        return rc;
                     if (int rc = box_points(o, s, o.numbers[c].data(), slot.left / 2 + slot.right / 2, m.data))
                         return rc;
                 }
@@ -472,61 +526,84 @@ int style(bool isbar)
     barbox o;
     o.isbar = isbar;
     o.nvars = prs_cmd.vl_count;
-    if (o.nvars < 1) return err_msg(102);
-    if (o.nvars > MAXVARS) return err_msg(103);
-    for (int k = 0; k < o.nvars; ++k) o.vars[k] = prs_vl_var(k);
+    if (o.nvars < 1)
+        return err_msg(102);
+    if (o.nvars > MAXVARS)
+        return err_msg(103);
+    for (int k = 0; k < o.nvars; ++k)
+        o.vars[k] = prs_vl_var(k);
     gr7_boxrec gbox, note;
     double bb[7];
     bool given = false;
-    if (gr7_bbox(gbox, note, bb, given)) return 198;
-    if (int rc = parse_options(o)) return rc;
-    if (int rc = prs_opt_check()) return rc;
+    if (gr7_bbox(gbox, note, bb, given))
+        return 198;
+    if (int rc = parse_options(o))
+        return rc;
+    if (int rc = prs_opt_check())
+        return rc;
 
     int first = prs_cmd.in_first, last = prs_cmd.in_last;
     const int ng = gr7k::groups(o.byvar, first, last, MAXGROUPS, o.totals, o.starts, o.ends);
-    if (ng < 0) return -ng;
+    if (ng < 0)
+        return -ng;
     if (ng == 0 || !gr7k::anyobs(first, last)) {
         gr7k::noobs_note();
         return 0;
     }
     o.ngroups = ng;
     o.ncells = ng * o.nvars;
-    if (o.ncells > MAXCELLS) return err_msg(134);
-    if (o.alt == -1) o.alt = ng > 7 ? 1 : 0;
+    if (o.ncells > MAXCELLS)
+        return err_msg(134);
+    if (o.alt == -1)
+        o.alt = ng > 7 ? 1 : 0;
     if (isbar) {
-        if (int rc = bar_values(o)) return rc;
+        if (int rc = bar_values(o))
+            return rc;
     } else {
         const int rc = box_cells(o);
         if (rc == -1) {
             gr7k::noobs_note();
             return 0;
         }
-        if (rc) return rc;
+        if (rc)
+            return rc;
     }
     gr7_yscale(o);
 
-    if (!given) gr7_pagebox(gbox, &note);
+    if (!given)
+        gr7_pagebox(gbox, &note);
     gr7_margins m;
     layout(o, gbox, m);
     gr7k::page pg;
     pg.open();
-    if (isbar) gr7_scalemap(o.ymin, o.ymax, m.plot.bottom, m.plot.top, o.map);
-    else gr7_scalemap(o.ymin, o.ymax, m.data.bottom, m.data.top, o.map);
+    if (isbar)
+        gr7_scalemap(o.ymin, o.ymax, m.plot.bottom, m.plot.top, o.map);
+    else
+        gr7_scalemap(o.ymin, o.ymax, m.data.bottom, m.data.top, o.map);
     axes(o, m);
-    if (int rc = isbar ? bar_columns(o, m) : box_columns(o, m)) return rc;
+    if (int rc = isbar ? bar_columns(o, m) : box_columns(o, m))
+        return rc;
     pg.close();
     if (isbar) {
         gr7_results(gbox, &m.data);
         const double ay = (m.data.top - m.data.bottom) / (o.ymax - o.ymin);
-        const double vals[8] = {o.ymin, o.ymax, 0, 1, ay, m.data.bottom - ay * o.ymin,
-                                static_cast<double>(m.data.right - m.data.left), static_cast<double>(m.data.left)};
+        const double vals[8] = {o.ymin,
+                                o.ymax,
+                                0,
+                                1,
+                                ay,
+                                m.data.bottom - ay * o.ymin,
+                                static_cast<double>(m.data.right - m.data.left),
+                                static_cast<double>(m.data.left)};
         static const char* names[8] = {"ymin", "ymax", "xmin", "xmax", "ay", "by", "ax", "bx"};
-        for (int i = 0; i < 8; ++i) gr7_resultvalue(i + 1, names[i], vals[i]);
+        for (int i = 0; i < 8; ++i)
+            gr7_resultvalue(i + 1, names[i], vals[i]);
     } else {
         gr7_results(gbox, nullptr);
         const double vals[4] = {o.ymin, o.ymax, o.map[0], o.map[1]};
         static const char* names[4] = {"ymin", "ymax", "ay", "by"};
-        for (int i = 0; i < 4; ++i) gr7_resultvalue(i + 1, names[i], vals[i]);
+        for (int i = 0; i < 4; ++i)
+            gr7_resultvalue(i + 1, names[i], vals[i]);
     }
     return 0;
 }

@@ -41,17 +41,21 @@ std::string trim(const std::string& s)
 int gr7_gphout_open(gr7_gphout& f, const char* name, bool replace)
 {
     // The checks and messages of opening the file for writing directly.
-    if (fio_isurl(name)) return err_msg(633);
-    if (!*name || std::strlen(name) > static_cast<std::size_t>(FIO_NAMELEN)) return err_file(603, name);
+    if (fio_isurl(name))
+        return err_msg(633);
+    if (!*name || std::strlen(name) > static_cast<std::size_t>(FIO_NAMELEN))
+        return err_file(603, name);
     std::string target;
     plat_kind kind = PLAT_NONE;
     if (int rc = fio_writetarget(name, FIO_WRITE | FIO_REGULAR | (replace ? FIO_REPLACE : 0), target, kind))
         return rc;
-    if (kind == PLAT_NONE && replace) err_file(698, name);
-    tmp_cleanbeside(target);   // what killed processes left there
+    if (kind == PLAT_NONE && replace)
+        err_file(698, name);
+    tmp_cleanbeside(target);  // what killed processes left there
     const std::string temp = tmp_besidename(target);
     const int fd = plat_open(temp.c_str(), PLAT_RDWR | PLAT_CREATE | PLAT_EXCL | PLAT_TRUNC);
-    if (fd < 0) return err_file(603, name);
+    if (fd < 0)
+        return err_file(603, name);
     f.fd = fd;
     f.cleanup = plat_cleanup_add(temp.c_str());
     f.temp = temp;
@@ -64,21 +68,29 @@ int gr7_gphout_open(gr7_gphout& f, const char* name, bool replace)
 
 int gr7_gphout_close(gr7_gphout& f, bool keep)
 {
-    if (f.fd < 0) return 0;
+    if (f.fd < 0)
+        return 0;
     if (grec_rec.gphfd == f.fd) {
         grec_rec.gphfd = -1;
-        if (grec_rec.outfile) grec_outdone();   // a graph that never got its end
+        if (grec_rec.outfile)
+            grec_outdone();  // a graph that never got its end
     }
     int rc = grec_rec.outrc;
     grec_rec.outrc = 0;
-    if (fio_close(f.fd) != 0 && rc == 0) rc = plat_lasterr_nospace() ? 699 : 693;
+    if (fio_close(f.fd) != 0 && rc == 0)
+        rc = plat_lasterr_nospace() ? 699 : 693;
     f.fd = -1;
-    if (keep && rc == 0 && plat_rename(f.temp.c_str(), f.target.c_str()) != 0) rc = 693;
-    if (!keep || rc != 0) fio_erase(f.temp.c_str());
-    if (f.cleanup >= 0) plat_cleanup_remove(f.cleanup);
+    if (keep && rc == 0 && plat_rename(f.temp.c_str(), f.target.c_str()) != 0)
+        rc = 693;
+    if (!keep || rc != 0)
+        fio_erase(f.temp.c_str());
+    if (f.cleanup >= 0)
+        plat_cleanup_remove(f.cleanup);
     f.cleanup = -1;
-    if (!keep) return 0;
-    if (rc) err_file(rc, f.shown.c_str());
+    if (!keep)
+        return 0;
+    if (rc)
+        err_file(rc, f.shown.c_str());
     return rc;
 }
 
@@ -92,11 +104,14 @@ int gr7_opensaving(gr7_savingfile& f)
 {
     char name[PATH_BUFSIZE];
     const int given = prs_opt_using(2, name, true);
-    if (!given) return 0;
-    if (prs_cmd.by_state != 0) return err_msg(190);
+    if (!given)
+        return 0;
+    if (prs_cmd.by_state != 0)
+        return err_msg(190);
     std::strncpy(fname_buf, name, PATH_BUFSIZE - 1);
     fname_buf[PATH_BUFSIZE - 1] = '\0';
-    if (int rc = fname_defext("gph")) return rc;
+    if (int rc = fname_defext("gph"))
+        return rc;
     return gr7_gphout_open(f.out, fname_buf, given == 2);
 }
 
@@ -111,7 +126,8 @@ int gr7_sizeopts(double& xsize, double& ysize)
     } opts[2] = {{"ysize", &ysize, 4}, {"xsize", &xsize, 6}};
     for (const auto& o : opts) {
         double v = o.deflt;
-        if (prs_opt_numbers(o.name, 5, &v, 1, true) == 0 && prs_cmd.opts.last_found == 0) v = o.deflt;
+        if (prs_opt_numbers(o.name, 5, &v, 1, true) == 0 && prs_cmd.opts.last_found == 0)
+            v = o.deflt;
         if (!(v >= .5 && v <= 20)) {
             err_print((std::string(o.name) + "() must be between .5 and 20.0").c_str());
             return 198;
@@ -126,20 +142,25 @@ void gr7_titleopts(gr7_titles& t)
     static const char* names[8] = {"t1title", "t2title", "l1title", "l2title",
                                    "b1title", "b2title", "r1title", "r2title"};
     char buf[70];
-    for (int i = 0; i < 8; ++i) t.text[i] = prs_opt_words(names[i], 2, buf, sizeof buf, 1000);
+    for (int i = 0; i < 8; ++i)
+        t.text[i] = prs_opt_words(names[i], 2, buf, sizeof buf, 1000);
     const std::string title = prs_opt_words("title", 2, buf, sizeof buf, 1000);
-    if (!title.empty()) t.text[4] = title;
+    if (!title.empty())
+        t.text[4] = title;
 }
 
 int gr7_penopt(int minabbrev, int n, int* pens)
 {
-    for (int i = 0; i < n; ++i) pens[i] = i % 9 < 8 ? 2 + i % 9 : 1;
+    for (int i = 0; i < n; ++i)
+        pens[i] = i % 9 < 8 ? 2 + i % 9 : 1;
     std::string buf(static_cast<std::size_t>(n) + 1, '\0');
     prs_opt_string("pen", minabbrev, buf.data(), buf.size());
-    if (prs_cmd.opts.last_found == 0) return 0;
+    if (prs_cmd.opts.last_found == 0)
+        return 0;
     const std::string w = buf.c_str();
     for (std::size_t i = 0; i < w.size(); ++i) {
-        if (w[i] < '0' || w[i] > '9') return err_msg(198);
+        if (w[i] < '0' || w[i] > '9')
+            return err_msg(198);
         pens[i] = w[i] - '0';
     }
     return 0;
@@ -161,7 +182,8 @@ void gr7_layout(const gr7_boxrec& graph, gr7_margins& m)
                 continue;
             }
             int s = m.size[side][k];
-            if (s == 0) s = (k == 0 && side == 2) ? 100 : k == 4 ? 45 : 70;
+            if (s == 0)
+                s = (k == 0 && side == 2) ? 100 : k == 4 ? 45 : 70;
             int thick, gap;
             bool vertical = false;
             if (k == 2 && (side == 1 || side == 3)) {
@@ -169,7 +191,8 @@ void gr7_layout(const gr7_boxrec& graph, gr7_margins& m)
                 thick = gr7_muldiv(base, m.labelwidth * 132, 100);
                 gap = base;
             } else {
-                if (k >= 3) s = gr7_muldiv(s, 100, ts);
+                if (k >= 3)
+                    s = gr7_muldiv(s, 100, ts);
                 thick = gr7_muldiv(rest.charh, s, 100);
                 gap = k == 4 ? 0 : gr7_muldiv(thick, 20, 100);
                 vertical = side == 1 || side == 3;
@@ -208,7 +231,8 @@ void gr7_drawtitles(const gr7_titles& t, const gr7_margins& m)
 {
     grec_gphpen(1);
     for (int i = 0; i < 8; ++i) {
-        if (t.text[i].empty()) continue;
+        if (t.text[i].empty())
+            continue;
         const int side = i / 2;
         gr7_boxtext(m.slot[side][i % 2], t.text[i].c_str(), side == 0 ? -1 : 0);
     }
@@ -225,15 +249,18 @@ std::string gr7_varname(int element, int maxlen)
         const std::string name = var_name(base);
         std::string prefix = prs_tsop_text(&prs_cmd.tsops[pair.op - 1], false);
         const std::string full = prefix + "." + name;
-        if (static_cast<int>(full.size()) <= maxlen - 1) return full;
+        if (static_cast<int>(full.size()) <= maxlen - 1)
+            return full;
         const int room = maxlen - static_cast<int>(name.size()) - 2;
-        if (room < 0) return "";
+        if (room < 0)
+            return "";
         return prefix.substr(0, static_cast<std::size_t>(room)) + ".." + name;
     }
     char label[100];
     var_getlabeln(var, label, sizeof label);
     std::string s = label[0] ? label : var_name(var);
-    if (static_cast<int>(s.size()) > maxlen) s.resize(static_cast<std::size_t>(maxlen));
+    if (static_cast<int>(s.size()) > maxlen)
+        s.resize(static_cast<std::size_t>(maxlen));
     return s;
 }
 
@@ -242,7 +269,8 @@ std::string gr7_varlabel(int var, int maxlen)
     char label[100];
     var_getlabeln(var, label, sizeof label);
     std::string s = label[0] ? label : var_name(var);
-    if (static_cast<int>(s.size()) > maxlen) s.resize(static_cast<std::size_t>(maxlen));
+    if (static_cast<int>(s.size()) > maxlen)
+        s.resize(static_cast<std::size_t>(maxlen));
     return s;
 }
 
@@ -264,7 +292,8 @@ std::string gr7_bytext(int var, int obs, const char* table)
             s = std::string(var_name(var)) + "==" + trim(f);
         }
     }
-    if (s.size() > 32) s.resize(32);
+    if (s.size() > 32)
+        s.resize(32);
     return s;
 }
 
@@ -278,7 +307,8 @@ int gr7_randint(int lo, int hi) { return lo + static_cast<int>(rng_uniform() * (
 
 void gr7_widen(double& lo, double& hi)
 {
-    if (lo != hi) return;
+    if (lo != hi)
+        return;
     const double v = lo;
     if (v - 1 != v && v + 1 != v) {
         lo = v - 1;
@@ -298,15 +328,18 @@ void gr7_results(const gr7_boxrec& gbox, const gr7_boxrec* dbox)
 {
     res_rclass_begin();
     res_r_clear();
-    for (double& r : res_store.oldres) r = DS_MISSING;
+    for (double& r : res_store.oldres)
+        r = DS_MISSING;
     gr7_setgbox(gbox);
-    if (dbox) gr7_setdbox(*dbox);
+    if (dbox)
+        gr7_setdbox(*dbox);
 }
 
 void gr7_resultvalue(int slot, const char* name, double value)
 {
     res_r_scalar(name, value);
-    if (slot >= 0 && slot <= 20) res_store.oldres[slot] = value;
+    if (slot >= 0 && slot <= 20)
+        res_store.oldres[slot] = value;
 }
 
 // ---- The entry ---------------------------------------------------------------------------------
@@ -314,31 +347,40 @@ void gr7_resultvalue(int slot, const char* name, double value)
 int cmd_graph7(int flag)
 {
     bool handled = false;
-    if (int rc = gr7_entry(flag, handled); rc || handled) return rc;
+    if (int rc = gr7_entry(flag, handled); rc || handled)
+        return rc;
     const bool textplot = flag == 0 && settings.plot;
-    if (prs_cmd.by_state != 0) prs_opt_unmark();
+    if (prs_cmd.by_state != 0)
+        prs_opt_unmark();
     if (int rc = prs_standard({.by = prs_allowed,
                                .varlist = prs_required,
                                .tsops = prs_allowed,
                                .weights = textplot ? prs_notallowed : prs_optional,
                                .wgtmask = prs_aweight | prs_fweight | prs_iweight,
-                               .options = prs_allowed})) return rc;
-    if (textplot) return gr7_textplot();
+                               .options = prs_allowed}))
+        return rc;
+    if (textplot)
+        return gr7_textplot();
     gr7_cmd.obsfirst = prs_cmd.in_first;
     gr7_cmd.obslast = prs_cmd.in_last;
 
     const int s1 = var_addtemp(DS_LONG, true);
-    if (s1 < 0) return -s1;
+    if (s1 < 0)
+        return -s1;
     const int s2 = var_addtemp(DS_LONG, true);
-    if (s2 < 0) return -s2;
+    if (s2 < 0)
+        return -s2;
     gr7_cmd.scratch1 = s1;
     gr7_cmd.scratch2 = s2;
-    if (int rc = prs_vl_materialize()) return rc;
+    if (int rc = prs_vl_materialize())
+        return rc;
 
-    if (int rc = gr7_sizeopts(gr7_cmd.xsize, gr7_cmd.ysize)) return rc;
-    gr7_savingfile file;   // not offered inside an open gph drawing
+    if (int rc = gr7_sizeopts(gr7_cmd.xsize, gr7_cmd.ysize))
+        return rc;
+    gr7_savingfile file;  // not offered inside an open gph drawing
     if (!gph_state.open)
-        if (int rc = gr7_opensaving(file)) return rc;
+        if (int rc = gr7_opensaving(file))
+            return rc;
 
     // The first style switch present wins, in this order; without one, a
     // single variable draws a histogram and more draw a twoway graph.

@@ -17,12 +17,15 @@ std::int32_t gr7_muldiv(std::int64_t a, std::int64_t b, std::int64_t c)
 {
     // Operands from files and bbox() can make 2ab pass 32 bits: the product
     // is formed wide, which gives the same result wherever 32 bits sufficed.
-    if (c == 0) return 0;
-    __extension__ using wide = __int128;   // 2ab of two 64-bit operands cannot overflow
+    if (c == 0)
+        return 0;
+    __extension__ using wide = __int128;  // 2ab of two 64-bit operands cannot overflow
     const wide q = (wide(2) * a * b) / c;
     wide r = (q + 1) / 2;
-    if (r > INT32_MAX) r = INT32_MAX;
-    if (r < INT32_MIN) r = INT32_MIN;
+    if (r > INT32_MAX)
+        r = INT32_MAX;
+    if (r < INT32_MIN)
+        r = INT32_MIN;
     return static_cast<std::int32_t>(r);
 }
 
@@ -47,7 +50,7 @@ int gr7_boxcut(const gr7_boxrec& src, int side, int t, gr7_boxrec* strip, gr7_bo
     const int cut = side < 2 ? edge(s, side) + t : edge(s, side) - t;
     if (strip) {
         *strip = s;
-        edge(*strip, (side + 2) % 4) = cut;   // the strip ends where the rest begins
+        edge(*strip, (side + 2) % 4) = cut;  // the strip ends where the rest begins
     }
     if (rest) {
         *rest = s;
@@ -66,7 +69,8 @@ void gr7_pagebox(gr7_boxrec& box, gr7_boxrec* note, int rows, int cols)
 {
     const int ts = settings.textsize > 0 ? settings.textsize : 100;
     box = gr7_boxrec{0, 0, rows, cols, gr7_muldiv(rows, ts, 2500), gr7_muldiv(cols, ts, 7200), 0};
-    if (!note) return;
+    if (!note)
+        return;
     const int h = gr7_muldiv(rows, 298, 10000);
     *note = box;
     note->top = rows - h;
@@ -90,14 +94,17 @@ void gr7_gridcell(int k, gr7_cell& rec)
 {
     const int m = rec.total ? rec.n - 1 : rec.n;
     int G = 1;
-    while (G * G < m) ++G;
+    while (G * G < m)
+        ++G;
     int grid = G;
     if (rec.total) {
         if (m == G * G) {
-            if (k == rec.n) k = (G + 1) * (G + 1);
+            if (k == rec.n)
+                k = (G + 1) * (G + 1);
             grid = G + 1;
         } else {
-            if (k == rec.n) k = G * G;
+            if (k == rec.n)
+                k = G * G;
             rec.total = false;
         }
     }
@@ -124,17 +131,22 @@ void gr7_panelbox(int k, int n, bool total, const gr7_boxrec& area, gr7_boxrec& 
     const int d = G == 1 ? 1 : G == 2 ? 4 : G;
     out.charh = gr7_muldiv(area.charh, m, d);
     out.charw = gr7_muldiv(area.charw, m, d);
-    if (!edges) return;
+    if (!edges)
+        return;
     edges[0] = edges[1] = edges[2] = edges[3] = 1;
     for (int i = 1; i <= n; ++i) {
         gr7_cell o;
         o.n = n;
         o.total = total;
         gr7_gridcell(i, o);
-        if (o.col == c.col && o.row < c.row) edges[0] = 0;
-        if (o.col == c.col && o.row > c.row) edges[2] = 0;
-        if (o.row == c.row && o.col < c.col) edges[1] = 0;
-        if (o.row == c.row && o.col > c.col) edges[3] = 0;
+        if (o.col == c.col && o.row < c.row)
+            edges[0] = 0;
+        if (o.col == c.col && o.row > c.row)
+            edges[2] = 0;
+        if (o.row == c.row && o.col < c.col)
+            edges[1] = 0;
+        if (o.row == c.row && o.col > c.col)
+            edges[3] = 0;
     }
 }
 
@@ -174,7 +186,8 @@ void gr7_axislabel(const gr7_boxrec& box, const char* text, int pos, int side)
 
 void gr7_axistick(const gr7_boxrec* box, int pos, int side)
 {
-    if (!box) return;
+    if (!box)
+        return;
     if (side == -1 || side == 1)
         grec_gphline(pos, box->right, pos, box->left);
     else
@@ -187,24 +200,31 @@ int gr7_bbox(gr7_boxrec& graph, gr7_boxrec& note, double numbers[7], bool& given
     prs_opt_find(false, 4, "bbox");
     char text[400];
     prs_opt_string("bbox", 4, text, sizeof text);
-    if (prs_cmd.opts.last_found == 0) return 0;
+    if (prs_cmd.opts.last_found == 0)
+        return 0;
     int n = 0;
     tok_stateguard keep;
     tok_begin(text);
     for (;;) {
         const char* t = tok_next(tok_delims_std);
-        if (!*t) break;
-        if (!std::strcmp(t, ",")) continue;
+        if (!*t)
+            break;
+        if (!std::strcmp(t, ","))
+            continue;
         double v = 0;
-        if (lex_atod(t, &v, false) != 0 || n >= 7) return 198;
+        if (lex_atod(t, &v, false) != 0 || n >= 7)
+            return 198;
         numbers[n++] = v;
     }
-    if (n == 0) return 0;
-    if (n != 7) return 198;
+    if (n == 0)
+        return 0;
+    if (n != 7)
+        return 198;
     std::int32_t f[7];
     for (int i = 0; i < 7; ++i) {
         const double v = numbers[i];
-        if (!(v > -2147483648.0 && v < 2147483648.0)) return 198;
+        if (!(v > -2147483648.0 && v < 2147483648.0))
+            return 198;
         f[i] = static_cast<std::int32_t>(v);
     }
     graph = gr7_boxrec{f[0], f[1], f[2], f[3], f[4], f[5], f[6]};

@@ -35,12 +35,12 @@ struct histogram {
     int pens[2] = {2, 3};
     int shading = 1;
     int bins = 5;
-    int kind = 0;       // 0 fraction, 1 frequency, 2 percent
-    int normal = 0;     // 0 none, 1 fitted, 2 given
+    int kind = 0;    // 0 fraction, 1 frequency, 2 percent
+    int normal = 0;  // 0 none, 1 fitted, 2 given
     int density = 100;
     double mean = 0, sd = 0;
     double ymin = 0, ymax = 0, xmin = 0, xmax = 0;
-    double width = 0, lo = 0;   // bin width and the left edge of bin 1 (logarithms under log)
+    double width = 0, lo = 0;  // bin width and the left edge of bin 1 (logarithms under log)
     double height[MAXBINS] = {};
     double total = 0;
     axislists axis[4];
@@ -51,28 +51,37 @@ int parse_options(histogram& h)
 {
     h.junk = prs_opt_onoff("junk", 2, 1) != 0;
     h.log = prs_opt_find(false, 2, "log") != 0;
-    if (prs_opt_find(false, 1, "freq")) h.kind = 1;
-    else if (prs_opt_find(false, 7, "percent")) h.kind = 2;
+    if (prs_opt_find(false, 1, "freq"))
+        h.kind = 1;
+    else if (prs_opt_find(false, 7, "percent"))
+        h.kind = 2;
     h.bins = prs_opt_int("bin", 1, 5);
-    if (int rc = prs_check_irange("bin", h.bins, 2, MAXBINS)) return rc;
+    if (int rc = prs_check_irange("bin", h.bins, 2, MAXBINS))
+        return rc;
     const int by = gr7_byopt();
-    if (by < 0) return -by;
+    if (by < 0)
+        return -by;
     h.byvar = by;
     if (by) {
         h.bytable = ds_vartab.lbl[by - 1];
         h.Rescale = prs_opt_find(false, 1, "Rescale") != 0 || prs_opt_find(false, 1, "rescale") != 0;
         h.totals = prs_opt_find(false, 2, "totals") != 0;
         h.accumulate = prs_opt_find(false, 2, "accumulate") != 0;
-        if (int rc = gr7_relsizeopt(h.headsize, 'b', 2, 70)) return rc;
+        if (int rc = gr7_relsizeopt(h.headsize, 'b', 2, 70))
+            return rc;
     }
     h.gap = prs_opt_int("gap", 1, by ? 5 : 8);
-    if (int rc = prs_check_irange("gap", h.gap, 1, 10)) return rc;
+    if (int rc = prs_check_irange("gap", h.gap, 1, 10))
+        return rc;
     gr7_titleopts(h.titles);
     static const char letters[4] = {'t', 'y', 'x', 'r'};
-    for (int a = 0; a < 4; ++a) gr7k::axisparse(letters[a], h.axis[a], 2, 2, 3, 3);
+    for (int a = 0; a < 4; ++a)
+        gr7k::axisparse(letters[a], h.axis[a], 2, 2, 3, 3);
     h.axis[AX_Y].present = h.axis[AX_X].present = true;
-    if (prs_opt_find(false, 2, "axis")) h.frame = 1;
-    else if (prs_opt_find(false, 4, "noaxis")) h.frame = 0;
+    if (prs_opt_find(false, 2, "axis"))
+        h.frame = 1;
+    else if (prs_opt_find(false, 4, "noaxis"))
+        h.frame = 0;
     else {
         const int b = prs_opt_onoff("border", 2, -1);
         h.frame = b == 1 ? 2 : b == 0 ? 1 : (h.axis[AX_T].present || h.axis[AX_R].present) ? 2 : 1;
@@ -103,11 +112,14 @@ int parse_options(histogram& h)
     }
     if (h.normal) {
         h.density = prs_opt_int("density", 1, 100);
-        if (int rc = prs_check_irange("density", h.density, 1, 300)) return rc;
+        if (int rc = prs_check_irange("density", h.density, 1, 300))
+            return rc;
     }
-    if (int rc = gr7_penopt(2, h.normal ? 2 : 1, h.pens)) return rc;
+    if (int rc = gr7_penopt(2, h.normal ? 2 : 1, h.pens))
+        return rc;
     int shade[1] = {1};
-    if (int rc = gr7_shadingopt(2, 1, shade)) return rc;
+    if (int rc = gr7_shadingopt(2, 1, shade))
+        return rc;
     h.shading = shade[0];
     return 0;
 }
@@ -119,16 +131,22 @@ int sample(histogram& h, int first, int last)
     double lo = DS_MISSING, hi = -DS_MISSING;
     const int mark = gr7_cmd.scratch1;
     for (int i = first; i <= last; ++i) {
-        if (int rc = brk_poll()) return rc;
+        if (int rc = brk_poll())
+            return rc;
         const double v = ds_getnum(h.var, i);
         const bool in = !missing(v) && gr7_iftrue(i) && gr7_weight(i) > 0;
         ds_putlong(mark, i, in ? 1 : 0);
-        if (!in) continue;
-        if (h.log && v <= 0) return err_msg(411);
-        if (v < lo) lo = v;
-        if (v > hi) hi = v;
+        if (!in)
+            continue;
+        if (h.log && v <= 0)
+            return err_msg(411);
+        if (v < lo)
+            lo = v;
+        if (v > hi)
+            hi = v;
     }
-    if (lo > hi) return -1;
+    if (lo > hi)
+        return -1;
     h.xmin = lo;
     h.xmax = hi;
     return 0;
@@ -139,10 +157,13 @@ bool grouprange(const histogram& h, int first, int last, double& lo, double& hi)
     lo = DS_MISSING;
     hi = -DS_MISSING;
     for (int i = first; i <= last; ++i) {
-        if (!ds_getlong(gr7_cmd.scratch1, i)) continue;
+        if (!ds_getlong(gr7_cmd.scratch1, i))
+            continue;
         const double v = ds_getnum(h.var, i);
-        if (v < lo) lo = v;
-        if (v > hi) hi = v;
+        if (v < lo)
+            lo = v;
+        if (v > hi)
+            hi = v;
     }
     return lo <= hi;
 }
@@ -155,11 +176,14 @@ void scales(histogram& h, bool yaxis)
     double& hi = yaxis ? h.ymax : h.xmax;
     axislists& main = h.axis[yaxis ? AX_Y : AX_X];
     axislists& other = h.axis[yaxis ? AX_R : AX_T];
-    if (lo > hi) lo = 1, hi = 2;
+    if (lo > hi)
+        lo = 1, hi = 2;
     if (lo == hi) {
         // [v, v + 1]; a value too large for 1 to move it widens by half its size
-        if (lo + 1 != lo) hi = lo + 1;
-        else gr7_widen(lo, hi);
+        if (lo + 1 != lo)
+            hi = lo + 1;
+        else
+            gr7_widen(lo, hi);
     }
     gr7k::clearauto(main);
     gr7k::clearauto(other);
@@ -183,13 +207,16 @@ void bins(histogram& h, int first, int last)
         hi = std::log(hi);
     }
     const double m = h.bins / (hi - lo);
-    for (double& b : h.height) b = 0;
+    for (double& b : h.height)
+        b = 0;
     double W = 0, S = 0, SS = 0;
     int n = 0;
     for (int i = first; i <= last; ++i) {
-        if (!ds_getlong(gr7_cmd.scratch1, i)) continue;
+        if (!ds_getlong(gr7_cmd.scratch1, i))
+            continue;
         double v = ds_getnum(h.var, i);
-        if (h.log) v = std::log(v);
+        if (h.log)
+            v = std::log(v);
         const double w = gr7_weight(i);
         // The index always lies in 0 .. bins - 1 (a value below the range, a
         // zero-width range or rounding at the top end would leave it).
@@ -202,7 +229,8 @@ void bins(histogram& h, int first, int last)
         ++n;
     }
     double total = 0;
-    for (int k = 0; k < h.bins; ++k) total += h.height[k];
+    for (int k = 0; k < h.bins; ++k)
+        total += h.height[k];
     h.total = total;
     if (h.normal == 1) {
         if (n < 2) {
@@ -216,12 +244,14 @@ void bins(histogram& h, int first, int last)
     if (h.kind != 1 && total > 0) {
         for (int k = 0; k < h.bins; ++k) {
             h.height[k] /= total;
-            if (h.kind == 2) h.height[k] *= 100;
+            if (h.kind == 2)
+                h.height[k] *= 100;
         }
         h.total = h.kind == 2 ? 100 : 1;
     }
     for (int k = 0; k < h.bins; ++k)
-        if (h.height[k] > h.ymax) h.ymax = h.height[k];
+        if (h.height[k] > h.ymax)
+            h.ymax = h.height[k];
     h.width = 1 / m;
     h.lo = lo;
 }
@@ -230,11 +260,15 @@ void layout_whole(histogram& h, gr7_margins& m)
 {
     gr7_layoutreset(m);
     m.labelwidth = h.gap;
-    if (h.titles.text[5].empty()) h.titles.text[5] = gr7_varname(0, 32);
-    if (h.titles.text[2].empty()) h.titles.text[2] = h.kind == 1 ? "Frequency" : h.kind == 2 ? "Percent" : "Fraction";
-    if (h.byvar && h.titles.text[4].empty()) h.titles.text[4] = "Histograms by " + gr7_varlabel(h.byvar, 50);
+    if (h.titles.text[5].empty())
+        h.titles.text[5] = gr7_varname(0, 32);
+    if (h.titles.text[2].empty())
+        h.titles.text[2] = h.kind == 1 ? "Frequency" : h.kind == 2 ? "Percent" : "Fraction";
+    if (h.byvar && h.titles.text[4].empty())
+        h.titles.text[4] = "Histograms by " + gr7_varlabel(h.byvar, 50);
     for (int i = 0; i < 8; ++i)
-        if (!h.titles.text[i].empty()) m.used[i / 2][i % 2] = 1;
+        if (!h.titles.text[i].empty())
+            m.used[i / 2][i % 2] = 1;
     m.used[2][1] = 1;
     if (h.byvar) {
         m.used[2][0] = 1;
@@ -242,7 +276,8 @@ void layout_whole(histogram& h, gr7_margins& m)
     }
     for (int s = 0; s < 4; ++s) {
         m.used[s][4] = 1;
-        if (h.axis[s].present) m.used[s][2] = 1;
+        if (h.axis[s].present)
+            m.used[s][2] = 1;
     }
 }
 
@@ -252,10 +287,13 @@ void layout_panel(const histogram& h, gr7_margins& m)
     m.labelwidth = h.gap;
     m.used[0][1] = 1;
     m.size[0][1] = h.headsize;
-    for (int s = 0; s < 4; ++s) m.used[s][4] = 1;
+    for (int s = 0; s < 4; ++s)
+        m.used[s][4] = 1;
     m.used[1][2] = m.used[2][2] = m.used[3][2] = 1;
-    if (h.axis[AX_T].present) m.used[0][2] = 1;
-    if (h.Rescale) m.used[0][0] = 1;
+    if (h.axis[AX_T].present)
+        m.used[0][2] = 1;
+    if (h.Rescale)
+        m.used[0][0] = 1;
 }
 
 std::string label_text(const histogram& h, int axis, double v)
@@ -270,8 +308,10 @@ std::string label_text(const histogram& h, int axis, double v)
     const char* tab = ds_vartab.lbl[h.var - 1];
     const lbl_table* t = tab && *tab ? lbl_find(tab) : nullptr;
     std::string s;
-    if (t) nfmt_formatlblto(f, v, t, s);
-    else nfmt_formatto(f, v, s);
+    if (t)
+        nfmt_formatlblto(f, v, t, s);
+    else
+        nfmt_formatto(f, v, s);
     return gr7k::trim(s);
 }
 
@@ -281,15 +321,19 @@ std::string label_text(const histogram& h, int axis, double v)
 void draw_axis(histogram& h, const gr7_margins& m, int axis, int mirror, int kind)
 {
     axislists& a = h.axis[axis];
-    if (a.labels.empty() && a.ticks.empty() && a.lines.empty()) return;
+    if (a.labels.empty() && a.ticks.empty() && a.lines.empty())
+        return;
     const bool vertical = axis == AX_Y || axis == AX_R;
     double lo = vertical ? h.ymin : h.xmin, hi = vertical ? h.ymax : h.xmax;
     const bool log = !vertical && h.log;
-    if (log) lo = std::log(lo), hi = std::log(hi);
+    if (log)
+        lo = std::log(lo), hi = std::log(hi);
     double map[2];
-    if (vertical) gr7_scalemap(lo, hi, m.data.bottom, m.data.top, map);
-    else gr7_scalemap(lo, hi, m.data.left, m.data.right, map);
-    const int side = axis;   // t y x r lie on the sides top left bottom right
+    if (vertical)
+        gr7_scalemap(lo, hi, m.data.bottom, m.data.top, map);
+    else
+        gr7_scalemap(lo, hi, m.data.left, m.data.right, map);
+    const int side = axis;  // t y x r lie on the sides top left bottom right
     const bool labels = kind != 3 || h.edges[side];
     const gr7_boxrec* tick = m.used[side][4] ? &m.slot[side][4] : nullptr;
     const gr7_boxrec* mtick = mirror >= 0 && m.used[mirror][4] ? &m.slot[mirror][4] : nullptr;
@@ -299,8 +343,7 @@ void draw_axis(histogram& h, const gr7_margins& m, int axis, int mirror, int kin
     for (double v : a.labels) {
         const int p = pos(v);
         if (labels && m.used[side][2])
-            gr7_axislabel(m.slot[side][2], label_text(h, axis, v).c_str(), p,
-                          axis == AX_Y ? 1 : axis == AX_R ? -1 : 0);
+            gr7_axislabel(m.slot[side][2], label_text(h, axis, v).c_str(), p, axis == AX_Y ? 1 : axis == AX_R ? -1 : 0);
         gr7_axistick(tick, p, tside);
         gr7_axistick(mtick, p, tside);
     }
@@ -311,8 +354,10 @@ void draw_axis(histogram& h, const gr7_margins& m, int axis, int mirror, int kin
     }
     for (double v : a.lines) {
         const int p = pos(v);
-        if (vertical) grec_gphline(p, m.data.left, p, m.data.right);
-        else grec_gphline(m.data.top, p, m.data.bottom, p);
+        if (vertical)
+            grec_gphline(p, m.data.left, p, m.data.right);
+        else
+            grec_gphline(m.data.top, p, m.data.bottom, p);
     }
 }
 
@@ -331,23 +376,28 @@ void frame(int mode, const gr7_boxrec& p)
 
 int draw_bars(histogram& h, const gr7_margins& m, bool bars)
 {
-    if (!bars || h.total == 0) return 0;
+    if (!bars || h.total == 0)
+        return 0;
     double ymap[2], xmap[2];
     gr7_scalemap(h.ymin, h.ymax, m.data.bottom, m.data.top, ymap);
     double xlo = h.xmin, xhi = h.xmax;
-    if (h.log) xlo = std::log(xlo), xhi = std::log(xhi);
+    if (h.log)
+        xlo = std::log(xlo), xhi = std::log(xhi);
     gr7_scalemap(xlo, xhi, m.data.left, m.data.right, xmap);
     grec_gphpen(h.pens[0]);
     const int zero = gr7k::coord(0, ymap);
     for (int k = 0; k < h.bins; ++k) {
-        if (int rc = brk_poll()) return rc;
-        if (!(h.height[k] > 0)) continue;
+        if (int rc = brk_poll())
+            return rc;
+        if (!(h.height[k] > 0))
+            continue;
         const int top = gr7k::coord(h.height[k], ymap);
         const int c1 = gr7k::coord(h.lo + k * h.width, xmap);
         const int c2 = gr7k::coord(h.lo + (k + 1) * h.width, xmap);
         grec_gphbox(top, c1, zero, c2, h.shading);
     }
-    if (!h.normal || !(h.sd > 0)) return 0;
+    if (!h.normal || !(h.sd > 0))
+        return 0;
     grec_gphpen(h.pens[1]);
     const double step = (xhi - xlo) / h.density;
     const double scale = h.width * h.total / (std::sqrt(2 * M_PI) * h.sd);
@@ -355,13 +405,16 @@ int draw_bars(histogram& h, const gr7_margins& m, bool bars)
     bool first = true;
     for (int i = 0; i <= h.density; ++i) {
         const double t = xlo + i * step;
-        if (t > xhi + step * 1e-9) break;
+        if (t > xhi + step * 1e-9)
+            break;
         const double z = (t - h.mean) / h.sd;
         const double ht = (z >= -10 && z <= 10) ? scale * std::exp(-z * z / 2) : 0;
         int row = gr7k::coord(ht, ymap);
-        if (row < -1000) row = -1000;
+        if (row < -1000)
+            row = -1000;
         const int col = gr7k::coord(t, xmap);
-        if (!first) grec_gphline(prow, pcol, row, col);
+        if (!first)
+            grec_gphline(prow, pcol, row, col);
         prow = row;
         pcol = col;
         first = false;
@@ -397,33 +450,45 @@ int panel(histogram& h, const gr7_margins& whole, const gr7_boxrec& area, int g,
 int gr7_style_histogram()
 {
     const int nvars = prs_cmd.vl_count;
-    if (nvars < 1) return err_msg(102);
-    if (nvars > 1) return err_msg(103);
+    if (nvars < 1)
+        return err_msg(102);
+    if (nvars > 1)
+        return err_msg(103);
     histogram h;
     h.var = prs_vl_var(0);
     gr7_boxrec gbox, note;
     double bb[7];
     bool given = false;
-    if (gr7_bbox(gbox, note, bb, given)) return 198;
-    if (int rc = parse_options(h)) return rc;
-    if (int rc = prs_opt_check()) return rc;
+    if (gr7_bbox(gbox, note, bb, given))
+        return 198;
+    if (int rc = parse_options(h))
+        return rc;
+    if (int rc = prs_opt_check())
+        return rc;
 
     int first = prs_cmd.in_first, last = prs_cmd.in_last;
     std::vector<int> starts, ends;
     int ng = gr7k::groups(h.byvar, first, last, MAXGROUPS, h.totals, starts, ends);
-    if (ng < 0) return -ng;
-    if (ng == 0) return 0;
-    if (ng == 1) h.byvar = 0;
+    if (ng < 0)
+        return -ng;
+    if (ng == 0)
+        return 0;
+    if (ng == 1)
+        h.byvar = 0;
     if (h.accumulate)
-        for (int g = 0; g < ng; ++g) starts[g] = first;
+        for (int g = 0; g < ng; ++g)
+            starts[g] = first;
     {
         const int rc = sample(h, first, last);
-        if (rc == -1) return 0;
-        if (rc) return rc;
+        if (rc == -1)
+            return 0;
+        if (rc)
+            return rc;
     }
     const double samplelo = h.xmin, samplehi = h.xmax;
 
-    if (!given) gr7_pagebox(gbox, &note);
+    if (!given)
+        gr7_pagebox(gbox, &note);
     gr7k::page pg;
     pg.open();
     grec_gphpen(1);
@@ -438,18 +503,21 @@ int gr7_style_histogram()
             // A group without sample observations draws its frame and axes
             // over the whole sample's range, without bars.
             const bool has = grouprange(h, starts[g], ends[g], h.xmin, h.xmax);
-            if (!has) h.xmin = samplelo, h.xmax = samplehi;
+            if (!has)
+                h.xmin = samplelo, h.xmax = samplehi;
             scales(h, false);
             h.ymin = h.ymax = 0;
             bins(h, starts[g], ends[g]);
             scales(h, true);
             const bool istotal = h.totals && g == ng - 1;
-            if (int rc = panel(h, whole, area, g, ng, starts[g], istotal, has)) return rc;
+            if (int rc = panel(h, whole, area, g, ng, starts[g], istotal, has))
+                return rc;
         }
     } else {
         scales(h, false);
         h.ymin = h.ymax = 0;
-        for (int g = 0; g < ng; ++g) bins(h, starts[g], ends[g]);
+        for (int g = 0; g < ng; ++g)
+            bins(h, starts[g], ends[g]);
         scales(h, true);
         for (int g = 0; g < ng; ++g) {
             if (ng > 1) {
@@ -458,7 +526,8 @@ int gr7_style_histogram()
                 h.ymax = ymax;
             }
             const bool istotal = h.totals && g == ng - 1;
-            if (int rc = panel(h, whole, area, g, ng, starts[g], istotal, true)) return rc;
+            if (int rc = panel(h, whole, area, g, ng, starts[g], istotal, true))
+                return rc;
         }
     }
     pg.close();
@@ -467,6 +536,7 @@ int gr7_style_histogram()
     const double ay = (area.top - area.bottom) / dy, ax = (area.right - area.left) / dx;
     const double vals[8] = {h.ymin, h.ymax, h.xmin, h.xmax, ay, area.bottom - ay * h.ymin, ax, area.left - h.xmin * ax};
     static const char* names[8] = {"ymin", "ymax", "xmin", "xmax", "ay", "by", "ax", "bx"};
-    for (int i = 0; i < 8; ++i) gr7_resultvalue(i + 1, names[i], vals[i]);
+    for (int i = 0; i < 8; ++i)
+        gr7_resultvalue(i + 1, names[i], vals[i]);
     return 0;
 }

@@ -24,7 +24,7 @@ constexpr int MAXVARS = 30;
 
 struct matrixopts {
     bool half = false;
-    int labels = 2;       // 0 nolabel, 1 label, 2 default
+    int labels = 2;  // 0 nolabel, 1 label, 2 default
     bool border = false;
     int symsize = 48;
     gr7_titles titles;
@@ -41,30 +41,38 @@ struct varrange {
 int gr7_mat_opts(matrixopts& o)
 {
     o.jitter = prs_opt_int("jitter", 1, 0);
-    if (int rc = prs_check_irange("jitter", o.jitter, 0, 30)) return rc;
+    if (int rc = prs_check_irange("jitter", o.jitter, 0, 30))
+        return rc;
     gr7_symbolent sym[1];
     sym[0].code = 4;
-    if (int rc = gr7_symbolopt(1, 1, sym)) return rc;
+    if (int rc = gr7_symbolopt(1, 1, sym))
+        return rc;
     o.s.symbol = sym[0];
-    if (int rc = gr7_trimopt(o.trim, 2)) return rc;
+    if (int rc = gr7_trimopt(o.trim, 2))
+        return rc;
     o.psize = prs_opt_int("psize", 1, 100);
-    if (int rc = prs_check_irange("psize", o.psize, 5, 800)) return rc;
+    if (int rc = prs_check_irange("psize", o.psize, 5, 800))
+        return rc;
     o.symsize = gr7_muldiv(48, o.psize, 100);
     char buf[200];
     prs_opt_string("connect", 1, buf, sizeof buf);
     if (prs_cmd.opts.last_found) {
         const std::string c = gr7k::trim(buf);
-        if (!(c.empty() || c == "." || c == "l" || c == "m" || c == "s" || c == "L")) return err_msg(198);
+        if (!(c.empty() || c == "." || c == "l" || c == "m" || c == "s" || c == "L"))
+            return err_msg(198);
         bool bands = false;
         gr7_connectent e;
-        if (int rc = gr7_connectparse(c == "L" ? "l" : c.c_str(), 1, 2, &e, bands)) return rc;
+        if (int rc = gr7_connectparse(c == "L" ? "l" : c.c_str(), 1, 2, &e, bands))
+            return rc;
         o.s.connect = e;
         o.ordered = e.type != 0;
     }
     o.bands = prs_opt_int("bands", 2, 200);
-    if (int rc = prs_check_irange("bands", o.bands, 3, 200)) return rc;
+    if (int rc = prs_check_irange("bands", o.bands, 3, 200))
+        return rc;
     o.density = prs_opt_int("density", 1, 5);
-    if (int rc = prs_check_irange("density", o.density, 1, 300)) return rc;
+    if (int rc = prs_check_irange("density", o.density, 1, 300))
+        return rc;
     o.labels = prs_opt_onoff("label", 1, 2);
     o.half = prs_opt_find(false, 1, "half") != 0;
     o.border = prs_opt_onoff("border", 2, o.half ? 1 : 0) != 0;
@@ -82,11 +90,15 @@ int gr7_mat_ranges(int mode, std::vector<varrange>& r)
         const int var = prs_vl_var(k);
         double lo = DS_MISSING, hi = -DS_MISSING;
         for (int i = prs_cmd.in_first; i <= prs_cmd.in_last; ++i) {
-            if (int rc = brk_poll()) return rc;
+            if (int rc = brk_poll())
+                return rc;
             const double v = ds_getnum(var, i);
-            if (missing(v) || !gr7_iftrue(i)) continue;
-            if (v < lo) lo = v;
-            if (v > hi) hi = v;
+            if (missing(v) || !gr7_iftrue(i))
+                continue;
+            if (v < lo)
+                lo = v;
+            if (v > hi)
+                hi = v;
         }
         varrange& R = r[static_cast<std::size_t>(k)];
         if (lo > hi) {
@@ -94,13 +106,16 @@ int gr7_mat_ranges(int mode, std::vector<varrange>& r)
             hi = 1;
         } else {
             any = true;
-            if (lo == hi) hi = lo + 1 != lo ? lo + 1 : lo + std::fabs(lo) / 2;
+            if (lo == hi)
+                hi = lo + 1 != lo ? lo + 1 : lo + std::fabs(lo) / 2;
         }
         if (mode == 1) {
             double mn = 0, mx = 0, step = 0;
             const int c = gr7_autoscale(lo, hi, 5, &mn, &mx, &step);
-            if (mn < lo) lo = mn;
-            if (mx > hi) hi = mx;
+            if (mn < lo)
+                lo = mn;
+            if (mx > hi)
+                hi = mx;
             R.first = mn;
             R.step = step;
             R.count = c;
@@ -123,33 +138,40 @@ void gr7_mat_layout(const matrixopts& o, gr7_margins& m, int n)
     const int k = n == 2 ? 3 : 2, d = n == 2 ? 4 : n;
     if (o.labels != 0) {
         for (int side = 0; side < 4; ++side) {
-            if (o.half && side != 1 && side != 2) continue;
+            if (o.half && side != 1 && side != 2)
+                continue;
             m.used[side][2] = m.used[side][4] = 1;
             m.size[side][2] = gr7_muldiv(88, k, d);
             m.size[side][4] = gr7_muldiv(45, k, d);
         }
     }
     for (int i = 0; i < 8; ++i)
-        if (!o.titles.text[i].empty()) m.used[i / 2][i % 2] = 1;
+        if (!o.titles.text[i].empty())
+            m.used[i / 2][i % 2] = 1;
 }
 
 // Labels and ticks of one outer side of a cell (0 top, 1 left, 2 bottom, 3 right).
 void gr7_mat_axis(const matrixopts& o, int side, const varrange& r, const gr7_margins& m, const gr7_boxrec& inner)
 {
-    if (o.labels == 0) return;
+    if (o.labels == 0)
+        return;
     const bool vertical = side == 1 || side == 3;
     double map[2];
-    if (vertical) gr7_scalemap(r.min, r.max, inner.bottom, inner.top, map);
-    else gr7_scalemap(r.min, r.max, inner.left, inner.right, map);
+    if (vertical)
+        gr7_scalemap(r.min, r.max, inner.bottom, inner.top, map);
+    else
+        gr7_scalemap(r.min, r.max, inner.left, inner.right, map);
     const gr7_boxrec& lab = m.slot[side][2];
     const gr7_boxrec& tick = m.slot[side][4];
     grec_gphpen(1);
     for (int i = 0; i < r.count; ++i) {
         double v = r.first + i * r.step;
-        if (std::fabs(v) < 1e-15 * std::fabs(r.step)) v = 0;
+        if (std::fabs(v) < 1e-15 * std::fabs(r.step))
+            v = 0;
         const int p = gr7k::coord(v, map);
         gr7_axislabel(lab, nfmt_bare("%8.0g", v).c_str(), p, side == 1 ? 1 : side == 3 ? -1 : 0);
-        if (r.count != 2) gr7_axistick(&tick, p, vertical ? (side == 1 ? -1 : 1) : 0);
+        if (r.count != 2)
+            gr7_axistick(&tick, p, vertical ? (side == 1 ? -1 : 1) : 0);
     }
 }
 
@@ -164,7 +186,8 @@ void gr7_splitname(const std::string& text, std::string& a, std::string& b)
     const int mid = n / 2;
     for (int d = 0; d <= n; ++d) {
         for (int pos : {mid + d, mid - d}) {
-            if (pos < 0 || pos >= n || text[static_cast<std::size_t>(pos)] != ' ') continue;
+            if (pos < 0 || pos >= n || text[static_cast<std::size_t>(pos)] != ' ')
+                continue;
             a = gr7k::trim(text.substr(0, static_cast<std::size_t>(pos)));
             b = gr7k::trim(text.substr(static_cast<std::size_t>(pos) + 1));
             return;
@@ -204,15 +227,20 @@ void gr7_mat_diaglabel(const gr7_boxrec& inner, int element)
 int gr7_style_matrix()
 {
     const int n = prs_cmd.vl_count;
-    if (n < 2) return err_msg(102);
-    if (n > MAXVARS) return err_msg(103);
+    if (n < 2)
+        return err_msg(102);
+    if (n > MAXVARS)
+        return err_msg(103);
     gr7_boxrec gbox, note;
     double bb[7];
     bool given = false;
-    if (gr7_bbox(gbox, note, bb, given)) return 198;
+    if (gr7_bbox(gbox, note, bb, given))
+        return 198;
     matrixopts o;
-    if (int rc = gr7_mat_opts(o)) return rc;
-    if (int rc = prs_opt_check()) return rc;
+    if (int rc = gr7_mat_opts(o))
+        return rc;
+    if (int rc = prs_opt_check())
+        return rc;
     std::vector<varrange> r(static_cast<std::size_t>(n));
     {
         const int rc = gr7_mat_ranges(o.labels, r);
@@ -220,12 +248,15 @@ int gr7_style_matrix()
             gr7k::noobs_note();
             return 0;
         }
-        if (rc) return rc;
+        if (rc)
+            return rc;
     }
     gr7_series& s = o.s;
     s.wmin = DS_MISSING;
-    if (int rc = gr7_weightrange(s, prs_cmd.in_first, prs_cmd.in_last)) return rc;
-    if (!given) gr7_pagebox(gbox, &note);
+    if (int rc = gr7_weightrange(s, prs_cmd.in_first, prs_cmd.in_last))
+        return rc;
+    if (!given)
+        gr7_pagebox(gbox, &note);
     gr7_margins m;
     gr7_mat_layout(o, m, n);
     gr7_layout(gbox, m);
@@ -241,7 +272,8 @@ int gr7_style_matrix()
         s.order = 0;
         if (o.ordered) {
             const int cnt = gr7_order(s.xvar, gr7_cmd.scratch1, prs_cmd.in_first, prs_cmd.in_last, 0);
-            if (cnt < 0) return -cnt;
+            if (cnt < 0)
+                return -cnt;
             s.order = gr7_cmd.scratch1;
             s.last = prs_cmd.in_first + cnt - 1;
         }
@@ -250,11 +282,15 @@ int gr7_style_matrix()
             unsigned char edges[4];
             gr7_panelbox(j * n + i + 1, n * n, false, m.plot, cell, edges);
             gr7_boxinset(inner, cell, 5);
-            if (edges[2] && i % 2 == 0) gr7_mat_axis(o, 2, r[static_cast<std::size_t>(i)], m, inner);
-            if (edges[1] && j % 2 == 1) gr7_mat_axis(o, 1, r[static_cast<std::size_t>(j)], m, inner);
+            if (edges[2] && i % 2 == 0)
+                gr7_mat_axis(o, 2, r[static_cast<std::size_t>(i)], m, inner);
+            if (edges[1] && j % 2 == 1)
+                gr7_mat_axis(o, 1, r[static_cast<std::size_t>(j)], m, inner);
             if (!o.half) {
-                if (edges[0] && i % 2 == 1) gr7_mat_axis(o, 0, r[static_cast<std::size_t>(i)], m, inner);
-                if (edges[3] && j % 2 == 0) gr7_mat_axis(o, 3, r[static_cast<std::size_t>(j)], m, inner);
+                if (edges[0] && i % 2 == 1)
+                    gr7_mat_axis(o, 0, r[static_cast<std::size_t>(i)], m, inner);
+                if (edges[3] && j % 2 == 0)
+                    gr7_mat_axis(o, 3, r[static_cast<std::size_t>(j)], m, inner);
             }
             if ((i != j || o.border) && cell.bottom > cell.top && cell.right > cell.left) {
                 grec_gphpen(1);
@@ -278,7 +314,8 @@ int gr7_style_matrix()
             s.trim = o.trim;
             s.psize = o.psize;
             s.pen = 2;
-            if (int rc = gr7_drawseries(s)) return rc;
+            if (int rc = gr7_drawseries(s))
+                return rc;
         }
     }
     pg.close();

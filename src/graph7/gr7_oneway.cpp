@@ -44,13 +44,16 @@ struct oneway {
 
 int gr7_1way_opts(oneway& o, int nvars)
 {
-    if (int rc = gr7_penopt(1, nvars, o.pens)) return rc;
+    if (int rc = gr7_penopt(1, nvars, o.pens))
+        return rc;
     o.rescale = (prs_opt_find(false, 1, "rescale") || prs_opt_find(false, 1, "Rescale")) ? 1 : 0;
     o.box = prs_opt_find(false, 1, "box") != 0;
     o.jitter = prs_opt_int("jitter", 1, 0);
-    if (int rc = prs_check_irange("jitter", o.jitter, 0, 20)) return rc;
+    if (int rc = prs_check_irange("jitter", o.jitter, 0, 20))
+        return rc;
     const int by = gr7_byopt();
-    if (by < 0) return -by;
+    if (by < 0)
+        return -by;
     o.byvar = by;
     if (by) {
         o.bytable = ds_vartab.lbl[by - 1];
@@ -68,14 +71,19 @@ int gr7_1way_range(oneway& o, bool range)
     double lo = DS_MISSING, hi = -DS_MISSING, sum = 0;
     const bool weighted = gr7_weighted();
     for (int i = o.first; i <= o.last; ++i) {
-        if (int rc = brk_poll()) return rc;
+        if (int rc = brk_poll())
+            return rc;
         const double v = ds_getnum(o.var, i);
-        if (missing(v) || !gr7_iftrue(i)) continue;
+        if (missing(v) || !gr7_iftrue(i))
+            continue;
         const double w = gr7_weight(i);
         sum += w;
-        if (!range || (weighted && w <= 0)) continue;
-        if (v < lo) lo = v;
-        if (v > hi) hi = v;
+        if (!range || (weighted && w <= 0))
+            continue;
+        if (v < lo)
+            lo = v;
+        if (v > hi)
+            hi = v;
     }
     o.wsum = sum;
     if (range) {
@@ -117,7 +125,8 @@ void gr7_1way_strip(oneway& o)
         top += height;
         return b;
     };
-    if (o.box) o.boxrow = next(h, true);
+    if (o.box)
+        o.boxrow = next(h, true);
     o.tickrow = next(gr7_muldiv(h, 4, 3), true);
     o.textrow = next(h, false);
 }
@@ -129,7 +138,8 @@ void gr7_1way_text(const oneway& o, int group)
     if (o.byvar) {
         const bool istotal = o.totals && group == o.ngroups - 1;
         std::string g = istotal ? "Total" : gr7_bytext(o.byvar, o.starts[group], o.bytable.c_str());
-        if (!gr7k::trim(name).empty()) g += ", " + name;
+        if (!gr7k::trim(name).empty())
+            g += ", " + name;
         name = g;
     }
     gr7_boxtext(o.textrow, name.c_str(), 0);
@@ -148,12 +158,15 @@ int gr7_1way_draw(oneway& o, int group, int pen, bool lastgroup, int dotsize)
     // The weight sum is needed for the dots of every weighted strip, a
     // single one included.
     if (o.rescale || weighted)
-        if (int rc = gr7_1way_range(o, o.rescale != 0 && o.nstrips > 1)) return rc;
-    if (o.lo > o.hi) o.lo = o.hi = 0;
+        if (int rc = gr7_1way_range(o, o.rescale != 0 && o.nstrips > 1))
+            return rc;
+    if (o.lo > o.hi)
+        o.lo = o.hi = 0;
     if (o.hi == o.lo) {
         const double v = o.lo;
         o.hi = v + 1;
-        if (o.hi == v) o.hi = v >= 0 ? v * 2 : v * 0.5;
+        if (o.hi == v)
+            o.hi = v >= 0 ? v * 2 : v * 0.5;
         if (!(o.hi > v) || !std::isfinite(o.hi)) {
             o.lo = o.hi = v;
             gr7_widen(o.lo, o.hi);
@@ -166,9 +179,11 @@ int gr7_1way_draw(oneway& o, int group, int pen, bool lastgroup, int dotsize)
     grec_gphpen(pen);
     const double nobs = o.last - o.first + 1;
     for (int i = o.first; i <= o.last; ++i) {
-        if (int rc = brk_poll()) return rc;
+        if (int rc = brk_poll())
+            return rc;
         const double v = ds_getnum(o.var, i);
-        if (missing(v) || !gr7_iftrue(i)) continue;
+        if (missing(v) || !gr7_iftrue(i))
+            continue;
         const int col = gr7k::coord(v, map);
         if (o.jitter == 0) {
             grec_gphline(o.tickrow.top, col, o.tickrow.bottom, col);
@@ -180,7 +195,8 @@ int gr7_1way_draw(oneway& o, int group, int pen, bool lastgroup, int dotsize)
             const double d = (w > 0 && o.wsum > 0) ? std::trunc(w / o.wsum * nobs * o.jitter) : 0;
             k = d > 1e6 ? 1000000 : static_cast<int>(d);
         }
-        for (int j = 0; j < k; ++j) grec_gphpoint(gr7_randint(o.tickrow.top, o.tickrow.bottom), col, dotsize, 0);
+        for (int j = 0; j < k; ++j)
+            grec_gphpoint(gr7_randint(o.tickrow.top, o.tickrow.bottom), col, dotsize, 0);
     }
     if (o.box) {
         gr7_series s;
@@ -191,7 +207,8 @@ int gr7_1way_draw(oneway& o, int group, int pen, bool lastgroup, int dotsize)
         s.xmax = o.hi;
         s.box = o.boxrow;
         double numbers[5] = {DS_MISSING, DS_MISSING, DS_MISSING, DS_MISSING, DS_MISSING};
-        if (int rc = gr7_axisbox(s, true, numbers)) return rc;
+        if (int rc = gr7_axisbox(s, true, numbers))
+            return rc;
     }
     return 0;
 }
@@ -200,7 +217,8 @@ void gr7_1way_layout(const oneway& o, gr7_margins& m)
 {
     gr7_layoutreset(m);
     for (int i = 0; i < 8; ++i)
-        if (!o.titles.text[i].empty()) m.used[i / 2][i % 2] = 1;
+        if (!o.titles.text[i].empty())
+            m.used[i / 2][i % 2] = 1;
 }
 
 }  // namespace
@@ -208,45 +226,60 @@ void gr7_1way_layout(const oneway& o, gr7_margins& m)
 int gr7_style_oneway()
 {
     const int nvars = prs_cmd.vl_count;
-    if (nvars < 1) return err_msg(102);
-    if (nvars > MAXVARS) return err_msg(103);
+    if (nvars < 1)
+        return err_msg(102);
+    if (nvars > MAXVARS)
+        return err_msg(103);
     gr7_boxrec gbox, note;
     double bb[7];
     bool given = false;
-    if (gr7_bbox(gbox, note, bb, given)) return 198;
+    if (gr7_bbox(gbox, note, bb, given))
+        return 198;
     oneway o;
-    if (int rc = gr7_1way_opts(o, nvars)) return rc;
-    if (int rc = prs_opt_check()) return rc;
+    if (int rc = gr7_1way_opts(o, nvars))
+        return rc;
+    if (int rc = prs_opt_check())
+        return rc;
     int first = prs_cmd.in_first, last = prs_cmd.in_last;
     const int ng = gr7k::groups(o.byvar, first, last, MAXGROUPS, o.totals, o.starts, o.ends);
-    if (ng < 0) return -ng;
+    if (ng < 0)
+        return -ng;
     if (ng == 0 || !gr7k::anyobs(first, last)) {
         gr7k::noobs_note();
         return 0;
     }
     o.ngroups = ng;
     o.nstrips = ng * nvars;
-    if (o.nstrips > MAXSTRIPS) return err_msg(134);
-    if (o.nstrips == 1) o.rescale = 0;
-    if (gr7_weighted() && o.jitter == 0) o.jitter = 3;
+    if (o.nstrips > MAXSTRIPS)
+        return err_msg(134);
+    if (o.nstrips == 1)
+        o.rescale = 0;
+    if (gr7_weighted() && o.jitter == 0)
+        o.jitter = 3;
     if (!o.rescale) {
         double lo = DS_MISSING, hi = -DS_MISSING;
         const bool weighted = gr7_weighted();
         for (int k = 0; k < nvars; ++k) {
-            if (int rc = brk_poll()) return rc;
+            if (int rc = brk_poll())
+                return rc;
             const int var = prs_vl_var(k);
             for (int i = first; i <= last; ++i) {
                 const double v = ds_getnum(var, i);
-                if (missing(v) || !gr7_iftrue(i)) continue;
-                if (weighted && gr7_weight(i) <= 0) continue;
-                if (v < lo) lo = v;
-                if (v > hi) hi = v;
+                if (missing(v) || !gr7_iftrue(i))
+                    continue;
+                if (weighted && gr7_weight(i) <= 0)
+                    continue;
+                if (v < lo)
+                    lo = v;
+                if (v > hi)
+                    hi = v;
             }
         }
         o.lo = lo;
         o.hi = hi;
     }
-    if (!given) gr7_pagebox(gbox, &note);
+    if (!given)
+        gr7_pagebox(gbox, &note);
     gr7_margins m;
     gr7_1way_layout(o, m);
     gr7_layout(gbox, m);
@@ -260,8 +293,10 @@ int gr7_style_oneway()
         o.element = k;
         o.var = prs_vl_var(k);
         for (int g = 0; g < ng; ++g) {
-            if (!o.rescale) o.lo = commonlo, o.hi = commonhi;
-            if (int rc = gr7_1way_draw(o, g, o.pens[k], g == ng - 1, 166)) return rc;
+            if (!o.rescale)
+                o.lo = commonlo, o.hi = commonhi;
+            if (int rc = gr7_1way_draw(o, g, o.pens[k], g == ng - 1, 166))
+                return rc;
             ++o.index;
         }
     }

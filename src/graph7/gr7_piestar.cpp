@@ -61,7 +61,8 @@ void piestar_layout(gr7_margins& m, const gr7_titles& titles, const gr7_boxrec& 
 {
     gr7_layoutreset(m);
     for (int i = 0; i < 8; ++i)
-        if (!titles.text[i].empty()) m.used[i / 2][i % 2] = 1;
+        if (!titles.text[i].empty())
+            m.used[i / 2][i % 2] = 1;
     gr7_layout(gbox, m);
     gr7_boxrec d = m.data;
     d.left = m.plot.left;
@@ -103,44 +104,58 @@ gr7_boxrec panel(int k, int n, bool total, const gr7_boxrec& area, int headsize,
 int gr7_pie_opts(pierec& pie)
 {
     const int n = nvars();
-    if (n < 2) return err_msg(102);
-    if (n > MAXVARS) return err_msg(103);
+    if (n < 2)
+        return err_msg(102);
+    if (n > MAXVARS)
+        return err_msg(103);
     const int by = gr7_byopt();
-    if (by < 0) return -by;
+    if (by < 0)
+        return -by;
     pie.byvar = by;
     if (by) {
         pie.accumulate = prs_opt_find(false, 2, "accumulate") != 0;
         pie.totals = prs_opt_find(false, 1, "totals") != 0;
         pie.bytable = ds_vartab.lbl[by - 1];
-        if (int rc = gr7_relsizeopt(pie.headsize, 'b', 1, 90)) return rc;
+        if (int rc = gr7_relsizeopt(pie.headsize, 'b', 1, 90))
+            return rc;
     }
     gr7_titleopts(pie.titles);
-    if (int rc = gr7_penopt(1, n, pie.pens)) return rc;
+    if (int rc = gr7_penopt(1, n, pie.pens))
+        return rc;
     static const int defaults[4] = {2, 0, 3, 1};
-    for (int i = 0; i < n; ++i) pie.shades[i] = defaults[i % 4];
-    if (int rc = gr7_shadingopt(2, n, pie.shades)) return rc;
+    for (int i = 0; i < n; ++i)
+        pie.shades[i] = defaults[i % 4];
+    if (int rc = gr7_shadingopt(2, n, pie.shades))
+        return rc;
     return prs_opt_check();
 }
 
 int gr7_pie_shares(int first, pierec& pie, int last)
 {
     const int n = nvars();
-    for (int k = 0; k < n; ++k) pie.share[k] = 0;
+    for (int k = 0; k < n; ++k)
+        pie.share[k] = 0;
     for (int i = first; i <= last; ++i) {
-        if (int rc = brk_poll()) return rc;
-        if (!gr7_iftrue(i)) continue;
+        if (int rc = brk_poll())
+            return rc;
+        if (!gr7_iftrue(i))
+            continue;
         const double w = gr7_weight(i);
-        if (w <= 0) continue;
+        if (w <= 0)
+            continue;
         for (int k = 0; k < n; ++k) {
             const double v = ds_getnum(prs_vl_var(k), i);
-            if (!missing(v)) pie.share[k] += v * w;
+            if (!missing(v))
+                pie.share[k] += v * w;
         }
     }
     double total = 0;
-    for (int k = 0; k < n; ++k) total += pie.share[k];
+    for (int k = 0; k < n; ++k)
+        total += pie.share[k];
     pie.hasdata = total > 0;
     if (pie.hasdata)
-        for (int k = 0; k < n; ++k) pie.share[k] /= total;
+        for (int k = 0; k < n; ++k)
+            pie.share[k] /= total;
     return 0;
 }
 
@@ -165,11 +180,13 @@ int gr7_pie_draw(const gr7_boxrec& box, const pierec& pie)
 {
     const int row = box.top / 2 + box.bottom / 2, col = box.left / 2 + box.right / 2;
     const int radius = gr7_muldiv(box.right - box.left, 3, 8);
-    if (!pie.hasdata) return 0;
+    if (!pie.hasdata)
+        return 0;
     const int n = nvars();
     int start = 0;
     for (int k = 0; k < n; ++k) {
-        if (int rc = brk_poll()) return rc;
+        if (int rc = brk_poll())
+            return rc;
         int end = 32767;
         if (k < n - 1) {
             const double e = start + std::trunc(32767 * pie.share[k]);
@@ -187,11 +204,14 @@ int gr7_pie_draw(const gr7_boxrec& box, const pierec& pie)
 int gr7_star_opts(starrec& star)
 {
     const int n = nvars();
-    if (n < 2) return err_msg(102);
-    if (n > MAXVARS) return err_msg(103);
+    if (n < 2)
+        return err_msg(102);
+    if (n > MAXVARS)
+        return err_msg(103);
     gr7_titleopts(star.titles);
     int pens[1] = {2};
-    if (int rc = gr7_penopt(1, 1, pens)) return rc;
+    if (int rc = gr7_penopt(1, 1, pens))
+        return rc;
     star.pen = pens[0];
     char word[9];
     prs_opt_string("label", 2, word, sizeof word);
@@ -201,8 +221,10 @@ int gr7_star_opts(starrec& star)
             prs_cmd.opts.mark[prs_cmd.opts.last_found - 1] = 2;
         } else {
             const int v = varname_lookup(name.c_str(), 1, false);
-            if (v < 0) return -v;
-            if (v == 0) return err_msg(111);
+            if (v < 0)
+                return -v;
+            if (v == 0)
+                return err_msg(111);
             star.labelvar = v;
             star.labeltable = ds_vartab.lbl[v - 1];
         }
@@ -223,8 +245,10 @@ int gr7_star_opts(starrec& star)
                 w += c;
                 continue;
             }
-            if (w.empty()) continue;
-            if (k >= 2 || lex_atod(w.c_str(), &sel[k], true) != 0) ok = false;
+            if (w.empty())
+                continue;
+            if (k >= 2 || lex_atod(w.c_str(), &sel[k], true) != 0)
+                ok = false;
             ++k;
             w.clear();
         }
@@ -232,22 +256,29 @@ int gr7_star_opts(starrec& star)
             prs_cmd.opts.mark[f - 1] = 2;
         } else {
             auto whole = [](double v) { return v > 2e9 ? 2000000000 : v < -2e9 ? -2000000000 : static_cast<int>(v); };
-            if (!missing(sel[0])) star.first = whole(sel[0]);
-            if (k >= 2 && !missing(sel[1])) star.last = whole(sel[1]);
+            if (!missing(sel[0]))
+                star.first = whole(sel[0]);
+            if (k >= 2 && !missing(sel[1]))
+                star.last = whole(sel[1]);
         }
     }
-    if (star.first <= 0 || star.last < star.first) return err_msg(198);
-    if (star.last > gr7_cmd.obslast) star.last = gr7_cmd.obslast;
-    if (int rc = gr7_relsizeopt(star.headsize, 'b', 1, 90)) return rc;
+    if (star.first <= 0 || star.last < star.first)
+        return err_msg(198);
+    if (star.last > gr7_cmd.obslast)
+        star.last = gr7_cmd.obslast;
+    if (int rc = gr7_relsizeopt(star.headsize, 'b', 1, 90))
+        return rc;
     return prs_opt_check();
 }
 
 bool gr7_star_obs(double* values, int obs)
 {
-    if (!gr7_iftrue(obs)) return false;
+    if (!gr7_iftrue(obs))
+        return false;
     for (int k = 0; k < nvars(); ++k) {
         values[k] = ds_getnum(prs_vl_var(k), obs);
-        if (missing(values[k])) return false;
+        if (missing(values[k]))
+            return false;
     }
     return true;
 }
@@ -256,18 +287,25 @@ int gr7_star_ranges(starrec& star)
 {
     const int n = nvars();
     double lo[MAXVARS], hi[MAXVARS], v[MAXVARS];
-    for (int k = 0; k < n; ++k) lo[k] = DS_MISSING, hi[k] = -DS_MISSING;
+    for (int k = 0; k < n; ++k)
+        lo[k] = DS_MISSING, hi[k] = -DS_MISSING;
     star.nselected = 0;
     for (int i = gr7_cmd.obsfirst; i <= gr7_cmd.obslast; ++i) {
-        if (int rc = brk_poll()) return rc;
-        if (!gr7_star_obs(v, i)) continue;
+        if (int rc = brk_poll())
+            return rc;
+        if (!gr7_star_obs(v, i))
+            continue;
         for (int k = 0; k < n; ++k) {
-            if (v[k] < lo[k]) lo[k] = v[k];
-            if (v[k] > hi[k]) hi[k] = v[k];
+            if (v[k] < lo[k])
+                lo[k] = v[k];
+            if (v[k] > hi[k])
+                hi[k] = v[k];
         }
-        if (i >= star.first && i <= star.last) ++star.nselected;
+        if (i >= star.first && i <= star.last)
+            ++star.nselected;
     }
-    if (star.nselected == 0) return 0;
+    if (star.nselected == 0)
+        return 0;
     for (int k = 0; k < n; ++k) {
         if (hi[k] > lo[k]) {
             star.scale[k] = 1 / (hi[k] - lo[k]);
@@ -312,7 +350,8 @@ int gr7_star_draw(const gr7_boxrec& box, const starrec& star, bool key)
     }
     grec_gphpen(star.pen);
     for (int k = 0; k < n; ++k) {
-        if (int rc = brk_poll()) return rc;
+        if (int rc = brk_poll())
+            return rc;
         const int j = (k + 1) % n;
         grec_gphline(crow, ccol, row[k], col[k]);
         grec_gphline(row[k], col[k], row[j], col[j]);
@@ -330,7 +369,8 @@ void gr7_star_legend(starrec& star, const gr7_margins& m)
     gr7_drawtitles(star.titles, m);
     gr7_boxrec legend = star.legend;
     const int n = nvars();
-    for (int k = 0; k < n; ++k) star.value[k] = 0;
+    for (int k = 0; k < n; ++k)
+        star.value[k] = 0;
     for (int k = 0; k < n; ++k) {
         gr7_boxrec key, text;
         legend_entry(legend, 900, key, text);
@@ -349,22 +389,27 @@ int gr7_style_pie()
     gr7_boxrec gbox, note;
     double bb[7];
     bool given = false;
-    if (gr7_bbox(gbox, note, bb, given)) return 198;
+    if (gr7_bbox(gbox, note, bb, given))
+        return 198;
     pierec pie;
-    if (int rc = gr7_pie_opts(pie)) return rc;
+    if (int rc = gr7_pie_opts(pie))
+        return rc;
     int first = prs_cmd.in_first, last = prs_cmd.in_last;
     std::vector<int> starts, ends;
     const int ng = gr7k::groups(pie.byvar, first, last, MAXPIES, pie.totals, starts, ends);
-    if (ng < 0) return -ng;
+    if (ng < 0)
+        return -ng;
     if (ng == 0) {
         gr7k::noobs_note();
         return 0;
     }
     pie.ngroups = ng;
-    if (!given) gr7_pagebox(gbox, &note);
+    if (!given)
+        gr7_pagebox(gbox, &note);
     gr7_margins m;
     piestar_layout(m, pie.titles, gbox, pie.area, pie.legend);
-    if (int rc = gr7_pie_shares(first, pie, last)) return rc;
+    if (int rc = gr7_pie_shares(first, pie, last))
+        return rc;
     if (!pie.hasdata) {
         gr7k::noobs_note();
         return 0;
@@ -380,8 +425,10 @@ int gr7_style_pie()
             box = panel(g + 1, ng, pie.totals, pie.area, pie.headsize, head);
         }
         const int f = (pie.accumulate && !istotal) ? starts[0] : starts[g];
-        if (int rc = gr7_pie_shares(f, pie, ends[g])) return rc;
-        if (int rc = gr7_pie_draw(box, pie)) return rc;
+        if (int rc = gr7_pie_shares(f, pie, ends[g]))
+            return rc;
+        if (int rc = gr7_pie_draw(box, pie))
+            return rc;
     }
     pg.close();
     gr7_results(gbox, nullptr);
@@ -393,17 +440,22 @@ int gr7_style_star()
     gr7_boxrec gbox, note;
     double bb[7];
     bool given = false;
-    if (gr7_bbox(gbox, note, bb, given)) return 198;
+    if (gr7_bbox(gbox, note, bb, given))
+        return 198;
     starrec star;
-    if (int rc = gr7_star_opts(star)) return rc;
-    if (int rc = gr7_star_ranges(star)) return rc;
+    if (int rc = gr7_star_opts(star))
+        return rc;
+    if (int rc = gr7_star_ranges(star))
+        return rc;
     if (star.nselected == 0) {
         gr7k::noobs_note();
         return 0;
     }
-    if (star.nselected > MAXSTARS) return err_msg(134);
+    if (star.nselected > MAXSTARS)
+        return err_msg(134);
     gr7_star_angles(star);
-    if (!given) gr7_pagebox(gbox, &note);
+    if (!given)
+        gr7_pagebox(gbox, &note);
     gr7_margins m;
     piestar_layout(m, star.titles, gbox, star.area, star.legend);
     gr7k::page pg;
@@ -413,16 +465,19 @@ int gr7_style_star()
     double v[MAXVARS];
     int p = 0;
     for (int i = star.first; i <= star.last; ++i) {
-        if (!gr7_star_obs(v, i)) continue;
+        if (!gr7_star_obs(v, i))
+            continue;
         ++p;
         gr7_boxrec box = star.area;
         if (star.first != star.last) {
-            const std::string head = star.labelvar ? gr7_bytext(star.labelvar, i, star.labeltable.c_str())
-                                                   : std::to_string(i);
+            const std::string head =
+                star.labelvar ? gr7_bytext(star.labelvar, i, star.labeltable.c_str()) : std::to_string(i);
             box = panel(p, star.nselected, false, star.area, star.headsize, head);
         }
-        for (int k = 0; k < n; ++k) star.value[k] = v[k] * star.scale[k] + star.offset[k];
-        if (int rc = gr7_star_draw(box, star, false)) return rc;
+        for (int k = 0; k < n; ++k)
+            star.value[k] = v[k] * star.scale[k] + star.offset[k];
+        if (int rc = gr7_star_draw(box, star, false))
+            return rc;
     }
     pg.close();
     gr7_results(gbox, nullptr);

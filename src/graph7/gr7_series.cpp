@@ -27,8 +27,10 @@ bool is_missing(double v) { return v >= DS_MISSING; }
 // A coordinate from a mapped value, held well inside the integers.
 int coord(double v)
 {
-    if (!(v > -1e9)) return -1000000000;
-    if (v > 1e9) return 1000000000;
+    if (!(v > -1e9))
+        return -1000000000;
+    if (v > 1e9)
+        return 1000000000;
     return static_cast<int>(v);
 }
 
@@ -58,17 +60,20 @@ const char* gr7_patternparse(const char* text, gr7_connectent& entry)
     int n = 0;
     char pat[8] = {};
     for (; *p && *p != close; ++p) {
-        if (!std::strchr("#-._l", *p) || n >= 7) return nullptr;
+        if (!std::strchr("#-._l", *p) || n >= 7)
+            return nullptr;
         pat[n++] = *p;
     }
-    if (*p != close) return nullptr;
+    if (*p != close)
+        return nullptr;
     std::memcpy(entry.pattern, pat, sizeof pat);
     return p + 1;
 }
 
 int gr7_connectparse(const char* text, int n, int nvars, gr7_connectent* e, bool& usesbands)
 {
-    for (int i = 0; i < n; ++i) e[i] = gr7_connectent{};
+    for (int i = 0; i < n; ++i)
+        e[i] = gr7_connectent{};
     int k = 0;
     const char* p = text;
     while (*p) {
@@ -76,7 +81,8 @@ int gr7_connectparse(const char* text, int n, int nvars, gr7_connectent* e, bool
             ++p;
             continue;
         }
-        if (k >= n) return err_msg(198);
+        if (k >= n)
+            return err_msg(198);
         const char c = *p++;
         int take = 1;
         switch (c) {
@@ -84,11 +90,18 @@ int gr7_connectparse(const char* text, int n, int nvars, gr7_connectent* e, bool
         case 'l': e[k].type = 1; break;
         case 'L': e[k].type = 7; break;
         case 'J': e[k].type = 4; break;
-        case 'm': e[k].type = 2; usesbands = true; break;
-        case 's': e[k].type = 3; usesbands = true; break;
+        case 'm':
+            e[k].type = 2;
+            usesbands = true;
+            break;
+        case 's':
+            e[k].type = 3;
+            usesbands = true;
+            break;
         case 'I':
         case '|':
-            if (*p != c || k >= nvars - 1 || k + 1 >= n) return err_msg(198);
+            if (*p != c || k >= nvars - 1 || k + 1 >= n)
+                return err_msg(198);
             ++p;
             e[k].type = c == 'I' ? 6 : 5;
             e[k + 1].type = 0;
@@ -98,8 +111,10 @@ int gr7_connectparse(const char* text, int n, int nvars, gr7_connectent* e, bool
         }
         if (c != '.' && (*p == '[' || *p == '(')) {
             const char* after = gr7_patternparse(p, e[k]);
-            if (!after) return err_msg(198);
-            if (take == 2) std::memcpy(e[k + 1].pattern, e[k].pattern, sizeof e[k].pattern);
+            if (!after)
+                return err_msg(198);
+            if (take == 2)
+                std::memcpy(e[k + 1].pattern, e[k].pattern, sizeof e[k].pattern);
             p = after;
         }
         k += take;
@@ -112,7 +127,8 @@ int gr7_connectopt(int minabbrev, int n, int nvars, gr7_connectent* e, bool& use
     char buf[200];
     prs_opt_string("connect", minabbrev, buf, sizeof buf);
     if (prs_cmd.opts.last_found == 0) {
-        for (int i = 0; i < n; ++i) e[i] = gr7_connectent{};
+        for (int i = 0; i < n; ++i)
+            e[i] = gr7_connectent{};
         return 0;
     }
     return gr7_connectparse(buf, n, nvars, e, usesbands);
@@ -122,31 +138,41 @@ int gr7_connectopt(int minabbrev, int n, int nvars, gr7_connectent* e, bool& use
 
 int gr7_weightrange(gr7_series& s, int first, int last)
 {
-    if (!gr7_weighted()) return 0;
+    if (!gr7_weighted())
+        return 0;
     s.wmin = DS_MISSING;
     s.wmax = -DS_MISSING;
     for (int i = first; i <= last; ++i) {
-        if (int rc = brk_poll()) return rc;
-        if (!gr7_iftrue(i)) continue;
+        if (int rc = brk_poll())
+            return rc;
+        if (!gr7_iftrue(i))
+            continue;
         const double w = gr7_weight(i);
-        if (w <= 0) continue;
-        if (w < s.wmin) s.wmin = w;
-        if (w > s.wmax) s.wmax = w;
+        if (w <= 0)
+            continue;
+        if (w < s.wmin)
+            s.wmin = w;
+        if (w > s.wmax)
+            s.wmax = w;
     }
     return 0;
 }
 
 bool gr7_plotpoint(const gr7_series& s, int obs, gr7_point& p)
 {
-    if (!gr7_iftrue(obs)) return false;
+    if (!gr7_iftrue(obs))
+        return false;
     double x = ds_getnum(s.xvar, obs), y = ds_getnum(s.yvar, obs);
-    if (is_missing(x) || is_missing(y)) return false;
+    if (is_missing(x) || is_missing(y))
+        return false;
     if (s.xlog) {
-        if (!(x > 0)) return false;
+        if (!(x > 0))
+            return false;
         x = std::log(x);
     }
     if (s.ylog) {
-        if (!(y > 0)) return false;
+        if (!(y > 0))
+            return false;
         y = std::log(y);
     }
     p.x = x;
@@ -158,7 +184,8 @@ bool gr7_plotpoint(const gr7_series& s, int obs, gr7_point& p)
 std::string gr7_marklabel(const gr7_series& s, int obs)
 {
     const int var = s.symbol.code;
-    if (var == 0) return std::to_string(obs);
+    if (var == 0)
+        return std::to_string(obs);
     std::string text;
     bool cut = false;
     if (ds_isstrtype(var_type(var))) {
@@ -175,7 +202,8 @@ std::string gr7_marklabel(const gr7_series& s, int obs)
         }
     }
     text = trimmed(text);
-    if (cut && static_cast<int>(text.size()) > s.trim) text.resize(static_cast<std::size_t>(s.trim));
+    if (cut && static_cast<int>(text.size()) > s.trim)
+        text.resize(static_cast<std::size_t>(s.trim));
     return text;
 }
 
@@ -197,7 +225,8 @@ void draw_connection(gr7_series& s, const std::vector<plotted>& pts, int cap)
         double prevx = 0;
         bool first = true;
         for (const plotted& p : pts) {
-            if (type == 7 && !first && p.x < prevx) line = std::make_unique<dashline>(s.connect.pattern);
+            if (type == 7 && !first && p.x < prevx)
+                line = std::make_unique<dashline>(s.connect.pattern);
             line->to(p.row, p.col);
             prevx = p.x;
             first = false;
@@ -205,15 +234,18 @@ void draw_connection(gr7_series& s, const std::vector<plotted>& pts, int cap)
     } else if (type == 4) {
         dashline line(s.connect.pattern);
         for (std::size_t i = 0; i < pts.size(); ++i) {
-            if (i > 0) line.to(pts[i - 1].row, pts[i].col);
+            if (i > 0)
+                line.to(pts[i - 1].row, pts[i].col);
             line.to(pts[i].row, pts[i].col);
         }
     } else if (type == 5 || type == 6) {
         for (const plotted& p : pts) {
             double v = s.partner ? ds_getnum(s.partner, p.obs) : DS_MISSING;
-            if (is_missing(v)) continue;
+            if (is_missing(v))
+                continue;
             if (s.ylog) {
-                if (!(v > 0)) continue;
+                if (!(v > 0))
+                    continue;
                 v = std::log(v);
             }
             const int prow = coord(v * s.rowslope + s.rowint);
@@ -235,19 +267,22 @@ void draw_connection(gr7_series& s, const std::vector<plotted>& pts, int cap)
 int gr7_drawseries(gr7_series& s)
 {
     grec_gphpen(s.pen);
-    if (s.symbol.text) grec_gphfont(s.box.charh, s.box.charw);
+    if (s.symbol.text)
+        grec_gphfont(s.box.charh, s.box.charw);
     const int W = s.box.right - s.box.left;
     const int a = (s.jitter != 0 && s.connect.type != 1) ? gr7_muldiv(W, s.jitter, 100) : 0;
     const bool weighted = gr7_weighted();
     double D = 1;
     if (weighted) {
-        if (is_missing(s.wmin)) return 0;
+        if (is_missing(s.wmin))
+            return 0;
         if (a > 0) {
             const double E = 10.0 * s.jitter * s.jitter + 1;
             D = (s.wmax / s.wmin >= 2 * E) ? s.wmax / E : s.wmin;
         } else {
             D = std::sqrt(s.wmin) * 120 / W;
-            if (std::sqrt(s.wmax) / D > W / 20.0) D = std::sqrt(s.wmax) * 20 / W;
+            if (std::sqrt(s.wmax) / D > W / 20.0)
+                D = std::sqrt(s.wmax) * 20 / W;
         }
     }
     double ylo = s.ymin, yhi = s.ymax, xlo = s.xmin, xhi = s.xmax;
@@ -269,19 +304,23 @@ int gr7_drawseries(gr7_series& s)
     const int cap = s.connect.type == 6 ? gr7_muldiv(gr7_muldiv(W, 1, 100), s.psize, 100) : 0;
     gr7_bandlist bands;
     if (s.connect.type == 2 || s.connect.type == 3)
-        if (int rc = gr7_medbands(s, bands)) return rc;
+        if (int rc = gr7_medbands(s, bands))
+            return rc;
 
     std::vector<plotted> pts;
     for (int i = s.first; i <= s.last; ++i) {
-        if (int rc = brk_poll()) return rc;
+        if (int rc = brk_poll())
+            return rc;
         const int obs = s.order ? ds_getlong(s.order, i) : i;
         gr7_point pt;
-        if (!gr7_plotpoint(s, obs, pt)) continue;
+        if (!gr7_plotpoint(s, obs, pt))
+            continue;
         const int row = coord(pt.y * s.rowslope + s.rowint);
         const int col = coord(pt.x * s.colslope + s.colint);
         pts.push_back({obs, row, col, pt.x});
         const int code = s.symbol.code;
-        if (!s.symbol.text && (code == -1 || code == 255)) continue;
+        if (!s.symbol.text && (code == -1 || code == 255))
+            continue;
         if (a > 0) {
             int copies = 1;
             if (weighted) {
@@ -296,8 +335,10 @@ int gr7_drawseries(gr7_series& s)
                 int r = row + v, c = col + u;
                 r = r < s.box.top ? s.box.top : r > s.box.bottom ? s.box.bottom : r;
                 c = c < s.box.left ? s.box.left : c > s.box.right ? s.box.right : c;
-                if (s.symbol.text) grec_gphtext(label.c_str(), r, c, 0, 0);
-                else grec_gphmark(r, c, code);
+                if (s.symbol.text)
+                    grec_gphtext(label.c_str(), r, c, 0, 0);
+                else
+                    grec_gphmark(r, c, code);
             }
         } else if (weighted) {
             const double t = std::trunc(std::sqrt(pt.w) / D);
@@ -316,9 +357,11 @@ int gr7_drawseries(gr7_series& s)
             grec_gphmark(row, col, code);
         }
     }
-    if (pts.empty()) return 0;
+    if (pts.empty())
+        return 0;
     if (s.connect.type == 2 || s.connect.type == 3) {
-        if (int rc = gr7_drawbands(s, bands)) return rc;
+        if (int rc = gr7_drawbands(s, bands))
+            return rc;
     } else {
         draw_connection(s, pts, cap);
     }
@@ -339,11 +382,14 @@ double gr7_wmedian(int var, int idx, int n, double W, bool logged)
     for (int i = 1; i <= n; ++i) {
         const int obs = ds_getlong(idx, i);
         v = ds_getnum(var, obs);
-        if (logged) v = std::log(v);
+        if (logged)
+            v = std::log(v);
         const double w = gr7_weight(obs);
-        if (w <= 0) continue;
+        if (w <= 0)
+            continue;
         if (acc + w > W / 2) {
-            if (acc == W / 2 && prevw > 0) return (prevv * prevw + v * w) / (w + prevw);
+            if (acc == W / 2 && prevw > 0)
+                return (prevv * prevw + v * w) / (w + prevw);
             return v;
         }
         acc += w;
@@ -358,7 +404,8 @@ namespace {
 bool medpoint(const gr7_series& s, int obs, double& x)
 {
     gr7_point p;
-    if (!gr7_plotpoint(s, obs, p)) return false;
+    if (!gr7_plotpoint(s, obs, p))
+        return false;
     x = p.x;
     return true;
 }
@@ -373,7 +420,8 @@ int band_median(gr7_series& s, const std::vector<int>& run, gr7_bandlist& b)
     }
     const int c = static_cast<int>(run.size());
     const double mx = gr7_wmedian(s.xvar, idx, c, W, s.xlog);
-    if (c > 1 && obs_sortidx1(s.yvar, idx, 1, c) != 0) return 1;
+    if (c > 1 && obs_sortidx1(s.yvar, idx, 1, c) != 0)
+        return 1;
     const double my = gr7_wmedian(s.yvar, idx, c, W, s.ylog);
     if (b.n < GR7_MAXBANDS) {
         b.x[b.n] = mx;
@@ -394,34 +442,41 @@ int gr7_medbands(gr7_series& s, gr7_bandlist& b)
         xh = std::log(xh);
     }
     const int B = s.bands;
-    if (s.last - s.first <= 1 || s.order == 0 || !(xh > xl) || B < 2) return 0;
+    if (s.last - s.first <= 1 || s.order == 0 || !(xh > xl) || B < 2)
+        return 0;
     const double d = B / (xh - xl);
     std::vector<int> run;
     int curband = 0;
     for (int i = s.first; i <= s.last; ++i) {
-        if (int rc = brk_poll()) return rc;
+        if (int rc = brk_poll())
+            return rc;
         const int obs = ds_getlong(s.order, i);
         double x = 0;
-        if (!medpoint(s, obs, x)) continue;
+        if (!medpoint(s, obs, x))
+            continue;
         int band = static_cast<int>(std::trunc(x * d + 1 - d * xl));
         band = band > B ? B : band < 1 ? 1 : band;
         if (band != curband && !run.empty()) {
-            if (band_median(s, run, b)) return 0;
+            if (band_median(s, run, b))
+                return 0;
             run.clear();
         }
         curband = band;
         run.push_back(obs);
     }
-    if (!run.empty()) band_median(s, run, b);
+    if (!run.empty())
+        band_median(s, run, b);
     return 0;
 }
 
 void gr7_splinecoef(gr7_bandlist& b)
 {
     const int n = b.n;
-    if (n < 2) return;
+    if (n < 2)
+        return;
     std::vector<double> h(n), alpha(n), l(n), mu(n), z(n), c(n + 1, 0.0);
-    for (int i = 0; i < n - 1; ++i) h[i] = b.x[i + 1] - b.x[i];
+    for (int i = 0; i < n - 1; ++i)
+        h[i] = b.x[i + 1] - b.x[i];
     for (int i = 1; i < n - 1; ++i)
         alpha[i] = 3 / h[i] * (b.y[i + 1] - b.y[i]) - 3 / h[i - 1] * (b.y[i] - b.y[i - 1]);
     l[0] = 1;
@@ -442,12 +497,14 @@ void gr7_splinecoef(gr7_bandlist& b)
 
 int gr7_drawbands(gr7_series& s, gr7_bandlist& b)
 {
-    if (b.n < 2) return 0;
+    if (b.n < 2)
+        return 0;
     auto rowof = [&](double y) { return coord(y * s.rowslope + s.rowint); };
     auto colof = [&](double x) { return coord(x * s.colslope + s.colint); };
     dashline line(s.connect.pattern);
     if (s.connect.type == 2) {
-        for (int i = 0; i < b.n; ++i) line.to(rowof(b.y[i]), colof(b.x[i]));
+        for (int i = 0; i < b.n; ++i)
+            line.to(rowof(b.y[i]), colof(b.x[i]));
         return 0;
     }
     gr7_splinecoef(b);
@@ -455,7 +512,8 @@ int gr7_drawbands(gr7_series& s, gr7_bandlist& b)
         line.to(rowof(b.y[i]), colof(b.x[i]));
         const double hstep = (b.x[i + 1] - b.x[i]) / s.density;
         for (int k = 1; k <= s.density; ++k) {
-            if (int rc = brk_poll()) return rc;
+            if (int rc = brk_poll())
+                return rc;
             const double t = k * hstep;
             line.to(rowof(b.y[i] + b.b[i] * t + b.c[i] * t * t + b.d[i] * t * t * t), colof(b.x[i] + t));
         }
@@ -473,17 +531,21 @@ int gr7_box2d(gr7_series& s, double xn[5], double yn[5])
     if (!s.order) {
         idx = gr7_cmd.scratch1;
         n = gr7_order(s.xvar, idx, s.first, s.last, s.yvar);
-        if (n < 0) return -n;
+        if (n < 0)
+            return -n;
     } else {
         n = s.last - s.first + 1;
     }
-    if (gr7_boxstats(s.first, s.first + n - 1, s.xvar, idx, xn)) return break_rc;
+    if (gr7_boxstats(s.first, s.first + n - 1, s.xvar, idx, xn))
+        return break_rc;
     if (s.xvar != s.yvar) {
         idx = gr7_cmd.scratch1;
         n = gr7_order(s.yvar, idx, s.first, s.last, s.xvar);
-        if (n < 0) return -n;
+        if (n < 0)
+            return -n;
         s.order = 0;
-        if (gr7_boxstats(s.first, s.first + n - 1, s.yvar, idx, yn)) return break_rc;
+        if (gr7_boxstats(s.first, s.first + n - 1, s.yvar, idx, yn))
+            return break_rc;
     } else {
         std::memcpy(yn, xn, 5 * sizeof(double));
     }

@@ -28,7 +28,8 @@ struct page {
     }
     void close()
     {
-        if (opened) grec_gphclose(wasopen);
+        if (opened)
+            grec_gphclose(wasopen);
         opened = false;
     }
     ~page() { close(); }
@@ -43,8 +44,8 @@ struct axislists {
     double scale[2] = {DS_MISSING, DS_MISSING};
     bool present = false;
     bool tickon = false, lineon = false, labelon = false;
-    bool autoticks = false, autolines = false, autolabels = false;   // filled automatically
-    bool deflabels = false, defticks = false;                      // defaults of the main axis
+    bool autoticks = false, autolines = false, autolabels = false;  // filled automatically
+    bool deflabels = false, defticks = false;                       // defaults of the main axis
     std::vector<double> ticks, lines, labels;
 };
 

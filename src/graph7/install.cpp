@@ -11,7 +11,8 @@ bool page_isopen() { return gph_state.open; }
 
 void page_close(bool was_open)
 {
-    if (gph_state.open) grec_gphclose(was_open);
+    if (gph_state.open)
+        grec_gphclose(was_open);
 }
 
 }  // namespace

@@ -16,7 +16,8 @@ namespace {
 
 void put32(unsigned char* p, std::uint32_t v)
 {
-    for (int i = 0; i < 4; ++i) p[i] = static_cast<unsigned char>(v >> (8 * i));
+    for (int i = 0; i < 4; ++i)
+        p[i] = static_cast<unsigned char>(v >> (8 * i));
 }
 
 // A descriptor closed, and its file erased, when the guard ends.
@@ -25,8 +26,10 @@ struct temp_file {
     int fd = -1;
     ~temp_file()
     {
-        if (fd >= 0) fio_close(fd);
-        if (!name.empty()) fio_eraseregular(name.c_str());
+        if (fd >= 0)
+            fio_close(fd);
+        if (!name.empty())
+            fio_eraseregular(name.c_str());
     }
 };
 
@@ -34,25 +37,30 @@ struct temp_file {
 
 bool psw_copyfile(int source, int destination)
 {
-    if (plat_seek(source, 0, 0) < 0) return true;
+    if (plat_seek(source, 0, 0) < 0)
+        return true;
     char buf[1024];
     for (;;) {
         const long n = fio_read(source, buf, sizeof buf);
-        if (n <= 0) return n < 0;
-        if (fio_write(destination, buf, static_cast<std::size_t>(n)) != n) return true;
+        if (n <= 0)
+            return n < 0;
+        if (fio_write(destination, buf, static_cast<std::size_t>(n)) != n)
+            return true;
     }
 }
 
 int psw_preview(grwin_graph* g, psw_ctx* ctx, const char* path)
 {
-    if (!ctx->preview) return 691;
+    if (!ctx->preview)
+        return 691;
     return psw_epspreview(g, ctx, path);
 }
 
 int psw_epspreview(grwin_graph* g, psw_ctx* ctx, const char* path)
 {
     const int eps = fio_open(path, 0);
-    if (eps < 0) return -eps;
+    if (eps < 0)
+        return -eps;
     struct closer {
         int fd;
         ~closer() { fio_close(fd); }
@@ -62,7 +70,8 @@ int psw_epspreview(grwin_graph* g, psw_ctx* ctx, const char* path)
     // its target) and renamed over it at the end, so the EPS file is
     // replaced whole or not at all.
     std::string target;
-    if (!plat_resolvelinks(path, target)) target = path;
+    if (!plat_resolvelinks(path, target))
+        target = path;
     temp_file combined;
     combined.name = tmp_besidename(target);
     // Temporary files are opened quietly (a fresh name is no news to the
@@ -87,7 +96,8 @@ int psw_epspreview(grwin_graph* g, psw_ctx* ctx, const char* path)
         tiff.fd = -1;
         return 691;
     }
-    if (tif_export(g, tiff.name.c_str(), tiff.fd, true, 8, width, height) != 0) return 691;
+    if (tif_export(g, tiff.name.c_str(), tiff.fd, true, 8, width, height) != 0)
+        return 691;
     fio_close(tiff.fd);
     tiff.fd = fio_open(tiff.name.c_str(), 0);
     if (tiff.fd < 0) {
@@ -97,20 +107,23 @@ int psw_epspreview(grwin_graph* g, psw_ctx* ctx, const char* path)
     }
 
     const std::int64_t epslen = plat_seek(eps, 0, 2), tiflen = plat_seek(tiff.fd, 0, 2);
-    if (epslen < 0 || tiflen < 0 || epslen + tiflen + 32 > 0xFFFFFFFFLL) return err_file(692, path);
+    if (epslen < 0 || tiflen < 0 || epslen + tiflen + 32 > 0xFFFFFFFFLL)
+        return err_file(692, path);
     unsigned char head[32] = {0xC5, 0xD0, 0xD3, 0xC6};
     put32(head + 4, 32);
     put32(head + 8, static_cast<std::uint32_t>(epslen));
     put32(head + 20, static_cast<std::uint32_t>(32 + epslen));
     put32(head + 24, static_cast<std::uint32_t>(tiflen));
     head[28] = head[29] = 0xFF;
-    if (fio_write(combined.fd, head, sizeof head) != static_cast<long>(sizeof head) ||
-        psw_copyfile(eps, combined.fd) || psw_copyfile(tiff.fd, combined.fd))
+    if (fio_write(combined.fd, head, sizeof head) != static_cast<long>(sizeof head) || psw_copyfile(eps, combined.fd) ||
+        psw_copyfile(tiff.fd, combined.fd))
         return err_file(693, combined.name.c_str());
     const int closed = fio_close(combined.fd);
     combined.fd = -1;
-    if (closed != 0) return err_file(693, combined.name.c_str());
-    if (plat_rename(combined.name.c_str(), target.c_str()) != 0) return err_msg(694);
-    combined.name.clear();   // it is the EPS file now
+    if (closed != 0)
+        return err_file(693, combined.name.c_str());
+    if (plat_rename(combined.name.c_str(), target.c_str()) != 0)
+        return err_msg(694);
+    combined.name.clear();  // it is the EPS file now
     return 0;
 }

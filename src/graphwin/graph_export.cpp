@@ -16,13 +16,15 @@ void stop_box(const char* text) { win_msgbox(0, text); }
 // The window's client size, or 0 x 0 without a window.
 pal_rect client_of(const grwin_graph* g)
 {
-    if (!g || !g->window || !pal_iswindow(g->window)) return pal_rect{};
+    if (!g || !g->window || !pal_iswindow(g->window))
+        return pal_rect{};
     return pal_getclientrect(g->window);
 }
 
 const raster::Surface* memory_bitmap(const grwin_graph* g)
 {
-    if (!g || !g->bitmap_ok || !grwin_state.bitmap) return nullptr;
+    if (!g || !g->bitmap_ok || !grwin_state.bitmap)
+        return nullptr;
     return grwin_state.bitmap;
 }
 
@@ -39,7 +41,8 @@ int run_picture(const char* output, int flags, const char* format, const char* f
         return 198;
     }
     const int fd = fio_open(output, flags);
-    if (fd < 0) return -fd;
+    if (fd < 0)
+        return -fd;
     if (write(g, output, fd) != 0) {
         fio_close(fd);
         fio_eraseregular(output);
@@ -57,11 +60,13 @@ std::unique_ptr<raster::Surface> png_capture(const grwin_graph* g)
 {
     const pal_rect c = client_of(g);
     const raster::Surface* src = memory_bitmap(g);
-    if (!src || c.width() <= 0 || c.height() <= 0) return nullptr;
+    if (!src || c.width() <= 0 || c.height() <= 0)
+        return nullptr;
     auto pic = std::make_unique<raster::Surface>(c.width(), c.height());
     for (int y = 0; y < c.height(); ++y)
         for (int x = 0; x < c.width(); ++x)
-            if (src->contains(x, y)) pic->set(x, y, src->at(x, y));
+            if (src->contains(x, y))
+                pic->set(x, y, src->at(x, y));
     return pic;
 }
 
@@ -73,7 +78,8 @@ std::unique_ptr<raster::Surface> tif_capture(const grwin_graph* g, int width, in
         width = c.width();
         height = c.height();
     }
-    if (!src || c.width() <= 0 || c.height() <= 0 || width <= 0 || height <= 0) return nullptr;
+    if (!src || c.width() <= 0 || c.height() <= 0 || width <= 0 || height <= 0)
+        return nullptr;
     // The whole client area stretched onto the requested size, each pixel
     // the source pixel it falls on.
     auto pic = std::make_unique<raster::Surface>(width, height);
@@ -81,7 +87,8 @@ std::unique_ptr<raster::Surface> tif_capture(const grwin_graph* g, int width, in
         const int sy = static_cast<int>(static_cast<long long>(y) * c.height() / height);
         for (int x = 0; x < width; ++x) {
             const int sx = static_cast<int>(static_cast<long long>(x) * c.width() / width);
-            if (src->contains(sx, sy)) pic->set(x, y, src->at(sx, sy));
+            if (src->contains(sx, sy))
+                pic->set(x, y, src->at(sx, sy));
         }
     }
     return pic;
@@ -90,14 +97,16 @@ std::unique_ptr<raster::Surface> tif_capture(const grwin_graph* g, int width, in
 int png_export(const grwin_graph* g, const char*, int fd, bool msgbox)
 {
     const std::unique_ptr<raster::Surface> pic = png_capture(g);
-    if (!pic) return 1;
+    if (!pic)
+        return 1;
     return png_writefile(*pic, fd, msgbox ? stop_box : nullptr);
 }
 
 int tif_export(const grwin_graph* g, const char*, int fd, bool msgbox, int, int width, int height)
 {
     const std::unique_ptr<raster::Surface> pic = tif_capture(g, width, height);
-    if (!pic) return 1;
+    if (!pic)
+        return 1;
     // The palette is read from the window's own picture at the requested
     // size's coordinates.
     return tif_writefile(*pic, *memory_bitmap(g), fd, msgbox ? stop_box : nullptr);
@@ -122,8 +131,8 @@ int trans_run_png(const char* output, int flags)
 
 int trans_run_tif(const char* output, int flags)
 {
-    return run_picture(output, flags, "TIFF", "could not create TIFF file: ",
-                       [](const grwin_graph* g, const char* path, int fd) {
+    return run_picture(output, flags, "TIFF",
+                       "could not create TIFF file: ", [](const grwin_graph* g, const char* path, int fd) {
                            return tif_export(g, path, fd, false, 8, -1, -1);
                        });
 }

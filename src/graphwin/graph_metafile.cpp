@@ -27,7 +27,7 @@ struct metafile_job {
     std::unique_ptr<wmf_canvas> wmf;
     std::unique_ptr<emf_canvas> emf;
     gdev_canvas* saved = nullptr;
-    int fd = -1;                 // the .emf output file of the translators' form
+    int fd = -1;  // the .emf output file of the translators' form
 };
 metafile_job job;
 
@@ -66,7 +66,8 @@ void end_copy(grwin_graph* g)
 bool printer_reference(emf_refdevice& ref)
 {
     const pal_printer* p = pal_defaultprinter();
-    if (!p) return false;
+    if (!p)
+        return false;
     ref.width_px = p->width_px();
     ref.height_px = p->height_px();
     ref.width_mm = p->width_mm();
@@ -88,14 +89,12 @@ std::unique_ptr<emf_canvas> new_emf(const grwin_graph* g, const emf_refdevice& r
     return c;
 }
 
-bool write_all(int fd, const void* p, std::size_t n)
-{
-    return plat_write(fd, p, n) == static_cast<long>(n);
-}
+bool write_all(int fd, const void* p, std::size_t n) { return plat_write(fd, p, n) == static_cast<long>(n); }
 
 void put_clipboard(pal_hwnd owner, const char* format, const std::string& data)
 {
-    if (!pal_openclipboard(owner)) return;
+    if (!pal_openclipboard(owner))
+        return;
     pal_emptyclipboard();
     pal_setclipboarddata(format, data);
     pal_closeclipboard();
@@ -108,7 +107,8 @@ void put_clipboard(pal_hwnd owner, const char* format, const std::string& data)
 void grwin_copywmf(grwin_graph* g)
 {
     const pal_hwnd hwnd = window_of(g);
-    if (!hwnd) return;
+    if (!hwnd)
+        return;
     wmf_canvas mf;
     mf.setmapmode(MF_ANISOTROPIC);
     start_copy(g);
@@ -124,9 +124,11 @@ void grwin_copywmf(grwin_graph* g)
 void grwin_copyemf(grwin_graph* g)
 {
     const pal_hwnd hwnd = window_of(g);
-    if (!hwnd) return;
+    if (!hwnd)
+        return;
     emf_refdevice ref;
-    if (!printer_reference(ref)) return;
+    if (!printer_reference(ref))
+        return;
     start_copy(g);
     auto mf = new_emf(g, ref);
     attach(mf.get());
@@ -141,9 +143,11 @@ void grwin_copyemf(grwin_graph* g)
 int grwin_tmpwmf(grwin_graph* g, std::string& tmpname)
 {
     char buf[PATH_BUFSIZE];
-    if (!tmp_newname(buf, sizeof buf) || std::strlen(buf) > FIO_NAMELEN) return 1;
+    if (!tmp_newname(buf, sizeof buf) || std::strlen(buf) > FIO_NAMELEN)
+        return 1;
     const int fd = fio_open(buf, FIO_WRITE | FIO_REPLACE | FIO_QUIET);
-    if (fd < 0) return 1;
+    if (fd < 0)
+        return 1;
     fio_close(fd);
     tmpname = buf;
     job.wmf = std::make_unique<wmf_canvas>();
@@ -161,7 +165,8 @@ int grwin_wmffinish(grwin_graph* g, const std::string& tmpname)
         const std::string& bytes = job.wmf->close();
         const int fd = fio_open(tmpname.c_str(), FIO_WRITE | FIO_REPLACE | FIO_QUIET);
         ok = fd >= 0 && write_all(fd, bytes.data(), bytes.size());
-        if (fd >= 0) fio_close(fd);
+        if (fd >= 0)
+            fio_close(fd);
         job.wmf.reset();
     }
     end_copy(g);
@@ -169,8 +174,10 @@ int grwin_wmffinish(grwin_graph* g, const std::string& tmpname)
     const auto header = wmf_placeable(g->xsize, g->ysize);
     const int out = g->outname ? fio_open(g->outname, FIO_WRITE | FIO_REPLACE | FIO_QUIET) : -1;
     const int in = ok ? fio_open(tmpname.c_str(), FIO_QUIET) : -1;
-    if (out < 0 || in < 0) ok = false;
-    if (ok) ok = write_all(out, header.data(), header.size());
+    if (out < 0 || in < 0)
+        ok = false;
+    if (ok)
+        ok = write_all(out, header.data(), header.size());
     char block[4096];
     while (ok) {
         const long n = plat_read(in, block, sizeof block);
@@ -178,11 +185,15 @@ int grwin_wmffinish(grwin_graph* g, const std::string& tmpname)
             ok = false;
             break;
         }
-        if (n > 0 && !write_all(out, block, std::size_t(n))) ok = false;
-        if (n < static_cast<long>(sizeof block)) break;
+        if (n > 0 && !write_all(out, block, std::size_t(n)))
+            ok = false;
+        if (n < static_cast<long>(sizeof block))
+            break;
     }
-    if (in >= 0) fio_close(in);
-    if (out >= 0) fio_close(out);
+    if (in >= 0)
+        fio_close(in);
+    if (out >= 0)
+        fio_close(out);
     fio_erase(tmpname.c_str());
     return ok ? 0 : 1;
 }
@@ -190,7 +201,8 @@ int grwin_wmffinish(grwin_graph* g, const std::string& tmpname)
 int grwin_wmfexport(grwin_graph* g)
 {
     std::string tmpname;
-    if (grwin_tmpwmf(g, tmpname)) return 1;
+    if (grwin_tmpwmf(g, tmpname))
+        return 1;
     start_copy(g);
     grwin_replay(false, true);
     return grwin_wmffinish(g, tmpname);
@@ -201,9 +213,11 @@ int grwin_wmfexport(grwin_graph* g)
 int grwin_emfopen(grwin_graph* g)
 {
     emf_refdevice ref;
-    if (!g->outname || !printer_reference(ref)) return 1;
+    if (!g->outname || !printer_reference(ref))
+        return 1;
     const int fd = fio_open(g->outname, FIO_WRITE | FIO_REPLACE | FIO_QUIET);
-    if (fd < 0) return 1;
+    if (fd < 0)
+        return 1;
     job.fd = fd;
     g->copying = 1;
     job.emf = new_emf(g, ref);
@@ -220,7 +234,8 @@ int grwin_emffinish(grwin_graph* g)
         ok = write_all(job.fd, bytes.data(), bytes.size());
         job.emf.reset();
     }
-    if (job.fd >= 0) fio_close(job.fd);
+    if (job.fd >= 0)
+        fio_close(job.fd);
     job.fd = -1;
     end_copy(g);
     return ok ? 0 : 1;
@@ -228,7 +243,8 @@ int grwin_emffinish(grwin_graph* g)
 
 int grwin_emfexport(grwin_graph* g)
 {
-    if (grwin_emfopen(g)) return 1;
+    if (grwin_emfopen(g))
+        return 1;
     grec_devsetup(g);
     g->target.left = 0;
     g->target.top = 0;

@@ -42,7 +42,7 @@ struct copies {
 };
 copies saved;
 bool cancelled = false;
-bool loading = false;   // a page fills its controls: no change to report
+bool loading = false;  // a page fills its controls: no change to report
 pal_hwnd sheet_owner = 0;
 
 void save_copies()
@@ -74,7 +74,8 @@ void restore_copies(bool current)
 void redraw_graph()
 {
     const grwin_graph* g = grwin_current;
-    if (g && g->window && pal_iswindow(g->window)) pal_sendmessage(g->window, WM_SIZE, SIZE_RESTORED, 0);
+    if (g && g->window && pal_iswindow(g->window))
+        pal_sendmessage(g->window, WM_SIZE, SIZE_RESTORED, 0);
 }
 
 bool graph_window_exists()
@@ -168,9 +169,22 @@ fields fields_of(page_kind k)
 
 // Control ids of the pages.
 enum : int {
-    ID_XSIZE = 1001, ID_YSIZE = 1002, ID_MAG = 1003, ID_XMAG = 1004, ID_YMAG = 1005, ID_FIELD6 = 1006,
-    ID_FIELD7 = 1007, ID_SCHEME_OR_FONT = 1040, ID_FONT_OR_MAP = 1041, ID_CHECK1 = 1101, ID_CHECK2 = 1102,
-    ID_SCHEMELIST = 1049, ID_BGBUTTON = 1021, ID_SWATCH0 = 1001, ID_FRAME0 = 1011, ID_THICK0 = 1040,
+    ID_XSIZE = 1001,
+    ID_YSIZE = 1002,
+    ID_MAG = 1003,
+    ID_XMAG = 1004,
+    ID_YMAG = 1005,
+    ID_FIELD6 = 1006,
+    ID_FIELD7 = 1007,
+    ID_SCHEME_OR_FONT = 1040,
+    ID_FONT_OR_MAP = 1041,
+    ID_CHECK1 = 1101,
+    ID_CHECK2 = 1102,
+    ID_SCHEMELIST = 1049,
+    ID_BGBUTTON = 1021,
+    ID_SWATCH0 = 1001,
+    ID_FRAME0 = 1011,
+    ID_THICK0 = 1040,
     ID_SYMMAG0 = 1050,
 };
 
@@ -186,7 +200,10 @@ pal_dlgitem combo(int id, int x, int y, int w = 120)
 {
     return {PAL_COMBOBOX, "", id, x, y, w, 80, CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP, 0};
 }
-pal_dlgitem edit(int id, int x, int y, int w = 30) { return {PAL_EDIT, "", id, x, y, w, 12, ES_AUTOHSCROLL | WS_TABSTOP | WS_BORDER, 0}; }
+pal_dlgitem edit(int id, int x, int y, int w = 30)
+{
+    return {PAL_EDIT, "", id, x, y, w, 12, ES_AUTOHSCROLL | WS_TABSTOP | WS_BORDER, 0};
+}
 pal_dlgitem check(int id, const char* text, int x, int y, int w = 110)
 {
     return {PAL_BUTTON, text, id, x, y, w, 10, BS_AUTOCHECKBOX | WS_TABSTOP, 0};
@@ -235,7 +252,10 @@ pal_dlgtemplate page_template(page_kind k)
     case GENERAL:
         t.name = "GSCRNPREF";
         t.title = "General";
-        t.items = {label("Scheme:", 8, 10), combo(1040, 60, 8), label("Font:", 8, 28), combo(1041, 60, 26),
+        t.items = {label("Scheme:", 8, 10),
+                   combo(1040, 60, 8),
+                   label("Font:", 8, 28),
+                   combo(1041, 60, 26),
                    {PAL_STATIC,
                     "Note:  Changing the scheme will apply to future graphs and will not be applied to the "
                     "current graph, if any.  To reset the scheme of the current graph, select \"Change "
@@ -296,7 +316,8 @@ pal_dlgtemplate page_template(page_kind k)
             t.items.push_back({PAL_BUTTON, pens[i], ID_BGBUTTON + i, 8, y, 50, 12, BS_PUSHBUTTON | WS_TABSTOP, 0});
             t.items.push_back({PAL_STATIC, "", ID_FRAME0 + i, 62, y, 22, 12, 0, 0});
             t.items.push_back({PAL_STATIC, "", ID_SWATCH0 + i, 63, y + 1, 20, 10, 0, 0});
-            if (i > 0) t.items.push_back(combo(ID_THICK0 + i - 1, 90, y, 30));
+            if (i > 0)
+                t.items.push_back(combo(ID_THICK0 + i - 1, 90, y, 30));
         }
         t.items.push_back(label("Symbol Magnifications:", 130, 28, 90));
         static const char* const mags[8] = {"All:", "x:", "O:", "o:", "S:", "T:", "d:", "p:"};
@@ -317,7 +338,8 @@ page_kind kind_of(pal_hwnd page) { return static_cast<page_kind>(pal_getprop(pag
 
 void changed(pal_hwnd page)
 {
-    if (!loading) pal_sendmessage(sheet_of(page), PSM_CHANGED, static_cast<pal_wparam>(page));
+    if (!loading)
+        pal_sendmessage(sheet_of(page), PSM_CHANGED, static_cast<pal_wparam>(page));
 }
 
 // The font families of the system's scalable fonts (fontconfig), sorted.
@@ -343,16 +365,19 @@ std::vector<std::string> scalable_families()
 void fill_fonts(pal_hwnd page, int id, const char* face)
 {
     const pal_hwnd box = pal_getdlgitem(page, id);
-    if (!box) return;
+    if (!box)
+        return;
     for (const std::string& f : scalable_families())
-        if (pal_sendmessage(box, CB_ADDSTRING, 0, reinterpret_cast<pal_lparam>(f.c_str())) < 0) break;
+        if (pal_sendmessage(box, CB_ADDSTRING, 0, reinterpret_cast<pal_lparam>(f.c_str())) < 0)
+            break;
     pal_sendmessage(box, CB_SETCURSEL, 0);
-    const pal_lresult at = pal_sendmessage(box, CB_FINDSTRINGEXACT, static_cast<pal_wparam>(-1),
-                                           reinterpret_cast<pal_lparam>(face));
+    const pal_lresult at =
+        pal_sendmessage(box, CB_FINDSTRINGEXACT, static_cast<pal_wparam>(-1), reinterpret_cast<pal_lparam>(face));
     if (at >= 0) {
         std::string text;
         pal_sendmessage(box, CB_GETLBTEXT, static_cast<pal_wparam>(at), reinterpret_cast<pal_lparam>(&text));
-        if (text == face) pal_sendmessage(box, CB_SETCURSEL, static_cast<pal_wparam>(at));
+        if (text == face)
+            pal_sendmessage(box, CB_SETCURSEL, static_cast<pal_wparam>(at));
     }
 }
 
@@ -361,7 +386,8 @@ std::string combo_text(pal_hwnd page, int id)
     const pal_hwnd box = pal_getdlgitem(page, id);
     const pal_lresult sel = pal_sendmessage(box, CB_GETCURSEL);
     std::string text;
-    if (sel >= 0) pal_sendmessage(box, CB_GETLBTEXT, static_cast<pal_wparam>(sel), reinterpret_cast<pal_lparam>(&text));
+    if (sel >= 0)
+        pal_sendmessage(box, CB_GETLBTEXT, static_cast<pal_wparam>(sel), reinterpret_cast<pal_lparam>(&text));
     return text;
 }
 
@@ -382,10 +408,12 @@ std::string fmt3(double v)
 bool read_int(pal_hwnd page, int id, int lo, int hi, std::int32_t& out)
 {
     const std::string t = pal_getdlgitemtext(page, id);
-    if (t.empty()) return false;
+    if (t.empty())
+        return false;
     char* end = nullptr;
     const long v = std::strtol(t.c_str(), &end, 10);
-    if (*end != '\0' || v < lo || v > hi) return false;
+    if (*end != '\0' || v < lo || v > hi)
+        return false;
     out = static_cast<std::int32_t>(v);
     return true;
 }
@@ -394,11 +422,14 @@ bool read_int(pal_hwnd page, int id, int lo, int hi, std::int32_t& out)
 bool read_number(pal_hwnd page, int id, double& out)
 {
     const std::string t = pal_getdlgitemtext(page, id);
-    if (t.empty()) return false;
+    if (t.empty())
+        return false;
     char* end = nullptr;
     const double v = std::strtod(t.c_str(), &end);
-    while (*end == ' ') ++end;
-    if (*end != '\0' || end == t.c_str()) return false;
+    while (*end == ' ')
+        ++end;
+    if (*end != '\0' || end == t.c_str())
+        return false;
     out = v;
     return true;
 }
@@ -420,9 +451,11 @@ struct style_list {
 style_list scheme_lists()
 {
     style_list l;
-    if (gsty_populate_ext("__STYLES", "scheme", ".scheme")) return l;
+    if (gsty_populate_ext("__STYLES", "scheme", ".scheme"))
+        return l;
     cls_h n = cls_objbyname("__STYLES.scheme"), b = cls_objbyname("__STYLES_LABEL.scheme");
-    if (!n || !b) return l;
+    if (!n || !b)
+        return l;
     cls_derefkeys(&n, nullptr, nullptr, nullptr);
     cls_derefkeys(&b, nullptr, nullptr, nullptr);
     l.names = n;
@@ -433,7 +466,8 @@ style_list scheme_lists()
 void fill_general_schemes(pal_hwnd page)
 {
     const style_list l = scheme_lists();
-    if (!l.names || !l.labels) return;
+    if (!l.names || !l.labels)
+        return;
     const pal_hwnd box = pal_getdlgitem(page, 1040);
     const int top = cls_arrmaxindex(l.labels);
     int selected = 0;
@@ -441,7 +475,8 @@ void fill_general_schemes(pal_hwnd page)
         const char* label = cls_getstr(cls_arrelem(l.labels, i));
         pal_sendmessage(box, CB_ADDSTRING, 0, reinterpret_cast<pal_lparam>(label ? label : ""));
         const char* name = cls_getstr(cls_arrelem(l.names, i));
-        if (name && settings.scheme == name) selected = i;
+        if (name && settings.scheme == name)
+            selected = i;
     }
     pal_sendmessage(box, CB_SETCURSEL, static_cast<pal_wparam>(selected));
 }
@@ -449,10 +484,13 @@ void fill_general_schemes(pal_hwnd page)
 void choose_general_scheme(pal_hwnd page)
 {
     const style_list l = scheme_lists();
-    if (!l.names) return;
+    if (!l.names)
+        return;
     const pal_lresult sel = pal_senddlgitemmessage(page, 1040, CB_GETCURSEL);
-    if (sel < 0) return;
-    if (const char* name = cls_getstr(cls_arrelem(l.names, static_cast<int>(sel)))) settings.scheme = name;
+    if (sel < 0)
+        return;
+    if (const char* name = cls_getstr(cls_arrelem(l.names, static_cast<int>(sel))))
+        settings.scheme = name;
 }
 
 // ---- The record pages --------------------------------------------------------------------------------
@@ -467,8 +505,10 @@ void fill_page(pal_hwnd page, page_kind k)
 {
     const fields f = fields_of(k);
     loading = true;
-    if (k == GENERAL) fill_general_schemes(page);
-    if (f.scheme) fill_schemes(page, 1040, *f.scheme);
+    if (k == GENERAL)
+        fill_general_schemes(page);
+    if (f.scheme)
+        fill_schemes(page, 1040, *f.scheme);
     fill_fonts(page, font_id(k), f.face);
     if (f.colormap) {
         const pal_hwnd box = pal_getdlgitem(page, 1041);
@@ -489,8 +529,10 @@ void fill_page(pal_hwnd page, page_kind k)
         set_edit(page, ID_FIELD6, std::to_string(*f.resx), 4);
         set_edit(page, ID_FIELD7, std::to_string(*f.resy), 4);
     }
-    if (f.prlogo) pal_checkdlgbutton(page, ID_CHECK2, *f.prlogo ? 1 : 0);
-    if (f.displaythick) pal_checkdlgbutton(page, ID_CHECK2, *f.displaythick ? 1 : 0);
+    if (f.prlogo)
+        pal_checkdlgbutton(page, ID_CHECK2, *f.prlogo ? 1 : 0);
+    if (f.displaythick)
+        pal_checkdlgbutton(page, ID_CHECK2, *f.displaythick ? 1 : 0);
     if (f.copyasemf) {
         pal_checkdlgbutton(page, ID_CHECK1, *f.copyasemf ? 1 : 0);
         pal_checkdlgbutton(page, ID_CHECK2, *f.copyasemf ? 0 : 1);
@@ -507,7 +549,8 @@ void fill_page(pal_hwnd page, page_kind k)
 // A control of a record page changed; true when the page stored something.
 bool page_command(pal_hwnd page, page_kind k, int id, unsigned code)
 {
-    if (loading) return false;
+    if (loading)
+        return false;
     fields f = fields_of(k);
     if (code == CBN_SELCHANGE) {
         if (k == GENERAL && id == 1040) {
@@ -520,7 +563,8 @@ bool page_command(pal_hwnd page, page_kind k, int id, unsigned code)
             return true;
         }
         const pal_lresult sel = pal_senddlgitemmessage(page, id, CB_GETCURSEL);
-        if (sel < 0) return false;
+        if (sel < 0)
+            return false;
         if (id == 1041 && f.colormap) {
             *f.colormap = static_cast<int>(sel);
             return true;
@@ -538,25 +582,29 @@ bool page_command(pal_hwnd page, page_kind k, int id, unsigned code)
         case ID_MAG:
         case ID_XMAG:
         case ID_YMAG:
-            if (!f.mag || !read_int(page, id, 1, 500, v)) return false;
+            if (!f.mag || !read_int(page, id, 1, 500, v))
+                return false;
             *(id == ID_MAG ? f.mag : id == ID_XMAG ? f.xmag : f.ymag) = v;
             return true;
         case ID_FIELD6:
         case ID_FIELD7:
             if (f.lmargin) {
-                if (!read_number(page, id, d)) return false;
+                if (!read_number(page, id, d))
+                    return false;
                 *(id == ID_FIELD6 ? f.lmargin : f.tmargin) = d;
                 return true;
             }
             if (f.resx) {
-                if (!read_int(page, id, 1, 9999, v)) return false;
+                if (!read_int(page, id, 1, 9999, v))
+                    return false;
                 *(id == ID_FIELD6 ? f.resx : f.resy) = v;
                 return true;
             }
             return false;
         case ID_XSIZE:
         case ID_YSIZE:
-            if (!f.xsize || !read_number(page, id, d)) return false;
+            if (!f.xsize || !read_number(page, id, d))
+                return false;
             *(id == ID_XSIZE ? f.xsize : f.ysize) = d;
             return true;
         default: return false;
@@ -601,7 +649,8 @@ void paint_swatches(pal_hwnd page)
     const grec_scheme& s = grec_prefs.schemes[grwin_schemeindex];
     for (int i = 0; i < 10; ++i) {
         const pal_hwnd sw = pal_getdlgitem(page, ID_SWATCH0 + i);
-        if (!sw) continue;
+        if (!sw)
+            continue;
         const pal_rect r = pal_getclientrect(sw);
         const std::uint32_t rgb = (std::uint32_t(s.pens[i].red & 255) << 16) |
                                   (std::uint32_t(s.pens[i].green & 255) << 8) | std::uint32_t(s.pens[i].blue & 255);
@@ -636,11 +685,13 @@ void scheme_fill(pal_hwnd page, bool changed_scheme)
 
 bool schemes_command(pal_hwnd page, int id, unsigned code)
 {
-    if (loading) return false;
+    if (loading)
+        return false;
     grec_scheme& s = grec_prefs.schemes[grwin_schemeindex];
     if (id == ID_SCHEMELIST && code == CBN_SELCHANGE) {
         const pal_lresult sel = pal_senddlgitemmessage(page, id, CB_GETCURSEL);
-        if (sel < 0) return false;
+        if (sel < 0)
+            return false;
         grwin_schemeindex = static_cast<int>(sel);
         scheme_fill(page, true);
         return false;
@@ -652,7 +703,8 @@ bool schemes_command(pal_hwnd page, int id, unsigned code)
         cc.rgb = std::uint32_t(pen.red & 255) | (std::uint32_t(pen.green & 255) << 8) |
                  (std::uint32_t(pen.blue & 255) << 16);
         std::copy(std::begin(grwin_customcolours), std::end(grwin_customcolours), cc.custom);
-        if (!pal_choosecolordlg(cc)) return false;
+        if (!pal_choosecolordlg(cc))
+            return false;
         std::copy(std::begin(cc.custom), std::end(cc.custom), grwin_customcolours);
         pen.red = static_cast<std::int32_t>(cc.rgb & 255);
         pen.green = static_cast<std::int32_t>((cc.rgb >> 8) & 255);
@@ -662,13 +714,15 @@ bool schemes_command(pal_hwnd page, int id, unsigned code)
     }
     if (id >= ID_THICK0 && id <= ID_THICK0 + 8 && code == CBN_SELCHANGE) {
         const pal_lresult sel = pal_senddlgitemmessage(page, id, CB_GETCURSEL);
-        if (sel < 0) return false;
+        if (sel < 0)
+            return false;
         s.pens[id - ID_THICK0 + 1].thick = static_cast<std::int32_t>(sel + 1);
         return true;
     }
     if (id >= ID_SYMMAG0 && id <= ID_SYMMAG0 + 7 && code == EN_CHANGE) {
         std::int32_t v = 0;
-        if (!read_int(page, id, 1, 500, v)) return false;
+        if (!read_int(page, id, 1, 500, v))
+            return false;
         symmag_field(s, id - ID_SYMMAG0) = v;
         return true;
     }
@@ -691,7 +745,8 @@ void init_schemes(pal_hwnd page)
 void focus_first_combo(pal_hwnd page, page_kind k)
 {
     const pal_hwnd c = pal_getdlgitem(page, k == OLD_SCHEMES ? ID_SCHEMELIST : 1040);
-    if (c) pal_setfocus(c);
+    if (c)
+        pal_setfocus(c);
 }
 
 pal_lresult page_proc(pal_hwnd page, unsigned msg, pal_wparam wp, pal_lparam lp)
@@ -700,8 +755,10 @@ pal_lresult page_proc(pal_hwnd page, unsigned msg, pal_wparam wp, pal_lparam lp)
     case WM_INITDIALOG: {
         pal_setprop(page, "gpref_kind", lp + 1);
         const page_kind k = static_cast<page_kind>(lp);
-        if (k == OLD_SCHEMES) init_schemes(page);
-        else fill_page(page, k);
+        if (k == OLD_SCHEMES)
+            init_schemes(page);
+        else
+            fill_page(page, k);
         focus_first_combo(page, k);
         return 0;
     }
@@ -710,18 +767,22 @@ pal_lresult page_proc(pal_hwnd page, unsigned msg, pal_wparam wp, pal_lparam lp)
         const int id = static_cast<int>(pal_loword(wp));
         const unsigned code = pal_hiword(wp);
         const bool stored = k == OLD_SCHEMES ? schemes_command(page, id, code) : page_command(page, k, id, code);
-        if (stored) changed(page);
+        if (stored)
+            changed(page);
         return stored ? 1 : 0;
     }
     case WM_NOTIFY: {
         const auto* h = reinterpret_cast<const pal_nmhdr*>(lp);
-        if (!h) return 0;
-        if (h->code == PSN_RESET) cancelled = true;
+        if (!h)
+            return 0;
+        if (h->code == PSN_RESET)
+            cancelled = true;
         if (h->code == PSN_APPLY) {
             redraw_graph();
             pal_sendmessage(sheet_of(page), PSM_UNCHANGED, static_cast<pal_wparam>(page));
         }
-        if (h->code == PSN_SETACTIVE) focus_first_combo(page, kind_of(page));
+        if (h->code == PSN_SETACTIVE)
+            focus_first_combo(page, kind_of(page));
         pal_setwindowlong(page, DWL_MSGRESULT, 0);
         return 1;
     }
@@ -737,8 +798,9 @@ int run_sheet(pal_hwnd owner, bool older)
     sheet.caption = "Graph Preferences";
     sheet.startpage = 0;
     sheet.noapply = !graph_window_exists();
-    const std::vector<page_kind> kinds = older ? std::vector<page_kind>{OLD_WINDOW, OLD_PRINTER, OLD_CLIPBOARD, OLD_SCHEMES}
-                                               : std::vector<page_kind>{GENERAL, PRINTER, CLIPBOARD};
+    const std::vector<page_kind> kinds =
+        older ? std::vector<page_kind>{OLD_WINDOW, OLD_PRINTER, OLD_CLIPBOARD, OLD_SCHEMES}
+              : std::vector<page_kind>{GENERAL, PRINTER, CLIPBOARD};
     for (page_kind k : kinds)
         sheet.pages.push_back({page_template(k), page_proc, static_cast<pal_lparam>(k)});
     save_copies();
@@ -762,6 +824,7 @@ int grwin_oldprefsheet(pal_hwnd owner) { return run_sheet(owner, true); }
 
 int cmd_oldgprefs(int)
 {
-    if (interp_state.batch) return err_msg(8002);
+    if (interp_state.batch)
+        return err_msg(8002);
     return grwin_oldprefsheet(win_state.frame);
 }

@@ -56,28 +56,34 @@ pal_hwnd window_of(const grwin_graph* g) { return g && g->window && pal_iswindow
 
 void frame_enable(bool on)
 {
-    if (win_state.frame) pal_enablewindow(win_state.frame, on);
+    if (win_state.frame)
+        pal_enablewindow(win_state.frame, on);
 }
 
 // Ends the document: the page written and the trailer (or, aborted, the
 // file erased).  False when the job was aborted or a write failed.
 bool end_document(bool aborted)
 {
-    if (!job || !job->started) return false;
+    if (!job || !job->started)
+        return false;
     bool ok = !aborted;
-    if (ok) ok = prn_pspage(job->ps, *job->page) && prn_psend(job->ps);
+    if (ok)
+        ok = prn_pspage(job->ps, *job->page) && prn_psend(job->ps);
     fio_close(job->fd);
     job->fd = -1;
-    if (!ok) fio_erase(job->file.c_str());
+    if (!ok)
+        fio_erase(job->file.c_str());
     return ok;
 }
 
 // After the job in every case: the frame enabled, the dialog and the page gone.
 void cleanup(grwin_graph* g)
 {
-    if (job && job->canvas) gdev_windevice()->canvas = job->saved;
+    if (job && job->canvas)
+        gdev_windevice()->canvas = job->saved;
     frame_enable(true);
-    if (g->printdlg && pal_iswindow(g->printdlg)) pal_destroywindow(g->printdlg);
+    if (g->printdlg && pal_iswindow(g->printdlg))
+        pal_destroywindow(g->printdlg);
     g->printdlg = 0;
     job.reset();
     g->complete = 1;
@@ -88,7 +94,8 @@ void cleanup(grwin_graph* g)
 // cannot be written.
 bool start_document(grwin_graph* g, const pal_printer& printer, const std::string& file)
 {
-    if (file.empty()) return false;
+    if (file.empty())
+        return false;
     job = std::make_unique<print_job>();
     job->printer = printer;
     job->file = file;
@@ -110,7 +117,8 @@ bool start_document(grwin_graph* g, const pal_printer& printer, const std::strin
     }
     job->started = true;
     frame_enable(false);
-    if (g->printdlg) pal_sendmessage(g->printdlg, WM_PRINTSTATE, 1, 0);
+    if (g->printdlg)
+        pal_sendmessage(g->printdlg, WM_PRINTSTATE, 1, 0);
     // The page, and the device drawing on it.
     job->page = std::make_unique<raster::Surface>(std::max(1, printer.width_px()), std::max(1, printer.height_px()));
     job->canvas = std::make_unique<page_canvas>(*job->page, printer.dpi);
@@ -134,13 +142,15 @@ void place_at_margins(grwin_graph* g)
 bool choose_printer(grwin_graph* g, pal_printdlg& pd, bool use_default, pal_printer& printer, std::string& file)
 {
     const pal_printer* p = pal_defaultprinter();
-    if (!p) return false;
+    if (!p)
+        return false;
     pd.owner = window_of(g) ? window_of(g) : win_state.frame;
     pd.flags = PD_RETURNDC | PD_NOPAGENUMS | PD_NOSELECTION | (use_default ? PD_RETURNDEFAULT : 0);
     pd.copies = 1;
     pd.printer = remembered_printer;
     pd.file = use_default ? (g->outname ? g->outname : "") : remembered_file;
-    if (!pal_printdialog(pd)) return false;
+    if (!pal_printdialog(pd))
+        return false;
     printer = *p;
     file = pd.file;
     if (!use_default) {
@@ -171,14 +181,18 @@ pal_lresult grwin_printdlgproc(pal_hwnd dlg, unsigned msg, pal_wparam wp, pal_lp
         return 1;
     }
     case WM_COMMAND:
-        if (grwin_current) grwin_current->abort = 1;
-        if (const pal_hwnd parent = pal_getparent(dlg)) pal_enablewindow(parent, true);
+        if (grwin_current)
+            grwin_current->abort = 1;
+        if (const pal_hwnd parent = pal_getparent(dlg))
+            pal_enablewindow(parent, true);
         pal_destroywindow(dlg);
-        if (grwin_current && grwin_current->printdlg == dlg) grwin_current->printdlg = 0;
+        if (grwin_current && grwin_current->printdlg == dlg)
+            grwin_current->printdlg = 0;
         return 1;
     case WM_PRINTSTATE:
         if (wp == 0) {
-            if (const pal_hwnd b = pal_getdlgitem(dlg, IDCANCEL)) pal_enablewindow(b, false);
+            if (const pal_hwnd b = pal_getdlgitem(dlg, IDCANCEL))
+                pal_enablewindow(b, false);
             pal_setdlgitemtext(dlg, PRINTDLG_STATUS, "Sending to Printer.");
             for (pal_hwnd c : pal_children(dlg))
                 if (pal_getdlgctrlid(c) == -1) {
@@ -189,17 +203,18 @@ pal_lresult grwin_printdlgproc(pal_hwnd dlg, unsigned msg, pal_wparam wp, pal_lp
             pal_setdlgitemtext(dlg, PRINTDLG_STATUS, "Printing in progress.");
         }
         return 1;
-    default:
-        return 0;
+    default: return 0;
     }
 }
 
 int grwin_print(grwin_graph* g)
 {
-    if (!g) return 1;
+    if (!g)
+        return 1;
     pal_printer printer;
     std::string file;
-    if (!choose_printer(g, window_pd, false, printer, file)) return 1;
+    if (!choose_printer(g, window_pd, false, printer, file))
+        return 1;
     g->abort = 0;
     make_progress(g);
     int rc = 1;
@@ -211,7 +226,8 @@ int grwin_print(grwin_graph* g)
         if (g->abort) {
             end_document(true);
         } else {
-            if (g->printdlg) pal_sendmessage(g->printdlg, WM_PRINTSTATE, 0, 0);
+            if (g->printdlg)
+                pal_sendmessage(g->printdlg, WM_PRINTSTATE, 0, 0);
             rc = end_document(false) ? 0 : 1;
         }
     }
@@ -221,14 +237,17 @@ int grwin_print(grwin_graph* g)
 
 int grwin_printbegin(grwin_graph* g, bool use_default)
 {
-    if (!g) return 1;
+    if (!g)
+        return 1;
     pal_printer printer;
     std::string file;
-    if (!choose_printer(g, translator_pd, use_default, printer, file)) return 1;
+    if (!choose_printer(g, translator_pd, use_default, printer, file))
+        return 1;
     g->abort = 0;
     make_progress(g);
     if (!start_document(g, printer, file)) {
-        if (g->printdlg && pal_iswindow(g->printdlg)) pal_destroywindow(g->printdlg);
+        if (g->printdlg && pal_iswindow(g->printdlg))
+            pal_destroywindow(g->printdlg);
         g->printdlg = 0;
         frame_enable(true);
         return 1;
@@ -241,7 +260,8 @@ int grwin_printend(grwin_graph* g, bool force_abort)
 {
     bool aborted = g->abort != 0;
     if (!aborted) {
-        if (g->printdlg) pal_sendmessage(g->printdlg, WM_PRINTSTATE, 0, 0);
+        if (g->printdlg)
+            pal_sendmessage(g->printdlg, WM_PRINTSTATE, 0, 0);
         aborted = force_abort;
     }
     const bool ok = end_document(aborted);

@@ -42,15 +42,23 @@ struct window_record {
     raster::Surface bitmap{0, 0};
     bool has_bitmap = false;
     grwin_canvas canvas{bitmap};
-    grwin_graph* graph = nullptr;   // the graph begun on the screen
+    grwin_graph* graph = nullptr;  // the graph begun on the screen
 };
 window_record rec;
 
 constexpr const char* FAILED_TEXT = "The graph could not be recorded";
 
 // The window edges of WM_SIZING.
-enum : unsigned { WMSZ_LEFT = 1, WMSZ_RIGHT = 2, WMSZ_TOP = 3, WMSZ_TOPLEFT = 4, WMSZ_TOPRIGHT = 5,
-                  WMSZ_BOTTOM = 6, WMSZ_BOTTOMLEFT = 7, WMSZ_BOTTOMRIGHT = 8 };
+enum : unsigned {
+    WMSZ_LEFT = 1,
+    WMSZ_RIGHT = 2,
+    WMSZ_TOP = 3,
+    WMSZ_TOPLEFT = 4,
+    WMSZ_TOPRIGHT = 5,
+    WMSZ_BOTTOM = 6,
+    WMSZ_BOTTOMLEFT = 7,
+    WMSZ_BOTTOMRIGHT = 8
+};
 
 // The context menu's commands.
 enum : int { GRCMD_COPY = 146, GRCMD_SAVE = 47, GRCMD_PRINT = 148, GRCMD_PREFS = 40 };
@@ -128,21 +136,25 @@ void focus_window(pal_hwnd hwnd)
 // desk window below it, or to the frame.
 void focus_next(pal_hwnd hwnd)
 {
-    if (!win_state.desk) return;
+    if (!win_state.desk)
+        return;
     const auto list = pal_children(win_state.desk);
-    if (list.empty() || list.front() != hwnd) return;
+    if (list.empty() || list.front() != hwnd)
+        return;
     for (std::size_t i = 1; i < list.size(); ++i)
         if (pal_iswindowvisible(list[i])) {
             focus_window(list[i]);
             return;
         }
-    if (win_state.frame) pal_setfocus(win_state.frame);
+    if (win_state.frame)
+        pal_setfocus(win_state.frame);
 }
 
 void context_menu(pal_hwnd hwnd, pal_lparam lp)
 {
     const pal_hmenu menu = pal_createpopupmenu();
-    if (!menu) return;
+    if (!menu)
+        return;
     auto item = [&](int id, const char* text, bool enabled) {
         pal_appendmenu(menu, MF_STRING | (enabled ? MF_ENABLED : MF_GRAYED), static_cast<std::uintptr_t>(id), text);
     };
@@ -159,7 +171,8 @@ void context_menu(pal_hwnd hwnd, pal_lparam lp)
 // The frame's Edit menu opening while the Graph window is on top.
 void edit_menu(pal_hmenu menu)
 {
-    if (!menu || menu != wmenu_state.edit) return;
+    if (!menu || menu != wmenu_state.edit)
+        return;
     pal_modifymenu(menu, CMD_COPY, MF_BYCOMMAND | MF_STRING, CMD_COPY, "&Copy Graph\tCtrl+C");
     pal_enablemenuitem(menu, CMD_COPY, MF_BYCOMMAND | MF_ENABLED);
     if (pal_isclipboardformatavailable(PAL_CF_TEXT)) {
@@ -170,11 +183,13 @@ void edit_menu(pal_hmenu menu)
 
 void on_size(grwin_graph* g, pal_hwnd hwnd)
 {
-    if (g->creating) return;
+    if (g->creating)
+        return;
     store_placement(g, hwnd);
     const pal_rect c = pal_getclientrect(hwnd);
     g->target = grwin_rect{c.left, c.top, c.right, c.bottom};
-    if (g->bitmap_ok) new_bitmap(g, c.width(), c.height());
+    if (g->bitmap_ok)
+        new_bitmap(g, c.width(), c.height());
     if (g->complete && g->bitmap_ok && rec.has_bitmap) {
         grwin_replay(false, false);
         copy_to_window(hwnd);
@@ -184,15 +199,19 @@ void on_size(grwin_graph* g, pal_hwnd hwnd)
 // Keeps the graph's aspect ratio while an edge or corner is dragged.
 void on_sizing(const grwin_graph* g, unsigned edge, pal_rect* r)
 {
-    if (!r || !(g->xsize > 0) || !(g->ysize > 0)) return;
+    if (!r || !(g->xsize > 0) || !(g->ysize > 0))
+        return;
     const std::int64_t xs = static_cast<std::int64_t>(g->xsize * 100), ys = static_cast<std::int64_t>(g->ysize * 100);
-    if (xs <= 0 || ys <= 0) return;
+    if (xs <= 0 || ys <= 0)
+        return;
     const int A = static_cast<int>(gdev_muldiv(r->height(), xs, ys));
     const int B = static_cast<int>(gdev_muldiv(r->width(), ys, xs));
     switch (edge) {
-    case WMSZ_LEFT: case WMSZ_RIGHT: r->bottom = r->top + B; break;
-    case WMSZ_TOPLEFT: case WMSZ_BOTTOMLEFT: r->left = r->right - A; break;
-    default: r->right = r->left + A; break;   // top, top-right, bottom, bottom-right
+    case WMSZ_LEFT:
+    case WMSZ_RIGHT: r->bottom = r->top + B; break;
+    case WMSZ_TOPLEFT:
+    case WMSZ_BOTTOMLEFT: r->left = r->right - A; break;
+    default: r->right = r->left + A; break;  // top, top-right, bottom, bottom-right
     }
 }
 
@@ -202,7 +221,8 @@ void on_sizing(const grwin_graph* g, unsigned edge, pal_rect* r)
 
 void grwin_register()
 {
-    if (pal_classexists(GRWIN_CLASS)) return;
+    if (pal_classexists(GRWIN_CLASS))
+        return;
     pal_wndclass wc;
     wc.name = GRWIN_CLASS;
     wc.proc = grwin_wndproc;
@@ -216,12 +236,13 @@ void grwin_register()
 
 void grwin_create(grwin_graph* g, bool force)
 {
-    if (!g) return;
+    if (!g)
+        return;
     int show = 0, x = 0, y = 0, w = 0, h = 0;
     win_getplacement(GRWIN_PLACEMENT, &show, &x, &y, &w, &h);
-    g->placement = grwin_placement{static_cast<std::int16_t>(show), static_cast<std::int16_t>(x),
-                                   static_cast<std::int16_t>(y), static_cast<std::int16_t>(w),
-                                   static_cast<std::int16_t>(h)};
+    g->placement =
+        grwin_placement{static_cast<std::int16_t>(show), static_cast<std::int16_t>(x), static_cast<std::int16_t>(y),
+                        static_cast<std::int16_t>(w), static_cast<std::int16_t>(h)};
     // The slot's diagonal with the graph's aspect ratio.
     int W = w, H = h;
     if (g->xsize > 0 && g->ysize > 0) {
@@ -249,9 +270,11 @@ void grwin_create(grwin_graph* g, bool force)
                                         WS_SYSMENU | WS_THICKFRAME,
                                     p.x, p.y, p.width, p.height, win_state.desk, 0);
             g->creating = 0;
-            if (hwnd) g->window = hwnd;
+            if (hwnd)
+                g->window = hwnd;
             win_tbenable(GRWIN_TOOLBUTTON, hwnd != 0);
-            if (!hwnd || !force) return;
+            if (!hwnd || !force)
+                return;
         } else if (!force) {
             adopt();
             pal_movewindow(hwnd, p.x, p.y, p.width, p.height, true);
@@ -273,9 +296,11 @@ void grwin_create(grwin_graph* g, bool force)
 int grwin_show(grwin_graph* g)
 {
     const pal_hwnd hwnd = window_of(g);
-    if (!hwnd) return 0;
+    if (!hwnd)
+        return 0;
     grwin_create(g, false);
-    if (const pal_hwnd h = window_of(g)) focus_window(h);
+    if (const pal_hwnd h = window_of(g))
+        focus_window(h);
     return 1;
 }
 
@@ -283,19 +308,22 @@ void grwin_showgraph() { grwin_show(grwin_current); }
 
 void grwin_destroy()
 {
-    if (const pal_hwnd hwnd = window_of(grwin_current)) pal_destroywindow(hwnd);
+    if (const pal_hwnd hwnd = window_of(grwin_current))
+        pal_destroywindow(hwnd);
 }
 
 void grwin_move(int x, int y, int width, int height)
 {
     const pal_hwnd hwnd = window_of(grwin_current);
-    if (!hwnd) return;
+    if (!hwnd)
+        return;
     const pal_rect now = pal_getwindowrect(hwnd);
     if (x == -1 && y == -1) {
         // The window's corner in the frame's client coordinates, less the
         // toolbar's 32 pixels: the desk's coordinates.
         pal_point corner{now.left, now.top};
-        if (win_state.frame) corner = pal_screentoclient(win_state.frame, corner);
+        if (win_state.frame)
+            corner = pal_screentoclient(win_state.frame, corner);
         x = corner.x;
         y = corner.y - 32;
     }
@@ -319,8 +347,10 @@ void grwin_begin(grwin_graph* g)
     g->printing = 0;
     g->copying = 0;
     const pal_hwnd hwnd = window_of(g);
-    if (hwnd && pal_isiconic(hwnd)) pal_showwindow(hwnd, SW_RESTORE);
-    if (hwnd) pal_draw_clear(hwnd);
+    if (hwnd && pal_isiconic(hwnd))
+        pal_showwindow(hwnd, SW_RESTORE);
+    if (hwnd)
+        pal_draw_clear(hwnd);
     const pal_rect c = hwnd ? pal_getclientrect(hwnd) : pal_rect{};
     g->target = grwin_rect{c.left, c.top, c.right, c.bottom};
     g->bitmap_ok = 1;
@@ -338,7 +368,8 @@ void grwin_begin(grwin_graph* g)
 
 void grwin_finish(grwin_graph* g)
 {
-    if (g->complete) return;
+    if (g->complete)
+        return;
     if (!settings.graphics) {
         g->complete = 1;
         return;
@@ -352,14 +383,17 @@ void grwin_finish(grwin_graph* g)
 
 void grwin_tick()
 {
-    if (!refresh_possible(grwin_current)) return;
-    if (++grwin_state.ticks >= GRWIN_REFRESH_EVERY) grwin_refresh();
+    if (!refresh_possible(grwin_current))
+        return;
+    if (++grwin_state.ticks >= GRWIN_REFRESH_EVERY)
+        grwin_refresh();
 }
 
 void grwin_refresh()
 {
     const grwin_graph* g = grwin_current;
-    if (!refresh_possible(g)) return;
+    if (!refresh_possible(g))
+        return;
     copy_to_window(window_of(g));
     grwin_state.ticks = 0;
 }
@@ -367,18 +401,22 @@ void grwin_refresh()
 void grwin_replay(bool interruptible, bool quiet)
 {
     grwin_graph* g = grwin_current;
-    if (!g) return;
+    if (!g)
+        return;
     ++grwin_state.replays;
     const pal_hwnd hwnd = window_of(g);
     // The failure text lies over the window's picture until a replay or a
     // new drawing begins.
-    if (hwnd) pal_draw_clear(hwnd);
+    if (hwnd)
+        pal_draw_clear(hwnd);
     if (grec_rewindread(&g->stream)) {
-        if (hwnd) pal_draw_text(hwnd, 20, 20, FAILED_TEXT, 0x000000);
+        if (hwnd)
+            pal_draw_text(hwnd, 20, 20, FAILED_TEXT, 0x000000);
         return;
     }
     const int slot = grec_devregister(g->device.callback, g->device.data);
-    if (slot < 0) return;
+    if (slot < 0)
+        return;
     grec_devsetup(g);
     grec_devbegin();
     grec_devcolors(g);
@@ -386,11 +424,14 @@ void grwin_replay(bool interruptible, bool quiet)
         if (interruptible) {
             // Printing's Cancel: the messages waiting are dispatched first.
             con_pumpinput();
-            if (g->abort) break;
+            if (g->abort)
+                break;
         }
         const int b = grec_readbyte(&g->stream);
-        if (!interruptible && !quiet) grwin_tick();
-        if (grec_replayrec(&g->stream, b) != 0) break;
+        if (!interruptible && !quiet)
+            grwin_tick();
+        if (grec_replayrec(&g->stream, b) != 0)
+            break;
     }
     grec_devend();
     grec_devrelease(slot);
@@ -421,69 +462,72 @@ void to_command(unsigned msg, pal_wparam wp, pal_lparam lp, bool focus)
 {
     cmdw_show();
     const pal_hwnd edit = cmdw_edit();
-    if (!edit) return;
-    if (focus) pal_setfocus(edit);
+    if (!edit)
+        return;
+    if (focus)
+        pal_setfocus(edit);
     pal_sendmessage(edit, msg, wp, lp);
 }
 }  // namespace
 
 void grwin_prefs()
 {
-    if (menu_hooks.graphprefs_open) menu_hooks.graphprefs_open();
+    if (menu_hooks.graphprefs_open)
+        menu_hooks.graphprefs_open();
 }
 
 bool grwin_command(grwin_graph* g, int id)
 {
     switch (id) {
     case GRCMD_COPY:
-        if (grec_prefs.exportp.copyasemf) grwin_copyemf(g);
-        else grwin_copywmf(g);
+        if (grec_prefs.exportp.copyasemf)
+            grwin_copyemf(g);
+        else
+            grwin_copywmf(g);
         return true;
-    case GRCMD_PRINT:
-        grwin_print(g);
-        return true;
+    case GRCMD_PRINT: grwin_print(g); return true;
     case GRCMD_SAVE:
-        if (!menu_hooks.savegraph) return false;
+        if (!menu_hooks.savegraph)
+            return false;
         menu_hooks.savegraph();
         return true;
     case GRCMD_PREFS:
-        if (!menu_hooks.graphprefs_open) return false;
+        if (!menu_hooks.graphprefs_open)
+            return false;
         grwin_prefs();
         return true;
-    default:
-        return false;
+    default: return false;
     }
 }
 
 pal_lresult grwin_wndproc(pal_hwnd hwnd, unsigned msg, pal_wparam wp, pal_lparam lp)
 {
     grwin_graph* g = grwin_current;
-    if (!g) return pal_defwindowproc(hwnd, msg, wp, lp);
+    if (!g)
+        return pal_defwindowproc(hwnd, msg, wp, lp);
     switch (msg) {
-    case WM_CREATE:
-        g->window = hwnd;
-        return 0;
+    case WM_CREATE: g->window = hwnd; return 0;
     case WM_DESTROY:
         drop_bitmap(g);
         win_tbenable(GRWIN_TOOLBUTTON, false);
         focus_next(hwnd);
         g->window = 0;
         return 0;
-    case WM_MOVE:
-        store_placement(g, hwnd);
-        return 0;
+    case WM_MOVE: store_placement(g, hwnd); return 0;
     case WM_SIZE:
         // A minimised window keeps its placement and its bitmap.
-        if (wp != SIZE_MINIMIZED) on_size(g, hwnd);
+        if (wp != SIZE_MINIMIZED)
+            on_size(g, hwnd);
         return 0;
     case WM_PAINT:
-        if (g->creating) return pal_defwindowproc(hwnd, msg, wp, lp);
-        if (g->bitmap_ok && rec.has_bitmap) copy_to_window(hwnd);
-        else grwin_replay(false, false);
+        if (g->creating)
+            return pal_defwindowproc(hwnd, msg, wp, lp);
+        if (g->bitmap_ok && rec.has_bitmap)
+            copy_to_window(hwnd);
+        else
+            grwin_replay(false, false);
         return pal_defwindowproc(hwnd, msg, wp, lp);
-    case WM_MOUSEACTIVATE:
-        grwin_show(g);
-        return 0;
+    case WM_MOUSEACTIVATE: grwin_show(g); return 0;
     case WM_KEYDOWN:
         // Paging through and recalling earlier commands work from here too.
         if (wp == VK_PRIOR || wp == VK_NEXT || (wp == 'R' && pal_getkeystate(VK_CONTROL) < 0)) {
@@ -494,29 +538,23 @@ pal_lresult grwin_wndproc(pal_hwnd hwnd, unsigned msg, pal_wparam wp, pal_lparam
     case WM_CHAR:
         // Typing into the graph types into the Command window, unless the
         // Data Editor or a dialog holds the keys.
-        if (win_modalstate == 0) to_command(msg, wp, lp, false);
+        if (win_modalstate == 0)
+            to_command(msg, wp, lp, false);
         return 0;
-    case WM_PASTE:
-        to_command(msg, wp, lp, true);
-        return 0;
+    case WM_PASTE: to_command(msg, wp, lp, true); return 0;
     case WM_SYSKEYDOWN:
     case WM_SYSKEYUP:
     case WM_SYSCHAR:
-        if (win_state.frame) return pal_sendmessage(win_state.frame, msg, wp, lp);
+        if (win_state.frame)
+            return pal_sendmessage(win_state.frame, msg, wp, lp);
         return 0;
     case WM_COMMAND:
-        if (grwin_command(g, static_cast<int>(pal_loword(wp)))) return 0;
+        if (grwin_command(g, static_cast<int>(pal_loword(wp))))
+            return 0;
         return pal_defwindowproc(hwnd, msg, wp, lp);
-    case WM_INITMENUPOPUP:
-        edit_menu(static_cast<pal_hmenu>(wp));
-        return 0;
-    case WM_RBUTTONDOWN:
-        context_menu(hwnd, lp);
-        return 0;
-    case WM_SIZING:
-        on_sizing(g, static_cast<unsigned>(wp), reinterpret_cast<pal_rect*>(lp));
-        return 1;
-    default:
-        return pal_defwindowproc(hwnd, msg, wp, lp);
+    case WM_INITMENUPOPUP: edit_menu(static_cast<pal_hmenu>(wp)); return 0;
+    case WM_RBUTTONDOWN: context_menu(hwnd, lp); return 0;
+    case WM_SIZING: on_sizing(g, static_cast<unsigned>(wp), reinterpret_cast<pal_rect*>(lp)); return 1;
+    default: return pal_defwindowproc(hwnd, msg, wp, lp);
     }
 }

@@ -17,7 +17,8 @@ void (*other_classes)() = nullptr;
 
 void register_classes()
 {
-    if (other_classes) other_classes();
+    if (other_classes)
+        other_classes();
     grwin_register();
 }
 

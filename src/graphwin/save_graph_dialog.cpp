@@ -20,8 +20,10 @@ namespace {
 constexpr int ASIS_BLOCK = 512;
 
 // The class system names a current graph: the graph is live.
-bool live_graph() {
-    if (!grec_hooks.cls_strbyname) return false;
+bool live_graph()
+{
+    if (!grec_hooks.cls_strbyname)
+        return false;
     const char* s = grec_hooks.cls_strbyname("_Gr_Global.current_graph");
     return s && *s;
 }
@@ -30,25 +32,33 @@ void stop(const char* text, const std::string& name) { win_msgbox(0, text, name.
 
 // The file created for a picture: its descriptor, or -1 after the box that
 // says why it could not be.
-int create_picture(const std::string& name) {
+int create_picture(const std::string& name)
+{
     const int fd = plat_open(name.c_str(), PLAT_WRONLY | PLAT_CREATE | PLAT_TRUNC);
-    if (fd >= 0) return fd;
-    if (plat_lasterr_notfound()) stop("Path or file not found:", name);
-    else if (plat_lasterr_denied()) stop("File is read only or is a directory:", name);
-    else if (plat_lasterr_toomany()) stop("Too many open files:", name);
-    else stop("File error, could not save graph:", name);
+    if (fd >= 0)
+        return fd;
+    if (plat_lasterr_notfound())
+        stop("Path or file not found:", name);
+    else if (plat_lasterr_denied())
+        stop("File is read only or is a directory:", name);
+    else if (plat_lasterr_toomany())
+        stop("Too many open files:", name);
+    else
+        stop("File error, could not save graph:", name);
     return -1;
 }
 
 // The recorded stream copied as it is, in blocks of 512, ended by one more
 // end opcode.
-void save_asis(grwin_graph* g, const std::string& name) {
+void save_asis(grwin_graph* g, const std::string& name)
+{
     if (grec_rewindread(&g->stream) != 0) {
         stop("Could not save graph:", name);
         return;
     }
     const int fd = create_picture(name);
-    if (fd < 0) return;
+    if (fd < 0)
+        return;
     unsigned char block[ASIS_BLOCK];
     int n = 0;
     bool ended = false, ok = true;
@@ -65,14 +75,16 @@ void save_asis(grwin_graph* g, const std::string& name) {
             n = 0;
         }
     }
-    if (plat_close(fd) != 0) ok = false;
+    if (plat_close(fd) != 0)
+        ok = false;
     if (!ok) {
         fio_erase(name.c_str());
         stop("Insufficient disk space:", name);
     }
 }
 
-void save_metafile(grwin_graph* g, const std::string& name, bool enhanced) {
+void save_metafile(grwin_graph* g, const std::string& name, bool enhanced)
+{
     const char* before = g->outname;
     g->outname = name.c_str();
     const int rc = enhanced ? grwin_emfexport(g) : grwin_wmfexport(g);
@@ -83,9 +95,11 @@ void save_metafile(grwin_graph* g, const std::string& name, bool enhanced) {
     }
 }
 
-void save_picture(grwin_graph* g, const std::string& name, bool tiff) {
+void save_picture(grwin_graph* g, const std::string& name, bool tiff)
+{
     const int fd = create_picture(name);
-    if (fd < 0) return;
+    if (fd < 0)
+        return;
     const int rc = tiff ? tif_export(g, name.c_str(), fd, true, 8, -1, -1) : png_export(g, name.c_str(), fd, true);
     if (plat_close(fd) != 0 || rc != 0) {
         fio_erase(name.c_str());
@@ -100,7 +114,7 @@ struct form_row {
     const char* label;
     const char* pattern;
     const char* extension;
-    bool live;   // offered only while the class system names a current graph
+    bool live;  // offered only while the class system names a current graph
     void (*save)(grwin_graph* g, const std::string& name, const std::string& q);
 };
 
@@ -133,7 +147,8 @@ constexpr form_row FORMS[] = {
 
 }  // namespace
 
-void win_savegraph() {
+void win_savegraph()
+{
     grwin_graph* g = grwin_current;
     const pal_hwnd window = win_deskwindow(GRWIN_CLASS);
     if (!g || !window || g->window != window || !g->complete) {
@@ -142,14 +157,17 @@ void win_savegraph() {
     }
     std::vector<const form_row*> offered;
     for (const form_row& f : FORMS)
-        if (!f.live || live_graph()) offered.push_back(&f);
+        if (!f.live || live_graph())
+            offered.push_back(&f);
     pal_openfilename ofn;
     ofn.owner = win_state.desk;
-    for (const form_row* f : offered) ofn.filters.emplace_back(f->label, f->pattern);
+    for (const form_row* f : offered)
+        ofn.filters.emplace_back(f->label, f->pattern);
     ofn.file = "untitled";
     ofn.title = "Save Zanto Graph File";
     ofn.flags = OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT;
-    if (!win_filedialog(ofn, true)) return;
+    if (!win_filedialog(ofn, true))
+        return;
     const int index = ofn.filterindex >= 1 && ofn.filterindex <= static_cast<int>(offered.size()) ? ofn.filterindex : 1;
     const form_row& f = *offered[static_cast<std::size_t>(index - 1)];
     std::string name = ofn.file;
@@ -157,6 +175,7 @@ void win_savegraph() {
     if (name.find('.', slash == std::string::npos ? 0 : slash + 1) == std::string::npos)
         name += std::string(".") + f.extension;
     std::string q;
-    if (!win_quotename(name, q)) return;
+    if (!win_quotename(name, q))
+        return;
     f.save(g, name, q);
 }

@@ -24,9 +24,9 @@
 
 namespace {
 
-constexpr std::size_t kTopicSize = 99;     // file names of 99 or more characters have no help
-constexpr std::size_t kLineMax = 254;      // a help line is cut after this many characters
-constexpr std::size_t kShownMax = 246;     // characters kept after tab expansion
+constexpr std::size_t kTopicSize = 99;  // file names of 99 or more characters have no help
+constexpr std::size_t kLineMax = 254;   // a help line is cut after this many characters
+constexpr std::size_t kShownMax = 246;  // characters kept after tab expansion
 constexpr int kIncludeDepth = 10;
 
 bool isblank_or_colon(char c) { return c == ' ' || c == '\t' || c == ':'; }
@@ -107,11 +107,11 @@ bool help_readline(help_file& f, std::string& line)
     line.clear();
     while (f.pos < f.bytes.size()) {
         if (line.size() >= kLineMax)
-            return true;   // the rest comes back as the next line
+            return true;  // the rest comes back as the next line
         const char c = f.bytes[f.pos++];
         if (c == '\r' || c == '\n') {
             if (line.empty() && f.lastend != 0 && f.lastend != c) {
-                f.lastend = 0;   // the second half of CR LF or LF CR
+                f.lastend = 0;  // the second half of CR LF or LF CR
                 continue;
             }
             f.lastend = c;
@@ -238,8 +238,7 @@ int help_show(const char* topic_text, bool checkonly)
             break;
         char alias[PATH_BUFSIZE];
         std::string target;
-        if (!name.empty() && alias_file(name[0], alias, sizeof alias) &&
-            help_findalias(target, alias, name.c_str()))
+        if (!name.empty() && alias_file(name[0], alias, sizeof alias) && help_findalias(target, alias, name.c_str()))
             name = target;
         if (name.empty() || !prog_adopath_find(name.c_str(), "hlp", 1, path, sizeof path))
             break;
@@ -284,8 +283,8 @@ namespace {
 struct help_pager {
     view_spool* store = nullptr;
     qtx_context* previous = nullptr;
-    int lines = 0;                       // lines stored so far
-    unsigned char empty[QTX_LINEBUF] = {};   // an empty rendered line
+    int lines = 0;                          // lines stored so far
+    unsigned char empty[QTX_LINEBUF] = {};  // an empty rendered line
 };
 
 int help_sinkcopy(void* user, const qtx_line* line, int code)

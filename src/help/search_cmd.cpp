@@ -159,8 +159,7 @@ void srch_mark(srch_request& r, const std::string& text, bool keywordline)
             if (r.exact)
                 k.matched = k.word == w.word;
             else
-                k.matched = prs_isabbrev(k.word.c_str(), w.word.c_str(),
-                                         static_cast<int>(keywordline ? w.min : 1));
+                k.matched = prs_isabbrev(k.word.c_str(), w.word.c_str(), static_cast<int>(keywordline ? w.min : 1));
         }
     }
 }
@@ -427,12 +426,8 @@ int srch_dispatchline(srch_request& r, const std::string& line)
                 return srch_skipentry(r);
         }
         return 0;
-    case 't':
-        store(en.t, 't');
-        return 0;
-    case 'o':
-        store(en.o, 'o');
-        return 0;
+    case 't': store(en.t, 't'); return 0;
+    case 'o': store(en.o, 'o'); return 0;
     case 'a':
         store(en.a, 'a');
         if (r.mode == SRCH_AUTHOR) {
@@ -465,9 +460,7 @@ int srch_dispatchline(srch_request& r, const std::string& line)
         if (!r.historical)
             return srch_skipentry(r);
         return 0;
-    default:
-        srch_note(r, "bad line");
-        return srch_skipentry(r);
+    default: srch_note(r, "bad line"); return srch_skipentry(r);
     }
 }
 

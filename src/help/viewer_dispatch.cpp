@@ -46,12 +46,11 @@ int view_parselink(std::string& text, bool defaultview)
         int kind;
     };
     static constexpr entry table[] = {
-        {"adorm", 10},     {"back", 11},      {"clearmore", 8},   {"netfrom_d", 4},  {"nfdialog", 4},
-        {"rnethelp", 18},  {"zanto", 21},     {"file", 19},       {"view", 19},      {"help", 12},
-        {"search", 14},    {"news", 20},      {"dialog", 23},     {"browse", 9},     {"browser", 9},
-        {"web", 9},        {"net", 15},       {"ado", 16},        {"update", 17},    {"view_d", 7},
-        {"vdialog", 7},    {"help_d", 2},     {"cdialog", 2},     {"search_d", 5},   {"sdialog", 5},
-        {"net_d", 3},      {"nsdialog", 3},   {"ado_d", 1},       {"asdialog", 1},   {"update_d", 6},
+        {"adorm", 10},   {"back", 11},  {"clearmore", 8}, {"netfrom_d", 4}, {"nfdialog", 4}, {"rnethelp", 18},
+        {"zanto", 21},   {"file", 19},  {"view", 19},     {"help", 12},     {"search", 14},  {"news", 20},
+        {"dialog", 23},  {"browse", 9}, {"browser", 9},   {"web", 9},       {"net", 15},     {"ado", 16},
+        {"update", 17},  {"view_d", 7}, {"vdialog", 7},   {"help_d", 2},    {"cdialog", 2},  {"search_d", 5},
+        {"sdialog", 5},  {"net_d", 3},  {"nsdialog", 3},  {"ado_d", 1},     {"asdialog", 1}, {"update_d", 6},
         {"ufdialog", 6},
     };
     int kind = -1;
@@ -59,21 +58,26 @@ int view_parselink(std::string& text, bool defaultview)
         if (word == e.word)
             kind = e.kind;
     if (kind < 0)
-        return defaultview ? 19 : 12;   // the whole text is the argument
+        return defaultview ? 19 : 12;  // the whole text is the argument
     switch (kind) {
-    case 9: case 12: case 15: case 16: case 17: case 18: case 21:
-        text = rest;
-        return kind;
-    case 10: case 14: case 19: case 23:
+    case 9:
+    case 12:
+    case 15:
+    case 16:
+    case 17:
+    case 18:
+    case 21: text = rest; return kind;
+    case 10:
+    case 14:
+    case 19:
+    case 23:
         if (rest.empty()) {
             text = word;
             return 12;
         }
         text = rest;
         return kind;
-    default:
-        text.clear();
-        return kind;
+    default: text.clear(); return kind;
     }
 }
 
@@ -135,10 +139,10 @@ int view_file(const char* argument)
     auto refuse = [&](int code) {
         out_textin(OUT_TEXT, "request was:\n");
         out_textin(OUT_COMMAND, "view " + arg + "\n\n");
-        out_class = OUT_TEXT;   // kept on purpose: the caller's message prints in the text class
+        out_class = OUT_TEXT;  // kept on purpose: the caller's message prints in the text class
         return code;
     };
-    int mode = 0;   // 1 plain, 2 markup, 3 help
+    int mode = 0;  // 1 plain, 2 markup, 3 help
     if (option == "asis")
         mode = 1;
     else if (option == "qtx")
@@ -154,7 +158,7 @@ int view_file(const char* argument)
     if (mode == 0) {
         char ext[13];
         path_ext(ext, name.c_str(), sizeof ext);
-        mode = (!std::strcmp(ext, ".qtx") || !std::strcmp(ext, ".QTX")) ? 2
+        mode = (!std::strcmp(ext, ".qtx") || !std::strcmp(ext, ".QTX"))   ? 2
                : (!std::strcmp(ext, ".hlp") || !std::strcmp(ext, ".HLP")) ? 3
                                                                           : 1;
     }
@@ -207,8 +211,7 @@ namespace {
 // released on every way out (Break, errors, an exception).
 class dispatch_scope {
 public:
-    explicit dispatch_scope(view_window* v)
-        : wasbusy_(interp_state.busy), breakable_(con_setbreakable(true))
+    explicit dispatch_scope(view_window* v) : wasbusy_(interp_state.busy), breakable_(con_setbreakable(true))
     {
         interp_state.busy = true;
         if (view_reqhooks.toolbar)
@@ -244,22 +247,13 @@ int view_dispatch(view_window* v, int kind, const char* argument, bool continued
     if (!scope.capturing())
         return 0;
     switch (kind) {
-    case 12:
-        return help_show(argument, false) == 0 ? 1 : 0;
-    case 14:
-        return srch_viewsearch(argument);
-    case 19:
-        view_file(argument);
-        return 1;
-    case 10: case 16:
-        ado_fromviewer(argument, kind == 10, continued);
-        return 1;
-    case 17:
-        upd_fromviewer(argument);
-        return 1;
-    case 18:
-        net_rnethelp(argument);
-        return 1;
+    case 12: return help_show(argument, false) == 0 ? 1 : 0;
+    case 14: return srch_viewsearch(argument);
+    case 19: view_file(argument); return 1;
+    case 10:
+    case 16: ado_fromviewer(argument, kind == 10, continued); return 1;
+    case 17: upd_fromviewer(argument); return 1;
+    case 18: net_rnethelp(argument); return 1;
     case 15:
     case 20: {
         // A net cd or net link rewrites the request to the site it reached.
@@ -269,7 +263,6 @@ int view_dispatch(view_window* v, int kind, const char* argument, bool continued
             *rewritten = text;
         return state;
     }
-    default:
-        return 0;
+    default: return 0;
     }
 }

@@ -30,11 +30,7 @@
 #include "zanto/lang/results.h"
 #include "zanto/platform/settings.h"
 
-constexpr prs_spec discard_syntax{
-    .varlist = prs_notallowed,
-    .if_clause = prs_notallowed,
-    .in_range = prs_notallowed
-};
+constexpr prs_spec discard_syntax{.varlist = prs_notallowed, .if_clause = prs_notallowed, .in_range = prs_notallowed};
 
 namespace {
 
@@ -109,15 +105,9 @@ void prog_sysdir_expand(const char* entry, char* out, std::size_t outsize)
     std::snprintf(out, outsize, "%s", e.c_str());
 }
 
-bool prog_file_exists(const char* path)
-{
-    return plat_canread(path) && plat_stat(path) == PLAT_FILE;
-}
+bool prog_file_exists(const char* path) { return plat_canread(path) && plat_stat(path) == PLAT_FILE; }
 
-bool prog_dir_exists(const char* path)
-{
-    return plat_stat(path) == PLAT_DIR;
-}
+bool prog_dir_exists(const char* path) { return plat_stat(path) == PLAT_DIR; }
 
 bool prog_adopath_find(const char* name, const char* ext, int n, char* out, std::size_t outsize)
 {
@@ -269,7 +259,7 @@ int prog_autoload(const char* ext, bool check)
         }
         if (!defined)
             return out_errline("unrecognized command:  " + word + " not defined by " + word + "." + ext + "\n",
-                            RC_UNRECOGNIZED);
+                               RC_UNRECOGNIZED);
     }
     return 0;
 }

@@ -28,11 +28,7 @@
 #include "zanto/data/sort.h"
 
 constexpr prs_spec by_syntax{
-    .varlist = prs_required,
-    .if_clause = prs_notallowed,
-    .in_range = prs_notallowed,
-    .options = prs_allowed
-};
+    .varlist = prs_required, .if_clause = prs_notallowed, .in_range = prs_notallowed, .options = prs_allowed};
 
 by_state_t by_state;
 
@@ -70,7 +66,8 @@ int print_header(int obs)
     std::string line = "-> ";
     bool first = true;
     for (int v : by_state.vars) {
-        if (!first) line += ", ";
+        if (!first)
+            line += ", ";
         first = false;
         line += var_name(v);
         line += " = ";
@@ -92,7 +89,8 @@ int print_header(int obs)
 int group_end(int first)
 {
     int last = first;
-    while (last < ds_nobs() && same_group(last + 1, first)) ++last;
+    while (last < ds_nobs() && same_group(last + 1, first))
+        ++last;
     return last;
 }
 
@@ -126,19 +124,22 @@ int builtin_loop(const char* fullname, bool rc0)
     static const char* const noheader[] = {"generate", "replace", "drop", "keep", "assert"};
     bool headers = true;
     for (const char* w : noheader)
-        if (!std::strcmp(fullname, w)) headers = false;
-    if (!headers) rc0 = false;
+        if (!std::strcmp(fullname, w))
+            headers = false;
+    if (!headers)
+        rc0 = false;
 
     by_scope scope;
     by_state.keepvars = -1;
     prs_cmd.by_state = 1;
-    out_class = OUT_TEXT;   // kept on purpose: the by-groups run from the text class
+    out_class = OUT_TEXT;  // kept on purpose: the by-groups run from the text class
     tok_pos after_word;
     tok_getpos(after_word);
     const unsigned char quiet = out_quiet;
     int rc = 0;
     for (int first = 1; first <= ds_nobs();) {
-        if (headers && out_quiet <= 1) print_header(first);
+        if (headers && out_quiet <= 1)
+            print_header(first);
         if (break_rc) {
             rc = break_rc;
             break;
@@ -165,7 +166,8 @@ int builtin_loop(const char* fullname, bool rc0)
         first = last + 1;
         // Later groups reuse the parse of the first; a group that failed
         // (only possible here under rc0) may have left no parse to reuse.
-        if (r == 0) prs_cmd.by_state = 2;
+        if (r == 0)
+            prs_cmd.by_state = 2;
     }
     if (by_state.keepvars >= 0) {
         ds_obsarea.nvar = ds_obsarea.nvar_committed = by_state.keepvars;
@@ -182,37 +184,39 @@ std::string byvar_names()
 {
     std::string s;
     for (int v : by_state.vars) {
-        if (!s.empty()) s += ' ';
+        if (!s.empty())
+            s += ' ';
         s += var_name(v);
     }
     return s;
 }
 
-std::string depth_name(const char* stem, int d)
-{
-    return std::string(stem) + std::to_string(d);
-}
+std::string depth_name(const char* stem, int d) { return std::string(stem) + std::to_string(d); }
 
 // Re-reads the by variables from the hidden macro of the depth.
 int reread_byvars(int d)
 {
     const char* text = mac_find(depth_name("!BY", d).c_str());
-    if (!text || !text[0]) return err_notfound("by variables");
+    if (!text || !text[0])
+        return err_notfound("by variables");
     std::vector<int> vars;
     std::string names = text + 1;
     std::size_t p = 0;
     while (p < names.size()) {
         std::size_t e = names.find(' ', p);
-        if (e == std::string::npos) e = names.size();
+        if (e == std::string::npos)
+            e = names.size();
         std::string nm = names.substr(p, e - p);
         if (!nm.empty()) {
             const int v = var_find(nm.c_str());
-            if (!v) return err_varnotfound(nm.c_str());
+            if (!v)
+                return err_varnotfound(nm.c_str());
             vars.push_back(v);
         }
         p = e + 1;
     }
-    if (vars.empty()) return err_notfound("by variables");
+    if (vars.empty())
+        return err_notfound("by variables");
     by_state.vars = vars;
     return 0;
 }
@@ -222,7 +226,8 @@ int run_onecall(bool rc0)
 {
     const int d = by_state.depth;
     const std::string byname = depth_name("!BY", d);
-    if (int rc = mac_set(byname.c_str(), ((rc0 ? "1" : "0") + byvar_names()).c_str())) return rc;
+    if (int rc = mac_set(byname.c_str(), ((rc0 ? "1" : "0") + byvar_names()).c_str()))
+        return rc;
     by_state.call_mode = 1;
     by_state.call_index = 1;
     by_state.call_last = true;
@@ -244,7 +249,8 @@ int run_recall(int mode, bool rc0)
         const char* rest = tok_rest();
         command = word + (rest && rest[0] ? std::string(" ") + rest : std::string());
     }
-    if (int rc = mac_set(byname.c_str(), ("0" + byvar_names()).c_str())) return rc;
+    if (int rc = mac_set(byname.c_str(), ("0" + byvar_names()).c_str()))
+        return rc;
     if (int rc = mac_set(cmdname.c_str(), command.c_str())) {
         mac_drop(byname.c_str());
         return rc;
@@ -263,7 +269,8 @@ int run_recall(int mode, bool rc0)
     for (int first = 1; first <= ds_nobs();) {
         const int last = group_end(first);
         ++ngroups;
-        for (int i = first; i <= last; ++i) ds_putlong(mv, i, ngroups);
+        for (int i = first; i <= last; ++i)
+            ds_putlong(mv, i, ngroups);
         first = last + 1;
         if (const int brk = brk_poll()) {
             rc = brk;
@@ -284,7 +291,8 @@ int run_recall(int mode, bool rc0)
         interp_state.line[interp_state.line_cap - 1] = 0;
         tok_begin(interp_state.line);
         prog_take_cmdword();
-        if ((rc = reread_byvars(d)) != 0) break;
+        if ((rc = reread_byvars(d)) != 0)
+            break;
         mv = var_find(marker);
         if (!mv) {
             out_textin(OUT_ERROR, std::string("by marker variable ") + marker + " not found");
@@ -302,12 +310,14 @@ int run_recall(int mode, bool rc0)
             rc = err_notfound("0th by group");
             break;
         }
-        if (mode == 2 && out_quiet <= 1) print_header(obs);
+        if (mode == 2 && out_quiet <= 1)
+            print_header(obs);
         by_state.call_mode = mode;
         by_state.call_index = index;
         by_state.call_last = index == ngroups;
         int r = prog_dispatch();
-        if (r == 2000 || r == 2001) r = 0;
+        if (r == 2000 || r == 2001)
+            r = 0;
         if (rc0 && r > 1) {
             print_rc(r);
             r = 0;
@@ -317,7 +327,7 @@ int run_recall(int mode, bool rc0)
     by_state.call_mode = 0;
     if (const int v = var_find(marker)) {
         const int drop[1] = {v};
-        (void)var_dropset(drop, 1);   // cleanup: the command's own code stands
+        (void)var_dropset(drop, 1);  // cleanup: the command's own code stands
         ds_obsarea.nvar_committed = ds_obsarea.nvar;
     }
     mac_drop(cmdname.c_str());
@@ -335,36 +345,45 @@ int flow_by_index() { return by_state.call_mode >= 2 ? by_state.call_index : 1; 
 // by varlist [(varlist)] [, sort rc0] : command   (sort = 1 for bysort)
 int cmd_by(int sort)
 {
-    if (prs_cmd.by_state != 0 || by_state.autoload) return err_msg(RC_MULTIBY);
+    if (prs_cmd.by_state != 0 || by_state.autoload)
+        return err_msg(RC_MULTIBY);
     const char* rest = tok_rest();
     const char* colon = rest ? std::strchr(rest, ':') : nullptr;
-    if (!colon) return err_required(":");
+    if (!colon)
+        return err_required(":");
     const std::string prefix(rest, std::size_t(colon - rest));
     const char* after = colon + 1;
 
     // The text before the colon: varlist [, options].
     tok_begin(prefix.c_str());
-    if (int rc = prs_standard(by_syntax)) return rc;
+    if (int rc = prs_standard(by_syntax))
+        return rc;
     const bool dosort = prs_opt_onoff("sort", 1, sort ? 1 : 0) != 0;
     const bool rc0 = prs_opt_onoff("rc0", 3, 0) != 0;
-    if (int rc = prs_opt_check()) return rc;
+    if (int rc = prs_opt_check())
+        return rc;
     const int n = prs_cmd.vl_count;
     int nby = n;
-    if (prs_cmd.vl_ngroups > 1) return err_msg(RC_SYNTAX);
+    if (prs_cmd.vl_ngroups > 1)
+        return err_msg(RC_SYNTAX);
     if (prs_cmd.vl_ngroups == 1) {
         nby = prs_cmd.vl_bounds[0];
-        if (nby < 1) return err_msg(RC_SYNTAX);
+        if (nby < 1)
+            return err_msg(RC_SYNTAX);
     }
     std::vector<int> all;
-    for (int i = 0; i < n; ++i) all.push_back(prs_vl_var(i));
+    for (int i = 0; i < n; ++i)
+        all.push_back(prs_vl_var(i));
 
     if (dosort) {
         bool same = true;
-        for (int i = 0; i < n && same; ++i) same = i < settings.maxvar && ds_vartab.srt[i] == all[std::size_t(i)];
+        for (int i = 0; i < n && same; ++i)
+            same = i < settings.maxvar && ds_vartab.srt[i] == all[std::size_t(i)];
         if (!same) {
             prs_cmd.in_first = 1;
             prs_cmd.in_last = ds_nobs();
-            if (int rc = obs_sortvarlist(false)) return rc;
+            if (int rc = obs_sortvarlist(false))
+                return rc;
         }
     }
     if (nby > settings.maxvar) {
@@ -373,17 +392,20 @@ int cmd_by(int sort)
         return 1002;
     }
     for (int i = 0; i < n; ++i)
-        if (i >= settings.maxvar || ds_vartab.srt[i] != all[std::size_t(i)]) return err_msg(RC_NOTSORTED);
+        if (i >= settings.maxvar || ds_vartab.srt[i] != all[std::size_t(i)])
+            return err_msg(RC_NOTSORTED);
 
     by_state.vars.assign(all.begin(), all.begin() + nby);
     tok_begin(after);
     prog_take_cmdword();
     const std::string word = interp_state.cmdword;
 
-    if (const char* full = cmdtab_byok(word.c_str())) return builtin_loop(full, rc0);
+    if (const char* full = cmdtab_byok(word.c_str()))
+        return builtin_loop(full, rc0);
     if (const cmd_tableinfo* info = cmd_lookup(word.c_str())) {
         // A second prefix is the nesting error, not a command refused by `by`.
-        if (!std::strcmp(info->word, "by") || !std::strcmp(info->word, "bysort")) return err_msg(RC_MULTIBY);
+        if (!std::strcmp(info->word, "by") || !std::strcmp(info->word, "bysort"))
+            return err_msg(RC_MULTIBY);
         out_textin(OUT_ERROR, std::string(info->word) + " may not be combined with by");
         out_nl();
         return RC_NOTBYABLE;
@@ -397,7 +419,8 @@ int cmd_by(int sort)
         by_state.autoload = autoload;
         std::strncpy(interp_state.cmdword, word.c_str(), sizeof interp_state.cmdword - 1);
         mode = prog_bymode(word.c_str());
-        if (mode == 9) return 9733;
+        if (mode == 9)
+            return 9733;
     }
     if (mode == 0) {
         out_textin(OUT_ERROR, word + " may not be combined with by");
@@ -423,15 +446,18 @@ int by_setlocals()
     if (by_state.call_mode != 0 && d > 0) {
         const char* text = mac_find(depth_name("!BY", d).c_str());
         if (text && text[0]) {
-            if (int rc = mac_set("__byvars", text + 1)) return rc;
-            if (int rc = mac_set("__byrc0", text[0] == '1' ? ", rc0" : "")) return rc;
+            if (int rc = mac_set("__byvars", text + 1))
+                return rc;
+            if (int rc = mac_set("__byrc0", text[0] == '1' ? ", rc0" : ""))
+                return rc;
         }
         if (by_state.call_mode >= 2) {
             // The marker variable is the last one the recall loop added.  The
             // locals `_byvars', `_byrc0' and `_byindex' are stored as "__" names.
             for (int v = ds_nvar(); v >= 1; --v) {
                 if (var_name(v)[0] == '_' && var_name(v)[1] == '_') {
-                    if (int rc = mac_set("__byindex", var_name(v))) return rc;
+                    if (int rc = mac_set("__byindex", var_name(v)))
+                        return rc;
                     break;
                 }
             }
@@ -445,15 +471,17 @@ int by_setlocals()
 int by_sortsave()
 {
     by_sortorder s;
-    for (int k = 0; k < settings.maxvar && ds_vartab.srt[k] != 0; ++k) s.sortvars.push_back(var_name(ds_vartab.srt[k]));
+    for (int k = 0; k < settings.maxvar && ds_vartab.srt[k] != 0; ++k)
+        s.sortvars.push_back(var_name(ds_vartab.srt[k]));
     char name[33] = {};
-    if (int rc = var_addobsno(name)) return rc;
+    if (int rc = var_addobsno(name))
+        return rc;
     ds_obsarea.nvar_committed = ds_obsarea.nvar;
     s.ordervar = name;
     if (int rc = mac_set("_sortindex", name)) {
         const int v = var_find(name);
         if (v) {
-            (void)var_dropset(&v, 1);   // cleanup before returning rc
+            (void)var_dropset(&v, 1);  // cleanup before returning rc
             ds_obsarea.nvar_committed = ds_obsarea.nvar;
         }
         return rc;
@@ -465,7 +493,8 @@ int by_sortsave()
 
 int by_sortrestore()
 {
-    if (by_state.sort_saves.empty() || by_state.sort_depth <= 0) return 9196;
+    if (by_state.sort_saves.empty() || by_state.sort_depth <= 0)
+        return 9196;
     by_sortorder s = std::move(by_state.sort_saves.back());
     by_state.sort_saves.pop_back();
     --by_state.sort_depth;
@@ -491,11 +520,12 @@ int by_sortrestore()
     const int rc = obs_sortbyindex(s.ordervar.c_str(), false);
     con_setbreakable(before);
     std::size_t k = 0;
-    for (; k < vars.size() && k < std::size_t(settings.maxvar); ++k) ds_vartab.srt[k] = std::uint16_t(vars[k]);
+    for (; k < vars.size() && k < std::size_t(settings.maxvar); ++k)
+        ds_vartab.srt[k] = std::uint16_t(vars[k]);
     ds_vartab.srt[k] = 0;
     const int v = var_find(s.ordervar.c_str());
     if (v) {
-        (void)var_dropset(&v, 1);   // cleanup: a failure has printed its message
+        (void)var_dropset(&v, 1);  // cleanup: a failure has printed its message
         ds_obsarea.nvar_committed = ds_obsarea.nvar;
     }
     // Renumber after the drop: the order variable was the last, so the
@@ -503,7 +533,8 @@ int by_sortrestore()
     k = 0;
     for (const std::string& nm : s.sortvars) {
         const int w = var_find(nm.c_str());
-        if (!w) break;
+        if (!w)
+            break;
         ds_vartab.srt[k++] = std::uint16_t(w);
     }
     ds_vartab.srt[k] = 0;

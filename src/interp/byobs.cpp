@@ -32,7 +32,7 @@ struct byobs_update {
     int var = 0;
     double missval = DS_MISSING;
     std::unique_ptr<expr_code> exp;
-    std::unique_ptr<expr_code> cond;   // null: always
+    std::unique_ptr<expr_code> cond;  // null: always
 };
 
 bool is_tok(const char* t, const char* w) { return std::strcmp(t, w) == 0; }
@@ -41,36 +41,48 @@ bool is_tok(const char* t, const char* w) { return std::strcmp(t, w) == 0; }
 int compile_update(byobs_update& u, int* lowest)
 {
     const std::string name = tok_next(tok_delims_std);
-    if (name.empty()) return err_msg(RC_SYNTAX);
-    if (int rc = lex_chkname(name.c_str(), false)) return rc;
+    if (name.empty())
+        return err_msg(RC_SYNTAX);
+    if (int rc = lex_chkname(name.c_str(), false))
+        return rc;
     const int v = varname_lookup(name.c_str(), 1, !settings.varabbrev);
-    if (v < 0) return RC_ALREADYDEFINED;
+    if (v < 0)
+        return RC_ALREADYDEFINED;
     u.var = v;
     const int pos = ds_sortlist_find(v);
-    if (pos >= 0 && (*lowest < 0 || pos < *lowest)) *lowest = pos;
-    if (!is_tok(tok_next(tok_delims_std), "=")) return err_msg(RC_SYNTAX);
+    if (pos >= 0 && (*lowest < 0 || pos < *lowest))
+        *lowest = pos;
+    if (!is_tok(tok_next(tok_delims_std), "="))
+        return err_msg(RC_SYNTAX);
     u.exp = std::make_unique<expr_code>();
-    if (int rc = expr_compile(u.exp.get(), EXPR_KIND_NUM, false, false)) return rc;
+    if (int rc = expr_compile(u.exp.get(), EXPR_KIND_NUM, false, false))
+        return rc;
     const char* t = tok_next(tok_delims_std);
     if (is_tok(t, "if")) {
         u.cond = std::make_unique<expr_code>();
-        if (int rc = expr_compile(u.cond.get(), EXPR_KIND_NUM, false, false)) return rc;
+        if (int rc = expr_compile(u.cond.get(), EXPR_KIND_NUM, false, false))
+            return rc;
         t = tok_next(tok_delims_std);
     }
     if (is_tok(t, ",")) {
         t = tok_next(tok_delims_nominus);
         if (t[0]) {
-            if (!prs_isabbrev(t, "missval", 7)) return err_notallowed(t);
-            if (!is_tok(tok_next(tok_delims_nominus), "(")) return err_msg(RC_SYNTAX);
+            if (!prs_isabbrev(t, "missval", 7))
+                return err_notallowed(t);
+            if (!is_tok(tok_next(tok_delims_nominus), "("))
+                return err_msg(RC_SYNTAX);
             const std::string num = tok_next(tok_delims_nominus);
             double x = 0;
-            if (lex_atod(num.c_str(), &x, true) != 0) return err_msg(RC_SYNTAX);
-            if (!is_tok(tok_next(tok_delims_nominus), ")")) return err_msg(RC_SYNTAX);
+            if (lex_atod(num.c_str(), &x, true) != 0)
+                return err_msg(RC_SYNTAX);
+            if (!is_tok(tok_next(tok_delims_nominus), ")"))
+                return err_msg(RC_SYNTAX);
             u.missval = x;
             t = tok_next(tok_delims_std);
         }
     }
-    if (t[0]) return err_msg(RC_SYNTAX);
+    if (t[0])
+        return err_msg(RC_SYNTAX);
     return 0;
 }
 
@@ -78,22 +90,29 @@ int compile_update(byobs_update& u, int* lowest)
 int compile_score()
 {
     const std::string name = tok_next(tok_delims_std);
-    if (name.empty()) return err_msg(RC_SYNTAX);
+    if (name.empty())
+        return err_msg(RC_SYNTAX);
     const int v = varname_lookup(name.c_str(), 1, !settings.varabbrev);
-    if (v < 0) return RC_ALREADYDEFINED;
-    if (!is_tok(tok_next(tok_delims_std), "=")) return err_msg(RC_SYNTAX);
+    if (v < 0)
+        return RC_ALREADYDEFINED;
+    if (!is_tok(tok_next(tok_delims_std), "="))
+        return err_msg(RC_SYNTAX);
     const std::string mat = tok_next(tok_delims_std);
-    if (mat.empty()) return err_msg(RC_SYNTAX);
+    if (mat.empty())
+        return err_msg(RC_SYNTAX);
     return err_matnotfound(mat.c_str());
 }
 
 // Reads the lines of a skipped group up to its closing brace.
 int skip_group(const std::string& first)
 {
-    if (first.find('{') == std::string::npos) return err_msg(RC_SYNTAX);
-    if (first.find('}') != std::string::npos) return 0;
+    if (first.find('{') == std::string::npos)
+        return err_msg(RC_SYNTAX);
+    if (first.find('}') != std::string::npos)
+        return 0;
     while (prog_nextline(true) == 0)
-        if (std::strchr(interp_state.line, '}')) return 0;
+        if (std::strchr(interp_state.line, '}'))
+            return 0;
     return 0;
 }
 
@@ -104,7 +123,8 @@ int cmd__byobs(int)
     interp_state_t& st = interp_state;
     const char* r = tok_rest();
     std::string rest = r ? r : "";
-    if (st.flow_skipping) return skip_group(rest);
+    if (st.flow_skipping)
+        return skip_group(rest);
 
     if (!is_tok(tok_next(tok_delims_std), "{")) {
         for (const char* l : {"_byobs synax is:", "byobs {", "    byobs_subcommand ...", "    ... ", "}"})
@@ -142,7 +162,8 @@ int cmd__byobs(int)
                 rc = out_errline("command not allowed in a byobs { ... } group\n", RC_SYNTAX);
             }
         }
-        if (rc || closed) break;
+        if (rc || closed)
+            break;
         if (prog_nextline(true) != 0) {
             rc = out_errline("unexpected end of file\n", 612);
             break;
@@ -157,22 +178,29 @@ int cmd__byobs(int)
         // Consume the rest of the group after an error in its middle.
         if (!closed && rc != 612)
             while (prog_nextline(true) == 0)
-                if (std::strchr(st.line, '}')) break;
+                if (std::strchr(st.line, '}'))
+                    break;
         return rc;
     }
 
     // The qualifiers after the closing brace: if and in only.
     tok_begin(quals.c_str());
-    if ((rc = prs_standard(byobs_syntax)) != 0) return rc;
+    if ((rc = prs_standard(byobs_syntax)) != 0)
+        return rc;
 
-    if (lowest >= 0) ds_sortlist_cut(lowest);
+    if (lowest >= 0)
+        ds_sortlist_cut(lowest);
     for (int i = prs_cmd.in_first; i <= prs_cmd.in_last; ++i) {
-        if (int rc = brk_poll()) return rc;
-        if (prs_cmd.if_given && expr_evalnum(&prs_ifcode(), i) == 0) continue;
+        if (int rc = brk_poll())
+            return rc;
+        if (prs_cmd.if_given && expr_evalnum(&prs_ifcode(), i) == 0)
+            continue;
         for (byobs_update& u : updates) {
-            if (u.cond && expr_evalnum(u.cond.get(), i) == 0) continue;
+            if (u.cond && expr_evalnum(u.cond.get(), i) == 0)
+                continue;
             double x = expr_evalnum(u.exp.get(), i);
-            if (x >= DS_MISSING) x = u.missval;
+            if (x >= DS_MISSING)
+                x = u.missval;
             ds_putnum(u.var, i, x);
             var_changed(u.var);
         }

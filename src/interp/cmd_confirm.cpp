@@ -37,7 +37,8 @@ std::vector<std::string> rest_words()
     std::vector<std::string> out;
     for (;;) {
         const std::string t = tok_next(tok_delims_blank);
-        if (t.empty()) break;
+        if (t.empty())
+            break;
         out.push_back(t);
     }
     return out;
@@ -52,7 +53,8 @@ int confirm_names()
     }
     bool bad = false;
     for (const std::string& w : words) {
-        if (lex_chkname(w.c_str(), true) != 0 || lex_chkreservedsyn(w.c_str()) != 0) bad = true;
+        if (lex_chkname(w.c_str(), true) != 0 || lex_chkreservedsyn(w.c_str()) != 0)
+            bad = true;
     }
     return bad ? 7 : 0;
 }
@@ -67,13 +69,18 @@ bool split_ref(const std::string& w, int* cls, std::string& inner)
         inner = w;
         return true;
     }
-    if (w.back() != ')') return false;
+    if (w.back() != ')')
+        return false;
     const std::string head = w.substr(0, open);
     inner = w.substr(open + 1, w.size() - open - 2);
-    if (head == "r") *cls = 1;
-    else if (head == "e") *cls = 2;
-    else if (head == "return") *cls = 3;
-    else return false;
+    if (head == "r")
+        *cls = 1;
+    else if (head == "e")
+        *cls = 2;
+    else if (head == "return")
+        *cls = 3;
+    else
+        return false;
     return !inner.empty();
 }
 
@@ -92,8 +99,10 @@ int confirm_matrix()
             if (cls == 0) {
                 found = nobj_find(inner.c_str(), 9, nullptr) != nullptr;
             } else if (cls == 2) {
-                if (inner == "b") found = nobj_find("_b", 5, nullptr) != nullptr;
-                else if (inner == "V") found = nobj_find("VCE", 5, nullptr) != nullptr;
+                if (inner == "b")
+                    found = nobj_find("_b", 5, nullptr) != nullptr;
+                else if (inner == "V")
+                    found = nobj_find("VCE", 5, nullptr) != nullptr;
             } else {
                 double v = 0;
                 std::string text;
@@ -122,8 +131,13 @@ int confirm_scalar()
         if (split_ref(w, &cls, inner)) {
             double v = 0;
             std::string text;
-            if (cls == 0) found = expr_svc_scalar(inner.c_str(), &v, &text) != 0;
-            else found = expr_svc_result(cls == 2 ? RES_CLASS_E : cls == 3 ? RES_CLASS_RETURN : RES_CLASS_R, inner.c_str(), &v, &text) == 15;
+            if (cls == 0)
+                found = expr_svc_scalar(inner.c_str(), &v, &text) != 0;
+            else
+                found = expr_svc_result(cls == 2   ? RES_CLASS_E
+                                        : cls == 3 ? RES_CLASS_RETURN
+                                                   : RES_CLASS_R,
+                                        inner.c_str(), &v, &text) == 15;
         }
         if (!found) {
             err_print(("scalar " + w + " not found").c_str());
@@ -137,20 +151,25 @@ int confirm_file(bool isnew)
 {
     char name[PATH_BUFSIZE] = {};
     const char* t = tok_next(tok_delims_file);
-    if (t[0] == '\0') return found_where("", "filename", 7);
+    if (t[0] == '\0')
+        return found_where("", "filename", 7);
     lex_copyn(name, t[0] == '"' ? t + 1 : t, sizeof name);
     const char* extra = tok_next(tok_delims_file);
-    if (extra[0]) return found_where(extra, "nothing", 7);
+    if (extra[0])
+        return found_where(extra, "nothing", 7);
     if (!isnew) {
         const int fd = fio_open(name, 0);
-        if (fd < 0) return -fd;
+        if (fd < 0)
+            return -fd;
         fio_close(fd);
         return 0;
     }
     fname_absolute(name);
-    if (plat_exists(name)) return err_file(602, name);
+    if (plat_exists(name))
+        return err_file(602, name);
     const int fd = fio_open(name, FIO_WRITE | FIO_QUIET);
-    if (fd < 0) return err_file(603, name);
+    if (fd < 0)
+        return err_file(603, name);
     fio_close(fd);
     fio_erase(name);
     return 0;
@@ -161,11 +180,13 @@ int confirm_number(bool integer)
     const std::string w = tok_next(tok_delims_nominus);
     const char* what = integer ? "integer" : "number";
     double v = 0;
-    const bool ok = integer ? (!w.empty() && lex_isint(w.c_str()) == 0)
-                            : (!w.empty() && lex_atod(w.c_str(), &v, false) == 0);
-    if (!ok) return found_where(w, what, 7);
+    const bool ok =
+        integer ? (!w.empty() && lex_isint(w.c_str()) == 0) : (!w.empty() && lex_atod(w.c_str(), &v, false) == 0);
+    if (!ok)
+        return found_where(w, what, 7);
     const std::string extra = tok_next(tok_delims_nominus);
-    if (!extra.empty()) return found_where(extra, "nothing", 7);
+    if (!extra.empty())
+        return found_where(extra, "nothing", 7);
     return brk_poll();
 }
 
@@ -175,14 +196,17 @@ int confirm_variable(const std::string& qual)
     std::vector<std::string> words;
     for (;;) {
         const std::string t = tok_next(tok_delims_blank);
-        if (t.empty()) break;
+        if (t.empty())
+            break;
         words.push_back(t);
     }
-    if (words.empty()) return found_where("", "varname", 7);
+    if (words.empty())
+        return found_where("", "varname", 7);
     if (qual == "new") {
         for (std::size_t i = 0; i < words.size(); ++i) {
             const int r = varname_lookup(words[i].c_str(), 0, true);
-            if (r < 0) return -r;
+            if (r < 0)
+                return -r;
             for (std::size_t j = 0; j < i; ++j) {
                 if (words[j] == words[i]) {
                     err_print(("new variable " + words[i] + " mentioned more than once").c_str());
@@ -195,11 +219,15 @@ int confirm_variable(const std::string& qual)
     const int want = qual.empty() || qual == "string" || qual == "numeric" ? 0 : var_typecode(qual.c_str());
     for (const std::string& w : words) {
         const int v = var_lookup(w.c_str());
-        if (v < 0) return -v;
+        if (v < 0)
+            return -v;
         const int type = var_type(v);
-        if (qual == "string" && !ds_isstrtype(type)) return found_where(w, "string variable", 7);
-        if (qual == "numeric" && !ds_isnumtype(type)) return found_where(w, "numeric variable", 7);
-        if (want && type != want) return found_where(w, (qual + " variable").c_str(), 7);
+        if (qual == "string" && !ds_isstrtype(type))
+            return found_where(w, "string variable", 7);
+        if (qual == "numeric" && !ds_isnumtype(type))
+            return found_where(w, "numeric variable", 7);
+        if (want && type != want)
+            return found_where(w, (qual + " variable").c_str(), 7);
     }
     return brk_poll();
 }
@@ -218,12 +246,18 @@ int cmd_confirm(int)
             }
             return brk_poll();
         }
-        if (prs_isabbrev(s, "names", 4)) return confirm_names();
-        if (prs_isabbrev(s, "matrix", 3)) return confirm_matrix();
-        if (prs_isabbrev(s, "scalar", 3)) return confirm_scalar();
-        if (prs_isabbrev(s, "variable", 1)) return confirm_variable("");
-        if (prs_isabbrev(s, "number", 1)) return confirm_number(false);
-        if (prs_isabbrev(s, "file", 1)) return confirm_file(false);
+        if (prs_isabbrev(s, "names", 4))
+            return confirm_names();
+        if (prs_isabbrev(s, "matrix", 3))
+            return confirm_matrix();
+        if (prs_isabbrev(s, "scalar", 3))
+            return confirm_scalar();
+        if (prs_isabbrev(s, "variable", 1))
+            return confirm_variable("");
+        if (prs_isabbrev(s, "number", 1))
+            return confirm_number(false);
+        if (prs_isabbrev(s, "file", 1))
+            return confirm_file(false);
     }
     // A qualifier, then variable, number or file.
     std::string qual = w.substr(0, 9);
@@ -232,17 +266,23 @@ int cmd_confirm(int)
     const bool isvar = prs_isabbrev(n, "variable", 1);
     const bool isnum = !isvar && prs_isabbrev(n, "number", 1);
     const bool isfile = !isvar && !isnum && prs_isabbrev(n, "file", 1);
-    if (!isvar && !isnum && !isfile) return err_msg(198);
+    if (!isvar && !isnum && !isfile)
+        return err_msg(198);
     if (isnum) {
-        if (qual != "integer") return err_msg(198);
+        if (qual != "integer")
+            return err_msg(198);
         return confirm_number(true);
     }
     if (isfile) {
-        if (qual != "new") return err_msg(198);
+        if (qual != "new")
+            return err_msg(198);
         return confirm_file(true);
     }
-    if (qual == "new" || qual == "numeric") return confirm_variable(qual);
-    if (prs_isabbrev(qual.c_str(), "string", 3)) return confirm_variable("string");
-    if (var_typecode(qual.c_str()) != 0) return confirm_variable(qual);
+    if (qual == "new" || qual == "numeric")
+        return confirm_variable(qual);
+    if (prs_isabbrev(qual.c_str(), "string", 3))
+        return confirm_variable("string");
+    if (var_typecode(qual.c_str()) != 0)
+        return confirm_variable(qual);
     return err_msg(198);
 }

@@ -48,13 +48,13 @@ void named2(const char* name, long long a, long long b)
 void header(const char* name)
 {
     out_nlin(OUT_TEXT);
-    out_class = OUT_RESULT;   // the rule and the name below
+    out_class = OUT_RESULT;  // the rule and the name below
     int n = 78 - static_cast<int>(std::strlen(name));
     out_repeat('-', n < 0 ? 8 : n);
     out_text(" ");
     out_text(name);
     out_nl();
-    out_class = OUT_TEXT;   // kept on purpose: the caller's lines print in the text class
+    out_class = OUT_TEXT;  // kept on purpose: the caller's lines print in the text class
 }
 
 void basics()
@@ -173,15 +173,17 @@ int cmd_debug(int)
     out_classguard output;
     const std::string w = tok_next(tok_delims_std);
     if (w.empty()) {
-        out_markupin(OUT_TEXT, "{p}\nall basics sizes term memory map\nobstest os retvals{break}\nonly shown if specified:  class\n{p_end}\n");
+        out_markupin(
+            OUT_TEXT,
+            "{p}\nall basics sizes term memory map\nobstest os retvals{break}\nonly shown if specified:  class\n{p_end}\n");
         return 0;
     }
     struct section {
         const char* word;
         const char* title;
     };
-    static const section sections[] = {{"basics", "Basics"}, {"sizes", "Sizes"},     {"term", "Term"},
-                                       {"memory", "Memory"}, {"map", "Map"},         {"obstest", "Obstest"},
+    static const section sections[] = {{"basics", "Basics"}, {"sizes", "Sizes"},    {"term", "Term"},
+                                       {"memory", "Memory"}, {"map", "Map"},        {"obstest", "Obstest"},
                                        {"os", "OS"},         {"retvals", "Retvals"}};
     for (const section& s : sections) {
         if (w != "all" && w != s.word)

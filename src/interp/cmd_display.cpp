@@ -33,15 +33,15 @@ constexpr const char* kDefaultFormat = "%10.0g";
 constexpr std::int64_t kMaxRepeat = 2147483647;
 
 struct display_run {
-    std::string* target = nullptr;   // null: the screen
-    int markup = 0;                  // 0 plain, 1 markup with colour, 2 markup
+    std::string* target = nullptr;  // null: the screen
+    int markup = 0;                 // 0 plain, 1 markup with colour, 2 markup
     char format[NFMT_BUFLEN + 4] = "%10.0g";
     bool format_is_string = false;
     std::int64_t repeat = 1;
     std::int64_t column = 1;
     bool final_newline = true;
     bool colour_given = false;
-    std::size_t limit = 0;           // buffer target: macro-length limit
+    std::size_t limit = 0;  // buffer target: macro-length limit
 
     bool screen() const { return target == nullptr; }
     // A buffer target that can take no more text of n characters.
@@ -143,10 +143,7 @@ int directive_arg(long* value, bool has_default, long dflt)
     return 0;
 }
 
-bool is_word(const char* t, const char* word, int min)
-{
-    return prs_isabbrev(t, word, min);
-}
+bool is_word(const char* t, const char* word, int min) { return prs_isabbrev(t, word, min); }
 
 // The class or markup mode named after `as` or `in`.
 int colour_word(display_run& d, const char* w)
@@ -167,7 +164,7 @@ int colour_word(display_run& d, const char* w)
     }
     if (cls < 0)
         return err_msg(RC_SYNTAX);
-    out_class = static_cast<unsigned char>(cls);   // kept on purpose: the user's choice for what follows
+    out_class = static_cast<unsigned char>(cls);  // kept on purpose: the user's choice for what follows
     d.colour_given = true;
     if (d.markup != 0)
         d.markup = 1;
@@ -266,7 +263,11 @@ int cmd_display_to(std::string* target)
     struct quiet_restore {
         unsigned char q;
         bool active;
-        ~quiet_restore() { if (active) out_quiet = q; }
+        ~quiet_restore()
+        {
+            if (active)
+                out_quiet = q;
+        }
     } restore{saved_quiet, st.version < 220};
     if (st.version < 220)
         out_quiet = 0;
@@ -277,7 +278,7 @@ int cmd_display_to(std::string* target)
         if (!st.running_program && d.screen())
             out_applyclass();
     }
-    out_class = OUT_RESULT;   // kept on purpose: display's items start in the result class
+    out_class = OUT_RESULT;  // kept on purpose: display's items start in the result class
     if (target)
         target->clear();
 
@@ -412,10 +413,7 @@ int cmd_display_to(std::string* target)
     return brk_poll();
 }
 
-int cmd_display(int)
-{
-    return cmd_display_to(nullptr);
-}
+int cmd_display(int) { return cmd_display_to(nullptr); }
 
 int cmd_di_g(int)
 {

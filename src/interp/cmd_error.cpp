@@ -6,11 +6,7 @@
 #include "zanto/core/rc.h"
 
 constexpr prs_spec error_syntax{
-    .varlist = prs_notallowed,
-    .exp = prs_required,
-    .if_clause = prs_notallowed,
-    .in_range = prs_notallowed
-};
+    .varlist = prs_notallowed, .exp = prs_required, .if_clause = prs_notallowed, .in_range = prs_notallowed};
 
 int cmd_error(int)
 {

@@ -19,11 +19,7 @@
 #include "zanto/platform/settings.h"
 
 constexpr prs_spec read_parse_option_syntax{
-    .varlist = prs_notallowed,
-    .if_clause = prs_notallowed,
-    .in_range = prs_notallowed,
-    .options = prs_allowed
-};
+    .varlist = prs_notallowed, .if_clause = prs_notallowed, .in_range = prs_notallowed, .options = prs_allowed};
 
 prs_syn_state_t prs_syn_state;
 
@@ -31,9 +27,11 @@ namespace {
 
 bool is_positional(const char* stored)
 {
-    if (stored[0] != '_' || stored[1] < '1' || stored[1] > '9') return false;
+    if (stored[0] != '_' || stored[1] < '1' || stored[1] > '9')
+        return false;
     for (const char* p = stored + 2; *p; ++p)
-        if (*p < '0' || *p > '9') return false;
+        if (*p < '0' || *p > '9')
+            return false;
     return true;
 }
 
@@ -43,9 +41,11 @@ bool is_positional(const char* stored)
 int leading_quoted(const char* p, std::string& inner, const char** after)
 {
     p = lex_skipblanks(p);
-    if (!(p[0] == '"' || (p[0] == '`' && p[1] == '"'))) return 1;
+    if (!(p[0] == '"' || (p[0] == '`' && p[1] == '"')))
+        return 1;
     const char *is = nullptr, *ie = nullptr;
-    if (tok_quoted_span(p, &is, &ie, after) != 0) return -1;
+    if (tok_quoted_span(p, &is, &ie, after) != 0)
+        return -1;
     inner.assign(is, static_cast<std::size_t>(ie - is));
     return 0;
 }
@@ -53,7 +53,8 @@ int leading_quoted(const char* p, std::string& inner, const char** after)
 // Reads the rest of the line as options; parse() gives the characters.
 int read_parse_option(char* chars, std::size_t size)
 {
-    if (int rc = prs_standard(read_parse_option_syntax)) return rc;
+    if (int rc = prs_standard(read_parse_option_syntax))
+        return rc;
     prs_opt_words("parse", 1, chars, size, 1000);
     return prs_opt_check();
 }
@@ -66,23 +67,28 @@ void prs_drop_positional()
     char name[40];
     const char* p = nullptr;
     while ((p = mac_next(p, name)) != nullptr)
-        if (is_positional(name)) names.emplace_back(name);
-    for (const std::string& n : names) mac_drop(n.c_str());
+        if (is_positional(name))
+            names.emplace_back(name);
+    for (const std::string& n : names)
+        mac_drop(n.c_str());
 }
 
 int prs_tokenize_text(const char* parsechars)
 {
     prs_drop_positional();
-    mac_scratch_mark mark;   // gives the buffer back on every path
+    mac_scratch_mark mark;  // gives the buffer back on every path
     char* buf = mac_scratch_line();
-    if (!buf) return 9710;
+    if (!buf)
+        return 9710;
     const std::size_t macrolen = mac_macrolen();
     for (int k = 1;; ++k) {
         tok_next_grouped(buf, macrolen, parsechars, false);
-        if (buf[0] == '\0') break;
+        if (buf[0] == '\0')
+            break;
         const char* start = tok_laststart();
         const bool quoted = buf[0] == '"' && start && (start[0] == '"' || start[0] == '`');
-        if (mac_set(("_" + std::to_string(k)).c_str(), quoted ? buf + 1 : buf) != 0) return 950;
+        if (mac_set(("_" + std::to_string(k)).c_str(), quoted ? buf + 1 : buf) != 0)
+            return 950;
     }
     return 0;
 }
@@ -93,7 +99,8 @@ int cmd_tokenize(int)
     std::string text;
     const char* after = nullptr;
     const int q = leading_quoted(line.c_str(), text, &after);
-    if (q < 0) return err_msg(198);
+    if (q < 0)
+        return err_msg(198);
     std::string rest;
     if (q == 0) {
         rest = after;
@@ -104,7 +111,8 @@ int cmd_tokenize(int)
     }
     char chars[96];
     tok_begin(rest.c_str());
-    if (int rc = read_parse_option(chars, 80)) return rc;
+    if (int rc = read_parse_option(chars, 80))
+        return rc;
     const std::string parsechars = chars[0] ? chars : " ";
     tok_stateguard keep;
     tok_begin(text.c_str());
@@ -117,27 +125,31 @@ int cmd_parse(int)
     std::string text;
     const char* after = nullptr;
     const int q = leading_quoted(line.c_str(), text, &after);
-    if (q < 0) return err_msg(198);
+    if (q < 0)
+        return err_msg(198);
     std::string rest;
     if (q == 0) {
         rest = after;
     } else {
-        if (interp_state.version < 600) return err_msg(198);
+        if (interp_state.version < 600)
+            return err_msg(198);
         const char* zero = mac_find("_0");
         text = zero ? zero : "";
         rest = line;
     }
     char chars[96];
     tok_begin(rest.c_str());
-    if (int rc = read_parse_option(chars, 80)) return rc;
+    if (int rc = read_parse_option(chars, 80))
+        return rc;
     if (chars[0]) {
         tok_stateguard keep;
         tok_begin(text.c_str());
         return prs_tokenize_text(chars);
     }
-    mac_scratch_mark mark;   // gives the buffer back on every path
+    mac_scratch_mark mark;  // gives the buffer back on every path
     char* buf = mac_scratch_line();
-    if (!buf) return 9710;
+    if (!buf)
+        return 9710;
     lex_copyn(buf, text.c_str(), mac_macrolen());
     prs_specsave saved;
     prs_spec_save(saved);

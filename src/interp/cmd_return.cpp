@@ -19,15 +19,20 @@ constexpr prs_spec return_scalar_syntax{.varlist = prs_notallowed, .exp = prs_re
 namespace {
 
 // The words after a subcommand that takes none: "<word> not allowed", 101.
-int no_more_words(int code) {
+int no_more_words(int code)
+{
     const char* t = tok_next(tok_delims_std);
-    if (!*t) return 0;
-    if (code == 101) return err_notallowed(t);
+    if (!*t)
+        return 0;
+    if (code == 101)
+        return err_notallowed(t);
     return err_msg(code);
 }
 
-int need_class(int cls) {
-    if (interp_state.rclass == cls) return 0;
+int need_class(int cls)
+{
+    if (interp_state.rclass == cls)
+        return 0;
     out_classguard guard(OUT_ERROR);
     if (cls == 1) {
         out_text("non r-class program may not set r()\n");
@@ -37,74 +42,91 @@ int need_class(int cls) {
     return 153;
 }
 
-int return_scalar() {
+int return_scalar()
+{
     const std::string name = tok_next(tok_delims_std);
-    if (int rc = lex_chkname(name.c_str(), true)) return rc;
+    if (int rc = lex_chkname(name.c_str(), true))
+        return rc;
     prs_specsave saved;
     prs_spec_save(saved);
     prs_spec_reset_bytes();
     int rc = prs_standard(return_scalar_syntax);
-    if (rc == 0) rc = res_ret_scalar(name.c_str(), expr_evalnum(&prs_expcode(), prs_cmd.in_first));
+    if (rc == 0)
+        rc = res_ret_scalar(name.c_str(), expr_evalnum(&prs_expcode(), prs_cmd.in_first));
     prs_spec_restore(saved);
     return rc;
 }
 
 }  // namespace
 
-int cmd_return(int) {
+int cmd_return(int)
+{
     const std::string word = tok_next(tok_delims_std);
     const char* w = word.c_str();
     if (prs_isabbrev(w, "local", 3)) {
-        if (int rc = need_class(1)) return rc;
+        if (int rc = need_class(1))
+            return rc;
         return mac_define(4);
     }
     if (prs_isabbrev(w, "scalar", 3)) {
-        if (int rc = need_class(1)) return rc;
+        if (int rc = need_class(1))
+            return rc;
         return return_scalar();
     }
     if (prs_isabbrev(w, "matrix", 3)) {
-        if (int rc = need_class(1)) return rc;
+        if (int rc = need_class(1))
+            return rc;
         return mat_return(1);
     }
     if (prs_isabbrev(w, "dir", 3)) {
-        if (int rc = no_more_words(101)) return rc;
+        if (int rc = no_more_words(101))
+            return rc;
         return 9999;
     }
-    if (prs_isabbrev(w, "list", 2)) return res_list(RES_CLASS_R);
+    if (prs_isabbrev(w, "list", 2))
+        return res_list(RES_CLASS_R);
     if (prs_isabbrev(w, "drop", 4)) {
-        if (int rc = need_class(1)) return rc;
+        if (int rc = need_class(1))
+            return rc;
         return 9999;
     }
     if (prs_isabbrev(w, "clear", 5)) {
-        if (int rc = no_more_words(101)) return rc;
+        if (int rc = no_more_words(101))
+            return rc;
         res_ret_clear();
         return 0;
     }
     if (prs_isabbrev(w, "add", 3)) {
-        if (int rc = need_class(1)) return rc;
-        if (int rc = no_more_words(198)) return rc;
+        if (int rc = need_class(1))
+            return rc;
+        if (int rc = no_more_words(198))
+            return rc;
         return res_ret_add();
     }
     return err_msg(198);
 }
 
-int cmd_sreturn(int) {
+int cmd_sreturn(int)
+{
     const std::string word = tok_next(tok_delims_std);
     const char* w = word.c_str();
     if (prs_isabbrev(w, "local", 3)) {
-        if (int rc = need_class(2)) return rc;
+        if (int rc = need_class(2))
+            return rc;
         return mac_define(6);
     }
     if (prs_isabbrev(w, "drop", 4)) {
-        if (int rc = need_class(2)) return rc;
+        if (int rc = need_class(2))
+            return rc;
         return 9999;
     }
-    if (prs_isabbrev(w, "list", 2)) return res_list(RES_CLASS_S);
+    if (prs_isabbrev(w, "list", 2))
+        return res_list(RES_CLASS_S);
     if (prs_isabbrev(w, "clear", 5)) {
-        if (int rc = no_more_words(101)) return rc;
+        if (int rc = no_more_words(101))
+            return rc;
         res_s_clear();
         return 0;
     }
     return err_msg(198);
 }
-

@@ -36,10 +36,13 @@ std::vector<std::string> split_blanks(const std::string& s)
     std::vector<std::string> out;
     std::size_t p = 0;
     while (p < s.size()) {
-        while (p < s.size() && s[p] == ' ') ++p;
-        if (p >= s.size()) break;
+        while (p < s.size() && s[p] == ' ')
+            ++p;
+        if (p >= s.size())
+            break;
         std::size_t e = s.find(' ', p);
-        if (e == std::string::npos) e = s.size();
+        if (e == std::string::npos)
+            e = s.size();
         out.push_back(s.substr(p, e - p));
         p = e;
     }
@@ -51,7 +54,8 @@ bool take_local(const char* name, std::string& text)
 {
     const std::string stored = std::string("_") + name;
     const char* t = mac_find(stored.c_str());
-    if (!t) return false;
+    if (!t)
+        return false;
     text = t;
     mac_drop(stored.c_str());
     return true;
@@ -63,10 +67,14 @@ int syn_invalid() { return err_msg(197); }
 int weight_word(const std::string& w)
 {
     const char* s = w.c_str();
-    if (prs_isabbrev(s, "aweight", 2)) return prs_aweight;
-    if (prs_isabbrev(s, "fweight", 2)) return prs_fweight;
-    if (prs_isabbrev(s, "pweight", 2)) return prs_pweight;
-    if (prs_isabbrev(s, "iweight", 2)) return prs_iweight;
+    if (prs_isabbrev(s, "aweight", 2))
+        return prs_aweight;
+    if (prs_isabbrev(s, "fweight", 2))
+        return prs_fweight;
+    if (prs_isabbrev(s, "pweight", 2))
+        return prs_pweight;
+    if (prs_isabbrev(s, "iweight", 2))
+        return prs_iweight;
     return 0;
 }
 
@@ -88,28 +96,41 @@ struct descriptor {
 int read_descriptor(const char* local, descriptor& d)
 {
     std::string text;
-    if (!take_local(local, text)) return 0;
+    if (!take_local(local, text))
+        return 0;
     d.allowed = true;
     d.generate = !prs_syn_state.syntax_mode;
     for (const std::string& w : split_blanks(text)) {
         const char* s = w.c_str();
         int v = 0;
-        if (prs_isabbrev(s, "required", 3)) d.required = true;
-        else if (prs_isabbrev(s, "optional", 3)) d.required = false;
-        else if (is_word(w, "new")) d.existing = false;
-        else if (prs_isabbrev(s, "existing", 2)) d.existing = true;
-        else if (is_word(w, "ts")) d.ts = true;
-        else if (prs_isabbrev(s, "generate", 3)) d.generate = true;
-        else if (prs_isabbrev(s, "noprefix", 3)) d.prefix = false;
-        else if (prs_isabbrev(s, "prefix", 1)) d.prefix = true;
-        else if (prs_isabbrev(s, "none", 4)) d.none = true;
-        else if (prs_isabbrev(s, "numeric", 3)) d.numeric = true;
-        else if (prs_isabbrev(s, "string", 3)) d.string = true;
+        if (prs_isabbrev(s, "required", 3))
+            d.required = true;
+        else if (prs_isabbrev(s, "optional", 3))
+            d.required = false;
+        else if (is_word(w, "new"))
+            d.existing = false;
+        else if (prs_isabbrev(s, "existing", 2))
+            d.existing = true;
+        else if (is_word(w, "ts"))
+            d.ts = true;
+        else if (prs_isabbrev(s, "generate", 3))
+            d.generate = true;
+        else if (prs_isabbrev(s, "noprefix", 3))
+            d.prefix = false;
+        else if (prs_isabbrev(s, "prefix", 1))
+            d.prefix = true;
+        else if (prs_isabbrev(s, "none", 4))
+            d.none = true;
+        else if (prs_isabbrev(s, "numeric", 3))
+            d.numeric = true;
+        else if (prs_isabbrev(s, "string", 3))
+            d.string = true;
         else if ((w.compare(0, 4, "min(") == 0 || w.compare(0, 4, "max(") == 0) && w.back() == ')' &&
                  lex_atoi(w.substr(4, w.size() - 5).c_str(), &v) == 0) {
             (w[1] == 'i' ? d.minv : d.maxv) = v;
         } else if (int wt = weight_word(w)) {
-            if (!d.wmask) d.wdefault = wt;
+            if (!d.wmask)
+                d.wdefault = wt;
             d.wmask |= wt;
         } else {
             return syn_invalid();
@@ -120,16 +141,15 @@ int read_descriptor(const char* local, descriptor& d)
 
 // ---- option table ---------------------------------------------------------------------
 
-enum opt_type { OT_SWITCH, OT_STRING, OT_INTEGER, OT_REAL, OT_NUMLIST, OT_VARLIST, OT_PASSTHRU,
-                OT_NAMELIST, OT_STAR };
+enum opt_type { OT_SWITCH, OT_STRING, OT_INTEGER, OT_REAL, OT_NUMLIST, OT_VARLIST, OT_PASSTHRU, OT_NAMELIST, OT_STAR };
 
 struct opt_spec {
-    std::string name;      // lower case, without a leading "no" of a negatable switch
+    std::string name;  // lower case, without a leading "no" of a negatable switch
     int min = 0;
     bool negatable = false;
     bool required = false;
     opt_type type = OT_SWITCH;
-    bool single = false;   // varname / name
+    bool single = false;  // varname / name
     std::vector<std::string> mods;
     std::string deflt;
 };
@@ -142,17 +162,24 @@ int parse_optname(const std::string& written, opt_spec& o)
         o.negatable = true;
         w = w.substr(2);
     }
-    if (w.empty()) return syn_invalid();
+    if (w.empty())
+        return syn_invalid();
     std::size_t i = 0;
-    while (i < w.size() && w[i] == '_') ++i;
+    while (i < w.size() && w[i] == '_')
+        ++i;
     std::size_t caps = i;
-    while (caps < w.size() && std::isupper(static_cast<unsigned char>(w[caps]))) ++caps;
+    while (caps < w.size() && std::isupper(static_cast<unsigned char>(w[caps])))
+        ++caps;
     o.min = caps > i ? static_cast<int>(caps) : static_cast<int>(w.size());
-    for (char& c : w) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    if (interp_state.version < 600 && w.size() > 10) w.resize(10);
-    if (w.size() > 32) return syn_invalid();
+    for (char& c : w)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (interp_state.version < 600 && w.size() > 10)
+        w.resize(10);
+    if (w.size() > 32)
+        return syn_invalid();
     for (char c : w)
-        if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '_')) return syn_invalid();
+        if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '_'))
+            return syn_invalid();
     o.name = w;
     return 0;
 }
@@ -163,10 +190,13 @@ int read_options(const std::string& text, std::vector<opt_spec>& table)
 {
     std::size_t p = 0;
     while (p < text.size()) {
-        while (p < text.size() && text[p] == ' ') ++p;
-        if (p >= text.size()) break;
+        while (p < text.size() && text[p] == ' ')
+            ++p;
+        if (p >= text.size())
+            break;
         std::size_t e = p;
-        while (e < text.size() && text[e] != ' ' && text[e] != '(' && text[e] != '+') ++e;
+        while (e < text.size() && text[e] != ' ' && text[e] != '(' && text[e] != '+')
+            ++e;
         std::string written = text.substr(p, e - p);
         opt_spec o;
         if (written == "*") {
@@ -182,7 +212,8 @@ int read_options(const std::string& text, std::vector<opt_spec>& table)
         }
         if (p < text.size() && text[p] == '(') {
             const std::size_t close = text.find(')', p);
-            if (close == std::string::npos || o.type == OT_STAR) return syn_invalid();
+            if (close == std::string::npos || o.type == OT_STAR)
+                return syn_invalid();
             std::string inner = text.substr(p + 1, close - p - 1);
             p = close + 1;
             if (!inner.empty() && inner[0] == '+') {
@@ -190,18 +221,31 @@ int read_options(const std::string& text, std::vector<opt_spec>& table)
                 inner = inner.substr(1);
             }
             std::vector<std::string> words = split_blanks(inner);
-            if (words.empty()) return syn_invalid();
+            if (words.empty())
+                return syn_invalid();
             const char* t = words[0].c_str();
-            if (prs_isabbrev(t, "string", 3)) o.type = OT_STRING;
-            else if (prs_isabbrev(t, "integer", 3)) o.type = OT_INTEGER;
-            else if (prs_isabbrev(t, "real", 4) || is_word(words[0], "real")) o.type = OT_REAL;
-            else if (prs_isabbrev(t, "numlist", 7)) o.type = OT_NUMLIST;
-            else if (prs_isabbrev(t, "varlist", 7)) o.type = OT_VARLIST;
-            else if (prs_isabbrev(t, "varname", 7)) { o.type = OT_VARLIST; o.single = true; }
-            else if (prs_isabbrev(t, "passthru", 4)) o.type = OT_PASSTHRU;
-            else if (prs_isabbrev(t, "namelist", 8)) o.type = OT_NAMELIST;
-            else if (prs_isabbrev(t, "name", 4)) { o.type = OT_NAMELIST; o.single = true; }
-            else return syn_invalid();
+            if (prs_isabbrev(t, "string", 3))
+                o.type = OT_STRING;
+            else if (prs_isabbrev(t, "integer", 3))
+                o.type = OT_INTEGER;
+            else if (prs_isabbrev(t, "real", 4) || is_word(words[0], "real"))
+                o.type = OT_REAL;
+            else if (prs_isabbrev(t, "numlist", 7))
+                o.type = OT_NUMLIST;
+            else if (prs_isabbrev(t, "varlist", 7))
+                o.type = OT_VARLIST;
+            else if (prs_isabbrev(t, "varname", 7)) {
+                o.type = OT_VARLIST;
+                o.single = true;
+            } else if (prs_isabbrev(t, "passthru", 4))
+                o.type = OT_PASSTHRU;
+            else if (prs_isabbrev(t, "namelist", 8))
+                o.type = OT_NAMELIST;
+            else if (prs_isabbrev(t, "name", 4)) {
+                o.type = OT_NAMELIST;
+                o.single = true;
+            } else
+                return syn_invalid();
             if (o.negatable) {
                 // Only switches are negatable; "no..." with an argument is a plain name.
                 o.negatable = false;
@@ -211,10 +255,12 @@ int read_options(const std::string& text, std::vector<opt_spec>& table)
             words.erase(words.begin());
             if (o.type == OT_INTEGER || o.type == OT_REAL) {
                 if (words.empty()) {
-                    if (!o.required) return syn_invalid();
+                    if (!o.required)
+                        return syn_invalid();
                 } else {
                     double v = 0;
-                    if (words.size() > 1 || lex_atod(words[0].c_str(), &v, true) != 0) return syn_invalid();
+                    if (words.size() > 1 || lex_atod(words[0].c_str(), &v, true) != 0)
+                        return syn_invalid();
                     if (o.type == OT_INTEGER && v != static_cast<double>(static_cast<long long>(v)))
                         return syn_invalid();
                     o.deflt = words[0];
@@ -224,7 +270,8 @@ int read_options(const std::string& text, std::vector<opt_spec>& table)
             }
         }
         table.push_back(o);
-        if (table.size() > static_cast<std::size_t>(prs_maxopts)) return syn_invalid();
+        if (table.size() > static_cast<std::size_t>(prs_maxopts))
+            return syn_invalid();
     }
     return 0;
 }
@@ -237,7 +284,8 @@ bool option_typed(const opt_spec& o)
     tok_stateguard keep;
     for (int i = 0; i < prs_cmd.opts.count; ++i) {
         tok_begin(prs_cmd.opts.start[i]);
-        if (prs_isabbrev(tok_next(tok_delims_nominus), o.name.c_str(), o.min)) return true;
+        if (prs_isabbrev(tok_next(tok_delims_nominus), o.name.c_str(), o.min))
+            return true;
     }
     return false;
 }
@@ -269,10 +317,7 @@ std::string raw_arg()
     return buf.data();
 }
 
-int set_opt_local(const opt_spec& o, const std::string& text)
-{
-    return prs_syn_setlocal(text.c_str(), o.name.c_str());
-}
+int set_opt_local(const opt_spec& o, const std::string& text) { return prs_syn_setlocal(text.c_str(), o.name.c_str()); }
 
 int numlist_option(const opt_spec& o, const std::string& arg)
 {
@@ -281,23 +326,42 @@ int numlist_option(const opt_spec& o, const std::string& arg)
     for (const std::string& m : o.mods) {
         const char* s = m.c_str();
         int v = 0;
-        if (prs_isabbrev(s, "ascending", 3)) flags |= NUMLIST_ASCENDING;
-        else if (prs_isabbrev(s, "descending", 4)) flags |= NUMLIST_DESCENDING;
-        else if (prs_isabbrev(s, "integer", 3)) flags |= NUMLIST_INTEGER;
-        else if (prs_isabbrev(s, "missingokay", 4)) flags |= NUMLIST_MISSINGOK;
-        else if (prs_isabbrev(s, "sort", 4)) flags |= NUMLIST_SORT;
-        else if (m.compare(0, 4, "min=") == 0 && lex_atoi(s + 4, &v) == 0) mincount = v;
-        else if (m.compare(0, 4, "max=") == 0 && lex_atoi(s + 4, &v) == 0) maxcount = v;
+        if (prs_isabbrev(s, "ascending", 3))
+            flags |= NUMLIST_ASCENDING;
+        else if (prs_isabbrev(s, "descending", 4))
+            flags |= NUMLIST_DESCENDING;
+        else if (prs_isabbrev(s, "integer", 3))
+            flags |= NUMLIST_INTEGER;
+        else if (prs_isabbrev(s, "missingokay", 4))
+            flags |= NUMLIST_MISSINGOK;
+        else if (prs_isabbrev(s, "sort", 4))
+            flags |= NUMLIST_SORT;
+        else if (m.compare(0, 4, "min=") == 0 && lex_atoi(s + 4, &v) == 0)
+            mincount = v;
+        else if (m.compare(0, 4, "max=") == 0 && lex_atoi(s + 4, &v) == 0)
+            maxcount = v;
         else if (m.compare(0, 2, ">=") == 0 || m.compare(0, 2, "<=") == 0) {
             double b = 0;
-            if (lex_atod(s + 2, &b, false) != 0) return syn_invalid();
-            if (m[0] == '>') { lower = b; flags |= NUMLIST_LOWER; }
-            else { upper = b; flags |= NUMLIST_UPPER; }
+            if (lex_atod(s + 2, &b, false) != 0)
+                return syn_invalid();
+            if (m[0] == '>') {
+                lower = b;
+                flags |= NUMLIST_LOWER;
+            } else {
+                upper = b;
+                flags |= NUMLIST_UPPER;
+            }
         } else if (m[0] == '>' || m[0] == '<') {
             double b = 0;
-            if (lex_atod(s + 1, &b, false) != 0) return syn_invalid();
-            if (m[0] == '>') { lower = b; flags |= NUMLIST_LOWER_STRICT; }
-            else { upper = b; flags |= NUMLIST_UPPER_STRICT; }
+            if (lex_atod(s + 1, &b, false) != 0)
+                return syn_invalid();
+            if (m[0] == '>') {
+                lower = b;
+                flags |= NUMLIST_LOWER_STRICT;
+            } else {
+                upper = b;
+                flags |= NUMLIST_UPPER_STRICT;
+            }
         } else {
             return syn_invalid();
         }
@@ -317,12 +381,17 @@ int varlist_option(const opt_spec& o, const std::string& arg)
     bool numeric = false, string = false;
     for (const std::string& m : o.mods) {
         int v = 0;
-        if (m.compare(0, 4, "min=") == 0 && lex_atoi(m.c_str() + 4, &v) == 0) minv = v;
-        else if (m.compare(0, 4, "max=") == 0 && lex_atoi(m.c_str() + 4, &v) == 0) maxv = v;
-        else if (prs_isabbrev(m.c_str(), "numeric", 3)) numeric = true;
-        else if (prs_isabbrev(m.c_str(), "string", 3)) string = true;
-        else if (m == "ts") {}
-        else return syn_invalid();
+        if (m.compare(0, 4, "min=") == 0 && lex_atoi(m.c_str() + 4, &v) == 0)
+            minv = v;
+        else if (m.compare(0, 4, "max=") == 0 && lex_atoi(m.c_str() + 4, &v) == 0)
+            maxv = v;
+        else if (prs_isabbrev(m.c_str(), "numeric", 3))
+            numeric = true;
+        else if (prs_isabbrev(m.c_str(), "string", 3))
+            string = true;
+        else if (m == "ts") {
+        } else
+            return syn_invalid();
     }
     std::vector<int> vars(static_cast<std::size_t>(std::max(ds_maxvars(), 1)) + 1);
     int count = 0;
@@ -335,8 +404,8 @@ int varlist_option(const opt_spec& o, const std::string& arg)
         }
     }
     if (count < minv || count > maxv) {
-        err_print((o.name + "():  " + (count < minv ? "too few variables specified"
-                                                      : "too many variables specified")).c_str());
+        err_print((o.name + "():  " + (count < minv ? "too few variables specified" : "too many variables specified"))
+                      .c_str());
         return count < minv ? 102 : 103;
     }
     std::string text;
@@ -344,11 +413,13 @@ int varlist_option(const opt_spec& o, const std::string& arg)
         const int v = vars[static_cast<std::size_t>(i)];
         const bool isstr = ds_isstrtype(var_type(v));
         if ((numeric && isstr) || (string && !isstr)) {
-            err_print((o.name + "():  " + var_name(v) + ":  " + (isstr ? "string" : "numeric") +
-                         " variable not allowed").c_str());
+            err_print(
+                (o.name + "():  " + var_name(v) + ":  " + (isstr ? "string" : "numeric") + " variable not allowed")
+                    .c_str());
             return 109;
         }
-        if (!text.empty()) text += ' ';
+        if (!text.empty())
+            text += ' ';
         text += var_name(v);
     }
     return set_opt_local(o, text);
@@ -360,15 +431,20 @@ int namelist_option(const opt_spec& o, const std::string& arg)
     bool local = false;
     for (const std::string& m : o.mods) {
         int v = 0;
-        if (m.compare(0, 4, "min=") == 0 && lex_atoi(m.c_str() + 4, &v) == 0) minv = v;
-        else if (m.compare(0, 4, "max=") == 0 && lex_atoi(m.c_str() + 4, &v) == 0) maxv = v;
-        else if (m == "local") local = true;
-        else return syn_invalid();
+        if (m.compare(0, 4, "min=") == 0 && lex_atoi(m.c_str() + 4, &v) == 0)
+            minv = v;
+        else if (m.compare(0, 4, "max=") == 0 && lex_atoi(m.c_str() + 4, &v) == 0)
+            maxv = v;
+        else if (m == "local")
+            local = true;
+        else
+            return syn_invalid();
     }
     const std::vector<std::string> names = split_blanks(arg);
     for (const std::string& n : names) {
         if (local) {
-            if (int rc = lex_chklocal(nullptr, n.c_str())) return rc;
+            if (int rc = lex_chklocal(nullptr, n.c_str()))
+                return rc;
         } else if (int rc = lex_chkname(n.c_str(), true)) {
             return rc;
         }
@@ -380,7 +456,8 @@ int namelist_option(const opt_spec& o, const std::string& arg)
     }
     std::string text;
     for (const std::string& n : names) {
-        if (!text.empty()) text += ' ';
+        if (!text.empty())
+            text += ' ';
         text += n;
     }
     return set_opt_local(o, text);
@@ -395,10 +472,12 @@ std::string string_words(const std::string& arg)
     tok_begin(arg.c_str());
     for (;;) {
         tok_next_grouped(buf.data(), buf.size(), tok_delims_blank, false);
-        if (buf[0] == '\0') break;
+        if (buf[0] == '\0')
+            break;
         const char* start = tok_laststart();
         const bool quoted = buf[0] == '"' && start && (start[0] == '"' || start[0] == '`');
-        if (!out.empty()) out += ' ';
+        if (!out.empty())
+            out += ' ';
         out += quoted ? buf.data() + 1 : buf.data();
     }
     return out;
@@ -411,17 +490,19 @@ int star_options()
     prs_optlist& ol = prs_cmd.opts;
     const std::size_t namemax = interp_state.version < 600 ? 20 : 31;
     for (int i = 0; i < ol.count; ++i) {
-        if (ol.mark[i] & 1) continue;
+        if (ol.mark[i] & 1)
+            continue;
         const char* p = lex_skipblanks(ol.start[i]);
         const char* e = p;
-        while (*e && !std::strchr(" (,", *e)) ++e;
+        while (*e && !std::strchr(" (,", *e))
+            ++e;
         std::string item(p, static_cast<std::size_t>(std::min<std::ptrdiff_t>(e - p, namemax)));
         const char* q = lex_skipblanks(e);
         if (*q == '(') {
             int depth = 0;
             const char* r = q;
             while (*r) {
-                if (*r == '"' ) {
+                if (*r == '"') {
                     const char* z = std::strchr(r + 1, '"');
                     r = z ? z + 1 : r + std::strlen(r);
                     continue;
@@ -429,20 +510,28 @@ int star_options()
                 if (r[0] == '`' && r[1] == '"') {
                     int dep = 0;
                     r = tok_skip_cquote(r, &dep);
-                    if (!r) break;
+                    if (!r)
+                        break;
                     continue;
                 }
-                if (*r == '(') ++depth;
-                else if (*r == ')' && --depth == 0) { ++r; break; }
+                if (*r == '(')
+                    ++depth;
+                else if (*r == ')' && --depth == 0) {
+                    ++r;
+                    break;
+                }
                 ++r;
             }
-            if (!r) r = q + std::strlen(q);
+            if (!r)
+                r = q + std::strlen(q);
             item.append(q, static_cast<std::size_t>(r - q));
         }
         ol.mark[i] |= 1;
-        if (!text.empty()) text += ' ';
+        if (!text.empty())
+            text += ' ';
         text += item;
-        if (text.size() >= mac_macrolen()) return err_msg(1003);
+        if (text.size() >= mac_macrolen())
+            return err_msg(1003);
     }
     return prs_syn_setlocal(text.c_str(), "options");
 }
@@ -462,12 +551,14 @@ int options_values(const std::vector<opt_spec>& table)
             const int v = prs_opt_onoff(o.name.c_str(), o.min, o.negatable ? 1 : 0);
             if (o.negatable) {
                 if (v == 0) {
-                    if (int rc = set_opt_local(o, "no" + o.name)) return rc;
+                    if (int rc = set_opt_local(o, "no" + o.name))
+                        return rc;
                 } else if (o.required && !option_typed(o)) {
                     return opt_required_msg(o, false);
                 }
             } else if (v == 1) {
-                if (int rc = set_opt_local(o, o.name)) return rc;
+                if (int rc = set_opt_local(o, o.name))
+                    return rc;
             } else if (o.required) {
                 return opt_required_msg(o, false);
             }
@@ -481,8 +572,8 @@ int options_values(const std::vector<opt_spec>& table)
             if (prs_opt_find(true, o.min, o.name.c_str())) {
                 const std::string arg = args_trim(raw_arg());
                 ok = lex_atod(arg.c_str(), &v, true) == 0 &&
-                     (o.type == OT_REAL || (v == static_cast<double>(static_cast<long long>(v)) &&
-                                            std::abs(v) <= 2147483647.0));
+                     (o.type == OT_REAL ||
+                      (v == static_cast<double>(static_cast<long long>(v)) && std::abs(v) <= 2147483647.0));
                 if (!ok) {
                     if (o.required) {
                         err_print(("option " + o.name + "() invalid").c_str());
@@ -508,12 +599,14 @@ int options_values(const std::vector<opt_spec>& table)
                 nfmt_formatton("%9.0g", v, buf, sizeof buf);
                 text = args_trim(buf);
             }
-            if (int rc = set_opt_local(o, text)) return rc;
+            if (int rc = set_opt_local(o, text))
+                return rc;
             break;
         }
         default: {
             if (!prs_opt_find(true, o.min, o.name.c_str())) {
-                if (o.required) return opt_required_msg(o, true);
+                if (o.required)
+                    return opt_required_msg(o, true);
                 break;
             }
             const std::string arg = raw_arg();
@@ -530,17 +623,20 @@ int options_values(const std::vector<opt_spec>& table)
             case OT_PASSTHRU: {
                 const char* p = lex_skipblanks(prs_cmd.opts.start[prs_cmd.opts.last_found - 1]);
                 const char* e = p;
-                while (*e && !std::strchr(" (", *e)) ++e;
+                while (*e && !std::strchr(" (", *e))
+                    ++e;
                 rc = set_opt_local(o, std::string(p, static_cast<std::size_t>(e - p)) + "(" + arg + ")");
                 break;
             }
             default: break;
             }
-            if (rc) return rc;
+            if (rc)
+                return rc;
         }
         }
     }
-    if (star) return star_options();
+    if (star)
+        return star_options();
     return 0;
 }
 
@@ -568,7 +664,8 @@ int read_anything()
             break;
         }
         if (t[0] == '"') {
-            if (tok_quoted_span(start, nullptr, nullptr, nullptr) != 0) return anything_error("quotes do not match");
+            if (tok_quoted_span(start, nullptr, nullptr, nullptr) != 0)
+                return anything_error("quotes do not match");
             continue;
         }
         if (stack.empty()) {
@@ -577,7 +674,8 @@ int read_anything()
             if (!stop && is_tok(t, "[")) {
                 tok_posguard look;
                 const std::string w = tok_next(tok_delims_std);
-                if (weight_word(w) && is_tok(tok_next(tok_delims_std), "=")) stop = true;
+                if (weight_word(w) && is_tok(tok_next(tok_delims_std), "="))
+                    stop = true;
             }
             if (stop) {
                 end = start;
@@ -586,19 +684,25 @@ int read_anything()
             }
         }
         if (is_tok(t, "(") || is_tok(t, "[")) {
-            if (stack.size() >= 49) return anything_error("too many nested parentheses or brackets");
+            if (stack.size() >= 49)
+                return anything_error("too many nested parentheses or brackets");
             stack.push_back(t[0]);
         } else if (is_tok(t, ")") || is_tok(t, "]")) {
-            if (stack.empty()) return anything_error("unmatched close parenthesis or bracket");
-            if (stack.back() == '(' && t[0] == ']') return anything_error("( closed by ]");
-            if (stack.back() == '[' && t[0] == ')') return anything_error("[ closed by )");
+            if (stack.empty())
+                return anything_error("unmatched close parenthesis or bracket");
+            if (stack.back() == '(' && t[0] == ']')
+                return anything_error("( closed by ]");
+            if (stack.back() == '[' && t[0] == ')')
+                return anything_error("[ closed by )");
             stack.pop_back();
         }
     }
-    if (!stack.empty()) return anything_error("unmatched open parenthesis or bracket");
+    if (!stack.empty())
+        return anything_error("unmatched open parenthesis or bracket");
     std::string text = args_trim(std::string(begin, static_cast<std::size_t>(end - begin)));
     if (text.empty()) {
-        if (st.first_required) return err_required(st.first_id);
+        if (st.first_required)
+            return err_required(st.first_id);
         return 0;
     }
     return prs_syn_setlocal(text.c_str(), st.first_local_name);
@@ -619,16 +723,19 @@ int read_namelist()
             break;
         }
         if (st.first_local) {
-            if (int rc = lex_chklocal(nullptr, t)) return rc;
+            if (int rc = lex_chklocal(nullptr, t))
+                return rc;
         } else if (int rc = lex_chkname(t, true)) {
             return rc;
         }
-        if (!first) first = tok_laststart();
+        if (!first)
+            first = tok_laststart();
         last_end = tok_laststart() + std::strlen(t);
         ++count;
     }
     if (count == 0) {
-        if (st.first_required) return err_required(st.first_id);
+        if (st.first_required)
+            return err_required(st.first_id);
         return 0;
     }
     const int maxv = st.first_kind == 2 ? 1 : (st.first_max > 0 ? st.first_max : ds_maxvars());
@@ -647,7 +754,8 @@ int prs_syn_setlocal(const char* text, const char* name)
 {
     std::string n = name;
     n.resize(std::min<std::size_t>(n.size(), interp_state.version < 700 ? 7 : 31));
-    if (mac_set(("_" + n).c_str(), text) != 0) return 950;
+    if (mac_set(("_" + n).c_str(), text) != 0)
+        return 950;
     return 0;
 }
 
@@ -656,30 +764,40 @@ int prs_syn_engine(char* buf)
     tok_begin(buf);
     if (prs_syn_state.syntax_mode && prs_syn_state.first_kind) {
         const int rc = prs_syn_state.first_kind == 1 ? read_anything() : read_namelist();
-        if (rc) return rc;
+        if (rc)
+            return rc;
     }
     tok_pos start;
     tok_getpos(start);
 
     descriptor dv, du, dif, din, dexp, dw;
-    if (int rc = read_descriptor("varlist", dv)) return rc;
-    if (int rc = read_descriptor("using", du)) return rc;
-    if (int rc = read_descriptor("if", dif)) return rc;
-    if (int rc = read_descriptor("in", din)) return rc;
-    if (int rc = read_descriptor("exp", dexp)) return rc;
-    if (int rc = read_descriptor("weight", dw)) return rc;
+    if (int rc = read_descriptor("varlist", dv))
+        return rc;
+    if (int rc = read_descriptor("using", du))
+        return rc;
+    if (int rc = read_descriptor("if", dif))
+        return rc;
+    if (int rc = read_descriptor("in", din))
+        return rc;
+    if (int rc = read_descriptor("exp", dexp))
+        return rc;
+    if (int rc = read_descriptor("weight", dw))
+        return rc;
     const char* si = mac_find("__sortindex");
     const char* bi = mac_find("__byindex");
     const int sortindex = si ? var_find(si) : 0;
     const int byindex = bi ? var_find(bi) : 0;
-    if ((dexp.allowed && dw.allowed) || dw.required) return err_msg(198);
+    if ((dexp.allowed && dw.allowed) || dw.required)
+        return err_msg(198);
 
     std::string optext;
     std::vector<opt_spec> table;
     if (take_local("options", optext)) {
-        if (int rc = read_options(optext, table)) return rc;
+        if (int rc = read_options(optext, table))
+            return rc;
     }
-    if (dv.allowed && dv.ts) res_s_clear();
+    if (dv.allowed && dv.ts)
+        res_s_clear();
 
     // The declared clauses: not allowed, optional or required.
     auto clause = [](bool allowed, bool required) {
@@ -699,7 +817,8 @@ int prs_syn_engine(char* buf)
                         .options = table.empty() ? prs_notallowed : prs_allowed};
     tok_setpos(start);
     const int nvar_before = ds_nvar();
-    if (int rc = prs_standard(spec)) return rc;
+    if (int rc = prs_standard(spec))
+        return rc;
 
     // The variables, leaving out the auxiliary ones.
     std::vector<int> elems;
@@ -708,7 +827,8 @@ int prs_syn_engine(char* buf)
         if (use && (prs_cmd.vl_given || dv.existing)) {
             for (int i = 0; i < prs_cmd.vl_count; ++i) {
                 const int v = prs_vl_var(i);
-                if (v > 0 && (v == sortindex || v == byindex)) continue;
+                if (v > 0 && (v == sortindex || v == byindex))
+                    continue;
                 elems.push_back(i);
             }
         }
@@ -716,10 +836,13 @@ int prs_syn_engine(char* buf)
     const int count = static_cast<int>(elems.size());
     const int maxv = dv.maxv >= 0 ? dv.maxv : ds_maxvars();
     if (dv.allowed) {
-        if (count < dv.minv) return err_msg(102);
-        if (count > maxv) return err_msg(103);
+        if (count < dv.minv)
+            return err_msg(102);
+        if (count > maxv)
+            return err_msg(103);
     }
-    if (dif.required && !prs_cmd.if_given) return err_required("if exp");
+    if (dif.required && !prs_cmd.if_given)
+        return err_required("if exp");
 
     bool any_ops = false;
     if (dv.allowed) {
@@ -731,83 +854,105 @@ int prs_syn_engine(char* buf)
                 const bool isstr = ds_isstrtype(var_type(v));
                 if ((dv.numeric && isstr) || (dv.string && !isstr)) {
                     err_print((std::string("varlist:  ") + var_name(v) + ":  " + (isstr ? "string" : "numeric") +
-                                 " variable not allowed").c_str());
+                               " variable not allowed")
+                                  .c_str());
                     return 109;
                 }
             }
-            if (prs_vl_pair(i).op) any_ops = true;
-            if (!text.empty()) text += ' ';
+            if (prs_vl_pair(i).op)
+                any_ops = true;
+            if (!text.empty())
+                text += ' ';
             text += prs_vl_name(i);
         }
-        if (text.size() + 5 >= mac_macrolen()) return err_msg(103);
+        if (text.size() + 5 >= mac_macrolen())
+            return err_msg(103);
         if (count) {
-            if (int rc = prs_syn_setlocal(text.c_str(), "varlist")) return rc;
+            if (int rc = prs_syn_setlocal(text.c_str(), "varlist"))
+                return rc;
         }
         if (prs_syn_state.syntax_mode && !dv.existing) {
             mac_drop("_typlist");
             std::string types;
             for (int i : elems) {
                 const int v = prs_vl_var(i);
-                if (v <= 0) continue;
-                if (!types.empty()) types += ' ';
+                if (v <= 0)
+                    continue;
+                if (!types.empty())
+                    types += ' ';
                 types += var_typename(var_type(v));
             }
             if (!types.empty()) {
-                if (int rc = prs_syn_setlocal(types.c_str(), "typlist")) return rc;
+                if (int rc = prs_syn_setlocal(types.c_str(), "typlist"))
+                    return rc;
             }
         }
     }
-    if (any_ops) res_s_macro("tsops", "true");
+    if (any_ops)
+        res_s_macro("tsops", "true");
 
     if (din.allowed) {
         mac_drop("_in");
         if (prs_cmd.in_given) {
             const std::string t = std::string(din.prefix ? "in " : "") + std::to_string(prs_cmd.in_first) + "/" +
                                   std::to_string(prs_cmd.in_last);
-            if (int rc = prs_syn_setlocal(t.c_str(), "in")) return rc;
+            if (int rc = prs_syn_setlocal(t.c_str(), "in"))
+                return rc;
         }
     }
     if (du.allowed) {
         mac_drop("_using");
         if (prs_cmd.using_name[0]) {
             std::string t;
-            if (!du.prefix) t = prs_cmd.using_name;
-            else if (interp_state.version >= 600) t = std::string("using `\"") + prs_cmd.using_name + "\"'";
-            else t = std::string("using ") + prs_cmd.using_name;
-            if (int rc = prs_syn_setlocal(t.c_str(), "using")) return rc;
+            if (!du.prefix)
+                t = prs_cmd.using_name;
+            else if (interp_state.version >= 600)
+                t = std::string("using `\"") + prs_cmd.using_name + "\"'";
+            else
+                t = std::string("using ") + prs_cmd.using_name;
+            if (int rc = prs_syn_setlocal(t.c_str(), "using"))
+                return rc;
         }
     }
     if (dif.allowed) {
         mac_drop("_if");
         if (prs_cmd.if_given) {
             const expr_code& c = prs_ifcode();
-            std::string cond = c.srcbeg && c.srcend ? std::string(c.srcbeg, static_cast<std::size_t>(c.srcend - c.srcbeg)) : "";
+            std::string cond =
+                c.srcbeg && c.srcend ? std::string(c.srcbeg, static_cast<std::size_t>(c.srcend - c.srcbeg)) : "";
             cond = args_trim(cond);
             const std::string t = (dif.prefix ? "if " : "") + cond;
-            if (int rc = prs_syn_setlocal(t.c_str(), "if")) return rc;
+            if (int rc = prs_syn_setlocal(t.c_str(), "if"))
+                return rc;
         }
     }
     if (dexp.allowed || dw.allowed) {
         mac_drop("_exp");
-        if (dw.allowed) mac_drop("_weight");
+        if (dw.allowed)
+            mac_drop("_weight");
         if (prs_cmd.exp_given) {
             const expr_code& c = prs_expcode();
-            std::string e = c.srcbeg && c.srcend ? std::string(c.srcbeg, static_cast<std::size_t>(c.srcend - c.srcbeg)) : "";
+            std::string e =
+                c.srcbeg && c.srcend ? std::string(c.srcbeg, static_cast<std::size_t>(c.srcend - c.srcbeg)) : "";
             e = args_trim(e);
             const bool prefix = dw.allowed ? dw.prefix : dexp.prefix;
             const std::string t = (prefix ? "= " : "") + e;
-            if (int rc = prs_syn_setlocal(t.c_str(), "exp")) return rc;
+            if (int rc = prs_syn_setlocal(t.c_str(), "exp"))
+                return rc;
             if (dw.allowed) {
                 if (prs_cmd.wgt_typeeff == 0) {
                     prs_cmd.wgt_type = static_cast<unsigned char>(dw.wdefault);
                     prs_cmd.wgt_typeeff = static_cast<unsigned char>(dw.wdefault);
                 }
-                if (int rc = prs_syn_setlocal(prs_wgt_keyword(prs_cmd.wgt_typeeff), "weight")) return rc;
+                if (int rc = prs_syn_setlocal(prs_wgt_keyword(prs_cmd.wgt_typeeff), "weight"))
+                    return rc;
             }
         }
     }
-    if (int rc = options_values(table)) return rc;
-    if (int rc = prs_opt_check()) return rc;
+    if (int rc = options_values(table))
+        return rc;
+    if (int rc = prs_opt_check())
+        return rc;
 
     if (dv.allowed && !dv.existing) {
         if (dv.generate) {
@@ -815,15 +960,18 @@ int prs_syn_engine(char* buf)
             for (int v = nvar_before + 1; v <= ds_nvar(); ++v) {
                 const bool isstr = ds_isstrtype(var_type(v));
                 for (int i = 1; i <= nobs; ++i) {
-                    if (isstr) ds_putstrz(v, i, "");
-                    else ds_putnum(v, i, DS_MISSING);
+                    if (isstr)
+                        ds_putstrz(v, i, "");
+                    else
+                        ds_putnum(v, i, DS_MISSING);
                 }
             }
             prs_cmd.exp_varlimit = ds_nvar();
             ds_obsarea.nvar_committed = ds_obsarea.nvar;
         } else if (ds_nvar() > nvar_before) {
             std::vector<int> added;
-            for (int v = nvar_before + 1; v <= ds_nvar(); ++v) added.push_back(v);
+            for (int v = nvar_before + 1; v <= ds_nvar(); ++v)
+                added.push_back(v);
             (void)var_dropset(added.data(), static_cast<int>(added.size()));
         }
     }
@@ -850,14 +998,16 @@ struct compiler {
         }
         const char* start = tok_rest();
         const char* close = std::strchr(start, ')');
-        if (!close) return false;
+        if (!close)
+            return false;
         std::string inner(start, static_cast<std::size_t>(close - start));
         // "name = value" becomes "name=value".
         std::string norm;
         for (std::size_t i = 0; i < inner.size(); ++i) {
             if (inner[i] == ' ') {
                 const std::size_t j = inner.find_first_not_of(' ', i);
-                if ((j != std::string::npos && inner[j] == '=') || (!norm.empty() && norm.back() == '=')) continue;
+                if ((j != std::string::npos && inner[j] == '=') || (!norm.empty() && norm.back() == '='))
+                    continue;
             }
             norm += inner[i];
         }
@@ -873,9 +1023,11 @@ struct compiler {
         const bool isvl = w == "varlist" || w == "varname" || w == "newvarlist" || w == "newvarname";
         const bool isany = w == "anything" || w == "name" || w == "namelist";
         if (isvl || isany) {
-            if (!first || have[0]) return syn_invalid();
+            if (!first || have[0])
+                return syn_invalid();
             have[0] = true;
-            if (!read_mods(mods)) return syn_invalid();
+            if (!read_mods(mods))
+                return syn_invalid();
         }
         if (isvl) {
             varlist = reqword;
@@ -885,20 +1037,32 @@ struct compiler {
             for (const std::string& m : mods) {
                 const char* s = m.c_str();
                 int v = 0;
-                if (m == "default=none" || m == "default=empty") varlist += " none";
-                else if (m == "default=all") {}
-                else if (m.compare(0, 4, "min=") == 0 && lex_atoi(s + 4, &v) == 0 && v >= 0) minv = v;
-                else if (m.compare(0, 4, "max=") == 0 && lex_atoi(s + 4, &v) == 0 && v >= 0) maxv = v;
-                else if (prs_isabbrev(s, "numeric", 3)) varlist += " numeric";
-                else if (prs_isabbrev(s, "string", 3)) varlist += " string";
-                else if (m == "ts") varlist += " ts";
-                else if (prs_isabbrev(s, "generate", 3)) varlist += " generate";
-                else return syn_invalid();
+                if (m == "default=none" || m == "default=empty")
+                    varlist += " none";
+                else if (m == "default=all") {
+                } else if (m.compare(0, 4, "min=") == 0 && lex_atoi(s + 4, &v) == 0 && v >= 0)
+                    minv = v;
+                else if (m.compare(0, 4, "max=") == 0 && lex_atoi(s + 4, &v) == 0 && v >= 0)
+                    maxv = v;
+                else if (prs_isabbrev(s, "numeric", 3))
+                    varlist += " numeric";
+                else if (prs_isabbrev(s, "string", 3))
+                    varlist += " string";
+                else if (m == "ts")
+                    varlist += " ts";
+                else if (prs_isabbrev(s, "generate", 3))
+                    varlist += " generate";
+                else
+                    return syn_invalid();
             }
-            if (single) maxv = 1;
-            if (maxv >= 0 && minv > maxv) return syn_invalid();
-            if (minv) varlist += " min(" + std::to_string(minv) + ")";
-            if (maxv >= 0) varlist += " max(" + std::to_string(maxv) + ")";
+            if (single)
+                maxv = 1;
+            if (maxv >= 0 && minv > maxv)
+                return syn_invalid();
+            if (minv)
+                varlist += " min(" + std::to_string(minv) + ")";
+            if (maxv >= 0)
+                varlist += " max(" + std::to_string(maxv) + ")";
             return 0;
         }
         if (isany) {
@@ -909,37 +1073,53 @@ struct compiler {
             std::string id = w == "anything" ? "something" : w;
             for (const std::string& m : mods) {
                 int v = 0;
-                if (m.compare(0, 5, "name=") == 0) lname = m.substr(5);
+                if (m.compare(0, 5, "name=") == 0)
+                    lname = m.substr(5);
                 else if (m.compare(0, 3, "id=") == 0) {
                     id = m.substr(3);
-                    if (id.size() >= 2 && id.front() == '"' && id.back() == '"') id = id.substr(1, id.size() - 2);
-                    if (id.size() >= 33) return syn_invalid();
-                } else if (m == "equalok" && st.first_kind == 1) st.first_equalok = true;
-                else if (m == "local" && st.first_kind != 1) st.first_local = true;
-                else if (m.compare(0, 4, "min=") == 0 && lex_atoi(m.c_str() + 4, &v) == 0 && v >= 1) st.first_min = v;
-                else if (m.compare(0, 4, "max=") == 0 && lex_atoi(m.c_str() + 4, &v) == 0 && v >= 1) st.first_max = v;
-                else return syn_invalid();
+                    if (id.size() >= 2 && id.front() == '"' && id.back() == '"')
+                        id = id.substr(1, id.size() - 2);
+                    if (id.size() >= 33)
+                        return syn_invalid();
+                } else if (m == "equalok" && st.first_kind == 1)
+                    st.first_equalok = true;
+                else if (m == "local" && st.first_kind != 1)
+                    st.first_local = true;
+                else if (m.compare(0, 4, "min=") == 0 && lex_atoi(m.c_str() + 4, &v) == 0 && v >= 1)
+                    st.first_min = v;
+                else if (m.compare(0, 4, "max=") == 0 && lex_atoi(m.c_str() + 4, &v) == 0 && v >= 1)
+                    st.first_max = v;
+                else
+                    return syn_invalid();
             }
-            if (lex_chklocal(nullptr, lname.c_str())) return 197;
+            if (lex_chklocal(nullptr, lname.c_str()))
+                return 197;
             lex_copyn(st.first_local_name, lname.c_str(), sizeof st.first_local_name);
             lex_copyn(st.first_id, id.c_str(), sizeof st.first_id);
             return 0;
         }
         auto clause = [&](int slot, std::string& dst) {
-            if (have[slot]) return syn_invalid();
+            if (have[slot])
+                return syn_invalid();
             have[slot] = true;
             dst = reqword;
             tok_pos p;
             tok_getpos(p);
-            if (is_tok(tok_next(tok_delims_std), "/")) dst += " noprefix";
-            else tok_setpos(p);
+            if (is_tok(tok_next(tok_delims_std), "/"))
+                dst += " noprefix";
+            else
+                tok_setpos(p);
             return 0;
         };
-        if (w == "if") return clause(1, ifs);
-        if (w == "in") return clause(2, ins);
-        if (w == "using") return clause(3, usings);
+        if (w == "if")
+            return clause(1, ifs);
+        if (w == "in")
+            return clause(2, ins);
+        if (w == "using")
+            return clause(3, usings);
         if (w == "=") {
-            if (have[4]) return syn_invalid();
+            if (have[4])
+                return syn_invalid();
             have[4] = true;
             exps = reqword;
             std::string t = tok_next(tok_delims_std);
@@ -947,7 +1127,8 @@ struct compiler {
                 exps += " noprefix";
                 t = tok_next(tok_delims_std);
             }
-            if (t != "exp") return syn_invalid();
+            if (t != "exp")
+                return syn_invalid();
             return 0;
         }
         return syn_invalid();
@@ -956,13 +1137,15 @@ struct compiler {
     // Weights inside square brackets: the first word has been read.
     int weight_clause(std::string w)
     {
-        if (have[5] || have[4]) return syn_invalid();
+        if (have[5] || have[4])
+            return syn_invalid();
         have[5] = true;
         weights = "opt";
         int mask = 0;
         for (;;) {
             const int wt = weight_word(w);
-            if (!wt || (mask & wt)) return syn_invalid();
+            if (!wt || (mask & wt))
+                return syn_invalid();
             mask |= wt;
             weights += wt == prs_aweight ? " aw" : wt == prs_fweight ? " fw" : wt == prs_pweight ? " pw" : " iw";
             w = tok_next(tok_delims_std);
@@ -970,8 +1153,10 @@ struct compiler {
                 weights += " noprefix";
                 w = tok_next(tok_delims_std);
             }
-            if (w == "]") return 0;
-            if (w.empty()) return syn_invalid();
+            if (w == "]")
+                return 0;
+            if (w.empty())
+                return syn_invalid();
         }
     }
 
@@ -984,13 +1169,17 @@ struct compiler {
         std::string out;
         std::string cur;
         auto flush = [&](bool required) {
-            if (cur.empty()) return;
+            if (cur.empty())
+                return;
             if (required) {
                 const std::size_t paren = cur.find('(');
-                if (paren == std::string::npos) cur += "+";
-                else cur.insert(paren + 1, "+");
+                if (paren == std::string::npos)
+                    cur += "+";
+                else
+                    cur.insert(paren + 1, "+");
             }
-            if (!out.empty()) out += ' ';
+            if (!out.empty())
+                out += ' ';
             out += cur;
             cur.clear();
         };
@@ -1005,11 +1194,13 @@ struct compiler {
                 ++p;
             } else if (c == ']') {
                 flush(depth == 0);
-                if (--depth < 0) return syn_invalid();
+                if (--depth < 0)
+                    return syn_invalid();
                 ++p;
             } else if (c == '(') {
                 const char* close = std::strchr(p, ')');
-                if (!close) return syn_invalid();
+                if (!close)
+                    return syn_invalid();
                 cur.append(p, static_cast<std::size_t>(close - p + 1));
                 p = close + 1;
             } else {
@@ -1018,8 +1209,10 @@ struct compiler {
             }
         }
         flush(depth == 0);
-        if (depth != 0) return syn_invalid();
-        if (out.size() > 5400) return syn_invalid();
+        if (depth != 0)
+            return syn_invalid();
+        if (out.size() > 5400)
+            return syn_invalid();
         options = out;
         tok_begin("");
         return 0;
@@ -1031,19 +1224,26 @@ struct compiler {
         bool first = true;
         for (;;) {
             std::string t = tok_next(tok_delims_std);
-            if (t.empty()) return 0;
-            if (t == ",") return options_part(false);
+            if (t.empty())
+                return 0;
+            if (t == ",")
+                return options_part(false);
             if (t == "[") {
                 t = tok_next(tok_delims_std);
-                if (t == ",") return options_part(true);
+                if (t == ",")
+                    return options_part(true);
                 if (weight_word(t) && t != "in" && t != "if") {
-                    if (int rc = weight_clause(t)) return rc;
+                    if (int rc = weight_clause(t))
+                        return rc;
                 } else {
-                    if (int rc = element(t, true, first)) return rc;
-                    if (!is_tok(tok_next(tok_delims_std), "]")) return syn_invalid();
+                    if (int rc = element(t, true, first))
+                        return rc;
+                    if (!is_tok(tok_next(tok_delims_std), "]"))
+                        return syn_invalid();
                 }
             } else {
-                if (int rc = element(t, false, first)) return rc;
+                if (int rc = element(t, false, first))
+                    return rc;
             }
             first = false;
         }
@@ -1063,13 +1263,15 @@ int prs_syn_compile(const char* description)
         tok_stateguard keep;
         rc = c.run(description);
     }
-    if (rc) return 197;
+    if (rc)
+        return 197;
     const std::pair<const char*, const std::string*> locals[] = {
-        {"varlist", &c.varlist}, {"if", &c.ifs}, {"in", &c.ins}, {"using", &c.usings},
-        {"exp", &c.exps}, {"weight", &c.weights}, {"options", &c.options}};
+        {"varlist", &c.varlist}, {"if", &c.ifs},         {"in", &c.ins},         {"using", &c.usings},
+        {"exp", &c.exps},        {"weight", &c.weights}, {"options", &c.options}};
     for (const auto& [name, text] : locals) {
         mac_drop((std::string("_") + name).c_str());
-        if (!text->empty() && mac_set((std::string("_") + name).c_str(), text->c_str()) != 0) return 950;
+        if (!text->empty() && mac_set((std::string("_") + name).c_str(), text->c_str()) != 0)
+            return 950;
     }
     return 0;
 }
@@ -1077,16 +1279,23 @@ int prs_syn_compile(const char* description)
 int cmd_syntax(int)
 {
     const std::string description = tok_rest();
-    if (int rc = prs_syn_compile(description.c_str())) return rc;
-    if (interp_state.version < 600) return err_msg(198);
+    if (int rc = prs_syn_compile(description.c_str()))
+        return rc;
+    if (interp_state.version < 600)
+        return err_msg(198);
     struct mode_guard {
         bool saved = prs_syn_state.syntax_mode;
         mode_guard() { prs_syn_state.syntax_mode = true; }
-        ~mode_guard() { prs_syn_state.syntax_mode = saved; prs_syn_state.first_kind = 0; }
+        ~mode_guard()
+        {
+            prs_syn_state.syntax_mode = saved;
+            prs_syn_state.first_kind = 0;
+        }
     } mode;
-    mac_scratch_mark mark;   // gives the buffer back on every path
+    mac_scratch_mark mark;  // gives the buffer back on every path
     char* buf = mac_scratch_line();
-    if (!buf) return 9710;
+    if (!buf)
+        return 9710;
     mac_get("_0", buf);
     tok_stateguard keep;
     return prs_syn_engine(buf);

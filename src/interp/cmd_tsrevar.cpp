@@ -21,17 +21,22 @@ constexpr prs_spec tsrevar_syntax{.tsops = prs_allowed, .options = prs_allowed};
 int cmd_tsrevar(int)
 {
     prs_cmdline& c = prs_cmd;
-    if (int rc = prs_standard(tsrevar_syntax)) return rc;
+    if (int rc = prs_standard(tsrevar_syntax))
+        return rc;
     const int list = prs_opt_onoff("list", 1, 0);
     const int subst = prs_opt_onoff("substitute", 3, 0);
-    if (list && subst) return err_msg(198);
-    if (int rc = prs_opt_check()) return rc;
+    if (list && subst)
+        return err_msg(198);
+    if (int rc = prs_opt_check())
+        return rc;
     res_r_clear();
-    if (!c.vl_given || c.vl_count == 0) return 0;
+    if (!c.vl_given || c.vl_count == 0)
+        return 0;
     const std::size_t maxlen = ds_vartab.macrolen > 0 ? static_cast<std::size_t>(ds_vartab.macrolen) : 67784;
     std::string result;
     auto add_name = [&](const char* nm) {
-        if (!result.empty()) result += ' ';
+        if (!result.empty())
+            result += ' ';
         result += nm;
     };
 
@@ -39,10 +44,12 @@ int cmd_tsrevar(int)
         std::vector<char> marked(static_cast<std::size_t>(ds_nvar()) + 1, 0);
         for (int i = 0; i < c.vl_count; ++i) {
             int v = prs_vl_basevar(i);
-            if (v >= 1 && v <= ds_nvar()) marked[static_cast<std::size_t>(v)] = 1;
+            if (v >= 1 && v <= ds_nvar())
+                marked[static_cast<std::size_t>(v)] = 1;
         }
         for (int v = 1; v <= ds_nvar(); ++v)
-            if (marked[static_cast<std::size_t>(v)]) add_name(var_name(v));
+            if (marked[static_cast<std::size_t>(v)])
+                add_name(var_name(v));
     } else {
         for (int i = 0; i < c.vl_count; ++i) {
             const prs_tsop* rec = prs_vl_tsop(i);
@@ -58,35 +65,43 @@ int cmd_tsrevar(int)
                 for (int v = 1; v <= ds_nvar() && !found; ++v) {
                     buf[0] = '\0';
                     ds_chargetn(var_name(v), "tsrevar", buf, sizeof buf);
-                    if (display == buf) found = v;
+                    if (display == buf)
+                        found = v;
                 }
                 if (!found) {
                     char name[40];
                     tmp_newvarname(name);
                     int type = var_type(base);
                     if (op.diff > 0 || op.nseas > 0) {
-                        if (type == DS_BYTE || type == DS_INT) type = DS_FLOAT;
-                        else if (type == DS_LONG) type = DS_DOUBLE;
+                        if (type == DS_BYTE || type == DS_INT)
+                            type = DS_FLOAT;
+                        else if (type == DS_LONG)
+                            type = DS_DOUBLE;
                     }
-                    if (int rc = var_add(name, type)) return rc;
+                    if (int rc = var_add(name, type))
+                        return rc;
                     found = ds_nvar();
                     std::memcpy(ds_vartab.fmt[found - 1], ds_vartab.fmt[base - 1], sizeof ds_vartab.fmt[0]);
                     for (int t = 1; t <= ds_nobs(); ++t) {
                         bool inside = t >= c.in_first && t <= c.in_last;
                         ds_putnum(found, t, inside ? prs_ts_value(op, base, t) : DS_MISSING);
                     }
-                    if (int rc = ds_charset(var_name(found), "tsrevar", display.c_str())) return rc;
+                    if (int rc = ds_charset(var_name(found), "tsrevar", display.c_str()))
+                        return rc;
                     // A temporary variable of the level, not a scratch one of
                     // this command: it stays until the level that made it ends.
                     ds_obsarea.nvar_committed = ds_obsarea.nvar;
                 }
                 add_name(var_name(found));
             }
-            if (int rc = brk_poll()) return rc;
+            if (int rc = brk_poll())
+                return rc;
         }
         c.exp_varlimit = ds_nvar();
     }
-    if (result.size() >= maxlen) return err_msg(1000);
-    if (int rc = res_r_macro("varlist", result.c_str())) return rc;
+    if (result.size() >= maxlen)
+        return err_msg(1000);
+    if (int rc = res_r_macro("varlist", result.c_str()))
+        return rc;
     return 0;
 }

@@ -28,11 +28,7 @@
 #include "zanto/platform/settings.h"
 
 constexpr prs_spec continue_syntax{
-    .varlist = prs_notallowed,
-    .if_clause = prs_notallowed,
-    .in_range = prs_notallowed,
-    .options = prs_allowed
-};
+    .varlist = prs_notallowed, .if_clause = prs_notallowed, .in_range = prs_notallowed, .options = prs_allowed};
 
 namespace {
 
@@ -69,10 +65,7 @@ std::size_t final_brace(const char* text)
 
 }  // namespace
 
-bool flow_ends_brace(const char* text)
-{
-    return final_brace(text) != std::string::npos;
-}
+bool flow_ends_brace(const char* text) { return final_brace(text) != std::string::npos; }
 
 const char* flow_unquoted(const char* p, bool& dq)
 {
@@ -146,7 +139,7 @@ int flow_block_run()
         const int brk = break_rc;
         const int go_on = prog_execline();
         if (brk && !break_rc)
-            break_rc = brk;   // a Break seen here ends the block after skipping
+            break_rc = brk;  // a Break seen here ends the block after skipping
         if (!go_on) {
             st.stop_request = true;
             restore_skip(saved_skip);
@@ -165,10 +158,7 @@ int flow_block_run()
 
 namespace {
 
-bool blank_text(const char* p)
-{
-    return *skipb(p) == '\0';
-}
+bool blank_text(const char* p) { return *skipb(p) == '\0'; }
 
 // Below version 8: a line is cut at its first "}" outside double quotes
 // (unless a "{" comes first) and is then the block's last line.
@@ -273,7 +263,7 @@ int flow_loop_collect(const char* word)
     if (st.line_expanded) {
         out_classguard guard;
         out_textin(OUT_ERROR, std::string(word) + " command may not result from a macro expansion " +
-                 "interactively or in do files\n");
+                                  "interactively or in do files\n");
         return RC_SYNTAX;
     }
     if (st.loop_programs >= 1000)
@@ -372,7 +362,7 @@ int eval_condition(const std::string& text, bool* truth)
     if (rc)
         return rc;
     const double v = expr_evalnum(&rec, 1);
-    *truth = v != 0;   // missing counts as true
+    *truth = v != 0;  // missing counts as true
     return 0;
 }
 
@@ -436,7 +426,7 @@ int cmd_if7(int is_while)
     const std::string first = st.line + at + 1;
     bool truth = false;
     if (int rc = eval_condition(cond, &truth)) {
-        flow_block_run7(first, true);   // the block is passed over, never run as plain lines
+        flow_block_run7(first, true);  // the block is passed over, never run as plain lines
         return rc;
     }
     st.if_result = truth;
@@ -692,8 +682,8 @@ int flow_range_parse(const char* text, fv_range& r)
         p = skipb(p);
         if (*p == ':')
             ++p;
-        else if (p[0] == 't' && p[1] == 'o' && (p[2] == ' ' || (p[2] >= '0' && p[2] <= '9') || p[2] == '-' ||
-                                                p[2] == '.' || p[2] == '+'))
+        else if (p[0] == 't' && p[1] == 'o' &&
+                 (p[2] == ' ' || (p[2] >= '0' && p[2] <= '9') || p[2] == '-' || p[2] == '.' || p[2] == '+'))
             p += 2;
         else
             return err_msg(RC_SYNTAX);
@@ -798,13 +788,13 @@ int cmd_forvalues(int)
         if (!end && (r.step > 0 ? v > r.last : v < r.last))
             end = true;
         if (!end && ran && v == prev)
-            end = true;   // the step no longer changes the value: the loop would never end
+            end = true;  // the step no longer changes the value: the loop would never end
         if (end) {
             mac_drop(r.local);
             break;
         }
         prev = v;
-        mac_resetlen(r.local, text, mac_fmtnumlen(v, text));   // the counter is dropped and defined anew each pass
+        mac_resetlen(r.local, text, mac_fmtnumlen(v, text));  // the counter is dropped and defined anew each pass
         st.prog_lineidx = body_line;
         st.in_loop = true;
         st.continue_state = 0;
@@ -812,7 +802,7 @@ int cmd_forvalues(int)
         st.flow_skipping = s_skip;
         ran = true;
         if (st.stop_request)
-            break;   // `exit` inside the body ends the level
+            break;  // `exit` inside the body ends the level
     }
     if (!ran) {
         st.prog_lineidx = body_line;
@@ -873,10 +863,8 @@ int varlist_text(const std::string& text, bool existing, std::string& out)
     prs_spec_reset_bytes();
     tok_begin(text.c_str());
     const int nvar_before = ds_nvar();
-    int rc = prs_standard({.varlist = prs_required,
-                           .existing = existing,
-                           .if_clause = prs_notallowed,
-                           .in_range = prs_notallowed});
+    int rc = prs_standard(
+        {.varlist = prs_required, .existing = existing, .if_clause = prs_notallowed, .in_range = prs_notallowed});
     if (rc == 0) {
         out.clear();
         // New names come expanded from the parser (n1-n3 is n1 n2 n3).
@@ -930,7 +918,7 @@ int cmd_foreach(int)
     ++st.foreach_count;
     char own[40];
     std::snprintf(own, sizeof own, "!%dfe", st.foreach_count);
-    std::string listmac;   // the macro the loop reads
+    std::string listmac;  // the macro the loop reads
     bool own_list = false;
     int rc = 0;
     if (kw == "in") {
@@ -1032,7 +1020,7 @@ int cmd_foreach(int)
             break;
         }
         st.fe_pos = pos;
-        mac_reset(local, elem.c_str());   // an empty element leaves it undefined
+        mac_reset(local, elem.c_str());  // an empty element leaves it undefined
         st.prog_lineidx = body_line;
         st.in_loop = true;
         st.continue_state = 0;
@@ -1040,7 +1028,7 @@ int cmd_foreach(int)
         st.flow_skipping = s_skip;
         ran = true;
         if (st.stop_request)
-            break;   // `exit` inside the body ends the level
+            break;  // `exit` inside the body ends the level
     }
     if (own_list)
         mac_drop(own);

@@ -26,7 +26,7 @@ namespace {
 // Start and end of each first character's run of entries; the table is
 // grouped by first character in dispatch order.
 struct letter_range {
-    int first = 0, last = 0;   // [first, last)
+    int first = 0, last = 0;  // [first, last)
 };
 
 // The dispatcher's record: the table the program handed over, the run of
@@ -135,8 +135,10 @@ void prog_setcommands(std::span<const cmd_def> table)
 const char* cmdtab_byok(const char* word)
 {
     for (const cmd_def& e : dispatch.table) {
-        if (!(e.flags & CMD_BYABLE) || e.word[0] != word[0] || !version_ok(e)) continue;
-        if (prs_isabbrev(word, e.word, e.minabbrev)) return e.word;
+        if (!(e.flags & CMD_BYABLE) || e.word[0] != word[0] || !version_ok(e))
+            continue;
+        if (prs_isabbrev(word, e.word, e.minabbrev))
+            return e.word;
     }
     return nullptr;
 }
@@ -187,7 +189,7 @@ int prog_dispatch()
     prs_spec_reset();
     // Each command compiles its expressions into empty constant pools.
     expr_resetpools();
-    out_class = OUT_RESULT;   // kept on purpose: every command starts in the result class
+    out_class = OUT_RESULT;  // kept on purpose: every command starts in the result class
     st.cmd_clock = st.cmd_clock >= 2147483646 ? 1 : st.cmd_clock + 1;
     con_pollmessages();
 
@@ -215,7 +217,7 @@ int prog_dispatch()
                 if (!version_ok(e) || !prs_isabbrev(word, e.word, e.minabbrev))
                     continue;
                 if (!e.handler)
-                    break;   // the command's subsystem is not built: treat the word as not built in
+                    break;  // the command's subsystem is not built: treat the word as not built in
                 row = i;
                 const std::size_t n = std::strlen(word);
                 if (n < sizeof dispatch.last_word) {

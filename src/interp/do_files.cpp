@@ -29,21 +29,19 @@
 #include "zanto/core/rc.h"
 #include "zanto/platform/settings.h"
 
-constexpr prs_spec exit_syntax{
-    .varlist = prs_notallowed,
-    .exp = prs_optional,
-    .if_clause = prs_notallowed,
-    .in_range = prs_notallowed,
-    .options = prs_allowed
-};
+constexpr prs_spec exit_syntax{.varlist = prs_notallowed,
+                               .exp = prs_optional,
+                               .if_clause = prs_notallowed,
+                               .in_range = prs_notallowed,
+                               .options = prs_allowed};
 
 // ---- Streams -----------------------------------------------------------------------
 
 struct prog_stream {
     int fd = -1;
-    int pos = 0;           // read position in buf
-    int count = 0;         // bytes in buf
-    std::string pending;   // characters given back, read again last-in first-out
+    int pos = 0;          // read position in buf
+    int count = 0;        // bytes in buf
+    std::string pending;  // characters given back, read again last-in first-out
     unsigned char buf[512] = {};
     long long length = 0;  // file length in bytes (batch progress)
     long long consumed = 0;
@@ -125,8 +123,8 @@ namespace {
 // `set httpproxypw` is echoed as stars.
 struct line_echo {
     bool on = false;
-    bool continuation = false;   // echo behind "> "
-    bool secret = false;         // the rest of the physical line is a password
+    bool continuation = false;  // echo behind "> "
+    bool secret = false;        // the rest of the physical line is a password
     std::string text;
 
     void show(const std::string& t)
@@ -173,18 +171,18 @@ int prog_readline(char* buf, std::size_t cap, prog_stream* s, int delimit, bool*
 {
     line_echo echo;
     echo.on = (s == interp_state.cur_stream);
-    std::size_t n = 0;            // characters stored
-    int comment_depth = 0;        // nested block comments
-    int cquote = 0;               // nested compound quotes
+    std::size_t n = 0;      // characters stored
+    int comment_depth = 0;  // nested block comments
+    int cquote = 0;         // nested compound quotes
     bool indquote = false;
     bool linecomment = false;
-    bool join_next = false;       // "///" seen: the next physical line continues
+    bool join_next = false;  // "///" seen: the next physical line continues
     bool at_physical_start = true;
-    int column = 0;               // of the physical line, for tab stops
-    int prev = -1;                // previous character of the logical line (-1: none)
-    bool anything_read = false;   // non-blank (or comment) text read for the logical line
-    bool hashline = false;        // first stored non-blank character is "#"
-    int tab_blanks = 0;           // blanks still owed by a tab
+    int column = 0;              // of the physical line, for tab stops
+    int prev = -1;               // previous character of the logical line (-1: none)
+    bool anything_read = false;  // non-blank (or comment) text read for the logical line
+    bool hashline = false;       // first stored non-blank character is "#"
+    int tab_blanks = 0;          // blanks still owed by a tab
     buf[0] = '\0';
 
     auto store = [&](int c) -> bool {
@@ -281,7 +279,7 @@ int prog_readline(char* buf, std::size_t cap, prog_stream* s, int delimit, bool*
         ++column;
 
         if (linecomment)
-            continue;   // the rest of the physical line is not stored
+            continue;  // the rest of the physical line is not stored
 
         if (comment_depth > 0) {
             anything_read = true;
@@ -419,7 +417,7 @@ int parse_do_line(char* file, std::string& args, bool& stop)
     // Parse the options from the comma on.
     const char* at = tok_rest() + comma;
     tok_begin(at);
-    tok_next(tok_delims_std);   // the comma
+    tok_next(tok_delims_std);  // the comma
     // A fresh option list every time: one refused before must not linger.
     prs_options_fresh();
     rc = prs_options();
@@ -491,13 +489,13 @@ namespace {
 // What every do-file, run and program level saves of its caller and puts
 // back when it ends.
 struct exec_context {
-    prog_stream* stream = nullptr;        // the new level's input stream (do-file levels)
-    std::int32_t tmpname_counter = 0;     // temporary-name counter at the start
-    std::int32_t tmpfile_counter = 0;     // temporary-file counter at the start
-    std::uint64_t files_mark = 0;         // `file` handles opened before the level began
-    bool graph_wasopen = false;           // an old-style graph page was open when it began
-    interp_level_t caller;                // the caller's level record
-    int hook_word = 0;                    // what est_hooks.level_enter returned
+    prog_stream* stream = nullptr;     // the new level's input stream (do-file levels)
+    std::int32_t tmpname_counter = 0;  // temporary-name counter at the start
+    std::int32_t tmpfile_counter = 0;  // temporary-file counter at the start
+    std::uint64_t files_mark = 0;      // `file` handles opened before the level began
+    bool graph_wasopen = false;        // an old-style graph page was open when it began
+    interp_level_t caller;             // the caller's level record
+    int hook_word = 0;                 // what est_hooks.level_enter returned
     // What the level changes of other records, put back when it ends.
     int caller_more = 0;
     int caller_trace_base = 0, caller_trace_limit = 32000;
@@ -506,8 +504,8 @@ struct exec_context {
     unsigned char caller_quiet = 0;
     int caller_by_state = 0;
     bool caller_vars_added = false;
-    bool caller_cls_temps = false;        // the caller's class-objects-created mark
-    bool prog_was_running = false;        // the called program's previous running flag
+    bool caller_cls_temps = false;  // the caller's class-objects-created mark
+    bool prog_was_running = false;  // the called program's previous running flag
     // the program of a program level, found again when the level ends
     char prog_name[33] = {};
     char prog_storedowner[33] = {};
@@ -528,8 +526,8 @@ double prof_lap()
 // Opens a level.  For do-file levels `file` is the path; for program levels
 // `prog` is the program being called; a program handed over by the class
 // system (`handed`) runs under the version recorded with it.
-int level_enter(exec_context& ctx, int kind, const char* file, const std::string& args, bool stop,
-                void* prog, bool handed = false)
+int level_enter(exec_context& ctx, int kind, const char* file, const std::string& args, bool stop, void* prog,
+                bool handed = false)
 {
     interp_state_t& st = interp_state;
     if (st.depth >= PROG_MAXDEPTH)
@@ -737,7 +735,7 @@ int level_run(int kind)
     for (;;) {
         brk_clear();
         if (kind == 0 || kind == 1) {
-            out_class = OUT_TEXT2;   // kept on purpose: the level's lines are echoed in it
+            out_class = OUT_TEXT2;  // kept on purpose: the level's lines are echoed in it
             if (kind == 0)
                 out_nl();
         }

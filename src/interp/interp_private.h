@@ -5,8 +5,8 @@
 
 // What the command table says of a word: the built-in command it names.
 struct cmd_tableinfo {
-    const char* word = nullptr;   // the full command word
-    bool built = false;           // its handler exists
+    const char* word = nullptr;  // the full command word
+    bool built = false;          // its handler exists
 };
 // The built-in entry that accepts the word under the current version, or null.
 const cmd_tableinfo* cmd_lookup(const char* word);
@@ -35,8 +35,8 @@ const char* flow_cquote_text(const char* p, std::string& out);
 // Do-file input streams.
 struct prog_stream;
 prog_stream* prog_fopen(const char* path, int* rc);
-int  prog_fgetc_raw(prog_stream* s);
-int  prog_fgetc(prog_stream* s);
+int prog_fgetc_raw(prog_stream* s);
+int prog_fgetc(prog_stream* s);
 void prog_fclose(prog_stream* s);
 
 // Ado-loading contexts: save the caller before an ado-file runs as a load

@@ -21,11 +21,7 @@
 #include "zanto/lang/results.h"
 
 constexpr prs_spec restore_syntax{
-    .varlist = prs_notallowed,
-    .if_clause = prs_notallowed,
-    .in_range = prs_notallowed,
-    .options = prs_allowed
-};
+    .varlist = prs_notallowed, .if_clause = prs_notallowed, .in_range = prs_notallowed, .options = prs_allowed};
 
 namespace {
 
@@ -34,15 +30,9 @@ constexpr int RHOLD_SLOTS = 10;
 // r()'s namespaces 20 (scalars), 21 (macros), 22 (matrices), 23, 24.
 constexpr int HOLD_BASE[5] = {10, 0, 20, 30, 40};
 
-int held_ns(int k, int slot)
-{
-    return NOBJ_RHOLD + HOLD_BASE[k] + slot;
-}
+int held_ns(int k, int slot) { return NOBJ_RHOLD + HOLD_BASE[k] + slot; }
 
-bool any_of(int ns)
-{
-    return nobj_next(nullptr, nullptr, ns, nullptr) != nullptr;
-}
+bool any_of(int ns) { return nobj_next(nullptr, nullptr, ns, nullptr) != nullptr; }
 
 void free_slot(int slot)
 {

@@ -53,7 +53,7 @@ void prog_elapsed(const prog_stamp& a, const prog_stamp& b, int* secs, int* hund
     const std::uint32_t ms = b.clock - a.clock;
     int s = static_cast<int>(ms / 1000);
     const int rem = static_cast<int>(ms % 1000);
-    int h = (2 * 100 * rem / 1000 + 1) / 2;   // rounded to the nearest hundredth
+    int h = (2 * 100 * rem / 1000 + 1) / 2;  // rounded to the nearest hundredth
     if (h >= 100) {
         h -= 100;
         ++s;
@@ -177,11 +177,9 @@ bool flow_loop_ahead()
     tok_posguard keep;
     for (;;) {
         const char* t = tok_next(tok_delims_std);
-        if (prs_isabbrev(t, "capture", 3) || prs_isabbrev(t, "noisily", 1) ||
-            prs_isabbrev(t, "quietly", 1))
+        if (prs_isabbrev(t, "capture", 3) || prs_isabbrev(t, "noisily", 1) || prs_isabbrev(t, "quietly", 1))
             continue;
-        return prs_isabbrev(t, "forvalues", 4) || prs_isabbrev(t, "foreach", 7) ||
-               prs_isabbrev(t, "while", 2);
+        return prs_isabbrev(t, "forvalues", 4) || prs_isabbrev(t, "foreach", 7) || prs_isabbrev(t, "while", 2);
     }
 }
 
@@ -246,9 +244,9 @@ int prog_execline()
 void prog_showrc(const prog_stamp* start)
 {
     interp_state_t& st = interp_state;
-    out_class = OUT_TEXT2;   // kept on purpose: the class after a line, whether or not rc is shown
+    out_class = OUT_TEXT2;  // kept on purpose: the class after a line, whether or not rc is shown
     if (st.running_program)
-        return;   // lines of programs and loops show no return message
+        return;  // lines of programs and loops show no return message
     prog_stamp end{};
     int secs = 0, hund = 0;
     if (settings.rmsg) {
@@ -277,8 +275,7 @@ void prog_showrc(const prog_stamp* start)
         out_text("r;");
     }
     char buf[80];
-    std::snprintf(buf, sizeof buf, " t=%d.%02d %d:%02d:%02d\n", secs, hund, end.hour, end.minute,
-                  end.second);
+    std::snprintf(buf, sizeof buf, " t=%d.%02d %d:%02d:%02d\n", secs, hund, end.hour, end.minute, end.second);
     out_text(buf);
     st.last_elapsed = secs + hund / 100.0;
 }

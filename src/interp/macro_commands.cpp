@@ -23,17 +23,9 @@
 #include "zanto/platform/settings.h"
 
 constexpr prs_spec define_expression_syntax{
-    .varlist = prs_notallowed,
-    .exp = prs_required,
-    .exp_kind = EXPR_KIND_ANY,
-    .if_clause = prs_notallowed
-};
+    .varlist = prs_notallowed, .exp = prs_required, .exp_kind = EXPR_KIND_ANY, .if_clause = prs_notallowed};
 constexpr prs_spec gettoken_syntax{
-    .varlist = prs_notallowed,
-    .if_clause = prs_notallowed,
-    .in_range = prs_notallowed,
-    .options = prs_allowed
-};
+    .varlist = prs_notallowed, .if_clause = prs_notallowed, .in_range = prs_notallowed, .options = prs_allowed};
 
 // ---- helpers shared by the argument-handling files ---------------------------
 
@@ -41,7 +33,8 @@ constexpr prs_spec gettoken_syntax{
 std::string args_trim(const std::string& s)
 {
     const std::size_t b = s.find_first_not_of(' ');
-    if (b == std::string::npos) return {};
+    if (b == std::string::npos)
+        return {};
     return s.substr(b, s.find_last_not_of(' ') - b + 1);
 }
 
@@ -117,7 +110,7 @@ int define_expression(std::string& text, char* num, std::size_t* numlen)
             const double v = expr_evalnum(&rec, prs_cmd.in_first);
             char buf[64];
             if (interp_state.version >= 220) {
-                *numlen = mac_fmtnumlen(v, num);   // "%18.0g" without the padding
+                *numlen = mac_fmtnumlen(v, num);  // "%18.0g" without the padding
             } else {
                 nfmt_periodguard period;
                 nfmt_formatton("%10.0g", v, buf, sizeof buf);
@@ -133,18 +126,22 @@ int define_expression(std::string& text, char* num, std::size_t* numlen)
 
 int mac_define(int kind)
 {
-    mac_scratch_mark mark;   // gives the buffer back on every path
+    mac_scratch_mark mark;  // gives the buffer back on every path
     char* work = mac_scratch_line();
-    if (!work) return 9710;
+    if (!work)
+        return 9710;
 
     std::string name = tok_next(tok_delims_std);
-    if (name.empty()) return err_msg(198);
+    if (name.empty())
+        return err_msg(198);
     char sign = 0;
     if (name == "+" || name == "-") {
         sign = name[0];
-        if (!is_tok(tok_next(tok_delims_std), sign == '+' ? "+" : "-")) return err_msg(198);
+        if (!is_tok(tok_next(tok_delims_std), sign == '+' ? "+" : "-"))
+            return err_msg(198);
         name = tok_next(tok_delims_std);
-        if (name.empty()) return err_msg(198);
+        if (name.empty())
+            return err_msg(198);
     }
     std::string stored;
     if (kind == 1 || kind == 7) {
@@ -153,11 +150,14 @@ int mac_define(int kind)
     } else {
         stored = name;
     }
-    if (kind == 2 && name[0] == '_') return err_msg(198);
-    if (int rc = lex_chkname(stored.c_str(), true)) return rc;
+    if (kind == 2 && name[0] == '_')
+        return err_msg(198);
+    if (int rc = lex_chkname(stored.c_str(), true))
+        return rc;
 
     if (sign) {
-        if (*tok_next(tok_delims_std) || kind != 1) return err_msg(198);
+        if (*tok_next(tok_delims_std) || kind != 1)
+            return err_msg(198);
         return mac_incr(stored.c_str(), sign, nullptr, 0);
     }
 
@@ -177,25 +177,31 @@ int mac_define(int kind)
     std::size_t numlen = std::string::npos;
     const std::size_t macrolen = mac_macrolen();
     if (equals) {
-        if (int rc = define_expression(text, num, &numlen)) return rc;
+        if (int rc = define_expression(text, num, &numlen))
+            return rc;
     } else if (colon) {
         tok_next(tok_delims_std);
-        if (int rc = mac_xfn(work, macrolen)) return rc;
+        if (int rc = mac_xfn(work, macrolen))
+            return rc;
         work[macrolen - 1] = '\0';
         text = work;
     } else {
         std::string rest = args_trim(tok_rest());
         if (!rest.empty() && rest[0] == '"') {
-            if (rest.size() < 2 || rest.back() != '"') return err_msg(198);
+            if (rest.size() < 2 || rest.back() != '"')
+                return err_msg(198);
             rest = rest.substr(1, rest.size() - 2);
         } else if (rest.size() >= 2 && rest[0] == '`' && rest[1] == '"') {
-            if (rest.size() < 3 || rest.compare(rest.size() - 2, 2, "\"'") != 0) return err_msg(198);
+            if (rest.size() < 3 || rest.compare(rest.size() - 2, 2, "\"'") != 0)
+                return err_msg(198);
             rest = rest.size() >= 4 ? rest.substr(2, rest.size() - 4) : std::string();
         }
-        if (rest.size() > macrolen - 1) rest.resize(macrolen - 1);
+        if (rest.size() > macrolen - 1)
+            rest.resize(macrolen - 1);
         text = rest;
     }
-    if (numlen != std::string::npos) return define_store(kind, name, stored, num, numlen);
+    if (numlen != std::string::npos)
+        return define_store(kind, name, stored, num, numlen);
     return define_store(kind, name, stored, text.c_str(), text.size());
 }
 
@@ -208,13 +214,16 @@ int mac_list_one(const char* name, char* line)
     int len = 0;
     const char* text = mac_find_len(name, &len);
     line[0] = '\0';
-    if (text) mac_copytext(text, len, line);
+    if (text)
+        mac_copytext(text, len, line);
     out_classguard keep;
     out_markupin(OUT_TEXT, "{p 0 16}\n");
     out_qtx(name);
     const std::size_t n = std::strlen(name);
-    if (n < 15) out_qtx(":{space " + std::to_string(15 - n) + "}");
-    else out_qtx(":{break}\n");
+    if (n < 15)
+        out_qtx(":{space " + std::to_string(15 - n) + "}");
+    else
+        out_qtx(":{break}\n");
     out_markupin(OUT_RESULT, line);
     out_qtx("\n");
     return out_markupin(OUT_TEXT, "{p_end}\n");
@@ -226,7 +235,8 @@ std::vector<std::string> all_macro_names()
     std::vector<std::string> names;
     char name[40];
     const char* p = nullptr;
-    while ((p = mac_next(p, name)) != nullptr) names.emplace_back(name);
+    while ((p = mac_next(p, name)) != nullptr)
+        names.emplace_back(name);
     return names;
 }
 
@@ -236,39 +246,44 @@ int macro_list()
     bool all = false;
     for (;;) {
         const std::string t = tok_next(tok_delims_std);
-        if (t.empty()) break;
+        if (t.empty())
+            break;
         if (t == "_all" && names.empty()) {
-            if (*tok_next(tok_delims_std)) return err_msg(198);
+            if (*tok_next(tok_delims_std))
+                return err_msg(198);
             all = true;
             break;
         }
         names.push_back(t);
     }
     for (const std::string& n : names) {
-        if (int rc = lex_chkname(n.c_str(), true)) return rc;
+        if (int rc = lex_chkname(n.c_str(), true))
+            return rc;
         int len = 0;
-        if (!mac_find_len(n.c_str(), &len)) return err_macnotfound(n.c_str());
+        if (!mac_find_len(n.c_str(), &len))
+            return err_macnotfound(n.c_str());
     }
-    if (names.empty() || all) names = all_macro_names();
-    mac_scratch_mark mark;   // gives the buffer back on every path
+    if (names.empty() || all)
+        names = all_macro_names();
+    mac_scratch_mark mark;  // gives the buffer back on every path
     char* line = mac_scratch_line();
-    if (!line) return 9710;
+    if (!line)
+        return 9710;
     for (const std::string& n : names) {
-        if (int rc = mac_list_one(n.c_str(), line)) return rc;
+        if (int rc = mac_list_one(n.c_str(), line))
+            return rc;
     }
     return 0;
 }
 
 // ---- C. macro drop -----------------------------------------------------------------
 
-constexpr const char* system_globals[] = {"S_ADO",    "S_FLAVOR", "S_OS",     "S_OSDTL",
-                                          "S_MACH",   "S_level",  "S_MODE",   "S_KRB",
-                                          "S_SHELL",  "S_XSHELL", "S_XSHELL2", "S_CONSOLE"};
+constexpr const char* system_globals[] = {"S_ADO",  "S_FLAVOR", "S_OS",    "S_OSDTL",  "S_MACH",    "S_level",
+                                          "S_MODE", "S_KRB",    "S_SHELL", "S_XSHELL", "S_XSHELL2", "S_CONSOLE"};
 
 bool is_system_global(const std::string& n)
 {
-    return std::any_of(std::begin(system_globals), std::end(system_globals),
-                       [&](const char* s) { return n == s; });
+    return std::any_of(std::begin(system_globals), std::end(system_globals), [&](const char* s) { return n == s; });
 }
 
 int macro_drop()
@@ -276,24 +291,31 @@ int macro_drop()
     std::vector<std::string> words;
     for (;;) {
         const std::string t = tok_next(tok_delims_blank);
-        if (t.empty()) break;
+        if (t.empty())
+            break;
         words.push_back(t);
     }
-    if (words.empty()) return err_msg(198);
+    if (words.empty())
+        return err_msg(198);
     for (const std::string& w : words) {
         std::string n = w;
-        if (!n.empty() && n.back() == '*') n.pop_back();
-        if (int rc = lex_chkname(n.c_str(), true)) return rc;
+        if (!n.empty() && n.back() == '*')
+            n.pop_back();
+        if (int rc = lex_chkname(n.c_str(), true))
+            return rc;
     }
     for (const std::string& w : words) {
         if (w == "_all") {
             for (const std::string& n : all_macro_names())
-                if (n.compare(0, 2, "S_") != 0) mac_drop(n.c_str());
+                if (n.compare(0, 2, "S_") != 0)
+                    mac_drop(n.c_str());
         } else if (w.back() == '*') {
             const std::string prefix = w.substr(0, w.size() - 1);
             for (const std::string& n : all_macro_names()) {
-                if (n.compare(0, prefix.size(), prefix) != 0) continue;
-                if (prefix == "S_" && is_system_global(n)) continue;
+                if (n.compare(0, prefix.size(), prefix) != 0)
+                    continue;
+                if (prefix == "S_" && is_system_global(n))
+                    continue;
                 mac_drop(n.c_str());
             }
         } else {
@@ -312,18 +334,22 @@ int macro_shift()
     if (!t.empty()) {
         if (lex_isint(t.c_str()) != 0 || t[0] == '-' || lex_atoi(t.c_str(), &count) != 0 || count < 0)
             return err_msg(198);
-        if (*tok_next(tok_delims_std)) return err_msg(198);
+        if (*tok_next(tok_delims_std))
+            return err_msg(198);
     }
     for (int s = 0; s < count; ++s) {
-        if (int rc = brk_poll()) return rc;
+        if (int rc = brk_poll())
+            return rc;
         // Once no positional local is left, further shifts change nothing.
-        if (!mac_find("_1") && !mac_find("_2")) break;
+        if (!mac_find("_1") && !mac_find("_2"))
+            break;
         mac_drop("_1");
         for (int k = 2;; ++k) {
             const std::string from = "_" + std::to_string(k);
             int len = 0;
             void* payload = nobj_find(from.c_str(), mac_ns(from.c_str()), &len);
-            if (!payload) break;
+            if (!payload)
+                break;
             nobj_rename(payload, ("_" + std::to_string(k - 1)).c_str());
         }
     }
@@ -340,19 +366,25 @@ int read_target(std::string& stored, const char* first)
     bool global = false;
     if (t == "(") {
         t = tok_next(tok_delims_std);
-        if (t == "global") global = true;
-        else if (t != "local") return err_msg(198);
-        if (!is_tok(tok_next(tok_delims_std), ")")) return err_msg(198);
+        if (t == "global")
+            global = true;
+        else if (t != "local")
+            return err_msg(198);
+        if (!is_tok(tok_next(tok_delims_std), ")"))
+            return err_msg(198);
         t = tok_next(tok_delims_std);
     }
     if (global) {
-        if (int rc = lex_chkname(t.c_str(), true)) return rc;
-        if (t[0] == '_') return err_msg(198);
+        if (int rc = lex_chkname(t.c_str(), true))
+            return rc;
+        if (t[0] == '_')
+            return err_msg(198);
         stored = t;
         return 0;
     }
     char buf[LEX_NAMELEN + 2];
-    if (int rc = lex_chklocal(buf, t.c_str())) return rc;
+    if (int rc = lex_chklocal(buf, t.c_str()))
+        return rc;
     stored = buf;
     return 0;
 }
@@ -360,7 +392,8 @@ int read_target(std::string& stored, const char* first)
 // Text of the option's argument with one pair of quotes removed.
 std::string unquote(const std::string& s)
 {
-    if (s.size() >= 2 && s.front() == '"' && s.back() == '"') return s.substr(1, s.size() - 2);
+    if (s.size() >= 2 && s.front() == '"' && s.back() == '"')
+        return s.substr(1, s.size() - 2);
     if (s.size() >= 4 && s[0] == '`' && s[1] == '"' && s.compare(s.size() - 2, 2, "\"'") == 0)
         return s.substr(2, s.size() - 4);
     return s;
@@ -381,11 +414,13 @@ std::size_t match_paren(const std::string& text, std::size_t open, char* closer)
         }
         if (c == '"') {
             const std::size_t e = text.find('"', i + 1);
-            if (e == std::string::npos) return std::string::npos;
+            if (e == std::string::npos)
+                return std::string::npos;
             i = e + 1;
             continue;
         }
-        if (c == '(' || c == '[') ++depth;
+        if (c == '(' || c == '[')
+            ++depth;
         else if (c == ')' || c == ']') {
             if (--depth == 0) {
                 *closer = c;
@@ -403,10 +438,14 @@ int cmd_macro(int)
 {
     const std::string w = tok_next(tok_delims_std);
     const char* s = w.c_str();
-    if (prs_isabbrev(s, "define", 2)) return mac_define(0);
-    if (prs_isabbrev(s, "dir", 2) || prs_isabbrev(s, "list", 1)) return macro_list();
-    if (prs_isabbrev(s, "drop", 4)) return macro_drop();
-    if (prs_isabbrev(s, "shift", 1)) return macro_shift();
+    if (prs_isabbrev(s, "define", 2))
+        return mac_define(0);
+    if (prs_isabbrev(s, "dir", 2) || prs_isabbrev(s, "list", 1))
+        return macro_list();
+    if (prs_isabbrev(s, "drop", 4))
+        return macro_drop();
+    if (prs_isabbrev(s, "shift", 1))
+        return macro_shift();
     return err_msg(198);
 }
 
@@ -416,29 +455,38 @@ int cmd_tempname(int arg)
 {
     for (;;) {
         const std::string t = tok_next(tok_delims_std);
-        if (t.empty()) break;
+        if (t.empty())
+            break;
         char stored[LEX_NAMELEN + 2];
-        if (int rc = lex_chklocal(stored, t.c_str())) return rc;
+        if (int rc = lex_chklocal(stored, t.c_str()))
+            return rc;
         char value[PATH_BUFSIZE + 16] = {};
-        if (arg) tmp_newvarname(value);
-        else tmp_newname(value, sizeof value);
-        if (mac_set(stored, value) != 0) return err_msg(950);
+        if (arg)
+            tmp_newvarname(value);
+        else
+            tmp_newname(value, sizeof value);
+        if (mac_set(stored, value) != 0)
+            return err_msg(950);
     }
     return brk_poll();
 }
 
 int cmd_args(int)
 {
-    mac_scratch_mark mark;   // gives the buffer back on every path
+    mac_scratch_mark mark;  // gives the buffer back on every path
     char* line = mac_scratch_line();
-    if (!line) return 9710;
+    if (!line)
+        return 9710;
     for (int k = 1;; ++k) {
         const std::string t = tok_next(tok_delims_std);
-        if (t.empty()) break;
+        if (t.empty())
+            break;
         char stored[LEX_NAMELEN + 2];
-        if (int rc = lex_chklocal(stored, t.c_str())) return rc;
+        if (int rc = lex_chklocal(stored, t.c_str()))
+            return rc;
         mac_get(("_" + std::to_string(k)).c_str(), line);
-        if (int rc = mac_set(stored, line)) return rc;
+        if (int rc = mac_set(stored, line))
+            return rc;
     }
     return 0;
 }
@@ -446,16 +494,22 @@ int cmd_args(int)
 int cmd_gettoken(int)
 {
     std::string target1, target2, source;
-    if (int rc = read_target(target1, tok_next(tok_delims_std))) return rc;
+    if (int rc = read_target(target1, tok_next(tok_delims_std)))
+        return rc;
     std::string t = tok_next(tok_delims_std);
     if (t != ":") {
-        if (t.empty()) return err_msg(198);
-        if (int rc = read_target(target2, t.c_str())) return rc;
-        if (!is_tok(tok_next(tok_delims_std), ":")) return err_msg(198);
+        if (t.empty())
+            return err_msg(198);
+        if (int rc = read_target(target2, t.c_str()))
+            return rc;
+        if (!is_tok(tok_next(tok_delims_std), ":"))
+            return err_msg(198);
     }
-    if (int rc = read_target(source, tok_next(tok_delims_std))) return rc;
+    if (int rc = read_target(source, tok_next(tok_delims_std)))
+        return rc;
     t = tok_next(tok_delims_std);
-    if (!t.empty() && t != ",") return err_notallowed(t.c_str());
+    if (!t.empty() && t != ",")
+        return err_notallowed(t.c_str());
 
     std::string parsechars = " ";
     std::string match_name, qed_name;
@@ -469,12 +523,14 @@ int cmd_gettoken(int)
             prs_specsave& s;
             ~restore_spec() { prs_spec_restore(s); }
         } restore{saved};
-        if (int rc = prs_standard(gettoken_syntax)) return rc;
+        if (int rc = prs_standard(gettoken_syntax))
+            return rc;
         char buf[520];
         if (prs_opt_find(true, 1, "parse")) {
             prs_opt_rawarg(buf, sizeof buf);
             std::string p = unquote(buf);
-            if (p.size() > 503) p.resize(503);
+            if (p.size() > 503)
+                p.resize(503);
             parsechars = p;
         }
         quotes = prs_opt_onoff("quotes", 1, 0) != 0;
@@ -483,25 +539,30 @@ int cmd_gettoken(int)
         bind = prs_opt_onoff("bind", 4, 0) != 0;
         prs_opt_string("qed", 3, buf, sizeof buf);
         qed_name = args_trim(buf);
-        if (int rc = prs_opt_check()) return rc;
+        if (int rc = prs_opt_check())
+            return rc;
     }
     std::string match_stored, qed_stored;
     if (!match_name.empty()) {
         char b[LEX_NAMELEN + 2];
-        if (int rc = lex_chklocal(b, match_name.c_str())) return rc;
+        if (int rc = lex_chklocal(b, match_name.c_str()))
+            return rc;
         match_stored = b;
     }
     if (!qed_name.empty()) {
         char b[LEX_NAMELEN + 2];
-        if (int rc = lex_chklocal(b, qed_name.c_str())) return rc;
+        if (int rc = lex_chklocal(b, qed_name.c_str()))
+            return rc;
         qed_stored = b;
     }
 
-    mac_scratch_mark mark;   // gives the buffer back on every path
+    mac_scratch_mark mark;  // gives the buffer back on every path
     char* src = mac_scratch_line();
-    if (!src) return 9710;
+    if (!src)
+        return 9710;
     char* tokbuf = mac_scratch_line();
-    if (!tokbuf) return 9710;
+    if (!tokbuf)
+        return 9710;
     const std::size_t macrolen = mac_macrolen();
     mac_get(source.c_str(), src);
     const std::string source_text = src;
@@ -513,7 +574,10 @@ int cmd_gettoken(int)
     const bool was_quoted = tokbuf[0] == '"' && tokstart && (*tokstart == '"' || *tokstart == '`');
 
     int first_rc = 0;
-    auto keep = [&](int rc) { if (rc && !first_rc) first_rc = rc; };
+    auto keep = [&](int rc) {
+        if (rc && !first_rc)
+            first_rc = rc;
+    };
 
     if (!match_stored.empty() && tokbuf[0] == '(') {
         const std::size_t open = source_text.find('(');
@@ -521,24 +585,32 @@ int cmd_gettoken(int)
         const std::size_t close = match_paren(source_text, open, &closer);
         if (close == std::string::npos || closer != ')') {
             mac_drop(target1.c_str());
-            if (!qed_stored.empty()) mac_set(qed_stored.c_str(), "0");
+            if (!qed_stored.empty())
+                mac_set(qed_stored.c_str(), "0");
             err_print("parentheses unbalanced");
             return 132;
         }
         keep(mac_set(target1.c_str(), source_text.substr(open + 1, close - open - 1).c_str()));
-        if (!target2.empty()) keep(mac_set(target2.c_str(), source_text.substr(close + 1).c_str()));
-        if (first_rc) mac_drop(match_stored.c_str());
-        else keep(mac_set(match_stored.c_str(), "("));
+        if (!target2.empty())
+            keep(mac_set(target2.c_str(), source_text.substr(close + 1).c_str()));
+        if (first_rc)
+            mac_drop(match_stored.c_str());
+        else
+            keep(mac_set(match_stored.c_str(), "("));
         return first_rc;
     }
-    if (!match_stored.empty()) mac_drop(match_stored.c_str());
+    if (!match_stored.empty())
+        mac_drop(match_stored.c_str());
     if (was_quoted) {
         keep(quotes ? mac_set_cquoted(target1.c_str(), tokbuf + 1) : mac_set(target1.c_str(), tokbuf + 1));
-        if (!qed_stored.empty()) keep(mac_set(qed_stored.c_str(), "1"));
+        if (!qed_stored.empty())
+            keep(mac_set(qed_stored.c_str(), "1"));
     } else {
         keep(mac_set(target1.c_str(), tokbuf));
-        if (!qed_stored.empty()) keep(mac_set(qed_stored.c_str(), "0"));
+        if (!qed_stored.empty())
+            keep(mac_set(qed_stored.c_str(), "0"));
     }
-    if (!target2.empty()) keep(mac_set(target2.c_str(), tok_rest()));
+    if (!target2.empty())
+        keep(mac_set(target2.c_str(), tok_rest()));
     return first_rc;
 }

@@ -22,7 +22,8 @@ bool quoted_arg(std::string& out)
 {
     const char* t = tok_next(tok_delims_std);
     if (t[0] != '"') {
-        if (t[0]) tok_unget();
+        if (t[0])
+            tok_unget();
         return false;
     }
     out = t + 1;
@@ -33,7 +34,8 @@ bool quoted_arg(std::string& out)
 int compile(const std::string& pattern)
 {
     mac_regex_state_t& st = mac_regex_state;
-    if (st.prog && st.pattern == pattern) return 0;
+    if (st.prog && st.pattern == pattern)
+        return 0;
     st.prog.reset();
     st.have_subject = false;
     st.prog = zaregcomp(pattern.c_str());
@@ -48,9 +50,12 @@ int compile(const std::string& pattern)
 int regex_match(std::string& result)
 {
     std::string subject, pattern;
-    if (!quoted_arg(subject) || !quoted_arg(pattern)) return err_msg(198);
-    if (*tok_next(tok_delims_std)) return err_msg(198);
-    if (int rc = compile(pattern)) return rc;
+    if (!quoted_arg(subject) || !quoted_arg(pattern))
+        return err_msg(198);
+    if (*tok_next(tok_delims_std))
+        return err_msg(198);
+    if (int rc = compile(pattern))
+        return rc;
     mac_regex_state_t& st = mac_regex_state;
     st.subject = subject;
     st.have_subject = true;
@@ -61,12 +66,15 @@ int regex_match(std::string& result)
 int regex_replace(std::string& result)
 {
     std::string subject, pattern, replacement;
-    if (!quoted_arg(subject) || !quoted_arg(pattern) || !quoted_arg(replacement)) return err_msg(198);
+    if (!quoted_arg(subject) || !quoted_arg(pattern) || !quoted_arg(replacement))
+        return err_msg(198);
     long count = 1;
     const std::string c = tok_next(tok_delims_nominus);
     if (!c.empty()) {
-        if (lex_isint(c.c_str()) != 0 || lex_atol(c.c_str(), &count) != 0) return err_msg(198);
-        if (*tok_next(tok_delims_std)) return err_msg(198);
+        if (lex_isint(c.c_str()) != 0 || lex_atol(c.c_str(), &count) != 0)
+            return err_msg(198);
+        if (*tok_next(tok_delims_std))
+            return err_msg(198);
     }
     const std::size_t macrolen = mac_macrolen();
     if (count == 0) {
@@ -79,7 +87,8 @@ int regex_replace(std::string& result)
     mac_regex_state_t& st = mac_regex_state;
     st.have_subject = false;
     st.subject.clear();
-    if (int rc = compile(pattern)) return rc;
+    if (int rc = compile(pattern))
+        return rc;
 
     result.clear();
     const char* base = subject.c_str();
@@ -89,15 +98,20 @@ int regex_replace(std::string& result)
     const char* prev_end = nullptr;
     int rc = 0;
     while (count != 0 && p <= end) {
-        if (consumed && st.prog->reganch) break;   // an anchored pattern matches at the start only
-        if (!zaregexec(st.prog.get(), p)) break;
+        if (consumed && st.prog->reganch)
+            break;  // an anchored pattern matches at the start only
+        if (!zaregexec(st.prog.get(), p))
+            break;
         const char* ms = st.prog->startp[0];
         const char* me = st.prog->endp[0];
-        if (!ms || !me) break;
+        if (!ms || !me)
+            break;
         if (ms == me && consumed && ms == prev_end) {
             // An empty match right after the previous match is not a new one.
-            if (ms >= end) break;
-            if (result.size() < macrolen - 1) result += *ms;
+            if (ms >= end)
+                break;
+            if (result.size() < macrolen - 1)
+                result += *ms;
             p = ms + 1;
             continue;
         }
@@ -113,14 +127,16 @@ int regex_replace(std::string& result)
         result.append(replacement, 0, std::min(replacement.size(), room));
         consumed = true;
         prev_end = me;
-        if (count > 0) --count;
+        if (count > 0)
+            --count;
         if (me == ms) {
             // An empty match: keep the character after it and move on.
             if (me >= end) {
                 p = end + 1;
                 break;
             }
-            if (result.size() < macrolen - 1) result += *me;
+            if (result.size() < macrolen - 1)
+                result += *me;
             p = me + 1;
         } else {
             p = me;
@@ -147,8 +163,10 @@ int regex_subexp(std::string& result)
         return err_required("regex");
     }
     int k = 0;
-    if (lex_isint(n.c_str()) != 0 || lex_atoi(n.c_str(), &k) != 0) return err_msg(198);
-    if (*tok_next(tok_delims_std)) return err_msg(198);
+    if (lex_isint(n.c_str()) != 0 || lex_atoi(n.c_str(), &k) != 0)
+        return err_msg(198);
+    if (*tok_next(tok_delims_std))
+        return err_msg(198);
     const char* s = k >= 0 && k < ZAREG_NSUBEXP ? st.prog->startp[k] : nullptr;
     const char* e = k >= 0 && k < ZAREG_NSUBEXP ? st.prog->endp[k] : nullptr;
     if (!s || !e || e < s) {
@@ -163,9 +181,11 @@ int regex_subexp(std::string& result)
 
 int mac_xfn_regex(int which, char* out, std::size_t size)
 {
-    if (size) out[0] = '\0';
+    if (size)
+        out[0] = '\0';
     std::string result;
     int rc = which == 0 ? regex_match(result) : which == 1 ? regex_replace(result) : regex_subexp(result);
-    if (size) lex_copyn(out, result.c_str(), size);
+    if (size)
+        lex_copyn(out, result.c_str(), size);
     return rc;
 }

@@ -43,11 +43,11 @@ int log_removed()
 {
     out_classguard guard;
     out_markupin(OUT_ERROR, "{p}The :log extended macro function works under version\n"
-            "control but has been removed from Zanto 7.  Modern\n"
-            "programs obtain information about the current log using\n"
-            "the returned values from the\n"
-            "{help log} and {help cmdlog} commands.\n"
-            "{p_end}\n");
+                            "control but has been removed from Zanto 7.  Modern\n"
+                            "programs obtain information about the current log using\n"
+                            "the returned values from the\n"
+                            "{help log} and {help cmdlog} commands.\n"
+                            "{p_end}\n");
     return RC_SYNTAX;
 }
 
@@ -67,29 +67,43 @@ int mac_xfn_set(char* out, std::size_t size)
         const bool* value;
     };
     // In the order the names are tested.
-    if (w == "adosize") return finish(std::to_string(settings.adosize), out, size);
+    if (w == "adosize")
+        return finish(std::to_string(settings.adosize), out, size);
     const flag_setting flags1[] = {{"beep", &settings.beep}, {"graphics", &settings.graphics}};
     for (const flag_setting& f : flags1)
-        if (w == f.name) return finish(onoff(*f.value), out, size);
-    const number_setting numbers[] = {{"level", &settings.level}, {"matsize", &settings.matsize},
-                                      {"more", &settings.more}};
+        if (w == f.name)
+            return finish(onoff(*f.value), out, size);
+    const number_setting numbers[] = {
+        {"level", &settings.level}, {"matsize", &settings.matsize}, {"more", &settings.more}};
     for (const number_setting& n : numbers)
-        if (w == n.name) return finish(std::to_string(*n.value), out, size);
+        if (w == n.name)
+            return finish(std::to_string(*n.value), out, size);
     const flag_setting flags2[] = {{"profiling", &settings.profiling}, {"rmsg", &settings.rmsg}};
     for (const flag_setting& f : flags2)
-        if (w == f.name) return finish(onoff(*f.value), out, size);
-    if (w == "textsize") return finish(std::to_string(settings.textsize), out, size);
+        if (w == f.name)
+            return finish(onoff(*f.value), out, size);
+    if (w == "textsize")
+        return finish(std::to_string(settings.textsize), out, size);
     const flag_setting flags3[] = {{"trace", &settings.trace}, {"virtual", &settings.virtual_}};
     for (const flag_setting& f : flags3)
-        if (w == f.name) return finish(onoff(*f.value), out, size);
-    if (w == "linesize") return finish(std::to_string(settings.linesize), out, size);
-    if (w == "pagesize") return finish(std::to_string(settings.pagesize), out, size);
-    if (w == "type") return finish(var_typename(settings.type), out, size);
-    if (w == "display" && interp_state.version < 700) return old_display(out, size);
-    if (w == "log") return interp_state.version >= 700 ? log_removed() : old_display(out, size);
-    if (w == "logtype") return finish(settings.logtype == 1 ? "text" : "qtx", out, size);
-    if (w == "dp") return finish(settings.dp_comma ? "comma" : "period", out, size);
-    if (w == "seed") return finish(rng_statetext(), out, size);
+        if (w == f.name)
+            return finish(onoff(*f.value), out, size);
+    if (w == "linesize")
+        return finish(std::to_string(settings.linesize), out, size);
+    if (w == "pagesize")
+        return finish(std::to_string(settings.pagesize), out, size);
+    if (w == "type")
+        return finish(var_typename(settings.type), out, size);
+    if (w == "display" && interp_state.version < 700)
+        return old_display(out, size);
+    if (w == "log")
+        return interp_state.version >= 700 ? log_removed() : old_display(out, size);
+    if (w == "logtype")
+        return finish(settings.logtype == 1 ? "text" : "qtx", out, size);
+    if (w == "dp")
+        return finish(settings.dp_comma ? "comma" : "period", out, size);
+    if (w == "seed")
+        return finish(rng_statetext(), out, size);
     return err_msg(RC_SYNTAX);
 }
 

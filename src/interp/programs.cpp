@@ -22,11 +22,7 @@
 #include "zanto/platform/settings.h"
 
 constexpr prs_spec program_define_syntax{
-    .varlist = prs_notallowed,
-    .if_clause = prs_notallowed,
-    .in_range = prs_notallowed,
-    .options = prs_allowed
-};
+    .varlist = prs_notallowed, .if_clause = prs_notallowed, .in_range = prs_notallowed, .options = prs_allowed};
 
 namespace {
 
@@ -46,22 +42,13 @@ bool same_owner(const void* body, const char* name, const char* owner)
     return std::strcmp(stored, eff) == 0;
 }
 
-void print_class(unsigned char cls)
-{
-    out_applyclass(cls);
-}
+void print_class(unsigned char cls) { out_applyclass(cls); }
 
 }  // namespace
 
-int prog_nlines(const void* body)
-{
-    return nobj_len(body);
-}
+int prog_nlines(const void* body) { return nobj_len(body); }
 
-const char* prog_line(const void* body, int k)
-{
-    return static_cast<const char*>(body) + offsets(body)[k];
-}
+const char* prog_line(const void* body, int k) { return static_cast<const char*>(body) + offsets(body)[k]; }
 
 void* prog_find(const char* name, const char* owner, int mode)
 {
@@ -609,11 +596,11 @@ int program_define(const char* typed)
             bymode = 1;
         else if (!first.empty() && prs_isabbrev(first.c_str(), "recall", 1) && !has_comma)
             bymode = 2;
-        else if (!first.empty() && prs_isabbrev(first.c_str(), "recall", 1) && has_comma &&
-                 !second.empty() && prs_isabbrev(second.c_str(), "header", 3))
+        else if (!first.empty() && prs_isabbrev(first.c_str(), "recall", 1) && has_comma && !second.empty() &&
+                 prs_isabbrev(second.c_str(), "header", 3))
             bymode = 2;
-        else if (!first.empty() && prs_isabbrev(first.c_str(), "recall", 1) && has_comma &&
-                 !second.empty() && prs_isabbrev(second.c_str(), "noheader", 1))
+        else if (!first.empty() && prs_isabbrev(first.c_str(), "recall", 1) && has_comma && !second.empty() &&
+                 prs_isabbrev(second.c_str(), "noheader", 1))
             bymode = 3;
         else {
             return out_errline("option byable() incorrectly specified\n", RC_SYNTAX);

@@ -22,25 +22,15 @@
 #include "zanto/data/sort.h"
 
 constexpr prs_spec mark_syntax{
-    .varlist = prs_notallowed,
-    .weights = prs_optional,
-    .wgtmask = prs_allweights,
-    .options = prs_allowed
-};
-constexpr prs_spec markout_syntax{
-    .varlist = prs_required,
-    .tsops = prs_allowed,
-    .if_clause = prs_notallowed,
-    .in_range = prs_notallowed,
-    .options = prs_allowed
-};
+    .varlist = prs_notallowed, .weights = prs_optional, .wgtmask = prs_allweights, .options = prs_allowed};
+constexpr prs_spec markout_syntax{.varlist = prs_required,
+                                  .tsops = prs_allowed,
+                                  .if_clause = prs_notallowed,
+                                  .in_range = prs_notallowed,
+                                  .options = prs_allowed};
 constexpr prs_spec markin_syntax{.varlist = prs_notallowed, .options = prs_allowed};
 constexpr prs_spec marksample_syntax{
-    .varlist = prs_notallowed,
-    .if_clause = prs_notallowed,
-    .in_range = prs_notallowed,
-    .options = prs_allowed
-};
+    .varlist = prs_notallowed, .if_clause = prs_notallowed, .in_range = prs_notallowed, .options = prs_allowed};
 
 namespace {
 
@@ -50,13 +40,15 @@ bool recall_mode() { return by_state.call_mode == 2 || by_state.call_mode == 3 |
 
 bool prs_ifobs(int obs)
 {
-    if (!prs_cmd.if_given) return true;
+    if (!prs_cmd.if_given)
+        return true;
     return expr_evalnum(&prs_ifcode(), obs) != 0;
 }
 
 bool prs_condobs(expr_code* code, int obs)
 {
-    if (!code || code->lastcode < 0) return true;
+    if (!code || code->lastcode < 0)
+        return true;
     return expr_evalnum(code, obs) != 0;
 }
 
@@ -85,35 +77,42 @@ int prs_byindex(int* var, int* group)
 int cmd_mark(int)
 {
     const std::string name = tok_next(tok_delims_std);
-    if (int rc = var_add(name.c_str(), DS_BYTE)) return rc;
+    if (int rc = var_add(name.c_str(), DS_BYTE))
+        return rc;
     // The new variable belongs to the dataset only when the command succeeds:
     // the line executor takes back uncommitted variables.
     const int marker = ds_nvar();
 
-    if (int rc = prs_standard(mark_syntax)) return rc;
+    if (int rc = prs_standard(mark_syntax))
+        return rc;
     const bool zeroweight = prs_opt_onoff("zeroweight", 4, 0) != 0;
     const bool by = prs_opt_onoff("by", 2, 1) != 0;
-    if (int rc = prs_opt_check()) return rc;
-    if (prs_cmd.exp_given) prs_wgt_default(prs_aweight, 1);
+    if (int rc = prs_opt_check())
+        return rc;
+    if (prs_cmd.exp_given)
+        prs_wgt_default(prs_aweight, 1);
 
     int byvar = 0, group = 0;
     const bool bygroups = recall_mode() && by;
     if (bygroups) {
-        if (int rc = prs_byindex(&byvar, &group)) return rc;
+        if (int rc = prs_byindex(&byvar, &group))
+            return rc;
     }
     const int wtype = prs_cmd.wgt_typeeff;
     const int nobs = ds_nobs();
     for (int i = 1; i <= nobs; ++i) {
         int m = 0;
         if (i >= prs_cmd.in_first && i <= prs_cmd.in_last) {
-            if (int rc = brk_poll()) return rc;
+            if (int rc = brk_poll())
+                return rc;
             const bool ingroup = !bygroups || ds_getlong(byvar, i) == group;
             if (ingroup && prs_ifobs(i)) {
                 m = 1;
                 if (prs_cmd.exp_given) {
                     const double w = expr_evalnum(&prs_expcode(), i);
                     if (!ds_ismissing(w)) {
-                        if (w < 0 && wtype != prs_iweight) return err_msg(402);
+                        if (w < 0 && wtype != prs_iweight)
+                            return err_msg(402);
                         if (wtype == prs_fweight && w != static_cast<double>(static_cast<long long>(w)))
                             return err_msg(401);
                     }
@@ -132,9 +131,11 @@ int cmd_mark(int)
 // markout marker [varlist] [, strok]
 int cmd_markout(int)
 {
-    if (int rc = prs_standard(markout_syntax)) return rc;
+    if (int rc = prs_standard(markout_syntax))
+        return rc;
     const bool strok = prs_opt_onoff("strok", 1, 0) != 0;
-    if (int rc = prs_opt_check()) return rc;
+    if (int rc = prs_opt_check())
+        return rc;
 
     if (prs_vl_pair(0).op) {
         err_print(prs_vl_name(0));
@@ -146,25 +147,32 @@ int cmd_markout(int)
         return 198;
     }
     const int count = prs_cmd.vl_count;
-    if (count < 2) return 0;
-    if (int rc = prs_vl_materialize()) return rc;
+    if (count < 2)
+        return 0;
+    if (int rc = prs_vl_materialize())
+        return rc;
     var_changed(marker);
     std::vector<char> sbuf(4096);
     const int nobs = ds_nobs();
     for (int i = 1; i <= nobs; ++i) {
-        if (int rc = brk_poll()) return rc;
-        if (ds_getnum(marker, i) == 0) continue;
+        if (int rc = brk_poll())
+            return rc;
+        if (ds_getnum(marker, i) == 0)
+            continue;
         bool miss = false;
         for (int k = 1; k < count && !miss; ++k) {
             const int v = prs_vl_var(k);
             if (v > 0 && ds_isstrtype(var_type(v))) {
-                if (!strok) miss = true;
-                else miss = ds_getstr(v, i, sbuf.data())[0] == '\0';
+                if (!strok)
+                    miss = true;
+                else
+                    miss = ds_getstr(v, i, sbuf.data())[0] == '\0';
             } else {
                 miss = ds_ismissing(prs_vl_value(k, i));
             }
         }
-        if (miss) ds_putnum(marker, i, 0);
+        if (miss)
+            ds_putnum(marker, i, 0);
     }
     return 0;
 }
@@ -172,34 +180,46 @@ int cmd_markout(int)
 // markin [if] [in] [, name(lclname) noby]
 int cmd_markin(int)
 {
-    if (int rc = prs_standard(markin_syntax)) return rc;
+    if (int rc = prs_standard(markin_syntax))
+        return rc;
     char namebuf[64];
     prs_opt_words("name", 1, namebuf, 33, 1);
     const bool by = prs_opt_onoff("by", 2, 1) != 0;
-    if (int rc = prs_opt_check()) return rc;
+    if (int rc = prs_opt_check())
+        return rc;
     const std::string lname = namebuf[0] ? namebuf : "in";
     char stored[LEX_NAMELEN + 2];
-    if (int rc = lex_chklocal(stored, lname.c_str())) return rc;
+    if (int rc = lex_chklocal(stored, lname.c_str()))
+        return rc;
     int byvar = 0, group = 0;
     const bool bygroups = recall_mode() && by;
     if (bygroups) {
-        if (int rc = prs_byindex(&byvar, &group)) return rc;
+        if (int rc = prs_byindex(&byvar, &group))
+            return rc;
     }
     const int f = prs_cmd.in_first, l = prs_cmd.in_last;
-    if (l < f) return mac_set(stored, "in 1/1");
+    if (l < f)
+        return mac_set(stored, "in 1/1");
     auto qualifies = [&](int i) { return (!bygroups || ds_getlong(byvar, i) == group) && prs_ifobs(i); };
     std::vector<char> marks(static_cast<std::size_t>(l - f + 1), 0);
     int d = 0;
     for (int i = f; i <= l; ++i) {
-        if (int rc = brk_poll()) return rc;
+        if (int rc = brk_poll())
+            return rc;
         const bool q = qualifies(i);
-        if (!d && q) d = i;
-        if (d) marks[static_cast<std::size_t>(i - f)] = q ? 1 : 0;
+        if (!d && q)
+            d = i;
+        if (d)
+            marks[static_cast<std::size_t>(i - f)] = q ? 1 : 0;
     }
-    if (!d) return mac_set(stored, "in 1/1");
+    if (!d)
+        return mac_set(stored, "in 1/1");
     int e = d;
     for (int i = l; i >= d; --i)
-        if (marks[static_cast<std::size_t>(i - f)]) { e = i; break; }
+        if (marks[static_cast<std::size_t>(i - f)]) {
+            e = i;
+            break;
+        }
     int first = d;
     if (d != f && prs_cmd.if_given) {
         // The condition may depend on where evaluation starts (running sums):
@@ -219,18 +239,23 @@ int cmd_markin(int)
 int cmd_marksample(int)
 {
     const std::string name = tok_next(tok_delims_std);
-    if (name.size() > 31) return err_msg(198);
-    if (int rc = lex_chkname(name.c_str(), true)) return rc;
-    if (int rc = prs_standard(marksample_syntax)) return rc;
+    if (name.size() > 31)
+        return err_msg(198);
+    if (int rc = lex_chkname(name.c_str(), true))
+        return rc;
+    if (int rc = prs_standard(marksample_syntax))
+        return rc;
     const bool zeroweight = prs_opt_onoff("zeroweight", 4, 0) != 0;
     const bool strok = prs_opt_onoff("strok", 1, 0) != 0;
     const bool varlist = prs_opt_onoff("varlist", 1, 1) != 0;
     const bool by = prs_opt_onoff("by", 2, 1) != 0;
-    if (int rc = prs_opt_check()) return rc;
+    if (int rc = prs_opt_check())
+        return rc;
 
     char tmp[16] = {};
     tmp_newvarname(tmp);
-    if (int rc = args_setlocal(name.c_str(), tmp)) return rc;
+    if (int rc = args_setlocal(name.c_str(), tmp))
+        return rc;
 
     auto local_text = [](const char* n) {
         const char* t = mac_find((std::string("_") + n).c_str());
@@ -240,33 +265,43 @@ int cmd_marksample(int)
     const std::string weight = local_text("weight"), exp = local_text("exp");
     if (!weight.empty()) {
         line += " [" + weight;
-        if (lex_skipblanks(exp.c_str())[0] != '=') line += "=";
+        if (lex_skipblanks(exp.c_str())[0] != '=')
+            line += "=";
         line += exp + "]";
     }
     for (const char* clause : {"if", "in"}) {
         const std::string t = local_text(clause);
-        if (t.empty()) continue;
+        if (t.empty())
+            continue;
         const std::string body = args_trim(t);
         const bool has_word = body.compare(0, std::strlen(clause), clause) == 0 &&
                               (body.size() == std::strlen(clause) || body[std::strlen(clause)] == ' ');
         line += " ";
-        if (!has_word) line += std::string(clause) + " ";
+        if (!has_word)
+            line += std::string(clause) + " ";
         line += t;
     }
     if (zeroweight || !by) {
         line += ", ";
-        if (zeroweight) line += "zeroweight";
-        if (!by) line += " noby";
+        if (zeroweight)
+            line += "zeroweight";
+        if (!by)
+            line += " noby";
     }
-    if (line.size() >= mac_macrolen()) return err_msg(198);
-    if (int rc = args_run_on(line.c_str(), cmd_mark, 0)) return rc;
+    if (line.size() >= mac_macrolen())
+        return err_msg(198);
+    if (int rc = args_run_on(line.c_str(), cmd_mark, 0))
+        return rc;
 
     if (varlist) {
         std::string mo = tmp;
         const std::string vl = local_text("varlist");
-        if (!vl.empty()) mo += " " + vl;
-        if (strok) mo += ", strok";
-        if (int rc = args_run_on(mo.c_str(), cmd_markout, 0)) return rc;
+        if (!vl.empty())
+            mo += " " + vl;
+        if (strok)
+            mo += ", strok";
+        if (int rc = args_run_on(mo.c_str(), cmd_markout, 0))
+            return rc;
     }
     return break_rc;
 }
@@ -276,10 +311,14 @@ int obs_sortidxmarked(int key, int idx, int first, int last, int optvar)
     int front = first, back = last;
     for (int i = first; i <= last; ++i) {
         bool marked = !prs_cmd.if_given || expr_evalnum(&prs_ifcode(), i) != 0;
-        if (marked && optvar && ds_getnum(optvar, i) >= DS_MISSING) marked = false;
-        if (marked) ds_putlong(idx, front++, i);
-        else ds_putlong(idx, back--, i);
+        if (marked && optvar && ds_getnum(optvar, i) >= DS_MISSING)
+            marked = false;
+        if (marked)
+            ds_putlong(idx, front++, i);
+        else
+            ds_putlong(idx, back--, i);
     }
-    if (front - 1 > first) return obs_sortidx1(key, idx, first, front - 1);
+    if (front - 1 > first)
+        return obs_sortidx1(key, idx, first, front - 1);
     return 0;
 }

@@ -150,8 +150,8 @@ int version_toohigh(int v)
     {
         char cur[16], req[16];
         out_errline(std::string("this is version ") + version_text(VERSION_MAX, cur) +
-                     " of Zanto; it cannot run version " + version_text(v, req) + " programs\n",
-                 0);
+                        " of Zanto; it cannot run version " + version_text(v, req) + " programs\n",
+                    0);
     }
     out_classguard guard;
     out_applyclass(OUT_ERROR);
@@ -196,8 +196,7 @@ int cmd_version(int)
     {
         const std::size_t n = num.size();
         const bool ok = n >= 1 && num[0] >= '0' && num[0] <= '9' &&
-                        (n == 1 || (num[1] == '.' && n <= 4 &&
-                                    (n < 3 || (num[2] >= '0' && num[2] <= '9')) &&
+                        (n == 1 || (num[1] == '.' && n <= 4 && (n < 3 || (num[2] >= '0' && num[2] <= '9')) &&
                                     (n < 4 || (num[3] >= '0' && num[3] <= '9'))));
         if (!ok)
             return err_msg(RC_SYNTAX);
@@ -275,10 +274,7 @@ int cmd_version(int)
 
 namespace {
 
-bool in_trace_range(int depth)
-{
-    return settings.trace_base <= depth && depth <= settings.trace_limit;
-}
+bool in_trace_range(int depth) { return settings.trace_base <= depth && depth <= settings.trace_limit; }
 
 bool word_char(char c)
 {
@@ -325,9 +321,9 @@ void trace_line(int expanded)
                 break;
             }
             plain += s.substr(at, f - at);
-            const bool hit = !settings.tracehilite_word ||
-                             ((f == 0 || !word_char(s[f - 1])) &&
-                              (f + pat.size() >= s.size() || !word_char(s[f + pat.size()])));
+            const bool hit =
+                !settings.tracehilite_word ||
+                ((f == 0 || !word_char(s[f - 1])) && (f + pat.size() >= s.size() || !word_char(s[f + pat.size()])));
             if (hit) {
                 out_text(plain);
                 plain.clear();

@@ -36,10 +36,13 @@ std::string in_format(const char* fmt, const std::string& text)
         width = sp.width + sp.extra;
         just = sp.just;
     }
-    if (int(text.size()) >= width) return text;
+    if (int(text.size()) >= width)
+        return text;
     const std::size_t fill = std::size_t(width) - text.size();
-    if (just < 0) return text + std::string(fill, ' ');
-    if (just == 0) return std::string(fill / 2, ' ') + text + std::string(fill - fill / 2, ' ');
+    if (just < 0)
+        return text + std::string(fill, ' ');
+    if (just == 0)
+        return std::string(fill / 2, ' ') + text + std::string(fill - fill / 2, ' ');
     return std::string(fill, ' ') + text;
 }
 
@@ -49,11 +52,13 @@ int var_printheader(bool obscol)
 {
     out_classguard keep(OUT_TEXT);
     out_flush();
-    if (obscol) out_spaces(obs_digits(prs_cmd.in_last) + 1 + 1);
+    if (obscol)
+        out_spaces(obs_digits(prs_cmd.in_last) + 1 + 1);
     const int n = prs_cmd.vl_count;
     bool anyop = false, fits = true;
     for (int i = 0; i < n; ++i) {
-        if (!has_op(i)) continue;
+        if (!has_op(i))
+            continue;
         anyop = true;
         const int v = base_var(i);
         const char* f = ds_vartab.fmt[v - 1];
@@ -66,19 +71,24 @@ int var_printheader(bool obscol)
             const char* f = ds_vartab.fmt[base_var(i) - 1];
             const std::string t = has_op(i) ? prs_tsop_text(prs_vl_tsop(i), true) : "";
             out_text(in_format(f, t.substr(0, std::size_t(nfmt_width(f)))));
-            if (i + 1 < n) out_text("  ");
+            if (i + 1 < n)
+                out_text("  ");
         }
         out_nl();
-        if (obscol) out_spaces(obs_digits(prs_cmd.in_last) + 2);
+        if (obscol)
+            out_spaces(obs_digits(prs_cmd.in_last) + 2);
     }
     for (int i = 0; i < n; ++i) {
         const int v = base_var(i);
         const char* f = ds_vartab.fmt[v - 1];
         const int w = nfmt_width(f);
-        std::string name = (anyop && fits && has_op(i)) ? prs_tsvar_abbrev(prs_vl_name(i), w) : prs_varname_abbrev(var_name(v), w);
+        std::string name =
+            (anyop && fits && has_op(i)) ? prs_tsvar_abbrev(prs_vl_name(i), w) : prs_varname_abbrev(var_name(v), w);
         out_text(in_format(f, name));
-        if (break_rc) return break_rc;
-        if (i + 1 < n) out_text("  ");
+        if (break_rc)
+            return break_rc;
+        if (i + 1 < n)
+            out_text("  ");
     }
     out_nl();
     return break_rc;
@@ -103,7 +113,8 @@ int clist_line(int obs, const lbl_table* const* tables, bool obscol)
         } else {
             nfmt_printlbl(f, prs_vl_value(i, obs), tables ? tables[i] : nullptr);
         }
-        if (i + 1 < n) out_text("  ");
+        if (i + 1 < n)
+            out_text("  ");
     }
     brk_poll();
     out_nl();
@@ -123,12 +134,14 @@ int clist_block(int obs, const lbl_table* const* tables, bool heading)
     }
     const int n = prs_cmd.vl_count;
     int slots = settings.linesize / 25;
-    if (slots < 1) slots = 1;
+    if (slots < 1)
+        slots = 1;
     bool aftercut = false;
     for (int start = 0; start < n; start += slots) {
         const int end = start + slots < n ? start + slots : n;
         bool ops = false;
-        for (int i = start; i < end; ++i) ops = ops || has_op(i);
+        for (int i = start; i < end; ++i)
+            ops = ops || has_op(i);
         if (ops) {
             for (int i = start; i < end; ++i) {
                 out_spacesin(OUT_TEXT, 4);
@@ -148,7 +161,7 @@ int clist_block(int obs, const lbl_table* const* tables, bool heading)
             aftercut = false;
             std::snprintf(buf, sizeof buf, "%8s ", prs_varname_abbrev(var_name(v), 8));
             out_text(buf);
-            out_class = OUT_RESULT;   // kept on purpose: the value, and the row's end after the last
+            out_class = OUT_RESULT;  // kept on purpose: the value, and the row's end after the last
             if (!has_op(i) && ds_isstrtype(var_type(v))) {
                 char s[DS_STRMAX + 2];
                 ds_getstr(v, obs, s);
@@ -163,11 +176,13 @@ int clist_block(int obs, const lbl_table* const* tables, bool heading)
                 const bool isfloat = var_type(v) == DS_FLOAT;
                 char fmt[NFMT_BUFLEN];
                 nfmt_fitwidth(isfloat ? "%9.0g" : "%12.0g", ds_vartab.fmt[v - 1], fmt);
-                if (isfloat) out_spaces(3);
+                if (isfloat)
+                    out_spaces(3);
                 nfmt_printlbl(fmt, prs_vl_value(i, obs), tables ? tables[i] : nullptr);
             }
         }
-        if (int rc = out_nl()) return rc;
+        if (int rc = out_nl())
+            return rc;
         aftercut = false;
         con_pollmessages();
     }

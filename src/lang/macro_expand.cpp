@@ -50,31 +50,38 @@ bool is_digit(char c) { return c >= '0' && c <= '9'; }
 // Where the closing quote of a plain `name' reference lies, the backquote
 // at p: a name and nothing else inside, shorter than the version's limit
 // (a local's name then is "_" and the name); npos for any other form.
-std::size_t plain_ref_close(const char* line, std::size_t p, std::size_t n, int version) {
-    if (p + 1 >= n || !(is_alpha(line[p + 1]) || line[p + 1] == '_')) return npos;
+std::size_t plain_ref_close(const char* line, std::size_t p, std::size_t n, int version)
+{
+    if (p + 1 >= n || !(is_alpha(line[p + 1]) || line[p + 1] == '_'))
+        return npos;
     const std::size_t limit = version < 700 ? 8 : 32;
     std::size_t q = p + 2;
-    while (q < n && (is_alpha(line[q]) || is_digit(line[q]) || line[q] == '_')) ++q;
+    while (q < n && (is_alpha(line[q]) || is_digit(line[q]) || line[q] == '_'))
+        ++q;
     return q < n && line[q] == '\'' && q - p < limit ? q : npos;
 }
 
 // The local's name "_name" of the plain reference from p to its close q.
-void plain_ref_name(const char* line, std::size_t p, std::size_t q, char* name) {
+void plain_ref_name(const char* line, std::size_t p, std::size_t q, char* name)
+{
     name[0] = '_';
     std::memcpy(name + 1, line + p + 1, q - p - 1);
     name[q - p] = '\0';
 }
 
-std::string trim_blanks(const std::string& s) {
+std::string trim_blanks(const std::string& s)
+{
     std::size_t b = s.find_first_not_of(' ');
-    if (b == npos) return {};
+    if (b == npos)
+        return {};
     std::size_t e = s.find_last_not_of(' ');
     return s.substr(b, e - b + 1);
 }
 
 // The text of a c() value, whole (the c() lookup of the settings commands,
 // read through the expression library's hook).
-std::string cval_text(const std::string& name) {
+std::string cval_text(const std::string& name)
+{
     std::string buf(mac_macrolen(), '\0');
     expr_svc_cvaltext(name.c_str(), buf.data(), buf.size());
     return buf.c_str();
@@ -82,8 +89,10 @@ std::string cval_text(const std::string& name) {
 
 // The text of characteristic name of owner (a variable or "_dta"); empty
 // when there is none.
-std::string char_text(const std::string& owner, const std::string& name) {
-    if (owner.empty() || name.empty() || owner.size() > 32 || name.size() > 32) return {};
+std::string char_text(const std::string& owner, const std::string& name)
+{
+    if (owner.empty() || name.empty() || owner.size() > 32 || name.size() > 32)
+        return {};
     const char* t = ds_chartext(owner.c_str(), name.c_str());
     return t ? t : "";
 }
@@ -102,10 +111,12 @@ struct expander {
 
     // Replaces line[b, e) by text (tn characters).  1, or 920 when the line
     // would reach the buffer's length or no scratch buffer can be had.
-    int replace(std::size_t b, std::size_t e, const char* text, std::size_t tn) {
+    int replace(std::size_t b, std::size_t e, const char* text, std::size_t tn)
+    {
         const std::size_t newlen = n - (e - b) + tn;
-        if (newlen >= cap) return 920;
-        const std::size_t taillen = n - e + 1;   // with the terminator
+        if (newlen >= cap)
+            return 920;
+        const std::size_t taillen = n - e + 1;  // with the terminator
         const auto at = reinterpret_cast<std::uintptr_t>(text);
         const auto lb = reinterpret_cast<std::uintptr_t>(line);
         if (at + tn <= lb || at >= lb + cap) {
@@ -117,7 +128,8 @@ struct expander {
             return 1;
         }
         char* tail = mac_scratch_alloc(taillen);
-        if (!tail) return 920;
+        if (!tail)
+            return 920;
         std::memcpy(tail, line + e, taillen);
         std::memmove(line + b, text, tn);
         std::memcpy(line + b + tn, tail, taillen);
@@ -126,7 +138,8 @@ struct expander {
         oldstyle = false;
         return 1;
     }
-    int replace(std::size_t b, std::size_t e, const std::string& text) {
+    int replace(std::size_t b, std::size_t e, const std::string& text)
+    {
         return replace(b, e, text.data(), text.size());
     }
 
@@ -134,50 +147,66 @@ struct expander {
     // backquote or brace at q gives the position of its matching closer.
     // as_underscore: the character at q counts as "_" (the opening backquote
     // of a local form, the second sign of a pre-increment form).
-    std::size_t name_end(std::size_t q, bool extended, bool as_underscore = false) const {
-        if (q >= n) return npos;
+    std::size_t name_end(std::size_t q, bool extended, bool as_underscore = false) const
+    {
+        if (q >= n)
+            return npos;
         const char c = as_underscore ? '_' : line[q];
         if (!as_underscore && (c == '`' || c == '{')) {
             const char closer = c == '`' ? '\'' : '}';
             int count = 1;
             for (std::size_t i = q + 1; i < n; ++i) {
-                if (line[i] == c) ++count;
-                else if (line[i] == closer && --count == 0) return i;
+                if (line[i] == c)
+                    ++count;
+                else if (line[i] == closer && --count == 0)
+                    return i;
             }
             return npos;
         }
-        if (c == '_' && q + 1 < n && line[q + 1] == '*') return q + 2;
-        if (!is_alpha(c) && c != '_') return npos;
+        if (c == '_' && q + 1 < n && line[q + 1] == '*')
+            return q + 2;
+        if (!is_alpha(c) && c != '_')
+            return npos;
         std::size_t limit;
-        if (interp_state.version < 700) limit = 8;
-        else if (extended) limit = mac_macrolen() - 1;
-        else limit = 32;
+        if (interp_state.version < 700)
+            limit = 8;
+        else if (extended)
+            limit = mac_macrolen() - 1;
+        else
+            limit = 32;
         std::size_t i = q + 1;
         while (i < n && i - q < limit) {
             const char d = line[i];
             const bool cont = extended ? (d >= ' ' && d <= '~' && d != '`' && d != '\'' && d != '$')
                                        : (is_alpha(d) || is_digit(d) || d == '_');
-            if (!cont) break;
+            if (!cont)
+                break;
             ++i;
         }
         return i;
     }
 
     // Step B: expands at p while a reference starts there.
-    int at(std::size_t p) {
+    int at(std::size_t p)
+    {
         int count = 0;
         bool made = false;
         while (is_ref(p)) {
-            if (depth >= max_depth) return 920;
+            if (depth >= max_depth)
+                return 920;
             ++depth;
             skip = 0;
             const int r = line[p] == '$' ? dollar(p) : quote(p);
             --depth;
-            if (r == 920) return 920;
-            if (r == 0) break;
-            made = true;           // an exhausted arena (9710) counts as an attempt
-            if (++count > max_subst_at) return 920;
-            if (skip) break;
+            if (r == 920)
+                return 920;
+            if (r == 0)
+                break;
+            made = true;  // an exhausted arena (9710) counts as an attempt
+            if (++count > max_subst_at)
+                return 920;
+            if (skip)
+                break;
         }
         return made ? 1 : 0;
     }
@@ -186,15 +215,18 @@ struct expander {
     // refind() gives npos when the closer is lost.  1 when the closer was
     // lost, 920, or 0.
     template <class F>
-    int expand_inside(std::size_t q, std::size_t& close, F refind) {
+    int expand_inside(std::size_t q, std::size_t& close, F refind)
+    {
         while (q < close) {
             if (is_ref(q)) {
                 const int r = at(q);
-                if (r == 920) return 920;
+                if (r == 920)
+                    return 920;
                 skip = 0;
                 if (r == 1) {
                     close = refind();
-                    if (close == npos) return 1;
+                    if (close == npos)
+                        return 1;
                 }
             }
             ++q;
@@ -203,38 +235,49 @@ struct expander {
     }
 
     // Step C: global forms, p at a dollar sign.
-    int dollar(std::size_t p) {
+    int dollar(std::size_t p)
+    {
         int r1 = 0;
         if (is_ref(p + 1)) {
             r1 = at(p + 1);
-            if (r1 == 920) return 920;
+            if (r1 == 920)
+                return 920;
         }
-        if (p + 1 >= n) return r1;
+        if (p + 1 >= n)
+            return r1;
         const char c = line[p + 1];
         if (c == '{') {
             std::size_t close = name_end(p + 1, false);
-            if (close == npos) return r1;
+            if (close == npos)
+                return r1;
             const int r = expand_inside(p + 2, close, [&] { return name_end(p + 1, false); });
-            if (r) return r;
+            if (r)
+                return r;
             std::string name;
             if (p + 2 < close && (is_alpha(line[p + 2]) || line[p + 2] == '_')) {
                 std::size_t e = name_end(p + 2, false);
-                if (e != npos && e > close) e = close;
-                if (e != npos) name.assign(line + p + 2, e - (p + 2));
+                if (e != npos && e > close)
+                    e = close;
+                if (e != npos)
+                    name.assign(line + p + 2, e - (p + 2));
             }
             return subst(name, p, close + 1);
         }
         // A backquote still here opens no reference (unbalanced, or a compound
         // double quote): the dollar sign stays as written.
-        if (c == '`') return r1;
+        if (c == '`')
+            return r1;
         const std::size_t e = name_end(p + 1, false);
-        if (e == npos) return r1;
+        if (e == npos)
+            return r1;
         return subst(std::string(line + p + 1, e - (p + 1)), p, e);
     }
 
     // Step F: quoted forms, p at a backquote.
-    int quote(std::size_t p) {
-        if (p + 1 < n && line[p + 1] == '"') return 0;   // compound double quote
+    int quote(std::size_t p)
+    {
+        if (p + 1 < n && line[p + 1] == '"')
+            return 0;  // compound double quote
         // The common `name' with nothing but a name inside: the steps below
         // come to the substitution of "_name" (nothing nested, not an
         // extended form, no bracket or increment after the name).
@@ -245,20 +288,24 @@ struct expander {
             return replace(p, q + 1, t ? t : "", t ? std::strlen(t) : 0);
         }
         std::size_t close = name_end(p, false);
-        if (close == npos) return 0;
+        if (close == npos)
+            return 0;
         if (close > p + 1) {
             auto refind = [&] { return name_end(p, false); };
             if (is_ref(p + 1)) {
                 const int r = at(p + 1);
-                if (r == 920) return 920;
+                if (r == 920)
+                    return 920;
                 skip = 0;
                 if (r == 1) {
                     close = refind();
-                    if (close == npos) return 1;
+                    if (close == npos)
+                        return 1;
                 }
             }
             const int r = expand_inside(p + 2, close, refind);
-            if (r) return r;
+            if (r)
+                return r;
         }
         const char c1 = p + 1 < close ? line[p + 1] : '\'';
         const bool extended = c1 == '.' || c1 == '=' || c1 == ':' || c1 == '+' || c1 == '-';
@@ -266,35 +313,46 @@ struct expander {
             if ((c1 == '+' || c1 == '-') && p + 2 < close && line[p + 2] == c1) {
                 // pre-increment: the name runs from the second sign, read as "_"
                 const std::size_t e = name_end(p + 2, true, true);
-                if (e == npos) return 0;
+                if (e == npos)
+                    return 0;
                 const std::string name = "_" + std::string(line + p + 3, std::min(e, close) - (p + 3));
                 char buf[64];
-                if (mac_incr(name.c_str(), c1, buf, 1) != 0) buf[0] = '\0';
+                if (mac_incr(name.c_str(), c1, buf, 1) != 0)
+                    buf[0] = '\0';
                 return replace(p, close + 1, buf, std::strlen(buf));
             }
             return subst("_" + std::string(line + p + 1, close - (p + 1)), p, close + 1);
         }
         // plain reference: the backquote reads as "_"
         std::size_t e = name_end(p, false, true);
-        if (e > close) e = close;
+        if (e > close)
+            e = close;
         const std::string name = "_" + std::string(line + p + 1, e - (p + 1));
         const char c = e < n ? line[e] : '\0';
-        if (c == '(') return fn_form(p, close, name, e);
-        if (c == '[') return char_form(p, close, name, e);
+        if (c == '(')
+            return fn_form(p, close, name, e);
+        if (c == '[')
+            return char_form(p, close, name, e);
         if ((c == '+' || c == '-') && e + 1 < n && line[e + 1] == c) {
             char buf[64];
-            if (mac_incr(name.c_str(), c, buf, -1) != 0) buf[0] = '\0';
+            if (mac_incr(name.c_str(), c, buf, -1) != 0)
+                buf[0] = '\0';
             return replace(p, close + 1, buf, std::strlen(buf));
         }
         return subst(name, p, close + 1);
     }
 
     // Step G: `name(arg)' forms.
-    int fn_form(std::size_t p, std::size_t close, const std::string& name, std::size_t e) {
+    int fn_form(std::size_t p, std::size_t close, const std::string& name, std::size_t e)
+    {
         std::size_t rp = npos;
         for (std::size_t i = e + 1; i < close; ++i)
-            if (line[i] == ')') { rp = i; break; }
-        if (rp == npos) return replace(p, close + 1, "", 0);
+            if (line[i] == ')') {
+                rp = i;
+                break;
+            }
+        if (rp == npos)
+            return replace(p, close + 1, "", 0);
         const std::string fname = name.substr(1);
         const std::string arg = trim_blanks(std::string(line + e + 1, rp - (e + 1)));
         std::string text;
@@ -307,12 +365,15 @@ struct expander {
                 }
             }
             const int r = replace(p, close + 1, text);
-            if (r == 1) skip = text.size();
+            if (r == 1)
+                skip = text.size();
             return r;
         }
         if (fname == "r" || fname == "e" || fname == "s" || fname == "return") {
-            const int cls = fname == "r" ? RES_CLASS_R : fname == "e" ? RES_CLASS_E
-                          : fname == "s" ? RES_CLASS_S : RES_CLASS_RETURN;
+            const int cls = fname == "r"   ? RES_CLASS_R
+                            : fname == "e" ? RES_CLASS_E
+                            : fname == "s" ? RES_CLASS_S
+                                           : RES_CLASS_RETURN;
             std::string buf(mac_macrolen(), '\0');
             {
                 nfmt_periodguard period;
@@ -328,11 +389,13 @@ struct expander {
             text = cval_text(arg);
         } else if (fname == "gdi") {
             std::string buf(mac_macrolen(), '\0');
-            if (mac_hooks.gdi) mac_hooks.gdi(arg.c_str(), buf.data(), buf.size());
+            if (mac_hooks.gdi)
+                mac_hooks.gdi(arg.c_str(), buf.data(), buf.size());
             text = buf.c_str();
         } else if (fname == "ferest") {
             std::string buf(mac_macrolen(), '\0');
-            if (mac_hooks.ferest) mac_hooks.ferest(buf.data(), buf.size());
+            if (mac_hooks.ferest)
+                mac_hooks.ferest(buf.data(), buf.size());
             text = buf.c_str();
         }
         // Any other name gives empty text.
@@ -340,18 +403,25 @@ struct expander {
     }
 
     // Step H: `owner[name]' forms.
-    int char_form(std::size_t p, std::size_t close, const std::string& name, std::size_t e) {
+    int char_form(std::size_t p, std::size_t close, const std::string& name, std::size_t e)
+    {
         std::size_t rb = npos;
         for (std::size_t i = e + 1; i < close; ++i)
-            if (line[i] == ']') { rb = i; break; }
+            if (line[i] == ']') {
+                rb = i;
+                break;
+            }
         std::string text;
-        if (rb != npos) text = char_text(name.substr(1), trim_blanks(std::string(line + e + 1, rb - (e + 1))));
+        if (rb != npos)
+            text = char_text(name.substr(1), trim_blanks(std::string(line + e + 1, rb - (e + 1))));
         return replace(p, close + 1, text);
     }
 
     // Step D: replaces line[b, e) by the substitution of a stored name.
-    int subst(const std::string& name, std::size_t b, std::size_t e) {
-        if (name.empty()) return replace(b, e, "", 0);
+    int subst(const std::string& name, std::size_t b, std::size_t e)
+    {
+        if (name.empty())
+            return replace(b, e, "", 0);
         if (name == "_*") {
             std::string text;
             const std::size_t conslen = mac_conslen();
@@ -359,10 +429,13 @@ struct expander {
                 std::string local = "_";
                 local += std::to_string(i);
                 const char* t = mac_find(local.c_str());
-                if (!t) break;
-                if (i > 1) text += ' ';
+                if (!t)
+                    break;
+                if (i > 1)
+                    text += ' ';
                 text += t;
-                if (text.size() > conslen) return 920;
+                if (text.size() > conslen)
+                    return 920;
             }
             return replace(b, e, text);
         }
@@ -374,15 +447,18 @@ struct expander {
         if (name.size() >= 2 && name[0] == '_') {
             if (name[1] == '.')
                 return replace(b, e, mac_class_ref(name.c_str() + 2));
-            if (name[1] == '=') return expression(name.substr(2), b, e);
-            if (name[1] == ':') return xfn(name.substr(2), b, e);
+            if (name[1] == '=')
+                return expression(name.substr(2), b, e);
+            if (name[1] == ':')
+                return xfn(name.substr(2), b, e);
         }
         const char* t = mac_find(name.c_str());
         return replace(b, e, t ? t : "", t ? std::strlen(t) : 0);
     }
 
     // Step I: `=exp'.
-    int expression(const std::string& text, std::size_t b, std::size_t e) {
+    int expression(const std::string& text, std::size_t b, std::size_t e)
+    {
         std::string result;
         expr_resetall();
         tok_begin(text.c_str());
@@ -407,13 +483,16 @@ struct expander {
     }
 
     // Step J: `:function'.
-    int xfn(const std::string& text, std::size_t b, std::size_t e) {
+    int xfn(const std::string& text, std::size_t b, std::size_t e)
+    {
         const std::size_t size = mac_macrolen();
         char* buf = mac_scratch_alloc(size);
-        if (!buf) return 9710;
+        if (!buf)
+            return 9710;
         prs_spec_reset_bytes();
         tok_begin(text.c_str());
-        if (!mac_hooks.xfn || mac_hooks.xfn(buf, size) != 0) buf[0] = '\0';
+        if (!mac_hooks.xfn || mac_hooks.xfn(buf, size) != 0)
+            buf[0] = '\0';
         buf[size - 1] = '\0';
         const int r = replace(b, e, buf, std::strlen(buf));
         mac_scratch_release(buf);
@@ -421,7 +500,8 @@ struct expander {
     }
 
     // Step K: the old-style pass (%name references, backquotes removed).
-    int oldpct() {
+    int oldpct()
+    {
         std::size_t p = 0, lastp = npos;
         int same = 0;
         while (p < n) {
@@ -436,7 +516,8 @@ struct expander {
                 same = p == lastp ? same + 1 : 1;
                 lastp = p;
                 int r = same > max_subst_at ? 920 : subst(std::string(line + p + 1, e - (p + 1)), p, e);
-                if (r == 920) return err_msg(920);
+                if (r == 920)
+                    return err_msg(920);
                 p = 0;
                 continue;
             }
@@ -460,14 +541,14 @@ struct expander {
 
 struct line_plan {
     struct ref {
-        std::size_t lit_b, lit_e;   // the literal text before the reference
-        char name[36];              // "_" and the name
+        std::size_t lit_b, lit_e;  // the literal text before the reference
+        char name[36];             // "_" and the name
     };
-    std::string text;       // the line as written
+    std::string text;  // the line as written
     int version = 0;
-    bool usable = false;    // false: the line is known to need the general expansion
+    bool usable = false;  // false: the line is known to need the general expansion
     std::vector<ref> refs;
-    std::size_t tail = 0;   // the literal text after the last reference
+    std::size_t tail = 0;  // the literal text after the last reference
 };
 
 constexpr int plan_slots = 8;
@@ -478,13 +559,15 @@ struct plan_cache {
     int next = 0;
 };
 
-plan_cache& plans() {
+plan_cache& plans()
+{
     static plan_cache cache;
     return cache;
 }
 
 // Cuts line (n characters) into a plan.
-void plan_cut(const char* line, std::size_t n, int version, line_plan& plan) {
+void plan_cut(const char* line, std::size_t n, int version, line_plan& plan)
+{
     plan.text.assign(line, n);
     plan.version = version;
     plan.refs.clear();
@@ -496,9 +579,11 @@ void plan_cut(const char* line, std::size_t n, int version, line_plan& plan) {
             ++p;
             continue;
         }
-        if (c != '`' || version < 320) return;   // usable stays false
+        if (c != '`' || version < 320)
+            return;  // usable stays false
         const std::size_t q = plain_ref_close(line, p, n, version);
-        if (q == npos) return;
+        if (q == npos)
+            return;
         line_plan::ref r{};
         r.lit_b = lit;
         r.lit_e = p;
@@ -512,8 +597,10 @@ void plan_cut(const char* line, std::size_t n, int version, line_plan& plan) {
 }
 
 // The plan of line, cut and kept when it is new; null when there is none.
-const line_plan* plan_for(const char* line, std::size_t n) {
-    if (n > plan_maxline) return nullptr;
+const line_plan* plan_for(const char* line, std::size_t n)
+{
+    if (n > plan_maxline)
+        return nullptr;
     plan_cache& c = plans();
     const int version = interp_state.version;
     for (const line_plan& p : c.slot)
@@ -522,8 +609,10 @@ const line_plan* plan_for(const char* line, std::size_t n) {
     // A line without reference characters is left to the general scan and
     // takes no slot.
     std::size_t p = 0;
-    while (p < n && !ref_start[static_cast<unsigned char>(line[p])]) ++p;
-    if (p == n) return nullptr;
+    while (p < n && !ref_start[static_cast<unsigned char>(line[p])])
+        ++p;
+    if (p == n)
+        return nullptr;
     line_plan& fresh = c.slot[c.next];
     plan_cut(line, n, version, fresh);
     c.next = (c.next + 1) % plan_slots;
@@ -532,7 +621,8 @@ const line_plan* plan_for(const char* line, std::size_t n) {
 
 // Builds the line from its plan, in place; false (the line as written) when
 // this pass needs the general expansion.
-bool plan_expand(const line_plan& plan, char* line, std::size_t cap) {
+bool plan_expand(const line_plan& plan, char* line, std::size_t cap)
+{
     const char* text = plan.text.data();
     const int ns = interp_state.mac_localns;
     std::size_t k = 0;
@@ -542,25 +632,30 @@ bool plan_expand(const line_plan& plan, char* line, std::size_t cap) {
     };
     for (const line_plan::ref& r : plan.refs) {
         const std::size_t lit = r.lit_e - r.lit_b;
-        if (k + lit >= cap) return give_up();
+        if (k + lit >= cap)
+            return give_up();
         short_copy(line + k, text + r.lit_b, lit);
         k += lit;
         const char* t = static_cast<const char*>(nobj_find(r.name, ns, nullptr));
-        if (!t || !*t) return give_up();
+        if (!t || !*t)
+            return give_up();
         for (; *t; ++t) {
-            if (ref_start[static_cast<unsigned char>(*t)] || k + 1 >= cap) return give_up();
+            if (ref_start[static_cast<unsigned char>(*t)] || k + 1 >= cap)
+                return give_up();
             line[k++] = *t;
         }
     }
     const std::size_t tail = plan.text.size() - plan.tail;
-    if (k + tail >= cap) return give_up();
-    short_copy(line + k, text + plan.tail, tail + 1);   // with the terminator
+    if (k + tail >= cap)
+        return give_up();
+    short_copy(line + k, text + plan.tail, tail + 1);  // with the terminator
     return true;
 }
 
 }  // namespace
 
-void mac_timestr(char* buf, int flag) {
+void mac_timestr(char* buf, int flag)
+{
     static const char* const months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                          "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
     const std::time_t now = std::time(nullptr);
@@ -572,10 +667,12 @@ void mac_timestr(char* buf, int flag) {
         std::snprintf(buf, 16, "%2d %s%5d", tmv.tm_mday, months[tmv.tm_mon], tmv.tm_year + 1900);
 }
 
-int mac_expand_line(char* line, std::size_t cap) {
-    if (interp_state.flow_skipping || cap == 0) return 0;
+int mac_expand_line(char* line, std::size_t cap)
+{
+    if (interp_state.flow_skipping || cap == 0)
+        return 0;
     expander x{line, cap, strnlen(line, cap)};
-    if (x.n >= cap) {   // a caller's line never fills its buffer; keep it bounded
+    if (x.n >= cap) {  // a caller's line never fills its buffer; keep it bounded
         x.n = cap - 1;
         line[x.n] = '\0';
     }
@@ -588,12 +685,17 @@ int mac_expand_line(char* line, std::size_t cap) {
     int rc = 0;
     for (std::size_t p = 0; p < x.n;) {
         // Plain characters go by at one table load each.
-        while (p < x.n && !ref_start[static_cast<unsigned char>(line[p])]) ++p;
-        if (p >= x.n) break;
+        while (p < x.n && !ref_start[static_cast<unsigned char>(line[p])])
+            ++p;
+        if (p >= x.n)
+            break;
         const char c = line[p];
         if (c == '$' || c == '`') {
             const int r = x.at(p);
-            if (r > 1) { rc = r; break; }
+            if (r > 1) {
+                rc = r;
+                break;
+            }
             if (x.skip) {
                 p += x.skip - 1;
                 x.skip = 0;
@@ -601,32 +703,42 @@ int mac_expand_line(char* line, std::size_t cap) {
         } else if (c == '\\' && p + 1 < x.n && (line[p + 1] == '$' || line[p + 1] == '`' || line[p + 1] == '\\')) {
             const char esc = line[p + 1];
             const int r = x.replace(p, p + 2, &esc, 1);
-            if (r > 1) { rc = r; break; }
+            if (r > 1) {
+                rc = r;
+                break;
+            }
         }
         ++p;
     }
     tok_begin(line);
-    if (rc == 920) return err_msg(920);
-    if (x.oldstyle) return x.oldpct();
+    if (rc == 920)
+        return err_msg(920);
+    if (x.oldstyle)
+        return x.oldpct();
     return 0;
 }
 
 mac_hooks_t mac_hooks;
 bool mac_lineplans = true;
 
-std::string mac_class_ref(const char* ref) {
+std::string mac_class_ref(const char* ref)
+{
     std::string text;
-    if (cls_hooks.macroexpand) cls_hooks.macroexpand(ref, &text);
+    if (cls_hooks.macroexpand)
+        cls_hooks.macroexpand(ref, &text);
     // A macro text holds less than macrolen characters.
-    if (text.size() >= mac_macrolen()) text.resize(mac_macrolen() - 1);
+    if (text.size() >= mac_macrolen())
+        text.resize(mac_macrolen() - 1);
     return text;
 }
 
-std::string mac_literal(const std::string& text) {
+std::string mac_literal(const std::string& text)
+{
     std::string out;
     out.reserve(text.size());
     for (const char c : text) {
-        if (c == '\\' || c == '$' || c == '`') out += '\\';
+        if (c == '\\' || c == '$' || c == '`')
+            out += '\\';
         out += c;
     }
     return out;

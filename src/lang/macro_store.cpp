@@ -29,18 +29,23 @@ namespace {
 // Stored names longer than the store's 32 characters cannot exist.  Callers
 // check names before they define a macro; a long name here is refused rather
 // than handed to the store, which copies names without checking.
-bool name_fits(const char* name) {
-    if (!name) return false;
+bool name_fits(const char* name)
+{
+    if (!name)
+        return false;
     // Looked at no further than the limit: stored names are short.
     for (int i = 0; i <= nobj_namelen; ++i)
-        if (name[i] == '\0') return true;
+        if (name[i] == '\0')
+            return true;
     return false;
 }
 
 // Puts a fresh object holding text (n characters) under name in ns.
-void* put_text(const char* name, int ns, const char* text, std::size_t n) {
+void* put_text(const char* name, int ns, const char* text, std::size_t n)
+{
     char* p = static_cast<char*>(nobj_new(name, ns, static_cast<int>(n + 1), n + 1));
-    if (!p) return nullptr;
+    if (!p)
+        return nullptr;
     std::memcpy(p, text, n);
     p[n] = '\0';
     return p;
@@ -50,14 +55,17 @@ void* put_text(const char* name, int ns, const char* text, std::size_t n) {
 // same size would leave nothing else changed: the object takes the text and
 // the place of a new one at the head of its chains (the listing order of
 // `macro dir` follows the chains).  size counts the terminator.
-void refill_as_new(void* p, int ns, const char* text, std::size_t size) {
+void refill_as_new(void* p, int ns, const char* text, std::size_t size)
+{
     nobj_node* node = nobj_nodeof(p);
     std::memmove(p, text, size - 1);
     static_cast<char*>(p)[size - 1] = '\0';
     node->len = node->used = static_cast<std::int32_t>(size);
     node->hits = 0;
-    if (node->tprev) nobj_settype(p, ns);           // to the head of the type chain
-    if (node->hprev) nobj_rename(p, node->name);    // to the head of the bucket chain
+    if (node->tprev)
+        nobj_settype(p, ns);  // to the head of the type chain
+    if (node->hprev)
+        nobj_rename(p, node->name);  // to the head of the bucket chain
 }
 
 // Objects smaller than this are never kept by nobj_renew: it frees them and
@@ -66,7 +74,8 @@ constexpr std::size_t renew_keeps_from = 128;
 
 }  // namespace
 
-std::size_t mac_fmtnumlen(double value, char* out) {
+std::size_t mac_fmtnumlen(double value, char* out)
+{
     // Whole numbers of at most 15 digits (the usual loop counters and sums)
     // come out of "%18.0g" as their plain digits; write those directly.  The
     // comparisons are false for NaN, and negative zero prints as "0".
@@ -77,14 +86,24 @@ std::size_t mac_fmtnumlen(double value, char* out) {
                 "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
                 "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
                 "8081828384858687888990919293949596979899";
-            std::uint64_t m = whole < 0 ? 0ULL - static_cast<std::uint64_t>(whole)
-                                        : static_cast<std::uint64_t>(whole);
+            std::uint64_t m = whole < 0 ? 0ULL - static_cast<std::uint64_t>(whole) : static_cast<std::uint64_t>(whole);
             // The count of digits from the count of bits (1233/4096 is just
             // above log10(2)), put right by one comparison.
-            static constexpr std::uint64_t powers[] = {1ULL, 10ULL, 100ULL, 1000ULL, 10000ULL, 100000ULL,
-                                                       1000000ULL, 10000000ULL, 100000000ULL, 1000000000ULL,
-                                                       10000000000ULL, 100000000000ULL, 1000000000000ULL,
-                                                       10000000000000ULL, 100000000000000ULL,
+            static constexpr std::uint64_t powers[] = {1ULL,
+                                                       10ULL,
+                                                       100ULL,
+                                                       1000ULL,
+                                                       10000ULL,
+                                                       100000ULL,
+                                                       1000000ULL,
+                                                       10000000ULL,
+                                                       100000000ULL,
+                                                       1000000000ULL,
+                                                       10000000000ULL,
+                                                       100000000000ULL,
+                                                       1000000000000ULL,
+                                                       10000000000000ULL,
+                                                       100000000000000ULL,
                                                        1000000000000000ULL};
             // (m | 1 counts zero as one digit; the powers past 1 are even.)
             const std::uint64_t m1 = m | 1;
@@ -93,7 +112,8 @@ std::size_t mac_fmtnumlen(double value, char* out) {
             // Straight into out, two digits at a time from the right: the
             // text is read back at once, so it is written only once.
             char* b = out;
-            if (whole < 0) *b++ = '-';
+            if (whole < 0)
+                *b++ = '-';
             char* e = b + digits;
             *e = '\0';
             while (m >= 100) {
@@ -121,51 +141,57 @@ std::size_t mac_fmtnumlen(double value, char* out) {
     return n;
 }
 
-char* mac_fmtnum(double value, char* out) {
+char* mac_fmtnum(double value, char* out)
+{
     mac_fmtnumlen(value, out);
     return out;
 }
 
-int mac_ns(const char* name) {
-    return name[0] == '_' ? interp_state.mac_localns : MAC_GLOBALNS;
-}
+int mac_ns(const char* name) { return name[0] == '_' ? interp_state.mac_localns : MAC_GLOBALNS; }
 
-const char* mac_find(const char* name) {
-    if (!name_fits(name)) return nullptr;
+const char* mac_find(const char* name)
+{
+    if (!name_fits(name))
+        return nullptr;
     return static_cast<const char*>(nobj_find(name, mac_ns(name), nullptr));
 }
 
-const char* mac_find_len(const char* name, int* len) {
+const char* mac_find_len(const char* name, int* len)
+{
     int n = 0;
     const char* p = name_fits(name) ? static_cast<const char*>(nobj_find(name, mac_ns(name), &n)) : nullptr;
-    if (len) *len = p ? n : 0;
+    if (len)
+        *len = p ? n : 0;
     return p;
 }
 
-void mac_copytext(const char* text, int n, char* dest) {
-    if (n > 0) std::memcpy(dest, text, static_cast<std::size_t>(n));
+void mac_copytext(const char* text, int n, char* dest)
+{
+    if (n > 0)
+        std::memcpy(dest, text, static_cast<std::size_t>(n));
 }
 
-char* mac_get(const char* name, char* dest) {
-    return mac_getn(name, dest, mac_macrolen());
-}
+char* mac_get(const char* name, char* dest) { return mac_getn(name, dest, mac_macrolen()); }
 
-char* mac_getn(const char* name, char* dest, std::size_t size) {
-    if (size == 0) return dest;
+char* mac_getn(const char* name, char* dest, std::size_t size)
+{
+    if (size == 0)
+        return dest;
     const char* t = mac_find(name);
     lex_copyn(dest, t ? t : "", size);
     return dest;
 }
 
-int mac_set(const char* name, const char* text) {
-    return mac_setlen(name, text, text ? std::strlen(text) : 0);
-}
+int mac_set(const char* name, const char* text) { return mac_setlen(name, text, text ? std::strlen(text) : 0); }
 
-int mac_setlen(const char* name, const char* text, std::size_t n) {
-    if (!name_fits(name)) return err_msg(198);
+int mac_setlen(const char* name, const char* text, std::size_t n)
+{
+    if (!name_fits(name))
+        return err_msg(198);
     const int ns = mac_ns(name);
     if (!text || n == 0) {
-        if (void* p = nobj_lookup(name, ns)) nobj_free(p);
+        if (void* p = nobj_lookup(name, ns))
+            nobj_free(p);
         return 0;
     }
     // The text may be (part of) the macro being replaced, which renewing can free.
@@ -183,47 +209,57 @@ int mac_setlen(const char* name, const char* text, std::size_t n) {
         }
     }
     char* p = static_cast<char*>(nobj_renew(name, ns, static_cast<int>(n + 1), n + 1));
-    if (!p) return 950;
+    if (!p)
+        return 950;
     std::memmove(p, text, n);
     p[n] = '\0';
     return 0;
 }
 
-int mac_reset(const char* name, const char* text) {
-    return mac_resetlen(name, text, std::strlen(text));
-}
+int mac_reset(const char* name, const char* text) { return mac_resetlen(name, text, std::strlen(text)); }
 
-int mac_resetlen(const char* name, const char* text, std::size_t n) {
-    if (!name_fits(name)) return err_msg(198);
+int mac_resetlen(const char* name, const char* text, std::size_t n)
+{
+    if (!name_fits(name))
+        return err_msg(198);
     const int ns = mac_ns(name);
     void* old = nobj_lookup(name, ns);
     if (old && n > 0 && static_cast<std::size_t>(nobj_capacity(old)) == n + 1) {
         refill_as_new(old, ns, text, n + 1);
         return 0;
     }
-    if (old) nobj_free(old);
-    if (n == 0) return 0;
+    if (old)
+        nobj_free(old);
+    if (n == 0)
+        return 0;
     return put_text(name, ns, text, n) ? 0 : 950;
 }
 
-int mac_incr(const char* name, char sign, char* out, int which) {
-    if (out) out[0] = '\0';
+int mac_incr(const char* name, char sign, char* out, int which)
+{
+    if (out)
+        out[0] = '\0';
     int len = 0;
     const char* t = mac_find_len(name, &len);
-    if (!t) return err_macnotfound(name);
+    if (!t)
+        return err_macnotfound(name);
 
     char work[40];
     lex_copyn(work, t, sizeof work);
     std::size_t n = std::strlen(work);
-    while (n > 0 && work[n - 1] == ' ') work[--n] = '\0';
+    while (n > 0 && work[n - 1] == ' ')
+        work[--n] = '\0';
     double value = 0;
-    if (lex_atod(lex_skipblanks(work), &value, false) != 0) return err_msg(109);
-    if (which == -1 && out) std::strcpy(out, work);
+    if (lex_atod(lex_skipblanks(work), &value, false) != 0)
+        return err_msg(109);
+    if (which == -1 && out)
+        std::strcpy(out, work);
 
     value += sign == '-' ? -1.0 : 1.0;
     char num[64];
     mac_fmtnum(value, num);
-    if (which == 1 && out) std::strcpy(out, num);
+    if (which == 1 && out)
+        std::strcpy(out, num);
 
     const std::size_t m = std::strlen(num);
     if (static_cast<int>(m + 1) == len) {
@@ -234,10 +270,13 @@ int mac_incr(const char* name, char sign, char* out, int which) {
     return put_text(name, mac_ns(name), num, m) ? 0 : 950;
 }
 
-int mac_set_cquoted(const char* name, const char* text) {
-    if (!name_fits(name)) return err_msg(198);
+int mac_set_cquoted(const char* name, const char* text)
+{
+    if (!name_fits(name))
+        return err_msg(198);
     const int ns = mac_ns(name);
-    if (void* p = nobj_lookup(name, ns)) nobj_free(p);
+    if (void* p = nobj_lookup(name, ns))
+        nobj_free(p);
     const std::size_t limit = mac_macrolen() > 5 ? mac_macrolen() - 5 : 0;
     const std::size_t n = std::min(std::strlen(text), limit);
     std::string s;
@@ -248,55 +287,74 @@ int mac_set_cquoted(const char* name, const char* text) {
     return put_text(name, ns, s.data(), s.size()) ? 0 : 950;
 }
 
-int mac_set_caller(const char* name, const char* text) {
-    if (interp_state.mac_localns <= MAC_LOCALNS0) return err_msg(198);
-    if (!name_fits(name)) return err_msg(198);
+int mac_set_caller(const char* name, const char* text)
+{
+    if (interp_state.mac_localns <= MAC_LOCALNS0)
+        return err_msg(198);
+    if (!name_fits(name))
+        return err_msg(198);
     const int ns = interp_state.mac_localns - 1;
     if (!text || !*text) {
-        if (void* p = nobj_lookup(name, ns)) nobj_free(p);
+        if (void* p = nobj_lookup(name, ns))
+            nobj_free(p);
         return 0;
     }
     const std::size_t n = std::strlen(text);
     char* p = static_cast<char*>(nobj_renew(name, ns, static_cast<int>(n + 1), n + 1));
-    if (!p) return 950;
+    if (!p)
+        return 950;
     std::memmove(p, text, n);
     p[n] = '\0';
     return 0;
 }
 
-int mac_add(const char* name, const char* text) {
-    if (!text || !*text) return 0;
-    if (!name_fits(name)) return err_msg(198);
+int mac_add(const char* name, const char* text)
+{
+    if (!text || !*text)
+        return 0;
+    if (!name_fits(name))
+        return err_msg(198);
     return put_text(name, mac_ns(name), text, std::strlen(text)) ? 0 : 950;
 }
 
-int mac_set_empty(const char* name) {
-    if (!name_fits(name)) return err_msg(198);
+int mac_set_empty(const char* name)
+{
+    if (!name_fits(name))
+        return err_msg(198);
     return put_text(name, mac_ns(name), "", 0) ? 0 : 950;
 }
 
-void mac_drop(const char* name) {
-    if (!name_fits(name)) return;
-    if (void* p = nobj_lookup(name, mac_ns(name))) nobj_free(p);
+void mac_drop(const char* name)
+{
+    if (!name_fits(name))
+        return;
+    if (void* p = nobj_lookup(name, mac_ns(name)))
+        nobj_free(p);
 }
 
-const char* mac_next(const char* prev, char* name_out) {
+const char* mac_next(const char* prev, char* name_out)
+{
     const int localns = interp_state.mac_localns;
     if (!prev) {
-        if (void* p = nobj_next(nullptr, name_out, MAC_GLOBALNS, nullptr)) return static_cast<const char*>(p);
+        if (void* p = nobj_next(nullptr, name_out, MAC_GLOBALNS, nullptr))
+            return static_cast<const char*>(p);
         return static_cast<const char*>(nobj_next(nullptr, name_out, localns, nullptr));
     }
     const int type = nobj_typeof(prev);
-    if (void* p = nobj_next(prev, name_out, type, nullptr)) return static_cast<const char*>(p);
-    if (type == MAC_GLOBALNS) return static_cast<const char*>(nobj_next(nullptr, name_out, localns, nullptr));
+    if (void* p = nobj_next(prev, name_out, type, nullptr))
+        return static_cast<const char*>(p);
+    if (type == MAC_GLOBALNS)
+        return static_cast<const char*>(nobj_next(nullptr, name_out, localns, nullptr));
     return nullptr;
 }
 
 // replay() of expressions: true when the running program's local 0 is
 // undefined, holds only blanks, or begins with a comma after blanks.
-bool mac_replay() {
+bool mac_replay()
+{
     const char* t = mac_find("_0");
-    if (!t) return true;
+    if (!t)
+        return true;
     t = lex_skipblanks(t);
     return *t == '\0' || *t == ',';
 }

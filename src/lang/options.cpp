@@ -32,8 +32,10 @@ void tok_park() { tok_begin(empty_text); }
 bool read_int(const char* t, int* out)
 {
     double v = 0;
-    if (lex_atod(t, &v, false) != 0) return false;
-    if (!(v == std::floor(v)) || v < -2147483648.0 || v > 2147483647.0) return false;
+    if (lex_atod(t, &v, false) != 0)
+        return false;
+    if (!(v == std::floor(v)) || v < -2147483648.0 || v > 2147483647.0)
+        return false;
     *out = static_cast<int>(v);
     return true;
 }
@@ -56,8 +58,10 @@ bool raw_argument(std::string& out)
             p = tok_skip_quote(p, nullptr);
             continue;
         }
-        if (*p == '(') ++depth;
-        if (*p == ')' && --depth == 0) break;
+        if (*p == '(')
+            ++depth;
+        if (*p == ')' && --depth == 0)
+            break;
         ++p;
     }
     out.assign(b, static_cast<std::size_t>(p - b));
@@ -68,18 +72,21 @@ int opt_find(bool wantarg, int min, const char* name, bool nc)
 {
     prs_optlist& o = opts();
     for (int i = 0; i < o.count; ++i) {
-        if (o.mark[i] & 1) continue;
+        if (o.mark[i] & 1)
+            continue;
         tok_begin(o.start[i]);
         const char* t = tok_next(tok_delims_nominus);
         bool ok = nc ? prs_isabbrev_nc(t, name, min) : prs_isabbrev(t, name, min);
-        if (!ok) continue;
+        if (!ok)
+            continue;
         o.mark[i] |= 2;
         const char* n = tok_next(tok_delims_nominus);
         bool hasarg = is_tok(n, "(");
         if (hasarg == wantarg) {
             o.mark[i] |= 1;
             o.last_found = i + 1;
-            if (!wantarg) tok_unget();
+            if (!wantarg)
+                tok_unget();
             return i + 1;
         }
     }
@@ -89,23 +96,28 @@ int opt_find(bool wantarg, int min, const char* name, bool nc)
 
 void mark_bad(int found)
 {
-    if (found > 0 && found <= opts().count) opts().mark[found - 1] = 2;
+    if (found > 0 && found <= opts().count)
+        opts().mark[found - 1] = 2;
 }
 
 int opt_onoff(const char* name, int min, int deflt, bool nc)
 {
-    if (opt_find(false, min, name, nc)) return 1;
+    if (opt_find(false, min, name, nc))
+        return 1;
     char noname[32] = "no";
-    lex_copyn(noname + 2, name, 30);   // "no" and at most 29 characters of the name
-    if (opt_find(false, min + 2, noname, nc)) return 0;
+    lex_copyn(noname + 2, name, 30);  // "no" and at most 29 characters of the name
+    if (opt_find(false, min + 2, noname, nc))
+        return 0;
     return deflt;
 }
 
 int opt_numlist(const char* name, int min, double* out, int maxcount, bool missing_ok, bool nc)
 {
-    if (maxcount <= 1) return prs_opt_numbers(name, min, out, maxcount, !nc);
+    if (maxcount <= 1)
+        return prs_opt_numbers(name, min, out, maxcount, !nc);
     int f = opt_find(true, min, name, nc);
-    if (!f) return 0;
+    if (!f)
+        return 0;
     int n = prs_numlist_real(out, 1, maxcount, missing_ok ? NUMLIST_MISSINGOK : 0, 0, 0, ")");
     if (n < 0 || !is_tok(tok_next(tok_delims_nominus), ")")) {
         mark_bad(f);
@@ -119,8 +131,10 @@ int opt_numlist(const char* name, int min, double* out, int maxcount, bool missi
 bool prs_isabbrev(const char* word, const char* name, int min)
 {
     std::size_t wl = std::strlen(word), nl = std::strlen(name);
-    if (wl == 0 || word[0] != name[0] || wl > nl) return false;
-    if (static_cast<long>(wl) < min) return false;
+    if (wl == 0 || word[0] != name[0] || wl > nl)
+        return false;
+    if (static_cast<long>(wl) < min)
+        return false;
     return std::strncmp(word, name, wl) == 0;
 }
 
@@ -128,9 +142,11 @@ bool prs_isabbrev_nc(const char* word, const char* name, int min)
 {
     auto low = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
     std::size_t wl = std::strlen(word), nl = std::strlen(name);
-    if (wl == 0 || wl > nl || static_cast<long>(wl) < min) return false;
+    if (wl == 0 || wl > nl || static_cast<long>(wl) < min)
+        return false;
     for (std::size_t i = 0; i < wl; ++i)
-        if (low(word[i]) != low(name[i])) return false;
+        if (low(word[i]) != low(name[i]))
+            return false;
     return true;
 }
 
@@ -139,15 +155,19 @@ int prs_skip_parens()
     int depth = 1;
     for (;;) {
         const char* t = tok_next(tok_delims_std);
-        if (t[0] == '\0') return err_required(")");
+        if (t[0] == '\0')
+            return err_required(")");
         if (t[0] == '"') {
             // tok_next took the string (to the end of the text when it never
             // closes); find out which it was.
-            if (tok_quoted_span(nullptr, nullptr, nullptr, nullptr) != 0) return err_unmatched_quote();
+            if (tok_quoted_span(nullptr, nullptr, nullptr, nullptr) != 0)
+                return err_unmatched_quote();
             continue;
         }
-        if (is_tok(t, "(")) ++depth;
-        else if (is_tok(t, ")") && --depth == 0) return 0;
+        if (is_tok(t, "("))
+            ++depth;
+        else if (is_tok(t, ")") && --depth == 0)
+            return 0;
     }
 }
 
@@ -161,17 +181,20 @@ void prs_options_fresh()
 int prs_options()
 {
     prs_optlist& o = opts();
-    if (prs_cmd.spec_options == prs_notallowed) return err_notallowed("options");
+    if (prs_cmd.spec_options == prs_notallowed)
+        return err_notallowed("options");
     const char* t = tok_next(tok_delims_nominus);
     while (t[0] != '\0' && !is_tok(t, ",")) {
-        if (o.count >= prs_maxopts) return err_msg(1003);
+        if (o.count >= prs_maxopts)
+            return err_msg(1003);
         o.start[o.count] = tok_laststart();
         o.mark[o.count] = 0;
         ++o.count;
         t = tok_next(tok_delims_nominus);
         if (is_tok(t, "(")) {
             int rc = prs_skip_parens();
-            if (rc) return rc;
+            if (rc)
+                return rc;
             t = tok_next(tok_delims_nominus);
         }
     }
@@ -187,11 +210,13 @@ int prs_opt_onoff_nc(const char* name, int min, int deflt) { return opt_onoff(na
 int prs_opt_int(const char* name, int min, int deflt)
 {
     int f = prs_opt_find(true, min, name);
-    if (!f) return deflt;
+    if (!f)
+        return deflt;
     int v = 0;
     const char* t = tok_next(tok_delims_nominus);
     bool ok = read_int(t, &v);
-    if (ok && !is_tok(tok_next(tok_delims_nominus), ")")) ok = false;
+    if (ok && !is_tok(tok_next(tok_delims_nominus), ")"))
+        ok = false;
     if (!ok) {
         mark_bad(f);
         return deflt;
@@ -203,17 +228,20 @@ int prs_opt_level(int min)
 {
     prs_cmd.level = settings.level;
     int f = prs_opt_find(true, min, "level");
-    if (!f) return 0;
+    if (!f)
+        return 0;
     int v = 0;
     const char* t = tok_next(tok_delims_nominus);
     bool ok = read_int(t, &v);
-    if (ok && !is_tok(tok_next(tok_delims_nominus), ")")) ok = false;
+    if (ok && !is_tok(tok_next(tok_delims_nominus), ")"))
+        ok = false;
     if (!ok) {
         mark_bad(f);
         return 0;
     }
     int rc = prs_check_irange("level", v, 10, 99);
-    if (rc) return rc;
+    if (rc)
+        return rc;
     prs_cmd.level = v;
     return 0;
 }
@@ -221,17 +249,22 @@ int prs_opt_level(int min)
 int prs_opt_numbers(const char* name, int min, double* out, int maxcount, bool case_sensitive)
 {
     int f = case_sensitive ? prs_opt_find(true, min, name) : prs_opt_find_nc(true, min, name);
-    if (!f) return 0;
+    if (!f)
+        return 0;
     int n = 0;
     const char* t = tok_next(tok_delims_nominus);
-    if (is_tok(t, ")")) return 0;
+    if (is_tok(t, ")"))
+        return 0;
     for (;;) {
         double v = 0;
-        if (n >= maxcount || lex_atod(t, &v, true) != 0) break;
+        if (n >= maxcount || lex_atod(t, &v, true) != 0)
+            break;
         out[n++] = v;
         t = tok_next(tok_delims_nominus);
-        if (is_tok(t, ")")) return n;
-        if (!is_tok(t, ",")) break;
+        if (is_tok(t, ")"))
+            return n;
+        if (!is_tok(t, ","))
+            break;
         t = tok_next(tok_delims_nominus);
     }
     mark_bad(f);
@@ -251,7 +284,8 @@ int prs_opt_numlist_nc(const char* name, int min, double* out, int maxcount, boo
 int prs_opt_varlist(const char* name, int min, int* out, int maxcount)
 {
     int f = prs_opt_find(true, min, name);
-    if (!f) return 0;
+    if (!f)
+        return 0;
     int count = 0;
     // Getters print nothing: the reader's own message is held back and the
     // option is reported by prs_opt_check as incorrectly specified.
@@ -271,13 +305,16 @@ int prs_opt_varlist(const char* name, int min, int* out, int maxcount)
 int prs_opt_using(int min, char* dst, bool saving)
 {
     int f = prs_opt_find(true, min, saving ? "saving" : "using");
-    if (!f) return 0;
+    if (!f)
+        return 0;
     if (tok_filespec(dst) == 0) {
         const char* t = tok_next(tok_delims_std);
-        if (is_tok(t, ")")) return 1;
+        if (is_tok(t, ")"))
+            return 1;
         if (saving && is_tok(t, ",")) {
             t = tok_next(tok_delims_std);
-            if (is_tok(t, "replace") && is_tok(tok_next(tok_delims_std), ")")) return 2;
+            if (is_tok(t, "replace") && is_tok(tok_next(tok_delims_std), ")"))
+                return 2;
         }
     }
     dst[0] = '\0';
@@ -295,9 +332,11 @@ void prs_opt_rawarg(char* dst, std::size_t size)
 
 char* prs_opt_words(const char* name, int min, char* buf, std::size_t size, int maxwords)
 {
-    if (size > 0) buf[0] = '\0';
+    if (size > 0)
+        buf[0] = '\0';
     int f = prs_opt_find(true, min, name);
-    if (!f) return buf;
+    if (!f)
+        return buf;
     std::string arg;
     raw_argument(arg);
     std::string result;
@@ -307,7 +346,8 @@ char* prs_opt_words(const char* name, int min, char* buf, std::size_t size, int 
         tok_begin(arg.c_str());
         for (;;) {
             const char* t = tok_next(tok_delims_blank);
-            if (t[0] == '\0') break;
+            if (t[0] == '\0')
+                break;
             std::string word;
             if (t[0] == '"') {
                 const char *is = nullptr, *ie = nullptr;
@@ -323,7 +363,8 @@ char* prs_opt_words(const char* name, int min, char* buf, std::size_t size, int 
                 ok = false;
                 break;
             }
-            if (!result.empty()) result += ' ';
+            if (!result.empty())
+                result += ' ';
             result += word;
         }
         tok_park();
@@ -338,9 +379,11 @@ char* prs_opt_words(const char* name, int min, char* buf, std::size_t size, int 
 
 char* prs_opt_string(const char* name, int min, char* dst, std::size_t size)
 {
-    if (size > 0) dst[0] = '\0';
+    if (size > 0)
+        dst[0] = '\0';
     int f = prs_opt_find(true, min, name);
-    if (!f) return dst;
+    if (!f)
+        return dst;
     std::string arg;
     raw_argument(arg);
     if (arg.size() < size) {
@@ -379,12 +422,14 @@ int prs_opt_check()
 void prs_opt_unmark()
 {
     prs_optlist& o = opts();
-    for (int i = 0; i < o.count; ++i) o.mark[i] = 0;
+    for (int i = 0; i < o.count; ++i)
+        o.mark[i] = 0;
 }
 
 int prs_check_irange(const char* name, int value, int low, int high)
 {
-    if (value >= low && value <= high) return 0;
+    if (value >= low && value <= high)
+        return 0;
     std::string msg = name;
     msg += " must be between " + std::to_string(low) + " and " + std::to_string(high);
     err_print(msg.c_str());
@@ -393,7 +438,8 @@ int prs_check_irange(const char* name, int value, int low, int high)
 
 int prs_check_rrange(const char* name, double value, double low, double high)
 {
-    if (value >= low && value <= high) return 0;
+    if (value >= low && value <= high)
+        return 0;
     char lo[64], hi[64];
     std::snprintf(lo, sizeof lo, "%5.3f", low);
     std::snprintf(hi, sizeof hi, "%5.3f", high);

@@ -39,40 +39,47 @@ bool esample_listed() { return res_store.estate != 0 && var_find("(e)") != 0; }
 
 namespace {
 
-bool name_fits(const char* name) {
-    return name && std::strlen(name) <= static_cast<std::size_t>(nobj_namelen);
-}
+bool name_fits(const char* name) { return name && std::strlen(name) <= static_cast<std::size_t>(nobj_namelen); }
 
 void copy_name(char (&dst)[33], const char* name) { lex_copyn(dst, name, sizeof dst); }
 
 int localns() { return interp_state.mac_localns; }
 
 // Stores a scalar object (payload one double); nullptr after the store's message.
-void* put_scalar(const char* name, int ns, double value) {
-    if (!name_fits(name)) return nullptr;
+void* put_scalar(const char* name, int ns, double value)
+{
+    if (!name_fits(name))
+        return nullptr;
     return nobj_put(name, ns, 0, &value, sizeof value);
 }
 
 // Stores a macro object (text and terminator); nullptr after the store's message.
-void* put_macro(const char* name, int ns, const char* text) {
-    if (!name_fits(name)) return nullptr;
+void* put_macro(const char* name, int ns, const char* text)
+{
+    if (!name_fits(name))
+        return nullptr;
     const std::size_t n = std::strlen(text) + 1;
     return nobj_put(name, ns, static_cast<int>(n), text, n);
 }
 
 // Frees every object of one name in one namespace.
-void free_named(const char* name, int ns) {
-    if (!name_fits(name)) return;
-    while (void* p = nobj_lookup(name, ns)) nobj_free(p);
+void free_named(const char* name, int ns)
+{
+    if (!name_fits(name))
+        return;
+    while (void* p = nobj_lookup(name, ns))
+        nobj_free(p);
 }
 
 // Frees the objects whose names begin with prefix in one namespace.
-void free_prefixed(int ns, const char* prefix) {
+void free_prefixed(int ns, const char* prefix)
+{
     const std::size_t k = std::strlen(prefix);
     void* p = nobj_next(nullptr, nullptr, ns, nullptr);
     while (p) {
         void* next = nobj_next(p, nullptr, ns, nullptr);
-        if (std::strncmp(nobj_name(p), prefix, k) == 0) nobj_free(p);
+        if (std::strncmp(nobj_name(p), prefix, k) == 0)
+            nobj_free(p);
         p = next;
     }
 }
@@ -83,19 +90,24 @@ bool chain_nonempty(int ns) { return nobj_store.types[ns] != nullptr; }
 
 // ---------------------------------------------------------------- r() -------
 
-void res_rclass_begin() {
+void res_rclass_begin()
+{
     res_r_clear();
-    for (double& v : res_store.oldres) v = DS_MISSING;
+    for (double& v : res_store.oldres)
+        v = DS_MISSING;
 }
 
-void res_r_clear() {
+void res_r_clear()
+{
     if (res_store.retval_flag & 2)
-        for (int ns = RES_NS_RSCALAR; ns <= RES_NS_RMATRIX + 2; ++ns) nobj_freetype(ns);
+        for (int ns = RES_NS_RSCALAR; ns <= RES_NS_RMATRIX + 2; ++ns)
+            nobj_freetype(ns);
     res_store.retval_flag = 0;
     res_store.local_retval_n = 0;
 }
 
-void res_r_scalar(const char* name, double value) {
+void res_r_scalar(const char* name, double value)
+{
     // r() never holds two entries of one name: saving a name again (describe
     // of a file after the data in memory, say) replaces its value.
     if (res_store.retval_flag & 1) {
@@ -126,42 +138,55 @@ void res_r_scalar(const char* name, double value) {
     res_store.local_retval_n = i + 1;
 }
 
-int res_r_macro(const char* name, const char* text) {
-    if (!text || !*text) return 0;
-    free_named(name, RES_NS_RMACRO);   // one entry per name
-    if (!put_macro(name, RES_NS_RMACRO, text)) return 950;
+int res_r_macro(const char* name, const char* text)
+{
+    if (!text || !*text)
+        return 0;
+    free_named(name, RES_NS_RMACRO);  // one entry per name
+    if (!put_macro(name, RES_NS_RMACRO, text))
+        return 950;
     res_store.retval_flag |= 2;
     return 0;
 }
 
-int res_r_update(const char* name, double value) {
+int res_r_update(const char* name, double value)
+{
     const int k = res_r_find(name);
-    if (res_store.found_kind == 1) res_store.r_values[res_store.found_index] = value;
+    if (res_store.found_kind == 1)
+        res_store.r_values[res_store.found_index] = value;
     return k;
 }
 
-int res_r_flush() {
+int res_r_flush()
+{
     const int n = (res_store.retval_flag & 1) ? res_store.local_retval_n : 0;
     for (int i = 0; i < n; ++i) {
         if (!put_scalar(res_store.r_names[i], RES_NS_RSCALAR, res_store.r_values[i])) {
             for (int j = 0; j < i; ++j)
-                if (void* p = nobj_lookup(res_store.r_names[j], RES_NS_RSCALAR)) nobj_free(p);
+                if (void* p = nobj_lookup(res_store.r_names[j], RES_NS_RSCALAR))
+                    nobj_free(p);
             return 950;
         }
     }
-    if (n > 0) res_store.retval_flag |= 2;
+    if (n > 0)
+        res_store.retval_flag |= 2;
     res_store.local_retval_n = 0;
     return 0;
 }
 
-bool res_r_fastget(int i, const char** name, double* value) {
-    if (!(res_store.retval_flag & 1) || i < 0 || i >= res_store.local_retval_n) return false;
-    if (name) *name = res_store.r_names[i];
-    if (value) *value = res_store.r_values[i];
+bool res_r_fastget(int i, const char** name, double* value)
+{
+    if (!(res_store.retval_flag & 1) || i < 0 || i >= res_store.local_retval_n)
+        return false;
+    if (name)
+        *name = res_store.r_names[i];
+    if (value)
+        *value = res_store.r_values[i];
     return true;
 }
 
-int res_r_dump() {
+int res_r_dump()
+{
     char line[128];
     std::snprintf(line, sizeof line, "retval_flag = %d  local_retval_n = %d\n", res_store.retval_flag,
                   res_store.local_retval_n);
@@ -180,7 +205,8 @@ int res_r_dump() {
 
 // ---------------------------------------------------------------- e() -------
 
-int res_e_scalar(const char* name, double value) {
+int res_e_scalar(const char* name, double value)
+{
     if (res_store.e_count < RES_NFAST) {
         copy_name(res_store.e_names[res_store.e_count], name);
         res_store.e_values[res_store.e_count++] = value;
@@ -189,22 +215,27 @@ int res_e_scalar(const char* name, double value) {
     return put_scalar(name, RES_NS_ESCALAR, value) ? 0 : 950;
 }
 
-int res_e_macro(const char* name, const char* text) {
-    if (!text || !*text) return 0;
+int res_e_macro(const char* name, const char* text)
+{
+    if (!text || !*text)
+        return 0;
     return put_macro(name, RES_NS_EMACRO, text) ? 0 : 950;
 }
 
-int res_e_setscalar(const char* name, double value) {
+int res_e_setscalar(const char* name, double value)
+{
     res_e_drop(name);
     return res_e_scalar(name, value);
 }
 
-int res_e_setmacro(const char* name, const char* text) {
+int res_e_setmacro(const char* name, const char* text)
+{
     res_e_drop(name);
     return res_e_macro(name, text);
 }
 
-void res_e_drop(const char* name) {
+void res_e_drop(const char* name)
+{
     for (int i = 0; i < res_store.e_count; ++i) {
         if (std::strcmp(res_store.e_names[i], name) == 0) {
             for (int j = i + 1; j < res_store.e_count; ++j) {
@@ -224,13 +255,15 @@ void res_e_drop(const char* name) {
     }
 }
 
-int res_e_flush() {
+int res_e_flush()
+{
     // Each new object goes first in its chain: the last entry is stored first
     // so that the chain lists the scalars in the order they were saved.
     for (int i = res_store.e_count - 1; i >= 0; --i) {
         if (!put_scalar(res_store.e_names[i], RES_NS_ESCALAR, res_store.e_values[i])) {
             for (int j = res_store.e_count - 1; j > i; --j)
-                if (void* p = nobj_lookup(res_store.e_names[j], RES_NS_ESCALAR)) nobj_free(p);
+                if (void* p = nobj_lookup(res_store.e_names[j], RES_NS_ESCALAR))
+                    nobj_free(p);
             return 950;
         }
     }
@@ -238,7 +271,8 @@ int res_e_flush() {
     return 0;
 }
 
-void res_e_clear() {
+void res_e_clear()
+{
     res_store.estate = 0;
     res_store.eflag = 0;
     res_store.e_count = 0;
@@ -255,68 +289,93 @@ void res_e_clear() {
             nobj_free(p);
             free_named(name.c_str(), NOBJ_MATROWS);
             free_named(name.c_str(), NOBJ_MATCOLS);
-            next = nobj_next(nullptr, nullptr, NOBJ_MATRIX, nullptr);   // restart: the chain changed
+            next = nobj_next(nullptr, nullptr, NOBJ_MATRIX, nullptr);  // restart: the chain changed
         }
         p = next;
     }
 }
 
-void res_e_clear_fast() {
+void res_e_clear_fast()
+{
     res_store.e_count = 0;
     nobj_freetype(RES_NS_ESCALAR);
     nobj_freetype(RES_NS_EMACRO);
 }
 
-void res_e_clear_state() {
+void res_e_clear_state()
+{
     res_store.estate = 0;
     res_store.eflag = 0;
     nobj_freetype(RES_NS_ESTIM);
 }
 
-double res_e_getscalar(const char* name) {
+double res_e_getscalar(const char* name)
+{
     res_e_find(name);
     const int k = res_store.found_kind;
     return (k >= 1 && k <= 3) ? res_found_value() : DS_MISSING;
 }
 
-char* res_e_getmacro(const char* name, char* buf, std::size_t size) {
-    if (size == 0) return buf;
+char* res_e_getmacro(const char* name, char* buf, std::size_t size)
+{
+    if (size == 0)
+        return buf;
     buf[0] = '\0';
-    if (res_e_find(name) == RES_KIND_MACRO) res_found_text(buf, size);
+    if (res_e_find(name) == RES_KIND_MACRO)
+        res_found_text(buf, size);
     return buf;
 }
 
-bool res_e_fastget(int i, const char** name, double* value) {
-    if (i < 0 || i >= res_store.e_count) return false;
-    if (name) *name = res_store.e_names[i];
-    if (value) *value = res_store.e_values[i];
+bool res_e_fastget(int i, const char** name, double* value)
+{
+    if (i < 0 || i >= res_store.e_count)
+        return false;
+    if (name)
+        *name = res_store.e_names[i];
+    if (value)
+        *value = res_store.e_values[i];
     return true;
 }
 
-int res_e_kind() {
+int res_e_kind()
+{
     switch (res_store.estate) {
-    case 1: case 11: case 12: return 1;
+    case 1:
+    case 11:
+    case 12: return 1;
     case 2: return 2;
-    case 3: case 4: case 5: case 6: case 8: case 9: case 13: case 14: case 23: return 3;
+    case 3:
+    case 4:
+    case 5:
+    case 6:
+    case 8:
+    case 9:
+    case 13:
+    case 14:
+    case 23: return 3;
     case 10: return 4;
     case 15: return 5;
     case 18: return 6;
-    case 19: case 24: return 7;
+    case 19:
+    case 24: return 7;
     case 20: return 8;
     case 25: return 9;
     default: return 0;
     }
 }
 
-const void* res_e_colnames(int* len) {
+const void* res_e_colnames(int* len)
+{
     const int k = res_e_kind();
     int n = 0;
     const void* p = nobj_find(k == 6 || k == 7 ? "colnames" : "varname", RES_NS_ESTIM, &n);
-    if (len) *len = p ? n : 0;
+    if (len)
+        *len = p ? n : 0;
     return p;
 }
 
-void res_e_colname(const void* names, const prs_tsop* ts, int i, char* equation, prs_tsop* op, char* name) {
+void res_e_colname(const void* names, const prs_tsop* ts, int i, char* equation, prs_tsop* op, char* name)
+{
     equation[0] = '\0';
     name[0] = '\0';
     *op = prs_tsop{};
@@ -326,51 +385,64 @@ void res_e_colname(const void* names, const prs_tsop* ts, int i, char* equation,
         // stripe entries, which come with the matrix subsystem.
         return;
     }
-    if (static_cast<std::size_t>(i + 1) * 33 > static_cast<std::size_t>(nobj_used(names))) return;
+    if (static_cast<std::size_t>(i + 1) * 33 > static_cast<std::size_t>(nobj_used(names)))
+        return;
     lex_copyn(name, static_cast<const char*>(names) + static_cast<std::size_t>(i) * 33, 33);
-    if (ts) *op = ts[i];
+    if (ts)
+        *op = ts[i];
 }
 
-int res_e_post_cmd(const char* command, const char* depvar) {
+int res_e_post_cmd(const char* command, const char* depvar)
+{
     int rc = mac_add("S_E_cmd", command);
-    if (!rc) rc = mac_add("S_E_depv", depvar);
-    if (!rc) rc = res_e_macro("cmd", command);
-    if (!rc) rc = res_e_macro("depvar", depvar);
+    if (!rc)
+        rc = mac_add("S_E_depv", depvar);
+    if (!rc)
+        rc = res_e_macro("cmd", command);
+    if (!rc)
+        rc = res_e_macro("depvar", depvar);
     return rc;
 }
 
-int res_e_post_cmdvar(const char* command, int v) {
+int res_e_post_cmdvar(const char* command, int v)
+{
     return res_e_post_cmd(command, v >= 1 && v <= ds_obsarea.nvar ? var_name(v) : "");
 }
 
-int res_e_vce_add(const char* text) {
+int res_e_vce_add(const char* text)
+{
     int rc = mac_add("S_E_vce", text);
     return rc ? rc : res_e_macro("vcetype", text);
 }
 
-int res_e_post_vcetype(const char* text) {
+int res_e_post_vcetype(const char* text)
+{
     int rc = mac_set("S_E_vce", text);
     return rc ? rc : res_e_setmacro("vcetype", text);
 }
 
-int res_e_post_clustvar(const char* name) {
+int res_e_post_clustvar(const char* name)
+{
     int rc = mac_set("S_E_cvn", name);
     return rc ? rc : res_e_setmacro("clustvar", name);
 }
 
-void res_e_drop_clustvar() {
+void res_e_drop_clustvar()
+{
     mac_drop("S_E_cvn");
     res_e_drop("clustvar");
 }
 
-int res_e_post_nclust(int n) {
+int res_e_post_nclust(int n)
+{
     char buf[32];
     std::snprintf(buf, sizeof buf, "%d", n);
     int rc = mac_set("S_E_cn", buf);
     return rc ? rc : res_e_setscalar("N_clust", static_cast<double>(n));
 }
 
-void res_e_drop_nclust() {
+void res_e_drop_nclust()
+{
     mac_drop("S_E_cn");
     res_e_drop("N_clust");
 }
@@ -378,7 +450,8 @@ void res_e_drop_nclust() {
 namespace {
 
 // The e() macro of that name when it exists, else the global's text (79 characters at most).
-char* e_or_global(const char* ename, const char* global, char* buf, bool scalar_too) {
+char* e_or_global(const char* ename, const char* global, char* buf, bool scalar_too)
+{
     const int k = res_e_find(ename);
     if (k == RES_KIND_MACRO || (scalar_too && k == RES_KIND_SCALAR)) {
         res_found_text(buf, 80);
@@ -395,39 +468,50 @@ char* res_e_get_nclust(char* buf) { return e_or_global("N_clust", "S_E_cn", buf,
 
 // ------------------------------------------------- s() and return() --------
 
-int res_s_macro(const char* name, const char* text) {
+int res_s_macro(const char* name, const char* text)
+{
     free_named(name, RES_NS_SMACRO);
-    if (!text || !*text) return 0;
+    if (!text || !*text)
+        return 0;
     return put_macro(name, RES_NS_SMACRO, text) ? 0 : 950;
 }
 
 void res_s_clear() { nobj_freetype(RES_NS_SMACRO); }
 
-int res_ret_scalar(const char* name, double value) {
+int res_ret_scalar(const char* name, double value)
+{
     res_ret_drop(name);
     return put_scalar(name, localns() + RES_RET_SCALAR, value) ? 0 : 950;
 }
 
-int res_ret_macro(const char* name, const char* text) {
+int res_ret_macro(const char* name, const char* text)
+{
     res_ret_drop(name);
-    if (!text || !*text) return 0;
+    if (!text || !*text)
+        return 0;
     return put_macro(name, localns() + RES_RET_MACRO, text) ? 0 : 950;
 }
 
-void res_ret_drop(const char* name) {
-    for (int k = 1; k <= 5; ++k) free_named(name, localns() + 64 * k);
+void res_ret_drop(const char* name)
+{
+    for (int k = 1; k <= 5; ++k)
+        free_named(name, localns() + 64 * k);
 }
 
-void res_ret_clear() {
-    for (int k = 1; k <= 5; ++k) nobj_freetype(localns() + 64 * k);
+void res_ret_clear()
+{
+    for (int k = 1; k <= 5; ++k)
+        nobj_freetype(localns() + 64 * k);
 }
 
 // ------------------------------------------------ lookups and readers ------
 
-int res_find_in(int scalar_ns, const char* name, int macro_ns, int matrix_ns) {
+int res_find_in(int scalar_ns, const char* name, int macro_ns, int matrix_ns)
+{
     res_store.found_kind = 0;
     res_store.found_payload = nullptr;
-    if (!name_fits(name)) return 0;
+    if (!name_fits(name))
+        return 0;
     if (void* p = nobj_find(name, scalar_ns, nullptr)) {
         res_store.found_kind = 3;
         res_store.found_payload = p;
@@ -446,7 +530,8 @@ int res_find_in(int scalar_ns, const char* name, int macro_ns, int matrix_ns) {
     return 0;
 }
 
-int res_r_find(const char* name) {
+int res_r_find(const char* name)
+{
     if (res_store.retval_flag & 1) {
         for (int i = 0; i < res_store.local_retval_n && i < RES_NFAST; ++i) {
             if (std::strcmp(res_store.r_names[i], name) == 0) {
@@ -460,7 +545,8 @@ int res_r_find(const char* name) {
     return res_find_in(RES_NS_RSCALAR, name, RES_NS_RMACRO, RES_NS_RMATRIX);
 }
 
-int res_e_find(const char* name) {
+int res_e_find(const char* name)
+{
     for (int i = 0; i < res_store.e_count; ++i) {
         if (std::strcmp(res_store.e_names[i], name) == 0) {
             res_store.found_kind = 2;
@@ -472,10 +558,12 @@ int res_e_find(const char* name) {
     return res_find_in(RES_NS_ESCALAR, name, RES_NS_EMACRO, RES_NS_EMATRIX);
 }
 
-int res_s_find(const char* name) {
+int res_s_find(const char* name)
+{
     res_store.found_kind = 0;
     res_store.found_payload = nullptr;
-    if (!name_fits(name)) return 0;
+    if (!name_fits(name))
+        return 0;
     if (void* p = nobj_find(name, RES_NS_SMACRO, nullptr)) {
         res_store.found_kind = 4;
         res_store.found_payload = p;
@@ -484,12 +572,14 @@ int res_s_find(const char* name) {
     return 0;
 }
 
-int res_ret_find(const char* name) {
+int res_ret_find(const char* name)
+{
     const int L = localns();
     return res_find_in(L + RES_RET_SCALAR, name, L + RES_RET_MACRO, L + RES_RET_MATRIX);
 }
 
-int res_find_class(int cls, const char* name) {
+int res_find_class(int cls, const char* name)
+{
     switch (cls) {
     case RES_CLASS_R: return res_r_find(name);
     case RES_CLASS_RETURN: return res_ret_find(name);
@@ -499,12 +589,14 @@ int res_find_class(int cls, const char* name) {
     }
 }
 
-void res_found_reset() {
+void res_found_reset()
+{
     res_store.found_kind = 0;
     res_store.found_payload = nullptr;
 }
 
-double res_found_value() {
+double res_found_value()
+{
     switch (res_store.found_kind) {
     case 1: return res_store.r_values[res_store.found_index];
     case 2: return res_store.e_values[res_store.found_index];
@@ -517,10 +609,14 @@ double res_found_value() {
     }
 }
 
-char* res_found_text(char* buf, std::size_t size) {
-    if (size == 0) return buf;
+char* res_found_text(char* buf, std::size_t size)
+{
+    if (size == 0)
+        return buf;
     switch (res_store.found_kind) {
-    case 1: case 2: case 3: {
+    case 1:
+    case 2:
+    case 3: {
         char num[64];
         res_fmt_number(num, res_found_value());
         lex_copyn(buf, num, size);
@@ -533,7 +629,8 @@ char* res_found_text(char* buf, std::size_t size) {
     return buf;
 }
 
-bool res_found_number(double* value) {
+bool res_found_number(double* value)
+{
     const int k = res_store.found_kind;
     if (k >= 1 && k <= 3) {
         *value = res_found_value();
@@ -547,14 +644,16 @@ bool res_found_number(double* value) {
     return true;
 }
 
-char* res_fmt_number(char* buf, double value) {
+char* res_fmt_number(char* buf, double value)
+{
     char tmp[64];
     nfmt_formatton("%18.0g", value, tmp, sizeof tmp);
     std::strcpy(buf, lex_trim(tmp));
     return buf;
 }
 
-int res_macro_type(int cls) {
+int res_macro_type(int cls)
+{
     switch (cls) {
     case RES_CLASS_RETURN: return localns() + RES_RET_MACRO;
     case RES_CLASS_E: return RES_NS_EMACRO;
@@ -563,13 +662,15 @@ int res_macro_type(int cls) {
     }
 }
 
-char* res_ref_text(char* buf, int cls, const char* name) {
+char* res_ref_text(char* buf, int cls, const char* name)
+{
     const char* word = cls == RES_CLASS_RETURN ? "return" : cls == RES_CLASS_E ? "e" : cls == RES_CLASS_S ? "s" : "r";
     std::snprintf(buf, 48, "%s(%.32s)", word, name);
     return buf;
 }
 
-bool res_any(int cls) {
+bool res_any(int cls)
+{
     switch (cls) {
     case RES_CLASS_R:
         return ((res_store.retval_flag & 1) && res_store.local_retval_n > 0) || chain_nonempty(RES_NS_RSCALAR);
@@ -579,12 +680,14 @@ bool res_any(int cls) {
     }
 }
 
-int res_names(int cls, int kind, char* buf) {
+int res_names(int cls, int kind, char* buf)
+{
     const std::size_t limit = mac_macrolen();
     std::string text;
     bool full = false;
     auto add = [&](const char* name) {
-        if (full) return;
+        if (full)
+            return;
         if (text.size() + 1 + std::strlen(name) >= limit) {
             full = true;
             return;
@@ -599,21 +702,26 @@ int res_names(int cls, int kind, char* buf) {
     const bool is_e = cls == RES_CLASS_E;
     if (kind == 0 && (cls == RES_CLASS_R || is_e)) {
         if (is_e) {
-            for (int i = 0; i < res_store.e_count; ++i) add(res_store.e_names[i]);
+            for (int i = 0; i < res_store.e_count; ++i)
+                add(res_store.e_names[i]);
         } else if (res_store.retval_flag & 1) {
-            for (int i = 0; i < res_store.local_retval_n && i < RES_NFAST; ++i) add(res_store.r_names[i]);
+            for (int i = 0; i < res_store.local_retval_n && i < RES_NFAST; ++i)
+                add(res_store.r_names[i]);
         }
         add_chain(is_e ? RES_NS_ESCALAR : RES_NS_RSCALAR);
     } else if (kind == 1) {
         add_chain(res_macro_type(cls));
     } else if (kind == 2 && (cls == RES_CLASS_R || is_e)) {
         if (is_e) {
-            if (nobj_lookup("_b", RES_NS_ESTIM)) add("b");
-            if (nobj_lookup("VCE", RES_NS_ESTIM)) add("V");
+            if (nobj_lookup("_b", RES_NS_ESTIM))
+                add("b");
+            if (nobj_lookup("VCE", RES_NS_ESTIM))
+                add("V");
         }
         add_chain(is_e ? RES_NS_EMATRIX : RES_NS_RMATRIX);
     } else if (kind == 3 && is_e) {
-        if (esample_listed()) add("sample");
+        if (esample_listed())
+            add("sample");
     }
     if (full) {
         buf[0] = '\0';
@@ -627,9 +735,11 @@ void res_int2dbl(double* out, int n) { *out = static_cast<double>(n); }
 
 // ------------------------------------- what the expression library reads ---
 
-int res_svc_result(int cls, const char* name, double* value, std::string* text) {
+int res_svc_result(int cls, const char* name, double* value, std::string* text)
+{
     const int k = res_find_class(cls, name);
-    if (k == RES_KIND_SCALAR && value) *value = res_found_value();
+    if (k == RES_KIND_SCALAR && value)
+        *value = res_found_value();
     if (k == RES_KIND_MACRO && text) {
         const char* t = static_cast<const char*>(res_store.found_payload);
         *text = t ? t : "";
@@ -646,15 +756,14 @@ double res_svc_result_table(int i) { return i >= 0 && i <= 20 ? res_store.oldres
 namespace {
 
 // Prints text in an output class; returns the pending Break.
-int print_in(unsigned char cls, const std::string& text) {
-    return out_textin(cls, text);
-}
+int print_in(unsigned char cls, const std::string& text) { return out_textin(cls, text); }
 
 char class_letter(int cls) { return cls == RES_CLASS_E ? 'e' : cls == RES_CLASS_S ? 's' : 'r'; }
 
 // The label of one entry: the reference right-aligned so that the separator
 // falls in column 23 (a name longer than 16 characters takes two lines).
-int list_label(int cls, const char* name, char sep) {
+int list_label(int cls, const char* name, char sep)
+{
     const std::string n = name;
     const char letter = class_letter(cls);
     std::string s;
@@ -669,7 +778,8 @@ int list_label(int cls, const char* name, char sep) {
         const std::string rest = n.substr(16);
         s += "    " + rest + ")";
         const int pad = 19 - static_cast<int>(rest.size() + 2);
-        if (pad > 0) s.append(static_cast<std::size_t>(pad), ' ');
+        if (pad > 0)
+            s.append(static_cast<std::size_t>(pad), ' ');
         s += sep;
         s += ' ';
         return print_in(OUT_TEXT, s);
@@ -680,24 +790,30 @@ int list_label(int cls, const char* name, char sep) {
     return print_in(OUT_TEXT, s);
 }
 
-int list_scalar(int cls, const char* name, double value) {
-    if (int rc = list_label(cls, name, '=')) return rc;
+int list_scalar(int cls, const char* name, double value)
+{
+    if (int rc = list_label(cls, name, '='))
+        return rc;
     char num[64];
     print_in(OUT_TEXT, " ");
     print_in(OUT_RESULT, res_fmt_number(num, value));
     return out_nl();
 }
 
-int list_macro(int cls, const char* name, const char* text) {
-    if (int rc = list_label(cls, name, ':')) return rc;
+int list_macro(int cls, const char* name, const char* text)
+{
+    if (int rc = list_label(cls, name, ':'))
+        return rc;
     print_in(OUT_RESULT, std::string("\"") + text + "\"");
     return out_nl();
 }
 
 // Rows and columns of a matrix object (16-bit counts at payload bytes 4 and 6).
-void matrix_dims(const void* payload, int* rows, int* cols) {
+void matrix_dims(const void* payload, int* rows, int* cols)
+{
     *rows = *cols = 0;
-    if (!payload || nobj_used(payload) < 8) return;
+    if (!payload || nobj_used(payload) < 8)
+        return;
     std::int16_t r, c;
     std::memcpy(&r, static_cast<const char*>(payload) + 4, sizeof r);
     std::memcpy(&c, static_cast<const char*>(payload) + 6, sizeof c);
@@ -705,15 +821,18 @@ void matrix_dims(const void* payload, int* rows, int* cols) {
     *cols = c;
 }
 
-int list_matrix(int cls, const char* name, const void* payload) {
-    if (int rc = list_label(cls, name, ':')) return rc;
+int list_matrix(int cls, const char* name, const void* payload)
+{
+    if (int rc = list_label(cls, name, ':'))
+        return rc;
     int r, c;
     matrix_dims(payload, &r, &c);
     print_in(OUT_RESULT, " " + std::to_string(r) + " x " + std::to_string(c));
     return out_nl();
 }
 
-int list_header(const char* header) {
+int list_header(const char* header)
+{
     print_in(OUT_TEXT, "");
     out_nl();
     print_in(OUT_TEXT, header);
@@ -723,56 +842,70 @@ int list_header(const char* header) {
 int scalar_ns(int cls) { return cls == RES_CLASS_E ? RES_NS_ESCALAR : RES_NS_RSCALAR; }
 int matrix_ns(int cls) { return cls == RES_CLASS_E ? RES_NS_EMATRIX : RES_NS_RMATRIX; }
 
-int list_all(int cls) {
+int list_all(int cls)
+{
     int rc = 0;
     if (cls != RES_CLASS_S) {
         // scalars: the fast entries in order, then the stored ones
         std::vector<std::pair<std::string, double>> fast;
         if (cls == RES_CLASS_E) {
-            for (int i = 0; i < res_store.e_count; ++i) fast.emplace_back(res_store.e_names[i], res_store.e_values[i]);
+            for (int i = 0; i < res_store.e_count; ++i)
+                fast.emplace_back(res_store.e_names[i], res_store.e_values[i]);
         } else if (res_store.retval_flag & 1) {
             for (int i = 0; i < res_store.local_retval_n && i < RES_NFAST; ++i)
                 fast.emplace_back(res_store.r_names[i], res_store.r_values[i]);
         }
         const int sns = scalar_ns(cls);
         if (!fast.empty() || chain_nonempty(sns)) {
-            if ((rc = list_header("scalars:"))) return rc;
+            if ((rc = list_header("scalars:")))
+                return rc;
             for (const auto& [name, value] : fast)
-                if ((rc = list_scalar(cls, name.c_str(), value))) return rc;
+                if ((rc = list_scalar(cls, name.c_str(), value)))
+                    return rc;
             for (void* p = nobj_next(nullptr, nullptr, sns, nullptr); p; p = nobj_next(p, nullptr, sns, nullptr)) {
                 double v;
                 std::memcpy(&v, p, sizeof v);
-                if ((rc = list_scalar(cls, nobj_name(p), v))) return rc;
+                if ((rc = list_scalar(cls, nobj_name(p), v)))
+                    return rc;
             }
         }
     }
     const int mns = res_macro_type(cls);
     if (chain_nonempty(mns)) {
-        if ((rc = list_header("macros:"))) return rc;
+        if ((rc = list_header("macros:")))
+            return rc;
         for (void* p = nobj_next(nullptr, nullptr, mns, nullptr); p; p = nobj_next(p, nullptr, mns, nullptr))
-            if ((rc = list_macro(cls, nobj_name(p), static_cast<const char*>(p)))) return rc;
+            if ((rc = list_macro(cls, nobj_name(p), static_cast<const char*>(p))))
+                return rc;
     }
     if (cls != RES_CLASS_S) {
         const void* b = cls == RES_CLASS_E ? nobj_lookup("_b", RES_NS_ESTIM) : nullptr;
         const void* v = cls == RES_CLASS_E ? nobj_lookup("VCE", RES_NS_ESTIM) : nullptr;
         const int xns = matrix_ns(cls);
         if (b || v || chain_nonempty(xns)) {
-            if ((rc = list_header("matrices:"))) return rc;
-            if (b && (rc = list_matrix(cls, "b", b))) return rc;
-            if (v && (rc = list_matrix(cls, "V", v))) return rc;
+            if ((rc = list_header("matrices:")))
+                return rc;
+            if (b && (rc = list_matrix(cls, "b", b)))
+                return rc;
+            if (v && (rc = list_matrix(cls, "V", v)))
+                return rc;
             for (void* p = nobj_next(nullptr, nullptr, xns, nullptr); p; p = nobj_next(p, nullptr, xns, nullptr))
-                if ((rc = list_matrix(cls, nobj_name(p), p))) return rc;
+                if ((rc = list_matrix(cls, nobj_name(p), p)))
+                    return rc;
         }
     }
     if (cls == RES_CLASS_E && esample_listed()) {
-        if ((rc = list_header("functions:"))) return rc;
-        if ((rc = list_label(cls, "sample", ' '))) return rc;
+        if ((rc = list_header("functions:")))
+            return rc;
+        if ((rc = list_label(cls, "sample", ' ')))
+            return rc;
         rc = out_nl();
     }
     return rc;
 }
 
-int list_named(int cls, const std::vector<std::string>& names) {
+int list_named(int cls, const std::vector<std::string>& names)
+{
     char ref[48];
     for (const std::string& n : names) {
         if (lex_chkname(n.c_str(), false) != 0 || res_find_class(cls, n.c_str()) == 0)
@@ -794,22 +927,28 @@ int list_named(int cls, const std::vector<std::string>& names) {
             print_in(OUT_TEXT, std::string("local ") + ref + fill + ": ");
             rc = print_in(OUT_RESULT, std::string("\"") + static_cast<const char*>(res_store.found_payload) + "\"");
         }
-        if (rc || (rc = out_nl())) return rc;
+        if (rc || (rc = out_nl()))
+            return rc;
     }
     return 0;
 }
 
 }  // namespace
 
-int res_list(int cls) {
+int res_list(int cls)
+{
     char* work = mac_scratch_line();
-    if (!work) return 9710;
+    if (!work)
+        return 9710;
     std::vector<std::string> names;
-    for (const char* t = tok_next(tok_delims_std); *t; t = tok_next(tok_delims_std)) names.emplace_back(t);
+    for (const char* t = tok_next(tok_delims_std); *t; t = tok_next(tok_delims_std))
+        names.emplace_back(t);
     out_classguard guard;
     int rc;
-    if (names.empty() || (names.size() == 1 && names[0] == "_all")) rc = list_all(cls);
-    else rc = list_named(cls, names);
+    if (names.empty() || (names.size() == 1 && names[0] == "_all"))
+        rc = list_all(cls);
+    else
+        rc = list_named(cls, names);
     mac_scratch_release(work);
     return rc;
 }
@@ -818,7 +957,8 @@ int res_list(int cls) {
 
 namespace {
 
-bool pending_anywhere(const char* name) {
+bool pending_anywhere(const char* name)
+{
     const int L = localns();
     return nobj_lookup(name, L + RES_RET_SCALAR) || nobj_lookup(name, L + RES_RET_MACRO) ||
            nobj_lookup(name, L + RES_RET_MATRIX);
@@ -826,18 +966,21 @@ bool pending_anywhere(const char* name) {
 
 }  // namespace
 
-int res_ret_add() {
+int res_ret_add()
+{
     const int L = localns();
     if (res_store.retval_flag & 1) {
         for (int i = 0; i < res_store.local_retval_n && i < RES_NFAST; ++i) {
-            if (pending_anywhere(res_store.r_names[i])) continue;
-            if (!put_scalar(res_store.r_names[i], L + RES_RET_SCALAR, res_store.r_values[i])) return 950;
+            if (pending_anywhere(res_store.r_names[i]))
+                continue;
+            if (!put_scalar(res_store.r_names[i], L + RES_RET_SCALAR, res_store.r_values[i]))
+                return 950;
         }
     }
     if (res_store.retval_flag & 2)
-        for (int k = 0; k < 5; ++k) nobj_movetype(RES_NS_RSCALAR + k, L + 64 * (k + 1));
+        for (int k = 0; k < 5; ++k)
+            nobj_movetype(RES_NS_RSCALAR + k, L + 64 * (k + 1));
     res_store.local_retval_n = 0;
     res_store.retval_flag = 0;
     return brk_poll();
 }
-

@@ -58,7 +58,8 @@ int compile_into(expr_code& rec, int kind, bool stop_at_bracket, bool extent_onl
 int compile_if()
 {
     int saved_limit = prs_cmd.exp_varlimit;
-    if (prs_cmd.spec_in == prs_in_unbounded) prs_cmd.exp_varlimit = ds_nvar();
+    if (prs_cmd.spec_in == prs_in_unbounded)
+        prs_cmd.exp_varlimit = ds_nvar();
     int rc = compile_into(prs_ifcode(), EXPR_KIND_NUM, false, prs_cmd.spec_if == prs_if_syntaxonly);
     prs_cmd.exp_varlimit = saved_limit;
     return rc;
@@ -78,13 +79,15 @@ int invalid_leftover(const char* t)
 
 expr_code& prs_ifcode()
 {
-    if (!expr_state.standing_if) standing_attach();
+    if (!expr_state.standing_if)
+        standing_attach();
     return *expr_state.standing_if;
 }
 
 expr_code& prs_expcode()
 {
-    if (!expr_state.standing_exp) standing_attach();
+    if (!expr_state.standing_exp)
+        standing_attach();
     return *expr_state.standing_exp;
 }
 
@@ -92,17 +95,14 @@ expr_code& prs_expcode()
 // Switch reset, save and restore
 // ---------------------------------------------------------------------------
 
-void prs_spec_reset_bytes()
-{
-    prs_spec_set(prs_spec{});
-}
+void prs_spec_reset_bytes() { prs_spec_set(prs_spec{}); }
 
 void prs_spec_reset()
 {
     prs_spec_reset_bytes();
     prs_cmd.exp_varlimit = ds_nvar();
     prs_cmd.coef_ns = 5;
-    out_class = OUT_RESULT;   // kept on purpose: a command's prints start in the result class
+    out_class = OUT_RESULT;  // kept on purpose: a command's prints start in the result class
 }
 
 void prs_spec_reset_noby()
@@ -155,7 +155,7 @@ void prs_spec_restore(const prs_specsave& s)
     c.spec_existing = s.spec_existing;
     c.spec_wgtmask = s.spec_wgtmask;
     c.coef_ns = s.coef_ns;
-    out_class = s.out_class;   // kept on purpose: the class belongs to the parse state put back
+    out_class = s.out_class;  // kept on purpose: the class belongs to the parse state put back
     c.by_state = s.by_state;
 }
 
@@ -165,8 +165,8 @@ void prs_spec_restore(const prs_specsave& s)
 
 bool prs_is_stopword(const char* w)
 {
-    return w[0] == '\0' || is_tok(w, "with") || is_tok(w, "using") || is_tok(w, "if") ||
-           is_tok(w, "in") || is_tok(w, "%") || is_tok(w, "=") || is_tok(w, ",");
+    return w[0] == '\0' || is_tok(w, "with") || is_tok(w, "using") || is_tok(w, "if") || is_tok(w, "in") ||
+           is_tok(w, "%") || is_tok(w, "=") || is_tok(w, ",");
 }
 
 bool prs_is_stopword_w(const char* w) { return w[0] == '[' || prs_is_stopword(w); }
@@ -176,7 +176,8 @@ void prs_imply_equals()
     const char* t = tok_next(tok_delims_std);
     bool push = !(t[0] == '\0' || is_tok(t, ",") || is_tok(t, "="));
     tok_unget();
-    if (push) tok_push("=");
+    if (push)
+        tok_push("=");
 }
 
 bool prs_has_clearopt()
@@ -186,13 +187,22 @@ bool prs_has_clearopt()
     bool in_options = false;
     for (;;) {
         const char* t = tok_next(tok_delims_std);
-        if (t[0] == '\0') return false;
-        if (is_tok(t, "(")) ++paren;
-        else if (is_tok(t, ")")) { if (--paren < 0) return false; }
-        else if (is_tok(t, "[")) ++bracket;
-        else if (is_tok(t, "]")) { if (--bracket < 0) return false; }
-        else if (paren == 0 && bracket == 0 && is_tok(t, ",")) in_options = !in_options;
-        else if (in_options && is_tok(t, "clear")) return true;
+        if (t[0] == '\0')
+            return false;
+        if (is_tok(t, "("))
+            ++paren;
+        else if (is_tok(t, ")")) {
+            if (--paren < 0)
+                return false;
+        } else if (is_tok(t, "["))
+            ++bracket;
+        else if (is_tok(t, "]")) {
+            if (--bracket < 0)
+                return false;
+        } else if (paren == 0 && bracket == 0 && is_tok(t, ","))
+            in_options = !in_options;
+        else if (in_options && is_tok(t, "clear"))
+            return true;
     }
 }
 
@@ -207,8 +217,10 @@ void ds_clear(bool labels)
 
 void prs_clear_first()
 {
-    if (ds_nvar() == 0 && ds_nobs() == 0) return;
-    if (prs_has_clearopt()) ds_clear(false);
+    if (ds_nvar() == 0 && ds_nobs() == 0)
+        return;
+    if (prs_has_clearopt())
+        ds_clear(false);
 }
 
 int prs_in_obsno(const char* t, int* obs)
@@ -221,7 +233,8 @@ int prs_in_obsno(const char* t, int* obs)
     } else if (is_tok(t, "l")) {
         v = unbounded ? 2147483646 : nobs;
     } else if (lex_atoi(t, &v) == 0) {
-        if (v < 0 && !unbounded) v = (v == -2147483647 - 1) ? 0 : nobs + v + 1;
+        if (v < 0 && !unbounded)
+            v = (v == -2147483647 - 1) ? 0 : nobs + v + 1;
     } else {
         v = 0;
     }
@@ -239,20 +252,24 @@ int prs_in_obsno(const char* t, int* obs)
 int prs_in_range()
 {
     prs_cmdline& c = prs_cmd;
-    if (c.spec_in == prs_notallowed) return err_notallowed("in range");
+    if (c.spec_in == prs_notallowed)
+        return err_notallowed("in range");
     if (c.by_state != 0) {
         err_print("'in' may not be combined with 'by'");
         return 190;
     }
-    if (c.in_given) return err_msg(198);
+    if (c.in_given)
+        return err_msg(198);
     int first = 0, last = 0;
     int rc = prs_in_obsno(tok_next(tok_delims_nominus), &first);
-    if (rc) return rc;
+    if (rc)
+        return rc;
     last = first;
     const char* t = tok_next(tok_delims_std);
     if (is_tok(t, "/")) {
         rc = prs_in_obsno(tok_next(tok_delims_nominus), &last);
-        if (rc) return rc;
+        if (rc)
+            return rc;
     } else {
         tok_unget();
     }
@@ -269,8 +286,10 @@ int prs_in_range()
 int prs_using()
 {
     prs_cmdline& c = prs_cmd;
-    if (c.spec_using == prs_notallowed) return err_notallowed("using");
-    if (tok_filespec(c.using_name) == 0) return 0;
+    if (c.spec_using == prs_notallowed)
+        return err_notallowed("using");
+    if (tok_filespec(c.using_name) == 0)
+        return 0;
     tok_unget();
     const char* t = tok_st.token;
     if (c.spec_using == prs_using_noname && (t[0] == '\0' || is_tok(t, ","))) {
@@ -294,12 +313,16 @@ const char* prs_wgt_keyword(int type)
 
 int prs_wgt_type(const char* word)
 {
-    if (prs_isabbrev(word, "weight", 1)) return 0;
-    if (prs_isabbrev(word, "cellsize", 4)) word = "aw";
-    else if (prs_isabbrev(word, "frequency", 4)) word = "fw";
+    if (prs_isabbrev(word, "weight", 1))
+        return 0;
+    if (prs_isabbrev(word, "cellsize", 4))
+        word = "aw";
+    else if (prs_isabbrev(word, "frequency", 4))
+        word = "fw";
     static const int order[] = {prs_fweight, prs_aweight, prs_pweight, prs_iweight};
     for (int type : order)
-        if (prs_isabbrev(word, prs_wgt_keyword(type), 2)) return type;
+        if (prs_isabbrev(word, prs_wgt_keyword(type), 2))
+            return type;
     return -1;
 }
 
@@ -307,8 +330,10 @@ int prs_weight()
 {
     prs_cmdline& c = prs_cmd;
     const char* t = tok_next(tok_delims_std);
-    if (is_tok(t, "]")) return 0;
-    if (c.spec_weights == prs_notallowed) return err_notallowed("weights");
+    if (is_tok(t, "]"))
+        return 0;
+    if (c.spec_weights == prs_notallowed)
+        return err_notallowed("weights");
     if (c.exp_given) {
         err_print("too many weights");
         return 198;
@@ -321,16 +346,20 @@ int prs_weight()
         return 198;
     }
     if (type != 0) {
-        if (!(c.spec_wgtmask & type)) return err_notallowed(prs_wgt_keyword(type));
+        if (!(c.spec_wgtmask & type))
+            return err_notallowed(prs_wgt_keyword(type));
     }
     c.wgt_type = static_cast<unsigned char>(type);
     c.wgt_typeeff = static_cast<unsigned char>(type);
     int rc = tok_expect('=');
-    if (rc) return rc;
+    if (rc)
+        return rc;
     c.exp_given = 1;
     rc = compile_into(prs_expcode(), EXPR_KIND_NUM, true, false);
-    if (rc) return rc;
-    if (!is_tok(tok_next(tok_delims_std), "]")) return err_msg(198);
+    if (rc)
+        return rc;
+    if (!is_tok(tok_next(tok_delims_std), "]"))
+        return err_msg(198);
     return 0;
 }
 
@@ -345,11 +374,13 @@ int prs_standard()
     expr_resetsums();
     if (c.by_state == 2) {
         prs_vl_restore();
-        if (interp_state.last_group) prs_vl_drop();
+        if (interp_state.last_group)
+            prs_vl_drop();
         return 0;
     }
     int rc = prs_standard_scan();
-    if (rc == 0 && c.by_state == 1) rc = prs_vl_save();
+    if (rc == 0 && c.by_state == 1)
+        rc = prs_vl_save();
     return rc;
 }
 
@@ -390,10 +421,12 @@ int prs_standard_scan()
     c.wgt_oldstyle = 0;
     c.wgt_type = 0;
     c.wgt_typeeff = 0;
-    if (c.spec_if == 2) c.spec_if = 0;
+    if (c.spec_if == 2)
+        c.spec_if = 0;
 
     if (c.by_state != 0) {
-        if (c.spec_by == prs_notallowed) return err_msg(190);
+        if (c.spec_by == prs_notallowed)
+            return err_msg(190);
         c.in_given = 1;
     } else {
         c.in_first = c.grp_first = 1;
@@ -407,17 +440,20 @@ int prs_standard_scan()
     c.using_name[0] = '\0';
     c.opts.count = 0;
     c.opts.last_found = 0;
-    if (c.spec_in == prs_in_unbounded) c.in_last = c.grp_last = 2147483646;
+    if (c.spec_in == prs_in_unbounded)
+        c.in_last = c.grp_last = 2147483646;
 
     int rc = prs_varlist();
-    if (rc) return rc;
+    if (rc)
+        return rc;
 
     const char* t = tok_next(tok_delims_std);
     while (t[0] != '\0') {
         if (t[0] == '=') {
             if (c.spec_exp == prs_notallowed && c.spec_weights == prs_notallowed)
                 return err_notallowed("=exp");
-            if (c.exp_given) return err_msg(198);
+            if (c.exp_given)
+                return err_msg(198);
             int kind = c.exp_kind;
             if (c.spec_weights != prs_notallowed) {
                 c.wgt_type = 0;
@@ -428,9 +464,11 @@ int prs_standard_scan()
             c.exp_given = 1;
             rc = compile_into(prs_expcode(), kind, false, false);
         } else if (is_tok(t, "if")) {
-            if (c.spec_if == prs_notallowed) return err_notallowed("if");
+            if (c.spec_if == prs_notallowed)
+                return err_notallowed("if");
             if (c.if_given) {
-                if (c.spec_trailing) break;
+                if (c.spec_trailing)
+                    break;
                 return err_msg(198);
             }
             c.if_given = 1;
@@ -448,29 +486,37 @@ int prs_standard_scan()
             t = tok_next(tok_delims_std);
             break;
         }
-        if (rc) return rc;
+        if (rc)
+            return rc;
         t = tok_next(tok_delims_std);
     }
 
-    if (c.spec_in == prs_in_unbounded) c.spec_in = prs_optional;
-    if (c.spec_using == prs_using_noname) c.spec_using = prs_required;
+    if (c.spec_in == prs_in_unbounded)
+        c.spec_in = prs_optional;
+    if (c.spec_using == prs_using_noname)
+        c.spec_using = prs_required;
 
-    if (c.spec_in == prs_required && !c.in_given) return err_required("in range");
+    if (c.spec_in == prs_required && !c.in_given)
+        return err_required("in range");
     if (c.spec_vl_or_in == 1 && !c.in_given && !c.vl_given && !c.if_given)
         return err_required("varlist or in range");
-    if (c.spec_using == prs_required && c.using_name[0] == '\0') return err_required("using");
-    if (c.spec_exp == prs_required && !c.exp_given) return err_required("=exp");
-    if (!c.spec_trailing && t[0] != '\0') return invalid_leftover(t);
+    if (c.spec_using == prs_required && c.using_name[0] == '\0')
+        return err_required("using");
+    if (c.spec_exp == prs_required && !c.exp_given)
+        return err_required("=exp");
+    if (!c.spec_trailing && t[0] != '\0')
+        return invalid_leftover(t);
 
     if (c.wgt_oldstyle) {
-        if (interp_state.version >= 300) return err_msg(198);
+        if (interp_state.version >= 300)
+            return err_msg(198);
         if (!interp_state.running_program) {
             out_textin(OUT_TEXT, "(please avoid =exp old-style weight syntax)");
             out_nl();
         }
     }
 
-    out_class = saved_class;   // put back on success only (see above)
+    out_class = saved_class;  // put back on success only (see above)
     c.exp_varlimit = saved_limit;
     return 0;
 }
@@ -493,8 +539,10 @@ int prs_ifin_opts()
     const char* t = tok_next(tok_delims_std);
     while (t[0] != '\0') {
         if (is_tok(t, "if")) {
-            if (c.spec_if == prs_notallowed) return err_notallowed("if");
-            if (c.if_given) return err_msg(198);
+            if (c.spec_if == prs_notallowed)
+                return err_notallowed("if");
+            if (c.if_given)
+                return err_msg(198);
             c.if_given = 1;
             rc = compile_if();
         } else if (is_tok(t, "in")) {
@@ -506,11 +554,13 @@ int prs_ifin_opts()
             t = tok_next(tok_delims_std);
             break;
         }
-        if (rc) return rc;
+        if (rc)
+            return rc;
         t = tok_next(tok_delims_std);
     }
-    if (t[0] != '\0' && !c.spec_trailing) return invalid_leftover(t);
-    out_class = saved_class;   // put back on success only, as above
+    if (t[0] != '\0' && !c.spec_trailing)
+        return invalid_leftover(t);
+    out_class = saved_class;  // put back on success only, as above
     return 0;
 }
 
@@ -542,7 +592,8 @@ int prs_vl_save()
         p += 4 * static_cast<std::size_t>(n);
         std::memcpy(p, ds_vartab.vl_rcp, 8 * static_cast<std::size_t>(n));
     }
-    if (!nobj_put("symbol", NOBJ_VARLIST, n, buf.data(), size)) return err_msg(950);
+    if (!nobj_put("symbol", NOBJ_VARLIST, n, buf.data(), size))
+        return err_msg(950);
     return 0;
 }
 
@@ -552,24 +603,28 @@ void prs_vl_restore()
     int n = 0;
     void* obj = nobj_find("symbol", NOBJ_VARLIST, &n);
     c.vl_count = 0;
-    if (!obj || n < 0 || !ds_vartab.vl_vr || n >= ds_vartab.maxmaxvar) return;
+    if (!obj || n < 0 || !ds_vartab.vl_vr || n >= ds_vartab.maxmaxvar)
+        return;
     const char* p = static_cast<const char*>(obj);
     std::int32_t ng = 0;
     std::memcpy(&ng, p, 4);
-    if (ng < 0 || ng > 4) return;   // at most four groups exist
-    const std::size_t need = 4 * (1 + static_cast<std::size_t>(ng) + static_cast<std::size_t>(n)) +
-                             8 * static_cast<std::size_t>(n);
-    if (static_cast<std::size_t>(nobj_used(obj)) < need) return;
+    if (ng < 0 || ng > 4)
+        return;  // at most four groups exist
+    const std::size_t need =
+        4 * (1 + static_cast<std::size_t>(ng) + static_cast<std::size_t>(n)) + 8 * static_cast<std::size_t>(n);
+    if (static_cast<std::size_t>(nobj_used(obj)) < need)
+        return;
     p += 4;
     c.vl_ngroups = ng;
-    for (int k = 0; k < 5; ++k) c.vl_bounds[k] = 0;
+    for (int k = 0; k < 5; ++k)
+        c.vl_bounds[k] = 0;
     for (int k = 0; k < ng && k < 4; ++k) {
         std::int32_t b = 0;
         std::memcpy(&b, p, 4);
         c.vl_bounds[k] = b;
         p += 4;
     }
-    c.vl_bounds[ng] = n;             // the last boundary is the element count
+    c.vl_bounds[ng] = n;  // the last boundary is the element count
     c.vl_count = n;
     if (n > 0) {
         std::memcpy(ds_vartab.vl_vr, p, 4 * static_cast<std::size_t>(n));
@@ -581,7 +636,8 @@ void prs_vl_restore()
 
 void prs_vl_drop()
 {
-    if (void* obj = nobj_find("symbol", NOBJ_VARLIST, nullptr)) nobj_free(obj);
+    if (void* obj = nobj_find("symbol", NOBJ_VARLIST, nullptr))
+        nobj_free(obj);
 }
 
 int prs_standard_plain(unsigned char using_spec, unsigned char options_spec)

@@ -42,10 +42,7 @@ void lapack_warn(int code, const char* text)
     lapack_glue.error = code;
 }
 
-[[noreturn]] void lapack_jump(int code)
-{
-    throw lapack_fatal{code == 0 ? -9999 : code};
-}
+[[noreturn]] void lapack_jump(int code) { throw lapack_fatal{code == 0 ? -9999 : code}; }
 
 // The library's argument-error routine: the message, then back to the
 // library routine, which returns with a negative INFO.
@@ -54,9 +51,8 @@ extern "C" void xerbla_(const char* srname, const int* info, std::size_t len)
     std::size_t n = strnlen(srname, len);
     while (n > 0 && srname[n - 1] == ' ')
         --n;
-    const std::string msg =
-        "(** On entry to " + std::string(srname, n) + " parameter " + std::to_string(info ? *info : 0) +
-        " had an illegal value)\n";
+    const std::string msg = "(** On entry to " + std::string(srname, n) + " parameter " +
+                            std::to_string(info ? *info : 0) + " had an illegal value)\n";
     out_errline(msg);
     out_flush();
 }

@@ -115,10 +115,10 @@ void run_op(int op, int operand, expr_stacks& st)
 {
     double* num = st.num;
     int& sp = st.sp;
-    char (*mat)[34] = st.mat;
+    char(*mat)[34] = st.mat;
     int& msp = st.msp;
     switch (op) {
-    case 51: {   // element A[i, j]: matrix, row from, row to, column from, column to
+    case 51: {  // element A[i, j]: matrix, row from, row to, column from, column to
         const double v = mat_fn_el(mat[msp], num[sp], num[sp - 2]);
         consume(mat[msp]);
         --msp;
@@ -133,7 +133,7 @@ void run_op(int op, int operand, expr_stacks& st)
     case 52: matnumber(st, mat_fn_diag0cnt); return;
     case 208: matnumber(st, mat_fn_matmissing); return;
     case 229: matnumber(st, mat_fn_issym); return;
-    case 46: {   // mreldif(A, B): A on top
+    case 46: {  // mreldif(A, B): A on top
         const double v = mat_fn_mreldif(mat[msp], mat[msp - 1]);
         consume(mat[msp]);
         consume(mat[msp - 1]);
@@ -141,7 +141,8 @@ void run_op(int op, int operand, expr_stacks& st)
         num[++sp] = v;
         return;
     }
-    case 49: case 50: {   // rownumb(A, s), colnumb(A, s)
+    case 49:
+    case 50: {  // rownumb(A, s), colnumb(A, s)
         const double v = mat_fn_namenumb(mat[msp], st.str[st.ssp], op == 49 ? MAT_ROWS : MAT_COLS);
         --st.ssp;
         consume(mat[msp]);
@@ -149,7 +150,7 @@ void run_op(int op, int operand, expr_stacks& st)
         num[++sp] = v;
         return;
     }
-    case 139: {   // el(A, i, j): i on top
+    case 139: {  // el(A, i, j): i on top
         const double v = mat_fn_el(mat[msp], num[sp], num[sp - 1]);
         consume(mat[msp]);
         --msp;
@@ -179,16 +180,15 @@ void run_op(int op, int operand, expr_stacks& st)
         copyslot(mat[++msp], dest);
         return;
     }
-    case 116:
-        unary(mat[msp], [](const char* d, const char* a) { return mat_scalemul(d, a, -1.0, work()); });
-        return;
-    case 117: {   // number + matrix: the number as a 1 x 1 temporary with default names
+    case 116: unary(mat[msp], [](const char* d, const char* a) { return mat_scalemul(d, a, -1.0, work()); }); return;
+    case 117: {  // number + matrix: the number as a 1 x 1 temporary with default names
         char t[34];
         newtemp(t);
         check(mat_from_scalar(t, num[sp--], false, true));
         char right[34];
         copyslot(right, mat[msp]);
-        binary(mat[msp], t, right, [](const char* d, const char* a, const char* b) { return mat_add(d, a, b, work()); });
+        binary(mat[msp], t, right,
+               [](const char* d, const char* a, const char* b) { return mat_add(d, a, b, work()); });
         return;
     }
     case 119: {
@@ -199,7 +199,12 @@ void run_op(int op, int operand, expr_stacks& st)
         copyslot(mat[++msp], dest);
         return;
     }
-    case 118: case 120: case 124: case 125: case 126: case 206: {
+    case 118:
+    case 120:
+    case 124:
+    case 125:
+    case 126:
+    case 206: {
         // Infix operators have the right operand on top; hadamard()'s first
         // argument is on top.
         char* lo = mat[msp - 1];
@@ -238,10 +243,14 @@ void run_op(int op, int operand, expr_stacks& st)
         unary(mat[msp], [x](const char* d, const char* a) { return mat_scalemul(d, a, x, work()); });
         return;
     }
-    case 123:
-        unary(mat[msp], [](const char* d, const char* a) { return mat_transpose(d, a, work()); });
-        return;
-    case 127: case 128: case 129: case 130: case 131: case 132: case 207:
+    case 123: unary(mat[msp], [](const char* d, const char* a) { return mat_transpose(d, a, work()); }); return;
+    case 127:
+    case 128:
+    case 129:
+    case 130:
+    case 131:
+    case 132:
+    case 207:
         unary(mat[msp], [op](const char* d, const char* a) {
             switch (op) {
             case 127: return mat_fn_syminv(d, a, work());
@@ -259,7 +268,7 @@ void run_op(int op, int operand, expr_stacks& st)
         unary(mat[msp], [k](const char* d, const char* a) { return mat_fn_sweep(d, a, k, work()); });
         return;
     }
-    case 134: {   // get(): the slot holds the requested name
+    case 134: {  // get(): the slot holds the requested name
         char dest[34];
         newtemp(dest);
         check(mat_fn_get(dest, mat[msp] + 1, work()));
@@ -270,7 +279,8 @@ void run_op(int op, int operand, expr_stacks& st)
         num[sp + 1] = num[sp];
         ++sp;
         return;
-    case 136: case 137: {   // a row or column given by its name
+    case 136:
+    case 137: {  // a row or column given by its name
         double first = 0, last = 0;
         const int rc = mat_stripeindex(mat[msp], operand, st.str[st.ssp], &first, op == 136 ? &last : nullptr);
         --st.ssp;
@@ -285,7 +295,7 @@ void run_op(int op, int operand, expr_stacks& st)
         }
         return;
     }
-    case 138: {   // submatrix: matrix, row from, row to, column from, column to
+    case 138: {  // submatrix: matrix, row from, row to, column from, column to
         char dest[34];
         newtemp(dest);
         check(mat_submat_expr(dest, mat[msp], num[sp], num[sp - 1], num[sp - 2], num[sp - 3], work()));
@@ -294,8 +304,7 @@ void run_op(int op, int operand, expr_stacks& st)
         copyslot(mat[msp], dest);
         return;
     }
-    default:
-        return;
+    default: return;
     }
 }
 
@@ -327,7 +336,7 @@ void expr_droptemps()
 int expr_evalmat(expr_code* rec, const char* name, char letter, double* value, bool* is_matrix)
 {
     if (matrun.active)
-        return err_msg(RC_SYNTAX);   // a matrix evaluation never starts another
+        return err_msg(RC_SYNTAX);  // a matrix evaluation never starts another
     struct runguard {
         runguard()
         {

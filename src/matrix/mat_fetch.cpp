@@ -246,8 +246,7 @@ int mat_getest(const char* requested, double* work)
         mat_dropname("<mat1>", MAT_NS_USER);
         return from;
     }
-    if (isb && from == 0 &&
-        mat_stripe_write("<mat1>", MAT_NS_USER, MAT_ROWS, mat_defentries("y", rows))) {
+    if (isb && from == 0 && mat_stripe_write("<mat1>", MAT_NS_USER, MAT_ROWS, mat_defentries("y", rows))) {
         mat_dropname("<mat1>", MAT_NS_USER);
         return RC_NOMEM;
     }

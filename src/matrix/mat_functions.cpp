@@ -100,7 +100,8 @@ int mat_fn_J(const char* res, double r, double c, double z, double* work)
     for (int i = 0; i < nr; ++i)
         for (int j = 0; j < nc; ++j)
             work[static_cast<std::size_t>(i) * m + j] = z;
-    return mat_finish(res, nr == nc ? MAT_SYM : MAT_FULL, work, m, nr, nc, mat_defentries("r", nr), mat_defentries("c", nc));
+    return mat_finish(res, nr == nc ? MAT_SYM : MAT_FULL, work, m, nr, nc, mat_defentries("r", nr),
+                      mat_defentries("c", nc));
 }
 
 int mat_fn_matuniform(const char* res, double r, double c, double* work)
@@ -135,7 +136,7 @@ int mat_fn_vec(const char* res, const char* a, double* work)
             work[static_cast<std::size_t>(j * rows + k) * m] = v[static_cast<std::size_t>(k) * cols + j];
             mat_stripe e = rn[k];
             std::memset(e.eq, 0, sizeof e.eq);
-            std::memcpy(e.eq, eq.data(), std::min(eq.size(), sizeof e.eq));   // unterminated when full
+            std::memcpy(e.eq, eq.data(), std::min(eq.size(), sizeof e.eq));  // unterminated when full
             names.push_back(e);
         }
     }

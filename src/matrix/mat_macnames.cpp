@@ -44,7 +44,7 @@ bool est_entries(char which, int dim, std::vector<mat_stripe>& out)
     const int cls = res_e_kind();
     int k = b.cols;
     if (cls == 4)
-        k = b.rows * b.cols;   // one entry per element of "_b"
+        k = b.rows * b.cols;  // one entry per element of "_b"
     if (which == 'b' && dim == MAT_ROWS) {
         out.assign(1, mat_stripe_make(nullptr, nullptr, cls == 2 ? "r1" : "y1"));
         return true;

@@ -195,7 +195,8 @@ int mat_mul(const char* res, const char* a, const char* b, double* work)
                 row_of(work, i)[j] = s;
             }
     }
-    return mat_finish(res, MAT_FULL, work, settings.matsize, n, q, mat_tagstripe(a, MAT_ROWS), mat_tagstripe(b, MAT_COLS));
+    return mat_finish(res, MAT_FULL, work, settings.matsize, n, q, mat_tagstripe(a, MAT_ROWS),
+                      mat_tagstripe(b, MAT_COLS));
 }
 
 int mat_transpose(const char* res, const char* a, double* work)
@@ -231,7 +232,7 @@ std::vector<mat_stripe> kron_names(const std::vector<mat_stripe>& left, const st
         for (const mat_stripe& r : right) {
             mat_stripe e = r;
             std::memset(e.eq, 0, sizeof e.eq);
-            std::memcpy(e.eq, eq.data(), std::min(eq.size(), sizeof e.eq));   // unterminated when full
+            std::memcpy(e.eq, eq.data(), std::min(eq.size(), sizeof e.eq));  // unterminated when full
             out.push_back(e);
         }
     }
@@ -296,8 +297,8 @@ int join(const char* res, const char* a, const char* b, double* work, bool side)
     for (int i = 0; i < A.rows; ++i)
         std::memcpy(row_of(work, i), &A.v[static_cast<std::size_t>(i) * A.cols], sizeof(double) * A.cols);
     for (int i = 0; i < B.rows; ++i)
-        std::memcpy(row_of(work, side ? i : A.rows + i) + (side ? A.cols : 0), &B.v[static_cast<std::size_t>(i) * B.cols],
-                    sizeof(double) * B.cols);
+        std::memcpy(row_of(work, side ? i : A.rows + i) + (side ? A.cols : 0),
+                    &B.v[static_cast<std::size_t>(i) * B.cols], sizeof(double) * B.cols);
     std::vector<mat_stripe> rn = mat_tagstripe(a, MAT_ROWS), cn = mat_tagstripe(a, MAT_COLS);
     const auto more = mat_tagstripe(b, side ? MAT_COLS : MAT_ROWS);
     std::vector<mat_stripe>& grows = side ? cn : rn;
@@ -319,10 +320,10 @@ int mat_from_scalar(const char* tag, double value, bool unnamed, bool replace)
     double v[1] = {value};
     if (int rc = mat_storetag(tag, MAT_FULL, v, 1, 1, 1))
         return rc;
-    const std::vector<mat_stripe> rn = unnamed ? std::vector<mat_stripe>{mat_stripe_make(nullptr, nullptr, "|")}
-                                               : mat_defentries("r", 1);
-    const std::vector<mat_stripe> cn = unnamed ? std::vector<mat_stripe>{mat_stripe_make(nullptr, nullptr, "|")}
-                                               : mat_defentries("c", 1);
+    const std::vector<mat_stripe> rn =
+        unnamed ? std::vector<mat_stripe>{mat_stripe_make(nullptr, nullptr, "|")} : mat_defentries("r", 1);
+    const std::vector<mat_stripe> cn =
+        unnamed ? std::vector<mat_stripe>{mat_stripe_make(nullptr, nullptr, "|")} : mat_defentries("c", 1);
     if (int rc = mat_setnames(tag, rn, cn)) {
         mat_droptag(tag);
         return rc;

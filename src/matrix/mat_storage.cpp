@@ -45,10 +45,7 @@ void fill_desc(mat_desc* d, void* payload, int kind)
     d->cols = h->cols;
 }
 
-void clear_desc(mat_desc* d)
-{
-    *d = mat_desc{};
-}
+void clear_desc(mat_desc* d) { *d = mat_desc{}; }
 
 // A stored object that is too short for its header or its data is treated as
 // absent, so no read goes past the payload.
@@ -62,7 +59,8 @@ bool well_formed(const void* payload, int kind)
     const int k = kind == MAT_SYM || kind == MAT_SPARSE ? kind : MAT_FULL;
     if (k == MAT_SYM && h->rows != h->cols)
         return false;
-    return sizeof(mat_hdr) + data_bytes(k, h->rows, h->cols, h->nsparse) <= static_cast<std::size_t>(nobj_used(payload));
+    return sizeof(mat_hdr) + data_bytes(k, h->rows, h->cols, h->nsparse) <=
+           static_cast<std::size_t>(nobj_used(payload));
 }
 
 void free_named(const char* name, int ns)
@@ -118,8 +116,7 @@ void mat_nameat(const char* names33, int index, char* buf)
 double mat_get(const mat_desc* d, int i, int j)
 {
     switch (d->kind) {
-    case MAT_SYM:
-        return i >= j ? d->data[i * (i + 1) / 2 + j] : d->data[j * (j + 1) / 2 + i];
+    case MAT_SYM: return i >= j ? d->data[i * (i + 1) / 2 + j] : d->data[j * (j + 1) / 2 + i];
     case MAT_SPARSE: {
         const char* e = reinterpret_cast<const char*>(d->data);
         for (int k = 0; k < d->nsparse; ++k, e += MAT_SPARSE_ENTRY) {
@@ -136,8 +133,7 @@ double mat_get(const mat_desc* d, int i, int j)
         }
         return 0.0;
     }
-    default:
-        return d->data[static_cast<std::size_t>(i) * d->cols + j];
+    default: return d->data[static_cast<std::size_t>(i) * d->cols + j];
     }
 }
 

@@ -142,7 +142,10 @@ int mat_defstripe_ns(const char* name, int ns, int dim, const char* prefix)
     return mat_stripe_write(name, ns, dim, mat_defentries(prefix, dim == MAT_ROWS ? d.rows : d.cols));
 }
 
-int mat_defstripe(const char* name, int dim, const char* prefix) { return mat_defstripe_ns(name, MAT_NS_USER, dim, prefix); }
+int mat_defstripe(const char* name, int dim, const char* prefix)
+{
+    return mat_defstripe_ns(name, MAT_NS_USER, dim, prefix);
+}
 
 int mat_defstripes_ns(const char* name, int ns)
 {
@@ -438,7 +441,7 @@ int mat_subscript(const char* name, int ns, int* first, int* last)
         int f = 0, l = -1;
         if (int rc = mat_stripefind(name, &f, &l, ns, t.c_str()))
             return rc;
-        if (l >= 0) {   // an equation: its range
+        if (l >= 0) {  // an equation: its range
             *first = f;
             *last = l;
             return 0;

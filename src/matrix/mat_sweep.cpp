@@ -31,9 +31,9 @@ enum : unsigned char { UNSWEPT = 0, SWEPT = 1, DROPPED = 2 };
 struct sweeper {
     double* a;
     int stride, i0, n;
-    double* tol;              // tolerance per pivot
-    unsigned char* state;     // per pivot
-    std::vector<double> rowk, colk;   // true row k and column k of the pivot being swept
+    double* tol;                     // tolerance per pivot
+    unsigned char* state;            // per pivot
+    std::vector<double> rowk, colk;  // true row k and column k of the pivot being swept
 
     double& at(int i, int j) { return a[static_cast<std::size_t>(i0 + i) * stride + i0 + j]; }
 
@@ -167,7 +167,13 @@ int mat_sweepinv_stride(double* a, int stride, int i0, int i1, const int* order,
         }
     } fr{tol, state};
 
-    sweeper s{a, stride, i0, n, tol, state, std::vector<double>(static_cast<std::size_t>(n)),
+    sweeper s{a,
+              stride,
+              i0,
+              n,
+              tol,
+              state,
+              std::vector<double>(static_cast<std::size_t>(n)),
               std::vector<double>(static_cast<std::size_t>(n))};
     if (settings.debug)
         trace_block(s, "input");

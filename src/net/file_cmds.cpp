@@ -43,7 +43,7 @@ int copyonto(const std::string& from, const std::string& to, bool replace, bool 
     plat_kind kind = PLAT_NONE;
     if (int rc = fio_writetarget(to.c_str(), replace ? FIO_REPLACE : 0, target, kind))
         return rc;
-    if (kind == PLAT_OTHER)   // a device or FIFO takes the bytes as they come
+    if (kind == PLAT_OTHER)  // a device or FIFO takes the bytes as they come
         return fio_copy(from.c_str(), target.c_str(), FIO_WRITE | FIO_REPLACE);
     return placefile(from, target);
 }

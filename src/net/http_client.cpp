@@ -24,7 +24,7 @@ http_state_t http_state;
 
 namespace {
 
-constexpr int URL_MAX = 499;        // longest URL handed to the client
+constexpr int URL_MAX = 499;  // longest URL handed to the client
 constexpr int HOST_MAX = 498;
 constexpr int PATH_MAX_ = 2047;
 constexpr int LINE_SIZE = 2048;     // the line buffer of the head and the body
@@ -41,12 +41,12 @@ struct http_conn_t {
     int file = -1;
     int port = 80;
     int socket = -1;
-    int position = 0;          // index of the byte handed out last
-    int filled = 0;            // bytes in the receive buffer
-    int last = 0;              // the byte handed out last
-    bool eos = false;          // no further receive is made
-    int eos_code = 0;          // what http_getc gives from then on
-    bool proxy = false;        // this transfer goes through the proxy
+    int position = 0;    // index of the byte handed out last
+    int filled = 0;      // bytes in the receive buffer
+    int last = 0;        // the byte handed out last
+    bool eos = false;    // no further receive is made
+    int eos_code = 0;    // what http_getc gives from then on
+    bool proxy = false;  // this transfer goes through the proxy
     std::string path;
     std::string host;
     std::string scheme;
@@ -61,7 +61,8 @@ void status_line(const char* t) { (http_hooks.statusline ? http_hooks.statusline
 void status_set(const char* t) { (http_hooks.status ? http_hooks.status : out_status)(t); }
 void status_add(const char* t) { (http_hooks.statusadd ? http_hooks.statusadd : out_statusadd)(t); }
 void status_reset() { (http_hooks.statusreset ? http_hooks.statusreset : out_statusreset)(); }
-int resolve(const char* name, std::uint32_t* addr) {
+int resolve(const char* name, std::uint32_t* addr)
+{
     return (http_hooks.resolve ? http_hooks.resolve : plat_resolve4)(name, addr);
 }
 
@@ -69,8 +70,10 @@ int resolve(const char* name, std::uint32_t* addr) {
 
 // One line of the socket trace in the error class, while `set debug` is on.
 void trace(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
-void trace(const char* fmt, ...) {
-    if (!settings.debug) return;
+void trace(const char* fmt, ...)
+{
+    if (!settings.debug)
+        return;
     char buf[600];
     va_list ap;
     va_start(ap, fmt);
@@ -81,18 +84,25 @@ void trace(const char* fmt, ...) {
 }
 
 // A pointer-valued argument of the trace, in hexadecimal.
-unsigned long long hexptr(const void* p) { return static_cast<unsigned long long>(reinterpret_cast<std::uintptr_t>(p)); }
+unsigned long long hexptr(const void* p)
+{
+    return static_cast<unsigned long long>(reinterpret_cast<std::uintptr_t>(p));
+}
 
 // The data of a send as the trace shows it: the text, line ends written as
 // \r and \n, and the credentials of a Proxy-Authorization line as stars.
-std::string shown_data(const std::string& s) {
+std::string shown_data(const std::string& s)
+{
     static const char auth[] = "Proxy-Authorization: Basic ";
     std::string t = s.compare(0, sizeof auth - 1, auth) == 0 ? std::string(auth) + "********\r\n" : s;
     std::string out = "\"";
     for (char c : t) {
-        if (c == '\r') out += "\\r";
-        else if (c == '\n') out += "\\n";
-        else out += c;
+        if (c == '\r')
+            out += "\\r";
+        else if (c == '\n')
+            out += "\\n";
+        else
+            out += c;
     }
     return out + "\"";
 }
@@ -107,22 +117,26 @@ void count_poll() { (void)brk_poll(); }
 
 // The next wait: at most one slice, and no longer than what is left of the
 // time-out of `secs` whole seconds begun at start.
-int slice(std::uint32_t start, int secs) {
+int slice(std::uint32_t start, int secs)
+{
     const std::uint64_t limit = static_cast<std::uint64_t>(secs) * 1000;
     const std::uint32_t used = since(start);
     const std::uint64_t left = used >= limit ? 0 : limit - used;
     return left < WAIT_SLICE_MS ? static_cast<int>(left) : WAIT_SLICE_MS;
 }
 
-bool timed_out(std::uint32_t start, int secs) {
+bool timed_out(std::uint32_t start, int secs)
+{
     return since(start) / 1000 >= static_cast<std::uint32_t>(secs < 0 ? 0 : secs);
 }
 
 // ---- Sockets ----------------------------------------------------------------
 
 // Closes the socket (http_close); the callers ignore the result.
-int http_close() {
-    if (conn.socket < 0) return 0;
+int http_close()
+{
+    if (conn.socket < 0)
+        return 0;
     const int s = conn.socket;
     conn.socket = -1;
     const int r = plat_closesocket(s);
@@ -135,12 +149,14 @@ int http_close() {
 }
 
 // Waits for the connection: 0 connected, or a WAIT_ code.
-int http_connectwait(std::uint32_t addr, int port) {
+int http_connectwait(std::uint32_t addr, int port)
+{
     int r = plat_connect4(conn.socket, addr, port);
     const int err = r == 0 ? 0 : plat_neterror();
-    unsigned char sa[16] = {};   // stands for the address argument in the trace
+    unsigned char sa[16] = {};  // stands for the address argument in the trace
     trace("connect(%d,%llx,%d) = %d\n", conn.socket, hexptr(sa), 16, r);
-    if (r == 0) return 0;
+    if (r == 0)
+        return 0;
     if (!plat_wouldblock(err)) {
         trace("connect: SOCKET_ERROR: %d\n", err);
         return WAIT_FAILED;
@@ -154,15 +170,17 @@ int http_connectwait(std::uint32_t addr, int port) {
             trace("select: SOCKET_ERROR: %d\n", plat_neterror());
             return WAIT_FAILED;
         }
-        if (break_rc != 0) return WAIT_BREAK;
+        if (break_rc != 0)
+            return WAIT_BREAK;
         if (ready > 0) {
-            if (!settings.getsockopt) return 0;
+            if (!settings.getsockopt)
+                return 0;
             int pending = 0;
             const plat_sockparams& k = plat_sockconsts();
             const int g = plat_sockerror(conn.socket, &pending);
             int len = sizeof pending;
-            trace("getsockopt(%d,%d,%d,%llx,%llx,) = %d\n", conn.socket, k.level, k.pending_error,
-                  hexptr(&pending), hexptr(&len), g);
+            trace("getsockopt(%d,%d,%d,%llx,%llx,) = %d\n", conn.socket, k.level, k.pending_error, hexptr(&pending),
+                  hexptr(&len), g);
             if (g != 0) {
                 trace("getsockopt: SOCKET_ERROR: %d\n", plat_neterror());
                 return WAIT_FAILED;
@@ -174,12 +192,14 @@ int http_connectwait(std::uint32_t addr, int port) {
             return 0;
         }
         count_poll();
-        if (timed_out(start, settings.timeout1)) return WAIT_TIMEOUT;
+        if (timed_out(start, settings.timeout1))
+            return WAIT_TIMEOUT;
     }
 }
 
 // Socket, non-blocking mode, connection: 0 or a result.
-int http_open(std::uint32_t addr, int port) {
+int http_open(std::uint32_t addr, int port)
+{
     status_line("opening connection (local)...");
     const plat_sockparams& k = plat_sockconsts();
     conn.socket = plat_tcpsocket();
@@ -198,66 +218,84 @@ int http_open(std::uint32_t addr, int port) {
     }
     status_line("contacting host...");
     const int w = http_connectwait(addr, port);
-    if (w == 0) return 0;
+    if (w == 0)
+        return 0;
     http_close();
-    if (w == WAIT_BREAK) return HTTP_BREAK;
-    if (w == WAIT_TIMEOUT) return HTTP_TIMEOUT;
+    if (w == WAIT_BREAK)
+        return HTTP_BREAK;
+    if (w == WAIT_TIMEOUT)
+        return HTTP_TIMEOUT;
     return conn.proxy ? HTTP_PROXYCONNECT : HTTP_NOCONNECT;
 }
 
 // One send on the non-blocking socket: the count sent, or a WAIT_ code.
-long http_send(const std::string& data) {
+long http_send(const std::string& data)
+{
     const std::uint32_t start = plat_ticks();
     for (;;) {
         const long n = plat_send(conn.socket, data.data(), data.size());
         const int err = n >= 0 ? 0 : plat_neterror();
         trace("send(%d,%s,%zu,%x) = %ld)\n", conn.socket, shown_data(data).c_str(), data.size(), 0, n);
-        if (n >= 0) return n;
+        if (n >= 0)
+            return n;
         if (!plat_wouldblock(err)) {
             trace("send: SOCKET_ERROR: %d\n", err);
             return WAIT_FAILED;
         }
         con_waitfd(conn.socket, PLAT_WAIT_WRITE, slice(start, settings.timeout2));
         count_poll();
-        if (break_rc != 0) return WAIT_BREAK;
-        if (timed_out(start, settings.timeout2)) return WAIT_TIMEOUT;
+        if (break_rc != 0)
+            return WAIT_BREAK;
+        if (timed_out(start, settings.timeout2))
+            return WAIT_TIMEOUT;
     }
 }
 
 // One receive into buf: the count (0 at the end of the stream), or a WAIT_ code.
-long http_recv(char* buf, int size) {
+long http_recv(char* buf, int size)
+{
     const std::uint32_t start = plat_ticks();
     for (;;) {
         const long n = plat_recv(conn.socket, buf, static_cast<std::size_t>(size));
         const int err = n >= 0 ? 0 : plat_neterror();
         trace("recv(%d,%llx,%d,%x) = %ld\n", conn.socket, hexptr(buf), size, 0, n);
-        if (n >= 0) return n;
+        if (n >= 0)
+            return n;
         if (!plat_wouldblock(err)) {
             trace("recv: SOCKET_ERROR: %d\n", err);
             return WAIT_FAILED;
         }
         con_waitfd(conn.socket, PLAT_WAIT_READ, slice(start, settings.timeout2));
         count_poll();
-        if (break_rc != 0) return WAIT_BREAK;
-        if (timed_out(start, settings.timeout2)) return WAIT_TIMEOUT;
+        if (break_rc != 0)
+            return WAIT_BREAK;
+        if (timed_out(start, settings.timeout2))
+            return WAIT_TIMEOUT;
     }
 }
 
 // Sends one line whole; a failure is stored as the transfer result.
-int http_sendstr(const std::string& line) {
-    if (http_state.result != 0) return http_state.result;
+int http_sendstr(const std::string& line)
+{
+    if (http_state.result != 0)
+        return http_state.result;
     const long n = http_send(line);
-    if (n == static_cast<long>(line.size())) return 0;
+    if (n == static_cast<long>(line.size()))
+        return 0;
     trace("send failed with %ld\n", n);
-    if (n == WAIT_TIMEOUT) http_state.result = HTTP_TIMEOUT;
-    else if (n == WAIT_BREAK) http_state.result = HTTP_BREAK;
-    else http_state.result = conn.proxy ? HTTP_PROXYSEND : HTTP_SENDFAIL;
+    if (n == WAIT_TIMEOUT)
+        http_state.result = HTTP_TIMEOUT;
+    else if (n == WAIT_BREAK)
+        http_state.result = HTTP_BREAK;
+    else
+        http_state.result = conn.proxy ? HTTP_PROXYSEND : HTTP_SENDFAIL;
     return http_state.result;
 }
 
 // ---- Request ------------------------------------------------------------------
 
-std::string base64(const std::string& text) {
+std::string base64(const std::string& text)
+{
     static const char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
     std::string out;
     std::size_t i = 0;
@@ -284,7 +322,8 @@ std::string base64(const std::string& text) {
     return out;
 }
 
-int http_request() {
+int http_request()
+{
     status_line("requesting link...");
     const std::string port = std::to_string(conn.port);
     trace("send 1:\n");
@@ -294,8 +333,8 @@ int http_request() {
         http_sendstr("GET " + conn.path + " HTTP/1.0\r\n");
     if (conn.proxy && settings.httpproxyauth) {
         trace("send proxyauth:\n");
-        http_sendstr("Proxy-Authorization: Basic " +
-                     base64(settings.httpproxyuser + ":" + settings.httpproxypw) + "\r\n");
+        http_sendstr("Proxy-Authorization: Basic " + base64(settings.httpproxyuser + ":" + settings.httpproxypw) +
+                     "\r\n");
     }
     trace("send 2:\n");
     http_sendstr(conn.proxy ? "Proxy-Connection: Keep-Alive\r\n" : "Connection: Keep-Alive\r\n");
@@ -316,8 +355,10 @@ int http_request() {
 // ---- Response -----------------------------------------------------------------
 
 // The next byte of the stream as a signed character value, or a GETC_ code.
-int http_getc() {
-    if (conn.eos) return conn.eos_code;
+int http_getc()
+{
+    if (conn.eos)
+        return conn.eos_code;
     ++conn.position;
     if (conn.position >= conn.filled) {
         const long n = http_recv(conn.rbuf, RECV_SIZE);
@@ -327,9 +368,10 @@ int http_getc() {
             conn.eos = true;
             conn.position = 0;
             conn.filled = 0;
-            conn.eos_code = n == 0 ? GETC_EOF
-                          : n == WAIT_BREAK ? GETC_BREAK
-                          : n == WAIT_TIMEOUT ? GETC_TIMEOUT : GETC_ERROR;
+            conn.eos_code = n == 0              ? GETC_EOF
+                            : n == WAIT_BREAK   ? GETC_BREAK
+                            : n == WAIT_TIMEOUT ? GETC_TIMEOUT
+                                                : GETC_ERROR;
             return conn.eos_code;
         }
         conn.position = 0;
@@ -344,20 +386,24 @@ void http_ungetc() { --conn.position; }
 
 // One line of the head into conn.line, its end stored as one LF: 0 or a
 // result (stored).
-int http_readline(char* buf, int size) {
-    if (http_state.result != 0) return http_state.result;
+int http_readline(char* buf, int size)
+{
+    if (http_state.result != 0)
+        return http_state.result;
     int n = 0;
     for (;;) {
         int c = http_getc();
         if (c >= GETC_EOF) {
-            http_state.result = c == GETC_EOF ? HTTP_EOF
-                              : c == GETC_ERROR ? HTTP_RECVERR
-                              : c == GETC_BREAK ? HTTP_BREAK : HTTP_TIMEOUT;
+            http_state.result = c == GETC_EOF     ? HTTP_EOF
+                                : c == GETC_ERROR ? HTTP_RECVERR
+                                : c == GETC_BREAK ? HTTP_BREAK
+                                                  : HTTP_TIMEOUT;
             return http_state.result;
         }
         if (c == '\r') {
             const int next = http_getc();
-            if (next < GETC_EOF && next != '\n') http_ungetc();
+            if (next < GETC_EOF && next != '\n')
+                http_ungetc();
             c = '\n';
         }
         if (n + 1 >= size - 1) {
@@ -365,7 +411,8 @@ int http_readline(char* buf, int size) {
             return http_state.result;
         }
         buf[n++] = static_cast<char>(c);
-        if (c == '\n') break;
+        if (c == '\n')
+            break;
     }
     buf[n] = '\0';
     return 0;
@@ -373,45 +420,59 @@ int http_readline(char* buf, int size) {
 
 // The code of a status line ("HTTP/1.0 200 OK"): 0 and the code, -1 when the
 // line is not a status line, 1 when the code does not convert.
-int status_code(const char* line, int* code) {
+int status_code(const char* line, int* code)
+{
     const char* blank = std::strchr(line, ' ');
-    if (blank == nullptr) return -1;
+    if (blank == nullptr)
+        return -1;
     const char* p = blank + 1;
     int digits = 0;
-    while (p[digits] >= '0' && p[digits] <= '9') ++digits;
-    if (p[digits] != ' ' || digits >= 5) return -1;
-    if (digits == 0) return 1;
+    while (p[digits] >= '0' && p[digits] <= '9')
+        ++digits;
+    if (p[digits] != ' ' || digits >= 5)
+        return -1;
+    if (digits == 0)
+        return 1;
     *code = 0;
-    for (int i = 0; i < digits; ++i) *code = *code * 10 + (p[i] - '0');
+    for (int i = 0; i < digits; ++i)
+        *code = *code * 10 + (p[i] - '0');
     return 0;
 }
 
 // The content length behind "content-length: ": true and the value, false
 // when it is not a run of digits that fits (then the length counts as not given).
-bool content_length(const char* text, std::int64_t* out) {
+bool content_length(const char* text, std::int64_t* out)
+{
     std::int64_t v = 0;
     int digits = 0;
     for (; text[digits] >= '0' && text[digits] <= '9'; ++digits) {
-        if (digits >= 18) return false;
+        if (digits >= 18)
+            return false;
         v = v * 10 + (text[digits] - '0');
     }
-    if (digits == 0) return false;
+    if (digits == 0)
+        return false;
     *out = v;
     return true;
 }
 
 // Writes body bytes to the local file; a failure resets the status bar and
 // stores result 9.
-bool write_body(const char* data, long n) {
-    if (n <= 0) return true;
-    if (!fio_writechk(conn.file, data, static_cast<std::size_t>(n))) return true;
+bool write_body(const char* data, long n)
+{
+    if (n <= 0)
+        return true;
+    if (!fio_writechk(conn.file, data, static_cast<std::size_t>(n)))
+        return true;
     status_reset();
     http_state.result = HTTP_WRITEERR;
     return false;
 }
 
-int http_response() {
-    if (http_state.result != 0) return http_state.result;
+int http_response()
+{
+    if (http_state.result != 0)
+        return http_state.result;
     fio_clearerr();
     status_line("receiving...");
     char* line = conn.line;
@@ -422,35 +483,45 @@ int http_response() {
     bool redirect = false;
     int code = 0;
     const int st = status_code(line, &code);
-    if (st == 1) return http_state.result = HTTP_BADSTATUS;
+    if (st == 1)
+        return http_state.result = HTTP_BADSTATUS;
     if (st == 0) {
-        if (code >= 500 && code <= 599) return http_state.result = HTTP_SERVERERR;
-        if (code == 401) return http_state.result = HTTP_UNAUTHORIZED;
-        if (code == 404) return HTTP_NOTFOUND;
-        if (code >= 400 && code <= 499) return http_state.result = HTTP_REFUSED;
-        if (code == 301 || code == 302) redirect = true;
+        if (code >= 500 && code <= 599)
+            return http_state.result = HTTP_SERVERERR;
+        if (code == 401)
+            return http_state.result = HTTP_UNAUTHORIZED;
+        if (code == 404)
+            return HTTP_NOTFOUND;
+        if (code >= 400 && code <= 499)
+            return http_state.result = HTTP_REFUSED;
+        if (code == 301 || code == 302)
+            redirect = true;
     }
 
     // The head.
     std::int64_t length = 0;
     bool given = false;
     for (;;) {
-        if (break_rc != 0) return http_state.result = HTTP_BREAK;
+        if (break_rc != 0)
+            return http_state.result = HTTP_BREAK;
         if (const int r = http_readline(line, LINE_SIZE)) {
             trace("readline returned %d\n", r);
             return r;
         }
         for (char* p = line; *p; ++p)
-            if (*p >= 'A' && *p <= 'Z') *p = static_cast<char>(*p - 'A' + 'a');
+            if (*p >= 'A' && *p <= 'Z')
+                *p = static_cast<char>(*p - 'A' + 'a');
         if (redirect && std::strncmp(line, "location: ", 10) == 0) {
             std::string loc = line + 10;
-            while (!loc.empty() && (loc.back() == '\n' || loc.back() == '\r')) loc.pop_back();
+            while (!loc.empty() && (loc.back() == '\n' || loc.back() == '\r'))
+                loc.pop_back();
             http_state.location = loc;
             return http_state.result = code;
         }
         if (std::strncmp(line, "content-length: ", 16) == 0) {
             given = content_length(line + 16, &length);
-            if (!given) length = 0;
+            if (!given)
+                length = 0;
         } else if (line[0] == '\r' || line[0] == '\n') {
             break;
         }
@@ -462,7 +533,8 @@ int http_response() {
 
     // The body: what is left in the receive buffer, then pieces of 2,048 bytes.
     std::int64_t received = 0;
-    if (length > 0) status_set("Percent complete: 0");
+    if (length > 0)
+        status_set("Percent complete: 0");
     // A body is what its Content-Length announces: bytes the server sends
     // beyond it are not part of the file and are dropped.
     const auto within = [&](long n) {
@@ -471,7 +543,8 @@ int http_response() {
     const long left = conn.filled - (conn.position + 1);
     if (left > 0) {
         const long keep = within(left);
-        if (!write_body(conn.rbuf + conn.position + 1, keep)) return http_state.result;
+        if (!write_body(conn.rbuf + conn.position + 1, keep))
+            return http_state.result;
         received += keep;
         conn.position = conn.filled - 1;
     }
@@ -479,7 +552,8 @@ int http_response() {
     long n = 0;
     while (!(given && received >= length) && !conn.eos) {
         n = http_recv(line, LINE_SIZE);
-        if (n < 1) break;
+        if (n < 1)
+            break;
         n = within(n);
         received += n;
         count_poll();
@@ -491,19 +565,26 @@ int http_response() {
             const int step = static_cast<int>(received * 1000 / length / 25);
             if (step != shown) {
                 shown = step;
-                if (step % 4 == 0 && step >= 4 && step <= 40) status_add(std::to_string(step / 4 * 10).c_str());
-                else status_add(".");
+                if (step % 4 == 0 && step >= 4 && step <= 40)
+                    status_add(std::to_string(step / 4 * 10).c_str());
+                else
+                    status_add(".");
             }
         }
-        if (!write_body(line, n)) return http_state.result;
+        if (!write_body(line, n))
+            return http_state.result;
     }
-    if (n == WAIT_TIMEOUT) return http_state.result = HTTP_TIMEOUT;
-    if (n == WAIT_BREAK) return HTTP_BREAK;
-    if (n == WAIT_FAILED) return http_state.result = HTTP_RECVERR;
+    if (n == WAIT_TIMEOUT)
+        return http_state.result = HTTP_TIMEOUT;
+    if (n == WAIT_BREAK)
+        return HTTP_BREAK;
+    if (n == WAIT_FAILED)
+        return http_state.result = HTTP_RECVERR;
     if (length > 0) {
         status_add("...done");
         status_reset();
-        if (received < length) return http_state.result = HTTP_EOF;
+        if (received < length)
+            return http_state.result = HTTP_EOF;
     } else {
         status_line("done");
     }
@@ -512,11 +593,13 @@ int http_response() {
 
 // ---- The transfer -------------------------------------------------------------
 
-int http_transfer() {
+int http_transfer()
+{
     status_line("looking up host...");
     const std::string name = conn.proxy ? settings.httpproxyhost : conn.host;
     const int port = conn.proxy ? settings.httpproxyport : conn.port;
-    if (conn.proxy && name.empty()) return HTTP_NOPROXY;
+    if (conn.proxy && name.empty())
+        return HTTP_NOPROXY;
     std::uint32_t addr = 0;
     if (!http_state.cache_name.empty() && name == http_state.cache_name && http_state.cache_uses <= 20) {
         addr = http_state.cache_addr;
@@ -546,22 +629,30 @@ int http_transfer() {
 }
 
 // The URL's parts into conn: 0 or the result of a malformed URL.
-int parse_url(const char* url) {
+int parse_url(const char* url)
+{
     const std::size_t len = std::strlen(url);
-    if (len < 4) return HTTP_BADSCHEME;
-    if (len > static_cast<std::size_t>(URL_MAX)) return HTTP_BADURL;
+    if (len < 4)
+        return HTTP_BADSCHEME;
+    if (len > static_cast<std::size_t>(URL_MAX))
+        return HTTP_BADURL;
     std::size_t i = 0;
-    while (i < len && ((url[i] >= 'a' && url[i] <= 'z') || (url[i] >= 'A' && url[i] <= 'Z'))) ++i;
-    if (i < 1 || i > 9 || url[i] != ':' || url[i + 1] != '/' || url[i + 2] != '/') return HTTP_BADSCHEME;
+    while (i < len && ((url[i] >= 'a' && url[i] <= 'z') || (url[i] >= 'A' && url[i] <= 'Z')))
+        ++i;
+    if (i < 1 || i > 9 || url[i] != ':' || url[i + 1] != '/' || url[i + 2] != '/')
+        return HTTP_BADSCHEME;
     conn.scheme.assign(url, i);
     for (char& c : conn.scheme)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    if (conn.scheme != "http") return HTTP_BADSCHEME;
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    if (conn.scheme != "http")
+        return HTTP_BADSCHEME;
     const char* rest = url + i + 3;
     // The host ends at the port, the path or a query: "http://host?q" has
     // no path and is refused below, not looked up as the name "host?q".
     const std::size_t hostlen = std::strcspn(rest, ":/?");
-    if (hostlen > static_cast<std::size_t>(HOST_MAX)) return HTTP_BADURL;
+    if (hostlen > static_cast<std::size_t>(HOST_MAX))
+        return HTTP_BADURL;
     conn.host.assign(rest, hostlen);
     rest += hostlen;
     if (*rest == ':') {
@@ -570,21 +661,25 @@ int parse_url(const char* url) {
             long port = 0;
             while (*rest >= '0' && *rest <= '9') {
                 port = port * 10 + (*rest - '0');
-                if (port > 99999) return HTTP_BADPORT;
+                if (port > 99999)
+                    return HTTP_BADPORT;
                 ++rest;
             }
             conn.port = static_cast<int>(port);
         }
     }
-    if (*rest != '\0' && *rest != '/') return HTTP_BADURL;
+    if (*rest != '\0' && *rest != '/')
+        return HTTP_BADURL;
     conn.path = *rest ? rest : "/";
-    if (conn.path.size() > static_cast<std::size_t>(PATH_MAX_)) return HTTP_BADURL;
+    if (conn.path.size() > static_cast<std::size_t>(PATH_MAX_))
+        return HTTP_BADURL;
     return 0;
 }
 
 // Puts the transfer state back to its start (http_init).  No sockets library
 // needs starting on this platform.
-void http_init() {
+void http_init()
+{
     conn.file = -1;
     conn.port = 80;
     conn.socket = -1;
@@ -601,20 +696,26 @@ void http_init() {
 
 }  // namespace
 
-int http_fetch(const char* url, const char* local, int flags) {
+int http_fetch(const char* url, const char* local, int flags)
+{
     http_init();
-    if (const int r = parse_url(url != nullptr ? url : "")) return r;
+    if (const int r = parse_url(url != nullptr ? url : ""))
+        return r;
     const int fd = fio_openlocal(flags | FIO_WRITE, local);
-    if (fd < 0) return fd;
+    if (fd < 0)
+        return fd;
     conn.file = fd;
     // A failure of the transfer wins over the result stored meanwhile, as
     // every later step returns the stored result anyway.
     const int r = http_transfer();
     int result = r != 0 ? r : http_state.result;
-    if (conn.socket >= 0) http_close();
+    if (conn.socket >= 0)
+        http_close();
     // A write that fails only when the file is closed loses data too.
-    if (fio_close(conn.file) != 0 && result == 0) result = HTTP_WRITEERR;
+    if (fio_close(conn.file) != 0 && result == 0)
+        result = HTTP_WRITEERR;
     conn.file = -1;
-    if (result != 0) fio_erase(local);
+    if (result != 0)
+        fio_erase(local);
     return result;
 }

@@ -140,7 +140,7 @@ int ado_findpkg(net_pkg& found, const ado_spec& spec, const std::string& dir)
     if (net_stream_open(s, trk.c_str(), NS_READ, true) != 0)
         return err_notfound("package");
     int count = 0;
-    constexpr int first = -1;   // stops the reading at a match by number
+    constexpr int first = -1;  // stops the reading at a match by number
     int rc = trk_each(s, [&](net_pkg& p) {
         if (!matches(p, spec, std::string()))
             return 0;

@@ -17,7 +17,7 @@ namespace pkg {
 
 netscope::netscope() : mark_(paths_state.filecounter)
 {
-    out_class = OUT_TEXT;   // kept on purpose: network commands report in the text class
+    out_class = OUT_TEXT;  // kept on purpose: network commands report in the text class
     net_state.innet = true;
 }
 

@@ -67,7 +67,7 @@ int versionline(const std::string& line, int& version, bool toc)
     if (value > 3) {
         out_classguard keep;
         out_textin(OUT_ERROR, "your version of Zanto does not understand version " + std::to_string(value) +
-                 (toc ? " zanto.toc files;\n" : " package files;\n"));
+                                  (toc ? " zanto.toc files;\n" : " package files;\n"));
         out_qtx("you should update your copy of Zanto -- see help {help update}\n");
         return 610;
     }
@@ -225,10 +225,7 @@ void fileshead(int fmt, const char* title, const char* verb, int pad, bool viewe
 
 }  // namespace
 
-std::string net_localbase(const std::string& name)
-{
-    return pkg::lower(basepart(name));
-}
+std::string net_localbase(const std::string& name) { return pkg::lower(basepart(name)); }
 
 bool net_climbsout(const std::string& site, const std::string& name)
 {
@@ -585,8 +582,8 @@ int net_showpkg(const net_pkg& pkg, int flags)
     }
     const int namelen = static_cast<int>(pkg.name.size());
     if (ninst) {
-        fileshead(fmt, "INSTALLATION FILES", "install", (flags & 4) ? (viewer ? 34 : std::max(0, 41 - namelen)) : -1, viewer,
-                  shownname);
+        fileshead(fmt, "INSTALLATION FILES", "install", (flags & 4) ? (viewer ? 34 : std::max(0, 41 - namelen)) : -1,
+                  viewer, shownname);
         for (const net_pkgfile& f : pkg.files) {
             if (f.kind != 1)
                 continue;
@@ -609,7 +606,8 @@ int net_showpkg(const net_pkg& pkg, int flags)
         }
     }
     if (nanc) {
-        fileshead(fmt, "ANCILLARY FILES", "get", (flags & 4) ? (viewer ? 37 : std::max(0, 44 - namelen)) : -1, viewer, shownname);
+        fileshead(fmt, "ANCILLARY FILES", "get", (flags & 4) ? (viewer ? 37 : std::max(0, 44 - namelen)) : -1, viewer,
+                  shownname);
         for (const net_pkgfile& f : pkg.files) {
             if (f.kind != 0)
                 continue;

@@ -81,7 +81,7 @@ bool destinside(const std::string& adodir, const net_pkgfile& f, const std::stri
 {
     if (!net_safename(f.local) || f.local.find_first_of("/\\:") != std::string::npos)
         return false;
-    const std::string folder = f.kind == 1 ? adodir + f.local[0] + "/"
+    const std::string folder = f.kind == 1                  ? adodir + f.local[0] + "/"
                                : net_state.otherdir.empty() ? std::string()
                                                             : dest.substr(0, dest.size() - f.local.size());
     return dest == folder + f.local;
@@ -390,8 +390,8 @@ std::string trk_header(int number)
 
 std::string trk_entry(const net_pkg& pkg, bool fresh)
 {
-    std::string s = "S " + pkg.site + "\r\nN " + pkg.name + "\r\nD " + pkg.date + "\r\nU " +
-                    std::to_string(pkg.unique) + "\r\n";
+    std::string s =
+        "S " + pkg.site + "\r\nN " + pkg.name + "\r\nD " + pkg.date + "\r\nU " + std::to_string(pkg.unique) + "\r\n";
     for (const std::string& d : pkg.description)
         s += "d " + d + "\r\n";
     for (const net_pkgfile& f : pkg.files) {
@@ -667,7 +667,8 @@ int net_install(net_args& a, bool install)
         return 0;
     }
     out_text("checking ");
-    out_hilite(2, name.substr(0, name.size() > 4 && name.compare(name.size() - 4, 4, ".pkg") == 0 ? name.size() - 4 : name.size()));
+    out_hilite(2, name.substr(0, name.size() > 4 && name.compare(name.size() - 4, 4, ".pkg") == 0 ? name.size() - 4
+                                                                                                  : name.size()));
     out_text(" consistency and verifying not already installed...\n");
     out_flush();
     int rc = fetchfiles(pkg);

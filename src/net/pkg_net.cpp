@@ -49,14 +49,11 @@ std::string parentof(std::string site)
     if (p == std::string::npos)
         return site;
     if (isurl(site) && site.find("://") + 2 == p)
-        return site;   // "http://host": nothing above
+        return site;  // "http://host": nothing above
     return site.substr(0, p + 1);
 }
 
-int nothingafter(net_args& a)
-{
-    return a.atend() ? 0 : syntax();
-}
+int nothingafter(net_args& a) { return a.atend() ? 0 : syntax(); }
 
 }  // namespace
 
@@ -320,8 +317,8 @@ int net_linkcmd(net_args& a)
     for (const net_tocentry& e : net_state.toc.entries) {
         if (e.kind != NET_TOC_LINK || e.name != name)
             continue;
-        const std::string loc = (isurl(e.location) || startssep(e.location)) ? e.location
-                                                                             : join(net_state.site, e.location);
+        const std::string loc =
+            (isurl(e.location) || startssep(e.location)) ? e.location : join(net_state.site, e.location);
         return net_setsite(loc.c_str(), true);
     }
     return err_notfound(name.c_str());

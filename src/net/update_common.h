@@ -28,17 +28,16 @@ int fromopt(std::string& out);
 int readindex(net_stream& s, const std::string& loc, bool web, bool quiet, std::string& dir);
 // One file of an ado-file update.
 struct upd_file {
-    std::string date;     // the date text
-    std::string site;     // the name in the site's ado folder, escaped for a URL
-    std::string local;    // the base name it is installed under
-    std::string temp;     // the downloaded copy
+    std::string date;   // the date text
+    std::string site;   // the name in the site's ado folder, escaped for a URL
+    std::string local;  // the base name it is installed under
+    std::string temp;   // the downloaded copy
 };
 // The applicable lines of the contents file at path (a local copy) of the
 // folder adodir: a date above the installed date, and no class words or the
 // class "win" among them.  0, 9610, 692, or 641 for a name that climbs above
 // a web site's root.
-int readcontents(const std::string& path, double installed, const std::string& adodir,
-                 std::vector<upd_file>& files);
+int readcontents(const std::string& path, double installed, const std::string& adodir, std::vector<upd_file>& files);
 // Contacts an update site and makes it the update site: 0 or a code.
 int contact(const std::string& location, bool quiet);
 // The installed and available dates as text ("(none)" when missing).

@@ -207,7 +207,7 @@ int readcontents(const std::string& path, double installed, const std::string& a
         if (sep != std::string::npos)
             local.erase(0, sep + 1);
         if (!net_safename(local))
-            continue;   // empty, ".", ".." or a control character: never written
+            continue;  // empty, ".", ".." or a control character: never written
         f.local = local;
         f.site.clear();
         for (const char c : w[0]) {
@@ -497,8 +497,7 @@ int executable(net_args& a)
     const bool defaults = cls.empty() && name.empty();
     const std::string dir = into.empty() ? progdir() : into;
     upd_state.dldir = dir;
-    return exeinstall(from, name.empty() ? UPD_EXENAME : name, cls.empty() ? UPD_EXECLASS : cls, dir, force,
-                      defaults);
+    return exeinstall(from, name.empty() ? UPD_EXENAME : name, cls.empty() ? UPD_EXECLASS : cls, dir, force, defaults);
 }
 
 int all(net_args& a)

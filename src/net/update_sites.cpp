@@ -266,7 +266,7 @@ int contact(const std::string& location, bool quiet)
         fio_erase(temp);
         if (!quiet)
             out_errline(web ? loc + " did not respond or is not a valid update site\n"
-                        : loc + " is not a valid update disk\n");
+                            : loc + " is not a valid update disk\n");
         return rc;
     }
     std::string dir;
@@ -509,7 +509,7 @@ int upd_from(net_args& a)
 
 int dispatch(net_args& a)
 {
-    out_class = OUT_TEXT;   // kept on purpose: every update report is text
+    out_class = OUT_TEXT;  // kept on purpose: every update report is text
     const std::string w = a.peek();
     if (w.empty() || w == ",")
         return upd::report(false, &a);

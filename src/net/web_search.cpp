@@ -148,7 +148,7 @@ int net_websearch(bool window, const std::string& keywords, char delim, const st
 {
     const std::string engine = site.empty() ? site_address(site_id::search) : site;
     out_reset();
-    out_class = OUT_TEXT;   // kept on purpose: the whole report, helpers included, is text
+    out_class = OUT_TEXT;  // kept on purpose: the whole report, helpers included, is text
     if (window) {
         out_sepline(2);
         out_text(engine);
@@ -161,8 +161,8 @@ int net_websearch(bool window, const std::string& keywords, char delim, const st
     std::string k;
     if (int rc = net_keywords(k, keywords, delim))
         return rc;
-    const std::string url = withoutslash(engine) + "/riduzi.cgi?r=2&s=" + scope + "&o=w&j=" +
-                            (orflag ? "o" : "a") + "&k=" + k;
+    const std::string url =
+        withoutslash(engine) + "/riduzi.cgi?r=2&s=" + scope + "&o=w&j=" + (orflag ? "o" : "a") + "&k=" + k;
     out_text("(contacting " + engine + ")\n");
     out_flush();
     char temp[PATH_BUFSIZE];
@@ -210,8 +210,7 @@ int net_websearch(bool window, const std::string& keywords, char delim, const st
 int net_searchcmd(net_args& a)
 {
     const std::size_t comma = a.text.find(',', a.pos);
-    const std::string keywords =
-        a.text.substr(a.pos, comma == std::string::npos ? std::string::npos : comma - a.pos);
+    const std::string keywords = a.text.substr(a.pos, comma == std::string::npos ? std::string::npos : comma - a.pos);
     a.pos = comma == std::string::npos ? a.text.size() : comma;
     net_optscope scope;
     if (int rc = net_optbegin(a, scope))
@@ -426,8 +425,7 @@ int net_journal(net_args& a, bool bulletin)
             issue.erase(0, 2);
         const std::size_t dash = issue.find('-');
         int vol = 0, num = 0;
-        if (dash == std::string::npos || !integer(issue.substr(0, dash), vol) ||
-            !integer(issue.substr(dash + 1), num))
+        if (dash == std::string::npos || !integer(issue.substr(0, dash), vol) || !integer(issue.substr(dash + 1), num))
             return syntax();
         dir = join(archive, "qj" + std::to_string(vol) + "-" + std::to_string(num));
     }

@@ -10,7 +10,7 @@ enum arg_rule { REQUIRED, EMPTY, OPTIONAL };
 
 struct link_directive {
     const char* name;
-    int kind;   // 0: the context's command-link kind
+    int kind;  // 0: the context's command-link kind
     arg_rule rule;
     bool bold;
 };
@@ -28,26 +28,34 @@ const link_directive kLinks[] = {
     {"asdialog", 1, EMPTY, false},     {"ufdialog", 6, EMPTY, false},
 };
 
-bool all_blank(const char* s, int n) {
+bool all_blank(const char* s, int n)
+{
     for (int i = 0; i < n; ++i)
-        if (s[i] != ' ') return false;
+        if (s[i] != ' ')
+            return false;
     return true;
 }
 
 }  // namespace
 
-int qtx_dir_link(qtx_context* ctx, qtx_dir& d, const char* name) {
+int qtx_dir_link(qtx_context* ctx, qtx_dir& d, const char* name)
+{
     const link_directive* ld = nullptr;
     for (const auto& l : kLinks)
-        if (std::strcmp(name, l.name) == 0) ld = &l;
-    if (!ld) return -1;
-    if (ctx->linkstate == 2 && !ctx->wordflag) return 1;   // links do not nest
+        if (std::strcmp(name, l.name) == 0)
+            ld = &l;
+    if (!ld)
+        return -1;
+    if (ctx->linkstate == 2 && !ctx->wordflag)
+        return 1;  // links do not nest
 
     const char* rest = qtx_argrest(d);
     std::strcpy(ctx->linkarg, rest);
     bool empty = ctx->linkarg[0] == 0;
-    if (ld->rule == REQUIRED && empty) return 1;
-    if (ld->rule == EMPTY && !empty) return 1;
+    if (ld->rule == REQUIRED && empty)
+        return 1;
+    if (ld->rule == EMPTY && !empty)
+        return 1;
 
     const char* tok = qtx_argtoken(d, ':');
     const char* text;
@@ -57,7 +65,8 @@ int qtx_dir_link(qtx_context* ctx, qtx_dir& d, const char* name) {
         text = ctx->linkarg;
         len = static_cast<int>(std::strlen(ctx->linkarg));
         colon = false;
-        if (len == 0) return 1;
+        if (len == 0)
+            return 1;
     } else if (std::strcmp(tok, ":") == 0) {
         text = d.cur;
         len = qtx_dirrest(d);
@@ -65,7 +74,8 @@ int qtx_dir_link(qtx_context* ctx, qtx_dir& d, const char* name) {
     } else {
         return 1;
     }
-    if (len == 0 || all_blank(text, len)) return 1;
+    if (len == 0 || all_blank(text, len))
+        return 1;
 
     // The displayed text of a link without a colon is the argument, which the
     // next rendering may overwrite: keep a copy.
@@ -74,15 +84,19 @@ int qtx_dir_link(qtx_context* ctx, qtx_dir& d, const char* name) {
         std::memcpy(own, text, len);
         text = own;
     }
-    if (ctx->mode == QTX_MODE_PARA) qtx_para_join(ctx, colon ? qtx_firstword(text, len) : 0);
-    if (ctx->linkstate != 1) return 1;
+    if (ctx->mode == QTX_MODE_PARA)
+        qtx_para_join(ctx, colon ? qtx_firstword(text, len) : 0);
+    if (ctx->linkstate != 1)
+        return 1;
     int kind = ld->kind ? ld->kind : ctx->cmdlink_kind;
-    if (qtx_linkopen(ctx, kind, ctx->linkarg)) return 1;
+    if (qtx_linkopen(ctx, kind, ctx->linkarg))
+        return 1;
     ctx->linkstate = 2;
 
     std::uint8_t saved = ctx->style;
     ctx->style = static_cast<std::uint8_t>((ctx->style & ~QTX_CLASSMASK) | QTX_LINK);
-    if (ld->bold) ctx->style = static_cast<std::uint8_t>((ctx->style & ~QTX_FONTMASK) | QTX_BOLD);
+    if (ld->bold)
+        ctx->style = static_cast<std::uint8_t>((ctx->style & ~QTX_FONTMASK) | QTX_BOLD);
     qtx_rendertext(ctx, text, len);
     ctx->style = static_cast<std::uint8_t>((ctx->style & ~(QTX_CLASSMASK | QTX_FONTMASK)) |
                                            (saved & (QTX_CLASSMASK | QTX_FONTMASK)));

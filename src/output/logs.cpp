@@ -13,15 +13,19 @@
 // `:log` macro function) can read which log is open.
 log_state_t log_state;
 
-void qtx_logset_write(qtx_logset* set, const char* bytes, int len) {
-    if (len <= 0) return;
+void qtx_logset_write(qtx_logset* set, const char* bytes, int len)
+{
+    if (len <= 0)
+        return;
     for (int i = 0; i < set->count; ++i) {
-        if (!set->enabled[i]) continue;
+        if (!set->enabled[i])
+            continue;
         plat_seek(set->fd[i], 0, 2);
         long done = 0;
         while (done < len) {
             long w = plat_write(set->fd[i], bytes + done, static_cast<std::size_t>(len - done));
-            if (w <= 0) break;
+            if (w <= 0)
+                break;
             done += w;
         }
         if (done < len) {
@@ -32,16 +36,20 @@ void qtx_logset_write(qtx_logset* set, const char* bytes, int len) {
     }
 }
 
-void qtx_logbuf_flush(qtx_logbuf* buf, qtx_logset* set) {
+void qtx_logbuf_flush(qtx_logbuf* buf, qtx_logset* set)
+{
     if (buf->n > 0) {
         qtx_logset_write(set, buf->data.data(), buf->n);
         buf->n = 0;
     }
 }
 
-void qtx_logbuf_put(qtx_logbuf* buf, qtx_logset* set, const char* bytes, int len) {
-    if (len <= 0 || set->count == 0) return;
-    if (buf->n + len > buf->cap) qtx_logbuf_flush(buf, set);
+void qtx_logbuf_put(qtx_logbuf* buf, qtx_logset* set, const char* bytes, int len)
+{
+    if (len <= 0 || set->count == 0)
+        return;
+    if (buf->n + len > buf->cap)
+        qtx_logbuf_flush(buf, set);
     if (len > buf->cap) {
         qtx_logset_write(set, bytes, len);
         return;
@@ -50,8 +58,10 @@ void qtx_logbuf_put(qtx_logbuf* buf, qtx_logset* set, const char* bytes, int len
     buf->n += len;
 }
 
-void qtx_logbuf_line(qtx_logbuf* buf, qtx_logset* set, const char* bytes, int len) {
-    if (len <= 0 || set->count == 0) return;
+void qtx_logbuf_line(qtx_logbuf* buf, qtx_logset* set, const char* bytes, int len)
+{
+    if (len <= 0 || set->count == 0)
+        return;
     if (bytes[len - 1] == '\n') {
         qtx_logbuf_put(buf, set, bytes, len - 1);
         qtx_logbuf_put(buf, set, "\r\n", 2);
@@ -60,24 +70,31 @@ void qtx_logbuf_line(qtx_logbuf* buf, qtx_logset* set, const char* bytes, int le
     }
 }
 
-void qtx_mlog(qtx_context* ctx, const char* text, int len) {
-    if (ctx->mlogs.count > 0) qtx_logbuf_line(ctx->mbuf, &ctx->mlogs, text, len);
+void qtx_mlog(qtx_context* ctx, const char* text, int len)
+{
+    if (ctx->mlogs.count > 0)
+        qtx_logbuf_line(ctx->mbuf, &ctx->mlogs, text, len);
 }
 
-bool qtx_logset_update(int fd, int op, qtx_logset* set) {
+bool qtx_logset_update(int fd, int op, qtx_logset* set)
+{
     int at = -1;
     for (int i = 0; i < set->count; ++i)
-        if (set->fd[i] == fd) at = i;
+        if (set->fd[i] == fd)
+            at = i;
     if (op == 1) {
-        if (at >= 0) return false;
-        if (set->count >= 5) return true;
+        if (at >= 0)
+            return false;
+        if (set->count >= 5)
+            return true;
         set->fd[set->count] = fd;
         set->enabled[set->count] = 1;
         set->count++;
         return false;
     }
     if (op == 2 || op == 3) {
-        if (at < 0) return true;
+        if (at < 0)
+            return true;
         for (int i = at; i + 1 < set->count; ++i) {
             set->fd[i] = set->fd[i + 1];
             set->enabled[i] = set->enabled[i + 1];
@@ -91,7 +108,8 @@ bool qtx_logset_update(int fd, int op, qtx_logset* set) {
 namespace {
 
 // The qtx document header describing the state the renderer is in.
-void write_header(qtx_context* ctx, int fd) {
+void write_header(qtx_context* ctx, int fd)
+{
     std::uint8_t st = ctx->textlen > 0 ? ctx->runs[2] : ctx->style;
     char h[128];
     int n = 0;
@@ -113,12 +131,14 @@ void write_header(qtx_context* ctx, int fd) {
     default: add("{sf}"); break;
     }
     add((st & QTX_UNDERLINE) ? "{ul on}" : "{ul off}");
-    if (ctx->mode == QTX_MODE_ASIS) add("{asis}\n");
-    else if (ctx->mode == QTX_MODE_OLDHELP) add("{s6hlp}\n");
+    if (ctx->mode == QTX_MODE_ASIS)
+        add("{asis}\n");
+    else if (ctx->mode == QTX_MODE_OLDHELP)
+        add("{s6hlp}\n");
     else if (ctx->mode == QTX_MODE_PARA) {
         char p[64];
-        int k = std::snprintf(p, sizeof p, "{p %d %d %d}\n", ctx->para_lines == 0 ? ctx->para_first : ctx->next_indent, ctx->cont_indent,
-                              ctx->saved_linesize - ctx->linesize);
+        int k = std::snprintf(p, sizeof p, "{p %d %d %d}\n", ctx->para_lines == 0 ? ctx->para_first : ctx->next_indent,
+                              ctx->cont_indent, ctx->saved_linesize - ctx->linesize);
         std::memcpy(h + n, p, k);
         n += k;
     }
@@ -131,31 +151,42 @@ void write_header(qtx_context* ctx, int fd) {
 
 }  // namespace
 
-bool qtx_markuplog(qtx_context* ctx, int fd, int op) {
-    if (!ctx) return true;
-    if (op == 1 || op == 2) qtx_logbuf_flush(ctx->mbuf, &ctx->mlogs);
-    if (qtx_logset_update(fd, op, &ctx->mlogs)) return true;
+bool qtx_markuplog(qtx_context* ctx, int fd, int op)
+{
+    if (!ctx)
+        return true;
+    if (op == 1 || op == 2)
+        qtx_logbuf_flush(ctx->mbuf, &ctx->mlogs);
+    if (qtx_logset_update(fd, op, &ctx->mlogs))
+        return true;
     write_header(ctx, fd);
     return false;
 }
 
-bool qtx_textlog(qtx_context* ctx, int fd, int op) {
-    if (!ctx) return true;
-    if (op == 1 || op == 2) qtx_logbuf_flush(ctx->tbuf, &ctx->tlogs);
+bool qtx_textlog(qtx_context* ctx, int fd, int op)
+{
+    if (!ctx)
+        return true;
+    if (op == 1 || op == 2)
+        qtx_logbuf_flush(ctx->tbuf, &ctx->tlogs);
     return qtx_logset_update(fd, op, &ctx->tlogs);
 }
 
-void qtx_setbulk(qtx_context* ctx, bool on) {
-    if (!ctx) return;
+void qtx_setbulk(qtx_context* ctx, bool on)
+{
+    if (!ctx)
+        return;
     constexpr std::int32_t bulk_cap = 65536;
     for (qtx_logbuf* buf : {ctx->mbuf, ctx->tbuf}) {
         qtx_logbuf_flush(buf, buf == ctx->mbuf ? &ctx->mlogs : &ctx->tlogs);
         buf->cap = on ? bulk_cap : 512;
-        if (static_cast<std::int32_t>(buf->data.size()) < buf->cap) buf->data.resize(static_cast<std::size_t>(buf->cap));
+        if (static_cast<std::int32_t>(buf->data.size()) < buf->cap)
+            buf->data.resize(static_cast<std::size_t>(buf->cap));
     }
 }
 
-bool qtx_logfailed() {
+bool qtx_logfailed()
+{
     bool f = out_state.logfail_seen;
     out_state.logfail_seen = false;
     return f;

@@ -9,8 +9,8 @@ namespace {
 
 // The pre-rendered prompt and blank line, made at the first creation.
 struct prompt_record {
-    bool made = false;        // the *prompt made* flag
-    bool capturing = false;   // a nested creation is running
+    bool made = false;       // the *prompt made* flag
+    bool capturing = false;  // a nested creation is running
     alignas(8) unsigned char more[QTX_LINEBUF] = {};
     alignas(8) unsigned char blank[QTX_LINEBUF] = {};
     unsigned blanklen = 0;
@@ -20,7 +20,8 @@ struct prompt_record {
 prompt_record prompt;
 
 // Copies the first finished line shorter than 80 bytes.
-int qtx_capture(void*, const qtx_line* line, int code) {
+int qtx_capture(void*, const qtx_line* line, int code)
+{
     if (code == QTX_SINK_LINE && line && !prompt.captured && qtx_line_total(line) < 80) {
         std::memcpy(prompt.target, line, qtx_line_total(line));
         prompt.captured = true;
@@ -28,9 +29,11 @@ int qtx_capture(void*, const qtx_line* line, int code) {
     return 0;
 }
 
-bool render_into(const char* text, unsigned char* target) {
+bool render_into(const char* text, unsigned char* target)
+{
     qtx_context* c = qtx_create();
-    if (!c) return false;
+    if (!c)
+        return false;
     prompt.target = target;
     prompt.captured = false;
     qtx_setcallback(c, qtx_capture, nullptr);
@@ -39,23 +42,25 @@ bool render_into(const char* text, unsigned char* target) {
     return prompt.captured;
 }
 
-void make_prompt() {
+void make_prompt()
+{
     prompt.capturing = true;
     bool ok = render_into("{clearmore:{hline 2}more{hline 2}}\n", prompt.more);
-    if (render_into("\n", prompt.blank)) prompt.blanklen = qtx_line_total(reinterpret_cast<qtx_line*>(prompt.blank));
+    if (render_into("\n", prompt.blank))
+        prompt.blanklen = qtx_line_total(reinterpret_cast<qtx_line*>(prompt.blank));
     prompt.capturing = false;
     prompt.made = ok;
 }
 
 }  // namespace
 
-const qtx_line* qtx_prompt_record() {
-    return prompt.made ? reinterpret_cast<const qtx_line*>(prompt.more) : nullptr;
-}
+const qtx_line* qtx_prompt_record() { return prompt.made ? reinterpret_cast<const qtx_line*>(prompt.more) : nullptr; }
 
-qtx_context* qtx_create() {
+qtx_context* qtx_create()
+{
     qtx_context* ctx = new (std::nothrow) qtx_context;
-    if (!ctx) return nullptr;
+    if (!ctx)
+        return nullptr;
     ctx->mbuf = new (std::nothrow) qtx_logbuf;
     ctx->tbuf = new (std::nothrow) qtx_logbuf;
     if (!ctx->mbuf || !ctx->tbuf) {
@@ -65,11 +70,13 @@ qtx_context* qtx_create() {
         return nullptr;
     }
     qtx_reset(ctx);
-    if (!prompt.made && !prompt.capturing) make_prompt();
+    if (!prompt.made && !prompt.capturing)
+        make_prompt();
     return ctx;
 }
 
-void qtx_reset(qtx_context* ctx) {
+void qtx_reset(qtx_context* ctx)
+{
     ctx->mode = QTX_MODE_NONE;
     ctx->style = 2;
     ctx->linesize = 79;
@@ -113,8 +120,10 @@ void qtx_reset(qtx_context* ctx) {
     qtx_setmode(ctx, QTX_MODE_LINE);
 }
 
-void qtx_close(qtx_context* ctx) {
-    if (!ctx) return;
+void qtx_close(qtx_context* ctx)
+{
+    if (!ctx)
+        return;
     if (ctx->sink) {
         ctx->sink(ctx->user, nullptr, QTX_SINK_FLUSH);
         ctx->sink(ctx->user, nullptr, QTX_SINK_CLOSE);
@@ -126,44 +135,57 @@ void qtx_close(qtx_context* ctx) {
     delete ctx;
 }
 
-void qtx_setcallback(qtx_context* ctx, qtx_sink sink, void* user) {
+void qtx_setcallback(qtx_context* ctx, qtx_sink sink, void* user)
+{
     ctx->sink = sink;
     ctx->ctlsink = sink;
     ctx->user = user;
 }
 
-void qtx_setplainsink(qtx_context* ctx, qtx_sink sink, qtx_plainsink plain) {
-    if (!ctx) return;
+void qtx_setplainsink(qtx_context* ctx, qtx_sink sink, qtx_plainsink plain)
+{
+    if (!ctx)
+        return;
     ctx->plainsink_of = plain ? sink : nullptr;
     ctx->plainsink = plain;
 }
 
-void qtx_getcallback(const qtx_context* ctx, qtx_sink* sink, void** user) {
-    if (sink) *sink = ctx ? ctx->sink : nullptr;
-    if (user) *user = ctx ? ctx->user : nullptr;
+void qtx_getcallback(const qtx_context* ctx, qtx_sink* sink, void** user)
+{
+    if (sink)
+        *sink = ctx ? ctx->sink : nullptr;
+    if (user)
+        *user = ctx ? ctx->user : nullptr;
 }
 
-int qtx_setlinesize(qtx_context* ctx, int n) {
-    if (n < 40) n = 40;
-    if (n > 255) n = 255;
+int qtx_setlinesize(qtx_context* ctx, int n)
+{
+    if (n < 40)
+        n = 40;
+    if (n > 255)
+        n = 255;
     ctx->linesize = n;
     return n;
 }
 
 int qtx_getlinesize(const qtx_context* ctx) { return ctx->linesize; }
 
-void qtx_getsize(const qtx_context* ctx, qtx_size* rec) {
+void qtx_getsize(const qtx_context* ctx, qtx_size* rec)
+{
     rec->linesize = ctx->linesize;
     rec->option = ctx->underline_opt;
 }
 
-void qtx_setsize(qtx_context* ctx, const qtx_size* rec) {
+void qtx_setsize(qtx_context* ctx, const qtx_size* rec)
+{
     qtx_setlinesize(ctx, rec->linesize);
     ctx->underline_opt = rec->option;
 }
 
-int qtx_notify(qtx_context* ctx, int code) {
-    if (!ctx->ctlsink) return 0;
+int qtx_notify(qtx_context* ctx, int code)
+{
+    if (!ctx->ctlsink)
+        return 0;
     return ctx->ctlsink(ctx->user, nullptr, code);
 }
 
@@ -173,7 +195,8 @@ void qtx_setmoreon(qtx_context* ctx, bool on) { ctx->more_on = on ? 1 : 0; }
 void qtx_clearlinecount(qtx_context* ctx) { ctx->linecount = 0; }
 int qtx_getmode(const qtx_context* ctx) { return ctx->mode; }
 
-int qtx_setcmdlinkkind(qtx_context* ctx, int kind) {
+int qtx_setcmdlinkkind(qtx_context* ctx, int kind)
+{
     const int old = ctx->cmdlink_kind;
     ctx->cmdlink_kind = static_cast<std::uint8_t>(kind);
     return old;

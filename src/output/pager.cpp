@@ -13,7 +13,7 @@
 
 namespace {
 
-constexpr int HOLD = 12;   // lines held near the end of a page
+constexpr int HOLD = 12;  // lines held near the end of a page
 
 // The process-wide hold area (one job at a time); lines are copied whole,
 // nothing is allocated per line.
@@ -46,8 +46,8 @@ void finish(out_pager* p);
 int send(out_pager* p, int request, const qtx_line* line = nullptr)
 {
     const int r = p->device(p->device_data, line, request);
-    const bool may_cancel = request != PAGER_ENDDOC && request != PAGER_CLOSED &&
-                            (request < PAGER_LENGTH || request > PAGER_LEFT);
+    const bool may_cancel =
+        request != PAGER_ENDDOC && request != PAGER_CLOSED && (request < PAGER_LENGTH || request > PAGER_LEFT);
     if (r == PAGER_CANCEL && may_cancel && !done(p))
         finish(p);
     return r;
@@ -68,9 +68,7 @@ void finish(out_pager* p)
 {
     switch (p->state) {
     case NEW:
-    case CANCELLED:
-        p->state = CANCELLED;
-        return;
+    case CANCELLED: p->state = CANCELLED; return;
     case OPEN:
         p->state = CLOSED;
         p->device(p->device_data, nullptr, PAGER_CLOSED);
@@ -84,9 +82,7 @@ void finish(out_pager* p)
         p->device(p->device_data, nullptr, PAGER_ENDDOC);
         p->device(p->device_data, nullptr, PAGER_CLOSED);
         return;
-    case CLOSED:
-        p->device(p->device_data, nullptr, PAGER_CLOSED);
-        return;
+    case CLOSED: p->device(p->device_data, nullptr, PAGER_CLOSED); return;
     }
 }
 
@@ -310,7 +306,7 @@ void out_pageropen(qtx_context* source, out_pager* p, out_pagerdev device, void*
     }
     p->header_ctx = qtx_create();
     if (!p->header_ctx) {
-        p->state = CANCELLED;   // no memory for the job's own context
+        p->state = CANCELLED;  // no memory for the job's own context
         return;
     }
     qtx_setcallback(p->header_ctx, header_sink, p);

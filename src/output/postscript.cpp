@@ -17,7 +17,7 @@ namespace {
 // starts it at 1.
 int page_counter = 1;
 
-constexpr int SPARE_PAGE = 60;   // lines per page when the page length is 0
+constexpr int SPARE_PAGE = 60;  // lines per page when the page length is 0
 
 void put(pst_device* d, std::string_view s)
 {
@@ -43,7 +43,8 @@ void line(pst_device* d, std::string_view s)
     put(d, "\r\n");
 }
 
-template <class... A> void linef(pst_device* d, const char* fmt, A... args)
+template <class... A>
+void linef(pst_device* d, const char* fmt, A... args)
 {
     char buf[512];
     std::snprintf(buf, sizeof buf, fmt, args...);
@@ -170,8 +171,7 @@ void prolog(pst_device* d)
     if (d->page_length == 0) {
         // Without pages the lines run on in pages of 60: start at the top
         // of the paper, and begin each new page there.
-        linef(d, "/newpage {%i %i 1 line sub moveto} def", points(d->left),
-              points(d->paper_height * 72 - d->top));
+        linef(d, "/newpage {%i %i 1 line sub moveto} def", points(d->left), points(d->paper_height * 72 - d->top));
         line(d, "");
         line(d, "newpage");
     }
@@ -235,7 +235,7 @@ void text_run(pst_device* d, std::uint8_t style, const char* text, int n)
     case 5: colour = "input "; break;
     case 6: colour = "link "; break;
     case 7: colour = "hilite "; break;
-    default: break;   // classes 0 and 3 keep the colour in effect
+    default: break;  // classes 0 and 3 keep the colour in effect
     }
     if (colour)
         put(d, colour);
@@ -253,11 +253,12 @@ void text_run(pst_device* d, std::uint8_t style, const char* text, int n)
     if ((style & QTX_UNDERLINE) || entry.underline) {
         repeat(d, "bs ", n);
         char buf[160];
-        std::snprintf(buf, sizeof buf, "clear cp stroke moveto cp newpath moveto clear cp %i .05 mul setlinewidth moveto ",
-                      d->fontsize);
+        std::snprintf(buf, sizeof buf,
+                      "clear cp stroke moveto cp newpath moveto clear cp %i .05 mul setlinewidth moveto ", d->fontsize);
         put(d, buf);
         repeat(d, "uldash ", n);
-        std::snprintf(buf, sizeof buf, "clear cp stroke moveto clear cp newpath moveto cp %f setlinewidth stroke moveto ",
+        std::snprintf(buf, sizeof buf,
+                      "clear cp stroke moveto clear cp newpath moveto cp %f setlinewidth stroke moveto ",
                       d->line_width);
         put(d, buf);
     }
@@ -364,7 +365,7 @@ int pst_pagerdevice(void* device, const qtx_line* l, int request)
             body_line(d, l);
         break;
     case PAGER_ENDPAGE:
-        if (d->logo)   // at the right margin, below the body
+        if (d->logo)  // at the right margin, below the body
             linef(d, "stroke %i %i 8 Zlogo", points(d->paper_width * 72 - d->right),
                   points(d->bottom > 20 ? d->bottom / 2 : 10));
         line(d, "stroke showpage");

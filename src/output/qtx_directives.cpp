@@ -25,7 +25,8 @@ struct nesting_guard {
 
 // Text between directives: tabs become two blanks in paragraph mode and the
 // tab directive in line mode.
-void add_plain(qtx_context* ctx, const char* from, const char* to) {
+void add_plain(qtx_context* ctx, const char* from, const char* to)
+{
     while (from < to) {
         const char* tab = static_cast<const char*>(std::memchr(from, '\t', to - from));
         if (!tab) {
@@ -43,7 +44,8 @@ void add_plain(qtx_context* ctx, const char* from, const char* to) {
 }
 
 // As-is mode: text shown literally, a final newline ends the line.
-void asis_write(qtx_context* ctx, const char* s, int len) {
+void asis_write(qtx_context* ctx, const char* s, int len)
+{
     if (ctx->skip_lead_nl) {
         ctx->skip_lead_nl = 0;
         if (len > 0 && s[0] == '\n') {
@@ -57,7 +59,8 @@ void asis_write(qtx_context* ctx, const char* s, int len) {
         const char* nl = static_cast<const char*>(std::memchr(p, '\n', e - p));
         const char* stop = nl ? nl : e;
         qtx_addtabbed(ctx, p, stop);
-        if (!nl) break;
+        if (!nl)
+            break;
         qtx_endline(ctx);
         qtx_startline(ctx, false);
         p = nl + 1;
@@ -65,7 +68,8 @@ void asis_write(qtx_context* ctx, const char* s, int len) {
 }
 
 // Joins held bytes of an unfinished directive with new text.
-void held_join(qtx_context* ctx, const char* s, int len) {
+void held_join(qtx_context* ctx, const char* s, int len)
+{
     char buf[1024];
     do {
         int n = ctx->heldlen;
@@ -77,12 +81,15 @@ void held_join(qtx_context* ctx, const char* s, int len) {
         len -= k;
         qtx_rendertext(ctx, buf, n + k);
     } while (ctx->heldlen > 0 && len > 0);
-    if (len > 0) qtx_rendertext(ctx, s, len);
+    if (len > 0)
+        qtx_rendertext(ctx, s, len);
 }
 
-bool only_blanks_nl(const char* s, int len) {
+bool only_blanks_nl(const char* s, int len)
+{
     for (int i = 0; i < len - 1; ++i)
-        if (s[i] != ' ' && s[i] != '\t') return false;
+        if (s[i] != ' ' && s[i] != '\t')
+            return false;
     return true;
 }
 
@@ -93,22 +100,22 @@ struct colour_name {
     int cls;
 };
 const colour_name kColours[] = {
-    {"res", 1}, {"result", 1}, {"yellow", 1}, {"ye", 1},
-    {"txt", 2}, {"text", 2}, {"green", 2}, {"gr", 2},
-    {"err", 4}, {"error", 4}, {"red", 4}, {"re", 4},
-    {"com", 5}, {"command", 5}, {"inp", 5}, {"input", 5}, {"white", 5}, {"wh", 5},
-    {"cmd", 7}, {"hilite", 7}, {"hi", 7},
+    {"res", 1}, {"result", 1}, {"yellow", 1}, {"ye", 1},  {"txt", 2}, {"text", 2},   {"green", 2},
+    {"gr", 2},  {"err", 4},    {"error", 4},  {"red", 4}, {"re", 4},  {"com", 5},    {"command", 5},
+    {"inp", 5}, {"input", 5},  {"white", 5},  {"wh", 5},  {"cmd", 7}, {"hilite", 7}, {"hi", 7},
 };
 
 // Sets the bits of mask to value, either from now on or for the text after a
 // colon (those bits restored afterwards).
-int style_bits(qtx_context* ctx, qtx_dir& d, std::uint8_t mask, std::uint8_t value) {
+int style_bits(qtx_context* ctx, qtx_dir& d, std::uint8_t mask, std::uint8_t value)
+{
     const char* tok = qtx_argtoken(d, ':');
     if (!*tok) {
         ctx->style = static_cast<std::uint8_t>((ctx->style & ~mask) | value);
         return 0;
     }
-    if (std::strcmp(tok, ":") != 0) return 1;
+    if (std::strcmp(tok, ":") != 0)
+        return 1;
     std::uint8_t old = ctx->style & mask;
     ctx->style = static_cast<std::uint8_t>((ctx->style & ~mask) | value);
     qtx_rendertext(ctx, d.cur, qtx_dirrest(d));
@@ -116,12 +123,17 @@ int style_bits(qtx_context* ctx, qtx_dir& d, std::uint8_t mask, std::uint8_t val
     return 0;
 }
 
-int dir_style(qtx_context* ctx, qtx_dir& d, const char* name) {
+int dir_style(qtx_context* ctx, qtx_dir& d, const char* name)
+{
     for (const auto& c : kColours)
-        if (std::strcmp(name, c.name) == 0) return style_bits(ctx, d, QTX_CLASSMASK, static_cast<std::uint8_t>(c.cls));
-    if (std::strcmp(name, "bf") == 0) return style_bits(ctx, d, QTX_FONTMASK, QTX_BOLD);
-    if (std::strcmp(name, "it") == 0) return style_bits(ctx, d, QTX_FONTMASK, QTX_ITALIC);
-    if (std::strcmp(name, "sf") == 0 || std::strcmp(name, "rm") == 0) return style_bits(ctx, d, QTX_FONTMASK, 0);
+        if (std::strcmp(name, c.name) == 0)
+            return style_bits(ctx, d, QTX_CLASSMASK, static_cast<std::uint8_t>(c.cls));
+    if (std::strcmp(name, "bf") == 0)
+        return style_bits(ctx, d, QTX_FONTMASK, QTX_BOLD);
+    if (std::strcmp(name, "it") == 0)
+        return style_bits(ctx, d, QTX_FONTMASK, QTX_ITALIC);
+    if (std::strcmp(name, "sf") == 0 || std::strcmp(name, "rm") == 0)
+        return style_bits(ctx, d, QTX_FONTMASK, 0);
     if (std::strcmp(name, "ul") == 0) {
         const char* tok = qtx_argtoken(d, ':');
         if (std::strcmp(tok, ":") == 0) {
@@ -133,35 +145,47 @@ int dir_style(qtx_context* ctx, qtx_dir& d, const char* name) {
         }
         bool on = std::strcmp(tok, "on") == 0;
         bool off = std::strcmp(tok, "off") == 0;
-        if (!on && !off) return 1;
-        if (*qtx_argtoken(d, ':')) return 1;
-        if (on) ctx->style |= QTX_UNDERLINE;
-        else ctx->style &= static_cast<std::uint8_t>(~QTX_UNDERLINE);
+        if (!on && !off)
+            return 1;
+        if (*qtx_argtoken(d, ':'))
+            return 1;
+        if (on)
+            ctx->style |= QTX_UNDERLINE;
+        else
+            ctx->style &= static_cast<std::uint8_t>(~QTX_UNDERLINE);
         return 0;
     }
     if (std::strcmp(name, "reset") == 0) {
-        if (*qtx_argtoken(d, ':')) return 1;
+        if (*qtx_argtoken(d, ':'))
+            return 1;
         ctx->style = 2;
         return 0;
     }
     return -1;
 }
 
-int dir_misc(qtx_context* ctx, qtx_dir& d, const char* name) {
-    if (std::strcmp(name, "*") == 0) return 0;
+int dir_misc(qtx_context* ctx, qtx_dir& d, const char* name)
+{
+    if (std::strcmp(name, "*") == 0)
+        return 0;
     if (std::strcmp(name, "...") == 0) {
-        if (*qtx_argtoken(d, ':')) return 1;
-        if (ctx->mode != QTX_MODE_PARA) ctx->nl_ends_line = 0;
+        if (*qtx_argtoken(d, ':'))
+            return 1;
+        if (ctx->mode != QTX_MODE_PARA)
+            ctx->nl_ends_line = 0;
         return 0;
     }
     if (std::strcmp(name, "asis") == 0) {
-        if (ctx->depth != 1) return 1;
+        if (ctx->depth != 1)
+            return 1;
         qtx_setmode(ctx, QTX_MODE_ASIS);
         return 0;
     }
     if (std::strcmp(name, "s6hlp") == 0) {
-        if (ctx->depth != 1) return 1;
-        if (*qtx_argtoken(d, ':')) return 1;
+        if (ctx->depth != 1)
+            return 1;
+        if (*qtx_argtoken(d, ':'))
+            return 1;
         qtx_setmode(ctx, QTX_MODE_OLDHELP);
         return 0;
     }
@@ -176,8 +200,10 @@ namespace {
 
 // One pass of the renderer over a piece; returns the offset at which the rest
 // must be rendered again after a mode switch, or -1 when the piece is done.
-int render_pass(qtx_context* ctx, const char* s, int len) {
-    if (len < 1) return -1;
+int render_pass(qtx_context* ctx, const char* s, int len)
+{
+    if (len < 1)
+        return -1;
     if (ctx->mode == QTX_MODE_ASIS) {
         asis_write(ctx, s, len);
         return -1;
@@ -198,7 +224,7 @@ int render_pass(qtx_context* ctx, const char* s, int len) {
     ctx->depth++;
     const char* p = s;
     const char* e = s + len;
-    std::vector<int> match;   // for long pieces: offset of each "{"'s partner, or -1
+    std::vector<int> match;  // for long pieces: offset of each "{"'s partner, or -1
     if (len > kMatchTableFrom) {
         match.assign(len, -1);
         std::vector<int> open;
@@ -220,7 +246,8 @@ int render_pass(qtx_context* ctx, const char* s, int len) {
         ctx->ended_nl = endsnl ? 1 : 0;
     } else if (ctx->mode == QTX_MODE_LINE && ctx->skip_next_nl) {
         ctx->skip_next_nl = 0;
-        if (*p == '\n') ++p;
+        if (*p == '\n')
+            ++p;
     }
     while (p < e) {
         const char* b = static_cast<const char*>(std::memchr(p, '{', e - p));
@@ -236,8 +263,10 @@ int render_pass(qtx_context* ctx, const char* s, int len) {
         } else {
             int count = 0;
             for (; q < e; ++q) {
-                if (*q == '{') ++count;
-                else if (*q == '}' && --count == 0) break;
+                if (*q == '{')
+                    ++count;
+                else if (*q == '}' && --count == 0)
+                    break;
             }
         }
         if (q < e) {
@@ -248,7 +277,8 @@ int render_pass(qtx_context* ctx, const char* s, int len) {
                 continue;
             }
             p = q + 1;
-            if (ctx->modeswitches != switches) return static_cast<int>(p - s);
+            if (ctx->modeswitches != switches)
+                return static_cast<int>(p - s);
             continue;
         }
         if (e[-1] != '\n' && e - b < 1024) {
@@ -266,12 +296,15 @@ int render_pass(qtx_context* ctx, const char* s, int len) {
 
 }  // namespace
 
-void qtx_rendertext(qtx_context* ctx, const char* s, int len) {
-    if (len < 1) return;
+void qtx_rendertext(qtx_context* ctx, const char* s, int len)
+{
+    if (len < 1)
+        return;
     nesting_guard guard;
     for (;;) {
         int rest = render_pass(ctx, s, len);
-        if (rest < 0 || rest >= len) return;
+        if (rest < 0 || rest >= len)
+            return;
         s += rest;
         len -= rest;
     }
@@ -279,11 +312,14 @@ void qtx_rendertext(qtx_context* ctx, const char* s, int len) {
 
 // ---- Arguments --------------------------------------------------------------
 
-const char* qtx_argtoken(qtx_dir& d, char delim) {
+const char* qtx_argtoken(qtx_dir& d, char delim)
+{
     char* tok = d.ctx->argtok;
     tok[0] = 0;
-    while (d.cur < d.end && isblank1(*d.cur)) ++d.cur;
-    if (d.cur >= d.end) return tok;
+    while (d.cur < d.end && isblank1(*d.cur))
+        ++d.cur;
+    if (d.cur >= d.end)
+        return tok;
     const char* p = d.cur;
     const char* inner = nullptr;
     const char* innerend = nullptr;
@@ -306,7 +342,8 @@ const char* qtx_argtoken(qtx_dir& d, char delim) {
             } else if (q[0] == '"' && q[1] == '\'') {
                 --depth;
                 q += 2;
-                if (depth == 0) break;
+                if (depth == 0)
+                    break;
             } else {
                 ++q;
             }
@@ -337,7 +374,8 @@ const char* qtx_argtoken(qtx_dir& d, char delim) {
         return tok;
     }
     const char* q = p;
-    while (q < d.end && !isblank1(*q) && *q != delim) ++q;
+    while (q < d.end && !isblank1(*q) && *q != delim)
+        ++q;
     int n = static_cast<int>(q - p);
     if (n >= 255) {
         d.cur = d.end;
@@ -349,15 +387,20 @@ const char* qtx_argtoken(qtx_dir& d, char delim) {
     return tok;
 }
 
-const char* qtx_argrest(qtx_dir& d) {
-    while (d.cur < d.end && isblank1(*d.cur)) ++d.cur;
+const char* qtx_argrest(qtx_dir& d)
+{
+    while (d.cur < d.end && isblank1(*d.cur))
+        ++d.cur;
     const char* start = d.cur;
     const char* tok = qtx_argtoken(d, ':');
-    if (!*tok) return tok;
-    if (tok[0] == '"') return tok + 1;
+    if (!*tok)
+        return tok;
+    if (tok[0] == '"')
+        return tok + 1;
     d.cur = start;
     const char* q = start;
-    while (q < d.end && *q != ':') ++q;
+    while (q < d.end && *q != ':')
+        ++q;
     int n = static_cast<int>(q - start);
     char* out = d.ctx->argtok;
     if (n >= 255) {
@@ -371,61 +414,82 @@ const char* qtx_argrest(qtx_dir& d) {
     return out;
 }
 
-bool qtx_parseuint(const char* s, int* out) {
+bool qtx_parseuint(const char* s, int* out)
+{
     long v = 0;
     for (; *s; ++s) {
-        if (*s < '0' || *s > '9') return false;
+        if (*s < '0' || *s > '9')
+            return false;
         v = v * 10 + (*s - '0');
-        if (v > 1000000) v = 1000000;
+        if (v > 1000000)
+            v = 1000000;
     }
     *out = static_cast<int>(v);
     return true;
 }
 
-bool qtx_parseint(const char* s, int* out) {
+bool qtx_parseint(const char* s, int* out)
+{
     int sign = 1;
     if (*s == '+' || *s == '-') {
-        if (*s == '-') sign = -1;
+        if (*s == '-')
+            sign = -1;
         ++s;
     }
     int v;
-    if (!qtx_parseuint(s, &v)) return false;
+    if (!qtx_parseuint(s, &v))
+        return false;
     *out = sign * v;
     return true;
 }
 
 // ---- Dispatch ---------------------------------------------------------------
 
-int qtx_directive(qtx_context* ctx, const char* start, const char* end) {
+int qtx_directive(qtx_context* ctx, const char* start, const char* end)
+{
     const char* p = start;
-    while (p < end && isblank1(*p)) ++p;
-    if (p == end) return 1;
+    while (p < end && isblank1(*p))
+        ++p;
+    if (p == end)
+        return 1;
     const char* n0 = p;
-    while (p < end && !isblank1(*p) && *p != ':') ++p;
+    while (p < end && !isblank1(*p) && *p != ':')
+        ++p;
     int nlen = static_cast<int>(p - n0);
-    if (nlen < 1 || nlen > 13) return 1;
+    if (nlen < 1 || nlen > 13)
+        return 1;
     bool query = n0[0] == '?';
     if (query) {
         ++n0;
         --nlen;
-        if (nlen == 0) return 1;
+        if (nlen == 0)
+            return 1;
     }
     char name[16];
     std::memcpy(name, n0, nlen);
     name[nlen] = 0;
     qtx_dir d{ctx, p, end};
     int r = dir_style(ctx, d, name);
-    if (r < 0) r = dir_misc(ctx, d, name);
-    if (r < 0) r = qtx_dir_paragraph(ctx, d, name);
-    if (r < 0) r = qtx_dir_layout(ctx, d, name);
-    if (r < 0) r = qtx_dir_char(ctx, d, name);
-    if (r < 0) r = qtx_dir_link(ctx, d, name);
-    if (r < 0) r = qtx_dir_syntax(ctx, d, name);
-    if (r >= 0) return r;
-    if (!query) return 1;
+    if (r < 0)
+        r = dir_misc(ctx, d, name);
+    if (r < 0)
+        r = qtx_dir_paragraph(ctx, d, name);
+    if (r < 0)
+        r = qtx_dir_layout(ctx, d, name);
+    if (r < 0)
+        r = qtx_dir_char(ctx, d, name);
+    if (r < 0)
+        r = qtx_dir_link(ctx, d, name);
+    if (r < 0)
+        r = qtx_dir_syntax(ctx, d, name);
+    if (r >= 0)
+        return r;
+    if (!query)
+        return 1;
     for (;;) {
         const char* tok = qtx_argtoken(d, ':');
-        if (!*tok) return 0;
+        if (!*tok)
+            return 0;
         if (std::strcmp(tok, ":") == 0) {
             qtx_rendertext(ctx, d.cur, qtx_dirrest(d));
             return 0;
@@ -435,19 +499,25 @@ int qtx_directive(qtx_context* ctx, const char* start, const char* end) {
 
 // ---- Modes ------------------------------------------------------------------
 
-void qtx_endmode(qtx_context* ctx) {
+void qtx_endmode(qtx_context* ctx)
+{
     switch (ctx->mode) {
     case QTX_MODE_ASIS:
-        if (!ctx->fresh) qtx_endline(ctx);
+        if (!ctx->fresh)
+            qtx_endline(ctx);
         break;
     case QTX_MODE_LINE:
-        if (ctx->heldlen > 0) qtx_rendertext(ctx, "\n", 1);
-        if (!ctx->fresh) qtx_endline(ctx);
+        if (ctx->heldlen > 0)
+            qtx_rendertext(ctx, "\n", 1);
+        if (!ctx->fresh)
+            qtx_endline(ctx);
         break;
     case QTX_MODE_PARA:
-        if (ctx->heldlen > 0) qtx_rendertext(ctx, "\n", 1);
+        if (ctx->heldlen > 0)
+            qtx_rendertext(ctx, "\n", 1);
         qtx_para_placepending(ctx);
-        if (!ctx->fresh) qtx_endline(ctx);
+        if (!ctx->fresh)
+            qtx_endline(ctx);
         if (ctx->para_start) {
             ctx->next_indent = 0;
             ctx->cont_indent = 0;
@@ -456,15 +526,13 @@ void qtx_endmode(qtx_context* ctx) {
         }
         ctx->linesize = ctx->saved_linesize;
         break;
-    case QTX_MODE_OLDHELP:
-        qtx_oldhelp_endmode(ctx);
-        break;
-    default:
-        break;
+    case QTX_MODE_OLDHELP: qtx_oldhelp_endmode(ctx); break;
+    default: break;
     }
 }
 
-void qtx_setmode(qtx_context* ctx, int m) {
+void qtx_setmode(qtx_context* ctx, int m)
+{
     int old = ctx->mode;
     bool old_pstart = ctx->para_start != 0;
     if (old != QTX_MODE_NONE) {

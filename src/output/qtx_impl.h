@@ -26,7 +26,7 @@ struct qtx_context {
     qtx_sink sink = nullptr;
     qtx_sink ctlsink = nullptr;
     void* user = nullptr;
-    qtx_sink plainsink_of = nullptr;      // the sink the quick entry belongs to
+    qtx_sink plainsink_of = nullptr;  // the sink the quick entry belongs to
     qtx_plainsink plainsink = nullptr;
     int linesize = 79;
     int headermatch = 0;
@@ -45,7 +45,7 @@ struct qtx_context {
     int next_indent = 0;
     int cont_indent = 0;
     int para_lines = 0;
-    int para_first = 0;           // first-line indent of the current paragraph
+    int para_first = 0;  // first-line indent of the current paragraph
     int saved_linesize = 79;
     std::uint8_t para_start = 0;
     qtx_logset mlogs;
@@ -62,10 +62,10 @@ struct qtx_context {
     std::uint8_t sent_flag = 1;
     int sent_blanks = 2;
     std::uint8_t sent_style = 2;
-    int extraend = 0;             // bytes used in `extra` (strings with their zeros)
-    int linkstate = 1;            // 1 none, 2 open, 3 carried over
-    int linkend = 1;              // bytes used in `links` (count byte and entries)
-    int openlink = -1;            // offset of the open entry in `links`, or -1
+    int extraend = 0;   // bytes used in `extra` (strings with their zeros)
+    int linkstate = 1;  // 1 none, 2 open, 3 carried over
+    int linkend = 1;    // bytes used in `links` (count byte and entries)
+    int openlink = -1;  // offset of the open entry in `links`, or -1
     std::uint8_t openkind = 0;
     char opentext[256] = {};
     char linkarg[256] = {};
@@ -77,7 +77,7 @@ struct qtx_context {
     std::uint8_t runs[512] = {};  // [0] index of last run, [1] base 0, then (style, end) pairs
     char text[512] = {};
     char argtok[256] = {};
-    unsigned modeswitches = 0;    // advanced by every mode switch
+    unsigned modeswitches = 0;  // advanced by every mode switch
 };
 
 // Directive in progress: the context, the argument cursor and the end.
@@ -109,9 +109,11 @@ inline void qtx_addstr(qtx_context* ctx, const char* s, int n) { qtx_addline(ctx
 
 // Renderer (qtx_directives.cpp).
 void qtx_rendertext(qtx_context* ctx, const char* text, int len);
-inline void qtx_render(qtx_context* ctx, const char* s) {
+inline void qtx_render(qtx_context* ctx, const char* s)
+{
     int n = 0;
-    while (s[n]) ++n;
+    while (s[n])
+        ++n;
     qtx_rendertext(ctx, s, n);
 }
 int qtx_directive(qtx_context* ctx, const char* start, const char* end);
@@ -119,8 +121,8 @@ const char* qtx_argtoken(qtx_dir& d, char delim);
 const char* qtx_argrest(qtx_dir& d);
 void qtx_setmode(qtx_context* ctx, int mode);
 void qtx_endmode(qtx_context* ctx);
-bool qtx_parseuint(const char* s, int* out);   // digits only; empty is 0
-bool qtx_parseint(const char* s, int* out);    // one optional sign
+bool qtx_parseuint(const char* s, int* out);  // digits only; empty is 0
+bool qtx_parseint(const char* s, int* out);   // one optional sign
 // Rest of the directive after the colon token (cur .. end).
 inline int qtx_dirrest(const qtx_dir& d) { return static_cast<int>(d.end - d.cur); }
 

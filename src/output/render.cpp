@@ -11,16 +11,20 @@ constexpr char kHeader[] = "{qtx}\n";
 constexpr int kHeaderLen = 6;
 
 // Markup log copy and renderer feed of one piece.
-void write_piece(qtx_context* ctx, const char* text, int len) {
-    if (len < 1) return;
+void write_piece(qtx_context* ctx, const char* text, int len)
+{
+    if (len < 1)
+        return;
     qtx_mlog(ctx, text, len);
     qtx_header_feed(ctx, text, len);
 }
 
 }  // namespace
 
-void qtx_header_feed(qtx_context* ctx, const char* text, int len) {
-    if (len < 1) return;
+void qtx_header_feed(qtx_context* ctx, const char* text, int len)
+{
+    if (len < 1)
+        return;
     int m = ctx->headermatch;
     if (m == 0) {
         int from = len > kHeaderLen ? len - kHeaderLen : 0;
@@ -47,7 +51,8 @@ void qtx_header_feed(qtx_context* ctx, const char* text, int len) {
             qtx_setmode(ctx, QTX_MODE_LINE);
             ctx->headermatch = 0;
             // Text after a header completed from a held prefix is rendered.
-            if (len > n) qtx_header_feed(ctx, text + n, len - n);
+            if (len > n)
+                qtx_header_feed(ctx, text + n, len - n);
         } else {
             ctx->headermatch = m + n;
         }
@@ -58,13 +63,17 @@ void qtx_header_feed(qtx_context* ctx, const char* text, int len) {
     qtx_header_feed(ctx, text, len);
 }
 
-void qtx_write(qtx_context* ctx, const char* text, int len) {
-    if (!ctx || len < 1) return;
+void qtx_write(qtx_context* ctx, const char* text, int len)
+{
+    if (!ctx || len < 1)
+        return;
     write_piece(ctx, text, len);
 }
 
-void qtx_writeplain(qtx_context* ctx, const char* text, int len) {
-    if (!ctx || len < 1) return;
+void qtx_writeplain(qtx_context* ctx, const char* text, int len)
+{
+    if (!ctx || len < 1)
+        return;
     if (ctx->mode == QTX_MODE_ASIS || ctx->mode == QTX_MODE_OLDHELP) {
         write_piece(ctx, text, len);
         return;
@@ -73,11 +82,16 @@ void qtx_writeplain(qtx_context* ctx, const char* text, int len) {
     const char* e = text + len;
     while (p < e) {
         const char* b = p;
-        while (b < e && *b != '{' && *b != '}') ++b;
-        if (b > p) write_piece(ctx, p, static_cast<int>(b - p));
-        if (b == e) break;
-        if (*b == '{') write_piece(ctx, "{c -(}", 6);
-        else write_piece(ctx, "{c )-}", 6);
+        while (b < e && *b != '{' && *b != '}')
+            ++b;
+        if (b > p)
+            write_piece(ctx, p, static_cast<int>(b - p));
+        if (b == e)
+            break;
+        if (*b == '{')
+            write_piece(ctx, "{c -(}", 6);
+        else
+            write_piece(ctx, "{c )-}", 6);
         p = b + 1;
     }
 }
@@ -86,19 +100,24 @@ void qtx_writetext_begin(int* lineend) { *lineend = 0; }
 
 namespace {
 
-void write_lines(int* state, qtx_context* ctx, const char* text, int len, bool plain) {
+void write_lines(int* state, qtx_context* ctx, const char* text, int len, bool plain)
+{
     auto out = [&](const char* s, int n) {
-        if (plain) qtx_writeplain(ctx, s, n);
-        else qtx_write(ctx, s, n);
+        if (plain)
+            qtx_writeplain(ctx, s, n);
+        else
+            qtx_write(ctx, s, n);
     };
     const char* p = text;
     const char* e = text + len;
-    if (*state && p < e && *p == '\n') ++p;
+    if (*state && p < e && *p == '\n')
+        ++p;
     *state = 0;
     char line[1025];
     while (p < e) {
         const char* q = p;
-        while (q < e && *q != '\r' && *q != '\n') ++q;
+        while (q < e && *q != '\r' && *q != '\n')
+            ++q;
         if (q == e) {
             out(p, static_cast<int>(e - p));
             return;
@@ -117,7 +136,8 @@ void write_lines(int* state, qtx_context* ctx, const char* text, int len, bool p
                 *state = 1;
                 return;
             }
-            if (q[1] == '\n') ++q;
+            if (q[1] == '\n')
+                ++q;
         }
         p = q + 1;
     }
@@ -125,33 +145,45 @@ void write_lines(int* state, qtx_context* ctx, const char* text, int len, bool p
 
 }  // namespace
 
-void qtx_writetext(int* lineend, qtx_context* ctx, const char* text, int len) {
-    if (!ctx || len < 1) return;
+void qtx_writetext(int* lineend, qtx_context* ctx, const char* text, int len)
+{
+    if (!ctx || len < 1)
+        return;
     write_lines(lineend, ctx, text, len, false);
 }
 
-void qtx_writeplainlines(int* lineend, qtx_context* ctx, const char* text, int len) {
-    if (!ctx || len < 1) return;
+void qtx_writeplainlines(int* lineend, qtx_context* ctx, const char* text, int len)
+{
+    if (!ctx || len < 1)
+        return;
     write_lines(lineend, ctx, text, len, true);
 }
 
-void qtx_flush(qtx_context* ctx) {
-    if (!ctx) return;
+void qtx_flush(qtx_context* ctx)
+{
+    if (!ctx)
+        return;
     qtx_showpartial(ctx);
     qtx_logbuf_flush(ctx->mbuf, &ctx->mlogs);
     qtx_logbuf_flush(ctx->tbuf, &ctx->tlogs);
 }
 
-void qtx_sendheader(qtx_context* ctx) {
-    if (!ctx) return;
-    if (ctx->mode == QTX_MODE_LINE && ctx->heldlen == 0) return;
+void qtx_sendheader(qtx_context* ctx)
+{
+    if (!ctx)
+        return;
+    if (ctx->mode == QTX_MODE_LINE && ctx->heldlen == 0)
+        return;
     qtx_mlog(ctx, "{qtx}\n", 6);
     qtx_header_feed(ctx, kHeader, kHeaderLen);
 }
 
-void qtx_applystyle(qtx_context* ctx, int colourclass) {
-    if (!ctx) return;
-    if (ctx->mode != QTX_MODE_LINE && ctx->mode != QTX_MODE_PARA) return;
+void qtx_applystyle(qtx_context* ctx, int colourclass)
+{
+    if (!ctx)
+        return;
+    if (ctx->mode != QTX_MODE_LINE && ctx->mode != QTX_MODE_PARA)
+        return;
     const char* d = nullptr;
     switch (colourclass) {
     case 1: d = "{res}"; break;
@@ -162,27 +194,36 @@ void qtx_applystyle(qtx_context* ctx, int colourclass) {
     }
     bool same = (ctx->style & QTX_CLASSMASK) == colourclass && ctx->heldlen == 0 &&
                 !(ctx->mode == QTX_MODE_PARA && ctx->wordlen > 0);
-    if (!same) qtx_write(ctx, d, 5);
+    if (!same)
+        qtx_write(ctx, d, 5);
 }
 
-void qtx_comstyle(qtx_context* ctx) {
-    if (!ctx) return;
+void qtx_comstyle(qtx_context* ctx)
+{
+    if (!ctx)
+        return;
     qtx_sendheader(ctx);
-    if ((ctx->style & QTX_CLASSMASK) != QTX_INPUT) qtx_write(ctx, "{com}", 5);
-    if (ctx->style & QTX_FONTMASK) qtx_write(ctx, "{sf}", 4);
-    if (ctx->style & QTX_UNDERLINE) qtx_write(ctx, "{ul off}", 8);
+    if ((ctx->style & QTX_CLASSMASK) != QTX_INPUT)
+        qtx_write(ctx, "{com}", 5);
+    if (ctx->style & QTX_FONTMASK)
+        qtx_write(ctx, "{sf}", 4);
+    if (ctx->style & QTX_UNDERLINE)
+        qtx_write(ctx, "{ul off}", 8);
 }
 
 // ---- Measures --------------------------------------------------------------
 
 namespace {
 
-int measure_sink(void* user, const qtx_line* line, int code) {
-    if (code == QTX_SINK_LINE && line) *static_cast<int*>(user) += qtx_line_textlen(line);
+int measure_sink(void* user, const qtx_line* line, int code)
+{
+    if (code == QTX_SINK_LINE && line)
+        *static_cast<int*>(user) += qtx_line_textlen(line);
     return 0;
 }
 
-int firstword_sink(void* user, const qtx_line* line, int code) {
+int firstword_sink(void* user, const qtx_line* line, int code)
+{
     if (code == QTX_SINK_LINE && line) {
         int n = qtx_line_textlen(line);
         if (n > 0) {
@@ -194,9 +235,11 @@ int firstword_sink(void* user, const qtx_line* line, int code) {
     return 0;
 }
 
-int scratch_measure(const char* text, int len, qtx_sink sink) {
+int scratch_measure(const char* text, int len, qtx_sink sink)
+{
     qtx_context* c = qtx_create();
-    if (!c) return -1;
+    if (!c)
+        return -1;
     int count = 0;
     qtx_setlinesize(c, 254);
     qtx_setcallback(c, sink, &count);
@@ -208,15 +251,20 @@ int scratch_measure(const char* text, int len, qtx_sink sink) {
 
 }  // namespace
 
-int qtx_measure(const char* text, int len) {
-    if (len < 1) return 0;
-    if (!std::memchr(text, '{', len)) return len;
+int qtx_measure(const char* text, int len)
+{
+    if (len < 1)
+        return 0;
+    if (!std::memchr(text, '{', len))
+        return len;
     int w = scratch_measure(text, len, measure_sink);
     return w < 0 ? len : w;
 }
 
-int qtx_firstword(const char* text, int len) {
-    if (len < 1) return 0;
+int qtx_firstword(const char* text, int len)
+{
+    if (len < 1)
+        return 0;
     if (!std::memchr(text, '{', len)) {
         const char* b = static_cast<const char*>(std::memchr(text, ' ', len));
         return b ? static_cast<int>(b - text) : len;

@@ -16,45 +16,55 @@ struct dialog_model : pal_model {
     pal_hwnd lastfocus = 0;
 };
 
-dialog_model* dmodel(pal_hwnd h) {
+dialog_model* dmodel(pal_hwnd h)
+{
     pal_window* w = pal_win(h);
-    if (!w || w->classname != PAL_DIALOGCLASS) return nullptr;
+    if (!w || w->classname != PAL_DIALOGCLASS)
+        return nullptr;
     return pal_model_of<dialog_model>(h);
 }
 
 int xunits(int fontsize) { return pal_st.dlg_x * std::max(1, fontsize) / 8; }
 int yunits(int fontsize) { return pal_st.dlg_y * std::max(1, fontsize) / 8; }
 
-pal_rect to_pixels(const pal_rect& r, int fontsize) {
+pal_rect to_pixels(const pal_rect& r, int fontsize)
+{
     const int xu = xunits(fontsize), yu = yunits(fontsize);
     return {r.left * xu / 4, r.top * yu / 8, r.right * xu / 4, r.bottom * yu / 8};
 }
 
-pal_hwnd root_of(pal_hwnd h) {
+pal_hwnd root_of(pal_hwnd h)
+{
     pal_window* w = pal_win(h);
-    while (w && w->parent) w = pal_win(w->parent);
+    while (w && w->parent)
+        w = pal_win(w->parent);
     return w ? w->handle : 0;
 }
 
 // Tab stops of a dialog in creation order.
-std::vector<pal_hwnd> tabstops(pal_hwnd dlg) {
+std::vector<pal_hwnd> tabstops(pal_hwnd dlg)
+{
     std::vector<pal_hwnd> r;
     for (pal_hwnd c : pal_children(dlg)) {
         const auto st = static_cast<unsigned>(pal_getwindowlong(c, GWL_STYLE));
-        if ((st & WS_TABSTOP) && (st & WS_VISIBLE) && !(st & WS_DISABLED)) r.push_back(c);
+        if ((st & WS_TABSTOP) && (st & WS_VISIBLE) && !(st & WS_DISABLED))
+            r.push_back(c);
     }
     return r;
 }
 
 constexpr unsigned DLGC_WANTTAB = 0x2, DLGC_WANTALLKEYS = 0x4, DLGC_HASSETSEL = 0x8, DLGC_DEFPUSHBUTTON = 0x10;
 
-pal_hwnd default_button(pal_hwnd dlg) {
+pal_hwnd default_button(pal_hwnd dlg)
+{
     for (pal_hwnd c : pal_children(dlg))
-        if (pal_sendmessage(c, WM_GETDLGCODE) & DLGC_DEFPUSHBUTTON) return c;
+        if (pal_sendmessage(c, WM_GETDLGCODE) & DLGC_DEFPUSHBUTTON)
+            return c;
     return pal_getdlgitem(dlg, IDOK);
 }
 
-void press(pal_hwnd dlg, int id) {
+void press(pal_hwnd dlg, int id)
+{
     pal_sendmessage(dlg, WM_COMMAND, pal_makewparam(static_cast<unsigned>(id), BN_CLICKED),
                     static_cast<pal_lparam>(pal_getdlgitem(dlg, id)));
 }
@@ -63,14 +73,18 @@ void press(pal_hwnd dlg, int id) {
 
 // ---- The dialog window procedure ----------------------------------------------------------------------
 
-pal_lresult pal_dialogproc(pal_hwnd h, unsigned msg, pal_wparam wp, pal_lparam lp) {
+pal_lresult pal_dialogproc(pal_hwnd h, unsigned msg, pal_wparam wp, pal_lparam lp)
+{
     dialog_model* m = dmodel(h);
-    if (!m) return pal_defwindowproc(h, msg, wp, lp);
+    if (!m)
+        return pal_defwindowproc(h, msg, wp, lp);
     if (m->proc) {
         pal_setwindowlong(h, DWL_MSGRESULT, 0);
         const pal_lresult r = m->proc(h, msg, wp, lp);
-        if (r != 0) return msg == WM_INITDIALOG ? r : pal_getwindowlong(h, DWL_MSGRESULT);
-        if (msg == WM_INITDIALOG) return 0;
+        if (r != 0)
+            return msg == WM_INITDIALOG ? r : pal_getwindowlong(h, DWL_MSGRESULT);
+        if (msg == WM_INITDIALOG)
+            return 0;
     }
     switch (msg) {
     case WM_CLOSE:
@@ -79,8 +93,10 @@ pal_lresult pal_dialogproc(pal_hwnd h, unsigned msg, pal_wparam wp, pal_lparam l
         return 0;
     case WM_SETFOCUS: {
         dialog_model* d = dmodel(h);
-        if (d && pal_iswindow(d->lastfocus)) pal_setfocus(d->lastfocus);
-        else if (auto t = tabstops(h); !t.empty()) pal_setfocus(t.front());
+        if (d && pal_iswindow(d->lastfocus))
+            pal_setfocus(d->lastfocus);
+        else if (auto t = tabstops(h); !t.empty())
+            pal_setfocus(t.front());
         return 0;
     }
     case WM_GETDLGCODE: return 0;
@@ -90,7 +106,8 @@ pal_lresult pal_dialogproc(pal_hwnd h, unsigned msg, pal_wparam wp, pal_lparam l
 
 // ---- Creating and running --------------------------------------------------------------------------------
 
-pal_hwnd pal_createdialog(const pal_dlgtemplate& tpl, pal_hwnd owner, pal_dlgproc proc, pal_lparam param) {
+pal_hwnd pal_createdialog(const pal_dlgtemplate& tpl, pal_hwnd owner, pal_dlgproc proc, pal_lparam param)
+{
     pal_registercontrols();
     const bool child = (tpl.style & WS_CHILD) != 0;
     const pal_rect client = to_pixels({0, 0, tpl.w, tpl.h}, tpl.fontsize);
@@ -104,7 +121,8 @@ pal_hwnd pal_createdialog(const pal_dlgtemplate& tpl, pal_hwnd owner, pal_dlgpro
     } else if (tpl.x == 0 && tpl.y == 0) {
         // Centred over the owner, or the screen.
         pal_rect over = owner ? pal_getwindowrect(root_of(owner)) : pal_rect{0, 0, pal_st.screen_w, pal_st.screen_h};
-        if (over.width() <= 0) over = {0, 0, pal_st.screen_w, pal_st.screen_h};
+        if (over.width() <= 0)
+            over = {0, 0, pal_st.screen_w, pal_st.screen_h};
         x = over.left + (over.width() - w) / 2;
         y = over.top + (over.height() - hgt) / 2;
     } else {
@@ -115,56 +133,69 @@ pal_hwnd pal_createdialog(const pal_dlgtemplate& tpl, pal_hwnd owner, pal_dlgpro
     }
     const pal_hwnd dlg = pal_createwindow(WS_EX_CONTROLPARENT, PAL_DIALOGCLASS, tpl.title.c_str(),
                                           tpl.style & ~WS_VISIBLE, x, y, w, hgt, owner, 0, param);
-    if (!dlg) return 0;
+    if (!dlg)
+        return 0;
     dialog_model* m = dmodel(dlg);
     m->name = tpl.name;
     m->proc = proc;
     m->fontsize = tpl.fontsize;
     for (const pal_dlgitem& it : tpl.items) {
         const pal_rect r = to_pixels({it.x, it.y, it.x + it.w, it.y + it.h}, tpl.fontsize);
-        pal_createwindow(it.exstyle, it.cls.c_str(), it.text.c_str(), it.style | WS_CHILD | WS_VISIBLE, r.left,
-                         r.top, r.width(), r.height(), dlg, static_cast<std::uint32_t>(it.id));
+        pal_createwindow(it.exstyle, it.cls.c_str(), it.text.c_str(), it.style | WS_CHILD | WS_VISIBLE, r.left, r.top,
+                         r.width(), r.height(), dlg, static_cast<std::uint32_t>(it.id));
     }
     const auto stops = tabstops(dlg);
     const pal_hwnd first = stops.empty() ? 0 : stops.front();
     if (pal_sendmessage(dlg, WM_INITDIALOG, first, param) != 0 && first && pal_iswindow(first)) {
-        if (pal_sendmessage(first, WM_GETDLGCODE) & DLGC_HASSETSEL) pal_sendmessage(first, EM_SETSEL, 0, -1);
-        if (dialog_model* d = dmodel(dlg)) d->lastfocus = first;
+        if (pal_sendmessage(first, WM_GETDLGCODE) & DLGC_HASSETSEL)
+            pal_sendmessage(first, EM_SETSEL, 0, -1);
+        if (dialog_model* d = dmodel(dlg))
+            d->lastfocus = first;
     }
-    if (pal_iswindow(dlg) && (tpl.style & WS_VISIBLE)) pal_showwindow(dlg, SW_SHOW);
+    if (pal_iswindow(dlg) && (tpl.style & WS_VISIBLE))
+        pal_showwindow(dlg, SW_SHOW);
     return pal_iswindow(dlg) ? dlg : 0;
 }
 
-pal_lresult pal_dialogbox(const pal_dlgtemplate& tpl, pal_hwnd owner, pal_dlgproc proc, pal_lparam param) {
+pal_lresult pal_dialogbox(const pal_dlgtemplate& tpl, pal_hwnd owner, pal_dlgproc proc, pal_lparam param)
+{
     pal_dlgtemplate hidden = tpl;
     hidden.style &= ~WS_VISIBLE;
     const pal_hwnd dlg = pal_createdialog(hidden, owner, proc, param);
-    if (!dlg) return -1;
+    if (!dlg)
+        return -1;
     const pal_hwnd ownroot = root_of(owner);
     const bool disabled = ownroot && !pal_enablewindow(ownroot, false);
     dialog_model* m = dmodel(dlg);
     if (m && !m->ended) {
         pal_showwindow(dlg, SW_SHOW);
-        if (dialog_model* d = dmodel(dlg); d && pal_iswindow(d->lastfocus)) pal_setfocus(d->lastfocus);
+        if (dialog_model* d = dmodel(dlg); d && pal_iswindow(d->lastfocus))
+            pal_setfocus(d->lastfocus);
     }
     pal_st.modal_dialogs.push_back(dlg);
-    pal_modalloop([&] {
-        dialog_model* d = dmodel(dlg);
-        return d == nullptr || d->ended;
-    }, dlg);
+    pal_modalloop(
+        [&] {
+            dialog_model* d = dmodel(dlg);
+            return d == nullptr || d->ended;
+        },
+        dlg);
     pal_st.modal_dialogs.erase(std::remove(pal_st.modal_dialogs.begin(), pal_st.modal_dialogs.end(), dlg),
                                pal_st.modal_dialogs.end());
     dialog_model* d = dmodel(dlg);
     const pal_lresult result = d && d->ended ? d->result : 0;
-    if (disabled) pal_enablewindow(ownroot, true);
+    if (disabled)
+        pal_enablewindow(ownroot, true);
     pal_destroywindow(dlg);
-    if (ownroot && pal_iswindow(ownroot)) pal_setactivewindow(ownroot);
+    if (ownroot && pal_iswindow(ownroot))
+        pal_setactivewindow(ownroot);
     return result;
 }
 
-bool pal_enddialog(pal_hwnd dlg, pal_lresult result) {
+bool pal_enddialog(pal_hwnd dlg, pal_lresult result)
+{
     dialog_model* m = dmodel(dlg);
-    if (!m) return false;
+    if (!m)
+        return false;
     m->ended = true;
     m->result = result;
     return true;
@@ -172,13 +203,16 @@ bool pal_enddialog(pal_hwnd dlg, pal_lresult result) {
 
 pal_hwnd pal_modaldialog() { return pal_st.modal_dialogs.empty() ? 0 : pal_st.modal_dialogs.back(); }
 
-std::string pal_dialogname(pal_hwnd dlg) {
+std::string pal_dialogname(pal_hwnd dlg)
+{
     dialog_model* m = dmodel(dlg);
     return m ? m->name : std::string();
 }
 
-bool pal_isdialogmessage(pal_hwnd dlg, const pal_msg& msg) {
-    if (!dmodel(dlg) || (msg.hwnd != dlg && !pal_ischild(dlg, msg.hwnd))) return false;
+bool pal_isdialogmessage(pal_hwnd dlg, const pal_msg& msg)
+{
+    if (!dmodel(dlg) || (msg.hwnd != dlg && !pal_ischild(dlg, msg.hwnd)))
+        return false;
     const bool key = msg.message == WM_KEYDOWN || msg.message == WM_CHAR;
     if (key) {
         const unsigned code = static_cast<unsigned>(pal_sendmessage(msg.hwnd, WM_GETDLGCODE, msg.wparam, 0));
@@ -189,12 +223,17 @@ bool pal_isdialogmessage(pal_hwnd dlg, const pal_msg& msg) {
                 auto it = std::find(stops.begin(), stops.end(), pal_getfocus());
                 const bool back = pal_getkeystate(VK_SHIFT) < 0;
                 pal_hwnd next;
-                if (it == stops.end()) next = stops.front();
-                else if (back) next = it == stops.begin() ? stops.back() : *(it - 1);
-                else next = it + 1 == stops.end() ? stops.front() : *(it + 1);
+                if (it == stops.end())
+                    next = stops.front();
+                else if (back)
+                    next = it == stops.begin() ? stops.back() : *(it - 1);
+                else
+                    next = it + 1 == stops.end() ? stops.front() : *(it + 1);
                 pal_setfocus(next);
-                if (pal_sendmessage(next, WM_GETDLGCODE) & DLGC_HASSETSEL) pal_sendmessage(next, EM_SETSEL, 0, -1);
-                if (dialog_model* m = dmodel(dlg)) m->lastfocus = next;
+                if (pal_sendmessage(next, WM_GETDLGCODE) & DLGC_HASSETSEL)
+                    pal_sendmessage(next, EM_SETSEL, 0, -1);
+                if (dialog_model* m = dmodel(dlg))
+                    m->lastfocus = next;
             }
             return true;
         }
@@ -210,37 +249,44 @@ bool pal_isdialogmessage(pal_hwnd dlg, const pal_msg& msg) {
             return true;
         }
         // The characters of keys the dialog took go nowhere.
-        if (msg.message == WM_CHAR && (k == 13 || k == 27 || k == 9) && !(code & DLGC_WANTALLKEYS)) return true;
+        if (msg.message == WM_CHAR && (k == 13 || k == 27 || k == 9) && !(code & DLGC_WANTALLKEYS))
+            return true;
     }
     pal_dispatchmessage(msg);
     return true;
 }
 
-pal_rect pal_mapdialogrect(pal_hwnd dlg, const pal_rect& units) {
+pal_rect pal_mapdialogrect(pal_hwnd dlg, const pal_rect& units)
+{
     dialog_model* m = dmodel(dlg);
     return to_pixels(units, m ? m->fontsize : 8);
 }
 
-bool pal_setdlgitemtext(pal_hwnd dlg, int id, const char* text) {
+bool pal_setdlgitemtext(pal_hwnd dlg, int id, const char* text)
+{
     const pal_hwnd c = pal_getdlgitem(dlg, id);
     return c && pal_setwindowtext(c, text);
 }
 
 std::string pal_getdlgitemtext(pal_hwnd dlg, int id) { return pal_getwindowtext(pal_getdlgitem(dlg, id)); }
 
-bool pal_checkdlgbutton(pal_hwnd dlg, int id, unsigned check) {
+bool pal_checkdlgbutton(pal_hwnd dlg, int id, unsigned check)
+{
     const pal_hwnd c = pal_getdlgitem(dlg, id);
-    if (!c) return false;
+    if (!c)
+        return false;
     pal_sendmessage(c, BM_SETCHECK, check, 0);
     return true;
 }
 
-unsigned pal_isdlgbuttonchecked(pal_hwnd dlg, int id) {
+unsigned pal_isdlgbuttonchecked(pal_hwnd dlg, int id)
+{
     const pal_hwnd c = pal_getdlgitem(dlg, id);
     return c ? static_cast<unsigned>(pal_sendmessage(c, BM_GETCHECK)) : 0;
 }
 
-pal_lresult pal_senddlgitemmessage(pal_hwnd dlg, int id, unsigned msg, pal_wparam wp, pal_lparam lp) {
+pal_lresult pal_senddlgitemmessage(pal_hwnd dlg, int id, unsigned msg, pal_wparam wp, pal_lparam lp)
+{
     return pal_sendmessage(pal_getdlgitem(dlg, id), msg, wp, lp);
 }
 
@@ -250,18 +296,24 @@ namespace {
 
 pal_findreplace* fr_of(pal_hwnd dlg) { return reinterpret_cast<pal_findreplace*>(pal_getprop(dlg, "pal_findreplace")); }
 
-void fr_read(pal_hwnd dlg, pal_findreplace* fr) {
+void fr_read(pal_hwnd dlg, pal_findreplace* fr)
+{
     fr->find = pal_getdlgitemtext(dlg, PAL_FIND_WHAT);
-    if (pal_getdlgitem(dlg, PAL_FIND_REPLACEWITH)) fr->replace = pal_getdlgitemtext(dlg, PAL_FIND_REPLACEWITH);
-    unsigned f = fr->flags & ~(FR_FINDNEXT | FR_REPLACE | FR_REPLACEALL | FR_DIALOGTERM | FR_DOWN | FR_MATCHCASE |
-                               FR_WHOLEWORD);
-    if (pal_isdlgbuttonchecked(dlg, PAL_FIND_MATCHCASE)) f |= FR_MATCHCASE;
-    if (pal_isdlgbuttonchecked(dlg, PAL_FIND_WHOLEWORD)) f |= FR_WHOLEWORD;
-    if (!pal_getdlgitem(dlg, PAL_FIND_DOWN) || pal_isdlgbuttonchecked(dlg, PAL_FIND_DOWN)) f |= FR_DOWN;
+    if (pal_getdlgitem(dlg, PAL_FIND_REPLACEWITH))
+        fr->replace = pal_getdlgitemtext(dlg, PAL_FIND_REPLACEWITH);
+    unsigned f =
+        fr->flags & ~(FR_FINDNEXT | FR_REPLACE | FR_REPLACEALL | FR_DIALOGTERM | FR_DOWN | FR_MATCHCASE | FR_WHOLEWORD);
+    if (pal_isdlgbuttonchecked(dlg, PAL_FIND_MATCHCASE))
+        f |= FR_MATCHCASE;
+    if (pal_isdlgbuttonchecked(dlg, PAL_FIND_WHOLEWORD))
+        f |= FR_WHOLEWORD;
+    if (!pal_getdlgitem(dlg, PAL_FIND_DOWN) || pal_isdlgbuttonchecked(dlg, PAL_FIND_DOWN))
+        f |= FR_DOWN;
     fr->flags = f;
 }
 
-pal_lresult find_proc(pal_hwnd dlg, unsigned msg, pal_wparam wp, pal_lparam lp) {
+pal_lresult find_proc(pal_hwnd dlg, unsigned msg, pal_wparam wp, pal_lparam lp)
+{
     switch (msg) {
     case WM_INITDIALOG: {
         auto* fr = reinterpret_cast<pal_findreplace*>(lp);
@@ -274,29 +326,38 @@ pal_lresult find_proc(pal_hwnd dlg, unsigned msg, pal_wparam wp, pal_lparam lp) 
         pal_checkdlgbutton(dlg, PAL_FIND_UP, (fr->flags & FR_DOWN) ? BST_UNCHECKED : BST_CHECKED);
         const bool any = !fr->find.empty();
         for (int id : {IDOK, PAL_FIND_REPLACE, PAL_FIND_REPLACEALL})
-            if (pal_hwnd b = pal_getdlgitem(dlg, id)) pal_enablewindow(b, any);
+            if (pal_hwnd b = pal_getdlgitem(dlg, id))
+                pal_enablewindow(b, any);
         return 1;
     }
     case WM_COMMAND: {
         pal_findreplace* fr = fr_of(dlg);
-        if (!fr) return 0;
+        if (!fr)
+            return 0;
         const int id = static_cast<int>(pal_loword(wp));
         const unsigned code = pal_hiword(wp);
         if (id == PAL_FIND_WHAT && code == EN_CHANGE) {
             const bool any = pal_getwindowtextlength(pal_getdlgitem(dlg, PAL_FIND_WHAT)) > 0;
             for (int b : {IDOK, PAL_FIND_REPLACE, PAL_FIND_REPLACEALL})
-                if (pal_hwnd bh = pal_getdlgitem(dlg, b)) pal_enablewindow(bh, any);
+                if (pal_hwnd bh = pal_getdlgitem(dlg, b))
+                    pal_enablewindow(bh, any);
             return 1;
         }
         unsigned action = 0;
-        if (id == IDOK) action = FR_FINDNEXT;
-        else if (id == PAL_FIND_REPLACE) action = FR_REPLACE;
-        else if (id == PAL_FIND_REPLACEALL) action = FR_REPLACEALL;
-        else if (id == IDCANCEL) action = FR_DIALOGTERM;
-        else return 0;
+        if (id == IDOK)
+            action = FR_FINDNEXT;
+        else if (id == PAL_FIND_REPLACE)
+            action = FR_REPLACE;
+        else if (id == PAL_FIND_REPLACEALL)
+            action = FR_REPLACEALL;
+        else if (id == IDCANCEL)
+            action = FR_DIALOGTERM;
+        else
+            return 0;
         if (action != FR_DIALOGTERM) {
             fr_read(dlg, fr);
-            if (fr->find.empty()) return 1;
+            if (fr->find.empty())
+                return 1;
         } else {
             fr->flags &= ~(FR_FINDNEXT | FR_REPLACE | FR_REPLACEALL);
         }
@@ -313,7 +374,8 @@ pal_lresult find_proc(pal_hwnd dlg, unsigned msg, pal_wparam wp, pal_lparam lp) 
     }
 }
 
-pal_dlgtemplate find_template(bool replace) {
+pal_dlgtemplate find_template(bool replace)
+{
     pal_dlgtemplate t;
     t.name = replace ? "REPLACEDLG" : "FINDDLG";
     t.title = replace ? "Replace" : "Find";
@@ -331,7 +393,8 @@ pal_dlgtemplate find_template(bool replace) {
         add(PAL_EDIT, "", PAL_FIND_REPLACEWITH, 54, 24, 114, 12, WS_TABSTOP | WS_GROUP | ES_AUTOHSCROLL | WS_BORDER);
         y = 44;
     }
-    add(PAL_BUTTON, "Match &whole word only", PAL_FIND_WHOLEWORD, 5, y + 20, 104, 12, BS_AUTOCHECKBOX | WS_TABSTOP | WS_GROUP);
+    add(PAL_BUTTON, "Match &whole word only", PAL_FIND_WHOLEWORD, 5, y + 20, 104, 12,
+        BS_AUTOCHECKBOX | WS_TABSTOP | WS_GROUP);
     add(PAL_BUTTON, "Match &case", PAL_FIND_MATCHCASE, 5, y + 32, 59, 12, BS_AUTOCHECKBOX | WS_TABSTOP);
     if (!replace) {
         add(PAL_BUTTON, "Direction", -1, 107, y, 64, 28, BS_GROUPBOX | WS_GROUP);
@@ -353,11 +416,13 @@ pal_dlgtemplate find_template(bool replace) {
 
 unsigned pal_findmsgstring() { return pal_registerwindowmessage("commdlg_FindReplace"); }
 
-pal_hwnd pal_findtext(pal_findreplace& fr) {
+pal_hwnd pal_findtext(pal_findreplace& fr)
+{
     return pal_createdialog(find_template(false), fr.owner, find_proc, reinterpret_cast<pal_lparam>(&fr));
 }
 
-pal_hwnd pal_replacetext(pal_findreplace& fr) {
+pal_hwnd pal_replacetext(pal_findreplace& fr)
+{
     return pal_createdialog(find_template(true), fr.owner, find_proc, reinterpret_cast<pal_lparam>(&fr));
 }
 
@@ -369,14 +434,15 @@ constexpr int SHEET_TAB_ID = 0x3020;
 
 struct sheet_state {
     const pal_propsheet* sheet = nullptr;
-    std::vector<pal_hwnd> pages;   // 0 until first shown
+    std::vector<pal_hwnd> pages;  // 0 until first shown
     int current = -1;
     bool applied = false;
 };
 
 sheet_state* sheet_of(pal_hwnd dlg) { return reinterpret_cast<sheet_state*>(pal_getprop(dlg, "pal_sheet")); }
 
-pal_lresult page_notify(pal_hwnd dlg, pal_hwnd page, int code) {
+pal_lresult page_notify(pal_hwnd dlg, pal_hwnd page, int code)
+{
     pal_nmhdr hdr;
     hdr.from = dlg;
     hdr.id = 0;
@@ -384,8 +450,10 @@ pal_lresult page_notify(pal_hwnd dlg, pal_hwnd page, int code) {
     return pal_sendmessage(page, WM_NOTIFY, 0, reinterpret_cast<pal_lparam>(&hdr));
 }
 
-void show_page(pal_hwnd dlg, sheet_state* s, int index) {
-    if (index < 0 || index >= static_cast<int>(s->pages.size())) return;
+void show_page(pal_hwnd dlg, sheet_state* s, int index)
+{
+    if (index < 0 || index >= static_cast<int>(s->pages.size()))
+        return;
     if (s->current >= 0 && pal_iswindow(s->pages[static_cast<std::size_t>(s->current)]))
         pal_showwindow(s->pages[static_cast<std::size_t>(s->current)], SW_HIDE);
     pal_hwnd& page = s->pages[static_cast<std::size_t>(index)];
@@ -406,14 +474,18 @@ void show_page(pal_hwnd dlg, sheet_state* s, int index) {
 }
 
 // The current page's consent to leave it.
-bool leave_page(pal_hwnd dlg, sheet_state* s) {
-    if (s->current < 0) return true;
+bool leave_page(pal_hwnd dlg, sheet_state* s)
+{
+    if (s->current < 0)
+        return true;
     const pal_hwnd page = s->pages[static_cast<std::size_t>(s->current)];
     return !pal_iswindow(page) || page_notify(dlg, page, PSN_KILLACTIVE) == 0;
 }
 
-bool apply_all(pal_hwnd dlg, sheet_state* s) {
-    if (!leave_page(dlg, s)) return false;
+bool apply_all(pal_hwnd dlg, sheet_state* s)
+{
+    if (!leave_page(dlg, s))
+        return false;
     for (std::size_t i = 0; i < s->pages.size(); ++i) {
         const pal_hwnd page = s->pages[i];
         if (pal_iswindow(page) && page_notify(dlg, page, PSN_APPLY) != 0) {
@@ -422,11 +494,13 @@ bool apply_all(pal_hwnd dlg, sheet_state* s) {
         }
     }
     s->applied = true;
-    if (pal_hwnd apply = pal_getdlgitem(dlg, PAL_IDAPPLY)) pal_enablewindow(apply, false);
+    if (pal_hwnd apply = pal_getdlgitem(dlg, PAL_IDAPPLY))
+        pal_enablewindow(apply, false);
     return true;
 }
 
-pal_lresult sheet_proc(pal_hwnd dlg, unsigned msg, pal_wparam wp, pal_lparam lp) {
+pal_lresult sheet_proc(pal_hwnd dlg, unsigned msg, pal_wparam wp, pal_lparam lp)
+{
     sheet_state* s = sheet_of(dlg);
     switch (msg) {
     case WM_INITDIALOG: {
@@ -444,7 +518,8 @@ pal_lresult sheet_proc(pal_hwnd dlg, unsigned msg, pal_wparam wp, pal_lparam lp)
     }
     case WM_NOTIFY: {
         const auto* hdr = reinterpret_cast<const pal_nmhdr*>(lp);
-        if (!s || !hdr || hdr->id != SHEET_TAB_ID) return 0;
+        if (!s || !hdr || hdr->id != SHEET_TAB_ID)
+            return 0;
         if (hdr->code == TCN_SELCHANGING) {
             pal_setwindowlong(dlg, DWL_MSGRESULT, leave_page(dlg, s) ? 0 : 1);
             return 1;
@@ -456,23 +531,23 @@ pal_lresult sheet_proc(pal_hwnd dlg, unsigned msg, pal_wparam wp, pal_lparam lp)
         return 0;
     }
     case PSM_SETCURSEL:
-        if (s && leave_page(dlg, s)) show_page(dlg, s, static_cast<int>(wp));
+        if (s && leave_page(dlg, s))
+            show_page(dlg, s, static_cast<int>(wp));
         return 1;
-    case PSM_CHANGED:
-        pal_enablewindow(pal_getdlgitem(dlg, PAL_IDAPPLY), true);
-        return 1;
-    case PSM_UNCHANGED:
-        pal_enablewindow(pal_getdlgitem(dlg, PAL_IDAPPLY), false);
-        return 1;
+    case PSM_CHANGED: pal_enablewindow(pal_getdlgitem(dlg, PAL_IDAPPLY), true); return 1;
+    case PSM_UNCHANGED: pal_enablewindow(pal_getdlgitem(dlg, PAL_IDAPPLY), false); return 1;
     case PSM_GETCURRENTPAGEHWND:
         pal_setwindowlong(dlg, DWL_MSGRESULT,
-                          s && s->current >= 0 ? static_cast<pal_lparam>(s->pages[static_cast<std::size_t>(s->current)]) : 0);
+                          s && s->current >= 0 ? static_cast<pal_lparam>(s->pages[static_cast<std::size_t>(s->current)])
+                                               : 0);
         return 1;
     case WM_COMMAND: {
-        if (!s) return 0;
+        if (!s)
+            return 0;
         const int id = static_cast<int>(pal_loword(wp));
         if (id == IDOK) {
-            if (apply_all(dlg, s)) pal_enddialog(dlg, 1);
+            if (apply_all(dlg, s))
+                pal_enddialog(dlg, 1);
             return 1;
         }
         if (id == PAL_IDAPPLY) {
@@ -481,7 +556,8 @@ pal_lresult sheet_proc(pal_hwnd dlg, unsigned msg, pal_wparam wp, pal_lparam lp)
         }
         if (id == IDCANCEL) {
             for (pal_hwnd page : s->pages)
-                if (pal_iswindow(page)) page_notify(dlg, page, PSN_RESET);
+                if (pal_iswindow(page))
+                    page_notify(dlg, page, PSN_RESET);
             pal_enddialog(dlg, s->applied ? 1 : 0);
             return 1;
         }
@@ -493,8 +569,10 @@ pal_lresult sheet_proc(pal_hwnd dlg, unsigned msg, pal_wparam wp, pal_lparam lp)
 
 }  // namespace
 
-int pal_propertysheet(const pal_propsheet& sheet) {
-    if (sheet.pages.empty()) return -1;
+int pal_propertysheet(const pal_propsheet& sheet)
+{
+    if (sheet.pages.empty())
+        return -1;
     int pw = 0, ph = 0;
     for (const auto& p : sheet.pages) {
         pw = std::max(pw, p.tpl.w);

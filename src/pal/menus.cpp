@@ -5,7 +5,8 @@
 
 namespace {
 
-pal_menu* menu_of(pal_hmenu h) {
+pal_menu* menu_of(pal_hmenu h)
+{
     auto it = pal_st.menus.find(h);
     return it == pal_st.menus.end() ? nullptr : &it->second;
 }
@@ -16,55 +17,71 @@ struct item_ref {
     std::size_t index = 0;
 };
 
-item_ref find_item(pal_hmenu h, unsigned item, unsigned flags, int depth = 0) {
+item_ref find_item(pal_hmenu h, unsigned item, unsigned flags, int depth = 0)
+{
     pal_menu* m = menu_of(h);
-    if (!m || depth > 16) return {};
+    if (!m || depth > 16)
+        return {};
     if (flags & MF_BYPOSITION) {
-        if (item >= m->items.size()) return {};
+        if (item >= m->items.size())
+            return {};
         return {m, item};
     }
     for (std::size_t i = 0; i < m->items.size(); ++i) {
         const pal_menuitem& it = m->items[i];
-        if (!(it.flags & MF_POPUP) && !(it.flags & MF_SEPARATOR) && it.id == item) return {m, i};
+        if (!(it.flags & MF_POPUP) && !(it.flags & MF_SEPARATOR) && it.id == item)
+            return {m, i};
     }
     for (std::size_t i = 0; i < m->items.size(); ++i)
         if (m->items[i].flags & MF_POPUP)
-            if (item_ref r = find_item(m->items[i].sub, item, flags, depth + 1); r.menu) return r;
+            if (item_ref r = find_item(m->items[i].sub, item, flags, depth + 1); r.menu)
+                return r;
     return {};
 }
 
-pal_menuitem make_item(unsigned flags, std::uintptr_t id_or_sub, const char* text) {
+pal_menuitem make_item(unsigned flags, std::uintptr_t id_or_sub, const char* text)
+{
     pal_menuitem it;
     it.flags = flags & (MF_GRAYED | MF_DISABLED | MF_CHECKED | MF_POPUP | MF_SEPARATOR);
     it.text = text ? text : "";
-    if (flags & MF_POPUP) it.sub = static_cast<pal_hmenu>(id_or_sub);
-    else it.id = id_or_sub;
+    if (flags & MF_POPUP)
+        it.sub = static_cast<pal_hmenu>(id_or_sub);
+    else
+        it.id = id_or_sub;
     return it;
 }
 
-void destroy_menu_tree(pal_hmenu h, int depth = 0) {
+void destroy_menu_tree(pal_hmenu h, int depth = 0)
+{
     pal_menu* m = menu_of(h);
-    if (!m || depth > 16) return;
+    if (!m || depth > 16)
+        return;
     const std::vector<pal_menuitem> items = m->items;
     pal_st.menus.erase(h);
     for (const auto& it : items)
-        if (it.flags & MF_POPUP) destroy_menu_tree(it.sub, depth + 1);
+        if (it.flags & MF_POPUP)
+            destroy_menu_tree(it.sub, depth + 1);
 }
 
-void touch_menu_owners() {
+void touch_menu_owners()
+{
     for (auto& [h, w] : pal_st.windows)
-        if (w->menu) ++w->changes;
+        if (w->menu)
+            ++w->changes;
 }
 
 // The chain of popups from `menu` down to the one that holds command `id`.
-bool path_to(pal_hmenu menu, unsigned id, std::vector<std::pair<pal_hmenu, int>>& path, int depth = 0) {
+bool path_to(pal_hmenu menu, unsigned id, std::vector<std::pair<pal_hmenu, int>>& path, int depth = 0)
+{
     pal_menu* m = menu_of(menu);
-    if (!m || depth > 16) return false;
+    if (!m || depth > 16)
+        return false;
     for (std::size_t i = 0; i < m->items.size(); ++i) {
         const pal_menuitem& it = m->items[i];
         if (it.flags & MF_POPUP) {
             path.emplace_back(it.sub, static_cast<int>(i));
-            if (path_to(it.sub, id, path, depth + 1)) return true;
+            if (path_to(it.sub, id, path, depth + 1))
+                return true;
             path.pop_back();
         } else if (!(it.flags & MF_SEPARATOR) && it.id == id) {
             return true;
@@ -75,47 +92,58 @@ bool path_to(pal_hmenu menu, unsigned id, std::vector<std::pair<pal_hmenu, int>>
 
 }  // namespace
 
-pal_hmenu pal_createmenu() {
+pal_hmenu pal_createmenu()
+{
     const pal_hmenu h = pal_st.next_menu++;
     pal_st.menus[h] = pal_menu{};
     return h;
 }
 
-pal_hmenu pal_createpopupmenu() {
+pal_hmenu pal_createpopupmenu()
+{
     const pal_hmenu h = pal_createmenu();
     pal_st.menus[h].popup = true;
     return h;
 }
 
-bool pal_destroymenu(pal_hmenu menu) {
-    if (!menu_of(menu)) return false;
+bool pal_destroymenu(pal_hmenu menu)
+{
+    if (!menu_of(menu))
+        return false;
     destroy_menu_tree(menu);
     for (auto& [h, w] : pal_st.windows) {
-        if (w->menu == menu) w->menu = 0;
-        if (w->sysmenu == menu) w->sysmenu = 0;
+        if (w->menu == menu)
+            w->menu = 0;
+        if (w->sysmenu == menu)
+            w->sysmenu = 0;
     }
     return true;
 }
 
 bool pal_ismenu(pal_hmenu menu) { return menu_of(menu) != nullptr; }
 
-bool pal_appendmenu(pal_hmenu menu, unsigned flags, std::uintptr_t id_or_sub, const char* text) {
+bool pal_appendmenu(pal_hmenu menu, unsigned flags, std::uintptr_t id_or_sub, const char* text)
+{
     pal_menu* m = menu_of(menu);
-    if (!m) return false;
+    if (!m)
+        return false;
     m->items.push_back(make_item(flags, id_or_sub, text));
     touch_menu_owners();
     return true;
 }
 
-bool pal_insertmenu(pal_hmenu menu, unsigned position, unsigned flags, std::uintptr_t id_or_sub, const char* text) {
+bool pal_insertmenu(pal_hmenu menu, unsigned position, unsigned flags, std::uintptr_t id_or_sub, const char* text)
+{
     pal_menu* m = menu_of(menu);
-    if (!m) return false;
+    if (!m)
+        return false;
     std::size_t at = m->items.size();
     if (flags & MF_BYPOSITION) {
         at = std::min<std::size_t>(position, m->items.size());
     } else {
         item_ref r = find_item(menu, position, MF_BYCOMMAND);
-        if (!r.menu) return false;
+        if (!r.menu)
+            return false;
         m = r.menu;
         at = r.index;
     }
@@ -124,28 +152,35 @@ bool pal_insertmenu(pal_hmenu menu, unsigned position, unsigned flags, std::uint
     return true;
 }
 
-bool pal_modifymenu(pal_hmenu menu, unsigned position, unsigned flags, std::uintptr_t id_or_sub, const char* text) {
+bool pal_modifymenu(pal_hmenu menu, unsigned position, unsigned flags, std::uintptr_t id_or_sub, const char* text)
+{
     item_ref r = find_item(menu, position, flags);
-    if (!r.menu) return false;
+    if (!r.menu)
+        return false;
     r.menu->items[r.index] = make_item(flags & ~MF_BYPOSITION, id_or_sub, text);
     touch_menu_owners();
     return true;
 }
 
-bool pal_removemenu(pal_hmenu menu, unsigned position, unsigned flags) {
+bool pal_removemenu(pal_hmenu menu, unsigned position, unsigned flags)
+{
     item_ref r = find_item(menu, position, flags);
-    if (!r.menu) return false;
+    if (!r.menu)
+        return false;
     r.menu->items.erase(r.menu->items.begin() + static_cast<long>(r.index));
     touch_menu_owners();
     return true;
 }
 
-bool pal_deletemenu(pal_hmenu menu, unsigned position, unsigned flags) {
+bool pal_deletemenu(pal_hmenu menu, unsigned position, unsigned flags)
+{
     item_ref r = find_item(menu, position, flags);
-    if (!r.menu) return false;
+    if (!r.menu)
+        return false;
     const pal_menuitem it = r.menu->items[r.index];
     r.menu->items.erase(r.menu->items.begin() + static_cast<long>(r.index));
-    if (it.flags & MF_POPUP) destroy_menu_tree(it.sub);
+    if (it.flags & MF_POPUP)
+        destroy_menu_tree(it.sub);
     touch_menu_owners();
     return true;
 }
@@ -153,9 +188,11 @@ bool pal_deletemenu(pal_hmenu menu, unsigned position, unsigned flags) {
 namespace {
 
 // Sets the bits of `mask` in an item's flags to those of `flags`; the old ones, or -1.
-int change_flags(pal_hmenu menu, unsigned item, unsigned flags, unsigned mask) {
+int change_flags(pal_hmenu menu, unsigned item, unsigned flags, unsigned mask)
+{
     item_ref r = find_item(menu, item, flags);
-    if (!r.menu) return -1;
+    if (!r.menu)
+        return -1;
     pal_menuitem& it = r.menu->items[r.index];
     const int old = static_cast<int>(it.flags & mask);
     it.flags = (it.flags & ~mask) | (flags & mask);
@@ -165,15 +202,21 @@ int change_flags(pal_hmenu menu, unsigned item, unsigned flags, unsigned mask) {
 
 }  // namespace
 
-int pal_enablemenuitem(pal_hmenu menu, unsigned item, unsigned flags) {
+int pal_enablemenuitem(pal_hmenu menu, unsigned item, unsigned flags)
+{
     return change_flags(menu, item, flags, MF_GRAYED | MF_DISABLED);
 }
 
-int pal_checkmenuitem(pal_hmenu menu, unsigned item, unsigned flags) { return change_flags(menu, item, flags, MF_CHECKED); }
+int pal_checkmenuitem(pal_hmenu menu, unsigned item, unsigned flags)
+{
+    return change_flags(menu, item, flags, MF_CHECKED);
+}
 
-int pal_getmenustate(pal_hmenu menu, unsigned item, unsigned flags) {
+int pal_getmenustate(pal_hmenu menu, unsigned item, unsigned flags)
+{
     item_ref r = find_item(menu, item, flags);
-    if (!r.menu) return -1;
+    if (!r.menu)
+        return -1;
     const pal_menuitem& it = r.menu->items[r.index];
     if (it.flags & MF_POPUP) {
         const pal_menu* sub = menu_of(it.sub);
@@ -182,33 +225,41 @@ int pal_getmenustate(pal_hmenu menu, unsigned item, unsigned flags) {
     return static_cast<int>(it.flags);
 }
 
-int pal_getmenuitemcount(pal_hmenu menu) {
+int pal_getmenuitemcount(pal_hmenu menu)
+{
     pal_menu* m = menu_of(menu);
     return m ? static_cast<int>(m->items.size()) : -1;
 }
 
-int pal_getmenuitemid(pal_hmenu menu, int position) {
+int pal_getmenuitemid(pal_hmenu menu, int position)
+{
     pal_menu* m = menu_of(menu);
-    if (!m || position < 0 || position >= static_cast<int>(m->items.size())) return -1;
+    if (!m || position < 0 || position >= static_cast<int>(m->items.size()))
+        return -1;
     const pal_menuitem& it = m->items[static_cast<std::size_t>(position)];
     return (it.flags & MF_POPUP) ? -1 : static_cast<int>(it.id);
 }
 
-pal_hmenu pal_getsubmenu(pal_hmenu menu, int position) {
+pal_hmenu pal_getsubmenu(pal_hmenu menu, int position)
+{
     pal_menu* m = menu_of(menu);
-    if (!m || position < 0 || position >= static_cast<int>(m->items.size())) return 0;
+    if (!m || position < 0 || position >= static_cast<int>(m->items.size()))
+        return 0;
     const pal_menuitem& it = m->items[static_cast<std::size_t>(position)];
     return (it.flags & MF_POPUP) ? it.sub : 0;
 }
 
-std::string pal_getmenustring(pal_hmenu menu, unsigned item, unsigned flags) {
+std::string pal_getmenustring(pal_hmenu menu, unsigned item, unsigned flags)
+{
     item_ref r = find_item(menu, item, flags);
     return r.menu ? r.menu->items[r.index].text : std::string();
 }
 
-bool pal_setmenu(pal_hwnd hwnd, pal_hmenu menu) {
+bool pal_setmenu(pal_hwnd hwnd, pal_hmenu menu)
+{
     pal_window* w = pal_win(hwnd);
-    if (!w || w->parent || (menu && !menu_of(menu))) return false;
+    if (!w || w->parent || (menu && !menu_of(menu)))
+        return false;
     const bool had = w->menu != 0;
     w->menu = menu;
     pal_touch(hwnd);
@@ -221,16 +272,20 @@ bool pal_setmenu(pal_hwnd hwnd, pal_hmenu menu) {
     return true;
 }
 
-pal_hmenu pal_getmenu(pal_hwnd hwnd) {
+pal_hmenu pal_getmenu(pal_hwnd hwnd)
+{
     pal_window* w = pal_win(hwnd);
     return w ? w->menu : 0;
 }
 
-pal_hmenu pal_getsystemmenu(pal_hwnd hwnd, bool revert) {
+pal_hmenu pal_getsystemmenu(pal_hwnd hwnd, bool revert)
+{
     pal_window* w = pal_win(hwnd);
-    if (!w) return 0;
+    if (!w)
+        return 0;
     if (revert) {
-        if (w->sysmenu) destroy_menu_tree(w->sysmenu);
+        if (w->sysmenu)
+            destroy_menu_tree(w->sysmenu);
         w->sysmenu = 0;
         return 0;
     }
@@ -247,70 +302,88 @@ pal_hmenu pal_getsystemmenu(pal_hwnd hwnd, bool revert) {
     return w->sysmenu;
 }
 
-void pal_menus_reset() {
-    pal_st.menus.clear();
-}
+void pal_menus_reset() { pal_st.menus.clear(); }
 
-bool pal_now_menu(pal_hwnd hwnd, int command) {
+bool pal_now_menu(pal_hwnd hwnd, int command)
+{
     pal_window* w = pal_win(hwnd);
-    if (!w) return false;
+    if (!w)
+        return false;
     const unsigned id = static_cast<unsigned>(command);
     std::vector<std::pair<pal_hmenu, int>> path;
     const bool system = w->sysmenu && path_to(w->sysmenu, id, path);
     if (!system) {
         path.clear();
-        if (!w->menu || !path_to(w->menu, id, path)) return false;
+        if (!w->menu || !path_to(w->menu, id, path))
+            return false;
         pal_sendmessage(hwnd, WM_INITMENU, w->menu, 0);
     } else {
         pal_sendmessage(hwnd, WM_INITMENUPOPUP, w->sysmenu, pal_makelparam(0, 1));
     }
     // Each popup on the way is opened as the user opens it.
     for (const auto& [sub, pos] : path) {
-        if (!pal_iswindow(hwnd)) return false;
+        if (!pal_iswindow(hwnd))
+            return false;
         pal_sendmessage(hwnd, WM_INITMENUPOPUP, sub, pal_makelparam(pos, 0));
     }
-    if (!pal_iswindow(hwnd)) return false;
+    if (!pal_iswindow(hwnd))
+        return false;
     const pal_hmenu where = system ? pal_getsystemmenu(hwnd, false) : pal_getmenu(hwnd);
     const int st = pal_getmenustate(where, id, MF_BYCOMMAND);
-    if (st < 0 || (st & (MF_GRAYED | MF_DISABLED))) return false;
-    if (system) pal_sendmessage(hwnd, WM_SYSCOMMAND, id, 0);
-    else pal_sendmessage(hwnd, WM_COMMAND, pal_makewparam(id, 0), 0);
+    if (st < 0 || (st & (MF_GRAYED | MF_DISABLED)))
+        return false;
+    if (system)
+        pal_sendmessage(hwnd, WM_SYSCOMMAND, id, 0);
+    else
+        pal_sendmessage(hwnd, WM_COMMAND, pal_makewparam(id, 0), 0);
     return true;
 }
 
 // ---- Accelerators -----------------------------------------------------------------------------------------
 
-void pal_defineaccelerators(const char* name, const std::vector<pal_accel>& entries) {
-    if (name) pal_st.acceltables[name] = entries;
+void pal_defineaccelerators(const char* name, const std::vector<pal_accel>& entries)
+{
+    if (name)
+        pal_st.acceltables[name] = entries;
 }
 
-pal_haccel pal_loadaccelerators(const char* name) {
-    if (!name || !pal_st.acceltables.count(name)) return 0;
+pal_haccel pal_loadaccelerators(const char* name)
+{
+    if (!name || !pal_st.acceltables.count(name))
+        return 0;
     for (std::size_t i = 0; i < pal_st.accelhandles.size(); ++i)
-        if (pal_st.accelhandles[i] == name) return static_cast<pal_haccel>(i + 1);
+        if (pal_st.accelhandles[i] == name)
+            return static_cast<pal_haccel>(i + 1);
     pal_st.accelhandles.push_back(name);
     return static_cast<pal_haccel>(pal_st.accelhandles.size());
 }
 
-bool pal_translateaccelerator(pal_hwnd hwnd, pal_haccel table, const pal_msg& msg) {
-    if (table == 0 || table > pal_st.accelhandles.size() || !pal_iswindow(hwnd)) return false;
+bool pal_translateaccelerator(pal_hwnd hwnd, pal_haccel table, const pal_msg& msg)
+{
+    if (table == 0 || table > pal_st.accelhandles.size() || !pal_iswindow(hwnd))
+        return false;
     auto it = pal_st.acceltables.find(pal_st.accelhandles[table - 1]);
-    if (it == pal_st.acceltables.end()) return false;
+    if (it == pal_st.acceltables.end())
+        return false;
     const bool keydown = msg.message == WM_KEYDOWN || msg.message == WM_SYSKEYDOWN;
     const bool chr = msg.message == WM_CHAR || msg.message == WM_SYSCHAR;
-    if (!keydown && !chr) return false;
+    if (!keydown && !chr)
+        return false;
     const bool ctrl = pal_getkeystate(VK_CONTROL) < 0;
     const bool shift = pal_getkeystate(VK_SHIFT) < 0;
     const bool alt = msg.message == WM_SYSKEYDOWN || msg.message == WM_SYSCHAR || pal_getkeystate(VK_MENU) < 0;
     for (const pal_accel& a : it->second) {
         if (a.flags & FVIRTKEY) {
-            if (!keydown || msg.wparam != a.key) continue;
+            if (!keydown || msg.wparam != a.key)
+                continue;
             if (ctrl != ((a.flags & FCONTROL) != 0) || shift != ((a.flags & FSHIFT) != 0) ||
                 alt != ((a.flags & FALT) != 0))
                 continue;
         } else {
-            if (!chr || msg.wparam != a.key) continue;
-            if (alt != ((a.flags & FALT) != 0)) continue;
+            if (!chr || msg.wparam != a.key)
+                continue;
+            if (alt != ((a.flags & FALT) != 0))
+                continue;
         }
         pal_sendmessage(hwnd, WM_COMMAND, pal_makewparam(a.command, 1), 0);
         return true;

@@ -12,44 +12,58 @@
 
 namespace {
 
-unsigned kind_of(unsigned msg) {
-    if (msg >= WM_KEYDOWN && msg <= 0x0109) return QS_KEY;
-    if (msg == WM_MOUSEMOVE) return QS_MOUSEMOVE;
-    if (msg >= WM_LBUTTONDOWN && msg <= 0x020D) return QS_MOUSEBUTTON;
-    if (msg == WM_TIMER) return QS_TIMER;
-    if (msg == WM_PAINT) return QS_PAINT;
+unsigned kind_of(unsigned msg)
+{
+    if (msg >= WM_KEYDOWN && msg <= 0x0109)
+        return QS_KEY;
+    if (msg == WM_MOUSEMOVE)
+        return QS_MOUSEMOVE;
+    if (msg >= WM_LBUTTONDOWN && msg <= 0x020D)
+        return QS_MOUSEBUTTON;
+    if (msg == WM_TIMER)
+        return QS_TIMER;
+    if (msg == WM_PAINT)
+        return QS_PAINT;
     return QS_POSTMESSAGE;
 }
 
-void enqueue(pal_hwnd hwnd, unsigned msg, pal_wparam wp, pal_lparam lp) {
+void enqueue(pal_hwnd hwnd, unsigned msg, pal_wparam wp, pal_lparam lp)
+{
     pal_st.queue.push_back({hwnd, msg, wp, lp, pal_ticks()});
     pal_st.qs_new |= kind_of(msg);
 }
 
-bool matches(const pal_msg& m, pal_hwnd filter) {
+bool matches(const pal_msg& m, pal_hwnd filter)
+{
     return filter == 0 || m.hwnd == filter || pal_ischild(filter, m.hwnd);
 }
 
 // Serves the ready descriptors; returns the number ready, -1 when a signal
 // ended the wait.
-int poll_descriptors(int timeout_ms) {
+int poll_descriptors(int timeout_ms)
+{
     std::vector<plat_pollfd> set;
     std::vector<int> ids;
     for (const pal_fdwatch& w : pal_st.watches) {
-        if (w.fd < 0 || w.events == 0) continue;
+        if (w.fd < 0 || w.events == 0)
+            continue;
         set.push_back({w.fd, w.events, 0});
         ids.push_back(w.id);
     }
     const int r = plat_poll(set.data(), set.size(), timeout_ms);
-    if (r <= 0) return r;
+    if (r <= 0)
+        return r;
     for (std::size_t i = 0; i < set.size(); ++i) {
-        if (set[i].revents == 0) continue;
+        if (set[i].revents == 0)
+            continue;
         // A handler may remove other watches: look each one up again.
         auto it = std::find_if(pal_st.watches.begin(), pal_st.watches.end(),
                                [&](const pal_fdwatch& w) { return w.id == ids[i]; });
-        if (it == pal_st.watches.end()) continue;
-        pal_fdhandler h = it->handler;   // a copy: the handler may unwatch itself
-        if (h) h(set[i].fd, set[i].revents);
+        if (it == pal_st.watches.end())
+            continue;
+        pal_fdhandler h = it->handler;  // a copy: the handler may unwatch itself
+        if (h)
+            h(set[i].fd, set[i].revents);
     }
     return r;
 }
@@ -60,38 +74,48 @@ bool something_queued() { return !pal_st.queue.empty() || pal_st.quit_posted; }
 
 // ---- Sending and posting ------------------------------------------------------------------------
 
-pal_lresult pal_sendmessage(pal_hwnd hwnd, unsigned msg, pal_wparam wp, pal_lparam lp) {
+pal_lresult pal_sendmessage(pal_hwnd hwnd, unsigned msg, pal_wparam wp, pal_lparam lp)
+{
     pal_window* w = pal_win(hwnd);
-    if (!w || !w->proc) return 0;
+    if (!w || !w->proc)
+        return 0;
     return w->proc(hwnd, msg, wp, lp);
 }
 
-bool pal_postmessage(pal_hwnd hwnd, unsigned msg, pal_wparam wp, pal_lparam lp) {
-    if (hwnd != 0 && !pal_win(hwnd)) return false;
+bool pal_postmessage(pal_hwnd hwnd, unsigned msg, pal_wparam wp, pal_lparam lp)
+{
+    if (hwnd != 0 && !pal_win(hwnd))
+        return false;
     enqueue(hwnd, msg, wp, lp);
     return true;
 }
 
-void pal_postquitmessage(int code) {
+void pal_postquitmessage(int code)
+{
     pal_st.quit_posted = true;
     pal_st.quit_code = code;
     pal_st.qs_new |= QS_POSTMESSAGE;
 }
 
-void pal_broadcast(unsigned msg, pal_wparam wp, pal_lparam lp) {
+void pal_broadcast(unsigned msg, pal_wparam wp, pal_lparam lp)
+{
     const std::vector<pal_hwnd> tops = pal_st.toplevel;
-    for (pal_hwnd t : tops) pal_sendmessage(t, msg, wp, lp);
+    for (pal_hwnd t : tops)
+        pal_sendmessage(t, msg, wp, lp);
 }
 
-bool pal_peekmessage(pal_msg& msg, pal_hwnd filter, unsigned remove) {
+bool pal_peekmessage(pal_msg& msg, pal_hwnd filter, unsigned remove)
+{
     for (auto it = pal_st.queue.begin(); it != pal_st.queue.end(); ++it) {
-        if (!matches(*it, filter)) continue;
+        if (!matches(*it, filter))
+            continue;
         msg = *it;
         if (remove & PM_REMOVE) {
             pal_st.queue.erase(it);
             if (msg.message == WM_TIMER) {
                 for (pal_timer& t : pal_st.timers)
-                    if (t.hwnd == msg.hwnd && t.id == msg.wparam) t.queued = false;
+                    if (t.hwnd == msg.hwnd && t.id == msg.wparam)
+                        t.queued = false;
             }
             pal_st.lastmsg = msg;
             // Key states follow the messages as they are taken.
@@ -115,20 +139,25 @@ bool pal_peekmessage(pal_msg& msg, pal_hwnd filter, unsigned remove) {
     return false;
 }
 
-int pal_getmessage(pal_msg& msg) {
+int pal_getmessage(pal_msg& msg)
+{
     for (;;) {
-        if (pal_peekmessage(msg, 0, PM_REMOVE)) return msg.message == WM_QUIT ? 0 : 1;
+        if (pal_peekmessage(msg, 0, PM_REMOVE))
+            return msg.message == WM_QUIT ? 0 : 1;
         pal_pump(-1);
     }
 }
 
-pal_lresult pal_dispatchmessage(const pal_msg& msg) {
+pal_lresult pal_dispatchmessage(const pal_msg& msg)
+{
     if (msg.message == PAL_WM_ACTION) {
         auto it = pal_st.actions.find(msg.lparam);
-        if (it == pal_st.actions.end()) return 0;
+        if (it == pal_st.actions.end())
+            return 0;
         std::function<void()> action = std::move(it->second);
         pal_st.actions.erase(it);
-        if (msg.hwnd == 0 || pal_iswindow(msg.hwnd)) action();
+        if (msg.hwnd == 0 || pal_iswindow(msg.hwnd))
+            action();
         return 0;
     }
     if (msg.message == WM_TIMER && msg.lparam != 0) {
@@ -136,16 +165,20 @@ pal_lresult pal_dispatchmessage(const pal_msg& msg) {
         proc(msg.hwnd, WM_TIMER, msg.wparam, msg.time);
         return 0;
     }
-    if (msg.hwnd == 0) return 0;
+    if (msg.hwnd == 0)
+        return 0;
     return pal_sendmessage(msg.hwnd, msg.message, msg.wparam, msg.lparam);
 }
 
 bool pal_translatemessage(const pal_msg&) { return false; }
 
-unsigned pal_getqueuestatus(unsigned flags) {
+unsigned pal_getqueuestatus(unsigned flags)
+{
     unsigned all = 0;
-    for (const pal_msg& m : pal_st.queue) all |= kind_of(m.message);
-    if (pal_st.quit_posted) all |= QS_POSTMESSAGE;
+    for (const pal_msg& m : pal_st.queue)
+        all |= kind_of(m.message);
+    if (pal_st.quit_posted)
+        all |= QS_POSTMESSAGE;
     const unsigned fresh = pal_st.qs_new & flags;
     pal_st.qs_new = 0;
     return ((all & flags) << 16) | fresh;
@@ -153,10 +186,13 @@ unsigned pal_getqueuestatus(unsigned flags) {
 
 bool pal_queueempty() { return !something_queued(); }
 
-unsigned pal_registerwindowmessage(const char* name) {
-    if (!name || !*name) return 0;
+unsigned pal_registerwindowmessage(const char* name)
+{
+    if (!name || !*name)
+        return 0;
     auto it = pal_st.registered.find(name);
-    if (it != pal_st.registered.end()) return it->second;
+    if (it != pal_st.registered.end())
+        return it->second;
     const unsigned n = PAL_REGISTERED_FIRST + static_cast<unsigned>(pal_st.registered.size());
     pal_st.registered[name] = n;
     return n;
@@ -166,9 +202,12 @@ const pal_msg& pal_lastmessage() { return pal_st.lastmsg; }
 
 // ---- Timers and the clock --------------------------------------------------------------------------
 
-std::uintptr_t pal_settimer(pal_hwnd hwnd, std::uintptr_t id, unsigned ms, pal_timerproc proc) {
-    if (hwnd != 0 && !pal_win(hwnd)) return 0;
-    if (hwnd == 0) id = pal_st.next_timer_id++;
+std::uintptr_t pal_settimer(pal_hwnd hwnd, std::uintptr_t id, unsigned ms, pal_timerproc proc)
+{
+    if (hwnd != 0 && !pal_win(hwnd))
+        return 0;
+    if (hwnd == 0)
+        id = pal_st.next_timer_id++;
     const std::uint32_t due = pal_ticks() + ms;
     for (pal_timer& t : pal_st.timers) {
         if (t.hwnd == hwnd && t.id == id) {
@@ -182,24 +221,26 @@ std::uintptr_t pal_settimer(pal_hwnd hwnd, std::uintptr_t id, unsigned ms, pal_t
     return id ? id : 1;
 }
 
-bool pal_killtimer(pal_hwnd hwnd, std::uintptr_t id) {
+bool pal_killtimer(pal_hwnd hwnd, std::uintptr_t id)
+{
     const auto before = pal_st.timers.size();
     pal_st.timers.erase(std::remove_if(pal_st.timers.begin(), pal_st.timers.end(),
                                        [&](const pal_timer& t) { return t.hwnd == hwnd && t.id == id; }),
                         pal_st.timers.end());
     // An elapse already queued is dropped with the timer.
-    pal_st.queue.erase(std::remove_if(pal_st.queue.begin(), pal_st.queue.end(),
-                                      [&](const pal_msg& m) {
-                                          return m.message == WM_TIMER && m.hwnd == hwnd && m.wparam == id;
-                                      }),
-                       pal_st.queue.end());
+    pal_st.queue.erase(
+        std::remove_if(pal_st.queue.begin(), pal_st.queue.end(),
+                       [&](const pal_msg& m) { return m.message == WM_TIMER && m.hwnd == hwnd && m.wparam == id; }),
+        pal_st.queue.end());
     return pal_st.timers.size() != before;
 }
 
-void pal_firetimers() {
+void pal_firetimers()
+{
     const std::uint32_t now = pal_ticks();
     for (pal_timer& t : pal_st.timers) {
-        if (static_cast<std::int32_t>(now - t.due) < 0) continue;
+        if (static_cast<std::int32_t>(now - t.due) < 0)
+            continue;
         if (!t.queued) {
             t.queued = true;
             pal_st.queue.push_back({t.hwnd, WM_TIMER, t.id, reinterpret_cast<pal_lparam>(t.proc), now});
@@ -207,18 +248,22 @@ void pal_firetimers() {
         }
         const unsigned period = t.period == 0 ? 1 : t.period;
         t.due += period;
-        if (static_cast<std::int32_t>(now - t.due) >= 0) t.due = now + period;
+        if (static_cast<std::int32_t>(now - t.due) >= 0)
+            t.due = now + period;
     }
 }
 
-int pal_nexttimer() {
-    if (pal_st.timers.empty()) return -1;
+int pal_nexttimer()
+{
+    if (pal_st.timers.empty())
+        return -1;
     const std::uint32_t now = pal_ticks();
     std::int64_t best = -1;
     for (const pal_timer& t : pal_st.timers) {
         const std::int32_t left = static_cast<std::int32_t>(t.due - now);
         const std::int64_t l = left < 0 ? 0 : left;
-        if (best < 0 || l < best) best = l;
+        if (best < 0 || l < best)
+            best = l;
     }
     return static_cast<int>(best);
 }
@@ -227,8 +272,10 @@ std::uint32_t pal_ticks() { return pal_st.clock_virtual ? pal_st.clock_now : pla
 
 std::uint32_t pal_ticks_coarse() { return pal_st.clock_virtual ? pal_st.clock_now : plat_ticks_coarse(); }
 
-void pal_clock_setvirtual(bool on) {
-    if (on == pal_st.clock_virtual) return;
+void pal_clock_setvirtual(bool on)
+{
+    if (on == pal_st.clock_virtual)
+        return;
     // The clock keeps its reading across the switch, so timers stay in step.
     pal_st.clock_now = plat_ticks();
     pal_st.clock_virtual = on;
@@ -236,15 +283,18 @@ void pal_clock_setvirtual(bool on) {
 
 bool pal_clock_isvirtual() { return pal_st.clock_virtual; }
 
-void pal_clock_advance(std::uint32_t ms) {
-    if (!pal_st.clock_virtual) return;
+void pal_clock_advance(std::uint32_t ms)
+{
+    if (!pal_st.clock_virtual)
+        return;
     const std::uint32_t target = pal_st.clock_now + ms;
     // Step from one due time to the next so that each elapse is posted at
     // its own time.  After pal_firetimers every timer is due later than now,
     // so each step moves on.
     for (;;) {
         const int next = pal_nexttimer();
-        if (next < 0 || static_cast<std::uint32_t>(next) > target - pal_st.clock_now) break;
+        if (next < 0 || static_cast<std::uint32_t>(next) > target - pal_st.clock_now)
+            break;
         pal_st.clock_now += static_cast<std::uint32_t>(next);
         pal_firetimers();
     }
@@ -254,18 +304,22 @@ void pal_clock_advance(std::uint32_t ms) {
 
 // ---- Descriptors and the pump -------------------------------------------------------------------------
 
-int pal_watchfd(int fd, short events, pal_fdhandler handler) {
+int pal_watchfd(int fd, short events, pal_fdhandler handler)
+{
     const int id = pal_st.next_watch++;
     pal_st.watches.push_back({id, fd, events, std::move(handler)});
     return id;
 }
 
-void pal_setfdevents(int watch, short events) {
+void pal_setfdevents(int watch, short events)
+{
     for (pal_fdwatch& w : pal_st.watches)
-        if (w.id == watch) w.events = events;
+        if (w.id == watch)
+            w.events = events;
 }
 
-void pal_unwatchfd(int watch) {
+void pal_unwatchfd(int watch)
+{
     pal_st.watches.erase(std::remove_if(pal_st.watches.begin(), pal_st.watches.end(),
                                         [&](const pal_fdwatch& w) { return w.id == watch; }),
                          pal_st.watches.end());
@@ -275,8 +329,10 @@ void pal_setidlehook(pal_idlehook hook) { pal_st.idle = std::move(hook); }
 
 void pal_setprepoll(std::function<void()> hook) { pal_st.prepoll = std::move(hook); }
 
-int pal_pump(int timeout_ms) {
-    if (pal_st.prepoll) pal_st.prepoll();
+int pal_pump(int timeout_ms)
+{
+    if (pal_st.prepoll)
+        pal_st.prepoll();
     pal_firetimers();
     if (something_queued()) {
         // Messages wait already: serve ready descriptors without waiting.
@@ -285,23 +341,29 @@ int pal_pump(int timeout_ms) {
     if (timeout_ms < 0 && pal_st.idle) {
         // An idle point: what is ready now comes first, then the hook.
         const int r = poll_descriptors(0);
-        if (r != 0) return r < 0 ? -1 : 1;
-        if (pal_st.idle()) return 1;
+        if (r != 0)
+            return r < 0 ? -1 : 1;
+        if (pal_st.idle())
+            return 1;
         pal_firetimers();
-        if (something_queued()) return 1;
+        if (something_queued())
+            return 1;
     }
     int wait = timeout_ms;
     const int next = pal_nexttimer();
-    if (next >= 0 && (wait < 0 || next < wait)) wait = next;
+    if (next >= 0 && (wait < 0 || next < wait))
+        wait = next;
 
     if (pal_st.clock_virtual && wait != 0) {
         // Virtual time: time jumps to the end of the wait (the next timer or
         // the timeout).  Descriptors have real peers (a server, a child), so
         // they are waited for in real time first, when there are any.
         bool peers = false;
-        for (const pal_fdwatch& w : pal_st.watches) peers |= w.fd >= 0 && w.events != 0;
+        for (const pal_fdwatch& w : pal_st.watches)
+            peers |= w.fd >= 0 && w.events != 0;
         const int r = poll_descriptors(peers && wait > 0 ? wait : 0);
-        if (r != 0) return r < 0 ? -1 : 1;
+        if (r != 0)
+            return r < 0 ? -1 : 1;
         if (wait > 0) {
             pal_clock_advance(static_cast<std::uint32_t>(wait));
             return something_queued() ? 1 : 0;
@@ -310,13 +372,15 @@ int pal_pump(int timeout_ms) {
     }
     const int r = poll_descriptors(wait);
     pal_firetimers();
-    if (r < 0) return -1;
+    if (r < 0)
+        return -1;
     return r > 0 || something_queued() ? 1 : 0;
 }
 
 // ---- Nested message loops ---------------------------------------------------------------------------------
 
-bool pal_modalstep(pal_hwnd dialog) {
+bool pal_modalstep(pal_hwnd dialog)
+{
     pal_msg m;
     if (pal_peekmessage(m, 0, PM_REMOVE)) {
         if (m.message == WM_QUIT) {
@@ -324,7 +388,8 @@ bool pal_modalstep(pal_hwnd dialog) {
             pal_postquitmessage(static_cast<int>(m.wparam));
             return false;
         }
-        if (dialog && pal_isdialogmessage(dialog, m)) return true;
+        if (dialog && pal_isdialogmessage(dialog, m))
+            return true;
         pal_translatemessage(m);
         pal_dispatchmessage(m);
         return true;

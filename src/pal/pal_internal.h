@@ -27,28 +27,28 @@ struct pal_class {
 struct pal_window {
     pal_hwnd handle = 0;
     std::string classname;
-    pal_hwnd parent = 0;         // 0 for a top-level window
-    pal_hwnd owner = 0;          // top-level windows only
-    std::vector<pal_hwnd> children;   // z-order, top first
-    pal_rect rect;               // in the parent's client coordinates (screen for top level)
+    pal_hwnd parent = 0;             // 0 for a top-level window
+    pal_hwnd owner = 0;              // top-level windows only
+    std::vector<pal_hwnd> children;  // z-order, top first
+    pal_rect rect;                   // in the parent's client coordinates (screen for top level)
     std::string text;
     unsigned style = 0, exstyle = 0;
-    std::uint32_t id = 0;        // control id of a child
-    pal_hmenu menu = 0;          // menu bar of a top-level window
+    std::uint32_t id = 0;  // control id of a child
+    pal_hmenu menu = 0;    // menu bar of a top-level window
     pal_hmenu sysmenu = 0;
     pal_wndproc proc = nullptr;
     pal_lparam userdata = 0;
     std::vector<unsigned char> extra;
     std::map<std::string, pal_lparam> props;
-    int showstate = 0;           // 0 normal, 1 minimised, 2 maximised
+    int showstate = 0;  // 0 normal, 1 minimised, 2 maximised
     bool visible = false;
     bool destroying = false;
-    bool created = false;        // WM_CREATE has returned
+    bool created = false;  // WM_CREATE has returned
     bool vscroll = false, hscroll = false;
     bool invalid = false;
     std::uint64_t changes = 0;
-    pal_lparam font = 0;         // WM_SETFONT
-    pal_rect normalrect;         // the rectangle to restore from minimised or maximised
+    pal_lparam font = 0;  // WM_SETFONT
+    pal_rect normalrect;  // the rectangle to restore from minimised or maximised
     std::unique_ptr<pal_model> model;
     std::unique_ptr<pal_textcanvas> textcanvas;
     std::unique_ptr<pal_drawlist> drawlist;
@@ -61,7 +61,7 @@ struct pal_timer {
     unsigned period = 0;
     std::uint32_t due = 0;
     pal_timerproc proc = nullptr;
-    bool queued = false;         // a WM_TIMER for it waits in the queue
+    bool queued = false;  // a WM_TIMER for it waits in the queue
 };
 
 struct pal_fdwatch {
@@ -73,7 +73,7 @@ struct pal_fdwatch {
 
 struct pal_menuitem {
     std::string text;
-    unsigned flags = 0;          // MF_GRAYED, MF_CHECKED, MF_SEPARATOR, MF_POPUP
+    unsigned flags = 0;  // MF_GRAYED, MF_CHECKED, MF_SEPARATOR, MF_POPUP
     std::uintptr_t id = 0;
     pal_hmenu sub = 0;
 };
@@ -85,21 +85,21 @@ struct pal_menu {
 struct pal_state_t {
     std::map<std::string, pal_class> classes;
     std::map<pal_hwnd, std::unique_ptr<pal_window>> windows;
-    std::vector<pal_hwnd> toplevel;   // z-order, top first
+    std::vector<pal_hwnd> toplevel;  // z-order, top first
     pal_hwnd next_handle = 0x100;
     bool controls_registered = false;
 
     std::deque<pal_msg> queue;
     bool quit_posted = false;
     int quit_code = 0;
-    unsigned qs_new = 0;         // kinds arrived since pal_getqueuestatus
+    unsigned qs_new = 0;  // kinds arrived since pal_getqueuestatus
     pal_msg lastmsg;
     std::map<std::string, unsigned> registered;
 
     std::vector<pal_timer> timers;
     std::uintptr_t next_timer_id = 0x7F00;
     bool clock_virtual = false;
-    std::uint32_t clock_now = 0; // the virtual clock
+    std::uint32_t clock_now = 0;  // the virtual clock
 
     std::vector<pal_fdwatch> watches;
     int next_watch = 1;
@@ -109,7 +109,7 @@ struct pal_state_t {
     pal_hwnd focus = 0, active = 0, capture = 0;
 
     int screen_w = 1024, screen_h = 768;
-    int vscreen_x = 0, vscreen_y = 0, vscreen_w = 0, vscreen_h = 0;   // 0: the primary screen
+    int vscreen_x = 0, vscreen_y = 0, vscreen_w = 0, vscreen_h = 0;  // 0: the primary screen
     int cell_w = 8, cell_h = 16;
     int dlg_x = 6, dlg_y = 13;
     unsigned char keys[256] = {};
@@ -117,7 +117,7 @@ struct pal_state_t {
     std::map<pal_hmenu, pal_menu> menus;
     pal_hmenu next_menu = 0x200;
     std::map<std::string, std::vector<pal_accel>> acceltables;
-    std::vector<std::string> accelhandles;   // handle - 1 indexes the name
+    std::vector<std::string> accelhandles;  // handle - 1 indexes the name
 
     std::vector<pal_request*> requests;
     std::vector<pal_transcript_entry> transcript;
@@ -150,16 +150,19 @@ bool pal_now_updown(pal_hwnd updown, int delta);
 bool pal_now_menu(pal_hwnd hwnd, int command);
 
 // ---- Shared helpers ------------------------------------------------------------------
-pal_window* pal_win(pal_hwnd hwnd);   // nullptr for no such window
+pal_window* pal_win(pal_hwnd hwnd);  // nullptr for no such window
 // The model of a control, made on first use.
 template <class T>
-T* pal_model_of(pal_hwnd hwnd) {
+T* pal_model_of(pal_hwnd hwnd)
+{
     pal_window* w = pal_win(hwnd);
-    if (!w) return nullptr;
-    if (!w->model) w->model = std::make_unique<T>();
+    if (!w)
+        return nullptr;
+    if (!w->model)
+        w->model = std::make_unique<T>();
     return dynamic_cast<T*>(w->model.get());
 }
-void pal_touch(pal_hwnd hwnd);        // records a visible change
+void pal_touch(pal_hwnd hwnd);  // records a visible change
 // WM_COMMAND from a control to its parent with a notification code.
 void pal_notify_command(pal_hwnd ctl, unsigned code);
 // WM_NOTIFY to the parent; the record begins with a pal_nmhdr whose fields are set here.
@@ -188,12 +191,14 @@ void pal_firetimers();
 void pal_forget_window(pal_hwnd hwnd);
 void pal_menus_reset();
 void pal_requests_reset();
-void pal_printer_reset();   // the factory default printer again
+void pal_printer_reset();  // the factory default printer again
 
 template <class F>
-bool pal_modalloop(F done, pal_hwnd dialog) {
+bool pal_modalloop(F done, pal_hwnd dialog)
+{
     while (!done()) {
-        if (!pal_modalstep(dialog)) return false;
+        if (!pal_modalstep(dialog))
+            return false;
     }
     return true;
 }

@@ -10,57 +10,64 @@
 
 namespace {
 
-pal_hwnd root_of(pal_hwnd h) {
+pal_hwnd root_of(pal_hwnd h)
+{
     pal_window* w = pal_win(h);
-    while (w && w->parent) w = pal_win(w->parent);
+    while (w && w->parent)
+        w = pal_win(w->parent);
     return w ? w->handle : 0;
 }
 
-int default_result(const pal_request& r) {
-    return r.kind == pal_reqkind::msgbox ? pal_msgbox_default(r.type) : 0;
-}
+int default_result(const pal_request& r) { return r.kind == pal_reqkind::msgbox ? pal_msgbox_default(r.type) : 0; }
 
-std::string detail_of(const pal_request& r) {
-    if (r.result == 0 && r.kind != pal_reqkind::msgbox) return {};
+std::string detail_of(const pal_request& r)
+{
+    if (r.result == 0 && r.kind != pal_reqkind::msgbox)
+        return {};
     char buf[64];
     switch (r.kind) {
     case pal_reqkind::open:
     case pal_reqkind::save: return r.file ? r.file->file : std::string();
-    case pal_reqkind::print: return r.print ? r.print->printer + (r.print->file.empty() ? "" : "," + r.print->file) : std::string();
+    case pal_reqkind::print:
+        return r.print ? r.print->printer + (r.print->file.empty() ? "" : "," + r.print->file) : std::string();
     case pal_reqkind::font:
-        if (!r.font) return {};
+        if (!r.font)
+            return {};
         std::snprintf(buf, sizeof buf, ",%ld,%ld", r.font->font.height, r.font->font.weight);
         return r.font->font.face + buf;
     case pal_reqkind::colour:
-        if (!r.colour) return {};
+        if (!r.colour)
+            return {};
         std::snprintf(buf, sizeof buf, "%06x", r.colour->rgb & 0xFFFFFF);
         return buf;
     case pal_reqkind::folder: return r.folder ? r.folder->path : std::string();
-    case pal_reqkind::menu:
-        std::snprintf(buf, sizeof buf, "%d", r.result);
-        return buf;
+    case pal_reqkind::menu: std::snprintf(buf, sizeof buf, "%d", r.result); return buf;
     default: return {};
     }
 }
 
-int run_request(pal_request& req) {
+int run_request(pal_request& req)
+{
     req.id = pal_st.next_request++;
     const pal_hwnd ownroot = root_of(req.owner);
     const bool disabled = ownroot && !pal_enablewindow(ownroot, false);
     pal_st.requests.push_back(&req);
-    if (pal_st.view) pal_st.view->request_opened(req);
+    if (pal_st.view)
+        pal_st.view->request_opened(req);
     else {
         req.answered = true;
         req.result = default_result(req);
     }
     pal_modalloop([&] { return req.answered; });
-    if (!req.answered) {   // the program is quitting: the default answer
+    if (!req.answered) {  // the program is quitting: the default answer
         req.answered = true;
         req.result = default_result(req);
     }
     pal_st.requests.erase(std::remove(pal_st.requests.begin(), pal_st.requests.end(), &req), pal_st.requests.end());
-    if (disabled && pal_iswindow(ownroot)) pal_enablewindow(ownroot, true);
-    if (pal_st.view) pal_st.view->request_closed(req);
+    if (disabled && pal_iswindow(ownroot))
+        pal_enablewindow(ownroot, true);
+    if (pal_st.view)
+        pal_st.view->request_closed(req);
     pal_transcript_entry e;
     e.kind = req.kind;
     e.caption = req.caption;
@@ -73,12 +80,15 @@ int run_request(pal_request& req) {
 }
 
 // Which menu item ids a popup offers (enabled items, submenus included).
-bool menu_offers(pal_hmenu menu, int id, int depth = 0) {
-    if (depth > 16) return false;
+bool menu_offers(pal_hmenu menu, int id, int depth = 0)
+{
+    if (depth > 16)
+        return false;
     const int n = pal_getmenuitemcount(menu);
     for (int i = 0; i < n; ++i) {
         if (pal_hmenu sub = pal_getsubmenu(menu, i)) {
-            if (menu_offers(sub, id, depth + 1)) return true;
+            if (menu_offers(sub, id, depth + 1))
+                return true;
             continue;
         }
         if (pal_getmenuitemid(menu, i) == id) {
@@ -93,7 +103,8 @@ bool menu_offers(pal_hmenu menu, int id, int depth = 0) {
 
 // ---- Message boxes ------------------------------------------------------------------------------------
 
-std::vector<int> pal_msgbox_buttons(unsigned type) {
+std::vector<int> pal_msgbox_buttons(unsigned type)
+{
     switch (type & MB_TYPEMASK) {
     case MB_OKCANCEL: return {IDOK, IDCANCEL};
     case MB_ABORTRETRYIGNORE: return {IDABORT, IDRETRY, IDIGNORE};
@@ -104,13 +115,15 @@ std::vector<int> pal_msgbox_buttons(unsigned type) {
     }
 }
 
-int pal_msgbox_default(unsigned type) {
+int pal_msgbox_default(unsigned type)
+{
     const auto b = pal_msgbox_buttons(type);
     const std::size_t i = (type & MB_DEFMASK) >> 8;
     return i < b.size() ? b[i] : b.front();
 }
 
-const char* pal_buttonlabel(int id) {
+const char* pal_buttonlabel(int id)
+{
     switch (id) {
     case IDOK: return "OK";
     case IDCANCEL: return "Cancel";
@@ -123,7 +136,8 @@ const char* pal_buttonlabel(int id) {
     }
 }
 
-int pal_messagebox(pal_hwnd owner, const char* text, const char* caption, unsigned type) {
+int pal_messagebox(pal_hwnd owner, const char* text, const char* caption, unsigned type)
+{
     pal_request req;
     req.kind = pal_reqkind::msgbox;
     req.owner = owner;
@@ -143,16 +157,19 @@ namespace {
 
 // A chosen name without an extension gets the default one, as the file
 // dialogs add it; a name longer than the caller's buffer is refused.
-bool file_request(pal_openfilename& ofn, pal_reqkind kind, const char* caption) {
+bool file_request(pal_openfilename& ofn, pal_reqkind kind, const char* caption)
+{
     pal_request req;
     req.kind = kind;
     req.owner = ofn.owner;
     req.caption = ofn.title.empty() ? caption : ofn.title;
     req.file = &ofn;
-    if (run_request(req) == 0 || ofn.file.empty()) return false;
+    if (run_request(req) == 0 || ofn.file.empty())
+        return false;
     const std::size_t slash = ofn.file.find_last_of('/');
     const std::string last = slash == std::string::npos ? ofn.file : ofn.file.substr(slash + 1);
-    if (!ofn.defext.empty() && !last.empty() && last.find('.') == std::string::npos) ofn.file += "." + ofn.defext;
+    if (!ofn.defext.empty() && !last.empty() && last.find('.') == std::string::npos)
+        ofn.file += "." + ofn.defext;
     return ofn.file.size() <= ofn.maxfile;
 }
 
@@ -166,7 +183,8 @@ namespace {
 
 // One of the other common dialogs: its record rides on the request.
 template <class R>
-bool dialog_request(pal_reqkind kind, R& rec, R* pal_request::*slot, const char* caption, const std::string& text = {}) {
+bool dialog_request(pal_reqkind kind, R& rec, R* pal_request::*slot, const char* caption, const std::string& text = {})
+{
     pal_request req;
     req.kind = kind;
     req.owner = rec.owner;
@@ -189,7 +207,8 @@ void pal_setdefaultprinter(const pal_printer* p) { printer = p ? std::make_uniqu
 
 void pal_printer_reset() { pal_setdefaultprinter(&factory_printer); }
 
-pal_dlgtemplate pal_printprogress_template() {
+pal_dlgtemplate pal_printprogress_template()
+{
     pal_dlgtemplate t;
     t.name = "PrintDlgBox";
     t.title = "Printing";
@@ -204,28 +223,35 @@ pal_dlgtemplate pal_printprogress_template() {
     return t;
 }
 
-bool pal_printdialog(pal_printdlg& pd) {
-    if (!printer) return false;
+bool pal_printdialog(pal_printdlg& pd)
+{
+    if (!printer)
+        return false;
     if (pd.flags & PD_RETURNDEFAULT) {
         pd.printer = printer->name;
         return true;
     }
-    if (pd.printer.empty()) pd.printer = printer->name;
+    if (pd.printer.empty())
+        pd.printer = printer->name;
     return dialog_request(pal_reqkind::print, pd, &pal_request::print, "Print");
 }
 
 bool pal_choosefontdlg(pal_choosefont& cf) { return dialog_request(pal_reqkind::font, cf, &pal_request::font, "Font"); }
 
-bool pal_choosecolordlg(pal_choosecolor& cc) {
+bool pal_choosecolordlg(pal_choosecolor& cc)
+{
     return dialog_request(pal_reqkind::colour, cc, &pal_request::colour, "Color");
 }
 
-bool pal_browseforfolder(pal_browseinfo& bi) {
+bool pal_browseforfolder(pal_browseinfo& bi)
+{
     return dialog_request(pal_reqkind::folder, bi, &pal_request::folder, "Browse for Folder", bi.title);
 }
 
-int pal_trackpopupmenu(pal_hmenu menu, unsigned flags, int x, int y, pal_hwnd owner) {
-    if (!pal_ismenu(menu)) return 0;
+int pal_trackpopupmenu(pal_hmenu menu, unsigned flags, int x, int y, pal_hwnd owner)
+{
+    if (!pal_ismenu(menu))
+        return 0;
     pal_sendmessage(owner, WM_INITMENUPOPUP, menu, 0);
     pal_request req;
     req.kind = pal_reqkind::menu;
@@ -235,9 +261,12 @@ int pal_trackpopupmenu(pal_hmenu menu, unsigned flags, int x, int y, pal_hwnd ow
     req.y = y;
     req.type = flags;
     int chosen = run_request(req);
-    if (chosen != 0 && !menu_offers(menu, chosen)) chosen = 0;
-    if (flags & TPM_RETURNCMD) return chosen;
-    if (chosen != 0) pal_postmessage(owner, WM_COMMAND, pal_makewparam(static_cast<unsigned>(chosen), 0), 0);
+    if (chosen != 0 && !menu_offers(menu, chosen))
+        chosen = 0;
+    if (flags & TPM_RETURNCMD)
+        return chosen;
+    if (chosen != 0)
+        pal_postmessage(owner, WM_COMMAND, pal_makewparam(static_cast<unsigned>(chosen), 0), 0);
     return chosen != 0 ? 1 : 0;
 }
 
@@ -249,15 +278,19 @@ pal_view* pal_getview() { return pal_st.view; }
 
 bool pal_openurl(const std::string& url) { return pal_st.view && !url.empty() && pal_st.view->open_url(url); }
 
-bool pal_answer(int request_id, int result) {
+bool pal_answer(int request_id, int result)
+{
     for (pal_request* r : pal_st.requests) {
-        if (r->id != request_id || r->answered) continue;
+        if (r->id != request_id || r->answered)
+            continue;
         if (r->kind == pal_reqkind::msgbox) {
             const auto b = pal_msgbox_buttons(r->type);
             if (std::find(b.begin(), b.end(), result) == b.end()) {
                 // Escape closes a box that has Cancel, or one that has only OK.
-                if (result == IDCANCEL && b.size() == 1 && b.front() == IDOK) result = IDOK;
-                else return false;
+                if (result == IDCANCEL && b.size() == 1 && b.front() == IDOK)
+                    result = IDOK;
+                else
+                    return false;
             }
         }
         r->answered = true;
@@ -269,7 +302,8 @@ bool pal_answer(int request_id, int result) {
 
 std::vector<pal_request*> pal_openrequests() { return pal_st.requests; }
 
-const char* pal_reqkindname(pal_reqkind kind) {
+const char* pal_reqkindname(pal_reqkind kind)
+{
     switch (kind) {
     case pal_reqkind::msgbox: return "msgbox";
     case pal_reqkind::open: return "open";
@@ -287,7 +321,8 @@ const std::vector<pal_transcript_entry>& pal_transcript() { return pal_st.transc
 
 void pal_transcript_clear() { pal_st.transcript.clear(); }
 
-void pal_requests_reset() {
+void pal_requests_reset()
+{
     // Open requests belong to loops further up the stack: answer them so
     // that those loops end.
     for (pal_request* r : pal_st.requests) {

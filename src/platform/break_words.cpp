@@ -12,11 +12,13 @@ int brk_pollcount = 0;
 const int& brk_pollrate = settings.pollrate;
 int brk_terminate = 0;
 
-void con_onsignal(int kind) {
+void con_onsignal(int kind)
+{
     // Only aligned int stores: safe in a handler on this platform.
     if (kind == PLAT_SIG_END) {
         // A second request does not wait for the first.
-        if (brk_terminate) plat_emergency_exit(BRK_TERMINATED);
+        if (brk_terminate)
+            plat_emergency_exit(BRK_TERMINATED);
         brk_terminate = 1;
         break_rc = 1;
         break_held = 0;
@@ -29,9 +31,11 @@ void con_onsignal(int kind) {
 
 void con_catchsignals() { plat_catchsignals(con_onsignal); }
 
-bool con_setbreakable(bool allow) {
+bool con_setbreakable(bool allow)
+{
     const bool was = break_ok != 0;
-    if (allow == was) return was;
+    if (allow == was)
+        return was;
     if (allow) {
         break_ok = 1;
         break_blocked = 0;
@@ -44,14 +48,17 @@ bool con_setbreakable(bool allow) {
         break_rc = 0;
     }
     // A request to end the process is never held off.
-    if (brk_terminate) break_rc = 1;
+    if (brk_terminate)
+        break_rc = 1;
     return was;
 }
 
-void con_break() {
+void con_break()
+{
     if (!break_ok) {
         // Refused: the front end says so in a box.
-        if (frontend_hooks.break_refused) frontend_hooks.break_refused();
+        if (frontend_hooks.break_refused)
+            frontend_hooks.break_refused();
         return;
     }
     break_rc = 1;

@@ -3,9 +3,11 @@
 
 #include <dlfcn.h>
 
-void* plat_dlopen(const char* path, std::string* err) {
+void* plat_dlopen(const char* path, std::string* err)
+{
     if (path == nullptr || *path == '\0') {
-        if (err) *err = "no library name";
+        if (err)
+            *err = "no library name";
         return nullptr;
     }
     dlerror();
@@ -17,8 +19,10 @@ void* plat_dlopen(const char* path, std::string* err) {
     return h;
 }
 
-void* plat_dlsym(void* lib, const char* name) {
-    if (lib == nullptr || name == nullptr) return nullptr;
+void* plat_dlsym(void* lib, const char* name)
+{
+    if (lib == nullptr || name == nullptr)
+        return nullptr;
     return dlsym(lib, name);
 }
 

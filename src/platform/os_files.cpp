@@ -16,17 +16,29 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-int plat_open(const char* path, int mode) {
-    if (path == nullptr || *path == '\0') { errno = ENOENT; return -1; }
+int plat_open(const char* path, int mode)
+{
+    if (path == nullptr || *path == '\0') {
+        errno = ENOENT;
+        return -1;
+    }
     int fl = O_CLOEXEC;
-    if (mode & PLAT_RDWR) fl |= O_RDWR;
-    else if (mode & PLAT_WRONLY) fl |= O_WRONLY;
-    else fl |= O_RDONLY;
-    if (mode & PLAT_CREATE) fl |= O_CREAT;
-    if (mode & PLAT_TRUNC) fl |= O_TRUNC;
-    if (mode & PLAT_EXCL) fl |= O_EXCL;
-    if (mode & PLAT_APPEND) fl |= O_APPEND;
-    if (mode & PLAT_NOFOLLOW) fl |= O_NOFOLLOW;
+    if (mode & PLAT_RDWR)
+        fl |= O_RDWR;
+    else if (mode & PLAT_WRONLY)
+        fl |= O_WRONLY;
+    else
+        fl |= O_RDONLY;
+    if (mode & PLAT_CREATE)
+        fl |= O_CREAT;
+    if (mode & PLAT_TRUNC)
+        fl |= O_TRUNC;
+    if (mode & PLAT_EXCL)
+        fl |= O_EXCL;
+    if (mode & PLAT_APPEND)
+        fl |= O_APPEND;
+    if (mode & PLAT_NOFOLLOW)
+        fl |= O_NOFOLLOW;
     int fd;
     // An open that waits (a FIFO without its other end) ends when a signal
     // brings a Break; other interruptions are retried.
@@ -46,14 +58,16 @@ int plat_open(const char* path, int mode) {
     return fd;
 }
 
-long plat_read(int fd, void* buf, std::size_t n) {
+long plat_read(int fd, void* buf, std::size_t n)
+{
     // A signal (the interrupt key) ends a waiting read with -1, so that a
     // reader blocked on the terminal sees the Break at once.  Reads of
     // regular files are not interrupted.
     return static_cast<long>(::read(fd, buf, n));
 }
 
-long plat_write(int fd, const void* buf, std::size_t n) {
+long plat_write(int fd, const void* buf, std::size_t n)
+{
     // Writes everything unless the system refuses; a partial count means the
     // rest could not be written (disk full and the like).
     const char* p = static_cast<const char*>(buf);
@@ -63,16 +77,19 @@ long plat_write(int fd, const void* buf, std::size_t n) {
         if (w < 0) {
             // A write that waits (a full pipe) ends when a signal brings a
             // Break; other interruptions are retried.
-            if (errno == EINTR && !break_rc) continue;
+            if (errno == EINTR && !break_rc)
+                continue;
             return done > 0 ? static_cast<long>(done) : -1;
         }
-        if (w == 0) break;
+        if (w == 0)
+            break;
         done += static_cast<std::size_t>(w);
     }
     return static_cast<long>(done);
 }
 
-long plat_pread(int fd, void* buf, std::size_t n, std::int64_t offset) {
+long plat_pread(int fd, void* buf, std::size_t n, std::int64_t offset)
+{
     // The system may deliver a large read in parts; the loop asks again
     // until the end of the file.  Reads of regular files are not ended by
     // signals, but an interrupted one is retried all the same.
@@ -81,75 +98,95 @@ long plat_pread(int fd, void* buf, std::size_t n, std::int64_t offset) {
     while (done < n) {
         const ssize_t r = ::pread(fd, p + done, n - done, static_cast<off_t>(offset) + static_cast<off_t>(done));
         if (r < 0) {
-            if (errno == EINTR) continue;
+            if (errno == EINTR)
+                continue;
             return -1;
         }
-        if (r == 0) break;
+        if (r == 0)
+            break;
         done += static_cast<std::size_t>(r);
     }
     return static_cast<long>(done);
 }
 
-int plat_close(int fd) {
-    if (fd < 0) { errno = EBADF; return -1; }
+int plat_close(int fd)
+{
+    if (fd < 0) {
+        errno = EBADF;
+        return -1;
+    }
     return ::close(fd) == 0 || errno == EINTR ? 0 : -1;
 }
 
-std::int64_t plat_seek(int fd, std::int64_t offset, int whence) {
+std::int64_t plat_seek(int fd, std::int64_t offset, int whence)
+{
     int w = whence == 1 ? SEEK_CUR : whence == 2 ? SEEK_END : SEEK_SET;
     return static_cast<std::int64_t>(::lseek(fd, static_cast<off_t>(offset), w));
 }
 
-std::int64_t plat_filesize(int fd) {
+std::int64_t plat_filesize(int fd)
+{
     struct stat st;
-    if (fstat(fd, &st) != 0) return -1;
+    if (fstat(fd, &st) != 0)
+        return -1;
     return static_cast<std::int64_t>(st.st_size);
 }
 
 int plat_fsync(int fd) { return ::fsync(fd); }
 
-int plat_truncate(int fd, std::int64_t length) {
-    return ::ftruncate(fd, static_cast<off_t>(length)) == 0 ? 0 : -1;
-}
+int plat_truncate(int fd, std::int64_t length) { return ::ftruncate(fd, static_cast<off_t>(length)) == 0 ? 0 : -1; }
 
-void plat_stderr_write(const char* text, std::size_t n) {
-    if (text != nullptr && n > 0) (void)plat_write(2, text, n);
+void plat_stderr_write(const char* text, std::size_t n)
+{
+    if (text != nullptr && n > 0)
+        (void)plat_write(2, text, n);
 }
 
 bool plat_isatty(int fd) { return ::isatty(fd) == 1; }
 
 namespace {
-plat_kind kind_of(const struct stat& st) {
-    if (S_ISREG(st.st_mode)) return PLAT_FILE;
-    if (S_ISDIR(st.st_mode)) return PLAT_DIR;
+plat_kind kind_of(const struct stat& st)
+{
+    if (S_ISREG(st.st_mode))
+        return PLAT_FILE;
+    if (S_ISDIR(st.st_mode))
+        return PLAT_DIR;
     return PLAT_OTHER;
 }
 }  // namespace
 
-plat_kind plat_stat(const char* path) {
+plat_kind plat_stat(const char* path)
+{
     struct stat st;
-    if (path == nullptr || *path == '\0' || ::stat(path, &st) != 0) return PLAT_NONE;
+    if (path == nullptr || *path == '\0' || ::stat(path, &st) != 0)
+        return PLAT_NONE;
     return kind_of(st);
 }
 
-plat_kind plat_fdkind(int fd) {
+plat_kind plat_fdkind(int fd)
+{
     struct stat st;
-    if (fd < 0 || fstat(fd, &st) != 0) return PLAT_NONE;
+    if (fd < 0 || fstat(fd, &st) != 0)
+        return PLAT_NONE;
     return kind_of(st);
 }
 
-plat_kind plat_lkind(const char* path) {
+plat_kind plat_lkind(const char* path)
+{
     struct stat st;
-    if (path == nullptr || *path == '\0' || ::lstat(path, &st) != 0) return PLAT_NONE;
+    if (path == nullptr || *path == '\0' || ::lstat(path, &st) != 0)
+        return PLAT_NONE;
     return kind_of(st);
 }
 
 bool plat_exists(const char* path) { return plat_stat(path) != PLAT_NONE; }
 
-bool plat_getfileinfo(const char* path, plat_fileinfo& out) {
+bool plat_getfileinfo(const char* path, plat_fileinfo& out)
+{
     out = plat_fileinfo{};
     struct stat st;
-    if (path == nullptr || *path == '\0' || ::stat(path, &st) != 0) return false;
+    if (path == nullptr || *path == '\0' || ::stat(path, &st) != 0)
+        return false;
     out.kind = S_ISREG(st.st_mode) ? PLAT_FILE : S_ISDIR(st.st_mode) ? PLAT_DIR : PLAT_OTHER;
     out.size = static_cast<std::int64_t>(st.st_size);
     struct tm t {};
@@ -164,23 +201,29 @@ bool plat_getfileinfo(const char* path, plat_fileinfo& out) {
     return true;
 }
 
-bool plat_samefile(const char* a, const char* b) {
+bool plat_samefile(const char* a, const char* b)
+{
     struct stat sa, sb;
-    if (a == nullptr || b == nullptr || ::stat(a, &sa) != 0 || ::stat(b, &sb) != 0) return false;
+    if (a == nullptr || b == nullptr || ::stat(a, &sa) != 0 || ::stat(b, &sb) != 0)
+        return false;
     return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
 
-bool plat_fnmatch(const char* pattern, const char* name) {
+bool plat_fnmatch(const char* pattern, const char* name)
+{
     return pattern != nullptr && name != nullptr && ::fnmatch(pattern, name, 0) == 0;
 }
 
-bool plat_haswildcard(const char* text) {
+bool plat_haswildcard(const char* text)
+{
     for (const char* p = text; p != nullptr && *p; ++p)
-        if (*p == '*' || *p == '?' || *p == '[') return true;
+        if (*p == '*' || *p == '?' || *p == '[')
+            return true;
     return false;
 }
 
-bool plat_canread(const char* path) {
+bool plat_canread(const char* path)
+{
     return path != nullptr && *path != '\0' && ::access(path, R_OK) == 0 && plat_stat(path) != PLAT_DIR;
 }
 
@@ -188,8 +231,10 @@ bool plat_canwrite(const char* path) { return path != nullptr && *path != '\0' &
 
 int plat_unlink(const char* path) { return path != nullptr && ::unlink(path) == 0 ? 0 : -1; }
 
-bool plat_resolvelinks(const char* path, std::string& out) {
-    if (path == nullptr) return false;
+bool plat_resolvelinks(const char* path, std::string& out)
+{
+    if (path == nullptr)
+        return false;
     std::string cur = path;
     for (int hops = 0; hops < 40; ++hops) {
         struct stat st;
@@ -199,7 +244,8 @@ bool plat_resolvelinks(const char* path, std::string& out) {
         }
         char buf[PATH_MAX];
         const ssize_t n = ::readlink(cur.c_str(), buf, sizeof buf - 1);
-        if (n <= 0) return false;
+        if (n <= 0)
+            return false;
         buf[n] = '\0';
         if (buf[0] == '/') {
             cur = buf;
@@ -211,32 +257,41 @@ bool plat_resolvelinks(const char* path, std::string& out) {
     return false;
 }
 
-bool plat_pathid(const char* path, plat_fileid& id) {
+bool plat_pathid(const char* path, plat_fileid& id)
+{
     struct stat st;
-    if (path == nullptr || *path == '\0' || ::stat(path, &st) != 0) return false;
+    if (path == nullptr || *path == '\0' || ::stat(path, &st) != 0)
+        return false;
     id.dev = std::uint64_t(st.st_dev);
     id.ino = std::uint64_t(st.st_ino);
     return true;
 }
 
-bool plat_fdid(int fd, plat_fileid& id) {
+bool plat_fdid(int fd, plat_fileid& id)
+{
     struct stat st;
-    if (fd < 0 || fstat(fd, &st) != 0) return false;
+    if (fd < 0 || fstat(fd, &st) != 0)
+        return false;
     id.dev = std::uint64_t(st.st_dev);
     id.ino = std::uint64_t(st.st_ino);
     return true;
 }
 
-int plat_copymode(const char* from, int fd) {
+int plat_copymode(const char* from, int fd)
+{
     struct stat st;
-    if (from == nullptr || ::stat(from, &st) != 0) return -1;
+    if (from == nullptr || ::stat(from, &st) != 0)
+        return -1;
     return ::fchmod(fd, st.st_mode & 07777) == 0 ? 0 : -1;
 }
 
-int plat_lock(const char* path) {
-    if (path == nullptr || *path == '\0') return -1;
+int plat_lock(const char* path)
+{
+    if (path == nullptr || *path == '\0')
+        return -1;
     const int fd = ::open(path, O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    if (fd < 0) return -1;
+    if (fd < 0)
+        return -1;
     int rc;
     do {
         rc = ::flock(fd, LOCK_EX);
@@ -248,38 +303,51 @@ int plat_lock(const char* path) {
     return fd;
 }
 
-void plat_unlock(int fd) {
-    if (fd < 0) return;
+void plat_unlock(int fd)
+{
+    if (fd < 0)
+        return;
     ::flock(fd, LOCK_UN);
     ::close(fd);
 }
 
-int plat_rename(const char* from, const char* to) {
+int plat_rename(const char* from, const char* to)
+{
     return from != nullptr && to != nullptr && ::rename(from, to) == 0 ? 0 : -1;
 }
 
 int plat_mkdir(const char* path) { return path != nullptr && ::mkdir(path, 0777) == 0 ? 0 : -1; }
 
-int plat_makewritable(const char* path) {
+int plat_makewritable(const char* path)
+{
     struct stat st;
-    if (path == nullptr || ::stat(path, &st) != 0) return -1;
+    if (path == nullptr || ::stat(path, &st) != 0)
+        return -1;
     return ::chmod(path, (st.st_mode & 07777) | S_IWUSR) == 0 ? 0 : -1;
 }
 
-int plat_privatedir(const char* path) {
-    if (path == nullptr || *path == '\0') return -1;
-    if (::mkdir(path, 0700) != 0 && errno != EEXIST) return -1;
+int plat_privatedir(const char* path)
+{
+    if (path == nullptr || *path == '\0')
+        return -1;
+    if (::mkdir(path, 0700) != 0 && errno != EEXIST)
+        return -1;
     struct stat st;
-    if (::lstat(path, &st) != 0) return -1;
-    if (!S_ISDIR(st.st_mode) || st.st_uid != ::getuid() || (st.st_mode & 077) != 0) return -1;
+    if (::lstat(path, &st) != 0)
+        return -1;
+    if (!S_ISDIR(st.st_mode) || st.st_uid != ::getuid() || (st.st_mode & 077) != 0)
+        return -1;
     return 0;
 }
 
-int plat_mkdtemp(std::string& templ) {
-    if (templ.size() < 6 || templ.compare(templ.size() - 6, 6, "XXXXXX") != 0) return -1;
+int plat_mkdtemp(std::string& templ)
+{
+    if (templ.size() < 6 || templ.compare(templ.size() - 6, 6, "XXXXXX") != 0)
+        return -1;
     std::vector<char> buf(templ.begin(), templ.end());
     buf.push_back('\0');
-    if (::mkdtemp(buf.data()) == nullptr) return -1;
+    if (::mkdtemp(buf.data()) == nullptr)
+        return -1;
     templ.assign(buf.data());
     return 0;
 }
@@ -288,9 +356,11 @@ unsigned plat_getuid() { return static_cast<unsigned>(::getuid()); }
 
 int plat_rmdir(const char* path) { return path != nullptr && ::rmdir(path) == 0 ? 0 : -1; }
 
-bool plat_getcwd(std::string& out) {
+bool plat_getcwd(std::string& out)
+{
     char buf[PATH_MAX];
-    if (::getcwd(buf, sizeof buf) == nullptr) return false;
+    if (::getcwd(buf, sizeof buf) == nullptr)
+        return false;
     out = buf;
     return true;
 }
@@ -299,10 +369,12 @@ int plat_chdir(const char* path) { return path != nullptr && ::chdir(path) == 0 
 
 const char* plat_getenv(const char* name) { return name != nullptr ? std::getenv(name) : nullptr; }
 
-bool plat_exepath(std::string& out) {
+bool plat_exepath(std::string& out)
+{
     char buf[PATH_MAX];
     ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
-    if (n <= 0) return false;
+    if (n <= 0)
+        return false;
     buf[n] = '\0';
     out = buf;
     return true;
@@ -323,42 +395,53 @@ struct plat_dir {
     std::string path;
 };
 
-plat_dir* plat_opendir(const char* path) {
-    if (path == nullptr) return nullptr;
+plat_dir* plat_opendir(const char* path)
+{
+    if (path == nullptr)
+        return nullptr;
     DIR* d = ::opendir(*path ? path : ".");
-    if (d == nullptr) return nullptr;
+    if (d == nullptr)
+        return nullptr;
     auto* h = new plat_dir;
     h->d = d;
     h->path = *path ? path : ".";
     return h;
 }
 
-bool plat_readdir(plat_dir* h, std::string& name, plat_kind& kind) {
-    if (h == nullptr || h->d == nullptr) return false;
+bool plat_readdir(plat_dir* h, std::string& name, plat_kind& kind)
+{
+    if (h == nullptr || h->d == nullptr)
+        return false;
     errno = 0;
     struct dirent* e = ::readdir(h->d);
-    if (e == nullptr) return false;
+    if (e == nullptr)
+        return false;
     name = e->d_name;
     switch (e->d_type) {
-        case DT_REG: kind = PLAT_FILE; break;
-        case DT_DIR: kind = PLAT_DIR; break;
-        case DT_UNKNOWN:
-        case DT_LNK: {
-            // Follow links and resolve unknown kinds by asking for the entry.
-            std::string full = h->path;
-            if (full.empty() || full.back() != '/') full += '/';
-            full += name;
-            kind = plat_stat(full.c_str());
-            if (kind == PLAT_NONE) kind = PLAT_OTHER;
-            break;
-        }
-        default: kind = PLAT_OTHER; break;
+    case DT_REG: kind = PLAT_FILE; break;
+    case DT_DIR: kind = PLAT_DIR; break;
+    case DT_UNKNOWN:
+    case DT_LNK: {
+        // Follow links and resolve unknown kinds by asking for the entry.
+        std::string full = h->path;
+        if (full.empty() || full.back() != '/')
+            full += '/';
+        full += name;
+        kind = plat_stat(full.c_str());
+        if (kind == PLAT_NONE)
+            kind = PLAT_OTHER;
+        break;
+    }
+    default: kind = PLAT_OTHER; break;
     }
     return true;
 }
 
-void plat_closedir(plat_dir* h) {
-    if (h == nullptr) return;
-    if (h->d != nullptr) ::closedir(h->d);
+void plat_closedir(plat_dir* h)
+{
+    if (h == nullptr)
+        return;
+    if (h->d != nullptr)
+        ::closedir(h->d);
     delete h;
 }

@@ -14,10 +14,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-int plat_listen_loopback(int port, int* bound) {
-    if (port < 0 || port > 65535) return -1;
+int plat_listen_loopback(int port, int* bound)
+{
+    if (port < 0 || port > 65535)
+        return -1;
     const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-    if (fd < 0) return -1;
+    if (fd < 0)
+        return -1;
     const int one = 1;
     ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
     struct sockaddr_in sin {};
@@ -30,11 +33,13 @@ int plat_listen_loopback(int port, int* bound) {
         ::close(fd);
         return -1;
     }
-    if (bound) *bound = ntohs(sin.sin_port);
+    if (bound)
+        *bound = ntohs(sin.sin_port);
     return fd;
 }
 
-int plat_accept(int listen_fd) {
+int plat_accept(int listen_fd)
+{
     for (;;) {
         const int fd = ::accept4(listen_fd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
         if (fd >= 0) {
@@ -43,11 +48,12 @@ int plat_accept(int listen_fd) {
             const int on = 1;
             ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
         }
-        if (fd >= 0) return fd;
+        if (fd >= 0)
+            return fd;
         switch (errno) {
         case EINTR:
         case ECONNABORTED:
-        case EPROTO: continue;   // that connection is gone; the next may wait
+        case EPROTO: continue;  // that connection is gone; the next may wait
         case EMFILE:
         case ENFILE:
         case ENOBUFS:
@@ -57,13 +63,16 @@ int plat_accept(int listen_fd) {
     }
 }
 
-int plat_fdlimit() {
+int plat_fdlimit()
+{
     struct rlimit rl {};
-    if (::getrlimit(RLIMIT_NOFILE, &rl) != 0 || rl.rlim_cur == RLIM_INFINITY || rl.rlim_cur > 1 << 20) return 1 << 20;
+    if (::getrlimit(RLIMIT_NOFILE, &rl) != 0 || rl.rlim_cur == RLIM_INFINITY || rl.rlim_cur > 1 << 20)
+        return 1 << 20;
     return static_cast<int>(rl.rlim_cur);
 }
 
-bool plat_peer_isloopback(int fd) {
+bool plat_peer_isloopback(int fd)
+{
     struct sockaddr_in sin {};
     socklen_t len = sizeof sin;
     if (::getpeername(fd, reinterpret_cast<struct sockaddr*>(&sin), &len) != 0 || sin.sin_family != AF_INET)
@@ -71,7 +80,8 @@ bool plat_peer_isloopback(int fd) {
     return ntohl(sin.sin_addr.s_addr) == INADDR_LOOPBACK;
 }
 
-std::string plat_sockname(int fd) {
+std::string plat_sockname(int fd)
+{
     struct sockaddr_in sin {};
     socklen_t len = sizeof sin;
     if (::getsockname(fd, reinterpret_cast<struct sockaddr*>(&sin), &len) != 0 || sin.sin_family != AF_INET)
@@ -80,12 +90,14 @@ std::string plat_sockname(int fd) {
     return ::inet_ntop(AF_INET, &sin.sin_addr, text, sizeof text) ? text : "";
 }
 
-bool plat_random(void* buf, std::size_t n) {
+bool plat_random(void* buf, std::size_t n)
+{
     auto* p = static_cast<unsigned char*>(buf);
     while (n > 0) {
         const ssize_t got = ::getrandom(p, n, 0);
         if (got < 0) {
-            if (errno == EINTR) continue;
+            if (errno == EINTR)
+                continue;
             return false;
         }
         p += got;
@@ -94,16 +106,20 @@ bool plat_random(void* buf, std::size_t n) {
     return true;
 }
 
-bool plat_writeprivate(const char* path, const std::string& data) {
+bool plat_writeprivate(const char* path, const std::string& data)
+{
     const int fd = ::open(path, O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
-    if (fd < 0) return false;
+    if (fd < 0)
+        return false;
     bool ok = ::fchmod(fd, 0600) == 0 && ::ftruncate(fd, 0) == 0;
     const char* p = data.data();
     std::size_t left = data.size();
     while (ok && left > 0) {
         const ssize_t put = ::write(fd, p, left);
-        if (put < 0 && errno == EINTR) continue;
-        if (put <= 0) ok = false;
+        if (put < 0 && errno == EINTR)
+            continue;
+        if (put <= 0)
+            ok = false;
         else {
             p += put;
             left -= static_cast<std::size_t>(put);

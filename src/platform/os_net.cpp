@@ -18,14 +18,17 @@
 namespace {
 int last_neterr = 0;
 
-int fail() {
+int fail()
+{
     last_neterr = errno;
     return -1;
 }
 }  // namespace
 
-int plat_resolve4(const char* name, std::uint32_t* addr) {
-    if (name == nullptr || *name == '\0') return EAI_NONAME;
+int plat_resolve4(const char* name, std::uint32_t* addr)
+{
+    if (name == nullptr || *name == '\0')
+        return EAI_NONAME;
     // Names under the reserved domain "invalid" never resolve: they are
     // refused without asking the resolver, so a placeholder address sends
     // nothing off the machine.
@@ -33,18 +36,20 @@ int plat_resolve4(const char* name, std::uint32_t* addr) {
     const char* const tld = ".invalid";
     const std::size_t t = std::strlen(tld);
     const std::size_t trail = name[n - 1] == '.' ? 1 : 0;
-    if (n >= t + trail && strncasecmp(name + n - t - trail, tld, t) == 0) return EAI_NONAME;
+    if (n >= t + trail && strncasecmp(name + n - t - trail, tld, t) == 0)
+        return EAI_NONAME;
     struct addrinfo hints {};
     hints.ai_family = AF_INET;
     hints.ai_socktype = SOCK_STREAM;
     struct addrinfo* res = nullptr;
     const int rc = ::getaddrinfo(name, nullptr, &hints, &res);
-    if (rc != 0) return rc;
+    if (rc != 0)
+        return rc;
     int out = EAI_NONAME;
     for (const struct addrinfo* p = res; p != nullptr; p = p->ai_next) {
         if (p->ai_family == AF_INET && p->ai_addr != nullptr) {
             const auto* sin = reinterpret_cast<const struct sockaddr_in*>(p->ai_addr);
-            *addr = sin->sin_addr.s_addr;   // the copy is ours; res is freed below
+            *addr = sin->sin_addr.s_addr;  // the copy is ours; res is freed below
             out = 0;
             break;
         }
@@ -53,23 +58,26 @@ int plat_resolve4(const char* name, std::uint32_t* addr) {
     return out;
 }
 
-const plat_sockparams& plat_sockconsts() {
-    static const plat_sockparams p{AF_INET, SOCK_STREAM, 0, static_cast<unsigned long>(FIONBIO),
-                                   SOL_SOCKET, SO_ERROR};
+const plat_sockparams& plat_sockconsts()
+{
+    static const plat_sockparams p{AF_INET, SOCK_STREAM, 0, static_cast<unsigned long>(FIONBIO), SOL_SOCKET, SO_ERROR};
     return p;
 }
 
-int plat_tcpsocket() {
+int plat_tcpsocket()
+{
     const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     return fd >= 0 ? fd : fail();
 }
 
-int plat_setnonblock(int fd) {
+int plat_setnonblock(int fd)
+{
     int on = 1;
     return ::ioctl(fd, FIONBIO, &on) == 0 ? 0 : fail();
 }
 
-int plat_connect4(int fd, std::uint32_t addr, int port) {
+int plat_connect4(int fd, std::uint32_t addr, int port)
+{
     if (port < 0 || port > 65535) {
         last_neterr = EINVAL;
         return -1;
@@ -81,20 +89,24 @@ int plat_connect4(int fd, std::uint32_t addr, int port) {
     return ::connect(fd, reinterpret_cast<const struct sockaddr*>(&sin), sizeof sin) == 0 ? 0 : fail();
 }
 
-int plat_sockerror(int fd, int* err) {
+int plat_sockerror(int fd, int* err)
+{
     int value = 0;
     socklen_t len = sizeof value;
-    if (::getsockopt(fd, SOL_SOCKET, SO_ERROR, &value, &len) != 0) return fail();
+    if (::getsockopt(fd, SOL_SOCKET, SO_ERROR, &value, &len) != 0)
+        return fail();
     *err = value;
     return 0;
 }
 
-long plat_send(int fd, const void* buf, std::size_t n) {
+long plat_send(int fd, const void* buf, std::size_t n)
+{
     const ssize_t r = ::send(fd, buf, n, MSG_NOSIGNAL);
     return r >= 0 ? static_cast<long>(r) : fail();
 }
 
-long plat_recv(int fd, void* buf, std::size_t n) {
+long plat_recv(int fd, void* buf, std::size_t n)
+{
     const ssize_t r = ::recv(fd, buf, n, 0);
     return r >= 0 ? static_cast<long>(r) : fail();
 }
@@ -103,23 +115,27 @@ int plat_closesocket(int fd) { return ::close(fd) == 0 ? 0 : fail(); }
 
 int plat_neterror() { return last_neterr; }
 
-bool plat_wouldblock(int err) {
+bool plat_wouldblock(int err)
+{
     // A connection under way, or a call cut short by a signal (the Break
     // key): the caller waits and asks again, testing for Break first.
     return err == EAGAIN || err == EWOULDBLOCK || err == EINPROGRESS || err == EINTR;
 }
 
-int plat_waitfd(int fd, int events, int ms) {
+int plat_waitfd(int fd, int events, int ms)
+{
     struct pollfd p {};
     p.fd = fd;
-    p.events = static_cast<short>(((events & PLAT_WAIT_READ) ? POLLIN : 0) |
-                                  ((events & PLAT_WAIT_WRITE) ? POLLOUT : 0));
+    p.events =
+        static_cast<short>(((events & PLAT_WAIT_READ) ? POLLIN : 0) | ((events & PLAT_WAIT_WRITE) ? POLLOUT : 0));
     const int r = ::poll(&p, 1, ms < 0 ? 0 : ms);
-    if (r < 0) return errno == EINTR ? 0 : fail();
+    if (r < 0)
+        return errno == EINTR ? 0 : fail();
     return r > 0 ? 1 : 0;
 }
 
-bool plat_lexists(const char* path) {
+bool plat_lexists(const char* path)
+{
     struct stat st;
     return path != nullptr && *path != '\0' && ::lstat(path, &st) == 0;
 }

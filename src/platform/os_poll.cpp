@@ -13,7 +13,8 @@
 
 #include "signal_wake.h"
 
-int plat_poll(plat_pollfd* fds, std::size_t n, int timeout_ms) {
+int plat_poll(plat_pollfd* fds, std::size_t n, int timeout_ms)
+{
     const int wake = plat_signalwakefd();
     std::vector<pollfd> p(n + (wake >= 0 ? 1 : 0));
     for (std::size_t i = 0; i < n; ++i) {
@@ -21,16 +22,19 @@ int plat_poll(plat_pollfd* fds, std::size_t n, int timeout_ms) {
         p[i].events = fds[i].events;
         p[i].revents = 0;
     }
-    if (wake >= 0) p[n] = pollfd{wake, POLLIN, 0};
+    if (wake >= 0)
+        p[n] = pollfd{wake, POLLIN, 0};
     int r = ::poll(p.data(), static_cast<nfds_t>(p.size()), timeout_ms < 0 ? -1 : timeout_ms);
     if (r < 0 || (wake >= 0 && (p[n].revents & POLLIN))) {
         // A signal ended the wait; the caller's descriptors are polled again
         // on its next wait.
         plat_signalwakedrain();
-        for (std::size_t i = 0; i < n; ++i) fds[i].revents = 0;
+        for (std::size_t i = 0; i < n; ++i)
+            fds[i].revents = 0;
         errno = EINTR;
         return -1;
     }
-    for (std::size_t i = 0; i < n; ++i) fds[i].revents = r > 0 ? p[i].revents : 0;
+    for (std::size_t i = 0; i < n; ++i)
+        fds[i].revents = r > 0 ? p[i].revents : 0;
     return r;
 }

@@ -20,23 +20,35 @@ bool child_reads_terminal = true;
 
 void plat_childinput_terminal(bool terminal) { child_reads_terminal = terminal; }
 
-int plat_runwait(const std::vector<std::string>& argv) {
-    if (argv.empty() || argv[0].empty()) return PLAT_RUN_NOTFOUND;
+int plat_runwait(const std::vector<std::string>& argv)
+{
+    if (argv.empty() || argv[0].empty())
+        return PLAT_RUN_NOTFOUND;
     std::vector<char*> args;
     args.reserve(argv.size() + 1);
-    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    for (const std::string& a : argv)
+        args.push_back(const_cast<char*>(a.c_str()));
     args.push_back(nullptr);
 
     // A pipe closed on exec tells the parent whether the exec itself failed:
     // the child writes its errno into it only when execvp returns.
     int report[2];
-    if (::pipe2(report, O_CLOEXEC) != 0) return PLAT_RUN_FAILED;
+    if (::pipe2(report, O_CLOEXEC) != 0)
+        return PLAT_RUN_FAILED;
     // The program gets the terminal with the modes it had before the line
     // editor's; they come back when it has ended.
     struct keymode_back {
         bool was = plat_term_inkeymode();
-        keymode_back() { if (was) plat_term_restore(); }
-        ~keymode_back() { if (was) plat_term_keymode(); }
+        keymode_back()
+        {
+            if (was)
+                plat_term_restore();
+        }
+        ~keymode_back()
+        {
+            if (was)
+                plat_term_keymode();
+        }
     } modes;
     // Opened before the fork: the child only moves it into place.
     int devnull = -1;
@@ -52,7 +64,8 @@ int plat_runwait(const std::vector<std::string>& argv) {
     if (pid < 0) {
         ::close(report[0]);
         ::close(report[1]);
-        if (devnull >= 0) ::close(devnull);
+        if (devnull >= 0)
+            ::close(devnull);
         return PLAT_RUN_FAILED;
     }
     if (pid == 0) {
@@ -74,7 +87,8 @@ int plat_runwait(const std::vector<std::string>& argv) {
         ::_exit(127);
     }
     ::close(report[1]);
-    if (devnull >= 0) ::close(devnull);
+    if (devnull >= 0)
+        ::close(devnull);
     int err = 0;
     long got;
     do {
@@ -92,26 +106,32 @@ int plat_runwait(const std::vector<std::string>& argv) {
     }
     int status = 0;
     while (::waitpid(pid, &status, 0) < 0) {
-        if (errno != EINTR) return PLAT_RUN_FAILED;
+        if (errno != EINTR)
+            return PLAT_RUN_FAILED;
     }
     if (got == static_cast<long>(sizeof err)) {
         return (err == ENOENT || err == ENOTDIR || err == EACCES || err == ENOEXEC) ? PLAT_RUN_NOTFOUND
                                                                                     : PLAT_RUN_FAILED;
     }
-    if (WIFEXITED(status)) return WEXITSTATUS(status);
-    if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
+    if (WIFEXITED(status))
+        return WEXITSTATUS(status);
+    if (WIFSIGNALED(status))
+        return 128 + WTERMSIG(status);
     return 0;
 }
 
-plat_spawnresult plat_spawn(const std::vector<std::string>& argv) {
-    if (argv.empty() || argv[0].empty()) return PLAT_SPAWN_NOTFOUND;
+plat_spawnresult plat_spawn(const std::vector<std::string>& argv)
+{
+    if (argv.empty() || argv[0].empty())
+        return PLAT_SPAWN_NOTFOUND;
     // Nobody waits for these programs: the ones that have ended since the
     // last start are reaped now, so they do not stay behind as zombies.
     static std::vector<pid_t> started;
     std::erase_if(started, [](pid_t p) { return ::waitpid(p, nullptr, WNOHANG) != 0; });
     std::vector<char*> args;
     args.reserve(argv.size() + 1);
-    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    for (const std::string& a : argv)
+        args.push_back(const_cast<char*>(a.c_str()));
     args.push_back(nullptr);
     posix_spawnattr_t attr;
     ::posix_spawnattr_init(&attr);
@@ -129,7 +149,9 @@ plat_spawnresult plat_spawn(const std::vector<std::string>& argv) {
         started.push_back(pid);
         return PLAT_SPAWN_OK;
     }
-    if (err == ENOENT || err == ENOTDIR) return PLAT_SPAWN_NOTFOUND;
-    if (err == ENOEXEC || err == EACCES) return PLAT_SPAWN_NOTPROGRAM;
+    if (err == ENOENT || err == ENOTDIR)
+        return PLAT_SPAWN_NOTFOUND;
+    if (err == ENOEXEC || err == EACCES)
+        return PLAT_SPAWN_NOTPROGRAM;
     return PLAT_SPAWN_FAILED;
 }

@@ -40,13 +40,15 @@ void on_signal(int sig)
     if (wake_pipe[1] >= 0) {
         const int saved = errno;
         const char b = 1;
-        [[maybe_unused]] const ssize_t n = ::write(wake_pipe[1], &b, 1);   // full pipe: already awake
+        [[maybe_unused]] const ssize_t n = ::write(wake_pipe[1], &b, 1);  // full pipe: already awake
         errno = saved;
     }
     // An abort ends the program once the handler returns: the terminal gets
     // its modes back first.
-    if (sig == SIGABRT) plat_term_restore_now();
-    if (user_handler == nullptr) return;
+    if (sig == SIGABRT)
+        plat_term_restore_now();
+    if (user_handler == nullptr)
+        return;
     const int kind = sig == SIGINT ? PLAT_SIG_BREAK : sig == SIGABRT ? PLAT_SIG_ABORT : PLAT_SIG_END;
     user_handler(kind);
 }
@@ -57,14 +59,16 @@ void on_alarm(int) { plat_emergency_exit(exit_status); }
 
 int plat_signalwakefd() { return wake_pipe[0]; }
 
-void plat_signalwakedrain() {
-    if (wake_pipe[0] < 0) return;
+void plat_signalwakedrain()
+{
+    if (wake_pipe[0] < 0)
+        return;
     char buf[64];
-    while (::read(wake_pipe[0], buf, sizeof buf) > 0) {
-    }
+    while (::read(wake_pipe[0], buf, sizeof buf) > 0) {}
 }
 
-void plat_catchsignals(void (*handler)(int)) {
+void plat_catchsignals(void (*handler)(int))
+{
     user_handler = handler;
     if (wake_pipe[0] < 0 && ::pipe2(wake_pipe, O_NONBLOCK | O_CLOEXEC) != 0)
         wake_pipe[0] = wake_pipe[1] = -1;
@@ -89,7 +93,8 @@ void plat_catchsignals(void (*handler)(int)) {
     sigaction(SIGPIPE, &ignore, nullptr);
 }
 
-void plat_exitwithin(unsigned ms, int status) {
+void plat_exitwithin(unsigned ms, int status)
+{
     exit_status = status;
     struct itimerval t {};
     t.it_value.tv_sec = time_t(ms / 1000);
@@ -97,10 +102,13 @@ void plat_exitwithin(unsigned ms, int status) {
     setitimer(ITIMER_REAL, &t, nullptr);
 }
 
-int plat_cleanup_add(const char* path) {
-    if (path == nullptr || std::strlen(path) >= CLEANUP_PATH) return -1;
+int plat_cleanup_add(const char* path)
+{
+    if (path == nullptr || std::strlen(path) >= CLEANUP_PATH)
+        return -1;
     for (int i = 0; i < CLEANUP_SLOTS; ++i) {
-        if (cleanup_used[i].load()) continue;
+        if (cleanup_used[i].load())
+            continue;
         std::memcpy(cleanup_path[i], path, std::strlen(path) + 1);
         cleanup_used[i].store(true);
         return i;
@@ -108,14 +116,18 @@ int plat_cleanup_add(const char* path) {
     return -1;
 }
 
-void plat_cleanup_remove(int slot) {
-    if (slot >= 0 && slot < CLEANUP_SLOTS) cleanup_used[slot].store(false);
+void plat_cleanup_remove(int slot)
+{
+    if (slot >= 0 && slot < CLEANUP_SLOTS)
+        cleanup_used[slot].store(false);
 }
 
-void plat_emergency_exit(int status) {
+void plat_emergency_exit(int status)
+{
     // Only async-signal-safe calls from here on.
     plat_term_restore_now();
     for (int i = 0; i < CLEANUP_SLOTS; ++i)
-        if (cleanup_used[i].load()) ::unlink(cleanup_path[i]);
+        if (cleanup_used[i].load())
+            ::unlink(cleanup_path[i]);
     ::_exit(status);
 }

@@ -17,10 +17,10 @@
 
 namespace {
 
-termios kept{};                          // the modes before the first switch
-termios keymode{};                       // the key mode
+termios kept{};     // the modes before the first switch
+termios keymode{};  // the key mode
 volatile std::sig_atomic_t have_kept = 0;
-volatile std::sig_atomic_t switched = 0; // the terminal is in key mode now
+volatile std::sig_atomic_t switched = 0;  // the terminal is in key mode now
 
 // Signals that end the program at once: their handlers put the modes back,
 // then the signal takes its earlier course.  (Terminate and hang-up end it
@@ -30,17 +30,22 @@ constexpr int fatal_signals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGQUIT};
 struct sigaction earlier[std::size(fatal_signals)];
 struct sigaction earlier_tstp;
 
-void put_back() {
-    if (switched && have_kept) tcsetattr(0, TCSANOW, &kept);   // async-signal-safe
+void put_back()
+{
+    if (switched && have_kept)
+        tcsetattr(0, TCSANOW, &kept);  // async-signal-safe
     switched = 0;
 }
 
-void restore_handlers() {
-    for (std::size_t i = 0; i < std::size(fatal_signals); ++i) sigaction(fatal_signals[i], &earlier[i], nullptr);
+void restore_handlers()
+{
+    for (std::size_t i = 0; i < std::size(fatal_signals); ++i)
+        sigaction(fatal_signals[i], &earlier[i], nullptr);
     sigaction(SIGTSTP, &earlier_tstp, nullptr);
 }
 
-void on_fatal(int sig) {
+void on_fatal(int sig)
+{
     put_back();
     // The earlier handler (or the default action) takes the signal again.
     restore_handlers();
@@ -49,7 +54,8 @@ void on_fatal(int sig) {
 
 // Ctrl-Z: the shell gets the terminal as it was; key mode comes back when
 // the program continues.
-void on_stop(int) {
+void on_stop(int)
+{
     const bool was = switched;
     put_back();
     struct sigaction dfl {};
@@ -57,7 +63,7 @@ void on_stop(int) {
     sigemptyset(&dfl.sa_mask);
     struct sigaction mine {};
     sigaction(SIGTSTP, &dfl, &mine);
-    raise(SIGTSTP);   // stops here until continued
+    raise(SIGTSTP);  // stops here until continued
     sigaction(SIGTSTP, &mine, nullptr);
     if (was) {
         tcsetattr(0, TCSANOW, &keymode);
@@ -67,12 +73,14 @@ void on_stop(int) {
 
 void at_exit() { put_back(); }
 
-void install_handlers() {
+void install_handlers()
+{
     struct sigaction sa {};
     sa.sa_handler = on_fatal;
     sigemptyset(&sa.sa_mask);
     sa.sa_flags = SA_NODEFER;
-    for (std::size_t i = 0; i < std::size(fatal_signals); ++i) sigaction(fatal_signals[i], &sa, &earlier[i]);
+    for (std::size_t i = 0; i < std::size(fatal_signals); ++i)
+        sigaction(fatal_signals[i], &sa, &earlier[i]);
     struct sigaction st {};
     st.sa_handler = on_stop;
     sigemptyset(&st.sa_mask);
@@ -82,11 +90,15 @@ void install_handlers() {
 
 }  // namespace
 
-bool plat_term_keymode() {
-    if (switched) return true;
-    if (!::isatty(0)) return false;
+bool plat_term_keymode()
+{
+    if (switched)
+        return true;
+    if (!::isatty(0))
+        return false;
     termios now{};
-    if (tcgetattr(0, &now) != 0) return false;
+    if (tcgetattr(0, &now) != 0)
+        return false;
     // The modes now are the user's: key mode is off.
     kept = now;
     if (!have_kept) {
@@ -114,16 +126,20 @@ bool plat_term_keymode() {
 
 bool plat_term_inkeymode() { return switched != 0; }
 
-void plat_term_restore() {
-    if (!switched) return;
+void plat_term_restore()
+{
+    if (!switched)
+        return;
     put_back();
     restore_handlers();
 }
 
 void plat_term_restore_now() { put_back(); }
 
-int plat_term_columns() {
+int plat_term_columns()
+{
     winsize ws{};
-    if (ioctl(1, TIOCGWINSZ, &ws) != 0) return 0;
+    if (ioctl(1, TIOCGWINSZ, &ws) != 0)
+        return 0;
     return ws.ws_col;
 }

@@ -19,13 +19,16 @@ namespace {
 constexpr unsigned max_workers = 8;
 std::atomic<unsigned> forced_workers{0};
 
-unsigned machine_workers() {
+unsigned machine_workers()
+{
     static const unsigned n = [] {
         cpu_set_t set;
         CPU_ZERO(&set);
         int cpus = 0;
-        if (sched_getaffinity(0, sizeof set, &set) == 0) cpus = CPU_COUNT(&set);
-        if (cpus <= 0) cpus = static_cast<int>(std::thread::hardware_concurrency());
+        if (sched_getaffinity(0, sizeof set, &set) == 0)
+            cpus = CPU_COUNT(&set);
+        if (cpus <= 0)
+            cpus = static_cast<int>(std::thread::hardware_concurrency());
         return std::clamp<unsigned>(cpus > 0 ? static_cast<unsigned>(cpus) : 1u, 1u, max_workers);
     }();
     return n;
@@ -33,23 +36,23 @@ unsigned machine_workers() {
 
 }  // namespace
 
-unsigned plat_workers() {
+unsigned plat_workers()
+{
     unsigned f = forced_workers.load(std::memory_order_relaxed);
     return f != 0 ? f : machine_workers();
 }
 
-void plat_setworkers(unsigned n) {
-    forced_workers.store(std::min(n, max_workers), std::memory_order_relaxed);
-}
+void plat_setworkers(unsigned n) { forced_workers.store(std::min(n, max_workers), std::memory_order_relaxed); }
 
-bool plat_parallel(std::size_t n, std::size_t grain,
-                   const std::function<void(std::size_t, std::size_t)>& fn,
-                   const std::function<bool()>& poll) {
-    if (n == 0) return true;
-    if (grain == 0) grain = 1;
+bool plat_parallel(std::size_t n, std::size_t grain, const std::function<void(std::size_t, std::size_t)>& fn,
+                   const std::function<bool()>& poll)
+{
+    if (n == 0)
+        return true;
+    if (grain == 0)
+        grain = 1;
     const std::size_t pieces = (n + grain - 1) / grain;
-    const unsigned threads = static_cast<unsigned>(
-        std::min<std::size_t>(plat_workers(), pieces));
+    const unsigned threads = static_cast<unsigned>(std::min<std::size_t>(plat_workers(), pieces));
 
     std::atomic<std::size_t> next{0};
     std::atomic<std::size_t> finished{0};
@@ -60,13 +63,15 @@ bool plat_parallel(std::size_t n, std::size_t grain,
     // Takes pieces until none are left or the work is stopped.
     auto take = [&](bool polls) {
         for (;;) {
-            if (stop.load(std::memory_order_relaxed)) return;
+            if (stop.load(std::memory_order_relaxed))
+                return;
             if (polls && poll && poll()) {
                 stop.store(true, std::memory_order_relaxed);
                 return;
             }
             std::size_t k = next.fetch_add(1, std::memory_order_relaxed);
-            if (k >= pieces) return;
+            if (k >= pieces)
+                return;
             std::size_t b = k * grain;
             std::size_t e = std::min(n, b + grain);
             try {
@@ -74,7 +79,8 @@ bool plat_parallel(std::size_t n, std::size_t grain,
                 finished.fetch_add(1, std::memory_order_relaxed);
             } catch (...) {
                 std::lock_guard<std::mutex> g(failure_lock);
-                if (!failure) failure = std::current_exception();
+                if (!failure)
+                    failure = std::current_exception();
                 stop.store(true, std::memory_order_relaxed);
                 return;
             }
@@ -88,13 +94,15 @@ bool plat_parallel(std::size_t n, std::size_t grain,
             try {
                 helpers.emplace_back(take, false);
             } catch (const std::system_error&) {
-                break;   // no more threads to be had: the others do the work
+                break;  // no more threads to be had: the others do the work
             }
         }
     }
     take(true);
-    for (auto& t : helpers) t.join();
-    if (failure) std::rethrow_exception(failure);
+    for (auto& t : helpers)
+        t.join();
+    if (failure)
+        std::rethrow_exception(failure);
     return finished.load() == pieces;
 }
 
@@ -103,7 +111,8 @@ struct plat_task::state {
     std::exception_ptr failure;
 };
 
-plat_task::plat_task(std::function<void()> fn) : st_(std::make_unique<state>()) {
+plat_task::plat_task(std::function<void()> fn) : st_(std::make_unique<state>())
+{
     auto run = [st = st_.get(), fn = std::move(fn)] {
         try {
             fn();
@@ -118,8 +127,10 @@ plat_task::plat_task(std::function<void()> fn) : st_(std::make_unique<state>()) 
     }
 }
 
-void plat_task::wait() {
-    if (st_->thread.joinable()) st_->thread.join();
+void plat_task::wait()
+{
+    if (st_->thread.joinable())
+        st_->thread.join();
     if (st_->failure) {
         std::exception_ptr f = st_->failure;
         st_->failure = nullptr;
@@ -127,6 +138,8 @@ void plat_task::wait() {
     }
 }
 
-plat_task::~plat_task() {
-    if (st_->thread.joinable()) st_->thread.join();
+plat_task::~plat_task()
+{
+    if (st_->thread.joinable())
+        st_->thread.join();
 }

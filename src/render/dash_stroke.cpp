@@ -16,16 +16,14 @@ namespace {
 
 double metric(double v, int m)
 {
-    if (m != 2) return v;
+    if (m != 2)
+        return v;
     return v > 0 ? std::log(v) : -749.5;
 }
 
 // A graph not begun yet has no size; the scalings that divide by one take
 // the longer side of a begun graph instead of dividing by zero.
-double graph_height()
-{
-    return grec_state.height > 0 ? grec_state.height : 32000.0;
-}
+double graph_height() { return grec_state.height > 0 ? grec_state.height : 32000.0; }
 
 }  // namespace
 
@@ -40,8 +38,10 @@ int gdi_unit(double v)
 {
     // NaN fails both tests and lands on 0; callers refuse it before.
     const double r = std::floor(v + 0.5);
-    if (r >= 32767) return 32767;
-    if (r <= -32768) return -32768;
+    if (r >= 32767)
+        return 32767;
+    if (r <= -32768)
+        return -32768;
     return r == r ? static_cast<int>(r) : 0;
 }
 
@@ -53,29 +53,29 @@ namespace {
 double round_half_up(double x) { return std::floor(x + 0.5); }
 
 // p_i of the record (dash[0] is n).
-int dash_pos(const gdi_dashctx& c, int i)
-{
-    return i >= 0 && i + 1 < GREC_DASHLEN ? c.dash[i + 1] : 0;
-}
+int dash_pos(const gdi_dashctx& c, int i) { return i >= 0 && i + 1 < GREC_DASHLEN ? c.dash[i + 1] : 0; }
 
 // World moves and lines without hooks: x = v, y = u through the transform.
 void world_moveto(double x, double y)
 {
     const double gx = gdi_xpos(x), gy = gdi_ypos(y);
-    if (std::isfinite(gx) && std::isfinite(gy)) grec_moveto(gdi_unit(gx), gdi_unit(gy));
+    if (std::isfinite(gx) && std::isfinite(gy))
+        grec_moveto(gdi_unit(gx), gdi_unit(gy));
 }
 
 void world_lineto(double x, double y)
 {
     const double gx = gdi_xpos(x), gy = gdi_ypos(y);
-    if (std::isfinite(gx) && std::isfinite(gy)) grec_lineto(gdi_unit(gx), gdi_unit(gy));
+    if (std::isfinite(gx) && std::isfinite(gy))
+        grec_lineto(gdi_unit(gx), gdi_unit(gy));
 }
 
 void world_line(double x1, double y1, double x2, double y2)
 {
     const double g[4] = {gdi_xpos(x1), gdi_ypos(y1), gdi_xpos(x2), gdi_ypos(y2)};
     for (double v : g)
-        if (!std::isfinite(v)) return;
+        if (!std::isfinite(v))
+            return;
     grec_line(gdi_unit(g[0]), gdi_unit(g[1]), gdi_unit(g[2]), gdi_unit(g[3]));
 }
 
@@ -92,10 +92,7 @@ void dash_piece(gdi_dashctx& c, double ua, double va, double ub, double vb)
 
 }  // namespace
 
-double gdi_dashdist(double u1, double v1, double u2, double v2)
-{
-    return round_half_up(std::hypot(u2 - u1, v2 - v1));
-}
+double gdi_dashdist(double u1, double v1, double u2, double v2) { return round_half_up(std::hypot(u2 - u1, v2 - v1)); }
 
 void gdi_dashpoint(double x, double y, double x0, double y0, double e, double f, double* ox, double* oy)
 {
@@ -139,9 +136,11 @@ double dash_cycle(const gdi_dashctx& c)
 {
     double len = 0, l = 0;
     for (int h = 0; h + 1 < GREC_DASHLEN; ++h) {
-        if ((h > 0 && dash_pos(c, h) == 0) || dash_pos(c, h + 1) == 0) break;
+        if ((h > 0 && dash_pos(c, h) == 0) || dash_pos(c, h + 1) == 0)
+            break;
         const double end = dash_pos(c, h + 1);
-        if (end > l) len += end - l;
+        if (end > l)
+            len += end - l;
         l = end;
     }
     return len;
@@ -156,12 +155,14 @@ void gdi_dashskip(gdi_dashctx* c, double u, double v)
         return;
     }
     const double tu = round_half_up(u * c->su + c->ou), tv = round_half_up(v * c->sv + c->ov);
-    if (!std::isfinite(tu) || !std::isfinite(tv)) return;
+    if (!std::isfinite(tu) || !std::isfinite(tv))
+        return;
     double total = gdi_dashdist(c->curu, c->curv, tu, tv);
     c->curu = tu;
     c->curv = tv;
     const double cycle = dash_cycle(*c);
-    if (dash_pos(*c, 1) == 0 || cycle <= 0) return;
+    if (dash_pos(*c, 1) == 0 || cycle <= 0)
+        return;
     // The walk of gdi_dashto without its pieces: to the end of the current
     // cycle, then whole cycles at once, then element by element.
     int h = c->element;
@@ -195,11 +196,13 @@ bool gdi_clipsegment(const double p0[2], const double dp[2], const double lo[2],
 {
     for (int k = 0; k < 2; ++k) {
         if (dp[k] == 0) {
-            if (p0[k] < lo[k] || p0[k] > hi[k]) return false;
+            if (p0[k] < lo[k] || p0[k] > hi[k])
+                return false;
             continue;
         }
         double ta = (lo[k] - p0[k]) / dp[k], tb = (hi[k] - p0[k]) / dp[k];
-        if (ta > tb) std::swap(ta, tb);
+        if (ta > tb)
+            std::swap(ta, tb);
         t0 = std::max(t0, ta);
         t1 = std::min(t1, tb);
     }
@@ -209,18 +212,24 @@ bool gdi_clipsegment(const double p0[2], const double dp[2], const double lo[2],
 void gdi_dashpart(gdi_dashctx* c, double au, double av, double u, double v, bool shown, double t0, double t1)
 {
     if (shown) {
-        if (t0 > 0) gdi_dashskip(c, au + t0 * (u - au), av + t0 * (v - av));
-        if (t1 < 1) gdi_dashto(c, au + t1 * (u - au), av + t1 * (v - av));
-        else gdi_dashto(c, u, v);
+        if (t0 > 0)
+            gdi_dashskip(c, au + t0 * (u - au), av + t0 * (v - av));
+        if (t1 < 1)
+            gdi_dashto(c, au + t1 * (u - au), av + t1 * (v - av));
+        else
+            gdi_dashto(c, u, v);
     }
-    if (!shown || t1 < 1) gdi_dashskip(c, u, v);
+    if (!shown || t1 < 1)
+        gdi_dashskip(c, u, v);
 }
 
 double gdi_dashcycles(const gdi_dashctx* c, double u, double v)
 {
-    if (c->dash[0] <= 0 || c->pen == 0) return 0;
+    if (c->dash[0] <= 0 || c->pen == 0)
+        return 0;
     const double cycle = dash_cycle(*c);
-    if (cycle <= 0) return 0;
+    if (cycle <= 0)
+        return 0;
     const double tu = round_half_up(u * c->su + c->ou), tv = round_half_up(v * c->sv + c->ov);
     const double n = gdi_dashdist(c->curu, c->curv, tu, tv) / cycle;
     return std::isfinite(n) ? n : 0;
@@ -234,23 +243,35 @@ void gdi_dashhook_data(gdi_dashctx* c, void* data) { c->hookdata = data; }
 void gdi_dashparse(int dash[GREC_DASHLEN], const char* text)
 {
     std::memset(dash, 0, sizeof(int) * GREC_DASHLEN);
-    int* p = dash + 1;   // p[i] is p_i
+    int* p = dash + 1;  // p[i] is p_i
     int n = 0, lead = 0;
-    if (!text || !*text || std::strcmp(text, "l") == 0) return;
+    if (!text || !*text || std::strcmp(text, "l") == 0)
+        return;
     for (const char* t = text; *t; ++t) {
         int d = -1, g = 0;
         switch (*t) {
-        case '-': d = 900; g = 200; break;
-        case '.': d = 150; g = 175; break;
-        case '_': d = 2400; g = 300; break;
-        case 'l': d = 3000; g = 0; break;
+        case '-':
+            d = 900;
+            g = 200;
+            break;
+        case '.':
+            d = 150;
+            g = 175;
+            break;
+        case '_':
+            d = 2400;
+            g = 300;
+            break;
+        case 'l':
+            d = 3000;
+            g = 0;
+            break;
         case '#': break;
-        default:
-            std::memset(dash, 0, sizeof(int) * GREC_DASHLEN);
-            return;
+        default: std::memset(dash, 0, sizeof(int) * GREC_DASHLEN); return;
         }
         if (*t == '#') {
-            if (n > 0) p[n] += 2 * 150;
+            if (n > 0)
+                p[n] += 2 * 150;
             continue;
         }
         if (n == 0) {
@@ -293,7 +314,7 @@ void gdi_nop(gdi_dashctx*) {}
 
 void gdi_dashto(gdi_dashctx* c, double u, double v)
 {
-    if (c->dash[0] <= 0) {   // solid: world values, one move then lines
+    if (c->dash[0] <= 0) {  // solid: world values, one move then lines
         if (c->pen == 0) {
             c->curu = u;
             c->curv = v;
@@ -301,18 +322,23 @@ void gdi_dashto(gdi_dashctx* c, double u, double v)
             return;
         }
         if (c->pen == 1) {
-            if (c->movehook) c->movehook(c->hookdata, c->curv, c->curu, 0);
-            else world_moveto(c->curv, c->curu);
+            if (c->movehook)
+                c->movehook(c->hookdata, c->curv, c->curu, 0);
+            else
+                world_moveto(c->curv, c->curu);
             c->pen = 2;
         }
-        if (c->linehook) c->linehook(c->hookdata, v, u, 0);
-        else world_lineto(v, u);
+        if (c->linehook)
+            c->linehook(c->hookdata, v, u, 0);
+        else
+            world_lineto(v, u);
         c->curu = u;
         c->curv = v;
         return;
     }
     const double tu = round_half_up(u * c->su + c->ou), tv = round_half_up(v * c->sv + c->ov);
-    if (!std::isfinite(tu) || !std::isfinite(tv)) return;
+    if (!std::isfinite(tu) || !std::isfinite(tv))
+        return;
     if (c->pen == 0) {
         c->curu = tu;
         c->curv = tv;
@@ -320,7 +346,8 @@ void gdi_dashto(gdi_dashctx* c, double u, double v)
         return;
     }
     double total = gdi_dashdist(c->curu, c->curv, tu, tv);
-    if (dash_pos(*c, 1) == 0) return;
+    if (dash_pos(*c, 1) == 0)
+        return;
     int h = c->element;
     double l = c->phase;
     // A pattern whose positions do not increase (typed by hand) could walk
@@ -329,7 +356,8 @@ void gdi_dashto(gdi_dashctx* c, double u, double v)
     double at_wrap = -1;
     for (;;) {
         if ((h > 0 && dash_pos(*c, h) == 0) || dash_pos(*c, h + 1) == 0) {
-            if (at_wrap >= 0 && total >= at_wrap) return;
+            if (at_wrap >= 0 && total >= at_wrap)
+                return;
             at_wrap = total;
             h = 0;
             l = 0;

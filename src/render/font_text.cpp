@@ -19,22 +19,24 @@
 struct gdev_fontface {
     FT_Face face = nullptr;
     std::string file;
-    int upem = 1;                        // font units per em
-    int winascent = 0, windescent = 0;   // font units
+    int upem = 1;                       // font units per em
+    int winascent = 0, windescent = 0;  // font units
 };
 
 namespace {
 
-constexpr int face_max = 31;   // characters of a face name that count
-constexpr int em_max = 8192;   // largest em drawn, pixels
+constexpr int face_max = 31;  // characters of a face name that count
+constexpr int em_max = 8192;  // largest em drawn, pixels
 
 class font_library {
 public:
     ~font_library()
     {
         for (auto& [key, f] : byfile_)
-            if (f->face) FT_Done_Face(f->face);
-        if (ft_) FT_Done_FreeType(ft_);
+            if (f->face)
+                FT_Done_Face(f->face);
+        if (ft_)
+            FT_Done_FreeType(ft_);
     }
 
     // The face for a family name, nullptr when none can be loaded; style
@@ -43,10 +45,13 @@ public:
     {
         const std::string key = style ? family + '\n' + std::to_string(style) : family;
         auto it = byname_.find(key);
-        if (it != byname_.end()) return it->second;
+        if (it != byname_.end())
+            return it->second;
         gdev_fontface* f = load(family, style);
-        if (!f && style) f = face(family);          // the family's regular face
-        else if (!f && !family.empty()) f = face("");   // the default face of fontconfig
+        if (!f && style)
+            f = face(family);  // the family's regular face
+        else if (!f && !family.empty())
+            f = face("");  // the default face of fontconfig
         byname_[key] = f;
         return f;
     }
@@ -54,10 +59,13 @@ public:
 private:
     bool init()
     {
-        if (tried_) return ft_ != nullptr;
+        if (tried_)
+            return ft_ != nullptr;
         tried_ = true;
-        if (!FcInit()) return false;
-        if (FT_Init_FreeType(&ft_)) ft_ = nullptr;
+        if (!FcInit())
+            return false;
+        if (FT_Init_FreeType(&ft_))
+            ft_ = nullptr;
         return ft_ != nullptr;
     }
 
@@ -66,22 +74,27 @@ private:
     bool match(const std::string& family, int style, std::string* file, int* index)
     {
         FcPattern* p = FcPatternCreate();
-        if (!p) return false;
+        if (!p)
+            return false;
         if (!family.empty())
             FcPatternAddString(p, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
-        if (style & 1) FcPatternAddInteger(p, FC_WEIGHT, FC_WEIGHT_BOLD);
-        if (style & 2) FcPatternAddInteger(p, FC_SLANT, FC_SLANT_ITALIC);
+        if (style & 1)
+            FcPatternAddInteger(p, FC_WEIGHT, FC_WEIGHT_BOLD);
+        if (style & 2)
+            FcPatternAddInteger(p, FC_SLANT, FC_SLANT_ITALIC);
         FcConfigSubstitute(nullptr, p, FcMatchPattern);
         FcDefaultSubstitute(p);
         FcResult r = FcResultNoMatch;
         FcPattern* m = FcFontMatch(nullptr, p, &r);
         FcPatternDestroy(p);
-        if (!m) return false;
+        if (!m)
+            return false;
         FcChar8* name = nullptr;
         bool ok = FcPatternGetString(m, FC_FILE, 0, &name) == FcResultMatch && name;
         if (ok) {
             *file = reinterpret_cast<const char*>(name);
-            if (FcPatternGetInteger(m, FC_INDEX, 0, index) != FcResultMatch) *index = 0;
+            if (FcPatternGetInteger(m, FC_INDEX, 0, index) != FcResultMatch)
+                *index = 0;
         }
         FcPatternDestroy(m);
         return ok;
@@ -89,16 +102,20 @@ private:
 
     gdev_fontface* load(const std::string& family, int style)
     {
-        if (!init()) return nullptr;
+        if (!init())
+            return nullptr;
         std::string file;
         int index = 0;
-        if (!match(family, style, &file, &index)) return nullptr;
+        if (!match(family, style, &file, &index))
+            return nullptr;
         const std::string key = file + '\n' + std::to_string(index);
         auto it = byfile_.find(key);
-        if (it != byfile_.end()) return it->second.get();
+        if (it != byfile_.end())
+            return it->second.get();
         auto f = std::make_unique<gdev_fontface>();
         if (FT_New_Face(ft_, file.c_str(), index, &f->face) || !FT_IS_SCALABLE(f->face)) {
-            if (f->face) FT_Done_Face(f->face);
+            if (f->face)
+                FT_Done_Face(f->face);
             return nullptr;
         }
         f->file = file;
@@ -128,10 +145,7 @@ font_library& library()
     return lib;
 }
 
-int scaled(long units, int em, int upem)
-{
-    return static_cast<int>(std::lround(double(units) * em / upem));
-}
+int scaled(long units, int em, int upem) { return static_cast<int>(std::lround(double(units) * em / upem)); }
 
 // The face at the font's em size; false when it cannot be sized.
 bool sized(const gdev_font* f)
@@ -144,7 +158,8 @@ bool inked(const FT_Bitmap& b)
 {
     const std::size_t n = std::size_t(b.rows) * std::size_t(b.pitch);
     for (std::size_t i = 0; i < n; ++i)
-        if (b.buffer[i]) return true;
+        if (b.buffer[i])
+            return true;
     return false;
 }
 
@@ -161,7 +176,8 @@ bool gdev_fontselectstyle(gdev_font* f, const char* face, int height, int escape
     *f = gdev_font{};
     f->face = library().face(name, (bold ? 1 : 0) | (italic ? 2 : 0));
     f->angle = escapement;
-    if (!f->face) return false;
+    if (!f->face)
+        return false;
     const gdev_fontface& ff = *f->face;
     // A negative height is the em size; a positive one the cell
     // (ascent + descent), as font heights go.
@@ -178,14 +194,12 @@ bool gdev_fontselectstyle(gdev_font* f, const char* face, int height, int escape
     return true;
 }
 
-std::string gdev_fontfile(const gdev_font* f)
-{
-    return f && f->face ? f->face->file : std::string();
-}
+std::string gdev_fontfile(const gdev_font* f) { return f && f->face ? f->face->file : std::string(); }
 
 int gdev_fontwidth(const gdev_font* f, const char* text, int length)
 {
-    if (!sized(f) || !text) return 0;
+    if (!sized(f) || !text)
+        return 0;
     FT_Face face = f->face->face;
     FT_Set_Transform(face, nullptr, nullptr);
     long w = 0;
@@ -198,7 +212,8 @@ int gdev_fontwidth(const gdev_font* f, const char* text, int length)
 void gdev_fontdraw(const gdev_font* f, gdev_canvas* c, int x, int y, const char* text, int length, int halign,
                    int valign, raster::Color color)
 {
-    if (!c || !text || length <= 0 || !sized(f)) return;
+    if (!c || !text || length <= 0 || !sized(f))
+        return;
     FT_Face face = f->face->face;
     const double width = gdev_fontwidth(f, text, length);
     // The baseline's start relative to the anchor, in the text's own frame

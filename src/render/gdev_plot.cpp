@@ -22,7 +22,8 @@
 
 bool gdi_plotunit(double v, int* out)
 {
-    if (!std::isfinite(v)) return false;
+    if (!std::isfinite(v))
+        return false;
     const double t = std::trunc(v);
     *out = t > 32767 ? 32767 : t < -32768 ? -32768 : static_cast<int>(t);
     return true;
@@ -30,32 +31,39 @@ bool gdi_plotunit(double v, int* out)
 
 bool gdi_plotposition(double x, double y, int* gx, int* gy)
 {
-    if (ds_ismissing(x) || ds_ismissing(y)) return false;
+    if (ds_ismissing(x) || ds_ismissing(y))
+        return false;
     return gdi_plotunit(gdi_xpos(x), gx) && gdi_plotunit(gdi_ypos(y), gy);
 }
 
 void gdi_plotjitter(int* gx, int* gy)
 {
-    if (grec_state.jitter == 0) return;
+    if (grec_state.jitter == 0)
+        return;
     double x = *gx, y = *gy;
     const double seed = grec_state.jitterseed;
     std::uint32_t s = (seed >= 0 && seed < 4294967296.0) ? static_cast<std::uint32_t>(seed) : 0;
     grec_jitterxy(x, y, s, gdi_xpos(grec_state.xbounds[0]), gdi_xpos(grec_state.xbounds[1]),
                   gdi_ypos(grec_state.ybounds[0]), gdi_ypos(grec_state.ybounds[1]), grec_state.jitter);
     grec_state.jitterseed = s;
-    if (!gdi_plotunit(x, gx)) *gx = 0;
-    if (!gdi_plotunit(y, gy)) *gy = 0;
+    if (!gdi_plotunit(x, gx))
+        *gx = 0;
+    if (!gdi_plotunit(y, gy))
+        *gy = 0;
 }
 
 bool gdi_strformat(const char* f, bool* left, int* width)
 {
-    if (*f++ != '%') return false;
+    if (*f++ != '%')
+        return false;
     *left = *f == '-';
-    if (*left) ++f;
+    if (*left)
+        ++f;
     int w = 0;
     while (*f >= '0' && *f <= '9') {
         w = w * 10 + (*f++ - '0');
-        if (w > 1000) return false;
+        if (w > 1000)
+            return false;
     }
     *width = w;
     return f[0] == 's' && f[1] == '\0';
@@ -87,17 +95,18 @@ std::string gdi_numvalue(const char* format, double v)
 bool gdi_valuefmtsetup(const grec_args_t& a, gdi_valuefmt* f)
 {
     const int type = grec_hooks.ser_vartype(a.variable);
-    if (type == 0) return false;
+    if (type == 0)
+        return false;
     f->isstr = ds_isstrtype(type);
     // The format comes from the file: a string one only as %[-][w]s, a
     // numeric one only when it is a valid display format.
-    return f->isstr ? gdi_strformat(a.format, &f->left, &f->width)
-                    : nfmt_parse(a.format, NFMT_NUMERIC, nullptr) == 0;
+    return f->isstr ? gdi_strformat(a.format, &f->left, &f->width) : nfmt_parse(a.format, NFMT_NUMERIC, nullptr) == 0;
 }
 
 std::string gdi_valuetext(const grec_args_t& a, const gdi_valuefmt& f, int i)
 {
-    if (!f.isstr) return gdi_numvalue(a.format, grec_hooks.ser_getnum(a.variable, i));
+    if (!f.isstr)
+        return gdi_numvalue(a.format, grec_hooks.ser_getnum(a.variable, i));
     char buf[DS_STRMAX + 8];
     return gdi_strvalue(grec_hooks.ser_getstr(a.variable, i, buf), f.left, f.width);
 }
@@ -109,7 +118,8 @@ std::string gdi_labelmember(double v)
         nfmt_formatto("%2.0g", v, f);
         return "__D_M" + strip_blanks(f);
     }
-    if (v < 0) return "__D_N" + std::to_string(static_cast<long long>(-v));
+    if (v < 0)
+        return "__D_N" + std::to_string(static_cast<long long>(-v));
     return "__D_" + std::to_string(static_cast<long long>(v));
 }
 
@@ -133,7 +143,8 @@ struct raster_device {
     }
     bool place(point& p, bool jitter, int& gx, int& gy)
     {
-        if (jitter) gdi_plotjitter(&p.gx, &p.gy);
+        if (jitter)
+            gdi_plotjitter(&p.gx, &p.gy);
         gx = p.gx;
         gy = p.gy;
         return true;

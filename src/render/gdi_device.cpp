@@ -20,16 +20,11 @@ using raster::Color;
 using raster::Point;
 
 const std::uint8_t gdev_patterns[10][8] = {
-    {0x7f, 0xff, 0xff, 0xff, 0xf7, 0xff, 0xff, 0xff},
-    {0x7f, 0xff, 0xf7, 0xff, 0x7f, 0xff, 0xf7, 0xff},
-    {0x77, 0xff, 0xdd, 0xff, 0x77, 0xff, 0xdd, 0xff},
-    {0x7f, 0xbf, 0xdf, 0xef, 0xf7, 0xfb, 0xfd, 0xfe},
-    {0xfe, 0xfd, 0xfb, 0xf7, 0xef, 0xdf, 0xbf, 0x7f},
-    {0xbe, 0xdd, 0xeb, 0xf7, 0xeb, 0xdd, 0xbe, 0x7f},
-    {0x77, 0xbb, 0xdd, 0xee, 0x77, 0xbb, 0xdd, 0xee},
-    {0xee, 0xdd, 0xbb, 0x77, 0xee, 0xdd, 0xbb, 0x77},
-    {0xaa, 0xdd, 0xaa, 0x77, 0xaa, 0xdd, 0xaa, 0x77},
-    {0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00},
+    {0x7f, 0xff, 0xff, 0xff, 0xf7, 0xff, 0xff, 0xff}, {0x7f, 0xff, 0xf7, 0xff, 0x7f, 0xff, 0xf7, 0xff},
+    {0x77, 0xff, 0xdd, 0xff, 0x77, 0xff, 0xdd, 0xff}, {0x7f, 0xbf, 0xdf, 0xef, 0xf7, 0xfb, 0xfd, 0xfe},
+    {0xfe, 0xfd, 0xfb, 0xf7, 0xef, 0xdf, 0xbf, 0x7f}, {0xbe, 0xdd, 0xeb, 0xf7, 0xeb, 0xdd, 0xbe, 0x7f},
+    {0x77, 0xbb, 0xdd, 0xee, 0x77, 0xbb, 0xdd, 0xee}, {0xee, 0xdd, 0xbb, 0x77, 0xee, 0xdd, 0xbb, 0x77},
+    {0xaa, 0xdd, 0xaa, 0x77, 0xaa, 0xdd, 0xaa, 0x77}, {0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00},
 };
 
 // ---- Mapping and colours -------------------------------------------------------------
@@ -42,16 +37,14 @@ namespace {
 long long round_half_up(double v)
 {
     const double r = std::floor(v + 0.5);
-    if (!(r == r)) return 0;
+    if (!(r == r))
+        return 0;
     return static_cast<long long>(std::clamp(r, -9.0e18, 9.0e18));
 }
 
 int clamp255(long long v) { return static_cast<int>(std::clamp<long long>(v, 0, 255)); }
 
-int clamp_int(std::int64_t v)
-{
-    return static_cast<int>(std::clamp<std::int64_t>(v, INT32_MIN, INT32_MAX));
-}
+int clamp_int(std::int64_t v) { return static_cast<int>(std::clamp<std::int64_t>(v, INT32_MIN, INT32_MAX)); }
 
 gr_rgb rgb_value(const int c[3])
 {
@@ -62,8 +55,7 @@ gr_rgb rgb_value(const int c[3])
 // gr_rgb (red in the low byte) to the surface's 0x00RRGGBB.
 Color to_color(gr_rgb v)
 {
-    return raster::rgb(static_cast<int>(v & 255), static_cast<int>((v >> 8) & 255),
-                       static_cast<int>((v >> 16) & 255));
+    return raster::rgb(static_cast<int>(v & 255), static_cast<int>((v >> 8) & 255), static_cast<int>((v >> 16) & 255));
 }
 
 int xmetric() { return std::max(1, grec_state.width); }
@@ -103,7 +95,7 @@ void gdev_colormode(int rgb[3], int mode)
         gray = std::min(255LL, round_half_up(0.299 * r + 0.587 * g + 0.114 * b));
     else if (mode == GDEV_GRAY3)
         gray = std::max({r, g, b});
-    else   // Grayscale 1, Automatic on a dark scheme, and any larger mode
+    else  // Grayscale 1, Automatic on a dark scheme, and any larger mode
         gray = round_half_up((r + g + b) / 3.0);
     if (inv)
         gray = 255 - gray;
@@ -155,8 +147,8 @@ void gdev_rastercanvas::ellipse(const raster::Pen& p, const raster::Brush& b, in
 {
     raster::rs_ellipse(s_, p, b, l, t, r, bt);
 }
-void gdev_rastercanvas::pie(const raster::Pen& p, const raster::Brush& b, int l, int t, int r, int bt,
-                            Point r1, Point r2)
+void gdev_rastercanvas::pie(const raster::Pen& p, const raster::Brush& b, int l, int t, int r, int bt, Point r1,
+                            Point r2)
 {
     raster::rs_pie(s_, p, b, l, t, r, bt, r1, r2);
 }
@@ -189,7 +181,7 @@ namespace {
 raster::Pen default_pen() { return raster::Pen{false, 0x000000, 1}; }
 raster::Brush default_brush() { return raster::Brush::solid(0xFFFFFF); }
 
-gdev_device window_device;   // the graph object's device entry
+gdev_device window_device;  // the graph object's device entry
 
 // The device draws: graphics on and a context to draw on.
 bool draws(const gdev_device& d) { return settings.graphics && d.canvas; }
@@ -242,8 +234,8 @@ void dev_begin(gdev_device& d)
     g->bgcolor = rgb_value(bg);
     g->penwidth = gdev_width(g, grec_state.linewidth, 0);
     // One unit beyond the rectangle on every side, so no edge is left unpainted.
-    d.canvas->rect(raster::Pen{true, 0, 0}, raster::Brush::solid(to_color(g->bgcolor)), r.left - 1,
-                   r.top - 1, r.right + 1, r.bottom + 1);
+    d.canvas->rect(raster::Pen{true, 0, 0}, raster::Brush::solid(to_color(g->bgcolor)), r.left - 1, r.top - 1,
+                   r.right + 1, r.bottom + 1);
 }
 
 void dev_setpen(gdev_device& d)
@@ -257,7 +249,7 @@ void dev_setpen(gdev_device& d)
     g->penwidth = gdev_width(g, grec_state.linewidth, grec_state.pen);
     for (int i = 0; i < GREC_DASHLEN; ++i)
         g->dash[i] = grec_state.dash[i];
-    d.dashing = false;   // a new pattern starts afresh
+    d.dashing = false;  // a new pattern starts afresh
     const long long w = round_half_up(g->penwidth);
     d.pen = raster::Pen{false, to_color(g->linecolor), static_cast<int>(std::clamp<long long>(w, 0, 1 << 15))};
 }
@@ -443,10 +435,14 @@ void dev_rect(gdev_device& d)
     grwin_graph* g = d.graph;
     int l = gdev_devx(g, grec_args.x1), r = gdev_devx(g, grec_args.x2);
     int t = gdev_devy(g, grec_args.y1), b = gdev_devy(g, grec_args.y2);
-    if (l > r) std::swap(l, r);
-    if (t > b) std::swap(t, b);
-    if (l == r) r = l + 1;
-    if (t == b) t = b - 1;
+    if (l > r)
+        std::swap(l, r);
+    if (t > b)
+        std::swap(t, b);
+    if (l == r)
+        r = l + 1;
+    if (t == b)
+        t = b - 1;
     d.canvas->rect(d.pen, d.brush, l, t, r, b);
     gdev_setcurrent(d, grec_args.x2, grec_args.y2);
 }
@@ -668,46 +664,47 @@ void gdev_marker(gdev_device& d, int x, int y, long long size, int symbol)
         r = gdev_devx(g, clamp_int(x + c));
         b = gdev_devy(g, clamp_int(y - c));
     }
-    auto poly = [&](std::vector<Point> pts) {
-        d.canvas->path(d.pen, d.brush, pts, {int(pts.size())});
-    };
+    auto poly = [&](std::vector<Point> pts) { d.canvas->path(d.pen, d.brush, pts, {int(pts.size())}); };
     switch (symbol) {
-    case 1: case 4: case 14:
-        d.canvas->ellipse(d.pen, d.brush, l, top, r, b);
-        break;
-    case 2: case 13:
-        poly({{l, top}, {r, top}, {r, b}, {l, b}});
-        break;
-    case 3:
-        poly({{cx, top}, {l, b}, {r, b}});
-        break;
+    case 1:
+    case 4:
+    case 14: d.canvas->ellipse(d.pen, d.brush, l, top, r, b); break;
+    case 2:
+    case 13: poly({{l, top}, {r, top}, {r, b}, {l, b}}); break;
+    case 3: poly({{cx, top}, {l, b}, {r, b}}); break;
     case 9: {
         const long long h = round_half_up(2.0 * double(size) / std::sqrt(3.0));
         const int yb = gdev_devy(g, clamp_int(y - gdev_muldiv(2, size, 3)));
         poly({{cx, gdev_devy(g, clamp_int(y + gdev_muldiv(4, size, 3)))},
-              {gdev_devx(g, clamp_int(x - h)), yb}, {gdev_devx(g, clamp_int(x + h)), yb}});
+              {gdev_devx(g, clamp_int(x - h)), yb},
+              {gdev_devx(g, clamp_int(x + h)), yb}});
         break;
     }
     case 15: {
         const long long h = round_half_up(double(size) * std::sqrt(3.0) / 2);
         const int yb = gdev_devy(g, clamp_int(y - size / 2));
-        poly({{cx, gdev_devy(g, clamp_int(y + size))}, {gdev_devx(g, clamp_int(x - h)), yb},
+        poly({{cx, gdev_devy(g, clamp_int(y + size))},
+              {gdev_devx(g, clamp_int(x - h)), yb},
               {gdev_devx(g, clamp_int(x + h)), yb}});
         break;
     }
-    case 5: case 8: case 12:
-        poly({{cx, top}, {l, cy}, {cx, b}, {r, cy}});
-        break;
-    case 6: case 10: case 16:
+    case 5:
+    case 8:
+    case 12: poly({{cx, top}, {l, cy}, {cx, b}, {r, cy}}); break;
+    case 6:
+    case 10:
+    case 16:
         d.canvas->line(d.pen, cx, top, cx, b + 1);
         d.canvas->line(d.pen, l, cy, r + 1, cy);
         break;
-    case 7: case 11: case 17: case 18:
+    case 7:
+    case 11:
+    case 17:
+    case 18:
         d.canvas->line(d.pen, l, top, r + 1, b + 1);
         d.canvas->line(d.pen, l, b, r + 1, top - 1);
         break;
-    default:
-        break;
+    default: break;
     }
 }
 
@@ -732,8 +729,8 @@ void gdev_text(gdev_device& d, int x, int y, int length, const char* text)
         // internal leading, in graph units) across the text's direction,
         // and the text hangs from it, so it is centred at any angle.
         const grwin_rect& r = g->target;
-        const double h = double(gdev_muldiv(d.font.ascent + d.font.leading, ymetric(),
-                                            std::int64_t(r.bottom) - r.top - 1));
+        const double h =
+            double(gdev_muldiv(d.font.ascent + d.font.leading, ymetric(), std::int64_t(r.bottom) - r.top - 1));
         const double a = g->textangle / 10.0 * M_PI / 180;
         px = round_half_up(x - std::sin(a) * h / 2);
         py = round_half_up(y + std::cos(a) * h / 2);
@@ -750,10 +747,7 @@ void gdev_tick(gdev_device& d)
     d.canvas->tick();
 }
 
-gdev_device* gdev_windevice()
-{
-    return &window_device;
-}
+gdev_device* gdev_windevice() { return &window_device; }
 
 int gdev_callback(void* data, int code)
 {
@@ -828,9 +822,12 @@ int gdev_callback(void* data, int code)
     case GREC_POLYEND: dev_fillpath(d); break;
     case GREC_PATHEND: dev_strokepath(d); break;
     case GREC_ATTRIBUTE:
-        if (a.subkind == GREC_A_PENCHANGE) dev_setpen(d);
-        else if (a.subkind == GREC_A_SHADECHANGE) dev_setbrush(d);
-        else if (a.subkind == GREC_A_TEXTCHANGE) dev_setfont(d);
+        if (a.subkind == GREC_A_PENCHANGE)
+            dev_setpen(d);
+        else if (a.subkind == GREC_A_SHADECHANGE)
+            dev_setbrush(d);
+        else if (a.subkind == GREC_A_TEXTCHANGE)
+            dev_setfont(d);
         break;
     case GREC_TEXT: gdev_text(d, a.x1, a.y1, std::clamp(a.textlength, 0, GREC_TEXTMAX), a.text); break;
     case GREC_CTEXT: gdev_text(d, d.curx, d.cury, std::clamp(a.textlength, 0, GREC_TEXTMAX), a.text); break;
@@ -840,9 +837,7 @@ int gdev_callback(void* data, int code)
     case GREC_SCATTERLINE:
     case GREC_SCATTERVALUE:
     case GREC_SCATTERLABEL:
-    case GREC_SCATTERWEIGHT:
-        gdev_plot(d, code);
-        break;
+    case GREC_SCATTERWEIGHT: gdev_plot(d, code); break;
     default: break;
     }
     gdev_tick(d);

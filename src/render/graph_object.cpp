@@ -12,7 +12,7 @@ grwin_graph* grwin_current = nullptr;
 
 namespace {
 
-grwin_graph the_graph;   // the process's one graph object
+grwin_graph the_graph;  // the process's one graph object
 
 gr_rgb rgb_value(const int c[3])
 {
@@ -60,7 +60,7 @@ void grwin_init(grwin_graph* g)
     // window attaches (its memory bitmap), and nothing while there is none.
     gdev_device* d = gdev_windevice();
     d->graph = g;
-    d->canvas = nullptr;   // the window and its bitmap are gone with the handles
+    d->canvas = nullptr;  // the window and its bitmap are gone with the handles
     g->device.callback = gdev_callback;
     g->device.ended = 0;
     g->device.data = d;

@@ -32,18 +32,17 @@ constexpr const char* SEC_PRINTER = "gprinter";
 constexpr const char* SEC_PS = "gpsprinter";
 constexpr const char* SEC_EPS = "gepsprinter";
 constexpr const char* SEC_EXPORT = "gwmf";
-constexpr std::size_t VALUE_BUF = 80;    // the store's values are read into 80 characters
+constexpr std::size_t VALUE_BUF = 80;  // the store's values are read into 80 characters
 
-const char* const SCHEME_WORDS[GREC_NSCHEMES] = {"blackbg", "whitebg", "monochrome",
-                                                 "custom1", "custom2", "custom3"};
+const char* const SCHEME_WORDS[GREC_NSCHEMES] = {"blackbg", "whitebg", "monochrome", "custom1", "custom2", "custom3"};
 const char* const SCHEME_NAMES[GREC_NSCHEMES] = {"Black background", "White background", "Monochrome",
                                                  "Custom 1",         "Custom 2",         "Custom 3"};
 
 // Factory colours of pens 0-9 (red, green, blue) by colour family.
-constexpr int BLACKBG[10][3] = {{0, 0, 0},   {0, 255, 255}, {255, 255, 0}, {255, 0, 0},     {0, 128, 0},
+constexpr int BLACKBG[10][3] = {{0, 0, 0},     {0, 255, 255}, {255, 255, 0}, {255, 0, 0},     {0, 128, 0},
                                 {128, 0, 128}, {0, 0, 255},   {0, 0, 128},   {192, 192, 192}, {255, 255, 255}};
-constexpr int WHITEBG[10][3] = {{255, 255, 255}, {0, 0, 128},   {0, 128, 0},   {128, 64, 0},  {255, 0, 0},
-                                {128, 0, 128},   {0, 0, 255},   {224, 192, 0}, {64, 64, 64}, {0, 0, 0}};
+constexpr int WHITEBG[10][3] = {{255, 255, 255}, {0, 0, 128}, {0, 128, 0},   {128, 64, 0}, {255, 0, 0},
+                                {128, 0, 128},   {0, 0, 255}, {224, 192, 0}, {64, 64, 64}, {0, 0, 0}};
 constexpr int MONOCHROME[10][3] = {{255, 255, 255}, {0, 0, 0}, {0, 0, 0}, {0, 0, 0}, {0, 0, 0},
                                    {0, 0, 0},       {0, 0, 0}, {0, 0, 0}, {0, 0, 0}, {0, 0, 0}};
 
@@ -115,10 +114,7 @@ void save_double(const char* section, const char* key, double v)
     win_regput(section, key, buf);
 }
 
-void save_switch(const char* section, const char* key, unsigned char v)
-{
-    win_regput(section, key, v ? "1" : "0");
-}
+void save_switch(const char* section, const char* key, unsigned char v) { win_regput(section, key, v ? "1" : "0"); }
 
 // ---- Pen lists -----------------------------------------------------------------------------
 
@@ -165,10 +161,7 @@ std::string scheme_section(const grec_scheme& r)
 
 }  // namespace
 
-const char* grec_schemeword(int scheme)
-{
-    return scheme >= 0 && scheme < GREC_NSCHEMES ? SCHEME_WORDS[scheme] : "";
-}
+const char* grec_schemeword(int scheme) { return scheme >= 0 && scheme < GREC_NSCHEMES ? SCHEME_WORDS[scheme] : ""; }
 
 // ---- Factory values ---------------------------------------------------------------------------
 
@@ -298,43 +291,53 @@ struct pref_field {
     const char* key;
     fkind kind;
     std::size_t offset;
-    std::size_t size;                    // of a face
+    std::size_t size;  // of a face
 };
 // The field's entry: its key, kind, offset and size within record R.
-#define ZF(R, key, kind, member) pref_field{key, fkind::kind, offsetof(R, member), sizeof(R::member)}
+#define ZF(R, key, kind, member) \
+    pref_field { key, fkind::kind, offsetof(R, member), sizeof(R::member) }
 
 const pref_field WINDOW_FIELDS[] = {
-    ZF(grwin_winprefs, "scheme", scheme, scheme),        ZF(grwin_winprefs, "xsize", real, xsize),
-    ZF(grwin_winprefs, "ysize", real, ysize),            ZF(grwin_winprefs, "usegphsize", onoff, usegphsize),
+    ZF(grwin_winprefs, "scheme", scheme, scheme),       ZF(grwin_winprefs, "xsize", real, xsize),
+    ZF(grwin_winprefs, "ysize", real, ysize),           ZF(grwin_winprefs, "usegphsize", onoff, usegphsize),
     ZF(grwin_winprefs, "dithick", onoff, displaythick), ZF(grwin_winprefs, "zantofonts", onoff, zantofonts),
     ZF(grwin_winprefs, "fontface", face, fontface),
 };
 const pref_field PRINT_FIELDS[] = {
-    ZF(gdi_printprefs, "scheme", scheme, scheme),       ZF(gdi_printprefs, "xsize", real, xsize),
-    ZF(gdi_printprefs, "ysize", real, ysize),           ZF(gdi_printprefs, "usegphsize", onoff, usegphsize),
-    ZF(gdi_printprefs, "tmargin", real, tmargin),       ZF(gdi_printprefs, "lmargin", real, lmargin),
-    ZF(gdi_printprefs, "mag", integer, mag),            ZF(gdi_printprefs, "xmag", integer, xmag),
-    ZF(gdi_printprefs, "ymag", integer, ymag),          ZF(gdi_printprefs, "prlogo", onoff, prlogo),
-    ZF(gdi_printprefs, "preview", onoff, preview),      ZF(gdi_printprefs, "zantofonts", onoff, zantofonts),
+    ZF(gdi_printprefs, "scheme", scheme, scheme),   ZF(gdi_printprefs, "xsize", real, xsize),
+    ZF(gdi_printprefs, "ysize", real, ysize),       ZF(gdi_printprefs, "usegphsize", onoff, usegphsize),
+    ZF(gdi_printprefs, "tmargin", real, tmargin),   ZF(gdi_printprefs, "lmargin", real, lmargin),
+    ZF(gdi_printprefs, "mag", integer, mag),        ZF(gdi_printprefs, "xmag", integer, xmag),
+    ZF(gdi_printprefs, "ymag", integer, ymag),      ZF(gdi_printprefs, "prlogo", onoff, prlogo),
+    ZF(gdi_printprefs, "preview", onoff, preview),  ZF(gdi_printprefs, "zantofonts", onoff, zantofonts),
     ZF(gdi_printprefs, "fontface", face, fontface),
 };
 // The PostScript record after its printing part; the EPS record stores only
 // the first and last of these.
 const pref_field PS_FIELDS[] = {
-    ZF(psw_prefs, "orientation", integer, orientation), ZF(psw_prefs, "pagesize", integer, pagesize),
-    ZF(psw_prefs, "pageheight", real, pageheight),      ZF(psw_prefs, "pagewidth", real, pagewidth),
+    ZF(psw_prefs, "orientation", integer, orientation),
+    ZF(psw_prefs, "pagesize", integer, pagesize),
+    ZF(psw_prefs, "pageheight", real, pageheight),
+    ZF(psw_prefs, "pagewidth", real, pagewidth),
     ZF(psw_prefs, "prcmyk", onoff, prcmyk),
 };
 const pref_field EPS_FIELDS[] = {
-    ZF(psw_prefs, "orientation", integer, orientation), ZF(psw_prefs, "prcmyk", onoff, prcmyk),
+    ZF(psw_prefs, "orientation", integer, orientation),
+    ZF(psw_prefs, "prcmyk", onoff, prcmyk),
 };
 const pref_field EXPORT_FIELDS[] = {
-    ZF(grec_exportprefs, "scheme", scheme, scheme),       ZF(grec_exportprefs, "xsize", real, xsize),
-    ZF(grec_exportprefs, "ysize", real, ysize),           ZF(grec_exportprefs, "resx", integer, resx),
-    ZF(grec_exportprefs, "resy", integer, resy),          ZF(grec_exportprefs, "copyasemf", integer, copyasemf),
-    ZF(grec_exportprefs, "usegphsize", onoff, usegphsize), ZF(grec_exportprefs, "mag", integer, mag),
-    ZF(grec_exportprefs, "xmag", integer, xmag),          ZF(grec_exportprefs, "ymag", integer, ymag),
-    ZF(grec_exportprefs, "zantofonts", onoff, zantofonts), ZF(grec_exportprefs, "fontface", face, fontface),
+    ZF(grec_exportprefs, "scheme", scheme, scheme),
+    ZF(grec_exportprefs, "xsize", real, xsize),
+    ZF(grec_exportprefs, "ysize", real, ysize),
+    ZF(grec_exportprefs, "resx", integer, resx),
+    ZF(grec_exportprefs, "resy", integer, resy),
+    ZF(grec_exportprefs, "copyasemf", integer, copyasemf),
+    ZF(grec_exportprefs, "usegphsize", onoff, usegphsize),
+    ZF(grec_exportprefs, "mag", integer, mag),
+    ZF(grec_exportprefs, "xmag", integer, xmag),
+    ZF(grec_exportprefs, "ymag", integer, ymag),
+    ZF(grec_exportprefs, "zantofonts", onoff, zantofonts),
+    ZF(grec_exportprefs, "fontface", face, fontface),
 };
 #undef ZF
 
@@ -363,9 +366,8 @@ void save_fields(const char* section, const void* record, const pref_field (&fie
     for (const pref_field& f : fields) {
         const unsigned char* at = base + f.offset;
         switch (f.kind) {
-        case fkind::integer: case fkind::scheme:
-            save_int(section, f.key, *reinterpret_cast<const std::int32_t*>(at));
-            break;
+        case fkind::integer:
+        case fkind::scheme: save_int(section, f.key, *reinterpret_cast<const std::int32_t*>(at)); break;
         case fkind::real: save_double(section, f.key, *reinterpret_cast<const double*>(at)); break;
         case fkind::onoff: save_switch(section, f.key, *at); break;
         case fkind::face: win_regput(section, f.key, reinterpret_cast<const char*>(at)); break;

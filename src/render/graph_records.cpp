@@ -25,10 +25,7 @@ namespace {
 
 // ---- Writing the bytes of a record ---------------------------------------------------
 
-grec_stream* target_stream()
-{
-    return grwin_current ? &grwin_current->stream : nullptr;
-}
+grec_stream* target_stream() { return grwin_current ? &grwin_current->stream : nullptr; }
 
 void out_byte(int b)
 {
@@ -142,10 +139,7 @@ void attr_begin(int subkind)
 }
 
 // Whether an attribute must be recorded: forced, or different from the state.
-bool changes(bool same)
-{
-    return grec_rec.force || !same;
-}
+bool changes(bool same) { return grec_rec.force || !same; }
 
 bool same_rgb(const int state[3], int red, int green, int blue)
 {
@@ -196,38 +190,83 @@ void copy_rgb(int dst[3])
     switch (a.subkind) {
     case GREC_A_SYMBOL: st.symbol = a.symbol; break;
     case GREC_A_SYMBOLSIZE: st.symbolsize = a.size; break;
-    case GREC_A_PEN: st.pen = a.pen; st.linedirty = 1; break;
-    case GREC_A_LINERGB: copy_rgb(st.linecolor); st.linedirty = 1; break;
+    case GREC_A_PEN:
+        st.pen = a.pen;
+        st.linedirty = 1;
+        break;
+    case GREC_A_LINERGB:
+        copy_rgb(st.linecolor);
+        st.linedirty = 1;
+        break;
     case GREC_A_PENCHANGE: st.linedirty = 0; break;
-    case GREC_A_SHADERGB: copy_rgb(st.fillcolor); st.filldirty = 1; break;
-    case GREC_A_SHADELEVEL: st.filllevel = a.filllevel; st.filldirty = 1; break;
-    case GREC_A_SHADEPATTERN: st.fillpattern = a.fillpattern; st.filldirty = 1; break;
+    case GREC_A_SHADERGB:
+        copy_rgb(st.fillcolor);
+        st.filldirty = 1;
+        break;
+    case GREC_A_SHADELEVEL:
+        st.filllevel = a.filllevel;
+        st.filldirty = 1;
+        break;
+    case GREC_A_SHADEPATTERN:
+        st.fillpattern = a.fillpattern;
+        st.filldirty = 1;
+        break;
     case GREC_A_SHADECHANGE: st.filldirty = 0; break;
-    case GREC_A_TEXTRGB: copy_rgb(st.textcolor); st.textdirty = 1; break;
-    case GREC_A_TEXTSIZE: st.textsize = a.textsize; st.textdirty = 1; break;
-    case GREC_A_TEXTANGLE: st.textangle = a.textangle; st.textdirty = 1; break;
-    case GREC_A_TEXTHALIGN: st.halign = a.alignment; st.textdirty = 1; break;
-    case GREC_A_TEXTVALIGN: st.valign = a.alignment; st.textdirty = 1; break;
+    case GREC_A_TEXTRGB:
+        copy_rgb(st.textcolor);
+        st.textdirty = 1;
+        break;
+    case GREC_A_TEXTSIZE:
+        st.textsize = a.textsize;
+        st.textdirty = 1;
+        break;
+    case GREC_A_TEXTANGLE:
+        st.textangle = a.textangle;
+        st.textdirty = 1;
+        break;
+    case GREC_A_TEXTHALIGN:
+        st.halign = a.alignment;
+        st.textdirty = 1;
+        break;
+    case GREC_A_TEXTVALIGN:
+        st.valign = a.alignment;
+        st.textdirty = 1;
+        break;
     case GREC_A_TEXTCHANGE: st.textdirty = 0; break;
     case GREC_A_XALPHA: st.xalpha = a.xalpha; break;
     case GREC_A_XBETA: st.xbeta = a.xbeta; break;
     case GREC_A_YALPHA: st.yalpha = a.yalpha; break;
     case GREC_A_YBETA: st.ybeta = a.ybeta; break;
-    case GREC_A_LINEDASH: std::memcpy(st.dash, a.dash, sizeof st.dash); st.linedirty = 1; break;
+    case GREC_A_LINEDASH:
+        std::memcpy(st.dash, a.dash, sizeof st.dash);
+        st.linedirty = 1;
+        break;
     case GREC_A_CONNECTTYPE: st.connecttype = a.connecttype; break;
     case GREC_A_CONNECTMISSING: st.connectmissing = a.connectmissing; break;
-    case GREC_A_LINEWIDTH: st.linewidth = a.linewidth; st.linedirty = 1; break;
+    case GREC_A_LINEWIDTH:
+        st.linewidth = a.linewidth;
+        st.linedirty = 1;
+        break;
     case GREC_A_GBETA: st.gbeta = a.gbeta; break;
     case GREC_A_JITTER: st.jitter = a.jitter; break;
     case GREC_A_JITTERSEED: st.jitterseed = a.jitterseed; break;
-    case GREC_A_XBOUNDS: st.xbounds[0] = a.bounds[0]; st.xbounds[1] = a.bounds[1]; break;
-    case GREC_A_YBOUNDS: st.ybounds[0] = a.bounds[0]; st.ybounds[1] = a.bounds[1]; break;
+    case GREC_A_XBOUNDS:
+        st.xbounds[0] = a.bounds[0];
+        st.xbounds[1] = a.bounds[1];
+        break;
+    case GREC_A_YBOUNDS:
+        st.ybounds[0] = a.bounds[0];
+        st.ybounds[1] = a.bounds[1];
+        break;
     case GREC_A_XTRANSFORM: st.xmetric = a.metric; break;
     case GREC_A_YTRANSFORM: st.ymetric = a.metric; break;
-    case GREC_A_TEXTFONT: lex_copyn(st.fontname, a.fontname, sizeof st.fontname); st.textdirty = 1; break;
+    case GREC_A_TEXTFONT:
+        lex_copyn(st.fontname, a.fontname, sizeof st.fontname);
+        st.textdirty = 1;
+        break;
     case GREC_A_NATURALLYWHITE: st.naturallywhite = a.naturallywhite; break;
     case GREC_A_USEPENS: st.usepens = a.usepens; break;
-    default: break;   // an unknown sub-kind of a replayed file changes nothing
+    default: break;  // an unknown sub-kind of a replayed file changes nothing
     }
 }
 
@@ -412,11 +451,10 @@ int grec_polyend()
     return no_args(GREC_POLYEND);
 }
 
-int grec_begin(double xsize, double ysize, int width, int height, int red, int green, int blue,
-               int usepens, int mode)
+int grec_begin(double xsize, double ysize, int width, int height, int red, int green, int blue, int usepens, int mode)
 {
     if (grec_rec.gphfd >= 0) {
-        if (grec_rec.outfile)   // a graph begun again before its end
+        if (grec_rec.outfile)  // a graph begun again before its end
             grec_outdone();
         grec_rec.outfile = grec_outopen(grec_rec.gphfd);
     }

@@ -21,10 +21,10 @@
 
 namespace {
 
-constexpr int FORMATMAX = 11;            // longest scattervalue format
-constexpr double PAGE_MIN = 0.5;         // page sizes in inches, as the graph commands allow
+constexpr int FORMATMAX = 11;     // longest scattervalue format
+constexpr double PAGE_MIN = 0.5;  // page sizes in inches, as the graph commands allow
 constexpr double PAGE_MAX = 20;
-constexpr int SLEEP_MAX = 100000;        // the longest wait of `gdi sleep`, in milliseconds
+constexpr int SLEEP_MAX = 100000;  // the longest wait of `gdi sleep`, in milliseconds
 // Extents in graph units: every graph begins with 32000 x 32000 units fitted
 // to its page, so the longer side has 32000 and the shorter at least
 // 32000 x PAGE_MIN / PAGE_MAX.
@@ -48,7 +48,7 @@ bool read_text(grec_stream* s, char* dst, int cap, int* length)
 {
     const int n = grec_readshort(s);
     if (s->error)
-        return true;                     // reported as truncated by the caller
+        return true;  // reported as truncated by the caller
     if (n < 0 || n > cap)
         return false;
     grec_readtext(s, dst, static_cast<std::size_t>(cap), n);
@@ -80,14 +80,15 @@ bool read_attribute(grec_stream* s)
     case GREC_A_SYMBOL: a.symbol = static_cast<unsigned char>(grec_readbyte(s)); break;
     case GREC_A_SYMBOLSIZE: a.size = grec_readshort(s); break;
     case GREC_A_PEN: a.pen = static_cast<unsigned char>(grec_readbyte(s)); break;
-    case GREC_A_LINERGB: case GREC_A_SHADERGB: case GREC_A_TEXTRGB: read_rgb(s); break;
+    case GREC_A_LINERGB:
+    case GREC_A_SHADERGB:
+    case GREC_A_TEXTRGB: read_rgb(s); break;
     case GREC_A_SHADELEVEL: a.filllevel = grec_readdouble(s); break;
     case GREC_A_SHADEPATTERN: a.fillpattern = static_cast<unsigned char>(grec_readbyte(s)); break;
     case GREC_A_TEXTSIZE: a.textsize = grec_readdouble(s); break;
-    case GREC_A_TEXTANGLE: a.textangle = grec_readshort(s); break;   // sign-extended
-    case GREC_A_TEXTHALIGN: case GREC_A_TEXTVALIGN:
-        a.alignment = static_cast<unsigned char>(grec_readbyte(s));
-        break;
+    case GREC_A_TEXTANGLE: a.textangle = grec_readshort(s); break;  // sign-extended
+    case GREC_A_TEXTHALIGN:
+    case GREC_A_TEXTVALIGN: a.alignment = static_cast<unsigned char>(grec_readbyte(s)); break;
     case GREC_A_XALPHA: a.xalpha = grec_readdouble(s); break;
     case GREC_A_XBETA: a.xbeta = grec_readdouble(s); break;
     case GREC_A_YALPHA: a.yalpha = grec_readdouble(s); break;
@@ -111,15 +112,17 @@ bool read_attribute(grec_stream* s)
     case GREC_A_GBETA: a.gbeta = grec_readdouble(s); break;
     case GREC_A_JITTER: a.jitter = grec_readdouble(s); break;
     case GREC_A_JITTERSEED: a.jitterseed = grec_readdouble(s); break;
-    case GREC_A_XBOUNDS: case GREC_A_YBOUNDS:
+    case GREC_A_XBOUNDS:
+    case GREC_A_YBOUNDS:
         a.bounds[0] = grec_readdouble(s);
         a.bounds[1] = grec_readdouble(s);
         break;
-    case GREC_A_XTRANSFORM: case GREC_A_YTRANSFORM: a.metric = static_cast<unsigned char>(grec_readbyte(s)); break;
+    case GREC_A_XTRANSFORM:
+    case GREC_A_YTRANSFORM: a.metric = static_cast<unsigned char>(grec_readbyte(s)); break;
     case GREC_A_TEXTFONT: return read_text(s, a.fontname, GREC_FONTMAX + 1, nullptr);
     case GREC_A_NATURALLYWHITE: a.naturallywhite = static_cast<unsigned char>(grec_readbyte(s)); break;
     case GREC_A_USEPENS: a.usepens = static_cast<unsigned char>(grec_readbyte(s)); break;
-    default: break;   // the change sub-kinds carry nothing; an unknown one reads nothing
+    default: break;  // the change sub-kinds carry nothing; an unknown one reads nothing
     }
     return true;
 }
@@ -134,7 +137,7 @@ int read_header(grec_stream* s)
         return GREC_RNOTGPH;
     const int version = grec_readbyte(s);
     if (version < 0)
-        return 0;                        // truncated: the stream's error tells
+        return 0;  // truncated: the stream's error tells
     a.header[1] = static_cast<unsigned char>(version);
     if (version == 0 || version == GREC_VERSION_OLD || version == GREC_VERSION_GDI) {
         const int order = grec_readbyte(s);
@@ -183,15 +186,19 @@ int grec_replayrec(grec_stream* s, int opcode)
 {
     grec_args_t& a = grec_args;
     switch (opcode) {
-    case GREC_LINE: case GREC_RECT:
+    case GREC_LINE:
+    case GREC_RECT:
         if (fast_shorts(s, {&a.x1, &a.y1, &a.x2, &a.y2}))
             break;
         return replay_general(s, opcode);
-    case GREC_LINETO: case GREC_RLINETO:
+    case GREC_LINETO:
+    case GREC_RLINETO:
         if (fast_shorts(s, {&a.x2, &a.y2}))
             break;
         return replay_general(s, opcode);
-    case GREC_MOVETO: case GREC_POINT: case GREC_RMOVETO:
+    case GREC_MOVETO:
+    case GREC_POINT:
+    case GREC_RMOVETO:
         if (fast_shorts(s, {&a.x1, &a.y1}))
             break;
         return replay_general(s, opcode);
@@ -228,17 +235,21 @@ int read_general(grec_stream* s, int opcode)
         if (!s->error && !begin_ok(a))
             return GREC_RREAD;
         break;
-    case GREC_LINE: case GREC_RECT:
+    case GREC_LINE:
+    case GREC_RECT:
         a.x1 = grec_readshort(s);
         a.y1 = grec_readshort(s);
         a.x2 = grec_readshort(s);
         a.y2 = grec_readshort(s);
         break;
-    case GREC_LINETO: case GREC_RLINETO:
+    case GREC_LINETO:
+    case GREC_RLINETO:
         a.x2 = grec_readshort(s);
         a.y2 = grec_readshort(s);
         break;
-    case GREC_MOVETO: case GREC_POINT: case GREC_RMOVETO:
+    case GREC_MOVETO:
+    case GREC_POINT:
+    case GREC_RMOVETO:
         a.x1 = grec_readshort(s);
         a.y1 = grec_readshort(s);
         break;
@@ -274,7 +285,8 @@ int read_general(grec_stream* s, int opcode)
         for (int& b : a.box)
             b = grec_readint(s);
         break;
-    case GREC_SCATTER: case GREC_SCATTERLINE: read_serset3(s); break;
+    case GREC_SCATTER:
+    case GREC_SCATTERLINE: read_serset3(s); break;
     case GREC_SCATTERVALUE:
         read_serset3(s);
         a.variable = grec_readshort(s);
@@ -291,9 +303,14 @@ int read_general(grec_stream* s, int opcode)
         a.variable2 = grec_readshort(s);
         a.scale = grec_readdouble(s);
         break;
-    case GREC_END: case GREC_UPDATE: case GREC_CPOINT: case GREC_POLYBEGIN: case GREC_POLYEND:
-    case GREC_PATHBEGIN: case GREC_PATHEND: case -1:
-        break;
+    case GREC_END:
+    case GREC_UPDATE:
+    case GREC_CPOINT:
+    case GREC_POLYBEGIN:
+    case GREC_POLYEND:
+    case GREC_PATHBEGIN:
+    case GREC_PATHEND:
+    case -1: break;
     case GREC_ATTRIBUTE:
         if (!read_attribute(s))
             return GREC_RREAD;
@@ -311,10 +328,7 @@ int read_general(grec_stream* s, int opcode)
 
 }  // namespace
 
-int grec_readrec(grec_stream* s, int opcode)
-{
-    return read_general(s, opcode);
-}
+int grec_readrec(grec_stream* s, int opcode) { return read_general(s, opcode); }
 
 int grec_replay(grwin_graph* g, grec_stream* s, grec_devfn device, void* data, bool window)
 {
@@ -454,8 +468,6 @@ int grec_gpherror(int code, const char* name)
         named("gph file");
         out_qtx(" is not an as-is file; use -graph7 using- to open it{p_end}\n");
         return 610;
-    default:
-        out_text("error reading gph file\n");
-        return 692;
+    default: out_text("error reading gph file\n"); return 692;
     }
 }

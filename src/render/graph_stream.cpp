@@ -74,10 +74,7 @@ bool have(grec_stream* s, int n)
     return true;
 }
 
-bool seek_start(grec_stream* s)
-{
-    return plat_seek(s->descriptor, 0, 0) == 0;
-}
+bool seek_start(grec_stream* s) { return plat_seek(s->descriptor, 0, 0) == 0; }
 
 }  // namespace
 
@@ -284,10 +281,7 @@ int grec_fill(grec_stream* s)
     return 0;
 }
 
-bool grec_readready(grec_stream* s, int n)
-{
-    return can_read(s) && have(s, n);
-}
+bool grec_readready(grec_stream* s, int n) { return can_read(s) && have(s, n); }
 
 void grec_readtext(grec_stream* s, char* buf, std::size_t size, int n)
 {

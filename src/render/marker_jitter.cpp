@@ -13,22 +13,16 @@ namespace {
 
 constexpr std::uint32_t mask31 = 0x7fffffffu;
 
-double uniform(std::uint32_t s)
-{
-    return static_cast<double>(s) / 2147483646.0;
-}
+double uniform(std::uint32_t s) { return static_cast<double>(s) / 2147483646.0; }
 
 }  // namespace
 
 // ((3433 + 65536) * s) mod 2^31, as two masked products.  The arithmetic is
 // unsigned: the sum of the two terms passes 2^31.
-std::uint32_t grec_jitternext(std::uint32_t s)
-{
-    return (((s * 3433u) & mask31) + ((s << 16) & mask31)) & mask31;
-}
+std::uint32_t grec_jitternext(std::uint32_t s) { return (((s * 3433u) & mask31) + ((s << 16) & mask31)) & mask31; }
 
-void grec_jitterxy(double& x, double& y, std::uint32_t& seed, double xlo, double xhi, double ylo,
-                   double yhi, double amount)
+void grec_jitterxy(double& x, double& y, std::uint32_t& seed, double xlo, double xhi, double ylo, double yhi,
+                   double amount)
 {
     if (xhi < xlo)
         std::swap(xlo, xhi);

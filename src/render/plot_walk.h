@@ -45,7 +45,8 @@ inline bool hooks_ready()
 // value lands on the first.
 inline double scalemap(double v, double lo, double hi, double first, double second)
 {
-    if (hi == lo) return first;
+    if (hi == lo)
+        return first;
     return first + (v - lo) * (second - first) / (hi - lo);
 }
 
@@ -61,7 +62,8 @@ void pointcloud(Device& d, const grec_args_t& a)
     const int n = h.ser_nobs();
     for (int i = 0; i < n; ++i) {
         const double v = h.ser_getnum(vv, i), w = h.ser_getnum(hv, i);
-        if (ds_ismissing(v) || ds_ismissing(w)) continue;
+        if (ds_ismissing(v) || ds_ismissing(w))
+            continue;
         int gx = 0, gy = 0;
         if (!gdi_plotunit(scalemap(v, vlo, vhi, a.box[0], a.box[2]), &gy) ||
             !gdi_plotunit(scalemap(w, hlo, hhi, a.box[1], a.box[3]), &gx))
@@ -79,7 +81,8 @@ void scatter(Device& d, const grec_args_t& a)
     for (int i = 0; i < n; ++i) {
         typename Device::point p;
         int gx = 0, gy = 0;
-        if (!d.locate(a, i, p) || !d.place(p, true, gx, gy)) continue;
+        if (!d.locate(a, i, p) || !d.place(p, true, gx, gy))
+            continue;
         d.marker(gx, gy);
         d.tick();
     }
@@ -99,15 +102,18 @@ void scatterline(Device& d, const grec_args_t& a)
         typename Device::point p;
         int gx = 0, gy = 0;
         if (!d.locate(a, i, p) || !d.place(p, false, gx, gy)) {
-            if (restart) start = true;
+            if (restart)
+                start = true;
             continue;
         }
         if (start || (type == 4 && gx < d.curx())) {
             d.moveto(gx, gy);
             start = false;
         } else {
-            if (type == 2) d.lineto(gx, d.cury());
-            else if (type == 3) d.lineto(d.curx(), gy);
+            if (type == 2)
+                d.lineto(gx, d.cury());
+            else if (type == 3)
+                d.lineto(d.curx(), gy);
             d.lineto(gx, gy);
         }
         d.tick();
@@ -119,14 +125,17 @@ template <class Device>
 void scattervalue(Device& d, const grec_args_t& a)
 {
     gdi_valuefmt f;
-    if (!gdi_valuefmtsetup(a, &f)) return;
+    if (!gdi_valuefmtsetup(a, &f))
+        return;
     const int n = grec_hooks.ser_nobs();
     for (int i = 0; i < n; ++i) {
         typename Device::point p;
         int gx = 0, gy = 0;
-        if (!d.locate(a, i, p)) continue;
+        if (!d.locate(a, i, p))
+            continue;
         const std::string text = gdi_valuetext(a, f, i);
-        if (!d.place(p, false, gx, gy)) continue;
+        if (!d.place(p, false, gx, gy))
+            continue;
         d.text(gx, gy, text);
     }
 }
@@ -135,14 +144,17 @@ void scattervalue(Device& d, const grec_args_t& a)
 template <class Device>
 void scatterlabel(Device& d, const grec_args_t& a)
 {
-    if (!d.labels_ready()) return;
+    if (!d.labels_ready())
+        return;
     const int n = grec_hooks.ser_nobs();
     for (int i = 0; i < n; ++i) {
         typename Device::point p;
         int gx = 0, gy = 0;
-        if (!d.locate(a, i, p)) continue;
+        if (!d.locate(a, i, p))
+            continue;
         const char* label = d.label(a, i);
-        if (!label || !d.place(p, false, gx, gy)) continue;
+        if (!label || !d.place(p, false, gx, gy))
+            continue;
         d.text(gx, gy, std::string(label, strnlen(label, GREC_TEXTMAX)));
     }
 }
@@ -155,13 +167,17 @@ void scatterweight(Device& d, const grec_args_t& a)
     const int n = grec_hooks.ser_nobs();
     for (int i = 0; i < n; ++i) {
         const double w = grec_hooks.ser_getnum(a.variable2, i);
-        if (ds_ismissing(w) || w < 0) continue;
+        if (ds_ismissing(w) || w < 0)
+            continue;
         typename Device::point p;
-        if (!d.locate(a, i, p)) continue;
+        if (!d.locate(a, i, p))
+            continue;
         const double size = std::floor(std::sqrt(w) * a.scale * grec_state.symbolsize + 0.5);
-        if (!std::isfinite(size)) continue;
+        if (!std::isfinite(size))
+            continue;
         int gx = 0, gy = 0;
-        if (!d.place(p, true, gx, gy)) continue;
+        if (!d.place(p, true, gx, gy))
+            continue;
         d.sized_marker(gx, gy, size);
         d.tick();
     }
@@ -172,8 +188,9 @@ void scatterweight(Device& d, const grec_args_t& a)
 template <class Device>
 void plot(Device& d, int code)
 {
-    if (!hooks_ready()) return;
-    const grec_args_t a = grec_args;   // texts in the stroke font pass points through grec_args
+    if (!hooks_ready())
+        return;
+    const grec_args_t a = grec_args;  // texts in the stroke font pass points through grec_args
     const int saved = grec_hooks.ser_curid();
     if (!grec_hooks.ser_setcurrent(a.serset)) {
         switch (code) {

@@ -20,7 +20,7 @@
 
 namespace {
 
-constexpr std::size_t FLUSH_AT = 1 << 16;   // bytes buffered before a write
+constexpr std::size_t FLUSH_AT = 1 << 16;  // bytes buffered before a write
 
 psw_ctx contexts[2];
 
@@ -28,10 +28,12 @@ psw_ctx contexts[2];
 
 void flush(psw_ctx& c)
 {
-    if (c.out.empty()) return;
+    if (c.out.empty())
+        return;
     if (!c.write_failed) {
         const long n = fio_write(c.fd, c.out.data(), c.out.size());
-        if (n < 0 || static_cast<std::size_t>(n) != c.out.size()) c.write_failed = true;
+        if (n < 0 || static_cast<std::size_t>(n) != c.out.size())
+            c.write_failed = true;
     }
     c.out.clear();
 }
@@ -40,10 +42,12 @@ void flush(psw_ctx& c)
 
 void psw_line(psw_ctx& c, const char* text)
 {
-    if (c.write_failed) return;
+    if (c.write_failed)
+        return;
     c.out += text;
     c.out += "\r\n";
-    if (c.out.size() >= FLUSH_AT) flush(c);
+    if (c.out.size() >= FLUSH_AT)
+        flush(c);
 }
 
 void psw_linef(psw_ctx& c, const char* format, ...)
@@ -59,7 +63,8 @@ void psw_linef(psw_ctx& c, const char* format, ...)
 long long psw_round(double v)
 {
     const double r = std::floor(v + 0.5);
-    if (!(r == r)) return 0;
+    if (!(r == r))
+        return 0;
     return static_cast<long long>(std::clamp(r, -1.0e15, 1.0e15));
 }
 
@@ -99,10 +104,12 @@ std::string ps_string(const char* text, std::size_t n)
 // delimiters of the language.
 bool ps_nameok(const char* face)
 {
-    if (!*face) return false;
+    if (!*face)
+        return false;
     for (const char* p = face; *p; ++p) {
         const unsigned char ch = static_cast<unsigned char>(*p);
-        if (ch <= 32 || ch >= 127 || std::strchr("()<>[]{}/%", ch)) return false;
+        if (ch <= 32 || ch >= 127 || std::strchr("()<>[]{}/%", ch))
+            return false;
     }
     return true;
 }
@@ -110,7 +117,8 @@ bool ps_nameok(const char* face)
 // The face (with a suffix) as code that pushes the name: "/F" or "(F) cvn".
 std::string ps_facename(const char* face, const char* suffix)
 {
-    if (ps_nameok(face)) return std::string("/") + face + suffix;
+    if (ps_nameok(face))
+        return std::string("/") + face + suffix;
     const std::string f = std::string(face) + suffix;
     return "(" + ps_string(f.data(), f.size()) + ") cvn";
 }
@@ -120,7 +128,8 @@ std::string ps_facecomment(const char* face)
 {
     std::string s;
     for (const char* p = face; *p; ++p)
-        if (static_cast<unsigned char>(*p) >= 32 && *p != 127) s += *p;
+        if (static_cast<unsigned char>(*p) >= 32 && *p != 127)
+            s += *p;
     return s;
 }
 
@@ -137,7 +146,8 @@ void colour_of(const psw_ctx& c, int pen, const int recorded[3], int out[3])
         out[2] = p.blue;
         return;
     }
-    for (int i = 0; i < 3; ++i) out[i] = recorded[i];
+    for (int i = 0; i < 3; ++i)
+        out[i] = recorded[i];
     gdev_colormode(out, settings.printcolor);
 }
 
@@ -258,7 +268,8 @@ void write_procs(psw_ctx& c)
 
 void reset_caches(psw_ctx& c)
 {
-    for (int i = 0; i < 3; ++i) c.textrgb[i] = c.fillrgb[i] = c.linergb[i] = -1;
+    for (int i = 0; i < 3; ++i)
+        c.textrgb[i] = c.fillrgb[i] = c.linergb[i] = -1;
     c.textsize = -1;
     c.linewidth = -1;
     c.fillpattern = -1;
@@ -295,7 +306,8 @@ void prolog(psw_ctx& c)
         psw_line(c, "%% This is a Zanto generated postscript file");
         if (c.logo) {
             flush(c);
-            if (!c.write_failed && psout_logoprocs(c.fd)) c.write_failed = true;
+            if (!c.write_failed && psout_logoprocs(c.fd))
+                c.write_failed = true;
         }
     }
     psw_linef(c, "/xratio %.6f def", c.xratio);
@@ -335,7 +347,8 @@ void prolog(psw_ctx& c)
 void trailer(psw_ctx& c)
 {
     c.pathopen = 0;
-    if (!c.eps && c.logo) psw_linef(c, "%.3f %.3f %d Zlogo", c.pointsw, -10.0, 8);
+    if (!c.eps && c.logo)
+        psw_linef(c, "%.3f %.3f %d Zlogo", c.pointsw, -10.0, 8);
     psw_line(c, "S showpage");
     psw_line(c, "%%EOF");
 }
@@ -381,7 +394,8 @@ void fillstyle(psw_ctx& c)
     colour_of(c, grec_state.pen, grec_state.fillcolor, rgb);
     const double level = grec_state.filllevel;
     double f[3];
-    for (int i = 0; i < 3; ++i) f[i] = 1 - t * (1 - rgb[i] / 255.0) * level / 100;
+    for (int i = 0; i < 3; ++i)
+        f[i] = 1 - t * (1 - rgb[i] / 255.0) * level / 100;
     if (differs(f, c.fillrgb)) {
         std::memcpy(c.fillrgb, f, sizeof f);
         write_colourdef(c, "Ssrgb", "Sscmyk", f);
@@ -417,7 +431,8 @@ int dash_unit(double v) { return static_cast<int>(std::clamp(v, -2e9, 2e9)); }
 int dash_move(void* data, double x, double y, int)
 {
     psw_ctx& c = *static_cast<psw_ctx*>(data);
-    if (c.pathopen) psw_linef(c, "%d %d Sm", dash_unit(x), dash_unit(y));
+    if (c.pathopen)
+        psw_linef(c, "%d %d Sm", dash_unit(x), dash_unit(y));
     return 0;
 }
 int dash_line(void* data, double x, double y, int)
@@ -471,7 +486,8 @@ struct shown_area {
 shown_area shown(const psw_ctx& c)
 {
     const double W = c.pointsw, H = c.pointsh;
-    if (c.eps) return {0, 0, W, H};
+    if (c.eps)
+        return {0, 0, W, H};
     const double pw = c.pagewidth * 72, ph = c.pageheight * 72;
     shown_area a{0, 0, pw, ph};
     if (c.orientation == 0) {
@@ -496,17 +512,20 @@ bool visible_part(const psw_ctx& c, double ax, double ay, double bx, double by, 
     t0 = 0;
     t1 = 1;
     const double xr = c.xratio, yr = c.yratio;
-    if (!(std::isfinite(xr) && std::isfinite(yr) && xr > 0 && yr > 0)) return true;
+    if (!(std::isfinite(xr) && std::isfinite(yr) && xr > 0 && yr > 0))
+        return true;
     const shown_area a = shown(c);
     const double p0[2] = {ax * xr, ay * yr};
     const double dp[2] = {(bx - ax) * xr, (by - ay) * yr};
     const double len = std::hypot(dp[0], dp[1]);
-    if (!std::isfinite(len) || len <= 0) return true;
+    if (!std::isfinite(len) || len <= 0)
+        return true;
     const double lw = c.penwidth;
     const double half = std::isfinite(lw) ? lw / 2 + 1 : HUGE_VAL;
     if (half < HUGE_VAL) {
         const double lo[2] = {a.x0 - half, a.y0 - half}, hi[2] = {a.x1 + half, a.y1 + half};
-        if (!gdi_clipsegment(p0, dp, lo, hi, t0, t1)) return false;
+        if (!gdi_clipsegment(p0, dp, lo, hi, t0, t1))
+            return false;
     }
     // Along the line: the pen's width reaches sideways only (the pieces
     // have butt ends), so no piece beyond the area's extent shows.
@@ -639,8 +658,10 @@ void psw_marker(psw_ctx& c, int symbol, int x, int y, long long n)
 {
     c.curx = x;
     c.cury = y;
-    if (symbol >= 4 && symbol <= 7) n = 2 * n / 3;
-    if (n < 2) n = 2;
+    if (symbol >= 4 && symbol <= 7)
+        n = 2 * n / 3;
+    if (n < 2)
+        n = 2;
     auto s = [&](int cls) { return clamp_int(muldiv(n, c.symmag[cls], 100)); };
     const int N = clamp_int(n), h = clamp_int(psw_round(double(n) * std::sqrt(2.0) / 2));
     const int f = c.fill;
@@ -692,7 +713,8 @@ void psw_text(psw_ctx& c, int x, int y, const char* text, int n)
     case 3: o = muldiv(r, 3, 10); break;
     default: break;
     }
-    if (c.halign > 2) return;
+    if (c.halign > 2)
+        return;
     const double a = c.textangle * M_PI / 180;
     const int px = clamp_int(x + psw_round(-std::sin(a) * double(o)));
     const int py = clamp_int(y + psw_round(std::cos(a) * double(o)));
@@ -706,7 +728,8 @@ void psw_text(psw_ctx& c, int x, int y, const char* text, int n)
 
 int psw_bboxupper(double v)
 {
-    if (v == std::floor(v)) return clamp_int(static_cast<long long>(std::clamp(v, -2e9, 2e9)));
+    if (v == std::floor(v))
+        return clamp_int(static_cast<long long>(std::clamp(v, -2e9, 2e9)));
     return clamp_int(psw_round(v + 1));
 }
 
@@ -796,9 +819,12 @@ int psw_device(void* data, int code)
     case GREC_POLYEND: pathend(c); break;
     case GREC_MARKER: psw_marker(c, grec_state.symbol, a.x1, a.y1, a.size); break;
     case GREC_ATTRIBUTE:
-        if (a.subkind == GREC_A_PENCHANGE) linestyle(c);
-        else if (a.subkind == GREC_A_SHADECHANGE) fillstyle(c);
-        else if (a.subkind == GREC_A_TEXTCHANGE) textstyle(c);
+        if (a.subkind == GREC_A_PENCHANGE)
+            linestyle(c);
+        else if (a.subkind == GREC_A_SHADECHANGE)
+            fillstyle(c);
+        else if (a.subkind == GREC_A_TEXTCHANGE)
+            textstyle(c);
         break;
     case GREC_TEXT: psw_text(c, a.x1, a.y1, a.text, a.textlength); break;
     case GREC_PIE: pie(c, a); break;
@@ -807,9 +833,7 @@ int psw_device(void* data, int code)
     case GREC_SCATTERLINE:
     case GREC_SCATTERVALUE:
     case GREC_SCATTERLABEL:
-    case GREC_SCATTERWEIGHT:
-        psw_plot(c, code);
-        break;
+    case GREC_SCATTERWEIGHT: psw_plot(c, code); break;
     default: break;
     }
     return 0;
@@ -833,13 +857,16 @@ int psw_write(psw_ctx* ctx, grwin_graph* g, grec_stream* s)
 int psw_export(psw_ctx* ctx, grwin_graph* g, grec_stream* s, const char* path, int flags)
 {
     const int fd = fio_open(path, flags | FIO_WRITE);
-    if (fd < 0) return -fd;
+    if (fd < 0)
+        return -fd;
     ctx->fd = fd;
     const int rc = psw_write(ctx, g, s);
     const bool closed = fio_close(fd) == 0;
     ctx->fd = -1;
-    if (rc == 1 && closed) return 0;
+    if (rc == 1 && closed)
+        return 0;
     fio_eraseregular(path);
-    if (rc == 693 || rc == 1) return err_file(693, path);
+    if (rc == 693 || rc == 1)
+        return err_file(693, path);
     return grec_gpherror(rc, nullptr);
 }

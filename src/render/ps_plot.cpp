@@ -17,7 +17,7 @@
 
 namespace {
 
-constexpr std::size_t LABELMAX = 491;    // longest scattervalue label written
+constexpr std::size_t LABELMAX = 491;  // longest scattervalue label written
 
 // The PostScript device's part of the walk: points stay untruncated until
 // after their jitter, a point that is no graph unit is left out, labels come
@@ -31,7 +31,8 @@ struct ps_device {
     bool locate(const grec_args_t& a, int i, point& p)
     {
         const double vx = grec_hooks.ser_getnum(a.xvar, i), vy = grec_hooks.ser_getnum(a.yvar, i);
-        if (ds_ismissing(vx) || ds_ismissing(vy)) return false;
+        if (ds_ismissing(vx) || ds_ismissing(vy))
+            return false;
         p.x = gdi_xpos(vx);
         p.y = gdi_ypos(vy);
         return true;
@@ -66,7 +67,8 @@ struct ps_device {
     const char* label(const grec_args_t& a, int i)
     {
         const double v = grec_hooks.ser_getnum(a.variable, i);
-        if (ds_ismissing(v) || !(v > -1 && v < 2147483647.0)) return nullptr;
+        if (ds_ismissing(v) || !(v > -1 && v < 2147483647.0))
+            return nullptr;
         return grec_hooks.cls_arrstr(static_cast<unsigned>(a.object), static_cast<int>(v));
     }
     void tick() {}

@@ -152,7 +152,7 @@ tab_assoc tab_assoc_compute(const tab_counts& t)
     for (int i = 0; i < R; ++i)
         for (int j = 0; j < C; ++j)
             S[(i + 1) * w + j + 1] = t.at(i, j) + S[i * w + j + 1] + S[(i + 1) * w + j] - S[i * w + j];
-    auto rect = [&](int i0, int i1, int j0, int j1) -> std::int64_t {   // rows i0..i1-1, columns j0..j1-1
+    auto rect = [&](int i0, int i1, int j0, int j1) -> std::int64_t {  // rows i0..i1-1, columns j0..j1-1
         if (i0 >= i1 || j0 >= j1)
             return 0;
         return S[i1 * w + j1] - S[i0 * w + j1] - S[i1 * w + j0] + S[i0 * w + j0];
@@ -192,8 +192,8 @@ tab_assoc tab_assoc_compute(const tab_counts& t)
     double st = 0;
     for (int i = 0; i < R; ++i)
         for (int j = 0; j < C; ++j) {
-            const double d = 2 * wt * (A[i * C + j] - D[i * C + j]) +
-                             tb * (double(t.at(i, C)) * wc + double(t.at(R, j)) * wr);
+            const double d =
+                2 * wt * (A[i * C + j] - D[i * C + j]) + tb * (double(t.at(i, C)) * wc + double(t.at(R, j)) * wr);
             st += double(t.at(i, j)) * d * d;
         }
     a.taub = finite_or_missing(tb);

@@ -34,7 +34,7 @@ using i64 = std::int64_t;
 
 constexpr double eps = 0x1p-52;
 constexpr int nbuckets = 5001;
-constexpr double huge = 1.79769313486231570e308;   // the largest double
+constexpr double huge = 1.79769313486231570e308;  // the largest double
 
 // ln(k!) from a table up to the largest margin (up to a limit), lngamma beyond.
 class logfact {
@@ -46,10 +46,7 @@ public:
         for (i64 k = 0; k < n; ++k)
             t_[std::size_t(k)] = k < 2 ? 0.0 : math_lngamma(double(k) + 1);
     }
-    double operator()(i64 k) const
-    {
-        return k < i64(t_.size()) ? t_[std::size_t(k)] : math_lngamma(double(k) + 1);
-    }
+    double operator()(i64 k) const { return k < i64(t_.size()) ? t_[std::size_t(k)] : math_lngamma(double(k) + 1); }
 
 private:
     std::vector<double> t_;
@@ -147,17 +144,17 @@ struct node_key {
     int bucket() const { return int(((w1 % nbuckets) + (w0 % nbuckets)) % nbuckets); }
 };
 
-struct bound_entry {     // 32 bytes
+struct bound_entry {  // 32 bytes
     node_key key;
     double lp = 0, sp = 0;
     std::uint32_t next = 0;
 };
-struct past_entry {      // 24 bytes; the multiplicity is a count kept as a double
+struct past_entry {  // 24 bytes; the multiplicity is a count kept as a double
     double value = 0;
     double mult = 0;
     std::uint32_t larger = 0, smaller = 0;
 };
-struct node_entry {      // 16 bytes
+struct node_entry {  // 16 bytes
     node_key key;
     std::uint32_t root = 0, next = 0;
 };
@@ -167,7 +164,7 @@ struct stage {
     chunk_pool<past_entry, 75000> past;
     chunk_pool<node_entry, 15000> nodes;
     std::vector<std::uint32_t> bucket = std::vector<std::uint32_t>(nbuckets, 0);
-    int lo = nbuckets, hi = 0;   // lowest and highest bucket in use
+    int lo = nbuckets, hi = 0;  // lowest and highest bucket in use
     explicit stage(int maxchunks) : past(maxchunks), nodes(maxchunks) {}
     void reset()
     {
@@ -383,7 +380,8 @@ private:
             const long double R = (long double)listed.size();
             for (int i : listed) {
                 const long double ti = (long double)elems[std::size_t(i)];
-                lo[std::size_t(i)] = ceildiv_minus1((ti + 1) * ((long double)c + 1), (long double)T + (R - 1) * (C - 1) + 1);
+                lo[std::size_t(i)] =
+                    ceildiv_minus1((ti + 1) * ((long double)c + 1), (long double)T + (R - 1) * (C - 1) + 1);
                 hi[std::size_t(i)] = floordiv((ti + C - 1) * ((long double)c + R - 1), (long double)T + R + C - 2);
             }
             std::vector<int> rest;
@@ -394,7 +392,7 @@ private:
                 }
                 const i64 v = lo[std::size_t(i)];
                 if (v < 0 || v > elems[std::size_t(i)] || v > c)
-                    return 0;   // no table on this branch
+                    return 0;  // no table on this branch
                 x[std::size_t(i)] = v;
                 T -= elems[std::size_t(i)];
                 c -= v;
@@ -417,7 +415,7 @@ private:
              const std::vector<i64>& hi, frame& f)
     {
         const int i = listed[std::size_t(pos)];
-        i64 L = 0, U = 0;   // bounds of the elements still to fill
+        i64 L = 0, U = 0;  // bounds of the elements still to fill
         for (int q = 0; q < pos; ++q) {
             L += lo[std::size_t(listed[std::size_t(q)])];
             U += hi[std::size_t(listed[std::size_t(q)])];
@@ -526,7 +524,7 @@ public:
         if (B.size() < A.size()) {
             for (std::size_t i = 1; i < B.size(); ++i) {
                 if (i + 1 < B.size() && B[i] == B[i + 1])
-                    continue;   // the same subtable as the last of the run
+                    continue;  // the same subtable as the last of the run
                 std::vector<i64> A2 = A, B2 = B;
                 A2[m] -= B[i];
                 B2.erase(B2.begin() + std::ptrdiff_t(i));
@@ -550,7 +548,8 @@ public:
                     cell = -lf_(A[j]);
                     A2.erase(A2.begin() + std::ptrdiff_t(j));
                 }
-                if (int rc = a_rows ? keep(cell, std::move(A2), std::move(B2)) : keep(cell, std::move(B2), std::move(A2)))
+                if (int rc =
+                        a_rows ? keep(cell, std::move(A2), std::move(B2)) : keep(cell, std::move(B2), std::move(A2)))
                     return rc;
             }
         }
@@ -574,7 +573,7 @@ private:
 struct past_values {
     std::vector<double> vals;
     std::vector<double> mults;
-    std::vector<double> cum;   // cum[i]: the sum over the first i values
+    std::vector<double> cum;  // cum[i]: the sum over the first i values
     double top = 0;
     std::vector<std::uint32_t> stack;
 
@@ -609,8 +608,7 @@ class network {
 public:
     network(int m, const logfact& lf)
         : m_(m), lf_(lf), st_{stage(10 * m), stage(10 * m)}, bounds_(10 * m), longest_(lf), shortest_(lf)
-    {
-    }
+    {}
 
     int run(std::vector<i64> rows, std::vector<i64> cols, double Lobs, double& p);
 
@@ -623,10 +621,10 @@ private:
     longest_search longest_;
     shortest_search shortest_;
 
-    int a_ = 0;                 // rows
-    std::vector<i64> cols_;     // column totals, descending
-    double T_ = 0, K0_ = 0;     // threshold and constant
-    double sum_ = 0;            // the p-value
+    int a_ = 0;              // rows
+    std::vector<i64> cols_;  // column totals, descending
+    double T_ = 0, K0_ = 0;  // threshold and constant
+    double sum_ = 0;         // the p-value
 
     // The step in progress: column j with total cj, w left after it, the
     // encoding radix E of the keys made, the next stage X.
@@ -641,7 +639,7 @@ private:
     // run follow each, the levels of the enumeration and the vector built.
     struct level {
         i64 x = 0, lo = 0, hi = 0, left = 0;
-        i64 k = 0, same = 0;   // position in the run, and among equal values
+        i64 k = 0, same = 0;  // position in the run, and among equal values
         double ways = 0, sx = 0, st = 0;
     };
     std::vector<i64> s_, cap_;
@@ -652,8 +650,8 @@ private:
     past_values past_;
     std::vector<std::pair<std::size_t, std::size_t>> ranges_;
 
-    int cur_ = 1;               // the current stage
-    i64 radix_next_ = 0;        // radix of the keys of the next stage
+    int cur_ = 1;         // the current stage
+    i64 radix_next_ = 0;  // radix of the keys of the next stage
     int expand(const node_key& key, i64 D, std::uint32_t root);
     int complete(double count, double arc, double tp);
 

@@ -16,12 +16,10 @@
 #include "zanto/models_linear/linear.h"
 #include "zanto/stats/stats.h"
 
-constexpr prs_spec kde_run_syntax{
-    .varlist = prs_required,
-    .weights = prs_optional,
-    .wgtmask = prs_aweight | prs_fweight | prs_iweight,
-    .options = prs_allowed
-};
+constexpr prs_spec kde_run_syntax{.varlist = prs_required,
+                                  .weights = prs_optional,
+                                  .wgtmask = prs_aweight | prs_fweight | prs_iweight,
+                                  .options = prs_allowed};
 
 namespace {
 
@@ -110,8 +108,8 @@ struct kde_kernel {
 
 // In the order the options are read.
 constexpr kde_kernel kKernels[] = {
-    {"epanechnikov", 2, kde_epan}, {"biweight", 2, kde_biweight},   {"cosine", 3, kde_cosine},
-    {"gaussian", 3, kde_gauss},    {"parzen", 3, kde_parzen},       {"rectangle", 3, kde_rectangle},
+    {"epanechnikov", 2, kde_epan}, {"biweight", 2, kde_biweight}, {"cosine", 3, kde_cosine},
+    {"gaussian", 3, kde_gauss},    {"parzen", 3, kde_parzen},     {"rectangle", 3, kde_rectangle},
     {"triangle", 3, kde_triangle}, {"epan2", 5, kde_epan2},
 };
 

@@ -21,12 +21,10 @@
 #include "zanto/output/print.h"
 #include "zanto/stats/stats.h"
 
-constexpr prs_spec pctile_syntax{
-    .varlist = prs_required,
-    .weights = prs_optional,
-    .wgtmask = prs_aweight | prs_fweight | prs_pweight,
-    .options = prs_allowed
-};
+constexpr prs_spec pctile_syntax{.varlist = prs_required,
+                                 .weights = prs_optional,
+                                 .wgtmask = prs_aweight | prs_fweight | prs_pweight,
+                                 .options = prs_allowed};
 
 namespace {
 
@@ -139,7 +137,7 @@ int pct_compute(const pct_sample& s, bool altdef, double d, double W, int np, do
     const int n = s.n();
     if (n <= 0)
         return 0;
-    const double* x = s.x.data() - 1;   // x[1] .. x[n]
+    const double* x = s.x.data() - 1;  // x[1] .. x[n]
     if (s.w.empty()) {
         for (int k = 0; k < np; ++k) {
             const pct_read r = pct_where(n, altdef, d, p[k]);

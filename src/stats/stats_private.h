@@ -68,12 +68,9 @@ struct stat_column {
     std::size_t lrecl;
     int type;
     explicit stat_column(int v)
-        : base(ds_obsarea.xtraptr + std::size_t(std::uint32_t(ds_vartab.mapi[v - 1]))),
-          index(ds_obsarea.index),
-          lrecl(std::size_t(std::uint32_t(ds_obsarea.lrecl))),
-          type(ds_vartab.typ[v - 1])
-    {
-    }
+        : base(ds_obsarea.xtraptr + std::size_t(std::uint32_t(ds_vartab.mapi[v - 1]))), index(ds_obsarea.index),
+          lrecl(std::size_t(std::uint32_t(ds_obsarea.lrecl))), type(ds_vartab.typ[v - 1])
+    {}
     double operator()(int obs) const { return ds_loadnum(type, base + std::size_t(index[obs - 1]) * lrecl); }
 };
 

@@ -38,7 +38,7 @@ int sum_detailrow(int p, const char* label, const std::string& fmt, const double
 void sum_detaillabel(int b, const char* label, int n)
 {
     out_textin(OUT_TEXT, out_blanks(b) + label + out_blanks(n));
-    out_class = OUT_RESULT;   // kept on purpose: the caller's figure prints in the result class
+    out_class = OUT_RESULT;  // kept on purpose: the caller's figure prints in the result class
 }
 
 // The centred title of element i: the operator text and base name of an
@@ -170,7 +170,7 @@ int sum_detailvar(int i, bool format)
                 p = 9 - static_cast<int>(t.size());
         }
         const bool date = fmt.compare(0, 2, "%d") == 0;
-        const std::string mf = date ? "%9.0g" : fmt;   // the moments of a date
+        const std::string mf = date ? "%9.0g" : fmt;  // the moments of a date
         const auto fig = [&](const std::string& f, double x) { out_textin(OUT_RESULT, nfmt_text(f.c_str(), x)); };
         // The twelve lines; a Break seen at a line end stops the block.
         for (int line = 1; line <= 12; ++line) {

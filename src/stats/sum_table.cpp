@@ -16,13 +16,11 @@
 #include "zanto/stats/install.h"
 #include "zanto/core/summarize.h"
 
-constexpr prs_spec summarize_syntax{
-    .by = prs_allowed,
-    .tsops = prs_allowed,
-    .weights = prs_optional,
-    .wgtmask = prs_aweight | prs_fweight | prs_iweight,
-    .options = prs_allowed
-};
+constexpr prs_spec summarize_syntax{.by = prs_allowed,
+                                    .tsops = prs_allowed,
+                                    .weights = prs_optional,
+                                    .wgtmask = prs_aweight | prs_fweight | prs_iweight,
+                                    .options = prs_allowed};
 
 int sum_wgtobs(double* w, int obs)
 {
@@ -252,7 +250,4 @@ int cmd_summarize(int)
 }
 
 // The summary loops as the serset code runs them (zanto/core/summarize.h).
-void zanto_install_stats()
-{
-    sum_hooks = sum_hooks_t{sum_varlist_plain, sum_detail_plain};
-}
+void zanto_install_stats() { sum_hooks = sum_hooks_t{sum_varlist_plain, sum_detail_plain}; }

@@ -43,12 +43,12 @@ struct tab_counts {
 void tab_dropempty(tab_counts& t);
 
 struct tab_assoc {
-    double chi2 = 0, p = 0;          // Pearson chi2 and its tail probability
-    double chi2_lr = 0, p_lr = 0;    // likelihood-ratio chi2 ("." with a zero cell)
+    double chi2 = 0, p = 0;        // Pearson chi2 and its tail probability
+    double chi2_lr = 0, p_lr = 0;  // likelihood-ratio chi2 ("." with a zero cell)
     double cramersV = 0;
     double gamma = 0, ase_gam = 0;
     double taub = 0, ase_taub = 0;
-    long long df = 0;                // (R - 1)(C - 1)
+    long long df = 0;  // (R - 1)(C - 1)
 };
 
 // Every measure of a table with at least two rows and two columns.  Values
@@ -60,8 +60,8 @@ tab_assoc tab_assoc_compute(const tab_counts& t);
 // ---------------------------------------------------------------------------
 
 struct fisher_result {
-    double p = 0;        // two-sided p
-    double p1 = 0;       // one-sided p (2 x 2 tables)
+    double p = 0;   // two-sided p
+    double p1 = 0;  // one-sided p (2 x 2 tables)
     bool has_p1 = false;
 };
 
@@ -85,9 +85,9 @@ int fisher_exact(tab_counts& t, int m);
 // Weighted moments of one cell, kept about the running mean so that a large
 // mean against a small spread costs no digits.
 struct sum_moments {
-    double w = 0;        // sum of the normalised weights g
-    double mean = 0;     // weighted mean
-    double ss = 0;       // sum of g (x - mean)^2
+    double w = 0;     // sum of the normalised weights g
+    double mean = 0;  // weighted mean
+    double ss = 0;    // sum of g (x - mean)^2
     std::int64_t count = 0;
     void add(double x, double g)
     {
@@ -103,18 +103,18 @@ struct sum_moments {
 
 // How the weights of the engine scale a cell's figures.
 struct sum_weighting {
-    bool weighted = false;   // weights were given
-    bool analytic = false;   // analytic weights
-    double W = 0;            // sum of the raw weights (the count without weights)
-    double n = 0;            // number of observations used
+    bool weighted = false;  // weights were given
+    bool analytic = false;  // analytic weights
+    double W = 0;           // sum of the raw weights (the count without weights)
+    double n = 0;           // number of observations used
 };
 
 // The statistics of one cell (or of a total).
 struct sum_cellstat {
     double mean = 0, sd = 0;
-    double freq = 0;         // sum of the raw weights (the count without weights)
-    double obs = 0;          // number of observations
-    double ss = 0;           // sum of squares about the mean, in frequency units
+    double freq = 0;  // sum of the raw weights (the count without weights)
+    double obs = 0;   // number of observations
+    double ss = 0;    // sum of squares about the mean, in frequency units
 };
 
 sum_cellstat sum_cellstats(const sum_moments& m, const sum_weighting& wt);
@@ -124,15 +124,15 @@ sum_cellstat sum_cellstats(const sum_moments& m, const sum_weighting& wt);
 // ---------------------------------------------------------------------------
 
 struct ow_group {
-    double mean = 0, ss = 0, n = 0;   // mean, sum of squares about it, observations
+    double mean = 0, ss = 0, n = 0;  // mean, sum of squares about it, observations
 };
 
 struct ow_table {
     double N = 0;
     double ssb = 0, ssw = 0, sst = 0;
     double dfm = 0, dfr = 0, dft = 0;
-    double msb = 0, msw = 0, mst = 0;   // "." where they cannot be formed
-    double F = 0, pF = 0;               // "." where they cannot be formed
+    double msb = 0, msw = 0, mst = 0;  // "." where they cannot be formed
+    double F = 0, pF = 0;              // "." where they cannot be formed
 };
 
 // The table from the groups and the between-group sum of squares (computed
@@ -142,8 +142,8 @@ ow_table ow_compute(const std::vector<ow_group>& g, double N, double ssb, double
 struct ow_bartlett {
     bool possible = false;
     double chi2 = 0, df = 0, p = 0;
-    int single = 0;     // groups with fewer than two observations
-    int multiple = 0;   // groups of two or more with zero variance
+    int single = 0;    // groups with fewer than two observations
+    int multiple = 0;  // groups of two or more with zero variance
 };
 
 ow_bartlett ow_bartlett_test(const std::vector<ow_group>& g);

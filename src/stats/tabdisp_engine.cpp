@@ -17,11 +17,7 @@
 #include "tabdisp_private.h"
 #include "zanto/data/varlabels.h"
 
-constexpr prs_spec tab_run_syntax{
-    .by = prs_allowed,
-    .varlist = prs_required,
-    .options = prs_allowed
-};
+constexpr prs_spec tab_run_syntax{.by = prs_allowed, .varlist = prs_required, .options = prs_allowed};
 
 namespace {
 
@@ -364,15 +360,9 @@ std::string tab_vartitle(int v)
 
 // ---- panel capacities and the width choices --------------------------------------------
 
-int tab_capacity1(const tab_state& t)
-{
-    return std::max(1, (t.linesize - t.sw - t.cw - 3) / (t.cw + t.cs) + 1);
-}
+int tab_capacity1(const tab_state& t) { return std::max(1, (t.linesize - t.sw - t.cw - 3) / (t.cw + t.cs) + 1); }
 
-int tab_capacity2(const tab_state& t)
-{
-    return std::max(1, std::min(tab_capacity1(t), t.dim[TAB_COL].count));
-}
+int tab_capacity2(const tab_state& t) { return std::max(1, std::min(tab_capacity1(t), t.dim[TAB_COL].count)); }
 
 int tab_capacity3(const tab_state& t)
 {

@@ -153,7 +153,8 @@ int rowstub(const tab_state& t, bool totalgap)
     std::string s;
     if (v.istext) {
         const std::string c = cutto(shown, t.sw);
-        s = t.left ? c + out_blanks(t.sw - static_cast<int>(c.size())) : out_blanks(t.sw - static_cast<int>(c.size())) + c;
+        s = t.left ? c + out_blanks(t.sw - static_cast<int>(c.size()))
+                   : out_blanks(t.sw - static_cast<int>(c.size())) + c;
     } else {
         s = out_blanks(t.sw - static_cast<int>(shown.size())) + shown;
     }

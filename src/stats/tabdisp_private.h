@@ -12,15 +12,15 @@
 // variables.
 enum : int { TAB_ROW = 0, TAB_COL = 1, TAB_SUPER = 2, TAB_BY = 3, TAB_CELL = 7, TAB_NDIMS = 12 };
 inline constexpr int TAB_NBY = 4, TAB_NCELL = 5;
-inline constexpr int TAB_POOLSIZE = 3000;     // distinct values over all dimensions
-inline constexpr int TAB_TEXTMAX = 82;        // longest value text
-inline constexpr int TAB_TITLEMAX = 80;       // longest label used as a title
+inline constexpr int TAB_POOLSIZE = 3000;  // distinct values over all dimensions
+inline constexpr int TAB_TEXTMAX = 82;     // longest value text
+inline constexpr int TAB_TITLEMAX = 80;    // longest label used as a title
 
 struct tab_dim {
-    int var = 0;                  // 0: no variable in this slot
-    bool str = false;             // string storage type
+    int var = 0;       // 0: no variable in this slot
+    bool str = false;  // string storage type
     const lbl_table* lbl = nullptr;
-    std::string fmt;              // fitted display format (numeric variables)
+    std::string fmt;  // fitted display format (numeric variables)
     // Dimension slots 0-6: the distinct values in display order, each by its
     // representative observation (the first of the sample that carries it),
     // held in the shared pool from position first.
@@ -33,24 +33,24 @@ struct tab_dim {
 struct tab_text {
     double value = 0;
     std::string text;
-    bool istext = false;   // a label, a string or empty, not a plain number
+    bool istext = false;  // a label, a string or empty, not a plain number
     bool isstr = false;
     bool empty = false;
 };
 
 struct tab_state {
-    std::vector<int> sample;      // observation numbers of the range, ascending
-    std::vector<int> pool;        // representatives of every dimension's values
+    std::vector<int> sample;  // observation numbers of the range, ascending
+    std::vector<int> pool;    // representatives of every dimension's values
     int poolused = 0;
     int sw = 9, cw = 10, cs = 1, scs = 2;
     bool sw_given = false, cw_given = false, cs_given = false, scs_given = false;
-    int C = 4, S = 4, K = 0;      // measured widths
-    int W = 0;                    // rule width of the panel being printed
+    int C = 4, S = 4, K = 0;  // measured widths
+    int W = 0;                // rule width of the panel being printed
     bool center = false, totals = false, missing = false, concise = false, left = false, dotz = false;
     int ncell = 0, nby = 0;
     tab_dim dim[TAB_NDIMS];
-    std::string format;           // format() of the cell variables, "" when not given
-    int cur[TAB_CELL] = {};       // current value index of slots 0-6 while printing
+    std::string format;      // format() of the cell variables, "" when not given
+    int cur[TAB_CELL] = {};  // current value index of slots 0-6 while printing
     int linesize = 79;
 };
 

@@ -33,9 +33,9 @@ struct view_prndc {
     std::unique_ptr<gdev_rastercanvas> canvas;
     bool docstarted = false;
     bool pageopen = false;
-    bool aborted = false;       // a page could not be ended: the document is abandoned
-    int row = 0;                // the next body row of the page
-    int bodylines = 0;          // body rows a page holds
+    bool aborted = false;  // a page could not be ended: the document is abandoned
+    int row = 0;           // the next body row of the page
+    int bodylines = 0;     // body rows a page holds
     // The print font's bold, italic and bold italic faces at its em size,
     // chosen when first used (index: 1 bold, 2 italic).
     gdev_font styled[4];
@@ -46,21 +46,23 @@ namespace {
 
 // The screen's logical pixels per inch: font heights are kept in screen units.
 constexpr int SCREEN_DPI = 96;
-constexpr unsigned WM_PRNSTATE = WM_USER;   // wp 1: printing; 0: sending
+constexpr unsigned WM_PRNSTATE = WM_USER;  // wp 1: printing; 0: sending
 
 bool job_running = false;
-view_prnset* job = nullptr;       // the record of the running job
+view_prnset* job = nullptr;  // the record of the running job
 // The print dialog's choices (printer, file, copies), offered again.
 pal_printdlg remembered;
 
 void enable_main(bool on)
 {
-    if (view_prnhooks.enablemain) view_prnhooks.enablemain(on);
+    if (view_prnhooks.enablemain)
+        view_prnhooks.enablemain(on);
 }
 
 pal_hwnd owner_of(const view_window* w)
 {
-    if (w && w->pane && pal_iswindow(w->pane)) return w->pane;
+    if (w && w->pane && pal_iswindow(w->pane))
+        return w->pane;
     return view_prnhooks.mainwindow ? view_prnhooks.mainwindow() : 0;
 }
 
@@ -69,10 +71,13 @@ pal_hwnd owner_of(const view_window* w)
 bool begin_page(view_prnset* ps)
 {
     view_prndc* dc = ps->dc;
-    if (!dc->page) dc->page = std::make_unique<raster::Surface>(std::max(1, dc->printer.width_px()),
-                                                                std::max(1, dc->printer.height_px()));
-    else dc->page->fill(0xFFFFFF);
-    if (!dc->canvas) dc->canvas = std::make_unique<gdev_rastercanvas>(*dc->page);
+    if (!dc->page)
+        dc->page = std::make_unique<raster::Surface>(std::max(1, dc->printer.width_px()),
+                                                     std::max(1, dc->printer.height_px()));
+    else
+        dc->page->fill(0xFFFFFF);
+    if (!dc->canvas)
+        dc->canvas = std::make_unique<gdev_rastercanvas>(*dc->page);
     dc->pageopen = true;
     dc->row = 0;
     return true;
@@ -81,9 +86,11 @@ bool begin_page(view_prnset* ps)
 bool end_page(view_prnset* ps)
 {
     view_prndc* dc = ps->dc;
-    if (!dc->pageopen) return true;
+    if (!dc->pageopen)
+        return true;
     dc->pageopen = false;
-    if (!prn_pspage(dc->ps, *dc->page)) return false;
+    if (!prn_pspage(dc->ps, *dc->page))
+        return false;
     ++ps->pages;
     return true;
 }
@@ -92,10 +99,12 @@ bool end_page(view_prnset* ps)
 void end_document(view_prnset* ps, bool abandon)
 {
     view_prndc* dc = ps->dc;
-    if (!dc->docstarted) return;
+    if (!dc->docstarted)
+        return;
     dc->docstarted = false;
     bool ok = !abandon;
-    if (ok) ok = prn_psend(dc->ps);
+    if (ok)
+        ok = prn_psend(dc->ps);
     fio_close(dc->fd);
     dc->fd = -1;
     if (!ok) {
@@ -141,14 +150,14 @@ unsigned box_arms(unsigned char c)
     case '-': return ARM_L | ARM_R;
     case '|': return ARM_U | ARM_D;
     case '+': return ARM_L | ARM_R | ARM_U | ARM_D;
-    case 1: return ARM_L | ARM_R | ARM_D;   // top T
-    case 2: return ARM_L | ARM_R | ARM_U;   // bottom T
-    case 3: return ARM_U | ARM_D | ARM_R;   // left T
-    case 4: return ARM_U | ARM_D | ARM_L;   // right T
-    case 5: return ARM_U | ARM_L;           // bottom right corner
-    case 6: return ARM_U | ARM_R;           // bottom left corner
-    case 7: return ARM_L | ARM_D;           // top right corner
-    case 8: return ARM_R | ARM_D;           // top left corner
+    case 1: return ARM_L | ARM_R | ARM_D;  // top T
+    case 2: return ARM_L | ARM_R | ARM_U;  // bottom T
+    case 3: return ARM_U | ARM_D | ARM_R;  // left T
+    case 4: return ARM_U | ARM_D | ARM_L;  // right T
+    case 5: return ARM_U | ARM_L;          // bottom right corner
+    case 6: return ARM_U | ARM_R;          // bottom left corner
+    case 7: return ARM_L | ARM_D;          // top right corner
+    case 8: return ARM_R | ARM_D;          // top left corner
     default: return 0;
     }
 }
@@ -156,7 +165,8 @@ unsigned box_arms(unsigned char c)
 void draw_box(view_prnset* ps, int x, int y, unsigned char c, raster::Color colour)
 {
     const unsigned arms = box_arms(c);
-    if (!arms) return;
+    if (!arms)
+        return;
     gdev_canvas* cv = ps->dc->canvas.get();
     raster::Pen pen;
     pen.color = colour;
@@ -164,11 +174,16 @@ void draw_box(view_prnset* ps, int x, int y, unsigned char c, raster::Color colo
     const int xm = x + ps->charwidth / 2, ym = y + ps->lineheight / 2;
     // Each arm reaches one pixel past the cell's edge so that neighbours join
     // (a thin line leaves its end pixel out).
-    if (arms & ARM_L) cv->line(pen, xm, ym, x - 1, ym);
-    if (arms & ARM_R) cv->line(pen, xm, ym, x + ps->charwidth + 1, ym);
-    if (arms & ARM_U) cv->line(pen, xm, ym, xm, y - 1);
-    if (arms & ARM_D) cv->line(pen, xm, ym, xm, y + ps->lineheight + 1);
-    if (pen.width <= 1) cv->pixel(xm, ym, colour);
+    if (arms & ARM_L)
+        cv->line(pen, xm, ym, x - 1, ym);
+    if (arms & ARM_R)
+        cv->line(pen, xm, ym, x + ps->charwidth + 1, ym);
+    if (arms & ARM_U)
+        cv->line(pen, xm, ym, xm, y - 1);
+    if (arms & ARM_D)
+        cv->line(pen, xm, ym, xm, y + ps->lineheight + 1);
+    if (pen.width <= 1)
+        cv->pixel(xm, ym, colour);
 }
 
 // The print font with the attributes: the family's bold or italic face when
@@ -177,7 +192,8 @@ const gdev_font& styled_font(view_prnset* ps, bool bold, bool italic)
 {
     const int k = (bold ? 1 : 0) | (italic ? 2 : 0);
     view_prndc* dc = ps->dc;
-    if (k == 0) return ps->font;
+    if (k == 0)
+        return ps->font;
     if (!dc->styledset[k]) {
         dc->styledset[k] = true;
         if (!gdev_fontselectstyle(&dc->styled[k], ps->logfont.face.c_str(), -ps->font.em, 0, bold, italic))
@@ -214,8 +230,8 @@ void default_font(view_prnset* ps, const pal_printer& printer)
     f.weight = 300;
     f.pitchandfamily = 0x35;
     f.charset = 1;
-    f.height = static_cast<long>(static_cast<long long>(printer.width_px()) / 60 * SCREEN_DPI /
-                                 std::max(1, printer.dpi));
+    f.height =
+        static_cast<long>(static_cast<long long>(printer.width_px()) / 60 * SCREEN_DPI / std::max(1, printer.dpi));
     ps->logfont = f;
 }
 
@@ -224,7 +240,8 @@ void default_font(view_prnset* ps, const pal_printer& printer)
 // leaves no room rather than overflowing.
 int margin_px(int dpi, double inches)
 {
-    if (!(inches == inches)) return 0;
+    if (!(inches == inches))
+        return 0;
     return static_cast<int>(std::clamp(dpi * inches, 0.0, 1e7));
 }
 
@@ -233,10 +250,12 @@ int margin_px(int dpi, double inches)
 void job_end(view_prnset* ps)
 {
     enable_main(true);
-    if (ps->progress && pal_iswindow(ps->progress)) pal_destroywindow(ps->progress);
+    if (ps->progress && pal_iswindow(ps->progress))
+        pal_destroywindow(ps->progress);
     ps->progress = 0;
     if (ps->dc) {
-        if (ps->dc->fd >= 0) fio_close(ps->dc->fd);
+        if (ps->dc->fd >= 0)
+            fio_close(ps->dc->fd);
         delete ps->dc;
         ps->dc = nullptr;
     }
@@ -253,7 +272,8 @@ void job_end(view_prnset* ps)
 // output context whose lines are to be paginated (a file), or null.
 int job_begin(view_prnset* ps, view_window* w, bool nodialog, bool* chose_selection, qtx_context* source)
 {
-    if (job_running) return 1;
+    if (job_running)
+        return 1;
     const pal_hwnd owner = owner_of(w);
     // The printer and the file.
     pal_printdlg pd = nodialog ? pal_printdlg{} : remembered;
@@ -261,15 +281,19 @@ int job_begin(view_prnset* ps, view_window* w, bool nodialog, bool* chose_select
     pd.flags = PD_RETURNDC | PD_COLLATE | PD_NOPAGENUMS | (ps->selection ? 0u : PD_NOSELECTION) |
                (nodialog ? PD_RETURNDEFAULT : 0u);
     pd.selection = false;
-    if (nodialog) pd.file = ps->printtofile ? std::string(ps->printfile, strnlen(ps->printfile, VIEW_PRNPATH)) : "";
-    if (!pal_printdialog(pd)) return 1;
+    if (nodialog)
+        pd.file = ps->printtofile ? std::string(ps->printfile, strnlen(ps->printfile, VIEW_PRNPATH)) : "";
+    if (!pal_printdialog(pd))
+        return 1;
     const pal_printer* printer = pal_defaultprinter();
-    if (!printer) return 1;
+    if (!printer)
+        return 1;
     if (!nodialog) {
         remembered = pd;
         remembered.selection = false;
     }
-    if (pd.file.empty()) return 1;   // the printer prints only into a file
+    if (pd.file.empty())
+        return 1;  // the printer prints only into a file
     *chose_selection = pd.selection;
 
     // The font: a translator's size, else the stored font, else the default.
@@ -300,7 +324,7 @@ int job_begin(view_prnset* ps, view_window* w, bool nodialog, bool* chose_select
     const long height = std::clamp(ps->logfont.height, -100000L, 100000L) * dpi / SCREEN_DPI;
     gdev_fontselect(&ps->font, ps->logfont.face.c_str(), static_cast<int>(height), 0);
     ps->prevfont = ps->font;
-    ps->lineheight = ps->font.ascent + ps->font.descent;   // no external leading
+    ps->lineheight = ps->font.ascent + ps->font.descent;  // no external leading
     ps->charwidth = gdev_fontwidth(&ps->font, "x", 1);
 
     // Margins in characters and lines, and what the page holds.
@@ -326,7 +350,8 @@ int job_begin(view_prnset* ps, view_window* w, bool nodialog, bool* chose_select
     ps->dc->bodylines = length;
     ps->docoutput = pd.file;
 
-    ps->progress = pal_createdialog(pal_printprogress_template(), owner, view_prndlgproc, reinterpret_cast<pal_lparam>(ps));
+    ps->progress =
+        pal_createdialog(pal_printprogress_template(), owner, view_prndlgproc, reinterpret_cast<pal_lparam>(ps));
 
     std::snprintf(ps->pager.title, sizeof ps->pager.title, "%s", ps->headertext);
     std::snprintf(ps->pager.user, sizeof ps->pager.user, "%s", ps->user);
@@ -345,7 +370,8 @@ pal_lresult view_prndlgproc(pal_hwnd dlg, unsigned msg, pal_wparam wp, pal_lpara
 {
     switch (msg) {
     case WM_INITDIALOG:
-        if (const pal_hmenu sys = pal_getsystemmenu(dlg, false)) pal_enablemenuitem(sys, SC_CLOSE, MF_BYCOMMAND | MF_GRAYED);
+        if (const pal_hmenu sys = pal_getsystemmenu(dlg, false))
+            pal_enablemenuitem(sys, SC_CLOSE, MF_BYCOMMAND | MF_GRAYED);
         return 1;
     case WM_COMMAND:
         // Cancel: the job stops at the pager's next step.
@@ -358,14 +384,14 @@ pal_lresult view_prndlgproc(pal_hwnd dlg, unsigned msg, pal_wparam wp, pal_lpara
         return 1;
     case WM_PRNSTATE:
         if (wp == 0) {
-            if (const pal_hwnd b = pal_getdlgitem(dlg, IDCANCEL)) pal_enablewindow(b, false);
+            if (const pal_hwnd b = pal_getdlgitem(dlg, IDCANCEL))
+                pal_enablewindow(b, false);
             pal_setdlgitemtext(dlg, PRINTDLG_STATUS, "Sending to Printer.");
         } else {
             pal_setdlgitemtext(dlg, PRINTDLG_STATUS, "Printing in progress.");
         }
         return 1;
-    default:
-        return 0;
+    default: return 0;
     }
 }
 
@@ -373,7 +399,8 @@ int view_prncallback(void* data, const qtx_line* line, int code)
 {
     auto* ps = static_cast<view_prnset*>(data);
     view_prndc* dc = ps->dc;
-    if (!dc) return code == PAGER_OPEN || code == PAGER_CLOSED ? 0 : PAGER_CANCEL;
+    if (!dc)
+        return code == PAGER_OPEN || code == PAGER_CLOSED ? 0 : PAGER_CANCEL;
     // The progress window's Cancel stops the job at the next step.
     if (code != PAGER_ENDDOC && code != PAGER_CLOSED && code != PAGER_ENDPAGE) {
         con_pollmessages();
@@ -392,7 +419,8 @@ int view_prncallback(void* data, const qtx_line* line, int code)
                 return PAGER_CANCEL;
             }
         }
-        if (!dc->pageopen) begin_page(ps);
+        if (!dc->pageopen)
+            begin_page(ps);
         view_prnline(line, ps, ps->leftcols, dc->row, false);
         ++dc->row;
         return 0;
@@ -402,24 +430,27 @@ int view_prncallback(void* data, const qtx_line* line, int code)
             return PAGER_CANCEL;
         }
         enable_main(false);
-        if (ps->progress) pal_sendmessage(ps->progress, WM_PRNSTATE, 1, 0);
+        if (ps->progress)
+            pal_sendmessage(ps->progress, WM_PRNSTATE, 1, 0);
         return 0;
     case PAGER_BEGINPAGE:
         begin_page(ps);
         ps->prevfont = ps->font;
-        if (ps->toplines > 1 && ps->header && line) view_prnline(line, ps, ps->leftcols, -2, false);
+        if (ps->toplines > 1 && ps->header && line)
+            view_prnline(line, ps, ps->leftcols, -2, false);
         dc->row = 0;
         return 0;
     case PAGER_CMDNUMBER:
         if (ps->cmdnumber && line) {
-            if (!dc->pageopen) begin_page(ps);
+            if (!dc->pageopen)
+                begin_page(ps);
             view_prnline(line, ps, ps->leftcols, dc->row, true);
         }
         return 0;
     case PAGER_ENDPAGE:
         ps->font = ps->prevfont;
         if (dc->aborted || ps->cancelled) {
-            dc->pageopen = false;   // an abandoned job writes no more pages
+            dc->pageopen = false;  // an abandoned job writes no more pages
             return 0;
         }
         if (!end_page(ps)) {
@@ -439,17 +470,18 @@ int view_prncallback(void* data, const qtx_line* line, int code)
             ps->aborted = true;
             return 0;
         }
-        if (ps->progress) pal_sendmessage(ps->progress, WM_PRNSTATE, 0, 0);
+        if (ps->progress)
+            pal_sendmessage(ps->progress, WM_PRNSTATE, 0, 0);
         end_document(ps, false);
         return 0;
-    default:
-        return 0;
+    default: return 0;
     }
 }
 
 void view_prnline(const qtx_line* line, view_prnset* ps, int column, int row, bool right)
 {
-    if (!line || !ps->dc || !ps->dc->canvas) return;
+    if (!line || !ps->dc || !ps->dc->canvas)
+        return;
     const char* text = qtx_line_text(line);
     const int len = qtx_line_textlen(line);
     const int y = (row + ps->toplines) * ps->lineheight;
@@ -459,7 +491,8 @@ void view_prnline(const qtx_line* line, view_prnset* ps, int column, int row, bo
     for (int col = 0; col < len;) {
         std::uint8_t style = 0;
         int end = qtx_styleat(runs, col, &style);
-        if (end <= col || end > len) end = len;
+        if (end <= col || end > len)
+            end = len;
         const int entry = style & QTX_CLASSMASK;
         const raster::Color colour = ps->styles[entry == 0 ? 3 : entry].colour;
         const int font = style & QTX_FONTMASK;
@@ -472,7 +505,8 @@ void view_prnline(const qtx_line* line, view_prnset* ps, int column, int row, bo
                 draw_box(ps, (start + c) * cw, y, static_cast<unsigned char>(text[c]), colour);
         } else if (bold) {
             // One cell at a time, so that the columns stay aligned.
-            for (int c = col; c < end; ++c) draw_text(ps, (start + c) * cw, y, text + c, 1, colour, true, italic, underline);
+            for (int c = col; c < end; ++c)
+                draw_text(ps, (start + c) * cw, y, text + c, 1, colour, true, italic, underline);
         } else {
             draw_text(ps, x, y, text + col, end - col, colour, false, italic, underline);
         }
@@ -482,17 +516,20 @@ void view_prnline(const qtx_line* line, view_prnset* ps, int column, int row, bo
 
 int view_prnwindow(view_prnset* ps, view_window* w, bool nodialog)
 {
-    if (!ps || !w || !w->pane || !pal_iswindow(w->pane) || job_running) return 1;
+    if (!ps || !w || !w->pane || !pal_iswindow(w->pane) || job_running)
+        return 1;
     bool chose_selection = false;
     const int rc = job_begin(ps, w, nodialog, &chose_selection, nullptr);
-    if (rc) return rc;
+    if (rc)
+        return rc;
     long first = view_firstindex(w) + 1, last = w->newest;
     if (chose_selection && w->sel.active && w->sel.anchorline >= 0 && w->sel.endline >= 0) {
         first = std::min(w->sel.anchorline, w->sel.endline) + 1;
         last = std::max(w->sel.anchorline, w->sel.endline) + 1;
     }
     for (long n = first; n <= last && !pager_done(ps->pager); ++n)
-        if (const qtx_line* l = view_line(w, n)) out_pagerline(&ps->pager, l, QTX_SINK_LINE);
+        if (const qtx_line* l = view_line(w, n))
+            out_pagerline(&ps->pager, l, QTX_SINK_LINE);
     out_pagerline(&ps->pager, nullptr, QTX_SINK_CLOSE);
     out_pagerclose(&ps->pager);
     const bool ok = !ps->aborted;
@@ -503,9 +540,11 @@ int view_prnwindow(view_prnset* ps, view_window* w, bool nodialog)
 int view_prnfile(int fd, view_prnset* ps, view_window* w, bool nodialog, bool plain)
 {
     // The window is the dialogs' owner only: a file prints without one.
-    if (!ps || fd < 0 || job_running) return 1;
+    if (!ps || fd < 0 || job_running)
+        return 1;
     qtx_context* source = qtx_create();
-    if (!source) return 1;
+    if (!source)
+        return 1;
     bool chose_selection = false;
     const int rc = job_begin(ps, w, nodialog, &chose_selection, source);
     if (rc) {
@@ -518,18 +557,20 @@ int view_prnfile(int fd, view_prnset* ps, view_window* w, bool nodialog, bool pl
     while (!pager_done(ps->pager)) {
         if (brk_poll() != 0) {
             // A Break abandons the document: nothing of it is kept.
-            if (ps->dc) ps->dc->aborted = true;
+            if (ps->dc)
+                ps->dc->aborted = true;
             ps->cancelled = true;
             break;
         }
         const long n = fio_read(fd, buf, sizeof buf);
-        if (n <= 0) break;
+        if (n <= 0)
+            break;
         if (plain)
             qtx_writeplainlines(&lineend, source, buf, static_cast<int>(n));
         else
             qtx_writetext(&lineend, source, buf, static_cast<int>(n));
     }
-    qtx_close(source);   // the end of the input reaches the pager
+    qtx_close(source);  // the end of the input reaches the pager
     out_pagerclose(&ps->pager);
     const bool ok = !ps->aborted;
     job_end(ps);
@@ -538,7 +579,8 @@ int view_prnfile(int fd, view_prnset* ps, view_window* w, bool nodialog, bool pl
 
 int view_print(view_window* w)
 {
-    if (!w || !w->pane || job_running) return 1;
+    if (!w || !w->pane || job_running)
+        return 1;
     view_prnset ps;
     view_prndefaults(&ps);
     view_prnloadprefs(&ps);

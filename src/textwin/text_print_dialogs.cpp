@@ -21,12 +21,20 @@ namespace {
 // ---- Control ids ---------------------------------------------------------------------------------
 enum : int {
     // Settings
-    IDS_HEADER = 1001, IDS_NAME = 1002, IDS_PROJECT = 1003,
-    IDS_PREFS = 1103, IDS_LINES = 1104, IDS_DOHEADER = 1105, IDS_LOGO = 1106,
+    IDS_HEADER = 1001,
+    IDS_NAME = 1002,
+    IDS_PROJECT = 1003,
+    IDS_PREFS = 1103,
+    IDS_LINES = 1104,
+    IDS_DOHEADER = 1105,
+    IDS_LOGO = 1106,
     // Prprefs
-    IDP_SWATCH0 = 1001,     // + style: the swatches 1002-1008
-    IDP_COLOUR0 = 1021,     // + style: the colour buttons 1022-1028
-    IDP_LEFT = 1030, IDP_RIGHT = 1031, IDP_TOP = 1032, IDP_BOTTOM = 1033,
+    IDP_SWATCH0 = 1001,  // + style: the swatches 1002-1008
+    IDP_COLOUR0 = 1021,  // + style: the colour buttons 1022-1028
+    IDP_LEFT = 1030,
+    IDP_RIGHT = 1031,
+    IDP_TOP = 1032,
+    IDP_BOTTOM = 1033,
     IDP_SCHEME = 1040,
     IDP_FONT = 1101,
     IDP_BOLD0 = 1101,       // + style: 1102-1108
@@ -68,7 +76,8 @@ void read_text(const char* section, const char* key, char* field)
 bool read_switch(const char* section, const char* key)
 {
     char buf[32];
-    if (!win_regget(section, key, nullptr, buf, sizeof buf)) return true;
+    if (!win_regget(section, key, nullptr, buf, sizeof buf))
+        return true;
     return win_reggetint(section, key, 0) > 0;
 }
 
@@ -76,14 +85,19 @@ bool read_switch(const char* section, const char* key)
 double parse_margin(const std::string& text, bool* empty = nullptr)
 {
     std::size_t b = 0, e = text.size();
-    while (b < e && std::isspace(static_cast<unsigned char>(text[b]))) ++b;
-    while (e > b && std::isspace(static_cast<unsigned char>(text[e - 1]))) --e;
-    if (empty) *empty = b == e;
-    if (b == e) return 1.0;
+    while (b < e && std::isspace(static_cast<unsigned char>(text[b])))
+        ++b;
+    while (e > b && std::isspace(static_cast<unsigned char>(text[e - 1])))
+        --e;
+    if (empty)
+        *empty = b == e;
+    if (b == e)
+        return 1.0;
     const std::string t = text.substr(b, e - b);
     char* end = nullptr;
     const double v = std::strtod(t.c_str(), &end);
-    if (!end || *end != '\0' || v != v) return 1.0;
+    if (!end || *end != '\0' || v != v)
+        return 1.0;
     return v;
 }
 
@@ -150,7 +164,8 @@ std::uint32_t entry_rgb(const view_schemeentry& e)
 void paint_swatch(pal_hwnd dlg, const view_prnset* ps, int style)
 {
     const pal_hwnd sw = pal_getdlgitem(dlg, IDP_SWATCH0 + style);
-    if (!sw) return;
+    if (!sw)
+        return;
     pal_draw_clear(sw);
     pal_draw_fill(sw, pal_getclientrect(sw), entry_rgb(ps->schemes[ps->scheme][style]));
 }
@@ -177,12 +192,12 @@ void prefs_init(pal_hwnd dlg, view_prnset* ps)
     prefs_state& st = prefs_dlg;
     st.ps = ps;
     st.scheme = ps->scheme;
-    for (int i = 0; i < 4; ++i) st.margins[i] = *margin_field(ps, i);
+    for (int i = 0; i < 4; ++i)
+        st.margins[i] = *margin_field(ps, i);
     std::copy(&ps->schemes[0][0], &ps->schemes[0][0] + VIEW_PRNSCHEMES * VIEW_NSTYLES, &st.schemes[0][0]);
     st.font = ps->logfont;
     for (int i = 0; i < VIEW_PRNSCHEMES; ++i)
-        pal_senddlgitemmessage(dlg, IDP_SCHEME, CB_ADDSTRING, 0,
-                               reinterpret_cast<pal_lparam>(view_prnschemename(i)));
+        pal_senddlgitemmessage(dlg, IDP_SCHEME, CB_ADDSTRING, 0, reinterpret_cast<pal_lparam>(view_prnschemename(i)));
     pal_senddlgitemmessage(dlg, IDP_SCHEME, CB_SETCURSEL, static_cast<pal_wparam>(ps->scheme));
     // The stored margins: read here only, so that a job prints with them
     // only when this dialog was opened.
@@ -199,13 +214,15 @@ void prefs_init(pal_hwnd dlg, view_prnset* ps)
 
 void prefs_ok(pal_hwnd dlg, view_prnset* ps)
 {
-    if (view_hooks.savefont) view_hooks.savefont(ps->name.c_str(), ps->logfont);
+    if (view_hooks.savefont)
+        view_hooks.savefont(ps->name.c_str(), ps->logfont);
     view_prnapplyscheme(ps);
     win_regbatch batch;
     for (int i = 0; i < 4; ++i) {
         bool empty = false;
         double v = parse_margin(pal_getdlgitemtext(dlg, margin_ids[i]), &empty);
-        if (empty) v = prefs_dlg.shown[i];
+        if (empty)
+            v = prefs_dlg.shown[i];
         *margin_field(ps, i) = v;
         win_regput(ps->name.c_str(), margin_keys[i], margin_text(v).c_str());
     }
@@ -215,7 +232,8 @@ void prefs_cancel(view_prnset* ps)
 {
     const prefs_state& st = prefs_dlg;
     ps->scheme = st.scheme;
-    for (int i = 0; i < 4; ++i) *margin_field(ps, i) = st.margins[i];
+    for (int i = 0; i < 4; ++i)
+        *margin_field(ps, i) = st.margins[i];
     std::copy(&st.schemes[0][0], &st.schemes[0][0] + VIEW_PRNSCHEMES * VIEW_NSTYLES, &ps->schemes[0][0]);
     ps->logfont = st.font;
     view_prnapplyscheme(ps);
@@ -229,7 +247,8 @@ void prefs_colour(pal_hwnd dlg, view_prnset* ps, int style)
     // The system's order: 0x00BBGGRR.
     cc.rgb = std::uint32_t(e.red & 255) | (std::uint32_t(e.green & 255) << 8) | (std::uint32_t(e.blue & 255) << 16);
     std::copy(std::begin(custom_colours), std::end(custom_colours), cc.custom);
-    if (!pal_choosecolordlg(cc)) return;
+    if (!pal_choosecolordlg(cc))
+        return;
     std::copy(std::begin(cc.custom), std::end(cc.custom), custom_colours);
     e.red = static_cast<int>(cc.rgb & 255);
     e.green = static_cast<int>((cc.rgb >> 8) & 255);
@@ -243,12 +262,14 @@ void prefs_font(pal_hwnd dlg, view_prnset* ps)
     cf.owner = dlg;
     cf.font = ps->logfont;
     cf.flags = CF_INITTOLOGFONTSTRUCT | CF_FIXEDPITCHONLY;
-    if (pal_choosefontdlg(cf)) ps->logfont = cf.font;
+    if (pal_choosefontdlg(cf))
+        ps->logfont = cf.font;
 }
 
 pal_hwnd dialog_owner()
 {
-    if (const pal_hwnd d = pal_modaldialog()) return d;
+    if (const pal_hwnd d = pal_modaldialog())
+        return d;
     return view_prnhooks.mainwindow ? view_prnhooks.mainwindow() : 0;
 }
 
@@ -294,7 +315,8 @@ pal_dlgtemplate view_prnprefstemplate()
         t.items.push_back(button(IDP_COLOUR0 + r.style, r.name, 8, y - 2));
         t.items.push_back({PAL_STATIC, "", IDP_SWATCH0 + r.style, 62, y, 20, 10, 0, 0});
         t.items.push_back(check(IDP_BOLD0 + r.style, "Bold", 90, y, 40));
-        if (r.underline) t.items.push_back(check(IDP_UNDERLINE0 + r.style, "Underline", 134, y, 60));
+        if (r.underline)
+            t.items.push_back(check(IDP_UNDERLINE0 + r.style, "Underline", 134, y, 60));
         y += 16;
     }
     t.items.push_back(label("Margins (inches):", 8, y + 4, 80));
@@ -345,7 +367,8 @@ pal_lresult view_prnsettingsproc(pal_hwnd dlg, unsigned msg, pal_wparam wp, pal_
     }
     case WM_COMMAND: {
         view_prnset* ps = st.ps;
-        if (!ps) return 0;
+        if (!ps)
+            return 0;
         const int id = static_cast<int>(pal_loword(wp));
         switch (id) {
         case IDS_LINES:
@@ -410,13 +433,16 @@ pal_lresult view_prnprefsproc(pal_hwnd dlg, unsigned msg, pal_wparam wp, pal_lpa
     case WM_INITDIALOG: prefs_init(dlg, reinterpret_cast<view_prnset*>(lp)); return 1;
     case WM_COMMAND: {
         view_prnset* ps = prefs_dlg.ps;
-        if (!ps) return 0;
+        if (!ps)
+            return 0;
         const int id = static_cast<int>(pal_loword(wp));
         const unsigned code = pal_hiword(wp);
         if (id == IDP_SCHEME) {
-            if (code != CBN_SELCHANGE) return 0;
+            if (code != CBN_SELCHANGE)
+                return 0;
             const pal_lresult sel = pal_senddlgitemmessage(dlg, IDP_SCHEME, CB_GETCURSEL);
-            if (sel < 0 || sel >= VIEW_PRNSCHEMES) return 0;
+            if (sel < 0 || sel >= VIEW_PRNSCHEMES)
+                return 0;
             ps->scheme = static_cast<int>(sel);
             prefs_refresh(dlg, ps);
             return 1;
@@ -440,7 +466,8 @@ pal_lresult view_prnprefsproc(pal_hwnd dlg, unsigned msg, pal_wparam wp, pal_lpa
         for (const style_row& r : style_rows) {
             view_schemeentry& e = ps->schemes[ps->scheme][r.style];
             if (id == IDP_COLOUR0 + r.style) {
-                if (custom_scheme(ps->scheme)) prefs_colour(dlg, ps, r.style);
+                if (custom_scheme(ps->scheme))
+                    prefs_colour(dlg, ps, r.style);
                 return 1;
             }
             if (id == IDP_BOLD0 + r.style && custom_scheme(ps->scheme)) {

@@ -14,17 +14,19 @@ const char* const scheme_names[VIEW_PRNSCHEMES] = {"Monochrome", "Color", "Custo
 // Entries: background, Result, Standard, entry 3, Error, Input, Link, Hilite.
 struct prn_default {
     int rgb[VIEW_NSTYLES][3];
-    unsigned bold, underline;   // bit i: style i
+    unsigned bold, underline;  // bit i: style i
 };
 constexpr unsigned default_bold = (1u << 1) | (1u << 4) | (1u << 7);
 constexpr unsigned default_underline = 1u << 6;
 const prn_default prn_defaults[2] = {
     // Monochrome
     {{{255, 255, 255}, {0, 0, 0}, {0, 0, 0}, {0, 0, 0}, {0, 0, 0}, {0, 0, 0}, {0, 0, 0}, {0, 0, 0}},
-     default_bold, default_underline},
+     default_bold,
+     default_underline},
     // Color
     {{{255, 255, 255}, {0, 0, 0}, {0, 0, 0}, {0, 255, 255}, {255, 0, 0}, {0, 0, 0}, {0, 0, 255}, {0, 0, 0}},
-     default_bold, default_underline},
+     default_bold,
+     default_underline},
 };
 
 std::string custom_section(const view_prnset* ps, int n)
@@ -67,7 +69,8 @@ void view_prnresetstyles(view_prnset* ps)
 
 void view_prnapplyscheme(view_prnset* ps)
 {
-    if (ps->scheme < 0 || ps->scheme >= VIEW_PRNSCHEMES) ps->scheme = 0;
+    if (ps->scheme < 0 || ps->scheme >= VIEW_PRNSCHEMES)
+        ps->scheme = 0;
     for (int i = 0; i < VIEW_NSTYLES; ++i) {
         const view_schemeentry& e = ps->schemes[ps->scheme][i];
         view_style& s = ps->styles[i];
@@ -89,7 +92,8 @@ void view_prndefaults(view_prnset* ps)
 
 void view_prncopy(view_prnset* to, const view_prnset* from)
 {
-    if (to == from) return;
+    if (to == from)
+        return;
     *to = *from;
     // The job state belongs to the job that owns it.
     to->progress = 0;
@@ -107,7 +111,8 @@ void view_prnloadprefs(view_prnset* ps)
     const char* section = ps->name.c_str();
     const int scheme = win_reggetint(section, "scheme", -1);
     ps->scheme = scheme >= 0 && scheme < VIEW_PRNSCHEMES ? scheme : 0;
-    for (int n = 1; n <= 2; ++n) view_readscheme(ps->schemes[1 + n], custom_section(ps, n).c_str());
+    for (int n = 1; n <= 2; ++n)
+        view_readscheme(ps->schemes[1 + n], custom_section(ps, n).c_str());
     view_prnapplyscheme(ps);
 }
 
@@ -116,13 +121,15 @@ void view_prnsaveprefs(view_prnset* ps)
     const char* section = ps->name.c_str();
     win_regbatch batch;
     win_regputint(section, "scheme", ps->scheme);
-    for (int n = 1; n <= 2; ++n) view_writescheme(ps->schemes[1 + n], custom_section(ps, n).c_str());
+    for (int n = 1; n <= 2; ++n)
+        view_writescheme(ps->schemes[1 + n], custom_section(ps, n).c_str());
 }
 
 int view_prnsetfile(view_prnset* ps, const char* path)
 {
     const std::size_t n = path ? std::strlen(path) : 0;
-    if (n == 0 || n >= sizeof ps->printfile) return err_file(603, path ? path : "");
+    if (n == 0 || n >= sizeof ps->printfile)
+        return err_file(603, path ? path : "");
     std::memcpy(ps->printfile, path, n + 1);
     ps->printtofile = true;
     return 0;

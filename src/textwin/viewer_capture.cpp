@@ -47,7 +47,7 @@ bool view_capturestart(view_window* v, int linesize)
     qtx_current = ctx;
     qtx_setlinesize(ctx, linesize);
     out_quiet = 0;
-    out_class = OUT_TEXT;   // kept on purpose: in force until the capture ends
+    out_class = OUT_TEXT;  // kept on purpose: in force until the capture ends
     saved.breakable = con_setbreakable(false);
     break_held = 0;
     break_rc = 0;
@@ -73,7 +73,7 @@ void view_captureend()
     qtx_current = capture.previous;
     std::memcpy(fname_buf, capture.adopath, sizeof capture.adopath);
     out_quiet = capture.quiet;
-    out_class = capture.outclass;   // kept on purpose: the class from before the capture
+    out_class = capture.outclass;  // kept on purpose: the class from before the capture
     capture.active = false;
     capture.mine = nullptr;
     break_held = 0;

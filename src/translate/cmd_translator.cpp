@@ -75,7 +75,10 @@ int trans_query_list()
 
 int trans_query_colors(const trans_colortab& c1, const trans_colortab& c2)
 {
-    struct style { const char* name; trans_color trans_colortab::* entry; };
+    struct style {
+        const char* name;
+        trans_color trans_colortab::*entry;
+    };
     static const style styles[] = {
         {"result", &trans_colortab::result}, {"standard", &trans_colortab::standard},
         {"error", &trans_colortab::error},   {"input", &trans_colortab::input},
@@ -122,8 +125,10 @@ namespace {
 int trans_set_prnscheme(std::int32_t* dst)
 {
     static const trans_word schemes[] = {
-        {"monochrome", 4, TRANS_SCHEME_MONO}, {"color", 5, TRANS_SCHEME_COLOR},
-        {"custom1", 7, TRANS_SCHEME_CUSTOM1}, {"custom2", 7, TRANS_SCHEME_CUSTOM2},
+        {"monochrome", 4, TRANS_SCHEME_MONO},
+        {"color", 5, TRANS_SCHEME_COLOR},
+        {"custom1", 7, TRANS_SCHEME_CUSTOM1},
+        {"custom2", 7, TRANS_SCHEME_CUSTOM2},
     };
     return trans_set_word(dst, "scheme", schemes, std::size(schemes));
 }
@@ -160,7 +165,11 @@ int trans_set_colors(std::int32_t& scheme, trans_colortab (&schemes)[TRANS_NSCHE
     const char* w = word.c_str();
     if (prs_isabbrev(w, "scheme", 5))
         return trans_set_prnscheme(&scheme);
-    struct style { const char* name; int min; trans_color trans_colortab::* entry; };
+    struct style {
+        const char* name;
+        int min;
+        trans_color trans_colortab::*entry;
+    };
     static const style styles[] = {
         {"result", 14, &trans_colortab::result}, {"standard", 16, &trans_colortab::standard},
         {"error", 13, &trans_colortab::error},   {"input", 13, &trans_colortab::input},
@@ -529,7 +538,7 @@ int trans_set()
         return rc;
     const auto set = kind_row(e->kind).set;
     if (!set)
-        return 0;   // no settings: accepted, nothing changes
+        return 0;  // no settings: accepted, nothing changes
     const std::string word = next_word();
     if (word.empty())
         return err_msg(RC_SYNTAX);

@@ -21,13 +21,14 @@
 
 namespace {
 
-constexpr std::size_t TEXT_ARG = 81;    // characters a text argument may have
+constexpr std::size_t TEXT_ARG = 81;  // characters a text argument may have
 
 std::string trimmed(const char* s)
 {
     std::string t(s);
     const std::size_t b = t.find_first_not_of(' ');
-    if (b == std::string::npos) return {};
+    if (b == std::string::npos)
+        return {};
     const std::size_t e = t.find_last_not_of(' ');
     return t.substr(b, e - b + 1);
 }
@@ -39,7 +40,8 @@ bool raw(const char* name, int min, std::string& out)
     // A too-long argument leaves the option marked as incorrectly given.
     char buf[600];
     prs_opt_string(name, min, buf, sizeof buf);
-    if (prs_cmd.opts.last_found == 0) return false;
+    if (prs_cmd.opts.last_found == 0)
+        return false;
     out = trimmed(buf);
     return true;
 }
@@ -48,11 +50,13 @@ bool raw(const char* name, int min, std::string& out)
 
 bool topt_readint(const std::string& text, int* out)
 {
-    if (text.empty()) return false;
+    if (text.empty())
+        return false;
     errno = 0;
     char* end = nullptr;
     const long long v = std::strtoll(text.c_str(), &end, 10);
-    if (errno != 0 || *end != '\0' || v < INT_MIN || v > INT_MAX) return false;
+    if (errno != 0 || *end != '\0' || v < INT_MIN || v > INT_MAX)
+        return false;
     *out = static_cast<int>(v);
     return true;
 }
@@ -60,7 +64,8 @@ bool topt_readint(const std::string& text, int* out)
 int topt_onoff(const char* name, int min, bool* dst)
 {
     std::string arg;
-    if (!raw(name, min, arg)) return 0;
+    if (!raw(name, min, arg))
+        return 0;
     if (arg == "on") {
         *dst = true;
         return 0;
@@ -75,7 +80,8 @@ int topt_onoff(const char* name, int min, bool* dst)
 int topt_onoff(const char* name, int min, unsigned char* dst)
 {
     bool on = *dst != 0;
-    if (const int rc = topt_onoff(name, min, &on)) return rc;
+    if (const int rc = topt_onoff(name, min, &on))
+        return rc;
     *dst = on ? 1 : 0;
     return 0;
 }
@@ -86,14 +92,16 @@ void topt_text(const char* name, int min, char* dst, std::size_t size, std::size
     char buf[TEXT_ARG + 1];
     prs_opt_words(name, min, buf, sizeof buf, 1);
     const int found = prs_cmd.opts.last_found;
-    if (found == 0 || !(prs_cmd.opts.mark[found - 1] & 1)) return;
+    if (found == 0 || !(prs_cmd.opts.mark[found - 1] & 1))
+        return;
     lex_copyn(dst, buf, std::min(size, kept + 1));
 }
 
 int topt_int(const char* name, int min, int* dst, bool* given)
 {
     std::string arg;
-    if (!raw(name, min, arg)) return 0;
+    if (!raw(name, min, arg))
+        return 0;
     int v = 0;
     if (!topt_readint(arg, &v)) {
         out_classguard keep;
@@ -101,14 +109,16 @@ int topt_int(const char* name, int min, int* dst, bool* given)
         return RC_SYNTAX;
     }
     *dst = v;
-    if (given) *given = true;
+    if (given)
+        *given = true;
     return 0;
 }
 
 int topt_real(const char* name, int min, double* dst, bool* given)
 {
     std::string arg;
-    if (!raw(name, min, arg)) return 0;
+    if (!raw(name, min, arg))
+        return 0;
     double v = 0;
     if (arg.empty() || lex_atod(arg.c_str(), &v, false) != 0) {
         out_classguard keep;
@@ -116,7 +126,8 @@ int topt_real(const char* name, int min, double* dst, bool* given)
         return RC_SYNTAX;
     }
     *dst = v;
-    if (given) *given = true;
+    if (given)
+        *given = true;
     return 0;
 }
 
@@ -124,18 +135,24 @@ int topt_realin(const char* name, int min, double* dst, double low, double high,
 {
     double v = *dst;
     bool there = false;
-    if (int rc = topt_real(name, min, &v, &there)) return rc;
-    if (!there) return 0;
-    if (int rc = prs_check_rrange(name, v, low, high)) return rc;
+    if (int rc = topt_real(name, min, &v, &there))
+        return rc;
+    if (!there)
+        return 0;
+    if (int rc = prs_check_rrange(name, v, low, high))
+        return rc;
     *dst = v;
-    if (given) *given = true;
+    if (given)
+        *given = true;
     return 0;
 }
 
 bool topt_word(const char* name, int min, std::string& word)
 {
-    if (!raw(name, min, word)) return false;
-    for (char& c : word) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (!raw(name, min, word))
+        return false;
+    for (char& c : word)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return true;
 }
 
@@ -169,11 +186,14 @@ int topt_split(const std::string& text, std::string parts[], int max)
     int n = 0;
     std::size_t i = 0;
     while (i < text.size()) {
-        while (i < text.size() && text[i] == ' ') ++i;
-        if (i >= text.size()) break;
+        while (i < text.size() && text[i] == ' ')
+            ++i;
+        if (i >= text.size())
+            break;
         const std::size_t j = text.find(' ', i);
         const std::string part = text.substr(i, j == std::string::npos ? std::string::npos : j - i);
-        if (n < max) parts[n] = part;
+        if (n < max)
+            parts[n] = part;
         ++n;
         i = j == std::string::npos ? text.size() : j;
     }
@@ -190,7 +210,8 @@ int run_noviewer()
 int run_testcreate(const char* output, int flags, char* path)
 {
     const int fd = fio_open(output, flags | FIO_WRITE);
-    if (fd < 0) return -fd;
+    if (fd < 0)
+        return -fd;
     fio_close(fd);
     fio_erase(output);
     lex_copyn(path, output, PATH_BUFSIZE);

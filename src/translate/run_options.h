@@ -41,9 +41,12 @@ bool topt_readint(const std::string& text, int* out);
 template <class Record>
 int topt_header(Record* c)
 {
-    if (int rc = topt_onoff("cmdnumber", 4, &c->cmdnumber)) return rc;
-    if (int rc = topt_onoff("header", 6, &c->header)) return rc;
-    if (int rc = topt_onoff("logo", 4, &c->logo)) return rc;
+    if (int rc = topt_onoff("cmdnumber", 4, &c->cmdnumber))
+        return rc;
+    if (int rc = topt_onoff("header", 6, &c->header))
+        return rc;
+    if (int rc = topt_onoff("logo", 4, &c->logo))
+        return rc;
     topt_text("headertext", 7, c->headertext, sizeof c->headertext);
     topt_text("projecttext", 7, c->projecttext, sizeof c->projecttext);
     topt_text("user", 4, c->user, sizeof c->user);

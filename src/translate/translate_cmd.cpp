@@ -23,15 +23,16 @@
 
 namespace {
 
-constexpr std::size_t EXT_WITHIN = 31;     // an extension's dot lies within the last 31 characters
-constexpr std::size_t TRANSLATOR_MAX = 32; // characters of a translator() name
+constexpr std::size_t EXT_WITHIN = 31;      // an extension's dot lies within the last 31 characters
+constexpr std::size_t TRANSLATOR_MAX = 32;  // characters of a translator() name
 
 // Closes the input file on every way out.
 struct input_file {
     int fd = -1;
     ~input_file()
     {
-        if (fd >= 0) fio_close(fd);
+        if (fd >= 0)
+            fio_close(fd);
     }
 };
 
@@ -40,8 +41,10 @@ struct input_file {
 int read_name(char* dst)
 {
     const char* next = tok_peek_nonblank();
-    if (next[0] == '\0' || next[0] == ',') return err_msg(RC_SYNTAX);
-    if (int rc = tok_filespec(dst)) return err_msg(rc);
+    if (next[0] == '\0' || next[0] == ',')
+        return err_msg(RC_SYNTAX);
+    if (int rc = tok_filespec(dst))
+        return err_msg(rc);
     return 0;
 }
 
@@ -97,10 +100,22 @@ int trans_row_winprn(int code, const char* out, int, int flags)
 {
     return trans_run_winprn(out, flags, trans_prnrec(code), code);
 }
-int trans_row_gphps(int, const char* out, int in, int flags) { return trans_run_gphps(out, psw_context(false), in, flags); }
-int trans_row_gpheps(int, const char* out, int in, int flags) { return trans_run_gphps(out, psw_context(true), in, flags); }
-int trans_row_graphps(int, const char* out, int, int flags) { return trans_run_graphps(out, flags, psw_context(false)); }
-int trans_row_grapheps(int, const char* out, int, int flags) { return trans_run_graphps(out, flags, psw_context(true)); }
+int trans_row_gphps(int, const char* out, int in, int flags)
+{
+    return trans_run_gphps(out, psw_context(false), in, flags);
+}
+int trans_row_gpheps(int, const char* out, int in, int flags)
+{
+    return trans_run_gphps(out, psw_context(true), in, flags);
+}
+int trans_row_graphps(int, const char* out, int, int flags)
+{
+    return trans_run_graphps(out, flags, psw_context(false));
+}
+int trans_row_grapheps(int, const char* out, int, int flags)
+{
+    return trans_run_graphps(out, flags, psw_context(true));
+}
 int trans_row_gphprn(int, const char* out, int in, int flags) { return trans_run_gphprn(out, in, flags); }
 int trans_row_graphprn(int, const char* out, int, int flags) { return trans_run_graphprn(out, flags); }
 int trans_row_gphwmf(int, const char* out, int in, int flags) { return trans_run_gphwmf(out, in, flags); }
@@ -135,10 +150,13 @@ std::string trans_extension(const char* name)
 {
     const std::string n(name ? name : "");
     const std::size_t dot = n.rfind('.');
-    if (dot == std::string::npos || dot == 0 || n.size() - dot > EXT_WITHIN) return {};
-    if (n.find_first_of("/:\\", dot) != std::string::npos) return {};
+    if (dot == std::string::npos || dot == 0 || n.size() - dot > EXT_WITHIN)
+        return {};
+    if (n.find_first_of("/:\\", dot) != std::string::npos)
+        return {};
     std::string ext = n.substr(dot + 1);
-    for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    for (char& c : ext)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return ext;
 }
 
@@ -147,7 +165,8 @@ int cmd_translate(int)
     trans_firstcall();
 
     char input[PATH_BUFSIZE];
-    if (int rc = read_name(input)) return rc;
+    if (int rc = read_name(input))
+        return rc;
     const bool pseudo = input[0] == '@';
     std::string inkind = pseudo ? std::string(input + 1) : trans_extension(input);
 
@@ -160,13 +179,15 @@ int cmd_translate(int)
         } else {
             tok_setpos(before);
             char name[PATH_BUFSIZE];
-            if (int rc = read_name(name)) return rc;
+            if (int rc = read_name(name))
+                return rc;
             output = name;
             outkind = trans_extension(name);
         }
     }
 
-    if (int rc = prs_standard_plain(prs_notallowed, prs_optional)) return rc;
+    if (int rc = prs_standard_plain(prs_notallowed, prs_optional))
+        return rc;
     const int flags = FIO_WRITE | (prs_opt_find(false, 7, "replace") ? FIO_REPLACE : 0);
     char tname[TRANSLATOR_MAX + 1];
     prs_opt_words("translator", 1, tname, sizeof tname, 1);
@@ -177,7 +198,8 @@ int cmd_translate(int)
     std::string name;
     if (named) {
         name = tname;
-        if (pseudo && name.compare(0, inkind.size(), inkind) != 0) return do_not_match(inkind, name);
+        if (pseudo && name.compare(0, inkind.size(), inkind) != 0)
+            return do_not_match(inkind, name);
     } else {
         if (inkind.empty() || outkind.empty()) {
             out_classguard keep;
@@ -190,7 +212,8 @@ int cmd_translate(int)
     const int code = trans_lookup(name.c_str());
     // A window named as the input of a file translator (or an input "@"
     // alone) would leave the run without its input file.
-    if (pseudo && code != 0 && (inkind.empty() || !trans_entryof(code)->window)) return do_not_match(inkind, name);
+    if (pseudo && code != 0 && (inkind.empty() || !trans_entryof(code)->window))
+        return do_not_match(inkind, name);
 
     input_file in;
     if (!pseudo) {

@@ -60,7 +60,7 @@ struct gsettings {
     std::int32_t* ymag = nullptr;
     std::int32_t* orientation = nullptr;
     std::int32_t* symmag_all = nullptr;
-    std::int32_t* symmag = nullptr;   // GDEV_NSYMCLASSES entries
+    std::int32_t* symmag = nullptr;  // GDEV_NSYMCLASSES entries
     // Pen 0 is the background.
     void (*setrgb)(void* target, int pen, int red, int green, int blue) = nullptr;
     void (*setthick)(void* target, int pen, int thick) = nullptr;
@@ -132,8 +132,10 @@ gsettings view_of(gdev_outset* o)
 int opt_size(const char* name, double* dst, unsigned char* usegphsize)
 {
     bool given = false;
-    if (int rc = topt_realin(name, 2, dst, 0.5, 20, &given)) return rc;
-    if (given) *usegphsize = 0;
+    if (int rc = topt_realin(name, 2, dst, 0.5, 20, &given))
+        return rc;
+    if (given)
+        *usegphsize = 0;
     return 0;
 }
 
@@ -144,7 +146,8 @@ int opt_margin(const char* name, double* dst) { return topt_realin(name, 2, dst,
 int opt_scheme(const gsettings& v)
 {
     std::string word;
-    if (!topt_word("scheme", 5, word)) return 0;
+    if (!topt_word("scheme", 5, word))
+        return 0;
     static const struct {
         const char* name;
         int min;
@@ -153,7 +156,8 @@ int opt_scheme(const gsettings& v)
                    {"monochrome", 4, GREC_SCHEME_MONOCHROME}, {"custom1", 7, GREC_SCHEME_CUSTOM1},
                    {"custom2", 7, GREC_SCHEME_CUSTOM2},       {"custom3", 7, GREC_SCHEME_CUSTOM3}};
     for (const auto& s : schemes) {
-        if (!prs_isabbrev(word.c_str(), s.name, s.min)) continue;
+        if (!prs_isabbrev(word.c_str(), s.name, s.min))
+            continue;
         const grec_scheme& sc = grec_prefs.schemes[s.scheme];
         for (int pen = 0; pen < 10; ++pen) {
             v.setrgb(v.target, pen, sc.pens[pen].red, sc.pens[pen].green, sc.pens[pen].blue);
@@ -180,7 +184,8 @@ int opt_rgb(const gsettings& v, const char* name, int min, int pen)
 {
     char buf[200];
     prs_opt_string(name, min, buf, sizeof buf);
-    if (prs_cmd.opts.last_found == 0) return 0;
+    if (prs_cmd.opts.last_found == 0)
+        return 0;
     const std::string text = buf;
     std::string parts[3];
     int n = 0;
@@ -191,13 +196,16 @@ int opt_rgb(const gsettings& v, const char* name, int min, int pen)
         parts[n] = text.substr(at, blank == std::string::npos ? std::string::npos : blank - at);
         at = blank == std::string::npos ? text.size() + 1 : blank + 1;
     }
-    if (n != 3 || at <= text.size()) return bad_rgb(name);
+    if (n != 3 || at <= text.size())
+        return bad_rgb(name);
     int rgb[3];
     static const char* const which[3] = {"r value", "g value", "b value"};
     for (int i = 0; i < 3; ++i)
-        if (!topt_readint(parts[i], &rgb[i])) return bad_rgb(name);
+        if (!topt_readint(parts[i], &rgb[i]))
+            return bad_rgb(name);
     for (int i = 0; i < 3; ++i)
-        if (int rc = prs_check_irange(which[i], rgb[i], 0, 255)) return rc;
+        if (int rc = prs_check_irange(which[i], rgb[i], 0, 255))
+            return rc;
     v.setrgb(v.target, pen, rgb[0], rgb[1], rgb[2]);
     return 0;
 }
@@ -206,10 +214,12 @@ int opt_rgb(const gsettings& v, const char* name, int min, int pen)
 // thicknesses, which change what the scheme gave.
 int opt_colours(const gsettings& v)
 {
-    if (int rc = opt_scheme(v)) return rc;
+    if (int rc = opt_scheme(v))
+        return rc;
     int m = 0;
     bool given = false;
-    if (int rc = topt_int("symmag_all", 10, &m, &given)) return rc;
+    if (int rc = topt_int("symmag_all", 10, &m, &given))
+        return rc;
     if (given) {
         *v.symmag_all = m;
         for (int i = 0; i < GDEV_NSYMCLASSES; ++i)
@@ -224,21 +234,28 @@ int opt_colours(const gsettings& v)
     for (const auto& s : symbols) {
         given = false;
         int p = 0;
-        if (int rc = topt_int(s.name, 8, &p, &given)) return rc;
-        if (given) v.symmag[s.cls] = static_cast<std::int32_t>(gdev_muldiv(*v.symmag_all, p, 100));
+        if (int rc = topt_int(s.name, 8, &p, &given))
+            return rc;
+        if (given)
+            v.symmag[s.cls] = static_cast<std::int32_t>(gdev_muldiv(*v.symmag_all, p, 100));
     }
     for (int pen = 1; pen <= 9; ++pen) {
         const std::string name = "pen" + std::to_string(pen) + "_color";
-        if (int rc = opt_rgb(v, name.c_str(), 6, pen)) return rc;
+        if (int rc = opt_rgb(v, name.c_str(), 6, pen))
+            return rc;
     }
-    if (int rc = opt_rgb(v, "background_color", 12, 0)) return rc;
+    if (int rc = opt_rgb(v, "background_color", 12, 0))
+        return rc;
     for (int pen = 1; pen <= 9; ++pen) {
         const std::string name = "pen" + std::to_string(pen) + "_thick";
         int t = 0;
         given = false;
-        if (int rc = topt_int(name.c_str(), 6, &t, &given)) return rc;
-        if (!given) continue;
-        if (int rc = prs_check_irange(name.c_str(), t, 1, 9)) return rc;
+        if (int rc = topt_int(name.c_str(), 6, &t, &given))
+            return rc;
+        if (!given)
+            continue;
+        if (int rc = prs_check_irange(name.c_str(), t, 1, 9))
+            return rc;
         v.setthick(v.target, pen, t);
     }
     return 0;
@@ -246,17 +263,22 @@ int opt_colours(const gsettings& v)
 
 int opt_sizes(const gsettings& v)
 {
-    if (int rc = opt_size("xsize", v.xsize, v.usegphsize)) return rc;
-    if (int rc = opt_size("ysize", v.ysize, v.usegphsize)) return rc;
-    if (int rc = topt_int("mag", 3, v.mag)) return rc;
-    if (int rc = topt_int("xmag", 3, v.xmag)) return rc;
+    if (int rc = opt_size("xsize", v.xsize, v.usegphsize))
+        return rc;
+    if (int rc = opt_size("ysize", v.ysize, v.usegphsize))
+        return rc;
+    if (int rc = topt_int("mag", 3, v.mag))
+        return rc;
+    if (int rc = topt_int("xmag", 3, v.xmag))
+        return rc;
     return topt_int("ymag", 3, v.ymag);
 }
 
 int opt_orientation(const gsettings& v)
 {
     std::string word;
-    if (!topt_word("orientation", 3, word)) return 0;
+    if (!topt_word("orientation", 3, word))
+        return 0;
     if (prs_isabbrev(word.c_str(), "portrait", 1))
         *v.orientation = 0;
     else if (prs_isabbrev(word.c_str(), "landscape", 1))
@@ -273,43 +295,60 @@ int opt_orientation(const gsettings& v)
 int trans_opts_gps(psw_ctx* ctx)
 {
     const gsettings v = view_of(ctx);
-    if (int rc = topt_onoff("logo", 4, v.logo)) return rc;
-    if (int rc = topt_onoff("cmyk", 4, v.cmyk)) return rc;
-    if (int rc = topt_onoff("zantofonts", 6, v.zantofonts)) return rc;
-    if (int rc = topt_onoff("usegphsize", 6, v.usegphsize)) return rc;
+    if (int rc = topt_onoff("logo", 4, v.logo))
+        return rc;
+    if (int rc = topt_onoff("cmyk", 4, v.cmyk))
+        return rc;
+    if (int rc = topt_onoff("zantofonts", 6, v.zantofonts))
+        return rc;
+    if (int rc = topt_onoff("usegphsize", 6, v.usegphsize))
+        return rc;
     topt_text("fontface", 8, v.fontface, v.fontface_size, v.fontface_size - 1);
     if (ctx->eps) {
-        if (int rc = topt_onoff("preview", 3, v.preview)) return rc;
+        if (int rc = topt_onoff("preview", 3, v.preview))
+            return rc;
     } else {
         std::string word;
         if (topt_word("pagesize", 8, word)) {
             int code = *v.pagesize;
             double w = *v.pagewidth, h = *v.pageheight;
-            if (int rc = trans_parsepagesize(&code, word.c_str(), &w, &h)) return rc;
+            if (int rc = trans_parsepagesize(&code, word.c_str(), &w, &h))
+                return rc;
             *v.pagesize = code;
             if (code != TRANS_PAGE_CUSTOM) {
                 *v.pagewidth = w;
                 *v.pageheight = h;
             }
         }
-        if (int rc = opt_margin("lmargin", v.lmargin)) return rc;
-        if (int rc = opt_margin("tmargin", v.tmargin)) return rc;
+        if (int rc = opt_margin("lmargin", v.lmargin))
+            return rc;
+        if (int rc = opt_margin("tmargin", v.tmargin))
+            return rc;
     }
-    if (int rc = opt_sizes(v)) return rc;
-    if (int rc = opt_colours(v)) return rc;
-    if (int rc = opt_orientation(v)) return rc;
+    if (int rc = opt_sizes(v))
+        return rc;
+    if (int rc = opt_colours(v))
+        return rc;
+    if (int rc = opt_orientation(v))
+        return rc;
     return prs_opt_check();
 }
 
 int trans_opts_gprn(gdev_outset* o)
 {
     const gsettings v = view_of(o);
-    if (int rc = topt_onoff("logo", 4, &o->logo)) return rc;
-    if (int rc = topt_onoff("usegphsize", 6, v.usegphsize)) return rc;
-    if (int rc = opt_margin("lmargin", &o->lmargin)) return rc;
-    if (int rc = opt_margin("tmargin", &o->tmargin)) return rc;
-    if (int rc = opt_sizes(v)) return rc;
-    if (int rc = opt_colours(v)) return rc;
+    if (int rc = topt_onoff("logo", 4, &o->logo))
+        return rc;
+    if (int rc = topt_onoff("usegphsize", 6, v.usegphsize))
+        return rc;
+    if (int rc = opt_margin("lmargin", &o->lmargin))
+        return rc;
+    if (int rc = opt_margin("tmargin", &o->tmargin))
+        return rc;
+    if (int rc = opt_sizes(v))
+        return rc;
+    if (int rc = opt_colours(v))
+        return rc;
     return prs_opt_check();
 }
 
@@ -317,11 +356,16 @@ int trans_opts_gexport(gdev_outset* o)
 {
     const gsettings v = view_of(o);
     topt_text("fontface", 8, o->fontface, sizeof o->fontface, 81);
-    if (int rc = topt_onoff("usegphsize", 6, v.usegphsize)) return rc;
-    if (int rc = topt_int("resx", 4, &o->resx)) return rc;
-    if (int rc = topt_int("resy", 4, &o->resy)) return rc;
-    if (int rc = opt_sizes(v)) return rc;
-    if (int rc = opt_colours(v)) return rc;
+    if (int rc = topt_onoff("usegphsize", 6, v.usegphsize))
+        return rc;
+    if (int rc = topt_int("resx", 4, &o->resx))
+        return rc;
+    if (int rc = topt_int("resy", 4, &o->resy))
+        return rc;
+    if (int rc = opt_sizes(v))
+        return rc;
+    if (int rc = opt_colours(v))
+        return rc;
     return prs_opt_check();
 }
 
@@ -353,8 +397,10 @@ int fail(const char* text, int rc)
 // clear, in a window), its stream rewound.
 int window_checks(grwin_graph* g, bool only_finished)
 {
-    if (!g || !g->complete || (!only_finished && !has_window(g))) return no_graph_window();
-    if (grec_rewindread(&g->stream)) return fail("could not read from Graph window\n", 692);
+    if (!g || !g->complete || (!only_finished && !has_window(g)))
+        return no_graph_window();
+    if (grec_rewindread(&g->stream))
+        return fail("could not read from Graph window\n", 692);
     return 0;
 }
 
@@ -364,7 +410,8 @@ struct gph_input {
     std::unique_ptr<grec_stream> s;
     ~gph_input()
     {
-        if (s) s->open = 0;
+        if (s)
+            s->open = 0;
     }
     int open(int fd)
     {
@@ -385,7 +432,8 @@ struct gph_input {
 int test_create(const char* output, int flags)
 {
     char path[PATH_BUFSIZE];
-    if (int rc = run_testcreate(output, flags, path)) return rc;
+    if (int rc = run_testcreate(output, flags, path))
+        return rc;
     run_outname = path;
     return 0;
 }
@@ -407,7 +455,8 @@ struct object_state {
 int replay_object(grwin_graph* g, grec_stream* s, bool printing)
 {
     const int slot = grec_devregister(g->device.callback, g->device.data);
-    if (slot < 0) return GREC_RNOTHING;
+    if (slot < 0)
+        return GREC_RNOTHING;
     grec_devbegin();
     grec_devcolors(g);
     int rc = 0;
@@ -421,7 +470,8 @@ int replay_object(grwin_graph* g, grec_stream* s, bool printing)
             }
         }
         rc = grec_replayrec(s, grec_readbyte(s));
-        if (rc != 0) break;
+        if (rc != 0)
+            break;
     }
     grec_devend();
     grec_devrelease(slot);
@@ -433,16 +483,19 @@ int run_ps(const char* output, psw_ctx* ctx, grec_stream* s, int flags)
 {
     grwin_graph* g = grwin_current;
     psw_loadprefs(ctx);
-    if (int rc = trans_opts_gps(ctx)) return rc;
+    if (int rc = trans_opts_gps(ctx))
+        return rc;
     const int fd = fio_open(output, flags | FIO_WRITE);
-    if (fd < 0) return -fd;
+    if (fd < 0)
+        return -fd;
     ctx->fd = fd;
     const int rc = psw_write(ctx, g, s);
     const bool closed = fio_close(fd) == 0;
     ctx->fd = -1;
     if (rc != 1 || !closed) {
         fio_eraseregular(output);
-        if (rc == 1 || rc == RC_OUTPUT) return err_file(RC_OUTPUT, output);
+        if (rc == 1 || rc == RC_OUTPUT)
+            return err_file(RC_OUTPUT, output);
         return grec_gpherror(rc == GREC_RNOTHING ? GREC_RNOTGPH : rc, nullptr);
     }
     if (ctx->preview) {
@@ -468,35 +521,43 @@ int run_prn(const char* output, grec_stream* s, int flags)
     object_state restore(g);
     run_outname.clear();
     if (output && *output)
-        if (int rc = test_create(output, flags)) return rc;
+        if (int rc = test_create(output, flags))
+            return rc;
     g->outname = run_outname.empty() ? nullptr : run_outname.c_str();
     g->printing = 1;
     grec_devsetup(g);
-    if (int rc = trans_opts_gprn(&g->outset)) return rc;
-    if (grwin_printbegin(g, true) != 0) return fail("could not initialize printer\n", RC_OUTPUT);
+    if (int rc = trans_opts_gprn(&g->outset))
+        return rc;
+    if (grwin_printbegin(g, true) != 0)
+        return fail("could not initialize printer\n", RC_OUTPUT);
     const int rc = replay_object(g, s, true);
     if (rc != 1) {
         grwin_printend(g, true);
-        if (!run_outname.empty()) fio_eraseregular(run_outname.c_str());
+        if (!run_outname.empty())
+            fio_eraseregular(run_outname.c_str());
         return rc == GREC_RNOTHING ? fail("could not read from Graph window\n", 692) : grec_gpherror(rc, nullptr);
     }
-    if (grwin_printend(g, false) != 0) return fail("error sending to printer\n", RC_OUTPUT);
+    if (grwin_printend(g, false) != 0)
+        return fail("error sending to printer\n", RC_OUTPUT);
     return 0;
 }
 
 // A Windows (emf false) or enhanced (emf true) metafile, from a stream that is ready.
 int run_metafile(const char* output, grec_stream* s, int flags, bool emf)
 {
-    if (!output || !*output) return fail("must specify output file\n", RC_SYNTAX);
+    if (!output || !*output)
+        return fail("must specify output file\n", RC_SYNTAX);
     grwin_graph* g = grwin_current;
     object_state restore(g);
-    if (int rc = test_create(output, flags)) return rc;
+    if (int rc = test_create(output, flags))
+        return rc;
     g->outname = run_outname.c_str();
     g->copying = 1;
     grec_devsetup(g);
     g->target.left = 0;
     g->target.top = 0;
-    if (int rc = trans_opts_gexport(&g->outset)) return rc;
+    if (int rc = trans_opts_gexport(&g->outset))
+        return rc;
     std::string tmpname;
     if ((emf ? grwin_emfopen(g) : grwin_tmpwmf(g, tmpname)) != 0)
         return fail("could not initialize metafile\n", RC_OUTPUT);
@@ -523,51 +584,59 @@ int run_metafile(const char* output, grec_stream* s, int flags, bool emf)
 int trans_run_gphps(const char* output, psw_ctx* ctx, int in, int flags)
 {
     gph_input gph;
-    if (int rc = gph.open(in)) return rc;
+    if (int rc = gph.open(in))
+        return rc;
     return run_ps(output, ctx, gph.s.get(), flags);
 }
 
 int trans_run_graphps(const char* output, int flags, psw_ctx* ctx)
 {
-    if (int rc = window_checks(grwin_current, true)) return rc;
+    if (int rc = window_checks(grwin_current, true))
+        return rc;
     return run_ps(output, ctx, &grwin_current->stream, flags);
 }
 
 int trans_run_gphprn(const char* output, int in, int flags)
 {
     gph_input gph;
-    if (int rc = gph.open(in)) return rc;
+    if (int rc = gph.open(in))
+        return rc;
     return run_prn(output, gph.s.get(), flags);
 }
 
 int trans_run_graphprn(const char* output, int flags)
 {
-    if (int rc = window_checks(grwin_current, false)) return rc;
+    if (int rc = window_checks(grwin_current, false))
+        return rc;
     return run_prn(output, &grwin_current->stream, flags);
 }
 
 int trans_run_gphwmf(const char* output, int in, int flags)
 {
     gph_input gph;
-    if (int rc = gph.open(in)) return rc;
+    if (int rc = gph.open(in))
+        return rc;
     return run_metafile(output, gph.s.get(), flags, false);
 }
 
 int trans_run_graphwmf(const char* output, int flags)
 {
-    if (int rc = window_checks(grwin_current, false)) return rc;
+    if (int rc = window_checks(grwin_current, false))
+        return rc;
     return run_metafile(output, &grwin_current->stream, flags, false);
 }
 
 int trans_run_gphemf(const char* output, int in, int flags)
 {
     gph_input gph;
-    if (int rc = gph.open(in)) return rc;
+    if (int rc = gph.open(in))
+        return rc;
     return run_metafile(output, gph.s.get(), flags, true);
 }
 
 int trans_run_graphemf(const char* output, int flags)
 {
-    if (int rc = window_checks(grwin_current, false)) return rc;
+    if (int rc = window_checks(grwin_current, false))
+        return rc;
     return run_metafile(output, &grwin_current->stream, flags, true);
 }

@@ -30,7 +30,7 @@
 namespace {
 
 constexpr int RC_NOCONTEXT = 9813;
-constexpr int BLOCK = 512;   // bytes of the input rendered at a time
+constexpr int BLOCK = 512;  // bytes of the input rendered at a time
 
 // The text sink's command-number flag: the last thing written was a command
 // number in the left margin, so the command's line follows on the same line.
@@ -43,8 +43,10 @@ struct run_output {
     bool keep = false;
     ~run_output()
     {
-        if (fd >= 0) fio_close(fd);
-        if (!keep && !name.empty()) fio_eraseregular(name.c_str());
+        if (fd >= 0)
+            fio_close(fd);
+        if (!keep && !name.empty())
+            fio_eraseregular(name.c_str());
     }
     int open(const char* output, int flags)
     {
@@ -61,10 +63,12 @@ struct run_output {
     // and kept, and its note; any failure erases it.
     int finish(int rc, const char* format)
     {
-        if (rc) return rc;
+        if (rc)
+            return rc;
         const bool ok = fio_close(fd) == 0;
         fd = -1;
-        if (!ok) return err_file(693, name.c_str());
+        if (!ok)
+            return err_file(693, name.c_str());
         keep = true;
         trans_note_written(name.c_str(), format);
         return 0;
@@ -79,18 +83,21 @@ struct text_writer {
     void put(const char* p, std::size_t n)
     {
         buf.append(p, n);
-        if (buf.size() >= 65536) flush();
+        if (buf.size() >= 65536)
+            flush();
     }
     void put(const std::string& s) { put(s.data(), s.size()); }
     void blanks(int n)
     {
-        if (n > 0) buf.append(static_cast<std::size_t>(n), ' ');
+        if (n > 0)
+            buf.append(static_cast<std::size_t>(n), ' ');
     }
     bool flush()
     {
         if (!buf.empty() && !failed) {
             const long n = fio_write(fd, buf.data(), buf.size());
-            if (n != static_cast<long>(buf.size())) failed = true;
+            if (n != static_cast<long>(buf.size()))
+                failed = true;
         }
         buf.clear();
         return !failed;
@@ -131,9 +138,11 @@ int render_file(qtx_context* source, int in, bool markup)
     qtx_writetext_begin(&lineend);
     char block[BLOCK];
     for (;;) {
-        if (const int rc = brk_poll()) return rc;
+        if (const int rc = brk_poll())
+            return rc;
         const long n = fio_read(in, block, sizeof block);
-        if (n <= 0) return 0;
+        if (n <= 0)
+            return 0;
         if (markup)
             qtx_writetext(&lineend, source, block, static_cast<int>(n));
         else
@@ -146,19 +155,23 @@ int feed_window(view_window* w, out_pager* pager)
 {
     int first = 1, last = 0;
     if (w->storekind == 0) {
-        if (!w->ring) return 0;
+        if (!w->ring)
+            return 0;
         first = static_cast<int>(w->ring->oldestnum);
         last = static_cast<int>(w->ring->nextnum) - 1;
     } else {
-        if (!w->spool) return 0;
+        if (!w->spool)
+            return 0;
         last = w->spool->nextnum - 1;
     }
     for (int n = first; n <= last; ++n) {
-        if (const int rc = brk_poll()) return rc;
+        if (const int rc = brk_poll())
+            return rc;
         int len = 0;
-        const unsigned char* rec = w->storekind == 0 ? resw_ringline(w->ring, n, &len)
-                                                     : view_spoolline(w->spool, n, &len);
-        if (!rec || len < 10) continue;
+        const unsigned char* rec =
+            w->storekind == 0 ? resw_ringline(w->ring, n, &len) : view_spoolline(w->spool, n, &len);
+        if (!rec || len < 10)
+            continue;
         out_pagerline(pager, reinterpret_cast<const qtx_line*>(rec), QTX_SINK_LINE);
     }
     out_pagerline(pager, nullptr, QTX_SINK_CLOSE);
@@ -183,9 +196,11 @@ int text_pages(text_run& run, run_output& out, qtx_context* source, Feed feed)
     out_pageropen(source, pager.get(), trans_txtsink, &run, run.set.linesize, run.set.pagelines, run.set.lmargin, 0,
                   run.set.logo != 0);
     const int rc = feed(pager.get());
-    if (source) qtx_close(source);
+    if (source)
+        qtx_close(source);
     out_pagerclose(pager.get());
-    if (rc) return rc;
+    if (rc)
+        return rc;
     if (!run.out.flush()) {
         note_failed_write(out.name);
         return 693;
@@ -205,10 +220,12 @@ int ps_pages(trans_psset& copy, run_output& out, qtx_context* source, Feed feed)
     out_pageropen(source, pager.get(), pst_pagerdevice, device.get(), g.columns, device->page_length, g.left, g.top,
                   false);
     const int rc = feed(pager.get());
-    if (source) qtx_close(source);
+    if (source)
+        qtx_close(source);
     out_pagerclose(pager.get());
     const bool written = pst_flush(device.get());
-    if (rc) return rc;
+    if (rc)
+        return rc;
     if (!written) {
         note_failed_write(out.name);
         return 693;
@@ -225,42 +242,58 @@ int check_fontsize(int fontsize) { return prs_check_irange("fontsize", fontsize,
 
 int trans_opts_txt(trans_txtset* c)
 {
-    if (int rc = topt_header(c)) return rc;
+    if (int rc = topt_header(c))
+        return rc;
     // The line size and the margin are tested also when the record gives them.
-    if (int rc = topt_int("linesize", 4, &c->linesize)) return rc;
-    if (int rc = prs_check_irange("linesize", c->linesize, 40, 255)) return rc;
-    if (int rc = topt_int("lmargin", 2, &c->lmargin)) return rc;
-    if (int rc = prs_check_irange("lmargin", c->lmargin, 0, c->linesize)) return rc;
-    if (int rc = topt_int("pagelines", 4, &c->pagelines)) return rc;
+    if (int rc = topt_int("linesize", 4, &c->linesize))
+        return rc;
+    if (int rc = prs_check_irange("linesize", c->linesize, 40, 255))
+        return rc;
+    if (int rc = topt_int("lmargin", 2, &c->lmargin))
+        return rc;
+    if (int rc = prs_check_irange("lmargin", c->lmargin, 0, c->linesize))
+        return rc;
+    if (int rc = topt_int("pagelines", 4, &c->pagelines))
+        return rc;
     // The pager counts pages down by this length: none or a negative one
     // would never end a page.
-    if (int rc = prs_check_irange("pagelines", c->pagelines, 1, INT_MAX)) return rc;
+    if (int rc = prs_check_irange("pagelines", c->pagelines, 1, INT_MAX))
+        return rc;
     return prs_opt_check();
 }
 
 int trans_opts_ps(trans_psset* c, int kind)
 {
-    if (int rc = topt_header(c)) return rc;
+    if (int rc = topt_header(c))
+        return rc;
     std::string word;
     if (topt_word("pagesize", 8, word)) {
         int code = c->pagesize;
         double w = c->pagewidth, h = c->pageheight;
-        if (int rc = trans_parsepagesize(&code, word.c_str(), &w, &h)) return rc;
+        if (int rc = trans_parsepagesize(&code, word.c_str(), &w, &h))
+            return rc;
         c->pagesize = code;
         if (code != TRANS_PAGE_CUSTOM) {
             c->pagewidth = w;
             c->pageheight = h;
         }
     }
-    if (int rc = topt_int("fontsize", 4, &c->fontsize)) return rc;
-    if (int rc = check_fontsize(c->fontsize)) return rc;
-    if (int rc = topt_realin("lmargin", 2, &c->lmargin, 0, c->pagewidth)) return rc;
-    if (int rc = topt_realin("rmargin", 2, &c->rmargin, 0, c->pagewidth - c->lmargin)) return rc;
-    if (int rc = topt_realin("tmargin", 2, &c->tmargin, 0, c->pageheight)) return rc;
-    if (int rc = topt_realin("bmargin", 2, &c->bmargin, 0, c->pageheight - c->tmargin)) return rc;
+    if (int rc = topt_int("fontsize", 4, &c->fontsize))
+        return rc;
+    if (int rc = check_fontsize(c->fontsize))
+        return rc;
+    if (int rc = topt_realin("lmargin", 2, &c->lmargin, 0, c->pagewidth))
+        return rc;
+    if (int rc = topt_realin("rmargin", 2, &c->rmargin, 0, c->pagewidth - c->lmargin))
+        return rc;
+    if (int rc = topt_realin("tmargin", 2, &c->tmargin, 0, c->pageheight))
+        return rc;
+    if (int rc = topt_realin("bmargin", 2, &c->bmargin, 0, c->pageheight - c->tmargin))
+        return rc;
     if (has_colours(kind) && topt_word("scheme", 5, word)) {
         int scheme = 0;
-        if (!topt_schemeword(word, &scheme)) return topt_invalidword("scheme", word);
+        if (!topt_schemeword(word, &scheme))
+            return topt_invalidword("scheme", word);
         c->scheme = scheme;
     }
     return prs_opt_check();
@@ -274,7 +307,8 @@ int trans_txtsink(void* user, const qtx_line* line, int code)
     text_writer& w = run->out;
     const trans_txtset& s = run->set;
     if (code == PAGER_LINE && line) {
-        if (!trans_cmdnumflag) w.blanks(s.lmargin);
+        if (!trans_cmdnumflag)
+            w.blanks(s.lmargin);
         const char* text = qtx_line_text(line);
         const int len = qtx_line_textlen(line);
         const unsigned char* runs = qtx_line_runs(line);
@@ -282,21 +316,25 @@ int trans_txtsink(void* user, const qtx_line* line, int code)
         while (col < len) {
             std::uint8_t style = 0;
             int end = qtx_styleat(runs, col, &style);
-            if (end <= col) break;
-            if (end > len) end = len;
+            if (end <= col)
+                break;
+            if (end > len)
+                end = len;
             if (style & QTX_LINEDRAW)
                 trans_txtbox(w, text, col, end);
             else
                 w.put(text + col, static_cast<std::size_t>(end - col));
             col = end;
         }
-        if (col < len) w.put(text + col, static_cast<std::size_t>(len - col));
+        if (col < len)
+            w.put(text + col, static_cast<std::size_t>(len - col));
         w.put("\r\n", 2);
         trans_cmdnumflag = false;
     } else if (code == PAGER_CMDNUMBER && line && s.cmdnumber) {
         const char* text = qtx_line_text(line);
         const int len = qtx_line_textlen(line);
-        if (s.lmargin >= len + 1) w.blanks(s.lmargin - len);
+        if (s.lmargin >= len + 1)
+            w.blanks(s.lmargin - len);
         w.put(text, static_cast<std::size_t>(len));
         w.put(" ", 1);
         trans_cmdnumflag = true;
@@ -351,11 +389,14 @@ int trans_run_filetxt(const char* output, const trans_txtset* set, int in, int f
 {
     auto run = std::make_unique<text_run>();
     run->set = *set;
-    if (int rc = trans_opts_txt(&run->set)) return rc;
+    if (int rc = trans_opts_txt(&run->set))
+        return rc;
     run_output out;
-    if (int rc = out.open(output, flags)) return rc;
+    if (int rc = out.open(output, flags))
+        return rc;
     qtx_context* source = qtx_create();
-    if (!source) return RC_NOCONTEXT;
+    if (!source)
+        return RC_NOCONTEXT;
     const int rc = text_pages(*run, out, source, [&](out_pager*) { return render_file(source, in, true); });
     return out.finish(rc, kind == TRANS_QTX2LOG ? ".log" : ".txt");
 }
@@ -363,13 +404,16 @@ int trans_run_filetxt(const char* output, const trans_txtset* set, int in, int f
 int trans_run_fileps(const trans_psset* set, const char* output, int in, int flags, int kind)
 {
     auto copy = std::make_unique<trans_psset>(*set);
-    if (int rc = trans_opts_ps(copy.get(), kind)) return rc;
+    if (int rc = trans_opts_ps(copy.get(), kind))
+        return rc;
     if (kind == TRANS_QTX2PS && copy->scheme >= 0 && copy->scheme < TRANS_NSCHEMES)
         copy->colors = copy->schemes[copy->scheme];
     run_output out;
-    if (int rc = out.open(output, flags)) return rc;
+    if (int rc = out.open(output, flags))
+        return rc;
     qtx_context* source = qtx_create();
-    if (!source) return RC_NOCONTEXT;
+    if (!source)
+        return RC_NOCONTEXT;
     const bool markup = kind == TRANS_QTX2PS;
     const int rc = ps_pages(*copy, out, source, [&](out_pager*) { return render_file(source, in, markup); });
     return out.finish(rc, "PostScript");
@@ -377,24 +421,31 @@ int trans_run_fileps(const trans_psset* set, const char* output, int in, int fla
 
 int trans_run_wintxt(const trans_txtset* set, view_window* w, const char* output, int flags)
 {
-    if (!w) return run_noviewer();
+    if (!w)
+        return run_noviewer();
     auto run = std::make_unique<text_run>();
     run->set = *set;
-    if (int rc = trans_opts_txt(&run->set)) return rc;
+    if (int rc = trans_opts_txt(&run->set))
+        return rc;
     run_output out;
-    if (int rc = out.open(output, flags)) return rc;
+    if (int rc = out.open(output, flags))
+        return rc;
     const int rc = text_pages(*run, out, nullptr, [&](out_pager* p) { return feed_window(w, p); });
     return out.finish(rc, ".txt");
 }
 
 int trans_run_winps(const trans_psset* set, view_window* w, const char* output, int flags)
 {
-    if (!w) return run_noviewer();
+    if (!w)
+        return run_noviewer();
     auto copy = std::make_unique<trans_psset>(*set);
-    if (int rc = trans_opts_ps(copy.get(), TRANS_VIEWER2PS)) return rc;
-    if (copy->scheme >= 0 && copy->scheme < TRANS_NSCHEMES) copy->colors = copy->schemes[copy->scheme];
+    if (int rc = trans_opts_ps(copy.get(), TRANS_VIEWER2PS))
+        return rc;
+    if (copy->scheme >= 0 && copy->scheme < TRANS_NSCHEMES)
+        copy->colors = copy->schemes[copy->scheme];
     run_output out;
-    if (int rc = out.open(output, flags)) return rc;
+    if (int rc = out.open(output, flags))
+        return rc;
     const int rc = ps_pages(*copy, out, nullptr, [&](out_pager* p) { return feed_window(w, p); });
     return out.finish(rc, "PostScript");
 }

@@ -21,7 +21,7 @@ inline constexpr const char* TRANS_RULE_CLOSE2 = "{hline 23}{c +}{hline 35}{c BT
 inline constexpr const char* TRANS_RULE_TOP2 = "{hline 23}{c TT}{hline 35}{c TT}{hline 13}";
 inline constexpr const char* TRANS_RULE_MID2 = "{hline 23}{c +}{hline 35}{c +}{hline 13}";
 inline constexpr const char* TRANS_RULE_BOTTOM2 = "{hline 23}{c BT}{hline 35}{c BT}{hline 13}";
-inline constexpr const char* TRANS_FILLER = " ";   // the word of an empty right-hand cell
+inline constexpr const char* TRANS_FILLER = " ";  // the word of an empty right-hand cell
 
 // A rule inside a table; true when a Break is pending after it.
 inline bool trans_inner_rule(const char* markup)

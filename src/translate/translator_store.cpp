@@ -16,8 +16,8 @@
 
 namespace {
 
-constexpr std::size_t VALUE_BUF = 80;      // numbers and lists are read into 80 characters
-constexpr std::size_t TEXT_BUF = 4096;     // texts are read whole, then cut to 47 characters
+constexpr std::size_t VALUE_BUF = 80;   // numbers and lists are read into 80 characters
+constexpr std::size_t TEXT_BUF = 4096;  // texts are read whole, then cut to 47 characters
 
 bool read_value(const char* section, const char* key, char (&buf)[VALUE_BUF])
 {
@@ -102,12 +102,12 @@ namespace {
 // it is a flag.
 struct color_key {
     const char* suffix;
-    std::int32_t trans_color::* number;
-    unsigned char trans_color::* flag;
+    std::int32_t trans_color::*number;
+    unsigned char trans_color::*flag;
 };
 const color_key COLOR_KEYS[] = {
-    {"red", &trans_color::red, nullptr},     {"green", &trans_color::green, nullptr},
-    {"blue", &trans_color::blue, nullptr},   {"bold", nullptr, &trans_color::bold},
+    {"red", &trans_color::red, nullptr},      {"green", &trans_color::green, nullptr},
+    {"blue", &trans_color::blue, nullptr},    {"bold", nullptr, &trans_color::bold},
     {"ul", nullptr, &trans_color::underline},
 };
 

@@ -41,7 +41,7 @@ const trans_entry* trans_entryof(int code)
 
 // ---- Colour tables ---------------------------------------------------------------------------
 
-trans_color trans_colortab::* const trans_colororder[TRANS_NCOLORS] = {
+trans_color trans_colortab::*const trans_colororder[TRANS_NCOLORS] = {
     &trans_colortab::first, &trans_colortab::result, &trans_colortab::standard, &trans_colortab::fourth,
     &trans_colortab::error, &trans_colortab::input,  &trans_colortab::link,     &trans_colortab::hilite,
 };
@@ -102,10 +102,7 @@ text_records factory_records()
 // end's preference reset and load run.
 text_records records = factory_records();
 
-void clear_texts(char* headertext, char* user, char* projecttext)
-{
-    headertext[0] = user[0] = projecttext[0] = '\0';
-}
+void clear_texts(char* headertext, char* user, char* projecttext) { headertext[0] = user[0] = projecttext[0] = '\0'; }
 
 }  // namespace
 
@@ -178,23 +175,16 @@ void trans_qtxps_defaults(trans_psset& r)
 bool trans_record_defaults(int code)
 {
     switch (code) {
-    case TRANS_QTX2TXT: case TRANS_VIEWER2TXT: case TRANS_RESULTS2TXT:
-        trans_txt_defaults(*trans_txtrec(code));
-        return true;
-    case TRANS_QTX2LOG:
-        trans_log_defaults(*trans_txtrec(code));
-        return true;
-    case TRANS_QTX2PS: case TRANS_VIEWER2PS: case TRANS_RESULTS2PS:
-        trans_qtxps_defaults(*trans_psrec(code));
-        return true;
-    case TRANS_LOG2PS:
-        trans_logps_defaults(*trans_psrec(code));
-        return true;
-    case TRANS_TXT2PS:
-        trans_txtps_defaults(*trans_psrec(code));
-        return true;
-    default:
-        return trans_prn_record_defaults(code);
+    case TRANS_QTX2TXT:
+    case TRANS_VIEWER2TXT:
+    case TRANS_RESULTS2TXT: trans_txt_defaults(*trans_txtrec(code)); return true;
+    case TRANS_QTX2LOG: trans_log_defaults(*trans_txtrec(code)); return true;
+    case TRANS_QTX2PS:
+    case TRANS_VIEWER2PS:
+    case TRANS_RESULTS2PS: trans_qtxps_defaults(*trans_psrec(code)); return true;
+    case TRANS_LOG2PS: trans_logps_defaults(*trans_psrec(code)); return true;
+    case TRANS_TXT2PS: trans_txtps_defaults(*trans_psrec(code)); return true;
+    default: return trans_prn_record_defaults(code);
     }
 }
 
@@ -203,15 +193,14 @@ bool trans_record_defaults(int code)
 namespace {
 
 struct page_size {
-    const char* word;        // matched lower-cased
-    int min;                 // shortest abbreviation
+    const char* word;  // matched lower-cased
+    int min;           // shortest abbreviation
     const char* shown;
-    double width, height;    // inches
+    double width, height;  // inches
 };
 const page_size PAGE_SIZES[] = {
-    {"letter", 6, "letter", 8.5, 11.0},  {"legal", 5, "legal", 8.5, 14.0},
-    {"executive", 4, "executive", 7.5, 10.0}, {"a4", 2, "A4", 8.27, 11.69},
-    {"custom", 6, "custom", 0, 0},
+    {"letter", 6, "letter", 8.5, 11.0}, {"legal", 5, "legal", 8.5, 14.0}, {"executive", 4, "executive", 7.5, 10.0},
+    {"a4", 2, "A4", 8.27, 11.69},       {"custom", 6, "custom", 0, 0},
 };
 
 }  // namespace

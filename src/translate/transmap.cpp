@@ -22,8 +22,8 @@ trans_mapslot trans_map[TRANS_MAPSLOTS] = {{1, "hlp", "qtx"}};
 
 namespace {
 
-constexpr int MAP_COLUMN = 18;             // where the to-extension starts, after the dot
-constexpr std::size_t STORE_BUF = 4096;    // stored extensions are read whole to see their length
+constexpr int MAP_COLUMN = 18;           // where the to-extension starts, after the dot
+constexpr std::size_t STORE_BUF = 4096;  // stored extensions are read whole to see their length
 
 void set_text(char (&field)[TRANS_EXTMAX + 1], const std::string& text)
 {

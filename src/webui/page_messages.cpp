@@ -11,7 +11,7 @@ namespace {
 
 using json = nlohmann::json;
 
-inline constexpr long COORD = 1L << 20;        // pixels, rows and columns
+inline constexpr long COORD = 1L << 20;  // pixels, rows and columns
 // The page's size and a window's size and position, in pixels: held to a
 // few times the largest screen, since the program allocates from them (a
 // Graph window's bitmap is its size).
@@ -23,46 +23,61 @@ struct reader {
     std::string& why;
     bool ok = true;
 
-    bool fail(const char* field, const char* what) {
-        if (ok) why = std::string(field) + ": " + what;
+    bool fail(const char* field, const char* what)
+    {
+        if (ok)
+            why = std::string(field) + ": " + what;
         ok = false;
         return false;
     }
-    long num(const char* field, long lo, long hi) {
+    long num(const char* field, long lo, long hi)
+    {
         const auto it = j.find(field);
-        if (it == j.end() || !it->is_number_integer()) return fail(field, "integer expected"), 0;
+        if (it == j.end() || !it->is_number_integer())
+            return fail(field, "integer expected"), 0;
         const long long v = it->get<long long>();
-        if (v < lo || v > hi) return fail(field, "out of range"), 0;
+        if (v < lo || v > hi)
+            return fail(field, "out of range"), 0;
         return static_cast<long>(v);
     }
     long optnum(const char* field, long lo, long hi) { return j.contains(field) ? num(field, lo, hi) : 0; }
-    bool flag(const char* field) {
+    bool flag(const char* field)
+    {
         const auto it = j.find(field);
-        if (it == j.end()) return false;
-        if (!it->is_boolean()) return fail(field, "true or false expected");
+        if (it == j.end())
+            return false;
+        if (!it->is_boolean())
+            return fail(field, "true or false expected");
         return it->get<bool>();
     }
-    std::string str(const char* field, std::size_t cap = TEXTCAP) {
+    std::string str(const char* field, std::size_t cap = TEXTCAP)
+    {
         const auto it = j.find(field);
-        if (it == j.end() || !it->is_string()) return fail(field, "text expected"), std::string();
+        if (it == j.end() || !it->is_string())
+            return fail(field, "text expected"), std::string();
         std::string s = it->get<std::string>();
-        if (s.size() > cap) return fail(field, "too long"), std::string();
+        if (s.size() > cap)
+            return fail(field, "too long"), std::string();
         return s;
     }
 };
 
 // The name of an action among names; false (with why) when it is none of them.
-bool pick(reader& r, const char* field, const char* const* names, int n, int& out) {
+bool pick(reader& r, const char* field, const char* const* names, int n, int& out)
+{
     const std::string a = r.str(field);
-    if (!r.ok) return false;
+    if (!r.ok)
+        return false;
     for (int i = 0; i < n; ++i)
-        if (a == names[i]) return out = i, true;
+        if (a == names[i])
+            return out = i, true;
     return r.fail(field, "unknown action");
 }
 
 }  // namespace
 
-bool page_decode(std::string_view bytes, page_msg& out, std::string& why) {
+bool page_decode(std::string_view bytes, page_msg& out, std::string& why)
+{
     out = page_msg{};
     const json j = json::parse(bytes.begin(), bytes.end(), nullptr, false);
     if (j.is_discarded() || !j.is_object()) {
@@ -71,7 +86,8 @@ bool page_decode(std::string_view bytes, page_msg& out, std::string& why) {
     }
     reader r{j, why};
     const std::string t = r.str("t");
-    if (!r.ok) return false;
+    if (!r.ok)
+        return false;
     if (t == "screen") {
         out.kind = page_kind::screen;
         out.x = r.num("w", 1, SIZEMAX), out.y = r.num("h", 1, SIZEMAX);
@@ -79,7 +95,8 @@ bool page_decode(std::string_view bytes, page_msg& out, std::string& why) {
         return r.ok;
     }
     out.w = static_cast<std::uint32_t>(r.num("w", 1, 0xffffffffL));
-    if (!r.ok) return false;
+    if (!r.ok)
+        return false;
     out.seq = static_cast<std::uint64_t>(r.optnum("seq", 0, 1L << 52));
     if (t == "key") {
         out.kind = page_kind::key;
@@ -102,11 +119,16 @@ bool page_decode(std::string_view bytes, page_msg& out, std::string& why) {
     } else if (t == "mouse") {
         out.kind = page_kind::mouse;
         const std::string a = r.str("a");
-        if (!r.ok) return false;
-        if (a == "down") out.action = 0;
-        else if (a == "move") out.action = 1;
-        else if (a == "up") out.action = 2;
-        else return r.fail("a", "down, move or up expected");
+        if (!r.ok)
+            return false;
+        if (a == "down")
+            out.action = 0;
+        else if (a == "move")
+            out.action = 1;
+        else if (a == "up")
+            out.action = 2;
+        else
+            return r.fail("a", "down, move or up expected");
         out.row = r.num("row", 0, COORD), out.col = r.num("col", 0, COORD);
         out.shift = r.flag("shift"), out.left = r.flag("left"), out.middle = r.flag("middle");
     } else if (t == "wheel") {
@@ -115,7 +137,7 @@ bool page_decode(std::string_view bytes, page_msg& out, std::string& why) {
     } else if (t == "scroll") {
         out.kind = page_kind::scroll;
         out.code = r.num("code", 0, 8), out.pos = r.num("pos", 0, 0xffff);
-        out.action = r.flag("h") ? 1 : 0;   // the horizontal bar
+        out.action = r.flag("h") ? 1 : 0;  // the horizontal bar
     } else if (t == "syscmd") {
         out.kind = page_kind::syscmd;
         // Only the caption's buttons: minimise, maximise, restore, and a
@@ -126,37 +148,46 @@ bool page_decode(std::string_view bytes, page_msg& out, std::string& why) {
     } else if (t == "ctl") {
         out.kind = page_kind::ctl;
         static const char* const acts[] = {"click", "dblclick", "select", "dblselect", "updown", "focus"};
-        if (!pick(r, "a", acts, 6, out.action)) return false;
+        if (!pick(r, "a", acts, 6, out.action))
+            return false;
         out.pos = r.optnum("pos", -1, 1000000);
         out.delta = r.optnum("delta", -1000, 1000);
     } else if (t == "pmouse") {
         out.kind = page_kind::pmouse;
         static const char* const acts[] = {"down", "up", "dblclick", "move", "leave", "mdown", "mup", "rdown", "rup"};
-        if (!pick(r, "a", acts, 9, out.action)) return false;
+        if (!pick(r, "a", acts, 9, out.action))
+            return false;
         out.x = r.optnum("x", -COORD, COORD), out.y = r.optnum("y", -COORD, COORD);
         out.shift = r.flag("shift"), out.ctrl = r.flag("ctrl"), out.left = r.flag("left");
     } else if (t == "menu") {
         out.kind = page_kind::menu;
         static const char* const acts[] = {"open", "choose"};
-        if (!pick(r, "a", acts, 2, out.action)) return false;
+        if (!pick(r, "a", acts, 2, out.action))
+            return false;
         out.id = r.num("id", 1, 0xffffffffL);
     } else if (t == "answer") {
         // w is the request's id.
         out.kind = page_kind::answer;
         out.code = r.num("code", 0, 0xffff);
         out.pos = r.optnum("rgb", 0, 0xffffff);
-        if (j.contains("text")) out.text = r.str("text");
-        if (j.contains("size")) out.cx = r.num("size", 1, 400);
+        if (j.contains("text"))
+            out.text = r.str("text");
+        if (j.contains("size"))
+            out.cx = r.num("size", 1, 400);
     } else if (t == "paste") {
         out.kind = page_kind::paste;
-        if (j.contains("over")) out.cx = r.num("over", 1, 1L << 40);
-        else out.text = r.str("text", WS_MESSAGECAP);
+        if (j.contains("over"))
+            out.cx = r.num("over", 1, 1L << 40);
+        else
+            out.text = r.str("text", WS_MESSAGECAP);
     } else if (t == "filedlg") {
         // w is the request's id.
         out.kind = page_kind::filedlg;
         static const char* const acts[] = {"folder", "filter", "ok", "cancel"};
-        if (!pick(r, "a", acts, 4, out.action)) return false;
-        if (j.contains("text")) out.text = r.str("text", 4096);
+        if (!pick(r, "a", acts, 4, out.action))
+            return false;
+        if (j.contains("text"))
+            out.text = r.str("text", 4096);
         out.pos = r.optnum("filter", 1, 64);
         out.code = r.flag("confirm") ? 1 : 0;
         out.selection = r.flag("selection");

@@ -33,7 +33,7 @@ enum menu_action { menu_open, menu_choose };
 enum filedlg_action { filedlg_folder, filedlg_filter, filedlg_ok, filedlg_cancel };
 struct page_msg {
     page_kind kind = page_kind::key;
-    std::uint32_t w = 0;               // the pal window it is for
+    std::uint32_t w = 0;  // the pal window it is for
     long vk = 0, ch = 0;
     bool shift = false, ctrl = false, alt = false, sizing = false, left = false, middle = false;
     std::string text;
@@ -41,10 +41,10 @@ struct page_msg {
     std::uint64_t seq = 0;
     long x = 0, y = 0, cx = 0, cy = 0;
     long row = 0, col = 0, delta = 0, code = 0, pos = 0;
-    long cw = 0, chh = 0;             // the cell of screen
-    long id = 0;                      // tool: the button's command
-    int action = 0;                   // mouse: 0 down, 1 move, 2 up
-    bool selection = false;           // filedlg: print the selection only
+    long cw = 0, chh = 0;    // the cell of screen
+    long id = 0;             // tool: the button's command
+    int action = 0;          // mouse: 0 down, 1 move, 2 up
+    bool selection = false;  // filedlg: print the selection only
 };
 // True with out filled; false with why set.
 bool page_decode(std::string_view bytes, page_msg& out, std::string& why);

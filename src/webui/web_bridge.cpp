@@ -54,7 +54,7 @@ struct bridge_state {
     pal_hwnd edit = 0;
     std::string text;
     long s0 = -1, s1 = -1;
-    std::uint64_t seq = 0;        // the page's last input to the edit
+    std::uint64_t seq = 0;  // the page's last input to the edit
     std::uint64_t seqsent = 0;
     // The toolbar's Clear --more-- button as the page last knew it.
     std::string more;
@@ -62,25 +62,33 @@ struct bridge_state {
 bridge_state br;
 
 // The desk's client area in screen coordinates: the page's origin.
-pal_point desk_origin() {
-    if (!win_state.desk || !pal_iswindow(win_state.desk)) return {0, 0};
+pal_point desk_origin()
+{
+    if (!win_state.desk || !pal_iswindow(win_state.desk))
+        return {0, 0};
     return pal_clienttoscreen(win_state.desk, {0, 0});
 }
 
 // The text window record a pane shows: the Results window's or a Viewer's.
-view_window* pane_record(pal_hwnd pane) {
-    if (!pane || !pal_iswindow(pane)) return nullptr;
-    if (pane == resw_pane()) return &view_results;
+view_window* pane_record(pal_hwnd pane)
+{
+    if (!pane || !pal_iswindow(pane))
+        return nullptr;
+    if (pane == resw_pane())
+        return &view_results;
     const pal_hwnd frame = pal_getparent(pane);
     view_window* v = view_isviewer(frame) ? view_fromwindow(frame) : nullptr;
     return v && v->pane == pane ? v : nullptr;
 }
 
 // The text pane of a panel, if it has one.
-pal_hwnd text_pane_of(pal_hwnd h) {
-    if (h == resw_frame()) return resw_pane();
+pal_hwnd text_pane_of(pal_hwnd h)
+{
+    if (h == resw_frame())
+        return resw_pane();
     if (view_isviewer(h))
-        if (view_window* v = view_fromwindow(h)) return v->pane;
+        if (view_window* v = view_fromwindow(h))
+            return v->pane;
     return 0;
 }
 
@@ -89,67 +97,81 @@ bool is_graph(pal_hwnd h) { return pal_getclassname(h) == GRWIN_CLASS; }
 // Windows the page gives a close box: a dialog file's (it presses Cancel
 // there), one whose owner asks for it (the Data Editor), the Graph window and
 // a Viewer, as their system menus offer Close.
-bool has_closebox(pal_hwnd h) {
+bool has_closebox(pal_hwnd h)
+{
     return pal_getprop(h, "dialog") == 1 || pal_getprop(h, "closebox") == 1 || is_graph(h) || view_isviewer(h);
 }
 
 // The frame is the page: its client area is the page below the menu bar,
 // so that the desk, the status bar and a maximised window follow the page's size.
-void frame_fills_page(int width, int height) {
+void frame_fills_page(int width, int height)
+{
     const pal_hwnd f = win_state.frame;
-    if (!f || !pal_iswindow(f) || pal_isiconic(f) || width <= 0 || height <= 0) return;
+    if (!f || !pal_iswindow(f) || pal_isiconic(f) || width <= 0 || height <= 0)
+        return;
     const pal_rect wr = pal_getwindowrect(f), cr = pal_getclientrect(f);
     const int cx = width + (wr.right - wr.left - cr.right);
     const int cy = std::max(1, height - PAGE_MENUBAR) + (wr.bottom - wr.top - cr.bottom);
-    if (cr.right == width && wr.bottom - wr.top == cy) return;
+    if (cr.right == width && wr.bottom - wr.top == cy)
+        return;
     pal_movewindow(f, wr.left, wr.top, cx, cy, true);
     // A maximised desk window fills the desk at its new size.
     if (win_state.desk && pal_iswindow(win_state.desk)) {
         const pal_rect dc = pal_getclientrect(win_state.desk);
         for (pal_hwnd c : pal_children(win_state.desk))
-            if (pal_iszoomed(c)) pal_movewindow(c, 0, 0, dc.right, dc.bottom, true);
+            if (pal_iszoomed(c))
+                pal_movewindow(c, 0, 0, dc.right, dc.bottom, true);
     }
 }
 
 // A press in a window, as the window system handles it: the desk window
 // holding it comes to the top and the window gets the focus.
-void press_activates(pal_hwnd w) {
+void press_activates(pal_hwnd w)
+{
     pal_hwnd top = w;
     while (top && pal_getparent(top) != win_state.desk && (pal_getwindowlong(top, GWL_STYLE) & WS_CHILD))
         top = pal_getparent(top);
     if (top && pal_getparent(top) == win_state.desk && pal_gettopwindow(win_state.desk) != top)
         pal_bringwindowtotop(top);
-    if (pal_getfocus() != w) pal_setfocus(w);
+    if (pal_getfocus() != w)
+        pal_setfocus(w);
 }
 
 // Windows the page draws itself: the text panes, the Command line, the desk,
 // the Data Editor's grid.
-bool drawn_apart(pal_hwnd h) {
-    if (h == win_state.desk || h == cmdw_edit() || web_dedit_isgrid(h)) return true;
+bool drawn_apart(pal_hwnd h)
+{
+    if (h == win_state.desk || h == cmdw_edit() || web_dedit_isgrid(h))
+        return true;
     return pane_record(h) != nullptr;
 }
 
 // The windows the page shows as panels: the desk's children, then the
 // frame's other visible top-level windows (the Review window floating,
 // dialogs, property sheets, the drop-down variable list).
-std::vector<pal_hwnd> shown_windows() {
+std::vector<pal_hwnd> shown_windows()
+{
     // pal lists windows top first; the page stacks later panels above, so
     // each list goes bottom first, and the top-level windows above the desk's.
     std::vector<pal_hwnd> out;
     if (win_state.desk && pal_iswindow(win_state.desk)) {
         const std::vector<pal_hwnd> kids = pal_children(win_state.desk);
         for (auto it = kids.rbegin(); it != kids.rend(); ++it)
-            if (pal_iswindowvisible(*it)) out.push_back(*it);
+            if (pal_iswindowvisible(*it))
+                out.push_back(*it);
     }
     const std::vector<pal_hwnd> tops = pal_toplevelwindows();
     for (auto it = tops.rbegin(); it != tops.rend(); ++it)
-        if (*it != win_state.frame && pal_iswindowvisible(*it)) out.push_back(*it);
+        if (*it != win_state.frame && pal_iswindowvisible(*it))
+            out.push_back(*it);
     return out;
 }
 
-bool shown_window(pal_hwnd w) {
+bool shown_window(pal_hwnd w)
+{
     for (pal_hwnd h : shown_windows())
-        if (h == w) return true;
+        if (h == w)
+            return true;
     return false;
 }
 
@@ -157,16 +179,20 @@ bool shown_window(pal_hwnd w) {
 // visible window whose ancestors up to a shown window (or the frame) are
 // visible too.  Input naming a closed or hidden window, or a handle the page
 // was never shown, is dropped.
-bool shown_target(pal_hwnd w) {
+bool shown_target(pal_hwnd w)
+{
     const std::vector<pal_hwnd> shown = shown_windows();
     for (pal_hwnd h = w; h && pal_iswindow(h); h = pal_getparent(h)) {
-        if (!pal_iswindowvisible(h)) return false;
-        if (h == win_state.frame || std::find(shown.begin(), shown.end(), h) != shown.end()) return true;
+        if (!pal_iswindowvisible(h))
+            return false;
+        if (h == win_state.frame || std::find(shown.begin(), shown.end(), h) != shown.end())
+            return true;
     }
     return false;
 }
 
-json window_entry(pal_hwnd h, int z) {
+json window_entry(pal_hwnd h, int z)
+{
     const pal_rect r = pal_getwindowrect(h);
     const pal_point o = desk_origin();
     const pal_rect client = pal_getclientrect(h);
@@ -175,45 +201,64 @@ json window_entry(pal_hwnd h, int z) {
     json j = {{"h", h},
               {"cls", pal_getclassname(h)},
               {"title", pal_getwindowtext(h)},
-              {"x", r.left - o.x}, {"y", r.top - o.y}, {"cx", r.right - r.left}, {"cy", r.bottom - r.top},
+              {"x", r.left - o.x},
+              {"y", r.top - o.y},
+              {"cx", r.right - r.left},
+              {"cy", r.bottom - r.top},
               // the client area inside the panel
-              {"ix", c.x - r.left}, {"iy", c.y - r.top}, {"icx", client.right}, {"icy", client.bottom},
+              {"ix", c.x - r.left},
+              {"iy", c.y - r.top},
+              {"icx", client.right},
+              {"icy", client.bottom},
               {"z", z},
               // a window without a caption (a popup) is drawn bare
               {"cap", (style & WS_CAPTION) == WS_CAPTION},
               {"top", pal_getparent(h) != win_state.desk},
               // the window's flags: a disabled window takes no input, a
               // minimised one shows its caption only
-              {"en", pal_iswindowenabled(h)}, {"min", pal_isiconic(h)}, {"max", pal_iszoomed(h)}};
+              {"en", pal_iswindowenabled(h)},
+              {"min", pal_isiconic(h)},
+              {"max", pal_iszoomed(h)}};
     if (const pal_hwnd pane = text_pane_of(h); pane && pal_iswindowvisible(pane)) {
         const pal_rect pr = pal_getplacementrect(pane);
         // icx: the width left of the pane's scroll bar.
-        j["pane"] = {{"h", pane}, {"x", pr.left}, {"y", pr.top}, {"cx", pr.right - pr.left},
-                     {"cy", pr.bottom - pr.top}, {"icx", pal_getclientrect(pane).right}};
+        j["pane"] = {{"h", pane},
+                     {"x", pr.left},
+                     {"y", pr.top},
+                     {"cx", pr.right - pr.left},
+                     {"cy", pr.bottom - pr.top},
+                     {"icx", pal_getclientrect(pane).right}};
     }
     if (h == cmdw_frame() && cmdw_edit()) {
         const pal_rect er = pal_getplacementrect(cmdw_edit());
-        j["edit"] = {{"h", cmdw_edit()}, {"x", er.left}, {"y", er.top}, {"cx", er.right - er.left},
-                     {"cy", er.bottom - er.top}};
+        j["edit"] = {
+            {"h", cmdw_edit()}, {"x", er.left}, {"y", er.top}, {"cx", er.right - er.left}, {"cy", er.bottom - er.top}};
     }
-    if (is_graph(h)) j["graph"] = true;
+    if (is_graph(h))
+        j["graph"] = true;
     // A dialog window of a dialog file: a close box in place of minimising,
     // and a fixed size.
-    if (pal_getprop(h, "dialog") == 1) j["dlg"] = true;
+    if (pal_getprop(h, "dialog") == 1)
+        j["dlg"] = true;
     // A window with a close box (the Data Editor, the Graph window, a Viewer).
-    if (pal_getprop(h, "dialog") != 1 && has_closebox(h)) j["close"] = true;
+    if (pal_getprop(h, "dialog") != 1 && has_closebox(h))
+        j["close"] = true;
     return j;
 }
 
-std::string windows_message() {
+std::string windows_message()
+{
     json list = json::array();
     int z = 0;
-    for (pal_hwnd h : shown_windows()) list.push_back(window_entry(h, z++));
+    for (pal_hwnd h : shown_windows())
+        list.push_back(window_entry(h, z++));
     json d = {{"t", "windows"}, {"list", list}, {"focus", pal_getfocus()}};
     // The frame is the page: its title and flags (minimised, disabled under a modal box).
     if (win_state.frame && pal_iswindow(win_state.frame)) {
-        d["frame"] = {{"h", win_state.frame}, {"title", pal_getwindowtext(win_state.frame)},
-                      {"en", pal_iswindowenabled(win_state.frame)}, {"min", pal_isiconic(win_state.frame)}};
+        d["frame"] = {{"h", win_state.frame},
+                      {"title", pal_getwindowtext(win_state.frame)},
+                      {"en", pal_iswindowenabled(win_state.frame)},
+                      {"min", pal_isiconic(win_state.frame)}};
         // Where the desk stands in the frame's client area (below the toolbar).
         if (win_state.desk && pal_iswindow(win_state.desk)) {
             const pal_rect dr = pal_getplacementrect(win_state.desk);
@@ -223,24 +268,29 @@ std::string windows_message() {
     return dump(d);
 }
 
-std::string scheme_json(const view_window& v) {
+std::string scheme_json(const view_window& v)
+{
     json c = json::array();
-    for (const view_style& s : v.styles) c.push_back({{"c", web_colour(s.colour)}, {"b", s.bold}, {"u", s.underline}});
+    for (const view_style& s : v.styles)
+        c.push_back({{"c", web_colour(s.colour)}, {"b", s.bold}, {"u", s.underline}});
     return dump(json{{"styles", c}, {"bg", web_colour(v.bgbrush)}});
 }
 
-std::string row_json(const pal_textrow& row) {
+std::string row_json(const pal_textrow& row)
+{
     json runs = json::array(), links = json::array();
     for (const pal_textrun& r : row.runs)
         runs.push_back({r.start, r.length, r.colour,
                         (r.bold ? 1 : 0) | (r.italic ? 2 : 0) | (r.underline ? 4 : 0) | (r.box ? 8 : 0)});
-    for (const pal_textlink& l : row.links) links.push_back({l.start, l.length, l.kind, l.index});
+    for (const pal_textlink& l : row.links)
+        links.push_back({l.start, l.length, l.kind, l.index});
     return dump(json::array({row.text, runs, links}));
 }
 
 // A text pane's rows as changes: a shift of whole rows (output scrolling
 // by), then the rows from the first that differs.
-void flush_rows(pal_hwnd pane, view_window& v, void (*send)(const std::string&)) {
+void flush_rows(pal_hwnd pane, view_window& v, void (*send)(const std::string&))
+{
     pal_updatewindow(pane);
     const pal_textcanvas& cv = pal_canvas_text(pane);
     pane_state& ps = br.panes[pane];
@@ -255,20 +305,24 @@ void flush_rows(pal_hwnd pane, view_window& v, void (*send)(const std::string&))
     // to total); the last, the font's height, sizes the page's characters.
     const std::string info = dump(json{cv.total, cv.columns, cv.lines, sel, v.lineheight, v.charwidth, v.leftmargin,
                                        v.topmargin, view_firstindex(&v), v.charheight});
-    if (!fresh && cv.serial == ps.serial && cv.top == ps.top && info == ps.info) return;
+    if (!fresh && cv.serial == ps.serial && cv.top == ps.top && info == ps.info)
+        return;
     std::vector<std::string> rows;
     rows.reserve(cv.rows.size());
-    for (const pal_textrow& r : cv.rows) rows.push_back(row_json(r));
+    for (const pal_textrow& r : cv.rows)
+        rows.push_back(row_json(r));
     std::size_t shift = ps.rows.size();
     if (!fresh && cv.top >= ps.top && cv.top - ps.top < static_cast<long>(ps.rows.size()))
         shift = static_cast<std::size_t>(cv.top - ps.top);
     std::size_t from = 0;
-    while (from < rows.size() && shift + from < ps.rows.size() && rows[from] == ps.rows[shift + from]) ++from;
+    while (from < rows.size() && shift + from < ps.rows.size() && rows[from] == ps.rows[shift + from])
+        ++from;
     std::string msg = R"({"t":"rows","w":)" + std::to_string(pane) + R"(,"top":)" + std::to_string(cv.top) +
                       R"(,"info":)" + info + R"(,"shift":)" + std::to_string(shift) + R"(,"from":)" +
                       std::to_string(from) + R"(,"n":)" + std::to_string(rows.size()) + R"(,"rows":[)";
     for (std::size_t i = from; i < rows.size(); ++i) {
-        if (i > from) msg += ',';
+        if (i > from)
+            msg += ',';
         msg += rows[i];
     }
     msg += "]}";
@@ -279,12 +333,14 @@ void flush_rows(pal_hwnd pane, view_window& v, void (*send)(const std::string&))
     ps.info = info;
 }
 
-void flush_panes(const std::vector<pal_hwnd>& shown, void (*send)(const std::string&)) {
+void flush_panes(const std::vector<pal_hwnd>& shown, void (*send)(const std::string&))
+{
     std::vector<pal_hwnd> live;
     for (pal_hwnd h : shown) {
         const pal_hwnd pane = text_pane_of(h);
         view_window* v = pane_record(pane);
-        if (!v || !pal_iswindowvisible(pane)) continue;
+        if (!v || !pal_iswindowvisible(pane))
+            continue;
         flush_rows(pane, *v, send);
         live.push_back(pane);
     }
@@ -295,7 +351,8 @@ void flush_panes(const std::vector<pal_hwnd>& shown, void (*send)(const std::str
 // The controls of each panel as changes: the order of every control shown
 // (bottom first) and the state of those that changed since the last message;
 // a control left out of the order is gone.
-void flush_controls(const std::vector<pal_hwnd>& shown, void (*send)(const std::string&)) {
+void flush_controls(const std::vector<pal_hwnd>& shown, void (*send)(const std::string&))
+{
     std::map<pal_hwnd, bridge_state::root_controls> now;
     auto one = [&](pal_hwnd root) {
         const json list = web_controls(root, drawn_apart);
@@ -307,7 +364,8 @@ void flush_controls(const std::vector<pal_hwnd>& shown, void (*send)(const std::
             const pal_hwnd h = c["h"];
             std::string state = dump(c);
             const auto was = fresh ? rc.items.end() : it->second.items.find(h);
-            if (fresh || was == it->second.items.end() || was->second != state) changed.push_back(c);
+            if (fresh || was == it->second.items.end() || was->second != state)
+                changed.push_back(c);
             order.push_back(h);
             rc.order.push_back(h);
             rc.items[h] = std::move(state);
@@ -315,15 +373,19 @@ void flush_controls(const std::vector<pal_hwnd>& shown, void (*send)(const std::
         if (fresh || !changed.empty() || rc.order != it->second.order)
             send(dump(json{{"t", "controls"}, {"w", root}, {"order", order}, {"list", changed}}));
     };
-    if (win_state.frame && pal_iswindow(win_state.frame)) one(win_state.frame);
+    if (win_state.frame && pal_iswindow(win_state.frame))
+        one(win_state.frame);
     for (pal_hwnd h : shown)
-        if (!is_graph(h)) one(h);
+        if (!is_graph(h))
+            one(h);
     br.controls = std::move(now);
 }
 
-void flush_edit(void (*send)(const std::string&)) {
+void flush_edit(void (*send)(const std::string&))
+{
     const pal_hwnd edit = cmdw_edit();
-    if (!edit || !pal_iswindow(edit)) return;
+    if (!edit || !pal_iswindow(edit))
+        return;
     const std::string text = pal_getwindowtext(edit);
     long s0 = 0, s1 = 0;
     pal_sendmessage(edit, EM_GETSEL, reinterpret_cast<pal_wparam>(&s0), reinterpret_cast<pal_lparam>(&s1));
@@ -336,22 +398,26 @@ void flush_edit(void (*send)(const std::string&)) {
 // The --more-- state: the toolbar's Clear --more-- button is enabled while
 // the Results window waits for a key.  The page shows it, and a click on it
 // comes back as that button's click.
-void flush_more(void (*send)(const std::string&)) {
+void flush_more(void (*send)(const std::string&))
+{
     const pal_hwnd tb = win_state.toolbar && pal_iswindow(win_state.toolbar) ? win_state.toolbar : 0;
     const bool on = tb && pal_sendmessage(tb, TB_ISBUTTONENABLED, CMD_CLEARMORE, 0) != 0;
     std::string msg = json{{"t", "more"}, {"w", tb}, {"id", CMD_CLEARMORE}, {"on", on}}.dump();
-    if (!br.whole && msg == br.more) return;
+    if (!br.whole && msg == br.more)
+        return;
     send(msg);
     br.more = std::move(msg);
 }
 
 // The toolbars' pictures, once per page.
-void send_glyphs(void (*send)(const std::string&)) {
+void send_glyphs(void (*send)(const std::string&))
+{
     json list = json::array();
     for (int i = 0; win_toolbarglyph(i); ++i) {
         const char* const* g = win_toolbarglyph(i);
         json rows = json::array();
-        for (int r = 0; g && r < 18; ++r) rows.push_back(g[r]);
+        for (int r = 0; g && r < 18; ++r)
+            rows.push_back(g[r]);
         list.push_back(rows);
     }
     // The small buttons' pictures (Help, Reset, Find), 16 x 16, by name.
@@ -359,13 +425,15 @@ void send_glyphs(void (*send)(const std::string&)) {
     for (const char* name : {"help", "reset", "find"}) {
         json rows = json::array();
         const char* const* g = win_pictureglyph(name);
-        for (int r = 0; g && r < 16; ++r) rows.push_back(g[r]);
+        for (int r = 0; g && r < 16; ++r)
+            rows.push_back(g[r]);
         pics[name] = rows;
     }
     send(dump(json{{"t", "glyphs"}, {"list", list}, {"pics", pics}}));
 }
 
-void flush_changed(std::string& last, std::string now, void (*send)(const std::string&)) {
+void flush_changed(std::string& last, std::string now, void (*send)(const std::string&))
+{
     if (br.whole || now != last) {
         send(now);
         last = std::move(now);
@@ -374,15 +442,18 @@ void flush_changed(std::string& last, std::string now, void (*send)(const std::s
 
 }  // namespace
 
-void web_bridge_reset() {
+void web_bridge_reset()
+{
     br = bridge_state{};
     web_graph_reset();
     // A page shows the Results window: its size sets the output's.
     win_state.viewshows = true;
 }
 
-void web_bridge_flush(void (*send)(const std::string& msg)) {
-    if (br.whole) send_glyphs(send);
+void web_bridge_flush(void (*send)(const std::string& msg))
+{
+    if (br.whole)
+        send_glyphs(send);
     const std::vector<pal_hwnd> shown = shown_windows();
     flush_changed(br.windows, windows_message(), send);
     flush_changed(br.menubar, web_menubar_message(), send);
@@ -393,14 +464,18 @@ void web_bridge_flush(void (*send)(const std::string& msg)) {
     web_dedit_flush(send, br.whole);
     web_doedit_flush(send, br.whole);
     flush_changed(br.requests, web_requests_message(), send);
-    for (const std::string& url : web_requests_takeurls()) send(dump(json{{"t", "open"}, {"url", url}}));
-    if (std::string clip = web_clipboard_message(br.whole); !clip.empty()) send(clip);
+    for (const std::string& url : web_requests_takeurls())
+        send(dump(json{{"t", "open"}, {"url", url}}));
+    if (std::string clip = web_clipboard_message(br.whole); !clip.empty())
+        send(clip);
     for (pal_hwnd h : shown)
-        if (is_graph(h)) web_graph_flush(h, br.whole);
+        if (is_graph(h))
+            web_graph_flush(h, br.whole);
     br.whole = false;
 }
 
-bool web_bridge_apply(const page_msg& m) {
+bool web_bridge_apply(const page_msg& m)
+{
     if (m.kind == page_kind::screen) {
         pal_setcell(static_cast<int>(m.cw), static_cast<int>(m.chh));
         pal_setscreen(static_cast<int>(m.x), static_cast<int>(m.y));
@@ -414,14 +489,16 @@ bool web_bridge_apply(const page_msg& m) {
         }
         return true;
     }
-    if (m.kind == page_kind::menu && web_doedit_menu(m)) return true;
+    if (m.kind == page_kind::menu && web_doedit_menu(m))
+        return true;
     if (m.kind == page_kind::answer || m.kind == page_kind::menu || m.kind == page_kind::paste ||
         m.kind == page_kind::filedlg)
         return web_requests_apply(m);
     const pal_hwnd w = m.w;
     // A window closed meanwhile (a dialog's control after OK), hidden (a
     // page under another) or never shown: the input is dropped.
-    if (!pal_iswindow(w) || !shown_target(w)) return true;
+    if (!pal_iswindow(w) || !shown_target(w))
+        return true;
     // Typing into a window gives it the focus first, as a click into it would.
     if ((m.kind == page_kind::key || m.kind == page_kind::chr || m.kind == page_kind::edit) && pal_getfocus() != w)
         pal_setfocus(w);
@@ -432,16 +509,20 @@ bool web_bridge_apply(const page_msg& m) {
     case page_kind::paste:
     case page_kind::filedlg: break;
     case page_kind::key:
-        if (w == cmdw_edit()) br.seq = std::max(br.seq, m.seq);
+        if (w == cmdw_edit())
+            br.seq = std::max(br.seq, m.seq);
         pal_user_key(w, static_cast<unsigned>(m.vk), m.shift, m.ctrl, m.alt);
         break;
     case page_kind::chr: {
-        if (w == cmdw_edit()) br.seq = std::max(br.seq, m.seq);
+        if (w == cmdw_edit())
+            br.seq = std::max(br.seq, m.seq);
         // WM_CHAR per byte of the character's UTF-8 form.
         std::string u;
         const unsigned long c = static_cast<unsigned long>(m.ch);
-        if (c < 0x80) u += static_cast<char>(c);
-        else if (c < 0x800) u += static_cast<char>(0xC0 | (c >> 6)), u += static_cast<char>(0x80 | (c & 63));
+        if (c < 0x80)
+            u += static_cast<char>(c);
+        else if (c < 0x800)
+            u += static_cast<char>(0xC0 | (c >> 6)), u += static_cast<char>(0x80 | (c & 63));
         else if (c < 0x10000)
             u += static_cast<char>(0xE0 | (c >> 12)), u += static_cast<char>(0x80 | ((c >> 6) & 63)),
                 u += static_cast<char>(0x80 | (c & 63));
@@ -452,7 +533,8 @@ bool web_bridge_apply(const page_msg& m) {
         break;
     }
     case page_kind::edit:
-        if (static_cast<std::size_t>(std::max(m.s0, m.s1)) > m.text.size()) return false;
+        if (static_cast<std::size_t>(std::max(m.s0, m.s1)) > m.text.size())
+            return false;
         pal_user_settext(w, m.text, m.s0, m.s1);
         // The number of the page's last text or caret goes back with the
         // field's state (web_control), so that the page knows a state sent
@@ -468,7 +550,8 @@ bool web_bridge_apply(const page_msg& m) {
         // The page places panels in the desk's client coordinates: a desk
         // window is moved in those, a top-level one in the screen's.
         const bool child = (pal_getwindowlong(w, GWL_STYLE) & WS_CHILD) != 0;
-        if (child && pal_getparent(w) != win_state.desk) return false;
+        if (child && pal_getparent(w) != win_state.desk)
+            return false;
         const pal_point o = child ? pal_point{0, 0} : desk_origin();
         pal_rect r;
         r.left = static_cast<int>(m.x) + o.x, r.top = static_cast<int>(m.y) + o.y;
@@ -481,8 +564,10 @@ bool web_bridge_apply(const page_msg& m) {
         // are the window code's.  A middle button's release follows a link
         // as a shifted one does.
         const view_window* v = pane_record(w);
-        if (!v) return false;
-        if (m.action == 0) press_activates(w);
+        if (!v)
+            return false;
+        if (m.action == 0)
+            press_activates(w);
         const int x = v->leftmargin + static_cast<int>(m.col) * v->charwidth + v->charwidth / 2;
         const int y = v->topmargin + static_cast<int>(m.row) * v->lineheight + v->lineheight / 2;
         static const unsigned msgs[] = {WM_LBUTTONDOWN, WM_MOUSEMOVE, WM_LBUTTONUP};
@@ -492,7 +577,8 @@ bool web_bridge_apply(const page_msg& m) {
         break;
     }
     case page_kind::wheel:
-        if (!pane_record(w)) return false;
+        if (!pane_record(w))
+            return false;
         win_wheel(w, static_cast<int>(m.delta));
         break;
     case page_kind::scroll:
@@ -501,33 +587,37 @@ bool web_bridge_apply(const page_msg& m) {
         break;
     case page_kind::tool:
         // A grey or hidden button does nothing, as in pal.
-        if (pal_getclassname(w) != PAL_TOOLBAR) return false;
+        if (pal_getclassname(w) != PAL_TOOLBAR)
+            return false;
         pal_user_toolbar(w, static_cast<int>(m.id));
         break;
     case page_kind::syscmd:
         // Minimise, maximise or restore, as the caption's buttons do: only
         // the frame and the windows the page shows.
-        if (w != win_state.frame && !shown_window(w)) return false;
+        if (w != win_state.frame && !shown_window(w))
+            return false;
         // The close box is a dialog's (it presses Cancel there) and a
         // window's that asks for one.
-        if ((m.code & 0xFFF0) == SC_CLOSE && !has_closebox(w)) return true;
+        if ((m.code & 0xFFF0) == SC_CLOSE && !has_closebox(w))
+            return true;
         // A press on a caption's button activates its window first: a window
         // maximised or restored comes to the top.
         if ((m.code & 0xFFF0) == SC_MAXIMIZE || (m.code & 0xFFF0) == SC_RESTORE)
-            if (w != win_state.frame) press_activates(w);
+            if (w != win_state.frame)
+                press_activates(w);
         pal_postmessage(w, WM_SYSCOMMAND, static_cast<pal_wparam>(m.code), 0);
         break;
-    case page_kind::ctl:
-        return web_controlinput(m);
+    case page_kind::ctl: return web_controlinput(m);
     case page_kind::pmouse: {
         // A pane of the program's own drawing (the Variables list, the
         // Graph window): mouse messages at the pixel.
         static const unsigned msgs[] = {WM_LBUTTONDOWN, WM_LBUTTONUP, WM_LBUTTONDBLCLK, WM_MOUSEMOVE, WM_MOUSELEAVE,
-                                        WM_MBUTTONDOWN, WM_MBUTTONUP, WM_RBUTTONDOWN, WM_RBUTTONUP};
+                                        WM_MBUTTONDOWN, WM_MBUTTONUP, WM_RBUTTONDOWN,   WM_RBUTTONUP};
         // A move with the left button held drags (the Data Editor's selection).
         const bool left = m.action == pm_down || m.action == pm_dblclick || (m.action == pm_move && m.left);
         const pal_wparam wp = (left ? MK_LBUTTON : 0) | (m.shift ? MK_SHIFT : 0);
-        if (m.action == pm_down || m.action == pm_rdown || m.action == pm_mdown) press_activates(w);
+        if (m.action == pm_down || m.action == pm_rdown || m.action == pm_mdown)
+            press_activates(w);
         pal_postmessage(w, msgs[m.action], wp, pal_makelparam(static_cast<int>(m.x), static_cast<int>(m.y)));
         break;
     }

@@ -17,7 +17,8 @@ using json = nlohmann::json;
 
 std::string cls_of(pal_hwnd h) { return pal_getclassname(h); }
 
-std::vector<std::string> list_items(pal_hwnd h, unsigned count, unsigned gettext) {
+std::vector<std::string> list_items(pal_hwnd h, unsigned count, unsigned gettext)
+{
     std::vector<std::string> out;
     const long n = static_cast<long>(pal_sendmessage(h, count));
     for (long i = 0; i < n && i < 100000; ++i) {
@@ -28,7 +29,8 @@ std::vector<std::string> list_items(pal_hwnd h, unsigned count, unsigned gettext
     return out;
 }
 
-json drawlist(pal_hwnd h) {
+json drawlist(pal_hwnd h)
+{
     const pal_drawlist& dl = pal_canvas_draw(h);
     json ops = json::array();
     for (const pal_drawop& op : dl.ops) {
@@ -44,7 +46,8 @@ json drawlist(pal_hwnd h) {
         json o = {k, web_colour(op.colour), op.rect.left, op.rect.top, op.rect.right, op.rect.bottom};
         if (op.kind == pal_drawkind::line || op.kind == pal_drawkind::text || op.kind == pal_drawkind::picture)
             o.push_back(op.x0), o.push_back(op.y0), o.push_back(op.x1), o.push_back(op.y1);
-        if (op.kind == pal_drawkind::text || op.kind == pal_drawkind::picture) o.push_back(op.text);
+        if (op.kind == pal_drawkind::text || op.kind == pal_drawkind::picture)
+            o.push_back(op.text);
         ops.push_back(std::move(o));
     }
     return ops;
@@ -52,40 +55,56 @@ json drawlist(pal_hwnd h) {
 
 }  // namespace
 
-std::string web_colour(std::uint32_t rgb) {
+std::string web_colour(std::uint32_t rgb)
+{
     char buf[8];
     static const char* hex = "0123456789abcdef";
     buf[0] = '#';
-    for (int i = 0; i < 6; ++i) buf[1 + i] = hex[(rgb >> (20 - 4 * i)) & 15];
+    for (int i = 0; i < 6; ++i)
+        buf[1 + i] = hex[(rgb >> (20 - 4 * i)) & 15];
     buf[7] = 0;
     return buf;
 }
 
-json web_control(pal_hwnd h, pal_point origin) {
+json web_control(pal_hwnd h, pal_point origin)
+{
     const pal_rect r = pal_getwindowrect(h);
     const std::string cls = cls_of(h);
     const unsigned style = static_cast<unsigned>(pal_getwindowlong(h, GWL_STYLE));
-    json j = {{"h", h}, {"cls", cls}, {"id", pal_getdlgctrlid(h)}, {"x", r.left - origin.x}, {"y", r.top - origin.y},
-              {"cx", r.right - r.left}, {"cy", r.bottom - r.top}, {"en", pal_iswindowenabled(h)},
-              {"f", pal_getfocus() == h}, {"p", pal_getparent(h)}};
+    json j = {{"h", h},
+              {"cls", cls},
+              {"id", pal_getdlgctrlid(h)},
+              {"x", r.left - origin.x},
+              {"y", r.top - origin.y},
+              {"cx", r.right - r.left},
+              {"cy", r.bottom - r.top},
+              {"en", pal_iswindowenabled(h)},
+              {"f", pal_getfocus() == h},
+              {"p", pal_getparent(h)}};
     // The default GUI font (dialog controls) rather than the page's own.
-    if (static_cast<pal_wparam>(pal_sendmessage(h, WM_GETFONT)) == PAL_DEFAULT_GUI_FONT) j["gui"] = true;
+    if (static_cast<pal_wparam>(pal_sendmessage(h, WM_GETFONT)) == PAL_DEFAULT_GUI_FONT)
+        j["gui"] = true;
     if (cls == PAL_BUTTON) {
         const unsigned t = style & BS_TYPEMASK;
         const char* kind = "button";
-        if (t == BS_CHECKBOX || t == BS_AUTOCHECKBOX || t == BS_3STATE || t == BS_AUTO3STATE) kind = "check";
-        else if (t == BS_RADIOBUTTON || t == BS_AUTORADIOBUTTON) kind = "radio";
-        else if (t == BS_GROUPBOX) kind = "group";
-        else if (t == BS_OWNERDRAW) kind = "owner";
+        if (t == BS_CHECKBOX || t == BS_AUTOCHECKBOX || t == BS_3STATE || t == BS_AUTO3STATE)
+            kind = "check";
+        else if (t == BS_RADIOBUTTON || t == BS_AUTORADIOBUTTON)
+            kind = "radio";
+        else if (t == BS_GROUPBOX)
+            kind = "group";
+        else if (t == BS_OWNERDRAW)
+            kind = "owner";
         j["k"] = kind;
         j["t"] = pal_getwindowtext(h);
         j["def"] = t == BS_DEFPUSHBUTTON;
         j["on"] = pal_sendmessage(h, BM_GETCHECK);
         // A picture button shows its bitmap (the page has the pictures).
         if (style & BS_BITMAP)
-            if (const char* img = win_bitmapname(pal_sendmessage(h, BM_GETIMAGE, IMAGE_BITMAP))) j["img"] = img;
+            if (const char* img = win_bitmapname(pal_sendmessage(h, BM_GETIMAGE, IMAGE_BITMAP)))
+                j["img"] = img;
         if (t == BS_OWNERDRAW) {
-            pal_updatewindow(h);   // its owner draws it when it is painted
+            pal_updatewindow(h);  // its owner draws it when it is painted
             j["draw"] = drawlist(h);
         }
     } else if (cls == PAL_EDIT || cls == PAL_RICHEDIT) {
@@ -99,7 +118,8 @@ json web_control(pal_hwnd h, pal_point origin) {
             std::string t = j["t"];
             std::string u;
             for (std::size_t i = 0; i < t.size(); ++i)
-                if (!(t[i] == '\r' && i + 1 < t.size() && t[i + 1] == '\n')) u += t[i];
+                if (!(t[i] == '\r' && i + 1 < t.size() && t[i + 1] == '\n'))
+                    u += t[i];
             j["t"] = u;
         }
         j["s0"] = s0, j["s1"] = s1;
@@ -122,7 +142,8 @@ json web_control(pal_hwnd h, pal_point origin) {
         j["notify"] = (style & SS_NOTIFY) != 0;
         pal_updatewindow(h);
         const pal_drawlist& dl = pal_canvas_draw(h);
-        if (!dl.ops.empty()) j["draw"] = drawlist(h);
+        if (!dl.ops.empty())
+            j["draw"] = drawlist(h);
     } else if (cls == PAL_LISTBOX) {
         j["k"] = "list";
         j["items"] = list_items(h, LB_GETCOUNT, LB_GETTEXT);
@@ -131,7 +152,7 @@ json web_control(pal_hwnd h, pal_point origin) {
         j["ih"] = pal_sendmessage(h, LB_GETITEMHEIGHT);
     } else if (cls == PAL_COMBOBOX) {
         j["k"] = "combo";
-        j["kind"] = style & 3;   // 1 simple, 2 drop-down, 3 drop-down list
+        j["kind"] = style & 3;  // 1 simple, 2 drop-down, 3 drop-down list
         j["items"] = list_items(h, CB_GETCOUNT, CB_GETLBTEXT);
         j["sel"] = pal_sendmessage(h, CB_GETCURSEL);
         j["t"] = pal_getwindowtext(h);
@@ -195,11 +216,13 @@ json web_control(pal_hwnd h, pal_point origin) {
                 pal_lvitem it;
                 it.subitem = c;
                 pal_sendmessage(h, LVM_GETITEMTEXT, static_cast<pal_wparam>(i), reinterpret_cast<pal_lparam>(&it));
-                if (it.text.empty()) continue;
+                if (it.text.empty())
+                    continue;
                 row += (row.empty() ? "" : "  ") + it.text;
             }
             rows.push_back(row);
-            if (sel < 0 && (pal_sendmessage(h, LVM_GETITEMSTATE, static_cast<pal_wparam>(i), LVIS_SELECTED) & LVIS_SELECTED))
+            if (sel < 0 &&
+                (pal_sendmessage(h, LVM_GETITEMSTATE, static_cast<pal_wparam>(i), LVIS_SELECTED) & LVIS_SELECTED))
                 sel = i;
         }
         j["items"] = rows;
@@ -211,15 +234,18 @@ json web_control(pal_hwnd h, pal_point origin) {
         j["k"] = "pane";
         j["t"] = pal_getwindowtext(h);
         // Its class's background (a dialog's page covers the pages under it).
-        if (const int bg = pal_getclassbackground(h); bg > 0) j["bg"] = web_colour(pal_getsyscolor(bg - 1));
+        if (const int bg = pal_getclassbackground(h); bg > 0)
+            j["bg"] = web_colour(pal_getsyscolor(bg - 1));
         pal_updatewindow(h);
         const pal_drawlist& dl = pal_canvas_draw(h);
-        if (!dl.ops.empty()) j["draw"] = drawlist(h);
+        if (!dl.ops.empty())
+            j["draw"] = drawlist(h);
     }
     return j;
 }
 
-json web_controls(pal_hwnd root, web_skipfn skip) {
+json web_controls(pal_hwnd root, web_skipfn skip)
+{
     json out = json::array();
     const pal_point origin = pal_clienttoscreen(root, {0, 0});
     // Depth first, parents before children; pal lists children top first and
@@ -229,7 +255,8 @@ json web_controls(pal_hwnd root, web_skipfn skip) {
         std::vector<pal_hwnd> kids = pal_children(parent);
         std::reverse(kids.begin(), kids.end());
         for (pal_hwnd k : kids) {
-            if (!pal_iswindowvisible(k) || (skip && skip(k))) continue;
+            if (!pal_iswindowvisible(k) || (skip && skip(k)))
+                continue;
             order.push_back(k);
             self(self, k);
         }
@@ -243,36 +270,53 @@ json web_controls(pal_hwnd root, web_skipfn skip) {
     if (!pal_canvas_draw(root).ops.empty() && !(skip && skip(root)) && root != win_state.frame &&
         cls_of(root) != WCLASS_DATAEDITOR) {
         const pal_rect c = pal_getclientrect(root);
-        out.push_back({{"h", root}, {"k", "backdrop"}, {"id", 0}, {"x", 0}, {"y", 0}, {"cx", c.right}, {"cy", c.bottom},
-                       {"en", true}, {"f", false}, {"p", 0}, {"draw", drawlist(root)}});
+        out.push_back({{"h", root},
+                       {"k", "backdrop"},
+                       {"id", 0},
+                       {"x", 0},
+                       {"y", 0},
+                       {"cx", c.right},
+                       {"cy", c.bottom},
+                       {"en", true},
+                       {"f", false},
+                       {"p", 0},
+                       {"draw", drawlist(root)}});
     }
-    for (pal_hwnd h : order) out.push_back(web_control(h, origin));
+    for (pal_hwnd h : order)
+        out.push_back(web_control(h, origin));
     return out;
 }
 
-bool web_controlinput(const page_msg& m) {
+bool web_controlinput(const page_msg& m)
+{
     const pal_hwnd h = m.w;
-    if (!pal_iswindowvisible(h) || !pal_iswindowenabled(h)) return true;   // dropped, as a click on grey does nothing
+    if (!pal_iswindowvisible(h) || !pal_iswindowenabled(h))
+        return true;  // dropped, as a click on grey does nothing
     const std::string cls = cls_of(h);
     switch (m.action) {
     case ctl_click: return pal_user_click(h), true;
     case ctl_dblclick: return pal_user_dblclick(h), true;
     case ctl_select:
-        if (cls == PAL_LISTBOX) return pal_user_listselect(h, static_cast<int>(m.pos), false);
-        if (cls == PAL_COMBOBOX) return pal_user_comboselect(h, static_cast<int>(m.pos));
-        if (cls == PAL_TABCONTROL) return pal_user_tabselect(h, static_cast<int>(m.pos));
-        if (cls == PAL_LISTVIEW) return pal_user_lvselect(h, static_cast<int>(m.pos), false);
+        if (cls == PAL_LISTBOX)
+            return pal_user_listselect(h, static_cast<int>(m.pos), false);
+        if (cls == PAL_COMBOBOX)
+            return pal_user_comboselect(h, static_cast<int>(m.pos));
+        if (cls == PAL_TABCONTROL)
+            return pal_user_tabselect(h, static_cast<int>(m.pos));
+        if (cls == PAL_LISTVIEW)
+            return pal_user_lvselect(h, static_cast<int>(m.pos), false);
         return false;
     case ctl_dblselect:
-        if (cls == PAL_LISTBOX) return pal_user_listselect(h, static_cast<int>(m.pos), true);
-        if (cls == PAL_LISTVIEW) return pal_user_lvselect(h, static_cast<int>(m.pos), true);
+        if (cls == PAL_LISTBOX)
+            return pal_user_listselect(h, static_cast<int>(m.pos), true);
+        if (cls == PAL_LISTVIEW)
+            return pal_user_lvselect(h, static_cast<int>(m.pos), true);
         return false;
     case ctl_updown:
-        if (cls != PAL_UPDOWN) return false;
+        if (cls != PAL_UPDOWN)
+            return false;
         return pal_user_updown(h, static_cast<int>(m.delta));
-    case ctl_focus:
-        pal_setfocus(h);
-        return true;
+    case ctl_focus: pal_setfocus(h); return true;
     }
     return false;
 }

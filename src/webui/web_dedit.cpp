@@ -22,15 +22,17 @@ constexpr const char* GRID_CLASS = "ZantoEdHwnd";
 
 struct dedit_view {
     pal_hwnd frame = 0;
-    std::string last;   // the message the page holds
+    std::string last;  // the message the page holds
 };
 dedit_view dv;
 
 pal_hwnd find_frame()
 {
-    if (!win_state.desk || !pal_iswindow(win_state.desk)) return 0;
+    if (!win_state.desk || !pal_iswindow(win_state.desk))
+        return 0;
     for (pal_hwnd h : pal_children(win_state.desk))
-        if (pal_iswindowvisible(h) && pal_getclassname(h) == WCLASS_DATAEDITOR) return h;
+        if (pal_iswindowvisible(h) && pal_getclassname(h) == WCLASS_DATAEDITOR)
+            return h;
     return 0;
 }
 
@@ -67,26 +69,34 @@ json ops(pal_hwnd h)
 
 bool web_dedit_isgrid(pal_hwnd h)
 {
-    return h && pal_iswindow(h) && pal_getclassname(h) == GRID_CLASS && pal_getclassname(pal_getparent(h)) == WCLASS_DATAEDITOR;
+    return h && pal_iswindow(h) && pal_getclassname(h) == GRID_CLASS &&
+           pal_getclassname(pal_getparent(h)) == WCLASS_DATAEDITOR;
 }
 
 void web_dedit_flush(void (*send)(const std::string& msg), bool whole)
 {
     const pal_hwnd frame = find_frame();
     if (!frame) {
-        if (dv.frame) send(R"({"t":"dedit","w":0})");
+        if (dv.frame)
+            send(R"({"t":"dedit","w":0})");
         dv = dedit_view{};
         return;
     }
     pal_hwnd grid = 0;
     for (pal_hwnd c : pal_children(frame))
-        if (pal_getclassname(c) == GRID_CLASS) grid = c;
-    if (!grid) return;
+        if (pal_getclassname(c) == GRID_CLASS)
+            grid = c;
+    if (!grid)
+        return;
     pal_updatewindow(grid);
     const pal_hwnd focus = pal_getfocus();
     const pal_textmetric tm = pal_fontmetrics(win_state.font_edit);
-    const json m = {{"t", "dedit"}, {"w", frame}, {"grid", grid}, {"g", place(grid)},
-                    {"ops", ops(grid)}, {"label", ops(frame)},
+    const json m = {{"t", "dedit"},
+                    {"w", frame},
+                    {"grid", grid},
+                    {"g", place(grid)},
+                    {"ops", ops(grid)},
+                    {"label", ops(frame)},
                     {"v", {pal_getprop(grid, "vpos"), pal_getprop(grid, "vmax")}},
                     {"hs", {pal_getprop(grid, "hpos"), pal_getprop(grid, "hmax")}},
                     // the editor's font: its height and the width it gives a character
@@ -94,7 +104,8 @@ void web_dedit_flush(void (*send)(const std::string& msg), bool whole)
                     // the keys are the grid's while it or the frame has the focus
                     {"keys", focus == grid || focus == frame}};
     std::string msg = m.dump(-1, ' ', false, json::error_handler_t::replace);
-    if (!whole && frame == dv.frame && msg == dv.last) return;
+    if (!whole && frame == dv.frame && msg == dv.last)
+        return;
     send(msg);
     dv.frame = frame;
     dv.last = std::move(msg);

@@ -23,32 +23,40 @@ struct doedit_view {
 };
 doedit_view dv;
 
-pal_hwnd find_window() {
+pal_hwnd find_window()
+{
     for (pal_hwnd h : pal_toplevelwindows())
-        if (pal_getclassname(h) == WCLASS_DOEDIT && pal_iswindowvisible(h)) return h;
+        if (pal_getclassname(h) == WCLASS_DOEDIT && pal_iswindowvisible(h))
+            return h;
     return 0;
 }
 
 pal_hwnd text_of(pal_hwnd w) { return pal_getdlgitem(w, 202); }
 
 // The popup holding sub in menu, and its position.
-bool find_popup(pal_hmenu menu, pal_hmenu sub, pal_hmenu& parent, int& pos) {
+bool find_popup(pal_hmenu menu, pal_hmenu sub, pal_hmenu& parent, int& pos)
+{
     const int n = pal_getmenuitemcount(menu);
     for (int i = 0; i < n; ++i) {
         const pal_hmenu s = pal_getsubmenu(menu, i);
-        if (!s) continue;
-        if (s == sub) return parent = menu, pos = i, true;
-        if (find_popup(s, sub, parent, pos)) return true;
+        if (!s)
+            continue;
+        if (s == sub)
+            return parent = menu, pos = i, true;
+        if (find_popup(s, sub, parent, pos))
+            return true;
     }
     return false;
 }
 
 }  // namespace
 
-void web_doedit_flush(void (*send)(const std::string& msg), bool whole) {
+void web_doedit_flush(void (*send)(const std::string& msg), bool whole)
+{
     const pal_hwnd w = find_window();
     if (!w) {
-        if (dv.window) send(R"({"t":"doedit","w":0})");
+        if (dv.window)
+            send(R"({"t":"doedit","w":0})");
         dv = doedit_view{};
         return;
     }
@@ -60,26 +68,37 @@ void web_doedit_flush(void (*send)(const std::string& msg), bool whole) {
     }
     // The selection with the length of the text it belongs to: the page
     // shows it when its field holds a text of that length.
-    const json m = {{"t", "doedit"}, {"w", w}, {"text", text}, {"items", web_menuitems(pal_getmenu(w))},
-                    {"tabs", text ? pal_getprop(text, "ntabs") : 0}, {"sel", {s0, s1}}, {"len", len}};
+    const json m = {{"t", "doedit"},
+                    {"w", w},
+                    {"text", text},
+                    {"items", web_menuitems(pal_getmenu(w))},
+                    {"tabs", text ? pal_getprop(text, "ntabs") : 0},
+                    {"sel", {s0, s1}},
+                    {"len", len}};
     std::string msg = m.dump(-1, ' ', false, json::error_handler_t::replace);
-    if (!whole && w == dv.window && msg == dv.last) return;
+    if (!whole && w == dv.window && msg == dv.last)
+        return;
     send(msg);
     dv.window = w;
     dv.last = std::move(msg);
 }
 
-bool web_doedit_menu(const page_msg& m) {
+bool web_doedit_menu(const page_msg& m)
+{
     const pal_hwnd w = static_cast<pal_hwnd>(m.w);
-    if (!w || !pal_iswindow(w) || pal_getclassname(w) != WCLASS_DOEDIT) return false;
-    if (!pal_iswindowenabled(w)) return true;
+    if (!w || !pal_iswindow(w) || pal_getclassname(w) != WCLASS_DOEDIT)
+        return false;
+    if (!pal_iswindowenabled(w))
+        return true;
     const pal_hmenu bar = pal_getmenu(w);
     if (m.action == menu_open) {
         pal_hmenu parent = 0;
         int pos = 0;
         const pal_hmenu sub = static_cast<pal_hmenu>(m.id);
-        if (!bar || !find_popup(bar, sub, parent, pos)) return true;
-        if (parent == bar) pal_sendmessage(w, WM_INITMENU, bar, 0);
+        if (!bar || !find_popup(bar, sub, parent, pos))
+            return true;
+        if (parent == bar)
+            pal_sendmessage(w, WM_INITMENU, bar, 0);
         pal_sendmessage(w, WM_INITMENUPOPUP, sub, pal_makelparam(pos, 0));
     } else {
         pal_user_menu(w, static_cast<int>(m.id));

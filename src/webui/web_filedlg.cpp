@@ -20,50 +20,61 @@ constexpr std::size_t LIST_CAP = 5000;
 
 struct dialog_state {
     std::string folder;
-    int filter = 1;                  // 1-based, as the record's filterindex
-    std::string name;                // the name field as the program offers it
-    std::string note;                // a line the page shows above the buttons
-    std::string confirm;             // the path whose replacement was asked about
+    int filter = 1;       // 1-based, as the record's filterindex
+    std::string name;     // the name field as the program offers it
+    std::string note;     // a line the page shows above the buttons
+    std::string confirm;  // the path whose replacement was asked about
     std::vector<web_dirent> entries;
     bool more = false;
 };
 std::map<int, dialog_state> dialogs;
 
-std::string lower(std::string s) {
-    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+std::string lower(std::string s)
+{
+    for (char& c : s)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return s;
 }
 
-bool is_dir(const std::string& path) {
+bool is_dir(const std::string& path)
+{
     plat_fileinfo fi;
     return plat_getfileinfo(path.c_str(), fi) && fi.kind == PLAT_DIR;
 }
 
-std::string current_folder() {
+std::string current_folder()
+{
     std::string here;
-    if (!plat_getcwd(here) || here.empty()) here = "/";
+    if (!plat_getcwd(here) || here.empty())
+        here = "/";
     return here;
 }
 
-const std::string& pattern_of(const pal_request& req, int filter) {
+const std::string& pattern_of(const pal_request& req, int filter)
+{
     static const std::string all = "*";
-    if (!req.file || filter < 1 || filter > static_cast<int>(req.file->filters.size())) return all;
+    if (!req.file || filter < 1 || filter > static_cast<int>(req.file->filters.size()))
+        return all;
     return req.file->filters[static_cast<std::size_t>(filter - 1)].second;
 }
 
-void relist(const pal_request& req, dialog_state& st) {
+void relist(const pal_request& req, dialog_state& st)
+{
     // The folder dialog lists folders only.
     const std::string patterns = req.kind == pal_reqkind::folder ? std::string() : pattern_of(req, st.filter);
     st.entries = web_listfolder(st.folder, patterns, LIST_CAP, st.more);
 }
 
-pal_request* find_request(int id) {
+pal_request* find_request(int id)
+{
     for (pal_request* r : pal_openrequests())
-        if (r->id == id) return r;
+        if (r->id == id)
+            return r;
     return nullptr;
 }
 
-std::string last_part(const std::string& path) {
+std::string last_part(const std::string& path)
+{
     const std::size_t slash = path.find_last_of('/');
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
@@ -72,7 +83,8 @@ std::string last_part(const std::string& path) {
 
 // ---- Paths and listings ------------------------------------------------------------------------------
 
-std::string web_resolvepath(const std::string& folder, const std::string& name) {
+std::string web_resolvepath(const std::string& folder, const std::string& name)
+{
     const std::string whole = !name.empty() && name.front() == '/' ? name : folder + "/" + name;
     std::vector<std::string> parts;
     std::size_t at = 0;
@@ -80,28 +92,35 @@ std::string web_resolvepath(const std::string& folder, const std::string& name) 
         const std::size_t slash = std::min(whole.find('/', at), whole.size());
         const std::string part = whole.substr(at, slash - at);
         if (part == "..") {
-            if (!parts.empty()) parts.pop_back();
+            if (!parts.empty())
+                parts.pop_back();
         } else if (!part.empty() && part != ".") {
             parts.push_back(part);
         }
         at = slash + 1;
     }
     std::string out;
-    for (const std::string& p : parts) out += "/" + p;
+    for (const std::string& p : parts)
+        out += "/" + p;
     return out.empty() ? "/" : out;
 }
 
 std::vector<web_dirent> web_listfolder(const std::string& folder, const std::string& patterns, std::size_t cap,
-                                       bool& more) {
+                                       bool& more)
+{
     more = false;
     std::vector<std::string> pats;
     for (std::size_t at = 0; at <= patterns.size();) {
         const std::size_t semi = std::min(patterns.find(';', at), patterns.size());
         std::string p = patterns.substr(at, semi - at);
-        while (!p.empty() && p.front() == ' ') p.erase(0, 1);
-        while (!p.empty() && p.back() == ' ') p.pop_back();
-        if (p == "*.*") p = "*";   // every file, with or without an extension
-        if (!p.empty()) pats.push_back(p);
+        while (!p.empty() && p.front() == ' ')
+            p.erase(0, 1);
+        while (!p.empty() && p.back() == ' ')
+            p.pop_back();
+        if (p == "*.*")
+            p = "*";  // every file, with or without an extension
+        if (!p.empty())
+            pats.push_back(p);
         at = semi + 1;
     }
     std::vector<web_dirent> dirs, files;
@@ -109,15 +128,19 @@ std::vector<web_dirent> web_listfolder(const std::string& folder, const std::str
         std::string name;
         plat_kind kind;
         while (plat_readdir(d, name, kind)) {
-            if (name.empty() || name[0] == '.') continue;
+            if (name.empty() || name[0] == '.')
+                continue;
             // A link is listed as what it leads to.
-            if (kind == PLAT_OTHER && is_dir(folder + "/" + name)) kind = PLAT_DIR;
+            if (kind == PLAT_OTHER && is_dir(folder + "/" + name))
+                kind = PLAT_DIR;
             if (kind == PLAT_DIR) {
                 dirs.push_back({name, true});
             } else {
                 bool match = false;
-                for (const std::string& p : pats) match = match || plat_fnmatch(p.c_str(), name.c_str());
-                if (match) files.push_back({name, false});
+                for (const std::string& p : pats)
+                    match = match || plat_fnmatch(p.c_str(), name.c_str());
+                if (match)
+                    files.push_back({name, false});
             }
         }
         plat_closedir(d);
@@ -129,7 +152,8 @@ std::vector<web_dirent> web_listfolder(const std::string& folder, const std::str
     std::sort(dirs.begin(), dirs.end(), by_name);
     std::sort(files.begin(), files.end(), by_name);
     std::vector<web_dirent> out;
-    if (folder != "/") out.push_back({"..", true});
+    if (folder != "/")
+        out.push_back({"..", true});
     for (auto* list : {&dirs, &files})
         for (web_dirent& e : *list) {
             if (out.size() >= cap) {
@@ -143,7 +167,8 @@ std::vector<web_dirent> web_listfolder(const std::string& folder, const std::str
 
 // ---- The dialogs -------------------------------------------------------------------------------------------
 
-bool web_filedlg_kind(const pal_request& req) {
+bool web_filedlg_kind(const pal_request& req)
+{
     switch (req.kind) {
     case pal_reqkind::open:
     case pal_reqkind::save: return req.file != nullptr;
@@ -153,14 +178,16 @@ bool web_filedlg_kind(const pal_request& req) {
     }
 }
 
-void web_filedlg_opened(const pal_request& req) {
+void web_filedlg_opened(const pal_request& req)
+{
     dialog_state st;
     std::string start;
     if (req.file) {
         start = req.file->initialdir;
         st.filter = std::clamp(req.file->filterindex, 1, std::max(1, static_cast<int>(req.file->filters.size())));
         // A wildcard is the program's initial pattern, not a name to offer.
-        if (!plat_haswildcard(req.file->file.c_str())) st.name = last_part(req.file->file);
+        if (!plat_haswildcard(req.file->file.c_str()))
+            st.name = last_part(req.file->file);
     } else if (req.folder) {
         start = req.folder->path;
     } else if (req.print) {
@@ -173,9 +200,11 @@ void web_filedlg_opened(const pal_request& req) {
 
 void web_filedlg_closed(const pal_request& req) { dialogs.erase(req.id); }
 
-void web_filedlg_json(const pal_request& req, json& j) {
+void web_filedlg_json(const pal_request& req, json& j)
+{
     const auto it = dialogs.find(req.id);
-    if (it == dialogs.end()) return;
+    if (it == dialogs.end())
+        return;
     const dialog_state& st = it->second;
     j["title"] = req.caption;
     j["dir"] = st.folder;
@@ -183,12 +212,14 @@ void web_filedlg_json(const pal_request& req, json& j) {
     j["note"] = st.note;
     j["confirm"] = !st.confirm.empty();
     json entries = json::array();
-    for (const web_dirent& e : st.entries) entries.push_back({e.name, e.dir});
+    for (const web_dirent& e : st.entries)
+        entries.push_back({e.name, e.dir});
     j["entries"] = entries;
     j["more"] = st.more;
     if (req.file) {
         json filters = json::array();
-        for (const auto& f : req.file->filters) filters.push_back(f.first);
+        for (const auto& f : req.file->filters)
+            filters.push_back(f.first);
         j["filters"] = filters;
         j["filter"] = st.filter;
     }
@@ -199,11 +230,14 @@ void web_filedlg_json(const pal_request& req, json& j) {
     }
 }
 
-bool web_filedlg_apply(const page_msg& m) {
+bool web_filedlg_apply(const page_msg& m)
+{
     pal_request* r = find_request(static_cast<int>(m.w));
-    if (!r || r->answered || !web_filedlg_kind(*r)) return true;   // answered or closed meanwhile
+    if (!r || r->answered || !web_filedlg_kind(*r))
+        return true;  // answered or closed meanwhile
     const auto it = dialogs.find(r->id);
-    if (it == dialogs.end()) return true;
+    if (it == dialogs.end())
+        return true;
     dialog_state& st = it->second;
     st.note.clear();
     // The system's calls read a name up to its first NUL byte: "a\0b" would
@@ -213,9 +247,7 @@ bool web_filedlg_apply(const page_msg& m) {
         return true;
     }
     switch (m.action) {
-    case filedlg_cancel:
-        pal_answer(r->id, 0);
-        return true;
+    case filedlg_cancel: pal_answer(r->id, 0); return true;
     case filedlg_folder: {
         const std::string to = web_resolvepath(st.folder, m.text);
         st.confirm.clear();
@@ -228,7 +260,8 @@ bool web_filedlg_apply(const page_msg& m) {
         return true;
     }
     case filedlg_filter:
-        if (!r->file || m.pos < 1 || m.pos > static_cast<long>(r->file->filters.size())) return false;
+        if (!r->file || m.pos < 1 || m.pos > static_cast<long>(r->file->filters.size()))
+            return false;
         st.filter = static_cast<int>(m.pos);
         st.confirm.clear();
         relist(*r, st);
@@ -284,7 +317,8 @@ bool web_filedlg_apply(const page_msg& m) {
         r->print->file = path;
         r->print->selection = m.selection && !(r->print->flags & PD_NOSELECTION);
         if (r->print->printer.empty())
-            if (const pal_printer* p = pal_defaultprinter()) r->print->printer = p->name;
+            if (const pal_printer* p = pal_defaultprinter())
+                r->print->printer = p->name;
     }
     pal_answer(r->id, 1);
     return true;

@@ -19,33 +19,40 @@ struct graph_state {
     bool sent = false;
 };
 std::map<pal_hwnd, graph_state> graphs;
-std::uintptr_t pacer = 0;   // the timer that wakes the pump for a held-back frame
+std::uintptr_t pacer = 0;  // the timer that wakes the pump for a held-back frame
 
-void put32(std::string& s, std::uint32_t v) {
-    for (int i = 3; i >= 0; --i) s += static_cast<char>((v >> (8 * i)) & 0xff);
+void put32(std::string& s, std::uint32_t v)
+{
+    for (int i = 3; i >= 0; --i)
+        s += static_cast<char>((v >> (8 * i)) & 0xff);
 }
 
-void chunk(std::string& out, const char* kind, const std::string& data) {
+void chunk(std::string& out, const char* kind, const std::string& data)
+{
     put32(out, static_cast<std::uint32_t>(data.size()));
     std::string body(kind, 4);
     body += data;
     out += body;
-    put32(out, static_cast<std::uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(body.data()), static_cast<uInt>(body.size()))));
+    put32(out, static_cast<std::uint32_t>(
+                   crc32(0, reinterpret_cast<const Bytef*>(body.data()), static_cast<uInt>(body.size()))));
 }
 
-void wake(pal_hwnd, unsigned, std::uintptr_t id, std::uint32_t) {
+void wake(pal_hwnd, unsigned, std::uintptr_t id, std::uint32_t)
+{
     // Nothing to do here: the pump's next pass flushes the held-back frame.
     pal_killtimer(0, id);
-    if (id == pacer) pacer = 0;
+    if (id == pacer)
+        pacer = 0;
 }
 
 }  // namespace
 
-std::string web_png(int width, int height, const std::uint32_t* pixels) {
+std::string web_png(int width, int height, const std::uint32_t* pixels)
+{
     std::string raw;
     raw.reserve(static_cast<std::size_t>(height) * (static_cast<std::size_t>(width) * 3 + 1));
     for (int y = 0; y < height; ++y) {
-        raw += '\0';   // no filter
+        raw += '\0';  // no filter
         const std::uint32_t* row = pixels + static_cast<std::size_t>(y) * static_cast<std::size_t>(width);
         for (int x = 0; x < width; ++x) {
             raw += static_cast<char>((row[x] >> 16) & 0xff);
@@ -63,7 +70,7 @@ std::string web_png(int width, int height, const std::uint32_t* pixels) {
     std::string ihdr;
     put32(ihdr, static_cast<std::uint32_t>(width));
     put32(ihdr, static_cast<std::uint32_t>(height));
-    ihdr += std::string("\x08\x02\x00\x00\x00", 5);   // 8 bits, truecolour, deflate, no filter choice, no interlace
+    ihdr += std::string("\x08\x02\x00\x00\x00", 5);  // 8 bits, truecolour, deflate, no filter choice, no interlace
     chunk(out, "IHDR", ihdr);
     chunk(out, "IDAT", z);
     chunk(out, "IEND", "");
@@ -72,16 +79,20 @@ std::string web_png(int width, int height, const std::uint32_t* pixels) {
 
 void web_graph_reset() { graphs.clear(); }
 
-void web_graph_flush(pal_hwnd graph, bool whole) {
+void web_graph_flush(pal_hwnd graph, bool whole)
+{
     const pal_bitmap& b = pal_canvas_bitmap(graph);
-    if (b.width <= 0 || b.height <= 0 || b.pixels.size() < static_cast<std::size_t>(b.width) * static_cast<std::size_t>(b.height))
+    if (b.width <= 0 || b.height <= 0 ||
+        b.pixels.size() < static_cast<std::size_t>(b.width) * static_cast<std::size_t>(b.height))
         return;
     graph_state& g = graphs[graph];
-    if (!whole && g.sent && g.serial == b.serial) return;
+    if (!whole && g.sent && g.serial == b.serial)
+        return;
     const std::uint32_t now = pal_ticks();
     if (!whole && g.sent && now - g.sent_at < FRAME_MS) {
         // Too soon: the frame waits, and a timer makes sure the pump comes back for it.
-        if (!pacer) pacer = pal_settimer(0, 0, FRAME_MS - (now - g.sent_at), wake);
+        if (!pacer)
+            pacer = pal_settimer(0, 0, FRAME_MS - (now - g.sent_at), wake);
         return;
     }
     std::string msg;

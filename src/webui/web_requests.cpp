@@ -20,38 +20,44 @@ using json = nlohmann::json;
 
 std::vector<std::string> urls;
 
-bool web_address(const std::string& url) {
+bool web_address(const std::string& url)
+{
     return (url.rfind("http://", 0) == 0 || url.rfind("https://", 0) == 0) &&
            url.find_first_of(" \t\r\n\"'<>\\") == std::string::npos;
 }
 
 class web_view final : public pal_view {
 public:
-    void request_opened(pal_request& req) override {
+    void request_opened(pal_request& req) override
+    {
         switch (req.kind) {
         case pal_reqkind::msgbox:
         case pal_reqkind::menu:
         case pal_reqkind::colour:
-        case pal_reqkind::font:
-            return;   // shown on the page, answered from it
+        case pal_reqkind::font: return;  // shown on the page, answered from it
         default:
             // The file, print and folder dialogs list the server's folders
             // on the page; anything else takes its default, as without a view.
-            if (web_filedlg_kind(req)) web_filedlg_opened(req);
-            else pal_answer(req.id, 0);
+            if (web_filedlg_kind(req))
+                web_filedlg_opened(req);
+            else
+                pal_answer(req.id, 0);
         }
     }
     void request_closed(const pal_request& req) override { web_filedlg_closed(req); }
     // Only web addresses: the page opens them in a new tab without opener or referrer.
-    bool open_url(const std::string& url) override {
-        if (!web_address(url)) return false;
+    bool open_url(const std::string& url) override
+    {
+        if (!web_address(url))
+            return false;
         urls.push_back(url);
         return true;
     }
 };
 web_view the_view;
 
-const char* icon_of(unsigned type) {
+const char* icon_of(unsigned type)
+{
     switch (type & MB_ICONMASK) {
     case MB_ICONSTOP: return "stop";
     case MB_ICONQUESTION: return "question";
@@ -64,12 +70,14 @@ const char* icon_of(unsigned type) {
 // Colours: pal keeps 0x00BBGGRR as the system does; the page 0xRRGGBB.
 std::uint32_t swap_rb(std::uint32_t c) { return ((c & 0xff) << 16) | (c & 0xff00) | ((c >> 16) & 0xff); }
 
-json request_json(const pal_request& r) {
+json request_json(const pal_request& r)
+{
     json j = {{"id", r.id}, {"kind", pal_reqkindname(r.kind)}, {"owner", r.owner}};
     switch (r.kind) {
     case pal_reqkind::msgbox: {
         json b = json::array();
-        for (int id : pal_msgbox_buttons(r.type)) b.push_back({id, pal_buttonlabel(id)});
+        for (int id : pal_msgbox_buttons(r.type))
+            b.push_back({id, pal_buttonlabel(id)});
         j["caption"] = r.caption, j["text"] = r.text, j["buttons"] = b;
         j["def"] = pal_msgbox_default(r.type), j["icon"] = icon_of(r.type);
         break;
@@ -78,14 +86,16 @@ json request_json(const pal_request& r) {
         j["items"] = web_menuitems(r.menu);
         // Screen to the desk's client coordinates, as the panels are placed.
         pal_point o{0, 0};
-        if (win_state.desk && pal_iswindow(win_state.desk)) o = pal_clienttoscreen(win_state.desk, {0, 0});
+        if (win_state.desk && pal_iswindow(win_state.desk))
+            o = pal_clienttoscreen(win_state.desk, {0, 0});
         j["x"] = r.x - o.x, j["y"] = r.y - o.y, j["right"] = (r.type & TPM_RIGHTALIGN) != 0;
         break;
     }
     case pal_reqkind::colour:
         if (r.colour) {
             json custom = json::array();
-            for (std::uint32_t c : r.colour->custom) custom.push_back(swap_rb(c));
+            for (std::uint32_t c : r.colour->custom)
+                custom.push_back(swap_rb(c));
             j["rgb"] = swap_rb(r.colour->rgb), j["custom"] = custom;
         }
         break;
@@ -99,33 +109,43 @@ json request_json(const pal_request& r) {
         }
         break;
     default:
-        if (web_filedlg_kind(r)) web_filedlg_json(r, j);
+        if (web_filedlg_kind(r))
+            web_filedlg_json(r, j);
         break;
     }
     return j;
 }
 
-pal_request* find_request(int id) {
+pal_request* find_request(int id)
+{
     for (pal_request* r : pal_openrequests())
-        if (r->id == id) return r;
+        if (r->id == id)
+            return r;
     return nullptr;
 }
 
-bool offers(const std::vector<int>& ids, int id) {
+bool offers(const std::vector<int>& ids, int id)
+{
     for (int i : ids)
-        if (i == id) return true;
+        if (i == id)
+            return true;
     return false;
 }
 
 // The popup holding sub in menu, and sub's position there.
-bool find_popup(pal_hmenu menu, pal_hmenu sub, pal_hmenu& parent, int& pos, int depth = 0) {
-    if (depth > 16) return false;
+bool find_popup(pal_hmenu menu, pal_hmenu sub, pal_hmenu& parent, int& pos, int depth = 0)
+{
+    if (depth > 16)
+        return false;
     const int n = pal_getmenuitemcount(menu);
     for (int i = 0; i < n; ++i) {
         const pal_hmenu s = pal_getsubmenu(menu, i);
-        if (!s) continue;
-        if (s == sub) return parent = menu, pos = i, true;
-        if (find_popup(s, sub, parent, pos, depth + 1)) return true;
+        if (!s)
+            continue;
+        if (s == sub)
+            return parent = menu, pos = i, true;
+        if (find_popup(s, sub, parent, pos, depth + 1))
+            return true;
     }
     return false;
 }
@@ -144,12 +164,16 @@ std::vector<opened_popup> popups;
 bool popups_busy = false;
 int popups_modal = 0;
 
-void init_popups() {
+void init_popups()
+{
     const pal_hwnd f = win_state.frame;
-    if (!f || !pal_iswindow(f)) return;
+    if (!f || !pal_iswindow(f))
+        return;
     for (const opened_popup& p : popups) {
-        if (!pal_ismenu(p.sub)) continue;
-        if (p.top) pal_sendmessage(f, WM_INITMENU, pal_getmenu(f), 0);
+        if (!pal_ismenu(p.sub))
+            continue;
+        if (p.top)
+            pal_sendmessage(f, WM_INITMENU, pal_getmenu(f), 0);
         pal_sendmessage(f, WM_INITMENUPOPUP, p.sub, pal_makelparam(p.pos, 0));
     }
     popups_busy = interp_state.busy;
@@ -160,7 +184,8 @@ std::uint64_t clip_serial = ~0ULL;
 
 // The stop box of a paste too large to carry.  Shown from a timer, in the
 // program's own loop, never from inside the server's socket handler.
-void paste_refused(pal_hwnd, unsigned, std::uintptr_t id, std::uint32_t) {
+void paste_refused(pal_hwnd, unsigned, std::uintptr_t id, std::uint32_t)
+{
     pal_killtimer(0, id);
     const std::string limit = std::to_string(WS_MESSAGECAP);
     win_msgbox(0, ("The pasted text is larger than " + limit + " bytes, the most a paste can carry.").c_str(),
@@ -170,87 +195,108 @@ void paste_refused(pal_hwnd, unsigned, std::uintptr_t id, std::uint32_t) {
 }  // namespace
 
 void web_requests_install() { pal_setview(&the_view); }
-void web_requests_uninstall() {
-    if (pal_getview() == &the_view) pal_setview(nullptr);
+void web_requests_uninstall()
+{
+    if (pal_getview() == &the_view)
+        pal_setview(nullptr);
 }
 
-json web_menuitems(pal_hmenu menu) {
+json web_menuitems(pal_hmenu menu)
+{
     json items = json::array();
-    if (!menu || !pal_ismenu(menu)) return items;
+    if (!menu || !pal_ismenu(menu))
+        return items;
     const int n = pal_getmenuitemcount(menu);
     for (int i = 0; i < n; ++i) {
         const pal_hmenu sub = pal_getsubmenu(menu, i);
         int state = pal_getmenustate(menu, static_cast<unsigned>(i), MF_BYPOSITION);
         // A popup's state carries its item count in the high byte.
-        if (sub) state &= 0xff;
+        if (sub)
+            state &= 0xff;
         json it = {{"t", pal_getmenustring(menu, static_cast<unsigned>(i), MF_BYPOSITION)},
                    {"id", sub ? 0 : pal_getmenuitemid(menu, i)},
                    {"grey", (state & (MF_GRAYED | MF_DISABLED)) != 0},
                    {"check", (state & MF_CHECKED) != 0},
                    {"sep", (state & MF_SEPARATOR) != 0}};
-        if (sub) it["sub"] = sub, it["items"] = web_menuitems(sub);
+        if (sub)
+            it["sub"] = sub, it["items"] = web_menuitems(sub);
         items.push_back(std::move(it));
     }
     return items;
 }
 
-std::string web_menubar_message() {
-    if (!popups.empty() && (interp_state.busy != popups_busy || win_modalstate != popups_modal)) init_popups();
+std::string web_menubar_message()
+{
+    if (!popups.empty() && (interp_state.busy != popups_busy || win_modalstate != popups_modal))
+        init_popups();
     const pal_hwnd f = win_state.frame;
     const pal_hmenu bar = f && pal_iswindow(f) ? pal_getmenu(f) : 0;
     return json{{"t", "menubar"}, {"w", f}, {"items", web_menuitems(bar)}}.dump(-1, ' ', false,
-                                                                               json::error_handler_t::replace);
+                                                                                json::error_handler_t::replace);
 }
 
-std::string web_requests_message() {
+std::string web_requests_message()
+{
     json list = json::array();
     for (const pal_request* r : pal_openrequests())
-        if (!r->answered) list.push_back(request_json(*r));
+        if (!r->answered)
+            list.push_back(request_json(*r));
     return json{{"t", "requests"}, {"list", list}}.dump(-1, ' ', false, json::error_handler_t::replace);
 }
 
 std::vector<std::string> web_requests_takeurls() { return std::exchange(urls, {}); }
 
-std::string web_clipboard_message(bool whole) {
+std::string web_clipboard_message(bool whole)
+{
     const std::uint64_t s = pal_clipboardserial();
-    if (s == clip_serial && !whole) return {};
+    if (s == clip_serial && !whole)
+        return {};
     const bool first = clip_serial == ~0ULL;
     clip_serial = s;
     // What was there before the page connected is not the page's to copy.
-    if (first || whole) return {};
+    if (first || whole)
+        return {};
     std::string text, html;
-    if (!pal_openclipboard(0)) return {};
+    if (!pal_openclipboard(0))
+        return {};
     pal_getclipboarddata(PAL_CF_TEXT, text);
     pal_getclipboarddata("HTML Format", html);
     pal_closeclipboard();
     // "HTML Format" carries a header of offsets before the document: the
     // browser takes the document.
-    if (const std::size_t at = html.find("<html"); at != std::string::npos) html.erase(0, at);
-    else if (const std::size_t at2 = html.find("<HTML"); at2 != std::string::npos) html.erase(0, at2);
+    if (const std::size_t at = html.find("<html"); at != std::string::npos)
+        html.erase(0, at);
+    else if (const std::size_t at2 = html.find("<HTML"); at2 != std::string::npos)
+        html.erase(0, at2);
     json j = {{"t", "clip"}, {"text", text}};
-    if (!html.empty()) j["html"] = html;
+    if (!html.empty())
+        j["html"] = html;
     return j.dump(-1, ' ', false, json::error_handler_t::replace);
 }
 
-bool web_requests_apply(const page_msg& m) {
+bool web_requests_apply(const page_msg& m)
+{
     switch (m.kind) {
     case page_kind::answer: {
         pal_request* r = find_request(static_cast<int>(m.w));
-        if (!r || r->answered) return true;   // answered meanwhile (by another page)
+        if (!r || r->answered)
+            return true;  // answered meanwhile (by another page)
         int code = static_cast<int>(m.code);
         switch (r->kind) {
         case pal_reqkind::msgbox:
-            if (!offers(pal_msgbox_buttons(r->type), code)) return false;
+            if (!offers(pal_msgbox_buttons(r->type), code))
+                return false;
             break;
-        case pal_reqkind::menu:
-            break;   // pal takes only a command the menu offers
+        case pal_reqkind::menu: break;  // pal takes only a command the menu offers
         case pal_reqkind::colour:
-            if (code && r->colour) r->colour->rgb = swap_rb(static_cast<std::uint32_t>(m.pos));
+            if (code && r->colour)
+                r->colour->rgb = swap_rb(static_cast<std::uint32_t>(m.pos));
             code = code ? 1 : 0;
             break;
         case pal_reqkind::font:
             if (code && r->font) {
-                if (!m.text.empty()) r->font->font.face = m.text.substr(0, 31);
+                if (!m.text.empty())
+                    r->font->font.face = m.text.substr(0, 31);
                 if (m.cx > 0) {
                     r->font->font.height = -((m.cx * 96 + 36) / 72);
                     r->font->pointsize = static_cast<int>(m.cx * 10);
@@ -265,18 +311,23 @@ bool web_requests_apply(const page_msg& m) {
     }
     case page_kind::menu: {
         const pal_hwnd f = win_state.frame;
-        if (!f || !pal_iswindow(f) || m.w != f || !pal_iswindowenabled(f)) return true;
+        if (!f || !pal_iswindow(f) || m.w != f || !pal_iswindowenabled(f))
+            return true;
         const pal_hmenu bar = pal_getmenu(f);
         if (m.action == menu_open) {
             // A popup of the bar opened: its states come from the window code.
             pal_hmenu parent = 0;
             int pos = 0;
             const pal_hmenu sub = static_cast<pal_hmenu>(m.id);
-            if (!bar || !find_popup(bar, sub, parent, pos)) return false;
-            if (parent == bar) popups.clear();
+            if (!bar || !find_popup(bar, sub, parent, pos))
+                return false;
+            if (parent == bar)
+                popups.clear();
             popups.push_back({sub, pos, parent == bar});
-            if (popups.size() > 16) popups.erase(popups.begin());
-            if (parent == bar) pal_sendmessage(f, WM_INITMENU, bar, 0);
+            if (popups.size() > 16)
+                popups.erase(popups.begin());
+            if (parent == bar)
+                pal_sendmessage(f, WM_INITMENU, bar, 0);
             pal_sendmessage(f, WM_INITMENUPOPUP, sub, pal_makelparam(pos, 0));
             popups_busy = interp_state.busy;
             popups_modal = win_modalstate;
@@ -288,7 +339,8 @@ bool web_requests_apply(const page_msg& m) {
     }
     case page_kind::filedlg: return web_filedlg_apply(m);
     case page_kind::paste: {
-        if (!pal_iswindow(m.w)) return true;
+        if (!pal_iswindow(m.w))
+            return true;
         if (m.cx > 0) {
             // Larger than a page message may be: nothing changes.
             pal_settimer(0, 0, 1, paste_refused);
@@ -301,7 +353,8 @@ bool web_requests_apply(const page_msg& m) {
         }
         // The copy the page made is the page's already: no echo back.
         clip_serial = pal_clipboardserial();
-        if (pal_getfocus() != m.w) pal_setfocus(m.w);
+        if (pal_getfocus() != m.w)
+            pal_setfocus(m.w);
         pal_postmessage(m.w, WM_PASTE, 0, 0);
         return true;
     }

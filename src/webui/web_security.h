@@ -10,8 +10,8 @@
 #include "ws_protocol.h"
 
 struct web_secrets {
-    std::string token;    // in the printed address's query, 32 hex digits
-    std::string cookie;   // the session cookie's value, 32 hex digits
+    std::string token;   // in the printed address's query, 32 hex digits
+    std::string cookie;  // the session cookie's value, 32 hex digits
     // The page's key, in the printed address's fragment: never sent in a
     // request, so a server on another port of 127.0.0.1 (which the browser
     // sends the cookie to as well) never sees it.  The page keeps it in its
@@ -30,14 +30,14 @@ inline constexpr const char* WEB_REFUSED =
     "Zanto does not know this page. To show Zanto here, open the address Zanto printed when it started.\n";
 
 enum class web_route {
-    forbid,    // 403 and nothing more
-    login,     // 303 to "/" with the session cookie
-    asset,     // an embedded file, by exact name
-    upgrade,   // the page's WebSocket (heard once its first message holds the key)
+    forbid,   // 403 and nothing more
+    login,    // 303 to "/" with the session cookie
+    asset,    // an embedded file, by exact name
+    upgrade,  // the page's WebSocket (heard once its first message holds the key)
 };
 struct web_decision {
     web_route route = web_route::forbid;
-    std::string asset;    // the asset's name for route asset
+    std::string asset;  // the asset's name for route asset
 };
 web_decision web_authorize(const http_request& req, const web_secrets& s);
 

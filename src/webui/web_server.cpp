@@ -39,10 +39,10 @@ struct connection {
     int watch = 0;
     std::string in, out;
     bool websocket = false;
-    bool keyed = false;        // a WebSocket whose first message held the page's key
-    bool closing = false;      // close once out has left
+    bool keyed = false;    // a WebSocket whose first message held the page's key
+    bool closing = false;  // close once out has left
     bool dead = false;
-    std::uint32_t deadline = 0;   // plat_ticks() by which it is closed (not for the keyed page)
+    std::uint32_t deadline = 0;  // plat_ticks() by which it is closed (not for the keyed page)
     ws_assembler assembler;
 };
 
@@ -53,7 +53,7 @@ struct server_state {
     std::vector<std::unique_ptr<connection>> conns;
     connection* page = nullptr;
     int fdlimit = 0, cap = MAX_CONNS;
-    bool paused = false;          // accepting stopped (no descriptor left)
+    bool paused = false;  // accepting stopped (no descriptor left)
     std::uintptr_t sweep_timer = 0, resume_timer = 0;
 };
 server_state srv;
@@ -65,52 +65,68 @@ const char* common_headers =
     "Cache-Control: no-store\r\n"
     "X-Content-Type-Options: nosniff\r\n";
 
-void update_events(connection& c) {
-    if (c.dead) return;
+void update_events(connection& c)
+{
+    if (c.dead)
+        return;
     pal_setfdevents(c.watch, static_cast<short>(PAL_POLLIN | (c.out.empty() ? 0 : PAL_POLLOUT)));
 }
 
 bool overdue(std::uint32_t deadline) { return static_cast<std::int32_t>(plat_ticks() - deadline) >= 0; }
 
-void resume_accepting() {
-    if (!srv.paused || srv.listen_fd < 0) return;
+void resume_accepting()
+{
+    if (!srv.paused || srv.listen_fd < 0)
+        return;
     srv.paused = false;
-    if (srv.resume_timer) pal_killtimer(0, srv.resume_timer), srv.resume_timer = 0;
+    if (srv.resume_timer)
+        pal_killtimer(0, srv.resume_timer), srv.resume_timer = 0;
     pal_setfdevents(srv.listen_watch, PAL_POLLIN);
 }
 
-void resume_timer(pal_hwnd, unsigned, std::uintptr_t id, std::uint32_t) {
+void resume_timer(pal_hwnd, unsigned, std::uintptr_t id, std::uint32_t)
+{
     pal_killtimer(0, id);
-    if (srv.resume_timer == id) srv.resume_timer = 0;
+    if (srv.resume_timer == id)
+        srv.resume_timer = 0;
     resume_accepting();
 }
 
 // Stops watching the listening socket (a waiting connection would make the
 // poll return at once, again and again) for ms.
-void pause_accepting(unsigned ms) {
-    if (srv.paused) return;
+void pause_accepting(unsigned ms)
+{
+    if (srv.paused)
+        return;
     srv.paused = true;
     pal_setfdevents(srv.listen_watch, 0);
     srv.resume_timer = pal_settimer(0, 0, ms, resume_timer);
 }
 
-void kill(connection& c) {
-    if (c.dead) return;
+void kill(connection& c)
+{
+    if (c.dead)
+        return;
     c.dead = true;
     pal_unwatchfd(c.watch);
     plat_closesocket(c.fd);
     c.fd = -1;
-    if (srv.page == &c) srv.page = nullptr;
+    if (srv.page == &c)
+        srv.page = nullptr;
 }
 
-void set_closing(connection& c) {
-    if (!c.closing) c.deadline = plat_ticks() + PENDING_MS;
+void set_closing(connection& c)
+{
+    if (!c.closing)
+        c.deadline = plat_ticks() + PENDING_MS;
     c.closing = true;
 }
 
-int live_connections() {
+int live_connections()
+{
     int n = 0;
-    for (const auto& c : srv.conns) n += c->dead ? 0 : 1;
+    for (const auto& c : srv.conns)
+        n += c->dead ? 0 : 1;
     return n;
 }
 
@@ -118,12 +134,15 @@ int live_connections() {
 // first one whose request is still incomplete, then a WebSocket still
 // without the key, then one whose answer is still leaving.  False when
 // every connection is the page's.
-bool evict_one() {
+bool evict_one()
+{
     for (int pass = 0; pass < 3; ++pass)
         for (auto& c : srv.conns) {
-            if (c->dead || c->keyed) continue;
+            if (c->dead || c->keyed)
+                continue;
             const int kind = c->closing ? 2 : c->websocket ? 1 : 0;
-            if (kind != pass) continue;
+            if (kind != pass)
+                continue;
             kill(*c);
             return true;
         }
@@ -131,16 +150,20 @@ bool evict_one() {
 }
 
 // Closes the connections past their time.
-void sweep(pal_hwnd, unsigned, std::uintptr_t, std::uint32_t) {
+void sweep(pal_hwnd, unsigned, std::uintptr_t, std::uint32_t)
+{
     for (auto& c : srv.conns)
-        if (!c->dead && (!c->keyed || c->closing) && overdue(c->deadline)) kill(*c);
+        if (!c->dead && (!c->keyed || c->closing) && overdue(c->deadline))
+            kill(*c);
 }
 
-void send_now(connection& c) {
+void send_now(connection& c)
+{
     while (!c.out.empty()) {
         const long n = plat_send(c.fd, c.out.data(), c.out.size());
         if (n < 0) {
-            if (plat_wouldblock(plat_neterror())) break;
+            if (plat_wouldblock(plat_neterror()))
+                break;
             kill(c);
             return;
         }
@@ -153,19 +176,22 @@ void send_now(connection& c) {
     update_events(c);
 }
 
-void answer(connection& c, const std::string& status, const std::string& extra, const std::string& body = {}) {
-    c.out += "HTTP/1.1 " + status + "\r\n" + common_headers + extra + "Content-Length: " +
-             std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
+void answer(connection& c, const std::string& status, const std::string& extra, const std::string& body = {})
+{
+    c.out += "HTTP/1.1 " + status + "\r\n" + common_headers + extra + "Content-Length: " + std::to_string(body.size()) +
+             "\r\nConnection: close\r\n\r\n" + body;
     set_closing(c);
 }
 
-void close_page(connection& c, int code) {
+void close_page(connection& c, int code)
+{
     std::string payload;
     payload += static_cast<char>((code >> 8) & 0xff);
     payload += static_cast<char>(code & 0xff);
     c.out += ws_encode(WS_CLOSE, payload);
     set_closing(c);
-    if (srv.page == &c) srv.page = nullptr;
+    if (srv.page == &c)
+        srv.page = nullptr;
 }
 
 // The close code of a WebSocket whose first message was not the page's key.
@@ -173,7 +199,8 @@ constexpr int CLOSE_NOKEY = 4003;
 
 // The page's first message holds its key: only then is it the page.  One
 // page at a time: the newer replaces the older, which is told so.
-void take_key(connection& c, int op, const std::string& msg) {
+void take_key(connection& c, int op, const std::string& msg)
+{
     if (op != WS_TEXT || !web_secretequal(msg, srv.secrets.key)) {
         close_page(c, CLOSE_NOKEY);
         return;
@@ -185,12 +212,14 @@ void take_key(connection& c, int op, const std::string& msg) {
         send_now(*old);
     }
     srv.page = &c;
-    if (srv.hooks.page_opened) srv.hooks.page_opened();
+    if (srv.hooks.page_opened)
+        srv.hooks.page_opened();
 }
 
 // A page message through the program; an allocation it cannot have
 // (whatever the decoder let through) closes the connection, never the program.
-bool hear(const std::string& msg) {
+bool hear(const std::string& msg)
+{
     try {
         return srv.hooks.page_message && srv.hooks.page_message(msg);
     } catch (const std::bad_alloc&) {
@@ -200,7 +229,8 @@ bool hear(const std::string& msg) {
     }
 }
 
-void serve_request(connection& c, const http_request& req) {
+void serve_request(connection& c, const http_request& req)
+{
     const web_decision d = web_authorize(req, srv.secrets);
     switch (d.route) {
     case web_route::forbid:
@@ -223,13 +253,15 @@ void serve_request(connection& c, const http_request& req) {
     case web_route::upgrade: {
         const std::string key = req.header("sec-websocket-key");
         std::string upgrade = req.header("upgrade");
-        for (char& ch : upgrade) ch = static_cast<char>(ch | 0x20);
+        for (char& ch : upgrade)
+            ch = static_cast<char>(ch | 0x20);
         if (upgrade != "websocket" || req.header("sec-websocket-version") != "13" || key.size() != 24) {
             answer(c, "403 Forbidden", "Content-Type: text/plain; charset=utf-8\r\n", WEB_REFUSED);
             return;
         }
         c.out += "HTTP/1.1 101 Switching Protocols\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
-                 "Sec-WebSocket-Accept: " + ws_acceptkey(key) + "\r\n" + common_headers + "\r\n";
+                 "Sec-WebSocket-Accept: " +
+                 ws_acceptkey(key) + "\r\n" + common_headers + "\r\n";
         // Not the page yet: its first message must hold the key (take_key),
         // within the time any connection has to become the page.
         c.websocket = true;
@@ -238,11 +270,13 @@ void serve_request(connection& c, const http_request& req) {
     }
 }
 
-void read_websocket(connection& c) {
+void read_websocket(connection& c)
+{
     for (;;) {
         ws_frame f;
         const ws_parse p = ws_takeframe(c.in, f);
-        if (p == ws_parse::more) return;
+        if (p == ws_parse::more)
+            return;
         if (p == ws_parse::bad) {
             c.in.clear();
             close_page(c, 1009);
@@ -257,7 +291,8 @@ void read_websocket(connection& c) {
             close_page(c, 1002);
             return;
         case ws_assembler::result::control:
-            if (f.opcode == WS_PING) c.out += ws_encode(WS_PONG, f.payload);
+            if (f.opcode == WS_PING)
+                c.out += ws_encode(WS_PONG, f.payload);
             else if (f.opcode == WS_CLOSE) {
                 c.in.clear();
                 close_page(c, 1000);
@@ -284,7 +319,8 @@ void read_websocket(connection& c) {
     }
 }
 
-void on_readable(connection& c) {
+void on_readable(connection& c)
+{
     char buf[16384];
     for (;;) {
         const long n = plat_recv(c.fd, buf, sizeof buf);
@@ -293,33 +329,42 @@ void on_readable(connection& c) {
             return;
         }
         if (n < 0) {
-            if (plat_wouldblock(plat_neterror())) break;
+            if (plat_wouldblock(plat_neterror()))
+                break;
             kill(c);
             return;
         }
-        if (c.closing) continue;   // nothing more is read from a connection on its way out
+        if (c.closing)
+            continue;  // nothing more is read from a connection on its way out
         c.in.append(buf, static_cast<std::size_t>(n));
         if (c.websocket) {
             read_websocket(c);
         } else {
             http_request req;
             const http_parse p = http_parsehead(c.in, req);
-            if (p == http_parse::more) continue;
+            if (p == http_parse::more)
+                continue;
             c.in.clear();
-            if (p == http_parse::bad) answer(c, "400 Bad Request", "");
-            else serve_request(c, req);
+            if (p == http_parse::bad)
+                answer(c, "400 Bad Request", "");
+            else
+                serve_request(c, req);
         }
-        if (c.in.size() > 2 * WS_MESSAGECAP) {   // never grows without bound
+        if (c.in.size() > 2 * WS_MESSAGECAP) {  // never grows without bound
             kill(c);
             return;
         }
     }
 }
 
-void on_connection(connection* c, short revents) {
-    if (c->dead) return;
-    if (revents & (PAL_POLLIN | PAL_POLLHUP | PAL_POLLERR)) on_readable(*c);
-    if (c->dead) return;
+void on_connection(connection* c, short revents)
+{
+    if (c->dead)
+        return;
+    if (revents & (PAL_POLLIN | PAL_POLLHUP | PAL_POLLERR))
+        on_readable(*c);
+    if (c->dead)
+        return;
     if (revents & PAL_POLLNVAL) {
         kill(*c);
         return;
@@ -327,7 +372,8 @@ void on_connection(connection* c, short revents) {
     send_now(*c);
 }
 
-void on_listen(int, short) {
+void on_listen(int, short)
+{
     // A bounded batch: the poll comes back for the rest.
     for (int n = 0; n < MAX_CONNS; ++n) {
         if (live_connections() >= srv.cap && !evict_one()) {
@@ -339,7 +385,8 @@ void on_listen(int, short) {
             pause_accepting(FULL_PAUSE_MS);
             return;
         }
-        if (fd < 0) return;
+        if (fd < 0)
+            return;
         // The descriptors above the reserve line are the session's own.
         if (!plat_peer_isloopback(fd) || fd >= srv.fdlimit - FD_RESERVE) {
             plat_closesocket(fd);
@@ -363,28 +410,35 @@ void on_listen(int, short) {
 
 // Before each wait: the bridge's output for the page, then POLLOUT where
 // output waits, and the closed connections freed.
-void prepoll() {
+void prepoll()
+{
     if (srv.page && srv.hooks.flush) {
         try {
             srv.hooks.flush();
         } catch (const std::bad_alloc&) {
-            if (srv.page) close_page(*srv.page, 1011);
+            if (srv.page)
+                close_page(*srv.page, 1011);
         } catch (const std::length_error&) {
-            if (srv.page) close_page(*srv.page, 1011);
+            if (srv.page)
+                close_page(*srv.page, 1011);
         }
     }
     for (auto& c : srv.conns)
-        if (!c->dead && !c->out.empty()) send_now(*c);
+        if (!c->dead && !c->out.empty())
+            send_now(*c);
     std::erase_if(srv.conns, [](const std::unique_ptr<connection>& c) { return c->dead; });
 }
 
 }  // namespace
 
-bool web_serve(int port, web_server_hooks hooks) {
-    if (!web_makesecrets(srv.secrets)) return false;
+bool web_serve(int port, web_server_hooks hooks)
+{
+    if (!web_makesecrets(srv.secrets))
+        return false;
     int bound = 0;
     srv.listen_fd = plat_listen_loopback(port, &bound);
-    if (srv.listen_fd < 0) return false;
+    if (srv.listen_fd < 0)
+        return false;
     srv.secrets.port = bound;
     srv.hooks = std::move(hooks);
     srv.fdlimit = plat_fdlimit();
@@ -397,25 +451,34 @@ bool web_serve(int port, web_server_hooks hooks) {
 
 const web_secrets& web_serversecrets() { return srv.secrets; }
 
-std::string web_serverurl() {
+std::string web_serverurl()
+{
     return "http://127.0.0.1:" + std::to_string(srv.secrets.port) + "/?t=" + srv.secrets.token + "#" + srv.secrets.key;
 }
 
-void web_sendpage(const std::string& msg) {
-    if (srv.page) srv.page->out += ws_encode(WS_TEXT, msg);
+void web_sendpage(const std::string& msg)
+{
+    if (srv.page)
+        srv.page->out += ws_encode(WS_TEXT, msg);
 }
 
-void web_sendpagebinary(const std::string& data) {
-    if (srv.page) srv.page->out += ws_encode(WS_BINARY, data);
+void web_sendpagebinary(const std::string& data)
+{
+    if (srv.page)
+        srv.page->out += ws_encode(WS_BINARY, data);
 }
 
 bool web_pageconnected() { return srv.page != nullptr; }
 
-void web_stop(const std::string& farewell, int ms) {
-    if (srv.listen_fd < 0) return;
+void web_stop(const std::string& farewell, int ms)
+{
+    if (srv.listen_fd < 0)
+        return;
     pal_setprepoll(nullptr);
-    if (srv.sweep_timer) pal_killtimer(0, srv.sweep_timer), srv.sweep_timer = 0;
-    if (srv.resume_timer) pal_killtimer(0, srv.resume_timer), srv.resume_timer = 0;
+    if (srv.sweep_timer)
+        pal_killtimer(0, srv.sweep_timer), srv.sweep_timer = 0;
+    if (srv.resume_timer)
+        pal_killtimer(0, srv.resume_timer), srv.resume_timer = 0;
     pal_unwatchfd(srv.listen_watch);
     plat_closesocket(srv.listen_fd);
     srv.listen_fd = -1;
@@ -427,15 +490,18 @@ void web_stop(const std::string& farewell, int ms) {
     for (;;) {
         bool waiting = false;
         for (auto& c : srv.conns) {
-            if (c->dead || c->out.empty()) continue;
+            if (c->dead || c->out.empty())
+                continue;
             send_now(*c);
             if (!c->dead && !c->out.empty()) {
                 waiting = true;
                 plat_waitfd(c->fd, PLAT_WAIT_WRITE, 20);
             }
         }
-        if (!waiting || plat_ticks() - start >= static_cast<std::uint32_t>(ms)) break;
+        if (!waiting || plat_ticks() - start >= static_cast<std::uint32_t>(ms))
+            break;
     }
-    for (auto& c : srv.conns) kill(*c);
+    for (auto& c : srv.conns)
+        kill(*c);
     srv.conns.clear();
 }

@@ -21,16 +21,19 @@ void say(const std::string& text) { plat_write(2, text.data(), text.size()); }
 
 void send_page(const std::string& msg) { web_sendpage(msg); }
 
-bool on_message(const std::string& text) {
+bool on_message(const std::string& text)
+{
     page_msg m;
     std::string why;
-    if (!page_decode(text, m, why)) return false;
+    if (!page_decode(text, m, why))
+        return false;
     return web_bridge_apply(m);
 }
 
 }  // namespace
 
-int webui_takeargs(int& argc, char** argv, webui_options& opts) {
+int webui_takeargs(int& argc, char** argv, webui_options& opts)
+{
     int out = 1;
     for (int i = 1; i < argc; ++i) {
         const char* w = argv[i];
@@ -66,7 +69,8 @@ int webui_takeargs(int& argc, char** argv, webui_options& opts) {
     return 0;
 }
 
-bool webui_start(const webui_options& opts) {
+bool webui_start(const webui_options& opts)
+{
     web_server_hooks hooks;
     hooks.page_opened = [] { web_bridge_reset(); };
     hooks.page_message = on_message;
@@ -93,7 +97,8 @@ bool webui_start(const webui_options& opts) {
     return true;
 }
 
-void webui_end() {
+void webui_end()
+{
     web_stop(R"({"t":"ended"})", 500);
     web_requests_uninstall();
 }

@@ -11,12 +11,12 @@
 #include <string_view>
 
 // ---- HTTP request head ----------------------------------------------------------
-inline constexpr std::size_t WEB_HEADCAP = 16 * 1024;   // request line and headers
+inline constexpr std::size_t WEB_HEADCAP = 16 * 1024;  // request line and headers
 
 struct http_request {
     std::string method, target, version;
-    std::map<std::string, std::string> headers;   // names in lower case; repeated names joined by ", "
-    std::size_t headlen = 0;                       // bytes of the head, the blank line included
+    std::map<std::string, std::string> headers;  // names in lower case; repeated names joined by ", "
+    std::size_t headlen = 0;                     // bytes of the head, the blank line included
     std::string header(const std::string& name) const;
 };
 enum class http_parse { more, ok, bad };
@@ -25,7 +25,7 @@ enum class http_parse { more, ok, bad };
 http_parse http_parsehead(std::string_view buf, http_request& req);
 
 // ---- The handshake -------------------------------------------------------------
-std::string web_sha1(std::string_view data);             // 20 raw bytes
+std::string web_sha1(std::string_view data);  // 20 raw bytes
 std::string web_base64(std::string_view data);
 // Sec-WebSocket-Accept for a client's Sec-WebSocket-Key.
 std::string ws_acceptkey(std::string_view key);
@@ -37,7 +37,7 @@ inline constexpr std::size_t WS_MESSAGECAP = 1024 * 1024;  // one page message, 
 struct ws_frame {
     bool fin = false;
     int opcode = 0;
-    std::string payload;   // unmasked
+    std::string payload;  // unmasked
 };
 enum class ws_parse { more, frame, bad };
 // Takes one client frame from the front of buf (consumed bytes are erased).
@@ -47,7 +47,7 @@ ws_parse ws_takeframe(std::string& buf, ws_frame& out, std::size_t cap = WS_MESS
 
 // Reassembles fragmented messages: feed frames, get whole messages.
 struct ws_assembler {
-    int opcode = 0;                  // of the message under way; 0 none
+    int opcode = 0;  // of the message under way; 0 none
     std::string data;
     enum class result { none, message, control, bad };
     // message: *op and *msg hold a whole data message; control: a control frame.

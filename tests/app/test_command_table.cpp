@@ -16,17 +16,16 @@ TEST(ByPrefix, CommandsAllowedUnderBy)
 {
     struct Case {
         const char* word;
-        const char* full;   // null: not allowed
+        const char* full;  // null: not allowed
         int version;
     };
     const Case cases[] = {
-        {"gen", "generate", 820},   {"g", "generate", 820},     {"replace", "replace", 820},
-        {"repl", nullptr, 820},     {"drop", "drop", 820},      {"dro", nullptr, 820},
-        {"keep", "keep", 820},      {"as", "assert", 820},      {"cou", "count", 820},
-        {"l", "list", 820},         {"su", "summarize", 820},   {"ta", "tabulate", 820},
-        {"gr", nullptr, 820},       {"gr", "graph", 700},       {"sort", nullptr, 820},
-        {"rename", nullptr, 820},   {"display", nullptr, 820},  {"by", nullptr, 820},
-        {"_clogit", "_clogit", 820}, {"fl", "flist", 820},      {"regress", "regress", 820},
+        {"gen", "generate", 820},    {"g", "generate", 820}, {"replace", "replace", 820}, {"repl", nullptr, 820},
+        {"drop", "drop", 820},       {"dro", nullptr, 820},  {"keep", "keep", 820},       {"as", "assert", 820},
+        {"cou", "count", 820},       {"l", "list", 820},     {"su", "summarize", 820},    {"ta", "tabulate", 820},
+        {"gr", nullptr, 820},        {"gr", "graph", 700},   {"sort", nullptr, 820},      {"rename", nullptr, 820},
+        {"display", nullptr, 820},   {"by", nullptr, 820},   {"_clogit", "_clogit", 820}, {"fl", "flist", 820},
+        {"regress", "regress", 820},
     };
     app_install();
     const int saved = interp_state.version;
@@ -85,7 +84,7 @@ TEST(Unabcmd, EveryWordOfTheCommandList)
         }
     }
     interp_state.version = 820;
-    EXPECT_STREQ(cmdtab_unab("estimates"), "estimates");   // named at every version
+    EXPECT_STREQ(cmdtab_unab("estimates"), "estimates");  // named at every version
     interp_state.version = saved;
 }
 

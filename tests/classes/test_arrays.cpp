@@ -62,7 +62,7 @@ TEST_F(ArrayTest, IndexesBeyondTheLargestSpanAreRefused)
     ASSERT_EQ(cls_newarray(&a, nullptr, 10), 0);
     const cls_h e = dbl(1);
     EXPECT_EQ(cls_arrstore(a, 1000000000, e), 4029);
-    EXPECT_EQ(cls_typeof(e), 0);   // the element given is not left behind
+    EXPECT_EQ(cls_typeof(e), 0);  // the element given is not left behind
     EXPECT_EQ(cls_arrstore(a, -1, dbl(1)), 4029);
     EXPECT_EQ(data(a).size, 0);
     ASSERT_EQ(cls_arrstore(a, 999999999, dbl(2)), 0);
@@ -85,10 +85,10 @@ TEST_F(ArrayTest, PopAndDropElement)
     ASSERT_EQ(cls_arrdropel(b, 5), 0);
     EXPECT_EQ(cls_arrmaxindex(b), 0);
     out_capture cap;
-    EXPECT_EQ(cls_arrdropel(b, 3), 0);   // beyond maxdex: nothing
+    EXPECT_EQ(cls_arrdropel(b, 3), 0);  // beyond maxdex: nothing
     EXPECT_EQ(cap.text(), "");
     ASSERT_EQ(cls_arrstore(b, 3, dbl(3)), 0);
-    ASSERT_EQ(cls_arrdropel(b, 1), 0);   // already empty
+    ASSERT_EQ(cls_arrdropel(b, 1), 0);  // already empty
     EXPECT_EQ(cap.text(), "HI -- nothing to do\n");
     EXPECT_EQ(cls_arrdropel(dbl(1), 0), 4020);
     EXPECT_EQ(cls_arrput(0, 0, dbl(1)), 4010);
@@ -104,7 +104,7 @@ TEST_F(ArrayTest, ElementTexts)
     ASSERT_EQ(cls_newblob(&blob, nullptr, "xy", 2), 0);
     ASSERT_EQ(cls_arrpush(a, blob), 0);
     ASSERT_EQ(cls_arrstore(a, 4, dbl(1e20)), 0);
-    EXPECT_EQ(cls_elemtext(a, 0), ".5");   // the display format %18.0g
+    EXPECT_EQ(cls_elemtext(a, 0), ".5");  // the display format %18.0g
     EXPECT_EQ(cls_elemtext(a, 1), "two");
     EXPECT_EQ(cls_elemtext(a, 2), "");
     EXPECT_EQ(cls_elemtext(a, 3), "");
@@ -174,7 +174,7 @@ TEST_F(ArrayTest, SearchByTheElementsOwnNames)
     EXPECT_EQ(idx, 2);
     EXPECT_EQ(cls_st.last_owner, a);
     EXPECT_EQ(cls_st.last_index, 2);
-    EXPECT_EQ(*cls_arrsearch("second", a, 2, &idx), 0u);   // only the first two
+    EXPECT_EQ(*cls_arrsearch("second", a, 2, &idx), 0u);  // only the first two
     EXPECT_EQ(idx, -1);
     EXPECT_EQ(*cls_arrsearch("Second", a, -1, &idx), 0u);  // case counts
 }

@@ -65,7 +65,7 @@ TEST_F(MemberTest, DeclaredNamesCannotBeAddedAgain)
     out_capture cap;
     EXPECT_EQ(cls_setmemberstr(inst, "x", "text"), 4017);
     EXPECT_EQ(cap.text(), "x: name already declared in current class\n");
-    EXPECT_EQ(live_records(), before);   // the value made for it is gone
+    EXPECT_EQ(live_records(), before);  // the value made for it is gone
     // In a class body too.
     cap.clear();
     cls_h v = 0, key = 0;
@@ -176,7 +176,7 @@ TEST_F(MemberTest, ClearingAMember)
     ASSERT_EQ(cls_newglobal(&inst, "g", "c", false), 0);
     ASSERT_EQ(cls_setmemberdbl(inst, "dyn", 3), 0);
     ASSERT_EQ(cls_clearmember(inst, "dyn"), 0);
-    EXPECT_EQ(cls_member(inst, "dyn") != 0, true);   // the key stays, naming nothing
+    EXPECT_EQ(cls_member(inst, "dyn") != 0, true);  // the key stays, naming nothing
     EXPECT_TRUE(math_ismissing(member(inst, "dyn")));
     ASSERT_EQ(cls_clearmember(inst, "x"), 0);
     EXPECT_EQ(cls_member(inst, "x"), 0u);

@@ -97,7 +97,7 @@ TEST_F(ObjcmdTest, ArrayInitialisers)
     EXPECT_EQ(cmd(".bad = {1,2"), 4030);
     EXPECT_EQ(cmd(".bad = {\"open, 2}"), 4030);
     EXPECT_EQ(cmd(".bad = {1, 2 * \"x\"}"), 109);
-    EXPECT_EQ(live_records(), before);   // every failed array is gone
+    EXPECT_EQ(live_records(), before);  // every failed array is gone
     EXPECT_EQ(cmd(".bad = {{{{{{{{{{{{{{{{{{{{{{{{{{{{{{{{{{{{{{{{{{{{{{{{{{{{{{{{{{{{{{{{{{{{{{{{{{{}"), 4030);
 }
 
@@ -189,10 +189,9 @@ TEST_F(ObjcmdTest, BuiltInMembers)
         const char* text;
     };
     const bcase cases[] = {
-        {".p.classname", "pt"},  {".p.objtype", "pt"},      {".p.isa", "class"},
-        {".p.x.isa", "double"},  {".p.x.objtype", "double"}, {".p.x._typecode", "1"},
-        {".p.tags.isa", "array"}, {".p._loglevel", "off"},   {".p.isofclass pt", "1"},
-        {".p.isofclass other", "0"}, {".p.ref_n", "1"},
+        {".p.classname", "pt"},     {".p.objtype", "pt"},        {".p.isa", "class"},      {".p.x.isa", "double"},
+        {".p.x.objtype", "double"}, {".p.x._typecode", "1"},     {".p.tags.isa", "array"}, {".p._loglevel", "off"},
+        {".p.isofclass pt", "1"},   {".p.isofclass other", "0"}, {".p.ref_n", "1"},
     };
     for (const bcase& c : cases)
         EXPECT_EQ(expand(c.ref), c.text) << c.ref;
@@ -240,10 +239,10 @@ TEST_F(ObjcmdTest, GlobalAndLocalPrefixes)
     ASSERT_EQ(cmd(".x = 5"), 0);
     ASSERT_EQ(cmd(".p = .pt.new"), 0);
     ASSERT_EQ(cls_setcurrent(cls_objbyname("p")), 0);
-    EXPECT_EQ(expand("x"), "0");          // the current object's member
-    EXPECT_EQ(expand("Global.x"), "5");   // the global
+    EXPECT_EQ(expand("x"), "0");         // the current object's member
+    EXPECT_EQ(expand("Global.x"), "5");  // the global
     EXPECT_EQ(expand("Local.y"), "0");
-    EXPECT_EQ(expand("Local.p.x"), "");   // no global tried
+    EXPECT_EQ(expand("Local.p.x"), "");  // no global tried
     cls_clearcurrent();
 }
 
@@ -257,15 +256,36 @@ TEST_F(ObjcmdTest, FuzzRandomLines)
     const char* seed = std::getenv("ZANTO_FUZZ_SEED");
     std::mt19937 rng(seed ? static_cast<unsigned>(std::strtoul(seed, nullptr, 10)) : 20050110u);
     auto pick = [&](const std::vector<std::string>& v) { return v[rng() % v.size()]; };
-    const std::vector<std::string> names = {"a", "b", "c", "p", "q", "arr", "Global.a", "__key(1)", "p.x",
-                                            "p.tags", "arr[2]", "arr[0]", "p.tags[3]", "q.y", "s"};
-    const std::vector<std::string> values = {"5",         "\"text\"",   "{1,,3}",       "{}",          ".pt.new",
-                                             ".a",        ".a.ref",     "NULLKEY",      ".double.new", ".string.new",
-                                             ".p.objkey", "{1,2} x",    "\"a\" + \"b\"", ".5",          "1/0",
-                                             ".arr[1]",   "{\"x\", [1+1], .a}", ".p.tags", "(",   "`\"q\"'"};
-    const std::vector<std::string> members = {"classname", "Arrpush \"z\"", "Arrpop", "Arrdropall", "arrnels",
-                                              "ref_n - 1",  "objkey",       "isa",    "Arrdropel",  "nosuch",
-                                              "_lref",      "ref",          "uname",  "Declare double w = 2",
+    const std::vector<std::string> names = {"a",      "b",        "c",         "p",   "q",
+                                            "arr",    "Global.a", "__key(1)",  "p.x", "p.tags",
+                                            "arr[2]", "arr[0]",   "p.tags[3]", "q.y", "s"};
+    const std::vector<std::string> values = {"5",
+                                             "\"text\"",
+                                             "{1,,3}",
+                                             "{}",
+                                             ".pt.new",
+                                             ".a",
+                                             ".a.ref",
+                                             "NULLKEY",
+                                             ".double.new",
+                                             ".string.new",
+                                             ".p.objkey",
+                                             "{1,2} x",
+                                             "\"a\" + \"b\"",
+                                             ".5",
+                                             "1/0",
+                                             ".arr[1]",
+                                             "{\"x\", [1+1], .a}",
+                                             ".p.tags",
+                                             "(",
+                                             "`\"q\"'"};
+    const std::vector<std::string> members = {"classname",    "Arrpush \"z\"",
+                                              "Arrpop",       "Arrdropall",
+                                              "arrnels",      "ref_n - 1",
+                                              "objkey",       "isa",
+                                              "Arrdropel",    "nosuch",
+                                              "_lref",        "ref",
+                                              "uname",        "Declare double w = 2",
                                               "isofclass pt", "_clear_active_context"};
     const std::vector<std::string> noise = {"[", "]", "..", ".", "=", ":", "\"", "{", "}", "`", "'", " ", "9", "x"};
     std::vector<std::string> keys;

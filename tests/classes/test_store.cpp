@@ -125,11 +125,11 @@ TEST_F(StoreTest, ReferenceCountsAndDestruction)
         cls_hold(d);
     EXPECT_EQ(cls_release(d), 0);
     EXPECT_EQ(cls_refcount(d), 2);
-    EXPECT_EQ(cls_unlink(d), 0);   // still held: nothing happens
+    EXPECT_EQ(cls_unlink(d), 0);  // still held: nothing happens
     EXPECT_EQ(cls_typeof(d), CLS_DOUBLE);
     cls_release(d);
     cls_release(d);
-    EXPECT_EQ(cls_typeof(d), 0);   // gone; the stale handle reads as nothing
+    EXPECT_EQ(cls_typeof(d), 0);  // gone; the stale handle reads as nothing
     EXPECT_EQ(cls_getstr(d), nullptr);
     // Reserved types are never destroyed.
     for (int t : {CLS_CODE, CLS_ATTRIBUTE, CLS_ENCODING}) {
@@ -176,7 +176,7 @@ TEST_F(StoreTest, KeyTextsNeedARegisteredLiveObject)
     ASSERT_EQ(cls_newdbl(&d, nullptr, 1), 0);
     char text[48];
     cls_keytext(text, sizeof text, d);
-    EXPECT_EQ(cls_parsekey(&out, text), 4009);   // not registered yet
+    EXPECT_EQ(cls_parsekey(&out, text), 4009);  // not registered yet
     ASSERT_EQ(cls_registerkey(d), 0);
     EXPECT_EQ(cls_parsekey(&out, text), 0);
     EXPECT_EQ(out, d);
@@ -221,9 +221,8 @@ TEST_F(StoreTest, ValueTextsAndTypeWords)
     EXPECT_EQ(text(s, 16), "a text longer t");
     EXPECT_EQ(text(a, 16), "maxdex=-1");
     EXPECT_EQ(text(b, 16), "(blob) 201...");
-    const char* const names[] = {"",          "double", "string",   "class",     "code",
-                                 "key",       "array",  "classtype", "attribute", "context",
-                                 "arraynode", "encoding", "tmpstring", "blob"};
+    const char* const names[] = {"",          "double",    "string",  "class",     "code",     "key",       "array",
+                                 "classtype", "attribute", "context", "arraynode", "encoding", "tmpstring", "blob"};
     for (int t = 0; t <= 13; ++t)
         EXPECT_STREQ(cls_typename(t), names[t]);
     EXPECT_STREQ(cls_typename(14), "");

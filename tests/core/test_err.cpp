@@ -17,13 +17,15 @@ namespace {
 // state fresh, and the settings it changes restored.
 class Err : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         out_class = OUT_RESULT;
         out_quiet = 0;
         err_state = err_state_t{};
         saved_ = settings;
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         out_quiet = 0;
         err_state = err_state_t{};
         settings = saved_;
@@ -38,13 +40,14 @@ struct MsgCase {
     const char* text;
 };
 
-TEST_F(Err, MsgPrintsStandardMessageAndRemaps) {
+TEST_F(Err, MsgPrintsStandardMessageAndRemaps)
+{
     const MsgCase cases[] = {
         {0, 0, ""},
-        {9999, 9999, ""},                       // no message: silent, unchanged
+        {9999, 9999, ""},  // no message: silent, unchanged
         {9202, 9202, ""},
         {9997, 9997, ""},
-        {601, 601, ""},                         // file codes: printed by the file layer
+        {601, 601, ""},  // file codes: printed by the file layer
         {603, 603, ""},
         {699, 699, ""},
         {3, 3, "no dataset in use\n"},
@@ -61,7 +64,7 @@ TEST_F(Err, MsgPrintsStandardMessageAndRemaps) {
          "op. sys. refuses to provide sufficient memory;\n"
          "    op. sys. provided base request, but then refused to provide\n"
          "    sufficient memory for matsize\n"},
-        {2000, 0, "no observations\n"},         // note, gives 0
+        {2000, 0, "no observations\n"},  // note, gives 0
         {2001, 2001, "insufficient observations\n"},
         {4024, 4024, "creators new, clone, clone1, copy, and reference may not be combined with super\n"},
         {5101, 101, "iweights not allowed with robust\n"},
@@ -78,17 +81,19 @@ TEST_F(Err, MsgPrintsStandardMessageAndRemaps) {
         out_class = OUT_TEXT2;
         EXPECT_EQ(err_msg(c.code), c.ret);
         EXPECT_EQ(cap_.text(), c.text);
-        EXPECT_EQ(out_class, OUT_TEXT2);   // the class in force is restored
+        EXPECT_EQ(out_class, OUT_TEXT2);  // the class in force is restored
         EXPECT_EQ(err_remap(c.code), c.ret);
     }
 }
 
-TEST_F(Err, MarkupMessagesShowTheirLinkText) {
+TEST_F(Err, MarkupMessagesShowTheirLinkText)
+{
     EXPECT_EQ(err_msg(2), 2);
     EXPECT_EQ(cap_.text(), "connection timed out -- see help r(2) for troubleshooting\n");
 }
 
-TEST_F(Err, ClassOfNotesFollowsByState) {
+TEST_F(Err, ClassOfNotesFollowsByState)
+{
     // Under quietly (level 3) error text shows and text-class notes do not:
     // that tells which class a message was printed in.
     const struct {
@@ -96,7 +101,7 @@ TEST_F(Err, ClassOfNotesFollowsByState) {
         bool by;
         bool shown;
     } cases[] = {
-        {2000, false, true}, {2000, true, false}, {2001, false, true}, {2001, true, false},
+        {2000, false, true},  {2000, true, false},  {2001, false, true}, {2001, true, false},
         {8001, false, false}, {8002, false, false}, {198, true, true},
     };
     for (const auto& c : cases) {
@@ -109,13 +114,15 @@ TEST_F(Err, ClassOfNotesFollowsByState) {
     }
 }
 
-TEST_F(Err, CaptureLevelSilencesButKeepsCode) {
+TEST_F(Err, CaptureLevelSilencesButKeepsCode)
+{
     out_quiet = OUT_CAPTURE;
     EXPECT_EQ(err_msg(7197), 198);
     EXPECT_EQ(cap_.text(), "");
 }
 
-TEST_F(Err, MatsizeHintFor146) {
+TEST_F(Err, MatsizeHintFor146)
+{
     settings.matsize = 800;
     EXPECT_EQ(err_msg(146), 146);
     EXPECT_EQ(cap_.text(), "too many variables or values\n");
@@ -128,7 +135,8 @@ TEST_F(Err, MatsizeHintFor146) {
         << t;
 }
 
-TEST_F(Err, AdviceParagraphsCarrySettings) {
+TEST_F(Err, AdviceParagraphsCarrySettings)
+{
     settings.maxvar = 5000;
     settings.matsize = 400;
     const struct {
@@ -150,39 +158,52 @@ TEST_F(Err, AdviceParagraphsCarrySettings) {
         EXPECT_EQ(t.rfind(c.first, 0), 0u) << t;
         // Paragraph filling may break lines anywhere; compare with blanks for newlines.
         std::string flat = t;
-        for (char& ch : flat) if (ch == '\n') ch = ' ';
+        for (char& ch : flat)
+            if (ch == '\n')
+                ch = ' ';
         std::string squeezed;
-        for (char ch : flat) if (!(ch == ' ' && !squeezed.empty() && squeezed.back() == ' ')) squeezed += ch;
+        for (char ch : flat)
+            if (!(ch == ' ' && !squeezed.empty() && squeezed.back() == ' '))
+                squeezed += ch;
         EXPECT_NE(squeezed.find(c.inside), std::string::npos) << t;
     }
 }
 
-TEST_F(Err, FragmentsAndTexts) {
+TEST_F(Err, FragmentsAndTexts)
+{
     char buf[80];
     const struct {
         int n;
         const char* text;
     } frags[] = {
-        {0, "not possible on xp data\n"}, {12, "too few "}, {13, "too many "}, {27, ""},
-        {65, "'%s' found where %s expected\n"}, {72, "nothing"}, {73, "nothing"}, {1000, "nothing"},
+        {0, "not possible on xp data\n"},       {12, "too few "}, {13, "too many "}, {27, ""},
+        {65, "'%s' found where %s expected\n"}, {72, "nothing"},  {73, "nothing"},   {1000, "nothing"},
     };
-    for (const auto& f : frags) EXPECT_STREQ(err_fragment(buf, f.n), f.text) << f.n;
+    for (const auto& f : frags)
+        EXPECT_STREQ(err_fragment(buf, f.n), f.text) << f.n;
     const struct {
         int n;
         const char* text;
     } texts[] = {
-        {0, ""}, {11, "nvar %d nobs %d\n"}, {85, "(%d observations read)\n"}, {95, "not labeled\n"},
-        {104, "Component    Eigenvalue     Difference    Proportion    Cumulative\n"}, {105, ""}, {-1, ""},
+        {0, ""},
+        {11, "nvar %d nobs %d\n"},
+        {85, "(%d observations read)\n"},
+        {95, "not labeled\n"},
+        {104, "Component    Eigenvalue     Difference    Proportion    Cumulative\n"},
+        {105, ""},
+        {-1, ""},
     };
-    for (const auto& t : texts) EXPECT_STREQ(err_text(buf, t.n), t.text) << t.n;
+    for (const auto& t : texts)
+        EXPECT_STREQ(err_text(buf, t.n), t.text) << t.n;
 }
 
-TEST_F(Err, CodesPrintingFragmentsAgree) {
+TEST_F(Err, CodesPrintingFragmentsAgree)
+{
     // Codes 140 to 145 print fragments 57 to 62, codes 611 to 614 fragments 50 to 53.
     const struct {
         int code, frag;
-    } pairs[] = {{140, 57}, {141, 58}, {142, 59}, {143, 60}, {144, 61}, {145, 62},
-                 {611, 50}, {612, 51}, {613, 52}, {614, 53}};
+    } pairs[] = {{140, 57}, {141, 58}, {142, 59}, {143, 60}, {144, 61},
+                 {145, 62}, {611, 50}, {612, 51}, {613, 52}, {614, 53}};
     char buf[80];
     for (const auto& p : pairs) {
         cap_.clear();
@@ -191,7 +212,8 @@ TEST_F(Err, CodesPrintingFragmentsAgree) {
     }
 }
 
-TEST_F(Err, NameErrors) {
+TEST_F(Err, NameErrors)
+{
     const MsgCase cases[] = {
         {1, 198, "1x invalid name\n"},
         {2, 198, "1x invalid varname\n"},
@@ -213,7 +235,8 @@ TEST_F(Err, NameErrors) {
     EXPECT_EQ(cap_.text(), "not labeled\ninvalid name\n");
 }
 
-TEST_F(Err, ParameterisedMessages) {
+TEST_F(Err, ParameterisedMessages)
+{
     const struct {
         int (*fn)(const char*);
         const char* arg;
@@ -263,12 +286,12 @@ TEST_F(Err, ParameterisedMessages) {
     cap_.clear();
     EXPECT_EQ(err_bracecode('{'), 198);
     EXPECT_EQ(err_bracecode('}'), 198);
-    EXPECT_EQ(cap_.text(),
-              "program error:  code follows on the same line as open brace\n"
-              "program error:  code follows on the same line as close brace\n");
+    EXPECT_EQ(cap_.text(), "program error:  code follows on the same line as open brace\n"
+                           "program error:  code follows on the same line as close brace\n");
 }
 
-TEST_F(Err, FoundWhere) {
+TEST_F(Err, FoundWhere)
+{
     const struct {
         const char* found;
         bool qf;
@@ -283,7 +306,7 @@ TEST_F(Err, FoundWhere) {
         {"abcdefghijklmnopqrstuvwxy", false, ")", true, "abcdefghijklmnopqrstuvwxy found where ')' expected\n"},
         {"", true, "name", false, "nothing found where name expected\n"},
         {nullptr, false, nullptr, false, "nothing found where nothing expected\n"},
-        {"{bf:x}", true, "=", true, "'{bf:x}' found where '=' expected\n"},   // braces stay literal
+        {"{bf:x}", true, "=", true, "'{bf:x}' found where '=' expected\n"},  // braces stay literal
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
@@ -293,7 +316,8 @@ TEST_F(Err, FoundWhere) {
     }
 }
 
-TEST_F(Err, NumlistMessages) {
+TEST_F(Err, NumlistMessages)
+{
     const struct {
         int code;
         bool single;
@@ -322,7 +346,8 @@ TEST_F(Err, NumlistMessages) {
     }
 }
 
-TEST_F(Err, MissingGeneratedAndPlural) {
+TEST_F(Err, MissingGeneratedAndPlural)
+{
     const struct {
         long count;
         bool nl;
@@ -337,7 +362,7 @@ TEST_F(Err, MissingGeneratedAndPlural) {
         cap_.clear();
         err_missgen(c.count, c.nl);
         if (!c.nl) {
-            out_text("|");   // the note leaves the line open
+            out_text("|");  // the note leaves the line open
             out_nl();
         }
         EXPECT_EQ(cap_.text(), c.text) << c.count;
@@ -359,17 +384,19 @@ TEST_F(Err, MissingGeneratedAndPlural) {
     EXPECT_EQ(cap_.text(), " |s |s |");
 }
 
-TEST_F(Err, CatalogueRoutines) {
+TEST_F(Err, CatalogueRoutines)
+{
     EXPECT_EQ(err_catfmt("weights", 25, 101), 101);
     EXPECT_STREQ(out_buf, "weights not allowed\n");
-    EXPECT_EQ(err_catfmt("x", 6, 120), 120);   // "%format": nothing is substituted
+    EXPECT_EQ(err_catfmt("x", 6, 120), 120);  // "%format": nothing is substituted
     err_cat(17);
     err_textspace("word");
     out_text("|");
     EXPECT_EQ(cap_.text(), "weights not allowed\n%formatnot sorted\nword |");
 }
 
-TEST_F(Err, MsgWithContext) {
+TEST_F(Err, MsgWithContext)
+{
     EXPECT_EQ(err_msgctx("", 198, true), 198);
     EXPECT_EQ(err_msgctx(nullptr, 7197, true), 198);
     EXPECT_EQ(cap_.text(), "invalid syntax\ninvalid file specification\n");
@@ -384,7 +411,8 @@ TEST_F(Err, MsgWithContext) {
     EXPECT_EQ(cap_.text(), "in range no variables defined\n");
 }
 
-TEST_F(Err, ErrorCommandRules) {
+TEST_F(Err, ErrorCommandRules)
+{
     const struct {
         double value;
         int ret;
@@ -408,9 +436,9 @@ TEST_F(Err, ErrorCommandRules) {
         {182, 182, "not labeled\n"},
         {303, 303, "equation not found\n"},
         {950, 950, "insufficient memory\n"},
-        {5101, 5101, "iweights not allowed with robust\n"},   // the value itself, not the remap
+        {5101, 5101, "iweights not allowed with robust\n"},  // the value itself, not the remap
         {7197, 7197, "invalid file specification\n"},
-        {2000, 2000, "no observations\n"},                   // outside a by-group
+        {2000, 2000, "no observations\n"},  // outside a by-group
         {9999, 9999, ""},
         {198, 198, "invalid syntax\n"},
     };
@@ -422,7 +450,8 @@ TEST_F(Err, ErrorCommandRules) {
     }
 }
 
-TEST_F(Err, ErrorCommandInsideByGroup) {
+TEST_F(Err, ErrorCommandInsideByGroup)
+{
     for (int code : {2000, 2001}) {
         cap_.clear();
         err_state = err_state_t{};
@@ -433,7 +462,8 @@ TEST_F(Err, ErrorCommandInsideByGroup) {
     }
 }
 
-TEST_F(Err, ErrorCommandFileCodes) {
+TEST_F(Err, ErrorCommandFileCodes)
+{
     // The file codes print the file layer's message without a file name.
     for (int code : {601, 602, 603, 608, 609, 610, 688, 692, 693, 699}) {
         cap_.clear();
@@ -446,7 +476,8 @@ TEST_F(Err, ErrorCommandFileCodes) {
 
 namespace {
 
-TEST(PrintApi, MsgPrintsTablePhrase) {
+TEST(PrintApi, MsgPrintsTablePhrase)
+{
     out_capture cap;
     out_msg(0);
     out_nl();

@@ -25,11 +25,13 @@ namespace {
 bool contains(const std::string& hay, const std::string& needle) { return hay.find(needle) != std::string::npos; }
 
 // Collapses runs of blanks and newlines so paragraph wrapping does not matter.
-std::string flat(const std::string& s) {
+std::string flat(const std::string& s)
+{
     std::string r;
     for (char c : s) {
         const char d = c == '\n' ? ' ' : c;
-        if (d == ' ' && !r.empty() && r.back() == ' ') continue;
+        if (d == ' ' && !r.empty() && r.back() == ' ')
+            continue;
         r += d;
     }
     return r;
@@ -37,31 +39,37 @@ std::string flat(const std::string& s) {
 
 // Joins lines that the output broke at the line width ("\n> " continues a line),
 // so expectations do not depend on how long the scratch folder's path is.
-std::string unbroken(std::string s) {
-    for (std::size_t at; (at = s.find("\n> ")) != std::string::npos;) s.erase(at, 3);
+std::string unbroken(std::string s)
+{
+    for (std::size_t at; (at = s.find("\n> ")) != std::string::npos;)
+        s.erase(at, 3);
     return s;
 }
 
-std::string slurp(const std::string& path) {
+std::string slurp(const std::string& path)
+{
     std::ifstream in(path, std::ios::binary);
     std::stringstream ss;
     ss << in.rdbuf();
     return ss.str();
 }
 
-void spit(const std::string& path, const std::string& data) {
+void spit(const std::string& path, const std::string& data)
+{
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out << data;
 }
 
-bool exists(const std::string& path) {
+bool exists(const std::string& path)
+{
     struct stat st;
     return ::stat(path.c_str(), &st) == 0;
 }
 
 class FileLayer : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         ASSERT_FALSE(scratch.path().empty());
         dir = scratch.path();
         saved_fio = fio_state;
@@ -71,7 +79,8 @@ protected:
         paths_state.init_done = true;
         break_rc = 0;
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         fio_state = saved_fio;
         paths_state = saved_paths;
         break_rc = 0;
@@ -85,13 +94,14 @@ protected:
     paths_state_t saved_paths;
 };
 
-TEST_F(FileLayer, WriteModesAndMessages) {
+TEST_F(FileLayer, WriteModesAndMessages)
+{
     struct Case {
         const char* what;
         bool preexisting;
         int flags;
-        int rc;                   // 0: a descriptor is expected
-        const char* message;      // expected in the flattened output ("" = nothing printed)
+        int rc;               // 0: a descriptor is expected
+        const char* message;  // expected in the flattened output ("" = nothing printed)
     };
     const Case cases[] = {
         {"existing without replace", true, FIO_WRITE, -602, "already exists"},
@@ -105,7 +115,8 @@ TEST_F(FileLayer, WriteModesAndMessages) {
     for (const auto& c : cases) {
         const std::string f = path("w.dat");
         ::unlink(f.c_str());
-        if (c.preexisting) spit(f, "old contents");
+        if (c.preexisting)
+            spit(f, "old contents");
         out_capture cap;
         const int fd = fio_open(f.c_str(), c.flags);
         const std::string text = flat(cap.text());
@@ -129,7 +140,8 @@ TEST_F(FileLayer, WriteModesAndMessages) {
     }
 }
 
-TEST_F(FileLayer, ExistingWithoutReplaceIsTheParagraph) {
+TEST_F(FileLayer, ExistingWithoutReplaceIsTheParagraph)
+{
     const std::string f = path("exists.dta");
     spit(f, "x");
     out_capture cap;
@@ -137,7 +149,8 @@ TEST_F(FileLayer, ExistingWithoutReplaceIsTheParagraph) {
     EXPECT_EQ(flat(cap.text()), "file " + f + " already exists ");
 }
 
-TEST_F(FileLayer, AppendToMissingGivesNoteAndCreates) {
+TEST_F(FileLayer, AppendToMissingGivesNoteAndCreates)
+{
     const std::string f = path("log.txt");
     {
         out_capture cap;
@@ -158,7 +171,8 @@ TEST_F(FileLayer, AppendToMissingGivesNoteAndCreates) {
     EXPECT_EQ(slurp(f), "abcd");
 }
 
-TEST_F(FileLayer, LeadingQuoteAndOverlongNames) {
+TEST_F(FileLayer, LeadingQuoteAndOverlongNames)
+{
     const std::string f = path("q.txt");
     spit(f, "q");
     const std::string quoted = "\"" + f;
@@ -172,8 +186,13 @@ TEST_F(FileLayer, LeadingQuoteAndOverlongNames) {
     EXPECT_FALSE(exists(longname));
 }
 
-TEST_F(FileLayer, Urls) {
-    struct Case { int flags; int rc; const char* message; };
+TEST_F(FileLayer, Urls)
+{
+    struct Case {
+        int flags;
+        int rc;
+        const char* message;
+    };
     const Case cases[] = {
         {FIO_WRITE, -633, "may not write files over Internet"},
         {FIO_APPEND, -633, "may not write files over Internet"},
@@ -192,22 +211,26 @@ TEST_F(FileLayer, Urls) {
         }
     }
     // Every download slot in use: refused, and said even when quiet.
-    for (int& s : fio_state.dlslot) s = -2;
+    for (int& s : fio_state.dlslot)
+        s = -2;
     out_capture cap;
     EXPECT_EQ(fio_open("http://www.example.org/x.do", FIO_QUIET), -681);
     EXPECT_TRUE(contains(cap.text(), "too many open files")) << cap.text();
 }
 
 int fake_attempts = 0;
-int fake_fetch(const char* url, const char* local, int) {
+int fake_fetch(const char* url, const char* local, int)
+{
     ++fake_attempts;
-    if (std::string(url).find("slow") != std::string::npos) return 7;   // always times out
+    if (std::string(url).find("slow") != std::string::npos)
+        return 7;  // always times out
     spit(local, std::string("fetched ") + url);
     return 0;
 }
 int fake_resultrc(int result, const char*, bool) { return result == 7 ? 691 : 631; }
 
-TEST_F(FileLayer, DownloadedCopiesUseSlotsAndGoAwayOnClose) {
+TEST_F(FileLayer, DownloadedCopiesUseSlotsAndGoAwayOnClose)
+{
     paths_state.instance = 7;
     fio_state.fetch = fake_fetch;
     fio_state.resultrc = fake_resultrc;
@@ -235,7 +258,8 @@ TEST_F(FileLayer, DownloadedCopiesUseSlotsAndGoAwayOnClose) {
     fake_attempts = 0;
     EXPECT_EQ(fio_open("http://www.example.org/slow.do", FIO_QUIET), -691);
     EXPECT_EQ(fake_attempts, 1);
-    for (int s : fio_state.dlslot) EXPECT_EQ(s, -1);
+    for (int s : fio_state.dlslot)
+        EXPECT_EQ(s, -1);
     site_setaddress(site_id::archive, "http://www.example.org/archive/");
     fake_attempts = 0;
     EXPECT_EQ(fio_open("http://www.example.org/archive/slow.do", FIO_QUIET), -691);
@@ -244,19 +268,26 @@ TEST_F(FileLayer, DownloadedCopiesUseSlotsAndGoAwayOnClose) {
     EXPECT_FALSE(site_urlat(site_id::archive, "http://www.example.org/archive/slow.do"));
 }
 
-TEST(FileLayerIsurl, Table) {
-    struct Case { const char* text; bool url; };
-    const Case cases[] = {
-        {"http://a/b", true}, {"ftp://x", true}, {"c:/dir", false}, {"a://", false}, {"ab://", true},
-        {"h1://x", false}, {"/usr/x", false}, {"http:/x", false}, {"", false},
+TEST(FileLayerIsurl, Table)
+{
+    struct Case {
+        const char* text;
+        bool url;
     };
-    for (const auto& c : cases) EXPECT_EQ(fio_isurl(c.text), c.url) << c.text;
+    const Case cases[] = {
+        {"http://a/b", true}, {"ftp://x", true}, {"c:/dir", false},  {"a://", false}, {"ab://", true},
+        {"h1://x", false},    {"/usr/x", false}, {"http:/x", false}, {"", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(fio_isurl(c.text), c.url) << c.text;
 }
 
-TEST_F(FileLayer, ChunkedReadsAndWrites) {
+TEST_F(FileLayer, ChunkedReadsAndWrites)
+{
     const std::string f = path("20k.bin");
     std::string data(20000, '\0');
-    for (std::size_t i = 0; i < data.size(); ++i) data[i] = static_cast<char>(i * 7);
+    for (std::size_t i = 0; i < data.size(); ++i)
+        data[i] = static_cast<char>(i * 7);
     spit(f, data);
     const int fd = fio_open(f.c_str(), 0);
     ASSERT_GE(fd, 0);
@@ -275,16 +306,18 @@ TEST_F(FileLayer, ChunkedReadsAndWrites) {
     EXPECT_EQ(slurp(g).size(), 100000u);
 }
 
-TEST_F(FileLayer, StickyWriteError) {
+TEST_F(FileLayer, StickyWriteError)
+{
     const int full = ::open("/dev/full", O_WRONLY);
-    if (full < 0) GTEST_SKIP() << "no /dev/full";
+    if (full < 0)
+        GTEST_SKIP() << "no /dev/full";
     const std::string f = path("ok.bin");
     const int fd = fio_open(f.c_str(), FIO_WRITE);
     ASSERT_GE(fd, 0);
     fio_clearerr();
     EXPECT_FALSE(fio_writechk(fd, "abc", 3));
-    EXPECT_TRUE(fio_writechk(full, "abc", 3));          // disk full
-    EXPECT_TRUE(fio_writechk(fd, "def", 3));            // sticky: nothing written
+    EXPECT_TRUE(fio_writechk(full, "abc", 3));  // disk full
+    EXPECT_TRUE(fio_writechk(fd, "def", 3));    // sticky: nothing written
     EXPECT_TRUE(fio_state.write_error);
     fio_clearerr();
     EXPECT_FALSE(fio_writechk(fd, "ghi", 3));
@@ -293,10 +326,12 @@ TEST_F(FileLayer, StickyWriteError) {
     EXPECT_EQ(slurp(f), "abcghi");
 }
 
-TEST_F(FileLayer, Copy) {
+TEST_F(FileLayer, Copy)
+{
     const std::string src = path("src.txt");
     std::string data;
-    for (int i = 0; i < 5000; ++i) data += static_cast<char>('a' + i % 26);
+    for (int i = 0; i < 5000; ++i)
+        data += static_cast<char>('a' + i % 26);
     spit(src, data);
 
     // A plain copy.
@@ -335,8 +370,10 @@ TEST_F(FileLayer, Copy) {
     EXPECT_EQ(slurp(path("app.txt")), "keep me" + data);
 }
 
-TEST_F(FileLayer, CopyToFullDiskIsReported) {
-    if (::access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full";
+TEST_F(FileLayer, CopyToFullDiskIsReported)
+{
+    if (::access("/dev/full", W_OK) != 0)
+        GTEST_SKIP() << "no /dev/full";
     spit(path("src.txt"), std::string(3000, 'x'));
     out_capture cap;
     EXPECT_EQ(fio_copy(path("src.txt").c_str(), "/dev/full:", FIO_COLON), 699);
@@ -344,16 +381,17 @@ TEST_F(FileLayer, CopyToFullDiskIsReported) {
     EXPECT_TRUE(exists("/dev/full"));
 }
 
-TEST_F(FileLayer, MkdirRmdir) {
+TEST_F(FileLayer, MkdirRmdir)
+{
     const std::string d = path("sub") + "/";
     char arg[PATH_BUFSIZE];
     snprintf(arg, sizeof arg, "%s", d.c_str());
     EXPECT_EQ(fio_mkdir(arg, true), 0);
-    EXPECT_STREQ(arg, d.c_str());                    // the argument is left as it was
+    EXPECT_STREQ(arg, d.c_str());  // the argument is left as it was
     struct stat st;
     ASSERT_EQ(::stat(path("sub").c_str(), &st), 0);
     EXPECT_TRUE(S_ISDIR(st.st_mode));
-    EXPECT_EQ(fio_mkdir(arg, false), 1);             // exists already
+    EXPECT_EQ(fio_mkdir(arg, false), 1);  // exists already
     EXPECT_EQ(fio_mkdir("", false), 1);
     EXPECT_EQ(fio_mkdir("/", false), 1);
     EXPECT_EQ(fio_rmdir(arg), 0);
@@ -361,7 +399,8 @@ TEST_F(FileLayer, MkdirRmdir) {
     EXPECT_EQ(fio_rmdir(arg), 1);
 }
 
-TEST_F(FileLayer, EraseAndRawOpen) {
+TEST_F(FileLayer, EraseAndRawOpen)
+{
     const std::string f = path("e.txt");
     spit(f, "e");
     EXPECT_EQ(fio_erase(f.c_str()), 0);
@@ -373,28 +412,41 @@ TEST_F(FileLayer, EraseAndRawOpen) {
     EXPECT_EQ(fio_rawopen(path("missing").c_str(), 1), -1);
 }
 
-TEST(FileLayerBytes, SwapAndDropFirst) {
+TEST(FileLayerBytes, SwapAndDropFirst)
+{
     unsigned char v[4] = {1, 2, 3, 4};
     fio_byteswap(v, 4);
-    EXPECT_EQ(v[0], 4); EXPECT_EQ(v[1], 3); EXPECT_EQ(v[2], 2); EXPECT_EQ(v[3], 1);
+    EXPECT_EQ(v[0], 4);
+    EXPECT_EQ(v[1], 3);
+    EXPECT_EQ(v[2], 2);
+    EXPECT_EQ(v[3], 1);
     unsigned char w[3] = {1, 2, 3};
     fio_byteswap(w, 3);
-    EXPECT_EQ(w[0], 3); EXPECT_EQ(w[1], 2); EXPECT_EQ(w[2], 1);
+    EXPECT_EQ(w[0], 3);
+    EXPECT_EQ(w[1], 2);
+    EXPECT_EQ(w[2], 1);
     unsigned char one = 9;
     fio_byteswap(&one, 1);
     EXPECT_EQ(one, 9);
-    double d = 1.0;   // 3ff0000000000000 reversed is 000000000000f03f
+    double d = 1.0;  // 3ff0000000000000 reversed is 000000000000f03f
     fio_byteswap(&d, 8);
     unsigned char b[8];
     std::memcpy(b, &d, 8);
-    EXPECT_EQ(b[0], 0x3f); EXPECT_EQ(b[1], 0xf0);
+    EXPECT_EQ(b[0], 0x3f);
+    EXPECT_EQ(b[1], 0xf0);
     char name[PATH_BUFSIZE] = "\"auto.dta";
     fio_dropfirst(name);
     EXPECT_STREQ(name, "auto.dta");
 }
 
-TEST(FileMessages, Table) {
-    struct Case { int code; const char* name; const char* want; unsigned char cls; };
+TEST(FileMessages, Table)
+{
+    struct Case {
+        int code;
+        const char* name;
+        const char* want;
+        unsigned char cls;
+    };
     const Case cases[] = {
         {601, "a.dta", "file a.dta not found ", OUT_ERROR},
         {602, "a.dta", "file a.dta already exists ", OUT_ERROR},
@@ -415,7 +467,7 @@ TEST(FileMessages, Table) {
         out_class = OUT_RESULT;
         EXPECT_EQ(err_file(c.code, c.name), c.code);
         EXPECT_EQ(flat(cap.text()), c.want) << c.code;
-        EXPECT_EQ(out_class, OUT_RESULT) << c.code;   // the class in force before is restored
+        EXPECT_EQ(out_class, OUT_RESULT) << c.code;  // the class in force before is restored
     }
     // Under capture's quiet level nothing shows.
     out_capture cap;

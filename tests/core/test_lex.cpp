@@ -12,7 +12,8 @@
 
 namespace {
 
-std::string bits_of(double d) {
+std::string bits_of(double d)
+{
     unsigned long long b;
     std::memcpy(&b, &d, sizeof b);
     char buf[32];
@@ -20,17 +21,23 @@ std::string bits_of(double d) {
     return buf;
 }
 
-TEST(LexChkname, Table) {
-    struct Case { const char* name; int rc; };
+TEST(LexChkname, Table)
+{
+    struct Case {
+        const char* name;
+        int rc;
+    };
     const Case cases[] = {
-        {"_x", 0}, {"a1", 0}, {"A", 0}, {"abcdefghijklmnopqrstuvwxyz012345", 0},   // 32 characters
-        {"1a", 198}, {"a.b", 198}, {"a-b", 198}, {"abcdefghijklmnopqrstuvwxyz0123456", 198},
+        {"_x", 0},     {"a1", 0},     {"A", 0},     {"abcdefghijklmnopqrstuvwxyz012345", 0},  // 32 characters
+        {"1a", 198},   {"a.b", 198},  {"a-b", 198}, {"abcdefghijklmnopqrstuvwxyz0123456", 198},
         {"a\"b", 198}, {"a\\b", 198}, {"x|y", 198}, {"", 198},
     };
-    for (const auto& c : cases) EXPECT_EQ(lex_chkname(c.name, false), c.rc) << c.name;
+    for (const auto& c : cases)
+        EXPECT_EQ(lex_chkname(c.name, false), c.rc) << c.name;
 }
 
-TEST(LexChkname, ReportsEmptyAndBad) {
+TEST(LexChkname, ReportsEmptyAndBad)
+{
     out_capture cap;
     EXPECT_EQ(lex_chkname("", true), 198);
     EXPECT_NE(cap.text().find("nothing found where name expected"), std::string::npos) << cap.text();
@@ -42,12 +49,13 @@ TEST(LexChkname, ReportsEmptyAndBad) {
     EXPECT_EQ(cap.text(), "");
 }
 
-TEST(LexChklocal, Table) {
+TEST(LexChklocal, Table)
+{
     out_capture cap;
     char out[40] = "unchanged";
     EXPECT_EQ(lex_chklocal(out, "x"), 0);
     EXPECT_STREQ(out, "_x");
-    EXPECT_EQ(lex_chklocal(out, "1"), 0);          // "_1" is a valid stored name
+    EXPECT_EQ(lex_chklocal(out, "1"), 0);  // "_1" is a valid stored name
     EXPECT_STREQ(out, "_1");
     EXPECT_EQ(lex_chklocal(nullptr, "abc"), 0);
     cap.clear();
@@ -61,11 +69,16 @@ TEST(LexChklocal, Table) {
     EXPECT_EQ(lex_chklocal(out, "a.b"), 198);
 }
 
-TEST(LexReserved, Table) {
+TEST(LexReserved, Table)
+{
     out_capture cap;
-    struct Case { const char* name; int reserved; int reservedsyn; };
+    struct Case {
+        const char* name;
+        int reserved;
+        int reservedsyn;
+    };
     const Case cases[] = {
-        {"_n", 198, 198}, {"_N2", 0, 0}, {"Byte", 0, 0}, {"byte", 198, 198}, {"_pi", 198, 198},
+        {"_n", 198, 198},  {"_N2", 0, 0}, {"Byte", 0, 0}, {"byte", 198, 198}, {"_pi", 198, 198},
         {"using", 0, 198}, {"=", 0, 198}, {"in", 0, 198}, {"inx", 0, 0},
     };
     for (const auto& c : cases) {
@@ -77,7 +90,8 @@ TEST(LexReserved, Table) {
     EXPECT_NE(cap.text().find("_n invalid name (reserved word)"), std::string::npos);
 }
 
-TEST(LexClassWords, Table) {
+TEST(LexClassWords, Table)
+{
     out_capture cap;
     EXPECT_EQ(lex_chkclsreserved(true, "new", false), 198);
     EXPECT_EQ(lex_chkclsreserved(true, "New", false), 0);
@@ -91,19 +105,29 @@ TEST(LexClassWords, Table) {
     EXPECT_NE(cap.text().find("Super invalid object identifier"), std::string::npos);
 }
 
-TEST(LexIsint, Table) {
-    struct Case { const char* text; int rc; };
+TEST(LexIsint, Table)
+{
+    struct Case {
+        const char* text;
+        int rc;
+    };
     const Case cases[] = {
         {"12", 0}, {"  -7", 0}, {"+0", 0}, {"12 ", 1}, {"1.5", 1}, {"+", 2}, {"", 2}, {" ", 2}, {"a1", 2},
     };
-    for (const auto& c : cases) EXPECT_EQ(lex_isint(c.text), c.rc) << "'" << c.text << "'";
+    for (const auto& c : cases)
+        EXPECT_EQ(lex_isint(c.text), c.rc) << "'" << c.text << "'";
 }
 
-TEST(LexIsnum, Table) {
-    struct Case { const char* text; int rc; int exppos; };
+TEST(LexIsnum, Table)
+{
+    struct Case {
+        const char* text;
+        int rc;
+        int exppos;
+    };
     const Case cases[] = {
-        {"5.", 0, -1}, {".5", 0, -1}, {".", 2, -1}, {"1.5d3", 0, 3}, {" 2D-1", 0, 2}, {"1e5", 0, -1},
-        {"1.5e", 1, -1}, {"e5", 2, -1}, {"1.5x", 1, -1}, {"-", 2, -1}, {"1e+", 1, -1},
+        {"5.", 0, -1},   {".5", 0, -1}, {".", 2, -1},    {"1.5d3", 0, 3}, {" 2D-1", 0, 2}, {"1e5", 0, -1},
+        {"1.5e", 1, -1}, {"e5", 2, -1}, {"1.5x", 1, -1}, {"-", 2, -1},    {"1e+", 1, -1},
     };
     for (const auto& c : cases) {
         int pos = 99;
@@ -112,18 +136,28 @@ TEST(LexIsnum, Table) {
     }
 }
 
-TEST(LexNumform, Table) {
-    struct Case { const char* text; int form; };
-    const Case cases[] = {
-        {"1.5", 0}, {"+1.8X+1", 1}, {"1.0x+3ff", 1}, {"1.01ax+3ff", 1}, {"-0.0X-3ff", 1},
-        {"0.0000x-3FF", 1}, {"1.0x+400", 2}, {"1.0x3ff", 2}, {"1.x+1", 2}, {"1.00000000000000x+1", 2},
-        {"0.0x-3fe", 2}, {"abc", 2},
+TEST(LexNumform, Table)
+{
+    struct Case {
+        const char* text;
+        int form;
     };
-    for (const auto& c : cases) EXPECT_EQ(lex_numform(c.text, nullptr), c.form) << c.text;
+    const Case cases[] = {
+        {"1.5", 0},         {"+1.8X+1", 1},  {"1.0x+3ff", 1}, {"1.01ax+3ff", 1}, {"-0.0X-3ff", 1},
+        {"0.0000x-3FF", 1}, {"1.0x+400", 2}, {"1.0x3ff", 2},  {"1.x+1", 2},      {"1.00000000000000x+1", 2},
+        {"0.0x-3fe", 2},    {"abc", 2},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(lex_numform(c.text, nullptr), c.form) << c.text;
 }
 
-TEST(LexAtod, Accepts) {
-    struct Case { const char* text; bool missing; double want; };
+TEST(LexAtod, Accepts)
+{
+    struct Case {
+        const char* text;
+        bool missing;
+        double want;
+    };
     const double miss0 = std::ldexp(1.0, 1023);
     const Case cases[] = {
         {"1.5d3", false, 1500.0},
@@ -149,11 +183,15 @@ TEST(LexAtod, Accepts) {
     EXPECT_EQ(bits_of(z), "8000000000000000");
 }
 
-TEST(LexAtod, Refuses) {
-    struct Case { const char* text; bool missing; };
+TEST(LexAtod, Refuses)
+{
+    struct Case {
+        const char* text;
+        bool missing;
+    };
     const Case cases[] = {
-        {"1.5e", true}, {"e5", true}, {".C", true}, {".c", false}, {".", false}, {"", true},
-        {"1.5 ", true}, {".ab", true}, {"1,5", true},
+        {"1.5e", true}, {"e5", true},   {".C", true},  {".c", false}, {".", false},
+        {"", true},     {"1.5 ", true}, {".ab", true}, {"1,5", true},
     };
     for (const auto& c : cases) {
         double d = 42.0;
@@ -162,7 +200,8 @@ TEST(LexAtod, Refuses) {
     }
 }
 
-TEST(LexAtoi, ConvertsAndClamps) {
+TEST(LexAtoi, ConvertsAndClamps)
+{
     int i = 5;
     EXPECT_EQ(lex_atoi(" -12", &i), 0);
     EXPECT_EQ(i, -12);
@@ -178,11 +217,21 @@ TEST(LexAtoi, ConvertsAndClamps) {
     EXPECT_EQ(lex_atol("", &l), 2);
 }
 
-TEST(LexDtoi, Table) {
-    struct Case { double v; int want; int rc; };
+TEST(LexDtoi, Table)
+{
+    struct Case {
+        double v;
+        int want;
+        int rc;
+    };
     const Case cases[] = {
-        {3e9, 2147483647, 1}, {-7.9, -7, 0}, {7.9, 7, 0}, {-3e9, -2147483647 - 1, 1},
-        {2147483647.0, 2147483647, 0}, {-2147483648.0, -2147483647 - 1, 0}, {std::nan(""), 2147483647, 1},
+        {3e9, 2147483647, 1},
+        {-7.9, -7, 0},
+        {7.9, 7, 0},
+        {-3e9, -2147483647 - 1, 1},
+        {2147483647.0, 2147483647, 0},
+        {-2147483648.0, -2147483647 - 1, 0},
+        {std::nan(""), 2147483647, 1},
     };
     for (const auto& c : cases) {
         int out = 0;
@@ -191,11 +240,12 @@ TEST(LexDtoi, Table) {
     }
 }
 
-TEST(LexStrings, TrimCopySplitFind) {
+TEST(LexStrings, TrimCopySplitFind)
+{
     char t[] = "  ab c   ";
     EXPECT_STREQ(lex_trim(t), "ab c");
     EXPECT_STREQ(t, "  ab c");
-    EXPECT_STREQ(lex_skipblanks("\t x"), "\t x");   // only blanks are skipped
+    EXPECT_STREQ(lex_skipblanks("\t x"), "\t x");  // only blanks are skipped
 
     char out[4];
     lex_copyn(out, "abcdef", sizeof out);
@@ -218,12 +268,18 @@ TEST(LexStrings, TrimCopySplitFind) {
     EXPECT_EQ(strfindany("hello", ",;"), -1);
 }
 
-TEST(NfmtPluralize, Table) {
-    struct Case { int count; const char* word; const char* rule; const char* want; };
+TEST(NfmtPluralize, Table)
+{
+    struct Case {
+        int count;
+        const char* word;
+        const char* rule;
+        const char* want;
+    };
     const Case cases[] = {
-        {2, "car", nullptr, "cars"}, {2, "box", "+es", "boxes"}, {2, "cities", "-ies", "cit"},
+        {2, "car", nullptr, "cars"}, {2, "box", "+es", "boxes"},   {2, "cities", "-ies", "cit"},
         {2, "mice", "mice", "mice"}, {2, "mouse", "mice", "mice"}, {1, "car", "+es", "car"},
-        {-1, "car", nullptr, "car"}, {0, "car", nullptr, "cars"}, {2, "dog", "-ies", "dog"},
+        {-1, "car", nullptr, "car"}, {0, "car", nullptr, "cars"},  {2, "dog", "-ies", "dog"},
     };
     for (const auto& c : cases) {
         char out[64];
@@ -244,12 +300,22 @@ TEST(NfmtPluralize, Table) {
     EXPECT_STREQ(nfmt_plural(d, sizeof d, 1.5, "item", nullptr), "items");
 }
 
-TEST(NfmtThousands, Table) {
-    struct Case { unsigned v; int width; bool comma; const char* want; };
+TEST(NfmtThousands, Table)
+{
+    struct Case {
+        unsigned v;
+        int width;
+        bool comma;
+        const char* want;
+    };
     const Case cases[] = {
-        {1234567, 12, false, "   1,234,567"}, {1234567, 12, true, "   1.234.567"},
-        {1234567, 8, false, "1234567"}, {123, 5, false, "  123"}, {1234, 5, false, "1,234"},
-        {4294967295u, 13, false, "4,294,967,295"}, {0, 3, false, "  0"},
+        {1234567, 12, false, "   1,234,567"},
+        {1234567, 12, true, "   1.234.567"},
+        {1234567, 8, false, "1234567"},
+        {123, 5, false, "  123"},
+        {1234, 5, false, "1,234"},
+        {4294967295u, 13, false, "4,294,967,295"},
+        {0, 3, false, "  0"},
     };
     for (const auto& c : cases) {
         const bool saved = settings.dp_comma;
@@ -260,11 +326,12 @@ TEST(NfmtThousands, Table) {
     }
 }
 
-TEST(NfmtCommas, NegativeAndBlanks) {
+TEST(NfmtCommas, NegativeAndBlanks)
+{
     char t[80] = " -1234567 ";
     EXPECT_STREQ(nfmt_commas(t, 12), "  -1,234,567");
     char u[80] = "12";
-    EXPECT_STREQ(nfmt_commas(u, 80), "12");   // width of 80 or more: unchanged
+    EXPECT_STREQ(nfmt_commas(u, 80), "12");  // width of 80 or more: unchanged
     char out[32];
     EXPECT_STREQ(nfmt_padsign(6, true, "12", out), "   -12");
     EXPECT_STREQ(nfmt_padsign(2, true, "123", out), "-123");
@@ -276,8 +343,10 @@ TEST(NfmtCommas, NegativeAndBlanks) {
 // characters a name may not hold) over random texts of name-like and other
 // bytes, short and over-long.
 namespace {
-int chkname_plain(const char* name) {
-    if (name == nullptr || *name == '\0') return 198;
+int chkname_plain(const char* name)
+{
+    if (name == nullptr || *name == '\0')
+        return 198;
     const bool alpha = (name[0] >= 'a' && name[0] <= 'z') || (name[0] >= 'A' && name[0] <= 'Z');
     const bool ok = std::strlen(name) <= static_cast<std::size_t>(LEX_NAMELEN) && (alpha || name[0] == '_') &&
                     std::strpbrk(name, "\\!@#$%^&*()-+=[]{}:;,'\"~<>?/|.") == nullptr;
@@ -285,7 +354,8 @@ int chkname_plain(const char* name) {
 }
 }  // namespace
 
-TEST(LexChkname, MatchesPlainCheckOnRandomTexts) {
+TEST(LexChkname, MatchesPlainCheckOnRandomTexts)
+{
     std::mt19937 gen(20261214);
     const std::string alphabet = "abcXYZ_09 .$-~\t\x80\xff";
     for (int i = 0; i < 20000; ++i) {

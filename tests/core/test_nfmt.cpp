@@ -26,7 +26,8 @@ namespace {
 const double MISS = 0x1p1023;
 double missk(int k) { return std::bit_cast<double>(0x7FE0000000000000ull + (std::uint64_t(k) << 40)); }
 
-std::string fmt(const char* f, double v) {
+std::string fmt(const char* f, double v)
+{
     nfmt_format(f, v);
     return out_buf;
 }
@@ -44,7 +45,8 @@ struct fcase {
     const char* want;
 };
 
-void check_table(const fcase* cases, std::size_t n) {
+void check_table(const fcase* cases, std::size_t n)
+{
     for (std::size_t i = 0; i < n; ++i)
         EXPECT_EQ(fmt(cases[i].fmt, cases[i].value), cases[i].want)
             << "format " << cases[i].fmt << " value " << cases[i].value;
@@ -53,7 +55,8 @@ void check_table(const fcase* cases, std::size_t n) {
 }  // namespace
 
 // The list of exact strings.
-TEST(NfmtFormat, RequiredStrings) {
+TEST(NfmtFormat, RequiredStrings)
+{
     dp_comma_guard off(false);
     const fcase cases[] = {
         {"%9.0g", 1, "        1"},
@@ -80,30 +83,31 @@ TEST(NfmtFormat, RequiredStrings) {
 }
 
 // General layout with 0 decimals.
-TEST(NfmtFormat, GeneralLayout) {
+TEST(NfmtFormat, GeneralLayout)
+{
     dp_comma_guard off(false);
     const fcase cases[] = {
         {"%9.0g", 100, "      100"},
-        {"%9.0g", 0.00001, "   .00001"},   // h=-4: 3 digits kept, ".00001"
+        {"%9.0g", 0.00001, "   .00001"},  // h=-4: 3 digits kept, ".00001"
         {"%9.0g", 0, "        0"},
-        {"%9.0g", -0.0, "        0"},      // negative zero shows as zero
+        {"%9.0g", -0.0, "        0"},  // negative zero shows as zero
         {"%9.0g", 0.1, "       .1"},
         {"%9.0g", 123456789, " 1.23e+08"},
         {"%9.0g", -12345678, "-1.23e+07"},
-        {"%9.0g", 1e100, " 1.0e+100"},     // 3-digit exponent leaves 1 decimal
+        {"%9.0g", 1e100, " 1.0e+100"},  // 3-digit exponent leaves 1 decimal
         {"%9.0g", 1e-100, " 1.0e-100"},
-        {"%9.0g", 99999995, " 1.00e+08"},  // rounds up into the next power
-        {"%9.0g", 9999999.6, " 1.00e+07"}, // 7 digits round to 10000000: no longer fits
+        {"%9.0g", 99999995, " 1.00e+08"},   // rounds up into the next power
+        {"%9.0g", 9999999.6, " 1.00e+07"},  // 7 digits round to 10000000: no longer fits
         {"%9.0g", 0.99999999, "        1"},
         {"%-9.0g", 1.5, "1.5      "},
         {"%-9.0g", -1.5, "-1.5     "},
         {"%-9.0g", 12345678, "1.23e+07 "},
-        {"%12.0gc", 1234567890, "  1234567890"},   // separators do not fit: plain digits
+        {"%12.0gc", 1234567890, "  1234567890"},  // separators do not fit: plain digits
         {"%12.0gc", 123456, "     123,456"},
         {"%12.0gc", 1234.5, "     1,234.5"},
         {"%12.0gc", -1234567, "  -1,234,567"},
-        {"%9.0gc", 1234567, "  1234567"},          // 1,234,567 would take 9 of W-1 = 8
-        {"%20.0g", 0.1, " .100000000000000006"},   // Python: '%.18g' % 0.1
+        {"%9.0gc", 1234567, "  1234567"},         // 1,234,567 would take 9 of W-1 = 8
+        {"%20.0g", 0.1, " .100000000000000006"},  // Python: '%.18g' % 0.1
     };
     check_table(cases, std::size(cases));
     // %30.0g: width 26 plus 4 blanks of extra.
@@ -112,38 +116,41 @@ TEST(NfmtFormat, GeneralLayout) {
 }
 
 // Exponential layout.
-TEST(NfmtFormat, ExponentialLayout) {
+TEST(NfmtFormat, ExponentialLayout)
+{
     dp_comma_guard off(false);
-    const fcase cases[] = {
-        {"%10.3e", 12345678, " 1.235e+07"},   // 3 decimals: both the width and m say 3
-        {"%10.2e", 12345678, "  1.23e+07"},
-        {"%10.5e", 12345678, " 1.235e+07"},   // more decimals than fit: the width decides
-        {"%10.0e", 0, " 0.000e+00"},
-        {"%10.0e", -0.000123456, "-1.235e-04"},
-        {"%-10.0e", 12345678, "1.235e+07 "},
-        {"%6.2e", 12345678, " 1.2e+07"},      // width raised to 8
-        {"%9.0e", 1e200, " 1.0e+200"},
-        {"%12.0e", 2.5, " 2.50000e+00"},
-    };
+    const fcase cases[] =
+        {
+            {"%10.3e", 12345678, " 1.235e+07"},  // 3 decimals: both the width and m say 3
+            {"%10.2e", 12345678, "  1.23e+07"},
+            {"%10.5e", 12345678, " 1.235e+07"},  // more decimals than fit: the width decides
+            {"%10.0e", 0, " 0.000e+00"},
+            {"%10.0e", -0.000123456, "-1.235e-04"},
+            {"%-10.0e", 12345678, "1.235e+07 "},
+            {"%6.2e", 12345678, " 1.2e+07"},  // width raised to 8
+            {"%9.0e", 1e200, " 1.0e+200"},
+            {"%12.0e", 2.5, " 2.50000e+00"},
+        };
     check_table(cases, std::size(cases));
 }
 
 // Fixed layout.
-TEST(NfmtFormat, FixedLayout) {
+TEST(NfmtFormat, FixedLayout)
+{
     dp_comma_guard off(false);
     const fcase cases[] = {
-        {"%9.2f", 1234567.891, " 1.23e+06"},   // needs 10 > 8 characters: exponential
+        {"%9.2f", 1234567.891, " 1.23e+06"},  // needs 10 > 8 characters: exponential
         {"%9.2f", -1.5, "    -1.50"},
         {"%-9.2f", 1.5, "1.50     "},
-        {"%5.2f", 123.456, "123.46"},           // needs 6 <= 8: widened
+        {"%5.2f", 123.456, "123.46"},  // needs 6 <= 8: widened
         {"%4.0f", 12345, "12345"},
         {"%12.2fc", 1234567.891, "1,234,567.89"},
         {"%-12.2fc", 1234567.891, "1,234,567.89"},
-        {"%12.2fc", -1234567.891, " -1234567.89"},   // one blank for two separators: plain kept
+        {"%12.2fc", -1234567.891, " -1234567.89"},  // one blank for two separators: plain kept
         {"%-14.2fc", 1234.5, "1,234.50      "},
         {"%14.2fc", 1234.5, "      1,234.50"},
         {"%09.2f", -12.5, "-00012.50"},
-        {"%9.0f", 2.5, "        2"},            // the C library rounds half to even
+        {"%9.0f", 2.5, "        2"},  // the C library rounds half to even
     };
     check_table(cases, std::size(cases));
     // %30.2f prints 26 wide: the extra is not added.
@@ -151,23 +158,24 @@ TEST(NfmtFormat, FixedLayout) {
 }
 
 // General layout with decimals (significant digits).
-TEST(NfmtFormat, GeneralWithDigits) {
+TEST(NfmtFormat, GeneralWithDigits)
+{
     dp_comma_guard off(false);
     const fcase cases[] = {
-        {"%9.2g", 3.14159, "      3.1"},       // D = 4: " 3.1", padded to 9
-        {"%9.3g", 0.000123456, "  .000123"},   // D = 8
-        {"%9.4g", 1e-7, " 1.00e-07"},          // D = W, fixed fails, exponential in 9
-        {"%10.4g", 1e-7, " 1.000e-07"},        // exponential form in d + 6 = 10
-        {"%9.2g", 1e20, "  1.0e+20"},          // width d + 6 = 8, padded to 9
-        {"%9.2g", 123456, "   123456"},        // D = h + 2
-        {"%9.2gc", 123456, "  123,456"},
-        {"%-9.2g", 3.14159, "3.1      "},
+        {"%9.2g", 3.14159, "      3.1"},      // D = 4: " 3.1", padded to 9
+        {"%9.3g", 0.000123456, "  .000123"},  // D = 8
+        {"%9.4g", 1e-7, " 1.00e-07"},         // D = W, fixed fails, exponential in 9
+        {"%10.4g", 1e-7, " 1.000e-07"},       // exponential form in d + 6 = 10
+        {"%9.2g", 1e20, "  1.0e+20"},         // width d + 6 = 8, padded to 9
+        {"%9.2g", 123456, "   123456"},       // D = h + 2
+        {"%9.2gc", 123456, "  123,456"},     {"%-9.2g", 3.14159, "3.1      "},
     };
     check_table(cases, std::size(cases));
 }
 
 // Missing values: their texts in the format's full width.
-TEST(NfmtFormat, MissingValues) {
+TEST(NfmtFormat, MissingValues)
+{
     dp_comma_guard off(false);
     double garbage = std::bit_cast<double>(std::bit_cast<std::uint64_t>(missk(1)) | 0x12);
     const fcase cases[] = {
@@ -176,27 +184,28 @@ TEST(NfmtFormat, MissingValues) {
         {"%9.0g", garbage, "      .a_"},
         {"%9.0g", std::bit_cast<double>(std::bit_cast<std::uint64_t>(MISS) | 1), "        ."},
         {"%9.2f", missk(26), "       .z"},
-        {"%9.0g", missk(30), "      .z_"},   // a code beyond .z
+        {"%9.0g", missk(30), "      .z_"},  // a code beyond .z
         {"%9s", MISS, "        ."},
         {"%td", MISS, "        ."},
         {"%tq", missk(3), "      .c"},
         {"%-tm", MISS, ".       "},
-        {"bad", MISS, "        ."},        // invalid format: width 9
+        {"bad", MISS, "        ."},         // invalid format: width 9
         {"%9.0g", -INFINITY, "        ."},  // non-finite values show as "."
         {"%9.0g", NAN, "        ."},
     };
     check_table(cases, std::size(cases));
-    EXPECT_EQ(fmt("%30.0g", MISS), std::string(29, ' ') + ".");   // not capped at 26
+    EXPECT_EQ(fmt("%30.0g", MISS), std::string(29, ' ') + ".");  // not capped at 26
 }
 
 // %21x, %H and %L: bit patterns from Python (float.hex, struct.pack).
-TEST(NfmtFormat, ExactForms) {
+TEST(NfmtFormat, ExactForms)
+{
     const fcase cases[] = {
         {"%21x", 0, "+0.0000000000000X-3ff"},
         {"%21x", -0.0, "+0.0000000000000X-3ff"},
-        {"%21x", 0.1, "+1.999999999999aX-004"},        // 0x1.999999999999ap-4
+        {"%21x", 0.1, "+1.999999999999aX-004"},  // 0x1.999999999999ap-4
         {"%21x", -3, "-1.8000000000000X+001"},
-        {"%21x", 0x1p-1074, "+0.0000000000001X-3ff"},   // smallest subnormal
+        {"%21x", 0x1p-1074, "+0.0000000000001X-3ff"},  // smallest subnormal
         {"%21x", MISS, "+1.0000000000000X+3ff"},
         {"%16H", 0.1, "3fb999999999999a"},
         {"%16L", 0.1, "9a9999999999b93f"},
@@ -205,13 +214,14 @@ TEST(NfmtFormat, ExactForms) {
         {"%8L", 1, "0000803f"},
         {"%8H", 0.1, "3dcccccd"},
         {"%8L", -3, "000040c0"},
-        {"%8H", 1e300, "7f800000"},   // beyond the float range: infinity
+        {"%8H", 1e300, "7f800000"},  // beyond the float range: infinity
     };
     check_table(cases, std::size(cases));
 }
 
 // The decimal comma: from the setting or from the "," form of a format.
-TEST(NfmtFormat, DecimalComma) {
+TEST(NfmtFormat, DecimalComma)
+{
     {
         dp_comma_guard on(true);
         const fcase cases[] = {
@@ -234,15 +244,13 @@ TEST(NfmtFormat, DecimalComma) {
 
 // Texts that are no valid numeric format: the exponential layout with what
 // width and decimals can be read.
-TEST(NfmtFormat, InvalidFormatsFallBack) {
+TEST(NfmtFormat, InvalidFormatsFallBack)
+{
     dp_comma_guard off(false);
     const fcase cases[] = {
-        {"%9g", 2936550, " 2.94e+06"},
-        {"junk", 1, " 1.00e+00"},
-        {"%9s", 12345678, " 1.23e+07"},
-        {"%12.3q", 1, "   1.000e+00"},
-        {"", 1, " 1.00e+00"},
-        {"%0000000000000000009.2f", 1, " 1.00e+00"},   // over-long: width unreadable, 9
+        {"%9g", 2936550, " 2.94e+06"},  {"junk", 1, " 1.00e+00"},
+        {"%9s", 12345678, " 1.23e+07"}, {"%12.3q", 1, "   1.000e+00"},
+        {"", 1, " 1.00e+00"},           {"%0000000000000000009.2f", 1, " 1.00e+00"},  // over-long: width unreadable, 9
     };
     check_table(cases, std::size(cases));
     nfmt_format(nullptr, 1);
@@ -250,72 +258,94 @@ TEST(NfmtFormat, InvalidFormatsFallBack) {
 }
 
 // Date formats through the number formatter.
-TEST(NfmtFormat, DateFormats) {
+TEST(NfmtFormat, DateFormats)
+{
     const fcase cases[] = {
-        {"%td", 0, "01jan1960"},
-        {"%tdD/N/Y", 0, "01/01/60"},
-        {"%tm", 0, "  1960m1"},
-        {"%-tm", 0, "1960m1  "},
-        {"%tq", 158, "  1999q3"},
-        {"%dM_d,_CY", 14259, "  January 15, 1999"},
-        {"%td", 16435, "30dec2004"},     // 2004-12-30
-        {"%d", 16435, "30dec2004"},
-        {"%-d", -1, "31dec1959"},
-        {"%td", -679350, "01jan0100"},
-        {"%td", 2936549, "31dec9999"},
-        {"%tw", 2294, "  2004w7"},       // first day 12feb2004, day 42 of the year: week 7
-        {"%th", 78, "  1999h1"},
-        {"%ty", 1999, "    1999"},
-        {"%tdJ", 14259, "     015"},
-        {"%tdj", 14259, "      15"},
-        {"%tdW", 14259, "      03"},
-        {"%tdL", 14259, "  january"},
-        {"%tdM", 14669, " February"},
-        {"%tdm", 14669, "     Feb"},
-        {"%tdc_y", 14259, "   19 99"},
-        {"%tdn/d", 14669, "    2/29"},
-        {"%tdq", 14669, "       1"},
-        {"%tdh", 16435, "       2"},
-        {"%td!x", 0, "       x"},
-        {"%tg", 1.5, "      1.5"},
-        {"%td", 14259.9, "15jan1999"},   // truncated toward zero
-        {"%td", 2936550, " 2.94e+06"},   // not a supported date: %9g
-        {"%-td", 3e10, "3.00e+10 "},     // beyond the 32-bit range: %-9g
-        {"%tdx", 5, " 5.00e+00"},        // no such code: %9g
-        {"%tm", 1e10, "       ."},       // no first day of the period: "."
-        {"%ty", 50, "       ."},         // year 50 is before the supported range
+        {"%td", 0, "01jan1960"},       {"%tdD/N/Y", 0, "01/01/60"},
+        {"%tm", 0, "  1960m1"},        {"%-tm", 0, "1960m1  "},
+        {"%tq", 158, "  1999q3"},      {"%dM_d,_CY", 14259, "  January 15, 1999"},
+        {"%td", 16435, "30dec2004"},  // 2004-12-30
+        {"%d", 16435, "30dec2004"},    {"%-d", -1, "31dec1959"},
+        {"%td", -679350, "01jan0100"}, {"%td", 2936549, "31dec9999"},
+        {"%tw", 2294, "  2004w7"},  // first day 12feb2004, day 42 of the year: week 7
+        {"%th", 78, "  1999h1"},       {"%ty", 1999, "    1999"},
+        {"%tdJ", 14259, "     015"},   {"%tdj", 14259, "      15"},
+        {"%tdW", 14259, "      03"},   {"%tdL", 14259, "  january"},
+        {"%tdM", 14669, " February"},  {"%tdm", 14669, "     Feb"},
+        {"%tdc_y", 14259, "   19 99"}, {"%tdn/d", 14669, "    2/29"},
+        {"%tdq", 14669, "       1"},   {"%tdh", 16435, "       2"},
+        {"%td!x", 0, "       x"},      {"%tg", 1.5, "      1.5"},
+        {"%td", 14259.9, "15jan1999"},  // truncated toward zero
+        {"%td", 2936550, " 2.94e+06"},  // not a supported date: %9g
+        {"%-td", 3e10, "3.00e+10 "},    // beyond the 32-bit range: %-9g
+        {"%tdx", 5, " 5.00e+00"},       // no such code: %9g
+        {"%tm", 1e10, "       ."},      // no first day of the period: "."
+        {"%ty", 50, "       ."},        // year 50 is before the supported range
     };
     check_table(cases, std::size(cases));
 }
 
 // nfmt_parse: which texts are formats, for which modes.
-TEST(NfmtParse, Validity) {
+TEST(NfmtParse, Validity)
+{
     struct pcase {
         const char* fmt;
         int mode;
         bool valid;
     };
     const pcase cases[] = {
-        {"%9.0g", NFMT_NUMERIC, true},   {"%9.0g", NFMT_STRING, false},  {"%9.0g", NFMT_ANY, true},
-        {"%9s", NFMT_NUMERIC, false},    {"%9s", NFMT_STRING, true},     {"%9s", NFMT_ANY, true},
-        {"%~9s", NFMT_ANY, false},       {"%~9s", NFMT_ANY + NFMT_CENTRE, true},
+        {"%9.0g", NFMT_NUMERIC, true},
+        {"%9.0g", NFMT_STRING, false},
+        {"%9.0g", NFMT_ANY, true},
+        {"%9s", NFMT_NUMERIC, false},
+        {"%9s", NFMT_STRING, true},
+        {"%9s", NFMT_ANY, true},
+        {"%~9s", NFMT_ANY, false},
+        {"%~9s", NFMT_ANY + NFMT_CENTRE, true},
         {"%~9.0g", NFMT_ANY + NFMT_CENTRE, false},
-        {"%-9.0g", NFMT_NUMERIC, true},  {"%0.0g", NFMT_NUMERIC, false}, {"%244s", NFMT_ANY, true},
-        {"%245s", NFMT_ANY, false},      {"%9.9g", NFMT_NUMERIC, false}, {"%9.8g", NFMT_NUMERIC, true},
-        {"%9.0gc", NFMT_NUMERIC, true},  {"%9.0fc", NFMT_NUMERIC, true}, {"%9.0ec", NFMT_NUMERIC, false},
-        {"%9.0gcc", NFMT_NUMERIC, false},{"%9.0", NFMT_NUMERIC, false},  {"%9.g", NFMT_NUMERIC, false},
-        {"%9g", NFMT_NUMERIC, false},    {"%9.0x", NFMT_NUMERIC, false}, {"%21x", NFMT_NUMERIC, true},
-        {"%20x", NFMT_NUMERIC, false},   {"%16H", NFMT_NUMERIC, true},   {"%8H", NFMT_NUMERIC, true},
-        {"%16L", NFMT_ANY, true},        {"%8L", NFMT_ANY, true},        {"%12H", NFMT_NUMERIC, false},
-        {"%16H", NFMT_STRING, false},    {"%td", NFMT_NUMERIC, true},    {"%td", NFMT_STRING, false},
-        {"%tdx", NFMT_ANY, false},       {"%-tm", NFMT_ANY, true},       {"%tg", NFMT_ANY, true},
-        {"%tz", NFMT_ANY, false},        {"%dM_d,_CY", NFMT_ANY, true},  {"%d!", NFMT_ANY, false},
-        {"%9,2f", NFMT_NUMERIC, true},   {"%09.2f", NFMT_NUMERIC, true}, {"%010.2f", NFMT_NUMERIC, true},
+        {"%-9.0g", NFMT_NUMERIC, true},
+        {"%0.0g", NFMT_NUMERIC, false},
+        {"%244s", NFMT_ANY, true},
+        {"%245s", NFMT_ANY, false},
+        {"%9.9g", NFMT_NUMERIC, false},
+        {"%9.8g", NFMT_NUMERIC, true},
+        {"%9.0gc", NFMT_NUMERIC, true},
+        {"%9.0fc", NFMT_NUMERIC, true},
+        {"%9.0ec", NFMT_NUMERIC, false},
+        {"%9.0gcc", NFMT_NUMERIC, false},
+        {"%9.0", NFMT_NUMERIC, false},
+        {"%9.g", NFMT_NUMERIC, false},
+        {"%9g", NFMT_NUMERIC, false},
+        {"%9.0x", NFMT_NUMERIC, false},
+        {"%21x", NFMT_NUMERIC, true},
+        {"%20x", NFMT_NUMERIC, false},
+        {"%16H", NFMT_NUMERIC, true},
+        {"%8H", NFMT_NUMERIC, true},
+        {"%16L", NFMT_ANY, true},
+        {"%8L", NFMT_ANY, true},
+        {"%12H", NFMT_NUMERIC, false},
+        {"%16H", NFMT_STRING, false},
+        {"%td", NFMT_NUMERIC, true},
+        {"%td", NFMT_STRING, false},
+        {"%tdx", NFMT_ANY, false},
+        {"%-tm", NFMT_ANY, true},
+        {"%tg", NFMT_ANY, true},
+        {"%tz", NFMT_ANY, false},
+        {"%dM_d,_CY", NFMT_ANY, true},
+        {"%d!", NFMT_ANY, false},
+        {"%9,2f", NFMT_NUMERIC, true},
+        {"%09.2f", NFMT_NUMERIC, true},
+        {"%010.2f", NFMT_NUMERIC, true},
         {"%0009.2f", NFMT_NUMERIC, false},
-        {"9.0g", NFMT_ANY, false},       {"", NFMT_ANY, false},          {"%", NFMT_ANY, false},
-        {"%-", NFMT_ANY, false},         {"%9.0g ", NFMT_ANY, false},    {"%-~9s", NFMT_ANY + NFMT_CENTRE, false},
+        {"9.0g", NFMT_ANY, false},
+        {"", NFMT_ANY, false},
+        {"%", NFMT_ANY, false},
+        {"%-", NFMT_ANY, false},
+        {"%9.0g ", NFMT_ANY, false},
+        {"%-~9s", NFMT_ANY + NFMT_CENTRE, false},
         // At most 11 characters: a longer text is refused even when its parts are valid.
-        {"%dM_d,_CY_D", NFMT_ANY, true}, {"%dM_d,_CY__D", NFMT_ANY, false},
+        {"%dM_d,_CY_D", NFMT_ANY, true},
+        {"%dM_d,_CY__D", NFMT_ANY, false},
         {"%-244.243fc", NFMT_NUMERIC, true},
         {"%-244.243f", NFMT_NUMERIC, true},
     };
@@ -326,7 +356,8 @@ TEST(NfmtParse, Validity) {
     EXPECT_NE(nfmt_parse(longfmt.c_str(), NFMT_ANY, nullptr), 0);
 }
 
-TEST(NfmtParse, SpecFields) {
+TEST(NfmtParse, SpecFields)
+{
     struct scase {
         const char* fmt;
         int just, width, extra, decimals;
@@ -335,16 +366,11 @@ TEST(NfmtParse, SpecFields) {
         char fill;
     };
     const scase cases[] = {
-        {"%09.2f", 1, 9, 0, 2, 'f', false, false, '0'},
-        {"%-30.2gc", -1, 26, 4, 2, 'g', true, false, ' '},
-        {"%9,2f", 1, 9, 0, 2, 'f', false, true, ' '},
-        {"%~12s", 0, 12, 0, 0, 's', false, false, ' '},
-        {"%40s", 1, 40, 0, 0, 's', false, false, ' '},
-        {"%td", 1, 9, 0, 0, 'd', false, false, ' '},
-        {"%-tm", -1, 8, 0, 0, 'd', false, false, ' '},
-        {"%dM_d,_CY", 1, 18, 0, 0, 'd', false, false, ' '},
-        {"%tg", 1, 9, 0, 0, 'g', false, false, ' '},
-        {"%21x", 1, 21, 0, 0, 'x', false, false, ' '},
+        {"%09.2f", 1, 9, 0, 2, 'f', false, false, '0'}, {"%-30.2gc", -1, 26, 4, 2, 'g', true, false, ' '},
+        {"%9,2f", 1, 9, 0, 2, 'f', false, true, ' '},   {"%~12s", 0, 12, 0, 0, 's', false, false, ' '},
+        {"%40s", 1, 40, 0, 0, 's', false, false, ' '},  {"%td", 1, 9, 0, 0, 'd', false, false, ' '},
+        {"%-tm", -1, 8, 0, 0, 'd', false, false, ' '},  {"%dM_d,_CY", 1, 18, 0, 0, 'd', false, false, ' '},
+        {"%tg", 1, 9, 0, 0, 'g', false, false, ' '},    {"%21x", 1, 21, 0, 0, 'x', false, false, ' '},
     };
     for (const auto& c : cases) {
         nfmt_spec sp;
@@ -360,16 +386,17 @@ TEST(NfmtParse, SpecFields) {
     }
 }
 
-TEST(NfmtHelpers, StrfmtAndWidth) {
+TEST(NfmtHelpers, StrfmtAndWidth)
+{
     struct scase {
         const char* fmt;
         int mode;
         const char* want;
     };
     const scase cases[] = {
-        {"%9.0g", 0, "%9s"},   {"%-9.0g", 0, "%-9s"}, {"%-9.0g", 1, "%9s"}, {"%9.0g", -1, "%-9s"},
-        {"%~12s", 0, "%0s"},   {"bad", 0, "%9s"},     {"%30.0g", 0, "%30s"}, {"%td", 0, "%9s"},
-        {"%-tm", 0, "%-8s"},   {"%-244s", 0, "%-244s"},
+        {"%9.0g", 0, "%9s"}, {"%-9.0g", 0, "%-9s"},   {"%-9.0g", 1, "%9s"},  {"%9.0g", -1, "%-9s"},
+        {"%~12s", 0, "%0s"}, {"bad", 0, "%9s"},       {"%30.0g", 0, "%30s"}, {"%td", 0, "%9s"},
+        {"%-tm", 0, "%-8s"}, {"%-244s", 0, "%-244s"},
     };
     for (const auto& c : cases) {
         char out[NFMT_BUFLEN];
@@ -379,7 +406,7 @@ TEST(NfmtHelpers, StrfmtAndWidth) {
         const char* fmt;
         int width;
     };
-    const wcase widths[] = {{"%9.0g", 9}, {"%30.0g", 30}, {"%-12s", 12}, {"bad", 9},
+    const wcase widths[] = {{"%9.0g", 9}, {"%30.0g", 30}, {"%-12s", 12},     {"bad", 9},
                             {"%td", 9},   {"%tm", 8},     {"%dM_d,_CY", 18}, {"%244s", 244}};
     for (const auto& w : widths) {
         EXPECT_EQ(nfmt_width(w.fmt), w.width) << w.fmt;
@@ -389,7 +416,8 @@ TEST(NfmtHelpers, StrfmtAndWidth) {
     }
 }
 
-TEST(NfmtHelpers, WithWidthFitWidthWiden) {
+TEST(NfmtHelpers, WithWidthFitWidthWiden)
+{
     struct ccase {
         const char* a;
         const char* b;
@@ -397,15 +425,11 @@ TEST(NfmtHelpers, WithWidthFitWidthWiden) {
         const char* fit;
     };
     const ccase cases[] = {
-        {"%9.0g", "%12.2fc", "%9.2fc", "%9.2fc"},
-        {"%9.0g", "%10.3e", "%9.0g", "%9.0g"},
-        {"%9.0g", "bad", "%9.0g", "%9.0g"},
-        {"%-12.0g", "%8.0g", "%12.0g", "%12.0g"},
-        {"%10.0g", "%9s", "%10.0g", "%10.0g"},
-        {"%9.0g", "%dN/D/Y", "%dN/D/Y", "%dN/D/Y"},   // width 8 fits in 9
-        {"%7.0g", "%dN/D/Y", "%dN/D/Y", "%d"},        // does not fit
-        {"%9.0g", "%tq", "%9.0g", "%tq"},
-        {"%7.0g", "%tq", "%7.0g", "%7.0g"},
+        {"%9.0g", "%12.2fc", "%9.2fc", "%9.2fc"}, {"%9.0g", "%10.3e", "%9.0g", "%9.0g"},
+        {"%9.0g", "bad", "%9.0g", "%9.0g"},       {"%-12.0g", "%8.0g", "%12.0g", "%12.0g"},
+        {"%10.0g", "%9s", "%10.0g", "%10.0g"},    {"%9.0g", "%dN/D/Y", "%dN/D/Y", "%dN/D/Y"},  // width 8 fits in 9
+        {"%7.0g", "%dN/D/Y", "%dN/D/Y", "%d"},                                                 // does not fit
+        {"%9.0g", "%tq", "%9.0g", "%tq"},         {"%7.0g", "%tq", "%7.0g", "%7.0g"},
     };
     for (const auto& c : cases) {
         char out[NFMT_BUFLEN];
@@ -420,9 +444,8 @@ TEST(NfmtHelpers, WithWidthFitWidthWiden) {
         const char* want;
     };
     const wcase widen[] = {
-        {"%9.0g", 12, "%12.0g"},  {"%-9.2fc", 12, "%12.2fc"}, {"%9,2f", 12, "%12,2f"},
-        {"%12.0g", 9, "%12.0g"},  {"%9s", 12, "%9s"},         {"%td", 12, "%td"},
-        {"%9.0g", 300, "%244.0g"}, {"%30.2e", 28, "%30.2e"},
+        {"%9.0g", 12, "%12.0g"}, {"%-9.2fc", 12, "%12.2fc"}, {"%9,2f", 12, "%12,2f"},   {"%12.0g", 9, "%12.0g"},
+        {"%9s", 12, "%9s"},      {"%td", 12, "%td"},         {"%9.0g", 300, "%244.0g"}, {"%30.2e", 28, "%30.2e"},
     };
     for (const auto& w : widen) {
         char slot[NFMT_BUFLEN] = {};
@@ -434,15 +457,16 @@ TEST(NfmtHelpers, WithWidthFitWidthWiden) {
 
 // A number in a format without the blanks around it; period forces the
 // decimal point whatever set dp says and leaves the setting as it was.
-TEST(NfmtHelpers, Bare) {
+TEST(NfmtHelpers, Bare)
+{
     {
         dp_comma_guard off(false);
         EXPECT_EQ(nfmt_bare("%9.0g", 1.5), "1.5");
         EXPECT_EQ(nfmt_bare("%18.0g", 1234567), "1234567");
-        EXPECT_EQ(nfmt_bare("%-9.0g", 2), "2");            // left-aligned: trailing blanks go
+        EXPECT_EQ(nfmt_bare("%-9.0g", 2), "2");  // left-aligned: trailing blanks go
         EXPECT_EQ(nfmt_bare("%9.2f", -1.5), "-1.50");
         EXPECT_EQ(nfmt_bare("%9.0g", MISS), ".");
-        EXPECT_EQ(nfmt_text("%9.0g", 1.5), "      1.5");   // the text routine keeps them
+        EXPECT_EQ(nfmt_text("%9.0g", 1.5), "      1.5");  // the text routine keeps them
     }
     dp_comma_guard on(true);
     EXPECT_EQ(nfmt_bare("%9.2f", 1.5), "1,50");
@@ -451,17 +475,17 @@ TEST(NfmtHelpers, Bare) {
     EXPECT_TRUE(settings.dp_comma);
 }
 
-TEST(NfmtHelpers, Plain) {
+TEST(NfmtHelpers, Plain)
+{
     struct pcase {
         const char* fmt;
         int mode;
         const char* want;
     };
     const pcase cases[] = {
-        {"%9.0g", 0, "%9.0g"},   {"%9.0gc", 0, "%9.0g"},  {"%-9.2f", 0, "%9.2f"},
-        {"%-12s", 0, "%12s"},    {"%~12s", 0, "%12s"},    {"%9,2f", 0, "%9.2f"},
-        {"%12,2fc", 0, "%12.2f"},{"bad", 0, "%9.0g"},     {"%td", 0, "%td"},
-        {"%-td", 0, "%td"},      {"%tm", 5, "%9.0g"},     {"%dN/D/Y", 5, "%d"},
+        {"%9.0g", 0, "%9.0g"},   {"%9.0gc", 0, "%9.0g"},   {"%-9.2f", 0, "%9.2f"},   {"%-12s", 0, "%12s"},
+        {"%~12s", 0, "%12s"},    {"%9,2f", 0, "%9.2f"},    {"%12,2fc", 0, "%12.2f"}, {"bad", 0, "%9.0g"},
+        {"%td", 0, "%td"},       {"%-td", 0, "%td"},       {"%tm", 5, "%9.0g"},      {"%dN/D/Y", 5, "%d"},
         {"%09.2f", 0, "%09.2f"}, {"%-30.2g", 0, "%30.2g"},
     };
     for (const auto& c : cases) {
@@ -471,13 +495,14 @@ TEST(NfmtHelpers, Plain) {
     }
 }
 
-TEST(NfmtHelpers, MemAmountAndDateText) {
+TEST(NfmtHelpers, MemAmountAndDateText)
+{
     struct mcase {
         std::uint64_t bytes;
         const char* want;
     };
     const mcase mem[] = {{1048576, "1M"}, {10485760, "10M"}, {1536 * 1024, "1536k"},
-                         {1000, "0k"},    {0, "0M"},          {8ull << 30, "8192M"}};
+                         {1000, "0k"},    {0, "0M"},         {8ull << 30, "8192M"}};
     for (const auto& m : mem) {
         char out[24];
         nfmt_memamount(out, m.bytes);
@@ -500,7 +525,8 @@ TEST(NfmtHelpers, MemAmountAndDateText) {
 }
 
 // The copying variants leave the shared buffer as it was.
-TEST(NfmtFormat, CopyVariantsKeepSharedBuffer) {
+TEST(NfmtFormat, CopyVariantsKeepSharedBuffer)
+{
     dp_comma_guard off(false);
     std::strcpy(out_buf, "untouched");
     std::string s;
@@ -518,7 +544,8 @@ TEST(NfmtFormat, CopyVariantsKeepSharedBuffer) {
 
 // The displayed text reads back as the value to the digits shown: a check of
 // the layouts against the C library's conversion.
-TEST(NfmtFormat, ReadsBackToShownPrecision) {
+TEST(NfmtFormat, ReadsBackToShownPrecision)
+{
     dp_comma_guard off(false);
     std::mt19937_64 rng(20261214);
     std::uniform_real_distribution<double> mant(1.0, 10.0);
@@ -541,10 +568,10 @@ TEST(NfmtFormat, ReadsBackToShownPrecision) {
 
 // No format text and no value may write past the shared buffer or leave it
 // unterminated; the widest valid formats stay within it.
-TEST(NfmtFormat, BoundedForAnyInput) {
-    const double values[] = {0,       -0.0,   1,       -1,     0.5,    1e308, -1e308, 0x1p-1074,
-                             1e-300,  123.456, MISS,   missk(26), missk(200), INFINITY, -INFINITY,
-                             NAN,     4.5e15, -999999.5};
+TEST(NfmtFormat, BoundedForAnyInput)
+{
+    const double values[] = {0,       -0.0, 1,         -1,         0.5,      1e308,     -1e308, 0x1p-1074, 1e-300,
+                             123.456, MISS, missk(26), missk(200), INFINITY, -INFINITY, NAN,    4.5e15,    -999999.5};
     const char alphabet[] = "%-~0123456789.,efgcsHLxdtDMmYyCNnJjWwqh_!/:' ";
     std::mt19937 rng(7);
     std::uniform_int_distribution<int> len(0, 16);
@@ -552,7 +579,8 @@ TEST(NfmtFormat, BoundedForAnyInput) {
     for (int i = 0; i < 30000; ++i) {
         std::string f = (i % 3 == 0) ? "" : "%";
         int n = len(rng);
-        for (int k = 0; k < n; ++k) f += alphabet[pick(rng)];
+        for (int k = 0; k < n; ++k)
+            f += alphabet[pick(rng)];
         for (double v : values) {
             nfmt_format(f.c_str(), v);
             ASSERT_LT(std::strlen(out_buf), sizeof out_buf) << f;
@@ -585,17 +613,17 @@ TEST(NfmtFormat, BoundedForAnyInput) {
 
 // ---- Calendar --------------------------------------------------------------------
 
-TEST(DateCalendar, ElapsedDates) {
+TEST(DateCalendar, ElapsedDates)
+{
     // Elapsed dates from Python: (date(y, m, d) - date(1960, 1, 1)).days and
     // the weekday (isoweekday() % 7, 0 Sunday).
     struct ycase {
         int y, m, d, e, dow;
     };
     const ycase cases[] = {
-        {100, 1, 1, -679350, 5},  {1582, 10, 15, -137774, 5}, {1600, 2, 29, -131428, 2},
-        {1900, 3, 1, -21855, 4},  {2000, 2, 29, 14669, 2},    {2004, 12, 30, 16435, 4},
-        {1999, 1, 15, 14259, 5},  {9999, 12, 31, 2936549, 5}, {1959, 12, 31, -1, 4},
-        {1066, 10, 14, -326240, 0}, {1960, 1, 1, 0, 5},
+        {100, 1, 1, -679350, 5}, {1582, 10, 15, -137774, 5}, {1600, 2, 29, -131428, 2}, {1900, 3, 1, -21855, 4},
+        {2000, 2, 29, 14669, 2}, {2004, 12, 30, 16435, 4},   {1999, 1, 15, 14259, 5},   {9999, 12, 31, 2936549, 5},
+        {1959, 12, 31, -1, 4},   {1066, 10, 14, -326240, 0}, {1960, 1, 1, 0, 5},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(date_daynum(c.d, c.m, c.y), c.e);
@@ -619,7 +647,8 @@ TEST(DateCalendar, ElapsedDates) {
     EXPECT_EQ(date_daynum(29, 2, 1900), DATE_INVALID);
 }
 
-TEST(DateCalendar, FunctionsOnDoubles) {
+TEST(DateCalendar, FunctionsOnDoubles)
+{
     const double M = MISS;
     struct dcase {
         const char* what;
@@ -648,7 +677,7 @@ TEST(DateCalendar, FunctionsOnDoubles) {
         {"dofw(-1)", date_dofw(-1), -8},
         {"dofw(52)", date_dofw(52), 366},
         {"dofm(5.7)", date_dofm(5.7), date_dofm(5)},
-        {"dofh(78)", date_dofh(78), 14245},   // 01jan1999
+        {"dofh(78)", date_dofh(78), 14245},  // 01jan1999
         {"dofy(2000)", date_dofy(2000), 14610},
         {"quarter(15aug1999)", date_quarter(date_mdy(8, 15, 1999)), 3},
         {"halfyear(15aug1999)", date_halfyear(date_mdy(8, 15, 1999)), 2},
@@ -657,24 +686,25 @@ TEST(DateCalendar, FunctionsOnDoubles) {
         {"ym(2000,13)", date_yperiod('m', 2000, 13), M},
         {"yq(1999.5,1)", date_yperiod('q', 1999.5, 1), 158},
     };
-    for (const auto& c : cases) EXPECT_EQ(c.got, c.want) << c.what;
+    for (const auto& c : cases)
+        EXPECT_EQ(c.got, c.want) << c.what;
     EXPECT_EQ(date_weekno(0), 0);
     EXPECT_EQ(date_ymdpart(14259, 1), 1);
     EXPECT_EQ(date_ymdpart(14259, 2), 15);
     EXPECT_EQ(date_ymdpart(14259, 3), 1999);
 }
 
-TEST(DateFormats, ConvertAndParse) {
+TEST(DateFormats, ConvertAndParse)
+{
     struct tcase {
         const char* fmt;
         char kind;
         const char* conv;
     };
     const tcase cases[] = {
-        {"%td", 'd', "%dDlCY"},       {"%-tw", 'w', "%-dCY!ww"}, {"%tm", 'm', "%dCY!mn"},
-        {"%tq", 'q', "%dCY!qq"},      {"%th", 'h', "%dCY!hh"},   {"%ty", 'y', "%dCY"},
-        {"%tg", 'g', "%9.0g"},        {"%-tg", 'g', "%9.0g"},    {"%tdD/N/Y", 'd', "%dD/N/Y"},
-        {"%dN", 'd', "%dN"},          {"%tz", 0, ""},            {"%9.0g", 0, ""},
+        {"%td", 'd', "%dDlCY"},       {"%-tw", 'w', "%-dCY!ww"}, {"%tm", 'm', "%dCY!mn"}, {"%tq", 'q', "%dCY!qq"},
+        {"%th", 'h', "%dCY!hh"},      {"%ty", 'y', "%dCY"},      {"%tg", 'g', "%9.0g"},   {"%-tg", 'g', "%9.0g"},
+        {"%tdD/N/Y", 'd', "%dD/N/Y"}, {"%dN", 'd', "%dN"},       {"%tz", 0, ""},          {"%9.0g", 0, ""},
     };
     for (const auto& c : cases) {
         std::string out;
@@ -683,7 +713,7 @@ TEST(DateFormats, ConvertAndParse) {
     }
     nfmt_spec sp;
     EXPECT_EQ(date_fmtparse("%dq", &sp), 0);
-    EXPECT_EQ(sp.width, 8);   // 1, raised to 8
+    EXPECT_EQ(sp.width, 8);  // 1, raised to 8
     EXPECT_EQ(date_fmtparse("%dM_d,_CY", &sp), 0);
     EXPECT_EQ(sp.width, 18);
     EXPECT_EQ(date_fmtparse("%dx", &sp), 1);

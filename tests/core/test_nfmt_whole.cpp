@@ -20,7 +20,8 @@ namespace {
 
 const double MISS = 0x1p1023;
 
-std::string right(int w, long long n) {
+std::string right(int w, long long n)
+{
     char b[64];
     std::snprintf(b, sizeof b, "%*lld", w, n);
     return b;
@@ -28,7 +29,8 @@ std::string right(int w, long long n) {
 
 // The three entry points must agree, and the two that write to a caller's
 // buffer must leave the shared buffer alone.
-std::string all_ways(const char* fmt, double v) {
+std::string all_ways(const char* fmt, double v)
+{
     std::strcpy(out_buf, "sentinel");
     char buf[64];
     nfmt_formatton(fmt, v, buf, sizeof buf);
@@ -49,30 +51,31 @@ struct wcase {
 
 }  // namespace
 
-TEST(NfmtWhole, TableAroundTheQuickRoute) {
+TEST(NfmtWhole, TableAroundTheQuickRoute)
+{
     const bool saved = settings.dp_comma;
     settings.dp_comma = false;
     const wcase cases[] = {
         {"%18.0g", 0, right(18, 0)},
-        {"%18.0g", -0.0, right(18, 0)},                       // negative zero shows as zero
+        {"%18.0g", -0.0, right(18, 0)},  // negative zero shows as zero
         {"%18.0g", 1, right(18, 1)},
         {"%18.0g", -1, right(18, -1)},
         {"%18.0g", 500000500000.0, right(18, 500000500000)},
-        {"%18.0g", 999999999999999.0, right(18, 999999999999999)},   // 15 digits: quick route
+        {"%18.0g", 999999999999999.0, right(18, 999999999999999)},  // 15 digits: quick route
         {"%18.0g", -999999999999999.0, right(18, -999999999999999)},
-        {"%18.0g", 1e15, right(18, 1000000000000000)},        // 16 digits: general layout, same form
+        {"%18.0g", 1e15, right(18, 1000000000000000)},  // 16 digits: general layout, same form
         {"%18.0g", -1e15, right(18, -1000000000000000)},
-        {"%18.0g", 1e16, " 1.00000000000e+16"},               // 17 digits > W-2: exponential, 11 decimals
+        {"%18.0g", 1e16, " 1.00000000000e+16"},  // 17 digits > W-2: exponential, 11 decimals
         {"%18.0g", 2.5, "               2.5"},
         {"%18.0g", -0.5, "               -.5"},
         {"%18.0g", MISS, "                 ."},
         {"%18.0g", std::nan(""), "                 ."},
-        {"%8.0g", 123456, right(8, 123456)},                  // W-2 digits fit
+        {"%8.0g", 123456, right(8, 123456)},  // W-2 digits fit
         {"%8.0g", -123456, right(8, -123456)},
-        {"%8.0g", 1234567, " 1.2e+06"},                       // one digit too many
-        {"%7.0g", 12345, right(7, 12345)},                    // below the quick route's widths
+        {"%8.0g", 1234567, " 1.2e+06"},     // one digit too many
+        {"%7.0g", 12345, right(7, 12345)},  // below the quick route's widths
         {"%26.0g", 123456789012345.0, right(26, 123456789012345)},
-        {"%27.0g", 42, right(27, 42)},                        // one extra blank beyond 26
+        {"%27.0g", 42, right(27, 42)},  // one extra blank beyond 26
         {"%-18.0g", 42, "42                "},
         {"%18.0gc", 1234567, "         1,234,567"},
         {"%18,0g", 1234567, right(18, 1234567)},
@@ -84,20 +87,24 @@ TEST(NfmtWhole, TableAroundTheQuickRoute) {
 }
 
 // Whole numbers of every length up to 15 digits, both signs, several widths.
-TEST(NfmtWhole, SweepAgainstCLibrary) {
+TEST(NfmtWhole, SweepAgainstCLibrary)
+{
     std::mt19937_64 rng(20261214);
     const int widths[] = {8, 12, 18, 26};
     const char* fmts[] = {"%8.0g", "%12.0g", "%18.0g", "%26.0g"};
     for (int digits = 1; digits <= 15; ++digits) {
         long long lo = 1;
-        for (int i = 1; i < digits; ++i) lo *= 10;
+        for (int i = 1; i < digits; ++i)
+            lo *= 10;
         const long long hi = lo * 10 - 1;
         std::uniform_int_distribution<long long> pick(lo, hi);
         for (int k = 0; k < 20; ++k) {
             long long n = k == 0 ? lo : k == 1 ? hi : pick(rng);
-            if (k % 2) n = -n;
+            if (k % 2)
+                n = -n;
             for (int w = 0; w < 4; ++w) {
-                if (digits > widths[w] - 2) continue;
+                if (digits > widths[w] - 2)
+                    continue;
                 ASSERT_EQ(all_ways(fmts[w], double(n)), right(widths[w], n)) << fmts[w] << " " << n;
             }
         }

@@ -17,37 +17,44 @@
 
 namespace {
 
-bool exists(const std::string& path) {
+bool exists(const std::string& path)
+{
     struct stat st;
     return ::stat(path.c_str(), &st) == 0;
 }
 
 void touch(const std::string& path) { std::ofstream(path) << "x"; }
 
-std::string cwd() {
+std::string cwd()
+{
     char buf[4096];
     return ::getcwd(buf, sizeof buf) ? buf : "";
 }
 
-TEST(PathJoin, Table) {
-    struct Case { const char* dir; const char* name; const char* want; };
+TEST(PathJoin, Table)
+{
+    struct Case {
+        const char* dir;
+        const char* name;
+        const char* want;
+    };
     const Case cases[] = {
         {"/a/b", "../c", "/a/c"},
         {"/a/b", "..\\c", "/a/c"},
-        {"a/b", "../../x", "x"},                 // the directory is used up
-        {"/a/b/", "../c", "/a/c"},               // a trailing separator is not a component
-        {"/a", "../../x", "/x"},                 // ".." at the root stays there
+        {"a/b", "../../x", "x"},    // the directory is used up
+        {"/a/b/", "../c", "/a/c"},  // a trailing separator is not a component
+        {"/a", "../../x", "/x"},    // ".." at the root stays there
         {"http://www.example.org/pkg", "sub\\f.pkg", "http://www.example.org/pkg/sub/f.pkg"},
         {"http://www.example.org/pkg/", "../f.pkg", "http://www.example.org/f.pkg"},
         {"/a", "b", "/a/b"},
         {"/a/", "b", "/a/b"},
-        {"/a", "/b", "/a/b"},                    // a leading separator of the name is dropped
+        {"/a", "/b", "/a/b"},  // a leading separator of the name is dropped
         {"", "b", "b"},
         {nullptr, "b", "b"},
         {"/a", "", "/a"},
         {"/a", nullptr, "/a"},
         {nullptr, nullptr, ""},
-        {"/a", "..", "/a/.."},                   // only "../" folds
+        {"/a", "..", "/a/.."},  // only "../" folds
         // A URL's steps stop at its root: the rest never becomes a local path.
         {"http://127.0.0.1:8080", "../../secret.txt", "http://127.0.0.1:8080/secret.txt"},
         {"http://127.0.0.1:8080/", "../../../../../../dev/zero", "http://127.0.0.1:8080/dev/zero"},
@@ -66,8 +73,13 @@ TEST(PathJoin, Table) {
     EXPECT_STREQ(path_join(small, sizeof small, "/abc", "defgh"), "/abc/de");
 }
 
-TEST(PathSplit, Table) {
-    struct Case { const char* path; const char* dir; const char* name; };
+TEST(PathSplit, Table)
+{
+    struct Case {
+        const char* path;
+        const char* dir;
+        const char* name;
+    };
     const Case cases[] = {
         {"/dir/f.do", "/dir", "f.do"},
         {"f.do", "", "f.do"},
@@ -98,21 +110,29 @@ TEST(PathSplit, Table) {
     EXPECT_EQ(std::strlen(name), 498u);
 }
 
-TEST(PathExt, Table) {
-    struct Case { const char* name; int n; const char* ext; };
+TEST(PathExt, Table)
+{
+    struct Case {
+        const char* name;
+        int n;
+        const char* ext;
+    };
     const Case cases[] = {
-        {"file.tar.gz", 10, ".gz"}, {".profile", 10, ""}, {"a", 10, ""}, {"x.y", 10, ".y"},
-        {"dir.d/auto", 10, ""}, {"f.verylongext", 5, ""}, {"f.ado", 5, ".ado"}, {"f.ado", 4, ""},
+        {"file.tar.gz", 10, ".gz"}, {".profile", 10, ""},     {"a", 10, ""},        {"x.y", 10, ".y"},
+        {"dir.d/auto", 10, ""},     {"f.verylongext", 5, ""}, {"f.ado", 5, ".ado"}, {"f.ado", 4, ""},
     };
     for (const auto& c : cases) {
         char out[32] = "junk";
         path_ext(out, c.name, c.n);
         EXPECT_STREQ(out, c.ext) << c.name << " " << c.n;
     }
-    struct Strip { const char* name; const char* want; };
+    struct Strip {
+        const char* name;
+        const char* want;
+    };
     const Strip strips[] = {
-        {"auto.dta", "auto"}, {"a.b.c", "a.b"}, {".profile", ".profile"}, {"dir.d/auto", "dir.d/auto"},
-        {"noext", "noext"},
+        {"auto.dta", "auto"},         {"a.b.c", "a.b"},   {".profile", ".profile"},
+        {"dir.d/auto", "dir.d/auto"}, {"noext", "noext"},
     };
     for (const auto& s : strips) {
         char buf[PATH_BUFSIZE];
@@ -128,17 +148,17 @@ TEST(PathExt, Table) {
     EXPECT_STREQ(t, "a_b_c");
 }
 
-TEST(PathKinds, Table) {
-    struct Case { const char* name; bool url, abs, text, ado; };
+TEST(PathKinds, Table)
+{
+    struct Case {
+        const char* name;
+        bool url, abs, text, ado;
+    };
     const Case cases[] = {
-        {"http://x.org/a.ado", true, true, true, true},
-        {"my-site9://x", true, true, false, false},
-        {"/usr/a.do", false, true, true, false},
-        {"a.hlp", false, false, true, true},
-        {"a.plugin", false, false, false, true},
-        {"a.DO", false, false, false, false},      // exact, case-sensitive
-        {"a.csv", false, false, true, false},
-        {"dir.do/x", false, false, false, false},
+        {"http://x.org/a.ado", true, true, true, true}, {"my-site9://x", true, true, false, false},
+        {"/usr/a.do", false, true, true, false},        {"a.hlp", false, false, true, true},
+        {"a.plugin", false, false, false, true},        {"a.DO", false, false, false, false},  // exact, case-sensitive
+        {"a.csv", false, false, true, false},           {"dir.do/x", false, false, false, false},
         {"http:/x", false, false, false, false},
     };
     for (const auto& c : cases) {
@@ -149,9 +169,13 @@ TEST(PathKinds, Table) {
     }
 }
 
-TEST(FnameDefext, Table) {
+TEST(FnameDefext, Table)
+{
     const std::string here = cwd();
-    struct Case { const char* name; const char* want; };   // "@" stands for the current directory
+    struct Case {
+        const char* name;
+        const char* want;
+    };  // "@" stands for the current directory
     const Case cases[] = {
         {"auto", "@/auto.dta"},
         {"dir.d/auto", "@/dir.d/auto.dta"},
@@ -164,7 +188,8 @@ TEST(FnameDefext, Table) {
         std::snprintf(fname_buf, PATH_BUFSIZE, "%s", c.name);
         fname_defext("dta");
         std::string want = c.want;
-        if (want[0] == '@') want = here + want.substr(1);
+        if (want[0] == '@')
+            want = here + want.substr(1);
         EXPECT_STREQ(fname_buf, want.c_str()) << c.name;
     }
     // An over-long name stays within the buffer.
@@ -180,7 +205,8 @@ TEST(FnameDefext, Table) {
 // Temporary files work on the process-wide record: each test puts it back.
 class TempFiles : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         saved = paths_state;
         ASSERT_FALSE(scratch.path().empty());
         dir = scratch.path() + "/";
@@ -190,22 +216,23 @@ protected:
         paths_state.instance = -1;
         paths_state.init_done = true;
     }
-    void TearDown() override {
-        paths_state = saved;
-    }
+    void TearDown() override { paths_state = saved; }
     paths_state_t saved;
     ztest::scratch_dir scratch{ztest::temp_root("ZANTOTMP"), "tmp"};
     std::string dir;
 };
 
-TEST_F(TempFiles, NamesFromInstanceAndCounter) {
-    struct Case { int instance; char kind; std::uint32_t number; const char* tail; };
+TEST_F(TempFiles, NamesFromInstanceAndCounter)
+{
+    struct Case {
+        int instance;
+        char kind;
+        std::uint32_t number;
+        const char* tail;
+    };
     const Case cases[] = {
-        {0, '_', 0, "ZA_00000000.tmp"},
-        {35, '_', 34, "ZA_11000010.tmp"},
-        {20, '_', 395, "ZA_0k0000bl.tmp"},
-        {998, 'W', 9, "ZAWtc000009.tmp"},
-        {1, 'G', 1544804415u, "ZAG01xxxxxx.tmp"},
+        {0, '_', 0, "ZA_00000000.tmp"},   {35, '_', 34, "ZA_11000010.tmp"},         {20, '_', 395, "ZA_0k0000bl.tmp"},
+        {998, 'W', 9, "ZAWtc000009.tmp"}, {1, 'G', 1544804415u, "ZAG01xxxxxx.tmp"},
     };
     for (const auto& c : cases) {
         paths_state.instance = c.instance;
@@ -220,7 +247,8 @@ TEST_F(TempFiles, NamesFromInstanceAndCounter) {
     EXPECT_STREQ(d, "000011");
 }
 
-TEST_F(TempFiles, CounterWrapsToOne) {
+TEST_F(TempFiles, CounterWrapsToOne)
+{
     paths_state.instance = 3;
     paths_state.filecounter = TMP_FILEMAX - 1;
     char buf[PATH_BUFSIZE];
@@ -228,13 +256,14 @@ TEST_F(TempFiles, CounterWrapsToOne) {
     EXPECT_EQ(paths_state.filecounter, TMP_FILEMAX);
     tmp_nameafter(buf, sizeof buf, TMP_FILEMAX);
     EXPECT_EQ(std::string(buf), dir + "ZA_03000001.tmp");
-    EXPECT_EQ(paths_state.filecounter, TMP_FILEMAX);   // unchanged
+    EXPECT_EQ(paths_state.filecounter, TMP_FILEMAX);  // unchanged
     tmp_newname(buf, sizeof buf);
     EXPECT_EQ(paths_state.filecounter, 1);
     EXPECT_EQ(std::string(buf), dir + "ZA_03000001.tmp");
 }
 
-TEST_F(TempFiles, ClaimSkipsTakenInstances) {
+TEST_F(TempFiles, ClaimSkipsTakenInstances)
+{
     touch(dir + "ZA_00000000.tmp");
     touch(dir + "ZA_01000000.tmp");
     ASSERT_TRUE(tmp_claiminstance());
@@ -247,13 +276,15 @@ TEST_F(TempFiles, ClaimSkipsTakenInstances) {
     EXPECT_EQ(std::string(buf), dir + "ZA_02000001.tmp");
     tmp_erasemarker();
     EXPECT_FALSE(exists(dir + "ZA_02000000.tmp"));
-    EXPECT_TRUE(exists(dir + "ZA_00000000.tmp"));       // other copies' markers stay
+    EXPECT_TRUE(exists(dir + "ZA_00000000.tmp"));  // other copies' markers stay
 }
 
 // The id of a process that has ended.
-int ended_pid() {
+int ended_pid()
+{
     const pid_t child = ::fork();
-    if (child == 0) ::_exit(0);
+    if (child == 0)
+        ::_exit(0);
     int status = 0;
     ::waitpid(child, &status, 0);
     return int(child);
@@ -262,12 +293,13 @@ int ended_pid() {
 // A marker naming a process that has ended (it was killed): the instance is
 // free again, and what that process left in the folder is erased first;
 // markers of running processes, and of copies that wrote no id, are kept.
-TEST_F(TempFiles, ClaimFreesTheInstanceOfAnEndedProcess) {
+TEST_F(TempFiles, ClaimFreesTheInstanceOfAnEndedProcess)
+{
     const int dead = ended_pid();
     std::ofstream(dir + "ZA_00000000.tmp") << dead;
     touch(dir + "ZA_00000005.tmp");
     touch(dir + "ZAW00000001.tmp");
-    std::ofstream(dir + "ZA_01000000.tmp") << 1;          // init: running
+    std::ofstream(dir + "ZA_01000000.tmp") << 1;  // init: running
     touch(dir + "ZA_01000003.tmp");
     ASSERT_TRUE(tmp_claiminstance());
     EXPECT_EQ(paths_state.instance, 0);
@@ -284,13 +316,15 @@ TEST_F(TempFiles, ClaimFreesTheInstanceOfAnEndedProcess) {
 // The temporary files a save leaves beside its target when it is killed:
 // the next save to that folder erases those of processes that have ended,
 // never a link, never this process's own (a save writing several files).
-TEST_F(TempFiles, SavesEraseTheLeftoversOfEndedProcesses) {
+TEST_F(TempFiles, SavesEraseTheLeftoversOfEndedProcesses)
+{
     const int dead = ended_pid();
     const std::string mine = ".ZAs" + std::to_string(::getpid()) + "_9.tmp";
     const std::string gone = ".ZAs" + std::to_string(dead) + "_3.tmp";
     const std::string running = ".ZAs1_2.tmp";
     const std::string link = ".ZAs" + std::to_string(dead) + "_4.tmp";
-    for (const auto& f : {mine, gone, running, std::string("keep.dta")}) touch(dir + f);
+    for (const auto& f : {mine, gone, running, std::string("keep.dta")})
+        touch(dir + f);
     ASSERT_EQ(::symlink("keep.dta", (dir + link).c_str()), 0);
     tmp_cleanbeside(dir + "x.dta");
     EXPECT_TRUE(exists(dir + mine));
@@ -301,16 +335,20 @@ TEST_F(TempFiles, SavesEraseTheLeftoversOfEndedProcesses) {
     EXPECT_TRUE(exists(dir + "keep.dta"));
     const std::string next = tmp_besidename(dir + "x.dta");
     EXPECT_EQ(next.rfind(dir + ".ZAs" + std::to_string(::getpid()) + "_", 0), 0u) << next;
-    EXPECT_LT(next.size() - dir.size(), 25u);   // short whatever the target's name
+    EXPECT_LT(next.size() - dir.size(), 25u);  // short whatever the target's name
 }
 
-TEST_F(TempFiles, InitTrimsTheEnvironmentDirectory) {
+TEST_F(TempFiles, InitTrimsTheEnvironmentDirectory)
+{
     const char* old = std::getenv("ZANTOTMP");
     const std::string keep = old ? old : "";
-    const std::string bare = dir.substr(0, dir.size() - 1);   // no final "/"
+    const std::string bare = dir.substr(0, dir.size() - 1);  // no final "/"
     ::setenv("ZANTOTMP", ("   " + bare + "   ").c_str(), 1);
     const bool ok = tmp_init();
-    if (old) ::setenv("ZANTOTMP", keep.c_str(), 1); else ::unsetenv("ZANTOTMP");
+    if (old)
+        ::setenv("ZANTOTMP", keep.c_str(), 1);
+    else
+        ::unsetenv("ZANTOTMP");
     ASSERT_TRUE(ok);
     EXPECT_EQ(paths_state.claimdir, dir);
     EXPECT_EQ(paths_state.instance, 0);
@@ -321,16 +359,22 @@ TEST_F(TempFiles, InitTrimsTheEnvironmentDirectory) {
 // Temporary files go into a folder of this copy's alone, made afresh under a
 // name no one can guess: links planted in the shared folder under the names
 // the files would have had there are never written through.
-TEST_F(TempFiles, FilesLieInAPrivateFolderOfTheirOwn) {
+TEST_F(TempFiles, FilesLieInAPrivateFolderOfTheirOwn)
+{
     const char* old = std::getenv("ZANTOTMP");
     const std::string keep = old ? old : "";
     const std::string victim = dir + "victim";
-    { std::ofstream(victim) << "victim"; }
+    {
+        std::ofstream(victim) << "victim";
+    }
     for (int n = 1; n <= 3; ++n)
         ASSERT_EQ(::symlink(victim.c_str(), (dir + "ZA_0000000" + std::to_string(n) + ".tmp").c_str()), 0);
     ::setenv("ZANTOTMP", dir.c_str(), 1);
     const bool ok = tmp_init();
-    if (old) ::setenv("ZANTOTMP", keep.c_str(), 1); else ::unsetenv("ZANTOTMP");
+    if (old)
+        ::setenv("ZANTOTMP", keep.c_str(), 1);
+    else
+        ::unsetenv("ZANTOTMP");
     ASSERT_TRUE(ok);
     const std::string session = paths_state.tmpdir;
     ASSERT_EQ(session.rfind(dir + "ZA_00-", 0), 0u) << session;
@@ -353,14 +397,17 @@ TEST_F(TempFiles, FilesLieInAPrivateFolderOfTheirOwn) {
     EXPECT_EQ(text, "victim");
     // The end of the process takes the folder and what is left in it.
     tmp_filename(buf, sizeof buf, 'J', 1);
-    { std::ofstream(buf) << "left"; }
+    {
+        std::ofstream(buf) << "left";
+    }
     tmp_exit();
     EXPECT_FALSE(exists(session));
     EXPECT_FALSE(exists(dir + "ZA_00000000.tmp"));
     EXPECT_TRUE(::lstat((dir + "ZA_00000001.tmp").c_str(), &st) == 0 && S_ISLNK(st.st_mode));
 }
 
-TEST_F(TempFiles, InitFallsBackWhenTheDirectoryIsUnusable) {
+TEST_F(TempFiles, InitFallsBackWhenTheDirectoryIsUnusable)
+{
     const char* old = std::getenv("ZANTOTMP");
     const std::string keep = old ? old : "";
     // The shared directory is this test's own folder: the machine's /tmp may
@@ -370,8 +417,14 @@ TEST_F(TempFiles, InitFallsBackWhenTheDirectoryIsUnusable) {
     ::setenv("TMPDIR", dir.c_str(), 1);
     ::setenv("ZANTOTMP", (dir + "does/not/exist").c_str(), 1);
     const bool ok = tmp_init();
-    if (old) ::setenv("ZANTOTMP", keep.c_str(), 1); else ::unsetenv("ZANTOTMP");
-    if (oldtmp) ::setenv("TMPDIR", keeptmp.c_str(), 1); else ::unsetenv("TMPDIR");
+    if (old)
+        ::setenv("ZANTOTMP", keep.c_str(), 1);
+    else
+        ::unsetenv("ZANTOTMP");
+    if (oldtmp)
+        ::setenv("TMPDIR", keeptmp.c_str(), 1);
+    else
+        ::unsetenv("TMPDIR");
     ASSERT_TRUE(ok);
     // The shared directory, in a subdirectory of this user's alone.
     const std::string mine = "zanto-" + std::to_string(::getuid()) + "/";
@@ -385,7 +438,8 @@ TEST_F(TempFiles, InitFallsBackWhenTheDirectoryIsUnusable) {
     EXPECT_FALSE(paths_state.marker);
 }
 
-TEST_F(TempFiles, NameBeforeStartupClaimsFirst) {
+TEST_F(TempFiles, NameBeforeStartupClaimsFirst)
+{
     const char* old = std::getenv("ZANTOTMP");
     const std::string keep = old ? old : "";
     ::setenv("ZANTOTMP", dir.c_str(), 1);
@@ -393,7 +447,10 @@ TEST_F(TempFiles, NameBeforeStartupClaimsFirst) {
     paths_state.filecounter = 0;
     char buf[PATH_BUFSIZE];
     tmp_newname(buf, sizeof buf);
-    if (old) ::setenv("ZANTOTMP", keep.c_str(), 1); else ::unsetenv("ZANTOTMP");
+    if (old)
+        ::setenv("ZANTOTMP", keep.c_str(), 1);
+    else
+        ::unsetenv("ZANTOTMP");
     EXPECT_EQ(paths_state.claimdir, dir);
     EXPECT_EQ(std::string(buf), paths_state.tmpdir + "ZA_00000001.tmp");
     EXPECT_TRUE(exists(dir + "ZA_00000000.tmp"));
@@ -401,10 +458,11 @@ TEST_F(TempFiles, NameBeforeStartupClaimsFirst) {
     EXPECT_FALSE(exists(dir + "ZA_00000000.tmp"));
 }
 
-TEST_F(TempFiles, TemporaryFilesGoAwayAtTheEnd) {
+TEST_F(TempFiles, TemporaryFilesGoAwayAtTheEnd)
+{
     ASSERT_TRUE(tmp_claiminstance());
     paths_state.filecounter = 10;
-    const std::int32_t level = paths_state.filecounter;   // a level begins
+    const std::int32_t level = paths_state.filecounter;  // a level begins
     std::vector<std::string> made;
     for (int i = 0; i < 3; ++i) {
         char buf[PATH_BUFSIZE];
@@ -412,9 +470,10 @@ TEST_F(TempFiles, TemporaryFilesGoAwayAtTheEnd) {
         touch(buf);
         made.push_back(buf);
     }
-    touch(dir + "ZA_00000009.tmp");                          // made before the level
-    EXPECT_EQ(tmp_rollback(level), level);                   // the level ends
-    for (const auto& f : made) EXPECT_FALSE(exists(f)) << f;
+    touch(dir + "ZA_00000009.tmp");         // made before the level
+    EXPECT_EQ(tmp_rollback(level), level);  // the level ends
+    for (const auto& f : made)
+        EXPECT_FALSE(exists(f)) << f;
     EXPECT_TRUE(exists(dir + "ZA_00000009.tmp"));
     EXPECT_EQ(paths_state.filecounter, level);
 
@@ -428,7 +487,8 @@ TEST_F(TempFiles, TemporaryFilesGoAwayAtTheEnd) {
     EXPECT_FALSE(exists(dir + "ZA_00000000.tmp"));
 }
 
-TEST_F(TempFiles, RollbackAcrossTheWrap) {
+TEST_F(TempFiles, RollbackAcrossTheWrap)
+{
     paths_state.instance = 4;
     paths_state.filecounter = TMP_FILEMAX - 1;
     const std::int32_t level = paths_state.filecounter;
@@ -441,11 +501,13 @@ TEST_F(TempFiles, RollbackAcrossTheWrap) {
     }
     EXPECT_EQ(paths_state.filecounter, 2);
     tmp_rollback(level);
-    for (const auto& f : made) EXPECT_FALSE(exists(f)) << f;
+    for (const auto& f : made)
+        EXPECT_FALSE(exists(f)) << f;
     EXPECT_EQ(paths_state.filecounter, level);
 }
 
-TEST_F(TempFiles, VarNamesAndSince) {
+TEST_F(TempFiles, VarNamesAndSince)
+{
     paths_state.namecounter = 46;
     char name[9];
     tmp_newvarname(name);
@@ -455,14 +517,24 @@ TEST_F(TempFiles, VarNamesAndSince) {
     tmp_newvarname(name);
     EXPECT_EQ(paths_state.namecounter, 0);
 
-    struct Case { const char* name; std::int32_t n; std::int32_t counter; bool since; };
+    struct Case {
+        const char* name;
+        std::int32_t n;
+        std::int32_t counter;
+        bool since;
+    };
     const Case cases[] = {
-        {"__00001A", 40, 46, false}, {"__00001A", 40, 47, true}, {"__00001A", 47, 100, false},
-        {"__00001A", 46, 47, true}, {"_x00001A", 0, 100, false}, {"__0001", 0, 100, false},
+        {"__00001A", 40, 46, false},
+        {"__00001A", 40, 47, true},
+        {"__00001A", 47, 100, false},
+        {"__00001A", 46, 47, true},
+        {"_x00001A", 0, 100, false},
+        {"__0001", 0, 100, false},
         // The counter wrapped below n.
-        {"__00001A", 2000000000, 50, true}, {"__00001A", 2000000000, 46, false},
-        {"__ZZZZZZ", 2000000000, 5, false},   // 36^6 - 1 = 2,176,782,335 is beyond the limit
-        {"__ZHYLDQ", 2000000000, 5, true},     // 2,146,483,646, the last value before the wrap
+        {"__00001A", 2000000000, 50, true},
+        {"__00001A", 2000000000, 46, false},
+        {"__ZZZZZZ", 2000000000, 5, false},  // 36^6 - 1 = 2,176,782,335 is beyond the limit
+        {"__ZHYLDQ", 2000000000, 5, true},   // 2,146,483,646, the last value before the wrap
     };
     for (const auto& c : cases) {
         paths_state.namecounter = c.counter;
@@ -470,7 +542,8 @@ TEST_F(TempFiles, VarNamesAndSince) {
     }
 }
 
-TEST(DirListing, SortedFilteredByKind) {
+TEST(DirListing, SortedFilteredByKind)
+{
     const ztest::scratch_dir scratch(ztest::temp_root("ZANTOTMP"), "dir");
     ASSERT_FALSE(scratch.path().empty());
     const std::string d = scratch.path();
@@ -478,7 +551,10 @@ TEST(DirListing, SortedFilteredByKind) {
     touch(d + "/A.do");
     ::mkdir((d + "/sub").c_str(), 0777);
 
-    struct Case { int kind; std::vector<std::string> want; };
+    struct Case {
+        int kind;
+        std::vector<std::string> want;
+    };
     const Case cases[] = {
         {-1, {"A.do", "b.do", "sub"}},
         {1, {"A.do", "b.do"}},
@@ -489,7 +565,8 @@ TEST(DirListing, SortedFilteredByKind) {
         ASSERT_EQ(fio_opendir(&h, (d + "/").c_str()), 0);
         std::vector<std::string> got;
         fio_dirent e;
-        while (!fio_readdir(&h, c.kind, &e)) got.push_back(e.name);
+        while (!fio_readdir(&h, c.kind, &e))
+            got.push_back(e.name);
         EXPECT_EQ(got, c.want) << c.kind;
         EXPECT_STREQ(e.name, "");
         EXPECT_EQ(e.kind, 0);

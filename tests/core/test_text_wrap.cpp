@@ -14,7 +14,8 @@ std::vector<std::string> pieces(const char* text, int width, bool hardcut)
     char buf[256];
     for (int k = 1; k < 50; ++k) {
         tab_textpiece(buf, sizeof buf, k, width, text, hardcut);
-        if (!buf[0]) break;
+        if (!buf[0])
+            break;
         out.push_back(buf);
     }
     return out;

@@ -18,7 +18,8 @@ std::vector<std::string> split(const std::string& text, const char* delims, int 
     std::vector<std::string> out;
     for (int i = 0; i < max; ++i) {
         std::string t = tok_next(delims);
-        if (t.empty()) break;
+        if (t.empty())
+            break;
         out.push_back(t);
     }
     return out;
@@ -40,26 +41,28 @@ TEST(Tokenizer, SplitsTable)
         {"a=b", tok_delims_std, {"a", "=", "b"}},
         {"a~=b <= c==d", tok_delims_std, {"a", "~=", "b", "<=", "c", "==", "d"}},
         {"\"a b\" c", tok_delims_std, {"\"a b", "c"}},
-        {"\"a b", tok_delims_std, {"\"a b"}},                         // unterminated: to the end
+        {"\"a b", tok_delims_std, {"\"a b"}},                               // unterminated: to the end
         {"`\"x `\"in\"' y\"' z", tok_delims_std, {"\"x `\"in\"' y", "z"}},  // nested compound quote
         {"`\"open", tok_delims_std, {"\"open"}},
-        {"abc\"d e\"", tok_delims_blank, {"abc\"d", "e\""}},          // quotes inside a word are ordinary
+        {"abc\"d e\"", tok_delims_blank, {"abc\"d", "e\""}},  // quotes inside a word are ordinary
         {"-5 x-y", tok_delims_nominus, {"-5", "x-y"}},
         {"-5", tok_delims_std, {"-", "5"}},
         {"ab*c? d~e", tok_delims_varlist, {"ab*c?", "d~e"}},
         {"L.gdp x", tok_delims_std, {"L.gdp", "x"}},
         {"L.gdp", tok_delims_dot, {"L", ".", "gdp"}},
-        {"a\tb", tok_delims_std, {"a\tb"}},                           // a tab is not a blank here
+        {"a\tb", tok_delims_std, {"a\tb"}},  // a tab is not a blank here
         {"", tok_delims_std, {}},
     };
-    for (const auto& c : cases) EXPECT_EQ(split(c.text, c.delims), c.tokens) << c.text;
+    for (const auto& c : cases)
+        EXPECT_EQ(split(c.text, c.delims), c.tokens) << c.text;
 }
 
 TEST(Tokenizer, EndOfTextRepeats)
 {
     tok_begin("  abc");
     EXPECT_STREQ(tok_next(tok_delims_std), "abc");
-    for (int i = 0; i < 3; ++i) EXPECT_STREQ(tok_next(tok_delims_std), "");
+    for (int i = 0; i < 3; ++i)
+        EXPECT_STREQ(tok_next(tok_delims_std), "");
 }
 
 TEST(Tokenizer, LongWordIsCut)
@@ -203,9 +206,13 @@ TEST(Tokenizer, FileSpecifications)
 // another file.
 TEST(Tokenizer, FileSpecificationIsWholeOrRefused)
 {
-    const struct { std::size_t length; bool quoted; int rc; } cases[] = {
-        {498, false, 0}, {499, false, 0}, {500, false, 7197}, {700, false, 7197}, {5000, false, 7197},
-        {499, true, 0},  {500, true, 7197}, {700, true, 7197},
+    const struct {
+        std::size_t length;
+        bool quoted;
+        int rc;
+    } cases[] = {
+        {498, false, 0},     {499, false, 0}, {500, false, 7197}, {700, false, 7197},
+        {5000, false, 7197}, {499, true, 0},  {500, true, 7197},  {700, true, 7197},
     };
     for (const auto& c : cases) {
         const std::string name(c.length, 'f');
@@ -213,7 +220,9 @@ TEST(Tokenizer, FileSpecificationIsWholeOrRefused)
         char dst[500];
         tok_begin(text.c_str());
         EXPECT_EQ(tok_filespec(dst), c.rc) << c.length << (c.quoted ? " quoted" : "");
-        if (c.rc == 0) { EXPECT_EQ(std::string(dst), name) << c.length; }
+        if (c.rc == 0) {
+            EXPECT_EQ(std::string(dst), name) << c.length;
+        }
     }
 }
 
@@ -287,8 +296,8 @@ TEST(Tokenizer, SkipHelpers)
 // set: every byte against the plain scan of each set.
 TEST(TokDelims, TableMatchesScanForEveryByte)
 {
-    const char* sets[] = {tok_delims_std,  tok_delims_nominus, tok_delims_notilde, tok_delims_varlist,
-                          tok_delims_dot,  tok_delims_file,    tok_delims_blank,   " ,;"};
+    const char* sets[] = {tok_delims_std, tok_delims_nominus, tok_delims_notilde, tok_delims_varlist,
+                          tok_delims_dot, tok_delims_file,    tok_delims_blank,   " ,;"};
     for (const char* set : sets) {
         for (int b = 0; b < 256; ++b) {
             const char c = static_cast<char>(b);

@@ -15,12 +15,14 @@
 class DataStore : public ::testing::Test {
 protected:
     void SetUp() override { init(1048576); }
-    void TearDown() override {
+    void TearDown() override
+    {
         ds_freearea();
         ds_freetables();
         nobj_freeall();
     }
-    static void init(std::size_t size) {
+    static void init(std::size_t size)
+    {
         nobj_init();
         settings.maxvar = 2048;
         settings.matsize = 40;
@@ -28,8 +30,10 @@ protected:
         ASSERT_EQ(ds_layout(size), 0);
     }
     // Adds observations up to n, growing the area as needed.
-    static void set_obs(int n) {
-        while (ds_obsarea.mobs <= n) ASSERT_EQ(ds_growobs(n + 1 - ds_obsarea.mobs), 0);
+    static void set_obs(int n)
+    {
+        while (ds_obsarea.mobs <= n)
+            ASSERT_EQ(ds_growobs(n + 1 - ds_obsarea.mobs), 0);
         ds_obsarea.nobs = n;
     }
 };

@@ -12,7 +12,8 @@
 
 namespace {
 
-TEST_F(DataStore, CharacteristicTextsAreCutAndEmptyMeansAbsent) {
+TEST_F(DataStore, CharacteristicTextsAreCutAndEmptyMeansAbsent)
+{
     const std::string long_text(70000, 'q');
     ASSERT_EQ(ds_charset("_dta", "big", long_text.c_str()), 0);
     int len = 0;
@@ -34,7 +35,8 @@ TEST_F(DataStore, CharacteristicTextsAreCutAndEmptyMeansAbsent) {
     EXPECT_EQ(ds_charset("_dta", "a_name_that_is_longer_than_32_chars", "x"), 198);
 }
 
-TEST_F(DataStore, CharacteristicsListMostRecentFirstAndDropWithTheirOwner) {
+TEST_F(DataStore, CharacteristicsListMostRecentFirstAndDropWithTheirOwner)
+{
     ASSERT_EQ(var_add("x", DS_FLOAT), 0);
     ASSERT_EQ(ds_charset("x", "b", "bee"), 0);
     ASSERT_EQ(ds_charset("x", "a", "ay"), 0);
@@ -55,7 +57,8 @@ TEST_F(DataStore, CharacteristicsListMostRecentFirstAndDropWithTheirOwner) {
     EXPECT_STREQ(ds_chartext("_dta", "c"), "see");
 }
 
-TEST_F(DataStore, UsingNotesMergeAfterTheNotesInMemory) {
+TEST_F(DataStore, UsingNotesMergeAfterTheNotesInMemory)
+{
     ASSERT_EQ(var_add("x", DS_FLOAT), 0);
     ASSERT_EQ(ds_charset("_dta", "note0", "1"), 0);
     ASSERT_EQ(ds_charset("_dta", "note1", "B"), 0);
@@ -63,7 +66,7 @@ TEST_F(DataStore, UsingNotesMergeAfterTheNotesInMemory) {
     ds_charstage("_dta", "note0", "2", true);
     ds_charstage("_dta", "note1", "A", true);
     ds_charstage("_dta", "note2", "B", true);
-    ds_charstage("x", "kept", "using", true);      // memory wins
+    ds_charstage("x", "kept", "using", true);  // memory wins
     ds_charstage("x", "newone", "from using", true);
     ds_charstage("nosuchvar", "c", "dropped", true);
     ds_charmerge(false, true);
@@ -85,11 +88,18 @@ TEST_F(DataStore, UsingNotesMergeAfterTheNotesInMemory) {
 
 namespace {
 
-TEST_F(DataStore, ReferencesListingAndTheMacroFunction) {
+TEST_F(DataStore, ReferencesListingAndTheMacroFunction)
+{
     ASSERT_EQ(var_add("weight", DS_FLOAT), 0);
     ASSERT_EQ(ds_charset("weight", "b", "bee"), 0);
     ASSERT_EQ(ds_charset("weight", "a", "ay"), 0);
-    struct Case { const char* line; bool ownopt, nameopt; int rc; const char* owner; const char* name; };
+    struct Case {
+        const char* line;
+        bool ownopt, nameopt;
+        int rc;
+        const char* owner;
+        const char* name;
+    };
     const Case cases[] = {
         {"wei[a]", false, false, 0, "weight", "a"},
         {"_dta[note1]", false, false, 0, "_dta", "note1"},

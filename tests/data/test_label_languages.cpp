@@ -33,17 +33,17 @@ TEST_F(LabelLanguages, VariableLabelStore)
     EXPECT_STREQ(var_getlabel(1, buf), "first label");
     EXPECT_STREQ(var_getlabeln(1, buf, 6), "first");
     EXPECT_STREQ(var_labelobj("x"), "first label");
-    var_setlabel(1, "");               // an empty label is never stored
+    var_setlabel(1, "");  // an empty label is never stored
     EXPECT_EQ(var_labelobj("x"), nullptr);
     var_setlabel(1, "again");
-    ds_chardrop("x");                  // dropping the characteristics drops the label
+    ds_chardrop("x");  // dropping the characteristics drops the label
     EXPECT_EQ(var_labelobj("x"), nullptr);
 }
 
 TEST_F(LabelLanguages, ListRepairsAndOrder)
 {
     struct lang_case {
-        const char* current;   // null: absent
+        const char* current;  // null: absent
         const char* list;
         std::vector<std::string> expected;
         std::string expected_current;
@@ -52,7 +52,7 @@ TEST_F(LabelLanguages, ListRepairsAndOrder)
         {nullptr, nullptr, {"default"}, "default"},
         {"fr", "fr default", {"default", "fr"}, "fr"},
         {"fr", "fr 1x default", {"default", "fr"}, "fr"},
-        {"abcdefghijklmnopqrstuvwxy", "fr", {"default"}, "default"},   // 25 characters: reset
+        {"abcdefghijklmnopqrstuvwxy", "fr", {"default"}, "default"},  // 25 characters: reset
         {"  fr", "fr", {"fr"}, "fr"},
     };
     for (const lang_case& c : cases) {
@@ -80,10 +80,10 @@ TEST_F(LabelLanguages, SaveLoadAndLabelInUse)
     ds_obsarea.datalabel[0] = 0;
     ds_charset("_dta", "_lang_c", "fr");
     ds_charset("_dta", "_lang_list", "default fr");
-    EXPECT_TRUE(lang_labelinuse("xl"));       // attached in a non-current language
+    EXPECT_TRUE(lang_labelinuse("xl"));  // attached in a non-current language
     EXPECT_FALSE(lang_labelinuse("other"));
     ds_charset("_dta", "_lang_list", "fr");
-    EXPECT_FALSE(lang_labelinuse("xl"));      // one language: only live attachments count
+    EXPECT_FALSE(lang_labelinuse("xl"));  // one language: only live attachments count
     lang_load("default");
     char buf[100];
     EXPECT_STREQ(var_getlabel(1, buf), "the x");

@@ -37,7 +37,8 @@ namespace {
 // coding, ascending), texts.
 struct label_block {
     std::vector<std::int32_t> words;
-    label_block(std::initializer_list<std::pair<std::int32_t, std::string>> entries) {
+    label_block(std::initializer_list<std::pair<std::int32_t, std::string>> entries)
+    {
         std::string texts;
         std::vector<std::int32_t> offs, vals;
         for (const auto& [v, t] : entries) {
@@ -59,7 +60,8 @@ struct label_block {
 
 }  // namespace
 
-TEST(NfmtLabels, FormatWithLabels) {
+TEST(NfmtLabels, FormatWithLabels)
+{
     dp_comma_guard off(false);
     const std::string long90(90, 'x');
     const label_block lb{{1, "one"}, {2, "twelve letters"}, {3, long90}, {2147483622, "dot a"}};
@@ -71,13 +73,13 @@ TEST(NfmtLabels, FormatWithLabels) {
     const lcase cases[] = {
         {"%9.0g", 1, "      one"},
         {"%-9.0g", 1, "one      "},
-        {"%9.0g", 2, "twelve le"},            // right-justified: cut to the width
-        {"%-9.0g", 2, "twelve letters"},      // left-justified: not cut
-        {"%9.0g", 4, "        4"},            // not labelled: the number
-        {"%9.0g", 1.5, "      1.5"},          // fractions are never labelled
+        {"%9.0g", 2, "twelve le"},        // right-justified: cut to the width
+        {"%-9.0g", 2, "twelve letters"},  // left-justified: not cut
+        {"%9.0g", 4, "        4"},        // not labelled: the number
+        {"%9.0g", 1.5, "      1.5"},      // fractions are never labelled
         {"%9.0g", MISS, "        ."},
         {"%9.0g", missk(1), "    dot a"},
-        {"%90.0g", 3, std::string(10, ' ') + std::string(80, 'x')},   // labels at most 80
+        {"%90.0g", 3, std::string(10, ' ') + std::string(80, 'x')},  // labels at most 80
         {"%-85.0g", 3, std::string(80, 'x') + std::string(5, ' ')},
         {"%td", 1, "      one"},
     };
@@ -95,7 +97,8 @@ TEST(NfmtLabels, FormatWithLabels) {
 }
 
 // The printers print the formatted text in the current output class.
-TEST(NfmtLabels, Printers) {
+TEST(NfmtLabels, Printers)
+{
     dp_comma_guard off(false);
     const label_block lb{{1, "one"}, {2, "twelve letters"}};
     out_classguard keepclass;
@@ -128,7 +131,8 @@ TEST(NfmtLabels, Printers) {
 }
 
 // Display formats of labelled numeric variables widen to their longest label.
-TEST(NfmtLabels, WidenLabeledVariables) {
+TEST(NfmtLabels, WidenLabeledVariables)
+{
     nobj_init();
     settings.maxvar = 2048;
     settings.matsize = 40;
@@ -142,7 +146,7 @@ TEST(NfmtLabels, WidenLabeledVariables) {
         const char* want;
     };
     const vcase vars[] = {
-        {"a", DS_FLOAT, "lab", "%9.0g", "%19.0g"},    // longest label: 19 characters
+        {"a", DS_FLOAT, "lab", "%9.0g", "%19.0g"},  // longest label: 19 characters
         {"b", DS_DOUBLE, "lab", "%-9.2fc", "%19.2fc"},
         {"c", DS_FLOAT, "lab", "%td", "%td"},         // not an e, f or g format
         {"d", 5, "lab", "%9s", "%9s"},                // string variable
@@ -160,9 +164,10 @@ TEST(NfmtLabels, WidenLabeledVariables) {
         std::strcpy(ds_vartab.fmt[k - 1], v.fmt);
     }
     nfmt_widenlabeled(1, 7);
-    nfmt_widenlabeled(-5, 0);      // an empty range changes nothing
-    nfmt_widenlabeled(100, 200);   // beyond the variables: nothing
-    for (int k = 1; k <= 8; ++k) EXPECT_STREQ(ds_vartab.fmt[k - 1], vars[k - 1].want) << vars[k - 1].name;
+    nfmt_widenlabeled(-5, 0);     // an empty range changes nothing
+    nfmt_widenlabeled(100, 200);  // beyond the variables: nothing
+    for (int k = 1; k <= 8; ++k)
+        EXPECT_STREQ(ds_vartab.fmt[k - 1], vars[k - 1].want) << vars[k - 1].name;
     ds_freearea();
     ds_freetables();
     nobj_freeall();

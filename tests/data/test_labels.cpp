@@ -14,21 +14,25 @@
 namespace {
 
 // Appends a 32-bit integer in this machine's byte order.
-void put32(std::vector<unsigned char>& b, std::int32_t x) {
+void put32(std::vector<unsigned char>& b, std::int32_t x)
+{
     unsigned char c[4];
     std::memcpy(c, &x, 4);
     b.insert(b.end(), c, c + 4);
 }
 
-lbl_table* insert_value(const char* name, double v, const char* text) {
+lbl_table* insert_value(const char* name, double v, const char* text)
+{
     lbl_table* t = lbl_find(name);
-    if (t == nullptr) t = lbl_alloc(name, 0, 0);
+    if (t == nullptr)
+        t = lbl_alloc(name, 0, 0);
     int pos = lbl_search(t, v, nullptr, 0);
     EXPECT_LT(pos, 0);
     return lbl_insert(t, pos == -1 && t->n == 0 ? 0 : -pos - 1, v, text);
 }
 
-TEST_F(DataStore, InsertKeepsValuesAscendingAndTextsInInsertionOrder) {
+TEST_F(DataStore, InsertKeepsValuesAscendingAndTextsInInsertionOrder)
+{
     insert_value("yn", 5, "five");
     insert_value("yn", 1, "one");
     lbl_table* t = insert_value("yn", 3, "three");
@@ -36,9 +40,13 @@ TEST_F(DataStore, InsertKeepsValuesAscendingAndTextsInInsertionOrder) {
     // The block is the file layout: n, txtlen, off[3], val[3], texts.
     std::vector<unsigned char> want;
     put32(want, 3);
-    put32(want, 15);                         // "five\0one\0three\0"
-    put32(want, 5); put32(want, 9); put32(want, 0);   // offsets of one, three, five
-    put32(want, 1); put32(want, 3); put32(want, 5);
+    put32(want, 15);  // "five\0one\0three\0"
+    put32(want, 5);
+    put32(want, 9);
+    put32(want, 0);  // offsets of one, three, five
+    put32(want, 1);
+    put32(want, 3);
+    put32(want, 5);
     const char texts[] = "five\0one\0three";
     want.insert(want.end(), texts, texts + sizeof texts);
     ASSERT_EQ(lbl_size(t), want.size());
@@ -65,7 +73,8 @@ TEST_F(DataStore, InsertKeepsValuesAscendingAndTextsInInsertionOrder) {
     EXPECT_EQ(lbl_find("yn"), t);
 }
 
-TEST_F(DataStore, NullTableAndValueChecks) {
+TEST_F(DataStore, NullTableAndValueChecks)
+{
     double mn, mx;
     int flag, count;
     char buf[10];
@@ -82,16 +91,21 @@ TEST_F(DataStore, NullTableAndValueChecks) {
     EXPECT_EQ(lbl_insert(nullptr, 0, 1, "x"), nullptr);
     EXPECT_EQ(lbl_lasterror(), 9270);
 
-    struct Case { double v; int rc; };
-    const Case cases[] = {{2.5, 198}, {DS_MISSING, 198}, {2147483621.0, 198}, {ds_missval(1), 0},
+    struct Case {
+        double v;
+        int rc;
+    };
+    const Case cases[] = {{2.5, 198},         {DS_MISSING, 198}, {2147483621.0, 198},  {ds_missval(1), 0},
                           {-2147483647.0, 0}, {2147483620.0, 0}, {-2147483648.0, 198}, {ds_missval(26), 0}};
-    for (const auto& c : cases) EXPECT_EQ(lbl_checkvalue(c.v, false), c.rc) << c.v;
+    for (const auto& c : cases)
+        EXPECT_EQ(lbl_checkvalue(c.v, false), c.rc) << c.v;
     out_capture cap;
     EXPECT_EQ(lbl_checkvalue(1.5, true), 198);
     EXPECT_NE(cap.text().find("may not label 1.5"), std::string::npos) << cap.text();
 }
 
-TEST_F(DataStore, RangeSearchBuffersAppendAndOldFormat) {
+TEST_F(DataStore, RangeSearchBuffersAppendAndOldFormat)
+{
     insert_value("r", 1, "a");
     insert_value("r", ds_missval(1), "missing a");
     lbl_table* t = insert_value("r", 2, std::string(80, 'x').c_str());
@@ -102,7 +116,7 @@ TEST_F(DataStore, RangeSearchBuffersAppendAndOldFormat) {
     EXPECT_EQ(mx, 2);
     EXPECT_EQ(flag, 1);
     EXPECT_EQ(count, 3);
-    EXPECT_EQ(lbl_vals(t)[2], 2147483622);   // .a in long coding sorts last
+    EXPECT_EQ(lbl_vals(t)[2], 2147483622);  // .a in long coding sorts last
     char big[81], small[10];
     EXPECT_EQ(lbl_search(t, 2, big, sizeof big), 1);
     EXPECT_EQ(std::strlen(big), 80u);
@@ -132,44 +146,49 @@ TEST_F(DataStore, RangeSearchBuffersAppendAndOldFormat) {
     EXPECT_STREQ(buf, "four");
 }
 
-TEST_F(DataStore, SaveTextUnderOldAndCurrentVersions) {
+TEST_F(DataStore, SaveTextUnderOldAndCurrentVersions)
+{
     insert_value("q", 1, "say \"hi\" there");
     lbl_table* t = insert_value("q", ds_missval(1), "a`b");
     const int saved = interp_state.version;
     interp_state.version = 500;
-    EXPECT_EQ(lbl_savetext(t, "q"),
-              "label define q 1 \"say |hi|\", modify\r\n"
-              "label define q .a \"a`b\", modify\r\n");
+    EXPECT_EQ(lbl_savetext(t, "q"), "label define q 1 \"say |hi|\", modify\r\n"
+                                    "label define q .a \"a`b\", modify\r\n");
     interp_state.version = 820;
-    EXPECT_EQ(lbl_savetext(t, "q"),
-              "label define q 1 `\"say \"hi\" there\"', modify\r\n"
-              "label define q .a `\"a\\`b\"', modify\r\n");
+    EXPECT_EQ(lbl_savetext(t, "q"), "label define q 1 `\"say \"hi\" there\"', modify\r\n"
+                                    "label define q .a `\"a\\`b\"', modify\r\n");
     interp_state.version = saved;
 }
 
-TEST_F(DataStore, BlocksFromFilesAreCheckedBeforeTheyAreStored) {
+TEST_F(DataStore, BlocksFromFilesAreCheckedBeforeTheyAreStored)
+{
     auto block = [](std::int32_t n, std::int32_t txtlen, std::vector<std::int32_t> off, std::vector<std::int32_t> val,
                     std::string text) {
         std::vector<unsigned char> b;
         put32(b, n);
         put32(b, txtlen);
-        for (auto x : off) put32(b, x);
-        for (auto x : val) put32(b, x);
+        for (auto x : off)
+            put32(b, x);
+        for (auto x : val)
+            put32(b, x);
         b.insert(b.end(), text.begin(), text.end());
         return b;
     };
     const std::string ab("a\0b\0", 4);
-    struct Case { std::vector<unsigned char> b; bool ok; };
+    struct Case {
+        std::vector<unsigned char> b;
+        bool ok;
+    };
     const Case cases[] = {
         {block(2, 4, {0, 2}, {1, 2}, ab), true},
         {block(0, 0, {}, {}, ""), true},
-        {block(2, 4, {0, 9}, {1, 2}, ab), false},           // offset past the text area
-        {block(2, 4, {0, -1}, {1, 2}, ab), false},          // negative offset
-        {block(2, 4, {0, 2}, {2, 1}, ab), false},           // values out of order
-        {block(2, 4, {0, 2}, {1, 1}, ab), false},           // repeated value
+        {block(2, 4, {0, 9}, {1, 2}, ab), false},                       // offset past the text area
+        {block(2, 4, {0, -1}, {1, 2}, ab), false},                      // negative offset
+        {block(2, 4, {0, 2}, {2, 1}, ab), false},                       // values out of order
+        {block(2, 4, {0, 2}, {1, 1}, ab), false},                       // repeated value
         {block(2, 4, {0, 2}, {1, 2}, std::string("a\0bc", 4)), false},  // unterminated text
-        {block(3, 4, {0, 2}, {1, 2}, ab), false},           // count larger than the block
-        {block(70000, 4, {}, {}, ab), false},               // count beyond 65,536
+        {block(3, 4, {0, 2}, {1, 2}, ab), false},                       // count larger than the block
+        {block(70000, 4, {}, {}, ab), false},                           // count beyond 65,536
         {block(-1, 4, {}, {}, ab), false},
     };
     for (std::size_t k = 0; k < std::size(cases); ++k) {
@@ -183,7 +202,8 @@ TEST_F(DataStore, BlocksFromFilesAreCheckedBeforeTheyAreStored) {
     }
     // A block written in the other byte order reads back after the swap.
     std::vector<unsigned char> b = block(2, 4, {0, 2}, {1, 2}, ab);
-    for (std::size_t i = 0; i + 4 <= 8 + 16; i += 4) std::swap(b[i], b[i + 3]), std::swap(b[i + 1], b[i + 2]);
+    for (std::size_t i = 0; i + 4 <= 8 + 16; i += 4)
+        std::swap(b[i], b[i + 3]), std::swap(b[i + 1], b[i + 2]);
     lbl_byteswap(reinterpret_cast<lbl_table*>(b.data()));
     EXPECT_TRUE(lbl_validate(b.data(), b.size()));
 }
@@ -195,22 +215,26 @@ namespace {
 // The pairs applied one by one, as lbl_delete and lbl_insert do them: the
 // reference for lbl_applypairs.  Stops at the first refused insert; returns
 // the pairs applied.
-int apply_one_by_one(const char* name, const std::vector<lbl_pair>& pairs) {
+int apply_one_by_one(const char* name, const std::vector<lbl_pair>& pairs)
+{
     int k = 0;
     for (const lbl_pair& p : pairs) {
         lbl_table* t = lbl_find(name);
         const int idx = lbl_search(t, p.value, nullptr, 0);
-        if (idx >= 0) t = lbl_delete(t, idx);
+        if (idx >= 0)
+            t = lbl_delete(t, idx);
         if (!p.text.empty() || idx < 0) {
             const int pos = lbl_search(t, p.value, nullptr, 0);
-            if (lbl_insert(t, pos >= 0 ? pos : -pos - 1, p.value, p.text.c_str()) == nullptr) break;
+            if (lbl_insert(t, pos >= 0 ? pos : -pos - 1, p.value, p.text.c_str()) == nullptr)
+                break;
         }
         ++k;
     }
     return k;
 }
 
-std::vector<unsigned char> block_of(const char* name) {
+std::vector<unsigned char> block_of(const char* name)
+{
     const lbl_table* t = lbl_find(name);
     const auto* b = reinterpret_cast<const unsigned char*>(t);
     return t ? std::vector<unsigned char>(b, b + lbl_size(t)) : std::vector<unsigned char>();
@@ -222,16 +246,19 @@ std::vector<unsigned char> block_of(const char* name) {
 // applied one at a time give: the same values, texts and text-area order,
 // with repeated values, removals by an empty text, extended missing values
 // and an existing table.
-TEST_F(DataStore, PairsInOneRebuildEqualPairsOneByOne) {
+TEST_F(DataStore, PairsInOneRebuildEqualPairsOneByOne)
+{
     std::mt19937 rng(32);
     for (int round = 0; round < 200; ++round) {
         const int before = int(rng() % 20), count = int(rng() % 40);
         std::vector<lbl_pair> start, pairs;
-        for (int k = 0; k < before; ++k) start.push_back({double(int(rng() % 30) - 10), "s" + std::to_string(k)});
+        for (int k = 0; k < before; ++k)
+            start.push_back({double(int(rng() % 30) - 10), "s" + std::to_string(k)});
         for (int k = 0; k < count; ++k) {
             const int r = int(rng() % 34);
             const double v = r < 30 ? double(r - 10) : ds_missval(1 + r - 30);
-            pairs.push_back({v, rng() % 4 == 0 ? std::string() : "p" + std::to_string(k) + std::string(rng() % 5, 'x')});
+            pairs.push_back(
+                {v, rng() % 4 == 0 ? std::string() : "p" + std::to_string(k) + std::string(rng() % 5, 'x')});
         }
         for (const char* name : {"ref", "one"}) {
             ASSERT_NE(lbl_alloc(name, 0, 0), nullptr);
@@ -250,9 +277,11 @@ TEST_F(DataStore, PairsInOneRebuildEqualPairsOneByOne) {
 
 // At the 65,536-entry limit the pairs stop where one by one they would
 // stop, with what was done before kept, and the last error 134.
-TEST_F(DataStore, PairsStopAtTheEntryLimitLikeOneByOne) {
+TEST_F(DataStore, PairsStopAtTheEntryLimitLikeOneByOne)
+{
     std::vector<lbl_pair> fill;
-    for (int v = 1; v <= LBL_MAXENTRIES - 2; ++v) fill.push_back({double(v), "t"});
+    for (int v = 1; v <= LBL_MAXENTRIES - 2; ++v)
+        fill.push_back({double(v), "t"});
     ASSERT_NE(lbl_alloc("big", 0, 0), nullptr);
     int applied = 0;
     ASSERT_NE(lbl_applypairs(lbl_find("big"), fill.data(), int(fill.size()), &applied), nullptr);
@@ -276,7 +305,8 @@ TEST_F(DataStore, PairsStopAtTheEntryLimitLikeOneByOne) {
 // merged when the table is next looked up or listed: whatever the mix of
 // additions and lookups, the table is the one the inserts one at a time
 // give.
-TEST_F(DataStore, KeptLabelsMergeIntoTheSameTable) {
+TEST_F(DataStore, KeptLabelsMergeIntoTheSameTable)
+{
     std::mt19937 rng(9);
     ASSERT_NE(lbl_alloc("ref", 0, 0), nullptr);
     ASSERT_NE(lbl_alloc("kept", 0, 0), nullptr);
@@ -299,14 +329,15 @@ TEST_F(DataStore, KeptLabelsMergeIntoTheSameTable) {
         EXPECT_EQ(top, next);
         EXPECT_EQ(longest, lbl_maxtextlen(lbl_find("ref")));
         switch (rng() % 4) {
-        case 0:   // looked up: merged
+        case 0:  // looked up: merged
             EXPECT_EQ(block_of("ref"), block_of("kept")) << step;
             EXPECT_FALSE(nobj_ispending(lbl_findraw("kept")));
             break;
         case 1: {  // listed with every table: merged too
             char name[40];
             int len = 0;
-            for (void* p = nobj_next(nullptr, name, NOBJ_VALLABEL, &len); p; p = nobj_next(p, name, NOBJ_VALLABEL, &len))
+            for (void* p = nobj_next(nullptr, name, NOBJ_VALLABEL, &len); p;
+                 p = nobj_next(p, name, NOBJ_VALLABEL, &len))
                 EXPECT_EQ(std::size_t(len), lbl_size(static_cast<const lbl_table*>(p)));
             EXPECT_FALSE(nobj_ispending(lbl_findraw("kept")));
             break;
@@ -317,7 +348,8 @@ TEST_F(DataStore, KeptLabelsMergeIntoTheSameTable) {
     }
     EXPECT_EQ(block_of("ref"), block_of("kept"));
     // A kept table that is dropped takes its kept labels with it.
-    ASSERT_NE(lbl_appendabove(lbl_findraw("kept"), std::vector<lbl_pair>{{double(next + 1), "last"}}.data(), 1), nullptr);
+    ASSERT_NE(lbl_appendabove(lbl_findraw("kept"), std::vector<lbl_pair>{{double(next + 1), "last"}}.data(), 1),
+              nullptr);
     nobj_free(lbl_findraw("kept"));
     EXPECT_EQ(lbl_findraw("kept"), nullptr);
 }

@@ -11,17 +11,19 @@ namespace {
 
 std::uintptr_t addr(const void* p) { return reinterpret_cast<std::uintptr_t>(p); }
 
-TEST_F(DataStore, LayoutRefusesTooSmallAreas) {
+TEST_F(DataStore, LayoutRefusesTooSmallAreas)
+{
     ds_freearea();
     EXPECT_EQ(ds_layout(1023), 3);
-    EXPECT_EQ(ds_layout(4000), 3);   // (4000 - 16) / 204 = 19 index entries
+    EXPECT_EQ(ds_layout(4000), 3);  // (4000 - 16) / 204 = 19 index entries
     ASSERT_EQ(ds_layout(102400), 0);
-    EXPECT_EQ(ds_obsarea.tobs, 501);   // (102400 - 16) / 204
+    EXPECT_EQ(ds_obsarea.tobs, 501);  // (102400 - 16) / 204
     EXPECT_EQ(ds_obsarea.lrecl, 200);
     EXPECT_EQ(ds_obsarea.mvar, 200);
 }
 
-TEST_F(DataStore, LayoutFiguresForManySizes) {
+TEST_F(DataStore, LayoutFiguresForManySizes)
+{
     // For each size, the layout computed independently from the block address.
     bool cut_odd = false, uncut = false;
     for (std::size_t size = 102400; size < 102400 + 2 * 204 + 40; ++size) {
@@ -51,14 +53,16 @@ TEST_F(DataStore, LayoutFiguresForManySizes) {
             EXPECT_EQ(std::size_t(a.tobs), count);
             EXPECT_EQ(std::size_t(a.mobs), (end - x) / 200);
         }
-        for (int i = 0; i < a.tobs; ++i) ASSERT_EQ(a.index[i], std::uint32_t(i));
+        for (int i = 0; i < a.tobs; ++i)
+            ASSERT_EQ(a.index[i], std::uint32_t(i));
     }
     EXPECT_TRUE(cut_odd);
     EXPECT_TRUE(uncut);
 }
 
-TEST_F(DataStore, RepartitionWidthRoundsUpToEven) {
-    ASSERT_EQ(ds_repartition(1, 0), 0);   // _repart width 201 on 200
+TEST_F(DataStore, RepartitionWidthRoundsUpToEven)
+{
+    ASSERT_EQ(ds_repartition(1, 0), 0);  // _repart width 201 on 200
     EXPECT_EQ(ds_obsarea.lrecl, 202);
     EXPECT_EQ(ds_obsarea.mvar, 202);
     const std::int64_t avail = ds_obsarea.vlblptr - ds_obsarea.begin_of_memory - 16;
@@ -66,22 +70,28 @@ TEST_F(DataStore, RepartitionWidthRoundsUpToEven) {
     EXPECT_LE(ds_obsarea.mobs, ds_obsarea.tobs);
     EXPECT_EQ(ds_repartition(0, 0), 0);
     EXPECT_EQ(ds_repartition(ds_vartab.maxlrecl, 0), 1010);
-    EXPECT_EQ(ds_obsarea.lrecl, 202);   // a failed repartition changes nothing
+    EXPECT_EQ(ds_obsarea.lrecl, 202);  // a failed repartition changes nothing
 }
 
 // Fills every variable with a value that tells variable and observation apart.
-void fill(int nvar, int nobs) {
+void fill(int nvar, int nobs)
+{
     for (int i = 1; i <= nobs; ++i)
-        for (int v = 1; v <= nvar; ++v) ds_putnum(v, i, double(v) * 100000 + i);
+        for (int v = 1; v <= nvar; ++v)
+            ds_putnum(v, i, double(v) * 100000 + i);
 }
-void check(int nvar, int nobs) {
+void check(int nvar, int nobs)
+{
     for (int i = 1; i <= nobs; ++i)
-        for (int v = 1; v <= nvar; ++v) ASSERT_EQ(ds_getnum(v, i), double(v) * 100000 + i) << v << "," << i;
+        for (int v = 1; v <= nvar; ++v)
+            ASSERT_EQ(ds_getnum(v, i), double(v) * 100000 + i) << v << "," << i;
 }
 
-TEST_F(DataStore, GrowingWidthWithManyObservationsKeepsEveryValue) {
+TEST_F(DataStore, GrowingWidthWithManyObservationsKeepsEveryValue)
+{
     // Many observations, permuted so that some use records above nobs.
-    for (int v = 1; v <= 20; ++v) ASSERT_EQ(var_add(("x" + std::to_string(v)).c_str(), DS_DOUBLE), 0);
+    for (int v = 1; v <= 20; ++v)
+        ASSERT_EQ(var_add(("x" + std::to_string(v)).c_str(), DS_DOUBLE), 0);
     const int n = ds_obsarea.mobs / 3;
     ds_obsarea.nobs = n;
     fill(20, n);
@@ -93,14 +103,17 @@ TEST_F(DataStore, GrowingWidthWithManyObservationsKeepsEveryValue) {
         ds_index_changed();
         std::swap(idx[0], idx[n + 3]);
     }
-    for (int i = 1; i <= n / 2; ++i) obs_swap(i, n + 1 - i);
-    for (int i = 1; i <= n / 2; ++i) obs_swap(i, n + 1 - i);
+    for (int i = 1; i <= n / 2; ++i)
+        obs_swap(i, n + 1 - i);
+    for (int i = 1; i <= n / 2; ++i)
+        obs_swap(i, n + 1 - i);
     const int moves = ds_obsarea.n_shift;
     int added = 20;
     while (ds_obsarea.lrecl == 200 || added < 26) {
         ASSERT_EQ(var_add(("y" + std::to_string(added)).c_str(), DS_DOUBLE), 0);
         ++added;
-        for (int i = 1; i <= n; ++i) ds_putnum(added, i, double(added) * 100000 + i);
+        for (int i = 1; i <= n; ++i)
+            ds_putnum(added, i, double(added) * 100000 + i);
     }
     EXPECT_GT(ds_obsarea.lrecl, 200);
     EXPECT_EQ(ds_obsarea.n_shift, moves + 1);
@@ -111,11 +124,14 @@ TEST_F(DataStore, GrowingWidthWithManyObservationsKeepsEveryValue) {
         ASSERT_LT(ds_obsarea.index[i], std::uint32_t(n));
         seen[ds_obsarea.index[i]] = true;
     }
-    for (bool s : seen) EXPECT_TRUE(s);
+    for (bool s : seen)
+        EXPECT_TRUE(s);
 }
 
-TEST_F(DataStore, GrowingObservationsKeepsEveryValue) {
-    for (int v = 1; v <= 3; ++v) ASSERT_EQ(var_add(("z" + std::to_string(v)).c_str(), DS_LONG), 0);
+TEST_F(DataStore, GrowingObservationsKeepsEveryValue)
+{
+    for (int v = 1; v <= 3; ++v)
+        ASSERT_EQ(var_add(("z" + std::to_string(v)).c_str(), DS_LONG), 0);
     const int n = ds_obsarea.mobs - 1;
     ds_obsarea.nobs = n;
     fill(3, n);
@@ -136,10 +152,11 @@ TEST_F(DataStore, GrowingObservationsKeepsEveryValue) {
     check(3, n);
 }
 
-TEST_F(DataStore, SetMemoryWithoutDataRelocatesAndKeepsObjects) {
+TEST_F(DataStore, SetMemoryWithoutDataRelocatesAndKeepsObjects)
+{
     const char payload[] = "kept across the move";
     ASSERT_NE(nobj_put("somemacro", NOBJ_GLOBAL, 0, payload, sizeof payload), nullptr);
-    ASSERT_EQ(ds_setmemory(ds_memsettings.memory), 0);   // the same size: nothing done
+    ASSERT_EQ(ds_setmemory(ds_memsettings.memory), 0);  // the same size: nothing done
     ASSERT_EQ(ds_setmemory(50000), 3);
     ASSERT_EQ(ds_setmemory(2 * 1048576), 0);
     EXPECT_EQ(ds_obsarea.cur_tm, std::size_t(2 * 1048576));
@@ -159,7 +176,8 @@ TEST_F(DataStore, SetMemoryWithoutDataRelocatesAndKeepsObjects) {
 
 namespace {
 
-TEST_F(DataStore, StoredMemoryPreferenceBelowTheMinimumFallsBackSilently) {
+TEST_F(DataStore, StoredMemoryPreferenceBelowTheMinimumFallsBackSilently)
+{
     ds_freearea();
     ds_freetables();
     win_regput("mem_pl_w", "memory", "50000");
@@ -179,28 +197,32 @@ TEST_F(DataStore, StoredMemoryPreferenceBelowTheMinimumFallsBackSilently) {
 
 namespace {
 
-TEST_F(DataStore, CapacityFigures) {
+TEST_F(DataStore, CapacityFigures)
+{
     const std::int64_t avail = ds_obsarea.vlblptr - ds_obsarea.begin_of_memory - 16;
     // Empty dataset: used width counts as 1, rounded up to 2.
     EXPECT_EQ(ds_maxobs(), std::max<std::int64_t>(avail / (2 + 8), ds_obsarea.mobs));
     EXPECT_EQ(ds_maxwidth(), std::min<std::int64_t>((avail - 8) / 1, 12 * 2048) / 2 * 2);
     ASSERT_EQ(var_add("a", DS_DOUBLE), 0);
-    ASSERT_EQ(var_add("b", 3), 0);   // used width 11, rounded up to 12
+    ASSERT_EQ(var_add("b", 3), 0);  // used width 11, rounded up to 12
     set_obs(1000);
     EXPECT_EQ(ds_maxobs(), std::max<std::int64_t>(avail / (12 + 8), ds_obsarea.mobs));
     std::int64_t w = (avail - 4 * 1001) / 1000;
-    if (w > 12 * 2048) w = 12 * 2048;
+    if (w > 12 * 2048)
+        w = 12 * 2048;
     w -= w % 2;
     EXPECT_EQ(ds_maxwidth(), std::max<std::int64_t>(w, ds_obsarea.lrecl));
     EXPECT_EQ(ds_maxvars(), std::min(ds_maxwidth(), 2048));
     // Growth asks for half of what is still possible.
-    for (int i = 1; i <= 1000; ++i) ds_putnum(1, i, 0.5 * i);
+    for (int i = 1; i <= 1000; ++i)
+        ds_putnum(1, i, 0.5 * i);
     const int before = ds_obsarea.lrecl;
     const int half = (ds_maxwidth() - before) / 2;
     ASSERT_EQ(ds_growwidth(1), 0);
     EXPECT_GE(ds_obsarea.lrecl, before + half);
     EXPECT_EQ(ds_obsarea.lrecl % 2, 0);
-    for (int i = 1; i <= 1000; ++i) ASSERT_EQ(ds_getnum(1, i), 0.5 * i);
+    for (int i = 1; i <= 1000; ++i)
+        ASSERT_EQ(ds_getnum(1, i), 0.5 * i);
 }
 
 }  // namespace

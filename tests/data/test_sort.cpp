@@ -38,14 +38,16 @@ protected:
     static void parse_vars(std::initializer_list<int> vars)
     {
         prs_cmd.vl_count = 0;
-        for (int v : vars) ds_vartab.vl_vr[prs_cmd.vl_count++] = v;
+        for (int v : vars)
+            ds_vartab.vl_vr[prs_cmd.vl_count++] = v;
         prs_cmd.in_first = 1;
         prs_cmd.in_last = ds_nobs();
     }
     static std::vector<double> column(int v)
     {
         std::vector<double> r;
-        for (int i = 1; i <= ds_nobs(); ++i) r.push_back(ds_getnum(v, i));
+        for (int i = 1; i <= ds_nobs(); ++i)
+            r.push_back(ds_getnum(v, i));
         return r;
     }
     // Fills the data and sorts by variable 1 under sort seed 1001, twice:
@@ -72,10 +74,7 @@ protected:
         ASSERT_EQ(var_add("k", type), 0);
         set_obs(n);
     }
-    static std::vector<std::uint32_t> index_entries()
-    {
-        return {ds_obsarea.index, ds_obsarea.index + ds_nobs()};
-    }
+    static std::vector<std::uint32_t> index_entries() { return {ds_obsarea.index, ds_obsarea.index + ds_nobs()}; }
 };
 
 TEST_F(Sorting, MissingValuesSortAfterNumbersInCodeOrder)
@@ -83,12 +82,14 @@ TEST_F(Sorting, MissingValuesSortAfterNumbersInCodeOrder)
     ASSERT_EQ(var_add("x", DS_DOUBLE), 0);
     set_obs(5);
     const double in[] = {3, ds_missval(0), ds_missval(2), ds_missval(1), -1};
-    for (int i = 0; i < 5; ++i) ds_putnum(1, i + 1, in[i]);
+    for (int i = 0; i < 5; ++i)
+        ds_putnum(1, i + 1, in[i]);
     parse_vars({1});
     ASSERT_EQ(obs_sortvarlist(false), 0);
     const double want[] = {-1, 3, ds_missval(0), ds_missval(1), ds_missval(2)};
     const std::vector<double> got = column(1);
-    for (int i = 0; i < 5; ++i) EXPECT_EQ(bits(got[std::size_t(i)]), bits(want[i])) << i;
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(bits(got[std::size_t(i)]), bits(want[i])) << i;
     EXPECT_EQ(ds_vartab.srt[0], 1);
     EXPECT_EQ(ds_vartab.srt[1], 0);
 }
@@ -98,7 +99,8 @@ TEST_F(Sorting, StringsCompareAsUnsignedBytes)
     ASSERT_EQ(var_add("s", 4), 0);
     set_obs(6);
     const char* in[] = {"ab", "\xe9", "a", "B", "", "A"};
-    for (int i = 0; i < 6; ++i) ds_putstrz(1, i + 1, in[i]);
+    for (int i = 0; i < 6; ++i)
+        ds_putstrz(1, i + 1, in[i]);
     parse_vars({1});
     ASSERT_EQ(obs_sortvarlist(false), 0);
     std::vector<std::string> want(in, in + 6);
@@ -118,7 +120,7 @@ TEST_F(Sorting, MonotoneDataKeepOrReverseTheirRecords)
 {
     struct Case {
         std::vector<double> values;
-        bool reversed;   // expected: the index reversed; else unchanged
+        bool reversed;  // expected: the index reversed; else unchanged
     };
     const Case cases[] = {
         {{1, 2, 2, 3, 9}, false},
@@ -128,12 +130,14 @@ TEST_F(Sorting, MonotoneDataKeepOrReverseTheirRecords)
     for (const Case& c : cases) {
         ASSERT_EQ(var_add("x", DS_FLOAT), 0);
         set_obs(int(c.values.size()));
-        for (std::size_t i = 0; i < c.values.size(); ++i) ds_putnum(1, int(i) + 1, c.values[i]);
+        for (std::size_t i = 0; i < c.values.size(); ++i)
+            ds_putnum(1, int(i) + 1, c.values[i]);
         parse_vars({1});
         std::vector<std::uint32_t> before = index_entries();
         const long seed = settings.sortseed;
         ASSERT_EQ(obs_sortvarlist(false), 0);
-        if (c.reversed) std::reverse(before.begin(), before.end());
+        if (c.reversed)
+            std::reverse(before.begin(), before.end());
         EXPECT_EQ(index_entries(), before);
         EXPECT_EQ(settings.sortseed, seed) << "no shuffle for monotone data";
         EXPECT_EQ(ds_vartab.srt[0], 1);
@@ -168,16 +172,20 @@ TEST_F(Sorting, RandomDataMatchStdSortAndStableKeepsTies)
     EXPECT_EQ(ds_vartab.srt[1], 0);
 
     // Not stable, by id descending first, then by k: keys sorted, ids a permutation.
-    for (int i = 1; i <= n; ++i) ds_putnum(2, i, n + 1 - ds_getnum(2, i));
+    for (int i = 1; i <= n; ++i)
+        ds_putnum(2, i, n + 1 - ds_getnum(2, i));
     parse_vars({1});
     ASSERT_EQ(obs_sortvarlist(false), 0);
     std::vector<double> ids;
     for (int i = 1; i <= n; ++i) {
-        if (i > 1) { EXPECT_LE(ds_getnum(1, i - 1), ds_getnum(1, i)); }
+        if (i > 1) {
+            EXPECT_LE(ds_getnum(1, i - 1), ds_getnum(1, i));
+        }
         ids.push_back(ds_getnum(2, i));
     }
     std::sort(ids.begin(), ids.end());
-    for (int i = 0; i < n; ++i) EXPECT_EQ(ids[std::size_t(i)], i + 1);
+    for (int i = 0; i < n; ++i)
+        EXPECT_EQ(ids[std::size_t(i)], i + 1);
 }
 
 TEST_F(Sorting, DistinctDoublesOfEverySignAndSizeSortInNumericOrder)
@@ -188,9 +196,11 @@ TEST_F(Sorting, DistinctDoublesOfEverySignAndSizeSortInNumericOrder)
     ASSERT_EQ(var_add("id", DS_LONG), 0);
     std::mt19937_64 gen(11);
     std::vector<double> keys = {0.0, 1e-310, -1e-310, DS_MAXDOUBLE, -DS_MAXDOUBLE};
-    for (int k = 0; k <= 26; ++k) keys.push_back(ds_missval(k));
+    for (int k = 0; k <= 26; ++k)
+        keys.push_back(ds_missval(k));
     std::uniform_real_distribution<double> u(-1e6, 1e6);
-    while (keys.size() < 5000) keys.push_back(u(gen) * std::pow(10.0, double(int(gen() % 40)) - 20));
+    while (keys.size() < 5000)
+        keys.push_back(u(gen) * std::pow(10.0, double(int(gen() % 40)) - 20));
     std::sort(keys.begin(), keys.end());
     keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
     std::vector<double> shuffled = keys;
@@ -215,7 +225,8 @@ TEST_F(Sorting, DistinctDoublesOfEverySignAndSizeSortInNumericOrder)
             ds_putnum(2, i, i);
         }
     });
-    for (int i = 2; i <= n; ++i) EXPECT_LE(ds_getnum(1, i - 1), ds_getnum(1, i));
+    for (int i = 2; i <= n; ++i)
+        EXPECT_LE(ds_getnum(1, i - 1), ds_getnum(1, i));
 }
 
 TEST_F(Sorting, TiesAreRepeatableUnderTheSameSeed)
@@ -236,7 +247,8 @@ TEST_F(Sorting, TieBreakGenerator)
 {
     settings.sortseed = 1001;
     sortseed_range(1, 1);
-    for (int k = 0; k < 5; ++k) EXPECT_EQ(sortseed_next(), 1);
+    for (int k = 0; k < 5; ++k)
+        EXPECT_EQ(sortseed_next(), 1);
     // The recurrence by hand for two draws from 1001.
     std::uint32_t s = 1001;
     settings.sortseed = 1001;
@@ -253,7 +265,8 @@ TEST_F(Sorting, RangeSortTouchesOnlyTheRangeAndClearsTheSortList)
     ASSERT_EQ(var_add("x", DS_INT), 0);
     set_obs(8);
     const double in[] = {8, 7, 6, 5, 4, 3, 2, 1};
-    for (int i = 0; i < 8; ++i) ds_putnum(1, i + 1, in[i]);
+    for (int i = 0; i < 8; ++i)
+        ds_putnum(1, i + 1, in[i]);
     ds_vartab.srt[0] = 1;
     ds_vartab.srt[1] = 0;
     parse_vars({1});
@@ -279,14 +292,17 @@ TEST_F(Sorting, IndexVariableSorts)
     // Entries 1..5 sorted by the key of the observations they name.
     ASSERT_EQ(obs_sortidx1(1, 2, 1, 5), 0);
     std::vector<double> got;
-    for (int j = 1; j <= 5; ++j) got.push_back(keys[ds_getlong(2, j) - 1]);
+    for (int j = 1; j <= 5; ++j)
+        got.push_back(keys[ds_getlong(2, j) - 1]);
     EXPECT_EQ(got, (std::vector<double>{1, 1, 2, 3, 4}));
     EXPECT_EQ(ds_getlong(2, 6), 6);
     // The observations themselves did not move.
-    for (int i = 1; i <= 6; ++i) EXPECT_EQ(ds_getnum(1, i), keys[i - 1]);
+    for (int i = 1; i <= 6; ++i)
+        EXPECT_EQ(ds_getnum(1, i), keys[i - 1]);
 
     // sort by index: ties in the order the index records.
-    for (int i = 1; i <= 6; ++i) ds_putlong(2, i, 7 - i);
+    for (int i = 1; i <= 6; ++i)
+        ds_putlong(2, i, 7 - i);
     parse_vars({1});
     {
         out_capture cap;
@@ -325,7 +341,8 @@ TEST_F(Sorting, CompressChoosesTheNarrowestExactType)
     for (const Case& c : cases) {
         ASSERT_EQ(var_add("x", c.type), 0);
         set_obs(int(c.values.size()));
-        for (std::size_t i = 0; i < c.values.size(); ++i) ds_putnum(1, int(i) + 1, c.values[i]);
+        for (std::size_t i = 0; i < c.values.size(); ++i)
+            ds_putnum(1, int(i) + 1, c.values[i]);
         out_capture cap;
         ASSERT_EQ(cmp_numeric("x"), 0);
         EXPECT_EQ(var_type(1), c.want) << c.values[0];
@@ -355,11 +372,14 @@ TEST_F(Sorting, CompressStrings)
     for (const Case& c : cases) {
         ASSERT_EQ(var_add("s", c.width), 0);
         set_obs(int(c.values.size()));
-        for (std::size_t i = 0; i < c.values.size(); ++i) ds_putstrz(1, int(i) + 1, c.values[i]);
+        for (std::size_t i = 0; i < c.values.size(); ++i)
+            ds_putstrz(1, int(i) + 1, c.values[i]);
         out_capture cap;
         ASSERT_EQ(cmp_string("s"), 0);
         EXPECT_EQ(var_type(1), c.want);
-        if (c.width == 20 && c.want == 7) { EXPECT_NE(cap.text().find("s was str20 now str7"), std::string::npos) << cap.text(); }
+        if (c.width == 20 && c.want == 7) {
+            EXPECT_NE(cap.text().find("s was str20 now str7"), std::string::npos) << cap.text();
+        }
         for (std::size_t i = 0; i < c.values.size(); ++i) {
             char buf[32];
             EXPECT_STREQ(ds_getstr(1, int(i) + 1, buf), c.values[i]);
@@ -379,9 +399,11 @@ TEST_F(Sorting, CompactionKeepsTheStayingObservationsInOrder)
         ds_putlong(2, i, marks[i - 1]);
     }
     obs_compactmarked(2, 4);
-    for (int i = 1; i <= 4; ++i) EXPECT_EQ(ds_getlong(2, i), 0);
+    for (int i = 1; i <= 4; ++i)
+        EXPECT_EQ(ds_getlong(2, i), 0);
     const std::vector<double> want = {2, 5, 6, 8};
-    for (int i = 1; i <= 4; ++i) EXPECT_EQ(ds_getnum(1, i), want[std::size_t(i - 1)]);
+    for (int i = 1; i <= 4; ++i)
+        EXPECT_EQ(ds_getnum(1, i), want[std::size_t(i - 1)]);
 }
 
 TEST_F(Sorting, DistinctKeysAdvanceTheGeneratorAsTheShuffleWould)
@@ -393,16 +415,20 @@ TEST_F(Sorting, DistinctKeysAdvanceTheGeneratorAsTheShuffleWould)
     set_obs(n);
     std::mt19937 gen(3);
     std::vector<double> keys;
-    for (int i = 1; i <= n; ++i) keys.push_back(double(i));
+    for (int i = 1; i <= n; ++i)
+        keys.push_back(double(i));
     std::shuffle(keys.begin(), keys.end(), gen);
-    for (int i = 1; i <= n; ++i) ds_putnum(1, i, keys[std::size_t(i - 1)]);
+    for (int i = 1; i <= n; ++i)
+        ds_putnum(1, i, keys[std::size_t(i - 1)]);
     settings.sortseed = 1001;
     std::uint32_t s = 1001;
-    for (int k = 0; k < 2 * n; ++k) s = (((3433u * s) & 0x7FFFFFFFu) + ((65536u * s) & 0x7FFFFFFFu)) & 0x7FFFFFFFu;
+    for (int k = 0; k < 2 * n; ++k)
+        s = (((3433u * s) & 0x7FFFFFFFu) + ((65536u * s) & 0x7FFFFFFFu)) & 0x7FFFFFFFu;
     parse_vars({1});
     ASSERT_EQ(obs_sortvarlist(false), 0);
     EXPECT_EQ(settings.sortseed, long(s));
-    for (int i = 1; i <= n; ++i) EXPECT_EQ(ds_getnum(1, i), i);
+    for (int i = 1; i <= n; ++i)
+        EXPECT_EQ(ds_getnum(1, i), i);
 }
 
 
@@ -424,13 +450,17 @@ int reference_compare(const std::vector<int>& vars, std::uint32_t ra, std::uint3
         const unsigned char* pb = ds_obsarea.xtraptr + std::size_t(rb) * lrecl + std::size_t(ds_vartab.mapi[v - 1]);
         if (ds_isstrtype(type)) {
             for (int k = 0; k < type; ++k) {
-                if (pa[k] != pb[k]) return pa[k] < pb[k] ? -1 : 1;
-                if (pa[k] == 0) break;
+                if (pa[k] != pb[k])
+                    return pa[k] < pb[k] ? -1 : 1;
+                if (pa[k] == 0)
+                    break;
             }
         } else {
             const double x = ds_loadnum(type, pa), y = ds_loadnum(type, pb);
-            if (x < y) return -1;
-            if (x > y) return 1;
+            if (x < y)
+                return -1;
+            if (x > y)
+                return 1;
         }
     }
     return 0;
@@ -442,10 +472,12 @@ std::vector<std::uint32_t> reference_tie_order(const std::vector<int>& vars, int
     struct el {
         std::uint32_t rec;
     };
-    if (last < 0) last = ds_nobs();
+    if (last < 0)
+        last = ds_nobs();
     const long n = long(last) - long(first) + 1;
     std::vector<el> a;
-    for (int i = first; i <= last; ++i) a.push_back({ds_obsarea.index[i - 1]});
+    for (int i = first; i <= last; ++i)
+        a.push_back({ds_obsarea.index[i - 1]});
     sortseed_range(0, int(n - 1));
     for (long s = 0; s < n; ++s) {
         const int x = sortseed_next();
@@ -460,42 +492,56 @@ std::vector<std::uint32_t> reference_tie_order(const std::vector<int>& vars, int
             int d = 0;
             for (;;) {
                 ++i;
-                while (cmp(a[std::size_t(i)], pivot) < 0) ++i;
+                while (cmp(a[std::size_t(i)], pivot) < 0)
+                    ++i;
                 d = cmp(a[std::size_t(i)], pivot);
                 --j;
-                if (j <= i) break;
+                if (j <= i)
+                    break;
                 while (cmp(a[std::size_t(j)], pivot) > 0) {
                     --j;
-                    if (j <= i) break;
+                    if (j <= i)
+                        break;
                 }
-                if (j <= i) break;
+                if (j <= i)
+                    break;
                 std::swap(a[std::size_t(i)], a[std::size_t(j)]);
             }
             long llo, lhi, rlo, rhi;
             if (d != 0 || i == hi) {
                 std::swap(a[std::size_t(i)], a[std::size_t(hi)]);
-                llo = lo; lhi = i - 1; rlo = i + 1; rhi = hi;
+                llo = lo;
+                lhi = i - 1;
+                rlo = i + 1;
+                rhi = hi;
             } else {
                 long k = i + 1;
-                while (k < hi && cmp(a[std::size_t(k)], pivot) == 0) ++k;
+                while (k < hi && cmp(a[std::size_t(k)], pivot) == 0)
+                    ++k;
                 std::swap(a[std::size_t(k)], a[std::size_t(hi)]);
-                rlo = k + 1; rhi = hi;
+                rlo = k + 1;
+                rhi = hi;
                 long h = i - 1;
-                while (h >= lo && cmp(a[std::size_t(h)], a[std::size_t(i)]) == 0) --h;
-                llo = lo; lhi = h;
+                while (h >= lo && cmp(a[std::size_t(h)], a[std::size_t(i)]) == 0)
+                    --h;
+                llo = lo;
+                lhi = h;
             }
             if (lhi - llo < rhi - rlo) {
                 self(self, llo, lhi);
-                lo = rlo; hi = rhi;
+                lo = rlo;
+                hi = rhi;
             } else {
                 self(self, rlo, rhi);
-                lo = llo; hi = lhi;
+                lo = llo;
+                hi = lhi;
             }
         }
     };
     qs(qs, 0, n - 1);
     std::vector<std::uint32_t> recs;
-    for (const el& e : a) recs.push_back(e.rec);
+    for (const el& e : a)
+        recs.push_back(e.rec);
     return recs;
 }
 
@@ -516,11 +562,13 @@ bool expect_reference_sort(const std::vector<int>& vars, long seed, const std::s
         std::copy(before.begin(), before.end(), ds_obsarea.index);
         settings.sortseed = seed;
         prs_cmd.vl_count = 0;
-        for (int v : vars) ds_vartab.vl_vr[prs_cmd.vl_count++] = v;
+        for (int v : vars)
+            ds_vartab.vl_vr[prs_cmd.vl_count++] = v;
         prs_cmd.in_first = 1;
         prs_cmd.in_last = ds_nobs();
         EXPECT_EQ(obs_sortvarlist(false), 0) << what;
-        if (settings.sortseed == seed) continue;
+        if (settings.sortseed == seed)
+            continue;
         EXPECT_EQ(std::vector<std::uint32_t>(ds_obsarea.index, ds_obsarea.index + ds_nobs()), want)
             << what << " workers " << workers;
         EXPECT_EQ(settings.sortseed, after) << what << " workers " << workers;
@@ -544,21 +592,28 @@ TEST_F(Sorting, TiesComeOutInTheOrderOfTheShuffleAndQuicksort)
                 fresh_key(type, n);
                 auto draw = [&]() -> double {
                     const unsigned u = gen() % 100;
-                    if (u < 5) return ds_missval(int(gen() % 4));
-                    if (u < 8) return (gen() & 1) ? -0.0 : 0.0;
+                    if (u < 5)
+                        return ds_missval(int(gen() % 4));
+                    if (u < 8)
+                        return (gen() & 1) ? -0.0 : 0.0;
                     const double v = double(int(gen() % unsigned(spread)) - spread / 3);
-                    if (type == DS_BYTE) return std::clamp(v, -127.0, 100.0);
-                    if (type == DS_INT) return std::clamp(v, -32767.0, 32740.0);
-                    if (type == DS_FLOAT || type == DS_DOUBLE) return v / 8;
+                    if (type == DS_BYTE)
+                        return std::clamp(v, -127.0, 100.0);
+                    if (type == DS_INT)
+                        return std::clamp(v, -32767.0, 32740.0);
+                    if (type == DS_FLOAT || type == DS_DOUBLE)
+                        return v / 8;
                     return v;
                 };
                 for (int pass = 0; pass < 2; ++pass) {
-                    for (int i = 1; i <= n; ++i) ds_putnum(1, i, draw());
-                    const std::string what = "type " + std::to_string(type) + " n " + std::to_string(n) +
-                                             " spread " + std::to_string(spread) + " pass " +
-                                             std::to_string(pass);
-                    if (expect_reference_sort({1}, long(1 + gen() % 2147483646u), what)) ++cases;
-                    if (HasFailure()) return;
+                    for (int i = 1; i <= n; ++i)
+                        ds_putnum(1, i, draw());
+                    const std::string what = "type " + std::to_string(type) + " n " + std::to_string(n) + " spread " +
+                                             std::to_string(spread) + " pass " + std::to_string(pass);
+                    if (expect_reference_sort({1}, long(1 + gen() % 2147483646u), what))
+                        ++cases;
+                    if (HasFailure())
+                        return;
                 }
             }
     EXPECT_GT(cases, 300);
@@ -574,7 +629,8 @@ TEST_F(Sorting, DistinctKeysInPiecesComeOutInOrderAndLeaveTheGeneratorAsTheShuff
         fresh_key(DS_DOUBLE, n);
         std::mt19937_64 gen(std::uint64_t(n) * 31);
         std::vector<double> keys;
-        for (int c = 0; c < 27; ++c) keys.push_back(ds_missval(c));
+        for (int c = 0; c < 27; ++c)
+            keys.push_back(ds_missval(c));
         keys.push_back(-0.0);
         for (int i = 1; static_cast<int>(keys.size()) < n; ++i) {
             // (i mod 1000003, i mod 400) differ for every i used here.
@@ -585,7 +641,8 @@ TEST_F(Sorting, DistinctKeysInPiecesComeOutInOrderAndLeaveTheGeneratorAsTheShuff
         keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
         ASSERT_EQ(keys.size(), std::size_t(n));
         std::shuffle(keys.begin(), keys.end(), gen);
-        for (int i = 1; i <= n; ++i) ds_putnum(1, i, keys[std::size_t(i - 1)]);
+        for (int i = 1; i <= n; ++i)
+            ds_putnum(1, i, keys[std::size_t(i - 1)]);
         EXPECT_TRUE(expect_reference_sort({1}, long(1 + gen() % 2147483646u), "n " + std::to_string(n)));
         EXPECT_EQ(ds_vartab.srt[0], 1);
     }
@@ -599,7 +656,8 @@ TEST_F(Sorting, NotANumberKeysAmongDistinctNumbersTakeTheShuffleAndQuicksort)
     // sort stays inside its array (the sanitizers watch).
     for (int n : {40, 5000, 30000}) {
         fresh_key(DS_DOUBLE, n);
-        for (int i = 1; i <= n; ++i) ds_putnum(1, i, (i % 17 == 0) ? std::nan("") : double((i * 7919L) % 104729));
+        for (int i = 1; i <= n; ++i)
+            ds_putnum(1, i, (i % 17 == 0) ? std::nan("") : double((i * 7919L) % 104729));
         EXPECT_TRUE(expect_reference_sort({1}, 4242, "n " + std::to_string(n)));
     }
 }
@@ -627,12 +685,14 @@ TEST_F(Sorting, StringAndSeveralKeysTiesComeOutInTheOrderOfTheShuffleAndQuicksor
             for (int pass = 0; pass < 2 * int(lists.size()); ++pass) {
                 for (int i = 1; i <= n; ++i) {
                     std::string v = stems[gen() % std::size(stems)];
-                    if (gen() % 2) v += char('0' + gen() % 3);
+                    if (gen() % 2)
+                        v += char('0' + gen() % 3);
                     unsigned char* cell = ds_celladdr(1, i);
                     std::memset(cell, 0, std::size_t(width));
                     std::memcpy(cell, v.data(), std::min<std::size_t>(v.size(), std::size_t(width)));
                     // Leftovers after the end of a shorter string.
-                    if (v.size() + 1 < std::size_t(width)) cell[v.size() + 1] = static_cast<unsigned char>(gen());
+                    if (v.size() + 1 < std::size_t(width))
+                        cell[v.size() + 1] = static_cast<unsigned char>(gen());
                     ds_putnum(2, i, double(gen() % 4));
                     ds_putnum(3, i, (gen() % 9 == 0) ? ds_missval(int(gen() % 2)) : double(gen() % 6) / 4);
                     ds_putstr(4, i, gen() % 2 ? "p" : "q");
@@ -640,12 +700,15 @@ TEST_F(Sorting, StringAndSeveralKeysTiesComeOutInTheOrderOfTheShuffleAndQuicksor
                 // A double that is not a number compares equal to every
                 // value: such keys take the plain shuffle and quicksort.
                 if (pass % 2)
-                    for (int i = 1; i <= n; i += 37) ds_putnum(3, i, std::nan(""));
+                    for (int i = 1; i <= n; i += 37)
+                        ds_putnum(3, i, std::nan(""));
                 const std::vector<int>& vars = lists[std::size_t(pass / 2)];
-                const std::string what = "width " + std::to_string(width) + " n " + std::to_string(n) +
-                                         " pass " + std::to_string(pass);
-                if (expect_reference_sort(vars, long(1 + gen() % 2147483646u), what)) ++cases;
-                if (HasFailure()) return;
+                const std::string what =
+                    "width " + std::to_string(width) + " n " + std::to_string(n) + " pass " + std::to_string(pass);
+                if (expect_reference_sort(vars, long(1 + gen() % 2147483646u), what))
+                    ++cases;
+                if (HasFailure())
+                    return;
             }
         }
     EXPECT_GT(cases, 150);
@@ -656,8 +719,7 @@ TEST_F(Sorting, StringAndSeveralKeysTiesComeOutInTheOrderOfTheShuffleAndQuicksor
 // and expects the plain shuffle and quicksort's order of those
 // observations, the others left where they were, and the generator's state
 // afterwards.  False when no draw was taken (data kept or reversed whole).
-bool expect_reference_range_sort(const std::vector<int>& vars, int first, int last, long seed,
-                                 const std::string& what)
+bool expect_reference_range_sort(const std::vector<int>& vars, int first, int last, long seed, const std::string& what)
 {
     const std::vector<std::uint32_t> before(ds_obsarea.index, ds_obsarea.index + ds_nobs());
     settings.sortseed = seed;
@@ -671,11 +733,13 @@ bool expect_reference_range_sort(const std::vector<int>& vars, int first, int la
         std::copy(before.begin(), before.end(), ds_obsarea.index);
         settings.sortseed = seed;
         prs_cmd.vl_count = 0;
-        for (int v : vars) ds_vartab.vl_vr[prs_cmd.vl_count++] = v;
+        for (int v : vars)
+            ds_vartab.vl_vr[prs_cmd.vl_count++] = v;
         prs_cmd.in_first = first;
         prs_cmd.in_last = last;
         EXPECT_EQ(obs_sortvarlist(false), 0) << what;
-        if (settings.sortseed == seed) continue;
+        if (settings.sortseed == seed)
+            continue;
         EXPECT_EQ(std::vector<std::uint32_t>(ds_obsarea.index, ds_obsarea.index + ds_nobs()), want)
             << what << " workers " << workers;
         EXPECT_EQ(settings.sortseed, after) << what << " workers " << workers;
@@ -709,29 +773,33 @@ TEST_F(Sorting, SmallRangeKeysWithManyTiesComeOutInTheOrderOfTheShuffleAndQuicks
                         std::string v = missing ? "" : "v" + std::to_string(level);
                         v.resize(8, '\0');
                         ds_putstr(1, i, v.c_str());
-                    }
-                    else if (missing)
+                    } else if (missing)
                         ds_putnum(1, i, ds_missval(int(gen() % 27)));
                     else
-                        ds_putnum(1, i, (type == DS_FLOAT || type == DS_DOUBLE) ? (level - levels / 3) / 4.0
-                                                                                : double(level - levels / 3));
+                        ds_putnum(1, i,
+                                  (type == DS_FLOAT || type == DS_DOUBLE) ? (level - levels / 3) / 4.0
+                                                                          : double(level - levels / 3));
                     ds_putnum(2, i, gen() % 30 == 0 ? ds_missval(int(gen() % 27)) : double(gen() % 3));
                     ds_putnum(3, i, double(gen() % 1000) / 8);
                 }
-                const std::string what = "type " + std::to_string(type) + " n " + std::to_string(n) + " levels " +
-                                         std::to_string(levels);
+                const std::string what =
+                    "type " + std::to_string(type) + " n " + std::to_string(n) + " levels " + std::to_string(levels);
                 // The range first, while the records are in no order (a
                 // sort of the whole leaves it ordered by the key).
                 if (expect_reference_range_sort({1}, n / 5, n - n / 7, long(1 + gen() % 2147483646u), what + " in"))
                     ++cases;
-                if (HasFailure()) return;
+                if (HasFailure())
+                    return;
                 // The long data only with one key (the several-key lists
                 // take the same quicksort on ranks).
-                const std::vector<std::vector<int>> lists =
-                    n > 10000 ? std::vector<std::vector<int>>{{1}} : std::vector<std::vector<int>>{{1}, {1, 2}, {2, 1, 3}};
+                const std::vector<std::vector<int>> lists = n > 10000
+                                                                ? std::vector<std::vector<int>>{{1}}
+                                                                : std::vector<std::vector<int>>{{1}, {1, 2}, {2, 1, 3}};
                 for (const std::vector<int>& vars : lists) {
-                    if (expect_reference_range_sort(vars, 1, n, long(1 + gen() % 2147483646u), what)) ++cases;
-                    if (HasFailure()) return;
+                    if (expect_reference_range_sort(vars, 1, n, long(1 + gen() % 2147483646u), what))
+                        ++cases;
+                    if (HasFailure())
+                        return;
                 }
             }
     EXPECT_EQ(cases, 6 * 2 * (4 + 2));

@@ -9,15 +9,26 @@
 
 namespace {
 
-TEST_F(DataStore, AddRefusesReservedAndTypeNames) {
-    struct Case { const char* name; int rc; const char* msg; };
+TEST_F(DataStore, AddRefusesReservedAndTypeNames)
+{
+    struct Case {
+        const char* name;
+        int rc;
+        const char* msg;
+    };
     const Case cases[] = {
         {"str5", 198, "str5 invalid variable name"},
         {"str80", 198, "str80 invalid variable name"},
-        {"_N", 198, nullptr}, {"int", 198, nullptr}, {"_cons", 198, nullptr}, {"using", 198, nullptr},
-        {"abcdefghijabcdefghijabcdefghijabc", 198, nullptr},   // 33 characters
+        {"_N", 198, nullptr},
+        {"int", 198, nullptr},
+        {"_cons", 198, nullptr},
+        {"using", 198, nullptr},
+        {"abcdefghijabcdefghijabcdefghijabc", 198, nullptr},  // 33 characters
         {"1x", 198, nullptr},
-        {"str", 0, nullptr}, {"strx", 0, nullptr}, {"str0", 0, nullptr}, {"_n2", 0, nullptr},
+        {"str", 0, nullptr},
+        {"strx", 0, nullptr},
+        {"str0", 0, nullptr},
+        {"_n2", 0, nullptr},
     };
     for (const auto& c : cases) {
         out_capture cap;
@@ -37,17 +48,26 @@ TEST_F(DataStore, AddRefusesReservedAndTypeNames) {
     ASSERT_EQ(var_add("s3", 3), 0);
     ASSERT_EQ(var_add("s20", 20), 0);
     const char* want[] = {"%8.0g", "%12.0g", "%10.0g", "%9s", "%20s"};
-    for (int k = 0; k < 5; ++k) EXPECT_STREQ(ds_vartab.fmt[4 + k], want[k]);
+    for (int k = 0; k < 5; ++k)
+        EXPECT_STREQ(ds_vartab.fmt[4 + k], want[k]);
     EXPECT_STREQ(ds_vartab.fmt[0], "%9.0g");
 }
 
-TEST_F(DataStore, LookupsAndAbbreviations) {
-    for (const char* n : {"price", "prize", "weight", "mpg", "mpg2"}) ASSERT_EQ(var_add(n, DS_FLOAT), 0);
-    struct Case { const char* name; int mode; bool noabbrev; int want; const char* msg; };
+TEST_F(DataStore, LookupsAndAbbreviations)
+{
+    for (const char* n : {"price", "prize", "weight", "mpg", "mpg2"})
+        ASSERT_EQ(var_add(n, DS_FLOAT), 0);
+    struct Case {
+        const char* name;
+        int mode;
+        bool noabbrev;
+        int want;
+        const char* msg;
+    };
     const Case cases[] = {
         {"wei", 1, false, 3, nullptr},
         {"pri", 1, false, -111, "pri ambiguous abbreviation"},
-        {"mpg", 1, false, 4, nullptr},                // exact even though it begins mpg2
+        {"mpg", 1, false, 4, nullptr},  // exact even though it begins mpg2
         {"wei", 1, true, -111, "variable wei not found"},
         {"zz", 1, false, -111, "variable zz not found"},
         {"zz", 11, false, 6, nullptr},
@@ -74,7 +94,8 @@ TEST_F(DataStore, LookupsAndAbbreviations) {
     EXPECT_EQ(var_lookup("wei"), 3);
 }
 
-TEST_F(DataStore, LookupWithNoVariables) {
+TEST_F(DataStore, LookupWithNoVariables)
+{
     out_capture cap;
     EXPECT_EQ(varname_lookup("x", 0, false), 1);
     EXPECT_EQ(varname_lookup("x", 11, false), 1);
@@ -84,15 +105,19 @@ TEST_F(DataStore, LookupWithNoVariables) {
 // Fills variable v, observation i with a value that tells both apart.
 double cellval(int v, int i) { return v * 1000 + i; }
 
-TEST_F(DataStore, DropTwoThreeFiveOfSix) {
+TEST_F(DataStore, DropTwoThreeFiveOfSix)
+{
     const int types[] = {DS_BYTE, DS_DOUBLE, 7, DS_INT, DS_FLOAT, DS_LONG};
     const int n = 50;
     set_obs(n);
-    for (int v = 1; v <= 6; ++v) ASSERT_EQ(var_add(("v" + std::to_string(v)).c_str(), types[v - 1]), 0);
+    for (int v = 1; v <= 6; ++v)
+        ASSERT_EQ(var_add(("v" + std::to_string(v)).c_str(), types[v - 1]), 0);
     for (int i = 1; i <= n; ++i)
         for (int v = 1; v <= 6; ++v) {
-            if (types[v - 1] == 7) ds_putstrz(v, i, ("s" + std::to_string(i)).c_str());
-            else ds_putnum(v, i, types[v - 1] == DS_BYTE ? i : cellval(v, i));
+            if (types[v - 1] == 7)
+                ds_putstrz(v, i, ("s" + std::to_string(i)).c_str());
+            else
+                ds_putnum(v, i, types[v - 1] == DS_BYTE ? i : cellval(v, i));
         }
     ds_vartab.srt[0] = 4;  // sorted by v4 then v5
     ds_vartab.srt[1] = 5;
@@ -116,12 +141,15 @@ TEST_F(DataStore, DropTwoThreeFiveOfSix) {
     EXPECT_EQ(ds_vartab.srt[1], 0);
 }
 
-TEST_F(DataStore, RetypeKeepsPositionLabelsAndSortPlace) {
+TEST_F(DataStore, RetypeKeepsPositionLabelsAndSortPlace)
+{
     const int n = 30;
     set_obs(n);
-    for (const char* nm : {"a", "b", "c", "d"}) ASSERT_EQ(var_add(nm, DS_INT), 0);
+    for (const char* nm : {"a", "b", "c", "d"})
+        ASSERT_EQ(var_add(nm, DS_INT), 0);
     for (int i = 1; i <= n; ++i)
-        for (int v = 1; v <= 4; ++v) ds_putnum(v, i, v * 100 + i);
+        for (int v = 1; v <= 4; ++v)
+            ds_putnum(v, i, v * 100 + i);
     ds_putnum(2, 3, ds_missval(4));
     std::strcpy(ds_vartab.lbl[1], "blab");
     std::strcpy(ds_vartab.fmt[1], "%7.0g");
@@ -151,7 +179,8 @@ TEST_F(DataStore, RetypeKeepsPositionLabelsAndSortPlace) {
     // A string widening keeps a left-justified format left-justified.
     ASSERT_EQ(var_add("s", 4), 0);
     std::strcpy(ds_vartab.fmt[4], "%-9s");
-    for (int i = 1; i <= n; ++i) ds_putstrz(5, i, "abcd");
+    for (int i = 1; i <= n; ++i)
+        ds_putstrz(5, i, "abcd");
     EXPECT_EQ(var_setstrwidth(90, 5, n), -1);
     EXPECT_EQ(var_type(5), 80);
     EXPECT_STREQ(ds_vartab.fmt[4], "%-80s");
@@ -159,11 +188,13 @@ TEST_F(DataStore, RetypeKeepsPositionLabelsAndSortPlace) {
     EXPECT_STREQ(ds_getstr(5, n, buf), "abcd");
 }
 
-TEST_F(DataStore, MoveRotatesCellsAndRenumbersSortList) {
+TEST_F(DataStore, MoveRotatesCellsAndRenumbersSortList)
+{
     const int n = 10;
     set_obs(n);
     const int types[] = {DS_BYTE, DS_DOUBLE, 3, DS_LONG};
-    for (int v = 1; v <= 4; ++v) ASSERT_EQ(var_add(("m" + std::to_string(v)).c_str(), types[v - 1]), 0);
+    for (int v = 1; v <= 4; ++v)
+        ASSERT_EQ(var_add(("m" + std::to_string(v)).c_str(), types[v - 1]), 0);
     for (int i = 1; i <= n; ++i) {
         ds_putnum(1, i, i);
         ds_putnum(2, i, 0.5 + i);
@@ -176,7 +207,8 @@ TEST_F(DataStore, MoveRotatesCellsAndRenumbersSortList) {
     ASSERT_FALSE(var_move(4, 1, false));  // m4 m1 m2 m3
     ASSERT_FALSE(var_move(2, 4, false));  // m4 m2 m3 m1
     const char* names[] = {"m4", "m2", "m3", "m1"};
-    for (int v = 1; v <= 4; ++v) EXPECT_STREQ(var_name(v), names[v - 1]);
+    for (int v = 1; v <= 4; ++v)
+        EXPECT_STREQ(var_name(v), names[v - 1]);
     EXPECT_EQ(ds_vartab.srt[0], 1);
     EXPECT_EQ(ds_vartab.srt[1], 4);
     char buf[4];
@@ -188,7 +220,8 @@ TEST_F(DataStore, MoveRotatesCellsAndRenumbersSortList) {
     }
 }
 
-TEST_F(DataStore, AddWidensTheRecordWhenFull) {
+TEST_F(DataStore, AddWidensTheRecordWhenFull)
+{
     // Used width lrecl - 4: an ordinary add of a float may not fill the record exactly.
     ASSERT_EQ(var_add("wide", 80), 0);
     ASSERT_EQ(var_add("wide2", 80), 0);
@@ -200,7 +233,8 @@ TEST_F(DataStore, AddWidensTheRecordWhenFull) {
     EXPECT_EQ(ds_usedwidth(), 200);
 }
 
-TEST_F(DataStore, ScratchVariablesAndCommittedCount) {
+TEST_F(DataStore, ScratchVariablesAndCommittedCount)
+{
     ASSERT_EQ(var_add("x", DS_FLOAT), 0);
     var_changedsince(1);
     EXPECT_TRUE(ds_changed());
@@ -224,11 +258,14 @@ TEST_F(DataStore, ScratchVariablesAndCommittedCount) {
 
 namespace {
 
-TEST_F(DataStore, OrderMovesTheParsedVarlistToTheFront) {
+TEST_F(DataStore, OrderMovesTheParsedVarlistToTheFront)
+{
     set_obs(3);
-    for (const char* nm : {"a", "b", "c", "d"}) ASSERT_EQ(var_add(nm, DS_INT), 0);
+    for (const char* nm : {"a", "b", "c", "d"})
+        ASSERT_EQ(var_add(nm, DS_INT), 0);
     for (int i = 1; i <= 3; ++i)
-        for (int v = 1; v <= 4; ++v) ds_putnum(v, i, v * 10 + i);
+        for (int v = 1; v <= 4; ++v)
+            ds_putnum(v, i, v * 10 + i);
     const int list[] = {3, 1, 3, 4};
     prs_cmd.vl_count = 4;
     for (int k = 0; k < 4; ++k) {
@@ -238,7 +275,8 @@ TEST_F(DataStore, OrderMovesTheParsedVarlistToTheFront) {
     ASSERT_FALSE(var_ordertofront());
     EXPECT_EQ(prs_cmd.vl_count, 3);
     const char* names[] = {"c", "a", "d", "b"};
-    for (int v = 1; v <= 4; ++v) EXPECT_STREQ(var_name(v), names[v - 1]);
+    for (int v = 1; v <= 4; ++v)
+        EXPECT_STREQ(var_name(v), names[v - 1]);
     for (int i = 1; i <= 3; ++i) {
         EXPECT_EQ(ds_getnum(1, i), 30 + i);
         EXPECT_EQ(ds_getnum(4, i), 20 + i);
@@ -268,7 +306,8 @@ TEST_F(DataStore, OrderMovesTheParsedVarlistToTheFront) {
 
 namespace {
 
-TEST_F(DataStore, EstimationSampleGoesLastAndBreakStopsARetype) {
+TEST_F(DataStore, EstimationSampleGoesLastAndBreakStopsARetype)
+{
     set_obs(400);
     ASSERT_EQ(var_add("a", DS_INT), 0);
     ASSERT_EQ(var_add("esamp", DS_BYTE), 0);

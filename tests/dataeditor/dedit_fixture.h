@@ -29,14 +29,16 @@ protected:
         ds_obsarea.nvar_committed = ds_nvar();
         auto& cols = dedit_columns();
         cols.clear();
-        for (int v = 1; v <= ds_nvar(); ++v) cols.push_back(v);
+        for (int v = 1; v <= ds_nvar(); ++v)
+            cols.push_back(v);
         dedit_begin(mode);
     }
     // A numeric variable holding the values (missing for NAN-free tests: use DS_MISSING).
     void numvar(const char* name, int type, const std::vector<double>& values)
     {
         ASSERT_EQ(var_add(name, type), 0);
-        if (int(values.size()) > ds_nobs()) set_obs(int(values.size()));
+        if (int(values.size()) > ds_nobs())
+            set_obs(int(values.size()));
         const int v = ds_nvar();
         for (int i = 1; i <= ds_nobs(); ++i)
             ds_putnum(v, i, i <= int(values.size()) ? values[std::size_t(i - 1)] : DS_MISSING);
@@ -44,7 +46,8 @@ protected:
     void strvar(const char* name, int width, const std::vector<std::string>& values)
     {
         ASSERT_EQ(var_add(name, width), 0);
-        if (int(values.size()) > ds_nobs()) set_obs(int(values.size()));
+        if (int(values.size()) > ds_nobs())
+            set_obs(int(values.size()));
         const int v = ds_nvar();
         for (int i = 1; i <= ds_nobs(); ++i)
             ds_putstrz(v, i, i <= int(values.size()) ? values[std::size_t(i - 1)].c_str() : "");
@@ -62,7 +65,8 @@ protected:
             echo = cap.text();
         }
         boxes.clear();
-        for (const auto& e : pal_transcript()) boxes.push_back(e.text);
+        for (const auto& e : pal_transcript())
+            boxes.push_back(e.text);
         return mask;
     }
     int edit(int col, int obs, const std::string& text)

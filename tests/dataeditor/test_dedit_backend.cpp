@@ -19,10 +19,9 @@ TEST_F(Backend, TypingBeyondTheDataAddsObservationsAndVariables)
     open();
     const int mask = edit(4, 5, "7");
     EXPECT_EQ(mask, 13);
-    EXPECT_EQ(echo,
-              "- set obs 5\n"
-              "- gen byte var3 = .\n"
-              "- gen byte var4 = 7 in 5\n");
+    EXPECT_EQ(echo, "- set obs 5\n"
+                    "- gen byte var3 = .\n"
+                    "- gen byte var4 = 7 in 5\n");
     ASSERT_EQ(ds_nobs(), 5);
     ASSERT_EQ(ds_nvar(), 4);
     EXPECT_EQ(dedit_columns(), (std::vector<int>{1, 2, 3, 4}));
@@ -38,12 +37,12 @@ TEST_F(Backend, TypingBeyondTheDataAddsObservationsAndVariables)
 // A typed value, its stored type and the echo line.
 struct typed_case {
     const char* what;
-    int type;             // of variable x (string width, or a numeric code)
+    int type;  // of variable x (string width, or a numeric code)
     const char* typed;
     const char* newtype;
     const char* echo;
-    double value;         // numeric result (ignored for strings)
-    const char* text;     // string result
+    double value;      // numeric result (ignored for strings)
+    const char* text;  // string result
 };
 
 TEST_F(Backend, TypedValuesPromoteAndWiden)
@@ -63,17 +62,21 @@ TEST_F(Backend, TypedValuesPromoteAndWiden)
         SCOPED_TRACE(c.what);
         TearDown();
         SetUp();
-        if (c.type < DS_BYTE) strvar("x", c.type, {"ab", "cd"});
-        else numvar("x", c.type, {1, 2});
+        if (c.type < DS_BYTE)
+            strvar("x", c.type, {"ab", "cd"});
+        else
+            numvar("x", c.type, {1, 2});
         var_setlabel(1, "the x");
         open();
         EXPECT_EQ(edit(1, 1, c.typed) & 1, 1);
         EXPECT_EQ(type("x"), c.newtype);
         EXPECT_EQ(echo, c.echo);
-        if (c.text) EXPECT_EQ(str("x", 1), c.text);
-        else EXPECT_EQ(num("x", 1), c.value);
+        if (c.text)
+            EXPECT_EQ(str("x", 1), c.text);
+        else
+            EXPECT_EQ(num("x", 1), c.value);
         EXPECT_EQ(label("x"), "the x");
-        EXPECT_TRUE(c.text ? str("x", 2) == "cd" : num("x", 2) == 2);   // the other values kept
+        EXPECT_TRUE(c.text ? str("x", 2) == "cd" : num("x", 2) == 2);  // the other values kept
         EXPECT_TRUE(boxes.empty());
     }
 }
@@ -168,11 +171,11 @@ TEST_F(Backend, LabelAndFormat)
     EXPECT_EQ(boxes, std::vector<std::string>{"%9.2 is not a valid display format."});
     EXPECT_EQ(op([] { return dedit_formatvar(1, "%9.2fxxxxxxxxxxxxxxxx"); }), 0);
     EXPECT_EQ(boxes, std::vector<std::string>{"%9.2fxxxxxxxx is not a valid display format."});
-    EXPECT_EQ(op([] { return dedit_formatvar(2, "%9.2f"); }), 0);   // a numeric format on a string
+    EXPECT_EQ(op([] { return dedit_formatvar(2, "%9.2f"); }), 0);  // a numeric format on a string
     EXPECT_EQ(boxes.size(), 1u);
     EXPECT_EQ(op([] { return dedit_formatvar(2, "%-12s"); }), 3);
     EXPECT_STREQ(ds_vartab.fmt[1], "%-12s");
-    EXPECT_EQ(op([] { return dedit_labelvar(3, "none"); }), 0);   // no variable: nothing
+    EXPECT_EQ(op([] { return dedit_labelvar(3, "none"); }), 0);  // no variable: nothing
     EXPECT_EQ(echo, "");
 }
 
@@ -181,7 +184,7 @@ TEST_F(Backend, SortIsStableAndEchoesTwice)
     numvar("k", DS_BYTE, {2, 1, 2, 1});
     numvar("i", DS_BYTE, {1, 2, 3, 4});
     open();
-    EXPECT_EQ(op([] { return dedit_sortvar(2); }), 7);   // by i: the data are sorted by i
+    EXPECT_EQ(op([] { return dedit_sortvar(2); }), 7);  // by i: the data are sorted by i
     EXPECT_EQ(op([] { return dedit_sortvar(1); }), 7);
     EXPECT_EQ(echo, "- sort k\n");
     EXPECT_EQ(num("i", 1), 2);
@@ -189,10 +192,10 @@ TEST_F(Backend, SortIsStableAndEchoesTwice)
     EXPECT_EQ(num("i", 3), 1);
     EXPECT_EQ(num("i", 4), 3);
     EXPECT_EQ(ds_vartab.srt[0], 1);
-    EXPECT_EQ(ds_vartab.srt[1], 2);   // within k the order of i is kept
+    EXPECT_EQ(ds_vartab.srt[1], 2);  // within k the order of i is kept
     EXPECT_EQ(ds_vartab.srt[2], 0);
-    EXPECT_EQ(ds_nvar(), 2);          // the scratch key is gone
-    ds_putnum(2, 1, 9);               // sorting again does not sort: already by k
+    EXPECT_EQ(ds_nvar(), 2);  // the scratch key is gone
+    ds_putnum(2, 1, 9);       // sorting again does not sort: already by k
     EXPECT_EQ(op([] { return dedit_sortvar(1); }), 7);
     EXPECT_EQ(echo, "- sort k\n");
     EXPECT_EQ(num("i", 1), 9);
@@ -221,8 +224,8 @@ TEST_F(Backend, Deletes)
     EXPECT_EQ(op([] { return dedit_deleteobs(1); }), 5);
     EXPECT_EQ(echo, "- drop in 1\n");
     EXPECT_EQ(ds_nobs(), 0);
-    EXPECT_EQ(op([] { return dedit_deleteobs(1); }), 0);   // beyond the data
-    EXPECT_EQ(ds_nvar(), 2);   // no scratch variable is left behind
+    EXPECT_EQ(op([] { return dedit_deleteobs(1); }), 0);  // beyond the data
+    EXPECT_EQ(ds_nvar(), 2);                              // no scratch variable is left behind
     EXPECT_EQ(ds_obsarea.nvar_committed, 2);
 }
 
@@ -231,12 +234,12 @@ TEST_F(Backend, DeletingVariables)
     numvar("a", DS_BYTE, {1, 2});
     numvar("b", DS_BYTE, {3, 4});
     open();
-    dedit_columns() = {2, 1};   // moved columns
+    dedit_columns() = {2, 1};  // moved columns
     EXPECT_EQ(op([] { return dedit_deletevar(2); }), 3);
     EXPECT_EQ(echo, "- drop a\n");
     EXPECT_EQ(dedit_columns(), std::vector<int>{1});
     EXPECT_STREQ(var_name(1), "b");
-    EXPECT_EQ(op([] { return dedit_deletevar(1); }), 7);   // the last variable: the data are cleared
+    EXPECT_EQ(op([] { return dedit_deletevar(1); }), 7);  // the last variable: the data are cleared
     EXPECT_EQ(echo, "- drop b\n");
     EXPECT_EQ(ds_nvar(), 0);
     EXPECT_EQ(ds_nobs(), 0);
@@ -245,7 +248,7 @@ TEST_F(Backend, DeletingVariables)
 TEST_F(Backend, ModeFlagsGateTheOperations)
 {
     numvar("a", DS_BYTE, {1, 2});
-    open(DEDIT_MODE_SORT);   // the Data Browser
+    open(DEDIT_MODE_SORT);  // the Data Browser
     ds_obsarea.changed = false;
     EXPECT_EQ(edit(1, 1, "5"), 0);
     EXPECT_EQ(op([] { return dedit_deleteobs(1); }), 0);
@@ -256,7 +259,7 @@ TEST_F(Backend, ModeFlagsGateTheOperations)
     EXPECT_EQ(num("a", 1), 1);
     EXPECT_FALSE(ds_obsarea.changed);
     EXPECT_EQ(op([] { return dedit_sortvar(1); }), 7);
-    EXPECT_EQ(echo, "");   // sorting without the echo flag prints nothing
+    EXPECT_EQ(echo, "");  // sorting without the echo flag prints nothing
 }
 
 TEST_F(Backend, ARangeOfNewColumnsIsOneRecord)
@@ -267,7 +270,8 @@ TEST_F(Backend, ARangeOfNewColumnsIsOneRecord)
     // record (one line each), and the typed column.
     EXPECT_EQ(edit(23, 3, "1"), 13);
     int lines = 0;
-    for (char ch : echo) lines += ch == '\n';
+    for (char ch : echo)
+        lines += ch == '\n';
     EXPECT_EQ(lines, 1 + 21 + 1);
     EXPECT_EQ(echo.substr(0, 32), "- set obs 3\n- gen byte var2 = .\n");
     EXPECT_EQ(ds_nvar(), 23);
@@ -287,7 +291,7 @@ TEST_F(Backend, PastedCells)
     mask = op([&] { return dedit_pastecell(2, 3, &status, "", "4.5"); });
     EXPECT_EQ(status, 0);
     EXPECT_EQ(mask, 13);
-    EXPECT_EQ(echo, "");   // a pasted cell never echoes
+    EXPECT_EQ(echo, "");  // a pasted cell never echoes
     EXPECT_EQ(num("var2", 3), 4.5);
     // A text wider than a string variable can be is refused, not cut.
     const std::string wide(81, 'w');
@@ -318,7 +322,7 @@ TEST_F(Backend, NewNames)
     numvar("var3x", DS_BYTE, {1});
     open();
     settings.varabbrev = true;
-    EXPECT_STREQ(dedit_newname(1), "var4");   // var3 abbreviates var3x
+    EXPECT_STREQ(dedit_newname(1), "var4");  // var3 abbreviates var3x
     EXPECT_STREQ(dedit_newname(2), "var5");
     settings.varabbrev = false;
     EXPECT_STREQ(dedit_newname(1), "var3");
@@ -403,7 +407,7 @@ TEST_F(Backend, CallersPreserveIsParked)
     EXPECT_EQ(pres_restore(true, false), 0);
     EXPECT_EQ(num("x", 1), 1);
     int cc, cr, lc, tr;
-    EXPECT_EQ(dedit_restore(rp, &cc, &cr, &lc, &tr), 0);   // nothing preserved now
+    EXPECT_EQ(dedit_restore(rp, &cc, &cr, &lc, &tr), 0);  // nothing preserved now
 }
 
 }  // namespace
@@ -415,8 +419,9 @@ TEST_F(Backend, TheConsoleNamesTheWebPage)
     numvar("x", DS_BYTE, {1});
     pal_setview(nullptr);
     ASSERT_EQ(run(cmd_browse, "x"), 0);
-    EXPECT_EQ(output, "request ignored due to batch mode\n(the Data Editor shows in the browser page of zanto --web)\n");
-    EXPECT_NE(run(cmd_browse, ", badoption"), 0);   // the options are checked first
+    EXPECT_EQ(output,
+              "request ignored due to batch mode\n(the Data Editor shows in the browser page of zanto --web)\n");
+    EXPECT_NE(run(cmd_browse, ", badoption"), 0);  // the options are checked first
 }
 
 }  // namespace

@@ -15,7 +15,8 @@
 
 namespace {
 
-bool enabled(int id) {
+bool enabled(int id)
+{
     const int st = pal_getmenustate(wmenu_state.edit, static_cast<unsigned>(id), MF_BYCOMMAND);
     return st >= 0 && !(st & (MF_GRAYED | MF_DISABLED));
 }
@@ -24,7 +25,8 @@ void open_edit_menu() { pal_sendmessage(win_state.frame, WM_INITMENUPOPUP, wmenu
 
 }  // namespace
 
-TEST(DataEditorEditMenu, CopyAndPasteFollowTheEditorsState) {
+TEST(DataEditorEditMenu, CopyAndPasteFollowTheEditorsState)
+{
     zdriver d;
     d.step([&] { d.submit("set obs 2"); });
     d.step([&] { d.submit("generate x = _n"); });

@@ -17,7 +17,7 @@ protected:
         dedit_st = dedit_state{};
         dedit_sel = dedit_selection{};
         dedit_st.client_width = 800;
-        dedit_st.client_height = 250;   // 10 rows of 25
+        dedit_st.client_height = 250;  // 10 rows of 25
     }
     void layout()
     {
@@ -43,14 +43,15 @@ TEST_F(Grid, LayoutFormulas)
     // "%8.0g" and a 1-character name: 8 + 2; "%10.0g" and a name cut to 12: 12 + 2.
     EXPECT_EQ(dedit_colwidth(1), 10);
     EXPECT_EQ(dedit_colwidth(2), 14);
-    EXPECT_EQ(dedit_colwidth(3), 10);   // beyond the list
+    EXPECT_EQ(dedit_colwidth(3), 10);  // beyond the list
     EXPECT_EQ(s.col_edge[2], 80 + 10 * 8 + 1);
     EXPECT_EQ(s.col_edge[3], 161 + 14 * 8 + 1);
     // Columns that start left of the window's right edge are visible: 80 + 161
     // + ... with 81 per further column.
     int expect = 0;
     for (int k = 1; k <= DEDIT_MAXVISCOLS; ++k)
-        if (s.col_edge[k] + 1 < 800) expect = k;
+        if (s.col_edge[k] + 1 < 800)
+            expect = k;
     EXPECT_EQ(s.visible_cols, expect);
     dedit_st.client_width = 100000;
     dedit_layout(0);
@@ -72,18 +73,19 @@ TEST_F(Grid, ClampAndThumb)
     dedit_end();
     set_obs(20000);
     numvar("x", DS_LONG, {});
-    for (int i = 1; i <= ds_nobs(); ++i) ds_putnum(1, i, i);
+    for (int i = 1; i <= ds_nobs(); ++i)
+        ds_putnum(1, i, i);
     open();
     layout();
-    dedit_scroll(1, 4, 50);   // the thumb dropped in the middle
+    dedit_scroll(1, 4, 50);  // the thumb dropped in the middle
     EXPECT_EQ(dedit_st.top_row, 50 * 19999 / 99 + 1);
-    EXPECT_EQ(dedit_st.vscroll_pos, (50 * 19999 / 99) * 99 / 19999);   // clamping recomputes it from the row
-    dedit_scroll(1, 3, 0);   // a page down: visible rows - 2
+    EXPECT_EQ(dedit_st.vscroll_pos, (50 * 19999 / 99) * 99 / 19999);  // clamping recomputes it from the row
+    dedit_scroll(1, 3, 0);                                            // a page down: visible rows - 2
     EXPECT_EQ(dedit_st.top_row, 50 * 19999 / 99 + 1 + 8);
     dedit_scroll(1, 4, 99);
     EXPECT_EQ(dedit_st.top_row, 20000);
     EXPECT_EQ(dedit_st.vscroll_pos, 99);
-    dedit_scroll(1, 1, 0);   // no further than the last row
+    dedit_scroll(1, 1, 0);  // no further than the last row
     EXPECT_EQ(dedit_st.top_row, 20000);
 }
 
@@ -93,7 +95,8 @@ TEST_F(Grid, SubsetRowsAndNames)
     numvar("x", DS_BYTE, {});
     numvar("idx", DS_LONG, {});
     numvar("mark", DS_BYTE, {});
-    for (int i = 1; i <= 12; ++i) ds_putnum(3, i, i == 5 || i == 9 || i == 12 ? DS_MISSING : 0);
+    for (int i = 1; i <= 12; ++i)
+        ds_putnum(3, i, i == 5 || i == 9 || i == 12 ? DS_MISSING : 0);
     ds_obsarea.nvar_committed = 3;
     dedit_columns() = {1};
     dedit_begin(DEDIT_MODE_CHANGE);
@@ -104,9 +107,9 @@ TEST_F(Grid, SubsetRowsAndNames)
     EXPECT_EQ(dedit_st.subset_rows, 3);
     EXPECT_EQ(dedit_rowobs(1), 5);
     EXPECT_EQ(dedit_rowobs(3), 12);
-    EXPECT_EQ(dedit_rowobs(4), 13);   // below the subset: appending
+    EXPECT_EQ(dedit_rowobs(4), 13);  // below the subset: appending
     EXPECT_EQ(dedit_colname(1), "x");
-    EXPECT_EQ(dedit_colname(2), "var4");   // typing there would make var4
+    EXPECT_EQ(dedit_colname(2), "var4");  // typing there would make var4
     EXPECT_EQ(dedit_colname(3), "var5");
     dedit_st.cur_col = 2;
     dedit_st.cur_row = 2;
@@ -123,10 +126,11 @@ TEST_F(Grid, Navigation)
     dedit_state& s = dedit_st;
     s.cur_col = 2;
     s.cur_row = 1;
-    dedit_navkey(VK_TAB, nullptr);   // wraps: more than one observation
+    dedit_navkey(VK_TAB, nullptr);  // wraps: more than one observation
     EXPECT_EQ(dedit_curcolumn(), 1);
     EXPECT_EQ(dedit_curgridrow(), 2);
-    for (int i = 0; i < 9; ++i) dedit_navkey(VK_DOWN, nullptr);   // past the last visible row scrolls
+    for (int i = 0; i < 9; ++i)
+        dedit_navkey(VK_DOWN, nullptr);  // past the last visible row scrolls
     EXPECT_EQ(s.cur_row, 10);
     EXPECT_EQ(s.top_row, 2);
     dedit_navkey(VK_NEXT, nullptr);
@@ -148,7 +152,7 @@ TEST_F(Grid, Navigation)
     dedit_navkey('S', [](int b) { pressed = b; });
     EXPECT_EQ(pressed, 2);
     s.ctrl_down = false;
-    dedit_navkey(VK_PRIOR, nullptr);   // at the first row: the cursor to row 1
+    dedit_navkey(VK_PRIOR, nullptr);  // at the first row: the cursor to row 1
     EXPECT_EQ(s.cur_row, 1);
     s.shift_down = true;
     s.cur_col = 2;
@@ -163,17 +167,17 @@ TEST_F(Grid, ClipboardStream)
     char buf[16] = "xxxx";
     EXPECT_EQ(dedit_clipread(buf, 2), 2u);
     EXPECT_EQ(std::string(buf, 2), "ab");
-    dedit_clipseek(-5, 1);   // before the start: unchanged
-    EXPECT_EQ(dedit_clipread(buf, 16), 2u);   // the text ends at its NUL
+    dedit_clipseek(-5, 1);                   // before the start: unchanged
+    EXPECT_EQ(dedit_clipread(buf, 16), 2u);  // the text ends at its NUL
     EXPECT_EQ(std::string(buf, 2), "\tc");
     buf[0] = 'x';
     EXPECT_EQ(dedit_clipread(buf, 16), 0u);
     EXPECT_EQ(buf[0], '\0');
-    dedit_clipseek(99, 0);   // beyond the end: unchanged
+    dedit_clipseek(99, 0);  // beyond the end: unchanged
     dedit_clipseek(1, 0);
     EXPECT_EQ(dedit_clipread(buf, 1), 1u);
     EXPECT_EQ(buf[0], 'b');
-    dedit_clipseek(-3, 2);   // to the end, the offset ignored
+    dedit_clipseek(-3, 2);  // to the end, the offset ignored
     EXPECT_EQ(dedit_clipread(buf, 1), 0u);
     dedit_clipclose();
     clip_clear();

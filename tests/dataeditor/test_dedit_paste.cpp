@@ -32,10 +32,12 @@ protected:
         {
             out_capture cap(120);
             rc = dedit_pasteblock(col, row);
-            if (shown) *shown = cap.text();
+            if (shown)
+                *shown = cap.text();
         }
         boxes.clear();
-        for (const auto& e : pal_transcript()) boxes.push_back(e.text);
+        for (const auto& e : pal_transcript())
+            boxes.push_back(e.text);
         return rc;
     }
 };
@@ -51,11 +53,11 @@ TEST_F(Paste, NumericGridWarnsForStrings)
     EXPECT_EQ(ds_getnum(1, 1), 1);
     EXPECT_EQ(ds_getnum(2, 1), 2);
     EXPECT_EQ(ds_getnum(1, 2), 3);
-    EXPECT_EQ(ds_getnum(2, 2), 0);    // unchanged
+    EXPECT_EQ(ds_getnum(2, 2), 0);  // unchanged
     EXPECT_EQ(boxes, std::vector<std::string>{"You attempted to paste one or more string\r\n"
                                               "values into numeric variables.  The contents\r\n"
                                               "of these cells, if any, are unchanged."});
-    EXPECT_EQ(shown, "(2 vars, 2 obs pasted into editor)\n");   // no echo of pasted cells
+    EXPECT_EQ(shown, "(2 vars, 2 obs pasted into editor)\n");  // no echo of pasted cells
 }
 
 TEST_F(Paste, IntoAnEmptyDatasetWithNames)
@@ -71,7 +73,7 @@ TEST_F(Paste, IntoAnEmptyDatasetWithNames)
     EXPECT_EQ(num("pop", 2), 7);
     EXPECT_EQ(dedit_columns(), (std::vector<int>{1, 2}));
     clip_clear();
-    EXPECT_EQ(paste(1, 1), 0);   // nothing to paste
+    EXPECT_EQ(paste(1, 1), 0);  // nothing to paste
 }
 
 TEST_F(Paste, TwoCellsFromTheCurrentCell)
@@ -86,7 +88,7 @@ TEST_F(Paste, TwoCellsFromTheCurrentCell)
     EXPECT_EQ(num("var3", 2), 8);
     EXPECT_EQ(num("a", 2), 2);
     clip_settext("5");
-    EXPECT_TRUE(sheet_iscell());   // one value goes to the edit box instead
+    EXPECT_TRUE(sheet_iscell());  // one value goes to the edit box instead
 }
 
 TEST_F(Paste, TheBrowserStoresNothing)
@@ -117,9 +119,9 @@ TEST_F(Paste, SubsetRowsMapToTheirObservations)
     ASSERT_EQ(paste(1, 1), 0);
     EXPECT_EQ(num("a", 2), 20);
     EXPECT_EQ(num("a", 4), 40);
-    EXPECT_EQ(num("a", 5), 50);   // below the subset: a new observation
+    EXPECT_EQ(num("a", 5), 50);  // below the subset: a new observation
     EXPECT_EQ(num("a", 1), 1);
-    EXPECT_EQ(dedit_st.subset_rows, 3);   // the appended observation joins the subset
+    EXPECT_EQ(dedit_st.subset_rows, 3);  // the appended observation joins the subset
 }
 
 TEST_F(Paste, CopyBlock)

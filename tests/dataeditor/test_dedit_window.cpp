@@ -21,14 +21,16 @@ std::vector<std::string> grid_texts()
 {
     std::vector<std::string> out;
     for (const pal_drawop& op : pal_canvas_draw(dedit_st.grid_window).ops)
-        if (op.kind == pal_drawkind::text) out.push_back(op.text);
+        if (op.kind == pal_drawkind::text)
+            out.push_back(op.text);
     return out;
 }
 
 bool drawn(const std::string& text)
 {
     for (const std::string& t : grid_texts())
-        if (t == text) return true;
+        if (t == text)
+            return true;
     return false;
 }
 
@@ -59,8 +61,8 @@ TEST(DataEditorWindow, TypingEchoesAndGrowsTheData)
     d.step([&] {
         ASSERT_NE(dedit_st.frame, 0u);
         EXPECT_EQ(pal_getwindowtext(dedit_st.frame), "Zanto Editor");
-        EXPECT_TRUE(d.results_contain("- preserve"));   // auto-preserve on opening
-        EXPECT_TRUE(dedit_st.button_enabled[1]);        // Restore
+        EXPECT_TRUE(d.results_contain("- preserve"));  // auto-preserve on opening
+        EXPECT_TRUE(dedit_st.button_enabled[1]);       // Restore
         goto_cell(4, 5);
         type("7");
     });
@@ -70,7 +72,7 @@ TEST(DataEditorWindow, TypingEchoesAndGrowsTheData)
         EXPECT_TRUE(d.results_contain("- gen byte var4 = 7 in 5"));
         EXPECT_EQ(ds_nobs(), 5);
         EXPECT_EQ(ds_nvar(), 4);
-        EXPECT_EQ(dedit_st.cur_row, 6);   // Enter moved down a row
+        EXPECT_EQ(dedit_st.cur_row, 6);  // Enter moved down a row
         close_editor();
     });
     // A Preserve and changes since: the exit question; Accept keeps them.
@@ -114,14 +116,17 @@ TEST(DataEditorWindow, SubsetRowsAndAppending)
     zdriver d;
     d.step([&] { d.submit("set obs 12"); });
     d.step([&] { d.submit("generate x = _n"); });
-    d.step([&] { win_state.edit_preserve = false; d.submit("edit if _n == 5 | _n == 9 | _n == 12"); });
+    d.step([&] {
+        win_state.edit_preserve = false;
+        d.submit("edit if _n == 5 | _n == 9 | _n == 12");
+    });
     d.step([&] {
         EXPECT_TRUE(dedit_st.subset);
         EXPECT_EQ(dedit_st.subset_rows, 3);
         EXPECT_EQ(dedit_rowobs(1), 5);
         EXPECT_EQ(dedit_rowobs(2), 9);
         EXPECT_EQ(dedit_rowobs(3), 12);
-        EXPECT_TRUE(drawn("        5"));   // " 5" right-aligned in 9 widths: its x, not its text
+        EXPECT_TRUE(drawn("        5"));  // " 5" right-aligned in 9 widths: its x, not its text
         goto_cell(1, 4);
         type("99");
     });
@@ -147,14 +152,17 @@ TEST(DataEditorWindow, TabWrapsOnlyWithMoreThanOneObservation)
         d.step([&] { d.submit("set obs " + std::to_string(nobs)); });
         d.step([&] { d.submit("generate x = 1"); });
         d.step([&] { d.submit("generate y = 2"); });
-        d.step([&] { win_state.edit_preserve = false; d.submit("edit"); });
+        d.step([&] {
+            win_state.edit_preserve = false;
+            d.submit("edit");
+        });
         d.step([&] {
             goto_cell(2, 1);
             key(VK_TAB);
         });
         d.step([&] {
             if (nobs == 1) {
-                EXPECT_EQ(dedit_curcolumn(), 3);   // into the empty column
+                EXPECT_EQ(dedit_curcolumn(), 3);  // into the empty column
                 EXPECT_EQ(dedit_curgridrow(), 1);
                 // The label names the variable typing would make.
                 EXPECT_NE(dedit_celllabel().find("var3[1] = "), std::string::npos);
@@ -174,7 +182,10 @@ TEST(DataEditorWindow, NeverMoreThanTwentyColumns)
     zdriver d;
     d.step([&] { d.submit("set obs 1"); });
     d.step([&] { d.submit("forvalues i = 1/30 { \n generate byte v`i' = 1 \n }"); });
-    d.step([&] { win_state.edit_preserve = false; d.submit("edit"); });
+    d.step([&] {
+        win_state.edit_preserve = false;
+        d.submit("edit");
+    });
     d.step([&] {
         pal_movewindow(dedit_st.frame, 0, 0, 4000, 500);
         EXPECT_EQ(dedit_st.visible_cols, 20);
@@ -194,7 +205,10 @@ TEST(DataEditorWindow, LabelsOrNumbers)
         d.step([&] { d.submit("generate g = 1"); });
         d.step([&] { d.submit("label define yn 1 yes"); });
         d.step([&] { d.submit("label values g yn"); });
-        d.step([&] { win_state.edit_preserve = false; d.submit(nolabel ? "browse, nolabel" : "browse"); });
+        d.step([&] {
+            win_state.edit_preserve = false;
+            d.submit(nolabel ? "browse, nolabel" : "browse");
+        });
         d.step([&] {
             EXPECT_EQ(pal_getwindowtext(dedit_st.frame), "Zanto Browser");
             bool yes = false, one = false;
@@ -241,11 +255,11 @@ TEST(DataEditorWindow, ColumnsAndEmptySelections)
     d.step([&] {
         // Hiding a column first leaves the order as it was.
         goto_cell(1, 1);
-        pal_user_clickid(dedit_st.frame, 5);   // Hide y
-        pal_user_clickid(dedit_st.frame, 4);   // >> on x
+        pal_user_clickid(dedit_st.frame, 5);  // Hide y
+        pal_user_clickid(dedit_st.frame, 4);  // >> on x
     });
     d.step([&] {
-        EXPECT_EQ(dedit_columns(), std::vector<int>{2});   // x alone: y is first since the reorder
+        EXPECT_EQ(dedit_columns(), std::vector<int>{2});  // x alone: y is first since the reorder
         close_editor();
     });
     d.step([&] {
@@ -262,7 +276,10 @@ TEST(DataEditorWindow, CopyAndPaste)
     d.step([&] { d.submit("generate x = _n"); });
     d.step([&] { d.submit("replace x = . in 2"); });
     d.step([&] { d.submit("generate y = 5"); });
-    d.step([&] { win_state.edit_preserve = false; d.submit("edit"); });
+    d.step([&] {
+        win_state.edit_preserve = false;
+        d.submit("edit");
+    });
     d.step([&] {
         // A block: both columns of both rows, then Copy.
         dedit_sel.mode = 1;
@@ -296,7 +313,7 @@ TEST(DataEditorWindow, CopyAndPaste)
         clip_settext("1\t2\n3\t4\n");
         goto_cell(1, 1);
         pal_sendmessage(dedit_st.frame, WM_COMMAND, 147, 0);
-        EXPECT_EQ(ds_getnum(1, 1), 8);   // the Browser stores nothing
+        EXPECT_EQ(ds_getnum(1, 1), 8);  // the Browser stores nothing
         close_editor();
     });
     d.step([&] { d.submit("exit, clear"); });
@@ -309,7 +326,10 @@ TEST(DataEditorWindow, SortButtonKeepsTheChangedFlag)
     d.step([&] { d.submit("set obs 3"); });
     d.step([&] { d.submit("generate x = 4 - _n"); });
     d.step([&] { d.submit("save " + d.work_dir() + "/s.dta"); });
-    d.step([&] { win_state.edit_preserve = false; d.submit("edit"); });
+    d.step([&] {
+        win_state.edit_preserve = false;
+        d.submit("edit");
+    });
     d.step([&] {
         EXPECT_FALSE(ds_obsarea.changed);
         pal_user_clickid(dedit_st.frame, 2);
@@ -335,10 +355,13 @@ TEST(DataEditorWindow, DeleteAndPropertiesDialogs)
     d.step([&] { d.submit("generate str5 s = \"abc\""); });
     d.step([&] { d.submit("replace s = \"zz\" in 2"); });
     d.step([&] { d.submit("generate n = _n"); });
-    d.step([&] { win_state.edit_preserve = false; d.submit("edit"); });
+    d.step([&] {
+        win_state.edit_preserve = false;
+        d.submit("edit");
+    });
     d.step([&] {
         goto_cell(1, 1);
-        pal_user_clickid(dedit_st.frame, 6);   // Delete...
+        pal_user_clickid(dedit_st.frame, 6);  // Delete...
     });
     d.step([&] {
         ASSERT_NE(d.dialog(), 0u);
@@ -381,9 +404,7 @@ TEST(DataEditorWindow, DeleteAndPropertiesDialogs)
         EXPECT_EQ(d.box_text(), "Variable does not exist yet.\r\nPut some data in the column first.");
         d.answer(IDOK);
     });
-    d.step([&] {
-        close_editor();
-    });
+    d.step([&] { close_editor(); });
     d.step([&] { d.submit("exit, clear"); });
     d.run();
 }
@@ -397,7 +418,10 @@ TEST(DataEditorWindow, GridContextMenu)
     zdriver d;
     d.step([&] { d.submit("set obs 3"); });
     d.step([&] { d.submit("generate x = 4 - _n"); });
-    d.step([&] { win_state.edit_preserve = false; d.submit("edit"); });
+    d.step([&] {
+        win_state.edit_preserve = false;
+        d.submit("edit");
+    });
     d.step([&] {
         clip_clear();
         // A right click on the second data row of the first column.
@@ -409,12 +433,12 @@ TEST(DataEditorWindow, GridContextMenu)
         pal_request* r = d.box();
         ASSERT_NE(r, nullptr);
         ASSERT_EQ(r->kind, pal_reqkind::menu);
-        EXPECT_EQ(dedit_curgridrow(), 2);   // the cell under the mouse became current
+        EXPECT_EQ(dedit_curgridrow(), 2);  // the cell under the mouse became current
         EXPECT_EQ(pal_getmenustring(r->menu, 0, MF_BYPOSITION), "&Copy");
-        EXPECT_TRUE(pal_getmenustate(r->menu, 147, MF_BYCOMMAND) & MF_GRAYED);   // nothing to paste
+        EXPECT_TRUE(pal_getmenustate(r->menu, 147, MF_BYCOMMAND) & MF_GRAYED);  // nothing to paste
         EXPECT_FALSE(pal_getmenustate(r->menu, 0xF200, MF_BYCOMMAND) & MF_GRAYED);
         EXPECT_FALSE(pal_getmenustate(r->menu, 2, MF_BYCOMMAND) & MF_GRAYED);
-        d.answer(2);   // Sort
+        d.answer(2);  // Sort
     });
     d.step([&] {
         EXPECT_TRUE(d.results_contain("- sort x"));

@@ -47,7 +47,8 @@ struct bytes_out {
     // A text in a field of `width` bytes, NUL-padded (cut to fill it).
     void text(const std::string& s, std::size_t width)
     {
-        for (std::size_t k = 0; k < width; ++k) b.push_back(k < s.size() ? std::uint8_t(s[k]) : 0);
+        for (std::size_t k = 0; k < width; ++k)
+            b.push_back(k < s.size() ? std::uint8_t(s[k]) : 0);
     }
 };
 
@@ -57,9 +58,12 @@ struct widths {
 };
 inline widths widths_of(int release)
 {
-    if (release <= 104) return {9, 7, 9, 32, 32};
-    if (release <= 106) return {9, 12, 9, 32, 32};
-    if (release <= 108) return {9, 12, 9, 81, 81};
+    if (release <= 104)
+        return {9, 7, 9, 32, 32};
+    if (release <= 106)
+        return {9, 12, 9, 32, 32};
+    if (release <= 108)
+        return {9, 12, 9, 81, 81};
     return {33, 12, 33, 81, 81};
 }
 
@@ -85,9 +89,13 @@ inline std::vector<unsigned char> make_old(int release, int byteorder)
     o.u8(1);
     o.u8(0);
     o.i16(6);
-    if (release == 102) o.i16(3); else o.i32(3);
+    if (release == 102)
+        o.i16(3);
+    else
+        o.i32(3);
     o.text(datalabel, std::size_t(W.datalabel));
-    if (release >= 105) o.text("13 Dec 2026 09:35", 18);
+    if (release >= 105)
+        o.text("13 Dec 2026 09:35", 18);
     // Types.
     if (letters) {
         o.raw("bilfd", 5);
@@ -98,20 +106,28 @@ inline std::vector<unsigned char> make_old(int release, int byteorder)
     }
     // Names, sort list, formats, value-label names, variable labels.
     const char* names[6] = {release <= 106 ? "b.x" : "bx", "i", "l", "f", "d", "s"};
-    for (auto* n : names) o.text(n, std::size_t(W.name));
+    for (auto* n : names)
+        o.text(n, std::size_t(W.name));
     o.i16(2);
     o.i16(0);
-    for (int k = 0; k < 5; ++k) o.i16(0);
+    for (int k = 0; k < 5; ++k)
+        o.i16(0);
     const char* fmts[6] = {"%8.0g", "%8.0g", "%12.0g", "%9.0g", "%9.2f", "%9s"};
-    for (auto* f : fmts) o.text(f, std::size_t(W.fmt));
-    for (int k = 0; k < 6; ++k) o.text(k == 0 ? "yn" : "", std::size_t(W.lblname));
-    for (int k = 0; k < 6; ++k) o.text(k == 0 ? "lab b" : "", std::size_t(W.varlab));
+    for (auto* f : fmts)
+        o.text(f, std::size_t(W.fmt));
+    for (int k = 0; k < 6; ++k)
+        o.text(k == 0 ? "yn" : "", std::size_t(W.lblname));
+    for (int k = 0; k < 6; ++k)
+        o.text(k == 0 ? "lab b" : "", std::size_t(W.varlab));
     // Characteristics: _dta[note1] = "hi", a record of another type, the end.
     if (release >= 105) {
         const int nm = release >= 110 ? 33 : 9;
         auto head = [&](int type, int len) {
             o.u8(unsigned(type));
-            if (release >= 110) o.i32(len); else o.i16(len);
+            if (release >= 110)
+                o.i32(len);
+            else
+                o.i16(len);
         };
         head(1, 2 * nm + 3);
         o.text("_dta", std::size_t(nm));
@@ -123,26 +139,48 @@ inline std::vector<unsigned char> make_old(int release, int byteorder)
     }
     // Data.
     const std::uint64_t dmiss = release <= 107 ? 0x54C0000000000000ull : 0x7FE0000000000000ull;
-    o.u8(1); o.i16(-5); o.i32(70000); o.f32(1.5f); o.f64(0.25); o.text("ab", 4);
+    o.u8(1);
+    o.i16(-5);
+    o.i32(70000);
+    o.f32(1.5f);
+    o.f64(0.25);
+    o.text("ab", 4);
     if (oldcoding) {
-        o.u8(127); o.i16(32767); o.i32(2147483647);
+        o.u8(127);
+        o.i16(32767);
+        o.i32(2147483647);
     } else {
-        o.u8(101); o.i16(32741); o.i32(2147483621);
+        o.u8(101);
+        o.i16(32741);
+        o.i32(2147483621);
     }
-    o.f32bits(0x7F000000u); o.f64bits(dmiss); o.text("", 4);
-    o.u8(oldcoding ? 110 : 100); o.i16(3); o.i32(3); o.f32(3.0f); o.f64(3.0); o.text("wxyz", 4);
+    o.f32bits(0x7F000000u);
+    o.f64bits(dmiss);
+    o.text("", 4);
+    o.u8(oldcoding ? 110 : 100);
+    o.i16(3);
+    o.i32(3);
+    o.f32(3.0f);
+    o.f64(3.0);
+    o.text("wxyz", 4);
     // Value labels: yn 1 "yes", 2 "no".
     if (release <= 105) {
         o.i16(2);
         o.text("yn", 10);
-        o.i16(1); o.i16(2);
+        o.i16(1);
+        o.i16(2);
         o.text("yes", 8);
         o.text("no", 8);
     } else {
         const int n = 8 + 8 * 2 + 7;
         o.i32(n);
         o.text("yn", release >= 110 ? 36 : 12);
-        o.i32(2); o.i32(7); o.i32(0); o.i32(4); o.i32(1); o.i32(2);
+        o.i32(2);
+        o.i32(7);
+        o.i32(0);
+        o.i32(4);
+        o.i32(1);
+        o.i32(2);
         o.raw("yes\0no\0", 7);
     }
     return o.b;
@@ -177,7 +215,8 @@ inline void mutate(std::vector<unsigned char>& b, std::mt19937& rng, bool counts
         case 3: b[at] = (rng() % 2) ? 0xff : 0x00; break;
         default: {
             const std::uint32_t big = (rng() % 2) ? 0x7fffffffu : 0x80000000u;
-            for (int k = 0; k < 4 && at + std::size_t(k) < b.size(); ++k) b[at + std::size_t(k)] = std::uint8_t(big >> (8 * k));
+            for (int k = 0; k < 4 && at + std::size_t(k) < b.size(); ++k)
+                b[at + std::size_t(k)] = std::uint8_t(big >> (8 * k));
         }
         }
     }

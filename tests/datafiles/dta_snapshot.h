@@ -19,8 +19,8 @@
 #include "zanto/data/varlabels.h"
 
 struct dta_snapshot {
-    std::vector<std::string> vars;     // one line per variable
-    std::vector<std::string> cells;    // one line per observation
+    std::vector<std::string> vars;   // one line per variable
+    std::vector<std::string> cells;  // one line per observation
     std::vector<std::string> chars;
     std::vector<std::string> labels;
     std::string misc;
@@ -34,7 +34,8 @@ struct dta_snapshot {
             char vl[100];
             std::ostringstream o;
             o << var_name(v) << ' ';
-            if (withtypes) o << int(var_type(v)) << ' ' << ds_vartab.fmt[v - 1] << ' ';
+            if (withtypes)
+                o << int(var_type(v)) << ' ' << ds_vartab.fmt[v - 1] << ' ';
             o << ds_vartab.lbl[v - 1] << " [" << var_getlabel(v, vl) << ']';
             s.vars.push_back(o.str());
         }
@@ -57,7 +58,8 @@ struct dta_snapshot {
             s.chars.push_back(std::string(owner) + "[" + name + "]=" + text.data());
         char lname[40];
         int len = 0;
-        for (void* p = nobj_next(nullptr, lname, NOBJ_VALLABEL, &len); p; p = nobj_next(p, lname, NOBJ_VALLABEL, &len)) {
+        for (void* p = nobj_next(nullptr, lname, NOBJ_VALLABEL, &len); p;
+             p = nobj_next(p, lname, NOBJ_VALLABEL, &len)) {
             const auto* t = static_cast<const lbl_table*>(p);
             const auto* b = static_cast<const unsigned char*>(p);
             s.labels.push_back(std::string(lname) + ":" + std::string(b, b + lbl_size(t)));
@@ -65,7 +67,8 @@ struct dta_snapshot {
         std::ostringstream o;
         o << "nvar=" << ds_nvar() << " nobs=" << ds_nobs() << " committed=" << ds_obsarea.nvar_committed
           << " changed=" << ds_obsarea.changed << " label=" << ds_obsarea.datalabel << " sort=";
-        for (int k = 0; ds_vartab.srt[k]; ++k) o << ds_vartab.srt[k] << ',';
+        for (int k = 0; ds_vartab.srt[k]; ++k)
+            o << ds_vartab.srt[k] << ',';
         const char* fn = mac_find("S_FN");
         const char* fd = mac_find("S_FNDATE");
         o << " S_FN=" << (fn ? fn : "") << " S_FNDATE=" << (fd ? fd : "");
@@ -79,16 +82,22 @@ struct dta_snapshot {
 // Prints the first difference, for a failing comparison.
 inline ::testing::AssertionResult same_data(const dta_snapshot& before, const dta_snapshot& after)
 {
-    if (before == after) return ::testing::AssertionSuccess();
-    auto diff = [](const char* what, const std::vector<std::string>& a, const std::vector<std::string>& b) -> std::string {
-        if (a.size() != b.size()) return std::string(what) + " count " + std::to_string(a.size()) + " -> " + std::to_string(b.size());
+    if (before == after)
+        return ::testing::AssertionSuccess();
+    auto diff = [](const char* what, const std::vector<std::string>& a,
+                   const std::vector<std::string>& b) -> std::string {
+        if (a.size() != b.size())
+            return std::string(what) + " count " + std::to_string(a.size()) + " -> " + std::to_string(b.size());
         for (std::size_t k = 0; k < a.size(); ++k)
-            if (a[k] != b[k]) return std::string(what) + " " + std::to_string(k) + ": " + a[k] + " -> " + b[k];
+            if (a[k] != b[k])
+                return std::string(what) + " " + std::to_string(k) + ": " + a[k] + " -> " + b[k];
         return {};
     };
     std::string d = before.misc != after.misc ? before.misc + " -> " + after.misc : std::string();
-    for (const std::string& x : {diff("variable", before.vars, after.vars), diff("observation", before.cells, after.cells),
-                                 diff("characteristic", before.chars, after.chars), diff("value label", before.labels, after.labels)})
-        if (d.empty()) d = x;
+    for (const std::string& x :
+         {diff("variable", before.vars, after.vars), diff("observation", before.cells, after.cells),
+          diff("characteristic", before.chars, after.chars), diff("value label", before.labels, after.labels)})
+        if (d.empty())
+            d = x;
     return ::testing::AssertionFailure() << d;
 }

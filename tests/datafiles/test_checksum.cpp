@@ -19,18 +19,22 @@ std::string bytes_0_255_times4()
 {
     std::string s;
     for (int k = 0; k < 4; ++k)
-        for (int c = 0; c < 256; ++c) s += char(c);
+        for (int c = 0; c < 256; ++c)
+            s += char(c);
     return s;
 }
 
 TEST(Checksum, AgreesWithCksum)
 {
-    const struct { std::string bytes; std::uint32_t crc, len; } cases[] = {
+    const struct {
+        std::string bytes;
+        std::uint32_t crc, len;
+    } cases[] = {
         {"", 4294967295u, 0},
         {"123456789", 930766865u, 9},
         {"a", 1220704766u, 1},
         {bytes_0_255_times4(), 2721443265u, 1024},
-        {std::string(70000, '\xff'), 2060310866u, 70000},   // several reading blocks, byte 255
+        {std::string(70000, '\xff'), 2060310866u, 70000},  // several reading blocks, byte 255
     };
     for (const auto& c : cases) {
         const std::string path = scratch("ck.bin");
@@ -51,15 +55,19 @@ TEST(Checksum, AgreesWithCksum)
 
 TEST(Checksum, ReadsSumFiles)
 {
-    const struct { std::string text; int rc; std::uint32_t version, length, checksum; } cases[] = {
+    const struct {
+        std::string text;
+        int rc;
+        std::uint32_t version, length, checksum;
+    } cases[] = {
         {"1 9 930766865\n", 0, 1, 9, 930766865u},
-        {"1 9 930766865\n\n", 0, 1, 9, 930766865u},                  // trailing blank line
-        {"2 5 7 and more text\n", 0, 2, 5, 7},                       // extra text after three numbers
+        {"1 9 930766865\n\n", 0, 1, 9, 930766865u},  // trailing blank line
+        {"2 5 7 and more text\n", 0, 2, 5, 7},       // extra text after three numbers
         {"1 9\n", 3, 0, 0, 0},
         {"one 9 930766865\n", 3, 0, 0, 0},
-        {"1 9 99999999999\n", 3, 0, 0, 0},                           // beyond 32 bits
-        {"1 9 930766865" + std::string(86, ' ') + "\n", 2, 0, 0, 0}, // 100 bytes
-        {"1 9 930766865" + std::string(85, ' ') + "\n", 0, 1, 9, 930766865u},   // 99 bytes
+        {"1 9 99999999999\n", 3, 0, 0, 0},                                     // beyond 32 bits
+        {"1 9 930766865" + std::string(86, ' ') + "\n", 2, 0, 0, 0},           // 100 bytes
+        {"1 9 930766865" + std::string(85, ' ') + "\n", 0, 1, 9, 930766865u},  // 99 bytes
     };
     for (const auto& c : cases) {
         const std::string path = scratch("r.sum");
@@ -83,16 +91,20 @@ TEST(Checksum, VerifiesAgainstTheFileBesideTheSource)
     const std::string copy = scratch("pkg_copy.tmp");
     spit(source, "123456789");
     spit(copy, "123456789");
-    const struct { const char* sumtext; const char* copytext; int rc; } cases[] = {
-        {nullptr, "123456789", 0},              // no checksum file: passes
-        {"1 9 930766865\n", "123456789", 0},
-        {"1 9 930766865\n", "123456780", 639},  // mismatch
-        {"2 1 1\n", "anything", 0},             // another version passes
+    const struct {
+        const char* sumtext;
+        const char* copytext;
+        int rc;
+    } cases[] = {
+        {nullptr, "123456789", 0},                                                   // no checksum file: passes
+        {"1 9 930766865\n", "123456789", 0}, {"1 9 930766865\n", "123456780", 639},  // mismatch
+        {"2 1 1\n", "anything", 0},                                                  // another version passes
         {"1 9\n", "123456789", 616},
     };
     for (const auto& c : cases) {
         std::remove(sum.c_str());
-        if (c.sumtext) spit(sum, c.sumtext);
+        if (c.sumtext)
+            spit(sum, c.sumtext);
         spit(copy, c.copytext);
         EXPECT_EQ(cksum_verify(source.c_str(), copy.c_str(), false), c.rc) << (c.sumtext ? c.sumtext : "none");
     }
@@ -120,9 +132,9 @@ TEST_F(ChecksumCmd, ShowsSavesAndRefuses)
     EXPECT_EQ(slurp(saved), "1 9 930766865\n");
     EXPECT_EQ(run(cmd_checksum, file + ", saving(" + saved + ")"), 602);
     EXPECT_EQ(run(cmd_checksum, file + ", saving(" + saved + ", replace)"), 0);
-    EXPECT_EQ(run(cmd_checksum, file + ", replace"), 198);   // replace only with save
+    EXPECT_EQ(run(cmd_checksum, file + ", replace"), 198);  // replace only with save
     EXPECT_EQ(run(cmd_checksum, scratch("absent.txt")), 601);
-    EXPECT_EQ(run(cmd_checksum, ""), 198);   // no file name
+    EXPECT_EQ(run(cmd_checksum, ""), 198);  // no file name
 }
 
 }  // namespace

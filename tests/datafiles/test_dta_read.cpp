@@ -61,8 +61,8 @@ TEST_P(DtaOldReleases, LoadsTheValuesOfTheLayout)
     ASSERT_NE(vl, nullptr);
     EXPECT_STREQ(vl, "lab b");
     // The data label keeps 31 characters in the 32-byte field, 80 in the 81-byte one.
-    EXPECT_STREQ(ds_obsarea.datalabel, c.release <= 106 ? "ABCDEFGHIJKLMNOPQRSTUVWXYZ01234"
-                                                         : "ABCDEFGHIJKLMNOPQRSTUVWXYZ012345");
+    EXPECT_STREQ(ds_obsarea.datalabel,
+                 c.release <= 106 ? "ABCDEFGHIJKLMNOPQRSTUVWXYZ01234" : "ABCDEFGHIJKLMNOPQRSTUVWXYZ012345");
     // Characteristics from 105 on; the record of another type is skipped.
     const char* note = ds_chartext("_dta", "note1");
     if (c.release >= 105) {
@@ -90,14 +90,16 @@ std::vector<old_case> all_old_cases()
     std::vector<old_case> v;
     for (int r : {102, 103, 104, 105, 106, 107, 108, 110, 111, 112}) {
         v.push_back({r, 2});
-        if (r != 102) v.push_back({r, 1});
+        if (r != 102)
+            v.push_back({r, 1});
     }
     return v;
 }
 
 INSTANTIATE_TEST_SUITE_P(AllReleases, DtaOldReleases, ::testing::ValuesIn(all_old_cases()),
                          [](const ::testing::TestParamInfo<old_case>& i) {
-                             return "r" + std::to_string(i.param.release) + (i.param.byteorder == 1 ? "_hilo" : "_lohi");
+                             return "r" + std::to_string(i.param.release) +
+                                    (i.param.byteorder == 1 ? "_hilo" : "_lohi");
                          });
 
 TEST_F(DtaTest, BigAndLittleEndianTwinsReadTheSame)
@@ -106,11 +108,13 @@ TEST_F(DtaTest, BigAndLittleEndianTwinsReadTheSame)
         ASSERT_EQ(read_bytes(dtafix::make_old(r, 2)), 0);
         std::vector<double> lohi;
         for (int v = 1; v <= 5; ++v)
-            for (int i = 1; i <= 3; ++i) lohi.push_back(ds_getnum(v, i));
+            for (int i = 1; i <= 3; ++i)
+                lohi.push_back(ds_getnum(v, i));
         ASSERT_EQ(read_bytes(dtafix::make_old(r, 1)), 0);
         std::size_t k = 0;
         for (int v = 1; v <= 5; ++v)
-            for (int i = 1; i <= 3; ++i) EXPECT_EQ(bits(ds_getnum(v, i)), bits(lohi[k++])) << r;
+            for (int i = 1; i <= 3; ++i)
+                EXPECT_EQ(bits(ds_getnum(v, i)), bits(lohi[k++])) << r;
     }
 }
 
@@ -123,7 +127,8 @@ struct bad_case {
 
 std::vector<unsigned char> with(std::vector<unsigned char> b, std::size_t at, unsigned char v)
 {
-    if (at < b.size()) b[at] = v;
+    if (at < b.size())
+        b[at] = v;
     return b;
 }
 std::vector<unsigned char> cut(std::vector<unsigned char> b, std::size_t n)
@@ -142,7 +147,7 @@ std::vector<unsigned char> newer_release()
 
 TEST_F(DtaTest, RefusesBadFiles)
 {
-    const auto good = dtafix::make_old(113 - 1, 2);   // release 112
+    const auto good = dtafix::make_old(113 - 1, 2);  // release 112
     const std::size_t types = 109;
     const bad_case cases[] = {
         {"empty file", {}, 610},
@@ -193,7 +198,8 @@ TEST_F(DtaTest, RefusesDamagedLengths)
     };
     for (const auto& c : cases) {
         auto b = good;
-        for (std::size_t k = 0; k < c.put.size(); ++k) b[c.at + k] = c.put[k];
+        for (std::size_t k = 0; k < c.put.size(); ++k)
+            b[c.at + k] = c.put[k];
         const int rc = read_bytes(b);
         EXPECT_TRUE(rc == 688 || rc == 610) << c.what << " gave " << rc;
         EXPECT_EQ(ds_nvar(), 0) << c.what;
@@ -206,7 +212,8 @@ TEST_F(DtaTest, FuzzMutatedFiles)
     std::snprintf(fname_buf, sizeof fname_buf, "%s", "fuzz.dta");
     std::vector<std::vector<unsigned char>> seeds;
     for (int r : {102, 104, 105, 106, 108, 110, 111, 112})
-        for (int bo : {1, 2}) seeds.push_back(dtafix::make_old(r, bo));
+        for (int bo : {1, 2})
+            seeds.push_back(dtafix::make_old(r, bo));
     std::mt19937 rng(20261214);
     int accepted = 0;
     for (int iter = 0; iter < 4000; ++iter) {
@@ -214,8 +221,10 @@ TEST_F(DtaTest, FuzzMutatedFiles)
         dtafix::mutate(b, rng, false);
         ds_clear(true);
         const int rc = read_bytes(b);
-        if (rc == 0) ++accepted;
-        else EXPECT_EQ(ds_nvar(), 0);
+        if (rc == 0)
+            ++accepted;
+        else
+            EXPECT_EQ(ds_nvar(), 0);
     }
     EXPECT_GT(accepted, 0);
 }

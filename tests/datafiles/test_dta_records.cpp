@@ -30,7 +30,7 @@ using dtafix::scratch;
 
 // Several pieces of about a megabyte each (and several read chunks in each).
 constexpr int kObs = 100000;
-constexpr int kWidth = 1 + 2 + 4 + 4 + 8 + 7;   // byte int long float double str7
+constexpr int kWidth = 1 + 2 + 4 + 4 + 8 + 7;  // byte int long float double str7
 
 // A release-113 file of kObs observations in the given byte order (1 most
 // significant byte first, 2 least first): every numeric type with some
@@ -49,21 +49,40 @@ std::vector<unsigned char> make_file(int byteorder, int nobs = kObs)
     o.text("15 Dec 2026 03:30", 18);
     const unsigned char types[6] = {DS_BYTE, DS_INT, DS_LONG, DS_FLOAT, DS_DOUBLE, 7};
     o.raw(types, 6);
-    for (const char* n : {"b", "i", "l", "f", "d", "s"}) o.text(n, 33);
-    for (int k = 0; k < 7; ++k) o.i16(0);
-    for (const char* f : {"%8.0g", "%8.0g", "%12.0g", "%9.0g", "%10.0g", "%9s"}) o.text(f, 12);
-    for (int k = 0; k < 6; ++k) o.text("", 33);
-    for (int k = 0; k < 6; ++k) o.text(k == 4 ? "a double" : "", 81);
+    for (const char* n : {"b", "i", "l", "f", "d", "s"})
+        o.text(n, 33);
+    for (int k = 0; k < 7; ++k)
+        o.i16(0);
+    for (const char* f : {"%8.0g", "%8.0g", "%12.0g", "%9.0g", "%10.0g", "%9s"})
+        o.text(f, 12);
+    for (int k = 0; k < 6; ++k)
+        o.text("", 33);
+    for (int k = 0; k < 6; ++k)
+        o.text(k == 4 ? "a double" : "", 81);
     o.u8(0);
     o.i32(0);
     for (int i = 0; i < nobs; ++i) {
         const std::uint32_t code = std::uint32_t(i / 7 % 27);
-        if (i % 7 == 0) o.u8(101 + code); else o.u8(std::uint8_t(std::int8_t(i % 201 - 100)));
-        if (i % 11 == 0) o.i16(32741 + int(code)); else o.i16(i * 7919 % 65000 - 32500);
-        if (i % 13 == 0) o.i32(2147483621 + std::int64_t(code));
-        else o.i32(std::int64_t(i) * 40503 % 4000000000 - 2000000000);
-        if (i % 17 == 0) o.f32bits(0x7F000000u + code * 0x800u); else o.f32(float(i) * 0.37f - 1000.0f);
-        if (i % 19 == 0) o.f64bits(0x7FE0000000000000ull + (std::uint64_t(code) << 40)); else o.f64(double(i) / 3.0 - 1e4);
+        if (i % 7 == 0)
+            o.u8(101 + code);
+        else
+            o.u8(std::uint8_t(std::int8_t(i % 201 - 100)));
+        if (i % 11 == 0)
+            o.i16(32741 + int(code));
+        else
+            o.i16(i * 7919 % 65000 - 32500);
+        if (i % 13 == 0)
+            o.i32(2147483621 + std::int64_t(code));
+        else
+            o.i32(std::int64_t(i) * 40503 % 4000000000 - 2000000000);
+        if (i % 17 == 0)
+            o.f32bits(0x7F000000u + code * 0x800u);
+        else
+            o.f32(float(i) * 0.37f - 1000.0f);
+        if (i % 19 == 0)
+            o.f64bits(0x7FE0000000000000ull + (std::uint64_t(code) << 40));
+        else
+            o.f64(double(i) / 3.0 - 1e4);
         o.text(i % 5 == 0 ? "" : "s" + std::to_string(i), 7);
     }
     return o.b;
@@ -74,7 +93,8 @@ std::vector<unsigned char> records()
 {
     const int w = ds_usedwidth();
     std::vector<unsigned char> out(std::size_t(ds_nobs()) * std::size_t(w));
-    for (int i = 1; i <= ds_nobs(); ++i) ds_getrecord(out.data() + std::size_t(i - 1) * std::size_t(w), i, w);
+    for (int i = 1; i <= ds_nobs(); ++i)
+        ds_getrecord(out.data() + std::size_t(i - 1) * std::size_t(w), i, w);
     return out;
 }
 
@@ -137,7 +157,8 @@ protected:
             std::size_t done = 0;
             while (done < file.size()) {
                 const ssize_t w = ::write(fds[1], file.data() + done, file.size() - done);
-                if (w <= 0) break;
+                if (w <= 0)
+                    break;
                 done += std::size_t(w);
             }
             ::close(fds[1]);
@@ -173,13 +194,14 @@ TEST_F(DtaRecords, ThreadedReadsGiveTheInOrderBytes)
         EXPECT_EQ(ds_getnum(3, 2), 40503.0 - 2e9);
         EXPECT_EQ(ds_getnum(4, 2), double(0.37f - 1000.0f));
         EXPECT_EQ(ds_getnum(5, 2), 1.0 / 3.0 - 1e4);
-        for (int v = 1; v <= 5; ++v) EXPECT_EQ(bits(ds_getnum(v, 1)), bits(DS_MISSING)) << v;
+        for (int v = 1; v <= 5; ++v)
+            EXPECT_EQ(bits(ds_getnum(v, 1)), bits(DS_MISSING)) << v;
         char s[16];
         EXPECT_STREQ(ds_getstr(6, 2, s), "s1");
         for (unsigned n : {1u, 4u}) {
             workers_guard g(n);
             ASSERT_EQ(read_fd(path), 0) << order << ' ' << n;
-            EXPECT_GT(ds_obsarea.lrecl, kWidth);   // records moved up to wider slots
+            EXPECT_GT(ds_obsarea.lrecl, kWidth);  // records moved up to wider slots
             EXPECT_EQ(records(), expect) << order << ' ' << n;
             EXPECT_TRUE(same_data(whole, dta_snapshot::take())) << order << ' ' << n;
             EXPECT_FALSE(ds_obsarea.changed);
@@ -188,8 +210,10 @@ TEST_F(DtaRecords, ThreadedReadsGiveTheInOrderBytes)
         // chunk lies in order): the records go through the index.
         for (unsigned n : {1u, 4u}) {
             workers_guard g(n);
-            for (int i = 1; i + 1 <= ds_nobs(); i += 4) obs_swap(i, i + 1);
-            for (int i = 1; i <= ds_nobs(); ++i) std::memset(ds_celladdr(1, i), 0, kWidth);
+            for (int i = 1; i + 1 <= ds_nobs(); i += 4)
+                obs_swap(i, i + 1);
+            for (int i = 1; i <= ds_nobs(); ++i)
+                std::memset(ds_celladdr(1, i), 0, kWidth);
             const int fd = plat_open(path.c_str(), PLAT_RDONLY);
             ASSERT_GE(fd, 0);
             dta_src in;
@@ -198,7 +222,8 @@ TEST_F(DtaRecords, ThreadedReadsGiveTheInOrderBytes)
             dta_detail::swap_list cells;
             if (order == 1)
                 for (int v = 1; v <= 5; ++v)
-                    if (ds_typewidth(var_type(v)) > 1) cells.emplace_back(std::uint32_t(ds_vartab.mapi[v - 1]), ds_typewidth(var_type(v)));
+                    if (ds_typewidth(var_type(v)) > 1)
+                        cells.emplace_back(std::uint32_t(ds_vartab.mapi[v - 1]), ds_typewidth(var_type(v)));
             EXPECT_TRUE(dta_detail::read_records(in, kObs, kWidth, cells));
             EXPECT_EQ(in.tell(), std::int64_t(file.size()));
             plat_close(fd);
@@ -228,8 +253,10 @@ TEST_F(DtaRecords, RecordsAsWideAsTheFileAreReadInPlace)
         ASSERT_EQ(ds_layout(std::size_t(kObs + 1) * (kWidth + 4) + 64 + extra), 0);
         for (unsigned n : {1u, 4u}) {
             workers_guard g(n);
-            if (read_fd(path) != 0) break;
-            if (ds_obsarea.lrecl != kWidth) break;
+            if (read_fd(path) != 0)
+                break;
+            if (ds_obsarea.lrecl != kWidth)
+                break;
             inplace = true;
             EXPECT_EQ(records(), expect) << n;
         }

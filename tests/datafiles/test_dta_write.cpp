@@ -37,13 +37,18 @@ constexpr int WIDTH = 1 + 2 + 4 + 4 + 8 + 3;
 // the extremes of the integer types.
 void build_dataset()
 {
-    const struct { const char* name; int type; } vars[] = {
-        {"b", DS_BYTE}, {"i", DS_INT}, {"l", DS_LONG}, {"f", DS_FLOAT}, {"d", DS_DOUBLE}, {"s", 3}};
-    for (const auto& v : vars) ASSERT_EQ(var_add(v.name, v.type), 0);
-    while (ds_obsarea.mobs <= NOBS) ASSERT_EQ(ds_growobs(NOBS + 1 - ds_obsarea.mobs), 0);
+    const struct {
+        const char* name;
+        int type;
+    } vars[] = {{"b", DS_BYTE}, {"i", DS_INT}, {"l", DS_LONG}, {"f", DS_FLOAT}, {"d", DS_DOUBLE}, {"s", 3}};
+    for (const auto& v : vars)
+        ASSERT_EQ(var_add(v.name, v.type), 0);
+    while (ds_obsarea.mobs <= NOBS)
+        ASSERT_EQ(ds_growobs(NOBS + 1 - ds_obsarea.mobs), 0);
     ds_obsarea.nobs = NOBS;
     for (int k = 0; k < 27; ++k) {
-        for (int v = 1; v <= 5; ++v) ds_putnum(v, k + 1, ds_missval(k));
+        for (int v = 1; v <= 5; ++v)
+            ds_putnum(v, k + 1, ds_missval(k));
         ds_putstrz(6, k + 1, std::to_string(k).c_str());
     }
     ds_putnum(1, NOBS, -127);
@@ -60,16 +65,26 @@ std::vector<unsigned char> expected_data(bool oldformat)
     dtafix::bytes_out o;
     for (int k = 0; k < 27; ++k) {
         if (oldformat) {
-            o.u8(127); o.i16(32767); o.i32(2147483647);
-            o.f32bits(0x7F000000u); o.f64bits(0x7FE0000000000000ull);
+            o.u8(127);
+            o.i16(32767);
+            o.i32(2147483647);
+            o.f32bits(0x7F000000u);
+            o.f64bits(0x7FE0000000000000ull);
         } else {
-            o.u8(unsigned(101 + k)); o.i16(32741 + k); o.i32(2147483621ll + k);
+            o.u8(unsigned(101 + k));
+            o.i16(32741 + k);
+            o.i32(2147483621ll + k);
             o.f32bits(0x7F000000u + (std::uint32_t(k) << 11));
             o.f64bits(0x7FE0000000000000ull + (std::uint64_t(k) << 40));
         }
         o.text(std::to_string(k), 3);
     }
-    o.u8(std::uint8_t(-127)); o.i16(32740); o.i32(-2147483647); o.f32(1.5f); o.f64(0.1); o.text("xyz", 3);
+    o.u8(std::uint8_t(-127));
+    o.i16(32740);
+    o.i32(-2147483647);
+    o.f32(1.5f);
+    o.f64(0.1);
+    o.text("xyz", 3);
     return o.b;
 }
 
@@ -82,7 +97,8 @@ std::size_t data_offset(const std::vector<unsigned char>& f, int nvar)
         const int type = f.at(p);
         const std::uint32_t len = f.at(p + 1) | f.at(p + 2) << 8 | f.at(p + 3) << 16 | std::uint32_t(f.at(p + 4)) << 24;
         p += 5;
-        if (type == 0) return p;
+        if (type == 0)
+            return p;
         p += len;
     }
 }
@@ -97,7 +113,8 @@ lbl_table* make_label(const char* name, const std::vector<std::pair<int, const c
         std::strncpy(field, t, 8);
         texts.insert(texts.end(), field, field + 8);
     }
-    EXPECT_FALSE(lbl_fromold(name, int(values.size()), values.data(), reinterpret_cast<const char(*)[8]>(texts.data())));
+    EXPECT_FALSE(
+        lbl_fromold(name, int(values.size()), values.data(), reinterpret_cast<const char(*)[8]>(texts.data())));
     return lbl_find(name);
 }
 
@@ -146,7 +163,8 @@ TEST_F(DtaTest, RoundTripKeepsEverything)
     ASSERT_EQ(ds_nobs(), NOBS);
     EXPECT_FALSE(ds_obsarea.changed);
     for (int k = 0; k < 27; ++k)
-        for (int v = 1; v <= 5; ++v) EXPECT_EQ(bits(ds_getnum(v, k + 1)), bits(ds_missval(k))) << v << " " << k;
+        for (int v = 1; v <= 5; ++v)
+            EXPECT_EQ(bits(ds_getnum(v, k + 1)), bits(ds_missval(k))) << v << " " << k;
     EXPECT_EQ(ds_getnum(1, NOBS), -127);
     EXPECT_EQ(ds_getnum(3, NOBS), -2147483647);
     EXPECT_EQ(ds_getnum(5, NOBS), 0.1);
@@ -158,9 +176,15 @@ TEST_F(DtaTest, RoundTripKeepsEverything)
     EXPECT_STREQ(ds_obsarea.datalabel, "round trip");
     char vl[90];
     EXPECT_STREQ(var_getlabel(5, vl), "a double");
-    const struct { const char* owner; const char* name; const char* text; } chars[] = {
-        {"_dta", "note0", "1"}, {"_dta", "note1", "first note"}, {"d", "unit", "metres"},
-        {"_dta", "_lang_list", "default fr"}, {"b", "_lang_l_fr", "ynfr"}};
+    const struct {
+        const char* owner;
+        const char* name;
+        const char* text;
+    } chars[] = {{"_dta", "note0", "1"},
+                 {"_dta", "note1", "first note"},
+                 {"d", "unit", "metres"},
+                 {"_dta", "_lang_list", "default fr"},
+                 {"b", "_lang_l_fr", "ynfr"}};
     for (const auto& c : chars) {
         const char* t = ds_chartext(c.owner, c.name);
         ASSERT_NE(t, nullptr) << c.owner << "[" << c.name << "]";
@@ -204,7 +228,8 @@ TEST_F(DtaTest, OldFormatWritesRelease110AndOldMissing)
     o.clear = true;
     ASSERT_EQ(dta_loadx(o), 0);
     for (int k = 0; k < 27; ++k)
-        for (int v = 1; v <= 5; ++v) EXPECT_EQ(bits(ds_getnum(v, k + 1)), bits(DS_MISSING));
+        for (int v = 1; v <= 5; ++v)
+            EXPECT_EQ(bits(ds_getnum(v, k + 1)), bits(DS_MISSING));
     EXPECT_EQ(var_type(1), DS_BYTE);
     EXPECT_EQ(ds_getnum(2, NOBS), 32740);
 }

@@ -29,7 +29,8 @@ void add_table(const char* name, std::initializer_list<std::pair<int, const char
     lbl_table* t = lbl_alloc(name, 0, 0);
     ASSERT_NE(t, nullptr);
     int pos = 0;
-    for (const auto& [v, text] : entries) ASSERT_NE(t = lbl_insert(t, pos++, v, text), nullptr);
+    for (const auto& [v, text] : entries)
+        ASSERT_NE(t = lbl_insert(t, pos++, v, text), nullptr);
 }
 
 // Variables id (the key, sorted) and x, three observations.
@@ -38,7 +39,8 @@ void make_data(const double (&x)[3])
     ds_clear(true);
     ASSERT_EQ(var_add("id", DS_INT), 0);
     ASSERT_EQ(var_add("x", DS_FLOAT), 0);
-    while (ds_obsarea.mobs <= 3) ASSERT_EQ(ds_growobs(4 - ds_obsarea.mobs), 0);
+    while (ds_obsarea.mobs <= 3)
+        ASSERT_EQ(ds_growobs(4 - ds_obsarea.mobs), 0);
     ds_obsarea.nobs = 3;
     for (int i = 0; i < 3; ++i) {
         ds_putnum(1, i + 1, i + 1);

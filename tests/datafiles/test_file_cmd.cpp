@@ -41,7 +41,8 @@ double scalar(const char* name)
 {
     int len = 0;
     const void* p = nobj_find(name, NOBJ_SCALAR, &len);
-    if (!p) return -1234.5;
+    if (!p)
+        return -1234.5;
     double v;
     std::memcpy(&v, p, sizeof v);
     return v;
@@ -60,7 +61,11 @@ protected:
 // layouts and the storage codings of byte, int and long.
 TEST_F(FileCmd, BinaryWriteBytes)
 {
-    const struct { const char* order; const char* item; std::vector<unsigned char> bytes; } cases[] = {
+    const struct {
+        const char* order;
+        const char* item;
+        std::vector<unsigned char> bytes;
+    } cases[] = {
         {"2", "%1bu (300)", {0xFF}},
         {"2", "%1bs (300)", {0x7F}},
         {"2", "%1b (300)", {101}},
@@ -74,7 +79,7 @@ TEST_F(FileCmd, BinaryWriteBytes)
         {"lohi", "%4bs (-2)", {0xFE, 0xFF, 0xFF, 0xFF}},
         {"2", "%4bu (5e9)", {0xFF, 0xFF, 0xFF, 0xFF}},
         {"2", "%4bu (7.9)", {7, 0, 0, 0}},
-        {"2", "%2b (40000)", {0xE5, 0x7F}},          // "." of int is 32,741
+        {"2", "%2b (40000)", {0xE5, 0x7F}},  // "." of int is 32,741
         {"2", "%2b (-2.7)", {0xFE, 0xFF}},
         {"2", "%4z (1.5)", {0x00, 0x00, 0xC0, 0x3F}},
         {"1", "%8z (1.5)", {0x3F, 0xF8, 0, 0, 0, 0, 0, 0}},
@@ -96,8 +101,13 @@ TEST_F(FileCmd, BinaryWriteBytes)
 TEST_F(FileCmd, BinaryReadValues)
 {
     const double dot = ds_missval(0), dota = ds_missval(1);
-    const struct { const char* order; std::vector<unsigned char> bytes; const char* fmt; double want; } cases[] = {
-        {"2", {0xE6, 0xFF, 0xFF, 0x7F}, "%4b", dota},          // 2,147,483,622 is ".a" of long
+    const struct {
+        const char* order;
+        std::vector<unsigned char> bytes;
+        const char* fmt;
+        double want;
+    } cases[] = {
+        {"2", {0xE6, 0xFF, 0xFF, 0x7F}, "%4b", dota},  // 2,147,483,622 is ".a" of long
         {"2", {0xE6, 0xFF, 0xFF, 0x7F}, "%4bs", 2147483622.0},
         {"1", {0x7F, 0xFF, 0xFF, 0xE6}, "%4bs", 2147483622.0},
         {"2", {0xFE, 0xFF}, "%2bs", -2.0},
@@ -106,7 +116,7 @@ TEST_F(FileCmd, BinaryReadValues)
         {"2", {0x64}, "%1b", 100.0},
         {"2", {0x00, 0x00, 0xC0, 0x3F}, "%4z", 1.5},
         {"2", {0, 0, 0, 0, 0, 0, 0xF8, 0x3F}, "%8z", 1.5},
-        {"2", {0x01}, "%2bu", dot},                             // too few bytes left
+        {"2", {0x01}, "%2bu", dot},  // too few bytes left
     };
     const std::string path = scratch("fcmd_rd.bin");
     for (const auto& c : cases) {
@@ -124,7 +134,10 @@ TEST_F(FileCmd, FormatAndHandleErrors)
 {
     const std::string path = scratch("fcmd_err.bin");
     ASSERT_EQ(run("open b using " + path + ", write binary replace"), 0);
-    const struct { std::string line; int rc; } cases[] = {
+    const struct {
+        std::string line;
+        int rc;
+    } cases[] = {
         {"write b %3bu (1)", 198},
         {"write b %1bx (1)", 198},
         {"write b %0s \"a\"", 198},
@@ -158,7 +171,8 @@ TEST_F(FileCmd, BufferedTransfers)
     ASSERT_EQ(run("open h using " + path + ", read write binary"), 0);
     fcmd_handle& h = fcmd_state.handles.at("h");
     std::vector<unsigned char> src(1300);
-    for (std::size_t i = 0; i < src.size(); ++i) src[i] = static_cast<unsigned char>(i * 7 + 3);
+    for (std::size_t i = 0; i < src.size(); ++i)
+        src[i] = static_cast<unsigned char>(i * 7 + 3);
     ASSERT_FALSE(fcmd_write(h, src.data(), 10));
     ASSERT_EQ(run("seek h query"), 0);
     EXPECT_EQ(fcmd_tell(h), 10);
@@ -203,7 +217,9 @@ TEST_F(FileCmd, LongLineSplits)
     bytes.push_back('z');
     spit(path, bytes);
     ASSERT_EQ(run("open t using " + path + ", read"), 0);
-    const struct { std::size_t len; } cases[] = {{room}, {10}, {1}, {0}};
+    const struct {
+        std::size_t len;
+    } cases[] = {{room}, {10}, {1}, {0}};
     for (const auto& c : cases) {
         ASSERT_EQ(run("read t line"), 0);
         const char* v = mac_find("_line");

@@ -20,13 +20,15 @@ class FileTools : public TextTest {
 protected:
     double r(const char* name)
     {
-        if (res_find_class(RES_CLASS_R, name) == 0) return -1;
+        if (res_find_class(RES_CLASS_R, name) == 0)
+            return -1;
         return res_found_value();
     }
     std::string rtext(const char* name)
     {
         char buf[64] = {};
-        if (res_find_class(RES_CLASS_R, name) == 0) return "";
+        if (res_find_class(RES_CLASS_R, name) == 0)
+            return "";
         return res_found_text(buf, sizeof buf);
     }
 };
@@ -38,9 +40,11 @@ std::string hex_columns(const std::string& dump)
     std::string line, all;
     int n = 0;
     while (std::getline(in, line)) {
-        if (++n <= 4 || line.size() < 59 || line[17] != '|') continue;
+        if (++n <= 4 || line.size() < 59 || line[17] != '|')
+            continue;
         for (char c : line.substr(19, 40))
-            if (c != ' ') all += c;
+            if (c != ' ')
+                all += c;
     }
     return all;
 }
@@ -49,13 +53,14 @@ TEST_F(FileTools, DumpMatchesOd)
 {
     // od -An -tx1 of the bytes 0..39 followed by "ab\r\ncde\r\nf\r\n".
     std::string bytes;
-    for (int c = 0; c < 40; ++c) bytes += char(c);
+    for (int c = 0; c < 40; ++c)
+        bytes += char(c);
     bytes += "ab\r\ncde\r\nf\r\n";
     spit(scratch("h.bin"), bytes);
     ASSERT_EQ(run(cmd_hexdump, scratch("h.bin")), 0);
-    const std::string od =
-        "000102030405060708090a0b0c0d0e0f101112131415161718191a1b1c1d1e1f"
-        "20212223242526276162" "0d0a6364650d0a660d0a";
+    const std::string od = "000102030405060708090a0b0c0d0e0f101112131415161718191a1b1c1d1e1f"
+                           "20212223242526276162"
+                           "0d0a6364650d0a660d0a";
     EXPECT_EQ(hex_columns(output), od);
     // from() and to() count bytes from 1; the dump starts at a 16-byte line.
     for (const char* opt : {", from(17)", ", from(20)"}) {
@@ -75,14 +80,19 @@ TEST_F(FileTools, DumpMatchesOd)
     std::istringstream in(output);
     std::string line;
     int lines = 0;
-    while (std::getline(in, line)) ++lines;
+    while (std::getline(in, line))
+        ++lines;
     EXPECT_EQ(lines, 4 + 2);
     EXPECT_NE(output.find("               * |"), std::string::npos);
 }
 
 TEST_F(FileTools, AnalysisClassifies)
 {
-    const struct { std::string bytes; const char* format; double dos, mac, unix_, l1, l2, l3, eoleof, lnum; } cases[] = {
+    const struct {
+        std::string bytes;
+        const char* format;
+        double dos, mac, unix_, l1, l2, l3, eoleof, lnum;
+    } cases[] = {
         {"ab\r\ncde\r\nf\r\n", "ASCII", 3, 0, 0, 3, 4, 2, 1, 3},
         {"a\nbc", "ASCII", 0, 0, 1, 1, 2, DS_MISSING, 0, 2},
         {"a\rbc\r", "ASCII", 0, 2, 0, 2, 3, DS_MISSING, 1, 2},
@@ -115,15 +125,19 @@ TEST_F(FileTools, DirSizesAndErase)
     const fs::path dir = scratch("dirtest");
     fs::remove_all(dir);
     fs::create_directory(dir);
-    const struct { const char* name; std::uintmax_t size; const char* shown; } files[] = {
+    const struct {
+        const char* name;
+        std::uintmax_t size;
+        const char* shown;
+    } files[] = {
         {"a.txt", 10237952, "9998.0k"},
         {"b.txt", 10238976, "   9.8M"},
         {"c.txt", 1536, "   1.5k"},
-        {"d.txt", std::uintmax_t(10485760) * 1024 - 1, "10240.0M"},   // 9999 M and more: G
+        {"d.txt", std::uintmax_t(10485760) * 1024 - 1, "10240.0M"},  // 9999 M and more: G
     };
     for (const auto& f : files) {
         spit((dir / f.name).string(), "");
-        fs::resize_file(dir / f.name, f.size);   // sparse
+        fs::resize_file(dir / f.name, f.size);  // sparse
     }
     fs::create_directory(dir / "sub");
     ASSERT_EQ(run(cmd_dir, (dir / "*.txt").string() + ", wide"), 0);

@@ -21,12 +21,14 @@ namespace {
 std::string replaced(const std::string& text, const std::string& from, const std::string& to, long* count)
 {
     *count = 0;
-    if (from.empty()) return text;
+    if (from.empty())
+        return text;
     std::string out;
     std::size_t p = 0;
     for (;;) {
         const std::size_t q = text.find(from, p);
-        if (q == std::string::npos) break;
+        if (q == std::string::npos)
+            break;
         out.append(text, p, q - p);
         out += to;
         ++*count;
@@ -39,7 +41,8 @@ std::string replaced(const std::string& text, const std::string& from, const std
 // The option text of a sequence: letters as they are, other bytes by code.
 std::string escaped(const std::string& seq)
 {
-    if (seq.empty()) return "\"\"";
+    if (seq.empty())
+        return "\"\"";
     std::string out;
     for (unsigned char ch : seq) {
         if ((ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z')) {
@@ -55,24 +58,20 @@ std::string escaped(const std::string& seq)
 
 TEST(FilefilterEscapes, ResolveOrRefuse)
 {
-    const struct { std::string in; int rc; std::string out; } cases[] = {
-        {"\\065d", 0, "A"},
-        {"\\41h", 0, "A"},
-        {"\\12h", 0, "\x12"},               // hexadecimal before the other forms
-        {"\\120d", 0, "x"},
-        {"\\000d", 0, std::string(1, '\0')},
-        {"\\BS", 0, "\\"},
-        {"\\BS065d", 0, "\\065d"},          // a produced backslash starts no escape
-        {"\\LQ\\RQ\\Q", 0, "`'\""},
-        {"\\M\\U\\W\\r\\n\\t", 0, "\r\n\r\n\r\n\t"},
-        {"a\\$b", 0, "a$b"},
-        {"plain", 0, "plain"},
-        {"\\256d", 198, ""},
-        {"\\4ah", 198, ""},                 // lower-case hexadecimal digit
-        {"\\41x", 198, ""},
-        {"\\X", 198, ""},
-        {"\\B", 198, ""},
-        {"\\q", 198, ""},
+    const struct {
+        std::string in;
+        int rc;
+        std::string out;
+    } cases[] = {
+        {"\\065d", 0, "A"},         {"\\41h", 0, "A"},
+        {"\\12h", 0, "\x12"},  // hexadecimal before the other forms
+        {"\\120d", 0, "x"},         {"\\000d", 0, std::string(1, '\0')},
+        {"\\BS", 0, "\\"},          {"\\BS065d", 0, "\\065d"},  // a produced backslash starts no escape
+        {"\\LQ\\RQ\\Q", 0, "`'\""}, {"\\M\\U\\W\\r\\n\\t", 0, "\r\n\r\n\r\n\t"},
+        {"a\\$b", 0, "a$b"},        {"plain", 0, "plain"},
+        {"\\256d", 198, ""},        {"\\4ah", 198, ""},  // lower-case hexadecimal digit
+        {"\\41x", 198, ""},         {"\\X", 198, ""},
+        {"\\B", 198, ""},           {"\\q", 198, ""},
         {"ends\\", 198, ""},
     };
     for (const auto& c : cases) {
@@ -82,8 +81,12 @@ TEST(FilefilterEscapes, ResolveOrRefuse)
             EXPECT_EQ(t, c.out) << c.in;
         }
     }
-    const struct { char c; int v; } hex[] = {{'0', 0}, {'9', 9}, {'A', 10}, {'F', 15}, {'a', 0}, {'g', 0}};
-    for (const auto& h : hex) EXPECT_EQ(ffilt_hexval(h.c), h.v) << h.c;
+    const struct {
+        char c;
+        int v;
+    } hex[] = {{'0', 0}, {'9', 9}, {'A', 10}, {'F', 15}, {'a', 0}, {'g', 0}};
+    for (const auto& h : hex)
+        EXPECT_EQ(ffilt_hexval(h.c), h.v) << h.c;
 }
 
 class Filefilter : public TextTest {};
@@ -95,12 +98,22 @@ TEST_F(Filefilter, CopiesMatchTheReference)
     // A small alphabet makes near-misses and runs likely.
     auto random_text = [&](std::size_t n, const char* alphabet, std::size_t k) {
         std::string s(n, ' ');
-        for (char& ch : s) ch = alphabet[gen() % k];
+        for (char& ch : s)
+            ch = alphabet[gen() % k];
         return s;
     };
-    const struct { std::string from, to; } pairs[] = {
-        {"ab", "X"}, {"aa", "b"}, {"aba", ""}, {"a", "abcabc"}, {"\r\n", "\n"}, {"\n", "\r\n"},
-        {std::string(1, '\0'), "Z"}, {std::string(1000, 'a'), "!"}, {"b", std::string(1023, 'q')},
+    const struct {
+        std::string from, to;
+    } pairs[] = {
+        {"ab", "X"},
+        {"aa", "b"},
+        {"aba", ""},
+        {"a", "abcabc"},
+        {"\r\n", "\n"},
+        {"\n", "\r\n"},
+        {std::string(1, '\0'), "Z"},
+        {std::string(1000, 'a'), "!"},
+        {"b", std::string(1023, 'q')},
     };
     for (const auto& p : pairs) {
         for (std::size_t size : {0ul, 1ul, 3071ul, 3072ul, 3073ul, 9000ul, 20000ul}) {
@@ -133,7 +146,8 @@ TEST_F(Filefilter, AMatchAcrossTheChunkBoundary)
     }
     // No occurrence: a byte-identical copy.
     std::string binary;
-    for (int k = 0; k < 10000; ++k) binary += char(k * 7 % 256);
+    for (int k = 0; k < 10000; ++k)
+        binary += char(k * 7 % 256);
     spit(in, binary);
     ASSERT_EQ(run(cmd_filefilter, in + " " + out + ", from(\"not there\") to(x) replace"), 0);
     EXPECT_EQ(slurp(out), binary);
@@ -156,7 +170,7 @@ TEST_F(Filefilter, RefusesBeforeDeleting)
     EXPECT_EQ(run(cmd_filefilter, a + " " + dotted + ", from(a) to(b) replace"), 602);
     EXPECT_NE(output.find("must be different."), std::string::npos);
     EXPECT_EQ(slurp(a), "abc");
-    EXPECT_EQ(run(cmd_filefilter, a + " " + b + ", from(a) to(b)"), 602);   // exists, no replace
+    EXPECT_EQ(run(cmd_filefilter, a + " " + b + ", from(a) to(b)"), 602);  // exists, no replace
     EXPECT_EQ(run(cmd_filefilter, scratch("ff_none") + " " + b + ", from(a) to(b) replace"), 601);
     EXPECT_EQ(run(cmd_filefilter, a + " " + b + ", to(b) replace"), 198);
     EXPECT_EQ(run(cmd_filefilter, a + " " + b + ", from(b) replace"), 198);

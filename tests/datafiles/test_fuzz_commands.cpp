@@ -53,12 +53,17 @@ std::vector<unsigned char> read_file(const std::string& path)
 void build_master()
 {
     ds_clear(true);
-    const struct { const char* name; int type; } vars[] = {
-        {"i", DS_INT}, {"bx", DS_BYTE}, {"f", DS_FLOAT}, {"d", DS_DOUBLE}, {"s", 3}, {"m", DS_LONG}};
-    for (const auto& v : vars) ASSERT_EQ(var_add(v.name, v.type), 0);
-    while (ds_obsarea.mobs <= 4) ASSERT_EQ(ds_growobs(5 - ds_obsarea.mobs), 0);
+    const struct {
+        const char* name;
+        int type;
+    } vars[] = {{"i", DS_INT}, {"bx", DS_BYTE}, {"f", DS_FLOAT}, {"d", DS_DOUBLE}, {"s", 3}, {"m", DS_LONG}};
+    for (const auto& v : vars)
+        ASSERT_EQ(var_add(v.name, v.type), 0);
+    while (ds_obsarea.mobs <= 4)
+        ASSERT_EQ(ds_growobs(5 - ds_obsarea.mobs), 0);
     ds_obsarea.nobs = 4;
-    const double vals[4][5] = {{-5, 1, DS_MISSING, 2.5, 1}, {3, DS_MISSING, 9, DS_MISSING, 2}, {4, 7, 1, 1, 3}, {8, 2, 2, 2, 4}};
+    const double vals[4][5] = {
+        {-5, 1, DS_MISSING, 2.5, 1}, {3, DS_MISSING, 9, DS_MISSING, 2}, {4, 7, 1, 1, 3}, {8, 2, 2, 2, 4}};
     const char* strs[4] = {"", "qq", "r", "stu"};
     for (int i = 0; i < 4; ++i) {
         ds_putnum(1, i + 1, vals[i][0]);
@@ -86,7 +91,8 @@ TEST_F(FuzzCommands, RefusedFilesLeaveTheDataAsItWas)
     // value labels, characteristics and labels of its own.
     std::vector<std::vector<unsigned char>> seeds;
     for (int r : {102, 104, 105, 106, 108, 110, 111, 112})
-        for (int bo : {1, 2}) seeds.push_back(dtafix::make_old(r, bo));
+        for (int bo : {1, 2})
+            seeds.push_back(dtafix::make_old(r, bo));
     const std::string path = scratch("fuzzcmd.dta");
     build_master();
     {
@@ -116,8 +122,11 @@ TEST_F(FuzzCommands, RefusedFilesLeaveTheDataAsItWas)
         write_file(path, b);
         const std::size_t which = rng() % std::size(commands);
         const std::string& line = commands[which];
-        const int rc = which == 1 ? run_describe(line.substr(9)) : run(which == 0 ? cmd_use : which == 2 ? cmd_append : cmd__merge,
-                                                                        line.substr(line.find(' ') + 1));
+        const int rc = which == 1 ? run_describe(line.substr(9))
+                                  : run(which == 0   ? cmd_use
+                                        : which == 2 ? cmd_append
+                                                     : cmd__merge,
+                                        line.substr(line.find(' ') + 1));
         if (rc == 0) {
             ++accepted;
             if (which != 1) {
@@ -132,7 +141,8 @@ TEST_F(FuzzCommands, RefusedFilesLeaveTheDataAsItWas)
         const bool types = which < 2;
         ASSERT_TRUE(same_data(types ? before : before_untyped, dta_snapshot::take(types)))
             << "iteration " << iter << ": " << line << " gave " << rc;
-        if (!types) before = dta_snapshot::take();   // with the promotions
+        if (!types)
+            before = dta_snapshot::take();  // with the promotions
     }
     EXPECT_GT(refused, 100);
     EXPECT_GT(accepted, 10);

@@ -20,16 +20,18 @@ namespace {
 
 TEST(HaverCodes, PeriodCodesAndTimeValues)
 {
-    const struct { int freq; std::int32_t code; double time; } cases[] = {
-        {10, 50, 1950},
-        {10, 100, 2000},
-        {30, 901, 120},                        // 1990q1: (1990 - 1960) x 4
-        {30, 954, 143},                        // 1995q4
-        {40, 12001, 720},                      // 2020m1: (2020 - 1960) x 12
-        {40, 6112, 23},                         // 1961m12
-        {60, 1040105, 16075},                  // 5 January 2004
-        {55, 990115, 14259},                   // 15 January 1999
-        {60, 600101, 0},                       // 1 January 1960
+    const struct {
+        int freq;
+        std::int32_t code;
+        double time;
+    } cases[] = {
+        {10, 50, 1950},       {10, 100, 2000}, {30, 901, 120},  // 1990q1: (1990 - 1960) x 4
+        {30, 954, 143},                                         // 1995q4
+        {40, 12001, 720},                                       // 2020m1: (2020 - 1960) x 12
+        {40, 6112, 23},                                         // 1961m12
+        {60, 1040105, 16075},                                   // 5 January 2004
+        {55, 990115, 14259},                                    // 15 January 1999
+        {60, 600101, 0},                                        // 1 January 1960
     };
     for (const auto& c : cases) {
         EXPECT_EQ(haver_code2time(c.code, c.freq), c.time) << c.code;
@@ -77,9 +79,9 @@ TEST_F(HaverTest, LibraryAndEntryPoints)
     EXPECT_NE(cap.text().find("The function GetDate could not be found in DLXAPI32.DLL,"), std::string::npos)
         << cap.text();
     cap.clear();
-    EXPECT_EQ(haver_loadlib(), 684);   // at once, without a message
+    EXPECT_EQ(haver_loadlib(), 684);  // at once, without a message
     EXPECT_EQ(cap.text(), "");
-    settings.haverdll = ZANTO_HAVER_STANDIN;   // a later change has no effect
+    settings.haverdll = ZANTO_HAVER_STANDIN;  // a later change has no effect
     EXPECT_EQ(haver_loadlib(), 684);
     haver_unload();
     EXPECT_EQ(haver_loadlib(), 0);
@@ -98,18 +100,18 @@ TEST_F(HaverTest, DailySeriesSkipWeekendsAndFillKeepsThem)
     ASSERT_EQ(haver("use \"" + db_ + "\""), 0) << cap.text();
     ASSERT_EQ(ds_nobs(), 9);
     const double jan1 = date_mdy(1, 1, 2004);
-    const double days[] = {0, 1, 4, 5, 6, 7, 8, 11, 12};   // Thu Fri Mon ... Tue
+    const double days[] = {0, 1, 4, 5, 6, 7, 8, 11, 12};  // Thu Fri Mon ... Tue
     for (int i = 1; i <= 9; ++i) {
         EXPECT_EQ(ds_getnum(2, i), jan1 + days[i - 1]) << i;
         if (i < 9) {
             EXPECT_EQ(ds_getnum(1, i), double(i)) << i;
         }
     }
-    EXPECT_EQ(bits(ds_getnum(1, 9)), bits(DS_MISSING));   // the library's 1.0e9
+    EXPECT_EQ(bits(ds_getnum(1, 9)), bits(DS_MISSING));  // the library's 1.0e9
     ds_clear(true);
     ASSERT_EQ(haver("use \"" + db_ + "\", fill hmissing(.a)"), 0) << cap.text();
     EXPECT_EQ(ds_nobs(), 13);
-    EXPECT_EQ(bits(ds_getnum(1, 3)), bits(DS_MISSING));     // Saturday
+    EXPECT_EQ(bits(ds_getnum(1, 3)), bits(DS_MISSING));      // Saturday
     EXPECT_EQ(bits(ds_getnum(1, 13)), bits(ds_missval(1)));  // .a in place of 1.0e9
     EXPECT_STREQ(ds_vartab.fmt[1], "%td");
 }
@@ -122,7 +124,7 @@ TEST_F(HaverTest, OnePeriodOverlapLoadsThatPeriod)
     out_capture cap;
     ASSERT_EQ(haver("use \"" + db_ + "\", tin(1995,1999)"), 0) << cap.text();
     ASSERT_EQ(ds_nobs(), 5);
-    EXPECT_EQ(ds_getnum(1, 1), 6.0);   // 1995 of A, the one period shared with the span
+    EXPECT_EQ(ds_getnum(1, 1), 6.0);  // 1995 of A, the one period shared with the span
     EXPECT_EQ(ds_getnum(2, 5), 11.0);
 }
 
@@ -131,14 +133,15 @@ TEST_F(HaverTest, MoreSeriesThanCanBeLoadedAreRefused)
     settings.haverdll = ZANTO_HAVER_STANDIN;
     {
         std::ofstream f(db_);
-        for (int k = 0; k <= HAVER_MAXSERIES; ++k) f << "series S" << k << "|10|100|100|0|0|0|0|0|X|G|S|s\nvalues 1\n";
+        for (int k = 0; k <= HAVER_MAXSERIES; ++k)
+            f << "series S" << k << "|10|100|100|0|0|0|0|0|X|G|S|s\nvalues 1\n";
     }
     out_capture cap;
     // The variable limit (maxvar 2048, one kept for the system) or the
     // series limit refuses the load, whichever comes first.
     const int rc = haver("use \"" + db_ + "\"");
     EXPECT_TRUE(rc == 900 || rc == 103) << rc << cap.text();
-    EXPECT_EQ(ds_nvar(), 0);   // nothing half loaded
+    EXPECT_EQ(ds_nvar(), 0);  // nothing half loaded
     EXPECT_EQ(ds_nobs(), 0);
 }
 

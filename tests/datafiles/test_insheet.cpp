@@ -34,20 +34,26 @@ TEST_F(Insheet, NamesAndTypes)
 {
     ASSERT_EQ(sheet("make,price,mpg\nAMC Concord,4099,22\nBuick Electra 225,15500,15\n"), 0);
     EXPECT_STREQ(var_name(1), "make");
-    EXPECT_EQ(var_type(1), 17);          // as wide as its longest value
+    EXPECT_EQ(var_type(1), 17);  // as wide as its longest value
     EXPECT_EQ(var_type(2), DS_INT);
     EXPECT_EQ(var_type(3), DS_BYTE);
     EXPECT_EQ(ds_nobs(), 2);
     EXPECT_EQ(str("make", 2), "Buick Electra 225");
     EXPECT_EQ(output, "(3 vars, 2 obs)\n");
 
-    ASSERT_EQ(sheet("1,2,3\n4,5,6\n"), 0);   // no names
+    ASSERT_EQ(sheet("1,2,3\n4,5,6\n"), 0);  // no names
     EXPECT_STREQ(var_name(3), "v3");
     EXPECT_EQ(ds_nobs(), 2);
 
     ASSERT_EQ(sheet("First Name,2nd quarter,123,in\nBob,1.5,3,4\n"), 0);
-    const struct { const char* name; const char* label; } want[] = {
-        {"firstname", "First Name"}, {"ndquarter", "2nd quarter"}, {"v3", "123"}, {"v4", "in"},
+    const struct {
+        const char* name;
+        const char* label;
+    } want[] = {
+        {"firstname", "First Name"},
+        {"ndquarter", "2nd quarter"},
+        {"v3", "123"},
+        {"v4", "in"},
     };
     for (int v = 1; v <= 4; ++v) {
         EXPECT_STREQ(var_name(v), want[v - 1].name);
@@ -66,12 +72,12 @@ TEST_F(Insheet, CellsAndDelimiters)
     EXPECT_EQ(str("a", 1), "a, b");
     EXPECT_GE(num("b", 1), DS_MISSING);
     EXPECT_EQ(num("c", 1), 1000);
-    EXPECT_GE(num("c", 2), DS_MISSING);   // a short line
+    EXPECT_GE(num("c", 2), DS_MISSING);  // a short line
     ASSERT_EQ(sheet("a\tb\n1\t2\n"), 0);
     EXPECT_EQ(num("b", 1), 2);
     ASSERT_EQ(sheet("a;b\n1;2\n", "delimiter(\";\")"), 0);
     EXPECT_EQ(num("b", 1), 2);
-    ASSERT_EQ(sheet("\n\n  a,b\n\n1,.b\n"), 0);   // leading and empty lines dropped
+    ASSERT_EQ(sheet("\n\n  a,b\n\n1,.b\n"), 0);  // leading and empty lines dropped
     EXPECT_EQ(num("b", 1), ds_missval(2));
     // Equal comma and tab counts on every line: the delimiter cannot be told.
     EXPECT_EQ(sheet("a,\tb\nc,\td\n"), 615);
@@ -89,14 +95,17 @@ TEST_F(Insheet, CellsAndDelimiters)
 
 TEST(PasteCell, WhatIsOneCell)
 {
-    const struct { const char* text; bool cell; } cases[] = {
+    const struct {
+        const char* text;
+        bool cell;
+    } cases[] = {
         {"", true},
         {"hello", true},
         {"a b c", true},
         {"1\t2", false},
         {"1\n", false},
         {"1\r", false},
-        {"  \"a\tb\"", true},       // one quoted text
+        {"  \"a\tb\"", true},  // one quoted text
         {"\"a\tb\" x", false},
         {"\"a\tb", false},
     };

@@ -25,7 +25,8 @@ std::string shell_out(const std::string& command)
     std::string out;
     if (FILE* p = popen(command.c_str(), "r")) {
         char buf[256];
-        while (std::fgets(buf, sizeof buf, p)) out += buf;
+        while (std::fgets(buf, sizeof buf, p))
+            out += buf;
         pclose(p);
     }
     return out;
@@ -60,10 +61,7 @@ protected:
         tok_begin(args.c_str());
         return cmd_odbc(0);
     }
-    static double rscalar(const char* name)
-    {
-        return res_r_find(name) == RES_KIND_SCALAR ? res_found_value() : -999;
-    }
+    static double rscalar(const char* name) { return res_r_find(name) == RES_KIND_SCALAR ? res_found_value() : -999; }
     std::string dir_, db_;
 };
 
@@ -76,13 +74,17 @@ TEST(OdbcText, ConnectionStringsAndIdentifiers)
     odbc_state.user.clear();
     odbc_state.password.clear();
     EXPECT_EQ(odbc_connstring(), "DSN=mydsn;");
-    const struct { const char* in; const char* out; } masks[] = {
+    const struct {
+        const char* in;
+        const char* out;
+    } masks[] = {
         {"DSN=a;PWD=secret;X=1", "DSN=a;PWD=********;X=1"},
         {"DSN=a;pwd={se;cr}}et};UID=b", "DSN=a;pwd=********;UID=b"},
         {"DSN=a;PWD=", "DSN=a;PWD="},
         {"PASSWORD=x", "PASSWORD=********"},
     };
-    for (const auto& m : masks) EXPECT_EQ(odbc_maskpwd(m.in), m.out) << m.in;
+    for (const auto& m : masks)
+        EXPECT_EQ(odbc_maskpwd(m.in), m.out) << m.in;
     EXPECT_EQ(odbc_quoteid("people"), "\"people\"");
     EXPECT_EQ(odbc_quoteid("\"; DROP TABLE people; --"), "\"\"\"; DROP TABLE people; --\"");
     EXPECT_EQ(odbc_unquote("  \"a b\" "), "a b");
@@ -99,14 +101,13 @@ TEST(OdbcText, StatementsOfAFile)
     r.fd = plat_open(path.c_str(), PLAT_RDONLY);
     ASSERT_GE(r.fd, 0);
     std::string s;
-    const char* want[] = {"INSERT INTO t VALUES ('a;b');", "\nINSERT INTO t VALUES (\"c;d\", 'it\\'s;');",
-                          nullptr};
+    const char* want[] = {"INSERT INTO t VALUES ('a;b');", "\nINSERT INTO t VALUES (\"c;d\", 'it\\'s;');", nullptr};
     for (const char* w : want) {
         ASSERT_EQ(odbc_nextsql(r, s), 0);
         EXPECT_EQ(s, w ? std::string(w) : "SELECT '" + longtext + "';");
     }
     ASSERT_EQ(odbc_nextsql(r, s), 0);
-    EXPECT_EQ(s, "");   // the last statement has no ";": not run
+    EXPECT_EQ(s, "");  // the last statement has no ";": not run
     plat_close(r.fd);
     std::remove(path.c_str());
 }
@@ -134,7 +135,7 @@ TEST_F(OdbcTest, LoadMapsTypesAndNulls)
     EXPECT_EQ(var_type(2), DS_LONG);
     EXPECT_EQ(var_type(3), DS_DOUBLE);
     EXPECT_STREQ(ds_vartab.fmt[2], "%td");
-    EXPECT_EQ(ds_getnum(3, 1), 14259.0);   // 15 January 1999
+    EXPECT_EQ(ds_getnum(3, 1), 14259.0);  // 15 January 1999
     char buf[100];
     EXPECT_STREQ(ds_getstr(1, 1, buf), "Ann");
     EXPECT_STREQ(ds_getstr(1, 2, buf), "");
@@ -160,7 +161,8 @@ void small_dataset()
     ASSERT_EQ(var_add("name", 10), 0);
     ASSERT_EQ(var_add("x", DS_DOUBLE), 0);
     ASSERT_EQ(var_add("id", DS_BYTE), 0);
-    while (ds_obsarea.mobs <= 3) ASSERT_EQ(ds_growobs(4 - ds_obsarea.mobs), 0);
+    while (ds_obsarea.mobs <= 3)
+        ASSERT_EQ(ds_growobs(4 - ds_obsarea.mobs), 0);
     ds_obsarea.nobs = 3;
     ds_putstrz(1, 1, "O'Brien");
     ds_putstrz(1, 2, "Ann");
@@ -168,7 +170,8 @@ void small_dataset()
     ds_putnum(2, 1, DS_MISSING);
     ds_putnum(2, 2, 0.1);
     ds_putnum(2, 3, 1.0 / 3);
-    for (int i = 1; i <= 3; ++i) ds_putnum(3, i, i);
+    for (int i = 1; i <= 3; ++i)
+        ds_putnum(3, i, i);
     ds_obsarea.nvar_committed = 3;
 }
 
@@ -194,7 +197,8 @@ TEST_F(OdbcTest, NamesTheSystemWritesAreIdentifiers)
 {
     small_dataset();
     out_capture cap;
-    const char* evil[] = {"\"; DROP TABLE people; --", "x\"\"; DELETE FROM people; --", "people2 (a INT); DROP TABLE people"};
+    const char* evil[] = {"\"; DROP TABLE people; --", "x\"\"; DELETE FROM people; --",
+                          "people2 (a INT); DROP TABLE people"};
     for (const char* t : evil) {
         EXPECT_EQ(odbc(std::string("insert id, table(`\"") + t + "\"') create dsn(testdsn)"), 0) << t << cap.text();
         EXPECT_EQ(sql("SELECT count(*) FROM people;"), "2\n") << t;
@@ -210,7 +214,7 @@ TEST_F(OdbcTest, UpdateMatchesTheWhereVariable)
     ASSERT_EQ(odbc("insert, table(t2) create dsn(testdsn)"), 0) << cap.text();
     ds_putnum(2, 1, 7.5);
     ds_putnum(2, 2, DS_MISSING);
-    ds_putnum(3, 3, DS_MISSING);   // a missing where() value matches no row
+    ds_putnum(3, 3, DS_MISSING);  // a missing where() value matches no row
     ds_putnum(2, 3, 99);
     ASSERT_EQ(odbc("update x, table(t2) where(id)"), 0) << cap.text();
     EXPECT_EQ(sql("SELECT id, x = 7.5, x IS NULL, x = 1.0 / 3 FROM t2 ORDER BY id;"), "1|1|0|0\n2||1|\n3|0|0|1\n");
@@ -272,13 +276,15 @@ TEST_F(OdbcTest, DialogRoutinesListNames)
     odbc_disconnect(h, false);
     ASSERT_EQ(odbc_connect(h, "testdsn", nullptr, nullptr, false), 0);
     std::string cols;
-    while (odbc_nextname(h, name, "people", 2)) cols += name + " ";
+    while (odbc_nextname(h, name, "people", 2))
+        cols += name + " ";
     EXPECT_EQ(cols, "name age born ");
     EXPECT_FALSE(odbc_iswb(h));
     odbc_disconnect(h, false);
     ASSERT_EQ(odbc_connect(h, nullptr, nullptr, nullptr, true), 0);
     bool found = false;
-    while (odbc_nextname(h, name, nullptr, 0)) found = found || name == "testdsn";
+    while (odbc_nextname(h, name, nullptr, 0))
+        found = found || name == "testdsn";
     EXPECT_TRUE(found);
     odbc_disconnect(h, false);
 }

@@ -20,11 +20,11 @@ namespace {
 const double M = DS_MISSING;
 
 struct case_t {
-    const char* file;          // file contents
-    const char* args;          // "FILE" stands for the file's name
+    const char* file;  // file contents
+    const char* args;  // "FILE" stands for the file's name
     int rc;
     int nobs;
-    std::vector<std::vector<double>> values;   // numeric variables: one row per observation
+    std::vector<std::vector<double>> values;  // numeric variables: one row per observation
 };
 
 class TextInput : public TextTest {
@@ -37,7 +37,8 @@ protected:
         spit(path, c.file);
         std::string args = c.args;
         const std::size_t at = args.find("FILE");
-        if (at != std::string::npos) args.replace(at, 4, path);
+        if (at != std::string::npos)
+            args.replace(at, 4, path);
         ASSERT_EQ(run(cmd, args), c.rc) << output;
         ASSERT_EQ(ds_nobs(), c.nobs) << output;
         for (std::size_t i = 0; i < c.values.size(); ++i)
@@ -50,12 +51,12 @@ TEST_F(TextInput, FreeFormat)
 {
     const case_t cases[] = {
         {"1 2 3\n4 5 6\n", "x y z using FILE", 0, 2, {{1, 2, 3}, {4, 5, 6}}},
-        {"1 2\n3 4 5 6\n", "x y z using FILE", 0, 2, {{1, 2, 3}, {4, 5, 6}}},   // line ends do not matter
+        {"1 2\n3 4 5 6\n", "x y z using FILE", 0, 2, {{1, 2, 3}, {4, 5, 6}}},  // line ends do not matter
         {"1,,3\n", "x y z using FILE", 0, 1, {{1, M, 3}}},
         {"1,2,\n4,5,6\n", "x y z using FILE", 0, 2, {{1, 2, M}, {4, 5, 6}}},
-        {"1 2 3\r\n4 5 6", "x y z using FILE", 0, 2, {{1, 2, 3}, {4, 5, 6}}},    // CR LF, no last line end
+        {"1 2 3\r\n4 5 6", "x y z using FILE", 0, 2, {{1, 2, 3}, {4, 5, 6}}},  // CR LF, no last line end
         {". .b 7\n", "x y z using FILE", 0, 1, {{M, ds_missval(2), 7}}},
-        {"1 2 3 4 5\n", "x y z using FILE", 0, 2, {{1, 2, 3}, {4, 5, M}}},        // eof inside an observation
+        {"1 2 3 4 5\n", "x y z using FILE", 0, 2, {{1, 2, 3}, {4, 5, M}}},  // eof inside an observation
         {"1 2 3 4 5 6 7 8\n", "x y using FILE in 3/4", 0, 2, {{5, 6}, {7, 8}}},
         {"1 2 3 4 5 6\n", "x y using FILE if y > 2", 0, 2, {{3, 4}, {5, 6}}},
         {"1 9 2 9 3 9\n", "x _skip using FILE", 0, 3, {{1}, {2}, {3}}},
@@ -66,7 +67,8 @@ TEST_F(TextInput, FreeFormat)
         {"1 2\n", "_skip using FILE", 102, 0, {}},
         {"1 2\n", "x using FILE if x, byvariable(2)", 101, 0, {}},
     };
-    for (const auto& c : cases) check(cmd_infile, c, "raw");
+    for (const auto& c : cases)
+        check(cmd_infile, c, "raw");
     // A file that does not exist drops the new variables.
     ds_clear(true);
     EXPECT_EQ(run(cmd_infile, "x y using " + scratch("no_such")), 601);
@@ -100,9 +102,11 @@ TEST_F(TextInput, FreeFormatStringsAndLabels)
     EXPECT_EQ(lbl_textvalue(t, "Austin"), 2);
     // Byte 255 is data.
     ds_clear(true);
-    spit(scratch("ff.raw"), std::string("a\xff" "b 1\n"));
+    spit(scratch("ff.raw"), std::string("a\xff"
+                                        "b 1\n"));
     ASSERT_EQ(run(cmd_infile, "str5 s y using " + scratch("ff.raw")), 0);
-    EXPECT_EQ(str("s", 1), "a\xff" "b");
+    EXPECT_EQ(str("s", 1), "a\xff"
+                           "b");
     EXPECT_EQ(num("y", 1), 1);
 }
 
@@ -111,12 +115,19 @@ TEST_F(TextInput, Dictionaries)
     const std::string data = scratch("d.raw");
     spit(data, "125\n1.5\n1E3\n7\n");
     const case_t cases[] = {
-        {"dictionary {\n x %3.2f\n}\n", "using FILE, using(DATA)", 0, 4, {{1.25}, {1.5}, {1000}, {double(0.07f)}}},   // float storage
+        {"dictionary {\n x %3.2f\n}\n",
+         "using FILE, using(DATA)",
+         0,
+         4,
+         {{1.25}, {1.5}, {1000}, {double(0.07f)}}},  // float storage
         {"dictionary {\n x %5f\n}\n1 234\n", "using FILE", 0, 1, {{1234}}},
-        {"dictionary {\n _lines(2)\n _line(1) a\n _line(2) b\n}\n1\n2\n3\n4\n5\n", "using FILE", 0, 3,
+        {"dictionary {\n _lines(2)\n _line(1) a\n _line(2) b\n}\n1\n2\n3\n4\n5\n",
+         "using FILE",
+         0,
+         3,
          {{1, 2}, {3, 4}, {5, M}}},
         {"dictionary {\n _firstlineoffile(2)\n a\n}\nskip\n8\n9", "using FILE", 0, 2, {{8}, {9}}},
-        {"dictionary {\n a %2f\n _column(9) b %1f\n}\n12\t5\n", "using FILE", 0, 1, {{12, 5}}},   // tab to column 9
+        {"dictionary {\n a %2f\n _column(9) b %1f\n}\n12\t5\n", "using FILE", 0, 1, {{12, 5}}},  // tab to column 9
         {"dictionary {\n a %1f _skip(2) b %1f\n}\n1xx2\n", "using FILE", 0, 1, {{1, 2}}},
         {"dictionary {\n a\n}\n1\n2\n3\n4\n", "using FILE in 2/3", 0, 2, {{2}, {3}}},
         {"infile dictionary {\n a b\n}\n1 2\n3 4\n", "using FILE if a > 1", 0, 1, {{3, 4}}},
@@ -130,11 +141,12 @@ TEST_F(TextInput, Dictionaries)
         {"notdict {\n}\n", "using FILE", 613, 0, {}},
         {"dictionary {\n x\n", "using FILE", 612, 0, {}},
         {"", "using FILE", 612, 0, {}},
-        {"dictionary {\n x\n}", "using FILE", 0, 0, {}},   // closing brace on a last line without its end
+        {"dictionary {\n x\n}", "using FILE", 0, 0, {}},  // closing brace on a last line without its end
     };
     for (case_t c : cases) {
         std::string args = c.args;
-        if (const std::size_t at = args.find("DATA"); at != std::string::npos) args.replace(at, 4, data);
+        if (const std::size_t at = args.find("DATA"); at != std::string::npos)
+            args.replace(at, 4, data);
         c.args = args.c_str();
         check(cmd_infile, c, "dct");
         if (c.rc != 0) {
@@ -147,7 +159,8 @@ TEST_F(TextInput, DictionaryRecordLengthAndLabels)
 {
     ds_clear(true);
     spit(scratch("l.raw"), std::string("abcdefghij") + "klmnopqrst" + "uvwxy");
-    spit(scratch("l.dct"), "dictionary using " + scratch("l.raw") + " {\n _lrecl(10)\n str10 s %10s \"the label\"\n}\n");
+    spit(scratch("l.dct"),
+         "dictionary using " + scratch("l.raw") + " {\n _lrecl(10)\n str10 s %10s \"the label\"\n}\n");
     ASSERT_EQ(run(cmd_infile, "using " + scratch("l.dct")), 0);
     ASSERT_EQ(ds_nobs(), 3);
     EXPECT_EQ(str("s", 1), "abcdefghij");
@@ -177,7 +190,8 @@ TEST_F(TextInput, Infix)
         {"1\n", "a 0 using FILE", 614, 0, {}},
         {"1\n", "a 1-2-3 using FILE", 614, 0, {}},
     };
-    for (const auto& c : cases) check(cmd_infix, c, "raw");
+    for (const auto& c : cases)
+        check(cmd_infix, c, "raw");
 
     ds_clear(true);
     spit(scratch("p.raw"), "Bob       3412\n");

@@ -72,7 +72,8 @@ double decode(const std::vector<unsigned char>& b)
 double ibm_value(const std::vector<unsigned char>& b)
 {
     std::uint64_t frac = 0;
-    for (int k = 1; k < 8; ++k) frac = (frac << 8) | b[std::size_t(k)];
+    for (int k = 1; k < 8; ++k)
+        frac = (frac << 8) | b[std::size_t(k)];
     const double m = std::ldexp(double(frac), 4 * ((b[0] & 0x7F) - 64) - 56);
     return (b[0] & 0x80) ? -m : m;
 }
@@ -93,7 +94,10 @@ protected:
 
 TEST(XptNumbers, HandComputedEncodings)
 {
-    const struct { double v; bytes b; } cases[] = {
+    const struct {
+        double v;
+        bytes b;
+    } cases[] = {
         {1.0, {0x41, 0x10, 0, 0, 0, 0, 0, 0}},
         {-1.0, {0xC1, 0x10, 0, 0, 0, 0, 0, 0}},
         {0.5, {0x40, 0x80, 0, 0, 0, 0, 0, 0}},
@@ -101,8 +105,8 @@ TEST(XptNumbers, HandComputedEncodings)
         {16.0, {0x42, 0x10, 0, 0, 0, 0, 0, 0}},
         {0.0, {0, 0, 0, 0, 0, 0, 0, 0}},
         {-0.0, {0, 0, 0, 0, 0, 0, 0, 0}},
-        {0x1p-261, {0, 0, 0, 0, 0, 0, 0, 0}},          // below the smallest IBM magnitude: zero
-        {0x1p-260, {0x00, 0x10, 0, 0, 0, 0, 0, 0}},    // 16^-65 = 0.1 x 16^-64
+        {0x1p-261, {0, 0, 0, 0, 0, 0, 0, 0}},        // below the smallest IBM magnitude: zero
+        {0x1p-260, {0x00, 0x10, 0, 0, 0, 0, 0, 0}},  // 16^-65 = 0.1 x 16^-64
         {-0x1p248, {0xFF, 0x10, 0, 0, 0, 0, 0, 0}},
         {DS_MISSING, {0x2E, 0, 0, 0, 0, 0, 0, 0}},
         {ds_missval(1), {0x41, 0, 0, 0, 0, 0, 0, 0}},
@@ -112,7 +116,7 @@ TEST(XptNumbers, HandComputedEncodings)
     for (const auto& c : cases) {
         EXPECT_EQ(encode(c.v), c.b) << c.v;
         const double back = decode(c.b);
-        const double want = c.v == 0x1p-261 || c.v == 0.0 ? 0.0 : c.v;   // -0 and tiny values read back as 0
+        const double want = c.v == 0x1p-261 || c.v == 0.0 ? 0.0 : c.v;  // -0 and tiny values read back as 0
         EXPECT_EQ(std::bit_cast<std::uint64_t>(back), std::bit_cast<std::uint64_t>(want)) << c.v;
     }
     // "_" is the missing value .u; other single bytes are not decoded as codes.
@@ -125,9 +129,10 @@ TEST(XptNumbers, RandomDoublesMatchTheClosedFormAndRoundTrip)
     std::mt19937_64 gen(20240611);
     std::uniform_int_distribution<int> expo(-259, 247);
     for (int k = 0; k < 20000; ++k) {
-        const double mant = std::bit_cast<double>((gen() >> 12) | 0x3FF0000000000000ull);   // [1, 2)
+        const double mant = std::bit_cast<double>((gen() >> 12) | 0x3FF0000000000000ull);  // [1, 2)
         double v = std::ldexp(mant, expo(gen));
-        if (gen() & 1) v = -v;
+        if (gen() & 1)
+            v = -v;
         const bytes b = encode(v);
         ASSERT_EQ(ibm_value(b), v) << v;
         ASSERT_TRUE(b[1] & 0xF0) << "normalised fraction " << v;
@@ -168,8 +173,13 @@ TEST(XptNumbers, ConverterCodes)
 TEST(XptNumbers, FormatKinds)
 {
     char vl[9];
-    const struct { const char* name; int deflt; int kind; const char* vl; } cases[] = {
-        {"best", 1, 1, ""}, {"mmddyy", 1, 2, ""}, {"time", 1, 3, ""}, {"datetime", 1, 4, ""},
+    const struct {
+        const char* name;
+        int deflt;
+        int kind;
+        const char* vl;
+    } cases[] = {
+        {"best", 1, 1, ""}, {"mmddyy", 1, 2, ""},     {"time", 1, 3, ""},  {"datetime", 1, 4, ""},
         {"", 1, 1, ""},     {"mylab", 1, 1, "mylab"}, {"$char", 1, 1, ""}, {"date", 0, 0, ""},
     };
     for (const auto& c : cases) {
@@ -200,7 +210,7 @@ TEST_F(XptTest, ShortAndForeignFilesAreRefused)
     EXPECT_EQ(load_bytes(bytes(80, 'x')), 610);
     bytes hdr(xpt_libheader, xpt_libheader + 78);
     hdr.resize(80, ' ');
-    EXPECT_EQ(load_bytes(hdr), 612);   // no member
+    EXPECT_EQ(load_bytes(hdr), 612);  // no member
 }
 
 // A one-member file written with the writer functions into memory.
@@ -256,10 +266,12 @@ TEST_F(XptTest, NamestrsEndingOnARecordBoundaryNeedNoPadding)
     // 4 namestrs = 560 bytes = 7 records: the observation header follows at once.
     memfile f;
     f.member("FOUR", 4);
-    for (int k = 0; k < 4; ++k) xpt_write_namestr(f.w, k + 1, std::string(1, char('A' + k)).c_str(), 1, 8, 8 * k, "", nullptr);
+    for (int k = 0; k < 4; ++k)
+        xpt_write_namestr(f.w, k + 1, std::string(1, char('A' + k)).c_str(), 1, 8, 8 * k, "", nullptr);
     f.obsheader();
     EXPECT_EQ(f.b.size(), std::size_t(8 + 7 + 1) * 80);
-    for (int k = 0; k < 4; ++k) xpt_put_double(f.w, k + 1.0);
+    for (int k = 0; k < 4; ++k)
+        xpt_put_double(f.w, k + 1.0);
     ASSERT_EQ(load_bytes(f.done()), 0);
     EXPECT_EQ(ds_nobs(), 1);
     EXPECT_EQ(ds_getnum(4, 1), 4.0);
@@ -269,7 +281,11 @@ TEST_F(XptTest, BlankPaddingIsNotAnObservation)
 {
     // One str10 variable: 8 observations fill one record; a ninth, all blank,
     // in the last record followed by blanks only, is read as padding.
-    const struct { int nobs; bool lastblank; int expect; } cases[] = {
+    const struct {
+        int nobs;
+        bool lastblank;
+        int expect;
+    } cases[] = {
         {8, false, 8}, {9, false, 9}, {9, true, 8}, {3, true, 2}, {16, false, 16},
     };
     for (const auto& c : cases) {
@@ -278,7 +294,8 @@ TEST_F(XptTest, BlankPaddingIsNotAnObservation)
         f.member("S", 1);
         xpt_write_namestr(f.w, 1, "S", 0, 10, 0, "", nullptr);
         f.obsheader();
-        for (int i = 1; i <= c.nobs; ++i) xpt_write_text(f.w, i == c.nobs && c.lastblank ? "" : "abc", 10);
+        for (int i = 1; i <= c.nobs; ++i)
+            xpt_write_text(f.w, i == c.nobs && c.lastblank ? "" : "abc", 10);
         ASSERT_EQ(load_bytes(f.done()), 0) << c.nobs;
         EXPECT_EQ(ds_nobs(), c.expect) << c.nobs << c.lastblank;
     }
@@ -291,7 +308,8 @@ TEST_F(XptTest, MembersAreFoundByNameAndDescribed)
         f.member(name, 1);
         xpt_write_namestr(f.w, 1, "V", 1, 8, 0, "a label", nullptr);
         f.obsheader();
-        for (int i = 0; i < int(std::strlen(name)); ++i) xpt_put_double(f.w, i);
+        for (int i = 0; i < int(std::strlen(name)); ++i)
+            xpt_put_double(f.w, i);
         xpt_pad_record(f.w);
     }
     const bytes file = f.done();
@@ -316,7 +334,7 @@ TEST_F(XptTest, MembersAreFoundByNameAndDescribed)
     ASSERT_EQ(res_r_find("members"), RES_KIND_MACRO);
     EXPECT_STREQ(res_found_text(buf, sizeof buf), "one two three");
     ASSERT_EQ(res_r_find("N"), RES_KIND_SCALAR);
-    EXPECT_EQ(res_found_value(), 5.0);   // the last member's
+    EXPECT_EQ(res_found_value(), 5.0);  // the last member's
     EXPECT_NE(cap.text().find("member(three)"), std::string::npos);
 }
 
@@ -332,16 +350,20 @@ TEST_F(XptTest, CorruptionPoints)
     xpt_write_text(f.w, "ab", 4);
     const bytes good = f.done();
     const std::size_t ns = 8 * 80;
-    const struct { std::size_t off; unsigned char byte; int rc; } cases[] = {
-        {ns + 1, 3, 610},             // point 1: type
-        {ns + 5, 9, 610},             // point 2: numeric length
-        {ns + 140 + 4, 0x80, 610},    // point 3: negative string length
-        {4 * 80, 'x', 610},           // point 4: descriptor header
-        {5 * 80, 'x', 610},           // point 5: "SAS"
-        {7 * 80 + 3, 'x', 610},       // point 6: namestr header
-        {7 * 80 + 55, 'x', 610},      // point 7: count not a number
-        {7 * 80 + 57, '0', 610},      // point 8: count 0
-        {ns + 320 + 5, 'x', 610},     // point 10: observation header
+    const struct {
+        std::size_t off;
+        unsigned char byte;
+        int rc;
+    } cases[] = {
+        {ns + 1, 3, 610},           // point 1: type
+        {ns + 5, 9, 610},           // point 2: numeric length
+        {ns + 140 + 4, 0x80, 610},  // point 3: negative string length
+        {4 * 80, 'x', 610},         // point 4: descriptor header
+        {5 * 80, 'x', 610},         // point 5: "SAS"
+        {7 * 80 + 3, 'x', 610},     // point 6: namestr header
+        {7 * 80 + 55, 'x', 610},    // point 7: count not a number
+        {7 * 80 + 57, '0', 610},    // point 8: count 0
+        {ns + 320 + 5, 'x', 610},   // point 10: observation header
     };
     for (const auto& c : cases) {
         bytes b = good;
@@ -350,7 +372,7 @@ TEST_F(XptTest, CorruptionPoints)
         EXPECT_EQ(load_bytes(b), c.rc) << c.off;
     }
     ds_clear(true);
-    EXPECT_EQ(load_bytes(bytes(good.begin(), good.begin() + ns + 320)), 610);   // point 9
+    EXPECT_EQ(load_bytes(bytes(good.begin(), good.begin() + ns + 320)), 610);  // point 9
     ds_clear(true);
     EXPECT_EQ(load_bytes(good), 0);
     EXPECT_EQ(ds_nobs(), 1);
@@ -382,13 +404,14 @@ TEST_F(XptTest, FuzzedFilesNeverCrash)
             case 2: b.insert(b.begin() + std::ptrdiff_t(at), std::uint8_t(gen())); break;
             default: b[at] = std::uint8_t("0123456789 .AZ_"[gen() % 15]); break;
             }
-            if (b.empty()) break;
+            if (b.empty())
+                break;
         }
         ds_clear(true);
         load_bytes(b);
         xpt_reader r;
         r.inmemory = true;
-    r.mem = b.data();
+        r.mem = b.data();
         r.memlen = b.size();
         out_classguard keep;
         out_quiet = OUT_CAPTURE;
@@ -410,9 +433,12 @@ std::vector<std::vector<std::string>> read_csv(const std::string& path)
         for (std::size_t k = 0; k < line.size(); ++k) {
             const char c = line[k];
             if (quoted) {
-                if (c == '"' && k + 1 < line.size() && line[k + 1] == '"') cell += '"', ++k;
-                else if (c == '"') quoted = false;
-                else cell += c;
+                if (c == '"' && k + 1 < line.size() && line[k + 1] == '"')
+                    cell += '"', ++k;
+                else if (c == '"')
+                    quoted = false;
+                else
+                    cell += c;
             } else if (c == '"') {
                 quoted = true;
             } else if (c == ',') {
@@ -448,7 +474,7 @@ TEST_F(XptTest, HavenWrittenFileReadsAsItsCsv)
     ASSERT_EQ(ds_nvar(), 4);
     EXPECT_STREQ(var_name(1), "id");
     EXPECT_STREQ(var_name(4), "born");
-    EXPECT_STREQ(ds_vartab.fmt[3], "%d");   // DATE9. is a date format
+    EXPECT_STREQ(ds_vartab.fmt[3], "%d");  // DATE9. is a date format
     char s[100];
     for (int i = 1; i <= 4; ++i) {
         const auto& row = rows[std::size_t(i)];
@@ -463,7 +489,8 @@ TEST_F(XptTest, HavenWrittenFileReadsAsItsCsv)
 std::size_t obs_start(const bytes& b)
 {
     for (std::size_t at = 0; at + 80 <= b.size(); at += 80)
-        if (std::memcmp(b.data() + at, xpt_obsheader, 78) == 0) return at + 80;
+        if (std::memcmp(b.data() + at, xpt_obsheader, 78) == 0)
+            return at + 80;
     return b.size();
 }
 
@@ -509,7 +536,7 @@ TEST_F(XptTest, ForeignReadsOurFile)
     ASSERT_EQ(run(cmd_fdasave, "\"" + out + "\""), 0) << cap.text();
     bytes a = slurp(fixture("zanto_written.xpt")), b = slurp(out);
     ASSERT_EQ(a.size(), b.size());
-    for (std::size_t rec : {1u, 2u, 5u, 6u}) {   // the records holding stamps
+    for (std::size_t rec : {1u, 2u, 5u, 6u}) {  // the records holding stamps
         const std::size_t from = rec * 80 + (rec == 1 || rec == 5 ? 64 : 0);
         std::fill(a.begin() + std::ptrdiff_t(from), a.begin() + std::ptrdiff_t(from + 16), 0);
         std::fill(b.begin() + std::ptrdiff_t(from), b.begin() + std::ptrdiff_t(from + 16), 0);
@@ -521,11 +548,14 @@ TEST_F(XptTest, ForeignReadsOurFile)
 
 void numeric_data(std::initializer_list<const char*> names, int nobs)
 {
-    for (const char* n : names) ASSERT_EQ(var_add(n, DS_DOUBLE), 0);
-    while (ds_obsarea.mobs <= nobs) ASSERT_EQ(ds_growobs(nobs + 1 - ds_obsarea.mobs), 0);
+    for (const char* n : names)
+        ASSERT_EQ(var_add(n, DS_DOUBLE), 0);
+    while (ds_obsarea.mobs <= nobs)
+        ASSERT_EQ(ds_growobs(nobs + 1 - ds_obsarea.mobs), 0);
     ds_obsarea.nobs = nobs;
     for (int v = 1; v <= ds_nvar(); ++v)
-        for (int i = 1; i <= nobs; ++i) ds_putnum(v, i, i * v);
+        for (int i = 1; i <= nobs; ++i)
+            ds_putnum(v, i, i * v);
 }
 
 TEST_F(XptTest, NamesAreFittedAndReported)
@@ -550,7 +580,8 @@ TEST_F(XptTest, NamesAreFittedAndReported)
     ds_clear(true);
     ASSERT_EQ(run(cmd_fdause, out + ", clear"), 0) << cap.text();
     const char* want[] = {"longvari", "longvar2", "x", "x2", "unu"};
-    for (int v = 1; v <= 5; ++v) EXPECT_STREQ(var_name(v), want[v - 1]);
+    for (int v = 1; v <= 5; ++v)
+        EXPECT_STREQ(var_name(v), want[v - 1]);
 }
 
 TEST_F(XptTest, ValueLabelNames)
@@ -568,7 +599,7 @@ TEST_F(XptTest, ValueLabelNames)
     out_capture cap;
     EXPECT_EQ(run(cmd_fdasave, out + ", vallabfile(none)"), 110);
     const std::string t = cap.text();
-    EXPECT_EQ(t.find("mylabel1 ->"), std::string::npos) << t;   // a trailing digit alone is not reported
+    EXPECT_EQ(t.find("mylabel1 ->"), std::string::npos) << t;  // a trailing digit alone is not reported
     EXPECT_NE(t.find("best -> USER"), std::string::npos) << t;
     EXPECT_NE(t.find("best1 -> USERA"), std::string::npos) << t;
     EXPECT_NE(t.find("averyverylongname -> AVERYVER"), std::string::npos) << t;
@@ -585,12 +616,18 @@ TEST_F(XptTest, ValueLabelNames)
     std::vector<xpt_varinfo> vars;
     ASSERT_EQ(xpt_read_namestrs(r, m, vars, false), 0);
     const char* formats[] = {"mylabel", "user", "usera", "averyver"};
-    for (int v = 0; v < 4; ++v) EXPECT_STREQ(vars[std::size_t(v)].format, formats[v]);
+    for (int v = 0; v < 4; ++v)
+        EXPECT_STREQ(vars[std::size_t(v)].format, formats[v]);
 }
 
 TEST_F(XptTest, DataThatDoesNotFitIsRefused)
 {
-    const struct { double value; int type; const char* text; int rc; } cases[] = {
+    const struct {
+        double value;
+        int type;
+        const char* text;
+        int rc;
+    } cases[] = {
         {1e80, DS_DOUBLE, nullptr, 459},
         {-0x1p249, DS_DOUBLE, nullptr, 459},
         {0x1.fffffffffffffp248, DS_DOUBLE, nullptr, 0},
@@ -605,7 +642,8 @@ TEST_F(XptTest, DataThatDoesNotFitIsRefused)
     for (const auto& c : cases) {
         ds_clear(true);
         ASSERT_EQ(var_add("v", c.type), 0);
-        while (ds_obsarea.mobs <= 2) ASSERT_EQ(ds_growobs(3 - ds_obsarea.mobs), 0);
+        while (ds_obsarea.mobs <= 2)
+            ASSERT_EQ(ds_growobs(3 - ds_obsarea.mobs), 0);
         ds_obsarea.nobs = 2;
         if (c.text) {
             ds_putstrz(1, 1, "ok");
@@ -648,7 +686,8 @@ TEST_F(XptTest, ReplaceKeepsTheOldFilesUntilTheNewOnesAreWhole)
     fio_dirlist d;
     ASSERT_EQ(fio_opendir(&d, dir_.c_str()), 0);
     fio_dirent e;
-    while (!fio_readdir(&d, 1, &e)) EXPECT_NE(e.name[0], '.') << e.name;
+    while (!fio_readdir(&d, 1, &e))
+        EXPECT_NE(e.name[0], '.') << e.name;
     fio_closedir(&d);
 }
 
@@ -671,7 +710,8 @@ TEST_F(XptTest, ValueLabelFileAndProgramRoundTrip)
     EXPECT_TRUE(plat_exists(path("formats.xpf").c_str()));
     const bytes sas = slurp(out + ".sas");
     const std::string prog(sas.begin(), sas.end());
-    EXPECT_NE(prog.find("    value YESNO\n           0 = 'no'\n           1 = 'it's yes' ;\n"), std::string::npos) << prog;
+    EXPECT_NE(prog.find("    value YESNO\n           0 = 'no'\n           1 = 'it's yes' ;\n"), std::string::npos)
+        << prog;
     EXPECT_NE(prog.find("libname xptfile xport '" + out + ".xpt' ;"), std::string::npos) << prog;
     ds_clear(true);
     ASSERT_EQ(run(cmd_fdause, out + ", clear"), 0) << cap.text();
@@ -692,7 +732,8 @@ TEST_F(XptTest, ValueLabelFileAndProgramRoundTrip)
 TEST_F(XptTest, AllBlankLastObservationWarnsAndReadsBackShort)
 {
     ASSERT_EQ(var_add("s", 5), 0);
-    while (ds_obsarea.mobs <= 3) ASSERT_EQ(ds_growobs(4 - ds_obsarea.mobs), 0);
+    while (ds_obsarea.mobs <= 3)
+        ASSERT_EQ(ds_growobs(4 - ds_obsarea.mobs), 0);
     ds_obsarea.nobs = 3;
     ds_putstrz(1, 1, "a");
     ds_putstrz(1, 2, "b");

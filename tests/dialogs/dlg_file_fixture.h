@@ -44,7 +44,8 @@ protected:
     }
 
     // A dialog file with the header lines, then body.
-    void dlg(const std::string& name, const std::string& body, const std::string& head = "VERSION 8.2\nPOSITION 10 20 300 200\n")
+    void dlg(const std::string& name, const std::string& body,
+             const std::string& head = "VERSION 8.2\nPOSITION 10 20 300 200\n")
     {
         write(name + ".dlg", head + body);
     }

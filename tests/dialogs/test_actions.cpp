@@ -44,8 +44,13 @@ int m_fire()
 cls_native_routine edit_methods(const char* m)
 {
     const std::string s = m;
-    return s == "settext" ? m_settext : s == "append" ? m_append : s == "prepend" ? m_prepend
-         : s == "insert" ? m_insert : s == "smart" ? m_smart : s == "setpos" ? m_setpos : nullptr;
+    return s == "settext"   ? m_settext
+           : s == "append"  ? m_append
+           : s == "prepend" ? m_prepend
+           : s == "insert"  ? m_insert
+           : s == "smart"   ? m_smart
+           : s == "setpos"  ? m_setpos
+                            : nullptr;
 }
 cls_native_routine checkbox_methods(const char* m)
 {
@@ -153,7 +158,7 @@ TEST_F(ActionTest, ScriptsProgramsAndHelp)
     lines("loop", {"script loop", "gaction main.e1.append x"});
     EXPECT_EQ(cls_setstr(cls_member(e1_, "value"), ""), 0);
     EXPECT_TRUE(handle_message(dialog_info(), "script loop"));
-    EXPECT_EQ(value(e1_), "xxxxx");   // appended at each level, held at 5 characters
+    EXPECT_EQ(value(e1_), "xxxxx");  // appended at each level, held at 5 characters
     EXPECT_EQ(dlgprog_nest, 0);
     // view: the help topic goes to the Viewer's hook.
     static std::string topic;
@@ -197,9 +202,9 @@ TEST_F(ActionTest, TextRoutinesAtTheCaret)
     const text_case cases[] = {
         {"insert", "ac", 1, 1, "b", "abc", 2, 2},
         {"insert", "abcd", 1, 3, "XY", "aXYd", 3, 5},
-        {"insert", "ac", 9, 9, "b", "abc", 2, 2},        // beyond the text: the last character
-        {"insert", "ac", M, M, "b", "abc", 2, 2},        // unset positions are invalid
-        {"insert", "ac", 2, 2, "b", "acb", 3, 3},        // at the end: appended
+        {"insert", "ac", 9, 9, "b", "abc", 2, 2},  // beyond the text: the last character
+        {"insert", "ac", M, M, "b", "abc", 2, 2},  // unset positions are invalid
+        {"insert", "ac", 2, 2, "b", "acb", 3, 3},  // at the end: appended
         {"insert", "", 0, 0, "b", "b", 1, 1},
         {"smart", "ac", 1, 1, "b", "a b c", 4, 4},
         {"smart", "c", 0, 0, "b", "b c", 2, 2},
@@ -255,7 +260,7 @@ TEST_F(ActionTest, ListsBehindListControls)
     std::string t = "Two";
     ctl_contents2value(info, t);
     EXPECT_EQ(t, "2");
-    t = "Three";   // no value at that index: unchanged
+    t = "Three";  // no value at that index: unchanged
     ctl_contents2value(info, t);
     EXPECT_EQ(t, "Three");
     t = "1";
@@ -273,9 +278,9 @@ TEST_F(ActionTest, ListsBehindListControls)
 
 TEST_F(ActionTest, MemberAccess)
 {
-    const char* classes[] = {"d_checkbox", "d_button", "d_text",    "d_radio",   "d_groupbox", "d_edit",
-                             "d_listbox",  "d_combobox", "d_color", "d_varlist", "d_spinner",  "d_browse",
-                             "d_exp",      "d_frame",  "d_boolean", "d_string"};
+    const char* classes[] = {"d_checkbox", "d_button",   "d_text",    "d_radio",   "d_groupbox", "d_edit",
+                             "d_listbox",  "d_combobox", "d_color",   "d_varlist", "d_spinner",  "d_browse",
+                             "d_exp",      "d_frame",    "d_boolean", "d_string"};
     int code = 0;
     for (const char* c : classes) {
         SCOPED_TRACE(c);
@@ -329,7 +334,7 @@ TEST_F(ActionTest, MemberAccess)
     EXPECT_EQ(enable_curcontrol(), 0);
     EXPECT_EQ(dlg_curdbl("disabled"), 0);
     settings.debug = true;
-    cls_setcurrent(main_);   // a page, which has no such member
+    cls_setcurrent(main_);  // a page, which has no such member
     {
         out_capture cap;
         EXPECT_EQ(hide_curcontrol(), 111);
@@ -500,11 +505,8 @@ TEST_F(ActionTest, SetPosition)
         dlg_pos after;
     };
     const pos_case cases[] = {
-        {". . 50 60", 0, {10, 20, 50, 60}},
-        {"-5 +7", 0, {-5, 7, 50, 60}},
-        {"1 2 3", 198, {-5, 7, 50, 60}},
-        {"x 2", 198, {-5, 7, 50, 60}},
-        {"1", 198, {-5, 7, 50, 60}},
+        {". . 50 60", 0, {10, 20, 50, 60}}, {"-5 +7", 0, {-5, 7, 50, 60}}, {"1 2 3", 198, {-5, 7, 50, 60}},
+        {"x 2", 198, {-5, 7, 50, 60}},      {"1", 198, {-5, 7, 50, 60}},
     };
     for (const pos_case& c : cases) {
         SCOPED_TRACE(c.args);
@@ -533,10 +535,17 @@ TEST_F(ActionTest, DefaultValueTexts)
         bool indicated;
     };
     const spec_case cases[] = {
-        {"", DS_MISSING, false},        {"literal 5", 5, true},        {"-3.5", -3.5, true},
-        {"abc", DS_MISSING, false},     {"literal c(N)", DS_MISSING, false}, {"global G1", 12, true},
-        {"global G2", DS_MISSING, false}, {"r(k)", 5, true},           {"r(nosuch)", DS_MISSING, true},
-        {"q(k)", DS_MISSING, true},     {"r()", DS_MISSING, false},
+        {"", DS_MISSING, false},
+        {"literal 5", 5, true},
+        {"-3.5", -3.5, true},
+        {"abc", DS_MISSING, false},
+        {"literal c(N)", DS_MISSING, false},
+        {"global G1", 12, true},
+        {"global G2", DS_MISSING, false},
+        {"r(k)", 5, true},
+        {"r(nosuch)", DS_MISSING, true},
+        {"q(k)", DS_MISSING, true},
+        {"r()", DS_MISSING, false},
     };
     for (const spec_case& c : cases) {
         SCOPED_TRACE(c.spec);

@@ -39,11 +39,10 @@ protected:
 
 TEST_F(BuildTest, CommandForms)
 {
-    dlg("r",
-        "OK ok1\nCANCEL can1\nHELP hlp1, view(help regress)\n"
-        "DIALOG main\nBEGIN\nEDIT dv 10 10 100 .\nLISTBOX lb 10 30 100 50, contents(choices)\nEND\n"
-        "SCRIPT init\nBEGIN\nmain.dv.disable\nEND\nLIST choices\nBEGIN\nfirst\nsecond\nEND\n"
-        "PROGRAM command\nBEGIN\nput \"regress \" main.dv\nEND\n");
+    dlg("r", "OK ok1\nCANCEL can1\nHELP hlp1, view(help regress)\n"
+             "DIALOG main\nBEGIN\nEDIT dv 10 10 100 .\nLISTBOX lb 10 30 100 50, contents(choices)\nEND\n"
+             "SCRIPT init\nBEGIN\nmain.dv.disable\nEND\nLIST choices\nBEGIN\nfirst\nsecond\nEND\n"
+             "PROGRAM command\nBEGIN\nput \"regress \" main.dv\nEND\n");
     ASSERT_EQ(dialog("create r").rc, 0);
     EXPECT_EQ(str("r_dlg.rsrcname"), "r_dlg");
     EXPECT_EQ(str("r_dlg.rsrcfname"), "r");
@@ -103,29 +102,27 @@ TEST_F(BuildTest, DebugListing)
 {
     const result r = dialog("create t, debug");
     ASSERT_EQ(r.rc, 0);
-    EXPECT_EQ(r.printed,
-              "resource t_dlg, from t\n"
-              "    position: 10 20 300 200\n"
-              "    defck: 0\n"
-              "    version: 820\n"
-              "numdialogs: 1\n"
-              "dialog 0: main\n"
-              "    label:       First\n"
-              "    tabtitle: One\n"
-              "    numcontrols: 1\n"
-              "text t1\n"
-              "    position:    10 10 100 40000\n"
-              "    label:       Hello\n"
-              "    error:       \n"
-              "    alignment:   left\n"
-              "\n"
-              "numscripts: 0\n"
-              "numlists: 0\n"
-              "numpgms: 0\n");
+    EXPECT_EQ(r.printed, "resource t_dlg, from t\n"
+                         "    position: 10 20 300 200\n"
+                         "    defck: 0\n"
+                         "    version: 820\n"
+                         "numdialogs: 1\n"
+                         "dialog 0: main\n"
+                         "    label:       First\n"
+                         "    tabtitle: One\n"
+                         "    numcontrols: 1\n"
+                         "text t1\n"
+                         "    position:    10 10 100 40000\n"
+                         "    label:       Hello\n"
+                         "    error:       \n"
+                         "    alignment:   left\n"
+                         "\n"
+                         "numscripts: 0\n"
+                         "numlists: 0\n"
+                         "numpgms: 0\n");
     // Sources show as written; the listing comes before a failing build.
-    dlg("l",
-        "DIALOG main\nBEGIN\nRADIO r1 1 2 3 4\nLISTBOX lb 1 2 3 4, contents(mat)\nEDIT r1 1 1 1 1\nEND\n"
-        "LIST items\nBEGIN\n\"a b\"\nEND\n");
+    dlg("l", "DIALOG main\nBEGIN\nRADIO r1 1 2 3 4\nLISTBOX lb 1 2 3 4, contents(mat)\nEDIT r1 1 1 1 1\nEND\n"
+             "LIST items\nBEGIN\n\"a b\"\nEND\n");
     const result l = dialog("create l, debug");
     EXPECT_NE(l.rc, 0);
     EXPECT_NE(l.printed.find("    loc:         2\n"), std::string::npos) << l.printed;

@@ -80,7 +80,8 @@ int label_count()
     int n = 0;
     char name[64];
     int len = 0;
-    for (void* p = nobj_next(nullptr, name, NOBJ_VALLABEL, &len); p; p = nobj_next(p, name, NOBJ_VALLABEL, &len)) ++n;
+    for (void* p = nobj_next(nullptr, name, NOBJ_VALLABEL, &len); p; p = nobj_next(p, name, NOBJ_VALLABEL, &len))
+        ++n;
     return n;
 }
 
@@ -140,7 +141,8 @@ TEST(BuiltinDialogs, ValueLabelEditorDefinesAddsModifiesAndDrops)
         EXPECT_EQ(pal_dialogname(editor), "LABELDLG");
         EXPECT_EQ(pal_getwindowtext(editor), "Define value labels");
         EXPECT_TRUE(list_items(pal_getdlgitem(editor, 1041)).empty());
-        for (const int id : {1044, 1045, 1046}) EXPECT_FALSE(enabled(editor, id)) << id;
+        for (const int id : {1044, 1045, 1046})
+            EXPECT_FALSE(enabled(editor, id)) << id;
         d.click(1043);
     });
     // A new label's name: OK only for a valid name not in use.

@@ -21,7 +21,7 @@ protected:
 class colour_view : public pal_view {
 public:
     bool ok = true;
-    std::uint32_t pick = 0;   // 0x00BBGGRR
+    std::uint32_t pick = 0;  // 0x00BBGGRR
     std::uint32_t custom0 = 0;
     int opened = 0;
     std::uint32_t shown = 0, shown_custom0 = 0;
@@ -52,8 +52,11 @@ TEST_F(ButtonControlsTest, RadioGroups)
     for (int i = 1; i <= 3; ++i) {
         const std::string n = std::to_string(i);
         body += "RADIO r" + n + " 10 " + std::to_string(10 * i) + " 80 ., label(R" + n + ")" +
-                (i == 1 ? " first" : i == 3 ? " last" : "") + (i == 3 ? " default(1)" : "") +
-                " onclickon(gaction main.log.append on" + n + ") onclickoff(gaction main.log.append off" + n + ")\n";
+                (i == 1   ? " first"
+                 : i == 3 ? " last"
+                          : "") +
+                (i == 3 ? " default(1)" : "") + " onclickon(gaction main.log.append on" + n +
+                ") onclickoff(gaction main.log.append off" + n + ")\n";
     }
     body += "RADIO s1 100 10 80 ., first\nRADIO s2 100 30 80 .\nRADIO s3 100 50 80 ., last\nEND\n";
     dlg("r", body);
@@ -241,7 +244,7 @@ TEST_F(ButtonControlsTest, ColourButton)
     ASSERT_TRUE(pal_user_click(co));
     pump();
     EXPECT_EQ(view.opened, 1);
-    EXPECT_EQ(view.shown, 0x1E140Au);   // the chooser started from the colour
+    EXPECT_EQ(view.shown, 0x1E140Au);  // the chooser started from the colour
     EXPECT_EQ(str("k_dlg.main.co.value"), "10 20 30");
     EXPECT_EQ(log("k_dlg"), "");
     // A colour chosen: the value, the swatch and one onchange; a custom

@@ -161,7 +161,7 @@ TEST_F(ControlBaseTest, Spinners)
     // A digit then a letter typed: the value 4 comes back.
     pal_sendmessage(s4, EM_SETSEL, 1, 1);
     pal_sendmessage(s4, WM_CHAR, '5', 1);
-    EXPECT_EQ(dbl("s_dlg.main.s4.value"), 4);   // 45 is out of range
+    EXPECT_EQ(dbl("s_dlg.main.s4.value"), 4);  // 45 is out of range
     pal_sendmessage(s4, WM_CHAR, 'a', 1);
     EXPECT_EQ(pal_getwindowtext(s4), "4");
     EXPECT_EQ(dbl("s_dlg.main.s4.value"), 4);
@@ -228,14 +228,15 @@ TEST_F(ControlBaseTest, SpinnerTakesAQuotedNumber)
 TEST_F(ControlBaseTest, EveryControlDisablesAndHides)
 {
     const std::vector<std::pair<std::string, std::string>> controls = {
-        {"CHECKBOX", "c"}, {"BUTTON", "b"},   {"TEXT", "t"},     {"RADIO", "r"},    {"GROUPBOX", "g"},
-        {"EDIT", "e"},     {"LISTBOX", "l"},  {"COMBOBOX", "cb"}, {"COLOR", "co"},  {"VARLIST", "v"},
-        {"SPINNER", "sp"}, {"FILE", "f"},     {"EXP", "x"},      {"FRAME", "fr"}};
+        {"CHECKBOX", "c"}, {"BUTTON", "b"},  {"TEXT", "t"},      {"RADIO", "r"},  {"GROUPBOX", "g"},
+        {"EDIT", "e"},     {"LISTBOX", "l"}, {"COMBOBOX", "cb"}, {"COLOR", "co"}, {"VARLIST", "v"},
+        {"SPINNER", "sp"}, {"FILE", "f"},    {"EXP", "x"},       {"FRAME", "fr"}};
     std::string body = "DIALOG main\nBEGIN\n";
     int y = 1;
     for (const auto& [keyword, name] : controls) {
         body += keyword + " " + name + " 1 " + std::to_string(y) + " 100 .";
-        if (keyword == "RADIO") body += ", first";
+        if (keyword == "RADIO")
+            body += ", first";
         body += "\n";
         y += 25;
     }
@@ -250,8 +251,8 @@ TEST_F(ControlBaseTest, EveryControlDisablesAndHides)
         EXPECT_EQ(cls_setmemberarray(dlgobj, prog.c_str()), 0);
         cls_h arr = cls_member(dlgobj, prog.c_str());
         cls_derefkeys(&arr, nullptr, nullptr, nullptr);
-        const std::vector<std::string> text = {"if D(main." + name + ") {", "put \"D\"", "}",
-                                               "if H(main." + name + ") {", "put \"H\"", "}", "put \"-\""};
+        const std::vector<std::string> text = {
+            "if D(main." + name + ") {", "put \"D\"", "}", "if H(main." + name + ") {", "put \"H\"", "}", "put \"-\""};
         for (const std::string& l : text)
             EXPECT_EQ(cls_arrpushstr(arr, l.c_str()), 0);
         std::string out, blamed;

@@ -25,7 +25,7 @@ TEST_F(ControlTest, OptionsAsRead)
     struct control_case {
         const char* line;
         int rc;
-        const char* printed;   // part of the message, or null
+        const char* printed;  // part of the message, or null
     };
     const control_case cases[] = {
         {"TEXT t1 10 10 100 .", 0, nullptr},
@@ -114,12 +114,11 @@ TEST_F(ControlTest, RecordsAndDefaults)
 
 TEST_F(ControlTest, MembersOfTheBuiltControls)
 {
-    dlg("m",
-        "DIALOG main, label(Main page) tabtitle(Tab)\nBEGIN\n"
-        "EDIT e1 10 20 100 ., label(Name)\nEDIT e2 10 40 100 ., max(20) password\n"
-        "VARLIST vl 10 60 100 ., allowcat\nVARNAME vn 10 80 100 .\n"
-        "CHECKBOX c1 10 100 100 ., option(robust) nomemory\nSPINNER sp 10 120 50 ., min(2.7)\n"
-        "TEXT t 1 2 3 4, center\nEND\n");
+    dlg("m", "DIALOG main, label(Main page) tabtitle(Tab)\nBEGIN\n"
+             "EDIT e1 10 20 100 ., label(Name)\nEDIT e2 10 40 100 ., max(20) password\n"
+             "VARLIST vl 10 60 100 ., allowcat\nVARNAME vn 10 80 100 .\n"
+             "CHECKBOX c1 10 100 100 ., option(robust) nomemory\nSPINNER sp 10 120 50 ., min(2.7)\n"
+             "TEXT t 1 2 3 4, center\nEND\n");
     ASSERT_EQ(dialog("create m").rc, 0);
     EXPECT_EQ(str("m_dlg.main.label"), "Main page");
     EXPECT_EQ(str("m_dlg.main.tabtitle"), "Tab");

@@ -16,22 +16,21 @@
 
 namespace {
 
-const char* const kDialog =
-    "VERSION 8.2\nPOSITION 40 30 300 120\nOK ok1\nCANCEL can1\n"
-    "LIST shown\nBEGIN\nOne\nTwo\nThree\nEND\n"
-    "LIST vals\nBEGIN\n1\n2\n3\nEND\n"
-    "DIALOG main, label(\"Pick\")\nBEGIN\n"
-    "RADIO r1 10 10 80 ., first label(Ten)\n"
-    "RADIO r2 10 30 80 ., label(Twenty)\n"
-    "RADIO r3 10 50 80 ., last label(Thirty)\n"
-    "CHECKBOX cb 10 80 80 ., label(Hundred)\n"
-    "COMBOBOX co 100 10 80 ., dropdownlist contents(shown) values(vals)\n"
-    "COLOR cl 100 40 40 ., default(0 0 0)\n"
-    "TEXT t 100 70 80 ., label(Sum) right\n"
-    "END\n"
-    "PROGRAM command\nBEGIN\nput \"display \" main.co\n"
-    "if main.r1 {\nput \"+10\"\n}\nif main.r2 {\nput \"+20\"\n}\nif main.r3 {\nput \"+30\"\n}\n"
-    "if main.cb {\nput \"+100\"\n}\nEND\n";
+const char* const kDialog = "VERSION 8.2\nPOSITION 40 30 300 120\nOK ok1\nCANCEL can1\n"
+                            "LIST shown\nBEGIN\nOne\nTwo\nThree\nEND\n"
+                            "LIST vals\nBEGIN\n1\n2\n3\nEND\n"
+                            "DIALOG main, label(\"Pick\")\nBEGIN\n"
+                            "RADIO r1 10 10 80 ., first label(Ten)\n"
+                            "RADIO r2 10 30 80 ., label(Twenty)\n"
+                            "RADIO r3 10 50 80 ., last label(Thirty)\n"
+                            "CHECKBOX cb 10 80 80 ., label(Hundred)\n"
+                            "COMBOBOX co 100 10 80 ., dropdownlist contents(shown) values(vals)\n"
+                            "COLOR cl 100 40 40 ., default(0 0 0)\n"
+                            "TEXT t 100 70 80 ., label(Sum) right\n"
+                            "END\n"
+                            "PROGRAM command\nBEGIN\nput \"display \" main.co\n"
+                            "if main.r1 {\nput \"+10\"\n}\nif main.r2 {\nput \"+20\"\n}\nif main.r3 {\nput \"+30\"\n}\n"
+                            "if main.cb {\nput \"+100\"\n}\nEND\n";
 
 pal_hwnd page()
 {

@@ -34,9 +34,8 @@ TEST(ExpCatalogue, CategoriesAndTellingRows)
         }
     }
     const std::vector<std::pair<std::string, std::size_t>> expected{
-        {"Mathematical", 33}, {"Probability", 40}, {"Random numbers", 2}, {"String", 21},
-        {"Programming", 35},  {"Date", 12},        {"Time-series dates", 27}, {"Time-spans", 2},
-        {"Matrix", 10},       {"Operators", 13}};
+        {"Mathematical", 33}, {"Probability", 40},       {"Random numbers", 2}, {"String", 21}, {"Programming", 35},
+        {"Date", 12},         {"Time-series dates", 27}, {"Time-spans", 2},     {"Matrix", 10}, {"Operators", 13}};
     ASSERT_EQ(cats.size(), expected.size());
     std::size_t total = 0;
     for (std::size_t i = 0; i < cats.size(); ++i) {
@@ -71,10 +70,19 @@ TEST(ExpCatalogue, CategoriesAndTellingRows)
     EXPECT_STREQ(rn->syntax, "invnorm(uniform())");
     EXPECT_STREQ(rn->description, "Normally distributed random numbers with mean zero and standard deviation one.");
     EXPECT_STREQ(find("Time-series dates", "daily()")->syntax, "daily(s1,s2 [,n])");
-    const char* ops[][2] = {{">", "Greater than"},  {"<", "Less than"},  {">=", "Greater than or equal"},
-                            {"<=", "Less than or equal"}, {"==", "Equal"}, {"!=", "Not equal"},
-                            {"&", "And"}, {"|", "Or"}, {"!", "Not"}, {"(", "Open parenthesis"},
-                            {")", "Close parenthesis"}, {"%", "Percentage"}, {"=", "Assignment"}};
+    const char* ops[][2] = {{">", "Greater than"},
+                            {"<", "Less than"},
+                            {">=", "Greater than or equal"},
+                            {"<=", "Less than or equal"},
+                            {"==", "Equal"},
+                            {"!=", "Not equal"},
+                            {"&", "And"},
+                            {"|", "Or"},
+                            {"!", "Not"},
+                            {"(", "Open parenthesis"},
+                            {")", "Close parenthesis"},
+                            {"%", "Percentage"},
+                            {"=", "Assignment"}};
     for (std::size_t i = 0; i < 13; ++i) {
         const exp_row* op = cats.back().entries[i];
         EXPECT_STREQ(op->name, ops[i][0]);
@@ -200,7 +208,7 @@ TEST(ExpBuilder, EntriesKeypadCancelAndOk)
     });
     d.step([&] {
         ASSERT_NE(builder(), 0u);
-        EXPECT_EQ(str("t_dlg.main.cnt.value"), "");   // the refused one ran no onchange
+        EXPECT_EQ(str("t_dlg.main.cnt.value"), "");  // the refused one ran no onchange
         ASSERT_TRUE(pal_user_clickid(builder(), CANCEL));
     });
     // Cancel leaves the field, but onchange runs once.

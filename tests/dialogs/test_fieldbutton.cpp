@@ -56,7 +56,7 @@ TEST(FieldButtons, BrowseOpensTheFileDialog)
         ASSERT_NE(dialog_window(), 0u);
         set_action("t_dlg.main.f1", "onchange", "gaction main.cnt.append x");
         ASSERT_EQ(call("t_dlg", "main.f1.setvalue \"" + sub + "/data.dta\""), 0);
-        EXPECT_EQ(str("t_dlg.main.cnt.value"), "");   // setvalue runs no action
+        EXPECT_EQ(str("t_dlg.main.cnt.value"), "");  // setvalue runs no action
         before = cwd();
         ASSERT_TRUE(pal_user_click(window("t_dlg.main.f1", "cwnd")));
     });

@@ -38,7 +38,8 @@ protected:
                           "INSERT INTO t VALUES (1, 'x', 1.5);"
                           "INSERT INTO t VALUES (2, 'y', 2.5);"
                           "CREATE TABLE wide (";
-        for (int i = 1; i <= 100; ++i) sql += (i > 1 ? ", " : "") + wide_column(i) + " INTEGER";
+        for (int i = 1; i <= 100; ++i)
+            sql += (i > 1 ? ", " : "") + wide_column(i) + " INTEGER";
         sql += ");INSERT INTO wide (" + wide_column(1) + ") VALUES (7);";
         std::ofstream(dir_.file("setup.sql")) << sql;
         const auto made = ztest::run_tool("sqlite3 '" + dir_.file("test.db") + "' < '" + dir_.file("setup.sql") + "'");
@@ -169,9 +170,7 @@ TEST_F(OdbcLoadDialog, MissingChoicesKeepTheDialogOpenAndSqlReplacesTheTable)
             d.keep_box();
         });
     };
-    d.step([&] {
-        d.submit("odbcload_dlg");
-    });
+    d.step([&] { d.submit("odbcload_dlg"); });
     d.step([&] {
         dlg = d.dialog();
         ASSERT_NE(dlg, 0u);
@@ -224,7 +223,8 @@ TEST_F(OdbcLoadDialog, MissingChoicesKeepTheDialogOpenAndSqlReplacesTheTable)
     });
     d.step([&] {
         EXPECT_TRUE(enabled(dlg, 1211));
-        for (const int id : {1205, 1207, 1209, 1210}) EXPECT_FALSE(enabled(dlg, id)) << id;
+        for (const int id : {1205, 1207, 1209, 1210})
+            EXPECT_FALSE(enabled(dlg, id)) << id;
         d.keep_box();
     });
     refused("Must enter sql command!");
@@ -269,7 +269,8 @@ TEST_F(OdbcLoadDialog, TooManyColumnsLoadAllAndATooLongCommandIsRefused)
     // A condition that makes the command longer than its buffer: refused whole.
     d.step([&] {
         std::string cond = "1";
-        while (cond.size() < 5000) cond += " & 1";
+        while (cond.size() < 5000)
+            cond += " & 1";
         type_into(dlg, 1220, cond);
         d.click(IDOK);
     });

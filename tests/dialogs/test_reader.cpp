@@ -79,8 +79,7 @@ TEST_F(ReaderTest, PositionsAndDefines)
     // The last position outlives the file.
     EXPECT_EQ(dlgf_lastpos(), (std::array<int, 4>{39995, 40020, 7, 39997}));
 
-    dlg("d",
-        "DEFINE w2 @cx\nDEFINE h @ysi\nDEFINE w3 w2\nDIALOG main\nBEGIN\nDEFINE y2 @y\nTEXT t 0 y2 w3 h\nEND\n",
+    dlg("d", "DEFINE w2 @cx\nDEFINE h @ysi\nDEFINE w3 w2\nDIALOG main\nBEGIN\nDEFINE y2 @y\nTEXT t 0 y2 w3 h\nEND\n",
         "VERSION 8\nDEFINE w 120\nPOSITION 10 10 w 200\n");
     dlg_parse d;
     ASSERT_EQ(parse(d, "d"), 0);
@@ -159,15 +158,15 @@ TEST_F(ReaderTest, IncludedFiles)
 TEST_F(ReaderTest, Blocks)
 {
     const std::string s150(150, 'a'), s151(151, 'a');
-    dlg("blk",
-        "SCRIPT s1\nBEGIN\n  " + s150 + "  \nscript two\nEND trailing words\n"
-        "LIST l1\nBEGIN\n\"quoted item\"\n`\"compound\"'\nplain item\nEND\n"
-        "* a comment\n\n"
-        "PROGRAM p1\nBEGIN\n  if x {\nEND\n"
-        "SCRIPT open\nBEGIN\nnever ended\n");
+    dlg("blk", "SCRIPT s1\nBEGIN\n  " + s150 +
+                   "  \nscript two\nEND trailing words\n"
+                   "LIST l1\nBEGIN\n\"quoted item\"\n`\"compound\"'\nplain item\nEND\n"
+                   "* a comment\n\n"
+                   "PROGRAM p1\nBEGIN\n  if x {\nEND\n"
+                   "SCRIPT open\nBEGIN\nnever ended\n");
     dlg_parse p;
     ASSERT_EQ(parse(p, "blk"), 0);
-    ASSERT_EQ(p.scripts.size(), 1u);   // the open block is dropped
+    ASSERT_EQ(p.scripts.size(), 1u);  // the open block is dropped
     EXPECT_EQ(p.scripts[0].lines, (std::vector<std::string>{s150, "script two"}));
     ASSERT_EQ(p.lists.size(), 1u);
     EXPECT_EQ(p.lists[0].lines, (std::vector<std::string>{"quoted item", "compound", "plain item"}));
@@ -216,9 +215,8 @@ TEST_F(ReaderTest, Blocks)
 
 TEST_F(ReaderTest, StandardButtons)
 {
-    dlg("btn",
-        "OK ok1, label()\nCANCEL can1\nSUBMIT sub1, label(Go on) uaction(program run) target(cmdwin)\n"
-        "RESET res1\nHELP hlp1\n");
+    dlg("btn", "OK ok1, label()\nCANCEL can1\nSUBMIT sub1, label(Go on) uaction(program run) target(cmdwin)\n"
+               "RESET res1\nHELP hlp1\n");
     dlg_parse p;
     ASSERT_EQ(parse(p, "btn"), 0);
     const dlgf_button& ok = p.buttons[DLGF_OK];
@@ -247,8 +245,10 @@ TEST_F(ReaderTest, StandardButtons)
         {"OK\n", 198, ""},
         {"OK a, view(x)\n", 198, "option view() not allowed"},
         {"HELP h, target(x)\n", 198, "option target() not allowed"},
-        {"OK a, label(" "0123456789012345678901234567890123456789012345678901234567890123456789"
-         "012345678901234567890123456789x)\n", 198, "option label() incorrectly specified"},
+        {"OK a, label("
+         "0123456789012345678901234567890123456789012345678901234567890123456789"
+         "012345678901234567890123456789x)\n",
+         198, "option label() incorrectly specified"},
     };
     for (const bad_case& c : bad) {
         dlg("bb", c.body);
@@ -262,16 +262,15 @@ TEST_F(ReaderTest, StandardButtons)
 // failure leaves the table and the class store as they were.
 TEST_F(ReaderTest, FuzzMutatedFiles)
 {
-    const std::string base =
-        "VERSION 8.2\nPOSITION . . 400 300\nDEFINE w 100\nOK ok1\nHELP h1, view(help x)\n"
-        "DIALOG main, title(\"A title\") tabtitle(Main)\nBEGIN\n"
-        "TEXT t1 10 10 w ., right\nEDIT e1 @ +20 . ., max(10) label(Name)\n"
-        "CHECKBOX c1 @ +20 . ., clickon(script s1) default(1)\n"
-        "LISTBOX lb 10 80 100 60, contents(mat) values(v)\n"
-        "COMBOBOX cb @ +70 100 ., contents(l1) dropdown append\n"
-        "SPINNER sp 10 200 50 ., min(1) max(10)\nRADIO r1 10 230 90 ., first\n"
-        "END\nSCRIPT s1\nBEGIN\nmain.e1.disable\nEND\n"
-        "LIST l1\nBEGIN\none\n\"two words\"\nEND\nPROGRAM command\nBEGIN\nput \"x\"\nEND\n";
+    const std::string base = "VERSION 8.2\nPOSITION . . 400 300\nDEFINE w 100\nOK ok1\nHELP h1, view(help x)\n"
+                             "DIALOG main, title(\"A title\") tabtitle(Main)\nBEGIN\n"
+                             "TEXT t1 10 10 w ., right\nEDIT e1 @ +20 . ., max(10) label(Name)\n"
+                             "CHECKBOX c1 @ +20 . ., clickon(script s1) default(1)\n"
+                             "LISTBOX lb 10 80 100 60, contents(mat) values(v)\n"
+                             "COMBOBOX cb @ +70 100 ., contents(l1) dropdown append\n"
+                             "SPINNER sp 10 200 50 ., min(1) max(10)\nRADIO r1 10 230 90 ., first\n"
+                             "END\nSCRIPT s1\nBEGIN\nmain.e1.disable\nEND\n"
+                             "LIST l1\nBEGIN\none\n\"two words\"\nEND\nPROGRAM command\nBEGIN\nput \"x\"\nEND\n";
     const std::string alphabet = " .,@+-()\"`'\n*ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789_";
     std::mt19937 gen(20261214);
     for (int round = 0; round < 300; ++round) {

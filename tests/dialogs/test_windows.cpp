@@ -116,7 +116,8 @@ TEST(DialogWindows, LayoutAndStandardButtons)
         const struct {
             int id, x;
             const char* label;
-        } buttons[] = {{97, cr.right - 2 * 85 - 84, "OK"}, {98, cr.right - 85 - 84, "Cancel"}, {99, cr.right - 84, "Submit"}};
+        } buttons[] = {
+            {97, cr.right - 2 * 85 - 84, "OK"}, {98, cr.right - 85 - 84, "Cancel"}, {99, cr.right - 84, "Submit"}};
         for (const auto& b : buttons) {
             const pal_hwnd h = pal_getdlgitem(w, b.id);
             ASSERT_NE(h, 0u) << b.id;
@@ -289,9 +290,7 @@ TEST(DialogWindows, TargetsAndTheGlobalMacro)
         d.submit("set guixeqcmd on");
     });
     d.step([&] { d.submit("_dialog show t"); });
-    d.step([&] {
-        pal_user_settext(edit_e1(dialog_window()), "\"bye\"", 5, 5);
-    });
+    d.step([&] { pal_user_settext(edit_e1(dialog_window()), "\"bye\"", 5, 5); });
     d.step([&] { pal_sendmessage(dialog_window(), WM_SYSCOMMAND, SC_CLOSE); });
     d.step([&] {
         EXPECT_TRUE(d.results_contain(". display \"bye\""));
@@ -364,7 +363,7 @@ TEST(DialogWindows, PicturesThemesAndTheGuiFont)
         for (const pal_hwnd p : pages(w))
             for (const pal_hwnd c : pal_children(p))
                 all.push_back(c);
-        EXPECT_EQ(all.size(), 7u);   // e1, OK, Help, Reset, the tab control, the spinner's field and arrows
+        EXPECT_EQ(all.size(), 7u);  // e1, OK, Help, Reset, the tab control, the spinner's field and arrows
         for (const pal_hwnd c : all)
             EXPECT_EQ(font_of(c), PAL_DEFAULT_GUI_FONT) << pal_getclassname(c) << " " << pal_getwindowtext(c);
         pal_sendmessage(w, WM_SYSCOMMAND, SC_CLOSE, 0);

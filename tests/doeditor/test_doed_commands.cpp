@@ -16,7 +16,8 @@
 
 namespace {
 
-std::string read_file(const std::string& path) {
+std::string read_file(const std::string& path)
+{
     std::ifstream f(path, std::ios::binary);
     std::stringstream ss;
     ss << f.rdbuf();
@@ -26,32 +27,39 @@ std::string read_file(const std::string& path) {
 void set_text(const std::string& t) { pal_setwindowtext(doed_st.text, t.c_str()); }
 
 // The position of column col of line (both from 1) in the control's text.
-long at(int line, int col) {
+long at(int line, int col)
+{
     return static_cast<long>(pal_sendmessage(doed_st.text, EM_LINEINDEX, static_cast<pal_wparam>(line - 1))) + col - 1;
 }
 
-std::pair<long, long> sel() {
+std::pair<long, long> sel()
+{
     long a = 0, b = 0;
     doed_getsel(a, b);
     return {a, b};
 }
 
 // Twelve lines "display k".
-std::string twelve() {
+std::string twelve()
+{
     std::string t;
-    for (int k = 1; k <= 12; ++k) t += "display " + std::to_string(k) + (k < 12 ? "\r" : "");
+    for (int k = 1; k <= 12; ++k)
+        t += "display " + std::to_string(k) + (k < 12 ? "\r" : "");
     return t;
 }
 
-std::string lines_file(int from, int to) {
+std::string lines_file(int from, int to)
+{
     std::string f;
-    for (int k = from; k <= to; ++k) f += "display " + std::to_string(k) + "\r\n";
+    for (int k = from; k <= to; ++k)
+        f += "display " + std::to_string(k) + "\r\n";
     return f;
 }
 
 }  // namespace
 
-TEST(DoEditorCommands, DoRunsWholeLinesAndLeavesThemSelected) {
+TEST(DoEditorCommands, DoRunsWholeLinesAndLeavesThemSelected)
+{
     zdriver d;
     d.step([&] { d.submit("doedit"); });
     d.step([&] {
@@ -59,9 +67,9 @@ TEST(DoEditorCommands, DoRunsWholeLinesAndLeavesThemSelected) {
             const char* what;
             int kind;
             bool run;
-            int l0, c0, l1, c1;           // the selection before
-            int from, to;                 // the lines written
-            long s0, s1;                  // the selection after (-1: the whole lines written)
+            int l0, c0, l1, c1;  // the selection before
+            int from, to;        // the lines written
+            long s0, s1;         // the selection after (-1: the whole lines written)
         } cases[] = {
             {"caret in a line: the whole text", 0, false, 2, 3, 2, 3, 1, 12, -2, -2},
             {"middle of 3 to middle of 5", 0, false, 3, 4, 5, 4, 3, 5, -1, -1},
@@ -84,7 +92,7 @@ TEST(DoEditorCommands, DoRunsWholeLinesAndLeavesThemSelected) {
             if (c.s0 == -1) {
                 EXPECT_EQ(sel(), std::make_pair(at(c.from, 1), at(c.to + 1, 1))) << c.what;
             } else {
-                EXPECT_EQ(sel(), std::make_pair(a, b)) << c.what;   // the caret stays or comes back
+                EXPECT_EQ(sel(), std::make_pair(a, b)) << c.what;  // the caret stays or comes back
             }
         }
         // Each Do has a file of its own.
@@ -102,7 +110,8 @@ TEST(DoEditorCommands, DoRunsWholeLinesAndLeavesThemSelected) {
     d.run();
 }
 
-TEST(DoEditorCommands, CtrlDRunsTheTypedLines) {
+TEST(DoEditorCommands, CtrlDRunsTheTypedLines)
+{
     zdriver d;
     std::string first;
     d.step([&] { d.submit("doedit"); });
@@ -128,7 +137,8 @@ TEST(DoEditorCommands, CtrlDRunsTheTypedLines) {
     d.run();
 }
 
-TEST(DoEditorCommands, AutosaveOnAnUntitledTextAsksForAName) {
+TEST(DoEditorCommands, AutosaveOnAnUntitledTextAsksForAName)
+{
     zdriver d;
     d.step([&] { d.submit("doedit"); });
     d.step([&] {
@@ -140,7 +150,7 @@ TEST(DoEditorCommands, AutosaveOnAnUntitledTextAsksForAName) {
         ASSERT_NE(d.box(), nullptr);
         ASSERT_NE(d.box()->file, nullptr);
         EXPECT_EQ(d.box()->file->title, "Save do-file");
-        d.answer(0);   // Cancel
+        d.answer(0);  // Cancel
     });
     d.step([&] {
         EXPECT_EQ(d.keyio(), "");
@@ -152,7 +162,8 @@ TEST(DoEditorCommands, AutosaveOnAnUntitledTextAsksForAName) {
     d.run();
 }
 
-TEST(DoEditorCommands, TextCommands) {
+TEST(DoEditorCommands, TextCommands)
+{
     zdriver d;
     d.step([&] { d.submit("doedit"); });
     d.step([&] {
@@ -211,7 +222,7 @@ TEST(DoEditorCommands, TextCommands) {
         EXPECT_EQ(doed_gettext(), "a\rc");
         doed_setsel(0, 3);
         const auto b2 = pal_beepcount();
-        doed_deleteline();   // across lines: a beep
+        doed_deleteline();  // across lines: a beep
         EXPECT_EQ(pal_beepcount(), b2 + 1);
         EXPECT_EQ(doed_gettext(), "a\rc");
 
@@ -288,7 +299,8 @@ TEST(DoEditorCommands, TextCommands) {
     d.run();
 }
 
-TEST(DoEditorCommands, TypedPathsAreQuotedOrRefused) {
+TEST(DoEditorCommands, TypedPathsAreQuotedOrRefused)
+{
     struct {
         const char* path;
         bool ok;
@@ -310,7 +322,8 @@ TEST(DoEditorCommands, TypedPathsAreQuotedOrRefused) {
     }
 }
 
-TEST(DoEditorCommands, RtfKeepsTheTextAndDropsTheRest) {
+TEST(DoEditorCommands, RtfKeepsTheTextAndDropsTheRest)
+{
     const std::string text = "if x {\r\n\tdisplay \"\\\"\r\n}\xe9";
     EXPECT_EQ(doed_rtfdecode(doed_rtfencode(text)), text);
     EXPECT_EQ(doed_rtfdecode("{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}{\\*\\generator x;}\\b bold\\b0\\par "
@@ -318,7 +331,8 @@ TEST(DoEditorCommands, RtfKeepsTheTextAndDropsTheRest) {
               "bold\r\na\tb\r\ncA");
 }
 
-TEST(DoEditorCommands, GoToLineTakesANumberWithinTheText) {
+TEST(DoEditorCommands, GoToLineTakesANumberWithinTheText)
+{
     zdriver d;
     d.step([&] { d.submit("doedit"); });
     d.step([&] {
@@ -358,13 +372,14 @@ TEST(DoEditorCommands, GoToLineTakesANumberWithinTheText) {
     d.run();
 }
 
-TEST(DoEditorCommands, FindDialogWrapsAndReplaces) {
+TEST(DoEditorCommands, FindDialogWrapsAndReplaces)
+{
     zdriver d;
     d.step([&] { d.submit("doedit"); });
     d.step([&] {
         set_text("one two one");
         doed_setsel(0, 0);
-        pal_user_key(doed_st.text, 'H', false, true);   // Replace...
+        pal_user_key(doed_st.text, 'H', false, true);  // Replace...
     });
     d.step([&] {
         const pal_hwnd f = doed_st.find.dialog;
@@ -372,9 +387,9 @@ TEST(DoEditorCommands, FindDialogWrapsAndReplaces) {
         EXPECT_EQ(con_routing.doedit_find, f);
         pal_setdlgitemtext(f, PAL_FIND_WHAT, "one");
         pal_setdlgitemtext(f, PAL_FIND_REPLACEWITH, "1");
-        pal_sendmessage(f, WM_COMMAND, IDOK, 0);   // Find Next
+        pal_sendmessage(f, WM_COMMAND, IDOK, 0);  // Find Next
         EXPECT_EQ(sel(), std::make_pair(0L, 3L));
-        pal_sendmessage(f, WM_COMMAND, PAL_FIND_REPLACE, 0);   // replaces it, finds the next
+        pal_sendmessage(f, WM_COMMAND, PAL_FIND_REPLACE, 0);  // replaces it, finds the next
         EXPECT_EQ(doed_gettext(), "1 two one");
         EXPECT_EQ(sel(), std::make_pair(6L, 9L));
         // The next search wraps to the top and reaches where it began: the box.
@@ -413,7 +428,7 @@ TEST(DoEditorCommands, FindDialogWrapsAndReplaces) {
         pal_postmessage(doed_st.window, WM_COMMAND, DOED_FINDNEXT, 0);
     });
     d.step([&] {
-        EXPECT_EQ(d.box_text(), "Text not found.");   // no "o" is left
+        EXPECT_EQ(d.box_text(), "Text not found.");  // no "o" is left
         d.answer(IDOK);
     });
     d.step([&] {
@@ -423,7 +438,8 @@ TEST(DoEditorCommands, FindDialogWrapsAndReplaces) {
     d.run();
 }
 
-TEST(DoEditorCommands, ContextMenuAndPreferences) {
+TEST(DoEditorCommands, ContextMenuAndPreferences)
+{
     zdriver d;
     d.step([&] { d.submit("doedit"); });
     d.step([&] {
@@ -436,7 +452,7 @@ TEST(DoEditorCommands, ContextMenuAndPreferences) {
         ASSERT_EQ(d.box()->kind, pal_reqkind::menu);
         const pal_hmenu m = d.box()->menu;
         EXPECT_EQ(pal_getmenuitemcount(m), 10);
-        EXPECT_TRUE(pal_getmenustate(m, DOED_CUT, MF_BYCOMMAND) & MF_GRAYED);   // nothing selected
+        EXPECT_TRUE(pal_getmenustate(m, DOED_CUT, MF_BYCOMMAND) & MF_GRAYED);  // nothing selected
         EXPECT_FALSE(pal_getmenustate(m, DOED_SELECTALL, MF_BYCOMMAND) & MF_GRAYED);
         d.answer(DOED_SELECTALL);
     });
@@ -452,12 +468,12 @@ TEST(DoEditorCommands, ContextMenuAndPreferences) {
         EXPECT_EQ(pal_getdlgitemtext(d.dialog(), 1002), "6");
         pal_setdlgitemtext(d.dialog(), 1001, "12");
         pal_setdlgitemtext(d.dialog(), 1002, "4");
-        d.click(1101);   // Auto-indent, at once
+        d.click(1101);  // Auto-indent, at once
         d.keep_box();
     });
     d.step([&] {
         EXPECT_TRUE(win_state.doedit_autoindent);
-        d.click(6);      // Apply
+        d.click(6);  // Apply
         d.keep_box();
     });
     d.step([&] {
@@ -465,7 +481,7 @@ TEST(DoEditorCommands, ContextMenuAndPreferences) {
         EXPECT_EQ(win_state.doed_ntabs, 4);
         pal_charformat cf;
         pal_sendmessage(doed_st.text, EM_GETCHARFORMAT, 1, reinterpret_cast<pal_lparam>(&cf));
-        EXPECT_EQ(cf.height, 240);   // twips
+        EXPECT_EQ(cf.height, 240);  // twips
         EXPECT_EQ(pal_getprop(doed_st.text, "ntabs"), 4);
         // Cancel puts back what was in force when the dialog opened.
         d.click(IDCANCEL);
@@ -480,7 +496,8 @@ TEST(DoEditorCommands, ContextMenuAndPreferences) {
     d.run();
 }
 
-TEST(DoEditorCommands, PrintGoesToThePrintersFile) {
+TEST(DoEditorCommands, PrintGoesToThePrintersFile)
+{
     zdriver d;
     d.step([&] { d.submit("doedit"); });
     d.step([&] {

@@ -17,12 +17,14 @@
 
 namespace {
 
-void write_file(const std::string& path, const std::string& data) {
+void write_file(const std::string& path, const std::string& data)
+{
     std::ofstream f(path, std::ios::binary);
     f << data;
 }
 
-std::string read_file(const std::string& path) {
+std::string read_file(const std::string& path)
+{
     std::ifstream f(path, std::ios::binary);
     std::stringstream ss;
     ss << f.rdbuf();
@@ -31,13 +33,15 @@ std::string read_file(const std::string& path) {
 
 void set_text(const std::string& t) { pal_setwindowtext(doed_st.text, t.c_str()); }
 
-std::string status_text() {
+std::string status_text()
+{
     std::string s;
     pal_sendmessage(doed_st.status, SB_GETTEXT, SB_SIMPLEID, reinterpret_cast<pal_lparam>(&s));
     return s;
 }
 
-void set_clipboard(const std::string& s) {
+void set_clipboard(const std::string& s)
+{
     ASSERT_TRUE(pal_openclipboard(0));
     pal_emptyclipboard();
     pal_setclipboarddata(PAL_CF_TEXT, s);
@@ -46,7 +50,8 @@ void set_clipboard(const std::string& s) {
 
 }  // namespace
 
-TEST(DoEditorWindow, OpensWithItsToolbarStatusAndMenus) {
+TEST(DoEditorWindow, OpensWithItsToolbarStatusAndMenus)
+{
     zdriver d;
     d.step([&] { d.submit("doedit"); });
     d.step([&] {
@@ -85,7 +90,8 @@ TEST(DoEditorWindow, OpensWithItsToolbarStatusAndMenus) {
     d.run();
 }
 
-TEST(DoEditorWindow, OpeningAFileOverTheLimitIsRefused) {
+TEST(DoEditorWindow, OpeningAFileOverTheLimitIsRefused)
+{
     zdriver d;
     d.step([&] {
         write_file(d.work_dir() + "/big.do", std::string(30001, 'x'));
@@ -111,14 +117,15 @@ TEST(DoEditorWindow, OpeningAFileOverTheLimitIsRefused) {
     d.run();
 }
 
-TEST(DoEditorWindow, InsertCountsWhatTheSelectionFrees) {
+TEST(DoEditorWindow, InsertCountsWhatTheSelectionFrees)
+{
     zdriver d;
     d.step([&] { d.submit("doedit"); });
     d.step([&] {
         const std::string dir = d.work_dir();
         write_file(dir + "/ins.do", std::string(100, 'i'));
         set_text(std::string(29950, 't'));
-        doed_setsel(10, 90);   // 80 selected: 29870 + 100 fits
+        doed_setsel(10, 90);  // 80 selected: 29870 + 100 fits
         EXPECT_TRUE(doed_readfile(doed_st.window, true, false, dir + "/ins.do"));
         EXPECT_EQ(doed_textlength(), 29970);
         EXPECT_EQ(doed_gettext().substr(10, 100), std::string(100, 'i'));
@@ -138,7 +145,8 @@ TEST(DoEditorWindow, InsertCountsWhatTheSelectionFrees) {
     d.run();
 }
 
-TEST(DoEditorWindow, WritingAddsTheFinalLineEnd) {
+TEST(DoEditorWindow, WritingAddsTheFinalLineEnd)
+{
     zdriver d;
     d.step([&] { d.submit("doedit"); });
     d.step([&] {
@@ -148,7 +156,7 @@ TEST(DoEditorWindow, WritingAddsTheFinalLineEnd) {
         } cases[] = {
             {"display 1", "display 1\r\n"},
             {"a\rb", "a\r\nb\r\n"},
-            {"a\r", "a\r\n"},   // already ends in a line end: written as it is
+            {"a\r", "a\r\n"},  // already ends in a line end: written as it is
             {"", ""},
         };
         for (const auto& c : cases) {
@@ -175,7 +183,8 @@ TEST(DoEditorWindow, WritingAddsTheFinalLineEnd) {
     d.run();
 }
 
-TEST(DoEditorWindow, SaveReplacesTheFileWholeOrNotAtAll) {
+TEST(DoEditorWindow, SaveReplacesTheFileWholeOrNotAtAll)
+{
     zdriver d;
     d.step([&] { d.submit("doedit"); });
     d.step([&] {
@@ -213,7 +222,8 @@ TEST(DoEditorWindow, SaveReplacesTheFileWholeOrNotAtAll) {
     d.run();
 }
 
-TEST(DoEditorWindow, AutoIndentRepeatsTheLeadingBlanks) {
+TEST(DoEditorWindow, AutoIndentRepeatsTheLeadingBlanks)
+{
     zdriver d;
     d.step([&] { d.submit("doedit"); });
     d.step([&] {
@@ -244,7 +254,8 @@ TEST(DoEditorWindow, AutoIndentRepeatsTheLeadingBlanks) {
     d.run();
 }
 
-TEST(DoEditorWindow, APastePastTheLimitInsertsNothing) {
+TEST(DoEditorWindow, APastePastTheLimitInsertsNothing)
+{
     zdriver d;
     d.step([&] { d.submit("doedit"); });
     d.step([&] {
@@ -282,7 +293,8 @@ TEST(DoEditorWindow, APastePastTheLimitInsertsNothing) {
     d.run();
 }
 
-TEST(DoEditorWindow, ClosingWithSaveThenCancelKeepsTheEditor) {
+TEST(DoEditorWindow, ClosingWithSaveThenCancelKeepsTheEditor)
+{
     zdriver d;
     d.step([&] {
         write_file(d.work_dir() + "/t.do", "display 1\r\n");
@@ -307,7 +319,7 @@ TEST(DoEditorWindow, ClosingWithSaveThenCancelKeepsTheEditor) {
         ASSERT_NE(d.box()->file, nullptr);
         EXPECT_EQ(d.box()->file->title, "Save do-file");
         EXPECT_EQ(d.box()->file->file, "t.do");
-        d.answer(0);   // Cancel
+        d.answer(0);  // Cancel
     });
     d.step([&] {
         EXPECT_NE(doed_st.window, 0u);
@@ -323,7 +335,8 @@ TEST(DoEditorWindow, ClosingWithSaveThenCancelKeepsTheEditor) {
     d.run();
 }
 
-TEST(DoEditorWindow, SaveAsWritesTheChosenFormat) {
+TEST(DoEditorWindow, SaveAsWritesTheChosenFormat)
+{
     zdriver d;
     d.step([&] { d.submit("doedit"); });
     d.step([&] {

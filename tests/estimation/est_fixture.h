@@ -23,10 +23,7 @@
 
 class EstTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite()
-    {
-        ztest::start_data_memory();
-    }
+    static void SetUpTestSuite() { ztest::start_data_memory(); }
 
     void SetUp() override
     {

@@ -24,7 +24,7 @@ protected:
         saved_hooks_ = frontend_hooks;
         saved_rate_ = settings.pollrate;
         frontend_hooks.pollmessages = counting_pump;
-        settings.pollrate = 1;   // every poll step pumps
+        settings.pollrate = 1;  // every poll step pumps
         make_data({"x"}, {{0, 0, 0, 0, 0, 0}});
         ASSERT_EQ(var_add("code", DS_LONG), 0);
         code_ = ds_nvar();
@@ -63,7 +63,7 @@ TEST_F(ForSampleTest, VisitsTheSampleAndPollsWhereAsked)
     struct Case {
         const char* what;
         int (*run)(int, std::vector<int>&, int);
-        int pumps;   // with pollrate 1: one per poll step, inner steps one per ten
+        int pumps;  // with pollrate 1: one per poll step, inner steps one per ten
     } cases[] = {
         {"every observation of the range", visit<est_poll::range>, 6},
         {"every observation of the sample", visit<est_poll::sample>, 3},

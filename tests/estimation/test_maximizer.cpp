@@ -162,7 +162,7 @@ TEST_F(MaximizerTest, IterateZeroTakesOneStep)
     ASSERT_EQ(ml_maximize(1, st, normal_eval, b_.data(), g_.data(), H_.data()), 0);
     EXPECT_EQ(st.code, ML_CONV_MAXITER);
     EXPECT_EQ(st.iterations, 0);
-    EXPECT_NE(b_[0], 3.0);   // the first Newton step was taken
+    EXPECT_NE(b_[0], 3.0);  // the first Newton step was taken
 }
 
 TEST_F(MaximizerTest, MissingStartingCriterionShowsDot)

@@ -46,7 +46,7 @@ TEST_F(MomentsTest, RawAndCentredUnweighted)
     clear_output();
     ASSERT_EQ(parse("x1 x2"), 0);
     ASSERT_EQ(corr_accum(false, M_.data(), false, false, false, &dev, 0), 0);
-    EXPECT_EQ(M(1, 0), s1);   // row 0 holds the sums again
+    EXPECT_EQ(M(1, 0), s1);  // row 0 holds the sums again
     EXPECT_NEAR(M(1, 1), s11 - s1 * s1 / 5, 1e-12);
     EXPECT_NEAR(M(2, 1), s12 - s1 * s2 / 5, 1e-12);
     EXPECT_NEAR(M(2, 2), s22 - s2 * s2 / 5, 1e-12);
@@ -72,7 +72,7 @@ TEST_F(MomentsTest, AnalyticWeightsAreNormalised)
     EXPECT_EQ(M(0, 0), 5);
     EXPECT_NEAR(M(1, 0), s1, 1e-12);
     EXPECT_NEAR(M(2, 1), s12, 1e-12);
-    EXPECT_NEAR(su, 5, 1e-12);   // the weight variable holds w / mean(w)
+    EXPECT_NEAR(su, 5, 1e-12);  // the weight variable holds w / mean(w)
 }
 
 TEST_F(MomentsTest, FrequencyWeightsAndMeansTable)
@@ -93,7 +93,8 @@ TEST_F(MomentsTest, FrequencyWeightsAndMeansTable)
               std::string::npos)
         << out;
     // mean 50/10; sd sqrt((366 - 10*25)/9)
-    EXPECT_NE(out.find("          x1 |            5      3.59011            1           10\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("          x1 |            5      3.59011            1           10\n"), std::string::npos)
+        << out;
 }
 
 TEST_F(MomentsTest, BoundsAndEmptySamples)
@@ -129,7 +130,7 @@ TEST_F(MomentsTest, CovarianceMatrixKeepsItsDigitsOnLargeMeans)
                                   {7, 7, 7, 7, 7}});
     ASSERT_EQ(est_esamplevar(), 0);
     // Closed forms from the deviations 1, 2, 3, 4, 10 and 2, 1, 0, 5, 3.
-    const double s11 = 50.0 / 4, s22 = 14.8 / 4, s12 = 10.0 / 4;   // centred sums / (N - 1)
+    const double s11 = 50.0 / 4, s22 = 14.8 / 4, s12 = 10.0 / 4;  // centred sums / (N - 1)
     ASSERT_EQ(parse("y1 y2 c"), 0);
     ASSERT_EQ(corr_covmat(M_.data(), false, false, true, true, false), 0);
     EXPECT_EQ(M(0, 0), 5);

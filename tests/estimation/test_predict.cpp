@@ -52,11 +52,11 @@ TEST_F(PredictTest, LogitProbabilityAndRules)
     ASSERT_EQ(predict("double p"), 0);
     for (int i = 1; i <= 3; ++i)
         EXPECT_DOUBLE_EQ(cell("p", i), std::exp(i - 2.0) / (1 + std::exp(i - 2.0)));
-    EXPECT_EQ(cell("p", 4), 1);                 // an index of 28 gives exactly 1
-    EXPECT_GE(cell("p", 5), DS_MISSING);        // beyond the rule: missing
+    EXPECT_EQ(cell("p", 4), 1);           // an index of 28 gives exactly 1
+    EXPECT_GE(cell("p", 5), DS_MISSING);  // beyond the rule: missing
     EXPECT_NE(output().find("(2 missing values generated)"), std::string::npos);
     ASSERT_EQ(predict("q, rules"), 0);
-    EXPECT_EQ(cell("q", 5), 1);                 // the rule predicts success
+    EXPECT_EQ(cell("q", 5), 1);  // the rule predicts success
     ASSERT_EQ(predict("double a, asif"), 0);
     EXPECT_DOUBLE_EQ(cell("a", 5), std::exp(3.0) / (1 + std::exp(3.0)));
     ASSERT_EQ(predict("double xb, xb rules"), 0);
@@ -90,7 +90,7 @@ TEST_F(PredictTest, MultinomialProbabilitiesSumToOne)
         EXPECT_NEAR(cell("p1", i) + cell("p2", i) + cell("p3", i), 1, 1e-15);
     }
     ASSERT_EQ(predict("double s, stddp outcome(1, 2)"), 0);
-    EXPECT_NEAR(cell("s", 3), std::sqrt(1 + 1 + 1 + 1), 1e-15);   // x = 1: (1, 1, -1, -1)
+    EXPECT_NEAR(cell("s", 3), std::sqrt(1 + 1 + 1 + 1), 1e-15);  // x = 1: (1, 1, -1, -1)
     EXPECT_EQ(predict("bad, outcome(9)"), 303);
 }
 

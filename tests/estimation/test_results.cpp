@@ -77,7 +77,7 @@ TEST_F(ResultsTest, OutcomeLabelsAndLookups)
     EXPECT_EQ(est_outcomefind("nosuch"), -2);
     EXPECT_EQ(est_outcomeparse("#1"), 0);
     EXPECT_EQ(est_outcomeparse(" #2"), 1);
-    EXPECT_EQ(est_outcomeparse("#3"), -1);   // rows of "_b" bound #k for this class
+    EXPECT_EQ(est_outcomeparse("#3"), -1);  // rows of "_b" bound #k for this class
     EXPECT_EQ(est_outcomeparse("2"), 1);
     EXPECT_EQ(est_outcomeparse("3"), EST_BASEOUTCOME);
     EXPECT_EQ(est_outcomeparse("4"), -1);
@@ -93,12 +93,12 @@ TEST_F(ResultsTest, TermReferencesOfMultipleOutcomes)
     ASSERT_EQ(coef(nullptr, "[price]", &v, &pos), 0);
     EXPECT_EQ(v, 1);
     EXPECT_EQ(pos, 0);
-    ASSERT_EQ(coef("2", "[pr]", &v, &pos), 0);   // the second outcome, abbreviated name
+    ASSERT_EQ(coef("2", "[pr]", &v, &pos), 0);  // the second outcome, abbreviated name
     EXPECT_EQ(v, 3);
     EXPECT_EQ(pos, 2);
     ASSERT_EQ(coef("2", "[_cons]", &v, &pos, 2), 0);
     EXPECT_EQ(v, 4);
-    ASSERT_EQ(coef("high", "[price]", &v, &pos), 0);   // the base outcome
+    ASSERT_EQ(coef("high", "[price]", &v, &pos), 0);  // the base outcome
     EXPECT_EQ(v, 0);
     EXPECT_EQ(pos, EST_BASEOUTCOME);
     EXPECT_EQ(coef(nullptr, "[nosuch]", &v, &pos), 111);
@@ -151,13 +151,13 @@ TEST_F(ResultsTest, SampleMarking)
         {"y x", 0, 4},
         {"y x if y > 1", 0, 2},
         {"y x in 4/5", 0, 2},
-        {"y x [iw=w]", 0, 4},      // iweights of -1 are kept, 0 excludes
-        {"y x [aw=w]", 0, 3},      // aweights of 0 or below exclude
-        {"y x [fw=w]", 401, 0},    // 2.5 is not an integer
+        {"y x [iw=w]", 0, 4},    // iweights of -1 are kept, 0 excludes
+        {"y x [aw=w]", 0, 3},    // aweights of 0 or below exclude
+        {"y x [fw=w]", 401, 0},  // 2.5 is not an integer
         {"y x if y > 10", 2000, 0},
         {"y x if y == 0", 2001, 1},
-        {"y [iw=w] if y == 1", 2001, 1},   // one observation, weights summing below zero
-        {"y [iw=w] if y == 3", 0, 1},      // one observation with a positive importance weight
+        {"y [iw=w] if y == 1", 2001, 1},  // one observation, weights summing below zero
+        {"y [iw=w] if y == 3", 0, 1},     // one observation with a positive importance weight
     };
     for (const markcase& c : cases) {
         ASSERT_EQ(parse(c.line), 0) << c.line;

@@ -41,7 +41,7 @@ TEST_F(RmcollTest, NotEqualRulePredictsSuccess)
     ASSERT_EQ(run("y x w", &st), 0);
     EXPECT_EQ(output(), "note: x != 0 predicts success perfectly\n"
                         "      x dropped and 3 obs not used\n\n");
-    EXPECT_EQ(prs_cmd.vl_count, 2);   // y w
+    EXPECT_EQ(prs_cmd.vl_count, 2);  // y w
     EXPECT_EQ(count_sample(), 6);
     int n = 0;
     const est_rule* rules = static_cast<const est_rule*>(nobj_find("rules", NOBJ_EST, &n));

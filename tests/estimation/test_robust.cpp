@@ -153,12 +153,11 @@ TEST_F(RobustTest, ScoreNames)
         int rc;
     };
     const row rows[] = {
-        {"sc*", 3, 0},            // sc1 sc2 sc3
-        {"toolong8*", 3, 198},    // a stub of more than 7 characters
-        {"abcdefg*", 10, 198},    // 10 or more scores: at most 6
-        {"a b", 3, 198},          // too few names
-        {"p q r", 3, 0},
-        {"u* v", 2, 198},
+        {"sc*", 3, 0},          // sc1 sc2 sc3
+        {"toolong8*", 3, 198},  // a stub of more than 7 characters
+        {"abcdefg*", 10, 198},  // 10 or more scores: at most 6
+        {"a b", 3, 198},        // too few names
+        {"p q r", 3, 0},       {"u* v", 2, 198},
     };
     for (const row& r : rows) {
         const int before = ds_nvar();
@@ -177,9 +176,9 @@ TEST_F(RobustTest, FpcFactor)
     make_data({"f"}, {{0.1, 0.1, 50, 50, 3, 2, 0.5}});
     const int f = var_find("f");
     struct row {
-        int first, last;   // observations of the stratum
-        double n;          // sampled units
-        double factor;     // expected, or -1 for r(462)
+        int first, last;  // observations of the stratum
+        double n;         // sampled units
+        double factor;    // expected, or -1 for r(462)
     };
     rob_fpc fpc;
     fpc.var = f;

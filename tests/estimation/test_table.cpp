@@ -96,7 +96,7 @@ TEST_F(TableTest, CoefStatistics)
     est_coefstat(false, 1, 4, r);
     EXPECT_DOUBLE_EQ(r.se, 2);
     EXPECT_DOUBLE_EQ(r.stat, .5);
-    EXPECT_NEAR(r.p, 0.6170750774519738, 1e-15);   // 2*pnorm(-.5)
+    EXPECT_NEAR(r.p, 0.6170750774519738, 1e-15);  // 2*pnorm(-.5)
     EXPECT_DOUBLE_EQ(r.lower, 1 - 2 * r.crit);
     est_coefstat(false, 0, 0, r);
     EXPECT_EQ(r.coef, 0);
@@ -104,7 +104,7 @@ TEST_F(TableTest, CoefStatistics)
     est_coefstat(false, 12000, 1, r);
     EXPECT_TRUE(r.stat >= DS_MISSING);
     EXPECT_EQ(r.p, 0);
-    est_coefstat(true, 1000, 1, r);   // exp(1000) is missing: se stays missing
+    est_coefstat(true, 1000, 1, r);  // exp(1000) is missing: se stays missing
     EXPECT_TRUE(r.coef >= DS_MISSING && r.se >= DS_MISSING);
     EXPECT_DOUBLE_EQ(r.lower, 1000 - r.crit);
 }
@@ -128,7 +128,9 @@ TEST_F(TableTest, AncillaryParameters)
     est_coefrows(false, 2, 0);
     std::string out = output();
     EXPECT_NE(out.find("-------------+----------------------------------------------------------------\n"
-                       "       _cut1 |          3          1 " + std::string(9, ' ') + "(Ancillary parameters)\n"
+                       "       _cut1 |          3          1 " +
+                       std::string(9, ' ') +
+                       "(Ancillary parameters)\n"
                        "       _cut2 |          4          1 \n"),
               std::string::npos)
         << out;
@@ -154,8 +156,10 @@ TEST_F(TableTest, ColumnTitlesWithVarianceType)
     est_tabdepvar("price");
     est_tabhead_dfr("Coef.");
     EXPECT_EQ(output(), "------------------------------------------------------------------------------\n"
-                        "             |" + std::string(15, ' ') + "Robust\n"
-                        "       price |      Coef.   Std. Err.      z    P>|z|     [95% Conf. Interval]\n");
+                        "             |" +
+                            std::string(15, ' ') +
+                            "Robust\n"
+                            "       price |      Coef.   Std. Err.      z    P>|z|     [95% Conf. Interval]\n");
     clear_output();
     res_e_clear();
     ASSERT_EQ(res_e_scalar("df_r", 12.4), 0);

@@ -67,10 +67,7 @@ inline std::string str(const std::string& text, int64_t obs = 1)
 }
 
 // The words of a compiled program.
-inline std::vector<int> words(const expr_code& r)
-{
-    return std::vector<int>(r.code, r.code + r.lastcode + 1);
-}
+inline std::vector<int> words(const expr_code& r) { return std::vector<int>(r.code, r.code + r.lastcode + 1); }
 
 // A dataset of the given variables (name, storage type) and observations,
 // with every numeric cell set to 0 and every string cell empty.  The

@@ -21,7 +21,7 @@ using namespace exprtest;
 
 namespace {
 
-constexpr int kObs = 700;   // more than one block
+constexpr int kObs = 700;  // more than one block
 
 struct generator {
     std::mt19937 rng{20261214};
@@ -48,8 +48,9 @@ struct generator {
     std::string atom()
     {
         static const char* atoms[] = {
-            "b", "i", "l", "f", "d", "b", "i", "l", "f", "d", "_n", "_N", "0", "1", "-1", "0.5", "2", "3.25",
-            "10", ".", ".a", ".z", "1e300", "-0.3", "d[_n-1]", "b[_n+1]", "f[1]", "l[_N]", "i[.]",
+            "b",  "i",  "l",     "f",    "d",       "b",       "i",    "l",     "f",    "d",
+            "_n", "_N", "0",     "1",    "-1",      "0.5",     "2",    "3.25",  "10",   ".",
+            ".a", ".z", "1e300", "-0.3", "d[_n-1]", "b[_n+1]", "f[1]", "l[_N]", "i[.]",
         };
         return atoms[pick(int(std::size(atoms)))];
     }
@@ -59,7 +60,8 @@ struct generator {
         if (depth <= 0 || pick(5) == 0)
             return atom();
         switch (pick(7)) {
-        case 0: case 1: {
+        case 0:
+        case 1: {
             static const char* ops[] = {"+", "-", "*", "/", "^", "==", "!=", "<", ">", "<=", ">=", "&", "|"};
             return "(" + expr(depth - 1) + ops[pick(int(std::size(ops)))] + expr(depth - 1) + ")";
         }
@@ -158,8 +160,7 @@ int compare_threads(expr_code& rec, int lo, int hi, std::size_t grain, const std
             const int n = int(std::min<std::size_t>(EXPR_BLOCK, e - i));
             const int64_t first = lo + int64_t(i);
             stride = !stride;
-            const double* r =
-                expr_evalblock_row_mt(&rec, depth, first, n, stride && ds_records_in_order(first, n));
+            const double* r = expr_evalblock_row_mt(&rec, depth, first, n, stride && ds_records_in_order(first, n));
             for (int j = 0; j < n; ++j)
                 row[i + std::size_t(j)] = std::isfinite(r[j]) ? r[j] : DS_MISSING;
             expr_evalblock_mt(&rec, first, n, got.data() + i);
@@ -171,8 +172,8 @@ int compare_threads(expr_code& rec, int lo, int hi, std::size_t grain, const std
         for (const std::vector<double>* v : {&got, &row}) {
             const double have = (*v)[std::size_t(i - lo)];
             if (std::bit_cast<std::uint64_t>(want) != std::bit_cast<std::uint64_t>(have) && ++bad <= 3)
-                ADD_FAILURE() << text << " at observation " << i << " on threads" << (v == &row ? " (row)" : "")
-                              << ": " << have << ", per observation " << want;
+                ADD_FAILURE() << text << " at observation " << i << " on threads" << (v == &row ? " (row)" : "") << ": "
+                              << have << ", per observation " << want;
         }
     }
     return bad;
@@ -193,7 +194,7 @@ TEST(BlockEval, RandomExpressionsMatchThePerObservationRun)
             const std::string text = gen.expr(1 + k % 4);
             compiled c = compile(text, EXPR_KIND_NUM);
             if (c.rc != 0)
-                continue;   // an argument of the wrong kind, too long, ...
+                continue;  // an argument of the wrong kind, too long, ...
             ++compiled_n;
             blockable += expr_blockable(&c.rec, 0);
             // Whole dataset, then the bounds of a by-group (_n, _N and
@@ -215,19 +216,23 @@ TEST(BlockEval, WhatRunsByBlocks)
 {
     fill_dataset();
     version_guard vg(820);
-    struct { const char* text; int target; bool blockable; } cases[] = {
+    struct {
+        const char* text;
+        int target;
+        bool blockable;
+    } cases[] = {
         {"2*d + sin(d)/f", 0, true},
         {"d[_n-1] + 1", 0, true},
-        {"d[_n-1] + 1", 5, false},            // reads the variable being written
-        {"d + 1", 5, true},                   // its own observation only
-        {"sum(d)", 0, false},                 // running sum
-        {"uniform()", 0, false},              // the generator's sequence
-        {"strlen(s) + 1", 0, false},          // strings
+        {"d[_n-1] + 1", 5, false},    // reads the variable being written
+        {"d + 1", 5, true},           // its own observation only
+        {"sum(d)", 0, false},         // running sum
+        {"uniform()", 0, false},      // the generator's sequence
+        {"strlen(s) + 1", 0, false},  // strings
         {"missing(d, s)", 0, false},
         {"missing(d, f, .)", 0, true},
         {"cond(d > 0, 1, 2, 3) + max(b, i, l, f, d)", 0, true},
         {"ttail(5, d) + Binomial(10, 3, 0.5) + mdy(1, 2, 2000)", 0, true},
-        {"group(3)", 0, false},               // by-group state
+        {"group(3)", 0, false},  // by-group state
         {"_by()", 0, false},
     };
     for (auto& c : cases) {
@@ -235,7 +240,7 @@ TEST(BlockEval, WhatRunsByBlocks)
         ASSERT_EQ(r.rc, 0) << c.text << r.msg;
         EXPECT_EQ(expr_blockable(&r.rec, c.target), c.blockable) << c.text;
         std::mt19937 blocks(1);
-        if (c.blockable) {   // the others run per observation (and may carry state)
+        if (c.blockable) {  // the others run per observation (and may carry state)
             EXPECT_EQ(compare(r.rec, 1, kObs, blocks, c.text), 0);
         }
     }
@@ -263,7 +268,7 @@ TEST(BlockEval, RandomExpressionsOnWorkerThreads)
                     continue;
                 EXPECT_TRUE(expr_blockable(&c.rec, 0)) << text;
                 ++threadable;
-                const std::size_t grain = 37 + std::size_t(k % 3) * 200;   // pieces inside and across blocks
+                const std::size_t grain = 37 + std::size_t(k % 3) * 200;  // pieces inside and across blocks
                 expr_bounds = expr_bounds_t{1, kObs, 1, kObs};
                 if (compare_threads(c.rec, 1, kObs, grain, text))
                     break;
@@ -282,14 +287,18 @@ TEST(BlockEval, WhatRunsOnWorkerThreads)
     fill_dataset();
     version_guard vg(820);
     workers_guard wg(4);
-    struct { const char* text; int target; bool threads; } cases[] = {
+    struct {
+        const char* text;
+        int target;
+        bool threads;
+    } cases[] = {
         {"2*d + sin(d)/f", 0, true},
         {"d + 1", 5, true},
-        {"3*4 + _N", 0, true},                            // one number for the whole block
-        {"d[_n-1] + 1", 5, false},                        // not a block program
+        {"3*4 + _N", 0, true},      // one number for the whole block
+        {"d[_n-1] + 1", 5, false},  // not a block program
         {"ttail(5, d) + Binomial(10, 3, 0.5) + mdy(1, 2, 2000) + lngamma(f) + ibeta(2, 3, 0.5)", 0, true},
         {"Ftail(3, 4, d) + tden(3, d) + nchi2(2, 1, d) + dofm(l) + yw(2000, b)", 0, true},
-        {"_rc + d", 0, false},                            // asks the interpreter
+        {"_rc + d", 0, false},  // asks the interpreter
         // Searches that pump the front end's messages and read the Break word.
         {"invttail(5, f) + d", 0, false},
         {"gammap(2, d)", 0, false},

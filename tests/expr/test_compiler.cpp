@@ -10,13 +10,17 @@ using namespace exprtest;
 
 TEST(ExprCompiler, PrecedenceAndAssociativity)
 {
-    struct { const char* text; int version; double want; } cases[] = {
-        {"10-4+3", 820, 9},          // (10-4)+3
-        {"10-4-3", 820, 3},          // (10-4)-3
-        {"2^3^2", 820, 64},          // (2^3)^2
-        {"-2^2", 820, -4},           // -(2^2) from version 5
+    struct {
+        const char* text;
+        int version;
+        double want;
+    } cases[] = {
+        {"10-4+3", 820, 9},  // (10-4)+3
+        {"10-4-3", 820, 3},  // (10-4)-3
+        {"2^3^2", 820, 64},  // (2^3)^2
+        {"-2^2", 820, -4},   // -(2^2) from version 5
         {"-2^2", 500, -4},
-        {"-2^2", 400, 4},            // (-2)^2 below version 5
+        {"-2^2", 400, 4},  // (-2)^2 below version 5
         {"2^-1", 820, 0.5},
         {"3*-2", 820, -6},
         {"3--2", 820, 5},
@@ -24,14 +28,14 @@ TEST(ExprCompiler, PrecedenceAndAssociativity)
         {"1e+5*2", 820, 2e5},
         {"2.5e-1-1", 820, -0.75},
         {"1.0X-1", 820, 0.5},
-        {"3 < 2 == 0", 820, 1},      // (3<2)==0
-        {"!0 == 5", 820, 0},         // (!0)==5
-        {"1 | 0 & 0", 820, 1},       // 1 | (0&0)
+        {"3 < 2 == 0", 820, 1},  // (3<2)==0
+        {"!0 == 5", 820, 0},     // (!0)==5
+        {"1 | 0 & 0", 820, 1},   // 1 | (0&0)
         {"(1 | 0) & 0", 820, 0},
         {"2*(3+4)", 820, 14},
         {"((((7))))", 820, 7},
-        {"8/4/2", 820, 1},           // (8/4)/2
-        {"12/3*2", 820, 8},          // (12/3)*2 as "*" splits first: 12/3 * 2
+        {"8/4/2", 820, 1},   // (8/4)/2
+        {"12/3*2", 820, 8},  // (12/3)*2 as "*" splits first: 12/3 * 2
         {"1 + 2 == 3", 820, 1},
         {"_pi", 820, 3.141592653589793},
         {"maxbyte()", 820, 100},
@@ -50,7 +54,10 @@ TEST(ExprCompiler, PrecedenceAndAssociativity)
 TEST(ExprCompiler, EmittedCode)
 {
     make_dataset({{"a", DS_DOUBLE}, {"b", DS_DOUBLE}, {"c", DS_DOUBLE}, {"x1e", DS_DOUBLE}, {"s", 10}}, 3);
-    struct { const char* text; std::vector<int> want; } cases[] = {
+    struct {
+        const char* text;
+        std::vector<int> want;
+    } cases[] = {
         {"a-b+c", {74, 1, 74, 2, 10, 74, 3, 9}},
         {"a*b/c", {74, 1, 74, 2, 74, 3, 13, 11}},
         {"a<b==c", {74, 1, 74, 2, 7, 74, 3, 3}},
@@ -93,7 +100,11 @@ TEST(ExprCompiler, ErrorsWithMessagesAndCodes)
     for (int i = 0; i < 1200; i++)
         deepcalls += "scalar(";
     deepcalls += "1" + std::string(1200, ')');
-    struct { std::string text; int rc; const char* msg; } cases[] = {
+    struct {
+        std::string text;
+        int rc;
+        const char* msg;
+    } cases[] = {
         {"foo(1)", 133, "Unknown function foo()"},
         {"c(zzz)", 133, "c(zzz) undefined"},
         {many, 130, "too many literals"},
@@ -115,7 +126,7 @@ TEST(ExprCompiler, ErrorsWithMessagesAndCodes)
         {"invt(1,2)", 133, "Unknown function invt()"},
         {"nosuchname", 111, "nosuchname not found"},
         {"()", 198, "invalid syntax"},
-        {"1 2", 0, ""},   // the extent ends at the blank: "1" compiles
+        {"1 2", 0, ""},  // the extent ends at the blank: "1" compiles
         {deep, 130, "expression too long"},
         {deepcalls, 130, "expression too long"},
     };
@@ -130,15 +141,15 @@ TEST(ExprCompiler, ErrorsWithMessagesAndCodes)
 
 TEST(ExprCompiler, RequestedKinds)
 {
-    struct { const char* text; int kind; int rc; int got; } cases[] = {
-        {"1", EXPR_KIND_NUM, 0, 0},
-        {"\"a\"", EXPR_KIND_NUM, 109, 0},
-        {"\"a\"", EXPR_KIND_STR, 0, 1},
-        {"1", EXPR_KIND_STR, 109, 0},
-        {"\"a\"", EXPR_KIND_ANY, 0, 1},
-        {"1", EXPR_KIND_ANY, 0, 0},
-        {"1", EXPR_KIND_NUMMAT, 0, 0},
-        {"\"a\"", EXPR_KIND_NUMMAT, 109, 0},
+    struct {
+        const char* text;
+        int kind;
+        int rc;
+        int got;
+    } cases[] = {
+        {"1", EXPR_KIND_NUM, 0, 0},    {"\"a\"", EXPR_KIND_NUM, 109, 0},    {"\"a\"", EXPR_KIND_STR, 0, 1},
+        {"1", EXPR_KIND_STR, 109, 0},  {"\"a\"", EXPR_KIND_ANY, 0, 1},      {"1", EXPR_KIND_ANY, 0, 0},
+        {"1", EXPR_KIND_NUMMAT, 0, 0}, {"\"a\"", EXPR_KIND_NUMMAT, 109, 0},
     };
     for (auto& c : cases) {
         compiled r = compile(c.text, c.kind);
@@ -198,7 +209,7 @@ TEST(ExprCompiler, CodeLimit)
     ASSERT_EQ(r.rc, 0) << r.msg;
     EXPECT_EQ(r.rec.lastcode, 1499);
     EXPECT_EQ(expr_evalnum(&r.rec, 1), 498);
-    compiled r2 = compile("-" + t.substr(0, 2) + t.substr(2), EXPR_KIND_NUM);   // "--1+..." one word more
+    compiled r2 = compile("-" + t.substr(0, 2) + t.substr(2), EXPR_KIND_NUM);  // "--1+..." one word more
     EXPECT_EQ(r2.rc, 130);
     EXPECT_NE(r2.msg.find("expression too long"), std::string::npos);
 }
@@ -218,18 +229,16 @@ TEST(ExprCompiler, SumAccumulators)
 
 TEST(ExprCompiler, ExtentScan)
 {
-    struct { const char* text; bool bracket; int rc; size_t end; } cases[] = {
-        {"x+1 if z", false, 0, 4},
-        {"x + 1", false, 0, 5},
-        {"x + ", false, 198, 0},
-        {"a==1, opt", false, 0, 4},
-        {"y = 2", false, 0, 2},
-        {"a>=1 {", false, 0, 5},
-        {"w] rest", true, 0, 1},
-        {"(w]) rest", true, 132, 0},
-        {"f(a, b) c", false, 0, 8},
-        {"\"a b\" c", false, 0, 6},
-        {"`\"a \"b\"' c", false, 0, 9},
+    struct {
+        const char* text;
+        bool bracket;
+        int rc;
+        size_t end;
+    } cases[] = {
+        {"x+1 if z", false, 0, 4},  {"x + 1", false, 0, 5},         {"x + ", false, 198, 0},
+        {"a==1, opt", false, 0, 4}, {"y = 2", false, 0, 2},         {"a>=1 {", false, 0, 5},
+        {"w] rest", true, 0, 1},    {"(w]) rest", true, 132, 0},    {"f(a, b) c", false, 0, 8},
+        {"\"a b\" c", false, 0, 6}, {"`\"a \"b\"' c", false, 0, 9},
     };
     for (auto& c : cases) {
         expr_code rec;
@@ -267,7 +276,7 @@ TEST(ExprCompiler, VariablesResolveWithinCommittedCount)
 {
     make_dataset({{"price", DS_DOUBLE}, {"pr2", DS_DOUBLE}, {"weight", DS_FLOAT}}, 2);
     ds_putnum(3, 1, 7.5);
-    EXPECT_EQ(num("wei"), 7.5);   // unique abbreviation
+    EXPECT_EQ(num("wei"), 7.5);  // unique abbreviation
     compiled amb = compile("pr");
     EXPECT_EQ(amb.rc, 111);
     EXPECT_NE(amb.msg.find("ambiguous abbreviation"), std::string::npos) << amb.msg;

@@ -119,7 +119,7 @@ TEST(Dates, ReadingText)
     {
         exprtest::version_guard v(500);
         EXPECT_EQ(date_parse("1/15/99", "mdy", MISS), 14259);
-        EXPECT_EQ(date_parse_periodic('m', "99m1", "ym", MISS), MISS);   // no default century here
+        EXPECT_EQ(date_parse_periodic('m', "99m1", "ym", MISS), MISS);  // no default century here
     }
     EXPECT_EQ(date_parse("1/15/99", "mdy", MISS), MISS);
 }
@@ -132,15 +132,9 @@ TEST(Dates, DisplayFormats)
         const char* want;
     };
     const FmtCase cases[] = {
-        {"%td", 0, "01jan1960"},
-        {"%tdD/N/Y", 0, "01/01/60"},
-        {"%tm", 0, "  1960m1"},
-        {"%-tm", 0, "1960m1  "},
-        {"%tq", 158, "  1999q3"},
-        {"%dM_d,_CY", 14259, "  January 15, 1999"},
-        {"%tw", 2294, "  2004w7"},
-        {"%th", 78, "  1999h1"},
-        {"%ty", 1999, "    1999"},
+        {"%td", 0, "01jan1960"},   {"%tdD/N/Y", 0, "01/01/60"}, {"%tm", 0, "  1960m1"},
+        {"%-tm", 0, "1960m1  "},   {"%tq", 158, "  1999q3"},    {"%dM_d,_CY", 14259, "  January 15, 1999"},
+        {"%tw", 2294, "  2004w7"}, {"%th", 78, "  1999h1"},     {"%ty", 1999, "    1999"},
     };
     for (const FmtCase& c : cases) {
         date_format(c.fmt, c.value);

@@ -13,7 +13,7 @@ namespace {
 struct Case {
     const char* text;
     double want;
-    double tol;   // 0: exact
+    double tol;  // 0: exact
 };
 
 void check(const Case* cases, size_t n)
@@ -47,18 +47,18 @@ TEST(Distributions, ClosedFormsAndDomains)
         {"Ftail(2,3,.)", MISS, 0},
         {"invFtail(3,4,1)", 0, 0},
         {"invF(3,4,1)", MISS, 0},
-        {"Ftail(2,2,3)", 0.25, 1e-14},   // Ftail(2,2,f) = 1/(1+f)
+        {"Ftail(2,2,3)", 0.25, 1e-14},  // Ftail(2,2,f) = 1/(1+f)
         {"ttail(5,0)", 0.5, 0},
         {"tprob(5,0)", 1, 0},
         {"invttail(5,0.5)", 0, 0},
-        {"ttail(1,1)", 0.25, 1e-14},     // Cauchy
+        {"ttail(1,1)", 0.25, 1e-14},  // Cauchy
         {"invttail(1,0.25)", 1, 1e-12},
         {"invttail(1,0.75)", -1, 1e-12},
         {"tden(1,0)", 1 / 3.14159265358979323846, 1e-14},
         {"Binomial(5,0,0.5)", 1, 0},
         {"Binomial(5,6,0.5)", 0, 0},
         {"Binomial(5,2,1.2)", MISS, 0},
-        {"Binomial(5.9,5.9,0.5)", 1.0 / 32, 1e-14},   // n and k truncated
+        {"Binomial(5.9,5.9,0.5)", 1.0 / 32, 1e-14},  // n and k truncated
         {"invbinomial(10,10,0.3)", std::pow(0.3, 0.1), 0},
         {"invbinomial(10,0,0.7)", 1 - std::pow(0.3, 0.1), 1e-15},
         {"invbinomial(10,11,0.7)", MISS, 0},
@@ -70,7 +70,7 @@ TEST(Distributions, ClosedFormsAndDomains)
         {"betaden(0.5,1,0)", MISS, 0},
         {"betaden(2,2,1.5)", 0, 0},
         {"Fden(1,5,0)", MISS, 0},
-        {"Fden(2,5,0)", 1, 1e-14},    // c = exp(lngamma(3.5) - lngamma(2.5) + ln(2/5)) = 1
+        {"Fden(2,5,0)", 1, 1e-14},  // c = exp(lngamma(3.5) - lngamma(2.5) + ln(2/5)) = 1
         {"Fden(2,5,-1)", 0, 0},
         {"_Eabsk(1,2,0)", 1, 0},
         {"_Eabsk(1,0,1)", MISS, 0},
@@ -78,24 +78,16 @@ TEST(Distributions, ClosedFormsAndDomains)
         {"_Eabsk(0,1,1)", std::sqrt(2 / 3.14159265358979323846), 1e-13},
     };
     check(cases, std::size(cases));
-    EXPECT_FALSE(std::signbit(dist_invttail(0.5, 5)));   // +0, not -0
+    EXPECT_FALSE(std::signbit(dist_invttail(0.5, 5)));  // +0, not -0
 }
 
 TEST(Distributions, Noncentral)
 {
     const Case cases[] = {
-        {"nchi2(201,1,1)", MISS, 0},
-        {"nchi2(2.5,1,1)", MISS, 0},
-        {"nchi2(2,1001,1)", MISS, 0},
-        {"nchi2(2,3,0)", 0, 0},
-        {"nchi2(2,3,-1)", 0, 0},
-        {"nchi2(2,-1,1)", MISS, 0},
-        {"nibeta(2,3,4,1)", 1, 0},
-        {"nibeta(2,3,4,1.5)", 1, 0},
-        {"nibeta(2,3,4,0)", 0, 0},
-        {"nFtail(3,4,2,0)", 1, 0},
-        {"nbetaden(2,3,1,1)", 0, 0},
-        {"nFden(3,4,2,-1)", 0, 0},
+        {"nchi2(201,1,1)", MISS, 0},     {"nchi2(2.5,1,1)", MISS, 0}, {"nchi2(2,1001,1)", MISS, 0},
+        {"nchi2(2,3,0)", 0, 0},          {"nchi2(2,3,-1)", 0, 0},     {"nchi2(2,-1,1)", MISS, 0},
+        {"nibeta(2,3,4,1)", 1, 0},       {"nibeta(2,3,4,1.5)", 1, 0}, {"nibeta(2,3,4,0)", 0, 0},
+        {"nFtail(3,4,2,0)", 1, 0},       {"nbetaden(2,3,1,1)", 0, 0}, {"nFden(3,4,2,-1)", 0, 0},
         {"invnibeta(2,3,1,0)", MISS, 0},
     };
     check(cases, std::size(cases));

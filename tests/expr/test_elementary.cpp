@@ -9,10 +9,13 @@ using namespace exprtest;
 TEST(ElementaryFunctions, ValuesAndMissingRules)
 {
     const double pi = 3.141592653589793;
-    struct { const char* text; double want; } cases[] = {
+    struct {
+        const char* text;
+        double want;
+    } cases[] = {
         // Powers.
         {"0^0", 1},
-        {".^0", MISS},              // a missing operand gives "." before the power is taken
+        {".^0", MISS},  // a missing operand gives "." before the power is taken
         {"0^-1", MISS},
         {"0^2", 0},
         {"(-8)^(1/3)", MISS},
@@ -100,7 +103,7 @@ TEST(ElementaryFunctions, ValuesAndMissingRules)
         {"round(17, 5)", 15},
         {"round(18, 5)", 20},
         {"round(3.7, 0)", 3.7},
-        {"round(.a)", mv('a')},          // a missing x keeps its code
+        {"round(.a)", mv('a')},  // a missing x keeps its code
         {"round(1, .b)", MISS},
         {"round(.a, 0)", mv('a')},
         {"reldif(1, 3)", 0.5},
@@ -143,7 +146,9 @@ TEST(ElementaryFunctions, PowerThroughLogarithmForLargeWholeExponents)
 
 TEST(ElementaryFunctions, HypotenuseWithoutOverflow)
 {
-    struct { double a, b, want; } cases[] = {
+    struct {
+        double a, b, want;
+    } cases[] = {
         {3, 4, 5},
         {0, 0, 0},
         {-5, 12, 13},
@@ -191,17 +196,17 @@ TEST(ElementaryFunctions, SmallGenerator)
 
 TEST(ElementaryFunctions, RoundingRoutinesCalledDirectly)
 {
-    struct { double x, y, want; } rounds[] = {
-        {2.5, 1, 3},
-        {-2.5, 1, -2},
-        {1234.5678, 0.01, 123457 * 0.01},
-        {7, 0, 7},
-        {MISS, 1, MISS},
-        {1, MISS, MISS},
+    struct {
+        double x, y, want;
+    } rounds[] = {
+        {2.5, 1, 3}, {-2.5, 1, -2}, {1234.5678, 0.01, 123457 * 0.01}, {7, 0, 7}, {MISS, 1, MISS}, {1, MISS, MISS},
     };
     for (auto& c : rounds)
         EXPECT_EQ(math_round(c.x, c.y), c.want) << c.x << " " << c.y;
-    struct { double x; int32_t want; } irounds[] = {
+    struct {
+        double x;
+        int32_t want;
+    } irounds[] = {
         {2.5, 3}, {-2.5, -2}, {2.4999, 2}, {1e12, 2147483647}, {-1e12, -2147483647}, {MISS, 2147483647},
     };
     for (auto& c : irounds)

@@ -83,9 +83,9 @@ TEST(ExprExtentScan, RandomTextsAgree)
 {
     std::mt19937 rng(20261214);
     auto pick = [&](int m) { return std::uniform_int_distribution<int>(0, m - 1)(rng); };
-    static const char* pieces[] = {"5000050000", "100000", "1", ".5", "3.", ".", "+", "-", "*", "/", "^",
-                                   "==", "=", "!=", "~=", "<=", ">=", "<", ">", "&", "|", "!", "~",
-                                   "(", ")", " ", "  ", "x", ",", "[", "]", "{", "\"a\"", "`", "'", ":"};
+    static const char* pieces[] = {"5000050000", "100000", "1",  ".5", "3.", ".", "+", "-", "*",     "/", "^", "==",
+                                   "=",          "!=",     "~=", "<=", ">=", "<", ">", "&", "|",     "!", "~", "(",
+                                   ")",          " ",      "  ", "x",  ",",  "[", "]", "{", "\"a\"", "`", "'", ":"};
     scan_counts n;
     for (int t = 0; t < 40000; t++) {
         std::string text;
@@ -105,17 +105,21 @@ TEST(ExprExtentScan, LoopSumsTakeTheOnePass)
 {
     // What a loop body compiles each pass, and the texts around it that
     // must stay with the full scan.
-    struct Case { const char* text; bool taken; const char* copy; };
+    struct Case {
+        const char* text;
+        bool taken;
+        const char* copy;
+    };
     const Case cases[] = {
         {" 5000050000 + 100000", true, "5000050000+100000"},
         {"1+2  ", true, "1+2"},
         {"(1 + 2) * 3", true, "(1+2)*3"},
         {"1 == 2", true, "1==2"},
-        {"1 2", false, nullptr},       // the scan stops at the blank: "2" is left over
-        {"1 = 2", false, nullptr},     // stops at "="
-        {"1 +", false, nullptr},       // an operator at the end is an error
-        {"(1", false, nullptr},        // too few ')'
-        {"1)", false, nullptr},        // too many ')'
+        {"1 2", false, nullptr},    // the scan stops at the blank: "2" is left over
+        {"1 = 2", false, nullptr},  // stops at "="
+        {"1 +", false, nullptr},    // an operator at the end is an error
+        {"(1", false, nullptr},     // too few ')'
+        {"1)", false, nullptr},     // too many ')'
         {"x + 1", false, nullptr},
         {"1e5", false, nullptr},
         {"", false, nullptr},
@@ -144,14 +148,14 @@ TEST(ExprExtentScan, LongTextsAgreeAtTheLimits)
             std::string text;
             while (text.size() < len) {
                 if (form == 1 && text.size() + 12 >= len) {
-                    text += std::string(len - text.size(), ' ');   // blanks at the end
+                    text += std::string(len - text.size(), ' ');  // blanks at the end
                     break;
                 }
                 text += form == 2 ? "123456789012+" : "7 + 31*";
             }
             text.resize(len);
             if (form == 3)
-                text.back() = '(';   // not plain at the very end
+                text.back() = '(';  // not plain at the very end
             while (!text.empty() && (text.back() == '+' || text.back() == '*'))
                 text.back() = '1';
             agree(text, n);

@@ -39,13 +39,13 @@ TEST(ExprFolding, TimeSeriesOperatedVariables)
     ds_vartab.srt[1] = 0;
     prs_cmd.grp_first = 1;
     prs_cmd.grp_last = 5;
-    struct { const char* text; int64_t obs; double want; } cases[] = {
-        {"L.x", 3, 4},
-        {"L.x", 1, MISS},
-        {"F.x", 4, 25},
-        {"D.x", 3, 5},       // 9 - 4
-        {"L2.x", 5, 9},
-        {"x + L.x", 2, 5},
+    struct {
+        const char* text;
+        int64_t obs;
+        double want;
+    } cases[] = {
+        {"L.x", 3, 4},  {"L.x", 1, MISS},  {"F.x", 4, 25}, {"D.x", 3, 5},  // 9 - 4
+        {"L2.x", 5, 9}, {"x + L.x", 2, 5},
     };
     for (auto& c : cases) {
         compiled r = compile(c.text, EXPR_KIND_NUM);

@@ -42,8 +42,7 @@ TEST(FunctionTable, RowsAreWellFormed)
         EXPECT_EQ(expr_opwords(f.op) == 1, f.form == expr_fnform::COUNT);
         const std::string kinds = f.kinds;
         EXPECT_EQ(kinds.find_first_not_of("nsm"), std::string::npos);
-        EXPECT_EQ(kinds.empty(), f.most == 0 || f.form == expr_fnform::RESERVED ||
-                                     f.form == expr_fnform::RESERVED_MAT);
+        EXPECT_EQ(kinds.empty(), f.most == 0 || f.form == expr_fnform::RESERVED || f.form == expr_fnform::RESERVED_MAT);
         EXPECT_NE(std::string("nsm").find(f.result), std::string::npos);
     }
 }
@@ -56,7 +55,7 @@ TEST(FunctionTable, VersionCountAndKindChooseTheOpcode)
     struct Case {
         int version;
         const char* text;
-        int op;          // 0: refused with rc
+        int op;  // 0: refused with rc
         int rc;
     };
     const Case cases[] = {
@@ -85,7 +84,7 @@ TEST(FunctionTable, VersionCountAndKindChooseTheOpcode)
         {820, "string(1)", EXPR_OP_STRING, 0},
         {820, "max(1,2,3)", EXPR_OP_MAX, 0},
         {820, "round(1.5)", EXPR_OP_ROUND, 0},
-        {820, "det(x)", 0, 111},        // no matrix x (no matrix library linked)
+        {820, "det(x)", 0, 111},  // no matrix x (no matrix library linked)
         {820, "rownumb(x,\"a\")", 0, 111},
         {820, "rownumb(x)", 0, 198},
     };

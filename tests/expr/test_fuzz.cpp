@@ -11,11 +11,13 @@ TEST(ExprFuzz, RandomBytesAndTokenSoup)
 {
     make_dataset({{"x", DS_DOUBLE}, {"s", 8}}, 3);
     std::mt19937_64 rng(20261214);
-    const char* tokens[] = {"x", "s", "1", "2.5", ".", ".a", "1e-5", "(", ")", "[", "]", "+", "-", "*", "/",
-                            "^", "==", "!=", "<", ">=", "&", "|", "!", "~", ",", "\"", "`\"", "\"'", "'",
-                            "sum(", "cond(", "max(", "missing(", "mi(", "c(", "r(", "e(", "_n", "_N", "abs(",
-                            "normal(", "sqrt(", "\"ab\"", ":", "#", "\\", " ", "{", "_b[", "scalar(", "int(",
-                            "recode(", "uniform0()", "1.0X-1", "x[", "s[", "_pi", "maxbyte()", "-(", "e(sample)"};
+    const char* tokens[] = {"x",   "s",  "1",    "2.5",       ".",       ".a",       "1e-5",    "(",          ")",
+                            "[",   "]",  "+",    "-",         "*",       "/",        "^",       "==",         "!=",
+                            "<",   ">=", "&",    "|",         "!",       "~",        ",",       "\"",         "`\"",
+                            "\"'", "'",  "sum(", "cond(",     "max(",    "missing(", "mi(",     "c(",         "r(",
+                            "e(",  "_n", "_N",   "abs(",      "normal(", "sqrt(",    "\"ab\"",  ":",          "#",
+                            "\\",  " ",  "{",    "_b[",       "scalar(", "int(",     "recode(", "uniform0()", "1.0X-1",
+                            "x[",  "s[", "_pi",  "maxbyte()", "-(",      "e(sample)"};
     const int ntok = sizeof(tokens) / sizeof(tokens[0]);
     out_capture cap;
     char buf[EXPR_STRBUF];

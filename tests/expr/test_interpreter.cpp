@@ -12,7 +12,7 @@ namespace {
 void expect_value(const char* text, double got, double want)
 {
     if (want >= MISS)
-        EXPECT_EQ(got, want) << text;   // a missing code exactly
+        EXPECT_EQ(got, want) << text;  // a missing code exactly
     else
         EXPECT_DOUBLE_EQ(got, want) << text;
 }
@@ -20,7 +20,11 @@ void expect_value(const char* text, double got, double want)
 
 TEST(ExprInterpreter, MissingValuesThroughOperators)
 {
-    struct { const char* text; int version; double want; } cases[] = {
+    struct {
+        const char* text;
+        int version;
+        double want;
+    } cases[] = {
         {". + 1", 820, MISS},
         {".a*0", 820, MISS},
         {"2/0", 820, MISS},
@@ -46,9 +50,9 @@ TEST(ExprInterpreter, MissingValuesThroughOperators)
         {"abs(.b)", 820, MISS},
         {"-.b", 820, MISS},
         {"abs(-3)", 820, 3},
-        {"1e200*1e200", 820, MISS},          // infinite result
+        {"1e200*1e200", 820, MISS},  // infinite result
         {"-1e200*1e200", 820, MISS},
-        {"1e200*1e200 > 5", 820, 1},         // an infinity compares as "."
+        {"1e200*1e200 > 5", 820, 1},  // an infinity compares as "."
         {"-1e200*1e200 == .", 820, 1},
         {"sign(-3) + 10*sign(0) + 100*sign(.)", 820, MISS},
         {"sign(-3) + 10*sign(0)", 820, -1},
@@ -66,33 +70,23 @@ TEST(ExprInterpreter, MissingValuesThroughOperators)
 
 TEST(ExprInterpreter, SelectionAndMissingFunction)
 {
-    struct { const char* text; double want; } cases[] = {
-        {"cond(.,1,2)", 1},
-        {"cond(.,1,2,3)", 3},
-        {"cond(0,1,2,3)", 2},
-        {"cond(5,1,2,3)", 1},
-        {"cond(.a,1,2,3)", 3},
-        {"missing(1, \"\", 3)", 1},
-        {"missing(1, \"a\")", 0},
-        {"missing(.z)", 1},
-        {"mi()", 0},
-        {"missing(1,2,3)", 0},
-        {"max(., 3, .a)", 3},
-        {"min(4, ., 2)", 2},
-        {"max(., .)", MISS},
-        {"inlist(2, 1, 2, 3)", 1},
-        {"inlist(.a, ., .b)", 0},
-        {"inlist(.a, ., .a)", 1},
+    struct {
+        const char* text;
+        double want;
+    } cases[] = {
+        {"cond(.,1,2)", 1},    {"cond(.,1,2,3)", 3},       {"cond(0,1,2,3)", 2},     {"cond(5,1,2,3)", 1},
+        {"cond(.a,1,2,3)", 3}, {"missing(1, \"\", 3)", 1}, {"missing(1, \"a\")", 0}, {"missing(.z)", 1},
+        {"mi()", 0},           {"missing(1,2,3)", 0},      {"max(., 3, .a)", 3},     {"min(4, ., 2)", 2},
+        {"max(., .)", MISS},   {"inlist(2, 1, 2, 3)", 1},  {"inlist(.a, ., .b)", 0}, {"inlist(.a, ., .a)", 1},
     };
     for (auto& c : cases)
         expect_value(c.text, num(c.text), c.want);
-    struct { const char* text; const char* want; } scases[] = {
-        {"cond(0,\"a\",\"b\")", "b"},
-        {"cond(1,\"a\",\"b\")", "a"},
-        {"cond(.,\"a\",\"b\",\"c\")", "c"},
-        {"cond(.,\"a\",\"b\")", "a"},
-        {"\"ab\"+\"cd\"", "abcd"},
-        {"\"\"+\"\"", ""},
+    struct {
+        const char* text;
+        const char* want;
+    } scases[] = {
+        {"cond(0,\"a\",\"b\")", "b"}, {"cond(1,\"a\",\"b\")", "a"}, {"cond(.,\"a\",\"b\",\"c\")", "c"},
+        {"cond(.,\"a\",\"b\")", "a"}, {"\"ab\"+\"cd\"", "abcd"},    {"\"\"+\"\"", ""},
     };
     for (auto& c : scases)
         EXPECT_EQ(str(c.text), c.want) << c.text;
@@ -102,15 +96,13 @@ TEST(ExprInterpreter, StringsConcatenateAndCompare)
 {
     std::string a50(50, 'a'), b50(50, 'b');
     EXPECT_EQ(str("\"" + a50 + "\"+\"" + b50 + "\""), a50 + std::string(30, 'b'));
-    struct { const char* text; double want; } cases[] = {
-        {"\"abc\" < \"abd\"", 1},
-        {"\"ab\" < \"abc\"", 1},
-        {"\"abc\" == \"abc\"", 1},
-        {"\"abc\" != \"abc\"", 0},
-        {"\"abc\" ~= \"ab\"", 1},
-        {"\"b\" >= \"a\"", 1},
-        {"\"a\" <= \"a\"", 1},
-        {"\"\xe9\" > \"z\"", 1},   // bytes compare unsigned
+    struct {
+        const char* text;
+        double want;
+    } cases[] = {
+        {"\"abc\" < \"abd\"", 1},  {"\"ab\" < \"abc\"", 1},  {"\"abc\" == \"abc\"", 1},
+        {"\"abc\" != \"abc\"", 0}, {"\"abc\" ~= \"ab\"", 1}, {"\"b\" >= \"a\"", 1},
+        {"\"a\" <= \"a\"", 1},     {"\"\xe9\" > \"z\"", 1},  // bytes compare unsigned
         {"\"Z\" < \"a\"", 1},
     };
     for (auto& c : cases)
@@ -126,20 +118,14 @@ TEST(ExprInterpreter, VariablesAndSubscripts)
         ds_putstrz(2, i, names[i]);
         ds_putnum(3, i, i == 2 ? mv('c') : i);
     }
-    struct { const char* text; int64_t obs; double want; } cases[] = {
-        {"x", 3, 30},
-        {"x[0]", 3, MISS},
-        {"x[_N+1]", 3, MISS},
-        {"x[_N]", 1, 50},
-        {"x[1.9]", 4, 10},
-        {"x[-1]", 4, MISS},
-        {"x[.]", 4, MISS},
-        {"x[1e300]", 4, MISS},
-        {"x[_n-1]", 1, MISS},
-        {"x[_n-1]", 4, 30},
-        {"_n", 4, 4},
-        {"_N", 4, 5},
-        {"b", 2, mv('c')},          // a cell's missing code passes through
+    struct {
+        const char* text;
+        int64_t obs;
+        double want;
+    } cases[] = {
+        {"x", 3, 30},       {"x[0]", 3, MISS}, {"x[_N+1]", 3, MISS},  {"x[_N]", 1, 50},     {"x[1.9]", 4, 10},
+        {"x[-1]", 4, MISS}, {"x[.]", 4, MISS}, {"x[1e300]", 4, MISS}, {"x[_n-1]", 1, MISS}, {"x[_n-1]", 4, 30},
+        {"_n", 4, 4},       {"_N", 4, 5},      {"b", 2, mv('c')},  // a cell's missing code passes through
         {"b+1", 2, MISS},
     };
     for (auto& c : cases) {
@@ -153,12 +139,12 @@ TEST(ExprInterpreter, VariablesAndSubscripts)
     EXPECT_EQ(str("s[2]+s", 1), "twoone");
     // Inside a by-group the subscripts and _n/_N are relative to it.
     expr_bounds = expr_bounds_t{3, 5, 3, 5};
-    struct { const char* text; int64_t obs; double want; } bycases[] = {
-        {"x[1]", 4, 30},
-        {"x[3]", 4, 50},
-        {"x[4]", 4, MISS},
-        {"_n", 4, 2},
-        {"_N", 4, 3},
+    struct {
+        const char* text;
+        int64_t obs;
+        double want;
+    } bycases[] = {
+        {"x[1]", 4, 30}, {"x[3]", 4, 50}, {"x[4]", 4, MISS}, {"_n", 4, 2}, {"_N", 4, 3},
     };
     for (auto& c : bycases) {
         compiled r = compile(c.text, EXPR_KIND_NUM);

@@ -49,8 +49,8 @@ TEST(RandomNumbers, SeedFromNumber)
 {
     struct scase {
         const char* arg;
-        double draw;       // the first draw after the seed
-        const char* state; // the state after that draw
+        double draw;        // the first draw after the seed
+        const char* state;  // the state after that draw
     };
     const scase cases[] = {
         {"42", 0.143580379197374, "Xb7c0da2db385fb58740ad984d30845703a00"},
@@ -96,7 +96,7 @@ TEST(RandomNumbers, InvalidStateTextsAreRefused)
     std::string digit = good;
     digit[5] = digit[5] == '0' ? '1' : '0';
     std::string upper = good;
-    upper[3] = 'B';   // "075bcd..." with an upper-case digit
+    upper[3] = 'B';  // "075bcd..." with an upper-case digit
     std::string badcheck = good;
     badcheck[36] = badcheck[36] == '0' ? '1' : '0';
     const std::string cases[] = {digit, upper, badcheck, good.substr(0, 36), good + "0", "X"};
@@ -120,12 +120,9 @@ TEST(RandomNumbers, SetSeedSyntaxErrors)
         const char* message;
     };
     const ecase cases[] = {
-        {"1e3", "'1e3' found where number expected"},
-        {"12 13", "'13' found where nothing expected"},
-        {"", "nothing found where number expected"},
-        {"abc", "'abc' found where number expected"},
-        {"1.5", "'1.5' found where number expected"},
-        {"12,", "',' found where nothing expected"},
+        {"1e3", "'1e3' found where number expected"}, {"12 13", "'13' found where nothing expected"},
+        {"", "nothing found where number expected"},  {"abc", "'abc' found where number expected"},
+        {"1.5", "'1.5' found where number expected"}, {"12,", "',' found where nothing expected"},
     };
     for (const ecase& c : cases) {
         std::string printed;

@@ -32,7 +32,7 @@ TEST(Regex, MatchAndSubexpressions)
         const char* subject;
         const char* pattern;
         double match;
-        int n;              // subexpression to read, -1 none
+        int n;  // subexpression to read, -1 none
         const char* sub;
     };
     const rcase cases[] = {
@@ -62,7 +62,7 @@ TEST(Regex, MatchAndSubexpressions)
         {"a.b", "a\\.b", 1, 0, "a.b"},
         {"axb", "a\\.b", 0, -1, ""},
         {"aaab", "a*ab", 1, 0, "aaab"},
-        {"abab", "(ab)*b", 1, 0, "b"},   // leftmost: no match at the first byte
+        {"abab", "(ab)*b", 1, 0, "b"},  // leftmost: no match at the first byte
     };
     for (const rcase& c : cases) {
         const std::string m = "regexm(\"" + std::string(c.subject) + "\",\"" + c.pattern + "\")";
@@ -98,7 +98,8 @@ TEST(Regex, Replace)
     std::string printed;
     EXPECT_EQ(strout("regexs(0)", &printed), "");
     EXPECT_NE(printed.find("a regular expression match function must be executed prior to retrieving a sub"),
-              std::string::npos) << printed;
+              std::string::npos)
+        << printed;
     EXPECT_NE(printed.find("regexm required"), std::string::npos) << printed;
 }
 
@@ -183,8 +184,8 @@ TEST(Regex, AgreesWithReferenceEngine)
         const char* subject;
         const char* pattern;
         int match;
-        const char* whole;   // subexpression 0
-        const char* first;   // subexpression 1, null when the pattern has none or it took no part
+        const char* whole;  // subexpression 0
+        const char* first;  // subexpression 1, null when the pattern has none or it took no part
     };
     const refcase cases[] = {
         {"zxzzddxz", "a*b", 0, "", nullptr},
@@ -294,7 +295,7 @@ TEST(Regex, HostilePatternsGiveUp)
         out_capture cap;
         auto prog = zaregcomp(p);
         if (!prog)
-            continue;   // refused at compile time, also fine
+            continue;  // refused at compile time, also fine
         EXPECT_EQ(zaregexec(prog.get(), subject.c_str()), 0) << p;
         EXPECT_EQ(cap.text().rfind("regexp(3): ", 0), 0u) << p << ": " << cap.text();
     }

@@ -26,9 +26,28 @@ struct textgen {
     std::string number()
     {
         static const char* nums[] = {
-            "0", "1", "2", "7", "10", "3.25", ".5", "1.", "007", "500000500000", "999999999999999",
-            "1000000000000000", "123456789012345678901234", "1234567890123456789012345", ".", "1.2.3", "..",
-            "0.1", "2.5", "4", "16", "0000000000000000000000001",
+            "0",
+            "1",
+            "2",
+            "7",
+            "10",
+            "3.25",
+            ".5",
+            "1.",
+            "007",
+            "500000500000",
+            "999999999999999",
+            "1000000000000000",
+            "123456789012345678901234",
+            "1234567890123456789012345",
+            ".",
+            "1.2.3",
+            "..",
+            "0.1",
+            "2.5",
+            "4",
+            "16",
+            "0000000000000000000000001",
         };
         return nums[pick(int(std::size(nums)))];
     }
@@ -39,12 +58,14 @@ struct textgen {
         if (depth <= 0 || pick(4) == 0)
             return number();
         switch (pick(9)) {
-        case 0: case 1: case 2: {
+        case 0:
+        case 1:
+        case 2: {
             static const char* ops[] = {"+", "-", "*", "/", "^", "==", "!=", "~=", "<", ">", "<=", ">=", "&", "|"};
             return expr(depth - 1) + blank() + ops[pick(int(std::size(ops)))] + blank() + expr(depth - 1);
         }
-        case 3: case 4:
-            return "(" + blank() + expr(depth - 1) + blank() + ")";
+        case 3:
+        case 4: return "(" + blank() + expr(depth - 1) + blank() + ")";
         case 5: {
             static const char* pre[] = {"-", "!", "~", "--"};
             return pre[pick(int(std::size(pre)))] + expr(depth - 1);
@@ -60,8 +81,7 @@ struct textgen {
             static const char* other[] = {"1e5", "_pi", "abs(-2)", "2x", ".a", "1.0X-1", "\"s\""};
             return expr(depth - 1) + "+" + other[pick(int(std::size(other)))];
         }
-        default:
-            return expr(depth - 1) + "*" + expr(depth - 1);
+        default: return expr(depth - 1) + "*" + expr(depth - 1);
         }
     }
 
@@ -87,7 +107,7 @@ struct textgen {
 
 struct outcome {
     compiled c;
-    std::vector<uint64_t> pool;   // the constants as bits
+    std::vector<uint64_t> pool;  // the constants as bits
     uint64_t value = 0;
 };
 
@@ -135,7 +155,7 @@ TEST(ExprShapeCache, AgreesWithTheFullCompilation)
         std::vector<double> pre;
         for (int k = g.pick(4); k > 0; k--)
             pre.push_back(g.pick(3) == 0 ? 2.0 : g.pick(100) / 4.0);
-        if (g.pick(20) == 0)   // a pool nearly full
+        if (g.pick(20) == 0)  // a pool nearly full
             for (int k = 0; k < EXPR_MAXCONST - 3; k++)
                 pre.push_back(1000.0 + k);
         const std::string text = g.expr(1 + g.pick(5));
@@ -143,11 +163,11 @@ TEST(ExprShapeCache, AgreesWithTheFullCompilation)
         expr_shapes_forget();
         const outcome full = run(text, kind, pre);
         expr_shapes_forget();
-        run(g.sibling(text), kind, pre);   // keeps the shape when it compiles
+        run(g.sibling(text), kind, pre);  // keeps the shape when it compiles
         const outcome cached = run(text, kind, pre);
 
-        const std::string what = text + " (version " + std::to_string(interp_state.version) + ", kind " +
-                                 std::to_string(kind) + ")";
+        const std::string what =
+            text + " (version " + std::to_string(interp_state.version) + ", kind " + std::to_string(kind) + ")";
         ASSERT_EQ(cached.c.rc, full.c.rc) << what;
         EXPECT_EQ(cached.c.msg, full.c.msg) << what;
         if (full.c.rc == 0) {
@@ -161,7 +181,7 @@ TEST(ExprShapeCache, AgreesWithTheFullCompilation)
         EXPECT_EQ(cached.pool, full.pool) << what;
     }
     EXPECT_GT(compiled_ok, 500);
-    EXPECT_GT(expr_shapes_hits() - hits_before, 300);   // the cache was used
+    EXPECT_GT(expr_shapes_hits() - hits_before, 300);  // the cache was used
 }
 
 TEST(ExprShapeCache, SettingsThatChangeTheCodeAreInTheKey)
@@ -197,13 +217,13 @@ TEST(ExprShapeCache, ForgettingDropsTheShapeFoundLast)
     expr_shapes_forget();
     EXPECT_EQ(num("1+2"), 3);
     const long hits = expr_shapes_hits();
-    EXPECT_EQ(num("4+5"), 9);      // the shape found last
+    EXPECT_EQ(num("4+5"), 9);  // the shape found last
     EXPECT_EQ(expr_shapes_hits(), hits + 1);
-    EXPECT_EQ(num("(4)-5"), -1);   // another shape, then the first again
+    EXPECT_EQ(num("(4)-5"), -1);  // another shape, then the first again
     EXPECT_EQ(num("10+11"), 21);
     EXPECT_EQ(expr_shapes_hits(), hits + 2);
     expr_shapes_forget();
-    EXPECT_EQ(num("6+7"), 13);     // compiled afresh
+    EXPECT_EQ(num("6+7"), 13);  // compiled afresh
     EXPECT_EQ(expr_shapes_hits(), hits + 2);
     EXPECT_EQ(num("8+9"), 17);
     EXPECT_EQ(expr_shapes_hits(), hits + 3);

@@ -16,7 +16,7 @@ namespace {
 struct Case {
     const char* text;
     double want;
-    double tol;   // 0: exact
+    double tol;  // 0: exact
 };
 
 void check(const Case* cases, size_t n)
@@ -44,7 +44,7 @@ TEST(SpecialFunctions, GammaFamily)
         {"lngamma(-1)", MISS, 0},
         {"lngamma(-2147483649)", MISS, 0},
         {"lngamma(.a)", MISS, 0},
-        {"lngamma(-2.5)", std::log(8 * std::sqrt(PI) / 15), 1e-13},   // |Gamma(-2.5)| = 8 sqrt(pi)/15
+        {"lngamma(-2.5)", std::log(8 * std::sqrt(PI) / 15), 1e-13},  // |Gamma(-2.5)| = 8 sqrt(pi)/15
         {"lngamma(0.5)", std::log(std::sqrt(PI)), 1e-14},
         {"lngamma(171)", std::lgamma(171.0), 1e-14},
         {"digamma(1)", -0.5772156649015329, 0},
@@ -75,8 +75,8 @@ TEST(SpecialFunctions, GammaFamily)
 TEST(SpecialFunctions, Rounding)
 {
     const Case cases[] = {
-        {"round(2.5)", 3, 0},      {"round(-2.5)", -2, 0},   {"round(7,0)", 7, 0},
-        {"round(1,.)", MISS, 0},   {"int(-2.7)", -2, 0},     {"round(1234.5678,0.01)", 1234.57, 1e-15},
+        {"round(2.5)", 3, 0},    {"round(-2.5)", -2, 0}, {"round(7,0)", 7, 0},
+        {"round(1,.)", MISS, 0}, {"int(-2.7)", -2, 0},   {"round(1234.5678,0.01)", 1234.57, 1e-15},
         {"round(17,-5)", 15, 0},
     };
     check(cases, std::size(cases));
@@ -88,9 +88,9 @@ TEST(SpecialFunctions, Rounding)
     EXPECT_EQ(math_ceil(2.1), 3);
     EXPECT_EQ(math_ceil(-3), -3);
     EXPECT_EQ(math_ceil(mv('b')), mv('b'));
-    const double c[] = {2, -3, 1};   // 2x^2 - 3x + 1
+    const double c[] = {2, -3, 1};  // 2x^2 - 3x + 1
     EXPECT_EQ(math_horner(3, c, 2), 10);
-    const double c1[] = {-3, 1};     // x^2 - 3x + 1
+    const double c1[] = {-3, 1};  // x^2 - 3x + 1
     EXPECT_EQ(math_horner1(3, c1, 2), 1);
 }
 
@@ -112,7 +112,7 @@ TEST(SpecialFunctions, IncompleteGammaDomainAndLimits)
         {"invgammap(3,-0.1)", MISS, 0},
         {"invgammap(1,0.5)", std::log(2.0), 1e-13},
         // Both arguments beyond 1e13: the normal approximation of Wilson and Hilferty.
-        {"gammap(2e13,2e13)", 0.5 + 1 / (3 * std::sqrt(2e13) * std::sqrt(2 * PI)), 1e-12},   // Phi(z), z = 1/(3 sqrt(a))
+        {"gammap(2e13,2e13)", 0.5 + 1 / (3 * std::sqrt(2e13) * std::sqrt(2 * PI)), 1e-12},  // Phi(z), z = 1/(3 sqrt(a))
     };
     check(cases, std::size(cases));
     EXPECT_EQ(math_gammaq(3, -1), 1);
@@ -147,7 +147,7 @@ TEST(SpecialFunctions, IncompleteBetaHypergeometricRecurrence)
         {"_lnbk(2,1)", 0, 0},
         {"_lnbk(2,65537)", MISS, 0},
         {"_lnbk(-1,3)", MISS, 0},
-        {"_lnbk(2,3)", std::log(1 + 3 * 2 * (1 + 2)), 1e-15},   // X2 = 1 + c, X3 = 1 + 3c X2
+        {"_lnbk(2,3)", std::log(1 + 3 * 2 * (1 + 2)), 1e-15},  // X2 = 1 + c, X3 = 1 + 3c X2
         {"_tribk(2,2)", -1.0 / 9, 1e-15},
         {"_dibk(2,2)", 1.0 / 3, 1e-15},
     };

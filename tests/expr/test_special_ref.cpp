@@ -27,52 +27,98 @@ double call(const RefCase& r)
 {
     const std::string f = r.fn;
     const double a = r.a, b = r.b, c = r.c, d = r.d;
-    if (f == "lngamma") return math_lngamma(a);
-    if (f == "digamma") return math_digamma(a);
-    if (f == "trigamma") return math_trigamma(a);
-    if (f == "lnfactorial") return math_lnfactorial(a);
-    if (f == "comb") return math_comb(a, b);
-    if (f == "gammap") return math_gammap(a, b);
-    if (f == "gammaq") return math_gammaq(a, b);
-    if (f == "dgammapdx") return math_dgammapdx(a, b);
-    if (f == "dgammapdxdx") return math_dgammapdxdx(a, b);
-    if (f == "dgammapdadx") return math_dgammapdadx(a, b);
-    if (f == "dgammapda") return math_dgammapda(a, b);
-    if (f == "dgammapdada") return math_dgammapdada(a, b);
-    if (f == "invgammap") return math_invgammap(a, b);
-    if (f == "ibeta") return math_ibeta(a, b, c);
-    if (f == "invibeta") return math_invibeta(a, b, c);
-    if (f == "_hyp2f1") return math_hyp2f1(2.0 / 3, 1.0 / 3, 5.0 / 3, a);
-    if (f == "_lnbk") return math_lnbk(a, b);
-    if (f == "_dibk") return math_dibk(a, b);
-    if (f == "_tribk") return math_tribk(a, b);
-    if (f == "chi2") return dist_chi2(b, a);
-    if (f == "chi2tail") return dist_chi2tail(b, a);
-    if (f == "invchi2") return dist_invchi2(a, b);
-    if (f == "invchi2tail") return dist_invchi2tail(a, b);
-    if (f == "F") return dist_fcdf(c, a, b);
-    if (f == "Ftail") return dist_ftail(c, a, b);
-    if (f == "Fden") return dist_fden(a, b, c);
-    if (f == "invF") return dist_invf(a, b, c);
-    if (f == "invFtail") return dist_invftail(a, b, c);
-    if (f == "ttail") return dist_ttail(b, a);
-    if (f == "tprob") return dist_tprob(b, a);
-    if (f == "tden") return dist_tden(a, b);
-    if (f == "invttail") return dist_invttail(b, a);
-    if (f == "betaden") return dist_betaden(a, b, c);
-    if (f == "gammaden") return dist_gammaden(a, b, c, d);
-    if (f == "Binomial") return dist_binomial(a, b, c);
-    if (f == "invbinomial") return dist_invbinomial(a, b, c);
-    if (f == "nchi2") return dist_nchi2(a, b, c);
-    if (f == "invnchi2") return dist_invnchi2(a, b, c);
-    if (f == "npnchi2") return dist_npnchi2(a, b, c);
-    if (f == "nibeta") return dist_nibeta(a, b, c, d);
-    if (f == "nbetaden") return dist_nbetaden(a, b, c, d);
-    if (f == "invnibeta") return dist_invnibeta(a, b, c, d);
-    if (f == "nFtail") return dist_nftail(a, b, c, d);
-    if (f == "nFden") return dist_nfden(a, b, c, d);
-    if (f == "invnFtail") return dist_invnftail(a, b, c, d);
-    if (f == "_Eabsk") return dist_eabsk(a, b, c);
+    if (f == "lngamma")
+        return math_lngamma(a);
+    if (f == "digamma")
+        return math_digamma(a);
+    if (f == "trigamma")
+        return math_trigamma(a);
+    if (f == "lnfactorial")
+        return math_lnfactorial(a);
+    if (f == "comb")
+        return math_comb(a, b);
+    if (f == "gammap")
+        return math_gammap(a, b);
+    if (f == "gammaq")
+        return math_gammaq(a, b);
+    if (f == "dgammapdx")
+        return math_dgammapdx(a, b);
+    if (f == "dgammapdxdx")
+        return math_dgammapdxdx(a, b);
+    if (f == "dgammapdadx")
+        return math_dgammapdadx(a, b);
+    if (f == "dgammapda")
+        return math_dgammapda(a, b);
+    if (f == "dgammapdada")
+        return math_dgammapdada(a, b);
+    if (f == "invgammap")
+        return math_invgammap(a, b);
+    if (f == "ibeta")
+        return math_ibeta(a, b, c);
+    if (f == "invibeta")
+        return math_invibeta(a, b, c);
+    if (f == "_hyp2f1")
+        return math_hyp2f1(2.0 / 3, 1.0 / 3, 5.0 / 3, a);
+    if (f == "_lnbk")
+        return math_lnbk(a, b);
+    if (f == "_dibk")
+        return math_dibk(a, b);
+    if (f == "_tribk")
+        return math_tribk(a, b);
+    if (f == "chi2")
+        return dist_chi2(b, a);
+    if (f == "chi2tail")
+        return dist_chi2tail(b, a);
+    if (f == "invchi2")
+        return dist_invchi2(a, b);
+    if (f == "invchi2tail")
+        return dist_invchi2tail(a, b);
+    if (f == "F")
+        return dist_fcdf(c, a, b);
+    if (f == "Ftail")
+        return dist_ftail(c, a, b);
+    if (f == "Fden")
+        return dist_fden(a, b, c);
+    if (f == "invF")
+        return dist_invf(a, b, c);
+    if (f == "invFtail")
+        return dist_invftail(a, b, c);
+    if (f == "ttail")
+        return dist_ttail(b, a);
+    if (f == "tprob")
+        return dist_tprob(b, a);
+    if (f == "tden")
+        return dist_tden(a, b);
+    if (f == "invttail")
+        return dist_invttail(b, a);
+    if (f == "betaden")
+        return dist_betaden(a, b, c);
+    if (f == "gammaden")
+        return dist_gammaden(a, b, c, d);
+    if (f == "Binomial")
+        return dist_binomial(a, b, c);
+    if (f == "invbinomial")
+        return dist_invbinomial(a, b, c);
+    if (f == "nchi2")
+        return dist_nchi2(a, b, c);
+    if (f == "invnchi2")
+        return dist_invnchi2(a, b, c);
+    if (f == "npnchi2")
+        return dist_npnchi2(a, b, c);
+    if (f == "nibeta")
+        return dist_nibeta(a, b, c, d);
+    if (f == "nbetaden")
+        return dist_nbetaden(a, b, c, d);
+    if (f == "invnibeta")
+        return dist_invnibeta(a, b, c, d);
+    if (f == "nFtail")
+        return dist_nftail(a, b, c, d);
+    if (f == "nFden")
+        return dist_nfden(a, b, c, d);
+    if (f == "invnFtail")
+        return dist_invnftail(a, b, c, d);
+    if (f == "_Eabsk")
+        return dist_eabsk(a, b, c);
     ADD_FAILURE() << "no routine for " << f;
     return MATH_MISSING;
 }
@@ -114,19 +160,25 @@ const RefCase cases[] = {
     {"digamma", 2.2, 0.0, 0.0, 0.0, 0.5442934367411452, 1e-12},
     {"trigamma", 2.2, 0.0, 0.0, 0.0, 0.5729327609793347, 1e-12},
     {"digamma", 3.5, 0.0, 0.0, 0.0, 1.103156640645243, 1e-12},
-    {"trigamma", 3.5, 0.0, 0.0, 0.0, 0.3303577561002349, 2e-10},  // observed 5.8e-11: stored series constants carry 11-12 digits
+    {"trigamma", 3.5, 0.0, 0.0, 0.0, 0.3303577561002349,
+     2e-10},  // observed 5.8e-11: stored series constants carry 11-12 digits
     {"digamma", 7.25, 0.0, 0.0, 0.0, 1.910453526883736, 1e-12},
-    {"trigamma", 7.25, 0.0, 0.0, 0.0, 0.14787923315893217, 5e-12},  // observed 1.4e-12: stored series constants carry 11-12 digits
+    {"trigamma", 7.25, 0.0, 0.0, 0.0, 0.14787923315893217,
+     5e-12},  // observed 1.4e-12: stored series constants carry 11-12 digits
     {"digamma", 10.0, 0.0, 0.0, 0.0, 2.251752589066721, 1e-12},
-    {"trigamma", 10.0, 0.0, 0.0, 0.0, 0.10516633568168575, 7e-12},  // observed 2.2e-12: stored series constants carry 11-12 digits
+    {"trigamma", 10.0, 0.0, 0.0, 0.0, 0.10516633568168575,
+     7e-12},  // observed 2.2e-12: stored series constants carry 11-12 digits
     {"digamma", 10.5, 0.0, 0.0, 0.0, 2.3030010342976865, 1e-12},
     {"trigamma", 10.5, 0.0, 0.0, 0.0, 0.09991695605912673, 1e-12},
     {"digamma", 100.0, 0.0, 0.0, 0.0, 4.600161852738087, 1e-12},
     {"trigamma", 100.0, 0.0, 0.0, 0.0, 0.010050166663333571, 1e-12},
-    {"digamma", -0.5, 0.0, 0.0, 0.0, 0.03648997397857652, 4e-11},  // observed 1.1e-11: stored series constants carry 11-12 digits
-    {"trigamma", -0.5, 0.0, 0.0, 0.0, 8.934802200544679, 7e-12},  // observed 2.1e-12: stored series constants carry 11-12 digits
+    {"digamma", -0.5, 0.0, 0.0, 0.0, 0.03648997397857652,
+     4e-11},  // observed 1.1e-11: stored series constants carry 11-12 digits
+    {"trigamma", -0.5, 0.0, 0.0, 0.0, 8.934802200544679,
+     7e-12},  // observed 2.1e-12: stored series constants carry 11-12 digits
     {"digamma", -2.5, 0.0, 0.0, 0.0, 1.103156640645243, 1e-12},
-    {"trigamma", -2.5, 0.0, 0.0, 0.0, 9.539246644989124, 6e-12},  // observed 2.0e-12: stored series constants carry 11-12 digits
+    {"trigamma", -2.5, 0.0, 0.0, 0.0, 9.539246644989124,
+     6e-12},  // observed 2.0e-12: stored series constants carry 11-12 digits
     {"lnfactorial", 1.0, 0.0, 0.0, 0.0, 0.0, 1e-12},
     {"lnfactorial", 5.0, 0.0, 0.0, 0.0, 4.787491742782046, 1e-12},
     {"lnfactorial", 20.0, 0.0, 0.0, 0.0, 42.335616460753485, 1e-12},
@@ -228,15 +280,19 @@ const RefCase cases[] = {
     {"dgammapdxdx", 7.5, 40.0, 0.0, 0.0, -4.925640035531006e-11, 1e-12},
     {"dgammapdadx", 7.5, 40.0, 0.0, 0.0, 1.0246048622757278e-10, 1e-12},
     {"dgammapda", 7.5, 40.0, 0.0, 0.0, -1.2368711334656543e-10, 1e-12},
-    {"dgammapdada", 7.5, 40.0, 0.0, 0.0, -2.091230054766121e-10, 3e-11},  // observed 6.8e-12: digamma/trigamma constants
-    {"invgammap", 0.5, 1e-10, 0.0, 0.0, 7.853981633974484e-21, 3e-8},  // observed 9.3e-09: 60 fine steps / conditioning near p = 1
+    {"dgammapdada", 7.5, 40.0, 0.0, 0.0, -2.091230054766121e-10,
+     3e-11},  // observed 6.8e-12: digamma/trigamma constants
+    {"invgammap", 0.5, 1e-10, 0.0, 0.0, 7.853981633974484e-21,
+     3e-8},  // observed 9.3e-09: 60 fine steps / conditioning near p = 1
     {"invgammap", 0.5, 0.3, 0.0, 0.0, 0.07423593091627272, 1e-12},
     {"invgammap", 2.0, 0.5, 0.0, 0.0, 1.6783469900166605, 1e-12},
-    {"invgammap", 2.0, 0.999999, 0.0, 0.0, 16.68842079082944, 2e-11},  // observed 3.5e-12: 60 fine steps / conditioning near p = 1
+    {"invgammap", 2.0, 0.999999, 0.0, 0.0, 16.68842079082944,
+     2e-11},  // observed 3.5e-12: 60 fine steps / conditioning near p = 1
     {"invgammap", 10.0, 1e-06, 0.0, 0.0, 1.276818787864408, 1e-12},
     {"invgammap", 10.0, 0.95, 0.0, 0.0, 15.70521642211546, 1e-12},
     {"invgammap", 100.0, 0.5, 0.0, 0.0, 99.66686491931549, 1e-12},
-    {"invgammap", 3.0, 0.999999999, 0.0, 0.0, 26.672286589132252, 7e-9},  // observed 2.2e-09: 60 fine steps / conditioning near p = 1
+    {"invgammap", 3.0, 0.999999999, 0.0, 0.0, 26.672286589132252,
+     7e-9},  // observed 2.2e-09: 60 fine steps / conditioning near p = 1
     {"ibeta", 0.5, 0.5, 0.1, 0.0, 0.20483276469913345, 1e-12},
     {"ibeta", 2.0, 3.0, 0.4, 0.0, 0.5248, 1e-12},
     {"ibeta", 2.0, 3.0, 0.99, 0.0, 0.99999603, 1e-12},
@@ -306,7 +362,7 @@ const RefCase cases[] = {
     {"invchi2tail", 2.0, 0.5, 0.0, 0.0, 1.3862943611198906, 1e-12},
     {"invchi2", 5.0, 1e-08, 0.0, 0.0, 0.0020407372249365316, 1e-12},
     {"invchi2tail", 5.0, 1e-08, 0.0, 0.0, 45.79458712308457, 1e-12},
-    {"invchi2", 10.0, 0.999999, 0.0, 0.0, 46.86304684671568, 9e-12},  // observed 2.8e-12: conditioning near p = 1
+    {"invchi2", 10.0, 0.999999, 0.0, 0.0, 46.86304684671568, 9e-12},       // observed 2.8e-12: conditioning near p = 1
     {"invchi2tail", 10.0, 0.999999, 0.0, 0.0, 0.3381260032449553, 4e-11},  // observed 1.1e-11: conditioning near p = 1
     {"invchi2", 50.0, 0.025, 0.0, 0.0, 32.357363695658655, 1e-12},
     {"invchi2tail", 50.0, 0.025, 0.0, 0.0, 71.42019518750641, 1e-12},
@@ -375,7 +431,8 @@ const RefCase cases[] = {
     {"invttail", 5.0, 0.975, 0.0, 0.0, -2.5705818356363146, 1e-12},
     {"invttail", 10.0, 0.3, 0.0, 0.0, 0.5415280387550157, 1e-12},
     {"invttail", 30.0, 1e-06, 0.0, 0.0, 5.871117120418883, 1e-12},
-    {"invttail", 2.0, 0.5001, 0.0, 0.0, -0.0002828427181314423, 2e-9},  // observed 5.5e-10: bisection on the F tail near 1
+    {"invttail", 2.0, 0.5001, 0.0, 0.0, -0.0002828427181314423,
+     2e-9},  // observed 5.5e-10: bisection on the F tail near 1
     {"betaden", 2.0, 3.0, 0.4, 0.0, 1.728, 1e-12},
     {"betaden", 0.5, 0.5, 0.01, 0.0, 3.199134725855654, 1e-12},
     {"betaden", 10.0, 2.0, 0.97, 0.0, 2.508762493560067, 1e-12},
@@ -392,9 +449,10 @@ const RefCase cases[] = {
     {"invbinomial", 10.0, 3.0, 0.8, 0.0, 0.48365723741485167, 1e-12},
     {"invbinomial", 50.0, 25.0, 0.5, 0.0, 0.4900669235432861, 1e-12},
     {"invbinomial", 20.0, 19.0, 0.01, 0.0, 0.7112096320069802, 1e-12},
-    {"nchi2", 2.0, 1.0, 1.0, 0.0, 0.2671201962031798, 4e-12},  // observed 1.2e-12: series stops at terms below 1e-10
+    {"nchi2", 2.0, 1.0, 1.0, 0.0, 0.2671201962031798, 4e-12},   // observed 1.2e-12: series stops at terms below 1e-10
     {"nchi2", 5.0, 3.0, 10.0, 0.0, 0.7172368464311432, 6e-11},  // observed 1.8e-11: series stops at terms below 1e-10
-    {"nchi2", 10.0, 20.0, 25.0, 0.0, 0.33435560910483897, 2e-10},  // observed 3.8e-11: series stops at terms below 1e-10
+    {"nchi2", 10.0, 20.0, 25.0, 0.0, 0.33435560910483897,
+     2e-10},  // observed 3.8e-11: series stops at terms below 1e-10
     {"nchi2", 1.0, 0.5, 0.01, 0.0, 0.06208754230869283, 1e-12},
     {"nchi2", 50.0, 100.0, 200.0, 0.0, 0.9820219101524872, 1e-12},
     {"nchi2", 3.0, 0.0, 4.0, 0.0, 0.7385358700508894, 9e-12},  // observed 2.7e-12: series stops at terms below 1e-10
@@ -404,7 +462,7 @@ const RefCase cases[] = {
     {"nbetaden", 5.0, 5.0, 10.0, 0.7, 3.0363190950411503, 9e-12},  // observed 2.9e-12: weights summed to 1 - 1e-10
     {"nibeta", 0.5, 2.0, 50.0, 0.2, 4.977589980789957e-09, 1e-12},
     {"nbetaden", 0.5, 2.0, 50.0, 0.2, 1.502494753460672e-07, 1e-12},
-    {"nibeta", 10.0, 4.0, 0.3, 0.9, 0.9643271436132393, 2e-11},  // observed 4.9e-12: weights summed to 1 - 1e-10
+    {"nibeta", 10.0, 4.0, 0.3, 0.9, 0.9643271436132393, 2e-11},    // observed 4.9e-12: weights summed to 1 - 1e-10
     {"nbetaden", 10.0, 4.0, 0.3, 0.9, 1.1515619464585394, 6e-11},  // observed 1.9e-11: weights summed to 1 - 1e-10
     {"nFtail", 3.0, 10.0, 2.0, 1.5, 0.4916256281987808, 1e-12},
     {"nFden", 3.0, 10.0, 2.0, 1.5, 0.28269314166630516, 1e-12},
@@ -412,15 +470,16 @@ const RefCase cases[] = {
     {"nFden", 5.0, 20.0, 10.0, 4.0, 0.152635483037264, 1e-12},
     {"nFtail", 1.0, 8.0, 0.5, 0.3, 0.6792616161053265, 1e-12},
     {"nFden", 1.0, 8.0, 0.5, 0.3, 0.5044216660239544, 1e-12},
-    {"invnchi2", 2.0, 1.0, 0.5, 0.0, 2.1770385503039047, 4e-5},  // observed 1.3e-05: bisection tolerance 1e-05 in p
-    {"invnchi2", 5.0, 3.0, 0.95, 0.0, 16.901506629004288, 8e-5},  // observed 2.5e-05: bisection tolerance 1e-05 in p
+    {"invnchi2", 2.0, 1.0, 0.5, 0.0, 2.1770385503039047, 4e-5},     // observed 1.3e-05: bisection tolerance 1e-05 in p
+    {"invnchi2", 5.0, 3.0, 0.95, 0.0, 16.901506629004288, 8e-5},    // observed 2.5e-05: bisection tolerance 1e-05 in p
     {"invnchi2", 10.0, 20.0, 0.05, 0.0, 15.298725629379714, 6e-5},  // observed 1.7e-05: bisection tolerance 1e-05 in p
-    {"npnchi2", 2.0, 5.0, 0.3, 0.0, 6.471971119862323, 5e-6},  // observed 1.4e-06: bisection tolerance 1e-06 in p
-    {"npnchi2", 5.0, 10.0, 0.5, 0.0, 5.90916853689108, 4e-6},  // observed 1.0e-06: bisection tolerance 1e-06 in p
+    {"npnchi2", 2.0, 5.0, 0.3, 0.0, 6.471971119862323, 5e-6},       // observed 1.4e-06: bisection tolerance 1e-06 in p
+    {"npnchi2", 5.0, 10.0, 0.5, 0.0, 5.90916853689108, 4e-6},       // observed 1.0e-06: bisection tolerance 1e-06 in p
     {"invnibeta", 2.0, 3.0, 1.0, 0.5, 0.4416063918535663, 1e-12},
     {"invnibeta", 5.0, 5.0, 10.0, 0.1, 0.4830551022824319, 1e-12},
     {"invnFtail", 3.0, 10.0, 2.0, 0.3, 2.361365067613676, 1e-12},
-    {"invnFtail", 5.0, 20.0, 10.0, 0.05, 7.16786492741969, 4e-11},  // observed 1.3e-11: noncentral beta weights to 1 - 1e-10
+    {"invnFtail", 5.0, 20.0, 10.0, 0.05, 7.16786492741969,
+     4e-11},  // observed 1.3e-11: noncentral beta weights to 1 - 1e-10
     {"_Eabsk", 0.0, 1.0, 1.0, 0.0, 0.7978845608028654, 1e-12},
     {"_Eabsk", 1.0, 1.0, 1.0, 0.0, 1.1666309411753726, 1e-12},
     {"_Eabsk", 0.5, 2.0, 3.0, 0.0, 13.96920034410984, 1e-12},
@@ -436,7 +495,7 @@ TEST(SpecialReference, AgreesWithHighPrecisionValues)
     for (const RefCase& r : cases) {
         double got = call(r);
         double err = std::fabs(got - r.ref) / std::max(std::fabs(r.ref), 1e-300);
-        EXPECT_LE(err, r.tol) << r.fn << "(" << r.a << ", " << r.b << ", " << r.c << ", " << r.d
-                              << ") = " << got << ", reference " << r.ref << ", relative error " << err;
+        EXPECT_LE(err, r.tol) << r.fn << "(" << r.a << ", " << r.b << ", " << r.c << ", " << r.d << ") = " << got
+                              << ", reference " << r.ref << ", relative error " << err;
     }
 }

@@ -13,8 +13,8 @@
 namespace {
 
 const double M = MATH_MISSING;
-const std::vector<double> grid = {-1e300, -1e6, -2.5, -1, 0, 1e-300, 1e-8, 0.5, 1, 1 - 1e-12,
-                                  2, 9.5, 200, 1001, 1e8, 1e300, M};
+const std::vector<double> grid = {-1e300,    -1e6, -2.5, -1,  0,    1e-300, 1e-8,  0.5, 1,
+                                  1 - 1e-12, 2,    9.5,  200, 1001, 1e8,    1e300, M};
 const std::vector<double> probs = {-0.1, 0, 1e-300, 1e-12, 0.3, 0.5, 0.999999, 1, 2, M};
 
 void expect_number(double v, const char* fn, double a, double b, double c, double d)

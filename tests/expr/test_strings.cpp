@@ -162,20 +162,14 @@ TEST(StringFunctions, WildmatchWithLengths)
         bool want;
     };
     const wcase cases[] = {
-        {"abc", "abc", true},
-        {"a*c", "a*c", true},          // identical texts match as they stand
-        {"abc", "a?c", true},
-        {"ac", "a?c", false},
-        {"abc", "*b*", true},
-        {"abc", "*d*", false},
-        {"a\\c", "a\\\\c", true},     // \\ is a backslash
-        {"a?c", "a\\?c", true},
-        {"abc", "a\\?c", false},
-        {"a\\x", "a\\x", true},       // backslash before another character is itself
-        {"", "", true},
-        {"", "a", false},
-        {"abcabc", "*abc", true},
-        {"aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaab", "*a*a*a*a*a*a*a*c", false},
+        {"abc", "abc", true},     {"a*c", "a*c", true},  // identical texts match as they stand
+        {"abc", "a?c", true},     {"ac", "a?c", false},
+        {"abc", "*b*", true},     {"abc", "*d*", false},
+        {"a\\c", "a\\\\c", true},  // \\ is a backslash
+        {"a?c", "a\\?c", true},   {"abc", "a\\?c", false},
+        {"a\\x", "a\\x", true},  // backslash before another character is itself
+        {"", "", true},           {"", "a", false},
+        {"abcabc", "*abc", true}, {"aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaab", "*a*a*a*a*a*a*a*c", false},
     };
     for (const wcase& c : cases) {
         EXPECT_EQ(expr_wildmatch(c.text, std::strlen(c.text), c.pattern, std::strlen(c.pattern)), c.want)

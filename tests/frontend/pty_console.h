@@ -35,8 +35,10 @@ class screen {
 public:
     explicit screen(int width) : width_(width), rows_(1) {}
 
-    void feed(const std::string& bytes) {
-        for (char ch : bytes) put(static_cast<unsigned char>(ch));
+    void feed(const std::string& bytes)
+    {
+        for (char ch : bytes)
+            put(static_cast<unsigned char>(ch));
     }
     // The row the cursor is on, without trailing blanks.
     std::string cursor_row() const { return trimmed(row_); }
@@ -44,9 +46,11 @@ public:
     std::string row(int r) const { return r >= 0 && r < static_cast<int>(rows_.size()) ? trimmed(r) : ""; }
     int row_count() const { return static_cast<int>(rows_.size()); }
     int cursor_index() const { return row_; }
-    std::string dump() const {
+    std::string dump() const
+    {
         std::string s;
-        for (std::size_t r = 0; r < rows_.size(); ++r) s += "|" + trimmed(static_cast<int>(r)) + "\n";
+        for (std::size_t r = 0; r < rows_.size(); ++r)
+            s += "|" + trimmed(static_cast<int>(r)) + "\n";
         return s;
     }
 
@@ -54,33 +58,41 @@ private:
     // A cell holds one character (its UTF-8 bytes).
     using line = std::vector<std::string>;
 
-    std::string trimmed(int r) const {
+    std::string trimmed(int r) const
+    {
         std::string s;
-        for (const auto& c : rows_[static_cast<std::size_t>(r)]) s += c.empty() ? " " : c;
-        while (!s.empty() && s.back() == ' ') s.pop_back();
+        for (const auto& c : rows_[static_cast<std::size_t>(r)])
+            s += c.empty() ? " " : c;
+        while (!s.empty() && s.back() == ' ')
+            s.pop_back();
         return s;
     }
-    line& cur() {
-        while (static_cast<int>(rows_.size()) <= row_) rows_.emplace_back();
+    line& cur()
+    {
+        while (static_cast<int>(rows_.size()) <= row_)
+            rows_.emplace_back();
         return rows_[static_cast<std::size_t>(row_)];
     }
-    void set_cell(const std::string& ch) {
-        if (col_ >= width_) {   // a full row wraps
+    void set_cell(const std::string& ch)
+    {
+        if (col_ >= width_) {  // a full row wraps
             col_ = 0;
             ++row_;
         }
         line& l = cur();
-        if (static_cast<int>(l.size()) <= col_) l.resize(static_cast<std::size_t>(col_) + 1);
+        if (static_cast<int>(l.size()) <= col_)
+            l.resize(static_cast<std::size_t>(col_) + 1);
         l[static_cast<std::size_t>(col_)] = ch;
         ++col_;
     }
-    void put(unsigned char b) {
-        if (state_ == 1) {   // after ESC
+    void put(unsigned char b)
+    {
+        if (state_ == 1) {  // after ESC
             if (b == '[') {
                 state_ = 2;
                 params_.clear();
             } else {
-                state_ = 0;   // ESC 7, ESC 8 and the like: not used
+                state_ = 0;  // ESC 7, ESC 8 and the like: not used
             }
             return;
         }
@@ -108,12 +120,19 @@ private:
         switch (b) {
         case 27: state_ = 1; return;
         case '\r': col_ = 0; return;
-        case '\n': ++row_; cur(); return;
-        case '\b': if (col_ > 0) --col_; return;
+        case '\n':
+            ++row_;
+            cur();
+            return;
+        case '\b':
+            if (col_ > 0)
+                --col_;
+            return;
         case '\a': return;
         default: break;
         }
-        if (b < 32) return;
+        if (b < 32)
+            return;
         if (b >= 0xC0) {
             utf8_ = std::string(1, static_cast<char>(b));
             utf8_need_ = b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : 2;
@@ -121,17 +140,28 @@ private:
         }
         set_cell(std::string(1, static_cast<char>(b)));
     }
-    void csi(char final) {
+    void csi(char final)
+    {
         const int n = params_.empty() ? 0 : std::atoi(params_.c_str());
         line& l = cur();
         switch (final) {
-        case 'C': col_ += n ? n : 1; if (col_ > width_) col_ = width_; break;
-        case 'D': col_ -= n ? n : 1; if (col_ < 0) col_ = 0; break;
-        case 'K':
-            if (n == 2) l.clear();
-            else if (static_cast<int>(l.size()) > col_) l.resize(static_cast<std::size_t>(col_));
+        case 'C':
+            col_ += n ? n : 1;
+            if (col_ > width_)
+                col_ = width_;
             break;
-        default: break;   // styles (m) and the rest
+        case 'D':
+            col_ -= n ? n : 1;
+            if (col_ < 0)
+                col_ = 0;
+            break;
+        case 'K':
+            if (n == 2)
+                l.clear();
+            else if (static_cast<int>(l.size()) > col_)
+                l.resize(static_cast<std::size_t>(col_));
+            break;
+        default: break;  // styles (m) and the rest
         }
     }
 
@@ -151,7 +181,8 @@ public:
 
     // With output_to_file, standard output goes to a file (output()) and
     // only standard input and error are the terminal.
-    explicit pty_console(std::vector<std::string> args = {"-q"}, bool output_to_file = false) {
+    explicit pty_console(std::vector<std::string> args = {"-q"}, bool output_to_file = false)
+    {
         static int counter = 0;
         const char* base = std::getenv("ZANTOTMP");
         root_ = std::string(base && *base ? base : "/tmp") + "/zpty_" + std::to_string(::getpid()) + "_" +
@@ -162,7 +193,8 @@ public:
         winsize ws{};
         ws.ws_row = 40;
         ws.ws_col = WIDTH;
-        if (openpty(&master_, &slave_, nullptr, nullptr, &ws) != 0) return;
+        if (openpty(&master_, &slave_, nullptr, nullptr, &ws) != 0)
+            return;
         tcgetattr(slave_, &before_);
         pid_ = fork();
         if (pid_ == 0) {
@@ -172,7 +204,8 @@ public:
             dup2(slave_, 2);
             if (output_to_file) {
                 const int fd = ::open((root_ + "/output.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-                if (fd < 0) _exit(126);
+                if (fd < 0)
+                    _exit(126);
                 dup2(fd, 1);
                 ::close(fd);
             } else {
@@ -180,27 +213,32 @@ public:
             }
             ::close(master_);
             ::close(slave_);
-            if (chdir((root_ + "/work").c_str()) != 0) _exit(126);
+            if (chdir((root_ + "/work").c_str()) != 0)
+                _exit(126);
             setenv("ZANTO_CONFIG_DIR", (root_ + "/cfg").c_str(), 1);
             setenv("ZANTOTMP", (root_ + "/tmp").c_str(), 1);
             setenv("HOME", (root_ + "/work").c_str(), 1);
             setenv("TERM", "xterm", 1);
             std::vector<char*> argv;
             argv.push_back(const_cast<char*>("zanto"));
-            for (auto& a : args) argv.push_back(a.data());
+            for (auto& a : args)
+                argv.push_back(a.data());
             argv.push_back(nullptr);
             execv(ZANTO_BINARY, argv.data());
             _exit(127);
         }
     }
-    ~pty_console() {
+    ~pty_console()
+    {
         if (pid_ > 0 && !ended_) {
             ::kill(pid_, SIGKILL);
             int st = 0;
             waitpid(pid_, &st, 0);
         }
-        if (master_ >= 0) ::close(master_);
-        if (slave_ >= 0) ::close(slave_);
+        if (master_ >= 0)
+            ::close(master_);
+        if (slave_ >= 0)
+            ::close(slave_);
         std::error_code ec;
         std::filesystem::remove_all(root_, ec);
     }
@@ -212,38 +250,47 @@ public:
     std::string work_dir() const { return root_ + "/work"; }
 
     // Sends bytes as typed keys.
-    void type(const std::string& keys) {
+    void type(const std::string& keys)
+    {
         std::size_t done = 0;
         while (done < keys.size()) {
             const ssize_t w = ::write(master_, keys.data() + done, keys.size() - done);
-            if (w <= 0) return;
+            if (w <= 0)
+                return;
             done += static_cast<std::size_t>(w);
         }
     }
 
     // Waits until pred holds for the screen; false after the time limit.
-    bool wait_for(const std::function<bool(const screen&)>& pred, int seconds = 60) {
+    bool wait_for(const std::function<bool(const screen&)>& pred, int seconds = 60)
+    {
         const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
         for (;;) {
-            if (pred(scr_)) return true;
+            if (pred(scr_))
+                return true;
             const auto now = std::chrono::steady_clock::now();
-            if (now >= limit) return false;
+            if (now >= limit)
+                return false;
             const int ms = static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(limit - now).count());
             read_some(ms);
         }
     }
     // The row under the cursor is exactly text (trailing blanks aside).
-    bool wait_row(std::string text, int seconds = 60) {
-        while (!text.empty() && text.back() == ' ') text.pop_back();
+    bool wait_row(std::string text, int seconds = 60)
+    {
+        while (!text.empty() && text.back() == ' ')
+            text.pop_back();
         return wait_for([&](const screen& s) { return s.cursor_row() == text; }, seconds);
     }
     // Some row at or after the cursor row at the time of the call reads text.
-    bool wait_line(const std::string& text, int seconds = 60) {
+    bool wait_line(const std::string& text, int seconds = 60)
+    {
         const int from = mark_;
         return wait_for(
             [&](const screen& s) {
                 for (int r = from; r < s.row_count(); ++r)
-                    if (s.row(r) == text) return true;
+                    if (s.row(r) == text)
+                        return true;
                 return false;
             },
             seconds);
@@ -251,19 +298,23 @@ public:
     // Later wait_line calls look from the current cursor row on.
     void mark() { mark_ = scr_.cursor_index(); }
     // Types the keys and waits for the prompt row to read ". " + text.
-    bool edit(const std::string& keys, const std::string& text) {
+    bool edit(const std::string& keys, const std::string& text)
+    {
         type(keys);
         return wait_row(". " + text);
     }
     // The same, and the cursor at column col.
-    bool edit(const std::string& keys, std::string text, int col) {
+    bool edit(const std::string& keys, std::string text, int col)
+    {
         type(keys);
         text = ". " + text;
-        while (!text.empty() && text.back() == ' ') text.pop_back();
+        while (!text.empty() && text.back() == ' ')
+            text.pop_back();
         return wait_for([&](const screen& s) { return s.cursor_row() == text && s.cursor_col() == col; });
     }
     // Types a command and Enter, then waits for the next empty prompt.
-    bool run(const std::string& command) {
+    bool run(const std::string& command)
+    {
         mark();
         type(command + "\r");
         return wait_line(". " + command) && wait_row(".");
@@ -273,7 +324,8 @@ public:
 
     // Waits for the program to end: its exit status, 128 + n for signal n,
     // -1 when it did not end in time.
-    int wait_exit(int seconds = 60) {
+    int wait_exit(int seconds = 60)
+    {
         const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
         while (std::chrono::steady_clock::now() < limit) {
             int st = 0;
@@ -288,49 +340,58 @@ public:
         return -1;
     }
     // The terminal's modes are those it had before the program started.
-    bool modes_as_before() const {
+    bool modes_as_before() const
+    {
         termios now{};
-        if (tcgetattr(slave_, &now) != 0) return false;
-        return now.c_iflag == before_.c_iflag && now.c_oflag == before_.c_oflag &&
-               now.c_lflag == before_.c_lflag && now.c_cc[VMIN] == before_.c_cc[VMIN] &&
-               now.c_cc[VTIME] == before_.c_cc[VTIME];
+        if (tcgetattr(slave_, &now) != 0)
+            return false;
+        return now.c_iflag == before_.c_iflag && now.c_oflag == before_.c_oflag && now.c_lflag == before_.c_lflag &&
+               now.c_cc[VMIN] == before_.c_cc[VMIN] && now.c_cc[VTIME] == before_.c_cc[VTIME];
     }
-    bool modes_echo_off() const {
+    bool modes_echo_off() const
+    {
         termios now{};
         return tcgetattr(slave_, &now) == 0 && !(now.c_lflag & ECHO);
     }
     // What standard output received when it is a file.
-    std::string output() const {
+    std::string output() const
+    {
         std::ifstream in(root_ + "/output.txt");
         std::stringstream ss;
         ss << in.rdbuf();
         return ss.str();
     }
     // Waits until that output holds text.
-    bool wait_output(const std::string& text, int seconds = 60) {
+    bool wait_output(const std::string& text, int seconds = 60)
+    {
         return wait_for([&](const screen&) { return output().find(text) != std::string::npos; }, seconds);
     }
     // A file of the working directory, its line ends as "\n".
-    std::string file(const std::string& name) const {
+    std::string file(const std::string& name) const
+    {
         std::ifstream in(root_ + "/work/" + name);
         std::stringstream ss;
         ss << in.rdbuf();
         std::string s = ss.str();
         std::string out;
         for (std::size_t i = 0; i < s.size(); ++i)
-            if (!(s[i] == '\r' && i + 1 < s.size() && s[i + 1] == '\n')) out += s[i];
+            if (!(s[i] == '\r' && i + 1 < s.size() && s[i + 1] == '\n'))
+                out += s[i];
         return out;
     }
 
 private:
     // Reads what is there (waiting up to ms, at most 50 ms at a time, so
     // that a file can be looked at again); false when nothing came.
-    bool read_some(int ms) {
+    bool read_some(int ms)
+    {
         pollfd p{master_, POLLIN, 0};
-        if (::poll(&p, 1, ms < 50 ? ms : 50) <= 0) return false;
+        if (::poll(&p, 1, ms < 50 ? ms : 50) <= 0)
+            return false;
         char buf[4096];
         const ssize_t n = ::read(master_, buf, sizeof buf);
-        if (n <= 0) return false;
+        if (n <= 0)
+            return false;
         scr_.feed(std::string(buf, static_cast<std::size_t>(n)));
         return true;
     }

@@ -19,8 +19,13 @@ TEST_F(LogCommand, CommandLogRecordsTypedLines)
         const char* line;
         unsigned char quiet;
     } typed[] = {
-        {"display 1", 0},      {"cmdlog off", 0}, {"  cmdlog", 0}, {"cmdlogx on", 0},
-        {"capture display 2", 0}, {"hidden", OUT_CAPTURE}, {"quietly display 3", OUT_QUIETLY},
+        {"display 1", 0},
+        {"cmdlog off", 0},
+        {"  cmdlog", 0},
+        {"cmdlogx on", 0},
+        {"capture display 2", 0},
+        {"hidden", OUT_CAPTURE},
+        {"quietly display 3", OUT_QUIETLY},
     };
     std::vector<char> buf(1024);
     char* saved_line = interp_state.line;

@@ -13,24 +13,29 @@
 
 namespace {
 
-std::string entry(int n, std::size_t size = 70000) {
+std::string entry(int n, std::size_t size = 70000)
+{
     std::vector<char> buf(size);
     revw_histget(n, buf.data(), buf.size());
     return buf.data();
 }
 
-TEST(HistoryRing, StartsWithOneBlankEntry) {
+TEST(HistoryRing, StartsWithOneBlankEntry)
+{
     ASSERT_EQ(revw_histinit(), 0);
     EXPECT_EQ(entry(0), " ");
     EXPECT_EQ(entry(1), "");
     EXPECT_EQ(entry(-1), "");
 }
 
-TEST(HistoryRing, NewestFirstThenTheBlankThenNothing) {
+TEST(HistoryRing, NewestFirstThenTheBlankThenNothing)
+{
     ASSERT_EQ(revw_histinit(), 0);
-    for (const char* c : {"a", "b", "c"}) revw_histadd(c);
+    for (const char* c : {"a", "b", "c"})
+        revw_histadd(c);
     const std::vector<std::string> want = {"c", "b", "a", " ", "", ""};
-    for (std::size_t n = 0; n < want.size(); ++n) EXPECT_EQ(entry(static_cast<int>(n)), want[n]) << n;
+    for (std::size_t n = 0; n < want.size(); ++n)
+        EXPECT_EQ(entry(static_cast<int>(n)), want[n]) << n;
     // A short buffer takes the beginning.
     EXPECT_EQ(entry(0, 1), "");
     revw_histadd("describe price");
@@ -41,7 +46,8 @@ TEST(HistoryRing, NewestFirstThenTheBlankThenNothing) {
     EXPECT_EQ(entry(1), "describe price");
 }
 
-TEST(HistoryRing, AWrappedRingGivesOnlyWholeEntries) {
+TEST(HistoryRing, AWrappedRingGivesOnlyWholeEntries)
+{
     ASSERT_EQ(revw_histinit(), 0);
     const std::size_t ring = mac_conslen() + 1;
     // 100-byte entries, numbered, well past the ring's size.
@@ -50,11 +56,13 @@ TEST(HistoryRing, AWrappedRingGivesOnlyWholeEntries) {
         return s + std::string(100 - s.size(), 'x');
     };
     const int count = static_cast<int>(3 * ring / 101);
-    for (int i = 0; i < count; ++i) revw_histadd(text(i).c_str());
+    for (int i = 0; i < count; ++i)
+        revw_histadd(text(i).c_str());
     int n = 0;
     for (;; ++n) {
         const std::string e = entry(n);
-        if (e.empty()) break;
+        if (e.empty())
+            break;
         ASSERT_EQ(e, text(count - 1 - n)) << n;
     }
     // As many whole entries as fit in the ring with their terminators.
@@ -62,7 +70,8 @@ TEST(HistoryRing, AWrappedRingGivesOnlyWholeEntries) {
     EXPECT_EQ(entry(n + 1), "");
 }
 
-TEST(CommandLineRecall, IndexRulesOfPageUpAndDown) {
+TEST(CommandLineRecall, IndexRulesOfPageUpAndDown)
+{
     ASSERT_EQ(revw_histinit(), 0);
     cmdline = cmdline_t{};
     // With an empty history: the blank first, then empty texts.
@@ -72,7 +81,7 @@ TEST(CommandLineRecall, IndexRulesOfPageUpAndDown) {
     EXPECT_EQ(cmdline.text, "");
     cmdline_recall(-1);
     EXPECT_EQ(cmdline.text, " ");
-    cmdline_recall(-1);   // from index 0: empty, and nothing recalled
+    cmdline_recall(-1);  // from index 0: empty, and nothing recalled
     EXPECT_EQ(cmdline.text, "");
     EXPECT_EQ(cmdline.recall, -1);
     revw_histadd("display 11");
@@ -83,10 +92,12 @@ TEST(CommandLineRecall, IndexRulesOfPageUpAndDown) {
     cmdline_recall(+1);
     EXPECT_EQ(cmdline.text, "display 11");
     // No upper bound: as many PgDn as PgUp lead back.
-    for (int i = 0; i < 5; ++i) cmdline_recall(+1);
+    for (int i = 0; i < 5; ++i)
+        cmdline_recall(+1);
     EXPECT_EQ(cmdline.recall, 6);
     EXPECT_EQ(cmdline.text, "");
-    for (int i = 0; i < 4; ++i) cmdline_recall(-1);
+    for (int i = 0; i < 4; ++i)
+        cmdline_recall(-1);
     EXPECT_EQ(cmdline.text, " ");
     cmdline_recall(-1);
     EXPECT_EQ(cmdline.text, "display 11");
@@ -94,15 +105,18 @@ TEST(CommandLineRecall, IndexRulesOfPageUpAndDown) {
     EXPECT_EQ(cmdline.text, "display 22");
 }
 
-TEST(CommandLineEditing, CharactersAreWholeUtf8Sequences) {
+TEST(CommandLineEditing, CharactersAreWholeUtf8Sequences)
+{
     cmdline = cmdline_t{};
-    cmdline_insert("a\xC3\xA9\xE4\xB8\xAD" "b");   // a é 中 b
+    cmdline_insert("a\xC3\xA9\xE4\xB8\xAD"
+                   "b");  // a é 中 b
     cmdline_left();
     EXPECT_EQ(cmdline.caret, 6u);
     cmdline_left();
     EXPECT_EQ(cmdline.caret, 3u);
     cmdline_backspace();
-    EXPECT_EQ(cmdline.text, "a\xE4\xB8\xAD" "b");
+    EXPECT_EQ(cmdline.text, "a\xE4\xB8\xAD"
+                            "b");
     EXPECT_EQ(cmdline.caret, 1u);
     cmdline_delete();
     EXPECT_EQ(cmdline.text, "ab");
@@ -121,35 +135,35 @@ TEST(CommandLineEditing, CharactersAreWholeUtf8Sequences) {
 
 class Completion : public DataStore {
 protected:
-    void vars(const std::vector<const char*>& names) {
-        for (const char* n : names) ASSERT_EQ(var_add(n, 1), 0) << n;
+    void vars(const std::vector<const char*>& names)
+    {
+        for (const char* n : names)
+            ASSERT_EQ(var_add(n, 1), 0) << n;
     }
-    static std::string complete(const std::string& text, std::size_t caret, bool* refused = nullptr) {
+    static std::string complete(const std::string& text, std::size_t caret, bool* refused = nullptr)
+    {
         bool r = false;
         const std::string add = cmdw_completion(text, caret, r);
-        if (refused) *refused = r;
+        if (refused)
+            *refused = r;
         return add;
     }
 };
 
-TEST_F(Completion, CommonBeginningOfTheMatchingNames) {
+TEST_F(Completion, CommonBeginningOfTheMatchingNames)
+{
     struct tab_case {
         std::vector<const char*> names;
         std::string text;
         std::string add;
     };
     const std::vector<tab_case> cases = {
-        {{"price", "prime"}, "list pri", ""},
-        {{"price", "price2"}, "list pri", "ce"},
-        {{"price"}, "list pri", "ce "},
-        {{"price", "mpg"}, "list pri", "ce "},
-        {{"price"}, "list ", "price"},           // an empty word, one variable
-        {{"price", "mpg"}, "list ", ""},         // an empty word, more than one
-        {{"price", "mpg"}, "list (m", "pg "},    // "(" ends a word
-        {{"price", "mpg"}, "gen y=m", "pg "},
-        {{"price", "mpg"}, "list Pr", ""},       // names match case by case
-        {{"price", "mpg"}, "list price", " "},
-        {{"price", "mpg"}, "list z", ""},
+        {{"price", "prime"}, "list pri", ""},  {{"price", "price2"}, "list pri", "ce"}, {{"price"}, "list pri", "ce "},
+        {{"price", "mpg"}, "list pri", "ce "}, {{"price"}, "list ", "price"},      // an empty word, one variable
+        {{"price", "mpg"}, "list ", ""},                                           // an empty word, more than one
+        {{"price", "mpg"}, "list (m", "pg "},                                      // "(" ends a word
+        {{"price", "mpg"}, "gen y=m", "pg "},  {{"price", "mpg"}, "list Pr", ""},  // names match case by case
+        {{"price", "mpg"}, "list price", " "}, {{"price", "mpg"}, "list z", ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
@@ -162,7 +176,8 @@ TEST_F(Completion, CommonBeginningOfTheMatchingNames) {
     }
 }
 
-TEST_F(Completion, AtTheCaretAndWithLongWords) {
+TEST_F(Completion, AtTheCaretAndWithLongWords)
+{
     vars({"price", "mpg"});
     EXPECT_EQ(complete("display pric*2", 12), "e ");
     // The word is taken from at most 32 characters before the caret: 32 or
@@ -176,7 +191,8 @@ TEST_F(Completion, AtTheCaretAndWithLongWords) {
     EXPECT_TRUE(refused);
 }
 
-TEST(FunctionKeys, MacroTextsAndTheirEnds) {
+TEST(FunctionKeys, MacroTextsAndTheirEnds)
+{
     nobj_init();
     mac_set("F4", "describe;");
     mac_set("F6", "use ");

@@ -17,16 +17,17 @@ namespace k = ptytest::keys;
 
 namespace {
 
-#define START(z)                                   \
-    pty_console z;                                 \
-    ASSERT_TRUE(z.started());                      \
+#define START(z)              \
+    pty_console z;            \
+    ASSERT_TRUE(z.started()); \
     ASSERT_TRUE(z.wait_row(".")) << z.dump()
 
-TEST(ConsoleTerminal, EditingInTheMiddleRunsTheEditedLine) {
+TEST(ConsoleTerminal, EditingInTheMiddleRunsTheEditedLine)
+{
     START(z);
     ASSERT_TRUE(z.run("cmdlog using typed.txt")) << z.dump();
     ASSERT_TRUE(z.edit("display 1+3", "display 1+3")) << z.dump();
-    ASSERT_TRUE(z.edit(k::left, "display 1+3", 12)) << z.dump();   // on the 3
+    ASSERT_TRUE(z.edit(k::left, "display 1+3", 12)) << z.dump();  // on the 3
     ASSERT_TRUE(z.edit("2", "display 1+23")) << z.dump();
     z.mark();
     z.type("\r");
@@ -53,7 +54,8 @@ TEST(ConsoleTerminal, EditingInTheMiddleRunsTheEditedLine) {
     EXPECT_TRUE(z.modes_as_before());
 }
 
-TEST(ConsoleTerminal, RecallKeysWalkTheHistory) {
+TEST(ConsoleTerminal, RecallKeysWalkTheHistory)
+{
     START(z);
     ASSERT_TRUE(z.run("display 11")) << z.dump();
     ASSERT_TRUE(z.run("display 22")) << z.dump();
@@ -65,7 +67,7 @@ TEST(ConsoleTerminal, RecallKeysWalkTheHistory) {
     ASSERT_TRUE(z.edit(k::pgup, "display 11")) << z.dump();
     // Up and Down, and Ctrl-R, recall as PgUp and PgDn do.
     ASSERT_TRUE(z.edit(k::down, "display 22")) << z.dump();
-    ASSERT_TRUE(z.edit(k::down, "")) << z.dump();   // from the newest: an empty line
+    ASSERT_TRUE(z.edit(k::down, "")) << z.dump();  // from the newest: an empty line
     ASSERT_TRUE(z.edit(k::ctrl_r, "display 22")) << z.dump();
     ASSERT_TRUE(z.edit(k::up, "display 11")) << z.dump();
     // Beyond the oldest command: the history's first entry, a blank, then nothing.
@@ -96,7 +98,8 @@ TEST(ConsoleTerminal, RecallKeysWalkTheHistory) {
     EXPECT_EQ(z.wait_exit(), 0);
 }
 
-TEST(ConsoleTerminal, TabCompletesVariableNames) {
+TEST(ConsoleTerminal, TabCompletesVariableNames)
+{
     START(z);
     ASSERT_TRUE(z.run("set obs 1")) << z.dump();
     ASSERT_TRUE(z.run("generate price = 2")) << z.dump();
@@ -120,7 +123,8 @@ TEST(ConsoleTerminal, TabCompletesVariableNames) {
     EXPECT_EQ(z.wait_exit(), 0);
 }
 
-TEST(ConsoleTerminal, FunctionKeysTypeTheirMacros) {
+TEST(ConsoleTerminal, FunctionKeysTypeTheirMacros)
+{
     START(z);
     ASSERT_TRUE(z.run("global F5 \"display \"")) << z.dump();
     ASSERT_TRUE(z.edit(k::f5, "display")) << z.dump();
@@ -140,14 +144,15 @@ TEST(ConsoleTerminal, FunctionKeysTypeTheirMacros) {
     EXPECT_EQ(z.wait_exit(), 0);
 }
 
-TEST(ConsoleTerminal, CtrlCDropsTheLineAndCtrlDAsksForExit) {
+TEST(ConsoleTerminal, CtrlCDropsTheLineAndCtrlDAsksForExit)
+{
     START(z);
     ASSERT_TRUE(z.edit("display 99", "display 99")) << z.dump();
     z.mark();
     z.type(k::ctrl_c);
     ASSERT_TRUE(z.wait_line("--Break--")) << z.dump();
     ASSERT_TRUE(z.wait_row(".")) << z.dump();
-    EXPECT_FALSE(z.wait_line("99", 1));   // it did not run
+    EXPECT_FALSE(z.wait_line("99", 1));  // it did not run
     ASSERT_TRUE(z.run("set obs 3")) << z.dump();
     // Ctrl-D on an empty line is exit: refused while the data would be lost.
     z.mark();
@@ -167,7 +172,8 @@ TEST(ConsoleTerminal, CtrlCDropsTheLineAndCtrlDAsksForExit) {
 
 // Output to a file, keys from the terminal: the terminal edits the line
 // itself, and Ctrl-D on an empty line is still `exit`.
-TEST(ConsoleTerminal, CtrlDWithoutTheLineEditor) {
+TEST(ConsoleTerminal, CtrlDWithoutTheLineEditor)
+{
     pty_console z({"-q"}, true);
     ASSERT_TRUE(z.started());
     ASSERT_TRUE(z.wait_output(". "));
@@ -183,11 +189,13 @@ TEST(ConsoleTerminal, CtrlDWithoutTheLineEditor) {
     EXPECT_TRUE(z.modes_as_before());
 }
 
-TEST(ConsoleTerminal, LongLinesScrollAndRunWhole) {
+TEST(ConsoleTerminal, LongLinesScrollAndRunWhole)
+{
     START(z);
     // display 1+1+...+1+2 with 150 ones: a line of 309 characters.
     std::string line = "display 1";
-    for (int i = 1; i < 150; ++i) line += "+1";
+    for (int i = 1; i < 150; ++i)
+        line += "+1";
     z.type(line + "+2");
     // The row shows the end of the line, where the caret is.
     ASSERT_TRUE(z.wait_for([&](const ptytest::screen& s) {
@@ -213,13 +221,14 @@ TEST(ConsoleTerminal, LongLinesScrollAndRunWhole) {
     })) << z.dump();
     z.mark();
     z.type("\r");
-    ASSERT_TRUE(z.wait_line("152")) << z.dump();   // the whole line ran
+    ASSERT_TRUE(z.wait_line("152")) << z.dump();  // the whole line ran
     ASSERT_TRUE(z.wait_row(".")) << z.dump();
     z.type("exit\r");
     EXPECT_EQ(z.wait_exit(), 0);
 }
 
-TEST(ConsoleTerminal, Utf8CharactersEditAsOne) {
+TEST(ConsoleTerminal, Utf8CharactersEditAsOne)
+{
     START(z);
     // "é" is two bytes, "中" three and two columns wide.
     ASSERT_TRUE(z.edit("display length(\"é中\")", "display length(\"é中\")")) << z.dump();
@@ -234,7 +243,8 @@ TEST(ConsoleTerminal, Utf8CharactersEditAsOne) {
     EXPECT_EQ(z.wait_exit(), 0);
 }
 
-TEST(ConsoleTerminal, MoreWaitsForOneKeyInThePump) {
+TEST(ConsoleTerminal, MoreWaitsForOneKeyInThePump)
+{
     START(z);
     ASSERT_TRUE(z.run("set more on")) << z.dump();
     ASSERT_TRUE(z.run("set pagesize 10")) << z.dump();
@@ -254,8 +264,10 @@ TEST(ConsoleTerminal, MoreWaitsForOneKeyInThePump) {
     ASSERT_TRUE(z.run("display 3")) << z.dump();
     int after = 0;
     for (int r = 0; r < z.scr().row_count(); ++r)
-        if (z.scr().row(r) == "r(1);") after = r;
-    for (int r = after + 1; r < z.scr().row_count(); ++r) EXPECT_NE(z.scr().row(r), "--Break--") << z.dump();
+        if (z.scr().row(r) == "r(1);")
+            after = r;
+    for (int r = after + 1; r < z.scr().row_count(); ++r)
+        EXPECT_NE(z.scr().row(r), "--Break--") << z.dump();
     // Ctrl-C at that prompt still drops the line.
     ASSERT_TRUE(z.edit("display 8", "display 8")) << z.dump();
     z.mark();
@@ -267,7 +279,8 @@ TEST(ConsoleTerminal, MoreWaitsForOneKeyInThePump) {
     EXPECT_TRUE(z.modes_as_before());
 }
 
-TEST(ConsoleTerminal, TypedAheadLinesRunInOrder) {
+TEST(ConsoleTerminal, TypedAheadLinesRunInOrder)
+{
     START(z);
     ASSERT_TRUE(z.run("cmdlog using ahead.txt")) << z.dump();
     // Typed while sleep runs: they wait, in order, for the prompts that
@@ -288,7 +301,8 @@ TEST(ConsoleTerminal, TypedAheadLinesRunInOrder) {
     EXPECT_EQ(z.wait_exit(), 0);
 }
 
-TEST(ConsoleTerminal, SignalsAtThePromptAndWhileACommandRuns) {
+TEST(ConsoleTerminal, SignalsAtThePromptAndWhileACommandRuns)
+{
     {
         START(z);
         // An interrupt signal at the prompt is a Break there.
@@ -332,15 +346,18 @@ TEST(ConsoleTerminal, SignalsAtThePromptAndWhileACommandRuns) {
 // UTF-8, control keys): the editor takes them all and the line typed after
 // them runs.  No Enter, no signal keys; the function keys' macros are dropped
 // first, so nothing of the noise runs.
-TEST(ConsoleTerminal, RandomKeysNeverBreakTheEditor) {
+TEST(ConsoleTerminal, RandomKeysNeverBreakTheEditor)
+{
     START(z);
     ASSERT_TRUE(z.run("macro drop F*")) << z.dump();
     std::mt19937 rng(20240615);
-    const std::string pieces[] = {"\x1b", "[", "O", "~", ";", "1", "5", "2", "A", "D", "H", "P", "R", "x", " ", "\t",
-                                  "\x7f", "\x08", "\x01", "\x05", "\x0b", "\x15", "\x12", "\xc3", "\xa9", "\xe4",
-                                  "\xb8", "\xff", "\x80", "\x00", "\x1b[5~", "\x1b[6~", "\x1b[3~", "\x1bOS", "\x1b[[B"};
+    const std::string pieces[] = {"\x1b", "[",    "O",    "~",       ";",       "1",       "5",      "2",      "A",
+                                  "D",    "H",    "P",    "R",       "x",       " ",       "\t",     "\x7f",   "\x08",
+                                  "\x01", "\x05", "\x0b", "\x15",    "\x12",    "\xc3",    "\xa9",   "\xe4",   "\xb8",
+                                  "\xff", "\x80", "\x00", "\x1b[5~", "\x1b[6~", "\x1b[3~", "\x1bOS", "\x1b[[B"};
     std::string noise;
-    while (noise.size() < 4000) noise += pieces[rng() % std::size(pieces)];
+    while (noise.size() < 4000)
+        noise += pieces[rng() % std::size(pieces)];
     for (std::size_t at = 0; at < noise.size();) {
         const std::size_t n = std::min<std::size_t>(1 + rng() % 64, noise.size() - at);
         z.type(noise.substr(at, n));
@@ -359,7 +376,8 @@ TEST(ConsoleTerminal, RandomKeysNeverBreakTheEditor) {
 
 // At the terminal the shell escape's program reads the terminal (under the
 // web page it reads /dev/null instead: test_frontend_commands.cpp).
-TEST(ConsoleTerminal, ShellEscapeHandsTheTerminalToItsProgram) {
+TEST(ConsoleTerminal, ShellEscapeHandsTheTerminalToItsProgram)
+{
     START(z);
     ASSERT_TRUE(z.run("!readlink /proc/self/fd/0 > stdin.txt")) << z.dump();
     std::ifstream in(z.work_dir() + "/stdin.txt");
@@ -371,7 +389,8 @@ TEST(ConsoleTerminal, ShellEscapeHandsTheTerminalToItsProgram) {
     EXPECT_TRUE(z.modes_as_before());
 }
 
-TEST(ConsoleTerminal, HelpPrintsTheSwitches) {
+TEST(ConsoleTerminal, HelpPrintsTheSwitches)
+{
     for (const char* sw : {"--help", "-h"}) {
         const std::string cmd = std::string(ZANTO_BINARY) + " " + sw;
         FILE* p = ::popen(cmd.c_str(), "r");
@@ -379,7 +398,8 @@ TEST(ConsoleTerminal, HelpPrintsTheSwitches) {
         std::string out;
         char buf[512];
         std::size_t n;
-        while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+        while ((n = std::fread(buf, 1, sizeof buf, p)) > 0)
+            out.append(buf, n);
         const int status = ::pclose(p);
         EXPECT_EQ(status, 0) << sw;
         EXPECT_EQ(out.rfind("usage: zanto [switches] [first command]\n", 0), 0u) << out;

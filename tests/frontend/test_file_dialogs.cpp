@@ -26,8 +26,10 @@ using step_fn = std::function<void(zdriver&)>;
 // one idle point (a file dialog, a question, a dialog); then the queue's
 // text is handed to check and cleared, and the stop box closed.
 void busy_menu(zdriver& d, int id, std::vector<step_fn> dialog_steps, std::function<void(const std::string&)> check,
-               std::vector<std::string> before = {}) {
-    for (const std::string& line : before) d.step([&d, line] { d.submit(line); });
+               std::vector<std::string> before = {})
+{
+    for (const std::string& line : before)
+        d.step([&d, line] { d.submit(line); });
     d.step([&d] { d.submit("window stopbox note \"busy\""); });
     d.step([&d, id] {
         // Straight to the command: the menu greys the Log items while a
@@ -35,7 +37,8 @@ void busy_menu(zdriver& d, int id, std::vector<step_fn> dialog_steps, std::funct
         d.keep_box();
         win_command(win_state.frame, id, 0);
     });
-    for (const step_fn& f : dialog_steps) d.step([&d, f] { f(d); });
+    for (const step_fn& f : dialog_steps)
+        d.step([&d, f] { f(d); });
     d.step([&d, check] {
         check(d.keyio());
         con_keyclear();
@@ -46,7 +49,8 @@ void busy_menu(zdriver& d, int id, std::vector<step_fn> dialog_steps, std::funct
 }
 
 // Answers the innermost file dialog with a name (relative to dir) and a filter.
-step_fn choose(const std::string& path, int filter = 1, const char* title = nullptr) {
+step_fn choose(const std::string& path, int filter = 1, const char* title = nullptr)
+{
     return [path, filter, title](zdriver& d) {
         pal_request* b = d.box();
         ASSERT_TRUE(b && b->file) << "no file dialog";
@@ -59,14 +63,16 @@ step_fn choose(const std::string& path, int filter = 1, const char* title = null
     };
 }
 
-step_fn cancel_dialog() {
+step_fn cancel_dialog()
+{
     return [](zdriver& d) {
         ASSERT_TRUE(d.box() && d.box()->file);
         d.answer(0);
     };
 }
 
-step_fn expect_box(const std::string& text, int button = IDOK) {
+step_fn expect_box(const std::string& text, int button = IDOK)
+{
     return [text, button](zdriver& d) {
         EXPECT_EQ(d.box_text(), text);
         d.answer(button);
@@ -75,12 +81,13 @@ step_fn expect_box(const std::string& text, int button = IDOK) {
 
 void touch(const std::string& path) { std::ofstream(path) << "x"; }
 
-TEST(FileDialogs, SaveAsTypesReplaceOnlyForAnExistingName) {
+TEST(FileDialogs, SaveAsTypesReplaceOnlyForAnExistingName)
+{
     struct row {
         const char* name;
         int filter;
         bool exists;
-        const char* typed;   // with %s for the folder
+        const char* typed;  // with %s for the folder
     };
     const row rows[] = {
         {"new.dta", 1, false, "save \"%s/new.dta\"\r"},
@@ -91,12 +98,12 @@ TEST(FileDialogs, SaveAsTypesReplaceOnlyForAnExistingName) {
     for (const row& r : rows) {
         zdriver d;
         const std::string dir = d.work_dir();
-        if (r.exists) touch(dir + "/" + r.name);
+        if (r.exists)
+            touch(dir + "/" + r.name);
         std::string want = r.typed;
         want.replace(want.find("%s"), 2, dir);
-        busy_menu(
-            d, CMD_SAVEAS, {choose(dir + "/" + r.name, r.filter, "Save Zanto Data File")},
-            [&](const std::string& typed) { EXPECT_EQ(typed, want) << r.name; }, {"set obs 1"});
+        busy_menu(d, CMD_SAVEAS, {choose(dir + "/" + r.name, r.filter, "Save Zanto Data File")},
+                  [&](const std::string& typed) { EXPECT_EQ(typed, want) << r.name; }, {"set obs 1"});
         EXPECT_EQ(d.run(), 0);
         // The probe of a new name leaves no file behind.
         EXPECT_EQ(fs::exists(dir + "/" + r.name), r.exists) << r.name;
@@ -106,10 +113,11 @@ TEST(FileDialogs, SaveAsTypesReplaceOnlyForAnExistingName) {
 // A name chosen in Save As and then in Open reaches save and use as itself,
 // not as what macro expansion would make of it (the decoy: another file
 // holding other data, which must stay untouched and never be loaded).
-TEST(FileDialogs, AChosenNameRoundTripsAsItself) {
+TEST(FileDialogs, AChosenNameRoundTripsAsItself)
+{
     struct row {
         const char* name;
-        const char* decoy;   // what expansion would make of the name ("" none)
+        const char* decoy;  // what expansion would make of the name ("" none)
     };
     const row rows[] = {
         {"keep$HOME.dta", "keep.dta"},
@@ -130,7 +138,8 @@ TEST(FileDialogs, AChosenNameRoundTripsAsItself) {
             d.submit("save \"" + dir + "/two.dta\"");
         });
         d.step([&] {
-            if (*r.decoy) fs::copy_file(dir + "/two.dta", dir + "/" + r.decoy);
+            if (*r.decoy)
+                fs::copy_file(dir + "/two.dta", dir + "/" + r.decoy);
             d.submit("drop _all");
             d.submit("set obs 1");
             d.submit("generate x = 1");
@@ -155,7 +164,8 @@ TEST(FileDialogs, AChosenNameRoundTripsAsItself) {
     }
 }
 
-TEST(FileDialogs, ANameWithAControlCharacterIsRefused) {
+TEST(FileDialogs, ANameWithAControlCharacterIsRefused)
+{
     zdriver d;
     const std::string dir = d.work_dir();
     busy_menu(d, CMD_DO,
@@ -165,7 +175,8 @@ TEST(FileDialogs, ANameWithAControlCharacterIsRefused) {
     EXPECT_EQ(d.run(), 0);
 }
 
-TEST(FileDialogs, OpenDoGraphAndCancel) {
+TEST(FileDialogs, OpenDoGraphAndCancel)
+{
     struct row {
         int id;
         const char* title;
@@ -189,24 +200,24 @@ TEST(FileDialogs, OpenDoGraphAndCancel) {
     }
 }
 
-TEST(FileDialogs, OpenAsksFirstWhenTheDataChanged) {
+TEST(FileDialogs, OpenAsksFirstWhenTheDataChanged)
+{
     const std::string question =
         "Data in memory have changed since\r\nlast save.  OK to clear current\r\ndata, Cancel to abort.";
     zdriver d;
-    busy_menu(
-        d, CMD_OPEN, {expect_box(question, IDCANCEL)}, [](const std::string& typed) { EXPECT_EQ(typed, ""); },
-        {"set obs 2"});
+    busy_menu(d, CMD_OPEN, {expect_box(question, IDCANCEL)}, [](const std::string& typed) { EXPECT_EQ(typed, ""); },
+              {"set obs 2"});
     EXPECT_EQ(d.run(), 0);
     zdriver ok;
-    busy_menu(
-        ok, CMD_OPEN,
-        {expect_box(question, IDOK), choose(ok.work_dir() + "/b", 1, "Clear Current Data and Use New Data")},
-        [&](const std::string& typed) { EXPECT_EQ(typed, "use \"" + ok.work_dir() + "/b.dta\", clear\r"); },
-        {"set obs 2"});
+    busy_menu(ok, CMD_OPEN,
+              {expect_box(question, IDOK), choose(ok.work_dir() + "/b", 1, "Clear Current Data and Use New Data")},
+              [&](const std::string& typed) { EXPECT_EQ(typed, "use \"" + ok.work_dir() + "/b.dta\", clear\r"); },
+              {"set obs 2"});
     EXPECT_EQ(ok.run(), 0);
 }
 
-TEST(FileDialogs, ChooseFileNameInsertsAtTheCommandWindowsCaret) {
+TEST(FileDialogs, ChooseFileNameInsertsAtTheCommandWindowsCaret)
+{
     zdriver d;
     const std::string dir = d.work_dir();
     d.step([&] { d.submit("window stopbox note \"busy\""); });
@@ -227,31 +238,30 @@ TEST(FileDialogs, ChooseFileNameInsertsAtTheCommandWindowsCaret) {
     EXPECT_EQ(d.run(), 0);
 }
 
-TEST(FileDialogs, SaveUsesTheDatasetsNameAfterAsking) {
+TEST(FileDialogs, SaveUsesTheDatasetsNameAfterAsking)
+{
     zdriver d;
     const std::string dir = d.work_dir();
     // No name yet: Save is Save As.
     busy_menu(d, CMD_SAVE, {choose(dir + "/first.dta", 1, "Save Zanto Data File")},
-              [&](const std::string& typed) { EXPECT_EQ(typed, "save \"" + dir + "/first.dta\"\r"); },
-              {"set obs 1"});
+              [&](const std::string& typed) { EXPECT_EQ(typed, "save \"" + dir + "/first.dta\"\r"); }, {"set obs 1"});
     EXPECT_EQ(d.run(), 0);
     zdriver n;
     const std::string ndir = n.work_dir();
-    busy_menu(
-        n, CMD_SAVE,
-        {[&](zdriver& z) {
-            EXPECT_EQ(z.box_text(), "Overwrite existing file?\r\n" + ndir + "/named.dta");
-            z.answer(IDOK);
-        }},
-        [&](const std::string& typed) { EXPECT_EQ(typed, "save \"" + ndir + "/named.dta\", replace\r"); },
-        {"set obs 1", "generate x = 1", "save \"" + ndir + "/named.dta\""});
+    busy_menu(n, CMD_SAVE, {[&](zdriver& z) {
+                  EXPECT_EQ(z.box_text(), "Overwrite existing file?\r\n" + ndir + "/named.dta");
+                  z.answer(IDOK);
+              }},
+              [&](const std::string& typed) { EXPECT_EQ(typed, "save \"" + ndir + "/named.dta\", replace\r"); },
+              {"set obs 1", "generate x = 1", "save \"" + ndir + "/named.dta\""});
     EXPECT_EQ(n.run(), 0);
 }
 
 // ---- The log ---------------------------------------------------------------------------------------
 
 // Clicks a radio button of the open dialog, then OK.
-step_fn pick_radio(const char* dialog, int radio) {
+step_fn pick_radio(const char* dialog, int radio)
+{
     return [dialog, radio](zdriver& d) {
         ASSERT_TRUE(d.dialog());
         EXPECT_EQ(pal_dialogname(d.dialog()), dialog);
@@ -260,13 +270,14 @@ step_fn pick_radio(const char* dialog, int radio) {
     };
 }
 
-TEST(LogDialogs, BeginTypesTheTypeAndOptions) {
+TEST(LogDialogs, BeginTypesTheTypeAndOptions)
+{
     struct row {
         const char* name;
         int filter;
         bool exists;
-        int choice;           // Logapnd's radio when the file exists
-        const char* typed;    // %s the folder
+        int choice;         // Logapnd's radio when the file exists
+        const char* typed;  // %s the folder
     };
     const row rows[] = {
         {"results.txt", 1, false, 0, "log using \"%s/results.txt\", qtx\r"},
@@ -281,17 +292,20 @@ TEST(LogDialogs, BeginTypesTheTypeAndOptions) {
     for (const row& r : rows) {
         zdriver d;
         const std::string dir = d.work_dir();
-        if (r.exists) touch(dir + "/" + r.name);
+        if (r.exists)
+            touch(dir + "/" + r.name);
         std::string want = r.typed;
         want.replace(want.find("%s"), 2, dir);
         std::vector<step_fn> steps{choose(dir + "/" + r.name, r.filter, "Begin logging Zanto output")};
-        if (r.exists) steps.push_back(pick_radio("Logapnd", r.choice));
+        if (r.exists)
+            steps.push_back(pick_radio("Logapnd", r.choice));
         busy_menu(d, CMD_LOGBEGIN, steps, [&](const std::string& typed) { EXPECT_EQ(typed, want) << r.name; });
         EXPECT_EQ(d.run(), 0);
     }
 }
 
-TEST(LogDialogs, ViewAndCancelOfAnExistingFileTypeNothing) {
+TEST(LogDialogs, ViewAndCancelOfAnExistingFileTypeNothing)
+{
     // At the prompt (the Viewer refuses requests while a command runs).
     for (const int choice : {1103, 0}) {
         zdriver d;
@@ -300,8 +314,10 @@ TEST(LogDialogs, ViewAndCancelOfAnExistingFileTypeNothing) {
         d.step([&] { win_command(win_state.frame, CMD_LOGBEGIN, 0); });
         d.step([&] { choose(dir + "/old.qtx", 1)(d); });
         d.step([&] {
-            if (choice) pick_radio("Logapnd", choice)(d);
-            else d.click(IDCANCEL);
+            if (choice)
+                pick_radio("Logapnd", choice)(d);
+            else
+                d.click(IDCANCEL);
         });
         d.step([&] {
             EXPECT_EQ(d.keyio(), "");
@@ -313,11 +329,12 @@ TEST(LogDialogs, ViewAndCancelOfAnExistingFileTypeNothing) {
     }
 }
 
-TEST(LogDialogs, CommandsByTheStateOfTheLog) {
+TEST(LogDialogs, CommandsByTheStateOfTheLog)
+{
     struct row {
-        const char* setup;    // "" no log, else a line run first
+        const char* setup;  // "" no log, else a line run first
         int id;
-        const char* box;      // the stop box, or ""
+        const char* box;  // the stop box, or ""
         const char* typed;
     };
     const row rows[] = {
@@ -334,43 +351,44 @@ TEST(LogDialogs, CommandsByTheStateOfTheLog) {
     for (const row& r : rows) {
         zdriver d;
         std::vector<std::string> before;
-        if (*r.setup) before.push_back("log using l.log");
-        if (std::string(r.setup) == "log off") before.push_back("log off");
+        if (*r.setup)
+            before.push_back("log using l.log");
+        if (std::string(r.setup) == "log off")
+            before.push_back("log off");
         std::vector<step_fn> steps;
-        if (*r.box) steps.push_back(expect_box(r.box));
-        busy_menu(d, r.id, steps, [&](const std::string& typed) { EXPECT_EQ(typed, r.typed) << r.box; }, before);
+        if (*r.box)
+            steps.push_back(expect_box(r.box));
+        busy_menu(
+            d, r.id, steps, [&](const std::string& typed) { EXPECT_EQ(typed, r.typed) << r.box; }, before);
         EXPECT_EQ(d.run(), 0);
     }
 }
 
-TEST(LogDialogs, LogButtonOffersResumeForASuspendedLog) {
+TEST(LogDialogs, LogButtonOffersResumeForASuspendedLog)
+{
     zdriver d;
-    busy_menu(
-        d, CMD_LOG,
-        {[](zdriver& z) {
-            const pal_hwnd dlg = z.dialog();
-            ASSERT_TRUE(dlg);
-            EXPECT_EQ(pal_dialogname(dlg), "Logup2");
-            EXPECT_EQ(pal_getwindowtext(dlg), "Zanto Log Options");
-            EXPECT_EQ(pal_getdlgitem(dlg, 1105), pal_hwnd{0});
-            EXPECT_EQ(pal_getwindowtext(pal_getdlgitem(dlg, 1106)), "&Resume suspended log file");
-            EXPECT_EQ(pal_isdlgbuttonchecked(dlg, 1103), BST_CHECKED);
-            z.click(1106);
-            z.click(IDOK);
-        }},
-        [](const std::string& typed) { EXPECT_EQ(typed, "log on\r"); }, {"log using l.log", "log off"});
+    busy_menu(d, CMD_LOG, {[](zdriver& z) {
+                  const pal_hwnd dlg = z.dialog();
+                  ASSERT_TRUE(dlg);
+                  EXPECT_EQ(pal_dialogname(dlg), "Logup2");
+                  EXPECT_EQ(pal_getwindowtext(dlg), "Zanto Log Options");
+                  EXPECT_EQ(pal_getdlgitem(dlg, 1105), pal_hwnd{0});
+                  EXPECT_EQ(pal_getwindowtext(pal_getdlgitem(dlg, 1106)), "&Resume suspended log file");
+                  EXPECT_EQ(pal_isdlgbuttonchecked(dlg, 1103), BST_CHECKED);
+                  z.click(1106);
+                  z.click(IDOK);
+              }},
+              [](const std::string& typed) { EXPECT_EQ(typed, "log on\r"); }, {"log using l.log", "log off"});
     EXPECT_EQ(d.run(), 0);
     // With the log on: Suspend; Cancel does nothing; without a log the button begins one.
     zdriver on;
-    busy_menu(
-        on, CMD_LOG,
-        {[](zdriver& z) {
-            EXPECT_EQ(pal_dialogname(z.dialog()), "Logup1");
-            EXPECT_EQ(pal_getdlgitem(z.dialog(), 1106), pal_hwnd{0});
-            z.click(1105);
-            z.click(IDOK);
-        }},
-        [](const std::string& typed) { EXPECT_EQ(typed, "log off\r"); }, {"log using l.log"});
+    busy_menu(on, CMD_LOG, {[](zdriver& z) {
+                  EXPECT_EQ(pal_dialogname(z.dialog()), "Logup1");
+                  EXPECT_EQ(pal_getdlgitem(z.dialog(), 1106), pal_hwnd{0});
+                  z.click(1105);
+                  z.click(IDOK);
+              }},
+              [](const std::string& typed) { EXPECT_EQ(typed, "log off\r"); }, {"log using l.log"});
     EXPECT_EQ(on.run(), 0);
     zdriver none;
     busy_menu(none, CMD_LOG, {choose(none.work_dir() + "/n", 2)},
@@ -378,45 +396,46 @@ TEST(LogDialogs, LogButtonOffersResumeForASuspendedLog) {
     EXPECT_EQ(none.run(), 0);
 }
 
-TEST(LogDialogs, TranslateChecksItsFieldsAndKeepsTheDialog) {
+TEST(LogDialogs, TranslateChecksItsFieldsAndKeepsTheDialog)
+{
     zdriver d;
     auto set = [](zdriver& z, int id, const char* text) { pal_setdlgitemtext(z.dialog(), id, text); };
-    busy_menu(
-        d, CMD_LOGTRANSLATE,
-        {[&](zdriver& z) {
-             ASSERT_TRUE(z.dialog());
-             EXPECT_EQ(pal_dialogname(z.dialog()), "Translate");
-             EXPECT_EQ(pal_getdlgitemtext(z.dialog(), 1003), "79");
-             EXPECT_EQ(pal_getfocus(), pal_getdlgitem(z.dialog(), 1001));
-             z.click(IDOK);
-         },
-         expect_box("Must specify input file"),
-         [&](zdriver& z) {
-             set(z, 1001, "in.qtx");
-             z.click(IDOK);
-         },
-         expect_box("Must specify output file"),
-         [&](zdriver& z) {
-             set(z, 1002, "out.log");
-             set(z, 1003, "300");
-             z.click(IDOK);
-         },
-         expect_box("Line width must be between 40 and 255"),
-         [&](zdriver& z) {
-             // Still open, the width unchanged in force.
-             ASSERT_TRUE(z.dialog());
-             EXPECT_EQ(win_translatewidth, 79);
-             set(z, 1003, "120");
-             z.click(IDOK);
-         }},
-        [](const std::string& typed) {
-            EXPECT_EQ(typed, "translate \"in.qtx\" \"out.log\", replace linesize(120) translator(qtx2log)\r");
-            EXPECT_EQ(win_translatewidth, 120);
-        });
+    busy_menu(d, CMD_LOGTRANSLATE,
+              {[&](zdriver& z) {
+                   ASSERT_TRUE(z.dialog());
+                   EXPECT_EQ(pal_dialogname(z.dialog()), "Translate");
+                   EXPECT_EQ(pal_getdlgitemtext(z.dialog(), 1003), "79");
+                   EXPECT_EQ(pal_getfocus(), pal_getdlgitem(z.dialog(), 1001));
+                   z.click(IDOK);
+               },
+               expect_box("Must specify input file"),
+               [&](zdriver& z) {
+                   set(z, 1001, "in.qtx");
+                   z.click(IDOK);
+               },
+               expect_box("Must specify output file"),
+               [&](zdriver& z) {
+                   set(z, 1002, "out.log");
+                   set(z, 1003, "300");
+                   z.click(IDOK);
+               },
+               expect_box("Line width must be between 40 and 255"),
+               [&](zdriver& z) {
+                   // Still open, the width unchanged in force.
+                   ASSERT_TRUE(z.dialog());
+                   EXPECT_EQ(win_translatewidth, 79);
+                   set(z, 1003, "120");
+                   z.click(IDOK);
+               }},
+              [](const std::string& typed) {
+                  EXPECT_EQ(typed, "translate \"in.qtx\" \"out.log\", replace linesize(120) translator(qtx2log)\r");
+                  EXPECT_EQ(win_translatewidth, 120);
+              });
     EXPECT_EQ(d.run(), 0);
 }
 
-TEST(LogDialogs, TranslateBrowseFillsTheFields) {
+TEST(LogDialogs, TranslateBrowseFillsTheFields)
+{
     zdriver d;
     const std::string dir = d.work_dir();
     busy_menu(d, CMD_LOGTRANSLATE,
@@ -430,7 +449,8 @@ TEST(LogDialogs, TranslateBrowseFillsTheFields) {
     EXPECT_EQ(d.run(), 0);
 }
 
-TEST(AboutBox, ShowsThePhysicalMemory) {
+TEST(AboutBox, ShowsThePhysicalMemory)
+{
     zdriver d;
     d.step([&] { EXPECT_TRUE(pal_user_menu(win_state.frame, CMD_ABOUT)); });
     d.step([&] {

@@ -23,7 +23,8 @@
 
 namespace {
 
-std::string slurp(const std::string& path) {
+std::string slurp(const std::string& path)
+{
     std::ifstream in(path);
     std::stringstream s;
     s << in.rdbuf();
@@ -31,16 +32,19 @@ std::string slurp(const std::string& path) {
 }
 
 // winexec does not wait: the file appears a little later.
-std::string wait_for(const std::string& path) {
+std::string wait_for(const std::string& path)
+{
     for (int i = 0; i < 200; ++i) {
         std::string s = slurp(path);
-        if (!s.empty() && s.back() == '\n') return s;
+        if (!s.empty() && s.back() == '\n')
+            return s;
         std::this_thread::sleep_for(std::chrono::milliseconds(25));
     }
     return slurp(path);
 }
 
-TEST(FrontendCommands, WinexecStartsProgramsWithoutAShell) {
+TEST(FrontendCommands, WinexecStartsProgramsWithoutAShell)
+{
     zdriver d;
     const std::string dir = d.work_dir();
     {
@@ -67,7 +71,8 @@ TEST(FrontendCommands, WinexecStartsProgramsWithoutAShell) {
     EXPECT_EQ(d.run(), 0);
 }
 
-TEST(FrontendCommands, SubwinWordsAndGeometry) {
+TEST(FrontendCommands, SubwinWordsAndGeometry)
+{
     zdriver d;
     pal_rect before{};
     d.step([&] {
@@ -131,7 +136,8 @@ TEST(FrontendCommands, SubwinWordsAndGeometry) {
     EXPECT_EQ(d.run(), 0);
 }
 
-TEST(FrontendCommands, NotifyReturnsAtOnceWithALineQueued) {
+TEST(FrontendCommands, NotifyReturnsAtOnceWithALineQueued)
+{
     zdriver d;
     d.step([&] {
         // The next line waits already: no attention wait, no flashing.
@@ -146,7 +152,8 @@ TEST(FrontendCommands, NotifyReturnsAtOnceWithALineQueued) {
     EXPECT_EQ(d.run(), 0);
 }
 
-TEST(FrontendCommands, ShellEscapeHidesTheEditWhileItsChildRuns) {
+TEST(FrontendCommands, ShellEscapeHidesTheEditWhileItsChildRuns)
+{
     zdriver d;
     const std::string dir = d.work_dir();
     bool hidden = false;
@@ -167,7 +174,8 @@ TEST(FrontendCommands, ShellEscapeHidesTheEditWhileItsChildRuns) {
 // With the page (or the driver) typing the keys, the shell escape's program
 // reads /dev/null: a program that asks for input ends instead of waiting
 // for a terminal nobody watches.
-TEST(FrontendCommands, ShellEscapeReadsNothingWhenTheTerminalTypesNoKeys) {
+TEST(FrontendCommands, ShellEscapeReadsNothingWhenTheTerminalTypesNoKeys)
+{
     zdriver d;
     const std::string dir = d.work_dir();
     d.step([&] { d.submit("!readlink /proc/self/fd/0 > in.txt"); });
@@ -192,7 +200,8 @@ TEST(FrontendCommands, ShellEscapeReadsNothingWhenTheTerminalTypesNoKeys) {
 // The attention wait: the frame's icon and title flash every 500 ms until a
 // key is typed into the Command window; "q" or Ctrl+C makes a Break, any
 // other key returns 0, and restoring the frame ends it too.
-TEST(FrontendCommands, NotifyFlashesUntilAKey) {
+TEST(FrontendCommands, NotifyFlashesUntilAKey)
+{
     zdriver d;
     std::string normal;
     const auto typed = [](int key) { pal_sendmessage(cmdw_edit(), WM_CHAR, static_cast<pal_wparam>(key), 1); };
@@ -255,7 +264,8 @@ TEST(FrontendCommands, NotifyFlashesUntilAKey) {
 
 // A file dialog runs in slot 1's folder and leaves the program's current
 // directory as it was; the next dialog opens where the last one ended.
-TEST(FrontendCommands, FileDialogsKeepTheirOwnDirectory) {
+TEST(FrontendCommands, FileDialogsKeepTheirOwnDirectory)
+{
     zdriver d;
     namespace fs = std::filesystem;
     std::string work, a, b;
@@ -318,7 +328,8 @@ TEST(FrontendCommands, FileDialogsKeepTheirOwnDirectory) {
 // window, a position is taken in the desk's coordinates and keeps the size.
 pal_wndproc graph_proc = nullptr;
 int graph_prints = 0;
-pal_lresult counting_proc(pal_hwnd h, unsigned msg, pal_wparam wp, pal_lparam lp) {
+pal_lresult counting_proc(pal_hwnd h, unsigned msg, pal_wparam wp, pal_lparam lp)
+{
     // Counted and kept from the window: printing itself (its print dialog)
     // is the Graph window's own test.
     if (msg == WM_COMMAND && pal_loword(wp) == CMD_PRINTGRAPH) {
@@ -328,7 +339,8 @@ pal_lresult counting_proc(pal_hwnd h, unsigned msg, pal_wparam wp, pal_lparam lp
     return pal_callwindowproc(graph_proc, h, msg, wp, lp);
 }
 
-TEST(FrontendCommands, PrintgrAndSubwinReachTheGraphWindow) {
+TEST(FrontendCommands, PrintgrAndSubwinReachTheGraphWindow)
+{
     zdriver d;
     pal_hwnd g = 0;
     d.step([&] {
@@ -379,7 +391,8 @@ TEST(FrontendCommands, PrintgrAndSubwinReachTheGraphWindow) {
 
 // Moves keep a window's place on the desk wherever the frame stands on the
 // screen: the corner is taken through the frame's client coordinates.
-TEST(FrontendCommands, MovesKeepThePlaceOnTheDesk) {
+TEST(FrontendCommands, MovesKeepThePlaceOnTheDesk)
+{
     zdriver d;
     d.step([&] {
         pal_movewindow(win_state.frame, 120, 70, 900, 650, true);

@@ -21,8 +21,9 @@ TEST(GraphRecall, BareGraphRedrawsAndLogsTheRebuiltLine)
 {
     zdriver d;
     const char* setup[] = {"version 7", "set obs 5", "gen x = _n", "gen y = x*x"};
-    for (const char* line : setup) d.step([&d, line] { d.submit(line); });
-    d.step([&] { d.submit("graph"); });   // nothing remembered: no variables
+    for (const char* line : setup)
+        d.step([&d, line] { d.submit(line); });
+    d.step([&] { d.submit("graph"); });  // nothing remembered: no variables
     d.step([&] {
         EXPECT_EQ(d.last_line(), "r(100);");
         d.submit("graph y x, xlabel");

@@ -45,9 +45,11 @@ struct pty {
     pty()
     {
         master = posix_openpt(O_RDWR | O_NOCTTY);
-        if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) return;
+        if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0)
+            return;
         slave = ::open(ptsname(master), O_RDWR | O_NOCTTY);
-        if (slave < 0) return;
+        if (slave < 0)
+            return;
         termios t{};
         tcgetattr(slave, &t);
         cfmakeraw(&t);
@@ -56,8 +58,10 @@ struct pty {
     }
     ~pty()
     {
-        if (slave >= 0) ::close(slave);
-        if (master >= 0) ::close(master);
+        if (slave >= 0)
+            ::close(slave);
+        if (master >= 0)
+            ::close(master);
     }
     std::string drain() const
     {
@@ -65,7 +69,8 @@ struct pty {
         char b[512];
         for (;;) {
             const ssize_t n = ::read(master, b, sizeof b);
-            if (n <= 0) break;
+            if (n <= 0)
+                break;
             s.append(b, static_cast<std::size_t>(n));
         }
         return s;
@@ -75,8 +80,8 @@ struct pty {
 struct echo_case {
     const char* what;
     bool in_tty, out_tty;
-    bool typed_ahead;     // the keys were queued before the prompt
-    const char* screen;   // what standard output receives
+    bool typed_ahead;    // the keys were queued before the prompt
+    const char* screen;  // what standard output receives
 };
 
 // The line editor's last drawing of the line: after the prompt's two columns,
@@ -105,7 +110,9 @@ TEST(TypedLineEcho, ShownOnceOnTheTerminalAndAlwaysLogged)
         ASSERT_GE(term.slave, 0);
         const fs::path outfile = dir / "stdout.txt";
         const fs::path infile = dir / "stdin.txt";
-        { std::ofstream(infile) << (c.typed_ahead ? "" : "display 1\n"); }
+        {
+            std::ofstream(infile) << (c.typed_ahead ? "" : "display 1\n");
+        }
         const int filefd = ::open(outfile.c_str(), O_RDWR | O_CREAT | O_TRUNC, 0600);
         const int infd = ::open(infile.c_str(), O_RDONLY);
         ASSERT_GE(filefd, 0);
@@ -140,7 +147,7 @@ TEST(TypedLineEcho, ShownOnceOnTheTerminalAndAlwaysLogged)
         out_classguard guard;
         out_quiet = 0;
         const int n = con_readline(buf.size(), false, false);
-        plat_term_restore();   // the modes before the line editor's
+        plat_term_restore();  // the modes before the line editor's
         out_class = OUT_TEXT;
         out_text("result\n");
         out_flush();
@@ -172,8 +179,10 @@ TEST(TypedLineEcho, ShownOnceOnTheTerminalAndAlwaysLogged)
         }
         EXPECT_EQ(slurp(logfile), ". display 1\r\nresult\r\n");
     }
-    if (term_was) ::setenv("TERM", term_saved.c_str(), 1);
-    else ::unsetenv("TERM");
+    if (term_was)
+        ::setenv("TERM", term_saved.c_str(), 1);
+    else
+        ::unsetenv("TERM");
 }
 
 }  // namespace

@@ -15,14 +15,16 @@ using namespace fetest;
 
 namespace {
 
-TEST(MainWindowTitle, CountedOverRunningCopies) {
+TEST(MainWindowTitle, CountedOverRunningCopies)
+{
     const std::string base = "Plenar Zanto 8.2";
     struct title_case {
         std::vector<std::string> running;
         std::string title;
     };
     std::vector<std::string> all_taken{base};
-    for (int n = 1; n <= 400; ++n) all_taken.push_back(std::to_string(n) + " - " + base);
+    for (int n = 1; n <= 400; ++n)
+        all_taken.push_back(std::to_string(n) + " - " + base);
     const std::vector<title_case> cases = {
         {{}, base},
         {{base}, "2 - " + base},
@@ -33,15 +35,17 @@ TEST(MainWindowTitle, CountedOverRunningCopies) {
         {{"Zanto", "Another program"}, base},
         {all_taken, "400 - " + base},
     };
-    for (const auto& c : cases) EXPECT_EQ(win_choosetitle(c.running), c.title);
+    for (const auto& c : cases)
+        EXPECT_EQ(win_choosetitle(c.running), c.title);
 }
 
-TEST(MainWindowTitle, RunningCopiesPublishTheirTitles) {
+TEST(MainWindowTitle, RunningCopiesPublishTheirTitles)
+{
     const ztest::scratch_dir scratch;
     const std::string dir = scratch.path() + "/";
     const paths_state_t saved = paths_state;
     paths_state.tmpdir = dir;
-    paths_state.claimdir.clear();   // the folder is the shared one
+    paths_state.claimdir.clear();  // the folder is the shared one
     paths_state.instance = 3;
     // A copy that runs (this process) and one whose process has ended.
     std::ofstream(dir + "ZAT01title.tmp") << ::getpid() << "\nPlenar Zanto 8.2\n";
@@ -51,13 +55,14 @@ TEST(MainWindowTitle, RunningCopiesPublishTheirTitles) {
     EXPECT_EQ(win_choosetitle(win_runningtitles()), "2 - Plenar Zanto 8.2");
     win_publishtitle("2 - Plenar Zanto 8.2");
     EXPECT_TRUE(std::filesystem::exists(dir + "ZAT03title.tmp"));
-    EXPECT_EQ(win_runningtitles().size(), 1u);   // its own file does not count
+    EXPECT_EQ(win_runningtitles().size(), 1u);  // its own file does not count
     win_unpublishtitle();
     EXPECT_FALSE(std::filesystem::exists(dir + "ZAT03title.tmp"));
     paths_state = saved;
 }
 
-TEST_F(FrontendTest, SmallAndLargeDefaultLayouts) {
+TEST_F(FrontendTest, SmallAndLargeDefaultLayouts)
+{
     pal_setscreen(640, 480);
     win_state.largescreen = false;
     win_defaultlayout();
@@ -65,13 +70,13 @@ TEST_F(FrontendTest, SmallAndLargeDefaultLayouts) {
     EXPECT_EQ(win_state.frameplace[1], 0);
     EXPECT_EQ(win_state.frameplace[2], 640);
     EXPECT_EQ(win_state.frameplace[3], 480);
-    EXPECT_EQ(win_state.placements[WPL_REVIEW].x, 3);   // frame x + 3
+    EXPECT_EQ(win_state.placements[WPL_REVIEW].x, 3);  // frame x + 3
     EXPECT_EQ(win_state.placements[WPL_RESULTS].width, 495);
 
     pal_setscreen(1024, 768);
     win_state.largescreen = true;
     win_defaultlayout();
-    EXPECT_EQ(win_state.frameplace[0], 144);   // centred would be 102: room for the floating windows
+    EXPECT_EQ(win_state.frameplace[0], 144);  // centred would be 102: room for the floating windows
     EXPECT_EQ(win_state.frameplace[1], 99);
     EXPECT_EQ(win_state.frameplace[2], 820);
     EXPECT_EQ(win_state.frameplace[3], 570);
@@ -94,17 +99,18 @@ TEST_F(FrontendTest, SmallAndLargeDefaultLayouts) {
     EXPECT_EQ(win_state.placements[WPL_VARIABLES_DOCKED].y, R + 10);
 }
 
-TEST_F(FrontendTest, ShowOnScreenBringsBackWindowsWhollyOutside) {
+TEST_F(FrontendTest, ShowOnScreenBringsBackWindowsWhollyOutside)
+{
     struct onscreen_case {
         int x, y;
         int want_x, want_y;
     };
     const std::vector<onscreen_case> cases = {
-        {2000, 100, 1024 - 300, 100},   // right of the screen: right edge on the screen's
-        {-900, 100, 0, 100},            // left of it: left edge on the screen's
-        {100, 900, 100, 768 - 200},     // below
-        {100, -500, 100, 0},            // above
-        {900, 700, 900, 700},           // partly on the screen: stays
+        {2000, 100, 1024 - 300, 100},  // right of the screen: right edge on the screen's
+        {-900, 100, 0, 100},           // left of it: left edge on the screen's
+        {100, 900, 100, 768 - 200},    // below
+        {100, -500, 100, 0},           // above
+        {900, 700, 900, 700},          // partly on the screen: stays
     };
     for (const auto& c : cases) {
         const pal_hwnd w = pal_createwindow(0, "TestFrame", "", WS_OVERLAPPEDWINDOW, c.x, c.y, 300, 200, 0, 0);
@@ -117,13 +123,14 @@ TEST_F(FrontendTest, ShowOnScreenBringsBackWindowsWhollyOutside) {
     }
 }
 
-TEST_F(FrontendTest, ExitNowQueuesTheExitLine) {
+TEST_F(FrontendTest, ExitNowQueuesTheExitLine)
+{
     con_keyinit();
     con_pushstr("typed ahead");
     const bool allowed = con_setbreakable(false);
     EXPECT_TRUE(win_exitnow(false));
     EXPECT_EQ(con_keypeek(), "exit, clear\r");
-    EXPECT_EQ(break_rc, 1);   // forced even while Break is held off
+    EXPECT_EQ(break_rc, 1);  // forced even while Break is held off
     EXPECT_EQ(break_held, 1);
     con_setbreakable(allowed);
     break_rc = break_held = 0;
@@ -135,7 +142,8 @@ TEST_F(FrontendTest, ExitNowQueuesTheExitLine) {
 
 // ---- Through the driver -----------------------------------------------------------------------------
 
-TEST(MainWindow, StartsWithTitleStatusBarAndTheLargeLayout) {
+TEST(MainWindow, StartsWithTitleStatusBarAndTheLargeLayout)
+{
     zdriver d;
     d.step([&] {
         EXPECT_EQ(pal_getwindowtext(win_state.frame), "Plenar Zanto 8.2");
@@ -157,7 +165,8 @@ TEST(MainWindow, StartsWithTitleStatusBarAndTheLargeLayout) {
     EXPECT_EQ(d.run(), 0);
 }
 
-TEST(MainWindow, SmallScreenFrame) {
+TEST(MainWindow, SmallScreenFrame)
+{
     zdriver::options o;
     o.screen_w = 640;
     o.screen_h = 480;
@@ -174,7 +183,8 @@ TEST(MainWindow, SmallScreenFrame) {
     d.run();
 }
 
-TEST(MainWindowClose, RefusedWhileAModalWindowRuns) {
+TEST(MainWindowClose, RefusedWhileAModalWindowRuns)
+{
     zdriver d;
     d.step([&] {
         win_modalstate = 1;
@@ -200,7 +210,8 @@ TEST(MainWindowClose, RefusedWhileAModalWindowRuns) {
     EXPECT_EQ(d.run(), 0);
 }
 
-TEST(MainWindowClose, ChangedDataAsksToSave) {
+TEST(MainWindowClose, ChangedDataAsksToSave)
+{
     zdriver d;
     d.step([&] { d.submit("set obs 3"); });
     d.step([&] { d.post_frame(WM_CLOSE); });
@@ -224,7 +235,7 @@ TEST(MainWindowClose, ChangedDataAsksToSave) {
         EXPECT_EQ(d.last_line(), "3");
         d.post_frame(WM_CLOSE);
     });
-    d.step([&] { d.click(IDNO); });   // Don't Save: "exit, clear" is typed
+    d.step([&] { d.click(IDNO); });  // Don't Save: "exit, clear" is typed
     d.finally([&] {
         EXPECT_TRUE(d.results_contain(". exit, clear")) << d.results_text();
         EXPECT_FALSE(std::filesystem::exists(d.work_dir() + "/auto.dta"));
@@ -232,7 +243,8 @@ TEST(MainWindowClose, ChangedDataAsksToSave) {
     EXPECT_EQ(d.run(), 0);
 }
 
-TEST(MainWindowClose, SaveRunsTheSaveDialogThenExits) {
+TEST(MainWindowClose, SaveRunsTheSaveDialogThenExits)
+{
     zdriver d;
     d.step([&] { d.submit("set obs 2"); });
     d.step([&] { d.submit("generate x = _n"); });
@@ -242,7 +254,7 @@ TEST(MainWindowClose, SaveRunsTheSaveDialogThenExits) {
         ASSERT_NE(d.box(), nullptr);
         EXPECT_EQ(d.box()->kind, pal_reqkind::save);
         EXPECT_EQ(d.box_caption(), "Save Zanto Data File");
-        d.box()->file->file = d.work_dir() + "/auto";   // the dialog adds the extension
+        d.box()->file->file = d.work_dir() + "/auto";  // the dialog adds the extension
         d.answer(1);
     });
     d.finally([&] {
@@ -253,7 +265,8 @@ TEST(MainWindowClose, SaveRunsTheSaveDialogThenExits) {
     EXPECT_EQ(d.run(), 0);
 }
 
-TEST(MainWindowClose, WhileBusyAsksAndForcesBreak) {
+TEST(MainWindowClose, WhileBusyAsksAndForcesBreak)
+{
     zdriver d;
     // No: the command goes on to its end.
     d.step([&] {
@@ -276,12 +289,13 @@ TEST(MainWindowClose, WhileBusyAsksAndForcesBreak) {
     d.finally([&] {
         EXPECT_TRUE(d.results_contain("--Break--")) << d.results_text();
         EXPECT_TRUE(d.results_contain(". exit, clear"));
-        EXPECT_LT(pal_ticks(), 100000u);   // the sleep did not run out
+        EXPECT_LT(pal_ticks(), 100000u);  // the sleep did not run out
     });
     EXPECT_EQ(d.run(), 0);
 }
 
-TEST(MainWindowClose, IdleWithUnchangedDataExitsAtOnce) {
+TEST(MainWindowClose, IdleWithUnchangedDataExitsAtOnce)
+{
     zdriver d;
     d.step([&] { d.post_frame(WM_CLOSE); });
     d.finally([&] { EXPECT_TRUE(d.results_contain(". exit, clear")); });
@@ -292,9 +306,10 @@ TEST(MainWindowClose, IdleWithUnchangedDataExitsAtOnce) {
 
 namespace {
 
-TEST(MainWindow, InteractiveRunEndsWithZeroAfterExit) {
+TEST(MainWindow, InteractiveRunEndsWithZeroAfterExit)
+{
     zdriver::options o;
-    o.args = {"-q", "use", "nosuchfile"};   // the first command fails
+    o.args = {"-q", "use", "nosuchfile"};  // the first command fails
     zdriver d(o);
     d.step([&] {
         EXPECT_TRUE(d.results_contain("r(601);")) << d.results_text();
@@ -306,7 +321,8 @@ TEST(MainWindow, InteractiveRunEndsWithZeroAfterExit) {
 // A do-file whose name holds a blank (the shell took the quotes): the job
 // runs that file, its arguments kept as words, and its log is named after
 // it, with run (which shows nothing) and with do.
-TEST(MainWindow, BatchJobOfAFileNameWithABlank) {
+TEST(MainWindow, BatchJobOfAFileNameWithABlank)
+{
     for (const char* command : {"run", "do"}) {
         SCOPED_TRACE(command);
         zdriver::options o;
@@ -323,7 +339,8 @@ TEST(MainWindow, BatchJobOfAFileNameWithABlank) {
             std::stringstream ran;
             ran << in.rdbuf();
             std::string words = ran.str();
-            while (!words.empty() && words.back() == ' ') words.pop_back();
+            while (!words.empty() && words.back() == ' ')
+                words.pop_back();
             EXPECT_EQ(words, "ab \"x y\" z");
             EXPECT_TRUE(std::ifstream(d.work_dir() + "/a b.log").good());
             EXPECT_FALSE(std::ifstream(d.work_dir() + "/a.log").good());
@@ -332,7 +349,8 @@ TEST(MainWindow, BatchJobOfAFileNameWithABlank) {
     }
 }
 
-TEST(MainWindow, BatchJobAsksBeforeStoppingWhenRestored) {
+TEST(MainWindow, BatchJobAsksBeforeStoppingWhenRestored)
+{
     zdriver::options o;
     o.args = {"-q", "-b", "do", "job.do"};
     zdriver d(o);

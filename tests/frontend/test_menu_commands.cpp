@@ -17,32 +17,36 @@ namespace {
 pal_lresult plain_proc(pal_hwnd h, unsigned m, pal_wparam w, pal_lparam l) { return pal_defwindowproc(h, m, w, l); }
 
 // A visible desk window of the class, on top.
-pal_hwnd desk_window(const char* cls, bool visible = true) {
+pal_hwnd desk_window(const char* cls, bool visible = true)
+{
     if (!pal_classexists(cls)) {
         pal_wndclass wc;
         wc.name = cls;
         wc.proc = plain_proc;
         pal_registerclass(wc);
     }
-    const pal_hwnd h = pal_createwindow(0, cls, cls, WS_CHILD | WS_CAPTION | (visible ? WS_VISIBLE : 0u), 10, 10,
-                                        200, 100, win_state.desk, 0);
+    const pal_hwnd h = pal_createwindow(0, cls, cls, WS_CHILD | WS_CAPTION | (visible ? WS_VISIBLE : 0u), 10, 10, 200,
+                                        100, win_state.desk, 0);
     pal_setwindowpos(h, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
     return h;
 }
 
-bool enabled(pal_hmenu m, int item, unsigned by = MF_BYCOMMAND) {
+bool enabled(pal_hmenu m, int item, unsigned by = MF_BYCOMMAND)
+{
     const int st = pal_getmenustate(m, static_cast<unsigned>(item), by);
     return st >= 0 && !(st & (MF_GRAYED | MF_DISABLED));
 }
 
-bool button_enabled(int id) {
+bool button_enabled(int id)
+{
     return pal_sendmessage(win_state.toolbar, TB_ISBUTTONENABLED, static_cast<pal_wparam>(id)) != 0;
 }
 
 std::string label(pal_hmenu m, int id) { return pal_getmenustring(m, static_cast<unsigned>(id), MF_BYCOMMAND); }
 
 // A key with modifiers as the message router sees it.
-void key(unsigned vk, bool ctrl, bool shift) {
+void key(unsigned vk, bool ctrl, bool shift)
+{
     pal_setkeystate(VK_CONTROL, ctrl);
     pal_setkeystate(VK_SHIFT, shift);
     pal_msg msg;
@@ -57,7 +61,8 @@ void key(unsigned vk, bool ctrl, bool shift) {
 int calls = 0;
 void count_call() { ++calls; }
 
-TEST(MenuStates, FileMenuOverBusyModalDataAndWindows) {
+TEST(MenuStates, FileMenuOverBusyModalDataAndWindows)
+{
     zdriver d;
     const wmenu_state_t& m = wmenu_state;
     d.step([&] {
@@ -129,18 +134,17 @@ TEST(MenuStates, FileMenuOverBusyModalDataAndWindows) {
     EXPECT_EQ(d.run(), 0);
 }
 
-TEST(MenuStates, LogEditPrefsWindowAndUserMenus) {
+TEST(MenuStates, LogEditPrefsWindowAndUserMenus)
+{
     zdriver d;
     const wmenu_state_t& m = wmenu_state;
     struct log_case {
-        const char* line;                 // run before the menu opens
+        const char* line;  // run before the menu opens
         bool begin, close, suspend, resume;
     };
     const std::vector<log_case> cases = {
-        {"display 1", true, false, false, false},
-        {"log using l1.log, text", false, true, true, false},
-        {"log off", false, true, false, true},
-        {"log on", false, true, true, false},
+        {"display 1", true, false, false, false}, {"log using l1.log, text", false, true, true, false},
+        {"log off", false, true, false, true},    {"log on", false, true, true, false},
         {"log close", true, false, false, false},
     };
     for (const auto& c : cases) {
@@ -189,7 +193,7 @@ TEST(MenuStates, LogEditPrefsWindowAndUserMenus) {
         menu_hooks.dataeditor_browsing = [] { return true; };
         pal_sendmessage(win_state.frame, WM_INITMENUPOPUP, m.window, 0);
         EXPECT_EQ(label(m.window, CMD_DATAEDITOR), "Data &Browser\tCtrl+7");
-        EXPECT_FALSE(enabled(m.window, CMD_DATAEDITOR));   // no Data Editor window
+        EXPECT_FALSE(enabled(m.window, CMD_DATAEDITOR));  // no Data Editor window
         EXPECT_FALSE(enabled(m.window, CMD_WINCOMMAND));
         desk_window(WCLASS_DATAEDITOR);
         pal_sendmessage(win_state.frame, WM_INITMENUPOPUP, m.window, 0);
@@ -200,7 +204,8 @@ TEST(MenuStates, LogEditPrefsWindowAndUserMenus) {
         win_modalstate = 0;
         // User: the submenus are usable only with items.
         pal_sendmessage(win_state.frame, WM_INITMENUPOPUP, m.user, 0);
-        for (int i = 0; i < 3; ++i) EXPECT_FALSE(enabled(m.user, i, MF_BYPOSITION)) << i;
+        for (int i = 0; i < 3; ++i)
+            EXPECT_FALSE(enabled(m.user, i, MF_BYPOSITION)) << i;
         d.submit("wmenu append item zaUserGraphics \"G\" \"describe\"");
     });
     d.step([&] {
@@ -211,9 +216,11 @@ TEST(MenuStates, LogEditPrefsWindowAndUserMenus) {
         // Around a modal loop: the bar's menus grey but File, Edit, Prefs,
         // Window and Help; a menu's items grey but Exit.
         win_enablemenus(false);
-        for (int i = 0; i < 9; ++i) EXPECT_EQ(enabled(m.bar, i, MF_BYPOSITION), i < 3 || i > 6) << i;
+        for (int i = 0; i < 9; ++i)
+            EXPECT_EQ(enabled(m.bar, i, MF_BYPOSITION), i < 3 || i > 6) << i;
         win_enablemenus(true);
-        for (int i = 0; i < 9; ++i) EXPECT_TRUE(enabled(m.bar, i, MF_BYPOSITION)) << i;
+        for (int i = 0; i < 9; ++i)
+            EXPECT_TRUE(enabled(m.bar, i, MF_BYPOSITION)) << i;
         win_enablemenuitems(m.file, false);
         EXPECT_FALSE(enabled(m.file, CMD_OPEN));
         EXPECT_FALSE(enabled(m.file, 7, MF_BYPOSITION));
@@ -225,7 +232,8 @@ TEST(MenuStates, LogEditPrefsWindowAndUserMenus) {
     EXPECT_EQ(d.run(), 0);
 }
 
-TEST(Toolbar, ButtonsStatesAndLogTooltip) {
+TEST(Toolbar, ButtonsStatesAndLogTooltip)
+{
     zdriver d;
     auto tip = [] {
         pal_nmttdispinfo info;
@@ -243,14 +251,17 @@ TEST(Toolbar, ButtonsStatesAndLogTooltip) {
         int image = 0;
         for (int i = 0; i < 19; ++i) {
             pal_tbbutton b;
-            pal_sendmessage(win_state.toolbar, TB_GETBUTTON, static_cast<pal_wparam>(i), reinterpret_cast<pal_lparam>(&b));
+            pal_sendmessage(win_state.toolbar, TB_GETBUTTON, static_cast<pal_wparam>(i),
+                            reinterpret_cast<pal_lparam>(&b));
             EXPECT_EQ(b.command, slots[i]) << i;
             EXPECT_EQ(b.style == TBSTYLE_SEP, slots[i] == 0) << i;
-            if (slots[i] == 0) continue;
+            if (slots[i] == 0)
+                continue;
             EXPECT_EQ(b.bitmap, image++);
             const char* const* glyph = win_toolbarglyph(b.bitmap);
             ASSERT_NE(glyph, nullptr);
-            for (int r = 0; r < 18; ++r) EXPECT_EQ(std::string(glyph[r]).size(), 19u);
+            for (int r = 0; r < 18; ++r)
+                EXPECT_EQ(std::string(glyph[r]).size(), 19u);
         }
         EXPECT_FALSE(button_enabled(CMD_GRAPH));
         EXPECT_FALSE(button_enabled(CMD_CLEARMORE));
@@ -289,7 +300,8 @@ TEST(Toolbar, ButtonsStatesAndLogTooltip) {
     EXPECT_EQ(d.run(), 0);
 }
 
-TEST(MenuCommands, DataEditorTypesEditUnlessModal) {
+TEST(MenuCommands, DataEditorTypesEditUnlessModal)
+{
     zdriver d;
     d.step([&] {
         win_command(win_state.frame, CMD_DATAEDITOR, 0);
@@ -312,7 +324,8 @@ TEST(MenuCommands, DataEditorTypesEditUnlessModal) {
     EXPECT_EQ(d.run(), 0);
 }
 
-TEST(MenuCommands, ExitClosesTheViewerAboveResultsThenTheProgram) {
+TEST(MenuCommands, ExitClosesTheViewerAboveResultsThenTheProgram)
+{
     zdriver d;
     pal_hwnd viewer = 0;
     d.step([&] {
@@ -332,24 +345,26 @@ TEST(MenuCommands, ExitClosesTheViewerAboveResultsThenTheProgram) {
     EXPECT_EQ(d.run(), 0);
 }
 
-TEST(MenuCommands, NextWindowAndReviewVariablesToggle) {
+TEST(MenuCommands, NextWindowAndReviewVariablesToggle)
+{
     zdriver d;
     d.step([&] {
         // The session windows go: the desk holds only the windows made here.
-        for (pal_hwnd c : pal_children(win_state.desk)) pal_destroywindow(c);
+        for (pal_hwnd c : pal_children(win_state.desk))
+            pal_destroywindow(c);
         // Ctrl+Tab with one visible desk window does nothing.
         desk_window("ZaHidden", false);
         const pal_hwnd a = desk_window(WCLASS_RESULTS);
         pal_setfocus(a);
-        key(VK_TAB, true, false);   // Ctrl+Tab through "GlAccel"
+        key(VK_TAB, true, false);  // Ctrl+Tab through "GlAccel"
         EXPECT_EQ(pal_gettopwindow(win_state.desk), a);
         // With two, the next visible one comes up and the top one goes to the bottom.
         const pal_hwnd b = desk_window(WCLASS_VIEWER);
         win_command(win_state.frame, CMD_NEXTWINDOW, 0);
         EXPECT_EQ(pal_gettopwindow(win_state.desk), a);
         EXPECT_EQ(pal_getfocus(), a);
-        EXPECT_EQ(pal_getwindow(b, GW_HWNDNEXT), 0u);   // b is last now
-        key(VK_TAB, true, true);    // Ctrl+Shift+Tab
+        EXPECT_EQ(pal_getwindow(b, GW_HWNDNEXT), 0u);  // b is last now
+        key(VK_TAB, true, true);                       // Ctrl+Shift+Tab
         EXPECT_EQ(pal_gettopwindow(win_state.desk), b);
         // Ctrl+9: the open Review window closes and the closed Variables window opens.
         const pal_hwnd review = desk_window(WCLASS_REVIEW);
@@ -368,21 +383,25 @@ TEST(MenuCommands, NextWindowAndReviewVariablesToggle) {
     EXPECT_EQ(d.run(), 0);
 }
 
-TEST(MenuCommands, EditCommandsGoToTheTopmostWindow) {
+TEST(MenuCommands, EditCommandsGoToTheTopmostWindow)
+{
     zdriver d;
     static std::vector<std::pair<unsigned, int>> seen;
     d.step([&] {
         pal_wndclass wc;
         wc.name = "ZaEditProbe";
         wc.proc = [](pal_hwnd h, unsigned msg, pal_wparam w, pal_lparam l) -> pal_lresult {
-            if (msg == WM_COMMAND) seen.emplace_back(msg, static_cast<int>(pal_loword(w)));
-            if (msg == WM_PASTE) seen.emplace_back(msg, 0);
+            if (msg == WM_COMMAND)
+                seen.emplace_back(msg, static_cast<int>(pal_loword(w)));
+            if (msg == WM_PASTE)
+                seen.emplace_back(msg, 0);
             return pal_defwindowproc(h, msg, w, l);
         };
         pal_registerclass(wc);
         desk_window(WCLASS_RESULTS);
         desk_window("ZaEditProbe");
-        for (int id : {CMD_COPY, CMD_COPYTABLE, CMD_COPYHTML, CMD_PASTE}) win_command(win_state.frame, id, 0);
+        for (int id : {CMD_COPY, CMD_COPYTABLE, CMD_COPYHTML, CMD_PASTE})
+            win_command(win_state.frame, id, 0);
         const std::vector<std::pair<unsigned, int>> want = {
             {WM_COMMAND, CMD_COPY}, {WM_COMMAND, CMD_COPYTABLE}, {WM_COMMAND, CMD_COPYHTML}, {WM_PASTE, 0}};
         EXPECT_EQ(seen, want);
@@ -391,7 +410,8 @@ TEST(MenuCommands, EditCommandsGoToTheTopmostWindow) {
     EXPECT_EQ(d.run(), 0);
 }
 
-TEST(MenuCommands, DefaultWindowingPutsTheLayoutBack) {
+TEST(MenuCommands, DefaultWindowingPutsTheLayoutBack)
+{
     zdriver d;
     d.step([&] {
         desk_window(WCLASS_RESULTS);
@@ -414,7 +434,8 @@ TEST(MenuCommands, DefaultWindowingPutsTheLayoutBack) {
     EXPECT_EQ(d.run(), 0);
 }
 
-TEST(MenuCommands, WindowingPreferences) {
+TEST(MenuCommands, WindowingPreferences)
+{
     zdriver d;
     d.step([&] {
         // Load does nothing while no preferences were saved.

@@ -15,13 +15,16 @@
 namespace {
 
 // The labels of a menu's items, "-" for a separator, "name>" for a submenu.
-std::vector<std::string> labels(pal_hmenu m) {
+std::vector<std::string> labels(pal_hmenu m)
+{
     std::vector<std::string> out;
     const int n = pal_getmenuitemcount(m);
     for (int i = 0; i < n; ++i) {
         const std::string s = pal_getmenustring(m, static_cast<unsigned>(i), MF_BYPOSITION);
-        if (pal_getsubmenu(m, i)) out.push_back(s + ">");
-        else out.push_back(pal_getmenuitemid(m, i) == 0 && s.empty() ? "-" : s);
+        if (pal_getsubmenu(m, i))
+            out.push_back(s + ">");
+        else
+            out.push_back(pal_getmenuitemid(m, i) == 0 && s.empty() ? "-" : s);
     }
     return out;
 }
@@ -30,12 +33,14 @@ using files = std::map<std::string, std::string>;
 
 // Runs Zanto with only the given files on the ado path; each expected box
 // is answered in turn; check then looks at the menus.
-void run_with_files(const files& fs, const std::vector<std::string>& boxes, std::function<void()> check) {
+void run_with_files(const files& fs, const std::vector<std::string>& boxes, std::function<void()> check)
+{
     zdriver d;
     const std::string dir = d.work_dir() + "/mnu/";
     d.at_start([fs, dir] {
         std::filesystem::create_directories(dir);
-        for (const auto& [name, text] : fs) std::ofstream(dir + name) << text;
+        for (const auto& [name, text] : fs)
+            std::ofstream(dir + name) << text;
         ::setenv("S_ADO", dir.c_str(), 1);
     });
     for (const auto& b : boxes) {
@@ -52,19 +57,19 @@ void run_with_files(const files& fs, const std::vector<std::string>& boxes, std:
     EXPECT_EQ(d.run(), 0);
 }
 
-TEST(MenuFile, DataBlockAndNestedSubmenu) {
-    run_with_files({{"zanto8.mnu",
-                     "* a comment\n"
-                     "\"Data\" zaData {\n"
-                     "\t\"&Describe\"\t\"describe\"\n"
-                     "\t---\n"
-                     "\t\"More\" zaMore {\n"
-                     "\t\t\"List\" \"list in 1/2\"\n"
-                     "\t}\n"
-                     "}\n"
-                     "\"Stats\" zaStatistics {\n"
-                     "  \"Results\" \"return list\"\n"
-                     "}\n"}},
+TEST(MenuFile, DataBlockAndNestedSubmenu)
+{
+    run_with_files({{"zanto8.mnu", "* a comment\n"
+                                   "\"Data\" zaData {\n"
+                                   "\t\"&Describe\"\t\"describe\"\n"
+                                   "\t---\n"
+                                   "\t\"More\" zaMore {\n"
+                                   "\t\t\"List\" \"list in 1/2\"\n"
+                                   "\t}\n"
+                                   "}\n"
+                                   "\"Stats\" zaStatistics {\n"
+                                   "  \"Results\" \"return list\"\n"
+                                   "}\n"}},
                    {}, [] {
                        const wmenu_state_t& m = wmenu_state;
                        EXPECT_EQ(labels(m.data), (std::vector<std::string>{"&Describe", "-", "More>"}));
@@ -78,42 +83,41 @@ TEST(MenuFile, DataBlockAndNestedSubmenu) {
                    });
 }
 
-TEST(MenuFile, IfBlocksBuildOnlyForWindowsButAreChecked) {
-    run_with_files({{"zanto8.mnu",
-                     "\"Data\" zaData {\n"
-                     "#if UNIX {\n"
-                     "  \"Unix item\" \"describe\"\n"
-                     "}\n"
-                     "#if WINDOWS {\n"
-                     "  \"Win item\" \"describe\"\n"
-                     "}\n"
-                     "}\n"}},
+TEST(MenuFile, IfBlocksBuildOnlyForWindowsButAreChecked)
+{
+    run_with_files({{"zanto8.mnu", "\"Data\" zaData {\n"
+                                   "#if UNIX {\n"
+                                   "  \"Unix item\" \"describe\"\n"
+                                   "}\n"
+                                   "#if WINDOWS {\n"
+                                   "  \"Win item\" \"describe\"\n"
+                                   "}\n"
+                                   "}\n"}},
                    {}, [] { EXPECT_EQ(labels(wmenu_state.data), (std::vector<std::string>{"Win item"})); });
     // The syntax inside a block that builds nothing is still checked.
-    run_with_files({{"zanto8.mnu",
-                     "\"Data\" zaData {\n"
-                     "  \"Before\" \"describe\"\n"
-                     "#if UNIX {\n"
-                     "  \"Unix item\" \"describe\" extra\n"
-                     "}\n"
-                     "  \"After\" \"describe\"\n"
-                     "}\n"}},
+    run_with_files({{"zanto8.mnu", "\"Data\" zaData {\n"
+                                   "  \"Before\" \"describe\"\n"
+                                   "#if UNIX {\n"
+                                   "  \"Unix item\" \"describe\" extra\n"
+                                   "}\n"
+                                   "  \"After\" \"describe\"\n"
+                                   "}\n"}},
                    {"zanto8.mnu\r\nline 4\r\nsyntax error"},
                    [] { EXPECT_EQ(labels(wmenu_state.data), (std::vector<std::string>{"Before"})); });
 }
 
-TEST(MenuFile, Includes) {
+TEST(MenuFile, Includes)
+{
     // A missing bracketed include is skipped silently; a missing bare one is
     // reported and the parse goes on; an included file's lines go into the
     // including block, and the including file's line count goes on after it.
-    run_with_files({{"zanto8.mnu",
-                     "\"Data\" zaData {\n"
-                     "#include [absent]\n"
-                     "#include x\n"
-                     "#include part\n"
-                     "  \"Last\" \"describe\"\n"
-                     "}\n"
-                     "}\n"},
+    run_with_files({{"zanto8.mnu", "\"Data\" zaData {\n"
+                                   "#include [absent]\n"
+                                   "#include x\n"
+                                   "#include part\n"
+                                   "  \"Last\" \"describe\"\n"
+                                   "}\n"
+                                   "}\n"},
                     {"part.mnu", "  \"Included\" \"list\"\n}\n  \"Never\" \"list\"\n"}},
                    {"file\r\nx.mnu\r\nnot found", "zanto8.mnu\r\nline 7\r\nunmatched braces"}, [] {
                        EXPECT_EQ(labels(wmenu_state.data), (std::vector<std::string>{"Included", "Last"}));
@@ -132,7 +136,8 @@ TEST(MenuFile, Includes) {
     });
 }
 
-TEST(MenuFile, ErrorsStopTheParseAndKeepWhatWasBuilt) {
+TEST(MenuFile, ErrorsStopTheParseAndKeepWhatWasBuilt)
+{
     struct error_case {
         std::string text;
         std::string box;
@@ -164,20 +169,23 @@ TEST(MenuFile, ErrorsStopTheParseAndKeepWhatWasBuilt) {
     }
 }
 
-TEST(MenuFile, MissingFileLeavesTheStandardBar) {
+TEST(MenuFile, MissingFileLeavesTheStandardBar)
+{
     run_with_files({}, {"file\r\nzanto8.mnu\r\nnot found"}, [] {
         const pal_hmenu bar = pal_getmenu(win_state.frame);
         ASSERT_EQ(bar, wmenu_state.bar);
         std::vector<std::string> top;
-        for (const auto& l : labels(bar)) top.push_back(l);
-        EXPECT_EQ(top, (std::vector<std::string>{"&File>", "&Edit>", "&Prefs>", "&Data>", "&Graphics>",
-                                                 "&Statistics>", "&User>", "&Window>", "&Help>"}));
+        for (const auto& l : labels(bar))
+            top.push_back(l);
+        EXPECT_EQ(top, (std::vector<std::string>{"&File>", "&Edit>", "&Prefs>", "&Data>", "&Graphics>", "&Statistics>",
+                                                 "&User>", "&Window>", "&Help>"}));
         EXPECT_EQ(pal_getmenustring(wmenu_state.file, 7, MF_BYPOSITION), "&Log");
         EXPECT_EQ(labels(wmenu_state.user), (std::vector<std::string>{"&Data>", "&Graphics>", "&Statistics>"}));
     });
 }
 
-TEST(MenuFile, ShippedFileTypesOnlyCommandsThatRun) {
+TEST(MenuFile, ShippedFileTypesOnlyCommandsThatRun)
+{
     // Every item of the shipped file, chosen with data in memory, runs
     // without an error.
     zdriver d;
@@ -190,14 +198,17 @@ TEST(MenuFile, ShippedFileTypesOnlyCommandsThatRun) {
     d.step([&] {
         for (std::size_t i = 0; i < wmenu_state.mark; ++i) {
             const wmenu_entry& e = wmenu_state.table[i];
-            if (e.action != "PoPoUt" && e.action != "PoPuP") ids.push_back(e.id);
+            if (e.action != "PoPoUt" && e.action != "PoPuP")
+                ids.push_back(e.id);
         }
         ASSERT_GE(ids.size(), 5u);
-        for (int id : ids) win_command(win_state.frame, id, 0);
+        for (int id : ids)
+            win_command(win_state.frame, id, 0);
     });
     d.step([&] {
         // No command ended with an error code.
-        for (const auto& l : d.results()) EXPECT_FALSE(l.size() > 3 && l.compare(0, 2, "r(") == 0 && l.back() == ';') << d.results_text();
+        for (const auto& l : d.results())
+            EXPECT_FALSE(l.size() > 3 && l.compare(0, 2, "r(") == 0 && l.back() == ';') << d.results_text();
         d.submit("exit, clear");
     });
     EXPECT_EQ(d.run(), 0);
@@ -206,19 +217,23 @@ TEST(MenuFile, ShippedFileTypesOnlyCommandsThatRun) {
 // ---- wmenu ----------------------------------------------------------------------------------------------
 
 // The entry index of the newest item with that label.
-int entry_of(const std::string& name) {
+int entry_of(const std::string& name)
+{
     for (std::size_t i = wmenu_state.table.size(); i-- > 0;)
-        if (wmenu_state.table[i].name == name) return static_cast<int>(i);
+        if (wmenu_state.table[i].name == name)
+            return static_cast<int>(i);
     return -1;
 }
 
-std::string global(const char* name) {
+std::string global(const char* name)
+{
     char buf[64] = {};
     mac_getn(name, buf, sizeof buf);
     return buf;
 }
 
-TEST(Wmenu, ItemRunsWithoutEchoOrHistory) {
+TEST(Wmenu, ItemRunsWithoutEchoOrHistory)
+{
     zdriver d;
     std::string before;
     d.step([&] { d.submit("set obs 4"); });
@@ -238,7 +253,8 @@ TEST(Wmenu, ItemRunsWithoutEchoOrHistory) {
         // summarize's table: x is 1 to 4, mean 2.5.
         EXPECT_TRUE(d.results_contain("Variable")) << d.results_text();
         EXPECT_TRUE(d.results_contain("2.5")) << d.results_text();
-        for (const auto& l : d.results()) EXPECT_EQ(l.find(". summarize"), std::string::npos) << l;
+        for (const auto& l : d.results())
+            EXPECT_EQ(l.find(". summarize"), std::string::npos) << l;
         char h[200];
         revw_histget(0, h, sizeof h);
         EXPECT_EQ(before, h);
@@ -247,7 +263,8 @@ TEST(Wmenu, ItemRunsWithoutEchoOrHistory) {
     EXPECT_EQ(d.run(), 0);
 }
 
-TEST(Wmenu, StandardIdsClearAndSubmenus) {
+TEST(Wmenu, StandardIdsClearAndSubmenus)
+{
     zdriver d;
     std::size_t mark = 0;
     d.step([&] {
@@ -283,11 +300,12 @@ TEST(Wmenu, StandardIdsClearAndSubmenus) {
     EXPECT_EQ(d.run(), 0);
 }
 
-TEST(Wmenu, ErrorsAndTheTableLimit) {
+TEST(Wmenu, ErrorsAndTheTableLimit)
+{
     struct rc_case {
         const char* line;
         const char* rc;
-        const char* message;   // "" when only the code is checked
+        const char* message;  // "" when only the code is checked
     };
     const std::vector<rc_case> cases = {
         {"wmenu create pd", "0", ""},
@@ -345,7 +363,8 @@ TEST(Wmenu, ErrorsAndTheTableLimit) {
     EXPECT_EQ(d.run(), 0);
 }
 
-TEST(Wmenu, CheckItemsToggleTheirMacro) {
+TEST(Wmenu, CheckItemsToggleTheirMacro)
+{
     zdriver d;
     int id = 0;
     auto checked = [&] {
@@ -385,7 +404,8 @@ TEST(Wmenu, CheckItemsToggleTheirMacro) {
     EXPECT_EQ(d.run(), 0);
 }
 
-TEST(Wmenu, TrackPopsTheMenuAndRunsTheChoice) {
+TEST(Wmenu, TrackPopsTheMenuAndRunsTheChoice)
+{
     zdriver d;
     pal_hwnd edit = 0;
     d.step([&] {

@@ -12,7 +12,8 @@ public:
     void request_opened(pal_request& r) override { pal_answer(r.id, button); }
 };
 
-TEST_F(FrontendTest, BoxKindsAndResults) {
+TEST_F(FrontendTest, BoxKindsAndResults)
+{
     answering_view v;
     pal_setview(&v);
     struct kind_case {
@@ -22,9 +23,12 @@ TEST_F(FrontendTest, BoxKindsAndResults) {
         unsigned type;
     };
     const std::vector<kind_case> cases = {
-        {0, IDOK, 1, MB_OK | MB_ICONSTOP},          {4, IDOK, 1, MB_OK | MB_ICONSTOP},
-        {1, IDOK, 0, MB_OK | MB_ICONINFORMATION},   {2, IDOK, 0, MB_OK | MB_ICONINFORMATION},
-        {3, IDOK, 0, MB_OKCANCEL | MB_ICONQUESTION}, {3, IDCANCEL, 1, MB_OKCANCEL | MB_ICONQUESTION},
+        {0, IDOK, 1, MB_OK | MB_ICONSTOP},
+        {4, IDOK, 1, MB_OK | MB_ICONSTOP},
+        {1, IDOK, 0, MB_OK | MB_ICONINFORMATION},
+        {2, IDOK, 0, MB_OK | MB_ICONINFORMATION},
+        {3, IDOK, 0, MB_OKCANCEL | MB_ICONQUESTION},
+        {3, IDCANCEL, 1, MB_OKCANCEL | MB_ICONQUESTION},
         {5, IDCANCEL, 1, MB_OKCANCEL | MB_ICONQUESTION},
     };
     for (const auto& c : cases) {
@@ -43,20 +47,24 @@ TEST_F(FrontendTest, BoxKindsAndResults) {
     pal_setview(nullptr);
 }
 
-TEST(MessageBoxText, LinesJoinWhileEachIsNotEmpty) {
+TEST(MessageBoxText, LinesJoinWhileEachIsNotEmpty)
+{
     EXPECT_EQ(win_msgboxtext("a", "b", "c", "d"), "a\r\nb\r\nc\r\nd");
     EXPECT_EQ(win_msgboxtext("a", "", "c", "d"), "a");
     EXPECT_EQ(win_msgboxtext("a", "b", "", "d"), "a\r\nb");
     EXPECT_EQ(win_msgboxtext("", "b", "", ""), "\r\nb");
-    EXPECT_EQ(win_msgboxtext(std::string(700, 'x').c_str(), std::string(700, 'y').c_str(),
-                             std::string(700, 'z').c_str(), "w").size(), 2023u);
+    EXPECT_EQ(
+        win_msgboxtext(std::string(700, 'x').c_str(), std::string(700, 'y').c_str(), std::string(700, 'z').c_str(), "w")
+            .size(),
+        2023u);
 }
 
 }  // namespace
 
 namespace {
 
-TEST_F(FrontendTest, ConsoleBoxesTakeTheirDefaultWithoutATerminal) {
+TEST_F(FrontendTest, ConsoleBoxesTakeTheirDefaultWithoutATerminal)
+{
     // A batch run never waits for an answer: the box is printed and the
     // default button taken.
     con_installview(true);
@@ -73,7 +81,8 @@ TEST_F(FrontendTest, ConsoleBoxesTakeTheirDefaultWithoutATerminal) {
 
 namespace {
 
-TEST_F(FrontendTest, TheLowerLayersClipboardIsTheWindowLayers) {
+TEST_F(FrontendTest, TheLowerLayersClipboardIsTheWindowLayers)
+{
     con_installpumps();
     // What a view put on the clipboard is what the paste stream reads.
     ASSERT_TRUE(pal_openclipboard(0));

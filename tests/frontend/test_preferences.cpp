@@ -10,7 +10,8 @@ using namespace fetest;
 
 namespace {
 
-void load_all() {
+void load_all()
+{
     win_prefdefaults();
     win_prefload();
     win_loadproxy();
@@ -18,7 +19,8 @@ void load_all() {
     win_loadfonts();
 }
 
-TEST_F(FrontendTest, EmptyStoreReadsEveryDefaultAndSaveWritesEveryKey) {
+TEST_F(FrontendTest, EmptyStoreReadsEveryDefaultAndSaveWritesEveryKey)
+{
     load_all();
     // Placements are the default layout.
     win_placement expected[WPL_COUNT];
@@ -50,22 +52,25 @@ TEST_F(FrontendTest, EmptyStoreReadsEveryDefaultAndSaveWritesEveryKey) {
     EXPECT_EQ(settings.httpproxypw, "");
     EXPECT_EQ(settings.scrollbufsize, 32000);
     EXPECT_EQ(settings.varlabelpos, 32);
-    EXPECT_FALSE(store_exists());   // reading wrote nothing
+    EXPECT_FALSE(store_exists());  // reading wrote nothing
 
     win_prefsave();
     const std::vector<std::pair<const char*, const char*>> keys = {
-        {"Zanto", "ZantoWin"}, {"Zanto", "TextWin"}, {"Zanto", "CmdWin"}, {"Zanto", "RevWin"},
-        {"Zanto", "VarWin"}, {"Zanto", "LogWin"}, {"Zanto", "GphWin"}, {"Zanto", "HlpWin"},
-        {"Zanto", "EdtWin"}, {"Zanto", "DoeWin"}, {"Zanto", "RevWinNF"}, {"Zanto", "VarWinNF"},
-        {"set_w", "revwindow"}, {"set_w", "varwindow"}, {"set_w", "xptheme"}, {"Overall", "Prefsave"},
-        {"Command", "Hastitle"}, {"Editor", "Preserve"}, {"Editor", "Labels"}, {"Editor", "Vnames"},
-        {"Table", "Barflag"}, {"DoEditor", "Autoindent"}, {"DoEditor", "Autosave"},
-        {"Network", "usehttpproxy"}, {"Network", "httpproxyport"}, {"Network", "httpproxyhost"},
-        {"Network", "usehttpproxyauth"}, {"Network", "httpproxyuser"}, {"Network", "httpproxypw"},
-        {"Editwind", "Exists"}, {"Editwind", "Facename"}, {"Editwind", "Height"}, {"Command", "Exists"},
-        {"Command", "Weight"}, {"DoEdwind", "Exists"}, {"DoEdwind", "dwMask"}, {"DoEdwind", "Ntabs"},
-        {"global", "scrollbufsize"}, {"global", "vlblpos"}};
-    for (const auto& [section, name] : keys) EXPECT_NE(get(section, name), "<none>") << section << "/" << name;
+        {"Zanto", "ZantoWin"},        {"Zanto", "TextWin"},         {"Zanto", "CmdWin"},
+        {"Zanto", "RevWin"},          {"Zanto", "VarWin"},          {"Zanto", "LogWin"},
+        {"Zanto", "GphWin"},          {"Zanto", "HlpWin"},          {"Zanto", "EdtWin"},
+        {"Zanto", "DoeWin"},          {"Zanto", "RevWinNF"},        {"Zanto", "VarWinNF"},
+        {"set_w", "revwindow"},       {"set_w", "varwindow"},       {"set_w", "xptheme"},
+        {"Overall", "Prefsave"},      {"Command", "Hastitle"},      {"Editor", "Preserve"},
+        {"Editor", "Labels"},         {"Editor", "Vnames"},         {"Table", "Barflag"},
+        {"DoEditor", "Autoindent"},   {"DoEditor", "Autosave"},     {"Network", "usehttpproxy"},
+        {"Network", "httpproxyport"}, {"Network", "httpproxyhost"}, {"Network", "usehttpproxyauth"},
+        {"Network", "httpproxyuser"}, {"Network", "httpproxypw"},   {"Editwind", "Exists"},
+        {"Editwind", "Facename"},     {"Editwind", "Height"},       {"Command", "Exists"},
+        {"Command", "Weight"},        {"DoEdwind", "Exists"},       {"DoEdwind", "dwMask"},
+        {"DoEdwind", "Ntabs"},        {"global", "scrollbufsize"},  {"global", "vlblpos"}};
+    for (const auto& [section, name] : keys)
+        EXPECT_NE(get(section, name), "<none>") << section << "/" << name;
     EXPECT_EQ(get("Overall", "Prefsave"), "yes");
     EXPECT_EQ(get("Table", "Barflag"), "RmAll");
     EXPECT_EQ(get("Network", "httpproxyport"), "80");
@@ -79,7 +84,8 @@ TEST_F(FrontendTest, EmptyStoreReadsEveryDefaultAndSaveWritesEveryKey) {
     EXPECT_EQ(mode_of(dir + "/cfg/settings"), 0600u);
 }
 
-TEST_F(FrontendTest, PlacementValuesReadAsFarAsTheyGo) {
+TEST_F(FrontendTest, PlacementValuesReadAsFarAsTheyGo)
+{
     win_defaultlayout();
     const win_placement before = win_state.placements[WPL_RESULTS];
     struct placement_case {
@@ -87,11 +93,11 @@ TEST_F(FrontendTest, PlacementValuesReadAsFarAsTheyGo) {
         int shown, x, y, width, height;
     };
     const std::vector<placement_case> cases = {
-        {"1,10,20", 1, 10, 20, before.width, before.height},           // three numbers: shown, x, y only
-        {"0,5,6,7,8", 0, 5, 6, 7, 8},                                   // the stored form
-        {"0,5,6,7,8,", 0, 5, 6, 7, 8},                                  // the earlier form with a trailing comma
-        {"1,,30,40,50", 1, before.x, before.y, before.width, before.height},   // stops at an empty piece
-        {"1,2,x,4,5", 1, 2, before.y, before.width, before.height},     // and at a word
+        {"1,10,20", 1, 10, 20, before.width, before.height},                  // three numbers: shown, x, y only
+        {"0,5,6,7,8", 0, 5, 6, 7, 8},                                         // the stored form
+        {"0,5,6,7,8,", 0, 5, 6, 7, 8},                                        // the earlier form with a trailing comma
+        {"1,,30,40,50", 1, before.x, before.y, before.width, before.height},  // stops at an empty piece
+        {"1,2,x,4,5", 1, 2, before.y, before.width, before.height},           // and at a word
         {"", before.shown, before.x, before.y, before.width, before.height},
     };
     for (const auto& c : cases) {
@@ -105,13 +111,15 @@ TEST_F(FrontendTest, PlacementValuesReadAsFarAsTheyGo) {
     }
     // A value too long for the reader's 80 bytes reads as missing.
     std::string longer = "1,10,20,30,40";
-    while (longer.size() < 80) longer += ",99";
+    while (longer.size() < 80)
+        longer += ",99";
     win_regput("Zanto", "TextWin", longer.c_str());
     win_loadsettings();
     EXPECT_EQ(win_state.placements[WPL_RESULTS].x, before.x);
 }
 
-TEST_F(FrontendTest, MinimisedOrHiddenFrameSavesNothing) {
+TEST_F(FrontendTest, MinimisedOrHiddenFrameSavesNothing)
+{
     pal_showwindow(win_state.frame, SW_MINIMIZE);
     win_prefsave();
     EXPECT_FALSE(store_exists());
@@ -124,9 +132,10 @@ TEST_F(FrontendTest, MinimisedOrHiddenFrameSavesNothing) {
     EXPECT_EQ(get("Overall", "Prefsave"), "yes");
 }
 
-TEST_F(FrontendTest, FontsRoundTripAndDefaults) {
+TEST_F(FrontendTest, FontsRoundTripAndDefaults)
+{
     pal_logfont f;
-    EXPECT_TRUE(win_loadfont("Revwind", f));   // nothing stored: the loader's defaults
+    EXPECT_TRUE(win_loadfont("Revwind", f));  // nothing stored: the loader's defaults
     EXPECT_EQ(f.face, "Terminal");
     EXPECT_EQ(f.pitchandfamily, 53);
     EXPECT_EQ(f.weight, 300);
@@ -159,15 +168,18 @@ TEST_F(FrontendTest, FontsRoundTripAndDefaults) {
 // The graph and translator sets: the calls their owners get, in order.
 std::vector<std::string> set_calls;
 template <int Id>
-void set_defaults() {
+void set_defaults()
+{
     set_calls.push_back("d" + std::to_string(Id));
 }
 template <int Id>
-void set_load(const char* section) {
+void set_load(const char* section)
+{
     set_calls.push_back("l" + std::to_string(Id) + ":" + section);
 }
 
-TEST_F(FrontendTest, PreferenceSetsInTheirOrders) {
+TEST_F(FrontendTest, PreferenceSetsInTheirOrders)
+{
     win_prefsets[PSET_EXPORT] = {set_defaults<PSET_EXPORT>, set_load<PSET_EXPORT>, nullptr};
     win_prefsets[PSET_PS] = {set_defaults<PSET_PS>, set_load<PSET_PS>, nullptr};
     win_prefsets[PSET_GPRINTER] = {set_defaults<PSET_GPRINTER>, set_load<PSET_GPRINTER>, nullptr};
@@ -177,13 +189,14 @@ TEST_F(FrontendTest, PreferenceSetsInTheirOrders) {
     win_prefdefaults();
     EXPECT_EQ(set_calls, (std::vector<std::string>{"d2", "d3", "d4", "d8", "d9"}));
     set_calls.clear();
-    win_prefreset();   // PostScript before the bitmap export
+    win_prefreset();  // PostScript before the bitmap export
     EXPECT_EQ(set_calls, (std::vector<std::string>{"d2", "d4", "d3", "d8", "d9"}));
     EXPECT_EQ(get("set_w", "scheme"), "s2color");
     set_calls.clear();
-    win_prefload();   // its own order: text before log
+    win_prefload();  // its own order: text before log
     EXPECT_EQ(set_calls, (std::vector<std::string>{"l2:gprinter", "l4:", "l3:", "l9:trtxt2ps", "l8:trlog2ps"}));
-    for (auto& s : win_prefsets) s = {};
+    for (auto& s : win_prefsets)
+        s = {};
     // The scroll-back size and label position are kept in range.
     win_regput("global", "scrollbufsize", "9999");
     win_regput("global", "vlblpos", "12");
@@ -192,7 +205,8 @@ TEST_F(FrontendTest, PreferenceSetsInTheirOrders) {
     EXPECT_EQ(settings.varlabelpos, 12);
 }
 
-TEST_F(FrontendTest, ProxySettingsAndPasswordRoundTrip) {
+TEST_F(FrontendTest, ProxySettingsAndPasswordRoundTrip)
+{
     settings.httpproxy = true;
     settings.httpproxyport = 3128;
     settings.httpproxyhost = "proxy.example.org";
@@ -202,7 +216,7 @@ TEST_F(FrontendTest, ProxySettingsAndPasswordRoundTrip) {
     win_prefsave();
     const std::string stored = get("Network", "httpproxypw");
     EXPECT_EQ(stored.find("s3cret"), std::string::npos);
-    EXPECT_EQ(store_text().find("s3cret"), std::string::npos);   // never in clear
+    EXPECT_EQ(store_text().find("s3cret"), std::string::npos);  // never in clear
     EXPECT_EQ(stored.find_first_not_of("0123456789abcdef"), std::string::npos);
     EXPECT_EQ(stored.size(), 2 * (12 + 11 + 16));
     EXPECT_EQ(mode_of(dir + "/cfg/key"), 0600u);
@@ -225,7 +239,8 @@ TEST_F(FrontendTest, ProxySettingsAndPasswordRoundTrip) {
     EXPECT_EQ(settings.httpproxypw, std::string(200, 'p'));
 }
 
-TEST_F(FrontendTest, StoredPasswordForms) {
+TEST_F(FrontendTest, StoredPasswordForms)
+{
     const unsigned char filler[4] = {0x12, 0x34, 0x56, 0x78};
     const std::string legacy = win_scramblepw("old secret", filler);
     // The older form is read ...
@@ -235,16 +250,17 @@ TEST_F(FrontendTest, StoredPasswordForms) {
     };
     std::string upper = legacy;
     for (char& c : upper)
-        if (c >= 'a' && c <= 'f') c = static_cast<char>(c - 'a' + 'A');
+        if (c >= 'a' && c <= 'f')
+            c = static_cast<char>(c - 'a' + 'A');
     std::string broken = legacy;
-    broken[broken.size() - 1] = broken.back() == '0' ? '1' : '0';   // the final zero is gone
+    broken[broken.size() - 1] = broken.back() == '0' ? '1' : '0';  // the final zero is gone
     const std::vector<form_case> cases = {
         {legacy, "old secret"},
-        {upper, ""},                           // an upper-case hex digit: unreadable
+        {upper, ""},  // an upper-case hex digit: unreadable
         {"zz", ""},
-        {"abc", ""},                           // odd length
+        {"abc", ""},  // odd length
         {broken, ""},
-        {std::string(174, 'a'), ""},           // too long for the older form
+        {std::string(174, 'a'), ""},  // too long for the older form
         {"", ""},
     };
     for (const auto& c : cases) {
@@ -264,7 +280,8 @@ TEST_F(FrontendTest, StoredPasswordForms) {
     EXPECT_EQ(win_unprotectpw(now), "");
 }
 
-TEST(Preferences, PermanentSettingHoldsInASecondRun) {
+TEST(Preferences, PermanentSettingHoldsInASecondRun)
+{
     zdriver first;
     first.step([&] { first.submit("set reventries 60, permanently"); });
     first.step([&] { first.submit("exit, clear"); });
@@ -277,14 +294,16 @@ TEST(Preferences, PermanentSettingHoldsInASecondRun) {
         EXPECT_TRUE(second.results_contain("reventries")) << second.results_text();
         bool found = false;
         for (const auto& l : second.results())
-            if (l.find("reventries") != std::string::npos) found = l.find("60") != std::string::npos;
+            if (l.find("reventries") != std::string::npos)
+                found = l.find("60") != std::string::npos;
         EXPECT_TRUE(found) << second.results_text();
         second.submit("exit, clear");
     });
     EXPECT_EQ(second.run(), 0);
 }
 
-TEST(Preferences, ExitFromAMinimisedFrameSavesNothing) {
+TEST(Preferences, ExitFromAMinimisedFrameSavesNothing)
+{
     zdriver d;
     d.step([&] {
         pal_showwindow(win_state.frame, SW_MINIMIZE);

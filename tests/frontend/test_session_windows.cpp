@@ -24,18 +24,22 @@
 namespace {
 
 // A key as the edit control receives it, with the modifiers held.
-void press(pal_hwnd h, unsigned vk, bool shift = false, bool ctrl = false) {
+void press(pal_hwnd h, unsigned vk, bool shift = false, bool ctrl = false)
+{
     pal_setkeystate(VK_SHIFT, shift);
     pal_setkeystate(VK_CONTROL, ctrl);
     pal_sendmessage(h, WM_KEYDOWN, vk, 1);
-    if (!ctrl && (vk == VK_RETURN || vk == VK_ESCAPE || vk == VK_TAB)) pal_sendmessage(h, WM_CHAR, vk, 1);
+    if (!ctrl && (vk == VK_RETURN || vk == VK_ESCAPE || vk == VK_TAB))
+        pal_sendmessage(h, WM_CHAR, vk, 1);
     pal_sendmessage(h, WM_KEYUP, vk, 1);
     pal_setkeystate(VK_SHIFT, false);
     pal_setkeystate(VK_CONTROL, false);
 }
 
-void type(pal_hwnd h, const std::string& text) {
-    for (unsigned char c : text) pal_sendmessage(h, WM_CHAR, c, 1);
+void type(pal_hwnd h, const std::string& text)
+{
+    for (unsigned char c : text)
+        pal_sendmessage(h, WM_CHAR, c, 1);
 }
 
 std::string text() { return pal_getwindowtext(cmdw_edit()); }
@@ -44,36 +48,42 @@ void set_text(const std::string& t) { cmdw_settext(t.c_str()); }
 
 int rows() { return static_cast<int>(pal_sendmessage(revw_list(), LB_GETCOUNT)); }
 
-std::string row(int i) {
+std::string row(int i)
+{
     std::string s;
     pal_sendmessage(revw_list(), LB_GETTEXT, static_cast<pal_wparam>(i), reinterpret_cast<pal_lparam>(&s));
     return s;
 }
 
-void set_clipboard(const std::string& s) {
+void set_clipboard(const std::string& s)
+{
     ASSERT_TRUE(pal_openclipboard(0));
     pal_emptyclipboard();
     pal_setclipboarddata(PAL_CF_TEXT, s);
     pal_closeclipboard();
 }
 
-bool enabled(pal_hwnd page, int id) {
+bool enabled(pal_hwnd page, int id)
+{
     const pal_hwnd c = pal_getdlgitem(page, id);
     return c && pal_iswindowenabled(c);
 }
 
-pal_hwnd current_page(pal_hwnd sheet) {
+pal_hwnd current_page(pal_hwnd sheet)
+{
     pal_sendmessage(sheet, PSM_GETCURRENTPAGEHWND);
     return static_cast<pal_hwnd>(pal_getwindowlong(sheet, DWL_MSGRESULT));
 }
 
-std::uint32_t sample(pal_hwnd page, int entry) {
+std::uint32_t sample(pal_hwnd page, int entry)
+{
     return static_cast<std::uint32_t>(pal_getprop(pal_getdlgitem(page, 1001 + entry), "colour"));
 }
 
 // ---- Command window ---------------------------------------------------------------------------------
 
-TEST(CommandWindow, EnterRecallEscAndTheQueue) {
+TEST(CommandWindow, EnterRecallEscAndTheQueue)
+{
     zdriver d;
     d.step([&] {
         const pal_hwnd e = cmdw_edit();
@@ -111,7 +121,7 @@ TEST(CommandWindow, EnterRecallEscAndTheQueue) {
     });
     d.step([&] {
         EXPECT_EQ(d.last_line(), "1");
-        EXPECT_EQ(cmdw_recallindex(), -1);   // placed again at the prompt
+        EXPECT_EQ(cmdw_recallindex(), -1);  // placed again at the prompt
         type(cmdw_edit(), "display 2\r");
     });
     d.step([&] {
@@ -130,7 +140,8 @@ TEST(CommandWindow, EnterRecallEscAndTheQueue) {
     EXPECT_EQ(d.run(), 0);
 }
 
-TEST(CommandWindow, PasteTakesTheFirstNonEmptyLine) {
+TEST(CommandWindow, PasteTakesTheFirstNonEmptyLine)
+{
     zdriver d;
     d.step([&] {
         const pal_hwnd e = cmdw_edit();
@@ -152,7 +163,8 @@ TEST(CommandWindow, PasteTakesTheFirstNonEmptyLine) {
     EXPECT_EQ(d.run(), 0);
 }
 
-TEST(CommandWindow, TabCompletesVariableNames) {
+TEST(CommandWindow, TabCompletesVariableNames)
+{
     zdriver d;
     d.step([&] { d.submit("set obs 1"); });
     d.step([&] { d.submit("generate price = 1"); });
@@ -163,7 +175,7 @@ TEST(CommandWindow, TabCompletesVariableNames) {
         return text();
     };
     d.step([&] {
-        EXPECT_EQ(tab_after("list pri"), "list pri");   // common beginning only
+        EXPECT_EQ(tab_after("list pri"), "list pri");  // common beginning only
         d.submit("drop prime");
     });
     d.step([&] { d.submit("generate price2 = 3"); });
@@ -190,7 +202,8 @@ TEST(CommandWindow, TabCompletesVariableNames) {
     EXPECT_EQ(d.run(), 0);
 }
 
-TEST(CommandWindow, FunctionKeysMoreAndTheClosedWindow) {
+TEST(CommandWindow, FunctionKeysMoreAndTheClosedWindow)
+{
     zdriver d;
     d.step([&] { d.submit("global F2 \"describe;\""); });
     d.step([&] {
@@ -220,7 +233,8 @@ TEST(CommandWindow, FunctionKeysMoreAndTheClosedWindow) {
         EXPECT_EQ(cmdw_edit(), 0u);
         EXPECT_EQ(cmdw_linelength(), 0);
         cmdw_settext("display 5");
-        EXPECT_EQ(d.keyio(), "\x18" "display 5");
+        EXPECT_EQ(d.keyio(), "\x18"
+                             "display 5");
     });
     d.step([&] {
         EXPECT_NE(d.last_line(), "5");
@@ -235,7 +249,8 @@ TEST(CommandWindow, FunctionKeysMoreAndTheClosedWindow) {
     EXPECT_EQ(d.run(), 0);
 }
 
-TEST(CommandWindow, ContextMenuAndTitle) {
+TEST(CommandWindow, ContextMenuAndTitle)
+{
     zdriver d;
     d.step([&] {
         // The focus takes the mouse capture from the Review frame.
@@ -295,7 +310,8 @@ TEST(CommandWindow, ContextMenuAndTitle) {
 
 // ---- Review window ---------------------------------------------------------------------------------------
 
-TEST(ReviewWindow, RowsBeyondReventriesGoOldestFirst) {
+TEST(ReviewWindow, RowsBeyondReventriesGoOldestFirst)
+{
     zdriver d;
     d.step([&] {
         ASSERT_NE(revw_list(), 0u);
@@ -305,7 +321,8 @@ TEST(ReviewWindow, RowsBeyondReventriesGoOldestFirst) {
     for (int batch = 0; batch < 5; ++batch) {
         d.step([batch, &d] {
             std::string lines;
-            for (int i = 1; i <= 10; ++i) lines += "display " + std::to_string(batch * 10 + i) + "\r";
+            for (int i = 1; i <= 10; ++i)
+                lines += "display " + std::to_string(batch * 10 + i) + "\r";
             d.keys(lines);
         });
     }
@@ -317,7 +334,7 @@ TEST(ReviewWindow, RowsBeyondReventriesGoOldestFirst) {
         d.submit("set reventries 60");
     });
     d.step([&] {
-        EXPECT_EQ(rows(), 50);   // 51 rows less the first
+        EXPECT_EQ(rows(), 50);  // 51 rows less the first
         // Floating and back: the newest rows come back from the history.
         d.submit("set revwindow float, permanently");
     });
@@ -345,7 +362,8 @@ TEST(ReviewWindow, RowsBeyondReventriesGoOldestFirst) {
     EXPECT_EQ(d.run(), 0);
 }
 
-TEST(ReviewWindow, ClickCopyAndSave) {
+TEST(ReviewWindow, ClickCopyAndSave)
+{
     zdriver d;
     const std::string dir = d.work_dir();
     d.step([&] { d.submit("display 11"); });
@@ -388,7 +406,8 @@ TEST(ReviewWindow, ClickCopyAndSave) {
         EXPECT_EQ(ss.str(), "display 11\r\ndisplay 22\r\ndisplay 11\r\n");
         // Nothing is left beside it.
         int files = 0;
-        for (const auto& e : std::filesystem::directory_iterator(dir)) files += e.path().extension() == ".tmp";
+        for (const auto& e : std::filesystem::directory_iterator(dir))
+            files += e.path().extension() == ".tmp";
         EXPECT_EQ(files, 0);
         std::filesystem::create_directory(dir + "/folder.do");
         pal_postmessage(revw_frame(), WM_SYSCOMMAND, SC_REVSAVE, 0);
@@ -426,7 +445,8 @@ TEST(ReviewWindow, ClickCopyAndSave) {
 
 // ---- Results window --------------------------------------------------------------------------------------
 
-TEST(ResultsWindow, KeysTypingAndScrolling) {
+TEST(ResultsWindow, KeysTypingAndScrolling)
+{
     zdriver d;
     d.step([&] {
         ASSERT_NE(resw_frame(), 0u);
@@ -484,7 +504,8 @@ TEST(ResultsWindow, KeysTypingAndScrolling) {
     EXPECT_EQ(d.run(), 0);
 }
 
-TEST(ResultsWindow, ContextMenuAndCopies) {
+TEST(ResultsWindow, ContextMenuAndCopies)
+{
     zdriver d;
     d.step([&] { pal_postmessage(resw_pane(), WM_RBUTTONDOWN, 0, pal_makelparam(10, 10)); });
     d.step([&] {
@@ -505,7 +526,8 @@ TEST(ResultsWindow, ContextMenuAndCopies) {
         view_window& w = view_results;
         long line = -1;
         for (long i = view_firstindex(&w); i < w.newest; ++i)
-            if (const qtx_line* l = view_line(&w, i + 1); l && std::string(qtx_line_text(l)) == "copy me") line = i;
+            if (const qtx_line* l = view_line(&w, i + 1); l && std::string(qtx_line_text(l)) == "copy me")
+                line = i;
         ASSERT_GE(line, w.top);
         const int y = static_cast<int>((line - w.top) * w.lineheight) + 1;
         pal_sendmessage(resw_pane(), WM_LBUTTONDOWN, MK_LBUTTON, pal_makelparam(0, y));
@@ -535,7 +557,8 @@ TEST(ResultsWindow, ContextMenuAndCopies) {
 
 // ---- General Preferences -----------------------------------------------------------------------------------
 
-TEST(GeneralPreferences, SchemesEnableTheColourControls) {
+TEST(GeneralPreferences, SchemesEnableTheColourControls)
+{
     zdriver d;
     d.step([&] { d.post_frame(WM_COMMAND, CMD_GENPREFS); });
     d.step([&] {
@@ -576,8 +599,8 @@ TEST(GeneralPreferences, SchemesEnableTheColourControls) {
         pal_request* r = d.box();
         ASSERT_NE(r, nullptr);
         ASSERT_EQ(r->kind, pal_reqkind::colour);
-        EXPECT_EQ(r->colour->rgb, 0u);   // Result is black in the white scheme
-        r->colour->rgb = 0x00336699;     // 0x00BBGGRR
+        EXPECT_EQ(r->colour->rgb, 0u);  // Result is black in the white scheme
+        r->colour->rgb = 0x00336699;    // 0x00BBGGRR
         r->colour->custom[3] = 0x123456;
         d.answer(1);
     });
@@ -596,7 +619,8 @@ TEST(GeneralPreferences, SchemesEnableTheColourControls) {
     EXPECT_EQ(d.run(), 0);
 }
 
-TEST(GeneralPreferences, ApplyThenCancelRestores) {
+TEST(GeneralPreferences, ApplyThenCancelRestores)
+{
     zdriver d;
     d.step([&] { d.post_frame(WM_COMMAND, CMD_GENPREFS); });
     d.step([&] {
@@ -606,7 +630,7 @@ TEST(GeneralPreferences, ApplyThenCancelRestores) {
         d.keep_box();
     });
     d.step([&] {
-        EXPECT_EQ(view_results.linegap, 10);   // held to 0 to 10
+        EXPECT_EQ(view_results.linegap, 10);  // held to 0 to 10
         EXPECT_TRUE(pal_iswindowenabled(pal_getdlgitem(d.dialog(), PAL_IDAPPLY)));
         d.click(PAL_IDAPPLY);
     });
@@ -631,7 +655,7 @@ TEST(GeneralPreferences, ApplyThenCancelRestores) {
     });
     d.step([&] { d.click(PAL_IDAPPLY); });
     d.step([&] {
-        EXPECT_EQ(settings.scrollbufsize, 500000);   // held to 10000 to 500000
+        EXPECT_EQ(settings.scrollbufsize, 500000);  // held to 10000 to 500000
         EXPECT_TRUE(revw_floating());
         // The Editor page: the Data Editor's three options.
         pal_sendmessage(d.dialog(), PSM_SETCURSEL, 2);
@@ -660,7 +684,8 @@ TEST(GeneralPreferences, ApplyThenCancelRestores) {
     EXPECT_EQ(d.run(), 0);
 }
 
-TEST(GeneralPreferences, InternetBoxesAreTiedAndEmptyFieldsKeepValues) {
+TEST(GeneralPreferences, InternetBoxesAreTiedAndEmptyFieldsKeepValues)
+{
     zdriver d;
     d.step([&] {
         settings.httpproxyhost = "proxy.example";
@@ -700,7 +725,8 @@ TEST(GeneralPreferences, InternetBoxesAreTiedAndEmptyFieldsKeepValues) {
 
 // ---- Preferences at start-up and exit ------------------------------------------------------------------------
 
-TEST(SessionPreferences, LineGapSchemeAndFloatingSurviveARestart) {
+TEST(SessionPreferences, LineGapSchemeAndFloatingSurviveARestart)
+{
     zdriver first;
     first.step([&] { first.submit("set linegap 4"); });
     first.step([&] {

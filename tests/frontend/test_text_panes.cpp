@@ -20,11 +20,12 @@
 
 namespace {
 
-constexpr int CW = 8, LH = 17;   // the 8 x 16 cell of a -16 font, plus the Results gap of 1
+constexpr int CW = 8, LH = 17;  // the 8 x 16 cell of a -16 font, plus the Results gap of 1
 
 pal_lresult pane_proc(pal_hwnd h, unsigned m, pal_wparam w, pal_lparam l) { return pal_defwindowproc(h, m, w, l); }
 
-pal_hwnd make_pane(int width, int height) {
+pal_hwnd make_pane(int width, int height)
+{
     static bool registered = false;
     if (!registered) {
         pal_wndclass wc;
@@ -36,7 +37,8 @@ pal_hwnd make_pane(int width, int height) {
     return pal_createwindow(0, "TestTextPane", "", WS_POPUP | WS_VISIBLE, 0, 0, width, height, 0, 0);
 }
 
-void use_font(view_window& w) {
+void use_font(view_window& w)
+{
     w.font = pal_logfont{};
     w.font.face = "Lucida Console";
     w.font.height = -16;
@@ -44,7 +46,8 @@ void use_font(view_window& w) {
 }
 
 // The Results record over a pane of cols x lines cells, fed by the Results context.
-void results_pane(int cols, int lines) {
+void results_pane(int cols, int lines)
+{
     // As when a view shows the window: its size sets the output's.
     win_state.viewshows = true;
     view_initwindows();
@@ -59,7 +62,8 @@ void results_pane(int cols, int lines) {
 }
 
 // A Viewer record over a pane (no line gap, left margin 10) with its own context.
-qtx_context* viewer_pane(int cols, int lines) {
+qtx_context* viewer_pane(int cols, int lines)
+{
     view_initwindows();
     use_font(view_viewer);
     view_viewer.spool = view_spoolnew(VIEW_SPOOLBUF);
@@ -71,7 +75,8 @@ qtx_context* viewer_pane(int cols, int lines) {
     return ctx;
 }
 
-std::vector<std::string> stored(view_window& w) {
+std::vector<std::string> stored(view_window& w)
+{
     std::vector<std::string> out;
     for (long n = view_firstindex(&w) + 1; n <= w.newest; ++n) {
         const qtx_line* l = view_line(&w, n);
@@ -82,17 +87,21 @@ std::vector<std::string> stored(view_window& w) {
 
 // The newest line, or with output the newest non-empty finished line (not
 // the prompt).
-std::string newest_text(view_window& w, bool output = true) {
+std::string newest_text(view_window& w, bool output = true)
+{
     long n = w.newest - (output && !w.lastfinished ? 1 : 0);
     for (; n > 0; --n) {
         const qtx_line* l = view_line(&w, n);
-        if (!l) return "<none>";
-        if (!output || *qtx_line_text(l)) return qtx_line_text(l);
+        if (!l)
+            return "<none>";
+        if (!output || *qtx_line_text(l))
+            return qtx_line_text(l);
     }
     return "<none>";
 }
 
-void put(qtx_context* ctx, const std::string& markup) {
+void put(qtx_context* ctx, const std::string& markup)
+{
     qtx_write(ctx, markup);
     qtx_flush(ctx);
 }
@@ -100,15 +109,18 @@ void put(qtx_context* ctx, const std::string& markup) {
 int px(int col) { return col * CW + 3; }
 
 // n elapses of the 10 ms auto-scroll timer, dispatched.
-void ticks(int n) {
+void ticks(int n)
+{
     for (int i = 0; i < n; ++i) {
         pal_clock_advance(10);
         pal_msg m;
-        while (pal_peekmessage(m, 0, PM_REMOVE)) pal_dispatchmessage(m);
+        while (pal_peekmessage(m, 0, PM_REMOVE))
+            pal_dispatchmessage(m);
     }
 }
 
-TEST(TextPanes, ResizeSetsLineSizeAndPageLength) {
+TEST(TextPanes, ResizeSetsLineSizeAndPageLength)
+{
     zdriver d;
     d.step([&] {
         results_pane(60, 30);
@@ -138,11 +150,13 @@ TEST(TextPanes, ResizeSetsLineSizeAndPageLength) {
     d.run();
 }
 
-TEST(TextPanes, SinkStoresFollowsAndShiftsOneRow) {
+TEST(TextPanes, SinkStoresFollowsAndShiftsOneRow)
+{
     zdriver d;
     d.step([&] {
         results_pane(60, 10);
-        for (int i = 1; i <= 25; ++i) put(qtx_results, "{txt}line " + std::to_string(i) + "\n");
+        for (int i = 1; i <= 25; ++i)
+            put(qtx_results, "{txt}line " + std::to_string(i) + "\n");
         view_window& w = view_results;
         EXPECT_EQ(w.newest, 25);
         const pal_textcanvas& c = pal_canvas_text(w.pane);
@@ -151,7 +165,8 @@ TEST(TextPanes, SinkStoresFollowsAndShiftsOneRow) {
         EXPECT_EQ(c.rows.back().text, "line 25");
         // With the pane full, each line moves the rows up by one.
         const auto shifts = w.rowshifts, repaints = w.repaints;
-        for (int i = 26; i <= 28; ++i) put(qtx_results, "{txt}line " + std::to_string(i) + "\n");
+        for (int i = 26; i <= 28; ++i)
+            put(qtx_results, "{txt}line " + std::to_string(i) + "\n");
         EXPECT_EQ(w.rowshifts, shifts + 3);
         EXPECT_EQ(w.repaints, repaints);
         EXPECT_EQ(c.rows.front().text, "line 19");
@@ -167,7 +182,7 @@ TEST(TextPanes, SinkStoresFollowsAndShiftsOneRow) {
         EXPECT_EQ(w.newest, n);
         EXPECT_EQ(newest_text(w), "abcdef");
         ASSERT_FALSE(c.rows.back().runs.empty());
-        EXPECT_EQ(c.rows.back().runs[0].colour, 1);   // the Result style
+        EXPECT_EQ(c.rows.back().runs[0].colour, 1);  // the Result style
         d.submit("display 6*7");
     });
     d.step([&] {
@@ -188,7 +203,7 @@ TEST(TextPanes, SinkStoresFollowsAndShiftsOneRow) {
         view_scroll(&w, VIEW_THUMBTRACK, 0);
         EXPECT_EQ(w.top, 0);
         EXPECT_EQ(pal_canvas_text(w.pane).rows[0].text, lines[0]);
-        view_scroll(&w, VIEW_LINEUP);   // nothing above the first line
+        view_scroll(&w, VIEW_LINEUP);  // nothing above the first line
         EXPECT_EQ(w.top, 0);
         view_scroll(&w, VIEW_BOTTOM);
         EXPECT_EQ(w.top, w.newest - 10);
@@ -197,11 +212,12 @@ TEST(TextPanes, SinkStoresFollowsAndShiftsOneRow) {
     d.run();
 }
 
-TEST(TextPanes, MoreLineIsReplacedAndViewerNeverWaits) {
+TEST(TextPanes, MoreLineIsReplacedAndViewerNeverWaits)
+{
     zdriver d;
     long more_line = 0;
     d.step([&] {
-        results_pane(60, 6);   // a --more-- page of 4 lines
+        results_pane(60, 6);  // a --more-- page of 4 lines
         d.submit("set more on");
     });
     d.step([&] { d.submit("display \"a1\" _n \"a2\" _n \"a3\" _n \"a4\" _n \"a5\""); });
@@ -213,12 +229,13 @@ TEST(TextPanes, MoreLineIsReplacedAndViewerNeverWaits) {
     });
     d.step([&] {
         const auto lines = stored(view_results);
-        for (const auto& l : lines) EXPECT_NE(l, "--more--");
+        for (const auto& l : lines)
+            EXPECT_NE(l, "--more--");
         const qtx_line* l = view_line(&view_results, more_line);
         ASSERT_NE(l, nullptr);
         EXPECT_EQ(std::string(qtx_line_text(l)).substr(0, 1), "a");
         EXPECT_NE(std::find(lines.begin(), lines.end(), "a5"), lines.end());
-        EXPECT_EQ(lines.back(), ". ");   // the prompt
+        EXPECT_EQ(lines.back(), ". ");  // the prompt
         // A Viewer answers --more-- with a blank at once and stores nothing.
         qtx_context* ctx = viewer_pane(40, 10);
         put(ctx, "{txt}one\n");
@@ -234,7 +251,8 @@ TEST(TextPanes, MoreLineIsReplacedAndViewerNeverWaits) {
 
 std::vector<bool> more_button;
 
-TEST(TextPanes, MoreWaitsOnlyWhenNothingSaysOtherwise) {
+TEST(TextPanes, MoreWaitsOnlyWhenNothingSaysOtherwise)
+{
     zdriver d;
     int got = 0;
     d.step([&] {
@@ -269,14 +287,15 @@ TEST(TextPanes, MoreWaitsOnlyWhenNothingSaysOtherwise) {
     });
     d.step([&] {
         EXPECT_EQ(got, 7);
-        EXPECT_EQ(more_button, (std::vector<bool>{true, false}));   // enabled for the wait only
+        EXPECT_EQ(more_button, (std::vector<bool>{true, false}));  // enabled for the wait only
         view_hooks.morebutton = nullptr;
         d.submit("exit, clear");
     });
     d.run();
 }
 
-TEST(TextPanes, PaintingSplitsBoldAndBoxCellsAndShowsTheSelection) {
+TEST(TextPanes, PaintingSplitsBoldAndBoxCellsAndShowsTheSelection)
+{
     zdriver d;
     d.step([&] {
         results_pane(60, 10);
@@ -284,7 +303,7 @@ TEST(TextPanes, PaintingSplitsBoldAndBoxCellsAndShowsTheSelection) {
         put(qtx_results, "\n{res}ab{bf:cd}{txt} x {c |}{hline 2}\n");
         const pal_textrow& row = pal_canvas_text(w.pane).rows.at(static_cast<std::size_t>(w.newest - 1 - w.top));
         EXPECT_EQ(row.text.substr(0, 5), "abcd ");
-        std::string shape;   // per run: start, length and b (bold) or x (box)
+        std::string shape;  // per run: start, length and b (bold) or x (box)
         for (const auto& r : row.runs)
             shape += std::to_string(r.start) + ":" + std::to_string(r.length) + (r.bold ? "b" : "") +
                      (r.box ? "x" : "") + " ";
@@ -317,7 +336,8 @@ struct followed {
 };
 followed last_request;
 
-TEST(TextPanes, LinksFollowOnlyOnPressAndReleaseOverTheSameLink) {
+TEST(TextPanes, LinksFollowOnlyOnPressAndReleaseOverTheSameLink)
+{
     zdriver d;
     d.step([&] {
         results_pane(60, 10);
@@ -328,7 +348,7 @@ TEST(TextPanes, LinksFollowOnlyOnPressAndReleaseOverTheSameLink) {
             ++last_request.count;
         };
         view_window& w = view_results;
-        put(qtx_results, "\n{help summarize}  {search regress}\n");   // after the prompt's line
+        put(qtx_results, "\n{help summarize}  {search regress}\n");  // after the prompt's line
         const long row = w.newest - 1 - w.top;
         const int y = static_cast<int>(row) * LH + 5;
         // Hover: the status text by the link's kind.
@@ -378,22 +398,24 @@ TEST(TextPanes, LinksFollowOnlyOnPressAndReleaseOverTheSameLink) {
     d.run();
 }
 
-TEST(TextPanes, DragBelowThePaneScrollsEvery10Ms) {
+TEST(TextPanes, DragBelowThePaneScrollsEvery10Ms)
+{
     zdriver d;
     d.step([&] {
         results_pane(60, 10);
         view_window& w = view_results;
-        put(qtx_results, "\n");   // after the prompt's line
-        for (int i = 1; i <= 29; ++i) put(qtx_results, "{txt}row " + std::to_string(i) + "\n");
+        put(qtx_results, "\n");  // after the prompt's line
+        for (int i = 1; i <= 29; ++i)
+            put(qtx_results, "{txt}row " + std::to_string(i) + "\n");
         view_scroll(&w, VIEW_TOP);
         EXPECT_EQ(w.top, 0);
         view_mousedown(&w, px(0), 5);
-        view_mousemove(&w, true, px(5), 12 * LH);   // below the pane
+        view_mousemove(&w, true, px(5), 12 * LH);  // below the pane
         EXPECT_EQ(w.top, 1);
         EXPECT_TRUE(w.sel.autoscroll);
         ticks(5);
         EXPECT_EQ(w.top, 6);
-        ticks(100);   // to the end of the document, then it stops
+        ticks(100);  // to the end of the document, then it stops
         EXPECT_EQ(w.top, w.newest - 10);
         EXPECT_FALSE(w.sel.autoscroll);
         EXPECT_TRUE(w.sel.active);
@@ -408,13 +430,15 @@ TEST(TextPanes, DragBelowThePaneScrollsEvery10Ms) {
     d.run();
 }
 
-TEST(TextPanes, FindWalksMatchesAndWraps) {
+TEST(TextPanes, FindWalksMatchesAndWraps)
+{
     zdriver d;
     qtx_context* ctx = nullptr;
     d.step([&] {
         ctx = viewer_pane(60, 10);
         put(ctx, "{txt}the cat and the hat\nTHE end\na {c |} b {hline 3} c\n");
-        for (int i = 4; i <= 30; ++i) put(ctx, i == 16 ? "{marker spot}needle here\n" : "filler\n");
+        for (int i = 4; i <= 30; ++i)
+            put(ctx, i == 16 ? "{marker spot}needle here\n" : "filler\n");
         view_window& w = view_viewer;
         ASSERT_EQ(w.newest, 30);
         auto at = [&] { return std::make_pair(w.sel.anchorline, w.sel.anchorcol); };

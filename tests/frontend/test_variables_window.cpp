@@ -20,22 +20,27 @@ struct drawn_text {
     std::string text;
 };
 
-std::vector<drawn_text> texts(pal_hwnd h) {
+std::vector<drawn_text> texts(pal_hwnd h)
+{
     std::vector<drawn_text> out;
     for (const pal_drawop& op : pal_canvas_draw(h).ops)
-        if (op.kind == pal_drawkind::text) out.push_back({op.x0, op.y0, op.text});
+        if (op.kind == pal_drawkind::text)
+            out.push_back({op.x0, op.y0, op.text});
     return out;
 }
 
 // The names shown, top row first (the texts drawn at x = 2).
-std::vector<std::string> names() {
+std::vector<std::string> names()
+{
     std::vector<std::string> out;
     for (const drawn_text& t : texts(varw_pane()))
-        if (t.x == 2) out.push_back(t.text);
+        if (t.x == 2)
+            out.push_back(t.text);
     return out;
 }
 
-int pitch() {
+int pitch()
+{
     pal_logfont f;
     f.height = -11;
     f.face = "MS Sans Serif";
@@ -43,14 +48,16 @@ int pitch() {
     return tm.height + tm.externalleading + 2;
 }
 
-int charwidth() {
+int charwidth()
+{
     pal_logfont f;
     f.height = -11;
     f.face = "MS Sans Serif";
     return pal_fontmetrics(f).avecharwidth;
 }
 
-void click_row(int row) {
+void click_row(int row)
+{
     const pal_lparam at = pal_makelparam(10, 1 + row * pitch() + 2);
     pal_sendmessage(varw_pane(), WM_MOUSEMOVE, 0, at);
     pal_sendmessage(varw_pane(), WM_LBUTTONDOWN, 1, at);
@@ -61,11 +68,13 @@ std::string command_text() { return pal_getwindowtext(cmdw_edit()); }
 
 // A plain field standing for a dialog's variable field.
 pal_hwnd field = 0;
-void into_field(const char* text, pal_hwnd w) {
+void into_field(const char* text, pal_hwnd w)
+{
     pal_sendmessage(w, EM_REPLACESEL, 1, reinterpret_cast<pal_lparam>(text));
 }
 
-TEST(VariablesWindow, RowsLeaveOutEAndAClickInsertsTheName) {
+TEST(VariablesWindow, RowsLeaveOutEAndAClickInsertsTheName)
+{
     zdriver d;
     d.step([&] { d.submit("set obs 5"); });
     d.step([&] { d.submit("generate price = _n"); });
@@ -78,7 +87,8 @@ TEST(VariablesWindow, RowsLeaveOutEAndAClickInsertsTheName) {
         ASSERT_EQ(names(), (std::vector<std::string>{"price" + std::string(27, ' '), "mpg" + std::string(29, ' ')}));
         bool label = false;
         for (const drawn_text& t : texts(varw_pane()))
-            if (t.text == "Mileage") label = t.x == 35 * charwidth() && t.y == 1 + pitch();
+            if (t.text == "Mileage")
+                label = t.x == 35 * charwidth() && t.y == 1 + pitch();
         EXPECT_TRUE(label);
         EXPECT_EQ(pal_getprop(varw_pane(), "scrollmax"), 0);
         // A click on mpg inserts " mpg" at the caret, and the Command window has the focus.
@@ -95,7 +105,8 @@ TEST(VariablesWindow, RowsLeaveOutEAndAClickInsertsTheName) {
         cmdw_settext("");
         // The header names the target.
         bool header = false;
-        for (const drawn_text& t : texts(varw_frame())) header |= t.text == "Target: Command Window";
+        for (const drawn_text& t : texts(varw_frame()))
+            header |= t.text == "Target: Command Window";
         EXPECT_TRUE(header);
         // Under a modal state (the Data Editor) a click does nothing.
         win_modalstate = 1;
@@ -115,7 +126,8 @@ TEST(VariablesWindow, RowsLeaveOutEAndAClickInsertsTheName) {
     EXPECT_EQ(d.run(), 0);
 }
 
-TEST(VariablesWindow, LabelPositionCutsNamesAndPlacesLabels) {
+TEST(VariablesWindow, LabelPositionCutsNamesAndPlacesLabels)
+{
     zdriver d;
     d.step([&] { d.submit("set obs 1"); });
     d.step([&] { d.submit("generate abcdefghijkl = 1"); });
@@ -125,7 +137,8 @@ TEST(VariablesWindow, LabelPositionCutsNamesAndPlacesLabels) {
         EXPECT_EQ(names(), (std::vector<std::string>{"abcdefgh"}));
         int labelx = -1;
         for (const drawn_text& t : texts(varw_pane()))
-            if (t.text == "twelve") labelx = t.x;
+            if (t.text == "twelve")
+                labelx = t.x;
         EXPECT_EQ(labelx, 11 * charwidth());
         d.submit("set varlabelpos 7");
     });
@@ -136,7 +149,8 @@ TEST(VariablesWindow, LabelPositionCutsNamesAndPlacesLabels) {
     EXPECT_EQ(d.run(), 0);
 }
 
-TEST(VariablesWindow, AFieldAsTargetTakesClicksAndTypedKeys) {
+TEST(VariablesWindow, AFieldAsTargetTakesClicksAndTypedKeys)
+{
     zdriver d;
     d.step([&] { d.submit("set obs 1"); });
     d.step([&] { d.submit("generate price = 1"); });
@@ -149,7 +163,8 @@ TEST(VariablesWindow, AFieldAsTargetTakesClicksAndTypedKeys) {
         t.window = field;
         varw_settarget(&t);
         bool header = false;
-        for (const drawn_text& x : texts(varw_frame())) header |= x.text == "Target: Dependent variable";
+        for (const drawn_text& x : texts(varw_frame()))
+            header |= x.text == "Target: Dependent variable";
         EXPECT_TRUE(header);
         click_row(0);
         EXPECT_EQ(pal_getwindowtext(field), " price");

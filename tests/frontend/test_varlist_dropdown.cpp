@@ -14,17 +14,23 @@
 
 namespace {
 
-int shown_rows() {
+int shown_rows()
+{
     int n = 0;
-    for (const pal_drawop& op : pal_canvas_draw(varw_droplist()).ops) n += op.kind == pal_drawkind::text;
+    for (const pal_drawop& op : pal_canvas_draw(varw_droplist()).ops)
+        n += op.kind == pal_drawkind::text;
     return n;
 }
 
 pal_hwnd edit = 0;
-void into_edit(const char* text, pal_hwnd w) { pal_sendmessage(w, EM_REPLACESEL, 1, reinterpret_cast<pal_lparam>(text)); }
+void into_edit(const char* text, pal_hwnd w)
+{
+    pal_sendmessage(w, EM_REPLACESEL, 1, reinterpret_cast<pal_lparam>(text));
+}
 
 // A variable field: the frame with its button and a text field, the target.
-pal_hwnd make_field(varw_dropcontrol& ctl, int y) {
+pal_hwnd make_field(varw_dropcontrol& ctl, int y)
+{
     const pal_hwnd frame = pal_createwindow(0, VARW_FIELD_CLASS, "", WS_VISIBLE, 100, y, 200, 22, 0, 7,
                                             reinterpret_cast<pal_lparam>(&ctl));
     edit = pal_createwindow(0, PAL_EDIT, "", WS_CHILD | WS_VISIBLE, 2, 2, 176, 18, frame, 8);
@@ -37,7 +43,8 @@ pal_hwnd make_field(varw_dropcontrol& ctl, int y) {
     return frame;
 }
 
-TEST(VarlistDropdown, RowsPlacementAndChoosing) {
+TEST(VarlistDropdown, RowsPlacementAndChoosing)
+{
     zdriver d;
     d.step([&] { d.submit("set obs 1"); });
     d.step([&] { d.submit("forvalues i = 1/3 { \n generate v`i' = 1 \n }"); });
@@ -50,7 +57,7 @@ TEST(VarlistDropdown, RowsPlacementAndChoosing) {
         EXPECT_EQ(shown_rows(), 3);
         EXPECT_EQ(varw_dropselected(), 1);
         const pal_rect fr = pal_getwindowrect(field), pr = pal_getwindowrect(varw_droppopup());
-        EXPECT_EQ(pr.top, fr.bottom);   // below the field
+        EXPECT_EQ(pr.top, fr.bottom);  // below the field
         // A "(" typed while it is open lands in the field; Down moves the selection.
         pal_sendmessage(varw_droppopup(), WM_CHAR, '(', 1);
         EXPECT_EQ(pal_getwindowtext(edit), "(");
@@ -64,13 +71,13 @@ TEST(VarlistDropdown, RowsPlacementAndChoosing) {
         d.submit("forvalues i = 4/50 { \n generate v`i' = 1 \n }");
     });
     d.step([&] {
-        varw_dropcontrol ctl;   // a varlist field
+        varw_dropcontrol ctl;  // a varlist field
         const pal_hwnd field = make_field(ctl, 740);
         ASSERT_EQ(varw_dropdown(field), 1);
         EXPECT_EQ(shown_rows(), 10);
         EXPECT_EQ(pal_getprop(varw_droplist(), "scrollmax"), 49);
         const pal_rect fr = pal_getwindowrect(field), pr = pal_getwindowrect(varw_droppopup());
-        EXPECT_EQ(pr.bottom, fr.top);   // near the screen's bottom: above the field
+        EXPECT_EQ(pr.bottom, fr.top);  // near the screen's bottom: above the field
         // A click chooses; the list stays open for more names.
         pal_sendmessage(varw_droplist(), WM_MOUSEMOVE, 0, pal_makelparam(5, 5));
         pal_sendmessage(varw_droplist(), WM_LBUTTONUP, 0, pal_makelparam(5, 5));
@@ -106,7 +113,7 @@ TEST(VarlistDropdown, RowsPlacementAndChoosing) {
         varw_dropcontrol ctl;
         const pal_hwnd field = make_field(ctl, 100);
         const auto beeps = pal_beepcount();
-        EXPECT_EQ(varw_dropdown(field), 0);   // no variables: a beep
+        EXPECT_EQ(varw_dropdown(field), 0);  // no variables: a beep
         EXPECT_EQ(pal_beepcount(), beeps + 1);
         pal_destroywindow(field);
         d.submit("exit, clear");

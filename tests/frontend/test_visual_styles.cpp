@@ -6,8 +6,10 @@ using namespace fetest;
 namespace {
 
 int clicks = 0;
-pal_lresult button_owner(pal_hwnd h, unsigned msg, pal_wparam wp, pal_lparam lp) {
-    if (msg == WM_COMMAND && pal_hiword(wp) == BN_CLICKED) ++clicks;
+pal_lresult button_owner(pal_hwnd h, unsigned msg, pal_wparam wp, pal_lparam lp)
+{
+    if (msg == WM_COMMAND && pal_hiword(wp) == BN_CLICKED)
+        ++clicks;
     if (msg == WM_DRAWITEM) {
         win_drawbmpbutton(*reinterpret_cast<const pal_drawitem*>(lp));
         return 1;
@@ -15,12 +17,15 @@ pal_lresult button_owner(pal_hwnd h, unsigned msg, pal_wparam wp, pal_lparam lp)
     return pal_defwindowproc(h, msg, wp, lp);
 }
 
-void drain() {
+void drain()
+{
     pal_msg m;
-    while (pal_peekmessage(m, 0, PM_REMOVE)) pal_dispatchmessage(m);
+    while (pal_peekmessage(m, 0, PM_REMOVE))
+        pal_dispatchmessage(m);
 }
 
-pal_hwnd make_owner() {
+pal_hwnd make_owner()
+{
     static bool registered = false;
     if (!registered) {
         pal_wndclass wc;
@@ -32,7 +37,8 @@ pal_hwnd make_owner() {
     return pal_createwindow(0, "ButtonOwner", "", WS_CHILD | WS_VISIBLE, 0, 0, 200, 100, win_state.frame, 5);
 }
 
-TEST_F(FrontendTest, NoVisualStylesHere) {
+TEST_F(FrontendTest, NoVisualStylesHere)
+{
     EXPECT_FALSE(win_themeload());
     EXPECT_FALSE(win_themeactive());
     EXPECT_EQ(win_openthemedata(win_state.frame, L"Button"), nullptr);
@@ -43,7 +49,8 @@ TEST_F(FrontendTest, NoVisualStylesHere) {
     EXPECT_EQ(c, 7u);
 }
 
-TEST_F(FrontendTest, PictureButtonDoubleClickCountsTwice) {
+TEST_F(FrontendTest, PictureButtonDoubleClickCountsTwice)
+{
     const pal_hwnd owner = make_owner();
     const pal_hwnd find = win_makebmpbutton(owner, 3001, 7, 4, 4, 22, 22);
     ASSERT_NE(find, 0u);
@@ -60,8 +67,10 @@ TEST_F(FrontendTest, PictureButtonDoubleClickCountsTwice) {
     const pal_drawop* picture = nullptr;
     bool face = false;
     for (const auto& op : dl.ops) {
-        if (op.kind == pal_drawkind::picture) picture = &op;
-        if (op.kind == pal_drawkind::fill && op.colour == pal_getsyscolor(COLOR_BTNFACE)) face = true;
+        if (op.kind == pal_drawkind::picture)
+            picture = &op;
+        if (op.kind == pal_drawkind::fill && op.colour == pal_getsyscolor(COLOR_BTNFACE))
+            face = true;
     }
     ASSERT_NE(picture, nullptr);
     EXPECT_TRUE(face);
@@ -73,13 +82,14 @@ TEST_F(FrontendTest, PictureButtonDoubleClickCountsTwice) {
     EXPECT_EQ(win_buttonglyph(6), nullptr);
 }
 
-TEST_F(FrontendTest, ButtonBitmapsByResource) {
+TEST_F(FrontendTest, ButtonBitmapsByResource)
+{
     // Each small button's picture, classic and themed; any other resource is none.
     const struct {
         int resource;
         const char* name;
-    } cases[] = {{109, "reset"}, {110, "help"}, {111, "find"}, {112, "find"}, {113, "help"}, {114, "reset"},
-                 {108, nullptr}, {115, nullptr}};
+    } cases[] = {{109, "reset"}, {110, "help"},  {111, "find"},  {112, "find"},
+                 {113, "help"},  {114, "reset"}, {108, nullptr}, {115, nullptr}};
     for (const auto& c : cases) {
         const pal_lparam b = win_loadbitmap(c.resource);
         if (!c.name) {
@@ -88,8 +98,9 @@ TEST_F(FrontendTest, ButtonBitmapsByResource) {
         }
         ASSERT_NE(b, 0) << c.resource;
         EXPECT_STREQ(win_bitmapname(b), c.name);
-        EXPECT_EQ(win_pictureglyph(c.name), win_buttonglyph(std::string(c.name) == "reset" ? 4
-                                                             : std::string(c.name) == "help" ? 5 : 7));
+        EXPECT_EQ(win_pictureglyph(c.name), win_buttonglyph(std::string(c.name) == "reset"  ? 4
+                                                            : std::string(c.name) == "help" ? 5
+                                                                                            : 7));
         win_deletebitmap(b);
         EXPECT_EQ(win_bitmapname(b), nullptr) << "deleted";
     }
@@ -97,7 +108,8 @@ TEST_F(FrontendTest, ButtonBitmapsByResource) {
     EXPECT_EQ(win_pictureglyph("nosuch"), nullptr);
 }
 
-TEST_F(FrontendTest, PictureButtonHoverAndCleanUp) {
+TEST_F(FrontendTest, PictureButtonHoverAndCleanUp)
+{
     const pal_hwnd owner = make_owner();
     const pal_hwnd help = win_makebmpbutton(owner, 3002, 5, 30, 4, 22, 22);
     pal_sendmessage(help, WM_MOUSEMOVE, 0, 0);
@@ -109,13 +121,15 @@ TEST_F(FrontendTest, PictureButtonHoverAndCleanUp) {
     pal_updatewindow(help);
     bool at22 = false;
     for (const auto& op : pal_canvas_draw(help).ops)
-        if (op.kind == pal_drawkind::picture) at22 = op.x0 == 2 && op.y0 == 2 && op.text == "help";
+        if (op.kind == pal_drawkind::picture)
+            at22 = op.x0 == 2 && op.y0 == 2 && op.text == "help";
     EXPECT_TRUE(at22);
     pal_destroywindow(help);
     EXPECT_TRUE(pal_propnames(help).empty());
 }
 
-TEST_F(FrontendTest, XpthemeChoiceIsKept) {
+TEST_F(FrontendTest, XpthemeChoiceIsKept)
+{
     settings.xptheme = false;
     win_saveplacements();
     EXPECT_EQ(get("set_w", "xptheme"), "0");

@@ -15,7 +15,8 @@
 
 namespace {
 
-std::string macro(const char* name) {
+std::string macro(const char* name)
+{
     const char* v = mac_find(name);
     return v ? v : "";
 }
@@ -25,13 +26,16 @@ pal_hwnd ctl(int i) { return pal_getdlgitem(wdlg_window(), i); }
 unsigned checked(int i) { return static_cast<unsigned>(pal_sendmessage(ctl(i), BM_GETCHECK)); }
 
 // A Results line exactly as given (not the echo of a command that holds it).
-bool has_line(zdriver& d, const std::string& text) {
+bool has_line(zdriver& d, const std::string& text)
+{
     for (const std::string& l : d.results())
-        if (l == text) return true;
+        if (l == text)
+            return true;
     return false;
 }
 
-std::vector<std::string> combo_items(pal_hwnd c) {
+std::vector<std::string> combo_items(pal_hwnd c)
+{
     std::vector<std::string> out;
     const long n = static_cast<long>(pal_sendmessage(c, CB_GETCOUNT));
     for (long i = 0; i < n; ++i) {
@@ -43,12 +47,14 @@ std::vector<std::string> combo_items(pal_hwnd c) {
 }
 
 // Closes the dialog as its system menu's Close does.
-void close_dialog() {
+void close_dialog()
+{
     ASSERT_NE(wdlg_window(), 0u) << "no dialog is open";
     pal_postmessage(wdlg_window(), WM_SYSCOMMAND, SC_CLOSE, 0);
 }
 
-TEST(Wdlg, EmptyDialogIsPlacedInTheMiddleAndClosingItReturnsZero) {
+TEST(Wdlg, EmptyDialogIsPlacedInTheMiddleAndClosingItReturnsZero)
+{
     zdriver d;
     d.step([&] { d.submit("wdlg \"Nothing here\" . . 100 64"); });
     d.step([&] {
@@ -101,7 +107,8 @@ TEST(Wdlg, EmptyDialogIsPlacedInTheMiddleAndClosingItReturnsZero) {
     EXPECT_EQ(d.run(), 0);
 }
 
-TEST(Wdlg, ButtonCommandsRunAndAReturnCodeFrom3000ClosesTheDialog) {
+TEST(Wdlg, ButtonCommandsRunAndAReturnCodeFrom3000ClosesTheDialog)
+{
     zdriver d;
     d.step([&] {
         d.submit("global e \"first\"");
@@ -149,7 +156,8 @@ TEST(Wdlg, ButtonCommandsRunAndAReturnCodeFrom3000ClosesTheDialog) {
     EXPECT_EQ(d.run(), 0);
 }
 
-TEST(Wdlg, CheckBoxesAndRadioGroupsKeepTheirMacros) {
+TEST(Wdlg, CheckBoxesAndRadioGroupsKeepTheirMacros)
+{
     zdriver d;
     d.step([&] {
         d.submit("global c \"0.5\"");
@@ -211,7 +219,8 @@ TEST(Wdlg, CheckBoxesAndRadioGroupsKeepTheirMacros) {
     EXPECT_EQ(d.run(), 0);
 }
 
-TEST(Wdlg, CombosFillFromTheListMacroAndAccumulatingKindsAppend) {
+TEST(Wdlg, CombosFillFromTheListMacroAndAccumulatingKindsAppend)
+{
     zdriver d;
     d.step([&] {
         d.submit("global L \"a b\"");
@@ -253,7 +262,8 @@ TEST(Wdlg, CombosFillFromTheListMacroAndAccumulatingKindsAppend) {
     EXPECT_EQ(d.run(), 0);
 }
 
-TEST(Wdlg, EditFieldsAndTheKeys) {
+TEST(Wdlg, EditFieldsAndTheKeys)
+{
     zdriver d;
     d.step([&] {
         d.submit("global e \"hello\"");
@@ -322,7 +332,8 @@ TEST(Wdlg, EditFieldsAndTheKeys) {
     EXPECT_EQ(d.run(), 0);
 }
 
-TEST(Wdlg, WhileADialogIsOpen) {
+TEST(Wdlg, WhileADialogIsOpen)
+{
     zdriver d;
     d.step([&] {
         d.submit("global again `\"wdlg \"Again\" . . 10 10\"'");
@@ -365,7 +376,8 @@ TEST(Wdlg, WhileADialogIsOpen) {
 }
 
 // Lines that fail, each with its message and return code.
-TEST(Wdlg, ErrorsOfTheCommands) {
+TEST(Wdlg, ErrorsOfTheCommands)
+{
     struct error_case {
         const char* line;
         const char* message;
@@ -429,7 +441,8 @@ TEST(Wdlg, ErrorsOfTheCommands) {
     EXPECT_EQ(d.run(), 0);
 }
 
-TEST(Wdlg, FileChoosersStoreTheChosenFile) {
+TEST(Wdlg, FileChoosersStoreTheChosenFile)
+{
     zdriver d;
     d.step([&] {
         std::FILE* f = std::fopen((d.work_dir() + "/there.txt").c_str(), "w");
@@ -446,8 +459,8 @@ TEST(Wdlg, FileChoosersStoreTheChosenFile) {
         EXPECT_EQ(r->file->file, "old.txt");
         EXPECT_EQ(r->file->defext, "txt");
         EXPECT_EQ(r->file->filterindex, 1);
-        EXPECT_EQ(r->file->filters, (std::vector<std::pair<std::string, std::string>>{
-                                        {"Text (*.txt)", "*.txt"}, {"All (*.*)", "*.*"}}));
+        EXPECT_EQ(r->file->filters,
+                  (std::vector<std::pair<std::string, std::string>>{{"Text (*.txt)", "*.txt"}, {"All (*.*)", "*.*"}}));
         EXPECT_NE(r->file->flags & OFN_FILEMUSTEXIST, 0u);
         EXPECT_NE(r->file->flags & OFN_HIDEREADONLY, 0u);
         EXPECT_EQ(r->file->flags & OFN_OVERWRITEPROMPT, 0u);
@@ -490,7 +503,8 @@ TEST(Wdlg, FileChoosersStoreTheChosenFile) {
 }
 
 // At a terminal no dialog can be shown: the note and where it can be seen.
-TEST(Wdlg, TheConsoleNamesTheWebPage) {
+TEST(Wdlg, TheConsoleNamesTheWebPage)
+{
     ptytest::pty_console z;
     ASSERT_TRUE(z.started());
     ASSERT_TRUE(z.wait_row(".")) << z.dump();

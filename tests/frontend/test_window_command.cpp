@@ -12,13 +12,14 @@ namespace {
 // What each `window stopbox` line shows and returns.
 struct stopbox_case {
     const char* line;
-    std::string text;     // the box's text; "-" for no box
-    unsigned type;        // its buttons and icon
-    int answer;           // the button the user presses
-    const char* rc;       // `_rc` after `capture`
+    std::string text;  // the box's text; "-" for no box
+    unsigned type;     // its buttons and icon
+    int answer;        // the button the user presses
+    const char* rc;    // `_rc` after `capture`
 };
 
-TEST(WindowStopbox, KindsTextsAndResults) {
+TEST(WindowStopbox, KindsTextsAndResults)
+{
     const std::vector<stopbox_case> cases = {
         {"window stopbox note \"hi\"", "hi", MB_OK | MB_ICONINFORMATION, IDOK, "0"},
         {"window stopbox cont \"go on\"", "go on", MB_OK | MB_ICONINFORMATION, IDOK, "0"},
@@ -58,7 +59,8 @@ TEST(WindowStopbox, KindsTextsAndResults) {
     EXPECT_EQ(d.run(), 0);
 }
 
-TEST(WindowStopbox, LongLinesAreCutWithAWarning) {
+TEST(WindowStopbox, LongLinesAreCutWithAWarning)
+{
     const std::string long_text(502, 'x');
     zdriver d;
     d.step([&] { d.submit("window stopbox note \"" + long_text + "\" short"); });
@@ -73,7 +75,8 @@ TEST(WindowStopbox, LongLinesAreCutWithAWarning) {
     d.run();
 }
 
-TEST(WindowStopbox, StopEndsADoFileUnlessCaptured) {
+TEST(WindowStopbox, StopEndsADoFileUnlessCaptured)
+{
     zdriver d;
     d.step([&] {
         FILE* f = std::fopen((d.work_dir() + "/s.do").c_str(), "w");
@@ -93,7 +96,8 @@ TEST(WindowStopbox, StopEndsADoFileUnlessCaptured) {
     d.run();
 }
 
-TEST(WindowCommand, PushAddsToTheHistory) {
+TEST(WindowCommand, PushAddsToTheHistory)
+{
     zdriver d;
     d.step([&] { d.submit("window push   describe, short"); });
     d.step([&] { d.submit("#review 2"); });
@@ -104,7 +108,8 @@ TEST(WindowCommand, PushAddsToTheHistory) {
     d.run();
 }
 
-TEST(WindowCommand, BreakRefusedWhileHeldOff) {
+TEST(WindowCommand, BreakRefusedWhileHeldOff)
+{
     zdriver d;
     // A Break chosen by the user while `nobreak` runs: a box, and the command goes on.
     d.step([&] {
@@ -124,7 +129,8 @@ TEST(WindowCommand, BreakRefusedWhileHeldOff) {
     d.run();
 }
 
-TEST(WindowCommand, SleepTakesVirtualTime) {
+TEST(WindowCommand, SleepTakesVirtualTime)
+{
     zdriver d;
     std::uint32_t before = 0;
     d.step([&] {
@@ -141,11 +147,12 @@ TEST(WindowCommand, SleepTakesVirtualTime) {
 
 zdriver* surprised = nullptr;
 
-TEST(WindowCommand, UnexpectedBoxFailsTheTest) {
+TEST(WindowCommand, UnexpectedBoxFailsTheTest)
+{
     zdriver d;
     surprised = &d;
     d.step([&] { d.submit("window stopbox note \"surprise\""); });
-    d.step([&] { d.submit("exit, clear"); });   // does not answer the box
+    d.step([&] { d.submit("exit, clear"); });  // does not answer the box
     EXPECT_NONFATAL_FAILURE(surprised->run(), "the driver's run failed");
 }
 

@@ -33,7 +33,8 @@ namespace zfuzz {
 // finding (a damaged file would stall the program).
 inline int no_wait(unsigned ms)
 {
-    if (ms > 100000) __builtin_trap();
+    if (ms > 100000)
+        __builtin_trap();
     return 0;
 }
 
@@ -46,16 +47,19 @@ inline std::string& folder()
 inline void start()
 {
     static bool started = false;
-    if (started) return;
+    if (started)
+        return;
     started = true;
     char tmpl[] = "/tmp/zfuzz.XXXXXX";
-    if (!mkdtemp(tmpl)) std::abort();
+    if (!mkdtemp(tmpl))
+        std::abort();
     folder() = tmpl;
     setenv("ZANTO_CONFIG_DIR", tmpl, 1);
     paths_state.tmpdir = folder() + "/";
     paths_state.marker = false;
     paths_state.init_done = true;
-    if (ds_startmem() != 0) std::abort();
+    if (ds_startmem() != 0)
+        std::abort();
     app_install();
     pal_registercontrols();
     grwin_startup();
@@ -73,7 +77,8 @@ inline std::string write(const char* name, const std::uint8_t* data, std::size_t
 {
     const std::string path = folder() + "/" + name;
     if (FILE* f = std::fopen(path.c_str(), "wb")) {
-        if (size) std::fwrite(data, 1, size, f);
+        if (size)
+            std::fwrite(data, 1, size, f);
         std::fclose(f);
     }
     return path;

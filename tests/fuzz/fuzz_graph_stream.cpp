@@ -30,17 +30,20 @@ std::string folder;
 // finding (a damaged file would stall the program).
 int no_wait(unsigned ms)
 {
-    if (ms > 100000) __builtin_trap();
+    if (ms > 100000)
+        __builtin_trap();
     return 0;
 }
 
 void start()
 {
     static bool started = false;
-    if (started) return;
+    if (started)
+        return;
     started = true;
     char tmpl[] = "/tmp/zfuzz.XXXXXX";
-    if (!mkdtemp(tmpl)) std::abort();
+    if (!mkdtemp(tmpl))
+        std::abort();
     folder = tmpl;
     paths_state.tmpdir = folder + "/";
     paths_state.marker = false;
@@ -66,7 +69,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     start();
     const std::string path = folder + "/f.gph";
     if (FILE* f = std::fopen(path.c_str(), "wb")) {
-        if (size) std::fwrite(data, 1, size, f);
+        if (size)
+            std::fwrite(data, 1, size, f);
         std::fclose(f);
     }
     out_capture cap(255);

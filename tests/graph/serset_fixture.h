@@ -29,7 +29,11 @@ inline ::testing::Environment* const serset_files_environment =
 
 class SersetTest : public ::testing::Test {
 protected:
-    void SetUp() override { ser_dropall(); ser_takeerror(); }
+    void SetUp() override
+    {
+        ser_dropall();
+        ser_takeerror();
+    }
     void TearDown() override { ser_dropall(); }
 
     struct var {
@@ -41,8 +45,10 @@ protected:
     // A new current serset of the variables with no observations.
     static int begin(const std::vector<var>& vars)
     {
-        if (int rc = ser_reset()) return rc;
-        for (const var& v : vars) ser_addvar(v.name.c_str(), v.type, v.format.c_str());
+        if (int rc = ser_reset())
+            return rc;
+        for (const var& v : vars)
+            ser_addvar(v.name.c_str(), v.type, v.format.c_str());
         return ser_new();
     }
 

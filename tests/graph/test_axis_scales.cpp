@@ -25,7 +25,8 @@ bool round_step(double step)
     const double e = std::floor(std::log10(step) + 1e-9);
     const double m = step / std::pow(10.0, e);
     for (double r : {1.0, 2.0, 5.0})
-        if (std::fabs(m - r) < 1e-9) return true;
+        if (std::fabs(m - r) < 1e-9)
+            return true;
     return false;
 }
 
@@ -34,10 +35,10 @@ bool round_step(double step)
 TEST(AxisScales, NaturalScale)
 {
     const nat cases[] = {
-        {0, 50, 5, 6, 0, 50, 10},     // one tick more than asked is allowed
-        {5, -5, 5, 3, -5, 5, 5},      // bounds exchanged
-        {3, 3, 5, 1, 3, 3, 0},        // no width
-        {dot, 7, 5, 1, 7, 7, 0},      // one bound missing
+        {0, 50, 5, 6, 0, 50, 10},  // one tick more than asked is allowed
+        {5, -5, 5, 3, -5, 5, 5},   // bounds exchanged
+        {3, 3, 5, 1, 3, 3, 0},     // no width
+        {dot, 7, 5, 1, 7, 7, 0},   // one bound missing
         {7, ds_missval(3), 5, 1, 7, 7, 0},
         {dot, dot, 5, 1, 0, 0, 0},
         {0, 1, 5, 6, 0, 1, 0.2},
@@ -84,8 +85,12 @@ TEST(AxisScales, NaturalTicksAreRound)
 
 TEST(AxisScales, AutomaticScaleOfTheVersion7Styles)
 {
-    struct { double lo, hi; int n; double min, max, step; } cases[] = {
-        {0, 100, 3, 0, 100, 50},   // no overhang
+    struct {
+        double lo, hi;
+        int n;
+        double min, max, step;
+    } cases[] = {
+        {0, 100, 3, 0, 100, 50},  // no overhang
         {0, 50, 4, 0, 60, 20},
     };
     for (const auto& c : cases) {
@@ -99,9 +104,14 @@ TEST(AxisScales, AutomaticScaleOfTheVersion7Styles)
 
 TEST(TimeSeriesScales, DateConversions)
 {
-    struct { int from; double x; int to; double expect; } cases[] = {
-        {SCALE_MONTHLY, 12, SCALE_YEARLY, 1961},          // Jan 1961
-        {SCALE_QUARTERLY, 4, SCALE_DAILY, 366},           // 1 Jan 1961 (1960 was a leap year)
+    struct {
+        int from;
+        double x;
+        int to;
+        double expect;
+    } cases[] = {
+        {SCALE_MONTHLY, 12, SCALE_YEARLY, 1961},  // Jan 1961
+        {SCALE_QUARTERLY, 4, SCALE_DAILY, 366},   // 1 Jan 1961 (1960 was a leap year)
         {SCALE_YEARLY, 1961, SCALE_MONTHLY, 12},
         {SCALE_DAILY, 45, SCALE_MONTHLY, 1 + 14.0 / 29},  // 15 Feb 1960: February had 29 days
         {SCALE_DAILY, 0, SCALE_MONTHLY, 0},               // day 0 keeps no fraction
@@ -142,7 +152,8 @@ TEST(TimeSeriesScales, ChoosesUnitsAndForms)
     ASSERT_GE(n, 2);
     ASSERT_FALSE(ds_ismissing(ticks[1]));
     const double firsts[] = {0, 31, 60, 91, 121};
-    for (int i = 0; i < n; ++i) EXPECT_EQ(ticks[i], firsts[i]) << i;
+    for (int i = 0; i < n; ++i)
+        EXPECT_EQ(ticks[i], firsts[i]) << i;
     EXPECT_TRUE(ds_ismissing(ticks[n]));
     // Degenerate ranges: one tick in the step form with step 0.
     n = scale_timeseries(5, 7, 7, &min, &max, SCALE_DAILY, ticks);
@@ -161,7 +172,8 @@ TEST(TimeSeriesScales, NeverMoreTicksThanTheListHolds)
             if (!ds_ismissing(ticks[1])) {
                 EXPECT_LE(n, SCALE_MAXTICKS);
                 int listed = 0;
-                while (listed < SCALE_MAXTICKS && !ds_ismissing(ticks[listed])) ++listed;
+                while (listed < SCALE_MAXTICKS && !ds_ismissing(ticks[listed]))
+                    ++listed;
                 EXPECT_EQ(listed, n);
             }
         }

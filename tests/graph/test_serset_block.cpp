@@ -19,10 +19,12 @@ struct memstream {
     static long read(void* ctx, void* buf, long n)
     {
         auto* m = static_cast<memstream*>(ctx);
-        if (m->fail_reads) return -1;
+        if (m->fail_reads)
+            return -1;
         const long left = long(m->bytes.size() - m->pos);
         const long k = n < left ? n : left;
-        if (k > 0) std::memcpy(buf, m->bytes.data() + m->pos, std::size_t(k));
+        if (k > 0)
+            std::memcpy(buf, m->bytes.data() + m->pos, std::size_t(k));
         m->pos += std::size_t(k);
         return k;
     }
@@ -43,13 +45,15 @@ struct block {
     void u8(unsigned v) { b.push_back(std::uint8_t(v)); }
     void num(std::uint64_t v, int n)
     {
-        for (int k = 0; k < n; ++k) b.push_back(std::uint8_t(v >> (big ? 8 * (n - 1 - k) : 8 * k)));
+        for (int k = 0; k < n; ++k)
+            b.push_back(std::uint8_t(v >> (big ? 8 * (n - 1 - k) : 8 * k)));
     }
     void i32(std::int32_t v) { num(std::uint32_t(v), 4); }
     void f64(double d) { num(std::bit_cast<std::uint64_t>(d), 8); }
     void text(const std::string& s, std::size_t width)
     {
-        for (std::size_t k = 0; k < width; ++k) b.push_back(k < s.size() ? std::uint8_t(s[k]) : 0);
+        for (std::size_t k = 0; k < width; ++k)
+            b.push_back(k < s.size() ? std::uint8_t(s[k]) : 0);
     }
     // order byte, counts, types, names, formats, minimums and maximums
     void header(unsigned order, std::int32_t nv, std::int32_t no, const std::vector<int>& types)
@@ -57,11 +61,16 @@ struct block {
         u8(order);
         i32(nv);
         i32(no);
-        for (int t : types) u8(unsigned(t));
-        for (std::size_t v = 0; v < types.size(); ++v) text("v" + std::to_string(v), SER_NAMELEN);
-        for (std::size_t v = 0; v < types.size(); ++v) text("%9.0g", SER_FMTLEN);
-        for (std::size_t v = 0; v < types.size(); ++v) f64(-1);
-        for (std::size_t v = 0; v < types.size(); ++v) f64(1);
+        for (int t : types)
+            u8(unsigned(t));
+        for (std::size_t v = 0; v < types.size(); ++v)
+            text("v" + std::to_string(v), SER_NAMELEN);
+        for (std::size_t v = 0; v < types.size(); ++v)
+            text("%9.0g", SER_FMTLEN);
+        for (std::size_t v = 0; v < types.size(); ++v)
+            f64(-1);
+        for (std::size_t v = 0; v < types.size(); ++v)
+            f64(1);
     }
 };
 
@@ -69,8 +78,12 @@ struct block {
 
 TEST_F(SersetTest, BlockRoundTrip)
 {
-    ASSERT_EQ(begin({{"b", DS_BYTE}, {"L.gdp", DS_INT, "%8.0g"}, {"l", DS_LONG}, {"f", DS_FLOAT, "%6.2f"},
-                     {"d", DS_DOUBLE, "%10.0g"}, {"s", 4, "%-4s"}}),
+    ASSERT_EQ(begin({{"b", DS_BYTE},
+                     {"L.gdp", DS_INT, "%8.0g"},
+                     {"l", DS_LONG},
+                     {"f", DS_FLOAT, "%6.2f"},
+                     {"d", DS_DOUBLE, "%10.0g"},
+                     {"s", 4, "%-4s"}}),
               0);
     row({1, -2, 300000, 1.5, -0.125, 0}, {"abcd"});
     row({DS_MISSING, ds_missval(2), 7, DS_MISSING, 1e200, 0}, {"x"});
@@ -135,13 +148,14 @@ TEST_F(SersetTest, BlocksThatCannotBeHeldAreRefused)
         k.u8(2);
         k.i32(nv);
         k.i32(no);
-        for (int t : types) k.u8(unsigned(t));
+        for (int t : types)
+            k.u8(unsigned(t));
         return k.b;
     };
     block full;
     full.header(2, 1, 3, {DS_DOUBLE});
     full.f64(1);
-    full.f64(2);   // the third record is missing
+    full.f64(2);  // the third record is missing
     block seven;
     seven.header(2, 7, 0, std::vector<int>(7, 244));
     const struct {

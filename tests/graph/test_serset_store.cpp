@@ -27,8 +27,13 @@ std::int64_t file_size(const char* path)
 
 TEST_F(SersetTest, StorageTypesValuesAndRanges)
 {
-    ASSERT_EQ(begin({{"b", DS_BYTE}, {"i", DS_INT}, {"l", DS_LONG}, {"f", DS_FLOAT}, {"d", DS_DOUBLE},
-                     {"s", 5, "%5s"}, {"m", DS_DOUBLE}}),
+    ASSERT_EQ(begin({{"b", DS_BYTE},
+                     {"i", DS_INT},
+                     {"l", DS_LONG},
+                     {"f", DS_FLOAT},
+                     {"d", DS_DOUBLE},
+                     {"s", 5, "%5s"},
+                     {"m", DS_DOUBLE}}),
               0);
     row({5, -300, 70000, 0.1, 2.5, 0, dot}, {"ab"});
     // Too large for the type, a missing code, a float overflow, "."
@@ -50,18 +55,19 @@ TEST_F(SersetTest, StorageTypesValuesAndRanges)
     };
     for (const cell& c : cells) {
         SCOPED_TRACE(ser_varname(c.v));
-        for (int i = 0; i < 3; ++i) EXPECT_EQ(ser_getnum(c.v, i), c.values[i]) << "obs " << i;
+        for (int i = 0; i < 3; ++i)
+            EXPECT_EQ(ser_getnum(c.v, i), c.values[i]) << "obs " << i;
         EXPECT_EQ(ser_varmin(c.v), c.min);
         EXPECT_EQ(ser_varmax(c.v), c.max);
     }
     char buf[DS_STRMAX + 1];
     EXPECT_STREQ(ser_getstr(5, 0, buf), "ab");
-    EXPECT_STREQ(ser_getstr(5, 1, buf), "hello");   // full width, no terminator in the record
+    EXPECT_STREQ(ser_getstr(5, 1, buf), "hello");  // full width, no terminator in the record
     EXPECT_STREQ(ser_getstr(5, 2, buf), "");
     EXPECT_EQ(ser_varmin(5), dot);
     EXPECT_EQ(ser_varmax(5), dot);
-    EXPECT_EQ(ser_getnum(5, 0), dot);          // a string variable has no number
-    EXPECT_STREQ(ser_getstr(0, 0, buf), "");   // a numeric one no text
+    EXPECT_EQ(ser_getnum(5, 0), dot);         // a string variable has no number
+    EXPECT_STREQ(ser_getstr(0, 0, buf), "");  // a numeric one no text
 }
 
 TEST_F(SersetTest, ByteCodesAboveHundredAreMissing)
@@ -83,7 +89,8 @@ TEST_F(SersetTest, RecordWindowReloadsBeyondItsRecords)
     ASSERT_EQ(begin({{"x", DS_DOUBLE}}), 0);
     ASSERT_EQ(ser_state.lrecl, 8);
     const int n = 120000;
-    for (int i = 0; i < n; ++i) row({double(i)});
+    for (int i = 0; i < n; ++i)
+        row({double(i)});
     ASSERT_NE(ser_record(10), nullptr);
     EXPECT_EQ(ser_state.fobs, 10);
     // 400000 bytes hold records fobs .. fobs + 49999.
@@ -101,7 +108,8 @@ TEST_F(SersetTest, RecordWindowReloadsBeyondItsRecords)
     ASSERT_FALSE(ser_setcurrent(id));
     EXPECT_EQ(ser_nobs(), n);
     bool all = true;
-    for (int i = 0; i < n; ++i) all = all && ser_getnum(0, i) == (i == 70000 ? -1 : i);
+    for (int i = 0; i < n; ++i)
+        all = all && ser_getnum(0, i) == (i == 70000 ? -1 : i);
     EXPECT_TRUE(all);
     EXPECT_EQ(ser_takeerror(), 0);
 }
@@ -129,7 +137,7 @@ TEST_F(SersetTest, LowestFreeIdButEveryFileANewNumber)
     EXPECT_EQ(ids[2], 2);
     const int last = ser_state.toc[2].fileno;
     EXPECT_FALSE(ser_drop(1));
-    EXPECT_TRUE(ser_drop(1));   // no serset 1 any more
+    EXPECT_TRUE(ser_drop(1));  // no serset 1 any more
     ASSERT_EQ(begin({{"x", DS_DOUBLE}}), 0);
     EXPECT_EQ(ser_curid(), 1);
     EXPECT_EQ(ser_state.toc[1].fileno, last + 1);
@@ -139,7 +147,8 @@ TEST_F(SersetTest, TwoThousandAtMost)
 {
     ASSERT_EQ(begin({{"x", DS_DOUBLE}}), 0);
     // Every other entry taken (entries never written have no file to erase).
-    for (int id = 1; id < SER_MAXSETS; ++id) ser_state.toc[id] = ser_tocentry{1000000 + id, 0};
+    for (int id = 1; id < SER_MAXSETS; ++id)
+        ser_state.toc[id] = ser_tocentry{1000000 + id, 0};
     ser_reset();
     ser_addvar("x", DS_DOUBLE, "%9.0g");
     captured out;
@@ -155,12 +164,14 @@ TEST_F(SersetTest, EmptyOrTooWideHeadersAreRefused)
     ser_reset();
     EXPECT_EQ(ser_new(), RC_TOOFEWVARS);
     ser_reset();
-    for (int v = 0; v < 7; ++v) ser_addvar(("s" + std::to_string(v)).c_str(), 244, "%244s");
+    for (int v = 0; v < 7; ++v)
+        ser_addvar(("s" + std::to_string(v)).c_str(), 244, "%244s");
     EXPECT_EQ(ser_new(), RC_TOOMANYVARS);
     EXPECT_NE(out.text().find("serset:  too many string variables\n"), std::string::npos);
     EXPECT_FALSE(ser_exists(0));
     ser_reset();
-    for (int v = 0; v < SER_MAXVARS; ++v) EXPECT_FALSE(ser_addvar("x", DS_BYTE, "%8.0g"));
+    for (int v = 0; v < SER_MAXVARS; ++v)
+        EXPECT_FALSE(ser_addvar("x", DS_BYTE, "%8.0g"));
     EXPECT_TRUE(ser_addvar("x", DS_BYTE, "%8.0g"));
     EXPECT_EQ(ser_state.hdr.nv, SER_MAXVARS);
 }
@@ -183,7 +194,7 @@ TEST_F(SersetTest, VariableReferences)
         {"y", 0, ""},
         {"3", 2, ""},
         {"L.gdp", 1, ""},
-        {"L1.gdp", 1, ""},                   // the canonical form of the prefix
+        {"L1.gdp", 1, ""},  // the canonical form of the prefix
         {"D1L.gdp", 2, ""},
         {"0", -RC_NOTFOUND, "serset variable 0 not found\n"},
         {"4", -RC_NOTFOUND, "serset variable 4 not found\n"},
@@ -223,7 +234,8 @@ TEST_F(SersetTest, AnUnreadableFileDropsItsSerset)
     for (const damage& d : cases) {
         SCOPED_TRACE(d.what);
         ASSERT_EQ(begin({{"x", DS_DOUBLE}}), 0);
-        for (int i = 0; i < 3; ++i) row({double(i)});
+        for (int i = 0; i < 3; ++i)
+            row({double(i)});
         const int id = ser_curid();
         const std::string path = ser_state.fname;
         ASSERT_EQ(ser_release(), 0);

@@ -40,7 +40,8 @@ protected:
     }
     void TearDown() override
     {
-        if (gph_state.open) grec_gphclose(false);
+        if (gph_state.open)
+            grec_gphclose(false);
         gph_state = gph_state_t{};
         prs_cmd.opts = prs_optlist{};
         RenderTest::TearDown();
@@ -63,10 +64,12 @@ protected:
         const int n = columns.empty() ? 0 : static_cast<int>(columns[0].size());
         for (std::size_t v = 0; v < columns.size(); ++v)
             ASSERT_EQ(var_add(("v" + std::to_string(v + 1)).c_str(), DS_DOUBLE), 0);
-        while (ds_obsarea.mobs <= n) ASSERT_EQ(ds_growobs(n + 1 - ds_obsarea.mobs), 0);
+        while (ds_obsarea.mobs <= n)
+            ASSERT_EQ(ds_growobs(n + 1 - ds_obsarea.mobs), 0);
         ds_obsarea.nobs = n;
         for (std::size_t v = 0; v < columns.size(); ++v)
-            for (int i = 1; i <= n; ++i) ds_putnum(static_cast<int>(v) + 1, i, columns[v][i - 1]);
+            for (int i = 1; i <= n; ++i)
+                ds_putnum(static_cast<int>(v) + 1, i, columns[v][i - 1]);
     }
     std::string opttext_;
 };

@@ -45,17 +45,17 @@ struct v1file {
 bytes sample_v1()
 {
     v1file f;
-    f.byte(0).word(1000).word(2000);                                  // extents: 1000 rows, 2000 columns
-    f.byte(112).byte(2);                                              // pen 2
-    f.byte(48).point(0, 0).point(1000, 2000).byte(0);                 // line corner to corner
-    f.byte(65).word(100).word(50);                                    // character size
-    f.byte(64).point(500, 1000).byte(0).byte(255).byte(3);            // text "ab" left aligned
+    f.byte(0).word(1000).word(2000);                        // extents: 1000 rows, 2000 columns
+    f.byte(112).byte(2);                                    // pen 2
+    f.byte(48).point(0, 0).point(1000, 2000).byte(0);       // line corner to corner
+    f.byte(65).word(100).word(50);                          // character size
+    f.byte(64).point(500, 1000).byte(0).byte(255).byte(3);  // text "ab" left aligned
     f.byte('a').byte('b').byte(0);
-    f.byte(96).point(100, 100).point(200, 300).byte(2);               // box
-    f.byte(104).point(500, 500).word(100).word(0).word(8000).byte(1); // pie
-    f.byte(33).point(10, 20);                                         // marker, symbol 1
-    f.byte(82).point(30, 40).word(60);                                // sized marker, symbol 2
-    f.byte(113).point(0, 0).point(10, 10);                            // cleared box
+    f.byte(96).point(100, 100).point(200, 300).byte(2);                // box
+    f.byte(104).point(500, 500).word(100).word(0).word(8000).byte(1);  // pie
+    f.byte(33).point(10, 20);                                          // marker, symbol 1
+    f.byte(82).point(30, 40).word(60);                                 // sized marker, symbol 2
+    f.byte(113).point(0, 0).point(10, 10);                             // cleared box
     f.byte(15);
     return f.b;
 }
@@ -72,7 +72,8 @@ protected:
         prs_cmd.opts = prs_optlist{};
         tok_begin(line_.c_str());
         const int rc = gr7_graphusing();
-        if (gph_state.open) grec_gphclose(false);
+        if (gph_state.open)
+            grec_gphclose(false);
         return rc;
     }
     // One `gph` line as a program runs it.
@@ -93,9 +94,11 @@ protected:
     static int with_filelimit(rlim_t limit, const std::function<int()>& run)
     {
         int fds[2];
-        if (::pipe(fds) != 0) return -1;
+        if (::pipe(fds) != 0)
+            return -1;
         const pid_t pid = ::fork();
-        if (pid < 0) return -1;
+        if (pid < 0)
+            return -1;
         if (pid == 0) {
             ::close(fds[0]);
             std::signal(SIGXFSZ, SIG_IGN);
@@ -108,7 +111,8 @@ protected:
         }
         ::close(fds[1]);
         int rc = -1;
-        if (::read(fds[0], &rc, sizeof rc) != static_cast<ssize_t>(sizeof rc)) rc = -1;
+        if (::read(fds[0], &rc, sizeof rc) != static_cast<ssize_t>(sizeof rc))
+            rc = -1;
         ::close(fds[0]);
         int status = 0;
         ::waitpid(pid, &status, 0);
@@ -120,7 +124,8 @@ protected:
     {
         std::vector<std::string> names;
         for (const auto& e : std::filesystem::directory_iterator(dir))
-            if (e.path().filename().string().rfind("ZA", 0) != 0) names.push_back(e.path().filename().string());
+            if (e.path().filename().string().rfind("ZA", 0) != 0)
+                names.push_back(e.path().filename().string());
         std::sort(names.begin(), names.end());
         return names;
     }
@@ -185,16 +190,16 @@ TEST_F(GphFileTest, AsisUseRefusesOtherVersionsAndShortFiles)
         bytes data;
         int rc;
     } cases[] = {
-        {{0x81, 0x84}, 610},                  // shorter than a header
-        {{0x81, 0x84, 1, 2, 15}, 610},        // version 1: not as-is
-        {{0x81, 0x84, 8, 2, 15}, 610},        // version-7 graph file
+        {{0x81, 0x84}, 610},            // shorter than a header
+        {{0x81, 0x84, 1, 2, 15}, 610},  // version 1: not as-is
+        {{0x81, 0x84, 8, 2, 15}, 610},  // version-7 graph file
         {{0x81, 0x84, 20, 2, 15}, 610},
         {{0x81, 0x84, 40, 2, 15}, 610},
         {{0x81, 0x84, 99, 2, 15}, 610},
         {{0x81, 0x84, 6, 2, 15}, 610},
-        {{0x47, 0x84, 33, 2, 15}, 610},       // no magic
-        {{0x81, 0x84, 33, 2}, 692},           // nothing after the header
-        {{0x81, 0x84, 33, 2, 48, 1}, 692},    // cut inside a record
+        {{0x47, 0x84, 33, 2, 15}, 610},     // no magic
+        {{0x81, 0x84, 33, 2}, 692},         // nothing after the header
+        {{0x81, 0x84, 33, 2, 48, 1}, 692},  // cut inside a record
     };
     for (const Case& c : cases) {
         write_file(path("v.gph"), c.data);
@@ -221,7 +226,7 @@ TEST_F(GphFileTest, VersionOneFileDrawsItsRecordsRescaled)
     }
     EXPECT_EQ(lines, 1);
     EXPECT_EQ(texts, 1);
-    EXPECT_EQ(rects, 2);   // the box and the cleared box
+    EXPECT_EQ(rects, 2);  // the box and the cleared box
     EXPECT_EQ(pies, 1);
     EXPECT_EQ(points, 2);
 }
@@ -229,7 +234,7 @@ TEST_F(GphFileTest, VersionOneFileDrawsItsRecordsRescaled)
 TEST_F(GphFileTest, DamagedFilesAreRefusedAndTheSavingFileErased)
 {
     bytes unknown = sample_v1();
-    unknown.insert(unknown.begin() + 9, 200);   // after the extents record
+    unknown.insert(unknown.begin() + 9, 200);  // after the extents record
     bytes zero{0x81, 0x84, 1, 2, 0, 0, 0, 0, 0, 48, 1, 0, 1, 0, 2, 0, 2, 0, 0, 15};
     bytes cut = sample_v1();
     cut.resize(20);
@@ -267,8 +272,10 @@ TEST_F(GphFileTest, FailedWritesOfTheSavedGraphFailTheCommandAndKeepTheOldFile)
          [this] { return graph_using(path("a") + ", saving(" + path("keep") + ", replace)"); }},
         {"gph open, saving() ... gph close",
          [this] {
-             if (int rc = gph("open, saving(" + path("keep") + ", replace)")) return rc;
-             if (int rc = gph("line 0 0 23063 32000")) return rc;
+             if (int rc = gph("open, saving(" + path("keep") + ", replace)"))
+                 return rc;
+             if (int rc = gph("line 0 0 23063 32000"))
+                 return rc;
              return gph("close");
          }},
     };
@@ -308,7 +315,8 @@ TEST_F(GphFileTest, FuzzedFilesNeverCrash)
         for (int k = 0; k < 300; ++k) {
             bytes b = good;
             const int flips = 1 + static_cast<int>(rng() % 4);
-            for (int i = 0; i < flips; ++i) b[4 + rng() % (b.size() - 4)] = static_cast<unsigned char>(rng());
+            for (int i = 0; i < flips; ++i)
+                b[4 + rng() % (b.size() - 4)] = static_cast<unsigned char>(rng());
             write_file(path("f.gph"), b);
             graph_using(path("f"));
             EXPECT_FALSE(gph_state.open);
@@ -322,15 +330,14 @@ TEST_F(GphFileTest, FuzzedFilesNeverCrash)
 TEST_F(GphFileTest, PointsScaledToTheEndsOfTheRangeStayWithinIt)
 {
     const bytes b = {
-        0x81, 0x84, 0x08, 0x02, 0x00, 0x00, 0x7d, 0x00, 0x2f, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x18,
-        0x40, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x10, 0x40, 0xff, 0xff, 0xff, 0x31, 0x21, 0x01, 0x94,
-        0x03, 0x02, 0x94, 0x04, 0x0a, 0x14, 0x1e, 0x94, 0x05, 0x94, 0x17, 0x00, 0x73, 0x65, 0x61, 0x72,
-        0x63, 0x68, 0x40, 0x94, 0x14, 0x02, 0x00, 0x64, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x00, 0x00,
-        0x00, 0x2c, 0x00, 0x94, 0x0b, 0x00, 0x00, 0x00, 0x00, 0x69, 0x63, 0x61, 0x00, 0x92, 0x0f, 0x94,
-        0x3e, 0x06, 0x81, 0x84, 0x08, 0x02, 0x00, 0x00, 0x7c, 0x00, 0x94, 0x3e, 0x06, 0x00, 0x00, 0xff,
-        0x94, 0x07, 0x06, 0xaa, 0x63, 0x74, 0x65, 0x78, 0x07, 0x40, 0x1f, 0x70, 0x17, 0x33, 0xa0, 0x0f,
-        0xa0, 0x0f, 0x37, 0x3d, 0x58, 0x1b, 0x58, 0x1b, 0xf4, 0x20, 0x03, 0x91, 0x35, 0x01, 0x00, 0x00,
-        0xb9, 0xb9, 0xb9, 0xb9, 0xb9, 0xb9, 0xb9, 0xb9, 0x00, 0x36, 0x0f,
+        0x81, 0x84, 0x08, 0x02, 0x00, 0x00, 0x7d, 0x00, 0x2f, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x18, 0x40, 0x00,
+        0x00, 0x00, 0x00, 0x00, 0x00, 0x10, 0x40, 0xff, 0xff, 0xff, 0x31, 0x21, 0x01, 0x94, 0x03, 0x02, 0x94, 0x04,
+        0x0a, 0x14, 0x1e, 0x94, 0x05, 0x94, 0x17, 0x00, 0x73, 0x65, 0x61, 0x72, 0x63, 0x68, 0x40, 0x94, 0x14, 0x02,
+        0x00, 0x64, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x2c, 0x00, 0x94, 0x0b, 0x00, 0x00, 0x00,
+        0x00, 0x69, 0x63, 0x61, 0x00, 0x92, 0x0f, 0x94, 0x3e, 0x06, 0x81, 0x84, 0x08, 0x02, 0x00, 0x00, 0x7c, 0x00,
+        0x94, 0x3e, 0x06, 0x00, 0x00, 0xff, 0x94, 0x07, 0x06, 0xaa, 0x63, 0x74, 0x65, 0x78, 0x07, 0x40, 0x1f, 0x70,
+        0x17, 0x33, 0xa0, 0x0f, 0xa0, 0x0f, 0x37, 0x3d, 0x58, 0x1b, 0x58, 0x1b, 0xf4, 0x20, 0x03, 0x91, 0x35, 0x01,
+        0x00, 0x00, 0xb9, 0xb9, 0xb9, 0xb9, 0xb9, 0xb9, 0xb9, 0xb9, 0x00, 0x36, 0x0f,
     };
     write_file(path("far.gph"), b);
     graph_using(path("far"));

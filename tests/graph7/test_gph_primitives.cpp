@@ -15,14 +15,16 @@ std::vector<std::string> records(const std::vector<std::string>& lines, const st
 {
     std::vector<std::string> out;
     for (const std::string& l : lines)
-        if (l.rfind(opcode + " ", 0) == 0) out.push_back(l.substr(opcode.size() + 1));
+        if (l.rfind(opcode + " ", 0) == 0)
+            out.push_back(l.substr(opcode.size() + 1));
     return out;
 }
 
 int count(const std::vector<std::string>& lines, const std::string& line)
 {
     int n = 0;
-    for (const std::string& l : lines) n += l == line;
+    for (const std::string& l : lines)
+        n += l == line;
     return n;
 }
 
@@ -62,20 +64,20 @@ TEST_F(Graph7Test, PieAnglesShadingsAndNesting)
 {
     bool outer = false, inner = false;
     grec_gphopen(outer, 6, 4, 0);
-    grec_gphopen(inner, 6, 4, 0);   // a style calling another: nothing new
+    grec_gphopen(inner, 6, 4, 0);  // a style calling another: nothing new
     EXPECT_TRUE(inner);
     grec_gphpie(10000, 16000, 3000, 0, 8192, 1);
     grec_gphbox(100, 100, 200, 200, 2);
     EXPECT_EQ(grec_state.fillpattern, 2);
-    grec_gphbox(100, 100, 200, 300, 5);     // shading 5 keeps it
+    grec_gphbox(100, 100, 200, 300, 5);  // shading 5 keeps it
     EXPECT_EQ(grec_state.fillpattern, 2);
-    grec_gphbox(100, 100, 100, 300, 0);     // no height: no rectangle
+    grec_gphbox(100, 100, 100, 300, 0);  // no height: no rectangle
     grec_gphclose(inner);
     EXPECT_TRUE(gph_state.open);
     grec_gphclose(outer);
     EXPECT_FALSE(gph_state.open);
     const auto lines = walk_current();
-    EXPECT_EQ(records(lines, "129").size(), 1u);   // one graph
+    EXPECT_EQ(records(lines, "129").size(), 1u);  // one graph
     ASSERT_EQ(lines.back(), "15");
     const auto pies = records(lines, "151");
     ASSERT_EQ(pies.size(), 1u);
@@ -86,14 +88,15 @@ TEST_F(Graph7Test, PieAnglesShadingsAndNesting)
     EXPECT_DOUBLE_EQ(a1, (32767.0 - 8192) * 360 / 32767 + 90);
     EXPECT_DOUBLE_EQ(a2, 450);
     EXPECT_EQ(records(lines, "51").size(), 2u);
-    EXPECT_EQ(count(lines, "148 8 1"), 1);   // the pie's shading 1
-    EXPECT_EQ(count(lines, "148 8 2"), 1);   // one record: shading 5 recorded none
+    EXPECT_EQ(count(lines, "148 8 1"), 1);  // the pie's shading 1
+    EXPECT_EQ(count(lines, "148 8 2"), 1);  // one record: shading 5 recorded none
 }
 
 TEST_F(Graph7Test, ShadingsMapToPatterns)
 {
     const int want[] = {0, 1, 2, 8, 9, -1, -1};
-    for (int s = 0; s < 7; ++s) EXPECT_EQ(grec_gphpattern(s - (s == 6 ? 7 : 0)), want[s]) << s;
+    for (int s = 0; s < 7; ++s)
+        EXPECT_EQ(grec_gphpattern(s - (s == 6 ? 7 : 0)), want[s]) << s;
 }
 
 TEST_F(Graph7Test, TextsMeasureByTheStrokeFont)
@@ -101,9 +104,9 @@ TEST_F(Graph7Test, TextsMeasureByTheStrokeFont)
     grec_gphfont(923, 444);
     const int blank = grec_gphtextwidth(" ", false);
     EXPECT_GT(blank, 0);
-    EXPECT_EQ(grec_gphtextwidth("\xC8", false), blank);   // code 200 counts as a blank
+    EXPECT_EQ(grec_gphtextwidth("\xC8", false), blank);  // code 200 counts as a blank
     EXPECT_EQ(grec_gphtextwidth("\x07", false), blank);
-    EXPECT_LT(grec_gphtextwidth("!", false), blank);       // "!" is narrow
+    EXPECT_LT(grec_gphtextwidth("!", false), blank);  // "!" is narrow
     EXPECT_EQ(grec_gphtextwidth("  ", false), 2 * blank);
     // The spacing between characters: 23063 / 923 = 24 rows at most 30: 55;
     // 32000 / 444 = 72 across, scaled by 72/100 to 52: 200 - 4331 / 52 = 117, x 0.9.
@@ -166,10 +169,10 @@ TEST_F(Graph7Test, PictureKeepsTheMarginsClear)
     };
     ASSERT_NE(color(0), color(2));
     EXPECT_EQ(surface.at(300, 200), color(2));
-    EXPECT_EQ(surface.at(300, 398), color(2));   // no margin below row 23063
-    EXPECT_EQ(surface.at(1, 200), color(0));     // 1% at the left: 6 pixels
-    EXPECT_EQ(surface.at(598, 200), color(0));   // and at the right
-    EXPECT_EQ(surface.at(300, 1), color(0));     // 1% above row 0: 4 pixels
+    EXPECT_EQ(surface.at(300, 398), color(2));  // no margin below row 23063
+    EXPECT_EQ(surface.at(1, 200), color(0));    // 1% at the left: 6 pixels
+    EXPECT_EQ(surface.at(598, 200), color(0));  // and at the right
+    EXPECT_EQ(surface.at(300, 1), color(0));    // 1% above row 0: 4 pixels
     EXPECT_EQ(surface.at(12, 200), color(2));
 }
 

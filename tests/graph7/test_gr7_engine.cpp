@@ -22,14 +22,15 @@ TEST(Gr7Muldiv, RoundsHalfUpWithWideIntermediates)
         {32000, 10, 963, 332},
         {23063, 100, 2500, 923},
         {32000, 100, 7200, 444},
-        {5, 1, 2, 3},   // a half goes up
+        {5, 1, 2, 3},  // a half goes up
         {0, 7, 3, 0},
-        {7, 3, 0, 0},   // no division by zero
+        {7, 3, 0, 0},  // no division by zero
         // 2ab passes 32 bits: the 64-bit product keeps the exact answer
         {32000, 100000, 7, 457142857},
         {23063, 23063, 23063, 23063},
     };
-    for (const auto& c : cases) EXPECT_EQ(gr7_muldiv(c.a, c.b, c.c), c.want) << c.a << " " << c.b << " " << c.c;
+    for (const auto& c : cases)
+        EXPECT_EQ(gr7_muldiv(c.a, c.b, c.c), c.want) << c.a << " " << c.b << " " << c.c;
 }
 
 TEST(Gr7Page, DefaultBoxNoteStripAndTextSize)
@@ -62,13 +63,12 @@ TEST(Gr7Panels, SquareGridEdgeFlagsAndTotals)
         bool total;
         int grid, row, col;
     } cells[] = {
-        {5, 5, false, 3, 2, 2},     // five panels: 3 x 3, last row empty
-        {2, 2, false, 2, 1, 2},     // two panels: both in the top row of 2 x 2
-        {4, 5, true, 3, 2, 2},      // four and a total: a 3 x 3 grid ...
-        {5, 5, true, 3, 3, 3},      // ... the total in the lower right
-        {9, 10, true, 4, 3, 3},     // nine and a total: 4 x 4
-        {10, 10, true, 4, 4, 4},
-        {3, 4, true, 2, 2, 1},      // three and a total fill a 2 x 2 grid
+        {5, 5, false, 3, 2, 2},                          // five panels: 3 x 3, last row empty
+        {2, 2, false, 2, 1, 2},                          // two panels: both in the top row of 2 x 2
+        {4, 5, true, 3, 2, 2},                           // four and a total: a 3 x 3 grid ...
+        {5, 5, true, 3, 3, 3},                           // ... the total in the lower right
+        {9, 10, true, 4, 3, 3},                          // nine and a total: 4 x 4
+        {10, 10, true, 4, 4, 4}, {3, 4, true, 2, 2, 1},  // three and a total fill a 2 x 2 grid
         {4, 4, true, 2, 2, 2},
     };
     for (const auto& c : cells) {
@@ -129,7 +129,7 @@ TEST_F(Graph7Test, BboxGivesTheBoxAndKeepsItsCharacters)
         out_capture cap;
         EXPECT_EQ(gr7_bbox(g, note, n, given), c.rc) << c.text;
         EXPECT_EQ(given, c.given) << c.text;
-        EXPECT_EQ(cap.text(), "") << c.text;   // no message
+        EXPECT_EQ(cap.text(), "") << c.text;  // no message
     }
 }
 
@@ -177,18 +177,12 @@ TEST(Gr7Connect, CodesPatternsAndPairs)
         const char *p0, *p1;
         bool bands;
     } cases[] = {
-        {"l[-]", 1, 1, 0, 1, 0, "-", "l", false},
-        {"l[---------]", 1, 1, 198, 0, 0, "", "", false},
-        {"||", 2, 2, 0, 5, 0, "l", "l", false},
-        {"II(_)", 2, 2, 0, 6, 0, "_", "_", false},
-        {".||", 3, 2, 198, 0, 0, "", "", false},
-        {"|", 2, 2, 198, 0, 0, "", "", false},
-        {"J L", 2, 2, 0, 4, 7, "l", "l", false},
-        {"m s", 2, 2, 0, 2, 3, "l", "l", true},
-        {"l[x]", 1, 1, 198, 0, 0, "", "", false},
-        {"l[-)", 1, 1, 198, 0, 0, "", "", false},
-        {"l[]", 1, 1, 0, 1, 0, "", "l", false},
-        {"ll", 1, 1, 198, 0, 0, "", "", false},
+        {"l[-]", 1, 1, 0, 1, 0, "-", "l", false}, {"l[---------]", 1, 1, 198, 0, 0, "", "", false},
+        {"||", 2, 2, 0, 5, 0, "l", "l", false},   {"II(_)", 2, 2, 0, 6, 0, "_", "_", false},
+        {".||", 3, 2, 198, 0, 0, "", "", false},  {"|", 2, 2, 198, 0, 0, "", "", false},
+        {"J L", 2, 2, 0, 4, 7, "l", "l", false},  {"m s", 2, 2, 0, 2, 3, "l", "l", true},
+        {"l[x]", 1, 1, 198, 0, 0, "", "", false}, {"l[-)", 1, 1, 198, 0, 0, "", "", false},
+        {"l[]", 1, 1, 0, 1, 0, "", "l", false},   {"ll", 1, 1, 198, 0, 0, "", "", false},
         {"q", 1, 1, 198, 0, 0, "", "", false},
     };
     for (const auto& c : cases) {
@@ -197,7 +191,8 @@ TEST(Gr7Connect, CodesPatternsAndPairs)
         out_capture cap;
         const int rc = gr7_connectparse(c.text, c.n, c.nvars, e, bands);
         EXPECT_EQ(rc, c.rc) << c.text;
-        if (rc) continue;
+        if (rc)
+            continue;
         EXPECT_EQ(e[0].type, c.t0) << c.text;
         EXPECT_STREQ(e[0].pattern, c.p0) << c.text;
         if (c.n > 1) {
@@ -217,7 +212,8 @@ TEST_F(Graph7Test, WeightedQuartilesAndBoxNumbers)
     ds_empty(true);
     ASSERT_EQ(var_add("v", DS_DOUBLE), 0);
     ASSERT_EQ(var_add("o", DS_LONG), 0);
-    while (ds_obsarea.mobs <= 5) ASSERT_EQ(ds_growobs(6 - ds_obsarea.mobs), 0);
+    while (ds_obsarea.mobs <= 5)
+        ASSERT_EQ(ds_growobs(6 - ds_obsarea.mobs), 0);
     ds_obsarea.nobs = 5;
     const double v[5] = {3, 1, 4, 2, DS_MISSING};
     const int order[5] = {2, 4, 1, 3, 5};
@@ -247,7 +243,7 @@ TEST(Gr7Range, SingleValuedRangesWidenToAFiniteWidth)
         {3, 2, 4},
         {0, -1, 1},
         {-5, -6, -4},
-        {1e20, 5e19, 1.5e20},     // 1 cannot move it: half its size either way
+        {1e20, 5e19, 1.5e20},  // 1 cannot move it: half its size either way
         {-1e300, -1.5e300, -5e299},
     };
     for (const auto& c : cases) {

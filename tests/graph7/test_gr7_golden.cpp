@@ -43,7 +43,8 @@ protected:
         grwin_current->printing = grwin_current->copying = 0;
         grwin_current->outset.colormode = GDEV_AUTOMATIC;
         grwin_current->outset.usegphsize = 1;
-        for (int& m : grwin_current->outset.symmag) m = 100;
+        for (int& m : grwin_current->outset.symmag)
+            m = 100;
         grwin_current->outset.thick = 0;
         gr7_cmd = gr7_cmdstate_t{};
     }
@@ -66,7 +67,8 @@ protected:
         gr7_cmd.scratch1 = scratch1;
         gr7_cmd.scratch2 = scratch2;
         options(opts);
-        for (int v = 0; v < nvars; ++v) ds_vartab.vl_vr[v] = v + 1;
+        for (int v = 0; v < nvars; ++v)
+            ds_vartab.vl_vr[v] = v + 1;
         prs_cmd.vl_count = nvars;
         prs_cmd.in_first = gr7_cmd.obsfirst = 1;
         prs_cmd.in_last = gr7_cmd.obslast = ds_obsarea.nobs;

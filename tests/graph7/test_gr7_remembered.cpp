@@ -19,11 +19,13 @@ protected:
         Graph7Test::SetUp();
         saved_line_ = interp_state.line;
         saved_cap_ = interp_state.line_cap;
-        if (void* p = nobj_lookup("graph", NOBJ_LASTGRAPH)) nobj_free(p);
+        if (void* p = nobj_lookup("graph", NOBJ_LASTGRAPH))
+            nobj_free(p);
     }
     void TearDown() override
     {
-        if (void* p = nobj_lookup("graph", NOBJ_LASTGRAPH)) nobj_free(p);
+        if (void* p = nobj_lookup("graph", NOBJ_LASTGRAPH))
+            nobj_free(p);
         interp_state.line = saved_line_;
         interp_state.line_cap = saved_cap_;
         Graph7Test::TearDown();
@@ -56,13 +58,13 @@ protected:
 TEST_F(RememberedArgs, StoresAndRecalls)
 {
     std::string rest;
-    ASSERT_EQ(run("graph", 100, rest), 0);   // nothing remembered: nothing happens
+    ASSERT_EQ(run("graph", 100, rest), 0);  // nothing remembered: nothing happens
     EXPECT_EQ(stored(), "none");
     EXPECT_EQ(rest, "");
 
     ASSERT_EQ(run("graph y x, xlabel", 100, rest), 0);
     EXPECT_EQ(stored(), "y x, xlabel|12");
-    EXPECT_EQ(rest, " y x, xlabel");          // the typed line is parsed as it stands
+    EXPECT_EQ(rest, " y x, xlabel");  // the typed line is parsed as it stands
 
     ASSERT_EQ(run("gr7", 100, rest), 0);
     EXPECT_STREQ(interp_state.line, "graph y x, xlabel");
@@ -76,8 +78,8 @@ TEST_F(RememberedArgs, RecallThatDoesNotFitIsRefused)
 {
     std::string rest;
     const std::string args(90, 'y');
-    ASSERT_EQ(run("gr7 " + args, 96, rest), 0);   // 94 characters fit 96
-    ASSERT_EQ(run("gr7", 96, rest), 1004);        // "graph " + 90 would not
+    ASSERT_EQ(run("gr7 " + args, 96, rest), 0);  // 94 characters fit 96
+    ASSERT_EQ(run("gr7", 96, rest), 1004);       // "graph " + 90 would not
     EXPECT_STREQ(interp_state.line, "gr7");
     ASSERT_EQ(run("gr7", 97, rest), 0);
     EXPECT_EQ(std::string(interp_state.line), "graph " + args);

@@ -34,7 +34,8 @@ result run(const std::string& cmd)
     if (FILE* p = ::popen((cmd + " 2>&1").c_str(), "r")) {
         char buf[4096];
         std::size_t n;
-        while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) r.out.append(buf, n);
+        while ((n = std::fread(buf, 1, sizeof buf, p)) > 0)
+            r.out.append(buf, n);
         r.status = ::pclose(p);
     }
     return r;
@@ -49,7 +50,8 @@ std::string slurp(const std::string& path)
 std::uint32_t le32(const std::string& s, std::size_t at)
 {
     std::uint32_t v = 0;
-    for (int i = 3; i >= 0; --i) v = (v << 8) | static_cast<unsigned char>(s[at + i]);
+    for (int i = 3; i >= 0; --i)
+        v = (v << 8) | static_cast<unsigned char>(s[at + i]);
     return v;
 }
 
@@ -57,23 +59,23 @@ std::set<std::string> files_in(const std::string& dir)
 {
     std::set<std::string> names;
     if (DIR* d = ::opendir(dir.c_str())) {
-        while (dirent* e = ::readdir(d)) names.insert(e->d_name);
+        while (dirent* e = ::readdir(d))
+            names.insert(e->d_name);
         ::closedir(d);
     }
     return names;
 }
 
 // A 6 x 4 inch graph with a filled box.
-const char* const GRAPH =
-    "gdi init 6 4 255 255 255\n"
-    "gdi linergb = 0 0 0\n"
-    "gdi penchange\n"
-    "gdi line 1000 1000 30000 20000\n"
-    "gdi shadergb = 0 0 255\n"
-    "gdi shadepattern = pattern10\n"
-    "gdi shadechange\n"
-    "gdi rectangle 5000 5000 15000 15000\n"
-    "gdi end\n";
+const char* const GRAPH = "gdi init 6 4 255 255 255\n"
+                          "gdi linergb = 0 0 0\n"
+                          "gdi penchange\n"
+                          "gdi line 1000 1000 30000 20000\n"
+                          "gdi shadergb = 0 0 255\n"
+                          "gdi shadepattern = pattern10\n"
+                          "gdi shadechange\n"
+                          "gdi rectangle 5000 5000 15000 15000\n"
+                          "gdi end\n";
 
 }  // namespace
 

@@ -85,17 +85,22 @@ pgm read_pgm(const std::string& path)
     int v[3] = {0, 0, 0};
     for (int& field : v) {
         while (at < s.size() && (std::isspace(static_cast<unsigned char>(s[at])) || s[at] == '#')) {
-            if (s[at] == '#') at = s.find('\n', at);
-            if (at == std::string::npos) return p;
+            if (s[at] == '#')
+                at = s.find('\n', at);
+            if (at == std::string::npos)
+                return p;
             ++at;
         }
-        while (at < s.size() && std::isdigit(static_cast<unsigned char>(s[at]))) field = field * 10 + (s[at++] - '0');
+        while (at < s.size() && std::isdigit(static_cast<unsigned char>(s[at])))
+            field = field * 10 + (s[at++] - '0');
     }
-    if (s.rfind("P5", 0) != 0) return p;
+    if (s.rfind("P5", 0) != 0)
+        return p;
     p.w = v[0];
     p.h = v[1];
     p.px = s.substr(at + 1);
-    if (p.px.size() < std::size_t(p.w) * p.h) p.w = p.h = 0;
+    if (p.px.size() < std::size_t(p.w) * p.h)
+        p.w = p.h = 0;
     return p;
 }
 
@@ -127,7 +132,8 @@ TEST(GraphMetafile, WindowsMetafileExport)
         EXPECT_EQ(le16(b, 14), 2540u);
         EXPECT_EQ(le32(b, 16), 0u);
         unsigned x = 0;
-        for (int i = 0; i < 10; ++i) x ^= le16(b, std::size_t(2 * i));
+        for (int i = 0; i < 10; ++i)
+            x ^= le16(b, std::size_t(2 * i));
         EXPECT_EQ(le16(b, 20), x);
         // The records up to META_EOF; the device set the window to the
         // export resolution: 300 units per inch.
@@ -210,8 +216,10 @@ TEST(GraphMetafile, EnhancedMetafileExportNeedsAPrinter)
 TEST(GraphMetafile, CopyGraphPutsAMetafileOnTheClipboard)
 {
     zdriver d;
-    d.step([&] { draw(d, graph_program("0 0 0", "gdi polybegin\ngdi moveto 100 100\ngdi lineto 900 100\n"
-                                                  "gdi lineto 500 900\ngdi polyend\n")); });
+    d.step([&] {
+        draw(d, graph_program("0 0 0", "gdi polybegin\ngdi moveto 100 100\ngdi lineto 900 100\n"
+                                       "gdi lineto 500 900\ngdi polyend\n"));
+    });
     d.step([&] {
         grwin_graph* g = G();
         ASSERT_NE(g->window, 0u);
@@ -288,8 +296,8 @@ TEST(GraphPrint, PrintGraphIntoTheChosenFile)
         EXPECT_EQ(boxes, 1u) << bb.out;
         // One page, the logo hanging below the graph's lower right corner.
         const std::string pgmfile = d.work_dir() + "/page.pgm";
-        const run_result r = run("gs -q -dSAFER -dNOPAUSE -dBATCH -sDEVICE=pgmraw -r50 -sOutputFile='" + pgmfile +
-                                 "' '" + ps() + "'");
+        const run_result r =
+            run("gs -q -dSAFER -dNOPAUSE -dBATCH -sDEVICE=pgmraw -r50 -sOutputFile='" + pgmfile + "' '" + ps() + "'");
         ASSERT_EQ(r.status, 0) << r.out;
         const pgm p = read_pgm(pgmfile);
         ASSERT_EQ(p.w, 425);
@@ -297,7 +305,8 @@ TEST(GraphPrint, PrintGraphIntoTheChosenFile)
         auto dark_in = [&](int x0, int y0, int x1, int y1) {
             int n = 0;
             for (int y = y0; y < y1; ++y)
-                for (int x = x0; x < x1; ++x) n += p.at(x, y) < 128;
+                for (int x = x0; x < x1; ++x)
+                    n += p.at(x, y) < 128;
             return n;
         };
         // The graph: 1 inch in, 6 x 4 inches at 50 dpi.
@@ -318,7 +327,8 @@ TEST(GraphPrint, PrintGraphIntoTheChosenFile)
         // The message names a long path, so it wraps wherever the scratch
         // folder's length puts the break: look at it with the lines joined.
         std::string text = d.results_text();
-        for (std::size_t at; (at = text.find("\n> ")) != std::string::npos;) text.erase(at, 3);
+        for (std::size_t at; (at = text.find("\n> ")) != std::string::npos;)
+            text.erase(at, 3);
         for (std::size_t at; (at = text.find('\n')) != std::string::npos;) {
             const std::size_t end = text.find_first_not_of(' ', at + 1);
             text.replace(at, (end == std::string::npos ? text.size() : end) - at, " ");
@@ -356,8 +366,8 @@ TEST(GraphPrint, MarginsOnA600DpiPrinterAndCancel)
         EXPECT_EQ(G()->target.left, 600);
         EXPECT_EQ(G()->target.top, 300);
         const std::string pgmfile = d.work_dir() + "/small.pgm";
-        const run_result r = run("gs -q -dSAFER -dNOPAUSE -dBATCH -sDEVICE=pgmraw -r600 -sOutputFile='" + pgmfile +
-                                 "' '" + ps() + "'");
+        const run_result r =
+            run("gs -q -dSAFER -dNOPAUSE -dBATCH -sDEVICE=pgmraw -r600 -sOutputFile='" + pgmfile + "' '" + ps() + "'");
         ASSERT_EQ(r.status, 0) << r.out;
         const pgm p = read_pgm(pgmfile);
         ASSERT_EQ(p.w, 1800);

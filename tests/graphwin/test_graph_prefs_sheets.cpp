@@ -153,7 +153,7 @@ TEST(GraphPrefsSheets, OlderSheetSchemesAndNoApplyWithoutAGraph)
     d.step([&] {
         ASSERT_NE(d.box(), nullptr);
         ASSERT_EQ(d.box()->kind, pal_reqkind::colour);
-        d.box()->colour->rgb = 0x00336699;   // blue 0x33, green 0x66, red 0x99
+        d.box()->colour->rgb = 0x00336699;  // blue 0x33, green 0x66, red 0x99
         d.answer(1);
     });
     d.step([&] {

@@ -25,42 +25,47 @@ grwin_graph* G() { return grwin_current; }
 pal_rect outer() { return pal_getplacementrect(G()->window); }
 
 // A do-file in the run's working folder, run as a typed command.
-void run_do(zdriver& d, const std::string& name, const std::string& text) {
+void run_do(zdriver& d, const std::string& name, const std::string& text)
+{
     std::ofstream(d.work_dir() + "/" + name) << text;
     d.submit("do " + name);
 }
 
 // A 6 x 4 graph of lines, a filled box and a pie; `lines` more lines, and
 // the end unless open is set.
-std::string graph_program(int lines, bool open = false) {
-    std::string s =
-        "gdi init 6 4 255 255 255\n"
-        "gdi linergb = 0 0 0\n"
-        "gdi gm_linewidth = 3\n"
-        "gdi penchange\n"
-        "gdi line 1000 1000 30000 30000\n"
-        "gdi shadergb = 0 0 255\n"
-        "gdi shadepattern = pattern10\n"
-        "gdi shadechange\n"
-        "gdi rectangle 5000 20000 15000 28000\n"
-        "gdi pieslice 20000 10000 3000 0 90\n";
+std::string graph_program(int lines, bool open = false)
+{
+    std::string s = "gdi init 6 4 255 255 255\n"
+                    "gdi linergb = 0 0 0\n"
+                    "gdi gm_linewidth = 3\n"
+                    "gdi penchange\n"
+                    "gdi line 1000 1000 30000 30000\n"
+                    "gdi shadergb = 0 0 255\n"
+                    "gdi shadepattern = pattern10\n"
+                    "gdi shadechange\n"
+                    "gdi rectangle 5000 20000 15000 28000\n"
+                    "gdi pieslice 20000 10000 3000 0 90\n";
     if (lines > 0)
         s += "forvalues i = 1/" + std::to_string(lines) + " {\n  gdi line `=`i'*100' 0 `=`i'*100' 20000\n}\n";
-    if (!open) s += "gdi end\n";
+    if (!open)
+        s += "gdi end\n";
     return s;
 }
 
 std::vector<raster::Color> screen_pixels() { return pal_canvas_bitmap(G()->window).pixels; }
 
-bool has_ink(const raster::Surface& s) {
+bool has_ink(const raster::Surface& s)
+{
     for (raster::Color c : s.pixels())
-        if (c != 0xFFFFFF) return true;
+        if (c != 0xFFFFFF)
+            return true;
     return false;
 }
 
 }  // namespace
 
-TEST(GraphWindow, SizeFromTheSlotKeepsTheDiagonalAndTheAspect) {
+TEST(GraphWindow, SizeFromTheSlotKeepsTheDiagonalAndTheAspect)
+{
     zdriver d;
     d.step([&] {
         // The frame's start-up registered the window's class beside those
@@ -107,9 +112,9 @@ TEST(GraphWindow, SizeFromTheSlotKeepsTheDiagonalAndTheAspect) {
             unsigned edge;
             pal_rect r, want;
         };
-        for (const Drag k : {Drag{2, {10, 10, 310, 500}, {10, 10, 310, 210}},
-                             Drag{6, {10, 10, 900, 310}, {10, 10, 460, 310}},
-                             Drag{4, {0, 0, 600, 200}, {300, 0, 600, 200}}}) {
+        for (const Drag k :
+             {Drag{2, {10, 10, 310, 500}, {10, 10, 310, 210}}, Drag{6, {10, 10, 900, 310}, {10, 10, 460, 310}},
+              Drag{4, {0, 0, 600, 200}, {300, 0, 600, 200}}}) {
             pal_rect r = k.r;
             EXPECT_EQ(pal_sendmessage(g->window, WM_SIZING, k.edge, reinterpret_cast<pal_lparam>(&r)), 1);
             EXPECT_EQ(r.left, k.want.left);
@@ -144,7 +149,8 @@ TEST(GraphWindow, SizeFromTheSlotKeepsTheDiagonalAndTheAspect) {
     d.run();
 }
 
-TEST(GraphWindow, DrawingShowsLiveRefreshesEvery100PrimitivesAndCompletes) {
+TEST(GraphWindow, DrawingShowsLiveRefreshesEvery100PrimitivesAndCompletes)
+{
     zdriver d;
     d.step([&] {
         win_setplacement(5, 1, 10, 10, 450, 300);
@@ -169,7 +175,8 @@ TEST(GraphWindow, DrawingShowsLiveRefreshesEvery100PrimitivesAndCompletes) {
         const pal_bitmap& screen = pal_canvas_bitmap(g->window);
         EXPECT_EQ(screen.width, c.width());
         bool ink = false;
-        for (auto px : screen.pixels) ink = ink || px != 0xFFFFFF;
+        for (auto px : screen.pixels)
+            ink = ink || px != 0xFFFFFF;
         EXPECT_TRUE(ink);
         serial = screen.serial;
         // Drawing on: the window shows what was drawn up to the last refresh,
@@ -209,7 +216,8 @@ TEST(GraphWindow, DrawingShowsLiveRefreshesEvery100PrimitivesAndCompletes) {
     d.run();
 }
 
-TEST(GraphWindow, ResizeOfACompleteGraphReplaysOnceAsAFreshDrawing) {
+TEST(GraphWindow, ResizeOfACompleteGraphReplaysOnceAsAFreshDrawing)
+{
     zdriver d;
     int replays = 0;
     std::vector<raster::Color> resized;
@@ -264,7 +272,8 @@ TEST(GraphWindow, ResizeOfACompleteGraphReplaysOnceAsAFreshDrawing) {
     d.run();
 }
 
-TEST(GraphWindow, GraphicsOffDrawsNothingAndStillCompletes) {
+TEST(GraphWindow, GraphicsOffDrawsNothingAndStillCompletes)
+{
     zdriver d;
     d.step([&] {
         d.submit("set graphics off");
@@ -304,7 +313,8 @@ TEST(GraphWindow, GraphicsOffDrawsNothingAndStillCompletes) {
     d.run();
 }
 
-TEST(GraphWindow, ContextMenuAndEditMenu) {
+TEST(GraphWindow, ContextMenuAndEditMenu)
+{
     zdriver d;
     d.step([&] {
         win_setplacement(5, 1, 10, 10, 450, 300);
@@ -357,7 +367,8 @@ TEST(GraphWindow, ContextMenuAndEditMenu) {
     d.run();
 }
 
-TEST(GraphWindow, PngAndTiffOfThePicture) {
+TEST(GraphWindow, PngAndTiffOfThePicture)
+{
     zdriver d;
     d.step([&] {
         // No Graph window yet.
@@ -389,7 +400,8 @@ TEST(GraphWindow, PngAndTiffOfThePicture) {
         const auto half = tif_capture(G(), b.width() / 2, b.height() / 2);
         ASSERT_NE(half, nullptr);
         EXPECT_EQ(half->at(3, 5), b.at(6, 10));
-        EXPECT_EQ(half->at(half->width() - 1, half->height() - 1), b.at(2 * (half->width() - 1), 2 * (half->height() - 1)));
+        EXPECT_EQ(half->at(half->width() - 1, half->height() - 1),
+                  b.at(2 * (half->width() - 1), 2 * (half->height() - 1)));
         {
             // No output name; then a write that fails (a link to the device
             // that is always full): the writer's text, the run's message and
@@ -429,7 +441,8 @@ TEST(GraphWindow, PngAndTiffOfThePicture) {
     d.run();
 }
 
-TEST(GraphWindow, KeysCharactersAndPastesGoToTheCommandWindow) {
+TEST(GraphWindow, KeysCharactersAndPastesGoToTheCommandWindow)
+{
     zdriver d;
     d.step([&] {
         win_setplacement(5, 1, 10, 10, 450, 300);
@@ -442,7 +455,8 @@ TEST(GraphWindow, KeysCharactersAndPastesGoToTheCommandWindow) {
         const auto text = [] { return pal_getwindowtext(cmdw_edit()); };
         // Typed characters land in the Command window's line.
         cmdw_settext("");
-        for (unsigned char c : std::string("display 7")) EXPECT_EQ(pal_sendmessage(gw, WM_CHAR, c, 1), 0);
+        for (unsigned char c : std::string("display 7"))
+            EXPECT_EQ(pal_sendmessage(gw, WM_CHAR, c, 1), 0);
         EXPECT_EQ(text(), "display 7");
         // While the keys are captured (the Data Editor, a dialog) they are not.
         win_modalstate = 1;

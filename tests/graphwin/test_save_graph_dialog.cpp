@@ -22,26 +22,28 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const char* const GRAPH =
-    "gdi init 6 4 255 255 255\n"
-    "gdi linergb = 0 0 0\n"
-    "gdi penchange\n"
-    "gdi line 1000 1000 30000 30000\n"
-    "gdi rectangle 5000 20000 15000 28000\n"
-    "gdi end\n";
+const char* const GRAPH = "gdi init 6 4 255 255 255\n"
+                          "gdi linergb = 0 0 0\n"
+                          "gdi penchange\n"
+                          "gdi line 1000 1000 30000 30000\n"
+                          "gdi rectangle 5000 20000 15000 28000\n"
+                          "gdi end\n";
 
-void draw(zdriver& d) {
+void draw(zdriver& d)
+{
     std::ofstream(d.work_dir() + "/g.do") << GRAPH;
     d.submit("do g.do");
 }
 
-std::string bytes_of(const std::string& path) {
+std::string bytes_of(const std::string& path)
+{
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
 // Chooses a name and a form (the filter's 1-based index) in the save dialog.
-void choose(zdriver& d, const std::string& path, int filter) {
+void choose(zdriver& d, const std::string& path, int filter)
+{
     pal_request* b = d.box();
     ASSERT_TRUE(b && b->file);
     EXPECT_EQ(b->caption, "Save Zanto Graph File");
@@ -52,7 +54,8 @@ void choose(zdriver& d, const std::string& path, int filter) {
 
 }  // namespace
 
-TEST(SaveGraph, NoGraphIsABox) {
+TEST(SaveGraph, NoGraphIsABox)
+{
     zdriver d;
     // Straight to the command: the menu greys the item without a graph.
     d.step([&] { win_command(win_state.frame, CMD_SAVEGRAPH, 0); });
@@ -64,7 +67,8 @@ TEST(SaveGraph, NoGraphIsABox) {
     EXPECT_EQ(d.run(), 0);
 }
 
-TEST(SaveGraph, AsIsCopyEndsWithTheEndOpcodeAndPngIsWritten) {
+TEST(SaveGraph, AsIsCopyEndsWithTheEndOpcodeAndPngIsWritten)
+{
     zdriver d;
     const std::string dir = d.work_dir();
     d.step([&] { draw(d); });
@@ -97,14 +101,15 @@ TEST(SaveGraph, AsIsCopyEndsWithTheEndOpcodeAndPngIsWritten) {
     EXPECT_EQ(d.run(), 0);
 }
 
-TEST(SaveGraph, FailuresAreTwoLineBoxesAndLeaveNoFile) {
+TEST(SaveGraph, FailuresAreTwoLineBoxesAndLeaveNoFile)
+{
     zdriver d;
     const std::string dir = d.work_dir();
     struct row {
-        std::string name;   // chosen
+        std::string name;  // chosen
         int filter;
-        std::string box;    // first line
-        std::string file;   // the name in the box
+        std::string box;   // first line
+        std::string file;  // the name in the box
     };
     const std::vector<row> rows = {
         {dir + "/nofolder/g", 4, "Path or file not found:", dir + "/nofolder/g.PNG"},
@@ -133,11 +138,12 @@ TEST(SaveGraph, FailuresAreTwoLineBoxesAndLeaveNoFile) {
     EXPECT_EQ(d.run(), 0);
 }
 
-TEST(SaveGraph, PostScriptFormsAreTypedCommands) {
+TEST(SaveGraph, PostScriptFormsAreTypedCommands)
+{
     struct row {
         int filter;
         const char* name;
-        const char* typed;   // %s the folder
+        const char* typed;  // %s the folder
     };
     const row rows[] = {
         {6, "g", "graph export \"%s/g.PS\", as(ps) replace\r"},

@@ -29,7 +29,7 @@
 
 namespace {
 
-struct record {   // the layout the system reads
+struct record {  // the layout the system reads
     char name[12];
     std::int32_t first, last, nobs, freq, modified, magnitude, decprec, diftype, aggtype;
     char datatype[8];
@@ -79,13 +79,16 @@ void civil_from_days(long z, long* y, long* m, long* d)
 // The period after code in the frequency's sequence (daily skips weekends).
 int next_period(int code, int freq)
 {
-    if (freq == 10) return code + 1;
-    if (freq == 30) return code % 10 == 4 ? (code / 10 + 1) * 10 + 1 : code + 1;
-    if (freq == 40) return code % 100 == 12 ? (code / 100 + 1) * 100 + 1 : code + 1;
+    if (freq == 10)
+        return code + 1;
+    if (freq == 30)
+        return code % 10 == 4 ? (code / 10 + 1) * 10 + 1 : code + 1;
+    if (freq == 40)
+        return code % 100 == 12 ? (code / 100 + 1) * 100 + 1 : code + 1;
     long y = code / 10000 + 1900, m = (code / 100) % 100, d = code % 100;
     long z = days_from_civil(y, m, d);
     if (freq == 60) {
-        const long dow = ((z % 7) + 11) % 7;   // 0 Sunday (1970-01-01 was a Thursday)
+        const long dow = ((z % 7) + 11) % 7;  // 0 Sunday (1970-01-01 was a Thursday)
         z += dow == 5 ? 3 : 1;
     } else {
         z += 7;
@@ -94,15 +97,13 @@ int next_period(int code, int freq)
     return int((y - 1900) * 10000 + m * 100 + d);
 }
 
-void log_request(const std::string& line)
-{
-    std::ofstream(dbpath + ".requests", std::ios::app) << line << "\n";
-}
+void log_request(const std::string& line) { std::ofstream(dbpath + ".requests", std::ios::app) << line << "\n"; }
 
 const series* find(const char* name)
 {
     for (const series& s : db)
-        if (s.name == name) return &s;
+        if (s.name == name)
+            return &s;
     return nullptr;
 }
 
@@ -138,7 +139,8 @@ const series* series_of(const record* r)
 {
     std::int32_t number = 0;
     std::memcpy(&number, r->desc + 78, 4);
-    if (number >= 1 && std::size_t(number) <= db.size()) return &db[std::size_t(number - 1)];
+    if (number >= 1 && std::size_t(number) <= db.size())
+        return &db[std::size_t(number - 1)];
     return find(r->name);
 }
 
@@ -150,17 +152,21 @@ int DLXOpenDatabase(const char* path)
 {
     db.clear();
     std::ifstream in(path);
-    if (!in) return 1;
+    if (!in)
+        return 1;
     dbpath = path;
     std::string line;
     while (std::getline(in, line)) {
-        if (line.empty() || line[0] == '#') continue;
+        if (line.empty() || line[0] == '#')
+            continue;
         if (line.compare(0, 7, "series ") == 0) {
             std::vector<std::string> f;
             std::stringstream ss(line.substr(7));
             std::string field;
-            while (std::getline(ss, field, '|')) f.push_back(field);
-            if (f.size() != 13) return 1;
+            while (std::getline(ss, field, '|'))
+                f.push_back(field);
+            if (f.size() != 13)
+                return 1;
             series s;
             s.name = f[0];
             s.freq = std::atoi(f[1].c_str());
@@ -180,9 +186,12 @@ int DLXOpenDatabase(const char* path)
             std::stringstream ss(line.substr(7));
             std::string w;
             while (ss >> w) {
-                if (w == "fail") ss >> db.back().fail;
-                else if (w == "count") ss >> db.back().count;
-                else db.back().values.push_back(std::strtod(w.c_str(), nullptr));
+                if (w == "fail")
+                    ss >> db.back().fail;
+                else if (w == "count")
+                    ss >> db.back().count;
+                else
+                    db.back().values.push_back(std::strtod(w.c_str(), nullptr));
             }
         } else {
             return 1;
@@ -201,10 +210,12 @@ int DLXGetNextVar(int, const char* previous, void* rec)
 {
     std::size_t k = 0;
     if (previous && previous[0]) {
-        while (k < db.size() && db[k].name.compare(0, 9, previous) != 0) ++k;
+        while (k < db.size() && db[k].name.compare(0, 9, previous) != 0)
+            ++k;
         ++k;
     }
-    if (k >= db.size()) return 1;
+    if (k >= db.size())
+        return 1;
     fill_record(db[k], static_cast<record*>(rec));
     return 0;
 }
@@ -216,8 +227,10 @@ int DLXGetData(int, void* rec, std::int32_t first, std::int32_t last, std::int32
     std::snprintf(line, sizeof line, "GetData %s %d %d %d", r->name, first, last, freq);
     log_request(line);
     const series* s = series_of(r);
-    if (!s) return 2;
-    if (s->fail) return s->fail;
+    if (!s)
+        return 2;
+    if (s->fail)
+        return s->fail;
     int code = s->first;
     std::size_t k = 0;
     while (k < s->values.size() && code < first) {
@@ -236,17 +249,23 @@ int DLXGetAllData(int, void* rec, std::int32_t* first, std::int32_t* last, doubl
     const record* r = static_cast<const record*>(rec);
     log_request(std::string("GetAllData ") + r->name);
     const series* s = series_of(r);
-    if (!s) return 2;
-    if (s->fail) return s->fail;
-    for (std::size_t k = 0; k < s->values.size() && k < 2100; ++k) values[k] = s->values[k];
-    if (first) *first = s->first;
-    if (last) *last = s->last;
+    if (!s)
+        return 2;
+    if (s->fail)
+        return s->fail;
+    for (std::size_t k = 0; k < s->values.size() && k < 2100; ++k)
+        values[k] = s->values[k];
+    if (first)
+        *first = s->first;
+    if (last)
+        *last = s->last;
     return 0;
 }
 
 int ConvertModifiedDate(std::int32_t code, std::int32_t* tm)
 {
-    if (code <= 0) return 1;
+    if (code <= 0)
+        return 1;
     std::memset(tm, 0, 9 * sizeof(std::int32_t));
     tm[3] = code % 100;
     tm[4] = (code / 100) % 100 - 1;
@@ -258,7 +277,7 @@ int ConvertModifiedDate(std::int32_t code, std::int32_t* tm)
 int DLXGetDesc(void) { return 1; }
 int DLXGetInfo(void) { return 1; }
 int GetObsNum(void) { return 1; }
-#ifndef HAVER_STANDIN_INCOMPLETE   // the incomplete build lacks one entry point
+#ifndef HAVER_STANDIN_INCOMPLETE  // the incomplete build lacks one entry point
 int GetDate(void) { return 1; }
 #endif
 

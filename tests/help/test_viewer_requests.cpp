@@ -29,11 +29,12 @@ struct parse_case {
     const char* argument;
 };
 
-TEST(ViewerLinks, FirstWordGivesTheKind) {
+TEST(ViewerLinks, FirstWordGivesTheKind)
+{
     const parse_case cases[] = {
         {"help regress", false, 12, "regress"},
         {"  help  ", false, 12, ""},
-        {"search", false, 12, "search"},            // no keywords: help on search
+        {"search", false, 12, "search"},  // no keywords: help on search
         {"search reg ols", false, 14, "reg ols"},
         {"view", false, 12, "view"},
         {"adorm", false, 12, "adorm"},
@@ -47,7 +48,7 @@ TEST(ViewerLinks, FirstWordGivesTheKind) {
         {"sdialog x", false, 5, ""},
         {"regress y x", false, 12, "regress y x"},  // unknown word: the whole text
         {"f.txt", true, 19, "f.txt"},
-        {"Help x", false, 12, "Help x"},           // words compare exactly
+        {"Help x", false, 12, "Help x"},  // words compare exactly
     };
     for (const parse_case& c : cases) {
         std::string text = c.text;
@@ -58,10 +59,12 @@ TEST(ViewerLinks, FirstWordGivesTheKind) {
 
 class ViewerRequests : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         ASSERT_FALSE(scratch.path().empty());
         dir = scratch.path();
-        if (dir.back() != '/') dir += '/';
+        if (dir.back() != '/')
+            dir += '/';
         mac_set("S_ADO", dir.c_str());
         view_init(&w);
         w.kind = 1;
@@ -70,27 +73,33 @@ protected:
         w.spool = view_spoolnew(VIEW_SPOOLBUF);
         ASSERT_NE(w.spool, nullptr);
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         view_spoolfree(w.spool);
         w.spool = nullptr;
         brk_clear();
     }
-    void write(const std::string& name, const std::string& text) {
+    void write(const std::string& name, const std::string& text)
+    {
         std::ofstream(dir + name, std::ios::binary) << text;
     }
-    std::vector<std::string> lines() {
+    std::vector<std::string> lines()
+    {
         std::vector<std::string> out;
         for (long n = 1; n <= w.newest; ++n) {
             int len = 0;
             const unsigned char* rec = view_spoolline(w.spool, static_cast<int>(n), &len);
-            if (!rec) break;
+            if (!rec)
+                break;
             out.push_back(qtx_line_text(reinterpret_cast<const qtx_line*>(rec)));
         }
         return out;
     }
-    bool shows(const std::string& text) {
+    bool shows(const std::string& text)
+    {
         for (const std::string& l : lines())
-            if (l.find(text) != std::string::npos) return true;
+            if (l.find(text) != std::string::npos)
+                return true;
         return false;
     }
     ztest::scratch_dir scratch{ztest::temp_root("ZANTOTMP"), "vrq"};
@@ -98,15 +107,16 @@ protected:
     view_window w;
 };
 
-TEST_F(ViewerRequests, CaptureUnderQuietlyKeepsPendingBreakAndRestoresAll) {
+TEST_F(ViewerRequests, CaptureUnderQuietlyKeepsPendingBreakAndRestoresAll)
+{
     out_quiet = OUT_QUIETLY;
     out_class = OUT_RESULT;
-    break_rc = 1;   // a Break pending before the capture
+    break_rc = 1;  // a Break pending before the capture
     qtx_context* before = qtx_current;
     ASSERT_TRUE(view_nocapture());
     ASSERT_FALSE(view_capturebegin(&w, 79));
     EXPECT_FALSE(view_nocapture());
-    EXPECT_TRUE(view_capturebegin(&w, 79));   // one capture at a time
+    EXPECT_TRUE(view_capturebegin(&w, 79));  // one capture at a time
     EXPECT_EQ(break_rc, 0);
     EXPECT_EQ(out_quiet, 0);
     EXPECT_EQ(out_class, OUT_TEXT);
@@ -122,7 +132,8 @@ TEST_F(ViewerRequests, CaptureUnderQuietlyKeepsPendingBreakAndRestoresAll) {
     break_rc = 0;
 }
 
-TEST_F(ViewerRequests, HelpFoundAndNotFound) {
+TEST_F(ViewerRequests, HelpFoundAndNotFound)
+{
     write("tpc.hlp", "topic text here\n");
     interp_state.busy = false;
     EXPECT_EQ(view_dispatch(&w, 12, "tpc", false), 1);
@@ -133,7 +144,8 @@ TEST_F(ViewerRequests, HelpFoundAndNotFound) {
     EXPECT_TRUE(shows("help for nosuch not found"));
 }
 
-TEST_F(ViewerRequests, SearchCountsEntries) {
+TEST_F(ViewerRequests, SearchCountsEntries)
+{
     write("zanto1.key", ".e first\n.k alpha beta\n.x One.\n\n.e second\n.k alpha\n.x Two.\n");
     EXPECT_EQ(view_dispatch(&w, 14, "alpha", false), 2);
     EXPECT_TRUE(shows("search for alpha"));
@@ -141,7 +153,8 @@ TEST_F(ViewerRequests, SearchCountsEntries) {
     EXPECT_EQ(view_dispatch(&w, 14, "gamma", false), 0);
 }
 
-TEST_F(ViewerRequests, FilesShowBracesAsTextUnlessMarkup) {
+TEST_F(ViewerRequests, FilesShowBracesAsTextUnlessMarkup)
+{
     write("plain.txt", "a {bf:b} c\n");
     write("mark.qtx", "a {bf:b} c\n");
     EXPECT_EQ(view_dispatch(&w, 19, (dir + "plain.txt").c_str(), false), 1);
@@ -152,7 +165,8 @@ TEST_F(ViewerRequests, FilesShowBracesAsTextUnlessMarkup) {
     EXPECT_TRUE(shows("request was:"));
 }
 
-TEST_F(ViewerRequests, NewsKindShowsTheMakersNews) {
+TEST_F(ViewerRequests, NewsKindShowsTheMakersNews)
+{
     write("news.qtx", "the ^latest^ news\n");
     site_setaddress(site_id::news, dir.c_str());
     EXPECT_EQ(view_dispatch(&w, 20, "", false), 1);
@@ -161,7 +175,8 @@ TEST_F(ViewerRequests, NewsKindShowsTheMakersNews) {
     EXPECT_TRUE(view_nocapture());
 }
 
-TEST_F(ViewerRequests, NetRequestsRunTheNetCommand) {
+TEST_F(ViewerRequests, NetRequestsRunTheNetCommand)
+{
     // No site has been shown in a page yet: the net state number is 1.
     EXPECT_EQ(view_dispatch(&w, 15, "from x", false), 1);
     EXPECT_TRUE(shows("x is not an absolute path or a URL"));
@@ -175,21 +190,24 @@ struct results_stub {
     std::vector<std::string> lines;
     std::vector<int> keys;
     std::size_t prompts = 0;
-    static int sink(void* user, const qtx_line* line, int code) {
+    static int sink(void* user, const qtx_line* line, int code)
+    {
         auto& r = *static_cast<results_stub*>(user);
         if (code == QTX_SINK_MORE) {
             r.lines.push_back("--more--");
             return r.prompts < r.keys.size() ? r.keys[r.prompts++] : (++r.prompts, ' ');
         }
-        if (code == QTX_SINK_LINE && line) r.lines.push_back(qtx_line_text(line));
+        if (code == QTX_SINK_LINE && line)
+            r.lines.push_back(qtx_line_text(line));
         return 0;
     }
 };
 
-TEST_F(ViewerRequests, HelpPagerPagesBackOnB) {
+TEST_F(ViewerRequests, HelpPagerPagesBackOnB)
+{
     write("paged.hlp", "l1\nl2\nl3\nl4\nl5\n");
     results_stub r;
-    r.keys = {' ', ' ', 'b'};   // the third prompt is the final --more--
+    r.keys = {' ', ' ', 'b'};  // the third prompt is the final --more--
     qtx_context* results = qtx_create();
     qtx_setcallback(results, results_stub::sink, &r);
     qtx_setpagelen(results, 3);
@@ -209,7 +227,8 @@ TEST_F(ViewerRequests, HelpPagerPagesBackOnB) {
     // First pass, the final prompt answered "b", then the text again.
     std::size_t third = 0, seen = 0;
     for (std::size_t i = 0; i < r.lines.size(); ++i)
-        if (r.lines[i] == "--more--" && ++seen == 3) third = i;
+        if (r.lines[i] == "--more--" && ++seen == 3)
+            third = i;
     ASSERT_GT(third, 0u);
     const std::vector<std::string> first(r.lines.begin(), r.lines.begin() + static_cast<long>(third));
     const std::vector<std::string> after(r.lines.begin() + static_cast<long>(third) + 1, r.lines.end());

@@ -24,7 +24,7 @@ TEST(ByPrefix, CallStateOutsideAndInsideRecall)
         int active, lastcall, idx;
     };
     const Case cases[] = {
-        {1, 7, false, 1, 1, 1},   // onecall: the index functions read 1
+        {1, 7, false, 1, 1, 1},  // onecall: the index functions read 1
         {2, 3, false, 1, 0, 3},
         {2, 4, true, 1, 1, 4},
         {3, 2, false, 1, 0, 2},
@@ -50,7 +50,7 @@ TEST_F(SortPreserve, RestoresTheOrderAndTheSortList)
         ds_putnum(1, i, keys[i - 1]);
         ds_putnum(2, i, i);
     }
-    ds_vartab.srt[0] = 2;   // sorted by id
+    ds_vartab.srt[0] = 2;  // sorted by id
     ds_vartab.srt[1] = 0;
     ASSERT_EQ(by_sortsave(), 0);
     char name[80];
@@ -78,7 +78,8 @@ TEST_F(SortPreserve, RestoresTheOrderAndTheSortList)
 TEST_F(SortPreserve, DroppedSortVariableGives196)
 {
     make_data({{"k", DS_INT}, {"id", DS_INT}}, 3);
-    for (int i = 1; i <= 3; ++i) ds_putnum(2, i, i);
+    for (int i = 1; i <= 3; ++i)
+        ds_putnum(2, i, i);
     ds_vartab.srt[0] = 2;
     ds_vartab.srt[1] = 0;
     ASSERT_EQ(by_sortsave(), 0);

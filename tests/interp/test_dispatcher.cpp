@@ -22,7 +22,8 @@ int plain(int) { return ++calls, 0; }
 int greedy(int)
 {
     ++calls;
-    if (var_add("added", DS_DOUBLE) != 0) return 900;
+    if (var_add("added", DS_DOUBLE) != 0)
+        return 900;
     ds_obsarea.nobs += 1;
     throw std::bad_alloc();
 }
@@ -70,8 +71,8 @@ TEST_F(Dispatcher, OnlyCommandsAllowedUnderByRunThere)
         int calls;
     };
     const Case cases[] = {
-        {"plain", 0, 0, 1}, {"plain", 1, RC_NOTBYABLE, 0}, {"plain", 2, RC_NOTBYABLE, 0},
-        {"byok", 0, 0, 1},  {"byok", 1, 0, 1},
+        {"plain", 0, 0, 1}, {"plain", 1, RC_NOTBYABLE, 0}, {"plain", 2, RC_NOTBYABLE, 0}, {"byok", 0, 0, 1},
+        {"byok", 1, 0, 1},
     };
     for (const Case& c : cases) {
         calls = 0;
@@ -97,7 +98,8 @@ TEST_F(Dispatcher, OnlyFlowCommandsRunWhileSkipping)
 TEST_F(Dispatcher, RefusedAllocationLeavesTheDatasetAsItWas)
 {
     make_data({{"x", DS_DOUBLE}, {"s", 5}}, 3);
-    for (int i = 1; i <= 3; ++i) ds_putnum(1, i, 10.0 * i);
+    for (int i = 1; i <= 3; ++i)
+        ds_putnum(1, i, 10.0 * i);
     out_capture cap;
     EXPECT_EQ(run("greedy"), RC_NOMEM);
     EXPECT_EQ(calls, 1);
@@ -106,7 +108,8 @@ TEST_F(Dispatcher, RefusedAllocationLeavesTheDatasetAsItWas)
     EXPECT_EQ(ds_obsarea.nvar_committed, 2);
     EXPECT_EQ(ds_nobs(), 3);
     EXPECT_EQ(var_find("added"), 0);
-    for (int i = 1; i <= 3; ++i) EXPECT_EQ(ds_getnum(1, i), 10.0 * i);
+    for (int i = 1; i <= 3; ++i)
+        EXPECT_EQ(ds_getnum(1, i), 10.0 * i);
     // The next command sees the dataset as it was.
     EXPECT_EQ(run("plain"), 0);
     EXPECT_EQ(ds_nvar(), 2);

@@ -32,7 +32,8 @@ protected:
         tok_begin(line_.c_str());
         const int rc = mac_xfn(buf.data(), buf.size());
         printed_ = cap.text();
-        if (rc) return "<rc " + std::to_string(rc) + ">";
+        if (rc)
+            return "<rc " + std::to_string(rc) + ">";
         return buf.data();
     }
     std::string local(const char* name)
@@ -43,9 +44,16 @@ protected:
     std::string line_, printed_;
 };
 
-TEST_F(MacroCommands, DefinitionForms) {
+TEST_F(MacroCommands, DefinitionForms)
+{
     settings.dp_comma = true;
-    struct Case { int kind; const char* line; int rc; const char* name; const char* value; };
+    struct Case {
+        int kind;
+        const char* line;
+        int rc;
+        const char* name;
+        const char* value;
+    };
     const Case cases[] = {
         {1, "x \"a b\"", 0, "_x", "a b"},
         {1, "x `\"say \"hi\"\"'", 0, "_x", "say \"hi\""},
@@ -54,9 +62,9 @@ TEST_F(MacroCommands, DefinitionForms) {
         {1, "x = 2/3", 0, "_x", ".6666666666666666"},
         {1, "x = \"  y\"", 0, "_x", "y"},
         {2, "_x", 198, "_x", nullptr},
-        {0, "_z 5", 0, "_z", "5"},             // macro define with a leading _ is a local
+        {0, "_z 5", 0, "_z", "5"},  // macro define with a leading _ is a local
         {1, "", 198, "_x", nullptr},
-        {1, "+ n", 198, "_x", nullptr},         // a lone sign
+        {1, "+ n", 198, "_x", nullptr},  // a lone sign
     };
     for (const Case& c : cases) {
         mac_drop("_x");
@@ -70,19 +78,21 @@ TEST_F(MacroCommands, DefinitionForms) {
     mac_set("_n", "3");
     EXPECT_EQ(run(mac_define, 1, "++n"), 0);
     EXPECT_EQ(local("n"), "4");
-    EXPECT_EQ(run(mac_define, 1, "n"), 0);   // nothing after the name drops it
+    EXPECT_EQ(run(mac_define, 1, "n"), 0);  // nothing after the name drops it
     EXPECT_EQ(local("n"), "<undef>");
-    EXPECT_EQ(run(mac_define, 7, "c 1"), 198);   // c_local at the interactive level
+    EXPECT_EQ(run(mac_define, 7, "c 1"), 198);  // c_local at the interactive level
 }
 
-TEST_F(MacroCommands, ShiftDropAndList) {
-    for (int k = 1; k <= 4; ++k) mac_set(("_" + std::to_string(k)).c_str(), std::string(1, char('a' + k - 1)).c_str());
+TEST_F(MacroCommands, ShiftDropAndList)
+{
+    for (int k = 1; k <= 4; ++k)
+        mac_set(("_" + std::to_string(k)).c_str(), std::string(1, char('a' + k - 1)).c_str());
     ASSERT_EQ(run(cmd_macro, 0, "shift 2"), 0);
     EXPECT_EQ(local("1"), "c");
     EXPECT_EQ(local("2"), "d");
     EXPECT_EQ(local("3"), "<undef>");
     EXPECT_EQ(local("4"), "<undef>");
-    EXPECT_EQ(run(cmd_macro, 0, "shift 2000000000"), 0);   // stops once nothing is left to shift
+    EXPECT_EQ(run(cmd_macro, 0, "shift 2000000000"), 0);  // stops once nothing is left to shift
     EXPECT_EQ(local("1"), "<undef>");
     EXPECT_EQ(run(cmd_macro, 0, "shift -1"), 198);
     EXPECT_EQ(run(cmd_macro, 0, "shift 1.5"), 198);
@@ -103,8 +113,16 @@ TEST_F(MacroCommands, ShiftDropAndList) {
     EXPECT_EQ(run(cmd_macro, 0, "bogus"), 198);
 }
 
-TEST_F(MacroCommands, Gettoken) {
-    struct Case { const char* source; const char* opts; const char* a; const char* b; const char* m; int rc; };
+TEST_F(MacroCommands, Gettoken)
+{
+    struct Case {
+        const char* source;
+        const char* opts;
+        const char* a;
+        const char* b;
+        const char* m;
+        int rc;
+    };
     const Case cases[] = {
         {"x y z", "", "x", " y z", "<undef>", 0},
         {"1,2", ", parse(\",\")", "1", ",2", "<undef>", 0},
@@ -132,7 +150,8 @@ TEST_F(MacroCommands, Gettoken) {
     EXPECT_EQ(run(cmd_gettoken, 0, "a b c"), 198);
 }
 
-TEST_F(MacroCommands, TokenizeAndArgs) {
+TEST_F(MacroCommands, TokenizeAndArgs)
+{
     mac_set("_4", "old");
     ASSERT_EQ(run(cmd_tokenize, 0, "a b c"), 0);
     EXPECT_EQ(local("1"), "a");
@@ -148,7 +167,7 @@ TEST_F(MacroCommands, TokenizeAndArgs) {
     EXPECT_EQ(local("1"), "a b");
     EXPECT_EQ(local("2"), ",");
     EXPECT_EQ(local("3"), "c");
-    EXPECT_EQ(run(cmd_tokenize, 0, "a,b, parse(\",\")"), 198);   // b taken as an option
+    EXPECT_EQ(run(cmd_tokenize, 0, "a,b, parse(\",\")"), 198);  // b taken as an option
 
     ASSERT_EQ(run(cmd_tokenize, 0, "one two"), 0);
     ASSERT_EQ(run(cmd_args, 0, "first second third"), 0);
@@ -157,7 +176,8 @@ TEST_F(MacroCommands, TokenizeAndArgs) {
     EXPECT_EQ(local("third"), "<undef>");
 }
 
-TEST_F(MacroCommands, ListFunctions) {
+TEST_F(MacroCommands, ListFunctions)
+{
     mac_set("_l", "a b a c b");
     mac_set("_A", "a b a");
     mac_set("_B", "a");
@@ -168,7 +188,10 @@ TEST_F(MacroCommands, ListFunctions) {
     mac_set("_S", "b A a");
     mac_set("_Q", "\"a b\" `\"x\"'");
     mac_set("g", "b c");
-    struct Case { const char* fn; const char* result; };
+    struct Case {
+        const char* fn;
+        const char* result;
+    };
     const Case cases[] = {
         {"list uniq l", "a b c"},
         {"list dups l", "a b"},
@@ -198,16 +221,22 @@ TEST_F(MacroCommands, ListFunctions) {
         {"piece 1 4 of \"abcdefgh ij\", nobreak", "abcd"},
         {"piece 3 4 of \"abc def\"", ""},
         {"piece 0 4 of \"abc\"", "<rc 198>"},
-        {"_length \"iii\"", ".7245"},          // 3 x width 23 x 1.05 / 100
+        {"_length \"iii\"", ".7245"},  // 3 x width 23 x 1.05 / 100
         {"dir \"/nonexistent/dir/zz\" files \"*\"", "<rc 601>"},
     };
-    for (const Case& c : cases) EXPECT_EQ(xfn(c.fn), c.result) << c.fn;
+    for (const Case& c : cases)
+        EXPECT_EQ(xfn(c.fn), c.result) << c.fn;
     xfn("dir \"/nonexistent/dir/zz\" files \"*\"");
     EXPECT_NE(printed_.find("directory /nonexistent/dir/zz not found"), std::string::npos);
 }
 
-TEST_F(MacroCommands, Subinstr) {
-    struct Case { const char* fn; const char* result; const char* count; };
+TEST_F(MacroCommands, Subinstr)
+{
+    struct Case {
+        const char* fn;
+        const char* result;
+        const char* count;
+    };
     const Case cases[] = {
         {"subinstr local t \"a\" \"the\"", "the cat", nullptr},
         {"subinstr local t \"a\" \"the\", all", "the cthet", nullptr},

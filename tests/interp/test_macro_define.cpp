@@ -17,7 +17,8 @@ struct Defined {
     std::string printed;
 };
 
-Defined define(int kind, const std::string& words) {
+Defined define(int kind, const std::string& words)
+{
     std::string line = words;
     tok_begin(line.c_str());
     out_capture cap;
@@ -27,8 +28,15 @@ Defined define(int kind, const std::string& words) {
 
 using MacroDefine = MacroFixture;
 
-TEST_F(MacroDefine, LocalAndGlobalForms) {
-    struct Case { int kind; const char* words; int rc; const char* stored_name; const char* text; };
+TEST_F(MacroDefine, LocalAndGlobalForms)
+{
+    struct Case {
+        int kind;
+        const char* words;
+        int rc;
+        const char* stored_name;
+        const char* text;
+    };
     const Case cases[] = {
         {1, "x abc", 0, "_x", "abc"},
         {1, "x   spaced  words  ", 0, "_x", "spaced  words"},
@@ -36,7 +44,7 @@ TEST_F(MacroDefine, LocalAndGlobalForms) {
         {1, "x `\"say \"hi\"\"'", 0, "_x", "say \"hi\""},
         {1, "x \"abc", 198, "_x", nullptr},
         {1, "x = 2+3", 0, "_x", "5"},
-        {1, "x = \"  y\"", 0, "_x", "y"},          // leading blanks removed
+        {1, "x = \"  y\"", 0, "_x", "y"},  // leading blanks removed
         // The word after the name decides the form: "=" alone (with or
         // without blanks around it) is an expression, "==" begins plain text.
         {1, "x =2+3", 0, "_x", "5"},
@@ -45,9 +53,9 @@ TEST_F(MacroDefine, LocalAndGlobalForms) {
         {1, "x =", 198, "_x", nullptr},
         {1, "x = 1 if 1", 101, "_x", nullptr},
         {2, "g some text", 0, "g", "some text"},
-        {2, "_x text", 198, "_x", nullptr},        // a global may not begin with "_"
+        {2, "_x text", 198, "_x", nullptr},  // a global may not begin with "_"
         {0, "_x local by define", 0, "_x", "local by define"},
-        {1, "1a = 1", 0, "_1a", "1"},             // local names may begin with a digit
+        {1, "1a = 1", 0, "_1a", "1"},  // local names may begin with a digit
         {2, "1a = 1", 198, "1a", nullptr},
         {1, "a.b text", 198, "_a.b", nullptr},
         {1, "", 198, "_x", nullptr},
@@ -57,8 +65,10 @@ TEST_F(MacroDefine, LocalAndGlobalForms) {
         nobj_freeall();
         const Defined d = define(c.kind, c.words);
         EXPECT_EQ(d.rc, c.rc) << d.printed;
-        if (c.text) EXPECT_STREQ(mac_find(c.stored_name), c.text);
-        else EXPECT_EQ(mac_find(c.stored_name), nullptr);
+        if (c.text)
+            EXPECT_STREQ(mac_find(c.stored_name), c.text);
+        else
+            EXPECT_EQ(mac_find(c.stored_name), nullptr);
     }
     // two thirds with a period even under `set dp comma`
     settings.dp_comma = true;
@@ -69,7 +79,8 @@ TEST_F(MacroDefine, LocalAndGlobalForms) {
     EXPECT_EQ(mac_find("_x"), nullptr);
 }
 
-TEST_F(MacroDefine, IncrementsExtendedFunctionsAndCaller) {
+TEST_F(MacroDefine, IncrementsExtendedFunctionsAndCaller)
+{
     Defined d = define(1, "++n");
     EXPECT_EQ(d.rc, 111);
     EXPECT_EQ(d.printed, "local macro `n' not found\n");
@@ -86,7 +97,7 @@ TEST_F(MacroDefine, IncrementsExtendedFunctionsAndCaller) {
     EXPECT_EQ(d.rc, 101);
     EXPECT_EQ(mac_find("_x"), nullptr);
 
-    EXPECT_EQ(define(7, "up text").rc, 198);       // c_local at the interactive level
+    EXPECT_EQ(define(7, "up text").rc, 198);  // c_local at the interactive level
     interp_state.mac_localns = MAC_LOCALNS0 + 1;
     EXPECT_EQ(define(7, "up text").rc, 0);
     interp_state.mac_localns = MAC_LOCALNS0;

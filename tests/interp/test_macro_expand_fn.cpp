@@ -8,14 +8,15 @@
 
 namespace {
 
-TEST_F(MacroExpand, ExtendedFunctionAndSkippedLines) {
+TEST_F(MacroExpand, ExtendedFunctionAndSkippedLines)
+{
     zanto_install_interp();
     Expanded r = expand("di [`:nosuchfn x']");
     EXPECT_EQ(r.rc, 0);
     EXPECT_EQ(r.line, "di []");
     EXPECT_EQ(r.printed, "nosuchfn not allowed\n");
 
-    interp_state.flow_skipping = true;           // lines of a false block are left alone
+    interp_state.flow_skipping = true;  // lines of a false block are left alone
     r = expand("di `x'");
     EXPECT_EQ(r.line, "di `x'");
 }

@@ -102,7 +102,8 @@ protected:
     std::string elem_names() const
     {
         std::vector<std::string> out;
-        for (int i = 0; i < prs_cmd.vl_count; ++i) out.emplace_back(prs_vl_name(i));
+        for (int i = 0; i < prs_cmd.vl_count; ++i)
+            out.emplace_back(prs_vl_name(i));
         return join(out);
     }
 };
@@ -133,7 +134,7 @@ TEST_F(TsData, Elements)
         prs_spec_reset();
         prs_cmd.spec_tsops = 0;
         int rc = parse(c.line);
-        if (std::string(c.line) == "La") {   // a plain (unknown) name, not an operator element
+        if (std::string(c.line) == "La") {  // a plain (unknown) name, not an operator element
             EXPECT_EQ(rc, 111);
             continue;
         }
@@ -183,13 +184,11 @@ TEST_F(TsData, Values)
     struct Case {
         const char* op;
         int obs;
-        double value;   // from t = 1 2 3 5 6 and x = t^2
+        double value;  // from t = 1 2 3 5 6 and x = t^2
     } cases[] = {
-        {"L", 2, 1},     {"L", 1, M},   {"L", 4, M},     // t=5 has no t=4 partner: a gap
-        {"L2", 4, 9},    {"L2", 5, M},  {"F", 1, 4},    {"F", 3, M},
-        {"D", 2, 3},     {"D", 3, 5},   {"D", 4, M},     {"D2", 3, 2},
-        {"S2", 3, 8},    {"S2", 5, M},  {"DS2", 5, M},   {"LD", 3, 3},
-        {"SS2", 5, M},   {"S1S2", 3, M},
+        {"L", 2, 1},  {"L", 1, M},  {"L", 4, M},  // t=5 has no t=4 partner: a gap
+        {"L2", 4, 9}, {"L2", 5, M}, {"F", 1, 4},  {"F", 3, M},   {"D", 2, 3},  {"D", 3, 5},   {"D", 4, M},
+        {"D2", 3, 2}, {"S2", 3, 8}, {"S2", 5, M}, {"DS2", 5, M}, {"LD", 3, 3}, {"SS2", 5, M}, {"S1S2", 3, M},
     };
     ASSERT_EQ(parse("x"), 0);
     prs_cmd.ts_tvar = 1;
@@ -227,9 +226,16 @@ TEST_F(TsData, DifferencesOfACubic)
         int t;
         double value;
     } cases[] = {
-        {"D", 5, 3 * 25 - 15 + 1}, {"D2", 5, 24}, {"D3", 5, 6}, {"D3", 3, DS_MISSING}, {"D4", 8, 0},
-        {"S2", 5, 125 - 27},       {"S1S2", 5, (125 - 27) - (64 - 8)}, {"DS2", 5, 42},
-        {"LD2", 6, 24},            {"FD", 4, 61},
+        {"D", 5, 3 * 25 - 15 + 1},
+        {"D2", 5, 24},
+        {"D3", 5, 6},
+        {"D3", 3, DS_MISSING},
+        {"D4", 8, 0},
+        {"S2", 5, 125 - 27},
+        {"S1S2", 5, (125 - 27) - (64 - 8)},
+        {"DS2", 5, 42},
+        {"LD2", 6, 24},
+        {"FD", 4, 61},
     };
     for (const auto& c : cases) {
         prs_tsop rec;
@@ -253,7 +259,7 @@ TEST_F(TsData, PanelValues)
     ds_vartab.srt[2] = 0;
     ASSERT_EQ(parse("L.x"), 0);
     EXPECT_EQ(prs_cmd.ts_pvar, 4);
-    EXPECT_EQ(prs_vl_value(0, 4), DS_MISSING);   // first observation of panel 2
+    EXPECT_EQ(prs_vl_value(0, 4), DS_MISSING);  // first observation of panel 2
     EXPECT_EQ(prs_vl_value(0, 5), 40);
     EXPECT_EQ(prs_vl_value(0, 3), 20);
     EXPECT_EQ(prs_ts_findobs(5, 1), 4);
@@ -275,7 +281,7 @@ TEST_F(TsData, Materialize)
     int lx = prs_vl_var(0), db = prs_vl_var(1);
     EXPECT_GT(lx, nvar);
     EXPECT_EQ(var_type(lx), DS_FLOAT);
-    EXPECT_EQ(var_type(db), DS_FLOAT);   // a difference of a byte variable is a float
+    EXPECT_EQ(var_type(db), DS_FLOAT);  // a difference of a byte variable is a float
     EXPECT_EQ(prs_vl_var(2), 3);
     EXPECT_EQ(ds_getnum(lx, 1), DS_MISSING);
     EXPECT_EQ(ds_getnum(lx, 3), 4);
@@ -306,7 +312,8 @@ TEST_F(TsData, TextForms)
 std::string rvarlist()
 {
     char buf[400];
-    if (res_find_class(3, "varlist") == 0) return "<none>";
+    if (res_find_class(3, "varlist") == 0)
+        return "<none>";
     return res_found_text(buf, sizeof buf);
 }
 
@@ -325,10 +332,10 @@ TEST_F(TsData, Tsrevar)
     EXPECT_EQ(ds_nvar(), nvar + 1);
     const int made = ds_nvar();
     EXPECT_EQ(rvarlist(), std::string(var_name(made)) + " a");
-    EXPECT_EQ(ds_getnum(made, 1), DS_MISSING);   // outside the range
+    EXPECT_EQ(ds_getnum(made, 1), DS_MISSING);  // outside the range
     EXPECT_EQ(ds_getnum(made, 2), 1);
     EXPECT_EQ(ds_getnum(made, 3), 4);
-    EXPECT_EQ(ds_getnum(made, 4), DS_MISSING);   // the gap in t
+    EXPECT_EQ(ds_getnum(made, 4), DS_MISSING);  // the gap in t
 
     // A second run reuses the variable.
     line_ = "L.x";

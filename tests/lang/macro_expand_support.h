@@ -15,8 +15,10 @@ struct Expanded {
     std::string printed;
 };
 
-inline Expanded expand(const std::string& text, std::size_t cap = 0) {
-    if (cap == 0) cap = mac_conslen();
+inline Expanded expand(const std::string& text, std::size_t cap = 0)
+{
+    if (cap == 0)
+        cap = mac_conslen();
     std::vector<char> buf(cap, '\0');
     text.copy(buf.data(), std::min(text.size(), cap - 1));
     out_capture cap_out;
@@ -26,7 +28,8 @@ inline Expanded expand(const std::string& text, std::size_t cap = 0) {
 
 class MacroExpand : public MacroFixture {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         MacroFixture::SetUp();
         mac_set("_x", "abc");
         mac_set("a", "b");

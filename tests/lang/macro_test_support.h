@@ -11,7 +11,8 @@
 
 class MacroFixture : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         nobj_freeall();
         res_store = res_store_t{};
         interp_state.mac_localns = MAC_LOCALNS0;
@@ -20,7 +21,8 @@ protected:
         interp_state.rclass = 0;
         settings.dp_comma = false;
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         nobj_freeall();
         res_store = res_store_t{};
         interp_state.mac_localns = MAC_LOCALNS0;

@@ -23,10 +23,7 @@ struct VarSpec {
 
 class ParseTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite()
-    {
-        ztest::start_data_memory();
-    }
+    static void SetUpTestSuite() { ztest::start_data_memory(); }
 
     void SetUp() override
     {
@@ -46,13 +43,15 @@ protected:
             std::string name = v.name;
             bool hidden = name == "(e)";
             ASSERT_EQ(var_add(hidden ? "hidden_e_marker" : v.name, v.type), 0) << v.name;
-            if (hidden) std::snprintf(ds_vartab.varlist[ds_nvar() - 1], 33, "(e)");
+            if (hidden)
+                std::snprintf(ds_vartab.varlist[ds_nvar() - 1], 33, "(e)");
         }
         ASSERT_LE(nobs, ds_obsarea.mobs);
         ds_obsarea.nobs = nobs;
         for (int i = 1; i <= nobs; ++i)
             for (int v = 1; v <= ds_nvar(); ++v)
-                if (ds_isnumtype(var_type(v))) ds_putnum(v, i, 0);
+                if (ds_isnumtype(var_type(v)))
+                    ds_putnum(v, i, 0);
         ds_obsarea.nvar_committed = ds_nvar();
         prs_cmd.exp_varlimit = ds_nvar();
     }
@@ -84,7 +83,8 @@ inline std::string join(const std::vector<std::string>& v)
 {
     std::string s;
     for (const auto& x : v) {
-        if (!s.empty()) s += ' ';
+        if (!s.empty())
+            s += ' ';
         s += x;
     }
     return s;

@@ -10,15 +10,16 @@ using namespace exprtest;
 
 TEST(ExprFolding, SavedResultsAndSystemValues)
 {
-    make_dataset({{"x", DS_DOUBLE}}, 4);   // also starts the named-object store
+    make_dataset({{"x", DS_DOUBLE}}, 4);  // also starts the named-object store
     zanto_install_lang();
     res_r_clear();
     res_r_scalar("mean", 2.5);
     ASSERT_EQ(res_r_macro("cmd", "hello"), 0);
-    struct { const char* text; double want; } cases[] = {
-        {"r(mean)*2", 5},
-        {"r(nosuch)", MISS},
-        {"e(sample)", 0},            // no estimation results
+    struct {
+        const char* text;
+        double want;
+    } cases[] = {
+        {"r(mean)*2", 5}, {"r(nosuch)", MISS}, {"e(sample)", 0},  // no estimation results
     };
     for (auto& c : cases)
         EXPECT_EQ(num(c.text), c.want) << c.text;

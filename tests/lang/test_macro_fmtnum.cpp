@@ -19,7 +19,8 @@ namespace {
 
 using MacroFmtnum = MacroFixture;
 
-TEST_F(MacroFmtnum, TextsOnBothSidesOfTheQuickRoute) {
+TEST_F(MacroFmtnum, TextsOnBothSidesOfTheQuickRoute)
+{
     struct mcase {
         double value;
         const char* want;
@@ -32,7 +33,7 @@ TEST_F(MacroFmtnum, TextsOnBothSidesOfTheQuickRoute) {
         {500000500000.0, "500000500000"},
         {999999999999999.0, "999999999999999"},
         {-999999999999999.0, "-999999999999999"},
-        {1e15, "1000000000000000"},          // general layout from here
+        {1e15, "1000000000000000"},  // general layout from here
         {-1e15, "-1000000000000000"},
         {1e16, "1.00000000000e+16"},
         {2.5, "2.5"},
@@ -54,14 +55,16 @@ TEST_F(MacroFmtnum, TextsOnBothSidesOfTheQuickRoute) {
 
 // The general layout every number would take: "%18.0g" with a period, the
 // padding trimmed.
-std::string general(double v) {
+std::string general(double v)
+{
     nfmt_periodguard period;
     char buf[64];
     nfmt_formatton("%18.0g", v, buf, sizeof buf);
     return lex_trim(buf);
 }
 
-TEST_F(MacroFmtnum, QuickRouteAgreesWithTheGeneralLayoutOverManyValues) {
+TEST_F(MacroFmtnum, QuickRouteAgreesWithTheGeneralLayoutOverManyValues)
+{
     std::vector<double> values;
     // Every power of ten and its neighbours, both signs, up to the doubles'
     // exact integers and beyond.
@@ -83,7 +86,8 @@ TEST_F(MacroFmtnum, QuickRouteAgreesWithTheGeneralLayoutOverManyValues) {
     for (int i = 0; i < 20000; ++i) {
         const int digits = 1 + static_cast<int>(rng() % 17);
         std::uint64_t v = rng() % 100000000000000000ULL;
-        for (int k = digits; k < 17; ++k) v /= 10;
+        for (int k = digits; k < 17; ++k)
+            v /= 10;
         const double d = static_cast<double>(v);
         values.push_back(d);
         values.push_back(-d);
@@ -92,10 +96,11 @@ TEST_F(MacroFmtnum, QuickRouteAgreesWithTheGeneralLayoutOverManyValues) {
         values.push_back(std::ldexp(static_cast<double>(rng() >> 11), static_cast<int>(rng() % 200) - 150));
     }
     for (double v : {0.0, -0.0, 1e-300, -1e-300, 4.9e-324, 1e300, -1e300, 8.98846567431158e307,
-                     std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity(),
-                     std::nan(""), MATH_MISSING})
+                     std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity(), std::nan(""),
+                     MATH_MISSING})
         values.push_back(v);
-    for (int k = 1; k <= 26; ++k) values.push_back(math_missingcode(k));   // .a to .z
+    for (int k = 1; k <= 26; ++k)
+        values.push_back(math_missingcode(k));  // .a to .z
     int checked = 0;
     for (double v : values) {
         char out[64];

@@ -14,29 +14,59 @@ namespace {
 
 class MacroLinePlan : public MacroExpand {
 protected:
-    void TearDown() override {
+    void TearDown() override
+    {
         mac_lineplans = true;
         MacroExpand::TearDown();
     }
 };
 
-Expanded expand_with(bool plans, const std::string& text, std::size_t cap) {
+Expanded expand_with(bool plans, const std::string& text, std::size_t cap)
+{
     mac_lineplans = plans;
     return expand(text, cap);
 }
 
-TEST_F(MacroLinePlan, SameLinesAsTheGeneralExpansion) {
+TEST_F(MacroLinePlan, SameLinesAsTheGeneralExpansion)
+{
     const std::vector<std::string> pieces = {
-        "local s = ", " + ", "*", "`s'", "`i'", "`n2'", "`_u'", "`undefined'", "`a'`i'", "`s'`s'",
-        "`", "'", "$", "$a", "\\", "\\`i'", "`\"", "\"'", "`=1+2'", "`++i'", "`i++'", "`s '",
-        "`abcdefghij'", "`abcdefghijklmnopqrstuvwxyzabcd'", "`abcdefghijklmnopqrstuvwxyzabcde'", "x", " ", "{", "}", "%s", "`:word 1 of a b'",
+        "local s = ",
+        " + ",
+        "*",
+        "`s'",
+        "`i'",
+        "`n2'",
+        "`_u'",
+        "`undefined'",
+        "`a'`i'",
+        "`s'`s'",
+        "`",
+        "'",
+        "$",
+        "$a",
+        "\\",
+        "\\`i'",
+        "`\"",
+        "\"'",
+        "`=1+2'",
+        "`++i'",
+        "`i++'",
+        "`s '",
+        "`abcdefghij'",
+        "`abcdefghijklmnopqrstuvwxyzabcd'",
+        "`abcdefghijklmnopqrstuvwxyzabcde'",
+        "x",
+        " ",
+        "{",
+        "}",
+        "%s",
+        "`:word 1 of a b'",
     };
     const std::vector<std::string> texts = {
-        "", "0", "12", "500000500000", "-3.5", "x y", "`i'", "$a", "a\\b", "`", "'", "1 + 2",
-        std::string(300, 'z'),
+        "", "0", "12", "500000500000", "-3.5", "x y", "`i'", "$a", "a\\b", "`", "'", "1 + 2", std::string(300, 'z'),
     };
-    const char* names[] = {"_s", "_i", "_n2", "__u", "_abcdefghij", "_abcdefghijklmnopqrstuvwxyzabcd",
-                           "_abcdefghijklmnopqrstuvwxyzabcde"};
+    const char* names[] = {
+        "_s", "_i", "_n2", "__u", "_abcdefghij", "_abcdefghijklmnopqrstuvwxyzabcd", "_abcdefghijklmnopqrstuvwxyzabcde"};
     std::mt19937 rng(20261215);
     auto pick = [&](std::size_t n) { return static_cast<std::size_t>(rng() % n); };
     int planned = 0;
@@ -44,14 +74,17 @@ TEST_F(MacroLinePlan, SameLinesAsTheGeneralExpansion) {
         interp_state.version = std::vector<int>{820, 820, 820, 650, 300}[pick(5)];
         // Every expansion starts from the same texts: `++i' changes them.
         std::vector<std::string> state;
-        for (std::size_t k = 0; k < std::size(names); ++k) state.push_back(texts[pick(texts.size())]);
+        for (std::size_t k = 0; k < std::size(names); ++k)
+            state.push_back(texts[pick(texts.size())]);
         auto run = [&](bool plans, const std::string& text, std::size_t size) {
-            for (std::size_t k = 0; k < std::size(names); ++k) mac_set(names[k], state[k].c_str());
+            for (std::size_t k = 0; k < std::size(names); ++k)
+                mac_set(names[k], state[k].c_str());
             return expand_with(plans, text, size);
         };
         std::string line;
         const std::size_t n = 1 + pick(7);
-        for (std::size_t k = 0; k < n; ++k) line += pieces[pick(pieces.size())];
+        for (std::size_t k = 0; k < n; ++k)
+            line += pieces[pick(pieces.size())];
         const std::size_t cap = pick(4) == 0 ? 24 + pick(40) : mac_conslen();
         const Expanded general = run(false, line, cap);
         const Expanded first = run(true, line, cap);
@@ -73,7 +106,8 @@ TEST_F(MacroLinePlan, SameLinesAsTheGeneralExpansion) {
     EXPECT_GT(planned, 1000);
 }
 
-TEST_F(MacroLinePlan, LoopBodyLineAcrossPasses) {
+TEST_F(MacroLinePlan, LoopBodyLineAcrossPasses)
+{
     mac_set("_s", "0");
     for (int i = 1; i <= 300; ++i) {
         mac_set("_i", std::to_string(i).c_str());
@@ -91,7 +125,8 @@ TEST_F(MacroLinePlan, LoopBodyLineAcrossPasses) {
     // position.
     mac_set_empty("_i");
     std::string many;
-    for (int k = 0; k < 21; ++k) many += "`i'";
+    for (int k = 0; k < 21; ++k)
+        many += "`i'";
     const Expanded general = expand_with(false, many, mac_conslen());
     const Expanded planned = expand_with(true, many, mac_conslen());
     EXPECT_EQ(general.rc, 920);

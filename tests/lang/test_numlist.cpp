@@ -20,11 +20,12 @@ struct RealCase {
     int flags;
     double lower, upper;
     int maxcount;
-    std::vector<double> expect;   // empty with code != 0
-    int code;                     // expected internal code (0: success)
+    std::vector<double> expect;  // empty with code != 0
+    int code;                    // expected internal code (0: success)
 };
 
-TEST_F(Numlist, DoubleParserTable) {
+TEST_F(Numlist, DoubleParserTable)
+{
     const double miss = ds_missval(0);
     const RealCase cases[] = {
         {"1/5", 0, 0, 0, 100, {1, 2, 3, 4, 5}, 0},
@@ -34,15 +35,15 @@ TEST_F(Numlist, DoubleParserTable) {
         {"50(10)0", 0, 0, 0, 100, {50, 40, 30, 20, 10, 0}, 0},
         {"50(-10)0", 0, 0, 0, 100, {50, 40, 30, 20, 10, 0}, 0},
         {"0[5]12", 0, 0, 0, 100, {0, 5, 10}, 0},
-        {"0(5]12", 0, 0, 0, 100, {}, 121},          // brackets must match
+        {"0(5]12", 0, 0, 0, 100, {}, 121},  // brackets must match
         {"0(0)5", 0, 0, 0, 100, {}, 121},
         {"1 3 to 9", 0, 0, 0, 100, {1, 3, 5, 7, 9}, 0},
         {"1 3:9", 0, 0, 0, 100, {1, 3, 5, 7, 9}, 0},
-        {"3 to 9", 0, 0, 0, 100, {}, 121},            // no previous element
-        {"1 3 to 0", 0, 0, 0, 100, {}, 121},          // step disagrees with direction
+        {"3 to 9", 0, 0, 0, 100, {}, 121},    // no previous element
+        {"1 3 to 0", 0, 0, 0, 100, {}, 121},  // step disagrees with direction
         {"1,2 3", 0, 0, 0, 100, {1, 2, 3}, 0},
         {"1 2 3", 0, 0, 0, 2, {}, 123},
-        {"1/100000000", 0, 0, 0, 1600, {}, 123},      // stops at the limit, no huge list
+        {"1/100000000", 0, 0, 0, 1600, {}, 123},  // stops at the limit, no huge list
         {"1 .", 0, 0, 0, 100, {}, 127},
         {"1 .", NUMLIST_MISSINGOK, 0, 0, 100, {1, miss}, 0},
         {"1 ./3", NUMLIST_MISSINGOK, 0, 0, 100, {}, 121},
@@ -64,17 +65,23 @@ TEST_F(Numlist, DoubleParserTable) {
             continue;
         }
         ASSERT_EQ(n, static_cast<int>(c.expect.size())) << c.text;
-        for (int i = 0; i < n; ++i) EXPECT_EQ(out[static_cast<std::size_t>(i)], c.expect[static_cast<std::size_t>(i)]) << c.text;
+        for (int i = 0; i < n; ++i)
+            EXPECT_EQ(out[static_cast<std::size_t>(i)], c.expect[static_cast<std::size_t>(i)]) << c.text;
     }
 }
 
-TEST_F(Numlist, FractionalStepsLandOnTheEnd) {
-    struct Case { const char* text; double start, step; int count; };
+TEST_F(Numlist, FractionalStepsLandOnTheEnd)
+{
+    struct Case {
+        const char* text;
+        double start, step;
+        int count;
+    };
     const Case cases[] = {
         {"0(.1)1", 0, 0.1, 11},
         {"1(-.1)0", 1, -0.1, 11},
         {"0(.25)2", 0, 0.25, 9},
-        {"0(.3)1", 0, 0.3, 4},        // 1 is not a whole number of steps away
+        {"0(.3)1", 0, 0.3, 4},  // 1 is not a whole number of steps away
     };
     for (const Case& c : cases) {
         std::vector<double> out(100);
@@ -85,53 +92,64 @@ TEST_F(Numlist, FractionalStepsLandOnTheEnd) {
     }
     std::vector<double> out(20);
     ASSERT_EQ(prs_numlist_real_at("0(.1)1", out.data(), 0, 19, 0, 0, 0, ""), 11);
-    EXPECT_EQ(out[10], 1.0);                // exactly the end
+    EXPECT_EQ(out[10], 1.0);  // exactly the end
 }
 
-TEST_F(Numlist, EndCharactersAreGivenBack) {
+TEST_F(Numlist, EndCharactersAreGivenBack)
+{
     tok_begin("1/3) rest");
     std::vector<double> out(10);
     EXPECT_EQ(prs_numlist_real(out.data(), 1, 9, 0, 0, 0, ")"), 3);
     EXPECT_STREQ(tok_next(tok_delims_std), ")");
 }
 
-TEST_F(Numlist, IntegerParser) {
-    struct Case { const char* text; int flags; int expect_n; std::vector<int> expect; };
+TEST_F(Numlist, IntegerParser)
+{
+    struct Case {
+        const char* text;
+        int flags;
+        int expect_n;
+        std::vector<int> expect;
+    };
     const Case cases[] = {
-        {"1/4 9", 0, 5, {1, 2, 3, 4, 9}},
-        {"10(-5)0", 0, 3, {10, 5, 0}},
-        {"1.5", 0, -126, {}},
-        {". 1", 0, -121, {}},
+        {"1/4 9", 0, 5, {1, 2, 3, 4, 9}}, {"10(-5)0", 0, 3, {10, 5, 0}}, {"1.5", 0, -126, {}}, {". 1", 0, -121, {}},
         {"0 5", NUMLIST_LOWER, -125, {}},
     };
     for (const Case& c : cases) {
         std::vector<int> out(20);
         const int n = prs_numlist_int_at(c.text, out.data(), 0, 19, c.flags, 1, 100, "");
         ASSERT_EQ(n, c.expect_n) << c.text;
-        for (int i = 0; i < n; ++i) EXPECT_EQ(out[static_cast<std::size_t>(i)], c.expect[static_cast<std::size_t>(i)]);
+        for (int i = 0; i < n; ++i)
+            EXPECT_EQ(out[static_cast<std::size_t>(i)], c.expect[static_cast<std::size_t>(i)]);
     }
 }
 
-TEST_F(Numlist, ResultIntoRAndMacro) {
+TEST_F(Numlist, ResultIntoRAndMacro)
+{
     ASSERT_EQ(prs_numlist_result("0(.5)2", nullptr, 1, 1600, 0, 0, 0), 0);
     char buf[64] = {};
     ASSERT_EQ(res_r_find("numlist"), RES_KIND_MACRO);
     res_found_text(buf, sizeof buf);
     EXPECT_STREQ(buf, "0 .5 1 1.5 2");
-    settings.dp_comma = true;               // the period is kept under a decimal comma
+    settings.dp_comma = true;  // the period is kept under a decimal comma
     ASSERT_EQ(prs_numlist_result("1e6 .25", "_nl", 1, 1600, 0, 0, 0), 0);
     EXPECT_STREQ(mac_find("_nl"), "1000000 .25");
     EXPECT_EQ(prs_numlist_result("1 2", nullptr, 3, 1600, 0, 0, 0), 122);
 }
 
-TEST_F(Numlist, IntegerRangeList) {
-    struct Case { const char* text; int rc; std::vector<int> expect; };
+TEST_F(Numlist, IntegerRangeList)
+{
+    struct Case {
+        const char* text;
+        int rc;
+        std::vector<int> expect;
+    };
     const Case cases[] = {
         {"1-3 7", 0, {1, 2, 3, 7}},
         {"1-3,5", 0, {1, 2, 3, 5}},
         {"3-1", 198, {}},
         {"0-3", 198, {}},
-        {"2001", 125, {}},     // numlist form, above 2000
+        {"2001", 125, {}},  // numlist form, above 2000
         {"0", 125, {}},
         {"4 2", 0, {4, 2}},
     };
@@ -140,9 +158,11 @@ TEST_F(Numlist, IntegerRangeList) {
         std::vector<int> out(2000);
         int count = -1;
         EXPECT_EQ(prs_intlist(c.text, &count, out.data()), c.rc) << c.text;
-        if (c.rc) continue;
+        if (c.rc)
+            continue;
         ASSERT_EQ(count, static_cast<int>(c.expect.size())) << c.text;
-        for (int i = 0; i < count; ++i) EXPECT_EQ(out[static_cast<std::size_t>(i)], c.expect[static_cast<std::size_t>(i)]);
+        for (int i = 0; i < count; ++i)
+            EXPECT_EQ(out[static_cast<std::size_t>(i)], c.expect[static_cast<std::size_t>(i)]);
     }
 }
 

@@ -20,7 +20,7 @@ protected:
 
 struct SwitchCase {
     const char* line;
-    int value;          // prs_opt_onoff("detail", 1, 0)
+    int value;  // prs_opt_onoff("detail", 1, 0)
     int check_rc;
     const char* message;
 };
@@ -52,7 +52,8 @@ TEST_F(Options, DetailWithMinimumOne)
 TEST_F(Options, SeventyOptionsAndNoMore)
 {
     std::string line = ",";
-    for (int i = 0; i < 70; ++i) line += " o" + std::to_string(i);
+    for (int i = 0; i < 70; ++i)
+        line += " o" + std::to_string(i);
     out_capture cap;
     EXPECT_EQ(opts(line), 0);
     EXPECT_EQ(prs_cmd.opts.count, 70);
@@ -85,7 +86,7 @@ TEST_F(Options, ArgumentsAreSkippedWhole)
 
 struct LevelCase {
     const char* line;
-    int rc;            // of prs_opt_level
+    int rc;  // of prs_opt_level
     int level;
     int check_rc;
     const char* message;
@@ -122,14 +123,8 @@ TEST_F(Options, Integers)
         int value;
         int check_rc;
     } cases[] = {
-        {", n(12)", 12, 0},
-        {", n(-3)", -3, 0},
-        {", n( 7 )", 7, 0},
-        {", n(2147483647)", 2147483647, 0},
-        {", n(2147483648)", -1, 198},
-        {", n(1.5)", -1, 198},
-        {", n(1 2)", -1, 198},
-        {", n", -1, 198},
+        {", n(12)", 12, 0},           {", n(-3)", -3, 0},    {", n( 7 )", 7, 0},    {", n(2147483647)", 2147483647, 0},
+        {", n(2147483648)", -1, 198}, {", n(1.5)", -1, 198}, {", n(1 2)", -1, 198}, {", n", -1, 198},
     };
     for (const auto& c : cases) {
         out_capture cap;
@@ -156,7 +151,8 @@ TEST_F(Options, NumbersAndNumlists)
     ASSERT_EQ(opts(", at(1/4 10(5)20)"), 0);
     ASSERT_EQ(prs_opt_numlist("at", 2, out, 10, false), 7);
     const double want[] = {1, 2, 3, 4, 10, 15, 20};
-    for (int i = 0; i < 7; ++i) EXPECT_EQ(out[i], want[i]);
+    for (int i = 0; i < 7; ++i)
+        EXPECT_EQ(out[i], want[i]);
     EXPECT_EQ(prs_opt_check(), 0);
 
     ASSERT_EQ(opts(", at(1/20)"), 0);
@@ -192,12 +188,9 @@ TEST_F(Options, UsingAndSaving)
         const char* name;
         int check_rc;
     } cases[] = {
-        {", saving(f, replace)", true, 2, "f", 0},
-        {", saving(\"my f.dta\")", true, 1, "my f.dta", 0},
-        {", saving(f, rep)", true, 0, "", 198},
-        {", saving(f, replace x)", true, 0, "", 198},
-        {", saving()", true, 0, "", 198},
-        {", using(/tmp/a.dta)", false, 1, "/tmp/a.dta", 0},
+        {", saving(f, replace)", true, 2, "f", 0},  {", saving(\"my f.dta\")", true, 1, "my f.dta", 0},
+        {", saving(f, rep)", true, 0, "", 198},     {", saving(f, replace x)", true, 0, "", 198},
+        {", saving()", true, 0, "", 198},           {", using(/tmp/a.dta)", false, 1, "/tmp/a.dta", 0},
         {", using(a, replace)", false, 0, "", 198},
     };
     for (const auto& c : cases) {
@@ -216,9 +209,8 @@ TEST_F(Options, RangeChecks)
     EXPECT_EQ(prs_check_irange("iterate", 5, 0, 16000), 0);
     EXPECT_EQ(prs_check_irange("iterate", -1, 0, 16000), 198);
     EXPECT_EQ(prs_check_rrange("tolerance", 2.0, 0, 1), 198);
-    EXPECT_EQ(cap.text(),
-              "iterate must be between 0 and 16000\n"
-              "tolerance must be between 0.000 and 1.000\n");
+    EXPECT_EQ(cap.text(), "iterate must be between 0 and 16000\n"
+                          "tolerance must be between 0.000 and 1.000\n");
 }
 
 TEST_F(Options, ResumeAfterSecondComma)
@@ -261,7 +253,7 @@ TEST_F(Options, NumlistArguments)
 {
     struct Case {
         const char* arg;
-        int result;                   // count; 0 when refused
+        int result;  // count; 0 when refused
         std::vector<double> values;
     } cases[] = {
         {"1/5", 5, {1, 2, 3, 4, 5}},
@@ -282,7 +274,8 @@ TEST_F(Options, NumlistArguments)
         out_capture cap;
         ASSERT_EQ(opts(std::string(", at(") + c.arg + ")"), 0);
         ASSERT_EQ(prs_opt_numlist("at", 1, out, 10, false), c.result);
-        for (int i = 0; i < c.result; ++i) EXPECT_EQ(out[i], c.values[static_cast<std::size_t>(i)]) << i;
+        for (int i = 0; i < c.result; ++i)
+            EXPECT_EQ(out[i], c.values[static_cast<std::size_t>(i)]) << i;
         EXPECT_EQ(prs_opt_check(), c.result ? 0 : 198);
     }
     // 0(.1)1 gives 11 elements, the last exactly 1; missing values only when allowed.

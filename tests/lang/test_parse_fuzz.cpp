@@ -22,7 +22,8 @@ std::string random_text(std::mt19937& rng, std::size_t maxlen)
     std::uniform_int_distribution<int> raw(1, 255);
     std::uniform_int_distribution<int> mode(0, 9);
     std::string s(len(rng), ' ');
-    for (char& c : s) c = mode(rng) == 0 ? static_cast<char>(raw(rng)) : alphabet[pick(rng)];
+    for (char& c : s)
+        c = mode(rng) == 0 ? static_cast<char>(raw(rng)) : alphabet[pick(rng)];
     return s;
 }
 
@@ -30,14 +31,16 @@ std::string random_text(std::mt19937& rng, std::size_t maxlen)
 // run also reaches deep paths (operators, groups, ranges, options).
 std::string random_line(std::mt19937& rng)
 {
-    static const char* pieces[] = {"L.", "D.", "S2.", "F.", "L(1/2).", "L2D.", "(a x1)", ".(a x1)", "a", "x1",
-                                   "b", "x2", "x*", "x~", "s", " ", " ", " ", ",", "in 1/3", "in -2/l", "-",
-                                   "_all", "(", ")", "[fw=a]", "using f", "c(1 2)", "d(a x1)", "e(w1 w2)",
-                                   "double", "_skip(2)", ":", "\"", "L(0(1)3).", "D21.", "F-1."};
+    static const char* pieces[] = {"L.", "D.",     "S2.",       "F.",     "L(1/2).", "L2D.",     "(a x1)", ".(a x1)",
+                                   "a",  "x1",     "b",         "x2",     "x*",      "x~",       "s",      " ",
+                                   " ",  " ",      ",",         "in 1/3", "in -2/l", "-",        "_all",   "(",
+                                   ")",  "[fw=a]", "using f",   "c(1 2)", "d(a x1)", "e(w1 w2)", "double", "_skip(2)",
+                                   ":",  "\"",     "L(0(1)3).", "D21.",   "F-1."};
     const std::size_t n = sizeof pieces / sizeof pieces[0];
     std::string line;
     std::size_t count = 1 + rng() % 8;
-    for (std::size_t k = 0; k < count; ++k) line += pieces[rng() % n];
+    for (std::size_t k = 0; k < count; ++k)
+        line += pieces[rng() % n];
     return line;
 }
 
@@ -55,8 +58,8 @@ class ParseFuzz : public ParseTest {};
 TEST_F(ParseFuzz, TokenizerNeverFails)
 {
     std::mt19937 rng(fuzz_seconds(0) ? static_cast<unsigned>(std::time(nullptr)) : 12345u);
-    const char* sets[] = {tok_delims_std,  tok_delims_nominus, tok_delims_notilde, tok_delims_varlist,
-                          tok_delims_dot,  tok_delims_file,    tok_delims_blank};
+    const char* sets[] = {tok_delims_std, tok_delims_nominus, tok_delims_notilde, tok_delims_varlist,
+                          tok_delims_dot, tok_delims_file,    tok_delims_blank};
     std::vector<char> buf(700);
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(fuzz_seconds(2));
     int rounds = 0;
@@ -76,18 +79,22 @@ TEST_F(ParseFuzz, TokenizerNeverFails)
             } else {
                 const char* t = tok_next(set);
                 ASSERT_LE(std::strlen(t), 503u);
-                if (t[0] == '\0' && rng() % 4 == 0) break;
+                if (t[0] == '\0' && rng() % 4 == 0)
+                    break;
             }
         }
         char dst[500];
         tok_begin(text.c_str());
-        (void)tok_filespec(dst);   // any result will do: the fuzz looks for crashes
+        (void)tok_filespec(dst);  // any result will do: the fuzz looks for crashes
         int flag = 0;
         for (std::size_t i = 0; i < text.size(); ++i) {
             const char* p = text.c_str() + i;
-            if (*p == '(' || *p == '[') tok_skip_group(p, &flag);
-            if (*p == '"') tok_skip_quote(p, &flag);
-            if (*p == '`' && p[1] == '"') tok_skip_cquote(p, &flag);
+            if (*p == '(' || *p == '[')
+                tok_skip_group(p, &flag);
+            if (*p == '"')
+                tok_skip_quote(p, &flag);
+            if (*p == '`' && p[1] == '"')
+                tok_skip_cquote(p, &flag);
         }
     }
 }
@@ -104,7 +111,7 @@ TEST_F(ParseFuzz, ParsersNeverFail)
             ASSERT_EQ(ds_layout(ds_memsettings.memory), 0);
             make_data({{"a", DS_FLOAT}, {"b", DS_INT}, {"x1", DS_DOUBLE}, {"x2", DS_BYTE}, {"s", 4}}, 6);
             for (int i = 1; i <= 6; ++i) {
-                ds_putnum(1, i, i == 4 ? 5 : i);   // the time variable, with a gap
+                ds_putnum(1, i, i == 4 ? 5 : i);  // the time variable, with a gap
                 ds_putnum(3, i, i * 1.5);
             }
             ds_charset("_dta", "_TStvar", "a");
@@ -137,13 +144,16 @@ TEST_F(ParseFuzz, ParsersNeverFail)
         if (rc == 0 && prs_cmd.vl_nops > 0) {
             ++operated;
             for (int i = 0; i < prs_cmd.vl_count; ++i)
-                for (int t = 1; t <= ds_nobs(); ++t) prs_vl_value(i, t);
-            if (rng() % 4 == 0) prs_vl_materialize();
+                for (int t = 1; t <= ds_nobs(); ++t)
+                    prs_vl_value(i, t);
+            if (rng() % 4 == 0)
+                prs_vl_materialize();
         }
         if (rc == 0) {
             for (int i = 0; i < prs_cmd.vl_count; ++i) {
                 prs_vl_name(i);
-                if (prs_vl_var(i) > 0) prs_tsvar_abbrev(prs_vl_name(i), 5 + static_cast<int>(rng() % 10));
+                if (prs_vl_var(i) > 0)
+                    prs_tsvar_abbrev(prs_vl_name(i), 5 + static_cast<int>(rng() % 10));
             }
         }
         prs_tsop rec;
@@ -153,7 +163,7 @@ TEST_F(ParseFuzz, ParsersNeverFail)
         cap.clear();
     }
     ds_charset("_dta", "_TStvar", "");
-    EXPECT_GT(operated, 0);   // the run reached the operated-value code
+    EXPECT_GT(operated, 0);  // the run reached the operated-value code
 }
 
 }  // namespace

@@ -12,22 +12,28 @@ namespace {
 
 struct ArenaSizes {
     int macrolen, conslen;
-    ArenaSizes(int maxvar) : macrolen(ds_vartab.macrolen), conslen(ds_vartab.conslen) {
+    ArenaSizes(int maxvar) : macrolen(ds_vartab.macrolen), conslen(ds_vartab.conslen)
+    {
         ds_vartab.macrolen = 33 * maxvar + 200;
         ds_vartab.conslen = 33 * maxvar + 216;
     }
-    ~ArenaSizes() {
+    ~ArenaSizes()
+    {
         mac_scratch_free();
         ds_vartab.macrolen = macrolen;
         ds_vartab.conslen = conslen;
     }
 };
 
-TEST(ScratchArena, SizeFollowsTheTables) {
-    struct Case { int maxvar; std::size_t size; };
+TEST(ScratchArena, SizeFollowsTheTables)
+{
+    struct Case {
+        int maxvar;
+        std::size_t size;
+    };
     const Case cases[] = {
-        {2048, 271136},      // 4 x 67,784
-        {100, 135600},       // 4 x 3,500 = 14,000: the floor
+        {2048, 271136},  // 4 x 67,784
+        {100, 135600},   // 4 x 3,500 = 14,000: the floor
         {5000, 4 * (33 * 5000 + 200)},
     };
     for (const Case& c : cases) {
@@ -39,7 +45,8 @@ TEST(ScratchArena, SizeFollowsTheTables) {
     }
 }
 
-TEST(ScratchArena, FourLinesFitAndTheFifthFails) {
+TEST(ScratchArena, FourLinesFitAndTheFifthFails)
+{
     ArenaSizes sizes(2048);
     ASSERT_EQ(mac_scratch_init(), 0);
     char* first = mac_scratch_line();
@@ -48,7 +55,7 @@ TEST(ScratchArena, FourLinesFitAndTheFifthFails) {
     for (int i = 1; i < 4; ++i) {
         char* p = mac_scratch_line();
         ASSERT_NE(p, nullptr);
-        EXPECT_EQ(p, prev + 67784);               // taken in order
+        EXPECT_EQ(p, prev + 67784);  // taken in order
         prev = p;
     }
     const unsigned char cls = out_class;
@@ -57,16 +64,18 @@ TEST(ScratchArena, FourLinesFitAndTheFifthFails) {
         EXPECT_EQ(mac_scratch_line(), nullptr);
         EXPECT_EQ(cap.text(), "unexpectedly out of memory\n");
     }
-    EXPECT_EQ(out_class, cls);                    // the class is given back
-    mac_scratch_release(nullptr);                 // changes nothing
+    EXPECT_EQ(out_class, cls);     // the class is given back
+    mac_scratch_release(nullptr);  // changes nothing
     EXPECT_EQ(mac_scratch_avail(), 0u);
-    mac_scratch_release(first);                   // gives back all four
-    for (int i = 0; i < 4; ++i) EXPECT_NE(mac_scratch_line(), nullptr);
+    mac_scratch_release(first);  // gives back all four
+    for (int i = 0; i < 4; ++i)
+        EXPECT_NE(mac_scratch_line(), nullptr);
     mac_scratch_release(first);
     EXPECT_EQ(mac_scratch_avail(), 271136u);
 }
 
-TEST(ScratchArena, MarkGivesBackOnEveryPath) {
+TEST(ScratchArena, MarkGivesBackOnEveryPath)
+{
     ArenaSizes sizes(2048);
     ASSERT_EQ(mac_scratch_init(), 0);
     const std::size_t before = mac_scratch_avail();

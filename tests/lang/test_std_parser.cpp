@@ -15,7 +15,8 @@ protected:
     {
         ParseTest::SetUp();
         make_data({{"a", DS_FLOAT}, {"b", DS_FLOAT}, {"x", DS_DOUBLE}}, 10);
-        for (int i = 1; i <= 10; ++i) ds_putnum(3, i, i);
+        for (int i = 1; i <= 10; ++i)
+            ds_putnum(3, i, i);
     }
 };
 
@@ -309,11 +310,8 @@ TEST_F(StdParser, ImplyEqualsAndClearOption)
         const char* line;
         bool clear;
     } cases[] = {
-        {"using f, clear", true},
-        {"using f, replace clear", true},
-        {"using f, replace , clear", false},
-        {"using f, clearall", false},
-        {"using f, opt(clear)", true},   // inside the options, brackets do not hide it
+        {"using f, clear", true},     {"using f, replace clear", true}, {"using f, replace , clear", false},
+        {"using f, clearall", false}, {"using f, opt(clear)", true},  // inside the options, brackets do not hide it
         {"using f clear", false},
     };
     for (const auto& c : cases) {

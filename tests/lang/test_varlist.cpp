@@ -13,14 +13,21 @@ class Varlist : public ParseTest {};
 struct ListCase {
     const char* line;
     int rc;
-    const char* names;     // expected elements (rc 0)
-    const char* message;   // expected output
+    const char* names;    // expected elements (rc 0)
+    const char* message;  // expected output
 };
 
 TEST_F(Varlist, ExistingVariables)
 {
-    make_data({{"a", DS_FLOAT}, {"b", DS_FLOAT}, {"c", DS_INT}, {"(e)", DS_BYTE}, {"d", DS_DOUBLE},
-               {"x1", DS_FLOAT}, {"x2", DS_FLOAT}, {"yvar", DS_FLOAT}, {"longname", DS_FLOAT}},
+    make_data({{"a", DS_FLOAT},
+               {"b", DS_FLOAT},
+               {"c", DS_INT},
+               {"(e)", DS_BYTE},
+               {"d", DS_DOUBLE},
+               {"x1", DS_FLOAT},
+               {"x2", DS_FLOAT},
+               {"yvar", DS_FLOAT},
+               {"longname", DS_FLOAT}},
               3);
     const ListCase cases[] = {
         {"", 0, "a b c d x1 x2 yvar longname", ""},
@@ -38,7 +45,7 @@ TEST_F(Varlist, ExistingVariables)
         {"q*", 111, "", "variable q* not found\n"},
         {"q~", 111, "", "variable q~ not found\n"},
         {"lon", 0, "longname", ""},
-        {"long", 101, "", "long not allowed\n"},   // a storage-type word
+        {"long", 101, "", "long not allowed\n"},  // a storage-type word
         {"x", 111, "", "x ambiguous abbreviation\n"},
         {"zz", 111, "", "variable zz not found\n"},
         {"double", 101, "", "double not allowed\n"},
@@ -77,8 +84,8 @@ TEST_F(Varlist, StopWordsEndTheList)
 
 TEST_F(Varlist, Groups)
 {
-    make_data({{"y1", DS_FLOAT}, {"x1", DS_FLOAT}, {"y2", DS_FLOAT}, {"x2", DS_FLOAT}, {"x3", DS_FLOAT},
-               {"z", DS_FLOAT}});
+    make_data(
+        {{"y1", DS_FLOAT}, {"x1", DS_FLOAT}, {"y2", DS_FLOAT}, {"x2", DS_FLOAT}, {"x3", DS_FLOAT}, {"z", DS_FLOAT}});
     struct Case {
         const char* line;
         int rc;
@@ -100,9 +107,11 @@ TEST_F(Varlist, Groups)
         out_capture cap;
         EXPECT_EQ(parse(c.line), c.rc);
         EXPECT_EQ(cap.text(), c.message);
-        if (c.rc) continue;
+        if (c.rc)
+            continue;
         EXPECT_EQ(prs_cmd.vl_ngroups, c.groups);
-        for (std::size_t k = 0; k < c.bounds.size(); ++k) EXPECT_EQ(prs_cmd.vl_bounds[k], c.bounds[k]) << k;
+        for (std::size_t k = 0; k < c.bounds.size(); ++k)
+            EXPECT_EQ(prs_cmd.vl_bounds[k], c.bounds[k]) << k;
     }
 }
 
@@ -110,7 +119,8 @@ TEST_F(Varlist, ListFull)
 {
     make_data({{"a", DS_FLOAT}});
     std::string line;
-    for (int i = 0; i < ds_vartab.maxmaxvar - 1; ++i) line += "a ";
+    for (int i = 0; i < ds_vartab.maxmaxvar - 1; ++i)
+        line += "a ";
     out_capture cap;
     ASSERT_EQ(parse(line), 0);
     EXPECT_EQ(prs_cmd.vl_count, ds_vartab.maxmaxvar - 1);
@@ -140,7 +150,8 @@ TEST_F(NewVarlist, TypesAndGroups)
     ASSERT_EQ(parse_new("double(a b) c int d e"), 0) << cap.text();
     EXPECT_EQ(join(names()), "a b c d e");
     const int want[] = {DS_DOUBLE, DS_DOUBLE, DS_FLOAT, DS_INT, DS_FLOAT};
-    for (int i = 0; i < 5; ++i) EXPECT_EQ(var_type(prs_vl_var(i)), want[i]) << i;
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(var_type(prs_vl_var(i)), want[i]) << i;
 }
 
 TEST_F(NewVarlist, RangesLabelsAndSkips)
@@ -201,7 +212,10 @@ TEST_F(Varlist, OptionVarlists)
     struct Case {
         const char* line;
     } cases[] = {
-        {", vars(a if)"}, {", vars(L.a)"}, {", vars(int)"}, {", vars(a b c a b)"},
+        {", vars(a if)"},
+        {", vars(L.a)"},
+        {", vars(int)"},
+        {", vars(a b c a b)"},
     };
     for (const auto& c : cases) {
         cap.clear();
@@ -256,9 +270,9 @@ TEST(Wildmatch, Table)
         const char* name;
         bool match;
     } cases[] = {
-        {"*", "abc", true},   {"a*", "abc", true},   {"*c", "abc", true},    {"a*c", "ac", true},
-        {"a?c", "abc", true}, {"a?c", "ac", false},  {"?", "ab", false},     {"*b*", "abc", true},
-        {"ab", "abc", false}, {"*", "(e)", false},   {"a**", "a", true},     {"*a*a", "aaa", true},
+        {"*", "abc", true},      {"a*", "abc", true},  {"*c", "abc", true}, {"a*c", "ac", true},
+        {"a?c", "abc", true},    {"a?c", "ac", false}, {"?", "ab", false},  {"*b*", "abc", true},
+        {"ab", "abc", false},    {"*", "(e)", false},  {"a**", "a", true},  {"*a*a", "aaa", true},
         {"x*y*z", "xzy", false},
     };
     for (const auto& c : cases)
@@ -286,12 +300,13 @@ TEST_F(Varlist, NameFind)
 // runs by hand on the same line.
 TEST_F(Varlist, ClauseWordNextLeavesTheStateOfTheStopwordPath)
 {
-    const char* lines[] = {"= 1", "  =x + 2", "", "   ", ", opt", " ,", "=", "= =", "=(1)",
-                           "==1", "[w=a]", "if a", "a = 1", " =`x'", ",", "=,"};
+    const char* lines[] = {"= 1",  "  =x + 2", "",      "   ",  ", opt", " ,",    "=", "= =",
+                           "=(1)", "==1",      "[w=a]", "if a", "a = 1", " =`x'", ",", "=,"};
     for (bool with_data : {false, true}) {
         ds_freearea();
         ASSERT_EQ(ds_layout(ds_memsettings.memory), 0);
-        if (with_data) make_data({{"a", DS_FLOAT}, {"(e)", DS_BYTE}, {"b", DS_INT}}, 2);
+        if (with_data)
+            make_data({{"a", DS_FLOAT}, {"(e)", DS_BYTE}, {"b", DS_INT}}, 2);
         for (const char* line : lines) {
             for (unsigned char existing : {0, 1}) {
                 for (unsigned char spec : {prs_optional, prs_notallowed}) {
@@ -301,18 +316,20 @@ TEST_F(Varlist, ClauseWordNextLeavesTheStateOfTheStopwordPath)
                     // The stopword path by hand.
                     tok_begin(line);
                     const std::string word = tok_next(delims);
-                    if (!prs_is_stopword_w(word.c_str())) continue;
+                    if (!prs_is_stopword_w(word.c_str()))
+                        continue;
                     tok_unget();
                     const tok_state want = tok_st;
                     std::string want_names;
-                    if (existing && with_data) want_names = "a b";
+                    if (existing && with_data)
+                        want_names = "a b";
 
                     prs_spec_reset();
                     prs_cmd.spec_existing = existing;
                     prs_cmd.spec_varlist = spec;
                     prs_cmd.vl_count = 99;
                     tok_begin(line);
-                    tok_next(tok_delims_std);   // a token read before, as the command word is
+                    tok_next(tok_delims_std);  // a token read before, as the command word is
                     tok_begin(line);
                     out_capture cap;
                     ASSERT_EQ(prs_varlist(), 0);

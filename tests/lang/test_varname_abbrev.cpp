@@ -25,8 +25,8 @@ TEST_F(Abbrev, Forms)
         {"short", 12, "short"},
         {"short", 5, "short"},
         {"averyverylongname", 8, "averyv~e"},
-        {"averyverylongname", 2, "ave~e"},     // width raised to 5
-        {"aaaaaaaaaa", 5, "aaa.."},             // every candidate is ambiguous
+        {"averyverylongname", 2, "ave~e"},  // width raised to 5
+        {"aaaaaaaaaa", 5, "aaa.."},         // every candidate is ambiguous
         {"population1990", 14, "population1990"},
     };
     for (const auto& c : cases)
@@ -56,7 +56,7 @@ TEST_F(Abbrev, Operated)
         const char* result;
     } cases[] = {
         {"L2.averylongvariablename", 12, "L2.averylo~e"},
-        {"L.L.averylongvariablename", 12, "L.L.averyl~e"},   // split at the first period
+        {"L.L.averylongvariablename", 12, "L.L.averyl~e"},  // split at the first period
         {"L.gdp", 12, "L.gdp"},
         {"averylongvariablename", 12, "averylongv~e"},
         {".averylongvariablename", 8, "averyl~e"},
@@ -66,7 +66,8 @@ TEST_F(Abbrev, Operated)
         // An invalid operator of 20 or more characters keeps 18 and a period.
         {"Q23456789012345678901.gdp", 30, "Q23456789012345678..gdp"},
     };
-    for (const auto& c : cases) EXPECT_EQ(std::string(prs_tsvar_abbrev(c.name, c.width)), c.result) << c.name;
+    for (const auto& c : cases)
+        EXPECT_EQ(std::string(prs_tsvar_abbrev(c.name, c.width)), c.result) << c.name;
 }
 
 }  // namespace

@@ -45,7 +45,10 @@ protected:
         ASSERT_NE(mat_store(name, kind, v.data(), cols, 0, rows - 1, 0, cols - 1), nullptr);
         ASSERT_EQ(mat_defstripes(name), 0);
     }
-    static void put(const char* name, const ref_matrix& m, int kind = MAT_FULL) { put(name, m.rows, m.cols, m.v, kind); }
+    static void put(const char* name, const ref_matrix& m, int kind = MAT_FULL)
+    {
+        put(name, m.rows, m.cols, m.v, kind);
+    }
 
     // The user matrix as rows x cols values; rows and cols out.
     static std::vector<double> get(const char* name, int* rows = nullptr, int* cols = nullptr)

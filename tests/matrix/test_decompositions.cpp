@@ -35,10 +35,10 @@ struct work_array {
 
 std::vector<double> rosser()
 {
-    return {611,  196,  -192, 407,  -8,   -52,  -49,  29,   196, 899,  113, -192, -71, -43, -8,  -44,
-            -192, 113,  899,  196,  61,   49,   8,    52,   407, -192, 196, 611,  8,   44,  59,  -23,
-            -8,   -71,  61,   8,    411,  -599, 208,  208,  -52, -43,  49,  44,   -599, 411, 208, 208,
-            -49,  -8,   8,    59,   208,  208,  99,   -911, 29,  -44,  52,  -23,  208, 208, -911, 99};
+    return {611,  196, -192, 407, -8,  -52,  -49, 29,   196, 899,  113, -192, -71,  -43, -8,   -44,
+            -192, 113, 899,  196, 61,  49,   8,   52,   407, -192, 196, 611,  8,    44,  59,   -23,
+            -8,   -71, 61,   8,   411, -599, 208, 208,  -52, -43,  49,  44,   -599, 411, 208,  208,
+            -49,  -8,  8,    59,  208, 208,  99,  -911, 29,  -44,  52,  -23,  208,  208, -911, 99};
 }
 
 }  // namespace
@@ -116,7 +116,7 @@ TEST_F(Decomp, SymeigSmallCasesByHand)
 TEST_F(Decomp, SymeigReadsOnlyTheLowerTriangle)
 {
     work_array w(settings.matsize);
-    w.load(2, {2, 99, 1, 2});   // the upper element is ignored
+    w.load(2, {2, 99, 1, 2});  // the upper element is ignored
     double eig[2];
     ASSERT_EQ(lin_symeig(2, w.a.data(), eig), 0);
     EXPECT_NEAR(eig[0], 3, 1e-15);
@@ -143,7 +143,7 @@ TEST_F(Decomp, SymeigSecondDifferenceMatrixMatchesClosedForms)
     }
     const auto eig = eigen(n, A, 1e-13);
     for (int j = 0; j < n; ++j) {
-        const int k = n - j;   // descending
+        const int k = n - j;  // descending
         EXPECT_NEAR(eig[j], 2 - 2 * std::cos(k * M_PI / 51), 1e-12) << k;
     }
 }
@@ -178,10 +178,10 @@ TEST_F(Decomp, BreakStopsTheDecompositionsAndIsReportedAsSuch)
     double R[3], I[3];
     const int fft = lin_fft(x, nullptr, 3, 3, -1, R, I);
     break_rc = 0;
-    EXPECT_EQ(sym, 1);   // the Break code, not the failure code 9802
+    EXPECT_EQ(sym, 1);  // the Break code, not the failure code 9802
     EXPECT_EQ(svd, 1);
     EXPECT_EQ(fft, 1);
-    EXPECT_EQ(get("A"), (std::vector<double>{2, 1, 1, 2}));   // left as it was
+    EXPECT_EQ(get("A"), (std::vector<double>{2, 1, 1, 2}));  // left as it was
 }
 
 namespace {
@@ -212,7 +212,8 @@ std::vector<double> reconstruct(int m, int n, const std::vector<double>& U, cons
 
 void check_svd(int m, int n, const std::vector<double>& A, double tol, std::vector<double>* wout)
 {
-    std::vector<double> U = A, w(static_cast<std::size_t>(n)), V(static_cast<std::size_t>(n) * n), rv1(static_cast<std::size_t>(n));
+    std::vector<double> U = A, w(static_cast<std::size_t>(n)), V(static_cast<std::size_t>(n) * n),
+                        rv1(static_cast<std::size_t>(n));
     ASSERT_EQ(lin_svd(m, n, U.data(), w.data(), V.data(), rv1.data()), 0);
     EXPECT_LE(relerr(reconstruct(m, n, U, w, V), A), tol);
     for (int j = 0; j < n; ++j) {
@@ -321,12 +322,9 @@ TEST_F(Decomp, FourierTransformSmallSeriesByHand)
         double sigma;
         std::vector<double> re, im;
     } cases[] = {
-        {{1, 0, 0, 0}, -1, {1, 1, 1, 1}, {0, 0, 0, 0}},
-        {{1, 1, 1, 1}, -1, {4, 0, 0, 0}, {0, 0, 0, 0}},
-        {{1, 1, 1, 1}, 1, {4, 0, 0, 0}, {0, 0, 0, 0}},
-        {{0, 1, 0, 0}, -1, {1, 0, -1, 0}, {0, -1, 0, 1}},
-        {{0, 1, 0, 0}, 1, {1, 0, -1, 0}, {0, 1, 0, -1}},
-        {{2, 5}, -1, {7, -3}, {0, 0}},
+        {{1, 0, 0, 0}, -1, {1, 1, 1, 1}, {0, 0, 0, 0}},  {{1, 1, 1, 1}, -1, {4, 0, 0, 0}, {0, 0, 0, 0}},
+        {{1, 1, 1, 1}, 1, {4, 0, 0, 0}, {0, 0, 0, 0}},   {{0, 1, 0, 0}, -1, {1, 0, -1, 0}, {0, -1, 0, 1}},
+        {{0, 1, 0, 0}, 1, {1, 0, -1, 0}, {0, 1, 0, -1}}, {{2, 5}, -1, {7, -3}, {0, 0}},
     };
     for (const fftcase& c : cases) {
         const int N = static_cast<int>(c.x.size());

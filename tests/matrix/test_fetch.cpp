@@ -113,7 +113,7 @@ TEST_F(MatFetch, OtherResultsMatricesAndAbsentOnes)
 
 TEST_F(MatFetch, PostedResultsWithEquations)
 {
-    res_store.estate = 19;   // posted, several equations
+    res_store.estate = 19;  // posted, several equations
     mat_state.curns = MAT_NS_EST;
     const double b[] = {1, 2, 3};
     mat_store("_b", MAT_FULL, b, 3, 0, 0, 0, 2);
@@ -191,7 +191,7 @@ TEST_F(MatFetch, PutEstobjChecksInOrder)
 {
     out_capture cap;
     put("R", 1, 4, {1, 2, 3, 4});
-    EXPECT_EQ(mat_put_estobj("Rr", "R"), 301);   // no "_b"
+    EXPECT_EQ(mat_put_estobj("Rr", "R"), 301);  // no "_b"
     regression(1);
     put("R", 1, 4, {1, 2, 3, 4});
     ASSERT_EQ(mat_put_estobj("Rr", "R"), 0);

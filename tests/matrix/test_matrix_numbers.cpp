@@ -32,7 +32,7 @@ TEST_F(MatNumbers, SizesElementsTraceAndCounts)
     put("T", 2, 2, {1, M, M, 2});
     put("Z", 2, 2, {1, 0, 0, ds_missval(3)});
     mat_state.curns = MAT_NS_USER;
-    ASSERT_NE(mat_store("E", MAT_FULL, nullptr, 1, 0, -1, 0, -1), nullptr);   // 0 x 0
+    ASSERT_NE(mat_store("E", MAT_FULL, nullptr, 1, 0, -1, 0, -1), nullptr);  // 0 x 0
     struct numcase {
         const char* what;
         double got, want;
@@ -64,7 +64,7 @@ TEST_F(MatNumbers, SymmetryIsExact)
     put("F", 2, 2, {1, 2, 2, 1});
     put("R", 2, 3, {1, 2, 3, 4, 5, 6});
     put("K", 2, 2, {1, 2, 2, 1}, MAT_SYM);
-    EXPECT_EQ(mat_fn_issym("mS"), 0);   // the storage layer's tolerance would accept it
+    EXPECT_EQ(mat_fn_issym("mS"), 0);  // the storage layer's tolerance would accept it
     EXPECT_TRUE(mat_issym("S", MAT_NS_USER));
     EXPECT_EQ(mat_fn_issym("mF"), 1);
     EXPECT_EQ(mat_fn_issym("mR"), 0);
@@ -102,11 +102,10 @@ TEST_F(MatNumbers, LargestRelativeDifferenceByVersion)
         const char *a, *b;
         double want;
     } cases[] = {
-        {800, "mA", "mA", 0},        // equal .z pairs are skipped
-        {700, "mA", "mA", M},        // ... but not under version 7
-        {800, "mA", "mB", 2.0 / 6},
-        {800, "mA", "mC", M},        // .z against 2
-        {800, "mC", "mD", M},        // shapes differ
+        {800, "mA", "mA", 0},                              // equal .z pairs are skipped
+        {700, "mA", "mA", M},                              // ... but not under version 7
+        {800, "mA", "mB", 2.0 / 6}, {800, "mA", "mC", M},  // .z against 2
+        {800, "mC", "mD", M},                              // shapes differ
         {800, "mC", "mnone", M},
     };
     for (const relcase& c : cases) {
@@ -123,34 +122,29 @@ TEST_F(MatNumbers, RowAndColumnPositionsByName)
                                {mat_stripe_make("eq1", nullptr, "a"), mat_stripe_make("eq1", nullptr, "x"),
                                 mat_stripe_make("eq2", nullptr, "x"), mat_stripe_make("eq2", "L", "x")}),
               0);
-    ASSERT_EQ(mat_stripe_write("E", MAT_NS_USER, 1, {mat_stripe_make(nullptr, nullptr, "c1"),
-                                                     mat_stripe_make(nullptr, nullptr, "c2")}),
+    ASSERT_EQ(mat_stripe_write("E", MAT_NS_USER, 1,
+                               {mat_stripe_make(nullptr, nullptr, "c1"), mat_stripe_make(nullptr, nullptr, "c2")}),
               0);
     put("U", 2, 1, {1, 2});
     mat_state.curns = MAT_NS_USER;
-    ASSERT_EQ(mat_stripe_write("U", MAT_NS_USER, 0, {mat_stripe_make(nullptr, nullptr, "a"),
-                                                     mat_stripe_make(nullptr, nullptr, "b")}),
+    ASSERT_EQ(mat_stripe_write("U", MAT_NS_USER, 0,
+                               {mat_stripe_make(nullptr, nullptr, "a"), mat_stripe_make(nullptr, nullptr, "b")}),
               0);
-    nobj_free(nobj_lookup("U", 11));   // no column stripe at all
+    nobj_free(nobj_lookup("U", 11));  // no column stripe at all
     struct poscase {
         const char* a;
         const char* text;
         int dim;
         double want;
     } cases[] = {
-        {"mE", "x", 0, 2},           // any equation
-        {"mE", "eq2:", 0, 3},        // the first row of eq2
-        {"mE", "eq2:x", 0, 3},
-        {"mE", "L.x", 0, 4},         // the operator must match
-        {"mE", "eq2:L1.x", 0, 4},    // canonical operator text
-        {"mE", "\"eq1:a", 0, 1},     // a leading quote is skipped
-        {"mE", "eq3:", 0, M},
-        {"mE", "F.x", 0, M},
-        {"mE", "Q.x", 0, M},         // not an operator
-        {"mE", "c2", 1, 2},
-        {"mE", "_:c1", 1, 1},        // "_" is the empty equation
-        {"mU", "b", 0, 2},
-        {"mU", "c1", 1, M},          // no stripe object of that dimension
+        {"mE", "x", 0, 2},                                                    // any equation
+        {"mE", "eq2:", 0, 3},                                                 // the first row of eq2
+        {"mE", "eq2:x", 0, 3},    {"mE", "L.x", 0, 4},                        // the operator must match
+        {"mE", "eq2:L1.x", 0, 4},                                             // canonical operator text
+        {"mE", "\"eq1:a", 0, 1},                                              // a leading quote is skipped
+        {"mE", "eq3:", 0, M},     {"mE", "F.x", 0, M},  {"mE", "Q.x", 0, M},  // not an operator
+        {"mE", "c2", 1, 2},       {"mE", "_:c1", 1, 1},                       // "_" is the empty equation
+        {"mU", "b", 0, 2},        {"mU", "c1", 1, M},                         // no stripe object of that dimension
         {"mnone", "a", 0, M},
     };
     for (const poscase& c : cases)

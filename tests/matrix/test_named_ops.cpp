@@ -14,10 +14,7 @@ using namespace mattest;
 
 namespace {
 
-bool has_stripes(const char* name)
-{
-    return nobj_lookup(name, 10) != nullptr || nobj_lookup(name, 11) != nullptr;
-}
+bool has_stripes(const char* name) { return nobj_lookup(name, 10) != nullptr || nobj_lookup(name, 11) != nullptr; }
 
 }  // namespace
 
@@ -142,7 +139,7 @@ TEST_F(NamedOps, OrthonormalRows)
 {
     put("A", 2, 2, {1, 0, 2, 0});
     put("B", 2, 1, {1, 1});
-    EXPECT_EQ(mat_orthorows("A", "B"), 3);   // the second row vanishes
+    EXPECT_EQ(mat_orthorows("A", "B"), 3);  // the second row vanishes
     put("B3", 3, 1, {1, 1, 1});
     EXPECT_EQ(mat_orthorows("A", "B3"), 9999);
 
@@ -163,8 +160,8 @@ TEST_F(NamedOps, OrthonormalRows)
 
 // ---- the LAPACK glue --------------------------------------------------------------------
 
-extern "C" void dgeev_(const char*, const char*, const int*, double*, const int*, double*, double*, double*,
-                       const int*, double*, const int*, double*, const int*, int*, std::size_t, std::size_t);
+extern "C" void dgeev_(const char*, const char*, const int*, double*, const int*, double*, double*, double*, const int*,
+                       double*, const int*, double*, const int*, int*, std::size_t, std::size_t);
 
 TEST_F(NamedOps, LibraryArgumentErrorsPrintAndReturn)
 {
@@ -173,9 +170,8 @@ TEST_F(NamedOps, LibraryArgumentErrorsPrintAndReturn)
     const int n = -1, one = 1, lwork = 5;
     double a = 0, wr = 0, wi = 0, work[5];
     int info = 0;
-    const int rc = lapack_call([&] {
-        dgeev_("N", "N", &n, &a, &one, &wr, &wi, nullptr, &one, nullptr, &one, work, &lwork, &info, 1, 1);
-    });
+    const int rc = lapack_call(
+        [&] { dgeev_("N", "N", &n, &a, &one, &wr, &wi, nullptr, &one, nullptr, &one, work, &lwork, &info, 1, 1); });
     EXPECT_EQ(rc, 0);
     EXPECT_EQ(info, -3);
     EXPECT_EQ(cap_.text(), "(** On entry to DGEEV parameter 3 had an illegal value)\n");
@@ -187,7 +183,7 @@ TEST_F(NamedOps, StopAndFatalExitsComeBackAsCodes)
         int code, want;
         const char* text;
     } cases[] = {
-        {0, 9506, ""},                          // a STOP: its text was printed already
+        {0, 9506, ""},  // a STOP: its text was printed already
         {9615, 9506, "lapack error 9615\n"},
         {9616, 9506, "lapack error 9616\n"},
     };

@@ -103,7 +103,7 @@ TEST_F(MatStorage, LoadExpandsEveryKind)
         for (int i = 0; i < 3; ++i)
             for (int j = 0; j < 3; ++j)
                 EXPECT_EQ(work[i * 40 + j], v[i * 3 + j]) << "kind " << kind;
-        EXPECT_EQ(work[3], -1.0);   // beyond the block
+        EXPECT_EQ(work[3], -1.0);  // beyond the block
     }
 }
 

@@ -14,14 +14,10 @@ TEST_F(MatStripes, SplittingText)
         bool validate;
         const char *eq, *op, *name;
     } cases[] = {
-        {"L.gdp", true, "", "L", "gdp"},
-        {"price:gdp", true, "price", "", "gdp"},
-        {":gdp", true, "_", "", "gdp"},
-        {"a.b:c", false, "", "a", "b:c"},   // the "." comes first: no equation
-        {"eq:L2D.x", true, "eq", "L2D", "x"},
-        {"eq:d.l.x", true, "eq", "LD", "x"},  // canonical operator text
-        {"\"quoted", true, "", "", "quoted"},
-        {"eq:", true, "eq", "", ""},
+        {"L.gdp", true, "", "L", "gdp"},      {"price:gdp", true, "price", "", "gdp"},
+        {":gdp", true, "_", "", "gdp"},       {"a.b:c", false, "", "a", "b:c"},     // the "." comes first: no equation
+        {"eq:L2D.x", true, "eq", "L2D", "x"}, {"eq:d.l.x", true, "eq", "LD", "x"},  // canonical operator text
+        {"\"quoted", true, "", "", "quoted"}, {"eq:", true, "eq", "", ""},
     };
     for (auto& c : cases) {
         char e[33], o[20], n[33];
@@ -46,13 +42,10 @@ TEST_F(MatStripes, LookupByNameAndEquation)
         const char* text;
         int rc, first, last;
     } cases[] = {
-        {"gdp", 0, 1, -1},          // only the entry without an equation
-        {"price:gdp", 0, 2, -1},
-        {"price:L.gdp", 0, 3, -1},
-        {"_:gdp", 0, 1, -1},
-        {"price:", 0, 2, 3},        // the equation's run
-        {"other:", 0, 4, 4},
-        {"x", 111, 0, 0},           // x exists only inside an equation
+        {"gdp", 0, 1, -1},  // only the entry without an equation
+        {"price:gdp", 0, 2, -1}, {"price:L.gdp", 0, 3, -1},
+        {"_:gdp", 0, 1, -1},     {"price:", 0, 2, 3},  // the equation's run
+        {"other:", 0, 4, 4},     {"x", 111, 0, 0},     // x exists only inside an equation
         {"none:", 111, 0, 0},
     };
     for (auto& c : cases) {
@@ -91,8 +84,8 @@ TEST_F(MatStripes, EquationRuns)
     struct {
         const char* text;
         int rc, first, last;
-    } cases[] = {{"", 0, 0, 1}, {"a", 0, 0, 1}, {"b", 0, 2, 2}, {"#2", 0, 2, 2}, {"#3", 0, 3, 3},
-                 {"#4", 111, 0, 0}, {"c", 111, 0, 0}, {"#x", 198, 0, 0}};
+    } cases[] = {{"", 0, 0, 1},   {"a", 0, 0, 1},    {"b", 0, 2, 2},   {"#2", 0, 2, 2},
+                 {"#3", 0, 3, 3}, {"#4", 111, 0, 0}, {"c", 111, 0, 0}, {"#x", 198, 0, 0}};
     for (auto& c : cases) {
         int f = -1, l = -1;
         out_capture cap;
@@ -111,9 +104,9 @@ TEST_F(MatStripes, OlderSubscripts)
         const char* text;
         int rc, first, last;
     } cases[] = {
-        {".", 0, 1, MAT_OPENEND}, {"2", 0, 2, 2},      {"2..4", 0, 2, 4}, {"2...", 0, 2, MAT_OPENEND},
+        {".", 0, 1, MAT_OPENEND}, {"2", 0, 2, 2},         {"2..4", 0, 2, 4},   {"2...", 0, 2, MAT_OPENEND},
         {"\"c3\"", 0, 3, 3},      {"\"c2\"..4", 0, 2, 4}, {"3..2", 198, 0, 0}, {"0", 198, 0, 0},
-        {"2.4", 198, 0, 0},       {"40", 908, 0, 0},   {"39", 0, 39, 39},
+        {"2.4", 198, 0, 0},       {"40", 908, 0, 0},      {"39", 0, 39, 39},
     };
     for (auto& c : cases) {
         tok_begin(c.text);

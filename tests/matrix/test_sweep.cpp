@@ -30,7 +30,10 @@ struct block {
                 v.push_back(at(i, j));
         return v;
     }
-    int sweep(const int* order = nullptr, int last = -1) { return mat_sweepinv_stride(w.data(), stride, 0, n - 1, order, last); }
+    int sweep(const int* order = nullptr, int last = -1)
+    {
+        return mat_sweepinv_stride(w.data(), stride, 0, n - 1, order, last);
+    }
 };
 
 // Saves and restores the sweep settings.
@@ -134,7 +137,7 @@ TEST_F(MatSweep, PivotOrders)
         settings.tolr = 0;
         const int ord[] = {2, -1};
         block b(3, kCollinear);
-        EXPECT_EQ(order(b, ord, 0), " 0; 1; 2x;");   // natural order ignores both
+        EXPECT_EQ(order(b, ord, 0), " 0; 1; 2x;");  // natural order ignores both
     }
 }
 

@@ -32,24 +32,28 @@ namespace {
 
 bool contains(const std::string& hay, const std::string& needle) { return hay.find(needle) != std::string::npos; }
 
-std::string flat(const std::string& s) {
+std::string flat(const std::string& s)
+{
     std::string r;
     for (char c : s) {
         const char d = c == '\n' ? ' ' : c;
-        if (d == ' ' && !r.empty() && r.back() == ' ') continue;
+        if (d == ' ' && !r.empty() && r.back() == ' ')
+            continue;
         r += d;
     }
     return r;
 }
 
-std::string slurp(const std::string& path) {
+std::string slurp(const std::string& path)
+{
     std::ifstream in(path, std::ios::binary);
     std::stringstream ss;
     ss << in.rdbuf();
     return ss.str();
 }
 
-bool exists(const std::string& path) {
+bool exists(const std::string& path)
+{
     struct stat st;
     return ::stat(path.c_str(), &st) == 0;
 }
@@ -59,16 +63,19 @@ const char ACCEPT[] = "Accept: image/gif, image/x-xbitmap, image/jpeg, image/pjp
 // The fake resolver: every name is 127.0.0.1, except names starting "nohost";
 // the names asked for are recorded.
 std::vector<std::string> lookups;
-int fake_resolve(const char* name, std::uint32_t* addr) {
+int fake_resolve(const char* name, std::uint32_t* addr)
+{
     lookups.emplace_back(name);
-    if (std::string(name).rfind("nohost", 0) == 0) return -2;
+    if (std::string(name).rfind("nohost", 0) == 0)
+        return -2;
     *addr = htonl(INADDR_LOOPBACK);
     return 0;
 }
 
 class Http : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         ASSERT_FALSE(scratch.path().empty());
         dir = scratch.path();
         saved_settings = settings;
@@ -86,14 +93,16 @@ protected:
         settings.timeout1 = 5;
         settings.timeout2 = 5;
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         settings = saved_settings;
         fio_state = saved_fio;
         paths_state = saved_paths;
         http_hooks = saved_hooks;
         con_waitfd_hook = nullptr;
         http_state = http_state_t{};
-        for (int i = 0; i < static_cast<int>(site_id::count_); ++i) site_setaddress(static_cast<site_id>(i), nullptr);
+        for (int i = 0; i < static_cast<int>(site_id::count_); ++i)
+            site_setaddress(static_cast<site_id>(i), nullptr);
         break_rc = 0;
     }
     std::string path(const std::string& name) const { return dir + "/" + name; }
@@ -106,7 +115,8 @@ protected:
     http_hooks_t saved_hooks;
 };
 
-TEST_F(Http, DirectRequestIsExactAndBodyIsStored) {
+TEST_F(Http, DirectRequestIsExactAndBodyIsStored)
+{
     script_server srv([](const std::string&) { return http_reply("HTTP/1.0 200 OK", "DATA", {"Content-Length: 4"}); });
     const std::string local = path("d.dta");
     EXPECT_EQ(fio_download((srv.base() + "/d.dta").c_str(), local.c_str(), 0), 0);
@@ -115,8 +125,8 @@ TEST_F(Http, DirectRequestIsExactAndBodyIsStored) {
     EXPECT_EQ(srv.requests()[0], "GET /d.dta HTTP/1.0\r\n"
                                  "Connection: Keep-Alive\r\n"
                                  "User-Agent: Zanto/8.2 (Windows)\r\n"
-                                 "Host: 127.0.0.1:" + std::to_string(srv.port()) + "\r\n" +
-                                 ACCEPT + "\r\n");
+                                 "Host: 127.0.0.1:" +
+                                     std::to_string(srv.port()) + "\r\n" + ACCEPT + "\r\n");
     EXPECT_EQ(lookups, std::vector<std::string>{"127.0.0.1"});
     // The status bar is back at the current directory.
     std::string cwd;
@@ -124,7 +134,8 @@ TEST_F(Http, DirectRequestIsExactAndBodyIsStored) {
     EXPECT_EQ(out_state.status, cwd);
 }
 
-TEST_F(Http, ProxyRequestLooksUpOnlyTheProxy) {
+TEST_F(Http, ProxyRequestLooksUpOnlyTheProxy)
+{
     script_server srv([](const std::string&) { return http_reply("HTTP/1.0 200 OK", "x", {"Content-Length: 1"}); });
     settings.httpproxy = true;
     http_setproxyhost("proxyhost");
@@ -138,7 +149,8 @@ TEST_F(Http, ProxyRequestLooksUpOnlyTheProxy) {
                                  "Proxy-Authorization: Basic dXNlcjpwYTpzcw==\r\n"
                                  "Proxy-Connection: Keep-Alive\r\n"
                                  "User-Agent: Zanto/8.2 (Windows)\r\n"
-                                 "Host: siteonly:8080\r\n" + std::string(ACCEPT) + "\r\n");
+                                 "Host: siteonly:8080\r\n" +
+                                     std::string(ACCEPT) + "\r\n");
     EXPECT_EQ(lookups, std::vector<std::string>{"proxyhost"});
 
     // Without authorization the header is not sent; the URL's port defaults to 80.
@@ -148,11 +160,19 @@ TEST_F(Http, ProxyRequestLooksUpOnlyTheProxy) {
     EXPECT_EQ(srv.requests()[1].substr(0, second.size()), second);
 }
 
-TEST_F(Http, Base64OfCredentials) {
+TEST_F(Http, Base64OfCredentials)
+{
     // RFC 4648 padding cases and bytes above 127 through the request line.
-    struct Case { const char* user; const char* pw; const char* b64; };
+    struct Case {
+        const char* user;
+        const char* pw;
+        const char* b64;
+    };
     const Case cases[] = {
-        {"a", "", "YTo="}, {"ab", "", "YWI6"}, {"abc", "d", "YWJjOmQ="}, {"\xe9", "\xff", "6Tr/"},
+        {"a", "", "YTo="},
+        {"ab", "", "YWI6"},
+        {"abc", "d", "YWJjOmQ="},
+        {"\xe9", "\xff", "6Tr/"},
     };
     script_server srv([](const std::string&) { return http_reply("HTTP/1.0 200 OK", "", {"Content-Length: 0"}); });
     settings.httpproxy = true;
@@ -164,20 +184,20 @@ TEST_F(Http, Base64OfCredentials) {
         http_setproxyuser(c.user);
         http_setproxypw(c.pw);
         ASSERT_EQ(fio_download("http://s/x", path("b" + std::to_string(i)).c_str(), 0), 0);
-        EXPECT_TRUE(contains(srv.requests()[i], std::string("Proxy-Authorization: Basic ") + c.b64 + "\r\n"))
-            << c.user;
+        EXPECT_TRUE(contains(srv.requests()[i], std::string("Proxy-Authorization: Basic ") + c.b64 + "\r\n")) << c.user;
         ++i;
     }
 }
 
-TEST_F(Http, ResponsesAndFaults) {
+TEST_F(Http, ResponsesAndFaults)
+{
     struct Case {
         const char* what;
         script_reply reply;
         bool proxy;
         int rc;
-        const char* message;     // expected in the flattened output ("" = none)
-        const char* stored;      // the local file's content, or nullptr when none may remain
+        const char* message;  // expected in the flattened output ("" = none)
+        const char* stored;   // the local file's content, or nullptr when none may remain
     };
     const std::string big(5000, 'b');
     const Case cases[] = {
@@ -201,28 +221,26 @@ TEST_F(Http, ResponsesAndFaults) {
         {"length 0", http_reply("HTTP/1.0 200 OK", "", {"Content-Length: 0"}), false, 0, "", ""},
         // Bytes beyond the announced length are not part of the file, whether
         // they come with the head or in a later piece.
-        {"body longer than its length", http_reply("HTTP/1.0 200 OK", "0123456789ABCDE", {"Content-Length: 10"}),
-         false, 0, "", "0123456789"},
-        {"length 0 with bytes behind", http_reply("HTTP/1.0 200 OK", "junk", {"Content-Length: 0"}), false, 0, "",
-         ""},
-        {"long body with bytes behind", http_reply("HTTP/1.0 200 OK", big + "EXTRA", {"Content-Length: 5000"}),
-         false, 0, "", big.c_str()},
+        {"body longer than its length", http_reply("HTTP/1.0 200 OK", "0123456789ABCDE", {"Content-Length: 10"}), false,
+         0, "", "0123456789"},
+        {"length 0 with bytes behind", http_reply("HTTP/1.0 200 OK", "junk", {"Content-Length: 0"}), false, 0, "", ""},
+        {"long body with bytes behind", http_reply("HTTP/1.0 200 OK", big + "EXTRA", {"Content-Length: 5000"}), false,
+         0, "", big.c_str()},
         {"bare 404 line is not a status line", script_reply{"HTTP/1.0 404\r\n\r\nbody"}, false, 0, "", "body"},
         {"bare LF line ends", script_reply{"HTTP/1.0 200 OK\ncontent-LENGTH: 3\n\nabc"}, false, 0, "", "abc"},
         {"lone CR line ends", script_reply{"HTTP/1.0 200 OK\rContent-Length: 3\r\rxyz"}, false, 0, "", "xyz"},
         {"length beyond 32 bits, body short", http_reply("HTTP/1.0 200 OK", "ab", {"Content-Length: 5000000000"}),
          false, 612, "unexpected end of file", nullptr},
-        {"unconvertible length counts as not given", http_reply("HTTP/1.0 200 OK", "abc",
-                                                                 {"Content-Length: 99999999999999999999999"}),
-         false, 0, "", "abc"},
-        {"head line of 2,045 characters", http_reply("HTTP/1.0 200 OK", "ok", {"X: " + std::string(2042, 'x')}),
-         false, 0, "", "ok"},
-        {"head line of 2,046 characters", http_reply("HTTP/1.0 200 OK", "ok", {"X: " + std::string(2043, 'x')}),
-         false, 691, "line too long from server", nullptr},
-        {"head line of 3,000 characters", http_reply("HTTP/1.0 200 OK", "ok", {"X: " + std::string(2997, 'x')}),
-         false, 691, "line too long from server", nullptr},
-        {"reset mid-body", script_reply{"HTTP/1.0 200 OK\r\nContent-Length: 100000\r\n\r\n" + big, 0, true}, false,
-         691, "I/O error", nullptr},
+        {"unconvertible length counts as not given",
+         http_reply("HTTP/1.0 200 OK", "abc", {"Content-Length: 99999999999999999999999"}), false, 0, "", "abc"},
+        {"head line of 2,045 characters", http_reply("HTTP/1.0 200 OK", "ok", {"X: " + std::string(2042, 'x')}), false,
+         0, "", "ok"},
+        {"head line of 2,046 characters", http_reply("HTTP/1.0 200 OK", "ok", {"X: " + std::string(2043, 'x')}), false,
+         691, "line too long from server", nullptr},
+        {"head line of 3,000 characters", http_reply("HTTP/1.0 200 OK", "ok", {"X: " + std::string(2997, 'x')}), false,
+         691, "line too long from server", nullptr},
+        {"reset mid-body", script_reply{"HTTP/1.0 200 OK\r\nContent-Length: 100000\r\n\r\n" + big, 0, true}, false, 691,
+         "I/O error", nullptr},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -251,7 +269,8 @@ TEST_F(Http, ResponsesAndFaults) {
     }
 }
 
-TEST_F(Http, StallTimesOutAfterTimeout2) {
+TEST_F(Http, StallTimesOutAfterTimeout2)
+{
     settings.timeout2 = 1;
     script_server srv([](const std::string&) { return script_reply{"HTTP/1.0 200 OK\r\n", 3000}; });
     out_capture cap;
@@ -261,11 +280,16 @@ TEST_F(Http, StallTimesOutAfterTimeout2) {
     EXPECT_FALSE(exists(local));
 }
 
-TEST_F(Http, UrlRules) {
+TEST_F(Http, UrlRules)
+{
     // A server on the port the cases use after "127.0.0.1:".
     script_server srv([](const std::string&) { return http_reply("HTTP/1.0 200 OK", "u", {"Content-Length: 1"}); });
     const std::string p = std::to_string(srv.port());
-    struct Case { std::string url; int rc; std::string request_line; };
+    struct Case {
+        std::string url;
+        int rc;
+        std::string request_line;
+    };
     const Case cases[] = {
         {"HTTP://127.0.0.1:" + p + "/A/b.Do", 0, "GET /A/b.Do HTTP/1.0"},
         {"http://127.0.0.1:" + p, 0, "GET / HTTP/1.0"},
@@ -278,9 +302,9 @@ TEST_F(Http, UrlRules) {
         {"http://127.0.0.1?x", 669, ""},
         {"http://127.0.0.1:80abc/x", 669, ""},
         {"http://127.0.0.1:100000/x", 670, ""},
-        {"http://127.0.0.1:99999/x", 677, ""},    // passes the check, never wraps onto another port
+        {"http://127.0.0.1:99999/x", 677, ""},  // passes the check, never wraps onto another port
         {"http://127.0.0.1:65536/x", 677, ""},
-        {"http://127.0.0.1:1/x", 677, ""},        // nobody listens there
+        {"http://127.0.0.1:1/x", 677, ""},  // nobody listens there
         {"http://nohost.example/x", 631, ""},
     };
     std::size_t served = 0;
@@ -304,7 +328,8 @@ TEST_F(Http, UrlRules) {
     EXPECT_EQ(srv.requests().size(), served);
 }
 
-TEST_F(Http, HostCacheServesTwentyTwoTransfers) {
+TEST_F(Http, HostCacheServesTwentyTwoTransfers)
+{
     script_server srv([](const std::string&) { return http_reply("HTTP/1.0 200 OK", "c", {"Content-Length: 1"}); });
     const std::string url = "http://cachedhost:" + std::to_string(srv.port()) + "/c";
     for (int i = 0; i < 23; ++i)
@@ -317,7 +342,8 @@ TEST_F(Http, HostCacheServesTwentyTwoTransfers) {
     EXPECT_EQ(lookups.size(), 4u);
 }
 
-TEST_F(Http, EmptyOrUnknownProxyHost) {
+TEST_F(Http, EmptyOrUnknownProxyHost)
+{
     settings.httpproxy = true;
     http_setproxyhost("");
     out_capture cap;
@@ -330,7 +356,8 @@ TEST_F(Http, EmptyOrUnknownProxyHost) {
 }
 
 // A pump that presses Break the first time the client waits for data.
-int break_on_read_wait(int fd, int events, int ms) {
+int break_on_read_wait(int fd, int events, int ms)
+{
     if (events & PLAT_WAIT_READ) {
         break_rc = 1;
         return 0;
@@ -338,7 +365,8 @@ int break_on_read_wait(int fd, int events, int ms) {
     return plat_waitfd(fd, events, ms);
 }
 
-TEST_F(Http, BreakWhileReceivingRemovesTheFile) {
+TEST_F(Http, BreakWhileReceivingRemovesTheFile)
+{
     script_server srv([](const std::string&) {
         return script_reply{"HTTP/1.0 200 OK\r\nContent-Length: 10000\r\n\r\n" + std::string(3000, 'z'), 2000};
     });
@@ -350,7 +378,8 @@ TEST_F(Http, BreakWhileReceivingRemovesTheFile) {
     EXPECT_FALSE(exists(local));
 }
 
-TEST_F(Http, ReceiveErrorsRetriedOnlyForTheArchive) {
+TEST_F(Http, ReceiveErrorsRetriedOnlyForTheArchive)
+{
     script_server srv([](const std::string&) {
         return script_reply{"HTTP/1.0 200 OK\r\nContent-Length: 100000\r\n\r\n" + std::string(100, 'r'), 0, true};
     });
@@ -363,7 +392,8 @@ TEST_F(Http, ReceiveErrorsRetriedOnlyForTheArchive) {
     EXPECT_FALSE(exists(path("a")));
 }
 
-TEST_F(Http, FullDiskGives699AndNoPartialFile) {
+TEST_F(Http, FullDiskGives699AndNoPartialFile)
+{
     script_server srv([](const std::string&) {
         return http_reply("HTTP/1.0 200 OK", std::string(200000, 'f'), {"Content-Length: 200000"});
     });
@@ -386,13 +416,15 @@ TEST_F(Http, FullDiskGives699AndNoPartialFile) {
 
 // The checksum code's verification, faked: the sum file beside the URL
 // holds the size of the file; a missing sum file passes.
-int fake_verify(const char* local, const char* url) {
+int fake_verify(const char* local, const char* url)
+{
     std::string sumurl(url);
     sumurl = sumurl.substr(0, sumurl.rfind('.')) + ".sum";
     char sumlocal[PATH_BUFSIZE];
     tmp_filename(sumlocal, sizeof sumlocal, 'S', 0);
     ::unlink(sumlocal);
-    if (fio_fetch(sumurl.c_str(), sumlocal, FIO_QUIET) != 0) return 0;
+    if (fio_fetch(sumurl.c_str(), sumlocal, FIO_QUIET) != 0)
+        return 0;
     const std::string want = slurp(sumlocal);
     ::unlink(sumlocal);
     struct stat st;
@@ -400,16 +432,24 @@ int fake_verify(const char* local, const char* url) {
     return std::to_string(st.st_size) == want ? 0 : err_msg(639);
 }
 
-TEST_F(Http, ChecksumVerificationThroughTheHook) {
+TEST_F(Http, ChecksumVerificationThroughTheHook)
+{
     script_server srv([](const std::string& req) {
-        if (contains(req, "GET /good.sum ")) return http_reply("HTTP/1.0 200 OK", "4");
-        if (contains(req, "GET /d.sum ")) return http_reply("HTTP/1.0 200 OK", "999");
-        if (contains(req, ".sum ")) return http_reply("HTTP/1.0 404 Not Found", "");
+        if (contains(req, "GET /good.sum "))
+            return http_reply("HTTP/1.0 200 OK", "4");
+        if (contains(req, "GET /d.sum "))
+            return http_reply("HTTP/1.0 200 OK", "999");
+        if (contains(req, ".sum "))
+            return http_reply("HTTP/1.0 404 Not Found", "");
         return http_reply("HTTP/1.0 200 OK", "DATA");
     });
     fio_state.verify = fake_verify;
     settings.checksum = true;
-    struct Case { const char* name; int rc; bool kept; };
+    struct Case {
+        const char* name;
+        int rc;
+        bool kept;
+    };
     const Case cases[] = {{"/d.dta", 639, false}, {"/good.dta", 0, true}, {"/nosum.dta", 0, true}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -424,15 +464,18 @@ TEST_F(Http, ChecksumVerificationThroughTheHook) {
         // The same through an opened URL (`use`): no copy left either.
         const int fd = fio_open((srv.base() + c.name).c_str(), 0);
         EXPECT_EQ(fd < 0 ? -fd : 0, c.rc);
-        if (fd >= 0) fio_close(fd);
-        for (int s : fio_state.dlslot) EXPECT_EQ(s, -1);
+        if (fd >= 0)
+            fio_close(fd);
+        for (int s : fio_state.dlslot)
+            EXPECT_EQ(s, -1);
     }
     // With checksums off nothing is verified.
     settings.checksum = false;
     EXPECT_EQ(fio_download((srv.base() + "/d.dta").c_str(), path("off.dta").c_str(), 0), 0);
 }
 
-TEST_F(Http, TraceAndStatusNeverShowCredentials) {
+TEST_F(Http, TraceAndStatusNeverShowCredentials)
+{
     std::vector<std::string> statuses;
     static std::vector<std::string>* sink = nullptr;
     sink = &statuses;
@@ -460,7 +503,8 @@ TEST_F(Http, TraceAndStatusNeverShowCredentials) {
     EXPECT_TRUE(contains(trace, "sends complete:")) << trace;
     EXPECT_TRUE(contains(trace, "closesocket(")) << trace;
     std::string all;
-    for (const auto& s : statuses) all += s + "|";
+    for (const auto& s : statuses)
+        all += s + "|";
     EXPECT_FALSE(contains(all, "pa:ss"));
     // The steps, then progress in tenths ending at 100, then done.
     EXPECT_EQ(all.substr(0, 91), "=looking up host...|=opening connection (local)...|=contacting host...|"
@@ -476,17 +520,28 @@ TEST_F(Http, TraceAndStatusNeverShowCredentials) {
     }
 }
 
-TEST_F(Http, ResultCodesAndTheirMessages) {
-    struct Case { int result; int rc; const char* message; };
+TEST_F(Http, ResultCodesAndTheirMessages)
+{
+    struct Case {
+        int result;
+        int rc;
+        const char* message;
+    };
     const Case cases[] = {
-        {0, 0, ""}, {-603, 603, ""}, {1, 1, ""},
-        {2, 631, "host not found"}, {3, 678, "could not open local network socket"},
+        {0, 0, ""},
+        {-603, 603, ""},
+        {1, 1, ""},
+        {2, 631, "host not found"},
+        {3, 678, "could not open local network socket"},
         {4, 677, "remote connection failed -- see help r(677) for troubleshooting"},
-        {5, 676, "server refused request to send"}, {9, 699, "insufficient disk space"},
-        {14, 668, "could not find a valid winsock.dll"}, {15, 667, "wrong version winsock.dll"},
+        {5, 676, "server refused request to send"},
+        {9, 699, "insufficient disk space"},
+        {14, 668, "could not find a valid winsock.dll"},
+        {15, 667, "wrong version winsock.dll"},
         {16, 665, "could not set socket nonblocking"},
         {18, 663, "remote connection to proxy failed -- see help r(663) for troubleshooting"},
-        {19, 662, "proxy server refused request to send"}, {17, 679, "web error 17"},
+        {19, 662, "proxy server refused request to send"},
+        {17, 679, "web error 17"},
     };
     for (const auto& c : cases) {
         out_capture cap;

@@ -21,26 +21,30 @@
 
 namespace {
 
-std::string slurp(const std::string& path) {
+std::string slurp(const std::string& path)
+{
     std::ifstream in(path, std::ios::binary);
     std::stringstream ss;
     ss << in.rdbuf();
     return ss.str();
 }
 
-void spit(const std::string& path, const std::string& data) {
+void spit(const std::string& path, const std::string& data)
+{
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out << data;
 }
 
-bool exists(const std::string& path) {
+bool exists(const std::string& path)
+{
     struct stat st;
     return ::lstat(path.c_str(), &st) == 0;
 }
 
 class Streams : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         ASSERT_FALSE(scratch.path().empty());
         dir = scratch.path();
         saved_fio = fio_state;
@@ -49,21 +53,24 @@ protected:
         paths_state.instance = 0;
         paths_state.init_done = true;
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         fio_state = saved_fio;
         paths_state = saved_paths;
     }
     std::string path(const std::string& name) const { return dir + "/" + name; }
 
     // Every line net_stream_getline returns for the content, until the end.
-    std::vector<std::string> lines_of(const std::string& content, int size = 100) {
+    std::vector<std::string> lines_of(const std::string& content, int size = 100)
+    {
         spit(path("in.txt"), content);
         net_stream s;
         EXPECT_EQ(net_stream_open(s, path("in.txt").c_str(), NS_READ, false), 0);
         std::vector<std::string> out;
         std::vector<char> buf(static_cast<std::size_t>(size));
         int n;
-        while ((n = net_stream_getline(s, buf.data(), size)) > 0) out.emplace_back(buf.data(), static_cast<std::size_t>(n));
+        while ((n = net_stream_getline(s, buf.data(), size)) > 0)
+            out.emplace_back(buf.data(), static_cast<std::size_t>(n));
         EXPECT_EQ(n, 0);
         EXPECT_EQ(net_stream_close(s), 0);
         return out;
@@ -77,8 +84,13 @@ protected:
 
 using L = std::vector<std::string>;
 
-TEST_F(Streams, EveryLineEndReadsAsOneLF) {
-    struct Case { const char* what; std::string content; L lines; };
+TEST_F(Streams, EveryLineEndReadsAsOneLF)
+{
+    struct Case {
+        const char* what;
+        std::string content;
+        L lines;
+    };
     const Case cases[] = {
         {"LF", "a\nb\n", {"a\n", "b\n"}},
         {"CR LF", "a\r\nb\r\n", {"a\n", "b\n"}},
@@ -92,17 +104,22 @@ TEST_F(Streams, EveryLineEndReadsAsOneLF) {
         {"bytes above 127", "\xe9t\xe9\n", {"\xe9t\xe9\n"}},
         {"line end across the 512-byte buffer", std::string(511, 'q') + "\r\nz", {std::string(511, 'q') + "\n", "z\n"}},
     };
-    for (const auto& c : cases) EXPECT_EQ(lines_of(c.content, 1000), c.lines) << c.what;
+    for (const auto& c : cases)
+        EXPECT_EQ(lines_of(c.content, 1000), c.lines) << c.what;
     // A line longer than the buffer comes in pieces without LF.
     EXPECT_EQ(lines_of("abcdefgh\nij\n", 4), (L{"abc", "def", "gh\n", "ij\n"}));
 }
 
-TEST_F(Streams, ReadlineCutsLongLinesAndGoesOn) {
+TEST_F(Streams, ReadlineCutsLongLinesAndGoesOn)
+{
     spit(path("r.txt"), "short\r\n" + std::string(20, 'L') + "\r\nnext\nfits\n" + "12345\r\nend");
     net_stream s;
     ASSERT_EQ(net_stream_open(s, path("r.txt").c_str(), NS_READ, false), 0);
     char buf[6];
-    struct Step { int rc; const char* text; };
+    struct Step {
+        int rc;
+        const char* text;
+    };
     const Step steps[] = {{1, "short"}, {2, "LLLLL"}, {1, "next"}, {1, "fits"}, {1, "12345"}, {1, "end"}, {0, ""}};
     for (const auto& st : steps) {
         const int rc = net_stream_readline(s, buf, sizeof buf);
@@ -114,15 +131,16 @@ TEST_F(Streams, ReadlineCutsLongLinesAndGoesOn) {
     EXPECT_EQ(net_stream_close(s), 0);
 }
 
-TEST_F(Streams, KindsWriteAppendUpdateAndErrors) {
+TEST_F(Streams, KindsWriteAppendUpdateAndErrors)
+{
     const std::string f = path("w.txt");
     spit(f, "old contents");
     net_stream s;
-    ASSERT_EQ(net_stream_open(s, f.c_str(), NS_WRITE, true), 0);   // emptied
+    ASSERT_EQ(net_stream_open(s, f.c_str(), NS_WRITE, true), 0);  // emptied
     EXPECT_EQ(net_stream_write(s, "one\n"), 0);
     EXPECT_EQ(s.count, 4);
     char buf[16];
-    EXPECT_EQ(net_stream_getline(s, buf, sizeof buf), -1);            // not readable
+    EXPECT_EQ(net_stream_getline(s, buf, sizeof buf), -1);  // not readable
     EXPECT_EQ(net_stream_close(s), 0);
     ASSERT_EQ(net_stream_open(s, f.c_str(), NS_APPEND, false), 0);
     EXPECT_EQ(net_stream_write(s, "two\n"), 0);
@@ -137,7 +155,7 @@ TEST_F(Streams, KindsWriteAppendUpdateAndErrors) {
     EXPECT_EQ(net_stream_write(s, "x"), -1);
     EXPECT_EQ(s.state, NS_ERROR);
     EXPECT_EQ(net_stream_close(s), 1);
-    EXPECT_EQ(net_stream_close(s), 1);                                // not open any more
+    EXPECT_EQ(net_stream_close(s), 1);  // not open any more
 
     // Append and update need an existing local file; a URL cannot be written.
     EXPECT_EQ(net_stream_open(s, path("missing").c_str(), NS_APPEND, false), 1);
@@ -147,7 +165,8 @@ TEST_F(Streams, KindsWriteAppendUpdateAndErrors) {
     EXPECT_FALSE(exists(path("missing")));
 }
 
-TEST_F(Streams, DirectoryWritableProbe) {
+TEST_F(Streams, DirectoryWritableProbe)
+{
     const std::string d = path("pkgdir");
     ::mkdir(d.c_str(), 0777);
     // A dangling link under the first probe name is neither followed nor removed.
@@ -158,7 +177,8 @@ TEST_F(Streams, DirectoryWritableProbe) {
     EXPECT_TRUE(exists(d + "/empty1"));
     EXPECT_FALSE(exists(d + "/empty2"));
     // All 499 names taken: not writable.
-    for (int n = 2; n <= 499; ++n) spit(d + "/empty" + std::to_string(n), "");
+    for (int n = 2; n <= 499; ++n)
+        spit(d + "/empty" + std::to_string(n), "");
     EXPECT_EQ(net_dirwritable(d.c_str(), false), 603);
     EXPECT_EQ(cap.text(), "");
     EXPECT_EQ(net_dirwritable(d.c_str(), true), 603);
@@ -169,7 +189,8 @@ TEST_F(Streams, DirectoryWritableProbe) {
     EXPECT_EQ(net_dirwritable(path("nodir").c_str(), false), 603);
 }
 
-TEST_F(Streams, LockAndUnlock) {
+TEST_F(Streams, LockAndUnlock)
+{
     const std::string d = path("ado");
     out_capture cap;
     // With create, a missing directory is made.
@@ -178,14 +199,16 @@ TEST_F(Streams, LockAndUnlock) {
     EXPECT_EQ(cap.text(), "");
     // Locked: the message, 689, and the lock untouched.
     EXPECT_EQ(net_lockdir(d.c_str(), false), 689);
-    EXPECT_EQ(cap.text(), "directory " + d + " is\n"
-                          "being updated by another user or process\n"
-                          "\n"
-                          "try again later\n"
-                          "\n"
-                          "if another process or user could not possibly be updating the directory,\n"
-                          "then perhaps your computer crashed in the midst of an installation in the\n"
-                          "past -- erase the file " + d + "/locked\n");
+    EXPECT_EQ(cap.text(), "directory " + d +
+                              " is\n"
+                              "being updated by another user or process\n"
+                              "\n"
+                              "try again later\n"
+                              "\n"
+                              "if another process or user could not possibly be updating the directory,\n"
+                              "then perhaps your computer crashed in the midst of an installation in the\n"
+                              "past -- erase the file " +
+                              d + "/locked\n");
     EXPECT_EQ(slurp(d + "/locked"), "locked");
     EXPECT_EQ(net_unlockdir(d.c_str()), 0);
     EXPECT_FALSE(exists(d + "/locked"));
@@ -198,13 +221,16 @@ TEST_F(Streams, LockAndUnlock) {
     EXPECT_EQ(cap.text(), "cannot write in directory " + path("none") + "\n");
 }
 
-TEST_F(Streams, CopyTextFileWritesCRLF) {
-    struct Case { std::string in, out; };
+TEST_F(Streams, CopyTextFileWritesCRLF)
+{
+    struct Case {
+        std::string in, out;
+    };
     const Case cases[] = {
         {"a\nb\n", "a\r\nb\r\n"},
         {"a\r\nb", "a\r\nb\r\n"},
         {"a\n\rb\rc\r\n", "a\r\nb\r\nc\r\n"},
-        {std::string(1500, 'w') + "\n", std::string(1500, 'w') + "\r\n"},   // pieces past the 1,024-byte buffer
+        {std::string(1500, 'w') + "\n", std::string(1500, 'w') + "\r\n"},  // pieces past the 1,024-byte buffer
         {"", ""},
     };
     for (const auto& c : cases) {
@@ -223,19 +249,22 @@ TEST_F(Streams, CopyTextFileWritesCRLF) {
     EXPECT_EQ(cap.text(), "");
 }
 
-TEST_F(Streams, UrlIsDownloadedAndItsCopyGoesAwayOnClose) {
+TEST_F(Streams, UrlIsDownloadedAndItsCopyGoesAwayOnClose)
+{
     http_register();
     script_server srv([](const std::string&) { return http_reply("HTTP/1.0 200 OK", "v 3\nd pkg\n"); });
     EXPECT_EQ(copytextfile((srv.base() + "/zanto.toc").c_str(), path("toc").c_str(), true), 0);
     EXPECT_EQ(slurp(path("toc")), "v 3\r\nd pkg\r\n");
-    for (int s : fio_state.dlslot) EXPECT_EQ(s, -1);
+    for (int s : fio_state.dlslot)
+        EXPECT_EQ(s, -1);
     net_stream s;
     ASSERT_EQ(net_stream_open(s, (srv.base() + "/zanto.toc").c_str(), NS_READ, false), 0);
     char buf[32];
     EXPECT_EQ(net_stream_readline(s, buf, sizeof buf), 1);
     EXPECT_STREQ(buf, "v 3");
     EXPECT_EQ(net_stream_close(s), 0);
-    for (int slot : fio_state.dlslot) EXPECT_EQ(slot, -1);
+    for (int slot : fio_state.dlslot)
+        EXPECT_EQ(slot, -1);
 }
 
 }  // namespace

@@ -119,9 +119,15 @@ TEST_F(Packages, BadDescriptionsAreRefused)
         std::string text;
         int rc;
     } cases[] = {
-        {"G WIN \ne\n", 641},        {"g WIN x ..\ne\n", 641},   {"f .\ne\n", 641},
-        {"f a/b/\ne\n", 641},        {"f a\x01.ado\ne\n", 641},  {many + "e\n", 640},
-        {"f one.ado\nh two.ado\n", 601}, {"v 4\ne\n", 610},      {"v abc\nf x.ado\n", -1},
+        {"G WIN \ne\n", 641},
+        {"g WIN x ..\ne\n", 641},
+        {"f .\ne\n", 641},
+        {"f a/b/\ne\n", 641},
+        {"f a\x01.ado\ne\n", 641},
+        {many + "e\n", 640},
+        {"f one.ado\nh two.ado\n", 601},
+        {"v 4\ne\n", 610},
+        {"v abc\nf x.ado\n", -1},
     };
     for (const auto& c : cases) {
         net_pkg p;
@@ -229,7 +235,7 @@ TEST_F(Packages, FailingCopyLeavesNoEntryAndNoPartialFile)
     ASSERT_EQ(net("install keep"), 0);
     const std::string before = slurp(ado + "/zanto.trk");
 
-    net_state.copyfault = 2;   // the second file's copy fails
+    net_state.copyfault = 2;  // the second file's copy fails
     EXPECT_EQ(net("install two"), 699);
     EXPECT_EQ(slurp(ado + "/zanto.trk"), before);
     EXPECT_FALSE(exists(ado + "/o/one.ado"));
@@ -330,7 +336,7 @@ TEST_F(Packages, ViewerRequestsInstallOnlyAsContinuations)
     ASSERT_EQ(net("set ado " + ado), 0);
 
     std::string text = "from " + site;
-    EXPECT_EQ(net_fromviewer(text, false), 2);   // the first page's slot
+    EXPECT_EQ(net_fromviewer(text, false), 2);  // the first page's slot
     // The same words as a new request only describe the package.
     text = "install one";
     net_fromviewer(text, false);

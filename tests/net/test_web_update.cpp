@@ -56,7 +56,7 @@ TEST(WebSearch, KeywordsAreJoinedAndEncoded)
     for (int i = 0; i < 40; ++i)
         words += (i ? " " : "") + std::string("abcd");
     std::string out;
-    EXPECT_EQ(net_keywords(out, words, ','), 0);   // 199 characters
+    EXPECT_EQ(net_keywords(out, words, ','), 0);  // 199 characters
     EXPECT_EQ(net_keywords(out, words + " x", ','), 198);
     EXPECT_NE(cap.text().find("keywords may not exceed 200 characters"), std::string::npos);
 }
@@ -66,7 +66,7 @@ TEST(Update, DateTexts)
     struct {
         const char* line;
         const char* text;
-        const char* rest;   // what follows the date
+        const char* rest;  // what follows the date
     } cases[] = {
         {"10 Jan 2005", "10 Jan 2005", ""},
         {"\t10\tJan  2005\r\nnext line", "10 Jan 2005", ""},
@@ -96,7 +96,7 @@ TEST(Update, BinName)
     EXPECT_EQ(upd_binname("dirara.exe"), "dirara.bin");
     EXPECT_EQ(upd_binname("foo"), "foo.bin");
     EXPECT_EQ(upd_binname("a.b.exe"), "a.b.bin");
-    EXPECT_EQ(upd_binname(".exe"), ".exe.bin");   // a leading dot starts no extension
+    EXPECT_EQ(upd_binname(".exe"), ".exe.bin");  // a leading dot starts no extension
 }
 
 class WebPages : public ::testing::Test {
@@ -136,7 +136,7 @@ TEST_F(WebPages, NewsShowsWholeLinesOrSaysThereIsNone)
     const std::string text = cap.text();
     EXPECT_NE(text.find("first item\n"), std::string::npos) << text;
     EXPECT_NE(text.find("last item\n"), std::string::npos) << text;
-    EXPECT_EQ(text.find("xxxxxxxxxx"), std::string::npos) << text;   // the long line is dropped
+    EXPECT_EQ(text.find("xxxxxxxxxx"), std::string::npos) << text;  // the long line is dropped
 }
 
 TEST_F(WebPages, RemoteHelpFollowsItsRedirection)

@@ -45,7 +45,7 @@ struct request {
 struct recorder {
     std::vector<request> got;
     int width = 79, length = 60, left = 8, top = 2;
-    int cancel_at = 0;   // answer -9999 to this request code
+    int cancel_at = 0;  // answer -9999 to this request code
     static int device(void* data, const qtx_line* l, int code)
     {
         auto* r = static_cast<recorder*>(data);

@@ -11,14 +11,16 @@ struct show_case {
     std::string expect;
 };
 
-void run_cases(const std::vector<show_case>& cases, int linesize = 79) {
+void run_cases(const std::vector<show_case>& cases, int linesize = 79)
+{
     for (const auto& c : cases) {
         renderer r(linesize);
         EXPECT_EQ(r.show(c.markup), c.expect) << c.markup;
     }
 }
 
-TEST(QtxDirectives, ValidAndInvalidForms) {
+TEST(QtxDirectives, ValidAndInvalidForms)
+{
     run_cases({
         {"{bf:x}", "x\n"},
         {"{bf x}", "{bf x}\n"},
@@ -44,7 +46,8 @@ TEST(QtxDirectives, ValidAndInvalidForms) {
     });
 }
 
-TEST(QtxDirectives, CommentGivesNothing) {
+TEST(QtxDirectives, CommentGivesNothing)
+{
     renderer r;
     r.write("{* a {bf:b} c}");
     qtx_flush(r.ctx);
@@ -54,7 +57,8 @@ TEST(QtxDirectives, CommentGivesNothing) {
     EXPECT_EQ(r.lines[0].text, "");
 }
 
-TEST(QtxDirectives, HeldAcrossWrites) {
+TEST(QtxDirectives, HeldAcrossWrites)
+{
     renderer r;
     r.write("ab{");
     r.write("bf:cd}ef\n");
@@ -65,19 +69,22 @@ TEST(QtxDirectives, HeldAcrossWrites) {
     EXPECT_EQ(r.lines[0].style_at(4), 2);
 }
 
-TEST(QtxDirectives, UnmatchedBraceIsShown) {
+TEST(QtxDirectives, UnmatchedBraceIsShown)
+{
     renderer r(255);
     std::string junk(1100, 'z');
     r.write("{" + junk);
     r.write("\n");
     std::string all;
-    for (const auto& l : r.lines) all += l.text;
+    for (const auto& l : r.lines)
+        all += l.text;
     EXPECT_EQ(all.substr(0, 1), "{");
-    EXPECT_EQ(all.find("> "), 255u);   // the text wraps, nothing is lost
+    EXPECT_EQ(all.find("> "), 255u);  // the text wraps, nothing is lost
     EXPECT_EQ(std::count(all.begin(), all.end(), 'z'), 1100);
 }
 
-TEST(QtxDirectives, ContinueLineDirective) {
+TEST(QtxDirectives, ContinueLineDirective)
+{
     renderer r;
     r.write("x{...}\n");
     r.write("y\n");
@@ -85,16 +92,19 @@ TEST(QtxDirectives, ContinueLineDirective) {
     EXPECT_EQ(r.lines[0].text, "xy");
 }
 
-TEST(QtxDirectives, ColourAndFontStyles) {
+TEST(QtxDirectives, ColourAndFontStyles)
+{
     renderer r;
     r.write("{res}a{txt}b{res:c}d{bf:{res}e}f{it:g}{err:h}{cmd:i}{com:j}\n");
     const auto& l = r.lines.at(0);
     EXPECT_EQ(l.text, "abcdefghij");
     const std::uint8_t want[] = {1, 2, 1, 2, 1 | QTX_BOLD, 1, 1 | QTX_ITALIC, 4, 7, 5};
-    for (int i = 0; i < 10; ++i) EXPECT_EQ(l.style_at(i), want[i]) << i;
+    for (int i = 0; i < 10; ++i)
+        EXPECT_EQ(l.style_at(i), want[i]) << i;
 }
 
-TEST(QtxDirectives, UnderlineColonFormRestores) {
+TEST(QtxDirectives, UnderlineColonFormRestores)
+{
     renderer r;
     r.write("{ul:a}b{ul on}c\n");
     const auto& l = r.lines.at(0);
@@ -103,7 +113,8 @@ TEST(QtxDirectives, UnderlineColonFormRestores) {
     EXPECT_EQ(l.style_at(2), 2 | QTX_UNDERLINE);
 }
 
-TEST(QtxDirectives, HeaderLineResetsToLineMode) {
+TEST(QtxDirectives, HeaderLineResetsToLineMode)
+{
     {
         renderer r;
         r.write("{pstd}word\n");
@@ -112,7 +123,8 @@ TEST(QtxDirectives, HeaderLineResetsToLineMode) {
         r.write("{qtx}\n");
         EXPECT_EQ(qtx_getmode(r.ctx), QTX_MODE_LINE);
         // The paragraph's line is finished; the header itself shows nothing.
-        for (size_t i = before; i < r.lines.size(); ++i) EXPECT_EQ(r.lines[i].text.find("qtx"), std::string::npos);
+        for (size_t i = before; i < r.lines.size(); ++i)
+            EXPECT_EQ(r.lines[i].text.find("qtx"), std::string::npos);
     }
     {
         renderer r;
@@ -133,14 +145,16 @@ TEST(QtxDirectives, HeaderLineResetsToLineMode) {
     }
 }
 
-TEST(QtxDirectives, AsisShowsBracesLiterally) {
+TEST(QtxDirectives, AsisShowsBracesLiterally)
+{
     renderer r;
     r.write("{asis}\n");
     r.write("{bf:x}\n");
     EXPECT_EQ(r.lines.back().text, "{bf:x}");
 }
 
-TEST(QtxDirectives, ArgumentTokens) {
+TEST(QtxDirectives, ArgumentTokens)
+{
     struct tcase {
         std::string args;
         std::vector<std::string> tokens;
@@ -160,27 +174,26 @@ TEST(QtxDirectives, ArgumentTokens) {
         std::vector<std::string> got;
         for (;;) {
             const char* t = qtx_argtoken(d, ':');
-            if (!*t) break;
+            if (!*t)
+                break;
             got.emplace_back(t);
-            if (got.back() == ":") break;
+            if (got.back() == ":")
+                break;
         }
         EXPECT_EQ(got, c.tokens) << c.args;
         qtx_close(ctx);
     }
 }
 
-TEST(QtxDirectives, ArgRest) {
+TEST(QtxDirectives, ArgRest)
+{
     struct rcase {
         std::string args;
         std::string rest;
         std::string next;
     };
     const rcase cases[] = {
-        {"a b:text", "a b", ":"},
-        {"\"a b\":text", "a b", ":"},
-        {"  x  ", "x  ", ""},
-        {":t", "", ":"},
-        {"", "", ""},
+        {"a b:text", "a b", ":"}, {"\"a b\":text", "a b", ":"}, {"  x  ", "x  ", ""}, {":t", "", ":"}, {"", "", ""},
     };
     for (const auto& c : cases) {
         qtx_context* ctx = qtx_create();
@@ -192,13 +205,15 @@ TEST(QtxDirectives, ArgRest) {
     }
 }
 
-TEST(QtxDirectives, PlainTextEscapesBracesInMarkupLog) {
+TEST(QtxDirectives, PlainTextEscapesBracesInMarkupLog)
+{
     renderer r;
     qtx_writeplain(r.ctx, "a{b}c\n");
     EXPECT_EQ(r.lines.at(0).text, "a{b}c");
 }
 
-TEST(QtxDirectives, WriteTextJoinsCrLf) {
+TEST(QtxDirectives, WriteTextJoinsCrLf)
+{
     renderer r;
     int state;
     qtx_writetext_begin(&state);
@@ -217,9 +232,10 @@ TEST(QtxDirectives, WriteTextJoinsCrLf) {
     EXPECT_EQ(p.lines[1].text, "{b}");
 }
 
-TEST(QtxDirectives, ApplyStyleSkipsSameClass) {
+TEST(QtxDirectives, ApplyStyleSkipsSameClass)
+{
     renderer r;
-    qtx_applystyle(r.ctx, 2);   // already text: nothing written
+    qtx_applystyle(r.ctx, 2);  // already text: nothing written
     qtx_applystyle(r.ctx, 1);
     r.write("a\n");
     EXPECT_EQ(r.lines.at(0).style_at(0), 1);

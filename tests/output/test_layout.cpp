@@ -10,7 +10,8 @@ struct show_case {
     std::string expect;
 };
 
-void run_cases(const std::vector<show_case>& cases, int linesize = 79) {
+void run_cases(const std::vector<show_case>& cases, int linesize = 79)
+{
     for (const auto& c : cases) {
         renderer r(linesize);
         EXPECT_EQ(r.show(c.markup), c.expect) << c.markup;
@@ -19,7 +20,8 @@ void run_cases(const std::vector<show_case>& cases, int linesize = 79) {
 
 std::string blanks(int n) { return std::string(n, ' '); }
 
-TEST(QtxLayout, ColumnsAlignmentAndRepetition) {
+TEST(QtxLayout, ColumnsAlignmentAndRepetition)
+{
     run_cases({
         {"{col 20}x", blanks(19) + "x\n"},
         {"abc{col 20}x", "abc" + blanks(16) + "x\n"},
@@ -58,19 +60,22 @@ TEST(QtxLayout, ColumnsAlignmentAndRepetition) {
     });
 }
 
-TEST(QtxLayout, HlineModes) {
+TEST(QtxLayout, HlineModes)
+{
     renderer r;
     EXPECT_EQ(r.show("{p}{hline}{p_end}"), "{hline}\n");
     renderer r2;
     EXPECT_EQ(r2.show("{p}{hline 5}{p_end}"), "-----\n");
 }
 
-TEST(QtxLayout, ColInParagraphModeIsShownLiterally) {
+TEST(QtxLayout, ColInParagraphModeIsShownLiterally)
+{
     renderer r;
     EXPECT_EQ(r.show("{p}{col 20}{p_end}"), "{col 20}\n");
 }
 
-TEST(QtxLayout, TitleWithAndWithoutUnderlineOption) {
+TEST(QtxLayout, TitleWithAndWithoutUnderlineOption)
+{
     {
         renderer r;
         r.write("{title:Results}\n");
@@ -97,7 +102,8 @@ TEST(QtxLayout, TitleWithAndWithoutUnderlineOption) {
     }
 }
 
-TEST(QtxLayout, RuleDirectiveMidLine) {
+TEST(QtxLayout, RuleDirectiveMidLine)
+{
     renderer r(40);
     r.write("abc{.-}\n");
     r.write("next\n");
@@ -107,7 +113,8 @@ TEST(QtxLayout, RuleDirectiveMidLine) {
     EXPECT_EQ(r.lines[2].text, "next");
 }
 
-TEST(QtxLayout, DialogTab) {
+TEST(QtxLayout, DialogTab)
+{
     renderer r;
     r.write("{dlgtab:Model}\n");
     ASSERT_EQ(r.lines.size(), 2u);
@@ -117,7 +124,8 @@ TEST(QtxLayout, DialogTab) {
     EXPECT_EQ(r.lines[1].plain, blanks(4) + "----+ Model +" + std::string(60, '-'));
 }
 
-TEST(QtxLayout, MarkersAndPageBreaks) {
+TEST(QtxLayout, MarkersAndPageBreaks)
+{
     renderer r;
     r.write("{marker here}a\n");
     r.write("{marker " + std::string(40, 'm') + "}b\n");
@@ -134,28 +142,33 @@ TEST(QtxLayout, MarkersAndPageBreaks) {
 
 // ---- Paragraphs -------------------------------------------------------------
 
-TEST(QtxParagraphs, IndentsAndMargins) {
+TEST(QtxParagraphs, IndentsAndMargins)
+{
     // pstd: first line at 4, wrapping at 77, line size restored afterwards.
     std::string words;
-    for (int i = 0; i < 30; ++i) words += "word ";
+    for (int i = 0; i < 30; ++i)
+        words += "word ";
     renderer r;
     r.write("{pstd}" + words + "\n");
     r.write("{p_end}\n");
     ASSERT_GE(r.lines.size(), 2u);
     EXPECT_EQ(r.lines[0].text.substr(0, 8), "    word");
-    for (const auto& l : r.lines) EXPECT_LE(l.text.size(), 77u);
-    EXPECT_EQ(r.lines[0].text.size(), 73u);   // indent 4, 14 words of 4, 13 blanks
+    for (const auto& l : r.lines)
+        EXPECT_LE(l.text.size(), 77u);
+    EXPECT_EQ(r.lines[0].text.size(), 73u);  // indent 4, 14 words of 4, 13 blanks
     EXPECT_EQ(qtx_getlinesize(r.ctx), 79);
     EXPECT_EQ(qtx_line_bytes(r.lines[0].line())[8], 0);
     EXPECT_EQ(qtx_line_bytes(r.lines[1].line())[8], 1);
 }
 
-TEST(QtxParagraphs, HangingIndentAndClipping) {
+TEST(QtxParagraphs, HangingIndentAndClipping)
+{
     {
         renderer r(40);
         r.write("{phang}");
         std::string words;
-        for (int i = 0; i < 12; ++i) words += "abcd ";
+        for (int i = 0; i < 12; ++i)
+            words += "abcd ";
         r.write(words + "\n{p_end}\n");
         ASSERT_GE(r.lines.size(), 2u);
         EXPECT_EQ(r.lines[0].text.substr(0, 5), "    a");
@@ -172,17 +185,20 @@ TEST(QtxParagraphs, HangingIndentAndClipping) {
     }
 }
 
-TEST(QtxParagraphs, ZeroFirstIndentStillIndentsFollowingLines) {
+TEST(QtxParagraphs, ZeroFirstIndentStillIndentsFollowingLines)
+{
     renderer r(40);
     std::string words;
-    for (int i = 0; i < 12; ++i) words += "abcd ";
+    for (int i = 0; i < 12; ++i)
+        words += "abcd ";
     r.write("{p 0 4}" + words + "{p_end}\n");
     ASSERT_GE(r.lines.size(), 2u);
     EXPECT_EQ(r.lines[0].text.substr(0, 4), "abcd");
     EXPECT_EQ(r.lines[1].text.substr(0, 5), "    a");
 }
 
-TEST(QtxParagraphs, InvalidForms) {
+TEST(QtxParagraphs, InvalidForms)
+{
     run_cases({
         {"{p 1 2 3 4}", "{p 1 2 3 4}\n"},
         {"{p 256}", "{p 256}\n"},
@@ -192,7 +208,8 @@ TEST(QtxParagraphs, InvalidForms) {
     });
 }
 
-TEST(QtxParagraphs, SentenceSpacing) {
+TEST(QtxParagraphs, SentenceSpacing)
+{
     run_cases({
         {"{p}A sentence.  Next{p_end}", "A sentence.  Next\n"},
         {"{p}A sentence. Next{p_end}", "A sentence. Next\n"},
@@ -208,7 +225,8 @@ TEST(QtxParagraphs, SentenceSpacing) {
     EXPECT_EQ(r.lines[0].text, "Ends here.  Next line");
 }
 
-TEST(QtxParagraphs, BlankLineEndsWithEmptyLinePendDoesNot) {
+TEST(QtxParagraphs, BlankLineEndsWithEmptyLinePendDoesNot)
+{
     {
         renderer r;
         r.write("{p}\n");
@@ -242,7 +260,8 @@ TEST(QtxParagraphs, BlankLineEndsWithEmptyLinePendDoesNot) {
     }
 }
 
-TEST(QtxParagraphs, LongWordContinues) {
+TEST(QtxParagraphs, LongWordContinues)
+{
     renderer r;
     std::string w(300, 'w');
     r.write("{p}abc " + w + " end{p_end}\n");
@@ -251,11 +270,13 @@ TEST(QtxParagraphs, LongWordContinues) {
     EXPECT_EQ(r.lines[1].text, std::string(79, 'w'));
     EXPECT_EQ(r.lines[2].text.substr(0, 2), "> ");
     std::string all;
-    for (const auto& l : r.lines) all += l.text;
+    for (const auto& l : r.lines)
+        all += l.text;
     EXPECT_EQ(std::count(all.begin(), all.end(), 'w'), 300);
 }
 
-TEST(QtxParagraphs, HardSpacesAndBind) {
+TEST(QtxParagraphs, HardSpacesAndBind)
+{
     {
         renderer r(40);
         // "New York" never splits: it moves whole to the next line.
@@ -277,13 +298,15 @@ TEST(QtxParagraphs, HardSpacesAndBind) {
     run_cases({{"a{space 2}b", "a  b\n"}, {"{space 256}", "{space 256}\n"}, {"{space 0}x", "x\n"}});
 }
 
-TEST(QtxParagraphs, CharacterJoinsWord) {
+TEST(QtxParagraphs, CharacterJoinsWord)
+{
     renderer r;
     r.write("{p}caf{c e'} au lait{p_end}\n");
     EXPECT_EQ(r.lines.at(0).text, "caf\xe9 au lait");
 }
 
-TEST(QtxParagraphs, TwoColumns) {
+TEST(QtxParagraphs, TwoColumns)
+{
     {
         renderer r;
         r.write("{p2colset 1 20 24 0}{p2col:name}description{p_end}\n");
@@ -316,13 +339,14 @@ TEST(QtxParagraphs, TwoColumns) {
     }
 }
 
-TEST(QtxParagraphs, BreakDirective) {
+TEST(QtxParagraphs, BreakDirective)
+{
     renderer r;
     r.write("{p}one{break}two{p_end}\n");
     ASSERT_EQ(r.lines.size(), 2u);
     EXPECT_EQ(r.lines[0].text, "one");
     EXPECT_EQ(r.lines[1].text, "two");
-    EXPECT_EQ(qtx_line_bytes(r.lines[1].line())[8], 0);   // first line of the paragraph again
+    EXPECT_EQ(qtx_line_bytes(r.lines[1].line())[8], 0);  // first line of the paragraph again
 }
 
 }  // namespace

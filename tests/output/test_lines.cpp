@@ -5,7 +5,8 @@
 
 namespace {
 
-TEST(OutputLines, WrappingAtTheLineSize) {
+TEST(OutputLines, WrappingAtTheLineSize)
+{
     struct wcase {
         int linesize;
         std::string text;
@@ -27,13 +28,14 @@ TEST(OutputLines, WrappingAtTheLineSize) {
     }
 }
 
-TEST(OutputLines, TabsExpandToMultiplesOfEight) {
+TEST(OutputLines, TabsExpandToMultiplesOfEight)
+{
     struct tcase {
         std::string text;
         std::string expect;
     };
     const tcase cases[] = {
-        {"abc\tx", "abc     x\n"},            // column 3: five blanks
+        {"abc\tx", "abc     x\n"},               // column 3: five blanks
         {"abcdefgh\tx", "abcdefgh        x\n"},  // column 8: eight blanks
         {"\tx", "        x\n"},
         {"ab{tab}x", "ab      x\n"},
@@ -44,17 +46,19 @@ TEST(OutputLines, TabsExpandToMultiplesOfEight) {
     }
 }
 
-TEST(OutputLines, FullWidthLineAtLineSize255) {
+TEST(OutputLines, FullWidthLineAtLineSize255)
+{
     renderer r(255);
     r.write(std::string(255, 'q') + "\n");
     ASSERT_EQ(r.lines.size(), 1u);
     const qtx_line* l = r.lines[0].line();
-    EXPECT_EQ(qtx_line_bytes(l)[9], 0);   // 256 does not fit the byte
+    EXPECT_EQ(qtx_line_bytes(l)[9], 0);  // 256 does not fit the byte
     EXPECT_EQ(qtx_line_textlen(l), 255);
     EXPECT_EQ(qtx_line_total(l), 10u + 3 + 1 + 4 + 256);
 }
 
-TEST(OutputLines, EmptyLineRecordLayout) {
+TEST(OutputLines, EmptyLineRecordLayout)
+{
     renderer r;
     r.write("\n");
     ASSERT_EQ(r.lines.size(), 1u);
@@ -67,15 +71,16 @@ TEST(OutputLines, EmptyLineRecordLayout) {
     EXPECT_EQ(qtx_line_u16(l, 6), 18u);
     EXPECT_EQ(b[8], 0);
     EXPECT_EQ(b[9], 1);
-    EXPECT_EQ(b[10], 0);   // no links
-    EXPECT_EQ(b[13], 0);   // empty extra list
-    EXPECT_EQ(b[14], 0);   // one run: index 0
-    EXPECT_EQ(b[15], 0);   // base column
-    EXPECT_EQ(b[17], 0);   // run ends at column 0
+    EXPECT_EQ(b[10], 0);  // no links
+    EXPECT_EQ(b[13], 0);  // empty extra list
+    EXPECT_EQ(b[14], 0);  // one run: index 0
+    EXPECT_EQ(b[15], 0);  // base column
+    EXPECT_EQ(b[17], 0);  // run ends at column 0
     EXPECT_EQ(b[18], 0);
 }
 
-TEST(OutputLines, RecordSectionsOfAStyledLine) {
+TEST(OutputLines, RecordSectionsOfAStyledLine)
+{
     renderer r;
     r.write("ab{bf:cd}{help x:ef}\n");
     ASSERT_EQ(r.lines.size(), 1u);
@@ -85,7 +90,7 @@ TEST(OutputLines, RecordSectionsOfAStyledLine) {
     // Link section: count, entry (0..), then two zeros.
     int L = 1 + (4 + 2) + 2;
     int M = 1;
-    int R = 2 * 2 + 4;   // three runs
+    int R = 2 * 2 + 4;  // three runs
     EXPECT_EQ(qtx_line_u16(l.line(), 2), static_cast<unsigned>(10 + L));
     EXPECT_EQ(qtx_line_u16(l.line(), 4), static_cast<unsigned>(10 + L + M));
     EXPECT_EQ(qtx_line_u16(l.line(), 6), static_cast<unsigned>(10 + L + M + R));
@@ -113,7 +118,8 @@ TEST(OutputLines, RecordSectionsOfAStyledLine) {
     EXPECT_EQ(qtx_linkat(qtx_line_links(l.line()), 3, &e), -1);
 }
 
-TEST(OutputLines, LinkAcrossABreakGivesOneEntryPerLine) {
+TEST(OutputLines, LinkAcrossABreakGivesOneEntryPerLine)
+{
     renderer r(40);
     r.write(std::string(35, 'a') + "{help topic:0123456789}\n");
     ASSERT_EQ(r.lines.size(), 2u);
@@ -124,20 +130,22 @@ TEST(OutputLines, LinkAcrossABreakGivesOneEntryPerLine) {
     EXPECT_EQ(a[0].start, 35);
     EXPECT_EQ(a[0].end, 40);
     EXPECT_EQ(b[0].start, 0);
-    EXPECT_EQ(b[0].end, 7);   // "> " and the five characters left
+    EXPECT_EQ(b[0].end, 7);  // "> " and the five characters left
     EXPECT_EQ(a[0].cmd, "topic");
     EXPECT_EQ(b[0].cmd, "topic");
     EXPECT_EQ(b[0].kind, 12);
 }
 
-TEST(OutputLines, OverlongLinkTextIsRefused) {
+TEST(OutputLines, OverlongLinkTextIsRefused)
+{
     qtx_context* ctx = qtx_create();
     EXPECT_TRUE(qtx_linkopen(ctx, 12, std::string(255, 'x').c_str()));
     EXPECT_FALSE(qtx_linkopen(ctx, 12, std::string(254, 'x').c_str()));
     qtx_close(ctx);
 }
 
-TEST(OutputLines, LineDrawingReachesSinkAsBoxBytes) {
+TEST(OutputLines, LineDrawingReachesSinkAsBoxBytes)
+{
     renderer r;
     r.write("{c TLC}{hline 3}{c TRC}\n");
     ASSERT_EQ(r.lines.size(), 1u);
@@ -146,10 +154,12 @@ TEST(OutputLines, LineDrawingReachesSinkAsBoxBytes) {
     EXPECT_TRUE(r.lines[0].style_at(0) & QTX_LINEDRAW);
 }
 
-TEST(OutputContext, LineSizeClamps) {
+TEST(OutputContext, LineSizeClamps)
+{
     qtx_context* ctx = qtx_create();
     const int cases[][2] = {{10, 40}, {40, 40}, {300, 255}, {255, 255}, {79, 79}};
-    for (const auto& c : cases) EXPECT_EQ(qtx_setlinesize(ctx, c[0]), c[1]);
+    for (const auto& c : cases)
+        EXPECT_EQ(qtx_setlinesize(ctx, c[0]), c[1]);
     qtx_size sz{10, 1};
     qtx_setsize(ctx, &sz);
     qtx_size out{};
@@ -159,7 +169,8 @@ TEST(OutputContext, LineSizeClamps) {
     qtx_close(ctx);
 }
 
-TEST(OutputContext, FreshContextDefaults) {
+TEST(OutputContext, FreshContextDefaults)
+{
     qtx_context* ctx = qtx_create();
     EXPECT_EQ(ctx->mode, 2);
     EXPECT_EQ(ctx->style, 2);
@@ -171,7 +182,8 @@ TEST(OutputContext, FreshContextDefaults) {
     qtx_close(ctx);
 }
 
-TEST(OutputContext, FlushShowsPartialLineUncounted) {
+TEST(OutputContext, FlushShowsPartialLineUncounted)
+{
     renderer r;
     qtx_setpagelen(r.ctx, 1);
     r.write("abc");
@@ -183,18 +195,15 @@ TEST(OutputContext, FlushShowsPartialLineUncounted) {
     EXPECT_TRUE(r.lines.empty());
 }
 
-TEST(OutputContext, MeasureAndFirstWord) {
+TEST(OutputContext, MeasureAndFirstWord)
+{
     struct mcase {
         std::string text;
         int width;
         int first;
     };
     const mcase cases[] = {
-        {"abc", 3, 3},
-        {"{bf:abc}", 3, 3},
-        {"ab cd", 5, 2},
-        {"{it:ab} cd", 5, 2},
-        {"{c e'}x", 2, 2},
+        {"abc", 3, 3}, {"{bf:abc}", 3, 3}, {"ab cd", 5, 2}, {"{it:ab} cd", 5, 2}, {"{c e'}x", 2, 2},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(qtx_measure(c.text.data(), static_cast<int>(c.text.size())), c.width) << c.text;

@@ -9,12 +9,13 @@ namespace {
 
 struct link_case {
     std::string markup;
-    std::string text;   // displayed text; empty when the directive is invalid
+    std::string text;  // displayed text; empty when the directive is invalid
     int kind;
     std::string cmd;
 };
 
-TEST(QtxLinks, KindsTextsAndInvalidForms) {
+TEST(QtxLinks, KindsTextsAndInvalidForms)
+{
     const link_case cases[] = {
         {"{help regress}", "regress", 12, "regress"},
         {"{help regress:the manual}", "the manual", 12, "regress"},
@@ -51,7 +52,8 @@ TEST(QtxLinks, KindsTextsAndInvalidForms) {
     }
 }
 
-TEST(QtxLinks, InvalidLinksShowLiterally) {
+TEST(QtxLinks, InvalidLinksShowLiterally)
+{
     const char* cases[] = {"{help}", "{help :}", "{help_d x:Help}", "{update}", "{help x:   }"};
     for (const char* c : cases) {
         renderer r;
@@ -61,7 +63,8 @@ TEST(QtxLinks, InvalidLinksShowLiterally) {
     }
 }
 
-TEST(QtxLinks, LinksDoNotNest) {
+TEST(QtxLinks, LinksDoNotNest)
+{
     renderer r;
     r.write("{help x:{help y:z}}\n");
     EXPECT_EQ(r.lines.at(0).text, "{help y:z}");
@@ -71,14 +74,16 @@ TEST(QtxLinks, LinksDoNotNest) {
     EXPECT_EQ(links[0].end, 10);
 }
 
-TEST(QtxLinks, HelpbIsBoldThenFontRestored) {
+TEST(QtxLinks, HelpbIsBoldThenFontRestored)
+{
     renderer r;
     r.write("{it}{helpb x}y\n");
     EXPECT_EQ(r.lines.at(0).style_at(0), QTX_LINK | QTX_BOLD);
     EXPECT_EQ(r.lines[0].style_at(1), 2 | QTX_ITALIC);
 }
 
-TEST(QtxLinks, ParagraphModeKeepsPunctuationWithLink) {
+TEST(QtxLinks, ParagraphModeKeepsPunctuationWithLink)
+{
     renderer r(40);
     r.write("{p}" + std::string(38, 'a') + " ({help x:x})\n{p_end}\n");
     ASSERT_EQ(r.lines.size(), 2u);
@@ -89,7 +94,8 @@ TEST(QtxLinks, ParagraphModeKeepsPunctuationWithLink) {
     EXPECT_EQ(links[0].end, 2);
 }
 
-TEST(QtxLinks, WrappedParagraphLinkHasEntryPerLine) {
+TEST(QtxLinks, WrappedParagraphLinkHasEntryPerLine)
+{
     renderer r(40);
     r.write("{p}start {help topic:one two three four five six seven eight nine ten}{p_end}\n");
     ASSERT_EQ(r.lines.size(), 2u);
@@ -110,7 +116,8 @@ struct charset_guard {
     ~charset_guard() { settings.charset = saved; }
 };
 
-TEST(QtxChars, BothCodePages) {
+TEST(QtxChars, BothCodePages)
+{
     charset_guard g;
     struct ccase {
         std::string markup;
@@ -118,10 +125,10 @@ TEST(QtxChars, BothCodePages) {
         int mac;
     };
     const ccase cases[] = {
-        {"{c a'}", 225, 135}, {"{c C=}", 128, 69},  {"{c Y'}", 221, 89},   {"{c y'}", 253, 121},
-        {"{c -(}", 123, 123}, {"{char )-}", 125, 125}, {"{c 'g}", 96, 96}, {"{c ss}", 223, 167},
-        {"{c $|}", 36, 36},   {"{c S|}", 36, 36},   {"{c y:}", 255, 216},  {"{c A:}", 196, 128},
-        {"{c 0x41}", 65, 65}, {"{c 65}", 65, 65},   {"{c r?}", 191, 192},  {"{c O/}", 216, 175},
+        {"{c a'}", 225, 135}, {"{c C=}", 128, 69},     {"{c Y'}", 221, 89},  {"{c y'}", 253, 121},
+        {"{c -(}", 123, 123}, {"{char )-}", 125, 125}, {"{c 'g}", 96, 96},   {"{c ss}", 223, 167},
+        {"{c $|}", 36, 36},   {"{c S|}", 36, 36},      {"{c y:}", 255, 216}, {"{c A:}", 196, 128},
+        {"{c 0x41}", 65, 65}, {"{c 65}", 65, 65},      {"{c r?}", 191, 192}, {"{c O/}", 216, 175},
     };
     for (const auto& c : cases) {
         for (int cs : {1, 0}) {
@@ -134,16 +141,18 @@ TEST(QtxChars, BothCodePages) {
     }
 }
 
-TEST(QtxChars, InvalidCharacterDirectives) {
-    const char* cases[] = {"{c 0X41}", "{c 0x4}", "{c 0x411}", "{c 0}", "{c 256}", "{c 0x00}",
-                           "{c a' x}", "{c}", "{c nosuch}", "{c A'x}"};
+TEST(QtxChars, InvalidCharacterDirectives)
+{
+    const char* cases[] = {"{c 0X41}", "{c 0x4}",  "{c 0x411}", "{c 0}",      "{c 256}",
+                           "{c 0x00}", "{c a' x}", "{c}",       "{c nosuch}", "{c A'x}"};
     for (const char* c : cases) {
         renderer r;
         EXPECT_EQ(r.show(c), std::string(c) + "\n") << c;
     }
 }
 
-TEST(QtxChars, LineDrawingNames) {
+TEST(QtxChars, LineDrawingNames)
+{
     renderer r;
     r.write("{c TT}{c BT}{c LT}{c RT}{c BRC}{c BLC}{c TRC}{c TLC}{c -}{c +}{c |}x\n");
     EXPECT_EQ(r.lines.at(0).text, std::string("\x01\x02\x03\x04\x05\x06\x07\x08-+|x"));
@@ -152,7 +161,8 @@ TEST(QtxChars, LineDrawingNames) {
     EXPECT_FALSE(r.lines[0].style_at(11) & QTX_LINEDRAW);
 }
 
-TEST(QtxChars, ExpandAndWidth) {
+TEST(QtxChars, ExpandAndWidth)
+{
     charset_guard g;
     settings.charset = 1;
     struct ecase {
@@ -160,9 +170,8 @@ TEST(QtxChars, ExpandAndWidth) {
         std::string out;
     };
     const ecase cases[] = {
-        {"caf{c e'}", "caf\xe9"}, {"{c  e'  }", "\xe9"}, {"{char e'}", "{char e'}"},
-        {"{ce'}", "{ce'}"},       {"{c TLC}", "+"},      {"{c nosuch}", "{c nosuch}"},
-        {"{c {c e'}", "{c \xe9"}, {"{c 0x41}{c 66}", "AB"},
+        {"caf{c e'}", "caf\xe9"}, {"{c  e'  }", "\xe9"},        {"{char e'}", "{char e'}"}, {"{ce'}", "{ce'}"},
+        {"{c TLC}", "+"},         {"{c nosuch}", "{c nosuch}"}, {"{c {c e'}", "{c \xe9"},   {"{c 0x41}{c 66}", "AB"},
     };
     for (const auto& c : cases) {
         char buf[504];
@@ -179,17 +188,18 @@ TEST(QtxChars, ExpandAndWidth) {
     EXPECT_EQ(qtx_textwidth(""), 0);
     EXPECT_EQ(qtx_textwidth("{c e'}"), 53);
     settings.charset = 0;
-    EXPECT_EQ(qtx_textwidth("{c e'}"), 53);   // byte 142 in the mac table
+    EXPECT_EQ(qtx_textwidth("{c e'}"), 53);  // byte 142 in the mac table
     EXPECT_EQ(qtx_textwidth("\x8e"), 53);
 }
 
 // ---- Old help format ----------------------------------------------------------
 
-TEST(QtxOldHelp, LinesPairsAndLinks) {
+TEST(QtxOldHelp, LinesPairsAndLinks)
+{
     struct ocase {
         std::string line;
         std::string text;
-        int kind;   // 0: no link
+        int kind;  // 0: no link
         std::string cmd;
     };
     const ocase cases[] = {
@@ -229,7 +239,8 @@ TEST(QtxOldHelp, LinesPairsAndLinks) {
     }
 }
 
-TEST(QtxOldHelp, HighlightAndRule) {
+TEST(QtxOldHelp, HighlightAndRule)
+{
     renderer r(40);
     r.write("{s6hlp}\n");
     r.write("a ^hi^ b\n");
@@ -241,7 +252,8 @@ TEST(QtxOldHelp, HighlightAndRule) {
     EXPECT_TRUE(r.lines[1].style_at(0) & QTX_LINEDRAW);
 }
 
-TEST(QtxOldHelp, LongLineIsCutInto1023ByteLines) {
+TEST(QtxOldHelp, LongLineIsCutInto1023ByteLines)
+{
     renderer r(255);
     r.write("{s6hlp}\n");
     r.write(std::string(2500, 'x'));
@@ -252,14 +264,17 @@ TEST(QtxOldHelp, LongLineIsCutInto1023ByteLines) {
     for (const auto& l : r.lines) {
         int n = static_cast<int>(std::count(l.text.begin(), l.text.end(), 'x'));
         total += n;
-        if (l.text.rfind("> ", 0) != 0) perline.push_back(n);
-        else perline.back() += n;
+        if (l.text.rfind("> ", 0) != 0)
+            perline.push_back(n);
+        else
+            perline.back() += n;
     }
     EXPECT_EQ(total, 2500);
     EXPECT_EQ(perline, (std::vector<int>{1023, 1023, 454}));
 }
 
-TEST(QtxOldHelp, HeaderLeavesTheMode) {
+TEST(QtxOldHelp, HeaderLeavesTheMode)
+{
     renderer r;
     r.write("{s6hlp}\n");
     r.write("{qtx}\n");
@@ -269,7 +284,8 @@ TEST(QtxOldHelp, HeaderLeavesTheMode) {
 
 // ---- Syntax-diagram shorthands --------------------------------------------------
 
-TEST(QtxSyntax, Expansions) {
+TEST(QtxSyntax, Expansions)
+{
     struct scase {
         std::string markup;
         std::string text;
@@ -304,19 +320,21 @@ TEST(QtxSyntax, Expansions) {
     }
 }
 
-TEST(QtxSyntax, OptionStyles) {
+TEST(QtxSyntax, OptionStyles)
+{
     renderer r;
     r.write("{opt by(varlist[, sort])}\n");
     const auto& l = r.lines.at(0);
     // by( command, varlist italic, [ plain, "," command, " sort" italic, ] plain, ) command.
     const std::uint8_t hil = QTX_HILITE, it = 2 | QTX_ITALIC, plain = 2;
-    const std::uint8_t want[] = {hil, hil, hil, it, it, it, it, it, it, it, plain, hil,
-                                 it,  it,  it,  it,  it, plain, hil};
+    const std::uint8_t want[] = {hil, hil, hil, it, it, it, it, it, it, it, plain, hil, it, it, it, it, it, plain, hil};
     ASSERT_EQ(l.text.size(), sizeof want);
-    for (size_t i = 0; i < sizeof want; ++i) EXPECT_EQ(l.style_at(static_cast<int>(i)), want[i]) << i;
+    for (size_t i = 0; i < sizeof want; ++i)
+        EXPECT_EQ(l.style_at(static_cast<int>(i)), want[i]) << i;
 }
 
-TEST(QtxSyntax, OpthAndManhelpLinks) {
+TEST(QtxSyntax, OpthAndManhelpLinks)
+{
     renderer r;
     r.write("{opth by(varlist)}\n");
     auto links = r.lines.at(0).links();
@@ -334,7 +352,8 @@ TEST(QtxSyntax, OpthAndManhelpLinks) {
     EXPECT_EQ(m.lines[0].style_at(4), QTX_LINK | QTX_ITALIC);
 }
 
-TEST(QtxSyntax, CmdabWithAndWithoutUnderlineOption) {
+TEST(QtxSyntax, CmdabWithAndWithoutUnderlineOption)
+{
     {
         renderer r;
         r.write("{cmdab:reg:ress}\n");
@@ -351,7 +370,8 @@ TEST(QtxSyntax, CmdabWithAndWithoutUnderlineOption) {
     }
 }
 
-TEST(QtxSyntax, CclUsesTheValueSource) {
+TEST(QtxSyntax, CclUsesTheValueSource)
+{
     qtx_set_cvaltext([](const char* name, char* dst, int size) {
         std::snprintf(dst, size, "%s", std::string(name) == "linesize" ? "79" : "");
     });

@@ -19,19 +19,23 @@ namespace fs = std::filesystem;
 struct temp_log {
     std::string path;
     int fd;
-    explicit temp_log(const std::string& name) {
+    explicit temp_log(const std::string& name)
+    {
         fs::path dir = fs::temp_directory_path() / ("zanto_outtest_" + std::to_string(plat_getpid()));
         fs::create_directories(dir);
         path = (dir / name).string();
         fd = plat_open(path.c_str(), PLAT_WRONLY | PLAT_CREATE | PLAT_TRUNC);
     }
-    ~temp_log() {
-        if (fd >= 0) plat_close(fd);
+    ~temp_log()
+    {
+        if (fd >= 0)
+            plat_close(fd);
         std::error_code ec;
         fs::remove(path, ec);
         fs::remove(fs::path(path).parent_path(), ec);
     }
-    std::string contents() const {
+    std::string contents() const
+    {
         std::ifstream in(path, std::ios::binary);
         std::stringstream ss;
         ss << in.rdbuf();
@@ -39,7 +43,8 @@ struct temp_log {
     }
 };
 
-TEST(QtxLogs, MarkupLogRecordsMarkupWithCrLf) {
+TEST(QtxLogs, MarkupLogRecordsMarkupWithCrLf)
+{
     temp_log log("m1.qtx");
     ASSERT_GE(log.fd, 0);
     renderer r;
@@ -52,7 +57,8 @@ TEST(QtxLogs, MarkupLogRecordsMarkupWithCrLf) {
     EXPECT_EQ(log.contents(), header + "abc\r\n" + "a\nb\r\n" + "x{c -(}y{c )-}z\r\n");
 }
 
-TEST(QtxLogs, HeaderReflectsStyleAndMode) {
+TEST(QtxLogs, HeaderReflectsStyleAndMode)
+{
     struct hcase {
         std::string before;
         std::string header;
@@ -60,7 +66,7 @@ TEST(QtxLogs, HeaderReflectsStyleAndMode) {
     const hcase cases[] = {
         {"{res}{bf}", "{qtx}\n{res}{bf}{ul off}"},
         {"{err}{it}{ul on}", "{qtx}\n{err}{it}{ul on}"},
-        {"{cmd}", "{qtx}\n{err}{sf}{ul off}"},   // class 7 has no header directive
+        {"{cmd}", "{qtx}\n{err}{sf}{ul off}"},  // class 7 has no header directive
         {"{com}", "{qtx}\n{com}{sf}{ul off}"},
         {"{p 4 8 2}", "{qtx}\n{txt}{sf}{ul off}{p 4 8 2}\n"},
         {"{asis}\n", "{qtx}\n{txt}{sf}{ul off}{asis}\n"},
@@ -76,25 +82,27 @@ TEST(QtxLogs, HeaderReflectsStyleAndMode) {
     }
 }
 
-TEST(QtxLogs, RemovingAppendsHeader) {
+TEST(QtxLogs, RemovingAppendsHeader)
+{
     temp_log log("rm.qtx");
     renderer r;
     qtx_markuplog(r.ctx, log.fd, 1);
     r.write("x\n{res}");
     EXPECT_FALSE(qtx_markuplog(r.ctx, log.fd, 2));
-    EXPECT_TRUE(qtx_markuplog(r.ctx, log.fd, 2));   // no longer in the set
+    EXPECT_TRUE(qtx_markuplog(r.ctx, log.fd, 2));  // no longer in the set
     r.write("not logged\n");
     qtx_flush(r.ctx);
     EXPECT_EQ(log.contents(), "{qtx}\n{txt}{sf}{ul off}x\n{res}{qtx}\n{res}{sf}{ul off}");
 }
 
-TEST(QtxLogs, SendHeaderOnlyOutsideLineMode) {
+TEST(QtxLogs, SendHeaderOnlyOutsideLineMode)
+{
     temp_log log("sh.qtx");
     renderer r;
     qtx_markuplog(r.ctx, log.fd, 1);
     qtx_flush(r.ctx);
     const std::string head = log.contents();
-    qtx_sendheader(r.ctx);   // line mode, nothing held: nothing written
+    qtx_sendheader(r.ctx);  // line mode, nothing held: nothing written
     qtx_flush(r.ctx);
     EXPECT_EQ(log.contents(), head);
     r.write("{p}word");
@@ -102,12 +110,13 @@ TEST(QtxLogs, SendHeaderOnlyOutsideLineMode) {
     qtx_flush(r.ctx);
     EXPECT_EQ(qtx_getmode(r.ctx), QTX_MODE_LINE);
     EXPECT_EQ(log.contents(), head + "{p}word{qtx}\r\n");
-    ASSERT_EQ(r.lines.size(), 2u);   // the paragraph ends as at a blank line
+    ASSERT_EQ(r.lines.size(), 2u);  // the paragraph ends as at a blank line
     EXPECT_EQ(r.lines[0].text, "word");
     EXPECT_EQ(r.lines[1].text, "");
 }
 
-TEST(QtxLogs, ComStyleSwitchesToCommandLook) {
+TEST(QtxLogs, ComStyleSwitchesToCommandLook)
+{
     renderer r;
     r.write("{res}{bf}{ul on}");
     qtx_comstyle(r.ctx);
@@ -115,25 +124,32 @@ TEST(QtxLogs, ComStyleSwitchesToCommandLook) {
     EXPECT_EQ(r.lines.at(0).style_at(0), QTX_INPUT);
 }
 
-TEST(QtxLogs, SixthLogRefusedFirstFiveWork) {
+TEST(QtxLogs, SixthLogRefusedFirstFiveWork)
+{
     std::vector<std::unique_ptr<temp_log>> logs;
     renderer r;
-    for (int i = 0; i < 6; ++i) logs.push_back(std::make_unique<temp_log>("t" + std::to_string(i) + ".log"));
-    for (int i = 0; i < 5; ++i) EXPECT_FALSE(qtx_textlog(r.ctx, logs[i]->fd, 1));
+    for (int i = 0; i < 6; ++i)
+        logs.push_back(std::make_unique<temp_log>("t" + std::to_string(i) + ".log"));
+    for (int i = 0; i < 5; ++i)
+        EXPECT_FALSE(qtx_textlog(r.ctx, logs[i]->fd, 1));
     EXPECT_TRUE(qtx_textlog(r.ctx, logs[5]->fd, 1));
-    EXPECT_FALSE(qtx_textlog(r.ctx, logs[0]->fd, 1));   // already there: no change, success
+    EXPECT_FALSE(qtx_textlog(r.ctx, logs[0]->fd, 1));  // already there: no change, success
     r.write("{c TLC}{hline 3}{c TRC}\n");
     r.write("partial");
     qtx_flush(r.ctx);
-    for (int i = 0; i < 5; ++i) EXPECT_EQ(logs[i]->contents(), "+---+\r\n");
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(logs[i]->contents(), "+---+\r\n");
     EXPECT_EQ(logs[5]->contents(), "");
     std::vector<std::unique_ptr<temp_log>> mlogs;
-    for (int i = 0; i < 6; ++i) mlogs.push_back(std::make_unique<temp_log>("m" + std::to_string(i) + ".qtx"));
-    for (int i = 0; i < 5; ++i) EXPECT_FALSE(qtx_markuplog(r.ctx, mlogs[i]->fd, 1));
+    for (int i = 0; i < 6; ++i)
+        mlogs.push_back(std::make_unique<temp_log>("m" + std::to_string(i) + ".qtx"));
+    for (int i = 0; i < 5; ++i)
+        EXPECT_FALSE(qtx_markuplog(r.ctx, mlogs[i]->fd, 1));
     EXPECT_TRUE(qtx_markuplog(r.ctx, mlogs[5]->fd, 1));
 }
 
-TEST(QtxLogs, CloseWithoutSinkStillWritesBuffers) {
+TEST(QtxLogs, CloseWithoutSinkStillWritesBuffers)
+{
     temp_log log("c.log");
     qtx_context* ctx = qtx_create();
     qtx_textlog(ctx, log.fd, 1);
@@ -142,7 +158,8 @@ TEST(QtxLogs, CloseWithoutSinkStillWritesBuffers) {
     EXPECT_EQ(log.contents(), "one\r\n");
 }
 
-TEST(QtxLogs, BufferWritesThrough512Bytes) {
+TEST(QtxLogs, BufferWritesThrough512Bytes)
+{
     temp_log log("big.log");
     renderer r(255);
     qtx_textlog(r.ctx, log.fd, 1);
@@ -156,9 +173,11 @@ TEST(QtxLogs, BufferWritesThrough512Bytes) {
     EXPECT_EQ(log.contents(), expect);
 }
 
-TEST(QtxLogs, FailedWriteIsReportedAndOtherLogKeepsGoing) {
+TEST(QtxLogs, FailedWriteIsReportedAndOtherLogKeepsGoing)
+{
     int full = plat_open("/dev/full", PLAT_WRONLY);
-    if (full < 0) GTEST_SKIP() << "no /dev/full";
+    if (full < 0)
+        GTEST_SKIP() << "no /dev/full";
     temp_log good("good.log");
     out_classguard guard;
     out_capture cap;
@@ -173,7 +192,7 @@ TEST(QtxLogs, FailedWriteIsReportedAndOtherLogKeepsGoing) {
     out_flush();
     std::string shown = cap.text();
     EXPECT_NE(shown.find("error writing log file"), std::string::npos) << shown;
-    EXPECT_EQ(shown.find("error writing log file"), shown.rfind("error writing log file"));   // once
+    EXPECT_EQ(shown.find("error writing log file"), shown.rfind("error writing log file"));  // once
     std::string logged = good.contents();
     EXPECT_NE(logged.find("hello\r\n"), std::string::npos);
     EXPECT_NE(logged.find("more\r\n"), std::string::npos);
@@ -186,13 +205,15 @@ TEST(QtxLogs, FailedWriteIsReportedAndOtherLogKeepsGoing) {
 // ---- Paging -------------------------------------------------------------------
 
 struct break_guard {
-    ~break_guard() {
+    ~break_guard()
+    {
         break_rc = 0;
         break_held = 0;
     }
 };
 
-TEST(QtxPaging, PromptAfterPageLength) {
+TEST(QtxPaging, PromptAfterPageLength)
+{
     struct pcase {
         int pagelen;
         bool more_on;
@@ -205,8 +226,8 @@ TEST(QtxPaging, PromptAfterPageLength) {
         {5, false, {}, 30, {}},
         {5, true, {' '}, 12, {5, 10}},
         {5, true, {13, 13}, 8, {5, 6, 7}},      // Enter: one more line each
-        {5, true, {'l', ' '}, 12, {5, 6, 11}},   // l as Enter, then a page
-        {5, true, {'b'}, 10, {5, 10}},           // any other key: a new page
+        {5, true, {'l', ' '}, 12, {5, 6, 11}},  // l as Enter, then a page
+        {5, true, {'b'}, 10, {5, 10}},          // any other key: a new page
     };
     for (const auto& c : cases) {
         break_guard bg;
@@ -214,14 +235,16 @@ TEST(QtxPaging, PromptAfterPageLength) {
         qtx_setpagelen(r.ctx, c.pagelen);
         qtx_setmoreon(r.ctx, c.more_on);
         r.keys = c.keys;
-        for (int i = 0; i < c.lines; ++i) r.write("line\n");
+        for (int i = 0; i < c.lines; ++i)
+            r.write("line\n");
         EXPECT_EQ(r.more_after, c.prompts_after) << c.pagelen;
         EXPECT_EQ(break_rc, 0);
     }
 }
 
-TEST(QtxPaging, PromptRecordIsPreRendered) {
-    renderer first;   // the prompt is made by the first creation
+TEST(QtxPaging, PromptRecordIsPreRendered)
+{
+    renderer first;  // the prompt is made by the first creation
     const qtx_line* p = qtx_prompt_record();
     ASSERT_NE(p, nullptr);
     std::string t = qtx_line_text(p);
@@ -236,7 +259,8 @@ TEST(QtxPaging, PromptRecordIsPreRendered) {
     EXPECT_EQ(kind, QTX_LK_CLEARMORE);
 }
 
-TEST(QtxPaging, QuitKeySetsBreak) {
+TEST(QtxPaging, QuitKeySetsBreak)
+{
     break_guard bg;
     out_classguard guard;
     out_capture cap;
@@ -246,19 +270,21 @@ TEST(QtxPaging, QuitKeySetsBreak) {
     qtx_context* saved = qtx_current;
     qtx_current = r.ctx;
     int rc = 0;
-    for (int i = 0; i < 5; ++i) rc = out_text("line\n");
+    for (int i = 0; i < 5; ++i)
+        rc = out_text("line\n");
     qtx_current = saved;
     EXPECT_EQ(rc, 1);
     EXPECT_EQ(break_rc, 1);
     EXPECT_EQ(r.more_after, std::vector<int>{5});
 }
 
-TEST(QtxPaging, QuitWhileBreakHeldIsDeferred) {
+TEST(QtxPaging, QuitWhileBreakHeldIsDeferred)
+{
     break_guard bg;
     bool prev = con_setbreakable(false);
     renderer r;
     qtx_setpagelen(r.ctx, 2);
-    r.keys = {3};   // Ctrl-C
+    r.keys = {3};  // Ctrl-C
     r.write("a\nb\n");
     EXPECT_EQ(break_rc, 0);
     EXPECT_EQ(break_held, 1);
@@ -266,7 +292,8 @@ TEST(QtxPaging, QuitWhileBreakHeldIsDeferred) {
     con_setbreakable(prev);
 }
 
-TEST(QtxPaging, PromptAndEchoClearTheCounter) {
+TEST(QtxPaging, PromptAndEchoClearTheCounter)
+{
     renderer r;
     qtx_setpagelen(r.ctx, 3);
     out_classguard guard;
@@ -280,7 +307,8 @@ TEST(QtxPaging, PromptAndEchoClearTheCounter) {
     EXPECT_EQ(r.more_calls, 0);
 }
 
-TEST(QtxPaging, EmitLineCountsAndLogs) {
+TEST(QtxPaging, EmitLineCountsAndLogs)
+{
     temp_log log("emit.log");
     renderer src;
     src.write("{hline 3}\n");

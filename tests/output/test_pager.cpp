@@ -13,8 +13,8 @@ namespace {
 using namespace pagertest;
 
 // Runs a job over the lines of the markup and returns what the device saw.
-recorder run(const std::string& markup, int width, int length, int left = 8, bool ident = false,
-             const char* title = "", const char* user = "", recorder r = recorder{})
+recorder run(const std::string& markup, int width, int length, int left = 8, bool ident = false, const char* title = "",
+             const char* user = "", recorder r = recorder{})
 {
     const std::vector<record> lines = render_lines(markup);
     out_pager p;
@@ -67,8 +67,8 @@ TEST(Pager, GeometryAndItsLimits)
         int width, length, device_width, device_length;
         int want_width, want_length;
     } cases[] = {
-        {19, 60, 0, 0, 79, 60},   {256, 60, 0, 0, 79, 60},  {20, 13, 0, 0, 20, 13}, {255, 12, 0, 0, 255, 0},
-        {-1, -1, 100, 30, 100, 30}, {-1, -1, 300, 5, 79, 0},
+        {19, 60, 0, 0, 79, 60},  {256, 60, 0, 0, 79, 60},    {20, 13, 0, 0, 20, 13},
+        {255, 12, 0, 0, 255, 0}, {-1, -1, 100, 30, 100, 30}, {-1, -1, 300, 5, 79, 0},
     };
     for (const auto& c : cases) {
         recorder r;
@@ -106,7 +106,7 @@ TEST(Pager, WherePagesBreak)
     struct {
         const char* name;
         std::string markup;
-        std::size_t first_page;   // lines on the first page
+        std::size_t first_page;  // lines on the first page
     } cases[] = {
         {"no command or empty line among 49 to 60", numbered(1, 70), 60},
         {"a command at line 55 opens the next page", numbered(1, 70, 55), 54},
@@ -138,7 +138,7 @@ TEST(Pager, CommandNumbersInTheMargin)
             continue;
         numbers.push_back(r.got[i].text);
         ASSERT_LT(i + 1, r.got.size());
-        EXPECT_EQ(r.got[i + 1].code, PAGER_LINE);   // sent just before the command line
+        EXPECT_EQ(r.got[i + 1].code, PAGER_LINE);  // sent just before the command line
         EXPECT_EQ(r.got[i + 1].text.substr(0, 2), ". ");
     }
     EXPECT_EQ(numbers, (std::vector<std::string>{"1", "2", "3", "4", "5"}));
@@ -160,8 +160,8 @@ TEST(Pager, HeaderForms)
     const std::string title80(80, 'T');
     EXPECT_TRUE(std::regex_match(header(120, title80.c_str()), std::regex(date))) << header(120, title80.c_str());
     const std::string title79(79, 'T');
-    EXPECT_TRUE(std::regex_match(header(79, title79.c_str()), std::regex(date)));   // too wide with the title
-    EXPECT_EQ(header(30, "t"), "Page 1");   // the form without the title needs 36 columns at least
+    EXPECT_TRUE(std::regex_match(header(79, title79.c_str()), std::regex(date)));  // too wide with the title
+    EXPECT_EQ(header(30, "t"), "Page 1");  // the form without the title needs 36 columns at least
     EXPECT_EQ(header(20, "t"), "Page 1");
 }
 
@@ -179,7 +179,7 @@ TEST(Pager, IdentificationBlock)
     std::vector<std::string> l = ident_lines(79, u21);
     ASSERT_EQ(l.size(), 2u);
     EXPECT_EQ(l[0], "");
-    EXPECT_EQ(l[1], std::string(79 - 31, ' ') + "    User: " + u21);   // the value ends at the right edge
+    EXPECT_EQ(l[1], std::string(79 - 31, ' ') + "    User: " + u21);  // the value ends at the right edge
     const std::string u60(60, 'v');
     EXPECT_EQ(ident_lines(71, u60).size(), 2u);
     EXPECT_EQ(ident_lines(70, u60).size(), 1u);   // only the empty line
@@ -199,7 +199,7 @@ TEST(Pager, CancelsFinishTheJob)
     recorder cancel_line;
     cancel_line.cancel_at = PAGER_LINE;
     const recorder c = run(numbered(1, 5), 79, 60, 8, false, "", "", cancel_line);
-    EXPECT_EQ(c.count(PAGER_LINE), 1);   // every later line is ignored
+    EXPECT_EQ(c.count(PAGER_LINE), 1);  // every later line is ignored
     EXPECT_EQ(c.count(PAGER_ENDDOC), 1);
 }
 

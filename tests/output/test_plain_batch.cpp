@@ -24,7 +24,8 @@
 
 namespace {
 
-std::string slurp(const std::string& path) {
+std::string slurp(const std::string& path)
+{
     std::ifstream in(path, std::ios::binary);
     std::stringstream ss;
     ss << in.rdbuf();
@@ -33,30 +34,33 @@ std::string slurp(const std::string& path) {
 
 struct pieces_case {
     const char* name;
-    std::string setup;    // markup written before the pieces
+    std::string setup;  // markup written before the pieces
     int linesize;
-    int pagelen;          // 0: no --more--
+    int pagelen;  // 0: no --more--
     std::vector<std::string> pieces;
-    int break_at = 0;     // the sink asks for a Break at this line (0: never)
-    bool full_log = false;   // a text log whose writes fail
+    int break_at = 0;       // the sink asks for a Break at this line (0: never)
+    bool full_log = false;  // a text log whose writes fail
 };
 
 // What a context with a text log, a markup log and a recording sink received.
 struct outcome {
-    std::vector<std::string> lines;   // "R:" record bytes, "P:" text taken by the quick entry
+    std::vector<std::string> lines;  // "R:" record bytes, "P:" text taken by the quick entry
     std::string partial, tlog, mlog;
     int mores = 0, done = 0, rc = 0;
-    std::size_t reports = 0;          // log failures reported in the Results
+    std::size_t reports = 0;  // log failures reported in the Results
 };
 
 class recorder {
 public:
-    recorder(const pieces_case& c, bool quick, const ztest::scratch_dir& dir) : break_at_(c.break_at) {
+    recorder(const pieces_case& c, bool quick, const ztest::scratch_dir& dir) : break_at_(c.break_at)
+    {
         ctx = qtx_create();
         qtx_setlinesize(ctx, c.linesize);
         qtx_setcallback(ctx, &recorder::sink, this);
-        if (quick) qtx_setplainsink(ctx, &recorder::sink, &recorder::plain);
-        if (c.pagelen) qtx_setpagelen(ctx, c.pagelen);
+        if (quick)
+            qtx_setplainsink(ctx, &recorder::sink, &recorder::plain);
+        if (c.pagelen)
+            qtx_setpagelen(ctx, c.pagelen);
         tpath_ = dir.file("t.log");
         mpath_ = dir.file("m.log");
         tfd_ = c.full_log ? ::open("/dev/full", O_WRONLY) : ::open(tpath_.c_str(), O_RDWR | O_CREAT | O_TRUNC, 0600);
@@ -64,7 +68,8 @@ public:
         qtx_textlog(ctx, tfd_, 1);
         qtx_markuplog(ctx, mfd_, 1);
     }
-    ~recorder() {
+    ~recorder()
+    {
         qtx_setcallback(ctx, nullptr, nullptr);
         qtx_close(ctx);
         ::close(tfd_);
@@ -73,22 +78,27 @@ public:
     recorder(const recorder&) = delete;
     recorder& operator=(const recorder&) = delete;
 
-    outcome finish(bool full_log) {
+    outcome finish(bool full_log)
+    {
         qtx_flush(ctx);
         got_.tlog = full_log ? "" : slurp(tpath_);
         got_.mlog = slurp(mpath_);
         for (const auto& l : got_.lines)
-            if (l.find("error writing log file") != std::string::npos) ++got_.reports;
+            if (l.find("error writing log file") != std::string::npos)
+                ++got_.reports;
         return got_;
     }
 
     qtx_context* ctx;
 
 private:
-    void line_seen() {
-        if (break_at_ && static_cast<int>(got_.lines.size()) == break_at_) break_rc = 1;
+    void line_seen()
+    {
+        if (break_at_ && static_cast<int>(got_.lines.size()) == break_at_)
+            break_rc = 1;
     }
-    static int sink(void* user, const qtx_line* line, int code) {
+    static int sink(void* user, const qtx_line* line, int code)
+    {
         auto* self = static_cast<recorder*>(user);
         const auto* b = reinterpret_cast<const char*>(line);
         if (code == QTX_SINK_LINE && line) {
@@ -102,7 +112,8 @@ private:
         }
         return 0;
     }
-    static bool plain(void* user, const char* text, int len) {
+    static bool plain(void* user, const char* text, int len)
+    {
         auto* self = static_cast<recorder*>(user);
         self->got_.lines.push_back("P:" + std::string(text, static_cast<std::size_t>(len)));
         self->line_seen();
@@ -116,7 +127,8 @@ private:
 };
 
 // The pieces printed either one out_text each or all through out_textpieces.
-outcome print_pieces(const pieces_case& c, bool together, bool quick) {
+outcome print_pieces(const pieces_case& c, bool together, bool quick)
+{
     const ztest::scratch_dir dir;
     qtx_context* saved = qtx_current;
     outcome got;
@@ -126,7 +138,8 @@ outcome print_pieces(const pieces_case& c, bool together, bool quick) {
         out_classguard guard;
         out_class = OUT_RESULT;
         out_quiet = 0;
-        if (!c.setup.empty()) qtx_write(rec.ctx, c.setup);
+        if (!c.setup.empty())
+            qtx_write(rec.ctx, c.setup);
         std::string text;
         std::vector<int> ends;
         for (const auto& p : c.pieces) {
@@ -139,7 +152,8 @@ outcome print_pieces(const pieces_case& c, bool together, bool quick) {
         } else {
             for (const auto& p : c.pieces) {
                 ++done;
-                if ((rc = out_text(p)) != 0) break;
+                if ((rc = out_text(p)) != 0)
+                    break;
             }
         }
         got = rec.finish(c.full_log);
@@ -155,34 +169,44 @@ outcome print_pieces(const pieces_case& c, bool together, bool quick) {
 
 // A record of a line in one style with no links, extras or line drawing
 // stands for the text its quick entry takes.
-std::string as_plain(const std::string& line) {
-    if (line.rfind("R:", 0) != 0) return line;
+std::string as_plain(const std::string& line)
+{
+    if (line.rfind("R:", 0) != 0)
+        return line;
     const std::string rec = line.substr(2);
     const auto* l = reinterpret_cast<const qtx_line*>(rec.data());
-    if (qtx_line_links(l)[0] == 0 && *qtx_line_extras(l) == 0 && !qtx_hasbox(qtx_line_runs(l)) &&
-        !qtx_line_paracont(l))
+    if (qtx_line_links(l)[0] == 0 && *qtx_line_extras(l) == 0 && !qtx_hasbox(qtx_line_runs(l)) && !qtx_line_paracont(l))
         return "P:" + std::string(qtx_line_text(l));
     return line;
 }
 
-std::string long_run(int n) {
+std::string long_run(int n)
+{
     std::string s;
-    for (int i = 0; i < n; ++i) s += static_cast<char>('a' + i % 26);
+    for (int i = 0; i < n; ++i)
+        s += static_cast<char>('a' + i % 26);
     return s;
 }
 
-TEST(PlainPieces, SameOutputAsOnePrintPerPiece) {
+TEST(PlainPieces, SameOutputAsOnePrintPerPiece)
+{
     const std::string l200 = long_run(200);
     const std::vector<std::string> ordinary = {"first line\n", "", "second\n", "\n", "\n", "third"};
     // A 200-character line in pieces of 81 as `type` prints it.
     const std::vector<std::string> pieces81 = {l200.substr(0, 81), l200.substr(81, 81), l200.substr(162) + "\n",
                                                "next\n"};
-    const std::vector<std::string> markupish = {"{res}red {c -(} }{ {hline 5} {qtx}\n", "{qtx}\n", "a\tb\t\tc\n",
-                                                "ctl \x01\x1b\x7f cr\r end\n", "caf\xe9 \xff\n", "{", "x}\n"};
+    const std::vector<std::string> markupish = {"{res}red {c -(} }{ {hline 5} {qtx}\n",
+                                                "{qtx}\n",
+                                                "a\tb\t\tc\n",
+                                                "ctl \x01\x1b\x7f cr\r end\n",
+                                                "caf\xe9 \xff\n",
+                                                "{",
+                                                "x}\n"};
     const std::vector<std::string> exact = {std::string(79, 'e') + "\n", std::string(78, 'f'), "gh\n",
                                             std::string(158, 'i') + "\n", std::string(255, 'j') + "\n"};
     std::vector<std::string> many;
-    for (int i = 0; i < 60; ++i) many.push_back("line " + std::to_string(i) + " " + long_run(i * 3) + "\n");
+    for (int i = 0; i < 60; ++i)
+        many.push_back("line " + std::to_string(i) + " " + long_run(i * 3) + "\n");
     const pieces_case cases[] = {
         {"ordinary lines", "", 79, 0, ordinary},
         {"a long line in pieces", "", 79, 0, pieces81},
@@ -212,8 +236,10 @@ TEST(PlainPieces, SameOutputAsOnePrintPerPiece) {
             const std::string what = std::string(c.name) + (quick ? ", quick entry" : ", records only");
             ASSERT_EQ(got.lines.size(), want.lines.size()) << what;
             for (std::size_t i = 0; i < want.lines.size(); ++i) {
-                if (quick) EXPECT_EQ(as_plain(got.lines[i]), as_plain(want.lines[i])) << what << ", line " << i;
-                else EXPECT_EQ(got.lines[i], want.lines[i]) << what << ", line " << i;
+                if (quick)
+                    EXPECT_EQ(as_plain(got.lines[i]), as_plain(want.lines[i])) << what << ", line " << i;
+                else
+                    EXPECT_EQ(got.lines[i], want.lines[i]) << what << ", line " << i;
             }
             EXPECT_EQ(got.partial, want.partial) << what;
             EXPECT_EQ(got.tlog, want.tlog) << what;
@@ -227,7 +253,8 @@ TEST(PlainPieces, SameOutputAsOnePrintPerPiece) {
 }
 
 // The cases above reach the quick path and the quick entry.
-TEST(PlainPieces, QuickEntryTakesPlainLines) {
+TEST(PlainPieces, QuickEntryTakesPlainLines)
+{
     const pieces_case c{"plain", "", 79, 0, {"one\n", "two\n", std::string(100, 'w') + "\n"}};
     const outcome got = print_pieces(c, true, true);
     const std::vector<std::string> want = {"P:one", "P:two", "P:" + std::string(79, 'w'),
@@ -236,7 +263,8 @@ TEST(PlainPieces, QuickEntryTakesPlainLines) {
 }
 
 // Under quietly nothing is printed and every piece still counts.
-TEST(PlainPieces, QuietlyPrintsNothing) {
+TEST(PlainPieces, QuietlyPrintsNothing)
+{
     out_capture cap;
     out_classguard guard;
     out_class = OUT_RESULT;
@@ -252,8 +280,10 @@ TEST(PlainPieces, QuietlyPrintsNothing) {
 
 // Standard output that is no terminal, with and without bulk output: the
 // console's quick entry writes what its records would.
-std::string console_run(const std::vector<std::string>& pieces, bool together, bool bulk, std::string* log) {
-    if (qtx_results) out_shutdown();
+std::string console_run(const std::vector<std::string>& pieces, bool together, bool bulk, std::string* log)
+{
+    if (qtx_results)
+        out_shutdown();
     std::fflush(stdout);
     const ztest::scratch_dir scratch;
     const std::string path = scratch.file("stdout.txt");
@@ -264,7 +294,7 @@ std::string console_run(const std::vector<std::string>& pieces, bool together, b
     dup2(fd, 1);
     qtx_context* before = qtx_current;
     qtx_current = nullptr;
-    settings.pagesize = 4;   // never waits: output is not a terminal
+    settings.pagesize = 4;  // never waits: output is not a terminal
     out_init();
     qtx_textlog(qtx_results, lfd, 1);
     {
@@ -283,7 +313,8 @@ std::string console_run(const std::vector<std::string>& pieces, bool together, b
                 int done = 0;
                 out_textpieces(text, ends, &done);
             } else {
-                for (const auto& p : pieces) out_text(p);
+                for (const auto& p : pieces)
+                    out_text(p);
             }
         };
         if (bulk) {
@@ -306,10 +337,13 @@ std::string console_run(const std::vector<std::string>& pieces, bool together, b
     return slurp(path);
 }
 
-TEST(PlainPieces, ConsoleOutputAsOnePrintPerPiece) {
-    std::vector<std::string> pieces = {"x\n", std::string(81, 'l'), std::string(81, 'm'), "end\n", "\n",
-                                       "caf\xe9 \xff high\n", "{c -(} tab\there\n", "\x01\x7f\n", "tail"};
-    for (int i = 0; i < 40; ++i) pieces.push_back("row " + std::to_string(i) + "\n");
+TEST(PlainPieces, ConsoleOutputAsOnePrintPerPiece)
+{
+    std::vector<std::string> pieces = {"x\n", std::string(81, 'l'),  std::string(81, 'm'), "end\n",
+                                       "\n",  "caf\xe9 \xff high\n", "{c -(} tab\there\n", "\x01\x7f\n",
+                                       "tail"};
+    for (int i = 0; i < 40; ++i)
+        pieces.push_back("row " + std::to_string(i) + "\n");
     for (const bool bulk : {false, true}) {
         std::string want_log, got_log;
         const std::string want = console_run(pieces, false, bulk, &want_log);

@@ -42,8 +42,8 @@ int count(const std::string& text, const std::string& what)
 bool renders(const std::string& ps)
 {
     const std::string out = scratch("page%d.png");
-    const int status = plat_runwait({"gs", "-q", "-dSAFER", "-dBATCH", "-dNOPAUSE", "-sDEVICE=png16m",
-                                     "-sOutputFile=" + out, ps});
+    const int status =
+        plat_runwait({"gs", "-q", "-dSAFER", "-dBATCH", "-dNOPAUSE", "-sDEVICE=png16m", "-sOutputFile=" + out, ps});
     EXPECT_NE(status, PLAT_RUN_NOTFOUND) << "Ghostscript (gs) is needed by these tests";
     for (int k = 1; k < 20; ++k) {
         char name[200];
@@ -54,10 +54,10 @@ bool renders(const std::string& ps)
 }
 
 struct Options {
-    int length = -1;        // device page length (-1: the factory's)
+    int length = -1;  // device page length (-1: the factory's)
     bool header = true;
     int fontsize = 9;
-    int left = 13;          // pager left margin in columns
+    int left = 13;  // pager left margin in columns
 };
 
 // A job over the lines of the markup into a PostScript file; returns its text.
@@ -97,7 +97,7 @@ std::string lines(int n)
 
 TEST(PostScript, StructureOfATwoPageDocument)
 {
-    const std::string ps = document("twopages", lines(100));   // 72 lines a page
+    const std::string ps = document("twopages", lines(100));  // 72 lines a page
     EXPECT_EQ(ps.rfind("%!PS-Adobe-2.0\r\n%% This is a Zanto generated postscript file\r\n%%Pages: (atend)\r\n", 0),
               0u);
     EXPECT_NE(ps.find("%%Page: Page 1\r\n"), std::string::npos);
@@ -110,8 +110,10 @@ TEST(PostScript, StructureOfATwoPageDocument)
     EXPECT_NE(ps.find("/nextline {cp exch pop 1 line sub 72 exch moveto clear} def\r\n"), std::string::npos);
     EXPECT_NE(ps.find("/error {1.000000 0.000000 0.000000 setrgbcolor} def\r\n"), std::string::npos);
     // The page opening: the header two lines below the top, the first line below that.
-    EXPECT_NE(ps.find("newpath\r\n%%Page: Page 1\r\n0.500000 setlinewidth\r\n72 792 2 line sub moveto\r\nreg (test \\(doc\\)  "),
-              std::string::npos);
+    EXPECT_NE(
+        ps.find(
+            "newpath\r\n%%Page: Page 1\r\n0.500000 setlinewidth\r\n72 792 2 line sub moveto\r\nreg (test \\(doc\\)  "),
+        std::string::npos);
     EXPECT_NE(ps.find("72 720 1 line sub moveto\r\n"), std::string::npos);
     // Every line ends with CR LF.
     EXPECT_EQ(count(ps, "\n"), count(ps, "\r\n"));
@@ -128,7 +130,7 @@ TEST(PostScript, RunTextsAndStyles)
               std::string::npos)
         << ps;
     EXPECT_NE(ps.find("results it (it) show "), std::string::npos);
-    EXPECT_NE(ps.find("\r\n nextline\r\n"), std::string::npos);   // an empty line
+    EXPECT_NE(ps.find("\r\n nextline\r\n"), std::string::npos);  // an empty line
 }
 
 TEST(PostScript, LineDrawing)
@@ -164,16 +166,16 @@ TEST(PostScript, ADocumentWithoutPagesIsValid)
     Options o;
     o.length = 0;
     const std::string ps = document("nopages", lines(130), o);
-    EXPECT_NE(ps.find("/newpage {"), std::string::npos);       // defined before it is used
-    EXPECT_EQ(count(ps, "showpage\r\nnewpage\r\n"), 2);        // after 60 and 120 lines
+    EXPECT_NE(ps.find("/newpage {"), std::string::npos);  // defined before it is used
+    EXPECT_EQ(count(ps, "showpage\r\nnewpage\r\n"), 2);   // after 60 and 120 lines
     EXPECT_EQ(ps.find("%%Page: Page"), std::string::npos);
-    EXPECT_NE(ps.find("%%Pages: 3"), std::string::npos);      // the last page is shown too
+    EXPECT_NE(ps.find("%%Pages: 3"), std::string::npos);  // the last page is shown too
 }
 
 TEST(PostScript, AFailedWriteIsReported)
 {
     auto d = std::make_unique<pst_device>();
-    pst_factory(d.get(), -1);   // no file
+    pst_factory(d.get(), -1);  // no file
     pst_pagerdevice(d.get(), nullptr, PAGER_BEGINDOC);
     EXPECT_FALSE(pst_flush(d.get()));
     EXPECT_TRUE(d->write_failed);

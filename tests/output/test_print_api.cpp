@@ -15,12 +15,12 @@ struct quiet_case {
     bool shown;
 };
 
-TEST(PrintApi, QuietLevelsGateEachClass) {
+TEST(PrintApi, QuietLevelsGateEachClass)
+{
     // The class-by-level table: class c shows when c >= level.
     const quiet_case cases[] = {
-        {0, 0, true},  {1, 0, false}, {1, 1, true},  {2, 1, false}, {2, 2, true},
-        {3, 2, false}, {3, 3, true},  {3, 4, true},  {4, 3, false}, {4, 4, true},
-        {5, 4, false}, {5, 3, false}, {0, 4, true},
+        {0, 0, true}, {1, 0, false}, {1, 1, true}, {2, 1, false}, {2, 2, true},  {3, 2, false}, {3, 3, true},
+        {3, 4, true}, {4, 3, false}, {4, 4, true}, {5, 4, false}, {5, 3, false}, {0, 4, true},
     };
     for (const auto& c : cases) {
         out_classguard guard;
@@ -33,7 +33,8 @@ TEST(PrintApi, QuietLevelsGateEachClass) {
     }
 }
 
-TEST(PrintApi, EveryPrintReturnsPendingBreak) {
+TEST(PrintApi, EveryPrintReturnsPendingBreak)
+{
     out_classguard guard;
     out_capture cap;
     for (int level : {0, 3, 5}) {
@@ -50,7 +51,8 @@ TEST(PrintApi, EveryPrintReturnsPendingBreak) {
     }
 }
 
-TEST(PrintApi, CaptureShowsNothingEvenErrors) {
+TEST(PrintApi, CaptureShowsNothingEvenErrors)
+{
     out_classguard guard;
     out_capture cap;
     out_quiet = OUT_CAPTURE;
@@ -60,7 +62,8 @@ TEST(PrintApi, CaptureShowsNothingEvenErrors) {
     EXPECT_EQ(cap.text(), "");
 }
 
-TEST(PrintApi, QuietlyShowsErrorsAndCommands) {
+TEST(PrintApi, QuietlyShowsErrorsAndCommands)
+{
     out_classguard guard;
     out_capture cap;
     out_quiet = OUT_QUIETLY;
@@ -73,7 +76,8 @@ TEST(PrintApi, QuietlyShowsErrorsAndCommands) {
     EXPECT_EQ(cap.text(), "error\necho\n");
 }
 
-TEST(PrintApi, ErrLeavesClassAtError) {
+TEST(PrintApi, ErrLeavesClassAtError)
+{
     out_classguard guard;
     out_capture cap;
     out_class = OUT_RESULT;
@@ -83,7 +87,8 @@ TEST(PrintApi, ErrLeavesClassAtError) {
     EXPECT_EQ(cap.text(), "ab\n");
 }
 
-TEST(PrintApi, PromptAndEchoReturnZeroWhenSuppressed) {
+TEST(PrintApi, PromptAndEchoReturnZeroWhenSuppressed)
+{
     out_classguard guard;
     out_capture cap;
     out_quiet = OUT_CAPTURE;
@@ -93,7 +98,8 @@ TEST(PrintApi, PromptAndEchoReturnZeroWhenSuppressed) {
     break_rc = 0;
 }
 
-TEST(PrintApi, RepeatCounts) {
+TEST(PrintApi, RepeatCounts)
+{
     struct rcase {
         int n;
         size_t len;
@@ -104,12 +110,14 @@ TEST(PrintApi, RepeatCounts) {
         out_repeat('x', c.n);
         std::string t = cap.text();
         size_t count = 0;
-        for (char ch : t) count += ch == 'x';
+        for (char ch : t)
+            count += ch == 'x';
         EXPECT_EQ(count, c.len) << c.n;
     }
 }
 
-TEST(PrintApi, PlainTextShowsBraces) {
+TEST(PrintApi, PlainTextShowsBraces)
+{
     out_capture cap;
     out_text("a{b}c\n");
     out_qtx("{bf:x}\n");
@@ -118,7 +126,8 @@ TEST(PrintApi, PlainTextShowsBraces) {
 
 // Each class-taking print of the kit: gated by the class it is given (under
 // quietly only the error class shows), and that class stays in force after.
-TEST(PrintApi, KitPrintsInTheClassGiven) {
+TEST(PrintApi, KitPrintsInTheClassGiven)
+{
     struct kit_case {
         const char* name;
         int (*print)(unsigned char cls);
@@ -130,10 +139,12 @@ TEST(PrintApi, KitPrintsInTheClassGiven) {
         {"markupin", [](unsigned char c) { return out_markupin(c, "{bf:m}"); }, "m"},
         {"nlin", [](unsigned char c) { return out_nlin(c); }, "\n"},
         {"spacesin", [](unsigned char c) { return out_spacesin(c, 3); }, "   "},
-        {"fmtbufin", [](unsigned char c) {
+        {"fmtbufin",
+         [](unsigned char c) {
              std::snprintf(out_buf, sizeof out_buf, "%s", "buf");
              return out_fmtbufin(c);
-         }, "buf"},
+         },
+         "buf"},
         {"applyclass", [](unsigned char c) { return out_applyclass(c); }, ""},
         {"flushin", [](unsigned char c) { return out_flushin(c); }, ""},
     };
@@ -150,7 +161,8 @@ TEST(PrintApi, KitPrintsInTheClassGiven) {
     }
 }
 
-TEST(PrintApi, KitErrorCallsPutTheClassBack) {
+TEST(PrintApi, KitErrorCallsPutTheClassBack)
+{
     out_classguard guard;
     out_capture cap;
     out_quiet = OUT_QUIETLY;
@@ -165,7 +177,8 @@ TEST(PrintApi, KitErrorCallsPutTheClassBack) {
     EXPECT_EQ(cap.text(), "plain {x}\nmarked\nno code\n");
 }
 
-TEST(PrintApi, ClassGuardsSetAndPutBack) {
+TEST(PrintApi, ClassGuardsSetAndPutBack)
+{
     out_classguard outer;
     out_class = OUT_RESULT;
     out_quiet = 0;
@@ -192,7 +205,8 @@ TEST(PrintApi, ClassGuardsSetAndPutBack) {
     EXPECT_EQ(out_class, OUT_RESULT);
 }
 
-TEST(PrintApi, StatusTexts) {
+TEST(PrintApi, StatusTexts)
+{
     out_status("hello");
     EXPECT_EQ(out_state.status, "hello");
     out_statusadd("");

@@ -8,19 +8,24 @@
 
 namespace {
 
-TEST(QtxRobustness, DeepNestingIsShownNotRecursedForever) {
+TEST(QtxRobustness, DeepNestingIsShownNotRecursedForever)
+{
     renderer r(255);
     std::string s;
-    for (int i = 0; i < 20000; ++i) s += "{bf:";
+    for (int i = 0; i < 20000; ++i)
+        s += "{bf:";
     s += "x";
-    for (int i = 0; i < 20000; ++i) s += "}";
+    for (int i = 0; i < 20000; ++i)
+        s += "}";
     r.write(s + "\n");
     std::string all;
-    for (const auto& l : r.lines) all += l.text;
+    for (const auto& l : r.lines)
+        all += l.text;
     EXPECT_NE(all.find('x'), std::string::npos);
 }
 
-TEST(QtxRobustness, ManyUnmatchedBracesRenderLiterally) {
+TEST(QtxRobustness, ManyUnmatchedBracesRenderLiterally)
+{
     struct bcase {
         std::string unit;
         int count;
@@ -29,21 +34,26 @@ TEST(QtxRobustness, ManyUnmatchedBracesRenderLiterally) {
     for (const auto& c : cases) {
         renderer r(255);
         std::string s;
-        for (int i = 0; i < c.count; ++i) s += c.unit;
+        for (int i = 0; i < c.count; ++i)
+            s += c.unit;
         r.write(s + "\n");
         size_t n = 0;
-        for (const auto& l : r.lines) n += l.text.size() - (l.text.rfind("> ", 0) == 0 ? 2 : 0);
+        for (const auto& l : r.lines)
+            n += l.text.size() - (l.text.rfind("> ", 0) == 0 ? 2 : 0);
         EXPECT_EQ(n, s.size()) << c.unit;
     }
 }
 
-TEST(QtxRobustness, RandomMarkupInEveryMode) {
+TEST(QtxRobustness, RandomMarkupInEveryMode)
+{
     const int kRounds = std::getenv("ZANTO_FUZZ_ROUNDS") ? std::atoi(std::getenv("ZANTO_FUZZ_ROUNDS")) : 200;
-    const char* pieces[] = {"{", "}", ":", " ", "\n", "\t", "a", "bc", "{bf:", "{p}", "{p_end}", "{pstd}",
-                            "{help x:", "{c TLC}", "{hline}", "{col 30}", "{asis}", "{s6hlp}", "{qtx}\n",
-                            "^", "@", "@x!y@", "{title:", "{dlgtab:", "{p2col:", "{break}", "{.-}",
-                            "{center 10:", "{dup 5:", "{space 3}", "{bind:", "\"", "`\"", "\"'", "{opt a(b)}",
-                            "{right:", "{...}", "{marker m}", "{newpage}", "{?x:", "{*", "{ul on}", "."};
+    const char* pieces[] = {"{",       "}",         ":",          " ",         "\n",      "\t",       "a",
+                            "bc",      "{bf:",      "{p}",        "{p_end}",   "{pstd}",  "{help x:", "{c TLC}",
+                            "{hline}", "{col 30}",  "{asis}",     "{s6hlp}",   "{qtx}\n", "^",        "@",
+                            "@x!y@",   "{title:",   "{dlgtab:",   "{p2col:",   "{break}", "{.-}",     "{center 10:",
+                            "{dup 5:", "{space 3}", "{bind:",     "\"",        "`\"",     "\"'",      "{opt a(b)}",
+                            "{right:", "{...}",     "{marker m}", "{newpage}", "{?x:",    "{*",       "{ul on}",
+                            "."};
     std::mt19937 rng(12345);
     for (int round = 0; round < kRounds; ++round) {
         renderer r(40 + static_cast<int>(rng() % 216));
@@ -51,9 +61,12 @@ TEST(QtxRobustness, RandomMarkupInEveryMode) {
         for (int w = 0; w < 20; ++w) {
             std::string s;
             int n = 1 + static_cast<int>(rng() % 30);
-            for (int i = 0; i < n; ++i) s += pieces[rng() % (sizeof pieces / sizeof pieces[0])];
-            if (rng() % 2) qtx_write(r.ctx, s.data(), static_cast<int>(s.size()));
-            else qtx_writeplain(r.ctx, s.data(), static_cast<int>(s.size()));
+            for (int i = 0; i < n; ++i)
+                s += pieces[rng() % (sizeof pieces / sizeof pieces[0])];
+            if (rng() % 2)
+                qtx_write(r.ctx, s.data(), static_cast<int>(s.size()));
+            else
+                qtx_writeplain(r.ctx, s.data(), static_cast<int>(s.size()));
         }
         qtx_flush(r.ctx);
         for (const auto& l : r.lines) {

@@ -16,7 +16,8 @@
 
 namespace {
 
-TEST(TerminalSink, WritesPlainLinesToStdout) {
+TEST(TerminalSink, WritesPlainLinesToStdout)
+{
     std::fflush(stdout);
     const ztest::scratch_dir scratch;
     const std::string path = scratch.file("stdout.txt");
@@ -26,7 +27,7 @@ TEST(TerminalSink, WritesPlainLinesToStdout) {
     dup2(fd, 1);
     qtx_context* before = qtx_current;
     qtx_current = nullptr;
-    settings.pagesize = 2;   // never waits: output is not a terminal
+    settings.pagesize = 2;  // never waits: output is not a terminal
     ASSERT_TRUE(out_init());
     out_classguard guard;
     out_class = OUT_RESULT;

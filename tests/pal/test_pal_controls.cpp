@@ -8,25 +8,28 @@ using namespace paltest;
 
 namespace {
 
-long sel_start(pal_hwnd e) {
+long sel_start(pal_hwnd e)
+{
     long a = 0, b = 0;
     pal_sendmessage(e, EM_GETSEL, reinterpret_cast<pal_wparam>(&a), reinterpret_cast<pal_lparam>(&b));
     return a;
 }
-long sel_end(pal_hwnd e) {
+long sel_end(pal_hwnd e)
+{
     long a = 0, b = 0;
     pal_sendmessage(e, EM_GETSEL, reinterpret_cast<pal_wparam>(&a), reinterpret_cast<pal_lparam>(&b));
     return b;
 }
 
-TEST_F(PalTest, EditKeepsLimitSelectionAndModifyFlag) {
+TEST_F(PalTest, EditKeepsLimitSelectionAndModifyFlag)
+{
     const pal_hwnd t = top();
     const pal_hwnd e = child(t, PAL_EDIT, "", ES_AUTOHSCROLL, 10);
     pal_sendmessage(e, EM_LIMITTEXT, 5);
     EXPECT_EQ(pal_sendmessage(e, EM_GETLIMITTEXT), 5);
     // Text set by the program is not a change of the user's.
     pal_setwindowtext(e, "abcdefgh");
-    EXPECT_EQ(pal_getwindowtext(e), "abcdefgh");   // the limit is for typing only
+    EXPECT_EQ(pal_getwindowtext(e), "abcdefgh");  // the limit is for typing only
     EXPECT_EQ(pal_sendmessage(e, EM_GETMODIFY), 0);
     pal_sendmessage(e, EM_SETSEL, 2, 4);
     EXPECT_EQ(sel_start(e), 2);
@@ -43,7 +46,8 @@ TEST_F(PalTest, EditKeepsLimitSelectionAndModifyFlag) {
     // The parent heard EN_CHANGE twice and EN_MAXTEXT once.
     int changes = 0, maxtext = 0;
     for (const auto& s : seen_log) {
-        if (s.hwnd != t || s.msg != WM_COMMAND || pal_loword(s.wp) != 10) continue;
+        if (s.hwnd != t || s.msg != WM_COMMAND || pal_loword(s.wp) != 10)
+            continue;
         changes += pal_hiword(s.wp) == EN_CHANGE;
         maxtext += pal_hiword(s.wp) == EN_MAXTEXT;
     }
@@ -69,7 +73,8 @@ TEST_F(PalTest, EditKeepsLimitSelectionAndModifyFlag) {
     EXPECT_EQ(pal_getwindowtext(e), "ok");
 }
 
-TEST_F(PalTest, EditLinesKeysAndClipboard) {
+TEST_F(PalTest, EditLinesKeysAndClipboard)
+{
     const pal_hwnd t = top();
     const pal_hwnd e = child(t, PAL_EDIT, "", ES_MULTILINE | ES_WANTRETURN, 11, 0, 0, 200, 64);
     pal_setwindowtext(e, "one\r\ntwo\r\nthree");
@@ -106,13 +111,14 @@ TEST_F(PalTest, EditLinesKeysAndClipboard) {
     EXPECT_EQ(pal_getwindowtext(e), "a\r\nb");
 }
 
-TEST_F(PalTest, RichEditConvertsLineEndsAndFinds) {
+TEST_F(PalTest, RichEditConvertsLineEndsAndFinds)
+{
     const pal_hwnd t = top();
     const pal_hwnd r = child(t, PAL_RICHEDIT, "", ES_MULTILINE, 12);
     pal_sendmessage(r, EM_EXLIMITTEXT, 0, 30000);
     pal_setwindowtext(r, "sum x\r\nlist x if x>1\r\n");
     EXPECT_EQ(pal_getwindowtext(r), "sum x\r\nlist x if x>1\r\n");
-    EXPECT_EQ(pal_sendmessage(r, EM_GETTEXTLENGTHEX, 0), 20);   // "\r" counts once inside
+    EXPECT_EQ(pal_sendmessage(r, EM_GETTEXTLENGTHEX, 0), 20);  // "\r" counts once inside
     pal_findtextex f;
     f.range = {0, -1};
     f.text = "X";
@@ -144,7 +150,8 @@ TEST_F(PalTest, RichEditConvertsLineEndsAndFinds) {
     EXPECT_EQ(messages_of(t, {WM_NOTIFY}).size(), 2u);
 }
 
-TEST_F(PalTest, AltKeysComeAsSystemKeys) {
+TEST_F(PalTest, AltKeysComeAsSystemKeys)
+{
     const pal_hwnd t = top();
     seen_log.clear();
     pal_user_key(t, VK_LEFT, false, false, true);
@@ -163,7 +170,8 @@ TEST_F(PalTest, AltKeysComeAsSystemKeys) {
     EXPECT_NE(std::find(faces.begin(), faces.end(), "Courier New"), faces.end());
 }
 
-TEST_F(PalTest, ListBoxItemsSelectionAndNotifications) {
+TEST_F(PalTest, ListBoxItemsSelectionAndNotifications)
+{
     const pal_hwnd t = top();
     const pal_hwnd l = child(t, PAL_LISTBOX, "", LBS_NOTIFY | LBS_SORT, 20, 0, 0, 100, 80);
     for (const char* s : {"pear", "Apple", "fig"})
@@ -171,7 +179,7 @@ TEST_F(PalTest, ListBoxItemsSelectionAndNotifications) {
     ASSERT_EQ(pal_sendmessage(l, LB_GETCOUNT), 3);
     std::string s;
     pal_sendmessage(l, LB_GETTEXT, 0, reinterpret_cast<pal_lparam>(&s));
-    EXPECT_EQ(s, "Apple");   // sorted without regard to case
+    EXPECT_EQ(s, "Apple");  // sorted without regard to case
     EXPECT_EQ(pal_sendmessage(l, LB_FINDSTRING, static_cast<pal_wparam>(-1), reinterpret_cast<pal_lparam>("F")), 1);
     EXPECT_EQ(pal_sendmessage(l, LB_FINDSTRINGEXACT, static_cast<pal_wparam>(-1), reinterpret_cast<pal_lparam>("fi")),
               LB_ERR);
@@ -184,7 +192,8 @@ TEST_F(PalTest, ListBoxItemsSelectionAndNotifications) {
     EXPECT_EQ(pal_sendmessage(l, LB_GETCURSEL), 2);
     std::vector<unsigned> codes;
     for (const auto& x : seen_log)
-        if (x.hwnd == t && x.msg == WM_COMMAND && pal_loword(x.wp) == 20) codes.push_back(pal_hiword(x.wp));
+        if (x.hwnd == t && x.msg == WM_COMMAND && pal_loword(x.wp) == 20)
+            codes.push_back(pal_hiword(x.wp));
     EXPECT_EQ(codes, (std::vector<unsigned>{LBN_SETFOCUS, LBN_SELCHANGE, LBN_DBLCLK}));
     // Deleting above the selection moves it.
     pal_sendmessage(l, LB_DELETESTRING, 0);
@@ -192,7 +201,8 @@ TEST_F(PalTest, ListBoxItemsSelectionAndNotifications) {
     EXPECT_EQ(pal_sendmessage(l, LB_DELETESTRING, 7), LB_ERR);
 }
 
-TEST_F(PalTest, ComboBoxListAndEditParts) {
+TEST_F(PalTest, ComboBoxListAndEditParts)
+{
     const pal_hwnd t = top();
     const pal_hwnd c = child(t, PAL_COMBOBOX, "", CBS_DROPDOWNLIST, 21);
     for (const char* s : {"s1color", "s2color", "s2mono"})
@@ -206,7 +216,8 @@ TEST_F(PalTest, ComboBoxListAndEditParts) {
     EXPECT_EQ(pal_sendmessage(c, CB_GETCURSEL), 0);
     std::vector<unsigned> codes;
     for (const auto& x : seen_log)
-        if (x.hwnd == t && x.msg == WM_COMMAND && pal_loword(x.wp) == 21) codes.push_back(pal_hiword(x.wp));
+        if (x.hwnd == t && x.msg == WM_COMMAND && pal_loword(x.wp) == 21)
+            codes.push_back(pal_hiword(x.wp));
     EXPECT_EQ(codes, (std::vector<unsigned>{CBN_SETFOCUS, CBN_DROPDOWN, CBN_SELCHANGE, CBN_SELENDOK, CBN_CLOSEUP}));
     // A drop-down combo keeps typed text.
     const pal_hwnd d = child(t, PAL_COMBOBOX, "", CBS_DROPDOWN, 22);
@@ -215,7 +226,8 @@ TEST_F(PalTest, ComboBoxListAndEditParts) {
     EXPECT_EQ(pal_getwindowtext(d), "abc");
 }
 
-TEST_F(PalTest, ButtonsChecksRadiosAndOwnerDraw) {
+TEST_F(PalTest, ButtonsChecksRadiosAndOwnerDraw)
+{
     const pal_hwnd t = top();
     const pal_hwnd cb = child(t, PAL_BUTTON, "check", BS_AUTOCHECKBOX | WS_TABSTOP, 30);
     const pal_hwnd r1 = child(t, PAL_BUTTON, "r1", BS_AUTORADIOBUTTON | WS_GROUP, 31);
@@ -235,17 +247,17 @@ TEST_F(PalTest, ButtonsChecksRadiosAndOwnerDraw) {
     EXPECT_FALSE(pal_user_click(cb));
     // An owner-drawn button asks its parent to draw it into its drawing list.
     const pal_hwnd od = child(t, PAL_BUTTON, "", BS_OWNERDRAW, 34);
-    pal_setfocus(od);   // a change of focus redraws it too
+    pal_setfocus(od);  // a change of focus redraws it too
     seen_log.clear();
     pal_sendmessage(od, BM_CLICK);
-    EXPECT_EQ(messages_of(t, {WM_DRAWITEM, WM_COMMAND}),
-              (std::vector<unsigned>{WM_DRAWITEM, WM_DRAWITEM, WM_COMMAND}));
+    EXPECT_EQ(messages_of(t, {WM_DRAWITEM, WM_COMMAND}), (std::vector<unsigned>{WM_DRAWITEM, WM_DRAWITEM, WM_COMMAND}));
 }
 
-TEST_F(PalTest, StatusBarToolbarTabsUpDownListView) {
+TEST_F(PalTest, StatusBarToolbarTabsUpDownListView)
+{
     const pal_hwnd t = top();
-    const pal_hwnd sb = pal_createwindow(0, PAL_STATUSBAR, "Ready", WS_CHILD | WS_VISIBLE | SBARS_SIZEGRIP, 0, 0, 0,
-                                         0, t, 2);
+    const pal_hwnd sb =
+        pal_createwindow(0, PAL_STATUSBAR, "Ready", WS_CHILD | WS_VISIBLE | SBARS_SIZEGRIP, 0, 0, 0, 0, t, 2);
     pal_sendmessage(sb, SB_SIMPLE, 1);
     pal_sendmessage(sb, SB_SETTEXT, SB_SIMPLEID, reinterpret_cast<pal_lparam>("/home/user"));
     std::string s;
@@ -258,11 +270,11 @@ TEST_F(PalTest, StatusBarToolbarTabsUpDownListView) {
     std::vector<pal_tbbutton> buttons(2);
     buttons[0].command = 89;
     buttons[1].command = 90;
-    buttons[1].state = 0;   // disabled
+    buttons[1].state = 0;  // disabled
     pal_sendmessage(tb, TB_ADDBUTTONS, 2, reinterpret_cast<pal_lparam>(buttons.data()));
     seen_log.clear();
     EXPECT_TRUE(pal_user_toolbar(tb, 89));
-    EXPECT_TRUE(pal_user_toolbar(tb, 90));   // posted; refused when it runs
+    EXPECT_TRUE(pal_user_toolbar(tb, 90));  // posted; refused when it runs
     drain();
     EXPECT_EQ(messages_of(t, {WM_COMMAND}).size(), 1u);
     pal_sendmessage(tb, TB_ENABLEBUTTON, 90, 1);
@@ -287,7 +299,7 @@ TEST_F(PalTest, StatusBarToolbarTabsUpDownListView) {
     pal_sendmessage(ud, UDM_SETPOS32, 0, 9);
     EXPECT_EQ(pal_getwindowtext(buddy), "9");
     pal_user_updown(ud, 1);
-    pal_user_updown(ud, 1);   // clamped at the top of the range
+    pal_user_updown(ud, 1);  // clamped at the top of the range
     drain();
     EXPECT_EQ(pal_sendmessage(ud, UDM_GETPOS32), 10);
     EXPECT_EQ(pal_getwindowtext(buddy), "10");

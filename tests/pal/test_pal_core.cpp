@@ -9,12 +9,13 @@ using namespace paltest;
 
 namespace {
 
-TEST_F(PalTest, SentAndPostedMessagesKeepTheirOrder) {
+TEST_F(PalTest, SentAndPostedMessagesKeepTheirOrder)
+{
     const pal_hwnd w = top();
     seen_log.clear();
     const unsigned A = WM_USER + 1, B = WM_USER + 2, C = WM_USER + 3;
     ASSERT_TRUE(pal_postmessage(w, A, 1, 0));
-    pal_sendmessage(w, B, 2, 0);   // a sent message runs at once
+    pal_sendmessage(w, B, 2, 0);  // a sent message runs at once
     ASSERT_TRUE(pal_postmessage(w, C, 3, 0));
     EXPECT_EQ(messages_of(w, {A, B, C}), (std::vector<unsigned>{B}));
     drain();
@@ -28,7 +29,8 @@ TEST_F(PalTest, SentAndPostedMessagesKeepTheirOrder) {
     EXPECT_EQ(m.message, A);
 }
 
-TEST_F(PalTest, QuitComesAfterEverythingQueued) {
+TEST_F(PalTest, QuitComesAfterEverythingQueued)
+{
     const pal_hwnd w = top();
     pal_postquitmessage(7);
     pal_postmessage(w, WM_USER, 0, 0);
@@ -40,7 +42,8 @@ TEST_F(PalTest, QuitComesAfterEverythingQueued) {
     EXPECT_EQ(pal_lastmessage().wparam, 7u);
 }
 
-TEST_F(PalTest, TimerFiresOncePerElapseOnTheVirtualClock) {
+TEST_F(PalTest, TimerFiresOncePerElapseOnTheVirtualClock)
+{
     const pal_hwnd w = top();
     const std::uint32_t t0 = pal_ticks();
     ASSERT_NE(pal_settimer(w, 5, 25), 0u);
@@ -48,7 +51,8 @@ TEST_F(PalTest, TimerFiresOncePerElapseOnTheVirtualClock) {
     auto collect = [&] {
         pal_msg m;
         while (pal_peekmessage(m, 0, PM_REMOVE))
-            if (m.message == WM_TIMER && m.wparam == 5) fired.push_back(m.time - t0);
+            if (m.message == WM_TIMER && m.wparam == 5)
+                fired.push_back(m.time - t0);
     };
     pal_clock_advance(24);
     collect();
@@ -62,7 +66,8 @@ TEST_F(PalTest, TimerFiresOncePerElapseOnTheVirtualClock) {
     pal_clock_advance(100);
     pal_msg m;
     int timers = 0;
-    while (pal_peekmessage(m, 0, PM_REMOVE)) timers += m.message == WM_TIMER;
+    while (pal_peekmessage(m, 0, PM_REMOVE))
+        timers += m.message == WM_TIMER;
     EXPECT_EQ(timers, 1);
     // A killed timer stops, and its queued elapse goes with it.
     pal_clock_advance(25);
@@ -71,7 +76,8 @@ TEST_F(PalTest, TimerFiresOncePerElapseOnTheVirtualClock) {
     EXPECT_FALSE(pal_killtimer(w, 5));
 }
 
-TEST_F(PalTest, PumpJumpsTheVirtualClockToTheNextTimer) {
+TEST_F(PalTest, PumpJumpsTheVirtualClockToTheNextTimer)
+{
     const pal_hwnd w = top();
     const std::uint32_t t0 = pal_ticks();
     pal_settimer(w, 1, 250);
@@ -85,11 +91,13 @@ TEST_F(PalTest, PumpJumpsTheVirtualClockToTheNextTimer) {
     EXPECT_EQ(pal_ticks() - t0, 290u);
 }
 
-TEST_F(PalTest, TimerProcRunsWhenItsMessageIsDispatched) {
+TEST_F(PalTest, TimerProcRunsWhenItsMessageIsDispatched)
+{
     static int calls = 0;
     calls = 0;
     const auto id = pal_settimer(0, 0, 10, [](pal_hwnd, unsigned msg, std::uintptr_t, std::uint32_t) {
-        if (msg == WM_TIMER) ++calls;
+        if (msg == WM_TIMER)
+            ++calls;
     });
     ASSERT_NE(id, 0u);
     pal_clock_advance(10);
@@ -98,7 +106,8 @@ TEST_F(PalTest, TimerProcRunsWhenItsMessageIsDispatched) {
     pal_killtimer(0, id);
 }
 
-TEST_F(PalTest, IdlePointCallsTheHookOnlyForUnlimitedWaits) {
+TEST_F(PalTest, IdlePointCallsTheHookOnlyForUnlimitedWaits)
+{
     int idles = 0;
     const pal_hwnd w = top();
     pal_setidlehook([&] {
@@ -106,15 +115,16 @@ TEST_F(PalTest, IdlePointCallsTheHookOnlyForUnlimitedWaits) {
         pal_postmessage(w, WM_USER, 0, 0);
         return true;
     });
-    EXPECT_EQ(pal_pump(0), 0);   // a timed wait is not an idle point
+    EXPECT_EQ(pal_pump(0), 0);  // a timed wait is not an idle point
     EXPECT_EQ(idles, 0);
     pal_msg m;
-    ASSERT_EQ(pal_getmessage(m), 1);   // the queue was empty: one idle call fills it
+    ASSERT_EQ(pal_getmessage(m), 1);  // the queue was empty: one idle call fills it
     EXPECT_EQ(idles, 1);
     EXPECT_EQ(m.message, static_cast<unsigned>(WM_USER));
 }
 
-TEST_F(PalTest, PumpServesReadyDescriptors) {
+TEST_F(PalTest, PumpServesReadyDescriptors)
+{
     int fds[2];
     ASSERT_EQ(::pipe(fds), 0);
     std::string got;
@@ -122,7 +132,8 @@ TEST_F(PalTest, PumpServesReadyDescriptors) {
         char buf[16];
         if (ev & PAL_POLLIN) {
             const auto n = ::read(fd, buf, sizeof buf);
-            if (n > 0) got.append(buf, static_cast<std::size_t>(n));
+            if (n > 0)
+                got.append(buf, static_cast<std::size_t>(n));
         }
     });
     ASSERT_EQ(::write(fds[1], "key", 3), 3);
@@ -133,7 +144,8 @@ TEST_F(PalTest, PumpServesReadyDescriptors) {
     ::close(fds[1]);
 }
 
-TEST_F(PalTest, QueueStatusReportsKindsArrivedSinceLastAsked) {
+TEST_F(PalTest, QueueStatusReportsKindsArrivedSinceLastAsked)
+{
     const pal_hwnd w = top();
     pal_getqueuestatus(QS_ALLINPUT);
     EXPECT_EQ(pal_getqueuestatus(QS_ALLINPUT) & 0xFF, 0u);
@@ -141,12 +153,13 @@ TEST_F(PalTest, QueueStatusReportsKindsArrivedSinceLastAsked) {
     pal_postmessage(w, WM_USER, 0, 0);
     const unsigned s = pal_getqueuestatus(QS_ALLINPUT);
     EXPECT_EQ(s & 0xFF, static_cast<unsigned>(QS_KEY | QS_POSTMESSAGE));
-    EXPECT_EQ(pal_getqueuestatus(QS_ALLINPUT) & 0xFF, 0u);   // nothing new
-    EXPECT_NE(pal_getqueuestatus(QS_ALLINPUT) >> 16, 0u);    // still queued
+    EXPECT_EQ(pal_getqueuestatus(QS_ALLINPUT) & 0xFF, 0u);  // nothing new
+    EXPECT_NE(pal_getqueuestatus(QS_ALLINPUT) >> 16, 0u);   // still queued
 }
 
 // Properties left by the window procedure are removed at WM_NCDESTROY.
-pal_lresult prop_keeper(pal_hwnd h, unsigned msg, pal_wparam wp, pal_lparam lp) {
+pal_lresult prop_keeper(pal_hwnd h, unsigned msg, pal_wparam wp, pal_lparam lp)
+{
     if (msg == WM_CREATE) {
         pal_setprop(h, "wndproc", 1);
         pal_setprop(h, "ismouseover", 1);
@@ -162,7 +175,8 @@ pal_lresult prop_keeper(pal_hwnd h, unsigned msg, pal_wparam wp, pal_lparam lp) 
     return pal_defwindowproc(h, msg, wp, lp);
 }
 
-TEST_F(PalTest, PropertiesAreGoneAfterNcDestroy) {
+TEST_F(PalTest, PropertiesAreGoneAfterNcDestroy)
+{
     pal_wndclass wc;
     wc.name = "PropKeeper";
     wc.proc = prop_keeper;
@@ -177,7 +191,8 @@ TEST_F(PalTest, PropertiesAreGoneAfterNcDestroy) {
     EXPECT_EQ(pal_getprop(w, "wndproc"), 0);
 }
 
-TEST_F(PalTest, DestroyOrderAndCleanUp) {
+TEST_F(PalTest, DestroyOrderAndCleanUp)
+{
     const pal_hwnd t = top();
     const pal_hwnd c = pal_createwindow(0, "Recorder", "c", WS_CHILD | WS_VISIBLE, 0, 0, 10, 10, t, 3);
     const pal_hwnd owned = pal_createwindow(0, "Recorder", "o", WS_OVERLAPPED, 0, 0, 10, 10, t, 0);
@@ -188,10 +203,11 @@ TEST_F(PalTest, DestroyOrderAndCleanUp) {
     ASSERT_TRUE(pal_destroywindow(t));
     std::vector<std::pair<pal_hwnd, unsigned>> order;
     for (const auto& s : seen_log)
-        if (s.msg == WM_DESTROY || s.msg == WM_NCDESTROY) order.emplace_back(s.hwnd, s.msg);
-    const std::vector<std::pair<pal_hwnd, unsigned>> expected{
-        {owned, WM_DESTROY}, {owned, WM_NCDESTROY}, {t, WM_DESTROY}, {c, WM_DESTROY},
-        {c, WM_NCDESTROY},   {t, WM_NCDESTROY}};
+        if (s.msg == WM_DESTROY || s.msg == WM_NCDESTROY)
+            order.emplace_back(s.hwnd, s.msg);
+    const std::vector<std::pair<pal_hwnd, unsigned>> expected{{owned, WM_DESTROY}, {owned, WM_NCDESTROY},
+                                                              {t, WM_DESTROY},     {c, WM_DESTROY},
+                                                              {c, WM_NCDESTROY},   {t, WM_NCDESTROY}};
     EXPECT_EQ(order, expected);
     EXPECT_TRUE(pal_queueempty());
     EXPECT_EQ(pal_nexttimer(), -1);
@@ -202,19 +218,23 @@ TEST_F(PalTest, DestroyOrderAndCleanUp) {
 // A subclass procedure that counts and hands every message to the one it replaced.
 pal_wndproc saved_proc = nullptr;
 int subclass_calls = 0;
-pal_lresult counting_subclass(pal_hwnd h, unsigned msg, pal_wparam wp, pal_lparam lp) {
+pal_lresult counting_subclass(pal_hwnd h, unsigned msg, pal_wparam wp, pal_lparam lp)
+{
     if (msg == WM_USER + 9) {
         ++subclass_calls;
         return 100 + pal_callwindowproc(saved_proc, h, msg, wp, lp);
     }
     return pal_callwindowproc(saved_proc, h, msg, wp, lp);
 }
-pal_lresult answering_proc(pal_hwnd h, unsigned msg, pal_wparam wp, pal_lparam lp) {
-    if (msg == WM_USER + 9) return 5;
+pal_lresult answering_proc(pal_hwnd h, unsigned msg, pal_wparam wp, pal_lparam lp)
+{
+    if (msg == WM_USER + 9)
+        return 5;
     return pal_defwindowproc(h, msg, wp, lp);
 }
 
-TEST_F(PalTest, SubclassChainCallsTheSavedProcedure) {
+TEST_F(PalTest, SubclassChainCallsTheSavedProcedure)
+{
     pal_wndclass wc;
     wc.name = "Answering";
     wc.proc = answering_proc;
@@ -234,17 +254,19 @@ TEST_F(PalTest, SubclassChainCallsTheSavedProcedure) {
     EXPECT_EQ(subclass_calls, 1);
 }
 
-TEST_F(PalTest, WindowDataAndExtraBytes) {
+TEST_F(PalTest, WindowDataAndExtraBytes)
+{
     const pal_hwnd w = top();
     EXPECT_EQ(pal_setwindowlong(w, GWL_USERDATA, 42), 0);
     EXPECT_EQ(pal_getwindowlong(w, GWL_USERDATA), 42);
-    pal_setwindowlong(w, 8, 77);   // extra bytes of the class
+    pal_setwindowlong(w, 8, 77);  // extra bytes of the class
     EXPECT_EQ(pal_getwindowlong(w, 8), 77);
-    EXPECT_EQ(pal_getwindowlong(w, 12), 0);   // beyond the 16 bytes: nothing
+    EXPECT_EQ(pal_getwindowlong(w, 12), 0);  // beyond the 16 bytes: nothing
     EXPECT_NE(pal_getwindowlong(w, GWL_STYLE) & WS_VISIBLE, 0);
 }
 
-TEST_F(PalTest, GeometryOfFramesAndClients) {
+TEST_F(PalTest, GeometryOfFramesAndClients)
+{
     const pal_hwnd t = top();
     // 400 x 300 with the sizing frame (4) and caption (18).
     const pal_rect c = pal_getclientrect(t);
@@ -269,7 +291,8 @@ TEST_F(PalTest, GeometryOfFramesAndClients) {
     EXPECT_EQ(pal_getwindowrect(t).width(), 400);
 }
 
-TEST_F(PalTest, FocusMovesWithKillAndSetFocus) {
+TEST_F(PalTest, FocusMovesWithKillAndSetFocus)
+{
     const pal_hwnd t = top();
     const pal_hwnd a = child(t, "Recorder", "a", 0, 1);
     const pal_hwnd b = child(t, "Recorder", "b", 0, 2);
@@ -289,7 +312,8 @@ TEST_F(PalTest, FocusMovesWithKillAndSetFocus) {
     EXPECT_EQ(pal_getfocus(), 0u);
 }
 
-TEST_F(PalTest, ZOrderOfChildren) {
+TEST_F(PalTest, ZOrderOfChildren)
+{
     const pal_hwnd t = top();
     const pal_hwnd a = child(t, "Recorder", "a", 0, 1);
     const pal_hwnd b = child(t, "Recorder", "b", 0, 2);
@@ -301,14 +325,15 @@ TEST_F(PalTest, ZOrderOfChildren) {
     EXPECT_EQ(pal_getwindow(b, GW_HWNDNEXT), a);
 }
 
-TEST_F(PalTest, AcceleratorsSendCommands) {
+TEST_F(PalTest, AcceleratorsSendCommands)
+{
     const pal_hwnd t = top();
     pal_defineaccelerators("GlAccel", {{FVIRTKEY | FCONTROL, 'K', 89}, {FVIRTKEY, VK_F1, 5}});
     const pal_haccel acc = pal_loadaccelerators("GlAccel");
     ASSERT_NE(acc, 0u);
     EXPECT_EQ(pal_loadaccelerators("Missing"), 0u);
     pal_msg key{t, WM_KEYDOWN, 'K', 0, 0};
-    EXPECT_FALSE(pal_translateaccelerator(t, acc, key));   // without Ctrl
+    EXPECT_FALSE(pal_translateaccelerator(t, acc, key));  // without Ctrl
     pal_setkeystate(VK_CONTROL, true);
     seen_log.clear();
     EXPECT_TRUE(pal_translateaccelerator(t, acc, key));
@@ -325,7 +350,8 @@ TEST_F(PalTest, AcceleratorsSendCommands) {
     EXPECT_EQ(pal_getkeystate(VK_CONTROL), 0);
 }
 
-TEST_F(PalTest, MenusStatesAndUserChoice) {
+TEST_F(PalTest, MenusStatesAndUserChoice)
+{
     const pal_hwnd t = top();
     const pal_hmenu bar = pal_createmenu();
     const pal_hmenu edit = pal_createpopupmenu();
@@ -345,36 +371,38 @@ TEST_F(PalTest, MenusStatesAndUserChoice) {
     seen_log.clear();
     pal_user_menu(t, 146);
     drain();
-    EXPECT_TRUE(messages_of(t, {WM_COMMAND}).empty());   // a grey item does nothing
+    EXPECT_TRUE(messages_of(t, {WM_COMMAND}).empty());  // a grey item does nothing
     // The menu goes with its window.
     pal_destroywindow(t);
     EXPECT_FALSE(pal_ismenu(bar));
     EXPECT_FALSE(pal_ismenu(edit));
 }
 
-TEST_F(PalTest, ClipboardFormatsStayApart) {
+TEST_F(PalTest, ClipboardFormatsStayApart)
+{
     ASSERT_TRUE(pal_openclipboard(0));
-    EXPECT_FALSE(pal_openclipboard(0));   // one opener at a time
+    EXPECT_FALSE(pal_openclipboard(0));  // one opener at a time
     pal_emptyclipboard();
     pal_setclipboarddata(PAL_CF_TEXT, "a\tb\r\n");
     pal_setclipboarddata("HTML Format", "<b>a</b>");
     pal_closeclipboard();
     EXPECT_TRUE(pal_isclipboardformatavailable("HTML Format"));
     std::string s;
-    EXPECT_FALSE(pal_getclipboarddata(PAL_CF_TEXT, s));   // closed
+    EXPECT_FALSE(pal_getclipboarddata(PAL_CF_TEXT, s));  // closed
     pal_openclipboard(0);
     ASSERT_TRUE(pal_getclipboarddata(PAL_CF_TEXT, s));
     EXPECT_EQ(s, "a\tb\r\n");
     ASSERT_TRUE(pal_getclipboarddata("HTML Format", s));
     EXPECT_EQ(s, "<b>a</b>");
-    EXPECT_FALSE(pal_getclipboarddata("html format", s));   // names are exact
+    EXPECT_FALSE(pal_getclipboarddata("html format", s));  // names are exact
     // Emptying clears every format.
     pal_emptyclipboard();
     pal_closeclipboard();
     EXPECT_TRUE(pal_clipboardformats().empty());
 }
 
-TEST_F(PalTest, CanvasesAreKeptPerWindow) {
+TEST_F(PalTest, CanvasesAreKeptPerWindow)
+{
     const pal_hwnd t = top();
     pal_textcanvas& tc = pal_canvas_text(t);
     tc.rows.push_back({"hello", {{0, 5, 1, true, false, false, false}}, {}});

@@ -6,7 +6,8 @@ using namespace paltest;
 
 namespace {
 
-TEST_F(PalTest, ScriptedBoxAnswerIsReturnedAndLogged) {
+TEST_F(PalTest, ScriptedBoxAnswerIsReturnedAndLogged)
+{
     script_view view;
     view.answers.push_back([](pal_request& r) {
         EXPECT_EQ(r.kind, pal_reqkind::msgbox);
@@ -25,17 +26,21 @@ TEST_F(PalTest, ScriptedBoxAnswerIsReturnedAndLogged) {
     EXPECT_EQ(e.type & MB_TYPEMASK, MB_OKCANCEL);
 }
 
-TEST_F(PalTest, BoxAnswersAreCheckedAgainstItsButtons) {
+TEST_F(PalTest, BoxAnswersAreCheckedAgainstItsButtons)
+{
     // Left open by the view, answered from the idle point of the box's loop.
     script_view view;
     pal_setview(&view);
     int attempts = 0;
     pal_setidlehook([&] {
         auto open = pal_openrequests();
-        if (open.empty()) return false;
+        if (open.empty())
+            return false;
         ++attempts;
-        if (attempts == 1) EXPECT_FALSE(pal_answer(open.back()->id, IDOK));   // no OK on a Yes/No box
-        else EXPECT_TRUE(pal_answer(open.back()->id, IDNO));
+        if (attempts == 1)
+            EXPECT_FALSE(pal_answer(open.back()->id, IDOK));  // no OK on a Yes/No box
+        else
+            EXPECT_TRUE(pal_answer(open.back()->id, IDNO));
         return true;
     });
     EXPECT_EQ(pal_messagebox(0, "Exit Zanto...\nAre you sure?", "Close Zanto", MB_YESNO | MB_DEFBUTTON2), IDNO);
@@ -45,16 +50,18 @@ TEST_F(PalTest, BoxAnswersAreCheckedAgainstItsButtons) {
     EXPECT_EQ(pal_messagebox(0, "note", "Zanto", MB_OK), IDOK);
 }
 
-TEST_F(PalTest, WithoutAViewBoxesTakeTheirDefault) {
+TEST_F(PalTest, WithoutAViewBoxesTakeTheirDefault)
+{
     EXPECT_EQ(pal_messagebox(0, "x", "Zanto", MB_YESNO | MB_DEFBUTTON2), IDNO);
     EXPECT_EQ(pal_messagebox(0, "x", "Zanto", MB_OKCANCEL), IDOK);
     EXPECT_EQ(pal_msgbox_buttons(MB_YESNOCANCEL), (std::vector<int>{IDYES, IDNO, IDCANCEL}));
     pal_openfilename ofn;
-    EXPECT_FALSE(pal_getsavefilename(ofn));   // a common dialog is cancelled
+    EXPECT_FALSE(pal_getsavefilename(ofn));  // a common dialog is cancelled
     EXPECT_EQ(pal_transcript().size(), 3u);
 }
 
-TEST_F(PalTest, CommonDialogRecordsCarryTheAnswer) {
+TEST_F(PalTest, CommonDialogRecordsCarryTheAnswer)
+{
     script_view view;
     view.answers.push_back([](pal_request& r) {
         EXPECT_EQ(r.kind, pal_reqkind::save);
@@ -77,7 +84,8 @@ TEST_F(PalTest, CommonDialogRecordsCarryTheAnswer) {
 }
 
 // A dialog like the exit question: static 1101 and three buttons.
-pal_lresult three_button_proc(pal_hwnd dlg, unsigned msg, pal_wparam wp, pal_lparam lp) {
+pal_lresult three_button_proc(pal_hwnd dlg, unsigned msg, pal_wparam wp, pal_lparam lp)
+{
     if (msg == WM_INITDIALOG) {
         pal_setdlgitemtext(dlg, 1101, reinterpret_cast<const char*>(lp));
         return 1;
@@ -92,7 +100,8 @@ pal_lresult three_button_proc(pal_hwnd dlg, unsigned msg, pal_wparam wp, pal_lpa
     return 0;
 }
 
-pal_dlgtemplate three_buttons() {
+pal_dlgtemplate three_buttons()
+{
     pal_dlgtemplate t;
     t.name = "EXITSAVEDLG";
     t.title = "Exit";
@@ -105,18 +114,22 @@ pal_dlgtemplate three_buttons() {
     return t;
 }
 
-TEST_F(PalTest, ModalDialogRunsUntilAButtonEndsIt) {
+TEST_F(PalTest, ModalDialogRunsUntilAButtonEndsIt)
+{
     const pal_hwnd t = top();
     int step = 0;
     pal_setidlehook([&] {
         const pal_hwnd dlg = pal_modaldialog();
-        if (!dlg) return false;
+        if (!dlg)
+            return false;
         EXPECT_EQ(pal_dialogname(dlg), "EXITSAVEDLG");
         EXPECT_EQ(pal_getdlgitemtext(dlg, 1101), "Save changes?");
         EXPECT_FALSE(pal_iswindowenabled(t));
         ++step;
-        if (step == 1) pal_user_key(pal_getfocus(), VK_TAB);   // from Save to Don't Save
-        else pal_user_key(pal_getfocus(), VK_RETURN);          // Enter: the default button
+        if (step == 1)
+            pal_user_key(pal_getfocus(), VK_TAB);  // from Save to Don't Save
+        else
+            pal_user_key(pal_getfocus(), VK_RETURN);  // Enter: the default button
         return true;
     });
     EXPECT_EQ(pal_dialogbox(three_buttons(), t, three_button_proc, reinterpret_cast<pal_lparam>("Save changes?")), 6);
@@ -134,7 +147,8 @@ TEST_F(PalTest, ModalDialogRunsUntilAButtonEndsIt) {
 
 pal_findreplace* last_fr = nullptr;
 int find_messages = 0;
-pal_lresult find_owner(pal_hwnd h, unsigned msg, pal_wparam wp, pal_lparam lp) {
+pal_lresult find_owner(pal_hwnd h, unsigned msg, pal_wparam wp, pal_lparam lp)
+{
     if (msg == pal_findmsgstring()) {
         ++find_messages;
         last_fr = reinterpret_cast<pal_findreplace*>(lp);
@@ -143,7 +157,8 @@ pal_lresult find_owner(pal_hwnd h, unsigned msg, pal_wparam wp, pal_lparam lp) {
     return pal_defwindowproc(h, msg, wp, lp);
 }
 
-TEST_F(PalTest, FindDialogNotifiesItsOwner) {
+TEST_F(PalTest, FindDialogNotifiesItsOwner)
+{
     pal_wndclass wc;
     wc.name = "FindOwner";
     wc.proc = find_owner;
@@ -160,7 +175,8 @@ TEST_F(PalTest, FindDialogNotifiesItsOwner) {
     pal_user_clickid(dlg, IDOK);
     pal_msg m;
     while (pal_peekmessage(m, 0, PM_REMOVE))
-        if (!pal_isdialogmessage(dlg, m)) pal_dispatchmessage(m);
+        if (!pal_isdialogmessage(dlg, m))
+            pal_dispatchmessage(m);
     ASSERT_EQ(find_messages, 1);
     EXPECT_EQ(last_fr, &fr);
     EXPECT_EQ(fr.flags & (FR_FINDNEXT | FR_MATCHCASE | FR_DOWN), FR_FINDNEXT | FR_MATCHCASE | FR_DOWN);
@@ -173,7 +189,8 @@ TEST_F(PalTest, FindDialogNotifiesItsOwner) {
 }
 
 int applies = 0;
-pal_lresult page_proc(pal_hwnd dlg, unsigned msg, pal_wparam, pal_lparam lp) {
+pal_lresult page_proc(pal_hwnd dlg, unsigned msg, pal_wparam, pal_lparam lp)
+{
     if (msg == WM_NOTIFY) {
         const auto* hdr = reinterpret_cast<const pal_nmhdr*>(lp);
         if (hdr->code == PSN_APPLY) {
@@ -191,7 +208,8 @@ pal_lresult page_proc(pal_hwnd dlg, unsigned msg, pal_wparam, pal_lparam lp) {
     return 0;
 }
 
-TEST_F(PalTest, PropertySheetAppliesEveryVisitedPage) {
+TEST_F(PalTest, PropertySheetAppliesEveryVisitedPage)
+{
     pal_propsheet sheet;
     sheet.caption = "General Preferences";
     for (const char* title : {"Colors", "Windowing"}) {
@@ -207,11 +225,12 @@ TEST_F(PalTest, PropertySheetAppliesEveryVisitedPage) {
     int step = 0;
     pal_setidlehook([&] {
         const pal_hwnd dlg = pal_modaldialog();
-        if (!dlg) return false;
+        if (!dlg)
+            return false;
         const pal_hwnd tab = pal_getdlgitem(dlg, 0x3020);
         const auto page = static_cast<pal_hwnd>(pal_sendmessage(dlg, PSM_GETCURRENTPAGEHWND));
         switch (step++) {
-        case 0: pal_user_tabselect(tab, 1); break;   // refused: the page's edit is empty
+        case 0: pal_user_tabselect(tab, 1); break;  // refused: the page's edit is empty
         case 1:
             EXPECT_EQ(pal_sendmessage(tab, TCM_GETCURSEL), 0);
             pal_setdlgitemtext(page, 100, "x");
@@ -230,13 +249,14 @@ TEST_F(PalTest, PropertySheetAppliesEveryVisitedPage) {
     EXPECT_EQ(applies, 2);
 }
 
-TEST_F(PalTest, PopupMenuChoiceIsCheckedAndPosted) {
+TEST_F(PalTest, PopupMenuChoiceIsCheckedAndPosted)
+{
     const pal_hwnd t = top();
     const pal_hmenu pop = pal_createpopupmenu();
     pal_appendmenu(pop, MF_STRING, 0xF700, "&Copy Review Contents to the Clipboard");
     pal_appendmenu(pop, MF_STRING | MF_GRAYED, 0xF300, "&Save Review Contents...");
     script_view view;
-    view.answers.push_back([](pal_request&) { return 0xF300; });   // grey: no choice
+    view.answers.push_back([](pal_request&) { return 0xF300; });  // grey: no choice
     view.answers.push_back([](pal_request&) { return 0xF700; });
     pal_setview(&view);
     EXPECT_EQ(pal_trackpopupmenu(pop, TPM_RETURNCMD, 5, 5, t), 0);
@@ -244,7 +264,8 @@ TEST_F(PalTest, PopupMenuChoiceIsCheckedAndPosted) {
     EXPECT_EQ(pal_trackpopupmenu(pop, TPM_RIGHTALIGN, 5, 5, t), 1);
     drain();
     bool got = false;
-    for (const auto& s : seen_log) got |= s.hwnd == t && s.msg == WM_COMMAND && pal_loword(s.wp) == 0xF700;
+    for (const auto& s : seen_log)
+        got |= s.hwnd == t && s.msg == WM_COMMAND && pal_loword(s.wp) == 0xF700;
     EXPECT_TRUE(got);
 }
 

@@ -16,8 +16,8 @@ namespace {
 // counter as the real one does; from the step given in break_at on, the
 // pump delivers a Break (as a window message handled there would).
 struct pump_log {
-    std::vector<int> at;   // the loop steps at which the pump ran
-    int step = 0;          // the loop's current step, set by the loop
+    std::vector<int> at;  // the loop steps at which the pump ran
+    int step = 0;         // the loop's current step, set by the loop
     int break_at = -1;
 };
 pump_log* current = nullptr;
@@ -60,16 +60,13 @@ TEST_F(BreakPoller, PumpsEveryPollrateSteps)
 {
     struct row {
         int pollrate;
-        bool inner;   // an inner loop: the pump at ten times pollrate
+        bool inner;  // an inner loop: the pump at ten times pollrate
         int steps;
         std::vector<int> pumped_at;
     };
     const row rows[] = {
-        {1, false, 3, {1, 2, 3}},
-        {7, false, 20, {7, 14}},
-        {100, false, 250, {100, 200}},
-        {3, true, 65, {30, 60}},
-        {1, true, 25, {10, 20}},
+        {1, false, 3, {1, 2, 3}}, {7, false, 20, {7, 14}}, {100, false, 250, {100, 200}},
+        {3, true, 65, {30, 60}},  {1, true, 25, {10, 20}},
     };
     for (const row& r : rows) {
         SCOPED_TRACE(testing::Message() << "pollrate " << r.pollrate << (r.inner ? " inner" : ""));
@@ -146,12 +143,13 @@ TEST_F(BreakPoller, BlocksPumpWhereTheStepsWould)
     // brk_blocks runs every index once and pumps at the same steps as a
     // brk_poll() before each index; a Break stops it at the end of a block.
     settings.pollrate = 8;
-    brk_pollcount = 3;   // left by an earlier loop
+    brk_pollcount = 3;  // left by an earlier loop
     std::vector<int> seen;
-    EXPECT_EQ(brk_blocks(1, 30, [&](int i) {
-                  seen.push_back(i);
-                  log_.step = i;
-              }),
+    EXPECT_EQ(brk_blocks(1, 30,
+                         [&](int i) {
+                             seen.push_back(i);
+                             log_.step = i;
+                         }),
               0);
     ASSERT_EQ(seen.size(), 30u);
     for (int i = 0; i < 30; ++i)
@@ -162,10 +160,11 @@ TEST_F(BreakPoller, BlocksPumpWhereTheStepsWould)
     brk_pollcount = 0;
     log_.break_at = 1;
     seen.clear();
-    EXPECT_EQ(brk_blocks(1, 30, [&](int i) {
-                  seen.push_back(i);
-                  log_.step = i;
-              }),
+    EXPECT_EQ(brk_blocks(1, 30,
+                         [&](int i) {
+                             seen.push_back(i);
+                             log_.step = i;
+                         }),
               1);
     EXPECT_EQ(seen.size(), 8u);
 }

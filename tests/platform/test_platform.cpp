@@ -29,28 +29,31 @@
 
 namespace {
 
-TEST(PlatBigalloc, ZeroFilledPagesAndRefusal) {
+TEST(PlatBigalloc, ZeroFilledPagesAndRefusal)
+{
     const std::size_t sizes[] = {1, 4096, 4 * 1024 * 1024 + 17};
     for (std::size_t size : sizes) {
         auto* p = static_cast<unsigned char*>(plat_bigalloc(size));
         ASSERT_NE(p, nullptr) << size;
         EXPECT_EQ(reinterpret_cast<std::uintptr_t>(p) % plat_pagesize(), 0u);
         bool zero = true;
-        for (std::size_t i = 0; i < size; i += 511) zero = zero && p[i] == 0;
+        for (std::size_t i = 0; i < size; i += 511)
+            zero = zero && p[i] == 0;
         EXPECT_TRUE(zero && p[size - 1] == 0) << size;
         p[0] = 1;
         p[size - 1] = 2;
         plat_bigfree(p, size);
     }
     EXPECT_EQ(plat_bigalloc(0), nullptr);
-    EXPECT_EQ(plat_bigalloc(static_cast<std::size_t>(1) << 62), nullptr);   // refused, not a crash
+    EXPECT_EQ(plat_bigalloc(static_cast<std::size_t>(1) << 62), nullptr);  // refused, not a crash
     plat_bigfree(nullptr, 10);
 }
 
 // Positional reads: the bytes at an offset, the descriptor's position left
 // where it was, fewer bytes only at the end of the file, -1 on a failure
 // (a closed descriptor, a pipe that has no positions).
-TEST(PlatFiles, PositionalReads) {
+TEST(PlatFiles, PositionalReads)
+{
     const char* base = std::getenv("ZANTOTMP");
     std::string root = base && *base ? base : "/tmp";
     ::mkdir(root.c_str(), 0777);
@@ -60,7 +63,8 @@ TEST(PlatFiles, PositionalReads) {
         ~eraser() { plat_unlink(name.c_str()); }
     } erase_at_end{f};
     std::string big(3 << 20, '\0');
-    for (std::size_t k = 0; k < big.size(); ++k) big[k] = char('a' + k % 23);
+    for (std::size_t k = 0; k < big.size(); ++k)
+        big[k] = char('a' + k % 23);
     int fd = plat_open(f.c_str(), PLAT_WRONLY | PLAT_CREATE | PLAT_TRUNC);
     ASSERT_GE(fd, 0);
     ASSERT_EQ(plat_write(fd, big.data(), big.size()), long(big.size()));
@@ -71,24 +75,25 @@ TEST(PlatFiles, PositionalReads) {
     EXPECT_EQ(plat_read(fd, buf, 3), 3);
     EXPECT_EQ(plat_pread(fd, buf, 5, 100), 5);
     EXPECT_EQ(std::string(buf, 5), big.substr(100, 5));
-    EXPECT_EQ(plat_seek(fd, 0, 1), 3);                          // position unmoved
+    EXPECT_EQ(plat_seek(fd, 0, 1), 3);  // position unmoved
     std::string all(big.size(), '\0');
-    EXPECT_EQ(plat_pread(fd, all.data(), all.size(), 0), long(big.size()));   // one call for megabytes
+    EXPECT_EQ(plat_pread(fd, all.data(), all.size(), 0), long(big.size()));  // one call for megabytes
     EXPECT_EQ(all, big);
-    EXPECT_EQ(plat_pread(fd, buf, 8, std::int64_t(big.size()) - 2), 2);       // the end comes first
+    EXPECT_EQ(plat_pread(fd, buf, 8, std::int64_t(big.size()) - 2), 2);  // the end comes first
     EXPECT_EQ(std::string(buf, 2), big.substr(big.size() - 2));
-    EXPECT_EQ(plat_pread(fd, buf, 8, std::int64_t(big.size()) + 10), 0);      // past the end
+    EXPECT_EQ(plat_pread(fd, buf, 8, std::int64_t(big.size()) + 10), 0);  // past the end
     plat_close(fd);
-    EXPECT_EQ(plat_pread(fd, buf, 8, 0), -1);                   // closed
+    EXPECT_EQ(plat_pread(fd, buf, 8, 0), -1);  // closed
     int fds[2];
     ASSERT_EQ(::pipe(fds), 0);
     ASSERT_EQ(::write(fds[1], "xy", 2), 2);
-    EXPECT_EQ(plat_pread(fds[0], buf, 2, 0), -1);               // a pipe has no positions
+    EXPECT_EQ(plat_pread(fds[0], buf, 2, 0), -1);  // a pipe has no positions
     ::close(fds[0]);
     ::close(fds[1]);
 }
 
-TEST(PlatFiles, OpenReadWriteStat) {
+TEST(PlatFiles, OpenReadWriteStat)
+{
     const char* base = std::getenv("ZANTOTMP");
     std::string root = base && *base ? base : "/tmp";
     ::mkdir(root.c_str(), 0777);
@@ -101,10 +106,10 @@ TEST(PlatFiles, OpenReadWriteStat) {
     EXPECT_EQ(plat_filesize(fd), 5);
     EXPECT_EQ(plat_truncate(fd, 2), 0);
     EXPECT_EQ(plat_close(fd), 0);
-    EXPECT_LT(plat_open(f.c_str(), PLAT_WRONLY | PLAT_CREATE | PLAT_EXCL), 0);   // exists
+    EXPECT_LT(plat_open(f.c_str(), PLAT_WRONLY | PLAT_CREATE | PLAT_EXCL), 0);  // exists
     EXPECT_EQ(plat_stat(f.c_str()), PLAT_FILE);
     EXPECT_EQ(plat_stat(root.c_str()), PLAT_DIR);
-    EXPECT_LT(plat_open(root.c_str(), PLAT_RDONLY), 0);                         // a directory is no file
+    EXPECT_LT(plat_open(root.c_str(), PLAT_RDONLY), 0);  // a directory is no file
     fd = plat_open(f.c_str(), PLAT_RDONLY);
     ASSERT_GE(fd, 0);
     char buf[8] = {};
@@ -120,28 +125,30 @@ TEST(PlatFiles, OpenReadWriteStat) {
     EXPECT_TRUE(plat_lasterr_notfound());
 }
 
-TEST(PlatFiles, PrivateDirectory) {
+TEST(PlatFiles, PrivateDirectory)
+{
     const char* base = std::getenv("ZANTOTMP");
     std::string root = base && *base ? base : "/tmp";
     ::mkdir(root.c_str(), 0777);
     const std::string d = root + "/priv_" + std::to_string(plat_getpid());
     ::rmdir(d.c_str());
-    EXPECT_EQ(plat_privatedir(d.c_str()), 0);          // created
+    EXPECT_EQ(plat_privatedir(d.c_str()), 0);  // created
     struct stat st;
     ASSERT_EQ(::lstat(d.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0700u);
-    EXPECT_EQ(plat_privatedir(d.c_str()), 0);          // exists and is safe
+    EXPECT_EQ(plat_privatedir(d.c_str()), 0);  // exists and is safe
     ::chmod(d.c_str(), 0755);
-    EXPECT_EQ(plat_privatedir(d.c_str()), -1);         // open to others: refused
+    EXPECT_EQ(plat_privatedir(d.c_str()), -1);  // open to others: refused
     ::rmdir(d.c_str());
     const std::string link = d + "_link";
     ::unlink(link.c_str());
     ASSERT_EQ(::symlink(root.c_str(), link.c_str()), 0);
-    EXPECT_EQ(plat_privatedir(link.c_str()), -1);      // a link is refused
+    EXPECT_EQ(plat_privatedir(link.c_str()), -1);  // a link is refused
     ::unlink(link.c_str());
 }
 
-TEST(PlatTime, ClockAdvancesAndLocalTimeIsSane) {
+TEST(PlatTime, ClockAdvancesAndLocalTimeIsSane)
+{
     const std::uint32_t t0 = plat_ticks();
     plat_sleep_ms(20);
     const std::uint32_t t1 = plat_ticks();
@@ -150,7 +157,7 @@ TEST(PlatTime, ClockAdvancesAndLocalTimeIsSane) {
     const std::uint32_t c = plat_ticks_coarse();
     EXPECT_GE(c, t0);
     EXPECT_LE(c, plat_ticks());
-    plat_tm tm {};
+    plat_tm tm{};
     plat_localtime(tm);
     EXPECT_GE(tm.year, 2020);
     EXPECT_GE(tm.month, 1);
@@ -160,7 +167,8 @@ TEST(PlatTime, ClockAdvancesAndLocalTimeIsSane) {
     EXPECT_LE(tm.hour, 23);
 }
 
-TEST(PlatDynlib, LoadsTheMathLibraryAndRefusesGarbage) {
+TEST(PlatDynlib, LoadsTheMathLibraryAndRefusesGarbage)
+{
     std::string err;
     void* lib = plat_dlopen("libm.so.6", &err);
     ASSERT_NE(lib, nullptr) << err;
@@ -176,38 +184,42 @@ TEST(PlatDynlib, LoadsTheMathLibraryAndRefusesGarbage) {
 // The Break words are process-wide: each test leaves them allowed and clear.
 class BreakWords : public ::testing::Test {
 protected:
-    void TearDown() override {
+    void TearDown() override
+    {
         con_setbreakable(true);
         break_rc = 0;
         break_held = 0;
     }
 };
 
-TEST_F(BreakWords, SignalSetsBreakWhenAllowed) {
+TEST_F(BreakWords, SignalSetsBreakWhenAllowed)
+{
     con_catchsignals();
     break_rc = 0;
     std::raise(SIGINT);
     EXPECT_EQ(break_rc, 1);
 }
 
-TEST_F(BreakWords, HeldBreakIsDeliveredWhenAllowedAgain) {
+TEST_F(BreakWords, HeldBreakIsDeliveredWhenAllowedAgain)
+{
     con_catchsignals();
     break_rc = 0;
-    EXPECT_TRUE(con_setbreakable(false));   // was allowed
+    EXPECT_TRUE(con_setbreakable(false));  // was allowed
     EXPECT_EQ(break_blocked, 1);
     std::raise(SIGINT);
     EXPECT_EQ(break_rc, 0);
     EXPECT_EQ(break_held, 1);
-    con_break();                            // the Break command while held: dropped
+    con_break();  // the Break command while held: dropped
     EXPECT_EQ(break_rc, 0);
-    EXPECT_FALSE(con_setbreakable(true));   // was held
+    EXPECT_FALSE(con_setbreakable(true));  // was held
     EXPECT_EQ(break_rc, 1);
     EXPECT_EQ(break_held, 0);
-    EXPECT_TRUE(con_setbreakable(true));    // already allowed: nothing changes
+    EXPECT_TRUE(con_setbreakable(true));  // already allowed: nothing changes
     EXPECT_EQ(break_rc, 1);
 }
 
-TEST_F(BreakWords, PendingBreakMovesAsideWhileHeld) {
+TEST_F(BreakWords, PendingBreakMovesAsideWhileHeld)
+{
     break_rc = 1;
     con_setbreakable(false);
     EXPECT_EQ(break_rc, 0);
@@ -216,7 +228,8 @@ TEST_F(BreakWords, PendingBreakMovesAsideWhileHeld) {
     EXPECT_EQ(break_rc, 1);
 }
 
-TEST_F(BreakWords, InterruptEndsAWaitingRead) {
+TEST_F(BreakWords, InterruptEndsAWaitingRead)
+{
     con_catchsignals();
     break_rc = 0;
     int fds[2];
@@ -227,7 +240,7 @@ TEST_F(BreakWords, InterruptEndsAWaitingRead) {
         pthread_kill(reader, SIGINT);
     });
     char c;
-    const long n = plat_read(fds[0], &c, 1);   // nothing is ever written
+    const long n = plat_read(fds[0], &c, 1);  // nothing is ever written
     poke.join();
     EXPECT_EQ(n, -1);
     EXPECT_TRUE(plat_lasterr_interrupted());
@@ -236,7 +249,8 @@ TEST_F(BreakWords, InterruptEndsAWaitingRead) {
     ::close(fds[1]);
 }
 
-TEST_F(BreakWords, SleepStopsOnBreak) {
+TEST_F(BreakWords, SleepStopsOnBreak)
+{
     break_rc = 0;
     const std::uint32_t t0 = plat_ticks();
     EXPECT_EQ(con_sleep(30), 0);
@@ -249,7 +263,8 @@ TEST_F(BreakWords, SleepStopsOnBreak) {
 
 // A terminate signal makes Break pending for good: nothing clears it and
 // `nobreak` does not hold it, so every loop unwinds.
-TEST_F(BreakWords, TerminateKeepsBreakPendingEvenWhenHeld) {
+TEST_F(BreakWords, TerminateKeepsBreakPendingEvenWhenHeld)
+{
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
@@ -274,7 +289,8 @@ TEST_F(BreakWords, TerminateKeepsBreakPendingEvenWhenHeld) {
 // A process that does not come to an end after a terminate signal (a loop
 // that never looks at Break) is ended by the exit timer, its registered files
 // erased; a second signal ends it at once.
-TEST(Terminate, EmergencyExitWithinASecond) {
+TEST(Terminate, EmergencyExitWithinASecond)
+{
     for (int signals : {1, 2}) {
         char path[] = "/tmp/zanto_emergency_XXXXXX";
         const int fd = ::mkstemp(path);
@@ -288,15 +304,17 @@ TEST(Terminate, EmergencyExitWithinASecond) {
             con_catchsignals();
             plat_cleanup_add(path);
             (void)!::write(ready[1], "r", 1);
-            for (;;) {}   // never looks at break_rc
+            for (;;) {}  // never looks at break_rc
         }
         char c;
         ASSERT_EQ(::read(ready[0], &c, 1), 1);
         const auto t0 = std::chrono::steady_clock::now();
-        for (int k = 0; k < signals; ++k) ::kill(child, SIGTERM);
+        for (int k = 0; k < signals; ++k)
+            ::kill(child, SIGTERM);
         int status = 0;
         ASSERT_EQ(::waitpid(child, &status, 0), child);
-        const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t0).count();
+        const auto ms =
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t0).count();
         // The timer fires after BRK_EXITWITHIN_MS; the bound leaves room for a
         // loaded machine while still telling an ended child from a hung one.
         EXPECT_LT(ms, BRK_EXITWITHIN_MS + 4000) << signals;
@@ -313,23 +331,29 @@ TEST(Terminate, EmergencyExitWithinASecond) {
 // The settings store, in a private directory.
 class SettingsStore : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         const char* old = std::getenv("ZANTO_CONFIG_DIR");
         had = old != nullptr;
-        if (had) saved = old;
+        if (had)
+            saved = old;
         dir = scratch.file("nested");
         ::setenv("ZANTO_CONFIG_DIR", dir.c_str(), 1);
     }
-    void TearDown() override {
-        if (had) ::setenv("ZANTO_CONFIG_DIR", saved.c_str(), 1);
-        else ::unsetenv("ZANTO_CONFIG_DIR");
+    void TearDown() override
+    {
+        if (had)
+            ::setenv("ZANTO_CONFIG_DIR", saved.c_str(), 1);
+        else
+            ::unsetenv("ZANTO_CONFIG_DIR");
     }
     ztest::scratch_dir scratch{ztest::temp_root("ZANTOTMP"), "cfg_"};
     bool had = false;
     std::string saved, dir;
 };
 
-TEST_F(SettingsStore, ReadsDefaultsThenWrittenValues) {
+TEST_F(SettingsStore, ReadsDefaultsThenWrittenValues)
+{
     EXPECT_EQ(win_regdir(), dir);
     char buf[500] = "untouched";
     EXPECT_EQ(win_regget("set_w", "linesize", nullptr, buf, sizeof buf), nullptr);
@@ -366,19 +390,21 @@ TEST_F(SettingsStore, ReadsDefaultsThenWrittenValues) {
     std::string name;
     plat_kind kind;
     while (plat_readdir(d, name, kind))
-        if (name != "." && name != "..") ++files;
+        if (name != "." && name != "..")
+            ++files;
     plat_closedir(d);
     EXPECT_EQ(files, 1);
     struct stat st;
     ASSERT_EQ(::stat((dir + "/settings").c_str(), &st), 0);
-    EXPECT_EQ(st.st_mode & 077, 0u);   // the store may hold a password: owner only
+    EXPECT_EQ(st.st_mode & 077, 0u);  // the store may hold a password: owner only
 }
 
 }  // namespace
 
 // A connection taken by the loopback listener sends small messages at once
 // (no wait for the peer's delayed acknowledgement) and knows its peer is local.
-TEST(PlatListen, AcceptedConnectionsSendAtOnce) {
+TEST(PlatListen, AcceptedConnectionsSendAtOnce)
+{
     int port = 0;
     const int lfd = plat_listen_loopback(0, &port);
     ASSERT_GE(lfd, 0);
@@ -393,7 +419,8 @@ TEST(PlatListen, AcceptedConnectionsSendAtOnce) {
     int fd = -1;
     for (int i = 0; i < 200 && fd < 0; ++i) {
         fd = plat_accept(lfd);
-        if (fd < 0) ::usleep(5000);
+        if (fd < 0)
+            ::usleep(5000);
     }
     ASSERT_GE(fd, 0);
     int on = 0;

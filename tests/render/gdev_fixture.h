@@ -15,8 +15,7 @@ using raster::Color;
 
 inline std::string picture(const raster::Surface& s)
 {
-    static const std::map<Color, char> names = {
-        {0xFFFFFF, '.'}, {0x000000, '#'}, {0xFF0000, 'o'}, {0x00FF00, 'g'}};
+    static const std::map<Color, char> names = {{0xFFFFFF, '.'}, {0x000000, '#'}, {0xFF0000, 'o'}, {0x00FF00, 'g'}};
     std::string out;
     for (int y = 0; y < s.height(); ++y) {
         for (int x = 0; x < s.width(); ++x) {

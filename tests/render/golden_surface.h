@@ -49,10 +49,12 @@ inline raster::Surface decode(const std::string& path)
     while (std::getline(in, line) && !line.empty() && line[0] == '#') {}
     int w = 0, h = 0;
     std::istringstream(line) >> w >> h;
-    if (w <= 0 || h <= 0) return raster::Surface(1, 1, 0x123456);
+    if (w <= 0 || h <= 0)
+        return raster::Surface(1, 1, 0x123456);
     std::map<char, raster::Color> pal;
     while (std::getline(in, line) && line != "-")
-        if (line.size() >= 8) pal[line[0]] = static_cast<raster::Color>(std::stoul(line.substr(2), nullptr, 16));
+        if (line.size() >= 8)
+            pal[line[0]] = static_cast<raster::Color>(std::stoul(line.substr(2), nullptr, 16));
     raster::Surface s(w, h, 0x123456);
     for (int y = 0; y < h && std::getline(in, line); ++y)
         for (int x = 0; x < w && x < static_cast<int>(line.size()); ++x)
@@ -63,7 +65,8 @@ inline raster::Surface decode(const std::string& path)
 // The first rows that differ, for the failure message.
 inline std::string differences(const raster::Surface& got, const raster::Surface& want)
 {
-    if (got.width() != want.width() || got.height() != want.height()) return "sizes differ";
+    if (got.width() != want.width() || got.height() != want.height())
+        return "sizes differ";
     std::ostringstream o;
     int shown = 0;
     for (int y = 0; y < got.height() && shown < 5; ++y)

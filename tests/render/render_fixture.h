@@ -45,9 +45,13 @@ inline std::string describe_args(int code)
         o << a.width << ' ' << a.height << ' ' << fmt_double(a.xsize) << ' ' << fmt_double(a.ysize) << ' ' << a.red
           << ' ' << a.green << ' ' << a.blue;
         break;
-    case GREC_LINE: case GREC_RECT: o << a.x1 << ' ' << a.y1 << ' ' << a.x2 << ' ' << a.y2; break;
-    case GREC_LINETO: case GREC_RLINETO: o << a.x2 << ' ' << a.y2; break;
-    case GREC_MOVETO: case GREC_RMOVETO: case GREC_POINT: o << a.x1 << ' ' << a.y1; break;
+    case GREC_LINE:
+    case GREC_RECT: o << a.x1 << ' ' << a.y1 << ' ' << a.x2 << ' ' << a.y2; break;
+    case GREC_LINETO:
+    case GREC_RLINETO: o << a.x2 << ' ' << a.y2; break;
+    case GREC_MOVETO:
+    case GREC_RMOVETO:
+    case GREC_POINT: o << a.x1 << ' ' << a.y1; break;
     case GREC_MARKER: o << a.x1 << ' ' << a.y1 << ' ' << a.size; break;
     case GREC_SLEEP: o << a.milliseconds; break;
     case GREC_CTEXT: o << a.textlength << " \"" << a.text << '"'; break;
@@ -56,11 +60,13 @@ inline std::string describe_args(int code)
         o << a.x1 << ' ' << a.y1 << ' ' << a.size << ' ' << fmt_double(a.angle1) << ' ' << fmt_double(a.angle2);
         break;
     case GREC_POINTCLOUD:
-        o << a.serset << ' ' << a.xvar << ' ' << a.yvar << ' ' << a.box[0] << ' ' << a.box[1] << ' ' << a.box[2]
-          << ' ' << a.box[3];
+        o << a.serset << ' ' << a.xvar << ' ' << a.yvar << ' ' << a.box[0] << ' ' << a.box[1] << ' ' << a.box[2] << ' '
+          << a.box[3];
         break;
-    case GREC_POLYBEGIN: case GREC_POLYEND: o << "inpolygon " << int(a.inpolygon); break;
-    case GREC_SCATTER: case GREC_SCATTERLINE: o << a.serset << ' ' << a.xvar << ' ' << a.yvar; break;
+    case GREC_POLYBEGIN:
+    case GREC_POLYEND: o << "inpolygon " << int(a.inpolygon); break;
+    case GREC_SCATTER:
+    case GREC_SCATTERLINE: o << a.serset << ' ' << a.xvar << ' ' << a.yvar; break;
     case GREC_SCATTERVALUE:
         o << a.serset << ' ' << a.xvar << ' ' << a.yvar << ' ' << a.variable << " \"" << a.format << '"';
         break;
@@ -78,12 +84,15 @@ inline std::string describe_args(int code)
         case 1: o << ' ' << int(a.symbol); break;
         case 2: o << ' ' << a.size; break;
         case 3: o << ' ' << int(a.pen); break;
-        case 4: case 6: case 10: rgb(); break;
+        case 4:
+        case 6:
+        case 10: rgb(); break;
         case 7: d(a.filllevel); break;
         case 8: o << ' ' << int(a.fillpattern); break;
         case 11: d(a.textsize); break;
         case 12: o << ' ' << a.textangle; break;
-        case 13: case 14: o << ' ' << int(a.alignment); break;
+        case 13:
+        case 14: o << ' ' << int(a.alignment); break;
         case 16: d(a.xalpha); break;
         case 17: d(a.xbeta); break;
         case 18: d(a.yalpha); break;
@@ -98,8 +107,13 @@ inline std::string describe_args(int code)
         case 24: d(a.gbeta); break;
         case 25: d(a.jitter); break;
         case 26: d(a.jitterseed); break;
-        case 27: case 28: d(a.bounds[0]); d(a.bounds[1]); break;
-        case 29: case 30: o << ' ' << int(a.metric); break;
+        case 27:
+        case 28:
+            d(a.bounds[0]);
+            d(a.bounds[1]);
+            break;
+        case 29:
+        case 30: o << ' ' << int(a.metric); break;
         case 31: o << " \"" << a.fontname << '"'; break;
         case 32: o << ' ' << int(a.naturallywhite); break;
         case 33: o << ' ' << int(a.usepens); break;
@@ -118,7 +132,7 @@ struct RecordingDevice {
     struct Call {
         int code;
         std::string args;
-        int linecolor[3];     // the mirrored state as the device saw it
+        int linecolor[3];  // the mirrored state as the device saw it
         int width;
     };
     std::vector<Call> calls;
@@ -128,7 +142,9 @@ struct RecordingDevice {
     static int callback(void* data, int code)
     {
         auto* d = static_cast<RecordingDevice*>(data);
-        Call c{code, describe_args(code), {grec_state.linecolor[0], grec_state.linecolor[1], grec_state.linecolor[2]},
+        Call c{code,
+               describe_args(code),
+               {grec_state.linecolor[0], grec_state.linecolor[1], grec_state.linecolor[2]},
                grec_state.width};
         d->calls.push_back(c);
         return code == d->stop_on ? d->answer : 0;

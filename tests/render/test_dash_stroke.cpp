@@ -33,18 +33,20 @@ TEST(DashParse, PatternTextsGiveTheirRecords)
         {"-.", {5, 0, 900, 1275, 1425, 1800, 0}},
         {"a", {0, 0}},
         {"-a", {0, 0}},
-        {"-#", {3, 0, 900, 1600, 0}},   // extra space of 2 x 150 after the dash's gap
-        {"#-", {3, 0, 900, 1300, 0}},   // at the start "#" does nothing
+        {"-#", {3, 0, 900, 1600, 0}},  // extra space of 2 x 150 after the dash's gap
+        {"#-", {3, 0, 900, 1300, 0}},  // at the start "#" does nothing
         {"_", {3, 0, 2400, 3000, 0}},
     };
-    for (const Case& c : cases) EXPECT_EQ(record_of(c.text), c.record) << '"' << c.text << '"';
+    for (const Case& c : cases)
+        EXPECT_EQ(record_of(c.text), c.record) << '"' << c.text << '"';
     EXPECT_EQ(record_of(nullptr), (std::vector<int>{0, 0}));
     // A long text fills the record and stops: n stays within the record.
     const std::vector<int> full = record_of("-----------------------------");
     ASSERT_GE(full.size(), 2u);
     EXPECT_LE(full[0], GREC_DASHMAX);
     EXPECT_EQ(full.back(), 0);
-    for (int i = 2; i < full[0]; ++i) EXPECT_GT(full[std::size_t(i)], full[std::size_t(i - 1)]) << i;
+    for (int i = 2; i < full[0]; ++i)
+        EXPECT_GT(full[std::size_t(i)], full[std::size_t(i - 1)]) << i;
 }
 
 TEST(DashParse, InitMapsTheOldGraphRowsAndColumns)
@@ -68,8 +70,8 @@ struct Pieces {
     std::vector<std::string> got;
     static int seg(void* d, double x1, double y1, double x2, double y2, int)
     {
-        static_cast<Pieces*>(d)->got.push_back("seg " + std::to_string(int(x1)) + " " + std::to_string(int(y1)) +
-                                               " " + std::to_string(int(x2)) + " " + std::to_string(int(y2)));
+        static_cast<Pieces*>(d)->got.push_back("seg " + std::to_string(int(x1)) + " " + std::to_string(int(y1)) + " " +
+                                               std::to_string(int(x2)) + " " + std::to_string(int(y2)));
         return 0;
     }
     static int move(void* d, double x, double y, int)
@@ -107,7 +109,7 @@ gdi_dashctx hooked(const char* pattern, Pieces& p)
 TEST(DashWalk, PiecesFollowThePatternAcrossSegments)
 {
     Pieces p;
-    gdi_dashctx c = hooked("-", p);   // dash 0-900, gap 900-1300
+    gdi_dashctx c = hooked("-", p);  // dash 0-900, gap 900-1300
     gdi_dashto(&c, 0, 0);
     EXPECT_TRUE(p.take().empty());
     // Along x (v) to 2500: dashes 0-900 and 1300-2200, then inside the gap.
@@ -146,7 +148,7 @@ TEST(DashWalk, APatternThatNeverAdvancesEnds)
     const int back[GREC_DASHLEN] = {3, 0, 500, 100, 0};
     std::memcpy(c.dash, back, sizeof back);
     gdi_dashto(&c, 0, 0);
-    gdi_dashto(&c, 0, 3000);   // must return
+    gdi_dashto(&c, 0, 3000);  // must return
     EXPECT_FALSE(p.take().empty());
 }
 
@@ -167,7 +169,7 @@ TEST_F(DashRecorded, WithoutHooksPiecesAndMovesAreWorldRecords)
     gdi_dashto(&c, 0, 1000);
     ASSERT_EQ(dev.calls.size(), 1u);
     EXPECT_EQ(dev.calls[0].code, GREC_LINE);
-    EXPECT_EQ(dev.calls[0].args, "0 100 1800 100");   // x doubled, y shifted by 100
+    EXPECT_EQ(dev.calls[0].args, "0 100 1800 100");  // x doubled, y shifted by 100
     dev.calls.clear();
     const int solid[GREC_DASHLEN] = {};
     gdi_dashsetup(&c, solid, 0, 65000, 0, 65000);
@@ -194,7 +196,8 @@ TEST_F(DashRecorded, TheTransformClampsAndTakesLogarithms)
         int unit;
     };
     const Case cases[] = {{2.5, 3}, {-2.5, -2}, {-2.6, -3}, {40000, 32767}, {-1e300, -32768}, {NAN, 0}};
-    for (const Case& c : cases) EXPECT_EQ(gdi_unit(c.v), c.unit) << c.v;
+    for (const Case& c : cases)
+        EXPECT_EQ(gdi_unit(c.v), c.unit) << c.v;
     // No graph begun: points of a height come from the longer side, not a division by zero.
     EXPECT_TRUE(std::isfinite(gdi_topoints(100)));
 }

@@ -116,11 +116,10 @@ TEST_F(GdevClipTest, DashedLinesFarBeyondTheSurfaceCostWhatTheSurfaceShows)
         double width;
         int x1, y1, x2, y2;
     } cases[] = {
-        {0, -32000, 790, 32000, 790},      // across the top rows
-        {0, -31200, 32000, 32000, -31200}, // a diagonal through the top left corner
-        {2, 10, -32000, 10, 32000},        // thick, down the left columns
-        {2, -31200, 32000, 32000, -31200},
-        {0, -32000, -32000, -31000, -32000}, // nowhere near the surface
+        {0, -32000, 790, 32000, 790},       // across the top rows
+        {0, -31200, 32000, 32000, -31200},  // a diagonal through the top left corner
+        {2, 10, -32000, 10, 32000},         // thick, down the left columns
+        {2, -31200, 32000, 32000, -31200}, {0, -32000, -32000, -31000, -32000},  // nowhere near the surface
     };
     for (const auto& k : cases) {
         pen(k.width, {2, 0, 1, 2});
@@ -143,7 +142,7 @@ TEST_F(GdevClipTest, DashedLinesFarBeyondTheSurfaceCostWhatTheSurfaceShows)
 // walk from its first point.
 TEST_F(GdevClipTest, LongDashedLinesShowWhatTheWholeLinePaints)
 {
-    const std::vector<int> dash = {2, 0, 300, 500};   // 9 device units on, 6 off
+    const std::vector<int> dash = {2, 0, 300, 500};  // 9 device units on, 6 off
     const polyline lines[] = {
         {{-32000, 790}, {32000, 790}},
         {{10, -32000}, {10, 32000}},

@@ -45,30 +45,30 @@ TEST_F(GdevDrawTest, DashedLinesKeepTheirPhaseAlongAPolyline)
 {
     begin();
     dash({3, 0, 13000, 26000, 0});
-    grec_line(0, 600, 1500, 600);        // one line: 0-300, 600-900, 1200-1500
-    grec_moveto(0, 300);                 // the same line in two pieces: the phase goes on
+    grec_line(0, 600, 1500, 600);  // one line: 0-300, 600-900, 1200-1500
+    grec_moveto(0, 300);           // the same line in two pieces: the phase goes on
     grec_lineto(200, 300);
     grec_lineto(1500, 300);
-    grec_moveto(0, 900);                 // a move starts the pattern again
+    grec_moveto(0, 900);  // a move starts the pattern again
     grec_lineto(400, 900);
     grec_moveto(900, 900);
     grec_lineto(1500, 900);
     dash({0});
-    grec_line(0, 1100, 1500, 1100);      // solid again
+    grec_line(0, 1100, 1500, 1100);  // solid again
     EXPECT_EQ(picture(surface), rows({
-        "................",
-        "###############.",
-        "................",
-        "###......###....",
-        "................",
-        "................",
-        "###...###...###.",
-        "................",
-        "................",
-        "###...###...###.",
-        "................",
-        "................",
-    }));
+                                    "................",
+                                    "###############.",
+                                    "................",
+                                    "###......###....",
+                                    "................",
+                                    "................",
+                                    "###...###...###.",
+                                    "................",
+                                    "................",
+                                    "###...###...###.",
+                                    "................",
+                                    "................",
+                                }));
 }
 
 // "H" in the stroke font at 30 points on a graph 1100 units and 1 inch
@@ -89,19 +89,19 @@ TEST_F(GdevDrawTest, StrokeFontTextsDrawInTheTextColour)
     grec_text(500, 300, "H");
     grec_line(0, 1100, 1500, 1100);
     EXPECT_EQ(picture(surface), rows({
-        "................",
-        "###...###...###.",
-        "................",
-        "................",
-        "................",
-        "................",
-        ".....o.o........",
-        ".....o.o........",
-        ".....ooo........",
-        ".....o..........",
-        "................",
-        "................",
-    }));
+                                    "................",
+                                    "###...###...###.",
+                                    "................",
+                                    "................",
+                                    "................",
+                                    "................",
+                                    ".....o.o........",
+                                    ".....o.o........",
+                                    ".....ooo........",
+                                    ".....o..........",
+                                    "................",
+                                    "................",
+                                }));
     // The point registers that the font's moves and lines used are the
     // record's again, and the current point is the text's.
     EXPECT_EQ(grec_args.x1, 0);
@@ -121,19 +121,19 @@ TEST_F(GdevDrawTest, LinesFromFarOutsideTheSurface)
     grec_line(-20000, -19994, 20000, 20006);
     grec_line(-32768, 2, 32767, 2);
     EXPECT_EQ(picture(surface), rows({
-        "......#.........",
-        ".....#..........",
-        "....#...........",
-        "...#............",
-        "..#.............",
-        ".#..............",
-        "#...............",
-        "................",
-        "................",
-        "................",
-        "################",
-        "................",
-    }));
+                                    "......#.........",
+                                    ".....#..........",
+                                    "....#...........",
+                                    "...#............",
+                                    "..#.............",
+                                    ".#..............",
+                                    "#...............",
+                                    "................",
+                                    "................",
+                                    "................",
+                                    "################",
+                                    "................",
+                                }));
 }
 
 namespace {
@@ -189,8 +189,7 @@ struct FakeSerset {
     static constexpr double miss = DS_MISSING;
     static double value(int v, int i)
     {
-        static const double cols[5][4] = {
-            {1, 3, 5, 7}, {2, miss, 6, 8}, {3, 1, -3, 0}, {0, 0, 0, 0}, {4, 1, -1, miss}};
+        static const double cols[5][4] = {{1, 3, 5, 7}, {2, miss, 6, 8}, {3, 1, -3, 0}, {0, 0, 0, 0}, {4, 1, -1, miss}};
         return v >= 0 && v < 5 && i >= 0 && i < 4 ? cols[v][i] : miss;
     }
     static void install()
@@ -199,7 +198,8 @@ struct FakeSerset {
         members.clear();
         grec_hooks.ser_curid = [] { return current; };
         grec_hooks.ser_setcurrent = [](int n) {
-            if (n != 7) return true;
+            if (n != 7)
+                return true;
             current = 7;
             return false;
         };
@@ -215,7 +215,8 @@ struct FakeSerset {
         grec_hooks.ser_varmax = [](int v) {
             double m = -miss;
             for (int i = 0; i < 4; ++i)
-                if (value(v, i) < miss) m = std::max(m, value(v, i));
+                if (value(v, i) < miss)
+                    m = std::max(m, value(v, i));
             return m;
         };
         grec_hooks.ser_getnum = [](int v, int i) { return value(v, i); };
@@ -283,10 +284,10 @@ TEST_F(GdevPlotTest, ScatterLinesBreakAtMissingValuesAndFollowTheConnectType)
         int connect, missing;
         list calls;
     } cases[] = {
-        {1, 0, {"line 5 6 7 4"}},                              // the gap breaks the line
-        {1, 1, {"line 1 10 5 6", "line 5 6 7 4"}},             // ... or is passed over
-        {2, 1, {"line 1 10 5 10", "line 5 10 5 6", "line 5 6 7 6", "line 7 6 7 4"}},   // stairstep
-        {3, 1, {"line 1 10 1 6", "line 1 6 5 6", "line 5 6 5 4", "line 5 4 7 4"}},     // stairstep up
+        {1, 0, {"line 5 6 7 4"}},                                                     // the gap breaks the line
+        {1, 1, {"line 1 10 5 6", "line 5 6 7 4"}},                                    // ... or is passed over
+        {2, 1, {"line 1 10 5 10", "line 5 10 5 6", "line 5 6 7 6", "line 7 6 7 4"}},  // stairstep
+        {3, 1, {"line 1 10 1 6", "line 1 6 5 6", "line 5 6 5 4", "line 5 4 7 4"}},    // stairstep up
     };
     for (const Case& c : cases) {
         grec_connecttype(c.connect);
@@ -296,7 +297,7 @@ TEST_F(GdevPlotTest, ScatterLinesBreakAtMissingValuesAndFollowTheConnectType)
     // Ascending over x = 3, 1, -3, 0: each step left starts again, so only
     // the last step, to the right, is drawn.
     grec_connecttype(4);
-    EXPECT_EQ(plot(GREC_SCATTERLINE, 2, 0), (list{"line -2 7 0 5"}));   // devx(-300) = (-6 + 1) / 2
+    EXPECT_EQ(plot(GREC_SCATTERLINE, 2, 0), (list{"line -2 7 0 5"}));  // devx(-300) = (-6 + 1) / 2
 }
 
 TEST_F(GdevPlotTest, ValueTextsAndValueLabels)
@@ -306,7 +307,7 @@ TEST_F(GdevPlotTest, ValueTextsAndValueLabels)
     grec_args.variable = 2;
     std::snprintf(grec_args.format, sizeof grec_args.format, "%%4.1f");
     grwin_current->outset.fontface[0] = '\0';
-    grec_textsize(72);   // an em of 12 pixels on the 12-pixel target
+    grec_textsize(72);  // an em of 12 pixels on the 12-pixel target
     grec_textchange();
     EXPECT_EQ(plot(GREC_SCATTERVALUE).size(), 3u + 4u + 3u);
     // A string variable takes only %[-][w]s: "c d", "c d" and "ab".
@@ -337,7 +338,7 @@ TEST_F(GdevPlotTest, WeightedMarkersScaleWithTheRootOfTheWeight)
     grec_args.scale = 1;
     grwin_current->outset.symmag[GDEV_SYM_O] = 100;
     EXPECT_EQ(plot(GREC_SCATTERWEIGHT), (list{"ellipse -2 7 4 13"}));
-    grec_args.variable2 = 0;   // weights 1, 5, 7: sizes 166, 371, 439, half-sizes 2, 4, 4
+    grec_args.variable2 = 0;  // weights 1, 5, 7: sizes 166, 371, 439, half-sizes 2, 4, 4
     EXPECT_EQ(plot(GREC_SCATTERWEIGHT), (list{"ellipse -1 8 3 12", "ellipse 1 2 9 10", "ellipse 3 0 11 8"}));
     // A scale far beyond any page: sizes held to 32767 (half-size 328).
     grec_args.scale = 1e300;
@@ -357,7 +358,7 @@ TEST_F(GdevPlotTest, AWindowCanvasHearsOfUpdatesAndTheEnd)
     EXPECT_EQ(grec_end() & 255, 1);
     grec_devend();
     EXPECT_EQ(listing.calls, (list{"start", "rect -1 -1 17 13", "update", "line 1 10 3 8", "finish"}));
-    EXPECT_EQ(listing.ticks, 2);   // the update and the line; the end is no primitive
+    EXPECT_EQ(listing.ticks, 2);  // the update and the line; the end is no primitive
     listing.calls.clear();
     grwin_current->copying = 1;
     grec_devbegin();
@@ -567,7 +568,7 @@ TEST_F(GdevDrawTest, SleepEndsOnBreak)
 {
     begin();
     break_rc = 1;
-    grec_sleep(30000);   // returns at once: the test would take 30 s otherwise
+    grec_sleep(30000);  // returns at once: the test would take 30 s otherwise
     break_rc = 0;
     grec_sleep(1);
     EXPECT_EQ(grec_end() & 255, 1);

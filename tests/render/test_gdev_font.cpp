@@ -95,7 +95,8 @@ protected:
         Box b;
         for (int py = 0; py < big.height(); ++py)
             for (int px = 0; px < big.width(); ++px) {
-                if (big.at(px, py) != 0xFF0000) continue;
+                if (big.at(px, py) != 0xFF0000)
+                    continue;
                 const double dx = px + 0.5 - ax, dy = -(py + 0.5 - ay);
                 const double u = dx * c + dy * s, v = -dx * s + dy * c;
                 b.umin = std::min(b.umin, u);
@@ -120,7 +121,7 @@ TEST_F(GdevFontTest, MonochromeGlyphsOnATransparentBackground)
     grec_shadelevel(100);
     grec_shadepattern(9);
     grec_shadechange();
-    grec_rect(-100, -100, 2500, 2500);   // beyond the target on every side
+    grec_rect(-100, -100, 2500, 2500);  // beyond the target on every side
     grec_text(1200, 1200, "Wag");
     colours = std::set<Color>(big.pixels().begin(), big.pixels().end());
     EXPECT_EQ(colours, (std::set<Color>{0x000000, 0xFF0000}));
@@ -142,8 +143,7 @@ TEST_F(GdevFontTest, TheInkLiesWhereTheAlignmentPutsIt)
             for (int v = 0; v < 4; ++v) {
                 draw("HH", angle, h, v);
                 const Box b = ink(angle);
-                SCOPED_TRACE("angle " + std::to_string(angle) + " h " + std::to_string(h) + " v " +
-                             std::to_string(v));
+                SCOPED_TRACE("angle " + std::to_string(angle) + " h " + std::to_string(h) + " v " + std::to_string(v));
                 ASSERT_GT(b.ink, 100);
                 const double width = b.umax - b.umin;
                 EXPECT_GT(width, 55);
@@ -159,10 +159,14 @@ TEST_F(GdevFontTest, TheInkLiesWhereTheAlignmentPutsIt)
                 }
                 const double cap = b.vmax - b.vmin;
                 EXPECT_NEAR(cap, 33, tol);
-                if (v == 0) EXPECT_NEAR(b.vmin, -ascent, tol);
-                else if (v == 1) EXPECT_NEAR((b.vmin + b.vmax) / 2, 0, 4.8);
-                else if (v == 2) EXPECT_NEAR(b.vmin, 0, tol);
-                else EXPECT_NEAR(b.vmin, descent, tol);
+                if (v == 0)
+                    EXPECT_NEAR(b.vmin, -ascent, tol);
+                else if (v == 1)
+                    EXPECT_NEAR((b.vmin + b.vmax) / 2, 0, 4.8);
+                else if (v == 2)
+                    EXPECT_NEAR(b.vmin, 0, tol);
+                else
+                    EXPECT_NEAR(b.vmin, descent, tol);
             }
 }
 

@@ -120,46 +120,46 @@ protected:
 TEST_F(GdevGoldenTest, ScatterPlot)
 {
     const int px[5] = {6000, 11000, 16000, 21000, 26000}, py[5] = {6000, 15000, 10500, 18000, 9000};
-    const raster::Surface s = check("scatter", "a scatter plot: box, ticks, labels, a dashed line, markers, a bar",
-                                    160, 120, [&] {
-        grec_begin(4, 3, 32000, 32000, 255, 255, 255, 0, 1);
-        grec_linergb(0, 0, 0);
-        grec_linewidth(0);
-        grec_penchange();
-        shade(0, 0, 0, 100, 99);
-        grec_rect(4000, 3000, 30000, 21000);               // the plot box, not filled
-        shade(0, 128, 0, 100, 3);
-        grec_rect(27000, 3000, 29000, 7500);               // a bar in pattern 3
-        for (int x : {4000, 17000, 30000})
-            grec_line(x, 3000, x, 2200);                   // ticks below the box
-        text_style(0, 14, 0, 1, 0);
-        grec_text(4000, 2000, "0");
-        grec_text(17000, 2000, "5");
-        grec_text(30000, 2000, "10");
-        text_style(0, 20, 0, 1, 3);
-        grec_text(17000, 21600, "Zanto");                  // the title above the box
-        text_style(0, 14, 900, 1, 1);
-        grec_text(2000, 12000, "y");                       // the axis title, reading upwards
-        int dash[GREC_DASHLEN];
-        gdi_dashparse(dash, "_");
-        grec_linedash(dash);
-        grec_linergb(0, 0, 255);
-        grec_penchange();
-        grec_moveto(px[0], py[0]);
-        for (int i = 1; i < 5; ++i)
-            grec_lineto(px[i], py[i]);                     // dashed through the points
-        gdi_dashparse(dash, "l");
-        grec_linedash(dash);
-        grec_linergb(0, 0, 0);
-        grec_penchange();
-        shade(255, 0, 0, 100, 9);
-        grec_symbolsize(800);
-        const int symbols[5] = {1, 2, 9, 8, 10};
-        for (int i = 0; i < 5; ++i) {
-            grec_symbol(symbols[i]);
-            grec_point(px[i], py[i]);
-        }
-    });
+    const raster::Surface s =
+        check("scatter", "a scatter plot: box, ticks, labels, a dashed line, markers, a bar", 160, 120, [&] {
+            grec_begin(4, 3, 32000, 32000, 255, 255, 255, 0, 1);
+            grec_linergb(0, 0, 0);
+            grec_linewidth(0);
+            grec_penchange();
+            shade(0, 0, 0, 100, 99);
+            grec_rect(4000, 3000, 30000, 21000);  // the plot box, not filled
+            shade(0, 128, 0, 100, 3);
+            grec_rect(27000, 3000, 29000, 7500);  // a bar in pattern 3
+            for (int x : {4000, 17000, 30000})
+                grec_line(x, 3000, x, 2200);  // ticks below the box
+            text_style(0, 14, 0, 1, 0);
+            grec_text(4000, 2000, "0");
+            grec_text(17000, 2000, "5");
+            grec_text(30000, 2000, "10");
+            text_style(0, 20, 0, 1, 3);
+            grec_text(17000, 21600, "Zanto");  // the title above the box
+            text_style(0, 14, 900, 1, 1);
+            grec_text(2000, 12000, "y");  // the axis title, reading upwards
+            int dash[GREC_DASHLEN];
+            gdi_dashparse(dash, "_");
+            grec_linedash(dash);
+            grec_linergb(0, 0, 255);
+            grec_penchange();
+            grec_moveto(px[0], py[0]);
+            for (int i = 1; i < 5; ++i)
+                grec_lineto(px[i], py[i]);  // dashed through the points
+            gdi_dashparse(dash, "l");
+            grec_linedash(dash);
+            grec_linergb(0, 0, 0);
+            grec_penchange();
+            shade(255, 0, 0, 100, 9);
+            grec_symbolsize(800);
+            const int symbols[5] = {1, 2, 9, 8, 10};
+            for (int i = 0; i < 5; ++i) {
+                grec_symbol(symbols[i]);
+                grec_point(px[i], py[i]);
+            }
+        });
     auto dx = [](int x) { return md(x, 159, 32000); };
     auto dy = [](int y) { return 120 - md(y, 119, 24000); };
     EXPECT_EQ(grec_state.height, 24000);

@@ -48,8 +48,8 @@ bool same_scheme(const grec_scheme& a, const grec_scheme& b)
     if (a.kind != b.kind || a.symmag_all != b.symmag_all || a.usepens != b.usepens)
         return false;
     for (int i = 0; i < 10; ++i)
-        if (a.pens[i].red != b.pens[i].red || a.pens[i].green != b.pens[i].green ||
-            a.pens[i].blue != b.pens[i].blue || a.pens[i].thick != b.pens[i].thick)
+        if (a.pens[i].red != b.pens[i].red || a.pens[i].green != b.pens[i].green || a.pens[i].blue != b.pens[i].blue ||
+            a.pens[i].thick != b.pens[i].thick)
             return false;
     for (int i = 0; i < GREC_NSYM; ++i)
         if (a.symmag[i] != b.symmag[i])
@@ -74,10 +74,14 @@ TEST_F(PrefsTest, FactoryValues)
     EXPECT_EQ(p.exportp.resx, 300);
     EXPECT_EQ(p.exportp.copyasemf, 1);
     // Custom schemes start as copies of the three built-in colour families.
-    const struct { int kind; int pen; int rgb[3]; } colours[] = {
-        {GREC_SCHEME_BLACKBG, 0, {0, 0, 0}},        {GREC_SCHEME_BLACKBG, 1, {0, 255, 255}},
-        {GREC_SCHEME_CUSTOM1, 8, {192, 192, 192}},  {GREC_SCHEME_WHITEBG, 3, {128, 64, 0}},
-        {GREC_SCHEME_CUSTOM2, 7, {224, 192, 0}},    {GREC_SCHEME_MONOCHROME, 0, {255, 255, 255}},
+    const struct {
+        int kind;
+        int pen;
+        int rgb[3];
+    } colours[] = {
+        {GREC_SCHEME_BLACKBG, 0, {0, 0, 0}},       {GREC_SCHEME_BLACKBG, 1, {0, 255, 255}},
+        {GREC_SCHEME_CUSTOM1, 8, {192, 192, 192}}, {GREC_SCHEME_WHITEBG, 3, {128, 64, 0}},
+        {GREC_SCHEME_CUSTOM2, 7, {224, 192, 0}},   {GREC_SCHEME_MONOCHROME, 0, {255, 255, 255}},
         {GREC_SCHEME_CUSTOM3, 9, {0, 0, 0}},
     };
     for (const auto& c : colours) {
@@ -96,7 +100,7 @@ TEST_F(PrefsTest, CustomSchemeRoundTrip)
     grec_scheme& s = grec_prefs.schemes[GREC_SCHEME_CUSTOM2];
     for (int i = 0; i < 10; ++i)
         s.pens[i] = {i * 25, 255 - i, i * i, i % 3};
-    s.pens[4].red = -7;           // kept as given
+    s.pens[4].red = -7;  // kept as given
     s.symmag_all = 180;
     s.symmag[GREC_SYM_o] = 55;
     s.usepens = 0;
@@ -132,7 +136,7 @@ TEST_F(PrefsTest, ListsAndBadValuesChangeOnlyWhatReads)
     EXPECT_EQ(s.pens[0].red, 11);
     EXPECT_EQ(s.pens[1].red, 12);
     EXPECT_EQ(s.pens[2].red, 13);
-    EXPECT_EQ(s.pens[3].red, 255);      // blackbg's pen 3 is red
+    EXPECT_EQ(s.pens[3].red, 255);  // blackbg's pen 3 is red
     const int green[10] = {1, 255, 3, 0, 5, 6, 7, 8, 9, 10};
     for (int i = 0; i < 10; ++i)
         EXPECT_EQ(s.pens[i].green, green[i]) << i;
@@ -168,7 +172,7 @@ TEST_F(PrefsTest, RecordsRoundTrip)
     p.ps.pagewidth = 9.125;
     p.ps.prcmyk = 1;
     p.eps.orientation = 1;
-    p.eps.pagewidth = 99;          // not an EPS setting: never stored
+    p.eps.pagewidth = 99;  // not an EPS setting: never stored
     p.exportp.resx = 150;
     p.exportp.copyasemf = 0;
     std::strcpy(p.exportp.fontface, "Courier");
@@ -260,7 +264,7 @@ TEST_F(PrefsTest, DeviceSetupFollowsTheTarget)
     EXPECT_EQ(o.symmag[GDEV_SYM_x], 66);
     EXPECT_EQ(o.symmag[GDEV_SYM_o], 200);
     p.schemes[GREC_SCHEME_CUSTOM1].symmag_all = 150;
-    p.schemes[GREC_SCHEME_CUSTOM1].symmag[GREC_SYM_x] = 33;   // 49.5 rounds to 50
+    p.schemes[GREC_SCHEME_CUSTOM1].symmag[GREC_SYM_x] = 33;  // 49.5 rounds to 50
     grec_devsetup(g);
     EXPECT_EQ(o.symmag[GDEV_SYM_x], 50);
 

@@ -21,9 +21,9 @@ class GraphRecords : public rtest::RenderTest {};
 struct RecordCase {
     const char* name;
     std::function<int()> call;
-    int code;                 // the opcode the device receives
-    const char* walked;       // the walker's line for the record
-    const char* device;       // the grec_args fields the device sees
+    int code;            // the opcode the device receives
+    const char* walked;  // the walker's line for the record
+    const char* device;  // the grec_args fields the device sees
 };
 
 TEST_F(GraphRecords, EveryRecordFunctionWritesTheFormatsBytes)
@@ -116,8 +116,7 @@ TEST_F(GraphRecords, ATextCarriesItsLengthPlusOneAndItsZero)
     grec_ctext("abc");
     const bytes all = read_back(stream());
     ASSERT_EQ(all.size(), head.size() + 7);
-    EXPECT_EQ(bytes(all.begin() + static_cast<long>(head.size()), all.end()),
-              (bytes{56, 4, 0, 'a', 'b', 'c', 0}));
+    EXPECT_EQ(bytes(all.begin() + static_cast<long>(head.size()), all.end()), (bytes{56, 4, 0, 'a', 'b', 'c', 0}));
 }
 
 TEST_F(GraphRecords, LongTextsAndFontNamesAreCut)
@@ -207,10 +206,10 @@ TEST_F(GraphRecords, BeginResetsTheStateAndSwitches)
     EXPECT_EQ(grec_state.symbolsize, 166);
     EXPECT_EQ(grec_state.filllevel, -1);
     EXPECT_EQ(grec_state.linedirty, 1);
-    EXPECT_STREQ(grec_state.fontname, "Courier");   // kept
+    EXPECT_STREQ(grec_state.fontname, "Courier");  // kept
     EXPECT_TRUE(grec_rec.store);
     EXPECT_TRUE(grec_rec.devices);
-    EXPECT_TRUE(grec_rec.force);                      // not reset
+    EXPECT_TRUE(grec_rec.force);  // not reset
     grec_setforce(false);
 }
 
@@ -235,12 +234,22 @@ TEST_F(GraphRecords, UnchangedAttributesRecordNothingUnlessForced)
         {"line colour twice", [] { grec_linergb(10, 20, 30); }, 1, 2},
         {"the default line colour", [] { grec_linergb(128, 128, 128); }, 0, 2},
         {"bounds twice", [] { grec_xbounds(0, 7); }, 1, 2},
-        {"one bound differs", [] { static int k; grec_xbounds(0, 10 + ++k); }, 2, 2},
+        {"one bound differs",
+         [] {
+             static int k;
+             grec_xbounds(0, 10 + ++k);
+         },
+         2, 2},
         {"font twice", [] { grec_textfont("Times"); }, 1, 2},
         {"jitter seed twice", [] { grec_jitterseed(7); }, 1, 2},
         {"dash every time", [&] { grec_linedash(dash); }, 2, 2},
         {"pen change twice", [] { grec_penchange(); }, 1, 1},
-        {"pen change after a colour", [] { grec_linergb(1, 1, 1); grec_penchange(); }, 2, 4},
+        {"pen change after a colour",
+         [] {
+             grec_linergb(1, 1, 1);
+             grec_penchange();
+         },
+         2, 4},
     };
     std::vector<bytes> streams;
     for (bool force : {false, true}) {
@@ -275,7 +284,7 @@ TEST_F(GraphRecords, AChangeRecordFollowsOnlyADirtyGroup)
         }
     };
     begin_graph();
-    changes();   // the begin leaves every group dirty: three records
+    changes();  // the begin leaves every group dirty: three records
     EXPECT_EQ(grec_state.linedirty + grec_state.filldirty + grec_state.textdirty, 0);
     // Each group's own attributes make it dirty again.
     grec_linewidth(3);
@@ -347,8 +356,7 @@ TEST_F(GraphRecords, SwitchesSeparateStoringFromDrawing)
     grec_end();
 
     const std::vector<std::string> lines = walk_current();
-    EXPECT_EQ(std::vector<std::string>(lines.begin() + 4, lines.end()),
-              (std::vector<std::string>{"51 3 3 4 4", "15"}));
+    EXPECT_EQ(std::vector<std::string>(lines.begin() + 4, lines.end()), (std::vector<std::string>{"51 3 3 4 4", "15"}));
 }
 
 TEST_F(GraphRecords, ADeviceSeesTheStateTheRecordLeaves)
@@ -418,17 +426,18 @@ const char* fake_strbyname(const char* ref)
 TEST_F(GraphRecords, NaturallyWhiteComesFromTheSchemeInLiveDrawing)
 {
     struct Case {
-        const char* value;      // nullptr: no such object
+        const char* value;  // nullptr: no such object
         bool hook;
         const char* scheme;
         int mode;
         int recorded;
     };
     const Case cases[] = {
-        {"1", true, "__key(1a)", 2, 1},  {"1 yes", true, "__key(1a)", 2, 1}, {"0", true, "__key(1a)", 2, 2},
-        {"yes", true, "__key(1a)", 2, 0}, {"", true, "__key(1a)", 2, 0},    {nullptr, true, "__key(1a)", 2, 0},
-        {"1", false, "__key(1a)", 2, 0}, {"1", true, "", 2, 0},             {"1", true, "__key(1a)", 1, 0},
-        {"0", true, "__key(1a)", 0, 0},
+        {"1", true, "__key(1a)", 2, 1},  {"1 yes", true, "__key(1a)", 2, 1},
+        {"0", true, "__key(1a)", 2, 2},  {"yes", true, "__key(1a)", 2, 0},
+        {"", true, "__key(1a)", 2, 0},   {nullptr, true, "__key(1a)", 2, 0},
+        {"1", false, "__key(1a)", 2, 0}, {"1", true, "", 2, 0},
+        {"1", true, "__key(1a)", 1, 0},  {"0", true, "__key(1a)", 0, 0},
     };
     std::vector<bytes> streams;
     for (const Case& c : cases) {
@@ -483,14 +492,15 @@ TEST_F(GraphRecords, AnAsIsFileGetsExactlyTheStreamsRecords)
 // when the disk is full, 693 for any other failure; nothing more is written.
 TEST_F(GraphRecords, TheAsIsWriterReportsAFailedWrite)
 {
-    if (::access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full";
+    if (::access("/dev/full", W_OK) != 0)
+        GTEST_SKIP() << "no /dev/full";
     const std::string readonly = dir + "readonly.gph";
     write_file(readonly, bytes{1, 2, 3});
     struct Case {
         const char* what;
         const char* path;
         int flags;
-        int nbytes;   // written one by one, then closed
+        int nbytes;  // written one by one, then closed
         int rc;
     } cases[] = {
         {"full disk, at the close", "/dev/full", O_WRONLY, 10, 699},
@@ -503,7 +513,8 @@ TEST_F(GraphRecords, TheAsIsWriterReportsAFailedWrite)
         ASSERT_GE(fd, 0) << c.what;
         grec_outfile* w = grec_outopen(fd);
         ASSERT_NE(w, nullptr);
-        for (int i = 0; i < c.nbytes; ++i) grec_outbyte(w, i & 0xFF);
+        for (int i = 0; i < c.nbytes; ++i)
+            grec_outbyte(w, i & 0xFF);
         EXPECT_EQ(grec_outclose(w), c.rc) << c.what;
         ::close(fd);
     }
@@ -515,7 +526,8 @@ TEST_F(GraphRecords, TheAsIsWriterReportsAFailedWrite)
     ASSERT_GE(fd, 0);
     grec_rec.gphfd = fd;
     begin_graph();
-    for (int i = 0; i < 300; ++i) grec_line(i, -i, 2 * i, 3 * i);
+    for (int i = 0; i < 300; ++i)
+        grec_line(i, -i, 2 * i, 3 * i);
     grec_end();
     EXPECT_EQ(grec_rec.outfile, nullptr);
     EXPECT_EQ(grec_rec.outrc, 699);
@@ -528,13 +540,13 @@ TEST_F(GraphRecords, TheWalkerRejectsMalformedStreams)
 {
     // The checker itself: each of these must fail, or it would pass anything.
     const std::vector<bytes> bad = {
-        {0x81, 0x84, 33, 2},                                  // no end record
-        {0x81, 0x84, 33, 2, 15, 15},                          // a byte after the end record
-        {0x81, 0x84, 33, 2, 56, 3, 0, 'a', 'b', 'c', 15},     // a text without its zero
-        {0x81, 0x84, 33, 2, 99, 15},                          // an unknown opcode
-        {0x81, 0x84, 33, 2, 148, 40, 15},                     // an unknown sub-kind
-        {0x81, 0x84, 33, 2, 48, 1, 0, 2, 0, 3},               // a record cut short
-        {48, 0, 0, 0, 0, 0, 0, 0, 0, 15},                     // no header
+        {0x81, 0x84, 33, 2},                               // no end record
+        {0x81, 0x84, 33, 2, 15, 15},                       // a byte after the end record
+        {0x81, 0x84, 33, 2, 56, 3, 0, 'a', 'b', 'c', 15},  // a text without its zero
+        {0x81, 0x84, 33, 2, 99, 15},                       // an unknown opcode
+        {0x81, 0x84, 33, 2, 148, 40, 15},                  // an unknown sub-kind
+        {0x81, 0x84, 33, 2, 48, 1, 0, 2, 0, 3},            // a record cut short
+        {48, 0, 0, 0, 0, 0, 0, 0, 0, 15},                  // no header
     };
     for (const rtest::WalkResult& r : walk_many(bad))
         EXPECT_FALSE(r.ok);

@@ -16,7 +16,11 @@ struct Crafted {
     bytes data;
     int order = 2;
 
-    Crafted& b(int v) { data.push_back(static_cast<unsigned char>(v)); return *this; }
+    Crafted& b(int v)
+    {
+        data.push_back(static_cast<unsigned char>(v));
+        return *this;
+    }
     Crafted& n(std::uint64_t v, int size)
     {
         for (int i = 0; i < size; ++i) {
@@ -36,7 +40,8 @@ struct Crafted {
     Crafted& text(const std::string& t)
     {
         h(static_cast<int>(t.size()) + 1);
-        for (char c : t) b(static_cast<unsigned char>(c));
+        for (char c : t)
+            b(static_cast<unsigned char>(c));
         return b(0);
     }
     // Header, the two attributes of every graph, begin (6 x 4 in, 32000 x 21333).
@@ -130,7 +135,7 @@ TEST_F(ReplayTest, ReplayGivesTheDevicesWhatLiveDrawingGave)
     grec_devclear();
 
     RecordingDevice back;
-    grec_statereset();   // the state a replay starts from, as the live drawing did
+    grec_statereset();  // the state a replay starts from, as the live drawing did
     grec_stream* s = stream();
     ASSERT_EQ(grec_rewindread(s), 0);
     grec_devregister(RecordingDevice::callback, &back);
@@ -209,9 +214,21 @@ TEST_F(ReplayTest, ByteOrderOneGivesTheSameRecords)
 
 TEST_F(ReplayTest, HeaderVersions)
 {
-    const struct { int version; int rc; } cases[] = {
-        {0, 1}, {8, 1}, {33, 1}, {1, GREC_ROLDFORMAT}, {7, GREC_ROLDFORMAT}, {9, GREC_ROLDFORMAT},
-        {32, GREC_ROLDFORMAT}, {34, GREC_RUPDATED}, {64, GREC_RUPDATED}, {65, GREC_RNEWER}, {255, GREC_RNEWER},
+    const struct {
+        int version;
+        int rc;
+    } cases[] = {
+        {0, 1},
+        {8, 1},
+        {33, 1},
+        {1, GREC_ROLDFORMAT},
+        {7, GREC_ROLDFORMAT},
+        {9, GREC_ROLDFORMAT},
+        {32, GREC_ROLDFORMAT},
+        {34, GREC_RUPDATED},
+        {64, GREC_RUPDATED},
+        {65, GREC_RNEWER},
+        {255, GREC_RNEWER},
     };
     for (const auto& k : cases) {
         Crafted c;
@@ -241,9 +258,17 @@ TEST_F(ReplayTest, BeginExtentsWithinWhatTheCommandsWrite)
         int width, height;
         int rc;
     } cases[] = {
-        {32000, 21333, 1}, {32000, 800, 1}, {800, 32000, 1}, {800, 800, 1}, {32000, 32000, 1},
-        {125, 125, GREC_RREAD}, {32000, 799, GREC_RREAD}, {1, 32000, GREC_RREAD},
-        {32001, 32000, GREC_RREAD}, {32000, 32767, GREC_RREAD}, {0, 32000, GREC_RREAD},
+        {32000, 21333, 1},
+        {32000, 800, 1},
+        {800, 32000, 1},
+        {800, 800, 1},
+        {32000, 32000, 1},
+        {125, 125, GREC_RREAD},
+        {32000, 799, GREC_RREAD},
+        {1, 32000, GREC_RREAD},
+        {32001, 32000, GREC_RREAD},
+        {32000, 32767, GREC_RREAD},
+        {0, 32000, GREC_RREAD},
     };
     for (const auto& k : cases) {
         Crafted c;
@@ -262,7 +287,12 @@ TEST_F(ReplayTest, BeginExtentsWithinWhatTheCommandsWrite)
 
 TEST_F(ReplayTest, ReplayResultsAsMessages)
 {
-    const struct { int code; const char* name; int rc; const char* text; } cases[] = {
+    const struct {
+        int code;
+        const char* name;
+        int rc;
+        const char* text;
+    } cases[] = {
         {1, "a.gph", 0, ""},
         {6000, "a.gph", 610, "a.gph not Zanto gph format\n"},
         {6000, nullptr, 610, "graph not Zanto gph format\n"},
@@ -314,11 +344,16 @@ TEST_F(ReplayTest, AttributeArgumentsAndBounds)
         Crafted c;
         c.start();
         add(c);
-        for (int k = 0; k < 600; ++k) c.b('A');
+        for (int k = 0; k < 600; ++k)
+            c.b('A');
         return c.data;
     };
     const std::vector<bytes> cases = {
-        damaged([](Crafted& c) { c.b(GREC_ATTRIBUTE).b(GREC_A_LINEDASH).h(25); for (int k = 0; k < 26; ++k) c.i(7); }),
+        damaged([](Crafted& c) {
+            c.b(GREC_ATTRIBUTE).b(GREC_A_LINEDASH).h(25);
+            for (int k = 0; k < 26; ++k)
+                c.i(7);
+        }),
         damaged([](Crafted& c) { c.b(GREC_ATTRIBUTE).b(GREC_A_LINEDASH).h(20); }),
         damaged([](Crafted& c) { c.b(GREC_ATTRIBUTE).b(GREC_A_LINEDASH).h(-2); }),
         damaged([](Crafted& c) { c.b(GREC_CTEXT).h(505); }),
@@ -335,7 +370,8 @@ TEST_F(ReplayTest, AttributeArgumentsAndBounds)
     Crafted c;
     c.start();
     c.b(GREC_ATTRIBUTE).b(GREC_A_LINEDASH).h(GREC_DASHMAX);
-    for (int k = 0; k <= GREC_DASHMAX; ++k) c.i(k + 1);
+    for (int k = 0; k <= GREC_DASHMAX; ++k)
+        c.i(k + 1);
     c.b(GREC_CTEXT).text(std::string(GREC_TEXTMAX, 't'));
     c.b(GREC_ATTRIBUTE).b(GREC_A_TEXTFONT).text(std::string(GREC_FONTMAX, 'f'));
     c.b(GREC_SCATTERVALUE).h(1).h(2).h(3).h(4).text("%11.0000000");
@@ -364,8 +400,8 @@ TEST_F(ReplayTest, TheReplayLoopDrivesOneDevice)
     // The slot was released, and the graph object's own device (drawing
     // nothing while no canvas is attached) stops at the end record.
     EXPECT_EQ(grec_rec.devtab[0].callback, nullptr);
-    EXPECT_EQ(grec_replay(grwin_current, stream(), grwin_current->device.callback, grwin_current->device.data,
-                          false), 1);
+    EXPECT_EQ(grec_replay(grwin_current, stream(), grwin_current->device.callback, grwin_current->device.data, false),
+              1);
     // A stream that recorded nothing usable replays nothing.
     grec_stream idle{};
     idle.mode = GREC_IDLE;
@@ -379,7 +415,7 @@ TEST_F(ReplayTest, ReplayFromAFileAcrossBuffers)
     Crafted c;
     c.order = 1;
     c.start();
-    constexpr int kLines = 5000;   // 45 KB: three refills
+    constexpr int kLines = 5000;  // 45 KB: three refills
     std::int64_t expected = 0;
     for (int k = 0; k < kLines; ++k) {
         c.b(GREC_LINE).h(k).h(-k).h(2 * k).h(3);
@@ -434,7 +470,8 @@ TEST_F(ReplayTest, MutatedStreamsNeverCrash)
             case 2: data.insert(data.begin() + static_cast<long>(at), static_cast<unsigned char>(rng())); break;
             default: data[at] ^= static_cast<unsigned char>(1u << (rng() % 8)); break;
             }
-            if (data.empty()) data.push_back(GREC_HEADER);
+            if (data.empty())
+                data.push_back(GREC_HEADER);
         }
         RecordingDevice dev;
         dev.stop_on = GREC_END;

@@ -64,7 +64,7 @@ TEST_F(GraphStream, AValueIsNeverSplitAcrossASpill)
     // A value spills the buffer first when it would bring it to 16384 or more.
     struct Case {
         int buffered;
-        int kind;          // 2 short, 4 int, 8 double
+        int kind;  // 2 short, 4 int, 8 double
         bool spills;
     };
     const Case cases[] = {
@@ -93,7 +93,7 @@ TEST_F(GraphStream, AValueIsNeverSplitAcrossASpill)
         if (c.kind == 2) {
             EXPECT_EQ(v[0] + 256 * v[1], 0xFFFE);
         } else if (c.kind == 8) {
-            EXPECT_EQ(v[7], 0x3F);   // 0.5 = 0x3FE0000000000000, least significant byte first
+            EXPECT_EQ(v[7], 0x3F);  // 0.5 = 0x3FE0000000000000, least significant byte first
         }
     }
 }
@@ -212,7 +212,7 @@ TEST_F(GraphStream, ByteOrderDecidesHowMultiByteValuesRead)
         EXPECT_EQ(grec_readshort(&s), c.s);
         EXPECT_EQ(grec_readint(&s), c.i);
         EXPECT_EQ(grec_readdouble(&s) == 1.0, c.double_is_one);
-        EXPECT_EQ(grec_readshort(&s), c.negative_short);   // sign-extended
+        EXPECT_EQ(grec_readshort(&s), c.negative_short);  // sign-extended
         grec_streamdelete(&s);
     }
 }
@@ -232,7 +232,7 @@ TEST_F(GraphStream, AValueTheDataCannotCompleteFails)
     EXPECT_EQ(grec_readdouble(&s), -1.0);
     grec_readrewind(&s);
     EXPECT_EQ(grec_readshort(&s), 0x2211);
-    EXPECT_EQ(grec_readshort(&s), -1);   // one byte left: no value made of stale bytes
+    EXPECT_EQ(grec_readshort(&s), -1);  // one byte left: no value made of stale bytes
     EXPECT_EQ(s.error, GREC_EEND);
     grec_streamdelete(&s);
 
@@ -263,10 +263,10 @@ TEST_F(GraphStream, TextIsReadIntoTheCallersBufferOnly)
 
     char small[5];
     std::memset(small, 'z', sizeof small);
-    grec_readtext(s, small, 4, 10);    // a buffer of 4 within 5 bytes: the fifth stays
+    grec_readtext(s, small, 4, 10);  // a buffer of 4 within 5 bytes: the fifth stays
     EXPECT_STREQ(small, "abc");
     EXPECT_EQ(small[4], 'z');
-    EXPECT_EQ(grec_readbyte(s), 77);   // the whole text was consumed
+    EXPECT_EQ(grec_readbyte(s), 77);  // the whole text was consumed
 
     // Past the end of the data: failed bytes are stored as 0xFF.
     ASSERT_EQ(grec_rewindread(s), 0);
@@ -292,7 +292,7 @@ TEST_F(GraphStream, ModesAndErrors)
     ASSERT_GE(fd, 0);
     EXPECT_EQ(s->mode, GREC_IDLE);
     EXPECT_EQ(s->byteorder, 2);
-    EXPECT_EQ(grec_rewindread(s), 1);   // idle: nothing was recorded
+    EXPECT_EQ(grec_rewindread(s), 1);  // idle: nothing was recorded
 
     grec_writebegin(s);
     grec_putbyte(s, 5);
@@ -308,7 +308,7 @@ TEST_F(GraphStream, ModesAndErrors)
     EXPECT_EQ(::stat(spill_name().c_str(), &st), 0);
     EXPECT_EQ(grec_streamopen(s, spill_name().c_str()), 1);
 
-    grec_writebegin(s);   // clears the error
+    grec_writebegin(s);  // clears the error
     grec_putbyte(s, 6);
     EXPECT_EQ(read_back(s), bytes{6});
 
@@ -316,7 +316,7 @@ TEST_F(GraphStream, ModesAndErrors)
     EXPECT_EQ(s->open, 0);
     EXPECT_EQ(s->mode, GREC_IDLE);
     EXPECT_NE(::stat(spill_name().c_str(), &st), 0);
-    grec_streamdelete(s);        // closed: nothing
+    grec_streamdelete(s);  // closed: nothing
     grec_streamdelete(nullptr);
 }
 
@@ -362,10 +362,10 @@ TEST_F(GraphStream, AFailedSpillStopsRecording)
     ASSERT_GE(ro, 0);
     ASSERT_GE(::dup2(ro, s->descriptor), 0);
     ::close(ro);
-    grec_putdouble(s, 1.5);       // must spill first; the spill fails
+    grec_putdouble(s, 1.5);  // must spill first; the spill fails
     EXPECT_EQ(s->mode, GREC_IDLE);
     EXPECT_EQ(s->length, GREC_BUFSIZE - 4);
-    grec_putdouble(s, 2.5);       // ignored
+    grec_putdouble(s, 2.5);  // ignored
     grec_putbyte(s, 1);
     EXPECT_EQ(s->length, GREC_BUFSIZE - 4);
     EXPECT_EQ(grec_rewindread(s), 1);

@@ -33,7 +33,8 @@ std::string run(const std::string& cmd, int* status)
     if (FILE* p = ::popen((cmd + " 2>&1").c_str(), "r")) {
         char buf[4096];
         std::size_t n;
-        while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+        while ((n = std::fread(buf, 1, sizeof buf, p)) > 0)
+            out.append(buf, n);
         *status = ::pclose(p);
     } else {
         *status = -1;
@@ -50,8 +51,10 @@ std::vector<std::string> split_crlf(const std::string& text, bool* all_crlf)
         const std::size_t nl = text.find('\n', from);
         const std::size_t end = nl == std::string::npos ? text.size() : nl;
         std::string l = text.substr(from, end - from);
-        if (l.empty() || l.back() != '\r') *all_crlf = false;
-        else l.pop_back();
+        if (l.empty() || l.back() != '\r')
+            *all_crlf = false;
+        else
+            l.pop_back();
         lines.push_back(l);
         from = end + 1;
     }
@@ -83,7 +86,7 @@ protected:
         RenderTest::SetUp();
         saved_prefs = grec_prefs;
         saved_printcolor = settings.printcolor;
-        settings.printcolor = 1;   // as is
+        settings.printcolor = 1;  // as is
         grec_prefs_factory();
         grec_setrecord(true);
     }
@@ -106,7 +109,7 @@ protected:
     // up at magnification 100... 0.0135 and 0.01 points per unit).
     void begin(int usepens = 0, int r = 255, int g = 255, int b = 255)
     {
-        grec_begin(6, 4, 32000, 43200, r, g, b, usepens, 1);   // 28800 units high
+        grec_begin(6, 4, 32000, 43200, r, g, b, usepens, 1);  // 28800 units high
     }
 
     std::string path(const char* name) const { return dir + name; }
@@ -135,7 +138,8 @@ protected:
         context(eps);
         begin();
         draw();
-        if (end) grec_end();
+        if (end)
+            grec_end();
         return export_current(path(name));
     }
 
@@ -179,7 +183,8 @@ protected:
 TEST_F(PsDeviceTest, EpsHeaderPrologAndTrailer)
 {
     const std::string p = path("a.eps");
-    const auto l = graph(true, [] { grec_line(1000, 1000, 31000, 27800); }, "a.eps");
+    const auto l = graph(
+        true, [] { grec_line(1000, 1000, 31000, 27800); }, "a.eps");
     ASSERT_GE(l.size(), 8u);
     EXPECT_EQ(l[0], "%!PS-Adobe-2.0 EPSF-2.0");
     EXPECT_EQ(l[1], "%% This is a Zanto generated postscript file");
@@ -218,8 +223,12 @@ TEST_F(PsDeviceTest, EpsHeaderPrologAndTrailer)
 
 TEST_F(PsDeviceTest, BoundingBoxRounding)
 {
-    const struct { double v; int want; } cases[] = {{431.0, 431}, {431.2, 432}, {431.7, 433}, {0.0, 0}, {288.5, 290}};
-    for (const auto& c : cases) EXPECT_EQ(psw_bboxupper(c.v), c.want) << c.v;
+    const struct {
+        double v;
+        int want;
+    } cases[] = {{431.0, 431}, {431.2, 432}, {431.7, 433}, {0.0, 0}, {288.5, 290}};
+    for (const auto& c : cases)
+        EXPECT_EQ(psw_bboxupper(c.v), c.want) << c.v;
     // Through the prolog: a graph 431.2 / 72 inches wide.
     context(true);
     ctx->usegphsize = 0;
@@ -236,7 +245,8 @@ TEST_F(PsDeviceTest, Placement)
 {
     // Landscape EPS: height third, width fourth, translated by (0, W) and turned.
     grec_prefs.eps.orientation = 1;
-    auto l = graph(true, [] {}, "land.eps");
+    auto l = graph(
+        true, [] {}, "land.eps");
     EXPECT_EQ(l[2], "%%BoundingBox: 0 0 288 432");
     EXPECT_EQ(l[3], "%%HiResBoundingBox: 0.000 0.000 288.000 432.000");
     int t = find(l, "0.0000 432.0000 translate");
@@ -247,7 +257,8 @@ TEST_F(PsDeviceTest, Placement)
     // PostScript portrait: the margins on an 8.5 x 11 page, 1 inch each:
     // (72, (11 - (4 + 1)) * 72).
     grec_prefs.ps.print.prlogo = 0;
-    l = graph(false, [] {}, "port.ps");
+    l = graph(
+        false, [] {}, "port.ps");
     EXPECT_EQ(l[0], "%!PS-Adobe-2.0");
     EXPECT_EQ(l[1], "%% This is a Zanto generated postscript file");
     EXPECT_EQ(l[2], "/xratio 0.013500 def");
@@ -256,7 +267,8 @@ TEST_F(PsDeviceTest, Placement)
 
     // PostScript landscape: ((8.5 - (4 + 1)) * 72, (11 - 1) * 72), turned.
     grec_prefs.ps.orientation = 1;
-    l = graph(false, [] {}, "land.ps");
+    l = graph(
+        false, [] {}, "land.ps");
     t = find(l, "252.0000 720.0000 translate");
     ASSERT_GE(t, 0);
     EXPECT_EQ(l[t + 1], "-90 rotate");
@@ -267,8 +279,9 @@ TEST_F(PsDeviceTest, PostScriptLogoAndMagnification)
 {
     grec_prefs.ps.print.prlogo = 1;
     grec_prefs.ps.print.mag = 50;
-    grec_prefs.ps.print.xmag = 200;   // 432 points across, 144 up
-    const auto l = graph(false, [] { grec_line(0, 0, 100, 100); }, "logo.ps");
+    grec_prefs.ps.print.xmag = 200;  // 432 points across, 144 up
+    const auto l = graph(
+        false, [] { grec_line(0, 0, 100, 100); }, "logo.ps");
     const int logo = find(l, "/xratio 0.013500 def");
     ASSERT_GT(logo, 2);
     EXPECT_EQ(l[2].rfind("/Zlogo", 0), 0u) << "the logo procedures come before the ratios";
@@ -297,44 +310,51 @@ TEST_F(PsDeviceTest, LineWidthsAndColours)
     grec_end();
     auto l = export_current(path("pens.eps"));
     EXPECT_TRUE(has(l, "/Slw 0.100 def"));
-    EXPECT_TRUE(has(l, "/Slrgb {0.000 0.000 0.502} def"));   // whitebg pen 1: 0 0 128
+    EXPECT_TRUE(has(l, "/Slrgb {0.000 0.000 0.502} def"));  // whitebg pen 1: 0 0 128
     EXPECT_TRUE(has(l, "/Slw 0.200 def"));
-    EXPECT_TRUE(has(l, "/Slrgb {0.000 0.502 0.000} def"));   // pen 2: 0 128 0
+    EXPECT_TRUE(has(l, "/Slrgb {0.000 0.502 0.000} def"));  // pen 2: 0 128 0
 
     // Without pens: 5 units of 28800 on a 4-inch graph are 0.05 points,
     // written as the least width 0.120; 50 units are 0.5 points.
-    l = graph(true, [] {
-        grec_linergb(255, 128, 0);
-        grec_linewidth(5);
-        grec_penchange();
-        grec_line(0, 0, 10, 10);
-        grec_linewidth(50);
-        grec_penchange();
-    }, "widths.eps");
+    l = graph(
+        true,
+        [] {
+            grec_linergb(255, 128, 0);
+            grec_linewidth(5);
+            grec_penchange();
+            grec_line(0, 0, 10, 10);
+            grec_linewidth(50);
+            grec_penchange();
+        },
+        "widths.eps");
     EXPECT_EQ(count(l, "/Slw 0.120 def"), 2) << "once in the prolog, once as the first style";
     EXPECT_TRUE(has(l, "/Slw 0.500 def"));
     EXPECT_TRUE(has(l, "/Slrgb {1.000 0.502 0.000} def"));
 
     // CMYK: k = min(1 - r, 1 - g, 1 - b), c = 1 - r - k, ...
     grec_prefs.eps.prcmyk = 1;
-    l = graph(true, [] {
-        grec_linergb(255, 128, 0);
-        grec_penchange();
-        grec_shadergb(51, 102, 153);
-        grec_shadelevel(100);
-        grec_shadepattern(9);
-        grec_shadechange();
-        grec_textrgb(0, 0, 0);
-        grec_textchange();
-        grec_rect(0, 0, 100, 100);
-    }, "cmyk.eps");
+    l = graph(
+        true,
+        [] {
+            grec_linergb(255, 128, 0);
+            grec_penchange();
+            grec_shadergb(51, 102, 153);
+            grec_shadelevel(100);
+            grec_shadepattern(9);
+            grec_shadechange();
+            grec_textrgb(0, 0, 0);
+            grec_textchange();
+            grec_rect(0, 0, 100, 100);
+        },
+        "cmyk.eps");
     EXPECT_TRUE(has(l, "0.000 0.000 0.000 0.000 setcmykcolor")) << "white background";
     EXPECT_TRUE(has(l, "/Slcmyk {0.000 0.498 1.000 0.000} def"));
     // 51 102 153: fractions .2 .4 .6, k = .4, c = .4, m = .2, y = 0.
     EXPECT_TRUE(has(l, "/Sscmyk {0.400 0.200 0.000 0.400} def"));
     EXPECT_TRUE(has(l, "/Stcmyk {0.000 0.000 0.000 1.000} def"));
     EXPECT_TRUE(has(l, "/Slcmyk {0 0 0 1} def"));
-    for (const std::string& s : l) EXPECT_EQ(s.find("Slrgb"), std::string::npos) << s;
+    for (const std::string& s : l)
+        EXPECT_EQ(s.find("Slrgb"), std::string::npos) << s;
     expect_gs_accepts(path("cmyk.eps"));
 }
 
@@ -342,7 +362,12 @@ TEST_F(PsDeviceTest, FillTints)
 {
     // 1 - t * (1 - c / 255) * L / 100 for pattern p: t = (p + 1) / 10 for 0-8,
     // 1 for 9, 0 for 100; 99 clears the flag.
-    struct Case { int pattern; double level; const char* def; int flag; };
+    struct Case {
+        int pattern;
+        double level;
+        const char* def;
+        int flag;
+    };
     const Case cases[] = {
         {4, 100, "/Ssrgb {0.500 1.000 1.000} def", 1},    // t .5 on red 0 -> 1 - .5
         {9, 50, "/Ssrgb {0.500 1.000 1.000} def", 1},     // t 1, level 50
@@ -350,13 +375,16 @@ TEST_F(PsDeviceTest, FillTints)
         {99, 100, "/Ssrgb {0.000 1.000 1.000} def", 0},
     };
     for (const Case& c : cases) {
-        const auto l = graph(true, [&] {
-            grec_shadergb(0, 255, 255);
-            grec_shadelevel(c.level);
-            grec_shadepattern(c.pattern);
-            grec_shadechange();
-            grec_rect(30, 40, 10, 20);
-        }, "fill.eps");
+        const auto l = graph(
+            true,
+            [&] {
+                grec_shadergb(0, 255, 255);
+                grec_shadelevel(c.level);
+                grec_shadepattern(c.pattern);
+                grec_shadechange();
+                grec_rect(30, 40, 10, 20);
+            },
+            "fill.eps");
         EXPECT_TRUE(has(l, c.def)) << c.pattern;
         EXPECT_TRUE(has(l, "10 20 30 40 " + std::to_string(c.flag) + " Srect")) << c.pattern;
     }
@@ -364,21 +392,24 @@ TEST_F(PsDeviceTest, FillTints)
 
 TEST_F(PsDeviceTest, StylesAreWrittenOnlyWhenTheyChange)
 {
-    const auto l = live(true, [this] {
-        begin();
-        grec_linergb(10, 20, 30);
-        grec_penchange();
-        grec_line(0, 0, 1, 1);
-        grec_setforce(true);
-        grec_penchange();   // the same width and colour again
-        grec_setforce(false);
-        grec_line(0, 0, 2, 2);
-        // A second graph in the same file starts with empty caches.
-        grec_begin(6, 4, 32000, 43200, 255, 255, 255, 0, 1);
-        grec_linergb(10, 20, 30);
-        grec_penchange();
-        grec_end();
-    }, "cache.eps");
+    const auto l = live(
+        true,
+        [this] {
+            begin();
+            grec_linergb(10, 20, 30);
+            grec_penchange();
+            grec_line(0, 0, 1, 1);
+            grec_setforce(true);
+            grec_penchange();  // the same width and colour again
+            grec_setforce(false);
+            grec_line(0, 0, 2, 2);
+            // A second graph in the same file starts with empty caches.
+            grec_begin(6, 4, 32000, 43200, 255, 255, 255, 0, 1);
+            grec_linergb(10, 20, 30);
+            grec_penchange();
+            grec_end();
+        },
+        "cache.eps");
     EXPECT_EQ(count(l, "/Slrgb {0.039 0.078 0.118} def"), 2);
     EXPECT_EQ(count(l, "/Slw 0.120 def"), 4) << "each prolog and each first style";
     EXPECT_EQ(count(l, "%%BoundingBox: 0 0 432 288"), 2);
@@ -390,44 +421,53 @@ TEST_F(PsDeviceTest, Markers)
 {
     grec_prefs.schemes[GREC_SCHEME_MONOCHROME].symmag[GREC_SYM_o] = 50;
     grec_prefs.schemes[GREC_SCHEME_MONOCHROME].symmag[GREC_SYM_O] = 150;
-    struct Case { int symbol, size; const char* line; };
+    struct Case {
+        int symbol, size;
+        const char* line;
+    };
     // n below 2 becomes 2; the old classes 4-7 use 2n/3 first; h =
     // round(n * sqrt(2) / 2).
     const Case cases[] = {
         {0, 5, "100 200 Spt"},
-        {1, 100, "100 200 150 0 Scc "},          // muldiv(100, 150, 100)
+        {1, 100, "100 200 150 0 Scc "},  // muldiv(100, 150, 100)
         {2, 100, "0 100 200 300 0 Srect"},
         {3, 100, "100 200 100 0 Soldtri"},
-        {4, 9, "100 200 3 0 Scc "},              // 9 -> 6, then 50 %
+        {4, 9, "100 200 3 0 Scc "},  // 9 -> 6, then 50 %
         {5, 90, "100 200 60 0 Sdia"},
         {6, 90, "100 200 60 Splu"},
         {7, 90, "100 200 60 Scro"},
         {8, 100, "100 200 141 0 Sdia"},
-        {9, 100, "100 200 133 0 Stri"},          // muldiv(4, 100, 3)
-        {10, 1, "100 200 2 Splu"},               // size 1 drawn with 2
+        {9, 100, "100 200 133 0 Stri"},  // muldiv(4, 100, 3)
+        {10, 1, "100 200 2 Splu"},       // size 1 drawn with 2
         {11, 100, "100 200 71 Scro"},
         {12, 100, "100 200 100 0 Sdia"},
         {13, 100, "29 129 171 271 0 Srect"},
         {14, 100, "100 200 71 0 Scc "},
         {15, 100, "100 200 100 0 Stri"},
         {16, 100, "100 200 71 Splu"},
-        {17, 100, "100 200 50 Scro"},            // round(71 * sqrt(2) / 2)
+        {17, 100, "100 200 50 Scro"},  // round(71 * sqrt(2) / 2)
         {18, 100, "100 200 100 Scro"},
     };
     for (const Case& c : cases) {
-        const auto l = graph(true, [&] {
-            grec_symbol(c.symbol);
-            grec_marker(100, 200, c.size);
-        }, "mark.eps");
+        const auto l = graph(
+            true,
+            [&] {
+                grec_symbol(c.symbol);
+                grec_marker(100, 200, c.size);
+            },
+            "mark.eps");
         EXPECT_TRUE(has(l, c.line)) << c.symbol;
     }
     // Unknown symbols write nothing; markers move the current point.
-    const auto l = graph(true, [] {
-        grec_symbol(255);
-        grec_marker(100, 200, 10);
-        grec_polybegin();
-        grec_polyend();
-    }, "mark2.eps");
+    const auto l = graph(
+        true,
+        [] {
+            grec_symbol(255);
+            grec_marker(100, 200, 10);
+            grec_polybegin();
+            grec_polyend();
+        },
+        "mark2.eps");
     EXPECT_TRUE(has(l, "100 200 Sm"));
     expect_gs_accepts(path("mark.eps"));
 }
@@ -442,16 +482,16 @@ TEST_F(PsDeviceTest, TextsAndPies)
         grec_textchange();
         grec_text(100, 200, "a(b)c\\d");
         grec_textangle(900);
-        grec_textvalign(0);   // top: o = muldiv(800, 3, 10) - 800 = -560
+        grec_textvalign(0);  // top: o = muldiv(800, 3, 10) - 800 = -560
         grec_texthalign(1);
         grec_textchange();
         grec_text(1000, 2000, "top");
         grec_textangle(0);
-        grec_textvalign(3);   // bottom: o = 240
+        grec_textvalign(3);  // bottom: o = 240
         grec_texthalign(2);
         grec_textchange();
         grec_text(1000, 2000, "bottom");
-        grec_textvalign(1);   // middle: -(muldiv(800, 7, 10) / 2) = -280
+        grec_textvalign(1);  // middle: -(muldiv(800, 7, 10) / 2) = -280
         grec_texthalign(0);
         grec_textchange();
         grec_text(1000, 2000, "middle");
@@ -483,13 +523,15 @@ TEST_F(PsDeviceTest, StrokeFontTexts)
     int sl = 0;
     for (const std::string& s : l) {
         EXPECT_FALSE(s.size() > 6 && s.compare(s.size() - 6, 5, " Stxt") == 0) << s;
-        if (s.size() > 3 && s.compare(s.size() - 3, 3, " Sl") == 0) ++sl;
+        if (s.size() > 3 && s.compare(s.size() - 3, 3, " Sl") == 0)
+            ++sl;
     }
     EXPECT_GE(sl, 2);
     // The line after the text is dashed again: separate Sln pieces from (1000, 2000).
     int sln = 0;
     for (const std::string& s : l)
-        if (s.size() > 4 && s.compare(s.size() - 4, 4, " Sln") == 0) ++sln;
+        if (s.size() > 4 && s.compare(s.size() - 4, 4, " Sln") == 0)
+            ++sln;
     EXPECT_GE(sln, 2);
     expect_gs_accepts(path("g.ps"));
 }
@@ -504,7 +546,7 @@ TEST_F(PsDeviceTest, MovesLinesAndPaths)
         grec_lineto(30, 40);
         grec_rlineto(5, 5);
         grec_rmoveto(-35, -45);
-        grec_pathbegin();   // 144-145: segments stroked one by one
+        grec_pathbegin();  // 144-145: segments stroked one by one
         grec_lineto(100, 0);
         grec_lineto(100, 100);
         grec_pathend();
@@ -517,12 +559,13 @@ TEST_F(PsDeviceTest, MovesLinesAndPaths)
         grec_polyend();
     });
     const std::vector<std::string> want = {
-        "10 20 Sm", "30 40 Sl", "30 40 Sm", "35 45 Sl",           // free segments
-        "0 0 Sm", "100 0 Sl", "100 0 Sm", "100 100 Sl",           // the stroked path
+        "10 20 Sm", "30 40 Sl", "30 40 Sm", "35 45 Sl",    // free segments
+        "0 0 Sm",   "100 0 Sl", "100 0 Sm", "100 100 Sl",  // the stroked path
     };
     int at = find(l, want[0]);
     ASSERT_GE(at, 0);
-    for (std::size_t i = 0; i < want.size(); ++i) EXPECT_EQ(l[at + i], want[i]) << i;
+    for (std::size_t i = 0; i < want.size(); ++i)
+        EXPECT_EQ(l[at + i], want[i]) << i;
     const int bp = find(l, "Sbp");
     ASSERT_GE(bp, 0);
     EXPECT_EQ(l[bp + 1], "0 0 Sm");
@@ -579,15 +622,18 @@ bool clip_piece(piece& p, double x0, double y0, double x1, double y1)
     const double lo[2] = {x0, y0}, hi[2] = {x1, y1};
     for (int k = 0; k < 2; ++k) {
         if (d[k] == 0) {
-            if (a[k] < lo[k] || a[k] > hi[k]) return false;
+            if (a[k] < lo[k] || a[k] > hi[k])
+                return false;
             continue;
         }
         double ta = (lo[k] - a[k]) / d[k], tb = (hi[k] - a[k]) / d[k];
-        if (ta > tb) std::swap(ta, tb);
+        if (ta > tb)
+            std::swap(ta, tb);
         t0 = std::max(t0, ta);
         t1 = std::min(t1, tb);
     }
-    if (t0 > t1) return false;
+    if (t0 > t1)
+        return false;
     p = {a[0] + t0 * d[0], a[1] + t0 * d[1], a[0] + t1 * d[0], a[1] + t1 * d[1]};
     return true;
 }
@@ -630,16 +676,19 @@ TEST_F(PsDashTest, DashedLinesFarBeyondThePageCostWhatThePageShows)
     } cases[] = {
         {"across the top", [] { grec_line(-32000, 790, 32000, 790); }},
         {"a diagonal", [] { grec_line(-31200, 32000, 32000, -31200); }},
-        {"a polyline", [] {
+        {"a polyline",
+         [] {
              grec_moveto(-32000, 785);
              grec_lineto(20, 785);
              grec_lineto(20, -32000);
              grec_lineto(-32000, -32000);
          }},
         {"nowhere near", [] { grec_line(-32000, -32000, 32000, -32000); }},
-        {"two million units away", [] {
+        {"two million units away",
+         [] {
              grec_moveto(0, 400);
-             for (int i = 0; i < 60; ++i) grec_rmoveto(32767, 0);
+             for (int i = 0; i < 60; ++i)
+                 grec_rmoveto(32767, 0);
              grec_lineto(0, 400);
          }},
     };
@@ -649,19 +698,25 @@ TEST_F(PsDashTest, DashedLinesFarBeyondThePageCostWhatThePageShows)
         // the polyline crosses it twice).
         const std::size_t bound = eps ? 1000 : 7000;
         for (const auto& k : cases) {
-            const auto l = small_graph(eps, [&] {
-                pen(0, dash);
-                k.draw();
-            }, eps ? "far.eps" : "far.ps");
+            const auto l = small_graph(
+                eps,
+                [&] {
+                    pen(0, dash);
+                    k.draw();
+                },
+                eps ? "far.eps" : "far.ps");
             const std::size_t n = dash_pieces(l).size();
             EXPECT_LE(n, bound) << k.what << (eps ? " (EPS)" : " (PostScript)");
         }
     }
     // The pieces that are written are a sound program.
-    small_graph(false, [&] {
-        pen(0, dash);
-        grec_line(-31200, 32000, 32000, -31200);
-    }, "far.ps");
+    small_graph(
+        false,
+        [&] {
+            pen(0, dash);
+            grec_line(-31200, 32000, 32000, -31200);
+        },
+        "far.ps");
     expect_gs_accepts(path("far.ps"));
 }
 
@@ -670,7 +725,7 @@ TEST_F(PsDashTest, DashedLinesFarBeyondThePageCostWhatThePageShows)
 // enters the page is that of the whole walk.
 TEST_F(PsDashTest, LongDashedLinesShowWhatTheWholeLineWrites)
 {
-    const std::vector<int> dash = {2, 0, 300, 500};   // 300 units drawn, 200 gap
+    const std::vector<int> dash = {2, 0, 300, 500};  // 300 units drawn, 200 gap
     using polyline = std::vector<std::array<int, 2>>;
     const polyline lines[] = {
         {{-32000, 790}, {32000, 790}},
@@ -692,11 +747,15 @@ TEST_F(PsDashTest, LongDashedLinesShowWhatTheWholeLineWrites)
     for (const auto& o : outputs) {
         for (double width : {0.0, 2.0}) {
             for (const polyline& pl : lines) {
-                const auto l = small_graph(o.eps, [&] {
-                    pen(width, dash);
-                    grec_moveto(pl[0][0], pl[0][1]);
-                    for (std::size_t i = 1; i < pl.size(); ++i) grec_lineto(pl[i][0], pl[i][1]);
-                }, o.eps ? "whole.eps" : "whole.ps");
+                const auto l = small_graph(
+                    o.eps,
+                    [&] {
+                        pen(width, dash);
+                        grec_moveto(pl[0][0], pl[0][1]);
+                        for (std::size_t i = 1; i < pl.size(); ++i)
+                            grec_lineto(pl[i][0], pl[i][1]);
+                    },
+                    o.eps ? "whole.eps" : "whole.ps");
                 // The whole walk, every piece, in the device's order.
                 int d[GREC_DASHLEN] = {};
                 std::copy(dash.begin(), dash.end(), d);
@@ -708,18 +767,20 @@ TEST_F(PsDashTest, LongDashedLinesShowWhatTheWholeLineWrites)
                     return 0;
                 });
                 gdi_dashhook_data(&c, &whole);
-                for (const auto& p : pl) gdi_dashto(&c, p[1], p[0]);
+                for (const auto& p : pl)
+                    gdi_dashto(&c, p[1], p[0]);
                 ASSERT_GT(whole.size(), 8192u) << "the line is long enough to be passed over";
                 auto shown = [&](std::vector<piece> v) {
                     std::vector<piece> out;
                     for (piece& p : v)
-                        if (clip_piece(p, o.x0, o.y0, o.x1, o.y1)) out.push_back(p);
+                        if (clip_piece(p, o.x0, o.y0, o.x1, o.y1))
+                            out.push_back(p);
                     return out;
                 };
                 const std::vector<piece> want = shown(whole), got = shown(dash_pieces(l));
                 ASSERT_FALSE(want.empty());
-                EXPECT_EQ(got, want) << (o.eps ? "EPS" : "PostScript") << " width " << width << " from "
-                                     << pl[0][0] << " " << pl[0][1];
+                EXPECT_EQ(got, want) << (o.eps ? "EPS" : "PostScript") << " width " << width << " from " << pl[0][0]
+                                     << " " << pl[0][1];
             }
         }
     }
@@ -729,7 +790,8 @@ TEST_F(PsDashTest, LongDashedLinesShowWhatTheWholeLineWrites)
 
 TEST_F(PsDeviceTest, TrailerExactlyOnce)
 {
-    auto l = graph(true, [] { grec_line(0, 0, 5, 5); }, "end.eps");
+    auto l = graph(
+        true, [] { grec_line(0, 0, 5, 5); }, "end.eps");
     EXPECT_EQ(count(l, "S showpage"), 1);
     EXPECT_EQ(count(l, "%%EOF"), 1);
 
@@ -755,21 +817,26 @@ TEST_F(PsDeviceTest, TrailerExactlyOnce)
 
 TEST_F(PsDeviceTest, FontFacesNeverBecomeCode)
 {
-    struct Case { const char* face; const char* mf; const char* comment; };
+    struct Case {
+        const char* face;
+        const char* mf;
+        const char* comment;
+    };
     const Case cases[] = {
         {"Times-Roman", "/Times-Roman /Times-Roman-Latin1 MF", "%%DocumentNeededResources: font Times-Roman"},
-        {"Foo) /x (", "(Foo\\) /x \\() cvn (Foo\\) /x \\(-Latin1) cvn MF",
-         "%%DocumentNeededResources: font Foo) /x ("},
-        {"a\r\nb%{}", "(a\\015\\012b%{}) cvn (a\\015\\012b%{}-Latin1) cvn MF",
-         "%%DocumentNeededResources: font ab%{}"},
+        {"Foo) /x (", "(Foo\\) /x \\() cvn (Foo\\) /x \\(-Latin1) cvn MF", "%%DocumentNeededResources: font Foo) /x ("},
+        {"a\r\nb%{}", "(a\\015\\012b%{}) cvn (a\\015\\012b%{}-Latin1) cvn MF", "%%DocumentNeededResources: font ab%{}"},
     };
     for (const Case& c : cases) {
         lex_copyn(grec_prefs.eps.print.fontface, c.face, sizeof grec_prefs.eps.print.fontface);
-        const auto l = graph(true, [] {
-            grec_textsize(10);
-            grec_textchange();
-            grec_text(100, 100, "x");
-        }, "face.eps");
+        const auto l = graph(
+            true,
+            [] {
+                grec_textsize(10);
+                grec_textchange();
+                grec_text(100, 100, "x");
+            },
+            "face.eps");
         EXPECT_TRUE(has(l, c.mf)) << c.face;
         EXPECT_EQ(l[4], c.comment);
         expect_gs_accepts(path("face.eps"));
@@ -778,23 +845,31 @@ TEST_F(PsDeviceTest, FontFacesNeverBecomeCode)
 
 TEST_F(PsDeviceTest, FillAndDashesStartEveryExportOff)
 {
-    auto l = graph(true, [] {
-        grec_shadepattern(9);
-        grec_shadechange();
-        grec_rect(0, 0, 10, 10);
-    }, "f1.eps");
+    auto l = graph(
+        true,
+        [] {
+            grec_shadepattern(9);
+            grec_shadechange();
+            grec_rect(0, 0, 10, 10);
+        },
+        "f1.eps");
     EXPECT_TRUE(has(l, "0 0 10 10 1 Srect"));
     // The next export in the same context, with no fill style of its own.
-    l = graph(true, [] { grec_rect(0, 0, 10, 10); }, "f2.eps");
+    l = graph(
+        true, [] { grec_rect(0, 0, 10, 10); }, "f2.eps");
     EXPECT_TRUE(has(l, "0 0 10 10 0 Srect"));
 
     // Nor does a dash pattern carry over: the second export's line is solid.
     const int dash[GREC_DASHLEN] = {3, 0, 6500, 13000};
-    graph(true, [&] {
-        grec_linedash(dash);
-        grec_penchange();
-    }, "d1.eps");
-    l = graph(true, [] { grec_line(0, 0, 16000, 0); }, "d2.eps");
+    graph(
+        true,
+        [&] {
+            grec_linedash(dash);
+            grec_penchange();
+        },
+        "d1.eps");
+    l = graph(
+        true, [] { grec_line(0, 0, 16000, 0); }, "d2.eps");
     EXPECT_TRUE(has(l, "0 0 16000 0 Sln"));
 }
 
@@ -802,7 +877,8 @@ TEST_F(PsDeviceTest, FailedWriteErasesTheFileAndReports693)
 {
     context(false);
     begin();
-    for (int i = 0; i < 1500; ++i) grec_line(i, 0, i, 28000);   // the stream stays in memory
+    for (int i = 0; i < 1500; ++i)
+        grec_line(i, 0, i, 28000);  // the stream stays in memory
     grec_end();
     const std::string p = path("short.ps");
     // A child process whose files may not grow past 8 KB.
@@ -855,9 +931,11 @@ TEST_F(PsDeviceTest, RenderedColours)
         while (pos < img.size()) {
             const char ch = static_cast<char>(img[pos]);
             if (ch == '#') {
-                while (pos < img.size() && img[pos] != '\n') ++pos;
+                while (pos < img.size() && img[pos] != '\n')
+                    ++pos;
             } else if (std::isspace(static_cast<unsigned char>(ch))) {
-                if (!t.empty()) break;
+                if (!t.empty())
+                    break;
                 ++pos;
             } else {
                 t += ch;
@@ -906,7 +984,8 @@ struct FakeSerset {
         current = -1;
         grec_hooks.ser_curid = [] { return current; };
         grec_hooks.ser_setcurrent = [](int s) {
-            if (s != 7) return true;
+            if (s != 7)
+                return true;
             current = 7;
             return false;
         };
@@ -931,67 +1010,72 @@ TEST_F(PsDeviceTest, ObservationOpcodes)
 {
     FakeSerset::install();
     const std::string p = path("obs.eps");
-    const auto l = live(true, [this] {
-    begin();
-    // X(x) = 100 x + 0.7, Y(y) = 10 y: truncated 100, 200, -, 400, 500.
-    grec_xalpha(0.7);
-    grec_xbeta(100);
-    grec_yalpha(0);
-    grec_ybeta(10);
-    grec_symbol(10);
-    grec_symbolsize(10);
-    grec_textsize(8);
-    grec_textvalign(2);
-    grec_textchange();
-    grec_args.serset = 7;
-    grec_args.xvar = 0;
-    grec_args.yvar = 1;
-    psw_device(ctx, GREC_SCATTER);
-    grec_connecttype(2);
-    grec_args.serset = 7;
-    grec_args.xvar = 0;
-    grec_args.yvar = 1;
-    psw_device(ctx, GREC_SCATTERLINE);
-    grec_args.variable2 = 2;
-    grec_args.scale = 0.5;
-    psw_device(ctx, GREC_SCATTERWEIGHT);
-    grec_args.variable = 3;
-    std::strcpy(grec_args.format, "%-4s");
-    psw_device(ctx, GREC_SCATTERVALUE);
-    grec_args.variable = 2;
-    std::strcpy(grec_args.format, "%9.1f");
-    psw_device(ctx, GREC_SCATTERVALUE);
-    std::strcpy(grec_args.format, "%600s");   // a label of 600 characters is cut at 491
-    grec_args.variable = 3;
-    psw_device(ctx, GREC_SCATTERVALUE);
-    grec_args.variable = 4;
-    grec_args.object = 99;
-    psw_device(ctx, GREC_SCATTERLABEL);
-    // The point cloud: x (1-5) vertically onto 1000-2000, y (10-40) across 0-3000.
-    grec_args.box[0] = 1000;
-    grec_args.box[1] = 0;
-    grec_args.box[2] = 2000;
-    grec_args.box[3] = 3000;
-    psw_device(ctx, GREC_POINTCLOUD);
-    grec_args.serset = 8;   // no such serset
-    psw_device(ctx, GREC_SCATTER);
-    grec_end();
-    }, "obs.eps");
+    const auto l = live(
+        true,
+        [this] {
+            begin();
+            // X(x) = 100 x + 0.7, Y(y) = 10 y: truncated 100, 200, -, 400, 500.
+            grec_xalpha(0.7);
+            grec_xbeta(100);
+            grec_yalpha(0);
+            grec_ybeta(10);
+            grec_symbol(10);
+            grec_symbolsize(10);
+            grec_textsize(8);
+            grec_textvalign(2);
+            grec_textchange();
+            grec_args.serset = 7;
+            grec_args.xvar = 0;
+            grec_args.yvar = 1;
+            psw_device(ctx, GREC_SCATTER);
+            grec_connecttype(2);
+            grec_args.serset = 7;
+            grec_args.xvar = 0;
+            grec_args.yvar = 1;
+            psw_device(ctx, GREC_SCATTERLINE);
+            grec_args.variable2 = 2;
+            grec_args.scale = 0.5;
+            psw_device(ctx, GREC_SCATTERWEIGHT);
+            grec_args.variable = 3;
+            std::strcpy(grec_args.format, "%-4s");
+            psw_device(ctx, GREC_SCATTERVALUE);
+            grec_args.variable = 2;
+            std::strcpy(grec_args.format, "%9.1f");
+            psw_device(ctx, GREC_SCATTERVALUE);
+            std::strcpy(grec_args.format, "%600s");  // a label of 600 characters is cut at 491
+            grec_args.variable = 3;
+            psw_device(ctx, GREC_SCATTERVALUE);
+            grec_args.variable = 4;
+            grec_args.object = 99;
+            psw_device(ctx, GREC_SCATTERLABEL);
+            // The point cloud: x (1-5) vertically onto 1000-2000, y (10-40) across 0-3000.
+            grec_args.box[0] = 1000;
+            grec_args.box[1] = 0;
+            grec_args.box[2] = 2000;
+            grec_args.box[3] = 3000;
+            psw_device(ctx, GREC_POINTCLOUD);
+            grec_args.serset = 8;  // no such serset
+            psw_device(ctx, GREC_SCATTER);
+            grec_end();
+        },
+        "obs.eps");
     EXPECT_EQ(FakeSerset::current, -1) << "the current serset is restored";
     // The lines want, one after another, somewhere after line from.
     auto after = [&](int from, const std::vector<std::string>& want) {
         const auto it = std::find(l.begin() + from + 1, l.end(), want[0]);
         const int at = it == l.end() ? -1 : static_cast<int>(it - l.begin());
         EXPECT_GE(at, 0) << want[0];
-        if (at < 0) return at;
-        for (std::size_t i = 0; i < want.size(); ++i) EXPECT_EQ(l[at + i], want[i]) << want[0] << " +" << i;
+        if (at < 0)
+            return at;
+        for (std::size_t i = 0; i < want.size(); ++i)
+            EXPECT_EQ(l[at + i], want[i]) << want[0] << " +" << i;
         return at;
     };
     int at = after(-1, {"100 100 10 Splu", "200 300 10 Splu", "400 200 10 Splu", "500 400 10 Splu"});
     // Stairstep: a line across at the old height, then up; the missing
     // observation starts a new line.
-    at = after(at, {"100 100 Sm", "200 100 Sl", "200 100 Sm", "200 300 Sl", "400 200 Sm", "500 200 Sl",
-                    "500 200 Sm", "500 400 Sl"});
+    at = after(at, {"100 100 Sm", "200 100 Sl", "200 100 Sm", "200 300 Sl", "400 200 Sm", "500 200 Sl", "500 200 Sm",
+                    "500 400 Sl"});
     // Weights: round(sqrt(w) * 0.5 * 10); a negative weight is skipped.
     at = after(at, {"100 100 10 Splu", "200 300 15 Splu", "500 400 20 Splu"});
     at = after(at, {"100 100 0.000 800 (s0  ) Stxtl"});

@@ -48,10 +48,10 @@ protected:
 
 TEST_F(StrokeFont, TheGivenGlyphsDrawAsTheirStrokes)
 {
-    grec_font.valign = 2;   // baseline
+    grec_font.valign = 2;  // baseline
     EXPECT_EQ(draw("A"), (std::vector<std::string>{"M 0 0", "L 128 200", "L 255 0", "M 32 48", "L 224 48"}));
-    EXPECT_EQ(draw("H"), (std::vector<std::string>{"M 0 200", "L 0 0", "L 0 104", "L 255 104", "M 255 200",
-                                                   "L 255 0"}));
+    EXPECT_EQ(draw("H"),
+              (std::vector<std::string>{"M 0 200", "L 0 0", "L 0 104", "L 255 104", "M 255 200", "L 255 0"}));
     // x is 224 wide: its points scale to the advance.
     EXPECT_EQ(draw("x", 10, 20), (std::vector<std::string>{"M 10 20", "L 200 172", "M 17 172", "L 207 20"}));
     // ! is 56 wide; the second character starts at its advance.
@@ -67,7 +67,7 @@ TEST_F(StrokeFont, CodesOutsideTheTableAreBlanks)
     grec_font.valign = 2;
     const std::vector<std::string> got = draw(text);
     ASSERT_EQ(got.size(), 5u);
-    EXPECT_EQ(got[0], "M 255 0");   // after one blank's advance
+    EXPECT_EQ(got[0], "M 255 0");  // after one blank's advance
     EXPECT_EQ(grec_fontwidth(text, 1), grec_fontwidth(" ", 1));
     grec_glyph g;
     grec_fontstrokes(200, &g);
@@ -79,14 +79,12 @@ TEST_F(StrokeFont, AlignmentsMoveTheOrigin)
 {
     struct Case {
         int halign, valign;
-        const char* first;   // the first point of "A" drawn at (1000, 1000)
+        const char* first;  // the first point of "A" drawn at (1000, 1000)
     };
     const Case cases[] = {
-        {0, 2, "M 1000 1000"},
-        {0, 0, "M 1000 800"},    // top: the baseline 200/255 of the cell down
-        {0, 3, "M 1000 1055"},   // bottom: 55/255 up
-        {0, 1, "M 1000 900"},
-        {1, 2, "M 873 1000"},    // centre: half of 255, truncated
+        {0, 2, "M 1000 1000"}, {0, 0, "M 1000 800"},  // top: the baseline 200/255 of the cell down
+        {0, 3, "M 1000 1055"},                        // bottom: 55/255 up
+        {0, 1, "M 1000 900"},  {1, 2, "M 873 1000"},  // centre: half of 255, truncated
         {2, 2, "M 745 1000"},
     };
     for (const Case& c : cases) {
@@ -119,7 +117,7 @@ TEST_F(StrokeFont, CellAndSpacingFromTheGraph)
     grec_state.ysize = 4;
     grec_fontsetup(12, 0, 1, 3);
     // 12 points of a 4-inch graph 21333 units high, 200/255 of it the cell
-    EXPECT_EQ(grec_font.cell, 697);   // round(12 * 21333 * 200 / (4 * 72 * 255)) = round(697.15)
+    EXPECT_EQ(grec_font.cell, 697);  // round(12 * 21333 * 200 / (4 * 72 * 255)) = round(697.15)
     EXPECT_EQ(grec_font.halign, 1);
     EXPECT_EQ(grec_font.valign, 3);
     grec_fontdefaspect();
@@ -127,7 +125,7 @@ TEST_F(StrokeFont, CellAndSpacingFromTheGraph)
     grec_fontspacing();
     // c = round(32000 / (697 * 29/57)) = 90; s = 200 - 4331 / 90 = 152; 152 * 90 / 100 = 137 (136.8 rounded)
     EXPECT_EQ(grec_font.spacing, 137);
-    grec_state.ysize = 0;   // no graph: no division by zero, no cell
+    grec_state.ysize = 0;  // no graph: no division by zero, no cell
     grec_fontsetup(12, 0, 0, 0);
     EXPECT_EQ(grec_font.cell, 0);
     grec_fontspacing();
@@ -144,7 +142,7 @@ TEST_F(StrokeFont, EveryGlyphKeepsTheFormatsLimits)
         EXPECT_EQ(start, previous_end) << g;
         previous_end = start + length;
         ASSERT_GE(length, 1) << g;
-        EXPECT_EQ((length - 1) % 2, 0) << g;   // the advance, then pairs
+        EXPECT_EQ((length - 1) % 2, 0) << g;  // the advance, then pairs
         const int advance = grec_fontbyte(start);
         EXPECT_TRUE(advance >= 1 && advance <= 255) << g;
         int points = 0;

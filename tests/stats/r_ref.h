@@ -5,8 +5,8 @@
 
 struct assoc_ref {
     int R, C;
-    std::vector<std::int64_t> cells;   // row by row
-    double chi2, p, lr, plr;           // lr and plr -1 when a cell is 0
+    std::vector<std::int64_t> cells;  // row by row
+    double chi2, p, lr, plr;          // lr and plr -1 when a cell is 0
     double V, gamma, taub;
 };
 struct fisher_ref {
@@ -26,7 +26,7 @@ struct bartlett_ref {
 struct compare_ref {
     std::vector<int> g;
     std::vector<double> y;
-    std::vector<double> levels;   // per pair: raw, Bonferroni, Sidak, Scheffe
+    std::vector<double> levels;  // per pair: raw, Bonferroni, Sidak, Scheffe
 };
 
 namespace rref {

@@ -44,8 +44,8 @@ TEST(KdeKernels, ValuesAndStrictSupports)
     };
     for (const kcase& c : cases)
         EXPECT_NEAR(c.k(c.z), c.expected, 1e-15) << c.name;
-    for (double (*k)(double) : {kde_epan, kde_biweight, kde_cosine, kde_gauss, kde_parzen, kde_rectangle,
-                                kde_triangle, kde_epan2})
+    for (double (*k)(double) :
+         {kde_epan, kde_biweight, kde_cosine, kde_gauss, kde_parzen, kde_rectangle, kde_triangle, kde_epan2})
         EXPECT_EQ(k(DS_MISSING), DS_MISSING);
 }
 
@@ -55,7 +55,7 @@ TEST(LowessWeights, Tricube)
     EXPECT_DOUBLE_EQ(low_tricube(0.5), 0.864197530864197 * std::pow(1 - 0.125, 3));
     EXPECT_DOUBLE_EQ(low_tricube(-0.5), low_tricube(0.5));
     EXPECT_EQ(low_tricube(1), 0);
-    EXPECT_GT(low_tricube(1 / 1.0001), 0);   // the farthest neighbour keeps a weight
+    EXPECT_GT(low_tricube(1 / 1.0001), 0);  // the farthest neighbour keeps a weight
     EXPECT_EQ(low_tricube(DS_MISSING), DS_MISSING);
 }
 

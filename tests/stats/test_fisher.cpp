@@ -54,7 +54,7 @@ double brute_p(table t)
     std::vector<std::int64_t> rr = rows, cc = cols;
     std::function<void(int)> fill = [&](int k) {
         const int i = k / C, j = k % C;
-        if (i == R - 1) {   // the last row is determined
+        if (i == R - 1) {  // the last row is determined
             for (int jj = 0; jj < C; ++jj)
                 y[std::size_t(i * C + jj)] = cc[jj];
             std::int64_t s = 0;
@@ -172,10 +172,9 @@ TEST(FisherExact, TablesAgainstExactEnumeration)
 // the observed table's probability).
 TEST(FisherExact, ObservedTableAlwaysCounted)
 {
-    for (const auto& cells : {std::vector<std::int64_t>{2706, 1873, 2038, 4, 0, 2},
-                              std::vector<std::int64_t>{9401, 9402, 9403, 8, 9, 10},
-                              std::vector<std::int64_t>{4229, 5247, 7375, 1, 6, 2},
-                              std::vector<std::int64_t>{2706, 4, 1873, 0, 2038, 2}}) {
+    for (const auto& cells :
+         {std::vector<std::int64_t>{2706, 1873, 2038, 4, 0, 2}, std::vector<std::int64_t>{9401, 9402, 9403, 8, 9, 10},
+          std::vector<std::int64_t>{4229, 5247, 7375, 1, 6, 2}, std::vector<std::int64_t>{2706, 4, 1873, 0, 2038, 2}}) {
         const enum_case& e = enum_case_of(cells);
         SCOPED_TRACE(::testing::Message() << "first cell " << e.cells[0]);
         EXPECT_NEAR(network_p(e), e.p, rel_tol(e) * e.p);
@@ -233,7 +232,7 @@ TEST(FisherExact, TwoByTwoTablesAndTheirTails)
         const double E = double(r1) * double(c1) / double(N);
         const int dir = f.n[0] < E ? -1 : f.n[0] > E ? 1 : 0;
         double lower = 0, upper = 0;
-        bool monotone = true;   // every table of the observed side is no more probable
+        bool monotone = true;  // every table of the observed side is no more probable
         for (std::int64_t a = std::max<std::int64_t>(0, r1 + c1 - N); a <= std::min(r1, c1); ++a) {
             const double pa = hyper(a, r1, c1, N);
             const bool side = dir < 0 ? a <= f.n[0] : a >= f.n[0];

@@ -73,7 +73,7 @@ TEST(Percentiles, WeightedScanStopsAtTheLastPosition)
 TEST(Percentiles, SelectionMatchesAFullSort)
 {
     std::mt19937_64 gen(12345);
-    std::uniform_int_distribution<int> small(0, 40);   // many ties
+    std::uniform_int_distribution<int> small(0, 40);  // many ties
     std::normal_distribution<double> normal(0, 1);
     for (int n : {1, 2, 3, 10, 17, 100, 1000, 5000}) {
         for (int ties = 0; ties < 2; ++ties) {

@@ -33,8 +33,8 @@ TEST(SumKahan, CompensationKeepsWhatPlainSummationLoses)
     struct kcase {
         const char* what;
         std::vector<double> terms;
-        double s, c;    // the running sum and compensation at the end (c < 0: not checked)
-        double total;   // the exact sum, rounded once
+        double s, c;   // the running sum and compensation at the end (c < 0: not checked)
+        double total;  // the exact sum, rounded once
     };
     const std::vector<kcase> cases = {
         // 10^16 then ten 1s: each 1 is lost by s and kept in c
@@ -83,10 +83,10 @@ TEST_F(SummarizeTest, WeightTestOfOneObservation)
     };
     const std::vector<wcase> cases = {
         {"fw", 1, 0, ""},
-        {"fw", 2, -1, ""},                                            // zero: skipped
-        {"fw", 3, -1, ""},                                            // missing: skipped
+        {"fw", 2, -1, ""},  // zero: skipped
+        {"fw", 3, -1, ""},  // missing: skipped
         {"aw", 4, 402, "negative weights encountered\n"},
-        {"iw", 4, 0, ""},                                             // negative importance weights are fine
+        {"iw", 4, 0, ""},  // negative importance weights are fine
         {"fw", 5, 401, "may not use noninteger frequency weights\n"},
         {"aw", 5, 0, ""},
         {"iw", 6, 0, ""},
@@ -107,11 +107,10 @@ TEST_F(SummarizeTest, TableLayoutWithAndWithoutWeights)
 {
     make_data({"x", "w"}, {{1, 2, 3}, {1, 2, 3}});
     ASSERT_EQ(run(cmd_summarize, "x"), 0);
-    EXPECT_EQ(output(),
-              "\n"
-              "    Variable |       Obs        Mean    Std. Dev.       Min        Max\n"
-              "-------------+--------------------------------------------------------\n"
-              "           x |         3           2           1          1          3\n");
+    EXPECT_EQ(output(), "\n"
+                        "    Variable |       Obs        Mean    Std. Dev.       Min        Max\n"
+                        "-------------+--------------------------------------------------------\n"
+                        "           x |         3           2           1          1          3\n");
     EXPECT_EQ(r("mean"), 2);
     EXPECT_EQ(r("Var"), 1);
     EXPECT_EQ(res_store.oldres[3], 2);
@@ -264,7 +263,7 @@ TEST_F(SummarizeTest, StrideReaderGivesTheIndexedValuesOnEveryTypeAndOrder)
     const int saved_rate = settings.pollrate;
     struct rcase {
         const char* what;
-        int first, last, pollrate, count;   // count: the poll counter at the start
+        int first, last, pollrate, count;  // count: the poll counter at the start
     };
     const rcase ranges[] = {
         {"all, runs of 100", 1, 1000, 100, 0},
@@ -337,8 +336,8 @@ TEST_F(SummarizeTest, TableFiguresMatchTheTwoPassesBitForBit)
     prs_cmd.exp_varlimit = ds_nvar();
     struct scase {
         const char* line;
-        int first, last;   // the observations summarized
-        int keep;          // 0 all, else observations with i % keep != 0 (the if condition)
+        int first, last;  // the observations summarized
+        int keep;         // 0 all, else observations with i % keep != 0 (the if condition)
     };
     const scase cases[] = {
         {"", 1, 1000, 0},

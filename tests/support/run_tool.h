@@ -12,8 +12,8 @@
 namespace ztest {
 
 struct run_result {
-    std::string out;   // standard output and standard error together
-    int status = -1;   // the exit status, -1 when it did not exit normally
+    std::string out;  // standard output and standard error together
+    int status = -1;  // the exit status, -1 when it did not exit normally
 };
 
 inline run_result run_tool(const std::string& cmd)
@@ -22,7 +22,8 @@ inline run_result run_tool(const std::string& cmd)
     if (FILE* p = ::popen((cmd + " 2>&1").c_str(), "r")) {
         char buf[65536];
         std::size_t n;
-        while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) r.out.append(buf, n);
+        while ((n = std::fread(buf, 1, sizeof buf, p)) > 0)
+            r.out.append(buf, n);
         const int st = ::pclose(p);
         r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
     }

@@ -35,8 +35,7 @@ public:
     // A new, empty folder root/<prefix>XXXXXX (mkdtemp: unique among the test
     // processes that run in parallel).  path() is empty when it could not be
     // made.
-    explicit scratch_dir(const std::string& root = temp_root(), const std::string& prefix = "zt")
-        : owner_(::getpid())
+    explicit scratch_dir(const std::string& root = temp_root(), const std::string& prefix = "zt") : owner_(::getpid())
     {
         std::error_code ec;
         std::filesystem::create_directories(root, ec);

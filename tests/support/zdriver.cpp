@@ -32,10 +32,12 @@ int driver_counter = 0;
 // Callbacks of after_ms, by timer id.
 std::map<std::uintptr_t, std::function<void()>> timed;
 
-void timed_proc(pal_hwnd, unsigned, std::uintptr_t id, std::uint32_t) {
+void timed_proc(pal_hwnd, unsigned, std::uintptr_t id, std::uint32_t)
+{
     pal_killtimer(0, id);
     auto it = timed.find(id);
-    if (it == timed.end()) return;
+    if (it == timed.end())
+        return;
     auto f = std::move(it->second);
     timed.erase(it);
     f();
@@ -45,7 +47,8 @@ void timed_proc(pal_hwnd, unsigned, std::uintptr_t id, std::uint32_t) {
 
 zdriver::zdriver() : zdriver(options{}) {}
 
-zdriver::zdriver(options o) : opt_(std::move(o)) {
+zdriver::zdriver(options o) : opt_(std::move(o))
+{
     const char* base = std::getenv("ZANTOTMP");
     const std::string b = base && *base ? base : "/tmp";
     root_ = b + "/zdrv_" + std::to_string(::getpid()) + "_" + std::to_string(++driver_counter);
@@ -59,9 +62,11 @@ zdriver::zdriver(options o) : opt_(std::move(o)) {
     fs::create_directories(tmp_);
 }
 
-zdriver::~zdriver() {
+zdriver::~zdriver()
+{
     std::error_code ec;
-    if (own_cfg_) fs::remove_all(root_, ec);
+    if (own_cfg_)
+        fs::remove_all(root_, ec);
     else {
         fs::remove_all(work_, ec);
         fs::remove_all(tmp_, ec);
@@ -75,7 +80,8 @@ void zdriver::finally(std::function<void()> f) { finals_.push_back(std::move(f))
 
 void zdriver::at_start(std::function<void()> f) { starts_.push_back(std::move(f)); }
 
-int zdriver::run() {
+int zdriver::run()
+{
     std::fflush(stdout);
     std::fflush(stderr);
     int fds[2];
@@ -128,11 +134,13 @@ int zdriver::run() {
     }
     int failed = 0;
     std::istringstream(buf) >> status_ >> failed;
-    if (failed) ADD_FAILURE() << "the driver's run failed (see the messages above)";
+    if (failed)
+        ADD_FAILURE() << "the driver's run failed (see the messages above)";
     return status_;
 }
 
-void zdriver::child_main() {
+void zdriver::child_main()
+{
     ::setenv("ZANTO_CONFIG_DIR", cfg_.c_str(), 1);
     ::setenv("ZANTOTMP", tmp_.c_str(), 1);
     ::setenv("HOME", work_.c_str(), 1);
@@ -156,41 +164,48 @@ void zdriver::child_main() {
     std::vector<std::string> words{"zanto"};
     words.insert(words.end(), opt_.args.begin(), opt_.args.end());
     std::vector<char*> argv;
-    for (auto& w : words) argv.push_back(w.data());
+    for (auto& w : words)
+        argv.push_back(w.data());
     argv.push_back(nullptr);
-    for (auto& f : starts_) f();
+    for (auto& f : starts_)
+        f();
     status_ = zanto_main(static_cast<int>(words.size()), argv.data());
     pal_setidlehook(nullptr);
-    for (auto& f : finals_) f();
+    for (auto& f : finals_)
+        f();
 }
 
-int zdriver::sink(void* user, const qtx_line* line, int code) {
+int zdriver::sink(void* user, const qtx_line* line, int code)
+{
     auto* d = static_cast<zdriver*>(user);
     switch (code) {
     case QTX_SINK_LINE:
-        if (line) d->results_.emplace_back(qtx_line_text(line));
+        if (line)
+            d->results_.emplace_back(qtx_line_text(line));
         d->partial_.clear();
         return 0;
     case QTX_SINK_PARTIAL:
-        if (line) d->partial_ = qtx_line_text(line);
+        if (line)
+            d->partial_ = qtx_line_text(line);
         return 0;
-    case QTX_SINK_MORE:
-        return d->opt_.more_waits ? con_getkeymore() : ' ';
-    default:
-        return 0;
+    case QTX_SINK_MORE: return d->opt_.more_waits ? con_getkeymore() : ' ';
+    default: return 0;
     }
 }
 
-bool zdriver::open_url(const std::string& url) {
+bool zdriver::open_url(const std::string& url)
+{
     browsed_.push_back(url);
     return true;
 }
 
-void zdriver::request_opened(pal_request&) {
+void zdriver::request_opened(pal_request&)
+{
     // Answered by the steps at the box's idle point.
 }
 
-bool zdriver::idle() {
+bool zdriver::idle()
+{
     pal_request* open = box();
     const pal_hwnd dlg = pal_modaldialog();
     const bool waiting_on_box = open != nullptr || dlg != 0;
@@ -241,26 +256,32 @@ bool zdriver::idle() {
 
 void zdriver::submit(const std::string& line) { con_pushstr((line + "\r").c_str()); }
 
-void zdriver::keys(const std::string& bytes) {
-    for (unsigned char c : bytes) con_pushkey(c);
+void zdriver::keys(const std::string& bytes)
+{
+    for (unsigned char c : bytes)
+        con_pushkey(c);
 }
 
-pal_request* zdriver::box() {
+pal_request* zdriver::box()
+{
     auto open = pal_openrequests();
     return open.empty() ? nullptr : open.back();
 }
 
-std::string zdriver::box_text() {
+std::string zdriver::box_text()
+{
     pal_request* b = box();
     return b ? b->text : std::string();
 }
 
-std::string zdriver::box_caption() {
+std::string zdriver::box_caption()
+{
     pal_request* b = box();
     return b ? b->caption : std::string();
 }
 
-void zdriver::answer(int button) {
+void zdriver::answer(int button)
+{
     pal_request* b = box();
     if (!b) {
         ADD_FAILURE() << "no box to answer";
@@ -272,7 +293,8 @@ void zdriver::answer(int button) {
 
 pal_hwnd zdriver::dialog() { return pal_modaldialog(); }
 
-void zdriver::click(int id) {
+void zdriver::click(int id)
+{
     const pal_hwnd d = pal_modaldialog();
     if (!d) {
         ADD_FAILURE() << "no dialog to click " << id << " in";
@@ -284,11 +306,13 @@ void zdriver::click(int id) {
 
 void zdriver::keep_box() { box_dealt_ = true; }
 
-void zdriver::post_frame(unsigned msg, pal_wparam wp, pal_lparam lp) {
+void zdriver::post_frame(unsigned msg, pal_wparam wp, pal_lparam lp)
+{
     EXPECT_TRUE(pal_postmessage(win_state.frame, msg, wp, lp)) << "no main window";
 }
 
-void zdriver::after_ms(unsigned ms, std::function<void()> f) {
+void zdriver::after_ms(unsigned ms, std::function<void()> f)
+{
     const std::uintptr_t id = pal_settimer(0, 0, ms, timed_proc);
     timed[id] = std::move(f);
 }
@@ -297,50 +321,63 @@ std::string zdriver::keyio() { return con_keypeek(); }
 
 const std::vector<std::string>& zdriver::results() { return results_; }
 
-std::string zdriver::results_text() {
+std::string zdriver::results_text()
+{
     std::string s;
-    for (const auto& l : results_) s += l + "\n";
+    for (const auto& l : results_)
+        s += l + "\n";
     return s + partial_;
 }
 
-std::string zdriver::last_line() {
+std::string zdriver::last_line()
+{
     for (auto it = results_.rbegin(); it != results_.rend(); ++it)
-        if (!it->empty()) return *it;
+        if (!it->empty())
+            return *it;
     return {};
 }
 
 // Also matches text that the Results window broke at its width ("\n> " continues a
 // line), so expectations holding paths do not depend on where the checkout lives.
-bool zdriver::results_contain(const std::string& s) {
+bool zdriver::results_contain(const std::string& s)
+{
     std::string text = results_text();
-    if (text.find(s) != std::string::npos) return true;
-    for (std::size_t at; (at = text.find("\n> ")) != std::string::npos;) text.erase(at, 3);
+    if (text.find(s) != std::string::npos)
+        return true;
+    for (std::size_t at; (at = text.find("\n> ")) != std::string::npos;)
+        text.erase(at, 3);
     return text.find(s) != std::string::npos;
 }
 
-std::string zdriver::clipboard(const char* format) {
+std::string zdriver::clipboard(const char* format)
+{
     std::string s;
-    if (!pal_openclipboard(0)) return s;
+    if (!pal_openclipboard(0))
+        return s;
     pal_getclipboarddata(format, s);
     pal_closeclipboard();
     return s;
 }
 
-std::string zdriver::settings_file() {
+std::string zdriver::settings_file()
+{
     std::ifstream in(cfg_ + "/settings");
     std::stringstream ss;
     ss << in.rdbuf();
     return ss.str();
 }
 
-std::string zdriver::setting(const std::string& section, const std::string& name) {
+std::string zdriver::setting(const std::string& section, const std::string& name)
+{
     // Read through the store itself, pointed at this run's directory.
     const char* old = std::getenv("ZANTO_CONFIG_DIR");
     const std::string saved = old ? old : "";
     ::setenv("ZANTO_CONFIG_DIR", cfg_.c_str(), 1);
     std::string value(5000, '\0');
     const bool found = win_regget(section.c_str(), name.c_str(), nullptr, value.data(), value.size()) != nullptr;
-    if (old) ::setenv("ZANTO_CONFIG_DIR", saved.c_str(), 1);
-    else ::unsetenv("ZANTO_CONFIG_DIR");
+    if (old)
+        ::setenv("ZANTO_CONFIG_DIR", saved.c_str(), 1);
+    else
+        ::unsetenv("ZANTO_CONFIG_DIR");
     return found ? std::string(value.c_str()) : std::string();
 }

@@ -33,12 +33,12 @@
 class zdriver : public pal_view {
 public:
     struct options {
-        std::vector<std::string> args{"-q"};   // start-up switches and words
-        int screen_w = 1024, screen_h = 768;   // the view's screen
-        int cell_w = 8, cell_h = 16;           // the fixed cell
-        bool more_waits = false;               // --more-- waits for a key (an idle point)
-        int timeout_s = 120;                   // the child is killed after this
-        std::string config_dir;                // reuse a config directory (a second run)
+        std::vector<std::string> args{"-q"};  // start-up switches and words
+        int screen_w = 1024, screen_h = 768;  // the view's screen
+        int cell_w = 8, cell_h = 16;          // the fixed cell
+        bool more_waits = false;              // --more-- waits for a key (an idle point)
+        int timeout_s = 120;                  // the child is killed after this
+        std::string config_dir;               // reuse a config directory (a second run)
     };
     zdriver();
     explicit zdriver(options o);
@@ -61,7 +61,7 @@ public:
     void keys(const std::string& bytes);
     // The innermost open box or common dialog, and its answer.
     pal_request* box();
-    std::string box_text();     // "" when none
+    std::string box_text();  // "" when none
     std::string box_caption();
     void answer(int button);
     // The innermost modal dialog and a click on one of its controls.
@@ -75,14 +75,14 @@ public:
     void after_ms(unsigned ms, std::function<void()> f);
 
     // ---- What a step reads -----------------------------------------------------------------
-    std::string keyio();                          // bytes waiting in the keyboard queue
-    const std::vector<std::string>& results();    // finished Results lines so far
-    std::string results_text();                   // joined with "\n"
-    std::string last_line();                      // the last non-empty Results line
-    bool results_contain(const std::string& s);   // also across lines broken at the width
+    std::string keyio();                         // bytes waiting in the keyboard queue
+    const std::vector<std::string>& results();   // finished Results lines so far
+    std::string results_text();                  // joined with "\n"
+    std::string last_line();                     // the last non-empty Results line
+    bool results_contain(const std::string& s);  // also across lines broken at the width
     std::string clipboard(const char* format = PAL_CF_TEXT);
-    std::string settings_file();                  // the settings store's text
-    std::string setting(const std::string& section, const std::string& name);   // "" when absent
+    std::string settings_file();                                               // the settings store's text
+    std::string setting(const std::string& section, const std::string& name);  // "" when absent
     std::string config_dir() const { return cfg_; }
     std::string work_dir() const { return work_; }
     int exit_status() const { return status_; }

@@ -16,17 +16,21 @@ namespace {
 
 std::string line_of(char c, int n) { return std::string(static_cast<std::size_t>(n), c); }
 
-std::string ring_get(resw_ring* r, int n) {
+std::string ring_get(resw_ring* r, int n)
+{
     int len = -1;
     const unsigned char* p = resw_ringline(r, n, &len);
-    if (!p) return "<none:" + std::to_string(len) + ">";
+    if (!p)
+        return "<none:" + std::to_string(len) + ">";
     return std::string(reinterpret_cast<const char*>(p), static_cast<std::size_t>(len));
 }
 
-std::string spool_get(view_spool* s, int n) {
+std::string spool_get(view_spool* s, int n)
+{
     int len = -1;
     const unsigned char* p = view_spoolline(s, n, &len);
-    if (!p) return "<none:" + std::to_string(len) + ">";
+    if (!p)
+        return "<none:" + std::to_string(len) + ">";
     return std::string(reinterpret_cast<const char*>(p), static_cast<std::size_t>(len));
 }
 
@@ -35,19 +39,21 @@ int append(view_spool* s, const std::string& t) { return view_spoolappend(s, t.d
 
 // ---- The ring ------------------------------------------------------------------------------
 
-TEST(ResultsRing, NewRingHasNoLineAndFirstAppendIsOne) {
+TEST(ResultsRing, NewRingHasNoLineAndFirstAppendIsOne)
+{
     resw_ring* r = resw_ringinit(0);
     ASSERT_NE(r, nullptr);
     EXPECT_EQ(ring_get(r, 1), "<none:0>");
     EXPECT_EQ(ring_get(r, 0), "<none:0>");
     EXPECT_EQ(append(r, "first"), 1);
     EXPECT_EQ(ring_get(r, 1), "first");
-    EXPECT_EQ(append(r, ""), 2);   // an empty line is a line
+    EXPECT_EQ(append(r, ""), 2);  // an empty line is a line
     EXPECT_EQ(ring_get(r, 2), "");
     resw_ringfree(r);
 }
 
-TEST(ResultsRing, CallerBlockUnder1000BytesIsRefused) {
+TEST(ResultsRing, CallerBlockUnder1000BytesIsRefused)
+{
     std::vector<unsigned char> block(2000);
     EXPECT_EQ(resw_ringinit(999, block.data()), nullptr);
     resw_ring* r = resw_ringinit(1000, block.data());
@@ -55,11 +61,12 @@ TEST(ResultsRing, CallerBlockUnder1000BytesIsRefused) {
     EXPECT_EQ(r->owned, 0u);
     EXPECT_EQ(r->end - r->base, 960u);
     EXPECT_EQ(append(r, "x"), 1);
-    resw_ringfree(r);   // a caller's block is left alone
+    resw_ringfree(r);  // a caller's block is left alone
 }
 
-TEST(ResultsRing, FullRingLosesOldestWhileNumbersRise) {
-    resw_ring* r = resw_ringinit(1000);   // 1000 bytes of data
+TEST(ResultsRing, FullRingLosesOldestWhileNumbersRise)
+{
+    resw_ring* r = resw_ringinit(1000);  // 1000 bytes of data
     ASSERT_NE(r, nullptr);
     int n = 0;
     for (int i = 0; i < 40; ++i) {
@@ -79,7 +86,8 @@ TEST(ResultsRing, FullRingLosesOldestWhileNumbersRise) {
     resw_ringfree(r);
 }
 
-TEST(ResultsRing, LineThatCanNeverFitIsRefused) {
+TEST(ResultsRing, LineThatCanNeverFitIsRefused)
+{
     resw_ring* r = resw_ringinit(1000);
     ASSERT_NE(r, nullptr);
     // L + 16 must stay below the 1000-byte data area.
@@ -88,22 +96,25 @@ TEST(ResultsRing, LineThatCanNeverFitIsRefused) {
     EXPECT_EQ(append(r, line_of('x', 983)), 1);
     EXPECT_EQ(ring_get(r, 1), line_of('x', 983));
     EXPECT_EQ(append(r, "ab"), 2);
-    EXPECT_EQ(ring_get(r, 1), "<none:0>");   // the long line made way
+    EXPECT_EQ(ring_get(r, 1), "<none:0>");  // the long line made way
     EXPECT_EQ(ring_get(r, 2), "ab");
     resw_ringfree(r);
 }
 
-TEST(ResultsRing, WrapDropsTheLinesBetweenTailAndEnd) {
-    resw_ring* r = resw_ringinit(1000);   // data area: offsets 40 to 1040
+TEST(ResultsRing, WrapDropsTheLinesBetweenTailAndEnd)
+{
+    resw_ring* r = resw_ringinit(1000);  // data area: offsets 40 to 1040
     ASSERT_NE(r, nullptr);
     // Lines 1-8 of 100 bytes (108-byte slots), then 20, 60 and 20 bytes
     // fill the area to 1028; line 12 wraps to the base and replaces line 1.
     const int sizes[] = {100, 100, 100, 100, 100, 100, 100, 100, 20, 60, 20, 5};
-    for (int i = 0; i < 12; ++i) ASSERT_EQ(append(r, line_of(static_cast<char>('a' + i), sizes[i])), i + 1);
+    for (int i = 0; i < 12; ++i)
+        ASSERT_EQ(append(r, line_of(static_cast<char>('a' + i), sizes[i])), i + 1);
     EXPECT_EQ(r->oldestnum, 2u);
     // Lines 13-19 of 100 bytes push out lines 2-8; lines 9-11 still lie
     // between the tail and the end.
-    for (int i = 13; i <= 19; ++i) ASSERT_EQ(append(r, line_of(static_cast<char>('a' + i - 1), 100)), i);
+    for (int i = 13; i <= 19; ++i)
+        ASSERT_EQ(append(r, line_of(static_cast<char>('a' + i - 1), 100)), i);
     EXPECT_EQ(r->oldestnum, 9u);
     EXPECT_EQ(ring_get(r, 10), line_of('j', 60));
     // A 215-byte line does not fit behind the tail: lines 9-11 go at the
@@ -111,17 +122,21 @@ TEST(ResultsRing, WrapDropsTheLinesBetweenTailAndEnd) {
     // covers there (12-15).
     ASSERT_EQ(append(r, line_of('T', 215)), 20);
     EXPECT_EQ(r->oldestnum, 16u);
-    for (int k = 9; k <= 15; ++k) EXPECT_EQ(ring_get(r, k), "<none:0>") << k;
+    for (int k = 9; k <= 15; ++k)
+        EXPECT_EQ(ring_get(r, k), "<none:0>") << k;
     EXPECT_EQ(ring_get(r, 20), line_of('T', 215));
-    for (int k = 19; k >= 16; --k) EXPECT_EQ(ring_get(r, k), line_of(static_cast<char>('a' + k - 1), 100)) << k;
+    for (int k = 19; k >= 16; --k)
+        EXPECT_EQ(ring_get(r, k), line_of(static_cast<char>('a' + k - 1), 100)) << k;
     EXPECT_EQ(ring_get(r, 20), line_of('T', 215));
     resw_ringfree(r);
 }
 
-TEST(ResultsRing, WrapWithNothingBehindTheTailDropsItAll) {
+TEST(ResultsRing, WrapWithNothingBehindTheTailDropsItAll)
+{
     resw_ring* r = resw_ringinit(1000);
     ASSERT_NE(r, nullptr);
-    for (int i = 1; i <= 9; ++i) ASSERT_EQ(append(r, line_of('a', 100)), i);
+    for (int i = 1; i <= 9; ++i)
+        ASSERT_EQ(append(r, line_of('a', 100)), i);
     // 9 x 108 = 972: the tail stands at 972, a 20-byte line cannot follow it.
     ASSERT_EQ(append(r, line_of('b', 20)), 10);
     EXPECT_EQ(ring_get(r, 1), "<none:0>");
@@ -130,12 +145,13 @@ TEST(ResultsRing, WrapWithNothingBehindTheTailDropsItAll) {
     resw_ringfree(r);
 }
 
-TEST(ResultsRing, ReplaceKeepsTheNumber) {
+TEST(ResultsRing, ReplaceKeepsTheNumber)
+{
     resw_ring* r = resw_ringinit(1000);
     ASSERT_NE(r, nullptr);
     EXPECT_EQ(append(r, "one"), 1);
     EXPECT_EQ(append(r, "two"), 2);
-    EXPECT_EQ(ring_get(r, 2), "two");   // cached
+    EXPECT_EQ(ring_get(r, 2), "two");  // cached
     EXPECT_EQ(resw_ringreplace(r, "TWO!", 4), 2);
     EXPECT_EQ(ring_get(r, 2), "TWO!");
     EXPECT_EQ(ring_get(r, 1), "one");
@@ -154,28 +170,33 @@ TEST(ResultsRing, ReplaceKeepsTheNumber) {
     resw_ringfree(r);
 }
 
-TEST(ResultsRing, ReplaceAcrossTheWrap) {
+TEST(ResultsRing, ReplaceAcrossTheWrap)
+{
     resw_ring* r = resw_ringinit(1000);
     ASSERT_NE(r, nullptr);
-    for (int i = 1; i <= 9; ++i) ASSERT_EQ(append(r, line_of('a', 100)), i);
-    ASSERT_EQ(append(r, line_of('b', 50)), 10);   // wraps to the base
+    for (int i = 1; i <= 9; ++i)
+        ASSERT_EQ(append(r, line_of('a', 100)), i);
+    ASSERT_EQ(append(r, line_of('b', 50)), 10);  // wraps to the base
     EXPECT_EQ(resw_ringreplace(r, "c", 1), 10);
     EXPECT_EQ(ring_get(r, 10), "c");
     EXPECT_EQ(ring_get(r, 9), line_of('a', 100));
     resw_ringfree(r);
 }
 
-TEST(ResultsRing, ConsecutiveFindsWalkOneLink) {
+TEST(ResultsRing, ConsecutiveFindsWalkOneLink)
+{
     resw_ring* r = resw_ringinit(100000);
     ASSERT_NE(r, nullptr);
-    for (int i = 1; i <= 500; ++i) ASSERT_EQ(append(r, "line " + std::to_string(i)), i);
+    for (int i = 1; i <= 500; ++i)
+        ASSERT_EQ(append(r, "line " + std::to_string(i)), i);
     ring_get(r, 200);
     const auto before = resw_ringsteps;
-    for (int k = 201; k <= 230; ++k) EXPECT_EQ(ring_get(r, k), "line " + std::to_string(k));
+    for (int k = 201; k <= 230; ++k)
+        EXPECT_EQ(ring_get(r, k), "line " + std::to_string(k));
     EXPECT_EQ(resw_ringsteps - before, 30u);
     const auto again = resw_ringsteps;
     ring_get(r, 230);
-    EXPECT_EQ(resw_ringsteps, again);   // the same line twice walks nothing
+    EXPECT_EQ(resw_ringsteps, again);  // the same line twice walks nothing
     // The nearest anchor: the newest line costs one step from the tail.
     ring_get(r, 500);
     EXPECT_EQ(resw_ringsteps - again, 1u);
@@ -186,7 +207,8 @@ TEST(ResultsRing, ConsecutiveFindsWalkOneLink) {
 
 class Spool : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         ASSERT_FALSE(scratch.path().empty());
         dir = scratch.path();
         saved = paths_state;
@@ -194,15 +216,14 @@ protected:
         paths_state.instance = 0;
         paths_state.init_done = true;
     }
-    void TearDown() override {
-        paths_state = saved;
-    }
+    void TearDown() override { paths_state = saved; }
     ztest::scratch_dir scratch{ztest::temp_root("ZANTOTMP"), "sp"};
     std::string dir;
     paths_state_t saved;
 };
 
-TEST_F(Spool, NewSpoolHasNoLineAndFirstAppendIsOne) {
+TEST_F(Spool, NewSpoolHasNoLineAndFirstAppendIsOne)
+{
     view_spool* s = view_spoolnew(VIEW_SPOOLBUF);
     ASSERT_NE(s, nullptr);
     EXPECT_EQ(view_spoolname(s).find(dir), 0u);
@@ -215,12 +236,13 @@ TEST_F(Spool, NewSpoolHasNoLineAndFirstAppendIsOne) {
     const std::string name = view_spoolname(s);
     struct stat st;
     ASSERT_EQ(::stat(name.c_str(), &st), 0);
-    EXPECT_EQ(st.st_size, 8 + 8 + 5 + 8 + 5);   // the sentinel and two records
+    EXPECT_EQ(st.st_size, 8 + 8 + 5 + 8 + 5);  // the sentinel and two records
     view_spoolfree(s);
-    EXPECT_NE(::stat(name.c_str(), &st), 0);    // erased with the spool
+    EXPECT_NE(::stat(name.c_str(), &st), 0);  // erased with the spool
 }
 
-TEST_F(Spool, BufferSizeBoundsTheRecord) {
+TEST_F(Spool, BufferSizeBoundsTheRecord)
+{
     view_spool* s = view_spoolnew(10);
     ASSERT_NE(s, nullptr);
     EXPECT_EQ(append(s, line_of('x', 11)), 0);
@@ -228,13 +250,14 @@ TEST_F(Spool, BufferSizeBoundsTheRecord) {
     EXPECT_EQ(append(s, line_of('x', 10)), 1);
     EXPECT_EQ(spool_get(s, 1), line_of('x', 10));
     view_spoolfree(s);
-    view_spool* tiny = view_spoolnew(0);   // raised to 2
+    view_spool* tiny = view_spoolnew(0);  // raised to 2
     ASSERT_NE(tiny, nullptr);
     EXPECT_EQ(tiny->bufsize, 2);
     view_spoolfree(tiny);
 }
 
-TEST_F(Spool, ClosedSpoolReopens) {
+TEST_F(Spool, ClosedSpoolReopens)
+{
     view_spool* s = view_spoolnew(VIEW_SPOOLBUF);
     ASSERT_NE(s, nullptr);
     EXPECT_EQ(append(s, "a"), 1);
@@ -256,7 +279,8 @@ TEST_F(Spool, ClosedSpoolReopens) {
     view_spoolfree(s);
 }
 
-TEST_F(Spool, ReplaceAndClear) {
+TEST_F(Spool, ReplaceAndClear)
+{
     view_spool* s = view_spoolnew(VIEW_SPOOLBUF);
     ASSERT_NE(s, nullptr);
     EXPECT_EQ(append(s, "one"), 1);
@@ -276,22 +300,26 @@ TEST_F(Spool, ReplaceAndClear) {
     view_spoolfree(nullptr);
 }
 
-TEST_F(Spool, WalksFromTheNearestAnchorAndCaches) {
+TEST_F(Spool, WalksFromTheNearestAnchorAndCaches)
+{
     view_spool* s = view_spoolnew(VIEW_SPOOLBUF);
     ASSERT_NE(s, nullptr);
-    for (int i = 1; i <= 300; ++i) ASSERT_EQ(append(s, "rec " + std::to_string(i)), i);
+    for (int i = 1; i <= 300; ++i)
+        ASSERT_EQ(append(s, "rec " + std::to_string(i)), i);
     for (int k : {1, 150, 151, 300, 299, 2, 77})
         EXPECT_EQ(spool_get(s, k), "rec " + std::to_string(k)) << k;
     const auto reads = s->reads;
     EXPECT_EQ(spool_get(s, 77), "rec 77");
-    EXPECT_EQ(s->reads, reads + 1);   // only that record read again
+    EXPECT_EQ(s->reads, reads + 1);  // only that record read again
     view_spoolfree(s);
 }
 
-TEST_F(Spool, TruncatedFileGivesEmptyLines) {
+TEST_F(Spool, TruncatedFileGivesEmptyLines)
+{
     view_spool* s = view_spoolnew(VIEW_SPOOLBUF);
     ASSERT_NE(s, nullptr);
-    for (int i = 1; i <= 5; ++i) ASSERT_EQ(append(s, line_of('q', 40)), i);
+    for (int i = 1; i <= 5; ++i)
+        ASSERT_EQ(append(s, line_of('q', 40)), i);
     view_spoolclose(s);
     ASSERT_EQ(::truncate(view_spoolname(s).c_str(), 8 + 48 * 2 + 20), 0);
     int len = -1;

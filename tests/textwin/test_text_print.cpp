@@ -48,7 +48,8 @@ int gs_pages(const std::string& ps)
     const run_result bb = run("gs -q -dSAFER -dNOPAUSE -dBATCH -sDEVICE=bbox '" + ps + "'");
     EXPECT_EQ(bb.status, 0) << bb.out;
     int boxes = 0;
-    for (std::size_t at = bb.out.find("%%BoundingBox:"); at != std::string::npos; at = bb.out.find("%%BoundingBox:", at + 1))
+    for (std::size_t at = bb.out.find("%%BoundingBox:"); at != std::string::npos;
+         at = bb.out.find("%%BoundingBox:", at + 1))
         ++boxes;
     return boxes;
 }
@@ -63,15 +64,17 @@ struct pgm {
     {
         int n = 0;
         for (int y = std::max(0, y0); y < std::min(h, y1); ++y)
-            for (int x = std::max(0, x0); x < std::min(w, x1); ++x) n += at(x, y) < 128;
+            for (int x = std::max(0, x0); x < std::min(w, x1); ++x)
+                n += at(x, y) < 128;
         return n;
     }
 };
 pgm render_page(const std::string& ps, const std::string& out, int page = 1)
 {
     pgm p;
-    const run_result r = run("gs -q -dSAFER -dNOPAUSE -dBATCH -sDEVICE=pgmraw -r300 -dFirstPage=" + std::to_string(page) +
-                             " -dLastPage=" + std::to_string(page) + " -sOutputFile='" + out + "' '" + ps + "'");
+    const run_result r =
+        run("gs -q -dSAFER -dNOPAUSE -dBATCH -sDEVICE=pgmraw -r300 -dFirstPage=" + std::to_string(page) +
+            " -dLastPage=" + std::to_string(page) + " -sOutputFile='" + out + "' '" + ps + "'");
     EXPECT_EQ(r.status, 0) << r.out;
     const std::string s = slurp(out);
     std::remove(out.c_str());
@@ -79,13 +82,17 @@ pgm render_page(const std::string& ps, const std::string& out, int page = 1)
     int v[3] = {0, 0, 0};
     for (int& field : v) {
         while (at < s.size() && (std::isspace(static_cast<unsigned char>(s[at])) || s[at] == '#')) {
-            if (s[at] == '#') at = s.find('\n', at);
-            if (at == std::string::npos) return p;
+            if (s[at] == '#')
+                at = s.find('\n', at);
+            if (at == std::string::npos)
+                return p;
             ++at;
         }
-        while (at < s.size() && std::isdigit(static_cast<unsigned char>(s[at]))) field = field * 10 + (s[at++] - '0');
+        while (at < s.size() && std::isdigit(static_cast<unsigned char>(s[at])))
+            field = field * 10 + (s[at++] - '0');
     }
-    if (s.rfind("P5", 0) != 0) return p;
+    if (s.rfind("P5", 0) != 0)
+        return p;
     p.w = v[0];
     p.h = v[1];
     p.px = s.substr(at + 1);
@@ -118,7 +125,8 @@ public:
     {
         pal_setidlehook([this] {
             const pal_hwnd dlg = pal_modaldialog();
-            if (!dlg || next_ >= steps_.size()) return false;
+            if (!dlg || next_ >= steps_.size())
+                return false;
             steps_[next_++](dlg);
             return true;
         });
@@ -150,7 +158,8 @@ struct text_window {
     ~text_window()
     {
         qtx_close(ctx);
-        if (w.pane) pal_destroywindow(w.pane);
+        if (w.pane)
+            pal_destroywindow(w.pane);
         w.pane = 0;
         view_init(&w);
     }
@@ -180,7 +189,8 @@ protected:
         dir = scratch.path();
         const char* old = std::getenv("ZANTO_CONFIG_DIR");
         had = old != nullptr;
-        if (had) savedcfg = old;
+        if (had)
+            savedcfg = old;
         ::setenv("ZANTO_CONFIG_DIR", dir.c_str(), 1);
         savedpaths = paths_state;
         paths_state.tmpdir = dir + "/";
@@ -192,7 +202,8 @@ protected:
         on_poll = nullptr;
         frontend_hooks.pollmessages = [] {
             ++pollcalls;
-            if (on_poll) on_poll();
+            if (on_poll)
+                on_poll();
         };
     }
     void TearDown() override
@@ -203,8 +214,10 @@ protected:
         pal_setview(nullptr);
         pal_setidlehook(nullptr);
         paths_state = savedpaths;
-        if (had) ::setenv("ZANTO_CONFIG_DIR", savedcfg.c_str(), 1);
-        else ::unsetenv("ZANTO_CONFIG_DIR");
+        if (had)
+            ::setenv("ZANTO_CONFIG_DIR", savedcfg.c_str(), 1);
+        else
+            ::unsetenv("ZANTO_CONFIG_DIR");
         EXPECT_FALSE(view_printing());
     }
     // The print dialog answered with a file (and the Selection choice).
@@ -212,7 +225,8 @@ protected:
     {
         view.answers.push_back([file, selection](pal_request& r) {
             EXPECT_EQ(r.kind, pal_reqkind::print);
-            if (r.kind != pal_reqkind::print) return 0;
+            if (r.kind != pal_reqkind::print)
+                return 0;
             r.print->file = file;
             r.print->selection = selection;
             return 1;
@@ -248,7 +262,8 @@ TEST_F(TextPrint, DefaultsAndTheFourSchemes)
     EXPECT_EQ(ps.name, "qtxprn");
     EXPECT_EQ(ps.docname, "Zanto output");
     EXPECT_EQ(ps.scheme, 0);
-    for (double m : {ps.lmargin, ps.rmargin, ps.tmargin, ps.bmargin}) EXPECT_EQ(m, 1.0);
+    for (double m : {ps.lmargin, ps.rmargin, ps.tmargin, ps.bmargin})
+        EXPECT_EQ(m, 1.0);
     EXPECT_TRUE(ps.logo && ps.header && ps.cmdnumber);
     EXPECT_FALSE(ps.printtofile);
     EXPECT_EQ(std::string(view_prnschemename(0)), "Monochrome");
@@ -260,14 +275,18 @@ TEST_F(TextPrint, DefaultsAndTheFourSchemes)
         int mono[5];
         int colour[5];
     } table[] = {
-        {0, {255, 255, 255, 0, 0}, {255, 255, 255, 0, 0}}, {1, {0, 0, 0, 1, 0}, {0, 0, 0, 1, 0}},
-        {2, {0, 0, 0, 0, 0}, {0, 0, 0, 0, 0}},             {3, {0, 0, 0, 0, 0}, {0, 255, 255, 0, 0}},
-        {4, {0, 0, 0, 1, 0}, {255, 0, 0, 1, 0}},           {5, {0, 0, 0, 0, 0}, {0, 0, 0, 0, 0}},
-        {6, {0, 0, 0, 0, 1}, {0, 0, 255, 0, 1}},           {7, {0, 0, 0, 1, 0}, {0, 0, 0, 1, 0}},
+        {0, {255, 255, 255, 0, 0}, {255, 255, 255, 0, 0}},
+        {1, {0, 0, 0, 1, 0}, {0, 0, 0, 1, 0}},
+        {2, {0, 0, 0, 0, 0}, {0, 0, 0, 0, 0}},
+        {3, {0, 0, 0, 0, 0}, {0, 255, 255, 0, 0}},
+        {4, {0, 0, 0, 1, 0}, {255, 0, 0, 1, 0}},
+        {5, {0, 0, 0, 0, 0}, {0, 0, 0, 0, 0}},
+        {6, {0, 0, 0, 0, 1}, {0, 0, 255, 0, 1}},
+        {7, {0, 0, 0, 1, 0}, {0, 0, 0, 1, 0}},
     };
     for (const auto& t : table) {
         for (int s = 0; s < 4; ++s) {
-            const int* want = s % 2 == 0 ? t.mono : t.colour;   // Custom 1 as Monochrome, Custom 2 as Color
+            const int* want = s % 2 == 0 ? t.mono : t.colour;  // Custom 1 as Monochrome, Custom 2 as Color
             const view_schemeentry& e = ps.schemes[s][t.entry];
             EXPECT_EQ(e.red, want[0]) << s << " " << t.entry;
             EXPECT_EQ(e.green, want[1]) << s << " " << t.entry;
@@ -313,7 +332,7 @@ TEST_F(TextPrint, StoredSchemesLoadAndSave)
     EXPECT_EQ(ps.scheme, 3);
     EXPECT_EQ(ps.styles[0].red, 10);
     EXPECT_EQ(ps.styles[2].red, 30);
-    EXPECT_EQ(ps.styles[4].red, 255);   // the rest keep Color's values
+    EXPECT_EQ(ps.styles[4].red, 255);  // the rest keep Color's values
     EXPECT_TRUE(ps.styles[1].underline);
     EXPECT_EQ(ps.schemes[2][1].red, 0);  // Custom 1 untouched
 
@@ -424,7 +443,7 @@ TEST_F(TextPrint, PreferencesDialogMarginsSchemesAndCancel)
                               [](pal_hwnd dlg) {
                                   for (int id : {1022, 1023, 1025, 1026, 1027, 1028, 1102, 1117})
                                       EXPECT_TRUE(pal_iswindowenabled(pal_getdlgitem(dlg, id))) << id;
-                                  pal_user_clickid(dlg, 1102);   // Result bold off
+                                  pal_user_clickid(dlg, 1102);  // Result bold off
                               },
                               [](pal_hwnd dlg) {
                                   // Margins: not a number prints 1.0 and stores "1.000"; empty keeps
@@ -452,13 +471,13 @@ TEST_F(TextPrint, PreferencesDialogMarginsSchemesAndCancel)
     view_prnapplyscheme(&ps);
     view.answers.push_back([](pal_request& r) {
         EXPECT_EQ(r.kind, pal_reqkind::colour);
-        EXPECT_EQ(r.colour->rgb, 0x000000u);   // the Link colour of Custom 1, 0x00BBGGRR
+        EXPECT_EQ(r.colour->rgb, 0x000000u);  // the Link colour of Custom 1, 0x00BBGGRR
         r.colour->rgb = 0x00336699u;
         return 1;
     });
     {
         dialog_script script({[&](pal_hwnd dlg) { pal_user_comboselect(pal_getdlgitem(dlg, 1040), 2); },
-                              [&](pal_hwnd dlg) { pal_user_clickid(dlg, 1027); },   // Link
+                              [&](pal_hwnd dlg) { pal_user_clickid(dlg, 1027); },  // Link
                               [&](pal_hwnd) {
                                   EXPECT_EQ(ps.schemes[2][6].red, 0x99);
                                   EXPECT_EQ(ps.schemes[2][6].green, 0x66);
@@ -483,7 +502,7 @@ TEST_F(TextPrint, WindowPrintsPagesIntoTheChosenFile)
     answer_print(file);
     // With nothing stored the font is Courier New a sixtieth of the page's
     // width high (in screen units), and the margins are 1 inch.
-    win_regput("qtxprn", "dleft", "3.0");   // read only by the Preferences dialog
+    win_regput("qtxprn", "dleft", "3.0");  // read only by the Preferences dialog
     view_prnset ps;
     view_prndefaults(&ps);
     {
@@ -540,7 +559,7 @@ TEST_F(TextPrint, SelectionPrintsOnlyItsLinesWhole)
     win_regput("qtxprn", "doheader", "0");
     const std::string file = dir + "/sel.ps";
     view.answers.push_back([&](pal_request& r) {
-        EXPECT_EQ(r.print->flags & PD_NOSELECTION, 0u);   // "Selection" is offered
+        EXPECT_EQ(r.print->flags & PD_NOSELECTION, 0u);  // "Selection" is offered
         r.print->file = file;
         r.print->selection = true;
         return 1;
@@ -620,7 +639,7 @@ TEST_F(TextPrint, CommandNumbersEndOneColumnBeforeTheMargin)
         // "1" in the column two before the margin; the one before stays blank.
         EXPECT_EQ(p.ink((ps.leftcols - 2) * cw, y, (ps.leftcols - 1) * cw, y + lh) > 0, on);
         EXPECT_EQ(p.ink((ps.leftcols - 1) * cw + 2, y, ps.leftcols * cw, y + lh), 0);
-        EXPECT_EQ(p.ink(0, y + lh, ps.leftcols * cw, y + 2 * lh), 0);   // only command lines
+        EXPECT_EQ(p.ink(0, y + lh, ps.leftcols * cw, y + 2 * lh), 0);  // only command lines
     }
 }
 
@@ -632,11 +651,10 @@ TEST_F(TextPrint, MarginsOrFontLeavingNoRoomAreRefused)
         double l, r, top, b;
         int fontsize;
     } cases[] = {
-        {4.3, 4.3, 1, 1, 0},     // no column
-        {5, 4, 1, 1, 0},
-        {1, 1, 5.6, 5.6, 0},     // no line
-        {1, 1, 1, 1, 2000},      // a font taller than the page
-        {1e300, 1, 1, 1, 0},     // margins beyond any page
+        {4.3, 4.3, 1, 1, 0},                       // no column
+        {5, 4, 1, 1, 0},     {1, 1, 5.6, 5.6, 0},  // no line
+        {1, 1, 1, 1, 2000},                        // a font taller than the page
+        {1e300, 1, 1, 1, 0},                       // margins beyond any page
         {1, 1, 1e300, 1, 0},
     };
     for (const auto& c : cases) {
@@ -698,7 +716,8 @@ TEST_F(TextPrint, CancelInTheProgressWindowLeavesNoFile)
     running = &ps;
     bool seen = false;
     on_poll = [&] {
-        if (pollcalls != 100 || !running->progress) return;
+        if (pollcalls != 100 || !running->progress)
+            return;
         seen = true;
         EXPECT_EQ(pal_getwindowtext(running->progress), "Printing");
         EXPECT_EQ(pal_dialogname(running->progress), "PrintDlgBox");
@@ -719,7 +738,8 @@ TEST_F(TextPrint, FilePrintsAsTextOrMarkupAndBreakErases)
     const std::string in = dir + "/in.txt";
     {
         std::ofstream f(in);
-        for (int i = 1; i <= 200; ++i) f << "{bf}line " << i << " of the file\n";
+        for (int i = 1; i <= 200; ++i)
+            f << "{bf}line " << i << " of the file\n";
     }
     for (bool plain : {true, false}) {
         view_prnset ps;
@@ -735,10 +755,11 @@ TEST_F(TextPrint, FilePrintsAsTextOrMarkupAndBreakErases)
         EXPECT_EQ(gs_pages(file), ps.pages);
         // Markup is rendered: "{bf}" is not printed, so the first line is shorter.
         const pgm p = render_page(file, dir + "/f.pgm");
-        const int y = (ps.toplines + 1) * ps.lineheight;   // below the identification line
+        const int y = (ps.toplines + 1) * ps.lineheight;  // below the identification line
         const int x = (ps.leftcols + 20) * ps.charwidth;
         int inked = 0;
-        for (int r = 0; r < 3; ++r) inked += p.ink(x, y + r * ps.lineheight, x + ps.charwidth, y + (r + 1) * ps.lineheight);
+        for (int r = 0; r < 3; ++r)
+            inked += p.ink(x, y + r * ps.lineheight, x + ps.charwidth, y + (r + 1) * ps.lineheight);
         EXPECT_EQ(inked > 0, plain);
     }
     // A Break during the job erases the output file.
@@ -747,7 +768,8 @@ TEST_F(TextPrint, FilePrintsAsTextOrMarkupAndBreakErases)
     const std::string file = dir + "/brk.ps";
     to_file(ps, file);
     on_poll = [] {
-        if (pollcalls == 150) break_rc = 1;
+        if (pollcalls == 150)
+            break_rc = 1;
     };
     const int fd = fio_open(in.c_str(), FIO_TEXT);
     ASSERT_GE(fd, 0);
@@ -766,7 +788,7 @@ TEST_F(TextPrint, NoPrinterOrNoFileNoJob)
     t.lines(3);
     view_prnset ps;
     view_prndefaults(&ps);
-    EXPECT_EQ(view_prnwindow(&ps, &t.w, true), 1);   // printing to the printer needs a file
+    EXPECT_EQ(view_prnwindow(&ps, &t.w, true), 1);  // printing to the printer needs a file
     const std::string file = dir + "/p.ps";
     to_file(ps, file);
     pal_setdefaultprinter(nullptr);

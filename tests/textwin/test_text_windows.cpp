@@ -26,12 +26,13 @@ int section_counter = 0;
 
 // A fresh text window of the kind (0 Results, 1 Viewer) under a section
 // name nothing has written to.
-void fresh(view_window& w, int kind) {
+void fresh(view_window& w, int kind)
+{
     view_init(&w);
     w.kind = kind;
-    w.name = (kind == 0 ? "TResw" : "TLook") + std::to_string(++section_counter) + "_" +
-             std::to_string(::getpid());
-    for (int s = 0; s < VIEW_NSCHEMES; ++s) view_schemedefault(s, &w);
+    w.name = (kind == 0 ? "TResw" : "TLook") + std::to_string(++section_counter) + "_" + std::to_string(::getpid());
+    for (int s = 0; s < VIEW_NSCHEMES; ++s)
+        view_schemedefault(s, &w);
     view_defaultscheme(&w);
 }
 
@@ -42,24 +43,30 @@ std::uint32_t rgb(int r, int g, int b) { return (static_cast<std::uint32_t>(r) <
 // Each test has a settings store of its own (tests run in parallel processes).
 class TextWindowSchemes : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         ASSERT_FALSE(scratch.path().empty());
         dir = scratch.path();
         const char* old = std::getenv("ZANTO_CONFIG_DIR");
         had = old != nullptr;
-        if (had) saved = old;
+        if (had)
+            saved = old;
         ::setenv("ZANTO_CONFIG_DIR", dir.c_str(), 1);
     }
-    void TearDown() override {
-        if (had) ::setenv("ZANTO_CONFIG_DIR", saved.c_str(), 1);
-        else ::unsetenv("ZANTO_CONFIG_DIR");
+    void TearDown() override
+    {
+        if (had)
+            ::setenv("ZANTO_CONFIG_DIR", saved.c_str(), 1);
+        else
+            ::unsetenv("ZANTO_CONFIG_DIR");
     }
     ztest::scratch_dir scratch{ztest::temp_root("ZANTOTMP"), "twc"};
     std::string dir, saved;
     bool had = false;
 };
 
-TEST_F(TextWindowSchemes, DefaultsWithNothingStored) {
+TEST_F(TextWindowSchemes, DefaultsWithNothingStored)
+{
     view_initwindows();
     view_loadprefs(&view_results);
     view_loadprefs(&view_viewer);
@@ -69,21 +76,22 @@ TEST_F(TextWindowSchemes, DefaultsWithNothingStored) {
     EXPECT_EQ(view_results.scheme, 0);
     EXPECT_EQ(view_results.linegap, 1);
     EXPECT_EQ(view_results.bgbrush, rgb(0, 0, 0));
-    EXPECT_EQ(view_results.styles[1].colour, rgb(255, 255, 0));   // Result: yellow
+    EXPECT_EQ(view_results.styles[1].colour, rgb(255, 255, 0));  // Result: yellow
     EXPECT_EQ(view_results.styles[6].underline, false);
     EXPECT_EQ(view_viewer.name, "Lookwind");
     EXPECT_EQ(view_viewer.scheme, 1);
     EXPECT_EQ(view_viewer.linegap, 0);
     EXPECT_EQ(view_viewer.bgbrush, rgb(255, 255, 255));
-    EXPECT_EQ(view_viewer.styles[6].colour, rgb(0, 0, 255));      // Link: blue, underlined
+    EXPECT_EQ(view_viewer.styles[6].colour, rgb(0, 0, 255));  // Link: blue, underlined
     EXPECT_TRUE(view_viewer.styles[6].underline);
-    EXPECT_TRUE(view_viewer.styles[1].bold);                      // Result: bold on white
+    EXPECT_TRUE(view_viewer.styles[1].bold);  // Result: bold on white
     EXPECT_TRUE(view_viewer.styles[7].bold);
     EXPECT_FALSE(view_viewer.styles[2].bold);
     EXPECT_EQ(view_schemename(4), std::string("Custom 2"));
 }
 
-TEST_F(TextWindowSchemes, StoredSchemeOutOfRangeGivesTheDefaults) {
+TEST_F(TextWindowSchemes, StoredSchemeOutOfRangeGivesTheDefaults)
+{
     for (const char* bad : {"6", "-1", "x"}) {
         view_window w;
         fresh(w, 0);
@@ -117,7 +125,8 @@ TEST_F(TextWindowSchemes, StoredSchemeOutOfRangeGivesTheDefaults) {
     EXPECT_EQ(w.linegap, 0);
 }
 
-TEST_F(TextWindowSchemes, CustomListsAndRoundTrip) {
+TEST_F(TextWindowSchemes, CustomListsAndRoundTrip)
+{
     view_window w;
     fresh(w, 0);
     const std::string sec = w.name + "_1";
@@ -152,7 +161,8 @@ TEST_F(TextWindowSchemes, CustomListsAndRoundTrip) {
     view_window back;
     back.kind = 0;
     back.name = w.name;
-    for (int s = 0; s < VIEW_NSCHEMES; ++s) view_schemedefault(s, &back);
+    for (int s = 0; s < VIEW_NSCHEMES; ++s)
+        view_schemedefault(s, &back);
     view_loadprefs(&back);
     EXPECT_EQ(back.scheme, 4);
     EXPECT_EQ(back.linegap, 2);
@@ -160,14 +170,15 @@ TEST_F(TextWindowSchemes, CustomListsAndRoundTrip) {
     EXPECT_EQ(back.schemes[3][1].red, 20);
 }
 
-TEST_F(TextWindowSchemes, ScrollBufferSize) {
+TEST_F(TextWindowSchemes, ScrollBufferSize)
+{
     const struct {
         const char* stored;
         int expect;
     } cases[] = {{"9999", 32000}, {"500001", 32000}, {"10000", 10000}, {"500000", 500000}, {"abc", 32000}};
     const std::string sec = "TScroll" + std::to_string(::getpid());
     settings.scrollbufsize = 32000;
-    view_loadscrollbuf(sec.c_str());   // nothing stored: unchanged
+    view_loadscrollbuf(sec.c_str());  // nothing stored: unchanged
     EXPECT_EQ(settings.scrollbufsize, 32000);
     for (const auto& c : cases) {
         settings.scrollbufsize = 12345;
@@ -181,13 +192,14 @@ TEST_F(TextWindowSchemes, ScrollBufferSize) {
     settings.scrollbufsize = 32000;
 }
 
-TEST_F(TextWindowSchemes, FontMetricsComeFromTheView) {
+TEST_F(TextWindowSchemes, FontMetricsComeFromTheView)
+{
     pal_reset();
     pal_setcell(8, 16);
     view_window w;
     fresh(w, 1);
     w.linegap = 2;
-    view_setfonts(&w);   // no pane yet
+    view_setfonts(&w);  // no pane yet
     EXPECT_EQ(w.charwidth, 10);
     EXPECT_EQ(w.lineheight, 12);
     view_defaultfont(&w);
@@ -201,7 +213,8 @@ TEST_F(TextWindowSchemes, FontMetricsComeFromTheView) {
 struct filled {
     view_window w;
     qtx_context* ctx = nullptr;
-    explicit filled(int kind) {
+    explicit filled(int kind)
+    {
         fresh(w, kind);
         if (kind == 0) {
             w.storekind = 0;
@@ -214,22 +227,26 @@ struct filled {
         qtx_setlinesize(ctx, 200);
         qtx_setcallback(ctx, view_sink, &w);
     }
-    ~filled() {
+    ~filled()
+    {
         qtx_close(ctx);
         view_init(&w);
     }
-    void put(const std::string& markup) {
+    void put(const std::string& markup)
+    {
         qtx_write(ctx, markup);
         qtx_flush(ctx);
     }
-    void select(long l0, int c0, long l1, int c1) {
+    void select(long l0, int c0, long l1, int c1)
+    {
         w.sel.active = true;
         w.sel.anchorline = l0;
         w.sel.anchorcol = c0;
         w.sel.endline = l1;
         w.sel.endcol = c1;
     }
-    std::string text(long index) {
+    std::string text(long index)
+    {
         const qtx_line* l = view_line(&w, index + 1);
         return l ? qtx_line_text(l) : "<none>";
     }
@@ -237,7 +254,8 @@ struct filled {
 
 class TextWindows : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         ASSERT_FALSE(scratch.path().empty());
         dir = scratch.path();
         saved = paths_state;
@@ -248,10 +266,9 @@ protected:
         pal_transcript_clear();
         view_settabcopymode(1);
     }
-    void TearDown() override {
-        paths_state = saved;
-    }
-    std::string clip(const char* format = PAL_CF_TEXT) {
+    void TearDown() override { paths_state = saved; }
+    std::string clip(const char* format = PAL_CF_TEXT)
+    {
         std::string s;
         pal_openclipboard(0);
         pal_getclipboarddata(format, s);
@@ -263,11 +280,12 @@ protected:
     paths_state_t saved;
 };
 
-TEST_F(TextWindows, SinkStoresOneLineForAnUnfinishedThenFinishedLine) {
+TEST_F(TextWindows, SinkStoresOneLineForAnUnfinishedThenFinishedLine)
+{
     for (int kind : {0, 1}) {
         filled f(kind);
         qtx_write(f.ctx, "{txt}half");
-        qtx_flush(f.ctx);   // shown unfinished
+        qtx_flush(f.ctx);  // shown unfinished
         EXPECT_EQ(f.w.newest, 1);
         EXPECT_FALSE(f.w.lastfinished);
         f.put(" and the rest\n");
@@ -279,7 +297,8 @@ TEST_F(TextWindows, SinkStoresOneLineForAnUnfinishedThenFinishedLine) {
     }
 }
 
-TEST_F(TextWindows, CopyAsText) {
+TEST_F(TextWindows, CopyAsText)
+{
     filled f(1);
     f.put("0123456789\nabcdefghij\nline three\nfour\n");
     f.select(0, 3, 0, 7);
@@ -299,7 +318,8 @@ TEST_F(TextWindows, CopyAsText) {
     EXPECT_EQ(clip(), "three\r\nfour\r\n");
 }
 
-TEST_F(TextWindows, TableConversionFindsTheCells) {
+TEST_F(TextWindows, TableConversionFindsTheCells)
+{
     const std::string row = "abc |  12   34";
     const std::string rule = "----+---------";
     const struct {
@@ -326,7 +346,8 @@ TEST_F(TextWindows, TableConversionFindsTheCells) {
     }
 }
 
-TEST_F(TextWindows, CopyAsTableFromBoxedOutput) {
+TEST_F(TextWindows, CopyAsTableFromBoxedOutput)
+{
     filled f(0);
     f.put("{txt}abc {c |}  12   34\n{hline 4}{c +}{hline 9}\nxyz {c |}   5    6\n");
     ASSERT_EQ(f.w.newest, 3);
@@ -342,7 +363,8 @@ TEST_F(TextWindows, CopyAsTableFromBoxedOutput) {
     EXPECT_EQ(clip(), "abc |  12   34\r\n----+---------\r\nxyz |   5    6\r\n");
 }
 
-TEST_F(TextWindows, HtmlFragmentOffsets) {
+TEST_F(TextWindows, HtmlFragmentOffsets)
+{
     const std::string h = view_htmlfragment("abc\t12");
     ASSERT_GE(h.size(), 105u);
     EXPECT_EQ(h.substr(0, 13), "Version:0.9\r\n");
@@ -367,7 +389,8 @@ TEST_F(TextWindows, HtmlFragmentOffsets) {
     EXPECT_EQ(std::stoul(g.substr(at, 10)), g.size());
 }
 
-TEST_F(TextWindows, CopyAsHtmlSetsOnlyTheHtmlFormat) {
+TEST_F(TextWindows, CopyAsHtmlSetsOnlyTheHtmlFormat)
+{
     filled f(1);
     f.put("{txt}alpha   42\n");
     f.select(0, 0, 0, 255);
@@ -377,17 +400,19 @@ TEST_F(TextWindows, CopyAsHtmlSetsOnlyTheHtmlFormat) {
     EXPECT_NE(h.find("<td>alpha</td><td>42</td>"), std::string::npos) << h;
 }
 
-TEST_F(TextWindows, TabcopyCancelKeepsTheMode) {
+TEST_F(TextWindows, TabcopyCancelKeepsTheMode)
+{
     view_settabcopymode(1);
     int step = 0;
     pal_setidlehook([&] {
         const pal_hwnd dlg = pal_modaldialog();
-        if (!dlg) return false;
+        if (!dlg)
+            return false;
         if (step++ == 0) {
             EXPECT_EQ(pal_isdlgbuttonchecked(dlg, 101), 1u);
-            pal_user_clickid(dlg, 103);   // "&Smart remove"
+            pal_user_clickid(dlg, 103);  // "&Smart remove"
         } else if (step == 2) {
-            EXPECT_EQ(view_tabcopymode(), 3);   // set at once
+            EXPECT_EQ(view_tabcopymode(), 3);  // set at once
             pal_user_clickid(dlg, IDCANCEL);
         }
         return true;
@@ -397,9 +422,12 @@ TEST_F(TextWindows, TabcopyCancelKeepsTheMode) {
     step = 0;
     pal_setidlehook([&] {
         const pal_hwnd dlg = pal_modaldialog();
-        if (!dlg) return false;
-        if (step++ == 0) pal_user_clickid(dlg, 102);
-        else pal_user_clickid(dlg, IDOK);
+        if (!dlg)
+            return false;
+        if (step++ == 0)
+            pal_user_clickid(dlg, 102);
+        else
+            pal_user_clickid(dlg, IDOK);
         return true;
     });
     EXPECT_EQ(view_tabcopydlg(), IDOK);

@@ -55,7 +55,8 @@ std::vector<std::string> crlf_lines(const std::string& text)
 std::size_t count(const std::string& text, const std::string& what)
 {
     std::size_t n = 0;
-    for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+    for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+        ++n;
     return n;
 }
 
@@ -63,7 +64,8 @@ std::size_t count(const std::string& text, const std::string& what)
 int gs_pages(const std::string& path)
 {
     const run_result r = run("gs -q -dSAFER -dNOPAUSE -dBATCH -sDEVICE=bbox '" + path + "'");
-    if (r.status != 0) return -1;
+    if (r.status != 0)
+        return -1;
     return static_cast<int>(count(r.out, "%%BoundingBox:"));
 }
 
@@ -107,7 +109,8 @@ TEST(TranslateText, MarginsCommandNumbersAndLineDrawing)
                              "{c BLC}{hline 3}{c BT}{c BRC}\n");
         // A log of 100 commands: the last one has a three-character number.
         std::string log;
-        for (int i = 1; i <= 100; ++i) log += ". display " + std::to_string(i) + "\n" + std::to_string(i) + "\n";
+        for (int i = 1; i <= 100; ++i)
+            log += ". display " + std::to_string(i) + "\n" + std::to_string(i) + "\n";
         spit(w + "/cmds.qtx", log);
         d.submit("translate doc.qtx six.txt");
     });
@@ -212,7 +215,8 @@ TEST(TranslateText, BreakLeavesNoOutput)
     zdriver d;
     d.step([&] {
         std::string log;
-        for (int i = 0; i < 5000; ++i) log += "line " + std::to_string(i) + " of a long log\n";
+        for (int i = 0; i < 5000; ++i)
+            log += "line " + std::to_string(i) + " of a long log\n";
         const std::string in = d.work_dir() + "/long.log";
         spit(in, log);
         const std::string out = d.work_dir() + "/long.txt";
@@ -249,8 +253,8 @@ TEST(TranslatePostScript, PageGeometryOfTheFactorySettings)
     s.pagewidth = 8.27;
     s.pageheight = 11.69;
     g = trans_psgeom(&s);
-    EXPECT_EQ(g.columns, 83);   // (595.44 - 144) / 5.4
-    EXPECT_EQ(g.lines, 77);     // (841.68 - 144) / 9
+    EXPECT_EQ(g.columns, 83);  // (595.44 - 144) / 5.4
+    EXPECT_EQ(g.lines, 77);    // (841.68 - 144) / 9
 }
 
 TEST(TranslatePostScript, PagesRenderAndOptionsHold)
@@ -258,7 +262,8 @@ TEST(TranslatePostScript, PagesRenderAndOptionsHold)
     zdriver d;
     d.step([&] {
         std::string text;
-        for (int i = 1; i <= 200; ++i) text += "text line " + std::to_string(i) + std::string(100, 'x') + "\n";
+        for (int i = 1; i <= 200; ++i)
+            text += "text line " + std::to_string(i) + std::string(100, 'x') + "\n";
         spit(d.work_dir() + "/long.txt", text);
         spit(d.work_dir() + "/doc.qtx", "{txt}plain {res}result {err}error {hline 4}\n");
         d.submit("translate long.txt long.ps");
@@ -272,7 +277,8 @@ TEST(TranslatePostScript, PagesRenderAndOptionsHold)
         EXPECT_NE(ps.find("(text line 1" + std::string(75, 'x') + ")"), std::string::npos);
         const auto pages = page_lengths(ps);
         ASSERT_EQ(pages.size(), 6u);
-        for (std::size_t i = 0; i + 1 < pages.size(); ++i) EXPECT_EQ(pages[i], 72u) << i;
+        for (std::size_t i = 0; i + 1 < pages.size(); ++i)
+            EXPECT_EQ(pages[i], 72u) << i;
         EXPECT_EQ(gs_pages(d.work_dir() + "/long.ps"), 6);
         // The header line and the logo procedures (txt2ps has both on).
         EXPECT_NE(ps.find("Page 1) show"), std::string::npos);
@@ -378,12 +384,14 @@ TEST(TranslateGraph, EveryFormatOfTheGraphWindow)
                                    {"g.ps", "PostScript"},
                                    {"g.wmf", "Windows Metafile"},
                                    {"g.emf", "Enhanced Metafile"}};
-    for (const auto& o : outs) d.step([&, o] { d.submit(std::string("translate @Graph ") + o[0]); });
+    for (const auto& o : outs)
+        d.step([&, o] { d.submit(std::string("translate @Graph ") + o[0]); });
     d.step([&] {
         const std::string w = d.work_dir();
         for (const auto& o : outs)
             EXPECT_TRUE(d.results_contain(std::string("(file ") + o[0] + " written in " + o[1] + " format)"))
-                << o[0] << "\n" << d.results_text();
+                << o[0] << "\n"
+                << d.results_text();
         run_result r = run("pngcheck -v '" + w + "/g.png'");
         EXPECT_EQ(r.status, 0) << r.out;
         r = run("tiffinfo -D '" + w + "/g.tif'");
@@ -431,9 +439,7 @@ TEST(TranslateGraph, OptionsLastOneRun)
 {
     zdriver d;
     d.step([&] { draw(d); });
-    d.step([&] {
-        d.submit("translate @Graph x.ps, xsize(5)");
-    });
+    d.step([&] { d.submit("translate @Graph x.ps, xsize(5)"); });
     d.step([&] {
         const psw_ctx* c = psw_context(false);
         EXPECT_DOUBLE_EQ(c->xsize, 5.0) << d.results_text();
@@ -463,7 +469,8 @@ TEST(TranslateGraph, OptionsLastOneRun)
     d.step([&] {
         const psw_ctx* c = psw_context(false);
         EXPECT_EQ(c->symmag_all, 200);
-        for (int i = 0; i < GDEV_NSYMCLASSES; ++i) EXPECT_EQ(c->symmag[i], 200) << i;
+        for (int i = 0; i < GDEV_NSYMCLASSES; ++i)
+            EXPECT_EQ(c->symmag[i], 200) << i;
         d.submit("translate @Graph s.ps, replace symmag_all(200) symmag_o(50)");
     });
     d.step([&] {
@@ -508,7 +515,8 @@ TEST(TranslateGraph, OptionsLastOneRun)
         grwin_graph* g = grwin_current;
         ASSERT_EQ(grec_rewindread(&g->stream), 0);
         std::string bytes;
-        for (int b = grec_readbyte(&g->stream); b >= 0; b = grec_readbyte(&g->stream)) bytes += static_cast<char>(b);
+        for (int b = grec_readbyte(&g->stream); b >= 0; b = grec_readbyte(&g->stream))
+            bytes += static_cast<char>(b);
         spit(d.work_dir() + "/g.gph", bytes);
         grwin_destroy();
         d.submit("translate g.gph n.eps, preview(on)");
@@ -542,9 +550,7 @@ TEST(TranslateGraph, PreviewNotesOnlyTheWrittenFile)
     zdriver d;
     d.step([&] { draw(d); });
     d.step([&] { d.submit("_asis save g.gph"); });
-    d.step([&] {
-        d.submit("translate @Graph p.eps, preview(on)");
-    });
+    d.step([&] { d.submit("translate @Graph p.eps, preview(on)"); });
     std::size_t before = 0;
     d.step([&] {
         EXPECT_TRUE(d.results_contain("(file p.eps written in EPS format)")) << d.results_text();
@@ -556,7 +562,8 @@ TEST(TranslateGraph, PreviewNotesOnlyTheWrittenFile)
     d.step([&] {
         const std::vector<std::string> lines(d.results().begin() + static_cast<long>(before), d.results().end());
         std::string shown;
-        for (const std::string& l : lines) shown += l + "\n";
+        for (const std::string& l : lines)
+            shown += l + "\n";
         EXPECT_EQ(count(shown, "(note:"), 0u) << shown;
         EXPECT_EQ(count(shown, "(file q.eps written in EPS format)"), 1u) << shown;
         EXPECT_EQ(slurp(d.work_dir() + "/q.eps").substr(0, 4), std::string("\xC5\xD0\xD3\xC6", 4));

@@ -32,8 +32,8 @@ struct prn_view {
 
 prn_view view_of(const view_prnset& r)
 {
-    prn_view v{r.scheme, {}, r.headertext, r.user, r.projecttext, r.name, r.logo, r.header, r.cmdnumber,
-               r.lmargin, r.tmargin, r.rmargin, r.bmargin, r.fontsize};
+    prn_view v{r.scheme, {},          r.headertext, r.user,    r.projecttext, r.name,    r.logo,
+               r.header, r.cmdnumber, r.lmargin,    r.tmargin, r.rmargin,     r.bmargin, r.fontsize};
     for (int s = 0; s < TRANS_NSCHEMES; ++s)
         for (int i = 0; i < TRANS_NCOLORS; ++i) {
             const view_schemeentry& e = r.schemes[s][i];
@@ -89,8 +89,11 @@ protected:
 
 TEST_F(TransTest, LookupIsExactWithCase)
 {
-    const struct { const char* name; int code; } cases[] = {
-        {"qtx2ps", 3}, {"Qtx2ps", 0}, {"qtx2p", 0}, {"qtx2ps ", 0}, {"QTX2PS", 0}, {"", 0},
+    const struct {
+        const char* name;
+        int code;
+    } cases[] = {
+        {"qtx2ps", 3},     {"Qtx2ps", 0},    {"qtx2p", 0},      {"qtx2ps ", 0},      {"QTX2PS", 0},   {"", 0},
         {"Graph2png", 30}, {"graph2png", 0}, {"Graph2tif", 31}, {"Results2prn", 16}, {"gph2emf", 24},
     };
     for (const auto& c : cases)
@@ -200,13 +203,23 @@ TEST_F(TransTest, FactoryPrintRecords)
 
 TEST_F(TransTest, PageSizeWords)
 {
-    const struct { const char* word; int rc, code; double w, h; } cases[] = {
-        {"letter", 0, TRANS_PAGE_LETTER, 8.5, 11},  {"LETTER", 0, TRANS_PAGE_LETTER, 8.5, 11},
-        {"lette", 198, -1, 0, 0},                   {"legal", 0, TRANS_PAGE_LEGAL, 8.5, 14},
-        {"exec", 0, TRANS_PAGE_EXECUTIVE, 7.5, 10}, {"exe", 198, -1, 0, 0},
-        {"A4", 0, TRANS_PAGE_A4, 8.27, 11.69},      {"a", 198, -1, 0, 0},
-        {"custom", 0, TRANS_PAGE_CUSTOM, -1, -1},   {"custo", 198, -1, 0, 0},
-        {"letters", 198, -1, 0, 0},                 {"", 198, -1, 0, 0},
+    const struct {
+        const char* word;
+        int rc, code;
+        double w, h;
+    } cases[] = {
+        {"letter", 0, TRANS_PAGE_LETTER, 8.5, 11},
+        {"LETTER", 0, TRANS_PAGE_LETTER, 8.5, 11},
+        {"lette", 198, -1, 0, 0},
+        {"legal", 0, TRANS_PAGE_LEGAL, 8.5, 14},
+        {"exec", 0, TRANS_PAGE_EXECUTIVE, 7.5, 10},
+        {"exe", 198, -1, 0, 0},
+        {"A4", 0, TRANS_PAGE_A4, 8.27, 11.69},
+        {"a", 198, -1, 0, 0},
+        {"custom", 0, TRANS_PAGE_CUSTOM, -1, -1},
+        {"custo", 198, -1, 0, 0},
+        {"letters", 198, -1, 0, 0},
+        {"", 198, -1, 0, 0},
     };
     for (const auto& c : cases) {
         int code = -1;
@@ -219,7 +232,7 @@ TEST_F(TransTest, PageSizeWords)
             EXPECT_EQ(w, c.w) << c.word;
             EXPECT_EQ(h, c.h) << c.word;
         } else {
-            EXPECT_EQ(w, -1) << c.word;   // nothing changes on a refusal
+            EXPECT_EQ(w, -1) << c.word;  // nothing changes on a refusal
         }
     }
     EXPECT_STREQ(trans_pagesizeword(TRANS_PAGE_A4), "A4");
@@ -244,20 +257,20 @@ TEST_F(TransTest, StoredColourListsFillEntriesInOrder)
     trans_scheme_init(TRANS_SCHEME_CUSTOM2, t);
     const trans_colortab before = t;
     put("sec", "cust1_red", "10,20,30");
-    put("sec", "cust1_ul", "0,1,1,1,1,1,1,5,1,1");   // more than eight: the first eight
-    put("sec", "cust1_blue", "7,x,9");                // stops at what is not an integer
+    put("sec", "cust1_ul", "0,1,1,1,1,1,1,5,1,1");  // more than eight: the first eight
+    put("sec", "cust1_blue", "7,x,9");              // stops at what is not an integer
     trans_colors_load("sec", t, TRANS_SCHEME_CUSTOM1);
     EXPECT_EQ(t.first.red, 10);
     EXPECT_EQ(t.result.red, 20);
     EXPECT_EQ(t.standard.red, 30);
-    EXPECT_EQ(t.error.red, before.error.red);         // the other five keep theirs
+    EXPECT_EQ(t.error.red, before.error.red);  // the other five keep theirs
     EXPECT_EQ(t.hilite.red, before.hilite.red);
     for (int i = 0; i < TRANS_NCOLORS; ++i)
         EXPECT_EQ((t.*trans_colororder[i]).underline, i == 0 ? 0 : 1) << i;
     EXPECT_EQ(t.first.blue, 7);
     EXPECT_EQ(t.result.blue, before.result.blue);
     EXPECT_EQ(t.standard.blue, before.standard.blue);
-    EXPECT_EQ(t.link.green, before.link.green);       // absent keys change nothing
+    EXPECT_EQ(t.link.green, before.link.green);  // absent keys change nothing
     // custom2's keys are other keys.
     trans_colortab u = before;
     trans_colors_load("sec", u, TRANS_SCHEME_CUSTOM2);
@@ -266,7 +279,10 @@ TEST_F(TransTest, StoredColourListsFillEntriesInOrder)
 
 TEST_F(TransTest, StoredFlagsNumbersAndTexts)
 {
-    const struct { const char* value; unsigned char from, to; } flags[] = {
+    const struct {
+        const char* value;
+        unsigned char from, to;
+    } flags[] = {
         {"0", 1, 0}, {"-1", 1, 0}, {"2", 0, 1}, {"1", 0, 1}, {"on", 0, 0}, {"on", 1, 1}, {"", 1, 1},
     };
     for (const auto& f : flags) {
@@ -280,9 +296,9 @@ TEST_F(TransTest, StoredFlagsNumbersAndTexts)
     const std::string sixty(60, 'h');
     put("trlog2ps", "headertext", sixty.c_str());
     put("trlog2ps", "lmargin", "2.5");
-    put("trlog2ps", "rmargin", "wide");        // does not read: kept
-    put("trlog2ps", "fontsize", "12.5");       // not an integer: kept
-    put("trlog2ps", "pagesize", "9");          // no such page size: ignored
+    put("trlog2ps", "rmargin", "wide");   // does not read: kept
+    put("trlog2ps", "fontsize", "12.5");  // not an integer: kept
+    put("trlog2ps", "pagesize", "9");     // no such page size: ignored
     trans_textps_load(ps, "trlog2ps");
     EXPECT_EQ(std::string(ps.headertext), sixty.substr(0, 47));
     EXPECT_EQ(ps.lmargin, 2.5);
@@ -377,32 +393,42 @@ TEST_F(TransTest, EveryRecordSurvivesSaveAndLoad)
     std::vector<trans_txtset> txt;
     std::vector<trans_psset> ps;
     std::vector<prn_view> prn;
-    for (int code : TEXT_CODES) txt.push_back(*trans_txtrec(code));
-    for (int code : PS_CODES) ps.push_back(*trans_psrec(code));
-    for (int code : PRN_CODES) prn.push_back(view_of(*trans_prnrec(code)));
+    for (int code : TEXT_CODES)
+        txt.push_back(*trans_txtrec(code));
+    for (int code : PS_CODES)
+        ps.push_back(*trans_psrec(code));
+    for (int code : PRN_CODES)
+        prn.push_back(view_of(*trans_prnrec(code)));
 
     const auto section = [](int code) { return std::string("tr") + trans_entryof(code)->name; };
-    for (int code : TEXT_CODES) trans_txt_save(*trans_txtrec(code), section(code).c_str());
+    for (int code : TEXT_CODES)
+        trans_txt_save(*trans_txtrec(code), section(code).c_str());
     for (int code : PS_CODES) {
         if (trans_entryof(code)->colors)
             trans_qtxps_save(*trans_psrec(code), section(code).c_str());
         else
             trans_textps_save(*trans_psrec(code), section(code).c_str());
     }
-    for (int code : PRN_CODES) trans_prn_save(*trans_prnrec(code), section(code).c_str());
+    for (int code : PRN_CODES)
+        trans_prn_save(*trans_prnrec(code), section(code).c_str());
     factory();
     EXPECT_NE(*trans_txtrec(TEXT_CODES[0]), txt[0]);
-    for (int code : TEXT_CODES) trans_txt_load(*trans_txtrec(code), section(code).c_str());
+    for (int code : TEXT_CODES)
+        trans_txt_load(*trans_txtrec(code), section(code).c_str());
     for (int code : PS_CODES) {
         if (trans_entryof(code)->colors)
             trans_qtxps_load(*trans_psrec(code), section(code).c_str());
         else
             trans_textps_load(*trans_psrec(code), section(code).c_str());
     }
-    for (int code : PRN_CODES) trans_prn_load(*trans_prnrec(code), section(code).c_str());
-    for (std::size_t i = 0; i < txt.size(); ++i) EXPECT_EQ(*trans_txtrec(TEXT_CODES[i]), txt[i]) << i;
-    for (std::size_t i = 0; i < ps.size(); ++i) EXPECT_EQ(*trans_psrec(PS_CODES[i]), ps[i]) << i;
-    for (std::size_t i = 0; i < prn.size(); ++i) EXPECT_EQ(view_of(*trans_prnrec(PRN_CODES[i])), prn[i]) << i;
+    for (int code : PRN_CODES)
+        trans_prn_load(*trans_prnrec(code), section(code).c_str());
+    for (std::size_t i = 0; i < txt.size(); ++i)
+        EXPECT_EQ(*trans_txtrec(TEXT_CODES[i]), txt[i]) << i;
+    for (std::size_t i = 0; i < ps.size(); ++i)
+        EXPECT_EQ(*trans_psrec(PS_CODES[i]), ps[i]) << i;
+    for (std::size_t i = 0; i < prn.size(); ++i)
+        EXPECT_EQ(view_of(*trans_prnrec(PRN_CODES[i])), prn[i]) << i;
 }
 
 // ---- The extension map -------------------------------------------------------------------------------
@@ -431,7 +457,7 @@ TEST_F(TransTest, MapChainsInSlotOrder)
     define(1, "b", "c");
     define(2, "a", "b");
     EXPECT_EQ(applied("a"), "b");
-    trans_map[0].inuse = 0;   // a freed slot is not applied, whatever it holds
+    trans_map[0].inuse = 0;  // a freed slot is not applied, whatever it holds
     EXPECT_EQ(applied("hlp"), "hlp");
 }
 
@@ -443,7 +469,7 @@ TEST_F(TransTest, MapSaveAndLoad)
     char buf[80];
     EXPECT_STREQ(win_regget("trmap0", "inuse", "", buf, sizeof buf), "0");
     EXPECT_STREQ(win_regget("trmap3", "from", "", buf, sizeof buf), "a");
-    EXPECT_EQ(win_regget("trmap1", "from", nullptr, buf, sizeof buf), nullptr);   // free slots: inuse only
+    EXPECT_EQ(win_regget("trmap1", "from", nullptr, buf, sizeof buf), nullptr);  // free slots: inuse only
     trans_mapreset();
     trans_mapload();
     EXPECT_FALSE(trans_map[0].inuse);

@@ -17,15 +17,18 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::vector<std::string> names(const std::vector<web_dirent>& list) {
+std::vector<std::string> names(const std::vector<web_dirent>& list)
+{
     std::vector<std::string> out;
-    for (const web_dirent& e : list) out.push_back(e.dir ? e.name + "/" : e.name);
+    for (const web_dirent& e : list)
+        out.push_back(e.dir ? e.name + "/" : e.name);
     return out;
 }
 
 }  // namespace
 
-TEST(WebFileDialog, ResolvePath) {
+TEST(WebFileDialog, ResolvePath)
+{
     const struct {
         const char* folder;
         const char* name;
@@ -41,16 +44,19 @@ TEST(WebFileDialog, ResolvePath) {
         {"/a//b/", "c", "/a/b/c"},
         {"/home/u", "", "/home/u"},
     };
-    for (const auto& c : cases) EXPECT_EQ(web_resolvepath(c.folder, c.name), c.path) << c.folder << " " << c.name;
+    for (const auto& c : cases)
+        EXPECT_EQ(web_resolvepath(c.folder, c.name), c.path) << c.folder << " " << c.name;
 }
 
-TEST(WebFileDialog, ListFolderByFilter) {
+TEST(WebFileDialog, ListFolderByFilter)
+{
     ztest::scratch_dir scratch(ztest::temp_root(), "zfd");
     const std::string dir = scratch.path();
     fs::create_directories(dir + "/Sub");
     fs::create_directories(dir + "/alpha");
     fs::create_directories(dir + "/.git");
-    for (const char* f : {"b.dta", "A.DTA", "c.do", "notes", ".hidden.dta", "z.dta"}) std::ofstream(dir + "/" + f) << "x";
+    for (const char* f : {"b.dta", "A.DTA", "c.do", "notes", ".hidden.dta", "z.dta"})
+        std::ofstream(dir + "/" + f) << "x";
     ASSERT_EQ(::symlink((dir + "/alpha").c_str(), (dir + "/link").c_str()), 0);
     bool more = true;
     EXPECT_EQ(names(web_listfolder(dir, "*.dta", 100, more)),

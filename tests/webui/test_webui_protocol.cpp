@@ -12,57 +12,74 @@
 
 namespace {
 
-std::string hexof(const std::string& s) {
+std::string hexof(const std::string& s)
+{
     static const char* d = "0123456789abcdef";
     std::string out;
-    for (unsigned char c : s) out += d[c >> 4], out += d[c & 15];
+    for (unsigned char c : s)
+        out += d[c >> 4], out += d[c & 15];
     return out;
 }
 
 // A masked client frame, as a browser sends it.
-std::string client_frame(int opcode, const std::string& payload, bool fin = true) {
+std::string client_frame(int opcode, const std::string& payload, bool fin = true)
+{
     std::string f;
     f += static_cast<char>((fin ? 0x80 : 0) | opcode);
     const unsigned char mask[4] = {0x12, 0x34, 0x56, 0x78};
-    if (payload.size() < 126) f += static_cast<char>(0x80 | payload.size());
+    if (payload.size() < 126)
+        f += static_cast<char>(0x80 | payload.size());
     else {
         f += static_cast<char>(0x80 | 126);
         f += static_cast<char>(payload.size() >> 8), f += static_cast<char>(payload.size() & 0xff);
     }
     f.append(reinterpret_cast<const char*>(mask), 4);
-    for (std::size_t i = 0; i < payload.size(); ++i) f += static_cast<char>(payload[i] ^ mask[i % 4]);
+    for (std::size_t i = 0; i < payload.size(); ++i)
+        f += static_cast<char>(payload[i] ^ mask[i % 4]);
     return f;
 }
 
-TEST(WebHandshake, Sha1Base64AndAcceptKey) {
+TEST(WebHandshake, Sha1Base64AndAcceptKey)
+{
     EXPECT_EQ(hexof(web_sha1("abc")), "a9993e364706816aba3e25717850c26c9cd0d89d");
     EXPECT_EQ(hexof(web_sha1("")), "da39a3ee5e6b4b0d3255bfef95601890afd80709");
     EXPECT_EQ(hexof(web_sha1(std::string(1000, 'a'))), "291e9a6c66994949b57ba5e650361e98fc36b1ba");
-    const struct { const char* in; const char* out; } b64[] = {
-        {"", ""}, {"f", "Zg=="}, {"fo", "Zm8="}, {"foo", "Zm9v"}, {"foob", "Zm9vYg=="}, {"fooba", "Zm9vYmE="}};
-    for (const auto& c : b64) EXPECT_EQ(web_base64(c.in), c.out) << c.in;
+    const struct {
+        const char* in;
+        const char* out;
+    } b64[] = {{"", ""}, {"f", "Zg=="}, {"fo", "Zm8="}, {"foo", "Zm9v"}, {"foob", "Zm9vYg=="}, {"fooba", "Zm9vYmE="}};
+    for (const auto& c : b64)
+        EXPECT_EQ(web_base64(c.in), c.out) << c.in;
     // The example of the WebSocket protocol's own description.
     EXPECT_EQ(ws_acceptkey("dGhlIHNhbXBsZSBub25jZQ=="), "s3pPLMBiTxaQ9kYGzzhZRbK+xOo=");
 }
 
-TEST(WebHttp, RequestHeads) {
+TEST(WebHttp, RequestHeads)
+{
     http_request r;
     EXPECT_EQ(http_parsehead("GET / HTTP/1.1\r\nHost: a\r\n", r), http_parse::more);
-    ASSERT_EQ(http_parsehead("GET /x HTTP/1.1\r\nHost: a:1\r\nCookie: a=1\r\ncookie: b=2\r\n\r\nrest", r), http_parse::ok);
+    ASSERT_EQ(http_parsehead("GET /x HTTP/1.1\r\nHost: a:1\r\nCookie: a=1\r\ncookie: b=2\r\n\r\nrest", r),
+              http_parse::ok);
     EXPECT_EQ(r.method, "GET");
     EXPECT_EQ(r.target, "/x");
     EXPECT_EQ(r.header("host"), "a:1");
     EXPECT_EQ(r.header("cookie"), "a=1, b=2");
     EXPECT_EQ(r.headlen, std::string("GET /x HTTP/1.1\r\nHost: a:1\r\nCookie: a=1\r\ncookie: b=2\r\n\r\n").size());
-    const char* bad[] = {"GET /\r\n\r\n", "GET / HTTP/1.1 x\r\n\r\n", "GET / FTP/1.0\r\n\r\n",
-                         "GET / HTTP/1.1\r\nNoColon\r\n\r\n", "GET / HTTP/1.1\r\nBad Name: x\r\n\r\n",
-                         "GET / HTTP/1.1\r\nA: b\x01\r\n\r\n", "\r\n\r\n"};
-    for (const char* b : bad) EXPECT_EQ(http_parsehead(b, r), http_parse::bad) << b;
+    const char* bad[] = {"GET /\r\n\r\n",
+                         "GET / HTTP/1.1 x\r\n\r\n",
+                         "GET / FTP/1.0\r\n\r\n",
+                         "GET / HTTP/1.1\r\nNoColon\r\n\r\n",
+                         "GET / HTTP/1.1\r\nBad Name: x\r\n\r\n",
+                         "GET / HTTP/1.1\r\nA: b\x01\r\n\r\n",
+                         "\r\n\r\n"};
+    for (const char* b : bad)
+        EXPECT_EQ(http_parsehead(b, r), http_parse::bad) << b;
     // Over the cap without an end: refused, not buffered for ever.
     EXPECT_EQ(http_parsehead("GET / HTTP/1.1\r\nA: " + std::string(WEB_HEADCAP, 'x'), r), http_parse::bad);
 }
 
-TEST(WebFrames, ClientFramesAndReassembly) {
+TEST(WebFrames, ClientFramesAndReassembly)
+{
     std::string buf = client_frame(WS_TEXT, "hello") + client_frame(WS_TEXT, std::string(300, 'z'));
     ws_frame f;
     ASSERT_EQ(ws_takeframe(buf, f), ws_parse::frame);
@@ -88,7 +105,8 @@ TEST(WebFrames, ClientFramesAndReassembly) {
     EXPECT_EQ(ws_takeframe(fragping, f), ws_parse::bad);
     std::string huge = "\x81\xff";
     const std::uint64_t n = 20u << 20;
-    for (int i = 7; i >= 0; --i) huge += static_cast<char>((n >> (8 * i)) & 0xff);
+    for (int i = 7; i >= 0; --i)
+        huge += static_cast<char>((n >> (8 * i)) & 0xff);
     EXPECT_EQ(ws_takeframe(huge, f), ws_parse::bad);
 
     // Fragments join; a continuation without a start and a message over the cap are bad.
@@ -107,7 +125,8 @@ TEST(WebFrames, ClientFramesAndReassembly) {
     EXPECT_EQ(b.feed(big2, &op, &msg, 1000), ws_assembler::result::bad);
 }
 
-TEST(WebSecurity, RequestTable) {
+TEST(WebSecurity, RequestTable)
+{
     web_secrets s;
     ASSERT_TRUE(web_makesecrets(s));
     EXPECT_EQ(s.token.size(), 32u);
@@ -166,7 +185,8 @@ TEST(WebSecurity, RequestTable) {
     EXPECT_FALSE(web_secretequal("abc", "abcd"));
 }
 
-TEST(WebPageMessages, DecoderTable) {
+TEST(WebPageMessages, DecoderTable)
+{
     const struct {
         const char* json;
         bool ok;
@@ -184,10 +204,10 @@ TEST(WebPageMessages, DecoderTable) {
         {R"({"t":"tool","w":5})", false, page_kind::key},
         {R"({"t":"tool","w":5,"id":0})", false, page_kind::key},
         {R"({"t":"tool","w":5,"id":65536})", false, page_kind::key},
-        {R"({"t":"syscmd","w":5,"code":61472})", true, page_kind::syscmd},    // minimise
-        {R"({"t":"syscmd","w":5,"code":61728})", true, page_kind::syscmd},    // restore
-        {R"({"t":"syscmd","w":5,"code":61536})", true, page_kind::syscmd},    // close: a dialog's close box
-        {R"({"t":"syscmd","w":5,"code":61440})", false, page_kind::key},      // size: not from the page
+        {R"({"t":"syscmd","w":5,"code":61472})", true, page_kind::syscmd},  // minimise
+        {R"({"t":"syscmd","w":5,"code":61728})", true, page_kind::syscmd},  // restore
+        {R"({"t":"syscmd","w":5,"code":61536})", true, page_kind::syscmd},  // close: a dialog's close box
+        {R"({"t":"syscmd","w":5,"code":61440})", false, page_kind::key},    // size: not from the page
         {R"({"t":"syscmd","w":5})", false, page_kind::key},
         {R"({"t":"rect","w":5,"x":0,"y":0,"cx":10,"cy":10,"sizing":true,"edge":2})", true, page_kind::rect},
         {R"({"t":"rect","w":5,"x":0,"y":0,"cx":10,"cy":10,"sizing":true,"edge":9})", false, page_kind::key},
@@ -267,7 +287,8 @@ TEST(WebPageMessages, DecoderTable) {
 
 // Damaged input of every kind through both parsers: nothing may crash, hang
 // or read out of bounds (the sanitizers watch).
-TEST(WebPageMessages, MutatedInputNeverCrashes) {
+TEST(WebPageMessages, MutatedInputNeverCrashes)
+{
     const std::string seeds[] = {
         R"({"t":"key","w":5,"vk":13,"shift":false,"ctrl":true,"seq":3})",
         R"({"t":"edit","w":5,"text":"display 2+2","s0":11,"s1":11,"seq":1})",
@@ -291,8 +312,7 @@ TEST(WebPageMessages, MutatedInputNeverCrashes) {
         std::string frame = client_frame(static_cast<int>(rng() % 11), s, (rng() & 1) != 0);
         frame[rng() % frame.size()] = static_cast<char>(rng() & 0xff);
         ws_frame f;
-        while (!frame.empty() && ws_takeframe(frame, f, 4096) == ws_parse::frame) {
-        }
+        while (!frame.empty() && ws_takeframe(frame, f, 4096) == ws_parse::frame) {}
     }
 }
 

@@ -31,14 +31,16 @@ namespace {
 namespace fs = std::filesystem;
 using json = nlohmann::json;
 
-std::string read_file(const fs::path& p) {
+std::string read_file(const fs::path& p)
+{
     std::ifstream in(p, std::ios::binary);
     std::stringstream ss;
     ss << in.rdbuf();
     return ss.str();
 }
 
-int connect_port(int port) {
+int connect_port(int port)
+{
     const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in sin{};
     sin.sin_family = AF_INET;
@@ -51,41 +53,50 @@ int connect_port(int port) {
     return fd;
 }
 
-void send_all(int fd, const std::string& s) {
+void send_all(int fd, const std::string& s)
+{
     std::size_t off = 0;
     while (off < s.size()) {
         const ssize_t n = ::send(fd, s.data() + off, s.size() - off, MSG_NOSIGNAL);
-        if (n <= 0) return;
+        if (n <= 0)
+            return;
         off += static_cast<std::size_t>(n);
     }
 }
 
 // Reads what arrives within ms; false when the peer closed.
-bool read_some(int fd, std::string& into, int ms) {
+bool read_some(int fd, std::string& into, int ms)
+{
     pollfd p{fd, POLLIN, 0};
-    if (::poll(&p, 1, ms) <= 0) return true;
+    if (::poll(&p, 1, ms) <= 0)
+        return true;
     char buf[65536];
     const ssize_t n = ::recv(fd, buf, sizeof buf, 0);
-    if (n <= 0) return false;
+    if (n <= 0)
+        return false;
     into.append(buf, static_cast<std::size_t>(n));
     return true;
 }
 
 // A masked text frame, as a browser sends it.
-std::string client_frame(int opcode, const std::string& payload) {
+std::string client_frame(int opcode, const std::string& payload)
+{
     std::string f;
     f += static_cast<char>(0x80 | opcode);
-    if (payload.size() < 126) f += static_cast<char>(0x80 | payload.size());
+    if (payload.size() < 126)
+        f += static_cast<char>(0x80 | payload.size());
     else if (payload.size() < 65536) {
         f += static_cast<char>(0x80 | 126);
         f += static_cast<char>(payload.size() >> 8), f += static_cast<char>(payload.size() & 0xff);
     } else {
         f += static_cast<char>(0x80 | 127);
-        for (int i = 7; i >= 0; --i) f += static_cast<char>((static_cast<std::uint64_t>(payload.size()) >> (8 * i)) & 0xff);
+        for (int i = 7; i >= 0; --i)
+            f += static_cast<char>((static_cast<std::uint64_t>(payload.size()) >> (8 * i)) & 0xff);
     }
     const char mask[4] = {0x1a, 0x2b, 0x3c, 0x4d};
     f.append(mask, 4);
-    for (std::size_t i = 0; i < payload.size(); ++i) f += static_cast<char>(payload[i] ^ mask[i % 4]);
+    for (std::size_t i = 0; i < payload.size(); ++i)
+        f += static_cast<char>(payload[i] ^ mask[i % 4]);
     return f;
 }
 
@@ -101,38 +112,45 @@ struct page {
     std::string edit_text;
     std::uint32_t edit = 0, pane = 0, results_frame = 0;
     json results_window;
-    std::vector<std::string> texts;   // every text message, in order
+    std::vector<std::string> texts;  // every text message, in order
     std::uint64_t seq = 0;
-    json more;                        // the last --more-- state
-    json menubar;                     // the last menu bar
-    long top = 0;                     // the Results pane's top line
+    json more;     // the last --more-- state
+    json menubar;  // the last menu bar
+    long top = 0;  // the Results pane's top line
     // The controls of each panel as the page holds them: sent as changes.
     std::map<std::uint32_t, std::map<std::uint32_t, json>> ctl_items;
     std::map<std::uint32_t, std::vector<std::uint32_t>> ctl_order;
 
-    ~page() {
-        if (fd >= 0) ::close(fd);
+    ~page()
+    {
+        if (fd >= 0)
+            ::close(fd);
     }
     void send(const json& j) { send_all(fd, client_frame(WS_TEXT, j.dump())); }
-    void apply(const json& m) {
+    void apply(const json& m)
+    {
         const std::string t = m.value("t", "");
         if (t == "windows") {
             windows = m;
             for (const json& w : m["list"]) {
-                if (w.contains("pane")) pane = w["pane"]["h"], results_frame = w["h"], results_window = w;
-                if (w.contains("edit")) edit = w["edit"]["h"];
+                if (w.contains("pane"))
+                    pane = w["pane"]["h"], results_frame = w["h"], results_window = w;
+                if (w.contains("edit"))
+                    edit = w["edit"]["h"];
             }
         } else if (t == "rows") {
             const std::size_t shift = m["shift"], from = m["from"], n = m["n"];
             rows.erase(rows.begin(), rows.begin() + static_cast<long>(std::min(shift, rows.size())));
             rows.resize(n);
-            for (std::size_t i = 0; i < m["rows"].size(); ++i) rows[from + i] = m["rows"][i];
+            for (std::size_t i = 0; i < m["rows"].size(); ++i)
+                rows[from + i] = m["rows"][i];
             info = m["info"];
             top = m["top"];
         } else if (t == "controls") {
             const std::uint32_t root = m["w"];
             auto& items = ctl_items[root];
-            for (const json& c : m["list"]) items[c["h"]] = c;
+            for (const json& c : m["list"])
+                items[c["h"]] = c;
             ctl_order[root] = m["order"].get<std::vector<std::uint32_t>>();
             std::erase_if(items, [&](const auto& e) {
                 const auto& o = ctl_order[root];
@@ -143,28 +161,35 @@ struct page {
         } else if (t == "menubar") {
             menubar = m;
         } else if (t == "edit") {
-            if (m["seq"].get<std::uint64_t>() >= seq) edit_text = m["text"];
+            if (m["seq"].get<std::uint64_t>() >= seq)
+                edit_text = m["text"];
         }
     }
     // Reads messages until pred holds or ms pass.
-    bool wait(const std::function<bool()>& pred, int ms = 10000) {
+    bool wait(const std::function<bool()>& pred, int ms = 10000)
+    {
         const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
         for (;;) {
             for (;;) {
-                if (in.size() < 2) break;
+                if (in.size() < 2)
+                    break;
                 const auto* b = reinterpret_cast<const unsigned char*>(in.data());
                 std::uint64_t len = b[1] & 0x7f;
                 std::size_t pos = 2;
                 if (len == 126) {
-                    if (in.size() < 4) break;
+                    if (in.size() < 4)
+                        break;
                     len = (b[2] << 8) | b[3], pos = 4;
                 } else if (len == 127) {
-                    if (in.size() < 10) break;
+                    if (in.size() < 10)
+                        break;
                     len = 0;
-                    for (int i = 0; i < 8; ++i) len = (len << 8) | b[2 + i];
+                    for (int i = 0; i < 8; ++i)
+                        len = (len << 8) | b[2 + i];
                     pos = 10;
                 }
-                if (in.size() < pos + len) break;
+                if (in.size() < pos + len)
+                    break;
                 const int op = b[0] & 15;
                 const std::string payload = in.substr(pos, len);
                 in.erase(0, pos + len);
@@ -175,49 +200,62 @@ struct page {
                     closed = true;
                 }
             }
-            if (pred()) return true;
-            if (closed || std::chrono::steady_clock::now() > until) return false;
-            if (!read_some(fd, in, 50)) closed = true;
+            if (pred())
+                return true;
+            if (closed || std::chrono::steady_clock::now() > until)
+                return false;
+            if (!read_some(fd, in, 50))
+                closed = true;
         }
     }
     // The Results rows' texts.
-    std::vector<std::string> row_texts() const {
+    std::vector<std::string> row_texts() const
+    {
         std::vector<std::string> out;
-        for (const json& r : rows) out.push_back(r.is_array() ? r[0].get<std::string>() : "");
+        for (const json& r : rows)
+            out.push_back(r.is_array() ? r[0].get<std::string>() : "");
         return out;
     }
     // The colour class of the first run of the last row whose text is text.
-    int colour_of(const std::string& text) const {
+    int colour_of(const std::string& text) const
+    {
         for (auto it = rows.rbegin(); it != rows.rend(); ++it)
-            if (it->is_array() && (*it)[0] == text && !(*it)[1].empty()) return (*it)[1][0][2];
+            if (it->is_array() && (*it)[0] == text && !(*it)[1].empty())
+                return (*it)[1][0][2];
         return -1;
     }
     bool has_row(const std::string& text) const { return colour_of(text) >= 0; }
     // Types a line into the Command line and presses Enter, as the page does.
-    void type_line(const std::string& line) {
+    void type_line(const std::string& line)
+    {
         send({{"t", "edit"}, {"w", edit}, {"text", line}, {"s0", line.size()}, {"s1", line.size()}, {"seq", ++seq}});
         key(13);
     }
-    void key(int vk, bool shift = false, bool ctrl = false) {
+    void key(int vk, bool shift = false, bool ctrl = false)
+    {
         send({{"t", "key"}, {"w", edit}, {"vk", vk}, {"shift", shift}, {"ctrl", ctrl}, {"seq", ++seq}});
     }
     // A character typed into window w (the Command line when 0).
     void chr(int ch, std::uint32_t w = 0) { send({{"t", "char"}, {"w", w ? w : edit}, {"ch", ch}, {"seq", ++seq}}); }
     bool more_on() const { return more.is_object() && more["on"] == true; }
     // The controls of a panel in order, as {"list": [...]}.
-    json controls(std::uint32_t root) const {
+    json controls(std::uint32_t root) const
+    {
         json list = json::array();
         const auto o = ctl_order.find(root);
         const auto it = ctl_items.find(root);
         if (o != ctl_order.end() && it != ctl_items.end())
             for (std::uint32_t h : o->second)
-                if (const auto c = it->second.find(h); c != it->second.end()) list.push_back(c->second);
+                if (const auto c = it->second.find(h); c != it->second.end())
+                    list.push_back(c->second);
         return json{{"list", list}};
     }
     // The last row's text.
-    std::string last_row() const {
+    std::string last_row() const
+    {
         for (auto it = rows.rbegin(); it != rows.rend(); ++it)
-            if (it->is_array() && !(*it)[0].get<std::string>().empty()) return (*it)[0];
+            if (it->is_array() && !(*it)[0].get<std::string>().empty())
+                return (*it)[0];
         return {};
     }
 };
@@ -228,9 +266,10 @@ protected:
     pid_t pid = -1;
     int port = 0;
     std::string token, cookie, key;
-    rlim_t nofile = 0;   // the program's limit of open descriptors (0: inherited)
+    rlim_t nofile = 0;  // the program's limit of open descriptors (0: inherited)
 
-    void SetUp() override {
+    void SetUp() override
+    {
         const char* tmp = std::getenv("TMPDIR");
         std::string templ = std::string(tmp && *tmp ? tmp : "/tmp") + "/zweb.XXXXXX";
         ASSERT_NE(::mkdtemp(templ.data()), nullptr);
@@ -276,7 +315,8 @@ protected:
     }
     // Each instance names its cookie apart (a browser sends every port's cookies of 127.0.0.1).
     std::string cookie_name() const { return "zanto_session_" + std::to_string(port); }
-    void TearDown() override {
+    void TearDown() override
+    {
         if (pid > 0) {
             ::kill(pid, SIGKILL);
             ::waitpid(pid, nullptr, 0);
@@ -286,38 +326,44 @@ protected:
     }
     std::string host() const { return "127.0.0.1:" + std::to_string(port); }
     // One HTTP exchange; the answer read until the server closes.
-    std::string request(const std::string& raw) {
+    std::string request(const std::string& raw)
+    {
         const int fd = connect_port(port);
-        if (fd < 0) return {};
+        if (fd < 0)
+            return {};
         send_all(fd, raw);
         std::string out;
         const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (std::chrono::steady_clock::now() < until && read_some(fd, out, 100)) {
-        }
+        while (std::chrono::steady_clock::now() < until && read_some(fd, out, 100)) {}
         ::close(fd);
         return out;
     }
-    std::string upgrade_head(const std::string& origin, bool with_cookie = true) {
+    std::string upgrade_head(const std::string& origin, bool with_cookie = true)
+    {
         return "GET /ws HTTP/1.1\r\nHost: " + host() + "\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n" +
                "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\n" +
                (origin.empty() ? "" : "Origin: " + origin + "\r\n") +
                (with_cookie ? "Cookie: " + cookie_name() + "=" + cookie + "\r\n" : "");
     }
     // A WebSocket upgraded with the cookie, Host and Origin, before its first message.
-    std::unique_ptr<page> upgraded() {
+    std::unique_ptr<page> upgraded()
+    {
         auto p = std::make_unique<page>();
         p->fd = connect_port(port);
         send_all(p->fd, upgrade_head("http://" + host()) + "\r\n");
         while (p->in.find("\r\n\r\n") == std::string::npos)
-            if (!read_some(p->fd, p->in, 5000)) break;
+            if (!read_some(p->fd, p->in, 5000))
+                break;
         const std::size_t end = p->in.find("\r\n\r\n");
-        EXPECT_NE(p->in.find("101 Switching Protocols"), std::string::npos) << p->in << alive() << read_file(dir / "out.txt");
+        EXPECT_NE(p->in.find("101 Switching Protocols"), std::string::npos)
+            << p->in << alive() << read_file(dir / "out.txt");
         EXPECT_NE(p->in.find("s3pPLMBiTxaQ9kYGzzhZRbK+xOo="), std::string::npos);
         p->in.erase(0, end == std::string::npos ? p->in.size() : end + 4);
         return p;
     }
     // A page connected and shown the whole state (its key sent first, its size reported).
-    std::unique_ptr<page> open_page() {
+    std::unique_ptr<page> open_page()
+    {
         auto p = upgraded();
         send_all(p->fd, client_frame(WS_TEXT, key));
         p->send({{"t", "screen"}, {"w", 1024}, {"h", 768}, {"cw", 8}, {"ch", 16}});
@@ -329,7 +375,8 @@ protected:
 
 std::string status_line(const std::string& r) { return r.substr(0, r.find("\r\n")); }
 
-TEST_F(WebServer, SecurityTable) {
+TEST_F(WebServer, SecurityTable)
+{
     const std::string h = "Host: " + host() + "\r\n";
     const std::string ck = "Cookie: " + cookie_name() + "=" + cookie + "\r\n";
     const struct {
@@ -411,10 +458,12 @@ TEST_F(WebServer, SecurityTable) {
     EXPECT_TRUE(alive());
 }
 
-TEST_F(WebServer, CommandsShowInResultsColours) {
+TEST_F(WebServer, CommandsShowInResultsColours)
+{
     auto p = open_page();
     p->type_line("display 2+2");
-    ASSERT_TRUE(p->wait([&] { return p->has_row("4"); })) << p->closed << ::testing::PrintToString(p->texts.size()) << read_file(dir / "out.txt");
+    ASSERT_TRUE(p->wait([&] { return p->has_row("4"); }))
+        << p->closed << ::testing::PrintToString(p->texts.size()) << read_file(dir / "out.txt");
     EXPECT_EQ(p->colour_of("4"), 1) << "the Result colour";
     EXPECT_EQ(p->edit_text, "") << "Enter empties the Command line";
     p->type_line("display 2+");
@@ -431,23 +480,32 @@ TEST_F(WebServer, CommandsShowInResultsColours) {
     EXPECT_TRUE(p->wait([&] { return p->edit_text == "display 2+"; })) << p->edit_text;
     // The scheme's colours reach the page.
     bool scheme = false;
-    for (const std::string& t : p->texts) scheme |= t.find(R"("t":"scheme")") != std::string::npos;
+    for (const std::string& t : p->texts)
+        scheme |= t.find(R"("t":"scheme")") != std::string::npos;
     EXPECT_TRUE(scheme);
 }
 
-TEST_F(WebServer, PaneSizeSetsLineSize) {
+TEST_F(WebServer, PaneSizeSetsLineSize)
+{
     auto p = open_page();
     // Widen or narrow the Results window so that its pane holds 60 columns.
     const int cols = p->info[1], cw = p->info[5];
     json w = p->results_window;
     const int cx = w["cx"].get<int>() + (60 - cols) * cw;
-    p->send({{"t", "rect"}, {"w", p->results_frame}, {"x", w["x"]}, {"y", w["y"]}, {"cx", cx}, {"cy", w["cy"]}, {"sizing", true}});
+    p->send({{"t", "rect"},
+             {"w", p->results_frame},
+             {"x", w["x"]},
+             {"y", w["y"]},
+             {"cx", cx},
+             {"cy", w["cy"]},
+             {"sizing", true}});
     ASSERT_TRUE(p->wait([&] { return p->info[1] == 60; })) << p->info.dump();
     p->type_line("display c(linesize)");
     EXPECT_TRUE(p->wait([&] { return p->has_row("60"); })) << ::testing::PrintToString(p->row_texts());
 }
 
-TEST_F(WebServer, KeysCompleteAndRunMacros) {
+TEST_F(WebServer, KeysCompleteAndRunMacros)
+{
     auto p = open_page();
     // Each line runs before the next keys are pressed, as when a person types.
     p->type_line("set obs 1");
@@ -465,7 +523,8 @@ TEST_F(WebServer, KeysCompleteAndRunMacros) {
     EXPECT_TRUE(p->wait([&] { return p->has_row("42"); })) << ::testing::PrintToString(p->row_texts());
 }
 
-TEST_F(WebServer, ConnectionsReplaceReloadAndRecover) {
+TEST_F(WebServer, ConnectionsReplaceReloadAndRecover)
+{
     auto first = open_page();
     first->type_line("display 6*7");
     ASSERT_TRUE(first->wait([&] { return first->has_row("42"); }));
@@ -473,7 +532,8 @@ TEST_F(WebServer, ConnectionsReplaceReloadAndRecover) {
     auto second = open_page();
     EXPECT_TRUE(first->wait([&] { return first->closed; }));
     bool told = false;
-    for (const std::string& t : first->texts) told |= t == R"({"t":"replaced"})";
+    for (const std::string& t : first->texts)
+        told |= t == R"({"t":"replaced"})";
     EXPECT_TRUE(told);
     // A reload shows the same rows.
     EXPECT_TRUE(second->has_row("42")) << ::testing::PrintToString(second->row_texts());
@@ -500,7 +560,8 @@ TEST_F(WebServer, ConnectionsReplaceReloadAndRecover) {
 // Origin itself.  The cookie alone opens no page: a socket whose first
 // message is not the page's key is closed, is shown nothing, replaces no
 // page and runs nothing.
-TEST_F(WebServer, TheCookieAloneOpensNoPage) {
+TEST_F(WebServer, TheCookieAloneOpensNoPage)
+{
     auto real = open_page();
     real->type_line("display 6*7");
     ASSERT_TRUE(real->wait([&] { return real->has_row("42"); }));
@@ -538,7 +599,8 @@ TEST_F(WebServer, TheCookieAloneOpensNoPage) {
 // A window size from the page is held to sane bounds before anything is
 // allocated from it: a Graph window dragged to 1,048,576 pixels square closes
 // that connection only; the program, its data and its windows stay.
-TEST_F(WebServer, OversizedWindowFromThePageClosesOnlyThatConnection) {
+TEST_F(WebServer, OversizedWindowFromThePageClosesOnlyThatConnection)
+{
     auto p = open_page();
     p->type_line("set obs 5");
     p->type_line("generate x = _n");
@@ -548,7 +610,8 @@ TEST_F(WebServer, OversizedWindowFromThePageClosesOnlyThatConnection) {
         [&] {
             if (p->windows.is_object())
                 for (const json& w : p->windows["list"])
-                    if (w["cls"] == "ZaGph") graph = w["h"];
+                    if (w["cls"] == "ZaGph")
+                        graph = w["h"];
             return graph != 0;
         },
         30000))
@@ -560,7 +623,8 @@ TEST_F(WebServer, OversizedWindowFromThePageClosesOnlyThatConnection) {
     q->type_line("display _N*5");
     EXPECT_TRUE(q->wait([&] { return q->has_row("25"); })) << ::testing::PrintToString(q->row_texts());
     bool shown = false;
-    for (const json& w : q->windows["list"]) shown = shown || w["cls"] == "ZaGph";
+    for (const json& w : q->windows["list"])
+        shown = shown || w["cls"] == "ZaGph";
     EXPECT_TRUE(shown) << "the Graph window stays";
 }
 
@@ -574,7 +638,8 @@ protected:
     WebServerFlood() { nofile = 256; }
 };
 
-TEST_F(WebServerFlood, HalfSentRequestsKeepNeitherThePageNorTheFilesAway) {
+TEST_F(WebServerFlood, HalfSentRequestsKeepNeitherThePageNorTheFilesAway)
+{
     auto p = open_page();
     constexpr int N = 400;
     std::vector<int> flood;
@@ -585,7 +650,7 @@ TEST_F(WebServerFlood, HalfSentRequestsKeepNeitherThePageNorTheFilesAway) {
         sin.sin_family = AF_INET;
         sin.sin_port = htons(static_cast<std::uint16_t>(port));
         sin.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ::connect(fd, reinterpret_cast<sockaddr*>(&sin), sizeof sin);   // under way, or done
+        ::connect(fd, reinterpret_cast<sockaddr*>(&sin), sizeof sin);  // under way, or done
         flood.push_back(fd);
     }
     // Each sends half a request head once it is connected (a bounded wait).
@@ -595,14 +660,16 @@ TEST_F(WebServerFlood, HalfSentRequestsKeepNeitherThePageNorTheFilesAway) {
          std::chrono::steady_clock::now() < until;) {
         int left = 0;
         for (int i = 0; i < N; ++i) {
-            if (sent[static_cast<std::size_t>(i)]) continue;
+            if (sent[static_cast<std::size_t>(i)])
+                continue;
             pollfd w{flood[static_cast<std::size_t>(i)], POLLOUT, 0};
             if (::poll(&w, 1, 0) == 1 && (w.revents & POLLOUT))
                 sent[static_cast<std::size_t>(i)] =
                     ::send(flood[static_cast<std::size_t>(i)], half.data(), half.size(), MSG_NOSIGNAL) > 0;
             left += sent[static_cast<std::size_t>(i)] ? 0 : 1;
         }
-        if (!left) break;
+        if (!left)
+            break;
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     // The session's own files.
@@ -646,7 +713,8 @@ TEST_F(WebServerFlood, HalfSentRequestsKeepNeitherThePageNorTheFilesAway) {
     }
     EXPECT_EQ(closed, N);
     for (int fd : flood)
-        if (fd >= 0) ::close(fd);
+        if (fd >= 0)
+            ::close(fd);
     // A socket that never sends the key is closed as well.
     auto silent = upgraded();
     EXPECT_TRUE(silent->wait([&] { return silent->closed; }, 12000));
@@ -657,7 +725,8 @@ TEST_F(WebServerFlood, HalfSentRequestsKeepNeitherThePageNorTheFilesAway) {
 
 // --more-- waits for the page: its state is shown, and a character in the
 // Command line or the pane, or a click on the button, answers it; "q" breaks.
-TEST_F(WebServer, MoreAnsweredFromThePage) {
+TEST_F(WebServer, MoreAnsweredFromThePage)
+{
     auto p = open_page();
     p->type_line("set obs 300");
     p->type_line("generate x = 1000 + _n");
@@ -670,7 +739,8 @@ TEST_F(WebServer, MoreAnsweredFromThePage) {
         // The largest value listed so far.
         long most = 0;
         for (const std::string& t : p->row_texts())
-            if (t.size() > 2 && t.find_first_not_of(" 0123456789") == std::string::npos) most = std::max(most, std::stol(t));
+            if (t.size() > 2 && t.find_first_not_of(" 0123456789") == std::string::npos)
+                most = std::max(most, std::stol(t));
         return most;
     };
     const long first_page = shown();
@@ -680,17 +750,20 @@ TEST_F(WebServer, MoreAnsweredFromThePage) {
     EXPECT_FALSE(p->wait([&] { return shown() != first_page; }, 300));
     // A space in the Command line: the next page.
     p->chr(' ');
-    ASSERT_TRUE(p->wait([&] { return shown() > first_page && p->more_on(); })) << ::testing::PrintToString(p->row_texts());
+    ASSERT_TRUE(p->wait([&] { return shown() > first_page && p->more_on(); }))
+        << ::testing::PrintToString(p->row_texts());
     const long second_page = shown();
     EXPECT_EQ(p->edit_text, "") << "the key answered the wait and went into no line";
     // The button's click: the next page.
     ASSERT_NE(p->more["w"].get<std::uint32_t>(), 0u);
     p->send({{"t", "tool"}, {"w", p->more["w"]}, {"id", p->more["id"]}});
-    ASSERT_TRUE(p->wait([&] { return shown() > second_page && p->more_on(); })) << ::testing::PrintToString(p->row_texts());
+    ASSERT_TRUE(p->wait([&] { return shown() > second_page && p->more_on(); }))
+        << ::testing::PrintToString(p->row_texts());
     const long third_page = shown();
     // A key typed in the Results pane: Enter shows one line more.
     p->chr(13, p->pane);
-    ASSERT_TRUE(p->wait([&] { return shown() == third_page + 1 && p->more_on(); })) << shown() << " after " << third_page;
+    ASSERT_TRUE(p->wait([&] { return shown() == third_page + 1 && p->more_on(); }))
+        << shown() << " after " << third_page;
     // "q" ends the listing with a Break.
     p->chr('q');
     ASSERT_TRUE(p->wait([&] { return p->has_row("r(1);"); })) << ::testing::PrintToString(p->row_texts());
@@ -707,7 +780,8 @@ TEST_F(WebServer, MoreAnsweredFromThePage) {
 }
 
 // The scroll bar and the wheel move the rows; the program keeps the top line.
-TEST_F(WebServer, ScrollBarAndWheelMoveTheRows) {
+TEST_F(WebServer, ScrollBarAndWheelMoveTheRows)
+{
     auto p = open_page();
     p->type_line("set more off");
     p->type_line("set obs 200");
@@ -717,7 +791,8 @@ TEST_F(WebServer, ScrollBarAndWheelMoveTheRows) {
     const auto listed = [&] {
         const std::vector<std::string> t = p->row_texts();
         for (std::size_t i = 0; i + 2 < t.size(); ++i)
-            if (t[i] == "    5200  " && t[i + 2] == ". ") return true;
+            if (t[i] == "    5200  " && t[i + 2] == ". ")
+                return true;
         return false;
     };
     ASSERT_TRUE(p->wait(listed)) << ::testing::PrintToString(p->row_texts());
@@ -727,22 +802,23 @@ TEST_F(WebServer, ScrollBarAndWheelMoveTheRows) {
         p->send({{"t", "scroll"}, {"w", p->pane}, {"code", code}, {"pos", pos}});
         EXPECT_TRUE(p->wait([&] { return p->top == want; })) << code << ": top " << p->top << ", not " << want;
     };
-    scroll(6, 0, first);                       // to the top
-    scroll(4, 5, first + 5);                   // the thumb dropped at line 5
-    scroll(5, 9, first + 9);                   // the thumb dragged
-    scroll(3, 0, first + 9 + lines);           // a page down
-    scroll(2, 0, first + 9);                   // a page up
-    scroll(1, 0, first + 10);                  // a line down
+    scroll(6, 0, first);              // to the top
+    scroll(4, 5, first + 5);          // the thumb dropped at line 5
+    scroll(5, 9, first + 9);          // the thumb dragged
+    scroll(3, 0, first + 9 + lines);  // a page down
+    scroll(2, 0, first + 9);          // a page up
+    scroll(1, 0, first + 10);         // a line down
     // The wheel: one notch down is three lines.
     p->send({{"t", "wheel"}, {"w", p->pane}, {"delta", -120}});
     EXPECT_TRUE(p->wait([&] { return p->top == first + 13; })) << p->top;
-    scroll(7, 0, bottom);                      // to the bottom
+    scroll(7, 0, bottom);  // to the bottom
     EXPECT_TRUE(listed());
 }
 
 // The terminal shows the address line and nothing of the output; what goes to
 // the page does not go to standard output too.
-TEST_F(WebServer, TerminalShowsOnlyTheAddress) {
+TEST_F(WebServer, TerminalShowsOnlyTheAddress)
+{
     auto p = open_page();
     p->type_line("display \"shown on the page\"");
     ASSERT_TRUE(p->wait([&] { return p->has_row("shown on the page"); }));
@@ -751,26 +827,32 @@ TEST_F(WebServer, TerminalShowsOnlyTheAddress) {
     p->type_line("generate y = _n");
     p->type_line("list y, noobs clean");
     // The --more-- prompt is the page's too.
-    if (p->wait([&] { return p->more_on(); })) p->chr('q');
-    else ADD_FAILURE() << "no --more-- wait";
+    if (p->wait([&] { return p->more_on(); }))
+        p->chr('q');
+    else
+        ADD_FAILURE() << "no --more-- wait";
     EXPECT_TRUE(p->wait([&] { return p->has_row("r(1);"); }));
     p->type_line("exit, clear");
     bool ended = false;
     for (int i = 0; i < 400 && !ended; ++i) {
         ended = ::waitpid(pid, nullptr, WNOHANG) == pid;
-        if (!ended) std::this_thread::sleep_for(std::chrono::milliseconds(25));
+        if (!ended)
+            std::this_thread::sleep_for(std::chrono::milliseconds(25));
     }
     ASSERT_TRUE(ended);
     pid = -1;
-    EXPECT_EQ(read_file(dir / "out.txt"), "http://127.0.0.1:" + std::to_string(port) + "/?t=" + token + "#" + key + "\n");
+    EXPECT_EQ(read_file(dir / "out.txt"),
+              "http://127.0.0.1:" + std::to_string(port) + "/?t=" + token + "#" + key + "\n");
 }
 
-TEST_F(WebServer, ExitTellsThePage) {
+TEST_F(WebServer, ExitTellsThePage)
+{
     auto p = open_page();
     p->type_line("exit, clear");
     EXPECT_TRUE(p->wait([&] {
         for (const std::string& t : p->texts)
-            if (t == R"({"t":"ended"})") return true;
+            if (t == R"({"t":"ended"})")
+                return true;
         return false;
     }));
     int status = -1;
@@ -784,7 +866,8 @@ TEST_F(WebServer, ExitTellsThePage) {
 // control of the one renderer) typed into and committed with Enter (echoed
 // in the Results pane), a click on a cell, a button, and the thumb dragged
 // over a million observations.
-TEST_F(WebServer, DataEditorGridCellBoxAndThumb) {
+TEST_F(WebServer, DataEditorGridCellBoxAndThumb)
+{
     auto p = open_page();
     p->type_line("set memory 64m");
     p->type_line("set obs 1000000");
@@ -793,17 +876,18 @@ TEST_F(WebServer, DataEditorGridCellBoxAndThumb) {
     json ed, ctls;
     // The latest message of kind t (for controls: of the editor's window)
     // that pred accepts.
-    const auto latest = [&](const std::string& kind, json& out, const std::function<bool(const json&)>& pred,
-                            int ms) {
-        return p->wait([&] {
-            for (auto it = p->texts.rbegin(); it != p->texts.rend(); ++it)
-                if (it->find(R"("t":")" + kind + '"') != std::string::npos) {
-                    json m = json::parse(*it);
-                    out = std::move(m);
-                    return pred(out);
-                }
-            return false;
-        }, ms);
+    const auto latest = [&](const std::string& kind, json& out, const std::function<bool(const json&)>& pred, int ms) {
+        return p->wait(
+            [&] {
+                for (auto it = p->texts.rbegin(); it != p->texts.rend(); ++it)
+                    if (it->find(R"("t":")" + kind + '"') != std::string::npos) {
+                        json m = json::parse(*it);
+                        out = std::move(m);
+                        return pred(out);
+                    }
+                return false;
+            },
+            ms);
     };
     // A million observations under the sanitizers and a loaded machine: the
     // generate and the editor's automatic Preserve take their time.
@@ -812,41 +896,51 @@ TEST_F(WebServer, DataEditorGridCellBoxAndThumb) {
     };
     const auto control = [&](const std::string& k, long id) {
         for (const json& c : ctls["list"])
-            if (c["k"] == k && (id < 0 || c["id"] == id)) return c;
+            if (c["k"] == k && (id < 0 || c["id"] == id))
+                return c;
         return json();
     };
     const auto controls = [&](const std::function<bool(const json&)>& pred, int ms = 10000) {
-        return p->wait([&] {
-            if (ed.is_null()) return false;
-            ctls = p->controls(ed["w"]);
-            return pred(ctls);
-        }, ms);
+        return p->wait(
+            [&] {
+                if (ed.is_null())
+                    return false;
+                ctls = p->controls(ed["w"]);
+                return pred(ctls);
+            },
+            ms);
     };
     const auto drawn = [&](const std::string& text) {
         for (const json& op : ed["ops"])
-            if (op[0] == "t" && op[3].get<std::string>().find(text) != std::string::npos) return true;
+            if (op[0] == "t" && op[3].get<std::string>().find(text) != std::string::npos)
+                return true;
         return false;
     };
-    ASSERT_TRUE(editor([&](const json& m) { return m["w"] != 0; }, 120000)) << ::testing::PrintToString(p->texts.size());
+    ASSERT_TRUE(editor([&](const json& m) { return m["w"] != 0; }, 120000))
+        << ::testing::PrintToString(p->texts.size());
     EXPECT_TRUE(drawn("x"));
     // The buttons and the cell box come from the controls renderer; the grid
     // is drawn apart, not twice.
     ASSERT_TRUE(controls([&](const json&) { return !control("edit", -1).is_null(); }));
     EXPECT_FALSE(control("button", 2).is_null());
-    for (const json& c : ctls["list"]) EXPECT_NE(c["h"], ed["grid"]);
-    ASSERT_TRUE(p->wait([&] { return p->has_row("- preserve"); }, 60000)) << ::testing::PrintToString(p->row_texts());   // auto-preserve
+    for (const json& c : ctls["list"])
+        EXPECT_NE(c["h"], ed["grid"]);
+    ASSERT_TRUE(p->wait([&] { return p->has_row("- preserve"); }, 60000))
+        << ::testing::PrintToString(p->row_texts());  // auto-preserve
     // The cell box: 5 typed and Enter.
     const std::uint32_t box = control("edit", -1)["h"];
     p->send({{"t", "edit"}, {"w", box}, {"text", "5"}, {"s0", 1}, {"s1", 1}});
     p->send({{"t", "key"}, {"w", box}, {"vk", 13}});
-    ASSERT_TRUE(p->wait([&] { return p->has_row("- replace x = 5 in 1"); })) << ::testing::PrintToString(p->row_texts());
+    ASSERT_TRUE(p->wait([&] { return p->has_row("- replace x = 5 in 1"); }))
+        << ::testing::PrintToString(p->row_texts());
     // A click into the grid's third data row makes its cell current.
     const std::uint32_t grid = ed["grid"];
     // The row pitch from where the observation numbers 1 and 2 are drawn.
     const auto number_y = [&](const std::string& n) {
         long y = -1, x = 1L << 30;
         for (const json& op : ed["ops"])
-            if (op[0] == "t" && op[3] == " " + n && op[1].get<long>() < x) x = op[1], y = op[2];
+            if (op[0] == "t" && op[3] == " " + n && op[1].get<long>() < x)
+                x = op[1], y = op[2];
         return y;
     };
     const long pitch = number_y("2") - number_y("1");
@@ -860,11 +954,12 @@ TEST_F(WebServer, DataEditorGridCellBoxAndThumb) {
     EXPECT_TRUE(drawn(" 505051"));
     // Sort, a button of the editor, echoes.
     p->send({{"t", "ctl"}, {"w", control("button", 2)["h"]}, {"a", "click"}});
-    EXPECT_TRUE(p->wait([&] { return p->has_row("- sort x"); }, 120000));   // a stable sort of a million
+    EXPECT_TRUE(p->wait([&] { return p->has_row("- sort x"); }, 120000));  // a stable sort of a million
     EXPECT_TRUE(alive());
 }
 
-TEST_F(WebServer, MenuOpenedJustBeforeALineStartsTakesTheBusyStates) {
+TEST_F(WebServer, MenuOpenedJustBeforeALineStartsTakesTheBusyStates)
+{
     auto p = open_page();
     ASSERT_TRUE(p->wait([&] { return p->menubar.is_object(); }));
     const auto file_items = [&] { return p->menubar["items"][0]["items"]; };
@@ -872,11 +967,20 @@ TEST_F(WebServer, MenuOpenedJustBeforeALineStartsTakesTheBusyStates) {
     // The line and the File menu's opening in one burst: the menu opens
     // before the line starts.
     const std::string line = "sleep 3000";
-    send_all(p->fd, client_frame(WS_TEXT, json{{"t", "edit"}, {"w", p->edit}, {"text", line}, {"s0", line.size()},
-                                               {"s1", line.size()}, {"seq", ++p->seq}}.dump()) +
-                        client_frame(WS_TEXT, json{{"t", "key"}, {"w", p->edit}, {"vk", 13}, {"shift", false},
-                                                   {"ctrl", false}, {"seq", ++p->seq}}.dump()) +
-                        client_frame(WS_TEXT, json{{"t", "menu"}, {"w", p->menubar["w"]}, {"a", "open"}, {"id", sub}}.dump()));
+    send_all(
+        p->fd,
+        client_frame(WS_TEXT, json{{"t", "edit"},
+                                   {"w", p->edit},
+                                   {"text", line},
+                                   {"s0", line.size()},
+                                   {"s1", line.size()},
+                                   {"seq", ++p->seq}}
+                                  .dump()) +
+            client_frame(
+                WS_TEXT,
+                json{{"t", "key"}, {"w", p->edit}, {"vk", 13}, {"shift", false}, {"ctrl", false}, {"seq", ++p->seq}}
+                    .dump()) +
+            client_frame(WS_TEXT, json{{"t", "menu"}, {"w", p->menubar["w"]}, {"a", "open"}, {"id", sub}}.dump()));
     // While the sleep runs the Log submenu (item 7) is grey and Open is not;
     // after it, Log is usable again.
     EXPECT_TRUE(p->wait([&] { return p->has_row(". sleep 3000") && file_items()[7]["grey"] == true; }))
@@ -887,7 +991,8 @@ TEST_F(WebServer, MenuOpenedJustBeforeALineStartsTakesTheBusyStates) {
         << file_items().dump();
 }
 
-TEST_F(WebServer, DataEditorHorizontalScrollBar) {
+TEST_F(WebServer, DataEditorHorizontalScrollBar)
+{
     auto p = open_page();
     p->type_line("set obs 3");
     p->type_line("forvalues i = 1/40 {");
@@ -896,14 +1001,16 @@ TEST_F(WebServer, DataEditorHorizontalScrollBar) {
     p->type_line("edit");
     json ed;
     const auto editor = [&](const std::function<bool(const json&)>& pred) {
-        return p->wait([&] {
-            for (auto it = p->texts.rbegin(); it != p->texts.rend(); ++it)
-                if (it->find(R"("t":"dedit")") != std::string::npos) {
-                    ed = json::parse(*it);
-                    return ed["w"] != 0 && pred(ed);
-                }
-            return false;
-        }, 30000);
+        return p->wait(
+            [&] {
+                for (auto it = p->texts.rbegin(); it != p->texts.rend(); ++it)
+                    if (it->find(R"("t":"dedit")") != std::string::npos) {
+                        ed = json::parse(*it);
+                        return ed["w"] != 0 && pred(ed);
+                    }
+                return false;
+            },
+            30000);
     };
     ASSERT_TRUE(editor([](const json& m) { return m["hs"][0] == 1 && m["hs"][1] == 40; })) << ed.dump();
     const json grid = ed["grid"];
@@ -913,14 +1020,16 @@ TEST_F(WebServer, DataEditorHorizontalScrollBar) {
     // The label strip and the headings follow: v30 is the first column heading.
     bool heading = false;
     for (const json& op : ed["ops"])
-        if (op[0] == "t" && op[3] == "v30") heading = true;
+        if (op[0] == "t" && op[3] == "v30")
+            heading = true;
     EXPECT_TRUE(heading);
     p->send({{"t", "scroll"}, {"w", grid}, {"code", 2}, {"pos", 0}, {"h", true}});
     EXPECT_TRUE(editor([](const json& m) { return m["hs"][0] < 30; })) << ed["hs"].dump();
     EXPECT_TRUE(alive());
 }
 
-TEST_F(WebServer, PrintDialogListsFoldersAndPrintsIntoTheChosenFile) {
+TEST_F(WebServer, PrintDialogListsFoldersAndPrintsIntoTheChosenFile)
+{
     auto p = open_page();
     ASSERT_TRUE(p->wait([&] { return p->menubar.is_object(); }));
     fs::create_directories(dir / "out");
@@ -934,7 +1043,8 @@ TEST_F(WebServer, PrintDialogListsFoldersAndPrintsIntoTheChosenFile) {
             for (auto it = p->texts.rbegin(); it != p->texts.rend(); ++it)
                 if (it->find(R"("t":"requests")") != std::string::npos) {
                     const json m = json::parse(*it);
-                    if (m["list"].empty()) return false;
+                    if (m["list"].empty())
+                        return false;
                     req = m["list"].back();
                     return pred(req);
                 }
@@ -945,7 +1055,8 @@ TEST_F(WebServer, PrintDialogListsFoldersAndPrintsIntoTheChosenFile) {
     EXPECT_EQ(req["dir"], fs::canonical(dir).string());
     EXPECT_EQ(req["printer"], "Zanto Virtual Printer");
     bool listed = false;
-    for (const json& e : req["entries"]) listed = listed || (e[0] == "out" && e[1] == true);
+    for (const json& e : req["entries"])
+        listed = listed || (e[0] == "out" && e[1] == true);
     EXPECT_TRUE(listed) << req["entries"].dump();
     // A folder name holding a NUL byte is refused: it would open the folder
     // named by the bytes before the NUL.
@@ -964,7 +1075,8 @@ TEST_F(WebServer, PrintDialogListsFoldersAndPrintsIntoTheChosenFile) {
             if (it->find(R"("t":"controls")") != std::string::npos) {
                 const json m = json::parse(*it);
                 for (const json& c : m["list"])
-                    if (c["k"] == "button" && c["id"] == 1) return ok = c, true;
+                    if (c["k"] == "button" && c["id"] == 1)
+                        return ok = c, true;
             }
         return false;
     })) << "no dialog with an OK button";
@@ -972,7 +1084,8 @@ TEST_F(WebServer, PrintDialogListsFoldersAndPrintsIntoTheChosenFile) {
     EXPECT_TRUE(p->wait([&] { return fs::exists(dir / "out" / "results.ps"); }, 20000));
     EXPECT_TRUE(p->wait([&] {
         for (auto it = p->texts.rbegin(); it != p->texts.rend(); ++it)
-            if (it->find(R"("t":"requests")") != std::string::npos) return json::parse(*it)["list"].empty();
+            if (it->find(R"("t":"requests")") != std::string::npos)
+                return json::parse(*it)["list"].empty();
         return false;
     }));
     // The page was drawn (as pictures of the text) into a PostScript file.
@@ -985,7 +1098,8 @@ TEST_F(WebServer, PrintDialogListsFoldersAndPrintsIntoTheChosenFile) {
 // renderer; the page's input reaches them as a user's; once the dialog is
 // closed, input naming its windows is dropped, as is input naming a window
 // the page was never shown, and the close box is a dialog's alone.
-TEST_F(WebServer, DialogInputAndClosedDialogs) {
+TEST_F(WebServer, DialogInputAndClosedDialogs)
+{
     {
         std::ofstream f(dir / "say.dlg");
         f << "VERSION 8.2\nPOSITION 40 30 300 120\nOK ok1\nCANCEL can1\n"
@@ -997,13 +1111,15 @@ TEST_F(WebServer, DialogInputAndClosedDialogs) {
     json dlg, ctls;
     ASSERT_TRUE(p->wait([&] {
         for (const json& w : p->windows["list"])
-            if (w.value("dlg", false)) dlg = w;
+            if (w.value("dlg", false))
+                dlg = w;
         return !dlg.is_null();
     }));
     EXPECT_EQ(dlg["title"], "Say it");
     const auto control = [&](long id) {
         for (const json& c : ctls["list"])
-            if (c["id"] == id) return c;
+            if (c["id"] == id)
+                return c;
         return json();
     };
     ASSERT_TRUE(p->wait([&] {
@@ -1023,7 +1139,8 @@ TEST_F(WebServer, DialogInputAndClosedDialogs) {
         for (std::size_t i = before; i < p->texts.size(); ++i)
             if (p->texts[i].find(R"("t":"controls")") != std::string::npos) {
                 const json m = json::parse(p->texts[i]);
-                if (m["w"] == dlg["h"] && m["list"].size() == 1 && m["list"][0]["t"] == "123") return true;
+                if (m["w"] == dlg["h"] && m["list"].size() == 1 && m["list"][0]["t"] == "123")
+                    return true;
             }
         return false;
     }));
@@ -1035,7 +1152,8 @@ TEST_F(WebServer, DialogInputAndClosedDialogs) {
     // never shown, change nothing and run nothing.
     ASSERT_TRUE(p->wait([&] {
         for (const json& w : p->windows["list"])
-            if (w.value("dlg", false)) return false;
+            if (w.value("dlg", false))
+                return false;
         return true;
     }));
     p->send({{"t", "edit"}, {"w", edit["h"]}, {"text", "display 456"}, {"s0", 11}, {"s1", 11}});
@@ -1045,11 +1163,13 @@ TEST_F(WebServer, DialogInputAndClosedDialogs) {
     p->send({{"t", "ctl"}, {"w", 987654}, {"a", "click"}});
     p->type_line("display 789");
     ASSERT_TRUE(p->wait([&] { return p->has_row("789"); })) << ::testing::PrintToString(p->row_texts());
-    for (const std::string& r : p->row_texts()) EXPECT_EQ(r.find("456"), std::string::npos) << r;
+    for (const std::string& r : p->row_texts())
+        EXPECT_EQ(r.find("456"), std::string::npos) << r;
     EXPECT_FALSE(p->closed);
     EXPECT_TRUE(alive());
     bool results = false;
-    for (const json& w : p->windows["list"]) results = results || w["h"] == p->results_frame;
+    for (const json& w : p->windows["list"])
+        results = results || w["h"] == p->results_frame;
     EXPECT_TRUE(results);
 }
 

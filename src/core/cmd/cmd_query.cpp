@@ -24,8 +24,7 @@ std::string num(long v) { return std::to_string(v); }
 
 // One standard line: "set keyword" (a help link when a topic is given) at
 // column 9, the value at column 27, an optional note.
-void set_queryline(const char* note, const char* topic, bool result, const char* keyword,
-                   const std::string& value)
+void set_queryline(const char* note, const char* topic, bool result, const char* keyword, const std::string& value)
 {
     std::string s = "{col 9}";
     if (topic) {
@@ -63,10 +62,7 @@ int section(const char* title)
     return break_rc;
 }
 
-void rule()
-{
-    out_qtxin(OUT_TEXT, "{col 9}{hline 50}\n");
-}
+void rule() { out_qtxin(OUT_TEXT, "{col 9}{hline 50}\n"); }
 
 // ---- The values query shows --------------------------------------------------------
 
@@ -81,10 +77,7 @@ std::string t_logtype(const set_row&) { return settings.logtype == 1 ? "text" : 
 std::string t_color(const set_row& r) { return set_colorname(*r.ivalue); }
 std::string t_stars(const set_row& r) { return std::string(r.text->size(), '*'); }
 std::string t_tracedepth(const set_row&) { return num(settings.trace_limit - settings.trace_base); }
-std::string t_tracehilite(const set_row&)
-{
-    return settings.tracehilite + (settings.tracehilite_word ? ", word" : "");
-}
+std::string t_tracehilite(const set_row&) { return settings.tracehilite + (settings.tracehilite_word ? ", word" : ""); }
 std::string t_type(const set_row&) { return var_typename(settings.type); }
 std::string t_search(const set_row&)
 {
@@ -110,8 +103,7 @@ std::string tolfmt(double v)
     return p;
 }
 
-void debug_line(const char* keyword, const std::string& value, const char* note = nullptr,
-                bool result = true);
+void debug_line(const char* keyword, const std::string& value, const char* note = nullptr, bool result = true);
 
 void l_tol(const set_row&)
 {
@@ -142,8 +134,15 @@ void debug_line(const char* keyword, const std::string& value, const char* note,
 }
 
 const char* const section_titles[] = {
-    "", "Memory settings", "Output settings", "Graphics settings", "Efficiency settings",
-    "Network settings", "Trace (programming debugging) settings", "Other settings", "Debug",
+    "",
+    "Memory settings",
+    "Output settings",
+    "Graphics settings",
+    "Efficiency settings",
+    "Network settings",
+    "Trace (programming debugging) settings",
+    "Other settings",
+    "Debug",
 };
 
 // The lines of one part of query: its rows of settings.def in order.
@@ -186,9 +185,8 @@ int query_debugsec() { return query_section(setdef::DEBUG); }
 int query_all()
 {
     out_nlin(OUT_TEXT);
-    int (*const sections[])() = {query_memorysec, query_outputsec, query_graphicssec,
-                                 query_efficiencysec, query_networksec, query_tracesec,
-                                 query_othersec};
+    int (*const sections[])() = {query_memorysec,  query_outputsec, query_graphicssec, query_efficiencysec,
+                                 query_networksec, query_tracesec,  query_othersec};
     for (auto* sec : sections) {
         if (const int brk = sec())
             return brk;
@@ -216,9 +214,8 @@ int query_memory()
 }  // namespace
 
 const set_shown v_plain{t_plain}, v_empty{t_empty}, v_more{t_more}, v_dp{t_dp}, v_logtype{t_logtype}, v_color{t_color},
-    v_stars{t_stars}, v_tracedepth{t_tracedepth}, v_tracehilite{t_tracehilite}, v_type{t_type},
-    v_search{t_search}, v_seed{t_seed}, v_charset{t_charset}, v_float{t_float}, v_memory{t_memory},
-    v_tol{nullptr, l_tol};
+    v_stars{t_stars}, v_tracedepth{t_tracedepth}, v_tracehilite{t_tracehilite}, v_type{t_type}, v_search{t_search},
+    v_seed{t_seed}, v_charset{t_charset}, v_float{t_float}, v_memory{t_memory}, v_tol{nullptr, l_tol};
 
 const char* set_colorname(int code)
 {

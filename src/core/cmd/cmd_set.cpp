@@ -165,8 +165,7 @@ int h_linesize(const set_row&)
     const int rc0 = set_parseint(&v, nullptr, SET_STRICT | SET_ZEROOK | SET_NO16BIT);
     if (rc0)
         return rc0;
-    const int rc = interp_state.version < 700 ? set_range("linesize", v, 10, 32000)
-                                              : set_range("linesize", v, 40, 255);
+    const int rc = interp_state.version < 700 ? set_range("linesize", v, 10, 32000) : set_range("linesize", v, 40, 255);
     if (rc)
         return rc;
     apply_linesize(v);
@@ -284,8 +283,7 @@ int h_type(const set_row&)
     if (rc)
         return rc;
     if (interp_state.version >= 800 && code != DS_FLOAT && code != DS_DOUBLE) {
-        out_err(std::string("-set type- may not be set to ") + var_typename(code) +
-                "; float and double are allowed\n");
+        out_err(std::string("-set type- may not be set to ") + var_typename(code) + "; float and double are allowed\n");
         return RC_SYNTAX;
     }
     settings.type = code;
@@ -603,10 +601,26 @@ int h_memory(const set_row&)
         return err_msg(RC_SYNTAX);
     unsigned long long unit = 1024;
     switch (tok.back()) {
-    case 'b': case 'B': unit = 1; tok.pop_back(); break;
-    case 'k': case 'K': unit = 1024; tok.pop_back(); break;
-    case 'm': case 'M': unit = 1048576; tok.pop_back(); break;
-    case 'g': case 'G': unit = 1073741824; tok.pop_back(); break;
+    case 'b':
+    case 'B':
+        unit = 1;
+        tok.pop_back();
+        break;
+    case 'k':
+    case 'K':
+        unit = 1024;
+        tok.pop_back();
+        break;
+    case 'm':
+    case 'M':
+        unit = 1048576;
+        tok.pop_back();
+        break;
+    case 'g':
+    case 'G':
+        unit = 1073741824;
+        tok.pop_back();
+        break;
     default: break;
     }
     long n = 0;
@@ -689,7 +703,7 @@ int h_obs(const set_row&)
 int h_oldmaxvar(const set_row& k)
 {
     long maxobs = -1, oldmaxvar = -1, width = -1;
-    std::string w = k.word;   // the keyword already read
+    std::string w = k.word;  // the keyword already read
     for (;;) {
         long* dest;
         if (prs_isabbrev(w.c_str(), "old_maxvar", 4))
@@ -964,16 +978,32 @@ int owned(const set_row& k)
     return h ? h() : RC_UNRECOGNIZED;
 }
 
-template <class T> bool* flag_of(T&) { return nullptr; }
+template <class T>
+bool* flag_of(T&)
+{
+    return nullptr;
+}
 bool* flag_of(bool& v) { return &v; }
-template <class T> int* int_of(T&) { return nullptr; }
+template <class T>
+int* int_of(T&)
+{
+    return nullptr;
+}
 int* int_of(int& v) { return &v; }
-template <class T> std::string* text_of(T&) { return nullptr; }
+template <class T>
+std::string* text_of(T&)
+{
+    return nullptr;
+}
 std::string* text_of(std::string& v) { return &v; }
 
 std::string plain_text(bool v) { return v ? "on" : "off"; }
 std::string plain_text(const std::string& v) { return v; }
-template <class T> std::string plain_text(const T& v) { return std::to_string(v); }
+template <class T>
+std::string plain_text(const T& v)
+{
+    return std::to_string(v);
+}
 
 }  // namespace
 
@@ -989,8 +1019,21 @@ const set_row set_rows[] = {
 #define below900 set_when::below900
 #define debugmode set_when::debugmode
 #define ZSET(type, field, dflt, kw, shortest, when, handler, low, high, flags, section, shown, note, topic) \
-    {#kw, shortest, when, handler, flag_of(settings.field), int_of(settings.field), text_of(settings.field), \
-     [] { return plain_text(settings.field); }, low, high, flags, section, &shown, note, topic},
+    {#kw,                                                                                                   \
+     shortest,                                                                                              \
+     when,                                                                                                  \
+     handler,                                                                                               \
+     flag_of(settings.field),                                                                               \
+     int_of(settings.field),                                                                                \
+     text_of(settings.field),                                                                               \
+     [] { return plain_text(settings.field); },                                                             \
+     low,                                                                                                   \
+     high,                                                                                                  \
+     flags,                                                                                                 \
+     section,                                                                                               \
+     &shown,                                                                                                \
+     note,                                                                                                  \
+     topic},
 #define ZKEY(kw, shortest, when, handler, flags, section, shown, note, topic) \
     {#kw, shortest, when, handler, nullptr, nullptr, nullptr, nullptr, 0, 0, flags, section, &shown, note, topic},
 #define ZFIELD(type, field, dflt)
@@ -1047,7 +1090,7 @@ int cmd_set(int)
         if (!prs_isabbrev(word.c_str(), k.word, k.shortest))
             continue;
         if (k.handler == owned && !set_owner(k.word))
-            continue;   // its subsystem has not installed the command
+            continue;  // its subsystem has not installed the command
         const int rc = k.handler(k);
         if (rc == 0 && settings_hooks.changed)
             settings_hooks.changed(k.word);

@@ -21,7 +21,7 @@ namespace {
 
 // What a lookup found.
 struct found_value {
-    int kind = 0;       // 0 none, 1 number, 2 text
+    int kind = 0;  // 0 none, 1 number, 2 text
     double number = 0;
     std::string text;
 };
@@ -74,9 +74,8 @@ const named_value named[] = {
     {"ALPHA", [] { return text("A B C D E F G H I J K L M N O P Q R S T U V W X Y Z"); }},
     {"alpha", [] { return text("a b c d e f g h i j k l m n o p q r s t u v w x y z"); }},
     {"Mons", [] { return text("Jan Feb Mar Apr May Jun Jul Aug Sep Oct Nov Dec"); }},
-    {"Months", [] {
-         return text("January February March April May June July August September October November December");
-     }},
+    {"Months",
+     [] { return text("January February March April May June July August September October November December"); }},
     {"Wdays", [] { return text("Sun Mon Tue Wed Thu Fri Sat"); }},
     {"Weekdays", [] { return text("Sunday Monday Tuesday Wednesday Thursday Friday Saturday"); }},
     {"N", [] { return number(ds_obsarea.nobs); }},

@@ -17,15 +17,9 @@
 const char set_delims[] = " \"'`~:;,<>/?!@|#$%^&*()-+=[]{}";
 const char set_delims_num[] = " \"'`~:;,<>/?!@|#$%^&*()=[]{}";
 
-int set_nothing_allowed()
-{
-    return prs_standard_plain(prs_notallowed, prs_notallowed);
-}
+int set_nothing_allowed() { return prs_standard_plain(prs_notallowed, prs_notallowed); }
 
-int set_options_only()
-{
-    return prs_standard_plain(prs_notallowed, prs_optional);
-}
+int set_options_only() { return prs_standard_plain(prs_notallowed, prs_optional); }
 
 int set_parseonoff(bool* flag, bool strict)
 {
@@ -56,10 +50,7 @@ int set_endofcmd(bool strict)
     return *t ? RC_NOTALLOWED : 0;
 }
 
-void set_onoff(char* buf, bool flag)
-{
-    std::strcpy(buf, flag ? "on" : "off");
-}
+void set_onoff(char* buf, bool flag) { std::strcpy(buf, flag ? "on" : "off"); }
 
 int set_parseint(long* value, int* dest, int flags)
 {
@@ -132,15 +123,9 @@ void set_recordtext(const char* text, const char* keyword, bool perm)
     preference_note(keyword, "preference recorded");
 }
 
-void set_recorded(const char* keyword)
-{
-    preference_note(keyword, "preference recorded");
-}
+void set_recorded(const char* keyword) { preference_note(keyword, "preference recorded"); }
 
-void set_note(const char* keyword, const char* tail)
-{
-    preference_note(keyword, tail);
-}
+void set_note(const char* keyword, const char* tail) { preference_note(keyword, tail); }
 
 int set_obsolete(const char* keyword)
 {
@@ -158,6 +143,9 @@ int set_irrelevant(const char* keyword)
 
 int set_range(const char* keyword, long value, long low, long high)
 {
-    return prs_check_irange(keyword, static_cast<int>(value < -2147483647 ? -2147483647 : value > 2147483647 ? 2147483647 : value),
+    return prs_check_irange(keyword,
+                            static_cast<int>(value < -2147483647  ? -2147483647
+                                             : value > 2147483647 ? 2147483647
+                                                                  : value),
                             static_cast<int>(low), static_cast<int>(high));
 }

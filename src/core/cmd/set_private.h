@@ -19,16 +19,16 @@ enum class set_when { always, below320, from320, below700, below800, below900, d
 
 // One row of settings.def.
 struct set_row {
-    const char* word;          // the keyword
-    int shortest;              // characters of the shortest accepted abbreviation
+    const char* word;  // the keyword
+    int shortest;      // characters of the shortest accepted abbreviation
     set_when when;
     set_handler handler;
-    bool* flag;                // the field of an on/off setting
-    int* ivalue;               // the field of a numeric setting
-    std::string* text;         // the field of a text setting
-    std::string (*plain)();    // the field as query shows it plainly (null: no field)
-    long low, high;            // the range of the plain numeric handlers
-    unsigned flags;            // setdef::C_VALUE ...
+    bool* flag;              // the field of an on/off setting
+    int* ivalue;             // the field of a numeric setting
+    std::string* text;       // the field of a text setting
+    std::string (*plain)();  // the field as query shows it plainly (null: no field)
+    long low, high;          // the range of the plain numeric handlers
+    unsigned flags;          // setdef::C_VALUE ...
     setdef::section section;
     const set_shown* shown;
     const char* note;
@@ -42,11 +42,11 @@ bool set_when_holds(set_when w);
 bool set_row_isowned(const set_row& r);
 
 // The values query shows (cmd_query.cpp).
-extern const set_shown v_plain, v_empty, v_more, v_dp, v_logtype, v_color, v_stars, v_tracedepth, v_tracehilite,
-    v_type, v_search, v_seed, v_charset, v_float, v_memory, v_tol;
+extern const set_shown v_plain, v_empty, v_more, v_dp, v_logtype, v_color, v_stars, v_tracedepth, v_tracehilite, v_type,
+    v_search, v_seed, v_charset, v_float, v_memory, v_tol;
 
-extern const char set_delims[];       // the standard set of `set`
-extern const char set_delims_num[];   // without "-" and "+", for numbers
+extern const char set_delims[];      // the standard set of `set`
+extern const char set_delims_num[];  // without "-" and "+", for numbers
 
 // Flags of set_parseint.
 enum : int {

@@ -19,11 +19,7 @@
 #include "zanto/core/textwrap.h"
 #include "zanto/data/varlabels.h"
 
-constexpr prs_spec describe_syntax{
-    .if_clause = prs_notallowed,
-    .in_range = prs_notallowed,
-    .options = prs_allowed
-};
+constexpr prs_spec describe_syntax{.if_clause = prs_notallowed, .in_range = prs_notallowed, .options = prs_allowed};
 
 namespace {
 
@@ -33,7 +29,8 @@ std::string commas(double v, int width)
     char fmt[16];
     std::snprintf(fmt, sizeof fmt, "%%%d.0fc", width);
     nfmt_formatto(fmt, v, s);
-    if (int(s.size()) < width) s.insert(0, std::size_t(width) - s.size(), ' ');
+    if (int(s.size()) < width)
+        s.insert(0, std::size_t(width) - s.size(), ' ');
     return s;
 }
 
@@ -77,21 +74,28 @@ int cmd_describe(int)
         bool isusing = false;
         for (;;) {
             const char* t = tok_next(tok_delims_std);
-            if (t[0] == 0 || std::strcmp(t, ",") == 0) break;
-            if (std::strcmp(t, "using") == 0) { isusing = true; break; }
+            if (t[0] == 0 || std::strcmp(t, ",") == 0)
+                break;
+            if (std::strcmp(t, "using") == 0) {
+                isusing = true;
+                break;
+            }
         }
         tok_setpos(start);
-        if (isusing) return dta_describe();
+        if (isusing)
+            return dta_describe();
     }
     res_r_scalar("changed", ds_changed() ? 1 : 0);
-    if (int rc = prs_standard(describe_syntax)) return rc;
+    if (int rc = prs_standard(describe_syntax))
+        return rc;
     const bool shrt = prs_opt_find(false, 1, "short") != 0;
     const bool detail = prs_opt_find(false, 1, "detail") != 0;
     const bool date = prs_opt_onoff("date", 2, 1) != 0;
     const bool all = prs_opt_find(false, 3, "all") != 0;
     const bool numbers = prs_opt_find(false, 1, "numbers") != 0;
     const bool fullnames = prs_opt_find(false, 1, "fullnames") != 0;
-    if (int rc = prs_opt_check()) return rc;
+    if (int rc = prs_opt_check())
+        return rc;
     if (numbers && fullnames) {
         out_classguard keep;
         out_textin(OUT_ERROR, "options numbers and fullnames may not be combined");
@@ -102,9 +106,11 @@ int cmd_describe(int)
     const bool typed = prs_cmd.vl_given != 0;
     std::vector<int> vars;
     if (typed) {
-        for (int i = 0; i < prs_cmd.vl_count; ++i) vars.push_back(prs_vl_var(i));
+        for (int i = 0; i < prs_cmd.vl_count; ++i)
+            vars.push_back(prs_vl_var(i));
     } else {
-        for (int v = 1; v <= nvar_all; ++v) vars.push_back(v);
+        for (int v = 1; v <= nvar_all; ++v)
+            vars.push_back(v);
     }
     out_classguard keep;
     out_flush();
@@ -130,13 +136,15 @@ int cmd_describe(int)
             char d[128];
             mac_getn("S_FNDATE", d, sizeof d);
             const char* p = d;
-            while (*p == ' ') ++p;
+            while (*p == ' ')
+                ++p;
             datenote = p;
         }
         ds_descline("  obs:", nobs, detail, ds_maxobs() - 1 > nobs ? ds_maxobs() - 1 : nobs,
                     ds_obsarea.datalabel[0] ? ds_obsarea.datalabel : nullptr);
         ds_descline(" vars:", nvar_all - hidden, detail, ds_maxvars(), datenote.empty() ? nullptr : datenote.c_str());
-        if (detail) ds_descline("width:", used - hidden, true, ds_maxwidth(), "");
+        if (detail)
+            ds_descline("width:", used - hidden, true, ds_maxwidth(), "");
         const double size = nobs * double(used - hidden + 4);
         const double usable = double(ds_obsarea.vlblptr - ds_obsarea.begin_of_memory);
         if (detail) {
@@ -147,8 +155,10 @@ int cmd_describe(int)
             double share = 0;
             if (ds_memsettings.memory > 0)
                 share = 100.0 * (usable - nobs * double(used + 4)) / double(ds_memsettings.memory);
-            if (share < 0) share = 0;
-            if (share > 99.9 && nvar_all > 0 && nobs > 0) share = 99.9;
+            if (share < 0)
+                share = 0;
+            if (share > 99.9 && nvar_all > 0 && nobs > 0)
+                share = 99.9;
             std::string s;
             nfmt_formatto("%5.1f", share, s);
             const std::size_t b = s.find_first_not_of(' ');
@@ -156,7 +166,8 @@ int cmd_describe(int)
             out_textin(OUT_TEXT, " (" + s + "% of memory free)");
             if (notes) {
                 const int pad = 5 - int(s.size());
-                if (pad > 0) out_spaces(pad);
+                if (pad > 0)
+                    out_spaces(pad);
                 out_text(notes);
             }
             out_nl();
@@ -166,22 +177,26 @@ int cmd_describe(int)
             out_nl();
         }
     }
-    if (break_rc) return break_rc;
+    if (break_rc)
+        return break_rc;
     bool anynotes = false;
     if (!shrt && !vars.empty()) {
         ds_deschead(mode);
         for (int v : vars) {
-            if (hidden && v == ev) continue;
+            if (hidden && v == ev)
+                continue;
             const bool notes = has_notes(var_name(v));
             anynotes = anynotes || notes;
             const int number = (hidden && ev < v) ? v - 1 : v;
             const char* lab = var_labelobj(var_name(v));
             ds_descrow(mode, number, var_name(v), var_type(v), ds_vartab.fmt[v - 1], ds_vartab.lbl[v - 1],
                        lab ? lab : "", notes);
-            if (break_rc) return break_rc;
+            if (break_rc)
+                return break_rc;
         }
         if (anynotes) {
-            if (typed) return break_rc;
+            if (typed)
+                return break_rc;
             out_spacesin(OUT_TEXT, 44);
             out_text("* indicated variables have notes");
             out_nl();
@@ -194,7 +209,8 @@ int cmd_describe(int)
         }
         out_textin(OUT_TEXT, "Sorted by:  ");
         for (int k = 0; ds_vartab.srt && ds_vartab.srt[k]; ++k) {
-            if (k) out_text("  ");
+            if (k)
+                out_text("  ");
             out_textin(OUT_RESULT, var_name(ds_vartab.srt[k]));
         }
         out_nlin(OUT_RESULT);

@@ -34,8 +34,8 @@ namespace {
 
 // Totals carried across the groups of a `by`.
 struct dropkeep_state_t {
-    long kept = 0;      // observations that stay
-    long removed = 0;   // observations removed
+    long kept = 0;     // observations that stay
+    long removed = 0;  // observations removed
 };
 dropkeep_state_t dropkeep;
 
@@ -61,12 +61,13 @@ int obs_dropkeep(int mode, int var, int obs)
     if (by <= 1) {
         const int before = a.nvar;
         mv = var_addtemp(DS_LONG, true);
-        if (mv < 0) return -mv;
+        if (mv < 0)
+            return -mv;
         dropkeep.kept = 0;
         dropkeep.removed = 0;
         if (by == 1) {
             by_state.keepvars = before;
-            a.nvar_committed = a.nvar;   // the marks must survive into later groups
+            a.nvar_committed = a.nvar;  // the marks must survive into later groups
         }
     } else {
         mv = a.nvar;
@@ -74,8 +75,10 @@ int obs_dropkeep(int mode, int var, int obs)
     const std::int32_t go = 1, stay = 0;
     const int first = prs_cmd.in_first, last = prs_cmd.in_last;
     if (by == 0) {
-        for (int i = 1; i < first; ++i) ds_putlong(mv, i, keep ? go : stay);
-        for (int i = last + 1; i <= a.nobs; ++i) ds_putlong(mv, i, keep ? go : stay);
+        for (int i = 1; i < first; ++i)
+            ds_putlong(mv, i, keep ? go : stay);
+        for (int i = last + 1; i <= a.nobs; ++i)
+            ds_putlong(mv, i, keep ? go : stay);
     }
     long d = 0, staying = 0;
     std::string ref;
@@ -91,7 +94,8 @@ int obs_dropkeep(int mode, int var, int obs)
     }
     for (int i = first; i <= last; ++i) {
         (void)brk_poll();
-        if (break_rc) return break_rc;
+        if (break_rc)
+            return break_rc;
         bool selected = prs_ifobs(i);
         if (selected && mode == 3) {
             if (refstr) {
@@ -108,56 +112,70 @@ int obs_dropkeep(int mode, int var, int obs)
             ds_putlong(mv, i, keep ? go : stay);
         }
     }
-    if (keep) d = (by == 0 ? a.nobs : last - first + 1) - d;
+    if (keep)
+        d = (by == 0 ? a.nobs : last - first + 1) - d;
     dropkeep.removed += d;
     if (by == 0) {
-        for (int i = 1; i <= a.nobs; ++i) staying += ds_getlong(mv, i) == stay;
+        for (int i = 1; i <= a.nobs; ++i)
+            staying += ds_getlong(mv, i) == stay;
     } else {
-        for (int i = first; i <= last; ++i) staying += ds_getlong(mv, i) == stay;
+        for (int i = first; i <= last; ++i)
+            staying += ds_getlong(mv, i) == stay;
     }
     dropkeep.kept += staying;
     const bool lastpass = by == 0 || interp_state.last_group;
-    if (!lastpass) return 0;
+    if (!lastpass)
+        return 0;
     if (dropkeep.kept != a.nobs) {
         obs_compactmarked(mv, int(dropkeep.kept));
         a.nobs = int(dropkeep.kept);
         a.changed = true;
     }
-    if (out_quiet <= 2) print_deleted(dropkeep.removed);
+    if (out_quiet <= 2)
+        print_deleted(dropkeep.removed);
     return 0;
 }
 
 int var_dropvarlist(bool keep)
 {
     ds_obsarea_t& a = ds_obsarea;
-    if (a.nvar > settings.maxvar) return err_msg(RC_LIMIT);
+    if (a.nvar > settings.maxvar)
+        return err_msg(RC_LIMIT);
     if (a.nobs >= a.mobs) {
         const int rc = ds_growobs(1);
-        if (a.nobs >= a.mobs) return err_msg(rc ? rc : 901);
+        if (a.nobs >= a.mobs)
+            return err_msg(rc ? rc : 901);
     }
     std::vector<bool> listed(std::size_t(a.nvar) + 1, false);
     for (int i = 0; i < prs_cmd.vl_count; ++i) {
         const int v = prs_vl_var(i);
-        if (v >= 1 && v <= a.nvar) listed[std::size_t(v)] = true;
+        if (v >= 1 && v <= a.nvar)
+            listed[std::size_t(v)] = true;
     }
     const int evar = var_find("(e)");
     std::vector<int> drop;
     if (keep) {
-        if (evar) listed[std::size_t(evar)] = true;
+        if (evar)
+            listed[std::size_t(evar)] = true;
         for (int v = 1; v <= a.nvar; ++v)
-            if (!listed[std::size_t(v)]) drop.push_back(v);
-        if (drop.empty()) return 0;
+            if (!listed[std::size_t(v)])
+                drop.push_back(v);
+        if (drop.empty())
+            return 0;
     } else {
         for (int v = 1; v <= a.nvar; ++v)
-            if (listed[std::size_t(v)]) drop.push_back(v);
-        if (evar && !listed[std::size_t(evar)] && int(drop.size()) == a.nvar - 1) drop.push_back(evar);
+            if (listed[std::size_t(v)])
+                drop.push_back(v);
+        if (evar && !listed[std::size_t(evar)] && int(drop.size()) == a.nvar - 1)
+            drop.push_back(evar);
     }
     for (int v : drop) {
         var_changed(v);
         ds_chardrop(var_name(v));
     }
     const bool changed = a.changed;
-    if (int rc = var_dropset(drop.data(), int(drop.size()))) return rc;
+    if (int rc = var_dropset(drop.data(), int(drop.size())))
+        return rc;
     if (a.nvar == 0) {
         ds_clear(false);
     } else {
@@ -171,19 +189,25 @@ int cmd_drop(int keep)
 {
     const char* rest = tok_rest();
     std::string restw = rest ? rest : "";
-    while (!restw.empty() && restw.front() == ' ') restw.erase(restw.begin());
-    while (!restw.empty() && restw.back() == ' ') restw.pop_back();
-    if (int rc = prs_standard(drop_syntax)) return rc;
+    while (!restw.empty() && restw.front() == ' ')
+        restw.erase(restw.begin());
+    while (!restw.empty() && restw.back() == ' ')
+        restw.pop_back();
+    if (int rc = prs_standard(drop_syntax))
+        return rc;
     const bool by = prs_cmd.by_state != 0;
     // The varlist form is told by the first word of the line.
     const std::string w0 = restw.substr(0, restw.find_first_of(" ,"));
     const bool varform = !w0.empty() && w0 != "if" && w0 != "in";
     if (!varform) {
-        if (by || prs_cmd.if_given || prs_cmd.in_given) return obs_dropkeep(keep ? 1 : 0, 0, 0);
+        if (by || prs_cmd.if_given || prs_cmd.in_given)
+            return obs_dropkeep(keep ? 1 : 0, 0, 0);
         return err_msg(RC_SYNTAX);
     }
-    if (by) return err_msg(RC_NOTBYABLE);
-    if (prs_cmd.if_given || prs_cmd.in_given) return err_msg(RC_SYNTAX);
+    if (by)
+        return err_msg(RC_NOTBYABLE);
+    if (prs_cmd.if_given || prs_cmd.in_given)
+        return err_msg(RC_SYNTAX);
     if (!keep && restw == "_all") {
         ds_clear(false);
         return 0;
@@ -195,13 +219,18 @@ int cmd_drop(int keep)
 int cmd_rename(int)
 {
     std::string oldw = tok_next(tok_delims_std);
-    if (oldw.empty()) return err_required("varname");
+    if (oldw.empty())
+        return err_required("varname");
     const int v = prs_varname_find(oldw.c_str());
-    if (v < 0) return -v;
+    if (v < 0)
+        return -v;
     std::string neww = tok_next(tok_delims_std);
-    if (neww.empty()) return err_required("varname");
-    if (int rc = lex_chkname(neww.c_str(), true)) return rc;
+    if (neww.empty())
+        return err_required("varname");
+    if (int rc = lex_chkname(neww.c_str(), true))
+        return rc;
     const char* extra = tok_next(tok_delims_std);
-    if (extra[0]) return err_notallowed(extra);
+    if (extra[0])
+        return err_notallowed(extra);
     return var_rename(v, neww.c_str());
 }

@@ -17,11 +17,7 @@
 #include "zanto/lang/results.h"
 #include "zanto/platform/settings.h"
 
-constexpr prs_spec expand_syntax{
-    .varlist = prs_notallowed,
-    .exp = prs_required,
-    .options = prs_allowed
-};
+constexpr prs_spec expand_syntax{.varlist = prs_notallowed, .exp = prs_required, .options = prs_allowed};
 constexpr prs_spec count_syntax{.by = prs_allowed, .varlist = prs_notallowed};
 
 namespace {

@@ -26,26 +26,16 @@
 #include "zanto/platform/workers.h"
 
 constexpr prs_spec generate_syntax{
-    .by = prs_allowed,
-    .varlist = prs_required,
-    .existing = false,
-    .exp = prs_required,
-    .exp_kind = EXPR_KIND_ANY
-};
+    .by = prs_allowed, .varlist = prs_required, .existing = false, .exp = prs_required, .exp_kind = EXPR_KIND_ANY};
 constexpr prs_spec replace_syntax{
-    .by = prs_allowed,
-    .varlist = prs_required,
-    .exp = prs_required,
-    .exp_kind = EXPR_KIND_ANY,
-    .options = prs_allowed
-};
+    .by = prs_allowed, .varlist = prs_required, .exp = prs_required, .exp_kind = EXPR_KIND_ANY, .options = prs_allowed};
 
 namespace {
 
 // Counters carried across the groups of a `by`.
 struct genrep_state_t {
     long gen_missing = 0;
-    bool gen_autostr = false;   // the new string variable widens itself, in every group
+    bool gen_autostr = false;  // the new string variable widens itself, in every group
     long rep_changes = 0, rep_tomissing = 0, rep_truncated = 0, rep_typemissing = 0;
     int rep_oldtype = 0;
     bool rep_promotefail = false;
@@ -71,8 +61,9 @@ struct column {
     const std::uint32_t* index;
     std::size_t lrecl;
     explicit column(int v)
-        : base(ds_obsarea.xtraptr + std::size_t(std::uint32_t(ds_vartab.mapi[v - 1]))),
-          index(ds_obsarea.index), lrecl(std::size_t(std::uint32_t(ds_obsarea.lrecl))) {}
+        : base(ds_obsarea.xtraptr + std::size_t(std::uint32_t(ds_vartab.mapi[v - 1]))), index(ds_obsarea.index),
+          lrecl(std::size_t(std::uint32_t(ds_obsarea.lrecl)))
+    {}
     unsigned char* cell(int i) const { return base + std::size_t(index[i - 1]) * lrecl; }
     // The cell of observation i + j of a block starting at i: by one stride
     // from `run` when the block's records lie in their made order.
@@ -101,7 +92,7 @@ long store_generated(const column& col, int t, int i, int n, const double* vals,
         const double x = conds && conds[j] == 0 ? DS_MISSING : vals[j];
         missing += x >= DS_MISSING;
         unsigned char* p = col.cell(i, j, run);
-        if (t == DS_DOUBLE)   // the common type without the type switch
+        if (t == DS_DOUBLE)  // the common type without the type switch
             std::memcpy(p, &x, 8);
         else
             ds_storenum(t, p, x);
@@ -157,7 +148,7 @@ inline void replace_cell(int t, unsigned char* p, double x, rep_counts& c)
 void replace_block(const column& col, int t, int i, int n, const double* vals, const double* conds, rep_counts& c)
 {
     unsigned char* const run = col.run_start(i, n);
-    if (t == DS_DOUBLE) {   // the common type without the type switch
+    if (t == DS_DOUBLE) {  // the common type without the type switch
         long changes = 0, tomissing = 0;
         for (int j = 0; j < n; ++j) {
             if (conds && conds[j] == 0)
@@ -182,10 +173,7 @@ void replace_block(const column& col, int t, int i, int n, const double* vals, c
 }
 
 // The storage types the pieces on worker threads handle.
-bool plain_numtype(int t)
-{
-    return t == DS_BYTE || t == DS_INT || t == DS_LONG || t == DS_FLOAT || t == DS_DOUBLE;
-}
+bool plain_numtype(int t) { return t == DS_BYTE || t == DS_INT || t == DS_LONG || t == DS_FLOAT || t == DS_DOUBLE; }
 
 // Observations from lo to end - 1 in pieces of expr_threadgrain on worker
 // threads: piece(b, e) for each piece [b, e).  The calling thread polls for
@@ -197,8 +185,7 @@ void run_pieces(int lo, int end, const Piece& piece)
 {
     const std::size_t grain = std::size_t(std::max(expr_threadgrain, 1));
     plat_parallel(
-        std::size_t(end - lo), grain,
-        [&](std::size_t b, std::size_t e) { piece(lo + int(b), lo + int(e)); },
+        std::size_t(end - lo), grain, [&](std::size_t b, std::size_t e) { piece(lo + int(b), lo + int(e)); },
         [&] {
             brk_pollcount += int(std::min<std::size_t>(grain, INT_MAX / 2)) - 1;
             brk_poll();
@@ -336,10 +323,10 @@ void replace_double_row(Cell cell, int n, const double* row, const double* conds
 class obs_blocks {
 public:
     obs_blocks(expr_code& exp, int target)
-        : exp_(exp), ifc_(prs_cmd.if_given ? &prs_ifcode() : nullptr),
-          expblock_(expr_blockable(&exp, target)),
+        : exp_(exp), ifc_(prs_cmd.if_given ? &prs_ifcode() : nullptr), expblock_(expr_blockable(&exp, target)),
           ifblock_(ifc_ && expr_blockable(ifc_, target)),
-          threads_(expr_blockable_mt(&exp, target) && (!ifc_ || expr_blockable_mt(ifc_, target))) {}
+          threads_(expr_blockable_mt(&exp, target) && (!ifc_ || expr_blockable_mt(ifc_, target)))
+    {}
     // Whether the expression and the `if` condition may run on worker threads.
     bool threads() const { return threads_; }
     const expr_code* exp() const { return &exp_; }
@@ -407,23 +394,23 @@ long generate_pieces(const obs_blocks& blocks, int v, int first, int last)
         long m = 0;
         for_rows(blocks.exp(), blocks.ifc(), col, b, e,
                  [&](int i, int n, unsigned char* run, const double* row, const double* conds) {
-            // Evaluated and stored in one loop over the block.
-            if (t == DS_DOUBLE) {   // the common type without the type switch
-                with_cells(col, i, run, [&](auto cell) {
-                    m += conds ? generate_double_row<true>(cell, n, row, conds)
-                               : generate_double_row<false>(cell, n, row, conds);
-                });
-            } else {
-                double vals[row_block];
-                finite_values(row, n, vals);
-                m += store_generated(col, t, i, n, vals, conds);
-            }
-            if (i + n == last + 1)
-                last_value = finite_or_missing(row[n - 1]);
-        });
+                     // Evaluated and stored in one loop over the block.
+                     if (t == DS_DOUBLE) {  // the common type without the type switch
+                         with_cells(col, i, run, [&](auto cell) {
+                             m += conds ? generate_double_row<true>(cell, n, row, conds)
+                                        : generate_double_row<false>(cell, n, row, conds);
+                         });
+                     } else {
+                         double vals[row_block];
+                         finite_values(row, n, vals);
+                         m += store_generated(col, t, i, n, vals, conds);
+                     }
+                     if (i + n == last + 1)
+                         last_value = finite_or_missing(row[n - 1]);
+                 });
         missing.fetch_add(m, std::memory_order_relaxed);
     });
-    expr_state.lastresult = last_value;   // as the one-thread run leaves it
+    expr_state.lastresult = last_value;  // as the one-thread run leaves it
     return missing.load();
 }
 
@@ -455,8 +442,7 @@ int replace_pieces(const obs_blocks& blocks, int v, int first, int last, bool pr
                     if (x == ds_loadnum(t, col.cell(i, j, run)) || var_fittype(t, x) == t)
                         continue;
                     int seen = unfit.load(std::memory_order_relaxed);
-                    while (i + j < seen && !unfit.compare_exchange_weak(seen, i + j, std::memory_order_relaxed)) {
-                    }
+                    while (i + j < seen && !unfit.compare_exchange_weak(seen, i + j, std::memory_order_relaxed)) {}
                     return false;
                 }
                 return true;
@@ -470,27 +456,27 @@ int replace_pieces(const obs_blocks& blocks, int v, int first, int last, bool pr
         rep_counts c;
         for_rows(blocks.exp(), blocks.ifc(), col, b, e,
                  [&](int i, int n, unsigned char* run, const double* row, const double* conds) {
-            if (t == DS_DOUBLE) {
-                // Evaluated, compared and stored in one loop over the block.
-                with_cells(col, i, run, [&](auto cell) {
-                    if (conds)
-                        replace_double_row<true>(cell, n, row, conds, c);
-                    else
-                        replace_double_row<false>(cell, n, row, conds, c);
-                });
-            } else {
-                double vals[row_block];
-                finite_values(row, n, vals);
-                replace_block(col, t, i, n, vals, conds, c);
-            }
-            if (i + n == end)
-                last_value = finite_or_missing(row[n - 1]);
-        });
+                     if (t == DS_DOUBLE) {
+                         // Evaluated, compared and stored in one loop over the block.
+                         with_cells(col, i, run, [&](auto cell) {
+                             if (conds)
+                                 replace_double_row<true>(cell, n, row, conds, c);
+                             else
+                                 replace_double_row<false>(cell, n, row, conds, c);
+                         });
+                     } else {
+                         double vals[row_block];
+                         finite_values(row, n, vals);
+                         replace_block(col, t, i, n, vals, conds, c);
+                     }
+                     if (i + n == end)
+                         last_value = finite_or_missing(row[n - 1]);
+                 });
         std::lock_guard<std::mutex> g(counts_lock);
         total.add(c);
     });
     if (end > first)
-        expr_state.lastresult = last_value;   // as the one-thread run leaves it
+        expr_state.lastresult = last_value;  // as the one-thread run leaves it
     return end;
 }
 
@@ -519,7 +505,7 @@ int cmd_generate(int)
             if (w2 != "=") {
                 autostr = true;
                 tok_setpos(start);
-                tok_next(tok_delims_std);   // skip "str"
+                tok_next(tok_delims_std);  // skip "str"
             } else {
                 tok_setpos(start);
             }
@@ -538,8 +524,7 @@ int cmd_generate(int)
     const int v = prs_vl_var(0);
     expr_code& e = prs_expcode();
     const bool strexp = e.kind == 1;
-    if (first_pass() && (autostr || (!typed && !ds_isstrtype(var_type(v)) && strexp &&
-                                     interp_state.version >= 800))) {
+    if (first_pass() && (autostr || (!typed && !ds_isstrtype(var_type(v)) && strexp && interp_state.version >= 800))) {
         autostr = true;
         rc = var_retype(v, 1, a.nobs);
         if (rc)

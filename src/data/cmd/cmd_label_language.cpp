@@ -15,11 +15,7 @@
 #include "zanto/data/varlabels.h"
 
 constexpr prs_spec lang_command_syntax{
-    .varlist = prs_notallowed,
-    .if_clause = prs_notallowed,
-    .in_range = prs_notallowed,
-    .options = prs_allowed
-};
+    .varlist = prs_notallowed, .if_clause = prs_notallowed, .in_range = prs_notallowed, .options = prs_allowed};
 
 namespace {
 
@@ -56,7 +52,8 @@ int listing()
         for (const std::string& l : langs) {
             out_spacesin(OUT_RESULT, 12);
             out_text(l);
-            if (int rc = out_nl()) return rc;
+            if (int rc = out_nl())
+                return rc;
         }
         out_nl();
         out_markupin(OUT_TEXT, "{col 5}Currently set is:{col 37}");
@@ -75,7 +72,8 @@ int listing()
     res_r_macro("language", cur.c_str());
     std::string all;
     for (const std::string& l : langs) {
-        if (!all.empty()) all += ' ';
+        if (!all.empty())
+            all += ' ';
         all += l;
     }
     res_r_macro("languages", all.c_str());
@@ -87,15 +85,19 @@ int listing()
 int lang_command()
 {
     const char* t = tok_next(tok_delims_std);
-    if (t[0] == 0) return listing();
+    if (t[0] == 0)
+        return listing();
     const std::string name = t;
-    if (!lang_validname(name)) return err_name(1, name.c_str());
-    if (int rc = prs_standard(lang_command_syntax)) return rc;
+    if (!lang_validname(name))
+        return err_name(1, name.c_str());
+    if (int rc = prs_standard(lang_command_syntax))
+        return rc;
     const bool rename = prs_opt_find(false, 3, "rename") != 0;
     const bool isnew = prs_opt_find(false, 3, "new") != 0;
     const bool copy = prs_opt_find(false, 4, "copy") != 0;
     const bool del = prs_opt_find(false, 6, "delete") != 0;
-    if (int rc = prs_opt_check()) return rc;
+    if (int rc = prs_opt_check())
+        return rc;
     if (int(rename) + int(isnew) + int(del) > 1)
         return out_errline("options -delete-, -new-, and -rename- may be not be combined\n", RC_SYNTAX);
     if (copy && !isnew)
@@ -104,7 +106,8 @@ int lang_command()
     std::vector<std::string> stored = lang_storedlist();
     const bool exists = std::find(stored.begin(), stored.end(), name) != stored.end();
     if (isnew) {
-        if (exists) return out_errline("language " + name + " already exists\n", RC_ALREADYDEFINED);
+        if (exists)
+            return out_errline("language " + name + " already exists\n", RC_ALREADYDEFINED);
         if (stored.size() >= std::size_t(LANG_MAX))
             return out_errline("cannot create new language; too many languages\n", RC_LIMIT);
         stored.push_back(name);
@@ -113,13 +116,16 @@ int lang_command()
         lang_save(cur.c_str());
         lang_dropcopies(name.c_str());
         lang_setcurrent(name);
-        if (!copy) lang_clearlive();
+        if (!copy)
+            lang_clearlive();
         return now_current(name);
     }
     if (rename) {
-        if (exists) return out_errline("language " + name + " already exists\n", RC_ALREADYDEFINED);
+        if (exists)
+            return out_errline("language " + name + " already exists\n", RC_ALREADYDEFINED);
         for (std::string& w : stored)
-            if (w == cur) w = name;
+            if (w == cur)
+                w = name;
         lang_writelist(stored);
         lang_setcurrent(name);
         lang_dropcopies(name.c_str());
@@ -132,11 +138,15 @@ int lang_command()
         return out_nl();
     }
     if (del) {
-        if (!exists) return out_errline("language " + name + " not defined\n", RC_NOTFOUND);
+        if (!exists)
+            return out_errline("language " + name + " not defined\n", RC_NOTFOUND);
         if (name == cur) {
             std::string other;
             for (const std::string& w : lang_sortedlist())
-                if (w != name) { other = w; break; }
+                if (w != name) {
+                    other = w;
+                    break;
+                }
             if (other.empty())
                 return out_errline("language " + name + " is the only language defined; it may not be deleted\n",
                                    RC_OUTOFCONTEXT);
@@ -157,7 +167,8 @@ int lang_command()
         out_textin(OUT_TEXT, " already current language)");
         return out_nl();
     }
-    if (!exists) return out_errline("language " + name + " not defined\n", RC_NOTFOUND);
+    if (!exists)
+        return out_errline("language " + name + " not defined\n", RC_NOTFOUND);
     lang_save(cur.c_str());
     lang_load(name.c_str());
     lang_dropcopies(name.c_str());

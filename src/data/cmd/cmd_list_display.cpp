@@ -41,22 +41,31 @@ std::string cell_line(const list_ctx& c, const group& g, int W)
     std::string s(std::size_t(W), ' ');
     s[0] = '%';
     std::size_t p = std::size_t(c.obscol + 1);
-    if (p < s.size()) s[p++] = '|';
+    if (p < s.size())
+        s[p++] = '|';
     s[std::size_t(W - 1)] = '|';
     int spare = W - g.used;
-    if (spare < 0) spare = 0;
+    if (spare < 0)
+        spare = 0;
     for (std::size_t k = 0; k < g.count; ++k) {
         const int w = c.cols[g.first + k].width;
         const int share = spare / int(g.count - k);
         spare -= share;
         const int left = share / 2;
-        auto put = [&](char ch) { if (p < s.size()) s[p] = ch; ++p; };
-        for (int i = 0; i < left; ++i) put('_');
+        auto put = [&](char ch) {
+            if (p < s.size())
+                s[p] = ch;
+            ++p;
+        };
+        for (int i = 0; i < left; ++i)
+            put('_');
         put('_');
         put('B');
-        for (int i = 1; i < w; ++i) put(' ');
+        for (int i = 1; i < w; ++i)
+            put(' ');
         put('_');
-        for (int i = 0; i < share - left; ++i) put('_');
+        for (int i = 0; i < share - left; ++i)
+            put('_');
         put('|');
     }
     return s;
@@ -68,8 +77,10 @@ std::string rule_line(const list_ctx& c, int W, int kind)
     s[0] = '%';
     const std::size_t a = std::size_t(c.obscol + 1);
     static const char lefts[] = "(<[", rights[] = ")>]";
-    for (std::size_t i = a; i < s.size(); ++i) s[i] = '-';
-    if (a < s.size()) s[a] = lefts[kind];
+    for (std::size_t i = a; i < s.size(); ++i)
+        s[i] = '-';
+    if (a < s.size())
+        s[a] = lefts[kind];
     s[std::size_t(W - 1)] = rights[kind];
     return s;
 }
@@ -80,19 +91,27 @@ void join(std::string& U, std::string& L)
     for (std::size_t i = 0; i < n; ++i) {
         if (L[i] == '-') {
             const char u = U[i];
-            if (u == '(') L[i] = '[';
-            else if (u == ')') L[i] = ']';
-            else if (std::strchr("+<>T|", u)) L[i] = '=';
+            if (u == '(')
+                L[i] = '[';
+            else if (u == ')')
+                L[i] = ']';
+            else if (std::strchr("+<>T|", u))
+                L[i] = '=';
         }
     }
     for (std::size_t i = 0; i < n; ++i)
-        if (U[i] == '=' && std::strchr("=[]|", L[i])) U[i] = '+';
+        if (U[i] == '=' && std::strchr("=[]|", L[i]))
+            U[i] = '+';
     for (std::size_t i = 0; i < n; ++i) {
-        if (U[i] != '-') continue;
+        if (U[i] != '-')
+            continue;
         const char l = L[i];
-        if (l && std::strchr("+<=>|", l)) U[i] = 'T';
-        else if (l == '[') U[i] = '(';
-        else if (l == ']') U[i] = ')';
+        if (l && std::strchr("+<=>|", l))
+            U[i] = 'T';
+        else if (l == '[')
+            U[i] = '(';
+        else if (l == ']')
+            U[i] = ')';
     }
 }
 
@@ -102,7 +121,10 @@ struct program {
     bool full = false;
     void put(unsigned char b)
     {
-        if (bytes.size() >= limit) { full = true; return; }
+        if (bytes.size() >= limit) {
+            full = true;
+            return;
+        }
         bytes.push_back(b);
     }
 };
@@ -113,19 +135,30 @@ int compile_line(program& pg, const std::string& s, int row)
     const std::size_t n = s.size();
     for (std::size_t i = 0; i < n && !pg.full;) {
         const char ch = s[i];
-        if (ch == ' ') { ++i; continue; }
+        if (ch == ' ') {
+            ++i;
+            continue;
+        }
         if (ch == '-' || ch == '_') {
             std::size_t j = i;
-            while (j < n && s[j] == ch) ++j;
+            while (j < n && s[j] == ch)
+                ++j;
             const std::size_t run = j - i;
-            if (ch == '-') { pg.put('d'); pg.put((unsigned char)run); }
-            else if (run == 1) pg.put('c');
-            else { pg.put('e'); pg.put((unsigned char)run); }
+            if (ch == '-') {
+                pg.put('d');
+                pg.put((unsigned char)run);
+            } else if (run == 1)
+                pg.put('c');
+            else {
+                pg.put('e');
+                pg.put((unsigned char)run);
+            }
             i = j;
             continue;
         }
         if (ch == 'B') {
-            if (row == 0) return 91002;
+            if (row == 0)
+                return 91002;
             pg.put(row == 1 ? 'V' : 'D');
         } else if (ch == '|') {
             const char l = i > 0 ? s[i - 1] : 0, r = i + 1 < n ? s[i + 1] : 0;
@@ -146,26 +179,34 @@ int list_dispbuild(const list_ctx& c, const list_opts& o, program& pg, bool insi
 {
     const std::vector<group> gs = make_groups(o, c);
     int W = 0;
-    for (const group& g : gs) W = std::max(W, g.used);
-    if (W > 255) W = 255;
+    for (const group& g : gs)
+        W = std::max(W, g.used);
+    if (W > 255)
+        W = 255;
     std::string U = rule_line(c, W, RULE_TOP);
     for (std::size_t gi = 0; gi < gs.size(); ++gi) {
         std::string L = cell_line(c, gs[gi], W);
         join(U, L);
-        if (int rc = compile_line(pg, U, 0)) return rc;
+        if (int rc = compile_line(pg, U, 0))
+            return rc;
         if (inside) {
             std::string names = L;
-            if (gi == 0) names[0] = '#';
-            if (int rc = compile_line(pg, names, 1)) return rc;
+            if (gi == 0)
+                names[0] = '#';
+            if (int rc = compile_line(pg, names, 1))
+                return rc;
         }
         U = L;
-        if (!inside && gi == 0) U[0] = '#';
+        if (!inside && gi == 0)
+            U[0] = '#';
         std::string R = rule_line(c, W, gi + 1 == gs.size() ? RULE_BOT : RULE_MID);
         join(U, R);
-        if (int rc = compile_line(pg, U, 2)) return rc;
+        if (int rc = compile_line(pg, U, 2))
+            return rc;
         U = R;
     }
-    if (int rc = compile_line(pg, U, 0)) return rc;
+    if (int rc = compile_line(pg, U, 0))
+        return rc;
     if (o.debug && !pg.full) {
         out_classguard keep(OUT_RESULT);
         char buf[64];
@@ -191,12 +232,12 @@ int list_dispbuild(const list_ctx& c, const list_opts& o, program& pg, bool insi
 int list_disprun(const list_ctx& c, const program& pg, const list_opts& o, int kind)
 {
     out_classguard keep;
-    out_nlin(OUT_TEXT);   // blocks are separated by a blank line
+    out_nlin(OUT_TEXT);  // blocks are separated by a blank line
     std::size_t vcol = 0, dcol = 0;
     const auto& b = pg.bytes;
     for (std::size_t i = 0; i < b.size(); ++i) {
         const unsigned char op = b[i];
-        out_classkeep op_class(OUT_TEXT);   // each op prints from the text class
+        out_classkeep op_class(OUT_TEXT);  // each op prints from the text class
         switch (op) {
         case '#': out_text(list_obscell(o, c, kind, kind) + " "); break;
         case '%': out_spaces(c.obscol + 1); break;
@@ -214,25 +255,32 @@ int list_disprun(const list_ctx& c, const program& pg, const list_opts& o, int k
         case 'c': out_text(" "); break;
         case 'e': out_spaces(b[++i]); break;
         case 'V': {
-            if (vcol >= c.cols.size()) return 91003;
+            if (vcol >= c.cols.size())
+                return 91003;
             const list_col& col = c.cols[vcol];
-            if (kind < 0 && int(vcol) == o.labcol) out_spaces(col.width);
-            else out_text(list_headcell(col));
+            if (kind < 0 && int(vcol) == o.labcol)
+                out_spaces(col.width);
+            else
+                out_text(list_headcell(col));
             ++vcol;
-            if (break_rc) return break_rc;
+            if (break_rc)
+                return break_rc;
             break;
         }
         case 'D': {
-            if (dcol >= c.cols.size()) return 91003;
+            if (dcol >= c.cols.size())
+                return 91003;
             const list_col& col = c.cols[dcol];
-            if (kind == 0) out_text(list_headcell(col));
+            if (kind == 0)
+                out_text(list_headcell(col));
             else if (kind < 0) {
                 out_textin(int(dcol) != o.labcol ? OUT_RESULT : OUT_TEXT, list_footcell(o, c, int(dcol), kind));
             } else {
                 out_textin(OUT_RESULT, list_datacell(o, col, kind));
             }
             ++dcol;
-            if (break_rc) return break_rc;
+            if (break_rc)
+                return break_rc;
             break;
         }
         case 'a': out_nl(); break;
@@ -250,7 +298,8 @@ int list_display(const list_opts& o, const list_ctx& c)
     const bool inside = o.header_every == 0 && o.headon;
     const bool inside_default = o.header_every == 0;
     program pg;
-    pg.limit = o.alloc2 > 0 ? std::size_t(o.alloc2) : std::size_t((inside_default ? 27 : 18) * int(c.cols.size()) + 510);
+    pg.limit =
+        o.alloc2 > 0 ? std::size_t(o.alloc2) : std::size_t((inside_default ? 27 : 18) * int(c.cols.size()) + 510);
     if (o.debug) {
         out_classguard keep(OUT_RESULT);
         char buf[64];
@@ -258,26 +307,40 @@ int list_display(const list_opts& o, const list_ctx& c)
         out_text(buf);
         out_nl();
     }
-    if (int rc = list_dispbuild(c, o, pg, inside)) return rc;
+    if (int rc = list_dispbuild(c, o, pg, inside))
+        return rc;
     if (!inside && o.headon)
-        if (int rc = list_disprun(c, pg, o, 0)) return rc;
+        if (int rc = list_disprun(c, pg, o, 0))
+            return rc;
     int blocks = 0;
     for (int i = c.first; i <= c.last; ++i) {
-        if (int rc = brk_poll()) return rc;
-        if (!list_selected(i)) continue;
+        if (int rc = brk_poll())
+            return rc;
+        if (!list_selected(i))
+            continue;
         if (o.header_every > 0 && blocks > 0 && blocks % o.header_every == 0) {
-            if (int rc = list_disprun(c, pg, o, 0)) return rc;
+            if (int rc = list_disprun(c, pg, o, 0))
+                return rc;
         }
-        if (int rc = list_disprun(c, pg, o, i)) return rc;
+        if (int rc = list_disprun(c, pg, o, i))
+            return rc;
         ++blocks;
-        if (c.constblock) break;
+        if (c.constblock)
+            break;
     }
     if (o.anyfoot && !c.constblock) {
         if (o.header_every > 0 && blocks > 0 && blocks % o.header_every == 0)
-            if (int rc = list_disprun(c, pg, o, 0)) return rc;
-        if (o.fmean) if (int rc = list_disprun(c, pg, o, -1)) return rc;
-        if (o.fsum) if (int rc = list_disprun(c, pg, o, -2)) return rc;
-        if (o.fN) if (int rc = list_disprun(c, pg, o, -3)) return rc;
+            if (int rc = list_disprun(c, pg, o, 0))
+                return rc;
+        if (o.fmean)
+            if (int rc = list_disprun(c, pg, o, -1))
+                return rc;
+        if (o.fsum)
+            if (int rc = list_disprun(c, pg, o, -2))
+                return rc;
+        if (o.fN)
+            if (int rc = list_disprun(c, pg, o, -3))
+                return rc;
     }
     return 0;
 }

@@ -20,11 +20,7 @@
 #include "zanto/platform/settings.h"
 
 constexpr prs_spec datatimer_syntax{
-    .varlist = prs_required,
-    .exp = prs_optional,
-    .if_clause = prs_notallowed,
-    .options = prs_allowed
-};
+    .varlist = prs_required, .exp = prs_optional, .if_clause = prs_notallowed, .options = prs_allowed};
 
 namespace {
 
@@ -35,7 +31,8 @@ std::string with_commas(std::int64_t v)
     std::string d = std::to_string(neg ? -v : v), r;
     int k = 0;
     for (auto it = d.rbegin(); it != d.rend(); ++it, ++k) {
-        if (k && k % 3 == 0) r.insert(r.begin(), ',');
+        if (k && k % 3 == 0)
+            r.insert(r.begin(), ',');
         r.insert(r.begin(), *it);
     }
     return neg ? "-" + r : r;
@@ -43,7 +40,8 @@ std::string with_commas(std::int64_t v)
 
 void row(const char* label, std::int64_t value, bool lead, bool share, double total)
 {
-    if (lead) out_textin(OUT_TEXT, "    ");
+    if (lead)
+        out_textin(OUT_TEXT, "    ");
     out_markupin(OUT_TEXT, label);
     out_qtx("{col 40}");
     char buf[64];
@@ -68,9 +66,9 @@ void qtxline(const char* text)
 
 int usage_lines(int rc)
 {
-    for (const char* l : {"datatimer varname =<exp>, store rep(#)", "datatimer varname, rep(#)",
-                          "datatimer varname, rep(#) null", "", "remember, rep() is multiplied by 1,000,000",
-                          "          obs. nobs1 is used (specify in)"}) {
+    for (const char* l :
+         {"datatimer varname =<exp>, store rep(#)", "datatimer varname, rep(#)", "datatimer varname, rep(#) null", "",
+          "remember, rep() is multiplied by 1,000,000", "          obs. nobs1 is used (specify in)"}) {
         out_textin(OUT_TEXT, l);
         out_nl();
     }
@@ -82,12 +80,14 @@ int usage_lines(int rc)
 // memory
 int cmd_memory(int)
 {
-    if (tok_next(tok_delims_std)[0]) return err_msg(RC_SYNTAX);
+    if (tok_next(tok_delims_std)[0])
+        return err_msg(RC_SYNTAX);
     const ds_obsarea_t& a = ds_obsarea;
     const std::int64_t total = a.vlblptr - a.begin_of_memory;
     const std::int64_t width = ds_usedwidth();
     std::int64_t oh = 0;
-    for (int i = 0; i < mem_state.n; ++i) oh += mem_state.e[i].size;
+    for (int i = 0; i < mem_state.n; ++i)
+        oh += mem_state.e[i].size;
     std::int64_t cap = 0, used = 0;
     nobj_totals(&cap, &used);
     const std::int64_t matbytes = std::int64_t(ds_memsettings.matsize_bytes);
@@ -109,7 +109,8 @@ int cmd_memory(int)
     res_r_scalar("M_oh", double(oh));
     res_r_scalar("M_matsize", double(matbytes));
     res_r_scalar("M_dm", double(used));
-    if (out_quiet > 1) return 0;
+    if (out_quiet > 1)
+        return 0;
 
     const std::int64_t n = a.nobs;
     const std::int64_t dataoh = n * (width + 4);
@@ -141,21 +142,27 @@ int cmd__repart(int)
 {
     const std::string w = tok_next(tok_delims_nominus);
     const bool bywidth = w == "width", byobs = w == "obs", plus = w == "+", minus = w == "-";
-    if (!bywidth && !byobs && !plus && !minus) return err_msg(RC_SYNTAX);
+    if (!bywidth && !byobs && !plus && !minus)
+        return err_msg(RC_SYNTAX);
     const std::string num = tok_next(tok_delims_nominus);
     int v = 0;
-    if (num.empty() || lex_atoi(num.c_str(), &v) != 0) return err_msg(RC_SYNTAX);
-    if (tok_next(tok_delims_std)[0]) return err_msg(RC_SYNTAX);
+    if (num.empty() || lex_atoi(num.c_str(), &v) != 0)
+        return err_msg(RC_SYNTAX);
+    if (tok_next(tok_delims_std)[0])
+        return err_msg(RC_SYNTAX);
     int rc = 0;
     if (bywidth) {
         const int d = v - ds_obsarea.lrecl;
-        if (d) rc = ds_repartition(d, 0);
+        if (d)
+            rc = ds_repartition(d, 0);
     } else if (byobs) {
         const std::int64_t d = std::int64_t(v) - ds_obsarea.mobs;
-        if (d) rc = ds_repartition(0, d);
+        if (d)
+            rc = ds_repartition(0, d);
     } else {
         const int d = minus ? -v : v;
-        if (d) rc = ds_repartition(d, 0);
+        if (d)
+            rc = ds_repartition(d, 0);
     }
     return rc ? err_msg(rc) : 0;
 }
@@ -173,49 +180,62 @@ int cmd_showpoint(int)
         out_text(buf);
         return out_nl();
     };
-    if (a.tobs <= 0) return 0;
+    if (a.tobs <= 0)
+        return 0;
     line(0);
     for (int i = 1; i <= a.tobs - 2; ++i)
         if (a.index[i] != a.index[i - 1] + 1)
-            if (int rc = line(i)) return rc;
-    if (a.tobs > 1) line(a.tobs - 1);
+            if (int rc = line(i))
+                return rc;
+    if (a.tobs > 1)
+        line(a.tobs - 1);
     return break_rc;
 }
 
 // datatimer varname [=exp] [in], rep(#) [store | null]
 int cmd_datatimer(int)
 {
-    if (int rc = prs_standard(datatimer_syntax)) return usage_lines(rc);
-    if (prs_cmd.vl_count != 1) return err_msg(RC_TOOMANYVARS);
+    if (int rc = prs_standard(datatimer_syntax))
+        return usage_lines(rc);
+    if (prs_cmd.vl_count != 1)
+        return err_msg(RC_TOOMANYVARS);
     const int rep = prs_opt_int("rep", 3, 0);
     const bool store = prs_opt_onoff("store", 3, 0) != 0;
     const bool null = !store && prs_opt_onoff("null", 4, 0) != 0;
-    if (int rc = prs_opt_check()) return usage_lines(rc);
-    if (rep < 1 || rep > 1000000) return usage_lines(err_msg(RC_SYNTAX));
+    if (int rc = prs_opt_check())
+        return usage_lines(rc);
+    if (rep < 1 || rep > 1000000)
+        return usage_lines(err_msg(RC_SYNTAX));
     const int v = prs_vl_var(0);
     const int obs = prs_cmd.in_first;
     const std::int64_t n = std::int64_t(rep) * 1000000;
     if (null) {
-        if (prs_cmd.exp_given) return out_errline("may not specify =<exp> with datatime, null\n", RC_SYNTAX);
+        if (prs_cmd.exp_given)
+            return out_errline("may not specify =<exp> with datatime, null\n", RC_SYNTAX);
         return 0;
     }
-    if (obs < 1 || obs > ds_nobs()) return err_msg(RC_NOOBS);
+    if (obs < 1 || obs > ds_nobs())
+        return err_msg(RC_NOOBS);
     volatile double sink = 0;
     if (store) {
-        if (!prs_cmd.exp_given) return out_errline("must specify =<exp> with datatime, sto\n", RC_SYNTAX);
+        if (!prs_cmd.exp_given)
+            return out_errline("must specify =<exp> with datatime, sto\n", RC_SYNTAX);
         const double x = expr_evalnum(&prs_expcode(), 1);
         for (std::int64_t k = 0; k < n; ++k) {
             ds_putnum(v, obs, x);
             if ((k & 0xFFFFF) == 0)
-                if (int rc = brk_pollnow()) return rc;
+                if (int rc = brk_pollnow())
+                    return rc;
         }
         return 0;
     }
-    if (prs_cmd.exp_given) return out_errline("may not specify =<exp> without sto option\n", RC_SYNTAX);
+    if (prs_cmd.exp_given)
+        return out_errline("may not specify =<exp> without sto option\n", RC_SYNTAX);
     for (std::int64_t k = 0; k < n; ++k) {
         sink = ds_getnum(v, obs);
         if ((k & 0xFFFFF) == 0)
-            if (int rc = brk_pollnow()) return rc;
+            if (int rc = brk_pollnow())
+                return rc;
     }
     (void)sink;
     return 0;

@@ -22,17 +22,18 @@ namespace {
 // comma, which is left in place.
 std::string next_word(const char*& p, bool stop_at_comma)
 {
-    while (*p == ' ') ++p;
+    while (*p == ' ')
+        ++p;
     const char* b = p;
-    while (*p && *p != ' ' && !(stop_at_comma && *p == ',')) ++p;
+    while (*p && *p != ' ' && !(stop_at_comma && *p == ','))
+        ++p;
     return std::string(b, std::size_t(p - b));
 }
 
 // lo hi k: the bounds may be missing values, the count may not.
 int read_three(const char*& p, bool stop_at_comma, double* lo, double* hi, int* k)
 {
-    const std::string a = next_word(p, stop_at_comma), b = next_word(p, stop_at_comma),
-                      c = next_word(p, stop_at_comma);
+    const std::string a = next_word(p, stop_at_comma), b = next_word(p, stop_at_comma), c = next_word(p, stop_at_comma);
     double kk = 0;
     if (lex_atod(a.c_str(), lo, true) || lex_atod(b.c_str(), hi, true) || lex_atod(c.c_str(), &kk, false) ||
         ds_ismissing(kk))
@@ -44,7 +45,10 @@ int read_three(const char*& p, bool stop_at_comma, double* lo, double* hi, int* 
 // The time unit among the options: its code, or 0 after the message.
 int scale_unitopt()
 {
-    static const struct { const char* name; int code; } units[] = {
+    static const struct {
+        const char* name;
+        int code;
+    } units[] = {
         {"daily", SCALE_DAILY},         {"weekly", SCALE_WEEKLY},         {"monthly", SCALE_MONTHLY},
         {"quarterly", SCALE_QUARTERLY}, {"halfyearly", SCALE_HALFYEARLY}, {"yearly", SCALE_YEARLY},
     };
@@ -54,7 +58,8 @@ int scale_unitopt()
             unit = u.code;
             ++count;
         }
-    if (count == 1) return unit;
+    if (count == 1)
+        return unit;
     out_classguard g;
     out_err(count == 0 ? "Must specify a time unit (daily, weekly, etc.).\n" : "Only one time unit is allowed.\n");
     return 0;
@@ -68,8 +73,10 @@ int cmd__natscale(int)
     const char* p = tok_rest();
     double lo = 0, hi = 0;
     int k = 0;
-    if (int rc = read_three(p, false, &lo, &hi, &k)) return rc;
-    if (!next_word(p, false).empty()) return err_msg(RC_SYNTAX);
+    if (int rc = read_three(p, false, &lo, &hi, &k))
+        return rc;
+    if (!next_word(p, false).empty())
+        return err_msg(RC_SYNTAX);
     double min = 0, max = 0, step = 0;
     const int n = scale_natural(lo, hi, k, &min, &max, &step);
     res_r_scalar("n", n);
@@ -85,11 +92,14 @@ int cmd__tsnatscale(int)
     const char* p = tok_rest();
     double lo = 0, hi = 0;
     int k = 0;
-    if (int rc = read_three(p, true, &lo, &hi, &k)) return rc;
+    if (int rc = read_three(p, true, &lo, &hi, &k))
+        return rc;
     tok_setpos(tok_pos{p, nullptr});
-    if (int rc = prs_standard_plain(prs_notallowed, prs_optional)) return rc;
+    if (int rc = prs_standard_plain(prs_notallowed, prs_optional))
+        return rc;
     const int unit = scale_unitopt();
-    if (unit == 0 || *tok_peek_nonblank() != '\0') return err_msg(RC_SYNTAX);
+    if (unit == 0 || *tok_peek_nonblank() != '\0')
+        return err_msg(RC_SYNTAX);
     double min = 0, max = 0, ticks[SCALE_MAXTICKS];
     const int n = scale_timeseries(k, lo, hi, &min, &max, unit, ticks);
     res_r_scalar("n", n);
@@ -106,7 +116,8 @@ int cmd__tsnatscale(int)
         lex_dtoi(std::trunc(ticks[i]), &tick);
         char one[32];
         std::snprintf(one, sizeof one, "%i ", tick);
-        if (list.size() + std::strlen(one) >= room) break;
+        if (list.size() + std::strlen(one) >= room)
+            break;
         list += one;
     }
     return res_r_macro("list", list.c_str());

@@ -39,6 +39,7 @@ public:
     dataset_scratch& operator=(const dataset_scratch&) = delete;
     // Raises the observation count to at least n, making room: 0 or a code.
     int raise_nobs(int n);
+
 private:
     int nvar_, nobs_;
 };

@@ -17,15 +17,12 @@ long handle_read(void* ctx, void* buf, long n)
     return r < 0 ? -1 : r;
 }
 
-bool handle_write(void* ctx, const void* buf, long n)
-{
-    return fcmd_write(*static_cast<fcmd_handle*>(ctx), buf, n);
-}
+bool handle_write(void* ctx, const void* buf, long n) { return fcmd_write(*static_cast<fcmd_handle*>(ctx), buf, n); }
 
 int blockwrite(fcmd_handle& h)
 {
     const int rc = ser_blockwrite(ser_stream{&h, handle_read, handle_write});
-    return rc < 0 ? 0 : rc;   // nothing is written when no serset is current
+    return rc < 0 ? 0 : rc;  // nothing is written when no serset is current
 }
 
 int blockread(fcmd_handle& h) { return ser_blockread(ser_stream{&h, handle_read, handle_write}); }

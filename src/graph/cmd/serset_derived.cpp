@@ -31,11 +31,12 @@ struct point {
 int build_pair(const std::string& yname, const std::string& xname, const std::vector<point>& pts)
 {
     const int prev = ser_curid();
-    if (int rc = ser_reset()) return ser_ioerrmsg(rc);
+    if (int rc = ser_reset())
+        return ser_ioerrmsg(rc);
     ser_addvar(yname.c_str(), DS_FLOAT, "%9.0g");
     ser_addvar(xname.c_str(), DS_FLOAT, "%9.0g");
     if (int rc = ser_new()) {
-        ser_select(prev);   // the one current before stays current
+        ser_select(prev);  // the one current before stays current
         return rc;
     }
     for (const point& p : pts) {
@@ -57,9 +58,12 @@ int build_pair(const std::string& yname, const std::string& xname, const std::ve
 int parse_svars(std::size_t least, std::size_t most, std::vector<int>& vars)
 {
     const std::vector<std::string> words = words_to_comma();
-    if (words.size() < least) return err_msg(RC_TOOFEWVARS);
-    if (words.size() > most) return err_msg(RC_TOOMANYVARS);
-    if (int rc = resolve_svars(words, vars)) return rc;
+    if (words.size() < least)
+        return err_msg(RC_TOOFEWVARS);
+    if (words.size() > most)
+        return err_msg(RC_TOOMANYVARS);
+    if (int rc = resolve_svars(words, vars))
+        return rc;
     return prs_standard_plain(prs_notallowed, prs_optional);
 }
 
@@ -74,14 +78,17 @@ struct obs {
 double weighted_median(const std::vector<obs>& v, double obs::*field)
 {
     double total = 0;
-    for (const obs& o : v) total += o.w;
+    for (const obs& o : v)
+        total += o.w;
     const double half = total / 2;
     double before = 0, prev = 0, prev_w = 0, last = DS_MISSING;
     bool have_prev = false;
     for (const obs& o : v) {
         const double val = o.*field;
-        if (have_prev && before == half) return (prev * prev_w + val * o.w) / (prev_w + o.w);
-        if (before + o.w > half) return val;
+        if (have_prev && before == half)
+            return (prev * prev_w + val * o.w) / (prev_w + o.w);
+        if (before + o.w > half)
+            return val;
         before += o.w;
         prev = val;
         prev_w = o.w;
@@ -97,20 +104,26 @@ double weighted_median(const std::vector<obs>& v, double obs::*field)
 int ser_cmd_xmedians()
 {
     res_r_clear();
-    if (int rc = need_current()) return rc;
+    if (int rc = need_current())
+        return rc;
     std::vector<int> sv;
-    if (int rc = parse_svars(2, 3, sv)) return rc;
+    if (int rc = parse_svars(2, 3, sv))
+        return rc;
     const bool logx = prs_opt_onoff("logx", 4, 0) != 0;
     const bool logy = prs_opt_onoff("logy", 4, 0) != 0;
     double xmin = DS_MISSING, xmax = DS_MISSING;
     prs_opt_numlist("xmin", 4, &xmin, 1, true);
     prs_opt_numlist("xmax", 4, &xmax, 1, true);
     const int bands = prs_opt_int("bands", 5, 200);
-    if (int rc = prs_opt_check()) return rc;
-    if (int rc = prs_check_irange("bands", bands, 1, 200)) return rc;
+    if (int rc = prs_opt_check())
+        return rc;
+    if (int rc = prs_check_irange("bands", bands, 1, 200))
+        return rc;
     const int yv = sv[0], xv = sv[1], wv = sv.size() > 2 ? sv[2] : -1;
-    if (ds_ismissing(xmin)) xmin = ser_varmin(xv);
-    if (ds_ismissing(xmax)) xmax = ser_varmax(xv);
+    if (ds_ismissing(xmin))
+        xmin = ser_varmin(xv);
+    if (ds_ismissing(xmax))
+        xmax = ser_varmax(xv);
     const std::string yname = ser_varname(yv), xname = ser_varname(xv);
 
     // The observations that take part, on the logarithmic scale where asked
@@ -120,34 +133,40 @@ int ser_cmd_xmedians()
     try {
         const int no = ser_nobs();
         for (int i = 0; i < no; ++i) {
-            if (brk_poll()) return RC_BREAK;
+            if (brk_poll())
+                return RC_BREAK;
             double x = ser_getnum(xv, i), y = ser_getnum(yv, i);
             const double w = wv >= 0 ? ser_getnum(wv, i) : 1.0;
-            if (ds_ismissing(x) || ds_ismissing(y) || ds_ismissing(w) || !(w > 0)) continue;
+            if (ds_ismissing(x) || ds_ismissing(y) || ds_ismissing(w) || !(w > 0))
+                continue;
             if (logx) {
-                if (!(x > 0)) continue;
+                if (!(x > 0))
+                    continue;
                 x = std::log(x);
             }
             if (logy) {
-                if (!(y > 0)) continue;
+                if (!(y > 0))
+                    continue;
                 y = std::log(y);
             }
             valid.push_back({x, y, w, i});
         }
-        if (int rc = ser_ioerrmsg(ser_takeerror())) return rc;
+        if (int rc = ser_ioerrmsg(ser_takeerror()))
+            return rc;
         bool produce = !valid.empty() && !ds_ismissing(xmin) && !ds_ismissing(xmax);
-        if (produce && !(xmax > xmin)) std::swap(xmin, xmax);
+        if (produce && !(xmax > xmin))
+            std::swap(xmin, xmax);
         if (produce && logx) {
-            if (!(xmin > 0)) produce = false;
+            if (!(xmin > 0))
+                produce = false;
             else {
                 xmin = std::log(xmin);
                 xmax = std::log(xmax);
             }
         }
         if (produce) {
-            std::stable_sort(valid.begin(), valid.end(), [](const obs& a, const obs& b) {
-                return a.x < b.x || (a.x == b.x && a.y < b.y);
-            });
+            std::stable_sort(valid.begin(), valid.end(),
+                             [](const obs& a, const obs& b) { return a.x < b.x || (a.x == b.x && a.y < b.y); });
             // With xmin equal to xmax every observation falls in one band.
             const double g = xmax > xmin ? bands / (xmax - xmin) : 0.0;
             auto band_of = [&](double x) {
@@ -159,7 +178,8 @@ int ser_cmd_xmedians()
             while (first < valid.size()) {
                 const int band = band_of(valid[first].x);
                 std::size_t last = first + 1;
-                while (last < valid.size() && band_of(valid[last].x) == band) ++last;
+                while (last < valid.size() && band_of(valid[last].x) == band)
+                    ++last;
                 run.assign(valid.begin() + std::ptrdiff_t(first), valid.begin() + std::ptrdiff_t(last));
                 const double xmed = weighted_median(run, &obs::x);
                 std::stable_sort(run.begin(), run.end(), [](const obs& a, const obs& b) { return a.y < b.y; });
@@ -177,13 +197,18 @@ int ser_cmd_xmedians()
 int ser_cmd_cspline()
 {
     res_r_clear();
-    if (int rc = need_current()) return rc;
+    if (int rc = need_current())
+        return rc;
     std::vector<int> sv;
-    if (int rc = parse_svars(2, 2, sv)) return rc;
+    if (int rc = parse_svars(2, 2, sv))
+        return rc;
     const int n = prs_opt_int("n", 1, 5);
-    if (int rc = prs_opt_check()) return rc;
-    if (int rc = prs_check_irange("n", n, 1, 300)) return rc;
-    if (ser_nobs() > 200) return error_line("too many knots", RC_TOOMANYVALUES);
+    if (int rc = prs_opt_check())
+        return rc;
+    if (int rc = prs_check_irange("n", n, 1, 300))
+        return rc;
+    if (ser_nobs() > 200)
+        return error_line("too many knots", RC_TOOMANYVALUES);
     const int yv = sv[0], xv = sv[1];
     const std::string yname = ser_varname(yv), xname = ser_varname(xv);
 
@@ -192,16 +217,20 @@ int ser_cmd_cspline()
     std::vector<double> X, Y;
     for (int i = 0; i < ser_nobs(); ++i) {
         const double x = ser_getnum(xv, i), y = ser_getnum(yv, i);
-        if (ds_ismissing(x) || ds_ismissing(y)) continue;
-        if (!X.empty() && !(x > X.back())) continue;
+        if (ds_ismissing(x) || ds_ismissing(y))
+            continue;
+        if (!X.empty() && !(x > X.back()))
+            continue;
         X.push_back(x);
         Y.push_back(y);
     }
-    if (int rc = ser_ioerrmsg(ser_takeerror())) return rc;
+    if (int rc = ser_ioerrmsg(ser_takeerror()))
+        return rc;
     const std::size_t m = X.size();
     std::vector<point> pts;
     if (m < 3) {
-        for (std::size_t i = 0; i < m; ++i) pts.push_back({Y[i], X[i]});
+        for (std::size_t i = 0; i < m; ++i)
+            pts.push_back({Y[i], X[i]});
         return build_pair(yname, xname, pts);
     }
     // Natural cubic spline: sigma (a sixth of the second derivative) is 0 at
@@ -221,10 +250,12 @@ int ser_cmd_cspline()
         diag[i] -= f * h[i - 1];
         rhs[i] -= f * rhs[i - 1];
     }
-    for (std::size_t i = m - 2; i >= 1; --i) sigma[i] = (rhs[i] - h[i] * sigma[i + 1]) / diag[i];
+    for (std::size_t i = m - 2; i >= 1; --i)
+        sigma[i] = (rhs[i] - h[i] * sigma[i + 1]) / diag[i];
 
     const int prev = ser_curid();
-    if (int rc = ser_reset()) return ser_ioerrmsg(rc);
+    if (int rc = ser_reset())
+        return ser_ioerrmsg(rc);
     ser_addvar(yname.c_str(), DS_FLOAT, "%9.0g");
     ser_addvar(xname.c_str(), DS_FLOAT, "%9.0g");
     if (int rc = ser_new()) {
@@ -233,7 +264,8 @@ int ser_cmd_cspline()
     }
     auto put = [](double y, double x) {
         unsigned char* rec = ser_append();
-        if (!rec) return false;
+        if (!rec)
+            return false;
         ser_putnum(y, rec, 0);
         ser_putnum(x, rec, 1);
         return true;
@@ -246,15 +278,19 @@ int ser_cmd_cspline()
         const double b = slope[i] - h[i] * (2 * sigma[i] + sigma[i + 1]);
         const double c = 3 * sigma[i];
         const double d = (sigma[i + 1] - sigma[i]) / h[i];
-        if (!put(Y[i], X[i])) return fail(ser_ioerrmsg(ser_takeerror()));
+        if (!put(Y[i], X[i]))
+            return fail(ser_ioerrmsg(ser_takeerror()));
         for (int k = 1; k <= n; ++k) {
             con_pumpinput();
-            if (break_rc) return fail(RC_BREAK);
+            if (break_rc)
+                return fail(RC_BREAK);
             const double t = k * h[i] / (n + 1);
-            if (!put(Y[i] + t * (b + t * (c + t * d)), X[i] + t)) return fail(ser_ioerrmsg(ser_takeerror()));
+            if (!put(Y[i] + t * (b + t * (c + t * d)), X[i] + t))
+                return fail(ser_ioerrmsg(ser_takeerror()));
         }
     }
-    if (!put(Y[m - 1], X[m - 1])) return fail(ser_ioerrmsg(ser_takeerror()));
+    if (!put(Y[m - 1], X[m - 1]))
+        return fail(ser_ioerrmsg(ser_takeerror()));
     ser_finishminmax();
     ser_setr();
     return 0;

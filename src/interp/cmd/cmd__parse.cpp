@@ -84,8 +84,8 @@ std::string option_text(const char* name, int min)
 struct templ {
     std::string name;
     int min = 0;
-    bool arg = false;   // names an option with an argument (expand's common)
-    bool no = false;    // a switch that may be written with "no" in front
+    bool arg = false;  // names an option with an argument (expand's common)
+    bool no = false;   // a switch that may be written with "no" in front
 };
 
 int parse_template(const std::string& raw, templ* out)
@@ -223,7 +223,9 @@ std::vector<list_word> list_words(const std::string& arg)
             if (!stem.empty() && stem.back() == '.')
                 stem.pop_back();
             if (!stem.empty())
-                out.push_back({stem == "." ? list_word::none : stem == "=" ? list_word::repeat : list_word::value,
+                out.push_back({stem == "."   ? list_word::none
+                               : stem == "=" ? list_word::repeat
+                                             : list_word::value,
                                stem});
             out.push_back({list_word::ellipsis, {}});
         } else if (!quoted && w == ".") {
@@ -694,14 +696,14 @@ int add_group(const std::string& g, const common_list& common, expanded& x)
 // the position after them.
 int global_options(const std::string& t, std::size_t& k, expanded& x)
 {
-    ++k;   // the comma
+    ++k;  // the comma
     for (;;) {
         while (k < t.size() && blank(t[k]))
             ++k;
         if (k >= t.size() || t[k] == '|')
             return 0;
         if (t[k] == ',')
-            return err_msg(RC_SYNTAX);   // a comma standing as a word of its own
+            return err_msg(RC_SYNTAX);  // a comma standing as a word of its own
         std::size_t e = k;
         if (t[k] == '"' || cquote_at(t, k) || t[k] == '(' || t[k] == '[') {
             e = t[k] == '(' || t[k] == '[' ? skip_group(t, k) : skip_quoted(t, k);
@@ -719,7 +721,7 @@ int global_options(const std::string& t, std::size_t& k, expanded& x)
         x.options += (x.options.empty() ? "" : " ") + t.substr(k, e - k);
         k = e;
         if (k < t.size() && t[k] == ',') {
-            ++k;   // ends the options; what follows is the next piece
+            ++k;  // ends the options; what follows is the next piece
             return 0;
         }
     }
@@ -783,8 +785,7 @@ int expand_text(const std::string& t, const common_list& common, expanded& x)
                 if (d == '"' || cquote_at(t, e) || d == '(' || d == '[') {
                     const std::size_t n = d == '(' || d == '[' ? skip_group(t, e) : skip_quoted(t, e);
                     if (n == npos)
-                        return report(d == '(' ? balance::parentheses
-                                               : d == '[' ? balance::brackets : balance::quotes);
+                        return report(d == '(' ? balance::parentheses : d == '[' ? balance::brackets : balance::quotes);
                     e = n;
                     continue;
                 }
@@ -880,8 +881,7 @@ int sub_canonicalize()
         count = 0;
     const std::string op = stub2 + "_op", if_ = stub2 + "_if", in_ = stub2 + "_in";
     bool has_op, has_if, has_in;
-    const std::string op_text = text_of(op, &has_op), if_text = text_of(if_, &has_if),
-                      in_text = text_of(in_, &has_in);
+    const std::string op_text = text_of(op, &has_op), if_text = text_of(if_, &has_if), in_text = text_of(in_, &has_in);
     std::string result;
     if (count > 1 || has_op || has_if || has_in) {
         const std::size_t limit = mac_macrolen();
@@ -932,13 +932,21 @@ int cmd__parse(int)
 {
     const std::string w = tok_next(tok_delims_std);
     const char* s = w.c_str();
-    if (w == "expand") return sub_expand();
-    if (!w.empty() && prs_isabbrev(s, "canonicalize", 5)) return sub_canonicalize();
-    if (w == "comma") return sub_comma();
-    if (w == "combine") return sub_combine();
-    if (w == "combop") return sub_combop();
-    if (w == "factor") return sub_factor();
-    if (w == "factordot") return sub_factordot();
-    if (w == "expandarg") return sub_expandarg();
+    if (w == "expand")
+        return sub_expand();
+    if (!w.empty() && prs_isabbrev(s, "canonicalize", 5))
+        return sub_canonicalize();
+    if (w == "comma")
+        return sub_comma();
+    if (w == "combine")
+        return sub_combine();
+    if (w == "combop")
+        return sub_combop();
+    if (w == "factor")
+        return sub_factor();
+    if (w == "factordot")
+        return sub_factordot();
+    if (w == "expandarg")
+        return sub_expandarg();
     return err_msg(RC_SYNTAX197);
 }

@@ -18,10 +18,7 @@
 
 namespace {
 
-int text_line(const std::string& t)
-{
-    return out_textin(OUT_TEXT, t);
-}
+int text_line(const std::string& t) { return out_textin(OUT_TEXT, t); }
 
 // The full path of a file found along the ado path.
 void show_path(char* path)

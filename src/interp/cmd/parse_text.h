@@ -43,9 +43,9 @@ int report(balance b, int code = 198);
 // one follows it directly, a quoted item, a parenthesised group or a comma.
 struct opt_item {
     std::size_t start = 0;
-    std::size_t name_end = 0;   // end of the word (start when the item is no word)
-    std::size_t end = 0;        // just past the item
-    bool has_arg = false;       // the argument is [name_end + 1, end - 1)
+    std::size_t name_end = 0;  // end of the word (start when the item is no word)
+    std::size_t end = 0;       // just past the item
+    bool has_arg = false;      // the argument is [name_end + 1, end - 1)
 };
 // The items from position from to the end of the text.  An item that does
 // not close ends the list.

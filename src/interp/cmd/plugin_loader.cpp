@@ -27,10 +27,10 @@ constexpr prs_spec plugin_callcmd_syntax{.options = prs_allowed};
 
 namespace {
 
-constexpr int RC_NOTLOADED = 9999;    // library not loaded or not held
-constexpr int RC_NOPGINIT = 9998;     // no pginit
-constexpr int RC_BADVERSION = 9997;   // interface version not supported
-constexpr int MAXARGS = 50;           // arguments of `plugin call`: fewer than this
+constexpr int RC_NOTLOADED = 9999;   // library not loaded or not held
+constexpr int RC_NOPGINIT = 9998;    // no pginit
+constexpr int RC_BADVERSION = 9997;  // interface version not supported
+constexpr int MAXARGS = 50;          // arguments of `plugin call`: fewer than this
 constexpr std::size_t ARGBYTES = 5000;
 
 using pginit_fn = int32_t (*)(zanto_callbacks*);
@@ -67,8 +67,8 @@ int version_refused(int major, int minor)
     char buf[120];
     std::snprintf(buf, sizeof buf, "plugin interface version is %d.%d.\n", major, minor);
     out_err(buf);
-    std::snprintf(buf, sizeof buf, "This Zanto only understands plugin interfaces up to %d.%d.\n",
-                  ZANTO_PLUGIN_MAJOR, ZANTO_PLUGIN_MINOR);
+    std::snprintf(buf, sizeof buf, "This Zanto only understands plugin interfaces up to %d.%d.\n", ZANTO_PLUGIN_MAJOR,
+                  ZANTO_PLUGIN_MINOR);
     out_err(buf);
     return RC_BADVERSION;
 }
@@ -107,7 +107,7 @@ plugin_rec* find_plugin(const char* name)
 int locate(const std::string& file, std::string& found)
 {
     if (path_isurl(file.c_str()))
-        return not_loaded(file);   // code is loaded from local files only
+        return not_loaded(file);  // code is loaded from local files only
     if (path_isabs(file.c_str())) {
         if (plat_stat(file.c_str()) != PLAT_FILE)
             return err_file(RC_FILENOTFOUND, file.c_str());

@@ -34,7 +34,10 @@ bool open_user(const char* name, mat_desc* d)
 
 bool full_or_sym(const mat_desc& d) { return d.kind == MAT_FULL || d.kind == MAT_SYM; }
 
-bool inside(const mat_desc& d, int32_t row, int32_t col) { return row >= 0 && col >= 0 && row < d.rows && col < d.cols; }
+bool inside(const mat_desc& d, int32_t row, int32_t col)
+{
+    return row >= 0 && col >= 0 && row < d.rows && col < d.cols;
+}
 
 // The tests of slots 45 and 46 (1-based indices): 0 or a code.
 int32_t tested(const char* name, int32_t row, int32_t col, mat_desc* d)
@@ -75,8 +78,8 @@ int32_t plugin_scalar_define(const char* name, double value)
     return sca_set(name, &value);
 }
 
-int32_t plugin_matrix_make(const char* name, int32_t kind, const double* data, int32_t stride, int32_t r0,
-                           int32_t r1, int32_t c0, int32_t c1)
+int32_t plugin_matrix_make(const char* name, int32_t kind, const double* data, int32_t stride, int32_t r0, int32_t r1,
+                           int32_t c0, int32_t c1)
 {
     if (const int rc = check_name(name))
         return rc;
@@ -86,7 +89,7 @@ int32_t plugin_matrix_make(const char* name, int32_t kind, const double* data, i
     if (!data || r0 < 0 || c0 < 0 || rows < 1 || cols < 1 || stride < c1 + 1)
         return RC_SYNTAX;
     if (rows > settings.matsize || cols > settings.matsize)
-        return err_msg(908);   // matsize too small
+        return err_msg(908);  // matsize too small
     mat_nsguard ns(MAT_NS_USER);
     if (!mat_store(name, kind == 1 ? MAT_SYM : MAT_FULL, data, stride, r0, r1, c0, c1))
         return NOT_STORED;

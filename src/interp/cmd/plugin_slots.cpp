@@ -131,8 +131,10 @@ char* s_next_token(char* buf, int32_t delimiters)
 {
     if (!buf)
         return nullptr;
-    const char* set = delimiters == 1 ? tok_delims_std : delimiters == 2 ? tok_delims_file
-                    : delimiters == 3 ? tok_delims_nominus : nullptr;
+    const char* set = delimiters == 1   ? tok_delims_std
+                      : delimiters == 2 ? tok_delims_file
+                      : delimiters == 3 ? tok_delims_nominus
+                                        : nullptr;
     if (!set) {
         buf[0] = '\0';
         return buf;
@@ -189,22 +191,19 @@ int32_t s_var_element(const char* name, int32_t len)
     if (!name || len <= 0)
         return 0;
     char buf[LEX_NAMELEN + 1];
-    const std::size_t n = static_cast<std::size_t>(len) < sizeof buf - 1 ? static_cast<std::size_t>(len)
-                                                                        : sizeof buf - 1;
+    const std::size_t n =
+        static_cast<std::size_t>(len) < sizeof buf - 1 ? static_cast<std::size_t>(len) : sizeof buf - 1;
     std::memcpy(buf, name, n);
     buf[n] = '\0';
     out_classguard quiet;
-    out_quiet = OUT_CAPTURE;   // the lookup's own message is not shown
+    out_quiet = OUT_CAPTURE;  // the lookup's own message is not shown
     const int v = prs_varname_find(buf);
     if (v <= 0)
         return 0;
     return varlist_var(v);
 }
 
-int32_t s_is_string(int32_t var)
-{
-    return var >= 1 && var <= ds_obsarea.nvar && ds_isstrtype(var_type(var)) ? 1 : 0;
-}
+int32_t s_is_string(int32_t var) { return var >= 1 && var <= ds_obsarea.nvar && ds_isstrtype(var_type(var)) ? 1 : 0; }
 
 void s_abbreviate(char* name, int32_t width)
 {

@@ -22,7 +22,7 @@
 namespace {
 
 constexpr std::size_t PIECE = 512;
-constexpr std::size_t WIDEST = 80;   // a longer line is printed in pieces
+constexpr std::size_t WIDEST = 80;  // a longer line is printed in pieces
 
 // Closes a file of the file layer on every way out.
 struct open_file {
@@ -197,9 +197,9 @@ private:
     }
 
     bool showall_, showtabs_;
-    std::string text_;          // pieces to print, then the piece being collected
-    std::vector<int> ends_;     // end of each piece to print in text_
-    std::size_t piece_ = 0;     // start of the piece being collected
+    std::string text_;       // pieces to print, then the piece being collected
+    std::vector<int> ends_;  // end of each piece to print in text_
+    std::size_t piece_ = 0;  // start of the piece being collected
     int col_ = 0;
     bool decided_ = false, shown_ = false;
     bool after_end_ = false;
@@ -274,7 +274,7 @@ int type_pluginversion(const char* name)
     out_classguard guard(OUT_RESULT);
     static constexpr char marker[] = "pluginversionnumber*!";
     constexpr std::size_t mlen = sizeof marker - 1;
-    constexpr std::size_t reach = 80;   // the version text ends within this many bytes
+    constexpr std::size_t reach = 80;  // the version text ends within this many bytes
     // A marker or text that crosses the end of a piece is completed by
     // moving the rest to the front and reading on.
     char buf[PIECE + mlen + reach];
@@ -287,18 +287,18 @@ int type_pluginversion(const char* name)
             eof = true;
         else
             have += static_cast<std::size_t>(n);
-        std::size_t carry = have > mlen - 1 ? have - (mlen - 1) : 0;   // a marker's possible start
+        std::size_t carry = have > mlen - 1 ? have - (mlen - 1) : 0;  // a marker's possible start
         for (std::size_t pos = 0; pos + mlen <= have;) {
             const void* hit = memmem(buf + pos, have - pos, marker, mlen);
             if (!hit)
                 break;
             const std::size_t at = static_cast<std::size_t>(static_cast<const char*>(hit) - buf);
-            const std::size_t text = at + mlen - 2;   // from the marker's last two characters "*!"
+            const std::size_t text = at + mlen - 2;  // from the marker's last two characters "*!"
             std::size_t end = text;
             while (end < have && end - text < reach && buf[end] != '\r' && buf[end] != '\n' && buf[end] != '\0')
                 ++end;
             if (end == have && end - text < reach && !eof) {
-                carry = at;   // the text goes on in the next piece
+                carry = at;  // the text goes on in the next piece
                 break;
             }
             if (end < have && end - text < reach) {

@@ -328,8 +328,8 @@ int matrix_names(int which)
 
 struct subcommand {
     const char* word;
-    int min;            // shortest abbreviation; the length of the word when only the whole word counts
-    int (*handler)(int);   // null: its subsystem is not built yet
+    int min;              // shortest abbreviation; the length of the word when only the whole word counts
+    int (*handler)(int);  // null: its subsystem is not built yet
     int arg;
 };
 

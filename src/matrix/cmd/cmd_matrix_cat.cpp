@@ -21,17 +21,17 @@ namespace {
 struct catbuild {
     double* w = nullptr;
     int m = 0;
-    int rows = 0;        // rows so far
-    int width = 0;       // total width
-    int blocktop = 0;    // first row of the last block
-    int blockh = 0;      // its height
-    int filled = 0;      // filled width of the last block
+    int rows = 0;      // rows so far
+    int width = 0;     // total width
+    int blocktop = 0;  // first row of the last block
+    int blockh = 0;    // its height
+    int filled = 0;    // filled width of the last block
     std::vector<mat_stripe> rn, cn;
 };
 
 // An operand: a user matrix with both stripes, possibly transposed.
 struct operand {
-    std::vector<double> v;   // rows x cols as placed
+    std::vector<double> v;  // rows x cols as placed
     int rows = 0, cols = 0;
     std::vector<mat_stripe> rn, cn;
 };
@@ -72,8 +72,8 @@ int place(catbuild& b, const operand& op, int r0, int c0, bool rownames, bool co
     if (r0 + op.rows > b.m || c0 + op.cols > b.m)
         return err_msg(908);
     for (int i = 0; i < op.rows; ++i)
-        std::memcpy(b.w + static_cast<std::size_t>(r0 + i) * b.m + c0, op.v.data() + static_cast<std::size_t>(i) * op.cols,
-                    sizeof(double) * op.cols);
+        std::memcpy(b.w + static_cast<std::size_t>(r0 + i) * b.m + c0,
+                    op.v.data() + static_cast<std::size_t>(i) * op.cols, sizeof(double) * op.cols);
     if (rownames)
         for (int i = 0; i < op.rows; ++i)
             b.rn[static_cast<std::size_t>(r0 + i)] = op.rn[static_cast<std::size_t>(i)];
@@ -145,7 +145,7 @@ int cmd_matrix_cat(int)
     b.cn = mat_defentries("c", b.m);
     bool first = true;
     char sep = ',';
-    bool pending = false;   // a separator waits for its operand
+    bool pending = false;  // a separator waits for its operand
     for (std::string t = tok_next(tok_delims_std); !t.empty(); t = tok_next(tok_delims_std)) {
         if (t == "," || t == "\\") {
             if (pending)

@@ -70,8 +70,8 @@ int cmd_matrix_eigenvalues(int)
     int info = 0;
     const int lwork = 5 * n, one = 1;
     const int err = lapack_call([&] {
-        dgeev_("N", "N", &n, a.get(), &n, wr.data(), wi.data(), nullptr, &one, nullptr, &one, work.get(), &lwork,
-               &info, 1, 1);
+        dgeev_("N", "N", &n, a.get(), &n, wr.data(), wi.data(), nullptr, &one, nullptr, &one, work.get(), &lwork, &info,
+               1, 1);
     });
     if (info > 0)
         return mat_errline("error in eigenvalue computation", 9507);

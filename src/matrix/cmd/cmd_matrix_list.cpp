@@ -35,10 +35,7 @@ std::string formatted(const char* format, double v)
     return trimmed(t);
 }
 
-int print_in(unsigned char cls, const std::string& text)
-{
-    return out_textin(cls, text);
-}
+int print_in(unsigned char cls, const std::string& text) { return out_textin(cls, text); }
 
 }  // namespace
 
@@ -186,7 +183,8 @@ int cmd_matrix_dir(int)
         const mat_hdr* h = static_cast<const mat_hdr*>(p);
         if (nobj_used(p) < static_cast<int>(sizeof(mat_hdr)))
             continue;
-        if (int rc = out_text("    " + rjust(name, 9) + "[" + std::to_string(h->rows) + "," + std::to_string(h->cols) + "]"))
+        if (int rc =
+                out_text("    " + rjust(name, 9) + "[" + std::to_string(h->rows) + "," + std::to_string(h->cols) + "]"))
             return rc;
         if (int rc = out_nl())
             return rc;

@@ -28,7 +28,7 @@ namespace {
 // One coefficient of the equation.
 struct term {
     double coef = 0;
-    int var = 0;          // 0 the constant, -1 absent (forcezero)
+    int var = 0;  // 0 the constant, -1 absent (forcezero)
     bool hasop = false;
     prs_tsop op;
 };

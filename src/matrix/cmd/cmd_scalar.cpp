@@ -28,10 +28,8 @@ int scalar_define(const std::string& name)
         return rc;
     // Before version 8.2 a scalar's expression is numeric only.
     const auto kind = static_cast<unsigned char>(interp_state.version >= 820 ? EXPR_KIND_ANY : EXPR_KIND_NUM);
-    if (int rc = prs_standard({.varlist = prs_notallowed,
-                               .exp = prs_required,
-                               .exp_kind = kind,
-                               .if_clause = prs_notallowed}))
+    if (int rc = prs_standard(
+            {.varlist = prs_notallowed, .exp = prs_required, .exp_kind = kind, .if_clause = prs_notallowed}))
         return rc;
     expr_code& rec = prs_expcode();
     const int obs = prs_cmd.in_given ? prs_cmd.in_first : 1;

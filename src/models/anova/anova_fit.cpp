@@ -36,11 +36,11 @@ struct fitwork {
     anova_model& m;
     int ms;
     std::vector<double>& W;
-    int p = 1;                         // dependent variables: indices 0..p-1; p is the constant
+    int p = 1;  // dependent variables: indices 0..p-1; p is the constant
     bool weighted = false;
     int wtype = 0;
     double wbar = 1;
-    std::vector<int>* obs = nullptr;   // repeated measures: the sample's observations and weights
+    std::vector<int>* obs = nullptr;  // repeated measures: the sample's observations and weights
     std::vector<double>* obsw = nullptr;
     double& at(int i, int j) { return W[static_cast<std::size_t>(i) * ms + j]; }
 };
@@ -286,8 +286,8 @@ void ordercells(anova_model& m)
                     if (cat) {
                         const float x = l.val[static_cast<std::size_t>(v)];
                         code = small ? static_cast<std::int16_t>(x)
-                                     : static_cast<std::int16_t>(
-                                           std::lower_bound(vals.begin(), vals.end(), x) - vals.begin() + 1);
+                                     : static_cast<std::int16_t>(std::lower_bound(vals.begin(), vals.end(), x) -
+                                                                 vals.begin() + 1);
                     }
                     l.code[static_cast<std::size_t>(v)] = code;
                 }
@@ -459,7 +459,8 @@ int anova_post(double centre)
     reg_model rec;
     std::memcpy(&rec, p, sizeof rec);
     const int k = nobj_len(p);
-    std::vector<double> xty(static_cast<std::size_t>(k)), V(static_cast<std::size_t>(k) * k), b(static_cast<std::size_t>(k));
+    std::vector<double> xty(static_cast<std::size_t>(k)), V(static_cast<std::size_t>(k) * k),
+        b(static_cast<std::size_t>(k));
     mat_desc xd, vd;
     if (k > 0) {
         if (!mat_open("xTy", &xd) || !mat_open("VCE", &vd) || xd.cols != k || vd.rows != k)
@@ -533,16 +534,26 @@ int anova_post(double centre)
         return rc;
     const double Nt = std::trunc(N);
     int rc = res_e_scalar("N", Nt);
-    if (!rc) rc = res_e_scalar("df_m", df_m);
-    if (!rc) rc = res_e_scalar("df_r", df_r);
-    if (!rc) rc = res_e_scalar("F", F);
-    if (!rc) rc = res_e_scalar("r2", r2);
-    if (!rc) rc = res_e_scalar("rmse", std::sqrt(s2));
-    if (!rc) rc = res_e_scalar("mss", mss);
-    if (!rc) rc = res_e_scalar("rss", rss);
-    if (!rc) rc = res_e_scalar("r2_a", r2a);
-    if (!rc) rc = res_e_macro("model", "ols");
-    if (!rc) rc = res_e_macro("predict", "regres_p");
+    if (!rc)
+        rc = res_e_scalar("df_m", df_m);
+    if (!rc)
+        rc = res_e_scalar("df_r", df_r);
+    if (!rc)
+        rc = res_e_scalar("F", F);
+    if (!rc)
+        rc = res_e_scalar("r2", r2);
+    if (!rc)
+        rc = res_e_scalar("rmse", std::sqrt(s2));
+    if (!rc)
+        rc = res_e_scalar("mss", mss);
+    if (!rc)
+        rc = res_e_scalar("rss", rss);
+    if (!rc)
+        rc = res_e_scalar("r2_a", r2a);
+    if (!rc)
+        rc = res_e_macro("model", "ols");
+    if (!rc)
+        rc = res_e_macro("predict", "regres_p");
     const double l2pi = std::log(2 * std::numbers::pi);
     if (!rc && rss > 0 && !ds_ismissing(rss))
         rc = res_e_scalar("ll", -0.5 * Nt * (l2pi + std::log(rss / Nt) + 1));
@@ -557,7 +568,7 @@ namespace {
 int detail_head()
 {
     out_textin(OUT_TEXT, "\n  Factor" + out_blanks(8) + "Value" + out_blanks(10) + "Value" + out_blanks(10) + "Value" +
-               out_blanks(10) + "Value\n  ");
+                             out_blanks(10) + "Value\n  ");
     return out_markupin(OUT_TEXT, "{hline 72}");
 }
 

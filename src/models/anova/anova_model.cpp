@@ -51,7 +51,8 @@ struct saverec {
     double wsum;
 };
 
-template <class T> void put(std::vector<unsigned char>& out, T v)
+template <class T>
+void put(std::vector<unsigned char>& out, T v)
 {
     unsigned char b[sizeof(T)];
     std::memcpy(b, &v, sizeof v);
@@ -63,7 +64,8 @@ struct reader {
     const unsigned char* p;
     std::size_t n, at = 0;
     bool bad = false;
-    template <class T> T get()
+    template <class T>
+    T get()
     {
         T v{};
         if (at + sizeof(T) > n) {

@@ -18,22 +18,22 @@
 #include "zanto/output/print.h"
 
 inline constexpr int ANOVA_MAXTERMVARS = 8;
-inline constexpr int ANOVA_CHAINCAP = 40000;       // bytes of a new model's packed chain
-inline constexpr float ANOVA_FMISSING = 1.70141183e38f;   // 2^127: the value slot of a continuous variable
+inline constexpr int ANOVA_CHAINCAP = 40000;             // bytes of a new model's packed chain
+inline constexpr float ANOVA_FMISSING = 1.70141183e38f;  // 2^127: the value slot of a continuous variable
 
 // One cell of a term: a combination of values seen in the data.
 struct anova_level {
-    int col = 0;                      // design column (2 or more)
-    std::vector<std::int16_t> code;   // level code of each of the term's variables (0 continuous)
-    std::vector<float> val;           // value of each variable, single precision
+    int col = 0;                     // design column (2 or more)
+    std::vector<std::int16_t> code;  // level code of each of the term's variables (0 continuous)
+    std::vector<float> val;          // value of each variable, single precision
 };
 
 struct anova_term {
-    int link = -1;                    // -1 residual; -2 error term only; k >= 0 error term at chain position k
-    int key = 0;                      // rank by number of variables
-    std::vector<int> pos;             // positions of its variables in the model's vars, as written
-    std::vector<std::uint8_t> ops;    // operator after each variable: 1 "*", 2 "|", 0 after the last
-    bool cont = false;                // holds a continuous variable
+    int link = -1;                  // -1 residual; -2 error term only; k >= 0 error term at chain position k
+    int key = 0;                    // rank by number of variables
+    std::vector<int> pos;           // positions of its variables in the model's vars, as written
+    std::vector<std::uint8_t> ops;  // operator after each variable: 1 "*", 2 "|", 0 after the last
+    bool cont = false;              // holds a continuous variable
     std::vector<anova_level> levels;
     int nvars() const { return static_cast<int>(pos.size()); }
 };
@@ -46,16 +46,16 @@ struct anova_model {
     // means they are centred at.
     std::vector<int> deps;
     std::vector<double> means;
-    double wsum = 0;                  // manova: the number of observations
-    int rank = 0;                     // manova: rank of the design
-    std::vector<int> vars;            // variable numbers, in order of first appearance
-    std::vector<std::uint8_t> kind;   // 0 categorical, 1 continuous, 2 not yet classified
-    std::vector<std::string> names;   // the variables' names (dataset at fit time, "vn" afterwards)
+    double wsum = 0;                 // manova: the number of observations
+    int rank = 0;                    // manova: rank of the design
+    std::vector<int> vars;           // variable numbers, in order of first appearance
+    std::vector<std::uint8_t> kind;  // 0 categorical, 1 continuous, 2 not yet classified
+    std::vector<std::string> names;  // the variables' names (dataset at fit time, "vn" afterwards)
     int capacity = 0;
-    int ncols = 0;                    // cell columns made (not counting columns 0 and 1)
+    int ncols = 0;  // cell columns made (not counting columns 0 and 1)
     bool constant = true;
     bool dev = true;
-    int sstype = 1;                   // 1 partial, 2 sequential
+    int sstype = 1;  // 1 partial, 2 sequential
     bool normwgt = true;
     int matsize0 = 0;
     std::vector<anova_term> terms;
@@ -76,11 +76,11 @@ struct anova_opts {
     bool regress = false;
     bool output = true;
     bool detail = false;
-    bool manova = false;              // the command is manova (its own factor listing)
-    std::vector<int> repvars;         // repeated(): variable numbers, at most 4
-    int bse = -1;                     // bse(): chain position of the between-subjects error term
-    int bseunit = -1;                 // bseunit(): variable number
-    int grouping = -1;                // grouping(): variable number
+    bool manova = false;       // the command is manova (its own factor listing)
+    std::vector<int> repvars;  // repeated(): variable numbers, at most 4
+    int bse = -1;              // bse(): chain position of the between-subjects error term
+    int bseunit = -1;          // bseunit(): variable number
+    int grouping = -1;         // grouping(): variable number
 };
 
 // The terms named in a test: a run of model variable positions per term.
@@ -171,7 +171,7 @@ int anova_reptables(const anova_model& m, int width);
 // The stored objects every sum of squares is computed from.
 struct anova_mats {
     int k = 0;
-    std::vector<double> b, V, L;      // 1 x k, k x k, k x k
+    std::vector<double> b, V, L;  // 1 x k, k x k, k x k
     reg_model rec{};
     double s2() const { return rec.df_r > 0 ? rec.rss / rec.df_r : 0; }
     double Vat(int i, int j) const { return V[static_cast<std::size_t>(i) * k + j]; }
@@ -239,4 +239,3 @@ std::vector<std::string> anova_speclines(const anova_model& m, const anova_terms
 int anova_termlist(const anova_model& m, anova_termspec& spec, const char* who);
 // Frequency weights must be integers: 401 after its message.
 int anova_checkfweights();
-

@@ -92,8 +92,8 @@ std::vector<double> contrasts(const std::vector<int>& vars, const std::vector<in
         std::vector<int> lev(static_cast<std::size_t>(p));
         std::vector<int> count(static_cast<std::size_t>(K), 0);
         for (int j = 0; j < p; ++j) {
-            lev[static_cast<std::size_t>(j)] =
-                static_cast<int>(std::lower_bound(levels.begin(), levels.end(), vals[static_cast<std::size_t>(j)]) - levels.begin());
+            lev[static_cast<std::size_t>(j)] = static_cast<int>(
+                std::lower_bound(levels.begin(), levels.end(), vals[static_cast<std::size_t>(j)]) - levels.begin());
             ++count[static_cast<std::size_t>(lev[static_cast<std::size_t>(j)])];
         }
         std::vector<std::vector<double>> vr;
@@ -119,7 +119,8 @@ std::vector<double> contrasts(const std::vector<int>& vars, const std::vector<in
                 for (const auto& b : vr) {
                     std::vector<double> r(static_cast<std::size_t>(p));
                     for (int j = 0; j < p; ++j)
-                        r[static_cast<std::size_t>(j)] = a[static_cast<std::size_t>(j)] * b[static_cast<std::size_t>(j)];
+                        r[static_cast<std::size_t>(j)] =
+                            a[static_cast<std::size_t>(j)] * b[static_cast<std::size_t>(j)];
                     prod.push_back(std::move(r));
                 }
             rows = std::move(prod);
@@ -386,7 +387,8 @@ int anova_repeated(const anova_model& m, const anova_opts& o, const std::vector<
             for (int i2 = 0; i2 < p; ++i2) {
                 t[static_cast<std::size_t>(i2)] += x[static_cast<std::size_t>(i2)];
                 for (int j2 = 0; j2 <= i2; ++j2)
-                    S[static_cast<std::size_t>(i2) * p + j2] += x[static_cast<std::size_t>(i2)] * x[static_cast<std::size_t>(j2)];
+                    S[static_cast<std::size_t>(i2) * p + j2] +=
+                        x[static_cast<std::size_t>(i2)] * x[static_cast<std::size_t>(j2)];
             }
             at += static_cast<std::size_t>(p);
         }
@@ -394,7 +396,8 @@ int anova_repeated(const anova_model& m, const anova_opts& o, const std::vector<
             if (W > 0) {
                 for (int i2 = 0; i2 < p; ++i2)
                     for (int j2 = 0; j2 <= i2; ++j2)
-                        S[static_cast<std::size_t>(i2) * p + j2] -= t[static_cast<std::size_t>(i2)] * t[static_cast<std::size_t>(j2)] / W;
+                        S[static_cast<std::size_t>(i2) * p + j2] -=
+                            t[static_cast<std::size_t>(i2)] * t[static_cast<std::size_t>(j2)] / W;
                 D += W - 1;
             }
             W = 0;
@@ -455,7 +458,8 @@ int anova_repeated(const anova_model& m, const anova_opts& o, const std::vector<
             for (int i2 = 0; i2 < mr; ++i2)
                 for (int j2 = 0; j2 < p; ++j2)
                     for (int l = 0; l < p; ++l)
-                        MS[static_cast<std::size_t>(i2) * p + j2] += M[static_cast<std::size_t>(i2) * p + l] * S[static_cast<std::size_t>(l) * p + j2];
+                        MS[static_cast<std::size_t>(i2) * p + j2] +=
+                            M[static_cast<std::size_t>(i2) * p + l] * S[static_cast<std::size_t>(l) * p + j2];
             double tr = 0, sq = 0;
             for (int i2 = 0; i2 < mr; ++i2)
                 for (int j2 = 0; j2 < mr; ++j2) {
@@ -489,9 +493,12 @@ int anova_repeated(const anova_model& m, const anova_opts& o, const std::vector<
             names += (names.empty() ? "" : " ") + std::string(var_name(v));
         const std::string k = std::to_string(analysed);
         int rc = res_e_macro(("repvar" + k).c_str(), names.c_str());
-        if (!rc) rc = res_e_scalar(("box" + k).c_str(), bx);
-        if (!rc) rc = res_e_scalar(("gg" + k).c_str(), g);
-        if (!rc) rc = res_e_scalar(("hf" + k).c_str(), h);
+        if (!rc)
+            rc = res_e_scalar(("box" + k).c_str(), bx);
+        if (!rc)
+            rc = res_e_scalar(("gg" + k).c_str(), g);
+        if (!rc)
+            rc = res_e_scalar(("hf" + k).c_str(), h);
         if (rc)
             return rc;
     }
@@ -513,8 +520,10 @@ int anova_repeated(const anova_model& m, const anova_opts& o, const std::vector<
     for (int v : o.repvars)
         repnames += (repnames.empty() ? "" : " ") + std::string(var_name(v));
     int rc = res_e_macro("repvars", repnames.c_str());
-    if (!rc) rc = res_e_scalar("N_bse", N_bse);
-    if (!rc) rc = res_e_scalar("df_bse", df_bse);
+    if (!rc)
+        rc = res_e_scalar("N_bse", N_bse);
+    if (!rc)
+        rc = res_e_scalar("df_bse", df_bse);
     return rc;
 }
 
@@ -571,7 +580,8 @@ int anova_reptables(const anova_model& m, int width)
     const anova_term& bt = m.terms[static_cast<std::size_t>(bse)];
     std::string names, pooled;
     for (int i = 0; i < bt.nvars(); ++i) {
-        const std::string nm = prs_varname_abbrev(m.names[static_cast<std::size_t>(bt.pos[static_cast<std::size_t>(i)])].c_str(), 11);
+        const std::string nm =
+            prs_varname_abbrev(m.names[static_cast<std::size_t>(bt.pos[static_cast<std::size_t>(i)])].c_str(), 11);
         const std::uint8_t op = bt.ops[static_cast<std::size_t>(i)];
         const std::string sep = op == 1 ? "*" : op == 2 ? "|" : " ";
         names += nm + sep;
@@ -593,11 +603,12 @@ int anova_reptables(const anova_model& m, int width)
     out_textin(OUT_RESULT, nb);
     out_textin(OUT_TEXT, out_blanks(10 - static_cast<int>(std::strlen(nb))) + "(");
     out_textin(OUT_RESULT, db);
-    out_textin(OUT_TEXT, " df)\n" + out_blanks(5) + "Lowest b.s.e. variable:  " + prs_varname_abbrev(subvname.c_str(), 11) + "\n");
+    out_textin(OUT_TEXT, " df)\n" + out_blanks(5) +
+                             "Lowest b.s.e. variable:  " + prs_varname_abbrev(subvname.c_str(), 11) + "\n");
     if (!pooled.empty())
         out_textin(OUT_TEXT, out_blanks(5) + "Covariance pooled over:  " + pooled +
-                   out_blanks(pooled.size() >= 9 ? 2 : 10 - static_cast<int>(pooled.size())) + "(for repeated variable" +
-                   (rlen > 1 ? "s" : "") + ")\n");
+                                 out_blanks(pooled.size() >= 9 ? 2 : 10 - static_cast<int>(pooled.size())) +
+                                 "(for repeated variable" + (rlen > 1 ? "s" : "") + ")\n");
 
     anova_mats a;
     if (int rc = anova_loadmats(a))
@@ -619,7 +630,7 @@ int anova_reptables(const anova_model& m, int width)
             continue;
         const anova_term& ot = m.terms[static_cast<std::size_t>(own)];
         out_textin(OUT_TEXT, std::string("\nRepeated variable") + (ot.nvars() > 1 ? "s" : "") + ": " +
-                   anova_termname(m, ot, true) + "\n");
+                                 anova_termname(m, ot, true) + "\n");
         auto eps = [](double v) { return missing(v) ? out_blanks(3) + "." : nfmt_text("%7.4f", v); };
         out_textin(OUT_TEXT, out_blanks(42) + "Huynh-Feldt epsilon        = ");
         out_textin(OUT_RESULT, eps(h));
@@ -634,8 +645,8 @@ int anova_reptables(const anova_model& m, int width)
         out_markupin(OUT_TEXT, "{hline 12} Prob > F {hline 12}\n");
         out_textin(OUT_TEXT, out_blanks(18) + "Source ");
         out_markupin(OUT_TEXT, "{c |}");
-        out_textin(OUT_TEXT, out_blanks(5) + "df" + out_blanks(6) + "F" + out_blanks(4) + "Regular" + out_blanks(4) + "H-F" +
-                   out_blanks(6) + "G-G" + out_blanks(6) + "Box\n");
+        out_textin(OUT_TEXT, out_blanks(5) + "df" + out_blanks(6) + "F" + out_blanks(4) + "Regular" + out_blanks(4) +
+                                 "H-F" + out_blanks(6) + "G-G" + out_blanks(6) + "Box\n");
         anova_rule(width);
         bool open = false, pending = false;
         for (std::size_t w = 0; w < m.terms.size(); ++w) {

@@ -175,7 +175,7 @@ int tablehead(int a, bool partial)
     out_textin(OUT_TEXT, "\n" + out_blanks(18) + "Source ");
     out_markupin(OUT_TEXT, "{c |}");
     out_textin(OUT_TEXT, std::string(partial ? "  Partial SS    " : "    Seq. SS     ") + "df" + out_blanks(7) + "MS" +
-               out_blanks(11) + "F" + out_blanks(5) + "Prob > F\n");
+                             out_blanks(11) + "F" + out_blanks(5) + "Prob > F\n");
     return anova_rule(a);
 }
 
@@ -282,10 +282,12 @@ int anova_hypmat(const anova_model& m, const anova_mats& a, const anova_termspec
         std::vector<int> td(tp);
         td.erase(std::unique(td.begin(), td.end()), td.end());
         bool containing = false;
-        if (!tested && td.size() > distinct.size() && std::includes(td.begin(), td.end(), distinct.begin(), distinct.end())) {
+        if (!tested && td.size() > distinct.size() &&
+            std::includes(td.begin(), td.end(), distinct.begin(), distinct.end())) {
             containing = true;
             for (int p : td)
-                if (!std::binary_search(distinct.begin(), distinct.end(), p) && m.kind[static_cast<std::size_t>(p)] != 0)
+                if (!std::binary_search(distinct.begin(), distinct.end(), p) &&
+                    m.kind[static_cast<std::size_t>(p)] != 0)
                     containing = false;
         }
         if (!tested && !containing)
@@ -362,7 +364,7 @@ int anova_quadform(const anova_mats& a, const std::vector<double>& H, int rows, 
     const int k = a.k;
     if (rows <= 0)
         return 0;
-    std::vector<double> VH(static_cast<std::size_t>(k) * rows, 0.0);   // VCE H', k x rows
+    std::vector<double> VH(static_cast<std::size_t>(k) * rows, 0.0);  // VCE H', k x rows
     for (int i = 0; i < k; ++i)
         for (int r = 0; r < rows; ++r) {
             double s = 0;
@@ -390,9 +392,11 @@ int anova_quadform(const anova_mats& a, const std::vector<double>& H, int rows, 
         return 0;
     double s = 0;
     for (int j = 0; j < rows; ++j) {
-        s += h[static_cast<std::size_t>(j)] * h[static_cast<std::size_t>(j)] * Z[static_cast<std::size_t>(j) * rows + j];
+        s +=
+            h[static_cast<std::size_t>(j)] * h[static_cast<std::size_t>(j)] * Z[static_cast<std::size_t>(j) * rows + j];
         for (int l = j + 1; l < rows; ++l)
-            s += 2 * h[static_cast<std::size_t>(j)] * h[static_cast<std::size_t>(l)] * Z[static_cast<std::size_t>(j) * rows + l];
+            s += 2 * h[static_cast<std::size_t>(j)] * h[static_cast<std::size_t>(l)] *
+                 Z[static_cast<std::size_t>(j) * rows + l];
     }
     *ss = s;
     *df = rank;
@@ -419,11 +423,14 @@ int anova_saveresults(const anova_model& m)
         if (!rc && term.link >= 0)
             rc = res_e_macro(("errorterm_" + w).c_str(),
                              anova_termname(m, m.terms[static_cast<std::size_t>(term.link)], false).c_str());
-        if (!rc) rc = res_e_scalar(("ss_" + w).c_str(), pos0(r.ss));
-        if (!rc) rc = res_e_scalar(("df_" + w).c_str(), r.df);
+        if (!rc)
+            rc = res_e_scalar(("ss_" + w).c_str(), pos0(r.ss));
+        if (!rc)
+            rc = res_e_scalar(("df_" + w).c_str(), r.df);
         if (!rc && term.link >= 0) {
             rc = res_e_scalar(("ssdenom_" + w).c_str(), pos0(r.ssd));
-            if (!rc) rc = res_e_scalar(("dfdenom_" + w).c_str(), r.dfd);
+            if (!rc)
+                rc = res_e_scalar(("dfdenom_" + w).c_str(), r.dfd);
         }
         if (!rc && term.link != -2)
             rc = res_e_scalar(("F_" + w).c_str(), r.F);
@@ -551,7 +558,8 @@ int anova_termtest(const anova_model& m, const anova_termspec& spec, const anova
         F = df != 0 && dfe != 0 && sse != 0 && !missing(sse) && !missing(ss) ? (ss / df) / (sse / dfe) : DS_MISSING;
     }
     const std::vector<std::string> tl = anova_speclines(m, spec);
-    const std::vector<std::string> el = errspec.empty() ? std::vector<std::string>{"Residual"} : anova_speclines(m, errspec);
+    const std::vector<std::string> el =
+        errspec.empty() ? std::vector<std::string>{"Residual"} : anova_speclines(m, errspec);
     int w = 10;
     for (const auto& l : tl)
         w = std::max(w, static_cast<int>(l.size()));

@@ -189,8 +189,8 @@ int predict_prepare(int cls, int eq1, int eq2, int* k, int* depvar)
         return err_msg(RC_NOEQUATION);
     *k = current->k() * (manova ? p : 1);
     if (depvar) {
-        const std::string dn = manova ? std::string(var_name(current->deps[static_cast<std::size_t>(pred_eq1)]))
-                                      : current->depname;
+        const std::string dn =
+            manova ? std::string(var_name(current->deps[static_cast<std::size_t>(pred_eq1)])) : current->depname;
         const int v = varname_lookup(dn.c_str(), 1, true);
         if (v < 0)
             return -v;
@@ -530,14 +530,16 @@ int run(anova_model& m)
             return reg_byrc(rc);
         }
         rc = anova_post(m.centre);
-        if (!rc) rc = anova_saveresults(m);
+        if (!rc)
+            rc = anova_saveresults(m);
         if (!rc) {
             std::string names;
             for (std::size_t i = 0; i < m.vars.size(); ++i)
                 names += (i ? " " : "") + m.names[i];
             rc = res_e_macro("varnames", names.c_str());
         }
-        if (!rc) rc = res_e_post_cmd("anova", m.depname.c_str());
+        if (!rc)
+            rc = res_e_post_cmd("anova", m.depname.c_str());
         if (rc) {
             est_clear();
             return rc;

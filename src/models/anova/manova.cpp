@@ -53,8 +53,7 @@ bool store(const char* name, int ns, const std::vector<double>& a, int rows, int
 
 // store, then the default names r1.. and c1.. on both dimensions (without a
 // name object the entries would read _0 _1 ...).
-bool store_defnames(const char* name, int ns, const std::vector<double>& a, int rows, int cols,
-                    int kind = MAT_FULL)
+bool store_defnames(const char* name, int ns, const std::vector<double>& a, int rows, int cols, int kind = MAT_FULL)
 {
     if (!store(name, ns, a, rows, cols, kind))
         return false;
@@ -279,11 +278,13 @@ void manova_transform(const std::vector<double>& A, int c, int p, std::vector<do
     for (int i = 0; i < c; ++i)
         for (int j = 0; j < p; ++j)
             for (int l = 0; l < p; ++l)
-                AX[static_cast<std::size_t>(i) * p + j] += A[static_cast<std::size_t>(i) * p + l] * X[static_cast<std::size_t>(l) * p + j];
+                AX[static_cast<std::size_t>(i) * p + j] +=
+                    A[static_cast<std::size_t>(i) * p + l] * X[static_cast<std::size_t>(l) * p + j];
     for (int i = 0; i < c; ++i)
         for (int j = 0; j < c; ++j)
             for (int l = 0; l < p; ++l)
-                out[static_cast<std::size_t>(i) * c + j] += AX[static_cast<std::size_t>(i) * p + l] * A[static_cast<std::size_t>(j) * p + l];
+                out[static_cast<std::size_t>(i) * c + j] +=
+                    AX[static_cast<std::size_t>(i) * p + l] * A[static_cast<std::size_t>(j) * p + l];
     X = std::move(out);
 }
 
@@ -343,11 +344,13 @@ int manova_eigen(const std::vector<double>& E, const std::vector<double>& H, int
     for (int i = 0; i < p; ++i)
         for (int jj = 0; jj < p; ++jj)
             for (int k = 0; k < p; ++k)
-                TH[static_cast<std::size_t>(i) * p + jj] += Ti[static_cast<std::size_t>(i) * p + k] * H[static_cast<std::size_t>(k) * p + jj];
+                TH[static_cast<std::size_t>(i) * p + jj] +=
+                    Ti[static_cast<std::size_t>(i) * p + k] * H[static_cast<std::size_t>(k) * p + jj];
     for (int i = 0; i < p; ++i)
         for (int jj = 0; jj < p; ++jj)
             for (int k = 0; k < p; ++k)
-                M[static_cast<std::size_t>(i) * p + jj] += TH[static_cast<std::size_t>(i) * p + k] * Ti[static_cast<std::size_t>(jj) * p + k];
+                M[static_cast<std::size_t>(i) * p + jj] +=
+                    TH[static_cast<std::size_t>(i) * p + k] * Ti[static_cast<std::size_t>(jj) * p + k];
     if (symeig(M, p, lam))
         return failcode;
     if (p > 0 && lam[0] > 1e13)
@@ -360,8 +363,8 @@ int manova_eigen(const std::vector<double>& E, const std::vector<double>& H, int
     return break_rc;
 }
 
-int manova_stats(const char* statname, const char* auxname, int ns, double qh, const std::vector<double>& lam,
-                 int pe, double v)
+int manova_stats(const char* statname, const char* auxname, int ns, double qh, const std::vector<double>& lam, int pe,
+                 double v)
 {
     if (lam.empty() || lam[0] <= 0)
         return 9327;
@@ -441,10 +444,7 @@ int manova_storeeig(const char* name, int ns, const std::vector<double>& lam)
 
 namespace {
 
-int failure(const std::string& what)
-{
-    return anova_error("{p}\nfailure for " + what + "\n{p_end}\n", 506);
-}
+int failure(const std::string& what) { return anova_error("{p}\nfailure for " + what + "\n{p_end}\n", 506); }
 
 // The model and term tests, posted in e().
 int modeltests(const anova_model& m, const manova_fitres& f)
@@ -453,9 +453,12 @@ int modeltests(const anova_model& m, const manova_fitres& f)
     const double dfm = m.rank - (m.constant ? 1 : 0);
     const double dfr = m.wsum - m.rank;
     int rc = res_e_scalar("N", m.wsum);
-    if (!rc) rc = res_e_scalar("df_m", dfm);
-    if (!rc) rc = res_e_scalar("df_r", dfr);
-    if (!rc) rc = res_e_scalar("k_eq", p);
+    if (!rc)
+        rc = res_e_scalar("df_m", dfm);
+    if (!rc)
+        rc = res_e_scalar("df_r", dfr);
+    if (!rc)
+        rc = res_e_scalar("k_eq", p);
     if (rc)
         return rc;
     if (p >= dfr) {
@@ -574,7 +577,8 @@ int postbv(const anova_model& m, manova_fitres& f)
             for (int i = 0; i < q; ++i)
                 for (int j = 0; j < q; ++j) {
                     const double gv = f.G[static_cast<std::size_t>(i) * q + j];
-                    V[static_cast<std::size_t>(a * q + i) * k + c * q + j] = missing(sig) || missing(gv) ? DS_MISSING : sig * gv;
+                    V[static_cast<std::size_t>(a * q + i) * k + c * q + j] =
+                        missing(sig) || missing(gv) ? DS_MISSING : sig * gv;
                 }
         }
     if (!store("_b", MAT_NS_EST, b, 1, k) || !store("VCE", MAT_NS_EST, V, k, k, MAT_SYM))
@@ -632,7 +636,8 @@ int manova_statblock(const std::vector<std::string>& label, const char* statname
         if (i)
             out_textin(OUT_TEXT, "\n");
         char buf[64];
-        std::snprintf(buf, sizeof buf, "%24s", static_cast<std::size_t>(i) < label.size() ? label[static_cast<std::size_t>(i)].c_str() : "");
+        std::snprintf(buf, sizeof buf, "%24s",
+                      static_cast<std::size_t>(i) < label.size() ? label[static_cast<std::size_t>(i)].c_str() : "");
         out_textin(OUT_TEXT, buf);
         out_markupin(OUT_TEXT, " {c |} ");
         out_textin(OUT_TEXT, std::string(1, "WPLR"[i]) + " ");
@@ -643,8 +648,8 @@ int manova_statblock(const std::vector<std::string>& label, const char* statname
         } else {
             s += out_blanks(8);
         }
-        s += nfmt_text("%7.1f", x[2]) + " " + nfmt_text("%7.1f", x[3]) + " " + nfmt_text("%8.2f", x[1]) + nfmt_text("%7.4f", x[4]) +
-             " " + letter;
+        s += nfmt_text("%7.1f", x[2]) + " " + nfmt_text("%7.1f", x[3]) + " " + nfmt_text("%8.2f", x[1]) +
+             nfmt_text("%7.4f", x[4]) + " " + letter;
         out_textin(OUT_RESULT, s);
     }
     return out_textin(OUT_TEXT, "\n");
@@ -828,9 +833,12 @@ int run(anova_model& m)
         std::vector<double> W;
         int rc = anova_accumulate(m, o, W, nullptr, nullptr);
         manova_fitres f;
-        if (!rc) rc = manova_fit(m, W, f);
-        if (!rc) rc = modeltests(m, f);
-        if (!rc) rc = postbv(m, f);
+        if (!rc)
+            rc = manova_fit(m, W, f);
+        if (!rc)
+            rc = modeltests(m, f);
+        if (!rc)
+            rc = postbv(m, f);
         if (rc) {
             est_clear();
             if (rc == RC_NOOBS || rc == RC_INSUFFOBS)
@@ -843,10 +851,14 @@ int run(anova_model& m)
         for (std::size_t i = 0; i < m.deps.size(); ++i)
             dv += (i ? " " : "") + std::string(var_name(m.deps[i]));
         rc = iv.empty() ? 0 : res_e_macro("indepvars", iv.c_str());
-        if (!rc) rc = res_e_macro("depvars", dv.c_str());
-        if (!rc) rc = est_postwgt();
-        if (!rc) rc = res_e_macro("predict", "manova_p");
-        if (!rc) rc = res_e_post_cmd("manova", "");
+        if (!rc)
+            rc = res_e_macro("depvars", dv.c_str());
+        if (!rc)
+            rc = est_postwgt();
+        if (!rc)
+            rc = res_e_macro("predict", "manova_p");
+        if (!rc)
+            rc = res_e_post_cmd("manova", "");
         if (rc) {
             est_clear();
             return rc;

@@ -10,10 +10,10 @@
 // equation; all row-major.
 struct manova_fitres {
     int p = 0, q = 0;
-    std::vector<double> G;   // q x q generalised inverse of X'X
-    std::vector<double> L;   // q x q estimable functions G X'X
-    std::vector<double> B;   // q x p coefficients
-    std::vector<double> E;   // p x p residual SSCP
+    std::vector<double> G;  // q x q generalised inverse of X'X
+    std::vector<double> L;  // q x q estimable functions G X'X
+    std::vector<double> B;  // q x p coefficients
+    std::vector<double> E;  // p x p residual SSCP
 };
 
 // The fit from the accumulated SSCP; posts "mvn", "_bn", "manova", "mns",
@@ -34,8 +34,8 @@ void manova_transform(const std::vector<double>& A, int c, int p, std::vector<do
 int manova_eigen(const std::vector<double>& E, const std::vector<double>& H, int p, int r, std::vector<double>& lam,
                  int* s, int* pe, int failcode);
 // The 4 x 6 statistics and 3 x 1 auxiliary matrices.
-int manova_stats(const char* statname, const char* auxname, int ns, double qh, const std::vector<double>& lam,
-                 int pe, double v);
+int manova_stats(const char* statname, const char* auxname, int ns, double qh, const std::vector<double>& lam, int pe,
+                 double v);
 int manova_storeH(const char* name, int ns, const std::vector<double>& H, const std::vector<int>& deps, int c);
 int manova_storeeig(const char* name, int ns, const std::vector<double>& lam);
 

@@ -50,10 +50,7 @@ int columns(const anova_model& m) { return m.k(); }
 
 }  // namespace
 
-std::string manova_collabel(const anova_model& m, int j)
-{
-    return anova_collabel(m, j);
-}
+std::string manova_collabel(const anova_model& m, int j) { return anova_collabel(m, j); }
 
 int anovadef_list(const anova_model& m, bool manova, bool print, bool note)
 {
@@ -260,10 +257,7 @@ int finish(const anova_model& m, const std::vector<double>& H, const std::vector
     return 0;
 }
 
-int footnote()
-{
-    return out_textin(OUT_TEXT, out_blanks(27) + "e = exact, a = approximate, u = upper bound on F\n");
-}
+int footnote() { return out_textin(OUT_TEXT, out_blanks(27) + "e = exact, a = approximate, u = upper bound on F\n"); }
 
 int testmatrix(const anova_model& m, const manova_fitres& f, const char* cname, const transform& t)
 {

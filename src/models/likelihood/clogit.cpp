@@ -86,7 +86,7 @@ int clog_prepare(ml_state& st, int groupvar, bool warn)
                 continue;
             if (warn)
                 out_textin(OUT_TEXT, std::string("note: ") + var_name(prs_vl_var(j + 1)) +
-                         " omitted due to no within-group variance.\n");
+                                         " omitted due to no within-group variance.\n");
             clog_dropcol(d, j);
             for (int i = j + 1; i + 1 < prs_cmd.vl_count; ++i) {
                 ds_vartab.vl_vr[i] = ds_vartab.vl_vr[i + 1];
@@ -97,7 +97,7 @@ int clog_prepare(ml_state& st, int groupvar, bool warn)
         if (st.offsetvar && !sc.offvaries) {
             if (warn)
                 out_textin(OUT_TEXT, std::string("note: offset ") + var_name(st.offsetvar) +
-                         " omitted due to no within-group variance.\n");
+                                         " omitted due to no within-group variance.\n");
             st.offsetvar = 0;
             d.hasoff = false;
             d.off.clear();

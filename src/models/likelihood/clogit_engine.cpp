@@ -200,7 +200,7 @@ int clog_groupscan(clog_data& d, int groupvar, bool fweights, bool notes, bool e
         else
             cnt = std::to_string(static_cast<long>(out.ndropobs));
         out_textin(OUT_TEXT, std::string("note: ") + buf + cnt + " obs) dropped due to all positive or\n" +
-                 "      all negative outcomes.\n");
+                                 "      all negative outcomes.\n");
     }
     // Squeeze the dropped groups out.
     clog_data k;
@@ -246,9 +246,9 @@ namespace {
 
 // The group pieces: centred regressors, linear predictors and u.
 struct group_work {
-    std::vector<double> c;     // d x nx centred regressors
-    std::vector<double> e;     // centred linear predictor
-    std::vector<double> u;     // exp(e - m)
+    std::vector<double> c;  // d x nx centred regressors
+    std::vector<double> e;  // centred linear predictor
+    std::vector<double> u;  // exp(e - m)
     double m = 0;
 };
 
@@ -313,7 +313,8 @@ int clog_eval(const clog_data& d, const double* b, int deriv, double* lnL, doubl
         std::fill(grad, grad + nx, 0.0);
     if (deriv >= 2)
         for (int i = 0; i < nx; ++i)
-            std::fill(negH + static_cast<std::size_t>(i) * stride, negH + static_cast<std::size_t>(i) * stride + nx, 0.0);
+            std::fill(negH + static_cast<std::size_t>(i) * stride, negH + static_cast<std::size_t>(i) * stride + nx,
+                      0.0);
     group_work gw;
     std::vector<double> B, D, F, G, E, Ex(static_cast<std::size_t>(nx)), z(static_cast<std::size_t>(nx));
     for (int g = 0; g < d.ngroups(); ++g) {

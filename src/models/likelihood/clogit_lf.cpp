@@ -13,18 +13,14 @@
 #include "zanto/lang/results.h"
 
 constexpr prs_spec clogit_lf_syntax{
-    .varlist = prs_required,
-    .weights = prs_optional,
-    .wgtmask = prs_fweight | prs_iweight,
-    .options = prs_allowed
-};
+    .varlist = prs_required, .weights = prs_optional, .wgtmask = prs_fweight | prs_iweight, .options = prs_allowed};
 
 namespace {
 
 struct clogf_request {
     int groupvar = 0;
     int offsetvar = 0;
-    int level = 0;                  // 0 none, 1 gradient or scores, 2 Hessian
+    int level = 0;  // 0 none, 1 gradient or scores, 2 Hessian
     char lnf[33] = {}, grad[33] = {}, h[33] = {}, beta[33] = {};
     bool sorted = false;
     int scorevar = 0;

@@ -18,18 +18,18 @@
 // The sample of a conditional-logit call, sorted so that each group's
 // entries are consecutive, negatives first.
 struct clog_data {
-    int nx = 0;                       // regressors
+    int nx = 0;  // regressors
     bool hasoff = false;
-    std::vector<int> obs;             // entries: observation numbers
-    std::vector<double> X;            // nx values per entry
-    std::vector<double> off;          // offset per entry (hasoff)
-    std::vector<unsigned char> y;     // 1 positive, 0 otherwise
-    std::vector<double> w;            // weight per entry
+    std::vector<int> obs;          // entries: observation numbers
+    std::vector<double> X;         // nx values per entry
+    std::vector<double> off;       // offset per entry (hasoff)
+    std::vector<unsigned char> y;  // 1 positive, 0 otherwise
+    std::vector<double> w;         // weight per entry
     // Kept groups: entries gstart[g] .. gstart[g + 1] - 1.
     std::vector<int> gstart;
-    std::vector<double> gw;           // group weight
-    std::vector<int> gt;              // positives in the group
-    bool several = false;             // some group has two or more positives
+    std::vector<double> gw;  // group weight
+    std::vector<int> gt;     // positives in the group
+    bool several = false;    // some group has two or more positives
     const double* x(std::size_t e) const { return X.data() + e * static_cast<std::size_t>(nx); }
     int ngroups() const { return static_cast<int>(gw.size()); }
 };
@@ -42,13 +42,13 @@ int clog_load(clog_data& d, int groupvar, int offsetvar, bool sorted);
 
 // The results of the group scan.
 struct clog_scan {
-    double ll_0 = 0;                  // -sum w ln C(d, t) over the kept groups
-    double ngroups = 0;               // kept groups (weighted with fweights)
+    double ll_0 = 0;     // -sum w ln C(d, t) over the kept groups
+    double ngroups = 0;  // kept groups (weighted with fweights)
     double ndropgroups = 0;
-    double ndropobs = 0;              // dropped observations (weighted with fweights)
-    double nkept = 0;                 // kept entries
-    double wkept = 0;                 // sum of w over kept entries
-    std::vector<bool> varies;         // per regressor: varies within a kept group
+    double ndropobs = 0;       // dropped observations (weighted with fweights)
+    double nkept = 0;          // kept entries
+    double wkept = 0;          // sum of w over kept entries
+    std::vector<bool> varies;  // per regressor: varies within a kept group
     bool offvaries = false;
 };
 

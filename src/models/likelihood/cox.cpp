@@ -191,8 +191,8 @@ int cox_display(const display_opts& o)
         out_textin(OUT_TEXT, "\n");
         out_qtxin(OUT_TEXT, "{p 0 6}\n");
         out_textin(OUT_TEXT, "Note: Second equation contains variables that continuously vary with "
-                 "respect to time; variables are interacted with current values of " +
-                 emacro("texp"));
+                             "respect to time; variables are interacted with current values of " +
+                                 emacro("texp"));
         out_qtxin(OUT_TEXT, ".{p_end}\n");
     }
     return break_rc;

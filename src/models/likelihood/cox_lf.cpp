@@ -13,8 +13,8 @@
 #include "zanto/core/rc.h"
 #include "zanto/expr/specialfn.h"
 
-const double cox_glnodes[15] = {0.093307812017, 0.492691740302, 1.215595412071, 2.269949526204, 3.667622721751,
-                                5.425336627414, 7.565916226613, 10.120228568019, 13.130282482176, 16.654407708330,
+const double cox_glnodes[15] = {0.093307812017,  0.492691740302,  1.215595412071,  2.269949526204,  3.667622721751,
+                                5.425336627414,  7.565916226613,  10.120228568019, 13.130282482176, 16.654407708330,
                                 20.776478899449, 25.623894226729, 31.407519169754, 38.530683306486, 48.026085572686};
 const double cox_glweights[15] = {2.18234885940e-01, 3.42210177923e-01, 2.63027577942e-01, 1.26425818106e-01,
                                   4.02068649210e-02, 8.56387780361e-03, 1.21243614721e-03, 1.11674392344e-04,
@@ -123,7 +123,7 @@ struct risk_sums {
     }
     double s0() const { return S0 + C0; }
     double s1(int a) const { return S1[static_cast<std::size_t>(a)] + C1[static_cast<std::size_t>(a)]; }
-    double s2(int a, int e) const   // a >= e
+    double s2(int a, int e) const  // a >= e
     {
         const std::size_t i = static_cast<std::size_t>(a) * k + e;
         return S2[i] + C2[i];
@@ -136,8 +136,8 @@ struct sweep {
     bool deriv;
     int k;
     double ll = 0;
-    std::vector<double> grad;       // d ll / d b
-    std::vector<double> info;       // lower triangle of -d2 ll
+    std::vector<double> grad;  // d ll / d b
+    std::vector<double> info;  // lower triangle of -d2 ll
     risk_sums S;
     cox_riskset risk;
     std::vector<double> z, z2, ZD;
@@ -256,7 +256,8 @@ void sweep::exactm(int J, int d, double tau)
     }
     double Z = 0;
     std::vector<double> Za(static_cast<std::size_t>(k), 0.0), Zae(static_cast<std::size_t>(k) * k, 0.0);
-    std::vector<double> Dq(static_cast<std::size_t>(d)), Aq(static_cast<std::size_t>(d)), sa(static_cast<std::size_t>(k));
+    std::vector<double> Dq(static_cast<std::size_t>(d)), Aq(static_cast<std::size_t>(d)),
+        sa(static_cast<std::size_t>(k));
     for (int q = 0; q < 15; ++q) {
         double P = 1;
         for (int i = 0; i < d; ++i) {
@@ -273,7 +274,8 @@ void sweep::exactm(int J, int d, double tau)
         for (int a = 0; a < k; ++a) {
             double t = 0;
             for (int i = 0; i < d; ++i)
-                t += wt[static_cast<std::size_t>(i)] * Dq[static_cast<std::size_t>(i)] * Bz[static_cast<std::size_t>(i) * k + a];
+                t += wt[static_cast<std::size_t>(i)] * Dq[static_cast<std::size_t>(i)] *
+                     Bz[static_cast<std::size_t>(i) * k + a];
             sa[static_cast<std::size_t>(a)] = t;
             Za[static_cast<std::size_t>(a)] += WP * t;
         }
@@ -283,9 +285,9 @@ void sweep::exactm(int J, int d, double tau)
                 for (int i = 0; i < d; ++i) {
                     const double D = Dq[static_cast<std::size_t>(i)];
                     const double BB = Bz[static_cast<std::size_t>(i) * k + a] * Bz[static_cast<std::size_t>(i) * k + e];
-                    t += wt[static_cast<std::size_t>(i)] *
-                         (D * (S.s1(a) * S.s1(e) / (s * s) + BB - S.s2(a, e) / s - Aq[static_cast<std::size_t>(i)] * BB) -
-                          D * D * BB);
+                    t += wt[static_cast<std::size_t>(i)] * (D * (S.s1(a) * S.s1(e) / (s * s) + BB - S.s2(a, e) / s -
+                                                                 Aq[static_cast<std::size_t>(i)] * BB) -
+                                                            D * D * BB);
                 }
                 Zae[static_cast<std::size_t>(a) * k + e] += WP * t;
             }
@@ -385,7 +387,8 @@ int cox_lf(cox_state& c, const double* b, double* crit, double* g, double* H, in
             for (int q = 0; q < d; ++q)
                 sw.risk.del(c.rec[static_cast<std::size_t>(J + q)] >> 1);
         };
-        if (m == COX_BRESLOW || (d == 1 && (m == COX_EFRON || m == COX_EXACTP)) || (d == 1 && WD == 1 && m == COX_EXACTM)) {
+        if (m == COX_BRESLOW || (d == 1 && (m == COX_EFRON || m == COX_EXACTP)) ||
+            (d == 1 && WD == 1 && m == COX_EXACTM)) {
             sw.ll += ED;
             sw.step(WD, sw.ZD.data(), 1);
             remove_group(1);
@@ -419,7 +422,8 @@ int cox_lf(cox_state& c, const double* b, double* crit, double* g, double* H, in
         for (int s = 0; s < c.N; ++s)
             if (c.fail[static_cast<std::size_t>(s)] && c.grp[static_cast<std::size_t>(s)] >= 1 &&
                 c.grp[static_cast<std::size_t>(s)] <= c.G)
-                dg[static_cast<std::size_t>(c.grp[static_cast<std::size_t>(s)] - 1)] += c.w[static_cast<std::size_t>(s)];
+                dg[static_cast<std::size_t>(c.grp[static_cast<std::size_t>(s)] - 1)] +=
+                    c.w[static_cast<std::size_t>(s)];
         for (int gi = 0; gi < c.G; ++gi) {
             const double u = b[f0 + gi];
             sw.ll += nu * (u - std::exp(u));

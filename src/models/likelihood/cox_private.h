@@ -20,11 +20,11 @@ enum : int { COX_BRESLOW = 1, COX_EFRON = 2, COX_EXACTM = 3, COX_EXACTP = 4 };
 
 struct cox_state {
     // Variables (0 none).
-    std::vector<int> strata;          // at most 5
-    std::vector<int> tvc;             // at most 10
+    std::vector<int> strata;  // at most 5
+    std::vector<int> tvc;     // at most 10
     int timevar = 0, t0var = 0, deadvar = 0, idvar = 0, offsetvar = 0, clustvar = 0;
     int mgalevar = 0, basesurv = 0, basehc = 0, basechazard = 0;
-    int esrvar = 0, schvar = 0, sclvar = 0;   // first of m consecutive variables
+    int esrvar = 0, schvar = 0, sclvar = 0;  // first of m consecutive variables
     int gampenvar = 0;
     int method = COX_BRESLOW;
     double theta = 0;
@@ -34,12 +34,12 @@ struct cox_state {
     bool esr_given = false, adjust = true, ties_seen = false;
     bool robust = false;
     // The sample (filled by cox_marksample and cox_records).
-    int N = 0;                        // sample observations
-    int nx = 0;                       // covariates after the collinearity pass
+    int N = 0;   // sample observations
+    int nx = 0;  // covariates after the collinearity pass
     int ntvc = 0;
-    int G = 0;                        // frailty groups
-    int k = 0;                        // coefficients: nx + ntvc + G
-    int m = 0;                        // coefficients with residuals: nx + ntvc
+    int G = 0;  // frailty groups
+    int k = 0;  // coefficients: nx + ntvc + G
+    int m = 0;  // coefficients with residuals: nx + ntvc
     double wsum = 0;
     bool weighted = false;
     std::vector<int> obs;             // observation number
@@ -56,7 +56,10 @@ struct cox_state {
 
 inline int cox_recobs(int r) { return r >> 1; }
 inline bool cox_isexit(int r) { return (r & 1) != 0; }
-inline int cox_reckind(const cox_state& c, int r) { return cox_isexit(r) ? (c.fail[static_cast<std::size_t>(r >> 1)] ? 1 : 3) : 2; }
+inline int cox_reckind(const cox_state& c, int r)
+{
+    return cox_isexit(r) ? (c.fail[static_cast<std::size_t>(r >> 1)] ? 1 : 3) : 2;
+}
 inline double cox_rectime(const cox_state& c, int r)
 {
     const std::size_t s = static_cast<std::size_t>(r >> 1);
@@ -71,7 +74,8 @@ inline double cox_rectau(const cox_state& c, int r)
 // Record j starts a stratum.
 inline bool cox_newstratum(const cox_state& c, std::size_t j)
 {
-    return j == 0 || c.stratum[static_cast<std::size_t>(c.rec[j] >> 1)] != c.stratum[static_cast<std::size_t>(c.rec[j - 1] >> 1)];
+    return j == 0 ||
+           c.stratum[static_cast<std::size_t>(c.rec[j] >> 1)] != c.stratum[static_cast<std::size_t>(c.rec[j - 1] >> 1)];
 }
 
 // The coefficient-aligned covariate vector of observation s at tau (z, k
@@ -83,7 +87,7 @@ double cox_xbonly(const cox_state& c, std::size_t s, const double* b, double tau
 // The risk set of a sweep: members with O(1) removal.
 struct cox_riskset {
     std::vector<int> members;
-    std::vector<int> pos;             // position + 1 in members, 0 when out
+    std::vector<int> pos;  // position + 1 in members, 0 when out
     void reset(int n)
     {
         members.clear();

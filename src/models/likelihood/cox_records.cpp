@@ -52,7 +52,7 @@ int cox_markobs(cox_state& c, int i, expr_code* wexp, bool* in, double* w)
             return 0;
     if (c.t0var && !c.id_given && ds_getnum(c.t0var, i) >= ds_getnum(c.timevar, i)) {
         return out_errline(std::string("t0(") + var_name(c.t0var) + ") >= " + var_name(c.timevar) + " in some obs.\n",
-                         498);
+                           498);
     }
     *w = 1;
     if (c.weighted) {

@@ -18,11 +18,11 @@ namespace {
 struct post_sweep {
     const cox_state& c;
     const double* b;
-    int m;                          // residual coefficients carried in S1
+    int m;  // residual coefficients carried in S1
     reg_ksum S0;
     std::vector<reg_ksum> S1;
     cox_riskset risk;
-    std::vector<double> rho;        // w exp(eta) at tau = 0 (without tvc)
+    std::vector<double> rho;  // w exp(eta) at tau = 0 (without tvc)
 
     post_sweep(const cox_state& cs, const double* bb, int mm) : c(cs), b(bb), m(mm)
     {
@@ -33,10 +33,7 @@ struct post_sweep {
             rho[s] = c.w[s] * math_exp(cox_xbonly(c, s, b, 0));
     }
     // rho of s at tau (recomputed under tvc).
-    double rh(std::size_t s, double tau) const
-    {
-        return c.ntvc ? c.w[s] * math_exp(cox_xbonly(c, s, b, tau)) : rho[s];
-    }
+    double rh(std::size_t s, double tau) const { return c.ntvc ? c.w[s] * math_exp(cox_xbonly(c, s, b, tau)) : rho[s]; }
     // Residual covariate j of s at tau.
     double xv(std::size_t s, int j, double tau) const
     {

@@ -54,12 +54,12 @@ struct lik_failguard {
 // nonzero outcome code, their regressors (varlist elements 1..nx), outcome
 // code, weight and offset.
 struct lik_sample {
-    int nx = 0;                   // regressors (the constant is not stored)
-    std::vector<int> obs;         // observation numbers
-    std::vector<double> X;        // nx values per observation
-    std::vector<double> y;        // the dependent variable's value
-    std::vector<double> w;        // weight (1 unweighted)
-    std::vector<double> off;      // offset (empty without one)
+    int nx = 0;               // regressors (the constant is not stored)
+    std::vector<int> obs;     // observation numbers
+    std::vector<double> X;    // nx values per observation
+    std::vector<double> y;    // the dependent variable's value
+    std::vector<double> w;    // weight (1 unweighted)
+    std::vector<double> off;  // offset (empty without one)
     std::size_t n() const { return obs.size(); }
     const double* x(std::size_t o) const { return X.data() + o * static_cast<std::size_t>(nx); }
 };

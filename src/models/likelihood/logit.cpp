@@ -236,10 +236,7 @@ std::string notecount(long n, const char* word, const char* plural)
     return std::string(buf) + word + (n == 1 ? "" : plural);
 }
 
-int outcome_rule()
-{
-    return out_qtxin(OUT_TEXT, "{hline 13}{c +}{hline 24}{c +}{hline 11}\n");
-}
+int outcome_rule() { return out_qtxin(OUT_TEXT, "{hline 13}{c +}{hline 24}{c +}{hline 11}\n"); }
 
 int outcome_row(const char* label, long a, long b)
 {
@@ -326,7 +323,7 @@ int logit_display(const display_opts& d)
         const long f = st.n_determined[0], s = st.n_determined[1];
         if (f + s > 0) {
             out_textin(OUT_TEXT, "\nnote: " + notecount(f, "failure", "s") + " and " + notecount(s, "success", "es") +
-                     " completely determined.\n");
+                                     " completely determined.\n");
         }
     }
     if (d.tabulate)

@@ -39,10 +39,10 @@ struct mlog_outcomes {
 
 // The map between the free parameters a and all parameters: b = T [kk; a].
 struct cns_map {
-    int h = 0;                      // constraints
+    int h = 0;  // constraints
     int kfull = 0;
-    std::vector<double> T;          // kfull x kfull
-    std::vector<double> kk;         // h
+    std::vector<double> T;   // kfull x kfull
+    std::vector<double> kk;  // h
     double full(const double* a, int i) const
     {
         const double* Ti = T.data() + static_cast<std::size_t>(i) * kfull;
@@ -58,11 +58,11 @@ struct cns_map {
 struct mlog_fitdata {
     const lik_sample& s;
     const mlog_outcomes& oc;
-    std::vector<int> yidx;          // per observation: its equation, -1 the base
-    int p = 0;                      // parameters per equation
+    std::vector<int> yidx;  // per observation: its equation, -1 the base
+    int p = 0;              // parameters per equation
     bool cons = true;
     const cns_map* cns = nullptr;
-    mutable std::vector<double> bf, gf, Hf;   // full-space work arrays (constraints)
+    mutable std::vector<double> bf, gf, Hf;  // full-space work arrays (constraints)
 };
 
 // The equation of outcome index i (-1 for the base).
@@ -70,8 +70,7 @@ int eq_of(const mlog_outcomes& oc, int i) { return i == oc.ibase ? -1 : (i < oc.
 
 // The criterion over all kfull parameters (b full), its gradient g and the
 // upper triangle of H (stride ms), deriv as for the maximizer.
-int mlog_full(const mlog_fitdata& d, int kfull, const double* b, double* crit, double* g, double* H, int ms,
-              int deriv)
+int mlog_full(const mlog_fitdata& d, int kfull, const double* b, double* crit, double* g, double* H, int ms, int deriv)
 {
     const int ne = d.oc.ncat - 1;
     const int p = d.p;
@@ -301,7 +300,8 @@ int mlog_prepcns(cns_map& cm, int kfull, std::vector<double>& start, int* kfree)
         cv[static_cast<std::size_t>(i)] = mat_get(&C, i, kfull);
     }
     auto ortho = [&](const char* a, const std::vector<double>& A, int ac, const char* bname,
-                     const std::vector<double>& B, int bc, std::vector<double>& Aout, std::vector<double>& Bout) -> int {
+                     const std::vector<double>& B, int bc, std::vector<double>& Aout,
+                     std::vector<double>& Bout) -> int {
         if (dependent_rows(A, h, ac))
             return redundant();
         if (!mat_storefull(a, A.data(), h, ac) || !mat_storefull(bname, B.data(), h, bc))
@@ -356,9 +356,11 @@ int mlog_prepcns(cns_map& cm, int kfull, std::vector<double>& start, int* kfree)
         std::vector<double> A(static_cast<std::size_t>(ms) * ms, 0.0), B(static_cast<std::size_t>(ms) * ms, 0.0);
         for (int i = 0; i < h; ++i) {
             for (int r = 0; r < h; ++r)
-                A[static_cast<std::size_t>(i) * ms + r] = Q[static_cast<std::size_t>(i) * kfull + pivot[static_cast<std::size_t>(r)]];
+                A[static_cast<std::size_t>(i) * ms + r] =
+                    Q[static_cast<std::size_t>(i) * kfull + pivot[static_cast<std::size_t>(r)]];
             for (int f = 0; f < ka; ++f)
-                B[static_cast<std::size_t>(i) * ms + f] = Q[static_cast<std::size_t>(i) * kfull + freeidx[static_cast<std::size_t>(f)]];
+                B[static_cast<std::size_t>(i) * ms + f] =
+                    Q[static_cast<std::size_t>(i) * kfull + freeidx[static_cast<std::size_t>(f)]];
             B[static_cast<std::size_t>(i) * ms + ka] = c[static_cast<std::size_t>(i)];
         }
         std::vector<double> O, M;
@@ -565,12 +567,14 @@ int mlog_fit(ml_state& st, mlog_outcomes& oc, mlog_fitdata& d, const std::vector
             for (int j = 0; j < kfull; ++j) {
                 double s = 0;
                 for (int a = 0; a < kfree; ++a)
-                    s += TV[static_cast<std::size_t>(i) * kfree + a] * cm.T[static_cast<std::size_t>(j) * kfull + h + a];
+                    s +=
+                        TV[static_cast<std::size_t>(i) * kfree + a] * cm.T[static_cast<std::size_t>(j) * kfull + h + a];
                 V[static_cast<std::size_t>(i) * ms + j] = s;
             }
         for (int i = 0; i < kfull; ++i)
             for (int j = 0; j < i; ++j) {
-                const double x = 0.5 * (V[static_cast<std::size_t>(i) * ms + j] + V[static_cast<std::size_t>(j) * ms + i]);
+                const double x =
+                    0.5 * (V[static_cast<std::size_t>(i) * ms + j] + V[static_cast<std::size_t>(j) * ms + i]);
                 V[static_cast<std::size_t>(i) * ms + j] = V[static_cast<std::size_t>(j) * ms + i] = x;
             }
         mat_nsguard ns(MAT_NS_EST);
@@ -666,7 +670,7 @@ int mlog_display(bool rrr)
     }
     est_tabbottom();
     return out_textin(OUT_TEXT, "(Outcome " + std::string(st.depname) + "==" + est_outcomelabel(oc.ncat - 1) +
-                    " is the comparison group)\n");
+                                    " is the comparison group)\n");
 }
 
 int mlog_estimate(ml_state& st, mlog_outcomes& oc, const mlog_request& rq)
@@ -703,7 +707,8 @@ int mlog_estimate(ml_state& st, mlog_outcomes& oc, const mlog_request& rq)
     if (d.cons)
         for (int i = 0; i < oc.ncat; ++i)
             if (i != oc.ibase)
-                start[static_cast<std::size_t>(eq_of(oc, i) * d.p + d.p - 1)] = std::log(oc.wcount[i] / oc.wcount[oc.ibase]);
+                start[static_cast<std::size_t>(eq_of(oc, i) * d.p + d.p - 1)] =
+                    std::log(oc.wcount[i] / oc.wcount[oc.ibase]);
     if (int rc = mlog_valuematrix(oc))
         return rc;
     {

@@ -49,7 +49,7 @@ double pdf(bool logit, double z)
 
 struct olog_fitdata {
     const lik_sample& s;
-    std::vector<int> yidx;    // outcome index 0..J-1 per observation
+    std::vector<int> yidx;  // outcome index 0..J-1 per observation
     int J = 0;
     bool logit = true;
 };
@@ -57,8 +57,8 @@ struct olog_fitdata {
 // One observation's contribution (olog_obs): the criterion decreases by
 // w ln P; the gradient and the upper triangle of H receive w times the first
 // and second derivatives of -ln P.  false: P <= 0.
-bool olog_obs(ml_state& st, const olog_fitdata& d, std::size_t o, const double* b, double* crit, double* g,
-              double* H, int ms, int deriv)
+bool olog_obs(ml_state& st, const olog_fitdata& d, std::size_t o, const double* b, double* crit, double* g, double* H,
+              int ms, int deriv)
 {
     const int nx = d.s.nx, k = st.k, J = d.J;
     const bool lg = d.logit;
@@ -79,7 +79,7 @@ bool olog_obs(ml_state& st, const olog_fitdata& d, std::size_t o, const double* 
     double P;
     if (j == 0 || j == J - 1) {
         const bool low = j == 0;
-        const int ci = low ? nx : nx + J - 2;   // parameter index of the bounding cut
+        const int ci = low ? nx : nx + J - 2;  // parameter index of the bounding cut
         const double z = xb - b[ci];
         double lam, C;
         if (low && lik_missing(b[ci])) {
@@ -236,8 +236,8 @@ void olog_obsscores(const olog_fitdata& d, std::size_t o, const double* b, doubl
             s[j] = -pdf(true, xb - kl) / P;
             s[j + 1] = pdf(true, xb - ku) / P;
         } else {
-            const double P = xb > ku ? dist_normal(ku - xb) - dist_normal(kl - xb)
-                                     : dist_normal(xb - kl) - dist_normal(xb - ku);
+            const double P =
+                xb > ku ? dist_normal(ku - xb) - dist_normal(kl - xb) : dist_normal(xb - kl) - dist_normal(xb - ku);
             if (!(P > 0)) {
                 if (xb > ku) {
                     s[j + 1] = xb - ku;
@@ -559,7 +559,7 @@ int olog_display(bool coef, bool table, bool odds)
             out_textin(OUT_TEXT, "note: ");
             out_textin(OUT_RESULT, std::to_string(n) + " ");
             out_textin(OUT_TEXT, std::string("observation") + (n == 1 ? "" : "s") +
-                     " completely determined.  Standard errors questionable.\n");
+                                     " completely determined.  Standard errors questionable.\n");
         }
         if (table)
             if (int rc = olog_probtable(st, oc))

@@ -70,7 +70,8 @@ void anova_header(const reg_model& r, bool iv, bool anova)
     out_markupin(OUT_TEXT, "{c |}");
     char buf[32];
     std::snprintf(buf, sizeof buf, "%8d", static_cast<int>(std::trunc(r.N)));
-    out_textin(OUT_TEXT, out_blanks(7) + "SS" + out_blanks(7) + "df" + out_blanks(7) + "MS" + out_blanks(14) + "Number of obs =");
+    out_textin(OUT_TEXT,
+               out_blanks(7) + "SS" + out_blanks(7) + "df" + out_blanks(7) + "MS" + out_blanks(14) + "Number of obs =");
     out_textin(OUT_RESULT, buf);
     out_textin(OUT_TEXT, "\n");
     out_markupin(OUT_TEXT, "{hline 13}{char +}{hline 30}");
@@ -129,7 +130,8 @@ void row_stub(const std::vector<mat_stripe>& names, int i, int k, bool tsnames)
         return;
     }
     char buf[64];
-    std::snprintf(buf, sizeof buf, "%12s ", prs_varname_abbrev(names[static_cast<std::size_t>(i)].nametext().c_str(), 12));
+    std::snprintf(buf, sizeof buf, "%12s ",
+                  prs_varname_abbrev(names[static_cast<std::size_t>(i)].nametext().c_str(), 12));
     out_textin(OUT_TEXT, buf);
     out_markupin(OUT_TEXT, "{c |}  ");
 }
@@ -372,14 +374,12 @@ int cmd_regress(int)
     switch (est_kind) {
     case 1:
     case 11:
-    case 20:
-        return reg_replay(d.beta, d.header, d.eform, d.plus);
+    case 20: return reg_replay(d.beta, d.header, d.eform, d.plus);
     case 2:
         if (d.beta)
             return err_msg(RC_SYNTAX);
         return reg_replay(false, d.header, d.eform, d.plus);
-    default:
-        return err_msg(301);
+    default: return err_msg(301);
     }
 }
 

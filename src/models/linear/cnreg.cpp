@@ -62,10 +62,10 @@ bool aweighted() { return est_hasweights() && prs_cmd.wgt_typeeff == prs_aweight
 
 // The data of the fit: the sample observations in order.
 struct cn_data {
-    int nreg = 0;                 // regressors (constant not counted)
+    int nreg = 0;  // regressors (constant not counted)
     bool cons = true;
     std::vector<int> obs;
-    std::vector<double> X;        // nreg values per observation
+    std::vector<double> X;  // nreg values per observation
     std::vector<double> y, w, off;
     std::vector<unsigned char> cls;
 };
@@ -111,7 +111,8 @@ void obsll(const cnreg_spec& sp, const cn_data& dd, std::size_t o, const double*
             return;
         if ((c == 0 && z < -10) || (c == 2 && z > 10)) {
             const double z2 = z * z;
-            const double G = std::fabs(z) / (1 - 1 / z2 + 3 / (z2 * z2) - 15 / (z2 * z2 * z2) + 105 / (z2 * z2 * z2 * z2));
+            const double G =
+                std::fabs(z) / (1 - 1 / z2 + 3 / (z2 * z2) - 15 / (z2 * z2 * z2) + 105 / (z2 * z2 * z2 * z2));
             *crit += u * (0.5 * (kLn2Pi + z2) + std::log(G));
             lambda = z < 0 ? G : -G;
         } else {
@@ -146,7 +147,7 @@ void obsll(const cnreg_spec& sp, const cn_data& dd, std::size_t o, const double*
 struct evaluator {
     const cnreg_spec& sp;
     const cn_data& dd;
-    int nx;          // regressors used (0 for the constant-only model)
+    int nx;  // regressors used (0 for the constant-only model)
     bool cons;
     bool aw;
 
@@ -229,7 +230,8 @@ int summary_lines(const ml_state& st, const cnreg_spec& sp, bool tobit)
         out_textin(OUT_RESULT, nfmt_text("%9.0g", counts[c]));
         std::string s = std::string(kinds[c]) + "censored observation" + (counts[c] == 1 ? " " : "s");
         if (tobit && c != 1)
-            s += " at " + abbrev8(st.depname) + (c == 0 ? "<=" : ">=") + est_fmttrim("%9.0g", c == 0 ? sp.lower : sp.upper);
+            s += " at " + abbrev8(st.depname) + (c == 0 ? "<=" : ">=") +
+                 est_fmttrim("%9.0g", c == 0 ? sp.lower : sp.upper);
         if (int rc = out_textin(OUT_TEXT, s + "\n"))
             return rc;
     }
@@ -381,7 +383,7 @@ int estimate(ml_state& st, cnreg_spec& sp)
         const double y = ds_getnum(yv, i);
         ymin = std::fmin(ymin, y);
         ymax = std::fmax(ymax, y);
-    });   // no Break poll and a body that never stops it: always 0
+    });  // no Break poll and a body that never stops it: always 0
     if (!sp.censvar) {
         if (reg_missing(sp.lower) && sp.lower_given)
             sp.lower = ymin;
@@ -435,9 +437,12 @@ int estimate(ml_state& st, cnreg_spec& sp)
         if (!rc && sp.upper_given)
             rc = res_e_scalar("ulopt", sp.upper);
     }
-    if (!rc) rc = res_e_macro("predict", "tobit_p");
-    if (!rc) rc = res_e_macro("crittype", st.crittitle);
-    if (!rc) rc = res_e_post_cmd(st.model == 8 ? "tobit" : "cnreg", var_name(yv));
+    if (!rc)
+        rc = res_e_macro("predict", "tobit_p");
+    if (!rc)
+        rc = res_e_macro("crittype", st.crittitle);
+    if (!rc)
+        rc = res_e_post_cmd(st.model == 8 ? "tobit" : "cnreg", var_name(yv));
     if (rc) {
         est_clear();
         return rc;

@@ -20,13 +20,13 @@
 
 // The parsed estimation options of one regress call.
 struct reg_opts {
-    int dof = -1;                  // dof(), -1 when not given
+    int dof = -1;  // dof(), -1 when not given
     std::uint8_t means = 0;
-    std::uint8_t cons = 1;         // a constant is in the model
+    std::uint8_t cons = 1;  // a constant is in the model
     std::uint8_t hascons = 0;
-    std::uint8_t bmat = 0;         // coefficients as inverse x X'y
-    std::uint8_t rssmat = 0;       // sums of squares from the matrices
-    std::uint8_t format = 1;       // the means table uses the display formats
+    std::uint8_t bmat = 0;    // coefficients as inverse x X'y
+    std::uint8_t rssmat = 0;  // sums of squares from the matrices
+    std::uint8_t format = 1;  // the means table uses the display formats
     std::uint8_t mse1 = 0;
     std::uint8_t tsscons = 0;
     std::uint8_t checkorder = 1;
@@ -95,4 +95,3 @@ inline bool reg_hasops()
 }
 
 inline bool reg_missing(double v) { return !(v < DS_MISSING); }
-

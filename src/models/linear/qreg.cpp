@@ -35,24 +35,24 @@ namespace {
 constexpr double kBig = 1e38;
 
 struct qreg_state {
-    int n = 0;                  // sample observations
-    int k = 0;                  // coefficients (the constant last)
+    int n = 0;  // sample observations
+    int k = 0;  // coefficients (the constant last)
     bool cons = true;
     bool weighted = false;
     double q = 0.5;
-    double eps = 0;             // absolute tolerance
-    double acc = 1e-10;         // accuracy
-    double S = 0;               // sum of c(s) w r
+    double eps = 0;      // absolute tolerance
+    double acc = 1e-10;  // accuracy
+    double S = 0;        // sum of c(s) w r
     int code = 0;
     int lastiter = 0;
-    std::vector<int> obs;       // observation numbers of the sample
-    std::vector<double> X;      // n x k regressors (1 for the constant)
+    std::vector<int> obs;   // observation numbers of the sample
+    std::vector<double> X;  // n x k regressors (1 for the constant)
     std::vector<double> y, w;
-    std::vector<double> B;      // k x k, B[row * k + col]
+    std::vector<double> B;  // k x k, B[row * k + col]
     std::vector<int> first, perm;
     std::vector<double> b, rhs, d, delta, g;
-    std::vector<double> r, t;   // residuals and rates
-    std::vector<int> s;         // signs: -1, +1, 0 in the basis
+    std::vector<double> r, t;  // residuals and rates
+    std::vector<int> s;        // signs: -1, +1, 0 in the basis
 
     double c(int sign) const { return sign < 0 ? 2 * (q - 1) : sign > 0 ? 2 * q : 0; }
     const double* x(int i) const { return X.data() + static_cast<std::size_t>(i) * k; }
@@ -302,7 +302,8 @@ int iterate(qreg_state& st, int maxiter, bool trace)
                 lmax = lambda;
                 int jbest = -1;
                 for (std::size_t j = 0; j < list.size(); ++j)
-                    if (list[j].lambda > lmax && (jbest < 0 || list[j].lambda > list[static_cast<std::size_t>(jbest)].lambda))
+                    if (list[j].lambda > lmax &&
+                        (jbest < 0 || list[j].lambda > list[static_cast<std::size_t>(jbest)].lambda))
                         jbest = static_cast<int>(j);
                 if (jbest < 0) {
                     cand = i;
@@ -488,13 +489,20 @@ int post(qreg_state& st)
     o[13] = sum_rdev;
     o[14] = st.code;
     int rc = res_e_scalar("N", n);
-    if (!rc) rc = res_e_scalar("sum_w", W);
-    if (!rc) rc = res_e_scalar("df_m", k - 1);
-    if (!rc) rc = res_e_scalar("sum_adev", st.S);
-    if (!rc) rc = res_e_scalar("q", st.q);
-    if (!rc) rc = res_e_scalar("q_v", yq);
-    if (!rc) rc = res_e_scalar("sum_rdev", sum_rdev);
-    if (!rc) rc = res_e_scalar("convcode", st.code);
+    if (!rc)
+        rc = res_e_scalar("sum_w", W);
+    if (!rc)
+        rc = res_e_scalar("df_m", k - 1);
+    if (!rc)
+        rc = res_e_scalar("sum_adev", st.S);
+    if (!rc)
+        rc = res_e_scalar("q", st.q);
+    if (!rc)
+        rc = res_e_scalar("q_v", yq);
+    if (!rc)
+        rc = res_e_scalar("sum_rdev", sum_rdev);
+    if (!rc)
+        rc = res_e_scalar("convcode", st.code);
     if (rc)
         return res_e_fail(true);
     return 0;
@@ -517,7 +525,7 @@ int run(qreg_state& st, int maxiter, bool trace)
                 st.X.push_back(ds_getnum(prs_vl_var(j), i));
             if (st.cons)
                 st.X.push_back(1.0);
-        });   // no Break poll and a body that never stops it: always 0
+        });  // no Break poll and a body that never stops it: always 0
     } catch (const std::bad_alloc&) {
         return err_msg(RC_NOMEM_OS);
     }

@@ -168,7 +168,7 @@ int iv_fit(const reg_opts& o, rob_req& rob, double* W, double* buf, reg_model& r
         !storeblockc("x'z", W, 2, b0, e + 1, m, cons, buf) || !storerowc("z'y", W, 1, e + 1, m, cons))
         return res_e_fail(true);
     reg_s2(W, b0 + 1, centred, true);
-    const int mz = m;   // the instruments' last index before the constant
+    const int mz = m;  // the instruments' last index before the constant
     if (cons) {
         const int c = m + 1;
         for (int j = 0; j <= m; ++j)

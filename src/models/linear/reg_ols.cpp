@@ -475,18 +475,28 @@ int reg_finish(reg_model& rec, const std::vector<double>& b, int k, double* W, b
         return rc;
     const double Nt = std::trunc(rec.N);
     int rc = res_e_scalar("N", Nt);
-    if (!rc) rc = res_e_scalar("df_m", rec.df_m);
-    if (!rc) rc = res_e_scalar("df_r", rec.df_r);
-    if (!rc) rc = res_e_scalar("F", rec.F);
-    if (!rc) rc = res_e_scalar("r2", rec.r2);
-    if (!rc) rc = res_e_scalar("rmse", std::sqrt(rec.s2));
-    if (!rc) rc = res_e_scalar("mss", rec.mss);
-    if (!rc) rc = res_e_scalar("rss", rec.rss);
-    if (!rc) rc = res_e_scalar("r2_a", rec.r2_a);
+    if (!rc)
+        rc = res_e_scalar("df_m", rec.df_m);
+    if (!rc)
+        rc = res_e_scalar("df_r", rec.df_r);
+    if (!rc)
+        rc = res_e_scalar("F", rec.F);
+    if (!rc)
+        rc = res_e_scalar("r2", rec.r2);
+    if (!rc)
+        rc = res_e_scalar("rmse", std::sqrt(rec.s2));
+    if (!rc)
+        rc = res_e_scalar("mss", rec.mss);
+    if (!rc)
+        rc = res_e_scalar("rss", rec.rss);
+    if (!rc)
+        rc = res_e_scalar("r2_a", rec.r2_a);
     if (!rc && rob.score_given && !iv)
         rc = res_e_macro("scorevars", var_name(rob.score_var));
-    if (!rc) rc = res_e_macro("model", model);
-    if (!rc) rc = res_e_macro("predict", predict);
+    if (!rc)
+        rc = res_e_macro("model", model);
+    if (!rc)
+        rc = res_e_macro("predict", predict);
     if (!rc && !iv) {
         const double l2pi = std::log(2 * std::numbers::pi);
         if (rec.rss > 0 && !reg_missing(rec.rss))
@@ -534,7 +544,7 @@ int reg_wald(int* df, double* chi2, int expected_df, int k, const int* excluded,
         for (int l = 0; l < k; ++l)
             v(j, l) = v(l, j) = 0;
     }
-    if (int rc = mat_sweepinv(V, 0, k - 1, -1))   // as above
+    if (int rc = mat_sweepinv(V, 0, k - 1, -1))  // as above
         return rc;
     int rank = 0;
     for (int j = 0; j < k; ++j)
@@ -722,4 +732,3 @@ int reg_ols(reg_opts& o, rob_req& rob)
 }
 
 // ---- shared printing helpers -------------------------------------------------------------
-

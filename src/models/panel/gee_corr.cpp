@@ -79,7 +79,8 @@ int gee_uc_panel(gee_uc_args& a, int first, int last)
         }
         for (int j = 0; j < n; ++j)
             for (int k = 0; k <= j; ++k)
-                a.W[static_cast<std::size_t>(j) * n + k] += w * q[static_cast<std::size_t>(j)] * q[static_cast<std::size_t>(k)];
+                a.W[static_cast<std::size_t>(j) * n + k] +=
+                    w * q[static_cast<std::size_t>(j)] * q[static_cast<std::size_t>(k)];
         return 0;
     }
     }
@@ -105,8 +106,7 @@ int gee_uc_run(gee_uc_args& a)
         first = last + 1;
     }
     switch (a.mode) {
-    case 0:
-        return sca_set(a.aname.c_str(), &a.acc);
+    case 0: return sca_set(a.aname.c_str(), &a.acc);
     case 1:
         if (!mat_storerow(a.aname.c_str(), a.lag.data(), 0, n - 1))
             return RC_NOMEM;

@@ -79,11 +79,11 @@ struct gee_bt_args {
     double phi = 0, nba = 0, pow = 0;
     int link = L_IDENT, family = 0, corr = 0;
     std::string phiname, xxname, xyname, b1name, Rname;
-    std::vector<int> x;            // covariates
+    std::vector<int> x;  // covariates
     // work storage
-    std::vector<double> b1, R;     // coefficients; R (n x n)
+    std::vector<double> b1, R;  // coefficients; R (n x n)
     std::vector<double> X, Z, Rinv, r, V, s, f;
-    std::vector<double> xx, xy;    // p x p (upper triangle used), p x 1 or p x p
+    std::vector<double> xx, xy;  // p x p (upper triangle used), p x 1 or p x p
     std::vector<int> slots, prevslots;
     bool diverged = false;
 };
@@ -243,7 +243,8 @@ int gee_rinv(gee_bt_args& a, int first, int ni)
     for (int i = 0; i < ni; ++i)
         for (int j = 0; j < ni; ++j)
             a.Rinv[static_cast<std::size_t>(i) * ni + j] =
-                a.R[static_cast<std::size_t>(a.slots[static_cast<std::size_t>(i)]) * a.n + a.slots[static_cast<std::size_t>(j)]];
+                a.R[static_cast<std::size_t>(a.slots[static_cast<std::size_t>(i)]) * a.n +
+                    a.slots[static_cast<std::size_t>(j)]];
     return mat_sweepinv_stride(a.Rinv.data(), ni, 0, ni - 1, nullptr, -1);
 }
 
@@ -359,7 +360,8 @@ int gee_panel(gee_bt_args& a, int first, int last)
     }
     for (int j = 0; j < p; ++j)
         for (int m = j; m < p; ++m) {
-            a.xy[static_cast<std::size_t>(j) * p + m] += wy * tj[static_cast<std::size_t>(j)] * tj[static_cast<std::size_t>(m)];
+            a.xy[static_cast<std::size_t>(j) * p + m] +=
+                wy * tj[static_cast<std::size_t>(j)] * tj[static_cast<std::size_t>(m)];
             double sx = 0;
             for (int c = 0; c < ni; ++c)
                 sx += Z(m, c) * X(c, j);

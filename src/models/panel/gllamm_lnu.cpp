@@ -42,7 +42,7 @@ struct lnu_args {
     int adapt = 0;
     int from = 1, to = 0;
     std::vector<double> scratch;
-    std::vector<int> lastprv, lastlv;   // last observation of each observation's unit
+    std::vector<int> lastprv, lastlv;  // last observation of each observation's unit
 };
 
 double get(int v, int i) { return ds_getnum(v, i); }
@@ -267,7 +267,7 @@ int level(lnu_args& a)
             ds_putnum(a.lintlv, i, 1.0);
         } else {
             const double t = madd(madd(get(a.lfaclv, i), lp), sc);
-            const double d = t > 500 ? msub(500, t) : 0.0;   // "." is above 500
+            const double d = t > 500 ? msub(500, t) : 0.0;  // "." is above 500
             ds_putnum(a.extra, i, d);
             const double lf = madd(get(a.lfaclv, i), d);
             ds_putnum(a.lfaclv, i, lf);
@@ -291,8 +291,9 @@ int level(lnu_args& a)
                 if (int rc = brk_poll())
                     return rc;
                 const double sc = a.scratch[static_cast<std::size_t>(i - a.from)];
-                const double u = madd(mmul(mexp(unitval(a.extra, i)), get(upper[m], i)),
-                                      mmul(mexp(madd(madd(unitval(a.lfaclv, i), unitval(a.lprodlv, i)), sc)), get(lower[m], i)));
+                const double u =
+                    madd(mmul(mexp(unitval(a.extra, i)), get(upper[m], i)),
+                         mmul(mexp(madd(madd(unitval(a.lfaclv, i), unitval(a.lprodlv, i)), sc)), get(lower[m], i)));
                 ds_putnum(upper[m], i, u);
             }
     }
@@ -385,8 +386,12 @@ int cmd__gllamm_lnu(int)
     a.L = prs_opt_int("levno", 5, -1);
     if (a.L < 0)
         return err_invalid("levno()");
-    for (auto [name, ref] : {std::pair<const char*, int*>{"lintlv", &a.lintlv}, {"lintprv", &a.lintprv},
-                             {"lprodlv", &a.lprodlv}, {"lfaclv", &a.lfaclv}, {"lfacprv", &a.lfacprv}, {"extra", &a.extra}})
+    for (auto [name, ref] : {std::pair<const char*, int*>{"lintlv", &a.lintlv},
+                             {"lintprv", &a.lintprv},
+                             {"lprodlv", &a.lprodlv},
+                             {"lfaclv", &a.lfaclv},
+                             {"lfacprv", &a.lfacprv},
+                             {"extra", &a.extra}})
         if (int rc = reqvar(name, *ref))
             return rc;
     {

@@ -215,7 +215,8 @@ int fl_families(fl_args& a)
                     r = -100;
                 } else {
                     const double core = madd(mmul(y, av), mmul(msub(N, y), bv));
-                    r = N > 1 ? madd(msub(msub(mlngamma(madd(N, 1)), mlngamma(madd(y, 1))), mlngamma(madd(msub(N, y), 1))),
+                    r = N > 1 ? madd(msub(msub(mlngamma(madd(N, 1)), mlngamma(madd(y, 1))),
+                                          mlngamma(madd(msub(N, y), 1))),
                                      core)
                               : core;
                 }
@@ -258,8 +259,13 @@ int cmd__gllamm_fl(int)
     a.mu = prs_vl_var(1);
     a.first = c.in_first;
     a.last = c.in_last;
-    for (auto [name, min, ref] : {std::tuple<const char*, int, int*>{"y", 1, &a.y}, {"xb", 2, &a.xb}, {"zu", 2, &a.zu},
-                                  {"denom", 3, &a.denom}, {"st", 2, &a.st}, {"fv", 2, &a.fv}, {"lv", 2, &a.lv}})
+    for (auto [name, min, ref] : {std::tuple<const char*, int, int*>{"y", 1, &a.y},
+                                  {"xb", 2, &a.xb},
+                                  {"zu", 2, &a.zu},
+                                  {"denom", 3, &a.denom},
+                                  {"st", 2, &a.st},
+                                  {"fv", 2, &a.fv},
+                                  {"lv", 2, &a.lv}})
         if (int rc = mdl_optvar0(name, min, *ref))
             return rc;
     char othname[64];
@@ -294,7 +300,9 @@ int cmd__gllamm_fl(int)
     a.has_oth = othname[0] != '\0';
     if (a.lv && !a.has_oth)
         return err_print("matrix oth() required when lv() specified"), RC_SYNTAX;
-    auto has = [](const std::vector<std::string>& v, const char* w) { return std::find(v.begin(), v.end(), w) != v.end(); };
+    auto has = [](const std::vector<std::string>& v, const char* w) {
+        return std::find(v.begin(), v.end(), w) != v.end();
+    };
     if (has(a.links, "sprobit") && !a.st)
         return err_print("st() required with this link"), RC_SYNTAX;
     if (has(a.families, "binom") && !a.denom)
@@ -347,7 +355,8 @@ int cmd__gllamm_ord(int)
     const prs_cmdline& c = prs_cmd;
     const int lnf = prs_vl_var(0);
     int y = 0, zu = 0, st = 0, lv = 0;
-    for (auto [name, min, ref] : {std::tuple<const char*, int, int*>{"y", 1, &y}, {"zu", 2, &zu}, {"st", 2, &st}, {"lv", 2, &lv}})
+    for (auto [name, min, ref] :
+         {std::tuple<const char*, int, int*>{"y", 1, &y}, {"zu", 2, &zu}, {"st", 2, &st}, {"lv", 2, &lv}})
         if (int rc = mdl_optvar0(name, min, *ref))
             return rc;
     int xbv[51];
@@ -427,7 +436,7 @@ int cmd__gllamm_ord(int)
         if (nxb < need || (!miss(all) && nxb < all))
             return err_print("not enough xbeta() variables"), RC_SYNTAX;
     }
-    int next = 1;   // the next xb() variable: the cut points of link k
+    int next = 1;  // the next xb() variable: the cut points of link k
     for (int k = 0; k < nlog; ++k) {
         const int Kk = K[static_cast<std::size_t>(k)];
         const double code = mround(mget(mo, 0, k));
@@ -445,7 +454,7 @@ int cmd__gllamm_ord(int)
                 continue;
             const double nu = madd(ds_getnum(xbv[0], i), ds_getnum(zu, i));
             const double s = st ? ds_getnum(st, i) : DS_MISSING;
-            auto p = [&](int j) {   // p_j = F(nu - kappa_j), j = 1..K-1
+            auto p = [&](int j) {  // p_j = F(nu - kappa_j), j = 1..K-1
                 return ordcdf(codes[static_cast<std::size_t>(k)], msub(nu, ds_getnum(xbv[next + j - 1], i)), s);
             };
             double r;

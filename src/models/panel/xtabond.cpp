@@ -35,7 +35,7 @@
 
 namespace {
 
-constexpr double kPassed = 2147483647.0;   // an ivar value the walk passes over
+constexpr double kPassed = 2147483647.0;  // an ivar value the walk passes over
 
 struct xtab_state {
     std::string zimat, zivars, timac, lvmac, indmac, instmac, wvmac;
@@ -44,7 +44,7 @@ struct xtab_state {
     int Tp = 0, q = 0, panel = 0, start = 1;
     bool wlist = false;
     std::vector<int> zvar, zt, zl, ind, inst, w;
-    std::vector<double> Z;   // Tp x q
+    std::vector<double> Z;  // Tp x q
     double& z(int r, int c) { return Z[static_cast<std::size_t>(r) * q + c]; }
 };
 
@@ -145,8 +145,11 @@ int xtab_opts(xtab_state& s)
         return rc;
     if (int rc = optvar("tvar", DS_LONG, s.tvar))
         return rc;
-    for (auto [name, ref] : {std::pair<const char*, int*>{"imax", &s.imax}, {"tmin", &s.tmin}, {"tmax", &s.tmax},
-                             {"lags", &s.lags}, {"zwords", &s.zwords}})
+    for (auto [name, ref] : {std::pair<const char*, int*>{"imax", &s.imax},
+                             {"tmin", &s.tmin},
+                             {"tmax", &s.tmax},
+                             {"lags", &s.lags},
+                             {"zwords", &s.zwords}})
         if (int rc = optint(name, *ref, true))
             return rc;
     if (int rc = optint("indwords", s.indwords, false))
@@ -274,10 +277,7 @@ double idval(const xtab_state& s, int obs)
     return v;
 }
 
-bool inuse(const xtab_state& s, int obs)
-{
-    return obs >= 1 && obs <= ds_nobs() && ds_getnum(s.touse, obs) == 1;
-}
+bool inuse(const xtab_state& s, int obs) { return obs >= 1 && obs <= ds_nobs() && ds_getnum(s.touse, obs) == 1; }
 
 // A variable's value at an observation: 0 when missing or not in use.
 double val(const xtab_state& s, int v, int obs)
@@ -514,7 +514,8 @@ int cmd__xta2(int)
             }
             for (int j = 0; j < q; ++j)
                 for (int k = 0; k < q; ++k)
-                    a2[static_cast<std::size_t>(j) * q + k] += g[static_cast<std::size_t>(j)] * g[static_cast<std::size_t>(k)];
+                    a2[static_cast<std::size_t>(j) * q + k] +=
+                        g[static_cast<std::size_t>(j)] * g[static_cast<std::size_t>(k)];
             return 0;
         });
         if (!rc && (!store(a2name, a2, q, q) || !store(hzname, g, 1, q)))
@@ -534,8 +535,10 @@ int cmd__xtwhw(int)
         if (int rc = xtab_parse(s, &v))
             return rc;
         std::string zhname, wwname, hwname, wtname;
-        for (auto [name, ref] : {std::pair<const char*, std::string*>{"zhname", &zhname}, {"wwname", &wwname},
-                                 {"hwname", &hwname}, {"wtname", &wtname}})
+        for (auto [name, ref] : {std::pair<const char*, std::string*>{"zhname", &zhname},
+                                 {"wwname", &wwname},
+                                 {"hwname", &hwname},
+                                 {"wtname", &wtname}})
             if (int rc = optname(name, *ref, true))
                 return rc;
         int r1 = 0;
@@ -562,7 +565,8 @@ int cmd__xtwhw(int)
         int rc = xtab_panels(s, [&](int d) {
             for (int k = 0; k < nw; ++k)
                 for (int t = s.tmin; t <= s.tmax; ++t)
-                    ww[static_cast<std::size_t>(k)] += val(s, s.w[static_cast<std::size_t>(k)], d - 1 + t) * val(s, v, d - 1 + t);
+                    ww[static_cast<std::size_t>(k)] +=
+                        val(s, s.w[static_cast<std::size_t>(k)], d - 1 + t) * val(s, v, d - 1 + t);
             const std::vector<int> times = inuse_times(s, d);
             if (static_cast<int>(times.size()) > s.Tp)
                 return xtab_interr("wt out of bounds");
@@ -610,8 +614,11 @@ int cmd__xtzw(int)
         if (int rc = xtab_parse(s, &v))
             return rc;
         std::string aname, zwname, zyname, hzname, hztname, zitname;
-        for (auto [name, ref] : {std::pair<const char*, std::string*>{"aname", &aname}, {"zwname", &zwname},
-                                 {"zyname", &zyname}, {"hzname", &hzname}, {"hztname", &hztname}})
+        for (auto [name, ref] : {std::pair<const char*, std::string*>{"aname", &aname},
+                                 {"zwname", &zwname},
+                                 {"zyname", &zyname},
+                                 {"hzname", &hzname},
+                                 {"hztname", &hztname}})
             if (int rc = optname(name, *ref, true))
                 return rc;
         {

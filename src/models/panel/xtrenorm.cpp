@@ -53,10 +53,10 @@ struct xtre_ctx {
     bool has_ll0 = false, constant = true, refine = true, recompute = false;
     double ll0 = 0;
     std::string bname;
-    std::vector<int> x;                 // regressors, in coefficient order
-    std::vector<double> nodes, wts;     // the quadrature rule
-    std::vector<double> xb;             // linear predictor, by observation - first
-    std::vector<signed char> q;         // outcome sign (models 1 to 3)
+    std::vector<int> x;              // regressors, in coefficient order
+    std::vector<double> nodes, wts;  // the quadrature rule
+    std::vector<double> xb;          // linear predictor, by observation - first
+    std::vector<signed char> q;      // outcome sign (models 1 to 3)
     // per-panel work
     std::vector<double> grad, hess, G, Hs, gm, hm, xrow;
 };
@@ -332,7 +332,10 @@ int regress_panel(xtre_ctx& c, int f, int l, const double* b, bool deriv, double
     for (int r = 0; r < k; ++r) {
         g[r] -= w * (XE[static_cast<std::size_t>(r)] - D * S1 * X[static_cast<std::size_t>(r)]) / a;
         for (int t = r; t < k; ++t)
-            h(r, t) += w * (XX[static_cast<std::size_t>(r) * k + t] - D * X[static_cast<std::size_t>(r)] * X[static_cast<std::size_t>(t)]) / a;
+            h(r, t) += w *
+                       (XX[static_cast<std::size_t>(r) * k + t] -
+                        D * X[static_cast<std::size_t>(r)] * X[static_cast<std::size_t>(t)]) /
+                       a;
     }
     // F's derivatives in a and v.
     const double Fa = (T - 1) / a + 1 / cc - Q / (a * a) - S1 * S1 / (T * cc * cc);
@@ -409,7 +412,8 @@ int xtre_lf(xtre_ctx& c, const double* bin, double* crit, double* g, double* H, 
                     g[r] -= w * Gr;
                     for (int t = r; t < P; ++t) {
                         const double Gt = c.G[static_cast<std::size_t>(t)] / L;
-                        H[static_cast<std::size_t>(r) * ms + t] -= w * (c.Hs[static_cast<std::size_t>(r) * P + t] / L - Gr * Gt);
+                        H[static_cast<std::size_t>(r) * ms + t] -=
+                            w * (c.Hs[static_cast<std::size_t>(r) * P + t] / L - Gr * Gt);
                     }
                 }
         }
@@ -543,7 +547,8 @@ int xtre_run(xtre_ctx& c, ml_state& st, double* b, double* g, double* H)
     int df = 0;
     double chi2 = DS_MISSING;
     if (c.nreg > 0) {
-        std::vector<double> bw(b, b + settings.matsize), Vw(static_cast<std::size_t>(settings.matsize) * settings.matsize);
+        std::vector<double> bw(b, b + settings.matsize),
+            Vw(static_cast<std::size_t>(settings.matsize) * settings.matsize);
         mat_nsguard ns(MAT_NS_EST);
         mat_load("VCE", Vw.data());
         if (int rc = reg_waldmodel(&df, &chi2, c.nreg, c.k, c.constant, bw.data(), Vw.data()))
@@ -551,7 +556,8 @@ int xtre_run(xtre_ctx& c, ml_state& st, double* b, double* g, double* H)
     }
     if (c.has_ll0)
         st.ll_0 = c.ll0;
-    if (int rc = est_postmodel(c.has_ll0 ? 0 : 1, c.nobs, c.has_ll0 ? c.ll0 : DS_MISSING, st.ll, df, -1, chi2, c.offvar))
+    if (int rc =
+            est_postmodel(c.has_ll0 ? 0 : 1, c.nobs, c.has_ll0 ? c.ll0 : DS_MISSING, st.ll, df, -1, chi2, c.offvar))
         return rc;
     int rc = 0;
     if (c.ncd > 0)

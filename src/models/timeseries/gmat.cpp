@@ -43,10 +43,7 @@ int gmat_allocerr(int gotcols, int gotrows, int wantrows, const char* what, int 
     return err_msg(RC_CONFORMABILITY);
 }
 
-int gmat_notgmat(const char* what)
-{
-    return out_errline(std::string(what) + " is not a GMAT\n", 498);
-}
+int gmat_notgmat(const char* what) { return out_errline(std::string(what) + " is not a GMAT\n", 498); }
 
 void gmat_fill(mat_desc* m, double x)
 {

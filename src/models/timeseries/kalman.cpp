@@ -239,7 +239,8 @@ int cmd__kalman1(int)
     // Work arrays, allocated once.
     const int mx = std::max(v, k);
     std::vector<double> m10(static_cast<std::size_t>(v)), m11(static_cast<std::size_t>(v) * v),
-        m12(static_cast<std::size_t>(mx) * mx), m13(static_cast<std::size_t>(mx) * mx), sig(static_cast<std::size_t>(k) * k);
+        m12(static_cast<std::size_t>(mx) * mx), m13(static_cast<std::size_t>(mx) * mx),
+        sig(static_cast<std::size_t>(k) * k);
     const double ln2pi = std::log(2 * M_PI);
     // One state and one series: the same products as scalars.
     const bool scalar = v == 1 && k == 1;
@@ -308,8 +309,8 @@ int cmd__kalman1(int)
         if (scalar) {
             sig[0] = H.a[0] * P.a[0] * H.a[0] + R.a[0];
         } else {
-            kal_tmul(H.a.data(), P.a.data(), m12.data(), v, k, v);      // k x v
-            kal_mul(m12.data(), H.a.data(), sig.data(), k, v, k);       // k x k
+            kal_tmul(H.a.data(), P.a.data(), m12.data(), v, k, v);  // k x v
+            kal_mul(m12.data(), H.a.data(), sig.data(), k, v, k);   // k x k
             for (std::size_t i = 0; i < sig.size(); ++i)
                 sig[i] += R.a[i];
         }
@@ -345,8 +346,8 @@ int cmd__kalman1(int)
         kal_mul(m12.data(), sig.data(), m13.data(), v, k, k);
         for (int i = 0; i < v; ++i)
             Xi.a[static_cast<std::size_t>(i)] += e * m13[static_cast<std::size_t>(i) * k];
-        kal_tmul(H.a.data(), P.a.data(), m12.data(), v, k, v);     // H'P, k x v
-        kal_mul(m13.data(), m12.data(), m11.data(), v, k, v);      // K H' P
+        kal_tmul(H.a.data(), P.a.data(), m12.data(), v, k, v);  // H'P, k x v
+        kal_mul(m13.data(), m12.data(), m11.data(), v, k, v);   // K H' P
         for (std::size_t i = 0; i < P.a.size(); ++i)
             P.a[i] -= m11[i];
     }

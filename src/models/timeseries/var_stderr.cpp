@@ -73,7 +73,7 @@ struct varf_args {
     named qt, zt, tempa, tempb, tempc, work, omh, v2;
     std::string btp, theta;
     int touse = 0, constant = 0, step = 0, eqs = 0, vcols = 0;
-    std::vector<int> x;   // exogenous variables
+    std::vector<int> x;  // exogenous variables
 };
 
 int varf_run(varf_args& a)
@@ -144,8 +144,8 @@ int varf_run(varf_args& a)
 
 struct fevd_args {
     // scratch, in creation order
-    named zp2a, zp2, ftempa, ftempb, ftempc, ftempd, worka, z1name, z4name, zp0name, ftempe, ftempf, ftempg,
-        littled, dbar, workb, workc;
+    named zp2a, zp2, ftempa, ftempb, ftempc, ftempd, worka, z1name, z4name, zp0name, ftempe, ftempf, ftempg, littled,
+        dbar, workb, workc;
     // inputs and results
     named sigu, mse, dname, omegas, omegab, pname, hname, v2, sigsig, omegaerr;
     std::string et, phi, z3, gname, z6, theta;
@@ -171,10 +171,10 @@ int fevd_run(fevd_args& a)
         named* m;
         int rows, cols;
     };
-    const mk list[] = {{&a.zp2a, 1, K},     {&a.zp2, 1, K},        {&a.ftempa, 1, K2},    {&a.ftempb, 1, a.k2p},
-                       {&a.ftempc, 1, K2},   {&a.ftempd, 1, a.ksum}, {&a.worka, K, 1},      {&a.z1name, 1, a.k2p},
-                       {&a.z4name, 1, a.ksum}, {&a.zp0name, 1, K},   {&a.ftempe, 1, K},     {&a.ftempf, 1, K2},
-                       {&a.ftempg, 1, a.k2p}, {&a.littled, 1, a.k2p}, {&a.dbar, 1, a.ksum}, {&a.workb, a.k2p, 1},
+    const mk list[] = {{&a.zp2a, 1, K},        {&a.zp2, 1, K},         {&a.ftempa, 1, K2},   {&a.ftempb, 1, a.k2p},
+                       {&a.ftempc, 1, K2},     {&a.ftempd, 1, a.ksum}, {&a.worka, K, 1},     {&a.z1name, 1, a.k2p},
+                       {&a.z4name, 1, a.ksum}, {&a.zp0name, 1, K},     {&a.ftempe, 1, K},    {&a.ftempf, 1, K2},
+                       {&a.ftempg, 1, a.k2p},  {&a.littled, 1, a.k2p}, {&a.dbar, 1, a.ksum}, {&a.workb, a.k2p, 1},
                        {&a.workc, a.ksum, 1}};
     for (const mk& m : list)
         if (int rc = s.make(m.m->name, m.rows, m.cols))
@@ -313,8 +313,7 @@ int fevd_run(fevd_args& a)
             }
             const double m2 = msej * msej;
             for (int c = 0; c < a.k2p; ++c)
-                mat_set(&a.littled.d, 0, c,
-                        2.0 / m2 * (msej * mat_get(&a.z1name.d, 0, c) - S * mat_get(&z3j, 0, c)));
+                mat_set(&a.littled.d, 0, c, 2.0 / m2 * (msej * mat_get(&a.z1name.d, 0, c) - S * mat_get(&z3j, 0, c)));
             for (int c = 0; c < a.ksum; ++c)
                 mat_set(&a.dbar.d, 0, c, (2 * msej * mat_get(&a.z4name.d, 0, c) - S * mat_get(&z6j, 0, c)) / m2);
             double q1 = 0, q2 = 0;
@@ -400,9 +399,9 @@ int sfevd_run(sfevd_args& a)
     if (int rc = s.make(a.tempe.name, S, 1))
         return rc;
     // Everything again, now that all creations are done.
-    if (int rc = open_all({&a.tempa, &a.worka, &a.tempb, &a.svarq4i, &a.svarq4j, &a.svarmid, &a.tempc, &a.workb,
-                           &a.tempd, &a.workc, &a.svarsighb, &a.tempe, &a.bigj, &a.svari, &a.v2, &a.svarsig0,
-                           &a.result}))
+    if (int rc =
+            open_all({&a.tempa, &a.worka, &a.tempb, &a.svarq4i, &a.svarq4j, &a.svarmid, &a.tempc, &a.workb, &a.tempd,
+                      &a.workc, &a.svarsighb, &a.tempe, &a.bigj, &a.svari, &a.v2, &a.svarsig0, &a.result}))
         return rc;
     for (int j = 1; j <= K; ++j)
         for (int i = 1; i <= K; ++i) {
@@ -460,10 +459,7 @@ int read_names(std::initializer_list<nameopt> list)
     return 0;
 }
 
-int plain_start()
-{
-    return prs_standard_plain(prs_notallowed, prs_required);
-}
+int plain_start() { return prs_standard_plain(prs_notallowed, prs_required); }
 
 }  // namespace
 
@@ -509,19 +505,23 @@ int cmd__fevdstd(int)
     if (int rc = plain_start())
         return rc;
     fevd_args a;
-    if (int rc = read_names({{"zp2a", 4, &a.zp2a.name},       {"zp2", 3, &a.zp2.name},
-                             {"et", 2, &a.et},                {"phi", 3, &a.phi},
+    if (int rc = read_names({{"zp2a", 4, &a.zp2a.name},
+                             {"zp2", 3, &a.zp2.name},
+                             {"et", 2, &a.et},
+                             {"phi", 3, &a.phi},
                              {"ftempa", 6, &a.ftempa.name}}))
         return rc;
     if (int rc = mdl_optint("eqs", 3, 1, INT_MAX, a.eqs))
         return rc;
     if (int rc = mdl_optint("im1", 3, 0, INT_MAX, a.im1))
         return rc;
-    if (int rc = read_names({{"sigu", 4, &a.sigu.name}, {"mse", 3, &a.mse.name}, {"z3", 2, &a.z3}, {"gname", 5, &a.gname}}))
+    if (int rc =
+            read_names({{"sigu", 4, &a.sigu.name}, {"mse", 3, &a.mse.name}, {"z3", 2, &a.z3}, {"gname", 5, &a.gname}}))
         return rc;
     if (int rc = mdl_optint("k2p", 3, 1, INT_MAX, a.k2p))
         return rc;
-    if (int rc = read_names({{"ftempb", 6, &a.ftempb.name}, {"ftempc", 6, &a.ftempc.name}, {"ftempd", 6, &a.ftempd.name}}))
+    if (int rc =
+            read_names({{"ftempb", 6, &a.ftempb.name}, {"ftempc", 6, &a.ftempc.name}, {"ftempd", 6, &a.ftempd.name}}))
         return rc;
     if (int rc = mdl_optint("ksum", 4, 1, INT_MAX, a.ksum))
         return rc;
@@ -558,26 +558,16 @@ int cmd__sfevdstd(int)
     if (int rc = plain_start())
         return rc;
     sfevd_args a;
-    if (int rc = read_names({{"stdsfevdm", 9, &a.result.name},
-                             {"biga", 4, &a.biga},
-                             {"svari", 5, &a.svari.name},
-                             {"svarmid", 7, &a.svarmid.name},
-                             {"tempa", 5, &a.tempa.name},
-                             {"bigj", 4, &a.bigj.name},
-                             {"tempb", 5, &a.tempb.name},
-                             {"v2", 2, &a.v2.name},
-                             {"svarg", 5, &a.svarg},
-                             {"tempc", 5, &a.tempc.name},
-                             {"svarq4j", 7, &a.svarq4j.name},
-                             {"svarsighb", 9, &a.svarsighb.name},
-                             {"svarq4i", 7, &a.svarq4i.name},
-                             {"svarsig0", 8, &a.svarsig0.name},
-                             {"svarz", 5, &a.svarz},
-                             {"tempd", 5, &a.tempd.name},
-                             {"tempe", 5, &a.tempe.name},
-                             {"worka", 5, &a.worka.name},
-                             {"workb", 5, &a.workb.name},
-                             {"workc", 5, &a.workc.name}}))
+    if (int rc = read_names({{"stdsfevdm", 9, &a.result.name}, {"biga", 4, &a.biga},
+                             {"svari", 5, &a.svari.name},      {"svarmid", 7, &a.svarmid.name},
+                             {"tempa", 5, &a.tempa.name},      {"bigj", 4, &a.bigj.name},
+                             {"tempb", 5, &a.tempb.name},      {"v2", 2, &a.v2.name},
+                             {"svarg", 5, &a.svarg},           {"tempc", 5, &a.tempc.name},
+                             {"svarq4j", 7, &a.svarq4j.name},  {"svarsighb", 9, &a.svarsighb.name},
+                             {"svarq4i", 7, &a.svarq4i.name},  {"svarsig0", 8, &a.svarsig0.name},
+                             {"svarz", 5, &a.svarz},           {"tempd", 5, &a.tempd.name},
+                             {"tempe", 5, &a.tempe.name},      {"worka", 5, &a.worka.name},
+                             {"workb", 5, &a.workb.name},      {"workc", 5, &a.workc.name}}))
         return rc;
     if (int rc = mdl_optint("eqs", 3, 1, INT_MAX, a.eqs))
         return rc;

@@ -48,10 +48,7 @@ bool ext_is(const std::string& ext, const char* want)
 const char* log_typename() { return log_state.log_text ? "text" : "qtx"; }
 
 // The standard parse of "using filename [, options]" with nothing else allowed.
-int parse_using()
-{
-    return prs_standard_plain(prs_required, prs_optional);
-}
+int parse_using() { return prs_standard_plain(prs_required, prs_optional); }
 
 // Nothing may follow `on`, `off` or `close`.
 int expect_end()
@@ -87,15 +84,9 @@ int save_results(const char* name, bool on, const char* type)
     return res_r_macro("type", type);
 }
 
-int save_log_results()
-{
-    return save_results(log_state.log_name, log_state.log_on, log_typename());
-}
+int save_log_results() { return save_results(log_state.log_name, log_state.log_on, log_typename()); }
 
-int save_cmdlog_results()
-{
-    return save_results(log_state.cmdlog_name, log_state.cmdlog_on, "text");
-}
+int save_cmdlog_results() { return save_results(log_state.cmdlog_name, log_state.cmdlog_on, "text"); }
 
 // "14 Dec 2026, 06:10:28"
 std::string now_text()
@@ -106,8 +97,8 @@ std::string now_text()
     plat_localtime(tm);
     const int m = tm.month >= 1 && tm.month <= 12 ? tm.month - 1 : 0;
     char buf[64];
-    std::snprintf(buf, sizeof buf, "%2d %s %04d, %02d:%02d:%02d", tm.day, months[m], tm.year, tm.hour,
-                  tm.minute, tm.second);
+    std::snprintf(buf, sizeof buf, "%2d %s %04d, %02d:%02d:%02d", tm.day, months[m], tm.year, tm.hour, tm.minute,
+                  tm.second);
     return buf;
 }
 
@@ -268,7 +259,7 @@ int cmdlog_using()
     return save_cmdlog_results();
 }
 
-int cmdlog_onoff(int op)   // 0 off, 1 on, 2 close
+int cmdlog_onoff(int op)  // 0 off, 1 on, 2 close
 {
     if (!cmdlog_open())
         return err_msg(607);
@@ -342,13 +333,13 @@ int log_using()
     const int qtx = prs_opt_onoff("qtx", 1, -1);
     const bool noproc = prs_opt_onoff("proc", 1, 1) == 0;
     if (noproc && interp_state.version < 700)
-        return cmdlog_using();   // old programs asked for a command log this way
+        return cmdlog_using();  // old programs asked for a command log this way
     if (int rc = prs_opt_check())
         return rc;
 
     // The type: an explicit option settles it; else the extension (after the
     // default one is added) or the logtype setting.
-    int type = -1;   // 1 text, 0 qtx
+    int type = -1;  // 1 text, 0 qtx
     if (text >= 0)
         type = text ? 1 : 0;
     else if (qtx >= 0)
@@ -400,13 +391,13 @@ int log_using()
         detach_log();
         fio_close(fd);
         clear_log();
-        out_state.logfail_pending = 0;   // reported here, with its return code
+        out_state.logfail_pending = 0;  // reported here, with its return code
         return err_file(699, nullptr);
     }
     return save_log_results();
 }
 
-int log_onoff(int op)   // 0 off, 1 on, 2 close
+int log_onoff(int op)  // 0 off, 1 on, 2 close
 {
     if (!log_open()) {
         if (interp_state.version < 700 && cmdlog_open())
@@ -540,7 +531,7 @@ void log_cmdlogwrite(const char* line)
     if (!line || log_state.cmdlog_fd < 0 || !log_state.cmdlog_on || !log_state.cmdlog_writable)
         return;
     if (!out_shown())
-        return;   // nothing is recorded under capture
+        return;  // nothing is recorded under capture
     const char* p = line;
     while (*p == ' ')
         ++p;

@@ -288,7 +288,7 @@ int log_translate(int kind, const char* input, const char* output, unsigned flag
     auto fail = [&](int rc) {
         fio_close(infd);
         fio_close(outfd);
-        fio_eraseregular(out);   // never a device or FIFO written through
+        fio_eraseregular(out);  // never a device or FIFO written through
         return rc;
     };
 
@@ -310,7 +310,7 @@ int log_translate(int kind, const char* input, const char* output, unsigned flag
         qtx_size sz{};
         qtx_getsize(ctx, &sz);
         sz.linesize = linesize;
-        sz.option = 1;   // titles and minimum abbreviations underlined
+        sz.option = 1;  // titles and minimum abbreviations underlined
         qtx_setsize(ctx, &sz);
         o.emph = logtr_emphasis_for(flags);
         qtx_setcallback(ctx, tr_sink, &o);
@@ -357,7 +357,7 @@ int log_translate(int kind, const char* input, const char* output, unsigned flag
     }
     if (writefail) {
         fail(0);
-        out_state.logfail_pending = 0;   // reported here, as the output file's write error
+        out_state.logfail_pending = 0;  // reported here, as the output file's write error
         return err_file(693, out);
     }
     fio_close(infd);

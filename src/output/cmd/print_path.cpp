@@ -36,7 +36,7 @@ int prn_printps(const char* psfile)
 {
     char path[PATH_BUFSIZE];
     std::snprintf(path, sizeof path, "%s", psfile);
-    fname_absolute(path);   // a name beginning with "-" is never read as an option
+    fname_absolute(path);  // a name beginning with "-" is never read as an option
     const int status = plat_runwait({"lp", path});
     if (status == PLAT_RUN_NOTFOUND) {
         out_err("lp not found: no printer is available\n");
@@ -76,8 +76,8 @@ int prn_printfile(const char* file, bool markup)
     } else {
         const int left = static_cast<int>(device->left / (0.6 * device->fontsize));
         const int top = static_cast<int>(device->top / device->fontsize);
-        out_pageropen(source, pager.get(), pst_pagerdevice, device.get(), device->page_width, device->page_length,
-                      left, top, false);
+        out_pageropen(source, pager.get(), pst_pagerdevice, device.get(), device->page_width, device->page_length, left,
+                      top, false);
         int lineend = 0;
         qtx_writetext_begin(&lineend);
         char buf[512];
@@ -92,7 +92,7 @@ int prn_printfile(const char* file, bool markup)
             else
                 qtx_writeplainlines(&lineend, source, buf, static_cast<int>(n));
         }
-        qtx_close(source);   // the end of the input reaches the pager
+        qtx_close(source);  // the end of the input reaches the pager
         out_pagerclose(pager.get());
     }
     fio_close(in);

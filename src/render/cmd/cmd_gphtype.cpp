@@ -21,7 +21,7 @@ namespace {
 
 constexpr const char LIVE_MAGIC[] = "ZantoFileTM:";
 constexpr std::size_t LIVE_MAGICLEN = sizeof LIVE_MAGIC - 1;
-constexpr int LIVE_LINEMAX = 80;         // characters of the header line read
+constexpr int LIVE_LINEMAX = 80;  // characters of the header line read
 
 // The leading decimal number of the text, as atoi reads it, held to the
 // range of an int.

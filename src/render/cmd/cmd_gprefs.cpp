@@ -25,7 +25,7 @@ namespace {
 constexpr const char* RULE_TOP = "{hline 23}{c TT}{hline 35}{c TT}{hline 13}";
 constexpr const char* RULE_MID = "{hline 23}{c +}{hline 35}{c +}{hline 13}";
 constexpr const char* RULE_BOTTOM = "{hline 23}{c BT}{hline 35}{c BT}{hline 13}";
-constexpr std::size_t OPTION_MAX = 32;   // characters of an option word kept
+constexpr std::size_t OPTION_MAX = 32;  // characters of an option word kept
 
 // The next word of the line (the option word cut to 32 characters).
 std::string next_word()
@@ -117,7 +117,11 @@ int gprefs_query()
         return query_list();
     if (prs_isabbrev(word.c_str(), "window", 3))
         return query_window();
-    static const struct { const char* name; int min; int scheme; } builtin[] = {
+    static const struct {
+        const char* name;
+        int min;
+        int scheme;
+    } builtin[] = {
         {"blackbg", 5, GREC_SCHEME_BLACKBG},
         {"whitebg", 5, GREC_SCHEME_WHITEBG},
         {"monochrome", 4, GREC_SCHEME_MONOCHROME},

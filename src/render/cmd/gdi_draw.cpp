@@ -72,12 +72,14 @@ int gdi_begin(double xsize, double ysize, int red, int green, int blue, int usep
     grec_setdevices(true);
     if (mode != 2) {
         const cls_h h = cls_objbyname(live_marker);
-        if (h != CLS_NULL && cls_getstr(h)) cls_setstr(h, "");
+        if (h != CLS_NULL && cls_getstr(h))
+            cls_setstr(h, "");
     }
     grwin_graph* g = grwin_current;
-    release_slot();   // a graph begun again before its end
+    release_slot();  // a graph begun again before its end
     gdi_slot = g ? grec_devregister(g->device.callback, g->device.data) : -1;
-    if (g) grec_devsetup(g);
+    if (g)
+        grec_devsetup(g);
     grec_devbegin();
     grec_setforce(true);
     grec_begin(xsize, ysize, 32000, 32000, red, green, blue, usepens, mode);
@@ -98,14 +100,16 @@ void gdi_close()
 bool gdi_curgraph()
 {
     const cls_h h = cls_objbyname(live_marker);
-    if (h == CLS_NULL) return false;
+    if (h == CLS_NULL)
+        return false;
     const char* s = cls_getstr(h);
     return s && *s;
 }
 
 void gdi_value(const char* name, char* out, std::size_t size)
 {
-    if (!out || size == 0) return;
+    if (!out || size == 0)
+        return;
     out[0] = '\0';
     auto number = [&](double v) {
         std::string s;
@@ -115,17 +119,30 @@ void gdi_value(const char* name, char* out, std::size_t size)
     };
     auto transform = [&](int m) { std::snprintf(out, size, "%s", m == 1 ? "linear" : m == 2 ? "ln" : "unknown"); };
     const std::string n = name ? name : "";
-    if (n == "xalpha") number(grec_state.xalpha);
-    else if (n == "xbeta") number(grec_state.xbeta);
-    else if (n == "yalpha") number(grec_state.yalpha);
-    else if (n == "ybeta") number(grec_state.ybeta);
-    else if (n == "gbeta") number(grec_state.gbeta);
-    else if (n == "jitterseed") number(grec_state.jitterseed);
-    else if (n == "newjitterseed") std::snprintf(out, size, "%u", grec_newjitterseed());
-    else if (n == "xmetric") std::snprintf(out, size, "%d", grec_state.width);
-    else if (n == "ymetric") std::snprintf(out, size, "%d", grec_state.height);
-    else if (n == "xsize") number(grec_state.xsize);
-    else if (n == "ysize") number(grec_state.ysize);
-    else if (n == "xtransform") transform(grec_state.xmetric);
-    else if (n == "ytransform") transform(grec_state.ymetric);
+    if (n == "xalpha")
+        number(grec_state.xalpha);
+    else if (n == "xbeta")
+        number(grec_state.xbeta);
+    else if (n == "yalpha")
+        number(grec_state.yalpha);
+    else if (n == "ybeta")
+        number(grec_state.ybeta);
+    else if (n == "gbeta")
+        number(grec_state.gbeta);
+    else if (n == "jitterseed")
+        number(grec_state.jitterseed);
+    else if (n == "newjitterseed")
+        std::snprintf(out, size, "%u", grec_newjitterseed());
+    else if (n == "xmetric")
+        std::snprintf(out, size, "%d", grec_state.width);
+    else if (n == "ymetric")
+        std::snprintf(out, size, "%d", grec_state.height);
+    else if (n == "xsize")
+        number(grec_state.xsize);
+    else if (n == "ysize")
+        number(grec_state.ysize);
+    else if (n == "xtransform")
+        transform(grec_state.xmetric);
+    else if (n == "ytransform")
+        transform(grec_state.ymetric);
 }

@@ -21,7 +21,7 @@
 
 namespace {
 
-constexpr int label_max = 491;   // longest value-label text drawn
+constexpr int label_max = 491;  // longest value-label text drawn
 
 // The observation's graph position, false when x or y is missing or no number.
 bool position(int xvar, int yvar, int i, int* gx, int* gy)
@@ -31,11 +31,13 @@ bool position(int xvar, int yvar, int i, int* gx, int* gy)
 
 void plotpoints(int serset, int xvar, int yvar)
 {
-    if (ser_setcurrent(serset)) return;
+    if (ser_setcurrent(serset))
+        return;
     const int n = ser_nobs();
     for (int i = 0; i < n; ++i) {
         int gx = 0, gy = 0;
-        if (!position(xvar, yvar, i, &gx, &gy)) continue;
+        if (!position(xvar, yvar, i, &gx, &gy))
+            continue;
         gdi_plotjitter(&gx, &gy);
         grec_point(gx, gy);
     }
@@ -43,15 +45,19 @@ void plotpoints(int serset, int xvar, int yvar)
 
 void plotweights(int serset, int xvar, int yvar, int wvar, double scale)
 {
-    if (ser_setcurrent(serset)) return;
+    if (ser_setcurrent(serset))
+        return;
     const int n = ser_nobs();
     for (int i = 0; i < n; ++i) {
         const double wv = ser_getnum(wvar, i);
-        if (ds_ismissing(wv) || wv < 0) continue;
+        if (ds_ismissing(wv) || wv < 0)
+            continue;
         int gx = 0, gy = 0;
-        if (!position(xvar, yvar, i, &gx, &gy)) continue;
+        if (!position(xvar, yvar, i, &gx, &gy))
+            continue;
         const double size = std::floor(std::sqrt(wv) * scale * grec_state.symbolsize + 0.5);
-        if (!std::isfinite(size)) continue;
+        if (!std::isfinite(size))
+            continue;
         gdi_plotjitter(&gx, &gy);
         grec_marker(gx, gy, gdi_unit(size));
     }
@@ -59,7 +65,8 @@ void plotweights(int serset, int xvar, int yvar, int wvar, double scale)
 
 void plotline(int serset, int xvar, int yvar)
 {
-    if (ser_setcurrent(serset)) return;
+    if (ser_setcurrent(serset))
+        return;
     const int c = grec_state.connecttype, m = grec_state.connectmissing;
     bool newline = true;
     int px = 0, py = 0;
@@ -67,15 +74,18 @@ void plotline(int serset, int xvar, int yvar)
     for (int i = 0; i < n; ++i) {
         int gx = 0, gy = 0;
         if (!position(xvar, yvar, i, &gx, &gy)) {
-            if (m == 0) newline = true;
+            if (m == 0)
+                newline = true;
             continue;
         }
         if (newline || (c == 4 && gx < px)) {
             grec_moveto(gx, gy);
             newline = false;
         } else {
-            if (c == 2) grec_lineto(gx, py);
-            else if (c == 3) grec_lineto(px, gy);
+            if (c == 2)
+                grec_lineto(gx, py);
+            else if (c == 3)
+                grec_lineto(px, gy);
             grec_lineto(gx, gy);
         }
         px = gx;
@@ -85,32 +95,37 @@ void plotline(int serset, int xvar, int yvar)
 
 void plotvalues(int serset, int xvar, int yvar, int var, const char* format)
 {
-    if (ser_setcurrent(serset)) return;
+    if (ser_setcurrent(serset))
+        return;
     const bool isstr = ds_isstrtype(ser_vartype(var));
     bool left = false;
     int width = 0;
-    if (isstr && !gdi_strformat(format, &left, &width)) return;
+    if (isstr && !gdi_strformat(format, &left, &width))
+        return;
     const int n = ser_nobs();
     std::string text;
     char buf[DS_STRMAX + 8];
     for (int i = 0; i < n; ++i) {
         int gx = 0, gy = 0;
-        if (!position(xvar, yvar, i, &gx, &gy)) continue;
-        text = isstr ? gdi_strvalue(ser_getstr(var, i, buf), left, width)
-                     : gdi_numvalue(format, ser_getnum(var, i));
+        if (!position(xvar, yvar, i, &gx, &gy))
+            continue;
+        text = isstr ? gdi_strvalue(ser_getstr(var, i, buf), left, width) : gdi_numvalue(format, ser_getnum(var, i));
         grec_text(gx, gy, text.c_str());
     }
 }
 
 void plotlabels(int serset, int xvar, int yvar, int var, cls_h object)
 {
-    if (ser_setcurrent(serset)) return;
+    if (ser_setcurrent(serset))
+        return;
     const int n = ser_nobs();
     for (int i = 0; i < n; ++i) {
         int gx = 0, gy = 0;
-        if (!position(xvar, yvar, i, &gx, &gy)) continue;
+        if (!position(xvar, yvar, i, &gx, &gy))
+            continue;
         const char* label = cls_getmemberstr(object, gdi_labelmember(ser_getnum(var, i)).c_str());
-        if (!label || !*label) continue;
+        if (!label || !*label)
+            continue;
         const std::string cut(label, strnlen(label, label_max));
         grec_text(gx, gy, cut.c_str());
     }
@@ -123,6 +138,7 @@ public:
     ~serset_keep() { ser_select(id_); }
     serset_keep(const serset_keep&) = delete;
     serset_keep& operator=(const serset_keep&) = delete;
+
 private:
     int id_;
 };
@@ -166,10 +182,12 @@ int gdi_scattervalue_cmd(int serset, int xvar, int yvar, int var)
     int type = 0;
     {
         serset_keep keep;
-        if (ser_setcurrent(serset)) return err_notfound(("series " + std::to_string(serset)).c_str());
+        if (ser_setcurrent(serset))
+            return err_notfound(("series " + std::to_string(serset)).c_str());
         type = ser_vartype(var);
     }
-    if (type == 0) return err_notfound(("variable " + std::to_string(var + 1)).c_str());
+    if (type == 0)
+        return err_notfound(("variable " + std::to_string(var + 1)).c_str());
     const bool isstr = ds_isstrtype(type);
     std::string format = tok_next(tok_delims_blank);
     if (format.empty()) {
@@ -177,12 +195,13 @@ int gdi_scattervalue_cmd(int serset, int xvar, int yvar, int var)
     } else {
         bool left = false;
         int width = 0;
-        const bool ok = format[0] == '%' &&
-                        (isstr ? gdi_strformat(format.c_str(), &left, &width)
-                               : nfmt_parse(format.c_str(), NFMT_NUMERIC, nullptr) == 0);
-        if (!ok) return err_msg(RC_BADFORMAT);
+        const bool ok = format[0] == '%' && (isstr ? gdi_strformat(format.c_str(), &left, &width)
+                                                   : nfmt_parse(format.c_str(), NFMT_NUMERIC, nullptr) == 0);
+        if (!ok)
+            return err_msg(RC_BADFORMAT);
         const char* r = tok_skip_white();
-        if (*r) return err_notallowed(r);
+        if (*r)
+            return err_notallowed(r);
     }
     grec_scattervalue(serset, xvar, yvar, var, format.c_str());
     return 0;
@@ -193,11 +212,14 @@ int gdi_scattervalue_cmd(int serset, int xvar, int yvar, int var)
 int gdi_scatterlabel_cmd(int serset, int xvar, int yvar, int var)
 {
     const std::string ref = tok_next(tok_delims_blank);
-    if (ref.empty()) return err_required("__key()");
+    if (ref.empty())
+        return err_required("__key()");
     cls_h object = CLS_NULL;
-    if (int rc = cls_parsekey(&object, ref.c_str())) return err_msg(rc);
+    if (int rc = cls_parsekey(&object, ref.c_str()))
+        return err_msg(rc);
     const char* r = tok_skip_white();
-    if (*r) return err_notallowed(r);
+    if (*r)
+        return err_notallowed(r);
     grec_scatterlabel(serset, xvar, yvar, var, object);
     return 0;
 }

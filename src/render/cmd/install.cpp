@@ -13,7 +13,7 @@
 
 void zanto_install_render_cmd()
 {
-    mac_hooks.gdi = gdi_value;   // `gdi(name)' of macro expansion
+    mac_hooks.gdi = gdi_value;  // `gdi(name)' of macro expansion
     // The sersets and value-label objects that the devices read for the
     // observation opcodes of a replayed graph.
     grec_hooks.ser_curid = [] { return ser_curid(); };

@@ -6,8 +6,8 @@
 enum : int { GPH_UNKNOWN = 0, GPH_ASIS = 1, GPH_LIVE = 2, GPH_OLD = 3 };
 struct gph_type {
     int type = GPH_UNKNOWN;
-    int version = 0;                     // version number
-    int code = 0;                        // code number of a live file
+    int version = 0;  // version number
+    int code = 0;     // code number of a live file
 };
 // Fills the result; 0, or the open's code (after its message) when the file
 // cannot be opened, 612 when it is shorter than 4 bytes or a live file's

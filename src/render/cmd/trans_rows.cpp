@@ -19,7 +19,7 @@
 
 namespace {
 
-constexpr std::size_t TEXT_KEPT = 47;    // characters a text setting keeps
+constexpr std::size_t TEXT_KEPT = 47;  // characters a text setting keeps
 
 // One setting: the word ending in column 22 after `pad` blanks, the bar and
 // the value; the value saved in r() unless empty or the filler.
@@ -35,17 +35,14 @@ int show_pair(int pad, const char* word, const std::string& value)
 }
 
 // The next word of the line as a number token ("-" and "+" kept).
-std::string next_number_token()
-{
-    return tok_next(tok_delims_nominus);
-}
+std::string next_number_token() { return tok_next(tok_delims_nominus); }
 
 }  // namespace
 
 void trans_query_begin()
 {
     res_r_clear();
-    out_class = OUT_TEXT;   // kept on purpose: the query's rows start in the text class
+    out_class = OUT_TEXT;  // kept on purpose: the query's rows start in the text class
 }
 
 int trans_query_rule(const char* markup)
@@ -178,9 +175,9 @@ int trans_set_word(int* dst, const char* what, const trans_word* words, std::siz
 int trans_set_gscheme(int* dst)
 {
     static const trans_word schemes[] = {
-        {"blackbg", 5, GREC_SCHEME_BLACKBG}, {"whitebg", 5, GREC_SCHEME_WHITEBG},
+        {"blackbg", 5, GREC_SCHEME_BLACKBG},       {"whitebg", 5, GREC_SCHEME_WHITEBG},
         {"monochrome", 4, GREC_SCHEME_MONOCHROME}, {"custom1", 7, GREC_SCHEME_CUSTOM1},
-        {"custom2", 7, GREC_SCHEME_CUSTOM2}, {"custom3", 7, GREC_SCHEME_CUSTOM3},
+        {"custom2", 7, GREC_SCHEME_CUSTOM2},       {"custom3", 7, GREC_SCHEME_CUSTOM3},
     };
     return trans_set_word(dst, "scheme", schemes, std::size(schemes));
 }

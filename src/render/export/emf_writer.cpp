@@ -14,46 +14,63 @@
 namespace {
 
 enum : int {
-    EMR_HEADER = 1, EMR_POLYLINETO = 6, EMR_SETWINDOWEXTEX = 9, EMR_SETWINDOWORGEX = 10,
-    EMR_SETVIEWPORTEXTEX = 11, EMR_EOF = 14, EMR_SETPIXELV = 15, EMR_SETMAPMODE = 17, EMR_MOVETOEX = 27,
-    EMR_SELECTOBJECT = 37, EMR_CREATEPEN = 38, EMR_CREATEBRUSHINDIRECT = 39, EMR_DELETEOBJECT = 40,
-    EMR_ELLIPSE = 42, EMR_RECTANGLE = 43, EMR_PIE = 47, EMR_LINETO = 54, EMR_BEGINPATH = 59,
-    EMR_ENDPATH = 60, EMR_CLOSEFIGURE = 61, EMR_STROKEANDFILLPATH = 63, EMR_CREATEDIBPATTERNBRUSHPT = 94,
+    EMR_HEADER = 1,
+    EMR_POLYLINETO = 6,
+    EMR_SETWINDOWEXTEX = 9,
+    EMR_SETWINDOWORGEX = 10,
+    EMR_SETVIEWPORTEXTEX = 11,
+    EMR_EOF = 14,
+    EMR_SETPIXELV = 15,
+    EMR_SETMAPMODE = 17,
+    EMR_MOVETOEX = 27,
+    EMR_SELECTOBJECT = 37,
+    EMR_CREATEPEN = 38,
+    EMR_CREATEBRUSHINDIRECT = 39,
+    EMR_DELETEOBJECT = 40,
+    EMR_ELLIPSE = 42,
+    EMR_RECTANGLE = 43,
+    EMR_PIE = 47,
+    EMR_LINETO = 54,
+    EMR_BEGINPATH = 59,
+    EMR_ENDPATH = 60,
+    EMR_CLOSEFIGURE = 61,
+    EMR_STROKEANDFILLPATH = 63,
+    EMR_CREATEDIBPATTERNBRUSHPT = 94,
 };
 enum : int { PS_SOLID = 0, PS_NULL = 5, BS_SOLID = 0, BS_NULL = 1 };
-constexpr std::uint32_t EMF_SIGNATURE = 0x464D4520;   // " EMF"
-constexpr std::uint32_t HEADER_BYTES = 108;           // with both header extensions
+constexpr std::uint32_t EMF_SIGNATURE = 0x464D4520;  // " EMF"
+constexpr std::uint32_t HEADER_BYTES = 108;          // with both header extensions
 
 }  // namespace
 
 emf_canvas::emf_canvas(const emf_refdevice& ref, int frame_w, int frame_h) : ref_(ref)
 {
-    slots_.push_back(true);   // handle 0: the metafile
+    slots_.push_back(true);  // handle 0: the metafile
     maxslots_ = 1;
     put32(EMR_HEADER);
     put32(HEADER_BYTES);
     for (int i = 0; i < 4; ++i)
-        put32(0);   // bounds, filled by finish
+        put32(0);  // bounds, filled by finish
     put32(0);
     put32(0);
     put32(static_cast<std::uint32_t>(std::max(0, frame_w - 1)));
     put32(static_cast<std::uint32_t>(std::max(0, frame_h - 1)));
     put32(EMF_SIGNATURE);
-    put32(0x10000);   // version
-    put32(0);         // bytes, filled by finish
-    put32(0);         // records
-    put16(0);         // handles
+    put32(0x10000);  // version
+    put32(0);        // bytes, filled by finish
+    put32(0);        // records
+    put16(0);        // handles
     put16(0);
-    put32(0);         // no description
+    put32(0);  // no description
     put32(0);
-    put32(0);         // no palette
+    put32(0);  // no palette
     put32(static_cast<std::uint32_t>(ref.width_px));
     put32(static_cast<std::uint32_t>(ref.height_px));
     put32(static_cast<std::uint32_t>(std::lround(ref.width_mm)));
     put32(static_cast<std::uint32_t>(std::lround(ref.height_mm)));
-    put32(0);         // no pixel format
+    put32(0);  // no pixel format
     put32(0);
-    put32(0);         // not OpenGL
+    put32(0);  // not OpenGL
     put32(static_cast<std::uint32_t>(std::lround(ref.width_mm * 1000)));
     put32(static_cast<std::uint32_t>(std::lround(ref.height_mm * 1000)));
     records_ = 1;
@@ -148,11 +165,11 @@ int emf_canvas::createbrush(const raster::Brush& b)
     // An 8 x 8 two-colour bitmap: index 0 the fill colour, 1 the background.
     record(EMR_CREATEDIBPATTERNBRUSHPT, 32 + 48 + 32);
     put32(static_cast<std::uint32_t>(slot));
-    put32(0);        // colours are RGB values
-    put32(32);       // bitmap header at
-    put32(48);       // of bytes
-    put32(80);       // bits at
-    put32(32);       // of bytes
+    put32(0);   // colours are RGB values
+    put32(32);  // bitmap header at
+    put32(48);  // of bytes
+    put32(80);  // bits at
+    put32(32);  // of bytes
     putpatterndib(b);
     return slot;
 }
@@ -229,16 +246,19 @@ void emf_canvas::pie(const raster::Pen& p, const raster::Brush& b, int l, int t,
 void emf_canvas::path(const raster::Pen& p, const raster::Brush& b, const std::vector<raster::Point>& pts,
                       const std::vector<int>& counts)
 {
-    if (pts.empty()) return;
+    if (pts.empty())
+        return;
     usepen(p);
     usebrush(b);
     record(EMR_BEGINPATH, 8);
     int l = pts[0].x, t = pts[0].y, r = l, bt = t;
     std::size_t k = 0;
     for (int n : counts) {
-        if (n <= 0) continue;
+        if (n <= 0)
+            continue;
         const std::size_t m = std::min(std::size_t(n), pts.size() - k);
-        if (m == 0) break;
+        if (m == 0)
+            break;
         record(EMR_MOVETOEX, 16);
         put32(static_cast<std::uint32_t>(pts[k].x));
         put32(static_cast<std::uint32_t>(pts[k].y));
@@ -276,12 +296,13 @@ void emf_canvas::path(const raster::Pen& p, const raster::Brush& b, const std::v
 
 const std::string& emf_canvas::close()
 {
-    if (finished_) return out_;
+    if (finished_)
+        return out_;
     finished_ = true;
     record(EMR_EOF, 20);
-    put32(0);    // no palette entries
-    put32(16);   // where they would be
-    put32(20);   // this record's size
+    put32(0);   // no palette entries
+    put32(16);  // where they would be
+    put32(20);  // this record's size
     auto poke32 = [&](std::size_t at, std::uint32_t v) {
         for (int i = 0; i < 4; ++i)
             out_[at + std::size_t(i)] = static_cast<char>((v >> (8 * i)) & 0xFF);

@@ -72,7 +72,11 @@ void png_image(png_state& st, const raster::Surface& pic)
     struct stream_end {
         z_stream* zs;
         bool ended = false;
-        ~stream_end() { if (!ended) deflateEnd(zs); }
+        ~stream_end()
+        {
+            if (!ended)
+                deflateEnd(zs);
+        }
     } guard{&st.zs};
     try {
         st.row.assign(1 + 3 * static_cast<std::size_t>(st.width), 0);
@@ -84,7 +88,7 @@ void png_image(png_state& st, const raster::Surface& pic)
     const std::uint32_t* px = pic.pixels().data();
     for (int y = 0; y < st.height; ++y) {
         unsigned char* r = st.row.data();
-        *r++ = 0;   // filter: none
+        *r++ = 0;  // filter: none
         const std::uint32_t* src = px + static_cast<std::size_t>(y) * static_cast<std::size_t>(st.width);
         for (int x = 0; x < st.width; ++x) {
             const std::uint32_t c = src[x];
@@ -138,7 +142,14 @@ std::uint32_t png_crc(std::size_t len, png_state& st, const unsigned char* bytes
     std::uint32_t c = st.crc ^ 0xFFFFFFFFu;
     auto step = [&] { c = t[(c ^ *bytes++) & 0xFF] ^ (c >> 8); };
     while (len >= 8) {
-        step(); step(); step(); step(); step(); step(); step(); step();
+        step();
+        step();
+        step();
+        step();
+        step();
+        step();
+        step();
+        step();
         len -= 8;
     }
     while (len-- > 0)
@@ -180,11 +191,11 @@ int png_writefile(const raster::Surface& picture, int fd, img_msgboxfn msgbox)
         unsigned char ihdr[13];
         put32(ihdr, static_cast<std::uint32_t>(st.width));
         put32(ihdr + 4, static_cast<std::uint32_t>(st.height));
-        ihdr[8] = 8;    // bits per sample
-        ihdr[9] = 2;    // truecolour
-        ihdr[10] = 0;   // deflate
-        ihdr[11] = 0;   // adaptive filtering, each row's filter byte
-        ihdr[12] = 0;   // no interlace
+        ihdr[8] = 8;   // bits per sample
+        ihdr[9] = 2;   // truecolour
+        ihdr[10] = 0;  // deflate
+        ihdr[11] = 0;  // adaptive filtering, each row's filter byte
+        ihdr[12] = 0;  // no interlace
         write_chunk(st, "IHDR", ihdr, sizeof ihdr);
         static const unsigned char plte[768] = {};
         write_chunk(st, "PLTE", plte, sizeof plte);

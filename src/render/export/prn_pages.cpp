@@ -15,7 +15,8 @@ constexpr std::size_t FLUSH_AT = 1 << 16;
 
 void put(prn_psfile& f, const std::string& s)
 {
-    if (f.failed) return;
+    if (f.failed)
+        return;
     f.pending += s;
     if (f.pending.size() >= FLUSH_AT) {
         if (plat_write(f.fd, f.pending.data(), f.pending.size()) != static_cast<long>(f.pending.size()))
@@ -105,7 +106,8 @@ bool prn_psbegin(prn_psfile& f, const char* title)
     // The title is a comment line: control characters would end it early.
     std::string t = title ? title : "";
     for (char& c : t)
-        if (static_cast<unsigned char>(c) < 32 || c == 127) c = ' ';
+        if (static_cast<unsigned char>(c) < 32 || c == 127)
+            c = ' ';
     put(f, "%%Title: " + t.substr(0, 200) + "\n");
     std::snprintf(buf, sizeof buf,
                   "%%%%BoundingBox: 0 0 %d %d\n%%%%DocumentMedia: Plain %d %d 0 () ()\n"
@@ -119,7 +121,8 @@ bool prn_psbegin(prn_psfile& f, const char* title)
 
 bool prn_pspage(prn_psfile& f, const raster::Surface& page)
 {
-    if (f.failed) return false;
+    if (f.failed)
+        return false;
     ++f.pages;
     const int W = page.width(), H = page.height();
     const double pw = f.width_in * 72, ph = f.height_in * 72;

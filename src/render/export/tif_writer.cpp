@@ -205,7 +205,7 @@ int tif_packbits(const unsigned char* bytes, unsigned char* out, int count)
             L = k;
         } else if (pending == LITERAL) {
             L += k;
-        } else if (k == 1) {   // pairs, then a single byte: all one literal
+        } else if (k == 1) {  // pairs, then a single byte: all one literal
             pending = LITERAL;
             L += 1;
         } else {

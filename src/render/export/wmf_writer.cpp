@@ -16,11 +16,23 @@ namespace {
 
 // Record functions.
 enum : int {
-    META_EOF = 0x0000, META_SETMAPMODE = 0x0103, META_SETWINDOWORG = 0x020B, META_SETWINDOWEXT = 0x020C,
-    META_LINETO = 0x0213, META_MOVETO = 0x0214, META_ELLIPSE = 0x0418, META_RECTANGLE = 0x041B,
-    META_SETPIXEL = 0x041F, META_PIE = 0x081A, META_POLYGON = 0x0324, META_POLYPOLYGON = 0x0538,
-    META_SELECTOBJECT = 0x012D, META_DELETEOBJECT = 0x01F0, META_CREATEPENINDIRECT = 0x02FA,
-    META_CREATEBRUSHINDIRECT = 0x02FC, META_DIBCREATEPATTERNBRUSH = 0x0142,
+    META_EOF = 0x0000,
+    META_SETMAPMODE = 0x0103,
+    META_SETWINDOWORG = 0x020B,
+    META_SETWINDOWEXT = 0x020C,
+    META_LINETO = 0x0213,
+    META_MOVETO = 0x0214,
+    META_ELLIPSE = 0x0418,
+    META_RECTANGLE = 0x041B,
+    META_SETPIXEL = 0x041F,
+    META_PIE = 0x081A,
+    META_POLYGON = 0x0324,
+    META_POLYPOLYGON = 0x0538,
+    META_SELECTOBJECT = 0x012D,
+    META_DELETEOBJECT = 0x01F0,
+    META_CREATEPENINDIRECT = 0x02FA,
+    META_CREATEBRUSHINDIRECT = 0x02FC,
+    META_DIBCREATEPATTERNBRUSH = 0x0142,
 };
 enum : int { PS_SOLID = 0, PS_NULL = 5, BS_SOLID = 0, BS_NULL = 1, BS_DIBPATTERN = 5 };
 
@@ -32,9 +44,12 @@ bool same_pen(const raster::Pen& a, const raster::Pen& b)
 }
 bool same_brush(const raster::Brush& a, const raster::Brush& b)
 {
-    if (a.kind != b.kind) return false;
-    if (a.kind == raster::Brush::None) return true;
-    if (a.color != b.color) return false;
+    if (a.kind != b.kind)
+        return false;
+    if (a.kind == raster::Brush::None)
+        return true;
+    if (a.color != b.color)
+        return false;
     return a.kind == raster::Brush::Solid ||
            (a.background == b.background && std::memcmp(a.rows, b.rows, sizeof a.rows) == 0);
 }
@@ -63,19 +78,19 @@ void mf_canvas_base::put32(std::uint32_t v)
 
 void mf_canvas_base::putpatterndib(const raster::Brush& b)
 {
-    put32(40);   // header size
-    put32(8);    // width
-    put32(8);    // height
-    put16(1);    // planes
-    put16(1);    // bits per pixel
-    put32(0);    // uncompressed
-    put32(32);   // image bytes: 8 rows of 4
+    put32(40);  // header size
+    put32(8);   // width
+    put32(8);   // height
+    put16(1);   // planes
+    put16(1);   // bits per pixel
+    put32(0);   // uncompressed
+    put32(32);  // image bytes: 8 rows of 4
     put32(0);
     put32(0);
-    put32(2);    // colours used
+    put32(2);  // colours used
     put32(0);
     for (raster::Color c : {b.color, b.background})
-        put32(c & 0xFFFFFF);   // blue, green, red, 0: the colour's bytes in little-endian order
+        put32(c & 0xFFFFFF);  // blue, green, red, 0: the colour's bytes in little-endian order
     for (int r = 7; r >= 0; --r)
         put32(b.rows[r]);
 }
@@ -94,7 +109,8 @@ int mf_canvas_base::freeslot()
 
 void mf_canvas_base::usepen(const raster::Pen& p)
 {
-    if (penset_ && same_pen(p, pen_)) return;
+    if (penset_ && same_pen(p, pen_))
+        return;
     const int old = penslot_;
     penslot_ = createpen(p);
     selectobject(penslot_);
@@ -108,7 +124,8 @@ void mf_canvas_base::usepen(const raster::Pen& p)
 
 void mf_canvas_base::usebrush(const raster::Brush& b)
 {
-    if (brushset_ && same_brush(b, brush_)) return;
+    if (brushset_ && same_brush(b, brush_))
+        return;
     const int old = brushslot_;
     brushslot_ = createbrush(b);
     selectobject(brushslot_);
@@ -152,13 +169,13 @@ void mf_canvas_base::bits(int x, int y, int w, int h, const std::uint8_t* rows, 
 wmf_canvas::wmf_canvas()
 {
     // The 18-byte header; sizes and counts are filled by finish.
-    put16(1);        // memory metafile
-    put16(9);        // header size in words
-    put16(0x0300);   // version
-    put32(0);        // size in words
-    put16(0);        // objects
-    put32(0);        // largest record in words
-    put16(0);        // members (unused)
+    put16(1);       // memory metafile
+    put16(9);       // header size in words
+    put16(0x0300);  // version
+    put32(0);       // size in words
+    put16(0);       // objects
+    put32(0);       // largest record in words
+    put16(0);       // members (unused)
 }
 
 void wmf_canvas::record(std::uint32_t words, int function)
@@ -191,7 +208,7 @@ int wmf_canvas::createpen(const raster::Pen& p)
 {
     record(8, META_CREATEPENINDIRECT);
     put16(p.none ? PS_NULL : PS_SOLID);
-    put16(clamp16(p.none ? 0 : p.width));   // width as a point: x, then y unused
+    put16(clamp16(p.none ? 0 : p.width));  // width as a point: x, then y unused
     put16(0);
     put32(colorref(p.color));
     return freeslot();
@@ -211,7 +228,7 @@ int wmf_canvas::createbrush(const raster::Brush& b)
     // each padded to 4 bytes.
     record(3 + 2 + (40 + 8 + 32) / 2, META_DIBCREATEPATTERNBRUSH);
     put16(BS_DIBPATTERN);
-    put16(0);   // colours are RGB values
+    put16(0);  // colours are RGB values
     putpatterndib(b);
     return freeslot();
 }
@@ -281,14 +298,17 @@ void wmf_canvas::path(const raster::Pen& p, const raster::Brush& b, const std::v
 {
     std::vector<int> figures;
     for (int n : counts)
-        if (n > 0) figures.push_back(n);
-    if (figures.empty() || pts.empty()) return;
+        if (n > 0)
+            figures.push_back(n);
+    if (figures.empty() || pts.empty())
+        return;
     // A record's point count is 16 bits; a larger path keeps what fits.
     std::size_t total = 0;
     for (int n : figures)
         total += std::size_t(n);
     total = std::min(total, pts.size());
-    if (total > 32767) total = 32767;
+    if (total > 32767)
+        total = 32767;
     usepen(p);
     usebrush(b);
     if (figures.size() == 1) {
@@ -312,7 +332,8 @@ void wmf_canvas::path(const raster::Pen& p, const raster::Brush& b, const std::v
 
 const std::string& wmf_canvas::close()
 {
-    if (finished_) return out_;
+    if (finished_)
+        return out_;
     finished_ = true;
     record(3, META_EOF);
     const std::uint32_t words = static_cast<std::uint32_t>(out_.size() / 2);
@@ -338,10 +359,16 @@ int mf_himetric(double inches)
 std::array<std::uint8_t, 22> wmf_placeable(double xsize, double ysize)
 {
     std::array<std::uint8_t, 22> h{};
-    const std::uint16_t words[10] = {0xCDD7, 0x9AC6, 0, 0, 0,
+    const std::uint16_t words[10] = {0xCDD7,
+                                     0x9AC6,
+                                     0,
+                                     0,
+                                     0,
                                      static_cast<std::uint16_t>(mf_himetric(xsize)),
                                      static_cast<std::uint16_t>(mf_himetric(ysize)),
-                                     2540, 0, 0};
+                                     2540,
+                                     0,
+                                     0};
     std::uint16_t sum = 0;
     for (int i = 0; i < 10; ++i) {
         h[std::size_t(2 * i)] = static_cast<std::uint8_t>(words[i] & 0xFF);

@@ -36,8 +36,8 @@ enum clus_measure : int {
     CLUS_PEARSON = 14,
     CLUS_CORRELATION = 15,
     CLUS_ANGLE = 16,
-    CLUS_LPOW = 17,       // L(p): (sum |x-y|^p)^(1/p)
-    CLUS_LPOWER = 18,     // Lpower(p): sum |x-y|^p
+    CLUS_LPOW = 17,    // L(p): (sum |x-y|^p)^(1/p)
+    CLUS_LPOWER = 18,  // Lpower(p): sum |x-y|^p
     CLUS_L1 = 19,
     CLUS_L2 = 20,
     CLUS_L2SQUARED = 21,

@@ -20,10 +20,7 @@ int clus_error(const char* text)
     return RC_SYNTAX;
 }
 
-int clus_required(const char* name)
-{
-    return clus_error((std::string(name) + "() option required").c_str());
-}
+int clus_required(const char* name) { return clus_error((std::string(name) + "() option required").c_str()); }
 
 std::string clus_nameopt(const char* name, int min)
 {

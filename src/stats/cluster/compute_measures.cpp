@@ -51,9 +51,8 @@ int clus_compmeasures(int resvar, int j0, int code, double power, bool propcompa
         if (int rc = brk_poll())
             return rc;
         const double* y = yv.row(r);
-        const double v = clus_isbinary(code)
-                             ? clus_binsim(code, clus_maketable(x, y, p, propcompares, propvars), p)
-                             : clus_measure_value(code, x, y, p, power);
+        const double v = clus_isbinary(code) ? clus_binsim(code, clus_maketable(x, y, p, propcompares, propvars), p)
+                                             : clus_measure_value(code, x, y, p, power);
         ds_putnum(resvar, obs[r], std::isfinite(v) && v < DS_MISSING ? v : DS_MISSING);
     }
     return 0;

@@ -30,10 +30,10 @@ struct kmeans_state {
     int k = 0, code = 0, n = 0, p = 0, firstcentre = 0;
     double power = 0;
     bool binary = false;
-    clus_values x;                 // the n selected observations
-    std::vector<double> centre;    // k rows of p values
-    std::vector<int> group;        // by position
-    std::vector<int> vars;         // the varlist
+    clus_values x;               // the n selected observations
+    std::vector<double> centre;  // k rows of p values
+    std::vector<int> group;      // by position
+    std::vector<int> vars;       // the varlist
     // Assignment work: sizes, farthest member, largest distance, by group.
     std::vector<int> size, far;
     std::vector<double> largest;

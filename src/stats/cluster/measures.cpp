@@ -280,8 +280,7 @@ double clus_binsim(int code, const clus_table& t, double pv)
             return -1;
         if (a * d - b * c == 0)
             return 0;
-        return (a * d - b * c) /
-               (code == CLUS_YULE ? a * d + b * c : std::sqrt((a + b) * (a + c) * (d + b) * (d + c)));
+        return (a * d - b * c) / (code == CLUS_YULE ? a * d + b * c : std::sqrt((a + b) * (a + c) * (d + b) * (d + c)));
     case CLUS_GOWER2:
         if (b + c == 0)
             return 1;

@@ -75,10 +75,9 @@ int build_pointers(const clus_values& x, int n, int code, double power, pointer_
 int slink_order(const pointer_rep& r, int n, std::vector<int>& order)
 {
     std::vector<int> joins(std::size_t(std::max(n - 1, 0)));
-    std::iota(joins.rbegin(), joins.rend(), 1);   // n - 1, ..., 1
-    std::stable_sort(joins.begin(), joins.end(), [&](int a, int b) {
-        return r.lambda[std::size_t(a)] < r.lambda[std::size_t(b)];
-    });
+    std::iota(joins.rbegin(), joins.rend(), 1);  // n - 1, ..., 1
+    std::stable_sort(joins.begin(), joins.end(),
+                     [&](int a, int b) { return r.lambda[std::size_t(a)] < r.lambda[std::size_t(b)]; });
     // Sequences as linked lists: next[] links, head and tail per sequence
     // owner (the position whose sequence it is, found through owner[]).
     std::vector<int> next(std::size_t(n) + 1, 0), head(std::size_t(n) + 1), tail(std::size_t(n) + 1),

@@ -24,13 +24,11 @@
 #include "zanto/core/textwrap.h"
 #include "zanto/data/varlabels.h"
 
-constexpr prs_spec tab_dispatch_syntax{
-    .by = prs_allowed,
-    .varlist = prs_required,
-    .weights = prs_optional,
-    .wgtmask = prs_aweight | prs_fweight | prs_iweight,
-    .options = prs_allowed
-};
+constexpr prs_spec tab_dispatch_syntax{.by = prs_allowed,
+                                       .varlist = prs_required,
+                                       .weights = prs_optional,
+                                       .wgtmask = prs_aweight | prs_fweight | prs_iweight,
+                                       .options = prs_allowed};
 
 void tab_call::take_results()
 {
@@ -388,7 +386,8 @@ int tab_paneltotal()
 
 int tab_panelrule(int stubwidth, int columns)
 {
-    out_qtxin(OUT_TEXT, "{hline " + std::to_string(stubwidth) + "}{c +}{hline " + std::to_string(11 * columns) + "}{c +}{hline 10}");
+    out_qtxin(OUT_TEXT, "{hline " + std::to_string(stubwidth) + "}{c +}{hline " + std::to_string(11 * columns) +
+                            "}{c +}{hline 10}");
     return out_nl();
 }
 

@@ -20,15 +20,9 @@
 
 namespace {
 
-void text(const std::string& s)
-{
-    out_textin(OUT_TEXT, s);
-}
+void text(const std::string& s) { out_textin(OUT_TEXT, s); }
 
-void number(const char* fmt, double v)
-{
-    nfmt_printin(OUT_RESULT, fmt, v);
-}
+void number(const char* fmt, double v) { nfmt_printin(OUT_RESULT, fmt, v); }
 
 void integer(double v)
 {
@@ -47,7 +41,7 @@ int print_table(const ow_table& t)
 {
     out_nlin(OUT_TEXT);
     out_spaces(24);
-    out_msg(23);   // "Analysis of Variance"
+    out_msg(23);  // "Analysis of Variance"
     out_spaces(4);
     text("Source");
     out_spaces(14);
@@ -64,7 +58,7 @@ int print_table(const ow_table& t)
         return rc;
     if (int rc = rule72())
         return rc;
-    out_msgin(OUT_TEXT, 24);   // "Between groups"
+    out_msgin(OUT_TEXT, 24);  // "Between groups"
     out_spaces(5);
     number("%11.0g", t.ssb);
     integer(t.dfm);
@@ -78,7 +72,7 @@ int print_table(const ow_table& t)
     }
     if (int rc = out_nl())
         return rc;
-    out_msgin(OUT_TEXT, 25);   // " Within groups"
+    out_msgin(OUT_TEXT, 25);  // " Within groups"
     out_spaces(5);
     number("%11.0g", t.ssw);
     integer(t.dfr);
@@ -103,7 +97,7 @@ int print_bartlett(const ow_bartlett& b)
     if (!b.possible)
         return 0;
     out_nlin(OUT_TEXT);
-    out_msg(27);   // "Bartlett's test for equal variances:  "
+    out_msg(27);  // "Bartlett's test for equal variances:  "
     text("chi2(");
     out_textin(OUT_RESULT, std::to_string(long(b.df)));
     text(") = ");
@@ -116,7 +110,7 @@ int print_bartlett(const ow_bartlett& b)
         return 0;
     out_nlin(OUT_TEXT);
     text("note: ");
-    out_msg(28);   // "Bartlett's test performed on cells with positive variance:"
+    out_msg(28);  // "Bartlett's test performed on cells with positive variance:"
     for (auto [count, kind] : {std::pair{b.single, "single"}, std::pair{b.multiple, "multiple"}}) {
         if (count == 0)
             continue;
@@ -202,11 +196,11 @@ int ow_compare(int method, const ow_options& o, int response, int group, const s
         if (start > 0)
             if (int rc = out_nlin(OUT_TEXT))
                 return rc;
-        out_msgin(OUT_TEXT, 36);   // "Row Mean-"
+        out_msgin(OUT_TEXT, 36);  // "Row Mean-"
         out_vbar();
         if (int rc = out_nl())
             return rc;
-        out_msgin(OUT_TEXT, 37);   // "Col Mean "
+        out_msgin(OUT_TEXT, 37);  // "Col Mean "
         out_vbar();
         for (int j = start; j < stop; ++j) {
             out_spaces(3);

@@ -98,7 +98,7 @@ int compare(const group_key& a, const group_key& b, bool str)
 struct sum_cell {
     group_key row, col;
     sum_moments m;
-    int first = 0;   // observation in which the combination was first met
+    int first = 0;  // observation in which the combination was first met
 };
 
 class sum_ctx {
@@ -106,8 +106,7 @@ public:
     sum_ctx(int resp, int rowvar, int colvar)
         : resp(resp), rowvar(rowvar), colvar(colvar), rowstr(ds_isstrtype(var_type(rowvar))),
           colstr(colvar && ds_isstrtype(var_type(colvar)))
-    {
-    }
+    {}
     int resp, rowvar, colvar;
     bool rowstr, colstr;
     sum_weighting wt;
@@ -217,10 +216,7 @@ int print_group(const group_key& k, bool str, int width, const lbl_table* labels
     return tab_printright(OUT_TEXT, s, width);
 }
 
-void print_stat(const char* fmt, double v)
-{
-    nfmt_printin(OUT_RESULT, fmt, v);
-}
+void print_stat(const char* fmt, double v) { nfmt_printin(OUT_RESULT, fmt, v); }
 
 // The statistics of one line of the one-way table.
 int print_oneway_stats(const sum_opts& o, const formats& f, const sum_cellstat& s)
@@ -338,12 +334,14 @@ int twoway_table(const sum_opts& o, const sum_ctx& c, const formats& f)
     std::vector<sum_moments> m((nr + 1) * (nc + 1));
     auto at = [&](std::size_t i, std::size_t j) -> sum_moments& { return m[i * (nc + 1) + j]; };
     for (const sum_cell& x : c.cells) {
-        const std::size_t i = std::size_t(std::find_if(rows.begin(), rows.end(), [&](const group_key& k) {
-                                               return compare(k, x.row, c.rowstr) == 0;
-                                           }) - rows.begin());
-        const std::size_t j = std::size_t(std::find_if(cols.begin(), cols.end(), [&](const group_key& k) {
-                                               return compare(k, x.col, c.colstr) == 0;
-                                           }) - cols.begin());
+        const std::size_t i =
+            std::size_t(std::find_if(rows.begin(), rows.end(),
+                                     [&](const group_key& k) { return compare(k, x.row, c.rowstr) == 0; }) -
+                        rows.begin());
+        const std::size_t j =
+            std::size_t(std::find_if(cols.begin(), cols.end(),
+                                     [&](const group_key& k) { return compare(k, x.col, c.colstr) == 0; }) -
+                        cols.begin());
         at(i, j) = x.m;
         at(i, nc).merge(x.m);
         at(nr, j).merge(x.m);

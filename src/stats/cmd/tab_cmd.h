@@ -126,11 +126,11 @@ public:
     }
 
 private:
-    double lo_ = 1, hi_ = 0;   // the whole numbers lo_..hi_ have a slot
-    std::int32_t rawlo_ = 0;   // lo_, and the slots, for index_whole
+    double lo_ = 1, hi_ = 0;  // the whole numbers lo_..hi_ have a slot
+    std::int32_t rawlo_ = 0;  // lo_, and the slots, for index_whole
     std::uint32_t rawslots_ = 0;
-    bool open_ = false;        // the window waits for the first whole number
-    std::vector<int> slot_;    // -1: not met yet
+    bool open_ = false;      // the window waits for the first whole number
+    std::vector<int> slot_;  // -1: not met yet
     int first_meeting(tab_values& vals, int& k, int obs);
     int outside(tab_values& vals, double x, int obs);
 };
@@ -142,10 +142,8 @@ struct tab_column {
     int type;
     explicit tab_column(int var)
         : base(ds_obsarea.xtraptr + std::size_t(std::uint32_t(ds_vartab.mapi[var - 1]))),
-          lrecl(std::size_t(std::uint32_t(ds_obsarea.lrecl))),
-          type(ds_vartab.typ[var - 1])
-    {
-    }
+          lrecl(std::size_t(std::uint32_t(ds_obsarea.lrecl))), type(ds_vartab.typ[var - 1])
+    {}
     const unsigned char* cell(int obs) const { return base + std::size_t(ds_obsarea.index[obs - 1]) * lrecl; }
     double operator()(int obs) const { return ds_loadnum(type, cell(obs)); }
 };
@@ -188,9 +186,9 @@ int tab_tally(bool allow_missing, int subpop, tab_values* const (&vals)[N], Add&
     // of the failure.
     auto find = [&](int i, const double* x) {
         for (std::size_t v = 0; v < N; ++v) {
-            k[v] = x ? direct[v].index(*vals[v], x[v], i)
-                 : vals[v]->is_string() ? tab_valueindex(*vals[v], i)
-                 : direct[v].index(*vals[v], ds_getnum(vals[v]->var(), i), i);
+            k[v] = x                      ? direct[v].index(*vals[v], x[v], i)
+                   : vals[v]->is_string() ? tab_valueindex(*vals[v], i)
+                                          : direct[v].index(*vals[v], ds_getnum(vals[v]->var(), i), i);
             if (k[v] < 0)
                 return -k[v];
         }

@@ -165,8 +165,7 @@ std::string indicator_label(const tab_values& vals, int k, const lbl_table* labe
     return s;
 }
 
-int make_variables(const oneway_opts& o, const tab_values& vals, const std::vector<int>& order,
-                   const lbl_table* labels)
+int make_variables(const oneway_opts& o, const tab_values& vals, const std::vector<int>& order, const lbl_table* labels)
 {
     const int r = vals.count();
     const int first = ds_nvar() + 1;

@@ -25,14 +25,14 @@ constexpr int max_rows = 300, max_cols = 20;
 
 // Cell contents in the order of the key.
 enum content { FREQ, EXPECTED, CCHI2, CLRCHI2, ROWPCT, COLPCT, CELLPCT, NCONTENTS };
-const char* const content_name[NCONTENTS] = {"frequency",         "expected frequency", "chi2 contribution",
-                                             "LR chi2 contribution", "row percentage",  "column percentage",
-                                             "cell percentage"};
+const char* const content_name[NCONTENTS] = {
+    "frequency",      "expected frequency", "chi2 contribution", "LR chi2 contribution",
+    "row percentage", "column percentage",  "cell percentage"};
 
 struct twoway_opts {
     bool chi2 = false, lrchi2 = false, gamma = false, taub = false, V = false;
     int exact = 0;
-    int key = -1;   // -1 automatic
+    int key = -1;  // -1 automatic
     bool show[NCONTENTS] = {};
     bool labels = true, missing = false, wrap = false;
     int subpop = 0;
@@ -123,7 +123,7 @@ class twoway_table {
 public:
     twoway_table(int R, int C) : R(R), C(C), n(std::size_t(R + 1) * std::size_t(C + 1), 0.0) {}
     int R, C;
-    std::vector<double> n;   // (R + 1) x (C + 1): totals in row R and column C
+    std::vector<double> n;  // (R + 1) x (C + 1): totals in row R and column C
     double& at(int i, int j) { return n[std::size_t(i) * std::size_t(C + 1) + std::size_t(j)]; }
     double at(int i, int j) const { return n[std::size_t(i) * std::size_t(C + 1) + std::size_t(j)]; }
 
@@ -179,7 +179,7 @@ private:
 int print_content(int c, double v)
 {
     switch (c) {
-    case FREQ: tab_printcount(10, v); break;   // in the result class
+    case FREQ: tab_printcount(10, v); break;  // in the result class
     case EXPECTED: nfmt_printin(OUT_RESULT, "%10.1fc", v); break;
     case CCHI2:
     case CLRCHI2: nfmt_printin(OUT_RESULT, "%10.1f", v); break;
@@ -348,7 +348,8 @@ int tab_twoway(tab_call& call)
     twoway_table d(R, C);
     for (int i = 0; i < R; ++i)
         for (int j = 0; j < C; ++j) {
-            const double x = cell[std::size_t(rorder[std::size_t(i)]) * (max_cols + 1) + std::size_t(corder[std::size_t(j)])];
+            const double x =
+                cell[std::size_t(rorder[std::size_t(i)]) * (max_cols + 1) + std::size_t(corder[std::size_t(j)])];
             d.at(i, j) = x;
             d.at(i, C) += x;
             d.at(R, j) += x;

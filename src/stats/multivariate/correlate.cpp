@@ -11,11 +11,7 @@
 #include "zanto/core/nobj.h"
 
 constexpr prs_spec correlate_syntax{
-    .by = prs_allowed,
-    .tsops = prs_allowed,
-    .weights = prs_optional,
-    .options = prs_allowed
-};
+    .by = prs_allowed, .tsops = prs_allowed, .weights = prs_optional, .options = prs_allowed};
 
 namespace {
 
@@ -26,11 +22,11 @@ struct corr_view {
     std::size_t m = 0;
     int first = 1, count = 0;
     bool covariance = false;
-    bool tsrow = false;        // a row of operator texts in the header
-    bool multieq = false;      // equation names above the columns (classes 4, 7, 9)
-    bool plainstub = false;    // stubs "%12s |" of the labels (classes 2, 4 and 9)
-    const std::vector<mat_stripe>* names = nullptr;   // stripe labels; null: the varlist
-    std::vector<std::string> label, op, eq;           // per displayed index
+    bool tsrow = false;                              // a row of operator texts in the header
+    bool multieq = false;                            // equation names above the columns (classes 4, 7, 9)
+    bool plainstub = false;                          // stubs "%12s |" of the labels (classes 2, 4 and 9)
+    const std::vector<mat_stripe>* names = nullptr;  // stripe labels; null: the varlist
+    std::vector<std::string> label, op, eq;          // per displayed index
     double& at(int i, int j) { return G[static_cast<std::size_t>(i) * m + static_cast<std::size_t>(j)]; }
 };
 
@@ -224,9 +220,7 @@ int coef_view(corr_view& v, const std::vector<mat_stripe>& names)
         }
         break;
     }
-    case EST_CLASS_POSTEDEQ:
-        v.multieq = true;
-        [[fallthrough]];
+    case EST_CLASS_POSTEDEQ: v.multieq = true; [[fallthrough]];
     default:
         for (int i = 0; i < k; ++i)
             from_names(i, i);
@@ -240,7 +234,7 @@ int coef_view(corr_view& v, const std::vector<mat_stripe>& names)
     }
     v.tsrow = est_tsflag != 0;
     if (!v.plainstub && static_cast<int>(names.size()) < k)
-        v.plainstub = true;   // no name table: the labels as they are
+        v.plainstub = true;  // no name table: the labels as they are
     return 0;
 }
 

@@ -13,11 +13,7 @@
 #include "zanto/estimation/moments.h"
 #include "zanto/core/nobj.h"
 
-constexpr prs_spec factor_syntax{
-    .by = prs_allowed,
-    .weights = prs_optional,
-    .options = prs_allowed
-};
+constexpr prs_spec factor_syntax{.by = prs_allowed, .weights = prs_optional, .options = prs_allowed};
 
 namespace {
 
@@ -30,11 +26,11 @@ constexpr double kMinEigen = 0.000005;
 // The options of one run.
 struct fac_opts {
     std::uint32_t method = FAC_PF;
-    int factors = 0;             // 0: not given
+    int factors = 0;  // 0: not given
     double mineigen = kMinEigen;
     int citerate = -1;
     bool constant = true, covariance = false, format = true, means = false, notableout = false;
-    int protect = 0;             // -1: random
+    int protect = 0;  // -1: random
     ml_state ml{};
 };
 
@@ -181,13 +177,12 @@ int fac_extract(fac_record& rec, const fac_opts& o, mv_mat& M, std::vector<doubl
             if (int rc = mv_storerow("Psi", psi))
                 return rc;
         }
-        const bool again = o.method == FAC_IPF &&
-                           ((o.citerate < 0 && change >= 1e-8) || iteration < o.citerate);
+        const bool again = o.method == FAC_IPF && ((o.citerate < 0 && change >= 1e-8) || iteration < o.citerate);
         if (!again)
             break;
         if (o.citerate < 0 && iteration >= kIpfMaxIterations) {
             out_textin(OUT_TEXT, "note: iterated principal factors did not converge in " +
-                                    std::to_string(kIpfMaxIterations) + " iterations\n");
+                                     std::to_string(kIpfMaxIterations) + " iterations\n");
             break;
         }
         if (!mv_load("Co", M))

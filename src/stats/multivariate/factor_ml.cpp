@@ -19,16 +19,16 @@
 
 namespace {
 
-constexpr double kBoundGap = 0.00002;   // a uniqueness this close to 0 or 1 is at its bound
+constexpr double kBoundGap = 0.00002;  // a uniqueness this close to 0 or 1 is at its bound
 
 // What the evaluator works with during one fit.
 struct ml_fit {
     fac_record* rec = nullptr;
     mv_mat Co;
     int m = 0;
-    mv_mat A;                     // the Hessian approximation of the last evaluation
-    std::vector<double> theta;    // eigenvalues of the last evaluation ("M2")
-    mv_mat omega;                 // their eigenvectors ("W")
+    mv_mat A;                   // the Hessian approximation of the last evaluation
+    std::vector<double> theta;  // eigenvalues of the last evaluation ("M2")
+    mv_mat omega;               // their eigenvectors ("W")
 };
 
 int text(const std::string& s) { return out_textin(OUT_TEXT, s); }
@@ -346,14 +346,12 @@ int fac_lrtests(const fac_record& rec, bool notableout)
     const double N = rec.N;
     if (!notableout)
         text("\n");
-    const double chi2_0 = stat_missing(rec.half_n_logdet) || stat_missing(st.ll)
-                              ? DS_MISSING
-                              : 2 * (st.ll - rec.half_n_logdet);
+    const double chi2_0 =
+        stat_missing(rec.half_n_logdet) || stat_missing(st.ll) ? DS_MISSING : 2 * (st.ll - rec.half_n_logdet);
     const int df_0 = k * m;
     stat_setresult("chi2_0", 3, chi2_0);
     stat_setresult("df_0", 4, df_0);
-    const double chi2_1 =
-        stat_missing(st.ll) ? DS_MISSING : 2 * (-(N - (2.0 * k + 5) / 6 - 2.0 * m / 3) * st.ll) / N;
+    const double chi2_1 = stat_missing(st.ll) ? DS_MISSING : 2 * (-(N - (2.0 * k + 5) / 6 - 2.0 * m / 3) * st.ll) / N;
     const int df_1 = ((k - m) * (k - m) - m - k) / 2;
     stat_setresult("chi2_1", 5, chi2_1);
     stat_setresult("df_1", 6, df_1);

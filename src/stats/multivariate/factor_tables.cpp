@@ -23,8 +23,8 @@ std::string plural(int n) { return n == 1 ? "" : "s"; }
 
 // One block of columns c0..c1 of the table (c1 < c0: the uniquenesses
 // alone), with the uniqueness column when uniq is set.
-int loadblock(const std::vector<std::string>& names, const mv_mat& X, const std::vector<double>& psi, int c0,
-              int c1, bool uniq, const char* title)
+int loadblock(const std::vector<std::string>& names, const mv_mat& X, const std::vector<double>& psi, int c0, int c1,
+              bool uniq, const char* title)
 {
     out_textin(OUT_TEXT, "\n" + out_blanks(15) + title + "\n");
     out_qtxin(OUT_TEXT, "    Variable {c |}");
@@ -50,9 +50,9 @@ int loadblock(const std::vector<std::string>& names, const mv_mat& X, const std:
         for (int c = c0; c <= c1; ++c)
             row += (c > c0 ? "  " : "") + nfmt_text("%9.5f", i < X.rows && c < X.cols ? X(i, c) : DS_MISSING);
         if (uniq)
-            row += (c1 >= c0 ? "  " : "") +
-                   nfmt_text("%9.5f", static_cast<std::size_t>(i) < psi.size() ? psi[static_cast<std::size_t>(i)]
-                                                                              : DS_MISSING);
+            row += (c1 >= c0 ? "  " : "") + nfmt_text("%9.5f", static_cast<std::size_t>(i) < psi.size()
+                                                                   ? psi[static_cast<std::size_t>(i)]
+                                                                   : DS_MISSING);
         out_textin(OUT_RESULT, row);
         if (int rc = out_nl())
             return rc;
@@ -73,8 +73,8 @@ int fac_evtable(const fac_record& rec)
         out_textin(OUT_TEXT, " iteration" + plural(rec.citerate) + "; ");
     }
     out_textin(OUT_RESULT, std::to_string(rec.nfactors));
-    out_textin(OUT_TEXT, std::string(rec.method == FAC_PC ? " component" : " factor") + plural(rec.nfactors) +
-                            " retained)\n");
+    out_textin(OUT_TEXT,
+               std::string(rec.method == FAC_PC ? " component" : " factor") + plural(rec.nfactors) + " retained)\n");
     std::string head = "Component    Eigenvalue     Difference    Proportion    Cumulative";
     if (rec.method != FAC_PC)
         head.replace(0, 9, "  Factor ");
@@ -97,8 +97,8 @@ int fac_evtable(const fac_record& rec)
         std::snprintf(buf, sizeof buf, "%6d", static_cast<int>(i) + 1);
         out_textin(OUT_TEXT, buf);
         out_textin(OUT_RESULT, "   " + nfmt_text("%12.5f", x) + "    " +
-                                  nfmt_text("%12.5f", stat_missing(next) ? DS_MISSING : x - next) + "     " +
-                                  nfmt_text("%7.4f", x / total) + "        " + nfmt_text("%7.4f", cum / total));
+                                   nfmt_text("%12.5f", stat_missing(next) ? DS_MISSING : x - next) + "     " +
+                                   nfmt_text("%7.4f", x / total) + "        " + nfmt_text("%7.4f", cum / total));
         if (i < 13)
             stat_setresult(("lambda" + std::to_string(i + 1)).c_str(), 7 + static_cast<int>(i), x);
         if (int rc = out_nl())
@@ -114,10 +114,10 @@ int fac_tables(const fac_record& rec, int kind)
         return err_msg(RC_NOMEM);
     const int ncols = kind == 0 ? rec.nfactors : kind == 1 ? rec.nrotated : rec.nscores;
     const bool uniq = kind != 2 && rec.method != FAC_PC;
-    const char* title = kind == 2                ? "Scoring Coefficients"
-                        : rec.method == FAC_PC   ? "Eigenvectors"
-                        : kind == 1              ? "Rotated Factor Loadings"
-                                                 : "Factor Loadings";
+    const char* title = kind == 2              ? "Scoring Coefficients"
+                        : rec.method == FAC_PC ? "Eigenvectors"
+                        : kind == 1            ? "Rotated Factor Loadings"
+                                               : "Factor Loadings";
     mv_mat X;
     mv_load(kind == 0 ? "Ld" : kind == 1 ? "L" : "B", X);
     std::vector<double> psi;

@@ -26,8 +26,8 @@ struct mv_mat {
     double operator()(int i, int j) const { return a[static_cast<std::size_t>(i) * cols + j]; }
 };
 
-mv_mat mv_mul(const mv_mat& A, const mv_mat& B);          // A B
-mv_mat mv_tmul(const mv_mat& A, const mv_mat& B);         // A' B
+mv_mat mv_mul(const mv_mat& A, const mv_mat& B);   // A B
+mv_mat mv_tmul(const mv_mat& A, const mv_mat& B);  // A' B
 mv_mat mv_transpose(const mv_mat& A);
 mv_mat mv_identity(int n);
 // The first c columns of A.
@@ -58,26 +58,26 @@ int mv_pump();
 // ---------------------------------------------------------------------------
 
 enum : std::uint32_t {
-    FAC_PC = 0,     // principal components
-    FAC_PCF = 1,    // principal-component factors
-    FAC_PF = 2,     // principal factors
-    FAC_ML = 3,     // maximum likelihood
-    FAC_IPF = 4,    // iterated principal factors
+    FAC_PC = 0,   // principal components
+    FAC_PCF = 1,  // principal-component factors
+    FAC_PF = 2,   // principal factors
+    FAC_ML = 3,   // maximum likelihood
+    FAC_IPF = 4,  // iterated principal factors
 };
 
-inline constexpr int FAC_RESULTS_KIND = 7;   // est_kind of factor results
+inline constexpr int FAC_RESULTS_KIND = 7;  // est_kind of factor results
 
 struct fac_record {
     double mineigen;
-    double ltolerance;      // of rotate
-    double crit_best;       // best ML discrepancy of the run; after rotate the promax power
-    double half_n_logdet;   // (N/2) ln det Co (maximum likelihood)
+    double ltolerance;     // of rotate
+    double crit_best;      // best ML discrepancy of the run; after rotate the promax power
+    double half_n_logdet;  // (N/2) ln det Co (maximum likelihood)
     std::int32_t N;
-    std::int32_t k;         // variables kept
+    std::int32_t k;  // variables kept
     std::int32_t nfactors;
     std::int32_t nrotated;
     std::uint32_t method;
-    std::int32_t rotmethod;      // 0 none, 1 varimax, 2 promax
+    std::int32_t rotmethod;  // 0 none, 1 varimax, 2 promax
     std::int32_t bartlett;
     std::int32_t nscores;
     std::int32_t score_rotated;  // -1 not said

@@ -8,19 +8,15 @@
 #include "mv_private.h"
 
 constexpr prs_spec rotate_syntax{
-    .varlist = prs_notallowed,
-    .if_clause = prs_notallowed,
-    .in_range = prs_notallowed,
-    .options = prs_allowed
-};
+    .varlist = prs_notallowed, .if_clause = prs_notallowed, .in_range = prs_notallowed, .options = prs_allowed};
 
 namespace {
 
 struct rot_opts {
-    int method = 1;        // 1 varimax, 2 promax
+    int method = 1;  // 1 varimax, 2 promax
     double power = 3;
     bool horst = false;
-    int factors = 0;       // 0: all retained
+    int factors = 0;  // 0: all retained
     double ltol = 1e-8;
     bool trace = false;
 };
@@ -222,9 +218,9 @@ int cmd_rotate(int)
     if (rec.method == FAC_PC) {
         err_msg(301);
         out_qtxin(OUT_ERROR, "{p 3 4 4}(You previously estimated using -factor, pc-, but you probably\n"
-                            "intended to use -factor, pcf-.  -factor, pc- means principal\n"
-                            "component analysis and -factor, pcf- means principal component\n"
-                            "FACTOR analysis.  You need to reestimate the model.){p_end}\n");
+                             "intended to use -factor, pcf-.  -factor, pc- means principal\n"
+                             "component analysis and -factor, pcf- means principal component\n"
+                             "FACTOR analysis.  You need to reestimate the model.){p_end}\n");
         return 301;
     }
     rot_opts o;

@@ -65,11 +65,11 @@ int score_coefs(fac_record& rec, int c, bool rotated)
             W(i, i) = weight(i);
         if (int rc = mv_sweepinv(W))
             return rc;
-        const mv_mat A = mv_tmul(sL, W);    // c x k
-        mv_mat S = mv_mul(A, sL);           // c x c
+        const mv_mat A = mv_tmul(sL, W);  // c x k
+        mv_mat S = mv_mul(A, sL);         // c x c
         if (int rc = mv_sweepinv(S))
             return rc;
-        B = mv_tmul(A, mv_transpose(S));    // A' S'
+        B = mv_tmul(A, mv_transpose(S));  // A' S'
     }
     if (int rc = mv_store("B", B))
         return rc;
@@ -162,7 +162,7 @@ int cmd_score(int)
     const bool rotated = rec.score_rotated != 0;
     if (said < 0)
         out_textin(OUT_TEXT, out_blanks(12) + "(based on " + (rec.rotated ? "" : "un") + "rotated " +
-                                (rec.method == FAC_PC ? "principal components" : "factors") + ")");
+                                 (rec.method == FAC_PC ? "principal components" : "factors") + ")");
     int c = rotated ? rec.nrotated : rec.nfactors;
     const int n = pc.vl_count;
     std::vector<int> newvars;

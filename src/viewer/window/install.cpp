@@ -53,16 +53,19 @@ void zanto_install_viewer_window()
     menu_hooks.viewer_open = [] { view_open(1, view_mainviewer()); };
     menu_hooks.viewfile = [](const char* path) {
         view_window* v = view_mainviewer();
-        if (view_request(v, path, QTX_LK_VIEW)) view_open(1, v);
+        if (view_request(v, path, QTX_LK_VIEW))
+            view_open(1, v);
     };
     menu_hooks.viewer_move = view_moveto;
     // Print Viewer... and Print Results...: the text windows' printing.
     menu_hooks.viewer_print = [](pal_hwnd viewer) {
-        if (view_window* v = view_fromwindow(viewer)) view_print(v);
+        if (view_window* v = view_fromwindow(viewer))
+            view_print(v);
     };
     menu_hooks.results_print = [] { view_print(&view_results); };
     view_prnhooks.enablemain = [](bool enable) {
-        if (win_state.frame && pal_iswindow(win_state.frame)) pal_enablewindow(win_state.frame, enable);
+        if (win_state.frame && pal_iswindow(win_state.frame))
+            pal_enablewindow(win_state.frame, enable);
     };
     view_prnhooks.mainwindow = [] { return win_state.frame; };
     win_hooks.viewer_move = view_moveto;

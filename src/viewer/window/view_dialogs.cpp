@@ -28,7 +28,7 @@ enum class browse_kind { none, file, folder };
 struct textdlg {
     std::string* buffer = nullptr;
     browse_kind browse = browse_kind::none;
-    int choice = 1;   // the keyword dialog: 1 documentation, 2 net, 3 all
+    int choice = 1;  // the keyword dialog: 1 documentation, 2 net, 3 all
     bool keyword = false;
 };
 
@@ -47,7 +47,7 @@ void browse_file(pal_hwnd dlg)
 {
     pal_openfilename ofn;
     ofn.owner = dlg;
-    ofn.filters = {{"QTX Files (*.qtx)", "*.qtx"}, {"Log Files (*.log)", "*.log"}, {"Do Files (*.do)", "*.do"},
+    ofn.filters = {{"QTX Files (*.qtx)", "*.qtx"}, {"Log Files (*.log)", "*.log"},  {"Do Files (*.do)", "*.do"},
                    {"Ado Files (*.ado)", "*.ado"}, {"Text Files (*.txt)", "*.txt"}, {"All Files (*.*)", "*.*"}};
     ofn.file = "*.qtx";
     ofn.title = "Choose File Name";
@@ -101,7 +101,7 @@ pal_lresult textdlgproc(pal_hwnd dlg, unsigned msg, pal_wparam wp, pal_lparam lp
             }
             *r->buffer = text.substr(0, 255);
             if (r->keyword)
-                r->choice = pal_isdlgbuttonchecked(dlg, VIEW_DLG_ALL) ? 3
+                r->choice = pal_isdlgbuttonchecked(dlg, VIEW_DLG_ALL)   ? 3
                             : pal_isdlgbuttonchecked(dlg, VIEW_DLG_NET) ? 2
                                                                         : 1;
             pal_enddialog(dlg, 1);
@@ -135,7 +135,8 @@ bool run_textdlg(const char* name, const char* title, const char* label, textdlg
     if (r.keyword) {
         t.items.push_back({PAL_BUTTON, "Search &documentation and FAQs", VIEW_DLG_DOCS, 7, y, 190, 10,
                            BS_AUTORADIOBUTTON | WS_TABSTOP | WS_GROUP, 0});
-        t.items.push_back({PAL_BUTTON, "Search &net resources", VIEW_DLG_NET, 7, y + 13, 190, 10, BS_AUTORADIOBUTTON, 0});
+        t.items.push_back(
+            {PAL_BUTTON, "Search &net resources", VIEW_DLG_NET, 7, y + 13, 190, 10, BS_AUTORADIOBUTTON, 0});
         t.items.push_back({PAL_BUTTON, "Search  &all", VIEW_DLG_ALL, 7, y + 26, 190, 10, BS_AUTORADIOBUTTON, 0});
     }
     t.items.push_back({PAL_BUTTON, "OK", IDOK, 203, 7, 50, 14, BS_DEFPUSHBUTTON | WS_TABSTOP | WS_GROUP, 0});

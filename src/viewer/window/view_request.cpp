@@ -38,10 +38,7 @@ std::string trimmed(const std::string& s)
 
 // A command runs or --more-- waits: requests that change the interpreter's
 // state are refused then.
-bool interp_busy()
-{
-    return interp_state.busy || (view_hooks.morewaiting && view_hooks.morewaiting());
-}
+bool interp_busy() { return interp_state.busy || (view_hooks.morewaiting && view_hooks.morewaiting()); }
 
 void busy_box()
 {
@@ -200,9 +197,12 @@ std::string view_cmdtext(const view_window* v)
     switch (e->kind) {
     case 10: text = "adorm " + e->argument; break;
     case 18: text = "rnethelp " + e->argument; break;
-    case 12: case 14: case 15: case 16: case 17: case 19:
-        text = std::string(kind_word(e->kind)) + " " + e->argument;
-        break;
+    case 12:
+    case 14:
+    case 15:
+    case 16:
+    case 17:
+    case 19: text = std::string(kind_word(e->kind)) + " " + e->argument; break;
     case 20: text = "news"; break;
     default: text = e->argument; break;
     }
@@ -274,12 +274,8 @@ bool view_load(view_window* v, const char* text, int kind)
         return false;
     }
     switch (kind) {
-    case 8:
-        con_moreclear();
-        return false;
-    case 9:
-        view_browse(t.c_str());
-        return false;
+    case 8: con_moreclear(); return false;
+    case 9: view_browse(t.c_str()); return false;
     case 10:
         if (win_msgbox(3, "Uninstall package?") != 0)
             return false;
@@ -294,14 +290,13 @@ bool view_load(view_window* v, const char* text, int kind)
         con_pushkey('\r');
         return false;
     case 22:
-        if (win_msgbox(3, "About to execute the following command:", t.c_str(), "OK to continue, Cancel to abort") == 0) {
+        if (win_msgbox(3, "About to execute the following command:", t.c_str(), "OK to continue, Cancel to abort") ==
+            0) {
             con_pushstr(t.c_str());
             con_pushkey('\r');
         }
         return false;
-    case 23:
-        open_named_dialog(trimmed(t));
-        return false;
+    case 23: open_named_dialog(trimmed(t)); return false;
     default:
         if (!document_kind(kind)) {
             char msg[64];

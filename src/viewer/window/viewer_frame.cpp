@@ -24,11 +24,11 @@ constexpr int CMD_BACK2 = 177;
 
 struct button_def {
     const char* caption;
-    int x_w, x_add, w_add;   // x = x_w * w + x_add, width = w + w_add
+    int x_w, x_add, w_add;  // x = x_w * w + x_add, width = w + w_add
 };
 constexpr button_def button_table[7] = {
-    {"&Back", 0, 3, 0},           {"&Refresh", 1, 3, 0},  {"&Search", 2, 13, 0}, {"&Help!", 3, 13, 0},
-    {"&Contents", 4, 13, 0},      {"&What's New", 5, 13, 5}, {"&News", 6, 18, 0},
+    {"&Back", 0, 3, 0},      {"&Refresh", 1, 3, 0},     {"&Search", 2, 13, 0}, {"&Help!", 3, 13, 0},
+    {"&Contents", 4, 13, 0}, {"&What's New", 5, 13, 5}, {"&News", 6, 18, 0},
 };
 
 view_window* record(pal_hwnd h) { return reinterpret_cast<view_window*>(pal_getwindowlong(h, GWL_USERDATA)); }
@@ -67,10 +67,7 @@ void set_shown(int shown)
     win_setplacement(WPL_VIEWER, shown, x, y, w, h);
 }
 
-bool own_window(view_window* v, pal_hwnd h)
-{
-    return h && v->frame && (h == v->frame || pal_ischild(v->frame, h));
-}
+bool own_window(view_window* v, pal_hwnd h) { return h && v->frame && (h == v->frame || pal_ischild(v->frame, h)); }
 
 void focus_cmdfield(view_window* v)
 {
@@ -187,12 +184,8 @@ pal_lresult frameproc(pal_hwnd h, unsigned msg, pal_wparam wp, pal_lparam lp)
     }
     switch (msg) {
     case WM_DESTROY: view_destroy(v); return 0;
-    case WM_MOVE:
-        save_place(v, false);
-        return pal_defwindowproc(h, msg, wp, lp);
-    case WM_SIZE:
-        view_layout(v);
-        return 0;
+    case WM_MOVE: save_place(v, false); return pal_defwindowproc(h, msg, wp, lp);
+    case WM_SIZE: view_layout(v); return 0;
     case WM_SETFOCUS:
         if (v->cmdfield && pal_getprop(v->cmdfield, "lastfocused"))
             pal_setfocus(v->cmdfield);
@@ -200,13 +193,9 @@ pal_lresult frameproc(pal_hwnd h, unsigned msg, pal_wparam wp, pal_lparam lp)
     case WM_KILLFOCUS: return 0;
     case WM_PAINT: painttoolbar(v); return 0;
     case WM_ERASEBKGND: return 1;
-    case WM_CLOSE:
-        view_close(v);
-        return pal_defwindowproc(h, msg, wp, lp);
+    case WM_CLOSE: view_close(v); return pal_defwindowproc(h, msg, wp, lp);
     case WM_LBUTTONDOWN:
-    case WM_NCLBUTTONDOWN:
-        view_raise(v);
-        return pal_defwindowproc(h, msg, wp, lp);
+    case WM_NCLBUTTONDOWN: view_raise(v); return pal_defwindowproc(h, msg, wp, lp);
     case WM_KEYDOWN:
         if (!viewer_busy)
             keydown(v, static_cast<unsigned>(wp));
@@ -286,9 +275,7 @@ pal_lresult paneproc(pal_hwnd h, unsigned msg, pal_wparam wp, pal_lparam lp)
     case WM_PAINT: view_paint(v); return 0;
     case WM_ERASEBKGND: return 1;
     case WM_SETFONT: view_setfonts(v); return 0;
-    case WM_NCLBUTTONDOWN:
-        view_raise(v);
-        return pal_defwindowproc(h, msg, wp, lp);
+    case WM_NCLBUTTONDOWN: view_raise(v); return pal_defwindowproc(h, msg, wp, lp);
     case WM_TIMER: view_autoscroll(v); return 0;
     case WM_VSCROLL: view_scroll(v, static_cast<int>(pal_loword(wp)), static_cast<long>(pal_hiword(wp))); return 0;
     case WM_MOUSEMOVE: view_mousemove(v, (wp & MK_LBUTTON) != 0, x, y); return 0;
@@ -327,9 +314,7 @@ pal_lresult cmdfieldproc(pal_hwnd h, unsigned msg, pal_wparam wp, pal_lparam lp)
         if (own_window(v, static_cast<pal_hwnd>(wp)))
             pal_removeprop(h, "lastfocused");
         break;
-    case WM_LBUTTONDOWN:
-        view_raise(v);
-        break;
+    case WM_LBUTTONDOWN: view_raise(v); break;
     case WM_SYSKEYDOWN:
     case WM_SYSKEYUP:
     case WM_SYSCHAR:
@@ -359,8 +344,9 @@ pal_lresult cmdfieldproc(pal_hwnd h, unsigned msg, pal_wparam wp, pal_lparam lp)
 
 void makecmdfield(pal_hwnd frame, view_window* v)
 {
-    v->cmdfield = pal_createwindow(WS_EX_CLIENTEDGE, PAL_RICHEDIT, "", WS_CHILD | WS_VISIBLE | WS_BORDER | ES_AUTOHSCROLL,
-                                   0, 0, 10, 22, frame, VIEW_CMDFIELD_ID);
+    v->cmdfield =
+        pal_createwindow(WS_EX_CLIENTEDGE, PAL_RICHEDIT, "", WS_CHILD | WS_VISIBLE | WS_BORDER | ES_AUTOHSCROLL, 0, 0,
+                         10, 22, frame, VIEW_CMDFIELD_ID);
     if (!v->cmdfield)
         return;
     pal_sendmessage(v->cmdfield, EM_EXLIMITTEXT, 0, 255);
@@ -369,7 +355,8 @@ void makecmdfield(pal_hwnd frame, view_window* v)
     v->findbutton = pal_createwindow(0, PAL_BUTTON, "Find", WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON | BS_BITMAP, 0, 0, 22,
                                      22, frame, VIEW_FIND_ID);
     // a plain button showing the Find picture
-    if (v->findbutton) pal_sendmessage(v->findbutton, BM_SETIMAGE, IMAGE_BITMAP, win_loadbitmap(111));
+    if (v->findbutton)
+        pal_sendmessage(v->findbutton, BM_SETIMAGE, IMAGE_BITMAP, win_loadbitmap(111));
     pal_setprop(v->cmdfield, "Find", static_cast<pal_lparam>(v->findbutton));
 }
 
@@ -512,9 +499,9 @@ void view_build(view_window* v)
     const int w = v->buttonwidth;
     for (int i = 0; i < 7; ++i) {
         const button_def& b = button_table[i];
-        v->buttons[i] = pal_createwindow(0, PAL_BUTTON, b.caption, WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON,
-                                         b.x_w * w + b.x_add, 3, w + b.w_add, v->tbheight, frame,
-                                         static_cast<std::uint32_t>(i));
+        v->buttons[i] =
+            pal_createwindow(0, PAL_BUTTON, b.caption, WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON, b.x_w * w + b.x_add, 3,
+                             w + b.w_add, v->tbheight, frame, static_cast<std::uint32_t>(i));
         view_enablebutton(v, i, i != 0);
     }
     makecmdfield(frame, v);

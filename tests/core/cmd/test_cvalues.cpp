@@ -50,15 +50,40 @@ TEST_F(CValues, KindsAndNumbers)
     ASSERT_EQ(var_add("x", DS_FLOAT), 0);
     ASSERT_EQ(var_add("s", 7), 0);
     set_obs(4);
-    struct { const char* name; double want; } numbers[] = {
-        {"N", 4}, {"k", 2}, {"width", 4 + 7}, {"pi", 3.141592653589793}, {"maxbyte", 100},
-        {"minbyte", -127}, {"maxint", 32740}, {"minlong", -2147483647}, {"maxlong", 2147483620},
-        {"maxdouble", 0x1.fffffffffffffp+1022}, {"mindouble", -0x1.fffffffffffffp+1022},
-        {"epsdouble", 0x1p-52}, {"maxfloat", 0x1.fffffep+126}, {"epsfloat", 0x1p-23},
-        {"zanto_version", 8.2}, {"version", 8.2}, {"maxvar", 2048}, {"matsize", 40},
-        {"max_matsize", 800}, {"min_matsize", 10}, {"namelen", 32}, {"tokenlen", 504},
-        {"linesize", 79}, {"pollrate", 100}, {"polltime", 10}, {"tracedepth", 32000},
-        {"tol_0", 1e-19}, {"tol_r", 1}, {"httpproxyport", 8080}, {"XL", 0},
+    struct {
+        const char* name;
+        double want;
+    } numbers[] = {
+        {"N", 4},
+        {"k", 2},
+        {"width", 4 + 7},
+        {"pi", 3.141592653589793},
+        {"maxbyte", 100},
+        {"minbyte", -127},
+        {"maxint", 32740},
+        {"minlong", -2147483647},
+        {"maxlong", 2147483620},
+        {"maxdouble", 0x1.fffffffffffffp+1022},
+        {"mindouble", -0x1.fffffffffffffp+1022},
+        {"epsdouble", 0x1p-52},
+        {"maxfloat", 0x1.fffffep+126},
+        {"epsfloat", 0x1p-23},
+        {"zanto_version", 8.2},
+        {"version", 8.2},
+        {"maxvar", 2048},
+        {"matsize", 40},
+        {"max_matsize", 800},
+        {"min_matsize", 10},
+        {"namelen", 32},
+        {"tokenlen", 504},
+        {"linesize", 79},
+        {"pollrate", 100},
+        {"polltime", 10},
+        {"tracedepth", 32000},
+        {"tol_0", 1e-19},
+        {"tol_r", 1},
+        {"httpproxyport", 8080},
+        {"XL", 0},
     };
     for (const auto& c : numbers) {
         double v = -1;
@@ -66,11 +91,26 @@ TEST_F(CValues, KindsAndNumbers)
         EXPECT_EQ(set_cval(c.name, &t, &v), 1) << c.name;
         EXPECT_EQ(v, c.want) << c.name;
     }
-    struct { const char* name; const char* want; } texts[] = {
-        {"dirsep", "/"}, {"byteorder", "lohi"}, {"more", "on"}, {"rmsg", "off"}, {"dp", "period"},
-        {"logtype", "qtx"}, {"type", "float"}, {"searchdefault", "local"}, {"printcolor", "automatic"},
-        {"charset", "latin1"}, {"scheme", "s2color"}, {"varwindow", "nofloat"}, {"helpcolor", "off"},
-        {"httpproxypw", ""}, {"varabbrev", "on"}, {"Wdays", "Sun Mon Tue Wed Thu Fri Sat"},
+    struct {
+        const char* name;
+        const char* want;
+    } texts[] = {
+        {"dirsep", "/"},
+        {"byteorder", "lohi"},
+        {"more", "on"},
+        {"rmsg", "off"},
+        {"dp", "period"},
+        {"logtype", "qtx"},
+        {"type", "float"},
+        {"searchdefault", "local"},
+        {"printcolor", "automatic"},
+        {"charset", "latin1"},
+        {"scheme", "s2color"},
+        {"varwindow", "nofloat"},
+        {"helpcolor", "off"},
+        {"httpproxypw", ""},
+        {"varabbrev", "on"},
+        {"Wdays", "Sun Mon Tue Wed Thu Fri Sat"},
     };
     for (const auto& c : texts) {
         double v = 0;
@@ -89,7 +129,7 @@ TEST_F(CValues, KindsAndNumbers)
 
 TEST_F(CValues, SettingsAsTheyChange)
 {
-    settings.more = 5;   // the old numeric form: paging stays on, c(more) is "off"
+    settings.more = 5;  // the old numeric form: paging stays on, c(more) is "off"
     EXPECT_EQ(text("more"), "off");
     settings.polltime = 37;
     settings.pollrate = 12;
@@ -116,7 +156,7 @@ TEST_F(CValues, TextIsCutToItsRoomUnlessTheRoomIsTheMacroLength)
 {
     EXPECT_EQ(text("Weekdays"), "Sunday Monday Tue..");
     EXPECT_EQ(text("Weekdays", 200), "Sunday Monday Tuesday Wednesday Thursday Friday Saturday");
-    EXPECT_EQ(text("maxdouble"), "8.9884656743e+307");   // "%18.0g"
+    EXPECT_EQ(text("maxdouble"), "8.9884656743e+307");  // "%18.0g"
     EXPECT_EQ(text("nosuch"), "");
     std::vector<char> whole(mac_macrolen(), 'x');
     set_cvaltext("Months", whole.data(), whole.size());
@@ -170,7 +210,7 @@ TEST_F(CValues, CreturnLinesLineUpTheirParentheses)
     ASSERT_EQ(l.size(), 2u) << cap.text();
     EXPECT_EQ(l[0], "            c(Weekdays) = \"Sunday Monday Tue..\"");
     const std::string head = std::string(19, ' ') + "c(N) = 0";
-    EXPECT_EQ(l[1], head + std::string(53 - head.size(), ' ') + "(a note)");   // the note at column 54
+    EXPECT_EQ(l[1], head + std::string(53 - head.size(), ' ') + "(a note)");  // the note at column 54
 }
 
 TEST_F(CValues, CreturnTakesOnlyList)

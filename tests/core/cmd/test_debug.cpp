@@ -6,7 +6,7 @@
 #include "zanto/data/parse.h"
 #include "zanto/output/print.h"
 
-int cmd_debug(int);   // the interpreter's debug command
+int cmd_debug(int);  // the interpreter's debug command
 
 namespace {
 
@@ -42,7 +42,7 @@ TEST_F(DataStore, DebugObstestFindsABrokenIndexSilently)
     ds_obsarea.index[last] = 0;
     EXPECT_EQ(debug("all", &out), 9997);
     EXPECT_EQ(out.find("(obsptrs checked)"), std::string::npos);
-    EXPECT_EQ(out.find("- OS"), std::string::npos);   // the sections after it do not run
+    EXPECT_EQ(out.find("- OS"), std::string::npos);  // the sections after it do not run
     ds_obsarea.index[last] = saved;
     ++ds_obsarea.mobs;
 }

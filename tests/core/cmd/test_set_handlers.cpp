@@ -43,16 +43,16 @@ protected:
 TEST_F(SetHandlers, ProxyFromTheEnvironment)
 {
     struct {
-        const char* env;        // http_proxy, or null when unset
+        const char* env;  // http_proxy, or null when unset
         const char* args;
-        bool note;              // the "obtained from operating system" note
+        bool note;  // the "obtained from operating system" note
         const char* host;
         int port;
     } cases[] = {
         {"http://h.test:3128", "httpproxy on, init", true, "h.test", 3128},
-        {"http://h.test:3128/", "httpproxy on", true, "h.test", 3128},   // init is the default without a host
+        {"http://h.test:3128/", "httpproxy on", true, "h.test", 3128},  // init is the default without a host
         {"user:pw@p.test:8000", "httpproxy on, init", true, "p.test", 8000},
-        {"http://h.test", "httpproxy on, init", false, "", 8080},         // no port: silent
+        {"http://h.test", "httpproxy on, init", false, "", 8080},  // no port: silent
         {"http://h.test:x1", "httpproxy on, init", false, "", 8080},
         {nullptr, "httpproxy on, init", false, "", 8080},
         {"http://h.test:3128", "httpproxy on, noinit", false, "", 8080},
@@ -94,9 +94,9 @@ TEST_F(SetHandlers, LaterSubsystemsThroughHooks)
     cls_hooks.profiling_on = [] { return ++profile_calls == 1 ? 0 : 950; };
     EXPECT_EQ(set("profiling on").rc, 0);
     EXPECT_EQ(set("profiling off").rc, 0);
-    EXPECT_EQ(profile_calls, 1);   // only switching on makes the object
+    EXPECT_EQ(profile_calls, 1);  // only switching on makes the object
     EXPECT_EQ(set("profiling on").rc, 950);
-    EXPECT_EQ(set("profiling on junk").rc, 101);   // the standard parser: nothing may follow
+    EXPECT_EQ(set("profiling on junk").rc, 101);  // the standard parser: nothing may follow
 
     settings_hooks.dialogs_open = [] { return dialog_open; };
     EXPECT_EQ(set("maxdb 20").rc, 0);
@@ -112,7 +112,10 @@ TEST_F(SetHandlers, LaterSubsystemsThroughHooks)
 
 TEST(PasswordMask, EchoesShowStars)
 {
-    struct { const char* line; const char* shown; } cases[] = {
+    struct {
+        const char* line;
+        const char* shown;
+    } cases[] = {
         {"set httpproxypw abcde", "set httpproxypw *****"},
         {"se httpproxypw  a b", "se httpproxypw  * *"},
         {"capture noisily set httpproxypw \"x y\"", "capture noisily set httpproxypw ** **"},

@@ -10,7 +10,8 @@
 
 namespace {
 
-TEST_F(DataStore, SetMemoryIsRefusedWithDataAndRelocatesWithout) {
+TEST_F(DataStore, SetMemoryIsRefusedWithDataAndRelocatesWithout)
+{
     ASSERT_EQ(var_add("x", DS_FLOAT), 0);
     {
         out_capture cap;

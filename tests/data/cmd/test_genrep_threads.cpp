@@ -49,18 +49,15 @@ struct outcome {
     std::string printed;
     std::vector<std::string> names;
     std::vector<int> types;
-    std::vector<unsigned char> cells;   // every cell's bytes, variable by variable
+    std::vector<unsigned char> cells;  // every cell's bytes, variable by variable
     std::uint64_t lastresult = 0;
-    std::vector<double> d_before, d_after;   // d, observation by observation, through the index
-    bool made_order = false;                 // the records were marked as in their made order
+    std::vector<double> d_before, d_after;  // d, observation by observation, through the index
+    bool made_order = false;                // the records were marked as in their made order
 };
 
 // The mark that the records lie in their made order holds only when every
 // index entry names its own record.
-bool identity_mark_holds()
-{
-    return !ds_obsarea.index_identity || ds_index_isidentity(0, ds_obsarea.tobs);
-}
+bool identity_mark_holds() { return !ds_obsarea.index_identity || ds_index_isidentity(0, ds_obsarea.tobs); }
 
 // Runs the pieces of a block program as configured for the life of the
 // guard, and restores the defaults after it.
@@ -84,10 +81,7 @@ void break_at_first_poll() { break_rc = 1; }
 
 class GenRepThreads : public ::testing::Test {
 protected:
-    static void SetUpTestSuite()
-    {
-        ztest::start_data_memory();
-    }
+    static void SetUpTestSuite() { ztest::start_data_memory(); }
 
     // Variables of every numeric storage type with values that include
     // every kind of missing value, zeros, negatives and fractions; b holds
@@ -100,8 +94,10 @@ protected:
         if (kObs > ds_obsarea.mobs) {
             ASSERT_EQ(ds_growobs(kObs), 0);
         }
-        const struct { const char* name; int type; } vars[] = {
-            {"b", DS_BYTE}, {"i", DS_INT}, {"l", DS_LONG}, {"f", DS_FLOAT}, {"d", DS_DOUBLE}, {"s", 4}};
+        const struct {
+            const char* name;
+            int type;
+        } vars[] = {{"b", DS_BYTE}, {"i", DS_INT}, {"l", DS_LONG}, {"f", DS_FLOAT}, {"d", DS_DOUBLE}, {"s", 4}};
         for (auto& v : vars)
             ASSERT_EQ(var_add(v.name, v.type), 0);
         ds_obsarea.nobs = kObs;
@@ -110,7 +106,7 @@ protected:
             for (int v = 1; v <= 5; ++v)
                 ds_putnum(v, i, values[std::size_t(i - 1) * 5 + std::size_t(v - 1)]);
             const char text[4] = {i % 3 ? 'a' : '\0', i % 3 ? 'b' : '\0', '\0', '\0'};
-            ds_putstr(6, i, text);   // every byte of the cell, as the comparison reads them all
+            ds_putstr(6, i, text);  // every byte of the cell, as the comparison reads them all
         }
         if (scramble) {
             std::mt19937 mix(11);
@@ -135,7 +131,7 @@ protected:
                     if (kind == 0)
                         x = math_missingcode(int(u(0, 27)));
                     else if (kind == 1)
-                        x = i % 2 ? 0.0 : -0.0;   // a -0 keeps its sign bit when unchanged
+                        x = i % 2 ? 0.0 : -0.0;  // a -0 keeps its sign bit when unchanged
                     else if (v == 1)
                         x = std::trunc(u(-100, 99.99));
                     else if (v <= 3)
@@ -169,12 +165,18 @@ protected:
         out_class = OUT_RESULT;
         settings.linesize = 79;
         tok_begin(line_.c_str());
-        if (word == "generate") return cmd_generate;
-        if (word == "replace") return cmd_replace;
-        if (word == "sort") return cmd_sort;
-        if (word == "drop") return cmd_drop;
-        if (word == "keep") return [](int) { return cmd_drop(1); };
-        if (word == "expand") return cmd_expand;
+        if (word == "generate")
+            return cmd_generate;
+        if (word == "replace")
+            return cmd_replace;
+        if (word == "sort")
+            return cmd_sort;
+        if (word == "drop")
+            return cmd_drop;
+        if (word == "keep")
+            return [](int) { return cmd_drop(1); };
+        if (word == "expand")
+            return cmd_expand;
         ADD_FAILURE() << "no such command in this test: " << word;
         return [](int) { return 199; };
     }
@@ -184,7 +186,7 @@ protected:
     outcome run(const std::string& line, bool scramble, bool with_break = false)
     {
         make_data(scramble);
-        settings.sortseed = 1001;   // ties of a sort in the same order every time
+        settings.sortseed = 1001;  // ties of a sort in the same order every time
         for (const std::string& step : prep_) {
             SCOPED_TRACE(step);
             int (*command)(int) = begin_command(step);
@@ -209,7 +211,7 @@ protected:
         frontend_hooks = saved_hooks;
         brk_clear();
         if (o.rc != 0)
-            ds_obsarea.nvar = ds_obsarea.nvar_committed;   // a failed command takes back its variables
+            ds_obsarea.nvar = ds_obsarea.nvar_committed;  // a failed command takes back its variables
         o.lastresult = std::bit_cast<std::uint64_t>(expr_state.lastresult);
         for (int v = 1; v <= ds_nvar(); ++v) {
             o.names.emplace_back(var_name(v));
@@ -235,7 +237,7 @@ protected:
             SCOPED_TRACE(line + (scramble ? " (records out of order)" : ""));
             outcome want;
             {
-                threads_guard g(4, 1 << 30);   // too few observations for threads
+                threads_guard g(4, 1 << 30);  // too few observations for threads
                 want = run(line, scramble, with_break);
             }
             for (unsigned workers : {1u, 4u}) {
@@ -255,26 +257,26 @@ protected:
     }
 
     std::string line_;
-    std::vector<std::string> prep_;   // commands run on the data before each case
+    std::vector<std::string> prep_;  // commands run on the data before each case
 };
 
 TEST_F(GenRepThreads, GenerateMatchesTheOneThreadLoop)
 {
     const char* lines[] = {
         "generate double y = 2*d + sin(d)/f",
-        "generate byte y = d*40",                       // too large for a byte: missing
+        "generate byte y = d*40",  // too large for a byte: missing
         "generate int y = l*300 if b > 0",
         "generate long y = f*1e6 in 50/2950",
         "generate float y = d/3 if mod(_n, 3) in 7/2500",
         "generate y = ttail(5, d) + max(b, i, l) - _N/_n",
         "generate double y = d[_n-1] + f[_N-_n+1] + missing(b, i)",
-        "generate double y = gammap(2, abs(f))",        // stays on one thread
+        "generate double y = gammap(2, abs(f))",  // stays on one thread
         "generate double y = d if .",
-        "generate double y = (d*1e200)*(f*1e200)",      // overflows: "."
+        "generate double y = (d*1e200)*(f*1e200)",  // overflows: "."
         "generate double y = -d if f < 0 in 3/2998",
-        "generate double y = 0*d",                      // -0 where d < 0
+        "generate double y = 0*d",  // -0 where d < 0
         "generate double y = cond(d < 0, .z, d) if !missing(i)",
-        "generate float y = d*1e300",                   // beyond a float
+        "generate float y = d*1e300",  // beyond a float
     };
     for (const char* line : lines)
         check(line);
@@ -293,24 +295,24 @@ TEST_F(GenRepThreads, ReplaceMatchesTheOneThreadLoop)
         "replace d = d + 1 if f > 0 in 5/2990",
         "replace f = f*3",
         "replace f = f",
-        "replace b = b + 1",                            // byte to int at observation 1400
-        "replace i = cond(_n == 1700, 1e6, cond(_n == 2600, 2.5, i + 1))",   // int, long, double
-        "replace b = cond(_n == 150, 1000, b)",         // early: the rest runs as int
-        "replace b = cond(_n > 2900, 200, b)",          // late: most of the run before it
-        "replace b = b*1000, nopromote",                // missing by storage type
-        "replace b = b/3, nopromote",                   // truncated
-        "replace l = l/3",                              // long to double at the first fraction
+        "replace b = b + 1",                                                // byte to int at observation 1400
+        "replace i = cond(_n == 1700, 1e6, cond(_n == 2600, 2.5, i + 1))",  // int, long, double
+        "replace b = cond(_n == 150, 1000, b)",                             // early: the rest runs as int
+        "replace b = cond(_n > 2900, 200, b)",                              // late: most of the run before it
+        "replace b = b*1000, nopromote",                                    // missing by storage type
+        "replace b = b/3, nopromote",                                       // truncated
+        "replace l = l/3",                                                  // long to double at the first fraction
         "replace b = .a in 10/2000",
-        "replace i = i*2 if d > 0",                     // checked for fit, nothing promoted
-        "replace l = l*3000000",                        // long to double
-        "replace d = d[_n-1]",                          // reads what it writes: one thread
-        "replace d = gammap(2, abs(f))",                // stays on one thread
-        "replace d = 0",                                // a -0 stays as it is
-        "replace d = -d",                               // 0 and -0 equal: no change
-        "replace d = (d*1e200)*(d*1e200)",              // overflows: "."
-        "replace d = .b if f < 0",                      // extended missing values
+        "replace i = i*2 if d > 0",         // checked for fit, nothing promoted
+        "replace l = l*3000000",            // long to double
+        "replace d = d[_n-1]",              // reads what it writes: one thread
+        "replace d = gammap(2, abs(f))",    // stays on one thread
+        "replace d = 0",                    // a -0 stays as it is
+        "replace d = -d",                   // 0 and -0 equal: no change
+        "replace d = (d*1e200)*(d*1e200)",  // overflows: "."
+        "replace d = .b if f < 0",          // extended missing values
         "replace d = cond(missing(d), 1, .) in 100/2900",
-        "replace d = d/0 if i > 0",                     // "." where i > 0
+        "replace d = d/0 if i > 0",  // "." where i > 0
         "replace d = b + i if !missing(l)",
         "replace f = -f if d < 0",
     };
@@ -345,22 +347,23 @@ TEST_F(GenRepThreads, AfterCommandsThatMoveRecordsMatchesTheOneThreadLoop)
         {{}, 1},
         {{"sort d"}, 0},
         {{"sort i d, stable"}, 0},
-        {{"generate long o = _n", "sort d", "sort o"}, -1},              // sorted, then back
+        {{"generate long o = _n", "sort d", "sort o"}, -1},  // sorted, then back
         {{"generate long o = _N - _n + 1", "sort b, index(o)"}, 0},
         {{"sort b in 1000/1100"}, 0},
         {{"drop in 10/20"}, 0},
         {{"drop if mod(_n, 5) == 0"}, 0},
         {{"keep if d > 0"}, 0},
         {{"keep in 3/2990"}, 0},
-        {{"expand 2 in 1/40"}, 1},                                        // copies at the end
+        {{"expand 2 in 1/40"}, 1},  // copies at the end
         {{"drop if b < 0", "expand 3 if i > 500", "sort i"}, 0},
-        {{"generate str80 w1 = \"a\"", "generate str80 w2 = \"b\"", "generate str80 w3 = \"c\""}, 1},   // wider
+        {{"generate str80 w1 = \"a\"", "generate str80 w2 = \"b\"", "generate str80 w3 = \"c\""}, 1},  // wider
         {{"sort f", "generate str80 w1 = \"a\"", "generate str80 w2 = \"b\"", "generate str80 w3 = \"c\""}, 0},
-        {{"drop in 2990/3000", "generate str80 w1 = \"a\"", "generate str80 w2 = \"b\"", "generate str80 w3 = \"c\""}, -1},
+        {{"drop in 2990/3000", "generate str80 w1 = \"a\"", "generate str80 w2 = \"b\"", "generate str80 w3 = \"c\""},
+         -1},
     };
     const char* lines[] = {
         "replace d = d + 1 if f > 0",
-        "replace b = b + 1",                            // promoted on the way
+        "replace b = b + 1",  // promoted on the way
         "generate double y = 2*d + sin(d)/f",
     };
     for (const auto& c : preps) {

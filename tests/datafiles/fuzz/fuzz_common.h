@@ -19,7 +19,8 @@ inline const std::string& folder()
     static const std::string dir = [] {
         char t[] = "/tmp/zfuzz.XXXXXX";
         const char* d = ::mkdtemp(t);
-        if (d == nullptr) std::abort();
+        if (d == nullptr)
+            std::abort();
         ::setenv("ZANTOTMP", d, 1);
         return std::string(d);
     }();
@@ -33,7 +34,8 @@ inline void start_data()
         folder();
         return ds_startmem() == 0;
     }();
-    if (!ready) std::abort();
+    if (!ready)
+        std::abort();
 }
 
 inline std::string file(const std::string& name) { return folder() + "/" + name; }
@@ -41,8 +43,10 @@ inline std::string file(const std::string& name) { return folder() + "/" + name;
 inline void put(const std::string& path, const std::uint8_t* data, std::size_t n)
 {
     std::FILE* f = std::fopen(path.c_str(), "wb");
-    if (f == nullptr) std::abort();
-    if (n > 0 && std::fwrite(data, 1, n, f) != n) std::abort();
+    if (f == nullptr)
+        std::abort();
+    if (n > 0 && std::fwrite(data, 1, n, f) != n)
+        std::abort();
     std::fclose(f);
 }
 

@@ -12,7 +12,8 @@ namespace {
 
 void in_range(long v, long low, long high)
 {
-    if (v < low || v > high) std::abort();
+    if (v < low || v > high)
+        std::abort();
 }
 
 }  // namespace
@@ -41,7 +42,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t n)
     in_range(settings.copycolor, 0, 4);
     in_range(settings.searchdefault, 1, 3);
     in_range(settings.charset, 0, 1);
-    if (settings.scheme.size() > 32) std::abort();
+    if (settings.scheme.size() > 32)
+        std::abort();
     // Every texts' reader copes with a value of any length.
     char small[8];
     win_regget("set_w", "scheme", "s2color", small, sizeof small);

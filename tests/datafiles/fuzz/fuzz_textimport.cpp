@@ -10,7 +10,8 @@ int cmd_infile(int);
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t n)
 {
     zfuzz::start_data();
-    if (n == 0) return 0;
+    if (n == 0)
+        return 0;
     ds_clear(true);
     switch (data[0] % 4) {
     case 0:

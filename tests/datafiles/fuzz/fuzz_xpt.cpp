@@ -11,7 +11,8 @@ int cmd_fdadescribe(int);
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t n)
 {
     zfuzz::start_data();
-    if (n == 0) return 0;
+    if (n == 0)
+        return 0;
     const std::size_t split = 1 + std::size_t(data[0]) * (n - 1) / 255;
     zfuzz::put(zfuzz::file("f.xpt"), data + 1, split - 1);
     zfuzz::put(zfuzz::file("formats.xpf"), data + split, n - split);

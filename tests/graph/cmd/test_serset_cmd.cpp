@@ -38,7 +38,8 @@ int record(bool detail)
     seen.nvar = ds_nvar();
     seen.quiet = out_quiet;
     seen.values.clear();
-    for (int i = prs_cmd.in_first; i <= prs_cmd.in_last; ++i) seen.values.push_back(ds_getnum(prs_vl_var(0), i));
+    for (int i = prs_cmd.in_first; i <= prs_cmd.in_last; ++i)
+        seen.values.push_back(ds_getnum(prs_vl_var(0), i));
     return seen.result;
 }
 
@@ -83,14 +84,16 @@ protected:
         ser_reset();
         ser_addvar("v", DS_DOUBLE, "%9.0g");
         ASSERT_EQ(ser_new(), 0);
-        for (int i = 1; i <= 5; ++i) ser_putnum(10.0 * i, ser_append(), 0);
+        for (int i = 1; i <= 5; ++i)
+            ser_putnum(10.0 * i, ser_append(), 0);
         ser_finishminmax();
     }
     static void expect_dataset_as_before()
     {
         EXPECT_EQ(ds_nvar(), 2);
         EXPECT_EQ(ds_nobs(), 3);
-        for (int i = 1; i <= 3; ++i) EXPECT_EQ(ds_getnum(1, i), i);
+        for (int i = 1; i <= 3; ++i)
+            EXPECT_EQ(ds_getnum(1, i), i);
     }
 };
 
@@ -104,7 +107,7 @@ TEST_F(SersetCmd, SummaryOfOneLoadedVariable)
     EXPECT_EQ(seen.vl_count, 1);
     EXPECT_EQ(seen.first, 1);
     EXPECT_EQ(seen.last, 5);
-    EXPECT_EQ(seen.nobs, 5);   // raised to the serset's observations
+    EXPECT_EQ(seen.nobs, 5);  // raised to the serset's observations
     EXPECT_EQ(seen.nvar, 3);
     EXPECT_GE(seen.quiet, OUT_QUIETLY);
     EXPECT_EQ(seen.values, (std::vector<double>{10, 20, 30, 40, 50}));

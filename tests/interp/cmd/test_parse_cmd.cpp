@@ -42,11 +42,11 @@ struct Case {
     const char* in;
     const char* args;
     int rc;
-    const char* want;   // the text of r, "<undef>" when dropped
+    const char* want;  // the text of r, "<undef>" when dropped
 };
 
-void check(const std::vector<Case>& cases, Outcome (*run)(const std::string&),
-           std::string (*get)(const std::string&), void (*local)(const std::string&, const std::string&))
+void check(const std::vector<Case>& cases, Outcome (*run)(const std::string&), std::string (*get)(const std::string&),
+           void (*local)(const std::string&, const std::string&))
 {
     for (const Case& c : cases) {
         local("in", c.in);
@@ -120,7 +120,7 @@ TEST_F(ParseCmd, ExpandRefusesBadLists)
         {"(a) in 1 in 2", "expand g o : t", 198, "multiple global in's not allowed"},
         {"(a) if , x", "expand g o : t", 198, "invalid syntax"},
         {"(a), x , , y", "expand g o : t", 198, "invalid syntax"},
-        {"(a)", "expand g o : t, common(A(b)", 100, ") required"},   // the standard parser
+        {"(a)", "expand g o : t, common(A(b)", 100, ") required"},  // the standard parser
         {"(a)", "expand g o : t, common(no)", 197, "invalid syntax"},
         {"(a)", "expand g o : t, common(aB)", 197, "invalid syntax"},
         {"(a)", "expand g o t", 197, "invalid syntax"},
@@ -155,56 +155,57 @@ TEST_F(ParseCmd, CommaCombineCombop)
     ASSERT_EQ(run("comma lhs rhs : t").rc, 0);
     EXPECT_EQ(get("lhs"), "only words");
     EXPECT_EQ(get("rhs"), "<undef>");
-    local("t", "a (b, c");   // unbalanced: both dropped, no error
+    local("t", "a (b, c");  // unbalanced: both dropped, no error
     ASSERT_EQ(run("comma lhs rhs : t").rc, 0);
     EXPECT_EQ(get("lhs"), "<undef>");
     EXPECT_EQ(get("rhs"), "<undef>");
 
-    check({
-              {"x, p1(a) p2(b) p1(c)", "combine r : in", 0, "x, p1(a c) p2(b)"},
-              {"x p1(a)", "combine r : in", 0, "x p1(a)"},          // no option part: unchanged
-              {"x, p1() p3(z) p10(q)", "combine r : in", 0, "x, p3(z) p10(q)"},
-              {"   ", "combine r : in", 0, "<undef>"},
-              {"x, p1(a", "combine r : in", 198, "<undef>"},
-              {"x, mcol(red) mcolor(blue)", "combop r : in, option(MColor)", 0, "x, mcolor(red blue)"},
-              {"x, mcol(red) mcolor(blue)", "combop r : in, option(MColor) rightmost", 0, "x, mcolor(blue)"},
-              {"x mcol(red), m(z)", "combop r : in, option(MColor)", 0, "x mcol(red), m(z)"},
-              {"x mcol(red), m(z)", "combop r : in, option(MColor) opsin", 0, "x , m(z) mcolor(red)"},
-              {"x mcolor(red)", "combop r : in, option(MColor)", 0, "x mcolor(red)"},
-          },
-          run, get, local);
+    check(
+        {
+            {"x, p1(a) p2(b) p1(c)", "combine r : in", 0, "x, p1(a c) p2(b)"},
+            {"x p1(a)", "combine r : in", 0, "x p1(a)"},  // no option part: unchanged
+            {"x, p1() p3(z) p10(q)", "combine r : in", 0, "x, p3(z) p10(q)"},
+            {"   ", "combine r : in", 0, "<undef>"},
+            {"x, p1(a", "combine r : in", 198, "<undef>"},
+            {"x, mcol(red) mcolor(blue)", "combop r : in, option(MColor)", 0, "x, mcolor(red blue)"},
+            {"x, mcol(red) mcolor(blue)", "combop r : in, option(MColor) rightmost", 0, "x, mcolor(blue)"},
+            {"x mcol(red), m(z)", "combop r : in, option(MColor)", 0, "x mcol(red), m(z)"},
+            {"x mcol(red), m(z)", "combop r : in, option(MColor) opsin", 0, "x , m(z) mcolor(red)"},
+            {"x mcolor(red)", "combop r : in, option(MColor)", 0, "x mcolor(red)"},
+        },
+        run, get, local);
 }
 
 TEST_F(ParseCmd, FactorFactordotExpandarg)
 {
-    check({
-              {"x, mcolor(red blue ...)", "factor r : in, option(MColor) to(mcolor(X))", 0,
-               "x, p1(mcolor(red)) p2(mcolor(blue)) pstar(3 mcolor(blue))"},
-              {"x, mcolor(red . = blue =)", "factor r : in, option(MColor)", 0, "x, p1(red) p4(blue) p5(blue)"},
-              {"x, mc(a...)", "factor r : in, option(MColor) to(XX-X)", 0, "x, p1(aa-X) pstar(2 aa-X)"},
-              {"x, mcolor(\"a b\" c)", "factor r : in, option(MColor)", 0, "x, p1(`\"a b\"') p2(c)"},
-              {"x, mcolor(\"a b\" c)", "factor r : in, option(MColor) rmquotes", 0, "x, p1(a b) p2(c)"},
-              {"x, p2(mcolor(q)) mcolor(r)", "factor r : in, option(MColor) to(m(X))", 0,
-               "x, p2(m(q)) p1(m(r))"},
-              {"x, mcolor()", "factor r : in, option(MColor)", 0, "x, "},
-              {"x", "factor r : in, option(MColor)", 0, "x"},
-              {"x, p3(a)", "factor r : in, option(MColor) n(2)", 103, "<undef>"},
-              {"x, mcolor(a ... b)", "factor r : in, option(MColor)", 198, "<undef>"},
-              {"x, mcolor(a)", "factor r : in, option(MColor) to(Y)", 197, "old"},
-              {"x, p1(mcolor(red)) p2(mcolor(blue)) pstar(3 mcolor(blue))", "factordot r : in, n(4)", 0,
-               "x, p1(mcolor(red)) p2(mcolor(blue)) p3(mcolor(blue)) p4(mcolor(blue))"},
-              {"x, pstar(3 z)", "factordot r : in", 0, "x,"},
-              {"x, pstar(z)", "factordot r : in", 198, "<undef>"},
-              {"x pstar(1 z)", "factordot r : in", 0, "x pstar(1 z)"},
-              {"a b ...", "expandarg r : in, option(o) n(5)", 0, "a b b b b"},
-              {"a = . c", "expandarg r : in, option(o) n(3)", 0, "a a . c"},
-              {"a b c d", "expandarg r : in, option(o) n(2)", 0, "a b c d"},
-              {"...", "expandarg r : in, option(o) n(2)", 0, ". ."},
-              {"a ... b", "expandarg r : in, option(o) n(5)", 198, "old"},
-              {"a", "expandarg r : in, n(5)", 197, "old"},
-              {"a", "expandarg r : in, option(o)", 198, "old"},
-          },
-          run, get, local);
+    check(
+        {
+            {"x, mcolor(red blue ...)", "factor r : in, option(MColor) to(mcolor(X))", 0,
+             "x, p1(mcolor(red)) p2(mcolor(blue)) pstar(3 mcolor(blue))"},
+            {"x, mcolor(red . = blue =)", "factor r : in, option(MColor)", 0, "x, p1(red) p4(blue) p5(blue)"},
+            {"x, mc(a...)", "factor r : in, option(MColor) to(XX-X)", 0, "x, p1(aa-X) pstar(2 aa-X)"},
+            {"x, mcolor(\"a b\" c)", "factor r : in, option(MColor)", 0, "x, p1(`\"a b\"') p2(c)"},
+            {"x, mcolor(\"a b\" c)", "factor r : in, option(MColor) rmquotes", 0, "x, p1(a b) p2(c)"},
+            {"x, p2(mcolor(q)) mcolor(r)", "factor r : in, option(MColor) to(m(X))", 0, "x, p2(m(q)) p1(m(r))"},
+            {"x, mcolor()", "factor r : in, option(MColor)", 0, "x, "},
+            {"x", "factor r : in, option(MColor)", 0, "x"},
+            {"x, p3(a)", "factor r : in, option(MColor) n(2)", 103, "<undef>"},
+            {"x, mcolor(a ... b)", "factor r : in, option(MColor)", 198, "<undef>"},
+            {"x, mcolor(a)", "factor r : in, option(MColor) to(Y)", 197, "old"},
+            {"x, p1(mcolor(red)) p2(mcolor(blue)) pstar(3 mcolor(blue))", "factordot r : in, n(4)", 0,
+             "x, p1(mcolor(red)) p2(mcolor(blue)) p3(mcolor(blue)) p4(mcolor(blue))"},
+            {"x, pstar(3 z)", "factordot r : in", 0, "x,"},
+            {"x, pstar(z)", "factordot r : in", 198, "<undef>"},
+            {"x pstar(1 z)", "factordot r : in", 0, "x pstar(1 z)"},
+            {"a b ...", "expandarg r : in, option(o) n(5)", 0, "a b b b b"},
+            {"a = . c", "expandarg r : in, option(o) n(3)", 0, "a a . c"},
+            {"a b c d", "expandarg r : in, option(o) n(2)", 0, "a b c d"},
+            {"...", "expandarg r : in, option(o) n(2)", 0, ". ."},
+            {"a ... b", "expandarg r : in, option(o) n(5)", 198, "old"},
+            {"a", "expandarg r : in, n(5)", 197, "old"},
+            {"a", "expandarg r : in, option(o)", 198, "old"},
+        },
+        run, get, local);
     local("in", "x, mcolor(a ... b)");
     const Outcome r = run("factor r : in, option(MColor)");
     EXPECT_NE(r.printed.find("mcolor(a ... b):"), std::string::npos) << r.printed;

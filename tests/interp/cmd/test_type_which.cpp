@@ -46,10 +46,18 @@ std::string typed(const std::string& bytes, bool showall, bool showtabs, int* rc
 
 TEST(TypeText, LinesAsShown)
 {
-    struct { const char* name; std::string bytes; bool showall, showtabs; std::string want; } cases[] = {
+    struct {
+        const char* name;
+        std::string bytes;
+        bool showall, showtabs;
+        std::string want;
+    } cases[] = {
         {"tabs to multiples of 8", "a\tbc\td\n", true, false, "a       bc      d\n"},
         {"tabs shown", "a\tb\n", true, true, "a<T>b\n"},
-        {"control and high bytes", std::string("a\x01\x7f\x80\xff" "b\n"), true, false, "a.\x7f..b\n"},
+        {"control and high bytes",
+         std::string("a\x01\x7f\x80\xff"
+                     "b\n"),
+         true, false, "a.\x7f..b\n"},
         {"CR LF, LF CR, lone CR", "a\r\nb\n\rc\rd\n", true, false, "a\nb\nc\nd\n"},
         {"empty lines", "\n\nx\n", true, false, "\n\nx\n"},
         {"last line without an end", "a\nlast", true, false, "a\nlast\n"},
@@ -98,7 +106,7 @@ std::string slurp(const std::string& path)
 // What the Results (a sink with a quick entry for plain lines) and a text
 // log and a markup log receive while a file is typed.
 struct typed_out {
-    std::vector<std::string> lines;   // a line's text, or "record:" and the record of a line with more
+    std::vector<std::string> lines;  // a line's text, or "record:" and the record of a line with more
     std::string tlog, mlog;
     int rc = -1;
     bool operator==(const typed_out&) const = default;
@@ -153,16 +161,22 @@ TEST(TypeText, TogetherAsOnePrintPerPiece)
 {
     std::string long_lines;
     for (int i = 1; i <= 300; ++i)
-        long_lines += std::to_string(i) + "  the quick brown fox\t" + std::string(static_cast<std::size_t>(i % 90), 'x') + "\n";
+        long_lines +=
+            std::to_string(i) + "  the quick brown fox\t" + std::string(static_cast<std::size_t>(i % 90), 'x') + "\n";
     std::string tabs;
     for (int i = 0; i < 40; ++i)
-        tabs += std::string(static_cast<std::size_t>(i), 'a') + "\t|\t\t|" + std::string(static_cast<std::size_t>(i * 3), '-') + "\n";
-    const struct { const char* name; std::string bytes; } files[] = {
+        tabs += std::string(static_cast<std::size_t>(i), 'a') + "\t|\t\t|" +
+                std::string(static_cast<std::size_t>(i * 3), '-') + "\n";
+    const struct {
+        const char* name;
+        std::string bytes;
+    } files[] = {
         {"long lines across reads", long_lines},
         {"tabs", tabs},
         {"line ends", "a\r\nb\n\rc\rd\n\n\r\n\r\r\n" + std::string(700, 'e') + "\r\n" + std::string(1100, 'f')},
         {"beyond ASCII and control bytes", "caf\xc3\xa9 na\xc3\xafve \xe2\x82\xac \xff\x01\x02\x1b del \x7f\n"},
-        {"markup-like text", "{res}red {c -(} }{ {hline 5} {qtx} {\n{qtx}\n*! v {txt}\n{\n}\n" + std::string(90, '{') + "\n"},
+        {"markup-like text",
+         "{res}red {c -(} }{ {hline 5} {qtx} {\n{qtx}\n*! v {txt}\n{\n}\n" + std::string(90, '{') + "\n"},
         {"star-bang lines", "*! one\n*\n *! no\n\t*! no\n*!" + std::string(200, 's') + "\nlast *!"},
     };
     const std::string path = scratch("together.txt");
@@ -184,7 +198,9 @@ TEST(TypeText, TogetherAsOnePrintPerPiece)
 TEST(TypeText, PluginVersionLines)
 {
     const std::string path = scratch("p.plugin");
-    std::string bytes = std::string("\x7f" "ELF") + std::string(600, '\0');
+    std::string bytes = std::string("\x7f"
+                                    "ELF") +
+                        std::string(600, '\0');
     bytes += "pluginversionnumber*! version 1.2\n";
     bytes += std::string(100, 'z');
     // A marker whose text has no end within 80 bytes shows nothing.
@@ -201,9 +217,11 @@ TEST(TypeText, PluginVersionLines)
 
 // A small command table: three words of "e", one allowed everywhere by unabcmd.
 const cmd_def table[] = {
-    {"_xtzw", 4, 0, 0, nullptr, 0, 0},   {"_xtzv", 4, 0, 0, nullptr, 0, 0},
+    {"_xtzw", 4, 0, 0, nullptr, 0, 0},
+    {"_xtzv", 4, 0, 0, nullptr, 0, 0},
     {"estimates", 3, 0, 800, nullptr, 0, CMD_UNABALL},
-    {"graph", 2, 0, 800, nullptr, 0, 0}, {"summarize", 2, 0, 0, nullptr, 0, 0},
+    {"graph", 2, 0, 800, nullptr, 0, 0},
+    {"summarize", 2, 0, 0, nullptr, 0, 0},
 };
 
 TEST(Unabcmd, WordsOfTheTable)
@@ -211,9 +229,9 @@ TEST(Unabcmd, WordsOfTheTable)
     prog_setcommands(table);
     interp_state.version = 820;
     EXPECT_STREQ(cmdtab_unab("su"), "summarize");
-    EXPECT_STREQ(cmdtab_unab("_xtz"), "_xtzw");   // the first entry the word names
+    EXPECT_STREQ(cmdtab_unab("_xtz"), "_xtzw");  // the first entry the word names
     EXPECT_EQ(cmdtab_unab("s"), nullptr);
-    EXPECT_EQ(cmdtab_unab("graph"), nullptr);      // only before version 8
+    EXPECT_EQ(cmdtab_unab("graph"), nullptr);  // only before version 8
     EXPECT_STREQ(cmdtab_unab("est"), "estimates");
     interp_state.version = 700;
     EXPECT_STREQ(cmdtab_unab("gr"), "graph");

@@ -99,13 +99,12 @@ TEST_F(AnovaTest, DamagedSavedModelIsRefused)
     std::memcpy(&chainlen, good.data() + 4, 4);
     const std::size_t chain = good.size() - static_cast<std::size_t>(chainlen);
     const patch patches[] = {
-        {0, 1000, 4}, {0, -1, 4}, {4, 1 << 30, 4}, {4, 2, 4},
-        {chain, 9999, 4},           // record size
-        {chain + 4, 77, 4},         // error link beyond the terms
-        {chain + 10, 0, 1},         // no variables
-        {chain + 10, 9, 1},         // nine variables
-        {chain + 14, 5, 2},         // position beyond nvars
-        {chain + 17, 900, 2},       // a level's column beyond the design
+        {0, 1000, 4},         {0, -1, 4}, {4, 1 << 30, 4}, {4, 2, 4}, {chain, 9999, 4},  // record size
+        {chain + 4, 77, 4},                                                              // error link beyond the terms
+        {chain + 10, 0, 1},                                                              // no variables
+        {chain + 10, 9, 1},                                                              // nine variables
+        {chain + 14, 5, 2},                                                              // position beyond nvars
+        {chain + 17, 900, 2},  // a level's column beyond the design
     };
     for (const patch& p : patches) {
         std::vector<unsigned char> bad = good;
@@ -134,7 +133,7 @@ TEST_F(AnovaTest, BreakAnywhereReturnsOneAndLeavesNoHalfResults)
     const frontend_hooks_t saved_hooks = frontend_hooks;
     const int saved_rate = settings.pollrate;
     frontend_hooks.pollmessages = counting_pump;
-    settings.pollrate = 1;   // every poll point pumps
+    settings.pollrate = 1;  // every poll point pumps
     const char* const names[] = {"ss_1", "df_1", "F_1", "ss_2", "df_2", "F_2", "ss_3", "F_3"};
     for (const char* line : {"y a b a*b", "y a b, sequential"}) {
         pumps = 0;

@@ -242,7 +242,9 @@ TEST(Clogit, LikelihoodMatchesEnumerationOfPositiveSets)
     for (int g = 0; g < 2; ++g) {
         const int a = d.gstart[static_cast<std::size_t>(g)], z = d.gstart[static_cast<std::size_t>(g) + 1];
         const int n = z - a, t = d.gt[static_cast<std::size_t>(g)];
-        auto xb = [&](int i) { return d.x(static_cast<std::size_t>(i))[0] * b[0] + d.x(static_cast<std::size_t>(i))[1] * b[1]; };
+        auto xb = [&](int i) {
+            return d.x(static_cast<std::size_t>(i))[0] * b[0] + d.x(static_cast<std::size_t>(i))[1] * b[1];
+        };
         double num = 0, den = 0;
         for (int i = a; i < z; ++i)
             if (d.y[static_cast<std::size_t>(i)])

@@ -60,7 +60,8 @@ TEST_F(LinearTest, ByReturnCodes)
     struct row {
         int rc, by_state, expected;
     };
-    const row rows[] = {{-5, 0, 2000}, {-5, 1, 0}, {2001, 2, 0}, {2000, 0, 2000}, {2001, 0, 2001}, {198, 1, 198}, {0, 0, 0}};
+    const row rows[] = {{-5, 0, 2000},   {-5, 1, 0},    {2001, 2, 0}, {2000, 0, 2000},
+                        {2001, 0, 2001}, {198, 1, 198}, {0, 0, 0}};
     for (const row& r : rows) {
         prs_cmd.by_state = r.by_state;
         EXPECT_EQ(reg_byrc(r.rc), r.expected) << r.rc << " " << r.by_state;
@@ -102,7 +103,7 @@ TEST_F(LinearTest, ConstantOnly)
     EXPECT_EQ(e("F"), 0);
     EXPECT_EQ(e("mss"), 0);
     EXPECT_DOUBLE_EQ(e("rss"), 16 + 1 + 1 + 16);
-    EXPECT_DOUBLE_EQ(V(0, 0), 0.25);   // unscaled: 1/N
+    EXPECT_DOUBLE_EQ(V(0, 0), 0.25);  // unscaled: 1/N
 }
 
 TEST_F(LinearTest, HasconsWithAConstantRegressor)
@@ -130,7 +131,7 @@ TEST_F(LinearTest, PerfectFitAndTsscons)
     EXPECT_EQ(e("df_m"), 0);
     const reg_model* r = static_cast<const reg_model*>(nobj_lookup("regress", NOBJ_EST));
     ASSERT_NE(r, nullptr);
-    EXPECT_DOUBLE_EQ(r->tss, 20);   // sum (y - 6)^2 = 9 + 1 + 1 + 9
+    EXPECT_DOUBLE_EQ(r->tss, 20);  // sum (y - 6)^2 = 9 + 1 + 1 + 9
 }
 
 TEST_F(LinearTest, Hc3WithLeverageOne)
@@ -152,12 +153,12 @@ TEST_F(LinearTest, Hc3WithLeverageOne)
 // those of a half-done sweep.
 TEST_F(LinearTest, BreakAnywhereReturnsOneAndLeavesNoHalfResults)
 {
-    make_data({"y", "x1", "x2"}, {{3, 1, 4, 1, 5, 9, 2, 6, 5, 3}, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10},
-                                  {2, 7, 1, 8, 2, 8, 1, 8, 2, 8}});
+    make_data({"y", "x1", "x2"},
+              {{3, 1, 4, 1, 5, 9, 2, 6, 5, 3}, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10}, {2, 7, 1, 8, 2, 8, 1, 8, 2, 8}});
     const frontend_hooks_t saved_hooks = frontend_hooks;
     const int saved_rate = settings.pollrate;
     frontend_hooks.pollmessages = counting_pump;
-    settings.pollrate = 1;   // every poll point pumps
+    settings.pollrate = 1;  // every poll point pumps
     pumps = 0;
     break_at = 0;
     break_rc = 0;

@@ -36,8 +36,10 @@ TEST(XtreRule, NodesAndWeightsMatchTheReference)
         for (int i = 0; i < n; ++i) {
             bool found = false;
             for (int j = 0; j < n && !found; ++j)
-                if (std::fabs(x[static_cast<std::size_t>(i)] - rx[static_cast<std::size_t>(j)]) <= 1e-12 * (1 + std::fabs(rx[static_cast<std::size_t>(j)]))) {
-                    EXPECT_NEAR(w[static_cast<std::size_t>(i)], rw[static_cast<std::size_t>(j)], 1e-12 * (1 + rw[static_cast<std::size_t>(j)]))
+                if (std::fabs(x[static_cast<std::size_t>(i)] - rx[static_cast<std::size_t>(j)]) <=
+                    1e-12 * (1 + std::fabs(rx[static_cast<std::size_t>(j)]))) {
+                    EXPECT_NEAR(w[static_cast<std::size_t>(i)], rw[static_cast<std::size_t>(j)],
+                                1e-12 * (1 + rw[static_cast<std::size_t>(j)]))
                         << n << " " << i;
                     found = true;
                 }

@@ -70,7 +70,7 @@ TEST_F(GmatTest, ProductsAgainstHandValues)
     ASSERT_EQ(gmat_rowinner(2, &s, &qa, &col), 0);
     EXPECT_EQ(s, 7);
     mat_desc out = m("OUT", 2, 1);
-    ASSERT_EQ(gmat_rowmul(1, &qa, &qw, &out), 0);   // A * (2, 1)'
+    ASSERT_EQ(gmat_rowmul(1, &qa, &qw, &out), 0);  // A * (2, 1)'
     EXPECT_EQ(all(out), (std::vector<double>{4, 10}));
 
     ASSERT_EQ(gmat_add(&qa, &qw, &qc), 0);
@@ -103,48 +103,69 @@ TEST_F(GmatTest, ShapeFailuresPrintTheirTextAndLeaveTheOutput)
         std::string text;
     };
     const row rows[] = {
-        {"kron columns", [](GmatTest& t) {
+        {"kron columns",
+         [](GmatTest& t) {
              mat_desc x = t.m("X", 1, 2, {1, 2}), y = t.m("Y", 2, 2, {1, 0, 0, 1}), z = t.m("Z", 2, 3);
              return gmat_kron(&x, &y, &z);
-         }, 503, "space for kroneker product improperly allocated\nconformability error\n"},
-        {"kron both", [](GmatTest& t) {
+         },
+         503, "space for kroneker product improperly allocated\nconformability error\n"},
+        {"kron both",
+         [](GmatTest& t) {
              mat_desc x = t.m("X", 1, 2, {1, 2}), y = t.m("Y", 2, 2, {1, 0, 0, 1}), z = t.m("Z", 3, 3);
              return gmat_kron(&x, &y, &z);
-         }, 503, "space for kroneker product improperly allocated:  expected 2 by 4; received 3\n    by 3\nconformability error\n"},
-        {"scalarquad", [](GmatTest& t) {
+         },
+         503,
+         "space for kroneker product improperly allocated:  expected 2 by 4; received 3\n    by 3\nconformability error\n"},
+        {"scalarquad",
+         [](GmatTest& t) {
              mat_desc x = t.m("X", 2, 2), w = t.m("W", 2, 2), wk = t.m("WK", 2, 1);
              double s = 0;
              return gmat_scalarquad(&x, &w, &x, &s, &wk);
-         }, 503, "first matrix in quadratic form is not a vector\n"},
-        {"rowmul zero", [](GmatTest& t) {
+         },
+         503, "first matrix in quadratic form is not a vector\n"},
+        {"rowmul zero",
+         [](GmatTest& t) {
              mat_desc x = t.m("X", 2, 2), o = t.m("O", 2, 1);
              return gmat_rowmul(0, &x, &x, &o);
-         }, 503, "the row specified in the matrix product is out of range\nconformability error\n"},
-        {"rowmul past", [](GmatTest& t) {
+         },
+         503, "the row specified in the matrix product is out of range\nconformability error\n"},
+        {"rowmul past",
+         [](GmatTest& t) {
              mat_desc x = t.m("X", 2, 2), o = t.m("O", 2, 1);
              return gmat_rowmul(3, &x, &x, &o);
-         }, 503, "the row specified in the matrix product is out of range\nconformability error\n"},
-        {"inner", [](GmatTest& t) {
+         },
+         503, "the row specified in the matrix product is out of range\nconformability error\n"},
+        {"inner",
+         [](GmatTest& t) {
              mat_desc x = t.m("X", 1, 2), y = t.m("Y", 1, 3);
              double s = 0;
              return gmat_inner(&s, &x, &y);
-         }, 503, "the two vectors do not have the same length\n    cannot compute inner product\nconformability error\n"},
-        {"multt", [](GmatTest& t) {
+         },
+         503, "the two vectors do not have the same length\n    cannot compute inner product\nconformability error\n"},
+        {"multt",
+         [](GmatTest& t) {
              mat_desc x = t.m("X", 1, 2), y = t.m("Y", 1, 3), o = t.m("O", 1, 1);
              return gmat_multt(&x, &y, &o);
-         }, 503, "matrix product with transpose cannot be computed\nconformability error\n"},
-        {"scalemul", [](GmatTest& t) {
+         },
+         503, "matrix product with transpose cannot be computed\nconformability error\n"},
+        {"scalemul",
+         [](GmatTest& t) {
              mat_desc x = t.m("X", 1, 2), o = t.m("O", 2, 1);
              return gmat_scalemul(&x, 2, &o);
-         }, 503, "output matrix not conformable\n    scalar times matrix cannot be computed\nconformability error\n"},
-        {"quadform work", [](GmatTest& t) {
+         },
+         503, "output matrix not conformable\n    scalar times matrix cannot be computed\nconformability error\n"},
+        {"quadform work",
+         [](GmatTest& t) {
              mat_desc x = t.m("X", 2, 2), o = t.m("O", 2, 2), wk = t.m("WK", 1, 2);
              return gmat_quadform(&x, &x, &x, &o, &wk);
-         }, 503, "work matrix for quadradic form does not have the correct dimensions\nconformability error\n"},
-        {"addto", [](GmatTest& t) {
+         },
+         503, "work matrix for quadradic form does not have the correct dimensions\nconformability error\n"},
+        {"addto",
+         [](GmatTest& t) {
              mat_desc x = t.m("X", 2, 2), y = t.m("Y", 2, 1);
              return gmat_addto(&x, &y);
-         }, 503, "second matrix does not have the correct dimensions\nconformability error\n"},
+         },
+         503, "second matrix does not have the correct dimensions\nconformability error\n"},
         {"notgmat", [](GmatTest&) { return gmat_notgmat("omegaerr"); }, 498, "omegaerr is not a GMAT\n"},
     };
     for (const row& r : rows) {

@@ -22,7 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (size < 1)
         return 0;
     const int which = data[0] % 7;
-    const int flags = data[0] / 7;   // the display flags of a package
+    const int flags = data[0] / 7;  // the display flags of a package
     const std::string path = fuzz::write_input(data + 1, size - 1);
     out_capture shown;
     net_stream s;

@@ -44,10 +44,7 @@ bool ends_with(const std::string& s, const std::string& tail)
 // parser needs.
 class LogCommand : public ::testing::Test {
 protected:
-    static void SetUpTestSuite()
-    {
-        ztest::start_data_memory();
-    }
+    static void SetUpTestSuite() { ztest::start_data_memory(); }
 
     void SetUp() override
     {
@@ -86,7 +83,8 @@ protected:
     static int sink(void* user, const qtx_line* line, int code)
     {
         auto* self = static_cast<LogCommand*>(user);
-        if (code == QTX_SINK_LINE && line) self->shown.emplace_back(qtx_line_text(line));
+        if (code == QTX_SINK_LINE && line)
+            self->shown.emplace_back(qtx_line_text(line));
         return code == QTX_SINK_MORE ? ' ' : 0;
     }
 
@@ -109,7 +107,8 @@ protected:
     std::string all() const
     {
         std::string s;
-        for (const auto& l : shown) s += l + "\n";
+        for (const auto& l : shown)
+            s += l + "\n";
         return s;
     }
 

@@ -15,16 +15,11 @@ TEST_F(LogCommand, NameAndTypeChoice)
         const char* file;
         bool text;
     } cases[] = {
-        {"using %D/a", 2, "a.qtx", false},
-        {"using %D/b", 1, "b.log", true},
-        {"using %D/c.log", 2, "c.log", true},
-        {"using %D/d.LOG", 2, "d.LOG", true},
-        {"using %D/e.qtx", 1, "e.qtx", false},
-        {"using %D/f.txt, qtx", 2, "f.txt", false},
-        {"using %D/g.txt", 1, "g.txt", true},
-        {"using %D/h, text", 2, "h.log", true},
-        {"using %D/i, notext", 1, "i.qtx", false},
-        {"using %D/j.log, q", 2, "j.log", false},
+        {"using %D/a", 2, "a.qtx", false},         {"using %D/b", 1, "b.log", true},
+        {"using %D/c.log", 2, "c.log", true},      {"using %D/d.LOG", 2, "d.LOG", true},
+        {"using %D/e.qtx", 1, "e.qtx", false},     {"using %D/f.txt, qtx", 2, "f.txt", false},
+        {"using %D/g.txt", 1, "g.txt", true},      {"using %D/h, text", 2, "h.log", true},
+        {"using %D/i, notext", 1, "i.qtx", false}, {"using %D/j.log, q", 2, "j.log", false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.line);
@@ -72,7 +67,10 @@ TEST_F(LogCommand, TextLogPauseResume)
     out_text("second\n");
     ASSERT_EQ(run("close"), 0);
     const std::string body = slurp(dir / "t.log");
-    EXPECT_EQ(body.rfind(std::string(79, '-') + "\r\n       log:  " + p("t.log") + "\r\n  log type:  text\r\n opened on:  ", 0), 0u)
+    EXPECT_EQ(
+        body.rfind(std::string(79, '-') + "\r\n       log:  " + p("t.log") + "\r\n  log type:  text\r\n opened on:  ",
+                   0),
+        0u)
         << body;
     EXPECT_NE(body.find("first\r\n"), std::string::npos);
     EXPECT_EQ(body.find("hidden"), std::string::npos);
@@ -87,23 +85,20 @@ TEST_F(LogCommand, TextLogPauseResume)
 // Errors and their messages; a failed open leaves nothing open.
 TEST_F(LogCommand, Errors)
 {
-    { std::ofstream(dir / "x.log") << "keep"; }
+    {
+        std::ofstream(dir / "x.log") << "keep";
+    }
     struct err_case {
         const char* line;
         int cmdlog;
         int rc;
         const char* shown;
     } cases[] = {
-        {"close", 0, 606, "no log file open\n"},
-        {"off", 0, 606, "no log file open\n"},
-        {"on", 0, 606, "no log file open\n"},
-        {"close", 1, 607, "no cmdlog file open\n"},
-        {"frobnicate", 0, 198, "frobnicate invalid\n"},
-        {"off now", 0, 198, "now invalid\n"},
-        {"translate", 1, 198, "translate invalid\n"},
-        {"using %D/x.log", 0, 602, nullptr},
-        {"using %D/y, bogus", 0, 198, nullptr},
-        {"using %D/c, text", 1, 198, nullptr},
+        {"close", 0, 606, "no log file open\n"},        {"off", 0, 606, "no log file open\n"},
+        {"on", 0, 606, "no log file open\n"},           {"close", 1, 607, "no cmdlog file open\n"},
+        {"frobnicate", 0, 198, "frobnicate invalid\n"}, {"off now", 0, 198, "now invalid\n"},
+        {"translate", 1, 198, "translate invalid\n"},   {"using %D/x.log", 0, 602, nullptr},
+        {"using %D/y, bogus", 0, 198, nullptr},         {"using %D/c, text", 1, 198, nullptr},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.line);
@@ -120,7 +115,7 @@ TEST_F(LogCommand, Errors)
     ASSERT_EQ(run("using %D/x.log, replace"), 0);
     EXPECT_EQ(run("using %D/z"), 604);
     EXPECT_EQ(all(), "log file already open\n");
-    ASSERT_EQ(run("using %D/c", 1), 0);   // a command log may be open beside the log
+    ASSERT_EQ(run("using %D/c", 1), 0);  // a command log may be open beside the log
     EXPECT_EQ(run("using %D/c2", 1), 604);
     EXPECT_EQ(all(), "log file already open\n");
 }
@@ -174,7 +169,7 @@ TEST_F(LogCommand, OldVersionCommandLog)
     ASSERT_EQ(run("close"), 0);
     EXPECT_EQ(log_state.cmdlog_fd, -1);
     interp_state.version = 820;
-    ASSERT_EQ(run("using %D/o, noproc"), 0);   // accepted and ignored
+    ASSERT_EQ(run("using %D/o, noproc"), 0);  // accepted and ignored
     EXPECT_NE(log_state.log_fd, -1);
     EXPECT_EQ(std::string(log_state.log_name), p("o.qtx"));
 }

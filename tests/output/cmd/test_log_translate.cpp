@@ -58,15 +58,14 @@ struct TranslateTest : ::testing::Test {
 
 // The input: escapes, a blank line, a rule of 20, styles, links, a
 // highlighted command and a small box.
-const char* const kInput =
-    "{qtx}\n"
-    "{txt}plain & <x> #%^~\\{c -(}{c )-}\n"
-    "\n"
-    "{hline 20}\n"
-    "{res}result{txt} {bf:bold} {it:it} {ul:ul}\n"
-    "{help summarize:sum} {search ols regression:find}\n"
-    "{cmd:hi}\n"
-    "{c TLC}{hline 3}{c TRC}\n";
+const char* const kInput = "{qtx}\n"
+                           "{txt}plain & <x> #%^~\\{c -(}{c )-}\n"
+                           "\n"
+                           "{hline 20}\n"
+                           "{res}result{txt} {bf:bold} {it:it} {ul:ul}\n"
+                           "{help summarize:sum} {search ols regression:find}\n"
+                           "{cmd:hi}\n"
+                           "{c TLC}{hline 3}{c TRC}\n";
 
 struct tr_case {
     const char* name;
@@ -161,11 +160,11 @@ TEST_F(TranslateTest, NamesAndFileErrors)
         const char* what;
         int kind;
         std::string in;
-        std::string out;   // empty: omitted
+        std::string out;  // empty: omitted
         unsigned flags;
         int rc;
-        const char* written;   // file expected afterwards (relative), or null
-        const char* message;   // start of the printed text
+        const char* written;  // file expected afterwards (relative), or null
+        const char* message;  // start of the printed text
     } cases[] = {
         {"no extension: .qtx read, .log written", LOG_TR_TEXT, path("a"), "", 0, 0, "a.log", "(file "},
         {"html output gets .html", LOG_TR_HTML, path("a"), "", 0, 0, "a.html", "(file "},
@@ -188,7 +187,7 @@ TEST_F(TranslateTest, NamesAndFileErrors)
     EXPECT_EQ(slurp(dir / "a.log"), "x\r\n");
     EXPECT_EQ(slurp(dir / "a.html"), "<pre>\nx\n</pre>");
     EXPECT_TRUE(fs::exists(dir / "t.log"));
-    EXPECT_FALSE(fs::exists(dir / "z.log"));   // nothing is left behind by a failed open
+    EXPECT_FALSE(fs::exists(dir / "z.log"));  // nothing is left behind by a failed open
 }
 
 // A pending Break stops the conversion and erases the output.
@@ -209,7 +208,8 @@ TEST_F(TranslateTest, BreakErasesTheOutput)
 TEST_F(TranslateTest, LineSizeWrapsParagraphs)
 {
     std::string words;
-    for (int i = 0; i < 12; ++i) words += "abcdefgh ";
+    for (int i = 0; i < 12; ++i)
+        words += "abcdefgh ";
     spill(dir / "p.qtx", "{p}" + words + "\n{p_end}\n");
     ASSERT_EQ(log_translate(LOG_TR_TEXT, path("p").c_str(), path("p40").c_str(), 0, 40), 0);
     // 40 columns hold four 9-character words ("abcdefgh " x 4 = 35 + 8 = 44 > 40):

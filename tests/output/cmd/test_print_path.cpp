@@ -41,7 +41,7 @@ protected:
     {
         ::setenv("PATH", saved_path.c_str(), 1);
         fs::remove_all(dir);
-        tmp_exit();   // the instance claimed for the temporary files is given back
+        tmp_exit();  // the instance claimed for the temporary files is given back
     }
     // A fake lp that records its arguments and the file it was given.
     void fake_lp(int status)
@@ -71,13 +71,13 @@ TEST_F(PrintPath, AFileGoesToLpAsPostScript)
     out_capture cap;
     ASSERT_EQ(prn_printfile(doc.c_str(), true), 0) << cap.text();
     const std::string args = slurp(dir / "args");
-    EXPECT_EQ(args.find('\n'), args.size() - 1) << args;   // one argument: the file
-    EXPECT_EQ(args[0], '/');                                // an absolute name
-    EXPECT_FALSE(fs::exists(args.substr(0, args.size() - 1)));   // the temporary file is gone
+    EXPECT_EQ(args.find('\n'), args.size() - 1) << args;        // one argument: the file
+    EXPECT_EQ(args[0], '/');                                    // an absolute name
+    EXPECT_FALSE(fs::exists(args.substr(0, args.size() - 1)));  // the temporary file is gone
     const std::string ps = slurp(dir / "input");
     EXPECT_EQ(ps.rfind("%!PS-Adobe-2.0\r\n", 0), 0u);
     EXPECT_NE(ps.find("%%Page: Page 1\r\n"), std::string::npos);
-    EXPECT_NE(ps.find("reg (doc.qtx  "), std::string::npos);   // the header names the file
+    EXPECT_NE(ps.find("reg (doc.qtx  "), std::string::npos);  // the header names the file
     EXPECT_NE(ps.find("(Some \\(text\\) and ) show "), std::string::npos) << ps;
     EXPECT_NE(ps.find("%%Pages: 1\r\n%%EOF"), std::string::npos);
     const int gs = plat_runwait({"gs", "-q", "-dSAFER", "-dBATCH", "-dNOPAUSE", "-sDEVICE=png16m",
@@ -92,7 +92,7 @@ TEST_F(PrintPath, AFileGoesToLpAsPostScript)
 
 TEST_F(PrintPath, WithoutLpOrWhenItFails)
 {
-    ::setenv("PATH", (dir / "bin").c_str(), 1);   // no lp anywhere
+    ::setenv("PATH", (dir / "bin").c_str(), 1);  // no lp anywhere
     const fs::path doc = write("doc.txt", "text\n");
     {
         out_capture cap;

@@ -96,7 +96,8 @@ protected:
     std::vector<std::string> seen()
     {
         std::vector<std::string> out;
-        for (const auto& c : dev.calls) out.push_back(line_of(c));
+        for (const auto& c : dev.calls)
+            out.push_back(line_of(c));
         dev.calls.clear();
         return out;
     }
@@ -108,20 +109,26 @@ protected:
         grec_devclear();
         grec_replay(grwin_current, stream(), RecordingDevice::callback, &d, false);
         std::vector<std::string> out;
-        for (const auto& c : d.calls) out.push_back(line_of(c));
+        for (const auto& c : d.calls)
+            out.push_back(line_of(c));
         return out;
     }
 
     // A current serset of numeric double variables, one row per vector.
     static int make_serset(int nvars, const std::vector<std::vector<double>>& rows)
     {
-        if (int rc = ser_reset()) return rc;
-        for (int v = 0; v < nvars; ++v) ser_addvar(("v" + std::to_string(v)).c_str(), DS_DOUBLE, "%9.0g");
-        if (int rc = ser_new()) return rc;
+        if (int rc = ser_reset())
+            return rc;
+        for (int v = 0; v < nvars; ++v)
+            ser_addvar(("v" + std::to_string(v)).c_str(), DS_DOUBLE, "%9.0g");
+        if (int rc = ser_new())
+            return rc;
         for (const auto& r : rows) {
             unsigned char* rec = ser_append();
-            if (!rec) return 1;
-            for (int v = 0; v < nvars; ++v) ser_putnum(r.at(std::size_t(v)), rec, v);
+            if (!rec)
+                return 1;
+            for (int v = 0; v < nvars; ++v)
+                ser_putnum(r.at(std::size_t(v)), rec, v);
         }
         ser_finishminmax();
         int id = -1;
@@ -279,7 +286,7 @@ TEST_F(Gdi, TransformsAndGeneralSizes)
         const char* line;
         std::vector<std::string> records;
     };
-    const double ln_zero = std::floor(-749.5 * 100 + 1000 + 0.5);   // -73950
+    const double ln_zero = std::floor(-749.5 * 100 + 1000 + 0.5);  // -73950
     const Case cases[] = {
         // x: ln(e^2) * 100 + 1000 = 1200; y: 3 * -10
         {"moveto 7.38905609893065 3", {"50 1200 -30"}},
@@ -311,11 +318,36 @@ TEST_F(Gdi, ResetregsAndEndRecordInOrder)
     begin();
     ASSERT_EQ(gdi("resetregs"), 0);
     const std::vector<std::string> expected = {
-        "148 16 0", "148 17 1", "148 18 0", "148 19 1", "148 24 1", "148 29 1", "148 30 1",
-        "148 25 0", "148 26 0", "148 27 0 1", "148 28 0 1", "148 1 255", "148 2 167", "148 3 1",
-        "148 4 255 255 255", "148 23 1", "148 5", "148 21 1", "148 22 0", "148 10 255 255 255",
-        "148 11 12", "148 12 0", "148 13 0", "148 14 0", "148 31 \"default\"", "148 15",
-        "148 6 255 255 255", "148 7 100", "148 8 99", "148 9",
+        "148 16 0",
+        "148 17 1",
+        "148 18 0",
+        "148 19 1",
+        "148 24 1",
+        "148 29 1",
+        "148 30 1",
+        "148 25 0",
+        "148 26 0",
+        "148 27 0 1",
+        "148 28 0 1",
+        "148 1 255",
+        "148 2 167",
+        "148 3 1",
+        "148 4 255 255 255",
+        "148 23 1",
+        "148 5",
+        "148 21 1",
+        "148 22 0",
+        "148 10 255 255 255",
+        "148 11 12",
+        "148 12 0",
+        "148 13 0",
+        "148 14 0",
+        "148 31 \"default\"",
+        "148 15",
+        "148 6 255 255 255",
+        "148 7 100",
+        "148 8 99",
+        "148 9",
     };
     EXPECT_EQ(seen(), expected);
     EXPECT_EQ(gdi("resetregs now"), 101);
@@ -347,7 +379,8 @@ double r_value(const char* name)
 {
     char line[100];
     std::snprintf(line, sizeof line, "`r(%s)'", name);
-    if (mac_expand_line(line, sizeof line)) return -1;
+    if (mac_expand_line(line, sizeof line))
+        return -1;
     return std::strtod(line, nullptr);
 }
 
@@ -403,7 +436,7 @@ TEST_F(Gdi, ScatterlineConnectsAsTheRegistersSay)
         dev.calls.clear();
         ASSERT_EQ(gdi("scatterline " + std::to_string(c.serset) + " 1 2"), 0) << printed;
         EXPECT_EQ(seen(), c.records) << c.type << " " << c.missing;
-        EXPECT_EQ(ser_curid(), -1);   // the current serset is left as it was
+        EXPECT_EQ(ser_curid(), -1);  // the current serset is left as it was
     }
     // Graph positions are truncated, not rounded.
     const int frac = make_serset(2, {{1.9, -1.9}});
@@ -432,8 +465,8 @@ TEST_F(Gdi, ScatterweightValuesAndLabels)
         const char* args;
         int rc;
     };
-    const Bad bad[] = {{" 1 2 3 abc", 120}, {" 1 2 3 %s", 120}, {" 1 2 3 %9.2q", 120},
-                       {" 1 2 3 %9.2f x", 101}, {" 1 2 9", 111}};
+    const Bad bad[] = {
+        {" 1 2 3 abc", 120}, {" 1 2 3 %s", 120}, {" 1 2 3 %9.2q", 120}, {" 1 2 3 %9.2f x", 101}, {" 1 2 9", 111}};
     for (const Bad& b : bad) {
         EXPECT_EQ(gdi("scattervalue " + std::to_string(id) + b.args), b.rc) << b.args;
         EXPECT_TRUE(seen().empty());
@@ -443,8 +476,7 @@ TEST_F(Gdi, ScatterweightValuesAndLabels)
     // Value labels are members of an object: -3 is __D_N3, 7 is __D_7; the
     // missing value looks up __D_M., which no member can be named, and 0.5
     // looks up the absent __D_0: neither draws anything.
-    const cls_h obj =
-        object_with("labels", {{"__D_N3", "minus three"}, {"__D_7", "seven"}});
+    const cls_h obj = object_with("labels", {{"__D_N3", "minus three"}, {"__D_7", "seven"}});
     ASSERT_EQ(cls_registerkey(obj), 0);
     char key[64];
     cls_keytext(key, sizeof key, obj);
@@ -473,7 +505,7 @@ TEST_F(Gdi, JitteredPointsStayInBoundsAndRepeatFromASeed)
     };
     const std::vector<std::string> first = run();
     ASSERT_EQ(first.size(), 50u);
-    EXPECT_NE(grec_state.jitterseed, 12345);   // advanced in place
+    EXPECT_NE(grec_state.jitterseed, 12345);  // advanced in place
     bool moved = false;
     for (const std::string& r : first) {
         int x = 0, y = 0;
@@ -482,7 +514,7 @@ TEST_F(Gdi, JitteredPointsStayInBoundsAndRepeatFromASeed)
         moved = moved || x != 500 || y != 500;
     }
     EXPECT_TRUE(moved);
-    ASSERT_EQ(gdi("xbeta = 1"), 0);   // so that the next run changes the registers
+    ASSERT_EQ(gdi("xbeta = 1"), 0);  // so that the next run changes the registers
     EXPECT_EQ(run(), first);
 }
 
@@ -499,7 +531,7 @@ TEST_F(Gdi, DeviceOpcodesDrawWhatTheExpandedRecordsDraw)
     const int id = make_serset(2, {{1000, 1000}, {5000, 20000}, {9000, miss}, {20000, 8000}, {30000, 19000}});
     ASSERT_GE(id, 0);
     ser_select(-1);
-    zanto_install_render_cmd();   // the hooks (the recorder's fixture empties them)
+    zanto_install_render_cmd();  // the hooks (the recorder's fixture empties them)
     const bool graphics = settings.graphics;
     settings.graphics = true;
     raster::Surface expanded(64, 48), direct(64, 48);
@@ -507,7 +539,8 @@ TEST_F(Gdi, DeviceOpcodesDrawWhatTheExpandedRecordsDraw)
     gdev_device* wd = gdev_windevice();
     wd->canvas = &ce;
     grwin_current->outset.strokefont = 1;
-    for (int& m : grwin_current->outset.symmag) m = 100;
+    for (int& m : grwin_current->outset.symmag)
+        m = 100;
     ASSERT_EQ(gdi("init 6 4 255 255 255"), 0) << printed;
     grec_linergb(0, 0, 0);
     grec_penchange();
@@ -536,7 +569,8 @@ TEST_F(Gdi, DeviceOpcodesDrawWhatTheExpandedRecordsDraw)
         EXPECT_TRUE(expanded.pixels() == direct.pixels()) << c.setup;
     }
     int ink = 0;
-    for (raster::Color p : direct.pixels()) ink += p == 0x000000;
+    for (raster::Color p : direct.pixels())
+        ink += p == 0x000000;
     EXPECT_GT(ink, 100);
     wd->canvas = nullptr;
     grec_devclear();

@@ -18,12 +18,14 @@ struct chunk {
     std::uint32_t crc = 0;
 };
 
-std::uint32_t get32(const unsigned char* p) {
+std::uint32_t get32(const unsigned char* p)
+{
     return (std::uint32_t(p[0]) << 24) | (std::uint32_t(p[1]) << 16) | (std::uint32_t(p[2]) << 8) | p[3];
 }
 
 // The chunks after the signature; every CRC checked against zlib's crc32.
-std::vector<chunk> chunks_of(const bytes& f) {
+std::vector<chunk> chunks_of(const bytes& f)
+{
     std::vector<chunk> out;
     static const unsigned char sig[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
     EXPECT_GE(f.size(), 8u);
@@ -36,7 +38,8 @@ std::vector<chunk> chunks_of(const bytes& f) {
         const std::uint32_t n = get32(&f[at]);
         chunk c;
         c.type.assign(reinterpret_cast<const char*>(&f[at + 4]), 4);
-        if (at + 12 + n > f.size()) break;
+        if (at + 12 + n > f.size())
+            break;
         c.data.assign(f.begin() + long(at + 8), f.begin() + long(at + 8 + n));
         c.crc = get32(&f[at + 8 + n]);
         const uLong z = crc32(crc32(0, nullptr, 0), &f[at + 4], 4 + n);
@@ -48,12 +51,14 @@ std::vector<chunk> chunks_of(const bytes& f) {
     return out;
 }
 
-int write_png(const std::string& path, const raster::Surface& s) {
+int write_png(const std::string& path, const raster::Surface& s)
+{
     return write_with(path, [&](int fd) { return png_writefile(s, fd, nullptr); });
 }
 
 // The filtered rows deflate would be given: a 0 and the row's RGB bytes.
-bytes filtered_rows(const raster::Surface& s) {
+bytes filtered_rows(const raster::Surface& s)
+{
     bytes b;
     for (int y = 0; y < s.height(); ++y) {
         b.push_back(0);
@@ -72,7 +77,8 @@ void record_box(const char* text) { last_box = text; }
 
 }  // namespace
 
-TEST(PngWriter, LayoutRowsAndPixelsAgreeWithPngcheckPillowAndZlib) {
+TEST(PngWriter, LayoutRowsAndPixelsAgreeWithPngcheckPillowAndZlib)
+{
     scratch_dir dir;
     struct Case {
         int w, h;
@@ -135,7 +141,8 @@ TEST(PngWriter, LayoutRowsAndPixelsAgreeWithPngcheckPillowAndZlib) {
     }
 }
 
-TEST(PngWriter, CompressedDataOfExactly32000BytesEndsWithAnEmptyIdat) {
+TEST(PngWriter, CompressedDataOfExactly32000BytesEndsWithAnEmptyIdat)
+{
     // Noise pictures of 200 x 200 pixels: the first `noisy` pixels take
     // random channel values 0 to 3, the rest is white.  The deflated size
     // grows with `noisy` by less than a byte a pixel; bisect to where it
@@ -153,7 +160,8 @@ TEST(PngWriter, CompressedDataOfExactly32000BytesEndsWithAnEmptyIdat) {
     auto deflated = [](const raster::Surface& s) {
         const bytes rows = filtered_rows(s);
         z_stream zs{};
-        if (deflateInit2(&zs, 6, Z_DEFLATED, 15, 9, Z_DEFAULT_STRATEGY) != Z_OK) return uLong(0);
+        if (deflateInit2(&zs, 6, Z_DEFLATED, 15, 9, Z_DEFAULT_STRATEGY) != Z_OK)
+            return uLong(0);
         bytes out(deflateBound(&zs, rows.size()));
         zs.next_in = const_cast<unsigned char*>(rows.data());
         zs.avail_in = uInt(rows.size());
@@ -168,7 +176,8 @@ TEST(PngWriter, CompressedDataOfExactly32000BytesEndsWithAnEmptyIdat) {
     bool have = false;
     for (unsigned seed = 1; seed < 40 && !have; ++seed) {
         int lo = 0, hi = 200 * 200;
-        if (deflated(picture(seed, hi)) < 32000) continue;
+        if (deflated(picture(seed, hi)) < 32000)
+            continue;
         while (hi - lo > 1) {
             const int mid = (lo + hi) / 2;
             (deflated(picture(seed, mid)) < 32000 ? lo : hi) = mid;
@@ -197,10 +206,12 @@ TEST(PngWriter, CompressedDataOfExactly32000BytesEndsWithAnEmptyIdat) {
     EXPECT_TRUE(same_pixels(pillow(path), found));
 }
 
-TEST(PngWriter, CrcContinuesRunsAsZlibsCrc32) {
+TEST(PngWriter, CrcContinuesRunsAsZlibsCrc32)
+{
     std::mt19937 gen(3);
     bytes data(1000);
-    for (auto& b : data) b = static_cast<unsigned char>(gen());
+    for (auto& b : data)
+        b = static_cast<unsigned char>(gen());
     for (std::size_t n : {0u, 1u, 7u, 8u, 9u, 17u, 1000u}) {
         png_state st;
         st.crc = 0;
@@ -214,7 +225,8 @@ TEST(PngWriter, CrcContinuesRunsAsZlibsCrc32) {
     EXPECT_EQ(png_crc(4, st, iend), 0xAE426082u);
 }
 
-TEST(PngWriter, FailuresReportTheirTextOnceAndPicturesWithoutPixelsAreRefused) {
+TEST(PngWriter, FailuresReportTheirTextOnceAndPicturesWithoutPixelsAreRefused)
+{
     const raster::Surface s = test_picture(40, 30);
     const int full = plat_open("/dev/full", PLAT_WRONLY);
     ASSERT_GE(full, 0);

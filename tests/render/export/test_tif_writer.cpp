@@ -12,18 +12,21 @@ using namespace extest;
 
 namespace {
 
-std::uint32_t get32(const bytes& f, std::size_t at) {
+std::uint32_t get32(const bytes& f, std::size_t at)
+{
     return (std::uint32_t(f[at]) << 24) | (std::uint32_t(f[at + 1]) << 16) | (std::uint32_t(f[at + 2]) << 8) |
            f[at + 3];
 }
 unsigned get16(const bytes& f, std::size_t at) { return (unsigned(f[at]) << 8) | f[at + 1]; }
 
-int write_tif(const std::string& path, const raster::Surface& s) {
+int write_tif(const std::string& path, const raster::Surface& s)
+{
     return write_with(path, [&](int fd) { return tif_writefile(s, s, fd, nullptr); });
 }
 
 // PackBits decoded as TIFF readers decode it.
-bytes unpack(const bytes& code) {
+bytes unpack(const bytes& code)
+{
     bytes out;
     for (std::size_t i = 0; i < code.size();) {
         const int n = static_cast<signed char>(code[i++]);
@@ -37,7 +40,8 @@ bytes unpack(const bytes& code) {
     return out;
 }
 
-bytes pack(const bytes& row) {
+bytes pack(const bytes& row)
+{
     bytes out;
     EXPECT_TRUE(tif_packrow(row.data(), int(row.size()), out));
     return out;
@@ -48,7 +52,8 @@ void record_box(const char* text) { last_box = text; }
 
 }  // namespace
 
-TEST(TifWriter, RowsPerStripAndStrips) {
+TEST(TifWriter, RowsPerStripAndStrips)
+{
     struct Case {
         int w, h, rows, strips;
     };
@@ -61,18 +66,19 @@ TEST(TifWriter, RowsPerStripAndStrips) {
     }
 }
 
-TEST(TifWriter, PackBitsCodes) {
+TEST(TifWriter, PackBitsCodes)
+{
     const unsigned char a = 'a', b = 'b', c = 'c', x = 7;
     struct Case {
         bytes row, code;
     };
     for (const Case& k : {
-             Case{bytes(300, x), {130, x, 130, x, 211, x}},          // 127, 127 and 46 repeats
-             Case{{a, b, b, c}, {3, a, b, b, c}},                   // one literal
-             Case{{a, a, b, b}, {255, a, 255, b}},                  // pairs
-             Case{{a, a, b}, {2, a, a, b}},                         // pairs and a single: a literal
-             Case{{a, b, b, b, c}, {0, a, 254, b, 0, c}},           // literal, run, literal
-             Case{{a, a, b, b, b}, {255, a, 254, b}},               // pairs, then a run
+             Case{bytes(300, x), {130, x, 130, x, 211, x}},  // 127, 127 and 46 repeats
+             Case{{a, b, b, c}, {3, a, b, b, c}},            // one literal
+             Case{{a, a, b, b}, {255, a, 255, b}},           // pairs
+             Case{{a, a, b}, {2, a, a, b}},                  // pairs and a single: a literal
+             Case{{a, b, b, b, c}, {0, a, 254, b, 0, c}},    // literal, run, literal
+             Case{{a, a, b, b, b}, {255, a, 254, b}},        // pairs, then a run
              Case{{a}, {0, a}},
          }) {
         EXPECT_EQ(pack(k.row), k.code);
@@ -82,7 +88,8 @@ TEST(TifWriter, PackBitsCodes) {
     std::mt19937 gen(11);
     for (int n : {1, 126, 127, 128, 254, 255, 1000}) {
         bytes row(static_cast<std::size_t>(n), 0);
-        for (auto& v : row) v = static_cast<unsigned char>(gen() % 3);
+        for (auto& v : row)
+            v = static_cast<unsigned char>(gen() % 3);
         EXPECT_EQ(unpack(pack(row)), row) << n;
     }
     unsigned char out[300];
@@ -90,15 +97,16 @@ TEST(TifWriter, PackBitsCodes) {
     EXPECT_EQ(tif_packbits(nullptr, out, 0), 0);
 }
 
-TEST(TifWriter, FilesDecodeToTheSurfaceWithTheirDirectory) {
+TEST(TifWriter, FilesDecodeToTheSurfaceWithTheirDirectory)
+{
     scratch_dir dir;
     struct Case {
         int w, h, rows, strips;
     };
     const std::vector<raster::Color> colours = {0xFFFFFF, 0x000000, 0xFF0000, 0x00FF00, 0x0000FF,
                                                 0x808080, 0x123456, 0xFEDCBA, 0x010101};
-    for (const Case c : {Case{500, 400, 32, 13}, Case{50, 700, 320, 3}, Case{10, 5, 1, 5}, Case{10, 2, 1, 2},
-                         Case{3, 1, 1, 1}}) {
+    for (const Case c :
+         {Case{500, 400, 32, 13}, Case{50, 700, 320, 3}, Case{10, 5, 1, 5}, Case{10, 2, 1, 2}, Case{3, 1, 1, 1}}) {
         SCOPED_TRACE(std::to_string(c.w) + " x " + std::to_string(c.h));
         raster::Surface s = palette_picture(c.w, c.h, colours);
         raster::rs_rect(s, raster::Pen{true, 0, 0}, raster::Brush::solid(0x00FF00), c.w / 3, c.h / 3, c.w, c.h);
@@ -118,8 +126,8 @@ TEST(TifWriter, FilesDecodeToTheSurfaceWithTheirDirectory) {
             counts.push_back(get32(f, e + 4));
             values.push_back(get16(f, e + 2) == 3 && get32(f, e + 4) == 1 ? get16(f, e + 8) : get32(f, e + 8));
         }
-        EXPECT_EQ(tags, (std::vector<std::uint32_t>{256, 257, 258, 259, 262, 273, 274, 277, 278, 279, 280, 281,
-                                                    284, 320}));
+        EXPECT_EQ(tags,
+                  (std::vector<std::uint32_t>{256, 257, 258, 259, 262, 273, 274, 277, 278, 279, 280, 281, 284, 320}));
         EXPECT_EQ(values[0], std::uint32_t(c.w));
         EXPECT_EQ(values[1], std::uint32_t(c.h));
         EXPECT_EQ(values[3], 32773u);
@@ -151,13 +159,16 @@ TEST(TifWriter, FilesDecodeToTheSurfaceWithTheirDirectory) {
     }
 }
 
-TEST(TifWriter, MoreThan256ColoursKeepTheFirstAndMapTheRestToTheNearest) {
+TEST(TifWriter, MoreThan256ColoursKeepTheFirstAndMapTheRestToTheNearest)
+{
     // 300 colours in row order: greys 0..255 step 1 in the red channel are
     // the first 256; then colours near some of them and one far from all.
     std::vector<raster::Color> colours;
-    for (int i = 0; i < 256; ++i) colours.push_back(raster::rgb(i, 0, 0));
-    for (int i = 0; i < 43; ++i) colours.push_back(raster::rgb(i * 5, 3, 0));   // near red i*5
-    colours.push_back(raster::rgb(0, 255, 255));                                  // far from every red
+    for (int i = 0; i < 256; ++i)
+        colours.push_back(raster::rgb(i, 0, 0));
+    for (int i = 0; i < 43; ++i)
+        colours.push_back(raster::rgb(i * 5, 3, 0));  // near red i*5
+    colours.push_back(raster::rgb(0, 255, 255));      // far from every red
     const raster::Surface s = palette_picture(20, 15, colours);
     tif_palette pal;
     tif_palette_read(pal, s, 20, 15);
@@ -166,7 +177,8 @@ TEST(TifWriter, MoreThan256ColoursKeepTheFirstAndMapTheRestToTheNearest) {
         EXPECT_EQ(pal.red[i], i * 256);
     }
     // Near: red i*5 with green 3 is 768 from entry i*5 (the first that close).
-    for (int i = 0; i < 43; ++i) EXPECT_EQ(tif_nearest(pal, 0, i * 5, 3), i * 5) << i;
+    for (int i = 0; i < 43; ++i)
+        EXPECT_EQ(tif_nearest(pal, 0, i * 5, 3), i * 5) << i;
     // Within 15 stops at once; nothing within 10000 gives 255.
     EXPECT_EQ(tif_nearest(pal, 0, 17, 0), 17);
     EXPECT_EQ(tif_nearest(pal, 255, 0, 255), 255);
@@ -178,13 +190,16 @@ TEST(TifWriter, MoreThan256ColoursKeepTheFirstAndMapTheRestToTheNearest) {
     for (std::size_t k = 0; k < d.pixels.size(); ++k) {
         const std::size_t c = k % colours.size();
         raster::Color want = colours[c];
-        if (c >= 256 && c < 299) want = raster::rgb(int(c - 256) * 5, 0, 0);
-        if (c == 299) want = raster::rgb(255, 0, 0);   // index 255
+        if (c >= 256 && c < 299)
+            want = raster::rgb(int(c - 256) * 5, 0, 0);
+        if (c == 299)
+            want = raster::rgb(255, 0, 0);  // index 255
         EXPECT_EQ(d.pixels[k], want) << k;
     }
     // Exactly 256 colours come back exactly, the last one included (index
     // 255, although red 254 lies within 10000 of it).
-    const raster::Surface all = palette_picture(16, 16, std::vector<raster::Color>(colours.begin(), colours.begin() + 256));
+    const raster::Surface all =
+        palette_picture(16, 16, std::vector<raster::Color>(colours.begin(), colours.begin() + 256));
     ASSERT_EQ(write_tif(path, all), 0);
     EXPECT_TRUE(same_pixels(pillow(path), all));
     // A point outside the source adds nothing: a 2 x 2 source read at 4 x 4.
@@ -195,7 +210,8 @@ TEST(TifWriter, MoreThan256ColoursKeepTheFirstAndMapTheRestToTheNearest) {
     EXPECT_EQ(small.color[2], TIF_FREE);
 }
 
-TEST(TifWriter, WriteAndSeekFailuresReportTheirTexts) {
+TEST(TifWriter, WriteAndSeekFailuresReportTheirTexts)
+{
     const raster::Surface s = palette_picture(30, 20, {0xFFFFFF, 0});
     {
         const int full = plat_open("/dev/full", PLAT_WRONLY);

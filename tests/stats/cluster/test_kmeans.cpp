@@ -45,7 +45,8 @@ TEST_F(KmeansTest, SamePassesAsR)
         ds_freearea();
         ASSERT_EQ(ds_layout(ds_memsettings.memory), 0);
         arrests_with_start();
-        ASSERT_EQ(run("x* if _n <= 50, L2squared kmeans(3) means gen(g) iter(" + std::to_string(kKmIter - cut) + ")"), 0);
+        ASSERT_EQ(run("x* if _n <= 50, L2squared kmeans(3) means gen(g) iter(" + std::to_string(kKmIter - cut) + ")"),
+                  0);
         int differ = 0;
         for (int i = 1; i <= kArrestsRows; ++i)
             differ += at("g", i) != kKmCluster[i - 1];
@@ -94,7 +95,7 @@ TEST_F(KmeansTest, BinaryMediansAndProportions)
     EXPECT_EQ(ds_getnum(2, 7), 1);
     ASSERT_EQ(run("e f if _n <= 6, Jaccard kmeans(2) means gen(g2)"), 0) << output();
     EXPECT_EQ(ds_getnum(1, 7), 0.5);
-    ds_putnum(1, 3, 5);   // present, whatever its value
+    ds_putnum(1, 3, 5);  // present, whatever its value
     ASSERT_EQ(run("e f if _n <= 6, Jaccard kmeans(2) means gen(g3)"), 0) << output();
     EXPECT_EQ(ds_getnum(1, 7), 0.5);
 }

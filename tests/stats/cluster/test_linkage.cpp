@@ -28,9 +28,9 @@ protected:
 constexpr double M = DS_MISSING;
 
 struct tree_case {
-    const char* method;   // options after the varlist
+    const char* method;  // options after the varlist
     std::vector<double> x;
-    std::vector<double> ord, hgt, pi, lam;   // pi, lam only for SLINK
+    std::vector<double> ord, hgt, pi, lam;  // pi, lam only for SLINK
 };
 
 const tree_case kTreeCases[] = {
@@ -127,9 +127,9 @@ TEST_F(LinkageTest, HeightsMatchRHclust)
         const double* ref;
         bool slink;
     } cases[] = {
-        {"complete", kHeights_complete, false}, {"average", kHeights_average, false},
-        {"waverage", kHeights_mcquitty, false}, {"median", kHeights_median, false},
-        {"centroid", kHeights_centroid, false}, {"wards", kHeights_wardD, false},
+        {"complete", kHeights_complete, false},           {"average", kHeights_average, false},
+        {"waverage", kHeights_mcquitty, false},           {"median", kHeights_median, false},
+        {"centroid", kHeights_centroid, false},           {"wards", kHeights_wardD, false},
         {"single forcelinkclus", kHeights_single, false}, {"single", kHeights_single, true},
     };
     for (const auto& c : cases) {

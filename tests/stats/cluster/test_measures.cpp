@@ -15,9 +15,9 @@ namespace {
 
 struct option_case {
     const char* options;
-    int code;          // 0: the option is refused
+    int code;  // 0: the option is refused
     double power;
-    const char* message;   // the refusal's message
+    const char* message;  // the refusal's message
 };
 
 const option_case kOptionCases[] = {
@@ -137,12 +137,15 @@ TEST_F(ClusterTest, MeasureNeedsTwoVariables)
 
 struct binary_case {
     double a, b, c, d;
-    double S[15];   // by code 1..14 (index 0 unused)
+    double S[15];  // by code 1..14 (index 0 unused)
 };
 
 const binary_case kBinaryCases[] = {
     // a = 3, b = 1, c = 2, d = 4 (p = 10).
-    {3, 1, 2, 4,
+    {3,
+     1,
+     2,
+     4,
      {0, 0.5 * (3.0 / 4 + 3.0 / 5), 169.0 / 240, 0.4, 0.7, 0.5, 0.3, 2.0 / 3, 1.0 / 3, 7.0 / 13, 14.0 / 17,
       3 / std::sqrt(20.0), 5.0 / 7, 12 / std::sqrt(600.0), 10 / std::sqrt(600.0)}},
     // Nothing present on either side: b + c = 0 and a + b + c = 0.
@@ -170,11 +173,10 @@ TEST_F(ClusterTest, BinarySimilaritiesFromTables)
 // with non-zero values other than 1 counting as present.
 TEST_F(ClusterTest, BinarySimilaritiesThroughComputemeasures)
 {
-    const double rows[] = {1, 1, 1, 1, 0, 0, 0, 0, 0, 0,
-                           7, 1, -2, 0, 1, 0.5, 0, 0, 0, 0};
+    const double rows[] = {1, 1, 1, 1, 0, 0, 0, 0, 0, 0, 7, 1, -2, 0, 1, 0.5, 0, 0, 0, 0};
     make_rows(rows, 2, 10);
-    const char* words[] = {nullptr,  "Kulczynski", "Anderberg", "Hamann", "matching", "Jaccard", "Russell", "Dice",
-                           "antiDice", "Rogers",   "Sneath",    "Ochiai", "Yule",     "Gower2",  "Pearson"};
+    const char* words[] = {nullptr,    "Kulczynski", "Anderberg", "Hamann", "matching", "Jaccard", "Russell", "Dice",
+                           "antiDice", "Rogers",     "Sneath",    "Ochiai", "Yule",     "Gower2",  "Pearson"};
     for (int code = 1; code <= 14; ++code) {
         ASSERT_EQ(run(std::string("x*, ") + words[code] + " computemeasures compare(1) gen(s)"), 0) << output();
         EXPECT_NEAR(at("s", 2), kBinaryCases[0].S[code], 1e-15) << words[code];
@@ -189,7 +191,8 @@ TEST_F(ClusterTest, BinarySimilaritiesThroughComputemeasures)
 TEST_F(ClusterTest, ProportionFlags)
 {
     make_data({"a", "b"}, {{0.5, 1, 0, 0.5}, {0.5, 0, 0, 0.5}});
-    const clus_table t = clus_maketable(std::vector<double>{0.5}.data(), std::vector<double>{0.5}.data(), 1, true, true);
+    const clus_table t =
+        clus_maketable(std::vector<double>{0.5}.data(), std::vector<double>{0.5}.data(), 1, true, true);
     EXPECT_EQ(t.a, 0.25);
     EXPECT_EQ(t.b, 0.25);
     EXPECT_EQ(t.c, 0.25);
@@ -205,7 +208,7 @@ TEST_F(ClusterTest, ProportionFlags)
 
     clear_output();
     ASSERT_EQ(run("a b, matching computemeasures compare(2) gen(m3) propvars"), 0) << output();
-    EXPECT_EQ(at("m3", 1), 0.5);   // x = (1 0), y = (.5 .5): a+d = .5 + .5
+    EXPECT_EQ(at("m3", 1), 0.5);  // x = (1 0), y = (.5 .5): a+d = .5 + .5
     // The checks of the flags: a comparison value outside [0, 1], and any
     // selected value outside it (a missing value too).
     ds_putnum(1, 2, 2);
@@ -242,18 +245,23 @@ TEST_F(ClusterTest, ContinuousMeasuresMatchR)
     const struct {
         const char* option;
         const double* ref;
-        double power;   // the reference raised to this power
-        double same;    // the measure of an observation with itself
+        double power;  // the reference raised to this power
+        double same;   // the measure of an observation with itself
     } cases[] = {
-        {"L1", kDistL1, 1, 0},       {"L2", kDistL2, 1, 0},           {"L2squared", kDistL2, 2, 0},
-        {"Linf", kDistLinf, 1, 0},   {"L(3)", kDistL3, 1, 0},         {"Lpower(3)", kDistL3, 3, 0},
-        {"Canberra", kDistCanberra, 1, 0}, {"correlation", kRowCor, 1, 1}, {"angle", kRowCos, 1, 1},
+        {"L1", kDistL1, 1, 0},
+        {"L2", kDistL2, 1, 0},
+        {"L2squared", kDistL2, 2, 0},
+        {"Linf", kDistLinf, 1, 0},
+        {"L(3)", kDistL3, 1, 0},
+        {"Lpower(3)", kDistL3, 3, 0},
+        {"Canberra", kDistCanberra, 1, 0},
+        {"correlation", kRowCor, 1, 1},
+        {"angle", kRowCos, 1, 1},
     };
     for (const auto& c : cases) {
         for (int j0 = 1; j0 <= kSmallRows; ++j0) {
-            ASSERT_EQ(run(std::string("x*, ") + c.option + " computemeasures compare(" + std::to_string(j0) +
-                          ") gen(d)"),
-                      0)
+            ASSERT_EQ(
+                run(std::string("x*, ") + c.option + " computemeasures compare(" + std::to_string(j0) + ") gen(d)"), 0)
                 << output();
             for (int i = 1; i <= kSmallRows; ++i) {
                 const double want = i == j0 ? c.same : std::pow(rdist(c.ref, kSmallRows, i, j0), c.power);
@@ -272,18 +280,18 @@ TEST_F(ClusterTest, ContinuousSpecialCases)
     make_data({"a", "b", "c"}, {{0, 0, 0, 1}, {2, 0, 0, 2}, {0, 0, 0, 3}});
     ASSERT_EQ(run("a b c, Canberra computemeasures compare(1) gen(d)"), 0);
     EXPECT_EQ(at("d", 1), 0);
-    EXPECT_EQ(at("d", 2), 1);   // only b differs: 2 / 2
+    EXPECT_EQ(at("d", 2), 1);  // only b differs: 2 / 2
     ASSERT_EQ(run("a b c, angle computemeasures compare(2) gen(g)"), 0);
-    EXPECT_EQ(at("g", 2), 1);   // both all zeros
+    EXPECT_EQ(at("g", 2), 1);  // both all zeros
     EXPECT_EQ(at("g", 3), 1);
-    EXPECT_EQ(at("g", 1), 0);   // exactly one all zeros
+    EXPECT_EQ(at("g", 1), 0);  // exactly one all zeros
     ASSERT_EQ(run("a b c, correlation computemeasures compare(2) gen(r)"), 0);
-    EXPECT_EQ(at("r", 2), 1);   // itself, without variance
-    EXPECT_EQ(at("r", 3), 1);   // both without variance
-    EXPECT_EQ(at("r", 4), 0);   // exactly one without variance
+    EXPECT_EQ(at("r", 2), 1);  // itself, without variance
+    EXPECT_EQ(at("r", 3), 1);  // both without variance
+    EXPECT_EQ(at("r", 4), 0);  // exactly one without variance
     ASSERT_EQ(run("a b c, correlation computemeasures compare(4) gen(r2)"), 0);
     EXPECT_EQ(at("r2", 4), 1);
-    EXPECT_NEAR(at("r2", 1), 0, 1e-15);   // (0 2 0) against (1 2 3)
+    EXPECT_NEAR(at("r2", 1), 0, 1e-15);  // (0 2 0) against (1 2 3)
 }
 
 // ---------------------------------------------------------------------------
@@ -304,10 +312,8 @@ TEST_F(ClusterTest, ComputemeasuresChecks)
         {"a b, L1 computemeasures compare(0) gen(d)", 198, "invalid syntax\n"},
         {"a b, L1 computemeasures compare(1)", 198, "invalid syntax\n"},
         {"a b, L1 computemeasures compare(1) gen(a b)", 198, "invalid syntax\n"},
-        {"a b, L1 computemeasures compare(4) gen(d)", 198,
-         "compare() must be an observation number from 1 to _N\n"},
-        {"a b, L1 computemeasures compare(-3) gen(d)", 198,
-         "compare() must be an observation number from 1 to _N\n"},
+        {"a b, L1 computemeasures compare(4) gen(d)", 198, "compare() must be an observation number from 1 to _N\n"},
+        {"a b, L1 computemeasures compare(-3) gen(d)", 198, "compare() must be an observation number from 1 to _N\n"},
         {"a b, L(0.5) computemeasures compare(1) gen(d)", 198, "L() argument must be >= 1\n"},
         {"a b, Lpower(0.5) computemeasures compare(1) gen(d)", 198, "L() argument must be >= 1\n"},
         {"a b, L1 computemeasures compare(1) gen(d) iterate(3)", 198, "option iterate() not allowed\n"},
@@ -349,11 +355,9 @@ TEST_F(ClusterTest, EngineScalesOfTheSimilarities)
         int code;
         double slink, kmeans;
     } cases[] = {
-        {CLUS_MATCHING, 0.5, 0.5},
-        {CLUS_JACCARD, 2.0 / 3, 2.0 / 3},
-        {CLUS_KULCZYNSKI, 1, 1},       // 2 (1 - S)
-        {CLUS_ANDERBERG, 2, 2},        // 4 (1 - S)
-        {CLUS_HAMANN, 0.5, 1},         // 1 - matching, against 1 - S
+        {CLUS_MATCHING, 0.5, 0.5}, {CLUS_JACCARD, 2.0 / 3, 2.0 / 3}, {CLUS_KULCZYNSKI, 1, 1},  // 2 (1 - S)
+        {CLUS_ANDERBERG, 2, 2},                                                                // 4 (1 - S)
+        {CLUS_HAMANN, 0.5, 1},  // 1 - matching, against 1 - S
     };
     for (const auto& c : cases) {
         EXPECT_DOUBLE_EQ(clus_slinkdiss(c.code, x, y, 4, 0), c.slink) << c.code;
@@ -362,7 +366,7 @@ TEST_F(ClusterTest, EngineScalesOfTheSimilarities)
     // k-means takes the centre's values as proportions.
     const double centre[] = {0.5, 0.5, 0.5, 0.5};
     EXPECT_DOUBLE_EQ(clus_kdist(CLUS_MATCHING, x, centre, 4, 0), 0.5);
-    EXPECT_DOUBLE_EQ(clus_kdist(CLUS_RUSSELL, x, centre, 4, 0), 0.75);   // a = 1
+    EXPECT_DOUBLE_EQ(clus_kdist(CLUS_RUSSELL, x, centre, 4, 0), 0.75);  // a = 1
 }
 
 // Correlation and angle without variance or with a zero vector; powers and

@@ -24,10 +24,7 @@ int cmd_tabulate(int oneway);
 
 class StatsTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite()
-    {
-        ztest::start_data_memory();
-    }
+    static void SetUpTestSuite() { ztest::start_data_memory(); }
 
     void SetUp() override
     {

@@ -14,7 +14,7 @@ namespace {
 
 struct nist_run {
     int g;
-    const char* vals;   // values separated by blanks, repeated rep times
+    const char* vals;  // values separated by blanks, repeated rep times
     int rep;
 };
 struct nist_set {
@@ -51,8 +51,8 @@ TEST_P(OnewayNist, CertifiedValues)
         ASSERT_EQ(oneway("y g"), 0) << s.name;
         const std::string n = s.name;
         const double bar = n == "SiRstv" || n == "SmLs01" || n == "SmLs02" || n == "SmLs03" ? 12
-                           : n == "SmLs07" || n == "SmLs08" || n == "SmLs09"                 ? 3.5
-                                                                                              : 9;
+                           : n == "SmLs07" || n == "SmLs08" || n == "SmLs09"                ? 3.5
+                                                                                            : 9;
         EXPECT_GE(lre(r("mss"), s.ssb), bar) << n << " between SS " << r("mss");
         EXPECT_GE(lre(r("rss"), s.ssw), bar) << n << " within SS " << r("rss");
         EXPECT_GE(lre(r("F"), s.F), bar) << n << " F " << r("F");

@@ -54,7 +54,7 @@ TEST_F(TabulateOneway, WeightErrors)
         double w3;
         const char* type;
         int rc;
-        double rows;   // r(r) when it succeeds
+        double rows;  // r(r) when it succeeds
     };
     const Case cases[] = {
         {1.5, "fw", 401, 0}, {-1, "fw", 402, 0}, {-1, "aw", 402, 0}, {-1, "iw", 402, 0},

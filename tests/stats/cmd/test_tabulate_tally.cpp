@@ -25,7 +25,7 @@ protected:
         std::vector<double> b(n), i16(n), l(n), lh(n), f(n), d(n), d2(n), w(n), wa(n), sp(n);
         std::vector<std::string> s(n);
         for (int k = 0; k < n; ++k) {
-            const int h = (k * 7919 + 13) % 10007;   // a scrambled order
+            const int h = (k * 7919 + 13) % 10007;  // a scrambled order
             b[k] = h % 228 - 127;
             i16[k] = (h * 13) % 65508 - 32767;
             l[k] = 1000000 + h % 100;
@@ -87,7 +87,7 @@ struct tally_call {
 struct tally_run {
     int rc = 0;
     std::vector<tally_call> calls;
-    std::vector<double> values;   // the distinct numbers (or nothing for strings) by discovery index
+    std::vector<double> values;  // the distinct numbers (or nothing for strings) by discovery index
     std::vector<std::string> texts;
     std::string output;
 };
@@ -145,14 +145,29 @@ TEST_F(TabulateTally, CachedLookupMatchesThePlainLookup)
 {
     struct tcase {
         const char* line;
-        int limit;   // of distinct values of each variable
+        int limit;  // of distinct values of each variable
     };
     const tcase cases[] = {
-        {"b", 3000},           {"b in 10/2900", 3000}, {"b if i > 0", 3000},  {"b [fw=w]", 3000},
-        {"b [aw=wa]", 3000},   {"b [iw=wa]", 3000},    {"i", 12000},          {"i", 50},
-        {"l", 3000},           {"lh", 3000},           {"f", 3000},           {"d", 3000},
-        {"d2", 3000},          {"d", 40},              {"s", 3000},           {"b i", 12000},
-        {"f s", 3000},         {"d l [fw=w]", 3000},   {"lh d2 in 2/2999", 3000}, {"s b if f > 0", 3000},
+        {"b", 3000},
+        {"b in 10/2900", 3000},
+        {"b if i > 0", 3000},
+        {"b [fw=w]", 3000},
+        {"b [aw=wa]", 3000},
+        {"b [iw=wa]", 3000},
+        {"i", 12000},
+        {"i", 50},
+        {"l", 3000},
+        {"lh", 3000},
+        {"f", 3000},
+        {"d", 3000},
+        {"d2", 3000},
+        {"d", 40},
+        {"s", 3000},
+        {"b i", 12000},
+        {"f s", 3000},
+        {"d l [fw=w]", 3000},
+        {"lh d2 in 2/2999", 3000},
+        {"s b if f > 0", 3000},
     };
     const int saved_rate = settings.pollrate;
     for (const tcase& c : cases)
@@ -191,8 +206,8 @@ TEST_F(TabulateTally, CachedLookupMatchesThePlainLookup)
                     }
                     EXPECT_TRUE(same(want, got))
                         << c.line << ", limit " << c.limit << ", pollrate " << pollrate
-                        << (allow_missing ? ", missing" : "") << (subpop ? ", subpop" : "") << ": rc " << want.rc
-                        << "/" << got.rc << ", calls " << want.calls.size() << "/" << got.calls.size() << ", values "
+                        << (allow_missing ? ", missing" : "") << (subpop ? ", subpop" : "") << ": rc " << want.rc << "/"
+                        << got.rc << ", calls " << want.calls.size() << "/" << got.calls.size() << ", values "
                         << want.values.size() << "/" << got.values.size();
                 }
     settings.pollrate = saved_rate;

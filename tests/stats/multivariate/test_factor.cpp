@@ -25,8 +25,7 @@ protected:
         StatsTest::SetUp();
         std::vector<std::vector<double>> cols(ref_k);
         for (int v = 0; v < ref_k; ++v)
-            cols[static_cast<std::size_t>(v)].assign(ref_data.begin() + v * ref_n,
-                                                       ref_data.begin() + (v + 1) * ref_n);
+            cols[static_cast<std::size_t>(v)].assign(ref_data.begin() + v * ref_n, ref_data.begin() + (v + 1) * ref_n);
         make_data(kNames, cols);
     }
 
@@ -57,8 +56,8 @@ protected:
 
     // The first ncols columns of got (rows x gcols) against want (rows x
     // wcols), each column up to its sign when any_sign is set.
-    static void expect_columns(const std::vector<double>& got, int gcols, const std::vector<double>& want,
-                               int wcols, int ncols, double tol, bool any_sign = false)
+    static void expect_columns(const std::vector<double>& got, int gcols, const std::vector<double>& want, int wcols,
+                               int ncols, double tol, bool any_sign = false)
     {
         for (int c = 0; c < ncols; ++c) {
             const std::vector<double> g = column(got, gcols, c), w = column(want, wcols, c);
@@ -72,8 +71,7 @@ protected:
     }
 
     // got (rows x m) equals want up to the order and signs of the columns.
-    static void expect_same_columns(const std::vector<double>& got, const std::vector<double>& want, int m,
-                                    double tol)
+    static void expect_same_columns(const std::vector<double>& got, const std::vector<double>& want, int m, double tol)
     {
         std::vector<bool> used(static_cast<std::size_t>(m), false);
         double best = 1e300;
@@ -152,7 +150,7 @@ TEST_F(FactorTest, EigenvaluesAndLoadingsOfTheNonIterativeMethods)
         const char* options;
         const std::vector<double>& values;
         const std::vector<double>& vectors;
-        bool scaled;   // loadings are the vectors times sqrt(lambda)
+        bool scaled;  // loadings are the vectors times sqrt(lambda)
         int factors;
     };
     const row rows[] = {
@@ -328,7 +326,7 @@ TEST_F(FactorTest, ScoresOfTheObservations)
             s += ref_score_pcf2[static_cast<std::size_t>(v * 2)] *
                  (ref_data[static_cast<std::size_t>(v * ref_n + i)] - mean[static_cast<std::size_t>(v)]) /
                  sd[static_cast<std::size_t>(v)];
-        EXPECT_NEAR(ds_getnum(s1, i + 1), s, 1e-5);   // float storage
+        EXPECT_NEAR(ds_getnum(s1, i + 1), s, 1e-5);  // float storage
     }
 }
 

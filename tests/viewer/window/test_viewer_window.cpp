@@ -138,7 +138,7 @@ TEST(ViewerWindow, HistoryOfTwentyBackAndRefresh)
     topics(d);
     d.step([&] { d.submit("whelp t1"); });
     d.step([&] {
-        EXPECT_FALSE(viewer().enabled[0]);   // nothing to go back to
+        EXPECT_FALSE(viewer().enabled[0]);  // nothing to go back to
         for (int i = 2; i <= 21; ++i)
             enter("help t" + std::to_string(i));
         EXPECT_EQ(depth(), 20);
@@ -402,7 +402,7 @@ TEST(ViewerWindow, FrameLayoutAndPlacement)
         EXPECT_EQ(r.top, y);
         EXPECT_EQ(r.width(), 250);
         EXPECT_EQ(r.height(), 300);
-        EXPECT_EQ(depth(), 1);   // a closed Viewer starts with an empty history
+        EXPECT_EQ(depth(), 1);  // a closed Viewer starts with an empty history
         d.submit("exit, clear");
     });
     d.run();
@@ -416,8 +416,7 @@ void (*real_pump)() = nullptr;
 
 void recording_pump()
 {
-    log_enabled_during =
-        static_cast<int>(pal_sendmessage(win_state.toolbar, TB_ISBUTTONENABLED, CMD_LOG, 0) != 0);
+    log_enabled_during = static_cast<int>(pal_sendmessage(win_state.toolbar, TB_ISBUTTONENABLED, CMD_LOG, 0) != 0);
     if (real_pump)
         real_pump();
 }

@@ -11,7 +11,8 @@
 #include "page_messages.h"
 #include "ws_protocol.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
     const std::string_view bytes(reinterpret_cast<const char*>(data), size);
     page_msg m;
     std::string why;
@@ -24,7 +25,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     while (ws_takeframe(buf, f, 4096) == ws_parse::frame) {
         int op = 0;
         std::string msg;
-        if (assembler.feed(f, &op, &msg, 4096) == ws_assembler::result::message) (void)page_decode(msg, m, why);
+        if (assembler.feed(f, &op, &msg, 4096) == ws_assembler::result::message)
+            (void)page_decode(msg, m, why);
     }
     return 0;
 }

@@ -22,7 +22,7 @@ enum : int {
     CLS_NONE = 0,
     CLS_DOUBLE = 1,
     CLS_STRING = 2,
-    CLS_INSTANCE = 3,      // "class"
+    CLS_INSTANCE = 3,  // "class"
     CLS_CODE = 4,
     CLS_KEY = 5,
     CLS_ARRAY = 6,
@@ -112,15 +112,15 @@ cls_h cls_instmembers(cls_h h);
 cls_h* cls_classslot(cls_h h);
 
 // ---- Reading ----------------------------------------------------------------------------
-double cls_getdbl(cls_h h);                     // missing when not a double
-const char* cls_getstr(cls_h h);                // NULL when not a string
+double cls_getdbl(cls_h h);       // missing when not a double
+const char* cls_getstr(cls_h h);  // NULL when not a string
 const char* cls_getmemberstr(cls_h h, const char* member);
 const void* cls_getblob(cls_h h);
 int cls_typeof(cls_h h);
-char* cls_classname(cls_h h, char* buf);        // buf: 33 bytes
+char* cls_classname(cls_h h, char* buf);  // buf: 33 bytes
 int cls_isa(cls_h h, const char* classname);
-cls_h cls_arrelem(cls_h arr, int index);        // 0-based
-int cls_arrmaxindex(cls_h arr);                 // -1 when empty or not an array
+cls_h cls_arrelem(cls_h arr, int index);  // 0-based
+int cls_arrmaxindex(cls_h arr);           // -1 when empty or not an array
 int cls_arrfindstr(cls_h arr, const char* text);
 int cls_arrfind(cls_h arr, const char* text);
 

@@ -12,8 +12,8 @@
 struct nfmt_spec;
 
 constexpr int DATE_INVALID = -2147483647;
-constexpr int DATE_MIN = -679350;     // 01jan0100
-constexpr int DATE_MAX = 2936549;     // 31dec9999
+constexpr int DATE_MIN = -679350;  // 01jan0100
+constexpr int DATE_MAX = 2936549;  // 31dec9999
 
 // ---- Calendar core (32-bit integers) ----------------------------------------
 // True when month 1-12, day 1 to the month's length and year 100-9999.

@@ -10,7 +10,7 @@
 #include <string>
 
 // ---- Names -----------------------------------------------------------------
-constexpr int LEX_NAMELEN = 32;   // longest name
+constexpr int LEX_NAMELEN = 32;  // longest name
 
 // 0 for a valid name, else 198.  With report set, an empty name prints
 // "nothing found where name expected" and any other bad name the invalid-name

@@ -12,14 +12,14 @@
 // operating system instead of the heap (a fixed constant, no setting changes it).
 inline constexpr std::size_t mem_bigthreshold = 4194304;
 inline constexpr std::size_t mem_headersize = 8;
-inline constexpr int mem_ntracks = 20;     // entries of the tracking table
+inline constexpr int mem_ntracks = 20;  // entries of the tracking table
 
 // Allocates size bytes; nullptr on refusal, printing nothing (the caller
 // reports the failure, usually 909 or 950).  A request of 0 bytes still takes
 // an 8-byte heap block.
 void* mem_alloc(std::size_t size);
 // Frees a block of mem_alloc, mem_xalloc or mem_alloctrack (never nullptr).
-void  mem_free(void* p);
+void mem_free(void* p);
 // mem_alloc, except that 0 bytes allocates 1: a valid block always comes back
 // when memory is available.  The allocation call used by nearly all code.
 void* mem_xalloc(std::size_t size);
@@ -29,20 +29,20 @@ void* mem_xalloc(std::size_t size);
 void* mem_alloctrack(std::size_t size, const char* tag);
 // Prints the tracking table for the memory diagnostics.  dataarea is the start
 // of the data area, shown on the closing line.  Returns the pending Break.
-int   mem_tracklist(const void* dataarea = nullptr);
+int mem_tracklist(const void* dataarea = nullptr);
 // Copies n bytes between non-overlapping areas.
-void  mem_copy(void* dst, const void* src, std::size_t n);
+void mem_copy(void* dst, const void* src, std::size_t n);
 // Copies n bytes from src to dst (source first); the areas may overlap.
-void  mem_move(const void* src, void* dst, std::size_t n);
+void mem_move(const void* src, void* dst, std::size_t n);
 
 // The tracking table: filled in order, never emptied.
 struct mem_track_entry {
-    void*         addr = nullptr;
-    std::uint32_t size = 0;      // size requested; 0 when the allocation failed
-    char          tag[8] = {};   // at most 7 characters and a NUL
+    void* addr = nullptr;
+    std::uint32_t size = 0;  // size requested; 0 when the allocation failed
+    char tag[8] = {};        // at most 7 characters and a NUL
 };
 struct mem_state_t {
-    int             n = 0;       // entries used
+    int n = 0;  // entries used
     mem_track_entry e[mem_ntracks];
 };
 extern mem_state_t mem_state;

@@ -12,25 +12,25 @@
 #include <cstdint>
 #include <string>
 
-struct lbl_table;   // a value-label table (the dataset store's labels)
+struct lbl_table;  // a value-label table (the dataset store's labels)
 
-constexpr int NFMT_MAXLEN = 11;        // longest format text, "%" included
-constexpr int NFMT_BUFLEN = 12;        // bytes of a format-text buffer (a variable's "fmt" slot)
-constexpr int NFMT_MAXWIDTH = 244;     // widest format
-constexpr int NFMT_NUMWIDTH = 26;      // numeric layouts work in at most this width; the rest is "extra"
-constexpr int NFMT_OUTLEN = 512;       // bytes of the shared format buffer
+constexpr int NFMT_MAXLEN = 11;     // longest format text, "%" included
+constexpr int NFMT_BUFLEN = 12;     // bytes of a format-text buffer (a variable's "fmt" slot)
+constexpr int NFMT_MAXWIDTH = 244;  // widest format
+constexpr int NFMT_NUMWIDTH = 26;   // numeric layouts work in at most this width; the rest is "extra"
+constexpr int NFMT_OUTLEN = 512;    // bytes of the shared format buffer
 
 // A parsed display format.
 struct nfmt_spec {
-    int just = 1;          // 1 right, -1 left, 0 centred
-    int width = 0;         // width; for e/f/g formats wider than 26: 26 (the rest is in extra)
-    int extra = 0;         // blanks beyond 26 for wide e/f/g formats
+    int just = 1;   // 1 right, -1 left, 0 centred
+    int width = 0;  // width; for e/f/g formats wider than 26: 26 (the rest is in extra)
+    int extra = 0;  // blanks beyond 26 for wide e/f/g formats
     int decimals = 0;
-    char letter = 0;       // 'e', 'f', 'g', 's', 'H', 'L', 'x', or 'd' for a date format
-    char gletter = 'g';    // general letter (set by the date-format parser)
-    bool comma = false;    // thousands separators ("c")
-    bool european = false; // decimal comma (the "," form: "%9,2f")
-    char fill = ' ';       // '0' when the width began with a 0 (leading zeros)
+    char letter = 0;        // 'e', 'f', 'g', 's', 'H', 'L', 'x', or 'd' for a date format
+    char gletter = 'g';     // general letter (set by the date-format parser)
+    bool comma = false;     // thousands separators ("c")
+    bool european = false;  // decimal comma (the "," form: "%9,2f")
+    char fill = ' ';        // '0' when the width began with a 0 (leading zeros)
 };
 
 // Modes of nfmt_parse: which kinds are acceptable; add NFMT_CENTRE to allow
@@ -124,6 +124,7 @@ public:
     ~nfmt_periodguard();
     nfmt_periodguard(const nfmt_periodguard&) = delete;
     nfmt_periodguard& operator=(const nfmt_periodguard&) = delete;
+
 private:
     bool saved_;
 };

@@ -16,28 +16,28 @@
 
 #include "zanto/platform/platform.h"
 
-constexpr int PATH_BUFSIZE = 500;                      // every path buffer: 499 characters + NUL
-constexpr std::int32_t TMP_FILEMAX = 1544000000;       // file counter runs 1..TMP_FILEMAX
-constexpr std::int32_t TMP_NAMELIMIT = 2146483647;     // name counter runs 0..TMP_NAMELIMIT-1
-constexpr int TMP_NAMETAIL = 15;                       // "ZA" + kind + 8 digits + ".tmp"
+constexpr int PATH_BUFSIZE = 500;                   // every path buffer: 499 characters + NUL
+constexpr std::int32_t TMP_FILEMAX = 1544000000;    // file counter runs 1..TMP_FILEMAX
+constexpr std::int32_t TMP_NAMELIMIT = 2146483647;  // name counter runs 0..TMP_NAMELIMIT-1
+constexpr int TMP_NAMETAIL = 15;                    // "ZA" + kind + 8 digits + ".tmp"
 // The temporary directory is at most this long, so that every temporary file
 // name fits a path buffer.
 constexpr int TMP_DIRMAX = PATH_BUFSIZE - 1 - TMP_NAMETAIL;
 
 // The process-wide record of paths and temporary files.
 struct paths_state_t {
-    std::string tmpdir;           // ends in "/", or empty for the current directory
+    std::string tmpdir;  // ends in "/", or empty for the current directory
     // The shared folder where the instance markers live (and tmpdir is this
     // copy's private folder inside it); empty while tmpdir is that folder.
     std::string claimdir;
-    int instance = -1;            // claimed instance 0..998, -1 before the claim
-    bool marker = false;          // this process created the instance marker
-    int marker_cleanup = -1;      // its slot among the files of an emergency exit
-    bool init_done = false;       // tmp_init has run (names made before it run it first)
-    std::int32_t filecounter = 0; // last temporary-file number given
-    std::int32_t namecounter = 0; // next temporary-name value
-    std::uint32_t besidecounter = 0; // last number of a temporary file beside a target
-    char fname[PATH_BUFSIZE] = {};   // the shared file-name buffer (a `using` file name)
+    int instance = -1;                // claimed instance 0..998, -1 before the claim
+    bool marker = false;              // this process created the instance marker
+    int marker_cleanup = -1;          // its slot among the files of an emergency exit
+    bool init_done = false;           // tmp_init has run (names made before it run it first)
+    std::int32_t filecounter = 0;     // last temporary-file number given
+    std::int32_t namecounter = 0;     // next temporary-name value
+    std::uint32_t besidecounter = 0;  // last number of a temporary file beside a target
+    char fname[PATH_BUFSIZE] = {};    // the shared file-name buffer (a `using` file name)
 };
 extern paths_state_t paths_state;
 inline char (&fname_buf)[PATH_BUFSIZE] = paths_state.fname;
@@ -129,13 +129,13 @@ bool path_isadofile(const char* name);
 // names are case-sensitive, so they are not lower-cased).
 struct fio_dirent {
     char name[PATH_BUFSIZE] = {};
-    int kind = 0;            // 1 file, 2 directory, 0 at the end
+    int kind = 0;  // 1 file, 2 directory, 0 at the end
 };
 struct fio_dirlist {
     bool open = false;
-    std::size_t next = 0;                // index of the next entry to deliver
+    std::size_t next = 0;  // index of the next entry to deliver
     struct entries_t;
-    entries_t* entries = nullptr;        // the sorted entries read at open
+    entries_t* entries = nullptr;  // the sorted entries read at open
     fio_dirent entry;
     fio_dirlist() = default;
     fio_dirlist(const fio_dirlist&) = delete;

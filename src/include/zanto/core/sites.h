@@ -5,14 +5,14 @@
 #pragma once
 
 enum class site_id : int {
-    web,          // the maker's web site (the "ZANTO" alias of a location)
-    packages,     // the default download site of `net`
-    updates,      // the default update site
-    search,       // the search engine of web searches
-    news,         // the news document
-    journal,      // the journal archive (when S_QJ is empty)
-    bulletin,     // the bulletin archive (when S_KRB is empty)
-    archive,      // the outside software archive whose receive errors are retried
+    web,       // the maker's web site (the "ZANTO" alias of a location)
+    packages,  // the default download site of `net`
+    updates,   // the default update site
+    search,    // the search engine of web searches
+    news,      // the news document
+    journal,   // the journal archive (when S_QJ is empty)
+    bulletin,  // the bulletin archive (when S_KRB is empty)
+    archive,   // the outside software archive whose receive errors are retried
     count_
 };
 

@@ -9,8 +9,8 @@
 #pragma once
 
 struct sum_hooks_t {
-    int (*varlist)() = nullptr;          // the one-line table of each variable
-    int (*varlist_detail)() = nullptr;   // the detailed block of each variable
+    int (*varlist)() = nullptr;         // the one-line table of each variable
+    int (*varlist_detail)() = nullptr;  // the detailed block of each variable
 };
 
 extern sum_hooks_t sum_hooks;

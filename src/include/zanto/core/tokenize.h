@@ -10,7 +10,7 @@
 // Tokenizer
 // ---------------------------------------------------------------------------
 
-inline constexpr int tok_bufsize = 504;        // token buffer bytes
+inline constexpr int tok_bufsize = 504;             // token buffer bytes
 inline constexpr int tok_maxlen = tok_bufsize - 1;  // at most 503 characters
 
 struct tok_state {
@@ -47,10 +47,10 @@ extern const char tok_delims_file[];
 extern const char tok_delims_blank[];
 
 void tok_begin(const char* text);
-char* tok_next(const char* delims);           // empty token at the end of the text
-bool tok_isdelim(char c, const char* delims);   // c in the set (never the NUL)
+char* tok_next(const char* delims);            // empty token at the end of the text
+bool tok_isdelim(char c, const char* delims);  // c in the set (never the NUL)
 void tok_unget();
-void tok_push(const char* text);              // text of at most 503 characters (longer is cut)
+void tok_push(const char* text);  // text of at most 503 characters (longer is cut)
 void tok_getpos(tok_pos& pos);
 void tok_setpos(const tok_pos& pos);
 void tok_save(tok_saved& s);
@@ -61,10 +61,10 @@ char tok_peekchar();
 const char* tok_peek_nonblank();
 const char* tok_skip_run(char c);
 const char* tok_skip_white();
-[[nodiscard]] int tok_filespec(char* dst);                  // dst: at least 500 bytes; 0 or 7197
-[[nodiscard]] int tok_expect(char c);                       // 0, 198 or the pending Break
+[[nodiscard]] int tok_filespec(char* dst);  // dst: at least 500 bytes; 0 or 7197
+[[nodiscard]] int tok_expect(char c);       // 0, 198 or the pending Break
 int tok_quoted_span(const char* text, const char** inner_start, const char** inner_end,
-                    const char** after);      // 0 found, 1 not
+                    const char** after);  // 0 found, 1 not
 const char* tok_skip_quote(const char* p, int* unterminated);
 const char* tok_skip_cquote(const char* p, int* depth);
 const char* tok_skip_group(const char* p, int* unclosed);
@@ -80,6 +80,7 @@ public:
     ~tok_posguard() { tok_setpos(saved_); }
     tok_posguard(const tok_posguard&) = delete;
     tok_posguard& operator=(const tok_posguard&) = delete;
+
 private:
     tok_pos saved_;
 };
@@ -89,6 +90,7 @@ public:
     ~tok_stateguard() { tok_restore(saved_); }
     tok_stateguard(const tok_stateguard&) = delete;
     tok_stateguard& operator=(const tok_stateguard&) = delete;
+
 private:
     tok_saved saved_;
 };

@@ -9,9 +9,9 @@
 // ---------------------------------------------------------------------------
 // Storage type codes
 // ---------------------------------------------------------------------------
-inline constexpr int DS_STRMAX = 244;      // codes 1..244: string of that width
-inline constexpr int DS_STRUSER = 80;      // widest string a user may create
-inline constexpr int DS_OLDBYTE = 246;     // old-release codes (files of older releases only)
+inline constexpr int DS_STRMAX = 244;   // codes 1..244: string of that width
+inline constexpr int DS_STRUSER = 80;   // widest string a user may create
+inline constexpr int DS_OLDBYTE = 246;  // old-release codes (files of older releases only)
 inline constexpr int DS_OLDINT = 247;
 inline constexpr int DS_OLDLONG = 248;
 inline constexpr int DS_OLDFLOAT = 249;
@@ -31,10 +31,10 @@ inline constexpr bool ds_isnumtype(int t) noexcept { return t > DS_STRMAX; }
 // ---------------------------------------------------------------------------
 inline constexpr std::uint64_t DS_MISSBITS = 0x7FE0000000000000ull;
 inline constexpr double DS_MISSING = 0x1p1023;                  // "."
-inline constexpr double DS_MISSZ = 0x1.01ap1023;                 // ".z"
+inline constexpr double DS_MISSZ = 0x1.01ap1023;                // ".z"
 inline constexpr double DS_MAXDOUBLE = 0x1.fffffffffffffp1022;  // largest double below "."
-inline constexpr float DS_FLTMISS = 0x1p127f;                    // float missing threshold
-inline constexpr float DS_MAXFLOAT = 0x1.fffffep126f;            // largest float below it
+inline constexpr float DS_FLTMISS = 0x1p127f;                   // float missing threshold
+inline constexpr float DS_MAXFLOAT = 0x1.fffffep126f;           // largest float below it
 inline constexpr std::uint32_t DS_FLTMISSBITS = 0x7F000000u;
 
 // Limits of the integer types: smallest and largest storable number.
@@ -52,19 +52,20 @@ struct ds_limit {
     double value;
 };
 inline constexpr ds_limit ds_limits[] = {
-    {"maxdouble", DS_MAXDOUBLE}, {"mindouble", -DS_MAXDOUBLE}, {"epsdouble", DS_EPSDOUBLE},
-    {"maxfloat", DS_MAXFLOAT},   {"minfloat", -DS_MAXFLOAT},   {"epsfloat", DS_EPSFLOAT},
-    {"maxlong", DS_LONG_MAX},    {"minlong", DS_LONG_MIN},     {"maxint", DS_INT_MAX},
-    {"minint", DS_INT_MIN},      {"maxbyte", DS_BYTE_MAX},     {"minbyte", DS_BYTE_MIN},
+    {"maxdouble", DS_MAXDOUBLE}, {"mindouble", -DS_MAXDOUBLE}, {"epsdouble", DS_EPSDOUBLE}, {"maxfloat", DS_MAXFLOAT},
+    {"minfloat", -DS_MAXFLOAT},  {"epsfloat", DS_EPSFLOAT},    {"maxlong", DS_LONG_MAX},    {"minlong", DS_LONG_MIN},
+    {"maxint", DS_INT_MAX},      {"minint", DS_INT_MIN},       {"maxbyte", DS_BYTE_MAX},    {"minbyte", DS_BYTE_MIN},
 };
 
 // The double missing value of code k (0..26).
-inline double ds_missval(int k) noexcept {
+inline double ds_missval(int k) noexcept
+{
     return std::bit_cast<double>(DS_MISSBITS + (std::uint64_t(unsigned(k)) << 40));
 }
 // True for every missing value (the test everywhere is value >= ".").
 inline bool ds_ismissing(double v) noexcept { return v >= DS_MISSING; }
 // The code byte of a missing value (bits 40..47), -1 for a non-missing value.
-inline int ds_missingcode(double v) noexcept {
+inline int ds_missingcode(double v) noexcept
+{
     return v >= DS_MISSING ? int((std::bit_cast<std::uint64_t>(v) >> 40) & 0xFF) : -1;
 }

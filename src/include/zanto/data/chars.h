@@ -8,8 +8,8 @@
 #pragma once
 #include <cstddef>
 
-inline constexpr int DS_CHARMAXLEN = 67783;   // longest text kept
-inline constexpr int DS_CHARNAMELEN = 33;     // bytes of the name field
+inline constexpr int DS_CHARMAXLEN = 67783;  // longest text kept
+inline constexpr int DS_CHARNAMELEN = 33;    // bytes of the name field
 
 // owner[name]: the payload and its length value, or null with *len = 0.
 void* ds_charfind(const char* owner, const char* name, int* len);

@@ -12,8 +12,8 @@
 #include <string>
 
 // Namespace codes of the named-object store used by macros.
-inline constexpr int MAC_GLOBALNS = 2;       // global macros
-inline constexpr int MAC_LOCALNS0 = 258;     // locals of the interactive level
+inline constexpr int MAC_GLOBALNS = 2;    // global macros
+inline constexpr int MAC_LOCALNS0 = 258;  // locals of the interactive level
 
 // The macro length (macrolen = 33 x maxvar + 200: a macro text holds one less)
 // and the command-line length (conslen = 33 x maxvar + 216) of the variable
@@ -111,6 +111,7 @@ public:
     ~mac_scratch_mark();
     mac_scratch_mark(const mac_scratch_mark&) = delete;
     mac_scratch_mark& operator=(const mac_scratch_mark&) = delete;
+
 private:
     char* top_;
 };
@@ -151,7 +152,7 @@ bool mac_replay();
 // empty text.
 struct mac_hooks_t {
     // `:function' (the extended macro functions, src/interp): mac_xfn.
-    int  (*xfn)(char* out, std::size_t size) = nullptr;
+    int (*xfn)(char* out, std::size_t size) = nullptr;
     // `ferest()' (the control statements, src/interp): flow_ferest.
     void (*ferest)(char* buf, std::size_t size) = nullptr;
     // `gdi(name)' (the graph drawing state).

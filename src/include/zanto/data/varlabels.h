@@ -11,7 +11,7 @@
 
 struct lbl_table;
 
-inline constexpr int VAR_LABELMAX = 80;   // longest label the label command stores
+inline constexpr int VAR_LABELMAX = 80;  // longest label the label command stores
 
 // Variable v's label copied into buf (which must hold it whole); "" when none.
 char* var_getlabel(int v, char* buf);
@@ -26,8 +26,8 @@ void var_setlabel(int v, const char* text);
 int cmd_label(int);
 
 // ---- Label languages -------------------------------------------------------
-inline constexpr int LANG_MAX = 100;      // most languages
-inline constexpr int LANG_NAMEMAX = 24;   // longest language name
+inline constexpr int LANG_MAX = 100;     // most languages
+inline constexpr int LANG_NAMEMAX = 24;  // longest language name
 
 // The current language's name (after repairs); buf holds 25 bytes.
 char* lang_current(char* buf);

@@ -14,10 +14,10 @@
 
 // Mode flags (dedit_begin).
 enum : int {
-    DEDIT_MODE_ECHO = 1,     // print the echo lines
-    DEDIT_MODE_CHANGE = 2,   // cell edits, rename, label, format, paste
-    DEDIT_MODE_DROP = 8,     // delete a variable, an observation, observations by value
-    DEDIT_MODE_SORT = 16,    // sort by a column
+    DEDIT_MODE_ECHO = 1,    // print the echo lines
+    DEDIT_MODE_CHANGE = 2,  // cell edits, rename, label, format, paste
+    DEDIT_MODE_DROP = 8,    // delete a variable, an observation, observations by value
+    DEDIT_MODE_SORT = 16,   // sort by a column
 };
 
 // Redraw mask bits.
@@ -32,7 +32,7 @@ enum : int {
 struct dedit_restorepoint {
     int ncols = 0;
     int cur_col = 0, cur_row = 0, left_col = 0, top_row = 0;
-    std::vector<std::uint16_t> cols;   // the column list (variable numbers)
+    std::vector<std::uint16_t> cols;  // the column list (variable numbers)
 };
 
 // The editor's column list: column c (1-based) shows variable
@@ -75,4 +75,3 @@ int dedit_countequal(int col, int obs);
 // "%10.0g" ("%15.0g" for long and double) without its leading blanks; empty
 // for no variable or an observation beyond the last.
 std::string dedit_celltext(int var, int obs);
-

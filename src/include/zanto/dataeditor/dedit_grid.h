@@ -10,45 +10,45 @@
 #include "zanto/dataeditor/dedit.h"
 #include "zanto/pal/pal.h"
 
-inline constexpr int DEDIT_MAXVISCOLS = 20;   // columns shown at most
+inline constexpr int DEDIT_MAXVISCOLS = 20;  // columns shown at most
 inline constexpr int DEDIT_VSCROLLRANGE = 99;
 
 struct dedit_state {
-    int client_height = 0, client_width = 0;   // the grid window's client size
-    int font_height = 16, char_width = 8;      // the cell font
+    int client_height = 0, client_width = 0;  // the grid window's client size
+    int font_height = 16, char_width = 8;     // the cell font
     int grid_top = 0;
     int button_height = 20, button_width = 60;
-    int cell_pad = 4;                          // font_height / 4, at least 3
-    int visible_rows = 1;                      // client_height / row_pitch
-    int row_height = 24;                       // font_height + 2 * cell_pad
-    int row_pitch = 25;                        // row_height + 1
-    int col_edge[DEDIT_MAXVISCOLS + 2] = {};   // [1] right edge of the numbers; [k+1] right edge of column k
-    int top_row = 1;                           // grid row shown first
-    int left_col = 1;                          // column shown first
-    int saved_top_row = 1, saved_left_col = 1; // at the last layout
-    int visible_cols = 1;                      // 1..20
+    int cell_pad = 4;                           // font_height / 4, at least 3
+    int visible_rows = 1;                       // client_height / row_pitch
+    int row_height = 24;                        // font_height + 2 * cell_pad
+    int row_pitch = 25;                         // row_height + 1
+    int col_edge[DEDIT_MAXVISCOLS + 2] = {};    // [1] right edge of the numbers; [k+1] right edge of column k
+    int top_row = 1;                            // grid row shown first
+    int left_col = 1;                           // column shown first
+    int saved_top_row = 1, saved_left_col = 1;  // at the last layout
+    int visible_cols = 1;                       // 1..20
     int text_offset = 4;
     int vscroll_pos = 0;
     int vscroll_range = DEDIT_VSCROLLRANGE;
     pal_hwnd frame = 0, grid_window = 0, edit_window = 0;
     pal_hwnd buttons[7] = {};
     unsigned char button_enabled[7] = {};
-    int label_width = 288;                     // 36 * char_width
-    int cur_col = 1, cur_row = 1;              // the current cell (visible column and row); -1 none
-    int prev_col = -1, prev_row = -1;          // the current cell last painted
-    std::vector<std::uint8_t> col_widths;      // per column of the list, in characters
-    bool edit_mode = true;                     // Data Editor (true) or Data Browser
-    bool subset = false;                       // only some observations are edited
+    int label_width = 288;                 // 36 * char_width
+    int cur_col = 1, cur_row = 1;          // the current cell (visible column and row); -1 none
+    int prev_col = -1, prev_row = -1;      // the current cell last painted
+    std::vector<std::uint8_t> col_widths;  // per column of the list, in characters
+    bool edit_mode = true;                 // Data Editor (true) or Data Browser
+    bool subset = false;                   // only some observations are edited
     bool preserved = false;
     bool changed_since_preserve = false;
     bool shift_down = false, ctrl_down = false;
-    bool show_labels = true;                   // value labels in cells
-    bool all_vars = true;                      // every variable shown, none hidden
+    bool show_labels = true;  // value labels in cells
+    bool all_vars = true;     // every variable shown, none hidden
     dedit_restorepoint restore_point;
-    int subset_rows = 0;                       // grid rows that map to observations
-    int index_var = 0, marker_var = 0;         // the subset's two temporary variables
+    int subset_rows = 0;                // grid rows that map to observations
+    int index_var = 0, marker_var = 0;  // the subset's two temporary variables
     std::string index_name, marker_name;
-    std::string prop_name, prop_label, prop_format;   // the Variable Properties texts
+    std::string prop_name, prop_label, prop_format;  // the Variable Properties texts
 };
 extern dedit_state dedit_st;
 
@@ -59,7 +59,7 @@ struct dedit_selection {
     int lo_col = 0, lo_row = 0, hi_col = 0, hi_row = 0;
     int anchor_col = 0, anchor_row = 0, corner_col = 0, corner_row = 0;
     bool timer_running = false;
-    bool running = false;   // the editor's message loop goes on
+    bool running = false;  // the editor's message loop goes on
 };
 extern dedit_selection dedit_sel;
 

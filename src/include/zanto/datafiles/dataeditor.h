@@ -8,9 +8,9 @@
 
 // Outcomes of a cell update.
 enum : int {
-    DEDIT_STORED = 0,        // the cell now holds the text
-    DEDIT_REFUSED = 1,       // refused for another reason (the paste stops)
-    DEDIT_STRINGNUM = 2,     // a string for a numeric cell: the cell is unchanged
+    DEDIT_STORED = 0,     // the cell now holds the text
+    DEDIT_REFUSED = 1,    // refused for another reason (the paste stops)
+    DEDIT_STRINGNUM = 2,  // a string for a numeric cell: the cell is unchanged
 };
 
 class dedit_editor {
@@ -25,8 +25,7 @@ public:
     // var, or -1) and observation obs, as the editor stores typed text; the
     // old text is what the cell shows now.  Sets *outcome; returns the
     // change flags for dedit_notechange.
-    virtual int dedit_setcell(int col, int var, int obs, int* outcome, const char* oldtext,
-                              const char* newtext) = 0;
+    virtual int dedit_setcell(int col, int var, int obs, int* outcome, const char* oldtext, const char* newtext) = 0;
     // The editor takes note of changes (scroll ranges, redraw).
     virtual void dedit_notechange(int flags) = 0;
     // A message box of up to four lines (null lines are left out); kind 0

@@ -14,9 +14,9 @@
 #include <string>
 
 struct dta_header {
-    std::uint8_t release = 0;     // 102..113 (103 is recorded as 104)
-    std::uint8_t byteorder = 2;   // 1 most significant byte first, 2 least first
-    std::uint8_t filetype = 1;    // must be 1
+    std::uint8_t release = 0;    // 102..113 (103 is recorded as 104)
+    std::uint8_t byteorder = 2;  // 1 most significant byte first, 2 least first
+    std::uint8_t filetype = 1;   // must be 1
     std::uint8_t unused = 0;
     std::int16_t nvar = 0;
     std::int32_t nobs = 0;
@@ -24,9 +24,9 @@ struct dta_header {
     char timestamp[18] = {};
 };
 
-inline constexpr int DTA_RELEASE = 113;       // written
-inline constexpr int DTA_OLDRELEASE = 110;    // written by `save, oldformat`
-inline constexpr int DTA_CHARBUF = 67854;     // one characteristic record: 5 + 33 + 33 + 67,783
+inline constexpr int DTA_RELEASE = 113;     // written
+inline constexpr int DTA_OLDRELEASE = 110;  // written by `save, oldformat`
+inline constexpr int DTA_CHARBUF = 67854;   // one characteristic record: 5 + 33 + 33 + 67,783
 
 // A source of file bytes: an open descriptor, or a buffer in memory (the
 // form the fuzz tests use).
@@ -61,8 +61,8 @@ void dta_timestamp(char out[18]);
 
 // What the whole-file reader does besides loading.
 struct dta_loadopts {
-    bool clear = false;        // the dataset may be replaced even when changed
-    bool labels = true;        // load the value-label tables
+    bool clear = false;  // the dataset may be replaced even when changed
+    bool labels = true;  // load the value-label tables
     // With a selection: called once the file's variables are in memory and
     // nobs holds the file's observation count; parses `if`/`in` again.
     std::function<int()> reparse;
@@ -110,15 +110,15 @@ int pres_levelend();
 
 // The posting handles of postfile/post/postclose, by handle name.
 struct post_handle {
-    std::string file;                    // completed file name
+    std::string file;  // completed file name
     std::vector<int> types;
     std::vector<std::string> names;
-    std::vector<std::uint32_t> offs;     // offset of each variable in the record
-    std::size_t width = 0;               // bytes of one record
-    int bf = 1;                          // blocking factor: records held before a flush
+    std::vector<std::uint32_t> offs;  // offset of each variable in the record
+    std::size_t width = 0;            // bytes of one record
+    int bf = 1;                       // blocking factor: records held before a flush
     int pending = 0;
     std::vector<unsigned char> buf;
-    int hold = 0;                        // the file layer's mark that the file is held open
+    int hold = 0;  // the file layer's mark that the file is held open
 };
 struct post_state_t {
     std::map<std::string, post_handle> handles;

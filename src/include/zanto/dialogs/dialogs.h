@@ -66,14 +66,14 @@ extern bool dlg_changefromprogram;
 
 // ---- The link record ----------------------------------------------------------------------
 struct ctl_info {
-    cls_h cck = CLS_NULL;   // control object
-    cls_h dck = CLS_NULL;   // page (d_dialog) object
-    cls_h rck = CLS_NULL;   // resource (the dialog) object
-    pal_hwnd hc = 0;        // control window
-    pal_hwnd hp = 0;        // page window (parent of hc)
-    pal_hwnd hr = 0;        // resource window (parent of hp)
-    int type = 0;           // control type code
-    int id = 0;             // dialog-control id of hc
+    cls_h cck = CLS_NULL;  // control object
+    cls_h dck = CLS_NULL;  // page (d_dialog) object
+    cls_h rck = CLS_NULL;  // resource (the dialog) object
+    pal_hwnd hc = 0;       // control window
+    pal_hwnd hp = 0;       // page window (parent of hc)
+    pal_hwnd hr = 0;       // resource window (parent of hp)
+    int type = 0;          // control type code
+    int id = 0;            // dialog-control id of hc
 };
 
 // Completes the record from what it holds; the control object handle.  When

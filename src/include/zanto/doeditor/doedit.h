@@ -23,40 +23,66 @@ inline constexpr const char* DOED_TITLE = "Zanto Do-file Editor";
 
 // The editor's commands (menu items, toolbar buttons, "EdAccel", the context menu).
 enum doed_cmd : int {
-    DOED_TRANSPOSE_RIGHT = 98, DOED_TRANSPOSE_LEFT = 99, DOED_MOVE_UP = 100, DOED_MOVE_DOWN = 101,
-    DOED_FINDNEXT = 90, DOED_INSERTFILE = 91, DOED_REPLACE = 92, DOED_SHIFTRIGHT = 93, DOED_SHIFTLEFT = 94,
-    DOED_DELETELINE = 95, DOED_SELECTLINE = 96, DOED_CHANGECASE = 97, DOED_SELECTALL = 102, DOED_CLEAR = 103,
-    DOED_BALANCE = 104, DOED_GOTOLINE = 105, DOED_PREFERENCES = 106, DOED_MATCH = 107, DOED_DOSELECTION = 108,
-    DOED_DOTOBOTTOM = 109, DOED_CLOSE = 141, DOED_DO = 142, DOED_COPY = 146, DOED_PASTE = 147, DOED_PRINT = 150,
-    DOED_OPEN = 160, DOED_SAVEAS = 161, DOED_UNDO = 165, DOED_CUT = 166, DOED_NEW = 167, DOED_FIND = 168,
-    DOED_RUN = 169, DOED_SAVE = 46
+    DOED_TRANSPOSE_RIGHT = 98,
+    DOED_TRANSPOSE_LEFT = 99,
+    DOED_MOVE_UP = 100,
+    DOED_MOVE_DOWN = 101,
+    DOED_FINDNEXT = 90,
+    DOED_INSERTFILE = 91,
+    DOED_REPLACE = 92,
+    DOED_SHIFTRIGHT = 93,
+    DOED_SHIFTLEFT = 94,
+    DOED_DELETELINE = 95,
+    DOED_SELECTLINE = 96,
+    DOED_CHANGECASE = 97,
+    DOED_SELECTALL = 102,
+    DOED_CLEAR = 103,
+    DOED_BALANCE = 104,
+    DOED_GOTOLINE = 105,
+    DOED_PREFERENCES = 106,
+    DOED_MATCH = 107,
+    DOED_DOSELECTION = 108,
+    DOED_DOTOBOTTOM = 109,
+    DOED_CLOSE = 141,
+    DOED_DO = 142,
+    DOED_COPY = 146,
+    DOED_PASTE = 147,
+    DOED_PRINT = 150,
+    DOED_OPEN = 160,
+    DOED_SAVEAS = 161,
+    DOED_UNDO = 165,
+    DOED_CUT = 166,
+    DOED_NEW = 167,
+    DOED_FIND = 168,
+    DOED_RUN = 169,
+    DOED_SAVE = 46
 };
 
 // The find dialog's state; it outlives the window, so that Find Next keeps
 // working in a new one.
 struct doed_findstate {
-    pal_hwnd dialog = 0;          // the open Find or Replace dialog, or none
-    bool opened = false;          // the dialog was opened at least once
-    pal_findreplace record;       // flags and the two texts (at most 256 characters each)
-    unsigned lastflags = 0;       // the flags of the last request
-    long start = 0;               // where the search started
+    pal_hwnd dialog = 0;     // the open Find or Replace dialog, or none
+    bool opened = false;     // the dialog was opened at least once
+    pal_findreplace record;  // flags and the two texts (at most 256 characters each)
+    unsigned lastflags = 0;  // the flags of the last request
+    long start = 0;          // where the search started
     bool wrapped = false, finished = false;
-    bool running = false;         // a request is being carried out
+    bool running = false;  // a request is being carried out
 };
 
 struct doed_state {
-    pal_hwnd window = 0;          // doed_window
-    pal_hwnd text = 0;            // doed_text
+    pal_hwnd window = 0;  // doed_window
+    pal_hwnd text = 0;    // doed_text
     pal_hwnd toolbar = 0, status = 0;
-    std::string path;             // the document's full path (empty when untitled)
-    std::string name;             // its file name without directory
-    int format = 0;               // 0 none, 1 text, 2 RTF
-    int shown = 0;                // the "shown" flag of placement entry 8
-    unsigned findmsg = 0;         // the registered "commdlg_FindReplace" message
-    int lastchar = '\n';          // the last byte the most recent write wrote
-    pal_hmenu menubar = 0;        // built once, reused by every window
-    pal_haccel accel = 0;         // "EdAccel"
-    std::vector<std::string> tempfiles;   // one per Do or Run, erased at exit
+    std::string path;                    // the document's full path (empty when untitled)
+    std::string name;                    // its file name without directory
+    int format = 0;                      // 0 none, 1 text, 2 RTF
+    int shown = 0;                       // the "shown" flag of placement entry 8
+    unsigned findmsg = 0;                // the registered "commdlg_FindReplace" message
+    int lastchar = '\n';                 // the last byte the most recent write wrote
+    pal_hmenu menubar = 0;               // built once, reused by every window
+    pal_haccel accel = 0;                // "EdAccel"
+    std::vector<std::string> tempfiles;  // one per Do or Run, erased at exit
     std::uint32_t tempcount = 0;
     doed_findstate find;
 };

@@ -15,49 +15,49 @@
 // The maximizer's record (stored whole as the estimation object "probit" by
 // logit and probit, count word = number of parameters).
 struct ml_state {
-    double ll;                          // result: log likelihood, "." when the criterion was missing
-    double ll_0;                        // constant-only log likelihood (estimator)
-    double tol;                         // parameter tolerance, default 1e-4
-    double ltol;                        // log-likelihood tolerance, default 0
-    double ymean;                       // mean of the dependent variable (est_rmcoll)
-    double ysd;                         // its standard deviation, divisor N
-    double npos;                        // weighted count of positive outcomes
-    double nneg;                        // weighted count of the others
-    double w_by_outcome_sign[2][2];     // weight sums seen by ml_obsxb [outcome][sign]
-    double w_determined[2];             // weight sums of determined observations by sign
+    double ll;                       // result: log likelihood, "." when the criterion was missing
+    double ll_0;                     // constant-only log likelihood (estimator)
+    double tol;                      // parameter tolerance, default 1e-4
+    double ltol;                     // log-likelihood tolerance, default 0
+    double ymean;                    // mean of the dependent variable (est_rmcoll)
+    double ysd;                      // its standard deviation, divisor N
+    double npos;                     // weighted count of positive outcomes
+    double nneg;                     // weighted count of the others
+    double w_by_outcome_sign[2][2];  // weight sums seen by ml_obsxb [outcome][sign]
+    double w_determined[2];          // weight sums of determined observations by sign
     std::int32_t n_by_outcome_sign[2][2];
-    std::int32_t n_determined[2];       // 0 predicted failures, 1 predicted successes
-    std::int32_t nobs;                  // N (sum of weights rounded)
-    std::int32_t offsetvar;             // variable of offset(), 0 none
-    std::int32_t nregress;              // parameters less the constant
-    std::int32_t k;                     // parameters
-    std::int32_t est_word1;             // estimator-owned
-    std::int32_t est_word2;             // estimator-owned (cut points of ordered models)
-    std::int32_t maxiter;               // iterate(), default 16000
-    std::int32_t iterations;            // result: last iteration (from 0)
-    std::int32_t model;                 // 3 probit, 4 logit; 21, 22 without the rules
-    std::uint8_t cons;                  // the last parameter is a constant
+    std::int32_t n_determined[2];  // 0 predicted failures, 1 predicted successes
+    std::int32_t nobs;             // N (sum of weights rounded)
+    std::int32_t offsetvar;        // variable of offset(), 0 none
+    std::int32_t nregress;         // parameters less the constant
+    std::int32_t k;                // parameters
+    std::int32_t est_word1;        // estimator-owned
+    std::int32_t est_word2;        // estimator-owned (cut points of ordered models)
+    std::int32_t maxiter;          // iterate(), default 16000
+    std::int32_t iterations;       // result: last iteration (from 0)
+    std::int32_t model;            // 3 probit, 4 logit; 21, 22 without the rules
+    std::uint8_t cons;             // the last parameter is a constant
     std::uint8_t trace;
     std::uint8_t weighted;
-    std::uint8_t est_flag;              // estimator-owned
+    std::uint8_t est_flag;  // estimator-owned
     std::uint8_t tol_given;
     std::uint8_t ltol_given;
-    std::uint8_t log;                   // print the iteration log
-    std::uint8_t zero_converges;        // a criterion of exactly 0 converges
-    std::uint8_t code;                  // result: convergence code 1 to 4 (0 none)
+    std::uint8_t log;             // print the iteration log
+    std::uint8_t zero_converges;  // a criterion of exactly 0 converges
+    std::uint8_t code;            // result: convergence code 1 to 4 (0 none)
     char depname[33];
     char est_name[33];
-    char crittitle[33];                 // "log likelihood" unless crittype() was given
+    char crittitle[33];  // "log likelihood" unless crittype() was given
     std::uint8_t crit_given;
-    void* est_ptr;                      // estimator-owned
+    void* est_ptr;  // estimator-owned
 };
 
 // Convergence codes.
 enum : std::uint8_t {
-    ML_CONV_PARAM = 1,      // every parameter change within tol
-    ML_CONV_CRIT = 2,       // the criterion converged (or 50 halvings)
-    ML_CONV_MAXITER = 3,    // iteration limit reached
-    ML_CONV_RIDGE = 4,      // ridge mode: the last inversion inflated the diagonal
+    ML_CONV_PARAM = 1,    // every parameter change within tol
+    ML_CONV_CRIT = 2,     // the criterion converged (or 50 halvings)
+    ML_CONV_MAXITER = 3,  // iteration limit reached
+    ML_CONV_RIDGE = 4,    // ridge mode: the last inversion inflated the diagonal
 };
 
 // An evaluator: computes at b the criterion (minus the log likelihood) into
@@ -91,8 +91,8 @@ struct est_rule {
     std::int32_t ndropped;
     char name[33];
     char tsprefix[20];
-    std::uint8_t kind;      // 1 "!=", 2 ">", 3 "<", 4 dropped for collinearity
-    std::uint8_t success;   // kind 1: predicts success
+    std::uint8_t kind;     // 1 "!=", 2 ">", 3 "<", 4 dropped for collinearity
+    std::uint8_t success;  // kind 1: predicts success
 };
 
 // Returns 0, a positive code, or -2 after a printed failure (callers report

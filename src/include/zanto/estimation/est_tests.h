@@ -28,17 +28,17 @@ enum : int {
 
 // The request that drives the builder.
 struct test_rowreq {
-    std::string target;              // "Cns" or "Rr"
-    int ncoef = 0;                   // coefficient names per equation
-    int k = 0;                       // coefficients (rows x columns of "_b" for class 4)
-    std::vector<mat_stripe> names;   // the coefficient-name table of the results
-    int cls = 0;                     // results class
+    std::string target;             // "Cns" or "Rr"
+    int ncoef = 0;                  // coefficient names per equation
+    int k = 0;                      // coefficients (rows x columns of "_b" for class 4)
+    std::vector<mat_stripe> names;  // the coefficient-name table of the results
+    int cls = 0;                    // results class
     int form = 0;
-    bool accumulate = false;         // append to the rows already in target
-    bool display = false;            // list all rows after building
-    bool common = false;             // form 5: skip coefficients eq2 lacks
-    bool constant = false;           // forms 3 and 5: include "_cons"
-    bool blankline = false;          // an empty line before the listing
+    bool accumulate = false;  // append to the rows already in target
+    bool display = false;     // list all rows after building
+    bool common = false;      // form 5: skip coefficients eq2 lacks
+    bool constant = false;    // forms 3 and 5: include "_cons"
+    bool blankline = false;   // an empty line before the listing
     // After anova and manova: the labels of the design columns (all k after
     // anova, the eqcols of one equation after manova).
     std::vector<std::string> collabels;

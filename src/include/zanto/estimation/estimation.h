@@ -35,20 +35,20 @@ inline unsigned char& est_tsflag = res_store.eflag;
 
 // Kinds set by this library; estimators set their own (1 regress, 2 anova,
 // 3 probit, 4 logit, 10 mlogit, 15 _qreg, 20 robust regress, 25 manova ...).
-inline constexpr int EST_KIND_POSTED = 18;      // ereturn post, one equation
-inline constexpr int EST_KIND_POSTEDEQ = 19;    // ereturn post, equation names
+inline constexpr int EST_KIND_POSTED = 18;    // ereturn post, one equation
+inline constexpr int EST_KIND_POSTEDEQ = 19;  // ereturn post, equation names
 
 // Classes of res_e_kind().
 enum : int {
     EST_CLASS_NONE = 0,
-    EST_CLASS_REGRESS = 1,    // kinds 1, 11, 12: "VCE" unscaled, "regress" record
+    EST_CLASS_REGRESS = 1,  // kinds 1, 11, 12: "VCE" unscaled, "regress" record
     EST_CLASS_ANOVA = 2,
-    EST_CLASS_ML = 3,         // likelihood models ("probit" record)
-    EST_CLASS_MULTI = 4,      // multiple outcomes: one row of "_b" per outcome
+    EST_CLASS_ML = 3,     // likelihood models ("probit" record)
+    EST_CLASS_MULTI = 4,  // multiple outcomes: one row of "_b" per outcome
     EST_CLASS_QREG = 5,
     EST_CLASS_POSTED = 6,
     EST_CLASS_POSTEDEQ = 7,
-    EST_CLASS_ROBREG = 8,     // kind 20
+    EST_CLASS_ROBREG = 8,  // kind 20
     EST_CLASS_MANOVA = 9,
 };
 
@@ -60,15 +60,15 @@ inline constexpr int EST_BASEOUTCOME = 2048;
 // The estimation library's process-wide record
 // ---------------------------------------------------------------------------
 
-inline constexpr int EST_NHOLDS = 21;          // slots 0..20; 20 is for `estsystem`
+inline constexpr int EST_NHOLDS = 21;  // slots 0..20; 20 is for `estsystem`
 inline constexpr int EST_SYSSLOT = 20;
 
 struct est_holdslot {
-    int state = 0;                  // 0 free, -1 held without results, else the held est_kind
-    unsigned char estimates = 0;    // made with the `estimates` option
-    unsigned char tsflag = 0;       // the held est_tsflag
-    char name[33] = {};             // hold name
-    char varname[33] = {};          // name of the held e(sample) variable
+    int state = 0;                // 0 free, -1 held without results, else the held est_kind
+    unsigned char estimates = 0;  // made with the `estimates` option
+    unsigned char tsflag = 0;     // the held est_tsflag
+    char name[33] = {};           // hold name
+    char varname[33] = {};        // name of the held e(sample) variable
 };
 
 struct est_state_t {
@@ -77,9 +77,9 @@ struct est_state_t {
     unsigned char autorestore = 0;  // slot + 1 of the hold restored when the level ends
     unsigned char tmpholds = 0;     // some hold name is a temporary name
     // Marking variables of the running command (est_esamplevar, est_marktouse).
-    int touse = 0;                  // byte: 1 in the sample
-    int ycode = 0;                  // long: 0 out, 1 first variable 0, 2 otherwise; 0 = none
-    int wvar = 0;                   // double: the weight, 0 where excluded
+    int touse = 0;  // byte: 1 in the sample
+    int ycode = 0;  // long: 0 out, 1 first variable 0, 2 otherwise; 0 = none
+    int wvar = 0;   // double: the weight, 0 where excluded
     // Set by callers around est_marktouse when any number of observations
     // will do (no 2000/2001 for fewer than two).
     bool waivemin = false;
@@ -117,7 +117,7 @@ void est_seglobals(int src, int target);
 void est_dropall();
 void est_droptemp(std::int32_t counter);
 void est_restoreslot(int slot);
-const char* est_holdname(int slot);   // "" for a free slot
+const char* est_holdname(int slot);  // "" for a free slot
 
 // Renames variable v without the name checks (for "(e)" and held samples);
 // labels and characteristics stay with the old name.
@@ -134,12 +134,12 @@ int cmd_estimates(int mode);
 
 // The posting record "gamma" (count word k).
 struct est_postrec {
-    std::int32_t N;            // obs(), or EST_NOOBS
-    std::int32_t k;            // coefficients
-    std::uint8_t equations;    // coefficient names carry equations
-    std::uint8_t printable;    // ereturn display prints the table
-    std::uint8_t tz;           // the table shows standard errors and tests
-    char depname[54];          // depname(), NUL-terminated
+    std::int32_t N;          // obs(), or EST_NOOBS
+    std::int32_t k;          // coefficients
+    std::uint8_t equations;  // coefficient names carry equations
+    std::uint8_t printable;  // ereturn display prints the table
+    std::uint8_t tz;         // the table shows standard errors and tests
+    char depname[54];        // depname(), NUL-terminated
 };
 inline constexpr std::int32_t EST_NOOBS = 1000000;
 
@@ -230,8 +230,8 @@ int est_noutcomes();
 
 struct est_coefrow {
     double coef = 0, se = 0, stat = 0, p = 0, lower = 0, upper = 0;
-    double crit = 0;   // input: critical value, missing for no interval
-    int df = -1;       // input: residual df; negative: z statistics
+    double crit = 0;  // input: critical value, missing for no interval
+    int df = -1;      // input: residual df; negative: z statistics
 };
 
 struct ml_state;
@@ -304,26 +304,26 @@ extern est_collabels_t est_collabelhook;
 // ---------------------------------------------------------------------------
 
 struct reg_model {
-    double sum_y;        // sum of w*y
-    double yy;           // centred (or raw) sum of squares of y
-    double rss;          // residual sum of squares
-    double tss;          // total sum of squares
-    double mss;          // model sum of squares
-    double s2;           // residual variance rss/df_r: the scale of "VCE"
+    double sum_y;  // sum of w*y
+    double yy;     // centred (or raw) sum of squares of y
+    double rss;    // residual sum of squares
+    double tss;    // total sum of squares
+    double mss;    // model sum of squares
+    double s2;     // residual variance rss/df_r: the scale of "VCE"
     double r2;
     double r2_a;
     double F;
-    double N;            // sum of weights (fweights, iweights), else observations
-    std::int32_t df_r;   // residual degrees of freedom
-    std::int32_t N1;     // "Total" degrees of freedom
-    std::int32_t rank;   // coefficients kept
+    double N;           // sum of weights (fweights, iweights), else observations
+    std::int32_t df_r;  // residual degrees of freedom
+    std::int32_t N1;    // "Total" degrees of freedom
+    std::int32_t rank;  // coefficients kept
     std::int32_t df_m;
-    std::int32_t step;   // -1; >= 0 a stepwise fit
+    std::int32_t step;  // -1; >= 0 a stepwise fit
     char depname[33];
-    char depts[20];      // operator prefix of the dependent variable
+    char depts[20];  // operator prefix of the dependent variable
     std::uint8_t cons;
     std::uint8_t hascons;
-    std::uint8_t nonfreq;   // weights other than frequency weights
+    std::uint8_t nonfreq;  // weights other than frequency weights
     std::uint8_t centred;
 };
 

@@ -11,32 +11,32 @@
 #include <string>
 #include <string_view>
 
-inline constexpr int EXPR_MAXCODE = 1500;   // code words per record
-inline constexpr int EXPR_MAXSUMS = 5;      // sum() accumulators per record
-inline constexpr int EXPR_MAXCONST = 150;   // numeric-constant pool
-inline constexpr int EXPR_LITSIZE = 512;    // string-literal pool, bytes
-inline constexpr int EXPR_STRMAX = 80;      // longest string value
-inline constexpr int EXPR_STRBUF = 82;      // a string slot: 80 characters, NUL, spare
+inline constexpr int EXPR_MAXCODE = 1500;  // code words per record
+inline constexpr int EXPR_MAXSUMS = 5;     // sum() accumulators per record
+inline constexpr int EXPR_MAXCONST = 150;  // numeric-constant pool
+inline constexpr int EXPR_LITSIZE = 512;   // string-literal pool, bytes
+inline constexpr int EXPR_STRMAX = 80;     // longest string value
+inline constexpr int EXPR_STRBUF = 82;     // a string slot: 80 characters, NUL, spare
 
 // Result kinds requested of the compiler.
 enum : int {
-    EXPR_KIND_NUM = 0,      // numeric
-    EXPR_KIND_STR = 1,      // string
-    EXPR_KIND_ANY = 3,      // numeric or string
-    EXPR_KIND_MAT = 4,      // matrix (matrix context)
-    EXPR_KIND_NUMMAT = 5,   // numeric or matrix (matrix context)
+    EXPR_KIND_NUM = 0,     // numeric
+    EXPR_KIND_STR = 1,     // string
+    EXPR_KIND_ANY = 3,     // numeric or string
+    EXPR_KIND_MAT = 4,     // matrix (matrix context)
+    EXPR_KIND_NUMMAT = 5,  // numeric or matrix (matrix context)
 };
 
 // One compiled expression.
 struct expr_code {
-    double sums[EXPR_MAXSUMS] = {0, 0, 0, 0, 0};   // running accumulators of sum()
-    int16_t code[EXPR_MAXCODE] = {};                // opcodes and operand words
-    int32_t lastcode = -1;                          // index of the last word; -1 when empty
-    int32_t lastsum = -1;                           // index of the last accumulator in use
-    const char* srcbeg = nullptr;                   // expression text in the command line
-    const char* srcend = nullptr;                   // parse position after it
-    uint8_t kind = 0;                               // 0 numeric, 1 string, 4 matrix
-    uint8_t tmpmat = 0;                             // program builds temporary matrices
+    double sums[EXPR_MAXSUMS] = {0, 0, 0, 0, 0};  // running accumulators of sum()
+    int16_t code[EXPR_MAXCODE] = {};              // opcodes and operand words
+    int32_t lastcode = -1;                        // index of the last word; -1 when empty
+    int32_t lastsum = -1;                         // index of the last accumulator in use
+    const char* srcbeg = nullptr;                 // expression text in the command line
+    const char* srcend = nullptr;                 // parse position after it
+    uint8_t kind = 0;                             // 0 numeric, 1 string, 4 matrix
+    uint8_t tmpmat = 0;                           // program builds temporary matrices
 };
 
 // Observation bounds read by the run time.  The standard parser and the by
@@ -51,18 +51,18 @@ extern expr_bounds_t expr_bounds;
 
 // Process-wide state of the compiler and run time.
 struct expr_state_t {
-    double consts[EXPR_MAXCONST] = {};   // numeric-constant pool
+    double consts[EXPR_MAXCONST] = {};  // numeric-constant pool
     int nconst = 0;
-    char lits[EXPR_LITSIZE] = {};        // string-literal pool
+    char lits[EXPR_LITSIZE] = {};  // string-literal pool
     int litused = 0;
-    double lastresult = 0;               // value of the most recent numeric run
-    expr_code* standing_exp = nullptr;   // the standard parser's =exp/weight record
-    expr_code* standing_if = nullptr;    // the standard parser's if record
-    int compiling = 0;                   // compilations in progress
-    int maxdepth = 1000;                 // deepest nesting of the descent the compiler accepts
-    struct expr_cstate* cstate = nullptr;   // the innermost compilation in progress (compiler.cpp)
-    struct expr_shapecache* shapes = nullptr;   // compiled numbers-only shapes (compiler.cpp)
-    bool cnsmode = false;                // constraint mode: coefficient references compile to 0
+    double lastresult = 0;                     // value of the most recent numeric run
+    expr_code* standing_exp = nullptr;         // the standard parser's =exp/weight record
+    expr_code* standing_if = nullptr;          // the standard parser's if record
+    int compiling = 0;                         // compilations in progress
+    int maxdepth = 1000;                       // deepest nesting of the descent the compiler accepts
+    struct expr_cstate* cstate = nullptr;      // the innermost compilation in progress (compiler.cpp)
+    struct expr_shapecache* shapes = nullptr;  // compiled numbers-only shapes (compiler.cpp)
+    bool cnsmode = false;                      // constraint mode: coefficient references compile to 0
 };
 extern expr_state_t expr_state;
 
@@ -78,7 +78,7 @@ extern expr_state_t expr_state;
 // Compile a text buffer directly, without the tokenizer (fuzz-friendly entry).
 // *end receives the offset in text where the expression ended.
 [[nodiscard]] int expr_compile_text(expr_code* rec, std::string_view text, int kind, bool stop_at_bracket = false,
-                      bool join = false, size_t* end = nullptr);
+                                    bool join = false, size_t* end = nullptr);
 
 // Run a compiled record for observation obs (1-based).  buf receives a string
 // result (at least 81 bytes) or a tagged matrix name; it may be null for a
@@ -121,9 +121,9 @@ const double* expr_evalblock_row_mt(const expr_code* rec, int depth, int64_t fir
 // to run the pieces on small data).
 extern int expr_threadgrain;
 
-void expr_resetpools();   // empty the constant and literal pools
-void expr_resetall();     // pools and the accumulators of both standing records
-void expr_resetsums();    // the accumulators of both standing records
+void expr_resetpools();  // empty the constant and literal pools
+void expr_resetall();    // pools and the accumulators of both standing records
+void expr_resetsums();   // the accumulators of both standing records
 
 // Pool entries: the 1-based constant index / the literal's offset.  When the
 // pool is full the message is printed and, during a compilation, the
@@ -169,25 +169,25 @@ using expr_coef_hook_t = int (*)(int kind, const char* eq, const char* text, dou
 
 // (cls() and scls() read the class system through cls_hooks, zanto/core/class_hooks.h.)
 struct expr_hooks_t {
-    int    (*result)(int cls, const char* name, double* value, std::string* text) = nullptr;  // saved results
-    int    (*estate)() = nullptr;               // results state of e()
-    double (*result_table)(int i) = nullptr;    // _result(i)
-    int    (*rc)() = nullptr;                   // _rc
-    bool   (*replay)() = nullptr;               // replay()
-    int    (*by_active)() = nullptr;            // _by()
-    int    (*by_lastcall)() = nullptr;          // _bylastcall()
-    int    (*by_index)() = nullptr;             // _byindex()
-    int    (*caller_version)() = nullptr;       // version of the calling level
-    int    (*scalar)(const char* name, double* value, std::string* text) = nullptr;   // scalars
-    bool   (*matexists)(const char* name) = nullptr;                                // matrices
-    void   (*matop)(int op, int operand, expr_stacks& st) = nullptr;                // matrix opcodes
-    expr_coef_hook_t coef = nullptr;            // coefficient references (expr_svc_coef)
-    double (*servalue)(double var, double obs) = nullptr;                           // graph series
-    void   (*serstr)(double var, double obs, char* buf, size_t size) = nullptr;
+    int (*result)(int cls, const char* name, double* value, std::string* text) = nullptr;  // saved results
+    int (*estate)() = nullptr;                                                             // results state of e()
+    double (*result_table)(int i) = nullptr;                                               // _result(i)
+    int (*rc)() = nullptr;                                                                 // _rc
+    bool (*replay)() = nullptr;                                                            // replay()
+    int (*by_active)() = nullptr;                                                          // _by()
+    int (*by_lastcall)() = nullptr;                                                        // _bylastcall()
+    int (*by_index)() = nullptr;                                                           // _byindex()
+    int (*caller_version)() = nullptr;                                            // version of the calling level
+    int (*scalar)(const char* name, double* value, std::string* text) = nullptr;  // scalars
+    bool (*matexists)(const char* name) = nullptr;                                // matrices
+    void (*matop)(int op, int operand, expr_stacks& st) = nullptr;                // matrix opcodes
+    expr_coef_hook_t coef = nullptr;                       // coefficient references (expr_svc_coef)
+    double (*servalue)(double var, double obs) = nullptr;  // graph series
+    void (*serstr)(double var, double obs, char* buf, size_t size) = nullptr;
     // c(name) (the settings commands): 0 none, 1 a number, 2 a text; and the
     // value as text (size: the room of dst).  Empty: no c() names.
-    int    (*cval)(const char* name, std::string* text, double* value) = nullptr;
-    void   (*cvaltext)(const char* name, char* dst, size_t size) = nullptr;
+    int (*cval)(const char* name, std::string* text, double* value) = nullptr;
+    void (*cvaltext)(const char* name, char* dst, size_t size) = nullptr;
 };
 extern expr_hooks_t expr_hooks;
 
@@ -199,14 +199,14 @@ void expr_svc_cvaltext(const char* name, char* dst, size_t size);
 // Saved results: cls 3 r(), 4 return(), 5 e(), 6 s().  Returns the kind found
 // (0 none, 9 matrix, 15 number, 258 text) with the number or the text.
 int expr_svc_result(int cls, const char* name, double* value, std::string* text);
-int expr_svc_estate();                 // results-state code of e(); 0 when there are none
-double expr_svc_result_table(int i);   // _result(i) for i in 0..20
-int expr_svc_rc();                     // _rc, set by capture
-bool expr_svc_replay();                // replay(): local 0 undefined, blank or starting with a comma
-int expr_svc_by_active();              // _by()
-int expr_svc_by_lastcall();            // _bylastcall()
-int expr_svc_by_index();               // _byindex()
-int expr_svc_caller_version();         // version x 100 of the calling program level
+int expr_svc_estate();                // results-state code of e(); 0 when there are none
+double expr_svc_result_table(int i);  // _result(i) for i in 0..20
+int expr_svc_rc();                    // _rc, set by capture
+bool expr_svc_replay();               // replay(): local 0 undefined, blank or starting with a comma
+int expr_svc_by_active();             // _by()
+int expr_svc_by_lastcall();           // _bylastcall()
+int expr_svc_by_index();              // _byindex()
+int expr_svc_caller_version();        // version x 100 of the calling program level
 // Scalars: 1 numeric (with *value), 2 string (with *text), 0 none.
 int expr_svc_scalar(const char* name, double* value, std::string* text);
 bool expr_svc_matexists(const char* name);

@@ -33,18 +33,18 @@ inline void sum_kahan(double* c, const double* s, const double* old, double x)
         *c += (x - *s) + *old;
 }
 
-double math_sqrt(double x);            // "." when x < 0
-double math_ln(double x);              // "." when x <= 0
-double math_exp(double x);             // "." when x > 709, 0 when x < -709
-double math_pow(double x, double y);   // x^y with the system's rules for 0, negatives and whole powers
-double math_sin(double x);             // "." outside -1e18..1e18
+double math_sqrt(double x);           // "." when x < 0
+double math_ln(double x);             // "." when x <= 0
+double math_exp(double x);            // "." when x > 709, 0 when x < -709
+double math_pow(double x, double y);  // x^y with the system's rules for 0, negatives and whole powers
+double math_sin(double x);            // "." outside -1e18..1e18
 double math_cos(double x);
-double math_tan(double x);             // "." when cos x is exactly 0
+double math_tan(double x);  // "." when cos x is exactly 0
 double math_atan(double x);
 double math_asin(double x);
 double math_acos(double x);
 double math_atan2(double y, double x);
-double math_hypot_mm(double a, double b);   // sqrt(a^2+b^2) without overflow
+double math_hypot_mm(double a, double b);  // sqrt(a^2+b^2) without overflow
 double math_logit(double x);
 double math_invlogit(double x);
 double math_cloglog(double x);
@@ -54,17 +54,17 @@ double math_atanh(double x);
 // |x-y|/(|y|+1); with equal_is_zero set, two equal values (also equal missing
 // codes) give 0.  "." when either is missing otherwise.
 double math_reldif(double x, double y, bool equal_is_zero = false);
-double math_diff(double a, double b);       // a - b, no missing test
-double math_floor(double x);                // floor; a missing x comes back unchanged
-double math_round(double x, double y);      // y*floor(x/y+0.5); y = 0 gives x; "." for missing x or y
-int32_t math_iround(double x);              // nearest integer, clamped to +-2147483647
-double math_float(double x);                // x rounded to single precision; missing codes keep their letter
+double math_diff(double a, double b);   // a - b, no missing test
+double math_floor(double x);            // floor; a missing x comes back unchanged
+double math_round(double x, double y);  // y*floor(x/y+0.5); y = 0 gives x; "." for missing x or y
+int32_t math_iround(double x);          // nearest integer, clamped to +-2147483647
+double math_float(double x);            // x rounded to single precision; missing codes keep their letter
 
 // The small generator behind uniform0() (and uniform() below version 3.2):
 // a 31-bit state, initially 1001, s <- s*69069 mod 2^31, draw s/2^31.
 double rng_uniform0();
-void rng_setseed0(int64_t n);               // state |n| with lowest bit set; 1001 for 0
-uint32_t rng_state0();                      // current state (for `set seed0` display and tests)
+void rng_setseed0(int64_t n);  // state |n| with lowest bit set; 1001 for 0
+uint32_t rng_state0();         // current state (for `set seed0` display and tests)
 
 // Small numeric functions of the expression language on argument arrays
 // (args[0] is the first argument in the source text).
@@ -79,11 +79,11 @@ double expr_chop(double x, double eps);
 double expr_autocode(double x, double n, double x0, double x1);
 
 // Normal distribution family.
-double dist_normal(double z);                      // Phi(z)
-double dist_normden(double z);                     // phi(z)
-double dist_normden2(double z, double s);          // phi(z)/s; "." unless 0 < s
-double dist_normden3(double x, double m, double s);// phi((x-m)/s)/s
-double dist_invnormal(double p);                   // Phi^-1(p); "." unless 0 < p < 1
+double dist_normal(double z);                        // Phi(z)
+double dist_normden(double z);                       // phi(z)
+double dist_normden2(double z, double s);            // phi(z)/s; "." unless 0 < s
+double dist_normden3(double x, double m, double s);  // phi((x-m)/s)/s
+double dist_invnormal(double p);                     // Phi^-1(p); "." unless 0 < p < 1
 double dist_binormal(double h, double k, double rho);
-double dist_owenv(double h, double q);             // Owen's V(h,q)
-double dist_owenv_series(double h, double lambda); // its series W(h,lambda)
+double dist_owenv(double h, double q);              // Owen's V(h,q)
+double dist_owenv_series(double h, double lambda);  // its series W(h,lambda)

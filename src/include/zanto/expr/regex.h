@@ -11,13 +11,13 @@
 inline constexpr int ZAREG_NSUBEXP = 10;
 
 struct zaregexp {
-    const char* startp[ZAREG_NSUBEXP] = {};   // into the last subject; null when not matched
-    const char* endp[ZAREG_NSUBEXP] = {};     // one past the end
-    unsigned char regstart = 0;               // byte every match begins with, or 0
-    unsigned char reganch = 0;                // 1 when matches must begin at the start
-    int regmust = -1;                         // offset in program of the must text, or -1
-    int regmlen = 0;                          // its length
-    std::vector<unsigned char> program;       // check byte 156, then the nodes
+    const char* startp[ZAREG_NSUBEXP] = {};  // into the last subject; null when not matched
+    const char* endp[ZAREG_NSUBEXP] = {};    // one past the end
+    unsigned char regstart = 0;              // byte every match begins with, or 0
+    unsigned char reganch = 0;               // 1 when matches must begin at the start
+    int regmust = -1;                        // offset in program of the must text, or -1
+    int regmlen = 0;                         // its length
+    std::vector<unsigned char> program;      // check byte 156, then the nodes
 };
 
 // Compiled program, or null after printing the reason.

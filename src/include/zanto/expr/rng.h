@@ -32,10 +32,10 @@ uint32_t rng_hashstr(const char* text);
 
 // The generator's process-wide state, in the order of the state text.
 struct rng_state_t {
-    uint32_t c = 123456789u;   // congruential
-    uint32_t x = 521288629u;   // xorshift
-    uint32_t z = 362436069u;   // multiply-with-carry
-    uint32_t w = 2262615u;     // multiply-with-carry
+    uint32_t c = 123456789u;  // congruential
+    uint32_t x = 521288629u;  // xorshift
+    uint32_t z = 362436069u;  // multiply-with-carry
+    uint32_t w = 2262615u;    // multiply-with-carry
 };
 extern rng_state_t rng_state;
 // The start-up values, which `set seed` starts from.

@@ -12,8 +12,8 @@ double math_abs(double x);
 double math_copysign(double x, double y);
 double math_ceil(double x);
 double math_trunc(double x);
-double math_horner(double x, const double* c, int n);    // c0 x^n + ... + cn
-double math_horner1(double x, const double* c, int n);   // x^n + c0 x^(n-1) + ... + c(n-1)
+double math_horner(double x, const double* c, int n);   // c0 x^n + ... + cn
+double math_horner1(double x, const double* c, int n);  // x^n + c0 x^(n-1) + ... + c(n-1)
 
 // ---- gamma family ---------------------------------------------------------------
 double math_lngamma(double x);
@@ -40,7 +40,7 @@ double math_invgammaq(double a, double q);
 // ---- incomplete beta (a, b, x) ------------------------------------------------
 double math_ibeta(double a, double b, double x);
 double math_ibeta_core(double a, double b, double x);
-double math_ibetac_core(double a, double b, double x);   // 1 - I_(1-x)(a,b) = I_x(b,a)
+double math_ibetac_core(double a, double b, double x);  // 1 - I_(1-x)(a,b) = I_x(b,a)
 double math_ibeta_series(double a, double b, double x);
 double math_ibeta_cf1(double a, double b, double x);
 double math_ibeta_cf2(double a, double b, double x);

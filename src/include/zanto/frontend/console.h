@@ -9,7 +9,7 @@
 #include <string>
 
 // ---- Keyboard queue ------------------------------------------------------------
-int  con_keyinit(int* size_out = nullptr);   // 0, or 1 when the buffer cannot be had
+int con_keyinit(int* size_out = nullptr);  // 0, or 1 when the buffer cannot be had
 void con_keyfree();
 void con_pushkey(int key);
 void con_pushstr(const char* text);
@@ -17,9 +17,9 @@ void con_pushkeynoblank(int key);
 bool con_keypending();
 // Waits for and takes the next byte; 7 when a Break ended the wait, 32 when it
 // was cleared without a key.
-int  con_getkey();
-int  con_getkeymore();
-int  cmd_sleep(int);
+int con_getkey();
+int con_getkeymore();
+int cmd_sleep(int);
 // Sets or clears the --more-- wait flag (a text pushed meanwhile ends the wait).
 void con_setmorewait(bool on);
 // Ends a waiting --more-- as if a blank had been typed (the Clear --more-- button).
@@ -41,11 +41,11 @@ void con_terminaltap(std::function<bool(const unsigned char*, std::size_t)> tap)
 
 // ---- Command-line input -----------------------------------------------------------
 // The next command line into the interpreter's line buffer; returns its length.
-int  con_readline(std::size_t capacity, bool allow_file, bool keep_unrecognised);
-int  con_getline(std::size_t capacity, bool from_file);
+int con_readline(std::size_t capacity, bool allow_file, bool keep_unrecognised);
+int con_getline(std::size_t capacity, bool from_file);
 void con_prompt();
-int  con_hashline(const char* text, bool from_file, bool keep_unrecognised);
-int  con_readkey();
+int con_hashline(const char* text, bool from_file, bool keep_unrecognised);
+int con_readkey();
 // Submits a line that holds a secret (a dialog's password) behind the marker
 // byte 255: it runs without entering the history, and the line reader
 // echoes and records `shown` (the secret as stars) in its place, so that
@@ -58,7 +58,7 @@ bool con_input_ended();
 // ---- Command history ---------------------------------------------------------------
 // The ring of the longest command line's size; 0, or 1 when it cannot be had
 // (used: the bytes taken).  Made at start-up, or by the first use.
-int  revw_histinit(std::size_t* used = nullptr);
+int revw_histinit(std::size_t* used = nullptr);
 void revw_histfree();
 // Adds a line (the console line reader adds only non-empty typed lines).
 void revw_histadd(const char* text);
@@ -70,8 +70,8 @@ void revw_histrecall(int n);
 
 // ---- Batch mode ---------------------------------------------------------------------
 // Chooses the batch log's name from the first command: 1 when it is empty.
-int con_batchlogname(char* name, std::size_t namesize, char* job, std::size_t jobsize,
-                     const char* command, bool markup);
+int con_batchlogname(char* name, std::size_t namesize, char* job, std::size_t jobsize, const char* command,
+                     bool markup);
 // Opens the batch log and attaches it to the output context: 0, or 1 after
 // the start-up messages were shown.
 int con_batchlog(const char* command, bool markup);

@@ -20,9 +20,19 @@
 // ---- Window placements ---------------------------------------------------------------
 // Entries of the placement table.
 enum win_placement_id : int {
-    WPL_RESULTS = 0, WPL_COMMAND = 1, WPL_REVIEW = 2, WPL_VARIABLES = 3, WPL_LOG = 4, WPL_GRAPH = 5,
-    WPL_VIEWER = 6, WPL_DATAEDITOR = 7, WPL_DOEDITOR = 8, WPL_UNUSED = 9, WPL_REVIEW_DOCKED = 10,
-    WPL_VARIABLES_DOCKED = 11, WPL_COUNT = 12
+    WPL_RESULTS = 0,
+    WPL_COMMAND = 1,
+    WPL_REVIEW = 2,
+    WPL_VARIABLES = 3,
+    WPL_LOG = 4,
+    WPL_GRAPH = 5,
+    WPL_VIEWER = 6,
+    WPL_DATAEDITOR = 7,
+    WPL_DOEDITOR = 8,
+    WPL_UNUSED = 9,
+    WPL_REVIEW_DOCKED = 10,
+    WPL_VARIABLES_DOCKED = 11,
+    WPL_COUNT = 12
 };
 struct win_placement {
     std::int16_t shown = 0, x = 0, y = 0, width = 0, height = 0;
@@ -35,26 +45,26 @@ void win_getplacement(int i, int* shown, int* x, int* y, int* width, int* height
 // ---- The front end's record -------------------------------------------------------------
 struct win_state_t {
     pal_hwnd frame = 0, desk = 0, statusbar = 0, toolbar = 0;
-    std::string title;          // the frame's normal title (at most 500 bytes)
+    std::string title;  // the frame's normal title (at most 500 bytes)
     std::string title_copy;
-    int oskind = 1;             // the family of the operating system: always 1 here
-    int modalstate = 0;         // 0 none, 1 Data Editor or Browser, 2 programmable dialog
-    bool largescreen = false;   // the screen is wider than 801 and taller than 601 pixels
-    bool started = false;       // start-up has finished; the frame may be restored
-    std::int16_t frameplace[4] = {0, 0, 0, 0};   // x, y, width, height ("ZantoWin")
+    int oskind = 1;                             // the family of the operating system: always 1 here
+    int modalstate = 0;                         // 0 none, 1 Data Editor or Browser, 2 programmable dialog
+    bool largescreen = false;                   // the screen is wider than 801 and taller than 601 pixels
+    bool started = false;                       // start-up has finished; the frame may be restored
+    std::int16_t frameplace[4] = {0, 0, 0, 0};  // x, y, width, height ("ZantoWin")
     win_placement placements[WPL_COUNT];
     // Layout metrics, measured once and after a theme change.
     bool measured = false;
-    int hborder = 0;            // window width less client width, 0 to 100 (else 8)
-    int vextra = 0;             // caption and borders
-    int scrollwidth = 0;        // vertical scroll bar
+    int hborder = 0;      // window width less client width, 0 to 100 (else 8)
+    int vextra = 0;       // caption and borders
+    int scrollwidth = 0;  // vertical scroll bar
     int statusheight = 0;
-    int status_h = 0, status_w = 0;   // the status bar's size as last laid out
-    std::uint32_t brushes[6] = {};    // face, shadow, highlight, highlight text, window, window text
+    int status_h = 0, status_w = 0;  // the status bar's size as last laid out
+    std::uint32_t brushes[6] = {};   // face, shadow, highlight, highlight text, window, window text
     // Visual styles.
-    bool isxp = false;          // the system counts as the version with visual styles: never here
-    bool xpok = false;          // the visual-styles library may be used
-    bool themed = false;        // visual styles are in use
+    bool isxp = false;    // the system counts as the version with visual styles: never here
+    bool xpok = false;    // the visual-styles library may be used
+    bool themed = false;  // visual styles are in use
     // A view shows the windows (the web page): the Results window's size
     // then sets the output's line size and page length, and the window is
     // the output's one display (the terminal repeats nothing; --more-- is
@@ -69,7 +79,7 @@ struct win_state_t {
     // Window options kept in the preferences for the windows that read them.
     bool cmd_hastitle = true;
     bool edit_preserve = true, edit_labels = true, edit_vnames = true;
-    int table_barflag = 1;      // 1 "RmAll", 2 "RmNone", 3 "RmSel"
+    int table_barflag = 1;  // 1 "RmAll", 2 "RmNone", 3 "RmSel"
     bool doedit_autoindent = false, doedit_autosave = false;
     // Window fonts.
     pal_logfont font_var, font_rev, font_edit, font_cmd;
@@ -127,9 +137,9 @@ void win_readvalues(std::int16_t* values, int count, const char* name);
 void win_writevalues(const char* name, const std::int16_t* values, int count);
 void win_saveplacements();
 void win_loadsettings();
-bool win_loadfont(const char* section, pal_logfont& font);   // true when nothing is stored
+bool win_loadfont(const char* section, pal_logfont& font);  // true when nothing is stored
 void win_savefont(const char* section, const pal_logfont& font);
-bool win_loadcharfmt();                                      // "DoEdwind"; true when nothing is stored
+bool win_loadcharfmt();  // "DoEdwind"; true when nothing is stored
 void win_savecharfmt();
 void win_savefonts();
 void win_loadfonts();
@@ -144,14 +154,14 @@ void win_prefload();
 void win_prefsavesets();
 void win_loadproxy();
 void win_prefsave();
-void win_fileassoc(bool force);   // file associations are not kept here: nothing
+void win_fileassoc(bool force);  // file associations are not kept here: nothing
 
 // The stored form of the proxy password: lower-case hex of AES-256-GCM
 // (nonce, ciphertext, tag) under a random key in the file "key" beside the
 // settings (owner-only).  Reading also accepts the older scrambled form.
 // protect: false when the text cannot be protected (no key file).
 bool win_protectpw(const std::string& password, std::string& stored);
-std::string win_unprotectpw(const std::string& stored);   // empty when neither form reads
+std::string win_unprotectpw(const std::string& stored);  // empty when neither form reads
 // The older scrambled form (for tests of the reader).
 std::string win_scramblepw(const std::string& password, const unsigned char filler[4]);
 
@@ -159,9 +169,27 @@ std::string win_scramblepw(const std::string& password, const unsigned char fill
 // owners; a set without hooks is skipped.  The section is the set's own
 // name in the store ("gprinter", "trqtx2ps", ...).
 enum win_prefset_id : int {
-    PSET_SCHEMES, PSET_GRAPHWIN, PSET_GPRINTER, PSET_EXPORT, PSET_PS, PSET_EPS, PSET_TRANSMAP,
-    PSET_QTX2PS, PSET_LOG2PS, PSET_TXT2PS, PSET_QTX2LOG, PSET_QTX2TXT, PSET_VIEWER2TXT, PSET_RESULTS2TXT,
-    PSET_VIEWER2PS, PSET_RESULTS2PS, PSET_QTX2PRN, PSET_LOG2PRN, PSET_TXT2PRN, PSET_VIEWER2PRN, PSET_RESULTS2PRN,
+    PSET_SCHEMES,
+    PSET_GRAPHWIN,
+    PSET_GPRINTER,
+    PSET_EXPORT,
+    PSET_PS,
+    PSET_EPS,
+    PSET_TRANSMAP,
+    PSET_QTX2PS,
+    PSET_LOG2PS,
+    PSET_TXT2PS,
+    PSET_QTX2LOG,
+    PSET_QTX2TXT,
+    PSET_VIEWER2TXT,
+    PSET_RESULTS2TXT,
+    PSET_VIEWER2PS,
+    PSET_RESULTS2PS,
+    PSET_QTX2PRN,
+    PSET_LOG2PRN,
+    PSET_TXT2PRN,
+    PSET_VIEWER2PRN,
+    PSET_RESULTS2PRN,
     PSET_COUNT
 };
 struct win_prefset_hooks {
@@ -249,18 +277,18 @@ void win_shutdown();
 bool win_quotename(const std::string& name, std::string& quoted);
 // Types a command line and a carriage return into the keyboard queue.
 void win_typecommand(const std::string& line);
-bool win_filename();     // 130: " name " at the Command window's caret
-bool win_opendata();     // 160: use "name", clear (asking first when the data changed)
-bool win_opengraph();    // 48: graph use "name"
-bool win_dodialog();     // 142: do "name"
-bool win_saveas();       // 161 and the exit's save: save or saveold "name"[, replace]
-void win_savedata();     // 46: save "S_FN", replace, or win_saveas without a name
-void win_logbegin();     // 110: log using "name"[, append|replace][ qtx|text]
-void win_logcmd(int id); // 79, 110-113, 115
+bool win_filename();      // 130: " name " at the Command window's caret
+bool win_opendata();      // 160: use "name", clear (asking first when the data changed)
+bool win_opengraph();     // 48: graph use "name"
+bool win_dodialog();      // 142: do "name"
+bool win_saveas();        // 161 and the exit's save: save or saveold "name"[, replace]
+void win_savedata();      // 46: save "S_FN", replace, or win_saveas without a name
+void win_logbegin();      // 110: log using "name"[, append|replace][ qtx|text]
+void win_logcmd(int id);  // 79, 110-113, 115
 // "Logup1"/"Logup2": 111 close, 112 suspend, 113 resume, or -1 (nothing, or
 // the log shown in the Viewer).
 int win_logupdlg();
-void win_translatedlg(); // "Translate": translate "in" "out", replace linesize(#) translator(qtx2log)
+void win_translatedlg();  // "Translate": translate "in" "out", replace linesize(#) translator(qtx2log)
 void win_aboutbox(pal_hwnd owner);
 // The dialog procedures of "Logapnd", "Logup1"/"Logup2", "Translate" and "AboutBox".
 pal_lresult win_logapndproc(pal_hwnd dlg, unsigned msg, pal_wparam wp, pal_lparam lp);
@@ -278,7 +306,7 @@ void win_setstatus(const char* text);
 struct win_hooks_t {
     // viewer/window: the Viewer's class (chained after graphwin's), its
     // placement, and the topmost Viewer at exit (0 when none).
-    void (*register_classes)() = nullptr;     // also graphwin: the Graph window's class
+    void (*register_classes)() = nullptr;  // also graphwin: the Graph window's class
     void (*viewer_move)() = nullptr;
     pal_hwnd (*topviewer)() = nullptr;
     // graphwin: the Graph window re-placed.
@@ -317,10 +345,10 @@ void cmdw_settext(const char* text);
 void cmdw_insert(const char* text);
 void cmdw_submit();
 int cmdw_linelength();
-void cmdw_settitlebar(int flag);   // `set cmdtitle`
-void cmdw_setfont();               // win_state.font_cmd onto the edit control
-bool cmdw_fontdialog();            // true when a font was chosen
-void cmdw_complete();              // Tab: the rest of a variable name at the caret
+void cmdw_settitlebar(int flag);  // `set cmdtitle`
+void cmdw_setfont();              // win_state.font_cmd onto the edit control
+bool cmdw_fontdialog();           // true when a font was chosen
+void cmdw_complete();             // Tab: the rest of a variable name at the caret
 pal_hwnd cmdw_frame();
 pal_hwnd cmdw_edit();
 int cmdw_recallindex();
@@ -338,7 +366,7 @@ void revw_additem(const char* text);
 void revw_copyall();
 void revw_saveas();
 void revw_restoreproc();
-void revw_trim();                  // rows beyond `reventries` go, oldest first
+void revw_trim();  // rows beyond `reventries` go, oldest first
 pal_hwnd revw_frame();
 pal_hwnd revw_list();
 bool revw_floating();
@@ -351,12 +379,12 @@ struct varw_target {
     void (*callback)(const char* text, pal_hwnd window) = nullptr;
     pal_hwnd window = 0;
 };
-void varw_settarget(const varw_target* t);   // null clears it; the header is repainted
+void varw_settarget(const varw_target* t);  // null clears it; the header is repainted
 void varw_gettarget(varw_target* t);
 void varw_cleartarget(varw_target* t);
-void varw_sendtarget(const char* text);      // the callback, then the focus to the target window
-pal_lresult varw_totarget(unsigned msg, pal_wparam wp, pal_lparam lp);   // keys typed elsewhere
-void varw_commandtarget(pal_hwnd edit);      // the Command window as the target
+void varw_sendtarget(const char* text);  // the callback, then the focus to the target window
+pal_lresult varw_totarget(unsigned msg, pal_wparam wp, pal_lparam lp);  // keys typed elsewhere
+void varw_commandtarget(pal_hwnd edit);                                 // the Command window as the target
 // The Variables window (frame "ZaVars", pane "ZaVarsCl"), docked (slot 11)
 // or floating (slot 3); varw_repaint runs before every prompt.
 void varw_register();
@@ -377,14 +405,14 @@ bool varw_floating();
 inline constexpr const char* VARW_FIELD_CLASS = "varlisthwnd";
 struct varw_dropcontrol {
     int varname = 0;
-    void (*settarget)(varw_dropcontrol* self) = nullptr;   // the field becomes the variable target
+    void (*settarget)(varw_dropcontrol* self) = nullptr;  // the field becomes the variable target
 };
-void varw_dropcreate();                  // classes, and the popup made hidden
-int varw_dropdown(pal_hwnd field);       // 1 when the list opened
-int varw_closedropdown();                // the open list tracks the pointer; 1 when posted
+void varw_dropcreate();             // classes, and the popup made hidden
+int varw_dropdown(pal_hwnd field);  // 1 when the list opened
+int varw_closedropdown();           // the open list tracks the pointer; 1 when posted
 pal_hwnd varw_droppopup();
 pal_hwnd varw_droplist();
-int varw_dropselected();                 // 1-based, -1 none
+int varw_dropselected();  // 1-based, -1 none
 // The Results window (frame "ZantoSTextDarea", pane "ZantoSText") around
 // the text engine's record view_results.
 void resw_register();
@@ -409,8 +437,8 @@ int cmd_sysmenu(int);
 int cmd_printgr(int);
 int cmd_doedit(int);
 // Window utilities.
-void win_focus(pal_hwnd h);              // top and focus, when it is still a window
-void win_focusnext(pal_hwnd h);          // the next visible desk window below the topmost one
+void win_focus(pal_hwnd h);      // top and focus, when it is still a window
+void win_focusnext(pal_hwnd h);  // the next visible desk window below the topmost one
 // Moves a window; x = y = -1 keeps its position, w = h = -1 its size.
 void win_movewindow(pal_hwnd h, int x, int y, int w, int hh);
 bool win_hasnondigit(const char* text);  // "" gives false
@@ -455,9 +483,9 @@ void win_textwindefaultschemes();
 int con_dispatchmsg(const pal_msg& msg);
 // The windows and tables the routing consults, published by their owners.
 struct con_routing_t {
-    pal_hwnd doedit_find = 0;     // the Do-file Editor's Find/Replace dialog
-    pal_hwnd viewer_find = 0;     // the Viewer's Find dialog
-    pal_hwnd doedit_text = 0;     // the Do-file Editor's text control
+    pal_hwnd doedit_find = 0;  // the Do-file Editor's Find/Replace dialog
+    pal_hwnd viewer_find = 0;  // the Viewer's Find dialog
+    pal_hwnd doedit_text = 0;  // the Do-file Editor's text control
     pal_hwnd doedit_window = 0;
     pal_haccel edaccel = 0, glaccel = 0;
 };

@@ -13,20 +13,69 @@
 
 // ---- Command ids of the standard commands ---------------------------------------------------
 enum win_cmd_id : int {
-    CMD_GRAPHPREFS = 40, CMD_SAVE = 46, CMD_SAVEGRAPH = 47, CMD_OPENGRAPH = 48, CMD_VIEWERHELP = 59,
-    CMD_GENPREFS = 72, CMD_LOG = 79, CMD_VIEWER = 80, CMD_RESULTS = 82, CMD_GRAPH = 83, CMD_DOEDIT = 85,
-    CMD_DATAEDITOR = 86, CMD_DATABROWSER = 87, CMD_CLEARMORE = 88, CMD_BREAK = 89,
-    CMD_LOGBEGIN = 110, CMD_LOGCLOSE = 111, CMD_LOGSUSPEND = 112, CMD_LOGRESUME = 113, CMD_LOGVIEW = 114,
-    CMD_LOGTRANSLATE = 115, CMD_FILEVIEW = 118, CMD_HELPCONTENTS = 120, CMD_HELPSEARCH = 121,
-    CMD_HELPCOMMAND = 122, CMD_HELPNEW = 123, CMD_HELPUPDATES = 124, CMD_HELPPROGRAMS = 125,
-    CMD_WEBMAIN = 126, CMD_WEBSUPPORT = 127, CMD_WEBFAQ = 128, CMD_FILENAME = 130, CMD_COPYTABLE = 131,
-    CMD_HELPNEWS = 132, CMD_TABLEOPTIONS = 133, CMD_EXIT = 141, CMD_DO = 142, CMD_ABOUT = 144, CMD_COPY = 146,
-    CMD_PASTE = 147, CMD_PRINTGRAPH = 148, CMD_PRINTTEXT = 149, CMD_PRINT = 150, CMD_WINRESULTS = 151,
-    CMD_WINGRAPH = 152, CMD_WINCOMMAND = 154, CMD_WINREVIEW = 155, CMD_WINVARIABLES = 156,
-    CMD_PREFSAVE = 157, CMD_PREFLOAD = 158, CMD_DEFAULTWINDOWS = 159, CMD_OPEN = 160, CMD_SAVEAS = 161,
-    CMD_VIEWEROPEN = 163, CMD_FILEASSOC = 170, CMD_COPYHTML = 171, CMD_TOGGLEREVVAR = 172,
-    CMD_MANUALDATA = 173, CMD_NEXTWINDOW = 175, CMD_PREVWINDOW = 176,
-    CMD_SELECTALL = 102, CMD_CLEAR = 103, CMD_CUT = 166,   // the Edit commands of the edit windows
+    CMD_GRAPHPREFS = 40,
+    CMD_SAVE = 46,
+    CMD_SAVEGRAPH = 47,
+    CMD_OPENGRAPH = 48,
+    CMD_VIEWERHELP = 59,
+    CMD_GENPREFS = 72,
+    CMD_LOG = 79,
+    CMD_VIEWER = 80,
+    CMD_RESULTS = 82,
+    CMD_GRAPH = 83,
+    CMD_DOEDIT = 85,
+    CMD_DATAEDITOR = 86,
+    CMD_DATABROWSER = 87,
+    CMD_CLEARMORE = 88,
+    CMD_BREAK = 89,
+    CMD_LOGBEGIN = 110,
+    CMD_LOGCLOSE = 111,
+    CMD_LOGSUSPEND = 112,
+    CMD_LOGRESUME = 113,
+    CMD_LOGVIEW = 114,
+    CMD_LOGTRANSLATE = 115,
+    CMD_FILEVIEW = 118,
+    CMD_HELPCONTENTS = 120,
+    CMD_HELPSEARCH = 121,
+    CMD_HELPCOMMAND = 122,
+    CMD_HELPNEW = 123,
+    CMD_HELPUPDATES = 124,
+    CMD_HELPPROGRAMS = 125,
+    CMD_WEBMAIN = 126,
+    CMD_WEBSUPPORT = 127,
+    CMD_WEBFAQ = 128,
+    CMD_FILENAME = 130,
+    CMD_COPYTABLE = 131,
+    CMD_HELPNEWS = 132,
+    CMD_TABLEOPTIONS = 133,
+    CMD_EXIT = 141,
+    CMD_DO = 142,
+    CMD_ABOUT = 144,
+    CMD_COPY = 146,
+    CMD_PASTE = 147,
+    CMD_PRINTGRAPH = 148,
+    CMD_PRINTTEXT = 149,
+    CMD_PRINT = 150,
+    CMD_WINRESULTS = 151,
+    CMD_WINGRAPH = 152,
+    CMD_WINCOMMAND = 154,
+    CMD_WINREVIEW = 155,
+    CMD_WINVARIABLES = 156,
+    CMD_PREFSAVE = 157,
+    CMD_PREFLOAD = 158,
+    CMD_DEFAULTWINDOWS = 159,
+    CMD_OPEN = 160,
+    CMD_SAVEAS = 161,
+    CMD_VIEWEROPEN = 163,
+    CMD_FILEASSOC = 170,
+    CMD_COPYHTML = 171,
+    CMD_TOGGLEREVVAR = 172,
+    CMD_MANUALDATA = 173,
+    CMD_NEXTWINDOW = 175,
+    CMD_PREVWINDOW = 176,
+    CMD_SELECTALL = 102,
+    CMD_CLEAR = 103,
+    CMD_CUT = 166,  // the Edit commands of the edit windows
     CMD_USERFIRST = 200
 };
 inline constexpr int WIN_TOOLBAR_ID = 12345;
@@ -114,20 +163,19 @@ void win_installmenus();
 
 // ---- The menu bar and the menu table ------------------------------------------------------------
 struct wmenu_entry {
-    pal_hmenu menu = 0;     // a menu entry: the menu; an item entry: the menu holding it
+    pal_hmenu menu = 0;  // a menu entry: the menu; an item entry: the menu holding it
     int id = 0;
     int reserved = 0;
-    std::string action;     // "PoPoUt", "PoPuP" or the item's action (at most 503)
-    std::string name;       // a menu's name, a file item's description (at most 79)
+    std::string action;  // "PoPoUt", "PoPuP" or the item's action (at most 503)
+    std::string name;    // a menu's name, a file item's description (at most 79)
 };
 inline constexpr int WMENU_MAX = 1000;
 struct wmenu_state_t {
-    std::vector<wmenu_entry> table;   // the used entries
-    std::size_t mark = 0;             // entries below it come from the bar and the menu file
+    std::vector<wmenu_entry> table;  // the used entries
+    std::size_t mark = 0;            // entries below it come from the bar and the menu file
     pal_hmenu bar = 0;
-    pal_hmenu file = 0, log = 0, edit = 0, prefs = 0, data = 0, graphics = 0, statistics = 0, user = 0,
-              userdata = 0, usergraphics = 0, userstatistics = 0, window = 0, help = 0, web = 0,
-              import = 0, exportm = 0;
+    pal_hmenu file = 0, log = 0, edit = 0, prefs = 0, data = 0, graphics = 0, statistics = 0, user = 0, userdata = 0,
+              usergraphics = 0, userstatistics = 0, window = 0, help = 0, web = 0, import = 0, exportm = 0;
 };
 extern wmenu_state_t wmenu_state;
 

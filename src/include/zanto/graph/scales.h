@@ -45,8 +45,7 @@ int gr7_autoscale(double lo, double hi, int k, double* min, double* max, double*
 int scale_natural(double lo, double hi, int k, double* min, double* max, double* step);
 // The time-series scale of data in unit: the number of ticks; ticks receives
 // the step form or the list form.
-int scale_timeseries(int k, double lo, double hi, double* min, double* max, int unit,
-                     double ticks[SCALE_MAXTICKS]);
+int scale_timeseries(int k, double lo, double hi, double* min, double* max, int unit, double ticks[SCALE_MAXTICKS]);
 
 // Pieces of the time-series scale, exposed for the tests.
 double scale_dateconv(int from, double x, int to);

@@ -15,60 +15,60 @@
 
 #include "zanto/data/dataset.h"
 
-inline constexpr int SER_MAXSETS = 2000;        // table of contents: ids 0..1999
-inline constexpr int SER_MAXVARS = 100;         // variables of one serset
-inline constexpr int SER_MAXLRECL = 1600;       // widest record in bytes
-inline constexpr int SER_NAMELEN = 54;          // name field (NUL-terminated)
-inline constexpr int SER_FMTLEN = 12;           // display-format field
-inline constexpr int SER_WINDOW = 400000;       // bytes of the record window
-inline constexpr int SER_HDRSIZE = 8320;        // header bytes at the start of the file
+inline constexpr int SER_MAXSETS = 2000;   // table of contents: ids 0..1999
+inline constexpr int SER_MAXVARS = 100;    // variables of one serset
+inline constexpr int SER_MAXLRECL = 1600;  // widest record in bytes
+inline constexpr int SER_NAMELEN = 54;     // name field (NUL-terminated)
+inline constexpr int SER_FMTLEN = 12;      // display-format field
+inline constexpr int SER_WINDOW = 400000;  // bytes of the record window
+inline constexpr int SER_HDRSIZE = 8320;   // header bytes at the start of the file
 
 // The header, as it lies at the start of a serset's file (machine byte order).
 struct ser_set {
-    std::int32_t nv;                         // variables, 0..100
-    std::int32_t no;                         // observations
-    std::uint8_t type[SER_MAXVARS];          // 1..244 string width, 251 byte .. 255 double
-    char name[SER_MAXVARS][SER_NAMELEN];     // a name, or an operator prefix, "." and a name
-    char fmt[SER_MAXVARS][SER_FMTLEN];       // display formats
+    std::int32_t nv;                      // variables, 0..100
+    std::int32_t no;                      // observations
+    std::uint8_t type[SER_MAXVARS];       // 1..244 string width, 251 byte .. 255 double
+    char name[SER_MAXVARS][SER_NAMELEN];  // a name, or an operator prefix, "." and a name
+    char fmt[SER_MAXVARS][SER_FMTLEN];    // display formats
     char reserved1[4];
-    double min[SER_MAXVARS];                 // over non-missing values, "." when none
+    double min[SER_MAXVARS];  // over non-missing values, "." when none
     double max[SER_MAXVARS];
-    std::uint8_t dirty;                      // changed since last written
+    std::uint8_t dirty;  // changed since last written
     std::uint8_t reserved2[7];
 };
 static_assert(sizeof(ser_set) == SER_HDRSIZE, "the serset header is 8320 bytes");
 
 // One entry of the table of contents.
 struct ser_tocentry {
-    std::int32_t fileno = 0;     // temporary-file number, 0 for a free entry
-    std::uint8_t written = 0;    // the file has been created
+    std::int32_t fileno = 0;   // temporary-file number, 0 for a free entry
+    std::uint8_t written = 0;  // the file has been created
 };
 
 // The process-wide serset state: the table of contents, the current serset
 // and the record window.
 struct ser_state_t {
     ser_tocentry toc[SER_MAXSETS];
-    std::int32_t filecounter = 0;       // last file number given (never reused)
-    ser_set hdr{};                      // header of the current (or the one being built)
-    int tocidx = -1;                    // id of the current serset, -1 when none
-    int fobs = 0;                       // first record held in the window
-    int lrecl = 0;                      // record width
-    int offset[SER_MAXVARS] = {};       // field offsets within a record
-    bool wdirty = false;                // the window holds changes not yet written
-    int fd = -1;                        // open file of the current serset, -1 when closed
-    char fname[500] = {};               // its file name
-    bool inuse = false;                 // a serset is current
-    unsigned char* window = nullptr;    // SER_WINDOW bytes, allocated on first use
-    int ioerr = 0;                      // first I/O failure since ser_takeerror (692 or 693)
+    std::int32_t filecounter = 0;     // last file number given (never reused)
+    ser_set hdr{};                    // header of the current (or the one being built)
+    int tocidx = -1;                  // id of the current serset, -1 when none
+    int fobs = 0;                     // first record held in the window
+    int lrecl = 0;                    // record width
+    int offset[SER_MAXVARS] = {};     // field offsets within a record
+    bool wdirty = false;              // the window holds changes not yet written
+    int fd = -1;                      // open file of the current serset, -1 when closed
+    char fname[500] = {};             // its file name
+    bool inuse = false;               // a serset is current
+    unsigned char* window = nullptr;  // SER_WINDOW bytes, allocated on first use
+    int ioerr = 0;                    // first I/O failure since ser_takeerror (692 or 693)
 };
 extern ser_state_t ser_state;
 
 // ---- Table of contents and the current serset ------------------------------------
 void ser_inittoc();
-int ser_curid(int* id = nullptr);       // the current id, or -1
-int ser_nobs();                          // observations of the current, or -1
-int ser_nvars();                         // variables of the current, or -1
-bool ser_exists(int id);                 // id holds a serset
+int ser_curid(int* id = nullptr);  // the current id, or -1
+int ser_nobs();                    // observations of the current, or -1
+int ser_nvars();                   // variables of the current, or -1
+bool ser_exists(int id);           // id holds a serset
 // Makes serset n current: false on success, true on failure (none such, or
 // its file unreadable, which drops it).
 bool ser_setcurrent(int n);
@@ -107,7 +107,8 @@ inline void ser_putnum(double x, unsigned char* rec, int v)
     switch (h.type[v]) {
     case DS_DOUBLE:
         std::memcpy(p, &x, 8);
-        if (!(x < DS_MISSING)) return;
+        if (!(x < DS_MISSING))
+            return;
         value = x;
         break;
     case DS_FLOAT: {
@@ -117,36 +118,41 @@ inline void ser_putnum(double x, unsigned char* rec, int v)
         std::uint32_t bits;
         std::memcpy(&bits, &f, 4);
         // A value that rounded up into the missing band reads back as ".".
-        if (missing || ((bits >> 23) & 0xFF) >= 0xFE) return;
+        if (missing || ((bits >> 23) & 0xFF) >= 0xFE)
+            return;
         value = f;
         break;
     }
     case DS_LONG: {
         const std::int32_t l = ds_dbltolong(x);
         std::memcpy(p, &l, 4);
-        if (l > DS_LONG_MAX) return;
+        if (l > DS_LONG_MAX)
+            return;
         value = l;
         break;
     }
     case DS_INT: {
         const std::int16_t s = ds_dbltoint(x);
         std::memcpy(p, &s, 2);
-        if (s > DS_INT_MAX) return;
+        if (s > DS_INT_MAX)
+            return;
         value = s;
         break;
     }
     case DS_BYTE: {
         const std::int8_t b = ds_dbltobyte(x);
         *p = std::uint8_t(b);
-        if (b > DS_BYTE_MAX) return;
+        if (b > DS_BYTE_MAX)
+            return;
         value = b;
         break;
     }
-    default:
-        return;
+    default: return;
     }
-    if (value < h.min[v]) h.min[v] = value;
-    if (value > h.max[v]) h.max[v] = value;
+    if (value < h.min[v])
+        h.min[v] = value;
+    if (value > h.max[v])
+        h.max[v] = value;
 }
 // At the end of a creation: a maximum still at minus "." becomes ".".
 void ser_finishminmax();
@@ -160,10 +166,10 @@ int ser_flush(bool withheader);
 unsigned char* ser_record(int i);
 // The window holds changes (after writing through a ser_record address).
 inline void ser_touch() { ser_state.wdirty = true; }
-int ser_vartype(int v);                  // 0 when none is current or v is out of range
+int ser_vartype(int v);  // 0 when none is current or v is out of range
 double ser_varmin(int v);
 double ser_varmax(int v);
-const char* ser_varname(int v);          // "" when out of range
+const char* ser_varname(int v);  // "" when out of range
 const char* ser_varformat(int v);
 double ser_getnum(int v, int i);
 // Copies the string value into buf (its width plus a NUL: at least 245 bytes)

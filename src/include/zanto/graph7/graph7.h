@@ -18,11 +18,11 @@ constexpr int GR7_COLS = 32000;
 // it only once every byte was written: a failed write (a full disk) leaves
 // neither a short file nor the loss of the file that was there.
 struct gr7_gphout {
-    int fd = -1;                 // the temporary file's descriptor, or -1
-    int cleanup = -1;            // its slot among the files an emergency exit erases
-    std::string temp;            // its path
-    std::string target;          // the file it becomes (the final target of a link)
-    std::string shown;           // the name as given, for messages
+    int fd = -1;         // the temporary file's descriptor, or -1
+    int cleanup = -1;    // its slot among the files an emergency exit erases
+    std::string temp;    // its path
+    std::string target;  // the file it becomes (the final target of a link)
+    std::string shown;   // the name as given, for messages
 };
 // Opens the graph file name (its extension already given; an existing file
 // only with replace, a missing one is then noted) and makes it the
@@ -35,11 +35,11 @@ int gr7_gphout_open(gr7_gphout& f, const char* name, bool replace);
 int gr7_gphout_close(gr7_gphout& f, bool keep);
 
 struct gph_state_t {
-    bool open = false;           // an old-style graph is open
-    int save = 0;                // a file is written while drawing and closed at the end
-    gr7_gphout out;              // that file
-    int pen = 1;                 // last pen selected
-    int charh = 923, charw = 444;   // character size in rows and columns
+    bool open = false;             // an old-style graph is open
+    int save = 0;                  // a file is written while drawing and closed at the end
+    gr7_gphout out;                // that file
+    int pen = 1;                   // last pen selected
+    int charh = 923, charw = 444;  // character size in rows and columns
     double xmargin = 0.01, ymargin = 0.01;
 };
 extern gph_state_t gph_state;
@@ -106,9 +106,9 @@ int gr7_bygroups(int var, int first, int& last, int* starts, int* ends, int maxg
 
 // ---- Options -------------------------------------------------------------------------------
 struct gr7_symbolent {
-    std::int32_t code = 0;       // 0-7 markers, 255 none; a variable number for a text marker
-    std::string table;           // value-label table of a text marker's variable
-    unsigned char text = 0;      // a text marker
+    std::int32_t code = 0;   // 0-7 markers, 255 none; a variable number for a text marker
+    std::string table;       // value-label table of a text marker's variable
+    unsigned char text = 0;  // a text marker
 };
 int gr7_shadingopt(int minabbrev, int n, int* shades);
 int gr7_relsizeopt(int& out, char letter, int minabbrev, int base);
@@ -145,13 +145,13 @@ struct gr7_margins {
     gr7_boxrec plot, data;
 };
 struct gr7_titles {
-    std::string text[8];         // t1 t2 l1 l2 b1 b2 r1 r2
+    std::string text[8];  // t1 t2 l1 l2 b1 b2 r1 r2
 };
 
 struct gr7_cmdstate_t {
     double xsize = 6, ysize = 4;
-    int scratch1 = 0, scratch2 = 0;   // the two long scratch columns
-    int obsfirst = 1, obslast = 0;    // the command's observation range
+    int scratch1 = 0, scratch2 = 0;  // the two long scratch columns
+    int obsfirst = 1, obslast = 0;   // the command's observation range
 };
 extern gr7_cmdstate_t gr7_cmd;
 

@@ -18,13 +18,13 @@
 #include "zanto/pal/pal.h"
 #include "zanto/raster/raster.h"
 
-class gdev_canvas;   // zanto/render/gdev.h
+class gdev_canvas;  // zanto/render/gdev.h
 
 inline constexpr const char* GRWIN_CLASS = "ZaGph";
 inline constexpr const char* GRWIN_TITLE = "Zanto Graph";
-inline constexpr int GRWIN_PLACEMENT = 5;       // slot of the placement table
-inline constexpr int GRWIN_TOOLBUTTON = 6;      // the Graph button of the toolbar
-inline constexpr int GRWIN_REFRESH_EVERY = 100; // primitives between progressive refreshes
+inline constexpr int GRWIN_PLACEMENT = 5;        // slot of the placement table
+inline constexpr int GRWIN_TOOLBUTTON = 6;       // the Graph button of the toolbar
+inline constexpr int GRWIN_REFRESH_EVERY = 100;  // primitives between progressive refreshes
 
 // ---- The window ------------------------------------------------------------------------------
 // Registers the window class (once).
@@ -118,10 +118,10 @@ extern std::uint32_t grwin_customcolours[16];
 
 // ---- State the tests and the exports read -----------------------------------------------------
 struct grwin_state_t {
-    raster::Surface* bitmap = nullptr;   // the memory bitmap while bitmap_ok
-    int ticks = 0;                       // primitives since the last refresh
-    int replays = 0;                     // replays run (resize, paint)
-    int refreshes = 0;                   // copies of the bitmap to the window
+    raster::Surface* bitmap = nullptr;  // the memory bitmap while bitmap_ok
+    int ticks = 0;                      // primitives since the last refresh
+    int replays = 0;                    // replays run (resize, paint)
+    int refreshes = 0;                  // copies of the bitmap to the window
 };
 extern grwin_state_t grwin_state;
 

@@ -24,7 +24,7 @@ bool help_findalias(std::string& target, const char* aliaspath, const char* topi
 struct help_file {
     std::string bytes;
     std::size_t pos = 0;
-    char lastend = 0;    // CR or LF when the previous byte ended a line
+    char lastend = 0;  // CR or LF when the previous byte ended a line
 };
 // Reads the whole file; a return code (601 and friends) when it cannot.
 int help_open(help_file& f, const char* path);
@@ -34,7 +34,7 @@ bool help_readline(help_file& f, std::string& line);
 int help_printfile(help_file& f, int depth);
 int help_include(const char* text, int depth);
 
-int cmd_help(int checkonly);          // help, man (0), HELPCHK (1)
+int cmd_help(int checkonly);  // help, man (0), HELPCHK (1)
 int cmd__findhlpalias(int);
 
 // ---- Keyword search (search_cmd.cpp) ----------------------------------------------
@@ -58,14 +58,13 @@ int view_parselink(std::string& text, bool defaultview);
 // 1 when a document was made (help found, a file shown, ...), 0 when not,
 // or the search's count for kind 14 (the page's net state for kind 15, whose
 // request text, rewritten by a net cd or link, goes to *rewritten).
-int view_dispatch(view_window* v, int kind, const char* argument, bool continued,
-                  std::string* rewritten = nullptr);
+int view_dispatch(view_window* v, int kind, const char* argument, bool continued, std::string* rewritten = nullptr);
 // Shows a file or URL: "name[, asis|qtx|help]".  0, a return code or Break.
 int view_file(const char* argument);
 
 // What the dispatcher needs of the front end, filled by its owner; an empty
 // entry does nothing.
 struct view_reqhooks_t {
-    void (*toolbar)(bool busy) = nullptr;   // the toolbar's busy (Log button off) and idle states
+    void (*toolbar)(bool busy) = nullptr;  // the toolbar's busy (Log button off) and idle states
 };
 extern view_reqhooks_t view_reqhooks;

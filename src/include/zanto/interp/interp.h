@@ -18,13 +18,13 @@ using cmd_handler = int (*)(int arg);
 
 // One row of the built-in command table (src/app/command_table.def).
 struct cmd_def {
-    const char* word;      // the full command word
-    int minabbrev;         // shortest abbreviation accepted
-    int vfrom;             // exists from this version x 100 (0: always)
-    int vbelow;            // exists only below this version x 100 (0: always)
-    cmd_handler handler;   // nullptr: the word is not built in (yet)
-    int arg;               // the constant handed to the handler
-    unsigned flags;        // CMD_BYABLE, CMD_FLOW
+    const char* word;     // the full command word
+    int minabbrev;        // shortest abbreviation accepted
+    int vfrom;            // exists from this version x 100 (0: always)
+    int vbelow;           // exists only below this version x 100 (0: always)
+    cmd_handler handler;  // nullptr: the word is not built in (yet)
+    int arg;              // the constant handed to the handler
+    unsigned flags;       // CMD_BYABLE, CMD_FLOW
 };
 enum : unsigned {
     CMD_BYABLE = 1,   // may follow the `by` prefix; the dispatcher refuses the others under `by`
@@ -52,7 +52,7 @@ struct prog_hooks_t {
     // The console of the front end: reads the next command line (from the
     // current do-file when allow_file is set and one is open, else from the
     // keyboard) into interp_state.line and returns its length.
-    int  (*readline)(std::size_t capacity, bool allow_file, bool keep_unrecognised) = nullptr;
+    int (*readline)(std::size_t capacity, bool allow_file, bool keep_unrecognised) = nullptr;
     // True once the keyboard has no more input.
     bool (*input_ended)() = nullptr;
     // Adds a line to the command history.
@@ -79,8 +79,8 @@ struct prog_hooks_t {
     // plug-in record whose program name was typed as a command; unloads a
     // record's library before the record is dropped.  Empty: plug-ins are
     // not available.
-    int  (*plugin_define)(const char* name, const char* file) = nullptr;
-    int  (*plugin_run)(void* record) = nullptr;
+    int (*plugin_define)(const char* name, const char* file) = nullptr;
+    int (*plugin_run)(void* record) = nullptr;
     void (*plugin_unload)(void* record) = nullptr;
     // `discard`, before the class objects go: the dialog system destroys the
     // windows of its dialogs and empties its open-dialog table.  Empty: nothing.
@@ -107,7 +107,7 @@ void prog_setline(const char* text);
 // ---- Clock --------------------------------------------------------------------
 struct prog_stamp {
     int hour = 0, minute = 0, second = 0;
-    std::uint32_t clock = 0;   // milliseconds since the process started
+    std::uint32_t clock = 0;  // milliseconds since the process started
     int month = 0, day = 0, year = 0;
 };
 void prog_clock(prog_stamp& s, bool with_time);

@@ -10,16 +10,16 @@
 // from the start of the payload, then the line texts.  Each line is one byte
 // with its count of leading blanks followed by the text and a terminating zero.
 struct prog_hdr {
-    std::int32_t adostamp;     // command clock at the start of the load that defined it (0 none)
-    std::int32_t lastuse;      // command clock at definition and at every call
-    std::uint8_t running;      // a call of it is open
+    std::int32_t adostamp;  // command clock at the start of the load that defined it (0 none)
+    std::int32_t lastuse;   // command clock at definition and at every call
+    std::uint8_t running;   // a call of it is open
     std::uint8_t sortpreserve;
-    std::uint8_t classfile;    // defined while a class file loaded
-    std::uint8_t rclass;       // 0 none, 1 r-class, 2 s-class, 3 e-class
-    std::uint8_t bymode;       // 0 not byable, 1 onecall, 2 recall, 3 recall noheader
+    std::uint8_t classfile;  // defined while a class file loaded
+    std::uint8_t rclass;     // 0 none, 1 r-class, 2 s-class, 3 e-class
+    std::uint8_t bymode;     // 0 not byable, 1 onecall, 2 recall, 3 recall noheader
     std::uint8_t pad;
-    std::int16_t version;      // version x 100 at definition
-    char owner[33];            // owning ado-file of a subprogram, else empty
+    std::int16_t version;  // version x 100 at definition
+    char owner[33];        // owning ado-file of a subprogram, else empty
 };
 inline constexpr int PROG_MAXLINES = 3500;
 inline constexpr int PROG_MAXTEXT = 135600;
@@ -55,14 +55,14 @@ int prog_listfamily(const char* name);
 struct prog_stream;
 // Reads one logical do-file line into buf (capacity cap); returns its length;
 // sets *eof at the end of the file or when the line is too long.
-int  prog_readline(char* buf, std::size_t cap, prog_stream* s, int delimit, bool* eof);
+int prog_readline(char* buf, std::size_t cap, prog_stream* s, int delimit, bool* eof);
 // Opens a file as a buffered command input stream (null and the code on
 // failure) and closes it (the dialog-file reader reads through these).
 prog_stream* prog_fopen(const char* path, int* rc);
 void prog_fclose(prog_stream* s);
 
 // ---- Autoload, ado path, system directories ----------------------------------------
-int  prog_autoload(const char* ext, bool check);
+int prog_autoload(const char* ext, bool check);
 bool prog_adopath_find(const char* name, const char* ext, int n, char* out, std::size_t outsize);
 bool prog_adopath_findfile(const char* filename);
 // Replaces a codeword by its directory, else adds a trailing "/" to a
@@ -96,8 +96,8 @@ void ret_drop_temp(std::int32_t start_counter);
 void flow_ferest(char* buf, std::size_t size);
 
 // ---- version and trace -------------------------------------------------------------
-void version_show(int v);            // prints the version as text (820 -> 8.2)
-char* version_text(int v, char* buf);   // buf: 16 bytes
+void version_show(int v);              // prints the version as text (820 -> 8.2)
+char* version_text(int v, char* buf);  // buf: 16 bytes
 int version_toohigh(int v);
 void trace_line(int expanded);
 void trace_sep(int end, const char* owner, const char* name);

@@ -81,8 +81,8 @@ typedef struct zanto_callbacks {
     int32_t (*scalar_set)(const char* name, const double* value);
     /* 14 a new matrix from rows r0..r1 and columns c0..c1 (0-based) of an
      *    array with row stride `stride`; kind 0 full, 1 symmetric */
-    int32_t (*matrix_make)(const char* name, int32_t kind, const double* data, int32_t stride,
-                           int32_t r0, int32_t r1, int32_t c0, int32_t c1);
+    int32_t (*matrix_make)(const char* name, int32_t kind, const double* data, int32_t stride, int32_t r0, int32_t r1,
+                           int32_t c0, int32_t c1);
     /* 15 a whole matrix into an array of row stride `stride` */
     int32_t (*matrix_fetch)(const char* name, double* data, int32_t stride);
     /* 16 describe a matrix */

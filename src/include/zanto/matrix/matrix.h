@@ -24,19 +24,19 @@
 
 // Storage kinds (kept in the object's count word).
 enum : int {
-    MAT_FULL = 1,     // rows x cols doubles, row by row
-    MAT_SYM = 2,      // lower triangle row by row: (i, j), i >= j, at i(i+1)/2 + j
-    MAT_SPARSE = 3,   // nsparse entries of 12 bytes: double, int16 row, int16 col (row-major)
+    MAT_FULL = 1,    // rows x cols doubles, row by row
+    MAT_SYM = 2,     // lower triangle row by row: (i, j), i >= j, at i(i+1)/2 + j
+    MAT_SPARSE = 3,  // nsparse entries of 12 bytes: double, int16 row, int16 col (row-major)
 };
 
 // Namespaces of the named-object store.
-inline constexpr int MAT_NS_EST = 5;        // estimation results ("_b", "VCE", ...)
-inline constexpr int MAT_NS_USER = 9;       // user matrices; 10 row names, 11 column names
-inline constexpr int MAT_NS_SCALAR = 15;    // user scalars
-inline constexpr int MAT_NS_R = 22;         // r() matrices; 23, 24
-inline constexpr int MAT_NS_E = 27;         // e() matrices; 28, 29
-inline constexpr int MAT_MAXDIM = 800;      // largest matsize
-inline constexpr int MAT_OPENEND = 32767;   // "up to the last row or column" in subscripts
+inline constexpr int MAT_NS_EST = 5;       // estimation results ("_b", "VCE", ...)
+inline constexpr int MAT_NS_USER = 9;      // user matrices; 10 row names, 11 column names
+inline constexpr int MAT_NS_SCALAR = 15;   // user scalars
+inline constexpr int MAT_NS_R = 22;        // r() matrices; 23, 24
+inline constexpr int MAT_NS_E = 27;        // e() matrices; 28, 29
+inline constexpr int MAT_MAXDIM = 800;     // largest matsize
+inline constexpr int MAT_OPENEND = 32767;  // "up to the last row or column" in subscripts
 
 // The 8-byte header in front of the data.
 struct mat_hdr {
@@ -45,7 +45,7 @@ struct mat_hdr {
     std::int16_t cols;
 };
 static_assert(sizeof(mat_hdr) == 8, "the stored header is 8 bytes");
-inline constexpr int MAT_SPARSE_ENTRY = 12;   // bytes of one sparse entry
+inline constexpr int MAT_SPARSE_ENTRY = 12;  // bytes of one sparse entry
 
 // An opened matrix.  It points into the store: valid until that matrix is
 // dropped, moved to another name or re-created; it never owns memory.
@@ -64,9 +64,9 @@ double* mat_open(const char* name, mat_desc* d);
 // when the matrix is absent or has no rows or columns.
 int mat_openns(const char* name, int ns, mat_desc* d);
 void* mat_find(const char* name, int* kind);
-void mat_nameat(const char* names33, int index, char* buf);   // buf: 33 bytes
+void mat_nameat(const char* names33, int index, char* buf);  // buf: 33 bytes
 double mat_get(const mat_desc* d, int i, int j);
-void mat_set(mat_desc* d, int i, int j, double v);           // sparse: unchanged
+void mat_set(mat_desc* d, int i, int j, double v);  // sparse: unchanged
 // Creates (kind 3 is created full) or reuses an object of the same shape and
 // kind, keeping its contents; a new object starts zeroed.  Null after the
 // store's message (callers return 950).
@@ -84,7 +84,7 @@ void* mat_storefull(const char* name, const double* work, int rows, int cols);
 bool mat_load(const char* name, double* work);
 bool mat_load_stride(const char* name, double* work, int stride);
 bool mat_getvec(const char* name, double* buf);
-void mat_copyout(const mat_desc* d, double* buf);        // rows x cols, stride cols
+void mat_copyout(const mat_desc* d, double* buf);  // rows x cols, stride cols
 void mat_copyout_stride(const mat_desc* d, double* buf, int stride);
 bool mat_swapsym(const char* name, double* work, int stride, int b, int c, double* scratch);
 void mat_sym1x1full(mat_desc* d);
@@ -98,7 +98,7 @@ int mat_nomissing(const mat_desc* d, bool lower, const char* text);
 bool mat_issym(const char* name, int ns);
 bool mat_issym_desc(const mat_desc* d);
 bool mat_isdefined_eb(int ns, char letter);
-bool mat_exists(const char* name);   // a valid name and a user matrix of that name
+bool mat_exists(const char* name);  // a valid name and a user matrix of that name
 
 // Namespaces by tagged name ("m" user, "r", "e", any other letter return())
 // and by values namespace.
@@ -108,7 +108,7 @@ int mat_colns(const char* tag);
 int mat_rowns_of(int ns);
 int mat_colns_of(int ns);
 int mat_scalarns_of(int ns);
-char* mat_tagname(char* buf, const char* name, char letter);   // buf: 34 bytes
+char* mat_tagname(char* buf, const char* name, char letter);  // buf: 34 bytes
 inline const char* mat_tagbase(const char* tag) { return tag + 1; }
 // A tagged name as the user writes it: "r(A)", "e(A)", "return(A)" or "A".
 std::string mat_refname(const char* tag);
@@ -117,7 +117,7 @@ int mat_refnotfound(const char* tag);
 
 // Names of matrices in commands.
 int mat_checkname(const char* name, mat_desc* d);
-int mat_parsename(char* buf, mat_desc* d);   // buf: 33 bytes
+int mat_parsename(char* buf, mat_desc* d);  // buf: 33 bytes
 
 // The standard message of code preceded by "<prefix>: " on the same line.
 int mat_errprefix(const char* prefix, int code);
@@ -131,8 +131,8 @@ public:
     ~mat_work();
     mat_work(const mat_work&) = delete;
     mat_work& operator=(const mat_work&) = delete;
-    int alloc();                  // matsize x matsize
-    int alloc(std::size_t n);     // n doubles
+    int alloc();               // matsize x matsize
+    int alloc(std::size_t n);  // n doubles
     void release();
     double* get() const { return p_; }
     double& operator[](std::size_t i) const { return p_[i]; }
@@ -289,7 +289,7 @@ struct lapack_fatal {
     int code;
 };
 struct lapack_glue_t {
-    int error = 0;   // the error word of the call in progress
+    int error = 0;  // the error word of the call in progress
 };
 extern lapack_glue_t lapack_glue;
 // The library's message writer: "lapack: " and the text, in the error class.

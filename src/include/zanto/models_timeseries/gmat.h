@@ -15,12 +15,12 @@ int gmat_notgmat(const char* what);
 void gmat_fill(mat_desc* m, double x);
 void gmat_scale(double x, mat_desc* m);
 int gmat_scalemul(const mat_desc* a, double x, mat_desc* c);
-int gmat_mul(const mat_desc* a, const mat_desc* b, mat_desc* c);          // C = A B
-int gmat_multt(const mat_desc* a, const mat_desc* b, mat_desc* c);        // C = A B'
-int gmat_add(const mat_desc* a, const mat_desc* b, mat_desc* c);          // C = A + B
-int gmat_sub(const mat_desc* a, const mat_desc* b, mat_desc* c);          // C = A - B
-int gmat_addto(mat_desc* a, const mat_desc* b);                           // A += B
-int gmat_kron(const mat_desc* a, const mat_desc* b, mat_desc* c);         // C = A (x) B
+int gmat_mul(const mat_desc* a, const mat_desc* b, mat_desc* c);    // C = A B
+int gmat_multt(const mat_desc* a, const mat_desc* b, mat_desc* c);  // C = A B'
+int gmat_add(const mat_desc* a, const mat_desc* b, mat_desc* c);    // C = A + B
+int gmat_sub(const mat_desc* a, const mat_desc* b, mat_desc* c);    // C = A - B
+int gmat_addto(mat_desc* a, const mat_desc* b);                     // A += B
+int gmat_kron(const mat_desc* a, const mat_desc* b, mat_desc* c);   // C = A (x) B
 // work = W B', C = A work.
 int gmat_quadform(const mat_desc* a, const mat_desc* w, const mat_desc* b, mat_desc* c, mat_desc* work);
 // work = W b', s = a work.

@@ -12,15 +12,15 @@
 // into the return code users see.
 enum : int {
     HTTP_OK = 0,
-    HTTP_BREAK = 1,           // Break during connect, send, receive or the head
-    HTTP_NOHOST = 2,          // host not found
+    HTTP_BREAK = 1,   // Break during connect, send, receive or the head
+    HTTP_NOHOST = 2,  // host not found
     HTTP_NOSOCKET = 3,
     HTTP_NOCONNECT = 4,
     HTTP_SENDFAIL = 5,
-    HTTP_EOF = 6,             // stream ended inside the head or before the length
+    HTTP_EOF = 6,  // stream ended inside the head or before the length
     HTTP_RECVERR = 7,
-    HTTP_LONGLINE = 8,        // a head line longer than 2,045 characters
-    HTTP_WRITEERR = 9,        // writing the local file failed
+    HTTP_LONGLINE = 8,  // a head line longer than 2,045 characters
+    HTTP_WRITEERR = 9,  // writing the local file failed
     HTTP_BADSTATUS = 10,
     HTTP_BADSCHEME = 11,
     HTTP_BADPORT = 12,
@@ -28,14 +28,14 @@ enum : int {
     HTTP_NONBLOCK = 16,
     HTTP_PROXYCONNECT = 18,
     HTTP_PROXYSEND = 19,
-    HTTP_NOPROXY = 20,        // proxy host empty or not found
+    HTTP_NOPROXY = 20,  // proxy host empty or not found
     HTTP_TIMEOUT = 21,
     HTTP_MOVED = 301,
     HTTP_REDIRECT = 302,
-    HTTP_REFUSED = 400,       // another status from 400 to 499
+    HTTP_REFUSED = 400,  // another status from 400 to 499
     HTTP_UNAUTHORIZED = 401,
     HTTP_NOTFOUND = 404,
-    HTTP_SERVERERR = 500,     // a status from 500 to 599
+    HTTP_SERVERERR = 500,  // a status from 500 to 599
 };
 
 // Open flag of http_fetch: no message anywhere in the transfer (the file
@@ -85,8 +85,8 @@ extern http_hooks_t http_hooks;
 
 // The client's process-wide state that outlives a transfer.
 struct http_state_t {
-    int result = 0;               // the transfer result (the caller clears it)
-    std::string location;         // redirect location of the last transfer
+    int result = 0;        // the transfer result (the caller clears it)
+    std::string location;  // redirect location of the last transfer
     // The host cache: the name resolved last, its address, its reuse count.
     std::string cache_name;
     std::uint32_t cache_addr = 0;

@@ -14,12 +14,12 @@ constexpr int NS_GETC_EOF = -1000;
 constexpr int NS_GETC_ERROR = -1001;
 
 struct net_stream {
-    int fd = -1;             // the open file; -1 when not open
-    int position = 0;        // next byte to hand out from the buffer
-    int count = 0;           // bytes handed out or written so far
-    int filled = 0;          // bytes in the buffer; after a write, that write's count
-    int pushed_char = 0;     // a byte read ahead and put back
-    int kind = 0;            // NS_READ .. NS_UPDATE
+    int fd = -1;          // the open file; -1 when not open
+    int position = 0;     // next byte to hand out from the buffer
+    int count = 0;        // bytes handed out or written so far
+    int filled = 0;       // bytes in the buffer; after a write, that write's count
+    int pushed_char = 0;  // a byte read ahead and put back
+    int kind = 0;         // NS_READ .. NS_UPDATE
     int state = NS_CLOSED;
     char buffer[512] = {};
     bool pushed = false;

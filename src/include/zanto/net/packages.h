@@ -21,13 +21,13 @@
 
 // ---- Tables of contents and package records (pkg_files.cpp) ----------------------
 
-constexpr int NET_TOCPOOL = 9799;     // characters of all texts of a table of contents
-constexpr int NET_TOCDESC = 50;       // description lines kept
-constexpr int NET_TOCENTRIES = 150;   // entries kept
-constexpr int NET_PKGPOOL = 8399;     // characters of all texts of a package
-constexpr int NET_PKGFILES = 100;     // files of a package
-constexpr int NET_PKGDESC = 100;      // description lines of a package
-constexpr int NET_LINEMAX = 199;      // characters of a line of a site file
+constexpr int NET_TOCPOOL = 9799;    // characters of all texts of a table of contents
+constexpr int NET_TOCDESC = 50;      // description lines kept
+constexpr int NET_TOCENTRIES = 150;  // entries kept
+constexpr int NET_PKGPOOL = 8399;    // characters of all texts of a package
+constexpr int NET_PKGFILES = 100;    // files of a package
+constexpr int NET_PKGDESC = 100;     // description lines of a package
+constexpr int NET_LINEMAX = 199;     // characters of a line of a site file
 
 enum : int { NET_TOC_DIR = 0, NET_TOC_PKG = 1, NET_TOC_LINK = 2 };
 
@@ -35,34 +35,34 @@ struct net_tocentry {
     int kind = NET_TOC_DIR;
     std::string name;
     std::string description;
-    std::string location;   // links only
+    std::string location;  // links only
 };
 
 struct net_toc {
     int version = 1;
-    std::vector<std::string> description;   // the first is the site's title
+    std::vector<std::string> description;  // the first is the site's title
     std::vector<net_tocentry> entries;
-    bool unavailable = false;               // a lone "OFF" line
-    int pool = 0;                           // characters used of NET_TOCPOOL
+    bool unavailable = false;  // a lone "OFF" line
+    int pool = 0;              // characters used of NET_TOCPOOL
 };
 
 struct net_pkgfile {
-    std::string local;      // the name it gets locally (a base name once fetched)
-    std::string site;       // the name on the site when it differs, else empty
-    int kind = 0;           // 1 installation file, 0 ancillary file
-    std::string temp;       // the downloaded copy; empty when none (or identical)
+    std::string local;  // the name it gets locally (a base name once fetched)
+    std::string site;   // the name on the site when it differs, else empty
+    int kind = 0;       // 1 installation file, 0 ancillary file
+    std::string temp;   // the downloaded copy; empty when none (or identical)
 };
 
 struct net_pkg {
     int version = 1;
-    int position = 0;       // entry number in the tracking file, 0 when not from it
-    int unique = -1;        // the "U" number
-    std::string site;       // S
-    std::string name;       // N, such as example.pkg
-    std::string date;       // D, at most 11 characters
+    int position = 0;  // entry number in the tracking file, 0 when not from it
+    int unique = -1;   // the "U" number
+    std::string site;  // S
+    std::string name;  // N, such as example.pkg
+    std::string date;  // D, at most 11 characters
     std::vector<net_pkgfile> files;
     std::vector<std::string> description;
-    int pool = 0;           // characters used of NET_PKGPOOL
+    int pool = 0;  // characters used of NET_PKGPOOL
     void clear() { *this = net_pkg(); }
 };
 
@@ -99,15 +99,15 @@ int net_checkclimb(const net_pkg& pkg);
 // ---- The net command and the current site (pkg_net.cpp) ----------------------------
 
 struct net_state_t {
-    std::string site;            // the current site (at most 499 characters)
-    bool loaded = false;         // toc belongs to the current site
+    std::string site;     // the current site (at most 499 characters)
+    bool loaded = false;  // toc belongs to the current site
     net_toc toc;
-    std::string adodir;          // where packages are installed
-    bool adoset = false;         // set by `net set ado`; else PLUS is used
-    std::string otherdir;        // where ancillary files go; empty: current directory
-    bool innet = false;          // `net`, `ado` or a Viewer net request runs
-    bool sitechosen = false;     // the current site has been given a value
-    std::string history[20];     // sites of the Viewer's pages
+    std::string adodir;       // where packages are installed
+    bool adoset = false;      // set by `net set ado`; else PLUS is used
+    std::string otherdir;     // where ancillary files go; empty: current directory
+    bool innet = false;       // `net`, `ado` or a Viewer net request runs
+    bool sitechosen = false;  // the current site has been given a value
+    std::string history[20];  // sites of the Viewer's pages
     int histindex = -1;
     // Fault injection for the tests of a failing installation: the copy of
     // the file with this 1-based number fails as a full disk would; 0 none.

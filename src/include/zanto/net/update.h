@@ -22,10 +22,10 @@ constexpr const char* UPD_EXENAME = "dirara.exe";
 constexpr const char* UPD_EXECLASS = "win";
 
 struct upd_state_t {
-    std::string site;       // the update site (at most 127 characters); empty: the maker's
-    bool contacted = false; // the update site was contacted successfully
-    std::string updir;      // the site's directory of this release's updates
-    std::string dldir;      // where `update executable`/`update ado` put the executable
+    std::string site;        // the update site (at most 127 characters); empty: the maker's
+    bool contacted = false;  // the update site was contacted successfully
+    std::string updir;       // the site's directory of this release's updates
+    std::string dldir;       // where `update executable`/`update ado` put the executable
 };
 extern upd_state_t upd_state;
 

@@ -22,17 +22,17 @@ struct qtx_context;
 
 // The output engine's process-wide record.
 struct out_state_t {
-    unsigned char out_class = 0;      // class of the text printed next
-    unsigned char out_quiet = 0;      // quiet level
-    char out_buf[512] = {};           // shared formatting buffer printed by out_fmtbuf
-    qtx_context* qtx_current = nullptr;   // context the print API writes to
-    qtx_context* qtx_results = nullptr;   // the Results context (logs attach here)
-    bool batch = false;               // batch mode: --more-- never waits
-    std::string status;               // status-bar text (at most 499 characters)
-    int logfail_pending = 0;          // log writes that failed and are not reported yet
-    bool logfail_seen = false;        // a log write failed since qtx_logfailed() was asked
-    int render_nesting = 0;           // nested renderings in progress, across contexts
-    bool logfail_reporting = false;   // a failed log write is being reported (a report never nests)
+    unsigned char out_class = 0;         // class of the text printed next
+    unsigned char out_quiet = 0;         // quiet level
+    char out_buf[512] = {};              // shared formatting buffer printed by out_fmtbuf
+    qtx_context* qtx_current = nullptr;  // context the print API writes to
+    qtx_context* qtx_results = nullptr;  // the Results context (logs attach here)
+    bool batch = false;                  // batch mode: --more-- never waits
+    std::string status;                  // status-bar text (at most 499 characters)
+    int logfail_pending = 0;             // log writes that failed and are not reported yet
+    bool logfail_seen = false;           // a log write failed since qtx_logfailed() was asked
+    int render_nesting = 0;              // nested renderings in progress, across contexts
+    bool logfail_reporting = false;      // a failed log write is being reported (a report never nests)
     // The source of c() values shown by {ccl} (qtx_set_cvaltext); null shows nothing.
     void (*cvaltext)(const char* name, char* dst, int size) = nullptr;
     // The text printed while this is set is already on the terminal screen
@@ -45,7 +45,7 @@ extern out_state_t out_state;
 // The fields under their routine-level names, usable as plain variables.
 inline unsigned char& out_class = out_state.out_class;
 inline unsigned char& out_quiet = out_state.out_quiet;
-inline int& out_pollcount = brk_pollcount;   // the poll counter of zanto/platform/break.h
+inline int& out_pollcount = brk_pollcount;  // the poll counter of zanto/platform/break.h
 inline char (&out_buf)[512] = out_state.out_buf;
 inline qtx_context*& qtx_current = out_state.qtx_current;
 inline qtx_context*& qtx_results = out_state.qtx_results;
@@ -114,6 +114,7 @@ public:
     ~out_bufguard();
     out_bufguard(const out_bufguard&) = delete;
     out_bufguard& operator=(const out_bufguard&) = delete;
+
 private:
     char saved_[512];
 };
@@ -124,9 +125,14 @@ public:
     out_classguard() : cls_(out_class), quiet_(out_quiet) {}
     // Puts class cls in force for the scope.
     explicit out_classguard(unsigned char cls) : out_classguard() { out_class = cls; }
-    ~out_classguard() { out_class = cls_; out_quiet = quiet_; }
+    ~out_classguard()
+    {
+        out_class = cls_;
+        out_quiet = quiet_;
+    }
     out_classguard(const out_classguard&) = delete;
     out_classguard& operator=(const out_classguard&) = delete;
+
 private:
     unsigned char cls_, quiet_;
 };
@@ -141,6 +147,7 @@ public:
     ~out_classkeep() { out_class = cls_; }
     out_classkeep(const out_classkeep&) = delete;
     out_classkeep& operator=(const out_classkeep&) = delete;
+
 private:
     unsigned char cls_;
 };
@@ -183,6 +190,7 @@ public:
     ~out_onscreenguard() { out_state.echo_onscreen = saved_; }
     out_onscreenguard(const out_onscreenguard&) = delete;
     out_onscreenguard& operator=(const out_onscreenguard&) = delete;
+
 private:
     bool saved_;
 };
@@ -191,10 +199,7 @@ private:
 // The output kit every module prints through.
 
 // n blanks (none when n <= 0), for laying out aligned columns.
-inline std::string out_blanks(int n)
-{
-    return n > 0 ? std::string(static_cast<std::size_t>(n), ' ') : std::string();
-}
+inline std::string out_blanks(int n) { return n > 0 ? std::string(static_cast<std::size_t>(n), ' ') : std::string(); }
 // Plain text in output class cls; the class stays in force for the prints
 // that follow.  Returns the pending Break.
 inline int out_textin(unsigned char cls, std::string_view text)
@@ -284,18 +289,18 @@ struct log_state_t {
     // the log: descriptor (-1 closed), absolute name, kind, on or paused
     int log_fd = -1;
     char log_name[500] = {};
-    bool log_text = false;            // text log, else qtx markup log
+    bool log_text = false;  // text log, else qtx markup log
     bool log_on = false;
-    int log_hold = 0;                 // the file layer's marks that the files are held open
+    int log_hold = 0;  // the file layer's marks that the files are held open
     int cmdlog_hold = 0;
     // the command log
     int cmdlog_fd = -1;
     char cmdlog_name[500] = {};
     bool cmdlog_on = false;
-    bool cmdlog_writable = false;     // cleared for good when a write fails
+    bool cmdlog_writable = false;  // cleared for good when a write fails
     // the Results window's status-bar fields (console form: kept here)
-    std::string status_log;           // "log on (qtx)", "log off (text)", or empty
-    std::string status_cmdlog;        // "cmdlog on", "cmdlog off", or empty
+    std::string status_log;     // "log on (qtx)", "log off (text)", or empty
+    std::string status_cmdlog;  // "cmdlog on", "cmdlog off", or empty
 };
 extern log_state_t log_state;
 
@@ -317,6 +322,10 @@ void log_closeall();
 // Break (output erased), 9813/9814, or a file code.
 enum : int { LOG_TR_TEXT = 0, LOG_TR_TEX = 1, LOG_TR_HTML = 2, LOG_TR_WEBHTML = 3 };
 enum : unsigned {
-    LOG_TR_REPLACE = 1, LOG_TR_BOOK = 2, LOG_TR_YEBF = 4, LOG_TR_WHBF = 8, LOG_TR_LINKS = 16,
+    LOG_TR_REPLACE = 1,
+    LOG_TR_BOOK = 2,
+    LOG_TR_YEBF = 4,
+    LOG_TR_WHBF = 8,
+    LOG_TR_LINKS = 16,
 };
 int log_translate(int kind, const char* input, const char* output, unsigned flags, int linesize);

@@ -17,6 +17,7 @@ public:
     ~out_bulkguard();
     out_bulkguard(const out_bulkguard&) = delete;
     out_bulkguard& operator=(const out_bulkguard&) = delete;
+
 private:
     qtx_context* ctx_;
 };

@@ -8,7 +8,7 @@
 #include <cstring>
 #include <string_view>
 
-struct qtx_context;   // opaque; made by qtx_create, freed by qtx_close
+struct qtx_context;  // opaque; made by qtx_create, freed by qtx_close
 
 // ---------------------------------------------------------------------------
 // Rendered line records.  A qtx_line is a byte record in machine byte order:
@@ -24,25 +24,24 @@ struct qtx_context;   // opaque; made by qtx_create, freed by qtx_close
 //      text, zero
 // The record is stored as is by the Results window and the Viewer.
 struct qtx_line;
-inline constexpr std::size_t QTX_LINEBUF = 1644;   // buffer for any record
+inline constexpr std::size_t QTX_LINEBUF = 1644;  // buffer for any record
 
-inline const unsigned char* qtx_line_bytes(const qtx_line* l) {
-    return reinterpret_cast<const unsigned char*>(l);
-}
-inline unsigned qtx_line_u16(const qtx_line* l, int off) {
+inline const unsigned char* qtx_line_bytes(const qtx_line* l) { return reinterpret_cast<const unsigned char*>(l); }
+inline unsigned qtx_line_u16(const qtx_line* l, int off)
+{
     std::uint16_t v;
     std::memcpy(&v, qtx_line_bytes(l) + off, 2);
     return v;
 }
 inline unsigned qtx_line_total(const qtx_line* l) { return qtx_line_u16(l, 0); }
-inline const char* qtx_line_text(const qtx_line* l) {
+inline const char* qtx_line_text(const qtx_line* l)
+{
     return reinterpret_cast<const char*>(qtx_line_bytes(l) + qtx_line_u16(l, 6));
 }
-inline int qtx_line_textlen(const qtx_line* l) {
-    return static_cast<int>(std::strlen(qtx_line_text(l)));
-}
+inline int qtx_line_textlen(const qtx_line* l) { return static_cast<int>(std::strlen(qtx_line_text(l))); }
 inline const unsigned char* qtx_line_links(const qtx_line* l) { return qtx_line_bytes(l) + 10; }
-inline const char* qtx_line_extras(const qtx_line* l) {
+inline const char* qtx_line_extras(const qtx_line* l)
+{
     return reinterpret_cast<const char*>(qtx_line_bytes(l) + qtx_line_u16(l, 2));
 }
 inline const unsigned char* qtx_line_runs(const qtx_line* l) { return qtx_line_bytes(l) + qtx_line_u16(l, 4); }
@@ -50,22 +49,44 @@ inline bool qtx_line_paracont(const qtx_line* l) { return qtx_line_bytes(l)[8] !
 
 // Style byte (qtx_style).
 enum : std::uint8_t {
-    QTX_CLASSMASK = 0x07,    // colour class
-    QTX_RESULT = 1, QTX_TEXT = 2, QTX_ERROR = 4, QTX_INPUT = 5, QTX_LINK = 6, QTX_HILITE = 7,
-    QTX_FONTMASK = 0x18,     // font
-    QTX_ITALIC = 8, QTX_BOLD = 16,
+    QTX_CLASSMASK = 0x07,  // colour class
+    QTX_RESULT = 1,
+    QTX_TEXT = 2,
+    QTX_ERROR = 4,
+    QTX_INPUT = 5,
+    QTX_LINK = 6,
+    QTX_HILITE = 7,
+    QTX_FONTMASK = 0x18,  // font
+    QTX_ITALIC = 8,
+    QTX_BOLD = 16,
     QTX_UNDERLINE = 0x20,
-    QTX_LINEDRAW = 0x80,     // run of line-drawing characters
+    QTX_LINEDRAW = 0x80,  // run of line-drawing characters
 };
 
 // Link kinds stored in link entries.
 enum : std::uint8_t {
-    QTX_LK_ADO_D = 1, QTX_LK_HELP_D = 2, QTX_LK_NET_D = 3, QTX_LK_NETFROM_D = 4,
-    QTX_LK_SEARCH_D = 5, QTX_LK_UPDATE_D = 6, QTX_LK_VIEW_D = 7, QTX_LK_CLEARMORE = 8,
-    QTX_LK_BROWSE = 9, QTX_LK_ADORM = 10, QTX_LK_BACK = 11, QTX_LK_HELP = 12,
-    QTX_LK_SEARCH = 14, QTX_LK_NET = 15, QTX_LK_ADO = 16, QTX_LK_UPDATE = 17,
-    QTX_LK_RNETHELP = 18, QTX_LK_VIEW = 19, QTX_LK_NEWS = 20, QTX_LK_COMMAND = 21,
-    QTX_LK_CONFIRM = 22, QTX_LK_DIALOG = 23,
+    QTX_LK_ADO_D = 1,
+    QTX_LK_HELP_D = 2,
+    QTX_LK_NET_D = 3,
+    QTX_LK_NETFROM_D = 4,
+    QTX_LK_SEARCH_D = 5,
+    QTX_LK_UPDATE_D = 6,
+    QTX_LK_VIEW_D = 7,
+    QTX_LK_CLEARMORE = 8,
+    QTX_LK_BROWSE = 9,
+    QTX_LK_ADORM = 10,
+    QTX_LK_BACK = 11,
+    QTX_LK_HELP = 12,
+    QTX_LK_SEARCH = 14,
+    QTX_LK_NET = 15,
+    QTX_LK_ADO = 16,
+    QTX_LK_UPDATE = 17,
+    QTX_LK_RNETHELP = 18,
+    QTX_LK_VIEW = 19,
+    QTX_LK_NEWS = 20,
+    QTX_LK_COMMAND = 21,
+    QTX_LK_CONFIRM = 22,
+    QTX_LK_DIALOG = 23,
 };
 
 // Renderer modes.
@@ -75,11 +96,11 @@ enum { QTX_MODE_NONE = 0, QTX_MODE_ASIS = 1, QTX_MODE_LINE = 2, QTX_MODE_PARA = 
 // Line sinks: (user data, record or null, code) -> int.
 using qtx_sink = int (*)(void* user, const qtx_line* line, int code);
 enum {
-    QTX_SINK_LINE = 1,      // finished line
-    QTX_SINK_PARTIAL = 2,   // unfinished line shown on a flush (replaced by the next line)
+    QTX_SINK_LINE = 1,     // finished line
+    QTX_SINK_PARTIAL = 2,  // unfinished line shown on a flush (replaced by the next line)
     QTX_SINK_FLUSH = 3,
     QTX_SINK_CLOSE = 4,
-    QTX_SINK_MORE = 5,      // show the --more-- prompt record, wait, return the key
+    QTX_SINK_MORE = 5,  // show the --more-- prompt record, wait, return the key
     QTX_SINK_NEWEST = 11,
     QTX_SINK_MORENOW = 12,
 };
@@ -104,7 +125,10 @@ void qtx_getcallback(const qtx_context* ctx, qtx_sink* sink, void** user);
 void qtx_setplainsink(qtx_context* ctx, qtx_sink sink, qtx_plainsink plain);
 int qtx_setlinesize(qtx_context* ctx, int n);
 int qtx_getlinesize(const qtx_context* ctx);
-struct qtx_size { int linesize; std::uint8_t option; };   // option: underline titles/abbreviations
+struct qtx_size {
+    int linesize;
+    std::uint8_t option;
+};  // option: underline titles/abbreviations
 void qtx_getsize(const qtx_context* ctx, qtx_size* rec);
 void qtx_setsize(qtx_context* ctx, const qtx_size* rec);
 int qtx_notify(qtx_context* ctx, int code);
@@ -139,7 +163,10 @@ void qtx_comstyle(qtx_context* ctx);
 int qtx_measure(const char* text, int len);
 int qtx_firstword(const char* text, int len);
 inline void qtx_write(qtx_context* ctx, std::string_view s) { qtx_write(ctx, s.data(), static_cast<int>(s.size())); }
-inline void qtx_writeplain(qtx_context* ctx, std::string_view s) { qtx_writeplain(ctx, s.data(), static_cast<int>(s.size())); }
+inline void qtx_writeplain(qtx_context* ctx, std::string_view s)
+{
+    qtx_writeplain(ctx, s.data(), static_cast<int>(s.size()));
+}
 
 // --more--.
 int qtx_more(qtx_context* ctx);
@@ -163,7 +190,7 @@ const char* qtx_linktext(const unsigned char* entry, int* kind);
 bool qtx_extrahas(const char* extras, const char* s);
 
 // Character names.
-char* qtx_expandchars(char* dst, const char* src);   // dst holds 504 bytes
+char* qtx_expandchars(char* dst, const char* src);  // dst holds 504 bytes
 int qtx_textwidth(const char* text);
 
 // Source of the ccl directive's values (c() text).  Set by the settings code;

@@ -18,9 +18,9 @@
 // ---- Text canvas ------------------------------------------------------------------------
 struct pal_textrun {
     int start = 0, length = 0;
-    std::uint8_t colour = 0;     // colour class 0-7
+    std::uint8_t colour = 0;  // colour class 0-7
     bool bold = false, italic = false, underline = false;
-    bool box = false;            // box-drawing cells
+    bool box = false;  // box-drawing cells
 };
 struct pal_textlink {
     int start = 0, length = 0;
@@ -32,15 +32,15 @@ struct pal_textrow {
     std::vector<pal_textlink> links;
 };
 struct pal_textsel {
-    int row0 = -1, col0 = 0, row1 = -1, col1 = 0;   // row0 -1: no selection
+    int row0 = -1, col0 = 0, row1 = -1, col1 = 0;  // row0 -1: no selection
 };
 struct pal_textcanvas {
-    std::vector<pal_textrow> rows;   // the rows the view shows, from `top`
-    long top = 0;                    // document line of rows[0]
-    long total = 0;                  // lines in the document
-    int columns = 0, lines = 0;      // the view's size in cells
+    std::vector<pal_textrow> rows;  // the rows the view shows, from `top`
+    long top = 0;                   // document line of rows[0]
+    long total = 0;                 // lines in the document
+    int columns = 0, lines = 0;     // the view's size in cells
     pal_textsel sel;
-    std::uint64_t serial = 0;        // advances with every change
+    std::uint64_t serial = 0;  // advances with every change
 };
 pal_textcanvas& pal_canvas_text(pal_hwnd hwnd);
 void pal_canvas_textchanged(pal_hwnd hwnd);
@@ -49,11 +49,11 @@ void pal_canvas_textchanged(pal_hwnd hwnd);
 enum class pal_drawkind { fill, frame, line, text, picture, focus };
 struct pal_drawop {
     pal_drawkind kind = pal_drawkind::fill;
-    pal_rect rect;               // fill, frame, focus; the clip of text; picture's area
-    int x0 = 0, y0 = 0, x1 = 0, y1 = 0;   // line ends; the position of text and pictures
-    std::uint32_t colour = 0;    // 0x00RRGGBB
-    std::string text;            // text, or the picture's name
-    int rop = 0;                 // pictures: 0 copy, 1 AND with the face
+    pal_rect rect;                       // fill, frame, focus; the clip of text; picture's area
+    int x0 = 0, y0 = 0, x1 = 0, y1 = 0;  // line ends; the position of text and pictures
+    std::uint32_t colour = 0;            // 0x00RRGGBB
+    std::string text;                    // text, or the picture's name
+    int rop = 0;                         // pictures: 0 copy, 1 AND with the face
 };
 struct pal_drawlist {
     std::vector<pal_drawop> ops;
@@ -72,7 +72,7 @@ void pal_draw_focus(pal_hwnd hwnd, const pal_rect& r);
 // ---- Bitmap ---------------------------------------------------------------------------------
 struct pal_bitmap {
     int width = 0, height = 0;
-    std::vector<std::uint32_t> pixels;   // 0x00RRGGBB, row by row
+    std::vector<std::uint32_t> pixels;  // 0x00RRGGBB, row by row
     std::uint64_t serial = 0;
     void resize(int w, int h, std::uint32_t fill = 0x00FFFFFF);
 };
@@ -80,8 +80,8 @@ pal_bitmap& pal_canvas_bitmap(pal_hwnd hwnd);
 
 // ---- System colours (0x00RRGGBB) ------------------------------------------------------------
 inline constexpr int COLOR_WINDOW = 5, COLOR_WINDOWTEXT = 8, COLOR_APPWORKSPACE = 12, COLOR_HIGHLIGHT = 13,
-             COLOR_HIGHLIGHTTEXT = 14, COLOR_BTNFACE = 15, COLOR_BTNSHADOW = 16, COLOR_BTNTEXT = 18,
-             COLOR_BTNHIGHLIGHT = 20;
+                     COLOR_HIGHLIGHTTEXT = 14, COLOR_BTNFACE = 15, COLOR_BTNSHADOW = 16, COLOR_BTNTEXT = 18,
+                     COLOR_BTNHIGHLIGHT = 20;
 std::uint32_t pal_getsyscolor(int index);
 
 // ---- Fonts and metrics --------------------------------------------------------------------------
@@ -131,4 +131,4 @@ bool pal_setclipboarddata(const char* format, const std::string& data);
 bool pal_getclipboarddata(const char* format, std::string& data);
 bool pal_isclipboardformatavailable(const char* format);
 std::vector<std::string> pal_clipboardformats();
-std::uint64_t pal_clipboardserial();   // advances with every change
+std::uint64_t pal_clipboardserial();  // advances with every change

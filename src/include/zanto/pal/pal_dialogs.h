@@ -23,17 +23,17 @@
 
 // ---- Dialog templates -----------------------------------------------------------------
 struct pal_dlgitem {
-    std::string cls;             // control class, e.g. PAL_BUTTON
+    std::string cls;  // control class, e.g. PAL_BUTTON
     std::string text;
     int id = 0;
-    int x = 0, y = 0, w = 0, h = 0;   // dialog units
-    unsigned style = 0;          // WS_CHILD | WS_VISIBLE are added
+    int x = 0, y = 0, w = 0, h = 0;  // dialog units
+    unsigned style = 0;              // WS_CHILD | WS_VISIBLE are added
     unsigned exstyle = 0;
 };
 struct pal_dlgtemplate {
-    std::string name;            // resource name, e.g. "EXITSAVEDLG"
+    std::string name;  // resource name, e.g. "EXITSAVEDLG"
     std::string title;
-    int x = 0, y = 0, w = 0, h = 0;   // dialog units
+    int x = 0, y = 0, w = 0, h = 0;  // dialog units
     unsigned style = WS_POPUP | WS_CAPTION | WS_SYSMENU;
     std::string font = "MS Sans Serif";
     int fontsize = 8;
@@ -43,7 +43,7 @@ struct pal_dlgtemplate {
 using pal_dlgproc = pal_lresult (*)(pal_hwnd, unsigned, pal_wparam, pal_lparam);
 
 inline constexpr int IDOK = 1, IDCANCEL = 2, IDABORT = 3, IDRETRY = 4, IDIGNORE = 5, IDYES = 6, IDNO = 7;
-inline constexpr int DWL_MSGRESULT = 0;   // the dialog's result of WM_NOTIFY (pal_setwindowlong index 0)
+inline constexpr int DWL_MSGRESULT = 0;  // the dialog's result of WM_NOTIFY (pal_setwindowlong index 0)
 // Runs a modal dialog: the owner is disabled, WM_INITDIALOG is sent (a
 // non-zero answer gives the first tab-stop control the focus), and a nested
 // message loop runs until pal_enddialog.  Returns the value given to
@@ -81,23 +81,22 @@ struct pal_propsheet {
     pal_hwnd owner = 0;
     std::string caption;
     int startpage = 0;
-    bool noapply = false;        // the sheet has no Apply button
+    bool noapply = false;  // the sheet has no Apply button
     std::vector<pal_propsheetpage> pages;
 };
 inline constexpr int PSN_SETACTIVE = -200, PSN_KILLACTIVE = -201, PSN_APPLY = -202, PSN_RESET = -203;
 inline constexpr unsigned PSM_SETCURSEL = WM_USER + 101, PSM_CHANGED = WM_USER + 104, PSM_UNCHANGED = WM_USER + 109,
-                  PSM_GETCURRENTPAGEHWND = WM_USER + 118;
+                          PSM_GETCURRENTPAGEHWND = WM_USER + 118;
 inline constexpr int PAL_IDAPPLY = 0x3021;
 int pal_propertysheet(const pal_propsheet& sheet);
 
 // ---- Message boxes --------------------------------------------------------------------------
 inline constexpr unsigned MB_OK = 0x0, MB_OKCANCEL = 0x1, MB_ABORTRETRYIGNORE = 0x2, MB_YESNOCANCEL = 0x3,
-                  MB_YESNO = 0x4, MB_RETRYCANCEL = 0x5, MB_TYPEMASK = 0xF,
-                  MB_ICONSTOP = 0x10, MB_ICONERROR = 0x10, MB_ICONQUESTION = 0x20,
-                  MB_ICONEXCLAMATION = 0x30, MB_ICONWARNING = 0x30, MB_ICONINFORMATION = 0x40,
-                  MB_ICONMASK = 0xF0, MB_DEFBUTTON1 = 0x000, MB_DEFBUTTON2 = 0x100,
-                  MB_DEFBUTTON3 = 0x200, MB_DEFMASK = 0xF00, MB_APPLMODAL = 0x0000,
-                  MB_TASKMODAL = 0x2000, MB_SETFOREGROUND = 0x10000;
+                          MB_YESNO = 0x4, MB_RETRYCANCEL = 0x5, MB_TYPEMASK = 0xF, MB_ICONSTOP = 0x10,
+                          MB_ICONERROR = 0x10, MB_ICONQUESTION = 0x20, MB_ICONEXCLAMATION = 0x30, MB_ICONWARNING = 0x30,
+                          MB_ICONINFORMATION = 0x40, MB_ICONMASK = 0xF0, MB_DEFBUTTON1 = 0x000, MB_DEFBUTTON2 = 0x100,
+                          MB_DEFBUTTON3 = 0x200, MB_DEFMASK = 0xF00, MB_APPLMODAL = 0x0000, MB_TASKMODAL = 0x2000,
+                          MB_SETFOREGROUND = 0x10000;
 // The buttons of a box type in order, and its default button.
 std::vector<int> pal_msgbox_buttons(unsigned type);
 int pal_msgbox_default(unsigned type);
@@ -110,15 +109,14 @@ void pal_messagebeep(unsigned type);
 std::uint64_t pal_beepcount();
 
 // ---- Common dialogs ------------------------------------------------------------------------------
-inline constexpr unsigned OFN_READONLY = 0x1, OFN_OVERWRITEPROMPT = 0x2, OFN_HIDEREADONLY = 0x4,
-                  OFN_NOCHANGEDIR = 0x8, OFN_PATHMUSTEXIST = 0x800, OFN_FILEMUSTEXIST = 0x1000,
-                  OFN_ALLOWMULTISELECT = 0x200;
+inline constexpr unsigned OFN_READONLY = 0x1, OFN_OVERWRITEPROMPT = 0x2, OFN_HIDEREADONLY = 0x4, OFN_NOCHANGEDIR = 0x8,
+                          OFN_PATHMUSTEXIST = 0x800, OFN_FILEMUSTEXIST = 0x1000, OFN_ALLOWMULTISELECT = 0x200;
 struct pal_openfilename {
     pal_hwnd owner = 0;
-    std::vector<std::pair<std::string, std::string>> filters;   // (description, pattern)
-    int filterindex = 1;         // 1-based, in and out
-    std::string file;            // initial name in, chosen path out
-    std::size_t maxfile = 499;   // longest path accepted
+    std::vector<std::pair<std::string, std::string>> filters;  // (description, pattern)
+    int filterindex = 1;                                       // 1-based, in and out
+    std::string file;                                          // initial name in, chosen path out
+    std::size_t maxfile = 499;                                 // longest path accepted
     std::string initialdir;
     std::string title;
     std::string defext;
@@ -132,8 +130,8 @@ bool pal_getsavefilename(pal_openfilename& ofn);
 // it).  Tests may change its paper and resolution or remove it.
 struct pal_printer {
     std::string name = "Zanto Virtual Printer";
-    double width_in = 8.5, height_in = 11;   // the paper (letter)
-    int dpi = 300;                           // logical pixels per inch, both directions
+    double width_in = 8.5, height_in = 11;  // the paper (letter)
+    int dpi = 300;                          // logical pixels per inch, both directions
     // Pixels and millimetres of the page, as a printer context reports them.
     int width_px() const { return static_cast<int>(width_in * dpi + 0.5); }
     int height_px() const { return static_cast<int>(height_in * dpi + 0.5); }
@@ -145,16 +143,16 @@ const pal_printer* pal_defaultprinter();
 // Replaces the default printer (null removes it); pal_reset restores the factory one.
 void pal_setdefaultprinter(const pal_printer* p);
 
-inline constexpr unsigned PD_SELECTION = 0x1, PD_NOSELECTION = 0x4, PD_NOPAGENUMS = 0x8,
-                  PD_COLLATE = 0x10, PD_RETURNDC = 0x100, PD_RETURNDEFAULT = 0x400;
+inline constexpr unsigned PD_SELECTION = 0x1, PD_NOSELECTION = 0x4, PD_NOPAGENUMS = 0x8, PD_COLLATE = 0x10,
+                          PD_RETURNDC = 0x100, PD_RETURNDEFAULT = 0x400;
 struct pal_printdlg {
     pal_hwnd owner = 0;
     unsigned flags = 0;
     int copies = 1;
     int frompage = 1, topage = 1, minpage = 1, maxpage = 1;
-    bool selection = false;      // out: print the selection only
-    std::string printer;         // in: offered; out: the printer chosen
-    std::string file;            // in: offered; out: the file the job prints into
+    bool selection = false;  // out: print the selection only
+    std::string printer;     // in: offered; out: the printer chosen
+    std::string file;        // in: offered; out: the file the job prints into
 };
 // The print dialog.  With PD_RETURNDEFAULT no dialog is shown: the default
 // printer is taken (false when there is none).  Otherwise the view answers;
@@ -168,11 +166,11 @@ inline constexpr int PRINTDLG_STATUS = 1060;
 pal_dlgtemplate pal_printprogress_template();
 
 inline constexpr unsigned CF_SCREENFONTS = 0x1, CF_INITTOLOGFONTSTRUCT = 0x40, CF_FIXEDPITCHONLY = 0x4000,
-                  CF_EFFECTS = 0x100;
+                          CF_EFFECTS = 0x100;
 struct pal_choosefont {
     pal_hwnd owner = 0;
-    pal_logfont font;            // in and out
-    int pointsize = 0;           // out, tenths of a point
+    pal_logfont font;   // in and out
+    int pointsize = 0;  // out, tenths of a point
     unsigned flags = 0;
     std::uint32_t colour = 0;
 };
@@ -180,7 +178,7 @@ bool pal_choosefontdlg(pal_choosefont& cf);
 
 struct pal_choosecolor {
     pal_hwnd owner = 0;
-    std::uint32_t rgb = 0;       // 0x00BBGGRR in and out, as the system keeps colours
+    std::uint32_t rgb = 0;  // 0x00BBGGRR in and out, as the system keeps colours
     std::uint32_t custom[16] = {};
     unsigned flags = 0;
 };
@@ -189,7 +187,7 @@ bool pal_choosecolordlg(pal_choosecolor& cc);
 struct pal_browseinfo {
     pal_hwnd owner = 0;
     std::string title;
-    std::string path;            // initial in, chosen out
+    std::string path;  // initial in, chosen out
 };
 bool pal_browseforfolder(pal_browseinfo& bi);
 
@@ -199,8 +197,8 @@ inline constexpr unsigned TPM_LEFTALIGN = 0x0, TPM_RIGHTALIGN = 0x8, TPM_RETURNC
 int pal_trackpopupmenu(pal_hmenu menu, unsigned flags, int x, int y, pal_hwnd owner);
 
 // ---- Find and replace (modeless) ----------------------------------------------------------------
-inline constexpr unsigned FR_DOWN = 0x1, FR_WHOLEWORD = 0x2, FR_MATCHCASE = 0x4, FR_FINDNEXT = 0x8,
-                  FR_REPLACE = 0x10, FR_REPLACEALL = 0x20, FR_DIALOGTERM = 0x40;
+inline constexpr unsigned FR_DOWN = 0x1, FR_WHOLEWORD = 0x2, FR_MATCHCASE = 0x4, FR_FINDNEXT = 0x8, FR_REPLACE = 0x10,
+                          FR_REPLACEALL = 0x20, FR_DIALOGTERM = 0x40;
 // The record shared by the dialog and its owner for the dialog's life.
 struct pal_findreplace {
     pal_hwnd owner = 0;
@@ -210,11 +208,11 @@ struct pal_findreplace {
 };
 // Control ids of the find dialog.
 inline constexpr int PAL_FIND_WHAT = 1152, PAL_FIND_REPLACEWITH = 1153, PAL_FIND_REPLACE = 1024,
-             PAL_FIND_REPLACEALL = 1025, PAL_FIND_WHOLEWORD = 1040, PAL_FIND_MATCHCASE = 1041,
-             PAL_FIND_UP = 1056, PAL_FIND_DOWN = 1057;
+                     PAL_FIND_REPLACEALL = 1025, PAL_FIND_WHOLEWORD = 1040, PAL_FIND_MATCHCASE = 1041,
+                     PAL_FIND_UP = 1056, PAL_FIND_DOWN = 1057;
 pal_hwnd pal_findtext(pal_findreplace& fr);
 pal_hwnd pal_replacetext(pal_findreplace& fr);
-unsigned pal_findmsgstring();   // the registered "commdlg_FindReplace" message
+unsigned pal_findmsgstring();  // the registered "commdlg_FindReplace" message
 
 // ---- Requests, views and the transcript ------------------------------------------------------------
 enum class pal_reqkind { msgbox, open, save, print, font, colour, folder, menu };
@@ -237,7 +235,7 @@ struct pal_request {
     int x = 0, y = 0;
     // the answer
     bool answered = false;
-    int result = 0;              // button id, command id, or 1/0 for OK/Cancel of a dialog
+    int result = 0;  // button id, command id, or 1/0 for OK/Cancel of a dialog
 };
 
 // A view shows requests and answers them with pal_answer, at once or later
@@ -269,7 +267,7 @@ struct pal_transcript_entry {
     std::string caption, text;
     unsigned type = 0;
     int result = 0;
-    std::string detail;          // the file, font or colour chosen
+    std::string detail;  // the file, font or colour chosen
 };
 const std::vector<pal_transcript_entry>& pal_transcript();
 void pal_transcript_clear();

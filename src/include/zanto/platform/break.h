@@ -13,10 +13,10 @@
 
 #include "zanto/platform/frontend_services.h"
 
-extern int break_rc;        // 0, or 1 (the Break return code) when a Break is pending
-extern int break_held;      // a Break that arrived while held off: 0 or 1
-extern int break_ok;        // 1 while Break is allowed (initially 1)
-extern int break_blocked;   // always the complement of break_ok (initially 0)
+extern int break_rc;       // 0, or 1 (the Break return code) when a Break is pending
+extern int break_held;     // a Break that arrived while held off: 0 or 1
+extern int break_ok;       // 1 while Break is allowed (initially 1)
+extern int break_blocked;  // always the complement of break_ok (initially 0)
 
 // The poll counter shared by long loops, the print routines and the input
 // pump (the pump resets it).
@@ -34,7 +34,7 @@ extern const int& brk_pollrate;
 // an emergency erased (plat_cleanup_add).
 extern int brk_terminate;
 inline constexpr unsigned BRK_EXITWITHIN_MS = 900;
-inline constexpr int BRK_TERMINATED = 143;   // the exit status: 128 + the terminate signal
+inline constexpr int BRK_TERMINATED = 143;  // the exit status: 128 + the terminate signal
 
 // Clears the pending Break at the start of a line or after `capture`,
 // unless the process is to end.
@@ -49,7 +49,8 @@ inline void brk_clear()
 inline int brk_pollsteps(int steps, int limit)
 {
     brk_pollcount += steps;
-    if (brk_pollcount >= limit) con_pollmessages();
+    if (brk_pollcount >= limit)
+        con_pollmessages();
     return break_rc;
 }
 
@@ -94,13 +95,16 @@ int brk_runs(int first, int last, Run run)
         const int end = last - i >= room ? i + room - 1 : last;
         brk_pollcount += end - i + 1;
         if constexpr (std::is_same_v<decltype(run(i, end)), int>) {
-            if (const int rc = run(i, end)) return rc;
+            if (const int rc = run(i, end))
+                return rc;
         } else {
             run(i, end);
         }
         i = end + 1;
-        if (brk_pollcount >= brk_pollrate) con_pollmessages();
-        if (break_rc) return break_rc;
+        if (brk_pollcount >= brk_pollrate)
+            con_pollmessages();
+        if (break_rc)
+            return break_rc;
     }
     return 0;
 }

@@ -7,15 +7,15 @@
 
 // A non-blocking listening socket on 127.0.0.1:port (0: the system picks a
 // port); the port bound goes to *bound.  -1 when it cannot be made.
-int  plat_listen_loopback(int port, int* bound);
+int plat_listen_loopback(int port, int* bound);
 // The next waiting connection, non-blocking, closed on exec and sending small
 // messages at once (no Nagle delay); -1 when none, PLAT_ACCEPT_FULL when the
 // process or the system has no descriptor (or memory) left for it: the
 // connection stays waiting, so the caller must stop asking for a while.
 inline constexpr int PLAT_ACCEPT_FULL = -2;
-int  plat_accept(int listen_fd);
+int plat_accept(int listen_fd);
 // The process's limit of open descriptors (its soft limit).
-int  plat_fdlimit();
+int plat_fdlimit();
 // True when the connection's peer address is 127.0.0.1.
 bool plat_peer_isloopback(int fd);
 // The local address of a socket as "a.b.c.d" (empty when unknown).

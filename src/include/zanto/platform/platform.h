@@ -12,7 +12,7 @@
 // Page-granular blocks straight from the operating system (mmap).  The block
 // is zero-filled; nullptr when the system refuses.  Free with the same size.
 void* plat_bigalloc(std::size_t size);
-void  plat_bigfree(void* p, std::size_t size);
+void plat_bigfree(void* p, std::size_t size);
 std::size_t plat_pagesize();
 // Total and available physical memory in bytes; false when unknown.
 bool plat_physmem(std::uint64_t* total, std::uint64_t* avail);
@@ -23,15 +23,15 @@ bool plat_physmem(std::uint64_t* total, std::uint64_t* avail);
 enum : int {
     PLAT_RDONLY = 0x00,
     PLAT_WRONLY = 0x01,
-    PLAT_RDWR   = 0x02,
+    PLAT_RDWR = 0x02,
     PLAT_CREATE = 0x04,    // create when missing (permission: read and write)
-    PLAT_TRUNC  = 0x08,    // truncate to length 0
-    PLAT_EXCL   = 0x10,    // with PLAT_CREATE: fail when the file exists
+    PLAT_TRUNC = 0x08,     // truncate to length 0
+    PLAT_EXCL = 0x10,      // with PLAT_CREATE: fail when the file exists
     PLAT_APPEND = 0x20,    // every write goes to the end
     PLAT_PRIVATE = 0x40,   // with PLAT_CREATE: readable and writable by the owner only
     PLAT_NOFOLLOW = 0x80,  // fail when the last component of the path is a symbolic link
 };
-int  plat_open(const char* path, int mode);           // descriptor >= 0, or -1
+int plat_open(const char* path, int mode);  // descriptor >= 0, or -1
 // Bytes read, 0 at the end, -1 on error; also -1 when a signal (the
 // interrupt key) ended a read that was waiting for a terminal or pipe
 // (plat_lasterr_interrupted), so that the caller can test break_rc.
@@ -42,11 +42,11 @@ long plat_write(int fd, const void* buf, std::size_t n);  // bytes written, -1 e
 // one file at once.  Bytes read (fewer than n only when the file ends first),
 // -1 on an error (also one after part of the bytes came).
 long plat_pread(int fd, void* buf, std::size_t n, std::int64_t offset);
-int  plat_close(int fd);                              // 0 or -1
+int plat_close(int fd);                                           // 0 or -1
 std::int64_t plat_seek(int fd, std::int64_t offset, int whence);  // whence 0 set, 1 cur, 2 end; -1 error
-std::int64_t plat_filesize(int fd);                   // -1 on error
-int  plat_fsync(int fd);
-int  plat_truncate(int fd, std::int64_t length);      // 0 or -1
+std::int64_t plat_filesize(int fd);                               // -1 on error
+int plat_fsync(int fd);
+int plat_truncate(int fd, std::int64_t length);  // 0 or -1
 
 // Writes text to the standard error stream (the console stand-in for the beep
 // and for messages that must appear before the output engine exists).
@@ -66,11 +66,11 @@ void plat_term_restore();
 // The restore alone, safe in a signal handler.
 void plat_term_restore_now();
 // The width of the terminal on standard output in columns; 0 when unknown.
-int  plat_term_columns();
+int plat_term_columns();
 
 // ---- Files and directories by name -------------------------------------
 enum plat_kind : int { PLAT_NONE = 0, PLAT_FILE = 1, PLAT_DIR = 2, PLAT_OTHER = 3 };
-plat_kind plat_stat(const char* path);                // PLAT_NONE when it does not exist
+plat_kind plat_stat(const char* path);  // PLAT_NONE when it does not exist
 // The kind of what an open descriptor refers to (PLAT_OTHER for a device,
 // FIFO or socket, whose size says nothing).
 plat_kind plat_fdkind(int fd);
@@ -78,8 +78,8 @@ plat_kind plat_fdkind(int fd);
 plat_kind plat_lkind(const char* path);
 bool plat_exists(const char* path);
 bool plat_canread(const char* path);
-bool plat_canwrite(const char* path);                 // the file or folder may be written
-int  plat_unlink(const char* path);                   // 0 or -1
+bool plat_canwrite(const char* path);  // the file or folder may be written
+int plat_unlink(const char* path);     // 0 or -1
 // The path a write to `path` lands on: when `path` is a symbolic link, the
 // links are followed to their final target (which need not exist; a relative
 // link is taken from the link's folder); otherwise the path itself.  False
@@ -94,29 +94,29 @@ struct plat_fileid {
 bool plat_pathid(const char* path, plat_fileid& id);
 bool plat_fdid(int fd, plat_fileid& id);
 // Gives the open file fd the permission bits of the file `from`; 0 or -1.
-int  plat_copymode(const char* from, int fd);
+int plat_copymode(const char* from, int fd);
 // An exclusive lock between processes on the file path (created when
 // missing): the descriptor that holds it, or -1; plat_unlock releases it.
-int  plat_lock(const char* path);
+int plat_lock(const char* path);
 void plat_unlock(int fd);
-int  plat_rename(const char* from, const char* to);   // 0 or -1 (replaces an existing target)
-int  plat_mkdir(const char* path);                    // 0 or -1 (mode 0777 less umask)
-int  plat_makewritable(const char* path);             // adds owner write permission; 0 or -1
-int  plat_rmdir(const char* path);                    // 0 or -1
+int plat_rename(const char* from, const char* to);  // 0 or -1 (replaces an existing target)
+int plat_mkdir(const char* path);                   // 0 or -1 (mode 0777 less umask)
+int plat_makewritable(const char* path);            // adds owner write permission; 0 or -1
+int plat_rmdir(const char* path);                   // 0 or -1
 // Makes sure path is a directory of this user's alone: created with owner-only
 // permission when missing; an existing one must be a real directory (not a
 // link) owned by this user and closed to others.  0 or -1.
-int  plat_privatedir(const char* path);
+int plat_privatedir(const char* path);
 // Creates a new directory of this user's alone (owner-only permission) under
 // a name no one can guess: templ ends in "XXXXXX", which is replaced.  The
 // directory is created by this call and did not exist before.  0 or -1.
-int  plat_mkdtemp(std::string& templ);
+int plat_mkdtemp(std::string& templ);
 unsigned plat_getuid();
 bool plat_getcwd(std::string& out);
-int  plat_chdir(const char* path);                    // 0 or -1
-const char* plat_getenv(const char* name);            // nullptr when unset
-bool plat_exepath(std::string& out);                  // the running executable's full path
-int  plat_getpid();
+int plat_chdir(const char* path);           // 0 or -1
+const char* plat_getenv(const char* name);  // nullptr when unset
+bool plat_exepath(std::string& out);        // the running executable's full path
+int plat_getpid();
 // True while a process of that id exists.
 bool plat_pidalive(int pid);
 // Last system error of the calling thread, for callers that must tell
@@ -124,8 +124,8 @@ bool plat_pidalive(int pid);
 bool plat_lasterr_notfound();
 bool plat_lasterr_nospace();
 bool plat_lasterr_interrupted();
-bool plat_lasterr_denied();    // no permission, a read-only file system, or a directory
-bool plat_lasterr_toomany();   // too many open files
+bool plat_lasterr_denied();   // no permission, a read-only file system, or a directory
+bool plat_lasterr_toomany();  // too many open files
 
 // Size, kind and time of last change of a file or directory (links
 // followed); false when it does not exist.  The time is local time.
@@ -148,7 +148,7 @@ bool plat_haswildcard(const char* text);
 // Directory listing.  Entries "." and ".." are delivered too; the caller
 // filters.  kind is PLAT_FILE, PLAT_DIR or PLAT_OTHER.
 struct plat_dir;
-plat_dir* plat_opendir(const char* path);             // nullptr on failure
+plat_dir* plat_opendir(const char* path);                            // nullptr on failure
 bool plat_readdir(plat_dir* d, std::string& name, plat_kind& kind);  // false at end
 void plat_closedir(plat_dir* d);
 
@@ -171,15 +171,15 @@ plat_spawnresult plat_spawn(const std::vector<std::string>& argv);
 extern void (*plat_childwait_hook)(int pidfd);
 
 // ---- Time ----------------------------------------------------------------
-std::uint32_t plat_ticks();      // milliseconds since the process started (wraps after ~49 days)
-std::uint32_t plat_ticks_coarse();   // the same clock read cheaply, a few milliseconds late at most
-double        plat_seconds();    // seconds since the process started, monotonic
+std::uint32_t plat_ticks();         // milliseconds since the process started (wraps after ~49 days)
+std::uint32_t plat_ticks_coarse();  // the same clock read cheaply, a few milliseconds late at most
+double plat_seconds();              // seconds since the process started, monotonic
 struct plat_tm {
-    int year;     // four digits
-    int month;    // 1-12
-    int day;      // 1-31
+    int year;   // four digits
+    int month;  // 1-12
+    int day;    // 1-31
     int hour, minute, second;
-    int wday;     // 0 Sunday .. 6 Saturday
+    int wday;  // 0 Sunday .. 6 Saturday
 };
 void plat_localtime(plat_tm& out);
 void plat_sleep_ms(unsigned ms);
@@ -200,14 +200,14 @@ int plat_poll(plat_pollfd* fds, std::size_t n, int timeout_ms);
 // dlopen wrapper; on failure err (when given) receives the system's reason.
 void* plat_dlopen(const char* path, std::string* err);
 void* plat_dlsym(void* lib, const char* name);
-int   plat_dlclose(void* lib);
+int plat_dlclose(void* lib);
 
 // ---- Signals ---------------------------------------------------------------
 // What a signal asks for, as the handler receives it.
 enum : int {
-    PLAT_SIG_BREAK = 1,   // the interrupt key (SIGINT)
-    PLAT_SIG_END = 2,     // terminate or hang-up (SIGTERM, SIGHUP): end the process
-    PLAT_SIG_ABORT = 3,   // abort (SIGABRT): the program ends after the handler
+    PLAT_SIG_BREAK = 1,  // the interrupt key (SIGINT)
+    PLAT_SIG_END = 2,    // terminate or hang-up (SIGTERM, SIGHUP): end the process
+    PLAT_SIG_ABORT = 3,  // abort (SIGABRT): the program ends after the handler
 };
 // Installs handler for the interrupt, terminate, hang-up and abort signals;
 // a broken pipe becomes a failed write (EPIPE) instead of a signal.  The
@@ -219,7 +219,7 @@ void plat_catchsignals(void (*handler)(int));
 void plat_exitwithin(unsigned ms, int status);
 // The files erased by an emergency exit (the temporary file of a save under
 // way, the instance marker): a slot, or -1 when none is free.
-int  plat_cleanup_add(const char* path);
+int plat_cleanup_add(const char* path);
 void plat_cleanup_remove(int slot);
 // Erases the registered files and ends the process at once with status;
 // async-signal-safe.
@@ -228,33 +228,33 @@ void plat_cleanup_remove(int slot);
 // ---- Network (IPv4 TCP, for the HTTP client) ------------------------------
 // The first IPv4 address of a host name (network byte order) into *addr: 0,
 // or the resolver's nonzero error code.  Numeric addresses need no lookup.
-int  plat_resolve4(const char* name, std::uint32_t* addr);
+int plat_resolve4(const char* name, std::uint32_t* addr);
 // The arguments a TCP socket is created with, as the client's trace shows them.
 struct plat_sockparams {
-    int family, type, protocol;     // of the socket call
-    unsigned long nonblock_cmd;     // the request that switches on non-blocking mode
-    int level, pending_error;       // level and option that read a socket's pending error
+    int family, type, protocol;  // of the socket call
+    unsigned long nonblock_cmd;  // the request that switches on non-blocking mode
+    int level, pending_error;    // level and option that read a socket's pending error
 };
 const plat_sockparams& plat_sockconsts();
-int  plat_tcpsocket();                        // descriptor (close-on-exec) or -1
-int  plat_setnonblock(int fd);                // 0 or -1
+int plat_tcpsocket();          // descriptor (close-on-exec) or -1
+int plat_setnonblock(int fd);  // 0 or -1
 // Starts a connection to addr:port: 0 connected, -1 failed or under way (see
 // plat_neterror).  A port outside 0..65535 fails without a call, never
 // wrapping onto another port.
-int  plat_connect4(int fd, std::uint32_t addr, int port);
+int plat_connect4(int fd, std::uint32_t addr, int port);
 // The pending error of a socket into *err: 0, or -1 when it cannot be read.
-int  plat_sockerror(int fd, int* err);
+int plat_sockerror(int fd, int* err);
 // Bytes sent or received (0 received: the peer closed), or -1.  Sending never
 // raises a signal when the peer has gone.
 long plat_send(int fd, const void* buf, std::size_t n);
 long plat_recv(int fd, void* buf, std::size_t n);
-int  plat_closesocket(int fd);                // 0 or -1
-int  plat_neterror();                         // error number of the last failed call
-bool plat_wouldblock(int err);                // the call could not finish yet: wait and repeat
+int plat_closesocket(int fd);   // 0 or -1
+int plat_neterror();            // error number of the last failed call
+bool plat_wouldblock(int err);  // the call could not finish yet: wait and repeat
 // Waits until fd is ready (events: PLAT_WAIT_READ, PLAT_WAIT_WRITE), ms
 // milliseconds pass, or a signal arrives: 1 ready (an error or hang-up on fd
 // counts as ready; the next call on it tells), 0 not ready, -1 failed.
 enum : int { PLAT_WAIT_READ = 1, PLAT_WAIT_WRITE = 2 };
-int  plat_waitfd(int fd, int events, int ms);
+int plat_waitfd(int fd, int events, int ms);
 // True when something exists under the name, a dangling symbolic link included.
 bool plat_lexists(const char* path);

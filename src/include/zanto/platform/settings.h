@@ -10,15 +10,15 @@
 // The columns of settings.def that its readers interpret.
 namespace setdef {
 enum : unsigned {
-    C_VALUE = 1,          // c(keyword) reads the number
-    STORE_INT = 2,        // stored by `set ..., permanently`, read at start-up: a number
-    STORE_FLAG = 4,       //   on/off, stored as nonzero/0
-    STORE_IS1 = 8,        //   on/off, on when the stored number is 1
-    STORE_OFF0 = 16,      //   on/off, stored as 0 on, 1 off
-    STORE_TEXT = 32,      //   a text
-    RULE_BEFORE = 64,     // query draws a rule above the line
-    NOT_RESULT = 128,     // query shows the value in the text colour
-    QUERY_BELOW800 = 256, // query shows the line only below version 8
+    C_VALUE = 1,           // c(keyword) reads the number
+    STORE_INT = 2,         // stored by `set ..., permanently`, read at start-up: a number
+    STORE_FLAG = 4,        //   on/off, stored as nonzero/0
+    STORE_IS1 = 8,         //   on/off, on when the stored number is 1
+    STORE_OFF0 = 16,       //   on/off, stored as 0 on, 1 off
+    STORE_TEXT = 32,       //   a text
+    RULE_BEFORE = 64,      // query draws a rule above the line
+    NOT_RESULT = 128,      // query shows the value in the text colour
+    QUERY_BELOW800 = 256,  // query shows the line only below version 8
 };
 // The parts of `query`, in the order query shows them.
 enum section : int { NOQUERY, MEMORY, OUTPUT, GRAPHICS, EFFICIENCY, NETWORK, TRACE, OTHER, DEBUG };

@@ -30,8 +30,7 @@ void plat_setworkers(unsigned n);
 // handing out of pieces and is thrown again on the calling thread after
 // every thread has stopped.  With one worker, or n <= grain, everything runs
 // on the calling thread.
-bool plat_parallel(std::size_t n, std::size_t grain,
-                   const std::function<void(std::size_t, std::size_t)>& fn,
+bool plat_parallel(std::size_t n, std::size_t grain, const std::function<void(std::size_t, std::size_t)>& fn,
                    const std::function<bool()>& poll = {});
 
 // A pure kernel run on a thread of its own while the calling thread goes

@@ -12,9 +12,7 @@ namespace raster {
 // A colour as 0x00RRGGBB.
 using Color = std::uint32_t;
 
-constexpr Color rgb(int r, int g, int b) {
-    return (Color(r & 255) << 16) | (Color(g & 255) << 8) | Color(b & 255);
-}
+constexpr Color rgb(int r, int g, int b) { return (Color(r & 255) << 16) | (Color(g & 255) << 8) | Color(b & 255); }
 
 struct Point {
     int x = 0;
@@ -31,8 +29,10 @@ public:
     int height() const { return height_; }
     Color at(int x, int y) const { return pixels_[std::size_t(y) * std::size_t(width_) + std::size_t(x)]; }
     bool contains(int x, int y) const { return x >= 0 && y >= 0 && x < width_ && y < height_; }
-    void set(int x, int y, Color c) {
-        if (contains(x, y)) pixels_[std::size_t(y) * std::size_t(width_) + std::size_t(x)] = c;
+    void set(int x, int y, Color c)
+    {
+        if (contains(x, y))
+            pixels_[std::size_t(y) * std::size_t(width_) + std::size_t(x)] = c;
     }
     void fill(Color c);
     const std::vector<Color>& pixels() const { return pixels_; }
@@ -60,7 +60,13 @@ struct Brush {
     Color background = 0xFFFFFF;
     std::uint8_t rows[8] = {};
 
-    static Brush solid(Color c) { Brush b; b.kind = Solid; b.color = c; return b; }
+    static Brush solid(Color c)
+    {
+        Brush b;
+        b.kind = Solid;
+        b.color = c;
+        return b;
+    }
     static Brush pattern(const std::uint8_t (&r)[8], Color fg, Color bg);
     Color at(int x, int y) const;
 };
@@ -83,15 +89,14 @@ void rs_ellipse(Surface& s, const Pen& pen, const Brush& brush, int left, int to
 // The pie of the box's ellipse from the direction of radial point r1
 // counter-clockwise to that of r2; radials of one direction give the whole
 // ellipse.
-void rs_pie(Surface& s, const Pen& pen, const Brush& brush, int left, int top, int right, int bottom,
-            Point r1, Point r2);
+void rs_pie(Surface& s, const Pen& pen, const Brush& brush, int left, int top, int right, int bottom, Point r1,
+            Point r2);
 
 // A polygon (closed) filled even-odd and outlined.
 void rs_polygon(Surface& s, const Pen& pen, const Brush& brush, std::span<const Point> pts);
 
 // A path of several closed figures filled together even-odd, each outlined;
 // `counts` gives the points of each figure in turn.
-void rs_path(Surface& s, const Pen& pen, const Brush& brush, std::span<const Point> pts,
-             std::span<const int> counts);
+void rs_path(Surface& s, const Pen& pen, const Brush& brush, std::span<const Point> pts, std::span<const int> counts);
 
 }  // namespace raster

@@ -56,8 +56,8 @@ public:
     virtual void line(const raster::Pen& p, int x1, int y1, int x2, int y2) = 0;
     virtual void rect(const raster::Pen& p, const raster::Brush& b, int l, int t, int r, int bt) = 0;
     virtual void ellipse(const raster::Pen& p, const raster::Brush& b, int l, int t, int r, int bt) = 0;
-    virtual void pie(const raster::Pen& p, const raster::Brush& b, int l, int t, int r, int bt,
-                     raster::Point r1, raster::Point r2) = 0;
+    virtual void pie(const raster::Pen& p, const raster::Brush& b, int l, int t, int r, int bt, raster::Point r1,
+                     raster::Point r2) = 0;
     virtual void path(const raster::Pen& p, const raster::Brush& b, const std::vector<raster::Point>& pts,
                       const std::vector<int>& counts) = 0;
     // A monochrome bitmap of w x h pixels placed with its top left at (x, y):
@@ -107,13 +107,13 @@ private:
 
 // A face of the system's fonts (FreeType, chosen by fontconfig) at one pixel
 // size and angle.  Glyphs are drawn monochrome with a transparent background.
-struct gdev_fontface;                    // a loaded face, kept for the process
+struct gdev_fontface;  // a loaded face, kept for the process
 struct gdev_font {
-    gdev_fontface* face = nullptr;       // null: no face could be loaded, nothing is drawn
-    int em = 0;                          // em size, device units
-    int angle = 0;                       // escapement, tenths of a degree counter-clockwise
-    int ascent = 0, descent = 0;         // the face's OS/2 win ascent and descent, device units
-    int leading = 0;                     // internal leading: ascent + descent - em
+    gdev_fontface* face = nullptr;  // null: no face could be loaded, nothing is drawn
+    int em = 0;                     // em size, device units
+    int angle = 0;                  // escapement, tenths of a degree counter-clockwise
+    int ascent = 0, descent = 0;    // the face's OS/2 win ascent and descent, device units
+    int leading = 0;                // internal leading: ascent + descent - em
 };
 // Selects the face that fontconfig chooses for `face` (passed as a family
 // name, never parsed as a pattern, and cut to 31 characters) at a font
@@ -144,18 +144,18 @@ struct gdev_device {
     gdev_canvas* canvas = nullptr;
     raster::Pen pen;
     raster::Brush brush;
-    bool brushset = false;               // a fill attribute has made a brush
-    int curx = 0, cury = 0;              // current point, graph units
-    int devx = 0, devy = 0;              // and device units
+    bool brushset = false;   // a fill attribute has made a brush
+    int curx = 0, cury = 0;  // current point, graph units
+    int devx = 0, devy = 0;  // and device units
     bool inpath = false;
     std::vector<raster::Point> pathpts;
     std::vector<int> pathcounts;
-    int ticks = 0;                       // primitives drawn, for the window's progressive refresh
+    int ticks = 0;  // primitives drawn, for the window's progressive refresh
     // The dash stroker (the graph object's dashctx) holds the point
     // (dashx, dashy), graph units, as its current point.
     bool dashing = false;
     int dashx = 0, dashy = 0;
-    gdev_font font;                      // the system font of texts, without the stroke font
+    gdev_font font;  // the system font of texts, without the stroke font
 };
 
 // The device callback: data is a gdev_device.  0 go on; 1 for the end opcode.

@@ -66,7 +66,11 @@ std::string gdi_labelmember(double v);
 // the plotted variable's type and format (false: nothing is drawn, the
 // variable is gone or its format is not a valid one of its kind), and
 // `gdi_valuetext` gives observation i's text in that format.
-struct gdi_valuefmt { bool isstr = false; bool left = false; int width = 0; };
+struct gdi_valuefmt {
+    bool isstr = false;
+    bool left = false;
+    int width = 0;
+};
 bool gdi_valuefmtsetup(const grec_args_t& a, gdi_valuefmt* f);
 std::string gdi_valuetext(const grec_args_t& a, const gdi_valuefmt& f, int i);
 

@@ -10,8 +10,12 @@
 
 // Scheme numbers: an index into the scheme table.
 enum : int {
-    GREC_SCHEME_BLACKBG, GREC_SCHEME_WHITEBG, GREC_SCHEME_MONOCHROME,
-    GREC_SCHEME_CUSTOM1, GREC_SCHEME_CUSTOM2, GREC_SCHEME_CUSTOM3,
+    GREC_SCHEME_BLACKBG,
+    GREC_SCHEME_WHITEBG,
+    GREC_SCHEME_MONOCHROME,
+    GREC_SCHEME_CUSTOM1,
+    GREC_SCHEME_CUSTOM2,
+    GREC_SCHEME_CUSTOM3,
     GREC_NSCHEMES,
 };
 // The scheme's word ("blackbg", ... "custom3"); "" outside 0-5.
@@ -20,10 +24,10 @@ const char* grec_schemeword(int scheme);
 // Graph window settings (section "gscreen").
 struct grwin_winprefs {
     std::int32_t scheme;
-    double xsize, ysize;                 // inches
+    double xsize, ysize;  // inches
     unsigned char usegphsize;
-    unsigned char displaythick;          // draw the scheme's line thicknesses on screen
-    unsigned char zantofonts;            // draw texts with the built-in stroke font
+    unsigned char displaythick;  // draw the scheme's line thicknesses on screen
+    unsigned char zantofonts;    // draw texts with the built-in stroke font
     char fontface[501];
 };
 
@@ -33,8 +37,8 @@ struct gdi_printprefs {
     std::int32_t scheme;
     double xsize, ysize;
     unsigned char usegphsize;
-    double tmargin, lmargin;             // inches
-    std::int32_t mag, xmag, ymag;        // percent
+    double tmargin, lmargin;       // inches
+    std::int32_t mag, xmag, ymag;  // percent
     unsigned char prlogo, preview, zantofonts;
     char fontface[505];
 };
@@ -45,7 +49,7 @@ struct gdi_printprefs {
 struct psw_prefs {
     gdi_printprefs print;
     std::int32_t orientation, pagesize;
-    double pageheight, pagewidth;        // inches
+    double pageheight, pagewidth;  // inches
     unsigned char prcmyk;
 };
 
@@ -53,7 +57,7 @@ struct psw_prefs {
 struct grec_exportprefs {
     std::int32_t scheme;
     double xsize, ysize;
-    std::int32_t resx, resy;             // units per inch
+    std::int32_t resx, resy;  // units per inch
     std::int32_t copyasemf;
     unsigned char usegphsize;
     std::int32_t mag, xmag, ymag;
@@ -63,18 +67,18 @@ struct grec_exportprefs {
 
 // One colour scheme: pen 0 is the background.
 struct grec_schemepen {
-    std::int32_t red, green, blue;       // 0-255 when drawn (values are kept as given)
-    std::int32_t thick;                  // pixels
+    std::int32_t red, green, blue;  // 0-255 when drawn (values are kept as given)
+    std::int32_t thick;             // pixels
 };
 // Symbol classes of the magnifications, in the order of gdev_outset.symmag.
 enum : int { GREC_SYM_O, GREC_SYM_o, GREC_SYM_S, GREC_SYM_T, GREC_SYM_d, GREC_SYM_p, GREC_SYM_x, GREC_NSYM };
 struct grec_scheme {
-    std::int32_t kind;                   // the scheme's index 0-5
+    std::int32_t kind;  // the scheme's index 0-5
     grec_schemepen pens[10];
-    std::int32_t symmag_all;             // percent
-    std::int32_t symmag[GREC_NSYM];      // symmag_O ... symmag_x, percent
+    std::int32_t symmag_all;         // percent
+    std::int32_t symmag[GREC_NSYM];  // symmag_O ... symmag_x, percent
     unsigned char usepens;
-    char name[35];                       // "Black background", ...
+    char name[35];  // "Black background", ...
 };
 
 // The process's graph preference records.

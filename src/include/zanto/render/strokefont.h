@@ -5,30 +5,30 @@
 #pragma once
 #include "zanto/render/grec.h"
 
-constexpr int GREC_FONTFIRST = 32;       // characters 32 ... 130 have glyphs
+constexpr int GREC_FONTFIRST = 32;  // characters 32 ... 130 have glyphs
 constexpr int GREC_FONTLAST = 130;
 constexpr int GREC_FONTGLYPHS = GREC_FONTLAST - GREC_FONTFIRST + 1;
-constexpr int GREC_FONTMAXPTS = 48;      // points of one glyph
-constexpr int GREC_FONTLIFT = 255;       // the pair (255, 255) lifts the pen
+constexpr int GREC_FONTMAXPTS = 48;  // points of one glyph
+constexpr int GREC_FONTLIFT = 255;   // the pair (255, 255) lifts the pen
 
 // One glyph in graph units: its points relative to the character's origin
 // on the baseline, y up.
 struct grec_glyph {
-    int count;                           // points
-    int advance;                         // graph units, spacing included
-    unsigned char move[GREC_FONTMAXPTS]; // 0 after a pen lift (a move), else 1
+    int count;                            // points
+    int advance;                          // graph units, spacing included
+    unsigned char move[GREC_FONTMAXPTS];  // 0 after a pen lift (a move), else 1
     int x[GREC_FONTMAXPTS];
     int y[GREC_FONTMAXPTS];
 };
 
 // The font state (process-wide).
 struct grec_font_t {
-    int cell = 0;                        // cell height, graph units
-    double ratio = 29.0 / 57.0;          // width to height
-    int angle = 0;                       // tenths of a degree
-    int halign = 0;                      // 0 left, 1 centre, 2 right
-    int valign = 0;                      // 0 top, 1 middle, 2 baseline, 3 bottom
-    int spacing = 0;                     // added to every advance, graph units
+    int cell = 0;                // cell height, graph units
+    double ratio = 29.0 / 57.0;  // width to height
+    int angle = 0;               // tenths of a degree
+    int halign = 0;              // 0 left, 1 centre, 2 right
+    int valign = 0;              // 0 top, 1 middle, 2 baseline, 3 bottom
+    int spacing = 0;             // added to every advance, graph units
 };
 extern grec_font_t grec_font;
 

@@ -21,11 +21,11 @@ int trans_query_row(const char* word1, const std::string& value1, const char* wo
                     const std::string& value2 = {});
 
 // Value texts of the rows.
-std::string trans_onoff(bool on);                 // "on" / "off"
-std::string trans_int(int v);                     // "%d"
-std::string trans_int3(int v);                    // "%3d"
-std::string trans_real(double v);                 // "%.2f"
-std::string trans_rgb(int red, int green, int blue);   // "%3d %3d %3d"
+std::string trans_onoff(bool on);                     // "on" / "off"
+std::string trans_int(int v);                         // "%d"
+std::string trans_int3(int v);                        // "%3d"
+std::string trans_real(double v);                     // "%.2f"
+std::string trans_rgb(int red, int green, int blue);  // "%3d %3d %3d"
 
 // Readers.  Each but trans_set_text ends with the check that nothing follows.
 // A quoted text (double or compound quotes), at most 47 characters kept,

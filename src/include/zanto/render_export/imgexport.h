@@ -23,18 +23,18 @@ using img_msgboxfn = void (*)(const char* text);
 void img_report(const char* text, img_msgboxfn msgbox);
 
 // ---- PNG -------------------------------------------------------------------------------------
-inline constexpr std::size_t PNG_OUTBUF = 32000;   // bytes of every full IDAT chunk
+inline constexpr std::size_t PNG_OUTBUF = 32000;  // bytes of every full IDAT chunk
 
 struct png_state {
     int width = 0, height = 0;
     int fd = -1;
     img_msgboxfn msgbox = nullptr;
-    std::uint32_t crc = 0;               // the running CRC of the chunk being written
+    std::uint32_t crc = 0;  // the running CRC of the chunk being written
     bool crcbuilt = false;
     std::uint32_t crctable[256] = {};
     z_stream zs{};
-    std::vector<unsigned char> out;      // the output buffer (PNG_OUTBUF bytes)
-    std::vector<unsigned char> row;      // filter byte and 3 * width bytes
+    std::vector<unsigned char> out;  // the output buffer (PNG_OUTBUF bytes)
+    std::vector<unsigned char> row;  // filter byte and 3 * width bytes
 };
 
 // The CRC-32 of PNG continuing st.crc over len bytes (st.crc starts at 0 for
@@ -49,11 +49,11 @@ void png_error(int number, const png_state& st);
 int png_writefile(const raster::Surface& picture, int fd, img_msgboxfn msgbox);
 
 // ---- TIFF -----------------------------------------------------------------------------------
-inline constexpr std::uint32_t TIF_FREE = 0xFFFFFFFFu;   // a free palette entry; a point outside the picture
+inline constexpr std::uint32_t TIF_FREE = 0xFFFFFFFFu;  // a free palette entry; a point outside the picture
 
 struct tif_palette {
-    std::uint32_t color[256];            // 0x00RRGGBB, or TIF_FREE
-    std::uint16_t red[256], green[256], blue[256];   // components times 256 (0 when free)
+    std::uint32_t color[256];                       // 0x00RRGGBB, or TIF_FREE
+    std::uint16_t red[256], green[256], blue[256];  // components times 256 (0 when free)
 };
 
 struct tif_state {
@@ -62,7 +62,7 @@ struct tif_state {
     int fd = -1;
     img_msgboxfn msgbox = nullptr;
     tif_palette palette{};
-    std::vector<std::uint32_t> bytecounts;   // per strip
+    std::vector<std::uint32_t> bytecounts;  // per strip
 };
 
 // Rows per strip of a picture: 16000 / width, grown by 30 while more than

@@ -52,10 +52,10 @@ protected:
     // The 8 x 8 two-colour device-independent bitmap of a pattern brush (its
     // 40-byte header, two colours, rows bottom up), as both formats store it.
     void putpatterndib(const raster::Brush& b);
-    static std::uint32_t colorref(raster::Color c);   // 0x00BBGGRR
+    static std::uint32_t colorref(raster::Color c);  // 0x00BBGGRR
     std::string out_;
     std::size_t records_ = 0;
-    std::vector<bool> slots_;           // slots in use
+    std::vector<bool> slots_;  // slots in use
     std::size_t maxslots_ = 0;
     int penslot_ = -1, brushslot_ = -1;
     raster::Pen pen_{};
@@ -134,7 +134,7 @@ private:
     emf_refdevice ref_;
     struct {
         int worgx = 0, worgy = 0, wextx = 1, wexty = 1, vextx = 1, vexty = 1;
-    } m_;                               // the mapping, for the header's bounds
+    } m_;  // the mapping, for the header's bounds
     bool anybounds_ = false;
     int bl_ = 0, bt_ = 0, br_ = 0, bb_ = 0;
     bool finished_ = false;

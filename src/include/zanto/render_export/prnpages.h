@@ -12,11 +12,11 @@
 #include "zanto/raster/raster.h"
 
 struct prn_psfile {
-    int fd = -1;                 // the open output file (the caller opens and closes it)
-    double width_in = 8.5, height_in = 11;   // the paper
-    int pages = 0;               // pages written
-    bool failed = false;         // a write or the compression failed; later writes do nothing
-    std::string pending;         // bytes waiting for the next write
+    int fd = -1;                            // the open output file (the caller opens and closes it)
+    double width_in = 8.5, height_in = 11;  // the paper
+    int pages = 0;                          // pages written
+    bool failed = false;                    // a write or the compression failed; later writes do nothing
+    std::string pending;                    // bytes waiting for the next write
 };
 
 // The header comments and the prolog; false when the write failed.

@@ -25,9 +25,9 @@
 #include "zanto/pal/pal_dialogs.h"
 #include "zanto/textwin/textwin.h"
 
-inline constexpr int VIEW_PRNSCHEMES = 4;        // Monochrome, Color, Custom 1, Custom 2
-inline constexpr int VIEW_PRNTEXT = 80;          // header, user and project: up to 79 characters
-inline constexpr int VIEW_PRNPATH = 500;         // the print-to-file path
+inline constexpr int VIEW_PRNSCHEMES = 4;  // Monochrome, Color, Custom 1, Custom 2
+inline constexpr int VIEW_PRNTEXT = 80;    // header, user and project: up to 79 characters
+inline constexpr int VIEW_PRNPATH = 500;   // the print-to-file path
 
 // The device context of a job: the printer, the output file and the page
 // being drawn (text_print.cpp).
@@ -37,31 +37,31 @@ struct view_prnset {
     // Document information: the job's name and, printing to a file, the file.
     std::string docname = "Zanto output";
     std::string docoutput;
-    pal_hwnd progress = 0;                       // the modeless "PrintDlgBox" while a job runs
-    gdev_font font;                              // the printer font
-    gdev_font prevfont;                          // the font it replaced on the page
-    pal_logfont logfont;                         // the print font's description (screen units)
-    view_style styles[VIEW_NSTYLES];             // the current scheme applied
+    pal_hwnd progress = 0;            // the modeless "PrintDlgBox" while a job runs
+    gdev_font font;                   // the printer font
+    gdev_font prevfont;               // the font it replaced on the page
+    pal_logfont logfont;              // the print font's description (screen units)
+    view_style styles[VIEW_NSTYLES];  // the current scheme applied
     view_schemeentry schemes[VIEW_PRNSCHEMES][VIEW_NSTYLES];
-    int scheme = 0;                              // 0 Monochrome, 1 Color, 2 Custom 1, 3 Custom 2
-    int lineheight = 0;                          // text height + external leading, printer pixels
-    int charwidth = 0;                           // average character width, printer pixels
-    view_prndc* dc = nullptr;                    // the printer's, while a job runs
-    out_pager pager;                             // the printed-page pager's state
-    char headertext[VIEW_PRNTEXT] = {};          // the header line's text
-    char user[VIEW_PRNTEXT] = {};                // the name in the logo box
-    char projecttext[VIEW_PRNTEXT] = {};         // the project in the logo box
-    bool cancelled = false;                      // set by the progress window's Cancel
-    bool logo = true, header = true, cmdnumber = true;   // logo box, header line, line numbers
-    bool selection = false;                      // the window had a selection when printing began
+    int scheme = 0;                                     // 0 Monochrome, 1 Color, 2 Custom 1, 3 Custom 2
+    int lineheight = 0;                                 // text height + external leading, printer pixels
+    int charwidth = 0;                                  // average character width, printer pixels
+    view_prndc* dc = nullptr;                           // the printer's, while a job runs
+    out_pager pager;                                    // the printed-page pager's state
+    char headertext[VIEW_PRNTEXT] = {};                 // the header line's text
+    char user[VIEW_PRNTEXT] = {};                       // the name in the logo box
+    char projecttext[VIEW_PRNTEXT] = {};                // the project in the logo box
+    bool cancelled = false;                             // set by the progress window's Cancel
+    bool logo = true, header = true, cmdnumber = true;  // logo box, header line, line numbers
+    bool selection = false;                             // the window had a selection when printing began
     // Margins of the job in characters (left, right) and lines (top, bottom).
     int leftcols = 0, toplines = 0, rightcols = 0, bottomlines = 0;
     // Margins in inches.
     double lmargin = 1.0, tmargin = 1.0, rmargin = 1.0, bmargin = 1.0;
-    int fontsize = 0;                            // the font height a translator gives (points); 0 none
-    std::string name = "qtxprn";                 // the registry section
-    char printfile[VIEW_PRNPATH] = {};           // a translator job's output file
-    bool printtofile = false;                    // set by a translator job that writes to a file
+    int fontsize = 0;                   // the font height a translator gives (points); 0 none
+    std::string name = "qtxprn";        // the registry section
+    char printfile[VIEW_PRNPATH] = {};  // a translator job's output file
+    bool printtofile = false;           // set by a translator job that writes to a file
     // Filled by a job for its caller and the tests: pages written and
     // whether the job was abandoned (cancelled or failed).
     int pages = 0;

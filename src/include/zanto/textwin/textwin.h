@@ -27,22 +27,22 @@ struct view_history;
 // {back, forward, bytes}.
 inline constexpr std::uint32_t RESW_NONE = 0xFFFFFFFFu;
 struct resw_ring {
-    std::uint32_t base;        // start of the data area
-    std::uint32_t end;         // first byte past it
-    std::uint32_t oldest;      // slot of the oldest line held
-    std::uint32_t tail;        // the open slot behind the newest line
-    std::uint32_t wrapslot;    // the slot that ended the data at the last wrap
-    std::uint32_t found;       // slot of the line found last
-    std::uint32_t oldestnum;   // number of the oldest line held
-    std::uint32_t nextnum;     // number the next appended line gets
-    std::uint32_t foundnum;    // number of the line in found
-    std::uint32_t owned;       // bytes allocated by the ring itself; 0 for a caller's block
+    std::uint32_t base;       // start of the data area
+    std::uint32_t end;        // first byte past it
+    std::uint32_t oldest;     // slot of the oldest line held
+    std::uint32_t tail;       // the open slot behind the newest line
+    std::uint32_t wrapslot;   // the slot that ended the data at the last wrap
+    std::uint32_t found;      // slot of the line found last
+    std::uint32_t oldestnum;  // number of the oldest line held
+    std::uint32_t nextnum;    // number the next appended line gets
+    std::uint32_t foundnum;   // number of the line in found
+    std::uint32_t owned;      // bytes allocated by the ring itself; 0 for a caller's block
 };
 static_assert(sizeof(resw_ring) == 40);
 // With memory: the caller's block of size bytes (at least 1000).  Without:
 // size is raised to 1000 and size + 40 bytes are allocated.  NULL on failure.
 resw_ring* resw_ringinit(std::size_t size, void* memory = nullptr);
-void resw_ringfree(resw_ring* ring);   // frees a ring that allocated itself
+void resw_ringfree(resw_ring* ring);  // frees a ring that allocated itself
 int resw_ringappend(resw_ring* ring, const void* data, int length);
 int resw_ringreplace(resw_ring* ring, const void* data, int length);
 const unsigned char* resw_ringline(resw_ring* ring, int n, int* length);
@@ -54,22 +54,22 @@ extern std::uint64_t resw_ringsteps;
 // records {back, length, bytes} (32-bit words in machine order).  Offsets
 // are 64-bit so that a document over 2 GB does not wrap.
 struct view_spool {
-    std::int64_t tail = 8;        // where the next record's header goes
-    std::int64_t found = 0;       // offset of the record found last; 0 none
-    std::int64_t filepos = 0;     // where the file stands; 0 after an error
-    int fd = -1;                  // -1 while closed
+    std::int64_t tail = 8;     // where the next record's header goes
+    std::int64_t found = 0;    // offset of the record found last; 0 none
+    std::int64_t filepos = 0;  // where the file stands; 0 after an error
+    int fd = -1;               // -1 while closed
     int nextnum = 1;
     int foundnum = 0;
-    int bufsize = 2;              // the longest record accepted
-    int lastlen = 0;              // length of the newest record
-    std::uint32_t filenum = 0;    // names the file
-    std::uint64_t reads = 0;      // records read by the finds (cost check)
+    int bufsize = 2;            // the longest record accepted
+    int lastlen = 0;            // length of the newest record
+    std::uint32_t filenum = 0;  // names the file
+    std::uint64_t reads = 0;    // records read by the finds (cost check)
     unsigned char* buffer = nullptr;
 };
-inline constexpr int VIEW_SPOOLBUF = 1642;   // the largest rendered line
+inline constexpr int VIEW_SPOOLBUF = 1642;  // the largest rendered line
 view_spool* view_spoolnew(int buffersize);
 void view_spoolreset(view_spool* spool);
-bool view_spoolclear(view_spool* spool);   // true on failure
+bool view_spoolclear(view_spool* spool);  // true on failure
 void view_spoolclose(view_spool* spool);
 bool view_spoolreopen(view_spool* spool);  // true on success
 void view_spoolfree(view_spool* spool);
@@ -81,7 +81,7 @@ std::string view_spoolname(const view_spool* spool);
 // ---- The text-window record ------------------------------------------------------------------
 struct view_style {
     int red = 0, green = 0, blue = 0;
-    std::uint32_t colour = 0;   // 0x00RRGGBB
+    std::uint32_t colour = 0;  // 0x00RRGGBB
     bool bold = false, underline = false;
 };
 struct view_schemeentry {
@@ -99,16 +99,16 @@ struct view_selection {
 struct view_window {
     pal_hwnd pane = 0, frame = 0, statusbar = 0;
     int statusheight = 0;
-    pal_logfont font;                 // the font description (kept for the preferences)
+    pal_logfont font;  // the font description (kept for the preferences)
     std::uintptr_t timer = 0;
     int timerid = 0;
     view_style styles[VIEW_NSTYLES];
-    std::uint32_t bgbrush = 0;        // colour of the background brush
+    std::uint32_t bgbrush = 0;  // colour of the background brush
     view_schemeentry schemes[VIEW_NSCHEMES][VIEW_NSTYLES];
     int placeslot = 0;
     std::int16_t place[4] = {0, 0, 0, 0};
-    std::string name;                 // "Reswind" or "Lookwind"
-    int kind = -1;                    // 0 Results, 1 Viewer; -1 before initialisation
+    std::string name;  // "Reswind" or "Lookwind"
+    int kind = -1;     // 0 Results, 1 Viewer; -1 before initialisation
     int pagelines = 25;
     long newest = 0;
     long top = 0;
@@ -118,7 +118,7 @@ struct view_window {
     int leftmargin = 0, topmargin = 0;
     resw_ring* ring = nullptr;
     view_spool* spool = nullptr;
-    int storekind = 1;                // 0 ring, 1 spool
+    int storekind = 1;  // 0 ring, 1 spool
     view_selection sel;
     int scheme = 0;
     bool follow = false;
@@ -127,8 +127,8 @@ struct view_window {
     // Counters of the pane's updates: contents moved by whole rows (the
     // pixels kept) and full repaints.
     std::uint64_t rowshifts = 0, repaints = 0;
-    std::string status;               // the status bar's part 0
-    int mousex = -1, mousey = -1;     // the pointer's last position in the pane
+    std::string status;            // the status bar's part 0
+    int mousex = -1, mousey = -1;  // the pointer's last position in the pane
     // The Viewer's frame (viewer/window): its history of documents, the
     // seven toolbar buttons and their enabled flags, the toolbar font and
     // sizes, the command field with the procedure it replaced, and the
@@ -142,8 +142,8 @@ struct view_window {
     pal_wndproc cmdproc = nullptr;
     bool menuopen = false, creating = false, ctrldown = false;
 };
-extern view_window view_results;      // "Reswind"
-extern view_window view_viewer;       // the main Viewer, "Lookwind"
+extern view_window view_results;  // "Reswind"
+extern view_window view_viewer;   // the main Viewer, "Lookwind"
 // The Viewer-busy flag: set while a Viewer request runs; links are not
 // followed and the Viewer's frame ignores keys and commands meanwhile.
 extern bool viewer_busy;
@@ -183,8 +183,16 @@ int view_more();
 void view_resize(view_window* w, int height, int width);
 void view_setscroll(view_window* w);
 // Scroll codes.
-enum { VIEW_LINEUP = 0, VIEW_LINEDOWN = 1, VIEW_PAGEUP = 2, VIEW_PAGEDOWN = 3, VIEW_THUMBPOSITION = 4,
-       VIEW_THUMBTRACK = 5, VIEW_TOP = 6, VIEW_BOTTOM = 7 };
+enum {
+    VIEW_LINEUP = 0,
+    VIEW_LINEDOWN = 1,
+    VIEW_PAGEUP = 2,
+    VIEW_PAGEDOWN = 3,
+    VIEW_THUMBPOSITION = 4,
+    VIEW_THUMBTRACK = 5,
+    VIEW_TOP = 6,
+    VIEW_BOTTOM = 7
+};
 void view_scroll(view_window* w, int code, long position = 0);
 // Repaints the pane's text canvas from the store (the rows from top).
 void view_paint(view_window* w);
@@ -200,7 +208,7 @@ void view_hover(view_window* w, int x, int y);
 void view_raise(view_window* w);
 // Makes pane the window's text pane (its timer and mouse messages find the record).
 void view_attach(view_window* w, pal_hwnd pane);
-bool view_linkcursor();   // the link cursor is showing
+bool view_linkcursor();  // the link cursor is showing
 void view_setstatus(view_window* w, const char* text, int kind, int part);
 void view_clearstatus(view_window* w);
 std::string view_statustext(const char* text, int kind);
@@ -208,18 +216,18 @@ std::string view_statustext(const char* text, int kind);
 // What the text windows need of the front end and the Viewer, filled by
 // their owners; an empty entry gives the answer noted.
 struct view_hooks_t {
-    bool (*morewaiting)() = nullptr;     // a --more-- wait is in progress (false)
-    bool (*keypending)() = nullptr;      // keys are queued (false)
-    bool (*minimised)() = nullptr;       // the main window is minimised (false)
-    bool (*cmdlinetext)() = nullptr;     // the Command window's line holds text (false)
-    int (*modalstate)() = nullptr;       // 1 while the Data Editor is open (0)
-    int (*getkeymore)() = nullptr;       // the --more-- key (a blank)
-    void (*morebutton)(bool enable) = nullptr;   // the toolbar's More button (nothing)
-    void (*repaintvars)() = nullptr;     // the Variables window (nothing)
+    bool (*morewaiting)() = nullptr;            // a --more-- wait is in progress (false)
+    bool (*keypending)() = nullptr;             // keys are queued (false)
+    bool (*minimised)() = nullptr;              // the main window is minimised (false)
+    bool (*cmdlinetext)() = nullptr;            // the Command window's line holds text (false)
+    int (*modalstate)() = nullptr;              // 1 while the Data Editor is open (0)
+    int (*getkeymore)() = nullptr;              // the --more-- key (a blank)
+    void (*morebutton)(bool enable) = nullptr;  // the toolbar's More button (nothing)
+    void (*repaintvars)() = nullptr;            // the Variables window (nothing)
     // The Results window's size sets the output's line size and --more--
     // page length (true); false while no view shows the window.
     bool (*sizesoutput)() = nullptr;
-    void (*pumpinput)() = nullptr;       // queued input dispatched (nothing)
+    void (*pumpinput)() = nullptr;  // queued input dispatched (nothing)
     // The stored font of a section: true when none is stored (the default font).
     bool (*loadfont)(const char* section, pal_logfont& font) = nullptr;
     void (*savefont)(const char* section, const pal_logfont& font) = nullptr;
@@ -235,7 +243,7 @@ void view_copysel(view_window* w, int mode);
 // The table-copy mode (1 remove all bars, 2 none, 3 smart); not stored.
 int view_tabcopymode();
 void view_settabcopymode(int mode);
-int view_tabcopydlg();   // the "Tabcopy" dialog; its result button
+int view_tabcopydlg();  // the "Tabcopy" dialog; its result button
 std::string view_htmlfragment(const std::string& text);
 void view_tabmask(char* mask, const char* line, int length, int mode);
 void view_tabbounds(unsigned char* map, const char* mask);
@@ -256,7 +264,7 @@ long view_findmarker(view_window* w, const char* name);
 void view_reverse(char* text);
 
 // ---- Capture of printed output into a Viewer (viewer_capture.cpp) -----------------
-bool view_capturebegin(view_window* v, int linesize);   // true on failure
+bool view_capturebegin(view_window* v, int linesize);  // true on failure
 bool view_capturestart(view_window* v, int linesize);
 void view_captureend();
-bool view_nocapture();                                  // true outside a capture
+bool view_nocapture();  // true outside a capture

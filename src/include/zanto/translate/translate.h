@@ -11,7 +11,7 @@
 #include <cstdint>
 #include <string>
 
-struct view_prnset;   // the text printing engine's settings record (zanto/textwin/textprint.h)
+struct view_prnset;  // the text printing engine's settings record (zanto/textwin/textprint.h)
 
 // ---- The table ------------------------------------------------------------------------------
 
@@ -25,24 +25,24 @@ enum trans_code : int {
 
 // The settings a translator works with.
 enum trans_kind : int {
-    TRANS_KIND_TEXT,        // its own trans_txtset
-    TRANS_KIND_PS,          // its own trans_psset
-    TRANS_KIND_PRN,         // its own view_prnset
-    TRANS_KIND_GRAPHPS,     // grec_prefs.ps (psw_prefs)
-    TRANS_KIND_GRAPHEPS,    // grec_prefs.eps (psw_prefs, EPS form)
-    TRANS_KIND_GRAPHPRN,    // grec_prefs.printer (gdi_printprefs)
-    TRANS_KIND_EXPORT,      // grec_prefs.exportp (grec_exportprefs)
-    TRANS_KIND_BITMAP,      // none (Graph2png, Graph2tif)
+    TRANS_KIND_TEXT,      // its own trans_txtset
+    TRANS_KIND_PS,        // its own trans_psset
+    TRANS_KIND_PRN,       // its own view_prnset
+    TRANS_KIND_GRAPHPS,   // grec_prefs.ps (psw_prefs)
+    TRANS_KIND_GRAPHEPS,  // grec_prefs.eps (psw_prefs, EPS form)
+    TRANS_KIND_GRAPHPRN,  // grec_prefs.printer (gdi_printprefs)
+    TRANS_KIND_EXPORT,    // grec_prefs.exportp (grec_exportprefs)
+    TRANS_KIND_BITMAP,    // none (Graph2png, Graph2tif)
 };
 
 struct trans_entry {
-    const char* name;       // matched exactly, with case
+    const char* name;  // matched exactly, with case
     int code;
-    const char* input;      // as `translator query` lists it; "" for the unlisted two
+    const char* input;  // as `translator query` lists it; "" for the unlisted two
     const char* output;
     trans_kind kind;
-    bool colors;            // a text translator whose record carries the colour schemes
-    bool window;            // its input is a window, not a file
+    bool colors;  // a text translator whose record carries the colour schemes
+    bool window;  // its input is a window, not a file
 };
 
 // The translators in code order, one per row of zanto/translate/translators.def.
@@ -76,25 +76,30 @@ struct trans_colortab {
 constexpr int TRANS_NCOLORS = 8;
 // The entries in stored order: first, result, standard, fourth, error,
 // input, link, hilite.
-extern trans_color trans_colortab::* const trans_colororder[TRANS_NCOLORS];
+extern trans_color trans_colortab::*const trans_colororder[TRANS_NCOLORS];
 
 // Colour schemes of the text and print records.
-enum : int { TRANS_SCHEME_MONO = 0, TRANS_SCHEME_COLOR = 1, TRANS_SCHEME_CUSTOM1 = 2, TRANS_SCHEME_CUSTOM2 = 3,
-             TRANS_NSCHEMES = 4 };
+enum : int {
+    TRANS_SCHEME_MONO = 0,
+    TRANS_SCHEME_COLOR = 1,
+    TRANS_SCHEME_CUSTOM1 = 2,
+    TRANS_SCHEME_CUSTOM2 = 3,
+    TRANS_NSCHEMES = 4
+};
 // "monochrome", "color", "custom1", "custom2"; "" outside 0-3.
 const char* trans_schemeword(int scheme);
 
 // ---- Settings records --------------------------------------------------------------------------
 
-constexpr std::size_t TRANS_TEXTFIELD = 80;   // bytes of a header, user or project text
-constexpr std::size_t TRANS_TEXTKEPT = 47;    // characters of it used
+constexpr std::size_t TRANS_TEXTFIELD = 80;  // bytes of a header, user or project text
+constexpr std::size_t TRANS_TEXTKEPT = 47;   // characters of it used
 
 // Text translators: qtx2txt, qtx2log, Viewer2txt, Results2txt.
 struct trans_txtset {
-    std::int32_t out = -1;               // output file; set only in a run's private copy
-    std::int32_t lmargin = 0;            // blank columns before every line
-    std::int32_t linesize = 0;           // characters per rendered line
-    std::int32_t pagelines = 0;          // lines per page
+    std::int32_t out = -1;       // output file; set only in a run's private copy
+    std::int32_t lmargin = 0;    // blank columns before every line
+    std::int32_t linesize = 0;   // characters per rendered line
+    std::int32_t pagelines = 0;  // lines per page
     unsigned char logo = 0, header = 0, cmdnumber = 0;
     char headertext[TRANS_TEXTFIELD] = {};
     char user[TRANS_TEXTFIELD] = {};
@@ -106,17 +111,17 @@ struct trans_txtset {
 // `scheme` and `schemes` are used only by the qtx ones (qtx2ps, Viewer2ps,
 // Results2ps), whose entries have `colors` set.
 struct trans_psset {
-    std::int32_t out = -1;               // output file; set only in a run's private copy
-    double lmargin = 0, tmargin = 0, rmargin = 0, bmargin = 0;   // inches
+    std::int32_t out = -1;                                      // output file; set only in a run's private copy
+    double lmargin = 0, tmargin = 0, rmargin = 0, bmargin = 0;  // inches
     unsigned char logo = 0, header = 0, cmdnumber = 0;
     char headertext[TRANS_TEXTFIELD] = {};
     char user[TRANS_TEXTFIELD] = {};
     char projecttext[TRANS_TEXTFIELD] = {};
-    std::int32_t fontsize = 0;           // points
-    std::int32_t pagesize = 0;           // TRANS_PAGE_*
-    double pagewidth = 0, pageheight = 0;   // inches: the custom size, and the runs' page layout
-    trans_colortab colors;               // the run's current colours, copied from its scheme
-    std::int32_t scheme = 0;             // TRANS_SCHEME_*
+    std::int32_t fontsize = 0;             // points
+    std::int32_t pagesize = 0;             // TRANS_PAGE_*
+    double pagewidth = 0, pageheight = 0;  // inches: the custom size, and the runs' page layout
+    trans_colortab colors;                 // the run's current colours, copied from its scheme
+    std::int32_t scheme = 0;               // TRANS_SCHEME_*
     trans_colortab schemes[TRANS_NSCHEMES];
     bool operator==(const trans_psset&) const = default;
 };
@@ -129,16 +134,16 @@ view_prnset* trans_prnrec(int code);
 
 // ---- Factory settings ------------------------------------------------------------------------
 
-void trans_txt_defaults(trans_txtset& r);      // qtx2txt, Viewer2txt, Results2txt
-void trans_log_defaults(trans_txtset& r);      // qtx2log
-void trans_txtps_defaults(trans_psset& r);     // txt2ps
-void trans_logps_defaults(trans_psset& r);     // log2ps
-void trans_qtxps_defaults(trans_psset& r);     // qtx2ps, Viewer2ps, Results2ps
+void trans_txt_defaults(trans_txtset& r);   // qtx2txt, Viewer2txt, Results2txt
+void trans_log_defaults(trans_txtset& r);   // qtx2log
+void trans_txtps_defaults(trans_psset& r);  // txt2ps
+void trans_logps_defaults(trans_psset& r);  // log2ps
+void trans_qtxps_defaults(trans_psset& r);  // qtx2ps, Viewer2ps, Results2ps
 // One of the four scheme tables its factory colours.
 void trans_scheme_init(int scheme, trans_colortab& table);
-void trans_prn_defaults(view_prnset& r);       // qtx2prn, txt2prn
-void trans_prnlog_defaults(view_prnset& r);    // log2prn
-void trans_prnwin_defaults(view_prnset& r, int code);   // Viewer2prn (15), Results2prn (16)
+void trans_prn_defaults(view_prnset& r);               // qtx2prn, txt2prn
+void trans_prnlog_defaults(view_prnset& r);            // log2prn
+void trans_prnwin_defaults(view_prnset& r, int code);  // Viewer2prn (15), Results2prn (16)
 // The record of a text, PostScript or print translator its factory settings
 // (by the table of the translator command); false for other codes.
 bool trans_record_defaults(int code);
@@ -149,9 +154,9 @@ bool trans_record_defaults(int code);
 
 void trans_txt_load(trans_txtset& r, const char* section);
 void trans_txt_save(const trans_txtset& r, const char* section);
-void trans_textps_load(trans_psset& r, const char* section);   // log2ps, txt2ps
+void trans_textps_load(trans_psset& r, const char* section);  // log2ps, txt2ps
 void trans_textps_save(const trans_psset& r, const char* section);
-void trans_qtxps_load(trans_psset& r, const char* section);    // with scheme and custom colours
+void trans_qtxps_load(trans_psset& r, const char* section);  // with scheme and custom colours
 void trans_qtxps_save(const trans_psset& r, const char* section);
 void trans_prn_load(view_prnset& r, const char* section);
 void trans_prn_save(const view_prnset& r, const char* section);
@@ -162,8 +167,13 @@ void trans_colors_save(const trans_colortab& table, int which, const char* secti
 
 // ---- Page sizes ----------------------------------------------------------------------------------
 
-enum : int { TRANS_PAGE_LETTER = 0, TRANS_PAGE_LEGAL = 1, TRANS_PAGE_EXECUTIVE = 2, TRANS_PAGE_A4 = 3,
-             TRANS_PAGE_CUSTOM = 4 };
+enum : int {
+    TRANS_PAGE_LETTER = 0,
+    TRANS_PAGE_LEGAL = 1,
+    TRANS_PAGE_EXECUTIVE = 2,
+    TRANS_PAGE_A4 = 3,
+    TRANS_PAGE_CUSTOM = 4
+};
 // The width and height of a page size in inches.  For custom they are left
 // as given (the caller passes the record's own); any code other than 1-4
 // gives letter.
@@ -180,7 +190,7 @@ int trans_parsepagesize(int* code, const char* word, double* width, double* heig
 // ---- The extension map -----------------------------------------------------------------------------
 
 constexpr int TRANS_MAPSLOTS = 10;
-constexpr std::size_t TRANS_EXTMAX = 32;      // characters of an extension a slot holds
+constexpr std::size_t TRANS_EXTMAX = 32;  // characters of an extension a slot holds
 
 struct trans_mapslot {
     unsigned char inuse = 0;
@@ -189,8 +199,8 @@ struct trans_mapslot {
 };
 extern trans_mapslot trans_map[TRANS_MAPSLOTS];
 
-void trans_mapreset();                    // slot 1 maps hlp to qtx, the rest free
-void trans_mapload();                     // sections "trmap0" ... "trmap9"
+void trans_mapreset();  // slot 1 maps hlp to qtx, the rest free
+void trans_mapload();   // sections "trmap0" ... "trmap9"
 void trans_mapsave();
 // Passes an extension (without its dot) through the slots in use, in slot
 // order; each slot whose from-extension equals the current text replaces it.

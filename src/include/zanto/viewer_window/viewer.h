@@ -12,19 +12,19 @@ struct view_spool;
 inline constexpr int VIEW_HISTMAX = 20;
 // One document of a Viewer's history.
 struct view_histentry {
-    long top = 0;                  // the top line index when the entry was left
-    long newest = 0;               // the newest line number of its document
-    int netstate = 0;              // kind 15: what the dispatcher returned
-    view_spool* spool = nullptr;   // the document
+    long top = 0;                 // the top line index when the entry was left
+    long newest = 0;              // the newest line number of its document
+    int netstate = 0;             // kind 15: what the dispatcher returned
+    view_spool* spool = nullptr;  // the document
     int kind = 0;
-    std::string argument;          // at most 254 characters
-    std::string marker;            // the "##" marker, at most 32 characters
+    std::string argument;  // at most 254 characters
+    std::string marker;    // the "##" marker, at most 32 characters
 };
 struct view_history {
     // Oldest first; one slot more than the history keeps, for the new
     // document of a Refresh before the old one leaves.
     view_histentry entries[VIEW_HISTMAX + 1];
-    int current = -1;                       // -1 when empty
+    int current = -1;  // -1 when empty
 };
 
 // Carries out a request; a kind below 0 parses the text as a link command
@@ -43,12 +43,12 @@ std::string view_titletext(const view_window* v);
 std::string view_cmdtext(const view_window* v);
 void view_endrequest(view_window* v);
 view_window* view_mainviewer();
-view_window* view_topviewer();        // null when no Viewer frame exists
+view_window* view_topviewer();  // null when no Viewer frame exists
 bool view_isviewer(pal_hwnd window);
 view_window* view_fromwindow(pal_hwnd window);
 // Opens an http or https address in the user's browser.
 void view_browse(const char* text);
-int cmd_view(int flag);               // view (1), whelp (0)
+int cmd_view(int flag);  // view (1), whelp (0)
 // The help request of a dialog's help button or help action (text as typed
 // in the Viewer's command field, kind -2).  Nothing in batch runs; a box
 // while the help system is busy.
