@@ -12,13 +12,15 @@
 
 // The driver-manager functions, resolved in this order.  The last three run
 // the statements of `insert` and `update` with bound parameters.
-#define ZODBC_FUNCTIONS(X)                                                                                       \
-    X(SQLDataSources)                                                                                            \
-    X(SQLDriverConnect)                                                                                          \
-    X(SQLDisconnect) X(SQLAllocHandle) X(SQLFreeHandle) X(SQLBindCol) X(SQLColumns) X(SQLTables) X(SQLFetch)     \
-        X(SQLExecDirect) X(SQLGetInfo) X(SQLSetEnvAttr) X(SQLNumResultCols) X(SQLDescribeCol) X(SQLColAttribute) \
-            X(SQLGetDiagRec) X(SQLError) X(SQLCloseCursor) X(SQLBrowseConnect) X(SQLPrepare) X(SQLBindParameter) \
-                X(SQLExecute)
+// The formatter lays a list of X(...) rows out differently on each run.
+// clang-format off
+#define ZODBC_FUNCTIONS(X)                                                                       \
+    X(SQLDataSources) X(SQLDriverConnect) X(SQLDisconnect) X(SQLAllocHandle) X(SQLFreeHandle)    \
+    X(SQLBindCol) X(SQLColumns) X(SQLTables) X(SQLFetch) X(SQLExecDirect) X(SQLGetInfo)          \
+    X(SQLSetEnvAttr) X(SQLNumResultCols) X(SQLDescribeCol) X(SQLColAttribute) X(SQLGetDiagRec)  \
+    X(SQLError) X(SQLCloseCursor) X(SQLBrowseConnect) X(SQLPrepare) X(SQLBindParameter)         \
+    X(SQLExecute)
+// clang-format on
 
 struct odbc_entry_t {
 #define ZODBC_FIELD(name) decltype(&::name) name = nullptr;

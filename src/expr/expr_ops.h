@@ -109,15 +109,16 @@ inline double log10(double x)
 
 // The opcodes the special-function, distribution and date routine runs
 // (expr_runspecop, special_ops.cpp).
-#define EXPR_SPECIAL_OPS(X)                                                                                            \
-    X(CHI2TAIL)                                                                                                        \
-    X(GAMMAP)                                                                                                          \
-    X(TPROB) X(INVT) X(DATE) X(LNGAMMA) X(DIGAMMA) X(TRIGAMMA) X(FTAIL) X(IBETA) X(BINOMIAL) X(INVBINOMIAL) X(MDY)     \
-        X(DOW) X(DAY) X(MONTH) X(YEAR) X(NCHI2) X(INVNCHI2) X(INVFTAIL) X(INVGAMMAP) X(NPNCHI2) X(INVCHI) X(COMB)      \
-            X(LNFACTORIAL) X(DATE3) X(DOFY) X(DOFH) X(DOFQ) X(DOFM) X(DOFW) X(DOFD) X(HOFD) X(QOFD) X(MOFD) X(WOFD)    \
-                X(HALFYEAR) X(QUARTER) X(WEEK) X(DOY) X(YEARLY) X(YEARLY3) X(HALFYEARLY) X(HALFYEARLY3) X(QUARTERLY)   \
-                    X(QUARTERLY3) X(MONTHLY) X(MONTHLY3) X(WEEKLY) X(WEEKLY3) X(YW) X(YM) X(YQ) X(YH) X(EABSK) X(CHI2) \
-                        X(INVCHI2) X(TTAIL) X(INVTTAIL) X(FDIST) X(INVF) X(INVCHI2TAIL) X(LNBK) X(DIBK) X(TRIBK)       \
-                            X(GAMMADEN) X(BETADEN) X(INVIBETA) X(FDEN) X(NBETADEN) X(NIBETA) X(INVNIBETA) X(NFDEN)     \
-                                X(NFTAIL) X(INVNFTAIL) X(DGAMMAPDA) X(DGAMMAPDX) X(DGAMMAPDADA) X(DGAMMAPDADX)         \
-                                    X(DGAMMAPDXDX) X(HYP2F1) X(TDEN)
+// The formatter lays a list of X(...) rows out differently on each run.
+// clang-format off
+#define EXPR_SPECIAL_OPS(X)                                                                          \
+    X(CHI2TAIL) X(GAMMAP) X(TPROB) X(INVT) X(DATE) X(LNGAMMA) X(DIGAMMA) X(TRIGAMMA) X(FTAIL)         \
+    X(IBETA) X(BINOMIAL) X(INVBINOMIAL) X(MDY) X(DOW) X(DAY) X(MONTH) X(YEAR) X(NCHI2) X(INVNCHI2)    \
+    X(INVFTAIL) X(INVGAMMAP) X(NPNCHI2) X(INVCHI) X(COMB) X(LNFACTORIAL) X(DATE3) X(DOFY) X(DOFH)     \
+    X(DOFQ) X(DOFM) X(DOFW) X(DOFD) X(HOFD) X(QOFD) X(MOFD) X(WOFD) X(HALFYEAR) X(QUARTER) X(WEEK)    \
+    X(DOY) X(YEARLY) X(YEARLY3) X(HALFYEARLY) X(HALFYEARLY3) X(QUARTERLY) X(QUARTERLY3) X(MONTHLY)    \
+    X(MONTHLY3) X(WEEKLY) X(WEEKLY3) X(YW) X(YM) X(YQ) X(YH) X(EABSK) X(CHI2) X(INVCHI2) X(TTAIL)     \
+    X(INVTTAIL) X(FDIST) X(INVF) X(INVCHI2TAIL) X(LNBK) X(DIBK) X(TRIBK) X(GAMMADEN) X(BETADEN)       \
+    X(INVIBETA) X(FDEN) X(NBETADEN) X(NIBETA) X(INVNIBETA) X(NFDEN) X(NFTAIL) X(INVNFTAIL)            \
+    X(DGAMMAPDA) X(DGAMMAPDX) X(DGAMMAPDADA) X(DGAMMAPDADX) X(DGAMMAPDXDX) X(HYP2F1) X(TDEN)
+// clang-format on
