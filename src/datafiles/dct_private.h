@@ -21,7 +21,7 @@ struct dct_reader {
     int held = DCT_END;  // the character after a lone carriage return
     std::vector<char> rec = std::vector<char>(DCT_BUFSIZE + 8);
     int reclen = 0;
-    bool from_cmdline = false;  // specifications on the command line (infix)
+    bool from_cmdline = false;  // columns given on the command line (infix)
     std::string failed_name;    // a data file named in the dictionary that did not open
 
     dct_reader() = default;

@@ -146,7 +146,7 @@ int cmd_dir(int)
         const std::string dir = slash == std::string::npos ? "." : spec.substr(0, slash);
         std::string pattern = slash == std::string::npos ? spec : spec.substr(slash + 1);
         if (pattern == "*.*")
-            pattern = "*";  // "all files", the name a missing specification gets
+            pattern = "*";  // "all files", when no file name is given
         if (!pattern.empty())
             entries = matching(dir, pattern);
         if (entries.empty())

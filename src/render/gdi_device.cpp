@@ -389,12 +389,11 @@ void dash_to(gdev_device& d, int x, int y)
     d.dashy = y;
 }
 
-// A line of many pattern cycles on a bounded context walks its pattern only
-// over the part the surface shows (widened by the pen), the rest is passed
-// over at once: a damaged graph's lines may reach hundreds of graphs beyond
-// the surface, millions of dashes that nobody sees.  Shorter lines, and
-// lines the surface shows whole, walk every dash as before.
-constexpr double DASH_CYCLES_WALKED = 4096;
+// On a bounded context a line of more than gdi_dashcycles_walked pattern
+// cycles walks its dashes only over the part the surface shows (widened by
+// the pen) and passes over the rest: a damaged graph's lines may reach
+// hundreds of graphs beyond the surface.  Shorter lines, and lines the
+// surface shows whole, walk every dash as before.
 
 // The parameters t0 <= t1 of the part of the segment from graph point
 // (ax, ay) to (bx, by) whose device points lie within the surface widened
@@ -417,7 +416,7 @@ void dash_walk(gdev_device& d, int x, int y)
 {
     gdi_dashctx* c = &d.graph->dashctx;
     const double ax = d.dashx, ay = d.dashy;
-    if (!d.canvas->bounded() || !(gdi_dashcycles(c, y, x) > DASH_CYCLES_WALKED)) {
+    if (!d.canvas->bounded() || !(gdi_dashcycles(c, y, x) > gdi_dashcycles_walked)) {
         dash_to(d, x, y);
         return;
     }

@@ -469,12 +469,11 @@ void dash_to(psw_ctx& c, int x, int y)
     c.dashy = y;
 }
 
-// A line of many pattern cycles walks its pattern only over the part the
-// output can show, the rest is passed over at once: a damaged graph's lines
-// may reach far beyond the page with a pattern of a unit or two, millions
-// of pieces (and megabytes of file) that nobody sees.  Shorter lines, and
-// lines the output shows whole, walk every dash as before.
-constexpr double DASH_CYCLES_WALKED = 4096;
+// A line of more than gdi_dashcycles_walked pattern cycles walks its dashes
+// only over the part the output can show and passes over the rest: a
+// damaged graph's lines may reach far beyond the page with a pattern of a
+// unit or two, megabytes of file nobody sees.  Shorter lines, and lines the
+// output shows whole, walk every dash as before.
 
 // What the output can show, in points of the graph's own axes (before the
 // page placement): an EPS file its bounding box; a PostScript file its
@@ -542,7 +541,7 @@ void dash_walk(psw_ctx& c, int x, int y)
 {
     gdi_dashctx* d = &c.dashctx;
     const double ax = c.dashx, ay = c.dashy;
-    if (!(gdi_dashcycles(d, y, x) > DASH_CYCLES_WALKED)) {
+    if (!(gdi_dashcycles(d, y, x) > gdi_dashcycles_walked)) {
         dash_to(c, x, y);
         return;
     }

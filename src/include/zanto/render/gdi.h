@@ -99,6 +99,10 @@ void gdi_dashskip(gdi_dashctx* c, double u, double v);
 // current point to (u, v); 0 when solid, without a current point, or when
 // the pattern has no length.
 double gdi_dashcycles(const gdi_dashctx* c, double u, double v);
+// Lines of more pattern cycles than this walk their dashes only over the
+// part the device can show and pass over the rest (gdi_dashpart): a damaged
+// graph's lines may reach far beyond it, millions of dashes nobody sees.
+constexpr double gdi_dashcycles_walked = 4096;
 // Narrows t0 <= t1 to the part of the segment p0 + t * dp that lies within
 // the box lo ... hi (both axes); false when no part does.
 bool gdi_clipsegment(const double p0[2], const double dp[2], const double lo[2], const double hi[2], double& t0,
