@@ -79,15 +79,16 @@ void world_line(double x1, double y1, double x2, double y2)
     grec_line(gdi_unit(g[0]), gdi_unit(g[1]), gdi_unit(g[2]), gdi_unit(g[3]));
 }
 
-// A visible piece between two dash-space points, in world units.
-void dash_piece(gdi_dashctx& c, double ua, double va, double ub, double vb)
+// A visible piece between two dash-space points, in world units; the
+// segment hook's answer (0 without a hook).
+int dash_piece(gdi_dashctx& c, double ua, double va, double ub, double vb)
 {
     const double y1 = (ua - c.ou) * c.iu, x1 = (va - c.ov) * c.iv;
     const double y2 = (ub - c.ou) * c.iu, x2 = (vb - c.ov) * c.iv;
     if (c.seghook)
-        c.seghook(c.hookdata, round_half_up(x1), round_half_up(y1), round_half_up(x2), round_half_up(y2), 0);
-    else
-        world_line(x1, y1, x2, y2);
+        return c.seghook(c.hookdata, round_half_up(x1), round_half_up(y1), round_half_up(x2), round_half_up(y2), 0);
+    world_line(x1, y1, x2, y2);
+    return 0;
 }
 
 }  // namespace
@@ -378,14 +379,21 @@ void gdi_dashto(gdi_dashctx* c, double u, double v)
         }
         double nu = 0, nv = 0;
         gdi_dashpoint(tu, tv, c->curu, c->curv, remaining, total, &nu, &nv);
-        if (h % 2 == 0) {
-            dash_piece(*c, c->curu, c->curv, nu, nv);
+        const bool stop = h % 2 == 0 && dash_piece(*c, c->curu, c->curv, nu, nv) != 0;
+        if (h % 2 == 0)
             c->pen = 2;
-        }
         c->curu = nu;
         c->curv = nv;
         total = gdi_dashdist(c->curu, c->curv, tu, tv);
         ++h;
         l = end;
+        if (stop) {
+            // The hook needs no more pieces of this segment: the rest is
+            // passed over, the pattern going on to (u, v).
+            c->element = h;
+            c->phase = l;
+            gdi_dashskip(c, u, v);
+            return;
+        }
     }
 }

@@ -358,12 +358,32 @@ int dash_line(void* data, double x, double y, int)
     plain_lineto(*static_cast<gdev_device*>(data), dash_unit(x), dash_unit(y));
     return 0;
 }
+// A visible piece.  On a raster context every piece of one segment is
+// painted with the same opaque pen and nothing else is painted between them,
+// so a piece the same as the one before it changes no pixel and is not
+// painted again (a pattern finer than the device's units gives runs of
+// them); and once a piece has covered the whole surface, the rest of the
+// segment would change nothing, and the stroker is told to pass over it (a
+// pen wider than the surface would otherwise paint the whole surface again
+// for each of millions of dashes).  A metafile keeps every piece.
 int dash_seg(void* data, double x1, double y1, double x2, double y2, int)
 {
     gdev_device& d = *static_cast<gdev_device*>(data);
     gdev_setcurrent(d, dash_unit(x1), dash_unit(y1));
-    plain_lineto(d, dash_unit(x2), dash_unit(y2));
-    return 0;
+    const Point from{d.devx, d.devy};
+    if (d.inpath || !d.canvas->bounded()) {
+        plain_lineto(d, dash_unit(x2), dash_unit(y2));
+        return 0;
+    }
+    gdev_setcurrent(d, dash_unit(x2), dash_unit(y2));
+    const Point to{d.devx, d.devy};
+    if (d.haspiece && d.piece[0] == from && d.piece[1] == to)
+        return 0;
+    d.canvas->line(d.pen, from.x, from.y, to.x, to.y);
+    d.haspiece = true;
+    d.piece[0] = from;
+    d.piece[1] = to;
+    return d.canvas->linecovers(d.pen, from.x, from.y, to.x, to.y) ? 1 : 0;
 }
 
 // The stroker starts again: the pattern measured in a space of
@@ -384,6 +404,7 @@ void dash_restart(gdev_device& d)
 // Hands a point to the stroker (its first axis is y).
 void dash_to(gdev_device& d, int x, int y)
 {
+    d.haspiece = false;
     gdi_dashto(&d.graph->dashctx, y, x);
     d.dashx = x;
     d.dashy = y;
@@ -395,9 +416,55 @@ void dash_to(gdev_device& d, int x, int y)
 // hundreds of graphs beyond the surface.  Shorter lines, and lines the
 // surface shows whole, walk every dash as before.
 
+// Narrows t0 <= t1 to the part of the segment p0 + t * dp that lies within
+// distance r of the box lo ... hi: the box widened sideways, the box widened
+// up and down, and the discs about its corners, whose union is convex, so
+// the part is one run of t.  False when no part does.
+bool clip_rounded(const double p0[2], const double dp[2], const double lo[2], const double hi[2], double r, double& t0,
+                  double& t1)
+{
+    double a0 = HUGE_VAL, a1 = -HUGE_VAL;
+    auto take = [&](double u0, double u1) {
+        u0 = std::max(u0, t0);
+        u1 = std::min(u1, t1);
+        if (u0 <= u1) {
+            a0 = std::min(a0, u0);
+            a1 = std::max(a1, u1);
+        }
+    };
+    for (int k = 0; k < 2; ++k) {
+        const double l[2] = {lo[0] - (k == 0 ? r : 0), lo[1] - (k == 1 ? r : 0)};
+        const double h[2] = {hi[0] + (k == 0 ? r : 0), hi[1] + (k == 1 ? r : 0)};
+        double u0 = t0, u1 = t1;
+        if (gdi_clipsegment(p0, dp, l, h, u0, u1))
+            take(u0, u1);
+    }
+    const double a = dp[0] * dp[0] + dp[1] * dp[1];
+    for (double cx : {lo[0], hi[0]})
+        for (double cy : {lo[1], hi[1]}) {
+            const double ex = p0[0] - cx, ey = p0[1] - cy;
+            const double c = ex * ex + ey * ey - r * r;
+            if (a == 0) {
+                if (c <= 0)
+                    take(t0, t1);
+                continue;
+            }
+            const double b = 2 * (dp[0] * ex + dp[1] * ey), disc = b * b - 4 * a * c;
+            if (disc >= 0)
+                take((-b - std::sqrt(disc)) / (2 * a), (-b + std::sqrt(disc)) / (2 * a));
+        }
+    if (!(a0 <= a1))
+        return false;
+    t0 = a0;
+    t1 = a1;
+    return true;
+}
+
 // The parameters t0 <= t1 of the part of the segment from graph point
-// (ax, ay) to (bx, by) whose device points lie within the surface widened
-// by the pen and the mapping's rounding; false when no part does.
+// (ax, ay) to (bx, by) whose device points lie within half the pen (and the
+// mapping's rounding) of the surface: the pieces of a thick pen have round
+// ends, so a piece paints the surface from that far in any direction, and
+// from no further.  False when no part does.
 bool visible_part(const gdev_device& d, double ax, double ay, double bx, double by, double& t0, double& t1)
 {
     const grwin_rect& r = d.graph->target;
@@ -405,10 +472,10 @@ bool visible_part(const gdev_device& d, double ax, double ay, double bx, double 
     const double p0[2] = {r.left + ax * sx, r.bottom - ay * sy};
     const double dp[2] = {(bx - ax) * sx, -(by - ay) * sy};
     const double m = d.pen.width / 2 + 3;
-    const double lo[2] = {-m, -m}, hi[2] = {d.canvas->width() - 1 + m, d.canvas->height() - 1 + m};
+    const double lo[2] = {0, 0}, hi[2] = {d.canvas->width() - 1.0, d.canvas->height() - 1.0};
     t0 = 0;
     t1 = 1;
-    return gdi_clipsegment(p0, dp, lo, hi, t0, t1);
+    return clip_rounded(p0, dp, lo, hi, m, t0, t1);
 }
 
 // Continues the stroker's polyline to (x, y), graph units.
@@ -422,6 +489,7 @@ void dash_walk(gdev_device& d, int x, int y)
     }
     double t0 = 0, t1 = 0;
     const bool shown = visible_part(d, ax, ay, x, y, t0, t1);
+    d.haspiece = false;
     gdi_dashpart(c, ay, ax, y, x, shown, t0, t1);
     d.dashx = x;
     d.dashy = y;

@@ -166,4 +166,58 @@ TEST_F(GdevClipTest, LongDashedLinesShowWhatTheWholeLinePaints)
     }
 }
 
+// A pen far wider than the surface (131072 graph units, held to the widest
+// pen the device makes): every piece near the surface paints all of it.
+// Once a piece has covered the whole surface the rest of the line changes
+// nothing, so lines through the surface draw a few pieces, not every dash
+// within half a pen of it.
+TEST_F(GdevClipTest, APenWiderThanTheSurfaceStopsOnceAPieceCoversIt)
+{
+    const struct {
+        int x1, y1, x2, y2;
+    } cases[] = {
+        {-31200, 32000, 32000, -31200},  // a diagonal through the top left corner
+        {-32000, 790, 32000, 790},       // across the top rows
+        {10, -32000, 10, 32000},         // down the left columns
+        {-32000, 790, -30976, 790},      // more than half a pen away: nothing
+    };
+    for (const auto& k : cases) {
+        surface.fill(0xFFFFFF);
+        pen(131072, {2, 0, 1, 2});
+        ASSERT_EQ(dev.pen.width, 1 << 15);
+        canvas.lines = 0;
+        grec_line(k.x1, k.y1, k.x2, k.y2);
+        EXPECT_LE(canvas.lines, W * H) << k.x1 << " " << k.y1 << " " << k.x2 << " " << k.y2;
+        EXPECT_EQ(inked(surface), k.x2 == -30976 ? 0 : W * H) << k.x1 << " " << k.y1 << " " << k.x2 << " " << k.y2;
+    }
+}
+
+// A pen wider than the surface shows what the whole line paints there, also
+// where the line goes on after a piece has covered the surface: the
+// polyline's next line keeps the pattern's phase.
+TEST_F(GdevClipTest, WidePensShowWhatTheWholeLinePaints)
+{
+    const std::vector<int> dash = {2, 0, 300, 500};  // 9 device units on, 6 off
+    const polyline lines[] = {
+        {{-32000, 790}, {32000, 790}},
+        {{-32000, 783}, {12, 783}, {12, 32000}, {-32000, 32000}},
+        {{-32000, 775}, {35, 775}, {35, 32000}},
+        {{-32000, 760}, {-5, 760}, {-5, 32000}},
+    };
+    for (double width : {20.0, 40.0, 200.0}) {
+        for (const polyline& pl : lines) {
+            surface.fill(0xFFFFFF);
+            pen(width, dash);
+            grec_moveto(pl[0].x, pl[0].y);
+            for (std::size_t i = 1; i < pl.size(); ++i)
+                grec_lineto(pl[i].x, pl[i].y);
+            int d[GREC_DASHLEN] = {};
+            std::copy(dash.begin(), dash.end(), d);
+            const raster::Surface ref = whole_polyline(pl, d, dev.pen);
+            ASSERT_GT(inked(ref), 0) << "width " << width << " from " << pl[0].x << " " << pl[0].y;
+            EXPECT_EQ(surface.pixels(), ref.pixels()) << "width " << width << " from " << pl[0].x << " " << pl[0].y;
+        }
+    }
+}
+
 }  // namespace

@@ -151,29 +151,45 @@ bool cutSegment(const Surface& s, i64 m, i64& x1, i64& y1, i64& x2, i64& y2)
     return true;
 }
 
-void thickLine(Surface& s, Color c, int width, i64 x1, i64 y1, i64 x2, i64 y2)
-{
-    i64 w = std::min(width, 1 << 15);
-    i64 half = w / 2 + 1;
-    if (!cutSegment(s, half + 2, x1, y1, x2, y2))
-        return;
-    i64 dx = x2 - x1, dy = y2 - y1;
-    i128 len2 = i128(dx) * dx + i128(dy) * dy;
-    i128 w2 = i128(w) * w;
-    auto in = [&](int x, int y) {
-        i64 px = x - x1, py = y - y1;
-        i128 t = i128(px) * dx + i128(py) * dy;
+// The pixels of a thick line: those whose integer point lies within w/2 of
+// the segment, once it is cut to the surface widened by the pen.
+struct ThickSegment {
+    i64 w, half, x1, y1, x2, y2;
+    i128 len2, w2;
+    bool any;  // some part of the segment is near the surface
+
+    ThickSegment(const Surface& s, int width, i64 ax, i64 ay, i64 bx, i64 by)
+        : w(std::min(width, 1 << 15)), half(w / 2 + 1), x1(ax), y1(ay), x2(bx), y2(by)
+    {
+        any = cutSegment(s, half + 2, x1, y1, x2, y2);
+        const i64 dx = x2 - x1, dy = y2 - y1;
+        len2 = i128(dx) * dx + i128(dy) * dy;
+        w2 = i128(w) * w;
+    }
+    bool in(i64 x, i64 y) const
+    {
+        const i64 dx = x2 - x1, dy = y2 - y1;
+        const i64 px = x - x1, py = y - y1;
+        const i128 t = i128(px) * dx + i128(py) * dy;
         if (t <= 0)
             return 4 * (i128(px) * px + i128(py) * py) <= w2;
         if (t >= len2) {
-            i64 qx = x - x2, qy = y - y2;
+            const i64 qx = x - x2, qy = y - y2;
             return 4 * (i128(qx) * qx + i128(qy) * qy) <= w2;
         }
-        i128 cr = i128(px) * dy - i128(py) * dx;
+        const i128 cr = i128(px) * dy - i128(py) * dx;
         return 4 * cr * cr <= w2 * len2;
-    };
-    paint(s, std::min(x1, x2) - half, std::min(y1, y2) - half, std::max(x1, x2) + half + 1, std::max(y1, y2) + half + 1,
-          in, [c](int, int) { return c; });
+    }
+};
+
+void thickLine(Surface& s, Color c, int width, i64 x1, i64 y1, i64 x2, i64 y2)
+{
+    const ThickSegment k(s, width, x1, y1, x2, y2);
+    if (!k.any)
+        return;
+    paint(
+        s, std::min(k.x1, k.x2) - k.half, std::min(k.y1, k.y2) - k.half, std::max(k.x1, k.x2) + k.half + 1,
+        std::max(k.y1, k.y2) + k.half + 1, [&](int x, int y) { return k.in(x, y); }, [c](int, int) { return c; });
 }
 
 void line(Surface& s, const Pen& pen, i64 x1, i64 y1, i64 x2, i64 y2)
@@ -313,6 +329,20 @@ void outlineFigures(Surface& s, const Pen& pen, std::span<const Point> pts, std:
 }  // namespace
 
 void rs_line(Surface& s, const Pen& pen, int x1, int y1, int x2, int y2) { line(s, pen, x1, y1, x2, y2); }
+
+bool rs_linecovers(const Surface& s, const Pen& pen, int x1, int y1, int x2, int y2)
+{
+    if (pen.none || pen.width <= 1 || s.width() == 0 || s.height() == 0)
+        return false;
+    const ThickSegment k(s, pen.width, x1, y1, x2, y2);
+    if (!k.any)
+        return false;
+    // The pixels a thick line paints form a convex shape (a segment with
+    // round caps), and its box reaches half a pen beyond the segment: the
+    // four corner pixels in means every pixel in.
+    const i64 r = s.width() - 1, b = s.height() - 1;
+    return k.in(0, 0) && k.in(r, 0) && k.in(0, b) && k.in(r, b);
+}
 
 void rs_rect(Surface& s, const Pen& pen, const Brush& brush, int left, int top, int right, int bottom)
 {

@@ -97,6 +97,44 @@ TEST(RasterLine, ThickPenHasRoundCapsCoveringTheEnd)
                           }));
 }
 
+// rs_linecovers tells whether a line sets every pixel: checked against the
+// line painted on a white surface, over every segment between the points
+// of a grid around a 7 x 5 surface, for thin, thick and wide pens, and for
+// far lines that are cut to the surface before they are painted.
+TEST(RasterLine, CoversTellsWhetherTheLinePaintsEveryPixel)
+{
+    const int W = 7, H = 5;
+    long long covering = 0, cases = 0;
+    auto check = [&](const Pen& pen, int x1, int y1, int x2, int y2) {
+        Surface s(W, H);
+        rs_line(s, pen, x1, y1, x2, y2);
+        bool all = true;
+        for (int y = 0; y < H; ++y)
+            for (int x = 0; x < W; ++x)
+                all = all && s.at(x, y) == kBlack;
+        ++cases;
+        covering += all;
+        ASSERT_EQ(rs_linecovers(s, pen, x1, y1, x2, y2), all)
+            << "width " << pen.width << " from " << x1 << " " << y1 << " to " << x2 << " " << y2;
+    };
+    for (int width : {0, 1, 2, 6, 8, 9, 12, 40})
+        for (int x1 = -6; x1 <= 12; x1 += 3)
+            for (int y1 = -6; y1 <= 10; y1 += 4)
+                for (int x2 = -6; x2 <= 12; x2 += 3)
+                    for (int y2 = -6; y2 <= 10; y2 += 4)
+                        check(Pen{false, kBlack, width}, x1, y1, x2, y2);
+    for (int width : {2, 9, 1 << 15, 1 << 20})
+        for (int d : {1000, 16000, 20000, 2000000000}) {
+            check(Pen{false, kBlack, width}, -d, 2, d, 2);
+            check(Pen{false, kBlack, width}, -d, -d, -d + 1, -d);
+            check(Pen{false, kBlack, width}, 3, 16390, 3, 16390);
+        }
+    check(noPen(), 0, 0, 6, 4);
+    // Both answers occur.
+    EXPECT_GT(covering, 0);
+    EXPECT_LT(covering, cases);
+}
+
 TEST(RasterRect, ExclusiveRightAndBottomPenInside)
 {
     Surface s(8, 6);

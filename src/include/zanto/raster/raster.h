@@ -78,6 +78,9 @@ void rs_pixel(Surface& s, int x, int y, Color c);
 // pixel left out.  Thicker pens: every pixel within width/2 of the segment,
 // round caps at both ends (the end covered).
 void rs_line(Surface& s, const Pen& pen, int x1, int y1, int x2, int y2);
+// True when rs_line with these arguments would set every pixel of the
+// surface (a thick pen whose line covers it whole); false for thin pens.
+bool rs_linecovers(const Surface& s, const Pen& pen, int x1, int y1, int x2, int y2);
 
 // A rectangle [left, right) x [top, bottom): filled with the brush, outlined
 // inside its edge with the pen.

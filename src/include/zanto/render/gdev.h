@@ -54,6 +54,10 @@ public:
     virtual bool bounded() const { return false; }
     virtual void pixel(int x, int y, raster::Color c) = 0;
     virtual void line(const raster::Pen& p, int x1, int y1, int x2, int y2) = 0;
+    // True when line() with these arguments leaves every pixel the context
+    // shows in the pen's colour (a thick pen across a bounded context); a
+    // context that cannot tell answers false.
+    virtual bool linecovers(const raster::Pen&, int, int, int, int) const { return false; }
     virtual void rect(const raster::Pen& p, const raster::Brush& b, int l, int t, int r, int bt) = 0;
     virtual void ellipse(const raster::Pen& p, const raster::Brush& b, int l, int t, int r, int bt) = 0;
     virtual void pie(const raster::Pen& p, const raster::Brush& b, int l, int t, int r, int bt, raster::Point r1,
@@ -91,6 +95,10 @@ public:
     bool bounded() const override { return true; }
     void pixel(int x, int y, raster::Color c) override { raster::rs_pixel(s_, x, y, c); }
     void line(const raster::Pen& p, int x1, int y1, int x2, int y2) override;
+    bool linecovers(const raster::Pen& p, int x1, int y1, int x2, int y2) const override
+    {
+        return raster::rs_linecovers(s_, p, x1, y1, x2, y2);
+    }
     void rect(const raster::Pen& p, const raster::Brush& b, int l, int t, int r, int bt) override;
     void ellipse(const raster::Pen& p, const raster::Brush& b, int l, int t, int r, int bt) override;
     void pie(const raster::Pen& p, const raster::Brush& b, int l, int t, int r, int bt, raster::Point r1,
@@ -155,6 +163,10 @@ struct gdev_device {
     // (dashx, dashy), graph units, as its current point.
     bool dashing = false;
     int dashx = 0, dashy = 0;
+    // The last piece the stroker drew in its current segment, device units:
+    // the same piece again would change nothing.
+    bool haspiece = false;
+    raster::Point piece[2];
     gdev_font font;  // the system font of texts, without the stroke font
 };
 

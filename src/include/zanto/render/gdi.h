@@ -90,6 +90,8 @@ void gdi_dashparse(int dash[GREC_DASHLEN], const char* text);
 // gdi_dashparse, then the old-graph rows (31988 ... 0) and columns (0 ... 32000).
 void gdi_dashinit(gdi_dashctx* c, const char* text);
 // Continues the polyline to (u, v); only the visible pieces are emitted.
+// A segment hook that answers a piece with a value other than 0 asks for no
+// more pieces of this segment: the rest is passed over as gdi_dashskip does.
 void gdi_dashto(gdi_dashctx* c, double u, double v);
 // Moves the polyline's point to (u, v) as gdi_dashto would, the pattern
 // going on over the distance, but emits nothing: the work does not grow
