@@ -358,6 +358,27 @@ int dash_line(void* data, double x, double y, int)
     plain_lineto(*static_cast<gdev_device*>(data), dash_unit(x), dash_unit(y));
     return 0;
 }
+// A metafile's piece of a long line covers the frame (the target) whole: the
+// frame's corners lie within half the pen, less a unit for rounding, of the
+// piece; the pen's round ends make that the whole frame.  A reader shows the
+// frame, so the rest of the segment would change nothing there.
+bool covers_frame(const gdev_device& d, Point a, Point b)
+{
+    if (d.pen.none || d.pen.width <= 1)
+        return false;
+    const grwin_rect& r = d.graph->target;
+    const double reach = d.pen.width / 2.0 - 1;
+    const double dx = double(b.x) - a.x, dy = double(b.y) - a.y, len2 = dx * dx + dy * dy;
+    for (double cx : {double(r.left), double(r.right)})
+        for (double cy : {double(r.top), double(r.bottom)}) {
+            double t = len2 > 0 ? ((cx - a.x) * dx + (cy - a.y) * dy) / len2 : 0;
+            t = std::clamp(t, 0.0, 1.0);
+            if (std::hypot(cx - (a.x + t * dx), cy - (a.y + t * dy)) > reach)
+                return false;
+        }
+    return true;
+}
+
 // A visible piece.  On a raster context every piece of one segment is
 // painted with the same opaque pen and nothing else is painted between them,
 // so a piece the same as the one before it changes no pixel and is not
@@ -365,15 +386,20 @@ int dash_line(void* data, double x, double y, int)
 // them); and once a piece has covered the whole surface, the rest of the
 // segment would change nothing, and the stroker is told to pass over it (a
 // pen wider than the surface would otherwise paint the whole surface again
-// for each of millions of dashes).  A metafile keeps every piece.
+// for each of millions of dashes).  A metafile keeps every piece; in a long
+// line (dash_walk) it stops once a piece covers its whole frame.
 int dash_seg(void* data, double x1, double y1, double x2, double y2, int)
 {
     gdev_device& d = *static_cast<gdev_device*>(data);
     gdev_setcurrent(d, dash_unit(x1), dash_unit(y1));
     const Point from{d.devx, d.devy};
-    if (d.inpath || !d.canvas->bounded()) {
+    if (d.inpath) {
         plain_lineto(d, dash_unit(x2), dash_unit(y2));
         return 0;
+    }
+    if (!d.canvas->bounded()) {
+        plain_lineto(d, dash_unit(x2), dash_unit(y2));
+        return d.longwalk && covers_frame(d, from, Point{d.devx, d.devy}) ? 1 : 0;
     }
     gdev_setcurrent(d, dash_unit(x2), dash_unit(y2));
     const Point to{d.devx, d.devy};
@@ -410,11 +436,12 @@ void dash_to(gdev_device& d, int x, int y)
     d.dashy = y;
 }
 
-// On a bounded context a line of more than gdi_dashcycles_walked pattern
-// cycles walks its dashes only over the part the surface shows (widened by
-// the pen) and passes over the rest: a damaged graph's lines may reach
-// hundreds of graphs beyond the surface.  Shorter lines, and lines the
-// surface shows whole, walk every dash as before.
+// A line of more than gdi_dashcycles_walked pattern cycles walks its dashes
+// only over the part the context can show (a raster surface, or a
+// metafile's frame widened by its longer side; widened by the pen) and
+// passes over the rest: a damaged graph's lines may reach hundreds of
+// graphs beyond it, millions of dashes nobody sees.  Shorter lines, and
+// lines the context shows whole, walk every dash as before.
 
 // Narrows t0 <= t1 to the part of the segment p0 + t * dp that lies within
 // distance r of the box lo ... hi: the box widened sideways, the box widened
@@ -460,11 +487,31 @@ bool clip_rounded(const double p0[2], const double dp[2], const double lo[2], co
     return true;
 }
 
+// The box a long line's pieces are walked over, device units: a raster
+// surface's pixels; a metafile's frame (the target, which its window maps
+// onto the picture) widened by the frame's longer side, for a reader that
+// shows more than the frame.
+void shown_box(const gdev_device& d, double lo[2], double hi[2])
+{
+    if (d.canvas->bounded()) {
+        lo[0] = lo[1] = 0;
+        hi[0] = d.canvas->width() - 1.0;
+        hi[1] = d.canvas->height() - 1.0;
+        return;
+    }
+    const grwin_rect& r = d.graph->target;
+    const double L = std::max(double(r.right) - r.left, double(r.bottom) - r.top);
+    lo[0] = r.left - L;
+    lo[1] = r.top - L;
+    hi[0] = r.right + L;
+    hi[1] = r.bottom + L;
+}
+
 // The parameters t0 <= t1 of the part of the segment from graph point
 // (ax, ay) to (bx, by) whose device points lie within half the pen (and the
-// mapping's rounding) of the surface: the pieces of a thick pen have round
-// ends, so a piece paints the surface from that far in any direction, and
-// from no further.  False when no part does.
+// mapping's rounding) of the shown box: the pieces of a thick pen have round
+// ends, so a piece reaches the box from that far in any direction, and from
+// no further.  False when no part does.
 bool visible_part(const gdev_device& d, double ax, double ay, double bx, double by, double& t0, double& t1)
 {
     const grwin_rect& r = d.graph->target;
@@ -472,7 +519,8 @@ bool visible_part(const gdev_device& d, double ax, double ay, double bx, double 
     const double p0[2] = {r.left + ax * sx, r.bottom - ay * sy};
     const double dp[2] = {(bx - ax) * sx, -(by - ay) * sy};
     const double m = d.pen.width / 2 + 3;
-    const double lo[2] = {0, 0}, hi[2] = {d.canvas->width() - 1.0, d.canvas->height() - 1.0};
+    double lo[2], hi[2];
+    shown_box(d, lo, hi);
     t0 = 0;
     t1 = 1;
     return clip_rounded(p0, dp, lo, hi, m, t0, t1);
@@ -483,14 +531,16 @@ void dash_walk(gdev_device& d, int x, int y)
 {
     gdi_dashctx* c = &d.graph->dashctx;
     const double ax = d.dashx, ay = d.dashy;
-    if (!d.canvas->bounded() || !(gdi_dashcycles(c, y, x) > gdi_dashcycles_walked)) {
+    if (!(gdi_dashcycles(c, y, x) > gdi_dashcycles_walked)) {
         dash_to(d, x, y);
         return;
     }
     double t0 = 0, t1 = 0;
     const bool shown = visible_part(d, ax, ay, x, y, t0, t1);
     d.haspiece = false;
+    d.longwalk = true;
     gdi_dashpart(c, ay, ax, y, x, shown, t0, t1);
+    d.longwalk = false;
     d.dashx = x;
     d.dashy = y;
 }

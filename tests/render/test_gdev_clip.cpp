@@ -220,4 +220,172 @@ TEST_F(GdevClipTest, WidePensShowWhatTheWholeLinePaints)
     }
 }
 
+
+// ---- A metafile's frame ----------------------------------------------------------------
+
+// A context that keeps everything drawn on it, as a metafile does: the lines
+// it is asked for, device units.
+class recording_canvas : public gdev_canvas {
+public:
+    struct piece {
+        int x1, y1, x2, y2;
+        friend bool operator==(const piece&, const piece&) = default;
+    };
+    int width() const override { return 0; }
+    int height() const override { return 0; }
+    void pixel(int, int, raster::Color) override {}
+    void line(const raster::Pen&, int x1, int y1, int x2, int y2) override { lines.push_back({x1, y1, x2, y2}); }
+    void rect(const raster::Pen&, const raster::Brush&, int, int, int, int) override {}
+    void ellipse(const raster::Pen&, const raster::Brush&, int, int, int, int) override {}
+    void pie(const raster::Pen&, const raster::Brush&, int, int, int, int, raster::Point, raster::Point) override {}
+    void path(const raster::Pen&, const raster::Brush&, const std::vector<raster::Point>&,
+              const std::vector<int>&) override
+    {}
+    std::vector<piece> lines;
+};
+
+// The copy target of GdevClipTest (2000 x 2000 device units, a graph of 800
+// units a side) drawn on a context that keeps everything: the metafile's
+// frame is the target.
+class GdevFrameTest : public rtest::RenderTest {
+protected:
+    recording_canvas canvas;
+    gdev_device dev;
+    bool graphics_saved = true;
+
+    void SetUp() override
+    {
+        RenderTest::SetUp();
+        graphics_saved = settings.graphics;
+        settings.graphics = true;
+        grec_setrecord(false);
+        grwin_graph* g = grwin_current;
+        dev.graph = g;
+        dev.canvas = &canvas;
+        g->printing = 0;
+        g->copying = 1;
+        g->outset.colormode = GDEV_ASIS;
+        g->outset.usegphsize = 1;
+        g->outset.resx = g->outset.resy = 100;
+        g->outset.mag = g->outset.xmag = g->outset.ymag = 100;
+        g->target = grwin_rect{0, 0, 0, 0};
+        ASSERT_GE(grec_devregister(gdev_callback, &dev), 0);
+        grec_begin(20, 20, 800, 800, 255, 255, 255, 0, 1);
+        ASSERT_EQ(g->target.right, 2000);
+        ASSERT_EQ(g->target.bottom, 2000);
+    }
+    void TearDown() override
+    {
+        grwin_current->copying = 0;
+        settings.graphics = graphics_saved;
+        grec_setrecord(true);
+        RenderTest::TearDown();
+    }
+    void pen(double width, std::vector<int> dash)
+    {
+        int d[GREC_DASHLEN] = {};
+        std::copy(dash.begin(), dash.end(), d);
+        grec_linergb(0, 0, 0);
+        grec_linewidth(width);
+        grec_linedash(d);
+        grec_penchange();
+    }
+};
+
+// Dashed lines of a damaged graph reaching 40 frames beyond a metafile's
+// frame: the device writes the pieces of the part within the frame widened
+// by its longer side (3 frames across, 2400 graph units: 97500 cycles of a
+// 2-unit pattern at 65000 units to 800), not the 2.6 million of the whole
+// line; lines nowhere near it write nothing.
+TEST_F(GdevFrameTest, DashedLinesFarBeyondTheFrameCostWhatTheFrameShows)
+{
+    const struct {
+        double width;
+        int x1, y1, x2, y2;
+        bool near;
+    } cases[] = {
+        {2, -32000, 400, 32000, 400, true},         // across the middle
+        {2, -31200, 32000, 32000, -31200, true},    // a diagonal through the frame
+        {0, 10, -32000, 10, 32000, true},           // down the left edge
+        {2, -32000, -32000, 32000, -32000, false},  // 80 frames below it
+    };
+    constexpr long long frame_cycles = 65000 / 2;  // cycles of the pattern along one frame
+    for (const auto& k : cases) {
+        pen(k.width, {2, 0, 1, 2});
+        canvas.lines.clear();
+        grec_line(k.x1, k.y1, k.x2, k.y2);
+        const long long n = static_cast<long long>(canvas.lines.size());
+        EXPECT_LE(n, 5 * frame_cycles) << k.x1 << " " << k.y1 << " " << k.x2 << " " << k.y2;
+        if (k.near)
+            EXPECT_GT(n, frame_cycles) << k.x1 << " " << k.y1 << " " << k.x2 << " " << k.y2;
+        else
+            EXPECT_EQ(n, 0) << k.x1 << " " << k.y1 << " " << k.x2 << " " << k.y2;
+    }
+    // A pen wider than the whole frame: once a piece covers it the rest of
+    // the line shows nothing more.
+    pen(131072, {2, 0, 1, 2});
+    canvas.lines.clear();
+    grec_line(-31200, 32000, 32000, -31200);
+    EXPECT_LE(static_cast<long long>(canvas.lines.size()), 5 * frame_cycles);
+}
+
+// What a reader shows of long dashed lines in the frame is what the whole
+// line draws there: the same pieces in the same order, the pattern's phase
+// where a line comes near the frame being that of the walk from its first
+// point.
+TEST_F(GdevFrameTest, LongDashedLinesShowWhatTheWholeLineDraws)
+{
+    const std::vector<int> dash = {2, 0, 300, 500};  // 9 device units on, 6 off
+    const polyline lines[] = {
+        {{-32000, 790}, {32000, 790}},
+        {{10, -32000}, {10, 32000}},
+        {{32000, 400}, {-32000, 400}},
+        {{-32000, 785}, {20, 785}, {20, -32000}},
+        {{-32000, 783}, {12, 783}, {12, 32000}, {-32000, 32000}},
+    };
+    for (double width : {0.0, 2.0, 40.0}) {
+        for (const polyline& pl : lines) {
+            pen(width, dash);
+            canvas.lines.clear();
+            grec_moveto(pl[0].x, pl[0].y);
+            for (std::size_t i = 1; i < pl.size(); ++i)
+                grec_lineto(pl[i].x, pl[i].y);
+            // The whole walk's pieces, device units.
+            int d[GREC_DASHLEN] = {};
+            std::copy(dash.begin(), dash.end(), d);
+            std::vector<recording_canvas::piece> whole;
+            gdi_dashctx c;
+            gdi_dashsetup(&c, d, 0, 800, 0, 800);
+            gdi_dashhook_seg(&c, [](void* data, double x1, double y1, double x2, double y2, int) {
+                const grwin_graph* g = grwin_current;
+                static_cast<std::vector<recording_canvas::piece>*>(data)->push_back(
+                    {gdev_devx(g, int(x1)), gdev_devy(g, int(y1)), gdev_devx(g, int(x2)), gdev_devy(g, int(y2))});
+                return 0;
+            });
+            gdi_dashhook_data(&c, &whole);
+            for (const raster::Point& p : pl)
+                gdi_dashto(&c, p.y, p.x);
+            // The pieces that reach the frame (0 ... 2000 both ways) within
+            // half the pen.
+            const double reach = dev.pen.width / 2.0 + 1;
+            auto in_frame = [&](const std::vector<recording_canvas::piece>& all) {
+                std::vector<recording_canvas::piece> out;
+                for (const auto& q : all) {
+                    const double p0[2] = {double(q.x1), double(q.y1)},
+                                 dp[2] = {double(q.x2 - q.x1), double(q.y2 - q.y1)};
+                    const double lo[2] = {-reach, -reach}, hi[2] = {2000 + reach, 2000 + reach};
+                    double t0 = 0, t1 = 1;
+                    if (gdi_clipsegment(p0, dp, lo, hi, t0, t1))
+                        out.push_back(q);
+                }
+                return out;
+            };
+            const auto expected = in_frame(whole);
+            ASSERT_GT(expected.size(), 0u);
+            EXPECT_EQ(in_frame(canvas.lines), expected) << "width " << width << " from " << pl[0].x << " " << pl[0].y;
+            EXPECT_LT(canvas.lines.size(), whole.size());
+        }
+    }
+}
+
 }  // namespace

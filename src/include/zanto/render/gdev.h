@@ -167,7 +167,8 @@ struct gdev_device {
     // the same piece again would change nothing.
     bool haspiece = false;
     raster::Point piece[2];
-    gdev_font font;  // the system font of texts, without the stroke font
+    bool longwalk = false;  // the stroker walks only the shown part of a long line
+    gdev_font font;         // the system font of texts, without the stroke font
 };
 
 // The device callback: data is a gdev_device.  0 go on; 1 for the end opcode.
