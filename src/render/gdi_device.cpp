@@ -438,7 +438,7 @@ void dash_to(gdev_device& d, int x, int y)
 
 // A line of more than gdi_dashcycles_walked pattern cycles walks its dashes
 // only over the part the context can show (a raster surface, or a
-// metafile's frame widened by its longer side; widened by the pen) and
+// metafile's frame; widened by the pen) and
 // passes over the rest: a damaged graph's lines may reach hundreds of
 // graphs beyond it, millions of dashes nobody sees.  Shorter lines, and
 // lines the context shows whole, walk every dash as before.
@@ -488,9 +488,8 @@ bool clip_rounded(const double p0[2], const double dp[2], const double lo[2], co
 }
 
 // The box a long line's pieces are walked over, device units: a raster
-// surface's pixels; a metafile's frame (the target, which its window maps
-// onto the picture) widened by the frame's longer side, for a reader that
-// shows more than the frame.
+// surface's pixels; a metafile's frame, the target its window maps onto the
+// picture (a reader shows the picture's frame).
 void shown_box(const gdev_device& d, double lo[2], double hi[2])
 {
     if (d.canvas->bounded()) {
@@ -500,11 +499,10 @@ void shown_box(const gdev_device& d, double lo[2], double hi[2])
         return;
     }
     const grwin_rect& r = d.graph->target;
-    const double L = std::max(double(r.right) - r.left, double(r.bottom) - r.top);
-    lo[0] = r.left - L;
-    lo[1] = r.top - L;
-    hi[0] = r.right + L;
-    hi[1] = r.bottom + L;
+    lo[0] = r.left;
+    lo[1] = r.top;
+    hi[0] = r.right;
+    hi[1] = r.bottom;
 }
 
 // The parameters t0 <= t1 of the part of the segment from graph point

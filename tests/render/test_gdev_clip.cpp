@@ -2,6 +2,7 @@
 // reaching far beyond the surface cost work in proportion to what the
 // surface shows, and what it shows is what the whole shape would paint there.
 #include <algorithm>
+#include <cmath>
 #include <vector>
 
 #include "render_fixture.h"
@@ -293,9 +294,9 @@ protected:
 };
 
 // Dashed lines of a damaged graph reaching 40 frames beyond a metafile's
-// frame: the device writes the pieces of the part within the frame widened
-// by its longer side (3 frames across, 2400 graph units: 97500 cycles of a
-// 2-unit pattern at 65000 units to 800), not the 2.6 million of the whole
+// frame: the device writes the pieces of the part within the frame (800
+// graph units across: 32500 cycles of a 2-unit pattern at 65000 units to
+// 800, a diagonal 1.42 times as many), not the 2.6 million of the whole
 // line; lines nowhere near it write nothing.
 TEST_F(GdevFrameTest, DashedLinesFarBeyondTheFrameCostWhatTheFrameShows)
 {
@@ -315,9 +316,9 @@ TEST_F(GdevFrameTest, DashedLinesFarBeyondTheFrameCostWhatTheFrameShows)
         canvas.lines.clear();
         grec_line(k.x1, k.y1, k.x2, k.y2);
         const long long n = static_cast<long long>(canvas.lines.size());
-        EXPECT_LE(n, 5 * frame_cycles) << k.x1 << " " << k.y1 << " " << k.x2 << " " << k.y2;
+        EXPECT_LE(n, 3 * frame_cycles / 2) << k.x1 << " " << k.y1 << " " << k.x2 << " " << k.y2;
         if (k.near)
-            EXPECT_GT(n, frame_cycles) << k.x1 << " " << k.y1 << " " << k.x2 << " " << k.y2;
+            EXPECT_GT(n, frame_cycles / 2) << k.x1 << " " << k.y1 << " " << k.x2 << " " << k.y2;
         else
             EXPECT_EQ(n, 0) << k.x1 << " " << k.y1 << " " << k.x2 << " " << k.y2;
     }
@@ -326,7 +327,7 @@ TEST_F(GdevFrameTest, DashedLinesFarBeyondTheFrameCostWhatTheFrameShows)
     pen(131072, {2, 0, 1, 2});
     canvas.lines.clear();
     grec_line(-31200, 32000, 32000, -31200);
-    EXPECT_LE(static_cast<long long>(canvas.lines.size()), 5 * frame_cycles);
+    EXPECT_LE(static_cast<long long>(canvas.lines.size()), 3 * frame_cycles / 2);
 }
 
 // What a reader shows of long dashed lines in the frame is what the whole
@@ -365,8 +366,9 @@ TEST_F(GdevFrameTest, LongDashedLinesShowWhatTheWholeLineDraws)
             gdi_dashhook_data(&c, &whole);
             for (const raster::Point& p : pl)
                 gdi_dashto(&c, p.y, p.x);
-            // The pieces that reach the frame (0 ... 2000 both ways) within
-            // half the pen.
+            // What of the pieces can reach the frame (0 ... 2000 both ways):
+            // their parts within half the pen of it (a piece may be cut
+            // where the walk comes near the frame, further out than that).
             const double reach = dev.pen.width / 2.0 + 1;
             auto in_frame = [&](const std::vector<recording_canvas::piece>& all) {
                 std::vector<recording_canvas::piece> out;
@@ -376,7 +378,8 @@ TEST_F(GdevFrameTest, LongDashedLinesShowWhatTheWholeLineDraws)
                     const double lo[2] = {-reach, -reach}, hi[2] = {2000 + reach, 2000 + reach};
                     double t0 = 0, t1 = 1;
                     if (gdi_clipsegment(p0, dp, lo, hi, t0, t1))
-                        out.push_back(q);
+                        out.push_back({int(std::lround(p0[0] + t0 * dp[0])), int(std::lround(p0[1] + t0 * dp[1])),
+                                       int(std::lround(p0[0] + t1 * dp[0])), int(std::lround(p0[1] + t1 * dp[1]))});
                 }
                 return out;
             };
