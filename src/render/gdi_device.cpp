@@ -358,6 +358,7 @@ int dash_line(void* data, double x, double y, int)
     plain_lineto(*static_cast<gdev_device*>(data), dash_unit(x), dash_unit(y));
     return 0;
 }
+
 // A metafile's piece of a long line covers the frame (the target) whole: the
 // frame's corners lie within half the pen, less a unit for rounding, of the
 // piece; the pen's round ends make that the whole frame.  A reader shows the
@@ -438,10 +439,10 @@ void dash_to(gdev_device& d, int x, int y)
 
 // A line of more than gdi_dashcycles_walked pattern cycles walks its dashes
 // only over the part the context can show (a raster surface, or a
-// metafile's frame; widened by the pen) and
-// passes over the rest: a damaged graph's lines may reach hundreds of
-// graphs beyond it, millions of dashes nobody sees.  Shorter lines, and
-// lines the context shows whole, walk every dash as before.
+// metafile's frame; widened by the pen) and passes over the rest: a damaged
+// graph's lines may reach hundreds of graphs beyond it, millions of dashes
+// nobody sees.  Shorter lines, and lines the context shows whole, walk
+// every dash as before.
 
 // Narrows t0 <= t1 to the part of the segment p0 + t * dp that lies within
 // distance r of the box lo ... hi: the box widened sideways, the box widened
