@@ -329,7 +329,7 @@ int qtx_dir_layout(qtx_context* ctx, qtx_dir& d, const char* name)
         int len;
         if (!num_colon_text(d, 999, &n, &text, &len))
             return 1;
-        for (int i = 0; i < n && len > 0; ++i)
+        for (int i = 0; i < n && len > 0 && !qtx_workspent(); ++i)
             qtx_rendertext(ctx, text, len);
         return 0;
     }

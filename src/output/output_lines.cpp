@@ -64,6 +64,7 @@ void qtx_addrun(qtx_context* ctx, const char* text, int n)
         n = 255 - ctx->textlen;
     if (n <= 0)
         return;
+    qtx_charge(n);
     std::memcpy(ctx->text + ctx->textlen, text, n);
     ctx->textlen += n;
     int last = nruns(ctx) - 1;

@@ -14,6 +14,18 @@ bool isblank1(char c) { return c == ' '; }
 // markup is shown literally, so that no text can exhaust the stack.
 constexpr int kMaxNesting = 100;
 
+// The work one outermost rendering may do (units of qtx_charge): a fixed
+// allowance, which holds the largest single directive (a rule of 255
+// characters repeated 999 times), and an amount per byte of the text, which
+// holds ordinary markup repeated 999 times.  Repetition inside repetition and
+// measures inside measures run out of it; the work of a text then stays in
+// proportion to its length however its directives nest.
+constexpr std::int64_t kWorkAllowance = 1 << 19;
+constexpr std::int64_t kWorkPerByte = 4096;
+
+// What a pass costs beyond its bytes (dispatch, line bookkeeping).
+constexpr int kPassCost = 8;
+
 // Pieces longer than this get their brace pairs matched once, in linear time,
 // instead of a scan from every "{".
 constexpr int kMatchTableFrom = 4096;
@@ -204,6 +216,7 @@ int render_pass(qtx_context* ctx, const char* s, int len)
 {
     if (len < 1)
         return -1;
+    qtx_charge(len + kPassCost);
     if (ctx->mode == QTX_MODE_ASIS) {
         asis_write(ctx, s, len);
         return -1;
@@ -300,6 +313,12 @@ void qtx_rendertext(qtx_context* ctx, const char* s, int len)
 {
     if (len < 1)
         return;
+    if (out_state.render_nesting == 0) {
+        out_state.render_spent = 0;
+        out_state.render_allowed = kWorkAllowance + kWorkPerByte * (len + ctx->heldlen);
+    } else if (qtx_workspent()) {
+        return;
+    }
     nesting_guard guard;
     for (;;) {
         int rest = render_pass(ctx, s, len);

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "zanto/output/print.h"
 #include "zanto/output/qtx.h"
 
 struct qtx_logset {
@@ -106,6 +107,13 @@ void qtx_showpartial(qtx_context* ctx);
 void qtx_addstyled(qtx_context* ctx, const char* text, int n, std::uint8_t style);
 void qtx_addblanks(qtx_context* ctx, int n);
 inline void qtx_addstr(qtx_context* ctx, const char* s, int n) { qtx_addline(ctx, s, s + n); }
+
+// Rendering work (out_state.render_spent), charged as the renderer goes: one
+// unit per byte scanned and per character added, more per pass and per
+// measure.  Once the outermost rendering has spent what it may, nested text is
+// dropped and repetition stops, so the work stays in proportion to the text.
+inline void qtx_charge(std::int64_t units) { out_state.render_spent += units; }
+inline bool qtx_workspent() { return out_state.render_spent > out_state.render_allowed; }
 
 // Renderer (qtx_directives.cpp).
 void qtx_rendertext(qtx_context* ctx, const char* text, int len);

@@ -235,8 +235,17 @@ int firstword_sink(void* user, const qtx_line* line, int code)
     return 0;
 }
 
+// A measure renders into a context of its own; making one costs as much as
+// rendering a few hundred characters.
+constexpr int kMeasureCost = 256;
+
 int scratch_measure(const char* text, int len, qtx_sink sink)
 {
+    if (out_state.render_nesting > 0) {
+        if (qtx_workspent())
+            return -1;
+        qtx_charge(kMeasureCost);
+    }
     qtx_context* c = qtx_create();
     if (!c)
         return -1;

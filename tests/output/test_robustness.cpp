@@ -1,6 +1,7 @@
 // Malformed and hostile markup never crashes, hangs or loses text.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <random>
 
@@ -22,6 +23,89 @@ TEST(QtxRobustness, DeepNestingIsShownNotRecursedForever)
     for (const auto& l : r.lines)
         all += l.text;
     EXPECT_NE(all.find('x'), std::string::npos);
+}
+
+std::string nested(const std::string& open, int depth, const std::string& inner)
+{
+    std::string s;
+    for (int i = 0; i < depth; ++i)
+        s += open;
+    s += inner;
+    return s + std::string(depth, '}');
+}
+
+size_t shown_chars(const renderer& r)
+{
+    size_t n = 0;
+    for (const auto& l : r.lines)
+        n += l.text.size();
+    return n;
+}
+
+// Repetition inside repetition multiplies (three nested {dup 95:} render the
+// text 857,375 times) and every centring measures its text before rendering
+// it (sixteen nested centrings measure 65,535 times).  One line of such markup
+// stays within a bounded amount of work and output.
+TEST(QtxRobustness, NestedRepetitionAndMeasuresStayBounded)
+{
+    struct wcase {
+        std::string markup;
+        bool paragraph;
+    };
+    const wcase cases[] = {
+        {"{dup 999:{dup 999:ab}}", false},
+        {"{dup 95:{dup 95:{dup 95:Title}}}", false},
+        {"{dup 95:{dup 95:{dup 95:Title}}}", true},
+        {nested("{center:", 16, "x"), false},
+        {nested("{ralign 40:{dup 9:", 6, "x") + std::string(6, '}'), false},
+        {nested("{title:", 16, "x"), false},
+        {nested("{dlgtab:", 16, "x"), false},
+        {nested("{right:", 16, "x"), false},
+    };
+    constexpr std::int64_t kMostWork = 2'000'000;  // per line of under 200 bytes
+    constexpr size_t kMostShown = 1'000'000;
+    for (const auto& c : cases) {
+        ASSERT_LT(c.markup.size(), 200u);
+        renderer r(79);
+        if (c.paragraph)
+            r.write("{p}\n");
+        r.write(c.markup + "\n");
+        EXPECT_LE(out_state.render_spent, kMostWork) << c.markup;
+        EXPECT_LE(shown_chars(r), kMostShown) << c.markup;
+    }
+}
+
+// What one repetition or one centring shows is never cut: the bound leaves
+// every single directive, however large, its whole output.
+TEST(QtxRobustness, SingleRepetitionIsShownInFull)
+{
+    struct fcase {
+        std::string markup;
+        int linesize;
+        char counted;
+        size_t count;
+    };
+    const std::string long_text(200, 'y');
+    const fcase cases[] = {
+        {"{dup 999:{hline 255}}", 255, '-', 999u * 255},
+        {"{dup 999:{hline 255}}", 79, '-', 999u * 255},
+        {"{dup 999:" + long_text + "}", 79, 'y', 999u * 200},
+        {"{dup 999:{bf:{it:{ul:{res:x}}}}}", 79, 'x', 999},
+        {"{dup 999:{ralign 20:{bf:x}}}", 79, 'x', 999},
+        {"{center:{dup 999:{bf:x}}}", 255, 'x', 999},
+        {"{dup 999:{center 30:{bf:xxxxxxxxx}}}", 79, 'x', 999u * 9},
+        {"{dup 3:{dup 4:{dup 5:x}}}", 79, 'x', 60},
+        {"{col 255:{bf:x}}", 255, 'x', 254},
+    };
+    for (const auto& c : cases) {
+        renderer r(c.linesize);
+        r.write(c.markup + "\n");
+        size_t n = 0;
+        for (const auto& l : r.lines)
+            for (char ch : l.text)
+                n += ch == c.counted;
+        EXPECT_EQ(n, c.count) << c.markup << " at " << c.linesize;
+    }
 }
 
 TEST(QtxRobustness, ManyUnmatchedBracesRenderLiterally)

@@ -33,6 +33,11 @@ struct out_state_t {
     bool logfail_seen = false;           // a log write failed since qtx_logfailed() was asked
     int render_nesting = 0;              // nested renderings in progress, across contexts
     bool logfail_reporting = false;      // a failed log write is being reported (a report never nests)
+    // Work of the outermost rendering in progress (bytes scanned, characters
+    // added, passes and measures, in one unit) and the work it may do: a few
+    // bytes of nested repetition or measuring could otherwise cost hours.
+    std::int64_t render_spent = 0;
+    std::int64_t render_allowed = 0;
     // The source of c() values shown by {ccl} (qtx_set_cvaltext); null shows nothing.
     void (*cvaltext)(const char* name, char* dst, int size) = nullptr;
     // The text printed while this is set is already on the terminal screen
