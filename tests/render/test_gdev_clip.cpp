@@ -27,15 +27,15 @@ public:
 constexpr int W = 64, H = 48;
 
 // A copy target of 2000 x 2000 device units (20 inches at 100 units an
-// inch) of which the surface shows the top left 64 x 48.  The graph has 800
-// units a side, the least a begin record may have: a graph unit is 2.5
-// device units, so lines of 16-bit coordinates reach 80000 units away.
-class GdevClipTest : public rtest::RenderTest {
+// inch) under a graph of 800 units a side, the least a begin record may
+// have: a graph unit is 2.5 device units, so lines of 16-bit coordinates
+// reach 80000 units away.  The derived fixture names the context drawn on.
+class CopyTargetTest : public rtest::RenderTest {
 protected:
-    raster::Surface surface{W, H, 0xFFFFFF};
-    counting_canvas canvas{surface};
     gdev_device dev;
     bool graphics_saved = true;
+
+    virtual gdev_canvas* context() = 0;
 
     void SetUp() override
     {
@@ -45,7 +45,7 @@ protected:
         grec_setrecord(false);
         grwin_graph* g = grwin_current;
         dev.graph = g;
-        dev.canvas = &canvas;
+        dev.canvas = context();
         g->printing = 0;
         g->copying = 1;
         g->outset.colormode = GDEV_ASIS;
@@ -75,6 +75,14 @@ protected:
         grec_linedash(d);
         grec_penchange();
     }
+};
+
+// The copy target on a surface that shows its top left 64 x 48.
+class GdevClipTest : public CopyTargetTest {
+protected:
+    raster::Surface surface{W, H, 0xFFFFFF};
+    counting_canvas canvas{surface};
+    gdev_canvas* context() override { return &canvas; }
 };
 
 // A polyline: (x, y) pairs, the first a move.
@@ -245,52 +253,12 @@ public:
     std::vector<piece> lines;
 };
 
-// The copy target of GdevClipTest (2000 x 2000 device units, a graph of 800
-// units a side) drawn on a context that keeps everything: the metafile's
+// The copy target drawn on a context that keeps everything: the metafile's
 // frame is the target.
-class GdevFrameTest : public rtest::RenderTest {
+class GdevFrameTest : public CopyTargetTest {
 protected:
     recording_canvas canvas;
-    gdev_device dev;
-    bool graphics_saved = true;
-
-    void SetUp() override
-    {
-        RenderTest::SetUp();
-        graphics_saved = settings.graphics;
-        settings.graphics = true;
-        grec_setrecord(false);
-        grwin_graph* g = grwin_current;
-        dev.graph = g;
-        dev.canvas = &canvas;
-        g->printing = 0;
-        g->copying = 1;
-        g->outset.colormode = GDEV_ASIS;
-        g->outset.usegphsize = 1;
-        g->outset.resx = g->outset.resy = 100;
-        g->outset.mag = g->outset.xmag = g->outset.ymag = 100;
-        g->target = grwin_rect{0, 0, 0, 0};
-        ASSERT_GE(grec_devregister(gdev_callback, &dev), 0);
-        grec_begin(20, 20, 800, 800, 255, 255, 255, 0, 1);
-        ASSERT_EQ(g->target.right, 2000);
-        ASSERT_EQ(g->target.bottom, 2000);
-    }
-    void TearDown() override
-    {
-        grwin_current->copying = 0;
-        settings.graphics = graphics_saved;
-        grec_setrecord(true);
-        RenderTest::TearDown();
-    }
-    void pen(double width, std::vector<int> dash)
-    {
-        int d[GREC_DASHLEN] = {};
-        std::copy(dash.begin(), dash.end(), d);
-        grec_linergb(0, 0, 0);
-        grec_linewidth(width);
-        grec_linedash(d);
-        grec_penchange();
-    }
+    gdev_canvas* context() override { return &canvas; }
 };
 
 // Dashed lines of a damaged graph reaching 40 frames beyond a metafile's
