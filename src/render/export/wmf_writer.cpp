@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 #include "zanto/render_export/metafile.h"
 
@@ -141,27 +142,64 @@ void mf_canvas_base::target(int left, int top, int right, int bottom)
 {
     setwindoworg(left, top);
     setwindowext(right, bottom);
+    // What a reader shows: the window from its origin over its extent; the
+    // device's own box (left..right) is taken in too, so nothing it may
+    // show is ever left out.
+    const long long l = left, t = top;
+    frame_ = {l, t, std::max<long long>(right, l + right), std::max<long long>(bottom, t + bottom)};
+    hasframe_ = true;
 }
+
+namespace {
+
+// Calls run(start, end) for each run of set bits in one row of w bits, end
+// left out.  A byte that is all clear or all set is passed over whole: the
+// rows of a large glyph are mostly such bytes.
+template <class Run>
+void set_runs(const std::uint8_t* row, int w, Run&& run)
+{
+    const auto bit = [row](int k) { return (row[k >> 3] & (0x80 >> (k & 7))) != 0; };
+    int k = 0;
+    while (k < w) {
+        while (k < w && !bit(k))
+            k += (k & 7) == 0 && k + 8 <= w && row[k >> 3] == 0x00 ? 8 : 1;
+        if (k >= w)
+            return;
+        const int start = k;
+        while (k < w && bit(k))
+            k += (k & 7) == 0 && k + 8 <= w && row[k >> 3] == 0xFF ? 8 : 1;
+        run(start, k);
+    }
+}
+
+// A glyph of more pixels than this has its rows and runs outside the frame
+// left out (a text at the largest sizes is 8192 pixels a side, and every
+// run of it would be a record); smaller glyphs are kept whole.
+constexpr long long kFramedGlyphPixels = 1LL << 20;
+
+}  // namespace
 
 // A glyph's bits: each run of set pixels in a row is a one-unit line of the
 // colour (the end point is left out, as for every line).
 void mf_canvas_base::bits(int x, int y, int w, int h, const std::uint8_t* rows, int pitch, raster::Color c)
 {
     const raster::Pen pen{false, c, 1};
-    for (int r = 0; r < h; ++r) {
-        const std::uint8_t* row = rows + std::ptrdiff_t(r) * pitch;
-        int k = 0;
-        while (k < w) {
-            if (!(row[k >> 3] & (0x80 >> (k & 7)))) {
-                ++k;
-                continue;
-            }
-            const int start = k;
-            while (k < w && (row[k >> 3] & (0x80 >> (k & 7))))
-                ++k;
-            line(pen, x + start, y + r, x + k, y + r);
-        }
+    int r0 = 0, r1 = h;
+    long long xlo = std::numeric_limits<long long>::min(), xhi = std::numeric_limits<long long>::max();
+    if (hasframe_ && static_cast<long long>(w) * h > kFramedGlyphPixels) {
+        const long long Y = y;
+        r0 = static_cast<int>(std::clamp(frame_.top - Y, 0LL, static_cast<long long>(h)));
+        r1 = static_cast<int>(std::clamp(frame_.bottom - Y + 1, 0LL, static_cast<long long>(h)));
+        xlo = frame_.left;
+        xhi = frame_.right;
     }
+    for (int r = r0; r < r1; ++r)
+        set_runs(rows + std::ptrdiff_t(r) * pitch, w, [&](int start, int end) {
+            // A run that ends before the frame or starts after it shows nothing.
+            if (static_cast<long long>(x) + end - 1 < xlo || static_cast<long long>(x) + start > xhi)
+                return;
+            line(pen, x + start, y + r, x + end, y + r);
+        });
 }
 
 // ---- Windows metafile -------------------------------------------------------------------------

@@ -31,6 +31,9 @@ public:
     // The device's begin tells the copy target's rectangle: the window
     // origin becomes (left, top) and the window extent (right, bottom).
     void target(int left, int top, int right, int bottom) override;
+    // A monochrome glyph as one-unit lines, a line a run of set pixels.  Once
+    // the frame is known, a glyph of more than 2^20 pixels is written only
+    // where its runs meet the frame.
     void bits(int x, int y, int w, int h, const std::uint8_t* rows, int pitch, raster::Color c) override;
     const std::string& bytes() const { return out_; }
     std::size_t records() const { return records_; }
@@ -61,6 +64,14 @@ protected:
     raster::Pen pen_{};
     raster::Brush brush_{};
     bool penset_ = false, brushset_ = false;
+
+private:
+    // The frame a reader shows, device units, once the device's begin has
+    // told it; a large glyph is written only where it meets the frame.
+    struct {
+        long long left = 0, top = 0, right = 0, bottom = 0;
+    } frame_;
+    bool hasframe_ = false;
 };
 
 class wmf_canvas : public mf_canvas_base {
