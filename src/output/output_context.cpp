@@ -130,6 +130,8 @@ void qtx_close(qtx_context* ctx)
     }
     qtx_logbuf_flush(ctx->mbuf, &ctx->mlogs);
     qtx_logbuf_flush(ctx->tbuf, &ctx->tlogs);
+    qtx_logset_finish(&ctx->mlogs);
+    qtx_logset_finish(&ctx->tlogs);
     delete ctx->mbuf;
     delete ctx->tbuf;
     delete ctx;

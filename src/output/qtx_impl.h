@@ -155,13 +155,18 @@ void qtx_oldhelp_endmode(qtx_context* ctx);
 // line-drawing names.
 int qtx_charbyte(const char* name, bool* box);
 
-// Logs (logs.cpp).
+// Logs (logs.cpp).  While bulk output runs, a log's blocks go to a writer
+// thread of its own (file_writers.h); qtx_logset_finish waits for what the
+// set's writers hold and ends them (a block they could not write disables
+// its log as a failed write does).
 void qtx_logset_write(qtx_logset* set, const char* bytes, int len);
+void qtx_logset_finish(qtx_logset* set);
 void qtx_logbuf_put(qtx_logbuf* buf, qtx_logset* set, const char* bytes, int len);
 void qtx_logbuf_line(qtx_logbuf* buf, qtx_logset* set, const char* bytes, int len);
 void qtx_logbuf_flush(qtx_logbuf* buf, qtx_logset* set);
 // On: the logs' buffers hold up to 64 KB before a write (bulk output); off:
-// back to 512 bytes.  Either way what is held is written first.
+// back to 512 bytes, and the logs' writers finish.  Either way what is held
+// is written first.
 void qtx_setbulk(qtx_context* ctx, bool on);
 // Bulk output scopes open (out_bulkguard), and the writing of what the
 // console sink holds for standard output meanwhile.

@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "file_writers.h"
 #include "qtx_impl.h"
 #include "zanto/platform/frontend_services.h"
 #include "zanto/platform/plat_locale.h"
@@ -30,10 +31,19 @@ terminal_state term;
 
 constexpr std::size_t held_max = 65536;
 
-void write_held()
-{
-    if (!term.held.empty())
-        plat_write(1, term.held.data(), term.held.size());
+// What is held goes out: during bulk output through standard output's own
+// writer, else at once after what that writer still holds.
+void write_held() {
+    if (out_bulkdepth > 0 && !term.held.empty()) {
+        if (fw_active(1)) {
+            fw_write(1, fw_take(term.held), false);
+            return;
+        }
+        fw_start(1);   // this first block at once, the next ones by the writer
+    } else if (fw_active(1)) {
+        fw_finish(1);
+    }
+    if (!term.held.empty()) plat_write(1, term.held.data(), term.held.size());
     term.held.clear();
 }
 
