@@ -17,9 +17,9 @@
 
 namespace {
 
-constexpr std::size_t most_queued = 2u << 20;   // bytes waiting for one writer
-constexpr std::size_t wake_at = 256u << 10;     // bytes that wake an idle writer
-constexpr std::size_t most_spare = 128;         // rooms of written blocks kept
+constexpr std::size_t most_queued = 2u << 20;  // bytes waiting for one writer
+constexpr std::size_t wake_at = 256u << 10;    // bytes that wake an idle writer
+constexpr std::size_t most_spare = 128;        // rooms of written blocks kept
 
 // Rooms of blocks no writer needs any more, taken by the next blocks, so a
 // long run allocates a few blocks rather than one per write.
@@ -48,7 +48,7 @@ struct spare_rooms {
 
 spare_rooms& spares()
 {
-    static spare_rooms* all = new spare_rooms;   // outlives the writers at exit
+    static spare_rooms* all = new spare_rooms;  // outlives the writers at exit
     return *all;
 }
 
@@ -175,10 +175,10 @@ private:
     std::deque<block_to_write> queue_;
     std::size_t queued_ = 0;
     bool busy_ = false, failed_ = false, stop_ = false;
-    bool flush_ = false;     // the printing waits for every block to be written
-    bool idle_ = false;      // the writer waits for a block
-    bool waiting_ = false;   // the printing waits for room or for the end
-    std::thread thread_;   // last: starts once the rest is made
+    bool flush_ = false;    // the printing waits for every block to be written
+    bool idle_ = false;     // the writer waits for a block
+    bool waiting_ = false;  // the printing waits for room or for the end
+    std::thread thread_;    // last: starts once the rest is made
 };
 
 // Writers by file; touched by the printing thread only.
@@ -217,8 +217,7 @@ void fw_start(int fd)
         return;
     try {
         all.emplace(fd, std::make_unique<file_writer>(fd));
-    } catch (const std::system_error&) {
-    }
+    } catch (const std::system_error&) {}
 }
 
 bool fw_write(int fd, const fw_block& block, bool at_end)
@@ -239,7 +238,4 @@ bool fw_finish(int fd)
     return ok;
 }
 
-bool fw_active(int fd)
-{
-    return writers().count(fd) != 0;
-}
+bool fw_active(int fd) { return writers().count(fd) != 0; }

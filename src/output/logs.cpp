@@ -17,18 +17,21 @@ log_state_t log_state;
 namespace {
 
 // A block written at the end of a log; false when not all of it went.
-bool write_at_end(int fd, const char* bytes, int len) {
+bool write_at_end(int fd, const char* bytes, int len)
+{
     plat_seek(fd, 0, 2);
     long done = 0;
     while (done < len) {
         long w = plat_write(fd, bytes + done, static_cast<std::size_t>(len - done));
-        if (w <= 0) break;
+        if (w <= 0)
+            break;
         done += w;
     }
     return done == len;
 }
 
-void log_failed(qtx_logset* set, int i) {
+void log_failed(qtx_logset* set, int i)
+{
     set->enabled[i] = 0;
     out_state.logfail_pending++;
     out_state.logfail_seen = true;
@@ -36,32 +39,41 @@ void log_failed(qtx_logset* set, int i) {
 
 }  // namespace
 
-void qtx_logset_finish(qtx_logset* set) {
+void qtx_logset_finish(qtx_logset* set)
+{
     for (int i = 0; i < set->count; ++i)
-        if (!fw_finish(set->fd[i]) && set->enabled[i]) log_failed(set, i);
+        if (!fw_finish(set->fd[i]) && set->enabled[i])
+            log_failed(set, i);
 }
 
-void qtx_logset_write(qtx_logset* set, const char* bytes, int len) {
-    if (len <= 0) return;
-    fw_block block;   // one copy for the writers of all the set's logs
+void qtx_logset_write(qtx_logset* set, const char* bytes, int len)
+{
+    if (len <= 0)
+        return;
+    fw_block block;  // one copy for the writers of all the set's logs
     for (int i = 0; i < set->count; ++i) {
-        if (!set->enabled[i]) continue;
+        if (!set->enabled[i])
+            continue;
         const int fd = set->fd[i];
         bool ok = true;
         if (out_bulkdepth > 0) {
             // Bulk output: the log's own writer takes the blocks after the first.
             if (fw_active(fd)) {
-                if (!block) block = fw_copy(bytes, static_cast<std::size_t>(len));
+                if (!block)
+                    block = fw_copy(bytes, static_cast<std::size_t>(len));
                 ok = fw_write(fd, block, true);
             } else {
                 fw_start(fd);
                 ok = write_at_end(fd, bytes, len);
             }
         } else {
-            if (fw_active(fd)) ok = fw_finish(fd);
-            if (ok) ok = write_at_end(fd, bytes, len);
+            if (fw_active(fd))
+                ok = fw_finish(fd);
+            if (ok)
+                ok = write_at_end(fd, bytes, len);
         }
-        if (!ok) log_failed(set, i);
+        if (!ok)
+            log_failed(set, i);
     }
 }
 
@@ -122,7 +134,8 @@ bool qtx_logset_update(int fd, int op, qtx_logset* set)
         return false;
     }
     if (op == 2 || op == 3) {
-        if (at < 0) return true;
+        if (at < 0)
+            return true;
         if (!fw_finish(fd) && set->enabled[at]) {
             out_state.logfail_pending++;
             out_state.logfail_seen = true;
@@ -212,7 +225,8 @@ void qtx_setbulk(qtx_context* ctx, bool on)
     for (qtx_logbuf* buf : {ctx->mbuf, ctx->tbuf}) {
         qtx_logset* set = buf == ctx->mbuf ? &ctx->mlogs : &ctx->tlogs;
         qtx_logbuf_flush(buf, set);
-        if (!on) qtx_logset_finish(set);
+        if (!on)
+            qtx_logset_finish(set);
         buf->cap = on ? bulk_cap : 512;
         if (static_cast<std::int32_t>(buf->data.size()) < buf->cap)
             buf->data.resize(static_cast<std::size_t>(buf->cap));

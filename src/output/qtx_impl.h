@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "zanto/output/print.h"
@@ -29,6 +30,9 @@ struct qtx_context {
     void* user = nullptr;
     qtx_sink plainsink_of = nullptr;  // the sink the quick entry belongs to
     qtx_plainsink plainsink = nullptr;
+    qtx_sink plainblock_of = nullptr;  // the sink the run entry belongs to
+    qtx_plainblock plainblock = nullptr;
+    std::string plainrun;  // lines laid out for the run entry (kept with its room)
     int linesize = 79;
     int headermatch = 0;
     std::uint8_t style = 2;

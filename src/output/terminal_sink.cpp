@@ -33,17 +33,19 @@ constexpr std::size_t held_max = 65536;
 
 // What is held goes out: during bulk output through standard output's own
 // writer, else at once after what that writer still holds.
-void write_held() {
+void write_held()
+{
     if (out_bulkdepth > 0 && !term.held.empty()) {
         if (fw_active(1)) {
             fw_write(1, fw_take(term.held), false);
             return;
         }
-        fw_start(1);   // this first block at once, the next ones by the writer
+        fw_start(1);  // this first block at once, the next ones by the writer
     } else if (fw_active(1)) {
         fw_finish(1);
     }
-    if (!term.held.empty()) plat_write(1, term.held.data(), term.held.size());
+    if (!term.held.empty())
+        plat_write(1, term.held.data(), term.held.size());
     term.held.clear();
 }
 
@@ -216,6 +218,27 @@ bool terminal_plainline(void*, const char* text, int len)
     return true;
 }
 
+// The run entry: lines the quick entry would take one by one (ASCII text
+// only comes this way), taken whole.
+bool terminal_plainblock(void*, const char* text, int len, int lines)
+{
+    if (term.tty_out || term.shown > 0)
+        return false;
+    if (len <= 0)
+        return true;
+    term.last.clear();
+    if (out_bulkdepth > 0) {
+        term.held.append(text, static_cast<std::size_t>(len));
+        if (term.held.size() >= held_max)
+            write_held();
+    } else {
+        write_held();
+        plat_write(1, text, static_cast<std::size_t>(len));
+    }
+    brk_poll(lines);
+    return true;
+}
+
 // True when what is printed now is already on the screen: a line typed at
 // the terminal, which the terminal echoed with its newline.
 bool onscreen() { return out_state.echo_onscreen && term.tty_in && term.tty_out; }
@@ -283,6 +306,7 @@ bool out_init()
     term.utf8 = term.tty_out || plat_localeutf8();
     qtx_setcallback(ctx, terminal_sink, nullptr);
     qtx_setplainsink(ctx, terminal_sink, terminal_plainline);
+    qtx_setplainblock(ctx, terminal_sink, terminal_plainblock);
     qtx_setlinesize(ctx, settings.linesize);
     qtx_setpagelen(ctx, settings.pagesize);
     qtx_setmoreon(ctx, settings.more != 1);

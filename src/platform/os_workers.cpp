@@ -146,7 +146,8 @@ plat_task::~plat_task()
         st_->thread.join();
 }
 
-std::thread plat_quietthread(std::function<void()> fn) {
+std::thread plat_quietthread(std::function<void()> fn)
+{
     // The new thread starts with the signal mask of the one that makes it.
     sigset_t all, old;
     sigfillset(&all);

@@ -28,7 +28,8 @@
 
 namespace {
 
-std::string slurp(const std::string& path) {
+std::string slurp(const std::string& path)
+{
     std::ifstream in(path, std::ios::binary);
     std::stringstream ss;
     ss << in.rdbuf();
@@ -41,7 +42,8 @@ struct workers_as {
     ~workers_as() { plat_setworkers(0); }
 };
 
-TEST(FileWriters, BlocksWholeAndInOrder) {
+TEST(FileWriters, BlocksWholeAndInOrder)
+{
     const workers_as two(2);
     const ztest::scratch_dir dir;
     const int a = ::open(dir.file("a").c_str(), O_RDWR | O_CREAT | O_TRUNC, 0600);
@@ -55,8 +57,10 @@ TEST(FileWriters, BlocksWholeAndInOrder) {
     std::string want_a, want_b;
     for (int i = 0; i < 400; ++i) {
         // Blocks of many sizes, some larger than the writer's queue holds.
-        std::string text = "block " + std::to_string(i) + ":" + std::string(static_cast<std::size_t>(i * 37 % 9000), 'a' + i % 26);
-        if (i % 50 == 0) text += std::string(3u << 19, 'z');
+        std::string text =
+            "block " + std::to_string(i) + ":" + std::string(static_cast<std::size_t>(i * 37 % 9000), 'a' + i % 26);
+        if (i % 50 == 0)
+            text += std::string(3u << 19, 'z');
         want_a += text;
         const fw_block shared = fw_copy(text.data(), text.size());
         ASSERT_TRUE(fw_write(a, shared, true));
@@ -70,7 +74,7 @@ TEST(FileWriters, BlocksWholeAndInOrder) {
     EXPECT_TRUE(fw_finish(a));
     EXPECT_TRUE(fw_finish(b));
     EXPECT_FALSE(fw_active(a));
-    EXPECT_TRUE(fw_finish(a));   // finishing again has nothing to wait for
+    EXPECT_TRUE(fw_finish(a));  // finishing again has nothing to wait for
     ::close(a);
     ::close(b);
     EXPECT_TRUE(slurp(dir.file("a")) == want_a);
@@ -80,14 +84,16 @@ TEST(FileWriters, BlocksWholeAndInOrder) {
 // Files may grow to a limit only, as on a disk that fills, while alive.
 class size_limit {
 public:
-    explicit size_limit(std::size_t bytes) {
+    explicit size_limit(std::size_t bytes)
+    {
         ::getrlimit(RLIMIT_FSIZE, &old_);
         rlimit lim = old_;
         lim.rlim_cur = bytes;
-        handler_ = std::signal(SIGXFSZ, SIG_IGN);   // a write past the limit fails instead
+        handler_ = std::signal(SIGXFSZ, SIG_IGN);  // a write past the limit fails instead
         ok_ = ::setrlimit(RLIMIT_FSIZE, &lim) == 0;
     }
-    ~size_limit() {
+    ~size_limit()
+    {
         ::setrlimit(RLIMIT_FSIZE, &old_);
         std::signal(SIGXFSZ, handler_);
     }
@@ -103,7 +109,8 @@ private:
 
 // A file that stops taking blocks: its writer stops, takes no more blocks
 // and says so when it finishes; the file holds what fitted.
-TEST(FileWriters, FailedBlockTurnsWritesOff) {
+TEST(FileWriters, FailedBlockTurnsWritesOff)
+{
     const workers_as two(2);
     const ztest::scratch_dir dir;
     const int fd = ::open(dir.file("a").c_str(), O_RDWR | O_CREAT | O_TRUNC, 0600);
@@ -116,7 +123,8 @@ TEST(FileWriters, FailedBlockTurnsWritesOff) {
         const size_limit limit(1u << 20);
         ASSERT_TRUE(limit.ok());
         for (int i = 0; i < 200; ++i)
-            if (!fw_write(fd, fw_copy(text.data(), text.size()), false)) ++refused;
+            if (!fw_write(fd, fw_copy(text.data(), text.size()), false))
+                ++refused;
         EXPECT_FALSE(fw_finish(fd));
     }
     EXPECT_GT(refused, 0);
@@ -126,7 +134,8 @@ TEST(FileWriters, FailedBlockTurnsWritesOff) {
 }
 
 // No writer starts on one processor: the caller writes as before.
-TEST(FileWriters, NoneOnOneProcessor) {
+TEST(FileWriters, NoneOnOneProcessor)
+{
     const workers_as one(1);
     const ztest::scratch_dir dir;
     const int fd = ::open(dir.file("a").c_str(), O_RDWR | O_CREAT | O_TRUNC, 0600);
@@ -142,17 +151,19 @@ TEST(FileWriters, NoneOnOneProcessor) {
 struct console_files {
     std::string out, tlog, tlog2, mlog;
     std::size_t reports = 0;
-    bool failed = false;   // a log write failed
+    bool failed = false;  // a log write failed
 };
 
 // The lines of a 2.5 MB file as `type` prints them: pieces of up to 81
 // characters, tabs, text that looks like markup, high and control bytes.
-std::vector<std::string> long_run_pieces() {
+std::vector<std::string> long_run_pieces()
+{
     std::vector<std::string> pieces;
     for (int i = 0; i < 30000; ++i) {
         std::string line = std::to_string(i) + "  the quick brown fox\t" + std::to_string(i * 0.37) + "  |  " +
                            std::string(static_cast<std::size_t>(i % 60), 'x');
-        if (i % 997 == 0) line += " {res}{c -(} caf\xe9 \x01";
+        if (i % 997 == 0)
+            line += " {res}{c -(} caf\xe9 \x01";
         if (line.size() > 81) {
             pieces.push_back(line.substr(0, 81));
             line = line.substr(81);
@@ -162,8 +173,10 @@ std::vector<std::string> long_run_pieces() {
     return pieces;
 }
 
-console_files console_print(const std::vector<std::string>& pieces, bool bulk) {
-    if (qtx_results) out_shutdown();
+console_files console_print(const std::vector<std::string>& pieces, bool bulk)
+{
+    if (qtx_results)
+        out_shutdown();
     std::fflush(stdout);
     const ztest::scratch_dir scratch;
     const std::string path = scratch.file("stdout.txt");
@@ -175,7 +188,7 @@ console_files console_print(const std::vector<std::string>& pieces, bool bulk) {
     dup2(fd, 1);
     qtx_context* before = qtx_current;
     qtx_current = nullptr;
-    settings.pagesize = 4;   // never waits: output is not a terminal
+    settings.pagesize = 4;  // never waits: output is not a terminal
     out_init();
     qtx_textlog(qtx_results, tfd, 1);
     qtx_textlog(qtx_results, t2fd, 1);
@@ -197,15 +210,18 @@ console_files console_print(const std::vector<std::string>& pieces, bool bulk) {
             // prints what a read completes.
             for (std::size_t at = 0; at < ends.size();) {
                 std::size_t stop = std::min(at + 64, ends.size());
-                while (stop < ends.size() && pieces[stop - 1].back() != '\n') ++stop;
+                while (stop < ends.size() && pieces[stop - 1].back() != '\n')
+                    ++stop;
                 const int from = at > 0 ? ends[at - 1] : 0;
                 std::vector<int> part(ends.begin() + static_cast<long>(at), ends.begin() + static_cast<long>(stop));
-                for (int& e : part) e -= from;
+                for (int& e : part)
+                    e -= from;
                 out_textpieces(std::string_view(text).substr(static_cast<std::size_t>(from)), part, &done);
                 at = stop;
             }
         } else {
-            for (const auto& p : pieces) out_text(p);
+            for (const auto& p : pieces)
+                out_text(p);
         }
         out_text("after\n");
     }
@@ -236,7 +252,8 @@ console_files console_print(const std::vector<std::string>& pieces, bool bulk) {
 
 // Bulk output with its writers against the same text printed line by line,
 // on several processors (writers running) and on one (no writer).
-TEST(FileWriters, BulkRunAsLineByLine) {
+TEST(FileWriters, BulkRunAsLineByLine)
+{
     const std::vector<std::string> pieces = long_run_pieces();
     console_files want;
     {
@@ -260,7 +277,8 @@ TEST(FileWriters, BulkRunAsLineByLine) {
 // Files that stop taking writes part way through the run (a limit on the
 // size of files): each holds the first bytes it would hold, up to the limit,
 // and the failure of the logs is seen.
-TEST(FileWriters, FilesFullPartWay) {
+TEST(FileWriters, FilesFullPartWay)
+{
     const std::vector<std::string> pieces = long_run_pieces();
     console_files want;
     {
@@ -276,7 +294,11 @@ TEST(FileWriters, FilesFullPartWay) {
         got = console_print(pieces, true);
     }
     EXPECT_TRUE(got.failed);
-    const struct { const char* name; const std::string& got; const std::string& want; } files[] = {
+    const struct {
+        const char* name;
+        const std::string& got;
+        const std::string& want;
+    } files[] = {
         {"standard output", got.out, want.out},
         {"text log", got.tlog, want.tlog},
         {"second text log", got.tlog2, want.tlog2},
@@ -291,7 +313,8 @@ TEST(FileWriters, FilesFullPartWay) {
 
 // A pipe or a terminal gets no writer: a write there may wait, and only the
 // printing thread sees a Break.
-TEST(FileWriters, NoneForAPipe) {
+TEST(FileWriters, NoneForAPipe)
+{
     const workers_as four(4);
     int p[2];
     ASSERT_EQ(::pipe(p), 0);
