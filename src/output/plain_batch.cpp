@@ -13,6 +13,7 @@
 #include "qtx_impl.h"
 #include "zanto/platform/break.h"
 #include "zanto/output/print.h"
+#include "zanto/output/print_bulk.h"
 
 namespace {
 
@@ -102,6 +103,16 @@ void write_plainpiece(qtx_context* ctx, const char* p, int n)
     }
 }
 
+// The lines of the current line on can go to the sink's run entry: lines the
+// quick entry would take (qtx_endline_plain), no markup log, and a run entry
+// that says yes.
+bool runs_ready(qtx_context* c)
+{
+    return c->sink && c->plainsink && c->sink == c->plainsink_of && c->plainblock && c->sink == c->plainblock_of &&
+           c->mlogs.count == 0 && c->linkstate == 1 && c->links[0] == 0 && c->extraend == 0 &&
+           c->linemode == QTX_MODE_LINE && !qtx_hasbox(c->runs) && c->plainblock(c->user, nullptr, 0, 0);
+}
+
 // Lines laid out once for a sink's run entry (see the file's head).  The
 // current line stays in the context: what it held before (a line the last
 // piece left open) and the tail a piece leaves open are in ctx->text as
@@ -116,13 +127,7 @@ public:
     // True when the lines of a plain ASCII piece can go this way now: the
     // line the quick entry would take (qtx_endline_plain), no markup log, and
     // a run entry that says yes.
-    bool ready() const
-    {
-        const qtx_context* c = ctx_;
-        return c->sink && c->plainsink && c->sink == c->plainsink_of && c->plainblock && c->sink == c->plainblock_of &&
-               c->mlogs.count == 0 && c->linkstate == 1 && c->links[0] == 0 && c->extraend == 0 &&
-               c->linemode == QTX_MODE_LINE && !qtx_hasbox(c->runs) && c->plainblock(c->user, nullptr, 0, 0);
-    }
+    bool ready() const { return runs_ready(ctx_); }
 
     // One piece (plain ASCII, in line mode), as write_plainpiece lays it out.
     void piece(const char* p, int n)
@@ -276,4 +281,98 @@ int qtx_writeplainpieces(qtx_context* ctx, const char* text, int begin, const in
             qtx_writeplain(ctx, p, len);
     }
     return i;
+}
+
+bool out_plainlines::begin()
+{
+    end();
+    qtx_context* c = qtx_current;
+    if (!c || !out_shown())
+        return false;
+    out_applyclass();
+    if (!plain_state(c) || c->textlen != 0 || !runs_ready(c))
+        return false;
+    ctx_ = c;
+    return true;
+}
+
+bool out_plainlines::fits(int width) const
+{
+    const qtx_context* c = ctx_;
+    if (!c)
+        return false;
+    if (c->tlogs.count == 0)
+        return true;
+    // The log's bytes: the line's characters, "> " before each line after the
+    // first, CR LF after each.
+    const int size = c->linesize;
+    const int lines = width <= size ? 1 : 1 + (width - size + size - 3) / (size - 2);
+    return c->tbuf->n + width + 4 * lines - 2 <= c->tbuf->cap;
+}
+
+void out_plainlines::line(const char* text, int width)
+{
+    qtx_context* c = ctx_;
+    const int size = c->linesize;
+    const int lines = width <= size ? 1 : 1 + (width - size + size - 3) / (size - 2);
+    std::string& run = c->plainrun;
+    const std::size_t need = runlen_ + static_cast<std::size_t>(width + 3 * lines);
+    if (run.size() < need)
+        run.resize(need + need / 2 + 4096);
+    char* to = run.data() + runlen_;
+    qtx_logbuf* buf = c->tbuf;
+    char* log = c->tlogs.count > 0 ? buf->data.data() + buf->n : nullptr;
+    const char* const log0 = log;
+    int at = 0;
+    for (int i = 0; i < lines; ++i) {
+        const int take = i == 0 ? (width < size ? width : size) : (width - at < size - 2 ? width - at : size - 2);
+        if (i > 0) {
+            to[0] = '>';
+            to[1] = ' ';
+            to += 2;
+            if (log) {
+                log[0] = '>';
+                log[1] = ' ';
+                log += 2;
+            }
+        }
+        std::memcpy(to, text + at, static_cast<std::size_t>(take));
+        to[take] = '\n';
+        to += take + 1;
+        if (log) {
+            std::memcpy(log, text + at, static_cast<std::size_t>(take));
+            log[take] = '\r';
+            log[take + 1] = '\n';
+            log += take + 2;
+        }
+        at += take;
+        if (c->pagelen != 0 && c->more_on) {
+            c->linecount++;
+            if (c->linecount >= c->pagelen) {
+                // The run entry answers the pause at once and shows nothing.
+                c->more_showing = 0;
+                qtx_more(c);
+            }
+        }
+    }
+    if (log)
+        buf->n += static_cast<int>(log - log0);
+    runlen_ = static_cast<std::size_t>(to - run.data());
+    lines_ += lines;
+    qtx_charge(width + 2 * (lines - 1));
+}
+
+void out_plainlines::end()
+{
+    if (!ctx_)
+        return;
+    if (lines_ > 0) {
+        // The context as the line primitives leave it after a line.
+        ctx_->skip_lead_nl = 0;
+        qtx_startline(ctx_, false);
+        ctx_->plainblock(ctx_->user, ctx_->plainrun.data(), static_cast<int>(runlen_), lines_);
+    }
+    runlen_ = 0;
+    lines_ = 0;
+    ctx_ = nullptr;
 }

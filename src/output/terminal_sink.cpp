@@ -219,7 +219,8 @@ bool terminal_plainline(void*, const char* text, int len)
 }
 
 // The run entry: lines the quick entry would take one by one (ASCII text
-// only comes this way), taken whole.
+// only comes this way), taken whole.  Where the quick entry takes lines,
+// standard output is no terminal: a --more-- pause waits for nothing.
 bool terminal_plainblock(void*, const char* text, int len, int lines)
 {
     if (term.tty_out || term.shown > 0)

@@ -121,12 +121,21 @@ public:
         }
     }
 
+    // One whole line, its end not included, shown from its start whatever
+    // came before.
+    void whole_line(const unsigned char* p, std::size_t n)
+    {
+        after_end_ = false;
+        put(p, n);
+        end_line();
+    }
+
     // Prints the pieces collected so far, one out_text each as it were;
     // returns the pending Break.
     int flush(type_print how)
     {
         int rc = break_rc;
-        if (!ends_.empty() && how == type_print::together) {
+        if (!ends_.empty() && how != type_print::each) {
             int done = 0;
             rc = out_textpieces(std::string_view(text_.data(), piece_), ends_, &done);
         } else if (!ends_.empty()) {
@@ -206,6 +215,190 @@ private:
     unsigned char last_end_ = 0;
 };
 
+// Bytes read at a time.
+constexpr std::size_t BLOCK = 64 * PIECE;
+
+// Bytes of the text taken in pieces of 512 bytes: the pump runs and a Break
+// is seen between pieces, and what a piece completes is printed before the
+// next.  The Break code, else 0.
+int put_pieces(text_lines& lines, const unsigned char* p, std::size_t n, type_print how)
+{
+    for (std::size_t at = 0; at < n; at += PIECE) {
+        if (const int brk = brk_poll())
+            return brk;
+        lines.put(p + at, std::min(PIECE, n - at));
+        if (const int brk = lines.flush(how))
+            return brk;
+    }
+    return 0;
+}
+
+// The rest of the file through text_lines, `first` (n bytes) before it.
+int type_pieces(int fd, text_lines& lines, type_print how, const unsigned char* first, std::size_t n)
+{
+    if (const int brk = put_pieces(lines, first, n, how))
+        return brk;
+    std::vector<unsigned char> block(BLOCK);
+    for (;;) {
+        const long got = fio_read(fd, block.data(), block.size());
+        if (got <= 0)
+            break;
+        if (const int brk = put_pieces(lines, block.data(), static_cast<std::size_t>(got), how))
+            return brk;
+    }
+    lines.finish();
+    lines.flush(how);
+    return break_rc;
+}
+
+constexpr std::uint64_t ONES = 0x0101010101010101ull, HIGHS = 0x8080808080808080ull;
+
+// Nonzero when one of the eight bytes of w is b.
+inline std::uint64_t has_byte(std::uint64_t w, unsigned char b)
+{
+    const std::uint64_t x = w ^ (ONES * b);
+    return (x - ONES) & ~x & HIGHS;
+}
+
+inline bool ordinary(unsigned char c) { return c >= 32 && c <= 127 && c != '{' && c != '}'; }
+
+// Length of the run of bytes 32 to 127 but braces at p, at most n, looked at
+// eight bytes at a time.
+std::size_t plain_run(const unsigned char* p, std::size_t n)
+{
+    std::size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        std::uint64_t w;
+        std::memcpy(&w, p + i, 8);
+        // A high bit, a byte that borrows below 32 (perhaps), or a brace.
+        if (((w | (w - 32 * ONES)) & HIGHS) | has_byte(w, '{') | has_byte(w, '}')) {
+            for (std::size_t j = 0; j < 8; ++j)
+                if (!ordinary(p[i + j]))
+                    return i + j;
+        }
+    }
+    while (i < n && ordinary(p[i]))
+        ++i;
+    return i;
+}
+
+// One line as text_lines shows it with show-all: the bytes from p up to the
+// first line end before `end` expanded into `to`.  Returns the line end, or
+// null when there is none; *width is the line's width and *markup tells
+// whether it holds a brace.
+const unsigned char* expand_line(const unsigned char* p, const unsigned char* end, bool showtabs, char* to, int* width,
+                                 bool* markup)
+{
+    char* const start = to;
+    int col = 0;
+    *markup = false;
+    for (;;) {
+        const std::size_t k = plain_run(p, static_cast<std::size_t>(end - p));
+        std::memcpy(to, p, k);
+        to += k;
+        col += static_cast<int>(k);
+        p += k;
+        if (p == end)
+            return nullptr;
+        const unsigned char c = *p++;
+        if (c == '\r' || c == '\n') {
+            *width = static_cast<int>(to - start);
+            return p - 1;
+        }
+        if (c == '{' || c == '}') {
+            *markup = true;
+            *to++ = static_cast<char>(c);
+            ++col;
+        } else if (c == '\t') {
+            if (showtabs) {
+                std::memcpy(to, "<T>", 3);
+                to += 3;
+            } else {
+                const int n = 8 - col % 8;
+                std::memset(to, ' ', static_cast<std::size_t>(n));
+                to += n;
+                col += n;
+            }
+        } else {
+            *to++ = '.';
+            ++col;
+        }
+    }
+}
+
+// Show-all `type` where the Results take whole lines (out_plainlines): a line
+// at a time from large reads, each expanded once and written straight into
+// the Results; a line with a brace, or one a write of a log's buffer falls
+// within, goes through text_lines and out_textpieces as every line did
+// before, and so does a line longer than a read and the last line when it
+// has no end.  -1 when the Results take no lines now (nothing is read).
+int type_wholelines(int fd, bool showtabs)
+{
+    out_plainlines out;
+    if (!out.begin())
+        return -1;
+    bool taking = true;
+    text_lines lines(true, showtabs);
+    std::vector<unsigned char> block(BLOCK);
+    std::vector<char> shown(8 * BLOCK);  // a line expanded: a tab is 8 at most
+    unsigned char* const buf = block.data();
+    std::size_t have = 0;    // bytes at buf, a line begun in the last read first
+    unsigned char skip = 0;  // the line end that pairs with the last one, to pass over
+    for (;;) {
+        const long n = fio_read(fd, buf + have, BLOCK - have);
+        if (n <= 0)
+            break;
+        // The Break polls of the pieces read.
+        if (const int brk = brk_poll(static_cast<int>((static_cast<std::size_t>(n) + PIECE - 1) / PIECE)))
+            return brk;
+        const std::size_t fresh = have;
+        have += static_cast<std::size_t>(n);
+        std::size_t at = 0;
+        if (skip && fresh == 0 && buf[0] == skip)
+            at = 1;
+        skip = 0;
+        if (!taking)
+            taking = out.begin();
+        const unsigned char* const end = buf + have;
+        while (at < have) {
+            const unsigned char* p = buf + at;
+            int width = 0;
+            bool markup = false;
+            const unsigned char* e = expand_line(p, end, showtabs, shown.data(), &width, &markup);
+            if (!e)
+                break;
+            if (taking && !markup && out.fits(width)) {
+                out.line(shown.data(), width);
+            } else {
+                out.end();
+                lines.whole_line(p, static_cast<std::size_t>(e - p));
+                if (const int brk = lines.flush(type_print::pieces))
+                    return brk;
+                taking = out.begin();
+            }
+            // CR LF and LF CR end one line.
+            const unsigned char pair = *e == '\r' ? '\n' : '\r';
+            at = static_cast<std::size_t>(e - buf) + 1;
+            if (at == have)
+                skip = pair;
+            else if (buf[at] == pair)
+                ++at;
+        }
+        if (at == 0 && have == BLOCK) {
+            // A line longer than a read: the rest of the file as pieces.
+            out.end();
+            return type_pieces(fd, lines, type_print::pieces, buf, have);
+        }
+        std::memmove(buf, buf + at, have - at);
+        have -= at;
+    }
+    out.end();
+    // The last line, without an end.
+    if (have > 0)
+        return type_pieces(fd, lines, type_print::pieces, buf, have);
+    return break_rc;
+}
+
 }  // namespace
 
 int type_textfile(const char* name, bool showall, bool showtabs, type_print how)
@@ -216,28 +409,13 @@ int type_textfile(const char* name, bool showall, bool showtabs, type_print how)
     open_file file(fd);
     out_classguard guard(OUT_RESULT);
     out_bulkguard bulk;
-    text_lines lines(showall, showtabs);
-    // Read in large blocks, taken in pieces of 512 bytes: the pump runs and a
-    // Break is seen between pieces, and what a piece completes is printed
-    // before the next.
-    std::vector<unsigned char> block(64 * PIECE);
-    unsigned char* buf = block.data();
-    for (;;) {
-        const long n = fio_read(fd, buf, block.size());
-        if (n <= 0)
-            break;
-        for (long at = 0; at < n; at += static_cast<long>(PIECE)) {
-            if (const int brk = brk_poll())
-                return brk;
-            const std::size_t len = std::min(PIECE, static_cast<std::size_t>(n - at));
-            lines.put(buf + at, len);
-            if (const int brk = lines.flush(how))
-                return brk;
-        }
+    if (showall && how == type_print::together) {
+        const int rc = type_wholelines(fd, showtabs);
+        if (rc >= 0)
+            return rc;
     }
-    lines.finish();
-    lines.flush(how);
-    return break_rc;
+    text_lines lines(showall, showtabs);
+    return type_pieces(fd, lines, how, nullptr, 0);
 }
 
 int type_qtxfile(const char* name)

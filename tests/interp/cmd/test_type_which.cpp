@@ -245,9 +245,10 @@ console_out type_console(const std::string& path, int linesize, bool full_log, t
     return got;
 }
 
-// Lines laid out once for the console's run entry give the bytes that one
-// print per piece gives: standard output, each log, and where a log that
-// cannot be written is reported.
+// Whole lines written straight into the Results, and pieces laid out once
+// for the console's run entry, give the bytes that one print per piece
+// gives: standard output, each log, and where a log that cannot be written is
+// reported.
 TEST(TypeText, ConsoleAsOnePrintPerPiece)
 {
     std::string mixed;  // more than a read and than a log's buffer
@@ -277,14 +278,17 @@ TEST(TypeText, ConsoleAsOnePrintPerPiece)
         for (const int linesize : {79, 80, 40, 255})
             for (const bool full_log : {false, true}) {
                 const console_out want = type_console(path, linesize, full_log, type_print::each);
-                const console_out got = type_console(path, linesize, full_log, type_print::together);
-                const std::string what = std::string(f.name) + ", line size " + std::to_string(linesize) +
-                                         (full_log ? ", a log that cannot be written" : "");
-                EXPECT_EQ(got.out, want.out) << what;
-                EXPECT_EQ(got.log1, want.log1) << what;
-                EXPECT_EQ(got.log2, want.log2) << what;
-                EXPECT_EQ(got.rc, want.rc) << what;
-                EXPECT_FALSE(want.out.empty()) << what;
+                for (const type_print how : {type_print::pieces, type_print::together}) {
+                    const console_out got = type_console(path, linesize, full_log, how);
+                    const std::string what = std::string(f.name) + ", line size " + std::to_string(linesize) +
+                                             (full_log ? ", a log that cannot be written" : "") +
+                                             (how == type_print::pieces ? ", pieces" : ", whole lines");
+                    EXPECT_EQ(got.out, want.out) << what;
+                    EXPECT_EQ(got.log1, want.log1) << what;
+                    EXPECT_EQ(got.log2, want.log2) << what;
+                    EXPECT_EQ(got.rc, want.rc) << what;
+                    EXPECT_FALSE(want.out.empty()) << what;
+                }
             }
     }
     // The log that cannot be written is reported once.
@@ -296,6 +300,75 @@ TEST(TypeText, ConsoleAsOnePrintPerPiece)
         ++reports;
     EXPECT_EQ(reports, 1u);
     std::remove(path.c_str());
+}
+
+// A sink with a run entry, and a text log.
+struct run_sink {
+    std::string lines;  // what the run entry took
+    int runs = 0, records = 0, quick = 0;
+};
+
+int run_sink_lines(void* user, const qtx_line* line, int code)
+{
+    if (code == QTX_SINK_LINE && line)
+        ++static_cast<run_sink*>(user)->records;
+    return code == QTX_SINK_MORE ? ' ' : 0;
+}
+
+bool run_sink_quick(void* user, const char*, int)
+{
+    ++static_cast<run_sink*>(user)->quick;
+    return true;
+}
+
+bool run_sink_run(void* user, const char* text, int len, int)
+{
+    auto* out = static_cast<run_sink*>(user);
+    if (text) {
+        out->lines.append(text, static_cast<std::size_t>(len));
+        ++out->runs;
+    }
+    return true;
+}
+
+// The lines of a read go to the run entry together, as one run, and to the
+// text log with CR LF.
+TEST(TypeText, WholeLinesOfAReadAsOneRun)
+{
+    std::string bytes, want;
+    for (int i = 0; i < 300; ++i) {
+        bytes += "line " + std::to_string(i) + "\tend\n";
+        std::string shown = "line " + std::to_string(i);
+        shown += std::string(8 - shown.size() % 8, ' ') + "end";
+        want += shown + "\n";
+    }
+    bytes += std::string(100, 'w') + "\n";
+    want += std::string(79, 'w') + "\n> " + std::string(21, 'w') + "\n";
+    const std::string path = scratch("runs.txt");
+    write_file(path, bytes);
+    const ztest::scratch_dir dir;
+    run_sink out;
+    qtx_context* saved = qtx_current;
+    qtx_context* ctx = qtx_create();
+    qtx_setlinesize(ctx, 79);
+    qtx_setcallback(ctx, run_sink_lines, &out);
+    qtx_setplainsink(ctx, run_sink_lines, run_sink_quick);
+    qtx_setplainblock(ctx, run_sink_lines, run_sink_run);
+    const int tfd = ::open(dir.file("t.log").c_str(), O_RDWR | O_CREAT | O_TRUNC, 0600);
+    qtx_textlog(ctx, tfd, 1);
+    qtx_current = ctx;
+    EXPECT_EQ(type_textfile(path.c_str(), true, false), 0);
+    qtx_current = saved;
+    qtx_close(ctx);
+    ::close(tfd);
+    std::remove(path.c_str());
+    EXPECT_EQ(out.lines, want);
+    EXPECT_EQ(out.runs, 1);
+    EXPECT_EQ(out.records + out.quick, 0);
+    std::string log = want;
+    for (std::size_t at = log.find('\n'); at != std::string::npos; at = log.find('\n', at + 2))
+        log.insert(at, 1, '\r');
+    EXPECT_EQ(slurp(dir.file("t.log")), log);
 }
 
 TEST(TypeText, PluginVersionLines)

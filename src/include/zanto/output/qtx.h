@@ -116,10 +116,10 @@ using qtx_plainsink = bool (*)(void* user, const char* text, int len);
 // by a newline: (user data, text, length, lines).  Asked with no text
 // (nullptr, 0, 0) it tells whether it would take lines now: then it takes
 // them as its quick entry would take each line, with the Break polls of the
-// lines when the run comes.  Given text after such a yes, with nothing else
-// shown between, it takes it and returns true.  Used by qtx_writeplainpieces
-// for lines the quick entry would take; the context hands a run over before
-// each --more-- pause.
+// lines when the run comes, and answers a --more-- pause at once with a
+// space, showing nothing.  Given text after such a yes, with nothing else
+// shown between, it takes it and returns true.  Used for lines the quick
+// entry would take (qtx_writeplainpieces, out_plainlines).
 using qtx_plainblock = bool (*)(void* user, const char* text, int len, int lines);
 
 // ---------------------------------------------------------------------------
