@@ -283,6 +283,21 @@ int qtx_writeplainpieces(qtx_context* ctx, const char* text, int begin, const in
     return i;
 }
 
+namespace {
+
+// Output lines of a line `width` wide at line size `size`: the first takes
+// `size` characters, each next one "> " and size - 2.
+inline int lines_of(int width, int size)
+{
+    if (width <= size)
+        return 1;
+    if (width <= 2 * size - 2)
+        return 2;
+    return 1 + (width - size + size - 3) / (size - 2);
+}
+
+}  // namespace
+
 bool out_plainlines::begin()
 {
     end();
@@ -306,7 +321,7 @@ bool out_plainlines::fits(int width) const
     // The log's bytes: the line's characters, "> " before each line after the
     // first, CR LF after each.
     const int size = c->linesize;
-    const int lines = width <= size ? 1 : 1 + (width - size + size - 3) / (size - 2);
+    const int lines = lines_of(width, size);
     return c->tbuf->n + width + 4 * lines - 2 <= c->tbuf->cap;
 }
 
@@ -314,7 +329,7 @@ void out_plainlines::line(const char* text, int width)
 {
     qtx_context* c = ctx_;
     const int size = c->linesize;
-    const int lines = width <= size ? 1 : 1 + (width - size + size - 3) / (size - 2);
+    const int lines = lines_of(width, size);
     std::string& run = c->plainrun;
     const std::size_t need = runlen_ + static_cast<std::size_t>(width + 3 * lines);
     if (run.size() < need)

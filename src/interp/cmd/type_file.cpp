@@ -8,6 +8,9 @@
 #include <string>
 #include <string_view>
 #include <vector>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "interp_cmd_private.h"
 #include "zanto/platform/break.h"
@@ -282,10 +285,38 @@ std::size_t plain_run(const unsigned char* p, std::size_t n)
     return i;
 }
 
+// Bytes `to` may take past the end of what is copied (copies go sixteen at
+// a time).
+constexpr std::size_t SLACK = 16;
+
+// Copies the run of bytes 32 to 127 but braces at p (before end) to `to`;
+// returns its length.  Up to SLACK bytes past it may be written.
+std::size_t copy_plain(const unsigned char* p, const unsigned char* end, char* to)
+{
+    const std::size_t n = static_cast<std::size_t>(end - p);
+    std::size_t i = 0;
+#if defined(__SSE2__)
+    // Sixteen at a time: a byte below 32 as a signed byte is a control or a
+    // high byte.
+    const __m128i below = _mm_set1_epi8(32), open = _mm_set1_epi8('{'), close = _mm_set1_epi8('}');
+    for (; i + 16 <= n; i += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(to + i), v);
+        const int stop = _mm_movemask_epi8(
+            _mm_or_si128(_mm_cmplt_epi8(v, below), _mm_or_si128(_mm_cmpeq_epi8(v, open), _mm_cmpeq_epi8(v, close))));
+        if (stop)
+            return i + static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(stop)));
+    }
+#endif
+    const std::size_t k = i + plain_run(p + i, n - i);
+    std::memcpy(to + i, p + i, k - i);
+    return k;
+}
+
 // One line as text_lines shows it with show-all: the bytes from p up to the
-// first line end before `end` expanded into `to`.  Returns the line end, or
-// null when there is none; *width is the line's width and *markup tells
-// whether it holds a brace.
+// first line end before `end` expanded into `to` (with SLACK bytes of room
+// past the line).  Returns the line end, or null when there is none; *width
+// is the line's width and *markup tells whether it holds a brace.
 const unsigned char* expand_line(const unsigned char* p, const unsigned char* end, bool showtabs, char* to, int* width,
                                  bool* markup)
 {
@@ -293,8 +324,7 @@ const unsigned char* expand_line(const unsigned char* p, const unsigned char* en
     int col = 0;
     *markup = false;
     for (;;) {
-        const std::size_t k = plain_run(p, static_cast<std::size_t>(end - p));
-        std::memcpy(to, p, k);
+        const std::size_t k = copy_plain(p, end, to);
         to += k;
         col += static_cast<int>(k);
         p += k;
@@ -314,8 +344,10 @@ const unsigned char* expand_line(const unsigned char* p, const unsigned char* en
                 std::memcpy(to, "<T>", 3);
                 to += 3;
             } else {
+                // Eight blanks written, the ones past the tab stop taken
+                // over by what follows.
                 const int n = 8 - col % 8;
-                std::memset(to, ' ', static_cast<std::size_t>(n));
+                std::memcpy(to, "        ", 8);
                 to += n;
                 col += n;
             }
@@ -340,7 +372,7 @@ int type_wholelines(int fd, bool showtabs)
     bool taking = true;
     text_lines lines(true, showtabs);
     std::vector<unsigned char> block(BLOCK);
-    std::vector<char> shown(8 * BLOCK);  // a line expanded: a tab is 8 at most
+    std::vector<char> shown(8 * BLOCK + SLACK);  // a line expanded: a tab is 8 at most
     unsigned char* const buf = block.data();
     std::size_t have = 0;    // bytes at buf, a line begun in the last read first
     unsigned char skip = 0;  // the line end that pairs with the last one, to pass over
