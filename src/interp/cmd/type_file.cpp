@@ -1,12 +1,17 @@
 // Showing a file in the Results window: `type` (markup and help files
 // rendered, other files as text), the "*!" version lines that `which` shows,
-// and the version lines of a plug-in library.  Files are read in 512-byte
+// and the version lines of a plug-in library.  A text file is read in large
+// blocks (made ahead by a thread for a regular file), other files in 512-byte
 // pieces; nothing is allocated per line.
 #include <algorithm>
+#include <condition_variable>
 #include <cstdint>
 #include <cstring>
+#include <mutex>
 #include <string>
 #include <string_view>
+#include <system_error>
+#include <thread>
 #include <vector>
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -14,6 +19,8 @@
 
 #include "interp_cmd_private.h"
 #include "zanto/platform/break.h"
+#include "zanto/platform/platform.h"
+#include "zanto/platform/workers.h"
 #include "zanto/core/fileio.h"
 #include "zanto/data/parse.h"
 #include "zanto/core/paths.h"
@@ -221,6 +228,129 @@ private:
 // Bytes read at a time.
 constexpr std::size_t BLOCK = 64 * PIECE;
 
+// Reads of a regular file made ahead by a thread of their own, so that the
+// kernel's copy of the next blocks runs beside the showing of this one.  On
+// one processor, for anything but a regular file (a read of which may wait,
+// where only the printing thread sees a Break) or with no thread to be had,
+// reads are made in place.
+class read_ahead {
+public:
+    explicit read_ahead(int fd) : fd_(fd)
+    {
+        if (plat_workers() < 2 || plat_fdkind(fd) != PLAT_FILE)
+            return;
+        for (auto& s : slot_)
+            s.data.resize(SLOT);
+        try {
+            thread_ = plat_quietthread([this] { run(); });
+        } catch (const std::system_error&) {}
+    }
+    ~read_ahead()
+    {
+        if (!thread_.joinable())
+            return;
+        {
+            std::lock_guard<std::mutex> lock(m_);
+            stop_ = true;
+        }
+        changed_.notify_all();
+        thread_.join();
+    }
+    read_ahead(const read_ahead&) = delete;
+    read_ahead& operator=(const read_ahead&) = delete;
+
+    // Up to n bytes into buf, as fio_read reads them: 0 at the end of the
+    // file, negative for an error before any byte.
+    long read(unsigned char* buf, std::size_t n)
+    {
+        if (!thread_.joinable())
+            return fio_read(fd_, buf, n);
+        std::size_t done = 0;
+        while (done < n) {
+            if (!current()) {
+                if (done == 0 && ended_ < 0)
+                    return ended_;
+                break;
+            }
+            const std::size_t k = std::min(n - done, size_ - at_);
+            std::memcpy(buf + done, slot_[taken_ % SLOTS].data.data() + at_, k);
+            at_ += k;
+            done += k;
+        }
+        return static_cast<long>(done);
+    }
+
+private:
+    static constexpr std::size_t SLOTS = 4;
+    static constexpr std::size_t SLOT = 256 * 1024;
+    struct slot {
+        std::vector<unsigned char> data;
+        long n = 0;
+    };
+
+    // A slot with bytes left to take, waited for; false at the end.
+    bool current()
+    {
+        if (at_ < size_)
+            return true;
+        if (ended_ <= 0 && taking_)
+            return false;
+        std::unique_lock<std::mutex> lock(m_);
+        if (taking_) {
+            // The slot is used up: its room goes back to the reader.
+            ++taken_;
+            taking_ = false;
+            changed_.notify_all();
+        }
+        changed_.wait(lock, [this] { return taken_ < filled_ || done_; });
+        if (taken_ == filled_)
+            return false;
+        taking_ = true;
+        at_ = 0;
+        const long n = slot_[taken_ % SLOTS].n;
+        size_ = n > 0 ? static_cast<std::size_t>(n) : 0;
+        if (n <= 0) {
+            ended_ = n;
+            return false;
+        }
+        return true;
+    }
+
+    void run()
+    {
+        std::unique_lock<std::mutex> lock(m_);
+        for (;;) {
+            changed_.wait(lock, [this] { return stop_ || filled_ - taken_ < SLOTS; });
+            if (stop_)
+                break;
+            slot& s = slot_[filled_ % SLOTS];
+            lock.unlock();
+            const long n = fio_read(fd_, s.data.data(), SLOT);
+            lock.lock();
+            s.n = n;
+            ++filled_;
+            changed_.notify_all();
+            if (n <= 0)
+                break;
+        }
+        done_ = true;
+        changed_.notify_all();
+    }
+
+    const int fd_;
+    slot slot_[SLOTS];
+    std::mutex m_;
+    std::condition_variable changed_;
+    std::size_t filled_ = 0, taken_ = 0;  // slots filled by the reader, used up by the printing
+    // The printing's own: whether slot taken_ is being taken, its bytes and
+    // those taken, and the last read's result once it was 0 or less (1 before).
+    bool taking_ = false;
+    std::size_t size_ = 0, at_ = 0;
+    long ended_ = 1;
+    bool stop_ = false, done_ = false;
+    std::thread thread_;  // last: starts once the rest is made
+};
+
 // Bytes of the text taken in pieces of 512 bytes: the pump runs and a Break
 // is seen between pieces, and what a piece completes is printed before the
 // next.  The Break code, else 0.
@@ -237,13 +367,13 @@ int put_pieces(text_lines& lines, const unsigned char* p, std::size_t n, type_pr
 }
 
 // The rest of the file through text_lines, `first` (n bytes) before it.
-int type_pieces(int fd, text_lines& lines, type_print how, const unsigned char* first, std::size_t n)
+int type_pieces(read_ahead& input, text_lines& lines, type_print how, const unsigned char* first, std::size_t n)
 {
     if (const int brk = put_pieces(lines, first, n, how))
         return brk;
     std::vector<unsigned char> block(BLOCK);
     for (;;) {
-        const long got = fio_read(fd, block.data(), block.size());
+        const long got = input.read(block.data(), block.size());
         if (got <= 0)
             break;
         if (const int brk = put_pieces(lines, block.data(), static_cast<std::size_t>(got), how))
@@ -364,7 +494,7 @@ const unsigned char* expand_line(const unsigned char* p, const unsigned char* en
 // within, goes through text_lines and out_textpieces as every line did
 // before, and so does a line longer than a read and the last line when it
 // has no end.  -1 when the Results take no lines now (nothing is read).
-int type_wholelines(int fd, bool showtabs)
+int type_wholelines(read_ahead& input, bool showtabs)
 {
     out_plainlines out;
     if (!out.begin())
@@ -377,7 +507,7 @@ int type_wholelines(int fd, bool showtabs)
     std::size_t have = 0;    // bytes at buf, a line begun in the last read first
     unsigned char skip = 0;  // the line end that pairs with the last one, to pass over
     for (;;) {
-        const long n = fio_read(fd, buf + have, BLOCK - have);
+        const long n = input.read(buf + have, BLOCK - have);
         if (n <= 0)
             break;
         // The Break polls of the pieces read.
@@ -419,7 +549,7 @@ int type_wholelines(int fd, bool showtabs)
         if (at == 0 && have == BLOCK) {
             // A line longer than a read: the rest of the file as pieces.
             out.end();
-            return type_pieces(fd, lines, type_print::pieces, buf, have);
+            return type_pieces(input, lines, type_print::pieces, buf, have);
         }
         std::memmove(buf, buf + at, have - at);
         have -= at;
@@ -427,7 +557,7 @@ int type_wholelines(int fd, bool showtabs)
     out.end();
     // The last line, without an end.
     if (have > 0)
-        return type_pieces(fd, lines, type_print::pieces, buf, have);
+        return type_pieces(input, lines, type_print::pieces, buf, have);
     return break_rc;
 }
 
@@ -441,13 +571,14 @@ int type_textfile(const char* name, bool showall, bool showtabs, type_print how)
     open_file file(fd);
     out_classguard guard(OUT_RESULT);
     out_bulkguard bulk;
+    read_ahead input(fd);
     if (showall && how == type_print::together) {
-        const int rc = type_wholelines(fd, showtabs);
+        const int rc = type_wholelines(input, showtabs);
         if (rc >= 0)
             return rc;
     }
     text_lines lines(showall, showtabs);
-    return type_pieces(fd, lines, how, nullptr, 0);
+    return type_pieces(input, lines, how, nullptr, 0);
 }
 
 int type_qtxfile(const char* name)

@@ -271,6 +271,7 @@ TEST(TypeText, ConsoleAsOnePrintPerPiece)
                                     "\n" + std::string(81, 'd') + "\n" + std::string(82, 'e') + "\n" +
                                     std::string(158, 'f') + "\n" + std::string(162, 'g') + "\n"},
         {"many lines", mixed},
+        {"a line longer than a read", "before\n" + std::string(70000, 'r') + "\tx\nafter\n" + mixed},
     };
     const std::string path = scratch("console.txt");
     for (const auto& f : files) {
@@ -299,6 +300,27 @@ TEST(TypeText, ConsoleAsOnePrintPerPiece)
          at = got.out.find("error writing log file", at + 1))
         ++reports;
     EXPECT_EQ(reports, 1u);
+    std::remove(path.c_str());
+}
+
+// A file of many reads (read ahead for a regular file) gives the same bytes
+// whichever way it is printed.
+TEST(TypeText, LargeFileAsOnePrintPerPiece)
+{
+    std::string bytes;
+    for (int i = 1; bytes.size() < (1300u << 10); ++i)
+        bytes += std::to_string(i) + "\t" + std::string(static_cast<std::size_t>(i % 131), 'a' + i % 26) + "\n";
+    const std::string path = scratch("large.txt");
+    write_file(path, bytes);
+    const console_out want = type_console(path, 79, false, type_print::each);
+    for (const type_print how : {type_print::pieces, type_print::together}) {
+        const console_out got = type_console(path, 79, false, how);
+        EXPECT_TRUE(got.out == want.out) << (how == type_print::pieces ? "pieces" : "whole lines");
+        EXPECT_TRUE(got.log1 == want.log1);
+        EXPECT_TRUE(got.log2 == want.log2);
+        EXPECT_EQ(got.rc, 0);
+    }
+    EXPECT_GT(want.out.size(), bytes.size());
     std::remove(path.c_str());
 }
 
