@@ -17,8 +17,8 @@
 
 namespace {
 
-constexpr std::size_t most_queued = 8u << 20;  // bytes waiting for one writer
-constexpr std::size_t wake_at = 1u << 20;      // bytes that wake an idle writer
+constexpr std::size_t most_queued = 2u << 20;  // bytes waiting for one writer
+constexpr std::size_t wake_at = 512u << 10;    // bytes that wake an idle writer
 constexpr std::size_t most_spare = 128;        // rooms of written blocks kept
 
 // Rooms of blocks no writer needs any more, taken by the next blocks, so a
