@@ -7,6 +7,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -228,19 +229,27 @@ private:
 // Bytes read at a time.
 constexpr std::size_t BLOCK = 64 * PIECE;
 
-// Reads of a regular file made ahead by a thread of their own, so that the
-// kernel's copy of the next blocks runs beside the showing of this one.  On
+// Blocks of a file for showing in place: each block comes with FRONT bytes
+// of room before it, where the caller may put the end of the block before,
+// which stays as it was until the next block is asked for.  For a regular
+// file the blocks are read ahead by a thread of their own, so that the
+// kernel's copy of the next blocks runs beside the showing of this one; on
 // one processor, for anything but a regular file (a read of which may wait,
 // where only the printing thread sees a Break) or with no thread to be had,
-// reads are made in place.
+// each is read when asked for, BLOCK bytes at most.
 class read_ahead {
 public:
+    static constexpr std::size_t FRONT = 64 * 1024;
+    static constexpr std::size_t SLOT = 256 * 1024;
+
     explicit read_ahead(int fd) : fd_(fd)
     {
-        if (plat_workers() < 2 || plat_fdkind(fd) != PLAT_FILE)
+        const bool ahead = plat_workers() >= 2 && plat_fdkind(fd) == PLAT_FILE;
+        slots_ = ahead ? 4 : 2;
+        for (std::size_t i = 0; i < slots_; ++i)
+            slot_[i].data.reset(new unsigned char[FRONT + SLOT]);
+        if (!ahead)
             return;
-        for (auto& s : slot_)
-            s.data.resize(SLOT);
         try {
             thread_ = plat_quietthread([this] { run(); });
         } catch (const std::system_error&) {}
@@ -259,73 +268,73 @@ public:
     read_ahead(const read_ahead&) = delete;
     read_ahead& operator=(const read_ahead&) = delete;
 
-    // Up to n bytes into buf, as fio_read reads them: 0 at the end of the
-    // file, negative for an error before any byte.
+    // The next block: *p is set to its bytes; returns how many, 0 at the end
+    // of the file, negative for an error.
+    long next(unsigned char** p)
+    {
+        rest_ = 0;
+        if (!thread_.joinable()) {
+            cur_ = (cur_ + 1) % slots_;
+            *p = slot_[cur_].data.get() + FRONT;
+            return fio_read(fd_, *p, BLOCK);
+        }
+        std::unique_lock<std::mutex> lock(m_);
+        if (held_ == 2) {
+            // The block before the last one goes back to the reader.
+            ++taken_;
+            --held_;
+            changed_.notify_all();
+        }
+        if (ended_)
+            return last_;
+        changed_.wait(lock, [this] { return taken_ + held_ < filled_ || done_; });
+        if (taken_ + held_ == filled_)
+            return 0;
+        const slot& s = slot_[(taken_ + held_) % slots_];
+        ++held_;
+        *p = s.data.get() + FRONT;
+        if (s.n <= 0) {
+            ended_ = true;
+            last_ = s.n;
+        }
+        return s.n;
+    }
+
+    // Up to n bytes into buf, as fio_read reads them, after the blocks taken
+    // by next().
     long read(unsigned char* buf, std::size_t n)
     {
         if (!thread_.joinable())
             return fio_read(fd_, buf, n);
-        std::size_t done = 0;
-        while (done < n) {
-            if (!current()) {
-                if (done == 0 && ended_ < 0)
-                    return ended_;
-                break;
-            }
-            const std::size_t k = std::min(n - done, size_ - at_);
-            std::memcpy(buf + done, slot_[taken_ % SLOTS].data.data() + at_, k);
-            at_ += k;
-            done += k;
+        if (rest_ == 0) {
+            const long got = next(&restp_);
+            if (got <= 0)
+                return got;
+            rest_ = static_cast<std::size_t>(got);
         }
-        return static_cast<long>(done);
+        const std::size_t k = std::min(n, rest_);
+        std::memcpy(buf, restp_, k);
+        restp_ += k;
+        rest_ -= k;
+        return static_cast<long>(k);
     }
 
 private:
-    static constexpr std::size_t SLOTS = 4;
-    static constexpr std::size_t SLOT = 256 * 1024;
     struct slot {
-        std::vector<unsigned char> data;
+        std::unique_ptr<unsigned char[]> data;
         long n = 0;
     };
-
-    // A slot with bytes left to take, waited for; false at the end.
-    bool current()
-    {
-        if (at_ < size_)
-            return true;
-        if (ended_ <= 0 && taking_)
-            return false;
-        std::unique_lock<std::mutex> lock(m_);
-        if (taking_) {
-            // The slot is used up: its room goes back to the reader.
-            ++taken_;
-            taking_ = false;
-            changed_.notify_all();
-        }
-        changed_.wait(lock, [this] { return taken_ < filled_ || done_; });
-        if (taken_ == filled_)
-            return false;
-        taking_ = true;
-        at_ = 0;
-        const long n = slot_[taken_ % SLOTS].n;
-        size_ = n > 0 ? static_cast<std::size_t>(n) : 0;
-        if (n <= 0) {
-            ended_ = n;
-            return false;
-        }
-        return true;
-    }
 
     void run()
     {
         std::unique_lock<std::mutex> lock(m_);
         for (;;) {
-            changed_.wait(lock, [this] { return stop_ || filled_ - taken_ < SLOTS; });
+            changed_.wait(lock, [this] { return stop_ || filled_ - taken_ < slots_; });
             if (stop_)
                 break;
-            slot& s = slot_[filled_ % SLOTS];
+            slot& s = slot_[filled_ % slots_];
             lock.unlock();
-            const long n = fio_read(fd_, s.data.data(), SLOT);
+            const long n = fio_read(fd_, s.data.get() + FRONT, SLOT);
             lock.lock();
             s.n = n;
             ++filled_;
@@ -338,16 +347,20 @@ private:
     }
 
     const int fd_;
-    slot slot_[SLOTS];
+    std::size_t slots_ = 0;
+    slot slot_[4];
     std::mutex m_;
     std::condition_variable changed_;
-    std::size_t filled_ = 0, taken_ = 0;  // slots filled by the reader, used up by the printing
-    // The printing's own: whether slot taken_ is being taken, its bytes and
-    // those taken, and the last read's result once it was 0 or less (1 before).
-    bool taking_ = false;
-    std::size_t size_ = 0, at_ = 0;
-    long ended_ = 1;
+    std::size_t filled_ = 0;  // blocks the reader filled
+    std::size_t taken_ = 0;   // blocks the printing gave back
     bool stop_ = false, done_ = false;
+    // The printing's own: blocks it holds (the last two at most), the block
+    // read in place last, what read() has left of a block, and the end.
+    std::size_t held_ = 0, cur_ = 0;
+    unsigned char* restp_ = nullptr;
+    std::size_t rest_ = 0;
+    bool ended_ = false;
+    long last_ = 0;
     std::thread thread_;  // last: starts once the rest is made
 };
 
@@ -501,22 +514,26 @@ int type_wholelines(read_ahead& input, bool showtabs)
         return -1;
     bool taking = true;
     text_lines lines(true, showtabs);
-    std::vector<unsigned char> block(BLOCK);
-    std::vector<char> shown(8 * BLOCK + SLACK);  // a line expanded: a tab is 8 at most
-    unsigned char* const buf = block.data();
-    std::size_t have = 0;    // bytes at buf, a line begun in the last read first
+    // A line expanded: a tab is 8 at most.
+    constexpr std::size_t widest = 8 * (read_ahead::FRONT + read_ahead::SLOT) + SLACK;
+    const std::unique_ptr<char[]> shown(new char[widest]);
+    const unsigned char* carry = nullptr;  // a line begun in the last block
+    std::size_t carried = 0;
     unsigned char skip = 0;  // the line end that pairs with the last one, to pass over
     for (;;) {
-        const long n = input.read(buf + have, BLOCK - have);
+        unsigned char* block = nullptr;
+        const long n = input.next(&block);
         if (n <= 0)
             break;
         // The Break polls of the pieces read.
         if (const int brk = brk_poll(static_cast<int>((static_cast<std::size_t>(n) + PIECE - 1) / PIECE)))
             return brk;
-        const std::size_t fresh = have;
-        have += static_cast<std::size_t>(n);
+        unsigned char* const buf = block - carried;
+        if (carried > 0)
+            std::memcpy(buf, carry, carried);
+        const std::size_t have = carried + static_cast<std::size_t>(n);
         std::size_t at = 0;
-        if (skip && fresh == 0 && buf[0] == skip)
+        if (skip && carried == 0 && buf[0] == skip)
             at = 1;
         skip = 0;
         if (!taking)
@@ -526,11 +543,11 @@ int type_wholelines(read_ahead& input, bool showtabs)
             const unsigned char* p = buf + at;
             int width = 0;
             bool markup = false;
-            const unsigned char* e = expand_line(p, end, showtabs, shown.data(), &width, &markup);
+            const unsigned char* e = expand_line(p, end, showtabs, shown.get(), &width, &markup);
             if (!e)
                 break;
             if (taking && !markup && out.fits(width)) {
-                out.line(shown.data(), width);
+                out.line(shown.get(), width);
             } else {
                 out.end();
                 lines.whole_line(p, static_cast<std::size_t>(e - p));
@@ -546,18 +563,22 @@ int type_wholelines(read_ahead& input, bool showtabs)
             else if (buf[at] == pair)
                 ++at;
         }
-        if (at == 0 && have == BLOCK) {
-            // A line longer than a read: the rest of the file as pieces.
+        // The lines of the block go out; what is left of a line waits for
+        // the next block.
+        out.end();
+        taking = out.begin();
+        carry = buf + at;
+        carried = have - at;
+        if (carried > read_ahead::FRONT) {
+            // A line longer than that: the rest of the file as pieces.
             out.end();
-            return type_pieces(input, lines, type_print::pieces, buf, have);
+            return type_pieces(input, lines, type_print::pieces, carry, carried);
         }
-        std::memmove(buf, buf + at, have - at);
-        have -= at;
     }
     out.end();
     // The last line, without an end.
-    if (have > 0)
-        return type_pieces(input, lines, type_print::pieces, buf, have);
+    if (carried > 0)
+        return type_pieces(input, lines, type_print::pieces, carry, carried);
     return break_rc;
 }
 
