@@ -393,6 +393,31 @@ TEST(TypeText, WholeLinesOfAReadAsOneRun)
     EXPECT_EQ(slurp(dir.file("t.log")), log);
 }
 
+// With no log to write, the lines still go out block by block: the run
+// entry takes a run per block read, not the whole file at the end.
+TEST(TypeText, RunsOfBlocksWithoutALog)
+{
+    std::string bytes;
+    while (bytes.size() < (700u << 10))
+        bytes += "a line of the file " + std::to_string(bytes.size()) + "\n";
+    const std::string path = scratch("nolog.txt");
+    write_file(path, bytes);
+    run_sink out;
+    qtx_context* saved = qtx_current;
+    qtx_context* ctx = qtx_create();
+    qtx_setlinesize(ctx, 79);
+    qtx_setcallback(ctx, run_sink_lines, &out);
+    qtx_setplainsink(ctx, run_sink_lines, run_sink_quick);
+    qtx_setplainblock(ctx, run_sink_lines, run_sink_run);
+    qtx_current = ctx;
+    EXPECT_EQ(type_textfile(path.c_str(), true, false), 0);
+    qtx_current = saved;
+    qtx_close(ctx);
+    std::remove(path.c_str());
+    EXPECT_EQ(out.lines, bytes);
+    EXPECT_GE(out.runs, 3);
+}
+
 TEST(TypeText, PluginVersionLines)
 {
     const std::string path = scratch("p.plugin");
