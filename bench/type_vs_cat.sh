@@ -44,7 +44,7 @@ for cores in ${CORES:-0-$(($(nproc) - 1)) 0,1}; do
     : > z.txt; : > c.txt; : > r.txt
     i=0
     while [ $i -lt "$RUNS" ]; do
-        rm -f cat.out typed.log results.out
+        rm -f cat.out typed.log results.out t.log
         start=$(date +%s%N); taskset -c "$cores" cat big.txt > cat.out; end=$(date +%s%N)
         c=$(secs "$start" "$end")
         start=$(date +%s%N)
