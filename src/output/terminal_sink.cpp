@@ -4,6 +4,7 @@
 // end's wait, in its pump).  Standard output gets the text in the terminal's
 // encoding: a terminal, and any standard output under a UTF-8 locale, gets
 // the Latin-1 letters as UTF-8 (the log file keeps the program's own bytes).
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -229,9 +230,17 @@ bool terminal_plainblock(void*, const char* text, int len, int lines)
         return true;
     term.last.clear();
     if (out_bulkdepth > 0) {
-        term.held.append(text, static_cast<std::size_t>(len));
-        if (term.held.size() >= held_max)
-            write_held();
+        // Held up to held_max at a time, so that the blocks stay the size
+        // the spare rooms have and no long run makes a room of its own.
+        std::size_t left = static_cast<std::size_t>(len);
+        while (left > 0) {
+            const std::size_t k = std::min(left, held_max > term.held.size() ? held_max - term.held.size() : 1);
+            term.held.append(text, k);
+            text += k;
+            left -= k;
+            if (term.held.size() >= held_max)
+                write_held();
+        }
     } else {
         write_held();
         plat_write(1, text, static_cast<std::size_t>(len));
