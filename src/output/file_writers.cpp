@@ -197,6 +197,16 @@ fw_block fw_take(std::string& bytes)
     return b;
 }
 
+fw_block fw_swap(std::string& bytes, std::size_t n, std::size_t keep)
+{
+    bytes.resize(n);
+    fw_block b = make_block(std::move(bytes));
+    bytes = spares().take();
+    if (bytes.size() < keep)
+        bytes.resize(keep);
+    return b;
+}
+
 fw_block fw_copy(const char* bytes, std::size_t n)
 {
     std::string s = spares().take();

@@ -16,6 +16,9 @@ using fw_block = std::shared_ptr<const std::string>;
 fw_block fw_take(std::string& bytes);
 // A block of a copy of n bytes.
 fw_block fw_copy(const char* bytes, std::size_t n);
+// A block of the first n bytes of `bytes`, which is left with the room of an
+// earlier block, at least `keep` bytes long (zeros, or what it held).
+fw_block fw_swap(std::string& bytes, std::size_t n, std::size_t keep);
 
 // Starts a writer for fd.  The block in hand is written at once by the
 // caller, so a file that takes nothing fails where it would without a

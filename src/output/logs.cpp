@@ -79,10 +79,22 @@ void qtx_logset_write(qtx_logset* set, const char* bytes, int len)
 
 void qtx_logbuf_flush(qtx_logbuf* buf, qtx_logset* set)
 {
-    if (buf->n > 0) {
+    if (buf->n <= 0)
+        return;
+    // Bulk output with a writer for every log the set writes: the buffer
+    // itself goes to them, and a spare room takes its place.
+    bool writers = out_bulkdepth > 0;
+    for (int i = 0; i < set->count && writers; ++i)
+        writers = !set->enabled[i] || fw_active(set->fd[i]);
+    if (writers) {
+        const fw_block block = fw_swap(buf->data, static_cast<std::size_t>(buf->n), static_cast<std::size_t>(buf->cap));
+        for (int i = 0; i < set->count; ++i)
+            if (set->enabled[i] && !fw_write(set->fd[i], block, true))
+                log_failed(set, i);
+    } else {
         qtx_logset_write(set, buf->data.data(), buf->n);
-        buf->n = 0;
     }
+    buf->n = 0;
 }
 
 void qtx_logbuf_put(qtx_logbuf* buf, qtx_logset* set, const char* bytes, int len)

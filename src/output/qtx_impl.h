@@ -20,7 +20,7 @@ struct qtx_logset {
 struct qtx_logbuf {
     std::int32_t n = 0;
     std::int32_t cap = 512;
-    std::vector<char> data = std::vector<char>(512);
+    std::string data = std::string(512, '\0');
 };
 
 struct qtx_context {
