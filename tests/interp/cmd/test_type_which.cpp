@@ -203,7 +203,7 @@ struct console_out {
     int rc = -1;
 };
 
-console_out type_console(const std::string& path, int linesize, bool full_log, type_print how)
+console_out type_console(const std::string& path, int linesize, bool full_log, type_print how, bool showtabs = false)
 {
     if (qtx_results)
         out_shutdown();
@@ -224,7 +224,7 @@ console_out type_console(const std::string& path, int linesize, bool full_log, t
     out_init();
     qtx_textlog(qtx_results, l1, 1);
     qtx_textlog(qtx_results, l2, 1);
-    got.rc = type_textfile(path.c_str(), true, false, how);
+    got.rc = type_textfile(path.c_str(), true, showtabs, how);
     out_text("done\n");  // a failed write found at the end is reported here
     qtx_logfailed();
     out_state.logfail_pending = 0;
@@ -291,6 +291,14 @@ TEST(TypeText, ConsoleAsOnePrintPerPiece)
                     EXPECT_FALSE(want.out.empty()) << what;
                 }
             }
+    }
+    // Tabs shown as "<T>".
+    for (const auto& f : files) {
+        write_file(path, f.bytes);
+        const console_out want = type_console(path, 79, false, type_print::each, true);
+        const console_out got = type_console(path, 79, false, type_print::together, true);
+        EXPECT_EQ(got.out, want.out) << f.name << ", showtabs";
+        EXPECT_EQ(got.log1, want.log1) << f.name << ", showtabs";
     }
     // The log that cannot be written is reported once.
     write_file(path, mixed);
