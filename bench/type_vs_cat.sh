@@ -6,6 +6,9 @@
 # over the runs.  Target: ratio <= 3.
 #   bench/type_vs_cat.sh [path/to/zanto] [megabytes] [runs]
 #                                      (default: build/zanto, 200, 5)
+# CORES sets the processor lists to run on, one run of the whole set each
+# (default "0-<last> 0,1"), e.g. CORES="0-7 2,3" on a machine shared with
+# work kept off processors 0 and 1.
 set -eu
 . "$(dirname "$0")/lib.sh"
 zanto=${1:-$here/build/zanto}
@@ -37,11 +40,11 @@ secs() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.4f\n", (b - a) / 1e9 }'; }
 
 echo "work: type of a $(du -m big.txt | cut -f1) MB file of $(wc -l < big.txt) lines into a text log" \
      "(Results to a file)  vs  cat of it into a file; $RUNS runs; target ratio <= 3"
-for cores in 0-$(($(nproc) - 1)) 0,1; do
+for cores in ${CORES:-0-$(($(nproc) - 1)) 0,1}; do
     : > z.txt; : > c.txt; : > r.txt
     i=0
     while [ $i -lt "$RUNS" ]; do
-        rm -f cat.out typed.log results.out
+        rm -f cat.out typed.log results.out t.log
         start=$(date +%s%N); taskset -c "$cores" cat big.txt > cat.out; end=$(date +%s%N)
         c=$(secs "$start" "$end")
         start=$(date +%s%N)

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "file_writers.h"
 #include "qtx_impl.h"
 #include "zanto/platform/platform.h"
 #include "zanto/output/print.h"
@@ -13,35 +14,87 @@
 // `:log` macro function) can read which log is open.
 log_state_t log_state;
 
+namespace {
+
+// A block written at the end of a log; false when not all of it went.
+bool write_at_end(int fd, const char* bytes, int len)
+{
+    plat_seek(fd, 0, 2);
+    long done = 0;
+    while (done < len) {
+        long w = plat_write(fd, bytes + done, static_cast<std::size_t>(len - done));
+        if (w <= 0)
+            break;
+        done += w;
+    }
+    return done == len;
+}
+
+void log_failed(qtx_logset* set, int i)
+{
+    set->enabled[i] = 0;
+    out_state.logfail_pending++;
+    out_state.logfail_seen = true;
+}
+
+}  // namespace
+
+void qtx_logset_finish(qtx_logset* set)
+{
+    for (int i = 0; i < set->count; ++i)
+        if (!fw_finish(set->fd[i]) && set->enabled[i])
+            log_failed(set, i);
+}
+
 void qtx_logset_write(qtx_logset* set, const char* bytes, int len)
 {
     if (len <= 0)
         return;
+    fw_block block;  // one copy for the writers of all the set's logs
     for (int i = 0; i < set->count; ++i) {
         if (!set->enabled[i])
             continue;
-        plat_seek(set->fd[i], 0, 2);
-        long done = 0;
-        while (done < len) {
-            long w = plat_write(set->fd[i], bytes + done, static_cast<std::size_t>(len - done));
-            if (w <= 0)
-                break;
-            done += w;
+        const int fd = set->fd[i];
+        bool ok = true;
+        if (out_bulkdepth > 0) {
+            // Bulk output: the log's own writer takes the blocks after the first.
+            if (fw_active(fd)) {
+                if (!block)
+                    block = fw_copy(bytes, static_cast<std::size_t>(len));
+                ok = fw_write(fd, block, true);
+            } else {
+                fw_start(fd);
+                ok = write_at_end(fd, bytes, len);
+            }
+        } else {
+            if (fw_active(fd))
+                ok = fw_finish(fd);
+            if (ok)
+                ok = write_at_end(fd, bytes, len);
         }
-        if (done < len) {
-            set->enabled[i] = 0;
-            out_state.logfail_pending++;
-            out_state.logfail_seen = true;
-        }
+        if (!ok)
+            log_failed(set, i);
     }
 }
 
 void qtx_logbuf_flush(qtx_logbuf* buf, qtx_logset* set)
 {
-    if (buf->n > 0) {
+    if (buf->n <= 0)
+        return;
+    // Bulk output with a writer for every log the set writes: the buffer
+    // itself goes to them, and a spare room takes its place.
+    bool writers = out_bulkdepth > 0;
+    for (int i = 0; i < set->count && writers; ++i)
+        writers = !set->enabled[i] || fw_active(set->fd[i]);
+    if (writers) {
+        const fw_block block = fw_swap(buf->data, static_cast<std::size_t>(buf->n), static_cast<std::size_t>(buf->cap));
+        for (int i = 0; i < set->count; ++i)
+            if (set->enabled[i] && !fw_write(set->fd[i], block, true))
+                log_failed(set, i);
+    } else {
         qtx_logset_write(set, buf->data.data(), buf->n);
-        buf->n = 0;
     }
+    buf->n = 0;
 }
 
 void qtx_logbuf_put(qtx_logbuf* buf, qtx_logset* set, const char* bytes, int len)
@@ -95,6 +148,10 @@ bool qtx_logset_update(int fd, int op, qtx_logset* set)
     if (op == 2 || op == 3) {
         if (at < 0)
             return true;
+        if (!fw_finish(fd) && set->enabled[at]) {
+            out_state.logfail_pending++;
+            out_state.logfail_seen = true;
+        }
         for (int i = at; i + 1 < set->count; ++i) {
             set->fd[i] = set->fd[i + 1];
             set->enabled[i] = set->enabled[i + 1];
@@ -178,7 +235,10 @@ void qtx_setbulk(qtx_context* ctx, bool on)
         return;
     constexpr std::int32_t bulk_cap = 65536;
     for (qtx_logbuf* buf : {ctx->mbuf, ctx->tbuf}) {
-        qtx_logbuf_flush(buf, buf == ctx->mbuf ? &ctx->mlogs : &ctx->tlogs);
+        qtx_logset* set = buf == ctx->mbuf ? &ctx->mlogs : &ctx->tlogs;
+        qtx_logbuf_flush(buf, set);
+        if (!on)
+            qtx_logset_finish(set);
         buf->cap = on ? bulk_cap : 512;
         if (static_cast<std::int32_t>(buf->data.size()) < buf->cap)
             buf->data.resize(static_cast<std::size_t>(buf->cap));

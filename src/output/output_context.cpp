@@ -98,6 +98,8 @@ void qtx_reset(qtx_context* ctx)
     ctx->user = nullptr;
     ctx->plainsink_of = nullptr;
     ctx->plainsink = nullptr;
+    ctx->plainblock_of = nullptr;
+    ctx->plainblock = nullptr;
     ctx->linkstate = 1;
     ctx->openlink = -1;
     ctx->links[0] = 0;
@@ -130,6 +132,8 @@ void qtx_close(qtx_context* ctx)
     }
     qtx_logbuf_flush(ctx->mbuf, &ctx->mlogs);
     qtx_logbuf_flush(ctx->tbuf, &ctx->tlogs);
+    qtx_logset_finish(&ctx->mlogs);
+    qtx_logset_finish(&ctx->tlogs);
     delete ctx->mbuf;
     delete ctx->tbuf;
     delete ctx;
@@ -148,6 +152,14 @@ void qtx_setplainsink(qtx_context* ctx, qtx_sink sink, qtx_plainsink plain)
         return;
     ctx->plainsink_of = plain ? sink : nullptr;
     ctx->plainsink = plain;
+}
+
+void qtx_setplainblock(qtx_context* ctx, qtx_sink sink, qtx_plainblock block)
+{
+    if (!ctx)
+        return;
+    ctx->plainblock_of = block ? sink : nullptr;
+    ctx->plainblock = block;
 }
 
 void qtx_getcallback(const qtx_context* ctx, qtx_sink* sink, void** user)

@@ -1,14 +1,19 @@
 // Runs of plain text written without the renderer's scan: while a context is
 // in line mode with nothing held, a piece of text with no braces and no tabs
 // renders as its characters and its newlines alone, so it goes straight into
-// the line, and finished lines go to the sink's quick entry.  Every byte that
+// the line, and finished lines go to the sink's quick entry.  Where the sink
+// also has a run entry, no text log's line is held back and no markup log is
+// open, the lines are laid out once: each goes into the text logs' buffer
+// and into one run of text that the sink takes whole.  Every byte that
 // reaches the logs and the sink is the one qtx_writeplain would send.
 #include <cstdint>
 #include <cstring>
+#include <string>
 
 #include "qtx_impl.h"
 #include "zanto/platform/break.h"
 #include "zanto/output/print.h"
+#include "zanto/output/print_bulk.h"
 
 namespace {
 
@@ -32,21 +37,28 @@ inline std::uint64_t has_byte(std::uint64_t w, unsigned char b)
     return (x - kOnes) & ~x & kHighs;
 }
 
-// No byte the renderer would treat other than as a character or a line end:
-// no brace and no tab, looked for eight bytes at a time.
-bool plain_bytes(const char* p, int n)
+enum class bytes_kind { markup, plain, ascii };
+
+// Whether the renderer would treat a byte other than as a character or a
+// line end (a brace or a tab: markup), and else whether every byte is ASCII,
+// looked at eight bytes at a time.
+bytes_kind plain_bytes(const char* p, int n)
 {
+    std::uint64_t high = 0;
     int i = 0;
     for (; i + 8 <= n; i += 8) {
         std::uint64_t w;
         std::memcpy(&w, p + i, 8);
         if (has_byte(w, '{') | has_byte(w, '}') | has_byte(w, '\t'))
-            return false;
+            return bytes_kind::markup;
+        high |= w;
     }
-    for (; i < n; ++i)
+    for (; i < n; ++i) {
         if (p[i] == '{' || p[i] == '}' || p[i] == '\t')
-            return false;
-    return true;
+            return bytes_kind::markup;
+        high |= static_cast<unsigned char>(p[i]);
+    }
+    return (high & kHighs) ? bytes_kind::plain : bytes_kind::ascii;
 }
 
 // Characters into the line as qtx_addtext adds them in line mode: what does
@@ -91,6 +103,150 @@ void write_plainpiece(qtx_context* ctx, const char* p, int n)
     }
 }
 
+// The lines of the current line on can go to the sink's run entry: lines the
+// quick entry would take (qtx_endline_plain), no markup log, and a run entry
+// that says yes.
+bool runs_ready(qtx_context* c)
+{
+    return c->sink && c->plainsink && c->sink == c->plainsink_of && c->plainblock && c->sink == c->plainblock_of &&
+           c->mlogs.count == 0 && c->linkstate == 1 && c->links[0] == 0 && c->extraend == 0 &&
+           c->linemode == QTX_MODE_LINE && !qtx_hasbox(c->runs) && c->plainblock(c->user, nullptr, 0, 0);
+}
+
+// Lines laid out once for a sink's run entry (see the file's head).  The
+// current line stays in the context: what it held before (a line the last
+// piece left open) and the tail a piece leaves open are in ctx->text as
+// qtx_addrun put them; the lines in between go out straight from the piece.
+class line_run {
+public:
+    explicit line_run(qtx_context* ctx) : ctx_(ctx), run_(ctx->plainrun) { run_.clear(); }
+    ~line_run() { hand_over(); }
+    line_run(const line_run&) = delete;
+    line_run& operator=(const line_run&) = delete;
+
+    // True when the lines of a plain ASCII piece can go this way now: the
+    // line the quick entry would take (qtx_endline_plain), no markup log, and
+    // a run entry that says yes.
+    bool ready() const { return runs_ready(ctx_); }
+
+    // One piece (plain ASCII, in line mode), as write_plainpiece lays it out.
+    void piece(const char* p, int n)
+    {
+        qtx_context* c = ctx_;
+        c->skip_lead_nl = 0;
+        const int size = c->linesize;
+        const std::int64_t spent = out_state.render_spent;
+        std::int64_t added = 0;  // characters the line primitives would add
+        const char* e = p + n;
+        // The current line: ctx->text while `own` (no line ended in this
+        // piece yet), else `lead` (none or "> ") and the characters at from.
+        bool own = true;
+        bool cont = false;
+        const char* from = p;
+        int len = c->textlen;
+        while (p < e) {
+            const char* nl = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(e - p)));
+            const char* stop = nl ? nl : e;
+            // Characters up to the line end, a full line ending the line and
+            // going on after "> ".
+            while (stop > p && stop - p > size - len) {
+                const int take = size - len > 0 ? size - len : 0;
+                added += take;
+                end_line(own, cont, from, static_cast<int>(p + take - from));
+                p += take;
+                own = false;
+                cont = true;
+                from = p;
+                len = 2;
+                added += 2;
+            }
+            added += stop - p;
+            len += static_cast<int>(stop - p);
+            p = stop;
+            if (!nl)
+                break;
+            end_line(own, cont, from, static_cast<int>(p - from));
+            ++p;
+            own = false;
+            cont = false;
+            from = p;
+            len = 0;
+        }
+        // The line left open, as the line primitives leave it.
+        if (own) {
+            if (e > from)
+                qtx_addrun(c, from, static_cast<int>(e - from));
+        } else {
+            qtx_startline(c, cont);
+            if (e > from)
+                qtx_addrun(c, from, static_cast<int>(e - from));
+        }
+        out_state.render_spent = spent + added;
+    }
+
+    // The lines laid out so far go to the sink's run entry.
+    void hand_over()
+    {
+        if (lines_ == 0)
+            return;
+        ctx_->plainblock(ctx_->user, run_.data(), static_cast<int>(run_.size()), lines_);
+        run_.clear();
+        lines_ = 0;
+    }
+
+private:
+    // Ends the current line: ctx->text (own) or "> " (cont) and the
+    // characters at from, into the text logs' buffer and the run, then
+    // counts it for --more--.
+    void end_line(bool own, bool cont, const char* from, int n)
+    {
+        qtx_context* c = ctx_;
+        const char* lead = own ? c->text : "> ";
+        const int nlead = own ? c->textlen : (cont ? 2 : 0);
+        if (c->tlogs.count > 0)
+            log_line(lead, nlead, from, n);
+        run_.append(lead, static_cast<std::size_t>(nlead));
+        run_.append(from, static_cast<std::size_t>(n));
+        run_ += '\n';
+        ++lines_;
+        if (c->pagelen != 0 && c->more_on) {
+            c->linecount++;
+            if (c->linecount >= c->pagelen) {
+                // The pause comes after the line, as the sink saw it.
+                hand_over();
+                c->more_showing = 0;
+                qtx_more(c);
+            }
+        }
+    }
+
+    // The line and CR LF into the text logs' buffer, written out where
+    // qtx_logbuf_put would write it.
+    void log_line(const char* lead, int nlead, const char* from, int n)
+    {
+        qtx_logbuf* buf = ctx_->tbuf;
+        const int total = nlead + n;
+        if (buf->n + total + 2 <= buf->cap) {
+            char* to = buf->data.data() + buf->n;
+            std::memcpy(to, lead, static_cast<std::size_t>(nlead));
+            std::memcpy(to + nlead, from, static_cast<std::size_t>(n));
+            to[total] = '\r';
+            to[total + 1] = '\n';
+            buf->n += total + 2;
+            return;
+        }
+        char line[512];
+        std::memcpy(line, lead, static_cast<std::size_t>(nlead));
+        std::memcpy(line + nlead, from, static_cast<std::size_t>(n));
+        qtx_logbuf_put(buf, &ctx_->tlogs, line, total);
+        qtx_logbuf_put(buf, &ctx_->tlogs, "\r\n", 2);
+    }
+
+    qtx_context* ctx_;
+    std::string& run_;
+    int lines_ = 0;
+};
+
 }  // namespace
 
 int qtx_writeplainpieces(qtx_context* ctx, const char* text, int begin, const int* ends, int n)
@@ -103,6 +259,7 @@ int qtx_writeplainpieces(qtx_context* ctx, const char* text, int begin, const in
     const std::uint8_t style = ctx->style;
     int at = begin;
     int i = 0;
+    line_run run(ctx);
     for (; i < n; ++i) {
         if (i > 0 &&
             (!plain_first || break_rc || out_state.logfail_pending || ctx->style != style || !plain_state(ctx)))
@@ -112,10 +269,125 @@ int qtx_writeplainpieces(qtx_context* ctx, const char* text, int begin, const in
         at = ends[i];
         if (len < 1)
             continue;
-        if (plain_state(ctx) && plain_bytes(p, len))
+        const bytes_kind kind = plain_state(ctx) ? plain_bytes(p, len) : bytes_kind::markup;
+        if (kind == bytes_kind::ascii && run.ready()) {
+            run.piece(p, len);
+            continue;
+        }
+        run.hand_over();
+        if (kind != bytes_kind::markup)
             write_plainpiece(ctx, p, len);
         else
             qtx_writeplain(ctx, p, len);
     }
     return i;
+}
+
+namespace {
+
+// Output lines of a line `width` wide at line size `size`: the first takes
+// `size` characters, each next one "> " and size - 2.
+inline int lines_of(int width, int size)
+{
+    if (width <= size)
+        return 1;
+    if (width <= 2 * size - 2)
+        return 2;
+    return 1 + (width - size + size - 3) / (size - 2);
+}
+
+}  // namespace
+
+bool out_plainlines::begin()
+{
+    end();
+    qtx_context* c = qtx_current;
+    if (!c || !out_shown())
+        return false;
+    out_applyclass();
+    if (!plain_state(c) || c->textlen != 0 || !runs_ready(c))
+        return false;
+    ctx_ = c;
+    return true;
+}
+
+bool out_plainlines::fits(int width) const
+{
+    const qtx_context* c = ctx_;
+    if (!c)
+        return false;
+    if (c->tlogs.count == 0)
+        return true;
+    // The log's bytes: the line's characters, "> " before each line after the
+    // first, CR LF after each.
+    const int size = c->linesize;
+    const int lines = lines_of(width, size);
+    return c->tbuf->n + width + 4 * lines - 2 <= c->tbuf->cap;
+}
+
+void out_plainlines::line(const char* text, int width)
+{
+    qtx_context* c = ctx_;
+    const int size = c->linesize;
+    const int lines = lines_of(width, size);
+    std::string& run = c->plainrun;
+    const std::size_t need = runlen_ + static_cast<std::size_t>(width + 3 * lines);
+    if (run.size() < need)
+        run.resize(need + need / 2 + 4096);
+    char* to = run.data() + runlen_;
+    qtx_logbuf* buf = c->tbuf;
+    char* log = c->tlogs.count > 0 ? buf->data.data() + buf->n : nullptr;
+    const char* const log0 = log;
+    int at = 0;
+    for (int i = 0; i < lines; ++i) {
+        const int take = i == 0 ? (width < size ? width : size) : (width - at < size - 2 ? width - at : size - 2);
+        if (i > 0) {
+            to[0] = '>';
+            to[1] = ' ';
+            to += 2;
+            if (log) {
+                log[0] = '>';
+                log[1] = ' ';
+                log += 2;
+            }
+        }
+        std::memcpy(to, text + at, static_cast<std::size_t>(take));
+        to[take] = '\n';
+        to += take + 1;
+        if (log) {
+            std::memcpy(log, text + at, static_cast<std::size_t>(take));
+            log[take] = '\r';
+            log[take + 1] = '\n';
+            log += take + 2;
+        }
+        at += take;
+        if (c->pagelen != 0 && c->more_on) {
+            c->linecount++;
+            if (c->linecount >= c->pagelen) {
+                // The run entry answers the pause at once and shows nothing.
+                c->more_showing = 0;
+                qtx_more(c);
+            }
+        }
+    }
+    if (log)
+        buf->n += static_cast<int>(log - log0);
+    runlen_ = static_cast<std::size_t>(to - run.data());
+    lines_ += lines;
+    qtx_charge(width + 2 * (lines - 1));
+}
+
+void out_plainlines::end()
+{
+    if (!ctx_)
+        return;
+    if (lines_ > 0) {
+        // The context as the line primitives leave it after a line.
+        ctx_->skip_lead_nl = 0;
+        qtx_startline(ctx_, false);
+        ctx_->plainblock(ctx_->user, ctx_->plainrun.data(), static_cast<int>(runlen_), lines_);
+    }
+    runlen_ = 0;
+    lines_ = 0;
+    ctx_ = nullptr;
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "zanto/output/print.h"
@@ -19,7 +20,7 @@ struct qtx_logset {
 struct qtx_logbuf {
     std::int32_t n = 0;
     std::int32_t cap = 512;
-    std::vector<char> data = std::vector<char>(512);
+    std::string data = std::string(512, '\0');
 };
 
 struct qtx_context {
@@ -29,6 +30,9 @@ struct qtx_context {
     void* user = nullptr;
     qtx_sink plainsink_of = nullptr;  // the sink the quick entry belongs to
     qtx_plainsink plainsink = nullptr;
+    qtx_sink plainblock_of = nullptr;  // the sink the run entry belongs to
+    qtx_plainblock plainblock = nullptr;
+    std::string plainrun;  // lines laid out for the run entry (kept with its room)
     int linesize = 79;
     int headermatch = 0;
     std::uint8_t style = 2;
@@ -155,13 +159,18 @@ void qtx_oldhelp_endmode(qtx_context* ctx);
 // line-drawing names.
 int qtx_charbyte(const char* name, bool* box);
 
-// Logs (logs.cpp).
+// Logs (logs.cpp).  While bulk output runs, a log's blocks go to a writer
+// thread of its own (file_writers.h); qtx_logset_finish waits for what the
+// set's writers hold and ends them (a block they could not write disables
+// its log as a failed write does).
 void qtx_logset_write(qtx_logset* set, const char* bytes, int len);
+void qtx_logset_finish(qtx_logset* set);
 void qtx_logbuf_put(qtx_logbuf* buf, qtx_logset* set, const char* bytes, int len);
 void qtx_logbuf_line(qtx_logbuf* buf, qtx_logset* set, const char* bytes, int len);
 void qtx_logbuf_flush(qtx_logbuf* buf, qtx_logset* set);
 // On: the logs' buffers hold up to 64 KB before a write (bulk output); off:
-// back to 512 bytes.  Either way what is held is written first.
+// back to 512 bytes, and the logs' writers finish.  Either way what is held
+// is written first.
 void qtx_setbulk(qtx_context* ctx, bool on);
 // Bulk output scopes open (out_bulkguard), and the writing of what the
 // console sink holds for standard output meanwhile.

@@ -4,11 +4,13 @@
 // end's wait, in its pump).  Standard output gets the text in the terminal's
 // encoding: a terminal, and any standard output under a UTF-8 locale, gets
 // the Latin-1 letters as UTF-8 (the log file keeps the program's own bytes).
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <string>
 #include <string_view>
 
+#include "file_writers.h"
 #include "qtx_impl.h"
 #include "zanto/platform/frontend_services.h"
 #include "zanto/platform/plat_locale.h"
@@ -30,8 +32,19 @@ terminal_state term;
 
 constexpr std::size_t held_max = 65536;
 
+// What is held goes out: during bulk output through standard output's own
+// writer, else at once after what that writer still holds.
 void write_held()
 {
+    if (out_bulkdepth > 0 && !term.held.empty()) {
+        if (fw_active(1)) {
+            fw_write(1, fw_take(term.held), false);
+            return;
+        }
+        fw_start(1);  // this first block at once, the next ones by the writer
+    } else if (fw_active(1)) {
+        fw_finish(1);
+    }
     if (!term.held.empty())
         plat_write(1, term.held.data(), term.held.size());
     term.held.clear();
@@ -206,6 +219,36 @@ bool terminal_plainline(void*, const char* text, int len)
     return true;
 }
 
+// The run entry: lines the quick entry would take one by one (ASCII text
+// only comes this way), taken whole.  Where the quick entry takes lines,
+// standard output is no terminal: a --more-- pause waits for nothing.
+bool terminal_plainblock(void*, const char* text, int len, int lines)
+{
+    if (term.tty_out || term.shown > 0)
+        return false;
+    if (len <= 0)
+        return true;
+    term.last.clear();
+    if (out_bulkdepth > 0) {
+        // Held up to held_max at a time, so that the blocks stay the size
+        // the spare rooms have and no long run makes a room of its own.
+        std::size_t left = static_cast<std::size_t>(len);
+        while (left > 0) {
+            const std::size_t k = std::min(left, held_max > term.held.size() ? held_max - term.held.size() : 1);
+            term.held.append(text, k);
+            text += k;
+            left -= k;
+            if (term.held.size() >= held_max)
+                write_held();
+        }
+    } else {
+        write_held();
+        plat_write(1, text, static_cast<std::size_t>(len));
+    }
+    brk_poll(lines);
+    return true;
+}
+
 // True when what is printed now is already on the screen: a line typed at
 // the terminal, which the terminal echoed with its newline.
 bool onscreen() { return out_state.echo_onscreen && term.tty_in && term.tty_out; }
@@ -273,6 +316,7 @@ bool out_init()
     term.utf8 = term.tty_out || plat_localeutf8();
     qtx_setcallback(ctx, terminal_sink, nullptr);
     qtx_setplainsink(ctx, terminal_sink, terminal_plainline);
+    qtx_setplainblock(ctx, terminal_sink, terminal_plainblock);
     qtx_setlinesize(ctx, settings.linesize);
     qtx_setpagelen(ctx, settings.pagesize);
     qtx_setmoreon(ctx, settings.more != 1);

@@ -4,7 +4,9 @@
 // microseconds to start a thread, and nothing outlives the call.
 #include "zanto/platform/workers.h"
 
+#include <pthread.h>
 #include <sched.h>
+#include <signal.h>
 
 #include <algorithm>
 #include <atomic>
@@ -142,4 +144,21 @@ plat_task::~plat_task()
 {
     if (st_->thread.joinable())
         st_->thread.join();
+}
+
+std::thread plat_quietthread(std::function<void()> fn)
+{
+    // The new thread starts with the signal mask of the one that makes it.
+    sigset_t all, old;
+    sigfillset(&all);
+    pthread_sigmask(SIG_SETMASK, &all, &old);
+    std::thread t;
+    try {
+        t = std::thread(std::move(fn));
+    } catch (...) {
+        pthread_sigmask(SIG_SETMASK, &old, nullptr);
+        throw;
+    }
+    pthread_sigmask(SIG_SETMASK, &old, nullptr);
+    return t;
 }

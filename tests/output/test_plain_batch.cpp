@@ -47,18 +47,24 @@ struct outcome {
     std::vector<std::string> lines;  // "R:" record bytes, "P:" text taken by the quick entry
     std::string partial, tlog, mlog;
     int mores = 0, done = 0, rc = 0;
+    int runs = 0;             // runs the sink's run entry took
     std::size_t reports = 0;  // log failures reported in the Results
 };
 
 class recorder {
 public:
-    recorder(const pieces_case& c, bool quick, const ztest::scratch_dir& dir) : break_at_(c.break_at)
+    // With runs the sink has a run entry and no markup log is open (a markup
+    // log keeps the lines off the run entry).
+    recorder(const pieces_case& c, bool quick, const ztest::scratch_dir& dir, bool runs, bool mlog)
+        : break_at_(c.break_at)
     {
         ctx = qtx_create();
         qtx_setlinesize(ctx, c.linesize);
         qtx_setcallback(ctx, &recorder::sink, this);
         if (quick)
             qtx_setplainsink(ctx, &recorder::sink, &recorder::plain);
+        if (runs)
+            qtx_setplainblock(ctx, &recorder::sink, &recorder::block);
         if (c.pagelen)
             qtx_setpagelen(ctx, c.pagelen);
         tpath_ = dir.file("t.log");
@@ -66,7 +72,8 @@ public:
         tfd_ = c.full_log ? ::open("/dev/full", O_WRONLY) : ::open(tpath_.c_str(), O_RDWR | O_CREAT | O_TRUNC, 0600);
         mfd_ = ::open(mpath_.c_str(), O_RDWR | O_CREAT | O_TRUNC, 0600);
         qtx_textlog(ctx, tfd_, 1);
-        qtx_markuplog(ctx, mfd_, 1);
+        if (mlog)
+            qtx_markuplog(ctx, mfd_, 1);
     }
     ~recorder()
     {
@@ -120,20 +127,46 @@ private:
         return true;
     }
 
+    // A run: each of its lines as the quick entry would have taken it.
+    static bool block(void* user, const char* text, int len, int lines)
+    {
+        auto* self = static_cast<recorder*>(user);
+        if (!text)
+            return true;
+        ++self->got_.runs;
+        const std::string run(text, static_cast<std::size_t>(len));
+        int seen = 0;
+        for (std::size_t at = 0; at < run.size();) {
+            const std::size_t nl = run.find('\n', at);
+            if (nl == std::string::npos) {
+                self->got_.lines.push_back("bad run end:" + run.substr(at));
+                break;
+            }
+            self->got_.lines.push_back("P:" + run.substr(at, nl - at));
+            self->line_seen();
+            ++seen;
+            at = nl + 1;
+        }
+        if (seen != lines)
+            self->got_.lines.push_back("bad run count");
+        return true;
+    }
+
     int break_at_;
     outcome got_;
     std::string tpath_, mpath_;
     int tfd_ = -1, mfd_ = -1;
 };
 
-// The pieces printed either one out_text each or all through out_textpieces.
-outcome print_pieces(const pieces_case& c, bool together, bool quick)
+// The pieces printed either one out_text each or all through out_textpieces
+// (with the sink's quick entry, and its run entry too).
+outcome print_pieces(const pieces_case& c, bool together, bool quick, bool runs = false, bool mlog = true)
 {
     const ztest::scratch_dir dir;
     qtx_context* saved = qtx_current;
     outcome got;
     {
-        recorder rec(c, quick, dir);
+        recorder rec(c, quick, dir, runs, mlog);
         qtx_current = rec.ctx;
         out_classguard guard;
         out_class = OUT_RESULT;
@@ -230,10 +263,21 @@ TEST(PlainPieces, SameOutputAsOnePrintPerPiece)
         {"a log that cannot be written", "", 79, 0, many, 0, true},
     };
     for (const auto& c : cases) {
-        const outcome want = print_pieces(c, false, false);
-        for (const bool quick : {false, true}) {
-            const outcome got = print_pieces(c, true, quick);
-            const std::string what = std::string(c.name) + (quick ? ", quick entry" : ", records only");
+        const outcome with_mlog = print_pieces(c, false, false);
+        const outcome without_mlog = print_pieces(c, false, false, false, false);
+        for (const int entry : {0, 1, 2}) {
+            const outcome& want = entry == 2 ? without_mlog : with_mlog;
+            const bool quick = entry > 0;
+            // Runs take the Break polls of their lines when they are handed
+            // over: a Break the sink asks for at a line stops the pieces later
+            // than one at a line of its own (a Break of the user comes at any
+            // time), unless the run is handed over at a pause.
+            if (entry == 2 && c.break_at && !c.pagelen)
+                continue;
+            const outcome got = print_pieces(c, true, quick, entry == 2, entry != 2);
+            const std::string what = std::string(c.name) + (entry == 2 ? ", run entry"
+                                                            : quick    ? ", quick entry"
+                                                                       : ", records only");
             ASSERT_EQ(got.lines.size(), want.lines.size()) << what;
             for (std::size_t i = 0; i < want.lines.size(); ++i) {
                 if (quick)
@@ -260,6 +304,46 @@ TEST(PlainPieces, QuickEntryTakesPlainLines)
     const std::vector<std::string> want = {"P:one", "P:two", "P:" + std::string(79, 'w'),
                                            "P:> " + std::string(21, 'w')};
     EXPECT_EQ(got.lines, want);
+}
+
+// Plain lines that the quick entry would take reach a sink with a run entry
+// as one run per print, handed over before each --more-- pause; the text log
+// gets the same lines.
+TEST(PlainPieces, RunEntryTakesTheLinesWhole)
+{
+    const std::string wide(100, 'w');
+    struct {
+        const char* name;
+        int pagelen;
+        std::vector<std::string> pieces;
+        std::vector<std::string> lines;
+        int runs, mores;
+    } cases[] = {
+        {"short and wrapped lines",
+         0,
+         {"one\n", "two\n", wide + "\n"},
+         {"P:one", "P:two", "P:" + std::string(79, 'w'), "P:> " + std::string(21, 'w')},
+         1,
+         0},
+        {"a long line in pieces",
+         0,
+         {wide.substr(0, 81), wide.substr(81) + "\n"},
+         {"P:" + std::string(79, 'w'), "P:> " + std::string(21, 'w')},
+         1,
+         0},
+        {"a pause after the second line", 2, {"a\n", "b\n", "c\n"}, {"P:a", "P:b", "P:c"}, 2, 1},
+    };
+    for (const auto& c : cases) {
+        const pieces_case pc{c.name, "", 79, c.pagelen, c.pieces};
+        const outcome got = print_pieces(pc, true, true, true, false);
+        EXPECT_EQ(got.lines, c.lines) << c.name;
+        EXPECT_EQ(got.runs, c.runs) << c.name;
+        EXPECT_EQ(got.mores, c.mores) << c.name;
+        std::string tlog;
+        for (const auto& l : c.lines)
+            tlog += l.substr(2) + "\r\n";
+        EXPECT_EQ(got.tlog, tlog) << c.name;
+    }
 }
 
 // Under quietly nothing is printed and every piece still counts.

@@ -1,10 +1,12 @@
 // Routines shared by the files of the interpreter's command library.
 #pragma once
 
-// How type_textfile hands its pieces of text to the print API: all that a
-// read completes together (out_textpieces), or one out_text call each, the
-// plain way that the quick one is checked against.
-enum class type_print { together, each };
+// How type_textfile hands its text to the print API: whole lines straight
+// into the Results where they can take them (out_plainlines) and otherwise
+// the pieces a read completes together; all as pieces together
+// (out_textpieces); or one out_text call per piece, the plain way that the
+// quick ones are checked against.
+enum class type_print { together, pieces, each };
 // Types a file as text: with showall off only its "*!" lines; tabs shown as
 // "<T>" with showtabs.  0, the Break code, or the file layer's code.
 int type_textfile(const char* name, bool showall, bool showtabs, type_print how = type_print::together);

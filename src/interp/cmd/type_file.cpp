@@ -1,16 +1,27 @@
 // Showing a file in the Results window: `type` (markup and help files
 // rendered, other files as text), the "*!" version lines that `which` shows,
-// and the version lines of a plug-in library.  Files are read in 512-byte
+// and the version lines of a plug-in library.  A text file is read in large
+// blocks (made ahead by a thread for a regular file), other files in 512-byte
 // pieces; nothing is allocated per line.
 #include <algorithm>
+#include <condition_variable>
 #include <cstdint>
 #include <cstring>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
+#include <system_error>
+#include <thread>
 #include <vector>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "interp_cmd_private.h"
 #include "zanto/platform/break.h"
+#include "zanto/platform/platform.h"
+#include "zanto/platform/workers.h"
 #include "zanto/core/fileio.h"
 #include "zanto/data/parse.h"
 #include "zanto/core/paths.h"
@@ -121,12 +132,21 @@ public:
         }
     }
 
+    // One whole line, its end not included, shown from its start whatever
+    // came before.
+    void whole_line(const unsigned char* p, std::size_t n)
+    {
+        after_end_ = false;
+        put(p, n);
+        end_line();
+    }
+
     // Prints the pieces collected so far, one out_text each as it were;
     // returns the pending Break.
     int flush(type_print how)
     {
         int rc = break_rc;
-        if (!ends_.empty() && how == type_print::together) {
+        if (!ends_.empty() && how != type_print::each) {
             int done = 0;
             rc = out_textpieces(std::string_view(text_.data(), piece_), ends_, &done);
         } else if (!ends_.empty()) {
@@ -206,6 +226,362 @@ private:
     unsigned char last_end_ = 0;
 };
 
+// Bytes read at a time.
+constexpr std::size_t BLOCK = 64 * PIECE;
+
+// Blocks of a file for showing in place: each block comes with FRONT bytes
+// of room before it, where the caller may put the end of the block before,
+// which stays as it was until the next block is asked for.  For a regular
+// file the blocks are read ahead by a thread of their own, so that the
+// kernel's copy of the next blocks runs beside the showing of this one; on
+// one processor, for anything but a regular file (a read of which may wait,
+// where only the printing thread sees a Break) or with no thread to be had,
+// each is read when asked for, BLOCK bytes at most.
+class read_ahead {
+public:
+    static constexpr std::size_t FRONT = 64 * 1024;
+    static constexpr std::size_t SLOT = 256 * 1024;
+
+    explicit read_ahead(int fd) : fd_(fd)
+    {
+        const bool ahead = plat_workers() >= 2 && plat_fdkind(fd) == PLAT_FILE;
+        slots_ = ahead ? 4 : 2;
+        for (std::size_t i = 0; i < slots_; ++i)
+            slot_[i].data.reset(new unsigned char[FRONT + SLOT]);
+        if (!ahead)
+            return;
+        try {
+            thread_ = plat_quietthread([this] { run(); });
+        } catch (const std::system_error&) {}
+    }
+    ~read_ahead()
+    {
+        if (!thread_.joinable())
+            return;
+        {
+            std::lock_guard<std::mutex> lock(m_);
+            stop_ = true;
+        }
+        changed_.notify_all();
+        thread_.join();
+    }
+    read_ahead(const read_ahead&) = delete;
+    read_ahead& operator=(const read_ahead&) = delete;
+
+    // The next block: *p is set to its bytes; returns how many, 0 at the end
+    // of the file, negative for an error.
+    long next(unsigned char** p)
+    {
+        rest_ = 0;
+        if (!thread_.joinable()) {
+            cur_ = (cur_ + 1) % slots_;
+            *p = slot_[cur_].data.get() + FRONT;
+            return fio_read(fd_, *p, BLOCK);
+        }
+        std::unique_lock<std::mutex> lock(m_);
+        if (held_ == 2) {
+            // The block before the last one goes back to the reader.
+            ++taken_;
+            --held_;
+            changed_.notify_all();
+        }
+        if (ended_)
+            return last_;
+        changed_.wait(lock, [this] { return taken_ + held_ < filled_ || done_; });
+        if (taken_ + held_ == filled_)
+            return 0;
+        const slot& s = slot_[(taken_ + held_) % slots_];
+        ++held_;
+        *p = s.data.get() + FRONT;
+        if (s.n <= 0) {
+            ended_ = true;
+            last_ = s.n;
+        }
+        return s.n;
+    }
+
+    // Up to n bytes into buf, as fio_read reads them, after the blocks taken
+    // by next().
+    long read(unsigned char* buf, std::size_t n)
+    {
+        if (!thread_.joinable())
+            return fio_read(fd_, buf, n);
+        if (rest_ == 0) {
+            const long got = next(&restp_);
+            if (got <= 0)
+                return got;
+            rest_ = static_cast<std::size_t>(got);
+        }
+        const std::size_t k = std::min(n, rest_);
+        std::memcpy(buf, restp_, k);
+        restp_ += k;
+        rest_ -= k;
+        return static_cast<long>(k);
+    }
+
+private:
+    struct slot {
+        std::unique_ptr<unsigned char[]> data;
+        long n = 0;
+    };
+
+    void run()
+    {
+        std::unique_lock<std::mutex> lock(m_);
+        for (;;) {
+            changed_.wait(lock, [this] { return stop_ || filled_ - taken_ < slots_; });
+            if (stop_)
+                break;
+            slot& s = slot_[filled_ % slots_];
+            lock.unlock();
+            const long n = fio_read(fd_, s.data.get() + FRONT, SLOT);
+            lock.lock();
+            s.n = n;
+            ++filled_;
+            changed_.notify_all();
+            if (n <= 0)
+                break;
+        }
+        done_ = true;
+        changed_.notify_all();
+    }
+
+    const int fd_;
+    std::size_t slots_ = 0;
+    slot slot_[4];
+    std::mutex m_;
+    std::condition_variable changed_;
+    std::size_t filled_ = 0;  // blocks the reader filled
+    std::size_t taken_ = 0;   // blocks the printing gave back
+    bool stop_ = false, done_ = false;
+    // The printing's own: blocks it holds (the last two at most), the block
+    // read in place last, what read() has left of a block, and the end.
+    std::size_t held_ = 0, cur_ = 0;
+    unsigned char* restp_ = nullptr;
+    std::size_t rest_ = 0;
+    bool ended_ = false;
+    long last_ = 0;
+    std::thread thread_;  // last: starts once the rest is made
+};
+
+// Bytes of the text taken in pieces of 512 bytes: the pump runs and a Break
+// is seen between pieces, and what a piece completes is printed before the
+// next.  The Break code, else 0.
+int put_pieces(text_lines& lines, const unsigned char* p, std::size_t n, type_print how)
+{
+    for (std::size_t at = 0; at < n; at += PIECE) {
+        if (const int brk = brk_poll())
+            return brk;
+        lines.put(p + at, std::min(PIECE, n - at));
+        if (const int brk = lines.flush(how))
+            return brk;
+    }
+    return 0;
+}
+
+// The rest of the file through text_lines, `first` (n bytes) before it.
+int type_pieces(read_ahead& input, text_lines& lines, type_print how, const unsigned char* first, std::size_t n)
+{
+    if (const int brk = put_pieces(lines, first, n, how))
+        return brk;
+    std::vector<unsigned char> block(BLOCK);
+    for (;;) {
+        const long got = input.read(block.data(), block.size());
+        if (got <= 0)
+            break;
+        if (const int brk = put_pieces(lines, block.data(), static_cast<std::size_t>(got), how))
+            return brk;
+    }
+    lines.finish();
+    lines.flush(how);
+    return break_rc;
+}
+
+constexpr std::uint64_t ONES = 0x0101010101010101ull, HIGHS = 0x8080808080808080ull;
+
+// Nonzero when one of the eight bytes of w is b.
+inline std::uint64_t has_byte(std::uint64_t w, unsigned char b)
+{
+    const std::uint64_t x = w ^ (ONES * b);
+    return (x - ONES) & ~x & HIGHS;
+}
+
+inline bool ordinary(unsigned char c) { return c >= 32 && c <= 127 && c != '{' && c != '}'; }
+
+// Length of the run of bytes 32 to 127 but braces at p, at most n, looked at
+// eight bytes at a time.
+std::size_t plain_run(const unsigned char* p, std::size_t n)
+{
+    std::size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        std::uint64_t w;
+        std::memcpy(&w, p + i, 8);
+        // A high bit, a byte that borrows below 32 (perhaps), or a brace.
+        if (((w | (w - 32 * ONES)) & HIGHS) | has_byte(w, '{') | has_byte(w, '}')) {
+            for (std::size_t j = 0; j < 8; ++j)
+                if (!ordinary(p[i + j]))
+                    return i + j;
+        }
+    }
+    while (i < n && ordinary(p[i]))
+        ++i;
+    return i;
+}
+
+// Bytes `to` may take past the end of what is copied (copies go sixteen at
+// a time).
+constexpr std::size_t SLACK = 16;
+
+// Copies the run of bytes 32 to 127 but braces at p (before end) to `to`;
+// returns its length.  Up to SLACK bytes past it may be written.
+std::size_t copy_plain(const unsigned char* p, const unsigned char* end, char* to)
+{
+    const std::size_t n = static_cast<std::size_t>(end - p);
+    std::size_t i = 0;
+#if defined(__SSE2__)
+    // Sixteen at a time: a byte below 32 as a signed byte is a control or a
+    // high byte.
+    const __m128i below = _mm_set1_epi8(32), open = _mm_set1_epi8('{'), close = _mm_set1_epi8('}');
+    for (; i + 16 <= n; i += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(to + i), v);
+        const int stop = _mm_movemask_epi8(
+            _mm_or_si128(_mm_cmplt_epi8(v, below), _mm_or_si128(_mm_cmpeq_epi8(v, open), _mm_cmpeq_epi8(v, close))));
+        if (stop)
+            return i + static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(stop)));
+    }
+#endif
+    const std::size_t k = i + plain_run(p + i, n - i);
+    std::memcpy(to + i, p + i, k - i);
+    return k;
+}
+
+// One line as text_lines shows it with show-all: the bytes from p up to the
+// first line end before `end` expanded into `to` (with SLACK bytes of room
+// past the line).  Returns the line end, or null when there is none; *width
+// is the line's width and *markup tells whether it holds a brace.
+const unsigned char* expand_line(const unsigned char* p, const unsigned char* end, bool showtabs, char* to, int* width,
+                                 bool* markup)
+{
+    char* const start = to;
+    int col = 0;
+    *markup = false;
+    for (;;) {
+        const std::size_t k = copy_plain(p, end, to);
+        to += k;
+        col += static_cast<int>(k);
+        p += k;
+        if (p == end)
+            return nullptr;
+        const unsigned char c = *p++;
+        if (c == '\r' || c == '\n') {
+            *width = static_cast<int>(to - start);
+            return p - 1;
+        }
+        if (c == '{' || c == '}') {
+            *markup = true;
+            *to++ = static_cast<char>(c);
+            ++col;
+        } else if (c == '\t') {
+            if (showtabs) {
+                std::memcpy(to, "<T>", 3);
+                to += 3;
+            } else {
+                // Eight blanks written, the ones past the tab stop taken
+                // over by what follows.
+                const int n = 8 - col % 8;
+                std::memcpy(to, "        ", 8);
+                to += n;
+                col += n;
+            }
+        } else {
+            *to++ = '.';
+            ++col;
+        }
+    }
+}
+
+// Show-all `type` where the Results take whole lines (out_plainlines): a line
+// at a time from large reads, each expanded once and written straight into
+// the Results; a line with a brace, or one a write of a log's buffer falls
+// within, goes through text_lines and out_textpieces as every line did
+// before, and so does a line longer than a read and the last line when it
+// has no end.  -1 when the Results take no lines now (nothing is read).
+int type_wholelines(read_ahead& input, bool showtabs)
+{
+    out_plainlines out;
+    if (!out.begin())
+        return -1;
+    bool taking = true;
+    text_lines lines(true, showtabs);
+    // A line expanded: a tab is 8 at most.
+    constexpr std::size_t widest = 8 * (read_ahead::FRONT + read_ahead::SLOT) + SLACK;
+    const std::unique_ptr<char[]> shown(new char[widest]);
+    const unsigned char* carry = nullptr;  // a line begun in the last block
+    std::size_t carried = 0;
+    unsigned char skip = 0;  // the line end that pairs with the last one, to pass over
+    for (;;) {
+        unsigned char* block = nullptr;
+        const long n = input.next(&block);
+        if (n <= 0)
+            break;
+        // The Break polls of the pieces read.
+        if (const int brk = brk_poll(static_cast<int>((static_cast<std::size_t>(n) + PIECE - 1) / PIECE)))
+            return brk;
+        unsigned char* const buf = block - carried;
+        if (carried > 0)
+            std::memcpy(buf, carry, carried);
+        const std::size_t have = carried + static_cast<std::size_t>(n);
+        std::size_t at = 0;
+        if (skip && carried == 0 && buf[0] == skip)
+            at = 1;
+        skip = 0;
+        if (!taking)
+            taking = out.begin();
+        const unsigned char* const end = buf + have;
+        while (at < have) {
+            const unsigned char* p = buf + at;
+            int width = 0;
+            bool markup = false;
+            const unsigned char* e = expand_line(p, end, showtabs, shown.get(), &width, &markup);
+            if (!e)
+                break;
+            if (taking && !markup && out.fits(width)) {
+                out.line(shown.get(), width);
+            } else {
+                out.end();
+                lines.whole_line(p, static_cast<std::size_t>(e - p));
+                if (const int brk = lines.flush(type_print::pieces))
+                    return brk;
+                taking = out.begin();
+            }
+            // CR LF and LF CR end one line.
+            const unsigned char pair = *e == '\r' ? '\n' : '\r';
+            at = static_cast<std::size_t>(e - buf) + 1;
+            if (at == have)
+                skip = pair;
+            else if (buf[at] == pair)
+                ++at;
+        }
+        // The lines of the block go out; what is left of a line waits for
+        // the next block.
+        out.end();
+        taking = out.begin();
+        carry = buf + at;
+        carried = have - at;
+        if (carried > read_ahead::FRONT) {
+            // A line longer than that: the rest of the file as pieces.
+            out.end();
+            return type_pieces(input, lines, type_print::pieces, carry, carried);
+        }
+    }
+    out.end();
+    // The last line, without an end.
+    if (carried > 0)
+        return type_pieces(input, lines, type_print::pieces, carry, carried);
+    return break_rc;
+}
+
 }  // namespace
 
 int type_textfile(const char* name, bool showall, bool showtabs, type_print how)
@@ -216,28 +592,14 @@ int type_textfile(const char* name, bool showall, bool showtabs, type_print how)
     open_file file(fd);
     out_classguard guard(OUT_RESULT);
     out_bulkguard bulk;
-    text_lines lines(showall, showtabs);
-    // Read in large blocks, taken in pieces of 512 bytes: the pump runs and a
-    // Break is seen between pieces, and what a piece completes is printed
-    // before the next.
-    std::vector<unsigned char> block(64 * PIECE);
-    unsigned char* buf = block.data();
-    for (;;) {
-        const long n = fio_read(fd, buf, block.size());
-        if (n <= 0)
-            break;
-        for (long at = 0; at < n; at += static_cast<long>(PIECE)) {
-            if (const int brk = brk_poll())
-                return brk;
-            const std::size_t len = std::min(PIECE, static_cast<std::size_t>(n - at));
-            lines.put(buf + at, len);
-            if (const int brk = lines.flush(how))
-                return brk;
-        }
+    read_ahead input(fd);
+    if (showall && how == type_print::together) {
+        const int rc = type_wholelines(input, showtabs);
+        if (rc >= 0)
+            return rc;
     }
-    lines.finish();
-    lines.flush(how);
-    return break_rc;
+    text_lines lines(showall, showtabs);
+    return type_pieces(input, lines, how, nullptr, 0);
 }
 
 int type_qtxfile(const char* name)

@@ -17,6 +17,7 @@
 #include "zanto/platform/platform.h"
 #include "zanto/output/print.h"
 #include "zanto/output/qtx.h"
+#include "zanto/platform/settings.h"
 #include "support/scratch_dir.h"
 
 namespace {
@@ -193,6 +194,236 @@ TEST(TypeText, TogetherAsOnePrintPerPiece)
                 }
     }
     std::remove(path.c_str());
+}
+
+// What `type` leaves in standard output (a file, as in batch mode) and in two
+// text logs, the second perhaps one that refuses every write.
+struct console_out {
+    std::string out, log1, log2;
+    int rc = -1;
+};
+
+console_out type_console(const std::string& path, int linesize, bool full_log, type_print how, bool showtabs = false)
+{
+    if (qtx_results)
+        out_shutdown();
+    std::fflush(stdout);
+    const ztest::scratch_dir dir;
+    const int fd = ::open(dir.file("stdout.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    const int l1 = ::open(dir.file("l1.log").c_str(), O_RDWR | O_CREAT | O_TRUNC, 0600);
+    const int l2 =
+        full_log ? ::open("/dev/full", O_WRONLY) : ::open(dir.file("l2.log").c_str(), O_RDWR | O_CREAT | O_TRUNC, 0600);
+    const int saved = dup(1);
+    dup2(fd, 1);
+    qtx_context* before = qtx_current;
+    qtx_current = nullptr;
+    const int saved_linesize = settings.linesize, saved_pagesize = settings.pagesize;
+    settings.linesize = linesize;
+    settings.pagesize = 7;  // --more-- counts lines; standard output is no terminal
+    console_out got;
+    out_init();
+    qtx_textlog(qtx_results, l1, 1);
+    qtx_textlog(qtx_results, l2, 1);
+    got.rc = type_textfile(path.c_str(), true, showtabs, how);
+    out_text("done\n");  // a failed write found at the end is reported here
+    qtx_logfailed();
+    out_state.logfail_pending = 0;
+    qtx_textlog(qtx_results, l1, 2);
+    qtx_textlog(qtx_results, l2, 2);
+    out_shutdown();
+    qtx_current = before;
+    settings.linesize = saved_linesize;
+    settings.pagesize = saved_pagesize;
+    dup2(saved, 1);
+    ::close(saved);
+    ::close(fd);
+    ::close(l1);
+    ::close(l2);
+    got.out = slurp(dir.file("stdout.txt"));
+    got.log1 = slurp(dir.file("l1.log"));
+    got.log2 = full_log ? "" : slurp(dir.file("l2.log"));
+    return got;
+}
+
+// Whole lines written straight into the Results, and pieces laid out once
+// for the console's run entry, give the bytes that one print per piece
+// gives: standard output, each log, and where a log that cannot be written is
+// reported.
+TEST(TypeText, ConsoleAsOnePrintPerPiece)
+{
+    std::string mixed;  // more than a read and than a log's buffer
+    for (int i = 1; i <= 4000; ++i)
+        mixed += std::to_string(i) + "\tthe quick brown fox\t" + std::string(static_cast<std::size_t>(i % 97), 'x') +
+                 (i % 13 ? "\n" : "\r\n") + (i % 17 ? "" : "\n");
+    const struct {
+        const char* name;
+        std::string bytes;
+    } files[] = {
+        {"tabs", "a\tb\n\tc\n12345678\td\n" + std::string(75, 't') + "\t\t|\n"},
+        {"long lines", std::string(200, 'l') + "\n" + std::string(500, 'm') + "\nshort\n" + std::string(1100, 'n')},
+        {"braces",
+         "{res}red {c -(} }{ {hline 5} {qtx}\n{\n}\n" + std::string(90, '{') + "\n" + std::string(85, 'b') + "{x}\n"},
+        {"control and high bytes", "caf\xc3\xa9 \xff\x01\x02\x1b del \x7f\n\x80\x81\n"},
+        {"empty lines", "\n\n\nx\n\n"},
+        {"no final line end", "first\nlast"},
+        {"CR LF and lone CR", "a\r\nb\r\n\r\nc\rd\n\re\n"},
+        {"lines 78 to 82 wide", std::string(78, 'a') + "\n" + std::string(79, 'b') + "\n" + std::string(80, 'c') +
+                                    "\n" + std::string(81, 'd') + "\n" + std::string(82, 'e') + "\n" +
+                                    std::string(158, 'f') + "\n" + std::string(162, 'g') + "\n"},
+        {"many lines", mixed},
+        {"a line longer than a read", "before\n" + std::string(70000, 'r') + "\tx\nafter\n" + mixed},
+    };
+    const std::string path = scratch("console.txt");
+    for (const auto& f : files) {
+        write_file(path, f.bytes);
+        for (const int linesize : {79, 80, 40, 255})
+            for (const bool full_log : {false, true}) {
+                const console_out want = type_console(path, linesize, full_log, type_print::each);
+                for (const type_print how : {type_print::pieces, type_print::together}) {
+                    const console_out got = type_console(path, linesize, full_log, how);
+                    const std::string what = std::string(f.name) + ", line size " + std::to_string(linesize) +
+                                             (full_log ? ", a log that cannot be written" : "") +
+                                             (how == type_print::pieces ? ", pieces" : ", whole lines");
+                    EXPECT_EQ(got.out, want.out) << what;
+                    EXPECT_EQ(got.log1, want.log1) << what;
+                    EXPECT_EQ(got.log2, want.log2) << what;
+                    EXPECT_EQ(got.rc, want.rc) << what;
+                    EXPECT_FALSE(want.out.empty()) << what;
+                }
+            }
+    }
+    // Tabs shown as "<T>".
+    for (const auto& f : files) {
+        write_file(path, f.bytes);
+        const console_out want = type_console(path, 79, false, type_print::each, true);
+        const console_out got = type_console(path, 79, false, type_print::together, true);
+        EXPECT_EQ(got.out, want.out) << f.name << ", showtabs";
+        EXPECT_EQ(got.log1, want.log1) << f.name << ", showtabs";
+    }
+    // The log that cannot be written is reported once.
+    write_file(path, mixed);
+    const console_out got = type_console(path, 79, true, type_print::together);
+    std::size_t reports = 0;
+    for (std::size_t at = got.out.find("error writing log file"); at != std::string::npos;
+         at = got.out.find("error writing log file", at + 1))
+        ++reports;
+    EXPECT_EQ(reports, 1u);
+    std::remove(path.c_str());
+}
+
+// A file of many reads (read ahead for a regular file) gives the same bytes
+// whichever way it is printed.
+TEST(TypeText, LargeFileAsOnePrintPerPiece)
+{
+    std::string bytes;
+    for (int i = 1; bytes.size() < (1300u << 10); ++i)
+        bytes += std::to_string(i) + "\t" + std::string(static_cast<std::size_t>(i % 131), 'a' + i % 26) + "\n";
+    const std::string path = scratch("large.txt");
+    write_file(path, bytes);
+    const console_out want = type_console(path, 79, false, type_print::each);
+    for (const type_print how : {type_print::pieces, type_print::together}) {
+        const console_out got = type_console(path, 79, false, how);
+        EXPECT_TRUE(got.out == want.out) << (how == type_print::pieces ? "pieces" : "whole lines");
+        EXPECT_TRUE(got.log1 == want.log1);
+        EXPECT_TRUE(got.log2 == want.log2);
+        EXPECT_EQ(got.rc, 0);
+    }
+    EXPECT_GT(want.out.size(), bytes.size());
+    std::remove(path.c_str());
+}
+
+// A sink with a run entry, and a text log.
+struct run_sink {
+    std::string lines;  // what the run entry took
+    int runs = 0, records = 0, quick = 0;
+};
+
+int run_sink_lines(void* user, const qtx_line* line, int code)
+{
+    if (code == QTX_SINK_LINE && line)
+        ++static_cast<run_sink*>(user)->records;
+    return code == QTX_SINK_MORE ? ' ' : 0;
+}
+
+bool run_sink_quick(void* user, const char*, int)
+{
+    ++static_cast<run_sink*>(user)->quick;
+    return true;
+}
+
+bool run_sink_run(void* user, const char* text, int len, int)
+{
+    auto* out = static_cast<run_sink*>(user);
+    if (text) {
+        out->lines.append(text, static_cast<std::size_t>(len));
+        ++out->runs;
+    }
+    return true;
+}
+
+// The lines of a read go to the run entry together, as one run, and to the
+// text log with CR LF.
+TEST(TypeText, WholeLinesOfAReadAsOneRun)
+{
+    std::string bytes, want;
+    for (int i = 0; i < 300; ++i) {
+        bytes += "line " + std::to_string(i) + "\tend\n";
+        std::string shown = "line " + std::to_string(i);
+        shown += std::string(8 - shown.size() % 8, ' ') + "end";
+        want += shown + "\n";
+    }
+    bytes += std::string(100, 'w') + "\n";
+    want += std::string(79, 'w') + "\n> " + std::string(21, 'w') + "\n";
+    const std::string path = scratch("runs.txt");
+    write_file(path, bytes);
+    const ztest::scratch_dir dir;
+    run_sink out;
+    qtx_context* saved = qtx_current;
+    qtx_context* ctx = qtx_create();
+    qtx_setlinesize(ctx, 79);
+    qtx_setcallback(ctx, run_sink_lines, &out);
+    qtx_setplainsink(ctx, run_sink_lines, run_sink_quick);
+    qtx_setplainblock(ctx, run_sink_lines, run_sink_run);
+    const int tfd = ::open(dir.file("t.log").c_str(), O_RDWR | O_CREAT | O_TRUNC, 0600);
+    qtx_textlog(ctx, tfd, 1);
+    qtx_current = ctx;
+    EXPECT_EQ(type_textfile(path.c_str(), true, false), 0);
+    qtx_current = saved;
+    qtx_close(ctx);
+    ::close(tfd);
+    std::remove(path.c_str());
+    EXPECT_EQ(out.lines, want);
+    EXPECT_EQ(out.runs, 1);
+    EXPECT_EQ(out.records + out.quick, 0);
+    std::string log = want;
+    for (std::size_t at = log.find('\n'); at != std::string::npos; at = log.find('\n', at + 2))
+        log.insert(at, 1, '\r');
+    EXPECT_EQ(slurp(dir.file("t.log")), log);
+}
+
+// With no log to write, the lines still go out block by block: the run
+// entry takes a run per block read, not the whole file at the end.
+TEST(TypeText, RunsOfBlocksWithoutALog)
+{
+    std::string bytes;
+    while (bytes.size() < (700u << 10))
+        bytes += "a line of the file " + std::to_string(bytes.size()) + "\n";
+    const std::string path = scratch("nolog.txt");
+    write_file(path, bytes);
+    run_sink out;
+    qtx_context* saved = qtx_current;
+    qtx_context* ctx = qtx_create();
+    qtx_setlinesize(ctx, 79);
+    qtx_setcallback(ctx, run_sink_lines, &out);
+    qtx_setplainsink(ctx, run_sink_lines, run_sink_quick);
+    qtx_setplainblock(ctx, run_sink_lines, run_sink_run);
+    qtx_current = ctx;
+    EXPECT_EQ(type_textfile(path.c_str(), true, false), 0);
+    qtx_current = saved;
+    qtx_close(ctx);
+    std::remove(path.c_str());
+    EXPECT_EQ(out.lines, bytes);
+    EXPECT_GE(out.runs, 3);
 }
 
 TEST(TypeText, PluginVersionLines)

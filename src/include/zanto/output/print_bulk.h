@@ -3,6 +3,7 @@
 // than line by line.  The bytes are the same; only the writes are fewer.
 #pragma once
 
+#include <cstddef>
 #include <span>
 #include <string_view>
 
@@ -29,3 +30,35 @@ private:
 // pieces were printed.  Runs of plain text take the output engine's quick
 // path (qtx_writeplainpieces).  Returns the pending Break.
 int out_textpieces(std::string_view text, std::span<const int> ends, int* done);
+
+// Whole lines of shown text (bytes 32 to 127 but braces, no line end) printed
+// as out_text prints each with its newline, straight into the text logs'
+// buffer and a run for the sink's run entry, with no work of the line
+// primitives per line.  Only where the current context is at the start of a
+// line in its plain state, its sink has a run entry that takes lines now and
+// no markup log is open: begin() tells.  A line is taken only where no write
+// of the text logs' buffer falls within it (fits()); the caller prints the
+// others its usual way, after end(), and so writes the buffer, and reports a
+// write that failed, where it always did.
+class out_plainlines {
+public:
+    out_plainlines() = default;
+    ~out_plainlines() { end(); }
+    out_plainlines(const out_plainlines&) = delete;
+    out_plainlines& operator=(const out_plainlines&) = delete;
+
+    // Takes the current context (the output class applied) when it can take
+    // lines now; false when not.
+    bool begin();
+    // Begun, and a line of `width` characters can go now.
+    bool fits(int width) const;
+    // One line (fits(width) first).
+    void line(const char* text, int width);
+    // Hands the lines over to the sink; begin() again before more.
+    void end();
+
+private:
+    qtx_context* ctx_ = nullptr;
+    std::size_t runlen_ = 0;  // bytes of the run
+    int lines_ = 0;           // lines in the run
+};

@@ -112,6 +112,15 @@ enum {
 // no links, extras or line-drawing characters written by
 // qtx_writeplainpieces.
 using qtx_plainsink = bool (*)(void* user, const char* text, int len);
+// A sink's entry for a run of finished lines of plain ASCII text, each ended
+// by a newline: (user data, text, length, lines).  Asked with no text
+// (nullptr, 0, 0) it tells whether it would take lines now: then it takes
+// them as its quick entry would take each line, with the Break polls of the
+// lines when the run comes, and answers a --more-- pause at once with a
+// space, showing nothing.  Given text after such a yes, with nothing else
+// shown between, it takes it and returns true.  Used for lines the quick
+// entry would take (qtx_writeplainpieces, out_plainlines).
+using qtx_plainblock = bool (*)(void* user, const char* text, int len, int lines);
 
 // ---------------------------------------------------------------------------
 // Contexts.
@@ -123,6 +132,8 @@ void qtx_setcallback(qtx_context* ctx, qtx_sink sink, void* user);
 void qtx_getcallback(const qtx_context* ctx, qtx_sink* sink, void** user);
 // Registers the quick entry of the sink `sink` (null: none).
 void qtx_setplainsink(qtx_context* ctx, qtx_sink sink, qtx_plainsink plain);
+// Registers the run entry of the sink `sink` (null: none).
+void qtx_setplainblock(qtx_context* ctx, qtx_sink sink, qtx_plainblock block);
 int qtx_setlinesize(qtx_context* ctx, int n);
 int qtx_getlinesize(const qtx_context* ctx);
 struct qtx_size {

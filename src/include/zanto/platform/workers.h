@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <functional>
 #include <memory>
+#include <thread>
 
 // Threads this process may use for such work: the processors it is allowed
 // to run on, at most 8 (memory-bound loops gain nothing past that).
@@ -50,3 +51,9 @@ private:
     struct state;
     std::unique_ptr<state> st_;
 };
+
+// A thread that takes no signals: a Break (or another signal) goes to the
+// threads that may wait in a system call for it, never to this one.  For
+// threads that only write what they are handed (bulk output's file writers).
+// Throws std::system_error when no thread can be had.
+std::thread plat_quietthread(std::function<void()> fn);
