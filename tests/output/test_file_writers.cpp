@@ -12,8 +12,6 @@
 
 #include <csignal>
 #include <cstdio>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -24,17 +22,12 @@
 #include "zanto/output/qtx.h"
 #include "zanto/platform/settings.h"
 #include "zanto/platform/workers.h"
+#include "support/run_tool.h"
 #include "support/scratch_dir.h"
 
 namespace {
 
-std::string slurp(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
+std::string slurp(const std::string& path) { return ztest::slurp_file(path); }
 
 // Runs with the given number of worker threads, the machine's again after.
 struct workers_as {

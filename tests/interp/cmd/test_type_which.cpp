@@ -361,6 +361,32 @@ bool run_sink_run(void* user, const char* text, int len, int)
     return true;
 }
 
+// A context of line size 79 whose sink is `out` with its quick and run
+// entries, current while alive; the context before it comes back after.
+class run_context {
+public:
+    explicit run_context(run_sink& out) : saved_(qtx_current), ctx_(qtx_create())
+    {
+        qtx_setlinesize(ctx_, 79);
+        qtx_setcallback(ctx_, run_sink_lines, &out);
+        qtx_setplainsink(ctx_, run_sink_lines, run_sink_quick);
+        qtx_setplainblock(ctx_, run_sink_lines, run_sink_run);
+    }
+    ~run_context()
+    {
+        qtx_current = saved_;
+        qtx_close(ctx_);
+    }
+    run_context(const run_context&) = delete;
+    run_context& operator=(const run_context&) = delete;
+    qtx_context* get() const { return ctx_; }
+    void make_current() const { qtx_current = ctx_; }
+
+private:
+    qtx_context* saved_;
+    qtx_context* ctx_;
+};
+
 // The lines of a read go to the run entry together, as one run, and to the
 // text log with CR LF.
 TEST(TypeText, WholeLinesOfAReadAsOneRun)
@@ -378,18 +404,13 @@ TEST(TypeText, WholeLinesOfAReadAsOneRun)
     write_file(path, bytes);
     const ztest::scratch_dir dir;
     run_sink out;
-    qtx_context* saved = qtx_current;
-    qtx_context* ctx = qtx_create();
-    qtx_setlinesize(ctx, 79);
-    qtx_setcallback(ctx, run_sink_lines, &out);
-    qtx_setplainsink(ctx, run_sink_lines, run_sink_quick);
-    qtx_setplainblock(ctx, run_sink_lines, run_sink_run);
     const int tfd = ::open(dir.file("t.log").c_str(), O_RDWR | O_CREAT | O_TRUNC, 0600);
-    qtx_textlog(ctx, tfd, 1);
-    qtx_current = ctx;
-    EXPECT_EQ(type_textfile(path.c_str(), true, false), 0);
-    qtx_current = saved;
-    qtx_close(ctx);
+    {
+        const run_context ctx(out);
+        qtx_textlog(ctx.get(), tfd, 1);
+        ctx.make_current();
+        EXPECT_EQ(type_textfile(path.c_str(), true, false), 0);
+    }
     ::close(tfd);
     std::remove(path.c_str());
     EXPECT_EQ(out.lines, want);
@@ -411,16 +432,11 @@ TEST(TypeText, RunsOfBlocksWithoutALog)
     const std::string path = scratch("nolog.txt");
     write_file(path, bytes);
     run_sink out;
-    qtx_context* saved = qtx_current;
-    qtx_context* ctx = qtx_create();
-    qtx_setlinesize(ctx, 79);
-    qtx_setcallback(ctx, run_sink_lines, &out);
-    qtx_setplainsink(ctx, run_sink_lines, run_sink_quick);
-    qtx_setplainblock(ctx, run_sink_lines, run_sink_run);
-    qtx_current = ctx;
-    EXPECT_EQ(type_textfile(path.c_str(), true, false), 0);
-    qtx_current = saved;
-    qtx_close(ctx);
+    {
+        const run_context ctx(out);
+        ctx.make_current();
+        EXPECT_EQ(type_textfile(path.c_str(), true, false), 0);
+    }
     std::remove(path.c_str());
     EXPECT_EQ(out.lines, bytes);
     EXPECT_GE(out.runs, 3);
