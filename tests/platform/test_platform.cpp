@@ -399,6 +399,41 @@ TEST_F(SettingsStore, ReadsDefaultsThenWrittenValues)
     EXPECT_EQ(st.st_mode & 077, 0u);  // the store may hold a password: owner only
 }
 
+// Every read sees the file as it is now: what another instance wrote (a new
+// file renamed into place, or the same file rewritten in place with as many
+// bytes), a file removed, and the store of another folder.
+TEST_F(SettingsStore, ReadsSeeWritesOfOtherInstances)
+{
+    const std::string path = dir + "/settings";
+    const auto write_file = [](const std::string& to, const std::string& text) {
+        std::FILE* f = std::fopen(to.c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        std::fputs(text.c_str(), f);
+        std::fclose(f);
+    };
+    win_regput("set_w", "linesize", "120");
+    EXPECT_EQ(win_reggetint("set_w", "linesize", 79), 120);
+    for (int i = 0; i < 50; ++i)
+        EXPECT_EQ(win_reggetint("set_w", "linesize", 79), 120);
+
+    write_file(path + ".other", "set_w\tlinesize\t130\n");
+    ASSERT_EQ(std::rename((path + ".other").c_str(), path.c_str()), 0);
+    EXPECT_EQ(win_reggetint("set_w", "linesize", 79), 130);
+
+    write_file(path, "set_w\tlinesize\t140\n");  // in place, the same length
+    EXPECT_EQ(win_reggetint("set_w", "linesize", 79), 140);
+
+    ASSERT_EQ(std::remove(path.c_str()), 0);
+    EXPECT_EQ(win_reggetint("set_w", "linesize", 79), 79);
+
+    const ztest::scratch_dir other{ztest::temp_root("ZANTOTMP"), "cfg2_"};
+    write_file(other.file("settings"), "set_w\tlinesize\t150\n");
+    ::setenv("ZANTO_CONFIG_DIR", other.path().c_str(), 1);
+    EXPECT_EQ(win_reggetint("set_w", "linesize", 79), 150);
+    ::setenv("ZANTO_CONFIG_DIR", dir.c_str(), 1);
+    EXPECT_EQ(win_reggetint("set_w", "linesize", 79), 79);
+}
+
 }  // namespace
 
 // A connection taken by the loopback listener sends small messages at once
