@@ -22,6 +22,7 @@
 #include "zanto/output/qtx.h"
 #include "zanto/platform/settings.h"
 #include "zanto/platform/workers.h"
+#include "console_to_file.h"
 #include "support/run_tool.h"
 #include "support/scratch_dir.h"
 
@@ -168,21 +169,12 @@ std::vector<std::string> long_run_pieces()
 
 console_files console_print(const std::vector<std::string>& pieces, bool bulk)
 {
-    if (qtx_results)
-        out_shutdown();
-    std::fflush(stdout);
     const ztest::scratch_dir scratch;
     const std::string path = scratch.file("stdout.txt");
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     const int tfd = ::open(scratch.file("t.log").c_str(), O_RDWR | O_CREAT | O_TRUNC, 0600);
     const int t2fd = ::open(scratch.file("t2.log").c_str(), O_RDWR | O_CREAT | O_TRUNC, 0600);
     const int mfd = ::open(scratch.file("m.qtx").c_str(), O_RDWR | O_CREAT | O_TRUNC, 0600);
-    const int saved = dup(1);
-    dup2(fd, 1);
-    qtx_context* before = qtx_current;
-    qtx_current = nullptr;
-    settings.pagesize = 4;  // never waits: output is not a terminal
-    out_init();
+    console_to_file console(path, 4);
     qtx_textlog(qtx_results, tfd, 1);
     qtx_textlog(qtx_results, t2fd, 1);
     qtx_markuplog(qtx_results, mfd, 1);
@@ -221,12 +213,7 @@ console_files console_print(const std::vector<std::string>& pieces, bool bulk)
     qtx_textlog(qtx_results, tfd, 2);
     qtx_textlog(qtx_results, t2fd, 2);
     qtx_markuplog(qtx_results, mfd, 2);
-    out_shutdown();
-    qtx_current = before;
-    settings.pagesize = 23;
-    dup2(saved, 1);
-    close(saved);
-    close(fd);
+    console.stop();
     close(tfd);
     close(t2fd);
     close(mfd);

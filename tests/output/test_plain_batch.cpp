@@ -20,6 +20,7 @@
 #include "zanto/output/qtx.h"
 #include "zanto/platform/break.h"
 #include "zanto/platform/settings.h"
+#include "console_to_file.h"
 #include "support/scratch_dir.h"
 
 namespace {
@@ -366,20 +367,11 @@ TEST(PlainPieces, QuietlyPrintsNothing)
 // console's quick entry writes what its records would.
 std::string console_run(const std::vector<std::string>& pieces, bool together, bool bulk, std::string* log)
 {
-    if (qtx_results)
-        out_shutdown();
-    std::fflush(stdout);
     const ztest::scratch_dir scratch;
     const std::string path = scratch.file("stdout.txt");
     const std::string lpath = scratch.file("log.txt");
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     const int lfd = ::open(lpath.c_str(), O_RDWR | O_CREAT | O_TRUNC, 0600);
-    const int saved = dup(1);
-    dup2(fd, 1);
-    qtx_context* before = qtx_current;
-    qtx_current = nullptr;
-    settings.pagesize = 4;  // never waits: output is not a terminal
-    out_init();
+    console_to_file console(path, 4);
     qtx_textlog(qtx_results, lfd, 1);
     {
         out_classguard guard;
@@ -410,12 +402,7 @@ std::string console_run(const std::vector<std::string>& pieces, bool together, b
         out_err("after\n");
     }
     qtx_textlog(qtx_results, lfd, 2);
-    out_shutdown();
-    qtx_current = before;
-    settings.pagesize = 23;
-    dup2(saved, 1);
-    close(saved);
-    close(fd);
+    console.stop();
     close(lfd);
     *log = slurp(lpath);
     return slurp(path);
