@@ -12,6 +12,7 @@
 
 #include "qtx_impl.h"
 #include "zanto/platform/break.h"
+#include "zanto/platform/byte_words.h"
 #include "zanto/output/print.h"
 #include "zanto/output/print_bulk.h"
 
@@ -27,16 +28,6 @@ bool plain_state(const qtx_context* ctx)
            !(ctx->style & QTX_LINEDRAW) && out_state.render_nesting == 0;
 }
 
-constexpr std::uint64_t kOnes = 0x0101010101010101ull;
-constexpr std::uint64_t kHighs = 0x8080808080808080ull;
-
-// Nonzero when one of the eight bytes of w is b.
-inline std::uint64_t has_byte(std::uint64_t w, unsigned char b)
-{
-    const std::uint64_t x = w ^ (kOnes * b);
-    return (x - kOnes) & ~x & kHighs;
-}
-
 enum class bytes_kind { markup, plain, ascii };
 
 // Whether the renderer would treat a byte other than as a character or a
@@ -47,9 +38,8 @@ bytes_kind plain_bytes(const char* p, int n)
     std::uint64_t high = 0;
     int i = 0;
     for (; i + 8 <= n; i += 8) {
-        std::uint64_t w;
-        std::memcpy(&w, p + i, 8);
-        if (has_byte(w, '{') | has_byte(w, '}') | has_byte(w, '\t'))
+        const std::uint64_t w = bytes8_load(p + i);
+        if (bytes8_has(w, '{') | bytes8_has(w, '}') | bytes8_has(w, '\t'))
             return bytes_kind::markup;
         high |= w;
     }
@@ -58,7 +48,7 @@ bytes_kind plain_bytes(const char* p, int n)
             return bytes_kind::markup;
         high |= static_cast<unsigned char>(p[i]);
     }
-    return (high & kHighs) ? bytes_kind::plain : bytes_kind::ascii;
+    return (high & bytes8_highs) ? bytes_kind::plain : bytes_kind::ascii;
 }
 
 // Characters into the line as qtx_addtext adds them in line mode: what does
@@ -291,9 +281,7 @@ inline int lines_of(int width, int size)
 {
     if (width <= size)
         return 1;
-    if (width <= 2 * size - 2)
-        return 2;
-    return 1 + (width - size + size - 3) / (size - 2);
+    return 1 + (width - size + size - 3) / (size - 2);  // the rest in lines of size - 2, rounded up
 }
 
 }  // namespace

@@ -20,6 +20,7 @@
 
 #include "interp_cmd_private.h"
 #include "zanto/platform/break.h"
+#include "zanto/platform/byte_words.h"
 #include "zanto/platform/platform.h"
 #include "zanto/platform/workers.h"
 #include "zanto/core/fileio.h"
@@ -52,15 +53,10 @@ struct open_file {
 // while none of the eight is below 32 or above 127.
 std::size_t ordinary_run(const unsigned char* p, std::size_t n)
 {
-    constexpr std::uint64_t ones = 0x0101010101010101ull, highs = 0x8080808080808080ull;
     std::size_t i = 0;
-    for (; i + 8 <= n; i += 8) {
-        std::uint64_t w;
-        std::memcpy(&w, p + i, 8);
-        // A high bit set, or a byte that borrows below 32.
-        if ((w | (w - 32 * ones)) & highs)
+    for (; i + 8 <= n; i += 8)
+        if (bytes8_maybe_unprintable(bytes8_load(p + i)))
             break;
-    }
     while (i < n && p[i] >= 32 && p[i] <= 127)
         ++i;
     return i;
@@ -397,15 +393,6 @@ int type_pieces(read_ahead& input, text_lines& lines, type_print how, const unsi
     return break_rc;
 }
 
-constexpr std::uint64_t ONES = 0x0101010101010101ull, HIGHS = 0x8080808080808080ull;
-
-// Nonzero when one of the eight bytes of w is b.
-inline std::uint64_t has_byte(std::uint64_t w, unsigned char b)
-{
-    const std::uint64_t x = w ^ (ONES * b);
-    return (x - ONES) & ~x & HIGHS;
-}
-
 inline bool ordinary(unsigned char c) { return c >= 32 && c <= 127 && c != '{' && c != '}'; }
 
 // Length of the run of bytes 32 to 127 but braces at p, at most n, looked at
@@ -414,10 +401,8 @@ std::size_t plain_run(const unsigned char* p, std::size_t n)
 {
     std::size_t i = 0;
     for (; i + 8 <= n; i += 8) {
-        std::uint64_t w;
-        std::memcpy(&w, p + i, 8);
-        // A high bit, a byte that borrows below 32 (perhaps), or a brace.
-        if (((w | (w - 32 * ONES)) & HIGHS) | has_byte(w, '{') | has_byte(w, '}')) {
+        const std::uint64_t w = bytes8_load(p + i);
+        if (bytes8_maybe_unprintable(w) | bytes8_has(w, '{') | bytes8_has(w, '}')) {
             for (std::size_t j = 0; j < 8; ++j)
                 if (!ordinary(p[i + j]))
                     return i + j;
