@@ -7,6 +7,7 @@
 #include <deque>
 #include <map>
 #include <mutex>
+#include <string_view>
 #include <system_error>
 #include <thread>
 #include <utility>
@@ -18,7 +19,7 @@
 namespace {
 
 constexpr std::size_t most_queued = 2u << 20;  // bytes waiting for one writer
-constexpr std::size_t wake_at = 512u << 10;    // bytes that wake an idle writer
+constexpr std::size_t wake_at = 1u << 20;      // bytes that wake an idle writer
 constexpr std::size_t most_spare = 128;        // rooms of written blocks kept
 
 // Rooms of blocks no writer needs any more, taken by the next blocks, so a
@@ -126,24 +127,34 @@ private:
             wake_.wait(lock, [this] { return stop_ || (!queue_.empty() && (flush_ || queued_ >= wake_at)); });
             idle_ = false;
             while (!queue_.empty())
-                write_front(lock);
+                write_some(lock);
             if (stop_)
                 return;
         }
     }
 
-    // Writes the first block of the queue, the lock let go meanwhile.
-    void write_front(std::unique_lock<std::mutex>& lock)
+    // Writes the first blocks of the queue (as many as one call takes), the
+    // lock let go meanwhile.
+    void write_some(std::unique_lock<std::mutex>& lock)
     {
         {
-            block_to_write b = std::move(queue_.front());
-            queue_.pop_front();
+            constexpr std::size_t most = 4;
+            std::vector<block_to_write>& batch = batch_;
+            batch.clear();
+            while (!queue_.empty() && batch.size() < most) {
+                batch.push_back(std::move(queue_.front()));
+                queue_.pop_front();
+            }
             busy_ = true;
             const bool skip = failed_;
             lock.unlock();
-            const bool ok = skip || write_all(b);
-            const std::size_t size = b.bytes->size();
-            b.bytes.reset();
+            const bool ok = skip || write_all(batch);
+            std::size_t size = 0;
+            for (block_to_write& b : batch) {
+                size += b.bytes->size();
+                b.bytes.reset();
+            }
+            batch.clear();
             lock.lock();
             busy_ = false;
             queued_ -= size;
@@ -154,25 +165,38 @@ private:
             room_.notify_all();
     }
 
-    bool write_all(const block_to_write& b) const
+    // The blocks in one go; a block to go at the end of the file moves the
+    // offset there first (nothing else writes the file meanwhile, so once
+    // for the blocks after it will do).
+    bool write_all(const std::vector<block_to_write>& batch)
     {
-        if (b.at_end)
-            plat_seek(fd_, 0, 2);
-        const std::string& s = *b.bytes;
-        std::size_t done = 0;
-        while (done < s.size()) {
-            const long w = plat_write(fd_, s.data() + done, s.size() - done);
-            if (w <= 0)
-                return false;
-            done += static_cast<std::size_t>(w);
+        parts_.clear();
+        bool at_end = false;
+        for (const block_to_write& b : batch) {
+            if (b.at_end && !at_end) {
+                if (!write_parts())
+                    return false;
+                plat_seek(fd_, 0, 2);
+                at_end = true;
+            }
+            parts_.emplace_back(*b.bytes);
         }
-        return true;
+        return write_parts();
+    }
+
+    bool write_parts()
+    {
+        const bool ok = plat_writeparts(fd_, parts_);
+        parts_.clear();
+        return ok;
     }
 
     const int fd_;
     std::mutex m_;
     std::condition_variable wake_, room_;
     std::deque<block_to_write> queue_;
+    std::vector<block_to_write> batch_;    // the writer's own: blocks being written
+    std::vector<std::string_view> parts_;  // and their bytes for one call
     std::size_t queued_ = 0;
     bool busy_ = false, failed_ = false, stop_ = false;
     bool flush_ = false;    // the printing waits for every block to be written

@@ -273,19 +273,6 @@ int qtx_writeplainpieces(qtx_context* ctx, const char* text, int begin, const in
     return i;
 }
 
-namespace {
-
-// Output lines of a line `width` wide at line size `size`: the first takes
-// `size` characters, each next one "> " and size - 2.
-inline int lines_of(int width, int size)
-{
-    if (width <= size)
-        return 1;
-    return 1 + (width - size + size - 3) / (size - 2);  // the rest in lines of size - 2, rounded up
-}
-
-}  // namespace
-
 bool out_plainlines::begin()
 {
     end();
@@ -296,36 +283,26 @@ bool out_plainlines::begin()
     if (!plain_state(c) || c->textlen != 0 || !runs_ready(c))
         return false;
     ctx_ = c;
+    size_ = c->linesize;
+    if (c->tlogs.count > 0) {
+        qtx_logbuf* buf = c->tbuf;
+        log_ = buf->data.data() + buf->n;
+        logroom_ = buf->cap - buf->n;
+    }
     return true;
-}
-
-bool out_plainlines::fits(int width) const
-{
-    const qtx_context* c = ctx_;
-    if (!c)
-        return false;
-    if (c->tlogs.count == 0)
-        return true;
-    // The log's bytes: the line's characters, "> " before each line after the
-    // first, CR LF after each.
-    const int size = c->linesize;
-    const int lines = lines_of(width, size);
-    return c->tbuf->n + width + 4 * lines - 2 <= c->tbuf->cap;
 }
 
 void out_plainlines::line(const char* text, int width)
 {
     qtx_context* c = ctx_;
-    const int size = c->linesize;
-    const int lines = lines_of(width, size);
-    std::string& run = c->plainrun;
+    const int size = size_;
+    const int lines = lines_of(width);
+    std::string& run = c->wholerun;
     const std::size_t need = runlen_ + static_cast<std::size_t>(width + 3 * lines);
     if (run.size() < need)
         run.resize(need + need / 2 + 4096);
     char* to = run.data() + runlen_;
-    qtx_logbuf* buf = c->tbuf;
-    char* log = c->tlogs.count > 0 ? buf->data.data() + buf->n : nullptr;
-    const char* const log0 = log;
+    char* log = log_;
     int at = 0;
     for (int i = 0; i < lines; ++i) {
         const int take = i == 0 ? (width < size ? width : size) : (width - at < size - 2 ? width - at : size - 2);
@@ -349,7 +326,18 @@ void out_plainlines::line(const char* text, int width)
             log += take + 2;
         }
         at += take;
-        if (c->pagelen != 0 && c->more_on) {
+    }
+    runlen_ = static_cast<std::size_t>(to - run.data());
+    if (log_) {
+        // The log's bytes: the line's characters, "> " before each output
+        // line after the first, CR LF after each.
+        const int bytes = static_cast<int>(log - log_);
+        log_ = log;
+        logroom_ -= bytes;
+        c->tbuf->n += bytes;
+    }
+    if (c->pagelen != 0 && c->more_on) {
+        for (int i = 0; i < lines; ++i) {
             c->linecount++;
             if (c->linecount >= c->pagelen) {
                 // The run entry answers the pause at once and shows nothing.
@@ -358,9 +346,6 @@ void out_plainlines::line(const char* text, int width)
             }
         }
     }
-    if (log)
-        buf->n += static_cast<int>(log - log0);
-    runlen_ = static_cast<std::size_t>(to - run.data());
     lines_ += lines;
     qtx_charge(width + 2 * (lines - 1));
 }
@@ -373,9 +358,11 @@ void out_plainlines::end()
         // The context as the line primitives leave it after a line.
         ctx_->skip_lead_nl = 0;
         qtx_startline(ctx_, false);
-        ctx_->plainblock(ctx_->user, ctx_->plainrun.data(), static_cast<int>(runlen_), lines_);
+        ctx_->plainblock(ctx_->user, ctx_->wholerun.data(), static_cast<int>(runlen_), lines_);
     }
     runlen_ = 0;
     lines_ = 0;
     ctx_ = nullptr;
+    log_ = nullptr;
+    logroom_ = 0;
 }

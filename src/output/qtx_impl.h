@@ -32,7 +32,11 @@ struct qtx_context {
     qtx_plainsink plainsink = nullptr;
     qtx_sink plainblock_of = nullptr;  // the sink the run entry belongs to
     qtx_plainblock plainblock = nullptr;
-    std::string plainrun;  // lines laid out for the run entry (kept with its room)
+    // Lines laid out for the run entry, kept with their room: pieces of text
+    // (qtx_writeplainpieces) and whole lines (out_plainlines) have one each,
+    // so neither takes the other's room away.
+    std::string plainrun;
+    std::string wholerun;
     int linesize = 79;
     int headermatch = 0;
     std::uint8_t style = 2;

@@ -14,6 +14,7 @@
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 int plat_open(const char* path, int mode)
@@ -116,6 +117,40 @@ int plat_close(int fd)
         return -1;
     }
     return ::close(fd) == 0 || errno == EINTR ? 0 : -1;
+}
+
+bool plat_writeparts(int fd, std::span<const std::string_view> parts)
+{
+    constexpr std::size_t most = 64;  // parts given to one call
+    iovec iov[most];
+    std::size_t next = 0;  // the first part not yet in iov
+    std::size_t off = 0;   // bytes of that part already written
+    while (next < parts.size()) {
+        std::size_t n = 0;
+        for (std::size_t i = next; i < parts.size() && n < most; ++i) {
+            const std::size_t skip = i == next ? off : 0;
+            iov[n].iov_base = const_cast<char*>(parts[i].data() + skip);
+            iov[n].iov_len = parts[i].size() - skip;
+            ++n;
+        }
+        const ssize_t w = ::writev(fd, iov, static_cast<int>(n));
+        if (w < 0) {
+            if (errno == EINTR && !break_rc)
+                continue;
+            return false;
+        }
+        if (w == 0 && iov[0].iov_len > 0)
+            return false;
+        // Past the parts the call wrote whole, into the one it stopped in.
+        std::size_t left = static_cast<std::size_t>(w);
+        while (next < parts.size() && left >= parts[next].size() - off) {
+            left -= parts[next].size() - off;
+            off = 0;
+            ++next;
+        }
+        off += left;
+    }
+    return true;
 }
 
 std::int64_t plat_seek(int fd, std::int64_t offset, int whence)

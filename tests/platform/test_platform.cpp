@@ -19,12 +19,14 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "zanto/platform/plat_listen.h"
 #include "zanto/platform/break.h"
 #include "zanto/platform/frontend_services.h"
 #include "zanto/platform/platform.h"
+#include "support/run_tool.h"
 #include "support/scratch_dir.h"
 
 namespace {
@@ -90,6 +92,106 @@ TEST(PlatFiles, PositionalReads)
     EXPECT_EQ(plat_pread(fds[0], buf, 2, 0), -1);  // a pipe has no positions
     ::close(fds[0]);
     ::close(fds[1]);
+}
+
+// Parts written with as few calls as can be give the bytes of the parts one
+// after the other: to a file, and to a pipe whose reader takes less at a
+// time than a call offers, so that calls stop part way into a part.
+TEST(PlatFiles, PartsWrittenInOrder)
+{
+    const auto pattern = [](std::size_t n, char first) {
+        std::string s(n, '\0');
+        for (std::size_t k = 0; k < n; ++k)
+            s[k] = static_cast<char>(first + k % 19);
+        return s;
+    };
+    struct layout {
+        const char* what;
+        std::vector<std::string> parts;
+    };
+    std::vector<std::string> many;  // more parts than one call takes
+    for (int i = 0; i < 150; ++i)
+        many.push_back(pattern(static_cast<std::size_t>(i % 7) * 37, static_cast<char>('A' + i % 26)));
+    const std::vector<layout> layouts = {
+        {"none", {}},
+        {"one empty part", {""}},
+        {"empty parts between", {"ab", "", "", "cde", ""}},
+        {"many small parts", many},
+        {"large parts", {pattern(300000, 'a'), pattern(5, 'K'), pattern(200000, '0')}},
+    };
+    const ztest::scratch_dir dir;
+    for (const layout& l : layouts) {
+        std::string want;
+        std::vector<std::string_view> views;
+        for (const std::string& p : l.parts) {
+            want += p;
+            views.emplace_back(p);
+        }
+        const std::string f = dir.file("parts.bin");
+        const int fd = plat_open(f.c_str(), PLAT_WRONLY | PLAT_CREATE | PLAT_TRUNC);
+        ASSERT_GE(fd, 0);
+        EXPECT_TRUE(plat_writeparts(fd, views)) << l.what;
+        plat_close(fd);
+        const std::string got = ztest::slurp_file(f);
+        EXPECT_TRUE(got == want) << l.what << ": file of " << got.size() << " bytes, " << want.size() << " wanted";
+
+        int fds[2];
+        ASSERT_EQ(::pipe(fds), 0);
+        std::string piped;
+        std::thread reader([&] {
+            char buf[1000];  // less than a call writes: the calls stop part way
+            for (long n; (n = ::read(fds[0], buf, sizeof buf)) > 0;)
+                piped.append(buf, static_cast<std::size_t>(n));
+        });
+        EXPECT_TRUE(plat_writeparts(fds[1], views)) << l.what;
+        ::close(fds[1]);
+        reader.join();
+        ::close(fds[0]);
+        EXPECT_TRUE(piped == want) << l.what << ": pipe gave " << piped.size() << " bytes, " << want.size()
+                                   << " wanted";
+    }
+    // A call that a signal ends part way into a part (the pipe full, its
+    // reader not yet reading): the rest of that part and the parts after it
+    // follow.
+    {
+        struct sigaction act {
+        }, old{};
+        act.sa_handler = [](int) {};
+        sigemptyset(&act.sa_mask);
+        act.sa_flags = 0;  // no restart: the write returns what it wrote
+        ASSERT_EQ(::sigaction(SIGUSR1, &act, &old), 0);
+        const std::string first = pattern(100000, 'a'), second = pattern(150000, 'b');
+        const std::string_view parts[] = {first, second};
+        int fds[2];
+        ASSERT_EQ(::pipe(fds), 0);
+        bool ok = false;
+        std::thread writer([&] {
+            ok = plat_writeparts(fds[1], parts);
+            ::close(fds[1]);
+        });
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));  // the pipe fills, the call waits
+        ::pthread_kill(writer.native_handle(), SIGUSR1);
+        std::string piped;
+        char buf[4096];
+        for (long n; (n = ::read(fds[0], buf, sizeof buf)) > 0;)
+            piped.append(buf, static_cast<std::size_t>(n));
+        writer.join();
+        ::close(fds[0]);
+        ::sigaction(SIGUSR1, &old, nullptr);
+        EXPECT_TRUE(ok);
+        EXPECT_TRUE(piped == first + second) << piped.size() << " bytes";
+    }
+    // A descriptor that takes no writes.
+    const std::string f = dir.file("readonly.bin");
+    const int fd = plat_open(f.c_str(), PLAT_WRONLY | PLAT_CREATE | PLAT_TRUNC);
+    ASSERT_GE(fd, 0);
+    plat_close(fd);
+    const int ro = plat_open(f.c_str(), PLAT_RDONLY);
+    ASSERT_GE(ro, 0);
+    const std::string bytes = "abc";
+    const std::string_view part[] = {bytes};
+    EXPECT_FALSE(plat_writeparts(ro, part));
+    plat_close(ro);
 }
 
 TEST(PlatFiles, OpenReadWriteStat)

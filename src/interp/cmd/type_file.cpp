@@ -237,13 +237,14 @@ class read_ahead {
 public:
     static constexpr std::size_t FRONT = 64 * 1024;
     static constexpr std::size_t SLOT = 256 * 1024;
+    // Slots when read ahead, and how many free slots wake the reader.
+    static constexpr std::size_t AHEAD_SLOTS = 16;
+    static constexpr std::size_t BATCH = 4;
 
     explicit read_ahead(int fd) : fd_(fd)
     {
         const bool ahead = plat_workers() >= 2 && plat_fdkind(fd) == PLAT_FILE;
-        slots_ = ahead ? 4 : 2;
-        for (std::size_t i = 0; i < slots_; ++i)
-            slot_[i].data.reset(new unsigned char[FRONT + SLOT]);
+        slots_ = ahead ? AHEAD_SLOTS : 2;
         if (!ahead)
             return;
         try {
@@ -271,15 +272,18 @@ public:
         rest_ = 0;
         if (!thread_.joinable()) {
             cur_ = (cur_ + 1) % slots_;
-            *p = slot_[cur_].data.get() + FRONT;
+            *p = slot_[cur_].room() + FRONT;
             return fio_read(fd_, *p, BLOCK);
         }
         std::unique_lock<std::mutex> lock(m_);
         if (held_ == 2) {
-            // The block before the last one goes back to the reader.
+            // The block before the last one goes back to the reader, which
+            // is woken once a batch of slots is free (a wake-up is a system
+            // call; the reader then fills the batch in one go).
             ++taken_;
             --held_;
-            changed_.notify_all();
+            if (slots_ - (filled_ - taken_) == BATCH)
+                changed_.notify_all();
         }
         if (ended_)
             return last_;
@@ -319,18 +323,27 @@ private:
     struct slot {
         std::unique_ptr<unsigned char[]> data;
         long n = 0;
+        // Made when first filled: a small file needs one or two.
+        unsigned char* room()
+        {
+            if (!data)
+                data.reset(new unsigned char[FRONT + SLOT]);
+            return data.get();
+        }
     };
 
     void run()
     {
         std::unique_lock<std::mutex> lock(m_);
         for (;;) {
-            changed_.wait(lock, [this] { return stop_ || filled_ - taken_ < slots_; });
+            // Once the slots are full, the reader waits for a batch of them.
+            if (filled_ - taken_ == slots_)
+                changed_.wait(lock, [this] { return stop_ || slots_ - (filled_ - taken_) >= BATCH; });
             if (stop_)
                 break;
             slot& s = slot_[filled_ % slots_];
             lock.unlock();
-            const long n = fio_read(fd_, s.data.get() + FRONT, SLOT);
+            const long n = fio_read(fd_, s.room() + FRONT, SLOT);
             lock.lock();
             s.n = n;
             ++filled_;
@@ -344,7 +357,7 @@ private:
 
     const int fd_;
     std::size_t slots_ = 0;
-    slot slot_[4];
+    slot slot_[AHEAD_SLOTS];
     std::mutex m_;
     std::condition_variable changed_;
     std::size_t filled_ = 0;  // blocks the reader filled

@@ -442,6 +442,47 @@ TEST(TypeText, RunsOfBlocksWithoutALog)
     EXPECT_GE(out.runs, 3);
 }
 
+// A file of many more reads than the reader holds ahead: it fills its
+// blocks in batches as they come back, and every line comes out once, in
+// order, with a text log open and without.
+TEST(TypeText, ReadsAheadInBatchesThroughALargeFile)
+{
+    std::string bytes;
+    for (int i = 0; bytes.size() < (9u << 20); ++i)
+        bytes += "row " + std::to_string(i) + " " + std::string(static_cast<std::size_t>(i % 61), 'a' + i % 26) + "\n";
+    const std::string path = scratch("batches.txt");
+    write_file(path, bytes);
+    for (const bool logged : {false, true}) {
+        const ztest::scratch_dir dir;
+        run_sink out;
+        const int tfd = ::open(dir.file("t.log").c_str(), O_RDWR | O_CREAT | O_TRUNC, 0600);
+        {
+            const run_context ctx(out);
+            if (logged)
+                qtx_textlog(ctx.get(), tfd, 1);
+            ctx.make_current();
+            EXPECT_EQ(type_textfile(path.c_str(), true, false), 0);
+            if (logged)
+                qtx_textlog(ctx.get(), tfd, 2);
+        }
+        ::close(tfd);
+        EXPECT_TRUE(out.lines == bytes) << (logged ? "logged: " : "") << out.lines.size() << " bytes of "
+                                        << bytes.size();
+        EXPECT_GE(out.runs, 36);  // a run per read at least
+        if (logged) {
+            std::string log;
+            log.reserve(bytes.size() + bytes.size() / 8);
+            for (const char c : bytes) {
+                if (c == '\n')
+                    log += '\r';
+                log += c;
+            }
+            EXPECT_TRUE(slurp(dir.file("t.log")) == log);
+        }
+    }
+    std::remove(path.c_str());
+}
+
 TEST(TypeText, PluginVersionLines)
 {
     const std::string path = scratch("p.plugin");

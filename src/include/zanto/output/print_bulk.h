@@ -51,14 +51,20 @@ public:
     // lines now; false when not.
     bool begin();
     // Begun, and a line of `width` characters can go now.
-    bool fits(int width) const;
+    bool fits(int width) const { return ctx_ && (!log_ || width + 4 * lines_of(width) - 2 <= logroom_); }
     // One line (fits(width) first).
     void line(const char* text, int width);
     // Hands the lines over to the sink; begin() again before more.
     void end();
 
 private:
+    // Output lines of a line `width` wide: the first takes the line size,
+    // each next one "> " and two less.
+    int lines_of(int width) const { return width <= size_ ? 1 : 1 + (width - 3) / (size_ - 2); }
     qtx_context* ctx_ = nullptr;
     std::size_t runlen_ = 0;  // bytes of the run
     int lines_ = 0;           // lines in the run
+    int size_ = 0;            // the context's line size
+    char* log_ = nullptr;     // where the text logs' buffer goes on; null without a text log
+    int logroom_ = 0;         // bytes left in that buffer
 };

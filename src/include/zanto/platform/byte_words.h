@@ -26,7 +26,4 @@ inline std::uint64_t bytes8_has(std::uint64_t w, unsigned char b)
 // Zero when every byte of w is 32 to 127; nonzero when one is above 127 and
 // perhaps when one is below 32 (a byte that borrows may hide the next one's
 // test): a word that passes is looked at byte by byte.
-inline std::uint64_t bytes8_maybe_unprintable(std::uint64_t w)
-{
-    return (w | (w - 32 * bytes8_ones)) & bytes8_highs;
-}
+inline std::uint64_t bytes8_maybe_unprintable(std::uint64_t w) { return (w | (w - 32 * bytes8_ones)) & bytes8_highs; }

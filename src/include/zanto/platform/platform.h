@@ -5,7 +5,9 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // ---- Large allocations -------------------------------------------------
@@ -37,6 +39,9 @@ int plat_open(const char* path, int mode);  // descriptor >= 0, or -1
 // (plat_lasterr_interrupted), so that the caller can test break_rc.
 long plat_read(int fd, void* buf, std::size_t n);
 long plat_write(int fd, const void* buf, std::size_t n);  // bytes written, -1 error
+// Writes the parts one after the other, as plat_write of each would, with
+// as few system calls as the system allows: true when every byte went.
+bool plat_writeparts(int fd, std::span<const std::string_view> parts);
 // Reads n bytes at byte `offset` of a regular file without moving the
 // descriptor's position, so that several threads may read disjoint parts of
 // one file at once.  Bytes read (fewer than n only when the file ends first),
