@@ -265,6 +265,9 @@ public:
     read_ahead(const read_ahead&) = delete;
     read_ahead& operator=(const read_ahead&) = delete;
 
+    // True when the blocks are read ahead by a thread.
+    bool ahead() const { return thread_.joinable(); }
+
     // The next block: *p is set to its bytes; returns how many, 0 at the end
     // of the file, negative for an error.
     long next(unsigned char** p)
@@ -499,12 +502,183 @@ const unsigned char* expand_line(const unsigned char* p, const unsigned char* en
     }
 }
 
-// Show-all `type` where the Results take whole lines (out_plainlines): a line
-// at a time from large reads, each expanded once and written straight into
+// The lines of one read, expanded as text_lines shows them with show-all:
+// their texts one after the other, and for each its place, its width and
+// whether it holds a brace.  A text holds bytes 32 to 127 only, so
+// text_lines shows it as it shows the line's own bytes.  `rest` follows the
+// last read's lines: the bytes from which the file goes on as pieces (a line
+// longer than a read, or a last line with no end).
+struct shown_line {
+    std::size_t at;
+    int width;
+    bool markup;
+};
+struct shown_read {
+    long n = 0;  // bytes read
+    std::vector<shown_line> lines;
+    std::unique_ptr<char[]> text;
+    bool last = false;  // no lines after these: `rest` is what is left
+    std::string rest;
+};
+
+// The reads of a file made into shown lines ahead of the printing, by a
+// thread of their own where the reads come ahead, so that the expanding
+// runs beside the printing of the lines before; else each read is made into
+// lines when asked for.  While it runs it is the only user of the input.
+class line_expander {
+public:
+    // A read expanded: 8 characters for a tab at most.
+    static constexpr std::size_t WIDEST = 8 * (read_ahead::FRONT + read_ahead::SLOT) + SLACK + 64;
+
+    line_expander(read_ahead& input, bool showtabs) : input_(input), showtabs_(showtabs)
+    {
+        if (!input.ahead() || plat_workers() < 3)
+            return;
+        try {
+            thread_ = plat_quietthread([this] { run(); });
+        } catch (const std::system_error&) {}
+    }
+    ~line_expander() { stop(); }
+    line_expander(const line_expander&) = delete;
+    line_expander& operator=(const line_expander&) = delete;
+
+    // The next read's lines; the ones before go back.  After one that is
+    // `last`, the input is the caller's again (stop() first).
+    shown_read& next()
+    {
+        if (!thread_.joinable()) {
+            expand(reads_[0]);
+            return reads_[0];
+        }
+        std::unique_lock<std::mutex> lock(m_);
+        if (holding_) {
+            holding_ = false;
+            ++taken_;
+            // The expander waits for a batch of free reads at a time.
+            if (READS - (made_ - taken_) == BATCH)
+                changed_.notify_all();
+        }
+        taking_ = true;
+        changed_.wait(lock, [this] { return taken_ < made_; });
+        taking_ = false;
+        holding_ = true;
+        return reads_[taken_ % READS];
+    }
+
+    // Ends the expanding thread (at once: reads it made and no one takes are
+    // dropped).
+    void stop()
+    {
+        if (!thread_.joinable())
+            return;
+        {
+            std::lock_guard<std::mutex> lock(m_);
+            stop_ = true;
+        }
+        changed_.notify_all();
+        thread_.join();
+    }
+
+private:
+    static constexpr std::size_t READS = 4;
+    static constexpr std::size_t BATCH = 2;
+
+    void run()
+    {
+        for (;;) {
+            std::unique_lock<std::mutex> lock(m_);
+            if (made_ - taken_ == READS)
+                changed_.wait(lock, [this] { return stop_ || READS - (made_ - taken_) >= BATCH; });
+            if (stop_)
+                return;
+            shown_read& r = reads_[made_ % READS];
+            lock.unlock();
+            expand(r);
+            lock.lock();
+            ++made_;
+            if (taking_)
+                changed_.notify_all();
+            if (r.last)
+                return;
+        }
+    }
+
+    // The lines of the next read into r.
+    void expand(shown_read& r)
+    {
+        r.lines.clear();
+        r.rest.clear();
+        r.last = false;
+        if (!r.text)
+            r.text.reset(new char[WIDEST]);
+        unsigned char* block = nullptr;
+        const long n = input_.next(&block);
+        r.n = n;
+        if (n <= 0) {
+            r.last = true;
+            r.rest.assign(reinterpret_cast<const char*>(carry_), carried_);
+            return;
+        }
+        unsigned char* const buf = block - carried_;
+        if (carried_ > 0)
+            std::memcpy(buf, carry_, carried_);
+        const std::size_t have = carried_ + static_cast<std::size_t>(n);
+        std::size_t at = 0;
+        if (skip_ && carried_ == 0 && buf[0] == skip_)
+            at = 1;
+        skip_ = 0;
+        const unsigned char* const end = buf + have;
+        std::size_t to = 0;
+        while (at < have) {
+            int width = 0;
+            bool markup = false;
+            const unsigned char* e = expand_line(buf + at, end, showtabs_, r.text.get() + to, &width, &markup);
+            if (!e)
+                break;
+            r.lines.push_back({to, width, markup});
+            to += static_cast<std::size_t>(width);
+            // CR LF and LF CR end one line.
+            const unsigned char pair = *e == '\r' ? '\n' : '\r';
+            at = static_cast<std::size_t>(e - buf) + 1;
+            if (at == have)
+                skip_ = pair;
+            else if (buf[at] == pair)
+                ++at;
+        }
+        // What is left of a line waits for the next read.
+        carry_ = buf + at;
+        carried_ = have - at;
+        if (carried_ > read_ahead::FRONT) {
+            // A line longer than that: the rest of the file as pieces.
+            r.last = true;
+            r.rest.assign(reinterpret_cast<const char*>(carry_), carried_);
+        }
+    }
+
+    read_ahead& input_;
+    const bool showtabs_;
+    // The expanding's own: a line begun in the last read, and the line end
+    // that pairs with the last one, to pass over.
+    const unsigned char* carry_ = nullptr;
+    std::size_t carried_ = 0;
+    unsigned char skip_ = 0;
+    shown_read reads_[READS];
+    std::mutex m_;
+    std::condition_variable changed_;
+    std::size_t made_ = 0, taken_ = 0;
+    bool stop_ = false;
+    bool taking_ = false;   // the printing waits for a read
+    bool holding_ = false;  // the printing holds the read it took last
+    std::thread thread_;    // last: starts once the rest is made
+};
+
+// Show-all `type` where the Results take whole lines (out_plainlines): the
+// lines of each read, expanded ahead (line_expander), written straight into
 // the Results; a line with a brace, or one a write of a log's buffer falls
 // within, goes through text_lines and out_textpieces as every line did
-// before, and so does a line longer than a read and the last line when it
-// has no end.  -1 when the Results take no lines now (nothing is read).
+// before, and so does the rest of the file after a line longer than a read,
+// and the last line when it has no end.  -1 when the Results take no lines
+// now (nothing is read).
 int type_wholelines(read_ahead& input, bool showtabs)
 {
     out_plainlines out;
@@ -512,72 +686,38 @@ int type_wholelines(read_ahead& input, bool showtabs)
         return -1;
     bool taking = true;
     text_lines lines(true, showtabs);
-    // A line expanded: a tab is 8 at most.
-    constexpr std::size_t widest = 8 * (read_ahead::FRONT + read_ahead::SLOT) + SLACK;
-    const std::unique_ptr<char[]> shown(new char[widest]);
-    const unsigned char* carry = nullptr;  // a line begun in the last block
-    std::size_t carried = 0;
-    unsigned char skip = 0;  // the line end that pairs with the last one, to pass over
+    line_expander ahead(input, showtabs);
     for (;;) {
-        unsigned char* block = nullptr;
-        const long n = input.next(&block);
-        if (n <= 0)
-            break;
+        shown_read& r = ahead.next();
         // The Break polls of the pieces read.
-        if (const int brk = brk_poll(static_cast<int>((static_cast<std::size_t>(n) + PIECE - 1) / PIECE)))
-            return brk;
-        unsigned char* const buf = block - carried;
-        if (carried > 0)
-            std::memcpy(buf, carry, carried);
-        const std::size_t have = carried + static_cast<std::size_t>(n);
-        std::size_t at = 0;
-        if (skip && carried == 0 && buf[0] == skip)
-            at = 1;
-        skip = 0;
+        if (r.n > 0)
+            if (const int brk = brk_poll(static_cast<int>((static_cast<std::size_t>(r.n) + PIECE - 1) / PIECE)))
+                return brk;
         if (!taking)
             taking = out.begin();
-        const unsigned char* const end = buf + have;
-        while (at < have) {
-            const unsigned char* p = buf + at;
-            int width = 0;
-            bool markup = false;
-            const unsigned char* e = expand_line(p, end, showtabs, shown.get(), &width, &markup);
-            if (!e)
-                break;
-            if (taking && !markup && out.fits(width)) {
-                out.line(shown.get(), width);
+        for (const shown_line& l : r.lines) {
+            const char* text = r.text.get() + l.at;
+            if (taking && !l.markup && out.fits(l.width)) {
+                out.line(text, l.width);
             } else {
                 out.end();
-                lines.whole_line(p, static_cast<std::size_t>(e - p));
+                lines.whole_line(reinterpret_cast<const unsigned char*>(text), static_cast<std::size_t>(l.width));
                 if (const int brk = lines.flush(type_print::pieces))
                     return brk;
                 taking = out.begin();
             }
-            // CR LF and LF CR end one line.
-            const unsigned char pair = *e == '\r' ? '\n' : '\r';
-            at = static_cast<std::size_t>(e - buf) + 1;
-            if (at == have)
-                skip = pair;
-            else if (buf[at] == pair)
-                ++at;
         }
-        // The lines of the block go out; what is left of a line waits for
-        // the next block.
+        // The lines of the read go out.
         out.end();
         taking = out.begin();
-        carry = buf + at;
-        carried = have - at;
-        if (carried > read_ahead::FRONT) {
-            // A line longer than that: the rest of the file as pieces.
+        if (r.last) {
             out.end();
-            return type_pieces(input, lines, type_print::pieces, carry, carried);
+            const std::string rest = std::move(r.rest);
+            ahead.stop();
+            return type_pieces(input, lines, type_print::pieces, reinterpret_cast<const unsigned char*>(rest.data()),
+                               rest.size());
         }
     }
-    out.end();
-    // The last line, without an end.
-    if (carried > 0)
-        return type_pieces(input, lines, type_print::pieces, carry, carried);
-    return break_rc;
 }
 
 }  // namespace

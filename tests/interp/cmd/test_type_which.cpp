@@ -9,6 +9,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "interp_cmd_private.h"
@@ -18,6 +19,7 @@
 #include "zanto/output/print.h"
 #include "zanto/output/qtx.h"
 #include "zanto/platform/settings.h"
+#include "zanto/platform/workers.h"
 #include "support/scratch_dir.h"
 
 namespace {
@@ -196,6 +198,13 @@ TEST(TypeText, TogetherAsOnePrintPerPiece)
     std::remove(path.c_str());
 }
 
+// Runs with the given number of worker threads (0: the machine's), the
+// machine's again after.
+struct workers_as {
+    explicit workers_as(unsigned n) { plat_setworkers(n); }
+    ~workers_as() { plat_setworkers(0); }
+};
+
 // What `type` leaves in standard output (a file, as in batch mode) and in two
 // text logs, the second perhaps one that refuses every write.
 struct console_out {
@@ -255,6 +264,12 @@ TEST(TypeText, ConsoleAsOnePrintPerPiece)
     for (int i = 1; i <= 4000; ++i)
         mixed += std::to_string(i) + "\tthe quick brown fox\t" + std::string(static_cast<std::size_t>(i % 97), 'x') +
                  (i % 13 ? "\n" : "\r\n") + (i % 17 ? "" : "\n");
+    // A CR as the last byte of the first read (of 256 KB, or 32 KB where the
+    // file is read as it is printed) and its LF as the first of the next.
+    std::string across_reads;
+    while (across_reads.size() < (256u << 10) - 200)
+        across_reads += std::string(99, 'y') + "\n";
+    across_reads += std::string((256u << 10) - 1 - across_reads.size(), 'z') + "\r\nnext\r\nlast\n";
     const struct {
         const char* name;
         std::string bytes;
@@ -272,6 +287,7 @@ TEST(TypeText, ConsoleAsOnePrintPerPiece)
                                     std::string(158, 'f') + "\n" + std::string(162, 'g') + "\n"},
         {"many lines", mixed},
         {"a line longer than a read", "before\n" + std::string(70000, 'r') + "\tx\nafter\n" + mixed},
+        {"a CR LF across two reads", across_reads},
     };
     const std::string path = scratch("console.txt");
     for (const auto& f : files) {
@@ -279,11 +295,18 @@ TEST(TypeText, ConsoleAsOnePrintPerPiece)
         for (const int linesize : {79, 80, 40, 255})
             for (const bool full_log : {false, true}) {
                 const console_out want = type_console(path, linesize, full_log, type_print::each);
-                for (const type_print how : {type_print::pieces, type_print::together}) {
+                // Whole lines expanded by the printing (two processors) and
+                // ahead by a thread of their own (four).
+                for (const auto& [how, workers] :
+                     {std::pair{type_print::pieces, 0u}, std::pair{type_print::together, 2u},
+                      std::pair{type_print::together, 4u}}) {
+                    const workers_as threads(workers);
                     const console_out got = type_console(path, linesize, full_log, how);
-                    const std::string what = std::string(f.name) + ", line size " + std::to_string(linesize) +
-                                             (full_log ? ", a log that cannot be written" : "") +
-                                             (how == type_print::pieces ? ", pieces" : ", whole lines");
+                    const std::string what =
+                        std::string(f.name) + ", line size " + std::to_string(linesize) +
+                        (full_log ? ", a log that cannot be written" : "") +
+                        (how == type_print::pieces ? ", pieces"
+                                                   : ", whole lines on " + std::to_string(workers) + " processors");
                     EXPECT_EQ(got.out, want.out) << what;
                     EXPECT_EQ(got.log1, want.log1) << what;
                     EXPECT_EQ(got.log2, want.log2) << what;
@@ -452,7 +475,8 @@ TEST(TypeText, ReadsAheadInBatchesThroughALargeFile)
         bytes += "row " + std::to_string(i) + " " + std::string(static_cast<std::size_t>(i % 61), 'a' + i % 26) + "\n";
     const std::string path = scratch("batches.txt");
     write_file(path, bytes);
-    for (const bool logged : {false, true}) {
+    for (const auto& [logged, workers] : {std::pair{false, 2u}, std::pair{false, 4u}, std::pair{true, 4u}}) {
+        const workers_as threads(workers);
         const ztest::scratch_dir dir;
         run_sink out;
         const int tfd = ::open(dir.file("t.log").c_str(), O_RDWR | O_CREAT | O_TRUNC, 0600);
@@ -466,8 +490,8 @@ TEST(TypeText, ReadsAheadInBatchesThroughALargeFile)
                 qtx_textlog(ctx.get(), tfd, 2);
         }
         ::close(tfd);
-        EXPECT_TRUE(out.lines == bytes) << (logged ? "logged: " : "") << out.lines.size() << " bytes of "
-                                        << bytes.size();
+        EXPECT_TRUE(out.lines == bytes) << (logged ? "logged, " : "") << workers << " processors: " << out.lines.size()
+                                        << " bytes of " << bytes.size();
         EXPECT_GE(out.runs, 36);  // a run per read at least
         if (logged) {
             std::string log;
