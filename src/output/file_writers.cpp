@@ -65,15 +65,7 @@ fw_block make_block(std::string&& bytes)
 class file_writer {
 public:
     explicit file_writer(int fd) : fd_(fd), thread_(plat_quietthread([this] { run(); })) {}
-    ~file_writer()
-    {
-        {
-            std::lock_guard<std::mutex> lock(m_);
-            stop_ = true;
-        }
-        wake_.notify_all();
-        thread_.join();
-    }
+    ~file_writer() { plat_stopthread(thread_, m_, wake_, stop_); }
     file_writer(const file_writer&) = delete;
     file_writer& operator=(const file_writer&) = delete;
 

@@ -162,3 +162,15 @@ std::thread plat_quietthread(std::function<void()> fn)
     pthread_sigmask(SIG_SETMASK, &old, nullptr);
     return t;
 }
+
+void plat_stopthread(std::thread& thread, std::mutex& m, std::condition_variable& wake, bool& stop)
+{
+    if (!thread.joinable())
+        return;
+    {
+        std::lock_guard<std::mutex> lock(m);
+        stop = true;
+    }
+    wake.notify_all();
+    thread.join();
+}

@@ -251,17 +251,7 @@ public:
             thread_ = plat_quietthread([this] { run(); });
         } catch (const std::system_error&) {}
     }
-    ~read_ahead()
-    {
-        if (!thread_.joinable())
-            return;
-        {
-            std::lock_guard<std::mutex> lock(m_);
-            stop_ = true;
-        }
-        changed_.notify_all();
-        thread_.join();
-    }
+    ~read_ahead() { plat_stopthread(thread_, m_, changed_, stop_); }
     read_ahead(const read_ahead&) = delete;
     read_ahead& operator=(const read_ahead&) = delete;
 
@@ -567,17 +557,7 @@ public:
 
     // Ends the expanding thread (at once: reads it made and no one takes are
     // dropped).
-    void stop()
-    {
-        if (!thread_.joinable())
-            return;
-        {
-            std::lock_guard<std::mutex> lock(m_);
-            stop_ = true;
-        }
-        changed_.notify_all();
-        thread_.join();
-    }
+    void stop() { plat_stopthread(thread_, m_, changed_, stop_); }
 
 private:
     static constexpr std::size_t READS = 4;

@@ -9,9 +9,11 @@
 // random-number generator, no Break words.  The calling thread takes part
 // and alone polls for a Break between its pieces.
 #pragma once
+#include <condition_variable>
 #include <cstddef>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <thread>
 
 // Threads this process may use for such work: the processors it is allowed
@@ -57,3 +59,8 @@ private:
 // threads that only write what they are handed (bulk output's file writers).
 // Throws std::system_error when no thread can be had.
 std::thread plat_quietthread(std::function<void()> fn);
+
+// Ends a thread that waits on `wake` until `stop` is set: sets it under the
+// lock, wakes the thread and waits for it to end.  Nothing when the thread
+// does not run.
+void plat_stopthread(std::thread& thread, std::mutex& m, std::condition_variable& wake, bool& stop);
