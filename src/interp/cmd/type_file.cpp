@@ -325,6 +325,23 @@ private:
         }
     };
 
+    // A block of a regular file as one read where the system gives it
+    // (the file layer's reads go 16 KB at a time): SLOT bytes, fewer only
+    // at the end of the file; negative for an error.
+    long read_whole(unsigned char* to) const
+    {
+        std::size_t done = 0;
+        while (done < SLOT) {
+            const long r = plat_read(fd_, to + done, SLOT - done);
+            if (r < 0)
+                return done > 0 ? static_cast<long>(done) : r;
+            if (r == 0)
+                break;
+            done += static_cast<std::size_t>(r);
+        }
+        return static_cast<long>(done);
+    }
+
     void run()
     {
         std::unique_lock<std::mutex> lock(m_);
@@ -336,7 +353,7 @@ private:
                 break;
             slot& s = slot_[filled_ % slots_];
             lock.unlock();
-            const long n = fio_read(fd_, s.room() + FRONT, SLOT);
+            const long n = read_whole(s.room() + FRONT);
             lock.lock();
             s.n = n;
             ++filled_;
