@@ -15,6 +15,7 @@
 #include "interp_cmd_private.h"
 #include "zanto/interp/interp.h"
 #include "zanto/data/parse.h"
+#include "zanto/platform/break.h"
 #include "zanto/platform/platform.h"
 #include "zanto/output/print.h"
 #include "zanto/output/qtx.h"
@@ -503,6 +504,29 @@ TEST(TypeText, ReadsAheadInBatchesThroughALargeFile)
             }
             EXPECT_TRUE(slurp(dir.file("t.log")) == log);
         }
+    }
+    std::remove(path.c_str());
+}
+
+// A Break while lines are expanded ahead ends `type` with the Break code,
+// the expanding thread stopped wherever it was (waiting for room, or in the
+// middle of a read).
+TEST(TypeText, BreakStopsTheLinesExpandedAhead)
+{
+    std::string bytes;
+    for (int i = 0; bytes.size() < (3u << 20); ++i)
+        bytes += "row " + std::to_string(i) + " " + std::string(static_cast<std::size_t>(i % 61), 'b') + "\n";
+    const std::string path = scratch("break.txt");
+    write_file(path, bytes);
+    const workers_as threads(4);
+    for (int round = 0; round < 20; ++round) {
+        run_sink out;
+        const run_context ctx(out);
+        ctx.make_current();
+        break_rc = 1;
+        EXPECT_EQ(type_textfile(path.c_str(), true, false), 1);
+        brk_clear();
+        EXPECT_LT(out.lines.size(), bytes.size());
     }
     std::remove(path.c_str());
 }
