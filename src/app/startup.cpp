@@ -290,9 +290,13 @@ int init_main(int argc, char** argv)
     grec_statereset();
     grwin_startup();
     st.init_stage = 3;
-    set_loadstored();
-    if (prog_hooks.loadnetprefs != nullptr)
-        prog_hooks.loadnetprefs();
+    {
+        // The stored settings, from one read of the store.
+        const win_regbatch stored;
+        set_loadstored();
+        if (prog_hooks.loadnetprefs != nullptr)
+            prog_hooks.loadnetprefs();
+    }
     if (!out_init())
         return -1;
     qtx_setlinesize(qtx_results, settings.linesize);

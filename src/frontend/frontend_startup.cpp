@@ -135,6 +135,9 @@ bool win_exefile(std::string& name)
 
 bool win_startup(bool batch)
 {
+    // Start-up reads some hundreds of stored settings: the store is read once
+    // for all of them.
+    const win_regbatch stored;
     win_state_t& s = win_state;
     batch_run = batch;
     s.batch = batch;

@@ -6,7 +6,6 @@
 // The file is readable by its owner only.
 #include <cstdio>
 #include <map>
-#include <mutex>
 #include <string>
 #include <utility>
 
@@ -59,17 +58,17 @@ std::string store_path()
     return dir.empty() ? std::string() : dir + "/settings";
 }
 
-// The store's bytes as they are in the file now; a missing or unreadable
-// file is an empty store.
-std::string store_read_bytes()
+// Reads the whole store; a missing or unreadable file is an empty store.
+store_map store_read_file()
 {
-    std::string data;
+    store_map m;
     const std::string path = store_path();
     if (path.empty())
-        return data;
+        return m;
     const int fd = plat_open(path.c_str(), PLAT_RDONLY);
     if (fd < 0)
-        return data;
+        return m;
+    std::string data;
     char buf[4096];
     for (;;) {
         const long n = plat_read(fd, buf, sizeof buf);
@@ -78,12 +77,6 @@ std::string store_read_bytes()
         data.append(buf, static_cast<std::size_t>(n));
     }
     plat_close(fd);
-    return data;
-}
-
-store_map store_parse(const std::string& data)
-{
-    store_map m;
     std::size_t pos = 0;
     while (pos < data.size()) {
         std::size_t end = data.find('\n', pos);
@@ -100,44 +93,6 @@ store_map store_parse(const std::string& data)
         m[{unescape(line.substr(0, t1)), unescape(line.substr(t1 + 1, t2 - t1 - 1))}] = unescape(line.substr(t2 + 1));
     }
     return m;
-}
-
-// The store as the last read found it: its bytes and what they hold.  Every
-// read reads the file again, so a write by another instance is seen at once;
-// the bytes are parsed again only when they differ from the last read's
-// (start-up alone reads some hundreds of settings).  Under its lock: a read
-// may come from any thread.
-struct store_cache {
-    std::mutex lock;
-    std::string bytes;
-    store_map map;
-    bool have = false;
-};
-
-store_cache& cache()
-{
-    static store_cache c;
-    return c;
-}
-
-// Brings the cache up to the file (the cache's lock held).
-const store_map& store_refresh(store_cache& c)
-{
-    std::string data = store_read_bytes();
-    if (!c.have || data != c.bytes) {
-        c.map = store_parse(data);
-        c.bytes = std::move(data);
-        c.have = true;
-    }
-    return c.map;
-}
-
-// The whole store, as a copy to change.
-store_map store_read_file()
-{
-    store_cache& c = cache();
-    std::lock_guard<std::mutex> hold(c.lock);
-    return store_refresh(c);
 }
 
 // Creates the directory and its parents as needed; the store's own
@@ -181,18 +136,9 @@ void store_write(const store_map& m)
 
 bool store_get(const char* section, const char* name, std::string& value)
 {
-    const std::pair<std::string, std::string> key{section ? section : "", name ? name : ""};
-    if (batch_depth > 0) {
-        const auto it = batch_map.find(key);
-        if (it == batch_map.end())
-            return false;
-        value = it->second;
-        return true;
-    }
-    store_cache& c = cache();
-    std::lock_guard<std::mutex> hold(c.lock);
-    const store_map& m = store_refresh(c);
-    const auto it = m.find(key);
+    const store_map fresh = batch_depth > 0 ? store_map() : store_read_file();
+    const store_map& m = batch_depth > 0 ? batch_map : fresh;
+    const auto it = m.find({section ? section : "", name ? name : ""});
     if (it == m.end())
         return false;
     value = it->second;
