@@ -709,10 +709,11 @@ int type_wholelines(read_ahead& input, bool showtabs)
         taking = out.begin();
         if (r.last) {
             out.end();
-            const std::string rest = std::move(r.rest);
+            // With the expander stopped the input is the printing's again (r
+            // lives as long as the expander).
             ahead.stop();
-            return type_pieces(input, lines, type_print::pieces, reinterpret_cast<const unsigned char*>(rest.data()),
-                               rest.size());
+            return type_pieces(input, lines, type_print::pieces, reinterpret_cast<const unsigned char*>(r.rest.data()),
+                               r.rest.size());
         }
     }
 }
