@@ -36,7 +36,7 @@ quietly describe, all
 assert r(k) == 24
 chkvars after
 
-* The issue's own case: headers and tables of the later groups.
+* By-variables made after the fit: headers and tables of the later groups.
 drop _all
 set obs 9
 gen x = mod(_n*5,7)
