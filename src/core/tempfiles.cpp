@@ -279,7 +279,8 @@ void tmp_exit()
     tmp_erasemarker();
     // This copy's private folder, cleared as a dead copy's is.
     const std::string &dir = paths_state.tmpdir, &shared = paths_state.claimdir;
-    if (!shared.empty() && dir.size() == shared.size() + SESSION_NAMELEN + 1 && dir.compare(0, shared.size(), shared) == 0) {
+    if (!shared.empty() && dir.size() == shared.size() + SESSION_NAMELEN + 1 &&
+        dir.compare(0, shared.size(), shared) == 0) {
         const held_shared held;
         plat_heldrmprivate(held.h, dir.substr(shared.size(), SESSION_NAMELEN).c_str());
     }

@@ -588,7 +588,8 @@ TEST_F(TempFiles, ClaimSkipsMarkersThatAreNoFiles)
              ::mkfifo((d + "pipe").c_str(), 0666);
              (void)::symlink((d + "pipe").c_str(), m.c_str());
          }},
-        {"link to nothing", [](const std::string& d, const std::string& m) { (void)::symlink((d + "none").c_str(), m.c_str()); }},
+        {"link to nothing",
+         [](const std::string& d, const std::string& m) { (void)::symlink((d + "none").c_str(), m.c_str()); }},
         {"folder", [](const std::string&, const std::string& m) { ::mkdir(m.c_str(), 0700); }},
     };
     for (const auto& c : cases) {
@@ -625,8 +626,7 @@ TEST_F(TempFiles, ClearingALeftFolderNeverRemovesThroughASwappedLink)
     std::atomic<bool> stop{false};
     const auto pause = [] {
         const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(20);
-        while (std::chrono::steady_clock::now() < until) {
-        }
+        while (std::chrono::steady_clock::now() < until) {}
     };
     std::thread other([&] {
         while (!stop) {

@@ -266,7 +266,9 @@ TEST(PlatFiles, LockRefusesWhatIsNotAFileOfThisUser)
         bool root_only;
     };
     const Case cases[] = {
-        {"link to nothing", [](const std::string& dir, const std::string& l) { (void)::symlink((dir + "made").c_str(), l.c_str()); }, false},
+        {"link to nothing",
+         [](const std::string& dir, const std::string& l) { (void)::symlink((dir + "made").c_str(), l.c_str()); },
+         false},
         {"link to a file",
          [](const std::string& dir, const std::string& l) {
              std::ofstream(dir + "made") << "x";
