@@ -40,6 +40,8 @@ int plat_open(const char* path, int mode)
         fl |= O_APPEND;
     if (mode & PLAT_NOFOLLOW)
         fl |= O_NOFOLLOW;
+    if (mode & PLAT_NONBLOCK)
+        fl |= O_NONBLOCK;
     int fd;
     // An open that waits (a FIFO without its other end) ends when a signal
     // brings a Break; other interruptions are retried.
@@ -320,22 +322,43 @@ int plat_copymode(const char* from, int fd)
     return ::fchmod(fd, st.st_mode & 07777) == 0 ? 0 : -1;
 }
 
-int plat_lock(const char* path)
+int plat_lock(const char* path, unsigned wait_ms)
 {
     if (path == nullptr || *path == '\0')
         return -1;
-    const int fd = ::open(path, O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    if (fd < 0)
-        return -1;
-    int rc;
-    do {
-        rc = ::flock(fd, LOCK_EX);
-    } while (rc != 0 && errno == EINTR);
-    if (rc != 0) {
+    unsigned waited = 0;
+    for (int tries = 0; tries < 100; ++tries) {
+        // Neither the open nor the check may wait: a FIFO opens at once and
+        // is then refused.
+        const int fd = ::open(path, O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
+        if (fd < 0)
+            return -1;
+        struct stat st;
+        if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::getuid()) {
+            ::close(fd);
+            errno = EPERM;
+            return -1;
+        }
+        // Tries again every 10 ms until the bound.
+        int rc;
+        while ((rc = ::flock(fd, LOCK_EX | LOCK_NB)) != 0 && (errno == EWOULDBLOCK || errno == EINTR) &&
+               waited < wait_ms) {
+            plat_sleep_ms(10);
+            waited += 10;
+        }
+        if (rc != 0) {
+            ::close(fd);
+            return -1;
+        }
+        // The holder before may have removed the file on its way out
+        // (plat_unlockremove): a lock on a file no longer under the name
+        // keeps no one out, and the name is opened again.
+        struct stat now;
+        if (::lstat(path, &now) == 0 && now.st_dev == st.st_dev && now.st_ino == st.st_ino)
+            return fd;
         ::close(fd);
-        return -1;
     }
-    return fd;
+    return -1;
 }
 
 void plat_unlock(int fd)
@@ -344,6 +367,17 @@ void plat_unlock(int fd)
         return;
     ::flock(fd, LOCK_UN);
     ::close(fd);
+}
+
+void plat_unlockremove(int fd, const char* path)
+{
+    if (fd < 0)
+        return;
+    struct stat held, named;
+    if (path != nullptr && fstat(fd, &held) == 0 && ::lstat(path, &named) == 0 && held.st_dev == named.st_dev &&
+        held.st_ino == named.st_ino)
+        ::unlink(path);
+    plat_unlock(fd);
 }
 
 int plat_rename(const char* from, const char* to)

@@ -11,11 +11,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <pthread.h>
 #include <thread>
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -247,6 +249,145 @@ TEST(PlatFiles, PrivateDirectory)
     ASSERT_EQ(::symlink(root.c_str(), link.c_str()), 0);
     EXPECT_EQ(plat_privatedir(link.c_str()), -1);  // a link is refused
     ::unlink(link.c_str());
+}
+
+// The lock file lies in a shared folder: it is never opened through a link
+// (which would create or lock a file elsewhere), never a FIFO or device
+// (the open or the lock would wait), and never a file of another user's
+// (who could hold it for good).  Each of these is refused at once.
+TEST(PlatFiles, LockRefusesWhatIsNotAFileOfThisUser)
+{
+    const ztest::scratch_dir scratch(ztest::temp_root("ZANTOTMP"), "lock");
+    ASSERT_FALSE(scratch.path().empty());
+    const std::string d = scratch.path() + "/", lock = d + "ZAlock.tmp";
+    struct Case {
+        const char* what;
+        void (*make)(const std::string& dir, const std::string& lock);
+        bool root_only;
+    };
+    const Case cases[] = {
+        {"link to nothing",
+         [](const std::string& dir, const std::string& l) { (void)::symlink((dir + "made").c_str(), l.c_str()); },
+         false},
+        {"link to a file",
+         [](const std::string& dir, const std::string& l) {
+             std::ofstream(dir + "made") << "x";
+             (void)::symlink((dir + "made").c_str(), l.c_str());
+         },
+         false},
+        {"fifo", [](const std::string&, const std::string& l) { ::mkfifo(l.c_str(), 0666); }, false},
+        {"folder", [](const std::string&, const std::string& l) { ::mkdir(l.c_str(), 0700); }, false},
+        {"another user's file open to all",
+         [](const std::string&, const std::string& l) {
+             std::ofstream(l) << "";
+             ::chmod(l.c_str(), 0666);
+             (void)::chown(l.c_str(), 65534, 65534);
+         },
+         true},
+    };
+    for (const auto& c : cases) {
+        if (c.root_only && ::getuid() != 0)
+            continue;
+        std::error_code ec;
+        std::filesystem::remove_all(lock, ec);
+        std::filesystem::remove_all(d + "made", ec);
+        c.make(d, lock);
+        const bool made_before = ::access((d + "made").c_str(), F_OK) == 0;
+        const int fd = plat_lock(lock.c_str());
+        EXPECT_LT(fd, 0) << c.what;
+        plat_unlock(fd);
+        EXPECT_EQ(::access((d + "made").c_str(), F_OK) == 0, made_before) << c.what << ": a file made through the link";
+    }
+    // A file of this user's is made when missing (owner only) and locked.
+    std::error_code ec;
+    std::filesystem::remove_all(lock, ec);
+    const int fd = plat_lock(lock.c_str());
+    EXPECT_GE(fd, 0);
+    struct stat st;
+    ASSERT_EQ(::lstat(lock.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISREG(st.st_mode));
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    plat_unlock(fd);
+}
+
+// A lock another process holds is waited for a while, not for good; the file
+// goes with the lock when its holder says so, and one who waited on the
+// removed file locks the name anew (one holder at a time throughout).
+TEST(PlatFiles, LockWaitIsBoundedAndItsFileGoesWithIt)
+{
+    const ztest::scratch_dir scratch(ztest::temp_root("ZANTOTMP"), "lock");
+    ASSERT_FALSE(scratch.path().empty());
+    const std::string lock = scratch.path() + "/ZAlock.tmp";
+    const int first = plat_lock(lock.c_str());
+    ASSERT_GE(first, 0);
+    EXPECT_LT(plat_lock(lock.c_str(), 50), 0);  // held: given up after the bound
+    int second = -1;
+    std::thread waiter([&] { second = plat_lock(lock.c_str(), 60000); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    plat_unlockremove(first, lock.c_str());
+    waiter.join();
+    ASSERT_GE(second, 0);
+    struct stat held, named;
+    ASSERT_EQ(::fstat(second, &held), 0);
+    ASSERT_EQ(::lstat(lock.c_str(), &named), 0);
+    EXPECT_EQ(held.st_ino, named.st_ino);  // the file under the name, not the removed one
+    plat_unlockremove(second, lock.c_str());
+    EXPECT_NE(::lstat(lock.c_str(), &named), 0);
+}
+
+// Removal inside a held folder: a folder of this user's alone goes with its
+// files; a link under the name, a folder open to others and anything but a
+// regular file of this user's are left as they are.
+TEST(PlatFiles, HeldFolderRemovesOnlyWhatIsInIt)
+{
+    const ztest::scratch_dir scratch(ztest::temp_root("ZANTOTMP"), "held");
+    ASSERT_FALSE(scratch.path().empty());
+    const std::string d = scratch.path() + "/";
+    const auto made = [&](const std::string& name) { return ::access((d + name).c_str(), F_OK) == 0; };
+    ::mkdir((d + "mine").c_str(), 0700);
+    std::ofstream(d + "mine/a") << "a";
+    ::mkfifo((d + "mine/p").c_str(), 0600);
+    ::mkdir((d + "victim").c_str(), 0700);
+    std::ofstream(d + "victim/a") << "a";
+    ASSERT_EQ(::symlink((d + "victim").c_str(), (d + "link").c_str()), 0);
+    ASSERT_EQ(::symlink((d + "victim/a").c_str(), (d + "filelink").c_str()), 0);
+    ::mkdir((d + "open").c_str(), 0755);
+    std::ofstream(d + "open/a") << "a";
+    std::ofstream(d + "file") << "f";
+    ::mkfifo((d + "fifo").c_str(), 0600);
+
+    plat_heldir* h = plat_holddir(scratch.path().c_str());
+    ASSERT_NE(h, nullptr);
+    std::vector<std::string> names = plat_heldnames(h);
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"fifo", "file", "filelink", "link", "mine", "open", "victim"}));
+    EXPECT_EQ(plat_heldrmprivate(h, "link"), -1);
+    EXPECT_EQ(plat_heldrmprivate(h, "open"), -1);
+    EXPECT_EQ(plat_heldrmprivate(h, "file"), -1);
+    EXPECT_EQ(plat_heldrmprivate(h, "../held"), -1);
+    EXPECT_EQ(plat_heldrmprivate(h, "mine"), 0);
+    EXPECT_EQ(plat_heldunlink(h, "filelink"), -1);
+    EXPECT_EQ(plat_heldunlink(h, "fifo"), -1);
+    EXPECT_EQ(plat_heldunlink(h, "victim"), -1);
+    EXPECT_EQ(plat_heldunlink(h, "file"), 0);
+    plat_releasedir(h);
+    EXPECT_FALSE(made("mine"));
+    EXPECT_FALSE(made("file"));
+    for (const char* kept : {"link", "filelink", "victim/a", "open/a", "fifo"})
+        EXPECT_TRUE(made(kept)) << kept;
+    if (::getuid() == 0) {
+        // As root: a file or folder of another user's is not this user's.
+        std::ofstream(d + "theirs") << "t";
+        ::mkdir((d + "theirdir").c_str(), 0700);
+        (void)::chown((d + "theirs").c_str(), 65534, 65534);
+        (void)::chown((d + "theirdir").c_str(), 65534, 65534);
+        h = plat_holddir(scratch.path().c_str());
+        EXPECT_EQ(plat_heldunlink(h, "theirs"), -1);
+        EXPECT_EQ(plat_heldrmprivate(h, "theirdir"), -1);
+        plat_releasedir(h);
+        EXPECT_TRUE(made("theirs"));
+        EXPECT_TRUE(made("theirdir"));
+    }
 }
 
 TEST(PlatTime, ClockAdvancesAndLocalTimeIsSane)
