@@ -4,7 +4,7 @@
 # word still carries them (zanto -b do '"a b/c d.do"').
 #   dofile_names.sh <zanto binary>
 set -u
-zanto=$1
+zanto=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
 ASAN_OPTIONS="detect_leaks=0${ASAN_OPTIONS:+:$ASAN_OPTIONS}"
 export ASAN_OPTIONS
 work=$(mktemp -d /tmp/zname.XXXXXXXX)

@@ -5,7 +5,7 @@
 # endless device neither stops start-up nor makes it read without end.
 #   settings_store.sh <zanto binary>
 set -u
-zanto=$1
+zanto=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
 ASAN_OPTIONS="detect_leaks=0${ASAN_OPTIONS:+:$ASAN_OPTIONS}"
 export ASAN_OPTIONS
 work=$(mktemp -d /tmp/zstore.XXXXXXXX)
