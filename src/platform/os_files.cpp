@@ -514,3 +514,55 @@ void plat_closedir(plat_dir* h)
         ::closedir(h->d);
     delete h;
 }
+
+bool plat_readregular(const char* path, std::size_t max, std::string& out)
+{
+    out.clear();
+    if (path == nullptr || *path == '\0')
+        return false;
+    // Without O_NONBLOCK the open of a FIFO would wait for a writer; a
+    // regular file reads the same either way.
+    const int fd = ::open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct stat st;
+    bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && static_cast<std::uint64_t>(st.st_size) <= max;
+    if (ok) {
+        out.reserve(static_cast<std::size_t>(st.st_size));
+        // The file may grow while it is read: never more than max bytes.
+        char buf[16384];
+        for (;;) {
+            const ssize_t n = ::read(fd, buf, sizeof buf);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0 || out.size() + static_cast<std::size_t>(n) > max) {
+                ok = n == 0;
+                break;
+            }
+            out.append(buf, static_cast<std::size_t>(n));
+        }
+    }
+    ::close(fd);
+    if (!ok)
+        out.clear();
+    return ok;
+}
+
+int plat_lockdir(const char* path, unsigned ms)
+{
+    if (path == nullptr || *path == '\0')
+        return -1;
+    const int fd = ::open(path, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return -1;
+    // A holder that never lets go (a stopped process) costs at most the wait.
+    for (unsigned waited = 0;; waited += 10) {
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0)
+            return fd;
+        if ((errno != EWOULDBLOCK && errno != EINTR) || waited >= ms)
+            break;
+        plat_sleep_ms(10);
+    }
+    ::close(fd);
+    return -1;
+}

@@ -19,6 +19,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -390,6 +391,62 @@ TEST(PlatFiles, HeldFolderRemovesOnlyWhatIsInIt)
     }
 }
 
+// Only a regular file of bounded size is read: a FIFO without a writer and
+// a link to an endless device give nothing at once, and so do a directory
+// and a file larger than the bound.
+TEST(PlatFiles, ReadRegularReadsOnlyARegularFileOfBoundedSize)
+{
+    const ztest::scratch_dir scratch{ztest::temp_root("ZANTOTMP"), "rreg_"};
+    const auto make = [&](const std::string& name, const std::string& text) {
+        std::ofstream(scratch.file(name), std::ios::binary) << text;
+        return scratch.file(name);
+    };
+    ASSERT_EQ(::mkfifo(scratch.file("fifo").c_str(), 0600), 0);
+    ASSERT_EQ(::symlink("/dev/zero", scratch.file("zero").c_str()), 0);
+    ASSERT_EQ(::symlink(make("target", "via link").c_str(), scratch.file("link").c_str()), 0);
+    const struct {
+        std::string path;
+        std::size_t max;
+        bool read;
+        std::string text;
+    } cases[] = {
+        {make("small", "a\tb\n"), 100, true, "a\tb\n"},
+        {make("empty", ""), 100, true, ""},
+        {make("exact", std::string(64, 'x')), 64, true, std::string(64, 'x')},
+        {make("over", std::string(65, 'x')), 64, false, ""},
+        {scratch.file("link"), 100, true, "via link"},
+        {scratch.file("missing"), 100, false, ""},
+        {scratch.path(), 100, false, ""},
+        {scratch.file("fifo"), 100, false, ""},
+        {scratch.file("zero"), 100, false, ""},
+        {"/dev/null", 100, false, ""},
+    };
+    for (const auto& c : cases) {
+        std::string out = "left over";
+        EXPECT_EQ(plat_readregular(c.path.c_str(), c.max, out), c.read) << c.path;
+        EXPECT_EQ(out, c.text) << c.path;
+    }
+}
+
+// A lock on a directory is held by one descriptor at a time: a second one
+// waits no longer than it is told, and gets the lock once the first lets go.
+TEST(PlatFiles, DirectoryLockIsExclusiveAndItsWaitBounded)
+{
+    const ztest::scratch_dir scratch{ztest::temp_root("ZANTOTMP"), "dlock_"};
+    const int held = plat_lockdir(scratch.path().c_str(), 0);
+    ASSERT_GE(held, 0);
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(plat_lockdir(scratch.path().c_str(), 200), -1);
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(150));
+    plat_unlock(held);
+    const int again = plat_lockdir(scratch.path().c_str(), 0);
+    EXPECT_GE(again, 0);
+    plat_unlock(again);
+    std::ofstream(scratch.file("f")) << "x";
+    EXPECT_EQ(plat_lockdir(scratch.file("f").c_str(), 0), -1);
+    EXPECT_EQ(plat_lockdir(scratch.file("missing").c_str(), 0), -1);
+}
+
 TEST(PlatTime, ClockAdvancesAndLocalTimeIsSane)
 {
     const std::uint32_t t0 = plat_ticks();
@@ -675,6 +732,66 @@ TEST_F(SettingsStore, ReadsSeeWritesOfOtherInstances)
     EXPECT_EQ(win_reggetint("set_w", "linesize", 79), 150);
     ::setenv("ZANTO_CONFIG_DIR", dir.c_str(), 1);
     EXPECT_EQ(win_reggetint("set_w", "linesize", 79), 79);
+}
+
+// Values under different names never overwrite each other: what another
+// copy wrote while this one held a batch open (start-up reads the store in
+// one) stays beside the values this copy writes when the batch closes.
+TEST_F(SettingsStore, WritesKeepValuesAnotherCopyWroteMeanwhile)
+{
+    const std::string path = dir + "/settings";
+    win_regput("set_w", "level", "90");
+    {
+        const win_regbatch batch;
+        EXPECT_EQ(win_reggetint("set_w", "level", 95), 90);
+        // Another copy records two values meanwhile, one of them level.
+        std::ofstream(path + ".other") << "set_w\tlevel\t80\nset_w\ttimeout1\t17\n";
+        ASSERT_EQ(std::rename((path + ".other").c_str(), path.c_str()), 0);
+        win_regput("set_w", "rmsg", "1");
+        EXPECT_EQ(win_reggetint("set_w", "rmsg", 0), 1);
+    }
+    EXPECT_EQ(win_reggetint("set_w", "timeout1", 120), 17);
+    EXPECT_EQ(win_reggetint("set_w", "level", 95), 80);
+    EXPECT_EQ(win_reggetint("set_w", "rmsg", 0), 1);
+}
+
+// A store that is not a regular file is not read: a FIFO (the read would wait
+// for a writer) and a link to an endless device (the read would grow without
+// end) read as an empty store at once; a value written then makes it a store.
+TEST_F(SettingsStore, AStoreThatIsNoRegularFileIsNotRead)
+{
+    ASSERT_TRUE(win_regdir_make());
+    const std::string path = dir + "/settings";
+    const std::function<int()> makers[] = {
+        [&] { return ::mkfifo(path.c_str(), 0600); },
+        [&] { return ::symlink("/dev/zero", path.c_str()); },
+    };
+    for (const auto& make : makers) {
+        ::unlink(path.c_str());
+        ASSERT_EQ(make(), 0);
+        // The read runs in a child, which is stopped should it hang.
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0)
+            ::_exit(win_reggetint("set_w", "level", 95) == 95 ? 0 : 1);
+        int status = 0;
+        pid_t done = 0;
+        for (int i = 0; i < 100 && done == 0; ++i) {
+            done = ::waitpid(child, &status, WNOHANG);
+            if (done == 0)
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        if (done == 0) {
+            ::kill(child, SIGKILL);
+            ::waitpid(child, &status, 0);
+            ADD_FAILURE() << "the read of the store did not end";
+            continue;
+        }
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        win_regput("set_w", "level", "90");
+        EXPECT_EQ(plat_lkind(path.c_str()), PLAT_FILE);
+        EXPECT_EQ(win_reggetint("set_w", "level", 95), 90);
+    }
 }
 
 }  // namespace

@@ -676,10 +676,22 @@ TEST_F(WebServerFlood, HalfSentRequestsKeepNeitherThePageNorTheFilesAway)
     p->type_line("set obs 3");
     p->type_line("generate x = _n");
     p->type_line("save flood");
-    const std::string saved = "file " + (dir / "flood.dta").string() + " saved";
-    ASSERT_TRUE(p->wait([&] { return p->has_row(saved) || p->has_row("r(603);"); }, 20000))
+    // The line wraps at 80 columns wherever the folder's path puts it: the
+    // rows are read as one text, without the "> " that begins a continued
+    // row and without blanks.
+    const auto unwrapped = [](const std::vector<std::string>& texts) {
+        std::string all;
+        for (const std::string& t : texts)
+            for (std::size_t i = t.starts_with("> ") ? 2 : 0; i < t.size(); ++i)
+                if (t[i] != ' ')
+                    all += t[i];
+        return all;
+    };
+    const std::string saved = unwrapped({"file " + (dir / "flood.dta").string() + " saved"});
+    ASSERT_TRUE(p->wait(
+        [&] { return unwrapped(p->row_texts()).find(saved) != std::string::npos || p->has_row("r(603);"); }, 20000))
         << ::testing::PrintToString(p->row_texts());
-    EXPECT_TRUE(p->has_row(saved)) << ::testing::PrintToString(p->row_texts());
+    EXPECT_NE(unwrapped(p->row_texts()).find(saved), std::string::npos) << ::testing::PrintToString(p->row_texts());
     p->type_line("use flood, clear");
     p->type_line("display _N*11");
     EXPECT_TRUE(p->wait([&] { return p->has_row("33"); }, 20000)) << ::testing::PrintToString(p->row_texts());

@@ -182,6 +182,16 @@ plat_dir* plat_opendir(const char* path);                            // nullptr 
 bool plat_readdir(plat_dir* d, std::string& name, plat_kind& kind);  // false at end
 void plat_closedir(plat_dir* d);
 
+// Reads a whole regular file (links followed) of at most max bytes into out:
+// false when it is missing, larger, or not a regular file.  A FIFO or a
+// device is never opened for reading, so the call neither waits for a
+// writer nor reads without end.
+bool plat_readregular(const char* path, std::size_t max, std::string& out);
+// An exclusive lock between processes on a directory, waited for at most ms
+// milliseconds: the descriptor that holds it (released by plat_unlock), or
+// -1 when the path is not a directory or the lock did not come in time.
+int plat_lockdir(const char* path, unsigned ms);
+
 // ---- Processes ------------------------------------------------------------
 // Runs a program on the terminal the system itself runs on and waits for it:
 // argv[0] is the program (searched along PATH when it holds no "/"), the
