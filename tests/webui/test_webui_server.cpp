@@ -326,15 +326,17 @@ protected:
         fs::remove_all(dir, ec);
     }
     std::string host() const { return "127.0.0.1:" + std::to_string(port); }
-    // One HTTP exchange; the answer read until the server closes.
-    std::string request(const std::string& raw)
+    // One HTTP exchange; the answer read until the server closes (20 s at
+    // most).  The request leaves delay_ms after the connect (a slow browser's).
+    std::string request(const std::string& raw, int delay_ms = 0)
     {
         const int fd = connect_port(port);
         if (fd < 0)
             return {};
+        std::this_thread::sleep_for(std::chrono::milliseconds(delay_ms));
         send_all(fd, raw);
         std::string out;
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
         while (std::chrono::steady_clock::now() < until && read_some(fd, out, 100)) {}
         ::close(fd);
         return out;
@@ -830,21 +832,6 @@ protected:
             n += fs::read_symlink(e.path(), ec).string().rfind("socket:", 0) == 0 ? 1 : 0;
         return n;
     }
-    // One HTTP exchange whose request leaves delay_ms after the connect, as
-    // a slow browser's does; the answer read until the server closes (20 s at most).
-    std::string late_request(const std::string& raw, int delay_ms)
-    {
-        const int fd = connect_port(port);
-        if (fd < 0)
-            return {};
-        std::this_thread::sleep_for(std::chrono::milliseconds(delay_ms));
-        send_all(fd, raw);
-        std::string out;
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (std::chrono::steady_clock::now() < until && read_some(fd, out, 100)) {}
-        ::close(fd);
-        return out;
-    }
 };
 
 TEST_P(WebServerUnderFlood, APersonWithTheAddressStillSignsIn)
@@ -865,7 +852,7 @@ TEST_P(WebServerUnderFlood, APersonWithTheAddressStillSignsIn)
     for (int i = 0; i < 10; ++i, std::this_thread::sleep_for(std::chrono::milliseconds(50)))
         EXPECT_LE(open_sockets(), 66);
     for (int i = 0; i < 3; ++i)
-        EXPECT_EQ(status_line(late_request("GET /?t=" + token + " HTTP/1.1\r\n" + h + "\r\n", 100)),
+        EXPECT_EQ(status_line(request("GET /?t=" + token + " HTTP/1.1\r\n" + h + "\r\n", 100)),
                   "HTTP/1.1 303 See Other")
             << "sign-in " << i;
     // The open page is never pushed out.
@@ -873,8 +860,8 @@ TEST_P(WebServerUnderFlood, APersonWithTheAddressStillSignsIn)
     EXPECT_TRUE(p->wait([&] { return p->has_row("42"); }, 20000)) << p->closed;
     // A new page loads: the document, an asset, the socket with the key.
     const std::string ck = "Cookie: " + cookie_name() + "=" + cookie + "\r\n";
-    EXPECT_EQ(status_line(late_request("GET / HTTP/1.1\r\n" + h + ck + "\r\n", 100)), "HTTP/1.1 200 OK");
-    EXPECT_EQ(status_line(late_request("GET /assets/app.js HTTP/1.1\r\n" + h + ck + "\r\n", 0)), "HTTP/1.1 200 OK");
+    EXPECT_EQ(status_line(request("GET / HTTP/1.1\r\n" + h + ck + "\r\n", 100)), "HTTP/1.1 200 OK");
+    EXPECT_EQ(status_line(request("GET /assets/app.js HTTP/1.1\r\n" + h + ck + "\r\n")), "HTTP/1.1 200 OK");
     auto q = open_page();
     q->type_line("display 5*5");
     EXPECT_TRUE(q->wait([&] { return q->has_row("25"); }, 20000));
