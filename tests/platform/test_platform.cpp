@@ -827,3 +827,43 @@ TEST(PlatListen, AcceptedConnectionsSendAtOnce)
     ::close(cfd);
     ::close(lfd);
 }
+
+// With a hold, the listener hands over a connection that has sent something
+// at once, its data with it, and one that sends nothing only after the hold:
+// the silent one, connected first, comes second, and is not lost.
+TEST(PlatListen, SilentConnectionsAreHeldBack)
+{
+    int port = 0;
+    const int lfd = plat_listen_loopback(0, &port, 3000);
+    ASSERT_GE(lfd, 0);
+    sockaddr_in sin{};
+    sin.sin_family = AF_INET;
+    sin.sin_port = htons(static_cast<std::uint16_t>(port));
+    sin.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    const auto open = [&] {
+        const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        EXPECT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&sin), sizeof sin), 0);
+        return fd;
+    };
+    const int silent = open(), talker = open();
+    ASSERT_EQ(::send(talker, "GET", 3, 0), 3);
+    // The next connection handed over, waiting at most 15 s for it.
+    const auto next = [&] {
+        for (int i = 0; i < 3000; ++i) {
+            const int fd = plat_accept(lfd);
+            if (fd >= 0)
+                return fd;
+            ::usleep(5000);
+        }
+        return -1;
+    };
+    const int first = next();
+    ASSERT_GE(first, 0);
+    char buf[8];
+    EXPECT_EQ(::recv(first, buf, sizeof buf, MSG_DONTWAIT), 3) << "the talker comes first, with its data";
+    const int second = next();
+    ASSERT_GE(second, 0);
+    EXPECT_EQ(::recv(second, buf, sizeof buf, MSG_DONTWAIT), -1) << "the silent one has nothing to read";
+    for (int fd : {first, second, silent, talker, lfd})
+        ::close(fd);
+}
