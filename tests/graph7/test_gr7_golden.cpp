@@ -20,11 +20,11 @@
 
 namespace {
 
+// The golden files sit beside this file in the source tree (named by the
+// build, since a compiler cache may compile this file under another path).
 std::string golden_path(const std::string& name)
 {
-    std::string dir = __FILE__;
-    dir.resize(dir.find_last_of('/'));
-    return dir + "/golden/" + name + ".txt";
+    return std::string(ZANTO_TEST_SOURCE_DIR) + "/graph7/golden/" + name + ".txt";
 }
 
 class Gr7GoldenTest : public g7test::Graph7Test {
