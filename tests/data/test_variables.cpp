@@ -247,14 +247,14 @@ TEST_F(DataStore, AddReachesTheWidestRecordAndNoFurther)
         int rc;
     };
     const row rows[] = {
-        {24560, 16, false, 0},           // exactly the widest record
-        {24560, 17, false, 1010},        // one byte above
-        {24575, DS_BYTE, false, 0},      // the last byte
-        {24576, DS_BYTE, false, 1010},   // a full record
-        {24560, 16, true, 0},            // the type-change add fills it too
-        {24574, DS_INT, true, 0},        // an int over the last two bytes
-        {24575, DS_INT, true, 1010},     // one byte short of an int
-        {24000, DS_DOUBLE, false, 0},    // far below: the record grows as ever
+        {24560, 16, false, 0},          // exactly the widest record
+        {24560, 17, false, 1010},       // one byte above
+        {24575, DS_BYTE, false, 0},     // the last byte
+        {24576, DS_BYTE, false, 1010},  // a full record
+        {24560, 16, true, 0},           // the type-change add fills it too
+        {24574, DS_INT, true, 0},       // an int over the last two bytes
+        {24575, DS_INT, true, 1010},    // one byte short of an int
+        {24000, DS_DOUBLE, false, 0},   // far below: the record grows as ever
     };
     for (const row& r : rows) {
         SCOPED_TRACE(std::to_string(r.used) + " + type " + std::to_string(r.type) + (r.scratch ? " scratch" : ""));

@@ -25,10 +25,7 @@ void text(const std::string& s) { out_textin(OUT_TEXT, s); }
 void number(const char* fmt, double v) { nfmt_printin(OUT_RESULT, fmt, v); }
 
 // A df, right-justified in the df column (7 + extra wide).
-void integer(double v, int extra)
-{
-    out_textin(OUT_RESULT, out_rjust(static_cast<long long>(v), 7 + extra));
-}
+void integer(double v, int extra) { out_textin(OUT_RESULT, out_rjust(static_cast<long long>(v), 7 + extra)); }
 
 int rule(int extra)
 {
@@ -42,8 +39,8 @@ int rule(int extra)
 // keep their layout.
 int print_table(const ow_table& t)
 {
-    const int extra = out_colextra(7, {static_cast<long long>(t.dfm), static_cast<long long>(t.dfr),
-                                       static_cast<long long>(t.dft)});
+    const int extra =
+        out_colextra(7, {static_cast<long long>(t.dfm), static_cast<long long>(t.dfr), static_cast<long long>(t.dft)});
     out_nlin(OUT_TEXT);
     out_spaces(24);
     out_msg(23);  // "Analysis of Variance"
