@@ -928,10 +928,10 @@ picture render_ppm(const std::string& file, bool eps, int dpi, const std::string
 {
     picture pic;
     int status = 0;
-    const std::string out = run("gs -q -dSAFER -dBATCH -dNOPAUSE " + std::string(eps ? "-dEPSCrop " : "") +
-                                    "-sDEVICE=ppmraw -r" + std::to_string(dpi) + " -sOutputFile='" + ppm + "' '" +
-                                    file + "'",
-                                &status);
+    const std::string out =
+        run("gs -q -dSAFER -dBATCH -dNOPAUSE " + std::string(eps ? "-dEPSCrop " : "") + "-sDEVICE=ppmraw -r" +
+                std::to_string(dpi) + " -sOutputFile='" + ppm + "' '" + file + "'",
+            &status);
     EXPECT_EQ(status, 0) << out;
     std::ifstream f(ppm, std::ios::binary);
     const bytes img((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
@@ -966,7 +966,8 @@ picture render_ppm(const std::string& file, bool eps, int dpi, const std::string
         pic.w = pic.h = 0;
         return pic;
     }
-    pic.rgb.assign(img.begin() + static_cast<std::ptrdiff_t>(base), img.begin() + static_cast<std::ptrdiff_t>(base + n));
+    pic.rgb.assign(img.begin() + static_cast<std::ptrdiff_t>(base),
+                   img.begin() + static_cast<std::ptrdiff_t>(base + n));
     return pic;
 }
 
