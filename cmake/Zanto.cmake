@@ -12,6 +12,38 @@ get_filename_component(ZANTO_ROOT "${CMAKE_CURRENT_LIST_DIR}/.." ABSOLUTE)
 set(ZANTO_SRC ${ZANTO_ROOT}/src)
 set(ZANTO_LIBS "" CACHE INTERNAL "")
 
+# With ZANTO_PCH (the top-level build sets it), the standard headers nearly
+# every file includes are compiled once and shared: one precompiled header
+# for the libraries, one (with GoogleTest) for the unit tests, each built by a
+# target of its own with the options of its folder.  Nothing else changes:
+# every file still includes what it uses, and builds without the option (the
+# thread-test builds, the fuzz targets) compile the headers as usual.
+set(ZANTO_PCH_HEADERS <algorithm> <cmath> <cstddef> <cstdint> <cstdio> <cstdlib> <cstring> <functional>
+  <map> <memory> <string> <string_view> <utility> <vector>)
+
+# zanto_share_pch(<target> <base> [<header>... LIBS <libraries>...]): target
+# uses the precompiled header of base, made on first use from the standard
+# headers and the headers given, with the options of the folder it is made in
+# and the usage requirements of LIBS.
+function(zanto_share_pch target base)
+  if(NOT ZANTO_PCH)
+    return()
+  endif()
+  cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
+  if(NOT TARGET ${base})
+    set(empty ${CMAKE_BINARY_DIR}/pch/${base}.cpp)
+    if(NOT EXISTS ${empty})
+      file(WRITE ${empty} "")
+    endif()
+    add_library(${base} OBJECT ${empty})
+    target_precompile_headers(${base} PRIVATE ${ZANTO_PCH_HEADERS} ${ARG_UNPARSED_ARGUMENTS})
+    if(ARG_LIBS)
+      target_link_libraries(${base} PRIVATE ${ARG_LIBS})
+    endif()
+  endif()
+  target_precompile_headers(${target} REUSE_FROM ${base})
+endfunction()
+
 # zanto_library(<name> <folder> [USES <lower libraries>...])
 # Builds zanto_<name> from the .cpp files of src/<folder> (not its subfolders).
 function(zanto_library name dir)
@@ -29,6 +61,7 @@ function(zanto_library name dir)
   foreach(dep ${ARG_USES})
     target_link_libraries(zanto_${name} PUBLIC zanto_${dep})
   endforeach()
+  zanto_share_pch(zanto_${name} zanto_pch_libraries)
   set_property(GLOBAL APPEND PROPERTY ZANTO_LIBRARY_LIST ${name})
   set_property(GLOBAL PROPERTY ZANTO_DIR_${name} ${dir})
 endfunction()
@@ -75,6 +108,7 @@ function(zanto_unit_tests lib dir)
   add_executable(test_${name} ${srcs})
   target_include_directories(test_${name} PRIVATE ${ZANTO_SRC}/${srcdir} ${CMAKE_SOURCE_DIR}/tests)
   target_link_libraries(test_${name} PRIVATE zanto_${lib} GTest::gtest GTest::gtest_main)
+  zanto_share_pch(test_${name} zanto_pch_tests <gtest/gtest.h> LIBS GTest::gtest)
   set(scratch ${CMAKE_BINARY_DIR}/scratch/${name})
   file(MAKE_DIRECTORY ${scratch})
   # The environment reaches every discovered test through the launcher (a
