@@ -4,7 +4,7 @@
 // links; the page reports wheel, scroll bar, keys and the mouse at (row,
 // column).
 
-import { on, send, place, el, monoFit } from './core.js';
+import { on, send, place, el, monoFit, onFocusTarget } from './core.js';
 import { onPanel } from './desk.js';
 
 const BOX = { 1: 'L R D', 2: 'L R U', 3: 'U D R', 4: 'U D L', 5: 'U L', 6: 'U R', 7: 'D L', 8: 'D R',
@@ -53,12 +53,14 @@ class TextPane {
     // Links are the program's: the browser follows none.
     this.el.addEventListener('click', (ev) => ev.preventDefault());
     this.el.addEventListener('auxclick', (ev) => ev.preventDefault());
-    // A key typed in the pane (a --more-- wait, say) goes to the program.
+    // A key typed in the pane (a --more-- wait, say) goes to the program,
+    // with Alt as a system key (Alt+F4 is Exit).
     this.el.addEventListener('keydown', (ev) => {
       if (ev.ctrlKey && (ev.key === 'v' || ev.key === 'V')) return;   // the paste event carries it
+      if (['Shift', 'Control', 'Alt', 'Meta'].includes(ev.key)) return;
       ev.preventDefault();
-      if (ev.key.length === 1 && !ev.ctrlKey) send({ t: 'char', w: this.h, ch: ev.key.codePointAt(0) });
-      else if (ev.keyCode) send({ t: 'key', w: this.h, vk: ev.keyCode, shift: ev.shiftKey, ctrl: ev.ctrlKey });
+      if (ev.key.length === 1 && !ev.ctrlKey && !ev.altKey) send({ t: 'char', w: this.h, ch: ev.key.codePointAt(0) }, { hold: false });
+      else if (ev.keyCode) send({ t: 'key', w: this.h, vk: ev.keyCode, shift: ev.shiftKey, ctrl: ev.ctrlKey, alt: ev.altKey && !ev.ctrlKey });
     });
     this.scroll = new ScrollBar(this);
     this.lm = 0;
@@ -227,6 +229,9 @@ on('windows', (m) => {
 });
 on('scheme', (m) => pane(m.w).onScheme(m.s));
 on('rows', (m) => pane(m.w).onRows(m));
+
+// A pane with the program's focus takes the keys.
+onFocusTarget((h) => (panes.has(h) ? panes.get(h).el : null));
 
 // The Results pane: the one in the Results window.
 export function resultsPane() {
