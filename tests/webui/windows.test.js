@@ -1,0 +1,42 @@
+// The desk's windows on the page as a person meets them: a small browser
+// window scrolls the desk so that every window stays within reach; Exit
+// (Alt+F4) from any window; the Review window's context menu; close boxes on
+// the Do-file Editor, Review and Variables windows; the Results pane scrolled
+// sideways when the line size is wider than it.  The rules are the window
+// code's and tested headlessly; these check what the page draws and sends.
+'use strict';
+
+const { test } = require('node:test');
+const assert = require('node:assert/strict');
+const { sessionTest, until, sleep } = require('./support.js');
+
+const SHORT = { timeout: 5000 };
+const exactly = (text) => new RegExp(`^${text.replace(/[.*+?^${}()|[\]\\]/g, '\\$&')}$`);
+
+// Whether a field shows in the browser's window: its whole height and at
+// least 100 pixels of its width.
+async function inView(page, loc) {
+  const b = await loc.boundingBox();
+  const v = page.viewportSize();
+  return b && b.y >= 0 && b.y + b.height <= v.height + 0.5 && Math.min(b.x + b.width, v.width) - Math.max(b.x, 0) >= 100;
+}
+
+sessionTest(test, 'Exit (Alt+F4) from the Viewer\'s command field closes the Viewer, from the Results pane it asks to exit', async (s) => {
+  const { page } = s;
+  await page.locator('.ctl.toolbar .tool[data-id="80"]').click();
+  const viewer = page.locator('.panel[data-cls="ZantoLkParent"]');
+  await viewer.waitFor();
+  await viewer.locator('.ctl.edit[data-id="201"]').click();
+  await page.keyboard.press('Alt+F4');
+  await viewer.waitFor({ state: 'detached', ...SHORT });
+  // Changed data: closing the program asks first.
+  await s.run('set obs 1');
+  await page.locator('.panel.results .pane').click();
+  await page.keyboard.press('Alt+F4');
+  const ask = page.locator('.panel.dialog').filter({ has: page.locator('.caption .title', { hasText: /^Exit Zanto$/ }) });
+  await ask.waitFor(SHORT);
+  await ask.locator('.ctl.button', { hasText: /^Cancel$/ }).click();
+  await ask.waitFor({ state: 'detached', ...SHORT });
+  await s.run('display 1+1');
+  await s.row('2');
+});
