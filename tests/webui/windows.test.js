@@ -40,3 +40,23 @@ sessionTest(test, 'Exit (Alt+F4) from the Viewer\'s command field closes the Vie
   await s.run('display 1+1');
   await s.row('2');
 });
+
+sessionTest(test, 'the Review window\'s context menu copies, saves and sets its font', async (s) => {
+  const { page } = s;
+  await s.run('display 3');
+  const list = page.locator('.panel[data-cls="ZaReview"] .ctl.list');
+  await list.locator('.item', { hasText: 'display 3' }).waitFor();
+  await list.click({ button: 'right', position: { x: 20, y: 5 } });
+  const menu = page.locator('.menupopup.track');
+  await menu.waitFor(SHORT);
+  const labels = (await menu.locator('.item .label').allTextContents());
+  assert.deepEqual(labels, ['Copy Review Contents to the Clipboard', 'Save Review Contents...', 'Font...']);
+  assert.equal(await menu.locator('.item.grey').count(), 0, 'the copy and save items are usable with rows');
+  // Save opens the program's save dialog.
+  await menu.locator('.item').filter({ has: page.locator('.label', { hasText: exactly('Save Review Contents...') }) }).click();
+  const dlg = page.locator('.msgbox.filedlg');
+  await dlg.waitFor(SHORT);
+  assert.equal(await dlg.locator('.caption').textContent(), 'Save Zanto Do File');
+  await dlg.locator('.fdcancel').click();
+  await dlg.waitFor({ state: 'detached' });
+});

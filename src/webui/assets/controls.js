@@ -110,6 +110,16 @@ function programKeys(n, keys = PROGRAM_KEYS) {
     send({ t: 'key', w: n.c.h, vk, shift: ev.shiftKey, ctrl: false, alt: altF4 });
   });
 }
+// The right button: the program's context menu (the Review list's), at the pixel.
+function contextMenu(n) {
+  n.addEventListener('contextmenu', (ev) => {
+    ev.preventDefault();
+    const r = n.getBoundingClientRect();
+    const at = { x: Math.round(ev.clientX - r.left), y: Math.round(ev.clientY - r.top) };
+    send({ t: 'pmouse', w: n.c.h, a: 'rdown', ...at });
+    send({ t: 'pmouse', w: n.c.h, a: 'rup', ...at });
+  });
+}
 
 function make(c) {
   let n;
@@ -194,6 +204,7 @@ function make(c) {
     n = el('div', 'ctl list mono');
     n.tabIndex = -1;
     programKeys(n, new Set([...PROGRAM_KEYS, 32]));
+    contextMenu(n);
     break;
   case 'combo':
     n = el('select', 'ctl combo');
@@ -231,6 +242,7 @@ function make(c) {
     n = el('div', 'ctl list listview mono');
     n.tabIndex = -1;
     programKeys(n);
+    contextMenu(n);
     break;
   case 'dialog':
     n = el('div', 'ctl dialogpage');
