@@ -348,8 +348,10 @@ function update(it, c) {
     break;
   case 'list':
   case 'listview': {
+    // A list of several choices shows every item the program holds selected.
+    const chosen = new Set(c.msel || [c.sel]);
     const rows = c.items.map((t, i) => {
-      const d = el('div', i === c.sel ? 'item sel' : 'item', t || '\u00a0');
+      const d = el('div', chosen.has(i) ? 'item sel' : 'item', t || '\u00a0');
       d.addEventListener('click', () => ctl(c, 'select', { pos: i }));
       d.addEventListener('dblclick', () => ctl(c, 'dblselect', { pos: i }));
       return d;
