@@ -21,6 +21,31 @@ async function inView(page, loc) {
   return b && b.y >= 0 && b.y + b.height <= v.height + 0.5 && Math.min(b.x + b.width, v.width) - Math.max(b.x, 0) >= 100;
 }
 
+sessionTest(test, 'a small browser window: the desk scrolls to the Command line and to the Results window\'s edge', async (s) => {
+  const { page } = s;
+  await page.setViewportSize({ width: 640, height: 420 });
+  const cmdline = page.locator('.cmdline');
+  const results = page.locator('.panel.results');
+  // The program lays the windows out for a larger desk: some lie beyond it.
+  await until(async () => !(await inView(page, cmdline)), 'the Command line beyond the small desk', 10000);
+  // The wheel over a caption scrolls the desk: down to the Command line,
+  // right to the Results window's right edge.
+  const cap = await page.locator('.panel[data-cls="ZaReview"] .caption').boundingBox();
+  await page.mouse.move(cap.x + 40, cap.y + 8);
+  await page.mouse.wheel(0, 2000);
+  await until(() => inView(page, cmdline), 'the Command line scrolled into view', 5000);
+  const cb = await page.locator('.panel[data-cls="ZaCommand"] .caption').boundingBox();
+  await page.mouse.move(cb.x + 40, cb.y + 8);
+  await page.mouse.wheel(2000, 0);
+  await until(async () => {
+    const b = await results.boundingBox();
+    return b.x + b.width <= page.viewportSize().width + 0.5;
+  }, 'the Results window\'s right edge scrolled into view', 5000);
+  // The Command line takes a command there.
+  await s.run('display 6*7');
+  await s.row('42');
+});
+
 sessionTest(test, 'Exit (Alt+F4) from the Viewer\'s command field closes the Viewer, from the Results pane it asks to exit', async (s) => {
   const { page } = s;
   await page.locator('.ctl.toolbar .tool[data-id="80"]').click();
